@@ -130,3 +130,9 @@ u32 VIGetRetraceCount() { return g_retrace; }
 u32 VIGetDTVStatus() { return 0; }
 void VISetBlack(u32) {}
 void VIFlush() {}
+
+#include "platform/interrupt.h"
+void PlatRaiseInterrupt(PlatInterruptHandler handler, void* arg) {
+  std::lock_guard<std::recursive_mutex> l(g_intr);
+  handler(arg);
+}
