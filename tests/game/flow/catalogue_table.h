@@ -508,4 +508,4 @@ inline const CatModule kCatModules[] = {
   X(FMSeasonStatMgr) \
   X(FMSpeedZoneIG) \
   X(FMStylePointManager) \
-  X(FMStylePointMonitor) \
+  X(FMStylePointMonitor)
