@@ -78,7 +78,9 @@ void OSTicksToCalendarTime(s64 ticks, OSCalendarTime* out) {
 s64 OSCalendarTimeToTicks(const OSCalendarTime* in) {
   s64 days = DaysFromCivil(in->year, in->mon + 1, in->mday) - kDays1970To2000;
   s64 secs = days * 86400 + s64(in->hour) * 3600 + s64(in->min) * 60 + in->sec;
-  return secs * OS_TIMER_CLOCK + (s64(in->msec) * 1000 + in->usec) * (OS_TIMER_CLOCK / 1000000);
+  // 40.5 ticks per microsecond: round up so the way back gives the same usec.
+  const s64 usec = s64(in->msec) * 1000 + in->usec;
+  return secs * OS_TIMER_CLOCK + (usec * OS_TIMER_CLOCK + 999999) / 1000000;
 }
 
 void OSInit() {
