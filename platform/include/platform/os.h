@@ -119,8 +119,10 @@ s32 OSGetSemaphoreCount(OSSemaphore* s);
 // ---- clock modes -------------------------------------------------------------
 // Real time: retraces at 60 Hz by the wall clock. Virtual: time moves only when
 // the game threads wait, events fire in timestamp order, runs are
-// deterministic. Set the mode before OSInit/VIInit (or after PlatReset); the
-// thread that switches to Virtual becomes the main thread and runs first.
+// deterministic. Switching runs PlatReset first (pending events, video, script
+// and OS state go back to their start), so set the mode before OSInit and
+// VIInit; the thread that switches to Virtual becomes the main thread and
+// holds the baton.
 enum class PlatClockMode { Real, Virtual };
 void PlatSetClockMode(PlatClockMode mode);
 PlatClockMode PlatGetClockMode();
