@@ -14,6 +14,7 @@
 #include "Source/NGC/main/veltra_main.h"
 #include "game/flow/gsflow.h"
 #include "platform/os.h"
+#include "platform/script.h"
 #include "platform/vi.h"
 
 u8 bExitGame = 0;
@@ -82,19 +83,24 @@ bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOp
   return true;
 }
 
+// A reset restarts the console; on the host the run ends here, so say why.
+void LogReset(const PlatResetRequest& request) {
+  if (g_log) {
+    std::fprintf(g_log, "veltra: system reset (kind %d, menu %d)\n", static_cast<int>(request.reset),
+                 static_cast<int>(request.forceMenu));
+    std::fflush(g_log);
+  }
+}
+
 int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   g_log = log;
-  if (!options.script.empty()) {
-    std::fprintf(stderr, "veltra: --script %s: scripted input is not available in this build\n",
-                 options.script.c_str());
-    return 2;
-  }
   if (!IsFolder(options.disc)) {
     std::fprintf(stderr, "veltra: --disc %s: no such folder\n", options.disc.c_str());
     return 2;
   }
   PlatSetDiscRoot(options.disc.c_str());
   PlatSetClockMode(options.virtualClock ? PlatClockMode::Virtual : PlatClockMode::Real);
+  PlatSetResetHook(LogReset);
   bExitGame = 0;
   bGoToMemoryManager = 0;
   if (log) AbsentPrintSubsystems(log);
@@ -102,6 +108,16 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   FlowManagerC::SetLogFunc(LogLine);
 
   VeltraMainInit();
+  // Devices register their script words while the engine starts, so the
+  // script is read once they are all known.
+  if (!options.script.empty()) {
+    std::string error;
+    if (!PlatScriptLoadFile(options.script.c_str(), &error)) {
+      std::fprintf(stderr, "veltra: --script %s: %s\n", options.script.c_str(), error.c_str());
+      VeltraMainShutdown();
+      return 2;
+    }
+  }
   ResManInit();
   flowManager.Init();
   flowManager.SetVerboseFlags(0);
