@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/maths/maths.h"
+#include "game/time/gamerand.h"
+#include "game/time/specialsort.h"
+#include "platform/memmap.h"
+
+namespace {
+
+class GameRandom : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000u, 0x100000u, 16, 0};
+    MemInitParms_t parms{};
+    parms.pMainHeapDef = &kMain;
+    ASSERT_EQ(MemInit(&parms), 0u);
+    InitRand(0);
+    ASSERT_NE(ThisRandomStream, nullptr);
+  }
+  void TearDown() override {
+    DeInitRand();
+    MemShutdown();
+  }
+};
+
+struct Rec8 {
+  float key;
+  u32 tag;
+};
+struct Rec16 {
+  float key;
+  u32 tag[3];
+};
+
+}  // namespace
+
+TEST_F(GameRandom, GlobalStreamIsTheFastLinearStream) {
+  EXPECT_EQ(PosRandF(), float(1013904223u) * 0x1p-32f);
+  DeInitRand();
+  EXPECT_EQ(ThisRandomStream, nullptr);
+  DeInitRand();  // twice is harmless
+  InitRand(0);
+  EXPECT_EQ(Rand32(1000), s32(float(1013904223u) * 0x1p-32f * 1000.0f));
+}
+
+TEST_F(GameRandom, IntegerDrawsStayBelowN) {
+  for (int i = 0; i < 3000; ++i) {
+    EXPECT_EQ(Rand32(1), 0);
+    EXPECT_EQ(Rand32(0), 0);
+    const s32 r = Rand32(3);
+    EXPECT_GE(r, 0);
+    EXPECT_LT(r, 3);
+  }
+}
+
+TEST_F(GameRandom, RangeAndStatisticalDrawsStayInBounds) {
+  for (int i = 0; i < 5000; ++i) {
+    const float r = RangeRandF(-2.0f, 6.0f);
+    EXPECT_GE(r, -2.0f);
+    EXPECT_LT(r, 6.0f);
+    const float s = RandStat(10.0f, 2.0f);
+    EXPECT_GE(s, 4.0f);
+    EXPECT_LE(s, 16.0f);
+  }
+  // Half the table's bins lie below the mean.
+  int below = 0;
+  for (int i = 0; i < 4000; ++i) below += RandStat(0.0f, 1.0f) < 0.0f;
+  EXPECT_NEAR(below, 2000, 200);
+}
+
+TEST_F(GameRandom, GreatestCommonFactor) {
+  EXPECT_EQ(_GreatestCommonFactor(12, 18), 6);
+  EXPECT_EQ(_GreatestCommonFactor(7, 0), 7);
+  EXPECT_EQ(_GreatestCommonFactor(0, 5), 5);
+  EXPECT_EQ(_GreatestCommonFactor(17, 5), 1);
+}
+
+TEST_F(GameRandom, RandomSetMarksExactlyKSpreadEvenly) {
+  std::vector<u8> flags(64, 7);
+  EXPECT_EQ(RandGetSet(flags.data(), 10, 10), 10);
+  EXPECT_EQ(std::count(flags.begin(), flags.begin() + 10, 1), 10);
+  EXPECT_EQ(flags[10], 7);
+  EXPECT_EQ(RandGetSet(flags.data(), 10, 12), 10);
+  EXPECT_EQ(RandGetSet(flags.data(), 10, 0), 0);
+  EXPECT_EQ(std::count(flags.begin(), flags.begin() + 10, 0), 10);
+  for (u16 n = 2; n <= 40; ++n) {
+    for (u16 k = 1; k < n; ++k) {
+      std::fill(flags.begin(), flags.end(), 7);
+      ASSERT_EQ(RandGetSet(flags.data(), n, k), k);
+      ASSERT_EQ(std::count(flags.begin(), flags.begin() + n, 1), k) << n << " " << k;
+      ASSERT_EQ(std::count(flags.begin(), flags.begin() + n, 0), n - k) << n << " " << k;
+      ASSERT_EQ(flags[n], 7);
+    }
+  }
+}
+
+TEST(SpecialSort, SortsBothRecordSizes) {
+  std::vector<Rec8> a;
+  std::vector<Rec16> b;
+  for (u32 i = 0; i < 200; ++i) {
+    const float k = float((i * 7919u) % 101) - 50.0f;
+    a.push_back({k, i});
+    b.push_back({k, {i, i * 2, i * 3}});
+  }
+  SpecialQuickSort(a.data(), u32(a.size()), 8);
+  SpecialQuickSort(b.data(), u32(b.size()), 16);
+  for (size_t i = 1; i < a.size(); ++i) {
+    ASSERT_LE(a[i - 1].key, a[i].key);
+    ASSERT_LE(b[i - 1].key, b[i].key);
+    ASSERT_EQ(b[i].tag[1], b[i].tag[0] * 2);
+  }
+  std::vector<u32> tags;
+  for (auto& r : a) tags.push_back(r.tag);
+  std::sort(tags.begin(), tags.end());
+  for (u32 i = 0; i < 200; ++i) ASSERT_EQ(tags[i], i);
+}
+
+// With equal keys the order shows the method: nine records go through the
+// (stable) insertion sort, ten are partitioned around record 4.
+TEST(SpecialSort, NineUseInsertionAndTenPartitionAroundTheMiddle) {
+  std::vector<Rec8> nine, ten;
+  for (u32 i = 0; i < 9; ++i) nine.push_back({1.0f, i});
+  for (u32 i = 0; i < 10; ++i) ten.push_back({1.0f, i});
+  SpecialQuickSort(nine.data(), 9, 8);
+  SpecialQuickSort(ten.data(), 10, 8);
+  for (u32 i = 0; i < 9; ++i) EXPECT_EQ(nine[i].tag, i);
+  const u32 expect[10] = {4, 1, 2, 3, 0, 5, 6, 7, 8, 9};
+  for (u32 i = 0; i < 10; ++i) EXPECT_EQ(ten[i].tag, expect[i]) << i;
+  Rec8 none[1] = {{3.0f, 9}};
+  SpecialQuickSort(none, 0, 8);
+  SpecialQuickSort(none, 1, 8);
+  EXPECT_EQ(none[0].tag, 9u);
+}
