@@ -35,9 +35,11 @@ ObjTypeDef_t* TypeOf(u32 type) {
   return &_Obj_pTypeList[type];
 }
 
-// Frees one element of a list; the slot is cleared first so that a pass in
+// Frees one element of a list. The slot is cleared once the element is out of
+// the list (a tree still compares it while unlinking) so that a pass in
 // progress sees the reference is gone.
 void DropElement(ObjListHdr_t* l, void* pElement) {
+  DSRemoveListNode(l->pList, pElement);
   Slot(pElement) = nullptr;
   DSDelListNode(l->pList, pElement);
 }
