@@ -1,6 +1,8 @@
 // Two small maths routines that live with the main init.
 #pragma once
-#include "Source/NGC/main/maths_provisional.h"
+#include "Source/Common/maths/maths.h"
+#include "Source/Common/matrix/matrix.h"
+#include "Source/Common/vector/vector.h"
 
 // Moves pos in place by distance along the direction (0, distance, 0) rotated
 // about x by angleX and about z by angleZ (24-bit angle units); w is kept.

@@ -2,6 +2,10 @@
 // runs of the program and the two maths routines of the main init.
 #include <gtest/gtest.h>
 
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/matrix/matrix.h"
+#include "platform/memmap.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -220,6 +224,16 @@ TEST(MainMaths, Move3dMovesAlongTheRotatedYAxis) {
 }
 
 TEST(MainMaths, EulerToOrientKeepsTranslationAndSetsBottomRow) {
+  // The routine works on the engine matrix stack, as the matrix flow module
+  // leaves it.
+  static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000u, 0x400000u, 16, 0};
+  MemInitParms_t parms{};
+  parms.pMainHeapDef = &kMain;
+  ASSERT_EQ(MemInit(&parms), 0u);
+  MathInit();
+  ASSERT_EQ(MatInit(3), 0u);
+  ASSERT_EQ(MatNewStack(2, 8), 0u);
+  MatSetStack(2);
   Mat_t m;
   for (int i = 0; i < 16; ++i) m.m[i] = 9.0f;
   m.m[3] = 4.0f;
@@ -229,6 +243,8 @@ TEST(MainMaths, EulerToOrientKeepsTranslationAndSetsBottomRow) {
   MathBasicEulerToOrientMat(&a, &m);
   const float want[16] = {1, 0, 0, 4, 0, 1, 0, 5, 0, 0, 1, 6, 0, 0, 0, 1};
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.m[i], want[i], 1e-6f) << i;
+  MatShutdown();
+  MemShutdown();
 }
 
 }  // namespace
