@@ -601,12 +601,15 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
   u32 head = MemAddrOf(h) - 12, tail = h->uTailAddr - 16;
   u32 b = 0;
   if (flags & MEM_FLAG_FIRSTFIT_LOW) {
-    for (u32 cur = _MemNextBlock(head); cur != tail && !b; cur = _MemNextBlock(cur)) {
-      if (Blk(cur)->iKind == MEM_KIND_FREE && _MemUserSize(cur) >= want) b = CarveFront(h, cur, align, offset, size);
+    // The carved block replaces cur, so the walk stops before stepping on.
+    for (u32 cur = _MemNextBlock(head); cur != tail; cur = _MemNextBlock(cur)) {
+      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < want) continue;
+      if ((b = CarveFront(h, cur, align, offset, size)) != 0) break;
     }
   } else if (flags & MEM_FLAG_FIRSTFIT_HIGH) {
-    for (u32 cur = _MemPrevBlock(tail); cur != head && !b; cur = _MemPrevBlock(cur)) {
-      if (Blk(cur)->iKind == MEM_KIND_FREE && _MemUserSize(cur) >= want) b = CarveBack(h, cur, align, offset, size);
+    for (u32 cur = _MemPrevBlock(tail); cur != head; cur = _MemPrevBlock(cur)) {
+      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < want) continue;
+      if ((b = CarveBack(h, cur, align, offset, size)) != 0) break;
     }
   } else {
     // Best fit: the first node in (size, address) order at least as large

@@ -14,10 +14,11 @@ const char* KindName(u8 kind) { return kind < 4 ? kKindNames[kind] : "????"; }
 
 bool InHeap(const MemHeapT* h, u32 a) { return a >= h->uHeadAddr && a < h->uTailAddr; }
 
-// A tree link: inside the heap and 16-aligned (null allowed where said).
+// A tree link: inside the heap and word-aligned (null allowed where said).
+// Blocks placed with an alignment offset have user areas off the 16-byte grid.
 bool LinkOk(const MemHeapT* h, u32 a, bool nullOk) {
   if (a == 0) return nullOk;
-  return InHeap(h, a) && a % 16 == 0;
+  return InHeap(h, a) && a % 4 == 0;
 }
 
 void Report(MemHeapT* h, u32 flags, const char* fmt, u32 block, s32 extra = 0) {
@@ -162,7 +163,7 @@ u32 _MemVerifyHeap(MemHeapT* h) {
 }
 
 u32 _MemVerifyBlock(MemHeapT* h, u32 a) {
-  if (a % 16 || !InHeap(h, a)) return MEM_ERR_BAD_ADDRESS;
+  if (a % 4 || !InHeap(h, a)) return MEM_ERR_BAD_ADDRESS;
   u32 b = a - 12;
   const MemBlockT* k = MemRec<MemBlockT>(b);
   s32 L = k->iSize;
