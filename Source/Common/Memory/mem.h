@@ -93,21 +93,29 @@ u32 MemCheckSentinelAll(u32 ident);
 u32 MemCheckSentinel(u32 ident, const void* addr);
 void MemHeapBreakdown(u32 ident, u32 flags, const char* comment);
 
-// Console layer.
+// Console layer: raw memory for heaps created without an address (this
+// console gives none) and a repeated-pattern fill.
 u32 MemGetMemLL(u32 heapSize);
 void MemFreeMemLL(u32 memAddr);
 u32 MemFill(void* buffer, u32 bufferSize, uintptr_t fillValue, u32 fillSize);
 
-// External heap over auxiliary RAM (addresses are aux-RAM offsets).
-u32 MemInitExternHeap(u32 heapIdent, u32 hostIdent, u32 addrBase, u32 addrSize, u32 maxBlocks, u32 addrAlign);
+// External heap over auxiliary RAM (addresses are aux-RAM offsets): a custom
+// heap whose memory map lives in heap hostIdent. def, when given, names the
+// heap. Returns 0, or an error code when the heap could not be registered.
+u32 MemInitExternHeap(u32 heapIdent, u32 hostIdent, u32 addrBase, u32 addrSize, u32 maxBlocks, u32 addrAlign,
+                      const MemHeapDef_t* def = nullptr);
 
 // Auxiliary RAM service.
-u32 AuxRamInit();
-void AuxRamUpload(u32 aramAddr, const void* mainAddr, u32 length);
-void AuxRamDownload(void* mainAddr, u32 aramAddr, u32 length);
+#include "Source/Common/AuxRam/auxram.h"
 
-// Allocation operators with heap id and flags.
-void* operator new(std::size_t size, u32 flags);
-void* operator new[](std::size_t size, u32 flags);
-void* operator new(std::size_t size, u32 heapId, u32 flags);
-void* operator new[](std::size_t size, u32 heapId, u32 flags);
+// Allocation operators with heap id and flags; they return null on failure
+// (so a new-expression skips the constructor), never throw.
+void* operator new(std::size_t size, u32 flags) noexcept;
+void* operator new[](std::size_t size, u32 flags) noexcept;
+void* operator new(std::size_t size, u32 heapId, u32 flags) noexcept;
+void* operator new[](std::size_t size, u32 heapId, u32 flags) noexcept;
+// Matching forms, used only when a constructor throws.
+void operator delete(void* p, u32 flags) noexcept;
+void operator delete[](void* p, u32 flags) noexcept;
+void operator delete(void* p, u32 heapId, u32 flags) noexcept;
+void operator delete[](void* p, u32 heapId, u32 flags) noexcept;

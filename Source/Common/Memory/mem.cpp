@@ -1,0 +1,901 @@
+// Heap manager: heaps as chains of blocks with headers and end marks, free
+// blocks in a size-ordered binary tree.
+//
+// [SECTION] Module state and lookups
+// [SECTION] Block helpers and the free tree
+// [SECTION] Carving
+// [SECTION] Module init and shutdown
+// [SECTION] Heap creation and shutdown
+// [SECTION] Allocation, free and reallocation
+// [SECTION] Queries, copy and labels
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "Source/Common/Memory/mem_local.h"
+#include "platform/memmap.h"
+
+// ---- [SECTION] Module state and lookups ----------------------------------------
+
+SysCriticalSection_t _Mem_Crit;
+MemHeapT* _Mem_pHeapList = nullptr;
+MemPrintFunc _Mem_pPrint = nullptr;
+u32 _Mem_uHeapDebug = 0;
+u32 _Mem_uConsistCheck = 0;
+u32 _Mem_uMemoryFill = 128;
+u32 _Mem_bForceLabel = 0;
+u32 _Mem_bSentinel = 0;
+u32 _Mem_bBreakdown = 0;
+
+namespace {
+
+constexpr u32 kMaxTopHeaps = 16;
+constexpr u8 kNoFill = 128;
+
+struct MemAddrT {
+  u32 uHead;
+  u32 uTail;
+  u32 Ident;
+  MemHeapT* pHeap;
+};
+
+bool g_active = false;
+u32 g_defaultHeap = 0;
+u32 g_initHeap = 0;
+u32 g_serial = 0;
+MemAddrT g_addrTable[kMaxTopHeaps];
+u32 g_addrCount = 0;
+
+void RebuildAddrTable() {
+  g_addrCount = 0;
+  for (MemHeapT* h = _Mem_pHeapList; h; h = h->pNext) {
+    if (h->pParent || g_addrCount == kMaxTopHeaps) continue;
+    g_addrTable[g_addrCount++] = {h->uHeadAddr, h->uTailAddr, h->Ident, h};
+  }
+  std::sort(g_addrTable, g_addrTable + g_addrCount,
+            [](const MemAddrT& a, const MemAddrT& b) { return a.uHead < b.uHead; });
+}
+
+u32 CountTopHeaps() {
+  u32 n = 0;
+  for (MemHeapT* h = _Mem_pHeapList; h; h = h->pNext) n += h->pParent ? 0 : 1;
+  return n;
+}
+
+bool Overlaps(u32 addr, u32 size) {
+  for (MemHeapT* h = _Mem_pHeapList; h; h = h->pNext) {
+    if (u64(addr) < h->uTailAddr && u64(addr) + size > h->uHeadAddr) return true;
+  }
+  return false;
+}
+
+inline u32 RoundUp(u32 v, u32 a) { return (v + a - 1) / a * a; }
+inline MemBlockT* Blk(u32 b) { return MemRec<MemBlockT>(b); }
+inline MemFreeT* Node(u32 b) { return MemRec<MemFreeT>(b + 12); }
+inline u16& HeaderLen(u32 regionStart) { return *MemRec<u16>(regionStart); }
+inline u32& Word(u32 addr) { return *MemRec<u32>(addr); }
+
+}  // namespace
+
+MemLock::MemLock() { SysEnterCriticalSectionFunc(&_Mem_Crit); }
+MemLock::~MemLock() { SysExitCriticalSectionFunc(&_Mem_Crit); }
+
+bool _MemIsActive() { return g_active; }
+
+MemHeapT* _FindHeapById(u32 ident) {
+  if (ident == 0) ident = g_defaultHeap;
+  if (ident == 0xFFFFFFFFu) ident = 1;
+  for (MemHeapT* h = _Mem_pHeapList; h; h = h->pNext)
+    if (h->Ident == ident) return h;
+  return nullptr;
+}
+
+namespace {
+MemHeapT* FindExactId(u32 ident) {
+  for (MemHeapT* h = _Mem_pHeapList; h; h = h->pNext)
+    if (h->Ident == ident) return h;
+  return nullptr;
+}
+}  // namespace
+
+MemHeapT* _FindHeapByAddr(uintptr_t addr) {
+  if (addr > 0xFFFFFFFFu || g_addrCount == 0) return nullptr;
+  u32 a = u32(addr);
+  u32 lo = 0, hi = g_addrCount;
+  while (lo < hi) {
+    u32 mid = (lo + hi) / 2;
+    if (g_addrTable[mid].uHead <= a)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == 0) return nullptr;
+  MemHeapT* top = g_addrTable[lo - 1].pHeap;
+  if (a >= top->uTailAddr) return nullptr;
+  // Sub-heaps hang off their parent's child chain; the innermost one wins.
+  MemHeapT* best = top;
+  for (MemHeapT* c = top->pChild; c; c = c->pChild) {
+    if (a >= c->uHeadAddr && a < c->uTailAddr && c->uHeapSize < best->uHeapSize) best = c;
+  }
+  return best;
+}
+
+// ---- [SECTION] Block helpers and the free tree -----------------------------------
+
+u32 _MemUserSize(u32 b) { return Blk(b)->pMark - (b + 12); }
+u32 _MemRegionStart(u32 b) { return b + 12 - u32(u16(Blk(b)->iSize)); }
+u32 _MemRegionLength(u32 b) { return Blk(b)->pMark - _MemRegionStart(b) + 4; }
+u32 _MemNextBlock(u32 b) {
+  u32 mark = Blk(b)->pMark;
+  return mark + HeaderLen(mark + 4) - 8;
+}
+u32 _MemPrevBlock(u32 b) { return Word(_MemRegionStart(b) - 4) - 8; }
+
+bool _MemBlockValid(u32 b) {
+  if (b % 4 || !plat::MemMapContains(b, 12)) return false;
+  s32 L = Blk(b)->iSize;
+  if (L < 12 || L > 512 || L % 4) return false;
+  u32 mark = Blk(b)->pMark;
+  if (mark % 4 || mark < b + 12 || !plat::MemMapContains(mark, 4)) return false;
+  return Word(mark) == b + 8;
+}
+
+namespace {
+
+inline bool NodeLess(u32 a, u32 b) {
+  u32 sa = Node(a)->iSize, sb = Node(b)->iSize;
+  return sa < sb || (sa == sb && a < b);
+}
+
+// Tree links hold user-area addresses (node addresses); block = node - 12.
+void TreeInsert(MemHeapT* h, u32 b) {
+  u32 n = b + 12;
+  MemFreeT* f = Node(b);
+  f->iSize = _MemUserSize(b);
+  f->pLess = f->pMore = 0;
+  u32 cur = h->FreeList.pMore;
+  if (!cur) {
+    h->FreeList.pMore = n;
+    f->pParent = MemAddrOf(&h->FreeList);
+    return;
+  }
+  for (;;) {
+    MemFreeT* c = MemRec<MemFreeT>(cur);
+    if (NodeLess(b, cur - 12)) {
+      if (!c->pLess) {
+        c->pLess = n;
+        break;
+      }
+      cur = c->pLess;
+    } else {
+      if (!c->pMore) {
+        c->pMore = n;
+        break;
+      }
+      cur = c->pMore;
+    }
+  }
+  f->pParent = cur;
+}
+
+void TreeRemove(u32 b) {
+  u32 n = b + 12;
+  MemFreeT* f = Node(b);
+  u32 repl;
+  if (!f->pLess) {
+    repl = f->pMore;
+  } else if (!f->pMore) {
+    repl = f->pLess;
+  } else {
+    u32 s = f->pMore;
+    while (MemRec<MemFreeT>(s)->pLess) s = MemRec<MemFreeT>(s)->pLess;
+    MemFreeT* sn = MemRec<MemFreeT>(s);
+    if (s != f->pMore) {
+      MemRec<MemFreeT>(sn->pParent)->pLess = sn->pMore;
+      if (sn->pMore) MemRec<MemFreeT>(sn->pMore)->pParent = sn->pParent;
+      sn->pMore = f->pMore;
+      MemRec<MemFreeT>(f->pMore)->pParent = s;
+    }
+    sn->pLess = f->pLess;
+    MemRec<MemFreeT>(f->pLess)->pParent = s;
+    repl = s;
+  }
+  MemFreeT* p = MemRec<MemFreeT>(f->pParent);  // the anchor's pLess is always 0
+  if (p->pLess == n)
+    p->pLess = repl;
+  else
+    p->pMore = repl;
+  if (repl) MemRec<MemFreeT>(repl)->pParent = f->pParent;
+}
+
+void FreeAdd(MemHeapT* h, u32 b) {
+  Blk(b)->iKind = MEM_KIND_FREE;
+  TreeInsert(h, b);
+  h->uFreeCountCur++;
+  h->uFreeCountMax = std::max(h->uFreeCountMax, h->uFreeCountCur);
+  h->uFreeBytesCur += _MemRegionLength(b);
+}
+
+void FreeDel(MemHeapT* h, u32 b) {
+  TreeRemove(b);
+  h->uFreeCountCur--;
+  h->uFreeBytesCur -= _MemRegionLength(b);
+}
+
+u32 LargestFree(MemHeapT* h) {
+  u32 n = h->FreeList.pMore;
+  if (!n) return 0;
+  while (MemRec<MemFreeT>(n)->pMore) n = MemRec<MemFreeT>(n)->pMore;
+  return MemRec<MemFreeT>(n)->iSize;
+}
+
+// Header length for a region at r whose user area must be 16-aligned.
+u32 RestHeaderLength(u32 r, u32 D) {
+  u32 L = D + 12;
+  u32 rem = (r + L) % 16;
+  if (rem) {
+    u32 pad = 16 - rem;
+    if (D == 0 && pad < 2) pad += 16;
+    L += pad;
+  }
+  return L;
+}
+
+void WriteBlock(MemHeapT* h, u32 regionStart, u32 L, u8 kind, u32 mark) {
+  std::memset(MemAt(regionStart), 0, L);
+  HeaderLen(regionStart) = u16(L);
+  u32 b = regionStart + L - 12;
+  MemBlockT* k = Blk(b);
+  k->iSize = s16(L);
+  k->iKind = kind;
+  k->iSpare = 0;
+  k->pHeap = MemAddrOf(h);
+  k->pMark = mark;
+  Word(mark) = b + 8;
+}
+
+void FillBytes(MemHeapT* h, u32 from, u32 to) {
+  if (h->uMemoryFill != kNoFill && to > from) std::memset(MemAt(from), h->uMemoryFill, to - from);
+}
+
+u32 ReleaseOf(MemHeapT* h, u32 b) {
+  return h->iDebugHeader ? MemRec<MemDebugT>(_MemRegionStart(b))->uReleaseCur : 0;
+}
+
+// Sets a used block's release size (user size + 16) and follows the totals.
+void SetRelease(MemHeapT* h, u32 b) {
+  if (!h->iDebugHeader) return;
+  MemDebugT* d = MemRec<MemDebugT>(_MemRegionStart(b));
+  h->uReleaseCur -= d->uReleaseCur;
+  d->uReleaseCur = _MemUserSize(b) + 16;
+  h->uReleaseCur += d->uReleaseCur;
+  h->uReleaseMax = std::max(h->uReleaseMax, h->uReleaseCur);
+}
+
+// ---- [SECTION] Carving ----------------------------------------------------------
+
+// Carves a block of S user bytes from the start of block b's region, so that
+// user + O is a multiple of A. Returns the new block or 0.
+u32 CarveFront(MemHeapT* h, u32 b, u32 A, u32 O, u32 S) {
+  A = RoundUp(std::max<u32>(A, 16), 16);
+  S = RoundUp(std::max<u32>(S, 16), 16);
+  if (!_MemBlockValid(b)) return 0;
+  MemBlockT* k = Blk(b);
+  u32 R = _MemRegionStart(b);
+  u32 endMark = k->pMark;
+  u32 regionLen = endMark - R + 4;
+  u32 D = u32(h->iDebugHeader);
+  u32 rem = u32((u64(R) + D + 12 + O) % A);
+  u32 pad = 0;
+  if (rem) {
+    pad = A - rem;
+    if (D == 0 && pad < 2) pad += A;
+  }
+  u32 L = D + pad + 12;
+  if (u64(L) + S + 4 > regionLen) return 0;
+  u32 user = R + L;
+  u32 mark = user + S;
+  u32 restR = mark + 4, restL = 0;
+  if (restR < endMark) {
+    restL = RestHeaderLength(restR, D);
+    if (u64(restR) + restL + 16 > endMark) restL = 0;
+  }
+  if (!restL) mark = endMark;
+  if (k->iKind == MEM_KIND_FREE) FreeDel(h, b);
+  WriteBlock(h, R, L, MEM_KIND_USED, mark);
+  if (restL) {
+    WriteBlock(h, restR, restL, MEM_KIND_FREE, endMark);
+    FreeAdd(h, restR + restL - 12);
+  }
+  return user - 12;
+}
+
+// Carves from the end of free block b's region (first fit from the high end):
+// the highest user pointer with user + O a multiple of A.
+u32 CarveBack(MemHeapT* h, u32 b, u32 A, u32 O, u32 S) {
+  u32 A2 = RoundUp(std::max<u32>(A, 16), 16);
+  u32 S2 = RoundUp(std::max<u32>(S, 16), 16);
+  if (!_MemBlockValid(b)) return 0;
+  MemBlockT* k = Blk(b);
+  u32 R = _MemRegionStart(b);
+  u32 endMark = k->pMark;
+  u32 D = u32(h->iDebugHeader);
+  u32 L = D ? D + 12 : 16;
+  if (endMark < S2) return 0;
+  u64 t = (u64(endMark - S2) + O) / A2 * A2;
+  if (t < O) return 0;
+  u32 user = u32(t - O);
+  if (u64(user) < u64(R) + L) return 0;
+  u32 newR = user - L;
+  u32 frontUser = b + 12;
+  u32 frontMark = newR - 4;
+  if (newR < 4 || frontMark < frontUser + 16) return CarveFront(h, b, A, O, S);
+  FreeDel(h, b);
+  WriteBlock(h, newR, L, MEM_KIND_USED, endMark);
+  k->pMark = frontMark;
+  Word(frontMark) = b + 8;
+  FreeAdd(h, b);
+  return user - 12;
+}
+
+void CopyText(char* dst, const char* src, size_t cap) {
+  std::memset(dst, 0, cap);
+  if (src) std::strncpy(dst, src, cap - 1);
+}
+
+void FillDebugRecord(MemHeapT* h, u32 b, const char* caller, const char* module, const char* group) {
+  MemDebugT* d = MemRec<MemDebugT>(_MemRegionStart(b));
+  d->iSpare = 0;
+  d->uTimeStamp = ++g_serial;
+  d->uReleaseCur = 0;
+  CopyText(d->pStrCaller, caller, sizeof d->pStrCaller);
+  CopyText(d->pStrModule, module, sizeof d->pStrModule);
+  CopyText(d->pStrGroup, group, sizeof d->pStrGroup);
+  std::memset(d->pDivider, '*', sizeof d->pDivider);
+  d->iAudit = h->iAuditValue;
+  SetRelease(h, b);
+}
+
+}  // namespace
+
+// ---- [SECTION] Module init and shutdown ------------------------------------------
+
+u32 MemInit(const MemInitParms_t* parms) {
+  plat::MemMapInit();
+  if (!g_active) SysInitCriticalSectionFunc(&_Mem_Crit);
+  _Mem_pHeapList = nullptr;
+  g_addrCount = 0;
+  g_defaultHeap = 0;
+  g_initHeap = 0;
+  _Mem_pPrint = nullptr;
+  g_active = true;
+  if (parms && parms->pMainHeapDef) {
+    u32 err = MemInitHeap(parms->pMainHeapDef);
+    if (err) return err;
+    g_initHeap = parms->pMainHeapDef->HeapID;
+  }
+  return 0;
+}
+
+u32 MemShutdown() {
+  if (!g_active) return 0;
+  if (g_initHeap && FindExactId(g_initHeap)) MemShutdownHeap(g_initHeap);
+  while (_Mem_pHeapList) MemShutdownHeap(_Mem_pHeapList->Ident);
+  g_active = false;
+  g_defaultHeap = 0;
+  g_initHeap = 0;
+  SysShutdownCriticalSectionFunc(&_Mem_Crit);
+  return 0;
+}
+
+// ---- [SECTION] Heap creation and shutdown ----------------------------------------
+
+u32 MemInitHeap(const MemHeapDef_t* def) {
+  if (!g_active || !def) return MEM_ERR_BAD_ADDRESS;
+  MemLock lock;
+  if (FindExactId(def->HeapID)) return MEM_ERR_ID_IN_USE;
+  u32 addr = def->HeapAddr, size = def->HeapSize;
+  bool kernel = false;
+  MemHeapT* parent = nullptr;
+  void* parentBlock = nullptr;
+  if (addr == 0xFFFFFFFFu) {
+    kernel = true;
+    addr = MemGetMemLL(size);
+    if (!addr) size = 0;
+  } else if ((parent = _FindHeapById(addr)) != nullptr) {
+    parentBlock = MemHAllocMem(parent->Ident, size, 0, 0);
+    addr = MemAddrOf(parentBlock);
+    if (!parentBlock) size = 0;
+  } else if (Overlaps(addr, size)) {
+    size = 0;
+  }
+  // The tail's end mark needs a 16-byte end; memory must be ours to write.
+  size &= ~15u;
+  bool usable = addr % 16 == 0 && size >= 256 && plat::MemMapContains(addr, size) &&
+                (parent || CountTopHeaps() < kMaxTopHeaps);
+  if (!usable) {
+    if (parentBlock) MemFree(parentBlock);
+    if (kernel && addr) MemFreeMemLL(addr);
+    return MEM_ERR_BAD_ADDRESS;
+  }
+
+  const u32 end = addr + size;
+  const u32 D = _Mem_uHeapDebug;
+  std::memset(MemAt(addr), 0, size);
+  u32 headL = RestHeaderLength(addr, D);
+  u32 recordUser = addr + headL;
+  u32 headMark = recordUser + RoundUp(sizeof(MemHeapT), 16);
+  u32 tailR = end - 16;
+  if (u64(headMark) + 4 > tailR) {
+    if (parentBlock) MemFree(parentBlock);
+    if (kernel) MemFreeMemLL(addr);
+    return MEM_ERR_NO_FIRST_BLOCK;
+  }
+  u32 freeR = headMark + 4;
+  u32 freeL = RestHeaderLength(freeR, D);
+  bool hasFree = u64(freeR) + freeL + 16 <= tailR - 4;
+  if (!hasFree) headMark = tailR - 4;
+
+  MemHeapT* h = new (MemAt(recordUser)) MemHeapT{};
+  h->Ident = def->HeapID;
+  h->pSelf = h;
+  h->uHeadAddr = addr;
+  h->uTailAddr = end;
+  h->uHeapSize = size;
+  h->uMinAlign = RoundUp(std::max<u32>(def->BlockAlign, 1), 16);
+  h->uMaxBlockSize = size;
+  h->uReleaseLim = 0x7FFFFFFF;
+  h->iDebugHeader = s16(D);
+  h->iConsistCheck = u8(_Mem_uConsistCheck ? 1 : 0);
+  h->uMemoryFill = u8(_Mem_uMemoryFill);
+  h->bFromKernel = kernel ? 1 : 0;
+  std::memcpy(h->pHeapName, def->HeapName, sizeof h->pHeapName);
+
+  WriteBlock(h, tailR, 12, MEM_KIND_TAIL, end - 4);
+  // WriteBlock zeroes the header bytes, which for the HEAD lie before the record.
+  WriteBlock(h, addr, headL, MEM_KIND_HEAD, headMark);
+  Blk(recordUser - 12)->iKind = MEM_KIND_HEAD;
+  if (D) FillDebugRecord(h, recordUser - 12, "memory.lib", "HEAD BLOCK", "HEAD BLOCK");
+  if (hasFree) {
+    WriteBlock(h, freeR, freeL, MEM_KIND_FREE, tailR - 4);
+    FreeAdd(h, freeR + freeL - 12);
+  }
+  h->uUsedBytesCur = size - h->uFreeBytesCur;
+  h->uUsedBytesMax = h->uUsedBytesCur;
+
+  h->pNext = _Mem_pHeapList;
+  _Mem_pHeapList = h;
+  if (parent) {
+    h->pParent = parent;
+    h->pChild = parent->pChild;
+    parent->pChild = h;
+  }
+  RebuildAddrTable();
+  if (g_defaultHeap == 0) g_defaultHeap = h->Ident;
+  return 0;
+}
+
+void* MemCustomHeap(u32 ident, u32 host, u32 addr, u32 size, u32 stateBytes, const MemHookT* hooks) {
+  if (!g_active || !hooks) return nullptr;
+  MemLock lock;
+  if (FindExactId(ident) || Overlaps(addr, size) || CountTopHeaps() >= kMaxTopHeaps) return nullptr;
+  stateBytes = std::max<u32>(stateBytes, 1);
+  void* mem = MemHAllocMem(host, u32(sizeof(MemHeapT)) + stateBytes, 0, 0);
+  if (!mem) return nullptr;
+  std::memset(mem, 0, sizeof(MemHeapT) + stateBytes);
+  MemHeapT* h = new (mem) MemHeapT{};
+  h->Ident = ident;
+  h->pSelf = h;
+  h->uHeadAddr = addr;
+  h->uTailAddr = addr + size;
+  h->uHeapSize = size;
+  h->iDebugHeader = s16(_Mem_uHeapDebug);
+  h->iConsistCheck = u8(_Mem_uConsistCheck ? 1 : 0);
+  h->uMemoryFill = kNoFill;
+  h->pCustomHook = hooks;
+  h->pHost = _FindHeapByAddr(reinterpret_cast<uintptr_t>(mem));
+  h->pNext = _Mem_pHeapList;
+  _Mem_pHeapList = h;
+  RebuildAddrTable();
+  if (g_defaultHeap == 0) g_defaultHeap = ident;
+  return _MemCustomState(h);
+}
+
+namespace {
+
+void Unlink(MemHeapT* h) {
+  for (MemHeapT** pp = &_Mem_pHeapList; *pp; pp = &(*pp)->pNext) {
+    if (*pp == h) {
+      *pp = h->pNext;
+      break;
+    }
+  }
+  if (h->pParent) {
+    for (MemHeapT** pp = &h->pParent->pChild; *pp; pp = &(*pp)->pChild) {
+      if (*pp == h) {
+        *pp = h->pChild;
+        break;
+      }
+    }
+  }
+}
+
+void ShutdownOne(MemHeapT* h) {
+  // Heaps that live inside this one go first: their memory is about to vanish.
+  for (bool again = true; again;) {
+    again = false;
+    for (MemHeapT* c = _Mem_pHeapList; c; c = c->pNext) {
+      if (c != h && (c->pParent == h || c->pHost == h)) {
+        ShutdownOne(c);
+        again = true;
+        break;
+      }
+    }
+  }
+  Unlink(h);
+  if (h->pCustomHook) {
+    h->pCustomHook->DestroyHeap(_MemCustomState(h));
+    RebuildAddrTable();
+    MemFree(h);
+    return;
+  }
+  MemHeapT* parent = h->pParent;
+  u32 head = h->uHeadAddr, size = h->uHeapSize;
+  bool kernel = h->bFromKernel;
+  if (h->uMemoryFill != kNoFill) std::memset(MemAt(head), h->uMemoryFill, size);
+  RebuildAddrTable();
+  if (parent) MemFree(MemRec<void>(head));
+  if (kernel) MemFreeMemLL(head);
+}
+
+}  // namespace
+
+u32 MemShutdownHeap(u32 ident) {
+  if (!g_active) return MEM_ERR_BAD_ADDRESS;
+  MemLock lock;
+  if (ident == 0xFFFFFFFFu) {
+    while (_Mem_pHeapList) ShutdownOne(_Mem_pHeapList);
+    return 0;
+  }
+  MemHeapT* h = _FindHeapById(ident);
+  if (!h) return MEM_ERR_BAD_ADDRESS;
+  ShutdownOne(h);
+  return 0;
+}
+
+// ---- [SECTION] Allocation, free and reallocation ---------------------------------
+
+namespace {
+
+u32 AlignOfFlags(u32 flags) {
+  if (flags & MEM_FLAG_ALIGN256) return 256;
+  if (flags & MEM_FLAG_ALIGN128) return 128;
+  if (flags & MEM_FLAG_ALIGN64) return 64;
+  if (flags & MEM_FLAG_ALIGN32) return 32;
+  return 16;
+}
+
+const char* CurrentLabel(MemHeapT* h) { return h->pGroupLabels[std::min<u32>(h->uCurrentLabel, 5)]; }
+
+void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
+  if (!g_active) return nullptr;
+  MemLock lock;
+  MemHeapT* h = _FindHeapById(ident);
+  if (!h) return nullptr;
+  if (size > h->uHeapSize) {
+    if (h->ErrorCall) h->ErrorCall(h->Ident, size);
+    return nullptr;
+  }
+  if (size == 0) size = 1;
+  if (h->pCustomHook) {
+    u32 r = h->pCustomHook->Alloc(_MemCustomState(h), size, flags, CurrentLabel(h), "", "", 0);
+    if (!r && h->ErrorCall) h->ErrorCall(h->Ident, size);
+    return MemRec<void>(r);
+  }
+  // Block headers and end marks are word-sized: an offset must keep them aligned.
+  if (offset % 4) return nullptr;
+  if (h->iConsistCheck) _MemVerifyHeap(h);
+
+  u32 align = std::max(AlignOfFlags(flags), h->uMinAlign);
+  u32 want = RoundUp(std::max<u32>(size, 16), 16);
+  u32 head = MemAddrOf(h) - 12, tail = h->uTailAddr - 16;
+  u32 b = 0;
+  if (flags & MEM_FLAG_FIRSTFIT_LOW) {
+    // The carved block replaces cur, so the walk stops before stepping on.
+    for (u32 cur = _MemNextBlock(head); cur != tail; cur = _MemNextBlock(cur)) {
+      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < want) continue;
+      if ((b = CarveFront(h, cur, align, offset, size)) != 0) break;
+    }
+  } else if (flags & MEM_FLAG_FIRSTFIT_HIGH) {
+    for (u32 cur = _MemPrevBlock(tail); cur != head; cur = _MemPrevBlock(cur)) {
+      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < want) continue;
+      if ((b = CarveBack(h, cur, align, offset, size)) != 0) break;
+    }
+  } else {
+    // Best fit: the first node in (size, address) order at least as large
+    // as the request, then its in-order successors until one takes it.
+    u32 n = h->FreeList.pMore, cand = 0;
+    while (n) {
+      MemFreeT* f = MemRec<MemFreeT>(n);
+      if (f->iSize >= want) {
+        cand = n;
+        n = f->pLess;
+      } else {
+        n = f->pMore;
+      }
+    }
+    const u32 anchor = MemAddrOf(&h->FreeList);
+    while (cand && !b) {
+      b = CarveFront(h, cand - 12, align, offset, size);
+      if (b) break;
+      MemFreeT* f = MemRec<MemFreeT>(cand);
+      if (f->pMore) {
+        cand = f->pMore;
+        while (MemRec<MemFreeT>(cand)->pLess) cand = MemRec<MemFreeT>(cand)->pLess;
+      } else {
+        u32 child = cand;
+        cand = f->pParent;
+        while (cand != anchor && MemRec<MemFreeT>(cand)->pMore == child) {
+          child = cand;
+          cand = MemRec<MemFreeT>(cand)->pParent;
+        }
+        if (cand == anchor) cand = 0;
+      }
+    }
+  }
+  if (!b) {
+    if (_Mem_bBreakdown) _MemBreakdown(h, 16 | 2, nullptr, size);
+    if (h->ErrorCall) h->ErrorCall(h->Ident, size);
+    return nullptr;
+  }
+  h->uUsedCountCur++;
+  h->uUsedCountMax = std::max(h->uUsedCountMax, h->uUsedCountCur);
+  h->uUsedBytesCur += _MemRegionLength(b);
+  h->uUsedBytesMax = std::max(h->uUsedBytesMax, h->uUsedBytesCur);
+  h->uMaxBlockSize = std::min(h->uMaxBlockSize, LargestFree(h));
+  h->uNumberAllocations++;
+  if (h->iDebugHeader) FillDebugRecord(h, b, " (0)", "", CurrentLabel(h));
+  return MemRec<void>(b + 12);
+}
+
+// Splits the tail of used block b off as a free block when it is big enough.
+void ShrinkInPlace(MemHeapT* h, u32 b, u32 newSize) {
+  u32 S = RoundUp(std::max<u32>(newSize, 16), 16);
+  u32 user = b + 12, endMark = Blk(b)->pMark;
+  u32 mark = user + S;
+  if (u64(mark) + 32 > endMark) return;
+  u32 restR = mark + 4;
+  u32 D = u32(h->iDebugHeader);
+  u32 restL = RestHeaderLength(restR, D);
+  if (u64(restR) + restL + 16 > endMark) return;
+  Blk(b)->pMark = mark;
+  Word(mark) = b + 8;
+  WriteBlock(h, restR, restL, MEM_KIND_FREE, endMark);
+  u32 rest = restR + restL - 12;
+  FillBytes(h, rest + 12, endMark);
+  h->uUsedBytesCur -= _MemRegionLength(rest);
+  FreeAdd(h, rest);
+  SetRelease(h, b);
+}
+
+// The used block of h at user address a, or 0 with *err set.
+u32 UsedBlockOf(MemHeapT* h, u32 a, u32* err) {
+  u32 b = a - 12;
+  if (a % 4 || !_MemBlockValid(b) || Blk(b)->iKind != MEM_KIND_USED) {
+    *err = MEM_ERR_BAD_ADDRESS;
+    return 0;
+  }
+  if (Blk(b)->pHeap != MemAddrOf(h)) {
+    *err = MEM_ERR_OTHER_HEAP;
+    return 0;
+  }
+  return b;
+}
+
+}  // namespace
+
+void* MemAllocMem(u32 size, u32 flags, u32 alignOffset) { return AllocInternal(0, size, flags, alignOffset); }
+
+void* MemHAllocMem(u32 ident, u32 size, u32 flags, u32 alignOffset) {
+  return AllocInternal(ident, size, flags, alignOffset);
+}
+
+u32 MemFree(void* addr) {
+  if (!addr) return 0;
+  if (!g_active) return MEM_ERR_BAD_ADDRESS;
+  MemLock lock;
+  MemHeapT* h = _FindHeapByAddr(reinterpret_cast<uintptr_t>(addr));
+  if (!h) return MEM_ERR_BAD_ADDRESS;
+  u32 a = MemAddrOf(addr);
+  if (h->pCustomHook) return h->pCustomHook->Free(_MemCustomState(h), a) == 0 ? 0u : u32(MEM_ERR_BAD_ADDRESS);
+  u32 err = 0;
+  u32 b = UsedBlockOf(h, a, &err);
+  if (!b) return err;
+  if (h->iConsistCheck) {
+    _MemVerifyBlock(h, a);
+    _MemVerifyHeap(h);
+  }
+  h->uUsedCountCur--;
+  h->uUsedBytesCur -= _MemRegionLength(b);
+  h->uNumberFrees++;
+  h->uReleaseCur -= ReleaseOf(h, b);
+  FillBytes(h, a, Blk(b)->pMark);
+
+  u32 next = _MemNextBlock(b);
+  if (Blk(next)->iKind == MEM_KIND_FREE) {
+    FreeDel(h, next);
+    u32 oldMark = Blk(b)->pMark;
+    Blk(b)->pMark = Blk(next)->pMark;
+    Word(Blk(b)->pMark) = b + 8;
+    FillBytes(h, oldMark, next + 12 + sizeof(MemFreeT));
+  }
+  u32 prev = _MemPrevBlock(b);
+  if (Blk(prev)->iKind == MEM_KIND_FREE) {
+    FreeDel(h, prev);
+    u32 oldMark = Blk(prev)->pMark;
+    Blk(prev)->pMark = Blk(b)->pMark;
+    Word(Blk(prev)->pMark) = prev + 8;
+    FillBytes(h, oldMark, b + 12);
+    b = prev;
+  }
+  if (h->iDebugHeader) {
+    MemDebugT* d = MemRec<MemDebugT>(_MemRegionStart(b));
+    std::memset(d->pDivider, '*', sizeof d->pDivider);
+    d->pStrCaller[0] = d->pStrModule[0] = d->pStrGroup[0] = '*';
+    d->uReleaseCur = 0;
+  }
+  FreeAdd(h, b);
+  return 0;
+}
+
+void* MemReallocMem(void* addr, u32 newSize, u32 flags, u32 alignOffset) {
+  return MemHReallocMem(0, addr, newSize, flags, alignOffset);
+}
+
+void* MemHReallocMem(u32 ident, void* addr, u32 newSize, u32 flags, u32 alignOffset) {
+  if (!addr || !g_active) return nullptr;
+  MemLock lock;
+  MemHeapT* h = _FindHeapByAddr(reinterpret_cast<uintptr_t>(addr));
+  if (!h) return nullptr;
+  u32 a = MemAddrOf(addr);
+  if (h->pCustomHook) return MemRec<void>(h->pCustomHook->Resize(_MemCustomState(h), a, newSize, flags));
+  u32 err = 0;
+  u32 b = UsedBlockOf(h, a, &err);
+  if (!b) return nullptr;
+  u32 oldSize = _MemUserSize(b);
+  u32 next = _MemNextBlock(b);
+  if (Blk(next)->iKind == MEM_KIND_FREE) {
+    u32 nextLen = _MemRegionLength(next);
+    FreeDel(h, next);
+    u32 oldMark = Blk(b)->pMark;
+    Blk(b)->pMark = Blk(next)->pMark;
+    Word(Blk(b)->pMark) = b + 8;
+    std::memset(MemAt(oldMark), 0, next + 12 - oldMark);
+    h->uUsedBytesCur += nextLen;
+    h->uUsedBytesMax = std::max(h->uUsedBytesMax, h->uUsedBytesCur);
+    SetRelease(h, b);
+  }
+  if (_MemUserSize(b) < newSize) {
+    void* moved = AllocInternal(ident, newSize, flags, alignOffset);
+    if (!moved) {
+      // The caller keeps the block; hand back what was absorbed.
+      ShrinkInPlace(h, b, oldSize);
+      return nullptr;
+    }
+    MemCopy(moved, addr, s32(oldSize));
+    MemFree(addr);
+    return moved;
+  }
+  ShrinkInPlace(h, b, newSize);
+  return addr;
+}
+
+// ---- [SECTION] Queries, copy and labels -------------------------------------------
+
+u32 MemGetSizeByAddr(u32, const void* addr) {
+  if (!addr || !g_active) return 0;
+  MemLock lock;
+  MemHeapT* h = _FindHeapByAddr(reinterpret_cast<uintptr_t>(addr));
+  if (!h) return 0;
+  u32 a = MemAddrOf(addr);
+  if (h->pCustomHook) {
+    s32 r = h->pCustomHook->Sizeof(_MemCustomState(h), a);
+    return r < 0 ? 0 : u32(r);
+  }
+  u32 err = 0;
+  u32 b = UsedBlockOf(h, a, &err);
+  return b ? _MemUserSize(b) : 0;
+}
+
+u32 MemGetLargestFree(u32 ident) {
+  if (!g_active) return 0;
+  MemLock lock;
+  MemHeapT* h = _FindHeapById(ident);
+  if (!h) return 0;
+  if (h->pCustomHook) {
+    s32 r = h->pCustomHook->HeapInfo(_MemCustomState(h), 3);
+    return r < 0 ? 0 : u32(r);
+  }
+  return LargestFree(h);
+}
+
+u32 MemHeapActive(u32 ident) { return g_active && _FindHeapById(ident) ? 1 : 0; }
+
+u32 MemFindUnusedHeap() {
+  for (u32 id = 3;; ++id) {
+    if ((id & (id - 1)) != 0 && !FindExactId(id)) return id;
+  }
+}
+
+u32 MemSetDefaultHeap(u32 ident) {
+  g_defaultHeap = ident;
+  return 0;
+}
+
+void MemCopy(void* dst, const void* src, s32 size) {
+  if (size <= 0) return;
+  MemHeapT* hd = g_active ? _FindHeapByAddr(reinterpret_cast<uintptr_t>(dst)) : nullptr;
+  MemHeapT* hs = g_active ? _FindHeapByAddr(reinterpret_cast<uintptr_t>(src)) : nullptr;
+  bool dExt = hd && hd->pCustomHook, sExt = hs && hs->pCustomHook;
+  if (!dExt && !sExt) {
+    std::memmove(dst, src, size_t(size));
+    return;
+  }
+  MemHeapT* ext = dExt ? hd : hs;
+  if (dExt && sExt && hd != hs) return;
+  if (ext->Copier) ext->Copier(dst, dExt, src, sExt, size);
+}
+
+void MemSetGroupLabel(u32 ident, const char* text) {
+  auto set = [text](MemHeapT* h) { CopyText(h->pGroupLabels[std::min<u32>(h->uCurrentLabel, 5)], text, 16); };
+  if (ident == 0xFFFFFFFFu) {
+    for (MemHeapT* h = _Mem_pHeapList; h; h = h->pNext) set(h);
+  } else if (MemHeapT* h = _FindHeapById(ident)) {
+    set(h);
+  }
+}
+
+void MemPushGroupLabel(u32 ident) {
+  MemHeapT* h = _FindHeapById(ident);
+  if (!h || h->uCurrentLabel >= 5) return;
+  h->uCurrentLabel++;
+  std::memcpy(h->pGroupLabels[h->uCurrentLabel], h->pGroupLabels[h->uCurrentLabel - 1], 16);
+}
+
+void MemPopGroupLabel(u32 ident) {
+  MemHeapT* h = _FindHeapById(ident);
+  if (h && h->uCurrentLabel > 0) h->uCurrentLabel--;
+}
+
+void MemGetGroupLabelByAddr(const void* addr, char* out, u32 maxLen) {
+  if (!addr || !out || !maxLen || !g_active) return;
+  MemLock lock;
+  MemHeapT* h = _FindHeapByAddr(reinterpret_cast<uintptr_t>(addr));
+  if (!h || h->pCustomHook || !h->iDebugHeader) return;
+  u32 b = MemAddrOf(addr) - 12;
+  if (!_MemBlockValid(b)) return;
+  const MemDebugT* d = MemRec<MemDebugT>(_MemRegionStart(b));
+  u32 n = 0;
+  for (; n + 1 < maxLen && n < sizeof d->pStrGroup && d->pStrGroup[n]; ++n) out[n] = d->pStrGroup[n];
+  out[n] = 0;
+}
+
+void _MemSetHeapName(u32 ident, const char* name) {
+  if (MemHeapT* h = FindExactId(ident)) std::memcpy(h->pHeapName, name, sizeof h->pHeapName);
+}
+
+bool _MemOperatorAlloc(std::size_t size, void** out) {
+  if (!g_active) return false;
+  MemLock lock;
+  if (!g_active || !_FindHeapById(0) || size > 0xFFFFFFFFu) return false;
+  *out = AllocInternal(0, u32(size), 0, 0);
+  return true;
+}
+
+bool _MemOperatorFree(void* p) {
+  if (!g_active) return false;
+  MemLock lock;
+  if (!g_active || !_FindHeapByAddr(reinterpret_cast<uintptr_t>(p))) return false;
+  MemFree(p);
+  return true;
+}

@@ -1,0 +1,58 @@
+// Allocation operators: every allocation of the program's classes goes to the
+// heap manager. Before the heap manager runs (static objects) and after it
+// stops, plain allocations fall back to the C library.
+#include <cstdlib>
+#include <new>
+
+#include "Source/Common/Memory/mem_local.h"
+#include "platform/memmap.h"
+
+namespace {
+
+void* Allocate(std::size_t size) noexcept {
+  void* p = nullptr;
+  if (_MemOperatorAlloc(size, &p)) return p;
+  return std::malloc(size ? size : 1);
+}
+
+void Release(void* p) noexcept {
+  if (!p || _MemOperatorFree(p)) return;
+  // Inside the console map but in no heap: its heap is gone with it.
+  uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  if (a <= 0xFFFFFFFFu && plat::MemMapContains(u32(a), 1)) return;
+  std::free(p);
+}
+
+void* AllocateOrThrow(std::size_t size) {
+  void* p = Allocate(size);
+  // The language gives a plain new-expression no way to see a null result.
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+
+void* operator new(std::size_t size, u32 flags) noexcept { return MemAllocMem(u32(size), flags, 0); }
+void* operator new[](std::size_t size, u32 flags) noexcept { return MemAllocMem(u32(size), flags, 0); }
+void* operator new(std::size_t size, u32 heapId, u32 flags) noexcept {
+  return MemHAllocMem(heapId, u32(size), flags, 0);
+}
+void* operator new[](std::size_t size, u32 heapId, u32 flags) noexcept {
+  return MemHAllocMem(heapId, u32(size), flags, 0);
+}
+void operator delete(void* p, u32) noexcept { Release(p); }
+void operator delete[](void* p, u32) noexcept { Release(p); }
+void operator delete(void* p, u32, u32) noexcept { Release(p); }
+void operator delete[](void* p, u32, u32) noexcept { Release(p); }
