@@ -28,6 +28,7 @@
 
 #include "os_local.h"
 #include "platform/interrupt.h"
+#include "platform/hostalloc.h"
 #include "platform/os.h"
 
 struct OSThread {
@@ -154,6 +155,7 @@ struct Adopted {
     if (!rec) return;
     Core& c = C();
     {
+      plat::HostAllocScope hostScope156;
       std::lock_guard<std::mutex> lk(c.m);
       if (rec->registered) std::erase(c.threads, rec);
       if (c.running == rec) c.running = nullptr;
@@ -292,8 +294,11 @@ void RunFront(std::unique_lock<std::mutex>& lk, Core& c) {
 }
 
 void DispatcherMain() {
+  // Everything this thread allocates for itself is host memory.
+  plat::HostAllocScope hostScope;
   t_self = &g_dispatcherRec;
   Core& c = C();
+  plat::HostAllocScope hostScope296;
   std::unique_lock<std::mutex> lk(c.m);
   while (!c.stop) {
     if (IsVirtual()) {
@@ -337,6 +342,7 @@ bool PlatInInterrupt() { return t_self == &g_dispatcherRec; }
 
 PlatEventId PlatScheduleInterrupt(s64 when, PlatInterruptHandler handler, void* arg) {
   Core& c = C();
+  plat::HostAllocScope hostScope339;
   std::unique_lock<std::mutex> lk(c.m);
   EnsureDispatcher(c);
   PlatEventId id = c.nextSeq++;
@@ -359,6 +365,7 @@ void PlatRaiseInterrupt(PlatInterruptHandler handler, void* arg) { PlatScheduleI
 
 bool PlatCancelInterrupt(PlatEventId id) {
   Core& c = C();
+  plat::HostAllocScope hostScope361;
   std::lock_guard<std::mutex> lk(c.m);
   for (auto it = c.events.begin(); it != c.events.end(); ++it) {
     if (it->seq == id) {
@@ -371,6 +378,7 @@ bool PlatCancelInterrupt(PlatEventId id) {
 
 void PlatBlockUntil(bool (*pred)(void* ctx), void* ctx) {
   Core& c = C();
+  plat::HostAllocScope hostScope373;
   std::unique_lock<std::mutex> lk(c.m);
   if (IsVirtual()) {
     OSThread* self = Enter(lk, c);
@@ -387,6 +395,7 @@ void PlatBlockUntil(bool (*pred)(void* ctx), void* ctx) {
 
 void PlatNotifyWaiters() {
   Core& c = C();
+  plat::HostAllocScope hostScope389;
   std::lock_guard<std::mutex> lk(c.m);
   c.cv.notify_all();
 }
@@ -400,6 +409,7 @@ void ThreadMain(OSThread* t) {
   t_self = t;
   Core& c = C();
   {
+    plat::HostAllocScope hostScope402;
     std::unique_lock<std::mutex> lk(c.m);
     if (t->registered) {
       c.cv.wait(lk, [&] { return c.running == t; });
@@ -408,6 +418,7 @@ void ThreadMain(OSThread* t) {
   }
   void* r = t->func(t->arg);
   IntrReleaseAll();
+  plat::HostAllocScope hostScope410;
   std::unique_lock<std::mutex> lk(c.m);
   t->result = r;
   t->done = true;
@@ -431,6 +442,7 @@ OSThread* OSCreateThread(OSThreadFunc func, void* arg, u32, s32 priority) {
 
 void OSResumeThread(OSThread* t) {
   Core& c = C();
+  plat::HostAllocScope hostScope433;
   std::unique_lock<std::mutex> lk(c.m);
   if (t->started) return;
   t->started = true;
@@ -450,6 +462,7 @@ void OSResumeThread(OSThread* t) {
 void OSJoinThread(OSThread* t, void** result) {
   Core& c = C();
   {
+    plat::HostAllocScope hostScope452;
     std::unique_lock<std::mutex> lk(c.m);
     if (IsVirtual() && t->started && !t->done) {
       OSThread* self = Enter(lk, c);
@@ -469,12 +482,14 @@ OSThread* OSGetCurrentThread() { return Self(); }
 
 void OSSetThreadPriority(OSThread* t, s32 priority) {
   Core& c = C();
+  plat::HostAllocScope hostScope471;
   std::unique_lock<std::mutex> lk(c.m);
   t->priority = priority;
   if (IsVirtual()) MaybePreempt(lk, c, Self());
 }
 
 s32 OSGetThreadPriority(OSThread* t) {
+  plat::HostAllocScope hostScope477;
   std::lock_guard<std::mutex> lk(C().m);
   return t->priority;
 }
@@ -485,6 +500,7 @@ void OSYieldThread() {
     std::this_thread::yield();
     return;
   }
+  plat::HostAllocScope hostScope487;
   std::unique_lock<std::mutex> lk(c.m);
   OSThread* self = Enter(lk, c);
   u64 epoch = c.epoch;
@@ -519,6 +535,7 @@ void OSLockMutex(OSMutex* m) {
     return;
   }
   Core& c = C();
+  plat::HostAllocScope hostScope521;
   std::unique_lock<std::mutex> lk(c.m);
   OSThread* self = Enter(lk, c);
   if (m->owner && m->owner != self) Park(lk, c, self, [m] { return m->owner == nullptr; });
@@ -532,6 +549,7 @@ void OSUnlockMutex(OSMutex* m) {
     return;
   }
   Core& c = C();
+  plat::HostAllocScope hostScope534;
   std::unique_lock<std::mutex> lk(c.m);
   OSThread* self = Enter(lk, c);
   if (m->owner != self || m->count <= 0) return;
@@ -550,6 +568,7 @@ void OSDestroySemaphore(OSSemaphore* s) { delete s; }
 
 void OSWaitSemaphore(OSSemaphore* s) {
   if (!IsVirtual()) {
+    plat::HostAllocScope hostScope552;
     std::unique_lock<std::mutex> l(s->m);
     if (s->count > 0) {
       --s->count;
@@ -564,6 +583,7 @@ void OSWaitSemaphore(OSSemaphore* s) {
     return;
   }
   Core& c = C();
+  plat::HostAllocScope hostScope566;
   std::unique_lock<std::mutex> lk(c.m);
   OSThread* self = Enter(lk, c);
   if (s->count <= 0) Park(lk, c, self, [s] { return s->count > 0; });
@@ -573,6 +593,7 @@ void OSWaitSemaphore(OSSemaphore* s) {
 void OSSignalSemaphore(OSSemaphore* s) {
   if (!IsVirtual()) {
     {
+      plat::HostAllocScope hostScope575;
       std::lock_guard<std::mutex> l(s->m);
       ++s->count;
     }
@@ -580,6 +601,7 @@ void OSSignalSemaphore(OSSemaphore* s) {
     return;
   }
   Core& c = C();
+  plat::HostAllocScope hostScope582;
   std::unique_lock<std::mutex> lk(c.m);
   OSThread* self = Enter(lk, c);
   ++s->count;
@@ -588,9 +610,11 @@ void OSSignalSemaphore(OSSemaphore* s) {
 
 s32 OSGetSemaphoreCount(OSSemaphore* s) {
   if (!IsVirtual()) {
+    plat::HostAllocScope hostScope590;
     std::lock_guard<std::mutex> l(s->m);
     return s->count;
   }
+  plat::HostAllocScope hostScope593;
   std::lock_guard<std::mutex> lk(C().m);
   return s->count;
 }
@@ -601,6 +625,7 @@ s32 OSGetSemaphoreCount(OSSemaphore* s) {
 
 void PlatReset() {
   Core& c = C();
+  plat::HostAllocScope hostScope603;
   std::unique_lock<std::mutex> lk(c.m);
   if (c.dispatcherUp) {
     c.stop = true;
@@ -631,6 +656,7 @@ void PlatReset() {
 
 void PlatSetVirtualTimeBase(s64 ticks) {
   Core& c = C();
+  plat::HostAllocScope hostScope633;
   std::lock_guard<std::mutex> lk(c.m);
   c.vbase = ticks;
   if (!IsVirtual()) c.vclock = ticks;
@@ -642,10 +668,12 @@ void PlatSetClockMode(PlatClockMode mode) {
   Core& c = C();
   s64 base;
   {
+    plat::HostAllocScope hostScope644;
     std::lock_guard<std::mutex> lk(c.m);
     base = c.vbase;
   }
   PlatReset();
+  plat::HostAllocScope hostScope648;
   std::lock_guard<std::mutex> lk(c.m);
   c.vbase = base;
   c.vclock = base;

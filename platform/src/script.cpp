@@ -1,5 +1,6 @@
 // Scripted input timeline: parsing, device registry and playback by retrace.
 #include "platform/script.h"
+#include "platform/hostalloc.h"
 
 #include <algorithm>
 #include <fstream>
@@ -54,6 +55,7 @@ bool ParseRetrace(std::string_view w, u32* out) {
 }  // namespace
 
 void PlatScriptRegisterDevice(const char* name, const PlatScriptDevice& device) {
+  plat::HostAllocScope hostScope56;
   std::lock_guard<std::mutex> lk(R().m);
   R().devices[name] = device;
 }
@@ -62,6 +64,7 @@ bool PlatScriptParse(std::string_view text, std::vector<PlatScriptLine>* out, st
   out->clear();
   std::map<std::string, PlatScriptDevice, std::less<>> devices;
   {
+    plat::HostAllocScope hostScope64;
     std::lock_guard<std::mutex> lk(R().m);
     devices = R().devices;
   }
@@ -120,6 +123,7 @@ bool PlatScriptParse(std::string_view text, std::vector<PlatScriptLine>* out, st
 bool PlatScriptLoad(std::string_view text, std::string* error) {
   std::vector<PlatScriptLine> lines;
   if (!PlatScriptParse(text, &lines, error)) return false;
+  plat::HostAllocScope hostScope122;
   std::lock_guard<std::mutex> lk(R().m);
   R().lines = std::move(lines);
   R().next = 0;
@@ -142,6 +146,7 @@ bool PlatScriptLoadFile(const char* path, std::string* error) {
 }
 
 void PlatScriptClear() {
+  plat::HostAllocScope hostScope144;
   std::lock_guard<std::mutex> lk(R().m);
   R().lines.clear();
   R().next = 0;
@@ -152,6 +157,7 @@ void PlatScriptRunRetrace(u32 retrace) {
     PlatScriptLine line;
     PlatScriptDevice dev{};
     {
+      plat::HostAllocScope hostScope154;
       std::lock_guard<std::mutex> lk(R().m);
       Registry& r = R();
       if (r.next >= r.lines.size() || r.lines[r.next].retrace > retrace) return;
@@ -165,6 +171,7 @@ void PlatScriptRunRetrace(u32 retrace) {
 }
 
 u32 PlatScriptPending() {
+  plat::HostAllocScope hostScope167;
   std::lock_guard<std::mutex> lk(R().m);
   return u32(R().lines.size() - R().next);
 }

@@ -5,22 +5,28 @@
 #include <new>
 
 #include "Source/Common/Memory/mem_local.h"
+#include "platform/hostalloc.h"
 #include "platform/memmap.h"
 
 namespace {
 
 void* Allocate(std::size_t size) noexcept {
   void* p = nullptr;
-  if (_MemOperatorAlloc(size, &p)) return p;
+  if (!plat::HostAllocActive() && _MemOperatorAlloc(size, &p)) return p;
   return std::malloc(size ? size : 1);
 }
 
 void Release(void* p) noexcept {
-  if (!p || _MemOperatorFree(p)) return;
-  // Inside the console map but in no heap: its heap is gone with it.
+  if (!p) return;
+  // C-library memory never lies in the console map: free it without touching
+  // the heap manager's lock (the host layer frees while holding its own).
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
-  if (a <= 0xFFFFFFFFu && plat::MemMapContains(u32(a), 1)) return;
-  std::free(p);
+  if (a > 0xFFFFFFFFu || !plat::MemMapContains(u32(a), 1)) {
+    std::free(p);
+    return;
+  }
+  // Inside the console map but in no heap: its heap is gone with it.
+  _MemOperatorFree(p);
 }
 
 void* AllocateOrThrow(std::size_t size) {
