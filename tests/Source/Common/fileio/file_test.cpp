@@ -266,6 +266,8 @@ void SubmitMany(s32, s32, void*) {
 }  // namespace
 
 TEST_F(FileTest, SubmissionFromCompletionWithEmptyPoolDoesNotDeadlock) {
+  g_chainOk = 0;
+  g_chainRefused = 0;
   g_chainStream = Open("small.bin");
   ASSERT_GE(g_chainStream, 0);
   FileReadAsync(g_chainStream, g_chainBuf, 1, 1, SubmitMany, nullptr);
