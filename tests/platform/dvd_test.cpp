@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/dvd.h"
+#include "platform/os.h"
+
+namespace {
+
+std::string MakeDisc() {
+  char tmpl[] = "/tmp/veltra_dvd_XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  mkdir((dir + "/Tracks").c_str(), 0755);
+  std::ofstream(dir + "/Tracks/Oval.Dat") << "0123456789";
+  return dir;
+}
+
+std::mutex g_m;
+std::atomic<int> g_count{0};
+s32 g_lastResult = 0;
+
+void OnRead(s32 result, DVDFileInfo* fi) {
+  std::lock_guard<std::mutex> g(g_m);
+  (void)fi;
+  g_lastResult = result;
+  ++g_count;
+}
+
+void WaitFor(int n) {
+  while (g_count.load() < n) OSYieldThread();
+}
+
+}  // namespace
+
+TEST(Dvd, NamesMatchWithoutCaseAndMissingOnesFail) {
+  PlatDvdSetRoot(MakeDisc().c_str());
+  DVDFileInfo fi{};
+  ASSERT_EQ(DVDOpen("TRACKS/OVAL.DAT", &fi), 1);
+  EXPECT_EQ(fi.length, 10u);
+  DVDClose(&fi);
+  EXPECT_EQ(DVDOpen("tracks/oval.dat", &fi), 1);
+  DVDClose(&fi);
+  EXPECT_EQ(DVDOpen("TRACKS/NONE.DAT", &fi), 0);
+  EXPECT_EQ(DVDOpen("../etc/passwd", &fi), 0);
+  EXPECT_EQ(DVDOpen("TRACKS", &fi), 0);  // a folder is no file
+}
+
+TEST(Dvd, HeldReadsAreServedByPriorityAndPastEndIsZeroes) {
+  PlatDvdSetRoot(MakeDisc().c_str());
+  DVDFileInfo fi{};
+  ASSERT_EQ(DVDOpen("TRACKS/OVAL.DAT", &fi), 1);
+  PlatDvdClearLogs();
+  g_count = 0;
+  char a[32], b[32], c[32];
+  std::memset(c, 0x7F, sizeof c);
+  PlatDvdHold(true);
+  DVDReadAsyncPrio(&fi, a, 32, 0, OnRead, DVD_PRIO_LOW);
+  DVDReadAsyncPrio(&fi, b, 32, 2, OnRead, DVD_PRIO_HIGH);
+  DVDReadAsyncPrio(&fi, c, 32, 4, OnRead, DVD_PRIO_HIGH);
+  EXPECT_EQ(PlatDvdQueuedReads(), 3);
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_BUSY);
+  PlatDvdRelease(1);
+  WaitFor(1);
+  EXPECT_EQ(PlatDvdQueuedReads(), 2);
+  PlatDvdHold(false);
+  WaitFor(3);
+  PlatDvdWaitIdle();
+  auto log = PlatDvdReadLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].offset, 2);
+  EXPECT_EQ(log[1].offset, 4);
+  EXPECT_EQ(log[2].offset, 0);
+  EXPECT_EQ(c[0], '4');
+  EXPECT_EQ(c[5], '9');
+  EXPECT_EQ(c[6], 0);  // past the file's end
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+  DVDClose(&fi);
+}
+
+TEST(Dvd, ErrorStatesStallReadsAndInjectedFailuresReport) {
+  PlatDvdSetRoot(MakeDisc().c_str());
+  DVDFileInfo fi{};
+  ASSERT_EQ(DVDOpen("TRACKS/OVAL.DAT", &fi), 1);
+  g_count = 0;
+  char a[32];
+  PlatDvdSetDriveState(DVD_STATE_COVER_OPEN);
+  DVDReadAsyncPrio(&fi, a, 32, 0, OnRead, DVD_PRIO_MEDIUM);
+  PlatDvdWaitIdle();  // nothing servable: returns with the read still queued
+  EXPECT_EQ(PlatDvdQueuedReads(), 1);
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_COVER_OPEN);
+  PlatDvdSetDriveState(DVD_STATE_END);
+  WaitFor(1);
+  EXPECT_EQ(g_lastResult, 32);
+
+  PlatDvdFailReads(1);
+  DVDReadAsyncPrio(&fi, a, 32, 0, OnRead, DVD_PRIO_MEDIUM);
+  WaitFor(2);
+  EXPECT_EQ(g_lastResult, DVD_RESULT_FATAL_ERROR);
+  DVDClose(&fi);
+}
