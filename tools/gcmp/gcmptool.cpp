@@ -286,6 +286,101 @@ bool LZMWriteType(const std::vector<u8>& type0, u32 Type, u32 ChunkSize, std::ve
   return out[0] == 2;
 }
 
+// ---------------------------------------------------------------- LZH token lister
+bool LZHListTokens(const std::vector<u8>& s, std::vector<LZHToken>& tokens, u32* Blocks) {
+  static const u16 kLLBase[28] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23,
+                                  27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227};
+  static const u8 kLLExtra[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 0};
+  u64 pos = 0;
+  auto bit = [&](u32& b) {
+    if (pos >= s.size() * 8) return false;
+    b = (s[pos >> 3] >> (7 - (pos & 7))) & 1;
+    ++pos;
+    return true;
+  };
+  auto bits = [&](u32 n, u32& v) {
+    v = 0;
+    for (u32 k = 0; k < n; ++k) {
+      u32 b;
+      if (!bit(b)) return false;
+      v = (v << 1) | b;
+    }
+    return true;
+  };
+  // Canonical decode by length: the first code and the symbols of each length.
+  struct Code {
+    std::vector<u8> lens;
+    u32 first[16] = {};
+    std::vector<u32> byLen[16];
+    void Prepare() {
+      u32 c = 0;
+      for (size_t sIdx = 0; sIdx < lens.size(); ++sIdx)
+        if (lens[sIdx]) byLen[lens[sIdx]].push_back(u32(sIdx));
+      for (u32 l = 1; l <= 15; ++l) {
+        c = (c + (l > 1 ? u32(byLen[l - 1].size()) : 0)) << (l > 1 ? 1 : 0);
+        first[l] = c;
+      }
+    }
+    bool Decode(decltype(bits)& rd, u32& sym) const {
+      u32 code = 0;
+      for (u32 len = 1; len <= 15; ++len) {
+        u32 b;
+        if (!rd(1, b)) return false;
+        code = (code << 1) | b;
+        if (code >= first[len] && code - first[len] < byLen[len].size()) {
+          sym = byLen[len][code - first[len]];
+          return true;
+        }
+      }
+      return false;
+    }
+  };
+  tokens.clear();
+  u32 blocks = 0;
+  for (;;) {
+    u32 flag;
+    if (!bit(flag)) return false;
+    if (flag) {
+      u32 sum;
+      if (Blocks) *Blocks = blocks;
+      return bits(32, sum);
+    }
+    ++blocks;
+    Code ll, pc;
+    ll.lens.assign(285, 0);
+    pc.lens.assign(30, 0);
+    for (auto& l : ll.lens) {
+      u32 v;
+      if (!bits(4, v)) return false;
+      l = u8(v);
+    }
+    for (auto& l : pc.lens) {
+      u32 v;
+      if (!bits(4, v)) return false;
+      l = u8(v);
+    }
+    ll.Prepare();
+    pc.Prepare();
+    for (;;) {
+      u32 sym;
+      if (!ll.Decode(bits, sym)) return false;
+      if (sym < 256) {
+        tokens.push_back({sym, 0});
+        continue;
+      }
+      if (sym == 256) break;
+      u32 c = sym - 257, extra, d;
+      if (c >= 28 || !bits(kLLExtra[c], extra)) return false;
+      u32 len = kLLBase[c] + extra;
+      if (!pc.Decode(bits, d)) return false;
+      u32 dExtra = d < 4 ? 0 : d / 2 - 1;
+      u32 base = d < 4 ? d + 1 : (1u << (d / 2)) + (d % 2) * (1u << (d / 2 - 1)) + 1;
+      if (!bits(dExtra, extra)) return false;
+      tokens.push_back({len, base + extra});
+    }
+  }
+}
+
 // ---------------------------------------------------------------- Samples and seeds
 namespace {
 struct Rng {

@@ -36,6 +36,18 @@ bool LZHEncodePieces(const std::vector<u8>& in, u32 InPiece, std::vector<u8>& ou
 // is 2; type 3 needs a chunk size whose low byte is 0x80. False otherwise.
 bool LZMWriteType(const std::vector<u8>& type0, u32 Type, u32 ChunkSize, std::vector<u8>& out);
 
+// One LZH token: a literal (Dist 0, Value the byte) or a match (Value the
+// length, Dist the distance).
+struct LZHToken {
+  u32 Value;
+  u32 Dist;
+  bool operator==(const LZHToken&) const = default;
+};
+// Lists the tokens of an LZH stream with a plain bit-by-bit reader (an
+// oracle independent of the module's decoders); Blocks gets the number of
+// data blocks. False on a malformed stream.
+bool LZHListTokens(const std::vector<u8>& stream, std::vector<LZHToken>& tokens, u32* Blocks = nullptr);
+
 // Sample inputs: 0 text-like, 1 binary (structured records), 2 already
 // compressed (random bytes).
 std::vector<u8> Sample(int Kind, size_t Size, u32 Seed);
