@@ -286,7 +286,7 @@ void TopUp(LZHStageDecoder* d, GCmpBlock_t* pIn) {
   }
   u32 n = pIn->Size - pIn->Cursor;
   if (n > kStageBytes - d->SEnd) n = kStageBytes - d->SEnd;
-  std::memcpy(d->Staging + d->SEnd, pIn->pData + pIn->Cursor, n);
+  if (n) std::memcpy(d->Staging + d->SEnd, pIn->pData + pIn->Cursor, n);
   d->SEnd += n;
   pIn->Cursor += n;
 }
@@ -409,7 +409,7 @@ GCmpState_t StageDecode(LZHStageDecoder* d, GCmpBlock_t* pIn, GCmpBlock_t* pOut)
       if (!dist)
         *out = u8(sym);
       else
-        for (u32 k = 0; k < len; ++k) out[k] = out[k - dist];
+        for (u32 k = 0; k < len; ++k) out[k] = (out - dist)[k];
       pOut->Cursor += len;
       d->Produced += len;
     } else {

@@ -191,7 +191,7 @@ void FlushBitBuffer(LZHEncoder* e) {
 void FlushByteBuffer(LZHEncoder* e) {
   u32 n = e->QEnd - e->QBegin;
   if (n > e->OutRemaining) n = e->OutRemaining;
-  std::memcpy(e->pOutData, e->Queue + e->QBegin, n);
+  if (n) std::memcpy(e->pOutData, e->Queue + e->QBegin, n);
   e->pOutData += n;
   e->OutRemaining -= n;
   e->QBegin += n;

@@ -365,7 +365,7 @@ GCmpState_t DecodeBytes(const u8* in, u32 size, u32 i, Out& o) {
       u32 len = t - 0x80;
       if (size - i < len) return GCmpFail(GCMP_ERR_BAD_DATA);
       if (!o.Room(len)) return GCmpFail(GCMP_ERR_NO_ROOM);
-      std::memcpy(o.p + o.pos, in + i, len);
+      if (len) std::memcpy(o.p + o.pos, in + i, len);
       o.pos += len;
       i += len;
     } else {
