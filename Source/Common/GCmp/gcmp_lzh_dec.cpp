@@ -24,11 +24,18 @@ u32 GCmpAdler32(u32 Adler, const u8* p, u32 len) {
   while (len) {
     u32 n = len < 5552 ? len : 5552;  // largest run without 32-bit overflow
     len -= n;
-    while (n >= 8) {
-      s1 += p[0]; s2 += s1; s1 += p[1]; s2 += s1; s1 += p[2]; s2 += s1; s1 += p[3]; s2 += s1;
-      s1 += p[4]; s2 += s1; s1 += p[5]; s2 += s1; s1 += p[6]; s2 += s1; s1 += p[7]; s2 += s1;
-      p += 8;
-      n -= 8;
+    // Sixteen bytes at a time: s2 gains 16 * s1 plus the bytes weighted by
+    // how many sums each one enters.
+    while (n >= 16) {
+      u32 sum = 0, weighted = 0;
+      for (u32 i = 0; i < 16; ++i) {
+        sum += p[i];
+        weighted += (16 - i) * p[i];
+      }
+      s2 += s1 * 16 + weighted;
+      s1 += sum;
+      p += 16;
+      n -= 16;
     }
     while (n--) {
       s1 += *p++;
@@ -180,7 +187,8 @@ bool ReadLengths(FastBits& r, u8* llLens, u8* pLens) {
 }
 
 GCmpState_t MemDecode(LZHMemDecoder* d, GCmpBlock_t* pIn, GCmpBlock_t* pOut) {
-  FastBits r{pIn->pData + pIn->Cursor, pIn->pData + pIn->Size};
+  FastBits rMain{pIn->pData + pIn->Cursor, pIn->pData + pIn->Size};
+  FastBits& r = rMain;
   u8* const outBeg = pOut->pData;
   u8* out = outBeg + pOut->Cursor;
   u8* const outEnd = outBeg + pOut->Size;
@@ -203,22 +211,34 @@ GCmpState_t MemDecode(LZHMemDecoder* d, GCmpBlock_t* pIn, GCmpBlock_t* pOut) {
     const u32* ll = d->T.LL;
     const u32* pt = d->T.P;
     bool blockOk = false;
+    // A copy whose address never escapes stays in registers: byte stores
+    // through out could otherwise alias it.
+    FastBits r = rMain;
     for (;;) {
       r.Refill();
-      if (r.phantom && r.Overrun()) break;
-      int sym = DecodeSym(r, ll, kLLRoot);
-      if (sym < 256) {
-        if (sym < 0 || out == outEnd) {
-          if (sym >= 0) err = GCMP_ERR_NO_ROOM;
+      // Literals run without a refill while a whole code is certainly
+      // buffered. Past the input's end only zero bits come in; decoding them
+      // ends in an error, and success needs a checksum read in full.
+      int sym;
+      for (;;) {
+        sym = DecodeSym(r, ll, kLLRoot);
+        if (u32(sym) >= 256) break;
+        if (out == outEnd) {
+          sym = -2;
           break;
         }
         *out++ = u8(sym);
-        continue;
+        if (r.bc < kLZHMaxBits) r.Refill();
+      }
+      if (sym < 0) {
+        if (sym == -2) err = GCMP_ERR_NO_ROOM;
+        break;
       }
       if (sym == 256) {
         blockOk = true;
         break;
       }
+      if (r.bc < 5 + 15 + 13) r.Refill();
       u32 c = u32(sym - 257);
       u32 len = _LZH_LLCodeBase[c] + r.Get(_LZH_LLCodeExtra[c]);
       int pc = DecodeSym(r, pt, kPRoot);
@@ -246,6 +266,7 @@ GCmpState_t MemDecode(LZHMemDecoder* d, GCmpBlock_t* pIn, GCmpBlock_t* pOut) {
       }
       out += len;
     }
+    rMain = r;
     if (!blockOk) break;
   }
   pIn->Cursor = u32(r.in - pIn->pData);
@@ -357,10 +378,10 @@ GCmpState_t StageDecode(LZHStageDecoder* d, GCmpBlock_t* pIn, GCmpBlock_t* pOut)
       u64 need = 1;
       if (avail >= 1) need = (d->BitBuffer >> 63) ? 33 : kHeaderBits;
       if (avail < need) return pIn->IsLast ? GCmpFail(GCMP_ERR_BAD_DATA) : GCMP_STATE_NEEDINPUT;
-      u32 flag;
+      u32 flag = 0;
       GetBits(d, 1, flag);
       if (flag) {
-        u32 hi, lo;
+        u32 hi = 0, lo = 0;
         GetBits(d, 16, hi);
         GetBits(d, 16, lo);
         u32 stored = (hi << 16) | lo;
@@ -374,7 +395,7 @@ GCmpState_t StageDecode(LZHStageDecoder* d, GCmpBlock_t* pIn, GCmpBlock_t* pOut)
       }
       u8 llLens[kLZHNumLL], pLens[kLZHNumP];
       for (int s = 0; s < kLZHNumLL + kLZHNumP; ++s) {
-        u32 v;
+        u32 v = 0;
         GetBits(d, 4, v);
         if (s < kLZHNumLL)
           llLens[s] = u8(v);

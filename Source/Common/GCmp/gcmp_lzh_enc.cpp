@@ -21,7 +21,7 @@ struct LZHHeapNode_t {
 // greater; pop moves the last entry down towards the smaller child (left on
 // ties) while that child is below it.
 struct MinHeap {
-  LZHHeapNode_t h[2 * 286 + 2];
+  LZHHeapNode_t h[2 * 286 + 2] = {};
   int n = 0;
   void Push(s16 value, u16 key) {
     int i = ++n;
