@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "platform/card.h"
+#include "platform/hostalloc.h"
 #include "platform/interrupt.h"
 #include "platform/os.h"
 #include "platform/src/card_local.h"
@@ -280,11 +281,13 @@ void FillOffsets(CARDStat* st) {
 s32 CARDInit() { return CARD_RESULT_READY; }
 
 s32 CARDProbe(s32 chan) {
+  plat::HostAllocScope hostScope282;
   std::lock_guard<std::recursive_mutex> g(L().m);
   return Present(chan) == CARD_RESULT_NOCARD ? 0 : 1;
 }
 
 s32 CARDProbeEx(s32 chan, s32* memSize, s32* sectorSize) {
+  plat::HostAllocScope hostScope287;
   std::lock_guard<std::recursive_mutex> g(L().m);
   s32 r = Present(chan);
   if (r != CARD_RESULT_READY) return r;
@@ -296,6 +299,7 @@ s32 CARDProbeEx(s32 chan, s32* memSize, s32* sectorSize) {
 }
 
 s32 CARDMount(s32 chan, void*, CARDCallback detachCallback) {
+  plat::HostAllocScope hostScope298;
   std::lock_guard<std::recursive_mutex> g(L().m);
   s32 r = Present(chan);
   if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
@@ -311,6 +315,7 @@ s32 CARDMount(s32 chan, void*, CARDCallback detachCallback) {
 }
 
 s32 CARDUnmount(s32 chan) {
+  plat::HostAllocScope hostScope313;
   std::lock_guard<std::recursive_mutex> g(L().m);
   if (!ValidChan(chan)) return CARD_RESULT_NOCARD;
   Slot& s = L().slots[chan];
@@ -325,6 +330,7 @@ s32 CARDCheck(s32 chan) {
   CARDCallback detach = nullptr;
   s32 r;
   {
+    plat::HostAllocScope hostScope327;
     std::lock_guard<std::recursive_mutex> g(L().m);
     r = Present(chan);
     if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
@@ -345,6 +351,7 @@ s32 CARDFormat(s32 chan) {
   CARDCallback detach = nullptr;
   s32 r;
   {
+    plat::HostAllocScope hostScope347;
     std::lock_guard<std::recursive_mutex> g(L().m);
     r = Present(chan);
     if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
@@ -364,6 +371,7 @@ s32 CARDFormat(s32 chan) {
 }
 
 s32 CARDFreeBlocks(s32 chan, s32* bytesNotUsed, s32* filesNotUsed) {
+  plat::HostAllocScope hostScope366;
   std::lock_guard<std::recursive_mutex> g(L().m);
   s32 r = Usable(chan);
   if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
@@ -384,6 +392,7 @@ s32 CARDFreeBlocks(s32 chan, s32* bytesNotUsed, s32* filesNotUsed) {
 // [SECTION] file calls
 // ---------------------------------------------------------------------------
 s32 CARDGetStatus(s32 chan, s32 fileNo, CARDStat* stat) {
+  plat::HostAllocScope hostScope386;
   std::lock_guard<std::recursive_mutex> g(L().m);
   s32 r = Usable(chan);
   if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
@@ -410,6 +419,7 @@ s32 CARDSetStatus(s32 chan, s32 fileNo, CARDStat* stat) {
   CARDCallback detach = nullptr;
   s32 r;
   {
+    plat::HostAllocScope hostScope412;
     std::lock_guard<std::recursive_mutex> g(L().m);
     r = Usable(chan);
     if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
@@ -430,6 +440,7 @@ s32 CARDSetStatus(s32 chan, s32 fileNo, CARDStat* stat) {
 }
 
 s32 CARDOpen(s32 chan, const char* fileName, CARDFileInfo* fileInfo) {
+  plat::HostAllocScope hostScope432;
   std::lock_guard<std::recursive_mutex> g(L().m);
   s32 r = Usable(chan);
   if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
@@ -443,6 +454,7 @@ s32 CARDOpen(s32 chan, const char* fileName, CARDFileInfo* fileInfo) {
 }
 
 s32 CARDFastOpen(s32 chan, s32 fileNo, CARDFileInfo* fileInfo) {
+  plat::HostAllocScope hostScope445;
   std::lock_guard<std::recursive_mutex> g(L().m);
   s32 r = Usable(chan);
   if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
@@ -459,6 +471,7 @@ s32 CARDCreate(s32 chan, const char* fileName, u32 size, CARDFileInfo* fileInfo)
   CARDCallback detach = nullptr;
   s32 r;
   {
+    plat::HostAllocScope hostScope461;
     std::lock_guard<std::recursive_mutex> g(L().m);
     r = Usable(chan);
     if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
@@ -506,6 +519,7 @@ s32 CARDDelete(s32 chan, const char* fileName) {
   CARDCallback detach = nullptr;
   s32 r;
   {
+    plat::HostAllocScope hostScope508;
     std::lock_guard<std::recursive_mutex> g(L().m);
     r = Usable(chan);
     if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
@@ -522,6 +536,7 @@ s32 CARDFastDelete(s32 chan, s32 fileNo) {
   CARDCallback detach = nullptr;
   s32 r;
   {
+    plat::HostAllocScope hostScope524;
     std::lock_guard<std::recursive_mutex> g(L().m);
     r = Usable(chan);
     if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
@@ -555,6 +570,7 @@ s32 CheckTransfer(CARDFileInfo* fi, s32 length, s32 offset, u32 unit, u8** entry
 }  // namespace
 
 s32 CARDRead(CARDFileInfo* fileInfo, void* addr, s32 length, s32 offset) {
+  plat::HostAllocScope hostScope557;
   std::lock_guard<std::recursive_mutex> g(L().m);
   u8* e = nullptr;
   s32 r = CheckTransfer(fileInfo, length, offset, CARD_READ_SIZE, &e);
@@ -579,6 +595,7 @@ s32 CARDWrite(CARDFileInfo* fileInfo, const void* addr, s32 length, s32 offset) 
   s32 r;
   s32 chan = fileInfo ? fileInfo->chan : -1;
   {
+    plat::HostAllocScope hostScope581;
     std::lock_guard<std::recursive_mutex> g(L().m);
     u8* e = nullptr;
     r = CheckTransfer(fileInfo, length, offset, CARD_SECTOR_SIZE, &e);
@@ -599,6 +616,7 @@ s32 CARDWrite(CARDFileInfo* fileInfo, const void* addr, s32 length, s32 offset) 
 }
 
 s32 CARDClose(CARDFileInfo* fileInfo) {
+  plat::HostAllocScope hostScope601;
   std::lock_guard<std::recursive_mutex> g(L().m);
   if (!fileInfo || !ValidChan(fileInfo->chan)) return CARD_RESULT_NOFILE;
   s32 chan = fileInfo->chan;
@@ -608,6 +626,7 @@ s32 CARDClose(CARDFileInfo* fileInfo) {
 }
 
 s32 CARDGetResultCode(s32 chan) {
+  plat::HostAllocScope hostScope610;
   std::lock_guard<std::recursive_mutex> g(L().m);
   return ValidChan(chan) ? L().slots[chan].result : CARD_RESULT_NOCARD;
 }
@@ -660,6 +679,7 @@ s32 CARDWriteAsync(CARDFileInfo* fileInfo, const void* addr, s32 length, s32 off
 // [SECTION] host control
 // ---------------------------------------------------------------------------
 void PlatCardSetGameCode(const char* gameName4, const char* company2) {
+  plat::HostAllocScope hostScope662;
   std::lock_guard<std::recursive_mutex> g(L().m);
   std::memcpy(L().game, gameName4, 4);
   std::memcpy(L().company, company2, 2);
@@ -668,6 +688,7 @@ void PlatCardSetGameCode(const char* gameName4, const char* company2) {
 void PlatCardInsertMemory(s32 chan, s32 sizeMbits) {
   if (!ValidChan(chan)) return;
   PlatCardEject(chan);
+  plat::HostAllocScope hostScope670;
   std::lock_guard<std::recursive_mutex> g(L().m);
   Slot& s = L().slots[chan];
   s.path.clear();
@@ -680,6 +701,7 @@ void PlatCardInsertMemory(s32 chan, s32 sizeMbits) {
 bool PlatCardInsertFile(s32 chan, const char* path, s32 sizeMbits) {
   if (!ValidChan(chan) || !path || !*path) return false;
   PlatCardEject(chan);
+  plat::HostAllocScope hostScope682;
   std::lock_guard<std::recursive_mutex> g(L().m);
   Slot& s = L().slots[chan];
   std::vector<u8> img;
@@ -700,6 +722,7 @@ void PlatCardEject(s32 chan) {
   if (!ValidChan(chan)) return;
   CARDCallback cb;
   {
+    plat::HostAllocScope hostScope702;
     std::lock_guard<std::recursive_mutex> g(L().m);
     cb = Detach(L().slots[chan]);
   }
@@ -708,23 +731,27 @@ void PlatCardEject(s32 chan) {
 
 void PlatCardSetFault(s32 chan, PlatCardFault fault) {
   if (!ValidChan(chan)) return;
+  plat::HostAllocScope hostScope710;
   std::lock_guard<std::recursive_mutex> g(L().m);
   L().slots[chan].fault = fault;
 }
 
 std::vector<u8> PlatCardImage(s32 chan) {
+  plat::HostAllocScope hostScope715;
   std::lock_guard<std::recursive_mutex> g(L().m);
   if (!ValidChan(chan) || !L().slots[chan].present) return {};
   return L().slots[chan].img;
 }
 
 std::vector<std::string> PlatCardJournal(s32 chan) {
+  plat::HostAllocScope hostScope721;
   std::lock_guard<std::recursive_mutex> g(L().m);
   if (!ValidChan(chan)) return {};
   return {L().slots[chan].journal.begin(), L().slots[chan].journal.end()};
 }
 
 void PlatCardClearJournal(s32 chan) {
+  plat::HostAllocScope hostScope727;
   std::lock_guard<std::recursive_mutex> g(L().m);
   if (ValidChan(chan)) L().slots[chan].journal.clear();
 }

@@ -1,6 +1,7 @@
 // Host disc: a folder served through a prioritised read queue on the drive
 // thread, with injectable drive states and read failures.
 #include "platform/dvd.h"
+#include "platform/hostalloc.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -125,8 +126,11 @@ bool Servable(Drive& d) {
 }
 
 void DriveThread() {
+  // The drive is host machinery: what it allocates is host memory.
+  plat::HostAllocScope hostScope;
   Drive& d = D();
   for (;;) {
+    plat::HostAllocScope hostScope129;
     std::unique_lock<std::mutex> l(d.m);
     d.cv.wait(l, [&] { return Servable(d); });
     auto best = d.queue.begin();
@@ -174,6 +178,7 @@ void DriveThread() {
 
 s32 DVDOpen(const char* fileName, DVDFileInfo* fileInfo) {
   Drive& d = D();
+  plat::HostAllocScope hostScope176;
   std::lock_guard<std::mutex> l(d.m);
   Log(d.openLog, std::string(fileName ? fileName : ""));
   if (!fileName || !fileInfo) return 0;
@@ -193,6 +198,7 @@ s32 DVDOpen(const char* fileName, DVDFileInfo* fileInfo) {
 
 s32 DVDClose(DVDFileInfo* fileInfo) {
   Drive& d = D();
+  plat::HostAllocScope hostScope195;
   std::lock_guard<std::mutex> l(d.m);
   auto it = d.files.find(fileInfo->startAddr);
   if (it == d.files.end()) return 0;
@@ -210,6 +216,7 @@ s32 DVDClose(DVDFileInfo* fileInfo) {
 
 s32 DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, s32 length, s32 offset, DVDCallback callback, s32 prio) {
   Drive& d = D();
+  plat::HostAllocScope hostScope212;
   std::lock_guard<std::mutex> l(d.m);
   auto it = d.files.find(fileInfo->startAddr);
   if (it == d.files.end()) return 0;
@@ -227,6 +234,7 @@ s32 DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, s32 length, s32 offset, 
 
 s32 DVDGetDriveStatus() {
   Drive& d = D();
+  plat::HostAllocScope hostScope229;
   std::lock_guard<std::mutex> l(d.m);
   if (d.state != DVD_STATE_END) return d.state;
   return (d.serving || !d.queue.empty()) ? DVD_STATE_BUSY : DVD_STATE_END;
@@ -234,6 +242,7 @@ s32 DVDGetDriveStatus() {
 
 void PlatDvdSetRoot(const char* dir) {
   Drive& d = D();
+  plat::HostAllocScope hostScope236;
   std::lock_guard<std::mutex> l(d.m);
   d.root = (dir && *dir) ? dir : ".";
 }
@@ -241,6 +250,7 @@ const std::string& PlatDvdGetRoot() { return D().root; }
 
 void PlatDvdSetDriveState(s32 state) {
   Drive& d = D();
+  plat::HostAllocScope hostScope243;
   std::lock_guard<std::mutex> l(d.m);
   d.state = state;
   d.cv.notify_all();
@@ -248,12 +258,14 @@ void PlatDvdSetDriveState(s32 state) {
 
 void PlatDvdFailReads(s32 n) {
   Drive& d = D();
+  plat::HostAllocScope hostScope250;
   std::lock_guard<std::mutex> l(d.m);
   d.failReads = n;
 }
 
 void PlatDvdHold(bool hold) {
   Drive& d = D();
+  plat::HostAllocScope hostScope256;
   std::lock_guard<std::mutex> l(d.m);
   d.hold = hold;
   d.releaseBudget = 0;
@@ -262,6 +274,7 @@ void PlatDvdHold(bool hold) {
 
 void PlatDvdRelease(s32 n) {
   Drive& d = D();
+  plat::HostAllocScope hostScope264;
   std::lock_guard<std::mutex> l(d.m);
   d.releaseBudget += n;
   d.cv.notify_all();
@@ -269,6 +282,7 @@ void PlatDvdRelease(s32 n) {
 
 s32 PlatDvdQueuedReads() {
   Drive& d = D();
+  plat::HostAllocScope hostScope271;
   std::lock_guard<std::mutex> l(d.m);
   return s32(d.queue.size());
 }
@@ -277,6 +291,7 @@ void PlatDvdWaitIdle() {
   Drive& d = D();
   for (;;) {
     {
+      plat::HostAllocScope hostScope279;
       std::lock_guard<std::mutex> l(d.m);
       if (d.outstanding.load() == 0) return;
       if (!d.serving && !Servable(d) && s32(d.queue.size()) == d.outstanding.load()) return;
@@ -287,16 +302,19 @@ void PlatDvdWaitIdle() {
 
 std::vector<std::string> PlatDvdOpenLog() {
   Drive& d = D();
+  plat::HostAllocScope hostScope289;
   std::lock_guard<std::mutex> l(d.m);
   return {d.openLog.begin(), d.openLog.end()};
 }
 std::vector<PlatDvdReadRecord> PlatDvdReadLog() {
   Drive& d = D();
+  plat::HostAllocScope hostScope294;
   std::lock_guard<std::mutex> l(d.m);
   return {d.readLog.begin(), d.readLog.end()};
 }
 void PlatDvdClearLogs() {
   Drive& d = D();
+  plat::HostAllocScope hostScope299;
   std::lock_guard<std::mutex> l(d.m);
   d.openLog.clear();
   d.readLog.clear();

@@ -101,6 +101,8 @@ u32 FileInit(const FileInitParmT* pInitParms) {
   File_uMemFlags = 0;
   File_NumOpenFiles = 0;
   File_ModuleActive = 1;
+  // Blocking waits anywhere in the engine show the disc-error screen.
+  SysSetDiscErrorCheck(FileAsyncCheckError);
   return SysSetLastErrorFunc(0);
 }
 
