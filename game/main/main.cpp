@@ -1,7 +1,20 @@
-// Placeholder entry point until the start-up sequence lands.
+// veltra: runs the game.
 #include <cstdio>
+#include <string>
 
-int main() {
-  std::printf("veltra: start-up not built yet\n");
-  return 0;
+#include "game/flow/gsmain.h"
+
+#ifndef VELTRA_DEFAULT_DISC
+#define VELTRA_DEFAULT_DISC "disc"
+#endif
+
+int main(int argc, char** argv) {
+  VeltraOptionsT options;
+  std::string error;
+  if (!VeltraParseOptions(argc, argv, VELTRA_DEFAULT_DISC, &options, &error)) {
+    std::fprintf(stderr, "veltra: %s\nusage: veltra [--disc DIR] [--frames N] [--virtual] [--script FILE]\n",
+                 error.c_str());
+    return 2;
+  }
+  return VeltraRun(options, stdout);
 }

@@ -1,6 +1,7 @@
 // System services: system time in retraces, timers, last-error codes,
 // recursive critical sections, semaphores, the reset button and the clock.
 #pragma once
+#include "Source/Common/date/date.h"
 #include "platform/types.h"
 
 // Module ids for last-error codes (id * 65536 + number; 1 = already active,
@@ -29,6 +30,13 @@ enum : u32 {
 };
 inline constexpr u32 SysErrCode(u32 module, u32 number) { return module * 65536u + number; }
 
+// The system module's own codes.
+enum : u32 {
+  SYS_ERR_ALREADY_ACTIVE = 0x20001,
+  SYS_ERR_NOT_ACTIVE = 0x20002,
+  SYS_ERR_NO_TIMER = 0x20003,
+};
+
 struct SysLLInitParms_t {
   u32 Pad1;
 };
@@ -50,6 +58,12 @@ enum SysTimerLength_e : u32 {
   SYS_TIMERLENGTH_MILLISECOND = 1,
   SYS_TIMERLENGTH_MICROSECOND = 2,
   SYS_TIMERLENGTH_SIXTIETHSOFASECOND = 3,
+};
+
+// TimerStatus bits.
+enum : u16 {
+  SYS_TIMERSTATUS_TIMED = 2,
+  SYS_TIMERSTATUS_RUNNING = 4,
 };
 
 struct SysLLTimer_t {
@@ -74,6 +88,20 @@ struct SysCriticalSection_t {
   s32 Count;
 };
 
+struct SysErrorInfo_t {
+  u32 ErrorNum;  // 0x8000FFFF while the node is free
+  void* ThreadID;
+};
+struct SysThreadIndex_t {
+  void* ThreadID;
+  u32 ThreadIndex;
+};
+struct SysCallbackInfo_t {
+  u16 CallbackVector;
+  u16 Priority;
+  void (*pCallbackFunction)();
+};
+
 struct SysClock_t {
   u8 Second;
   u8 Minute;
@@ -84,23 +112,31 @@ struct SysClock_t {
   u32 Hundredths;
 };
 
+// Starts the module; 0x20001 when already active. Records and returns the code.
 u32 SysInit(const SysInitParms_t* parms);
+// Stops the module; 0x20002 when not active.
 u32 SysShutdown();
 
+// System time: retraces since SysInit, from 1 (0 without a system timer).
 u32 SysGetSystemTime();
 void SysSetSystemTime(u32 time);
 void SysIncSystemTime();
+// The graphics library's own retrace count.
 void SysIncVsyncCounter();
 u32 SysGetVsyncCounter();
 
+// Null with 0x20003 when the pool is empty.
 SysTimer_t* SysAllocTimer(u32 mode, u32 length);
 void SysStartTimer(SysTimer_t* timer);
 void SysStopTimer(SysTimer_t* timer);
 void SysFreeTimer(SysTimer_t* timer);
 
+// Records a last-error code for the calling thread and returns it.
 u32 SysSetLastErrorFunc(u32 errorNum);
+// The calling thread's last code, 0 when it has none.
 u32 SysGetLastError();
 
+// Recursive per thread: a section entered n times is left after n exits.
 void SysInitCriticalSectionFunc(SysCriticalSection_t* cs);
 void SysEnterCriticalSectionFunc(SysCriticalSection_t* cs);
 void SysExitCriticalSectionFunc(SysCriticalSection_t* cs);
@@ -108,21 +144,28 @@ void SysShutdownCriticalSectionFunc(SysCriticalSection_t* cs);
 void* SysGetThreadID();
 
 void SysInitSemaphore(void** semaphore);
-u32 SysLockSemaphore(void** semaphore);
+u32 SysLockSemaphore(void** semaphore);  // returns 1
 void SysUnlockSemaphore(void** semaphore);
 void SysShutdownSemaphore(void** semaphore);
 
 // Called from every blocking wait: reset check, disc-error check, yield.
 void SysReleaseTimeFunc();
+// The file layer installs its disc-error check (FileAsyncCheckError) here;
+// SysReleaseTimeFunc calls it when set. Returns the one it replaces.
+using SysDiscErrorCheckFunc = void (*)();
+SysDiscErrorCheckFunc SysSetDiscErrorCheck(SysDiscErrorCheckFunc fn);
 
+// Returns the previous setting.
 u32 SysEnableReset(u32 enable);
+// Acts on a latched reset request; once per frame and inside blocking waits.
 void SysCheckReset();
-void SysResetSystem(u32 forceMenu);
+// Prepares the hardware and restarts the system; does not return.
+[[noreturn]] void SysResetSystem(u32 forceMenu);
 
+// Sets the clock from the console's time base.
 void SysInitRealTimeClock();
+// Advances the clock by one retrace.
 void SysUpdateRealTimeClock();
 const SysClock_t* SysGetClock();
-
-u32 DateIsYearLeap(u32 year);
-u32 DateGetNumDaysInYear(u32 year);
-u32 DateGetNumDaysInMonth(u32 month, u32 year);
+// Seconds since 1970-01-01 00:00:00 as the clock counts them.
+u32 SysGetClockSeconds();

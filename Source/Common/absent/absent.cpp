@@ -1,0 +1,159 @@
+// Absent subsystems: table registry, call journal and pair checks.
+#include "Source/Common/absent/absent.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr u32 kJournalSize = 1024;
+constexpr u32 kMaxTables = 64;
+
+// Constant-initialised, so tables may register from any static constructor;
+// nothing here allocates.
+struct State {
+  std::mutex lock;
+  AbsentTableC* tables[kMaxTables] = {};
+  u32 numTables = 0;
+  AbsentJournalEntryT journal[kJournalSize] = {};
+  u64 total = 0;
+};
+constinit State g_state;
+
+State& GetState() { return g_state; }
+
+void DefaultFail(const char* subsystem, const char* call, const char* problem) {
+  std::fprintf(stderr, "absent: %s: %s: %s\n", subsystem, call, problem);
+  std::abort();
+}
+
+AbsentFailFuncT g_fail = DefaultFail;
+
+}  // namespace
+
+AbsentTableC::AbsentTableC(u32 subsystem, const char* subsystemName, const char* folder, const AbsentCallT* calls,
+                           u32 numCalls)
+    : m_uSubsystem(subsystem), m_pSubsystemName(subsystemName), m_pFolder(folder), m_pCalls(calls),
+      m_uNumCalls(numCalls) {
+  u32 n = 0;
+  for (u32 i = 0; i < numCalls; ++i) {
+    bool known = false;
+    for (u32 j = 0; j < n; ++j) known = known || std::strcmp(m_aServices[j], calls[i].pService) == 0;
+    if (!known && n < kMaxServices) m_aServices[n++] = calls[i].pService;
+  }
+  State& s = GetState();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (s.numTables < kMaxTables) s.tables[s.numTables++] = this;
+}
+
+void AbsentTableC::Reset() { std::fill(std::begin(m_aUp), std::end(m_aUp), u8(0)); }
+
+u32 AbsentTableC::Call(const char* name) {
+  const AbsentCallT* call = nullptr;
+  for (u32 i = 0; i < m_uNumCalls && !call; ++i)
+    if (std::strcmp(m_pCalls[i].pName, name) == 0) call = &m_pCalls[i];
+  const char* problem = nullptr;
+  u32 answer = 0;
+  {
+    State& s = GetState();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.journal[s.total % kJournalSize] = {s.total + 1, m_pSubsystemName, call ? call->pName : name};
+    ++s.total;
+    if (!call) {
+      problem = "not in the module's absent table";
+    } else {
+      u32 svc = 0;
+      while (svc < kMaxServices && m_aServices[svc] && std::strcmp(m_aServices[svc], call->pService) != 0) ++svc;
+      u8& up = m_aUp[svc < kMaxServices ? svc : 0];
+      switch (call->eKind) {
+        case ABSENT_INIT:
+          if (up) problem = "initialised twice";
+          up = 1;
+          break;
+        case ABSENT_SHUTDOWN:
+          if (!up) problem = "shut down while not initialised";
+          up = 0;
+          break;
+        case ABSENT_USE:
+          if (!up) problem = "used while not initialised";
+          break;
+        case ABSENT_FREE:
+          break;
+        case ABSENT_QUERY_UP:
+          answer = up;
+          break;
+      }
+    }
+  }
+  if (problem) g_fail(m_pSubsystemName, name, problem);
+  return answer;
+}
+
+AbsentFailFuncT AbsentSetFailFunc(AbsentFailFuncT func) {
+  AbsentFailFuncT old = g_fail;
+  g_fail = func ? func : DefaultFail;
+  return old;
+}
+
+u32 AbsentGetJournal(AbsentJournalEntryT* out, u32 max) {
+  State& s = GetState();
+  std::lock_guard<std::mutex> g(s.lock);
+  u64 kept = std::min<u64>(s.total, kJournalSize);
+  u32 n = u32(std::min<u64>(kept, max));
+  for (u32 i = 0; i < n; ++i) out[i] = s.journal[(s.total - n + i) % kJournalSize];
+  return n;
+}
+
+u64 AbsentGetJournalTotal() {
+  State& s = GetState();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.total;
+}
+
+void AbsentResetAll() {
+  State& s = GetState();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.total = 0;
+  for (u32 i = 0; i < s.numTables; ++i) s.tables[i]->Reset();
+}
+
+namespace {
+struct Sorted {
+  AbsentTableC* t[kMaxTables];
+  u32 size;
+};
+// The tables by subsystem, then folder, so the listing never depends on the
+// order of static construction.
+Sorted SortedTables() {
+  State& s = GetState();
+  std::lock_guard<std::mutex> g(s.lock);
+  Sorted r{};
+  r.size = s.numTables;
+  std::copy(s.tables, s.tables + s.numTables, r.t);
+  std::sort(r.t, r.t + r.size, [](const AbsentTableC* a, const AbsentTableC* b) {
+    if (a->Subsystem() != b->Subsystem()) return a->Subsystem() < b->Subsystem();
+    return std::strcmp(a->Folder(), b->Folder()) < 0;
+  });
+  return r;
+}
+}  // namespace
+
+u32 AbsentNumSubsystems() {
+  Sorted t = SortedTables();
+  u32 n = 0;
+  for (u32 i = 0; i < t.size; ++i) n += (i == 0 || t.t[i]->Subsystem() != t.t[i - 1]->Subsystem()) ? 1 : 0;
+  return n;
+}
+
+void AbsentPrintSubsystems(std::FILE* out) {
+  Sorted s = SortedTables();
+  AbsentTableC** t = s.t;
+  for (u32 i = 0; i < s.size; ++i) {
+    if (i == 0 || t[i]->Subsystem() != t[i - 1]->Subsystem())
+      std::fprintf(out, "absent: subsystem %u %s:", t[i]->Subsystem(), t[i]->SubsystemName());
+    for (u32 c = 0; c < t[i]->NumCalls(); ++c) std::fprintf(out, " %s", t[i]->GetCall(c).pName);
+    if (i + 1 == s.size || t[i + 1]->Subsystem() != t[i]->Subsystem()) std::fprintf(out, "\n");
+  }
+}

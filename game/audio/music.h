@@ -1,0 +1,12 @@
+// Music player: the playlist on the music stream in the front end, during
+// loads and in races.
+#pragma once
+#include "platform/types.h"
+
+// Starts music (playlist manager, settings); returns 1.
+u32 MusicInit();
+// Stops music; returns 1.
+u32 MusicShutdown();
+// The player's per-frame step; also run before every flow-module start so
+// music keeps playing through long loads.
+void MusicProcess();

@@ -1,0 +1,54 @@
+// Flow group 7, FGLightningC "Lightning_Group": stages, transitions and module lists.
+#include "game/flow/fggroups.h"
+#include "game/flow/fmmodules.h"
+
+namespace {
+
+const FlowStageT _lightningGroupStages[] = {
+    {FS_LIGHTNING_SCENARIO_SETUP, "Lightning Scenario Setup"},
+    {FS_LIGHTNING_SCENARIO_RACE, "Lightning Scenario Race"},
+    {FS_LIGHTNING_PAUSE, "Lightning Pause"},
+    {FS_LIGHTNING_RESUME, "Lightning Resume"},
+    {FS_LIGHTNING_RESULTS, "Lightning Results"},
+    {FS_LIGHTNING_QUIT, "Lightning Quit"},
+    {FS_LIGHTNING_SHUTDOWN, "Lightning Shutdown"},
+    {-1, nullptr},
+};
+
+const FlowStageTransitionT _lightningTransitions[] = {
+    {52, 53}, {53, 54}, {53, 52}, {53, 56}, {54, 55}, {54, 56}, {54, 57}, {55, 53}, {56, 53}, {56, 52},
+    {52, 58},
+    {-1, -1},
+};
+
+// Stages 52, 53, 54, 55, 56.
+const FlowModuleListEntryT _lightningModules[] = {
+    {&FMResource}, {&FMStatMgr}, {&FMStylePointMonitor}, {&FMLightning}, {&FMPlayerManager}, {nullptr},
+};
+
+// Stage 58.
+const FlowModuleListEntryT _lightningShutdownModules[] = {
+    {nullptr},
+};
+
+const GSStageModuleListT _lightningStageLists[] = {
+    {FS_LIGHTNING_SCENARIO_SETUP, _lightningModules},
+    {FS_LIGHTNING_SCENARIO_RACE, _lightningModules},
+    {FS_LIGHTNING_PAUSE, _lightningModules},
+    {FS_LIGHTNING_RESUME, _lightningModules},
+    {FS_LIGHTNING_RESULTS, _lightningModules},
+    {FS_LIGHTNING_SHUTDOWN, _lightningShutdownModules},
+    {-1, nullptr},
+};
+
+}  // namespace
+
+const FlowStageT* FGLightningC::GSGetStageList() const { return _lightningGroupStages; }
+const FlowStageTransitionT* FGLightningC::GSGetTransitionList() const { return _lightningTransitions; }
+const FlowModuleListEntryT* FGLightningC::GSGetStageModuleList(int stage) const {
+  return GSFindStageModuleList(_lightningStageLists, stage);
+}
+const char* FGLightningC::GSGetGroupName() const { return "Lightning_Group"; }
+
+void FGLightningC::GSProcess() {}
+u8 FGLightningC::GSTransition(int, int) { return 1; }

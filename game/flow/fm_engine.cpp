@@ -1,0 +1,141 @@
+// Flow modules: engine core services.
+#include "game/flow/fmmodules.h"
+
+// ---- FMDMA
+static const FlowModuleListEntryT _FMDMADependencies[] = {{&FMObject}, {nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleDMAC, FMDMA, "DMA", _FMDMADependencies, nullptr)
+u32 FlowModuleDMAC::GSStart() { return 1; }
+u32 FlowModuleDMAC::GSStop() { return 1; }
+
+// ---- FMDMAMem
+static const FlowModuleListEntryT _FMDMAMemDependencies[] = {{&FMObject}, {nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleDMAMemC, FMDMAMem, "DMAMem", _FMDMAMemDependencies, nullptr)
+u32 FlowModuleDMAMemC::GSStart() { return 1; }
+u32 FlowModuleDMAMemC::GSStop() { return 1; }
+
+// ---- FMDMAResizeFEToRace
+static const FlowModuleListEntryT _FMDMAResizeFEToRaceDependencies[] = {{&FMGlibRender}, {nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleDMAResizeFEToRaceC, FMDMAResizeFEToRace, "DMAResizeFEToRace", _FMDMAResizeFEToRaceDependencies, nullptr)
+u32 FlowModuleDMAResizeFEToRaceC::GSStart() { return 1; }
+u32 FlowModuleDMAResizeFEToRaceC::GSStop() { return 1; }
+
+// ---- FMDMAResizeRaceToFE
+static const FlowModuleListEntryT _FMDMAResizeRaceToFEDependencies[] = {{&FMGlibRender}, {nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleDMAResizeRaceToFEC, FMDMAResizeRaceToFE, "DMAResizeRaceToFE", _FMDMAResizeRaceToFEDependencies, nullptr)
+u32 FlowModuleDMAResizeRaceToFEC::GSStart() { return 1; }
+u32 FlowModuleDMAResizeRaceToFEC::GSStop() { return 1; }
+
+// ---- FMDebug
+static const FlowModuleListEntryT _FMDebugDependencies[] = {{nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleDebugC, FMDebug, "Debug", _FMDebugDependencies, nullptr)
+u32 FlowModuleDebugC::GSStart() { return 1; }
+u32 FlowModuleDebugC::GSStop() { return 1; }
+
+// ---- FMFileCache
+static const FlowModuleListEntryT _FMFileCacheDependencies[] = {{&FMFileIO}, {nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleFileCacheC, FMFileCache, "FileCache", _FMFileCacheDependencies, nullptr)
+u32 FlowModuleFileCacheC::GSStart() { return 1; }
+u32 FlowModuleFileCacheC::GSStop() { return 1; }
+
+// ---- FMFileCacheProcess
+static const FlowModuleListEntryT _FMFileCacheProcessDependencies[] = {{&FMFileCache}, {nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleFileCacheProcessC, FMFileCacheProcess, "FileCacheProcess", _FMFileCacheProcessDependencies, nullptr)
+u32 FlowModuleFileCacheProcessC::GSStart() { return 1; }
+u32 FlowModuleFileCacheProcessC::GSStop() { return 1; }
+
+// ---- FMFileIO
+static const FlowModuleListEntryT _FMFileIODependencies[] = {{nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleFileIOC, FMFileIO, "FileIO", _FMFileIODependencies, nullptr)
+u32 FlowModuleFileIOC::GSStart() { return 1; }
+u32 FlowModuleFileIOC::GSStop() { return 1; }
+
+// ---- FMMath
+static const FlowModuleListEntryT _FMMathDependencies[] = {{nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleMathC, FMMath, "Math", _FMMathDependencies, nullptr)
+u32 FlowModuleMathC::GSStart() { return 1; }
+u32 FlowModuleMathC::GSStop() { return 1; }
+
+// ---- FMMatrix
+static const FlowModuleListEntryT _FMMatrixDependencies[] = {{nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleMatrixC, FMMatrix, "Matrix", _FMMatrixDependencies, nullptr)
+u32 FlowModuleMatrixC::GSStart() { return 1; }
+u32 FlowModuleMatrixC::GSStop() { return 1; }
+
+// ---- FMObject
+static const FlowModuleListEntryT _FMObjectDependencies[] = {{nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleObjectC, FMObject, "Object", _FMObjectDependencies, nullptr)
+u32 FlowModuleObjectC::GSStart() { return 1; }
+u32 FlowModuleObjectC::GSStop() { return 1; }
+
+// ---- FMOnlineMemory
+static const FlowModuleListEntryT _FMOnlineMemoryDependencies[] = {{nullptr}};
+GS_DEFINE_FLOW_MODULE(FMOnlineMemoryC, FMOnlineMemory, "OnlineMemory", _FMOnlineMemoryDependencies, nullptr)
+u32 FMOnlineMemoryC::GSStart() { return 1; }
+u32 FMOnlineMemoryC::GSStop() { return 1; }
+
+// ---- FMOscilloscope
+static const FlowModuleListEntryT _FMOscilloscopeDependencies[] = {{&FMGlib}, {nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleOscilloscopeC, FMOscilloscope, "Oscilloscope", _FMOscilloscopeDependencies, nullptr)
+u32 FlowModuleOscilloscopeC::GSStart() { return 1; }
+u32 FlowModuleOscilloscopeC::GSStop() { return 1; }
+
+// ---- FMProfile
+static const FlowModuleListEntryT _FMProfileDependencies[] = {{nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleProfileC, FMProfile, "Profile", _FMProfileDependencies, nullptr)
+u32 FlowModuleProfileC::GSStart() { return 1; }
+u32 FlowModuleProfileC::GSStop() { return 1; }
+
+// ---- FMQuickloadFrontend
+static const FlowModuleListEntryT _FMQuickloadFrontendDependencies[] = {{&FMResource}, {nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleQuickloadFrontendC, FMQuickloadFrontend, "QuickloadFrontend", _FMQuickloadFrontendDependencies, nullptr)
+u32 FlowModuleQuickloadFrontendC::GSStart() { return 1; }
+u32 FlowModuleQuickloadFrontendC::GSStop() { return 1; }
+
+// ---- FMQuickloadInGame
+static const FlowModuleListEntryT _FMQuickloadInGameDependencies[] = {{&FMResource}, {nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleQuickloadInGameC, FMQuickloadInGame, "QuickloadInGame", _FMQuickloadInGameDependencies, nullptr)
+u32 FlowModuleQuickloadInGameC::GSStart() { return 1; }
+u32 FlowModuleQuickloadInGameC::GSStop() { return 1; }
+
+// ---- FMRand
+static const FlowModuleListEntryT _FMRandDependencies[] = {{&FMTime}, {nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleRandC, FMRand, "Rand", _FMRandDependencies, nullptr)
+u32 FlowModuleRandC::GSStart() { return 1; }
+u32 FlowModuleRandC::GSStop() { return 1; }
+
+// ---- FMResource
+static const FlowModuleListEntryT _FMResourceDependencies[] = {{nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleResourceC, FMResource, "Resource", _FMResourceDependencies, nullptr)
+u32 FlowModuleResourceC::GSStart() { return 1; }
+u32 FlowModuleResourceC::GSStop() { return 1; }
+
+// ---- FMSharedMem
+static const FlowModuleListEntryT _FMSharedMemDependencies[] = {{nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleSharedMemC, FMSharedMem, "SharedMem", _FMSharedMemDependencies, nullptr)
+u32 FlowModuleSharedMemC::GSStart() { return 1; }
+u32 FlowModuleSharedMemC::GSStop() { return 1; }
+
+// ---- FMSharedMemAnimSound
+static const FlowModuleListEntryT _FMSharedMemAnimSoundDependencies[] = {{&FMSharedMem}, {nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleSharedMemAnimSoundC, FMSharedMemAnimSound, "SharedMemAnimSound", _FMSharedMemAnimSoundDependencies, nullptr)
+u32 FlowModuleSharedMemAnimSoundC::GSStart() { return 1; }
+u32 FlowModuleSharedMemAnimSoundC::GSStop() { return 1; }
+
+// ---- FMSort
+static const FlowModuleListEntryT _FMSortDependencies[] = {{nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleSortC, FMSort, "Sort", _FMSortDependencies, nullptr)
+u32 FlowModuleSortC::GSStart() { return 1; }
+u32 FlowModuleSortC::GSStop() { return 1; }
+
+// ---- FMTime
+static const FlowModuleListEntryT _FMTimeDependencies[] = {{nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleTimeC, FMTime, "Time", _FMTimeDependencies, nullptr)
+u32 FlowModuleTimeC::GSStart() { return 1; }
+u32 FlowModuleTimeC::GSStop() { return 1; }
+
+// ---- FMUSBKeyboard
+static const FlowModuleListEntryT _FMUSBKeyboardDependencies[] = {{nullptr}};
+static const FlowModuleListEntryT _FMUSBKeyboardAntiDependencies[] = {{nullptr}};
+GS_DEFINE_FLOW_MODULE(FlowModuleUSBKeyboardC, FMUSBKeyboard, "USB Keyboard", _FMUSBKeyboardDependencies, _FMUSBKeyboardAntiDependencies)
+u32 FlowModuleUSBKeyboardC::GSStart() { return 1; }
+u32 FlowModuleUSBKeyboardC::GSStop() { return 1; }

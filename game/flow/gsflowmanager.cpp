@@ -1,0 +1,57 @@
+// The game's flow manager and the flow-module base.
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/glib/glib.h"
+#include "game/audio/music.h"
+#include "game/flow/fggroups.h"
+
+GSFlowManagerC flowManager;
+
+int GSFlowManagerC::GSGetNumGroups() { return FG_NUM_GROUPS; }
+
+namespace {
+template <class G>
+FlowGroupC* NewGroup() {
+  return new (u32(0)) G();
+}
+}  // namespace
+
+FlowGroupC* GSFlowManagerC::GSCreateGroup(int groupId) {
+  switch (groupId) {
+    case FG_MAIN: return NewGroup<FGMainC>();
+    case FG_INTERFACE: return NewGroup<FGInterfaceC>();
+    case FG_RACE: return NewGroup<FGRaceC>();
+    case FG_QUICK_RACE: return NewGroup<FGQuickRaceC>();
+    case FG_SEASON: return NewGroup<FGSeasonC>();
+    case FG_CAREER: return NewGroup<FGCareerC>();
+    case FG_MEMORY_CARD: return NewGroup<FGMemoryCardC>();
+    case FG_LIGHTNING: return NewGroup<FGLightningC>();
+    case FG_VICTORY_LANE: return NewGroup<FGVictoryLaneC>();
+    case FG_SPEED_ZONE: return NewGroup<FGSpeedZoneC>();
+    case FG_SIMULATION: return NewGroup<FGSimulationC>();
+    case FG_PROLOGUE: return NewGroup<FGPrologueC>();
+    case FG_BOOT: return NewGroup<FGBootC>();
+    case FG_DRAVIN: return NewGroup<FGDravinC>();
+    case FG_AUTOSAVE: return NewGroup<FGAutosaveC>();
+    default: return nullptr;
+  }
+}
+
+// The group came from the heap manager: destroy it, then give its block back.
+void GSFlowManagerC::GSDestroyGroup(int, FlowGroupC* group) {
+  if (!group) return;
+  group->~FlowGroupC();
+  MemFree(group);
+}
+
+void GSFlowModuleC::GSPreModuleStart(FlowModuleC*) { MusicProcess(); }
+void GSFlowModuleC::GSPostModuleStart(FlowModuleC*) {}
+void GSFlowModuleC::GSPreModuleStop(FlowModuleC*) {
+  if (GlibIsActive()) GlibSyncFrame();
+}
+void GSFlowModuleC::GSPostModuleStop(FlowModuleC*) {}
+
+const FlowModuleListEntryT* GSFindStageModuleList(const GSStageModuleListT* map, int stage) {
+  for (const GSStageModuleListT* e = map; e->eStageId != -1; ++e)
+    if (e->eStageId == stage) return e->pList;
+  return nullptr;
+}

@@ -1,0 +1,32 @@
+// The program's outermost control: start-up, the per-frame main loop, the
+// orderly stop of every flow group and the engine shutdown.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "platform/types.h"
+
+// Exit flags of the main loop: leave the loop; after shutdown, return to the
+// console's menu.
+extern u8 bExitGame;
+extern u8 bGoToMemoryManager;
+
+// Ends the main loop after the current frame; goToMenu 1 resets into the
+// console's menu after shutdown.
+void QuitVeltra(unsigned char goToMenu);
+
+struct VeltraOptionsT {
+  std::string disc;
+  s64 frames = -1;  // stop after this many frames; -1 runs until asked to quit
+  bool virtualClock = false;
+  std::string script;
+};
+
+// Parses the command line. On a bad command line returns false with a message
+// for the user in *error.
+bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOptionsT* out, std::string* error);
+
+// Applies the options, runs start-up, the main loop and shutdown, logging to
+// log. Returns the program's exit code: 0 after an orderly shutdown, 2 when an
+// option cannot be honoured.
+int VeltraRun(const VeltraOptionsT& options, std::FILE* log);

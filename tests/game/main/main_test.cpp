@@ -1,0 +1,234 @@
+// Start-up, main loop and shutdown: heap placement, the command line, whole
+// runs of the program and the two maths routines of the main init.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/absent/absent.h"
+#include "Source/NGC/main/mainmath.h"
+#include "Source/NGC/main/platform_main.h"
+#include "game/flow/gsmain.h"
+#include "platform/memmap.h"
+#include "platform/os.h"
+
+namespace {
+
+TEST(HeapPlacement, ArenaAboveTheCapGivesA24MiBMainHeap) {
+  struct Case {
+    u32 arenaHi;
+    u32 wantEnd;
+  };
+  const u32 lo = OSGetArenaLo();
+  const u32 savedHi = OSGetArenaHi();
+  const Case cases[] = {
+      {plat::kArenaCap, plat::kArenaCap},              // exactly the cap: no change
+      {plat::kArenaCap + 0x800000, plat::kArenaCap},   // larger console: capped
+      {plat::kArenaCap - 0x10000, plat::kArenaCap - 0x10000},
+  };
+  for (const Case& c : cases) {
+    OSSetArenaHi(c.arenaHi);
+    PlatformInitPreLLAPI();
+    EXPECT_EQ(_VeltraMainInit_MainHeap.HeapAddr, lo);
+    EXPECT_EQ(_VeltraMainInit_SndEventHeap.HeapAddr, c.wantEnd - 0x5000) << std::hex << c.arenaHi;
+    EXPECT_EQ(_VeltraMainInit_SndEventHeap.HeapAddr + _VeltraMainInit_SndEventHeap.HeapSize, c.wantEnd);
+    EXPECT_EQ(_VeltraMainInit_MainHeap.HeapAddr + _VeltraMainInit_MainHeap.HeapSize,
+              _VeltraMainInit_SndEventHeap.HeapAddr);
+  }
+  OSSetArenaHi(savedHi);
+}
+
+TEST(HeapPlacement, FixedHeapsAndTheExternalHeapEndingAtTheVmWindow) {
+  PlatformInitPreLLAPI();
+  EXPECT_STREQ(_VeltraMainInit_DBHeap.HeapName, "DB");
+  EXPECT_EQ(_VeltraMainInit_DBHeap.HeapAddr, plat::kDbHeapAddr);
+  EXPECT_EQ(_VeltraMainInit_DBHeap.HeapSize, 0xB4000u);
+  EXPECT_EQ(_VeltraMainInit_VmemHeap.HeapAddr, plat::kSwapHeapAddr);
+  EXPECT_EQ(_VeltraMainInit_VmemHeap.HeapSize, 0xC8000u);
+  EXPECT_EQ(_VeltraMainInit_VmemHeap.HeapID, 0x10u);
+  EXPECT_EQ(_VeltraMainInit_MainHeap.BlockAlign, 128);
+  EXPECT_EQ(_VeltraMainInit_AuxRamHeap.HeapAddr, AuxRamInit() + 256);
+  EXPECT_EQ(_VeltraMainInit_AuxRamHeap.HeapAddr + _VeltraMainInit_AuxRamHeap.HeapSize, 0xA84000u);
+}
+
+TEST(FastCast, RegistersConvertIntegersAndFixedPoint) {
+  _MainInitFastCast();
+  EXPECT_EQ(MainQuantLoad(2, 200), 200.0f);
+  EXPECT_EQ(MainQuantLoad(4, -3), -3.0f);
+  EXPECT_EQ(MainQuantLoad(6, 0x4000), 0.5f);
+  EXPECT_EQ(MainQuantLoad(6, -0x8000), -1.0f);
+  EXPECT_EQ(MainQuantStore(2, 300.0f), 255);
+  EXPECT_EQ(MainQuantStore(5, -2.75f), -2);
+  EXPECT_EQ(MainQuantStore(6, 1234.0f), 1234);
+}
+
+TEST(Options, CommandLines) {
+  struct Case {
+    std::vector<const char*> args;
+    bool ok;
+    std::string disc;
+    s64 frames;
+    bool virt;
+  };
+  const Case cases[] = {
+      {{}, true, "DEF", -1, false},
+      {{"--virtual", "--frames", "300"}, true, "DEF", 300, true},
+      {{"--disc", "/tmp/d", "--frames", "0"}, true, "/tmp/d", 0, false},
+      {{"--frames"}, false, "", 0, false},
+      {{"--frames", "x3"}, false, "", 0, false},
+      {{"--frames", "-1"}, false, "", 0, false},
+      {{"--bogus"}, false, "", 0, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv = {const_cast<char*>("veltra")};
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    VeltraOptionsT o;
+    std::string err;
+    bool ok = VeltraParseOptions(int(argv.size()), argv.data(), "DEF", &o, &err);
+    ASSERT_EQ(ok, c.ok) << (c.args.empty() ? "" : c.args[0]);
+    if (!ok) {
+      EXPECT_FALSE(err.empty());
+      continue;
+    }
+    EXPECT_EQ(o.disc, c.disc);
+    EXPECT_EQ(o.frames, c.frames);
+    EXPECT_EQ(o.virtualClock, c.virt);
+  }
+}
+
+std::string RunToText(const VeltraOptionsT& o, int* rc) {
+  AbsentResetAll();
+  char buf[16384] = {};
+  std::FILE* f = fmemopen(buf, sizeof buf - 1, "w");
+  *rc = VeltraRun(o, f);
+  std::fclose(f);
+  return buf;
+}
+
+VeltraOptionsT VirtualRun(s64 frames) {
+  VeltraOptionsT o;
+  const char* disc = std::getenv("VELTRA_DISC");
+  o.disc = disc ? disc : "/tmp";
+  o.virtualClock = true;
+  o.frames = frames;
+  return o;
+}
+
+TEST(Run, StartsMainAndInterfaceThenStopsDownwardAndShutsDown) {
+  int rc = -1;
+  std::string log = RunToText(VirtualRun(5), &rc);
+  EXPECT_EQ(rc, 0);
+  const char* order[] = {
+      "absent: subsystem 7 Rendering engine",
+      "init: PlatformInitPreLLAPI",
+      "init: DSInit",
+      "init: MemInit",
+      "init: PlatformInitMemHeaps",
+      "init: SysInit",
+      "init: TrashInit",
+      "init: PlatformInitPostLLAPI",
+      "flow: start group 0 \"Main Group\" at stage 0 \"Main Stage\"",
+      "flow: start group 1 \"Interface_Group\" at stage 2 \"Interface Boot\"",
+      "flow: stop group 1 \"Interface_Group\"",
+      "flow: stop group 0 \"Main Group\"",
+      "shutdown: SysShutdown",
+      "shutdown: MemDumpShutdown",
+      "shutdown: PlatformShutdown",
+      "shutdown: MemShutdown",
+      "shutdown: DSShutdown",
+      "veltra: orderly shutdown after 5 frames",
+  };
+  size_t at = 0;
+  for (const char* line : order) {
+    size_t p = log.find(line, at);
+    ASSERT_NE(p, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+    at = p;
+  }
+  EXPECT_EQ(bExitGame, 1);
+  EXPECT_EQ(bGoToMemoryManager, 0);
+}
+
+TEST(Run, TwoRunsLogTheSame) {
+  int rc1 = -1, rc2 = -1;
+  std::string a = RunToText(VirtualRun(30), &rc1);
+  std::string b = RunToText(VirtualRun(30), &rc2);
+  EXPECT_EQ(rc1, 0);
+  EXPECT_EQ(rc2, 0);
+  EXPECT_EQ(a, b);
+}
+
+TEST(Run, ZeroFramesRunsNoFrame) {
+  int rc = -1;
+  std::string log = RunToText(VirtualRun(0), &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(log.find("after 0 frames"), std::string::npos) << log;
+}
+
+TEST(Run, UnavailableScriptAndMissingDiscAreRefused) {
+  VeltraOptionsT o = VirtualRun(1);
+  o.script = "input.txt";
+  int rc = -1;
+  RunToText(o, &rc);
+  EXPECT_EQ(rc, 2);
+  o = VirtualRun(1);
+  o.disc = "/nonexistent/veltra-disc";
+  RunToText(o, &rc);
+  EXPECT_EQ(rc, 2);
+}
+
+TEST(RunDeathTest, GoingToTheMemoryManagerResetsTheSystem) {
+  EXPECT_EXIT(PlatformGoToMemoryManager(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Run, ProgramLogsTheSameTwiceAndExitsZero) {
+  const std::string exe = std::string(VELTRA_BINARY_DIR) + "/veltra";
+  if (std::FILE* probe = std::fopen(exe.c_str(), "rb")) {
+    std::fclose(probe);
+  } else {
+    GTEST_SKIP() << exe << " is not built";
+  }
+  auto run = [&](int* status) {
+    std::string out;
+    std::FILE* p = popen((exe + " --virtual --frames 300 2>&1").c_str(), "r");
+    char buf[512];
+    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+    *status = p ? pclose(p) : -1;
+    return out;
+  };
+  int s1 = -1, s2 = -1;
+  std::string a = run(&s1), b = run(&s2);
+  EXPECT_EQ(s1, 0);
+  EXPECT_EQ(s2, 0);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a.find("orderly shutdown after 300 frames"), std::string::npos) << a;
+}
+
+TEST(MainMaths, Move3dMovesAlongTheRotatedYAxis) {
+  Vec4_t p = {1.0f, 2.0f, 3.0f, 7.0f};
+  Move3d(&p, 0, 0, 5.0f);
+  EXPECT_FLOAT_EQ(p.vy, 7.0f);
+  EXPECT_FLOAT_EQ(p.vx, 1.0f);
+  EXPECT_FLOAT_EQ(p.vw, 7.0f);
+  // A quarter turn about z turns +y toward -x.
+  Vec4_t q = {0, 0, 0, 0};
+  Move3d(&q, 0x400000, 0, 2.0f);
+  EXPECT_NEAR(q.vx, -2.0f, 1e-5f);
+  EXPECT_NEAR(q.vy, 0.0f, 1e-5f);
+}
+
+TEST(MainMaths, EulerToOrientKeepsTranslationAndSetsBottomRow) {
+  Mat_t m;
+  for (int i = 0; i < 16; ++i) m.m[i] = 9.0f;
+  m.m[3] = 4.0f;
+  m.m[7] = 5.0f;
+  m.m[11] = 6.0f;
+  Orient3_t a = {0, 0, 0x1000000};  // a whole turn masks to none
+  MathBasicEulerToOrientMat(&a, &m);
+  const float want[16] = {1, 0, 0, 4, 0, 1, 0, 5, 0, 0, 1, 6, 0, 0, 0, 1};
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.m[i], want[i], 1e-6f) << i;
+}
+
+}  // namespace
