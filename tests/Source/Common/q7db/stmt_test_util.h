@@ -16,6 +16,7 @@ class StmtTest : public QDbTest {
   void SetUp() override {
     QDbTest::SetUp();
     ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
+    ASSERT_EQ(QDbTblDefaultDbPush(kDb, nullptr, nullptr), QDB_ERROR_NONE);
   }
   void TearDown() override {
     QDbSQLShutdown();
