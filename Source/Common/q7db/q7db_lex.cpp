@@ -176,6 +176,20 @@ void Q7DB_Lexer_GetTokens(Q7DB_Lexer_t* l, u32 firstOffset) {
       p = Q7DB_Lexer_Identifier(l, p);
     } else if (c >= 0x80) {
       Emit(l, Q7DB_TOKEN_TYPE(c - 0x80), p);
+      // A byte of a value-carrying kind has no value of its own: it gets a
+      // neutral one rather than whatever the slot held.
+      Q7DB_Token_t& t = l->TokenList[l->nTokens - 1];
+      switch (t.Type) {
+        case TOKEN_STRING_LITERAL: t.Data.stringData = ""; break;
+        case TOKEN_STRING_IDENTIFIER:
+          t.Data.nStringSize = 4;
+          t.pSource = "\xFF\xFF\xFF\xFF";
+          break;
+        case TOKEN_IDENTIFIER:
+        case TOKEN_INTCONSTANT:
+        case TOKEN_FLOATCONSTANT: t.Data.intData = 0; break;
+        default: break;
+      }
       ++p;
     } else if (IsDigit(c) || (c == '-' && IsDigit(u8(p[1])))) {
       p = Q7DB_Lexer_Number(l, p);
