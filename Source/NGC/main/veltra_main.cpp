@@ -35,6 +35,7 @@ void VeltraMainInit() {
   TrashInit(512, 256);
   // From here on allocations without a heap id go to MAIN.
   MemSetDefaultHeap(MEM_HEAP_MAIN);
+  MemRouteOperators(1);
   Step("init: PlatformInitPostLLAPI");
   PlatformInitPostLLAPI();
 }
