@@ -19,3 +19,13 @@ u32 DSShutdown() {
   g_active = 0;
   return SysSetLastErrorFunc(0);
 }
+
+namespace {
+u32 g_alignment = 4;
+}
+
+u32 DSSetAlignment(u32 Alignment) {
+  u32 old = g_alignment;
+  g_alignment = Alignment;
+  return old;
+}
