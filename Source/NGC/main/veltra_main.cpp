@@ -3,6 +3,7 @@
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/ds/ds.h"
+#include "Source/Common/fileio/file.h"
 #include "Source/Common/system/sys.h"
 #include "Source/Common/trash/trash.h"
 #include "Source/NGC/main/memdump.h"
@@ -41,6 +42,8 @@ void VeltraMainInit() {
 }
 
 u32 VeltraMainShutdown() {
+  // The flow's file module has no stop: its memory and locks go before the heaps.
+  FileShutdown();
   Step("shutdown: SysShutdown");
   SysShutdown();
   Step("shutdown: MemDumpShutdown");
