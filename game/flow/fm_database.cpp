@@ -1,6 +1,8 @@
 // Flow modules: database and save data.
 #include "Source/Common/MemoryCard/memcard.h"
 #include "game/db/dbutil.h"
+#include "game/db/memcardgroup.h"
+#include "game/db/savefile.h"
 #include "game/db/userfile.h"
 #include "game/modes/seasonmgr.h"
 #include "game/flow/fmmodules.h"
@@ -60,7 +62,7 @@ static const FlowModuleListEntryT _FMMemoryCardVeltraAntiDependencies[] = {{null
 GS_DEFINE_FLOW_MODULE(FlowModuleMemoryCardVeltraC, FMMemoryCardVeltra, "MemoryCardVELTRA", _FMMemoryCardVeltraDependencies, _FMMemoryCardVeltraAntiDependencies)
 u32 FlowModuleMemoryCardVeltraC::GSStart() {
   MemoryCardStartGroup();
-  MemoryCardSetPort(0);
+  MemoryCardSetPort(MEMC_PORT_1);
   MemoryCardSetPollingType(79);
   MemoryCardEnablePolling(1);
   return 1;
