@@ -51,12 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = (Start(), true);
   (void)started;
   if (size < 1) return 0;
-  std::vector<u8> img(data + 1, data + size);
-  if (data[0] & 1) dbbuild::FixImageCRCs(img);
+  // The engine's operator new draws on the game heaps: keep the copy off them.
+  static u8 img[1 << 16];
+  size_t n = size - 1 < sizeof img ? size - 1 : sizeof img;
+  std::memcpy(img, data + 1, n);
+  if (data[0] & 1) dbbuild::FixImageCRCs(img, n);
   static const QDbLoadTypeE kinds[] = {QDB_LOADTYPE_REPLACE, QDB_LOADTYPE_APPEND, QDB_LOADTYPE_TABLEAPPEND,
                                        QDB_LOADTYPE_TABLEREPLACE};
   QDbLoadTypeE kind = kinds[(data[0] >> 1) & 3];
-  if (QDbExtLoadFromMemory(kDb, img.data(), u32(img.size()), kind) == QDB_ERROR_NONE || (data[0] & 8)) {
+  if (QDbExtLoadFromMemory(kDb, img, u32(n), kind) == QDB_ERROR_NONE || (data[0] & 8)) {
     u32 bytes = 0;
     QDbSave(kDb, &bytes, &kCount);
   }
