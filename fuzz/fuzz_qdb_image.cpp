@@ -48,9 +48,10 @@ const QDbIOCallback_t kCount = {CountOpen, CountClose, CountRead, CountWrite, nu
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool started = (Start(), true);
-  (void)started;
   if (size < 1) return 0;
+  // The game's operator new serves libFuzzer too while the heaps are up, so
+  // they live only for the one input.
+  Start();
   // The engine's operator new draws on the game heaps: keep the copy off them.
   static u8 img[1 << 16];
   size_t n = size - 1 < sizeof img ? size - 1 : sizeof img;
@@ -63,10 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     u32 bytes = 0;
     QDbSave(kDb, &bytes, &kCount);
   }
-  // Keep the database from filling up across runs.
-  if (data[0] & 16) {
-    QDbDestroy(kDb);
-    QDbCreate(kDb, 0xB4000);
-  }
+  QDbShutdown();
+  QDbExtShutdown();
+  MemShutdown();
   return 0;
 }
