@@ -1,6 +1,8 @@
 // Resource-file writer and lister over the engine's hash functions and codecs.
 #include "resfile/resfile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -87,7 +89,13 @@ bool Build(const std::vector<Entry>& entries, const Options& opt, std::vector<u8
     std::vector<u8> b;
     std::string id = name.substr(0, 4);
     if (id == "HSH") id = opt.HashType == 1 ? "HSH1" : "HSH2";
-    if (id == "DATA") return data;
+    const bool decoy = name.size() > 4 && name.back() == '+';
+    if (id == "DATA") {
+      if (!decoy) return data;
+      std::vector<u8> d = data;
+      std::fill(d.begin() + 8, d.end(), 0xEE);
+      return d;
+    }
     b.resize(8);
     std::memcpy(b.data(), id.data(), 4);
     if (id == "DIR1") {
@@ -110,6 +118,7 @@ bool Build(const std::vector<Entry>& entries, const Options& opt, std::vector<u8
         else Put16(b, u16(hashes[i]));
       }
     }
+    if (decoy) std::fill(b.begin() + 8, b.end(), 0xEE);
     PadTo(b, 0, align);
     plat::put_be32(b.data() + 4, u32(b.size()));
     return b;

@@ -20,7 +20,7 @@ struct Options {
   bool Compress = true;  // write a "COMP" block
   // Block order after "TERF" ("DIR1", "COMP", "HSH", "DATA"); blocks absent
   // from the file are skipped. Extra ids are written as empty blocks (for
-  // tests of unknown blocks); "DIR1+" and "DATA+" write a second copy.
+  // tests of unknown blocks); "DIR1+" and "DATA+" write a second copy filled with 0xEE.
   std::vector<std::string> Order = {"DIR1", "COMP", "HSH", "DATA"};
 };
 
