@@ -2,6 +2,7 @@
 //   resfile build OUT [--codec NAME] [--align N] [--hash 0|1|2] LABEL=FILE...
 //   resfile list FILE
 //   resfile extract FILE INDEX OUT
+//   resfile seeds DIR        (fuzz seed corpus under DIR/fuzz_resfile/)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,7 +15,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: resfile build OUT [--codec NAME] [--align N] [--hash 0|1|2] LABEL=FILE...\n"
                "       resfile list FILE\n"
-               "       resfile extract FILE INDEX OUT\n");
+               "       resfile extract FILE INDEX OUT\n"
+               "       resfile seeds DIR\n");
   return 2;
 }
 }  // namespace
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   std::string cmd = argv[1];
   std::string error;
+  if (cmd == "seeds") return resfile::WriteSeeds(argv[2]) ? 0 : 1;
   if (cmd == "build") {
     resfile::Options opt;
     int codec = 0;
