@@ -35,10 +35,11 @@ u32 FlowModuleAnimC::GSStart() {
   } else if (AutographShouldOfferGame()) {
     AutographAnimInit();
   } else {
-    _NMAnim_DynBufferDef[0].pBuffer = SharedMemLockBuffer(0, 2);
-    _NMAnim_DynBufferDef[0].ByteSize = SharedMemGetBufferSize(0);
+    SharedMemLockBuffer(SharedMemE(0), SharedMemSystemE(2));
+    _NMAnim_DynBufferDef[0].pBuffer = SharedMemGetBuffer(SharedMemE(0));
+    _NMAnim_DynBufferDef[0].ByteSize = SharedMemGetBufferSize(SharedMemE(0));
     _NMAnim_DynBufferDef[0].Flags = 0x8000;
-    SharedMemUnlockBuffer(0, 2);
+    SharedMemUnlockBuffer(SharedMemE(0), SharedMemSystemE(2));
     _NMAnim_DynBufferDef[1] = {81920, 0, nullptr};
     _NMAnim_DynBufferDef[2] = {13000, 0, nullptr};
     static AnimFileSetup_t setup;

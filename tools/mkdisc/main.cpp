@@ -3,10 +3,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/QDbExt/qdbext.h"
 #include "dbbuild/dbbuild.h"
+#include "resfile/discfiles.h"
 #include "platform/memmap.h"
 
 namespace {
@@ -45,5 +47,10 @@ int main(int argc, char** argv) {
   }
   std::filesystem::create_directories(argv[1]);
   if (!WriteDatabases(argv[1])) return 1;
+  std::string error;
+  if (!resfile::WriteDiscFiles(argv[1], &error)) {
+    std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
+    return 1;
+  }
   return 0;
 }

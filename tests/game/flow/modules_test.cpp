@@ -78,10 +78,11 @@ class Modules : public ::testing::Test {
 };
 
 TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
-  // The first call each dependency makes when it starts. Game time and the
-  // random stream are built modules now and make no journaled call.
+  // The first call each dependency makes when it starts. Game time, the
+  // random stream and resources are built modules now and make no journaled
+  // call.
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
-      {&FMResource, "ResInit"},           {&FMLogicalTrack, "TrackInit"},   {&FMLogicalCar, "CarPhysInit"},
+      {&FMLogicalTrack, "TrackInit"},   {&FMLogicalCar, "CarPhysInit"},
       {&FMGameManager, "GameManagerInit"},
       {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"}, {&FMGlib, "GlibInit"},
       {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "ParticlesInit"}, {&FMMotionObj, "LLMotObjInit"},
