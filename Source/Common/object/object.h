@@ -3,15 +3,8 @@
 // table of processing functions per object type, run with tick accounting.
 #pragma once
 #include "Source/Common/ds/ds.h"
-#include "platform/types.h"
-
-#if __has_include("Source/Common/vector/vector.h")
 #include "Source/Common/vector/vector.h"
-#else
-struct Vec3_t {
-  float vx, vy, vz;
-};
-#endif
+#include "platform/types.h"
 
 enum ObjErrCode_t : u32 {
   OBJ_ERROR_OBJACTIVE = 0x90001,
