@@ -101,5 +101,6 @@ void ObjClearList(ObjListHdr_t* pList);
 void ObjDelList(ObjListHdr_t* pList);
 // Runs function FuncIndex over every object, in passes of the list's rate.
 void ObjProcessListFunc(ObjListHdr_t* pList, u32 NumTicks, u32 FuncIndex);
-// Runs the list in its own processing mode, in passes of the list's rate.
-void ObjProcessList(ObjListHdr_t* pList, u32 NumTicks);
+// The processing behind ObjProcessListFunc, in any of the processing orders:
+// passes of the list's rate (or one pass of NumTicks for rate -1).
+void _ObjProcessList(ObjListHdr_t* pList, u32 NumTicks, u32 ProcMode, u32 FuncIndex);
