@@ -5,7 +5,7 @@
 #include "Source/Common/q7db/q7db_local.h"
 #include "platform/byteorder.h"
 
-void _QDbDataGetBitData(const u8* row, u32 bitOffset, u32 bits, u32* out, u8 sign) {
+void _QDbDataGetBitDataRef(const u8* row, u32 bitOffset, u32 bits, u32* out, u8 sign) {
   u32 v = 0;
   for (u32 i = 0; i < bits; ++i) {
     u32 k = bitOffset + i;
@@ -15,7 +15,7 @@ void _QDbDataGetBitData(const u8* row, u32 bitOffset, u32 bits, u32* out, u8 sig
   *out = v;
 }
 
-void _QDbDataSetBitData(u8* row, u32 bitOffset, u32 bits, const u32* in) {
+void _QDbDataSetBitDataRef(u8* row, u32 bitOffset, u32 bits, const u32* in) {
   u32 v = *in;
   for (u32 i = 0; i < bits; ++i) {
     u32 k = bitOffset + i;
