@@ -78,13 +78,3 @@ void _QDbBlobGetData(const QDbTable_t* table, const QDbColDef_t* col, const u8* 
     dest[len] = 0;
   }
 }
-
-// Rows at or above nextRow were never used or were freed with the table's
-// row block (a template emptied by its last delete): they read as deleted
-// without touching row memory.
-bool _QDbTblRowIsDeleted(const QDbTable_t* table, u32 row) {
-  if (row >= table->nextRow || row >= table->maxRows || !table->pRowData) return true;
-  u32 bit = 0;
-  _QDbDataGetBitData(_QDbTblRow(table, row), table->delFlagOffset, 1, &bit, 0);
-  return bit != 0;
-}

@@ -2,6 +2,7 @@
 // pre-tokenised bytes) into a window of two tokens, the current one and one
 // of look-ahead. It never reads past the text's terminating NUL.
 #include <cstring>
+#include <string>
 
 #include "Source/Common/q7db/q7db_sql_local.h"
 
@@ -9,6 +10,7 @@ namespace {
 struct Keyword {
   const char* text;
   Q7DB_TOKEN_TYPE token;
+  size_t len = std::char_traits<char>::length(text);
 };
 
 // Only these lowercase words are keywords; any other word is an identifier.
@@ -59,7 +61,7 @@ const char* Q7DB_Lexer_Identifier(Q7DB_Lexer_t* l, const char* p) {
   t->Type = TOKEN_IDENTIFIER;
   t->pSource = start;
   for (const Keyword& k : kKeywords) {
-    if (std::strlen(k.text) == len && std::memcmp(k.text, start, len) == 0) {
+    if (k.len == len && std::memcmp(k.text, start, len) == 0) {
       t->Type = k.token;
       return p;
     }

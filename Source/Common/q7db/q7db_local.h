@@ -303,7 +303,14 @@ void _QDbDataGetPtrData(const u8* row, u32 bitOffset, u32 bits, void* dest, u32 
 void _QDbDataSetPtrData(u8* row, u32 bitOffset, u32 bits, const void* src, u32 length);
 void _QDbBlobGetData(const QDbTable_t* table, const QDbColDef_t* col, const u8* row, char* dest);
 void _QDbBlobHuffDecode(const QDbHuffNode_t* tree, const u8* code, u32 length, char* dest);
-bool _QDbTblRowIsDeleted(const QDbTable_t* table, u32 row);
+// Rows at or above nextRow were never used or were freed with the table's
+// row block (a template emptied by its last delete): they read as deleted
+// without touching row memory.
+inline bool _QDbTblRowIsDeleted(const QDbTable_t* table, u32 row) {
+  if (row >= table->nextRow || row >= table->maxRows || !table->pRowData) return true;
+  u32 bit = table->delFlagOffset;
+  return (_QDbTblRow(table, row)[bit >> 3] >> (7 - (bit & 7))) & 1u;
+}
 
 // q7db_table.cpp
 QDbErrorE _QDbTblCreate(QDbDatabase_t* db, u32 tableRef, QDbColDef_t* defs, u16 maxRows, u8 networkable);
