@@ -242,7 +242,7 @@ inline u64 _QDbDataLoadWindow(const u8* p, u32 n) {
   return w;
 }
 
-inline void _QDbDataGetBitData(const u8* row, u32 bitOffset, u32 bits, u32* out, u8 sign) {
+[[gnu::always_inline]] inline void _QDbDataGetBitData(const u8* row, u32 bitOffset, u32 bits, u32* out, u8 sign) {
   const u8* p = row + (bitOffset >> 3);
   u32 shift = bitOffset & 7;
   u32 v;
@@ -268,7 +268,7 @@ inline void _QDbDataGetBitData(const u8* row, u32 bitOffset, u32 bits, u32* out,
   *out = v;
 }
 
-inline void _QDbDataSetBitData(u8* row, u32 bitOffset, u32 bits, const u32* in) {
+[[gnu::always_inline]] inline void _QDbDataSetBitData(u8* row, u32 bitOffset, u32 bits, const u32* in) {
   u8* p = row + (bitOffset >> 3);
   u32 shift = bitOffset & 7;
   u32 v = *in;
