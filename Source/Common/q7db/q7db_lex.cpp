@@ -2,6 +2,7 @@
 // pre-tokenised bytes) into a window of two tokens, the current one and one
 // of look-ahead. It never reads past the text's terminating NUL.
 #include <cstring>
+#include <string>
 
 #include "Source/Common/q7db/q7db_sql_local.h"
 
@@ -9,6 +10,7 @@ namespace {
 struct Keyword {
   const char* text;
   Q7DB_TOKEN_TYPE token;
+  size_t len = std::char_traits<char>::length(text);
 };
 
 // Only these lowercase words are keywords; any other word is an identifier.
@@ -59,7 +61,7 @@ const char* Q7DB_Lexer_Identifier(Q7DB_Lexer_t* l, const char* p) {
   t->Type = TOKEN_IDENTIFIER;
   t->pSource = start;
   for (const Keyword& k : kKeywords) {
-    if (std::strlen(k.text) == len && std::memcmp(k.text, start, len) == 0) {
+    if (k.len == len && std::memcmp(k.text, start, len) == 0) {
       t->Type = k.token;
       return p;
     }
@@ -169,12 +171,10 @@ void Q7DB_Lexer_GetTokens(Q7DB_Lexer_t* l, u32 firstOffset) {
   const char* p = l->pSourceText;
   while (p && l->nTokens <= 1) {
     u8 c = u8(*p);
+    // Stored statements are mostly token bytes and single spaces: those come first.
+    while (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f') c = u8(*++p);
     if (c == 0) break;
-    if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f') {
-      ++p;
-    } else if (IsAlpha(c)) {
-      p = Q7DB_Lexer_Identifier(l, p);
-    } else if (c >= 0x80) {
+    if (c >= 0x80) {
       Emit(l, Q7DB_TOKEN_TYPE(c - 0x80), p);
       // A byte of a value-carrying kind has no value of its own: it gets a
       // neutral one rather than whatever the slot held.
@@ -191,6 +191,8 @@ void Q7DB_Lexer_GetTokens(Q7DB_Lexer_t* l, u32 firstOffset) {
         default: break;
       }
       ++p;
+    } else if (IsAlpha(c)) {
+      p = Q7DB_Lexer_Identifier(l, p);
     } else if (IsDigit(c) || (c == '-' && IsDigit(u8(p[1])))) {
       p = Q7DB_Lexer_Number(l, p);
     } else if (c == '\'') {
