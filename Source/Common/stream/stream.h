@@ -9,7 +9,7 @@
 #include "platform/byteorder.h"
 #include "platform/types.h"
 
-struct ResResourceFile_t;
+struct ResFileT;
 struct STREAMHEADERtag;
 
 using STREAMREQUESTID = u32;
@@ -52,7 +52,7 @@ struct REQUESTSTRUCTtag {
   REQUESTSTRUCTtag* prev;
   REQUESTSTRUCTtag* next;
   s32 type;  // STREAMREQUESTTYPE
-  ResResourceFile_t* ResFile;
+  ResFileT* ResFile;
   s32 ResID;
   s32 ResSize;
   s32 ResOffset;
@@ -101,7 +101,7 @@ struct STREAMHEADERtag {
   REQUESTSTRUCTtag* curreq;
   REQUESTSTRUCTtag* lastreq;
   REQUESTSTRUCTtag* freereq;
-  ResResourceFile_t* ResFile;
+  ResFileT* ResFile;
   s32 ResID;
   s32 ResSize;
   s32 ResOffset;
@@ -121,7 +121,7 @@ using STREAMHANDLE = TAPSTRUCTtag*;
 
 // The descriptor of a file stream: an open resource file and the resource.
 struct StreamFile_t {
-  ResResourceFile_t* ResFile;
+  ResFileT* ResFile;
   s32 ResID;
 };
 using StreamFileT = StreamFile_t;

@@ -4,4 +4,4 @@
 
 // Size, absolute offset and stream of a stored resource; false when the
 // resource cannot be streamed (compressed, bad file or index).
-bool StreamResInfo(ResResourceFile_t* file, s32 index, s32* pSize, s32* pOffset, s32* pStream);
+bool StreamResInfo(ResFileT* file, s32 index, s32* pSize, s32* pOffset, s32* pStream);
