@@ -203,13 +203,13 @@ u32 _ResInitResourceFile(ResFileT* f) {
   f->HeaderOffset = u32(start);
   f->FileInfo.MaxWriteSize = u32(len);
   // The header blocks may come from the quick-load index instead.
-  u32 base = f->HeaderOffset;
+  u32 readBase = f->HeaderOffset;
   s32 qklStream = -1;
   u32 qklOffset = 0;
   const bool quick = f->Filename && ResQuickloadIsInFile(RES_QUICKLOAD_HEADER, f->Filename, 0, &qklStream, &qklOffset);
   if (quick) {
     stream = qklStream;
-    base = qklOffset;
+    readBase = qklOffset;
     len = FileGetLength(stream);
     if (len < 0) return RES_ERR_BAD_FILE;
   }
@@ -217,10 +217,10 @@ u32 _ResInitResourceFile(ResFileT* f) {
   f->bOwnTables = 1;
   u8 hdr[16];
   u32 code = 0;
-  if (fileLen < base || fileLen - base < 16) return RES_ERR_BAD_FILE;
-  if ((code = ReadAt(stream, base, hdr, 16))) return code;
+  if (fileLen < readBase || fileLen - readBase < 16) return RES_ERR_BAD_FILE;
+  if ((code = ReadAt(stream, readBase, hdr, 16))) return code;
   const u32 terfLen = be32(hdr + 4);
-  if (be32(hdr) != RES_ID_TERF || terfLen < 16 || terfLen > fileLen - base) return RES_ERR_BAD_FILE;
+  if (be32(hdr) != RES_ID_TERF || terfLen < 16 || terfLen > fileLen - readBase) return RES_ERR_BAD_FILE;
   RecordHeader(f, hdr + 8);
   const u32 n = f->FileInfo.NumResources;
   if ((code = AllocArrays(f))) {
@@ -228,7 +228,7 @@ u32 _ResInitResourceFile(ResFileT* f) {
     return code;
   }
   bool haveData = false;
-  u32 p = base + terfLen;
+  u32 p = readBase + terfLen;
   while (p < fileLen && !code) {
     u8 bh[8];
     if (fileLen - p < 8) {
@@ -284,7 +284,7 @@ u32 _ResInitResourceFile(ResFileT* f) {
       // The index holds the blocks up to this header: "DATA" lies in the real
       // file after the lengths of those before it.
       if (quick) {
-        f->FileInfo.DataOffset = f->HeaderOffset + (p - base);
+        f->FileInfo.DataOffset = f->HeaderOffset + (p - readBase);
         break;
       }
     } else if (id != RES_ID_TERF) {
