@@ -67,3 +67,24 @@ bool WriteFile(const std::string& path, const std::vector<u8>& bytes) {
 }
 
 }  // namespace chunkstream
+
+#include "Source/Common/Resource/res.h"
+
+namespace chunkstream {
+
+std::vector<u8> MakeResourceFile(const char* name, const std::vector<std::vector<u8>>& streams, u16 align) {
+  size_t total = 4096;
+  for (auto& s : streams) total += s.size() + align + 64;
+  std::vector<u8> buf(total);
+  ResFileT* f = ResCreateInBuffer(name, buf.data(), u32(buf.size()), u16(streams.size()), align, 0, 0);
+  if (!f) return {};
+  for (auto& s : streams)
+    if (!ResWriteResource(f, nullptr, s.data(), u32(s.size()), 0)) {
+      ResClose(f);
+      return {};
+    }
+  if (ResClose(f) != 0) return {};
+  return buf;
+}
+
+}  // namespace chunkstream

@@ -42,3 +42,9 @@ std::vector<u8> MakeTestStream(u32 seed, size_t count, size_t minPayload, size_t
 bool WriteFile(const std::string& path, const std::vector<u8>& bytes);
 
 }  // namespace chunkstream
+
+namespace chunkstream {
+// A resource file image holding each stream as one stored resource, written
+// by the resource writer (the resource module must be started).
+std::vector<u8> MakeResourceFile(const char* name, const std::vector<std::vector<u8>>& streams, u16 align);
+}  // namespace chunkstream
