@@ -145,3 +145,16 @@ std::vector<u8> Writer::Build() const {
 }
 
 }  // namespace qkl
+
+#include <fstream>
+
+namespace qkl {
+
+bool WriteIndexFile(const std::string& path, const Writer& w) {
+  std::vector<u8> bytes = w.Build();
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(f);
+}
+
+}  // namespace qkl

@@ -48,3 +48,8 @@ bool ResourceBytes(const std::vector<u8>& image, u32 index, std::vector<u8>* out
 bool DataBlock(const std::vector<u8>& image, std::vector<u8>* out);
 
 }  // namespace qkl
+
+namespace qkl {
+// Writes the finished index to path; false when it cannot be written.
+bool WriteIndexFile(const std::string& path, const Writer& w);
+}  // namespace qkl
