@@ -3,11 +3,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/QDbExt/qdbext.h"
 #include "dbbuild/dbbuild.h"
+#include "qkl/qkl.h"
 #include "resfile/discfiles.h"
 #include "platform/memmap.h"
 
@@ -50,6 +53,23 @@ int main(int argc, char** argv) {
   std::string error;
   if (!resfile::WriteDiscFiles(argv[1], &error)) {
     std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
+    return 1;
+  }
+  // Quick-load indexes: the front end's files in the order it reads them (the
+  // header blocks, then the data). Nothing opens game.qkl; it stays empty.
+  const std::string disc = argv[1];
+  qkl::Writer fe;
+  for (const char* name : {"carresFE.dat", "carparts.dat"}) {
+    std::ifstream in(disc + "/" + name, std::ios::binary);
+    std::vector<u8> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fe.AddFile(name, std::move(image));
+    if (!fe.Add({0, name, 0}) || !fe.Add({2, name, 0})) {
+      std::fprintf(stderr, "mkdisc: fe.qkl: %s is not a resource file\n", name);
+      return 1;
+    }
+  }
+  if (!qkl::WriteIndexFile(disc + "/fe.qkl", fe) || !qkl::WriteIndexFile(disc + "/game.qkl", qkl::Writer())) {
+    std::fprintf(stderr, "mkdisc: cannot write the quick-load indexes\n");
     return 1;
   }
   return 0;

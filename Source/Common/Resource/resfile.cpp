@@ -13,6 +13,7 @@
 #include "Source/Common/GCmp/gcmp.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res_local.h"
+#include "Source/Common/Resource/resqkl.h"
 #include "Source/Common/fileio/file.h"
 #include "platform/byteorder.h"
 
@@ -195,28 +196,39 @@ void _ResFreeTables(ResFileT* f) {
 }
 
 u32 _ResInitResourceFile(ResFileT* f) {
-  const s32 stream = f->FileID;
-  const s32 len = FileGetLength(stream);
+  s32 stream = f->FileID;
+  s32 len = FileGetLength(stream);
   const s32 start = FileGetPosition(stream);
   if (len < 0 || start < 0) return RES_ERR_BAD_FILE;
-  const u32 fileLen = u32(len);
   f->HeaderOffset = u32(start);
+  f->FileInfo.MaxWriteSize = u32(len);
+  // The header blocks may come from the quick-load index instead.
+  u32 readBase = f->HeaderOffset;
+  s32 qklStream = -1;
+  u32 qklOffset = 0;
+  const bool quick = f->Filename && ResQuickloadIsInFile(RES_QUICKLOAD_HEADER, f->Filename, 0, &qklStream, &qklOffset);
+  if (quick) {
+    stream = qklStream;
+    readBase = qklOffset;
+    len = FileGetLength(stream);
+    if (len < 0) return RES_ERR_BAD_FILE;
+  }
+  const u32 fileLen = u32(len);
   f->bOwnTables = 1;
   u8 hdr[16];
   u32 code = 0;
-  if (fileLen - f->HeaderOffset < 16) return RES_ERR_BAD_FILE;
-  if ((code = ReadAt(stream, f->HeaderOffset, hdr, 16))) return code;
+  if (fileLen < readBase || fileLen - readBase < 16) return RES_ERR_BAD_FILE;
+  if ((code = ReadAt(stream, readBase, hdr, 16))) return code;
   const u32 terfLen = be32(hdr + 4);
-  if (be32(hdr) != RES_ID_TERF || terfLen < 16 || terfLen > fileLen - f->HeaderOffset) return RES_ERR_BAD_FILE;
+  if (be32(hdr) != RES_ID_TERF || terfLen < 16 || terfLen > fileLen - readBase) return RES_ERR_BAD_FILE;
   RecordHeader(f, hdr + 8);
-  f->FileInfo.MaxWriteSize = fileLen;
   const u32 n = f->FileInfo.NumResources;
   if ((code = AllocArrays(f))) {
     _ResFreeTables(f);
     return code;
   }
   bool haveData = false;
-  u32 p = f->HeaderOffset + terfLen;
+  u32 p = readBase + terfLen;
   while (p < fileLen && !code) {
     u8 bh[8];
     if (fileLen - p < 8) {
@@ -268,6 +280,12 @@ u32 _ResInitResourceFile(ResFileT* f) {
         f->FileInfo.DataOffset = p;
         f->Load.BlockSize = blen;
         f->Load.DataSize = blen;
+      }
+      // The index holds the blocks up to this header: "DATA" lies in the real
+      // file after the lengths of those before it.
+      if (quick) {
+        f->FileInfo.DataOffset = f->HeaderOffset + (p - readBase);
+        break;
       }
     } else if (id != RES_ID_TERF) {
       code = RES_ERR_BAD_FILE;

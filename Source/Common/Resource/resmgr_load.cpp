@@ -14,6 +14,7 @@
 #include "Source/Common/GCmp/gcmp.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res_local.h"
+#include "Source/Common/Resource/resqkl.h"
 #include "Source/Common/fileio/file.h"
 
 namespace {
@@ -268,8 +269,9 @@ u32 _ResLoadResEx(ResFileT* f, u32 index, void** ppBuffer, u8* pNewOwned) {
     _ResLLFlushRange(*ppBuffer, d.FullSize);
     return code;
   }
-  const s32 stream = f->FileID;
-  const u32 pos = f->FileInfo.DataOffset + d.Offset;
+  s32 stream = f->FileID;
+  u32 pos = f->FileInfo.DataOffset + d.Offset;
+  ResQuickloadIsInFile(RES_QUICKLOAD_RESOURCE, f->Filename, index, &stream, &pos);
   if (!packed) {
     code = _ResReadSync(stream, pos, *ppBuffer, d.FullSize);
   } else if (!GCmpIsBlockCodec(d.CompressType)) {
@@ -493,7 +495,10 @@ u32 BlockLoad(ResFileT* f, u32 heap) {
     MemFree(places);
     return RES_ERR_BAD_FILE;
   }
-  u32 code = _ResReadSync(f->FileID, f->FileInfo.DataOffset, block, f->Load.DataSize);
+  s32 blockStream = f->FileID;
+  u32 blockPos = f->FileInfo.DataOffset;
+  ResQuickloadIsInFile(RES_QUICKLOAD_DATA, f->Filename, 0xFFFFFFFFu, &blockStream, &blockPos);
+  u32 code = _ResReadSync(blockStream, blockPos, block, f->Load.DataSize);
   // Expanded from the last to the first: every resource's place is at or
   // after its stored bytes, so none overwrites one not yet expanded.
   for (u32 i = n; !code && f->pComp && i-- > 0;) {
