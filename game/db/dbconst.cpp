@@ -56,7 +56,8 @@ QDbErrorE FlattenTable(const Entry& e, u32* slot) {
       break;
     }
   }
-  SortArray(SORT_TYPE_BUBBLE, defs, n, sizeof defs[0], CompareDefs);
+  // The compare is reversed (b - a), so the descending call sorts ids upward.
+  SortArray(SORT_TYPE_BUBBLE, defs, n, sizeof defs[0], CompareDefs, nullptr, nullptr, 0);
 
   QDbColLiteral_t lits[DBC_MAX_COLUMNS + 1] = {};
   for (u32 i = 0; i < n; ++i) {

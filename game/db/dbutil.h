@@ -25,7 +25,8 @@ int DBCInit();
 int DBCRefresh();
 // Frees DBC_Buffer and sets it to null; the heap's result.
 int DBCShutdown();
-// Sort callback for 32-bit ids: the value at b minus the value at a.
+// Sort callback for 32-bit ids: the value at b minus the value at a, so a
+// descending sort call orders ids upward.
 int DbUtilCompareRefs(const void* a, const void* b);
 
 // [SECTION] Loads and resets
