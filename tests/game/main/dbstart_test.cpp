@@ -1,6 +1,7 @@
 // Database start-up: the program loads veltra.db before anything reads it,
 // stops in order with a message naming the file when it cannot, and the
-// database module's stop and a second start give the same database.
+// database module's stop and a second start give the same database; a
+// reset reloads the listed tables from the file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -147,6 +148,19 @@ TEST(DbStart, ModuleStartSetsTablesUpAndStopStartGivesTheSameDatabase) {
   const u32 crc2 = WholeCrc(&tables2);
   EXPECT_EQ(tables1, tables2);
   EXPECT_EQ(crc1, crc2);
+
+  // The reset list names PMRC: its shipped rows come back from veltra.db.
+  u32 before = 0, after = 0, changed = 0;
+  ASSERT_EQ(Perform(kCountAll, &before, 0x504D5243u /*PMRC*/), QDB_ERROR_NONE);
+  ASSERT_EQ(Perform("\x9C 'PMRC' \x9E 'DILP' = 7"), QDB_ERROR_NONE);
+  ASSERT_EQ(Perform("\x91 \xAB(*) \x97 \x85 \x96 'PMRC' \x94 'DILP' = 7", &changed), QDB_ERROR_NONE);
+  EXPECT_EQ(changed, before);
+  DbUtilResetDB();
+  changed = 0;
+  Perform("\x91 \xAB(*) \x97 \x85 \x96 'PMRC' \x94 'DILP' = 7", &changed);
+  ASSERT_EQ(Perform(kCountAll, &after, 0x504D5243u), QDB_ERROR_NONE);
+  EXPECT_EQ(changed, 0u);
+  EXPECT_EQ(after, before);
   runner.Stop(&FMDB);
   runner.Stop(&FMFileIO);
   flowManager.Shutdown();
