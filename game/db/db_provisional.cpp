@@ -7,11 +7,7 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"DBCInit", ABSENT_FREE, "DBC"},
-    {"DBCShutdown", ABSENT_FREE, "DBC"},
     {"DbUtilLoadGameModeDB", ABSENT_FREE, "DbUtil"},
-    {"DbUtilResetDB", ABSENT_FREE, "DbUtil"},
-    {"DbUtilBackupData", ABSENT_FREE, "DbUtil"},
     {"MemoryCardStartGroup", ABSENT_FREE, "MemoryCard"},
     {"MemoryCardStopGroup", ABSENT_FREE, "MemoryCard"},
     {"MemoryCardSetPort", ABSENT_FREE, "MemoryCard"},
@@ -21,11 +17,7 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(2, "Table database and save data (provisional)", "game/db", kCalls);
 }  // namespace
 
-void DBCInit() { g_absent.Call("DBCInit"); }
-void DBCShutdown() { g_absent.Call("DBCShutdown"); }
-void DbUtilLoadGameModeDB(s32) { g_absent.Call("DbUtilLoadGameModeDB"); }
-void DbUtilResetDB() { g_absent.Call("DbUtilResetDB"); }
-void DbUtilBackupData(s32, s32) { g_absent.Call("DbUtilBackupData"); }
+void DbUtilLoadGameModeDB(u8) { g_absent.Call("DbUtilLoadGameModeDB"); }
 void MemoryCardStartGroup() { g_absent.Call("MemoryCardStartGroup"); }
 void MemoryCardStopGroup() { g_absent.Call("MemoryCardStopGroup"); }
 void MemoryCardSetPort(MemCPortE) { g_absent.Call("MemoryCardSetPort"); }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "game/db/dbutil.h"
 #include "game/db/userfile_outside.h"
 
 // ---- [SECTION] Record and helpers ----------------------------------------------
@@ -81,26 +82,6 @@ QDbErrorE _DbUserFileWalkSaveList(Fn fn) {
 }
 
 // ---- [SECTION] Save and size -----------------------------------------------------
-// Counting backend: the location is the caller's u32 byte counter.
-QDbErrorE _SizeOpen(void* state, u32, void* location, u8) {
-  if (!state || !location) return QDB_ERROR_IO_FAILED;
-  *static_cast<u32**>(state) = static_cast<u32*>(location);
-  return QDB_ERROR_NONE;
-}
-QDbErrorE _SizeClose(void*) { return QDB_ERROR_NONE; }
-QDbErrorE _SizeRead(void*, void*, u32, u32* done) {
-  *done = 0;
-  return QDB_ERROR_IO_FAILED;
-}
-QDbErrorE _SizeWrite(void* state, void*, u32 length, u32* done) {
-  **static_cast<u32**>(state) += length;
-  *done = length;
-  return QDB_ERROR_NONE;
-}
-u32 _SizePadding(u32) { return 0; }
-const QDbIOCallback_t _DbUserFileSizeCallback = {_SizeOpen, _SizeClose, _SizeRead, _SizeWrite,
-                                                 nullptr,   _SizePadding, sizeof(u32*)};
-
 }  // namespace
 
 QDbErrorE DbUserFileSave(void* location, const QDbIOCallback_t* backend) {
@@ -127,7 +108,7 @@ QDbErrorE DbUserFileSave(void* location, const QDbIOCallback_t* backend) {
 
 u32 DbUserFileGetSize() {
   u32 counter = 0;
-  if (DbUserFileSave(&counter, &_DbUserFileSizeCallback) != QDB_ERROR_NONE) return 0;
+  if (DbUserFileSave(&counter, &qdb_SizeCalcCallback) != QDB_ERROR_NONE) return 0;
   return counter;
 }
 

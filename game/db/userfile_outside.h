@@ -10,8 +10,6 @@ void UnlockRefresh();
 void NSndRefreshSettings();
 // Leaves jukebox mode with the database's music settings.
 void PlaylistMgrJukeboxModeEnd();
-// Copies a mode's working tables into its backups, or back.
-void DbUtilRestoreData(s32 group, u8 noQuickRace);
 
 // The save slot the memory-card group is working on.
 int MemoryCardGetFileSlot();

@@ -1,4 +1,11 @@
 // Flow modules: database and save data.
+#include <cstdio>
+
+#include "Source/Common/QDbExt/qdbext.h"
+#include "Source/Common/glib/glib.h"
+#include "Source/Common/q7db/q7db_sql.h"
+#include "Source/NGC/main/platform_main.h"
+#include "game/race/racecamera.h"
 #include "Source/Common/MemoryCard/memcard.h"
 #include "game/db/dbutil.h"
 #include "game/db/memcardgroup.h"
@@ -11,10 +18,125 @@
 static u8 _FMSpeedZoneLoaded;
 
 // ---- FMDB
+// Brings up the engine, the statement compiler and vrdb loaded from
+// "veltra.db". A failed step undoes the earlier ones and leaves a message
+// for start-up, which stops the program instead of running without data.
+namespace {
+constexpr u32 kDbMemory = 0xB4000;
+constexpr u8 kPlayerCount = 2;
+// delete from 'TSCC'
+constexpr char kSqlClearCarSetups[] = "\x95 \x96 'TSCC'";
+// insert into 'TSCC' * select * from 'TSCD'
+constexpr char kSqlCopyDefaultSetups[] = "\x92 \x97 'TSCC' * \x91 * \x96 'TSCD'";
+// update 'TSCC' set 'DILP' = :i32 where 'DILP' = :i32
+constexpr char kSqlClaimSetups[] = "\x9C 'TSCC' \x9E 'DILP' = \x82 \x94 'DILP' = \x82";
+// delete from :ref
+constexpr char kSqlDeleteAll[] = "\x95 \x96 \x8C";
+// insert into :ref * select * from :ref
+constexpr char kSqlCopyAll[] = "\x92 \x97 \x8C * \x91 * \x96 \x8C";
+
+u8 _FMDBUp;
+char _FMDBError[160];
+
+void nmDBSetDefaultCarSetup() {
+  QDbCompilePerformOp(nullptr, kSqlClearCarSetups);
+  for (s32 player = 0; player < kPlayerCount; ++player) {
+    QDbCompilePerformOp(nullptr, kSqlCopyDefaultSetups);
+    QDbCompilePerformOp(nullptr, kSqlClaimSetups, player, -1);
+  }
+}
+
+void nmDBSetDefaultBackupTables() {
+  for (const DbUtilTablePair_t* const* list = aDbUtilBackupLists; *list; ++list) {
+    for (const DbUtilTablePair_t* p = *list; p->backup != 0; ++p) {
+      QDbCompilePerformOp(nullptr, kSqlDeleteAll, p->backup);
+      QDbCompilePerformOp(nullptr, kSqlCopyAll, p->backup, p->source);
+    }
+  }
+}
+
+void nmDBDefaultWidescreen() { VptManagerSetAspectRatio(GlibGetWidescreenMode() == 1 ? 16.0f / 9.0f : 4.0f / 3.0f); }
+
+const char* _FMDBErrorText(int err) {
+  switch (err) {
+    case -1: return "missing or unreadable";
+    case QDB_ERROR_NOMEM: return "out of database memory";
+    case QDB_ERROR_IO_FAILED: return "not a whole database image";
+    case QDB_ERROR_VERSION_MISMATCH: return "database image of another version";
+    case QDB_ERROR_IO_CRC: return "database image checksum mismatch";
+    case QDB_ERROR_IO_BADSTREAM: return "damaged database image";
+    default: return "database error";
+  }
+}
+
+void _FMDBFail(const char* step, int err) {
+  std::snprintf(_FMDBError, sizeof _FMDBError, "%s: %s (code %d)", step, _FMDBErrorText(err), err);
+}
+
+// Undoes the start as far as it went.
+void _FMDBTearDown(u8 created, u8 sql, u8 engine) {
+  if (created) QDbDestroy(DB_VRDB);
+  if (sql) QDbSQLShutdown();
+  if (engine) QDbShutdown();
+  QDbExtMemSetOverrideHeapID(0);
+  QDbExtShutdown();
+}
+}  // namespace
+
+const char* FMDBGetStartError() { return _FMDBError[0] ? _FMDBError : nullptr; }
+
 static const FlowModuleListEntryT _FMDBDependencies[] = {{&FMResource}, {nullptr}};
 GS_DEFINE_FLOW_MODULE(FlowModuleDBC, FMDB, "DB", _FMDBDependencies, nullptr)
-u32 FlowModuleDBC::GSStart() { return 1; }
-u32 FlowModuleDBC::GSStop() { return 1; }
+u32 FlowModuleDBC::GSStart() {
+  _FMDBError[0] = '\0';
+  QDbInitParms_t parms;
+  QDbSetDefaultInitParms(&parms);
+  parms.uMaxMem = kDbMemory;
+  QDbExtInit(&_VeltraMainInit_DBHeap);
+  QDbExtMemSetOverrideHeapID(MEM_HEAP_MAIN);
+  int err = int(QDbInit(&parms));
+  if (err != QDB_ERROR_NONE) {
+    _FMDBFail("database engine", err);
+    _FMDBTearDown(0, 0, 0);
+    return 1;
+  }
+  err = int(QDbSQLInit(5, 1270, 400, 30, 150));
+  if (err != QDB_ERROR_NONE) {
+    _FMDBFail("statement compiler", err);
+    _FMDBTearDown(0, 0, 1);
+    return 1;
+  }
+  err = int(QDbCreate(DB_VRDB, kDbMemory));
+  QDbExtMemSetOverrideHeapID(0);
+  if (err != QDB_ERROR_NONE) {
+    _FMDBFail("game database", err);
+    _FMDBTearDown(0, 1, 1);
+    return 1;
+  }
+  err = DbUtilLoadPrimaryDB();
+  if (err != QDB_ERROR_NONE) {
+    _FMDBFail("veltra.db", err);
+    _FMDBTearDown(1, 1, 1);
+    return 1;
+  }
+  QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr);
+  nmDBSetDefaultCarSetup();
+  nmDBSetDefaultBackupTables();
+  nmDBDefaultWidescreen();
+  UnlockRefresh();
+  _FMDBUp = 1;
+  return 1;
+}
+u32 FlowModuleDBC::GSStop() {
+  if (!_FMDBUp) return 1;
+  QDbTblDefaultDbPop();
+  QDbDestroy(DB_VRDB);
+  QDbSQLShutdown();
+  QDbShutdown();
+  QDbExtShutdown();
+  _FMDBUp = 0;
+  return 1;
+}
 
 // ---- FMDBConst
 static const FlowModuleListEntryT _FMDBConstDependencies[] = {{&FMDB}, {&FMSort}, {nullptr}};

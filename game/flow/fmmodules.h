@@ -65,6 +65,8 @@ extern FlowModuleUSBKeyboardC FMUSBKeyboard;
 // Database and save data
 GS_DECLARE_FLOW_MODULE(FlowModuleDBC);
 extern FlowModuleDBC FMDB;
+// Why the last start of FMDB left the database down, or null.
+const char* FMDBGetStartError();
 GS_DECLARE_FLOW_MODULE(FlowModuleDBConstC);
 extern FlowModuleDBConstC FMDBConst;
 GS_DECLARE_FLOW_MODULE(FlowModuleLightningC);

@@ -36,3 +36,6 @@ s32 GameGetGameMode();
 // The racing series of the race.
 void GameSetActiveSeries(s32 series);
 s32 GameGetActiveSeries();
+// The race of the next event (0xFFFF none).
+void GameSetRaceId(u16 raceId);
+u16 GameGetRaceId();

@@ -23,6 +23,8 @@ constexpr AbsentCallT kCalls[] = {
     {"GameGetGameMode", ABSENT_FREE, "GameManager"},
     {"GameSetActiveSeries", ABSENT_FREE, "GameManager"},
     {"GameGetActiveSeries", ABSENT_FREE, "GameManager"},
+    {"GameSetRaceId", ABSENT_FREE, "GameManager"},
+    {"GameGetRaceId", ABSENT_FREE, "GameManager"},
 };
 AbsentTableC g_absent(3, "Game flow and game setup (provisional)", "game/flow", kCalls);
 }  // namespace
@@ -45,6 +47,7 @@ void LoadingEndLoad() { g_absent.Call("LoadingEndLoad"); }
 namespace {
 s32 g_gameMode = -1;
 s32 g_series = 0;
+u16 g_raceId = 0xFFFF;
 }  // namespace
 
 void GameSetGameMode(s32 mode) {
@@ -57,3 +60,8 @@ void GameSetActiveSeries(s32 series) {
   g_series = series;
 }
 s32 GameGetActiveSeries() { return s32(g_absent.Call("GameGetActiveSeries", u32(g_series))); }
+void GameSetRaceId(u16 raceId) {
+  g_absent.Call("GameSetRaceId");
+  g_raceId = raceId;
+}
+u16 GameGetRaceId() { return u16(g_absent.Call("GameGetRaceId", u32(g_raceId))); }

@@ -12,6 +12,7 @@
 #include "Source/NGC/main/consolelib.h"
 #include "Source/NGC/main/platform_main.h"
 #include "Source/NGC/main/veltra_main.h"
+#include "game/flow/fmmodules.h"
 #include "game/flow/gsflow.h"
 #include "platform/os.h"
 #include "platform/script.h"
@@ -124,6 +125,17 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   // Both start their stage's modules at once, so the main stage's engine
   // modules run before the first frame.
   flowManager.StartGroup(FG_MAIN, -1);
+  // Without its data the game cannot run: stop in order and say why.
+  if (const char* dbError = FMDBGetStartError()) {
+    std::fprintf(stderr, "veltra: %s\n", dbError);
+    flowManager.StopGroup(FG_MAIN);
+    flowManager.Shutdown();
+    VeltraMainShutdown();
+    FlowManagerC::SetLogFunc(nullptr);
+    VeltraMainSetLogFunc(nullptr);
+    g_log = nullptr;
+    return 1;
+  }
   flowManager.StartGroup(FG_INTERFACE, -1);
   SysEnableReset(1);
 

@@ -9,6 +9,8 @@ const char* const kVeltraSource = R"DB(
 table TSNC 199            # constants catalogue: table, order column
 col MANT string 64
 col BDRO string 64
+row "YHPC" "RDRO"
+row "PIAC" ""
 table BATS 64             # save-file tables
 col MANT string 64
 col CRCI uint 8
@@ -215,5 +217,238 @@ table TSCC 16             # car set-ups
 col DIRC uint 16
 col DILP int 8
 col PSRF float 32
+# Constant tables flattened for physics and AI; CPHY rows go by ORDR.
+table CPHY 8
+col ORDR uint 8
+col GRAV float 32
+col DRAG float 32
+col NAME string 64
+col MASS int 32
+row 2 9.81 0.32 "truck" 1600
+row 0 9.81 0.30 "cup" 1545
+row 1 9.81 0.31 "busch" 1500
+table CAIP 4
+col FUEL float 32
+col TIRE uint 16
+row 0.25 40
+row 0.125 60
+table NSER 8              # series display names (enum display)
+col LAVE int 8
+col SIDE string 256
+row 0 "Cup Series"
+row 1 "Busch Series"
+row 2 "Truck Series"
+row 3 "Modified Tour"
+# Mode working tables (shared by every mode) and their per-mode backups.
+table PRPA 16
+col DIRD int 32
+col VALU int 32
+row 100 10
+row 101 11
+row 102 12
+table SRPA 16
+col DIRD int 32
+col VALU int 32
+table CRPA 16
+col DIRD int 32
+col VALU int 32
+table FRPA 16
+col DIRD int 32
+col VALU int 32
+table DTWA 16
+col DIRD int 32
+col VALU int 32
+row 100 20
+row 101 21
+row 102 22
+table STWA 16
+col DIRD int 32
+col VALU int 32
+table CTWA 16
+col DIRD int 32
+col VALU int 32
+table FTWA 16
+col DIRD int 32
+col VALU int 32
+table YKWA 16
+col DIRD int 32
+col VALU int 32
+row 100 30
+row 101 31
+row 102 32
+table SKWA 16
+col DIRD int 32
+col VALU int 32
+table CKWA 16
+col DIRD int 32
+col VALU int 32
+table FKWA 16
+col DIRD int 32
+col VALU int 32
+table NIWC 16
+col DIRD int 32
+col VALU int 32
+row 100 40
+row 101 41
+row 102 42
+table SIWC 16
+col DIRD int 32
+col VALU int 32
+table CIWC 16
+col DIRD int 32
+col VALU int 32
+table FIWC 16
+col DIRD int 32
+col VALU int 32
+table SQRD 16
+col DIRD int 32
+col VALU int 32
+row 100 50
+row 101 51
+row 102 52
+table EQRD 16
+col DIRD int 32
+col VALU int 32
+table CQRD 16
+col DIRD int 32
+col VALU int 32
+table FQRD 16
+col DIRD int 32
+col VALU int 32
+table LPSD 16
+col DIRD int 32
+col VALU int 32
+row 100 60
+row 101 61
+row 102 62
+table SPSD 16
+col DIRD int 32
+col VALU int 32
+table CPSD 16
+col DIRD int 32
+col VALU int 32
+table FPSD 16
+col DIRD int 32
+col VALU int 32
+table SSRD 16
+col DIRD int 32
+col VALU int 32
+row 100 70
+row 101 71
+row 102 72
+table ESRD 16
+col DIRD int 32
+col VALU int 32
+table CSRD 16
+col DIRD int 32
+col VALU int 32
+table FSRD 16
+col DIRD int 32
+col VALU int 32
+table NIWP 16
+col DIRD int 32
+col VALU int 32
+row 100 80
+row 101 81
+row 102 82
+table SIWP 16
+col DIRD int 32
+col VALU int 32
+table CIWP 16
+col DIRD int 32
+col VALU int 32
+table FIWP 16
+col DIRD int 32
+col VALU int 32
+table DHCS 16
+col DIRD int 32
+col VALU int 32
+row 100 90
+row 101 91
+row 102 92
+table SHCS 16
+col DIRD int 32
+col VALU int 32
+table CHCS 16
+col DIRD int 32
+col VALU int 32
+table FHCS 16
+col DIRD int 32
+col VALU int 32
+table TDES 16
+col DIRD int 32
+col VALU int 32
+row 100 100
+row 101 101
+row 102 102
+table SDES 16
+col DIRD int 32
+col VALU int 32
+table CDES 16
+col DIRD int 32
+col VALU int 32
+table FDES 16
+col DIRD int 32
+col VALU int 32
+table NWHS 16
+col DIRD int 32
+col VALU int 32
+row 100 110
+row 101 111
+row 102 112
+table SWHS 16
+col DIRD int 32
+col VALU int 32
+table CWHS 16
+col DIRD int 32
+col VALU int 32
+table PPGS 16
+col DIRD int 32
+col VALU int 32
+row 100 120
+row 101 121
+row 102 122
+table ESGS 16
+col DIRD int 32
+col VALU int 32
+table ACGS 16
+col DIRD int 32
+col VALU int 32
+table HCGS 16
+col DIRD int 32
+col VALU int 32
+table TSRS 16
+col DIRD int 32
+col VALU int 32
+row 100 130
+row 101 131
+row 102 132
+table STSS 16
+col DIRD int 32
+col VALU int 32
+table CTSS 16
+col DIRD int 32
+col VALU int 32
+table HTSS 16
+col DIRD int 32
+col VALU int 32
+table NIWR 16
+col DIRD int 32
+col VALU int 32
+row 100 140
+row 101 141
+row 102 142
+table SNWR 16
+col DIRD int 32
+col VALU int 32
+table CNWR 16
+col DIRD int 32
+col VALU int 32
+table HNWR 16
+col DIRD int 32
+col VALU int 32
+table QPGS 16             # quick-race backup of PPGS
+col DIRD int 32
+col VALU int 32
 )DB";
 }  // namespace dbbuild

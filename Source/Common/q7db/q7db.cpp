@@ -210,6 +210,16 @@ QDbErrorE QDbTblDefaultDbPush(u32 dbRef, u32* tableRefs, u32* dbRefs) {
   return QDB_ERROR_NONE;
 }
 
+// Drops the last push with its table entries; QDB_ERROR_UNEXPECTED when the
+// stack is empty.
+QDbErrorE QDbTblDefaultDbPop() {
+  if (!EngineUp() || _qDbDefaultDbStackUsed == 0) return QDB_ERROR_UNEXPECTED;
+  while (_qDbDefaultDbStackUsed > 1 && _qDbDefaultDbStack[_qDbDefaultDbStackUsed - 1].tableRef != 0)
+    --_qDbDefaultDbStackUsed;
+  --_qDbDefaultDbStackUsed;
+  return QDB_ERROR_NONE;
+}
+
 u32 QDbTblDefaultDbGet() {
   if (!EngineUp()) return 0;
   for (u32 i = _qDbDefaultDbStackUsed; i-- > 0;)

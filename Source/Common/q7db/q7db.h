@@ -342,6 +342,8 @@ QDbErrorE QDbInfoGetDataEquivalenceCRC(u32 dbRef, u32* tableRefs, u32 count, u8 
 
 // [SECTION] Default database
 QDbErrorE QDbTblDefaultDbPush(u32 dbRef, u32* tableRefs, u32* dbRefs);
+// Undoes the last push (its table entries too).
+QDbErrorE QDbTblDefaultDbPop();
 u32 QDbTblDefaultDbGet();
 
 // [SECTION] Tables

@@ -4,6 +4,7 @@
 // the fixed virtual window that the memory map already provides.
 #include "Source/NGC/main/consolelib.h"
 
+#include "platform/dvd.h"
 #include "platform/memmap.h"
 
 namespace {
@@ -15,5 +16,9 @@ void VMInit(u32, u32, u32) {}
 void VMSetPageReplacementPolicy(u32) {}
 u32 VMAlloc(u32 addr, u32 size) { return plat::MemMapContains(addr, size) ? 1 : 0; }
 
-void PlatSetDiscRoot(const char* dir) { g_discRoot = dir; }
+// The host disc serves the folder from here on.
+void PlatSetDiscRoot(const char* dir) {
+  g_discRoot = dir;
+  PlatDvdSetRoot(dir);
+}
 const char* PlatGetDiscRoot() { return g_discRoot; }

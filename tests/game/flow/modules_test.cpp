@@ -10,6 +10,7 @@
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/matrix/matrix.h"
 #include "flowlist/flowlist.h"
+#include "game/db/dbutil.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
 #include "platform/memmap.h"
@@ -160,8 +161,9 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
       {"track outside", &FMLogicalTrack, -1, -2, -1, "PTrackLoad", "", "PTrackUnload", ""},
       {"monitor in simulation", &FMRaceMonitor, FG_SIMULATION, -2, -1, "RMOInit", "RTIntervalMgrC::Create", "RMOShutdown", "RTIntervalMgrC::Destroy"},
       {"monitor outside", &FMRaceMonitor, -1, -2, -1, "RTIntervalMgrC::Create", "", "RTIntervalMgrC::Destroy", ""},
-      {"speed zone in career", &FMSpeedZone, FG_CAREER, -2, -1, "", "DbUtilLoadGameModeDB", "", "DbUtilResetDB"},
-      {"speed zone outside", &FMSpeedZone, -1, -2, -1, "DbUtilLoadGameModeDB", "", "DbUtilResetDB", ""},
+      // A table reset ends by rebuilding the unlocked content.
+      {"speed zone in career", &FMSpeedZone, FG_CAREER, -2, -1, "", "DbUtilLoadGameModeDB", "", "UnlockRefresh"},
+      {"speed zone outside", &FMSpeedZone, -1, -2, -1, "DbUtilLoadGameModeDB", "", "UnlockRefresh", ""},
       {"pre-green practice", &FMRacePreGreen, -1, 0, -1, "RacePreGreenExit", "RacePreGreenInit", "", "RacePreGreenExit"},
       {"pre-green happy hour", &FMRacePreGreen, -1, 2, -1, "RacePreGreenExit", "RacePreGreenInit", "", "RacePreGreenExit"},
       {"pre-green race", &FMRacePreGreen, -1, 3, -1, "RacePreGreenInit", "RacePreGreenExit", "RacePreGreenExit", ""},
@@ -172,10 +174,12 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
       {"swap crash demo", &FMSoundSwapCrash, -1, 4, -1, "NSndFDInit", "NSndGameSwapBanks", "NSndFDShutdown", ""},
       {"swap crash race", &FMSoundSwapCrash, -1, 3, -1, "NSndGameSwapBanks", "NSndFDInit", "", "NSndFDShutdown"},
       {"swap crash speed zone", &FMSoundSwapCrash, FG_SPEED_ZONE, 3, -1, "NSndGameSwapBanks", "NSndFDInit", "", "NSndFDShutdown"},
-      {"stats career", &FMSeasonStatMgr, -1, -2, 2, "SeasonStatMgrInit", "", "DbUtilBackupData", ""},
-      {"stats season", &FMSeasonStatMgr, -1, -2, 1, "SeasonStatMgrInit", "", "DbUtilBackupData", ""},
-      {"stats play-off", &FMSeasonStatMgr, -1, -2, 8, "SeasonStatMgrInit", "", "DbUtilBackupData", ""},
-      {"stats quick race", &FMSeasonStatMgr, -1, -2, 0, "SeasonStatMgrInit", "", "SeasonStatMgrShutdown", "DbUtilBackupData"},
+      // Which mode's tables the stop backs up is checked on a live database
+      // with the database utilities.
+      {"stats career", &FMSeasonStatMgr, -1, -2, 2, "SeasonStatMgrInit", "", "SeasonStatMgrShutdown", ""},
+      {"stats season", &FMSeasonStatMgr, -1, -2, 1, "SeasonStatMgrInit", "", "SeasonStatMgrShutdown", ""},
+      {"stats play-off", &FMSeasonStatMgr, -1, -2, 8, "SeasonStatMgrInit", "", "SeasonStatMgrShutdown", ""},
+      {"stats quick race", &FMSeasonStatMgr, -1, -2, 0, "SeasonStatMgrInit", "", "SeasonStatMgrShutdown", ""},
   };
   for (const Case& c : cases) {
     AbsentClearAnswers();
@@ -274,14 +278,14 @@ TEST_F(Modules, StageChangeSharingAListStartsAndStopsOnlyTheDifference) {
   flowManager.QueueTransition(FG_MAIN, FS_MAIN_FULL_INIT_STAGE);
   flowManager.Process();
   std::vector<std::string> j = Journal();
-  EXPECT_EQ(Count(j, "DBCInit"), 1);
+  EXPECT_NE(DBC_Buffer, nullptr);  // the constants module started
   EXPECT_EQ(Count(j, "ResInit"), 0);
   EXPECT_EQ(Count(j, "GlibInit"), 0);
   AbsentClearJournal();
   flowManager.QueueTransition(FG_MAIN, FS_MAIN_STAGE);
   flowManager.Process();
   j = Journal();
-  EXPECT_EQ(Count(j, "DBCShutdown"), 1);
+  EXPECT_EQ(DBC_Buffer, nullptr);  // and stopped
   EXPECT_EQ(Count(j, "GlibShutdown"), 0);
 }
 

@@ -1,0 +1,345 @@
+// Database utilities on a live vrdb built from readable sources: the
+// constants buffer layout, mode backups, favourite driver, enum display
+// texts, the demo race and the size-counting backend.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/QDbExt/qdbext.h"
+#include "Source/Common/q7db/q7db_local.h"
+#include "Source/Common/q7db/q7db_sql.h"
+#include "Source/Common/sort/sort.h"
+#include "dbbuild/dbbuild.h"
+#include "game/db/dbutil.h"
+#include "game/flow/gamemanager.h"
+#include "game/time/gamerand.h"
+#include "platform/byteorder.h"
+#include "platform/memmap.h"
+#include "qdbstmt/qdbstmt.h"
+
+namespace {
+constexpr u32 Ref4(const char (&s)[5]) {
+  return (u32(u8(s[0])) << 24) | (u32(u8(s[1])) << 16) | (u32(u8(s[2])) << 8) | u32(u8(s[3]));
+}
+
+class VrDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MemInitParms_t mp{};
+    MemInit(&mp);
+    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
+    ASSERT_EQ(MemInitHeap(&kMain), 0u);
+    MemSetDefaultHeap(MEM_HEAP_MAIN);
+    MemHeapDef_t db{};
+    std::memcpy(db.HeapName, "DB", 3);
+    db.HeapID = MEM_HEAP_DB;
+    db.HeapAddr = plat::kDbHeapAddr;
+    db.HeapSize = 0xB4000;
+    ASSERT_EQ(MemInitHeap(&db), 0u);
+    QDbExtInit(&db);
+    QDbInitParms_t p;
+    QDbSetDefaultInitParms(&p);
+    p.uMaxMem = 0xB4000;
+    ASSERT_EQ(QDbInit(&p), QDB_ERROR_NONE);
+    ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
+    SortInit();
+  }
+  void TearDown() override {
+    DBCShutdown();
+    SortShutdown();
+    QDbSQLShutdown();
+    QDbShutdown();
+    QDbExtShutdown();
+    MemShutdown();
+  }
+  void Load(const char* source) {
+    std::vector<u8> image;
+    std::string error;
+    ASSERT_TRUE(dbbuild::BuildImage(source, &image, &error)) << error;
+    ASSERT_EQ(QDbCreate(DB_VRDB, 0xB4000), QDB_ERROR_NONE);
+    ASSERT_EQ(QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_REPLACE), QDB_ERROR_NONE);
+    ASSERT_EQ(QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr), QDB_ERROR_NONE);
+  }
+  template <class... A>
+  QDbErrorE Run(const std::string& readable, A... args) {
+    return QDbCompilePerformOp(nullptr, QDbStmt(readable).c_str(), args...);
+  }
+  // The (DIRD -> VALU) rows of a mode table.
+  std::map<s32, s32> Rows(u32 table) {
+    std::map<s32, s32> out;
+    QDbExprCursor_t c{};
+    if (Run("declare :cursor cursor for select * from :ref", &c, table) != QDB_ERROR_NONE) {
+      QDbSQLDestroyCursor(&c);
+      return out;
+    }
+    s32 d = 0, v = 0;
+    while (Run("fetch next :cursor 'DIRD' into :i32 and 'VALU' into :i32", &c, &d, &v) == QDB_ERROR_NONE) out[d] = v;
+    QDbSQLDestroyCursor(&c);
+    return out;
+  }
+  static s32 Slot(u32 i) { return s32(plat::be32(DBC_Buffer + 4 * i)); }
+  static f32 FSlot(u32 i) { return plat::bef32(DBC_Buffer + 4 * i); }
+};
+
+// ---- constants buffer -------------------------------------------------------
+const char* const kConstSource = R"(
+table TSNC 8
+col MANT string 64
+col BDRO string 64
+row "ABAT" "RDRO"
+row "RTST" ""
+row "PMET" ""
+row "BBAT" ""
+table TABA 8
+col ZETA int 32
+col ORDR uint 8
+col NAME string 64
+col ALFA float 32
+row -7 2 "c" 2.5
+row 5 0 "a" 0.5
+row 6 1 "b" 1.5
+table TSTR 4
+col NAME string 64
+col TEXT string 64
+row "x" "y"
+table TEMP 4
+col VALU int 32
+table TABB 4
+col BBBB uint 16
+col AAAA int 32
+row 9 -1
+)";
+
+TEST_F(VrDb, ConstantsFollowCatalogueOrderColumnAndIdOrderSkippingStrings) {
+  Load(kConstSource);
+  ASSERT_EQ(DBCInit(), 0);
+  ASSERT_NE(DBC_Buffer, nullptr);
+  // TABA by ORDR (which takes no slot): ALFA then ZETA; NAME skipped.
+  EXPECT_EQ(FSlot(0), 0.5f);
+  EXPECT_EQ(Slot(1), 5);
+  EXPECT_EQ(FSlot(2), 1.5f);
+  EXPECT_EQ(Slot(3), 6);
+  EXPECT_EQ(FSlot(4), 2.5f);
+  EXPECT_EQ(Slot(5), -7);
+  // TSTR (strings only) and TEMP (no rows) add nothing: TABB follows.
+  EXPECT_EQ(Slot(6), -1);
+  EXPECT_EQ(Slot(7), 9);
+  EXPECT_EQ(Slot(8), 0);
+}
+
+TEST_F(VrDb, ConstantsRefreshRewritesTheSameBlockAndKeepsItWhenTheCatalogueFails) {
+  Load(kConstSource);
+  ASSERT_EQ(DBCRefresh(), 0);
+  u8* first = DBC_Buffer;
+  std::vector<u8> before(first, first + DBC_BUFFER_BYTES);
+  ASSERT_EQ(DBCRefresh(), 0);
+  EXPECT_EQ(DBC_Buffer, first);
+  EXPECT_EQ(std::vector<u8>(first, first + DBC_BUFFER_BYTES), before);
+  ASSERT_EQ(Run("update 'TABB' set 'AAAA' = 44"), QDB_ERROR_NONE);
+  ASSERT_EQ(DBCRefresh(), 0);
+  EXPECT_EQ(DBC_Buffer, first);
+  EXPECT_EQ(Slot(6), 44);
+  ASSERT_EQ(QDbTblDestroy(DB_VRDB, Ref4("TSNC")), QDB_ERROR_NONE);
+  EXPECT_NE(DBCRefresh(), 0);
+  EXPECT_EQ(Slot(6), 44);
+  EXPECT_EQ(DBCShutdown(), 0);
+  EXPECT_EQ(DBC_Buffer, nullptr);
+}
+
+TEST_F(VrDb, CompareRefsSortsIdsAscending) {
+  u32 ids[] = {Ref4("ZETA"), Ref4("ALFA"), Ref4("NAME"), Ref4("ABCD")};
+  // The reversed compare with a descending call sorts upward.
+  SortArray(SORT_TYPE_BUBBLE, ids, 4, 4, [](void* a, void* b) { return s32(DbUtilCompareRefs(a, b)); }, nullptr,
+            nullptr, 0);
+  EXPECT_EQ(ids[0], Ref4("ABCD"));
+  EXPECT_EQ(ids[1], Ref4("ALFA"));
+  EXPECT_EQ(ids[2], Ref4("NAME"));
+  EXPECT_EQ(ids[3], Ref4("ZETA"));
+}
+
+// ---- backups ------------------------------------------------------------------
+TEST_F(VrDb, SeasonBackupBringsTheQuickRaceStateBackUnlessAskedNotTo) {
+  Load(dbbuild::kVeltraSource);
+  const u32 PRPA = Ref4("PRPA"), SRPA = Ref4("SRPA"), PPGS = Ref4("PPGS"), QPGS = Ref4("QPGS"), ESGS = Ref4("ESGS");
+  ASSERT_EQ(Run("update 'PRPA' set 'VALU' = 77"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("insert into 'QPGS' set 'DIRD' = 1 and 'VALU' = 2"), QDB_ERROR_NONE);
+  auto working = Rows(PPGS);
+  DbUtilBackupData(4, 1);
+  EXPECT_EQ(Rows(SRPA), Rows(PRPA));
+  EXPECT_EQ(Rows(ESGS), working);
+  EXPECT_EQ(Rows(PPGS), working);  // left as it was
+  DbUtilBackupData(4, 0);
+  EXPECT_EQ(Rows(PPGS), Rows(QPGS));
+  EXPECT_EQ(Rows(PPGS), (std::map<s32, s32>{{1, 2}}));
+}
+
+TEST_F(VrDb, RestoreParksTheQuickRaceStateAndQuickRaceRestoreDoesNotRecurse) {
+  Load(dbbuild::kVeltraSource);
+  const u32 PPGS = Ref4("PPGS"), QPGS = Ref4("QPGS"), ESGS = Ref4("ESGS");
+  ASSERT_EQ(Run("insert into 'QPGS' set 'DIRD' = 1 and 'VALU' = 2"), QDB_ERROR_NONE);
+  DbUtilRestoreData(3, 0);
+  EXPECT_EQ(Rows(PPGS), (std::map<s32, s32>{{1, 2}}));
+  EXPECT_EQ(Rows(QPGS), (std::map<s32, s32>{{1, 2}}));
+  ASSERT_EQ(Run("insert into 'ESGS' set 'DIRD' = 5 and 'VALU' = 6"), QDB_ERROR_NONE);
+  DbUtilRestoreData(4, 0);
+  EXPECT_EQ(Rows(QPGS), (std::map<s32, s32>{{1, 2}}));  // parked
+  EXPECT_EQ(Rows(PPGS), Rows(ESGS));
+  EXPECT_EQ(Rows(PPGS), (std::map<s32, s32>{{5, 6}}));
+  // Other groups do nothing.
+  DbUtilBackupData(7, 0);
+  DbUtilRestoreData(7, 0);
+  EXPECT_EQ(Rows(PPGS), (std::map<s32, s32>{{5, 6}}));
+}
+
+TEST_F(VrDb, BackupListsPairEveryModeTableAndPlayOffHasNoNwhs) {
+  int n[4] = {};
+  for (int i = 0; aDbUtilBackupLists[i]; ++i)
+    for (const DbUtilTablePair_t* p = aDbUtilBackupLists[i]; p->backup; ++p) ++n[i];
+  EXPECT_EQ(n[0], 16);
+  EXPECT_EQ(n[1], 16);
+  EXPECT_EQ(n[2], 15);
+  EXPECT_EQ(n[3], 1);
+  for (const DbUtilTablePair_t* p = aDravinTables; p->backup; ++p) EXPECT_NE(p->source, Ref4("NWHS"));
+}
+
+// ---- favourite driver and display texts ----------------------------------------
+TEST_F(VrDb, FavouriteDriverSetGetAndClear) {
+  Load(dbbuild::kVeltraSource);
+  int driver = 0, series = 0;
+  EXPECT_FALSE(FavoriteDriverGet(&driver, &series));
+  ASSERT_EQ(FavoriteDriverSet(112, 2), 0);
+  EXPECT_TRUE(FavoriteDriverGet(&driver, &series));
+  EXPECT_EQ(driver, 112);
+  EXPECT_EQ(series, 2);
+  ASSERT_EQ(FavoriteDriverClear(), 0);
+  EXPECT_FALSE(FavoriteDriverGet(&driver, &series));
+  EXPECT_EQ(driver, -1);
+  EXPECT_EQ(series, -1);
+  QDbTblDestroy(DB_VRDB, Ref4("CDVF"));
+  EXPECT_FALSE(FavoriteDriverGet(&driver, &series));
+}
+
+TEST_F(VrDb, EnumDisplayFindsTheTextOrReturnsTheQueryError) {
+  Load(dbbuild::kVeltraSource);
+  char out[64] = "junk";
+  EXPECT_EQ(DbGetEnumDisplay(Ref4("NSER"), 2, out), 0);
+  EXPECT_STREQ(out, "Truck Series");
+  std::strcpy(out, "junk");
+  EXPECT_EQ(DbGetEnumDisplay(Ref4("NSER"), 9, out), int(QDB_ERROR_NOROWRESOLVE));
+  EXPECT_STREQ(out, "");
+}
+
+// ---- demo race --------------------------------------------------------------------
+const char* const kDemoSource = R"(
+table ECAR 8
+col DIAR uint 16
+col HCDR int 8
+col SRES int 8
+row 10 1 0
+row 11 0 0
+row 12 3 0
+table SRAC 8
+col DIRC uint 16
+col SRES int 8
+col CRCC uint 8
+col PYTC uint 8
+col TACD uint 8
+row 1 1 1 0 0
+row 2 0 1 3 0
+row 3 0 1 0 0
+row 4 0 1 0 0
+table PMRC 8
+col DIRC uint 16
+col DILP int 8
+col TTSD int 8
+row 1 5 -1
+row 2 5 -1
+row 3 5 -1
+row 4 5 0
+table FNIG 1
+col LPMN uint 8
+col LLPN uint 8
+col PYTR uint 8
+row 0 0 0
+)";
+
+TEST_F(VrDb, DemoRacePicksByWeightAndSetsTheFieldUp) {
+  Load(kDemoSource);
+  const u32 seed = 1234;
+  InitRand(seed);
+  std::map<u16, int> picks;
+  for (int i = 0; i < 200; ++i) {
+    DbUtilStartDemoRace();
+    picks[GameGetRaceId()]++;
+  }
+  DeInitRand();
+  EXPECT_EQ(picks.count(11), 0u) << "seed " << seed;  // weight 0 never
+  EXPECT_GT(picks[12], picks[10]) << "seed " << seed;
+  EXPECT_EQ(picks[10] + picks[12], 200) << "seed " << seed;
+  EXPECT_EQ(GameGetGameMode(), 3);
+  u8 a = 0, b = 0, c = 0;
+  ASSERT_EQ(Run("select 'LPMN' into :u8 and 'LLPN' into :u8 and 'PYTR' into :u8 from 'FNIG'", &a, &b, &c),
+            QDB_ERROR_NONE);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 1);
+  EXPECT_EQ(c, 4);
+  // Series 0: car 2 is of type 3, so car 3 is the player's; the series'
+  // unset starts become 2, a set one stays.
+  s8 player[5] = {}, start[5] = {};
+  for (u32 car = 1; car <= 4; ++car)
+    ASSERT_EQ(Run("select 'DILP' into :i8 and 'TTSD' into :i8 from 'PMRC' where 'DIRC' = :u32", &player[car],
+                  &start[car], car),
+              QDB_ERROR_NONE);
+  EXPECT_EQ(player[1], -1);
+  EXPECT_EQ(player[2], -1);
+  EXPECT_EQ(player[3], 0);
+  EXPECT_EQ(player[4], -1);
+  EXPECT_EQ(start[1], -1);
+  EXPECT_EQ(start[2], 2);
+  EXPECT_EQ(start[3], 2);
+  EXPECT_EQ(start[4], 0);
+}
+
+TEST_F(VrDb, DemoRaceWithNoWeightedRaceEndsAndLeavesNoQuery) {
+  Load(R"(
+table ECAR 4
+col DIAR uint 16
+col HCDR int 8
+col SRES int 8
+row 1 0 0
+)");
+  InitRand(99);
+  DbUtilStartDemoRace();
+  DeInitRand();
+  EXPECT_EQ(GameGetRaceId(), 0xFFFF);
+  EXPECT_EQ(_qDbQueries, nullptr);
+}
+
+// ---- size-counting backend --------------------------------------------------------
+TEST_F(VrDb, CountingBackendCountsExactlyTheBytesWritten) {
+  Load(dbbuild::kVeltraSource);
+  u32 counter = 12345;
+  ASSERT_EQ(QDbSave(DB_VRDB, &counter, &qdb_SizeCalcCallback), QDB_ERROR_NONE);
+  ASSERT_GT(counter, 0u);
+  std::vector<u8> buf(counter);
+  QDbIOMemSpecT spec{buf.data(), 0, counter, 0};
+  EXPECT_EQ(QDbSave(DB_VRDB, &spec, &qdbiomemCallback), QDB_ERROR_NONE);  // fills the buffer exactly
+  std::vector<u8> bigger(counter + 1);
+  QDbIOMemSpecT spec2{bigger.data(), 0, counter + 1, 0};
+  EXPECT_EQ(QDbSave(DB_VRDB, &spec2, &qdbiomemCallback), QDB_ERROR_IO_FAILED);
+
+  const QDbIOCallback_t& io = qdb_SizeCalcCallback;
+  EXPECT_EQ(io.fPadding(counter), 0u);
+  EXPECT_EQ(io.fSeek, nullptr);
+  u8 state[128] = {};
+  EXPECT_EQ(io.fOpen(state, 0, nullptr, 0), QDB_ERROR_IO_FAILED);
+  u32 done = 0;
+  EXPECT_EQ(io.fWrite(state, buf.data(), 4, &done), QDB_ERROR_BADARGUMENT);
+  EXPECT_EQ(io.fRead(state, buf.data(), 4, &done), QDB_ERROR_BADARGUMENT);
+  EXPECT_EQ(io.fClose(state), QDB_ERROR_NONE);
+}
+}  // namespace
