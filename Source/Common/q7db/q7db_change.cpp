@@ -25,11 +25,6 @@ bool SeenBefore(const QDbQrySearch_t* s, u32 i) {
   return false;
 }
 
-void RebuildDependents(QDbTable_t* table) {
-  for (QDbQuery_t* q = _qDbQueries; q; q = q->pNextQuery)
-    if (q->qryType == QDB_QRYTYPE_QINDEX && _QDbQryCheckQIdxUsage(table, QDB_COLIDX_NONE, q->obj.pQIndex))
-      _QDbQryRebuildQIdx(q->obj.pQIndex, &q->cur.pIndexNode);
-}
 }  // namespace
 
 // [SECTION] In-use marks
@@ -281,8 +276,8 @@ QDbErrorE _QDbQryRowCopyTrig(u32, QDbQrySearch_t* s, QDbColLiteral_t* sources, Q
     ++appended;
   }
   ret->rowsAffected = u16(appended);
+  // Unlike a single-row insert, an append leaves multi-table cursors as they are.
   if (appended) {
-    RebuildDependents(dest);
     if (err == QDB_ERROR_NOROWRESOLVE) err = QDB_ERROR_NONE;
     _QDbQryCallTriggers();
   }

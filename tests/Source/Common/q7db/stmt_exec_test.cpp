@@ -145,6 +145,25 @@ TEST_F(StmtTest, InsertSelectCopiesMatchingRows) {
   EXPECT_STREQ(name, "n4");
 }
 
+TEST_F(StmtTest, AppendSkipsDuplicatesAndLeavesJoinCursorsAlone) {
+  Fixture();
+  MakeTable(Ref4("DEST"), {Col(QDB_COLTYPE_INT, kA, 32), Col(QDB_COLTYPE_UINT, kB, 16)}, 20);
+  ASSERT_EQ(Run(nullptr, "create :index unique index on 'DEST' order by 'COLB'", Ref4("IDXD")), QDB_ERROR_NONE);
+  QDbExprCursor_t c{};
+  QDbReturn_t ret{};
+  ASSERT_EQ(Run(&ret, "declare :cursor cursor for select * from 'DEST' inner join 'TBLB' on 'TBLB'.'COLA' = 'DEST'.'COLA'", &c),
+            QDB_ERROR_NOROWRESOLVE);
+  // TBLB.COLB is 0, 1, 2, 0, 1, 2: the second of each value is refused and skipped.
+  EXPECT_EQ(Run(&ret, "insert into 'DEST' 'COLA' and 'COLB' select * from 'TBLB'"), QDB_ERROR_NONE);
+  EXPECT_EQ(ret.rowsAffected, 3);
+  u16 count = 0;
+  EXPECT_EQ(QDbTblGetCount(kDb, Ref4("DEST"), nullptr, &count), QDB_ERROR_NONE);
+  EXPECT_EQ(count, 3);
+  // The join cursor was made before the append and still holds no rows.
+  EXPECT_EQ(Run(&ret, "fetch next :cursor", &c), QDB_ERROR_SEEKEOF);
+  EXPECT_EQ(QDbSQLDestroyCursor(&c), QDB_ERROR_NONE);
+}
+
 TEST_F(StmtTest, JoinsAndLeftOuterRowsReadAsZero) {
   Fixture();
   QDbExprCursor_t c{};
