@@ -18,8 +18,6 @@
 // One virtual device: the name under "data/" first, then at the disc root.
 static FilevDevice_t _FMFileIODevice;
 static FilevDeviceList_t _FMFileIODeviceList;
-// The heap FMOnlineMemory carved out of the main heap.
-static u32 _FMOnlineHeapID;
 
 // ---- FMDMA
 static const FlowModuleListEntryT _FMDMADependencies[] = {{&FMObject}, {nullptr}};
@@ -136,14 +134,15 @@ u32 FlowModuleObjectC::GSStop() {
 static const FlowModuleListEntryT _FMOnlineMemoryDependencies[] = {{nullptr}};
 GS_DEFINE_FLOW_MODULE(FMOnlineMemoryC, FMOnlineMemory, "OnlineMemory", _FMOnlineMemoryDependencies, nullptr)
 u32 FMOnlineMemoryC::GSStart() {
-  _FMOnlineHeapID = MemFindUnusedHeap();
-  const MemHeapDef_t def = {"Online", _FMOnlineHeapID, 1, 153600, 8, 10};
+  m_uHeapID = MemFindUnusedHeap();
+  // Heap address 1: carved out of the main heap.
+  const MemHeapDef_t def = {"Online", m_uHeapID, 1, 153600, 8, 10};
   MemInitHeap(&def);
   return 1;
 }
 u32 FMOnlineMemoryC::GSStop() {
-  MemShutdownHeap(_FMOnlineHeapID);
-  _FMOnlineHeapID = 0;
+  MemShutdownHeap(m_uHeapID);
+  m_uHeapID = 0;
   return 1;
 }
 

@@ -57,6 +57,11 @@ u32 FlowModuleLogicalCarC::GSStop() {
   CarOffsetShutdown();
   return 1;
 }
+u32 FlowModuleLogicalCarC::GSReset() {
+  GSStop();
+  GSStart();
+  return 1;
+}
 
 // ---- FMLogicalTrack
 static const FlowModuleListEntryT _FMLogicalTrackDependencies[] = {{&FMMemBudget}, {nullptr}};

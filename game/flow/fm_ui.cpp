@@ -56,40 +56,65 @@ static void _FMFenraLoadLoader() {
   VuiLoad(loader, "_level0");
 }
 
-static void _FMFenraStart() {
-  IvoxSeedRand(MathGetRandomSeed());
-  VuiStart(1);
+static void _FMFenraSeedRand() { IvoxSeedRand(MathGetRandomSeed()); }
+
+static void _FMFenraSetLibraries() {
   for (const _FenraLibraryT& l : _FMFenraLibraries) VuiSetLibrary(l.id, l.pFile, l.type);
-  VuiSetFMVLibrary(0, "UIFMV.DAT", 0, 0);
+}
+
+static void _FMFenraSetFMVLibraries() { VuiSetFMVLibrary(0, "UIFMV.DAT", 0, 0); }
+
+static void _FMFenraSetGroups() {
   for (u16 g : _FMFenraPreloads) VuiPreloadGroup(g);
   for (const VuiGroupT& g : _FMFenraGroups) VuiFakePreloadGroup(&g);
+}
+
+static void _FMFenraStart() {
+  _FMFenraSeedRand();
+  VuiStart(1);
+  _FMFenraSetLibraries();
+  _FMFenraSetFMVLibraries();
+  _FMFenraSetGroups();
   _FMFenraLoadLoader();
+}
+
+// The in-game situation decides one more preload group and the loader movie;
+// the first match wins. Null loader and group -1 when nothing matches.
+struct _FMFenraInGameSituationT {
+  s32 preload;
+  const char* loader;
+};
+static _FMFenraInGameSituationT _FMFenraInGameSituation() {
+  if (flowManager.IsGroupStarted(FG_LIGHTNING)) return {11, "screens/temp/loaderiglight"};
+  if (flowManager.IsGroupStarted(FG_SPEED_ZONE)) return {19, "screens/temp/loaderigszone"};
+  if (flowManager.IsGroupStarted(FG_PROLOGUE)) return {16, "screens/temp/loaderigprologue"};
+  if (flowManager.IsGroupStarted(FG_CAREER) || flowManager.IsGroupStarted(FG_SEASON) ||
+      flowManager.IsGroupStarted(FG_DRAVIN) || flowManager.IsGroupStarted(FG_QUICK_RACE))
+    return {17, "screens/temp/loaderig"};
+  if (GameGetGameMode() == 3) return {8, "screens/temp/loaderdemo"};
+  return {-1, nullptr};
+}
+
+static void _FMFenraInGameSetLibraries() {
+  for (const _FenraLibraryT& l : _FMFenraInGameLibraries) VuiSetLibrary(l.id, l.pFile, l.type);
+}
+
+static void _FMFenraInGameSetGroups() {
+  for (u16 g : _FMFenraInGamePreloads) VuiPreloadGroup(g);
+  for (const VuiGroupT& g : _FMFenraGroups) VuiFakePreloadGroup(&g);
+  const s32 preload = _FMFenraInGameSituation().preload;
+  if (preload >= 0) VuiPreloadGroup(u16(preload));
+}
+
+static void _FMFenraInGameLoadLoader() {
+  if (const char* loader = _FMFenraInGameSituation().loader) VuiLoad(loader, "_level0");
 }
 
 static void _FMFenraInGameStart() {
   VuiStart(2);
-  for (const _FenraLibraryT& l : _FMFenraInGameLibraries) VuiSetLibrary(l.id, l.pFile, l.type);
-  for (u16 g : _FMFenraInGamePreloads) VuiPreloadGroup(g);
-  for (const VuiGroupT& g : _FMFenraGroups) VuiFakePreloadGroup(&g);
-  auto modeGroup = [] {
-    return flowManager.IsGroupStarted(FG_CAREER) || flowManager.IsGroupStarted(FG_SEASON) ||
-           flowManager.IsGroupStarted(FG_DRAVIN) || flowManager.IsGroupStarted(FG_QUICK_RACE);
-  };
-  s32 preload = -1;
-  const char* loader = nullptr;
-  if (flowManager.IsGroupStarted(FG_LIGHTNING)) {
-    preload = 11, loader = "screens/temp/loaderiglight";
-  } else if (flowManager.IsGroupStarted(FG_SPEED_ZONE)) {
-    preload = 19, loader = "screens/temp/loaderigszone";
-  } else if (flowManager.IsGroupStarted(FG_PROLOGUE)) {
-    preload = 16, loader = "screens/temp/loaderigprologue";
-  } else if (modeGroup()) {
-    preload = 17, loader = "screens/temp/loaderig";
-  } else if (GameGetGameMode() == 3) {
-    preload = 8, loader = "screens/temp/loaderdemo";
-  }
-  if (preload >= 0) VuiPreloadGroup(u16(preload));
-  if (loader) VuiLoad(loader, "_level0");
+  _FMFenraInGameSetLibraries();
+  _FMFenraInGameSetGroups();
+  _FMFenraInGameLoadLoader();
   TransitionInit();
 }
 

@@ -44,6 +44,14 @@ class GSFlowModuleC : public FlowModuleC {
   void GSPostModuleStop(FlowModuleC* module) override;
 };
 
+// The five operations every game module class writes, in table order.
+#define GS_FLOW_MODULE_OPERATIONS                                                  \
+  u32 GSStart() override;                                                          \
+  u32 GSStop() override;                                                           \
+  const FlowModuleListEntryT* GSGetDependencyList() const override;                \
+  const FlowModuleListEntryT* GSGetAntiDependencyList() const override;            \
+  const char* GSGetModuleName() const override;
+
 // Defines a module's instance and its name, dependency and anti-dependency
 // getters; the class writes its own GSStart and GSStop.
 #define GS_DEFINE_FLOW_MODULE(Class, Instance, Name, Deps, AntiDeps)                               \
