@@ -63,9 +63,7 @@ u32 FlowModuleAnimC::GSStop() {
 
 // ---- FMAnimVictoryLane
 static const FlowModuleListEntryT _FMAnimVictoryLaneDependencies[] = {{&FMGameManager}, {&FMGlib}, {&FMGlibRender}, {&FMMotionObj}, {&FMSharedMemAnimSound}, {&FMAnim}, {nullptr}};
-GS_DEFINE_FLOW_MODULE(FlowModuleAnimVictoryLaneC, FMAnimVictoryLane, "AnimVictoryLane", _FMAnimVictoryLaneDependencies, nullptr)
-u32 FlowModuleAnimVictoryLaneC::GSStart() { return 1; }
-u32 FlowModuleAnimVictoryLaneC::GSStop() { return 1; }
+GS_DEFINE_MARKER_FLOW_MODULE(FlowModuleAnimVictoryLaneC, FMAnimVictoryLane, "AnimVictoryLane", _FMAnimVictoryLaneDependencies, nullptr)
 
 // ---- FMCamera
 static const FlowModuleListEntryT _FMCameraDependencies[] = {{&FMObject}, {nullptr}};
@@ -136,27 +134,15 @@ u32 FlowModuleGlibRenderC::GSStop() {
 
 // ---- FMMotionObj
 static const FlowModuleListEntryT _FMMotionObjDependencies[] = {{&FMDMShadow}, {nullptr}};
-GS_DEFINE_FLOW_MODULE(FlowModuleMotionObjC, FMMotionObj, "MotionObject(Motion)", _FMMotionObjDependencies, nullptr)
-u32 FlowModuleMotionObjC::GSStart() {
-  LLMotObjInit();
-  return 1;
-}
-u32 FlowModuleMotionObjC::GSStop() {
-  LLMotObjShutdown();
-  return 1;
-}
+GS_DEFINE_CALL_FLOW_MODULE(FlowModuleMotionObjC, FMMotionObj, "MotionObject(Motion)", _FMMotionObjDependencies, nullptr,
+                           (LLMotObjInit()),
+                           (LLMotObjShutdown()))
 
 // ---- FMTexture
 static const FlowModuleListEntryT _FMTextureDependencies[] = {{nullptr}};
-GS_DEFINE_FLOW_MODULE(FlowModuleTextureC, FMTexture, "Texture", _FMTextureDependencies, nullptr)
-u32 FlowModuleTextureC::GSStart() {
-  TexInit(1, 1, 1);
-  return 1;
-}
-u32 FlowModuleTextureC::GSStop() {
-  TexShutdown();
-  return 1;
-}
+GS_DEFINE_CALL_FLOW_MODULE(FlowModuleTextureC, FMTexture, "Texture", _FMTextureDependencies, nullptr,
+                           (TexInit(1, 1, 1)),
+                           (TexShutdown()))
 
 // ---- FMVRAM
 static const FlowModuleListEntryT _FMVRAMDependencies[] = {{nullptr}};
@@ -173,9 +159,7 @@ u32 FlowModuleVRAMC::GSStop() {
 
 // ---- FMVRAMHeapFE
 static const FlowModuleListEntryT _FMVRAMHeapFEDependencies[] = {{&FMVRAM}, {nullptr}};
-GS_DEFINE_FLOW_MODULE(FlowModuleVRAMHeapFEC, FMVRAMHeapFE, "VRAMHeapFE", _FMVRAMHeapFEDependencies, nullptr)
-u32 FlowModuleVRAMHeapFEC::GSStart() { return 1; }
-u32 FlowModuleVRAMHeapFEC::GSStop() { return 1; }
+GS_DEFINE_MARKER_FLOW_MODULE(FlowModuleVRAMHeapFEC, FMVRAMHeapFE, "VRAMHeapFE", _FMVRAMHeapFEDependencies, nullptr)
 
 // ---- FMViewport
 static const FlowModuleListEntryT _FMViewportDependencies[] = {{&FMMatrix}, {&FMObject}, {nullptr}};

@@ -56,153 +56,124 @@ static void _FMFenraLoadLoader() {
   VuiLoad(loader, "_level0");
 }
 
-static void _FMFenraStart() {
-  IvoxSeedRand(MathGetRandomSeed());
-  VuiStart(1);
+static void _FMFenraSeedRand() { IvoxSeedRand(MathGetRandomSeed()); }
+
+static void _FMFenraSetLibraries() {
   for (const _FenraLibraryT& l : _FMFenraLibraries) VuiSetLibrary(l.id, l.pFile, l.type);
-  VuiSetFMVLibrary(0, "UIFMV.DAT", 0, 0);
+}
+
+static void _FMFenraSetFMVLibraries() { VuiSetFMVLibrary(0, "UIFMV.DAT", 0, 0); }
+
+static void _FMFenraSetGroups() {
   for (u16 g : _FMFenraPreloads) VuiPreloadGroup(g);
   for (const VuiGroupT& g : _FMFenraGroups) VuiFakePreloadGroup(&g);
+}
+
+static void _FMFenraStart() {
+  _FMFenraSeedRand();
+  VuiStart(1);
+  _FMFenraSetLibraries();
+  _FMFenraSetFMVLibraries();
+  _FMFenraSetGroups();
   _FMFenraLoadLoader();
+}
+
+// The in-game situation decides one more preload group and the loader movie;
+// the first match wins. Null loader and group -1 when nothing matches.
+struct _FMFenraInGameSituationT {
+  s32 preload;
+  const char* loader;
+};
+static _FMFenraInGameSituationT _FMFenraInGameSituation() {
+  if (flowManager.IsGroupStarted(FG_LIGHTNING)) return {11, "screens/temp/loaderiglight"};
+  if (flowManager.IsGroupStarted(FG_SPEED_ZONE)) return {19, "screens/temp/loaderigszone"};
+  if (flowManager.IsGroupStarted(FG_PROLOGUE)) return {16, "screens/temp/loaderigprologue"};
+  if (flowManager.IsGroupStarted(FG_CAREER) || flowManager.IsGroupStarted(FG_SEASON) ||
+      flowManager.IsGroupStarted(FG_DRAVIN) || flowManager.IsGroupStarted(FG_QUICK_RACE))
+    return {17, "screens/temp/loaderig"};
+  if (GameGetGameMode() == 3) return {8, "screens/temp/loaderdemo"};
+  return {-1, nullptr};
+}
+
+static void _FMFenraInGameSetLibraries() {
+  for (const _FenraLibraryT& l : _FMFenraInGameLibraries) VuiSetLibrary(l.id, l.pFile, l.type);
+}
+
+static void _FMFenraInGameSetGroups() {
+  for (u16 g : _FMFenraInGamePreloads) VuiPreloadGroup(g);
+  for (const VuiGroupT& g : _FMFenraGroups) VuiFakePreloadGroup(&g);
+  const s32 preload = _FMFenraInGameSituation().preload;
+  if (preload >= 0) VuiPreloadGroup(u16(preload));
+}
+
+static void _FMFenraInGameLoadLoader() {
+  if (const char* loader = _FMFenraInGameSituation().loader) VuiLoad(loader, "_level0");
 }
 
 static void _FMFenraInGameStart() {
   VuiStart(2);
-  for (const _FenraLibraryT& l : _FMFenraInGameLibraries) VuiSetLibrary(l.id, l.pFile, l.type);
-  for (u16 g : _FMFenraInGamePreloads) VuiPreloadGroup(g);
-  for (const VuiGroupT& g : _FMFenraGroups) VuiFakePreloadGroup(&g);
-  auto modeGroup = [] {
-    return flowManager.IsGroupStarted(FG_CAREER) || flowManager.IsGroupStarted(FG_SEASON) ||
-           flowManager.IsGroupStarted(FG_DRAVIN) || flowManager.IsGroupStarted(FG_QUICK_RACE);
-  };
-  s32 preload = -1;
-  const char* loader = nullptr;
-  if (flowManager.IsGroupStarted(FG_LIGHTNING)) {
-    preload = 11, loader = "screens/temp/loaderiglight";
-  } else if (flowManager.IsGroupStarted(FG_SPEED_ZONE)) {
-    preload = 19, loader = "screens/temp/loaderigszone";
-  } else if (flowManager.IsGroupStarted(FG_PROLOGUE)) {
-    preload = 16, loader = "screens/temp/loaderigprologue";
-  } else if (modeGroup()) {
-    preload = 17, loader = "screens/temp/loaderig";
-  } else if (GameGetGameMode() == 3) {
-    preload = 8, loader = "screens/temp/loaderdemo";
-  }
-  if (preload >= 0) VuiPreloadGroup(u16(preload));
-  if (loader) VuiLoad(loader, "_level0");
+  _FMFenraInGameSetLibraries();
+  _FMFenraInGameSetGroups();
+  _FMFenraInGameLoadLoader();
   TransitionInit();
 }
 
 // ---- FMFenra
 static const FlowModuleListEntryT _FMFenraDependencies[] = {{&FMViewport}, {&FMCamera}, {&FMFont}, {&FMVRAMHeapFE}, {&FMServiceManager}, {nullptr}};
 static const FlowModuleListEntryT _FMFenraAntiDependencies[] = {{&FMFenraBoot}, {&FMFenraInGame}, {nullptr}};
-GS_DEFINE_FLOW_MODULE(FlowModuleFenraC, FMFenra, "Fenra", _FMFenraDependencies, _FMFenraAntiDependencies)
-u32 FlowModuleFenraC::GSStart() {
-  _FMFenraStart();
-  return 1;
-}
-u32 FlowModuleFenraC::GSStop() {
-  VuiReleasePreloads();
-  VuiStop(1);
-  return 1;
-}
+GS_DEFINE_CALL_FLOW_MODULE(FlowModuleFenraC, FMFenra, "Fenra", _FMFenraDependencies, _FMFenraAntiDependencies,
+                           (_FMFenraStart()),
+                           (VuiReleasePreloads(), VuiStop(1)))
 
 // ---- FMFenraBoot
 static const FlowModuleListEntryT _FMFenraBootDependencies[] = {{&FMViewport}, {&FMCamera}, {&FMFont}, {&FMVRAMHeapFE}, {nullptr}};
 static const FlowModuleListEntryT _FMFenraBootAntiDependencies[] = {{&FMFenra}, {&FMFenraInGame}, {nullptr}};
-GS_DEFINE_FLOW_MODULE(FlowModuleFenraBootC, FMFenraBoot, "FenraBoot", _FMFenraBootDependencies, _FMFenraBootAntiDependencies)
-u32 FlowModuleFenraBootC::GSStart() {
-  VuiStart(0);
-  VuiLoad("screens/boot/loaderboot", "_level0");
-  return 1;
-}
-u32 FlowModuleFenraBootC::GSStop() {
-  VuiStop(0);
-  return 1;
-}
+GS_DEFINE_CALL_FLOW_MODULE(FlowModuleFenraBootC, FMFenraBoot, "FenraBoot", _FMFenraBootDependencies, _FMFenraBootAntiDependencies,
+                           (VuiStart(0), VuiLoad("screens/boot/loaderboot", "_level0")),
+                           (VuiStop(0)))
 
 // ---- FMFenraInGame
 static const FlowModuleListEntryT _FMFenraInGameDependencies[] = {{&FMViewport}, {&FMCamera}, {&FMFont}, {&FMVRAMHeapFE}, {nullptr}};
 static const FlowModuleListEntryT _FMFenraInGameAntiDependencies[] = {{&FMFenra}, {&FMFenraBoot}, {&FMFenraVeltraCustom3D}, {nullptr}};
-GS_DEFINE_FLOW_MODULE(FlowModuleFenraInGameC, FMFenraInGame, "FenraInGame", _FMFenraInGameDependencies, _FMFenraInGameAntiDependencies)
-u32 FlowModuleFenraInGameC::GSStart() {
-  _FMFenraInGameStart();
-  return 1;
-}
-u32 FlowModuleFenraInGameC::GSStop() {
-  VuiUnload("_level4");
-  VuiReleasePreloads();
-  VuiStop(2);
-  return 1;
-}
+GS_DEFINE_CALL_FLOW_MODULE(FlowModuleFenraInGameC, FMFenraInGame, "FenraInGame", _FMFenraInGameDependencies, _FMFenraInGameAntiDependencies,
+                           (_FMFenraInGameStart()),
+                           (VuiUnload("_level4"), VuiReleasePreloads(), VuiStop(2)))
 
 // ---- FMFenraVeltraCustom3D
 static const FlowModuleListEntryT _FMFenraVeltraCustom3DDependencies[] = {{&FMFenra}, {&FMViewport}, {&FMCamera}, {nullptr}};
 static const FlowModuleListEntryT _FMFenraVeltraCustom3DAntiDependencies[] = {{&FMFenraInGame}, {nullptr}};
-GS_DEFINE_FLOW_MODULE(FlowModuleFenraVeltraCustom3DC, FMFenraVeltraCustom3D, "FenraVELTRACustom3D", _FMFenraVeltraCustom3DDependencies, _FMFenraVeltraCustom3DAntiDependencies)
-u32 FlowModuleFenraVeltraCustom3DC::GSStart() {
-  FenraVeltraCustom3DC::Create();
-  return 1;
-}
-u32 FlowModuleFenraVeltraCustom3DC::GSStop() {
-  FenraVeltraCustom3DC::Destroy();
-  return 1;
-}
+GS_DEFINE_CALL_FLOW_MODULE(FlowModuleFenraVeltraCustom3DC, FMFenraVeltraCustom3D, "FenraVELTRACustom3D", _FMFenraVeltraCustom3DDependencies, _FMFenraVeltraCustom3DAntiDependencies,
+                           (FenraVeltraCustom3DC::Create()),
+                           (FenraVeltraCustom3DC::Destroy()))
 
 // ---- FMBakingFactory
 static const FlowModuleListEntryT _FMBakingFactoryDependencies[] = {{nullptr}};
-GS_DEFINE_FLOW_MODULE(FlowModuleBakingFactoryC, FMBakingFactory, "Baking Factory", _FMBakingFactoryDependencies, nullptr)
-u32 FlowModuleBakingFactoryC::GSStart() {
-  BakingFactoryC::Init();
-  return 1;
-}
-u32 FlowModuleBakingFactoryC::GSStop() {
-  BakingFactoryC::Shutdown();
-  return 1;
-}
+GS_DEFINE_CALL_FLOW_MODULE(FlowModuleBakingFactoryC, FMBakingFactory, "Baking Factory", _FMBakingFactoryDependencies, nullptr,
+                           (BakingFactoryC::Init()),
+                           (BakingFactoryC::Shutdown()))
 
 // ---- FMKivShared
 static const FlowModuleListEntryT _FMKivSharedDependencies[] = {{nullptr}};
 static const FlowModuleListEntryT _FMKivSharedAntiDependencies[] = {{nullptr}};
-GS_DEFINE_FLOW_MODULE(FlowModuleKivSC, FMKivShared, "Kiv Shared", _FMKivSharedDependencies, _FMKivSharedAntiDependencies)
-u32 FlowModuleKivSC::GSStart() {
-  UIListenerInit();
-  return 1;
-}
-u32 FlowModuleKivSC::GSStop() {
-  UIListenerShutdown();
-  return 1;
-}
+GS_DEFINE_CALL_FLOW_MODULE(FlowModuleKivSC, FMKivShared, "Kiv Shared", _FMKivSharedDependencies, _FMKivSharedAntiDependencies,
+                           (UIListenerInit()),
+                           (UIListenerShutdown()))
 
 // ---- FMKeyboard
 static const FlowModuleListEntryT _FMKeyboardDependencies[] = {{&FMServiceManager}, {nullptr}};
-GS_DEFINE_FLOW_MODULE(FlowModuleKeyboardC, FMKeyboard, "Keyboard", _FMKeyboardDependencies, nullptr)
-u32 FlowModuleKeyboardC::GSStart() {
-  Keyboard::USPIAbstractC::CreateInstance();
-  return 1;
-}
-u32 FlowModuleKeyboardC::GSStop() {
-  Keyboard::USPIAbstractC::DestroyInstance();
-  return 1;
-}
+GS_DEFINE_CALL_FLOW_MODULE(FlowModuleKeyboardC, FMKeyboard, "Keyboard", _FMKeyboardDependencies, nullptr,
+                           (Keyboard::USPIAbstractC::CreateInstance()),
+                           (Keyboard::USPIAbstractC::DestroyInstance()))
 
 // ---- FMServiceManager
 static const FlowModuleListEntryT _FMServiceManagerDependencies[] = {{&FMOnlineMemory}, {nullptr}};
-GS_DEFINE_FLOW_MODULE(FlowModuleServiceManagerC, FMServiceManager, "ServiceManager", _FMServiceManagerDependencies, nullptr)
-u32 FlowModuleServiceManagerC::GSStart() {
-  Service::ManagerConcreteC::CreateInstance(200);
-  return 1;
-}
-u32 FlowModuleServiceManagerC::GSStop() {
-  Service::ManagerConcreteC::DestroyInstance();
-  return 1;
-}
+GS_DEFINE_CALL_FLOW_MODULE(FlowModuleServiceManagerC, FMServiceManager, "ServiceManager", _FMServiceManagerDependencies, nullptr,
+                           (Service::ManagerConcreteC::CreateInstance(200)),
+                           (Service::ManagerConcreteC::DestroyInstance()))
 
 // ---- FMSmallNum
 static const FlowModuleListEntryT _FMSmallNumDependencies[] = {{&FMGameManager}, {&FMFenraInGame}, {nullptr}};
-GS_DEFINE_FLOW_MODULE(FlowModuleSmallNumC, FMSmallNum, "SmallNum", _FMSmallNumDependencies, nullptr)
-u32 FlowModuleSmallNumC::GSStart() { return 1; }
-u32 FlowModuleSmallNumC::GSStop() { return 1; }
+GS_DEFINE_MARKER_FLOW_MODULE(FlowModuleSmallNumC, FMSmallNum, "SmallNum", _FMSmallNumDependencies, nullptr)
 
 // ---- FMUISCarObj
 static const FlowModuleListEntryT _FMUISCarObjDependencies[] = {{&FMResource}, {&FMCarResource}, {&FMCarResourceFE}, {&FMFenra}, {nullptr}};
@@ -226,12 +197,6 @@ u32 FlowModuleUISCarObjC::GSStop() {
 
 // ---- FMUIStudio
 static const FlowModuleListEntryT _FMUIStudioDependencies[] = {{&FMGlib}, {&FMGlibRender}, {&FMViewport}, {&FMCamera}, {&FMTexture}, {&FMFont}, {&FMObject}, {&FMVRAMHeapFE}, {&FMPeripheral}, {nullptr}};
-GS_DEFINE_FLOW_MODULE(FlowModuleUIStudioC, FMUIStudio, "UIStudio", _FMUIStudioDependencies, nullptr)
-u32 FlowModuleUIStudioC::GSStart() {
-  TransitionInit();
-  GlibSyncFrame();
-  GlibVsync(1);
-  GlibSetVsyncFlipEnable(1);
-  return 1;
-}
-u32 FlowModuleUIStudioC::GSStop() { return 1; }
+GS_DEFINE_CALL_FLOW_MODULE(FlowModuleUIStudioC, FMUIStudio, "UIStudio", _FMUIStudioDependencies, nullptr,
+                           (TransitionInit(), GlibSyncFrame(), GlibVsync(1), GlibSetVsyncFlipEnable(1)),
+                           (void)0)

@@ -4,14 +4,10 @@
 #include "game/flow/membudget.h"
 #include "game/race/blackflag.h"
 
-#define GS_DECLARE_FLOW_MODULE(Class)                                                \
-  class Class : public GSFlowModuleC {                                               \
-   public:                                                                           \
-    u32 GSStart() override;                                                          \
-    u32 GSStop() override;                                                           \
-    const FlowModuleListEntryT* GSGetDependencyList() const override;                \
-    const FlowModuleListEntryT* GSGetAntiDependencyList() const override;            \
-    const char* GSGetModuleName() const override;                                    \
+#define GS_DECLARE_FLOW_MODULE(Class)        \
+  class Class : public GSFlowModuleC {       \
+   public:                                   \
+    GS_FLOW_MODULE_OPERATIONS                \
   }
 
 // Engine core services
@@ -37,7 +33,16 @@ GS_DECLARE_FLOW_MODULE(FlowModuleMatrixC);
 extern FlowModuleMatrixC FMMatrix;
 GS_DECLARE_FLOW_MODULE(FlowModuleObjectC);
 extern FlowModuleObjectC FMObject;
-GS_DECLARE_FLOW_MODULE(FMOnlineMemoryC);
+// Keeps the id of the heap it carves out of the main heap.
+class FMOnlineMemoryC : public GSFlowModuleC {
+ public:
+  GS_FLOW_MODULE_OPERATIONS
+  // The online heap's id; 0 while the module is stopped.
+  u32 GetOnlinePermHeapID() const { return m_uHeapID; }
+
+ private:
+  u32 m_uHeapID = 0;
+};
 extern FMOnlineMemoryC FMOnlineMemory;
 GS_DECLARE_FLOW_MODULE(FlowModuleOscilloscopeC);
 extern FlowModuleOscilloscopeC FMOscilloscope;
@@ -119,7 +124,13 @@ GS_DECLARE_FLOW_MODULE(FlowModuleCollisionC);
 extern FlowModuleCollisionC FMCollision;
 GS_DECLARE_FLOW_MODULE(FlowModuleLineC);
 extern FlowModuleLineC FMLine;
-GS_DECLARE_FLOW_MODULE(FlowModuleLogicalCarC);
+class FlowModuleLogicalCarC : public GSFlowModuleC {
+ public:
+  GS_FLOW_MODULE_OPERATIONS
+  // Rebuilds the cars without a flow transition; the start count is left
+  // alone. Returns 1.
+  u32 GSReset();
+};
 extern FlowModuleLogicalCarC FMLogicalCar;
 GS_DECLARE_FLOW_MODULE(FlowModuleLogicalTrackC);
 extern FlowModuleLogicalTrackC FMLogicalTrack;

@@ -44,6 +44,14 @@ class GSFlowModuleC : public FlowModuleC {
   void GSPostModuleStop(FlowModuleC* module) override;
 };
 
+// The five operations every game module class writes, in table order.
+#define GS_FLOW_MODULE_OPERATIONS                                                  \
+  u32 GSStart() override;                                                          \
+  u32 GSStop() override;                                                           \
+  const FlowModuleListEntryT* GSGetDependencyList() const override;                \
+  const FlowModuleListEntryT* GSGetAntiDependencyList() const override;            \
+  const char* GSGetModuleName() const override;
+
 // Defines a module's instance and its name, dependency and anti-dependency
 // getters; the class writes its own GSStart and GSStop.
 #define GS_DEFINE_FLOW_MODULE(Class, Instance, Name, Deps, AntiDeps)                               \
@@ -51,6 +59,27 @@ class GSFlowModuleC : public FlowModuleC {
   const char* Class::GSGetModuleName() const { return Name; }                                      \
   const FlowModuleListEntryT* Class::GSGetDependencyList() const { return Deps; }                  \
   const FlowModuleListEntryT* Class::GSGetAntiDependencyList() const { return AntiDeps; }
+
+// A module whose start and stop do nothing: it exists to be listed in stages
+// and to pull in its dependencies.
+#define GS_DEFINE_MARKER_FLOW_MODULE(Class, Instance, Name, Deps, AntiDeps) \
+  GS_DEFINE_FLOW_MODULE(Class, Instance, Name, Deps, AntiDeps)             \
+  u32 Class::GSStart() { return 1; }                                        \
+  u32 Class::GSStop() { return 1; }
+
+// A module whose start and stop only call their component, in order; each
+// call list is a parenthesised comma expression, (void)0 for none. Both
+// return 1.
+#define GS_DEFINE_CALL_FLOW_MODULE(Class, Instance, Name, Deps, AntiDeps, StartCalls, StopCalls) \
+  GS_DEFINE_FLOW_MODULE(Class, Instance, Name, Deps, AntiDeps)                                  \
+  u32 Class::GSStart() {                                                                         \
+    static_cast<void>(StartCalls);                                                               \
+    return 1;                                                                                    \
+  }                                                                                              \
+  u32 Class::GSStop() {                                                                          \
+    static_cast<void>(StopCalls);                                                                \
+    return 1;                                                                                    \
+  }
 
 // One row of a group's stage-to-list map; a map ends with stage -1.
 struct GSStageModuleListT {

@@ -7,11 +7,7 @@ enum MemBudgetE : int {};
 
 class MemBudgetC : public GSFlowModuleC {
  public:
-  u32 GSStart() override;
-  u32 GSStop() override;
-  const FlowModuleListEntryT* GSGetDependencyList() const override;
-  const FlowModuleListEntryT* GSGetAntiDependencyList() const override;
-  const char* GSGetModuleName() const override;
+  GS_FLOW_MODULE_OPERATIONS
 
   // Called by the loaders with their category and byte count; do nothing.
   void RegisterAlloc(MemBudgetE category, unsigned int bytes);

@@ -4,10 +4,6 @@
 
 class BlackFlagC : public GSFlowModuleC {
  public:
-  u32 GSStart() override;
-  u32 GSStop() override;
-  const FlowModuleListEntryT* GSGetDependencyList() const override;
-  const FlowModuleListEntryT* GSGetAntiDependencyList() const override;
-  const char* GSGetModuleName() const override;
+  GS_FLOW_MODULE_OPERATIONS
 };
 extern BlackFlagC BlackFlag;

@@ -186,6 +186,8 @@ class FlowManagerC {
   u8 Transition(int groupId, int oldStage, int newStage);
 
  private:
+  // Runs a module's start or stop under its allocation label.
+  u32 RunLabelled(FlowModuleC* module, u32 (FlowModuleC::*step)(u8));
   void Log(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
 
   u8 m_bInitialized = 0;

@@ -26,21 +26,16 @@ void FlowManagerC::Log(const char* fmt, ...) const {
 
 // Every main-heap allocation made while a module starts or stops carries the
 // module's name.
-u32 FlowManagerC::StartModule(FlowModuleC* module) {
+u32 FlowManagerC::RunLabelled(FlowModuleC* module, u32 (FlowModuleC::*step)(u8)) {
   MemPushGroupLabel(MEM_HEAP_MAIN);
   MemSetGroupLabel(MEM_HEAP_MAIN, module->GetName());
-  u32 result = module->Start(u8(m_uVerboseFlags & 2));
+  u32 result = (module->*step)(u8(m_uVerboseFlags & 2));
   MemPopGroupLabel(MEM_HEAP_MAIN);
   return result;
 }
 
-u32 FlowManagerC::StopModule(FlowModuleC* module) {
-  MemPushGroupLabel(MEM_HEAP_MAIN);
-  MemSetGroupLabel(MEM_HEAP_MAIN, module->GetName());
-  u32 result = module->Stop(u8(m_uVerboseFlags & 2));
-  MemPopGroupLabel(MEM_HEAP_MAIN);
-  return result;
-}
+u32 FlowManagerC::StartModule(FlowModuleC* module) { return RunLabelled(module, &FlowModuleC::Start); }
+u32 FlowManagerC::StopModule(FlowModuleC* module) { return RunLabelled(module, &FlowModuleC::Stop); }
 
 // Lists may be missing for a stage no code should enter; they walk as empty.
 void FlowManagerC::PreStartModuleList(const FlowModuleListEntryT* list) {

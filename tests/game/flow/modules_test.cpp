@@ -261,6 +261,66 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
   EXPECT_EQ(Count(stop, "LLMotObjPitPlatformDepShutdown"), 1);
 }
 
+TEST_F(Modules, LogicalCarResetRebuildsTheCarsAndKeepsItsCount) {
+  runner.Start(&FMLogicalCar);
+  const int refs = FMLogicalCar.GetRefCount();
+  AbsentClearJournal();
+  EXPECT_EQ(FMLogicalCar.GSReset(), 1u);
+  const std::vector<std::string> want = {"CarPhysShutdown", "CarShutdown",   "CarAnimShutdown", "CarOffsetShutdown",
+                                         "CarPhysInit",     "CarOffsetInit", "CarAnimInit",     "CarInit"};
+  EXPECT_EQ(Journal(), want);
+  EXPECT_EQ(FMLogicalCar.GetRefCount(), refs);
+  EXPECT_TRUE(FMLogicalCar.IsStarted());
+  runner.Stop(&FMLogicalCar);
+}
+
+TEST_F(Modules, OnlineMemoryKeepsTheIdOfItsHeapWhileStarted) {
+  EXPECT_EQ(FMOnlineMemory.GetOnlinePermHeapID(), 0u);
+  runner.Start(&FMOnlineMemory);
+  const u32 id = FMOnlineMemory.GetOnlinePermHeapID();
+  EXPECT_NE(id, 0u);
+  EXPECT_NE(id, u32(MEM_HEAP_MAIN));
+  runner.Stop(&FMOnlineMemory);
+  EXPECT_EQ(FMOnlineMemory.GetOnlinePermHeapID(), 0u);
+}
+
+TEST_F(Modules, FrontEndFromAPrologueBoundForTheStoryModeStartsTheCareer) {
+  struct Case {
+    u32 startedFrom, destination;
+    bool career;
+  };
+  for (const Case& c : {Case{0, 1, true}, Case{1, 1, false}, Case{0, 0, false}}) {
+    AbsentSetAnswer("MsgPrologueGetStartedFrom", c.startedFrom);
+    AbsentSetAnswer("MsgPrologueGetDestination", c.destination);
+    flowManager.StartGroup(FG_PROLOGUE, -1);
+    runner.Start(&FMFenra);
+    EXPECT_EQ(flowManager.IsGroupStarted(FG_CAREER), c.career ? 1 : 0) << c.startedFrom << c.destination;
+    EXPECT_FALSE(flowManager.IsGroupStarted(FG_PROLOGUE));
+    runner.Stop(&FMFenra);
+    if (flowManager.IsGroupStarted(FG_CAREER)) flowManager.StopGroup(FG_CAREER);
+  }
+}
+
+TEST_F(Modules, InGameUiPreloadsOneGroupMoreInAQuickRaceOrADemo) {
+  struct Case {
+    int group, gameMode, preloads, loads;
+  };
+  // Quick race: 0, 2, 10 and 17 with a loader; demo outside any mode group:
+  // 0, 2, 10 and 8 with a loader; otherwise the three and no loader.
+  for (const Case& c : {Case{FG_QUICK_RACE, 0, 4, 1}, Case{-1, 3, 4, 1}, Case{-1, 1, 3, 0}}) {
+    GameSetGameMode(c.gameMode);
+    if (c.group >= 0) flowManager.StartGroup(c.group, -1);
+    AbsentClearJournal();
+    runner.Start(&FMFenraInGame);
+    const std::vector<std::string> j = Journal();
+    EXPECT_EQ(Count(j, "VuiPreloadGroup"), c.preloads) << c.gameMode;
+    EXPECT_EQ(Count(j, "VuiLoad"), c.loads) << c.gameMode;
+    EXPECT_EQ(Count(j, "TransitionInit"), 1);
+    runner.Stop(&FMFenraInGame);
+    if (c.group >= 0) flowManager.StopGroup(c.group);
+  }
+}
+
 TEST_F(Modules, PitStallsNoCarUsesAreHiddenInRuns) {
   AbsentSetAnswer("GameGetNumRacers", 40);
   GameSetActiveSeries(0);
