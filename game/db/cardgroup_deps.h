@@ -3,40 +3,8 @@
 #pragma once
 #include "platform/types.h"
 
-// ---- memory-card manager
-enum MemCPortE : s32 { MEMC_PORT_INVALID = -1, MEMC_PORT_1 = 0, MEMC_PORT_2 = 1, MEMC_PORT_MAX = 2 };
-enum MemCTypeE : s32 {
-  MEMC_TYPE_INVALID = -1,
-  MEMC_TYPE_NONE = 0,
-  MEMC_TYPE_NGC4 = 1,
-  MEMC_TYPE_NGC8 = 2,
-  MEMC_TYPE_NGC16 = 3,
-  MEMC_TYPE_NGC32 = 4,
-  MEMC_TYPE_NGC64 = 5,
-  MEMC_TYPE_NGC128 = 6,
-  MEMC_TYPE_NGCNON8 = 7,
-  MEMC_TYPE_OTHER = 8,
-};
-int MemCAsyncPoll(int* result);
-bool MemCGetDeviceChanges(int* insertions, int* removals);
-int MemCAsyncProbe(MemCPortE port);
-int MemCAsyncMount(MemCPortE port);
-int MemCAsyncMountAlt(MemCPortE port, char* title);
-int MemCUnMount(MemCPortE port);
-int MemCAsyncCheck(MemCPortE port);
-int MemCAsyncFormat(MemCPortE port);
-int MemCAsyncGetFreeSpace(MemCPortE port);
-int MemCAsyncGetFreeEntries(MemCPortE port);
-int MemCAsyncOpen(MemCPortE port, const char* name, u32 mode, u32 create, u32 size);
-int MemCAsyncFlush(int handle);
-int MemCAsyncClose(int handle);
-int MemCAsyncDelete(MemCPortE port, const char* name);
-void MemCFormatCardType(MemCTypeE type, char* text, u32 max);
-void MemCFormatPort(MemCPortE port, char* text, u32 max);
-
-// ---- checksum service
-struct ChecksumType_t;
-const ChecksumType_t* ChecksumCRC32QueryType();
+#include "Source/Common/Checksum/checksum.h"
+#include "Source/Common/MemoryCard/memcard.h"
 
 // ---- save layer
 void MemCardInit(const ChecksumType_t* type);

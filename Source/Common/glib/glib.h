@@ -6,3 +6,11 @@
 u32 GlibIsActive();
 // Waits until the graphics processor has finished every command issued so far.
 void GlibSyncFrame();
+// Begins drawing a frame.
+void GlibSetUpRender();
+// Ends drawing a frame.
+void GlibFinishRender();
+// Shows the finished frame.
+void GlibSwapBuffers();
+// Switches the video output to progressive (1) or interlaced (0) scan.
+void GlibToggleProgressive(u32 on);
