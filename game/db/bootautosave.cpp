@@ -438,7 +438,7 @@ void AutosaveFreeEntries() {
   if (!MemoryCardReturnValueAvailable(&r)) return;
   if (r < 0) return AutosaveErrors(r);
   if (DbUserFileValidSlot()) {
-    DescribeSave(DbUserFileGetFile()->uSlot);
+    DescribeSave(DbUserFileGetFile()->fileSlot);
     CardJob(FS_MEMCARD_OVERWRITE_START);
   } else if (!MemCardEnoughSpace(MemoryCardGetFreeEntries(), MemoryCardGetFreeSpace())) {
     return QueuePopup(g_autosave, 97, FS_AUTOSAVE_DISABLED, FS_AUTOSAVE_BEGIN);

@@ -5,6 +5,7 @@
 
 #include "Source/Common/Checksum/checksum.h"
 #include "Source/Common/MemoryCard/memcard.h"
+#include "game/db/userfile.h"
 
 // ---- save layer
 void MemCardInit(const ChecksumType_t* type);
@@ -36,27 +37,6 @@ bool MemCardEnoughBootSpace(u32 freeEntries, u32 freeBytes);
 int MemCardGetGenericType(MemCTypeE type);
 u32 LLmcGetFileSize();
 void LLmcStringFormatSize(s32 bytes, char* text, u32 max, const char* suffix);
-
-// ---- user save file
-struct DbUserFileData_t {
-  s32 iPort;
-  u8 bSaved;
-  u8 bRemoved;
-  u16 uSlot;
-  u32 uCRC;
-};
-DbUserFileData_t* DbUserFileGetFile();
-u32 DbUserFileFlagSaved(u8 slot);
-void DbUserFileFlagDeleted(u8 slot);
-void DbUserFilePostLoad(DbUserFileData_t* file, u8 slot);
-u32 DbUserFileCalculateCRC(DbUserFileData_t* file, u8 store);
-u8 DbUserFileSaved();
-u8 DbUserFileValidSlot();
-u8 DbUserFileValidLocation();
-void DbUserFileClearRemoval();
-void DbUserFileClearSlot();
-u8 DbUserFileAutoSaveEnabled();
-int DbUserFileSetAutoSave(u8 on);
 
 // ---- database utilities and the season manager
 void DbUtilBackupData(s32 group, s32 flags);

@@ -236,9 +236,7 @@ void MemCardStringFormatStatus(int id, MemCPortE port, char* text) {
   FormTexts(port, &t);
   char blocks[kBlocksMax + 1] = {};
   switch (id) {
-    case 9: FormatText(text, kTextMax, kTextCorruptFile, ARGS_NONE, t, blocks);
-      std::snprintf(text, kTextMax, kTextCorruptFile, kMemCardGameTitle, t.card, t.port);
-      break;
+    case 9: std::snprintf(text, kTextMax, kTextCorruptFile, kMemCardGameTitle, t.card, t.port); break;
     case 22: FormatText(text, kTextMax, kTextNoSpace, ARGS_CARD_PORT_TITLE_COUNT_EXPECTED, t, blocks); break;
     case 36:
       std::snprintf(text, kTextMax, "The maximum number of save games already exist. You must delete some before "
