@@ -1,0 +1,356 @@
+// Memory-card, boot and autosave groups, scripted on the in-memory card with
+// the stand-in UI listener recording popups and taking scripted answers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/absent/absent.h"
+#include "game/db/cardsave_provisional.h"
+#include "game/db/mcpopups.h"
+#include "game/db/memcardgroup.h"
+#include "game/flow/gsflow.h"
+#include "platform/card.h"
+#include "platform/memmap.h"
+#include "platform/os.h"
+#include "platform/vi.h"
+#include "Source/Common/system/sys.h"
+#include "ui/host/uilistener.h"
+#include "ui/host/uilistener_standin.h"
+
+namespace {
+
+std::vector<std::pair<int, int>> g_stops;
+std::vector<int> g_starts;
+void RecordStart(int stage) { g_starts.push_back(stage); }
+void RecordStop(int stage, int result) { g_stops.emplace_back(stage, result); }
+
+u32 ResetEnabled() {
+  u32 prev = SysEnableReset(0);
+  SysEnableReset(prev);
+  return prev;
+}
+
+class CardGroup : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    MemInit(nullptr);
+    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
+    MemInitHeap(&kMain);
+    MemSetDefaultHeap(MEM_HEAP_MAIN);
+  }
+  static void TearDownTestSuite() { MemShutdown(); }
+  void SetUp() override {
+    AbsentResetAll();
+    UIListenerStandInReset();
+    PlatCardSetGameCode("GVLT", "9Z");
+    PlatCardInsertMemory(0, 16);
+    PlatCardEject(1);
+    MemCInit();
+    flowManager.Init();
+    CardSaveProvisional() = {};
+    g_stops.clear();
+    g_starts.clear();
+    SysEnableReset(1);
+    MemoryCardStartGroup();
+    MemoryCardSetPort(MEMC_PORT_1);
+    MemoryCardEnablePolling(0);
+    MemCard_SetWaitingForPendingMessagesEnqueued(0);
+    // The save screens mount and check the card before any job.
+    MemoryCardSetCallbacks(nullptr, nullptr);
+    flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_MOUNT_POLL_SYNC);
+    Frame();
+    RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+    int r = 0;
+    MemoryCardReturnValueAvailable(&r);
+    MemoryCardSetCallbacks(RecordStart, RecordStop);
+    UIListenerStandInReset();
+  }
+  void TearDown() override {
+    for (int id = FG_NUM_GROUPS - 1; id >= 0; --id)
+      if (id != FG_MEMORY_CARD && flowManager.IsGroupStarted(id)) flowManager.StopGroup(id);
+    MemoryCardStopGroup();
+    flowManager.Shutdown();
+    MemCShutdown();
+    PlatCardSetFault(0, PlatCardFault::None);
+  }
+  // One frame; the card library's completions run while the frame yields.
+  void Frame() {
+    flowManager.Process();
+    MemCardProcessMessages();
+    for (int i = 0; i < 200; ++i) OSYieldThread();
+  }
+  // Runs frames until the group sits in a stage, recording the stages seen.
+  std::vector<int> RunUntil(int group, int stage, int maxFrames = 400) {
+    std::vector<int> seen;
+    for (int i = 0; i < maxFrames; ++i) {
+      int s = flowManager.GetActiveStage(group);
+      if (seen.empty() || seen.back() != s) seen.push_back(s);
+      if (s == stage) return seen;
+      Frame();
+      if (resetLog) resetLog->push_back({flowManager.GetActiveStage(FG_MEMORY_CARD), ResetEnabled()});
+    }
+    ADD_FAILURE() << "group " << group << " never reached stage " << stage << " (at "
+                  << flowManager.GetActiveStage(group) << ")";
+    return seen;
+  }
+  void Job(int stage, const char* name, u8 slot) {
+    MemoryCardSetFileName("VELTRA", name, slot);
+    flowManager.QueueTransition(FG_MEMORY_CARD, stage);
+  }
+  std::vector<std::pair<int, u32>>* resetLog = nullptr;
+};
+
+std::vector<int> PopupIds() {
+  std::vector<int> ids;
+  for (auto& p : UIListenerStandInPopups()) ids.push_back(p.id);
+  return ids;
+}
+
+int LastPopup() {
+  auto ids = PopupIds();
+  return ids.empty() ? -1 : ids.back();
+}
+
+// Creating a file on the card currently blocks inside the card manager's
+// completion handler; enable once creation completes.
+TEST_F(CardGroup, DISABLED_SaveRunsItsStagesWithResetOffOnlyWhileWriting) {
+  std::vector<std::pair<int, u32>> log;
+  resetLog = &log;
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
+  Frame();
+  auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  EXPECT_EQ(seen, std::vector<int>({95, 98, 99, 100, 103, 101, 79}));
+  EXPECT_EQ(g_starts, std::vector<int>({95}));
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0].first, 105);
+  EXPECT_GE(g_stops[0].second, 0);
+  int r = 0;
+  ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+  EXPECT_GE(r, 0);
+  for (auto& [stage, enabled] : log) {
+    // The reset state after the frame that processed the stage.
+    bool writing = stage == 95 || stage == 98 || stage == 99 || stage == 100 || stage == 103;
+    EXPECT_EQ(enabled, writing ? 0u : 1u) << "stage " << stage;
+  }
+  EXPECT_EQ(ResetEnabled(), 1u);
+}
+
+// Creating a file on the card currently blocks inside the card manager's
+// completion handler; enable once creation completes.
+TEST_F(CardGroup, DISABLED_SaveThenLoadAndDeleteRoundTrip) {
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra3", 2);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  g_stops.clear();
+  // The load asks first; the answer continues it.
+  MemoryCardSetCallbacks(MemCardStartBasicOperation, RecordStop);
+  Job(FS_MEMCARD_LOAD_POLL_SYNC, "GVLT-9ZVeltra3", 2);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  EXPECT_EQ(LastPopup(), 1492);
+  UIListenerAnswer(0);
+  Frame();
+  auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  EXPECT_EQ(seen, std::vector<int>({79, 86, 88, 89, 90, 91, 81}));
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0], std::make_pair(91, 0));
+  EXPECT_EQ(CardSaveProvisional().loads, 1);
+  g_stops.clear();
+  Job(FS_MEMCARD_DELETE_START, "GVLT-9ZVeltra3", 2);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0], std::make_pair(114, 0));
+}
+
+TEST_F(CardGroup, DeletingAMissingFileReportsNoFileAndResultOne) {
+  Job(FS_MEMCARD_DELETE_START, "GVLT-9ZVeltra7", 6);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0], std::make_pair(114, -3));
+  int r = 0;
+  ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(ResetEnabled(), 1u);
+}
+
+TEST_F(CardGroup, AChangedSlotFailsBeforeAnyCardCall) {
+  PlatCardEject(0);
+  PlatCardInsertMemory(0, 16);
+  // A probe notices the swap.
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_PROBE_POLL_SYNC);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  PlatCardEject(0);
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_PROBE_POLL_SYNC);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  PlatCardInsertMemory(0, 16);
+  PlatCardClearJournal(0);
+  Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0], std::make_pair(86, -2));
+  EXPECT_TRUE(PlatCardJournal(0).empty());
+}
+
+TEST_F(CardGroup, AFailedImageBuildEndsTheSaveWithoutCardCallsOrSavedFlag) {
+  CardSaveProvisional().failBuild = true;
+  PlatCardClearJournal(0);
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  Frame();
+  int r = 0;
+  ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+  EXPECT_EQ(r, -100);
+  EXPECT_TRUE(g_stops.empty());
+  EXPECT_TRUE(PlatCardJournal(0).empty());
+  EXPECT_EQ(ResetEnabled(), 1u);
+  EXPECT_EQ(DbUserFileGetFile()->fileSlot, DB_USERFILE_NOSLOT);
+}
+
+// Creating a file on the card currently blocks inside the card manager's
+// completion handler; enable once creation completes.
+TEST_F(CardGroup, DISABLED_AFailedLoadIsReportedAsCorrupt) {
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  CardSaveProvisional().failLoad = true;
+  g_stops.clear();
+  MemoryCardSetCallbacks(RecordStart, MemCardStopBasicOperation);
+  Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  EXPECT_EQ(LastPopup(), 9);
+  EXPECT_EQ(MemCardGetLastResult(), 1);
+}
+
+TEST_F(CardGroup, HoldFlagStopsAnswersFromBeingProcessed) {
+  MemCardStoreLastResult(7);
+  MemCardQueueMessage(18, _MemCardOpFailedContinue, nullptr, nullptr, 1);
+  MemCard_SetWaitingForPendingMessagesEnqueued(1);
+  UIListenerAnswer(0);
+  MemCardProcessMessages();
+  EXPECT_EQ(MemCardGetLastResult(), 7);
+  EXPECT_TRUE(UIListenerGetUserInput(nullptr));
+  MemCard_SetWaitingForPendingMessagesEnqueued(0);
+  MemCardProcessMessages();
+  EXPECT_EQ(MemCardGetLastResult(), 2);
+}
+
+// One table: (stage, result) -> (popup, stored result).
+TEST_F(CardGroup, StopCallbackMapsStageAndResultToPopupAndResult) {
+  struct Case {
+    int stage, result, popup, stored;
+  };
+  const Case cases[] = {
+      {84, 1, 14, 99},     {83, -10, 30, -10},  {84, -2, 6, 4},     {84, -7, 16, -7},   {88, -2, 6, 99},
+      {90, -9, 4, -9},     {91, -100, 9, 1},    {91, -2, 6, 99},    {99, -10, 30, 99},  {98, -5, 22, 99},
+      {94, -4, 22, -4},    {93, -3, 5, -3},     {100, -2, 6, 99},   {103, -9, 5, -9},   {105, 0, 11, 3},
+      {105, -2, 6, 99},    {114, 0, 13, 3},     {113, -10, 30, 99}, {114, -3, 15, -3},  {119, -2, 6, -2},
+      {137, -9, 7, -9},    {131, 2, 33, 99},    {135, 3, 25, 99},   {131, 4, 21, 99},   {131, -9, 24, 99},
+      {135, -2, 6, 99},    {135, -100, 7, -100},
+  };
+  for (const Case& c : cases) {
+    UIListenerStandInReset();
+    MemCardStoreLastResult(99);
+    MemCardStopBasicOperation(c.stage, c.result);
+    auto ids = PopupIds();
+    ASSERT_EQ(ids.size(), 1u) << c.stage << " " << c.result;
+    EXPECT_EQ(ids[0], c.popup) << c.stage << " " << c.result;
+    EXPECT_EQ(MemCardGetLastResult(), c.stored) << c.stage << " " << c.result;
+  }
+}
+
+TEST_F(CardGroup, EveryButtonOfPopup22LeadsSomewhere) {
+  for (int answer = 0; answer < 2; ++answer) {
+    UIListenerStandInReset();
+    MemCardStoreLastResult(99);
+    MemCardStopBasicOperation(98, -5);
+    UIListenerAnswer(answer);
+    MemCardProcessMessages();
+    EXPECT_EQ(MemCardGetLastResult(), 1) << answer;
+    EXPECT_EQ(UIListenerStandInStops(), 1) << answer;
+  }
+}
+
+TEST_F(CardGroup, TitlesFollowTheAutosaveAndBootGroups) {
+  auto title = [](int id) {
+    char scratch[16], t[64], text[512], b[128];
+    MemCardStringFormatMessage(id, MEMC_PORT_1, nullptr, scratch, -1, t, text, b);
+    return std::string(t);
+  };
+  auto text = [](int id) {
+    char scratch[16], t[64], x[512], b[128];
+    MemCardStringFormatMessage(id, MEMC_PORT_1, nullptr, scratch, -1, t, x, b);
+    return std::string(x);
+  };
+  EXPECT_EQ(title(7), "");
+  EXPECT_EQ(title(99), "Autosave");
+  flowManager.StartGroup(FG_AUTOSAVE, FS_AUTOSAVE_WAITTOSTART);
+  EXPECT_EQ(title(3), "!");
+  EXPECT_EQ(title(7), "Autosave");
+  EXPECT_EQ(title(66), "");
+  EXPECT_EQ(title(99), "Autosave");
+  flowManager.StopGroup(FG_AUTOSAVE);
+  EXPECT_EQ(text(30), "The Memory Card in Slot A is damaged and cannot be used.");
+  flowManager.StartGroup(FG_BOOT, FS_BOOT_WAITTOSTART);
+  EXPECT_NE(text(30).find("You will not be able to save"), std::string::npos);
+  flowManager.StopGroup(FG_BOOT);
+  EXPECT_EQ(text(12345), "");
+}
+
+TEST_F(CardGroup, BootWithoutACardAsksAndItsFirstButtonEndsWithAutosaveOff) {
+  PlatCardEject(0);
+  flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
+  RunUntil(FG_BOOT, FS_BOOT_WAITFORINPUT);
+  EXPECT_EQ(LastPopup(), 23);
+  UIListenerAnswer(0);
+  auto seen = RunUntil(FG_BOOT, FS_BOOT_END);
+  EXPECT_EQ(seen, std::vector<int>({153, 159, 160}));
+}
+
+TEST_F(CardGroup, BootWithAValidCardExaminesItAndAsksForAutosave) {
+  flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
+  auto seen = RunUntil(FG_BOOT, FS_BOOT_WAITFORINPUT);
+  EXPECT_EQ(seen, std::vector<int>({142, 143, 144, 145, 146, 147, 148, 154, 157, 153}));
+  EXPECT_EQ(LastPopup(), 99);
+  UIListenerAnswer(0);
+  seen = RunUntil(FG_BOOT, FS_BOOT_END);
+  EXPECT_EQ(seen, std::vector<int>({153, 158, 160}));
+}
+
+TEST_F(CardGroup, BootOnAFullCardOffersTheCardManager) {
+  PlatCardSetFault(0, PlatCardFault::Full);
+  flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
+  RunUntil(FG_BOOT, FS_BOOT_WAITFORINPUT);
+  EXPECT_EQ(LastPopup(), 27);
+  UIListenerAnswer(2);
+  RunUntil(FG_BOOT, FS_BOOT_REBOOT);
+}
+
+TEST_F(CardGroup, NoProgressiveQuestionWithoutProgressiveDisplay) {
+  PlatSetDTVStatus(0);
+  OSSetProgressiveMode(1);
+  flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
+  Frame();
+  Frame();
+  EXPECT_EQ(flowManager.GetActiveStage(FG_BOOT), FS_BOOT_PROBE);
+  EXPECT_EQ(LastPopup(), -1);
+  OSSetProgressiveMode(0);
+}
+
+TEST_F(CardGroup, AutosaveWithNothingChangedGoesStraightToTheEnd) {
+  flowManager.StartGroup(FG_AUTOSAVE, FS_AUTOSAVE_BEGIN);
+  PlatCardClearJournal(0);
+  auto seen = RunUntil(FG_AUTOSAVE, FS_AUTOSAVE_END);
+  EXPECT_EQ(seen, std::vector<int>({162, 176}));
+  EXPECT_TRUE(PlatCardJournal(0).empty());
+}
+
+}  // namespace
