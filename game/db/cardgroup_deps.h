@@ -5,39 +5,15 @@
 
 #include "Source/Common/Checksum/checksum.h"
 #include "Source/Common/MemoryCard/memcard.h"
+#include "game/db/dbutil.h"
+#include "game/db/savefile.h"
 #include "game/db/userfile.h"
 
-// ---- save layer
-void MemCardInit(const ChecksumType_t* type);
-void MemCardShutdown();
-void MemCardAllocateIOBuffer(u8 headerOnly);
-void MemCardFreeIOBuffer();
-u32 MemCardGetFileSize();
-bool MemCardSaveToBuffer(char* description);
-void MemCardCalculateChecksum();
-u8 MemCardValidateChecksum(int bytesRead);
-bool MemCardLoadFromBuffer();
-int MemCardSaveWrite(int handle, char* ignored);
-int MemCardLoadRead(int handle);
-int MemCardReadHdr(int handle);
-void MemCardCreateSys(char* description, int slot);
+// ---- save layer calls not in savefile.h (game/db/savefile_sys.cpp)
+// Stores the icon and comment addresses of the open save file.
 int LLmcWriteSys(int handle, u32 iconAddr, u32 commentAddr);
-int MemCardAsyncGetDir(MemCPortE port, char* ignored);
-void MemCardSortFileList(int count);
-void MemCardValidateSys(s8 dirIndex, int);
-void MemCardValidateHdr(s8 dirIndex, int);
-void MemCardGetUniqueNameFromEntry(s8 dirIndex, char* name, int max);
-void MemCardGenerateUniqueName(char* ignored, int slot, char* name, int max);
-int MemCardGetNumFiles();
-int MemCardGetFirstAvailableSlot();
-void MemCardGetRequiredSpaceAndEntries(u32* bytes, u32* entries);
-u32 MemCardGetFileEntries();
-bool MemCardEnoughSpace(u32 freeEntries, u32 freeBytes);
-bool MemCardEnoughBootSpace(u32 freeEntries, u32 freeBytes);
-int MemCardGetGenericType(MemCTypeE type);
-u32 LLmcGetFileSize();
+// A byte size as a block count text; a suffix follows " block(s) " when given.
 void LLmcStringFormatSize(s32 bytes, char* text, u32 max, const char* suffix);
 
-// ---- database utilities and the season manager
-void DbUtilBackupData(s32 group, s32 flags);
+// ---- season manager
 u8 SeasonMgrIsActive();

@@ -123,7 +123,7 @@ void MemoryCardSetFileName(const char* description, const char* fileName, u8 slo
   _Ngmc_Op.slot = slot;
 }
 
-u8 MemoryCardGetFileSlot() { return _Ngmc_Op.slot; }
+int MemoryCardGetFileSlot() { return _Ngmc_Op.slot; }
 void MemoryCardSetLastAction(const char* action) {
   CopyText(_Ngmc_Op.lastAction, sizeof(_Ngmc_Op.lastAction), action);
 }

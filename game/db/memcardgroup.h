@@ -33,7 +33,7 @@ u32 MemoryCardGetNumFiles();
 u32 MemoryCardGetType(MemCPortE port);
 // Copies the texts that are not null into the job record and sets its slot.
 void MemoryCardSetFileName(const char* description, const char* fileName, u8 slot);
-u8 MemoryCardGetFileSlot();
+int MemoryCardGetFileSlot();
 void MemoryCardSetLastAction(const char* action);
 const char* MemoryCardGetLastAction();
 void MemoryCardSetAltTitle(const char* title);

@@ -12,3 +12,10 @@ void NSndRefreshSettings();
 void PlaylistMgrJukeboxModeEnd();
 // Copies a mode's working tables into its backups, or back.
 void DbUtilRestoreData(s32 group, u8 noQuickRace);
+
+// The save slot the memory-card group is working on.
+int MemoryCardGetFileSlot();
+// The game's completion as a percentage.
+u32 MsgGameStatusGetGameProgress();
+// The player's career prestige.
+int CareerPlayerRatingsGetPrestige();

@@ -22,3 +22,6 @@ __attribute__((weak)) void PlaylistMgrJukeboxModeEnd() {
 __attribute__((weak)) void DbUtilRestoreData(s32 group, u8 noQuickRace) {
   UserFileOutsideJournal().push_back("DbUtilRestoreData " + std::to_string(group) + " " + std::to_string(noQuickRace));
 }
+__attribute__((weak)) int MemoryCardGetFileSlot() { return 0; }
+__attribute__((weak)) u32 MsgGameStatusGetGameProgress() { return 0; }
+__attribute__((weak)) int CareerPlayerRatingsGetPrestige() { return 0; }

@@ -36,7 +36,8 @@ int g_stops = 0;
 
 void Record(UIListenerPopupT popup) {
   std::lock_guard<std::mutex> hold(g_lock);
-  g_waitingForReply = popup.needsReply != 0;
+  // A notice that shows buttons can be answered too (the load question).
+  g_waitingForReply = popup.needsReply != 0 || !popup.buttons.empty();
   g_popups.push_back(std::move(popup));
 }
 

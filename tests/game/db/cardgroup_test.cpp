@@ -7,7 +7,8 @@
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/absent/absent.h"
-#include "game/db/cardsave_provisional.h"
+#include "Source/Common/Checksum/checksum.h"
+#include "game/db/savefile.h"
 #include "game/db/mcpopups.h"
 #include "game/db/memcardgroup.h"
 #include "game/flow/gsflow.h"
@@ -18,6 +19,7 @@
 #include "Source/Common/system/sys.h"
 #include "ui/host/uilistener.h"
 #include "ui/host/uilistener_standin.h"
+#include "save_fixture.h"
 
 namespace {
 
@@ -32,16 +34,18 @@ u32 ResetEnabled() {
   return prev;
 }
 
-class CardGroup : public ::testing::Test {
+class CardGroup : public SaveDb {
  protected:
-  static void SetUpTestSuite() {
-    MemInit(nullptr);
-    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
-    MemInitHeap(&kMain);
-    MemSetDefaultHeap(MEM_HEAP_MAIN);
-  }
-  static void TearDownTestSuite() { MemShutdown(); }
   void SetUp() override {
+    SaveDb::SetUp();
+    MemHeapDef_t main{};
+    std::memcpy(main.HeapName, "MAIN", 5);
+    main.HeapID = MEM_HEAP_MAIN;
+    main.HeapAddr = plat::kMainRamBase + 0x100000;
+    main.HeapSize = 0x400000;
+    main.BlockAlign = 32;
+    ASSERT_EQ(MemInitHeap(&main), 0u);
+    MemSetDefaultHeap(MEM_HEAP_MAIN);
     AbsentResetAll();
     UIListenerStandInReset();
     PlatCardSetGameCode("GVLT", "9Z");
@@ -49,7 +53,6 @@ class CardGroup : public ::testing::Test {
     PlatCardEject(1);
     MemCInit();
     flowManager.Init();
-    CardSaveProvisional() = {};
     g_stops.clear();
     g_starts.clear();
     SysEnableReset(1);
@@ -74,6 +77,7 @@ class CardGroup : public ::testing::Test {
     flowManager.Shutdown();
     MemCShutdown();
     PlatCardSetFault(0, PlatCardFault::None);
+    SaveDb::TearDown();
   }
   // One frame; the card library's completions run while the frame yields.
   void Frame() {
@@ -98,6 +102,42 @@ class CardGroup : public ::testing::Test {
   void Job(int stage, const char* name, u8 slot) {
     MemoryCardSetFileName("VELTRA", name, slot);
     flowManager.QueueTransition(FG_MEMORY_CARD, stage);
+  }
+  static u32 Value(u32 table) {
+    QDbColLiteral_t l[2] = {};
+    l[0].tableRef = table;
+    l[0].colRef = kVal;
+    l[1].colRef = QDB_REF_END;
+    QDbJoinExpr_t j[2] = {{table, QDB_JOINTYPE_INNER, nullptr}, {QDB_REF_END, QDB_JOINTYPE_INNER, nullptr}};
+    EXPECT_EQ(QDbQryGetSingleRow(kDb, j, nullptr, l), QDB_ERROR_NONE);
+    return l[0].uData.uintData;
+  }
+  // Flips bytes of the save's database image; with fixCrc the image CRC is
+  // made to match again, so only loading the image can notice.
+  static void CorruptSave(const char* name, bool fixCrc = false) {
+    CARDFileInfo fi{};
+    ASSERT_EQ(CARDOpen(0, name, &fi), 0);
+    CARDStat st{};
+    ASSERT_EQ(CARDGetStatus(0, fi.fileNo, &st), 0);
+    std::vector<u8> data(st.length);
+    ASSERT_EQ(CARDRead(&fi, data.data(), s32(data.size()), 0), 0);
+    const u32 imageSize = DbUserFileGetSize();
+    u8* image = data.data() + MEMCARD_RESERVED_SIZE;
+    if (fixCrc) {
+      for (u32 i = 0; i < 64; ++i) image[i] ^= 0x5A;
+      const ChecksumType_t* crc = ChecksumCRC32QueryType();
+      ASSERT_EQ(crc->Init(0), CHECKSUM_ERROR_NONE);
+      crc->Start();
+      crc->Calculate(image, imageSize);
+      ChecksumResult_t* res = nullptr;
+      crc->Stop(&res);
+      std::memcpy(image + imageSize, res->pChecksum, 4);
+      crc->Shutdown();
+    } else {
+      image[imageSize / 2] ^= 0xFF;
+    }
+    ASSERT_EQ(CARDWrite(&fi, data.data(), s32(data.size()), 0), 0);
+    CARDClose(&fi);
   }
   std::vector<std::pair<int, u32>>* resetLog = nullptr;
 };
@@ -140,10 +180,12 @@ TEST_F(CardGroup, DISABLED_SaveRunsItsStagesWithResetOffOnlyWhileWriting) {
 // Creating a file on the card currently blocks inside the card manager's
 // completion handler; enable once creation completes.
 TEST_F(CardGroup, DISABLED_SaveThenLoadAndDeleteRoundTrip) {
+  SetAll(kCrcTable, 4242);
   Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra3", 2);
   Frame();
   RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
   g_stops.clear();
+  SetAll(kCrcTable, 1);
   // The load asks first; the answer continues it.
   MemoryCardSetCallbacks(MemCardStartBasicOperation, RecordStop);
   Job(FS_MEMCARD_LOAD_POLL_SYNC, "GVLT-9ZVeltra3", 2);
@@ -156,7 +198,7 @@ TEST_F(CardGroup, DISABLED_SaveThenLoadAndDeleteRoundTrip) {
   EXPECT_EQ(seen, std::vector<int>({79, 86, 88, 89, 90, 91, 81}));
   ASSERT_EQ(g_stops.size(), 1u);
   EXPECT_EQ(g_stops[0], std::make_pair(91, 0));
-  EXPECT_EQ(CardSaveProvisional().loads, 1);
+  EXPECT_EQ(Value(kCrcTable), 4242u);
   g_stops.clear();
   Job(FS_MEMCARD_DELETE_START, "GVLT-9ZVeltra3", 2);
   Frame();
@@ -199,7 +241,7 @@ TEST_F(CardGroup, AChangedSlotFailsBeforeAnyCardCall) {
 }
 
 TEST_F(CardGroup, AFailedImageBuildEndsTheSaveWithoutCardCallsOrSavedFlag) {
-  CardSaveProvisional().failBuild = true;
+  List(Ref4("NONE"), 0);  // a listed table that is not there
   PlatCardClearJournal(0);
   Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
   Frame();
@@ -220,7 +262,7 @@ TEST_F(CardGroup, DISABLED_AFailedLoadIsReportedAsCorrupt) {
   Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
   Frame();
   RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
-  CardSaveProvisional().failLoad = true;
+  CorruptSave("GVLT-9ZVeltra1");
   g_stops.clear();
   MemoryCardSetCallbacks(RecordStart, MemCardStopBasicOperation);
   Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
@@ -346,6 +388,8 @@ TEST_F(CardGroup, NoProgressiveQuestionWithoutProgressiveDisplay) {
 }
 
 TEST_F(CardGroup, AutosaveWithNothingChangedGoesStraightToTheEnd) {
+  DbUserFileSetAutoSave(1);
+  DbUserFileCalculateCRC(DbUserFileGetFile(), 1);
   flowManager.StartGroup(FG_AUTOSAVE, FS_AUTOSAVE_BEGIN);
   PlatCardClearJournal(0);
   auto seen = RunUntil(FG_AUTOSAVE, FS_AUTOSAVE_END);

@@ -1,0 +1,12 @@
+// Database image helpers for writers, tests and fuzzers.
+#pragma once
+#include <vector>
+
+#include "platform/types.h"
+
+namespace dbbuild {
+// Recomputes every CRC word of an image in place (header, table list, and
+// each table's record and body), trusting its table list for block bounds.
+// Returns false when the image is too short to hold its list.
+bool FixImageCRCs(std::vector<u8>& image);
+}  // namespace dbbuild
