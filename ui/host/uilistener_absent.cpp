@@ -10,6 +10,8 @@
 #include "Source/Common/absent/absent.h"
 #include "game/db/mcpopups.h"
 #include "game/db/memcardgroup.h"
+#include "game/flow/gsflow.h"
+#include "platform/hostalloc.h"
 #include "platform/script.h"
 #include "ui/host/uilistener.h"
 #include "ui/host/uilistener_standin.h"
@@ -27,18 +29,20 @@ constexpr AbsentCallT kCalls[] = {
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 
-// Answers arrive from the script on the interrupt dispatcher.
+// Answers arrive from the script on the interrupt dispatcher, which must never
+// wait for the game heaps' lock: the stand-in's containers live in host memory.
 std::mutex g_lock;
 std::deque<int> g_answers;
 std::vector<UIListenerPopupT> g_popups;
 bool g_waitingForReply = false;
 int g_stops = 0;
 
-void Record(UIListenerPopupT popup) {
+void Record(const UIListenerPopupT& popup) {
+  plat::HostAllocScope host;
   std::lock_guard<std::mutex> hold(g_lock);
   // A notice that shows buttons can be answered too (the load question).
   g_waitingForReply = popup.needsReply != 0 || !popup.buttons.empty();
-  g_popups.push_back(std::move(popup));
+  g_popups.push_back(popup);  // a copy made in host memory
 }
 
 bool CheckPopupLine(const std::vector<std::string>& args, std::string* error) {
@@ -49,6 +53,15 @@ bool CheckPopupLine(const std::vector<std::string>& args, std::string* error) {
 
 void ApplyPopupLine(const std::vector<std::string>& args) { UIListenerAnswer(std::stoi(args[0])); }
 
+// The boot screen is not built either. Its one part the boot group needs is
+// the boot message: once the boot group waits in its first stage, go on to
+// the card check. (Stopping the group is the boot flow module's, when the
+// interface group leaves its boot stage after the group's end.)
+void BootScreenStandIn() {
+  if (flowManager.IsGroupStarted(FG_BOOT) && flowManager.GetActiveStage(FG_BOOT) == FS_BOOT_WAITTOSTART)
+    flowManager.QueueTransition(FG_BOOT, FS_BOOT_BEGIN);
+}
+
 }  // namespace
 
 u8 UIListenerIsInitialized() {
@@ -56,7 +69,10 @@ u8 UIListenerIsInitialized() {
   return 1;
 }
 
-void UIListenerProcessQueue() { g_absent.Call("UIListenerProcessQueue"); }
+void UIListenerProcessQueue() {
+  g_absent.Call("UIListenerProcessQueue");
+  BootScreenStandIn();
+}
 
 u8 UIListenerGetUserInput(UIListenerReplyE* reply) {
   g_absent.Call("UIListenerGetUserInput");
@@ -99,11 +115,13 @@ u8 UIListenerMinWaitTimeIsOver() {
 
 void UIListenerAnswer(int button) {
   g_absent.Call("UIListenerAnswer");
+  plat::HostAllocScope host;
   std::lock_guard<std::mutex> hold(g_lock);
   g_answers.push_back(button);
 }
 
 std::vector<UIListenerPopupT> UIListenerStandInPopups() {
+  plat::HostAllocScope host;
   std::lock_guard<std::mutex> hold(g_lock);
   return g_popups;
 }
@@ -114,6 +132,7 @@ int UIListenerStandInStops() {
 }
 
 void UIListenerStandInReset() {
+  plat::HostAllocScope host;
   std::lock_guard<std::mutex> hold(g_lock);
   g_answers.clear();
   g_popups.clear();

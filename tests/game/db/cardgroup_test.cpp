@@ -77,6 +77,10 @@ class CardGroup : public SaveDb {
     flowManager.Shutdown();
     MemCShutdown();
     PlatCardSetFault(0, PlatCardFault::None);
+    // Nothing stays mounted: the next set-up's card change must not raise a
+    // detach that lands after its manager starts and reads as a swapped card.
+    CARDUnmount(0);
+    CARDUnmount(1);
     SaveDb::TearDown();
   }
   // One frame; the card library's completions run while the frame yields.
@@ -153,9 +157,7 @@ int LastPopup() {
   return ids.empty() ? -1 : ids.back();
 }
 
-// Creating a file on the card currently blocks inside the card manager's
-// completion handler; enable once creation completes.
-TEST_F(CardGroup, DISABLED_SaveRunsItsStagesWithResetOffOnlyWhileWriting) {
+TEST_F(CardGroup, SaveRunsItsStagesWithResetOffOnlyWhileWriting) {
   std::vector<std::pair<int, u32>> log;
   resetLog = &log;
   Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
@@ -177,9 +179,7 @@ TEST_F(CardGroup, DISABLED_SaveRunsItsStagesWithResetOffOnlyWhileWriting) {
   EXPECT_EQ(ResetEnabled(), 1u);
 }
 
-// Creating a file on the card currently blocks inside the card manager's
-// completion handler; enable once creation completes.
-TEST_F(CardGroup, DISABLED_SaveThenLoadAndDeleteRoundTrip) {
+TEST_F(CardGroup, SaveThenLoadAndDeleteRoundTrip) {
   SetAll(kCrcTable, 4242);
   Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra3", 2);
   Frame();
@@ -256,9 +256,7 @@ TEST_F(CardGroup, AFailedImageBuildEndsTheSaveWithoutCardCallsOrSavedFlag) {
   EXPECT_EQ(DbUserFileGetFile()->fileSlot, DB_USERFILE_NOSLOT);
 }
 
-// Creating a file on the card currently blocks inside the card manager's
-// completion handler; enable once creation completes.
-TEST_F(CardGroup, DISABLED_AFailedLoadIsReportedAsCorrupt) {
+TEST_F(CardGroup, AFailedLoadIsReportedAsCorrupt) {
   Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
   Frame();
   RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
@@ -270,6 +268,20 @@ TEST_F(CardGroup, DISABLED_AFailedLoadIsReportedAsCorrupt) {
   RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
   EXPECT_EQ(LastPopup(), 9);
   EXPECT_EQ(MemCardGetLastResult(), 1);
+}
+
+// Script answers arrive on the interrupt dispatcher, which must not wait for
+// the heaps' lock; so with plain new routed to the heaps as in the game,
+// answering and recording popups leave the heaps untouched.
+TEST_F(CardGroup, ListenerStandInNeverAllocatesFromTheGameHeaps) {
+  MemRouteOperators(1);
+  const u32 before = MemGetLargestFree(MEM_HEAP_MAIN);
+  for (int i = 0; i < 300; ++i) UIListenerAnswer(i % 3);
+  UIListenerQueueMessage("a title long enough to leave the string's own buffer", "text", "|^OK", 1, 0);
+  const u32 after = MemGetLargestFree(MEM_HEAP_MAIN);
+  UIListenerStandInReset();
+  MemRouteOperators(0);
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(CardGroup, HoldFlagStopsAnswersFromBeingProcessed) {
