@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Source/Common/Memory/mem.h"
 #include "Source/Common/system/sys.h"
 #include "game/flow/gsflow.h"
 #include "ui/host/uilistener.h"
@@ -342,11 +343,30 @@ void ProcessLoadFlush() {
   GoTo(FS_MEMCARD_LOAD_CLOSE_FILE);
 }
 
+// A load replaces the save's tables one by one, so one that fails part way
+// would leave a mix of old and loaded data. The tables are copied to a memory
+// image first and put back from it on failure; without room for the copy the
+// load is not tried.
+bool LoadKeepingDataOnFailure() {
+  QDbIOMemSpecT copy{};
+  copy.uSize = DbUserFileGetSize();
+  if (copy.uSize == 0) return false;
+  copy.pData = MemAllocMem(copy.uSize, MEM_FLAG_ALIGN32, 0);
+  if (!copy.pData) return false;
+  bool loaded = false;
+  if (DbUserFileSave(&copy, &qdbiomemCallback) == QDB_ERROR_NONE) {
+    loaded = MemCardLoadFromBuffer();
+    if (!loaded) DbUserFileLoad(&copy, &qdbiomemCallback);
+  }
+  MemFree(copy.pData);
+  return loaded;
+}
+
 void ProcessLoadClose() {
   int r;
   if (!Await(&r)) return;
   if (r < 0) return LoadFailed(FS_MEMCARD_LOAD_CLOSE_FILE, r);
-  int result = (!_Ngmc_Op.bChecksumBad && MemCardLoadFromBuffer()) ? 0 : -100;
+  int result = (!_Ngmc_Op.bChecksumBad && LoadKeepingDataOnFailure()) ? 0 : -100;
   MemCardFreeIOBuffer();
   MemoryCardSetResult(result);
   if (_StopOperation) _StopOperation(FS_MEMCARD_LOAD_CLOSE_FILE, result);

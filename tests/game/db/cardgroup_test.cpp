@@ -118,7 +118,7 @@ class CardGroup : public SaveDb {
   }
   // Flips bytes of the save's database image; with fixCrc the image CRC is
   // made to match again, so only loading the image can notice.
-  static void CorruptSave(const char* name, bool fixCrc = false) {
+  static void CorruptSave(const char* name, bool fixCrc = false, u32 at = 0) {
     CARDFileInfo fi{};
     ASSERT_EQ(CARDOpen(0, name, &fi), 0);
     CARDStat st{};
@@ -128,7 +128,7 @@ class CardGroup : public SaveDb {
     const u32 imageSize = DbUserFileGetSize();
     u8* image = data.data() + MEMCARD_RESERVED_SIZE;
     if (fixCrc) {
-      for (u32 i = 0; i < 64; ++i) image[i] ^= 0x5A;
+      for (u32 i = at; i < at + 4 && i < imageSize; ++i) image[i] ^= 0x5A;
       const ChecksumType_t* crc = ChecksumCRC32QueryType();
       ASSERT_EQ(crc->Init(0), CHECKSUM_ERROR_NONE);
       crc->Start();
@@ -282,6 +282,41 @@ TEST_F(CardGroup, ListenerStandInNeverAllocatesFromTheGameHeaps) {
   UIListenerStandInReset();
   MemRouteOperators(0);
   EXPECT_EQ(after, before);
+}
+
+// Whatever part of a save's image is damaged behind a sound checksum, a load
+// that fails leaves every table as it was before the load.
+TEST_F(CardGroup, AFailedLoadLeavesTheRunningDataAsItWas) {
+  SetAll(kCrcTable, 4242);
+  SetAll(kPlainTable, 77);
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  MemoryCardSetCallbacks(RecordStart, MemCardStopBasicOperation);
+  const u32 imageSize = DbUserFileGetSize();
+  int failed = 0;
+  for (u32 at = 0; at < imageSize; at += 4) {
+    CorruptSave("GVLT-9ZVeltra1", true, at);
+    SetAll(kCrcTable, 1);
+    SetAll(kPlainTable, 2);
+    UIListenerStandInReset();
+    Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
+    Frame();
+    RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+    int r = 0;
+    ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+    if (r == -100) {
+      ++failed;
+      EXPECT_EQ(LastPopup(), 9) << "damage at " << at;
+      EXPECT_EQ(Value(kCrcTable), 1u) << "damage at " << at;
+      EXPECT_EQ(Value(kPlainTable), 2u) << "damage at " << at;
+      EXPECT_EQ(Value(kOther), 100u) << "damage at " << at;
+    }
+    CorruptSave("GVLT-9ZVeltra1", true, at);  // the same bytes back
+    flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+    Frame();
+  }
+  EXPECT_GT(failed, 0);
 }
 
 TEST_F(CardGroup, HoldFlagStopsAnswersFromBeingProcessed) {
