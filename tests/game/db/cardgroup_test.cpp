@@ -62,13 +62,24 @@ class CardGroup : public SaveDb {
     MemCard_SetWaitingForPendingMessagesEnqueued(0);
     // The save screens mount and check the card before any job.
     MemoryCardSetCallbacks(nullptr, nullptr);
+    Remount();
+    MemoryCardSetCallbacks(RecordStart, RecordStop);
+    UIListenerStandInReset();
+  }
+  // Mounts and checks the card, starting the memory-card group if the end of
+  // the boot or autosave group stopped it.
+  void Remount() {
+    if (!flowManager.IsGroupStarted(FG_MEMORY_CARD)) {
+      MemoryCardStartGroup();
+      MemoryCardSetPort(MEMC_PORT_1);
+      MemoryCardEnablePolling(0);
+      Frame();
+    }
     flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_MOUNT_POLL_SYNC);
     Frame();
     RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
     int r = 0;
     MemoryCardReturnValueAvailable(&r);
-    MemoryCardSetCallbacks(RecordStart, RecordStop);
-    UIListenerStandInReset();
   }
   void TearDown() override {
     for (int id = FG_NUM_GROUPS - 1; id >= 0; --id)
@@ -442,6 +453,202 @@ TEST_F(CardGroup, AutosaveWithNothingChangedGoesStraightToTheEnd) {
   auto seen = RunUntil(FG_AUTOSAVE, FS_AUTOSAVE_END);
   EXPECT_EQ(seen, std::vector<int>({162, 176}));
   EXPECT_TRUE(PlatCardJournal(0).empty());
+}
+
+TEST_F(CardGroup, OverwriteWritesTheNewSaveOverTheOldInPlaceWithResetOffWhileWriting) {
+  SetAll(kCrcTable, 4242);
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra2", 1);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  SetAll(kCrcTable, 5151);
+  g_stops.clear();
+  std::vector<std::pair<int, u32>> log;
+  resetLog = &log;
+  PlatCardClearJournal(0);
+  Job(FS_MEMCARD_OVERWRITE_START, "GVLT-9ZVeltra2", 1);
+  Frame();
+  auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  resetLog = nullptr;
+  EXPECT_EQ(seen, std::vector<int>({93, 94, 99, 100, 103, 101, 79}));
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0].first, 105);
+  EXPECT_GE(g_stops[0].second, 0);
+  for (auto& [stage, enabled] : log) {
+    bool writing = stage == 94 || stage == 99 || stage == 100 || stage == 103;
+    EXPECT_EQ(enabled, writing ? 0u : 1u) << "stage " << stage;
+  }
+  // The old file was never deleted: only writes, no second file.
+  for (const std::string& line : PlatCardJournal(0)) EXPECT_EQ(line.rfind("delete", 0), std::string::npos) << line;
+  EXPECT_EQ(DbUserFileGetFile()->fileSlot, 1);
+  EXPECT_EQ(DbUserFileSaved(), 1);
+  // Loading it back brings the new data.
+  SetAll(kCrcTable, 1);
+  Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra2", 1);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  EXPECT_EQ(Value(kCrcTable), 5151u);
+}
+
+TEST_F(CardGroup, FormatRunsItsStagesAndEmptiesTheCard) {
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  g_stops.clear();
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_FORMAT_START);
+  Frame();
+  // The format has started: the reset button waits for its end.
+  EXPECT_EQ(flowManager.GetActiveStage(FG_MEMORY_CARD), FS_MEMCARD_FORMAT_START);
+  EXPECT_EQ(ResetEnabled(), 0u);
+  auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  EXPECT_EQ(seen, std::vector<int>({83, 84, 81}));
+  EXPECT_EQ(ResetEnabled(), 1u);
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0], std::make_pair(84, 1));
+  int r = 0;
+  ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(LastPopup(), 20);
+  // A listing finds nothing now.
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_MOUNT_POLL_SYNC);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  MemoryCardReturnValueAvailable(&r);
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_GETFILES_POLL_SYNC);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  EXPECT_EQ(MemoryCardGetNumFiles(), 0u);
+}
+
+TEST_F(CardGroup, ListingMeasuresTheCardAndExaminesEverySave) {
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra4", 3);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  CorruptSave("GVLT-9ZVeltra4");
+  g_stops.clear();
+  g_starts.clear();
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_FREESPACE_POLL_SYNC);
+  Frame();
+  auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  EXPECT_EQ(seen, std::vector<int>({136, 137, 138, 139, 118, 119, 120, 124, 125, 127, 120, 124, 125, 127, 120, 79}));
+  EXPECT_EQ(g_starts, std::vector<int>({137}));
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0], std::make_pair(120, 2));
+  int r = 0;
+  ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(MemoryCardGetNumFiles(), 2u);
+  EXPECT_GT(MemoryCardGetFreeSpace(), 0u);
+  EXPECT_GT(MemoryCardGetFreeEntries(), 0u);
+  EXPECT_EQ(MemCardGetFirstAvailableSlot(), 1);
+}
+
+TEST_F(CardGroup, MountAndCheckGoOnForABrokenCardAndReportTheCheck) {
+  struct Case {
+    PlatCardFault fault;
+    std::vector<int> stages;
+    std::pair<int, int> stop;  // (0, 0): no stop callback
+    int result;
+  };
+  const Case cases[] = {
+      {PlatCardFault::None, {130, 131, 134, 135, 79}, {0, 0}, 0},
+      {PlatCardFault::NoCard, {130, 131, 79}, {131, -2}, -2},
+      {PlatCardFault::WrongDevice, {130, 131, 79}, {131, -9}, -9},
+  };
+  for (const Case& c : cases) {
+    PlatCardSetFault(0, c.fault);
+    g_stops.clear();
+    g_starts.clear();
+    flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_MOUNT_POLL_SYNC);
+    Frame();
+    auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+    EXPECT_EQ(seen, c.stages) << int(c.fault);
+    EXPECT_EQ(g_starts, std::vector<int>({131})) << int(c.fault);
+    if (c.stop.first) {
+      ASSERT_EQ(g_stops.size(), 1u) << int(c.fault);
+      EXPECT_EQ(g_stops[0], c.stop) << int(c.fault);
+    } else {
+      EXPECT_TRUE(g_stops.empty()) << int(c.fault);
+    }
+    int r = 99;
+    EXPECT_TRUE(MemoryCardReturnValueAvailable(&r)) << int(c.fault);
+    EXPECT_EQ(r, c.result) << int(c.fault);
+    PlatCardSetFault(0, PlatCardFault::None);
+  }
+  // Broken: the mount's state 1 still goes on to the check, whose report ends the job.
+  PlatCardSetFault(0, PlatCardFault::Broken);
+  g_stops.clear();
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_MOUNT_POLL_SYNC);
+  Frame();
+  auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  EXPECT_EQ(seen, std::vector<int>({130, 131, 134, 135, 79}));
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0].first, 135);
+}
+
+TEST_F(CardGroup, AutosaveAfterALoadFromSlotTwoOverwritesThatSlot) {
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra3", 2);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra3", 2);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  DbUserFilePostLoad(DbUserFileGetFile(), 2);
+  DbUserFileSetAutoSave(1);
+  SetAll(kCrcTable, 6060);
+  UIListenerStandInReset();
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  flowManager.StartGroup(FG_AUTOSAVE, FS_AUTOSAVE_BEGIN);
+  auto seen = RunUntil(FG_AUTOSAVE, FS_AUTOSAVE_END);
+  EXPECT_EQ(seen, std::vector<int>({162, 163, 164, 165, 166, 167, 168, 175, 176}));
+  // The group's own notice, then the overwrite stage's.
+  EXPECT_EQ(PopupIds(), std::vector<int>({0, 2, 2}));
+  EXPECT_EQ(DbUserFileGetFile()->fileSlot, 2);
+  EXPECT_EQ(DbUserFileSaved(), 1);
+  flowManager.StopGroup(FG_AUTOSAVE);
+  Remount();
+  // Still one save on the card, under the slot's name, holding the new data.
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_GETFILES_POLL_SYNC);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  EXPECT_EQ(MemoryCardGetNumFiles(), 1u);
+  SetAll(kCrcTable, 1);
+  Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra3", 2);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  EXPECT_EQ(Value(kCrcTable), 6060u);
+}
+
+TEST_F(CardGroup, AutosaveToASwappedCardAsksAndRetriesIntoANewSlot) {
+  MemCSetDeviceChangeCallback(DbUserFileDeviceStatusCallback);
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra3", 2);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  DbUserFileSetAutoSave(1);
+  SetAll(kCrcTable, 7070);
+  // Another card goes in; a probe notices.
+  PlatCardEject(0);
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_PROBE_POLL_SYNC);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  PlatCardInsertMemory(0, 16);
+  UIListenerStandInReset();
+  flowManager.StartGroup(FG_AUTOSAVE, FS_AUTOSAVE_BEGIN);
+  RunUntil(FG_AUTOSAVE, FS_AUTOSAVE_WAITFORINPUT);
+  EXPECT_EQ(LastPopup(), 66);
+  UIListenerAnswer(1);
+  auto seen = RunUntil(FG_AUTOSAVE, FS_AUTOSAVE_END);
+  EXPECT_EQ(seen.front(), FS_AUTOSAVE_WAITFORINPUT);
+  EXPECT_EQ(seen[1], FS_AUTOSAVE_BEGIN);
+  EXPECT_EQ(DbUserFileGetFile()->fileSlot, 0);
+  EXPECT_EQ(DbUserFileSaved(), 1);
+  flowManager.StopGroup(FG_AUTOSAVE);
+  MemCSetDeviceChangeCallback(nullptr);
+  CARDFileInfo fi{};
+  EXPECT_EQ(CARDOpen(0, "GVLT-9ZVeltra1", &fi), 0);
+  CARDClose(&fi);
 }
 
 }  // namespace
