@@ -120,6 +120,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
       return 2;
     }
   }
+  UIListenerStandInReset();
   UIListenerStandInRegisterScript();
   // Devices register their script words while the engine starts, so the
   // script is read once they are all known.
