@@ -57,7 +57,7 @@ QDbErrorE _DbUserFileWalkSaveList(Fn fn) {
     return QDB_ERROR_NONE;  // an empty list
   }
   if (err != QDB_ERROR_NONE) return err;
-  char name[8];
+  char name[64];  // room for any string column the list may have, plus its end
   QDbColLiteral_t lits[3] = {};
   lits[0].uData.binaryData = name;
   lits[0].tableRef = kBATS;

@@ -1,4 +1,5 @@
 // Flow group 14, FGAutosaveC "AutoSave_Group": stages, transitions and module lists.
+#include "game/db/bootautosave.h"
 #include "game/flow/fggroups.h"
 #include "game/flow/fmmodules.h"
 
@@ -45,5 +46,5 @@ const FlowStageTransitionT* FGAutosaveC::GSGetTransitionList() const { return _F
 const FlowModuleListEntryT* FGAutosaveC::GSGetStageModuleList(int) const { return _FGAutosave_Modules; }
 const char* FGAutosaveC::GSGetGroupName() const { return "AutoSave_Group"; }
 
-void FGAutosaveC::GSProcess() {}
+void FGAutosaveC::GSProcess() { AutosaveGroupProcess(); }
 u8 FGAutosaveC::GSTransition(int, int) { return 1; }

@@ -1,4 +1,5 @@
 // Flow group 12, FGBootC "Boot_Group": stages, transitions and module lists.
+#include "game/db/bootautosave.h"
 #include "game/flow/fggroups.h"
 #include "game/flow/fmmodules.h"
 
@@ -51,5 +52,5 @@ const FlowStageTransitionT* FGBootC::GSGetTransitionList() const { return _FGBoo
 const FlowModuleListEntryT* FGBootC::GSGetStageModuleList(int) const { return _FGBoot_Modules; }
 const char* FGBootC::GSGetGroupName() const { return "Boot_Group"; }
 
-void FGBootC::GSProcess() {}
+void FGBootC::GSProcess() { BootGroupProcess(); }
 u8 FGBootC::GSTransition(int, int) { return 1; }

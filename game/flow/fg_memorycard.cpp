@@ -1,4 +1,5 @@
 // Flow group 6, FGMemoryCardC "Memory Card Group": stages, transitions and module lists.
+#include "game/db/memcardgroup.h"
 #include "game/flow/fggroups.h"
 #include "game/flow/fmmodules.h"
 
@@ -80,5 +81,5 @@ const FlowStageTransitionT* FGMemoryCardC::GSGetTransitionList() const { return 
 const FlowModuleListEntryT* FGMemoryCardC::GSGetStageModuleList(int) const { return _memCardModules; }
 const char* FGMemoryCardC::GSGetGroupName() const { return "Memory Card Group"; }
 
-void FGMemoryCardC::GSProcess() {}
-u8 FGMemoryCardC::GSTransition(int, int) { return 1; }
+void FGMemoryCardC::GSProcess() { MemoryCardGroupProcess(); }
+u8 FGMemoryCardC::GSTransition(int fromStage, int toStage) { return MemoryCardGroupTransition(fromStage, toStage); }

@@ -15,7 +15,9 @@
 #include "game/flow/fmmodules.h"
 #include "game/flow/gsflow.h"
 #include "platform/os.h"
+#include "platform/card.h"
 #include "platform/script.h"
+#include "ui/host/uilistener_standin.h"
 #include "platform/vi.h"
 
 u8 bExitGame = 0;
@@ -62,7 +64,7 @@ bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOp
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (arg == "--virtual") {
       out->virtualClock = true;
-    } else if (arg == "--disc" || arg == "--frames" || arg == "--script") {
+    } else if (arg == "--disc" || arg == "--frames" || arg == "--script" || arg == "--card-a" || arg == "--card-b") {
       if (!value) {
         *error = arg + " needs a value";
         return false;
@@ -72,6 +74,8 @@ bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOp
         out->disc = value;
       } else if (arg == "--script") {
         out->script = value;
+      } else if (arg == "--card-a" || arg == "--card-b") {
+        (arg == "--card-a" ? out->cardA : out->cardB) = value;
       } else if (!ParseCount(value, &out->frames)) {
         *error = std::string("--frames needs a whole number of frames, not \"") + value + "\"";
         return false;
@@ -109,6 +113,16 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   FlowManagerC::SetLogFunc(LogLine);
 
   VeltraMainInit();
+  for (s32 chan = 0; chan < 2; ++chan) {
+    const std::string& card = chan == 0 ? options.cardA : options.cardB;
+    if (!card.empty() && !PlatCardInsertFile(chan, card.c_str())) {
+      std::fprintf(stderr, "veltra: --card-%c %s: unusable card image\n", 'a' + chan, card.c_str());
+      VeltraMainShutdown();
+      return 2;
+    }
+  }
+  UIListenerStandInReset();
+  UIListenerStandInRegisterScript();
   // Devices register their script words while the engine starts, so the
   // script is read once they are all known.
   if (!options.script.empty()) {

@@ -20,6 +20,8 @@ struct VeltraOptionsT {
   s64 frames = -1;  // stop after this many frames; -1 runs until asked to quit
   bool virtualClock = false;
   std::string script;
+  std::string cardA;  // card image of slot A (--card-a)
+  std::string cardB;  // card image of slot B (--card-b)
 };
 
 // Parses the command line. On a bad command line returns false with a message

@@ -21,6 +21,14 @@ struct GlibInitBlock_t {
 u32 GlibIsActive();
 // Waits until the graphics processor has finished every command issued so far.
 void GlibSyncFrame();
+// Begins drawing a frame.
+void GlibSetUpRender();
+// Ends drawing a frame.
+void GlibFinishRender();
+// Shows the finished frame.
+void GlibSwapBuffers();
+// Switches the video output to progressive (1) or interlaced (0) scan.
+void GlibToggleProgressive(u32 on);
 // Starts the graphics base.
 void GlibInit(const GlibInitBlock_t* pInit);
 // Stops the graphics base.

@@ -1,0 +1,654 @@
+// Memory-card, boot and autosave groups, scripted on the in-memory card with
+// the stand-in UI listener recording popups and taking scripted answers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/absent/absent.h"
+#include "Source/Common/Checksum/checksum.h"
+#include "game/db/savefile.h"
+#include "game/db/mcpopups.h"
+#include "game/db/memcardgroup.h"
+#include "game/flow/gsflow.h"
+#include "platform/card.h"
+#include "platform/memmap.h"
+#include "platform/os.h"
+#include "platform/vi.h"
+#include "Source/Common/system/sys.h"
+#include "ui/host/uilistener.h"
+#include "ui/host/uilistener_standin.h"
+#include "save_fixture.h"
+
+namespace {
+
+std::vector<std::pair<int, int>> g_stops;
+std::vector<int> g_starts;
+void RecordStart(int stage) { g_starts.push_back(stage); }
+void RecordStop(int stage, int result) { g_stops.emplace_back(stage, result); }
+
+u32 ResetEnabled() {
+  u32 prev = SysEnableReset(0);
+  SysEnableReset(prev);
+  return prev;
+}
+
+class CardGroup : public SaveDb {
+ protected:
+  void SetUp() override {
+    SaveDb::SetUp();
+    MemHeapDef_t main{};
+    std::memcpy(main.HeapName, "MAIN", 5);
+    main.HeapID = MEM_HEAP_MAIN;
+    main.HeapAddr = plat::kMainRamBase + 0x100000;
+    main.HeapSize = 0x400000;
+    main.BlockAlign = 32;
+    ASSERT_EQ(MemInitHeap(&main), 0u);
+    MemSetDefaultHeap(MEM_HEAP_MAIN);
+    AbsentResetAll();
+    UIListenerStandInReset();
+    PlatCardSetGameCode("GVLT", "9Z");
+    PlatCardInsertMemory(0, 16);
+    PlatCardEject(1);
+    MemCInit();
+    flowManager.Init();
+    g_stops.clear();
+    g_starts.clear();
+    SysEnableReset(1);
+    MemoryCardStartGroup();
+    MemoryCardSetPort(MEMC_PORT_1);
+    MemoryCardEnablePolling(0);
+    MemCard_SetWaitingForPendingMessagesEnqueued(0);
+    // The save screens mount and check the card before any job.
+    MemoryCardSetCallbacks(nullptr, nullptr);
+    Remount();
+    MemoryCardSetCallbacks(RecordStart, RecordStop);
+    UIListenerStandInReset();
+  }
+  // Mounts and checks the card, starting the memory-card group if the end of
+  // the boot or autosave group stopped it.
+  void Remount() {
+    if (!flowManager.IsGroupStarted(FG_MEMORY_CARD)) {
+      MemoryCardStartGroup();
+      MemoryCardSetPort(MEMC_PORT_1);
+      MemoryCardEnablePolling(0);
+      Frame();
+    }
+    flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_MOUNT_POLL_SYNC);
+    Frame();
+    RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+    int r = 0;
+    MemoryCardReturnValueAvailable(&r);
+  }
+  void TearDown() override {
+    for (int id = FG_NUM_GROUPS - 1; id >= 0; --id)
+      if (id != FG_MEMORY_CARD && flowManager.IsGroupStarted(id)) flowManager.StopGroup(id);
+    MemoryCardStopGroup();
+    flowManager.Shutdown();
+    MemCShutdown();
+    PlatCardSetFault(0, PlatCardFault::None);
+    // Nothing stays mounted: the next set-up's card change must not raise a
+    // detach that lands after its manager starts and reads as a swapped card.
+    CARDUnmount(0);
+    CARDUnmount(1);
+    SaveDb::TearDown();
+  }
+  // One frame; the card library's completions run while the frame yields.
+  void Frame() {
+    flowManager.Process();
+    MemCardProcessMessages();
+    for (int i = 0; i < 200; ++i) OSYieldThread();
+  }
+  // Runs frames until the group sits in a stage, recording the stages seen.
+  std::vector<int> RunUntil(int group, int stage, int maxFrames = 400) {
+    std::vector<int> seen;
+    for (int i = 0; i < maxFrames; ++i) {
+      int s = flowManager.GetActiveStage(group);
+      if (seen.empty() || seen.back() != s) seen.push_back(s);
+      if (s == stage) return seen;
+      Frame();
+      if (resetLog) resetLog->push_back({flowManager.GetActiveStage(FG_MEMORY_CARD), ResetEnabled()});
+    }
+    ADD_FAILURE() << "group " << group << " never reached stage " << stage << " (at "
+                  << flowManager.GetActiveStage(group) << ")";
+    return seen;
+  }
+  void Job(int stage, const char* name, u8 slot) {
+    MemoryCardSetFileName("VELTRA", name, slot);
+    flowManager.QueueTransition(FG_MEMORY_CARD, stage);
+  }
+  static u32 Value(u32 table) {
+    QDbColLiteral_t l[2] = {};
+    l[0].tableRef = table;
+    l[0].colRef = kVal;
+    l[1].colRef = QDB_REF_END;
+    QDbJoinExpr_t j[2] = {{table, QDB_JOINTYPE_INNER, nullptr}, {QDB_REF_END, QDB_JOINTYPE_INNER, nullptr}};
+    EXPECT_EQ(QDbQryGetSingleRow(kDb, j, nullptr, l), QDB_ERROR_NONE);
+    return l[0].uData.uintData;
+  }
+  // Flips bytes of the save's database image; with fixCrc the image CRC is
+  // made to match again, so only loading the image can notice.
+  static void CorruptSave(const char* name, bool fixCrc = false, u32 at = 0) {
+    CARDFileInfo fi{};
+    ASSERT_EQ(CARDOpen(0, name, &fi), 0);
+    CARDStat st{};
+    ASSERT_EQ(CARDGetStatus(0, fi.fileNo, &st), 0);
+    std::vector<u8> data(st.length);
+    ASSERT_EQ(CARDRead(&fi, data.data(), s32(data.size()), 0), 0);
+    const u32 imageSize = DbUserFileGetSize();
+    u8* image = data.data() + MEMCARD_RESERVED_SIZE;
+    if (fixCrc) {
+      for (u32 i = at; i < at + 4 && i < imageSize; ++i) image[i] ^= 0x5A;
+      const ChecksumType_t* crc = ChecksumCRC32QueryType();
+      ASSERT_EQ(crc->Init(0), CHECKSUM_ERROR_NONE);
+      crc->Start();
+      crc->Calculate(image, imageSize);
+      ChecksumResult_t* res = nullptr;
+      crc->Stop(&res);
+      std::memcpy(image + imageSize, res->pChecksum, 4);
+      crc->Shutdown();
+    } else {
+      image[imageSize / 2] ^= 0xFF;
+    }
+    ASSERT_EQ(CARDWrite(&fi, data.data(), s32(data.size()), 0), 0);
+    CARDClose(&fi);
+  }
+  std::vector<std::pair<int, u32>>* resetLog = nullptr;
+};
+
+std::vector<int> PopupIds() {
+  std::vector<int> ids;
+  for (auto& p : UIListenerStandInPopups()) ids.push_back(p.id);
+  return ids;
+}
+
+int LastPopup() {
+  auto ids = PopupIds();
+  return ids.empty() ? -1 : ids.back();
+}
+
+TEST_F(CardGroup, SaveRunsItsStagesWithResetOffOnlyWhileWriting) {
+  std::vector<std::pair<int, u32>> log;
+  resetLog = &log;
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
+  Frame();
+  auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  EXPECT_EQ(seen, std::vector<int>({95, 98, 99, 100, 103, 101, 79}));
+  EXPECT_EQ(g_starts, std::vector<int>({95}));
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0].first, 105);
+  EXPECT_GE(g_stops[0].second, 0);
+  int r = 0;
+  ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+  EXPECT_GE(r, 0);
+  for (auto& [stage, enabled] : log) {
+    // The reset state after the frame that processed the stage.
+    bool writing = stage == 95 || stage == 98 || stage == 99 || stage == 100 || stage == 103;
+    EXPECT_EQ(enabled, writing ? 0u : 1u) << "stage " << stage;
+  }
+  EXPECT_EQ(ResetEnabled(), 1u);
+}
+
+TEST_F(CardGroup, SaveThenLoadAndDeleteRoundTrip) {
+  SetAll(kCrcTable, 4242);
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra3", 2);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  g_stops.clear();
+  SetAll(kCrcTable, 1);
+  // The load asks first; the answer continues it.
+  MemoryCardSetCallbacks(MemCardStartBasicOperation, RecordStop);
+  Job(FS_MEMCARD_LOAD_POLL_SYNC, "GVLT-9ZVeltra3", 2);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  EXPECT_EQ(LastPopup(), 1492);
+  UIListenerAnswer(0);
+  Frame();
+  auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  EXPECT_EQ(seen, std::vector<int>({79, 86, 88, 89, 90, 91, 81}));
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0], std::make_pair(91, 0));
+  EXPECT_EQ(Value(kCrcTable), 4242u);
+  g_stops.clear();
+  Job(FS_MEMCARD_DELETE_START, "GVLT-9ZVeltra3", 2);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0], std::make_pair(114, 0));
+}
+
+TEST_F(CardGroup, DeletingAMissingFileReportsNoFileAndResultOne) {
+  Job(FS_MEMCARD_DELETE_START, "GVLT-9ZVeltra7", 6);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0], std::make_pair(114, -3));
+  int r = 0;
+  ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(ResetEnabled(), 1u);
+}
+
+TEST_F(CardGroup, AChangedSlotFailsBeforeAnyCardCall) {
+  PlatCardEject(0);
+  PlatCardInsertMemory(0, 16);
+  // A probe notices the swap.
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_PROBE_POLL_SYNC);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  PlatCardEject(0);
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_PROBE_POLL_SYNC);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  PlatCardInsertMemory(0, 16);
+  PlatCardClearJournal(0);
+  Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0], std::make_pair(86, -2));
+  EXPECT_TRUE(PlatCardJournal(0).empty());
+}
+
+TEST_F(CardGroup, AFailedImageBuildEndsTheSaveWithoutCardCallsOrSavedFlag) {
+  List(Ref4("NONE"), 0);  // a listed table that is not there
+  PlatCardClearJournal(0);
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  Frame();
+  int r = 0;
+  ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+  EXPECT_EQ(r, -100);
+  EXPECT_TRUE(g_stops.empty());
+  EXPECT_TRUE(PlatCardJournal(0).empty());
+  EXPECT_EQ(ResetEnabled(), 1u);
+  EXPECT_EQ(DbUserFileGetFile()->fileSlot, DB_USERFILE_NOSLOT);
+}
+
+TEST_F(CardGroup, AFailedLoadIsReportedAsCorrupt) {
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  CorruptSave("GVLT-9ZVeltra1");
+  g_stops.clear();
+  MemoryCardSetCallbacks(RecordStart, MemCardStopBasicOperation);
+  Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  EXPECT_EQ(LastPopup(), 9);
+  EXPECT_EQ(MemCardGetLastResult(), 1);
+}
+
+// Script answers arrive on the interrupt dispatcher, which must not wait for
+// the heaps' lock; so with plain new routed to the heaps as in the game,
+// answering and recording popups leave the heaps untouched.
+TEST_F(CardGroup, ListenerStandInNeverAllocatesFromTheGameHeaps) {
+  MemRouteOperators(1);
+  const u32 before = MemGetLargestFree(MEM_HEAP_MAIN);
+  for (int i = 0; i < 300; ++i) UIListenerAnswer(i % 3);
+  UIListenerQueueMessage("a title long enough to leave the string's own buffer", "text", "|^OK", 1, 0);
+  const u32 after = MemGetLargestFree(MEM_HEAP_MAIN);
+  UIListenerStandInReset();
+  MemRouteOperators(0);
+  EXPECT_EQ(after, before);
+}
+
+// Whatever part of a save's image is damaged behind a sound checksum, a load
+// that fails leaves every table as it was before the load.
+TEST_F(CardGroup, AFailedLoadLeavesTheRunningDataAsItWas) {
+  SetAll(kCrcTable, 4242);
+  SetAll(kPlainTable, 77);
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  MemoryCardSetCallbacks(RecordStart, MemCardStopBasicOperation);
+  const u32 imageSize = DbUserFileGetSize();
+  int failed = 0;
+  for (u32 at = 0; at < imageSize; at += 4) {
+    CorruptSave("GVLT-9ZVeltra1", true, at);
+    SetAll(kCrcTable, 1);
+    SetAll(kPlainTable, 2);
+    UIListenerStandInReset();
+    Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
+    Frame();
+    RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+    int r = 0;
+    ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+    if (r == -100) {
+      ++failed;
+      EXPECT_EQ(LastPopup(), 9) << "damage at " << at;
+      EXPECT_EQ(Value(kCrcTable), 1u) << "damage at " << at;
+      EXPECT_EQ(Value(kPlainTable), 2u) << "damage at " << at;
+      EXPECT_EQ(Value(kOther), 100u) << "damage at " << at;
+    }
+    CorruptSave("GVLT-9ZVeltra1", true, at);  // the same bytes back
+    flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+    Frame();
+  }
+  EXPECT_GT(failed, 0);
+}
+
+TEST_F(CardGroup, HoldFlagStopsAnswersFromBeingProcessed) {
+  MemCardStoreLastResult(7);
+  MemCardQueueMessage(18, _MemCardOpFailedContinue, nullptr, nullptr, 1);
+  MemCard_SetWaitingForPendingMessagesEnqueued(1);
+  UIListenerAnswer(0);
+  MemCardProcessMessages();
+  EXPECT_EQ(MemCardGetLastResult(), 7);
+  EXPECT_TRUE(UIListenerGetUserInput(nullptr));
+  MemCard_SetWaitingForPendingMessagesEnqueued(0);
+  MemCardProcessMessages();
+  EXPECT_EQ(MemCardGetLastResult(), 2);
+}
+
+// One table: (stage, result) -> (popup, stored result).
+TEST_F(CardGroup, StopCallbackMapsStageAndResultToPopupAndResult) {
+  struct Case {
+    int stage, result, popup, stored;
+  };
+  const Case cases[] = {
+      {84, 1, 14, 99},     {83, -10, 30, -10},  {84, -2, 6, 4},     {84, -7, 16, -7},   {88, -2, 6, 99},
+      {90, -9, 4, -9},     {91, -100, 9, 1},    {91, -2, 6, 99},    {99, -10, 30, 99},  {98, -5, 22, 99},
+      {94, -4, 22, -4},    {93, -3, 5, -3},     {100, -2, 6, 99},   {103, -9, 5, -9},   {105, 0, 11, 3},
+      {105, -2, 6, 99},    {114, 0, 13, 3},     {113, -10, 30, 99}, {114, -3, 15, -3},  {119, -2, 6, -2},
+      {137, -9, 7, -9},    {131, 2, 33, 99},    {135, 3, 25, 99},   {131, 4, 21, 99},   {131, -9, 24, 99},
+      {135, -2, 6, 99},    {135, -100, 7, -100},
+  };
+  for (const Case& c : cases) {
+    UIListenerStandInReset();
+    MemCardStoreLastResult(99);
+    MemCardStopBasicOperation(c.stage, c.result);
+    auto ids = PopupIds();
+    ASSERT_EQ(ids.size(), 1u) << c.stage << " " << c.result;
+    EXPECT_EQ(ids[0], c.popup) << c.stage << " " << c.result;
+    EXPECT_EQ(MemCardGetLastResult(), c.stored) << c.stage << " " << c.result;
+  }
+}
+
+TEST_F(CardGroup, EveryButtonOfPopup22LeadsSomewhere) {
+  for (int answer = 0; answer < 2; ++answer) {
+    UIListenerStandInReset();
+    MemCardStoreLastResult(99);
+    MemCardStopBasicOperation(98, -5);
+    UIListenerAnswer(answer);
+    MemCardProcessMessages();
+    EXPECT_EQ(MemCardGetLastResult(), 1) << answer;
+    EXPECT_EQ(UIListenerStandInStops(), 1) << answer;
+  }
+}
+
+TEST_F(CardGroup, TitlesFollowTheAutosaveAndBootGroups) {
+  auto title = [](int id) {
+    char scratch[16], t[64], text[512], b[128];
+    MemCardStringFormatMessage(id, MEMC_PORT_1, nullptr, scratch, -1, t, text, b);
+    return std::string(t);
+  };
+  auto text = [](int id) {
+    char scratch[16], t[64], x[512], b[128];
+    MemCardStringFormatMessage(id, MEMC_PORT_1, nullptr, scratch, -1, t, x, b);
+    return std::string(x);
+  };
+  EXPECT_EQ(title(7), "");
+  EXPECT_EQ(title(99), "Autosave");
+  flowManager.StartGroup(FG_AUTOSAVE, FS_AUTOSAVE_WAITTOSTART);
+  EXPECT_EQ(title(3), "!");
+  EXPECT_EQ(title(7), "Autosave");
+  EXPECT_EQ(title(66), "");
+  EXPECT_EQ(title(99), "Autosave");
+  flowManager.StopGroup(FG_AUTOSAVE);
+  EXPECT_EQ(text(30), "The Memory Card in Slot A is damaged and cannot be used.");
+  flowManager.StartGroup(FG_BOOT, FS_BOOT_WAITTOSTART);
+  EXPECT_NE(text(30).find("You will not be able to save"), std::string::npos);
+  flowManager.StopGroup(FG_BOOT);
+  EXPECT_EQ(text(12345), "");
+}
+
+TEST_F(CardGroup, BootWithoutACardAsksAndItsFirstButtonEndsWithAutosaveOff) {
+  PlatCardEject(0);
+  flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
+  RunUntil(FG_BOOT, FS_BOOT_WAITFORINPUT);
+  EXPECT_EQ(LastPopup(), 23);
+  UIListenerAnswer(0);
+  auto seen = RunUntil(FG_BOOT, FS_BOOT_END);
+  EXPECT_EQ(seen, std::vector<int>({153, 159, 160}));
+}
+
+TEST_F(CardGroup, BootWithAValidCardExaminesItAndAsksForAutosave) {
+  flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
+  auto seen = RunUntil(FG_BOOT, FS_BOOT_WAITFORINPUT);
+  EXPECT_EQ(seen, std::vector<int>({142, 143, 144, 145, 146, 147, 148, 154, 157, 153}));
+  EXPECT_EQ(LastPopup(), 99);
+  UIListenerAnswer(0);
+  seen = RunUntil(FG_BOOT, FS_BOOT_END);
+  EXPECT_EQ(seen, std::vector<int>({153, 158, 160}));
+}
+
+TEST_F(CardGroup, BootOnAFullCardOffersTheCardManager) {
+  PlatCardSetFault(0, PlatCardFault::Full);
+  flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
+  RunUntil(FG_BOOT, FS_BOOT_WAITFORINPUT);
+  EXPECT_EQ(LastPopup(), 27);
+  UIListenerAnswer(2);
+  RunUntil(FG_BOOT, FS_BOOT_REBOOT);
+}
+
+TEST_F(CardGroup, NoProgressiveQuestionWithoutProgressiveDisplay) {
+  PlatSetDTVStatus(0);
+  OSSetProgressiveMode(1);
+  flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
+  Frame();
+  Frame();
+  EXPECT_EQ(flowManager.GetActiveStage(FG_BOOT), FS_BOOT_PROBE);
+  EXPECT_EQ(LastPopup(), -1);
+  OSSetProgressiveMode(0);
+}
+
+TEST_F(CardGroup, AutosaveWithNothingChangedGoesStraightToTheEnd) {
+  DbUserFileSetAutoSave(1);
+  DbUserFileCalculateCRC(DbUserFileGetFile(), 1);
+  flowManager.StartGroup(FG_AUTOSAVE, FS_AUTOSAVE_BEGIN);
+  PlatCardClearJournal(0);
+  auto seen = RunUntil(FG_AUTOSAVE, FS_AUTOSAVE_END);
+  EXPECT_EQ(seen, std::vector<int>({162, 176}));
+  EXPECT_TRUE(PlatCardJournal(0).empty());
+}
+
+TEST_F(CardGroup, OverwriteWritesTheNewSaveOverTheOldInPlaceWithResetOffWhileWriting) {
+  SetAll(kCrcTable, 4242);
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra2", 1);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  SetAll(kCrcTable, 5151);
+  g_stops.clear();
+  std::vector<std::pair<int, u32>> log;
+  resetLog = &log;
+  PlatCardClearJournal(0);
+  Job(FS_MEMCARD_OVERWRITE_START, "GVLT-9ZVeltra2", 1);
+  Frame();
+  auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  resetLog = nullptr;
+  EXPECT_EQ(seen, std::vector<int>({93, 94, 99, 100, 103, 101, 79}));
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0].first, 105);
+  EXPECT_GE(g_stops[0].second, 0);
+  for (auto& [stage, enabled] : log) {
+    bool writing = stage == 94 || stage == 99 || stage == 100 || stage == 103;
+    EXPECT_EQ(enabled, writing ? 0u : 1u) << "stage " << stage;
+  }
+  // The old file was never deleted: only writes, no second file.
+  for (const std::string& line : PlatCardJournal(0)) EXPECT_EQ(line.rfind("delete", 0), std::string::npos) << line;
+  EXPECT_EQ(DbUserFileGetFile()->fileSlot, 1);
+  EXPECT_EQ(DbUserFileSaved(), 1);
+  // Loading it back brings the new data.
+  SetAll(kCrcTable, 1);
+  Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra2", 1);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  EXPECT_EQ(Value(kCrcTable), 5151u);
+}
+
+TEST_F(CardGroup, FormatRunsItsStagesAndEmptiesTheCard) {
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  g_stops.clear();
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_FORMAT_START);
+  Frame();
+  // The format has started: the reset button waits for its end.
+  EXPECT_EQ(flowManager.GetActiveStage(FG_MEMORY_CARD), FS_MEMCARD_FORMAT_START);
+  EXPECT_EQ(ResetEnabled(), 0u);
+  auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  EXPECT_EQ(seen, std::vector<int>({83, 84, 81}));
+  EXPECT_EQ(ResetEnabled(), 1u);
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0], std::make_pair(84, 1));
+  int r = 0;
+  ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(LastPopup(), 20);
+  // A listing finds nothing now.
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_MOUNT_POLL_SYNC);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  MemoryCardReturnValueAvailable(&r);
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_GETFILES_POLL_SYNC);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  EXPECT_EQ(MemoryCardGetNumFiles(), 0u);
+}
+
+TEST_F(CardGroup, ListingMeasuresTheCardAndExaminesEverySave) {
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra4", 3);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  CorruptSave("GVLT-9ZVeltra4");
+  g_stops.clear();
+  g_starts.clear();
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_FREESPACE_POLL_SYNC);
+  Frame();
+  auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  EXPECT_EQ(seen, std::vector<int>({136, 137, 138, 139, 118, 119, 120, 124, 125, 127, 120, 124, 125, 127, 120, 79}));
+  EXPECT_EQ(g_starts, std::vector<int>({137}));
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0], std::make_pair(120, 2));
+  int r = 0;
+  ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(MemoryCardGetNumFiles(), 2u);
+  EXPECT_GT(MemoryCardGetFreeSpace(), 0u);
+  EXPECT_GT(MemoryCardGetFreeEntries(), 0u);
+  EXPECT_EQ(MemCardGetFirstAvailableSlot(), 1);
+}
+
+TEST_F(CardGroup, MountAndCheckGoOnForABrokenCardAndReportTheCheck) {
+  struct Case {
+    PlatCardFault fault;
+    std::vector<int> stages;
+    std::pair<int, int> stop;  // (0, 0): no stop callback
+    int result;
+  };
+  const Case cases[] = {
+      {PlatCardFault::None, {130, 131, 134, 135, 79}, {0, 0}, 0},
+      {PlatCardFault::NoCard, {130, 131, 79}, {131, -2}, -2},
+      {PlatCardFault::WrongDevice, {130, 131, 79}, {131, -9}, -9},
+  };
+  for (const Case& c : cases) {
+    PlatCardSetFault(0, c.fault);
+    g_stops.clear();
+    g_starts.clear();
+    flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_MOUNT_POLL_SYNC);
+    Frame();
+    auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+    EXPECT_EQ(seen, c.stages) << int(c.fault);
+    EXPECT_EQ(g_starts, std::vector<int>({131})) << int(c.fault);
+    if (c.stop.first) {
+      ASSERT_EQ(g_stops.size(), 1u) << int(c.fault);
+      EXPECT_EQ(g_stops[0], c.stop) << int(c.fault);
+    } else {
+      EXPECT_TRUE(g_stops.empty()) << int(c.fault);
+    }
+    int r = 99;
+    EXPECT_TRUE(MemoryCardReturnValueAvailable(&r)) << int(c.fault);
+    EXPECT_EQ(r, c.result) << int(c.fault);
+    PlatCardSetFault(0, PlatCardFault::None);
+  }
+  // Broken: the mount's state 1 still goes on to the check, whose report ends the job.
+  PlatCardSetFault(0, PlatCardFault::Broken);
+  g_stops.clear();
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_MOUNT_POLL_SYNC);
+  Frame();
+  auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  EXPECT_EQ(seen, std::vector<int>({130, 131, 134, 135, 79}));
+  ASSERT_EQ(g_stops.size(), 1u);
+  EXPECT_EQ(g_stops[0].first, 135);
+}
+
+TEST_F(CardGroup, AutosaveAfterALoadFromSlotTwoOverwritesThatSlot) {
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra3", 2);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra3", 2);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  DbUserFilePostLoad(DbUserFileGetFile(), 2);
+  DbUserFileSetAutoSave(1);
+  SetAll(kCrcTable, 6060);
+  UIListenerStandInReset();
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  flowManager.StartGroup(FG_AUTOSAVE, FS_AUTOSAVE_BEGIN);
+  auto seen = RunUntil(FG_AUTOSAVE, FS_AUTOSAVE_END);
+  EXPECT_EQ(seen, std::vector<int>({162, 163, 164, 165, 166, 167, 168, 175, 176}));
+  // The group's own notice, then the overwrite stage's.
+  EXPECT_EQ(PopupIds(), std::vector<int>({0, 2, 2}));
+  EXPECT_EQ(DbUserFileGetFile()->fileSlot, 2);
+  EXPECT_EQ(DbUserFileSaved(), 1);
+  flowManager.StopGroup(FG_AUTOSAVE);
+  Remount();
+  // Still one save on the card, under the slot's name, holding the new data.
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_GETFILES_POLL_SYNC);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  EXPECT_EQ(MemoryCardGetNumFiles(), 1u);
+  SetAll(kCrcTable, 1);
+  Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra3", 2);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  EXPECT_EQ(Value(kCrcTable), 6060u);
+}
+
+TEST_F(CardGroup, AutosaveToASwappedCardAsksAndRetriesIntoANewSlot) {
+  MemCSetDeviceChangeCallback(DbUserFileDeviceStatusCallback);
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra3", 2);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  DbUserFileSetAutoSave(1);
+  SetAll(kCrcTable, 7070);
+  // Another card goes in; a probe notices.
+  PlatCardEject(0);
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_PROBE_POLL_SYNC);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  PlatCardInsertMemory(0, 16);
+  UIListenerStandInReset();
+  flowManager.StartGroup(FG_AUTOSAVE, FS_AUTOSAVE_BEGIN);
+  RunUntil(FG_AUTOSAVE, FS_AUTOSAVE_WAITFORINPUT);
+  EXPECT_EQ(LastPopup(), 66);
+  UIListenerAnswer(1);
+  auto seen = RunUntil(FG_AUTOSAVE, FS_AUTOSAVE_END);
+  EXPECT_EQ(seen.front(), FS_AUTOSAVE_WAITFORINPUT);
+  EXPECT_EQ(seen[1], FS_AUTOSAVE_BEGIN);
+  EXPECT_EQ(DbUserFileGetFile()->fileSlot, 0);
+  EXPECT_EQ(DbUserFileSaved(), 1);
+  flowManager.StopGroup(FG_AUTOSAVE);
+  MemCSetDeviceChangeCallback(nullptr);
+  CARDFileInfo fi{};
+  EXPECT_EQ(CARDOpen(0, "GVLT-9ZVeltra1", &fi), 0);
+  CARDClose(&fi);
+}
+
+}  // namespace
