@@ -218,6 +218,18 @@ void OrderRelease(MemHeapT* h) {
     if (g_orders[i].heap && (!h || g_orders[i].heap == h)) g_orders[i].heap = nullptr;
 }
 
+// Gives every index's memory back to the host (module shutdown).
+void OrderFreeAll() {
+  for (u32 i = 0; i < g_orderCount; ++i) {
+    if (g_orders[i].cls)
+      for (u32 c = 0; c <= kBigClass; ++c) std::free(g_orders[i].cls[c].keys);
+    std::free(g_orders[i].cls);
+  }
+  std::free(g_orders);
+  g_orders = nullptr;
+  g_orderCount = g_orderLast = 0;
+}
+
 inline u32 ClassOf(u32 size) { return std::min(size / 16, kBigClass); }
 inline u32 NodeOfKey(u64 k) { return u32(k); }
 
@@ -561,6 +573,7 @@ u32 MemShutdown() {
   g_active = false;
   g_defaultHeap = 0;
   g_initHeap = 0;
+  OrderFreeAll();
   SysShutdownCriticalSectionFunc(&_Mem_Crit);
   return 0;
 }
