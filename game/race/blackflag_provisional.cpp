@@ -1,8 +1,14 @@
 // PROVISIONAL black-flag module: its name and dependencies with the least
 // start and stop. The race-control work replaces this file whole.
 #include "game/flow/fmmodules.h"
+#include "ui/host/vui.h"
 
 static const FlowModuleListEntryT _BlackFlagDependencyList[] = {{&FMGameManager}, {nullptr}};
 GS_DEFINE_FLOW_MODULE(BlackFlagC, BlackFlag, "BlackFlag", _BlackFlagDependencyList, nullptr)
-u32 BlackFlagC::GSStart() { return 1; }
+// The offence monitor runs in online quick races only, which this game never
+// plays; the start only clears the screen information.
+u32 BlackFlagC::GSStart() {
+  MsgBlackFlagResetInfo();
+  return 1;
+}
 u32 BlackFlagC::GSStop() { return 1; }

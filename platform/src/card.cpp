@@ -47,7 +47,7 @@ struct Lib {
 };
 
 Lib& L() {
-  static Lib* lib = new Lib;
+  static Lib* lib = plat::HostNew<Lib>();
   return *lib;
 }
 
@@ -63,7 +63,7 @@ void RunCallback(void* arg) {
 }
 // Callbacks run as interrupts, never under the library's lock.
 void Raise(CARDCallback cb, s32 chan, s32 result) {
-  if (cb) PlatRaiseInterrupt(RunCallback, new Pending{cb, chan, result});
+  if (cb) PlatRaiseInterrupt(RunCallback, plat::HostNew<Pending>(cb, chan, result));
 }
 
 u32 Now() {

@@ -69,7 +69,7 @@ struct Drive {
 };
 
 Drive& D() {
-  static Drive* d = new Drive;
+  static Drive* d = plat::HostNew<Drive>();
   return *d;
 }
 
@@ -170,7 +170,7 @@ void DriveThread() {
     l.lock();
     d.serving = false;
     l.unlock();
-    PlatRaiseInterrupt(RunCompletion, new Completion{r.cb, r.fi, result});
+    PlatRaiseInterrupt(RunCompletion, plat::HostNew<Completion>(r.cb, r.fi, result));
   }
 }
 

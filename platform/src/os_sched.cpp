@@ -59,7 +59,7 @@ void Fatal(const char* message) {
 // ============================================================================
 namespace {
 std::recursive_mutex& IntrMutex() {
-  static auto* m = new std::recursive_mutex;
+  static auto* m = plat::HostNew<std::recursive_mutex>();
   return *m;
 }
 thread_local u32 t_intrDepth = 0;
@@ -136,7 +136,7 @@ s64 LocalSecondsSince2000() {
 
 Core& C() {
   static Core* c = [] {
-    auto* core = new Core;
+    auto* core = plat::HostNew<Core>();
     core->realBase = LocalSecondsSince2000() * OS_TIMER_CLOCK;
     core->realStart = std::chrono::steady_clock::now();
     return core;
@@ -168,7 +168,7 @@ thread_local Adopted t_adopted;
 
 OSThread* Self() {
   if (!t_self) {
-    t_adopted.rec = new OSThread;
+    t_adopted.rec = plat::HostNew<OSThread>();
     t_adopted.rec->started = true;
     t_self = t_adopted.rec;
   }
@@ -433,7 +433,7 @@ void ThreadMain(OSThread* t) {
 }  // namespace
 
 OSThread* OSCreateThread(OSThreadFunc func, void* arg, u32, s32 priority) {
-  auto* t = new OSThread;
+  auto* t = plat::HostNew<OSThread>();
   t->func = func;
   t->arg = arg;
   t->priority = priority;
@@ -522,7 +522,7 @@ struct OSSemaphore {
   s32 count = 0;
 };
 
-OSMutex* OSCreateMutex() { return new OSMutex; }
+OSMutex* OSCreateMutex() { return plat::HostNew<OSMutex>(); }
 void OSDestroyMutex(OSMutex* m) { delete m; }
 
 void OSLockMutex(OSMutex* m) {
@@ -560,7 +560,7 @@ void OSUnlockMutex(OSMutex* m) {
 }
 
 OSSemaphore* OSCreateSemaphore(s32 count) {
-  auto* s = new OSSemaphore;
+  auto* s = plat::HostNew<OSSemaphore>();
   s->count = count;
   return s;
 }

@@ -28,7 +28,7 @@ struct Registry {
   size_t next = 0;
 };
 Registry& R() {
-  static auto* r = new Registry;
+  static auto* r = plat::HostNew<Registry>();
   return *r;
 }
 

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "platform/ar.h"
+#include "platform/interrupt.h"
 #include "platform/memmap.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -12,16 +14,31 @@ std::vector<uintptr_t>& Done() {
   static std::vector<uintptr_t> done;
   return done;
 }
-void Record(uintptr_t r) { Done().push_back(r); }
+void Record(uintptr_t r) {
+  Done().push_back(r);
+  PlatNotifyWaiters();
+}
 
+// Completions are interrupts: the virtual clock makes their order a function
+// of the test alone, and the test waits for them like a game thread would.
 class AuxQueue : public ::testing::Test {
  protected:
   void SetUp() override {
+    PlatReset();
+    PlatSetClockMode(PlatClockMode::Virtual);
     ARInit(nullptr, 0);
     ARQInit();
     Done().clear();
   }
-  void TearDown() override { ARQInit(); }
+  void TearDown() override {
+    ARQInit();
+    PlatReset();
+  }
+  static void WaitFor(size_t completions) {
+    static size_t want;
+    want = completions;
+    PlatBlockUntil([](void*) { return Done().size() >= want && ARQPending() == 0; }, nullptr);
+  }
 };
 
 TEST_F(AuxQueue, CopiesBothWaysAndCompletes) {
@@ -34,6 +51,7 @@ TEST_F(AuxQueue, CopiesBothWaysAndCompletes) {
                  Record);
   ARQPostRequest(&down, 1, ARQ_TYPE_ARAM_TO_MRAM, ARQ_PRIORITY_LOW, 0x10000, reinterpret_cast<uintptr_t>(dst), 32,
                  Record);
+  WaitFor(2);
   EXPECT_EQ(ARQPending(), 0u);
   EXPECT_EQ(std::memcmp(src, dst, 32), 0);
   ASSERT_EQ(Done().size(), 2u);
@@ -56,6 +74,7 @@ TEST_F(AuxQueue, HighPriorityGoesFirstAndRemovalDropsRequests) {
   EXPECT_TRUE(ARQRemoveRequest(&low2));
   EXPECT_FALSE(ARQRemoveRequest(&low2));
   ARQSetHold(false);
+  WaitFor(3);
   ASSERT_EQ(Done().size(), 3u);
   EXPECT_EQ(Done()[0], reinterpret_cast<uintptr_t>(&high));
   EXPECT_EQ(Done()[1], reinterpret_cast<uintptr_t>(&low1));
@@ -69,6 +88,7 @@ TEST_F(AuxQueue, HighPriorityGoesFirstAndRemovalDropsRequests) {
   ARQRemoveOwnerRequest(1);
   EXPECT_EQ(ARQPending(), 1u);
   ARQSetHold(false);
+  WaitFor(1);
   ASSERT_EQ(Done().size(), 1u);
   EXPECT_EQ(Done()[0], reinterpret_cast<uintptr_t>(&other));
 }
@@ -78,6 +98,7 @@ TEST_F(AuxQueue, TransferOutsideAuxRamIsSkippedButCompletes) {
   ARQRequest r{};
   ARQPostRequest(&r, 1, ARQ_TYPE_MRAM_TO_ARAM, ARQ_PRIORITY_LOW, reinterpret_cast<uintptr_t>(data),
                  plat::kAuxRamSize - 8, 16, Record);
+  WaitFor(1);
   EXPECT_EQ(Done().size(), 1u);
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/card.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -89,9 +91,11 @@ TEST(Card, FilesRoundTripAndSpaceIsAccounted) {
 }
 
 namespace {
-int g_detached = 0;
+// The detach callback is an interrupt: the test waits for it to run.
+std::atomic<int> g_detached{0};
 void OnDetach(s32, s32 result) {
   if (result == CARD_RESULT_NOCARD) ++g_detached;
+  PlatNotifyWaiters();
 }
 }  // namespace
 
@@ -133,6 +137,7 @@ TEST(Card, InjectedFaults) {
   g_detached = 0;
   auto data = Fill(9);
   EXPECT_EQ(CARDWrite(&fi, data.data(), 8192, 0), CARD_RESULT_NOCARD);
+  PlatBlockUntil([](void*) { return g_detached.load() > 0; }, nullptr);
   EXPECT_EQ(g_detached, 1);
   EXPECT_EQ(CARDProbe(0), 0);
   EXPECT_TRUE(PlatCardImage(0).empty());

@@ -1,6 +1,47 @@
 // mkdisc DIR: builds the sample disc into DIR from the data writers.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+#include <string>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/QDbExt/qdbext.h"
+#include "dbbuild/dbbuild.h"
+#include "qkl/qkl.h"
+#include "resfile/discfiles.h"
+#include "platform/memmap.h"
+
+namespace {
+// veltra.db from the game database's source, built with the engine itself.
+bool WriteDatabases(const std::filesystem::path& dir) {
+  MemInitParms_t mp{};
+  MemInit(&mp);
+  MemHeapDef_t db{};
+  std::memcpy(db.HeapName, "DB", 3);
+  db.HeapID = MEM_HEAP_DB;
+  db.HeapAddr = plat::kDbHeapAddr;
+  db.HeapSize = 0xB4000;
+  MemInitHeap(&db);
+  QDbExtInit(&db);
+  QDbInit(nullptr);
+  std::vector<u8> image;
+  std::string error;
+  bool ok = dbbuild::BuildImage(dbbuild::kVeltraSource, &image, &error);
+  QDbShutdown();
+  QDbExtShutdown();
+  MemShutdown();
+  if (!ok) {
+    std::fprintf(stderr, "mkdisc: veltra.db: %s\n", error.c_str());
+    return false;
+  }
+  std::ofstream f(dir / "veltra.db", std::ios::binary);
+  f.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+  return bool(f);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -8,5 +49,28 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::filesystem::create_directories(argv[1]);
+  if (!WriteDatabases(argv[1])) return 1;
+  std::string error;
+  if (!resfile::WriteDiscFiles(argv[1], &error)) {
+    std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
+    return 1;
+  }
+  // Quick-load indexes: the front end's files in the order it reads them (the
+  // header blocks, then the data). Nothing opens game.qkl; it stays empty.
+  const std::string disc = argv[1];
+  qkl::Writer fe;
+  for (const char* name : {"carresFE.dat", "carparts.dat"}) {
+    std::ifstream in(disc + "/" + name, std::ios::binary);
+    std::vector<u8> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fe.AddFile(name, std::move(image));
+    if (!fe.Add({0, name, 0}) || !fe.Add({2, name, 0})) {
+      std::fprintf(stderr, "mkdisc: fe.qkl: %s is not a resource file\n", name);
+      return 1;
+    }
+  }
+  if (!qkl::WriteIndexFile(disc + "/fe.qkl", fe) || !qkl::WriteIndexFile(disc + "/game.qkl", qkl::Writer())) {
+    std::fprintf(stderr, "mkdisc: cannot write the quick-load indexes\n");
+    return 1;
+  }
   return 0;
 }

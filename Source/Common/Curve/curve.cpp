@@ -58,43 +58,65 @@ float CurveListCalculateBezier(float fEvalTime, float fCurveTime1, float fCurveT
 
 namespace {
 
-float KeyTime(const SeqCurveList_t* list, u32 i) {
-  if (list->CurveType == CURVE_TYPE_HERMITE) return static_cast<const SeqHermiteCurve_t*>(list->pCurves.get())[i].Time;
-  return static_cast<const SeqBezierCurve_t*>(list->pCurves.get())[i].Time1;
-}
+// The time from which a key applies.
+inline float KeyTime(const SeqHermiteCurve_t& k) { return k.Time; }
+inline float KeyTime(const SeqBezierCurve_t& k) { return k.Time1; }
 
-float KeyValue(const SeqCurveList_t* list, u32 i) {
-  if (list->CurveType == CURVE_TYPE_HERMITE)
-    return static_cast<const SeqHermiteCurve_t*>(list->pCurves.get())[i].Value;
-  return static_cast<const SeqBezierCurve_t*>(list->pCurves.get())[i].Value;
+// Brings Time into the list's range and finds its key: before StartTime the
+// first key's value stands; past EndTime the last key's, unless the list
+// loops. Returns false with *value set when no key is evaluated.
+template <typename Key>
+bool FindKey(const SeqCurveList_t* list, float* Time, u8 bLoop, const Key** key, float* value) {
+  const Key* keys = static_cast<const Key*>(list->pCurves.get());
+  const u32 n = list->NumCurves;
+  if (n == 0) {
+    *value = 0.0f;
+    return false;
+  }
+  if (*Time < list->StartTime) {
+    *value = keys[0].Value;
+    return false;
+  }
+  if (*Time > list->EndTime) {
+    const float length = list->EndTime - list->StartTime;
+    // A list without length has nothing to loop over: it holds its last value.
+    if (!bLoop || !(length > 0.0f)) {
+      *value = keys[n - 1].Value;
+      return false;
+    }
+    // Wrap within [StartTime, EndTime): the periods are counted from the start.
+    const float since = *Time - list->StartTime;
+    *Time = list->StartTime + (since - truncf(since / length) * length);
+    if (*Time < list->StartTime) *Time = list->StartTime;
+  }
+  u32 k = 0;
+  while (k + 1 < n && KeyTime(keys[k + 1]) <= *Time) ++k;
+  *key = &keys[k];
+  return true;
 }
 
 }  // namespace
 
+float _CurveListEvaluateHermiteCurve(const SeqCurveList_t* list, float Time, u8 bLoop) {
+  const SeqHermiteCurve_t* c = nullptr;
+  float value;
+  if (!FindKey(list, &Time, bLoop, &c, &value)) return value;
+  if (c->Static || c->Step) return c->Value;
+  return CurveListCalculateHermite(Time, c->Time, c->A, c->B, c->C, c->D);
+}
+
+float _CurveListEvaluateBezierCurve(const SeqCurveList_t* list, float Time, u8 bLoop) {
+  const SeqBezierCurve_t* c = nullptr;
+  float value;
+  if (!FindKey(list, &Time, bLoop, &c, &value)) return value;
+  if (c->Static || c->Step) return c->Value;
+  return CurveListCalculateBezier(Time, c->Time1, c->Time2, c->A, c->B, c->C, c->D, c->A2, c->B2, c->C2, c->D2);
+}
+
 float CurveListEvaluate(const SeqCurveList_t* list, float Time, u8 bLoop) {
-  if (list->CurveType != CURVE_TYPE_HERMITE && list->CurveType != CURVE_TYPE_BEZIER) return 0.0f;
-  const u32 n = list->NumCurves;
-  if (n == 0) return 0.0f;
-  if (Time < list->StartTime) return KeyValue(list, 0);
-  if (Time > list->EndTime) {
-    const float length = list->EndTime - list->StartTime;
-    // A list without length has nothing to loop over: it holds its last value.
-    if (!bLoop || !(length > 0.0f)) return KeyValue(list, n - 1);
-    // Wrap within [StartTime, EndTime): the periods are counted from the start.
-    const float since = Time - list->StartTime;
-    Time = list->StartTime + (since - truncf(since / length) * length);
-    if (Time < list->StartTime) Time = list->StartTime;
-  }
-  u32 k = 0;
-  while (k + 1 < n && KeyTime(list, k + 1) <= Time) ++k;
-  if (list->CurveType == CURVE_TYPE_HERMITE) {
-    const SeqHermiteCurve_t& c = static_cast<const SeqHermiteCurve_t*>(list->pCurves.get())[k];
-    if (c.Static || c.Step) return c.Value;
-    return CurveListCalculateHermite(Time, c.Time, c.A, c.B, c.C, c.D);
-  }
-  const SeqBezierCurve_t& c = static_cast<const SeqBezierCurve_t*>(list->pCurves.get())[k];
-  if (c.Static || c.Step) return c.Value;
-  return CurveListCalculateBezier(Time, c.Time1, c.Time2, c.A, c.B, c.C, c.D, c.A2, c.B2, c.C2, c.D2);
+  if (list->CurveType == CURVE_TYPE_HERMITE) return _CurveListEvaluateHermiteCurve(list, Time, bLoop);
+  if (list->CurveType == CURVE_TYPE_BEZIER) return _CurveListEvaluateBezierCurve(list, Time, bLoop);
+  return 0.0f;
 }
 
 // ============================================================================

@@ -56,6 +56,9 @@ u32 CurveShutdown();
 // The list's value at Time; with bLoop, times past the end wrap back into
 // [StartTime, EndTime]. 0 for an empty list or an unknown type.
 float CurveListEvaluate(const SeqCurveList_t* list, float Time, u8 bLoop);
+// The value of a Hermite (or Bezier) list; CurveListEvaluate picks one.
+float _CurveListEvaluateHermiteCurve(const SeqCurveList_t* list, float Time, u8 bLoop);
+float _CurveListEvaluateBezierCurve(const SeqCurveList_t* list, float Time, u8 bLoop);
 // ((A u + B) u + C) u + D with u = fEvalTime - CurveTime.
 float CurveListCalculateHermite(float fEvalTime, float CurveTime, float A, float B, float C, float D);
 // The value cubic at the parameter where the time cubic reaches fEvalTime.

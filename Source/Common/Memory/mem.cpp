@@ -568,6 +568,7 @@ u32 MemInit(const MemInitParms_t* parms) {
 
 u32 MemShutdown() {
   if (!g_active) return 0;
+  MemRouteOperators(0);
   if (g_initHeap && FindExactId(g_initHeap)) MemShutdownHeap(g_initHeap);
   while (_Mem_pHeapList) MemShutdownHeap(_Mem_pHeapList->Ident);
   g_active = false;

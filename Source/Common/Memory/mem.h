@@ -108,6 +108,10 @@ u32 MemInitExternHeap(u32 heapIdent, u32 hostIdent, u32 addrBase, u32 addrSize, 
 // Auxiliary RAM service.
 #include "Source/Common/AuxRam/auxram.h"
 
+// Sends plain new/delete to the default heap (1) or to the C library (0, the
+// state at start and after MemShutdown); returns the previous setting.
+u32 MemRouteOperators(u32 on);
+
 // Allocation operators with heap id and flags; they return null on failure
 // (so a new-expression skips the constructor), never throw.
 void* operator new(std::size_t size, u32 flags) noexcept;

@@ -1,6 +1,7 @@
 // Allocation operators: every allocation of the program's classes goes to the
 // heap manager. Before the heap manager runs (static objects) and after it
 // stops, plain allocations fall back to the C library.
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -10,9 +11,13 @@
 
 namespace {
 
+// Plain new reaches the heaps only once the program has asked for it: host
+// libraries (the test framework among them) keep memory across heap lifetimes.
+std::atomic<u32> g_route{0};
+
 void* Allocate(std::size_t size) noexcept {
   void* p = nullptr;
-  if (!plat::HostAllocActive() && _MemOperatorAlloc(size, &p)) return p;
+  if (g_route.load(std::memory_order_relaxed) && !plat::HostAllocActive() && _MemOperatorAlloc(size, &p)) return p;
   return std::malloc(size ? size : 1);
 }
 
@@ -37,6 +42,8 @@ void* AllocateOrThrow(std::size_t size) {
 }
 
 }  // namespace
+
+u32 MemRouteOperators(u32 on) { return g_route.exchange(on ? 1u : 0u); }
 
 void* operator new(std::size_t size) { return AllocateOrThrow(size); }
 void* operator new[](std::size_t size) { return AllocateOrThrow(size); }

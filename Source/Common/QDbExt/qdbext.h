@@ -24,3 +24,23 @@ QDbErrorE QDbExtMemAllocTemp(u32 heapId, u32 size, void** out);
 // left unchanged.
 QDbErrorE QDbExtMemRealloc(u32 heapId, void* old, u32 oldSize, u32 newSize, void** out);
 void QDbExtMemFree(u32 heapId, void* p, u32 size);
+
+// Loads an image held whole in memory (size bytes at buffer) into a database.
+QDbErrorE QDbExtLoadFromMemory(u32 dbRef, void* buffer, u32 size, QDbLoadTypeE kind);
+
+// [SECTION] I/O backends
+// Memory location: the image starts uReserved bytes into pData and is
+// exactly uSize bytes long.
+struct QDbIOMemSpecT {
+  void* pData;
+  u32 uReserved;
+  u32 uSize;
+  u32 uPad;
+};
+
+// File backend: the location is a file name; reads use the default device,
+// writes the write device.
+extern const QDbIOCallback_t qdbiofioCallback;
+// Memory backend: the location is a QDbIOMemSpecT; the close reports
+// QDB_ERROR_IO_FAILED unless the image filled the buffer exactly.
+extern const QDbIOCallback_t qdbiomemCallback;

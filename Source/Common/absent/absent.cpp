@@ -10,6 +10,12 @@ namespace {
 
 constexpr u32 kJournalSize = 1024;
 constexpr u32 kMaxTables = 64;
+constexpr u32 kMaxAnswers = 32;
+
+struct Answer {
+  const char* call;
+  u32 value;
+};
 
 // Constant-initialised, so tables may register from any static constructor;
 // nothing here allocates.
@@ -19,6 +25,8 @@ struct State {
   u32 numTables = 0;
   AbsentJournalEntryT journal[kJournalSize] = {};
   u64 total = 0;
+  Answer answers[kMaxAnswers] = {};
+  u32 numAnswers = 0;
 };
 constinit State g_state;
 
@@ -50,12 +58,12 @@ AbsentTableC::AbsentTableC(u32 subsystem, const char* subsystemName, const char*
 
 void AbsentTableC::Reset() { std::fill(std::begin(m_aUp), std::end(m_aUp), u8(0)); }
 
-u32 AbsentTableC::Call(const char* name) {
+u32 AbsentTableC::Call(const char* name, u32 neutral) {
   const AbsentCallT* call = nullptr;
   for (u32 i = 0; i < m_uNumCalls && !call; ++i)
     if (std::strcmp(m_pCalls[i].pName, name) == 0) call = &m_pCalls[i];
   const char* problem = nullptr;
-  u32 answer = 0;
+  u32 answer = neutral;
   {
     State& s = GetState();
     std::lock_guard<std::mutex> g(s.lock);
@@ -86,9 +94,39 @@ u32 AbsentTableC::Call(const char* name) {
           break;
       }
     }
+    for (u32 i = 0; i < s.numAnswers; ++i)
+      if (std::strcmp(s.answers[i].call, name) == 0) answer = s.answers[i].value;
   }
   if (problem) g_fail(m_pSubsystemName, name, problem);
   return answer;
+}
+
+void AbsentSetAnswer(const char* call, u32 value) {
+  State& s = GetState();
+  std::lock_guard<std::mutex> g(s.lock);
+  for (u32 i = 0; i < s.numAnswers; ++i)
+    if (std::strcmp(s.answers[i].call, call) == 0) {
+      s.answers[i].value = value;
+      return;
+    }
+  if (s.numAnswers < kMaxAnswers) s.answers[s.numAnswers++] = {call, value};
+}
+
+u32 AbsentGetAnswer(const char* call, u32* value) {
+  State& s = GetState();
+  std::lock_guard<std::mutex> g(s.lock);
+  for (u32 i = 0; i < s.numAnswers; ++i)
+    if (std::strcmp(s.answers[i].call, call) == 0) {
+      *value = s.answers[i].value;
+      return 1;
+    }
+  return 0;
+}
+
+void AbsentClearAnswers() {
+  State& s = GetState();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.numAnswers = 0;
 }
 
 AbsentFailFuncT AbsentSetFailFunc(AbsentFailFuncT func) {
@@ -117,6 +155,12 @@ void AbsentResetAll() {
   std::lock_guard<std::mutex> g(s.lock);
   s.total = 0;
   for (u32 i = 0; i < s.numTables; ++i) s.tables[i]->Reset();
+}
+
+void AbsentClearJournal() {
+  State& s = GetState();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.total = 0;
 }
 
 namespace {

@@ -34,8 +34,9 @@ class AbsentTableC {
   AbsentTableC(u32 subsystem, const char* subsystemName, const char* folder, const AbsentCallT* calls,
                u32 numCalls);
 
-  // Journals and checks one call; the answer of a query (else 0).
-  u32 Call(const char* name);
+  // Journals and checks one call. A query answers whether its service is up;
+  // any other call answers `neutral`. An answer set with AbsentSetAnswer wins.
+  u32 Call(const char* name, u32 neutral = 0);
 
   u32 Subsystem() const { return m_uSubsystem; }
   const char* SubsystemName() const { return m_pSubsystemName; }
@@ -46,7 +47,7 @@ class AbsentTableC {
   void Reset();
 
  private:
-  static constexpr u32 kMaxServices = 8;
+  static constexpr u32 kMaxServices = 64;
   u32 m_uSubsystem;
   const char* m_pSubsystemName;
   const char* m_pFolder;
@@ -71,6 +72,15 @@ u32 AbsentGetJournal(AbsentJournalEntryT* out, u32 max);
 u64 AbsentGetJournalTotal();
 // Clears the journal and every table's service states.
 void AbsentResetAll();
+// Clears the journal only; services that are up stay up.
+void AbsentClearJournal();
+
+// Scripted answers: a test makes a query of an absent subsystem answer a
+// given value (a race type, a player count) until the answers are cleared.
+void AbsentSetAnswer(const char* call, u32 value);
+// 1 and *value when an answer is set for the call.
+u32 AbsentGetAnswer(const char* call, u32* value);
+void AbsentClearAnswers();
 
 // Number of distinct absent subsystems, and the start-up listing, one line per
 // subsystem in subsystem order.

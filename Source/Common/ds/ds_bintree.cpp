@@ -33,7 +33,7 @@ BNode* Rightmost(BNode* n) {
 
 // The parent found through the threads: the leftmost node under a right child
 // threads back to its parent, the rightmost under a left child likewise.
-BNode* Parent(DSBinaryTree_t* t, BNode* n) {
+BNode* _DSListGetBinaryParent(DSBinaryTree_t* t, BNode* n) {
   if (n == t->pRoot) return nullptr;
   if (n->Header.Flags & DS_BIN_ISRIGHT) return Leftmost(n)->pLeft;
   return Rightmost(n)->pRight;
@@ -128,7 +128,7 @@ void* AddNode(DSListHdr_t* h, void* pData, u32 FilterDups) {
 void RemoveNode(DSListHdr_t* h, void* pData) {
   DSBinaryTree_t* t = BT(h);
   BNode* r = Node(h, pData);
-  BNode* parent = Parent(t, r);
+  BNode* parent = _DSListGetBinaryParent(t, r);
   BNode* x = nullptr;  // the node that takes r's place
   const u32 inList = DS_NODE_INLIST;
   if (HasLeft(r)) {
@@ -261,7 +261,7 @@ u32 Search(DSListHdr_t* h, void*, void* pData, void* pResult, DSSearchFunc_t pFu
 // ---------------------------------------------------------------------------
 // [SECTION] Optimise and rebuild
 // ---------------------------------------------------------------------------
-u32 CalcOptimalDepth(u32 count) {
+u32 _DSListCalcOptimalDepth(u32 count) {
   u32 bits = 0;
   while (count) {
     ++bits;
@@ -285,7 +285,7 @@ void ReAdd(DSListHdr_t* h, BNode** nodes, s32 lo, s32 hi) {
   }
 }
 
-u32 Rebuild(DSListHdr_t* h) {
+u32 _DSListDoOptBinaryTree(DSListHdr_t* h) {
   DSBinaryTree_t* t = BT(h);
   u32 count = h->NumElements;
   BNode** buf = t->pOptBuf;
@@ -322,11 +322,11 @@ u32 Optimize(DSListHdr_t* h, f32 AvgTol, f32 MaxTol, u8 ForceOptimize, u8 SelfOp
   }
   u32 count = h->NumElements;
   if (count < 4) return count == 0 ? DS_LIST_EMPTY : DS_LIST_SKIPOPT;
-  u32 opt = CalcOptimalDepth(count);
+  u32 opt = _DSListCalcOptimalDepth(count);
   f32 avgExcess = f32(t->SumDepth) / f32(count) - f32(opt) + 1.0f;
   f32 maxExcess = f32(t->MaxDepth) - f32(opt);
   if (!ForceOptimize && avgExcess < AvgTol && maxExcess < MaxTol) return DS_LIST_SKIPOPT;
-  return Rebuild(h);
+  return _DSListDoOptBinaryTree(h);
 }
 
 }  // namespace

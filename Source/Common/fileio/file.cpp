@@ -106,6 +106,29 @@ u32 FileInit(const FileInitParmT* pInitParms) {
   return SysSetLastErrorFunc(0);
 }
 
+u32 FileShutdown() {
+  if (!File_ModuleActive) return SysSetLastErrorFunc(FILE_ERR_NOT_ACTIVE);
+  File_ModuleActive = 0;
+  // Another check installed since stays.
+  SysDiscErrorCheckFunc prev = SysSetDiscErrorCheck(nullptr);
+  if (prev != FileAsyncCheckError) SysSetDiscErrorCheck(prev);
+  for (u32 i = 0; i < File_InitParms.uMaxOpenFiles; ++i) SysShutdownCriticalSectionFunc(&File_HandleInUseCS[i]);
+  SysShutdownCriticalSectionFunc(&File_AsyncThreadActiveCS);
+  SysShutdownCriticalSectionFunc(&File_AsyncRequestListCS);
+  SysShutdownCriticalSectionFunc(&File_RequestListCS);
+  MemFree(File_StreamInfo);
+  MemFree(File_HandleInUseCS);
+  MemFree(File_pAsyncRequestPool);
+  MemFree(File_pFileRequestList);
+  File_StreamInfo = nullptr;
+  File_HandleInUseCS = nullptr;
+  File_pAsyncRequestPool = nullptr;
+  File_pFileRequestList = nullptr;
+  File_pAsyncRequestList = nullptr;
+  File_NumOpenFiles = 0;
+  return SysSetLastErrorFunc(0);
+}
+
 u32 FileSetDeviceList(FilevDeviceList_t* pDeviceList) {
   _File_CurrentvDeviceList = pDeviceList ? pDeviceList : &_File_DefaultvDeviceList;
   return SysSetLastErrorFunc(0);

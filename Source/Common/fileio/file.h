@@ -110,6 +110,10 @@ using FileAsyncRefT = FileRequest_t*;
 
 // ---- module ----------------------------------------------------------------
 u32 FileInit(const FileInitParmT* pInitParms);
+// The console never stops the module; the host program does before its heaps
+// go, so a later start finds no stale memory or locks. Open streams are
+// dropped. 0, or 0xA0002 when not active.
+u32 FileShutdown();
 // Installs a virtual device list; null restores the module's own. Returns 0.
 u32 FileSetDeviceList(FilevDeviceList_t* pDeviceList);
 FilevDeviceList_t* FileGetDeviceList();

@@ -294,6 +294,8 @@ void RunPass(ObjListHdr_t* l, u32 mode, u32 funcIndex, u32 passTicks) {
   }
 }
 
+}  // namespace
+
 void _ObjProcessList(ObjListHdr_t* l, u32 NumTicks, u32 ProcMode, u32 FuncIndex) {
   u32 pass;
   if (l->ProcRate == -1) {
@@ -316,10 +318,7 @@ void _ObjProcessList(ObjListHdr_t* l, u32 NumTicks, u32 ProcMode, u32 FuncIndex)
   l->LastTicks = NumTicks;
 }
 
-}  // namespace
-
 void ObjProcessListFunc(ObjListHdr_t* pList, u32 NumTicks, u32 FuncIndex) {
   _ObjProcessList(pList, NumTicks, OBJ_PROCMODE_SINGLEFUNC, FuncIndex);
 }
 
-void ObjProcessList(ObjListHdr_t* pList, u32 NumTicks) { _ObjProcessList(pList, NumTicks, pList->ProcMode, 0); }

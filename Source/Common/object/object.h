@@ -3,15 +3,8 @@
 // table of processing functions per object type, run with tick accounting.
 #pragma once
 #include "Source/Common/ds/ds.h"
-#include "platform/types.h"
-
-#if __has_include("Source/Common/vector/vector.h")
 #include "Source/Common/vector/vector.h"
-#else
-struct Vec3_t {
-  float vx, vy, vz;
-};
-#endif
+#include "platform/types.h"
 
 enum ObjErrCode_t : u32 {
   OBJ_ERROR_OBJACTIVE = 0x90001,
@@ -108,5 +101,6 @@ void ObjClearList(ObjListHdr_t* pList);
 void ObjDelList(ObjListHdr_t* pList);
 // Runs function FuncIndex over every object, in passes of the list's rate.
 void ObjProcessListFunc(ObjListHdr_t* pList, u32 NumTicks, u32 FuncIndex);
-// Runs the list in its own processing mode, in passes of the list's rate.
-void ObjProcessList(ObjListHdr_t* pList, u32 NumTicks);
+// The processing behind ObjProcessListFunc, in any of the processing orders:
+// passes of the list's rate (or one pass of NumTicks for rate -1).
+void _ObjProcessList(ObjListHdr_t* pList, u32 NumTicks, u32 ProcMode, u32 FuncIndex);

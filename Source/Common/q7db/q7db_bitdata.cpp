@@ -5,7 +5,7 @@
 #include "Source/Common/q7db/q7db_local.h"
 #include "platform/byteorder.h"
 
-void _QDbDataGetBitData(const u8* row, u32 bitOffset, u32 bits, u32* out, u8 sign) {
+void _QDbDataGetBitDataRef(const u8* row, u32 bitOffset, u32 bits, u32* out, u8 sign) {
   u32 v = 0;
   for (u32 i = 0; i < bits; ++i) {
     u32 k = bitOffset + i;
@@ -15,7 +15,7 @@ void _QDbDataGetBitData(const u8* row, u32 bitOffset, u32 bits, u32* out, u8 sig
   *out = v;
 }
 
-void _QDbDataSetBitData(u8* row, u32 bitOffset, u32 bits, const u32* in) {
+void _QDbDataSetBitDataRef(u8* row, u32 bitOffset, u32 bits, const u32* in) {
   u32 v = *in;
   for (u32 i = 0; i < bits; ++i) {
     u32 k = bitOffset + i;
@@ -77,14 +77,4 @@ void _QDbBlobGetData(const QDbTable_t* table, const QDbColDef_t* col, const u8* 
     std::memcpy(dest, p + prefix, len);
     dest[len] = 0;
   }
-}
-
-// Rows at or above nextRow were never used or were freed with the table's
-// row block (a template emptied by its last delete): they read as deleted
-// without touching row memory.
-bool _QDbTblRowIsDeleted(const QDbTable_t* table, u32 row) {
-  if (row >= table->nextRow || row >= table->maxRows || !table->pRowData) return true;
-  u32 bit = 0;
-  _QDbDataGetBitData(_QDbTblRow(table, row), table->delFlagOffset, 1, &bit, 0);
-  return bit != 0;
 }

@@ -263,6 +263,34 @@ void _QDbExprTest(const QDbExprNode_t* node, QDbExprValue_t* result, QDbTable_t*
     result->d.w[0] = 1;
     return;
   }
+  // Most filters compare a plain column with a constant: that form reads the
+  // column straight and hands the same operands to the same operator.
+  const V& lv = node->leftVal;
+  const V& rv = node->rightVal;
+  if (lv.type == QDB_COLTYPE_TABLECOLREF && node->operation != QDB_OP_NONE && tables &&
+      rv.type != QDB_COLTYPE_TABLECOLREF && rv.type != QDB_COLTYPE_BINARY && !IsExprType(rv.type) &&
+      (node->operation & 0xFFFFu) < 28) {
+    const QDbTable_t* t = tables[lv.d.w[0]];
+    u32 colIdx = lv.d.w[1] & 0xFFu;
+    if (t && colIdx < t->colCount) {
+      const QDbColDef_t& c = t->ColDefList[colIdx];
+      if (!_QDbColIsPointer(c.eType) && !_QDbColIsBlob(c.eType) && c.eType <= QDB_COLTYPE_LAST_STORAGETYPE) {
+        V l;
+        l.type = c.eType;
+        l.size = 0xFFFFFFFFu;
+        l.d.binaryData = nullptr;
+        u16 row = rows[lv.d.w[0]];
+        if (row != QDB_ROW_NONE && row < t->maxRows && t->pRowData)
+          _QDbDataGetBitData(_QDbTblRow(t, row), c._offset, c.size, &l.d.w[0], c.eType == QDB_COLTYPE_INT);
+        V r;
+        r.type = rv.type;
+        r.size = 0xFFFFFFFFu;
+        r.d = rv.d;
+        _qDbExprGrid[node->operation & 0xFFFFu][l.type](&l, &r, result);
+        return;
+      }
+    }
+  }
   V l{};
   l.size = 0xFFFFFFFFu;
   Fetch(node->leftVal, &l, tables, rows);

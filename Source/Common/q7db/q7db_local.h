@@ -230,13 +230,87 @@ QDbErrorE _QDbMemPoolDeinit(QDbMemPool_t* pool);
 QDbErrorE _QDbMemPoolReset(QDbMemPool_t* pool);
 
 // q7db_bitdata.cpp
-void _QDbDataGetBitData(const u8* row, u32 bitOffset, u32 bits, u32* out, u8 sign);
-void _QDbDataSetBitData(u8* row, u32 bitOffset, u32 bits, const u32* in);
+// One bit at a time: the reference the fast forms below must match, and the
+// path for widths above 32.
+void _QDbDataGetBitDataRef(const u8* row, u32 bitOffset, u32 bits, u32* out, u8 sign);
+void _QDbDataSetBitDataRef(u8* row, u32 bitOffset, u32 bits, const u32* in);
+
+// Big-endian window of the n (1..5) bytes a field touches; never reads past them.
+inline u64 _QDbDataLoadWindow(const u8* p, u32 n) {
+  u64 w = 0;
+  for (u32 i = 0; i < n; ++i) w = (w << 8) | p[i];
+  return w;
+}
+
+[[gnu::always_inline]] inline void _QDbDataGetBitData(const u8* row, u32 bitOffset, u32 bits, u32* out, u8 sign) {
+  const u8* p = row + (bitOffset >> 3);
+  u32 shift = bitOffset & 7;
+  u32 v;
+  if (shift == 0 && bits == 32) {
+    *out = (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]);
+    return;
+  } else if (bits == 0) {
+    *out = 0;
+    return;
+  } else if (bits > 32) {
+    _QDbDataGetBitDataRef(row, bitOffset, bits, out, sign);
+    return;
+  } else if (shift == 0 && bits == 16) {
+    v = (u32(p[0]) << 8) | u32(p[1]);
+  } else if (shift == 0 && bits == 8) {
+    v = p[0];
+  } else {
+    u32 n = (shift + bits + 7) >> 3;
+    u64 w = _QDbDataLoadWindow(p, n);
+    v = u32((w >> (n * 8 - shift - bits)) & ((u64(1) << bits) - 1));
+  }
+  if (sign && bits < 32 && ((v >> (bits - 1)) & 1u)) v |= ~0u << bits;
+  *out = v;
+}
+
+[[gnu::always_inline]] inline void _QDbDataSetBitData(u8* row, u32 bitOffset, u32 bits, const u32* in) {
+  u8* p = row + (bitOffset >> 3);
+  u32 shift = bitOffset & 7;
+  u32 v = *in;
+  if (shift == 0 && bits == 32) {
+    p[0] = u8(v >> 24);
+    p[1] = u8(v >> 16);
+    p[2] = u8(v >> 8);
+    p[3] = u8(v);
+    return;
+  }
+  if (bits == 0) return;
+  if (bits > 32) {
+    _QDbDataSetBitDataRef(row, bitOffset, bits, in);
+    return;
+  }
+  if (shift == 0 && bits == 16) {
+    p[0] = u8(v >> 8);
+    p[1] = u8(v);
+    return;
+  }
+  if (shift == 0 && bits == 8) {
+    p[0] = u8(v);
+    return;
+  }
+  u32 n = (shift + bits + 7) >> 3;
+  u32 low = n * 8 - shift - bits;
+  u64 mask = ((u64(1) << bits) - 1) << low;
+  u64 w = (_QDbDataLoadWindow(p, n) & ~mask) | ((u64(v) << low) & mask);
+  for (u32 i = n; i-- > 0; w >>= 8) p[i] = u8(w);
+}
 void _QDbDataGetPtrData(const u8* row, u32 bitOffset, u32 bits, void* dest, u32 length);
 void _QDbDataSetPtrData(u8* row, u32 bitOffset, u32 bits, const void* src, u32 length);
 void _QDbBlobGetData(const QDbTable_t* table, const QDbColDef_t* col, const u8* row, char* dest);
 void _QDbBlobHuffDecode(const QDbHuffNode_t* tree, const u8* code, u32 length, char* dest);
-bool _QDbTblRowIsDeleted(const QDbTable_t* table, u32 row);
+// Rows at or above nextRow were never used or were freed with the table's
+// row block (a template emptied by its last delete): they read as deleted
+// without touching row memory.
+inline bool _QDbTblRowIsDeleted(const QDbTable_t* table, u32 row) {
+  if (row >= table->nextRow || row >= table->maxRows || !table->pRowData) return true;
+  u32 bit = table->delFlagOffset;
+  return (_QDbTblRow(table, row)[bit >> 3] >> (7 - (bit & 7))) & 1u;
+}
 
 // q7db_table.cpp
 QDbErrorE _QDbTblCreate(QDbDatabase_t* db, u32 tableRef, QDbColDef_t* defs, u16 maxRows, u8 networkable);

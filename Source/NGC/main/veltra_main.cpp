@@ -3,6 +3,7 @@
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/ds/ds.h"
+#include "Source/Common/fileio/file.h"
 #include "Source/Common/system/sys.h"
 #include "Source/Common/trash/trash.h"
 #include "Source/NGC/main/memdump.h"
@@ -35,11 +36,14 @@ void VeltraMainInit() {
   TrashInit(512, 256);
   // From here on allocations without a heap id go to MAIN.
   MemSetDefaultHeap(MEM_HEAP_MAIN);
+  MemRouteOperators(1);
   Step("init: PlatformInitPostLLAPI");
   PlatformInitPostLLAPI();
 }
 
 u32 VeltraMainShutdown() {
+  // The flow's file module has no stop: its memory and locks go before the heaps.
+  FileShutdown();
   Step("shutdown: SysShutdown");
   SysShutdown();
   Step("shutdown: MemDumpShutdown");

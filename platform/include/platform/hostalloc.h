@@ -4,6 +4,8 @@
 // global allocation operators use the C library.
 #pragma once
 
+#include <utility>
+
 namespace plat {
 
 bool HostAllocActive();
@@ -15,5 +17,12 @@ class HostAllocScope {
   HostAllocScope(const HostAllocScope&) = delete;
   HostAllocScope& operator=(const HostAllocScope&) = delete;
 };
+
+// A host object made in host memory whatever the caller's scope.
+template <class T, class... Args>
+T* HostNew(Args&&... args) {
+  HostAllocScope scope;
+  return new T{std::forward<Args>(args)...};
+}
 
 }  // namespace plat

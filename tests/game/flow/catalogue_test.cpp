@@ -201,7 +201,7 @@ TEST_F(Catalogue, TransitionsBetweenStagesSharingAListStopAndStartNothing) {
                         {FG_RACE, 37, 38}, {FG_RACE, 40, 50}};
   for (const Case& c : cases) {
     flowManager.StartGroup(c.group, c.from);
-    AbsentResetAll();
+    AbsentClearJournal();
     flowManager.QueueTransition(c.group, c.to);
     flowManager.Process();
     int starts, stops;
@@ -216,7 +216,7 @@ TEST_F(Catalogue, TransitionsBetweenStagesSharingAListStopAndStartNothing) {
 TEST_F(Catalogue, PausingTheRaceStopsOnlyForceFeedback) {
   flowManager.StartGroup(FG_RACE, FS_RACE_RACE);
   EXPECT_TRUE(FMForceFeedback.IsStarted());
-  AbsentResetAll();
+  AbsentClearJournal();
   flowManager.QueueTransition(FG_RACE, FS_RACE_PAUSE);
   flowManager.Process();
   int starts, stops;
@@ -231,7 +231,7 @@ TEST_F(Catalogue, FullInitStartsOnlyDatabaseConstants) {
   flowManager.StartGroup(FG_MAIN, -1);
   EXPECT_EQ(flowManager.GetActiveStage(FG_MAIN), FS_MAIN_STAGE);
   EXPECT_FALSE(FMDBConst.IsStarted());
-  AbsentResetAll();
+  AbsentClearJournal();
   flowManager.QueueTransition(FG_MAIN, FS_MAIN_FULL_INIT_STAGE);
   flowManager.Process();
   int starts, stops;

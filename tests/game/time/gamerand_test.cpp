@@ -7,7 +7,6 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/maths/maths.h"
 #include "game/time/gamerand.h"
-#include "game/time/specialsort.h"
 #include "platform/memmap.h"
 
 namespace {
@@ -28,14 +27,6 @@ class GameRandom : public ::testing::Test {
   }
 };
 
-struct Rec8 {
-  float key;
-  u32 tag;
-};
-struct Rec16 {
-  float key;
-  u32 tag[3];
-};
 
 }  // namespace
 
@@ -97,42 +88,4 @@ TEST_F(GameRandom, RandomSetMarksExactlyKSpreadEvenly) {
       ASSERT_EQ(flags[n], 7);
     }
   }
-}
-
-TEST(SpecialSort, SortsBothRecordSizes) {
-  std::vector<Rec8> a;
-  std::vector<Rec16> b;
-  for (u32 i = 0; i < 200; ++i) {
-    const float k = float((i * 7919u) % 101) - 50.0f;
-    a.push_back({k, i});
-    b.push_back({k, {i, i * 2, i * 3}});
-  }
-  SpecialQuickSort(a.data(), u32(a.size()), 8);
-  SpecialQuickSort(b.data(), u32(b.size()), 16);
-  for (size_t i = 1; i < a.size(); ++i) {
-    ASSERT_LE(a[i - 1].key, a[i].key);
-    ASSERT_LE(b[i - 1].key, b[i].key);
-    ASSERT_EQ(b[i].tag[1], b[i].tag[0] * 2);
-  }
-  std::vector<u32> tags;
-  for (auto& r : a) tags.push_back(r.tag);
-  std::sort(tags.begin(), tags.end());
-  for (u32 i = 0; i < 200; ++i) ASSERT_EQ(tags[i], i);
-}
-
-// With equal keys the order shows the method: nine records go through the
-// (stable) insertion sort, ten are partitioned around record 4.
-TEST(SpecialSort, NineUseInsertionAndTenPartitionAroundTheMiddle) {
-  std::vector<Rec8> nine, ten;
-  for (u32 i = 0; i < 9; ++i) nine.push_back({1.0f, i});
-  for (u32 i = 0; i < 10; ++i) ten.push_back({1.0f, i});
-  SpecialQuickSort(nine.data(), 9, 8);
-  SpecialQuickSort(ten.data(), 10, 8);
-  for (u32 i = 0; i < 9; ++i) EXPECT_EQ(nine[i].tag, i);
-  const u32 expect[10] = {4, 1, 2, 3, 0, 5, 6, 7, 8, 9};
-  for (u32 i = 0; i < 10; ++i) EXPECT_EQ(ten[i].tag, expect[i]) << i;
-  Rec8 none[1] = {{3.0f, 9}};
-  SpecialQuickSort(none, 0, 8);
-  SpecialQuickSort(none, 1, 8);
-  EXPECT_EQ(none[0].tag, 9u);
 }

@@ -38,11 +38,13 @@ TEST_F(Operators, HeapIdAndFlagsChooseTheHeap) {
 TEST_F(Operators, PlainNewUsesTheDefaultHeap) {
   Make(1, kHeapBase, 0x40000, 128);
   MemSetDefaultHeap(1);
+  MemRouteOperators(1);
   int* p = new int(7);
   const bool inHeap = InHeap(1, p);
   const u32 used = _FindHeapById(1)->uUsedCountCur;
   delete p;
   const u32 after = _FindHeapById(1)->uUsedCountCur;
+  MemRouteOperators(0);
   MemSetDefaultHeap(kNoHeap);
   EXPECT_TRUE(inHeap);
   EXPECT_EQ(after, used - 1);
@@ -64,10 +66,12 @@ TEST_F(Operators, FallBackToTheCLibraryWithoutAHeap) {
   EXPECT_FALSE(plat::MemMapContains(MemAddrOf(before), 4) && reinterpret_cast<uintptr_t>(before) <= 0xFFFFFFFFu);
   Make(1, kHeapBase, 0x40000, 128);
   MemSetDefaultHeap(1);
+  MemRouteOperators(1);
   int* inside = new int(2);
   MemSetDefaultHeap(kNoHeap);
   delete before;  // allocated by the C library while the heap manager runs
   MemShutdown();
+  EXPECT_EQ(MemRouteOperators(0), 0u);  // shutdown stops the routing
   delete inside;  // its heap is gone: nothing happens
   int* after = new int(3);
   delete after;

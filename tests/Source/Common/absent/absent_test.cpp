@@ -100,7 +100,7 @@ TEST(AbsentDeathTest, DefaultFailureAborts) {
 }
 
 TEST(AbsentListing, NamesEachSubsystemOnceInOrder) {
-  char buf[4096] = {};
+  static char buf[65536] = {};
   std::FILE* f = fmemopen(buf, sizeof buf - 1, "w");
   ASSERT_NE(f, nullptr);
   AbsentPrintSubsystems(f);

@@ -39,8 +39,11 @@ int Count(const char* op) {
 
 class ErrorScreen : public ::testing::Test {
  protected:
+  // The system time lives in the system module's timer: no retrace runs
+  // here, so only the scripted swaps move it.
   void SetUp() override {
     FileTestEnv();
+    ASSERT_EQ(SysInit(nullptr), 0u);
     FileErrorScreenClearJournal();
     FileAsyncSetErrorScreenOps(&screen);
   }
@@ -48,6 +51,7 @@ class ErrorScreen : public ::testing::Test {
     FileAsyncSetErrorScreenOps(nullptr);
     FileAsyncSetErrorGameName(nullptr);
     PlatDvdSetDriveState(DVD_STATE_END);
+    SysShutdown();
   }
   ScriptedScreen screen;
 };

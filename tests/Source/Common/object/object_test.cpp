@@ -169,7 +169,7 @@ TEST_F(ObjTest, ProcessingModesOrderTheCalls) {
     ObjAddToList(l, &Make(2, 2)->Hdr);
     ObjAddToList(l, &Make(1, 2)->Hdr);
     g_log.clear();
-    ObjProcessList(l, 2);
+    _ObjProcessList(l, 2, l->ProcMode, 0);
     EXPECT_EQ(g_log, c.log) << "mode " << c.mode;
     ObjDelList(l);
   }
@@ -215,7 +215,7 @@ TEST_F(ObjTest, ObjectMayDeleteItselfWhileItsListIsProcessed) {
   ObjSetListObjFunc(l, 1, 1, LogB);
   ObjAddToList(l, &Make(1)->Hdr);
   ObjAddToList(l, &Make(2)->Hdr);
-  ObjProcessList(l, 1);
+  _ObjProcessList(l, 1, l->ProcMode, 0);
   EXPECT_EQ(g_log, (std::vector<std::string>{"D2", "D1"}));
   EXPECT_EQ(Count(l), 0u);
   ObjDelList(l);

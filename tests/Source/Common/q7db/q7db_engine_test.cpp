@@ -193,14 +193,18 @@ TEST_F(QDbCrc, AllocationFailureIsReported) {
   MemHeapDef_t tiny{};
   tiny.HeapID = 3;
   tiny.HeapAddr = plat::kMainRamBase;
-  tiny.HeapSize = 256;
+  tiny.HeapSize = 4096;
   ASSERT_EQ(MemInitHeap(&tiny), 0u);
-  void* fill = MemHAllocMem(3, 200, 0, 0);
-  ASSERT_TRUE(fill);
+  // Fill the heap to the last block, so the checksum's scratch cannot fit.
+  u32 filled = 0;
+  while (filled < 4096 && MemHAllocMem(3, 16, 0, 0)) ++filled;
+  ASSERT_GT(filled, 0u);
+  ASSERT_LT(filled, 4096u);
   QDbExtMemSetOverrideHeapID(3);
   u32 crc = 0;
   EXPECT_EQ(QDbInfoGetDataEquivalenceCRC(kDb, nullptr, 0, 0, &crc), QDB_ERROR_NOMEM);
   QDbExtMemSetOverrideHeapID(0);
+  EXPECT_EQ(MemShutdownHeap(3), 0u);
 }
 
 TEST_F(QDbTest, PoolsRoundCountsAndSizesAndReuseLastFreed) {

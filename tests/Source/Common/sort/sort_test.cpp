@@ -1,5 +1,4 @@
 #include "Source/Common/sort/sort.h"
-#include "game/time/specialsort.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +78,36 @@ TEST_F(SortTest, ZeroOrOneElementCallsNothingAndBadTypesSortNothing) {
   EXPECT_EQ(v[0], 2);
 }
 
+// The module's exchange buffer would show as a smaller largest free block
+// while the sort runs; with the caller's swap function none is taken.
+u32 g_freeSeen = 0;
+void SwapRecWatchingHeap(void* a, void* b) {
+  g_freeSeen = MemGetLargestFree(MEM_HEAP_MAIN);
+  std::swap(*static_cast<Rec*>(a), *static_cast<Rec*>(b));
+}
+
+s32 CmpRecWatchingHeap(void* a, void* b) {
+  g_freeSeen = MemGetLargestFree(MEM_HEAP_MAIN);
+  return CmpRec(a, b);
+}
+
+TEST_F(SortTest, SwapFunctionMeansNoBufferEvenForOddSizes) {
+  const u32 freeBefore = MemGetLargestFree(MEM_HEAP_MAIN);
+  for (u32 type : {0u, 1u}) {
+    Rec v[] = {{3, 0, 0}, {1, 1, 0}, {2, 2, 0}};
+    g_freeSeen = 0;
+    SortArray(type, v, 3, sizeof(Rec), CmpRec, SwapRecWatchingHeap, nullptr, 1);
+    EXPECT_EQ(v[0].key, 1);
+    EXPECT_EQ(v[2].key, 3);
+    EXPECT_EQ(g_freeSeen, freeBefore) << "type " << type;
+  }
+  // Without it the buffer is there while the sort runs, as the compare sees.
+  Rec w[] = {{3, 0, 0}, {1, 1, 0}};
+  SortArray(SORT_TYPE_BUBBLE, w, 2, sizeof(Rec), CmpRecWatchingHeap, nullptr, nullptr, 1);
+  EXPECT_EQ(w[0].key, 1);
+  EXPECT_LT(g_freeSeen, freeBefore);
+}
+
 // Bubble sort against std::stable_sort; quicksort as a sorted permutation.
 TEST_F(SortTest, SortsMatchTheStandardLibraryOnRandomData) {
   const u32 seed = 77;
@@ -125,67 +154,6 @@ TEST_F(SortTest, QuicksortOfManyEqualElementsFinishes) {
   SortArray(SORT_TYPE_QUICK, v.data(), u32(v.size()), 4, CmpInt, nullptr, nullptr, 1);
   EXPECT_EQ(v[0], 1);
   EXPECT_EQ(v.back(), 5);
-}
-
-// ---------------------------------------------------------------------------
-// Float-keyed quicksort
-// ---------------------------------------------------------------------------
-struct R8 {
-  f32 key;
-  u32 id;
-};
-struct R16 {
-  f32 key;
-  u32 id, a, b;
-};
-
-template <typename R>
-void CheckSpecial(u32 seed, u32 size) {
-  std::mt19937 rng(seed);
-  for (int round = 0; round < 40; ++round) {
-    u32 n = rng() % 200;
-    std::vector<R> v(n);
-    for (u32 i = 0; i < n; ++i) {
-      v[i] = R{};
-      v[i].key = f32(s32(rng() % 30) - 15) * 0.5f;
-      v[i].id = i;
-    }
-    std::vector<R> in = v;
-    SpecialQuickSort(v.data(), n, size);
-    ASSERT_TRUE(std::is_sorted(v.begin(), v.end(), [](const R& a, const R& b) { return a.key < b.key; }))
-        << "seed " << seed << " round " << round;
-    std::vector<u32> ids;
-    for (auto& r : v) {
-      ASSERT_EQ(r.key, in[r.id].key);
-      ids.push_back(r.id);
-    }
-    std::sort(ids.begin(), ids.end());
-    for (u32 i = 0; i < n; ++i) ASSERT_EQ(ids[i], i);
-  }
-}
-
-TEST(SpecialQuickSort, SortsBothRecordSizesByKey) {
-  CheckSpecial<R8>(5, 8);
-  CheckSpecial<R16>(6, 16);
-}
-
-TEST(SpecialQuickSort, UpToNineRecordsKeepEqualKeysInOrder) {
-  R8 v[9];
-  for (u32 i = 0; i < 9; ++i) v[i] = {f32(i % 3 == 0 ? 2 : 1), i};
-  SpecialQuickSort(v, 9, 8);
-  std::vector<u32> ids;
-  for (auto& r : v) ids.push_back(r.id);
-  EXPECT_EQ(ids, (std::vector<u32>{1, 2, 4, 5, 7, 8, 0, 3, 6}));
-}
-
-TEST(SpecialQuickSort, TenRecordsPartitionAroundTheMiddleOne) {
-  // With the pivot at index 4 (key 1) the two key-1 records trade places;
-  // an insertion sort would have kept them in order.
-  R8 v[10] = {{1, 0}, {5, 1}, {5, 2}, {5, 3}, {1, 4}, {5, 5}, {5, 6}, {5, 7}, {5, 8}, {5, 9}};
-  SpecialQuickSort(v, 10, 8);
-  EXPECT_EQ(v[0].id, 4u);
-  EXPECT_EQ(v[1].id, 0u);
-  for (u32 i = 2; i < 10; ++i) EXPECT_EQ(v[i].key, 5.0f);
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// Database images come from the disc and from memory cards: any byte string,
+// with its CRC words made right so the checks behind them are reached, must
+// load or be refused without faulting, and a refused load changes nothing.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/QDbExt/qdbext.h"
+#include "Source/Common/q7db/q7db.h"
+#include "dbbuild/dbimage.h"
+#include "platform/memmap.h"
+
+namespace {
+constexpr u32 kDb = 0x46555A5A;  // FUZZ
+
+void Start() {
+  MemInitParms_t mp{};
+  MemInit(&mp);
+  MemHeapDef_t db{};
+  std::memcpy(db.HeapName, "DB", 3);
+  db.HeapID = MEM_HEAP_DB;
+  db.HeapAddr = plat::kDbHeapAddr;
+  db.HeapSize = 0xB4000;
+  MemInitHeap(&db);
+  QDbExtInit(&db);
+  QDbInitParms_t p;
+  QDbSetDefaultInitParms(&p);
+  QDbInit(&p);
+  QDbCreate(kDb, 0xB4000);
+}
+
+// Counts the bytes a save writes.
+QDbErrorE CountOpen(void* s, u32, void* loc, u8) {
+  *static_cast<u32**>(s) = static_cast<u32*>(loc);
+  return QDB_ERROR_NONE;
+}
+QDbErrorE CountClose(void*) { return QDB_ERROR_NONE; }
+QDbErrorE CountRead(void*, void*, u32, u32*) { return QDB_ERROR_BADARGUMENT; }
+QDbErrorE CountWrite(void* s, void*, u32 n, u32* done) {
+  **static_cast<u32**>(s) += n;
+  *done = n;
+  return QDB_ERROR_NONE;
+}
+u32 NoPad(u32) { return 0; }
+const QDbIOCallback_t kCount = {CountOpen, CountClose, CountRead, CountWrite, nullptr, NoPad, sizeof(u32*)};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  // The game's operator new serves libFuzzer too while the heaps are up, so
+  // they live only for the one input.
+  Start();
+  // The engine's operator new draws on the game heaps: keep the copy off them.
+  static u8 img[1 << 16];
+  size_t n = size - 1 < sizeof img ? size - 1 : sizeof img;
+  std::memcpy(img, data + 1, n);
+  if (data[0] & 1) dbbuild::FixImageCRCs(img, n);
+  static const QDbLoadTypeE kinds[] = {QDB_LOADTYPE_REPLACE, QDB_LOADTYPE_APPEND, QDB_LOADTYPE_TABLEAPPEND,
+                                       QDB_LOADTYPE_TABLEREPLACE};
+  QDbLoadTypeE kind = kinds[(data[0] >> 1) & 3];
+  if (QDbExtLoadFromMemory(kDb, img, u32(n), kind) == QDB_ERROR_NONE || (data[0] & 8)) {
+    u32 bytes = 0;
+    QDbSave(kDb, &bytes, &kCount);
+  }
+  QDbShutdown();
+  QDbExtShutdown();
+  MemShutdown();
+  return 0;
+}

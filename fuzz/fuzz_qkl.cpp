@@ -1,0 +1,60 @@
+// Fuzz target: the quick-load index reader on arbitrary index files. The
+// input is written as a disc file, opened, and looked up for every data type
+// with names from its own "FILS" list and a few others.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/Resource/resqkl.h"
+#include "Source/Common/fileio/file.h"
+#include "platform/dvd.h"
+#include "platform/memmap.h"
+
+namespace {
+
+FilevDevice_t g_device = {{FILE_DEVICE_CD}, {""}, 1};
+FilevDeviceList_t g_list = {{&g_device}, 1};
+std::string g_root;
+
+void Init() {
+  static const MemHeapDef_t mainHeap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x10000, 0x800000, 32, 0};
+  MemInitParms_t mp{};
+  mp.pMainHeapDef = &mainHeap;
+  MemInit(&mp);
+  char tmpl[] = "/tmp/veltra_fuzz_qkl_XXXXXX";
+  g_root = mkdtemp(tmpl);
+  PlatDvdSetRoot(g_root.c_str());
+  FileSetDeviceList(&g_list);
+  FileSetDefaultDevice(0);
+  FileInitParmT p{};
+  p.uMaxFiles = 8;
+  p.uMaxOpenFiles = 8;
+  FileInit(&p);
+  ResQuickloadInit(1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool init = (Init(), true);
+  (void)init;
+  std::string path = g_root + "/fe.qkl";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  if (ResQuickloadOpenDevice("fe.qkl", FILE_DEVICE_DEFAULT) != 1) return 0;
+  const char* names[] = {"alpha.dat", "beta.dat", "", "zzzz"};
+  for (const char* n : names)
+    for (u32 type = 0; type < 3; ++type)
+      for (u32 res : {0u, 1u, 2u, 0xFFFFFFFFu}) {
+        s32 fid = -1;
+        u32 off = 0;
+        ResQuickloadIsInFile(type, n, res, &fid, &off);
+      }
+  ResQuickloadClose("fe.qkl");
+  return 0;
+}

@@ -1,0 +1,81 @@
+// Race audio: the game sound layer, its banks and the race speech gate.
+#pragma once
+#include "platform/types.h"
+using NSndSwapDoneFuncT = void (*)();
+
+// Starts the audio library and the stream system.
+void NSndInitMinimal();
+// Stops the audio library and the stream system.
+void NSndShutdownMinimal();
+// Starts the game sound layer.
+void NSndInit();
+// Stops the game sound layer.
+void NSndShutdown();
+// Clears the crash sound queue.
+void NSndCollisionInit();
+// Nothing to free.
+void NSndCollisionShutdown();
+// Clears the damage sound state.
+void NSndDamageInit();
+// Releases the damage sounds.
+void NSndDamageShutdown();
+// Clears the debris sounds.
+void NSndDebrisInit();
+// Does nothing.
+void NSndDebrisShutdown();
+// Clears the effect slots.
+void NSndFXInit();
+// Stops the streamed effects.
+void NSndFXShutdown();
+// Starts the player engine sounds.
+void NSndEngineInit();
+// Releases the player engine sounds.
+void NSndEngineShutdown();
+// Starts the computer car engine sounds.
+void NSndAIEngineInit();
+// Releases the computer car engine sounds.
+void NSndAIEngineShutdown();
+// Sets up pass-by sounds and loads their bank.
+void NSndFDInit();
+// Stops pass-by sounds and unloads their bank.
+void NSndFDShutdown();
+// Starts the in-race sound manager.
+void NSndGameInit();
+// Stops the in-race sound manager.
+void NSndGameShutdown();
+// Sets up the pit sounds.
+void NSndPitInit();
+// Releases the pit sounds.
+void NSndPitShutdown();
+// Clears the scrape sounds.
+void NSndScrapesInit();
+// Releases the scrape sounds.
+void NSndScrapesShutdown();
+// Starts tire and skid sounds.
+void NSndTiresInit();
+// Releases tire and skid sounds.
+void NSndTiresShutdown();
+// Starts the wind sound.
+void NSndWindInit();
+// Releases the wind sound.
+void NSndWindShutdown();
+// Loads a patch bank into a slot.
+void NSndLoadPatchBank(s32 slot, s32 bank);
+// Unloads a patch bank slot.
+void NSndUnloadPatchBank(s32 slot);
+// Loads an event-script bank.
+void NSndLoadAemsBank(s32 slot, s32 bank);
+// Loads an event-script bank with its stream data.
+void NSndLoadAemsBankWithStream(s32 slot, s32 bank, s32 stream);
+// Unloads an event-script bank slot.
+void NSndUnloadAemsBank(s32 slot);
+// Swaps a patch bank into the shared sound buffer.
+void NSndGameSwapBanks(s32 slot, NSndSwapDoneFuncT pDone);
+// Starts race speech.
+void NSpeechInit();
+// Stops race speech.
+void NSpeechShutdown();
+// Resets race speech for a new race.
+void NSpeechRaceInit();
+// Clears the speech queue and purges the speech streams.
+void NSpeechStopPlaying();

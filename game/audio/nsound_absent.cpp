@@ -1,0 +1,88 @@
+// Race audio is not built yet: these entry points answer from
+// this table (every call journaled, init and shutdown pairs checked, queries
+// neutral).
+#include "Source/Common/absent/absent.h"
+#include "game/audio/nsound.h"
+
+namespace {
+constexpr AbsentCallT kCalls[] = {
+    {"NSndInitMinimal", ABSENT_INIT, "Minimal"},
+    {"NSndShutdownMinimal", ABSENT_SHUTDOWN, "Minimal"},
+    {"NSndInit", ABSENT_INIT, "NSnd"},
+    {"NSndShutdown", ABSENT_SHUTDOWN, "NSnd"},
+    {"NSndCollisionInit", ABSENT_INIT, "Collision"},
+    {"NSndCollisionShutdown", ABSENT_SHUTDOWN, "Collision"},
+    {"NSndDamageInit", ABSENT_INIT, "Damage"},
+    {"NSndDamageShutdown", ABSENT_SHUTDOWN, "Damage"},
+    {"NSndDebrisInit", ABSENT_INIT, "Debris"},
+    {"NSndDebrisShutdown", ABSENT_SHUTDOWN, "Debris"},
+    {"NSndFXInit", ABSENT_INIT, "FX"},
+    {"NSndFXShutdown", ABSENT_SHUTDOWN, "FX"},
+    {"NSndEngineInit", ABSENT_INIT, "Engine"},
+    {"NSndEngineShutdown", ABSENT_SHUTDOWN, "Engine"},
+    {"NSndAIEngineInit", ABSENT_INIT, "AIEngine"},
+    {"NSndAIEngineShutdown", ABSENT_SHUTDOWN, "AIEngine"},
+    {"NSndFDInit", ABSENT_INIT, "FakeDoppler"},
+    {"NSndFDShutdown", ABSENT_SHUTDOWN, "FakeDoppler"},
+    {"NSndGameInit", ABSENT_INIT, "Game"},
+    {"NSndGameShutdown", ABSENT_SHUTDOWN, "Game"},
+    {"NSndPitInit", ABSENT_INIT, "Pit"},
+    {"NSndPitShutdown", ABSENT_SHUTDOWN, "Pit"},
+    {"NSndScrapesInit", ABSENT_INIT, "Scrapes"},
+    {"NSndScrapesShutdown", ABSENT_SHUTDOWN, "Scrapes"},
+    {"NSndTiresInit", ABSENT_INIT, "Tires"},
+    {"NSndTiresShutdown", ABSENT_SHUTDOWN, "Tires"},
+    {"NSndWindInit", ABSENT_INIT, "Wind"},
+    {"NSndWindShutdown", ABSENT_SHUTDOWN, "Wind"},
+    {"NSndLoadPatchBank", ABSENT_FREE, "Banks"},
+    {"NSndUnloadPatchBank", ABSENT_FREE, "Banks"},
+    {"NSndLoadAemsBank", ABSENT_FREE, "Banks"},
+    {"NSndLoadAemsBankWithStream", ABSENT_FREE, "Banks"},
+    {"NSndUnloadAemsBank", ABSENT_FREE, "Banks"},
+    {"NSndGameSwapBanks", ABSENT_FREE, "Banks"},
+    {"NSpeechInit", ABSENT_INIT, "Speech"},
+    {"NSpeechShutdown", ABSENT_SHUTDOWN, "Speech"},
+    {"NSpeechRaceInit", ABSENT_FREE, "Speech"},
+    {"NSpeechStopPlaying", ABSENT_FREE, "Speech"},
+};
+AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
+}  // namespace
+
+void NSndInitMinimal() { g_absent.Call("NSndInitMinimal"); }
+void NSndShutdownMinimal() { g_absent.Call("NSndShutdownMinimal"); }
+void NSndInit() { g_absent.Call("NSndInit"); }
+void NSndShutdown() { g_absent.Call("NSndShutdown"); }
+void NSndCollisionInit() { g_absent.Call("NSndCollisionInit"); }
+void NSndCollisionShutdown() { g_absent.Call("NSndCollisionShutdown"); }
+void NSndDamageInit() { g_absent.Call("NSndDamageInit"); }
+void NSndDamageShutdown() { g_absent.Call("NSndDamageShutdown"); }
+void NSndDebrisInit() { g_absent.Call("NSndDebrisInit"); }
+void NSndDebrisShutdown() { g_absent.Call("NSndDebrisShutdown"); }
+void NSndFXInit() { g_absent.Call("NSndFXInit"); }
+void NSndFXShutdown() { g_absent.Call("NSndFXShutdown"); }
+void NSndEngineInit() { g_absent.Call("NSndEngineInit"); }
+void NSndEngineShutdown() { g_absent.Call("NSndEngineShutdown"); }
+void NSndAIEngineInit() { g_absent.Call("NSndAIEngineInit"); }
+void NSndAIEngineShutdown() { g_absent.Call("NSndAIEngineShutdown"); }
+void NSndFDInit() { g_absent.Call("NSndFDInit"); }
+void NSndFDShutdown() { g_absent.Call("NSndFDShutdown"); }
+void NSndGameInit() { g_absent.Call("NSndGameInit"); }
+void NSndGameShutdown() { g_absent.Call("NSndGameShutdown"); }
+void NSndPitInit() { g_absent.Call("NSndPitInit"); }
+void NSndPitShutdown() { g_absent.Call("NSndPitShutdown"); }
+void NSndScrapesInit() { g_absent.Call("NSndScrapesInit"); }
+void NSndScrapesShutdown() { g_absent.Call("NSndScrapesShutdown"); }
+void NSndTiresInit() { g_absent.Call("NSndTiresInit"); }
+void NSndTiresShutdown() { g_absent.Call("NSndTiresShutdown"); }
+void NSndWindInit() { g_absent.Call("NSndWindInit"); }
+void NSndWindShutdown() { g_absent.Call("NSndWindShutdown"); }
+void NSndLoadPatchBank(s32, s32) { g_absent.Call("NSndLoadPatchBank"); }
+void NSndUnloadPatchBank(s32) { g_absent.Call("NSndUnloadPatchBank"); }
+void NSndLoadAemsBank(s32, s32) { g_absent.Call("NSndLoadAemsBank"); }
+void NSndLoadAemsBankWithStream(s32, s32, s32) { g_absent.Call("NSndLoadAemsBankWithStream"); }
+void NSndUnloadAemsBank(s32) { g_absent.Call("NSndUnloadAemsBank"); }
+void NSndGameSwapBanks(s32, NSndSwapDoneFuncT) { g_absent.Call("NSndGameSwapBanks"); }
+void NSpeechInit() { g_absent.Call("NSpeechInit"); }
+void NSpeechShutdown() { g_absent.Call("NSpeechShutdown"); }
+void NSpeechRaceInit() { g_absent.Call("NSpeechRaceInit"); }
+void NSpeechStopPlaying() { g_absent.Call("NSpeechStopPlaying"); }

@@ -1,0 +1,38 @@
+// Game manager: race setup, players, qualifying, race weekend and loading screens.
+#pragma once
+#include "platform/types.h"
+
+// Builds the race setup from the database.
+void GameManagerInit();
+// Clears the race setup.
+void GameManagerShutdown();
+// Selects the gameplay settings.
+void GameManagerUseGameplaySettings(u8 which);
+// Human players in the race.
+s32 GameGetNumPlayers();
+// Players on this console.
+s32 GameGetNumPlayersLocal();
+// The active production car model.
+s32 GameGetActiveProductionCarModel();
+// Cars racing.
+s32 GameGetNumRacers();
+// Enters the race-weekend UI state.
+void RaceWeekendUiStateEnter();
+// Clears every qualifying statistic.
+void QualifyClearAllStats();
+// Starts the player records.
+void PlayerStartup();
+// Assigns a player.
+void PlayerAssign(s32 player, s32 controller, const char* pName, s32 persona, const char* pName2, const void* pAddress);
+// Stops the player records.
+void PlayerShutdown();
+// Shows a loading screen (1 cold boot, 2 in game, 3 demo, 4 front end).
+void LoadingBeginLoad(s32 kind);
+// Ends the loading screen.
+void LoadingEndLoad();
+// The game mode (-1 none, 0 quick race .. 8 play-off).
+void GameSetGameMode(s32 mode);
+s32 GameGetGameMode();
+// The racing series of the race.
+void GameSetActiveSeries(s32 series);
+s32 GameGetActiveSeries();

@@ -1,0 +1,49 @@
+// Career, season and game modes is not built yet: these entry points answer from
+// this table (every call journaled, init and shutdown pairs checked, queries
+// neutral).
+#include "Source/Common/absent/absent.h"
+#include "game/modes/seasonmgr.h"
+#include "game/modes/speedzone.h"
+
+namespace {
+constexpr AbsentCallT kCalls[] = {
+    {"SeasonMgrInit", ABSENT_INIT, "Season"},
+    {"SeasonMgrShutdown", ABSENT_SHUTDOWN, "Season"},
+    {"CareerMgrInit", ABSENT_INIT, "Career"},
+    {"CareerMgrShutdown", ABSENT_SHUTDOWN, "Career"},
+    {"SeasonStatMgrInit", ABSENT_INIT, "SeasonStat"},
+    {"SeasonStatMgrShutdown", ABSENT_SHUTDOWN, "SeasonStat"},
+    {"UnlockRefresh", ABSENT_FREE, "Unlock"},
+    {"SpeedZoneMgrInit", ABSENT_INIT, "SpeedZone"},
+    {"SpeedZoneMgrShutdown", ABSENT_SHUTDOWN, "SpeedZone"},
+    {"SpeedZoneMgrStartScenario", ABSENT_FREE, "SpeedZone"},
+    {"SpeedZoneMgrEndScenario", ABSENT_FREE, "SpeedZone"},
+    {"SpeedZoneMgrGetCachedId", ABSENT_FREE, "SpeedZone"},
+    {"SZBlockArrowInit", ABSENT_INIT, "SZBlockArrow"},
+    {"SZBlockArrowShutdown", ABSENT_SHUTDOWN, "SZBlockArrow"},
+    {"StylePointsManagerC::Create", ABSENT_INIT, "StylePoints"},
+    {"StylePointsManagerC::Destroy", ABSENT_SHUTDOWN, "StylePoints"},
+    {"StylePointsManagerC::ResetAchievementsLog", ABSENT_FREE, "StylePoints"},
+    {"StylePointsManagerC::LogAchievements", ABSENT_FREE, "StylePoints"},
+};
+AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
+}  // namespace
+
+void SeasonMgrInit(s32) { g_absent.Call("SeasonMgrInit"); }
+void SeasonMgrShutdown() { g_absent.Call("SeasonMgrShutdown"); }
+void CareerMgrInit() { g_absent.Call("CareerMgrInit"); }
+void CareerMgrShutdown() { g_absent.Call("CareerMgrShutdown"); }
+void SeasonStatMgrInit() { g_absent.Call("SeasonStatMgrInit"); }
+void SeasonStatMgrShutdown() { g_absent.Call("SeasonStatMgrShutdown"); }
+void UnlockRefresh() { g_absent.Call("UnlockRefresh"); }
+void SpeedZoneMgrInit() { g_absent.Call("SpeedZoneMgrInit"); }
+void SpeedZoneMgrShutdown() { g_absent.Call("SpeedZoneMgrShutdown"); }
+void SpeedZoneMgrStartScenario(s32) { g_absent.Call("SpeedZoneMgrStartScenario"); }
+void SpeedZoneMgrEndScenario() { g_absent.Call("SpeedZoneMgrEndScenario"); }
+s32 SpeedZoneMgrGetCachedId() { return s32(g_absent.Call("SpeedZoneMgrGetCachedId", u32(0))); }
+void SZBlockArrowInit() { g_absent.Call("SZBlockArrowInit"); }
+void SZBlockArrowShutdown() { g_absent.Call("SZBlockArrowShutdown"); }
+void StylePointsManagerC::Create() { g_absent.Call("StylePointsManagerC::Create"); }
+void StylePointsManagerC::Destroy() { g_absent.Call("StylePointsManagerC::Destroy"); }
+void StylePointsManagerC::ResetAchievementsLog() { g_absent.Call("StylePointsManagerC::ResetAchievementsLog"); }
+void StylePointsManagerC::LogAchievements() { g_absent.Call("StylePointsManagerC::LogAchievements"); }

@@ -1,0 +1,18 @@
+// Season, career and play-off managers and their statistics.
+#pragma once
+#include "platform/types.h"
+
+// Starts the season manager (0 season, 1 career, 2 play-off).
+void SeasonMgrInit(s32 mode);
+// Stops the season manager.
+void SeasonMgrShutdown();
+// Starts the career managers.
+void CareerMgrInit();
+// Stops the career managers.
+void CareerMgrShutdown();
+// Marks the season statistics manager started.
+void SeasonStatMgrInit();
+// Wipes the season statistics tables.
+void SeasonStatMgrShutdown();
+// Rebuilds unlocked content from the database.
+void UnlockRefresh();

@@ -1,0 +1,29 @@
+// Speed zone and style points.
+#pragma once
+#include "platform/types.h"
+
+// Creates the speed-zone scenario object.
+void SpeedZoneMgrInit();
+// Deletes it.
+void SpeedZoneMgrShutdown();
+// Loads a scenario and sets race type 7.
+void SpeedZoneMgrStartScenario(s32 id);
+// Unloads the scenario.
+void SpeedZoneMgrEndScenario();
+// The chosen scenario.
+s32 SpeedZoneMgrGetCachedId();
+// Starts the blocking-arrow overlay.
+void SZBlockArrowInit();
+// Stops it.
+void SZBlockArrowShutdown();
+class StylePointsManagerC {
+ public:
+  // Creates the style-points manager.
+  static void Create();
+  // Destroys it.
+  static void Destroy();
+  // Clears the recent-achievements log.
+  static void ResetAchievementsLog();
+  // Writes the logged achievements to the database.
+  static void LogAchievements();
+};

@@ -1,0 +1,12 @@
+// AI drivers.
+#pragma once
+#include "platform/types.h"
+
+// Starts the AI.
+void AIInit();
+// Stops the AI.
+void AIShutdown();
+// Loads the recorded line speeds ("ai_spds.dat").
+void AISpeedsConstructor();
+// Unloads the line speeds and closes their file.
+void AISpeedsDestructor();

@@ -1,0 +1,20 @@
+// AI drivers is not built yet: these entry points answer from
+// this table (every call journaled, init and shutdown pairs checked, queries
+// neutral).
+#include "Source/Common/absent/absent.h"
+#include "game/race/ai.h"
+
+namespace {
+constexpr AbsentCallT kCalls[] = {
+    {"AIInit", ABSENT_INIT, "AI"},
+    {"AIShutdown", ABSENT_SHUTDOWN, "AI"},
+    {"AISpeedsConstructor", ABSENT_INIT, "AISpeeds"},
+    {"AISpeedsDestructor", ABSENT_SHUTDOWN, "AISpeeds"},
+};
+AbsentTableC g_absent(6, "AI drivers", "game/race", kCalls);
+}  // namespace
+
+void AIInit() { g_absent.Call("AIInit"); }
+void AIShutdown() { g_absent.Call("AIShutdown"); }
+void AISpeedsConstructor() { g_absent.Call("AISpeedsConstructor"); }
+void AISpeedsDestructor() { g_absent.Call("AISpeedsDestructor"); }

@@ -1,0 +1,12 @@
+// Body damage and flying parts.
+#pragma once
+#include "platform/types.h"
+
+// Does nothing.
+void BDInit();
+// Does nothing.
+void BDShutdown();
+// Clears the flying-part pool and numbers its slots.
+void FPInitFlyingParts();
+// Clears the flying-part pool.
+void FPDestroyFlyingParts();

@@ -1,0 +1,10 @@
+// Pit manager: per-player pit records.
+#pragma once
+#include "platform/types.h"
+
+// Sets up per-player pit records from the database.
+void PitManagerInit();
+// Clears player pit states.
+void PitManagerExit();
+// Resets one player's pit record.
+void PitManagerResetPlayer(s32 localPlayer);

@@ -1,0 +1,8 @@
+// Quick cautions.
+#pragma once
+#include "platform/types.h"
+
+// Clears the quick-caution state.
+void QCInit();
+// Clears the quick-caution initialised flag.
+void QCShutdown();

@@ -1,0 +1,49 @@
+// In-race cameras, the television director and the viewport manager.
+#pragma once
+#include "platform/types.h"
+struct Car_t;
+struct CamMain_t;
+struct VptViewport_t;
+// The list of camera kinds handed to the camera module.
+extern const u32 CamType_CameraList[3];
+
+// Sets up the television camera system.
+void CamDemoInitDemoCam();
+// Shuts the television camera system down.
+void CamDemoShutdownDemoCam();
+// Makes the director cut to a track camera; -99999 lets it choose.
+void CamDemoDirectorForceCamera(CamMain_t* pCam, s32 cameraId);
+// Sets the director's forced target cars.
+void CamDemoDirectorForceTargets(CamMain_t* pCam, Car_t* pPrimary, Car_t* pSecondary);
+// Forces the next cut.
+void CamDemoDirectorInvalidatePreviousCamera(CamMain_t* pCam);
+// Creates the game camera of a viewport type.
+void CamGameStart(VptViewport_t* pViewport, s32 type);
+// Destroys the game camera of a viewport type.
+void CamGameShutdown(s32 type);
+// Updates the game cameras.
+void CamGameProcess();
+// The game camera of a viewport type, or null.
+CamMain_t* CamGameGetCamera(s32 type);
+// Restores a player's camera choice.
+void CamGameLoadDBDefaults(s32 localPlayer);
+// Sets what the camera follows (focus 1: a car).
+void CamMainFollow(CamMain_t* pCam, s32 focusType, void* pTarget, s32 data);
+// Moves the camera to its destination at once.
+void CamMainWarpToDest(CamMain_t* pCam);
+// Creates the viewport manager.
+void VptManagerInit();
+// Destroys the viewport manager.
+void VptManagerShutdown();
+// Creates the engine viewport of a type (0 full screen, 1 mirror).
+VptViewport_t* VptManagerInitViewport(s32 type);
+// Opens a game viewport with its camera stack.
+void VptManagerAddViewport(VptViewport_t* pViewport, s32 type);
+// Closes a game viewport.
+void VptManagerRemoveViewport(VptViewport_t* pViewport);
+// Allows or forbids the rear-view mirror.
+void VptManagerSetAllowRearView(u8 bAllow);
+// A local player's default viewport type.
+s32 VptManagerGetDefaultVptForPlayerId(s32 localPlayer);
+// Sets the aspect of game viewports.
+void VptManagerSetAspectRatio(f32 aspect);

@@ -1,0 +1,28 @@
+// Race monitor: running order, intervals and race statistics.
+#pragma once
+#include "platform/types.h"
+struct Car_t;
+
+// Starts the race monitor.
+void RMOInit();
+// Stops the race monitor and frees its buffers.
+void RMOShutdown();
+// Does nothing.
+void RMORaceStatsExit();
+// The car at a 0-based race position; null when none.
+Car_t* RMOGetCarByPosition(s32 position);
+class RTIntervalMgrC {
+ public:
+  // Creates the real-time interval manager.
+  static void Create();
+  // Destroys the real-time interval manager.
+  static void Destroy();
+};
+// Empties the in-race statistics tables.
+void StatMgrInit();
+// Marks the statistics manager stopped.
+void StatMgrShutdown();
+// Creates the race simulator's appointment queue.
+void RSIM_Init();
+// Destroys the race simulator's appointment queue.
+void RSIM_Shutdown();

@@ -1,0 +1,26 @@
+// Race recording and replays: highlights, marketing reel and wreck replays.
+#pragma once
+#include "platform/types.h"
+
+// Starts a replay (0 highlights, 1 single reel, 2 wreck).
+void HlrManagerInit(s32 kind);
+// Ends the replay.
+void HlrManagerExit();
+// One step of highlight playback.
+void HlrReplayUpdate();
+// One step of wreck replay playback.
+void WreckReplayUpdate();
+// Allocates the single-reel buffers.
+void SingleReelReplaySetup();
+// Frees the single-reel buffers.
+void SingleReelReplayCleanup();
+// Allocates the highlight reels.
+void RaceReplaySetup();
+// Frees the highlight reels.
+void RaceReplayCleanup();
+// Sets up race recording.
+void InitRecordingSystem();
+// Frees race recording.
+void ShutdownRecordingSystem();
+// 1 while the single-reel capture mode is on.
+u8 MarketingModeActive();

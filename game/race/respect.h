@@ -1,0 +1,23 @@
+// Respect indicators, draft sharing and in-race style points.
+#pragma once
+#include "platform/types.h"
+
+// Clears the move-aside and blocking car pointers.
+void RespectPortraitInit();
+// Does nothing.
+void RespectPortraitShutdown();
+// Allocates the per-viewport respect data.
+void RespectIndInit();
+// Frees the per-viewport respect data.
+void RespectIndShutdown();
+// Sets up the slipstream-sharing records.
+void ShareDraftInit();
+// Frees the slipstream-sharing records.
+void ShareDraftShutdown();
+class StylePointsIGMgrC {
+ public:
+  // Creates the in-race style-points manager.
+  static void Create();
+  // Destroys the in-race style-points manager.
+  static void Destroy();
+};

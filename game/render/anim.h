@@ -1,0 +1,45 @@
+// Character animation for a race, the victory lane and the autograph scene, and animated cameras.
+#pragma once
+#include "platform/types.h"
+struct AnimFileDynBufferDef_t {
+  u32 ByteSize;
+  u32 Flags;
+  void* pBuffer;
+};
+struct AnimFileSetup_t {
+  u32 ResFile;
+  u32 MemoryHeap;
+  u32 NumResident;
+  u32 NumDynamic;
+  u32 NumVirtual;
+  u32 AsyncPriority;
+  AnimFileDynBufferDef_t* pDynBuffers;
+};
+using AnimIntfOpcodeFuncT = void (*)(void* pData);
+
+// Opens the animation device and starts the animation system.
+void AnimIntfSetupForGame(const char* pResFile, AnimFileSetup_t* pSetup, AnimIntfOpcodeFuncT pProcess, AnimIntfOpcodeFuncT pSkip, AnimIntfOpcodeFuncT pRelocate);
+// Loads the resident standard animation files.
+void AnimIntfLoadStandard();
+// Unloads every animation file.
+void AnimIntfUnloadAll();
+// Stops the animation system and closes its device.
+void AnimIntfShutdownAfterGame();
+// The game's animation-file relocation callback.
+void AnimExtnRelocateFile(void* pData);
+// Starts the animation-sequence player.
+void AnmsInit(u32 NumSlots, const u32* pSeqBufSizes);
+// Stops the animation-sequence player.
+void AnmsShutdown();
+// Loads the initial pit sequence into play slot 0.
+void AnmsLoadInitSeq();
+// Starts the animation system for the victory-lane scene.
+void VictoryLaneAnimInit();
+// Starts the animation system for the autograph scene.
+void AutographAnimInit();
+// Whether the autograph mini-game is offered.
+u8 AutographShouldOfferGame();
+// Creates the animated-camera object type and list.
+void AnimCamInit();
+// Deletes the animated cameras.
+void AnimCamShutdown();

@@ -1,0 +1,24 @@
+// Car rendering, car shadows and celebrations.
+#pragma once
+#include "platform/types.h"
+
+// Sets up car rendering.
+void CarObjInit(s32 series, s32 carModel);
+// Shuts car rendering down.
+void CarObjShutdown();
+// Per-race logical car-render set-up.
+void CarObjLogicalRenderInit();
+// Undoes the logical car-render set-up.
+void CarObjLogicalRenderShutdown();
+// Loads the car-shadow model.
+void CarSdwInit(s32 series, s32 carModel);
+// Shuts car shadows down.
+void CarSdwShutdown();
+// Starts character shadows.
+void DMSdwInit();
+// Stops character shadows.
+void DMSdwShutdown();
+// Starts the post-race free drive.
+void CelebrationInit();
+// Ends the post-race free drive.
+void CelebrationShutdown();

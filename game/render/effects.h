@@ -1,0 +1,52 @@
+// Race effects: environment, particles, marks, motion blur and heat shimmer.
+#pragma once
+#include "platform/types.h"
+
+// Sets up the race environment.
+void EnvGameSetup();
+// Frees the race environment.
+void EnvShutdown();
+// Advances the environment by ticks.
+void EnvProcess(u8 bForce, u32 ticks);
+// Builds the heat-shimmer grid.
+void ShimmerInit();
+// Frees the heat-shimmer grid.
+void ShimmerShutdown();
+// Starts motion blur.
+void LLMotBlurInit();
+// Stops motion blur.
+void LLMotBlurShutdown();
+// Clears the skid marks and installs their textures.
+void SkidInitSkids();
+// Clears the skid marks and uninstalls their textures.
+void SkidDestroySkids();
+// Clears the scuff marks and installs their textures.
+void ScuffInitScuffs();
+// Clears the scuff marks and uninstalls their textures.
+void ScuffDestroyScuffs();
+// Starts the particle system.
+void ParticlesInit(s32 numLocalPlayers);
+// Stops the particle system.
+void ParticlesShutdown();
+// Sets up the spark systems.
+void SparksInit();
+// Shuts the spark systems down.
+void SparksShutdown();
+// Sets up the flame-trail emitters.
+void FlameTrailInit();
+// Clears the flame-trail emitters.
+void FlameTrailShutdown();
+// Allocates the per-car particle budget list.
+void ParticleLimitsInit();
+// Frees the per-car particle budget list.
+void ParticleLimitsShutdown();
+// Builds the driving-line ribbon.
+void IBLInit();
+// Sets every local player's driving line from the database.
+void IBLRefreshShowStatusBasedOnDB();
+// Frees the driving-line ribbon.
+void IBLShutdown();
+// Registers the shader sets.
+void ShadersInit();
+// Unregisters the shader sets.
+void ShadersShutdown();

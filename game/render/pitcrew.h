@@ -1,0 +1,42 @@
+// Pit crew, props, pit actions, pit banners and motion objects.
+#pragma once
+#include "platform/types.h"
+struct ObjListHdr_t;
+struct MotObjColorInfo_t {
+  u32 Count;
+  f32* pColorA;
+  f32* pColorB;
+};
+
+// Starts the cluster-object system.
+void LLMotObjInit();
+// Stops the cluster-object system.
+void LLMotObjShutdown();
+// Does nothing.
+void LLMotObjPitPlatformDepPostInit();
+// Does nothing.
+void LLMotObjPitPlatformDepShutdown();
+// Registers the pit-crew object type with the team colours.
+void PitCrewAddObjType(ObjListHdr_t* pList, MotObjColorInfo_t* pColors);
+// Unregisters the pit-crew object type.
+void PitCrewDelObjType();
+// Registers the pit-prop object type.
+void PropAddObjType(ObjListHdr_t* pList, MotObjColorInfo_t* pColors);
+// Unregisters the pit-prop object type.
+void PropDelObjType();
+// Starts the pit-stop presentation.
+void PitActionInit();
+// Stops the pit-stop presentation.
+void PitActionShutdown();
+// Enables or disables pit actions.
+void PitActionEnable(u8 bEnable);
+// Stops the running pit action.
+void PitActionStopCurrent(u8 bLocalPlayer);
+// Assigns the pit-banner materials to the pit stalls.
+void PitBnrPatch();
+// Applies the players' custom pit banners.
+void PitBnrSetupCustomBanners();
+// Shows the pit stalls first to last.
+void LLTrackObj_TurnOnPits_Range(s32 first, s32 last);
+// Hides the pit stalls first to last.
+void LLTrackObj_TurnOffPits_Range(s32 first, s32 last);

@@ -1,0 +1,192 @@
+// Race presentation is not built yet: these entry points answer from
+// this table (every call journaled, init and shutdown pairs checked, queries
+// neutral).
+#include "Source/Common/absent/absent.h"
+#include "game/render/anim.h"
+#include "game/render/carobj.h"
+#include "game/render/effects.h"
+#include "game/render/pitcrew.h"
+#include "game/render/trackobj.h"
+
+namespace {
+constexpr AbsentCallT kCalls[] = {
+    {"AnimIntfSetupForGame", ABSENT_FREE, "AnimIntf"},
+    {"AnimIntfLoadStandard", ABSENT_FREE, "AnimIntf"},
+    {"AnimIntfUnloadAll", ABSENT_FREE, "AnimIntf"},
+    {"AnimIntfShutdownAfterGame", ABSENT_FREE, "AnimIntf"},
+    {"AnimExtnRelocateFile", ABSENT_FREE, "AnimIntf"},
+    {"AnmsInit", ABSENT_FREE, "Anms"},
+    {"AnmsShutdown", ABSENT_FREE, "Anms"},
+    {"AnmsLoadInitSeq", ABSENT_FREE, "Anms"},
+    {"VictoryLaneAnimInit", ABSENT_FREE, "AnimIntf"},
+    {"AutographAnimInit", ABSENT_FREE, "AnimIntf"},
+    {"AutographShouldOfferGame", ABSENT_FREE, "AnimIntf"},
+    {"AnimCamInit", ABSENT_INIT, "AnimCam"},
+    {"AnimCamShutdown", ABSENT_SHUTDOWN, "AnimCam"},
+    {"CarObjInit", ABSENT_INIT, "CarObj"},
+    {"CarObjShutdown", ABSENT_SHUTDOWN, "CarObj"},
+    {"CarObjLogicalRenderInit", ABSENT_INIT, "CarObjLogical"},
+    {"CarObjLogicalRenderShutdown", ABSENT_SHUTDOWN, "CarObjLogical"},
+    {"CarSdwInit", ABSENT_INIT, "CarSdw"},
+    {"CarSdwShutdown", ABSENT_SHUTDOWN, "CarSdw"},
+    {"DMSdwInit", ABSENT_INIT, "DMSdw"},
+    {"DMSdwShutdown", ABSENT_SHUTDOWN, "DMSdw"},
+    {"CelebrationInit", ABSENT_INIT, "Celebration"},
+    {"CelebrationShutdown", ABSENT_SHUTDOWN, "Celebration"},
+    {"EnvGameSetup", ABSENT_INIT, "Env"},
+    {"EnvShutdown", ABSENT_SHUTDOWN, "Env"},
+    {"EnvProcess", ABSENT_FREE, "Env"},
+    {"ShimmerInit", ABSENT_INIT, "Shimmer"},
+    {"ShimmerShutdown", ABSENT_SHUTDOWN, "Shimmer"},
+    {"LLMotBlurInit", ABSENT_INIT, "MotBlur"},
+    {"LLMotBlurShutdown", ABSENT_SHUTDOWN, "MotBlur"},
+    {"SkidInitSkids", ABSENT_INIT, "Skid"},
+    {"SkidDestroySkids", ABSENT_SHUTDOWN, "Skid"},
+    {"ScuffInitScuffs", ABSENT_INIT, "Scuff"},
+    {"ScuffDestroyScuffs", ABSENT_SHUTDOWN, "Scuff"},
+    {"ParticlesInit", ABSENT_INIT, "Particles"},
+    {"ParticlesShutdown", ABSENT_SHUTDOWN, "Particles"},
+    {"SparksInit", ABSENT_INIT, "Sparks"},
+    {"SparksShutdown", ABSENT_SHUTDOWN, "Sparks"},
+    {"FlameTrailInit", ABSENT_INIT, "FlameTrail"},
+    {"FlameTrailShutdown", ABSENT_SHUTDOWN, "FlameTrail"},
+    {"ParticleLimitsInit", ABSENT_INIT, "ParticleLimits"},
+    {"ParticleLimitsShutdown", ABSENT_SHUTDOWN, "ParticleLimits"},
+    {"IBLInit", ABSENT_INIT, "IBL"},
+    {"IBLRefreshShowStatusBasedOnDB", ABSENT_FREE, "IBL"},
+    {"IBLShutdown", ABSENT_SHUTDOWN, "IBL"},
+    {"ShadersInit", ABSENT_INIT, "Shaders"},
+    {"ShadersShutdown", ABSENT_SHUTDOWN, "Shaders"},
+    {"LLMotObjInit", ABSENT_INIT, "MotObj"},
+    {"LLMotObjShutdown", ABSENT_SHUTDOWN, "MotObj"},
+    {"LLMotObjPitPlatformDepPostInit", ABSENT_FREE, "MotObj"},
+    {"LLMotObjPitPlatformDepShutdown", ABSENT_FREE, "MotObj"},
+    {"PitCrewAddObjType", ABSENT_INIT, "PitCrew"},
+    {"PitCrewDelObjType", ABSENT_SHUTDOWN, "PitCrew"},
+    {"PropAddObjType", ABSENT_INIT, "Prop"},
+    {"PropDelObjType", ABSENT_SHUTDOWN, "Prop"},
+    {"PitActionInit", ABSENT_INIT, "PitAction"},
+    {"PitActionShutdown", ABSENT_SHUTDOWN, "PitAction"},
+    {"PitActionEnable", ABSENT_FREE, "PitAction"},
+    {"PitActionStopCurrent", ABSENT_FREE, "PitAction"},
+    {"PitBnrPatch", ABSENT_FREE, "PitBnr"},
+    {"PitBnrSetupCustomBanners", ABSENT_FREE, "PitBnr"},
+    {"LLTrackObj_TurnOnPits_Range", ABSENT_FREE, "PitBnr"},
+    {"LLTrackObj_TurnOffPits_Range", ABSENT_FREE, "PitBnr"},
+    {"TrackObjInit", ABSENT_INIT, "TrackObj"},
+    {"TrackObjShutdown", ABSENT_SHUTDOWN, "TrackObj"},
+    {"PollInit", ABSENT_INIT, "Poll"},
+    {"PollShutdown", ABSENT_SHUTDOWN, "Poll"},
+    {"OpticsInit", ABSENT_INIT, "Optics"},
+    {"OpticsShutdown", ABSENT_SHUTDOWN, "Optics"},
+    {"CameraFlashInit", ABSENT_INIT, "CameraFlash"},
+    {"CameraFlashShutdown", ABSENT_SHUTDOWN, "CameraFlash"},
+    {"SkyObjAddObjType", ABSENT_INIT, "SkyObj"},
+    {"SkyObjDelObjType", ABSENT_SHUTDOWN, "SkyObj"},
+    {"PaceLightsInit", ABSENT_INIT, "PaceLights"},
+    {"PaceLightsShutdown", ABSENT_SHUTDOWN, "PaceLights"},
+    {"TrackLightsInitOptics", ABSENT_INIT, "TrackLights"},
+    {"TrackLightsShutdownOptics", ABSENT_SHUTDOWN, "TrackLights"},
+    {"LLTracklightInstallTextures", ABSENT_INIT, "TrackLightTex"},
+    {"LLTracklightUninstallTextures", ABSENT_SHUTDOWN, "TrackLightTex"},
+    {"ScoringTowerInit", ABSENT_INIT, "ScoringTower"},
+    {"ScoringTowerShutdown", ABSENT_SHUTDOWN, "ScoringTower"},
+    {"SimpleObjInit", ABSENT_INIT, "SimpleObj"},
+    {"SimpleObjShutdown", ABSENT_SHUTDOWN, "SimpleObj"},
+    {"TrackMapInit", ABSENT_INIT, "TrackMap"},
+    {"TrackMapShutdown", ABSENT_SHUTDOWN, "TrackMap"},
+    {"VictoryLaneInit", ABSENT_INIT, "VictoryLane"},
+    {"VictoryLaneShutdown", ABSENT_SHUTDOWN, "VictoryLane"},
+    {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
+};
+AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
+}  // namespace
+
+void AnimIntfSetupForGame(const char*, AnimFileSetup_t*, AnimIntfOpcodeFuncT, AnimIntfOpcodeFuncT, AnimIntfOpcodeFuncT) { g_absent.Call("AnimIntfSetupForGame"); }
+void AnimIntfLoadStandard() { g_absent.Call("AnimIntfLoadStandard"); }
+void AnimIntfUnloadAll() { g_absent.Call("AnimIntfUnloadAll"); }
+void AnimIntfShutdownAfterGame() { g_absent.Call("AnimIntfShutdownAfterGame"); }
+void AnimExtnRelocateFile(void*) { g_absent.Call("AnimExtnRelocateFile"); }
+void AnmsInit(u32, const u32*) { g_absent.Call("AnmsInit"); }
+void AnmsShutdown() { g_absent.Call("AnmsShutdown"); }
+void AnmsLoadInitSeq() { g_absent.Call("AnmsLoadInitSeq"); }
+void VictoryLaneAnimInit() { g_absent.Call("VictoryLaneAnimInit"); }
+void AutographAnimInit() { g_absent.Call("AutographAnimInit"); }
+u8 AutographShouldOfferGame() { return u8(g_absent.Call("AutographShouldOfferGame", u32(0))); }
+void AnimCamInit() { g_absent.Call("AnimCamInit"); }
+void AnimCamShutdown() { g_absent.Call("AnimCamShutdown"); }
+void CarObjInit(s32, s32) { g_absent.Call("CarObjInit"); }
+void CarObjShutdown() { g_absent.Call("CarObjShutdown"); }
+void CarObjLogicalRenderInit() { g_absent.Call("CarObjLogicalRenderInit"); }
+void CarObjLogicalRenderShutdown() { g_absent.Call("CarObjLogicalRenderShutdown"); }
+void CarSdwInit(s32, s32) { g_absent.Call("CarSdwInit"); }
+void CarSdwShutdown() { g_absent.Call("CarSdwShutdown"); }
+void DMSdwInit() { g_absent.Call("DMSdwInit"); }
+void DMSdwShutdown() { g_absent.Call("DMSdwShutdown"); }
+void CelebrationInit() { g_absent.Call("CelebrationInit"); }
+void CelebrationShutdown() { g_absent.Call("CelebrationShutdown"); }
+void EnvGameSetup() { g_absent.Call("EnvGameSetup"); }
+void EnvShutdown() { g_absent.Call("EnvShutdown"); }
+void EnvProcess(u8, u32) { g_absent.Call("EnvProcess"); }
+void ShimmerInit() { g_absent.Call("ShimmerInit"); }
+void ShimmerShutdown() { g_absent.Call("ShimmerShutdown"); }
+void LLMotBlurInit() { g_absent.Call("LLMotBlurInit"); }
+void LLMotBlurShutdown() { g_absent.Call("LLMotBlurShutdown"); }
+void SkidInitSkids() { g_absent.Call("SkidInitSkids"); }
+void SkidDestroySkids() { g_absent.Call("SkidDestroySkids"); }
+void ScuffInitScuffs() { g_absent.Call("ScuffInitScuffs"); }
+void ScuffDestroyScuffs() { g_absent.Call("ScuffDestroyScuffs"); }
+void ParticlesInit(s32) { g_absent.Call("ParticlesInit"); }
+void ParticlesShutdown() { g_absent.Call("ParticlesShutdown"); }
+void SparksInit() { g_absent.Call("SparksInit"); }
+void SparksShutdown() { g_absent.Call("SparksShutdown"); }
+void FlameTrailInit() { g_absent.Call("FlameTrailInit"); }
+void FlameTrailShutdown() { g_absent.Call("FlameTrailShutdown"); }
+void ParticleLimitsInit() { g_absent.Call("ParticleLimitsInit"); }
+void ParticleLimitsShutdown() { g_absent.Call("ParticleLimitsShutdown"); }
+void IBLInit() { g_absent.Call("IBLInit"); }
+void IBLRefreshShowStatusBasedOnDB() { g_absent.Call("IBLRefreshShowStatusBasedOnDB"); }
+void IBLShutdown() { g_absent.Call("IBLShutdown"); }
+void ShadersInit() { g_absent.Call("ShadersInit"); }
+void ShadersShutdown() { g_absent.Call("ShadersShutdown"); }
+void LLMotObjInit() { g_absent.Call("LLMotObjInit"); }
+void LLMotObjShutdown() { g_absent.Call("LLMotObjShutdown"); }
+void LLMotObjPitPlatformDepPostInit() { g_absent.Call("LLMotObjPitPlatformDepPostInit"); }
+void LLMotObjPitPlatformDepShutdown() { g_absent.Call("LLMotObjPitPlatformDepShutdown"); }
+void PitCrewAddObjType(ObjListHdr_t*, MotObjColorInfo_t*) { g_absent.Call("PitCrewAddObjType"); }
+void PitCrewDelObjType() { g_absent.Call("PitCrewDelObjType"); }
+void PropAddObjType(ObjListHdr_t*, MotObjColorInfo_t*) { g_absent.Call("PropAddObjType"); }
+void PropDelObjType() { g_absent.Call("PropDelObjType"); }
+void PitActionInit() { g_absent.Call("PitActionInit"); }
+void PitActionShutdown() { g_absent.Call("PitActionShutdown"); }
+void PitActionEnable(u8) { g_absent.Call("PitActionEnable"); }
+void PitActionStopCurrent(u8) { g_absent.Call("PitActionStopCurrent"); }
+void PitBnrPatch() { g_absent.Call("PitBnrPatch"); }
+void PitBnrSetupCustomBanners() { g_absent.Call("PitBnrSetupCustomBanners"); }
+void LLTrackObj_TurnOnPits_Range(s32, s32) { g_absent.Call("LLTrackObj_TurnOnPits_Range"); }
+void LLTrackObj_TurnOffPits_Range(s32, s32) { g_absent.Call("LLTrackObj_TurnOffPits_Range"); }
+void TrackObjInit() { g_absent.Call("TrackObjInit"); }
+void TrackObjShutdown() { g_absent.Call("TrackObjShutdown"); }
+void PollInit() { g_absent.Call("PollInit"); }
+void PollShutdown() { g_absent.Call("PollShutdown"); }
+void OpticsInit(s32) { g_absent.Call("OpticsInit"); }
+void OpticsShutdown() { g_absent.Call("OpticsShutdown"); }
+void CameraFlashInit() { g_absent.Call("CameraFlashInit"); }
+void CameraFlashShutdown() { g_absent.Call("CameraFlashShutdown"); }
+void SkyObjAddObjType() { g_absent.Call("SkyObjAddObjType"); }
+void SkyObjDelObjType() { g_absent.Call("SkyObjDelObjType"); }
+void PaceLightsInit() { g_absent.Call("PaceLightsInit"); }
+void PaceLightsShutdown() { g_absent.Call("PaceLightsShutdown"); }
+void TrackLightsInitOptics() { g_absent.Call("TrackLightsInitOptics"); }
+void TrackLightsShutdownOptics() { g_absent.Call("TrackLightsShutdownOptics"); }
+void LLTracklightInstallTextures() { g_absent.Call("LLTracklightInstallTextures"); }
+void LLTracklightUninstallTextures() { g_absent.Call("LLTracklightUninstallTextures"); }
+void ScoringTowerInit() { g_absent.Call("ScoringTowerInit"); }
+void ScoringTowerShutdown() { g_absent.Call("ScoringTowerShutdown"); }
+void SimpleObjInit() { g_absent.Call("SimpleObjInit"); }
+void SimpleObjShutdown() { g_absent.Call("SimpleObjShutdown"); }
+void TrackMapInit() { g_absent.Call("TrackMapInit"); }
+void TrackMapShutdown() { g_absent.Call("TrackMapShutdown"); }
+void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }
+void VictoryLaneShutdown() { g_absent.Call("VictoryLaneShutdown"); }
+u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0))); }

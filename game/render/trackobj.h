@@ -1,0 +1,54 @@
+// Track rendering: track model, sky and lights, scoring towers, ambient objects, track map and victory lane.
+#pragma once
+#include "platform/types.h"
+
+// Loads the track for rendering.
+void TrackObjInit();
+// Unloads the track render model.
+void TrackObjShutdown();
+// Allocates the visibility-poll buffer.
+void PollInit();
+// Frees the visibility-poll buffer.
+void PollShutdown();
+// Starts optics.
+void OpticsInit(s32 effectResFile);
+// Stops optics.
+void OpticsShutdown();
+// Creates the crowd camera flashes.
+void CameraFlashInit();
+// Removes the crowd camera flashes.
+void CameraFlashShutdown();
+// Loads the sky dome, clouds and sun flare.
+void SkyObjAddObjType();
+// Unloads the sky.
+void SkyObjDelObjType();
+// Creates the pace-car light bar.
+void PaceLightsInit();
+// Marks the pace-car lights stopped.
+void PaceLightsShutdown();
+// Creates the track-light optics.
+void TrackLightsInitOptics();
+// Frees the track-light optics.
+void TrackLightsShutdownOptics();
+// Loads the track-light textures.
+void LLTracklightInstallTextures();
+// Unloads the track-light textures.
+void LLTracklightUninstallTextures();
+// Sets up the scoring towers.
+void ScoringTowerInit();
+// Frees the scoring towers.
+void ScoringTowerShutdown();
+// Creates the ambient track objects.
+void SimpleObjInit();
+// Frees the ambient track objects.
+void SimpleObjShutdown();
+// Loads the track map.
+void TrackMapInit();
+// Frees the track map.
+void TrackMapShutdown();
+// Starts the victory-lane scene.
+void VictoryLaneInit();
+// Stops the victory-lane scene.
+void VictoryLaneShutdown();
+// Whether the victory lane plays after this race.
+u8 VictoryLaneCanPlay();

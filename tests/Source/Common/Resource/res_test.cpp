@@ -1,0 +1,531 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "Source/Common/GCmp/gcmp.h"
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/Resource/res_fixture.h"
+#include "Source/Common/Resource/resman.h"
+#include "Source/Common/fileio/file.h"
+#include "Source/Common/system/sys.h"
+#include "platform/byteorder.h"
+#include "platform/dvd.h"
+#include "resfile/discfiles.h"
+
+namespace {
+
+using resfile::Entry;
+
+class Res : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResTestEnv();
+    PlatDvdFailReads(0);
+    ASSERT_EQ(ResInit(255), 0u);
+  }
+  void TearDown() override { EXPECT_EQ(ResShutdown(), 0u); }
+
+  static std::vector<u8> Bytes(const void* p, u32 n) {
+    const u8* b = static_cast<const u8*>(p);
+    return std::vector<u8>(b, b + n);
+  }
+  // Three entries: compressible, incompressible, empty.
+  static std::vector<Entry> Trio(int codec) {
+    return {{"alpha", ResPattern(3000, 1, true), codec}, {"beta", ResPattern(700, 2, false), codec}, {"gamma", {}, 0}};
+  }
+  static void ExpectReads(ResFileT* f, const std::vector<Entry>& entries) {
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ResGetNumResources(f), entries.size());
+    for (u32 i = 0; i < entries.size(); ++i) {
+      ASSERT_EQ(ResGetSize(f, i), entries[i].Data.size()) << i;
+      void* p = ResLoad(f, i, MEM_HEAP_MAIN);
+      ASSERT_NE(p, nullptr) << i;
+      EXPECT_EQ(Bytes(p, u32(entries[i].Data.size())), entries[i].Data) << i;
+    }
+  }
+};
+
+// ---- name hashes -----------------------------------------------------------------
+TEST(ResHash, ExamplesOfBothHashes) {
+  EXPECT_EQ(HashString("abc", 10), 7227u);
+  EXPECT_EQ(HashString("ABC", 10), 7227u);
+  EXPECT_EQ(HashString("", 10), 0u);
+  EXPECT_EQ(HashString("\x80", 10), u32(-128));  // bytes above 0x7F count negative
+  EXPECT_EQ(ProcHashHSH2("abc", 3, nullptr), 62061u);
+  EXPECT_EQ(ProcHashHSH2("", 0, nullptr), 0u);
+  u8 radix[4];
+  plat::put_be32(radix, 10);
+  EXPECT_EQ(ProcHashHSH1("abc", 3, radix), 7227u);
+}
+
+TEST(ResHash, RadixCollisionAtTenResolvesAtEleven) {
+  ResTestEnv();
+  const char* labels[] = {"A5", "B+"};  // 65*10+53 == 66*10+43
+  ASSERT_EQ(HashString("A5", 10), HashString("B+", 10));
+  u32 values[2];
+  void* info = nullptr;
+  u32 len = 0;
+  ASSERT_EQ(ProcBuildHashTable(RES_HASHTYPE_HSH1, 2, labels, values, &info, &len), 1u);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(len, 4u);
+  EXPECT_EQ(plat::be32(info), 11u);
+  EXPECT_EQ(values[0], HashString("A5", 11));
+  MemFree(info);
+
+  struct Case {
+    u32 type;
+    std::vector<const char*> labels;
+    u32 ok;
+  } cases[] = {
+      {RES_HASHTYPE_HSH1, {"only"}, 1}, {RES_HASHTYPE_HSH2, {"only"}, 1},  {RES_HASHTYPE_HSH1, {"same", "same"}, 0},
+      {RES_HASHTYPE_HSH2, {"same", "same"}, 0}, {RES_HASHTYPE_HSH2, {"a", nullptr}, 0}, {7, {"a", "b"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<u32> v(c.labels.size());
+    void* d = nullptr;
+    EXPECT_EQ(ProcBuildHashTable(c.type, u32(v.size()), c.labels.data(), v.data(), &d, &len), c.ok) << c.type;
+    if (d) MemFree(d);
+  }
+}
+
+// ---- format ------------------------------------------------------------------------
+TEST_F(Res, BlockOrderPermutationsReadTheSame) {
+  const auto entries = Trio(5);
+  const std::vector<std::vector<std::string>> orders = {
+      {"DIR1", "COMP", "HSH", "DATA"}, {"COMP", "HSH", "DIR1", "DATA"}, {"DATA", "HSH", "COMP", "DIR1"}};
+  for (size_t k = 0; k < orders.size(); ++k) {
+    resfile::Options o;
+    o.Order = orders[k];
+    std::string name = "perm" + std::to_string(k) + ".dat";
+    ResPutFile(name, entries, o);
+    ResFileT* f = ResOpenDevice(name.c_str(), FILE_DEVICE_DEFAULT);
+    ExpectReads(f, entries);
+    EXPECT_EQ(ResGetHashType(f), RES_HASHTYPE_HSH2);
+    EXPECT_EQ(ResGetHashValue(f, 0), ProcHashHSH2("alpha", 5, nullptr));
+    ResClose(f);
+  }
+}
+
+TEST_F(Res, SecondDirectoryAndDataBlocksAreSkipped) {
+  const auto entries = Trio(0);
+  resfile::Options o;
+  o.Order = {"DIR1", "COMP", "HSH", "DATA", "DIR1+", "DATA+"};
+  ResPutFile("twice.dat", entries, o);
+  ResFileT* f = ResOpenDevice("twice.dat", FILE_DEVICE_DEFAULT);
+  ExpectReads(f, entries);
+  ResClose(f);
+}
+
+TEST_F(Res, MalformedFilesGiveTheFormatErrorAndStayClosed) {
+  const auto entries = Trio(0);
+  std::vector<u8> good;
+  resfile::Build(entries, resfile::Options{}, good);
+  struct Case {
+    const char* name;
+    std::vector<u8> bytes;
+  };
+  std::vector<Case> cases;
+  resfile::Options unknown;
+  unknown.Order = {"DIR1", "ABCD", "COMP", "HSH", "DATA"};
+  std::vector<u8> img;
+  resfile::Build(entries, unknown, img);
+  cases.push_back({"abcd.dat", img});
+  resfile::Options nodir;
+  nodir.Order = {"COMP", "HSH", "DATA"};
+  resfile::Build(entries, nodir, img);
+  cases.push_back({"nodir.dat", img});
+  img = good;
+  img[0] = 'X';
+  cases.push_back({"noterf.dat", img});
+  img = good;
+  plat::put_be16(img.data() + 14, 60000);  // more entries than the directory holds
+  cases.push_back({"count.dat", img});
+  img = good;
+  plat::put_be32(img.data() + 32 + 4, 4);  // a block shorter than its header
+  cases.push_back({"short.dat", img});
+  img = good;
+  plat::put_be32(img.data() + 32 + 8, 0x7FFFFF00);  // entry outside the data block
+  cases.push_back({"offset.dat", img});
+  for (const Case& c : cases) {
+    ResPutBytes(c.name, c.bytes);
+    EXPECT_EQ(ResOpenDevice(c.name, FILE_DEVICE_DEFAULT), nullptr) << c.name;
+    EXPECT_EQ(SysGetLastError(), RES_ERR_BAD_FILE) << c.name;
+    EXPECT_EQ(ResIsOpen(c.name), 0u) << c.name;
+  }
+}
+
+TEST_F(Res, AlignmentPadsEveryResource) {
+  for (u16 align : {u16(32), u16(0)}) {
+    resfile::Options o;
+    o.Align = align;
+    std::vector<u8> img;
+    resfile::Build({{"a", ResPattern(100, 1, false), 0}, {"b", ResPattern(10, 2, false), 0}}, o, img);
+    resfile::Listing l;
+    ASSERT_TRUE(resfile::List(img, l));
+    const u32 gap = l.Entries[1].Offset - l.Entries[0].Offset;
+    EXPECT_EQ(gap, align ? 128u : 100u);
+    for (u32 i = 100; i < gap; ++i) EXPECT_EQ(img[l.Entries[0].Offset + i], 0) << i;
+  }
+}
+
+TEST_F(Res, IncompressibleDataIsStoredRawWithTypeZero) {
+  std::vector<u8> img;
+  resfile::Build({{"noise", ResPattern(2000, 9, false), 5}, {"text", ResPattern(2000, 9, true), 5}}, resfile::Options{}, img);
+  resfile::Listing l;
+  ASSERT_TRUE(resfile::List(img, l));
+  EXPECT_EQ(l.Entries[0].Codec, 0u);
+  EXPECT_EQ(l.Entries[0].Stored, 2000u);
+  EXPECT_EQ(l.Entries[1].Codec, 5u);
+  EXPECT_LT(l.Entries[1].Stored, 2000u);
+}
+
+// ---- the engine's writer -------------------------------------------------------------
+TEST_F(Res, EngineWriterOutputReadsBack) {
+  const auto entries = Trio(3);
+  std::vector<u8> buf(8192, 0xCC);
+  ResFileT* w = ResCreateInBuffer("written.dat", buf.data(), u32(buf.size()), 3, 32, RES_HASHTYPE_HSH1, 1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_LT(ResWriteResource(w, "alpha", entries[0].Data.data(), 3000, GCMP_LZM), 3000u);
+  EXPECT_EQ(ResWriteResource(w, "beta", entries[1].Data.data(), 700, GCMP_LZM), 700u);  // does not shrink
+  EXPECT_EQ(ResWriteResource(w, "gamma", nullptr, 0, 0), 0u);
+  EXPECT_EQ(ResWriteResource(w, "extra", entries[1].Data.data(), 10, 0), 0u);  // all n written
+  EXPECT_EQ(ResClose(w), 0u);
+  EXPECT_EQ(std::memcmp(buf.data(), "TERF", 4), 0);  // ids in reading order
+  resfile::Listing l;
+  ASSERT_TRUE(resfile::List(buf, l));
+  EXPECT_EQ(l.Entries[1].Codec, 0u);
+  EXPECT_EQ(l.Radix, 10u);
+  EXPECT_EQ(l.Entries[0].Hash, HashString("alpha", 10));
+  ResPutBytes("written.dat", buf);
+  ResFileT* f = ResOpenDevice("written.dat", FILE_DEVICE_DEFAULT);
+  ExpectReads(f, entries);
+  ResClose(f);
+}
+
+TEST_F(Res, EngineWriterReportsMissingResourcesAndCollisions) {
+  std::vector<u8> buf(4096);
+  ResFileT* w = ResCreateInBuffer("short.out", buf.data(), 4096, 2, 0, RES_HASHTYPE_NONE, 0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(ResWriteResource(w, "a", "xy", 2, GCMP_RLE), 0u);  // no compression table
+  ResWriteResource(w, "a", "xy", 2, 0);
+  EXPECT_EQ(ResClose(w), RES_ERR_MISSING);
+  w = ResCreateInBuffer("same.out", buf.data(), 4096, 2, 0, RES_HASHTYPE_HSH2, 0);
+  ResWriteResource(w, "same", "xy", 2, 0);
+  ResWriteResource(w, "same", "zw", 2, 0);
+  EXPECT_EQ(ResClose(w), RES_ERR_HASH);
+  w = ResCreateInBuffer("full.out", buf.data(), 200, 1, 32, RES_HASHTYPE_NONE, 0);
+  ASSERT_NE(w, nullptr);
+  std::vector<u8> big(300);
+  EXPECT_EQ(ResWriteResource(w, "big", big.data(), 300, 0), 0u);  // over the size limit
+  ResClose(w);
+}
+
+// ---- sharing and closing --------------------------------------------------------------
+TEST_F(Res, SharingCountsOpensAndCloseNeverFreesUnderOtherOpens) {
+  ResPutFile("shared.dat", Trio(0));
+  ResFileT* a = ResOpenDevice("shared.dat", FILE_DEVICE_DEFAULT);
+  ResFileT* b = ResOpenDevice("shared.dat", FILE_DEVICE_DEFAULT);
+  ASSERT_EQ(a, b);
+  EXPECT_EQ(ResGetOpenCount(a), 2u);
+  void* p = ResLoad(a, 0, MEM_HEAP_MAIN);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(ResClose(a), 0u);  // no flags: the other open keeps it
+  EXPECT_EQ(ResIsOpen("shared.dat"), 1u);
+  EXPECT_EQ(ResIsLoaded(b, 0), 1u);
+  ResSetFlags(b, RES_FILE_KEEP_OPEN);
+  ResOpenDevice("shared.dat", FILE_DEVICE_DEFAULT);
+  ResClose(b);
+  EXPECT_EQ(ResIsLoaded(b, 0), 1u);
+  ResSetFlags(b, RES_FILE_UNLOAD_ON_CLOSE);
+  ResOpenDevice("shared.dat", FILE_DEVICE_DEFAULT);
+  ResClose(b);
+  EXPECT_EQ(ResIsOpen("shared.dat"), 1u);
+  EXPECT_EQ(ResIsLoaded(b, 0), 0u);
+  EXPECT_EQ(ResClose(b), 0u);
+  EXPECT_EQ(ResIsOpen("shared.dat"), 0u);
+  EXPECT_EQ(ResClose(b), RES_ERR_BAD_FILE);
+}
+
+TEST_F(Res, LoadingTwiceReturnsTheSamePointerWithoutASecondRead) {
+  ResPutFile("twice2.dat", Trio(0));
+  ResFileT* f = ResOpenDevice("twice2.dat", FILE_DEVICE_DEFAULT);
+  PlatDvdClearLogs();
+  void* p = ResLoad(f, 1, MEM_HEAP_MAIN);
+  const size_t reads = PlatDvdReadLog().size();
+  EXPECT_GT(reads, 0u);
+  EXPECT_EQ(ResLoad(f, 1, MEM_HEAP_MAIN), p);
+  EXPECT_EQ(PlatDvdReadLog().size(), reads);
+  EXPECT_EQ(ResGetFlags(f, 1), RES_STATE_OWNED | RES_STATE_LOADED | RES_STATE_REFERENCED);
+  u8 buf[16];
+  EXPECT_EQ(ResLoadToBuffer(f, 1, buf), p);
+  EXPECT_EQ(SysGetLastError(), RES_ERR_LOADED);
+  EXPECT_EQ(ResUnLoad(f, 1), 0u);
+  EXPECT_EQ(ResIsLoaded(f, 1), 0u);
+  ResClose(f);
+}
+
+TEST_F(Res, IndexBoundsAndStreamInfo) {
+  ResPutFile("bounds.dat", Trio(5));
+  ResFileT* f = ResOpenDevice("bounds.dat", FILE_DEVICE_DEFAULT);
+  u8 buf[16];
+  EXPECT_EQ(ResLoad(f, 3, MEM_HEAP_MAIN), nullptr);
+  EXPECT_EQ(SysGetLastError(), RES_ERR_BAD_INDEX);
+  EXPECT_EQ(ResLoadToBuffer(f, 3, buf), nullptr);
+  EXPECT_EQ(SysGetLastError(), RES_ERR_BAD_INDEX);
+  EXPECT_EQ(ResCopyToBuffer(f, 3, buf), RES_ERR_BAD_INDEX);
+  EXPECT_EQ(ResLoadAsync(f, 3, 1, 10, nullptr, nullptr), nullptr);
+  EXPECT_EQ(ResLoad(nullptr, 0, MEM_HEAP_MAIN), nullptr);
+  EXPECT_EQ(SysGetLastError(), RES_ERR_BAD_FILE);
+  u32 size = 0, off = 0;
+  s32 stream = -1;
+  EXPECT_EQ(ResGetStreamInfo(f, 0, &size, &off, &stream), RES_ERR_STREAM_PACKED);
+  EXPECT_EQ(ResGetStreamInfo(f, 1, &size, &off, &stream), 0u);
+  EXPECT_EQ(size, 700u);
+  EXPECT_GE(stream, 0);
+  ResClose(f);
+}
+
+// ---- loads -------------------------------------------------------------------------------
+struct Done {
+  std::atomic<int> calls{0};
+  std::atomic<u32> error{0xFFFFFFFF};
+  void* buffer = nullptr;
+  std::thread::id thread;
+  ResFileT* file = nullptr;
+  u32 sideIndex = 0;
+  std::atomic<u32> sideLoaded{0};
+};
+void OnDone(ResFileT* f, u32, void* buf, u32 error, void* user) {
+  Done* d = static_cast<Done*>(user);
+  d->buffer = buf;
+  d->thread = std::this_thread::get_id();
+  d->error = error;
+  // Completions may call the manager while the main thread waits in it.
+  if (d->file) d->sideLoaded = ResIsLoaded(f, d->sideIndex) + 10;
+  ++d->calls;
+}
+
+TEST_F(Res, EveryCodecLoadsSyncAsyncToBufferCopyAndWhole) {
+  for (int codec : {0, 1, 2, 3, 5}) {
+    SCOPED_TRACE(codec);
+    auto entries = Trio(codec);
+    entries.push_back({"delta", ResPattern(70000, 4, true), codec});  // several blocks
+    const std::string name = "codec" + std::to_string(codec) + ".dat";
+    ResPutFile(name, entries);
+    ResFileT* f = ResOpenDevice(name.c_str(), FILE_DEVICE_DEFAULT);
+    ExpectReads(f, entries);
+    ResUnLoadAll(f);
+    // Asynchronous: completes on the disc thread while the main thread waits.
+    Done done;
+    done.file = f;
+    done.sideIndex = 1;
+    void* p = ResLoadAsync(f, 3, MEM_HEAP_MAIN, 10, OnDone, &done);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(ResSync(0), 0u);
+    EXPECT_EQ(done.calls, 1);
+    EXPECT_EQ(done.error, 0u);
+    EXPECT_EQ(done.buffer, p);
+    EXPECT_NE(done.thread, std::this_thread::get_id());
+    EXPECT_EQ(done.sideLoaded, 10u);
+    EXPECT_EQ(Bytes(p, 70000), entries[3].Data);
+    EXPECT_EQ(ResLoad(f, 3, MEM_HEAP_MAIN), p);
+    // Caller's buffers.
+    std::vector<u8> buf(70000);
+    EXPECT_EQ(ResCopyToBuffer(f, 0, buf.data()), 0u);
+    EXPECT_EQ(Bytes(buf.data(), 3000), entries[0].Data);
+    EXPECT_EQ(ResIsLoaded(f, 0), 0u);
+    std::vector<u8> own(3000);
+    EXPECT_EQ(ResLoadToBuffer(f, 0, own.data()), own.data());
+    EXPECT_EQ(own, entries[0].Data);
+    EXPECT_EQ(ResGetFlags(f, 0), RES_STATE_LOADED | RES_STATE_REFERENCED);
+    Done copy;
+    std::vector<u8> cbuf(700);
+    EXPECT_EQ(ResCopyAsyncToBuffer(f, 1, 1, cbuf.data(), 10, OnDone, &copy), cbuf.data());
+    ResSync(0);
+    EXPECT_EQ(copy.error, 0u);
+    EXPECT_EQ(cbuf, entries[1].Data);
+    EXPECT_EQ(ResIsLoaded(f, 1), 0u);
+    Done again;
+    EXPECT_EQ(ResLoadAsyncToBuffer(f, 0, 1, cbuf.data(), 10, OnDone, &again), own.data());
+    EXPECT_EQ(again.calls, 1);  // at once
+    EXPECT_EQ(again.error, RES_ERR_LOADED);
+    // Whole file in one block.
+    ResUnLoadAll(f);
+    EXPECT_EQ(ResLoadAll(f, MEM_HEAP_MAIN, 1), 0u);
+    for (u32 i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(ResGetFlags(f, i), RES_STATE_OWNED | RES_STATE_LOADED | RES_STATE_IN_BLOCK);
+      void* q = ResLoad(f, i, MEM_HEAP_MAIN);
+      ASSERT_NE(q, nullptr);
+      EXPECT_EQ(Bytes(q, u32(entries[i].Data.size())), entries[i].Data);
+    }
+    ResClose(f);
+  }
+}
+
+TEST_F(Res, BlockLoadPlacesExpandedResourcesAtAlignedFullSizes) {
+  std::vector<Entry> entries = {{"a", ResPattern(100, 1, true), 1}, {"b", ResPattern(200, 2, true), 1},
+                                {"c", ResPattern(50, 3, true), 1}};
+  ResPutFile("places.dat", entries);
+  ResFileT* f = ResOpenDevice("places.dat", FILE_DEVICE_DEFAULT);
+  PlatDvdClearLogs();
+  ASSERT_EQ(ResLoadAll(f, MEM_HEAP_MAIN, 1), 0u);
+  EXPECT_EQ(PlatDvdReadLog().size(), 1u);  // one read for the whole block
+  u8* p0 = static_cast<u8*>(ResLoad(f, 0, MEM_HEAP_MAIN));
+  u8* p1 = static_cast<u8*>(ResLoad(f, 1, MEM_HEAP_MAIN));
+  u8* p2 = static_cast<u8*>(ResLoad(f, 2, MEM_HEAP_MAIN));
+  EXPECT_EQ(p1 - p0, 128);
+  EXPECT_EQ(p2 - p0, 352);
+  EXPECT_EQ(Bytes(p2, 50), entries[2].Data);
+  EXPECT_EQ(ResGetFlags(f, 0), 0x0F);
+  ResClose(f);
+}
+
+TEST_F(Res, FailedAsyncLoadCallsBackWithAnError) {
+  ResPutFile("fail.dat", Trio(0));
+  ResFileT* f = ResOpenDevice("fail.dat", FILE_DEVICE_DEFAULT);
+  Done done;
+  PlatDvdFailReads(1);
+  void* p = ResLoadAsync(f, 1, MEM_HEAP_MAIN, 10, OnDone, &done);
+  ASSERT_NE(p, nullptr);
+  ResSync(0);
+  EXPECT_EQ(done.calls, 1);
+  EXPECT_NE(done.error, 0u);
+  EXPECT_EQ(done.buffer, nullptr);
+  EXPECT_EQ(ResGetFlags(f, 1), 0);
+  ExpectReads(f, Trio(0));  // the next load works
+  ResClose(f);
+}
+
+TEST_F(Res, ConcurrentBlockCodecLoadsBothComplete) {
+  std::vector<Entry> entries = {{"x", ResPattern(90000, 5, true), 5}, {"y", ResPattern(80000, 6, true), 5}};
+  ResPutFile("lzh2.dat", entries);
+  ResFileT* f = ResOpenDevice("lzh2.dat", FILE_DEVICE_DEFAULT);
+  PlatDvdHold(true);
+  Done a, b;
+  void* pa = ResLoadAsync(f, 0, MEM_HEAP_MAIN, 10, OnDone, &a);
+  void* pb = ResLoadAsync(f, 1, MEM_HEAP_MAIN, 10, OnDone, &b);
+  PlatDvdHold(false);
+  ResSync(0);
+  EXPECT_EQ(a.error, 0u);
+  EXPECT_EQ(b.error, 0u);
+  EXPECT_EQ(Bytes(pa, 90000), entries[0].Data);
+  EXPECT_EQ(Bytes(pb, 80000), entries[1].Data);
+  EXPECT_EQ(ResLoad(f, 0, MEM_HEAP_MAIN), pa);
+  ResClose(f);
+}
+
+// ---- nested files ------------------------------------------------------------------------
+TEST_F(Res, NestedFilesInMainMemoryAndAuxRam) {
+  for (int codec : {0, 2, 5}) {
+    SCOPED_TRACE(codec);
+    auto inner = Trio(codec);
+    std::vector<u8> image;
+    resfile::Build(inner, resfile::Options{}, image);
+    const std::string name = "outer" + std::to_string(codec) + ".dat";
+    ResPutFile(name, {{"pad", ResPattern(64, 1, false), 0}, {"inner", image, codec}});
+    ResFileT* parent = ResOpenDevice(name.c_str(), FILE_DEVICE_DEFAULT);
+    for (u32 heap : {u32(MEM_HEAP_MAIN), u32(MEM_HEAP_AUXRAM)}) {
+      ResFileT* n = ResOpenRam(parent, 1, MEM_HEAP_MAIN, heap);
+      ASSERT_NE(n, nullptr);
+      EXPECT_EQ(ResIsOpen((name + "1").c_str()), 1u);
+      EXPECT_EQ(ResIsLoaded(parent, 1), 1u);
+      ExpectReads(n, inner);
+      std::vector<u8> buf(3000);
+      EXPECT_EQ(ResCopyToBuffer(n, 0, buf.data()), 0u);
+      EXPECT_EQ(buf, inner[0].Data);
+      EXPECT_EQ(ResClose(n), 0u);
+      EXPECT_EQ(ResIsLoaded(parent, 1), 0u);
+    }
+    ResClose(parent);
+  }
+}
+
+TEST_F(Res, NestedNamesOfDifferentParentsDoNotCollide) {
+  const auto inner = Trio(0);
+  std::vector<u8> image;
+  resfile::Build(inner, resfile::Options{}, image);
+  ResPutFile("longparentname_a.dat", {{"in", image, 0}});
+  std::vector<Entry> other = {{"x", ResPattern(40, 3, false), 0}, {"y", ResPattern(50, 4, false), 0}, {"z", {}, 0}};
+  std::vector<u8> image2;
+  resfile::Build(other, resfile::Options{}, image2);
+  ResPutFile("longparentname_b.dat", {{"in", image2, 0}});
+  ResFileT* a = ResOpenDevice("longparentname_a.dat", FILE_DEVICE_DEFAULT);
+  ResFileT* b = ResOpenDevice("longparentname_b.dat", FILE_DEVICE_DEFAULT);
+  ResFileT* na = ResOpenRam(a, 0, 1, 1);
+  ResFileT* nb = ResOpenRam(b, 0, 1, 1);
+  ASSERT_NE(na, nullptr);
+  ASSERT_NE(nb, nullptr);
+  EXPECT_NE(na, nb);
+  EXPECT_EQ(ResOpenRam(a, 0, 1, 1), na);  // same parent and index: shared
+  ExpectReads(na, inner);
+  ExpectReads(nb, other);
+  ResClose(na);
+  ResClose(a);  // closes what it holds too
+  ResClose(b);
+  EXPECT_EQ(ResIsOpen("longparentn0"), 0u);
+}
+
+// ---- fixed resource files and shared buffers --------------------------------------------
+TEST_F(Res, FixedResourceFilesOpenByIndexAndClear) {
+  ASSERT_TRUE(resfile::WriteDiscFiles(ResTestDisc()));
+  ResManInit();
+  for (u32 i = 0; i < RESMAN_NUM_FILES; ++i) {
+    EXPECT_EQ(ResFileLookupTable[i].File, i);
+    EXPECT_EQ(ResManGetResource(i), nullptr);
+    EXPECT_EQ(ResManOpenResource(i), 1u);
+    ASSERT_NE(ResManGetResource(i), nullptr) << ResFileLookupTable[i].Name;
+    EXPECT_EQ(ResIsOpen(ResFileLookupTable[i].Name), 1u);
+  }
+  EXPECT_EQ(ResManOpenResource(2, "cardata.dat"), 1u);
+  EXPECT_EQ(ResGetOpenCount(ResManGetResource(2)), 2u);
+  ResFileT* nested = ResOpenRam(ResManGetResource(2), 0, 1, 1);
+  EXPECT_NE(nested, nullptr);
+  EXPECT_EQ(ResGetNumResources(nested), 2u);
+  ResClose(nested);
+  for (u32 i = 0; i < RESMAN_NUM_FILES; ++i) {
+    EXPECT_EQ(ResManCloseResource(i), 1u);
+    EXPECT_EQ(ResManGetResource(i), nullptr);
+  }
+  EXPECT_EQ(ResIsOpen("cardata.dat"), 1u);  // the second open remains
+  EXPECT_EQ(ResIsOpen("effect.dat"), 0u);
+  // A failed open is reported and leaves no handle.
+  EXPECT_EQ(ResManOpenResource(3, "missing.dat"), 1u);
+  EXPECT_NE(SysGetLastError(), 0u);
+  EXPECT_EQ(ResManGetResource(3), nullptr);
+}
+
+int g_soundTurns = 0;
+void SoundReleases() {
+  if (++g_soundTurns == 3) SharedMemUnlockBuffer(0, SHAREDMEM_SYSTEM_SOUND);
+}
+
+TEST(SharedMem, LockRules) {
+  ResTestEnv();
+  SharedMemInit();
+  ASSERT_NE(SharedMemInitMem(0, 597000), nullptr);
+  EXPECT_EQ(SharedMemGetBufferSize(0), 597000u);
+  EXPECT_EQ(SharedMemLockBuffer(0, SHAREDMEM_SYSTEM_ANIM), 1u);
+  EXPECT_EQ(SharedMemLockBuffer(0, SHAREDMEM_SYSTEM_ANIM), 0u);  // own system: no
+  EXPECT_EQ(SharedMemLockBuffer(0, SHAREDMEM_SYSTEM_SOUND), 0u);  // held by animation: at once
+  SharedMemUnlockBuffer(0, SHAREDMEM_SYSTEM_NONE);
+  EXPECT_EQ(SharedMemGetRecord(0)->LockSequence, 2u);
+  EXPECT_EQ(SharedMemGetRecord(0)->Owner, SHAREDMEM_SYSTEM_ANIM);
+  EXPECT_EQ(SharedMemBufferIsLocked(0), 0);
+  // Animation waits for the sound layer's processing to let go.
+  EXPECT_EQ(SharedMemLockBuffer(0, SHAREDMEM_SYSTEM_SOUND), 3u);
+  SharedMemSetSoundProcess(SoundReleases);
+  EXPECT_EQ(SharedMemLockBuffer(0, SHAREDMEM_SYSTEM_ANIM), 5u);
+  EXPECT_EQ(g_soundTurns, 3);
+  SharedMemSetSoundProcess(nullptr);
+  SharedMemUnlockBuffer(0, SHAREDMEM_SYSTEM_ANIM);
+  // The sequence never becomes 0.
+  const_cast<SharedMemBuffer_t*>(SharedMemGetRecord(0))->LockSequence = 0xFFFFFFFFu;
+  EXPECT_EQ(SharedMemLockBuffer(0, SHAREDMEM_SYSTEM_ANIM), 1u);
+  SharedMemShutdown();
+  EXPECT_EQ(SharedMemGetBuffer(0), nullptr);
+  EXPECT_EQ(SharedMemGetBufferSize(0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+// Flow modules: start order, repeatable starts, allocation labels, the
+// conditional starts and stops, and stops that undo exactly their start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/absent/absent.h"
+#include "Source/Common/matrix/matrix.h"
+#include "flowlist/flowlist.h"
+#include "game/flow/fmmodules.h"
+#include "game/flow/gamemanager.h"
+#include "platform/memmap.h"
+
+namespace {
+
+// Starts and stops single modules the way a stage list does.
+class ModuleRunner : public GSFlowManagerC {
+ public:
+  void Start(FlowModuleC* m) {
+    const FlowModuleListEntryT list[] = {{m}, {nullptr}};
+    PreStartModuleList(list);
+    StartModuleList(list);
+  }
+  void Stop(FlowModuleC* m) {
+    const FlowModuleListEntryT list[] = {{m}, {nullptr}};
+    StopModuleList(list);
+  }
+};
+
+std::vector<std::string> Journal() {
+  static AbsentJournalEntryT j[1024];
+  u32 n = AbsentGetJournal(j, 1024);
+  std::vector<std::string> out;
+  for (u32 i = 0; i < n; ++i) out.push_back(j[i].pCall);
+  return out;
+}
+int Count(const std::vector<std::string>& j, const char* call) { return int(std::count(j.begin(), j.end(), call)); }
+
+class Modules : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    MemInit(nullptr);
+    MemDebugSetup(2, nullptr);  // debug records: blocks carry their group label
+    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
+    MemInitHeap(&kMain);
+    MemSetDefaultHeap(MEM_HEAP_MAIN);
+  }
+  static void TearDownTestSuite() { MemShutdown(); }
+  void SetUp() override {
+    AbsentResetAll();
+    AbsentClearAnswers();
+    GameSetGameMode(-1);
+    flowManager.Init();
+  }
+  void TearDown() override {
+    for (int id = FG_NUM_GROUPS - 1; id >= 0; --id)
+      if (flowManager.IsGroupStarted(id)) flowManager.StopGroup(id);
+    flowManager.Shutdown();
+    AbsentClearAnswers();
+  }
+  // The journal of one start of m, then m is stopped again.
+  std::vector<std::string> StartJournal(FlowModuleC* m) {
+    AbsentClearJournal();
+    runner.Start(m);
+    std::vector<std::string> j = Journal();
+    runner.Stop(m);
+    return j;
+  }
+  std::vector<std::string> StopJournal(FlowModuleC* m) {
+    AbsentClearJournal();
+    runner.Stop(m);
+    return Journal();
+  }
+  ModuleRunner runner;
+};
+
+TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
+  // The first call each dependency makes when it starts. Game time, the
+  // random stream and resources are built modules now and make no journaled
+  // call.
+  const std::pair<FlowModuleC*, const char*> firstCall[] = {
+      {&FMLogicalTrack, "TrackInit"},   {&FMLogicalCar, "CarPhysInit"},
+      {&FMGameManager, "GameManagerInit"},
+      {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"}, {&FMGlib, "GlibInit"},
+      {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "ParticlesInit"}, {&FMMotionObj, "LLMotObjInit"},
+      {&FMCamera, "CamInit"},             {&FMRenderSky, "PollInit"},       {&FMRenderCar, "CarObjInit"},
+      {&FMSoundEffects, "NSndFXInit"},    {&FMMotionBlur, "LLMotBlurInit"}, {&FMVictoryLane, "VictoryLaneInit"}};
+  const FlowModuleListEntryT list[] = {{&FMVictoryLane}, {nullptr}};
+  const std::vector<FlowModuleC*> order = FlowListClosure(list);
+  ASSERT_EQ(order.back(), &FMVictoryLane);
+  AbsentClearJournal();
+  runner.Start(&FMVictoryLane);
+  const std::vector<std::string> j = Journal();
+  EXPECT_EQ(Count(j, "MusicProcess"), int(order.size()));  // one start hook per module
+  std::vector<size_t> seen;
+  std::vector<std::pair<size_t, FlowModuleC*>> byModule;
+  for (auto& [m, call] : firstCall) {
+    auto it = std::find(j.begin(), j.end(), call);
+    ASSERT_NE(it, j.end()) << call;
+    byModule.push_back({size_t(std::find(order.begin(), order.end(), m) - order.begin()), m});
+    seen.push_back(size_t(it - j.begin()));
+  }
+  for (size_t a = 0; a < byModule.size(); ++a)
+    for (size_t b = 0; b < byModule.size(); ++b)
+      if (byModule[a].first < byModule[b].first) {
+        EXPECT_LT(seen[a], seen[b]) << byModule[a].second->GetName() << " before " << byModule[b].second->GetName();
+      }
+  for (FlowModuleC* m : order) EXPECT_TRUE(m->IsStarted()) << m->GetName();
+  runner.Stop(&FMVictoryLane);
+  for (FlowModuleC* m : order) EXPECT_EQ(m->GetRefCount(), 0) << m->GetName();
+}
+
+TEST_F(Modules, MainHeapLabelIsTheModuleNameWhileItStarts) {
+  runner.Start(&FMMatrix);
+  MatStack_t* stack = MatGetStackPtrFromIndex(1);  // made by the module's start
+  ASSERT_NE(stack, nullptr);
+  ASSERT_NE(stack->pStack, nullptr);
+  char label[32];
+  MemGetGroupLabelByAddr(stack->pStack, label, sizeof label);
+  EXPECT_STREQ(label, "Matrix");
+  void* after = MemAllocMem(16, 0, 0);
+  ASSERT_NE(after, nullptr);
+  MemGetGroupLabelByAddr(after, label, sizeof label);
+  EXPECT_STRNE(label, "Matrix");  // the start's label was popped
+  MemFree(after);
+  runner.Stop(&FMMatrix);
+}
+
+TEST_F(Modules, StartStopStartGivesTheSameJournal) {
+  AbsentSetAnswer("GameGetNumPlayersLocal", 1);
+  AbsentSetAnswer("RSGetRaceType", 3);
+  for (FlowModuleC* m : {static_cast<FlowModuleC*>(&FMVictoryLane), static_cast<FlowModuleC*>(&FMPitCrew),
+                         static_cast<FlowModuleC*>(&FMRaceVpt), static_cast<FlowModuleC*>(&FMRaceManagerHighlight),
+                         static_cast<FlowModuleC*>(&FMPeripheral), static_cast<FlowModuleC*>(&FMFenra)}) {
+    std::vector<std::string> first = StartJournal(m);
+    std::vector<std::string> second = StartJournal(m);
+    EXPECT_FALSE(first.empty()) << m->GetName();
+    EXPECT_EQ(first, second) << m->GetName();
+    EXPECT_EQ(m->GetRefCount(), 0);
+  }
+}
+
+TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
+  struct Case {
+    const char* what;
+    FlowModuleC* module;
+    int group;           // group started around the module, or -1
+    int raceType;        // answer of the race-type queries, or -2 for none
+    int gameMode;
+    const char* startHas;  // calls the start must make ("" for none)
+    const char* startLacks;
+    const char* stopHas;
+    const char* stopLacks;
+  };
+  const Case cases[] = {
+      {"track in simulation", &FMLogicalTrack, FG_SIMULATION, -2, -1, "TrackInit", "PTrackLoad", "TrackShutdown", "PTrackUnload"},
+      {"track outside", &FMLogicalTrack, -1, -2, -1, "PTrackLoad", "", "PTrackUnload", ""},
+      {"monitor in simulation", &FMRaceMonitor, FG_SIMULATION, -2, -1, "RMOInit", "RTIntervalMgrC::Create", "RMOShutdown", "RTIntervalMgrC::Destroy"},
+      {"monitor outside", &FMRaceMonitor, -1, -2, -1, "RTIntervalMgrC::Create", "", "RTIntervalMgrC::Destroy", ""},
+      {"speed zone in career", &FMSpeedZone, FG_CAREER, -2, -1, "", "DbUtilLoadGameModeDB", "", "DbUtilResetDB"},
+      {"speed zone outside", &FMSpeedZone, -1, -2, -1, "DbUtilLoadGameModeDB", "", "DbUtilResetDB", ""},
+      {"pre-green practice", &FMRacePreGreen, -1, 0, -1, "RacePreGreenExit", "RacePreGreenInit", "", "RacePreGreenExit"},
+      {"pre-green happy hour", &FMRacePreGreen, -1, 2, -1, "RacePreGreenExit", "RacePreGreenInit", "", "RacePreGreenExit"},
+      {"pre-green race", &FMRacePreGreen, -1, 3, -1, "RacePreGreenInit", "RacePreGreenExit", "RacePreGreenExit", ""},
+      {"highlight practice", &FMRaceManagerHighlight, -1, 0, -1, "", "InitRecordingSystem", "", "ShutdownRecordingSystem"},
+      {"highlight demo", &FMRaceManagerHighlight, -1, 4, -1, "", "InitRecordingSystem", "", "ShutdownRecordingSystem"},
+      {"highlight race", &FMRaceManagerHighlight, -1, 3, -1, "RaceReplaySetup", "SingleReelReplaySetup", "RaceReplayCleanup", "SingleReelReplayCleanup"},
+      {"highlight special", &FMRaceManagerHighlight, -1, 6, -1, "SingleReelReplaySetup", "RaceReplaySetup", "SingleReelReplayCleanup", "RaceReplayCleanup"},
+      {"swap crash demo", &FMSoundSwapCrash, -1, 4, -1, "NSndFDInit", "NSndGameSwapBanks", "NSndFDShutdown", ""},
+      {"swap crash race", &FMSoundSwapCrash, -1, 3, -1, "NSndGameSwapBanks", "NSndFDInit", "", "NSndFDShutdown"},
+      {"swap crash speed zone", &FMSoundSwapCrash, FG_SPEED_ZONE, 3, -1, "NSndGameSwapBanks", "NSndFDInit", "", "NSndFDShutdown"},
+      {"stats career", &FMSeasonStatMgr, -1, -2, 2, "SeasonStatMgrInit", "", "DbUtilBackupData", ""},
+      {"stats season", &FMSeasonStatMgr, -1, -2, 1, "SeasonStatMgrInit", "", "DbUtilBackupData", ""},
+      {"stats play-off", &FMSeasonStatMgr, -1, -2, 8, "SeasonStatMgrInit", "", "DbUtilBackupData", ""},
+      {"stats quick race", &FMSeasonStatMgr, -1, -2, 0, "SeasonStatMgrInit", "", "SeasonStatMgrShutdown", "DbUtilBackupData"},
+  };
+  for (const Case& c : cases) {
+    AbsentClearAnswers();
+    if (c.raceType != -2) {
+      AbsentSetAnswer("RSGetRaceType", u32(c.raceType));
+      AbsentSetAnswer("RSRaceTypeIsDemo", c.raceType == 4);
+    }
+    GameSetGameMode(c.gameMode);
+    if (c.group >= 0) flowManager.StartGroup(c.group, -1);
+    AbsentClearJournal();
+    runner.Start(c.module);
+    std::vector<std::string> start = Journal();
+    std::vector<std::string> stop = StopJournal(c.module);
+    if (*c.startHas) {
+      EXPECT_GE(Count(start, c.startHas), 1) << c.what;
+    }
+    if (*c.startLacks) {
+      EXPECT_EQ(Count(start, c.startLacks), 0) << c.what;
+    }
+    if (*c.stopHas) {
+      EXPECT_GE(Count(stop, c.stopHas), 1) << c.what;
+    }
+    if (*c.stopLacks) {
+      EXPECT_EQ(Count(stop, c.stopLacks), 0) << c.what;
+    }
+    if (c.group >= 0) flowManager.StopGroup(c.group);
+  }
+}
+
+// The condition read at start changes before the stop: the stop still undoes
+// exactly what the start did.
+TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
+  // Queued race type allowed pit actions at start; qualifying is current at stop.
+  AbsentSetAnswer("GameGetNumPlayersLocal", 1);
+  AbsentSetAnswer("RSGetQueuedRaceType", 3);
+  runner.Start(&FMLogicalPit);
+  AbsentSetAnswer("RSGetRaceType", 1);
+  AbsentSetAnswer("GameGetNumPlayersLocal", 2);
+  std::vector<std::string> stop = StopJournal(&FMLogicalPit);
+  EXPECT_EQ(Count(stop, "PitActionEnable"), 1);
+  EXPECT_EQ(Count(stop, "PitManagerResetPlayer"), 1);
+
+  // Replay buffers of a race, marketing mode switched on before the stop.
+  AbsentClearAnswers();
+  AbsentSetAnswer("RSGetRaceType", 3);
+  runner.Start(&FMRaceManagerHighlight);
+  AbsentSetAnswer("RSGetRaceType", 6);
+  AbsentSetAnswer("MarketingModeActive", 1);
+  stop = StopJournal(&FMRaceManagerHighlight);
+  EXPECT_EQ(Count(stop, "ShutdownRecordingSystem"), 1);
+  EXPECT_EQ(Count(stop, "RaceReplayCleanup"), 1);
+  EXPECT_EQ(Count(stop, "SingleReelReplayCleanup"), 0);
+
+  // Two players' viewports at start, one player at stop.
+  AbsentClearAnswers();
+  AbsentSetAnswer("GameGetNumPlayersLocal", 2);
+  AbsentSetAnswer("RSGetRaceType", 3);
+  AbsentClearJournal();
+  runner.Start(&FMRaceVpt);
+  std::vector<std::string> start = Journal();
+  EXPECT_EQ(Count(start, "CamGameStart"), 2);
+  EXPECT_EQ(Count(start, "VptManagerSetAllowRearView"), 0);
+  AbsentSetAnswer("GameGetNumPlayersLocal", 1);
+  stop = StopJournal(&FMRaceVpt);
+  EXPECT_EQ(Count(stop, "CamGameShutdown"), 2);
+  EXPECT_EQ(Count(stop, "VptClose"), 2);
+  EXPECT_EQ(Count(stop, "GaugesMgr_SetEnable"), 0);
+
+  // Pit crew for one player, a demo race by the stop.
+  AbsentClearAnswers();
+  AbsentSetAnswer("GameGetNumPlayersLocal", 1);
+  AbsentSetAnswer("RSGetRaceType", 3);
+  runner.Start(&FMPitCrew);
+  AbsentSetAnswer("RSRaceTypeIsDemo", 1);
+  AbsentSetAnswer("GameGetNumPlayersLocal", 2);
+  stop = StopJournal(&FMPitCrew);
+  EXPECT_EQ(Count(stop, "PitActionShutdown"), 1);
+  EXPECT_EQ(Count(stop, "PitCrewDelObjType"), 1);
+  EXPECT_EQ(Count(stop, "LLMotObjPitPlatformDepShutdown"), 1);
+}
+
+TEST_F(Modules, PitStallsNoCarUsesAreHiddenInRuns) {
+  AbsentSetAnswer("GameGetNumRacers", 40);
+  GameSetActiveSeries(0);
+  AbsentClearJournal();
+  runner.Start(&FMPitBnr);
+  std::vector<std::string> j = Journal();
+  EXPECT_EQ(Count(j, "LLTrackObj_TurnOnPits_Range"), 1);
+  EXPECT_EQ(Count(j, "LLTrackObj_TurnOffPits_Range"), 1);
+  runner.Stop(&FMPitBnr);
+}
+
+TEST_F(Modules, StageChangeSharingAListStartsAndStopsOnlyTheDifference) {
+  flowManager.StartGroup(FG_MAIN, FS_MAIN_STAGE);
+  AbsentClearJournal();
+  flowManager.QueueTransition(FG_MAIN, FS_MAIN_FULL_INIT_STAGE);
+  flowManager.Process();
+  std::vector<std::string> j = Journal();
+  EXPECT_EQ(Count(j, "DBCInit"), 1);
+  EXPECT_EQ(Count(j, "ResInit"), 0);
+  EXPECT_EQ(Count(j, "GlibInit"), 0);
+  AbsentClearJournal();
+  flowManager.QueueTransition(FG_MAIN, FS_MAIN_STAGE);
+  flowManager.Process();
+  j = Journal();
+  EXPECT_EQ(Count(j, "DBCShutdown"), 1);
+  EXPECT_EQ(Count(j, "GlibShutdown"), 0);
+}
+
+TEST(FlowList, NoStageClosureHoldsAnExcludedPairAndEveryStageIsListed) {
+  MemInit(nullptr);
+  static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
+  MemInitHeap(&kMain);
+  MemSetDefaultHeap(MEM_HEAP_MAIN);
+  flowManager.Init();
+  int stages = 0;
+  for (int id = 0; id < flowManager.GetNumGroups(); ++id) {
+    FlowGroupC* g = flowManager.GetGroup(id);
+    for (const FlowStageT* s = g->GSGetStageList(); s->eStageId != -1; ++s, ++stages) {
+      auto closure = FlowListClosure(g->GetStageModuleList(s->eStageId));
+      EXPECT_TRUE(FlowListExcludedPairs(closure).empty()) << "stage " << s->eStageId;
+    }
+  }
+  EXPECT_EQ(int(FlowListAllStages(flowManager).size()), stages);
+  // A closure with both replay kinds holds the pair.
+  const FlowModuleListEntryT both[] = {{&FMHighlight}, {&FMMarketing}, {nullptr}};
+  EXPECT_EQ(FlowListExcludedPairs(FlowListClosure(both)).size(), 2u);
+  flowManager.Shutdown();
+  MemShutdown();
+}
+
+}  // namespace

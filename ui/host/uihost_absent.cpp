@@ -1,0 +1,96 @@
+// UI host layer, screens and front-end 3D is not built yet: these entry points answer from
+// this table (every call journaled, init and shutdown pairs checked, queries
+// neutral).
+#include "Source/Common/absent/absent.h"
+#include "ui/host/vui.h"
+#include "ui/host/uiservices.h"
+
+namespace {
+constexpr AbsentCallT kCalls[] = {
+    {"VuiStart", ABSENT_FREE, "Vui"},
+    {"VuiStop", ABSENT_FREE, "Vui"},
+    {"VuiLoad", ABSENT_FREE, "Vui"},
+    {"VuiUnload", ABSENT_FREE, "Vui"},
+    {"VuiReleasePreloads", ABSENT_FREE, "Vui"},
+    {"VuiSetLibrary", ABSENT_FREE, "Vui"},
+    {"VuiSetFMVLibrary", ABSENT_FREE, "Vui"},
+    {"VuiPreloadGroup", ABSENT_FREE, "Vui"},
+    {"VuiFakePreloadGroup", ABSENT_FREE, "Vui"},
+    {"VuiLoadLibraryItem", ABSENT_FREE, "Vui"},
+    {"VuiUnloadLibraryItem", ABSENT_FREE, "Vui"},
+    {"TransitionInit", ABSENT_FREE, "Transition"},
+    {"MsgBlackFlagResetInfo", ABSENT_FREE, "Msg"},
+    {"MsgPrologueGetDestination", ABSENT_FREE, "Msg"},
+    {"MsgPrologueGetStartedFrom", ABSENT_FREE, "Msg"},
+    {"GaugesMgr_SetEnable", ABSENT_FREE, "Gauges"},
+    {"FenraVeltraCustom3DC::Create", ABSENT_INIT, "Custom3D"},
+    {"FenraVeltraCustom3DC::Destroy", ABSENT_SHUTDOWN, "Custom3D"},
+    {"BakingFactoryC::Init", ABSENT_INIT, "Baking"},
+    {"BakingFactoryC::Shutdown", ABSENT_SHUTDOWN, "Baking"},
+    {"UIListenerInit", ABSENT_INIT, "Listener"},
+    {"UIListenerShutdown", ABSENT_SHUTDOWN, "Listener"},
+    {"Keyboard::USPIAbstractC::CreateInstance", ABSENT_INIT, "Keyboard"},
+    {"Keyboard::USPIAbstractC::DestroyInstance", ABSENT_SHUTDOWN, "Keyboard"},
+    {"Service::ManagerConcreteC::CreateInstance", ABSENT_INIT, "Service"},
+    {"Service::ManagerConcreteC::DestroyInstance", ABSENT_SHUTDOWN, "Service"},
+    {"KivBrellInit", ABSENT_INIT, "Brell"},
+    {"KivBrellShutdown", ABSENT_SHUTDOWN, "Brell"},
+    {"UISCarObjInitModel", ABSENT_INIT, "UISCarObj"},
+    {"UISCarObjShutdownModel", ABSENT_SHUTDOWN, "UISCarObj"},
+    {"UISCarObjInitTexture", ABSENT_FREE, "UISCarObj"},
+    {"UISCarObjShutdownTexture", ABSENT_FREE, "UISCarObj"},
+    {"BakeableCarC::InitCars", ABSENT_INIT, "Bakeable"},
+    {"BakeableCarC::ShutdownCars", ABSENT_SHUTDOWN, "Bakeable"},
+    {"CustomCarMemGetCustomTextureSlot", ABSENT_FREE, "CustomCar"},
+    {"CustomCarMemFEUnLoadAllTexs", ABSENT_FREE, "CustomCar"},
+    {"CarPartsResMgrInit", ABSENT_INIT, "CarParts"},
+    {"CarPartsResMgrShutdown", ABSENT_SHUTDOWN, "CarParts"},
+    {"FECarSkinMgrC::Create", ABSENT_INIT, "CarSkin"},
+    {"FECarSkinMgrC::Destroy", ABSENT_SHUTDOWN, "CarSkin"},
+};
+AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
+}  // namespace
+
+void VuiStart(s32) { g_absent.Call("VuiStart"); }
+void VuiStop(s32) { g_absent.Call("VuiStop"); }
+void VuiLoad(const char*, const char*) { g_absent.Call("VuiLoad"); }
+void VuiUnload(const char*) { g_absent.Call("VuiUnload"); }
+void VuiReleasePreloads() { g_absent.Call("VuiReleasePreloads"); }
+void VuiSetLibrary(u16, const char*, FenraLibraryTypeE) { g_absent.Call("VuiSetLibrary"); }
+void VuiSetFMVLibrary(u16, const char*, u8, u8) { g_absent.Call("VuiSetFMVLibrary"); }
+void VuiPreloadGroup(u16) { g_absent.Call("VuiPreloadGroup"); }
+void VuiFakePreloadGroup(const VuiGroupT*) { g_absent.Call("VuiFakePreloadGroup"); }
+void VuiLoadLibraryItem(u16, s32) { g_absent.Call("VuiLoadLibraryItem"); }
+void VuiUnloadLibraryItem(u16, s32) { g_absent.Call("VuiUnloadLibraryItem"); }
+void TransitionInit() { g_absent.Call("TransitionInit"); }
+void MsgBlackFlagResetInfo() { g_absent.Call("MsgBlackFlagResetInfo"); }
+u8 MsgPrologueGetDestination() { return u8(g_absent.Call("MsgPrologueGetDestination", u32(0))); }
+s32 MsgPrologueGetStartedFrom() { return s32(g_absent.Call("MsgPrologueGetStartedFrom", u32(0))); }
+void GaugesMgr_SetEnable(u8) { g_absent.Call("GaugesMgr_SetEnable"); }
+void FenraVeltraCustom3DC::Create() { g_absent.Call("FenraVeltraCustom3DC::Create"); }
+void FenraVeltraCustom3DC::Destroy() { g_absent.Call("FenraVeltraCustom3DC::Destroy"); }
+void BakingFactoryC::Init() { g_absent.Call("BakingFactoryC::Init"); }
+void BakingFactoryC::Shutdown() { g_absent.Call("BakingFactoryC::Shutdown"); }
+void UIListenerInit() { g_absent.Call("UIListenerInit"); }
+void UIListenerShutdown() { g_absent.Call("UIListenerShutdown"); }
+void Keyboard::USPIAbstractC::CreateInstance() { g_absent.Call("Keyboard::USPIAbstractC::CreateInstance"); }
+void Keyboard::USPIAbstractC::DestroyInstance() { g_absent.Call("Keyboard::USPIAbstractC::DestroyInstance"); }
+void Service::ManagerConcreteC::CreateInstance(u32) { g_absent.Call("Service::ManagerConcreteC::CreateInstance"); }
+void Service::ManagerConcreteC::DestroyInstance() { g_absent.Call("Service::ManagerConcreteC::DestroyInstance"); }
+void KivBrellInit(u8) { g_absent.Call("KivBrellInit"); }
+void KivBrellShutdown() { g_absent.Call("KivBrellShutdown"); }
+void UISCarObjInitModel() { g_absent.Call("UISCarObjInitModel"); }
+void UISCarObjShutdownModel() { g_absent.Call("UISCarObjShutdownModel"); }
+void UISCarObjInitTexture(TMTexture_t*, s32) { g_absent.Call("UISCarObjInitTexture"); }
+void UISCarObjShutdownTexture(s32) { g_absent.Call("UISCarObjShutdownTexture"); }
+void BakeableCarC::InitCars(s32, u8) { g_absent.Call("BakeableCarC::InitCars"); }
+void BakeableCarC::ShutdownCars() { g_absent.Call("BakeableCarC::ShutdownCars"); }
+TMTexture_t* CustomCarMemGetCustomTextureSlot(s32) {
+  g_absent.Call("CustomCarMemGetCustomTextureSlot");
+  return nullptr;
+}
+void CustomCarMemFEUnLoadAllTexs(s32) { g_absent.Call("CustomCarMemFEUnLoadAllTexs"); }
+void CarPartsResMgrInit() { g_absent.Call("CarPartsResMgrInit"); }
+void CarPartsResMgrShutdown() { g_absent.Call("CarPartsResMgrShutdown"); }
+void FECarSkinMgrC::Create() { g_absent.Call("FECarSkinMgrC::Create"); }
+void FECarSkinMgrC::Destroy() { g_absent.Call("FECarSkinMgrC::Destroy"); }

@@ -1,0 +1,75 @@
+// UI services: 3D viewports in screens, the listener, services, keyboard, baking and front-end cars.
+#pragma once
+#include "platform/types.h"
+struct TMTexture_t;
+
+class FenraVeltraCustom3DC {
+ public:
+  // Creates the 3D viewports embedded in UI screens.
+  static void Create();
+  // Destroys them.
+  static void Destroy();
+};
+class BakingFactoryC {
+ public:
+  // Creates the baking factory.
+  static void Init();
+  // Destroys the baking factory.
+  static void Shutdown();
+};
+// Allocates the UI listener record.
+void UIListenerInit();
+// Frees the UI listener record.
+void UIListenerShutdown();
+namespace Keyboard {
+class USPIAbstractC {
+ public:
+  // Creates the keyboard script interface.
+  static void CreateInstance();
+  // Destroys it.
+  static void DestroyInstance();
+};
+}  // namespace Keyboard
+namespace Service {
+class ManagerConcreteC {
+ public:
+  // Creates the service manager on the online heap.
+  static void CreateInstance(u32 maxServices);
+  // Destroys it.
+  static void DestroyInstance();
+};
+}  // namespace Service
+// Enables the music pop-up.
+void KivBrellInit(u8 mode);
+// Disables the music pop-up.
+void KivBrellShutdown();
+// Loads the front-end car models.
+void UISCarObjInitModel();
+// Frees the front-end car models.
+void UISCarObjShutdownModel();
+// Binds a texture to a front-end car slot (0 to 7).
+void UISCarObjInitTexture(TMTexture_t* pTexture, s32 slot);
+// Releases a slot's texture.
+void UISCarObjShutdownTexture(s32 slot);
+class BakeableCarC {
+ public:
+  // Creates the four bakeable cars.
+  static void InitCars(s32 mode, u8 flag);
+  // Destroys the four bakeable cars.
+  static void ShutdownCars();
+};
+// The texture slot of a player's baked custom car.
+TMTexture_t* CustomCarMemGetCustomTextureSlot(s32 player);
+// Unloads a player's create-a-car layer textures.
+void CustomCarMemFEUnLoadAllTexs(s32 player);
+// Opens the car-parts resource slots.
+void CarPartsResMgrInit();
+// Frees the slots.
+void CarPartsResMgrShutdown();
+class FECarSkinMgrC {
+ public:
+  // Creates the front-end car-skin manager.
+  static void Create();
+  // Destroys it.
+  static void Destroy();
+};

@@ -1,0 +1,46 @@
+// UI host layer: the UI in its three modes, asset libraries and preload groups.
+#pragma once
+#include "platform/types.h"
+enum FenraLibraryTypeE : s32 {
+  FENRA_LIBTYPE_INVALID = -1,
+  FENRA_LIBTYPE_PREOPEN = 0,
+  FENRA_LIBTYPE_PRELOAD = 1,
+  FENRA_LIBTYPE_ASYNC = 2,
+};
+struct VuiGroupT {
+  u16 id;
+  const char* pFile;
+};
+
+// Creates the UI layer in a mode (0 boot, 1 front end, 2 in game).
+void VuiStart(s32 mode);
+// Destroys the UI layer objects.
+void VuiStop(s32 mode);
+// Loads a UI movie into a level.
+void VuiLoad(const char* pMovie, const char* pLevel);
+// Unloads the movie of a level.
+void VuiUnload(const char* pLevel);
+// Releases every preloaded group.
+void VuiReleasePreloads();
+// Declares one asset library.
+void VuiSetLibrary(u16 id, const char* pFile, FenraLibraryTypeE type);
+// Declares the UI video library.
+void VuiSetFMVLibrary(u16 id, const char* pFile, u8 alphaMap, u8 sound);
+// Preloads a UI asset group.
+void VuiPreloadGroup(u16 group);
+// Opens the group's resource file and closes it at once.
+void VuiFakePreloadGroup(const VuiGroupT* pGroup);
+// Takes a reference to one library item.
+void VuiLoadLibraryItem(u16 library, s32 item);
+// Releases a reference to one library item.
+void VuiUnloadLibraryItem(u16 library, s32 item);
+// Fills the screen-transition table.
+void TransitionInit();
+// Clears the black-flag information shown by the UI.
+void MsgBlackFlagResetInfo();
+// The prologue's destination (0 none, 1 story mode).
+u8 MsgPrologueGetDestination();
+// The prologue's starting place set by a UI script.
+s32 MsgPrologueGetStartedFrom();
+// Enables or disables the in-race HUD.
+void GaugesMgr_SetEnable(u8 bEnable);

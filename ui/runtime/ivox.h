@@ -1,0 +1,6 @@
+// Vector-UI runtime: what the game calls directly.
+#pragma once
+#include "platform/types.h"
+
+// Seeds the runtime's random numbers.
+void IvoxSeedRand(u32 seed);
