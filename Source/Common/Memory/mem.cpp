@@ -71,6 +71,8 @@ bool Overlaps(u32 addr, u32 size) {
 }
 
 inline u32 RoundUp(u32 v, u32 a) { return (v + a - 1) / a * a; }
+// v mod a without a division for the usual power-of-two alignments.
+inline u64 ModAlign(u64 v, u32 a) { return (a & (a - 1)) == 0 ? v & (a - 1) : v % a; }
 inline MemBlockT* Blk(u32 b) { return MemRec<MemBlockT>(b); }
 inline MemFreeT* Node(u32 b) { return MemRec<MemFreeT>(b + 12); }
 inline u16& HeaderLen(u32 regionStart) { return *MemRec<u16>(regionStart); }
@@ -282,6 +284,16 @@ OrderPos OrderFind(const OrderIndex& x, u64 k) {
   return {NextClass(x, c + 1), 0};
 }
 
+// The node's entry found by address alone: its size field was written over
+// while it was free (a stray write the plain removal, using links only, would
+// not have noticed either).
+OrderPos OrderFindNode(const OrderIndex& x, u32 node) {
+  for (u32 c = NextClass(x, 0); c <= kBigClass; c = NextClass(x, c + 1))
+    for (u32 i = 0; i < x.cls[c].n; ++i)
+      if (NodeOfKey(x.cls[c].keys[i]) == node) return {c, i};
+  return {kBigClass + 1, 0};
+}
+
 inline u64 KeyAt(const OrderIndex& x, OrderPos p) {
   return p.c <= kBigClass ? x.cls[p.c].keys[p.i] : 0;
 }
@@ -356,13 +368,21 @@ void TreeRemove(MemHeapT* h, u32 b) {
   MemFreeT* f = Node(b);
   OrderIndex& x = OrderOf(h);
   OrderPos at = OrderFind(x, NodeKey(f->iSize, n));
+  if (at.c > kBigClass || NodeOfKey(KeyAt(x, at)) != n) at = OrderFindNode(x, n);
   u32 repl;
   if (!f->pLess) {
     repl = f->pMore;
   } else if (!f->pMore) {
     repl = f->pLess;
   } else {
-    u32 s = NodeOfKey(KeyAt(x, OrderNext(x, at)));  // leftmost of the pMore side
+    // The successor: the leftmost node of the pMore side.
+    u32 s = 0;
+    if (at.c <= kBigClass) {
+      s = NodeOfKey(KeyAt(x, OrderNext(x, at)));
+    } else {  // not indexed, so not really in the tree: follow its links as they are
+      s = f->pMore;
+      while (MemRec<MemFreeT>(s)->pLess) s = MemRec<MemFreeT>(s)->pLess;
+    }
     MemFreeT* sn = MemRec<MemFreeT>(s);
     if (s != f->pMore) {
       MemRec<MemFreeT>(sn->pParent)->pLess = sn->pMore;
@@ -374,7 +394,7 @@ void TreeRemove(MemHeapT* h, u32 b) {
     MemRec<MemFreeT>(f->pLess)->pParent = s;
     repl = s;
   }
-  OrderErase(x, at);
+  if (at.c <= kBigClass) OrderErase(x, at);
   MemFreeT* p = MemRec<MemFreeT>(f->pParent);  // the anchor's pLess is always 0
   if (p->pLess == n)
     p->pLess = repl;
@@ -473,7 +493,7 @@ u32 CarveFront(MemHeapT* h, u32 b, u32 A, u32 O, u32 S) {
   u32 endMark = k->pMark;
   u32 regionLen = endMark - R + 4;
   u32 D = u32(h->iDebugHeader);
-  u32 rem = u32((u64(R) + D + 12 + O) % A);
+  u32 rem = u32(ModAlign(u64(R) + D + 12 + O, A));
   u32 pad = 0;
   if (rem) {
     pad = A - rem;
@@ -510,7 +530,8 @@ u32 CarveBack(MemHeapT* h, u32 b, u32 A, u32 O, u32 S) {
   u32 D = u32(h->iDebugHeader);
   u32 L = D ? D + 12 : 16;
   if (endMark < S2) return 0;
-  u64 t = (u64(endMark - S2) + O) / A2 * A2;
+  u64 t = u64(endMark - S2) + O;
+  t -= ModAlign(t, A2);
   if (t < O) return 0;
   u32 user = u32(t - O);
   if (u64(user) < u64(R) + L) return 0;

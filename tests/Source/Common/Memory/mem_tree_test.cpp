@@ -196,4 +196,20 @@ TEST_F(HeapTree, RandomRunKeepsPlainTreeShapeAndBruteForceBestFit) {
   }
 }
 
+// A stray write over a free node's size must not lose the node: removing it
+// still unlinks it and the tree and best fit stay right afterwards.
+TEST_F(HeapTree, NodeWithOverwrittenSizeIsStillRemoved) {
+  Make(kId, kHeapBase, 0x40000);
+  void* p[8];
+  for (void*& q : p) q = MemHAllocMem(kId, 200, 0, 0);
+  for (int i : {1, 3, 5}) ASSERT_EQ(MemFree(p[i]), 0u);  // three free nodes of one size
+  MemRec<MemFreeT>(MemAddrOf(p[3]))->iSize = 0x12340;
+  ASSERT_EQ(MemFree(p[2]), 0u);  // merges with 1 and the damaged 3, and re-enters whole
+  ASSERT_EQ(AuditHeap(kId), "");
+  EXPECT_EQ(MemHAllocMem(kId, 200, 0, 0), p[5]) << "the smallest block";
+  EXPECT_EQ(MemHAllocMem(kId, 200, 0, 0), p[1]) << "then the merged one, from its start";
+  EXPECT_EQ(MemHAllocMem(kId, 200, 0, 0), p[2]);
+  ASSERT_EQ(AuditHeap(kId), "");
+}
+
 }  // namespace
