@@ -73,6 +73,7 @@ u32 SlotCount() {
 void BM_MemHeap(benchmark::State& state) {
   plat::MemMapInit();
   MemInit(nullptr);
+  MemDebugSetup(0, nullptr);  // no fill, debug records or checks: malloc has none either
   MemHeapDef_t def{};
   std::memcpy(def.HeapName, "BENCH", 6);
   def.HeapID = kHeapId;

@@ -9,6 +9,7 @@
 // [SECTION] Allocation, free and reallocation
 // [SECTION] Queries, copy and labels
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -70,6 +71,8 @@ bool Overlaps(u32 addr, u32 size) {
 }
 
 inline u32 RoundUp(u32 v, u32 a) { return (v + a - 1) / a * a; }
+// v mod a without a division for the usual power-of-two alignments.
+inline u64 ModAlign(u64 v, u32 a) { return (a & (a - 1)) == 0 ? v & (a - 1) : v % a; }
 inline MemBlockT* Blk(u32 b) { return MemRec<MemBlockT>(b); }
 inline MemFreeT* Node(u32 b) { return MemRec<MemFreeT>(b + 12); }
 inline u16& HeaderLen(u32 regionStart) { return *MemRec<u16>(regionStart); }
@@ -142,53 +145,244 @@ bool _MemBlockValid(u32 b) {
 
 namespace {
 
-inline bool NodeLess(u32 a, u32 b) {
-  u32 sa = Node(a)->iSize, sb = Node(b)->iSize;
-  return sa < sb || (sa == sb && a < b);
+// Tree order as one number: size, then node address.
+inline u64 NodeKey(u32 size, u32 node) { return u64(size) << 32 | node; }
+
+// The free tree is a plain unbalanced search tree whose nodes sit in the free
+// blocks, scattered over the heap; walking down it costs a dependent load per
+// level. Beside it every ordinary heap keeps an order index in host memory:
+// the tree's keys bucketed by size (one bucket per 16-byte size below 64 KiB,
+// one sorted bucket for the rest) with a bitmap of the non-empty buckets. It
+// names a new node's in-order neighbours, one of which is its leaf parent, a
+// removed node's successor and the first node of best fit, so no operation
+// walks the tree, yet the tree keeps exactly the shape the plain insertions
+// and removals give it.
+constexpr u32 kBigClass = 4095;
+constexpr u32 kClassWords = (kBigClass + 1 + 63) / 64;
+
+struct SizeClass {
+  u64* keys;  // ascending NodeKey
+  u32 n, cap;
+};
+
+struct OrderIndex {
+  MemHeapT* heap;  // null: unused
+  SizeClass* cls;  // kBigClass + 1 buckets
+  u64 bits[kClassWords];
+  u64 summary;     // bit w: bits[w] is not zero
+};
+static_assert(kClassWords <= 64);
+
+OrderIndex* g_orders = nullptr;
+u32 g_orderCount = 0;
+u32 g_orderLast = 0;
+
+template <class T>
+T* Grow(T* p, size_t n) {
+  auto* q = static_cast<T*>(std::realloc(p, n * sizeof(T)));
+  if (!q) std::abort();  // the host is out of memory
+  return q;
+}
+
+OrderIndex& OrderOfSlow(MemHeapT* h) {
+  u32 spare = g_orderCount;
+  for (u32 i = 0; i < g_orderCount; ++i) {
+    if (g_orders[i].heap == h) return g_orders[g_orderLast = i];
+    if (!g_orders[i].heap && spare == g_orderCount) spare = i;
+  }
+  if (spare == g_orderCount) {
+    u32 count = std::max<u32>(4, g_orderCount * 2);
+    g_orders = Grow(g_orders, count);
+    for (u32 i = g_orderCount; i < count; ++i) g_orders[i] = OrderIndex{};
+    g_orderCount = count;
+  }
+  OrderIndex& x = g_orders[g_orderLast = spare];
+  x.heap = h;
+  if (!x.cls) {
+    x.cls = static_cast<SizeClass*>(std::calloc(kBigClass + 1, sizeof(SizeClass)));
+    if (!x.cls) std::abort();
+  }
+  for (u32 c = 0; c <= kBigClass; ++c) x.cls[c].n = 0;
+  std::memset(x.bits, 0, sizeof x.bits);
+  x.summary = 0;
+  return x;
+}
+
+inline OrderIndex& OrderOf(MemHeapT* h) {
+  if (g_orderLast < g_orderCount && g_orders[g_orderLast].heap == h) [[likely]]
+    return g_orders[g_orderLast];
+  return OrderOfSlow(h);
+}
+
+// Forgets heap h's index (its tree is new or gone); null forgets every heap.
+void OrderRelease(MemHeapT* h) {
+  for (u32 i = 0; i < g_orderCount; ++i)
+    if (g_orders[i].heap && (!h || g_orders[i].heap == h)) g_orders[i].heap = nullptr;
+}
+
+// Gives every index's memory back to the host (module shutdown).
+void OrderFreeAll() {
+  for (u32 i = 0; i < g_orderCount; ++i) {
+    if (g_orders[i].cls)
+      for (u32 c = 0; c <= kBigClass; ++c) std::free(g_orders[i].cls[c].keys);
+    std::free(g_orders[i].cls);
+  }
+  std::free(g_orders);
+  g_orders = nullptr;
+  g_orderCount = g_orderLast = 0;
+}
+
+inline u32 ClassOf(u32 size) { return std::min(size / 16, kBigClass); }
+inline u32 NodeOfKey(u64 k) { return u32(k); }
+
+// First non-empty bucket at or above c, or kBigClass + 1.
+u32 NextClass(const OrderIndex& x, u32 c) {
+  if (c > kBigClass) return kBigClass + 1;
+  u32 w = c / 64;
+  u64 m = x.bits[w] & (~0ull << (c % 64));
+  if (m) return w * 64 + u32(__builtin_ctzll(m));
+  u64 s = w + 1 < 64 ? x.summary & (~0ull << (w + 1)) : 0;
+  if (!s) return kBigClass + 1;
+  w = u32(__builtin_ctzll(s));
+  return w * 64 + u32(__builtin_ctzll(x.bits[w]));
+}
+
+// Last non-empty bucket at or below c (c may be -1 as ~0u), or ~0u.
+u32 PrevClass(const OrderIndex& x, u32 c) {
+  if (c == ~0u) return ~0u;
+  u32 w = c / 64;
+  u64 m = x.bits[w] & (~0ull >> (63 - c % 64));
+  if (m) return w * 64 + 63 - u32(__builtin_clzll(m));
+  u64 s = w ? x.summary & (~0ull >> (64 - w)) : 0;
+  if (!s) return ~0u;
+  w = 63 - u32(__builtin_clzll(s));
+  return w * 64 + 63 - u32(__builtin_clzll(x.bits[w]));
+}
+
+u32 LowerBound(const SizeClass& sc, u64 k) {
+  u32 lo = 0, hi = sc.n;
+  while (lo < hi) {
+    u32 mid = (lo + hi) / 2;
+    if (sc.keys[mid] < k)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// Position of the first key not below k: bucket and index, or bucket
+// kBigClass + 1 when there is none.
+struct OrderPos {
+  u32 c, i;
+};
+
+OrderPos OrderFind(const OrderIndex& x, u64 k) {
+  u32 c = ClassOf(u32(k >> 32));
+  u32 i = LowerBound(x.cls[c], k);
+  if (i < x.cls[c].n) return {c, i};
+  return {NextClass(x, c + 1), 0};
+}
+
+// The node's entry found by address alone: its size field was written over
+// while it was free (a stray write the plain removal, using links only, would
+// not have noticed either).
+OrderPos OrderFindNode(const OrderIndex& x, u32 node) {
+  for (u32 c = NextClass(x, 0); c <= kBigClass; c = NextClass(x, c + 1))
+    for (u32 i = 0; i < x.cls[c].n; ++i)
+      if (NodeOfKey(x.cls[c].keys[i]) == node) return {c, i};
+  return {kBigClass + 1, 0};
+}
+
+inline u64 KeyAt(const OrderIndex& x, OrderPos p) {
+  return p.c <= kBigClass ? x.cls[p.c].keys[p.i] : 0;
+}
+
+OrderPos OrderNext(const OrderIndex& x, OrderPos p) {
+  if (p.i + 1 < x.cls[p.c].n) return {p.c, p.i + 1};
+  return {NextClass(x, p.c + 1), 0};
+}
+
+void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
+  SizeClass& sc = x.cls[c];
+  if (sc.n == sc.cap) {
+    sc.cap = std::max<u32>(8, sc.cap * 2);
+    sc.keys = Grow(sc.keys, sc.cap);
+  }
+  std::memmove(sc.keys + i + 1, sc.keys + i, size_t(sc.n - i) * sizeof(u64));
+  sc.keys[i] = k;
+  if (sc.n++ == 0) {
+    x.bits[c / 64] |= 1ull << (c % 64);
+    x.summary |= 1ull << (c / 64);
+  }
+}
+
+void OrderErase(OrderIndex& x, OrderPos p) {
+  SizeClass& sc = x.cls[p.c];
+  std::memmove(sc.keys + p.i, sc.keys + p.i + 1, size_t(sc.n - p.i - 1) * sizeof(u64));
+  if (--sc.n == 0) {
+    x.bits[p.c / 64] &= ~(1ull << (p.c % 64));
+    if (!x.bits[p.c / 64]) x.summary &= ~(1ull << (p.c / 64));
+  }
 }
 
 // Tree links hold user-area addresses (node addresses); block = node - 12.
+// Plain insertion ends at the new node's predecessor when that has no pMore
+// child, else at its successor, whose pLess is then free.
 void TreeInsert(MemHeapT* h, u32 b) {
   u32 n = b + 12;
   MemFreeT* f = Node(b);
   f->iSize = _MemUserSize(b);
   f->pLess = f->pMore = 0;
-  u32 cur = h->FreeList.pMore;
-  if (!cur) {
+  OrderIndex& x = OrderOf(h);
+  const u64 k = NodeKey(f->iSize, n);
+  const u32 c = ClassOf(f->iSize);
+  const SizeClass& sc = x.cls[c];
+  const u32 i = LowerBound(sc, k);
+  u32 pred = 0, succ = 0;
+  if (i) {
+    pred = NodeOfKey(sc.keys[i - 1]);
+  } else if (u32 pc = PrevClass(x, c - 1); pc != ~0u) {
+    pred = NodeOfKey(x.cls[pc].keys[x.cls[pc].n - 1]);
+  }
+  if (i < sc.n) {
+    succ = NodeOfKey(sc.keys[i]);
+  } else if (u32 nc = NextClass(x, c + 1); nc <= kBigClass) {
+    succ = NodeOfKey(x.cls[nc].keys[0]);
+  }
+  OrderInsertAt(x, c, i, k);
+  if (pred && !MemRec<MemFreeT>(pred)->pMore) {
+    MemRec<MemFreeT>(pred)->pMore = n;
+    f->pParent = pred;
+  } else if (succ) {
+    MemRec<MemFreeT>(succ)->pLess = n;
+    f->pParent = succ;
+  } else {
     h->FreeList.pMore = n;
     f->pParent = MemAddrOf(&h->FreeList);
-    return;
   }
-  for (;;) {
-    MemFreeT* c = MemRec<MemFreeT>(cur);
-    if (NodeLess(b, cur - 12)) {
-      if (!c->pLess) {
-        c->pLess = n;
-        break;
-      }
-      cur = c->pLess;
-    } else {
-      if (!c->pMore) {
-        c->pMore = n;
-        break;
-      }
-      cur = c->pMore;
-    }
-  }
-  f->pParent = cur;
 }
 
-void TreeRemove(u32 b) {
+void TreeRemove(MemHeapT* h, u32 b) {
   u32 n = b + 12;
   MemFreeT* f = Node(b);
+  OrderIndex& x = OrderOf(h);
+  OrderPos at = OrderFind(x, NodeKey(f->iSize, n));
+  if (at.c > kBigClass || NodeOfKey(KeyAt(x, at)) != n) at = OrderFindNode(x, n);
   u32 repl;
   if (!f->pLess) {
     repl = f->pMore;
   } else if (!f->pMore) {
     repl = f->pLess;
   } else {
-    u32 s = f->pMore;
-    while (MemRec<MemFreeT>(s)->pLess) s = MemRec<MemFreeT>(s)->pLess;
+    // The successor: the leftmost node of the pMore side.
+    u32 s = 0;
+    if (at.c <= kBigClass) {
+      s = NodeOfKey(KeyAt(x, OrderNext(x, at)));
+    } else {  // not indexed, so not really in the tree: follow its links as they are
+      s = f->pMore;
+      while (MemRec<MemFreeT>(s)->pLess) s = MemRec<MemFreeT>(s)->pLess;
+    }
     MemFreeT* sn = MemRec<MemFreeT>(s);
     if (s != f->pMore) {
       MemRec<MemFreeT>(sn->pParent)->pLess = sn->pMore;
@@ -200,6 +394,7 @@ void TreeRemove(u32 b) {
     MemRec<MemFreeT>(f->pLess)->pParent = s;
     repl = s;
   }
+  if (at.c <= kBigClass) OrderErase(x, at);
   MemFreeT* p = MemRec<MemFreeT>(f->pParent);  // the anchor's pLess is always 0
   if (p->pLess == n)
     p->pLess = repl;
@@ -217,16 +412,15 @@ void FreeAdd(MemHeapT* h, u32 b) {
 }
 
 void FreeDel(MemHeapT* h, u32 b) {
-  TreeRemove(b);
+  TreeRemove(h, b);
   h->uFreeCountCur--;
   h->uFreeBytesCur -= _MemRegionLength(b);
 }
 
 u32 LargestFree(MemHeapT* h) {
-  u32 n = h->FreeList.pMore;
-  if (!n) return 0;
-  while (MemRec<MemFreeT>(n)->pMore) n = MemRec<MemFreeT>(n)->pMore;
-  return MemRec<MemFreeT>(n)->iSize;
+  const OrderIndex& x = OrderOf(h);
+  u32 c = PrevClass(x, kBigClass);
+  return c == ~0u ? 0 : u32(x.cls[c].keys[x.cls[c].n - 1] >> 32);
 }
 
 // Header length for a region at r whose user area must be 16-aligned.
@@ -274,18 +468,32 @@ void SetRelease(MemHeapT* h, u32 b) {
 
 // ---- [SECTION] Carving ----------------------------------------------------------
 
+// _MemBlockValid for a block of heap h: inside the heap's range the memory
+// map is known to hold the bytes, so only the header and end mark are read.
+bool BlockValidIn(const MemHeapT* h, u32 b) {
+  if (b >= h->uHeadAddr && u64(b) + 12 <= h->uTailAddr) {
+    if (b % 4) return false;
+    s32 L = Blk(b)->iSize;
+    if (L < 12 || L > 512 || L % 4) return false;
+    u32 mark = Blk(b)->pMark;
+    if (mark % 4 || mark < b + 12) return false;
+    if (u64(mark) + 4 <= h->uTailAddr) return Word(mark) == b + 8;
+  }
+  return _MemBlockValid(b);
+}
+
 // Carves a block of S user bytes from the start of block b's region, so that
 // user + O is a multiple of A. Returns the new block or 0.
 u32 CarveFront(MemHeapT* h, u32 b, u32 A, u32 O, u32 S) {
   A = RoundUp(std::max<u32>(A, 16), 16);
   S = RoundUp(std::max<u32>(S, 16), 16);
-  if (!_MemBlockValid(b)) return 0;
+  if (!BlockValidIn(h, b)) return 0;
   MemBlockT* k = Blk(b);
   u32 R = _MemRegionStart(b);
   u32 endMark = k->pMark;
   u32 regionLen = endMark - R + 4;
   u32 D = u32(h->iDebugHeader);
-  u32 rem = u32((u64(R) + D + 12 + O) % A);
+  u32 rem = u32(ModAlign(u64(R) + D + 12 + O, A));
   u32 pad = 0;
   if (rem) {
     pad = A - rem;
@@ -315,14 +523,15 @@ u32 CarveFront(MemHeapT* h, u32 b, u32 A, u32 O, u32 S) {
 u32 CarveBack(MemHeapT* h, u32 b, u32 A, u32 O, u32 S) {
   u32 A2 = RoundUp(std::max<u32>(A, 16), 16);
   u32 S2 = RoundUp(std::max<u32>(S, 16), 16);
-  if (!_MemBlockValid(b)) return 0;
+  if (!BlockValidIn(h, b)) return 0;
   MemBlockT* k = Blk(b);
   u32 R = _MemRegionStart(b);
   u32 endMark = k->pMark;
   u32 D = u32(h->iDebugHeader);
   u32 L = D ? D + 12 : 16;
   if (endMark < S2) return 0;
-  u64 t = (u64(endMark - S2) + O) / A2 * A2;
+  u64 t = u64(endMark - S2) + O;
+  t -= ModAlign(t, A2);
   if (t < O) return 0;
   u32 user = u32(t - O);
   if (u64(user) < u64(R) + L) return 0;
@@ -364,6 +573,7 @@ u32 MemInit(const MemInitParms_t* parms) {
   plat::MemMapInit();
   if (!g_active) SysInitCriticalSectionFunc(&_Mem_Crit);
   _Mem_pHeapList = nullptr;
+  OrderRelease(nullptr);
   g_addrCount = 0;
   g_defaultHeap = 0;
   g_initHeap = 0;
@@ -385,6 +595,7 @@ u32 MemShutdown() {
   g_active = false;
   g_defaultHeap = 0;
   g_initHeap = 0;
+  OrderFreeAll();
   SysShutdownCriticalSectionFunc(&_Mem_Crit);
   return 0;
 }
@@ -457,6 +668,7 @@ u32 MemInitHeap(const MemHeapDef_t* def) {
   WriteBlock(h, addr, headL, MEM_KIND_HEAD, headMark);
   Blk(recordUser - 12)->iKind = MEM_KIND_HEAD;
   if (D) FillDebugRecord(h, recordUser - 12, "memory.lib", "HEAD BLOCK", "HEAD BLOCK");
+  OrderRelease(h);
   if (hasFree) {
     WriteBlock(h, freeR, freeL, MEM_KIND_FREE, tailR - 4);
     FreeAdd(h, freeR + freeL - 12);
@@ -543,6 +755,7 @@ void ShutdownOne(MemHeapT* h) {
   MemHeapT* parent = h->pParent;
   u32 head = h->uHeadAddr, size = h->uHeapSize;
   bool kernel = h->bFromKernel;
+  OrderRelease(h);
   if (h->uMemoryFill != kNoFill) std::memset(MemAt(head), h->uMemoryFill, size);
   RebuildAddrTable();
   if (parent) MemFree(MemRec<void>(head));
@@ -615,34 +828,10 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
   } else {
     // Best fit: the first node in (size, address) order at least as large
     // as the request, then its in-order successors until one takes it.
-    u32 n = h->FreeList.pMore, cand = 0;
-    while (n) {
-      MemFreeT* f = MemRec<MemFreeT>(n);
-      if (f->iSize >= want) {
-        cand = n;
-        n = f->pLess;
-      } else {
-        n = f->pMore;
-      }
-    }
-    const u32 anchor = MemAddrOf(&h->FreeList);
-    while (cand && !b) {
-      b = CarveFront(h, cand - 12, align, offset, size);
-      if (b) break;
-      MemFreeT* f = MemRec<MemFreeT>(cand);
-      if (f->pMore) {
-        cand = f->pMore;
-        while (MemRec<MemFreeT>(cand)->pLess) cand = MemRec<MemFreeT>(cand)->pLess;
-      } else {
-        u32 child = cand;
-        cand = f->pParent;
-        while (cand != anchor && MemRec<MemFreeT>(cand)->pMore == child) {
-          child = cand;
-          cand = MemRec<MemFreeT>(cand)->pParent;
-        }
-        if (cand == anchor) cand = 0;
-      }
-    }
+    // On failure nothing moved, so the position still holds.
+    const OrderIndex& x = OrderOf(h);
+    for (OrderPos p = OrderFind(x, NodeKey(want, 0)); p.c <= kBigClass && !b; p = OrderNext(x, p))
+      b = CarveFront(h, NodeOfKey(KeyAt(x, p)) - 12, align, offset, size);
   }
   if (!b) {
     if (_Mem_bBreakdown) _MemBreakdown(h, 16 | 2, nullptr, size);
@@ -682,7 +871,7 @@ void ShrinkInPlace(MemHeapT* h, u32 b, u32 newSize) {
 // The used block of h at user address a, or 0 with *err set.
 u32 UsedBlockOf(MemHeapT* h, u32 a, u32* err) {
   u32 b = a - 12;
-  if (a % 4 || !_MemBlockValid(b) || Blk(b)->iKind != MEM_KIND_USED) {
+  if (a % 4 || !BlockValidIn(h, b) || Blk(b)->iKind != MEM_KIND_USED) {
     *err = MEM_ERR_BAD_ADDRESS;
     return 0;
   }

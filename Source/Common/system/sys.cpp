@@ -7,6 +7,7 @@
 // [SECTION] critical sections and semaphores
 // [SECTION] reset
 // [SECTION] real-time clock
+#include <atomic>
 #include <mutex>
 
 #include "Source/Common/system/sys_local.h"
@@ -183,12 +184,20 @@ u32 SysGetLastError() {
 // ============================================================================
 // [SECTION] critical sections and semaphores
 // ============================================================================
-// The guard serialises every owner test and update; a section's own mutex is
-// held from the first enter to the last exit.
+// The guard counts the sections in existence. The owner test needs no lock:
+// only the owner writes ThreadId and Count while Count is above 0, and an
+// owner publishes ThreadId before its Count (release), so a thread that sees
+// a Count above 0 (acquire) and its own id really holds the section. The
+// section's own mutex is held from the first enter to the last exit.
 namespace {
 void* g_csGuard = nullptr;
 u32 g_csCount = 0;
 std::once_flag g_csGuardOnce;
+
+bool HeldBy(SysCriticalSection_t* cs, void* self) {
+  return std::atomic_ref<s32>(cs->Count).load(std::memory_order_acquire) > 0 &&
+         std::atomic_ref<void*>(cs->ThreadId).load(std::memory_order_relaxed) == self;
+}
 }  // namespace
 
 void SysInitCriticalSectionFunc(SysCriticalSection_t* cs) {
@@ -203,28 +212,22 @@ void SysInitCriticalSectionFunc(SysCriticalSection_t* cs) {
 
 void SysEnterCriticalSectionFunc(SysCriticalSection_t* cs) {
   void* self = SysLLGetThreadID();
-  SysLLLockMutex(g_csGuard);
-  if (cs->ThreadId == self && cs->Count > 0) {
-    ++cs->Count;
-    SysLLUnlockMutex(g_csGuard);
+  std::atomic_ref<s32> count(cs->Count);
+  if (HeldBy(cs, self)) {
+    count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return;
   }
-  SysLLUnlockMutex(g_csGuard);
   SysLLLockMutex(cs->Mutex);
-  SysLLLockMutex(g_csGuard);
-  cs->ThreadId = self;
-  ++cs->Count;
-  SysLLUnlockMutex(g_csGuard);
+  std::atomic_ref<void*>(cs->ThreadId).store(self, std::memory_order_relaxed);
+  count.store(1, std::memory_order_release);
 }
 
 void SysExitCriticalSectionFunc(SysCriticalSection_t* cs) {
-  SysLLLockMutex(g_csGuard);
-  if (cs->Count <= 0) {  // unbalanced exit: nothing is held
-    SysLLUnlockMutex(g_csGuard);
-    return;
-  }
-  s32 left = --cs->Count;
-  SysLLUnlockMutex(g_csGuard);
+  // Unbalanced, or not the owner's: nothing of the caller's is held.
+  if (!HeldBy(cs, SysLLGetThreadID())) return;
+  std::atomic_ref<s32> count(cs->Count);
+  s32 left = count.load(std::memory_order_relaxed) - 1;
+  count.store(left, std::memory_order_release);
   if (left == 0) SysLLUnlockMutex(cs->Mutex);
 }
 
