@@ -1,10 +1,44 @@
 // Card images come from files on the host: checking, mending and using any
 // byte string as a card must never read or write out of bounds.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/card.h"
+
+namespace {
+
+// A sound image is put in a slot and every file on it is read whole.
+void UseImage(const std::vector<u8>& img) {
+  static const std::string path = "/tmp/fuzz_cardimage_" + std::to_string(getpid()) + ".img";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(img.data(), 1, img.size(), f);
+  std::fclose(f);
+  if (!PlatCardInsertFile(0, path.c_str(), 4)) return;
+  if (CARDMount(0, nullptr, nullptr) != CARD_RESULT_READY) __builtin_trap();  // validated, so it mounts
+  std::vector<u8> sector(CARD_SECTOR_SIZE);
+  for (s32 i = 0; i < CARD_MAX_FILE; ++i) {
+    CARDStat st;
+    if (CARDGetStatus(0, i, &st) != CARD_RESULT_READY) continue;
+    CARDFileInfo fi;
+    if (CARDFastOpen(0, i, &fi) != CARD_RESULT_READY) continue;
+    for (u32 off = 0; off < st.length; off += CARD_SECTOR_SIZE)
+      CARDRead(&fi, sector.data(), s32(CARD_SECTOR_SIZE), s32(off));
+    CARDClose(&fi);
+  }
+  s32 bytes = 0, files = 0;
+  CARDFreeBlocks(0, &bytes, &files);
+  CARDUnmount(0);
+  PlatCardEject(0);
+  std::remove(path.c_str());
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<u8> img(data, data + size);
@@ -13,5 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (PlatCardValidateImage(img, true) != CARD_RESULT_READY) return 0;
   // A sound image must stay sound when checked again without mending.
   if (PlatCardValidateImage(img, false) != CARD_RESULT_READY) __builtin_trap();
+  UseImage(img);
   return 0;
 }

@@ -508,7 +508,7 @@ GCmpState_t _LZHProcess(GCmpBlock_t* pInBlock, GCmpBlock_t* pOutBlock, void* pUs
   }
 }
 
-void _LZHStop(GCmpBlock_t*, GCmpBlock_t*, void* pUserInfo) {
+void LZHStop(void* pUserInfo) {
   if (!pUserInfo) return;
   u32 kind = *static_cast<u32*>(pUserInfo);
   if (kind == LZH_USAGE_ENCODE) {
@@ -519,6 +519,9 @@ void _LZHStop(GCmpBlock_t*, GCmpBlock_t*, void* pUserInfo) {
   }
   CountStop();
 }
+
+void _LZHCoStop(GCmpBlock_t*, GCmpBlock_t*, void* pUserInfo) { LZHStop(pUserInfo); }
+void _LZHDecStop(GCmpBlock_t*, GCmpBlock_t*, void* pUserInfo) { LZHStop(pUserInfo); }
 }  // namespace
 
 u32 _LZHInit() {
@@ -545,10 +548,10 @@ const GCmpType_t GCmpTypeLZH = {
     GCMP_TYPE_FLAG_BUILTIN | GCMP_TYPE_FLAG_BLOCK,
     _LZHCoStart,
     _LZHProcess,
-    _LZHStop,
+    _LZHCoStop,
     _LZHDecStart,
     _LZHProcess,
-    _LZHStop,
+    _LZHDecStop,
     _LZHInit,
     _LZHShutdown,
 };

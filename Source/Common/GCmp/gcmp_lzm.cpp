@@ -274,8 +274,10 @@ struct Writer {
   void Byte(u8 b) { Put(&b, 1); }
 };
 
-void* NoState(GCmpBlock_t*, GCmpBlock_t*) { return nullptr; }
-void NoStop(GCmpBlock_t*, GCmpBlock_t*, void*) {}
+void* _LZMCoStart(GCmpBlock_t*, GCmpBlock_t*) { return nullptr; }
+void* _LZMDecStart(GCmpBlock_t*, GCmpBlock_t*) { return nullptr; }
+void _LZMCoStop(GCmpBlock_t*, GCmpBlock_t*, void*) {}
+void _LZMDecStop(GCmpBlock_t*, GCmpBlock_t*, void*) {}
 
 GCmpState_t _LZMCoProcess(GCmpBlock_t* pIn, GCmpBlock_t* pOut, void*) {
   const u8* data = pIn->pData;
@@ -492,5 +494,6 @@ GCmpState_t _LZMDecProcess(GCmpBlock_t* pIn, GCmpBlock_t* pOut, void*) {
 
 const GCmpType_t GCmpTypeLZM = {
     0x4C5A4D31,  // "LZM1"
-    GCMP_TYPE_FLAG_BUILTIN, NoState, _LZMCoProcess, NoStop, NoState, _LZMDecProcess, NoStop, nullptr, nullptr,
+    GCMP_TYPE_FLAG_BUILTIN, _LZMCoStart, _LZMCoProcess, _LZMCoStop, _LZMDecStart, _LZMDecProcess, _LZMDecStop,
+    nullptr, nullptr,
 };

@@ -11,11 +11,18 @@ namespace {
 constexpr u8 kMarker = 0x21;
 constexpr u32 kMaxRun = 255;
 
-void* NoState(GCmpBlock_t*, GCmpBlock_t*) { return nullptr; }
-void NoStop(GCmpBlock_t*, GCmpBlock_t*, void*) {}
+// Neither codec keeps state.
+void* _NONECoStart(GCmpBlock_t*, GCmpBlock_t*) { return nullptr; }
+void* _NONEDecStart(GCmpBlock_t*, GCmpBlock_t*) { return nullptr; }
+void* _RLECoStart(GCmpBlock_t*, GCmpBlock_t*) { return nullptr; }
+void* _RLEDecStart(GCmpBlock_t*, GCmpBlock_t*) { return nullptr; }
+void _NONECoStop(GCmpBlock_t*, GCmpBlock_t*, void*) {}
+void _NONEDecStop(GCmpBlock_t*, GCmpBlock_t*, void*) {}
+void _RLECoStop(GCmpBlock_t*, GCmpBlock_t*, void*) {}
+void _RLEDecStop(GCmpBlock_t*, GCmpBlock_t*, void*) {}
 
 // One byte per call: the front end's loop drives the copy.
-GCmpState_t _NONEProcess(GCmpBlock_t* pIn, GCmpBlock_t* pOut, void*) {
+GCmpState_t _NONECoProcess(GCmpBlock_t* pIn, GCmpBlock_t* pOut, void*) {
   u8 b;
   if (!GCmpRead(pIn, &b, 1)) return GCMP_STATE_FINISHED;
   if (!GCmpWrite(pOut, &b, 1)) {
@@ -23,6 +30,9 @@ GCmpState_t _NONEProcess(GCmpBlock_t* pIn, GCmpBlock_t* pOut, void*) {
     return GCMP_STATE_ERROR;
   }
   return GCMP_STATE_CONTINUE;
+}
+GCmpState_t _NONEDecProcess(GCmpBlock_t* pIn, GCmpBlock_t* pOut, void* pUserInfo) {
+  return _NONECoProcess(pIn, pOut, pUserInfo);
 }
 
 GCmpState_t _RLECoProcess(GCmpBlock_t* pIn, GCmpBlock_t* pOut, void*) {
@@ -76,10 +86,12 @@ GCmpState_t _RLEDecProcess(GCmpBlock_t* pIn, GCmpBlock_t* pOut, void*) {
 
 const GCmpType_t GCmpTypeNONE = {
     0x4E4F4E45,  // "NONE"
-    GCMP_TYPE_FLAG_BUILTIN, NoState, _NONEProcess, NoStop, NoState, _NONEProcess, NoStop, nullptr, nullptr,
+    GCMP_TYPE_FLAG_BUILTIN, _NONECoStart, _NONECoProcess, _NONECoStop, _NONEDecStart, _NONEDecProcess, _NONEDecStop,
+    nullptr, nullptr,
 };
 
 const GCmpType_t GCmpTypeRLE = {
     0x524C4531,  // "RLE1"
-    GCMP_TYPE_FLAG_BUILTIN, NoState, _RLECoProcess, NoStop, NoState, _RLEDecProcess, NoStop, nullptr, nullptr,
+    GCMP_TYPE_FLAG_BUILTIN, _RLECoStart, _RLECoProcess, _RLECoStop, _RLEDecStart, _RLEDecProcess, _RLEDecStop,
+    nullptr, nullptr,
 };

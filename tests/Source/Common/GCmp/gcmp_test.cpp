@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Source/Common/GCmp/gcmp.h"
@@ -242,6 +243,28 @@ TEST_F(GCmp, RandomRoundTripsEveryCodec) {
       }
     }
   }
+}
+
+TEST_F(GCmp, CodecsRunSideBySideOnTwoThreads) {
+  // Every codec but LZH keeps its state in its own records; LZH serialises
+  // itself. Both threads work through every codec at once.
+  auto work = [](u32 seed, bool* good) {
+    *good = true;
+    for (u32 type : {GCMP_RLE, GCMP_HUFFMAN, GCMP_LZM, GCMP_LZH}) {
+      for (int k = 0; k < 3; ++k) {
+        Bytes in = gcmptool::Sample(k, 20000 + seed * 7, seed * 100 + u32(k));
+        Bytes packed, back;
+        bool ok = gcmptool::Compress(type, in, packed) && gcmptool::Decompress(type, packed, back);
+        *good = *good && ok && back == in;
+      }
+    }
+  };
+  bool g1 = false, g2 = false;
+  std::thread t1(work, 1, &g1), t2(work, 2, &g2);
+  t1.join();
+  t2.join();
+  EXPECT_TRUE(g1) << "seed 1";
+  EXPECT_TRUE(g2) << "seed 2";
 }
 
 }  // namespace

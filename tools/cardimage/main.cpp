@@ -1,0 +1,71 @@
+// cardimage OUTDIR : writes sample memory-card images made by the host card
+// itself (a blank card, one save, and several saves with a deleted one so the
+// block chains are not in order). They seed the card-image fuzz target.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/card.h"
+
+namespace {
+
+bool WriteFile(const std::string& path, const std::vector<u8>& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(f);
+}
+
+bool Save(s32 chan, const char* name, u32 sectors, u8 fill) {
+  CARDFileInfo fi;
+  if (CARDCreate(chan, name, sectors * CARD_SECTOR_SIZE, &fi) != CARD_RESULT_READY) return false;
+  std::vector<u8> sector(CARD_SECTOR_SIZE);
+  for (u32 s = 0; s < sectors; ++s) {
+    for (u32 i = 0; i < CARD_SECTOR_SIZE; ++i) sector[i] = u8(fill + s + i * 7);
+    if (CARDWrite(&fi, sector.data(), s32(CARD_SECTOR_SIZE), s32(s * CARD_SECTOR_SIZE)) != CARD_RESULT_READY)
+      return false;
+  }
+  CARDStat st;
+  if (CARDGetStatus(chan, fi.fileNo, &st) == CARD_RESULT_READY) {
+    CARDSetIconAddress(&st, 64);
+    CARDSetIconFormat(&st, 0, CARD_STAT_ICON_RGB5A3);
+    CARDSetIconSpeed(&st, 0, CARD_STAT_SPEED_SLOW);
+    CARDSetCommentAddress(&st, 0);
+    CARDSetStatus(chan, fi.fileNo, &st);
+  }
+  return CARDClose(&fi) == CARD_RESULT_READY;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: cardimage OUTDIR\n");
+    return 2;
+  }
+  std::string dir = argv[1];
+  const s32 chan = 0;
+  bool ok = true;
+
+  PlatCardInsertMemory(chan, 4);
+  ok = ok && WriteFile(dir + "/blank_4mbit", PlatCardImage(chan));
+
+  ok = ok && CARDMount(chan, nullptr, nullptr) == CARD_RESULT_READY;
+  ok = ok && Save(chan, "VeltraSave", 2, 0x10);
+  CARDUnmount(chan);
+  ok = ok && WriteFile(dir + "/one_save", PlatCardImage(chan));
+
+  ok = ok && CARDMount(chan, nullptr, nullptr) == CARD_RESULT_READY;
+  ok = ok && Save(chan, "Options", 1, 0x40);
+  ok = ok && Save(chan, "Ghost", 3, 0x80);
+  ok = ok && CARDDelete(chan, "Options") == CARD_RESULT_READY;
+  ok = ok && Save(chan, "Replay", 2, 0xC0);
+  CARDUnmount(chan);
+  ok = ok && WriteFile(dir + "/saves_with_gap", PlatCardImage(chan));
+  PlatCardEject(chan);
+  if (!ok) {
+    std::fprintf(stderr, "cardimage: writing the images failed\n");
+    return 1;
+  }
+  return 0;
+}
