@@ -484,12 +484,19 @@ TEST_F(Res, FixedResourceFilesOpenByIndexAndClear) {
   EXPECT_NE(nested, nullptr);
   EXPECT_EQ(ResGetNumResources(nested), 2u);
   ResClose(nested);
+  ResFileT* cardata = ResManGetResource(2);
+  for (u32 i = 0; i < RESMAN_NUM_FILES; ++i) EXPECT_EQ(ResManCloseResource(i), 1u);
+  // The second open remains, reachable by index until its own close.
+  EXPECT_EQ(ResIsOpen("cardata.dat"), 1u);
+  EXPECT_EQ(ResManGetResource(2), cardata);
   for (u32 i = 0; i < RESMAN_NUM_FILES; ++i) {
-    EXPECT_EQ(ResManCloseResource(i), 1u);
-    EXPECT_EQ(ResManGetResource(i), nullptr);
+    if (i == 2) continue;
+    EXPECT_EQ(ResManGetResource(i), nullptr) << i;
   }
-  EXPECT_EQ(ResIsOpen("cardata.dat"), 1u);  // the second open remains
   EXPECT_EQ(ResIsOpen("effect.dat"), 0u);
+  EXPECT_EQ(ResManCloseResource(2), 1u);
+  EXPECT_EQ(ResIsOpen("cardata.dat"), 0u);
+  EXPECT_EQ(ResManGetResource(2), nullptr);
   // A failed open is reported and leaves no handle.
   EXPECT_EQ(ResManOpenResource(3, "missing.dat"), 1u);
   EXPECT_NE(SysGetLastError(), 0u);
