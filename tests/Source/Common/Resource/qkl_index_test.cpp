@@ -118,6 +118,19 @@ TEST_F(Quickload, LoadsThroughTheIndexMatchTheResourceFiles) {
   EXPECT_EQ(ResQuickloadClose("fe.qkl"), 1u);
 }
 
+TEST_F(Quickload, HeaderAtTheIndexEndReadsTheRealFilesData) {
+  // The header blocks end with the "DATA" header, whose length runs past the
+  // index file: the data itself is in the real file.
+  qkl::Writer w;
+  w.AddFile("alpha.dat", imgA);
+  ASSERT_TRUE(w.Add({0, "alpha.dat", 0}));
+  Put("head.qkl", w.Build());
+  ASSERT_EQ(ResQuickloadOpenDevice("head.qkl", FILE_DEVICE_DEFAULT), 1u);
+  ASSERT_EQ(ResQuickloadIsInFile(RES_QUICKLOAD_HEADER, "alpha.dat", 0, nullptr, nullptr), 1u);
+  EXPECT_EQ(LoadAll("alpha.dat", 4), a);
+  EXPECT_EQ(ResQuickloadClose("head.qkl"), 1u);
+}
+
 TEST_F(Quickload, DuplicateNearestTheStreamPositionIsTaken) {
   qkl::Writer w;
   w.AddFile("alpha.dat", imgA);
