@@ -287,6 +287,29 @@ TEST_F(Res, IndexBoundsAndStreamInfo) {
   ResClose(f);
 }
 
+TEST_F(Res, WriteBackRefusesLoadedAndCompressedResources) {
+  const auto inner = Trio(5);  // 0 compressed, 1 stored raw
+  std::vector<u8> image;
+  resfile::Build(inner, resfile::Options{}, image);
+  ResPutFile("wb.dat", {{"inner", image, 0}});
+  ResFileT* parent = ResOpenDevice("wb.dat", FILE_DEVICE_DEFAULT);
+  ResFileT* n = ResOpenRam(parent, 0, MEM_HEAP_MAIN, MEM_HEAP_MAIN);
+  ASSERT_NE(n, nullptr);
+  const std::vector<u8> fresh = ResPattern(700, 77, false);
+  EXPECT_EQ(ResWriteFromBuffer(n, 0, fresh.data()), RES_ERR_WRITE_PACKED);
+  ASSERT_NE(ResLoad(n, 1, MEM_HEAP_MAIN), nullptr);
+  EXPECT_EQ(ResWriteFromBuffer(n, 1, fresh.data()), RES_ERR_WRITE_LOADED);
+  ResUnLoad(n, 1);
+  // A file held in memory takes the bytes into its image.
+  EXPECT_EQ(ResWriteFromBuffer(n, 1, fresh.data()), 0u);
+  std::vector<u8> back(700);
+  EXPECT_EQ(ResCopyToBuffer(n, 1, back.data()), 0u);
+  EXPECT_EQ(back, fresh);
+  EXPECT_EQ(ResWriteFromBuffer(n, 3, fresh.data()), RES_ERR_BAD_INDEX);
+  ResClose(n);
+  ResClose(parent);
+}
+
 // ---- loads -------------------------------------------------------------------------------
 struct Done {
   std::atomic<int> calls{0};
