@@ -7,6 +7,15 @@
 #include <string>
 #include <sys/stat.h>
 
+#if __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define VELTRA_LSAN_DISABLE() __lsan_disable()
+#define VELTRA_LSAN_ENABLE() __lsan_enable()
+#else
+#define VELTRA_LSAN_DISABLE()
+#define VELTRA_LSAN_ENABLE()
+#endif
+
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/resqkl.h"
 #include "Source/Common/fileio/file.h"
@@ -39,7 +48,9 @@ void Init() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool init = (Init(), true);
+  // The modules' start-up state lives in the engine's heaps, which the leak
+  // checker does not scan: what it allocates is not a leak of one input.
+  static bool init = (VELTRA_LSAN_DISABLE(), Init(), VELTRA_LSAN_ENABLE(), true);
   (void)init;
   std::string path = g_root + "/fe.qkl";
   FILE* f = std::fopen(path.c_str(), "wb");

@@ -6,6 +6,15 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define VELTRA_LSAN_DISABLE() __lsan_disable()
+#define VELTRA_LSAN_ENABLE() __lsan_enable()
+#else
+#define VELTRA_LSAN_DISABLE()
+#define VELTRA_LSAN_ENABLE()
+#endif
+
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/fileio/file.h"
@@ -58,7 +67,11 @@ void LoadAll(ResFileT* f) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The modules' start-up state lives in the engine's heaps, which the leak
+  // checker does not scan: what it allocates is not a leak of one input.
+  VELTRA_LSAN_DISABLE();
   SetUpOnce();
+  VELTRA_LSAN_ENABLE();
   if (size > (1u << 20)) return 0;
   std::vector<u8> bytes(data, data + size);
   resfile::WriteFile(g_disc + "/f.dat", bytes);

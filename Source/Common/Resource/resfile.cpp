@@ -7,6 +7,7 @@
 // [SECTION] reading from memory
 // [SECTION] directory
 // [SECTION] writing
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -240,7 +241,11 @@ u32 _ResInitResourceFile(ResFileT* f) {
     const u32 blen = be32(bh + 4);
     // The writer fills zeros after the data block up to its size limit.
     if (id == 0 && blen == 0) break;
-    if (blen < 8 || blen > fileLen - p) {
+    // Through the index the "DATA" block's bytes lie in the real file only.
+    const bool realData = quick && id == RES_ID_DATA;
+    const u32 realPos = std::min(f->FileInfo.MaxWriteSize, f->HeaderOffset + (p - readBase));
+    const u32 room = realData ? f->FileInfo.MaxWriteSize - realPos : fileLen - p;
+    if (blen < 8 || blen > room) {
       code = RES_ERR_BAD_FILE;
       break;
     }

@@ -32,8 +32,13 @@ u32 ResManOpenResource(ResManFileT i, const char* pName) {
 
 u32 ResManCloseResource(ResManFileT i) {
   if (i >= RESMAN_NUM_FILES) return 1;
-  if (_ResMan_Handles[i]) ResClose(_ResMan_Handles[i]);
-  _ResMan_Handles[i] = nullptr;
+  ResFileT* h = _ResMan_Handles[i];
+  if (!h) return 1;
+  // The handle goes with the file's last open; while another opener still
+  // holds the file its handle stays usable, and its own close finds it.
+  const u32 opens = ResGetOpenCount(h);
+  ResClose(h);
+  if (opens <= 1) _ResMan_Handles[i] = nullptr;
   return 1;
 }
 

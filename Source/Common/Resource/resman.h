@@ -25,7 +25,8 @@ void ResManInit();
 // stores the handle. pName, when given, names the file instead of the table.
 // Returns 1; a failed open leaves a null handle and records the code.
 u32 ResManOpenResource(ResManFileT i, const char* pName = nullptr);
-// Closes fixed file i and clears its handle. Returns 1.
+// Closes one open of fixed file i; the handle is cleared when the file
+// closes. Returns 1.
 u32 ResManCloseResource(ResManFileT i);
 // The handle of fixed file i (null when not open).
 ResFileT* ResManGetResource(ResManFileT i);

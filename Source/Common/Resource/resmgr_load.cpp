@@ -209,7 +209,7 @@ u32 _ResGetResourceBuffer(ResFileT* f, u32 index, u32 heap, void** ppBuffer, u8 
     return RES_STATE_EXTERNAL;
   }
   char label[40];
-  std::snprintf(label, sizeof label, "RLR%u:%.30s", index, f->Filename);
+  std::snprintf(label, sizeof label, "RLR%u:%s", index, f->Filename);
   *ppBuffer = _ResAlloc(heap, d.FullSize, bAsync ? 0 : _Res_uMemAllocFlags, bAsync ? "RESOURCE.LIB" : label);
   return *ppBuffer ? RES_STATE_OWNED : 0;
 }
@@ -222,14 +222,17 @@ u32 _ResLoadResEx(ResFileT* f, u32 index, void** ppBuffer, u8* pNewOwned) {
   const bool packed = d.CompressType != GCMP_NONE;
   *pNewOwned = 0;
   u32 code = 0;
+  // Work memory is labelled for the heap's accounting by index and name.
+  char label[40];
   if (f->Load.Type == RES_LOAD_RAM || f->Load.Type == RES_LOAD_AUXRAM) {
     u8* made = nullptr;
+    std::snprintf(label, sizeof label, f->Load.Type == RES_LOAD_RAM ? "%u%s" : "RLR%u;%s", index, f->Filename);
     if (f->Load.Type == RES_LOAD_RAM) {
       const u8* src = f->Load.BlockData + f->FileInfo.DataOffset + d.Offset;
       if (!packed) {
         if (src != *ppBuffer) std::memmove(*ppBuffer, src, d.FullSize);
       } else {
-        made = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, d.FullSize, _Res_uMemAllocFlags, "RLR-"));
+        made = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, d.FullSize, _Res_uMemAllocFlags, label));
         if (!made) return RES_ERR_BAD_FILE;
         code = _ResDecompress(d.CompressType, src, d.StoredSize, made, d.FullSize);
         if (*ppBuffer == src) *ppBuffer = nullptr;
@@ -237,12 +240,12 @@ u32 _ResLoadResEx(ResFileT* f, u32 index, void** ppBuffer, u8* pNewOwned) {
     } else {
       const u32 aux = f->FileInfo.DataOffset + d.Offset;
       if (!packed) {
-        made = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, Round32(d.StoredSize), _Res_uMemAllocFlags, "RLR;"));
+        made = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, Round32(d.StoredSize), _Res_uMemAllocFlags, label));
         if (!made) return RES_ERR_BAD_FILE;
         if (d.StoredSize) AuxRamDownload(made, aux, Round32(d.StoredSize));
       } else {
-        u8* tmp = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, Round32(d.StoredSize), OppositeEnd(_Res_uMemAllocFlags), "RLR;"));
-        made = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, d.FullSize, _Res_uMemAllocFlags, "RLR;"));
+        u8* tmp = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, Round32(d.StoredSize), OppositeEnd(_Res_uMemAllocFlags), label));
+        made = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, d.FullSize, _Res_uMemAllocFlags, label));
         if (tmp && made) {
           AuxRamDownload(tmp, aux, Round32(d.StoredSize));
           code = _ResDecompress(d.CompressType, tmp, d.StoredSize, made, d.FullSize);
@@ -272,10 +275,11 @@ u32 _ResLoadResEx(ResFileT* f, u32 index, void** ppBuffer, u8* pNewOwned) {
   s32 stream = f->FileID;
   u32 pos = f->FileInfo.DataOffset + d.Offset;
   ResQuickloadIsInFile(RES_QUICKLOAD_RESOURCE, f->Filename, index, &stream, &pos);
+  std::snprintf(label, sizeof label, "RLR%u:%s", index, f->Filename);
   if (!packed) {
     code = _ResReadSync(stream, pos, *ppBuffer, d.FullSize);
   } else if (!GCmpIsBlockCodec(d.CompressType)) {
-    u8* tmp = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, d.StoredSize, _Res_uMemAllocFlags, "RLR:"));
+    u8* tmp = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, d.StoredSize, _Res_uMemAllocFlags, label));
     if (!tmp) return RES_ERR_BAD_FILE;
     code = _ResReadSync(stream, pos, tmp, d.StoredSize);
     if (!code) code = _ResDecompress(d.CompressType, tmp, d.StoredSize, *ppBuffer, d.FullSize);
@@ -489,7 +493,7 @@ u32 BlockLoad(ResFileT* f, u32 heap) {
     }
   }
   char label[40];
-  std::snprintf(label, sizeof label, "RLA%u:%.30s", n, f->Filename);
+  std::snprintf(label, sizeof label, "RLA%u:%s", 0u, f->Filename);
   u8* block = static_cast<u8*>(_ResAlloc(heap, u32(size), _Res_uMemAllocFlags, label));
   if (!block) {
     MemFree(places);
@@ -503,6 +507,7 @@ u32 BlockLoad(ResFileT* f, u32 heap) {
   // after its stored bytes, so none overwrites one not yet expanded.
   for (u32 i = n; !code && f->pComp && i-- > 0;) {
     _ResGetDirInfo(f, i, &d);
+    std::snprintf(label, sizeof label, "RLA%u:%s", i, f->Filename);
     if (d.CompressType == GCMP_NONE) {
       std::memmove(block + places[i], block + d.Offset, d.FullSize);
     } else {

@@ -1,41 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
+#include "Source/Common/Resource/res_fixture.h"
 #include "Source/Common/Resource/resqkl.h"
 #include "Source/Common/fileio/file.h"
 #include "Source/Common/system/sys.h"
 #include "platform/byteorder.h"
 #include "platform/dvd.h"
-#include "platform/memmap.h"
 #include "qkl/qkl.h"
 
 namespace {
 
-FilevDevice_t g_device = {{FILE_DEVICE_CD, FILE_DEVICE_CD}, {"data/", ""}, 2};
-FilevDeviceList_t g_list = {{&g_device}, 1};
-
-const std::string& Disc() {
-  static std::string root = [] {
-    char tmpl[] = "/tmp/veltra_qkl_XXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    mkdir((dir + "/data").c_str(), 0755);
-    return dir;
-  }();
-  return root;
-}
-
-void Put(const std::string& name, const std::vector<u8>& bytes) {
-  std::ofstream f(Disc() + "/data/" + name, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+void Put(const std::string& name, const std::vector<u8>& bytes) { ResPutBytes(name, bytes); }
 
 std::vector<u8> Pattern(size_t n, u32 seed) {
   std::vector<u8> v(n);
@@ -55,28 +36,11 @@ std::vector<u8> MakeResFile(const char* name, const std::vector<std::vector<u8>>
   return buf;
 }
 
-void Env() {
-  static bool done = [] {
-    static const MemHeapDef_t mainHeap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x10000, 0x800000, 32, 0};
-    MemInitParms_t mp{};
-    mp.pMainHeapDef = &mainHeap;
-    MemInit(&mp);
-    PlatDvdSetRoot(Disc().c_str());
-    FileSetDeviceList(&g_list);
-    FileSetDefaultDevice(0);
-    FileInitParmT p{};
-    p.uMaxFiles = 16;
-    p.uMaxOpenFiles = 16;
-    FileInit(&p);
-    return true;
-  }();
-  (void)done;
-}
-
 class Quickload : public ::testing::Test {
  protected:
   void SetUp() override {
-    Env();
+    ResTestEnv();
+    PlatDvdFailReads(0);
     ResInit(16);
     ResQuickloadInit(1);
     a = {Pattern(100, 1), Pattern(3000, 2), Pattern(0, 3), Pattern(70000, 4)};
@@ -152,6 +116,19 @@ TEST_F(Quickload, LoadsThroughTheIndexMatchTheResourceFiles) {
   }
   ResClose(fb);
   EXPECT_EQ(ResQuickloadClose("fe.qkl"), 1u);
+}
+
+TEST_F(Quickload, HeaderAtTheIndexEndReadsTheRealFilesData) {
+  // The header blocks end with the "DATA" header, whose length runs past the
+  // index file: the data itself is in the real file.
+  qkl::Writer w;
+  w.AddFile("alpha.dat", imgA);
+  ASSERT_TRUE(w.Add({0, "alpha.dat", 0}));
+  Put("head.qkl", w.Build());
+  ASSERT_EQ(ResQuickloadOpenDevice("head.qkl", FILE_DEVICE_DEFAULT), 1u);
+  ASSERT_EQ(ResQuickloadIsInFile(RES_QUICKLOAD_HEADER, "alpha.dat", 0, nullptr, nullptr), 1u);
+  EXPECT_EQ(LoadAll("alpha.dat", 4), a);
+  EXPECT_EQ(ResQuickloadClose("head.qkl"), 1u);
 }
 
 TEST_F(Quickload, DuplicateNearestTheStreamPositionIsTaken) {

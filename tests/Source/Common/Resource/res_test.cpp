@@ -287,6 +287,29 @@ TEST_F(Res, IndexBoundsAndStreamInfo) {
   ResClose(f);
 }
 
+TEST_F(Res, WriteBackRefusesLoadedAndCompressedResources) {
+  const auto inner = Trio(5);  // 0 compressed, 1 stored raw
+  std::vector<u8> image;
+  resfile::Build(inner, resfile::Options{}, image);
+  ResPutFile("wb.dat", {{"inner", image, 0}});
+  ResFileT* parent = ResOpenDevice("wb.dat", FILE_DEVICE_DEFAULT);
+  ResFileT* n = ResOpenRam(parent, 0, MEM_HEAP_MAIN, MEM_HEAP_MAIN);
+  ASSERT_NE(n, nullptr);
+  const std::vector<u8> fresh = ResPattern(700, 77, false);
+  EXPECT_EQ(ResWriteFromBuffer(n, 0, fresh.data()), RES_ERR_WRITE_PACKED);
+  ASSERT_NE(ResLoad(n, 1, MEM_HEAP_MAIN), nullptr);
+  EXPECT_EQ(ResWriteFromBuffer(n, 1, fresh.data()), RES_ERR_WRITE_LOADED);
+  ResUnLoad(n, 1);
+  // A file held in memory takes the bytes into its image.
+  EXPECT_EQ(ResWriteFromBuffer(n, 1, fresh.data()), 0u);
+  std::vector<u8> back(700);
+  EXPECT_EQ(ResCopyToBuffer(n, 1, back.data()), 0u);
+  EXPECT_EQ(back, fresh);
+  EXPECT_EQ(ResWriteFromBuffer(n, 3, fresh.data()), RES_ERR_BAD_INDEX);
+  ResClose(n);
+  ResClose(parent);
+}
+
 // ---- loads -------------------------------------------------------------------------------
 struct Done {
   std::atomic<int> calls{0};
@@ -484,12 +507,19 @@ TEST_F(Res, FixedResourceFilesOpenByIndexAndClear) {
   EXPECT_NE(nested, nullptr);
   EXPECT_EQ(ResGetNumResources(nested), 2u);
   ResClose(nested);
+  ResFileT* cardata = ResManGetResource(2);
+  for (u32 i = 0; i < RESMAN_NUM_FILES; ++i) EXPECT_EQ(ResManCloseResource(i), 1u);
+  // The second open remains, reachable by index until its own close.
+  EXPECT_EQ(ResIsOpen("cardata.dat"), 1u);
+  EXPECT_EQ(ResManGetResource(2), cardata);
   for (u32 i = 0; i < RESMAN_NUM_FILES; ++i) {
-    EXPECT_EQ(ResManCloseResource(i), 1u);
-    EXPECT_EQ(ResManGetResource(i), nullptr);
+    if (i == 2) continue;
+    EXPECT_EQ(ResManGetResource(i), nullptr) << i;
   }
-  EXPECT_EQ(ResIsOpen("cardata.dat"), 1u);  // the second open remains
   EXPECT_EQ(ResIsOpen("effect.dat"), 0u);
+  EXPECT_EQ(ResManCloseResource(2), 1u);
+  EXPECT_EQ(ResIsOpen("cardata.dat"), 0u);
+  EXPECT_EQ(ResManGetResource(2), nullptr);
   // A failed open is reported and leaves no handle.
   EXPECT_EQ(ResManOpenResource(3, "missing.dat"), 1u);
   EXPECT_NE(SysGetLastError(), 0u);

@@ -8,6 +8,8 @@
 #include "Source/Common/stream/stream.h"
 #include "Source/Common/stream/stream_fixture.h"
 #include "chunkstream/chunkstream.h"
+#include "platform/dvd.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -83,4 +85,37 @@ TEST_F(StreamFile, AemsDescriptorsResolveThroughTheSoundLayer) {
   STREAM_destroy(h);
   STREAM_setaemsresolver(old);
   ResClose(file);
+}
+
+TEST_F(StreamFile, KillWithAReadInFlightGoesIdleWhenItCompletesThenPlaysAgain) {
+  std::vector<u8> s0 = chunkstream::MakeTestStream(24, 400, 1, 300, {1}, kEnd);
+  Put("kill.dat", chunkstream::MakeResourceFile("kill.dat", {s0}, 32));
+  ResFileT* f = ResOpenDevice("kill.dat", FILE_DEVICE_DEFAULT);
+  ASSERT_NE(f, nullptr);
+  std::vector<u8> buf(STREAM_overhead(4, 1, 1) + 6144 + 32);
+  STREAMHANDLE h = STREAM_create(4, 1, 1, buf.data(), s32(buf.size()));
+  StreamFileT d0 = {f, 0};
+  PlatDvdHold(true);
+  STREAMREQUESTID r = STREAM_queuefile(h, &d0, 0, kEnd);
+  ASSERT_NE(r, 0u);
+  EXPECT_EQ(STREAM_state(h), STREAM_RUNNING);
+  STREAM_kill(h);
+  EXPECT_EQ(STREAM_state(h), STREAM_RUNNING);  // until the read completes
+  EXPECT_EQ(STREAM_cancelrequest(h, r), 1);    // already canceled: found, nothing more
+  PlatDvdHold(false);
+  for (int i = 0; i < 2000000 && STREAM_state(h) != STREAM_IDLE; ++i) OSYieldThread();
+  ASSERT_EQ(STREAM_state(h), STREAM_IDLE);
+  EXPECT_EQ(STREAM_gettable(h), 0);
+  EXPECT_EQ(h->stream->bufferusage, 0);
+
+  ASSERT_NE(STREAM_queuefile(h, &d0, 0, kEnd), 0u);
+  std::vector<GotChunk> got = Drain(h);
+  std::vector<chunkstream::Chunk> want = chunkstream::Split(s0, kEnd);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i + 1 < got.size(); ++i) {
+    EXPECT_EQ(got[i].type, want[i].type) << i;
+    EXPECT_EQ(got[i].payload, want[i].payload) << i;
+  }
+  STREAM_destroy(h);
+  ResClose(f);
 }
