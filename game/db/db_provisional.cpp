@@ -1,13 +1,11 @@
 // PROVISIONAL bodies with the final interface: every call is journaled and
 // answers neutrally. The owner of the module replaces this file whole.
 #include "Source/Common/absent/absent.h"
-#include "game/db/dbutil.h"
 #include "game/db/userfile.h"
 #include "game/db/memcardgroup.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"DbUtilLoadGameModeDB", ABSENT_FREE, "DbUtil"},
     {"MemoryCardStartGroup", ABSENT_FREE, "MemoryCard"},
     {"MemoryCardStopGroup", ABSENT_FREE, "MemoryCard"},
     {"MemoryCardSetPort", ABSENT_FREE, "MemoryCard"},
@@ -17,7 +15,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(2, "Table database and save data (provisional)", "game/db", kCalls);
 }  // namespace
 
-void DbUtilLoadGameModeDB(u8) { g_absent.Call("DbUtilLoadGameModeDB"); }
 void MemoryCardStartGroup() { g_absent.Call("MemoryCardStartGroup"); }
 void MemoryCardStopGroup() { g_absent.Call("MemoryCardStopGroup"); }
 void MemoryCardSetPort(MemCPortE) { g_absent.Call("MemoryCardSetPort"); }
