@@ -12,6 +12,7 @@
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/QDbExt/qdbext.h"
+#include "Source/Common/Resource/res.h"
 #include "Source/Common/fileio/file.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/audio/music.h"
@@ -66,6 +67,7 @@ constexpr char kSqlSeriesCarFetch[] = "\x93 next \x8A 'DIRC' \x97 \x84";
 constexpr char kSqlSeriesCarStart[] = "\x9C 'PMRC' \x9E 'TTSD' = 2 \x94 'DIRC' = \x85 \xB8 'TTSD' = -1";
 
 constexpr char kPrimaryDbName[] = "veltra.db";
+constexpr char kGameModeDbName[] = "gmodedb.dat";
 
 // A catalogue string holds an id with its first character in the lowest byte.
 u32 IdFromString(const char* s) {
@@ -103,6 +105,15 @@ int DbUtilLoadPrimaryDB() {
   }
   const QDbErrorE err = QDbExtLoadFromMemory(DB_VRDB, block, u32(length), QDB_LOADTYPE_REPLACE);
   MemFree(block);
+  return int(err);
+}
+
+int DbUtilLoadGameModeDB(u8 index) {
+  ResFileT* file = ResOpenDevice(kGameModeDbName, FILE_DEVICE_DEFAULT);
+  if (!file) return QDB_ERROR_IO_FAILED;
+  QDbIOResSpecT spec{file, index};
+  const QDbErrorE err = QDbLoad(DB_VRDB, &spec, QDB_LOADTYPE_TABLEREPLACE, &qdbioresCallback);
+  ResClose(file);
   return int(err);
 }
 

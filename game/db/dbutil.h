@@ -35,8 +35,10 @@ int DbUtilCompareRefs(const void* a, const void* b);
 // start-up can stop instead of running on a half-loaded database.
 int DbUtilLoadPrimaryDB();
 // Loads a mode database (resource 0 lightning, 1 career, 2 speed zone,
-// 3 credits of "gmodedb.dat") into vrdb, table by table.
-void DbUtilLoadGameModeDB(u8 index);
+// 3 credits of "gmodedb.dat") into vrdb, replacing the tables it holds.
+// Returns 0, or QDB_ERROR_IO_FAILED when the file or entry cannot be read,
+// or the database's error.
+int DbUtilLoadGameModeDB(u8 index);
 // Empties or destroys the tables listed in SRDC, reloads the emptied ones
 // from "veltra.db" and rebuilds the unlocked content.
 void DbUtilResetDB();

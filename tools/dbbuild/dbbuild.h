@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "resfile/resfile.h"
 
 namespace dbbuild {
 // Builds an image; the memory manager, the database heap and the engine
@@ -19,4 +20,17 @@ namespace dbbuild {
 bool BuildImage(const std::string& source, std::vector<u8>* image, std::string* error);
 // The game database's source text.
 extern const char* const kVeltraSource;
+
+// The mode databases: resource 0 lightning challenges, 1 career, 2 speed
+// zone, 3 credits of "gmodedb.dat".
+inline constexpr u32 kGameModeCount = 4;
+extern const char* const kGameModeSources[kGameModeCount];
+extern const char* const kGameModeLabels[kGameModeCount];
+// Builds the images of the given sources and puts them, stored, into one
+// resource file image, one per resource in order. Same prerequisites as
+// BuildImage; false with a message naming the failing resource.
+bool BuildResourceFile(const std::vector<std::string>& sources, const std::vector<std::string>& labels,
+                       std::vector<u8>* file, std::string* error, const resfile::Options& opt = resfile::Options{});
+// gmodedb.dat from the mode sources.
+bool BuildGameModeFile(std::vector<u8>* file, std::string* error);
 }  // namespace dbbuild

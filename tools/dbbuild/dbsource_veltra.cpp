@@ -451,4 +451,147 @@ table QPGS 16             # quick-race backup of PPGS
 col DIRD int 32
 col VALU int 32
 )DB";
+
+// The mode databases of gmodedb.dat, one image per resource, loaded over the
+// game database table by table when their mode starts.
+const char* const kGameModeSources[kGameModeCount] = {
+R"DB(
+# 0 lightning challenges: the challenges and the cars placed in each.
+table LAHC 32             # challenges
+col DILC int 32           # challenge id
+col MNHC string 288       # name
+col LVLS int 8            # AI difficulty
+col NICP int 8            # scenario car of the player
+col DIAR uint 16          # race
+col UNLS int 16           # starting lap
+col PALN int 16           # laps
+col TPSC int 8            # commentary type
+col RCSI uint 8           # restart behind the pace car
+col TLSC int 8            # tier 0-3
+col LBHC int 8            # available
+col CBHC int 8            # unlocked
+col ROHC int 16           # order within the tier
+col IRVC int 16           # video
+col BVHC int 16           # picture
+col 1STC int 8            # task 1 type, value ... task 5
+col 1VTC int 32
+col 2STC int 8
+col 2VTC int 32
+col 3STC int 8
+col 3VTC int 32
+col 4STC int 8
+col 4VTC int 32
+col 5STC int 8
+col 5VTC int 32
+row 0 "Late Charge" 1 0 0 45 50 0 0 0 1 1 0 0 0 1 5 2 0 3 0 -1 0 -1 0
+row 1 "Restart Shootout" 1 0 4 95 100 1 1 0 1 1 1 1 1 1 3 2 0 -1 0 -1 0 -1 0
+row 2 "Desert Duel" 2 0 8 180 200 0 0 1 1 0 0 2 2 1 1 3 0 -1 0 -1 0 -1 0
+row 3 "Mountain Comeback" 2 0 16 60 75 2 1 1 1 0 1 3 3 1 10 2 0 4 0 -1 0 -1 0
+row 4 "Harbor Fuel Run" 3 0 4 80 100 0 0 2 1 0 0 4 4 1 1 5 0 -1 0 -1 0 -1 0
+row 5 "Capital Sprint" 3 0 20 8 10 1 1 3 1 0 0 5 5 1 1 2 0 3 0 4 0 -1 0
+index XLID unique DILC
+table CAHC 128            # challenge cars, by challenge and scenario car
+col DILC int 32
+col DNIC int 8            # scenario car id
+col DIRC uint 16          # car
+col NXTC int 8            # paint scheme
+col FLWT uint 8           # tire wear percent: front left ... rear right
+col FRWT uint 8
+col RLWT uint 8
+col RRWT uint 8
+col FLDT uint 8           # wheel damage percent
+col FRDT uint 8
+col RLDT uint 8
+col RRDT uint 8
+col MDNE uint 8           # engine damage percent
+col MDDR uint 8           # second damage percent
+col LEUF uint 8           # fuel used percent
+col NLIA int 8            # AI line type
+col ILIA int 8            # AI line index
+col PPAL float 32         # place along the line, percent
+col DPAL int 8            # lap offset
+col DHPM float 32         # speed offset, mph
+col FOOI float 32         # lateral offset
+row 0 0 0 0 40 40 45 45 0 0 0 0 0 0 60 0 0 10.0 0 0.0 0.0
+row 0 1 4 0 35 35 40 40 0 0 0 0 0 0 55 0 1 10.0 0 0.0 0.0
+row 0 2 8 1 20 20 25 25 0 0 0 0 0 0 50 0 0 20.0 0 2.5 0.0
+row 1 0 1 0 10 10 10 10 0 0 0 0 0 0 30 1 0 0.0 0 -40.0 0.0
+row 1 1 5 0 10 10 10 10 0 0 0 0 0 0 30 1 1 1.5 0 -40.0 0.0
+row 1 2 9 0 10 10 10 10 0 0 0 0 0 0 30 1 0 3.0 0 -40.0 0.0
+row 2 0 2 0 5 5 5 5 0 0 0 0 0 0 20 0 0 50.0 0 0.0 0.0
+row 2 1 6 1 5 5 5 5 0 0 0 0 0 0 20 0 1 49.0 0 0.0 0.0
+row 3 0 3 0 60 60 70 70 10 5 0 0 0 0 70 0 0 75.0 -1 -3.0 0.0
+row 3 1 7 0 30 30 30 30 0 0 0 0 0 0 40 0 0 5.0 0 0.0 0.0
+row 4 0 0 0 15 15 15 15 0 0 0 0 0 0 85 0 0 30.0 0 0.0 0.0
+row 4 1 4 0 15 15 15 15 0 0 0 0 0 0 80 0 1 31.0 0 0.0 0.0
+row 5 0 12 0 0 0 0 0 0 0 0 0 0 0 10 0 0 90.0 0 0.0 0.0
+row 5 1 8 0 0 0 0 0 0 0 0 0 0 0 10 0 0 92.0 0 0.0 0.0
+)DB",
+R"DB(
+# 1 career: the cache that keeps a car's driver record while a scenario
+# borrows the car. The career's other tables live in the game database.
+table CSTC 1
+col DIRC int 16
+col DIRD int 32
+col DIOP int 32
+col DISD int 32
+col POPD int 32
+col SAFC int 32
+col RYKR int 16
+col YTER int 16
+col TTSD int 8
+row -1 -1 -1 -1 0 0 0 0 -1
+)DB",
+R"DB(
+# 2 speed zone: one row per scenario; goals are points or seconds.
+table CSZS 32
+col ISZS int 32           # speed-zone id
+col DIAR uint 16          # race
+col DINS int 32           # scenario of the framework
+col YTPS int 32           # type: 1 draft sharing, 4 testing
+col LKSS uint 8           # level within the type
+col LUPS uint 8           # always open
+col TLGS int 32           # goal type: 0 points, 1 time
+col LVGS float 32         # gold, silver, bronze goals
+col LVSS float 32
+col LVBS float 32
+col LVIS float 32         # start value
+col VMZS float 32         # fourth goal
+col SMZS float 32         # score maximum, minimum
+col SNZS float 32
+col UGNE float 32         # engine upgrade
+col TRDS float 32         # share-draft tweaks
+col TDDS float 32
+row 0 0 100 0 0 1 0 5000.0 3500.0 2000.0 0.0 6000.0 9999.0 0.0 0.0 0.0 0.0
+row 1 4 101 1 0 1 0 100.0 75.0 50.0 50.0 100.0 100.0 0.0 0.0 0.5 0.25
+row 2 8 102 2 0 0 1 62.5 64.0 66.0 90.0 61.0 120.0 0.0 0.05 0.0 0.0
+row 3 12 103 3 0 0 0 8000.0 6000.0 4000.0 0.0 9000.0 12000.0 0.0 0.0 0.0 0.0
+row 4 16 104 4 0 0 1 30.1 30.6 31.2 60.0 29.8 60.0 0.0 0.1 0.0 0.0
+row 5 20 105 0 1 0 0 7500.0 5000.0 2500.0 0.0 9000.0 12000.0 0.0 0.0 0.0 0.0
+index XISZ unique ISZS
+)DB",
+R"DB(
+# 3 credits: lines by category in order; type 1 is a heading.
+table SDRC 64
+col ETAC int 8            # category
+col YTRC int 8            # line type
+col L1RC string 512       # text
+col ROID int 16           # order
+row 1 1 "Development" 0
+row 1 0 "Lead Programmer" 1
+row 1 0 "Ann Calder" 2
+row 1 0 "Physics" 3
+row 1 0 "Ivo Brandt" 4
+row 2 1 "Art" 0
+row 2 0 "Track Artist" 1
+row 2 0 "Maren Holt" 2
+row 2 0 "Car Artist" 3
+row 2 0 "Teo Vance" 4
+row 3 1 "Audio" 0
+row 3 0 "Sound Design" 1
+row 3 0 "Rafe Okoro" 2
+row 4 1 "Thanks" 0
+row 4 0 "Everyone who raced with us" 1
+)DB",
+};
 }  // namespace dbbuild

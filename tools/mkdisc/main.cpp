@@ -7,15 +7,18 @@
 #include <vector>
 #include <string>
 
+#include "Source/Common/GCmp/gcmp.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/QDbExt/qdbext.h"
 #include "dbbuild/dbbuild.h"
 #include "qkl/qkl.h"
 #include "resfile/discfiles.h"
+#include "resfile/resfile.h"
 #include "platform/memmap.h"
 
 namespace {
-// veltra.db from the game database's source, built with the engine itself.
+// veltra.db from the game database's source and gmodedb.dat from the mode
+// databases' sources, built with the engine itself.
 bool WriteDatabases(const std::filesystem::path& dir) {
   MemInitParms_t mp{};
   MemInit(&mp);
@@ -30,16 +33,27 @@ bool WriteDatabases(const std::filesystem::path& dir) {
   std::vector<u8> image;
   std::string error;
   bool ok = dbbuild::BuildImage(dbbuild::kVeltraSource, &image, &error);
+  std::vector<u8> modes;
+  const char* failed = "veltra.db";
+  if (ok) {
+    failed = "gmodedb.dat";
+    ok = dbbuild::BuildGameModeFile(&modes, &error);
+  }
   QDbShutdown();
   QDbExtShutdown();
+  if (GCmpIsActive()) GCmpShutdown();  // the resource writer started it on this heap
   MemShutdown();
   if (!ok) {
-    std::fprintf(stderr, "mkdisc: veltra.db: %s\n", error.c_str());
+    std::fprintf(stderr, "mkdisc: %s: %s\n", failed, error.c_str());
     return false;
   }
   std::ofstream f(dir / "veltra.db", std::ios::binary);
   f.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-  return bool(f);
+  if (!f || !resfile::WriteFile((dir / "gmodedb.dat").string(), modes)) {
+    std::fprintf(stderr, "mkdisc: cannot write the databases\n");
+    return false;
+  }
+  return true;
 }
 }  // namespace
 

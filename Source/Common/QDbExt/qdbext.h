@@ -3,7 +3,9 @@
 // Every database and the engine itself use the one database heap; an
 // override heap id can divert allocations while the engine starts up.
 #pragma once
+#include "Source/Common/GCmp/gcmp.h"
 #include "Source/Common/Memory/mem.h"
+#include "Source/Common/Resource/res.h"
 #include "Source/Common/q7db/q7db.h"
 
 // Copies the heap definition and creates the heap unless it already exists.
@@ -44,3 +46,34 @@ extern const QDbIOCallback_t qdbiofioCallback;
 // Memory backend: the location is a QDbIOMemSpecT; the close reports
 // QDB_ERROR_IO_FAILED unless the image filled the buffer exactly.
 extern const QDbIOCallback_t qdbiomemCallback;
+
+// Resource location: entry ResIndex of an open resource file.
+struct QDbIOResSpecT {
+  ResFileT* ResFile;
+  u32 ResIndex;
+};
+
+// Resource-write location: the image is appended to a resource file being
+// written, under ResLabel, stored with codec CompType.
+struct QDbIOResWriteSpecT {
+  ResFileT* ResFile;
+  GCmpTypeID_t CompType;
+  const char* ResLabel;
+};
+
+// States of the resource backends' streams.
+enum : u32 {
+  RESIO_READY = 0,    // opened, nothing moved
+  RESIO_READING = 1,
+  RESIO_WRITING = 2,
+  RESIO_ERROR = 3,    // failed or closed
+};
+
+// Resource backend: the location is a QDbIOResSpecT. Reading loads the entry
+// at the first transfer and unloads it at close; writing fills a copy of the
+// entry's size that the close writes back over the stored entry. Mixing
+// directions fails the stream.
+extern const QDbIOCallback_t qdbioresCallback;
+// Resource-write backend: the location is a QDbIOResWriteSpecT; the close
+// appends the whole image as the file's next resource. Reading always fails.
+extern const QDbIOCallback_t qdbioreswriteCallback;

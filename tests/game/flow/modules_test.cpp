@@ -6,13 +6,18 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
 #include "Source/Common/Memory/mem.h"
+#include "Source/Common/Resource/res.h"
+#include "Source/Common/fileio/file.h"
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/matrix/matrix.h"
 #include "flowlist/flowlist.h"
 #include "game/db/dbutil.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
+#include "platform/dvd.h"
 #include "platform/memmap.h"
 
 namespace {
@@ -161,9 +166,10 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
       {"track outside", &FMLogicalTrack, -1, -2, -1, "PTrackLoad", "", "PTrackUnload", ""},
       {"monitor in simulation", &FMRaceMonitor, FG_SIMULATION, -2, -1, "RMOInit", "RTIntervalMgrC::Create", "RMOShutdown", "RTIntervalMgrC::Destroy"},
       {"monitor outside", &FMRaceMonitor, -1, -2, -1, "RTIntervalMgrC::Create", "", "RTIntervalMgrC::Destroy", ""},
-      // A table reset ends by rebuilding the unlocked content.
-      {"speed zone in career", &FMSpeedZone, FG_CAREER, -2, -1, "", "DbUtilLoadGameModeDB", "", "UnlockRefresh"},
-      {"speed zone outside", &FMSpeedZone, -1, -2, -1, "DbUtilLoadGameModeDB", "", "UnlockRefresh", ""},
+      // A table reset ends by rebuilding the unlocked content. Which starts
+      // load the mode database is checked on the sample disc below.
+      {"speed zone in career", &FMSpeedZone, FG_CAREER, -2, -1, "", "", "", "UnlockRefresh"},
+      {"speed zone outside", &FMSpeedZone, -1, -2, -1, "", "", "UnlockRefresh", ""},
       {"pre-green practice", &FMRacePreGreen, -1, 0, -1, "RacePreGreenExit", "RacePreGreenInit", "", "RacePreGreenExit"},
       {"pre-green happy hour", &FMRacePreGreen, -1, 2, -1, "RacePreGreenExit", "RacePreGreenInit", "", "RacePreGreenExit"},
       {"pre-green race", &FMRacePreGreen, -1, 3, -1, "RacePreGreenInit", "RacePreGreenExit", "RacePreGreenExit", ""},
@@ -207,6 +213,37 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
     }
     if (c.group >= 0) flowManager.StopGroup(c.group);
   }
+}
+
+// The speed zone loads its mode database over veltra.db unless the career
+// runs it (the career group has loaded its own); the sample disc holds both.
+TEST_F(Modules, SpeedZoneLoadsItsModeDatabaseOnlyOutsideTheCareer) {
+  const char* disc = std::getenv("VELTRA_DISC");
+  ASSERT_NE(disc, nullptr);
+  static FilevDevice_t device = {{FILE_DEVICE_CD, FILE_DEVICE_CD}, {"data/", ""}, 2};
+  static FilevDeviceList_t list = {{&device}, 1};
+  PlatDvdSetRoot(disc);
+  FileSetDeviceList(&list);
+  FileSetDefaultDevice(0);
+  FileInitParmT fp{};
+  fp.uMaxFiles = 16;
+  fp.uMaxOpenFiles = 16;
+  const bool ownFile = FileInit(&fp) == 0;  // earlier module starts may have left them up
+  const bool ownRes = ResInit(16) == 0;
+  constexpr u32 kCSZS = 0x43535A53;  // speed-zone scenarios
+  struct Case {
+    int group;
+    bool loaded;
+  } cases[] = {{-1, true}, {FG_CAREER, false}};
+  for (const Case& c : cases) {
+    if (c.group >= 0) flowManager.StartGroup(c.group, -1);
+    runner.Start(&FMSpeedZone);
+    EXPECT_EQ(QDbTblExists(DB_VRDB, kCSZS) == QDB_ERROR_NONE, c.loaded) << c.group;
+    runner.Stop(&FMSpeedZone);
+    if (c.group >= 0) flowManager.StopGroup(c.group);
+  }
+  if (ownRes) ResShutdown();
+  if (ownFile) FileShutdown();
 }
 
 // The condition read at start changes before the stop: the stop still undoes
