@@ -3,6 +3,7 @@
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/maths/maths.h"
+#include "Source/Common/q7db/q7db_sql.h"
 #include "game/flow/gamemanager.h"
 #include "ui/host/uiservices.h"
 #include "ui/host/vui.h"
@@ -172,8 +173,81 @@ GS_DEFINE_CALL_FLOW_MODULE(FlowModuleServiceManagerC, FMServiceManager, "Service
                            (Service::ManagerConcreteC::DestroyInstance()))
 
 // ---- FMSmallNum
+// The driver-number images of the HUD: library 3 items named by the number
+// of every car in the race, plus the shared items 204 to 206.
+namespace {
+constexpr u16 kSmallNumLibrary = 3;
+constexpr s32 kSmallNumSharedItems[] = {204, 205, 206};
+constexpr s32 kCarsInRace = -2;  // a 'DILP' of -2 is a car nobody drives
+
+// declare :cursor cursor for select * from 'KSRC' inner join 'PMRC' on 'PMRC'.'DIRC' = 'KSRC'.'DIRC'
+//   where 'PMRC'.'DILP' != :i32 and 'PMRC'.'NTSC' = 'KSRC'.'NXTC'
+constexpr char kSqlSmallNumCursor[] =
+    "\xA4 \x8A \xA7 \xA9 \x91 * \x96 'KSRC' \x98 \x99 'PMRC' \x9D 'PMRC'.'DIRC' = 'KSRC'.'DIRC' \x94 "
+    "'PMRC'.'DILP' != \x82 \xB8 'PMRC'.'NTSC' = 'KSRC'.'NXTC'";
+// fetch next :cursor 'KSRC'.'DINC' into :i32
+constexpr char kSqlSmallNumFetch[] = "\x93 next \x8A 'KSRC'.'DINC' \x97 \x82";
+
+// Kept only while the module starts or stops.
+struct _gmSmallNumDataT {
+  QDbExprCursor_t cursor;
+  u16 numRows;
+};
+_gmSmallNumDataT _gmSmallNum_Data;
+
+void _SmallNumCreateCursor() {
+  _gmSmallNum_Data = {};
+  QDbReturn_t ret{};
+  QDbCompilePerformOp(&ret, kSqlSmallNumCursor, &_gmSmallNum_Data.cursor, kCarsInRace);
+  _gmSmallNum_Data.numRows = u16(ret.rowsAffected);
+}
+
+// The next car's number, or -1 when the cursor has none.
+s32 _SmallNumFetch() {
+  s32 n = -1;
+  if (QDbCompilePerformOp(nullptr, kSqlSmallNumFetch, &_gmSmallNum_Data.cursor, &n) != QDB_ERROR_NONE) return -1;
+  return n;
+}
+
+void _SmallNumDestroyCursor() { QDbSQLDestroyCursor(&_gmSmallNum_Data.cursor); }
+
+void _SmallNumLoad() {
+  VuiLoadLibraryItem(kSmallNumLibrary, 0);
+  for (u16 row = 0; row < _gmSmallNum_Data.numRows; ++row) {
+    const s32 n = _SmallNumFetch();
+    if (n < 0) break;
+    VuiLoadLibraryItem(kSmallNumLibrary, n);
+  }
+  for (s32 item : kSmallNumSharedItems) VuiLoadLibraryItem(kSmallNumLibrary, item);
+}
+
+// Numbers 207 to 210 are released twice; the item counts stop at zero.
+void _SmallNumRelease() {
+  VuiUnloadLibraryItem(kSmallNumLibrary, 0);
+  for (u16 row = 0; row < _gmSmallNum_Data.numRows; ++row) {
+    const s32 n = _SmallNumFetch();
+    if (n < 0) break;
+    VuiUnloadLibraryItem(kSmallNumLibrary, n);
+    if (n >= 207 && n <= 210) VuiUnloadLibraryItem(kSmallNumLibrary, n);
+  }
+  for (s32 item : kSmallNumSharedItems) VuiUnloadLibraryItem(kSmallNumLibrary, item);
+}
+}  // namespace
+
 static const FlowModuleListEntryT _FMSmallNumDependencies[] = {{&FMGameManager}, {&FMFenraInGame}, {nullptr}};
-GS_DEFINE_MARKER_FLOW_MODULE(FlowModuleSmallNumC, FMSmallNum, "SmallNum", _FMSmallNumDependencies, nullptr)
+GS_DEFINE_FLOW_MODULE(FlowModuleSmallNumC, FMSmallNum, "SmallNum", _FMSmallNumDependencies, nullptr)
+u32 FlowModuleSmallNumC::GSStart() {
+  _SmallNumCreateCursor();
+  _SmallNumLoad();
+  _SmallNumDestroyCursor();
+  return 1;
+}
+u32 FlowModuleSmallNumC::GSStop() {
+  _SmallNumCreateCursor();
+  _SmallNumRelease();
+  _SmallNumDestroyCursor();
+  return 1;
+}
 
 // ---- FMUISCarObj
 static const FlowModuleListEntryT _FMUISCarObjDependencies[] = {{&FMResource}, {&FMCarResource}, {&FMCarResourceFE}, {&FMFenra}, {nullptr}};

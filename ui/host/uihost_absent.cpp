@@ -1,6 +1,8 @@
 // UI host layer, screens and front-end 3D is not built yet: these entry points answer from
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
+#include <cstdio>
+
 #include "Source/Common/absent/absent.h"
 #include "ui/host/vui.h"
 #include "ui/host/uiservices.h"
@@ -53,15 +55,30 @@ AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", 
 
 void VuiStart(s32) { g_absent.Call("VuiStart"); }
 void VuiStop(s32) { g_absent.Call("VuiStop"); }
-void VuiLoad(const char*, const char*) { g_absent.Call("VuiLoad"); }
+// Journals the movie and the level, a space between.
+void VuiLoad(const char* pMovie, const char* pLevel) {
+  char arg[kAbsentArgSize];
+  std::snprintf(arg, sizeof arg, "%s %s", pMovie ? pMovie : "", pLevel ? pLevel : "");
+  g_absent.CallArg("VuiLoad", arg);
+}
 void VuiUnload(const char*) { g_absent.Call("VuiUnload"); }
 void VuiReleasePreloads() { g_absent.Call("VuiReleasePreloads"); }
 void VuiSetLibrary(u16, const char*, FenraLibraryTypeE) { g_absent.Call("VuiSetLibrary"); }
 void VuiSetFMVLibrary(u16, const char*, u8, u8) { g_absent.Call("VuiSetFMVLibrary"); }
-void VuiPreloadGroup(u16) { g_absent.Call("VuiPreloadGroup"); }
+void VuiPreloadGroup(u16 group) {
+  char arg[8];
+  std::snprintf(arg, sizeof arg, "%u", unsigned(group));
+  g_absent.CallArg("VuiPreloadGroup", arg);
+}
 void VuiFakePreloadGroup(const VuiGroupT*) { g_absent.Call("VuiFakePreloadGroup"); }
-void VuiLoadLibraryItem(u16, s32) { g_absent.Call("VuiLoadLibraryItem"); }
-void VuiUnloadLibraryItem(u16, s32) { g_absent.Call("VuiUnloadLibraryItem"); }
+// Journals the library and the item, a space between.
+static void _VuiLibraryItemCall(const char* call, u16 library, s32 item) {
+  char arg[24];
+  std::snprintf(arg, sizeof arg, "%u %d", unsigned(library), int(item));
+  g_absent.CallArg(call, arg);
+}
+void VuiLoadLibraryItem(u16 library, s32 item) { _VuiLibraryItemCall("VuiLoadLibraryItem", library, item); }
+void VuiUnloadLibraryItem(u16 library, s32 item) { _VuiLibraryItemCall("VuiUnloadLibraryItem", library, item); }
 void TransitionInit() { g_absent.Call("TransitionInit"); }
 void MsgBlackFlagResetInfo() { g_absent.Call("MsgBlackFlagResetInfo"); }
 u8 MsgPrologueGetDestination() { return u8(g_absent.Call("MsgPrologueGetDestination", u32(0))); }

@@ -58,7 +58,9 @@ AbsentTableC::AbsentTableC(u32 subsystem, const char* subsystemName, const char*
 
 void AbsentTableC::Reset() { std::fill(std::begin(m_aUp), std::end(m_aUp), u8(0)); }
 
-u32 AbsentTableC::Call(const char* name, u32 neutral) {
+u32 AbsentTableC::Call(const char* name, u32 neutral) { return CallArg(name, nullptr, neutral); }
+
+u32 AbsentTableC::CallArg(const char* name, const char* arg, u32 neutral) {
   const AbsentCallT* call = nullptr;
   for (u32 i = 0; i < m_uNumCalls && !call; ++i)
     if (std::strcmp(m_pCalls[i].pName, name) == 0) call = &m_pCalls[i];
@@ -67,7 +69,11 @@ u32 AbsentTableC::Call(const char* name, u32 neutral) {
   {
     State& s = GetState();
     std::lock_guard<std::mutex> g(s.lock);
-    s.journal[s.total % kJournalSize] = {s.total + 1, m_pSubsystemName, call ? call->pName : name};
+    AbsentJournalEntryT& e = s.journal[s.total % kJournalSize];
+    e.uSerial = s.total + 1;
+    e.pSubsystem = m_pSubsystemName;
+    e.pCall = call ? call->pName : name;
+    std::snprintf(e.aArg, sizeof e.aArg, "%s", arg ? arg : "");
     ++s.total;
     if (!call) {
       problem = "not in the module's absent table";

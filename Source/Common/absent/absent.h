@@ -37,6 +37,9 @@ class AbsentTableC {
   // Journals and checks one call. A query answers whether its service is up;
   // any other call answers `neutral`. An answer set with AbsentSetAnswer wins.
   u32 Call(const char* name, u32 neutral = 0);
+  // The same, journaling the call's argument as text (a movie name, a group
+  // number); a longer text is cut to fit the journal entry.
+  u32 CallArg(const char* name, const char* arg, u32 neutral = 0);
 
   u32 Subsystem() const { return m_uSubsystem; }
   const char* SubsystemName() const { return m_pSubsystemName; }
@@ -57,10 +60,13 @@ class AbsentTableC {
   u8 m_aUp[kMaxServices] = {};
 };
 
+constexpr u32 kAbsentArgSize = 64;
+
 struct AbsentJournalEntryT {
   u64 uSerial;  // 1 for the first call of the run
   const char* pSubsystem;
   const char* pCall;
+  char aArg[kAbsentArgSize];  // the argument text of CallArg, else empty
 };
 
 // Receives every misuse; the default prints it to stderr and aborts.

@@ -44,6 +44,16 @@ std::vector<std::string> Journal() {
   return out;
 }
 int Count(const std::vector<std::string>& j, const char* call) { return int(std::count(j.begin(), j.end(), call)); }
+// The argument texts journaled by one call, in call order.
+std::vector<std::string> Args(const char* call) {
+  static AbsentJournalEntryT j[1024];
+  u32 n = AbsentGetJournal(j, 1024);
+  std::vector<std::string> out;
+  for (u32 i = 0; i < n; ++i)
+    if (std::string(j[i].pCall) == call) out.push_back(j[i].aArg);
+  return out;
+}
+using Strings = std::vector<std::string>;
 
 class Modules : public ::testing::Test {
  protected:
@@ -330,11 +340,68 @@ TEST_F(Modules, FrontEndFromAPrologueBoundForTheStoryModeStartsTheCareer) {
     AbsentSetAnswer("MsgPrologueGetStartedFrom", c.startedFrom);
     AbsentSetAnswer("MsgPrologueGetDestination", c.destination);
     flowManager.StartGroup(FG_PROLOGUE, -1);
+    AbsentClearJournal();
     runner.Start(&FMFenra);
+    EXPECT_EQ(Args("VuiLoad"), Strings{c.career ? "screens/temp/loaderstoryset _level0" : "screens/temp/loader _level0"})
+        << c.startedFrom << c.destination;
     EXPECT_EQ(flowManager.IsGroupStarted(FG_CAREER), c.career ? 1 : 0) << c.startedFrom << c.destination;
     EXPECT_FALSE(flowManager.IsGroupStarted(FG_PROLOGUE));
     runner.Stop(&FMFenra);
     if (flowManager.IsGroupStarted(FG_CAREER)) flowManager.StopGroup(FG_CAREER);
+  }
+}
+
+// The first started group of the rule decides the front end's loader movie;
+// the career group comes before the season group that runs beside it.
+TEST_F(Modules, FrontEndLoaderFollowsTheFirstMatchingGroup) {
+  struct Case {
+    std::vector<int> groups;
+    const char* loader;
+  };
+  const Case cases[] = {
+      {{FG_SEASON, FG_CAREER}, "screens/temp/loaderstory"},
+      {{FG_DRAVIN}, "screens/temp/loader"},
+      {{FG_SEASON}, "screens/temp/loaderseason"},
+      {{FG_LIGHTNING}, "screens/temp/loaderlight"},
+      {{FG_SPEED_ZONE}, "screens/temp/loaderszone"},
+      {{FG_QUICK_RACE}, "screens/temp/loader"},
+      {{}, "screens/temp/loader"},
+  };
+  // Season and career share the season manager, which the absent table then
+  // sees started twice; only the groups' started flags matter here.
+  const AbsentFailFuncT fail = AbsentSetFailFunc([](const char*, const char*, const char*) {});
+  for (const Case& c : cases) {
+    for (int g : c.groups) flowManager.StartGroup(g, -1);
+    AbsentClearJournal();
+    runner.Start(&FMFenra);
+    EXPECT_EQ(Args("VuiLoad"), Strings{std::string(c.loader) + " _level0"}) << c.loader;
+    runner.Stop(&FMFenra);
+    for (int g : c.groups)
+      if (flowManager.IsGroupStarted(g)) flowManager.StopGroup(g);
+  }
+  AbsentSetFailFunc(fail);
+}
+
+// The in-game loader of each mode group, with its extra preload group.
+TEST_F(Modules, InGameLoaderFollowsTheModeGroup) {
+  struct Case {
+    int group;
+    const char* preload;
+    const char* loader;
+  };
+  const Case cases[] = {
+      {FG_LIGHTNING, "11", "screens/temp/loaderiglight"}, {FG_SPEED_ZONE, "19", "screens/temp/loaderigszone"},
+      {FG_PROLOGUE, "16", "screens/temp/loaderigprologue"}, {FG_CAREER, "17", "screens/temp/loaderig"},
+      {FG_SEASON, "17", "screens/temp/loaderig"},          {FG_DRAVIN, "17", "screens/temp/loaderig"},
+  };
+  for (const Case& c : cases) {
+    flowManager.StartGroup(c.group, -1);
+    AbsentClearJournal();
+    runner.Start(&FMFenraInGame);
+    EXPECT_EQ(Args("VuiPreloadGroup"), (Strings{"0", "2", "10", c.preload})) << c.loader;
+    EXPECT_EQ(Args("VuiLoad"), Strings{std::string(c.loader) + " _level0"});
+    runner.Stop(&FMFenraInGame);
+    if (flowManager.IsGroupStarted(c.group)) flowManager.StopGroup(c.group);
   }
 }
 
@@ -352,6 +419,15 @@ TEST_F(Modules, InGameUiPreloadsOneGroupMoreInAQuickRaceOrADemo) {
     const std::vector<std::string> j = Journal();
     EXPECT_EQ(Count(j, "VuiPreloadGroup"), c.preloads) << c.gameMode;
     EXPECT_EQ(Count(j, "VuiLoad"), c.loads) << c.gameMode;
+    const Strings groups = Args("VuiPreloadGroup");
+    const Strings loads = Args("VuiLoad");
+    if (c.group == FG_QUICK_RACE) {
+      EXPECT_EQ(groups, (Strings{"0", "2", "10", "17"}));
+      EXPECT_EQ(loads, Strings{"screens/temp/loaderig _level0"});
+    } else if (c.gameMode == 3) {
+      EXPECT_EQ(groups, (Strings{"0", "2", "10", "8"}));
+      EXPECT_EQ(loads, Strings{"screens/temp/loaderdemo _level0"});
+    }
     EXPECT_EQ(Count(j, "TransitionInit"), 1);
     runner.Stop(&FMFenraInGame);
     if (c.group >= 0) flowManager.StopGroup(c.group);

@@ -56,6 +56,23 @@ TEST_F(Absent, JournalKeepsEveryCallInOrder) {
   EXPECT_TRUE(g_failures.empty());
 }
 
+TEST_F(Absent, JournalKeepsTheArgumentTextCutToFit) {
+  const std::string longText(100, 'x');
+  g_table.CallArg("WidgetTick", "screens/a");
+  g_table.Call("WidgetTick");
+  g_table.CallArg("WidgetTick", longText.c_str());
+  g_table.CallArg("WidgetTick", nullptr);
+  AbsentJournalEntryT j[8];
+  ASSERT_EQ(AbsentGetJournal(j, 8), 4u);
+  EXPECT_STREQ(j[0].aArg, "screens/a");
+  EXPECT_STREQ(j[1].aArg, "");  // an earlier argument never shows through
+  EXPECT_EQ(std::string(j[2].aArg), longText.substr(0, kAbsentArgSize - 1));
+  EXPECT_STREQ(j[3].aArg, "");
+  // The argument does not change the checks: a use while down still fails.
+  g_table.CallArg("WidgetDraw", "1");
+  EXPECT_EQ(g_failures.size(), 1u);
+}
+
 TEST_F(Absent, MisusedPairsFailLoudly) {
   struct Case {
     std::vector<const char*> calls;

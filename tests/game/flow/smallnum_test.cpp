@@ -1,0 +1,128 @@
+// The driver-number module on the sample game database: one reference to the
+// number of every car in the race, released again on stop.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Source/Common/absent/absent.h"
+#include "Source/Common/q7db/q7db_sql.h"
+#include "Source/NGC/main/consolelib.h"
+#include "Source/NGC/main/veltra_main.h"
+#include "game/flow/fmmodules.h"
+#include "qdbstmt/qdbstmt.h"
+
+namespace {
+
+class Runner : public GSFlowManagerC {
+ public:
+  void Start(FlowModuleC* m) {
+    const FlowModuleListEntryT list[] = {{m}, {nullptr}};
+    PreStartModuleList(list);
+    StartModuleList(list);
+  }
+  void Stop(FlowModuleC* m) {
+    const FlowModuleListEntryT list[] = {{m}, {nullptr}};
+    StopModuleList(list);
+  }
+};
+
+// The library items named in the journal by one call, in call order.
+std::vector<std::string> Items(const char* call) {
+  static AbsentJournalEntryT j[1024];
+  const u32 n = AbsentGetJournal(j, 1024);
+  std::vector<std::string> out;
+  for (u32 i = 0; i < n; ++i)
+    if (std::string(j[i].pCall) == call) out.push_back(j[i].aArg);
+  return out;
+}
+
+std::map<std::string, int> Counts(const std::vector<std::string>& items) {
+  std::map<std::string, int> m;
+  for (const std::string& i : items) ++m[i];
+  return m;
+}
+
+class SmallNum : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AbsentResetAll();
+    AbsentClearAnswers();
+    const char* disc = std::getenv("VELTRA_DISC");
+    PlatSetDiscRoot(disc ? disc : "/tmp");
+    VeltraMainInit();
+    flowManager.Init();
+    runner.Start(&FMFileIO);
+    runner.Start(&FMDB);
+    ASSERT_EQ(FMDBGetStartError(), nullptr);
+  }
+  void TearDown() override {
+    runner.Stop(&FMDB);
+    runner.Stop(&FMFileIO);
+    flowManager.Shutdown();
+    VeltraMainShutdown();
+  }
+  template <class... A>
+  QDbErrorE Run(const std::string& readable, A... args) {
+    return QDbCompilePerformOp(nullptr, QDbStmt(readable).c_str(), args...);
+  }
+  std::vector<std::string> StartItems() {
+    AbsentClearJournal();
+    runner.Start(&FMSmallNum);
+    return Items("VuiLoadLibraryItem");
+  }
+  std::vector<std::string> StopItems() {
+    AbsentClearJournal();
+    runner.Stop(&FMSmallNum);
+    return Items("VuiUnloadLibraryItem");
+  }
+  Runner runner;
+};
+
+TEST_F(SmallNum, LoadsTheNumberOfEveryRaceCarInItsSchemeOnceAndReleasesThemOnStop) {
+  // Cars 40 and up stay out of the race; car 3 runs its alternate scheme,
+  // numbered 77; car 5 carries number 208.
+  ASSERT_EQ(Run("update 'PMRC' set 'DILP' = -2 where 'DIRC' >= 40"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'PMRC' set 'NTSC' = 1 where 'DIRC' = 3"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'KSRC' set 'DINC' = 77 where 'DIRC' = 3 and 'NXTC' = 1"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'KSRC' set 'DINC' = 208 where 'DIRC' = 5"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'PMRC' set 'DILP' = 0 where 'DIRC' = 7"), QDB_ERROR_NONE);  // a player's car counts too
+
+  std::map<std::string, int> want;
+  want["3 0"] = 1;
+  for (int car = 0; car < 40; ++car) {
+    const int number = car == 3 ? 77 : car == 5 ? 208 : car + 1;
+    want["3 " + std::to_string(number)] += 1;
+  }
+  for (const char* shared : {"3 204", "3 205", "3 206"}) want[shared] = 1;
+
+  const std::vector<std::string> loads = StartItems();
+  ASSERT_FALSE(loads.empty());
+  EXPECT_EQ(loads.front(), "3 0");
+  EXPECT_EQ(std::vector<std::string>(loads.end() - 3, loads.end()),
+            (std::vector<std::string>{"3 204", "3 205", "3 206"}));
+  EXPECT_EQ(Counts(loads), want);
+  EXPECT_TRUE(FMSmallNum.IsStarted());
+
+  // Every load released once, and number 208 a second time.
+  std::map<std::string, int> released = want;
+  released["3 208"] = 2;
+  const std::vector<std::string> unloads = StopItems();
+  EXPECT_EQ(Counts(unloads), released);
+  EXPECT_FALSE(FMSmallNum.IsStarted());
+}
+
+TEST_F(SmallNum, StartStopStartGivesTheSameItems) {
+  const std::vector<std::string> first = StartItems();
+  const std::vector<std::string> firstStop = StopItems();
+  const std::vector<std::string> second = StartItems();
+  const std::vector<std::string> secondStop = StopItems();
+  EXPECT_EQ(first.size(), 48u + 4u);  // every car of the shipped database, item 0 and the shared three
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(firstStop, secondStop);
+  EXPECT_EQ(Counts(first), Counts(firstStop));
+}
+
+}  // namespace
