@@ -8,6 +8,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/Checksum/checksum.h"
+#include "game/db/dbutil.h"
 #include "game/db/savefile.h"
 #include "game/db/mcpopups.h"
 #include "game/db/memcardgroup.h"
@@ -328,6 +329,80 @@ TEST_F(CardGroup, AFailedLoadLeavesTheRunningDataAsItWas) {
     Frame();
   }
   EXPECT_GT(failed, 0);
+}
+
+// The database loader stages every table and commits them together, but the
+// memory backend reports unread bytes only when the load closes it, after the
+// commit. An image of the save's first table alone, padded to the image size
+// under a sound checksum, is therefore loaded into the running table before
+// the load fails; the failed load must put that table back.
+TEST_F(CardGroup, ALoadThatFailsAfterReplacingATablePutsItBack) {
+  SetAll(kCrcTable, 1);
+  SetAll(kPlainTable, 2);
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+
+  // An image of the CRC table alone, holding 4242.
+  SetAll(kCrcTable, 4242);
+  u32 tables[16];
+  u8 flags[16];
+  u32 count = 16;
+  ASSERT_EQ(QDbTblEnum(kDb, tables, &count), QDB_ERROR_NONE);
+  for (u32 i = 0; i < count; ++i) {
+    QDbTblInfoGetPersistent(kDb, tables[i], &flags[i]);
+    QDbTblInfoSetPersistent(kDb, tables[i], tables[i] == kCrcTable ? 1 : 0);
+  }
+  u32 partSize = 0;
+  ASSERT_EQ(QDbSave(kDb, &partSize, &qdb_SizeCalcCallback), QDB_ERROR_NONE);
+  std::vector<u8> part(partSize);
+  QDbIOMemSpecT spec{part.data(), 0, partSize, 0};
+  ASSERT_EQ(QDbSave(kDb, &spec, &qdbiomemCallback), QDB_ERROR_NONE);
+  for (u32 i = 0; i < count; ++i) QDbTblInfoSetPersistent(kDb, tables[i], flags[i]);
+  SetAll(kCrcTable, 1);
+  const u32 imageSize = DbUserFileGetSize();
+  ASSERT_LT(partSize, imageSize);
+
+  // It replaces the save's image, zero-padded, under a matching checksum.
+  CARDFileInfo fi{};
+  ASSERT_EQ(CARDOpen(0, "GVLT-9ZVeltra1", &fi), 0);
+  CARDStat st{};
+  ASSERT_EQ(CARDGetStatus(0, fi.fileNo, &st), 0);
+  std::vector<u8> data(st.length);
+  ASSERT_EQ(CARDRead(&fi, data.data(), s32(data.size()), 0), 0);
+  u8* image = data.data() + MEMCARD_RESERVED_SIZE;
+  std::fill(image, image + imageSize, 0);
+  std::copy(part.begin(), part.end(), image);
+  const ChecksumType_t* crc = ChecksumCRC32QueryType();
+  ASSERT_EQ(crc->Init(0), CHECKSUM_ERROR_NONE);
+  crc->Start();
+  crc->Calculate(image, imageSize);
+  ChecksumResult_t* res = nullptr;
+  crc->Stop(&res);
+  std::memcpy(image + imageSize, res->pChecksum, 4);
+  crc->Shutdown();
+  ASSERT_EQ(CARDWrite(&fi, data.data(), s32(data.size()), 0), 0);
+  CARDClose(&fi);
+
+  // The database load by itself changes the table and still fails.
+  {
+    QDbIOMemSpecT whole{data.data(), MEMCARD_RESERVED_SIZE, imageSize, 0};
+    ASSERT_NE(DbUserFileLoad(&whole, &qdbiomemCallback), QDB_ERROR_NONE);
+    ASSERT_EQ(Value(kCrcTable), 4242u);
+    SetAll(kCrcTable, 1);
+  }
+
+  MemoryCardSetCallbacks(RecordStart, MemCardStopBasicOperation);
+  Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  int r = 0;
+  ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+  EXPECT_EQ(r, -100);
+  EXPECT_EQ(LastPopup(), 9);
+  EXPECT_EQ(Value(kCrcTable), 1u);
+  EXPECT_EQ(Value(kPlainTable), 2u);
+  EXPECT_EQ(Value(kOther), 100u);
 }
 
 TEST_F(CardGroup, HoldFlagStopsAnswersFromBeingProcessed) {
