@@ -564,6 +564,53 @@ TEST_F(CardGroup, OverwriteWritesTheNewSaveOverTheOldInPlaceWithResetOffWhileWri
   EXPECT_EQ(Value(kCrcTable), 5151u);
 }
 
+// An old file of another size (written with other table definitions, so no
+// load can take it) cannot be written over whole: the overwrite replaces it
+// with a file of the new size and the save loads back.
+TEST_F(CardGroup, OverwriteOfAFileOfAnotherSizeReplacesItAtTheNewSize) {
+  // A saved table large enough for a save of more than one block, so that an
+  // old file can be smaller as well as larger.
+  QDbColDef_t big[] = {{QDB_COLTYPE_UINT, ~0u, kVal, 32}, {QDB_COLTYPE_INT, ~0u, QDB_REF_END, 0}};
+  ASSERT_EQ(_QDbTblCreate(_QDbFindDb(kDb), Ref4("BIGT"), big, 3000, 0), QDB_ERROR_NONE);
+  List(Ref4("BIGT"), 0);
+  const u32 exact = MemCardFileSizeForImage(DbUserFileGetSize());
+  ASSERT_GT(exact, 8192u);
+  const std::vector<u32> oldSizes = {exact - 8192, exact + 8192, exact + 3 * 8192};
+  for (u32 oldSize : oldSizes) {
+    CARDFileInfo fi{};
+    CARDDelete(0, "GVLT-9ZVeltra2");
+    ASSERT_EQ(CARDCreate(0, "GVLT-9ZVeltra2", oldSize, &fi), 0) << oldSize;
+    ASSERT_EQ(CARDWrite(&fi, std::vector<u8>(oldSize, 0xA5).data(), s32(oldSize), 0), 0);
+    CARDClose(&fi);
+    SetAll(kCrcTable, 6000 + oldSize / 8192);
+    g_stops.clear();
+    Job(FS_MEMCARD_OVERWRITE_START, "GVLT-9ZVeltra2", 1);
+    Frame();
+    auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+    EXPECT_EQ(seen, std::vector<int>({93, 94, 98, 99, 100, 103, 101, 79})) << oldSize;
+    ASSERT_EQ(g_stops.size(), 1u) << oldSize;
+    EXPECT_EQ(g_stops[0].first, 105);
+    EXPECT_GE(g_stops[0].second, 0) << oldSize;
+    int r = -1;
+    ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+    EXPECT_GE(r, 0) << oldSize;
+    EXPECT_EQ(DbUserFileGetFile()->fileSlot, 1);
+    EXPECT_EQ(ResetEnabled(), 1u);
+    ASSERT_EQ(CARDOpen(0, "GVLT-9ZVeltra2", &fi), 0);
+    CARDStat st{};
+    ASSERT_EQ(CARDGetStatus(0, fi.fileNo, &st), 0);
+    CARDClose(&fi);
+    EXPECT_EQ(st.length, exact) << oldSize;
+    SetAll(kCrcTable, 1);
+    Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra2", 1);
+    Frame();
+    RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+    EXPECT_EQ(Value(kCrcTable), 6000 + oldSize / 8192) << oldSize;
+    flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+    Frame();
+  }
+}
+
 TEST_F(CardGroup, FormatRunsItsStagesAndEmptiesTheCard) {
   Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
   Frame();
