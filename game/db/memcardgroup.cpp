@@ -378,6 +378,13 @@ void ProcessLoadClose() {
 // file is written over in place (the card commits a write whole), so the old
 // save stays until the new one is on the card. A slot without the file gets a
 // new one.
+//
+// An old file of another size than the new image was written with other
+// table definitions: the listing shows it corrupt and no load can take it.
+// It cannot be written over whole, so it is closed, deleted and created anew
+// at the new size, as a new save is.
+u8 _Ngmc_bOverwriteReplacing = 0;
+
 void ProcessOverwriteStart() {
   if (!Wait()) return;
   if (!UnchangedSlot()) {
@@ -386,6 +393,7 @@ void ProcessOverwriteStart() {
   }
   UIListenerQueueMessageById(2, 0);
   MemoryCardSetLastAction("Save");
+  _Ngmc_bOverwriteReplacing = 0;
   MemCardAllocateIOBuffer(0);
   if (!MemCardSaveToBuffer(_Ngmc_Op.description)) return SaveImageFailed();
   Open(0, MemCardGetFileSize());
@@ -409,6 +417,12 @@ void WriteImage() {
 void ProcessOverwriteOpen() {
   int r;
   if (!Await(&r)) return;
+  if (_Ngmc_bOverwriteReplacing) {
+    // The old file of another size is closed: replace it.
+    _Ngmc_bOverwriteReplacing = 0;
+    if (r < 0) return SaveFailed(FS_MEMCARD_OVERWRITE_DELETE_ICON_SYS, r);
+    r = -3;
+  }
   if (r == -3) {
     Open(1, MemCardGetFileSize());
     GoTo(FS_MEMCARD_SAVE_OPEN_FILE);
@@ -416,6 +430,11 @@ void ProcessOverwriteOpen() {
   }
   if (r < 0) return SaveFailed(FS_MEMCARD_OVERWRITE_DELETE_ICON_SYS, r);
   _Ngmc_Op.handle = r;
+  if (u32(_MemCOp.iFileSize) != MemCardGetFileSize()) {
+    _Ngmc_bOverwriteReplacing = 1;
+    MemCAsyncClose(_Ngmc_Op.handle);
+    return;
+  }
   WriteImage();
 }
 

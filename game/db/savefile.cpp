@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include "Source/Common/Memory/mem.h"
+#include "Source/Common/Resource/res.h"
+#include "Source/Common/fileio/file.h"
+#include "Source/Common/system/sys.h"
 #include "game/db/userfile.h"
 #include "game/db/userfile_outside.h"
 #include "platform/byteorder.h"
@@ -20,9 +23,11 @@ MemCardData_t _MemCardData;
 namespace {
 constexpr char kGameTitle[] = "Veltra Stock Car Racing";
 constexpr u32 kCDVF = 0x43445646u, kDIRD = 0x44495244u, kCLES = 0x434C4553u;
-// The icon: the first texture of resource 0 of "icons.dat" once loaded.
-u8 _LLmc_IconData[MEMCARD_ICON_SIZE];
-bool _LLmc_IconOpen = false;
+// The open "icons.dat", its loaded resource 0 and, inside it, the texels of
+// the first texture when they make a usable icon.
+ResFileT* _LLmc_pIconFile = nullptr;
+const u8* _LLmc_pIconMatTypeHdr = nullptr;
+const u8* _LLmc_pIconTexels = nullptr;
 
 u32 _MemCardRoundUp(u32 n) { return (n + MEMCARD_BLOCK_SIZE - 1) / MEMCARD_BLOCK_SIZE * MEMCARD_BLOCK_SIZE; }
 
@@ -114,8 +119,62 @@ void MemCardShutdown() {
   _MemCardData.pChecksum = nullptr;
 }
 
-void LLmcOpenIconResource() { _LLmc_IconOpen = true; }
-void LLmcCloseIconResource() { _LLmc_IconOpen = false; }
+namespace {
+constexpr u32 kTexHdrSize = 40, kTexRecordSize = 16;
+constexpr u16 kTexStorageRGB5A3 = 5;
+
+// The texels of the first texture of a material texture file, read from its
+// stored offsets (the file is left as loaded). The icon area of a save holds
+// exactly one uncompressed 32 x 32 RGB5A3 icon, so any other first texture,
+// or one reaching past the resource, is refused with null.
+const u8* _LLmcIconTexels(const u8* file, u32 size) {
+  if (!file || size < kTexHdrSize) return nullptr;
+  const bool mmap = std::memcmp(file, "MMAP", 4) == 0, cmmp = std::memcmp(file, "CMMP", 4) == 0;
+  if (!(mmap && plat::be16(file + 4) == 2) && !cmmp) return nullptr;
+  if ((plat::be16(file + 6) & 1) != 0 || plat::be16(file + 14) == 0) return nullptr;
+  const u32 records = plat::be32(file + 24);
+  if (records > size || size - records < kTexRecordSize) return nullptr;
+  const u8* t = file + records;
+  const u32 dataSize = plat::be32(t + 8), data = plat::be32(t + 12);
+  if (plat::be16(t) != 32 || plat::be16(t + 2) != 32 || plat::be16(t + 4) != kTexStorageRGB5A3) return nullptr;
+  if (plat::be16(t + 6) != 0 || dataSize != MEMCARD_ICON_SIZE) return nullptr;
+  if (data > size || size - data < MEMCARD_ICON_SIZE) return nullptr;
+  return file + data;
+}
+
+void _LLmcIconMissing(const char* why, u32 error) {
+  SysSetLastErrorFunc(error);
+  std::fprintf(stderr, "veltra: icons.dat: %s; saves get a blank icon\n", why);
+}
+}  // namespace
+
+// Without a usable icon the saves still work, with a blank icon area.
+void LLmcOpenIconResource() {
+  if (_LLmc_pIconFile) return;
+  _LLmc_pIconFile = ResOpenDevice("icons.dat", FILE_DEVICE_DEFAULT);
+  if (!_LLmc_pIconFile) return _LLmcIconMissing("cannot be opened", SysGetLastError());
+  _LLmc_pIconMatTypeHdr = static_cast<const u8*>(ResLoad(_LLmc_pIconFile, 0, MEM_HEAP_MAIN));
+  if (!_LLmc_pIconMatTypeHdr) {
+    const u32 error = SysGetLastError();
+    LLmcCloseIconResource();
+    return _LLmcIconMissing("resource 0 cannot be loaded", error);
+  }
+  _LLmc_pIconTexels = _LLmcIconTexels(_LLmc_pIconMatTypeHdr, ResGetSize(_LLmc_pIconFile, 0));
+  if (!_LLmc_pIconTexels) {
+    LLmcCloseIconResource();
+    _LLmcIconMissing("resource 0 holds no 32 x 32 RGB5A3 icon", RES_ERR_BAD_FILE);
+  }
+}
+
+void LLmcCloseIconResource() {
+  if (_LLmc_pIconFile) {
+    ResUnLoadAll(_LLmc_pIconFile);
+    ResClose(_LLmc_pIconFile);
+  }
+  _LLmc_pIconFile = nullptr;
+  _LLmc_pIconMatTypeHdr = nullptr;
+  _LLmc_pIconTexels = nullptr;
+}
 
 // ---- [SECTION] Building and checking the file --------------------------------------
 bool MemCardAllocateIOBuffer(u8 headerOnly) {
@@ -157,7 +216,8 @@ bool MemCardSaveToBuffer(char* description) {
   std::snprintf(reinterpret_cast<char*>(p), 32, "%s", kGameTitle);
   std::snprintf(reinterpret_cast<char*>(p + 32), 32, "%s %d", description ? description : "",
                 MemoryCardGetFileSlot() + 1);
-  std::memcpy(p + MEMCARD_ICON_OFFSET, _LLmc_IconData, MEMCARD_ICON_SIZE);
+  if (_LLmc_pIconTexels) std::memcpy(p + MEMCARD_ICON_OFFSET, _LLmc_pIconTexels, MEMCARD_ICON_SIZE);
+  else std::memset(p + MEMCARD_ICON_OFFSET, 0, MEMCARD_ICON_SIZE);
   u8* h = p + MEMCARD_HEADER_CRC_OFFSET;
   const int prestige = CareerPlayerRatingsGetPrestige();
   plat::put_be32(h + 4, _MemCardFavouriteDriver());

@@ -1,9 +1,13 @@
 // Small but well-formed stand-ins for the game's fixed resource files: each
 // holds a few named entries, some compressed, and cardata.dat carries a
-// nested resource file as its first entry.
+// nested resource file as its first entry. icons.dat holds the save icon.
 #include "resfile/discfiles.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "gcmp/gcmptool.h"
+#include "platform/byteorder.h"
 #include "resfile/resfile.h"
 
 namespace resfile {
@@ -21,7 +25,54 @@ bool Write(const std::string& path, const std::vector<Entry>& entries, const Opt
   return true;
 }
 
+// RGB5A3 with the top bit set: an opaque 5:5:5 colour.
+u16 Opaque(u32 r, u32 g, u32 b) { return u16(0x8000u | (r << 10) | (g << 5) | b); }
+
 }  // namespace
+
+std::vector<u8> SaveIconTexels() {
+  constexpr int kSide = 32;
+  std::vector<u8> out(kSide * kSide * 2);
+  size_t at = 0;
+  // A white V on dark blue over a red and yellow kerb stripe.
+  for (int by = 0; by < kSide; by += 4)
+    for (int bx = 0; bx < kSide; bx += 4)
+      for (int y = by; y < by + 4; ++y)
+        for (int x = bx; x < bx + 4; ++x) {
+          u16 c = Opaque(2, 4, 12);
+          // The arms run from the top corners to meet at the middle of row 22.
+          const int centre = 2 * x - (kSide - 1), arm = 28 - y * 28 / 22;
+          if (y <= 22 && std::abs(std::abs(centre) - arm) <= 3) c = Opaque(31, 31, 31);
+          if (y >= 26) c = ((x / 4) % 2) ? Opaque(31, 28, 0) : Opaque(28, 2, 2);
+          plat::put_be16(&out[at], c);
+          at += 2;
+        }
+  return out;
+}
+
+std::vector<u8> MaterialTextureFile(const std::vector<u8>& texels, u16 width, u16 height, u16 storageType) {
+  // Header 40, one material 12, one texture record 16, one name 16, texels.
+  constexpr u32 kMaterials = 40, kTextures = 52, kNames = 68, kData = 96;
+  std::vector<u8> f(kData + texels.size(), 0);
+  std::copy_n("MMAP", 4, f.begin());
+  plat::put_be16(&f[4], 2);  // version 2: names, no blind data
+  for (u8 i = 0; i < 4; ++i) f[8 + i] = i;
+  plat::put_be16(&f[12], 1);
+  plat::put_be16(&f[14], 1);
+  plat::put_be32(&f[20], kMaterials);
+  plat::put_be32(&f[24], kTextures);
+  plat::put_be32(&f[28], 0);
+  plat::put_be32(&f[32], kNames);
+  plat::put_be16(&f[kMaterials + 2], 1);  // one mip level, texture 0, no palettes
+  plat::put_be16(&f[kTextures], width);
+  plat::put_be16(&f[kTextures + 2], height);
+  plat::put_be16(&f[kTextures + 4], storageType);
+  plat::put_be32(&f[kTextures + 8], u32(texels.size()));
+  plat::put_be32(&f[kTextures + 12], kData);
+  std::copy_n("saveicon", 8, f.begin() + kNames);
+  std::copy(texels.begin(), texels.end(), f.begin() + kData);
+  return f;
+}
 
 bool WriteDiscFiles(const std::string& Dir, std::string* error) {
   Options opt;
@@ -49,6 +100,7 @@ bool WriteDiscFiles(const std::string& Dir, std::string* error) {
        {{"sparks", gcmptool::Sample(1, 2048, 7), 5}, {"smoke", gcmptool::Sample(1, 1024, 8), 1},
         {"flame", gcmptool::Sample(0, 512, 9), 0}}},
       {"tk_sky.dat", {{"sky_model", gcmptool::Sample(1, 3072, 10), 5}, {"clouds", gcmptool::Sample(0, 256, 13), 0}}},
+      {"icons.dat", {{"memcard_icon", MaterialTextureFile(SaveIconTexels(), 32, 32, 5), 0}}},
   };
   for (const auto& f : files)
     if (!Write(Dir + "/" + f.name, f.entries, opt, error)) return false;

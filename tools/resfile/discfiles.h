@@ -1,9 +1,20 @@
 // The sample disc's resource files, built with the resource-file writer.
 #pragma once
 #include <string>
+#include <vector>
+
+#include "platform/types.h"
 
 namespace resfile {
 // Writes the fixed resource files that the game opens by index (car parts,
-// front-end car resources, car data, effects, sky) into Dir. False on failure.
+// front-end car resources, car data, effects, sky) and the save icon file
+// icons.dat into Dir. False on failure.
 bool WriteDiscFiles(const std::string& Dir, std::string* error = nullptr);
+
+// The save icon: 32 x 32 RGB5A3 texels in the console's 4 x 4 tiles,
+// big-endian, 2,048 bytes.
+std::vector<u8> SaveIconTexels();
+// A material texture file ("MMAP", version 2) holding one material with one
+// texture of the given size and storage type and no palettes.
+std::vector<u8> MaterialTextureFile(const std::vector<u8>& texels, u16 width, u16 height, u16 storageType);
 }  // namespace resfile

@@ -8,6 +8,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/Checksum/checksum.h"
+#include "game/db/dbutil.h"
 #include "game/db/savefile.h"
 #include "game/db/mcpopups.h"
 #include "game/db/memcardgroup.h"
@@ -330,6 +331,80 @@ TEST_F(CardGroup, AFailedLoadLeavesTheRunningDataAsItWas) {
   EXPECT_GT(failed, 0);
 }
 
+// The database loader stages every table and commits them together, but the
+// memory backend reports unread bytes only when the load closes it, after the
+// commit. An image of the save's first table alone, padded to the image size
+// under a sound checksum, is therefore loaded into the running table before
+// the load fails; the failed load must put that table back.
+TEST_F(CardGroup, ALoadThatFailsAfterReplacingATablePutsItBack) {
+  SetAll(kCrcTable, 1);
+  SetAll(kPlainTable, 2);
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+
+  // An image of the CRC table alone, holding 4242.
+  SetAll(kCrcTable, 4242);
+  u32 tables[16];
+  u8 flags[16];
+  u32 count = 16;
+  ASSERT_EQ(QDbTblEnum(kDb, tables, &count), QDB_ERROR_NONE);
+  for (u32 i = 0; i < count; ++i) {
+    QDbTblInfoGetPersistent(kDb, tables[i], &flags[i]);
+    QDbTblInfoSetPersistent(kDb, tables[i], tables[i] == kCrcTable ? 1 : 0);
+  }
+  u32 partSize = 0;
+  ASSERT_EQ(QDbSave(kDb, &partSize, &qdb_SizeCalcCallback), QDB_ERROR_NONE);
+  std::vector<u8> part(partSize);
+  QDbIOMemSpecT spec{part.data(), 0, partSize, 0};
+  ASSERT_EQ(QDbSave(kDb, &spec, &qdbiomemCallback), QDB_ERROR_NONE);
+  for (u32 i = 0; i < count; ++i) QDbTblInfoSetPersistent(kDb, tables[i], flags[i]);
+  SetAll(kCrcTable, 1);
+  const u32 imageSize = DbUserFileGetSize();
+  ASSERT_LT(partSize, imageSize);
+
+  // It replaces the save's image, zero-padded, under a matching checksum.
+  CARDFileInfo fi{};
+  ASSERT_EQ(CARDOpen(0, "GVLT-9ZVeltra1", &fi), 0);
+  CARDStat st{};
+  ASSERT_EQ(CARDGetStatus(0, fi.fileNo, &st), 0);
+  std::vector<u8> data(st.length);
+  ASSERT_EQ(CARDRead(&fi, data.data(), s32(data.size()), 0), 0);
+  u8* image = data.data() + MEMCARD_RESERVED_SIZE;
+  std::fill(image, image + imageSize, 0);
+  std::copy(part.begin(), part.end(), image);
+  const ChecksumType_t* crc = ChecksumCRC32QueryType();
+  ASSERT_EQ(crc->Init(0), CHECKSUM_ERROR_NONE);
+  crc->Start();
+  crc->Calculate(image, imageSize);
+  ChecksumResult_t* res = nullptr;
+  crc->Stop(&res);
+  std::memcpy(image + imageSize, res->pChecksum, 4);
+  crc->Shutdown();
+  ASSERT_EQ(CARDWrite(&fi, data.data(), s32(data.size()), 0), 0);
+  CARDClose(&fi);
+
+  // The database load by itself changes the table and still fails.
+  {
+    QDbIOMemSpecT whole{data.data(), MEMCARD_RESERVED_SIZE, imageSize, 0};
+    ASSERT_NE(DbUserFileLoad(&whole, &qdbiomemCallback), QDB_ERROR_NONE);
+    ASSERT_EQ(Value(kCrcTable), 4242u);
+    SetAll(kCrcTable, 1);
+  }
+
+  MemoryCardSetCallbacks(RecordStart, MemCardStopBasicOperation);
+  Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+  int r = 0;
+  ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+  EXPECT_EQ(r, -100);
+  EXPECT_EQ(LastPopup(), 9);
+  EXPECT_EQ(Value(kCrcTable), 1u);
+  EXPECT_EQ(Value(kPlainTable), 2u);
+  EXPECT_EQ(Value(kOther), 100u);
+}
+
 TEST_F(CardGroup, HoldFlagStopsAnswersFromBeingProcessed) {
   MemCardStoreLastResult(7);
   MemCardQueueMessage(18, _MemCardOpFailedContinue, nullptr, nullptr, 1);
@@ -487,6 +562,53 @@ TEST_F(CardGroup, OverwriteWritesTheNewSaveOverTheOldInPlaceWithResetOffWhileWri
   Frame();
   RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
   EXPECT_EQ(Value(kCrcTable), 5151u);
+}
+
+// An old file of another size (written with other table definitions, so no
+// load can take it) cannot be written over whole: the overwrite replaces it
+// with a file of the new size and the save loads back.
+TEST_F(CardGroup, OverwriteOfAFileOfAnotherSizeReplacesItAtTheNewSize) {
+  // A saved table large enough for a save of more than one block, so that an
+  // old file can be smaller as well as larger.
+  QDbColDef_t big[] = {{QDB_COLTYPE_UINT, ~0u, kVal, 32}, {QDB_COLTYPE_INT, ~0u, QDB_REF_END, 0}};
+  ASSERT_EQ(_QDbTblCreate(_QDbFindDb(kDb), Ref4("BIGT"), big, 3000, 0), QDB_ERROR_NONE);
+  List(Ref4("BIGT"), 0);
+  const u32 exact = MemCardFileSizeForImage(DbUserFileGetSize());
+  ASSERT_GT(exact, 8192u);
+  const std::vector<u32> oldSizes = {exact - 8192, exact + 8192, exact + 3 * 8192};
+  for (u32 oldSize : oldSizes) {
+    CARDFileInfo fi{};
+    CARDDelete(0, "GVLT-9ZVeltra2");
+    ASSERT_EQ(CARDCreate(0, "GVLT-9ZVeltra2", oldSize, &fi), 0) << oldSize;
+    ASSERT_EQ(CARDWrite(&fi, std::vector<u8>(oldSize, 0xA5).data(), s32(oldSize), 0), 0);
+    CARDClose(&fi);
+    SetAll(kCrcTable, 6000 + oldSize / 8192);
+    g_stops.clear();
+    Job(FS_MEMCARD_OVERWRITE_START, "GVLT-9ZVeltra2", 1);
+    Frame();
+    auto seen = RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+    EXPECT_EQ(seen, std::vector<int>({93, 94, 98, 99, 100, 103, 101, 79})) << oldSize;
+    ASSERT_EQ(g_stops.size(), 1u) << oldSize;
+    EXPECT_EQ(g_stops[0].first, 105);
+    EXPECT_GE(g_stops[0].second, 0) << oldSize;
+    int r = -1;
+    ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+    EXPECT_GE(r, 0) << oldSize;
+    EXPECT_EQ(DbUserFileGetFile()->fileSlot, 1);
+    EXPECT_EQ(ResetEnabled(), 1u);
+    ASSERT_EQ(CARDOpen(0, "GVLT-9ZVeltra2", &fi), 0);
+    CARDStat st{};
+    ASSERT_EQ(CARDGetStatus(0, fi.fileNo, &st), 0);
+    CARDClose(&fi);
+    EXPECT_EQ(st.length, exact) << oldSize;
+    SetAll(kCrcTable, 1);
+    Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra2", 1);
+    Frame();
+    RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+    EXPECT_EQ(Value(kCrcTable), 6000 + oldSize / 8192) << oldSize;
+    flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+    Frame();
+  }
 }
 
 TEST_F(CardGroup, FormatRunsItsStagesAndEmptiesTheCard) {
