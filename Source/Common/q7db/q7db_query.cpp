@@ -853,6 +853,8 @@ QDbErrorE MoveTable(QDbQuery_t* q, QDbSeekE seek, int offset) {
     r = prev(t->nextRow);
     if (r < 0) return QDB_ERROR_SEEKBOF;
   } else {
+    // A cursor past the end stays there: its row is none, not row nextRow.
+    if (q->cur.rowNum == QDB_ROW_NONE && offset >= 0) return offset > 0 ? QDB_ERROR_SEEKEOF : QDB_ERROR_NONE;
     r = q->cur.rowNum == QDB_ROW_NONE ? long(t->nextRow) : long(q->cur.rowNum);
   }
   // Live rows are dense from the start, so a far offset may stop early.
