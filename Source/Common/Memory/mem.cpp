@@ -811,18 +811,19 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
   if (h->iConsistCheck) _MemVerifyHeap(h);
 
   u32 align = std::max(AlignOfFlags(flags), h->uMinAlign);
-  u32 want = RoundUp(std::max<u32>(size, 16), 16);
+  // Blocks are compared with the request itself: a free block off the 16-byte
+  // grid (placed with an offset) below the rounded size may still be carved.
   u32 head = MemAddrOf(h) - 12, tail = h->uTailAddr - 16;
   u32 b = 0;
   if (flags & MEM_FLAG_FIRSTFIT_LOW) {
     // The carved block replaces cur, so the walk stops before stepping on.
     for (u32 cur = _MemNextBlock(head); cur != tail; cur = _MemNextBlock(cur)) {
-      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < want) continue;
+      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < size) continue;
       if ((b = CarveFront(h, cur, align, offset, size)) != 0) break;
     }
   } else if (flags & MEM_FLAG_FIRSTFIT_HIGH) {
     for (u32 cur = _MemPrevBlock(tail); cur != head; cur = _MemPrevBlock(cur)) {
-      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < want) continue;
+      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < size) continue;
       if ((b = CarveBack(h, cur, align, offset, size)) != 0) break;
     }
   } else {
@@ -830,7 +831,7 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
     // as the request, then its in-order successors until one takes it.
     // On failure nothing moved, so the position still holds.
     const OrderIndex& x = OrderOf(h);
-    for (OrderPos p = OrderFind(x, NodeKey(want, 0)); p.c <= kBigClass && !b; p = OrderNext(x, p))
+    for (OrderPos p = OrderFind(x, NodeKey(size, 0)); p.c <= kBigClass && !b; p = OrderNext(x, p))
       b = CarveFront(h, NodeOfKey(KeyAt(x, p)) - 12, align, offset, size);
   }
   if (!b) {

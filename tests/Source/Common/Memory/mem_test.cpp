@@ -95,6 +95,34 @@ TEST_F(Heap, AlignmentFollowsFlagsAndHeapMinimum) {
   EXPECT_EQ(AuditHeap(2), "");
 }
 
+// A hole that ends off the 16-byte grid (its last block was placed with an
+// offset) and starts with a long header has fewer user bytes than the rounded
+// request, yet the request fits: every fit compares blocks with the request.
+TEST_F(Heap, FitsCompareFreeBlocksWithTheRequestItself) {
+  for (u32 flags : {0u, u32(MEM_FLAG_FIRSTFIT_LOW)}) {
+    SCOPED_TRACE(testing::Message() << "flags " << flags);
+    MemShutdown();
+    ASSERT_EQ(MemInit(nullptr), 0u);
+    Make(kId, kHeapBase, kSize);
+    MemHAllocMem(kId, 16, 0, 0);
+    void* a = MemHAllocMem(kId, 16, MEM_FLAG_ALIGN256, 0);  // long padding in front
+    void* b = MemHAllocMem(kId, 32, 0, 4);                  // ends off the grid
+    MemHAllocMem(kId, 16, 0, 0);
+    ASSERT_TRUE(a && b);
+    const u32 hole = _MemRegionStart(Addr(a) - 12);
+    ASSERT_GE(Addr(a) - hole, 32u) << "the hole needs a long header";
+    MemFree(a);
+    MemFree(b);
+    const u32 userSize = MemRec<MemFreeT>(Addr(a))->iSize;
+    ASSERT_EQ(userSize % 16, 12u);
+    void* p = MemHAllocMem(kId, userSize - 8, flags, 0);  // rounds to userSize + 4
+    ASSERT_NE(p, nullptr);
+    EXPECT_GE(Addr(p), hole);
+    EXPECT_LT(Addr(p), Addr(b));
+    EXPECT_EQ(AuditHeap(kId), "");
+  }
+}
+
 TEST_F(Heap, SizeZeroGivesSixteenBytes) {
   Make(kId, kHeapBase, kSize);
   void* p = MemHAllocMem(kId, 0, 0, 0);
