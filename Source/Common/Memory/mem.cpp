@@ -706,11 +706,9 @@ void* MemCustomHeap(u32 ident, u32 host, u32 addr, u32 size, u32 stateBytes, con
   h->iConsistCheck = u8(_Mem_uConsistCheck ? 1 : 0);
   h->uMemoryFill = kNoFill;
   h->pCustomHook = hooks;
-  h->pHost = _FindHeapByAddr(reinterpret_cast<uintptr_t>(mem));
   h->pNext = _Mem_pHeapList;
   _Mem_pHeapList = h;
   RebuildAddrTable();
-  if (g_defaultHeap == 0) g_defaultHeap = ident;
   return _MemCustomState(h);
 }
 
@@ -733,12 +731,18 @@ void Unlink(MemHeapT* h) {
   }
 }
 
+// True when heap c lives in h's memory: a sub-heap of h, or a custom heap
+// whose record h holds.
+bool LivesIn(MemHeapT* c, MemHeapT* h) {
+  return c->pParent == h || (c->pCustomHook && _FindHeapByAddr(reinterpret_cast<uintptr_t>(c)) == h);
+}
+
 void ShutdownOne(MemHeapT* h) {
   // Heaps that live inside this one go first: their memory is about to vanish.
   for (bool again = true; again;) {
     again = false;
     for (MemHeapT* c = _Mem_pHeapList; c; c = c->pNext) {
-      if (c != h && (c->pParent == h || c->pHost == h)) {
+      if (c != h && LivesIn(c, h)) {
         ShutdownOne(c);
         again = true;
         break;
