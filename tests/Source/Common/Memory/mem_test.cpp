@@ -433,6 +433,67 @@ TEST_F(Heap, FillAndBreakdownOnFailure) {
   EXPECT_EQ(AuditHeap(kId), "");
 }
 
+TEST_F(Heap, BreakdownPrintsItsReportTexts) {
+  static int ends;
+  ends = 0;
+  MemDebugSetup(2, [](const char* text) {
+    if (text)
+      PrintedLines().push_back(text);
+    else
+      ++ends;
+  });
+  Make(kId, kHeapBase, kSize);
+  Make(2, kHeapBase + kSize, kSize);
+  MemSetGroupLabel(kId, "Grp");
+  void* big = MemHAllocMem(kId, 40000, 0, 0);
+  void* small = MemHAllocMem(kId, 100, 0, 0);
+  MemHAllocMem(kId, 16, 0, 0);
+  MemFree(small);
+  ASSERT_TRUE(big);
+  PrintedLines().clear();
+  MemHeapBreakdown(kId, 32 | 64, "why");
+  ASSERT_GE(PrintedLines().size(), 6u);
+  const std::vector<std::string>& l = PrintedLines();
+  EXPECT_EQ(l[0], "MemHeapBreakdown: why");
+  EXPECT_EQ(l[1], "heap 1-TEST (address/size=10000000/00040000)");
+  EXPECT_EQ(l[2], "  blocks used/free=2(3pk)/2(2pk)");
+  EXPECT_EQ(l[3].rfind("  bytes used/free/peak=", 0), 0u);
+  EXPECT_EQ(l[4].rfind("  release used/free/peak=", 0), 0u);
+  EXPECT_EQ(l[5], "-header- --data--, --size--, kind, hid, aud, timestamp, -relsiz-, -----group-----, "
+                  "----module-----, -caller-");
+  // Flag 64: only blocks of at least 32,768 user bytes: the big one and the
+  // free rest of the heap.
+  ASSERT_EQ(l.size(), 8u);
+  char line[160];
+  const MemDebugT* d = MemRec<MemDebugT>(_MemRegionStart(Addr(big) - 12));
+  std::snprintf(line, sizeof line, "%08x:%08x, %8d, %4s, %3d,  %c, %9d, %8d, %15s, %15s, %s ", Addr(big) - 12,
+                Addr(big), 40000 + 0, "USED", 1, ' ', s32(d->uTimeStamp), 40016, "Grp", "", " (0)");
+  EXPECT_EQ(l[6], line);
+  MemHeapT* h = _FindHeapById(kId);
+  const u32 rest = _MemPrevBlock(h->uTailAddr - 16);
+  std::snprintf(line, sizeof line, "%08x:%08x, %8d, %4s, %3d,", rest, rest + 12, s32(_MemUserSize(rest)), "FREE", 1);
+  EXPECT_EQ(l[7], line);
+  EXPECT_EQ(ends, 1);
+
+  // Flag 2: the free tree in order, one indented line per node.
+  PrintedLines().clear();
+  MemHeapBreakdown(kId, 2, nullptr);
+  std::snprintf(line, sizeof line, "%08x:%08x, %06x, LIST, %8d", Addr(small) - 12, Addr(small), 112u, 112);
+  bool found = false;
+  for (const auto& t : PrintedLines()) found |= t.find(line) != std::string::npos && t.find("LIST") != std::string::npos;
+  EXPECT_TRUE(found) << line;
+  EXPECT_FALSE(Printed("-header-"));
+
+  // Every heap, each report ended.
+  PrintedLines().clear();
+  ends = 0;
+  MemHeapBreakdown(0xFFFFFFFFu, 0, nullptr);
+  EXPECT_TRUE(Printed("heap 1-TEST"));
+  EXPECT_TRUE(Printed("heap 2-TEST"));
+  EXPECT_EQ(ends, 2);
+  MemDebugSetup(0, CapturePrint);
+}
+
 TEST_F(Heap, CopySkipsCustomHeapsWithoutCopier) {
   u8 a[8] = {1, 2, 3, 4, 5, 6, 7, 8}, b[8] = {};
   MemCopy(b, a, 8);
