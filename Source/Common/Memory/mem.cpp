@@ -277,10 +277,12 @@ struct OrderPos {
   u32 c, i;
 };
 
-OrderPos OrderFind(const OrderIndex& x, u64 k) {
+[[gnu::always_inline]] inline OrderPos OrderFind(const OrderIndex& x, u64 k) {
   u32 c = ClassOf(u32(k >> 32));
-  u32 i = LowerBound(x.cls[c], k);
-  if (i < x.cls[c].n) return {c, i};
+  const SizeClass& sc = x.cls[c];
+  // A request off the 16-byte grid starts in a bucket that mostly holds
+  // only smaller sizes: skip the search when its largest key is below.
+  if (sc.n && sc.keys[sc.n - 1] >= k) return {c, LowerBound(sc, k)};
   return {NextClass(x, c + 1), 0};
 }
 
