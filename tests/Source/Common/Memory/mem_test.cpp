@@ -494,6 +494,67 @@ TEST_F(Heap, BreakdownPrintsItsReportTexts) {
   MemDebugSetup(0, CapturePrint);
 }
 
+// Debug options reach only heaps created after them; a heap with the
+// consistency flag checks itself before every allocation and reports a fault.
+TEST_F(Heap, DebugOptionsApplyToHeapsCreatedAfterwards) {
+  Make(kId, kHeapBase, kSize);
+  MemDebugSetup(1 | 4, CapturePrint);
+  Make(2, kHeapBase + kSize, kSize);
+  MemHeapT* before = _FindHeapById(kId);
+  MemHeapT* after = _FindHeapById(2);
+  EXPECT_EQ(before->iConsistCheck, 0u);
+  EXPECT_EQ(before->uMemoryFill, 128u);
+  EXPECT_EQ(after->iConsistCheck, 1u);
+  EXPECT_EQ(after->uMemoryFill, 0xCCu);
+  EXPECT_EQ(after->iDebugHeader, 0);
+  void* p = MemHAllocMem(2, 64, 0, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(PrintedLines().empty());
+  u32& mark = *MemRec<u32>(MemRec<MemBlockT>(Addr(p) - 12)->pMark);
+  mark ^= 4;
+  EXPECT_NE(MemHAllocMem(2, 64, 0, 0), nullptr);  // the check reports, the allocation goes on
+  EXPECT_TRUE(Printed("MemCheckSentinelAll: block")) << "no report";
+  mark ^= 4;
+  PrintedLines().clear();
+  EXPECT_NE(MemHAllocMem(kId, 64, 0, 0), nullptr);
+  EXPECT_TRUE(PrintedLines().empty());
+}
+
+// A copy touching a custom heap goes through that heap's copier; between two
+// different custom heaps nothing is copied.
+TEST_F(Heap, CopyThroughACustomHeapUsesItsCopier) {
+  Make(kId, kHeapBase, kSize);
+  ASSERT_EQ(MemInitExternHeap(4, kId, 0x4100, 0x10000, 16, 32), 0u);
+  ASSERT_EQ(MemInitExternHeap(0x20, kId, 0x20000, 0x10000, 16, 32), 0u);
+  struct Call {
+    void* dst;
+    u32 dstExt;
+    const void* src;
+    u32 srcExt;
+    s32 size;
+  };
+  static std::vector<Call> calls;
+  calls.clear();
+  _FindHeapById(4)->Copier = [](void* d, u32 de, const void* s, u32 se, s32 n) { calls.push_back({d, de, s, se, n}); };
+  u8 local[64] = {};
+  void* aux = MemHAllocMem(4, 64, 0, 0);
+  void* aux2 = MemHAllocMem(4, 64, 0, 0);
+  void* other = MemHAllocMem(0x20, 64, 0, 0);
+  MemCopy(aux, local, 64);
+  MemCopy(local, aux, 32);
+  MemCopy(aux2, aux, 16);
+  MemCopy(other, aux, 16);  // two different custom heaps
+  MemCopy(local, other, 16);  // a custom heap without a copier
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].dst, aux);
+  EXPECT_EQ(calls[0].dstExt, 1u);
+  EXPECT_EQ(calls[0].srcExt, 0u);
+  EXPECT_EQ(calls[0].size, 64);
+  EXPECT_EQ(calls[1].dstExt, 0u);
+  EXPECT_EQ(calls[1].srcExt, 1u);
+  EXPECT_EQ(calls[2].dstExt + calls[2].srcExt, 2u);
+}
+
 TEST_F(Heap, CopySkipsCustomHeapsWithoutCopier) {
   u8 a[8] = {1, 2, 3, 4, 5, 6, 7, 8}, b[8] = {};
   MemCopy(b, a, 8);
