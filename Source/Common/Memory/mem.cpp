@@ -277,10 +277,12 @@ struct OrderPos {
   u32 c, i;
 };
 
-OrderPos OrderFind(const OrderIndex& x, u64 k) {
+[[gnu::always_inline]] inline OrderPos OrderFind(const OrderIndex& x, u64 k) {
   u32 c = ClassOf(u32(k >> 32));
-  u32 i = LowerBound(x.cls[c], k);
-  if (i < x.cls[c].n) return {c, i};
+  const SizeClass& sc = x.cls[c];
+  // A request off the 16-byte grid starts in a bucket that mostly holds
+  // only smaller sizes: skip the search when its largest key is below.
+  if (sc.n && sc.keys[sc.n - 1] >= k) return {c, LowerBound(sc, k)};
   return {NextClass(x, c + 1), 0};
 }
 
@@ -706,11 +708,9 @@ void* MemCustomHeap(u32 ident, u32 host, u32 addr, u32 size, u32 stateBytes, con
   h->iConsistCheck = u8(_Mem_uConsistCheck ? 1 : 0);
   h->uMemoryFill = kNoFill;
   h->pCustomHook = hooks;
-  h->pHost = _FindHeapByAddr(reinterpret_cast<uintptr_t>(mem));
   h->pNext = _Mem_pHeapList;
   _Mem_pHeapList = h;
   RebuildAddrTable();
-  if (g_defaultHeap == 0) g_defaultHeap = ident;
   return _MemCustomState(h);
 }
 
@@ -733,12 +733,18 @@ void Unlink(MemHeapT* h) {
   }
 }
 
+// True when heap c lives in h's memory: a sub-heap of h, or a custom heap
+// whose record h holds.
+bool LivesIn(MemHeapT* c, MemHeapT* h) {
+  return c->pParent == h || (c->pCustomHook && _FindHeapByAddr(reinterpret_cast<uintptr_t>(c)) == h);
+}
+
 void ShutdownOne(MemHeapT* h) {
   // Heaps that live inside this one go first: their memory is about to vanish.
   for (bool again = true; again;) {
     again = false;
     for (MemHeapT* c = _Mem_pHeapList; c; c = c->pNext) {
-      if (c != h && (c->pParent == h || c->pHost == h)) {
+      if (c != h && LivesIn(c, h)) {
         ShutdownOne(c);
         again = true;
         break;
@@ -811,18 +817,19 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
   if (h->iConsistCheck) _MemVerifyHeap(h);
 
   u32 align = std::max(AlignOfFlags(flags), h->uMinAlign);
-  u32 want = RoundUp(std::max<u32>(size, 16), 16);
+  // Blocks are compared with the request itself: a free block off the 16-byte
+  // grid (placed with an offset) below the rounded size may still be carved.
   u32 head = MemAddrOf(h) - 12, tail = h->uTailAddr - 16;
   u32 b = 0;
   if (flags & MEM_FLAG_FIRSTFIT_LOW) {
     // The carved block replaces cur, so the walk stops before stepping on.
     for (u32 cur = _MemNextBlock(head); cur != tail; cur = _MemNextBlock(cur)) {
-      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < want) continue;
+      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < size) continue;
       if ((b = CarveFront(h, cur, align, offset, size)) != 0) break;
     }
   } else if (flags & MEM_FLAG_FIRSTFIT_HIGH) {
     for (u32 cur = _MemPrevBlock(tail); cur != head; cur = _MemPrevBlock(cur)) {
-      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < want) continue;
+      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < size) continue;
       if ((b = CarveBack(h, cur, align, offset, size)) != 0) break;
     }
   } else {
@@ -830,7 +837,7 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
     // as the request, then its in-order successors until one takes it.
     // On failure nothing moved, so the position still holds.
     const OrderIndex& x = OrderOf(h);
-    for (OrderPos p = OrderFind(x, NodeKey(want, 0)); p.c <= kBigClass && !b; p = OrderNext(x, p))
+    for (OrderPos p = OrderFind(x, NodeKey(size, 0)); p.c <= kBigClass && !b; p = OrderNext(x, p))
       b = CarveFront(h, NodeOfKey(KeyAt(x, p)) - 12, align, offset, size);
   }
   if (!b) {

@@ -73,7 +73,21 @@ struct MemHeapT {
   u8 bFromKernel;
   const MemHookT* pCustomHook;
   MemCopierT Copier;
-  MemHeapT* pHost;  // custom heap: the heap holding this record
+};
+
+// State of the external heap (after its MemHeapT); the memory map follows it.
+struct MemExternHeapT {
+  u32 Ident;
+  char cAllocStyle;  // 'b': best fit
+  u32 uAddrBase;
+  u32 uAddrSize;
+  u32 uAddrAlign;
+  u32 uUsedCountCur, uUsedCountMax, uUsedBytesCur, uUsedBytesMax;
+  u32 uSlotsCur;  // entries in use, terminator included
+  u32 uSlotsMax;
+  void* pDebugHead;
+  void* pDebugTail;
+  u32* pMemMap;
 };
 
 // Byte and record access inside the console memory map.

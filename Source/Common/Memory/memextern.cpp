@@ -12,20 +12,6 @@ namespace {
 constexpr u32 kFree = 0x80000000u;
 constexpr u32 kEnd = 0xFFFFFFFFu;
 
-struct MemExternHeapT {
-  u32 Ident;
-  char cAllocStyle;
-  u32 uAddrBase;
-  u32 uAddrSize;
-  u32 uAddrAlign;
-  u32 uUsedCountCur, uUsedCountMax, uUsedBytesCur, uUsedBytesMax;
-  u32 uSlotsCur;  // entries in use, terminator included
-  u32 uSlotsMax;
-  void* pDebugHead;
-  void* pDebugTail;
-  u32* pMemMap;
-};
-
 inline MemExternHeapT* Ext(void* state) { return static_cast<MemExternHeapT*>(state); }
 inline u32 SizeOf(u32 entry) { return entry & ~kFree; }
 

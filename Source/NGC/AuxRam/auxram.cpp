@@ -27,8 +27,11 @@ void Transfer(u32 type, uintptr_t source, uintptr_t dest, u32 length) {
     const s64 start = OSGetTime();
     while (x.owed.load() && OSGetTime() - start < _AuxRam_RetryTicks) OSYieldThread();
     if (!x.owed.load()) break;
-    // Drop the stale post before posting again, so only one can complete.
-    if (!ARQRemoveRequest(&x.req) && !x.owed.load()) break;
+    // Post again only a post that was still waiting in the queue, dropped
+    // first so only one can complete. One that is no longer queued is in
+    // flight or completing (its callback still to run): posting it again
+    // would leave a post of this stack request behind once we return.
+    if (!ARQRemoveRequest(&x.req)) continue;
     ARQPostRequest(&x.req, 1, type, ARQ_PRIORITY_LOW, source, dest, length, AuxRamARQCallback);
     _AuxRam_Reposts.fetch_add(1);
   }

@@ -95,6 +95,34 @@ TEST_F(Heap, AlignmentFollowsFlagsAndHeapMinimum) {
   EXPECT_EQ(AuditHeap(2), "");
 }
 
+// A hole that ends off the 16-byte grid (its last block was placed with an
+// offset) and starts with a long header has fewer user bytes than the rounded
+// request, yet the request fits: every fit compares blocks with the request.
+TEST_F(Heap, FitsCompareFreeBlocksWithTheRequestItself) {
+  for (u32 flags : {0u, u32(MEM_FLAG_FIRSTFIT_LOW)}) {
+    SCOPED_TRACE(testing::Message() << "flags " << flags);
+    MemShutdown();
+    ASSERT_EQ(MemInit(nullptr), 0u);
+    Make(kId, kHeapBase, kSize);
+    MemHAllocMem(kId, 16, 0, 0);
+    void* a = MemHAllocMem(kId, 16, MEM_FLAG_ALIGN256, 0);  // long padding in front
+    void* b = MemHAllocMem(kId, 32, 0, 4);                  // ends off the grid
+    MemHAllocMem(kId, 16, 0, 0);
+    ASSERT_TRUE(a && b);
+    const u32 hole = _MemRegionStart(Addr(a) - 12);
+    ASSERT_GE(Addr(a) - hole, 32u) << "the hole needs a long header";
+    MemFree(a);
+    MemFree(b);
+    const u32 userSize = MemRec<MemFreeT>(Addr(a))->iSize;
+    ASSERT_EQ(userSize % 16, 12u);
+    void* p = MemHAllocMem(kId, userSize - 8, flags, 0);  // rounds to userSize + 4
+    ASSERT_NE(p, nullptr);
+    EXPECT_GE(Addr(p), hole);
+    EXPECT_LT(Addr(p), Addr(b));
+    EXPECT_EQ(AuditHeap(kId), "");
+  }
+}
+
 TEST_F(Heap, SizeZeroGivesSixteenBytes) {
   Make(kId, kHeapBase, kSize);
   void* p = MemHAllocMem(kId, 0, 0, 0);
@@ -403,6 +431,128 @@ TEST_F(Heap, FillAndBreakdownOnFailure) {
   EXPECT_TRUE(Printed("-header- --data--"));
   EXPECT_TRUE(Printed("  release used/free/peak=0K/?\?\?/0K"));
   EXPECT_EQ(AuditHeap(kId), "");
+}
+
+TEST_F(Heap, BreakdownPrintsItsReportTexts) {
+  static int ends;
+  ends = 0;
+  MemDebugSetup(2, [](const char* text) {
+    if (text)
+      PrintedLines().push_back(text);
+    else
+      ++ends;
+  });
+  Make(kId, kHeapBase, kSize);
+  Make(2, kHeapBase + kSize, kSize);
+  MemSetGroupLabel(kId, "Grp");
+  void* big = MemHAllocMem(kId, 40000, 0, 0);
+  void* small = MemHAllocMem(kId, 100, 0, 0);
+  MemHAllocMem(kId, 16, 0, 0);
+  MemFree(small);
+  ASSERT_TRUE(big);
+  PrintedLines().clear();
+  MemHeapBreakdown(kId, 32 | 64, "why");
+  ASSERT_GE(PrintedLines().size(), 6u);
+  const std::vector<std::string>& l = PrintedLines();
+  EXPECT_EQ(l[0], "MemHeapBreakdown: why");
+  EXPECT_EQ(l[1], "heap 1-TEST (address/size=10000000/00040000)");
+  EXPECT_EQ(l[2], "  blocks used/free=2(3pk)/2(2pk)");
+  EXPECT_EQ(l[3].rfind("  bytes used/free/peak=", 0), 0u);
+  EXPECT_EQ(l[4].rfind("  release used/free/peak=", 0), 0u);
+  EXPECT_EQ(l[5], "-header- --data--, --size--, kind, hid, aud, timestamp, -relsiz-, -----group-----, "
+                  "----module-----, -caller-");
+  // Flag 64: only blocks of at least 32,768 user bytes: the big one and the
+  // free rest of the heap.
+  ASSERT_EQ(l.size(), 8u);
+  char line[160];
+  const MemDebugT* d = MemRec<MemDebugT>(_MemRegionStart(Addr(big) - 12));
+  std::snprintf(line, sizeof line, "%08x:%08x, %8d, %4s, %3d,  %c, %9d, %8d, %15s, %15s, %s ", Addr(big) - 12,
+                Addr(big), 40000 + 0, "USED", 1, ' ', s32(d->uTimeStamp), 40016, "Grp", "", " (0)");
+  EXPECT_EQ(l[6], line);
+  MemHeapT* h = _FindHeapById(kId);
+  const u32 rest = _MemPrevBlock(h->uTailAddr - 16);
+  std::snprintf(line, sizeof line, "%08x:%08x, %8d, %4s, %3d,", rest, rest + 12, s32(_MemUserSize(rest)), "FREE", 1);
+  EXPECT_EQ(l[7], line);
+  EXPECT_EQ(ends, 1);
+
+  // Flag 2: the free tree in order, one indented line per node.
+  PrintedLines().clear();
+  MemHeapBreakdown(kId, 2, nullptr);
+  std::snprintf(line, sizeof line, "%08x:%08x, %06x, LIST, %8d", Addr(small) - 12, Addr(small), 112u, 112);
+  bool found = false;
+  for (const auto& t : PrintedLines()) found |= t.find(line) != std::string::npos && t.find("LIST") != std::string::npos;
+  EXPECT_TRUE(found) << line;
+  EXPECT_FALSE(Printed("-header-"));
+
+  // Every heap, each report ended.
+  PrintedLines().clear();
+  ends = 0;
+  MemHeapBreakdown(0xFFFFFFFFu, 0, nullptr);
+  EXPECT_TRUE(Printed("heap 1-TEST"));
+  EXPECT_TRUE(Printed("heap 2-TEST"));
+  EXPECT_EQ(ends, 2);
+  MemDebugSetup(0, CapturePrint);
+}
+
+// Debug options reach only heaps created after them; a heap with the
+// consistency flag checks itself before every allocation and reports a fault.
+TEST_F(Heap, DebugOptionsApplyToHeapsCreatedAfterwards) {
+  Make(kId, kHeapBase, kSize);
+  MemDebugSetup(1 | 4, CapturePrint);
+  Make(2, kHeapBase + kSize, kSize);
+  MemHeapT* before = _FindHeapById(kId);
+  MemHeapT* after = _FindHeapById(2);
+  EXPECT_EQ(before->iConsistCheck, 0u);
+  EXPECT_EQ(before->uMemoryFill, 128u);
+  EXPECT_EQ(after->iConsistCheck, 1u);
+  EXPECT_EQ(after->uMemoryFill, 0xCCu);
+  EXPECT_EQ(after->iDebugHeader, 0);
+  void* p = MemHAllocMem(2, 64, 0, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(PrintedLines().empty());
+  u32& mark = *MemRec<u32>(MemRec<MemBlockT>(Addr(p) - 12)->pMark);
+  mark ^= 4;
+  EXPECT_NE(MemHAllocMem(2, 64, 0, 0), nullptr);  // the check reports, the allocation goes on
+  EXPECT_TRUE(Printed("MemCheckSentinelAll: block")) << "no report";
+  mark ^= 4;
+  PrintedLines().clear();
+  EXPECT_NE(MemHAllocMem(kId, 64, 0, 0), nullptr);
+  EXPECT_TRUE(PrintedLines().empty());
+}
+
+// A copy touching a custom heap goes through that heap's copier; between two
+// different custom heaps nothing is copied.
+TEST_F(Heap, CopyThroughACustomHeapUsesItsCopier) {
+  Make(kId, kHeapBase, kSize);
+  ASSERT_EQ(MemInitExternHeap(4, kId, 0x4100, 0x10000, 16, 32), 0u);
+  ASSERT_EQ(MemInitExternHeap(0x20, kId, 0x20000, 0x10000, 16, 32), 0u);
+  struct Call {
+    void* dst;
+    u32 dstExt;
+    const void* src;
+    u32 srcExt;
+    s32 size;
+  };
+  static std::vector<Call> calls;
+  calls.clear();
+  _FindHeapById(4)->Copier = [](void* d, u32 de, const void* s, u32 se, s32 n) { calls.push_back({d, de, s, se, n}); };
+  u8 local[64] = {};
+  void* aux = MemHAllocMem(4, 64, 0, 0);
+  void* aux2 = MemHAllocMem(4, 64, 0, 0);
+  void* other = MemHAllocMem(0x20, 64, 0, 0);
+  MemCopy(aux, local, 64);
+  MemCopy(local, aux, 32);
+  MemCopy(aux2, aux, 16);
+  MemCopy(other, aux, 16);  // two different custom heaps
+  MemCopy(local, other, 16);  // a custom heap without a copier
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].dst, aux);
+  EXPECT_EQ(calls[0].dstExt, 1u);
+  EXPECT_EQ(calls[0].srcExt, 0u);
+  EXPECT_EQ(calls[0].size, 64);
+  EXPECT_EQ(calls[1].dstExt, 0u);
+  EXPECT_EQ(calls[1].srcExt, 1u);
+  EXPECT_EQ(calls[2].dstExt + calls[2].srcExt, 2u);
 }
 
 TEST_F(Heap, CopySkipsCustomHeapsWithoutCopier) {

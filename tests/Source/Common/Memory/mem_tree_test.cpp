@@ -104,7 +104,9 @@ u32 BruteBestFit(MemHeapT* h, u32 size, u32 align, u32 offset) {
   u64 best = ~0ull;
   u32 bestUser = 0;
   for (u32 b = _MemNextBlock(MemAddrOf(h) - 12); MemRec<MemBlockT>(b)->iKind != MEM_KIND_TAIL; b = _MemNextBlock(b)) {
-    if (MemRec<MemBlockT>(b)->iKind != MEM_KIND_FREE || _MemUserSize(b) < S) continue;
+    // The walk compares nodes with the request itself (0 counts as 1), not
+    // with its rounded size: a node off the 16-byte grid may still fit.
+    if (MemRec<MemBlockT>(b)->iKind != MEM_KIND_FREE || _MemUserSize(b) < std::max<u32>(size, 1)) continue;
     u32 R = _MemRegionStart(b);
     u32 rem = (R + D + 12 + offset) % A, pad = 0;
     if (rem) {

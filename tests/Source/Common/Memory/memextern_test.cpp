@@ -32,7 +32,7 @@ TEST_F(ExternHeap, SplitsOnlyWhenTheRestReaches256Bytes) {
   struct Case {
     u32 extra;
     u32 expectSize;
-  } cases[] = {{255 - 31, 1024 + 224}, {256, 1024}, {0, 1024}};
+  } cases[] = {{255, 1024 + 255}, {255 - 31, 1024 + 224}, {256, 1024}, {0, 1024}};
   for (const Case& c : cases) {
     MakeExtern(1024 + c.extra);
     void* p = Alloc(1024);
@@ -99,6 +99,20 @@ TEST_F(ExternHeap, RegistrationFailuresAreReported) {
   EXPECT_NE(MemInitExternHeap(0x20, 99, 0x100000, 0x1000, 8, 32), 0u);     // no host heap
   EXPECT_EQ(MemHeapActive(0x20), 0u);
   EXPECT_EQ(MemHReallocMem(kAux, Alloc(64), 128, 0, 0), nullptr);  // no resizing
+}
+
+TEST_F(ExternHeap, CorruptedMapIsReported) {
+  MakeExtern(0x10000);
+  MemDebugSetup(8, CapturePrint);
+  Alloc(512);
+  auto* x = static_cast<MemExternHeapT*>(_MemCustomState(_FindHeapById(kAux)));
+  EXPECT_EQ(x->cAllocStyle, 'b');
+  EXPECT_EQ(x->uSlotsCur, 3u);
+  EXPECT_EQ(MemCheckSentinelAll(kAux), 0u);
+  x->pMemMap[0] += 32;
+  EXPECT_EQ(MemCheckSentinelAll(kAux), MEM_ERR_BAD_ADDRESS);
+  EXPECT_TRUE(Printed("MemHeapBreakdown: MEMEXTERN: memory map corrupted"));
+  x->pMemMap[0] -= 32;
 }
 
 TEST_F(ExternHeap, ShuttingDownTheHostRemovesTheExternalHeap) {
