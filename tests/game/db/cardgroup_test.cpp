@@ -602,6 +602,38 @@ TEST_F(CardGroup, NoProgressiveQuestionWithoutProgressiveDisplay) {
   OSSetProgressiveMode(0);
 }
 
+// On a progressive display with progressive output already on, the first boot
+// asks; memory-card answers are held while it is up. The answer sets the mode
+// and is confirmed, and the boot goes on without asking again.
+TEST_F(CardGroup, FirstBootOnAProgressiveDisplayAsksOnce) {
+  PlatSetDTVStatus(1);
+  OSSetProgressiveMode(1);
+  flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
+  RunUntil(FG_BOOT, FS_BOOT_PROGRESSIVE);
+  auto popups = UIListenerStandInPopups();
+  ASSERT_FALSE(popups.empty());
+  EXPECT_EQ(popups.back().title, "");
+  EXPECT_EQ(popups.back().text, "Would you like to display in Progressive Mode?");
+  EXPECT_EQ(popups.back().buttons, "|^Yes|No");
+  // A memory-card answer while the question is up stays unprocessed.
+  MemCardStoreLastResult(7);
+  _1stOption = _MemCardOpFailedContinue;
+  UIListenerAnswer(1);
+  MemCardProcessMessages();
+  EXPECT_EQ(MemCardGetLastResult(), 7);
+  RunUntil(FG_BOOT, FS_BOOT_WAITFORINPUT);
+  EXPECT_EQ(OSGetProgressiveMode(), 0u);
+  popups = UIListenerStandInPopups();
+  ASSERT_FALSE(popups.empty());
+  EXPECT_EQ(popups.back().text, "Screen display has been set to interlaced mode.");
+  EXPECT_EQ(popups.back().buttons, "|^Ok");
+  OSSetProgressiveMode(1);  // no second question after the first boot
+  UIListenerAnswer(0);
+  auto seen = RunUntil(FG_BOOT, FS_BOOT_PROBE);
+  EXPECT_EQ(seen, std::vector<int>({153, 142, 143}));
+  OSSetProgressiveMode(0);
+}
+
 TEST_F(CardGroup, AutosaveWithNothingChangedGoesStraightToTheEnd) {
   DbUserFileSetAutoSave(1);
   DbUserFileCalculateCRC(DbUserFileGetFile(), 1);
