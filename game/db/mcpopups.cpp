@@ -5,6 +5,7 @@
 // [SECTION] job callbacks    start and stop of a job as popups and results
 // [SECTION] actions          what each answer does
 #include "game/db/mcpopups.h"
+#include "game/db/mcpopups_local.h"
 
 #include <cstdio>
 #include <cstring>
@@ -250,10 +251,11 @@ void MemCardStringFormatStatus(int id, MemCPortE port, char* text) {
 // ---------------------------------------------------------------------------
 // [SECTION] message layer
 // ---------------------------------------------------------------------------
-namespace {
 MemCardActionT _1stOption = nullptr;
 MemCardActionT _2ndOption = nullptr;
 MemCardActionT _3rdOption = nullptr;
+
+namespace {
 u8 _MemCard_bWaitingForPendingMessagesEnqueued = 0;
 int _iStoredResult = 0;
 }  // namespace

@@ -304,7 +304,8 @@ void ProcessLoadStart() {
     return;
   }
   UIListenerQueueMessageById(1, 0);
-  MemCardAllocateIOBuffer(0);
+  // Without a buffer there is nowhere to read the save: fail before the card.
+  if (!MemCardAllocateIOBuffer(0)) return Fail(FS_MEMCARD_LOAD_START, -100, FS_MEMCARD_WAIT);
   Open(0, MemCardGetFileSize());
   ResetOff();
   GoTo(FS_MEMCARD_LOAD_OPEN_FILE);

@@ -4,6 +4,7 @@
 // [SECTION] Building and checking the file
 // [SECTION] Listing
 #include "game/db/savefile.h"
+#include "game/db/savefile_local.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,7 @@ void MemCardShutdown() {
 namespace {
 constexpr u32 kTexHdrSize = 40, kTexRecordSize = 16;
 constexpr u16 kTexStorageRGB5A3 = 5;
+}  // namespace
 
 // The texels of the first texture of a material texture file, read from its
 // stored offsets (the file is left as loaded). The icon area of a save holds
@@ -142,6 +144,7 @@ const u8* _LLmcIconTexels(const u8* file, u32 size) {
   return file + data;
 }
 
+namespace {
 void _LLmcIconMissing(const char* why, u32 error) {
   SysSetLastErrorFunc(error);
   std::fprintf(stderr, "veltra: icons.dat: %s; saves get a blank icon\n", why);

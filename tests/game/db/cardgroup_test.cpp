@@ -11,6 +11,7 @@
 #include "game/db/dbutil.h"
 #include "game/db/savefile.h"
 #include "game/db/mcpopups.h"
+#include "game/db/mcpopups_local.h"
 #include "game/db/memcardgroup.h"
 #include "game/flow/gsflow.h"
 #include "platform/card.h"
@@ -418,28 +419,109 @@ TEST_F(CardGroup, HoldFlagStopsAnswersFromBeingProcessed) {
   EXPECT_EQ(MemCardGetLastResult(), 2);
 }
 
-// One table: (stage, result) -> (popup, stored result).
-TEST_F(CardGroup, StopCallbackMapsStageAndResultToPopupAndResult) {
+// One table: (stage, result) -> (popup, actions of answers 0 to 2, stored result).
+TEST_F(CardGroup, StopCallbackMapsStageAndResultToPopupActionsAndResult) {
+  using A = MemCardActionT;
+  const A Cont = _MemCardOpFailedContinue, Retry = _MemCardOpFailedRetry, NoCard = _MemCardOpFailedNoCard,
+          Shut = _MemCardOpShutdown, Idle = _MemCardOpGoToIdle, Pre = _MemCardOpPreFormat;
   struct Case {
-    int stage, result, popup, stored;
+    int stage, result, popup;
+    A actions[3];
+    int stored;
   };
   const Case cases[] = {
-      {84, 1, 14, 99},     {83, -10, 30, -10},  {84, -2, 6, 4},     {84, -7, 16, -7},   {88, -2, 6, 99},
-      {90, -9, 4, -9},     {91, -100, 9, 1},    {91, -2, 6, 99},    {99, -10, 30, 99},  {98, -5, 22, 99},
-      {94, -4, 22, -4},    {93, -3, 5, -3},     {100, -2, 6, 99},   {103, -9, 5, -9},   {105, 0, 11, 3},
-      {105, -2, 6, 99},    {114, 0, 13, 3},     {113, -10, 30, 99}, {114, -3, 15, -3},  {119, -2, 6, -2},
-      {137, -9, 7, -9},    {131, 2, 33, 99},    {135, 3, 25, 99},   {131, 4, 21, 99},   {131, -9, 24, 99},
-      {135, -2, 6, 99},    {135, -100, 7, -100},
+      {84, 1, 14, {_MemCardOpFormatFinish}, 99},
+      {83, 0, 14, {_MemCardOpFormatFinish}, 99},
+      {83, -10, 30, {Cont, Retry}, -10},
+      {84, -2, 6, {Shut}, 4},
+      {84, -7, 16, {Shut}, -7},
+      {86, -2, 6, {NoCard}, 99},
+      {88, -2, 6, {NoCard}, 99},
+      {90, -9, 4, {Shut}, -9},
+      {86, -100, 4, {Shut}, -100},
+      {91, -100, 9, {Idle}, 1},
+      {91, -2, 6, {NoCard}, 99},
+      {91, -9, 4, {Shut}, -9},
+      {99, -10, 30, {Cont, Retry}, 99},
+      {98, -5, 22, {Retry, Retry}, 99},
+      {94, -4, 22, {Shut, Retry}, -4},
+      {93, -3, 5, {Retry}, -3},
+      {100, -2, 6, {NoCard}, 99},
+      {103, -9, 5, {Shut}, -9},
+      {105, 0, 11, {Idle}, 3},
+      {105, -2, 6, {NoCard}, 99},
+      {105, -100, 5, {Shut}, -100},
+      {114, 0, 13, {Idle}, 3},
+      {113, -10, 30, {Cont, Retry}, 99},
+      {113, -2, 6, {NoCard}, 99},
+      {114, -3, 15, {Retry}, -3},
+      {119, -2, 6, {Shut}, -2},
+      {124, -9, 7, {Shut}, -9},
+      {137, -9, 7, {Shut}, -9},
+      {139, -2, 6, {Shut}, -2},
+      {131, 2, 33, {Pre, Cont, Retry}, 99},
+      {135, 3, 25, {Pre, Cont, Retry}, 99},
+      {131, 4, 21, {Cont, Retry}, 99},
+      {131, -9, 24, {Cont, Retry}, 99},
+      {135, -2, 6, {NoCard}, 99},
+      {135, -100, 7, {Shut}, -100},
   };
   for (const Case& c : cases) {
     UIListenerStandInReset();
     MemCardStoreLastResult(99);
+    _1stOption = _2ndOption = _3rdOption = _MemCardOpDelete;  // a previous popup's
     MemCardStopBasicOperation(c.stage, c.result);
-    auto ids = PopupIds();
-    ASSERT_EQ(ids.size(), 1u) << c.stage << " " << c.result;
-    EXPECT_EQ(ids[0], c.popup) << c.stage << " " << c.result;
+    auto popups = UIListenerStandInPopups();
+    ASSERT_EQ(popups.size(), 1u) << c.stage << " " << c.result;
+    EXPECT_EQ(popups[0].id, c.popup) << c.stage << " " << c.result;
+    EXPECT_EQ(popups[0].needsReply, 1) << c.stage << " " << c.result;
+    EXPECT_EQ(_1stOption, c.actions[0]) << c.stage << " " << c.result;
+    EXPECT_EQ(_2ndOption, c.actions[1]) << c.stage << " " << c.result;
+    EXPECT_EQ(_3rdOption, c.actions[2]) << c.stage << " " << c.result;
     EXPECT_EQ(MemCardGetLastResult(), c.stored) << c.stage << " " << c.result;
   }
+  // The listing's end shows nothing, stops the listener and stores 3; other
+  // stages report nothing.
+  UIListenerStandInReset();
+  MemCardStopBasicOperation(120, 4);
+  EXPECT_TRUE(UIListenerStandInPopups().empty());
+  EXPECT_EQ(UIListenerStandInStops(), 1);
+  EXPECT_EQ(MemCardGetLastResult(), 3);
+  MemCardStopBasicOperation(101, 0);
+  EXPECT_TRUE(UIListenerStandInPopups().empty());
+}
+
+// Start of a job: (stage) -> (popup, actions, wait); other stages queue nothing.
+TEST_F(CardGroup, StartCallbackQueuesTheQuestionOrNotice) {
+  using A = MemCardActionT;
+  struct Case {
+    int stage, popup;
+    A actions[2];
+    int wait;
+  } cases[] = {
+      {82, 42, {_MemCardOpFormat, _MemCardOpFailedRetry}, 1},
+      {85, 1492, {_MemCardOpLoad, _MemCardOpLoadAbort}, 0},
+      {92, 10, {_MemCardOpOverwrite, _MemCardOpOverwriteAbort}, 1},
+      {95, 2, {nullptr, nullptr}, 0},
+      {112, 18, {_MemCardOpDelete, _MemCardOpShutdown}, 1},
+      {131, 0, {nullptr, nullptr}, 0},
+      {137, 0, {nullptr, nullptr}, 0},
+  };
+  for (const Case& c : cases) {
+    UIListenerStandInReset();
+    _1stOption = _2ndOption = _3rdOption = _MemCardOpGoToIdle;
+    MemCardStartBasicOperation(c.stage);
+    auto popups = UIListenerStandInPopups();
+    ASSERT_EQ(popups.size(), 1u) << c.stage;
+    EXPECT_EQ(popups[0].id, c.popup) << c.stage;
+    EXPECT_EQ(popups[0].needsReply, c.wait) << c.stage;
+    EXPECT_EQ(_1stOption, c.actions[0]) << c.stage;
+    EXPECT_EQ(_2ndOption, c.actions[1]) << c.stage;
+    EXPECT_EQ(_3rdOption, nullptr) << c.stage;
+  }
+  UIListenerStandInReset();
+  MemCardStartBasicOperation(130);
+  EXPECT_TRUE(UIListenerStandInPopups().empty());
 }
 
 TEST_F(CardGroup, EveryButtonOfPopup22LeadsSomewhere) {
@@ -517,6 +599,38 @@ TEST_F(CardGroup, NoProgressiveQuestionWithoutProgressiveDisplay) {
   Frame();
   EXPECT_EQ(flowManager.GetActiveStage(FG_BOOT), FS_BOOT_PROBE);
   EXPECT_EQ(LastPopup(), -1);
+  OSSetProgressiveMode(0);
+}
+
+// On a progressive display with progressive output already on, the first boot
+// asks; memory-card answers are held while it is up. The answer sets the mode
+// and is confirmed, and the boot goes on without asking again.
+TEST_F(CardGroup, FirstBootOnAProgressiveDisplayAsksOnce) {
+  PlatSetDTVStatus(1);
+  OSSetProgressiveMode(1);
+  flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
+  RunUntil(FG_BOOT, FS_BOOT_PROGRESSIVE);
+  auto popups = UIListenerStandInPopups();
+  ASSERT_FALSE(popups.empty());
+  EXPECT_EQ(popups.back().title, "");
+  EXPECT_EQ(popups.back().text, "Would you like to display in Progressive Mode?");
+  EXPECT_EQ(popups.back().buttons, "|^Yes|No");
+  // A memory-card answer while the question is up stays unprocessed.
+  MemCardStoreLastResult(7);
+  _1stOption = _MemCardOpFailedContinue;
+  UIListenerAnswer(1);
+  MemCardProcessMessages();
+  EXPECT_EQ(MemCardGetLastResult(), 7);
+  RunUntil(FG_BOOT, FS_BOOT_WAITFORINPUT);
+  EXPECT_EQ(OSGetProgressiveMode(), 0u);
+  popups = UIListenerStandInPopups();
+  ASSERT_FALSE(popups.empty());
+  EXPECT_EQ(popups.back().text, "Screen display has been set to interlaced mode.");
+  EXPECT_EQ(popups.back().buttons, "|^Ok");
+  OSSetProgressiveMode(1);  // no second question after the first boot
+  UIListenerAnswer(0);
+  auto seen = RunUntil(FG_BOOT, FS_BOOT_PROBE);
+  EXPECT_EQ(seen, std::vector<int>({153, 142, 143}));
   OSSetProgressiveMode(0);
 }
 

@@ -3,6 +3,7 @@
 
 #include "Source/Common/Checksum/checksum.h"
 #include "Source/Common/MemoryCard/memcard.h"
+#include "game/db/dbutil.h"
 #include "game/db/savefile.h"
 #include "platform/byteorder.h"
 #include "platform/card.h"
@@ -125,6 +126,52 @@ TEST_F(SaveFile, LayoutSaveValidateAndLoad) {
   EXPECT_EQ(DbUserFileSaved(), 1);
   DbUserFileCalculateCRC(DbUserFileGetFile(), 0);
   EXPECT_EQ(DbUserFileSaved(), 1);
+}
+
+// The header carries the favourite driver as stored (all ones once cleared,
+// 0 when it cannot be read); the listing takes it back when the header's CRC
+// holds.
+TEST_F(SaveFile, HeaderCarriesTheFavouriteDriver) {
+  auto header = []() {
+    EXPECT_TRUE(Alloc());
+    char desc[] = "VELTRA";
+    EXPECT_TRUE(MemCardSaveToBuffer(desc));
+    const u32 driver = plat::be32(Buf() + MEMCARD_HEADER_OFFSET);
+    Listed({"GVLT-9ZVeltra1"});
+    _MemCardData.Dir[0].uFileSize = LLmcGetFileSize();
+    std::memcpy(_MemCardData.HdrBuffer, Buf(), MEMCARD_HDR_READ_SIZE);
+    MemCardValidateSys(0, 0);
+    MemCardValidateHdr(0, 0);
+    EXPECT_EQ(MemCardGetHdr(0)->favouriteDriver, driver);
+    MemCardFreeIOBuffer();
+    return driver;
+  };
+  EXPECT_EQ(header(), 0u);  // no favourite-driver table
+  QDbColDef_t cdvf[] = {{QDB_COLTYPE_INT, ~0u, Ref4("DIRD"), 32},
+                        {QDB_COLTYPE_INT, ~0u, Ref4("SRES"), 8},
+                        {QDB_COLTYPE_UINT, ~0u, Ref4("CLES"), 8},
+                        {QDB_COLTYPE_INT, ~0u, QDB_REF_END, 0}};
+  ASSERT_EQ(_QDbTblCreate(_QDbFindDb(kDb), Ref4("CDVF"), cdvf, 1, 0), QDB_ERROR_NONE);
+  auto favourite = [](s32 driver, u32 chosen) {
+    QDbColLiteral_t l[3] = {};
+    l[0].uData.intData = driver;
+    l[0].colRef = Ref4("DIRD");
+    l[1].uData.uintData = chosen;
+    l[1].colRef = Ref4("CLES");
+    l[2].colRef = QDB_REF_END;
+    l[0].tableRef = l[1].tableRef = Ref4("CDVF");
+    QDbJoinExpr_t j[2] = {{Ref4("CDVF"), QDB_JOINTYPE_INNER, nullptr}, {QDB_REF_END, QDB_JOINTYPE_INNER, nullptr}};
+    ASSERT_EQ(QDbQrySetRow(kDb, j, nullptr, l, nullptr, nullptr), QDB_ERROR_NONE);
+  };
+  QDbColLiteral_t row[2] = {};
+  row[0].colRef = Ref4("DIRD");
+  row[1].colRef = QDB_REF_END;
+  ASSERT_EQ(QDbInsertRow(kDb, Ref4("CDVF"), row, nullptr, nullptr), QDB_ERROR_NONE);
+  ASSERT_EQ(QDbTblDefaultDbPush(kDb, nullptr, nullptr), QDB_ERROR_NONE);
+  favourite(12, 1);
+  EXPECT_EQ(header(), 12u);
+  favourite(-1, 0);  // cleared
+  EXPECT_EQ(header(), 0xFFFFFFFFu);
 }
 
 TEST_F(SaveFile, RejectionTable) {

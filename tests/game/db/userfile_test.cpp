@@ -1,4 +1,9 @@
+#include <string>
+
+#include "Source/Common/absent/absent.h"
 #include "save_fixture.h"
+
+std::vector<std::string>& UserFileOutsideJournal();
 
 namespace {
 
@@ -31,6 +36,44 @@ TEST_F(SaveDb, SavedFlagFollowsOnlyTheCrcTables) {
   SetAll(kCrcTable, 100);  // back to the saved value
   EXPECT_EQ(DbUserFileCalculateCRC(DbUserFileGetFile(), 0), crc);
   EXPECT_EQ(DbUserFileSaved(), 1);
+}
+
+// The measured size is the size written: a buffer of exactly that size takes
+// the image whole, one byte less or more does not. A table outside the save
+// list stays out of the image whatever its own flag, and keeps that flag.
+TEST_F(SaveDb, SizeIsExactAndOnlyListedTablesAreSaved) {
+  ASSERT_EQ(QDbTblInfoSetPersistent(kDb, kOther, 1), QDB_ERROR_NONE);
+  const u32 n = DbUserFileGetSize();
+  ASSERT_GT(n, 0u);
+  std::vector<u8> image(n + 1, 0xEE);
+  for (u32 size : {n - 1, n + 1}) {
+    QDbIOMemSpecT spec{image.data(), 0, size, 0};
+    EXPECT_NE(DbUserFileSave(&spec, &qdbiomemCallback), QDB_ERROR_NONE) << size;
+  }
+  QDbIOMemSpecT spec{image.data(), 0, n, 0};
+  ASSERT_EQ(DbUserFileSave(&spec, &qdbiomemCallback), QDB_ERROR_NONE);
+  EXPECT_EQ(image[n], 0xEE);  // nothing written past the measured size
+  EXPECT_EQ(Persistent(kOther), 1);
+  EXPECT_EQ(Persistent(kCrcTable), 1);
+  EXPECT_EQ(Persistent(kPlainTable), 0);
+
+  // Loading the image back puts the listed tables back and leaves the other.
+  SetAll(kCrcTable, 1);
+  SetAll(kPlainTable, 2);
+  SetAll(kOther, 3);
+  ASSERT_EQ(DbUserFileLoad(&spec, &qdbiomemCallback), QDB_ERROR_NONE);
+  auto value = [](u32 table) {
+    QDbColLiteral_t l[2] = {};
+    l[0].tableRef = table;
+    l[0].colRef = kVal;
+    l[1].colRef = QDB_REF_END;
+    QDbJoinExpr_t j[2] = {{table, QDB_JOINTYPE_INNER, nullptr}, {QDB_REF_END, QDB_JOINTYPE_INNER, nullptr}};
+    EXPECT_EQ(QDbQryGetSingleRow(kDb, j, nullptr, l), QDB_ERROR_NONE);
+    return l[0].uData.uintData;
+  };
+  EXPECT_EQ(value(kCrcTable), 100u);
+  EXPECT_EQ(value(kPlainTable), 100u);
+  EXPECT_EQ(value(kOther), 3u);
 }
 
 TEST_F(SaveDb, FlagsAreRestoredWhenTheSaveFails) {
@@ -102,6 +145,92 @@ TEST_F(SaveDb, AutoSaveSetting) {
   ASSERT_EQ(QDbTblDestroy(kDb, Ref4("SYSC")), QDB_ERROR_NONE);
   EXPECT_EQ(DbUserFileAutoSaveEnabled(), 0);
   EXPECT_NE(DbUserFileSetAutoSave(1), QDB_ERROR_NONE);
+}
+
+// After a load: the record is the saved state of the slot on port 0, the
+// rumble switches of channels 0 to 4 come from the loaded data, the created
+// driver's names go into its drivers-table row, then the unlocks, the audio
+// settings and the jukebox follow in that order.
+TEST_F(SaveDb, PostLoadAppliesTheLoadedData) {
+  QDbDatabase_t* d = _QDbFindDb(kDb);
+  QDbColDef_t nocc[] = {{QDB_COLTYPE_UINT, ~0u, Ref4("NAHC"), 8},
+                        {QDB_COLTYPE_UINT, ~0u, Ref4("BIVS"), 8},
+                        {QDB_COLTYPE_INT, ~0u, QDB_REF_END, 0}};
+  ASSERT_EQ(_QDbTblCreate(d, Ref4("NOCC"), nocc, 5, 0), QDB_ERROR_NONE);
+  for (u32 ch = 0; ch < 5; ++ch) {
+    QDbColLiteral_t l[3] = {};
+    l[0].uData.uintData = ch;
+    l[0].colRef = Ref4("NAHC");
+    l[1].uData.uintData = ch % 2;
+    l[1].colRef = Ref4("BIVS");
+    l[2].colRef = QDB_REF_END;
+    ASSERT_EQ(QDbInsertRow(kDb, Ref4("NOCC"), l, nullptr, nullptr), QDB_ERROR_NONE);
+  }
+  QDbColDef_t drv[] = {{QDB_COLTYPE_UINT, ~0u, Ref4("DIRD"), 32},
+                       {QDB_COLTYPE_STRING, ~0u, Ref4("MANF"), 128},
+                       {QDB_COLTYPE_STRING, ~0u, Ref4("MANL"), 128},
+                       {QDB_COLTYPE_STRING, ~0u, Ref4("YTIC"), 128},
+                       {QDB_COLTYPE_INT, ~0u, QDB_REF_END, 0}};
+  ASSERT_EQ(_QDbTblCreate(d, Ref4("TDAC"), drv, 1, 0), QDB_ERROR_NONE);
+  ASSERT_EQ(_QDbTblCreate(d, Ref4("RVRD"), drv, 3, 0), QDB_ERROR_NONE);
+  auto insert = [](u32 table, u32 id, const char* first, const char* last, const char* town) {
+    QDbColLiteral_t l[5] = {};
+    l[0].uData.uintData = id;
+    l[0].colRef = Ref4("DIRD");
+    l[1].uData.stringData = const_cast<char*>(first);
+    l[1].colRef = Ref4("MANF");
+    l[2].uData.stringData = const_cast<char*>(last);
+    l[2].colRef = Ref4("MANL");
+    l[3].uData.stringData = const_cast<char*>(town);
+    l[3].colRef = Ref4("YTIC");
+    l[4].colRef = QDB_REF_END;
+    ASSERT_EQ(QDbInsertRow(kDb, table, l, nullptr, nullptr), QDB_ERROR_NONE);
+  };
+  insert(Ref4("RVRD"), 7, "Old", "Name", "Nowhere");
+  insert(Ref4("RVRD"), 9, "Other", "Driver", "Elsewhere");
+  insert(Ref4("TDAC"), 9, "Ada", "Quill", "Dover");
+
+  UserFileOutsideJournal().clear();
+  AbsentClearJournal();
+  DbUserFilePostLoad(DbUserFileGetFile(), 4);
+
+  const DbUserFileData_t& f = *DbUserFileGetFile();
+  EXPECT_EQ(f.port, 0);
+  EXPECT_EQ(f.fileSlot, 4);
+  EXPECT_EQ(f.saved, 1);
+  EXPECT_EQ(f.removed, 0);
+  EXPECT_EQ(UserFileOutsideJournal(),
+            std::vector<std::string>({"RumbleEnableByChannel 0 0", "RumbleEnableByChannel 1 1",
+                                      "RumbleEnableByChannel 2 0", "RumbleEnableByChannel 3 1",
+                                      "RumbleEnableByChannel 4 0", "NSndRefreshSettings",
+                                      "PlaylistMgrJukeboxModeEnd"}));
+  AbsentJournalEntryT journal[16];
+  const u32 calls = AbsentGetJournal(journal, 16);
+  bool unlocked = false;
+  for (u32 i = 0; i < calls; ++i) unlocked = unlocked || std::string(journal[i].pCall) == "UnlockRefresh";
+  EXPECT_TRUE(unlocked);
+
+  auto names = [](u32 id) {
+    char first[17] = {}, last[17] = {}, town[17] = {};
+    QDbColLiteral_t l[4] = {};
+    l[0] = {{.binaryData = first}, Ref4("RVRD"), Ref4("MANF"), 0};
+    l[1] = {{.binaryData = last}, Ref4("RVRD"), Ref4("MANL"), 0};
+    l[2] = {{.binaryData = town}, Ref4("RVRD"), Ref4("YTIC"), 0};
+    l[3].colRef = QDB_REF_END;
+    QDbExprNode_t n{};
+    n.leftVal.type = QDB_COLTYPE_TABLECOLREF;
+    n.leftVal.d.w[0] = Ref4("RVRD");
+    n.leftVal.d.w[1] = Ref4("DIRD");
+    n.rightVal.type = QDB_COLTYPE_UINT;
+    n.rightVal.size = 32;
+    n.rightVal.d.uintData = id;
+    n.operation = QDB_OPRELAT_EQ;
+    QDbJoinExpr_t j[2] = {{Ref4("RVRD"), QDB_JOINTYPE_INNER, nullptr}, {QDB_REF_END, QDB_JOINTYPE_INNER, nullptr}};
+    EXPECT_EQ(QDbQryGetSingleRow(kDb, j, &n, l), QDB_ERROR_NONE);
+    return std::string(first) + " " + last + " " + town;
+  };
+  EXPECT_EQ(names(9), "Ada Quill Dover");
+  EXPECT_EQ(names(7), "Old Name Nowhere");
 }
 
 }  // namespace
