@@ -2,6 +2,7 @@
 // save screen, the start and stop callbacks that turn card jobs into popups,
 // the follow-up action of each answer and the last result the screens read.
 #pragma once
+#include "Source/NGC/main/platform_main.h"
 #include "game/db/cardgroup_deps.h"
 #include "platform/types.h"
 
@@ -42,4 +43,4 @@ void _MemCardOpShutdown();
 
 // Popups of the boot and autosave groups (wait for an answer) and the game
 // title the texts name.
-inline constexpr const char* kMemCardGameTitle = "Veltra";
+inline constexpr const char* kMemCardGameTitle = kVeltraGameTitle;

@@ -12,6 +12,7 @@
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
+#include "Source/NGC/main/platform_main.h"
 #include "Source/Common/fileio/file.h"
 #include "Source/Common/system/sys.h"
 #include "game/db/userfile.h"
@@ -22,7 +23,6 @@
 MemCardData_t _MemCardData;
 
 namespace {
-constexpr char kGameTitle[] = "Veltra Stock Car Racing";
 constexpr u32 kCDVF = 0x43445646u, kDIRD = 0x44495244u, kCLES = 0x434C4553u;
 // The open "icons.dat", its loaded resource 0 and, inside it, the texels of
 // the first texture when they make a usable icon.
@@ -216,7 +216,7 @@ void MemCardFreeIOBuffer() {
 bool MemCardSaveToBuffer(char* description) {
   u8* p = static_cast<u8*>(_MemCardData.Buffer.pData);
   if (!p) return false;
-  std::snprintf(reinterpret_cast<char*>(p), 32, "%s", kGameTitle);
+  std::snprintf(reinterpret_cast<char*>(p), 32, "%s", kVeltraGameTitle);
   std::snprintf(reinterpret_cast<char*>(p + 32), 32, "%s %d", description ? description : "",
                 MemoryCardGetFileSlot() + 1);
   if (_LLmc_pIconTexels) std::memcpy(p + MEMCARD_ICON_OFFSET, _LLmc_pIconTexels, MEMCARD_ICON_SIZE);
