@@ -240,13 +240,46 @@ TEST_F(Image, LoadingOneTableSkipsTheOthersBySeeking) {
   for (u32 t : {kA, kB, kC}) ASSERT_EQ(QDbTblDestroy(kDb, t), QDB_ERROR_NONE);
   Counting::seeks = Counting::seekBytes = 0;
   u32 list[] = {kC, QDB_REF_END};
-  // The memory backend's close reports the unread end, but the table is in.
   EXPECT_EQ(Load(img, QDB_LOADTYPE_REPLACE, list), QDB_ERROR_NONE);
   EXPECT_EQ(Counting::seeks, 1u);
   EXPECT_EQ(Rows(kC), (std::vector<std::pair<u32, u32>>{{9, 0}}));
   EXPECT_EQ(_QDbTblFindTable(Db(), kA), nullptr);
   u32 missing[] = {Ref4("NONE"), QDB_REF_END};
   EXPECT_EQ(Load(img, QDB_LOADTYPE_REPLACE, missing), QDB_ERROR_TABLENOTEXISTS);
+}
+
+// The memory backend's close is the load's last check: an image that ends
+// before its buffer (or whose end is never read) fails and changes nothing.
+TEST_F(Image, LoadFailingAtTheBackendCloseChangesNothing) {
+  MakeTable(kA, {Col(QDB_COLTYPE_UINT, kId, 16), Col(QDB_COLTYPE_INT, kVal, 32)}, 10);
+  for (u32 i = 0; i < 4; ++i) ASSERT_EQ(Insert(kA, {{kId, 10 + i}, {kVal, 4242}}), QDB_ERROR_NONE);
+  std::vector<u8> one = Save();
+  std::vector<u8> padded = one;
+  padded.resize(one.size() + 64, 0);
+  ASSERT_EQ(QDbTblDestroy(kDb, kA), QDB_ERROR_NONE);
+  MakeAB();
+  QDbColSort_t sort[] = {{kA, kId, QDB_SORTORDER_ASCEND, 0}, {0, QDB_REF_END, QDB_SORTORDER_ASCEND, 0}};
+  ASSERT_EQ(_QDbIndexCreate(_QDbTblFindTable(Db(), kA), Ref4("IDXA"), sort, nullptr, 1), QDB_ERROR_NONE);
+  std::vector<u8> before = Snapshot();
+  for (QDbLoadTypeE kind : {QDB_LOADTYPE_REPLACE, QDB_LOADTYPE_TABLEREPLACE, QDB_LOADTYPE_TABLEAPPEND}) {
+    EXPECT_EQ(Load(padded, kind), QDB_ERROR_IO_FAILED) << "kind " << kind;
+    EXPECT_EQ(Snapshot(), before) << "kind " << kind;
+  }
+  // A new table is not added either.
+  ASSERT_EQ(QDbTblDestroy(kDb, kA), QDB_ERROR_NONE);
+  before = Snapshot();
+  EXPECT_EQ(Load(padded, QDB_LOADTYPE_APPEND), QDB_ERROR_IO_FAILED);
+  EXPECT_EQ(Snapshot(), before);
+  // Loading only the first table of a larger image leaves its end unread.
+  MakeTable(kA, {Col(QDB_COLTYPE_UINT, kId, 16), Col(QDB_COLTYPE_INT, kVal, 32)}, 10);
+  std::vector<u8> ab = Save();
+  before = Snapshot();
+  u32 first[] = {kB, QDB_REF_END};  // B now comes before A
+  EXPECT_EQ(Load(ab, QDB_LOADTYPE_REPLACE, first), QDB_ERROR_IO_FAILED);
+  EXPECT_EQ(Snapshot(), before);
+  // The exact buffer loads.
+  EXPECT_EQ(Load(one, QDB_LOADTYPE_TABLEREPLACE), QDB_ERROR_NONE);
+  EXPECT_EQ(Rows(kA).size(), 4u);
 }
 
 // Records that lie about their shape are refused before use, CRCs or not.
