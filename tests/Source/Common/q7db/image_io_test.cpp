@@ -144,6 +144,10 @@ TEST_F(Image, StringsAreaRoundTripsWithItsPadding) {
   t->nextRow = 2;
   for (u32 r = 0; r < 2; ++r) _QDbDataSetBitData(_QDbTblRow(t, r), t->ColDefList[0]._offset, 32, &offs[r]);
   std::vector<u8> img = Save();
+  // The 13 bytes of the area, 3 zero bytes, then the body CRC.
+  const size_t areaEnd = img.size() - 4 - 3;
+  EXPECT_TRUE(std::equal(area, area + 13, img.begin() + std::ptrdiff_t(areaEnd - 13)));
+  EXPECT_EQ(img[areaEnd] | img[areaEnd + 1] | img[areaEnd + 2], 0);
   ASSERT_EQ(Load(img, QDB_LOADTYPE_REPLACE), QDB_ERROR_NONE);
   t = _QDbTblFindTable(Db(), kA);
   char text[16];
@@ -187,10 +191,13 @@ TEST_F(Image, EachLoadKind) {
   EXPECT_EQ(Load(img, QDB_LOADTYPE_APPEND), QDB_ERROR_TABLEEXISTS);
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(Load(img, QDB_LOADTYPE_INVALID), QDB_ERROR_BADARGUMENT);
+  // APPEND of a table the database lacks reads it as new.
+  ASSERT_EQ(QDbTblDestroy(kDb, kB), QDB_ERROR_NONE);
+  u32 onlyB[] = {kB, QDB_REF_END};
+  ASSERT_EQ(Load(img, QDB_LOADTYPE_APPEND, onlyB), QDB_ERROR_NONE);
+  EXPECT_EQ(Rows(kB).size(), 1u);
   // TABLEAPPEND adds the image's live rows after the table's own.
   ASSERT_EQ(Insert(kA, {{kId, 50}, {kVal, 5}}), QDB_ERROR_NONE);
-  u32 onlyB[] = {kB, QDB_REF_END};
-  (void)onlyB;
   QDbTable_t* a = _QDbTblFindTable(Db(), kA);
   _QDbTblDeleteSingleRow(a, 0);
   ASSERT_EQ(QDbTblDestroy(kDb, kB), QDB_ERROR_NONE);
@@ -203,8 +210,14 @@ TEST_F(Image, EachLoadKind) {
   ASSERT_EQ(Load(small, QDB_LOADTYPE_TABLEAPPEND), QDB_ERROR_NONE);
   EXPECT_EQ(Rows(kA).size(), 7u);
   EXPECT_EQ(_QDbTblFindTable(Db(), kA)->pIndexes->nodeCount, 7u);
-  // TABLEREPLACE leaves exactly the image's live rows, in the table's index.
+  // TABLEREPLACE leaves exactly the image's live rows, in the table's index,
+  // with the table's own flags.
+  QDbTable_t* own = _QDbTblFindTable(Db(), kA);
+  own->tableFlags &= ~QDB_TBLFLAG_PERSISTENT;
+  const s32 ownFlags = own->tableFlags;
   ASSERT_EQ(Load(small, QDB_LOADTYPE_TABLEREPLACE), QDB_ERROR_NONE);
+  EXPECT_EQ(_QDbTblFindTable(Db(), kA)->tableFlags, ownFlags);
+  own->tableFlags |= QDB_TBLFLAG_PERSISTENT;
   std::vector<std::pair<u32, u32>> rows = Rows(kA);
   std::sort(rows.begin(), rows.end());
   std::vector<std::pair<u32, u32>> want = {{1, 101}, {2, 102}, {3, 103}, {4, 104}, {5, 105}, {50, 5}};
