@@ -168,7 +168,7 @@ TEST_F(Image, FlippedByteGivesCRCErrorAndLeavesTheDatabaseAsItWas) {
     std::vector<u8> bad = img;
     bad[at] ^= 0x10;
     QDbErrorE err = Load(bad, QDB_LOADTYPE_REPLACE);
-    EXPECT_TRUE(err == QDB_ERROR_IO_CRC || err == QDB_ERROR_VERSION_MISMATCH) << "byte " << at << " err " << err;
+    EXPECT_EQ(err, QDB_ERROR_IO_CRC) << "byte " << at;
     EXPECT_EQ(Snapshot(), before) << "byte " << at;
   }
 }
