@@ -45,6 +45,14 @@ QDbErrorE CountWrite(void* s, void*, u32 n, u32* done) {
 }
 u32 NoPad(u32) { return 0; }
 const QDbIOCallback_t kCount = {CountOpen, CountClose, CountRead, CountWrite, nullptr, NoPad, sizeof(u32*)};
+
+// The database as an image, to tell whether a load changed it (0: no image).
+u32 SaveTo(u8* buf, u32 capacity) {
+  u32 bytes = 0;
+  if (QDbSave(kDb, &bytes, &kCount) != QDB_ERROR_NONE || bytes > capacity) return 0;
+  QDbIOMemSpecT spec{buf, 0, bytes, 0};
+  return QDbSave(kDb, &spec, &qdbiomemCallback) == QDB_ERROR_NONE ? bytes : 0;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -60,7 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const QDbLoadTypeE kinds[] = {QDB_LOADTYPE_REPLACE, QDB_LOADTYPE_APPEND, QDB_LOADTYPE_TABLEAPPEND,
                                        QDB_LOADTYPE_TABLEREPLACE};
   QDbLoadTypeE kind = kinds[(data[0] >> 1) & 3];
-  if (QDbExtLoadFromMemory(kDb, img, u32(n), kind) == QDB_ERROR_NONE || (data[0] & 8)) {
+  // Loading the image over its own tables reaches the appends.
+  if (data[0] & 16) QDbExtLoadFromMemory(kDb, img, u32(n), QDB_LOADTYPE_REPLACE);
+  static u8 before[1 << 17], after[1 << 17];
+  const u32 beforeSize = SaveTo(before, sizeof before);
+  const QDbErrorE err = QDbExtLoadFromMemory(kDb, img, u32(n), kind);
+  if (err != QDB_ERROR_NONE && beforeSize) {
+    // A refused load leaves the database exactly as it was.
+    const u32 afterSize = SaveTo(after, sizeof after);
+    if (afterSize != beforeSize || std::memcmp(before, after, beforeSize) != 0) __builtin_trap();
+  }
+  if (err == QDB_ERROR_NONE || (data[0] & 8)) {
     u32 bytes = 0;
     QDbSave(kDb, &bytes, &kCount);
   }

@@ -50,8 +50,9 @@ QDbErrorE QDbExtMemAllocTemp(u32 heapId, u32 size, void** out) {
   return p ? QDB_ERROR_NONE : QDB_ERROR_NOMEM;
 }
 
-// The heap's own reallocation frees the block when it cannot move it; a
-// table that fails to grow must keep its rows, so the copy is done here.
+// A moved block goes to the heap named here (not the heap manager's default
+// heap), and a failed growth leaves the old block, and a table's rows, intact.
+// The override takes no part.
 QDbErrorE QDbExtMemRealloc(u32 heapId, void* old, u32 oldSize, u32 newSize, void** out) {
   if (old && newSize <= oldSize) {
     *out = old;

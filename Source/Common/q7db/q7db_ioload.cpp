@@ -783,6 +783,11 @@ QDbErrorE _QDbIOLoadDatabase(QDbDatabase_t* db, const u32* tableRefs, void* loca
     if (replaced && TableHasQueries(t)) err = QDB_ERROR_QUERYEXISTS;
   }
 
+  // The backend's close is the last check (a memory image must fill its
+  // buffer), so it is learned before anything is committed.
+  QDbErrorE closeErr = io->fClose(h.ioData);
+  if (err == QDB_ERROR_NONE) err = closeErr;
+
   if (err == QDB_ERROR_NONE) {
     if (kind == QDB_LOADTYPE_REPLACE && !tableRefs)
       while (db->pTables) _QDbTblDestroy(db->pTables);
@@ -800,6 +805,5 @@ QDbErrorE _QDbIOLoadDatabase(QDbDatabase_t* db, const u32* tableRefs, void* loca
     for (u32 i = 0; staged && i < count; ++i) DiscardStaged(&staged[i]);
   }
   if (temp) QDbExtMemFree(db->dbMemID, temp, tempBytes);
-  QDbErrorE closeErr = io->fClose(h.ioData);
-  return err != QDB_ERROR_NONE ? err : closeErr;
+  return err;
 }

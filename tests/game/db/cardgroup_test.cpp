@@ -385,12 +385,12 @@ TEST_F(CardGroup, ALoadThatFailsAfterReplacingATablePutsItBack) {
   ASSERT_EQ(CARDWrite(&fi, data.data(), s32(data.size()), 0), 0);
   CARDClose(&fi);
 
-  // The database load by itself changes the table and still fails.
+  // The database load by itself fails at the backend's close and changes nothing.
   {
     QDbIOMemSpecT whole{data.data(), MEMCARD_RESERVED_SIZE, imageSize, 0};
-    ASSERT_NE(DbUserFileLoad(&whole, &qdbiomemCallback), QDB_ERROR_NONE);
-    ASSERT_EQ(Value(kCrcTable), 4242u);
-    SetAll(kCrcTable, 1);
+    ASSERT_EQ(DbUserFileLoad(&whole, &qdbiomemCallback), QDB_ERROR_IO_FAILED);
+    ASSERT_EQ(Value(kCrcTable), 1u);
+    ASSERT_EQ(Value(kPlainTable), 2u);
   }
 
   MemoryCardSetCallbacks(RecordStart, MemCardStopBasicOperation);

@@ -304,6 +304,27 @@ TEST_F(VrDb, DemoRacePicksByWeightAndSetsTheFieldUp) {
   EXPECT_EQ(start[4], 0);
 }
 
+// Weights 1 (race 10) and 3 (race 12): draw 0 picks the first, draws 1 to 3
+// the second. The draws are replayed from the same seed to know each one.
+TEST_F(VrDb, DemoRaceWeightDrawPicksTheRaceWhoseWeightItFallsIn) {
+  Load(kDemoSource);
+  bool seen[4] = {};
+  for (u32 seed = 1; seed <= 64; ++seed) {
+    InitRand(seed);
+    // Only series 0 has weighted races: draws repeat until it comes up.
+    for (int i = 0; i < 16 && Rand32(4) != 0; ++i) {
+    }
+    const s32 draw = Rand32(4);
+    DeInitRand();
+    seen[draw] = true;
+    InitRand(seed);
+    DbUtilStartDemoRace();
+    DeInitRand();
+    EXPECT_EQ(GameGetRaceId(), draw == 0 ? 10 : 12) << "seed " << seed << " draw " << draw;
+  }
+  for (int d = 0; d < 4; ++d) EXPECT_TRUE(seen[d]) << "draw " << d << " never came up";
+}
+
 TEST_F(VrDb, DemoRaceWithNoWeightedRaceEndsAndLeavesNoQuery) {
   Load(R"(
 table ECAR 4

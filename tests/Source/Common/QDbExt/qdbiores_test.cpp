@@ -273,4 +273,69 @@ TEST_F(ResIO, WriteBackendRefusesReadsAndDropsAHalfWrittenImage) {
   ASSERT_TRUE(resfile::Extract(buf, 0, entry));
   EXPECT_EQ(entry, std::vector<u8>({1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
+// The file backend reads the tables it is asked for (a file's unread end is
+// no error, unlike a memory buffer's) and refuses a stream without a handle.
+TEST_F(ResIO, FileBackendLoadsChosenTablesAndRefusesAClosedStream) {
+  Put("image.db", image_);
+  char name[] = "image.db";
+  const u32 kTabB = 0x54414242;  // TABB
+  u32 onlyB[] = {kTabB, QDB_REF_END};
+  ASSERT_EQ(QDbCreate(kDbB, 0), QDB_ERROR_NONE);
+  EXPECT_EQ(QDbTblLoadMulti(kDbB, onlyB, name, QDB_LOADTYPE_TABLEAPPEND, &qdbiofioCallback), QDB_ERROR_NONE);
+  u32 ids[4] = {};
+  u32 n = 4;
+  ASSERT_EQ(QDbTblEnum(kDbB, ids, &n), QDB_ERROR_NONE);
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(ids[0], kTabB);
+  QDbDestroy(kDbB);
+  ASSERT_EQ(QDbCreate(kDbB, 0), QDB_ERROR_NONE);
+  EXPECT_EQ(QDbLoad(kDbB, name, QDB_LOADTYPE_REPLACE, &qdbiofioCallback), QDB_ERROR_NONE);
+  EXPECT_EQ(Saved(kDbB, u32(image_.size())), image_);
+  QDbDestroy(kDbB);
+  char missing[] = "missing.db";
+  EXPECT_EQ(QDbLoad(kDbA, missing, QDB_LOADTYPE_REPLACE, &qdbiofioCallback), QDB_ERROR_IO_FAILED);
+
+  const QDbIOCallback_t& io = qdbiofioCallback;
+  u8 bytes[4] = {};
+  u32 done = 99;
+  ASSERT_EQ(io.fOpen(state_, 0, name, 1), QDB_ERROR_NONE);
+  EXPECT_EQ(io.fRead(state_, bytes, 4, &done), QDB_ERROR_NONE);
+  EXPECT_EQ(done, 4u);
+  EXPECT_EQ(bytes[0], 'D');
+  EXPECT_EQ(io.fSeek(state_, 4), QDB_ERROR_NONE);
+  EXPECT_EQ(io.fClose(state_), QDB_ERROR_NONE);
+  EXPECT_EQ(io.fRead(state_, bytes, 4, &done), QDB_ERROR_BADARGUMENT);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(io.fWrite(state_, bytes, 4, &done), QDB_ERROR_BADARGUMENT);
+  EXPECT_EQ(io.fSeek(state_, 1), QDB_ERROR_BADARGUMENT);
+  EXPECT_EQ(io.fClose(state_), QDB_ERROR_BADARGUMENT);
+  EXPECT_EQ(io.fPadding(1234), 0u);
+}
+
+// The override diverts allocations but not reallocations; a heap that
+// existed before the extension outlives its shutdown.
+TEST_F(ResIO, OverrideDivertsAllocationsAndASharedHeapOutlivesShutdown) {
+  auto in = [](const void* p, uintptr_t base, u32 size) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    return a >= base && a < base + size;
+  };
+  EXPECT_EQ(QDbExtMemSetOverrideHeapID(MEM_HEAP_MAIN), 0u);
+  void* p = nullptr;
+  ASSERT_EQ(QDbExtMemAlloc(MEM_HEAP_DB, 64, &p), QDB_ERROR_NONE);
+  EXPECT_TRUE(in(p, plat::kMainRamBase + 0x100000, 0x400000));
+  void* grown = nullptr;
+  ASSERT_EQ(QDbExtMemRealloc(MEM_HEAP_DB, p, 64, 4096, &grown), QDB_ERROR_NONE);
+  EXPECT_TRUE(in(grown, plat::kDbHeapAddr, 0xB4000));
+  QDbExtMemFree(MEM_HEAP_DB, grown, 4096);
+  EXPECT_EQ(QDbExtMemSetOverrideHeapID(0), u32(MEM_HEAP_MAIN));
+  ASSERT_EQ(QDbExtMemAlloc(MEM_HEAP_DB, 64, &p), QDB_ERROR_NONE);
+  EXPECT_TRUE(in(p, plat::kDbHeapAddr, 0xB4000));
+  QDbExtMemFree(MEM_HEAP_DB, p, 64);
+
+  QDbShutdown();
+  QDbExtShutdown();
+  EXPECT_EQ(MemHeapActive(MEM_HEAP_DB), 1u);
+  QDbExtInit(nullptr);  // the same definition again, for the tear-down
+  ASSERT_EQ(QDbInit(nullptr), QDB_ERROR_NONE);
+}
 }  // namespace

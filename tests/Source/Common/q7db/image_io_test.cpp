@@ -144,6 +144,10 @@ TEST_F(Image, StringsAreaRoundTripsWithItsPadding) {
   t->nextRow = 2;
   for (u32 r = 0; r < 2; ++r) _QDbDataSetBitData(_QDbTblRow(t, r), t->ColDefList[0]._offset, 32, &offs[r]);
   std::vector<u8> img = Save();
+  // The 13 bytes of the area, 3 zero bytes, then the body CRC.
+  const size_t areaEnd = img.size() - 4 - 3;
+  EXPECT_TRUE(std::equal(area, area + 13, img.begin() + std::ptrdiff_t(areaEnd - 13)));
+  EXPECT_EQ(img[areaEnd] | img[areaEnd + 1] | img[areaEnd + 2], 0);
   ASSERT_EQ(Load(img, QDB_LOADTYPE_REPLACE), QDB_ERROR_NONE);
   t = _QDbTblFindTable(Db(), kA);
   char text[16];
@@ -164,7 +168,7 @@ TEST_F(Image, FlippedByteGivesCRCErrorAndLeavesTheDatabaseAsItWas) {
     std::vector<u8> bad = img;
     bad[at] ^= 0x10;
     QDbErrorE err = Load(bad, QDB_LOADTYPE_REPLACE);
-    EXPECT_TRUE(err == QDB_ERROR_IO_CRC || err == QDB_ERROR_VERSION_MISMATCH) << "byte " << at << " err " << err;
+    EXPECT_EQ(err, QDB_ERROR_IO_CRC) << "byte " << at;
     EXPECT_EQ(Snapshot(), before) << "byte " << at;
   }
 }
@@ -187,10 +191,13 @@ TEST_F(Image, EachLoadKind) {
   EXPECT_EQ(Load(img, QDB_LOADTYPE_APPEND), QDB_ERROR_TABLEEXISTS);
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(Load(img, QDB_LOADTYPE_INVALID), QDB_ERROR_BADARGUMENT);
+  // APPEND of a table the database lacks reads it as new.
+  ASSERT_EQ(QDbTblDestroy(kDb, kB), QDB_ERROR_NONE);
+  u32 onlyB[] = {kB, QDB_REF_END};
+  ASSERT_EQ(Load(img, QDB_LOADTYPE_APPEND, onlyB), QDB_ERROR_NONE);
+  EXPECT_EQ(Rows(kB).size(), 1u);
   // TABLEAPPEND adds the image's live rows after the table's own.
   ASSERT_EQ(Insert(kA, {{kId, 50}, {kVal, 5}}), QDB_ERROR_NONE);
-  u32 onlyB[] = {kB, QDB_REF_END};
-  (void)onlyB;
   QDbTable_t* a = _QDbTblFindTable(Db(), kA);
   _QDbTblDeleteSingleRow(a, 0);
   ASSERT_EQ(QDbTblDestroy(kDb, kB), QDB_ERROR_NONE);
@@ -203,8 +210,14 @@ TEST_F(Image, EachLoadKind) {
   ASSERT_EQ(Load(small, QDB_LOADTYPE_TABLEAPPEND), QDB_ERROR_NONE);
   EXPECT_EQ(Rows(kA).size(), 7u);
   EXPECT_EQ(_QDbTblFindTable(Db(), kA)->pIndexes->nodeCount, 7u);
-  // TABLEREPLACE leaves exactly the image's live rows, in the table's index.
+  // TABLEREPLACE leaves exactly the image's live rows, in the table's index,
+  // with the table's own flags.
+  QDbTable_t* own = _QDbTblFindTable(Db(), kA);
+  own->tableFlags &= ~QDB_TBLFLAG_PERSISTENT;
+  const s32 ownFlags = own->tableFlags;
   ASSERT_EQ(Load(small, QDB_LOADTYPE_TABLEREPLACE), QDB_ERROR_NONE);
+  EXPECT_EQ(_QDbTblFindTable(Db(), kA)->tableFlags, ownFlags);
+  own->tableFlags |= QDB_TBLFLAG_PERSISTENT;
   std::vector<std::pair<u32, u32>> rows = Rows(kA);
   std::sort(rows.begin(), rows.end());
   std::vector<std::pair<u32, u32>> want = {{1, 101}, {2, 102}, {3, 103}, {4, 104}, {5, 105}, {50, 5}};
@@ -240,13 +253,46 @@ TEST_F(Image, LoadingOneTableSkipsTheOthersBySeeking) {
   for (u32 t : {kA, kB, kC}) ASSERT_EQ(QDbTblDestroy(kDb, t), QDB_ERROR_NONE);
   Counting::seeks = Counting::seekBytes = 0;
   u32 list[] = {kC, QDB_REF_END};
-  // The memory backend's close reports the unread end, but the table is in.
   EXPECT_EQ(Load(img, QDB_LOADTYPE_REPLACE, list), QDB_ERROR_NONE);
   EXPECT_EQ(Counting::seeks, 1u);
   EXPECT_EQ(Rows(kC), (std::vector<std::pair<u32, u32>>{{9, 0}}));
   EXPECT_EQ(_QDbTblFindTable(Db(), kA), nullptr);
   u32 missing[] = {Ref4("NONE"), QDB_REF_END};
   EXPECT_EQ(Load(img, QDB_LOADTYPE_REPLACE, missing), QDB_ERROR_TABLENOTEXISTS);
+}
+
+// The memory backend's close is the load's last check: an image that ends
+// before its buffer (or whose end is never read) fails and changes nothing.
+TEST_F(Image, LoadFailingAtTheBackendCloseChangesNothing) {
+  MakeTable(kA, {Col(QDB_COLTYPE_UINT, kId, 16), Col(QDB_COLTYPE_INT, kVal, 32)}, 10);
+  for (u32 i = 0; i < 4; ++i) ASSERT_EQ(Insert(kA, {{kId, 10 + i}, {kVal, 4242}}), QDB_ERROR_NONE);
+  std::vector<u8> one = Save();
+  std::vector<u8> padded = one;
+  padded.resize(one.size() + 64, 0);
+  ASSERT_EQ(QDbTblDestroy(kDb, kA), QDB_ERROR_NONE);
+  MakeAB();
+  QDbColSort_t sort[] = {{kA, kId, QDB_SORTORDER_ASCEND, 0}, {0, QDB_REF_END, QDB_SORTORDER_ASCEND, 0}};
+  ASSERT_EQ(_QDbIndexCreate(_QDbTblFindTable(Db(), kA), Ref4("IDXA"), sort, nullptr, 1), QDB_ERROR_NONE);
+  std::vector<u8> before = Snapshot();
+  for (QDbLoadTypeE kind : {QDB_LOADTYPE_REPLACE, QDB_LOADTYPE_TABLEREPLACE, QDB_LOADTYPE_TABLEAPPEND}) {
+    EXPECT_EQ(Load(padded, kind), QDB_ERROR_IO_FAILED) << "kind " << kind;
+    EXPECT_EQ(Snapshot(), before) << "kind " << kind;
+  }
+  // A new table is not added either.
+  ASSERT_EQ(QDbTblDestroy(kDb, kA), QDB_ERROR_NONE);
+  before = Snapshot();
+  EXPECT_EQ(Load(padded, QDB_LOADTYPE_APPEND), QDB_ERROR_IO_FAILED);
+  EXPECT_EQ(Snapshot(), before);
+  // Loading only the first table of a larger image leaves its end unread.
+  MakeTable(kA, {Col(QDB_COLTYPE_UINT, kId, 16), Col(QDB_COLTYPE_INT, kVal, 32)}, 10);
+  std::vector<u8> ab = Save();
+  before = Snapshot();
+  u32 first[] = {kB, QDB_REF_END};  // B now comes before A
+  EXPECT_EQ(Load(ab, QDB_LOADTYPE_REPLACE, first), QDB_ERROR_IO_FAILED);
+  EXPECT_EQ(Snapshot(), before);
+  // The exact buffer loads.
+  EXPECT_EQ(Load(one, QDB_LOADTYPE_TABLEREPLACE), QDB_ERROR_NONE);
+  EXPECT_EQ(Rows(kA).size(), 4u);
 }
 
 // Records that lie about their shape are refused before use, CRCs or not.
