@@ -37,6 +37,11 @@ bool PlatCancelInterrupt(PlatEventId id);
 void PlatBlockUntil(bool (*pred)(void* ctx), void* ctx);
 void PlatNotifyWaiters();
 
+// Waits on a game thread until every handler raised before the call has run
+// (device callbacks that a test must see before it goes on). Does nothing
+// inside a handler.
+void PlatDrainInterrupts();
+
 // True on the dispatcher thread (inside a handler).
 bool PlatInInterrupt();
 

@@ -2,6 +2,8 @@
 // the stand-in UI listener recording popups and taking scripted answers.
 #include <gtest/gtest.h>
 
+#include "platform/interrupt.h"
+
 #include <string>
 #include <vector>
 
@@ -866,10 +868,12 @@ TEST_F(CardGroup, AutosaveToASwappedCardAsksAndRetriesIntoANewSlot) {
   SetAll(kCrcTable, 7070);
   // Another card goes in; a probe notices.
   PlatCardEject(0);
+  PlatDrainInterrupts();  // the detach reaches the save record first
   flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_PROBE_POLL_SYNC);
   Frame();
   RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
   PlatCardInsertMemory(0, 16);
+  PlatDrainInterrupts();
   UIListenerStandInReset();
   flowManager.StartGroup(FG_AUTOSAVE, FS_AUTOSAVE_BEGIN);
   RunUntil(FG_AUTOSAVE, FS_AUTOSAVE_WAITFORINPUT);
