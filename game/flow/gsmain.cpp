@@ -98,11 +98,17 @@ void LogReset(const PlatResetRequest& request) {
 }
 
 int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
-  g_log = log;
   if (!IsFolder(options.disc)) {
     std::fprintf(stderr, "veltra: --disc %s: no such folder\n", options.disc.c_str());
     return 2;
   }
+  g_log = log;
+  // Every way out lets go of the caller's log: it may be closed after the run.
+  auto releaseLog = [] {
+    FlowManagerC::SetLogFunc(nullptr);
+    VeltraMainSetLogFunc(nullptr);
+    g_log = nullptr;
+  };
   PlatSetDiscRoot(options.disc.c_str());
   PlatSetClockMode(options.virtualClock ? PlatClockMode::Virtual : PlatClockMode::Real);
   PlatSetResetHook(LogReset);
@@ -118,6 +124,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     if (!card.empty() && !PlatCardInsertFile(chan, card.c_str())) {
       std::fprintf(stderr, "veltra: --card-%c %s: unusable card image\n", 'a' + chan, card.c_str());
       VeltraMainShutdown();
+      releaseLog();
       return 2;
     }
   }
@@ -130,6 +137,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     if (!PlatScriptLoadFile(options.script.c_str(), &error)) {
       std::fprintf(stderr, "veltra: --script %s: %s\n", options.script.c_str(), error.c_str());
       VeltraMainShutdown();
+      releaseLog();
       return 2;
     }
   }
@@ -145,9 +153,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     flowManager.StopGroup(FG_MAIN);
     flowManager.Shutdown();
     VeltraMainShutdown();
-    FlowManagerC::SetLogFunc(nullptr);
-    VeltraMainSetLogFunc(nullptr);
-    g_log = nullptr;
+    releaseLog();
     return 1;
   }
   flowManager.StartGroup(FG_INTERFACE, -1);
@@ -173,9 +179,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   VeltraMainShutdown();
   if (log) std::fprintf(log, "veltra: orderly shutdown after %lld frames\n", static_cast<long long>(frames));
   if (log) std::fflush(log);
-  FlowManagerC::SetLogFunc(nullptr);
-  VeltraMainSetLogFunc(nullptr);
-  g_log = nullptr;
+  releaseLog();
   if (bGoToMemoryManager) PlatformGoToMemoryManager();
   return 0;
 }

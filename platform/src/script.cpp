@@ -121,9 +121,11 @@ bool PlatScriptParse(std::string_view text, std::vector<PlatScriptLine>* out, st
 }
 
 bool PlatScriptLoad(std::string_view text, std::string* error) {
+  // The installed lines outlive the game's heaps (a script loads after they
+  // are up): they are parsed into host memory too.
+  plat::HostAllocScope hostScope122;
   std::vector<PlatScriptLine> lines;
   if (!PlatScriptParse(text, &lines, error)) return false;
-  plat::HostAllocScope hostScope122;
   std::lock_guard<std::mutex> lk(R().m);
   R().lines = std::move(lines);
   R().next = 0;

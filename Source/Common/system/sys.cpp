@@ -27,6 +27,11 @@ constexpr SysInitParms_t kDefaultParms = {1, 0, 1, 0, {0}};
 u32 SysInit(const SysInitParms_t* parms) {
   if (_Sys.Active) return SysSetLastErrorFunc(SYS_ERR_ALREADY_ACTIVE);
   if (!parms) parms = &kDefaultParms;
+  // A start after a shutdown starts as the first one does: resets off, no
+  // delayed reset, no vsyncs counted.
+  _Sys.ResetEnable = 0;
+  _Sys.ResetDelayed = 0;
+  _Sys.VsyncCounter = 0;
   SysInitDependent(&parms->LLSystemInfo);
   _Sys.Active = 1;
 

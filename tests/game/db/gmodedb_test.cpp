@@ -3,6 +3,8 @@
 // missing file or entry gives the I/O error; the sample disc's file loads.
 #include <gtest/gtest.h>
 
+#include "support/engine_state.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -147,9 +149,7 @@ TEST_F(ModeDb, MissingFileOrEntryGivesTheIOErrorAndLeavesTheDatabase) {
 }
 
 TEST_F(ModeDb, SampleDiscModeDatabasesLoad) {
-  const char* disc = std::getenv("VELTRA_DISC");
-  ASSERT_NE(disc, nullptr);
-  PlatDvdSetRoot(disc);
+  PlatDvdSetRoot(TestDiscRoot());
   for (u8 i = 0; i < dbbuild::kGameModeCount; ++i) EXPECT_EQ(DbUtilLoadGameModeDB(i), 0) << int(i);
   for (const ModeCase& m : kModes) EXPECT_EQ(Count(m.table), m.rows) << m.table;
 }

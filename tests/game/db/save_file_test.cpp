@@ -4,6 +4,7 @@
 #include "Source/Common/Checksum/checksum.h"
 #include "Source/Common/MemoryCard/memcard.h"
 #include "game/db/dbutil.h"
+#include "game/db/memcardgroup.h"
 #include "game/db/savefile.h"
 #include "platform/byteorder.h"
 #include "platform/card.h"
@@ -24,6 +25,9 @@ class SaveFile : public SaveDb {
     main.BlockAlign = 32;
     ASSERT_EQ(MemInitHeap(&main), 0u);
     MemCardInit(ChecksumCRC32QueryType());
+    // Saves are numbered after the memory-card group's chosen slot, which
+    // outlives the group: the card tests leave theirs.
+    MemoryCardSetFileName(nullptr, nullptr, 0);
   }
   void TearDown() override {
     MemSetDefaultHeap(1);

@@ -10,6 +10,7 @@
 #include "Source/Common/Checksum/checksum.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/fileio/file.h"
+#include "support/engine_state.h"
 #include "Source/Common/system/sys.h"
 #include "game/db/savefile.h"
 #include "platform/byteorder.h"
@@ -97,9 +98,7 @@ TEST(SaveIconImage, IsOneOpaque32By32Rgb5a3Icon) {
 
 // The sample disc's icons.dat gives the icon that every save carries.
 TEST_F(SaveIcon, SaveCarriesTheSampleDiscIcon) {
-  const char* disc = std::getenv("VELTRA_DISC");
-  if (!disc) GTEST_SKIP() << "VELTRA_DISC not set";
-  UseDisc(disc);
+  UseDisc(TestDiscRoot());
   LLmcOpenIconResource();
   EXPECT_EQ(ResIsOpen("icons.dat"), 1u);
   EXPECT_EQ(SavedIcon(), resfile::SaveIconTexels());

@@ -2,6 +2,8 @@
 // examines the card and, answered from the script, ends.
 #include <gtest/gtest.h>
 
+#include "support/engine_state.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,8 +37,7 @@ struct TempPath {
 std::string RunVeltra(const std::string& card, const std::string& script, int* rc) {
   AbsentResetAll();
   VeltraOptionsT o;
-  const char* disc = std::getenv("VELTRA_DISC");
-  o.disc = disc ? disc : "/tmp";
+  o.disc = TestDiscRoot();
   o.virtualClock = true;
   o.frames = 600;
   o.cardA = card;

@@ -3,6 +3,8 @@
 // catalogue_table.h.
 #include <gtest/gtest.h>
 
+#include "support/engine_state.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -57,6 +59,7 @@ class Catalogue : public ::testing::Test {
   }
   static void TearDownTestSuite() { MemShutdown(); }
   void SetUp() override {
+    TestUseEmptyDisc();
     AbsentResetAll();
     flowManager.Init();
   }
@@ -64,6 +67,7 @@ class Catalogue : public ::testing::Test {
     for (int id = FG_NUM_GROUPS - 1; id >= 0; --id)
       if (flowManager.IsGroupStarted(id)) flowManager.StopGroup(id);
     flowManager.Shutdown();
+    TestFlowLeftoversDown();
   }
   // Module starts and stops since the last reset, counted through the
   // start hook (music step) and the stop hook (graphics query).

@@ -2,6 +2,8 @@
 // conditional starts and stops, and stops that undo exactly their start.
 #include <gtest/gtest.h>
 
+#include "support/engine_state.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -66,6 +68,7 @@ class Modules : public ::testing::Test {
   }
   static void TearDownTestSuite() { MemShutdown(); }
   void SetUp() override {
+    TestUseEmptyDisc();
     AbsentResetAll();
     AbsentClearAnswers();
     GameSetGameMode(-1);
@@ -75,6 +78,7 @@ class Modules : public ::testing::Test {
     for (int id = FG_NUM_GROUPS - 1; id >= 0; --id)
       if (flowManager.IsGroupStarted(id)) flowManager.StopGroup(id);
     flowManager.Shutdown();
+    TestFlowLeftoversDown();
     AbsentClearAnswers();
   }
   // The journal of one start of m, then m is stopped again.
@@ -228,8 +232,7 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
 // The speed zone loads its mode database over veltra.db unless the career
 // runs it (the career group has loaded its own); the sample disc holds both.
 TEST_F(Modules, SpeedZoneLoadsItsModeDatabaseOnlyOutsideTheCareer) {
-  const char* disc = std::getenv("VELTRA_DISC");
-  ASSERT_NE(disc, nullptr);
+  const char* disc = TestDiscRoot();
   static FilevDevice_t device = {{FILE_DEVICE_CD, FILE_DEVICE_CD}, {"data/", ""}, 2};
   static FilevDeviceList_t list = {{&device}, 1};
   PlatDvdSetRoot(disc);

@@ -2,6 +2,8 @@
 // number of every car in the race, released again on stop.
 #include <gtest/gtest.h>
 
+#include "support/engine_state.h"
+
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -50,8 +52,7 @@ class SmallNum : public ::testing::Test {
   void SetUp() override {
     AbsentResetAll();
     AbsentClearAnswers();
-    const char* disc = std::getenv("VELTRA_DISC");
-    PlatSetDiscRoot(disc ? disc : "/tmp");
+    PlatSetDiscRoot(TestDiscRoot());
     VeltraMainInit();
     flowManager.Init();
     runner.Start(&FMFileIO);

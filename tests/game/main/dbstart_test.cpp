@@ -4,6 +4,8 @@
 // reset reloads the listed tables from the file.
 #include <gtest/gtest.h>
 
+#include "support/engine_state.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,8 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string SampleDb() {
-  const char* disc = std::getenv("VELTRA_DISC");
-  return std::string(disc ? disc : "/tmp") + "/veltra.db";
+  return std::string(TestDiscRoot()) + "/veltra.db";
 }
 
 // A disc folder holding veltra.db with these bytes (none when empty).

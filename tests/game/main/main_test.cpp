@@ -2,6 +2,8 @@
 // runs of the program and the two maths routines of the main init.
 #include <gtest/gtest.h>
 
+#include "support/engine_state.h"
+
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/matrix/matrix.h"
 #include "platform/memmap.h"
@@ -114,8 +116,7 @@ std::string RunToText(const VeltraOptionsT& o, int* rc) {
 
 VeltraOptionsT VirtualRun(s64 frames) {
   VeltraOptionsT o;
-  const char* disc = std::getenv("VELTRA_DISC");
-  o.disc = disc ? disc : "/tmp";
+  o.disc = TestDiscRoot();
   o.virtualClock = true;
   o.frames = frames;
   return o;

@@ -545,6 +545,7 @@ TEST(SharedMem, LockRules) {
   EXPECT_EQ(SharedMemBufferIsLocked(0), 0);
   // Animation waits for the sound layer's processing to let go.
   EXPECT_EQ(SharedMemLockBuffer(0, SHAREDMEM_SYSTEM_SOUND), 3u);
+  g_soundTurns = 0;
   SharedMemSetSoundProcess(SoundReleases);
   EXPECT_EQ(SharedMemLockBuffer(0, SHAREDMEM_SYSTEM_ANIM), 5u);
   EXPECT_EQ(g_soundTurns, 3);

@@ -234,6 +234,8 @@ void Trig(u32, u32, u32 kind, QDbColLiteral_t*, QDbColLiteral_t*) {
 
 TEST_F(StmtTest, UpdateCallbacksFireAndReentryIsRefused) {
   Fixture();
+  gCalls = 0;
+  gNested = QDB_ERROR_NONE;
   QDbTable_t* t = _QDbTblFindTable(Db(), kT);
   t->trigSets[0].trigFunc = Trig;
   QDbReturn_t ret{};
@@ -252,7 +254,8 @@ TEST_F(StmtTest, QueryCallbacksSeeChanges) {
   Fixture();
   QDbExprCursor_t c{};
   ASSERT_EQ(Run(nullptr, "declare :cursor cursor for select * from 'TBLA'", &c), QDB_ERROR_NONE);
-  static int calls = 0;
+  static int calls;
+  calls = 0;
   QDbQuery_t* q = _QDbQryFind(c.QueryRef);
   q->pTrigger = [](u32) { ++calls; };
   ASSERT_EQ(Run(nullptr, "delete from 'TBLA' where 'COLA' = 4"), QDB_ERROR_NONE);

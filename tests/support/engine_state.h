@@ -1,0 +1,19 @@
+// Engine state that tests share: where the sample disc is, and what a test
+// that ran flow modules must put down itself, so the next test in the same
+// process starts from what a fresh process has.
+#pragma once
+
+// The sample disc: VELTRA_DISC when set (CTest sets it), else the disc the
+// build writes beside the test binaries, so a binary run by hand finds it too.
+const char* TestDiscRoot();
+
+// What stopping every flow group leaves up, put down as the program's own
+// shutdown does: the file module, whose flow module has no stop. Safe when
+// it is down. Call before the heaps go: its tables live on them.
+void TestFlowLeftoversDown();
+
+// Points the disc drive at a folder that does not exist: nothing on the disc
+// opens, as under CTest where the drive's default root holds no game data. Tests that
+// need the disc set it themselves; a root left by an earlier test would
+// otherwise decide whether the database loads.
+void TestUseEmptyDisc();
