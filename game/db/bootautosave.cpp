@@ -4,6 +4,7 @@
 // [SECTION] boot group       start-up card check and the progressive question
 // [SECTION] autosave group   examine the card and save
 #include "game/db/bootautosave.h"
+#include "game/db/bootautosave_local.h"
 
 #include <cstdio>
 
@@ -65,12 +66,13 @@ int TakeAnswer(const ChoicesT& c) {
 // ---------------------------------------------------------------------------
 // [SECTION] boot group
 // ---------------------------------------------------------------------------
+u8 _FGBoot_bFirstBoot = 1;
+
 namespace {
 
 u8 _FGBoot_bCardFound = 0;
 u8 _FGBoot_bCardValid = 0;
 u8 _FGBoot_bMounted = 0;
-u8 _FGBoot_bFirstBoot = 1;
 
 void BootUnmount() {
   if (_FGBoot_bMounted) {

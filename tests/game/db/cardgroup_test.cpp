@@ -2,6 +2,7 @@
 // the stand-in UI listener recording popups and taking scripted answers.
 #include <gtest/gtest.h>
 
+#include "game/db/bootautosave_local.h"
 #include "platform/interrupt.h"
 
 #include <string>
@@ -608,6 +609,7 @@ TEST_F(CardGroup, NoProgressiveQuestionWithoutProgressiveDisplay) {
 // asks; memory-card answers are held while it is up. The answer sets the mode
 // and is confirmed, and the boot goes on without asking again.
 TEST_F(CardGroup, FirstBootOnAProgressiveDisplayAsksOnce) {
+  _FGBoot_bFirstBoot = 1;  // as the program starts
   PlatSetDTVStatus(1);
   OSSetProgressiveMode(1);
   flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
