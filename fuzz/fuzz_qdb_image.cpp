@@ -50,8 +50,8 @@ const QDbIOCallback_t kCount = {CountOpen, CountClose, CountRead, CountWrite, nu
 u32 SaveTo(u8* buf, u32 capacity) {
   u32 bytes = 0;
   if (QDbSave(kDb, &bytes, &kCount) != QDB_ERROR_NONE || bytes > capacity) return 0;
-  QDbIOMemSpecT spec{buf, 0, bytes, 0};
-  return QDbSave(kDb, &spec, &qdbiomemCallback) == QDB_ERROR_NONE ? bytes : 0;
+  QDbIOMemSpecT where{buf, 0, bytes, 0};
+  return QDbSave(kDb, &where, &qdbiomemCallback) == QDB_ERROR_NONE ? bytes : 0;
 }
 }  // namespace
 

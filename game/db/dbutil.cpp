@@ -111,8 +111,8 @@ int DbUtilLoadPrimaryDB() {
 int DbUtilLoadGameModeDB(u8 index) {
   ResFileT* file = ResOpenDevice(kGameModeDbName, FILE_DEVICE_DEFAULT);
   if (!file) return QDB_ERROR_IO_FAILED;
-  QDbIOResSpecT spec{file, index};
-  const QDbErrorE err = QDbLoad(DB_VRDB, &spec, QDB_LOADTYPE_TABLEREPLACE, &qdbioresCallback);
+  QDbIOResSpecT where{file, index};
+  const QDbErrorE err = QDbLoad(DB_VRDB, &where, QDB_LOADTYPE_TABLEREPLACE, &qdbioresCallback);
   ResClose(file);
   return int(err);
 }
@@ -298,10 +298,10 @@ void DbUtilStartDemoRace() {
 
 // ---- [SECTION] Size-counting backend ---------------------------------------------------
 namespace {
-QDbErrorE _FakeIO_Open(void* state, u32, void* spec, u8) {
-  if (!spec) return QDB_ERROR_IO_FAILED;
-  *static_cast<u32**>(state) = static_cast<u32*>(spec);
-  *static_cast<u32*>(spec) = 0;
+QDbErrorE _FakeIO_Open(void* state, u32, void* where, u8) {
+  if (!where) return QDB_ERROR_IO_FAILED;
+  *static_cast<u32**>(state) = static_cast<u32*>(where);
+  *static_cast<u32*>(where) = 0;
   return QDB_ERROR_NONE;
 }
 QDbErrorE _FakeIO_Close(void*) { return QDB_ERROR_NONE; }

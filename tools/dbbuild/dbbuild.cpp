@@ -142,8 +142,8 @@ bool BuildImage(const std::string& source, std::vector<u8>* image, std::string* 
     u32 n = 0;
     for (QDbTable_t* t = db->pTables; t; t = t->pNextTable) ++n;
     image->assign(_QDbIODatabaseSaveSize(db, nullptr) + 28 + 8 * n, 0);
-    QDbIOMemSpecT spec{image->data(), 0, u32(image->size()), 0};
-    QDbErrorE err = QDbSave(kBuildDb, &spec, &qdbiomemCallback);
+    QDbIOMemSpecT where{image->data(), 0, u32(image->size()), 0};
+    QDbErrorE err = QDbSave(kBuildDb, &where, &qdbiomemCallback);
     if (err != QDB_ERROR_NONE) ok = Fail(error, 0, "save, code " + std::to_string(err));
   }
   QDbDestroy(kBuildDb);

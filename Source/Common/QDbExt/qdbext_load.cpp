@@ -2,6 +2,6 @@
 #include "Source/Common/QDbExt/qdbext.h"
 
 QDbErrorE QDbExtLoadFromMemory(u32 dbRef, void* buffer, u32 size, QDbLoadTypeE kind) {
-  QDbIOMemSpecT spec{buffer, 0, size, 0};
-  return QDbLoad(dbRef, &spec, kind, &qdbiomemCallback);
+  QDbIOMemSpecT where{buffer, 0, size, 0};
+  return QDbLoad(dbRef, &where, kind, &qdbiomemCallback);
 }

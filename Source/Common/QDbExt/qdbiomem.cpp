@@ -14,9 +14,9 @@ static_assert(sizeof(MemState) <= 128);
 MemState* S(void* state) { return static_cast<MemState*>(state); }
 
 QDbErrorE _IO_Open(void* state, u32, void* location, u8) {
-  auto* spec = static_cast<QDbIOMemSpecT*>(location);
-  if (!state || !spec) return QDB_ERROR_IO_FAILED;
-  *S(state) = {spec->pData ? static_cast<u8*>(spec->pData) + spec->uReserved : nullptr, 0, spec->uSize};
+  auto* where = static_cast<QDbIOMemSpecT*>(location);
+  if (!state || !where) return QDB_ERROR_IO_FAILED;
+  *S(state) = {where->pData ? static_cast<u8*>(where->pData) + where->uReserved : nullptr, 0, where->uSize};
   return QDB_ERROR_NONE;
 }
 

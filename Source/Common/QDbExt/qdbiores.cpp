@@ -8,7 +8,7 @@
 
 namespace {
 struct ResState {
-  QDbIOResSpecT Spec;
+  QDbIOResSpecT Loc;
   u32 nMaxSize;
   u8* pWriteBuffer;
   u8* pReadBuffer;
@@ -18,7 +18,7 @@ struct ResState {
 static_assert(sizeof(ResState) <= 128);
 
 struct ResWriteState {
-  QDbIOResWriteSpecT Spec;
+  QDbIOResWriteSpecT Loc;
   u32 nMaxSize;
   u8* pWriteBuffer;
   u32 Cursor;
@@ -39,13 +39,13 @@ u8* ZeroedBuffer(u32 size) {
 // ---- resource entry ---------------------------------------------------------
 QDbErrorE _IO_Open(void* state, u32 size, void* location, u8 read) {
   auto* s = static_cast<ResState*>(state);
-  auto* spec = static_cast<const QDbIOResSpecT*>(location);
-  if (!s || !spec) return QDB_ERROR_BADARGUMENT;
+  auto* where = static_cast<const QDbIOResSpecT*>(location);
+  if (!s || !where) return QDB_ERROR_BADARGUMENT;
   SysSetLastErrorFunc(0);
-  const u32 entry = ResGetSize(spec->ResFile, spec->ResIndex);
+  const u32 entry = ResGetSize(where->ResFile, where->ResIndex);
   if (SysGetLastError() != 0) return QDB_ERROR_IO_FAILED;
   if (!read && entry != size) return QDB_ERROR_IO_FAILED;
-  *s = {*spec, entry, nullptr, nullptr, 0, RESIO_READY};
+  *s = {*where, entry, nullptr, nullptr, 0, RESIO_READY};
   return QDB_ERROR_NONE;
 }
 
@@ -54,7 +54,7 @@ QDbErrorE _IO_Read(void* state, void* buffer, u32 length, u32* done) {
   if (done) *done = 0;
   if (!s || !buffer || !done) return QDB_ERROR_BADARGUMENT;
   if (s->State == RESIO_READY) {
-    s->pReadBuffer = static_cast<u8*>(ResLoad(s->Spec.ResFile, s->Spec.ResIndex, MEM_HEAP_MAIN));
+    s->pReadBuffer = static_cast<u8*>(ResLoad(s->Loc.ResFile, s->Loc.ResIndex, MEM_HEAP_MAIN));
     s->State = s->pReadBuffer ? RESIO_READING : RESIO_ERROR;
   } else if (s->State == RESIO_WRITING) {
     s->State = RESIO_ERROR;
@@ -99,10 +99,10 @@ QDbErrorE _IO_Close(void* state) {
   auto* s = static_cast<ResState*>(state);
   if (!s) return QDB_ERROR_BADARGUMENT;
   QDbErrorE result = QDB_ERROR_NONE;
-  if (s->pReadBuffer) ResUnLoad(s->Spec.ResFile, s->Spec.ResIndex);
+  if (s->pReadBuffer) ResUnLoad(s->Loc.ResFile, s->Loc.ResIndex);
   if (s->pWriteBuffer) {
     if (s->State != RESIO_WRITING || s->Cursor != s->nMaxSize ||
-        ResWriteFromBuffer(s->Spec.ResFile, s->Spec.ResIndex, s->pWriteBuffer) != 0)
+        ResWriteFromBuffer(s->Loc.ResFile, s->Loc.ResIndex, s->pWriteBuffer) != 0)
       result = QDB_ERROR_IO_FAILED;
     MemFree(s->pWriteBuffer);
   }
@@ -116,9 +116,9 @@ u32 _IO_CalcPadding(u32) { return 0; }
 // ---- appended resource --------------------------------------------------------
 QDbErrorE _IOWrite_Open(void* state, u32 size, void* location, u8 read) {
   auto* s = static_cast<ResWriteState*>(state);
-  auto* spec = static_cast<const QDbIOResWriteSpecT*>(location);
-  if (!s || !spec || read) return QDB_ERROR_BADARGUMENT;
-  *s = {*spec, size, ZeroedBuffer(size), 0, RESIO_WRITING};
+  auto* where = static_cast<const QDbIOResWriteSpecT*>(location);
+  if (!s || !where || read) return QDB_ERROR_BADARGUMENT;
+  *s = {*where, size, ZeroedBuffer(size), 0, RESIO_WRITING};
   if (!s->pWriteBuffer) {
     s->State = RESIO_ERROR;
     return QDB_ERROR_IO_FAILED;
@@ -159,7 +159,7 @@ QDbErrorE _IOWrite_Close(void* state) {
   QDbErrorE result = QDB_ERROR_NONE;
   if (s->Cursor != s->nMaxSize)
     result = QDB_ERROR_IO_FAILED;
-  else if (ResWriteResource(s->Spec.ResFile, s->Spec.ResLabel, s->pWriteBuffer, s->nMaxSize, s->Spec.CompType) == 0 &&
+  else if (ResWriteResource(s->Loc.ResFile, s->Loc.ResLabel, s->pWriteBuffer, s->nMaxSize, s->Loc.CompType) == 0 &&
            s->nMaxSize != 0)
     result = QDB_ERROR_IO_FAILED;
   MemFree(s->pWriteBuffer);

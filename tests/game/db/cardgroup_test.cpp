@@ -360,8 +360,8 @@ TEST_F(CardGroup, ALoadThatFailsAfterReplacingATablePutsItBack) {
   u32 partSize = 0;
   ASSERT_EQ(QDbSave(kDb, &partSize, &qdb_SizeCalcCallback), QDB_ERROR_NONE);
   std::vector<u8> part(partSize);
-  QDbIOMemSpecT spec{part.data(), 0, partSize, 0};
-  ASSERT_EQ(QDbSave(kDb, &spec, &qdbiomemCallback), QDB_ERROR_NONE);
+  QDbIOMemSpecT where{part.data(), 0, partSize, 0};
+  ASSERT_EQ(QDbSave(kDb, &where, &qdbiomemCallback), QDB_ERROR_NONE);
   for (u32 i = 0; i < count; ++i) QDbTblInfoSetPersistent(kDb, tables[i], flags[i]);
   SetAll(kCrcTable, 1);
   const u32 imageSize = DbUserFileGetSize();

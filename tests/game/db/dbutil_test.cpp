@@ -347,11 +347,11 @@ TEST_F(VrDb, CountingBackendCountsExactlyTheBytesWritten) {
   ASSERT_EQ(QDbSave(DB_VRDB, &counter, &qdb_SizeCalcCallback), QDB_ERROR_NONE);
   ASSERT_GT(counter, 0u);
   std::vector<u8> buf(counter);
-  QDbIOMemSpecT spec{buf.data(), 0, counter, 0};
-  EXPECT_EQ(QDbSave(DB_VRDB, &spec, &qdbiomemCallback), QDB_ERROR_NONE);  // fills the buffer exactly
+  QDbIOMemSpecT where{buf.data(), 0, counter, 0};
+  EXPECT_EQ(QDbSave(DB_VRDB, &where, &qdbiomemCallback), QDB_ERROR_NONE);  // fills the buffer exactly
   std::vector<u8> bigger(counter + 1);
-  QDbIOMemSpecT spec2{bigger.data(), 0, counter + 1, 0};
-  EXPECT_EQ(QDbSave(DB_VRDB, &spec2, &qdbiomemCallback), QDB_ERROR_IO_FAILED);
+  QDbIOMemSpecT where2{bigger.data(), 0, counter + 1, 0};
+  EXPECT_EQ(QDbSave(DB_VRDB, &where2, &qdbiomemCallback), QDB_ERROR_IO_FAILED);
 
   const QDbIOCallback_t& io = qdb_SizeCalcCallback;
   EXPECT_EQ(io.fPadding(counter), 0u);

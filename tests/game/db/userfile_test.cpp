@@ -47,11 +47,11 @@ TEST_F(SaveDb, SizeIsExactAndOnlyListedTablesAreSaved) {
   ASSERT_GT(n, 0u);
   std::vector<u8> image(n + 1, 0xEE);
   for (u32 size : {n - 1, n + 1}) {
-    QDbIOMemSpecT spec{image.data(), 0, size, 0};
-    EXPECT_NE(DbUserFileSave(&spec, &qdbiomemCallback), QDB_ERROR_NONE) << size;
+    QDbIOMemSpecT where{image.data(), 0, size, 0};
+    EXPECT_NE(DbUserFileSave(&where, &qdbiomemCallback), QDB_ERROR_NONE) << size;
   }
-  QDbIOMemSpecT spec{image.data(), 0, n, 0};
-  ASSERT_EQ(DbUserFileSave(&spec, &qdbiomemCallback), QDB_ERROR_NONE);
+  QDbIOMemSpecT where{image.data(), 0, n, 0};
+  ASSERT_EQ(DbUserFileSave(&where, &qdbiomemCallback), QDB_ERROR_NONE);
   EXPECT_EQ(image[n], 0xEE);  // nothing written past the measured size
   EXPECT_EQ(Persistent(kOther), 1);
   EXPECT_EQ(Persistent(kCrcTable), 1);
@@ -61,7 +61,7 @@ TEST_F(SaveDb, SizeIsExactAndOnlyListedTablesAreSaved) {
   SetAll(kCrcTable, 1);
   SetAll(kPlainTable, 2);
   SetAll(kOther, 3);
-  ASSERT_EQ(DbUserFileLoad(&spec, &qdbiomemCallback), QDB_ERROR_NONE);
+  ASSERT_EQ(DbUserFileLoad(&where, &qdbiomemCallback), QDB_ERROR_NONE);
   auto value = [](u32 table) {
     QDbColLiteral_t l[2] = {};
     l[0].tableRef = table;

@@ -83,8 +83,8 @@ class ResIO : public ::testing::Test {
   // The image a database saves through the memory backend.
   static std::vector<u8> Saved(u32 dbRef, u32 size) {
     std::vector<u8> out(size);
-    QDbIOMemSpecT spec{out.data(), 0, size, 0};
-    EXPECT_EQ(QDbSave(dbRef, &spec, &qdbiomemCallback), QDB_ERROR_NONE);
+    QDbIOMemSpecT where{out.data(), 0, size, 0};
+    EXPECT_EQ(QDbSave(dbRef, &where, &qdbiomemCallback), QDB_ERROR_NONE);
     return out;
   }
   static void Put(const std::string& name, const std::vector<u8>& bytes) {
@@ -117,8 +117,8 @@ TEST_F(ResIO, WriteBackendAppendsImagesThatTheEntryBackendLoads) {
   for (u32 i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(QDbCreate(kDbB, 0), QDB_ERROR_NONE);
-    QDbIOResSpecT spec{f, i};
-    EXPECT_EQ(QDbLoad(kDbB, &spec, QDB_LOADTYPE_REPLACE, &qdbioresCallback), QDB_ERROR_NONE);
+    QDbIOResSpecT where{f, i};
+    EXPECT_EQ(QDbLoad(kDbB, &where, QDB_LOADTYPE_REPLACE, &qdbioresCallback), QDB_ERROR_NONE);
     EXPECT_EQ(Saved(kDbB, u32(expect.size())), expect);
     EXPECT_EQ(ResIsLoaded(f, i), 0u);  // the close unloads the entry
     QDbDestroy(kDbB);
@@ -136,10 +136,10 @@ TEST_F(ResIO, EntryBackendWritesAFinishedImageBackIntoItsEntry) {
   ASSERT_NE(parent, nullptr);
   ResFileT* f = ResOpenRam(parent, 0, MEM_HEAP_MAIN, 1);
   ASSERT_NE(f, nullptr);
-  QDbIOResSpecT spec{f, 0};
-  EXPECT_EQ(QDbSave(kDbA, &spec, &qdbioresCallback), QDB_ERROR_NONE);
+  QDbIOResSpecT where{f, 0};
+  EXPECT_EQ(QDbSave(kDbA, &where, &qdbioresCallback), QDB_ERROR_NONE);
   ASSERT_EQ(QDbCreate(kDbB, 0), QDB_ERROR_NONE);
-  EXPECT_EQ(QDbLoad(kDbB, &spec, QDB_LOADTYPE_REPLACE, &qdbioresCallback), QDB_ERROR_NONE);
+  EXPECT_EQ(QDbLoad(kDbB, &where, QDB_LOADTYPE_REPLACE, &qdbioresCallback), QDB_ERROR_NONE);
   EXPECT_EQ(Saved(kDbB, u32(image_.size())), Saved(kDbA, u32(image_.size())));
 
   // An entry of another size refuses the image at open.
@@ -150,8 +150,8 @@ TEST_F(ResIO, EntryBackendWritesAFinishedImageBackIntoItsEntry) {
   parent = ResOpenDevice("nested2.dat", FILE_DEVICE_DEFAULT);
   f = ResOpenRam(parent, 0, MEM_HEAP_MAIN, 1);
   ASSERT_NE(f, nullptr);
-  spec = {f, 0};
-  EXPECT_EQ(QDbSave(kDbA, &spec, &qdbioresCallback), QDB_ERROR_IO_FAILED);
+  where = {f, 0};
+  EXPECT_EQ(QDbSave(kDbA, &where, &qdbioresCallback), QDB_ERROR_IO_FAILED);
   ResClose(f);
   ResClose(parent);
 }
@@ -174,8 +174,8 @@ TEST_F(ResIO, ShortMissingAndUnreadableEntriesGiveTheirErrors) {
   };
   for (const Case& c : cases) {
     ASSERT_EQ(QDbCreate(kDbB, 0), QDB_ERROR_NONE);
-    QDbIOResSpecT spec{c.file, c.index};
-    EXPECT_EQ(QDbLoad(kDbB, &spec, QDB_LOADTYPE_REPLACE, &qdbioresCallback), c.expect) << c.what;
+    QDbIOResSpecT where{c.file, c.index};
+    EXPECT_EQ(QDbLoad(kDbB, &where, QDB_LOADTYPE_REPLACE, &qdbioresCallback), c.expect) << c.what;
     if (c.file) {
       EXPECT_EQ(ResIsLoaded(f, 0) + ResIsLoaded(f, 1), 0u) << c.what;
     }
@@ -191,12 +191,12 @@ TEST_F(ResIO, EntryBackendFailsMixedDirectionsAndKeepsTheEntryOnAHalfWrite) {
   ResFileT* f = ResOpenDevice("raw.dat", FILE_DEVICE_DEFAULT);
   ASSERT_NE(f, nullptr);
   const QDbIOCallback_t& io = qdbioresCallback;
-  QDbIOResSpecT spec{f, 0};
+  QDbIOResSpecT where{f, 0};
   u8 bytes[16] = {};
   u32 done = 99;
 
   // Read, then write: the write fails and the stream stays failed.
-  ASSERT_EQ(io.fOpen(state_, 0, &spec, 1), QDB_ERROR_NONE);
+  ASSERT_EQ(io.fOpen(state_, 0, &where, 1), QDB_ERROR_NONE);
   EXPECT_EQ(io.fRead(state_, bytes, 16, &done), QDB_ERROR_NONE);
   EXPECT_EQ(done, 16u);
   EXPECT_EQ(bytes[15], 0x11);
@@ -208,7 +208,7 @@ TEST_F(ResIO, EntryBackendFailsMixedDirectionsAndKeepsTheEntryOnAHalfWrite) {
   EXPECT_EQ(ResIsLoaded(f, 0), 0u);  // the failed stream still lets go of the entry
 
   // Bounds: past the end, and after a seek beyond it or before the start.
-  ASSERT_EQ(io.fOpen(state_, 0, &spec, 1), QDB_ERROR_NONE);
+  ASSERT_EQ(io.fOpen(state_, 0, &where, 1), QDB_ERROR_NONE);
   EXPECT_EQ(io.fSeek(state_, 60), QDB_ERROR_NONE);
   EXPECT_EQ(io.fRead(state_, bytes, 5, &done), QDB_ERROR_BADARGUMENT);
   EXPECT_EQ(io.fRead(state_, bytes, 4, &done), QDB_ERROR_NONE);  // a seek before the first read counts
@@ -219,12 +219,12 @@ TEST_F(ResIO, EntryBackendFailsMixedDirectionsAndKeepsTheEntryOnAHalfWrite) {
   EXPECT_EQ(io.fClose(state_), QDB_ERROR_NONE);
 
   // Write, then read; a write of fewer bytes than the entry is not stored.
-  ASSERT_EQ(io.fOpen(state_, 64, &spec, 0), QDB_ERROR_NONE);
+  ASSERT_EQ(io.fOpen(state_, 64, &where, 0), QDB_ERROR_NONE);
   std::memset(bytes, 0x77, sizeof bytes);
   EXPECT_EQ(io.fWrite(state_, bytes, 16, &done), QDB_ERROR_NONE);
   EXPECT_EQ(io.fRead(state_, bytes, 4, &done), QDB_ERROR_IO_FAILED);
   EXPECT_EQ(io.fClose(state_), QDB_ERROR_IO_FAILED);
-  ASSERT_EQ(io.fOpen(state_, 64, &spec, 0), QDB_ERROR_NONE);
+  ASSERT_EQ(io.fOpen(state_, 64, &where, 0), QDB_ERROR_NONE);
   EXPECT_EQ(io.fWrite(state_, bytes, 16, &done), QDB_ERROR_NONE);
   EXPECT_EQ(io.fClose(state_), QDB_ERROR_IO_FAILED);
   u8* p = static_cast<u8*>(ResLoad(f, 0, MEM_HEAP_MAIN));
@@ -232,8 +232,8 @@ TEST_F(ResIO, EntryBackendFailsMixedDirectionsAndKeepsTheEntryOnAHalfWrite) {
   EXPECT_EQ(p[0], 0x11);
   ResUnLoad(f, 0);
 
-  EXPECT_EQ(io.fOpen(state_, 65, &spec, 0), QDB_ERROR_IO_FAILED);  // entry and image sizes differ
-  EXPECT_EQ(io.fOpen(nullptr, 0, &spec, 1), QDB_ERROR_BADARGUMENT);
+  EXPECT_EQ(io.fOpen(state_, 65, &where, 0), QDB_ERROR_IO_FAILED);  // entry and image sizes differ
+  EXPECT_EQ(io.fOpen(nullptr, 0, &where, 1), QDB_ERROR_BADARGUMENT);
   EXPECT_EQ(io.fClose(nullptr), QDB_ERROR_BADARGUMENT);
   EXPECT_EQ(io.fSeek(nullptr, 1), QDB_ERROR_BADARGUMENT);
   EXPECT_EQ(io.fPadding(1234), 0u);
@@ -245,13 +245,13 @@ TEST_F(ResIO, WriteBackendRefusesReadsAndDropsAHalfWrittenImage) {
   std::vector<u8> buf(4096);
   ResFileT* w = ResCreateInBuffer("half.dat", buf.data(), u32(buf.size()), 1, 32, RES_HASHTYPE_NONE, 0);
   ASSERT_NE(w, nullptr);
-  QDbIOResWriteSpecT spec{w, GCMP_NONE, "half"};
+  QDbIOResWriteSpecT where{w, GCMP_NONE, "half"};
   u8 bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   u32 done = 99;
 
-  EXPECT_EQ(io.fOpen(state_, 16, &spec, 1), QDB_ERROR_BADARGUMENT);
+  EXPECT_EQ(io.fOpen(state_, 16, &where, 1), QDB_ERROR_BADARGUMENT);
   EXPECT_EQ(io.fOpen(state_, 16, nullptr, 0), QDB_ERROR_BADARGUMENT);
-  ASSERT_EQ(io.fOpen(state_, 16, &spec, 0), QDB_ERROR_NONE);
+  ASSERT_EQ(io.fOpen(state_, 16, &where, 0), QDB_ERROR_NONE);
   EXPECT_EQ(io.fRead(state_, bytes, 1, &done), QDB_ERROR_IO_FAILED);
   EXPECT_EQ(done, 0u);
   EXPECT_EQ(io.fWrite(state_, bytes, 8, &done), QDB_ERROR_NONE);
@@ -263,8 +263,8 @@ TEST_F(ResIO, WriteBackendRefusesReadsAndDropsAHalfWrittenImage) {
 
   // A full image is appended and reads back.
   w = ResCreateInBuffer("full.dat", buf.data(), u32(buf.size()), 1, 32, RES_HASHTYPE_NONE, 0);
-  spec = {w, GCMP_NONE, "full"};
-  ASSERT_EQ(io.fOpen(state_, 16, &spec, 0), QDB_ERROR_NONE);
+  where = {w, GCMP_NONE, "full"};
+  ASSERT_EQ(io.fOpen(state_, 16, &where, 0), QDB_ERROR_NONE);
   EXPECT_EQ(io.fWrite(state_, bytes, 8, &done), QDB_ERROR_NONE);
   EXPECT_EQ(io.fWrite(state_, bytes, 8, &done), QDB_ERROR_NONE);
   EXPECT_EQ(io.fClose(state_), QDB_ERROR_NONE);

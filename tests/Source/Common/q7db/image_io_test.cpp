@@ -31,13 +31,13 @@ class Image : public QDbTest {
     u32 n = 0;
     for (QDbTable_t* t = d->pTables; t; t = t->pNextTable) n += (t->tableFlags & QDB_TBLFLAG_PERSISTENT) ? 1 : 0;
     std::vector<u8> img(_QDbIODatabaseSaveSize(d, nullptr) + 28 + 8 * n);
-    QDbIOMemSpecT spec{img.data(), 0, u32(img.size()), 0};
-    EXPECT_EQ(QDbSave(db, &spec, &qdbiomemCallback), QDB_ERROR_NONE);
+    QDbIOMemSpecT where{img.data(), 0, u32(img.size()), 0};
+    EXPECT_EQ(QDbSave(db, &where, &qdbiomemCallback), QDB_ERROR_NONE);
     return img;
   }
   QDbErrorE Load(std::vector<u8>& img, QDbLoadTypeE kind, const u32* list = nullptr) {
-    QDbIOMemSpecT spec{img.data(), 0, u32(img.size()), 0};
-    return list ? QDbTblLoadMulti(kDb, list, &spec, kind, &kCountingMem) : QDbLoad(kDb, &spec, kind, &kCountingMem);
+    QDbIOMemSpecT where{img.data(), 0, u32(img.size()), 0};
+    return list ? QDbTblLoadMulti(kDb, list, &where, kind, &kCountingMem) : QDbLoad(kDb, &where, kind, &kCountingMem);
   }
   void MakeAB() {
     MakeTable(kA, {Col(QDB_COLTYPE_UINT, kId, 16), Col(QDB_COLTYPE_INT, kVal, 32)}, 10);
@@ -88,8 +88,8 @@ TEST_F(Image, SaveSizeEqualsBytesWrittenAndOneMoreByteFailsTheClose) {
   MakeAB();
   std::vector<u8> img = Save();
   std::vector<u8> big(img.size() + 1);
-  QDbIOMemSpecT spec{big.data(), 0, u32(big.size()), 0};
-  EXPECT_EQ(QDbSave(kDb, &spec, &qdbiomemCallback), QDB_ERROR_IO_FAILED);
+  QDbIOMemSpecT where{big.data(), 0, u32(big.size()), 0};
+  EXPECT_EQ(QDbSave(kDb, &where, &qdbiomemCallback), QDB_ERROR_IO_FAILED);
   // A reserved prefix puts the image further into the buffer.
   std::vector<u8> card(2128 + img.size(), 0xAA);
   QDbIOMemSpecT at{card.data(), 2128, u32(img.size()), 0};
