@@ -5,8 +5,11 @@
 #include <cstring>
 #include <sstream>
 
+#include "Source/Common/GCmp/gcmp.h"
+#include "Source/Common/Memory/mem.h"
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/q7db/q7db_io_local.h"
+#include "platform/memmap.h"
 
 namespace dbbuild {
 namespace {
@@ -147,6 +150,25 @@ bool BuildImage(const std::string& source, std::vector<u8>* image, std::string* 
     if (err != QDB_ERROR_NONE) ok = Fail(error, 0, "save, code " + std::to_string(err));
   }
   QDbDestroy(kBuildDb);
+  return ok;
+}
+
+bool WithEngine(const std::function<bool()>& build) {
+  MemInitParms_t mp{};
+  MemInit(&mp);
+  MemHeapDef_t db{};
+  std::memcpy(db.HeapName, "DB", 3);
+  db.HeapID = MEM_HEAP_DB;
+  db.HeapAddr = plat::kDbHeapAddr;
+  db.HeapSize = 0xB4000;
+  MemInitHeap(&db);
+  QDbExtInit(&db);
+  QDbInit(nullptr);
+  bool ok = build();
+  QDbShutdown();
+  QDbExtShutdown();
+  if (GCmpIsActive()) GCmpShutdown();  // the resource writer starts it on this heap
+  MemShutdown();
   return ok;
 }
 }  // namespace dbbuild

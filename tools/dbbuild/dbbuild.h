@@ -8,6 +8,7 @@
 //   row V...                     values in column order; strings quoted
 // Ids are written in stored form, first character most significant.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@
 #include "resfile/resfile.h"
 
 namespace dbbuild {
+// Starts the memory manager, the database heap and the engine, runs build,
+// then shuts them all down again (the resource compressor too, if build
+// started it). Returns what build returned.
+bool WithEngine(const std::function<bool()>& build);
+
 // Builds an image; the memory manager, the database heap and the engine
 // must be up. Returns false with a message naming the line on error.
 bool BuildImage(const std::string& source, std::vector<u8>* image, std::string* error);

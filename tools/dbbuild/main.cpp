@@ -1,14 +1,10 @@
 // dbbuild OUT [SOURCE]: writes a database image from a source file (default:
 // the game database's source).
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include "Source/Common/Memory/mem.h"
-#include "Source/Common/QDbExt/qdbext.h"
 #include "dbbuild/dbbuild.h"
-#include "platform/memmap.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -22,22 +18,9 @@ int main(int argc, char** argv) {
     ss << f.rdbuf();
     source = ss.str();
   }
-  MemInitParms_t mp{};
-  MemInit(&mp);
-  MemHeapDef_t db{};
-  std::memcpy(db.HeapName, "DB", 3);
-  db.HeapID = MEM_HEAP_DB;
-  db.HeapAddr = plat::kDbHeapAddr;
-  db.HeapSize = 0xB4000;
-  MemInitHeap(&db);
-  QDbExtInit(&db);
-  QDbInit(nullptr);
   std::vector<u8> image;
   std::string error;
-  bool ok = dbbuild::BuildImage(source, &image, &error);
-  QDbShutdown();
-  QDbExtShutdown();
-  MemShutdown();
+  bool ok = dbbuild::WithEngine([&] { return dbbuild::BuildImage(source, &image, &error); });
   if (!ok) {
     std::fprintf(stderr, "dbbuild: %s\n", error.c_str());
     return 1;

@@ -1,48 +1,29 @@
 // mkdisc DIR: builds the sample disc into DIR from the data writers.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 #include <string>
 
-#include "Source/Common/GCmp/gcmp.h"
-#include "Source/Common/Memory/mem.h"
-#include "Source/Common/QDbExt/qdbext.h"
 #include "dbbuild/dbbuild.h"
 #include "qkl/qkl.h"
 #include "resfile/discfiles.h"
 #include "resfile/resfile.h"
-#include "platform/memmap.h"
 
 namespace {
 // veltra.db from the game database's source and gmodedb.dat from the mode
 // databases' sources, built with the engine itself.
 bool WriteDatabases(const std::filesystem::path& dir) {
-  MemInitParms_t mp{};
-  MemInit(&mp);
-  MemHeapDef_t db{};
-  std::memcpy(db.HeapName, "DB", 3);
-  db.HeapID = MEM_HEAP_DB;
-  db.HeapAddr = plat::kDbHeapAddr;
-  db.HeapSize = 0xB4000;
-  MemInitHeap(&db);
-  QDbExtInit(&db);
-  QDbInit(nullptr);
   std::vector<u8> image;
-  std::string error;
-  bool ok = dbbuild::BuildImage(dbbuild::kVeltraSource, &image, &error);
   std::vector<u8> modes;
+  std::string error;
   const char* failed = "veltra.db";
-  if (ok) {
+  bool ok = dbbuild::WithEngine([&] {
+    if (!dbbuild::BuildImage(dbbuild::kVeltraSource, &image, &error)) return false;
     failed = "gmodedb.dat";
-    ok = dbbuild::BuildGameModeFile(&modes, &error);
-  }
-  QDbShutdown();
-  QDbExtShutdown();
-  if (GCmpIsActive()) GCmpShutdown();  // the resource writer started it on this heap
-  MemShutdown();
+    return dbbuild::BuildGameModeFile(&modes, &error);
+  });
   if (!ok) {
     std::fprintf(stderr, "mkdisc: %s: %s\n", failed, error.c_str());
     return false;
