@@ -124,6 +124,9 @@ void _ResWaitResource(ResFileT* f, u32 index);
 void _ResYield(ResFileT* f);
 void* _ResAlloc(u32 heap, u32 size, u32 flags, const char* label);
 u32 _ResLoadRes(ResFileT* f, u32 index, void** ppBuffer);
+// Marks a loaded resource referenced (a block member takes a hold on its
+// block the first time) and gives its address.
+void* _ResReference(ResFileT* f, u32 index);
 u32 _ResGetResourceBuffer(ResFileT* f, u32 index, u32 heap, void** ppBuffer, u8 bAsync);
 u32 _ResLoadResAsync(ResFileT* f, u32 index, void* pBuffer, u32 heap, s32 priority, ResCallbackT cb, void* user,
                      u32 CopyOnly, u8 bOwned);

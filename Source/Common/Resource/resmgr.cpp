@@ -35,6 +35,17 @@ struct Lock {
 
 u32 Code(u32 c) { return SysSetLastErrorFunc(c); }
 
+// 1 if the resource's state has the bit, else 0 (also on a bad file or index).
+u32 HasState(ResFileT* f, u32 index, u32 bit) {
+  Lock lock;
+  if (u32 c = _ResCheckIndex(f, index)) {
+    Code(c);
+    return 0;
+  }
+  Code(0);
+  return (f->ResourceFlags[index] & bit) ? 1 : 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -457,25 +468,9 @@ u32 ResGetSize(ResFileT* f, u32 index) {
   return d.FullSize;
 }
 
-u32 ResIsLoaded(ResFileT* f, u32 index) {
-  Lock lock;
-  if (u32 c = _ResCheckIndex(f, index)) {
-    Code(c);
-    return 0;
-  }
-  Code(0);
-  return (f->ResourceFlags[index] & RES_STATE_LOADED) ? 1 : 0;
-}
+u32 ResIsLoaded(ResFileT* f, u32 index) { return HasState(f, index, RES_STATE_LOADED); }
 
-u32 ResIsLoading(ResFileT* f, u32 index) {
-  Lock lock;
-  if (u32 c = _ResCheckIndex(f, index)) {
-    Code(c);
-    return 0;
-  }
-  Code(0);
-  return (f->ResourceFlags[index] & RES_STATE_LOADING) ? 1 : 0;
-}
+u32 ResIsLoading(ResFileT* f, u32 index) { return HasState(f, index, RES_STATE_LOADING); }
 
 u8 ResGetFlags(ResFileT* f, u32 index) {
   Lock lock;

@@ -154,15 +154,6 @@ u32 _ResLoadResAsync(ResFileT* f, u32 index, void* pBuffer, u32 heap, s32 priori
 
 namespace {
 
-void* Referenced(ResFileT* f, u32 index) {
-  std::atomic<u8>& st = f->ResourceFlags[index];
-  if ((st & RES_STATE_IN_BLOCK) && !f->ResourceData[index])
-    f->ResourceData[index] = f->Load.BlockData + f->Load.pBlockOffset[index];
-  if ((st & RES_STATE_IN_BLOCK) && !(st & RES_STATE_REFERENCED)) ++f->Load.LockCount;
-  st |= RES_STATE_REFERENCED;
-  return f->ResourceData[index];
-}
-
 bool HeldInMemory(const ResFileT* f) {
   return f->Load.Type == RES_LOAD_RAM || f->Load.Type == RES_LOAD_AUXRAM || f->Load.Type == RES_LOAD_BLOCK;
 }
@@ -178,7 +169,7 @@ void* ResLoadAsync(ResFileT* f, u32 index, u32 Heap, s32 Priority, ResCallbackT 
   _ResWaitResource(f, index);
   if ((f->ResourceFlags[index] & RES_STATE_LOADED) || HeldInMemory(f)) {
     // Data already in memory needs no disc read: load it here and deliver.
-    void* p = (f->ResourceFlags[index] & RES_STATE_LOADED) ? Referenced(f, index) : ResLoad(f, index, Heap);
+    void* p = (f->ResourceFlags[index] & RES_STATE_LOADED) ? _ResReference(f, index) : ResLoad(f, index, Heap);
     u32 code = p ? 0 : SysGetLastError();
     if (pCallback) pCallback(f, index, p, code, pUserData);
     Code(code);
@@ -211,7 +202,7 @@ void* ToBufferAsync(ResFileT* f, u32 index, void* pBuffer, s32 Priority, ResCall
   }
   _ResWaitResource(f, index);
   if (f->ResourceFlags[index] & RES_STATE_LOADED) {
-    void* p = Referenced(f, index);
+    void* p = _ResReference(f, index);
     if (cb) cb(f, index, p, RES_ERR_LOADED, user);
     Code(RES_ERR_LOADED);
     return p;

@@ -298,10 +298,7 @@ u32 _ResLoadRes(ResFileT* f, u32 index, void** ppBuffer) {
   return code;
 }
 
-namespace {
-
-// Marks a loaded resource referenced and gives its address.
-void* Reference(ResFileT* f, u32 index) {
+void* _ResReference(ResFileT* f, u32 index) {
   std::atomic<u8>& st = f->ResourceFlags[index];
   if ((st & RES_STATE_IN_BLOCK) && !f->ResourceData[index])
     f->ResourceData[index] = f->Load.BlockData + f->Load.pBlockOffset[index];
@@ -310,6 +307,8 @@ void* Reference(ResFileT* f, u32 index) {
   return f->ResourceData[index];
 }
 
+namespace {
+
 // A load into memory chosen by the manager; null on failure.
 void* LoadChosen(ResFileT* f, u32 index, u32 heap) {
   void* buf = nullptr;
@@ -317,7 +316,7 @@ void* LoadChosen(ResFileT* f, u32 index, u32 heap) {
   if (kind == RES_STATE_IN_BLOCK) {
     f->ResourceData[index] = buf;
     f->ResourceFlags[index] = RES_STATE_OWNED | RES_STATE_LOADED | RES_STATE_IN_BLOCK;
-    return Reference(f, index);
+    return _ResReference(f, index);
   }
   if (!kind) {
     Code(RES_ERR_BAD_FILE);
@@ -358,7 +357,7 @@ void* ResLoad(ResFileT* ResFile, u32 ResIndex, u32 Heap) {
   if (_ResCheck(ResFile)) return nullptr;
   if (ResFile->ResourceFlags[ResIndex] & RES_STATE_LOADED) {
     Code(0);
-    return Reference(ResFile, ResIndex);
+    return _ResReference(ResFile, ResIndex);
   }
   return LoadChosen(ResFile, ResIndex, Heap);
 }
@@ -371,7 +370,7 @@ void* ResLoadToBuffer(ResFileT* f, u32 index, void* pBuffer) {
   }
   _ResWaitResource(f, index);
   if (f->ResourceFlags[index] & RES_STATE_LOADED) {
-    void* p = Reference(f, index);
+    void* p = _ResReference(f, index);
     Code(RES_ERR_LOADED);
     return p;
   }
