@@ -296,7 +296,8 @@ u32 FinishNode(FileAsyncRequest_t* node, s32 bytes, u32 error);
 bool StartAsyncRequest(FileAsyncRequest_t* node) {
   FileStreamInfo_t& s = File_StreamInfo[node->stream];
   s.position = node->position;
-  if (node->type == FILE_ASYNC_REQUEST_TYPE_READ) {
+  const bool read = node->type == FILE_ASYNC_REQUEST_TYPE_READ;
+  if (read) {
     // The last block is cut at the file's end; nothing past it is asked for.
     if (node->size > s.size - node->position) node->size = s.size - node->position;
     if (node->size <= 0) {
@@ -304,24 +305,16 @@ bool StartAsyncRequest(FileAsyncRequest_t* node) {
       FinishNode(node, 0, 0);
       return false;
     }
-    node->state = FILE_ASYNC_REQUEST_PROCESSING;
-    _pFile_CurRequest = node;
-    s32 r = FilePerformRead(node->stream, node->position, node->buffer, node->size);
-    node->performed = r;
-    if (r < 0) {
-      u32 code = SysGetLastError();
-      FinishNode(node, 0, (code >> 16) == SYS_MODULE_FILE && code ? code : FILE_ERR_READ);
-      return false;
-    }
-    return true;
   }
   node->state = FILE_ASYNC_REQUEST_PROCESSING;
   _pFile_CurRequest = node;
-  s32 r = FilePerformWrite(node->stream, node->position, node->buffer, node->size);
+  s32 r = read ? FilePerformRead(node->stream, node->position, node->buffer, node->size)
+               : FilePerformWrite(node->stream, node->position, node->buffer, node->size);
   node->performed = r;
   if (r < 0) {
     u32 code = SysGetLastError();
-    FinishNode(node, 0, (code >> 16) == SYS_MODULE_FILE && code ? code : FILE_ERR_WRITE);
+    u32 fallback = read ? FILE_ERR_READ : FILE_ERR_WRITE;
+    FinishNode(node, 0, (code >> 16) == SYS_MODULE_FILE && code ? code : fallback);
     return false;
   }
   return true;
