@@ -20,6 +20,7 @@
 #include "platform/byteorder.h"
 #include "platform/memmap.h"
 #include "qdbstmt/qdbstmt.h"
+#include "support/db_engine.h"
 
 namespace {
 constexpr u32 Ref4(const char (&s)[5]) {
@@ -34,17 +35,7 @@ class VrDb : public ::testing::Test {
     static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
     ASSERT_EQ(MemInitHeap(&kMain), 0u);
     MemSetDefaultHeap(MEM_HEAP_MAIN);
-    MemHeapDef_t db{};
-    std::memcpy(db.HeapName, "DB", 3);
-    db.HeapID = MEM_HEAP_DB;
-    db.HeapAddr = plat::kDbHeapAddr;
-    db.HeapSize = 0xB4000;
-    ASSERT_EQ(MemInitHeap(&db), 0u);
-    QDbExtInit(&db);
-    QDbInitParms_t p;
-    QDbSetDefaultInitParms(&p);
-    p.uMaxMem = 0xB4000;
-    ASSERT_EQ(QDbInit(&p), QDB_ERROR_NONE);
+    ASSERT_TRUE(TestDbEngineUp(0xB4000));
     ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
     SortInit();
   }

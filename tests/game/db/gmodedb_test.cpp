@@ -3,6 +3,7 @@
 // missing file or entry gives the I/O error; the sample disc's file loads.
 #include <gtest/gtest.h>
 
+#include "support/db_engine.h"
 #include "support/engine_state.h"
 
 #include <cstdlib>
@@ -46,17 +47,7 @@ class ModeDb : public ::testing::Test {
     mp.pMainHeapDef = &kMain;
     MemInit(&mp);
     MemSetDefaultHeap(MEM_HEAP_MAIN);
-    MemHeapDef_t db{};
-    std::memcpy(db.HeapName, "DB", 3);
-    db.HeapID = MEM_HEAP_DB;
-    db.HeapAddr = plat::kDbHeapAddr;
-    db.HeapSize = 0xB4000;
-    ASSERT_EQ(MemInitHeap(&db), 0u);
-    QDbExtInit(&db);
-    QDbInitParms_t p;
-    QDbSetDefaultInitParms(&p);
-    p.uMaxMem = 0xB4000;
-    ASSERT_EQ(QDbInit(&p), QDB_ERROR_NONE);
+    ASSERT_TRUE(TestDbEngineUp(0xB4000));
     ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
     FileSetDeviceList(&g_list);
     FileSetDefaultDevice(0);

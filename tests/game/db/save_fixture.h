@@ -13,6 +13,7 @@
 #include "Source/Common/q7db/q7db_local.h"
 #include "game/db/userfile.h"
 #include "platform/memmap.h"
+#include "support/db_engine.h"
 
 inline constexpr u32 Ref4(const char (&s)[5]) {
   return (u32(u8(s[0])) << 24) | (u32(u8(s[1])) << 16) | (u32(u8(s[2])) << 8) | u32(u8(s[3]));
@@ -26,17 +27,7 @@ class SaveDb : public ::testing::Test {
   void SetUp() override {
     MemInitParms_t mp{};
     MemInit(&mp);
-    MemHeapDef_t db{};
-    std::memcpy(db.HeapName, "DB", 3);
-    db.HeapID = MEM_HEAP_DB;
-    db.HeapAddr = plat::kDbHeapAddr;
-    db.HeapSize = 0xB4000;
-    ASSERT_EQ(MemInitHeap(&db), 0u);
-    QDbExtInit(&db);
-    QDbInitParms_t p;
-    QDbSetDefaultInitParms(&p);
-    p.uMaxMem = 0xB4000;
-    ASSERT_EQ(QDbInit(&p), QDB_ERROR_NONE);
+    ASSERT_TRUE(TestDbEngineUp(0xB4000));
     Build();
     DbUserFileInit();
   }

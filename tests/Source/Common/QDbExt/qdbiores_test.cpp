@@ -17,6 +17,7 @@
 #include "platform/dvd.h"
 #include "platform/memmap.h"
 #include "resfile/resfile.h"
+#include "support/db_engine.h"
 
 namespace {
 constexpr u32 kDbA = 0x44425F41;  // DB_A
@@ -52,14 +53,7 @@ class ResIO : public ::testing::Test {
     MemInitParms_t mp{};
     mp.pMainHeapDef = &kMain;
     MemInit(&mp);
-    MemHeapDef_t db{};
-    std::memcpy(db.HeapName, "DB", 3);
-    db.HeapID = MEM_HEAP_DB;
-    db.HeapAddr = plat::kDbHeapAddr;
-    db.HeapSize = 0xB4000;
-    ASSERT_EQ(MemInitHeap(&db), 0u);
-    QDbExtInit(&db);
-    ASSERT_EQ(QDbInit(nullptr), QDB_ERROR_NONE);
+    ASSERT_TRUE(TestDbEngineUp(0));
     PlatDvdSetRoot(Disc().c_str());
     FileSetDeviceList(&g_list);
     FileSetDefaultDevice(0);

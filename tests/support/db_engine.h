@@ -1,0 +1,11 @@
+// The database engine as the database tests put it up: the database heap at
+// its fixed address and the engine on it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "platform/types.h"
+
+// Puts up the database heap, the engine's memory layer on it and the engine,
+// whose databases may take maxMem bytes (0: the engine's default). The memory
+// manager must be up. Fails naming the step that did not come up.
+::testing::AssertionResult TestDbEngineUp(u32 maxMem);
