@@ -6,28 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "Source/Common/Memory/mem.h"
-#include "Source/Common/QDbExt/qdbext.h"
-#include "Source/Common/q7db/q7db.h"
 #include "dbbuild/dbimage.h"
-#include "platform/memmap.h"
+#include "fuzz_setup.h"
 
 namespace {
 constexpr u32 kDb = 0x46555A5A;  // FUZZ
 
 void Start() {
-  MemInitParms_t mp{};
-  MemInit(&mp);
-  MemHeapDef_t db{};
-  std::memcpy(db.HeapName, "DB", 3);
-  db.HeapID = MEM_HEAP_DB;
-  db.HeapAddr = plat::kDbHeapAddr;
-  db.HeapSize = 0xB4000;
-  MemInitHeap(&db);
-  QDbExtInit(&db);
-  QDbInitParms_t p;
-  QDbSetDefaultInitParms(&p);
-  QDbInit(&p);
+  FuzzDbEngineUp(0);
   QDbCreate(kDb, 0xB4000);
 }
 

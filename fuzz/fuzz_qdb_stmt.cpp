@@ -6,11 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "Source/Common/Memory/mem.h"
-#include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/q7db/q7db_local.h"
 #include "Source/Common/q7db/q7db_sql.h"
-#include "platform/memmap.h"
+#include "fuzz_setup.h"
 
 namespace {
 constexpr u32 Ref(const char (&s)[5]) {
@@ -18,19 +16,7 @@ constexpr u32 Ref(const char (&s)[5]) {
 }
 
 void StartEngine() {
-  MemInitParms_t mp{};
-  MemInit(&mp);
-  MemHeapDef_t db{};
-  std::memcpy(db.HeapName, "DB", 3);
-  db.HeapID = MEM_HEAP_DB;
-  db.HeapAddr = plat::kDbHeapAddr;
-  db.HeapSize = 0xB4000;
-  MemInitHeap(&db);
-  QDbExtInit(&db);
-  QDbInitParms_t p;
-  QDbSetDefaultInitParms(&p);
-  p.uMaxMem = 0xB4000;
-  QDbInit(&p);
+  FuzzDbEngineUp(0xB4000);
   QDbCreate(Ref("FUZZ"), 0xB4000);
   QDbTblDefaultDbPush(Ref("FUZZ"), nullptr, nullptr);
   QDbSQLInit(5, 1270, 400, 30, 150);

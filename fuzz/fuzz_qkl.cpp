@@ -7,41 +7,16 @@
 #include <string>
 #include <sys/stat.h>
 
-#if __has_include(<sanitizer/lsan_interface.h>)
-#include <sanitizer/lsan_interface.h>
-#define VELTRA_LSAN_DISABLE() __lsan_disable()
-#define VELTRA_LSAN_ENABLE() __lsan_enable()
-#else
-#define VELTRA_LSAN_DISABLE()
-#define VELTRA_LSAN_ENABLE()
-#endif
-
-#include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/resqkl.h"
-#include "Source/Common/fileio/file.h"
-#include "platform/dvd.h"
-#include "platform/memmap.h"
+#include "fuzz_setup.h"
 
 namespace {
 
-FilevDevice_t g_device = {{FILE_DEVICE_CD}, {""}, 1};
-FilevDeviceList_t g_list = {{&g_device}, 1};
 std::string g_root;
 
 void Init() {
-  static const MemHeapDef_t mainHeap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x10000, 0x800000, 32, 0};
-  MemInitParms_t mp{};
-  mp.pMainHeapDef = &mainHeap;
-  MemInit(&mp);
-  char tmpl[] = "/tmp/veltra_fuzz_qkl_XXXXXX";
-  g_root = mkdtemp(tmpl);
-  PlatDvdSetRoot(g_root.c_str());
-  FileSetDeviceList(&g_list);
-  FileSetDefaultDevice(0);
-  FileInitParmT p{};
-  p.uMaxFiles = 8;
-  p.uMaxOpenFiles = 8;
-  FileInit(&p);
+  FuzzMemUp(0x800000);
+  g_root = FuzzDiscUp("/tmp/veltra_fuzz_qkl_XXXXXX");
   ResQuickloadInit(1);
 }
 

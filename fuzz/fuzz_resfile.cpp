@@ -6,46 +6,21 @@
 #include <string>
 #include <vector>
 
-#if __has_include(<sanitizer/lsan_interface.h>)
-#include <sanitizer/lsan_interface.h>
-#define VELTRA_LSAN_DISABLE() __lsan_disable()
-#define VELTRA_LSAN_ENABLE() __lsan_enable()
-#else
-#define VELTRA_LSAN_DISABLE()
-#define VELTRA_LSAN_ENABLE()
-#endif
-
-#include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
-#include "Source/Common/fileio/file.h"
 #include "Source/Common/system/sys.h"
-#include "platform/dvd.h"
-#include "platform/memmap.h"
+#include "fuzz_setup.h"
 #include "resfile/resfile.h"
 
 namespace {
 
-FilevDevice_t g_device = {{FILE_DEVICE_CD}, {""}, 1};
-FilevDeviceList_t g_list = {{&g_device}, 1};
 std::string g_disc;
 
 void SetUpOnce() {
   static bool done = [] {
-    static const MemHeapDef_t mainHeap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x10000, 0xC00000, 32, 0};
-    MemInitParms_t mp{};
-    mp.pMainHeapDef = &mainHeap;
-    MemInit(&mp);
+    FuzzMemUp(0xC00000);
     const u32 first = AuxRamInit();
     MemInitExternHeap(MEM_HEAP_AUXRAM, MEM_HEAP_MAIN, first + 256, 0x400000, 128, 32);
-    char tmpl[] = "/tmp/veltra_fuzzres_XXXXXX";
-    g_disc = mkdtemp(tmpl);
-    PlatDvdSetRoot(g_disc.c_str());
-    FileSetDeviceList(&g_list);
-    FileSetDefaultDevice(0);
-    FileInitParmT p{};
-    p.uMaxFiles = 8;
-    p.uMaxOpenFiles = 8;
-    FileInit(&p);
+    g_disc = FuzzDiscUp("/tmp/veltra_fuzzres_XXXXXX");
     return true;
   }();
   (void)done;

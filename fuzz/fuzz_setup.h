@@ -1,0 +1,67 @@
+// Start-up that several fuzz targets share: the leak checker's switches, a
+// temporary folder as the disc, and the database engine on its heap.
+#pragma once
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#if __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define VELTRA_LSAN_DISABLE() __lsan_disable()
+#define VELTRA_LSAN_ENABLE() __lsan_enable()
+#else
+#define VELTRA_LSAN_DISABLE()
+#define VELTRA_LSAN_ENABLE()
+#endif
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/QDbExt/qdbext.h"
+#include "Source/Common/fileio/file.h"
+#include "Source/Common/q7db/q7db.h"
+#include "platform/dvd.h"
+#include "platform/memmap.h"
+
+// The memory manager with a main heap of mainSize bytes.
+inline void FuzzMemUp(u32 mainSize) {
+  static MemHeapDef_t mainHeap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x10000, 0, 32, 0};
+  mainHeap.HeapSize = mainSize;
+  MemInitParms_t mp{};
+  mp.pMainHeapDef = &mainHeap;
+  MemInit(&mp);
+}
+
+inline FilevDevice_t g_fuzzDevice = {{FILE_DEVICE_CD}, {""}, 1};
+inline FilevDeviceList_t g_fuzzDevices = {{&g_fuzzDevice}, 1};
+
+// Makes a fresh folder from the mkdtemp template, points the disc drive at it
+// and starts the file module with one device reading it. Gives the folder.
+inline std::string FuzzDiscUp(const char* tmpl) {
+  std::string root = tmpl;
+  root = mkdtemp(root.data());
+  PlatDvdSetRoot(root.c_str());
+  FileSetDeviceList(&g_fuzzDevices);
+  FileSetDefaultDevice(0);
+  FileInitParmT p{};
+  p.uMaxFiles = 8;
+  p.uMaxOpenFiles = 8;
+  FileInit(&p);
+  return root;
+}
+
+// The memory manager, the database heap and the engine on it, whose databases
+// may take maxMem bytes (0: the engine's default).
+inline void FuzzDbEngineUp(u32 maxMem) {
+  MemInitParms_t mp{};
+  MemInit(&mp);
+  MemHeapDef_t db{};
+  std::memcpy(db.HeapName, "DB", 3);
+  db.HeapID = MEM_HEAP_DB;
+  db.HeapAddr = plat::kDbHeapAddr;
+  db.HeapSize = 0xB4000;
+  MemInitHeap(&db);
+  QDbExtInit(&db);
+  QDbInitParms_t p;
+  QDbSetDefaultInitParms(&p);
+  p.uMaxMem = maxMem;
+  QDbInit(&p);
+}
