@@ -50,64 +50,47 @@ struct Tree {
     else
       n[parent].right = newChild;
   }
-  void RotateLeft(u32 x) {
-    u32 y = n[x].right;
-    n[x].right = n[y].left;
-    if (n[y].left != kNil) n[n[y].left].parent = x;
+  // Every fix-up case has a mirror image with left and right swapped: A is
+  // the side the case's node hangs on, B the other side.
+  // Rotates x down to its A side; its B child takes its place.
+  template <u32 Node::*A, u32 Node::*B>
+  void Rotate(u32 x) {
+    u32 y = n[x].*B;
+    n[x].*B = n[y].*A;
+    if (n[y].*A != kNil) n[n[y].*A].parent = x;
     n[y].parent = n[x].parent;
     SetChild(n[x].parent, x, y);
-    n[y].left = x;
+    n[y].*A = x;
     n[x].parent = y;
   }
-  void RotateRight(u32 x) {
-    u32 y = n[x].left;
-    n[x].left = n[y].right;
-    if (n[y].right != kNil) n[n[y].right].parent = x;
-    n[y].parent = n[x].parent;
-    SetChild(n[x].parent, x, y);
-    n[y].right = x;
-    n[x].parent = y;
+  // One step of the insert fix-up for red z whose red parent is g's A child;
+  // gives the node to check next.
+  template <u32 Node::*A, u32 Node::*B>
+  u32 InsertFixupStep(u32 z) {
+    u32 p = n[z].parent, g = n[p].parent;
+    u32 y = n[g].*B;
+    if (n[y].color == kRed) {
+      n[p].color = kBlack;
+      n[y].color = kBlack;
+      n[g].color = kRed;
+      return g;
+    }
+    if (z == n[p].*B) {
+      z = p;
+      Rotate<A, B>(z);
+      p = n[z].parent;
+      g = n[p].parent;
+    }
+    n[p].color = kBlack;
+    n[g].color = kRed;
+    Rotate<B, A>(g);
+    return z;
   }
   void InsertFixup(u32 z) {
     while (n[z].parent != kHead && n[n[z].parent].color == kRed) {
-      u32 p = n[z].parent, g = n[p].parent;
-      if (p == n[g].left) {
-        u32 y = n[g].right;
-        if (n[y].color == kRed) {
-          n[p].color = kBlack;
-          n[y].color = kBlack;
-          n[g].color = kRed;
-          z = g;
-        } else {
-          if (z == n[p].right) {
-            z = p;
-            RotateLeft(z);
-            p = n[z].parent;
-            g = n[p].parent;
-          }
-          n[p].color = kBlack;
-          n[g].color = kRed;
-          RotateRight(g);
-        }
-      } else {
-        u32 y = n[g].left;
-        if (n[y].color == kRed) {
-          n[p].color = kBlack;
-          n[y].color = kBlack;
-          n[g].color = kRed;
-          z = g;
-        } else {
-          if (z == n[p].left) {
-            z = p;
-            RotateRight(z);
-            p = n[z].parent;
-            g = n[p].parent;
-          }
-          n[p].color = kBlack;
-          n[g].color = kRed;
-          RotateLeft(g);
-        }
-      }
+      u32 p = n[z].parent;
+      z = p == n[n[p].parent].left ? InsertFixupStep<&Node::left, &Node::right>(z)
+                                   : InsertFixupStep<&Node::right, &Node::left>(z);
     }
     n[Root()].color = kBlack;
   }
@@ -128,59 +111,38 @@ struct Tree {
     SetChild(n[u].parent, u, v);
     n[v].parent = n[u].parent;  // nil's parent is used by the fix-up
   }
-  void DeleteFixup(u32 x) {
-    while (x != Root() && n[x].color == kBlack) {
-      u32 p = n[x].parent;
-      if (x == n[p].left) {
-        u32 w = n[p].right;
-        if (n[w].color == kRed) {
-          n[w].color = kBlack;
-          n[p].color = kRed;
-          RotateLeft(p);
-          w = n[p].right;
-        }
-        if (n[n[w].left].color == kBlack && n[n[w].right].color == kBlack) {
-          n[w].color = kRed;
-          x = p;
-        } else {
-          if (n[n[w].right].color == kBlack) {
-            n[n[w].left].color = kBlack;
-            n[w].color = kRed;
-            RotateRight(w);
-            w = n[p].right;
-          }
-          n[w].color = n[p].color;
-          n[p].color = kBlack;
-          n[n[w].right].color = kBlack;
-          RotateLeft(p);
-          x = Root();
-        }
-      } else {
-        u32 w = n[p].left;
-        if (n[w].color == kRed) {
-          n[w].color = kBlack;
-          n[p].color = kRed;
-          RotateRight(p);
-          w = n[p].left;
-        }
-        if (n[n[w].right].color == kBlack && n[n[w].left].color == kBlack) {
-          n[w].color = kRed;
-          x = p;
-        } else {
-          if (n[n[w].left].color == kBlack) {
-            n[n[w].right].color = kBlack;
-            n[w].color = kRed;
-            RotateLeft(w);
-            w = n[p].left;
-          }
-          n[w].color = n[p].color;
-          n[p].color = kBlack;
-          n[n[w].left].color = kBlack;
-          RotateRight(p);
-          x = Root();
-        }
-      }
+  // One step of the delete fix-up for doubly black x, its parent's A child;
+  // gives the node to check next (the root once the tree is balanced).
+  template <u32 Node::*A, u32 Node::*B>
+  u32 DeleteFixupStep(u32 x) {
+    u32 p = n[x].parent;
+    u32 w = n[p].*B;
+    if (n[w].color == kRed) {
+      n[w].color = kBlack;
+      n[p].color = kRed;
+      Rotate<A, B>(p);
+      w = n[p].*B;
     }
+    if (n[n[w].*A].color == kBlack && n[n[w].*B].color == kBlack) {
+      n[w].color = kRed;
+      return p;
+    }
+    if (n[n[w].*B].color == kBlack) {
+      n[n[w].*A].color = kBlack;
+      n[w].color = kRed;
+      Rotate<B, A>(w);
+      w = n[p].*B;
+    }
+    n[w].color = n[p].color;
+    n[p].color = kBlack;
+    n[n[w].*B].color = kBlack;
+    Rotate<A, B>(p);
+    return Root();
+  }
+  void DeleteFixup(u32 x) {
+    while (x != Root() && n[x].color == kBlack)
+      x = x == n[n[x].parent].left ? DeleteFixupStep<&Node::left, &Node::right>(x)
+                                   : DeleteFixupStep<&Node::right, &Node::left>(x);
     n[x].color = kBlack;
   }
   void sDeleteNode(u32 z) {
