@@ -2,7 +2,6 @@
 // temporary folder as the disc, and the database engine on its heap.
 #pragma once
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #if __has_include(<sanitizer/lsan_interface.h>)
@@ -42,8 +41,7 @@ inline std::string FuzzDiscUp(const char* tmpl) {
   FileSetDeviceList(&g_fuzzDevices);
   FileSetDefaultDevice(0);
   FileInitParmT p{};
-  p.uMaxFiles = 8;
-  p.uMaxOpenFiles = 8;
+  p.uMaxFiles = p.uMaxOpenFiles = 8;
   FileInit(&p);
   return root;
 }
@@ -53,11 +51,7 @@ inline std::string FuzzDiscUp(const char* tmpl) {
 inline void FuzzDbEngineUp(u32 maxMem) {
   MemInitParms_t mp{};
   MemInit(&mp);
-  MemHeapDef_t db{};
-  std::memcpy(db.HeapName, "DB", 3);
-  db.HeapID = MEM_HEAP_DB;
-  db.HeapAddr = plat::kDbHeapAddr;
-  db.HeapSize = 0xB4000;
+  MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
   MemInitHeap(&db);
   QDbExtInit(&db);
   QDbInitParms_t p;

@@ -1,18 +1,12 @@
 #include "support/db_engine.h"
 
-#include <cstring>
-
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/q7db/q7db.h"
 #include "platform/memmap.h"
 
 ::testing::AssertionResult TestDbEngineUp(u32 maxMem) {
-  MemHeapDef_t db{};
-  std::memcpy(db.HeapName, "DB", 3);
-  db.HeapID = MEM_HEAP_DB;
-  db.HeapAddr = plat::kDbHeapAddr;
-  db.HeapSize = 0xB4000;
+  MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
   if (u32 c = MemInitHeap(&db)) return ::testing::AssertionFailure() << "MemInitHeap(DB) gave " << c;
   QDbExtInit(&db);
   QDbInitParms_t p;

@@ -156,11 +156,7 @@ bool BuildImage(const std::string& source, std::vector<u8>* image, std::string* 
 bool WithEngine(const std::function<bool()>& build) {
   MemInitParms_t mp{};
   MemInit(&mp);
-  MemHeapDef_t db{};
-  std::memcpy(db.HeapName, "DB", 3);
-  db.HeapID = MEM_HEAP_DB;
-  db.HeapAddr = plat::kDbHeapAddr;
-  db.HeapSize = 0xB4000;
+  MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
   MemInitHeap(&db);
   QDbExtInit(&db);
   QDbInit(nullptr);
