@@ -99,11 +99,12 @@ class CardGroup : public SaveDb {
     CARDUnmount(1);
     SaveDb::TearDown();
   }
-  // One frame; the card library's completions run while the frame yields.
+  // One frame; the card library's completions raised during it land before
+  // the next.
   void Frame() {
     flowManager.Process();
     MemCardProcessMessages();
-    for (int i = 0; i < 200; ++i) OSYieldThread();
+    PlatDrainInterrupts();
   }
   // Runs frames until the group sits in a stage, recording the stages seen.
   std::vector<int> RunUntil(int group, int stage, int maxFrames = 400) {

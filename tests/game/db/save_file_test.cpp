@@ -8,6 +8,7 @@
 #include "game/db/savefile.h"
 #include "platform/byteorder.h"
 #include "platform/card.h"
+#include "platform/interrupt.h"
 #include "platform/os.h"
 #include "save_fixture.h"
 
@@ -272,7 +273,7 @@ TEST_F(SaveFile, EndToEndThroughACardImageFile) {
     for (int i = 0; i < 100000; ++i) {
       int p = MemCAsyncPoll(&r);
       if (p == 1) return r;
-      OSYieldThread();
+      PlatDrainInterrupts();
     }
     return 12345;
   };

@@ -6,6 +6,7 @@
 
 #include "Source/Common/MemoryCard/memcard_local.h"
 #include "platform/card.h"
+#include "platform/interrupt.h"
 #include "platform/os.h"
 
 namespace {
@@ -36,7 +37,7 @@ class MemC : public ::testing::Test {
     PlatCardSetGameCode("GVLT", "9Z");
   }
   // Polls the operation to its end; the card library's callbacks run on the
-  // interrupt dispatcher, so waiting yields to it.
+  // interrupt dispatcher, so each wait lets the raised ones land.
   static int Finish(int started = 0) {
     EXPECT_EQ(started, 0);
     int result = 12345;
@@ -45,7 +46,7 @@ class MemC : public ::testing::Test {
       if (p == 1) return result;
       EXPECT_EQ(p, 0);
       if (p != 0) return 12345;
-      OSYieldThread();
+      PlatDrainInterrupts();
     }
     ADD_FAILURE() << "operation never finished";
     return 12345;
@@ -336,7 +337,7 @@ TEST_F(MemC, PulledCardIsRecordedByTheDetachCallback) {
   MemCGetDeviceChanges(nullptr, nullptr);
   const int callsBefore = g_report.calls;
   PlatCardEject(0);
-  for (int i = 0; i < 100000 && !(_MemCDevices.iRemovals & 1); ++i) OSYieldThread();
+  PlatDrainInterrupts();  // the detach callback lands
   int ins = 0, rem = 0;
   EXPECT_TRUE(MemCGetDeviceChanges(&ins, &rem));
   EXPECT_EQ(rem, 1);
