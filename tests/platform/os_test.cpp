@@ -108,9 +108,14 @@ TEST(VideoRealClock, RetracesRunBothCallbacksOnTheDispatcher) {
   u32 start = VIGetRetraceCount();
   VIWaitForRetrace();
   VIWaitForRetrace();
+  // Read between retraces: a slow thread may see the next one begin between
+  // the two reads.
+  OSIntrState s = OSDisableInterrupts();
   u32 n = VIGetRetraceCount();
+  u32 post = g_postSeen.load();
+  OSRestoreInterrupts(s);
   EXPECT_GE(n, start + 2);
-  EXPECT_EQ(g_postSeen.load(), n);
+  EXPECT_EQ(post, n);
   EXPECT_TRUE(g_callbackOnDispatcher.load());
   PlatReset();
 }
