@@ -56,6 +56,7 @@ class CardGroup : public SaveDb {
     PlatCardSetGameCode("GVLT", "9Z");
     PlatCardInsertMemory(0, 16);
     PlatCardEject(1);
+    PlatDrainInterrupts();  // an earlier mount's detach lands here, not inside the test
     MemCInit();
     flowManager.Init();
     g_stops.clear();
@@ -239,15 +240,18 @@ TEST_F(CardGroup, DeletingAMissingFileReportsNoFileAndResultOne) {
 TEST_F(CardGroup, AChangedSlotFailsBeforeAnyCardCall) {
   PlatCardEject(0);
   PlatCardInsertMemory(0, 16);
+  PlatDrainInterrupts();
   // A probe notices the swap.
   flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_PROBE_POLL_SYNC);
   Frame();
   RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
   PlatCardEject(0);
+  PlatDrainInterrupts();
   flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_PROBE_POLL_SYNC);
   Frame();
   RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
   PlatCardInsertMemory(0, 16);
+  PlatDrainInterrupts();
   PlatCardClearJournal(0);
   Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
   Frame();
@@ -568,6 +572,7 @@ TEST_F(CardGroup, TitlesFollowTheAutosaveAndBootGroups) {
 
 TEST_F(CardGroup, BootWithoutACardAsksAndItsFirstButtonEndsWithAutosaveOff) {
   PlatCardEject(0);
+  PlatDrainInterrupts();
   flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
   RunUntil(FG_BOOT, FS_BOOT_WAITFORINPUT);
   EXPECT_EQ(LastPopup(), 23);

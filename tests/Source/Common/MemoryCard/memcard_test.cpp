@@ -27,6 +27,7 @@ class MemC : public ::testing::Test {
     PlatCardSetGameCode("GVLT", "9Z");
     PlatCardInsertMemory(0, 16);
     PlatCardEject(1);
+    PlatDrainInterrupts();  // an earlier mount's detach lands here, not inside the test
     MemCInit();
     g_report = {};
     MemCSetDeviceChangeCallback(RecordDeviceChange);
@@ -174,6 +175,7 @@ TEST_F(MemC, ProbeTracksInsertionsAndRemovals) {
   EXPECT_FALSE(MemCGetDeviceChanges(&ins, &rem));
   // Empty slot: no card, and a removal of the card known there.
   PlatCardEject(0);
+  PlatDrainInterrupts();
   EXPECT_EQ(Finish(MemCAsyncProbe(MEMC_PORT_1)), MEMC_ERROR_NOCARD);
   EXPECT_EQ(_MemCCard.iType, MEMC_TYPE_NONE);
   EXPECT_TRUE(MemCGetDeviceChanges(&ins, &rem));
@@ -320,6 +322,7 @@ TEST_F(MemC, DirectoryFiltersByGameMakerAndName) {
   ASSERT_EQ(Finish(MemCAsyncGetDir(MEMC_PORT_1, "*", table, 8)), 6);
 
   PlatCardEject(0);
+  PlatDrainInterrupts();
   EXPECT_EQ(Finish(MemCAsyncGetDir(MEMC_PORT_1, "GVLT-9Z*", table, 8)), MEMC_ERROR_NOCARD);
 }
 
