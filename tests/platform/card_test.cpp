@@ -134,6 +134,7 @@ TEST(Card, InjectedFaults) {
   ASSERT_EQ(CARDOpen(0, "A", &fi), CARD_RESULT_READY);
   auto before = PlatCardImage(0);
   PlatCardSetFault(0, PlatCardFault::PullMidOperation);
+  PlatDrainInterrupts();  // no earlier detach lands inside the count
   g_detached = 0;
   auto data = Fill(9);
   EXPECT_EQ(CARDWrite(&fi, data.data(), 8192, 0), CARD_RESULT_NOCARD);

@@ -73,9 +73,14 @@ TEST(InterruptLock, HandlersNeverRunInsideADisabledSection) {
   EXPECT_EQ(outer, 0u);
   EXPECT_EQ(inner, 1u);
   g_inside = true;
-  PlatRaiseInterrupt(RecordHandler, nullptr);
-  // The dispatcher is free to run; it must wait for the lock.
-  for (int i = 0; i < 200000 && !g_handlerRan; ++i) OSYieldThread();
+  // Raised until the dispatcher has taken it off its queue (it can no longer
+  // be cancelled): from there it only waits for the lock.
+  for (;;) {
+    PlatEventId id = PlatScheduleInterruptIn(0, RecordHandler, nullptr);
+    OSYieldThread();
+    if (!PlatCancelInterrupt(id)) break;
+  }
+  for (int i = 0; i < 2000 && !g_handlerRan; ++i) OSYieldThread();
   EXPECT_FALSE(g_handlerRan.load());
   OSRestoreInterrupts(inner);
   for (int i = 0; i < 2000 && !g_handlerRan; ++i) OSYieldThread();
@@ -108,9 +113,14 @@ TEST(VideoRealClock, RetracesRunBothCallbacksOnTheDispatcher) {
   u32 start = VIGetRetraceCount();
   VIWaitForRetrace();
   VIWaitForRetrace();
+  // Read between retraces: a slow thread may see the next one begin between
+  // the two reads.
+  OSIntrState s = OSDisableInterrupts();
   u32 n = VIGetRetraceCount();
+  u32 post = g_postSeen.load();
+  OSRestoreInterrupts(s);
   EXPECT_GE(n, start + 2);
-  EXPECT_EQ(g_postSeen.load(), n);
+  EXPECT_EQ(post, n);
   EXPECT_TRUE(g_callbackOnDispatcher.load());
   PlatReset();
 }

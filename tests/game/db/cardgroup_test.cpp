@@ -56,6 +56,7 @@ class CardGroup : public SaveDb {
     PlatCardSetGameCode("GVLT", "9Z");
     PlatCardInsertMemory(0, 16);
     PlatCardEject(1);
+    PlatDrainInterrupts();  // an earlier mount's detach lands here, not inside the test
     MemCInit();
     flowManager.Init();
     g_stops.clear();
@@ -99,11 +100,12 @@ class CardGroup : public SaveDb {
     CARDUnmount(1);
     SaveDb::TearDown();
   }
-  // One frame; the card library's completions run while the frame yields.
+  // One frame; the card library's completions raised during it land before
+  // the next.
   void Frame() {
     flowManager.Process();
     MemCardProcessMessages();
-    for (int i = 0; i < 200; ++i) OSYieldThread();
+    PlatDrainInterrupts();
   }
   // Runs frames until the group sits in a stage, recording the stages seen.
   std::vector<int> RunUntil(int group, int stage, int maxFrames = 400) {
@@ -238,15 +240,18 @@ TEST_F(CardGroup, DeletingAMissingFileReportsNoFileAndResultOne) {
 TEST_F(CardGroup, AChangedSlotFailsBeforeAnyCardCall) {
   PlatCardEject(0);
   PlatCardInsertMemory(0, 16);
+  PlatDrainInterrupts();
   // A probe notices the swap.
   flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_PROBE_POLL_SYNC);
   Frame();
   RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
   PlatCardEject(0);
+  PlatDrainInterrupts();
   flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_PROBE_POLL_SYNC);
   Frame();
   RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
   PlatCardInsertMemory(0, 16);
+  PlatDrainInterrupts();
   PlatCardClearJournal(0);
   Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
   Frame();
@@ -567,6 +572,7 @@ TEST_F(CardGroup, TitlesFollowTheAutosaveAndBootGroups) {
 
 TEST_F(CardGroup, BootWithoutACardAsksAndItsFirstButtonEndsWithAutosaveOff) {
   PlatCardEject(0);
+  PlatDrainInterrupts();
   flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
   RunUntil(FG_BOOT, FS_BOOT_WAITFORINPUT);
   EXPECT_EQ(LastPopup(), 23);

@@ -8,6 +8,7 @@
 #include "game/db/savefile.h"
 #include "platform/byteorder.h"
 #include "platform/card.h"
+#include "platform/interrupt.h"
 #include "platform/os.h"
 #include "save_fixture.h"
 
@@ -265,6 +266,7 @@ TEST_F(SaveFile, EndToEndThroughACardImageFile) {
   const std::string path = ::testing::TempDir() + "save_e2e_card.raw";
   std::remove(path.c_str());
   ASSERT_TRUE(PlatCardInsertFile(0, path.c_str(), 16));
+  PlatDrainInterrupts();
   MemCInit();
   auto finish = [](int started) {
     EXPECT_EQ(started, 0);
@@ -272,7 +274,7 @@ TEST_F(SaveFile, EndToEndThroughACardImageFile) {
     for (int i = 0; i < 100000; ++i) {
       int p = MemCAsyncPoll(&r);
       if (p == 1) return r;
-      OSYieldThread();
+      PlatDrainInterrupts();
     }
     return 12345;
   };
@@ -294,6 +296,7 @@ TEST_F(SaveFile, EndToEndThroughACardImageFile) {
   MemCardFreeIOBuffer();
   MemCShutdown();
   PlatCardEject(0);
+  PlatDrainInterrupts();
 
   // Restart: the database from scratch, the card from its file.
   QDbShutdown();
@@ -303,6 +306,7 @@ TEST_F(SaveFile, EndToEndThroughACardImageFile) {
   ASSERT_EQ(QDbInit(&p), QDB_ERROR_NONE);
   Build();
   ASSERT_TRUE(PlatCardInsertFile(0, path.c_str(), 16));
+  PlatDrainInterrupts();
   MemCInit();
   ASSERT_EQ(finish(MemCAsyncProbe(MEMC_PORT_1)), MEMC_TYPE_NGC16);
   ASSERT_EQ(finish(MemCAsyncMount(MEMC_PORT_1)), MEMC_FORMAT_VALID);
@@ -321,6 +325,7 @@ TEST_F(SaveFile, EndToEndThroughACardImageFile) {
   finish(MemCAsyncClose(h));
   MemCShutdown();
   PlatCardEject(0);
+  PlatDrainInterrupts();
 
   auto value = [](u32 table) {
     QDbColLiteral_t l[2] = {};

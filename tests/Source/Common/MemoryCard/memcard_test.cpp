@@ -6,6 +6,7 @@
 
 #include "Source/Common/MemoryCard/memcard_local.h"
 #include "platform/card.h"
+#include "platform/interrupt.h"
 #include "platform/os.h"
 
 namespace {
@@ -26,6 +27,7 @@ class MemC : public ::testing::Test {
     PlatCardSetGameCode("GVLT", "9Z");
     PlatCardInsertMemory(0, 16);
     PlatCardEject(1);
+    PlatDrainInterrupts();  // an earlier mount's detach lands here, not inside the test
     MemCInit();
     g_report = {};
     MemCSetDeviceChangeCallback(RecordDeviceChange);
@@ -36,7 +38,7 @@ class MemC : public ::testing::Test {
     PlatCardSetGameCode("GVLT", "9Z");
   }
   // Polls the operation to its end; the card library's callbacks run on the
-  // interrupt dispatcher, so waiting yields to it.
+  // interrupt dispatcher, so each wait lets the raised ones land.
   static int Finish(int started = 0) {
     EXPECT_EQ(started, 0);
     int result = 12345;
@@ -45,7 +47,7 @@ class MemC : public ::testing::Test {
       if (p == 1) return result;
       EXPECT_EQ(p, 0);
       if (p != 0) return 12345;
-      OSYieldThread();
+      PlatDrainInterrupts();
     }
     ADD_FAILURE() << "operation never finished";
     return 12345;
@@ -173,6 +175,7 @@ TEST_F(MemC, ProbeTracksInsertionsAndRemovals) {
   EXPECT_FALSE(MemCGetDeviceChanges(&ins, &rem));
   // Empty slot: no card, and a removal of the card known there.
   PlatCardEject(0);
+  PlatDrainInterrupts();
   EXPECT_EQ(Finish(MemCAsyncProbe(MEMC_PORT_1)), MEMC_ERROR_NOCARD);
   EXPECT_EQ(_MemCCard.iType, MEMC_TYPE_NONE);
   EXPECT_TRUE(MemCGetDeviceChanges(&ins, &rem));
@@ -319,6 +322,7 @@ TEST_F(MemC, DirectoryFiltersByGameMakerAndName) {
   ASSERT_EQ(Finish(MemCAsyncGetDir(MEMC_PORT_1, "*", table, 8)), 6);
 
   PlatCardEject(0);
+  PlatDrainInterrupts();
   EXPECT_EQ(Finish(MemCAsyncGetDir(MEMC_PORT_1, "GVLT-9Z*", table, 8)), MEMC_ERROR_NOCARD);
 }
 
@@ -336,7 +340,7 @@ TEST_F(MemC, PulledCardIsRecordedByTheDetachCallback) {
   MemCGetDeviceChanges(nullptr, nullptr);
   const int callsBefore = g_report.calls;
   PlatCardEject(0);
-  for (int i = 0; i < 100000 && !(_MemCDevices.iRemovals & 1); ++i) OSYieldThread();
+  PlatDrainInterrupts();  // the detach callback lands
   int ins = 0, rem = 0;
   EXPECT_TRUE(MemCGetDeviceChanges(&ins, &rem));
   EXPECT_EQ(rem, 1);

@@ -9,6 +9,7 @@
 #include "Source/Common/system/sys.h"
 #include "Source/NGC/fileio/filemc.h"
 #include "platform/card.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ class CardFile : public ::testing::Test {
   void SetUp() override {
     FileTestEnv();
     PlatCardInsertMemory(0, 16);
+    PlatDrainInterrupts();  // an earlier mount's detach lands here, not inside the test
   }
   void TearDown() override {
     if (FileMCCurrentInfo().Port >= 0) FileMCClose(FileMCCurrentInfo().FileInfo.fileNo);
