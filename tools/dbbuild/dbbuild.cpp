@@ -30,7 +30,9 @@ std::vector<std::string> Split(const std::string& line) {
     if (line[i] == '"') {
       size_t j = line.find('"', i + 1);
       if (j == std::string::npos) j = line.size();
-      out.push_back("\"" + line.substr(i + 1, j - i - 1));
+      std::string quoted(1, '"');
+      quoted.append(line, i + 1, j - i - 1);
+      out.push_back(std::move(quoted));
       i = j + 1;
       continue;
     }

@@ -400,7 +400,7 @@ int MemCAsyncOpen(MemCPortE port, const char* name, u32, u32 create, u32 size) {
   _MemCBegin(MEMC_OP_OPEN, port);
   _MemCOp.iStatus = 0;
   std::memset(_MemCOp.cFilename, 0, sizeof _MemCOp.cFilename);
-  if (name) std::strncpy(_MemCOp.cFilename, name, sizeof _MemCOp.cFilename);
+  if (name) std::snprintf(_MemCOp.cFilename, sizeof _MemCOp.cFilename, "%s", name);
   _MemCOp.uSize = _MemCWholeBlocks(size);
   _MemCOp.iFileOffset = 0;
   _MemCOp.iBytesTransferred = 0;
@@ -478,8 +478,8 @@ int MemCAsyncClose(int handle) {
 
 int MemCAsyncDelete(MemCPortE port, const char* name) {
   _MemCBegin(MEMC_OP_DELETE, port);
-  char wanted[CARD_FILENAME_MAX] = {};
-  if (name) std::strncpy(wanted, name, sizeof wanted);
+  char wanted[CARD_FILENAME_MAX + 1] = {};
+  if (name) std::snprintf(wanted, sizeof wanted, "%s", name);
   const s32 chan = MemCGetPort(port);
   s32 fileNo = -1;
   CARDStat st;

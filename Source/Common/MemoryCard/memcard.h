@@ -138,7 +138,7 @@ struct MemCOpInfo_t {
   std::atomic<char> iStatus;  // completion flag of an open, set by the card library's callback
   u8 bAsync;   // 1 while the card library works asynchronously
   u32 uSize;  // bytes asked; for an open the size in whole 8 KiB blocks
-  char cFilename[32];
+  char cFilename[CARD_FILENAME_MAX + 1];  // a full-length card name and its end
   CARDStat Stat;
   CARDFileInfo FileInfo;
   int iFileOffset;  // every read and write starts at the beginning of the file
