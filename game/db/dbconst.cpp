@@ -15,7 +15,6 @@
 u8* DBC_Buffer = nullptr;
 
 namespace {
-constexpr u32 kTSNC = 0x54534E43u, kMANT = 0x4D414E54u, kBDRO = 0x4244524Fu;
 constexpr u32 kSlots = DBC_BUFFER_BYTES / 4;
 
 // declare :cursor cursor for select * from 'TSNC'
