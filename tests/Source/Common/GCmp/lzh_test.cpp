@@ -110,6 +110,80 @@ TEST_F(LZH, AllDecodersGiveIdenticalBytes) {
   }
 }
 
+// Bytes read back from a token list, as a plain reference decoder.
+Bytes FromTokens(const std::vector<LZHToken>& tokens) {
+  Bytes out;
+  for (const LZHToken& t : tokens) {
+    if (!t.Dist) {
+      out.push_back(u8(t.Value));
+      continue;
+    }
+    if (t.Dist > out.size()) return {};
+    for (u32 k = 0; k < t.Value; ++k) out.push_back(out[out.size() - t.Dist]);
+  }
+  return out;
+}
+
+// A de Bruijn sequence over K values: every three-value string exactly once,
+// so an encoder finds no match in it.
+Bytes DeBruijn3(u32 k, size_t limit) {
+  Bytes seq;
+  std::vector<u32> a(4 * 3, 0);
+  auto gen = [&](auto&& self, u32 t, u32 p) -> void {
+    if (t > 3) {
+      if (3 % p == 0)
+        for (u32 j = 1; j <= p; ++j) seq.push_back(u8(a[j]));
+      return;
+    }
+    a[t] = a[t - p];
+    self(self, t + 1, p);
+    for (u32 j = a[t - p] + 1; j < k; ++j) {
+      a[t] = j;
+      self(self, t + 1, t);
+    }
+  };
+  gen(gen, 1, 1);
+  if (seq.size() > limit) seq.resize(limit);
+  return seq;
+}
+
+// Literal-heavy streams: bytes spread evenly over 2^b values, b = 1..8 (so
+// nearly every literal code has one length), with or without a sprinkling
+// of other bytes; match-free streams over 16, 32 and 64 values, whose
+// literal codes nearly all have 4, 5 or 6 bits; and bytes of geometric frequencies, whose literal codes
+// take every length up to 15. The memory decoder gives what the token
+// lister reads, into a buffer of the exact size, and fails one byte short.
+TEST_F(LZH, LiteralHeavyStreamsDecodeAsTheTokenListerReadsThem) {
+  const u32 seed = 2024;
+  u32 s = seed;
+  auto next = [&] {
+    s = s * 1103515245u + 12345u;
+    return s >> 8;
+  };
+  for (int c = 0; c < 25; ++c) {
+    Bytes in(c < 22 ? 20000 + next() % 40000 : 0);
+    u32 bits = u32(c % 8) + 1, noise = c < 8 ? 0 : 4, offset = next() % 64;
+    u32 keep = 50 + 8 * u32(c - 16);  // geometric: chance in 100 of the next value
+    for (u8& b : in) {
+      if (c < 16)
+        b = next() % 1000 < noise ? u8(next()) : u8((next() & ((1u << bits) - 1)) + offset);
+      else if (c < 22) {
+        u32 k = 0;
+        while (k < 255 && next() % 100 < keep) ++k;
+        b = u8(k + offset);
+      }
+    }
+    if (c >= 22) in = DeBruijn3(16u << (c - 22), 50000);
+    Bytes packed = Enc(in);
+    Bytes ref = FromTokens(Tokens(packed));
+    ASSERT_EQ(ref, in) << "seed " << seed << " case " << c;
+    Bytes out;
+    EXPECT_TRUE(gcmptool::Decompress(GCMP_LZH, packed, out, u32(in.size())));
+    EXPECT_EQ(out, ref) << "seed " << seed << " case " << c;
+    EXPECT_FALSE(gcmptool::Decompress(GCMP_LZH, packed, out, u32(in.size() - 1))) << "seed " << seed << " case " << c;
+  }
+}
+
 TEST_F(LZH, EncoderFedInPiecesWritesTheSameStream) {
   Bytes in = gcmptool::Sample(0, 100000, 21);
   Bytes whole = Enc(in);
