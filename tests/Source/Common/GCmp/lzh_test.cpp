@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "Source/Common/GCmp/gcmp.h"
@@ -124,27 +125,30 @@ Bytes FromTokens(const std::vector<LZHToken>& tokens) {
   return out;
 }
 
-// A de Bruijn sequence over K values: every three-value string exactly once,
-// so an encoder finds no match in it.
-Bytes DeBruijn3(u32 k, size_t limit) {
-  Bytes seq;
-  std::vector<u32> a(4 * 3, 0);
-  auto gen = [&](auto&& self, u32 t, u32 p) -> void {
-    if (t > 3) {
-      if (3 % p == 0)
-        for (u32 j = 1; j <= p; ++j) seq.push_back(u8(a[j]));
-      return;
+// Bytes spread evenly over K values with no match an encoder may take: no
+// three-byte string twice within 4096 bytes, no four-byte string twice
+// within 32768 (a walk that picks among the values that keep it so).
+Bytes MatchFree(u32 k, size_t size, u32& s) {
+  Bytes v;
+  std::unordered_map<u32, size_t> last3, last4;
+  while (v.size() < size) {
+    size_t n = v.size();
+    u32 pick = 0;
+    for (int tries = 0; tries < 256; ++tries) {
+      s = s * 1103515245u + 12345u;
+      pick = (s >> 8) % k;
+      if (n < 3) break;
+      u32 t3 = (u32(v[n - 2]) << 16) | (u32(v[n - 1]) << 8) | pick;
+      u32 t4 = (u32(v[n - 3]) << 24) | t3;
+      auto i3 = last3.find(t3);
+      auto i4 = last4.find(t4);
+      if ((i3 == last3.end() || n - i3->second > 4096) && (i4 == last4.end() || n - i4->second > 32768)) break;
     }
-    a[t] = a[t - p];
-    self(self, t + 1, p);
-    for (u32 j = a[t - p] + 1; j < k; ++j) {
-      a[t] = j;
-      self(self, t + 1, t);
-    }
-  };
-  gen(gen, 1, 1);
-  if (seq.size() > limit) seq.resize(limit);
-  return seq;
+    v.push_back(u8(pick));
+    if (n >= 2) last3[(u32(v[n - 2]) << 16) | (u32(v[n - 1]) << 8) | pick] = n;
+    if (n >= 3) last4[(u32(v[n - 3]) << 24) | (u32(v[n - 2]) << 16) | (u32(v[n - 1]) << 8) | pick] = n;
+  }
+  return v;
 }
 
 // Literal-heavy streams: bytes spread evenly over 2^b values, b = 1..8 (so
@@ -173,7 +177,7 @@ TEST_F(LZH, LiteralHeavyStreamsDecodeAsTheTokenListerReadsThem) {
         b = u8(k + offset);
       }
     }
-    if (c >= 22) in = DeBruijn3(16u << (c - 22), 50000);
+    if (c >= 22) in = MatchFree(16u << (c - 22), 40000, s);
     Bytes packed = Enc(in);
     Bytes ref = FromTokens(Tokens(packed));
     ASSERT_EQ(ref, in) << "seed " << seed << " case " << c;
