@@ -113,6 +113,34 @@ bool BuildTables(Tables* t, const u8* llLens, const u8* pLens) {
   return BuildDecodeTable(llLens, kLZHNumLL, kLLRoot, t->LL) && BuildDecodeTable(pLens, kLZHNumP, kPRoot, t->P);
 }
 
+// Incompressible data gives blocks whose literal codes nearly all have one
+// length. Such a block gets a table of that width whose entries are 0x100 |
+// byte for the literals of exactly that length and 0 for anything else, so
+// several codes can be looked up side by side at fixed offsets.
+// 256 literals cover at most 15/16 of the code space at lengths up to 8;
+// below 4 that share leaves no room for the end symbol.
+constexpr u32 kUniformMinBits = 4, kUniformMaxBits = 8;
+
+// The length whose literal codes cover at least 15/16 of the code space,
+// or 0 when there is none.
+u32 UniformLiteralLength(const u8* llLens) {
+  u32 space[kLZHMaxBits + 1] = {};
+  for (int s = 0; s < 256; ++s)
+    if (llLens[s]) space[llLens[s]] += 1u << (kLZHMaxBits - llLens[s]);
+  for (u32 len = kUniformMinBits; len <= kUniformMaxBits; ++len)
+    if (space[len] >= (15u << kLZHMaxBits) / 16) return len;
+  return 0;
+}
+
+// After BuildTables has accepted the lengths.
+void BuildUniformTable(const u8* llLens, u32 len, u32* table) {
+  u16 codes[kLZHNumLL];
+  LZHAssignCodes(llLens, kLZHNumLL, codes);
+  std::memset(table, 0, (1u << len) * sizeof(u32));
+  for (u32 s = 0; s < 256; ++s)
+    if (llLens[s] == len) table[codes[s]] = 0x100 | s;
+}
+
 inline u64 LoadBE64(const u8* p) {
   u64 v;
   std::memcpy(&v, p, 8);
@@ -123,6 +151,7 @@ inline u64 LoadBE64(const u8* p) {
 struct LZHMemDecoder {
   u32 Kind;
   Tables T;
+  u32 Uniform[1u << kUniformMaxBits];
 };
 
 // Bits are taken from the top of a 64-bit buffer. Past the input's end
@@ -174,6 +203,28 @@ inline int DecodeSym(FastBits& r, const u32* table, u32 root) {
   return int(e >> 8);
 }
 
+// Literals of the block's common length Len, a group per refill while all
+// of a group are such literals and the output has room for them. After a
+// refill at least 56 bits are buffered.
+template <u32 Len>
+void UniformGroups(FastBits& r, const u32* table, u8*& out, u8* outEnd) {
+  constexpr u32 kGroup = 56 / Len < 8 ? 56 / Len : 8;
+  while (outEnd - out >= long(kGroup)) {
+    r.Refill();
+    u32 e[kGroup];
+    u32 all = 0x100;
+    for (u32 k = 0; k < kGroup; ++k) {
+      e[k] = table[(r.bb >> (64 - Len * (k + 1))) & ((1u << Len) - 1)];
+      all &= e[k];
+    }
+    if (!all) return;
+    for (u32 k = 0; k < kGroup; ++k) out[k] = u8(e[k]);
+    out += kGroup;
+    r.bb <<= kGroup * Len;
+    r.bc -= kGroup * Len;
+  }
+}
+
 bool ReadLengths(FastBits& r, u8* llLens, u8* pLens) {
   for (int s = 0; s < kLZHNumLL + kLZHNumP; ++s) {
     if (r.bc < 4) r.Refill();
@@ -184,6 +235,76 @@ bool ReadLengths(FastBits& r, u8* llLens, u8* pLens) {
       pLens[s - kLZHNumLL] = v;
   }
   return !r.Overrun();
+}
+
+// Decodes one block's symbols up to its end symbol; 0 then, else the error.
+// Len is the block's common literal length with a uniform table, or 0.
+template <u32 Len>
+u32 MemDecodeSymbols(LZHMemDecoder* d, FastBits& rMain, u8* const outBeg, u8*& outRef, u8* const outEnd) {
+  const u32* ll = d->T.LL;
+  const u32* pt = d->T.P;
+  // Copies whose addresses never escape stay in registers: byte stores
+  // through out could otherwise alias them.
+  FastBits r = rMain;
+  u8* out = outRef;
+  u32 err = GCMP_ERR_BAD_DATA;
+  for (;;) {
+    if constexpr (Len != 0) UniformGroups<Len>(r, d->Uniform, out, outEnd);
+    r.Refill();
+    // Literals run without a refill while a whole code is certainly
+    // buffered. Past the input's end only zero bits come in; decoding them
+    // ends in an error, and success needs a checksum read in full.
+    int sym;
+    for (;;) {
+      sym = DecodeSym(r, ll, kLLRoot);
+      if (u32(sym) >= 256) break;
+      if (out == outEnd) {
+        sym = -2;
+        break;
+      }
+      *out++ = u8(sym);
+      if constexpr (Len != 0) UniformGroups<Len>(r, d->Uniform, out, outEnd);
+      if (r.bc < kLZHMaxBits) r.Refill();
+    }
+    if (sym < 0) {
+      if (sym == -2) err = GCMP_ERR_NO_ROOM;
+      break;
+    }
+    if (sym == 256) {
+      err = 0;
+      break;
+    }
+    if (r.bc < 5 + 15 + 13) r.Refill();
+    u32 c = u32(sym - 257);
+    u32 len = _LZH_LLCodeBase[c] + r.Get(_LZH_LLCodeExtra[c]);
+    int pc = DecodeSym(r, pt, kPRoot);
+    if (pc < 0) break;
+    u32 dist = _LZH_PCodeBase[pc] + r.Get(_LZH_PCodeExtra[pc]);
+    if (dist > u32(out - outBeg)) break;
+    if (len > u32(outEnd - out)) {
+      err = GCMP_ERR_NO_ROOM;
+      break;
+    }
+    const u8* src = out - dist;
+    if (dist >= 8 && u32(outEnd - out) >= len + 8) {
+      // Eight bytes at a time; the tail may overshoot into free room.
+      u8* dst = out;
+      u8* stop = out + len;
+      do {
+        std::memcpy(dst, src, 8);
+        dst += 8;
+        src += 8;
+      } while (dst < stop);
+    } else if (dist == 1) {
+      std::memset(out, *src, len);
+    } else {
+      for (u32 k = 0; k < len; ++k) out[k] = src[k];
+    }
+    out += len;
+  }
+  rMain = r;
+  outRef = out;
+  return err;
 }
 
 GCmpState_t MemDecode(LZHMemDecoder* d, GCmpBlock_t* pIn, GCmpBlock_t* pOut) {
@@ -208,66 +329,21 @@ GCmpState_t MemDecode(LZHMemDecoder* d, GCmpBlock_t* pIn, GCmpBlock_t* pOut) {
     }
     u8 llLens[kLZHNumLL], pLens[kLZHNumP];
     if (!ReadLengths(r, llLens, pLens) || !BuildTables(&d->T, llLens, pLens)) break;
-    const u32* ll = d->T.LL;
-    const u32* pt = d->T.P;
-    bool blockOk = false;
-    // A copy whose address never escapes stays in registers: byte stores
-    // through out could otherwise alias it.
-    FastBits r = rMain;
-    for (;;) {
-      r.Refill();
-      // Literals run without a refill while a whole code is certainly
-      // buffered. Past the input's end only zero bits come in; decoding them
-      // ends in an error, and success needs a checksum read in full.
-      int sym;
-      for (;;) {
-        sym = DecodeSym(r, ll, kLLRoot);
-        if (u32(sym) >= 256) break;
-        if (out == outEnd) {
-          sym = -2;
-          break;
-        }
-        *out++ = u8(sym);
-        if (r.bc < kLZHMaxBits) r.Refill();
-      }
-      if (sym < 0) {
-        if (sym == -2) err = GCMP_ERR_NO_ROOM;
-        break;
-      }
-      if (sym == 256) {
-        blockOk = true;
-        break;
-      }
-      if (r.bc < 5 + 15 + 13) r.Refill();
-      u32 c = u32(sym - 257);
-      u32 len = _LZH_LLCodeBase[c] + r.Get(_LZH_LLCodeExtra[c]);
-      int pc = DecodeSym(r, pt, kPRoot);
-      if (pc < 0) break;
-      u32 dist = _LZH_PCodeBase[pc] + r.Get(_LZH_PCodeExtra[pc]);
-      if (dist > u32(out - outBeg)) break;
-      if (len > u32(outEnd - out)) {
-        err = GCMP_ERR_NO_ROOM;
-        break;
-      }
-      const u8* src = out - dist;
-      if (dist >= 8 && u32(outEnd - out) >= len + 8) {
-        // Eight bytes at a time; the tail may overshoot into free room.
-        u8* dst = out;
-        u8* stop = out + len;
-        do {
-          std::memcpy(dst, src, 8);
-          dst += 8;
-          src += 8;
-        } while (dst < stop);
-      } else if (dist == 1) {
-        std::memset(out, *src, len);
-      } else {
-        for (u32 k = 0; k < len; ++k) out[k] = src[k];
-      }
-      out += len;
+    const u32 uniformLen = UniformLiteralLength(llLens);
+    if (uniformLen) BuildUniformTable(llLens, uniformLen, d->Uniform);
+    u32 e;
+    switch (uniformLen) {
+      case 4: e = MemDecodeSymbols<4>(d, r, outBeg, out, outEnd); break;
+      case 5: e = MemDecodeSymbols<5>(d, r, outBeg, out, outEnd); break;
+      case 6: e = MemDecodeSymbols<6>(d, r, outBeg, out, outEnd); break;
+      case 7: e = MemDecodeSymbols<7>(d, r, outBeg, out, outEnd); break;
+      case 8: e = MemDecodeSymbols<8>(d, r, outBeg, out, outEnd); break;
+      default: e = MemDecodeSymbols<0>(d, r, outBeg, out, outEnd); break;
     }
-    rMain = r;
-    if (!blockOk) break;
+    if (e) {
+      err = e;
+      break;
+    }
   }
   pIn->Cursor = u32(r.in - pIn->pData);
   pOut->Cursor = u32(out - outBeg);

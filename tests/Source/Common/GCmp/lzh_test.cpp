@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "Source/Common/GCmp/gcmp.h"
@@ -107,6 +108,83 @@ TEST_F(LZH, AllDecodersGiveIdenticalBytes) {
     EXPECT_EQ(pieces, in) << "seed " << seed << " kind " << kind;
     EXPECT_EQ(streamed, in) << "seed " << seed << " kind " << kind;
     EXPECT_EQ(streamedSmallIn, in) << "seed " << seed << " kind " << kind;
+  }
+}
+
+// Bytes read back from a token list, as a plain reference decoder.
+Bytes FromTokens(const std::vector<LZHToken>& tokens) {
+  Bytes out;
+  for (const LZHToken& t : tokens) {
+    if (!t.Dist) {
+      out.push_back(u8(t.Value));
+      continue;
+    }
+    if (t.Dist > out.size()) return {};
+    for (u32 k = 0; k < t.Value; ++k) out.push_back(out[out.size() - t.Dist]);
+  }
+  return out;
+}
+
+// Bytes spread evenly over K values with no match an encoder may take: no
+// three-byte string twice within 4096 bytes, no four-byte string twice
+// within 32768 (a walk that picks among the values that keep it so).
+Bytes MatchFree(u32 k, size_t size, u32& s) {
+  Bytes v;
+  std::unordered_map<u32, size_t> last3, last4;
+  while (v.size() < size) {
+    size_t n = v.size();
+    u32 pick = 0;
+    for (int tries = 0; tries < 256; ++tries) {
+      s = s * 1103515245u + 12345u;
+      pick = (s >> 8) % k;
+      if (n < 3) break;
+      u32 t3 = (u32(v[n - 2]) << 16) | (u32(v[n - 1]) << 8) | pick;
+      u32 t4 = (u32(v[n - 3]) << 24) | t3;
+      auto i3 = last3.find(t3);
+      auto i4 = last4.find(t4);
+      if ((i3 == last3.end() || n - i3->second > 4096) && (i4 == last4.end() || n - i4->second > 32768)) break;
+    }
+    v.push_back(u8(pick));
+    if (n >= 2) last3[(u32(v[n - 2]) << 16) | (u32(v[n - 1]) << 8) | pick] = n;
+    if (n >= 3) last4[(u32(v[n - 3]) << 24) | (u32(v[n - 2]) << 16) | (u32(v[n - 1]) << 8) | pick] = n;
+  }
+  return v;
+}
+
+// Literal-heavy streams: bytes spread evenly over 2^b values, b = 1..8 (so
+// nearly every literal code has one length), with or without a sprinkling
+// of other bytes; match-free streams over 16, 32 and 64 values, whose
+// literal codes nearly all have 4, 5 or 6 bits; and bytes of geometric frequencies, whose literal codes
+// take every length up to 15. The memory decoder gives what the token
+// lister reads, into a buffer of the exact size, and fails one byte short.
+TEST_F(LZH, LiteralHeavyStreamsDecodeAsTheTokenListerReadsThem) {
+  const u32 seed = 2024;
+  u32 s = seed;
+  auto next = [&] {
+    s = s * 1103515245u + 12345u;
+    return s >> 8;
+  };
+  for (int c = 0; c < 25; ++c) {
+    Bytes in(c < 22 ? 20000 + next() % 40000 : 0);
+    u32 bits = u32(c % 8) + 1, noise = c < 8 ? 0 : 4, offset = next() % 64;
+    u32 keep = 50 + 8 * u32(c - 16);  // geometric: chance in 100 of the next value
+    for (u8& b : in) {
+      if (c < 16)
+        b = next() % 1000 < noise ? u8(next()) : u8((next() & ((1u << bits) - 1)) + offset);
+      else if (c < 22) {
+        u32 k = 0;
+        while (k < 255 && next() % 100 < keep) ++k;
+        b = u8(k + offset);
+      }
+    }
+    if (c >= 22) in = MatchFree(16u << (c - 22), 40000, s);
+    Bytes packed = Enc(in);
+    Bytes ref = FromTokens(Tokens(packed));
+    ASSERT_EQ(ref, in) << "seed " << seed << " case " << c;
+    Bytes out;
+    EXPECT_TRUE(gcmptool::Decompress(GCMP_LZH, packed, out, u32(in.size())));
+    EXPECT_EQ(out, ref) << "seed " << seed << " case " << c;
+    EXPECT_FALSE(gcmptool::Decompress(GCMP_LZH, packed, out, u32(in.size() - 1))) << "seed " << seed << " case " << c;
   }
 }
 
