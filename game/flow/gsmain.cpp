@@ -89,7 +89,7 @@ bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOp
 }
 
 // A reset restarts the console; on the host the run ends here, so say why.
-void LogReset(const PlatResetRequest& request) {
+static void LogReset(const PlatResetRequest& request) {
   if (g_log) {
     std::fprintf(g_log, "veltra: system reset (kind %d, menu %d)\n", static_cast<int>(request.reset),
                  static_cast<int>(request.forceMenu));
