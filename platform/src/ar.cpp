@@ -22,7 +22,7 @@ void StartNext();
 void Complete(void* arg) {
   auto* r = static_cast<ARQRequest*>(arg);
   {
-    plat::HostAllocScope hostScope23;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::mutex> l(g_lock);
     if (g_inFlight == r) g_inFlight = nullptr;
     r->state = kIdle;
@@ -50,7 +50,7 @@ void Copy(const ARQRequest* r) {
 void StartNext() {
   ARQRequest* r = nullptr;
   {
-    plat::HostAllocScope hostScope50;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::mutex> l(g_lock);
     if (g_inFlight || g_hold) return;
     for (int p = ARQ_PRIORITY_HIGH; p >= 0 && !r; --p) {
@@ -92,7 +92,7 @@ u32 ARGetSize() { return plat::kAuxRamSize; }
 
 void ARQInit() {
   {
-    plat::HostAllocScope hostScope91;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::mutex> l(g_lock);
     for (ARQRequest*& head : g_queue) {
       while (head) {
@@ -110,7 +110,7 @@ void ARQInit() {
 void ARQPostRequest(ARQRequest* r, u32 owner, u32 type, u32 priority, uintptr_t source, uintptr_t dest, u32 length,
                     ARQCallback callback) {
   {
-    plat::HostAllocScope hostScope108;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::mutex> l(g_lock);
     if (r->state == kQueued || r->state == kInFlight || r == g_inFlight) return;
     r->next = nullptr;
@@ -130,13 +130,13 @@ void ARQPostRequest(ARQRequest* r, u32 owner, u32 type, u32 priority, uintptr_t 
 }
 
 bool ARQRemoveRequest(ARQRequest* r) {
-  plat::HostAllocScope hostScope127;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(g_lock);
   return r->state == kQueued && Unqueue(r);
 }
 
 void ARQRemoveOwnerRequest(u32 owner) {
-  plat::HostAllocScope hostScope132;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(g_lock);
   for (ARQRequest*& head : g_queue) {
     for (ARQRequest** pp = &head; *pp;) {
@@ -153,7 +153,7 @@ void ARQRemoveOwnerRequest(u32 owner) {
 }
 
 u32 ARQPending() {
-  plat::HostAllocScope hostScope148;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(g_lock);
   u32 n = g_inFlight ? 1 : 0;
   for (ARQRequest* head : g_queue)
@@ -163,7 +163,7 @@ u32 ARQPending() {
 
 void ARQSetHold(bool hold) {
   {
-    plat::HostAllocScope hostScope157;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::mutex> l(g_lock);
     g_hold = hold;
   }

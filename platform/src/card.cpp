@@ -169,6 +169,16 @@ s32 Usable(s32 chan) {
   return CARD_RESULT_READY;
 }
 
+// The slot of a usable channel, or null with the channel's state in *r, which
+// is recorded on the slot when the channel number is valid. Caller holds the
+// card lock.
+Slot* UsableSlot(s32 chan, s32* r) {
+  *r = Usable(chan);
+  if (*r == CARD_RESULT_READY) return &L().slots[chan];
+  if (ValidChan(chan)) *r = Set(L().slots[chan], *r);
+  return nullptr;
+}
+
 // Makes a change final: the new image replaces the card's and reaches the
 // image file atomically. A card pulled mid-operation keeps its old image.
 s32 Commit(s32 chan, std::vector<u8>& next, CARDCallback* detachOut) {
@@ -281,13 +291,13 @@ void FillOffsets(CARDStat* st) {
 s32 CARDInit() { return CARD_RESULT_READY; }
 
 s32 CARDProbe(s32 chan) {
-  plat::HostAllocScope hostScope282;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
   return Present(chan) == CARD_RESULT_NOCARD ? 0 : 1;
 }
 
 s32 CARDProbeEx(s32 chan, s32* memSize, s32* sectorSize) {
-  plat::HostAllocScope hostScope287;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
   s32 r = Present(chan);
   if (r != CARD_RESULT_READY) return r;
@@ -299,7 +309,7 @@ s32 CARDProbeEx(s32 chan, s32* memSize, s32* sectorSize) {
 }
 
 s32 CARDMount(s32 chan, void*, CARDCallback detachCallback) {
-  plat::HostAllocScope hostScope298;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
   s32 r = Present(chan);
   if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
@@ -315,7 +325,7 @@ s32 CARDMount(s32 chan, void*, CARDCallback detachCallback) {
 }
 
 s32 CARDUnmount(s32 chan) {
-  plat::HostAllocScope hostScope313;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
   if (!ValidChan(chan)) return CARD_RESULT_NOCARD;
   Slot& s = L().slots[chan];
@@ -330,7 +340,7 @@ s32 CARDCheck(s32 chan) {
   CARDCallback detach = nullptr;
   s32 r;
   {
-    plat::HostAllocScope hostScope327;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::recursive_mutex> g(L().m);
     r = Present(chan);
     if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
@@ -351,7 +361,7 @@ s32 CARDFormat(s32 chan) {
   CARDCallback detach = nullptr;
   s32 r;
   {
-    plat::HostAllocScope hostScope347;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::recursive_mutex> g(L().m);
     r = Present(chan);
     if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
@@ -371,11 +381,12 @@ s32 CARDFormat(s32 chan) {
 }
 
 s32 CARDFreeBlocks(s32 chan, s32* bytesNotUsed, s32* filesNotUsed) {
-  plat::HostAllocScope hostScope366;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
-  s32 r = Usable(chan);
-  if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
-  Slot& s = L().slots[chan];
+  s32 r;
+  Slot* slot = UsableSlot(chan, &r);
+  if (!slot) return r;
+  Slot& s = *slot;
   s32 blocks = 0, files = 0;
   if (s.fault != PlatCardFault::Full) {
     for (u32 b = 0; b < UserBlocks(s.img); ++b)
@@ -392,11 +403,12 @@ s32 CARDFreeBlocks(s32 chan, s32* bytesNotUsed, s32* filesNotUsed) {
 // [SECTION] file calls
 // ---------------------------------------------------------------------------
 s32 CARDGetStatus(s32 chan, s32 fileNo, CARDStat* stat) {
-  plat::HostAllocScope hostScope386;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
-  s32 r = Usable(chan);
-  if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
-  Slot& s = L().slots[chan];
+  s32 r;
+  Slot* slot = UsableSlot(chan, &r);
+  if (!slot) return r;
+  Slot& s = *slot;
   if (!Used(s, fileNo) || !stat) return Set(s, CARD_RESULT_NOFILE);
   const u8* e = Dirent(s.img, fileNo);
   std::memset(stat, 0, sizeof *stat);
@@ -419,11 +431,11 @@ s32 CARDSetStatus(s32 chan, s32 fileNo, CARDStat* stat) {
   CARDCallback detach = nullptr;
   s32 r;
   {
-    plat::HostAllocScope hostScope412;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::recursive_mutex> g(L().m);
-    r = Usable(chan);
-    if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
-    Slot& s = L().slots[chan];
+    Slot* slot = UsableSlot(chan, &r);
+    if (!slot) return r;
+    Slot& s = *slot;
     if (!Used(s, fileNo) || !stat) return Set(s, CARD_RESULT_NOFILE);
     std::vector<u8> next = s.img;
     u8* e = Dirent(next, fileNo);
@@ -440,11 +452,12 @@ s32 CARDSetStatus(s32 chan, s32 fileNo, CARDStat* stat) {
 }
 
 s32 CARDOpen(s32 chan, const char* fileName, CARDFileInfo* fileInfo) {
-  plat::HostAllocScope hostScope432;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
-  s32 r = Usable(chan);
-  if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
-  Slot& s = L().slots[chan];
+  s32 r;
+  Slot* slot = UsableSlot(chan, &r);
+  if (!slot) return r;
+  Slot& s = *slot;
   if (!fileName || !fileInfo) return Set(s, CARD_RESULT_FATAL_ERROR);
   if (std::strlen(fileName) > size_t(CARD_FILENAME_MAX)) return Set(s, CARD_RESULT_NAMETOOLONG);
   s32 n = FindOwn(s, fileName);
@@ -454,11 +467,12 @@ s32 CARDOpen(s32 chan, const char* fileName, CARDFileInfo* fileInfo) {
 }
 
 s32 CARDFastOpen(s32 chan, s32 fileNo, CARDFileInfo* fileInfo) {
-  plat::HostAllocScope hostScope445;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
-  s32 r = Usable(chan);
-  if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
-  Slot& s = L().slots[chan];
+  s32 r;
+  Slot* slot = UsableSlot(chan, &r);
+  if (!slot) return r;
+  Slot& s = *slot;
   if (!fileInfo) return Set(s, CARD_RESULT_FATAL_ERROR);
   if (!Used(s, fileNo)) return Set(s, CARD_RESULT_NOFILE);
   const u8* e = Dirent(s.img, fileNo);
@@ -471,11 +485,11 @@ s32 CARDCreate(s32 chan, const char* fileName, u32 size, CARDFileInfo* fileInfo)
   CARDCallback detach = nullptr;
   s32 r;
   {
-    plat::HostAllocScope hostScope461;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::recursive_mutex> g(L().m);
-    r = Usable(chan);
-    if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
-    Slot& s = L().slots[chan];
+    Slot* slot = UsableSlot(chan, &r);
+    if (!slot) return r;
+    Slot& s = *slot;
     if (!fileName || !fileInfo) return Set(s, CARD_RESULT_FATAL_ERROR);
     size_t nameLen = std::strlen(fileName);
     if (nameLen > size_t(CARD_FILENAME_MAX)) return Set(s, CARD_RESULT_NAMETOOLONG);
@@ -519,11 +533,11 @@ s32 CARDDelete(s32 chan, const char* fileName) {
   CARDCallback detach = nullptr;
   s32 r;
   {
-    plat::HostAllocScope hostScope508;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::recursive_mutex> g(L().m);
-    r = Usable(chan);
-    if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
-    Slot& s = L().slots[chan];
+    Slot* slot = UsableSlot(chan, &r);
+    if (!slot) return r;
+    Slot& s = *slot;
     s32 n = fileName ? FindOwn(s, fileName) : -1;
     if (n < 0) return Set(s, CARD_RESULT_NOFILE);
     r = Set(s, DeleteEntry(chan, n, &detach));
@@ -536,11 +550,11 @@ s32 CARDFastDelete(s32 chan, s32 fileNo) {
   CARDCallback detach = nullptr;
   s32 r;
   {
-    plat::HostAllocScope hostScope524;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::recursive_mutex> g(L().m);
-    r = Usable(chan);
-    if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
-    Slot& s = L().slots[chan];
+    Slot* slot = UsableSlot(chan, &r);
+    if (!slot) return r;
+    Slot& s = *slot;
     if (!Used(s, fileNo)) return Set(s, CARD_RESULT_NOFILE);
     const u8* e = Dirent(s.img, fileNo);
     if (!OwnGame(e) && !(e[kDePermission] & kPermPublic)) return Set(s, CARD_RESULT_NOPERM);
@@ -570,7 +584,7 @@ s32 CheckTransfer(CARDFileInfo* fi, s32 length, s32 offset, u32 unit, u8** entry
 }  // namespace
 
 s32 CARDRead(CARDFileInfo* fileInfo, void* addr, s32 length, s32 offset) {
-  plat::HostAllocScope hostScope557;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
   u8* e = nullptr;
   s32 r = CheckTransfer(fileInfo, length, offset, CARD_READ_SIZE, &e);
@@ -595,7 +609,7 @@ s32 CARDWrite(CARDFileInfo* fileInfo, const void* addr, s32 length, s32 offset) 
   s32 r;
   s32 chan = fileInfo ? fileInfo->chan : -1;
   {
-    plat::HostAllocScope hostScope581;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::recursive_mutex> g(L().m);
     u8* e = nullptr;
     r = CheckTransfer(fileInfo, length, offset, CARD_SECTOR_SIZE, &e);
@@ -616,7 +630,7 @@ s32 CARDWrite(CARDFileInfo* fileInfo, const void* addr, s32 length, s32 offset) 
 }
 
 s32 CARDClose(CARDFileInfo* fileInfo) {
-  plat::HostAllocScope hostScope601;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
   if (!fileInfo || !ValidChan(fileInfo->chan)) return CARD_RESULT_NOFILE;
   s32 chan = fileInfo->chan;
@@ -626,7 +640,7 @@ s32 CARDClose(CARDFileInfo* fileInfo) {
 }
 
 s32 CARDGetResultCode(s32 chan) {
-  plat::HostAllocScope hostScope610;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
   return ValidChan(chan) ? L().slots[chan].result : CARD_RESULT_NOCARD;
 }
@@ -679,7 +693,7 @@ s32 CARDWriteAsync(CARDFileInfo* fileInfo, const void* addr, s32 length, s32 off
 // [SECTION] host control
 // ---------------------------------------------------------------------------
 void PlatCardSetGameCode(const char* gameName4, const char* company2) {
-  plat::HostAllocScope hostScope662;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
   std::memcpy(L().game, gameName4, 4);
   std::memcpy(L().company, company2, 2);
@@ -688,7 +702,7 @@ void PlatCardSetGameCode(const char* gameName4, const char* company2) {
 void PlatCardInsertMemory(s32 chan, s32 sizeMbits) {
   if (!ValidChan(chan)) return;
   PlatCardEject(chan);
-  plat::HostAllocScope hostScope670;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
   Slot& s = L().slots[chan];
   s.path.clear();
@@ -701,7 +715,7 @@ void PlatCardInsertMemory(s32 chan, s32 sizeMbits) {
 bool PlatCardInsertFile(s32 chan, const char* path, s32 sizeMbits) {
   if (!ValidChan(chan) || !path || !*path) return false;
   PlatCardEject(chan);
-  plat::HostAllocScope hostScope682;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
   Slot& s = L().slots[chan];
   std::vector<u8> img;
@@ -722,7 +736,7 @@ void PlatCardEject(s32 chan) {
   if (!ValidChan(chan)) return;
   CARDCallback cb;
   {
-    plat::HostAllocScope hostScope702;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::recursive_mutex> g(L().m);
     cb = Detach(L().slots[chan]);
   }
@@ -731,27 +745,27 @@ void PlatCardEject(s32 chan) {
 
 void PlatCardSetFault(s32 chan, PlatCardFault fault) {
   if (!ValidChan(chan)) return;
-  plat::HostAllocScope hostScope710;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
   L().slots[chan].fault = fault;
 }
 
 std::vector<u8> PlatCardImage(s32 chan) {
-  plat::HostAllocScope hostScope715;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
   if (!ValidChan(chan) || !L().slots[chan].present) return {};
   return L().slots[chan].img;
 }
 
 std::vector<std::string> PlatCardJournal(s32 chan) {
-  plat::HostAllocScope hostScope721;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
   if (!ValidChan(chan)) return {};
   return {L().slots[chan].journal.begin(), L().slots[chan].journal.end()};
 }
 
 void PlatCardClearJournal(s32 chan) {
-  plat::HostAllocScope hostScope727;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
   if (ValidChan(chan)) L().slots[chan].journal.clear();
 }

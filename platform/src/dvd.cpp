@@ -130,7 +130,7 @@ void DriveThread() {
   plat::HostAllocScope hostScope;
   Drive& d = D();
   for (;;) {
-    plat::HostAllocScope hostScope129;
+    plat::HostAllocScope hostScope;
     std::unique_lock<std::mutex> l(d.m);
     d.cv.wait(l, [&] { return Servable(d); });
     auto best = d.queue.begin();
@@ -178,7 +178,7 @@ void DriveThread() {
 
 s32 DVDOpen(const char* fileName, DVDFileInfo* fileInfo) {
   Drive& d = D();
-  plat::HostAllocScope hostScope176;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(d.m);
   Log(d.openLog, std::string(fileName ? fileName : ""));
   if (!fileName || !fileInfo) return 0;
@@ -198,7 +198,7 @@ s32 DVDOpen(const char* fileName, DVDFileInfo* fileInfo) {
 
 s32 DVDClose(DVDFileInfo* fileInfo) {
   Drive& d = D();
-  plat::HostAllocScope hostScope195;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(d.m);
   auto it = d.files.find(fileInfo->startAddr);
   if (it == d.files.end()) return 0;
@@ -216,7 +216,7 @@ s32 DVDClose(DVDFileInfo* fileInfo) {
 
 s32 DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, s32 length, s32 offset, DVDCallback callback, s32 prio) {
   Drive& d = D();
-  plat::HostAllocScope hostScope212;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(d.m);
   auto it = d.files.find(fileInfo->startAddr);
   if (it == d.files.end()) return 0;
@@ -234,7 +234,7 @@ s32 DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, s32 length, s32 offset, 
 
 s32 DVDGetDriveStatus() {
   Drive& d = D();
-  plat::HostAllocScope hostScope229;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(d.m);
   if (d.state != DVD_STATE_END) return d.state;
   return (d.serving || !d.queue.empty()) ? DVD_STATE_BUSY : DVD_STATE_END;
@@ -242,7 +242,7 @@ s32 DVDGetDriveStatus() {
 
 void PlatDvdSetRoot(const char* dir) {
   Drive& d = D();
-  plat::HostAllocScope hostScope236;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(d.m);
   d.root = (dir && *dir) ? dir : ".";
 }
@@ -250,7 +250,7 @@ const std::string& PlatDvdGetRoot() { return D().root; }
 
 void PlatDvdSetDriveState(s32 state) {
   Drive& d = D();
-  plat::HostAllocScope hostScope243;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(d.m);
   d.state = state;
   d.cv.notify_all();
@@ -258,14 +258,14 @@ void PlatDvdSetDriveState(s32 state) {
 
 void PlatDvdFailReads(s32 n) {
   Drive& d = D();
-  plat::HostAllocScope hostScope250;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(d.m);
   d.failReads = n;
 }
 
 void PlatDvdHold(bool hold) {
   Drive& d = D();
-  plat::HostAllocScope hostScope256;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(d.m);
   d.hold = hold;
   d.releaseBudget = 0;
@@ -274,7 +274,7 @@ void PlatDvdHold(bool hold) {
 
 void PlatDvdRelease(s32 n) {
   Drive& d = D();
-  plat::HostAllocScope hostScope264;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(d.m);
   d.releaseBudget += n;
   d.cv.notify_all();
@@ -282,7 +282,7 @@ void PlatDvdRelease(s32 n) {
 
 s32 PlatDvdQueuedReads() {
   Drive& d = D();
-  plat::HostAllocScope hostScope271;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(d.m);
   return s32(d.queue.size());
 }
@@ -291,7 +291,7 @@ void PlatDvdWaitIdle() {
   Drive& d = D();
   for (;;) {
     {
-      plat::HostAllocScope hostScope279;
+      plat::HostAllocScope hostScope;
       std::lock_guard<std::mutex> l(d.m);
       if (d.outstanding.load() == 0) return;
       if (!d.serving && !Servable(d) && s32(d.queue.size()) == d.outstanding.load()) return;
@@ -302,19 +302,19 @@ void PlatDvdWaitIdle() {
 
 std::vector<std::string> PlatDvdOpenLog() {
   Drive& d = D();
-  plat::HostAllocScope hostScope289;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(d.m);
   return {d.openLog.begin(), d.openLog.end()};
 }
 std::vector<PlatDvdReadRecord> PlatDvdReadLog() {
   Drive& d = D();
-  plat::HostAllocScope hostScope294;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(d.m);
   return {d.readLog.begin(), d.readLog.end()};
 }
 void PlatDvdClearLogs() {
   Drive& d = D();
-  plat::HostAllocScope hostScope299;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> l(d.m);
   d.openLog.clear();
   d.readLog.clear();

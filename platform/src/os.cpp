@@ -100,7 +100,7 @@ void OSResetSystem(s32 reset, u32 resetCode, s32 forceMenu) {
   PlatResetRequest req{true, reset, resetCode, forceMenu};
   PlatResetHook hook;
   {
-    plat::HostAllocScope hostScope101;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::mutex> lk(g_resetMutex);
     g_resetRequest = req;
     hook = g_resetHook;
@@ -112,7 +112,7 @@ void OSResetSystem(s32 reset, u32 resetCode, s32 forceMenu) {
 }
 
 PlatResetHook PlatSetResetHook(PlatResetHook hook) {
-  plat::HostAllocScope hostScope112;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> lk(g_resetMutex);
   PlatResetHook old = g_resetHook;
   g_resetHook = hook;
@@ -120,13 +120,13 @@ PlatResetHook PlatSetResetHook(PlatResetHook hook) {
 }
 
 PlatResetRequest PlatGetResetRequest() {
-  plat::HostAllocScope hostScope119;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> lk(g_resetMutex);
   return g_resetRequest;
 }
 
 void PlatAddResetPrepare(void (*fn)()) {
-  plat::HostAllocScope hostScope124;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> lk(g_resetMutex);
   g_resetPrepare.push_back(fn);
 }
@@ -134,7 +134,7 @@ void PlatAddResetPrepare(void (*fn)()) {
 void PlatRunResetPrepare() {
   std::vector<void (*)()> steps;
   {
-    plat::HostAllocScope hostScope131;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::mutex> lk(g_resetMutex);
     steps = g_resetPrepare;
   }
@@ -179,7 +179,7 @@ void OsResetState() {
   g_language = 0;
   g_resetHeld = false;
   OSSetResetCallback(nullptr);
-  plat::HostAllocScope hostScope175;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> lk(g_resetMutex);
   g_resetRequest = {};
   g_resetHook = nullptr;

@@ -155,7 +155,7 @@ struct Adopted {
     if (!rec) return;
     Core& c = C();
     {
-      plat::HostAllocScope hostScope156;
+      plat::HostAllocScope hostScope;
       std::lock_guard<std::mutex> lk(c.m);
       if (rec->registered) std::erase(c.threads, rec);
       if (c.running == rec) c.running = nullptr;
@@ -298,7 +298,6 @@ void DispatcherMain() {
   plat::HostAllocScope hostScope;
   t_self = &g_dispatcherRec;
   Core& c = C();
-  plat::HostAllocScope hostScope296;
   std::unique_lock<std::mutex> lk(c.m);
   while (!c.stop) {
     if (IsVirtual()) {
@@ -342,7 +341,7 @@ bool PlatInInterrupt() { return t_self == &g_dispatcherRec; }
 
 PlatEventId PlatScheduleInterrupt(s64 when, PlatInterruptHandler handler, void* arg) {
   Core& c = C();
-  plat::HostAllocScope hostScope339;
+  plat::HostAllocScope hostScope;
   std::unique_lock<std::mutex> lk(c.m);
   EnsureDispatcher(c);
   PlatEventId id = c.nextSeq++;
@@ -365,7 +364,7 @@ void PlatRaiseInterrupt(PlatInterruptHandler handler, void* arg) { PlatScheduleI
 
 bool PlatCancelInterrupt(PlatEventId id) {
   Core& c = C();
-  plat::HostAllocScope hostScope361;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> lk(c.m);
   for (auto it = c.events.begin(); it != c.events.end(); ++it) {
     if (it->seq == id) {
@@ -378,7 +377,7 @@ bool PlatCancelInterrupt(PlatEventId id) {
 
 void PlatBlockUntil(bool (*pred)(void* ctx), void* ctx) {
   Core& c = C();
-  plat::HostAllocScope hostScope373;
+  plat::HostAllocScope hostScope;
   std::unique_lock<std::mutex> lk(c.m);
   if (IsVirtual()) {
     OSThread* self = Enter(lk, c);
@@ -395,7 +394,7 @@ void PlatBlockUntil(bool (*pred)(void* ctx), void* ctx) {
 
 void PlatNotifyWaiters() {
   Core& c = C();
-  plat::HostAllocScope hostScope389;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> lk(c.m);
   c.cv.notify_all();
 }
@@ -409,7 +408,7 @@ void ThreadMain(OSThread* t) {
   t_self = t;
   Core& c = C();
   {
-    plat::HostAllocScope hostScope402;
+    plat::HostAllocScope hostScope;
     std::unique_lock<std::mutex> lk(c.m);
     if (t->registered) {
       c.cv.wait(lk, [&] { return c.running == t; });
@@ -418,7 +417,7 @@ void ThreadMain(OSThread* t) {
   }
   void* r = t->func(t->arg);
   IntrReleaseAll();
-  plat::HostAllocScope hostScope410;
+  plat::HostAllocScope hostScope;
   std::unique_lock<std::mutex> lk(c.m);
   t->result = r;
   t->done = true;
@@ -442,7 +441,7 @@ OSThread* OSCreateThread(OSThreadFunc func, void* arg, u32, s32 priority) {
 
 void OSResumeThread(OSThread* t) {
   Core& c = C();
-  plat::HostAllocScope hostScope433;
+  plat::HostAllocScope hostScope;
   std::unique_lock<std::mutex> lk(c.m);
   if (t->started) return;
   t->started = true;
@@ -462,7 +461,7 @@ void OSResumeThread(OSThread* t) {
 void OSJoinThread(OSThread* t, void** result) {
   Core& c = C();
   {
-    plat::HostAllocScope hostScope452;
+    plat::HostAllocScope hostScope;
     std::unique_lock<std::mutex> lk(c.m);
     if (IsVirtual() && t->started && !t->done) {
       OSThread* self = Enter(lk, c);
@@ -482,14 +481,14 @@ OSThread* OSGetCurrentThread() { return Self(); }
 
 void OSSetThreadPriority(OSThread* t, s32 priority) {
   Core& c = C();
-  plat::HostAllocScope hostScope471;
+  plat::HostAllocScope hostScope;
   std::unique_lock<std::mutex> lk(c.m);
   t->priority = priority;
   if (IsVirtual()) MaybePreempt(lk, c, Self());
 }
 
 s32 OSGetThreadPriority(OSThread* t) {
-  plat::HostAllocScope hostScope477;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> lk(C().m);
   return t->priority;
 }
@@ -500,7 +499,7 @@ void OSYieldThread() {
     std::this_thread::yield();
     return;
   }
-  plat::HostAllocScope hostScope487;
+  plat::HostAllocScope hostScope;
   std::unique_lock<std::mutex> lk(c.m);
   OSThread* self = Enter(lk, c);
   u64 epoch = c.epoch;
@@ -535,7 +534,7 @@ void OSLockMutex(OSMutex* m) {
     return;
   }
   Core& c = C();
-  plat::HostAllocScope hostScope521;
+  plat::HostAllocScope hostScope;
   std::unique_lock<std::mutex> lk(c.m);
   OSThread* self = Enter(lk, c);
   if (m->owner && m->owner != self) Park(lk, c, self, [m] { return m->owner == nullptr; });
@@ -549,7 +548,7 @@ void OSUnlockMutex(OSMutex* m) {
     return;
   }
   Core& c = C();
-  plat::HostAllocScope hostScope534;
+  plat::HostAllocScope hostScope;
   std::unique_lock<std::mutex> lk(c.m);
   OSThread* self = Enter(lk, c);
   if (m->owner != self || m->count <= 0) return;
@@ -568,7 +567,7 @@ void OSDestroySemaphore(OSSemaphore* s) { delete s; }
 
 void OSWaitSemaphore(OSSemaphore* s) {
   if (!IsVirtual()) {
-    plat::HostAllocScope hostScope552;
+    plat::HostAllocScope hostScope;
     std::unique_lock<std::mutex> l(s->m);
     if (s->count > 0) {
       --s->count;
@@ -583,7 +582,7 @@ void OSWaitSemaphore(OSSemaphore* s) {
     return;
   }
   Core& c = C();
-  plat::HostAllocScope hostScope566;
+  plat::HostAllocScope hostScope;
   std::unique_lock<std::mutex> lk(c.m);
   OSThread* self = Enter(lk, c);
   if (s->count <= 0) Park(lk, c, self, [s] { return s->count > 0; });
@@ -593,7 +592,7 @@ void OSWaitSemaphore(OSSemaphore* s) {
 void OSSignalSemaphore(OSSemaphore* s) {
   if (!IsVirtual()) {
     {
-      plat::HostAllocScope hostScope575;
+      plat::HostAllocScope hostScope;
       std::lock_guard<std::mutex> l(s->m);
       ++s->count;
     }
@@ -601,7 +600,7 @@ void OSSignalSemaphore(OSSemaphore* s) {
     return;
   }
   Core& c = C();
-  plat::HostAllocScope hostScope582;
+  plat::HostAllocScope hostScope;
   std::unique_lock<std::mutex> lk(c.m);
   OSThread* self = Enter(lk, c);
   ++s->count;
@@ -610,11 +609,11 @@ void OSSignalSemaphore(OSSemaphore* s) {
 
 s32 OSGetSemaphoreCount(OSSemaphore* s) {
   if (!IsVirtual()) {
-    plat::HostAllocScope hostScope590;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::mutex> l(s->m);
     return s->count;
   }
-  plat::HostAllocScope hostScope593;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> lk(C().m);
   return s->count;
 }
@@ -625,7 +624,7 @@ s32 OSGetSemaphoreCount(OSSemaphore* s) {
 
 void PlatReset() {
   Core& c = C();
-  plat::HostAllocScope hostScope603;
+  plat::HostAllocScope hostScope;
   std::unique_lock<std::mutex> lk(c.m);
   if (c.dispatcherUp) {
     c.stop = true;
@@ -656,7 +655,7 @@ void PlatReset() {
 
 void PlatSetVirtualTimeBase(s64 ticks) {
   Core& c = C();
-  plat::HostAllocScope hostScope633;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> lk(c.m);
   c.vbase = ticks;
   if (!IsVirtual()) c.vclock = ticks;
@@ -668,12 +667,12 @@ void PlatSetClockMode(PlatClockMode mode) {
   Core& c = C();
   s64 base;
   {
-    plat::HostAllocScope hostScope644;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::mutex> lk(c.m);
     base = c.vbase;
   }
   PlatReset();
-  plat::HostAllocScope hostScope648;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> lk(c.m);
   c.vbase = base;
   c.vclock = base;

@@ -55,7 +55,7 @@ bool ParseRetrace(std::string_view w, u32* out) {
 }  // namespace
 
 void PlatScriptRegisterDevice(const char* name, const PlatScriptDevice& device) {
-  plat::HostAllocScope hostScope56;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> lk(R().m);
   R().devices[name] = device;
 }
@@ -64,7 +64,7 @@ bool PlatScriptParse(std::string_view text, std::vector<PlatScriptLine>* out, st
   out->clear();
   std::map<std::string, PlatScriptDevice, std::less<>> devices;
   {
-    plat::HostAllocScope hostScope64;
+    plat::HostAllocScope hostScope;
     std::lock_guard<std::mutex> lk(R().m);
     devices = R().devices;
   }
@@ -123,7 +123,7 @@ bool PlatScriptParse(std::string_view text, std::vector<PlatScriptLine>* out, st
 bool PlatScriptLoad(std::string_view text, std::string* error) {
   // The installed lines outlive the game's heaps (a script loads after they
   // are up): they are parsed into host memory too.
-  plat::HostAllocScope hostScope122;
+  plat::HostAllocScope hostScope;
   std::vector<PlatScriptLine> lines;
   if (!PlatScriptParse(text, &lines, error)) return false;
   std::lock_guard<std::mutex> lk(R().m);
@@ -148,7 +148,7 @@ bool PlatScriptLoadFile(const char* path, std::string* error) {
 }
 
 void PlatScriptClear() {
-  plat::HostAllocScope hostScope144;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> lk(R().m);
   R().lines.clear();
   R().next = 0;
@@ -159,7 +159,7 @@ void PlatScriptRunRetrace(u32 retrace) {
     PlatScriptLine line;
     PlatScriptDevice dev{};
     {
-      plat::HostAllocScope hostScope154;
+      plat::HostAllocScope hostScope;
       std::lock_guard<std::mutex> lk(R().m);
       Registry& r = R();
       if (r.next >= r.lines.size() || r.lines[r.next].retrace > retrace) return;
@@ -173,7 +173,7 @@ void PlatScriptRunRetrace(u32 retrace) {
 }
 
 u32 PlatScriptPending() {
-  plat::HostAllocScope hostScope167;
+  plat::HostAllocScope hostScope;
   std::lock_guard<std::mutex> lk(R().m);
   return u32(R().lines.size() - R().next);
 }
