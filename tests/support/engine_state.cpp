@@ -1,6 +1,8 @@
 #include "support/engine_state.h"
 
 #include <cstdlib>
+#include <map>
+#include <stdlib.h>
 
 #include "Source/Common/fileio/file.h"
 #include "platform/dvd.h"
@@ -13,3 +15,24 @@ const char* TestDiscRoot() {
 void TestFlowLeftoversDown() { FileShutdown(); }
 
 void TestUseEmptyDisc() { PlatDvdSetRoot("/nonexistent/veltra-no-disc"); }
+
+const std::string& TestTempFolder(const char* tag) {
+  static std::map<std::string, std::string> folders;
+  auto it = folders.find(tag);
+  if (it == folders.end()) {
+    std::string tmpl = std::string("/tmp/veltra_") + tag + "_XXXXXX";
+    it = folders.emplace(tag, std::string(mkdtemp(tmpl.data()))).first;
+  }
+  return it->second;
+}
+
+u32 TestFilesUp(u32 maxFiles) {
+  static FilevDevice_t device = {{FILE_DEVICE_CD, FILE_DEVICE_CD}, {"data/", ""}, 2};
+  static FilevDeviceList_t list = {{&device}, 1};
+  FileSetDeviceList(&list);
+  FileSetDefaultDevice(0);
+  FileInitParmT p{};
+  p.uMaxFiles = maxFiles;
+  p.uMaxOpenFiles = maxFiles;
+  return FileInit(&p);
+}

@@ -2,6 +2,9 @@
 // that ran flow modules must put down itself, so the next test in the same
 // process starts from what a fresh process has.
 #pragma once
+#include <string>
+
+#include "platform/types.h"
 
 // The sample disc: VELTRA_DISC when set (CTest sets it), else the disc the
 // build writes beside the test binaries, so a binary run by hand finds it too.
@@ -17,3 +20,10 @@ void TestFlowLeftoversDown();
 // need the disc set it themselves; a root left by an earlier test would
 // otherwise decide whether the database loads.
 void TestUseEmptyDisc();
+
+// A temporary folder for a test's own disc, made once per tag in this process.
+const std::string& TestTempFolder(const char* tag);
+
+// The file module on the game's default device ("data/" then the disc root),
+// with room for maxFiles files; the heaps must be up. Returns FileInit's code.
+u32 TestFilesUp(u32 maxFiles);

@@ -28,16 +28,8 @@ constexpr u32 Ref4(const char (&s)[5]) {
   return (u32(u8(s[0])) << 24) | (u32(u8(s[1])) << 16) | (u32(u8(s[2])) << 8) | u32(u8(s[3]));
 }
 
-const std::string& TempDisc() {
-  static std::string root = [] {
-    char tmpl[] = "/tmp/veltra_gmodedb_XXXXXX";
-    return std::string(mkdtemp(tmpl));
-  }();
-  return root;
-}
+const std::string& TempDisc() { return TestTempFolder("gmodedb"); }
 
-FilevDevice_t g_device = {{FILE_DEVICE_CD, FILE_DEVICE_CD}, {"data/", ""}, 2};
-FilevDeviceList_t g_list = {{&g_device}, 1};
 
 class ModeDb : public ::testing::Test {
  protected:
@@ -49,12 +41,7 @@ class ModeDb : public ::testing::Test {
     MemSetDefaultHeap(MEM_HEAP_MAIN);
     ASSERT_TRUE(TestDbEngineUp(0xB4000));
     ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
-    FileSetDeviceList(&g_list);
-    FileSetDefaultDevice(0);
-    FileInitParmT fp{};
-    fp.uMaxFiles = 16;
-    fp.uMaxOpenFiles = 16;
-    ASSERT_EQ(FileInit(&fp), 0u);
+    ASSERT_EQ(TestFilesUp(16), 0u);
     ASSERT_EQ(ResInit(16), 0u);
     PlatDvdSetRoot(TempDisc().c_str());
 

@@ -22,16 +22,7 @@
 
 namespace {
 
-FilevDevice_t g_device = {{FILE_DEVICE_CD, FILE_DEVICE_CD}, {"data/", ""}, 2};
-FilevDeviceList_t g_list = {{&g_device}, 1};
-
-const std::string& IconDisc() {
-  static std::string root = [] {
-    char tmpl[] = "/tmp/veltra_icon_XXXXXX";
-    return std::string(mkdtemp(tmpl));
-  }();
-  return root;
-}
+const std::string& IconDisc() { return TestTempFolder("icon"); }
 
 class SaveIcon : public SaveDb {
  protected:
@@ -46,12 +37,7 @@ class SaveIcon : public SaveDb {
     ASSERT_EQ(MemInitHeap(&main), 0u);
     MemSetDefaultHeap(MEM_HEAP_MAIN);
     UseDisc(IconDisc());
-    FileSetDeviceList(&g_list);
-    FileSetDefaultDevice(0);
-    FileInitParmT p{};
-    p.uMaxFiles = 8;
-    p.uMaxOpenFiles = 8;
-    ASSERT_EQ(FileInit(&p), 0u);
+    ASSERT_EQ(TestFilesUp(8), 0u);
     ASSERT_EQ(ResInit(8), 0u);
     MemCardInit(ChecksumCRC32QueryType());
   }

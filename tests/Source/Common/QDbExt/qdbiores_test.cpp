@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Source/Common/Memory/mem.h"
+#include "support/engine_state.h"
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/fileio/file.h"
 #include "Source/Common/system/sys.h"
@@ -35,16 +36,8 @@ col BETA float 32
 row 2.5
 )";
 
-const std::string& Disc() {
-  static std::string root = [] {
-    char tmpl[] = "/tmp/veltra_qdbres_XXXXXX";
-    return std::string(mkdtemp(tmpl));
-  }();
-  return root;
-}
+const std::string& Disc() { return TestTempFolder("qdbres"); }
 
-FilevDevice_t g_device = {{FILE_DEVICE_CD, FILE_DEVICE_CD}, {"data/", ""}, 2};
-FilevDeviceList_t g_list = {{&g_device}, 1};
 
 class ResIO : public ::testing::Test {
  protected:
@@ -55,12 +48,7 @@ class ResIO : public ::testing::Test {
     MemInit(&mp);
     ASSERT_TRUE(TestDbEngineUp(0));
     PlatDvdSetRoot(Disc().c_str());
-    FileSetDeviceList(&g_list);
-    FileSetDefaultDevice(0);
-    FileInitParmT fp{};
-    fp.uMaxFiles = 16;
-    fp.uMaxOpenFiles = 16;
-    ASSERT_EQ(FileInit(&fp), 0u);
+    ASSERT_EQ(TestFilesUp(16), 0u);
     ASSERT_EQ(ResInit(16), 0u);
     std::string error;
     ASSERT_TRUE(dbbuild::BuildImage(kSource, &image_, &error)) << error;

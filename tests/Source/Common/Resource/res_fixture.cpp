@@ -1,4 +1,5 @@
 #include "Source/Common/Resource/res_fixture.h"
+#include "support/engine_state.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -8,18 +9,7 @@
 #include "platform/dvd.h"
 #include "platform/memmap.h"
 
-namespace {
-FilevDevice_t g_device = {{FILE_DEVICE_CD, FILE_DEVICE_CD}, {"data/", ""}, 2};
-FilevDeviceList_t g_list = {{&g_device}, 1};
-}  // namespace
-
-const std::string& ResTestDisc() {
-  static std::string root = [] {
-    char tmpl[] = "/tmp/veltra_res_XXXXXX";
-    return std::string(mkdtemp(tmpl));
-  }();
-  return root;
-}
+const std::string& ResTestDisc() { return TestTempFolder("res"); }
 
 void ResTestEnv() {
   static bool done = [] {
@@ -30,12 +20,7 @@ void ResTestEnv() {
     const u32 first = AuxRamInit();
     MemInitExternHeap(MEM_HEAP_AUXRAM, MEM_HEAP_MAIN, first + 256, 0x400000, 128, 32);
     PlatDvdSetRoot(ResTestDisc().c_str());
-    FileSetDeviceList(&g_list);
-    FileSetDefaultDevice(0);
-    FileInitParmT p{};
-    p.uMaxFiles = 32;
-    p.uMaxOpenFiles = 32;
-    FileInit(&p);
+    TestFilesUp(32);
     return true;
   }();
   (void)done;
