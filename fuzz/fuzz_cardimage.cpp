@@ -2,6 +2,7 @@
 // byte string as a card must never read or write out of bounds.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/card.h"
+#include "platform/src/card_local.h"
 
 namespace {
 
@@ -38,10 +40,29 @@ void UseImage(const std::vector<u8>& img) {
   std::remove(path.c_str());
 }
 
+// The input is the front of a card: its system blocks and first files. The
+// rest of the card, which no check reads, comes from a blank card of the size
+// the header names, so the fuzzer spends its mutations where they matter
+// instead of on half a megabyte of file data.
+constexpr size_t kFrontBytes = (CARD_IMAGE_RESERVED_BLOCKS + 3) * CARD_SECTOR_SIZE;
+
+std::vector<u8> ImageFromFront(const uint8_t* data, size_t size) {
+  s32 mbits = 4;
+  if (size >= 64) {
+    const s32 named = s32(plat::be16(data + platcard::kHdrSizeMbits));
+    if (named == 8 || named == 16) mbits = named;  // larger cards only slow the search
+  }
+  std::vector<u8> img = PlatCardFormatImage(mbits, 0);
+  const size_t n = size < kFrontBytes ? size : kFrontBytes;
+  std::copy(data, data + (n < img.size() ? n : img.size()), img.begin());
+  if (size < 64) img.resize(size);  // too short for a header: the check must refuse it
+  return img;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<u8> img(data, data + size);
+  std::vector<u8> img = ImageFromFront(data, size);
   std::vector<u8> copy = img;
   PlatCardValidateImage(copy, false);
   if (PlatCardValidateImage(img, true) != CARD_RESULT_READY) return 0;
