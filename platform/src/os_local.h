@@ -20,6 +20,7 @@ void IntrReacquire(u32 depth);
 // presenter shows the display's buffer at the next retrace.
 void ViFrameWritten(const void* xfb);
 // Retrace n: shows the display's picture when it changed.
+void ViPresentReset();
 void ViPresent(u32 retrace, const VIRenderMode* mode, const void* xfb, bool black);
 
 [[noreturn]] void Fatal(const char* message);

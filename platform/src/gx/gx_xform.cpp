@@ -315,32 +315,32 @@ inline u8 ToByte(f32 v) {
   return u8(v * 255.0f + 0.5f);
 }
 
-// One lit value (colour or alpha component set) of channel c.
-void LightChannel(const State& s, u32 c, const f32* eyePos, const f32* eyeNrm, const u8* vtxColor, u8* out) {
-  const ChanCtrl& cc = s.chan[c];
-  bool alpha = c >= 2;
-  u32 slot = c & 1;
+// Lights components [first, last) of colour channel slot with the controls
+// of cc (colour 0..2, alpha 3).
+void LightComponents(const State& s, const ChanCtrl& cc, u32 slot, u32 first, u32 last, const f32* eyePos,
+                     const f32* eyeNrm, const u8* vtxColor, u8* out) {
   const GXColor& matReg = s.matColor[slot];
   const GXColor& ambReg = s.ambColor[slot];
-  f32 mat[4], amb[4];
   const u8 matRegB[4] = {matReg.r, matReg.g, matReg.b, matReg.a};
   const u8 ambRegB[4] = {ambReg.r, ambReg.g, ambReg.b, ambReg.a};
   const u8* mb = cc.matSrc == GX_SRC_VTX ? vtxColor : matRegB;
   const u8* ab = cc.ambSrc == GX_SRC_VTX ? vtxColor : ambRegB;
-  u32 first = alpha ? 3 : 0, last = alpha ? 4 : 3;
-  for (u32 k = first; k < last; ++k) mat[k] = mb[k] / 255.0f, amb[k] = ab[k] / 255.0f;
   if (!cc.enable) {
     for (u32 k = first; k < last; ++k) out[k] = mb[k];
     return;
   }
-  f32 sum[4] = {amb[0], amb[1], amb[2], amb[3]};
-  for (u32 l = 0; l < 8; ++l) {
-    if (!(cc.lightMask & (1u << l))) continue;
+  f32 sum[4];
+  for (u32 k = first; k < last; ++k) sum[k] = ab[k] * (1.0f / 255.0f);
+  for (u32 mask = cc.lightMask, l = 0; mask; mask >>= 1, ++l) {
+    if (!(mask & 1)) continue;
     const GXLightObj& lt = s.lights[l];
     f32 L[3] = {lt.pos[0] - eyePos[0], lt.pos[1] - eyePos[1], lt.pos[2] - eyePos[2]};
     f32 dist2 = Dot3(L, L);
     f32 dist = std::sqrt(dist2);
-    if (dist > 0) L[0] /= dist, L[1] /= dist, L[2] /= dist;
+    if (dist > 0) {
+      f32 inv = 1.0f / dist;
+      L[0] *= inv, L[1] *= inv, L[2] *= inv;
+    }
     f32 atten = 1.0f;
     if (cc.attnFn == GX_AF_SPEC) {
       // Angle from the half-angle vector; dark when the surface faces away.
@@ -368,13 +368,30 @@ void LightChannel(const State& s, u32 c, const f32* eyePos, const f32* eyeNrm, c
       diff = Dot3(eyeNrm, L);
       if (cc.diffFn == GX_DF_CLAMP && diff < 0) diff = 0;
     }
-    f32 k = diff * atten;
+    f32 k = diff * atten * (1.0f / 255.0f);
     const u8 lc[4] = {lt.color.r, lt.color.g, lt.color.b, lt.color.a};
-    for (u32 j = first; j < last; ++j) sum[j] += lc[j] / 255.0f * k;
+    for (u32 j = first; j < last; ++j) sum[j] += lc[j] * k;
   }
   for (u32 k = first; k < last; ++k) {
     f32 lit = sum[k] < 0 ? 0 : (sum[k] > 1 ? 1 : sum[k]);
-    out[k] = ToByte(mat[k] * lit);
+    out[k] = ToByte(mb[k] * (1.0f / 255.0f) * lit);
+  }
+}
+
+bool SameCtrl(const ChanCtrl& a, const ChanCtrl& b) {
+  return a.enable == b.enable && a.ambSrc == b.ambSrc && a.matSrc == b.matSrc && a.diffFn == b.diffFn &&
+         a.attnFn == b.attnFn && a.lightMask == b.lightMask;
+}
+
+// Colour and alpha of channel ch; one pass when both have the same controls.
+void LightChannel(const State& s, u32 ch, const f32* eyePos, const f32* eyeNrm, const u8* vtxColor, u8* out) {
+  const ChanCtrl& c = s.chan[ch];
+  const ChanCtrl& a = s.chan[ch + 2];
+  if (SameCtrl(c, a)) {
+    LightComponents(s, c, ch, 0, 4, eyePos, eyeNrm, vtxColor, out);
+  } else {
+    LightComponents(s, c, ch, 0, 3, eyePos, eyeNrm, vtxColor, out);
+    LightComponents(s, a, ch, 3, 4, eyePos, eyeNrm, vtxColor, out);
   }
 }
 
@@ -428,10 +445,11 @@ void TransformVertex(const RawVertex& in, Vertex& out) {
   out.win[1] = vp[1] + vp[3] * 0.5f * (1.0f - c[1] * iw);
   out.win[2] = vp[5] + c[2] * iw * (vp[5] - vp[4]);
 
-  // Colours: channel 0 from CLR0, channel 1 from CLR1.
+  // Colours: channel 0 from CLR0, channel 1 from CLR1; channels not in use
+  // carry the vertex colour.
   for (u32 ch = 0; ch < 2; ++ch) {
-    LightChannel(s, ch, eye, nrm, in.clr[ch], out.color[ch]);
-    LightChannel(s, ch + 2, eye, nrm, in.clr[ch], out.color[ch]);
+    if (ch < s.numChans) LightChannel(s, ch, eye, nrm, in.clr[ch], out.color[ch]);
+    else std::memcpy(out.color[ch], in.clr[ch], 4);
   }
 
   for (u32 t = 0; t < s.numTexGens; ++t) {

@@ -51,6 +51,14 @@ void ViPresent(u32 retrace, const VIRenderMode* mode, const void* xfb, bool blac
   for (Presenter* pr : p.list) pr->Present(retrace, p.rgb.data());
 }
 
+void ViPresentReset() {
+  Presenters& p = P();
+  std::lock_guard<std::mutex> g(p.lock);
+  p.presentedWritten = p.written.load();
+  p.lastXfb = nullptr;
+  p.lastBlack = true;
+}
+
 void AddPresenter(Presenter* presenter) {
   std::lock_guard<std::mutex> g(P().lock);
   P().list.push_back(presenter);

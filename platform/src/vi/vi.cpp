@@ -143,5 +143,6 @@ void ViReset() {
   v.black = v.shownBlack = 1;
   v.xfb = v.shownXfb = nullptr;
   v.flushed = false;
+  ViPresentReset();
 }
 }  // namespace plat::internal
