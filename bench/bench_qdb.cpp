@@ -23,8 +23,8 @@ constexpr u32 Ref(const char (&s)[5]) {
   return (u32(u8(s[0])) << 24) | (u32(u8(s[1])) << 16) | (u32(u8(s[2])) << 8) | u32(u8(s[3]));
 }
 constexpr u32 kTeams = 50;
-// Scores run 0..999: about one driver in ten scores above this and joins.
-constexpr int kJoinScore = 900;
+// Scores run 0..999: about three drivers in a hundred score above this and join.
+constexpr int kJoinScore = 970;
 
 // [SECTION] Our side
 struct Ours {

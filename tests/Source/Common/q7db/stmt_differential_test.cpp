@@ -152,8 +152,10 @@ class Differential : public StmtTest {
   u32 RandomNumber(int t, int c) {
     u32 w = schema[t].bits[c];
     if (c == F) {
+      // Stored values include -0, equal to 0 as a number but not as a pattern.
+      float f = R(8) ? kFloats[R(6)] : -0.0f;
       u32 b;
-      std::memcpy(&b, &kFloats[R(6)], 4);
+      std::memcpy(&b, &f, 4);
       return b;
     }
     if (c == I) {
