@@ -61,8 +61,7 @@ inline void PrintRatio(const std::string& what, double ours, double ref, const c
 }
 
 inline void PrintHeader(const char* refName) {
-  std::printf("\nBest CPU time per iteration of %d repetitions; ours/%s below 1 means ours is faster:\n",
-              kRepetitions, refName);
+  std::printf("\nBest CPU time per iteration over the repetitions; ours/%s below 1 means ours is faster:\n", refName);
 }
 
 }  // namespace benchratio
