@@ -7,6 +7,7 @@
 
 #include "platform/gx.h"
 #include "platform/gx_backend.h"
+#include "platform/hostalloc.h"
 
 namespace plat::gx::internal {
 

@@ -409,7 +409,7 @@ struct Cache {
   bool warned = false;
 };
 Cache& C() {
-  static Cache* c = new Cache();
+  static Cache* c = plat::HostNew<Cache>();
   return *c;
 }
 
@@ -469,6 +469,7 @@ void Fill(Entry& e, const GXTexObj& obj, u32 levels) {
 namespace plat::gx::internal {
 
 const Texture* ResolveTexture(const GXTexObj& obj) {
+  plat::HostAllocScope host;  // decoded textures are host memory
   State& s = S();
   Cache& c = C();
   u32 levels = LevelCount(obj);

@@ -389,6 +389,7 @@ void IndexedLoad(u32 arrayAttr, u16 idx, u32 lenAddr) {
 namespace plat::gx::internal {
 
 void RunList(const u8* p, u32 n, bool fromList) {
+  plat::HostAllocScope host;  // decoded vertices are host memory
   State& s = S();
   const u8* end = p + n;
   static thread_local std::vector<Vertex> out;
@@ -485,8 +486,12 @@ void GXLoadTexMtxIndx(u16 index, u32 id, GXTexMtxType type) {
 // ---- [SECTION] immediate mode and list recording ----------------------------------------------------
 
 namespace {
-inline void Put8(u8 v) { S().imm.push_back(v); }
+inline void Put8(u8 v) {
+  plat::HostAllocScope host;
+  S().imm.push_back(v);
+}
 inline void Put16(u16 v) {
+  plat::HostAllocScope host;
   S().imm.push_back(u8(v >> 8));
   S().imm.push_back(u8(v));
 }
