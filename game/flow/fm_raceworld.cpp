@@ -2,7 +2,7 @@
 #include "game/race/bodydamage.h"
 #include "game/race/car.h"
 #include "game/race/collision.h"
-#include "game/race/track.h"
+#include "game/world/track.h"
 #include "game/flow/fmmodules.h"
 
 // Whether FMLogicalTrack loaded the physical track.
