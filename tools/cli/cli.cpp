@@ -32,7 +32,7 @@ bool Digits(const std::string& text, size_t from, u64 base, u64 max, u64* out) {
     else if (base == 16 && c >= 'a' && c <= 'f') d = u64(c - 'a' + 10);
     else if (base == 16 && c >= 'A' && c <= 'F') d = u64(c - 'A' + 10);
     else return false;
-    if (v > (max - d) / base) return false;
+    if (d > max || v > (max - d) / base) return false;
     v = v * base + d;
   }
   *out = v;
