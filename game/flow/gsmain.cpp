@@ -65,6 +65,8 @@ constexpr OptionT kOptions[] = {
     {"--script", "FILE", "scripted input and injected faults, one event a line"},
     {"--card-a", "FILE", "memory-card image in slot A (a missing file becomes a freshly formatted card)"},
     {"--card-b", "FILE", "memory-card image in slot B (likewise)"},
+    {"--dump", "DIR", "write every presented frame to DIR/frame_<retrace>.png"},
+    {"--window", nullptr, "show the frames in a window"},
     {"--help", nullptr, "print this help and exit (also -h)"},
 };
 
@@ -119,6 +121,7 @@ bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOp
     }
     if (!opt->value) {
       if (arg == "--virtual") out->virtualClock = true;
+      else if (arg == "--window") PlatVideoTakeOption(arg.c_str(), nullptr, &out->video, error);
       else out->help = true;
       continue;
     }
@@ -143,7 +146,9 @@ bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOp
                " for a name that starts with -)";
       return false;
     }
-    if (arg == "--disc") out->disc = value;
+    if (arg == "--dump") {
+      if (PlatVideoTakeOption(arg.c_str(), value.c_str(), &out->video, error) < 0) return false;
+    } else if (arg == "--disc") out->disc = value;
     else if (arg == "--script") out->script = value;
     else if (arg == "--card-a") out->cardA = value;
     else out->cardB = value;
@@ -200,6 +205,15 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
       return 2;
     }
   }
+  {
+    std::string error;
+    if (!PlatVideoApplyOptions(options.video, &error)) {
+      std::fprintf(stderr, "veltra: %s\n", error.c_str());
+      VeltraMainShutdown();
+      releaseLog();
+      return 2;
+    }
+  }
   UIListenerStandInReset();
   UIListenerStandInRegisterScript();
   // Devices register their script words while the engine starts, so the
@@ -249,6 +263,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     if (flowManager.IsGroupStarted(id)) flowManager.StopGroup(id);
   flowManager.Shutdown();
   VeltraMainShutdown();
+  PlatVideoStopPresenters();
   if (log) std::fprintf(log, "veltra: orderly shutdown after %lld frames\n", static_cast<long long>(frames));
   if (log) std::fflush(log);
   releaseLog();

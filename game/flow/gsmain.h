@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/types.h"
+#include "platform/vipresent.h"
 
 // Exit flags of the main loop: leave the loop; after shutdown, return to the
 // console's menu.
@@ -23,6 +24,7 @@ struct VeltraOptionsT {
   std::string cardA;  // card image of slot A (--card-a)
   std::string cardB;  // card image of slot B (--card-b)
   bool help = false;  // --help or -h: print the help, run nothing
+  PlatVideoOptions video;  // --dump DIR, --window
 };
 
 // The usage line, and the help: the usage and a line for every option.

@@ -2,17 +2,16 @@
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
 #include "Source/Common/absent/absent.h"
-#include "game/race/track.h"
+#include "game/world/track.h"
 #include "game/race/car.h"
 #include "game/race/collision.h"
 #include "game/race/bodydamage.h"
+#include "game/race/eventqueue.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"TrackInit", ABSENT_INIT, "Track"},
     {"TrackShutdown", ABSENT_SHUTDOWN, "Track"},
-    {"PTrackLoad", ABSENT_INIT, "PTrack"},
-    {"PTrackUnload", ABSENT_SHUTDOWN, "PTrack"},
     {"CarPhysInit", ABSENT_INIT, "CarPhys"},
     {"CarPhysShutdown", ABSENT_SHUTDOWN, "CarPhys"},
     {"CarOffsetInit", ABSENT_INIT, "CarOffset"},
@@ -32,14 +31,27 @@ constexpr AbsentCallT kCalls[] = {
     {"FPInitFlyingParts", ABSENT_INIT, "FP"},
     {"FPDestroyFlyingParts", ABSENT_SHUTDOWN, "FP"},
     {"CarGetPlayerCar", ABSENT_FREE, "Car"},
+    {"UpdateCars", ABSENT_FREE, "Car"},
+    {"CarUpdateRenderWheels", ABSENT_FREE, "Car"},
+    {"CarGetIndex", ABSENT_FREE, "Car"},
+    {"CarGetDriverId", ABSENT_FREE, "Car"},
+    {"CarIsHuman", ABSENT_FREE, "Car"},
+    {"CarGetPhysObj", ABSENT_FREE, "Car"},
+    {"CarGetBoundingBox", ABSENT_FREE, "Car"},
+    {"PhysUpdateCenterOfMassFromModelPosition", ABSENT_FREE, "Phys"},
+    {"UpdateBoundingBox_Generic", ABSENT_FREE, "Phys"},
+    {"UpdateCollisionDetection", ABSENT_FREE, "Collision"},
+    {"FPUpdateFlyingParts", ABSENT_FREE, "FP"},
+    {"BDUpdatePlayerRepairs", ABSENT_FREE, "BD"},
+    {"TrackGetTrackPhysicalID", ABSENT_FREE, "Track"},
+    {"HandleRaceEventDebrisPart", ABSENT_FREE, "FP"},
+    {"HandleRaceEventFlyingPart", ABSENT_FREE, "FP"},
 };
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 }  // namespace
 
 void TrackInit() { g_absent.Call("TrackInit"); }
 void TrackShutdown() { g_absent.Call("TrackShutdown"); }
-u32 PTrackLoad() { return u32(g_absent.Call("PTrackLoad")); }
-void PTrackUnload() { g_absent.Call("PTrackUnload"); }
 void CarPhysInit() { g_absent.Call("CarPhysInit"); }
 void CarPhysShutdown() { g_absent.Call("CarPhysShutdown"); }
 void CarOffsetInit() { g_absent.Call("CarOffsetInit"); }
@@ -62,3 +74,24 @@ Car_t* CarGetPlayerCar(s32) {
   g_absent.Call("CarGetPlayerCar");
   return nullptr;
 }
+void UpdateCars(s32) { g_absent.Call("UpdateCars"); }
+void CarUpdateRenderWheels(Car_t*, s32) { g_absent.Call("CarUpdateRenderWheels"); }
+s32 CarGetIndex(const Car_t*) { return s32(g_absent.Call("CarGetIndex")); }
+s32 CarGetDriverId(const Car_t*) { return s32(g_absent.Call("CarGetDriverId", u32(-1))); }
+u8 CarIsHuman(const Car_t*) { return u8(g_absent.Call("CarIsHuman")); }
+PhysObj_t* CarGetPhysObj(Car_t*) {
+  g_absent.Call("CarGetPhysObj");
+  return nullptr;
+}
+PhysBB_t* CarGetBoundingBox(Car_t*) {
+  g_absent.Call("CarGetBoundingBox");
+  return nullptr;
+}
+void PhysUpdateCenterOfMassFromModelPosition(PhysObj_t*) { g_absent.Call("PhysUpdateCenterOfMassFromModelPosition"); }
+void UpdateBoundingBox_Generic(PhysObj_t*, PhysBB_t*) { g_absent.Call("UpdateBoundingBox_Generic"); }
+void UpdateCollisionDetection() { g_absent.Call("UpdateCollisionDetection"); }
+void FPUpdateFlyingParts(f32) { g_absent.Call("FPUpdateFlyingParts"); }
+void BDUpdatePlayerRepairs() { g_absent.Call("BDUpdatePlayerRepairs"); }
+u32 TrackGetTrackPhysicalID() { return g_absent.Call("TrackGetTrackPhysicalID"); }
+void HandleRaceEventDebrisPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDebrisPart"); }
+void HandleRaceEventFlyingPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFlyingPart"); }

@@ -159,10 +159,11 @@ TEST_F(CommandLine, VeltraRefusesBadOptions) {
 
 TEST_F(CommandLine, VeltraRefusesBadScripts) {
   if (!Built("veltra")) GTEST_SKIP() << "veltra is not built";
-  // A script past 8 MiB and 600,000 lines whose last line is bad.
-  std::string big;
+  // A script past 8 MiB and 600,000 lines (comments, mostly) whose last line
+  // is bad.
+  std::string big = "5 reset up\n";
   big.reserve(10 << 20);
-  for (int i = 0; i < 600000; ++i) big += "5 reset up #pad\n";
+  for (int i = 1; i < 600000; ++i) big += "# padding line\n";
   big += "7 nosuchdevice\n";
   WriteText(fs::path(dir_) / "big.script", big);
   const std::vector<Case> cases = {

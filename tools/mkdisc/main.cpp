@@ -9,6 +9,7 @@
 #include "qkl/qkl.h"
 #include "resfile/discfiles.h"
 #include "resfile/resfile.h"
+#include "trackgen/trackgen.h"
 
 namespace {
 // veltra.db from the game database's source and gmodedb.dat from the mode
@@ -63,6 +64,21 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
     return 1;
   }
+  // The sample tracks: physics models, line speeds and camera sets. Their
+  // database rows are in the game database's source.
+  std::vector<trackgen::Track> tracks;
+  for (const trackgen::Params& p : trackgen::SampleTracks()) {
+    trackgen::Track t;
+    if (!trackgen::Generate(p, &t, &error) || !trackgen::SelfCheck(t, &error)) {
+      std::fprintf(stderr, "mkdisc: track %s: %s\n", p.name.c_str(), error.c_str());
+      return 1;
+    }
+    tracks.push_back(std::move(t));
+  }
+  if (!trackgen::WriteDiscFiles(argv[1], tracks, &error)) {
+    std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
+    return 1;
+  }
   // Quick-load indexes: the front end's files in the order it reads them (the
   // header blocks, then the data). Nothing opens game.qkl; it stays empty.
   const std::string disc = argv[1];
@@ -73,8 +89,7 @@ int Main(int argc, char** argv) {
       std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
       return 1;
     }
-    fe.AddFile(name, std::move(image));
-    if (!fe.Add({0, name, 0}) || !fe.Add({2, name, 0})) {
+    if (!fe.AddFile(name, std::move(image)) || !fe.Add({0, name, 0}) || !fe.Add({2, name, 0})) {
       std::fprintf(stderr, "mkdisc: fe.qkl: %s is not a resource file\n", name);
       return 1;
     }

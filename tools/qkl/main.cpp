@@ -43,7 +43,11 @@ int Main(int argc, char** argv) {
     if (!cli::ReadFile(arg.substr(eq + 1), &image, &error)) return Fail(error);
     if (image.size() < 16) return Fail(arg.substr(eq + 1) + " is not a resource file (too short)");
     order.push_back({arg.substr(0, eq), plat::be16(&image[14])});
-    w.AddFile(arg.substr(0, eq), std::move(image));
+    if (!w.AddFile(arg.substr(0, eq), std::move(image))) {
+      std::fprintf(stderr, "qkl: name \"%s\" does not fit: names hold 1 to %zu characters\n", arg.substr(0, eq).c_str(),
+                   qkl::Writer::kNameSize - 1);
+      return 1;
+    }
   }
   for (auto& [name, n] : order) {
     if (!w.Add({0, name, 0})) return Fail(name + " is not a resource file (its header blocks cannot be read)");
