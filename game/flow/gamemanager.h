@@ -39,3 +39,23 @@ s32 GameGetActiveSeries();
 // The race of the next event (0xFFFF none).
 void GameSetRaceId(u16 raceId);
 u16 GameGetRaceId();
+// Marks the race as restarting.
+void GameSetRestart(u8 on);
+// The race-weekend session (1 practice, 2 qualify, 3 heat race, 4 happy
+// hour, 6 race in progress); set at once; back to its start; the session
+// list of the weekend, which queues the first session's race type.
+s32 RaceWeekendGetSession();
+void RaceWeekendSetSessionImmediate(s32 session);
+void RaceWeekendReset();
+void RaceWeekendInitSessionList();
+// True when every player has a qualifying time; otherwise fills the
+// starting order.
+u8 QualifyPlayerAllPlayersHaveQualifyTimes();
+void QualifyPlayerGenerateQualifyingResults();
+// The all-star format of the weekend (3 the heat-race weekend) and the
+// all-star type of this race (5 a qualifying duel).
+s32 GameGetAllStarType();
+s32 GameGetAllStarRaceType();
+// Laps of the race, and of all its segments together.
+void GameSetNumLaps(s32 laps);
+s32 GameGetTotalLaps();

@@ -4,6 +4,7 @@
 #include "Source/Common/absent/absent.h"
 #include "game/modes/seasonmgr.h"
 #include "game/modes/speedzone.h"
+#include "game/modes/racemodes.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -25,6 +26,19 @@ constexpr AbsentCallT kCalls[] = {
     {"StylePointsManagerC::Destroy", ABSENT_SHUTDOWN, "StylePoints"},
     {"StylePointsManagerC::ResetAchievementsLog", ABSENT_FREE, "StylePoints"},
     {"StylePointsManagerC::LogAchievements", ABSENT_FREE, "StylePoints"},
+    {"StylePointsManagerC::Instance", ABSENT_QUERY_UP, "StylePoints"},
+    {"StylePointsManagerC::CheckForCompletedTasks", ABSENT_USE, "StylePoints"},
+    {"SeasonStatMgrCalculateAwards", ABSENT_FREE, "SeasonStat"},
+    {"AllStarRaceProcess", ABSENT_FREE, "AllStar"},
+    {"AllStarIsTorvale", ABSENT_FREE, "AllStar"},
+    {"AllStarIsSorvic", ABSENT_FREE, "AllStar"},
+    {"AllStarSorvicComplete", ABSENT_FREE, "AllStar"},
+    {"AllStarOrderSolmara500Cars", ABSENT_FREE, "AllStar"},
+    {"AllStarGetCurRaceAllStarType", ABSENT_FREE, "AllStar"},
+    {"ShowdownRewardPlayerForWinning", ABSENT_FREE, "AllStar"},
+    {"ScenarioUpdatePlayerEvents", ABSENT_FREE, "Scenario"},
+    {"TrophyMgrWinTrophy", ABSENT_FREE, "Trophy"},
+    {"DravinMgrProcessRaceExit", ABSENT_FREE, "Dravin"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 }  // namespace
@@ -47,3 +61,21 @@ void StylePointsManagerC::Create() { g_absent.Call("StylePointsManagerC::Create"
 void StylePointsManagerC::Destroy() { g_absent.Call("StylePointsManagerC::Destroy"); }
 void StylePointsManagerC::ResetAchievementsLog() { g_absent.Call("StylePointsManagerC::ResetAchievementsLog"); }
 void StylePointsManagerC::LogAchievements() { g_absent.Call("StylePointsManagerC::LogAchievements"); }
+StylePointsManagerC* StylePointsManagerC::Instance() {
+  static StylePointsManagerC stand;
+  return g_absent.Call("StylePointsManagerC::Instance") ? &stand : nullptr;
+}
+void StylePointsManagerC::CheckForCompletedTasks(s32, s32, s32, s32, s32) {
+  g_absent.Call("StylePointsManagerC::CheckForCompletedTasks");
+}
+void SeasonStatMgrCalculateAwards() { g_absent.Call("SeasonStatMgrCalculateAwards"); }
+void AllStarRaceProcess() { g_absent.Call("AllStarRaceProcess"); }
+u8 AllStarIsTorvale() { return u8(g_absent.Call("AllStarIsTorvale")); }
+u8 AllStarIsSorvic() { return u8(g_absent.Call("AllStarIsSorvic")); }
+u8 AllStarSorvicComplete() { return u8(g_absent.Call("AllStarSorvicComplete", 1)); }
+void AllStarOrderSolmara500Cars() { g_absent.Call("AllStarOrderSolmara500Cars"); }
+s32 AllStarGetCurRaceAllStarType() { return s32(g_absent.Call("AllStarGetCurRaceAllStarType", u32(-1))); }
+void ShowdownRewardPlayerForWinning(u16) { g_absent.Call("ShowdownRewardPlayerForWinning"); }
+void ScenarioUpdatePlayerEvents() { g_absent.Call("ScenarioUpdatePlayerEvents"); }
+void TrophyMgrWinTrophy(u16) { g_absent.Call("TrophyMgrWinTrophy"); }
+void DravinMgrProcessRaceExit() { g_absent.Call("DravinMgrProcessRaceExit"); }

@@ -16,3 +16,5 @@ void SeasonStatMgrInit();
 void SeasonStatMgrShutdown();
 // Rebuilds unlocked content from the database.
 void UnlockRefresh();
+// Works out the season awards after a race.
+void SeasonStatMgrCalculateAwards();

@@ -10,3 +10,7 @@ void AIShutdown();
 void AISpeedsConstructor();
 // Unloads the line speeds and closes their file.
 void AISpeedsDestructor();
+// One AI tick, last of the race tick.
+void AIUpdate();
+// Writes the respect ratings of the race to the database.
+void AIRPUpdateDB();

@@ -10,6 +10,8 @@ constexpr AbsentCallT kCalls[] = {
     {"AIShutdown", ABSENT_SHUTDOWN, "AI"},
     {"AISpeedsConstructor", ABSENT_INIT, "AISpeeds"},
     {"AISpeedsDestructor", ABSENT_SHUTDOWN, "AISpeeds"},
+    {"AIUpdate", ABSENT_FREE, "AI"},
+    {"AIRPUpdateDB", ABSENT_FREE, "AI"},
 };
 AbsentTableC g_absent(6, "AI drivers", "game/race", kCalls);
 }  // namespace
@@ -18,3 +20,5 @@ void AIInit() { g_absent.Call("AIInit"); }
 void AIShutdown() { g_absent.Call("AIShutdown"); }
 void AISpeedsConstructor() { g_absent.Call("AISpeedsConstructor"); }
 void AISpeedsDestructor() { g_absent.Call("AISpeedsDestructor"); }
+void AIUpdate() { g_absent.Call("AIUpdate"); }
+void AIRPUpdateDB() { g_absent.Call("AIRPUpdateDB"); }

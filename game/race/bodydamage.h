@@ -10,3 +10,7 @@ void BDShutdown();
 void FPInitFlyingParts();
 // Clears the flying-part pool.
 void FPDestroyFlyingParts();
+// Moves the flying parts by the ticks given.
+void FPUpdateFlyingParts(f32 ticks);
+// Advances the repairs of the players' bodies.
+void BDUpdatePlayerRepairs();

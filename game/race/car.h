@@ -25,3 +25,21 @@ void CarGetPlayerTeamColors(s32 localPlayer, u8* colorA, u8* colorB);
 s32 CarGetPitStall(s32 carIndex);
 // The car of a local player, or null.
 Car_t* CarGetPlayerCar(s32 localPlayer);
+struct PhysObj_t;
+struct PhysBB_t;
+// One tick of every car's physics and controls.
+void UpdateCars(s32 ticks);
+// Turns the rendered wheels of a car by the ticks run.
+void CarUpdateRenderWheels(Car_t* car, s32 ticks);
+// Car facts that race control reads: the car's index in the car array, its
+// driver id, whether a local human drives it (player index 0 to 3, not
+// remote), its rigid body and bounding box.
+s32 CarGetIndex(const Car_t* car);
+s32 CarGetDriverId(const Car_t* car);
+u8 CarIsHuman(const Car_t* car);
+PhysObj_t* CarGetPhysObj(Car_t* car);
+PhysBB_t* CarGetBoundingBox(Car_t* car);
+// Moves a rigid body's centre of mass to its model position.
+void PhysUpdateCenterOfMassFromModelPosition(PhysObj_t* body);
+// Recomputes a rigid body's box corners.
+void UpdateBoundingBox_Generic(PhysObj_t* body, PhysBB_t* box);

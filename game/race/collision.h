@@ -10,3 +10,5 @@ void ColShutdownConvexColliderSys();
 void ColInitColSweepAndPrune();
 // Sets the number of output pairs to 0.
 void ColShutdownColSweepAndPrune();
+// The collision pass of one tick; posts collision events.
+void UpdateCollisionDetection();

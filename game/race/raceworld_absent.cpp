@@ -6,6 +6,7 @@
 #include "game/race/car.h"
 #include "game/race/collision.h"
 #include "game/race/bodydamage.h"
+#include "game/race/eventqueue.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -30,6 +31,21 @@ constexpr AbsentCallT kCalls[] = {
     {"FPInitFlyingParts", ABSENT_INIT, "FP"},
     {"FPDestroyFlyingParts", ABSENT_SHUTDOWN, "FP"},
     {"CarGetPlayerCar", ABSENT_FREE, "Car"},
+    {"UpdateCars", ABSENT_FREE, "Car"},
+    {"CarUpdateRenderWheels", ABSENT_FREE, "Car"},
+    {"CarGetIndex", ABSENT_FREE, "Car"},
+    {"CarGetDriverId", ABSENT_FREE, "Car"},
+    {"CarIsHuman", ABSENT_FREE, "Car"},
+    {"CarGetPhysObj", ABSENT_FREE, "Car"},
+    {"CarGetBoundingBox", ABSENT_FREE, "Car"},
+    {"PhysUpdateCenterOfMassFromModelPosition", ABSENT_FREE, "Phys"},
+    {"UpdateBoundingBox_Generic", ABSENT_FREE, "Phys"},
+    {"UpdateCollisionDetection", ABSENT_FREE, "Collision"},
+    {"FPUpdateFlyingParts", ABSENT_FREE, "FP"},
+    {"BDUpdatePlayerRepairs", ABSENT_FREE, "BD"},
+    {"TrackGetTrackPhysicalID", ABSENT_FREE, "Track"},
+    {"HandleRaceEventDebrisPart", ABSENT_FREE, "FP"},
+    {"HandleRaceEventFlyingPart", ABSENT_FREE, "FP"},
 };
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 }  // namespace
@@ -58,3 +74,24 @@ Car_t* CarGetPlayerCar(s32) {
   g_absent.Call("CarGetPlayerCar");
   return nullptr;
 }
+void UpdateCars(s32) { g_absent.Call("UpdateCars"); }
+void CarUpdateRenderWheels(Car_t*, s32) { g_absent.Call("CarUpdateRenderWheels"); }
+s32 CarGetIndex(const Car_t*) { return s32(g_absent.Call("CarGetIndex")); }
+s32 CarGetDriverId(const Car_t*) { return s32(g_absent.Call("CarGetDriverId", u32(-1))); }
+u8 CarIsHuman(const Car_t*) { return u8(g_absent.Call("CarIsHuman")); }
+PhysObj_t* CarGetPhysObj(Car_t*) {
+  g_absent.Call("CarGetPhysObj");
+  return nullptr;
+}
+PhysBB_t* CarGetBoundingBox(Car_t*) {
+  g_absent.Call("CarGetBoundingBox");
+  return nullptr;
+}
+void PhysUpdateCenterOfMassFromModelPosition(PhysObj_t*) { g_absent.Call("PhysUpdateCenterOfMassFromModelPosition"); }
+void UpdateBoundingBox_Generic(PhysObj_t*, PhysBB_t*) { g_absent.Call("UpdateBoundingBox_Generic"); }
+void UpdateCollisionDetection() { g_absent.Call("UpdateCollisionDetection"); }
+void FPUpdateFlyingParts(f32) { g_absent.Call("FPUpdateFlyingParts"); }
+void BDUpdatePlayerRepairs() { g_absent.Call("BDUpdatePlayerRepairs"); }
+u32 TrackGetTrackPhysicalID() { return g_absent.Call("TrackGetTrackPhysicalID"); }
+void HandleRaceEventDebrisPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDebrisPart"); }
+void HandleRaceEventFlyingPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFlyingPart"); }

@@ -7,6 +7,7 @@
 #include "game/render/effects.h"
 #include "game/render/pitcrew.h"
 #include "game/render/trackobj.h"
+#include "game/race/eventqueue.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -98,6 +99,24 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneInit", ABSENT_INIT, "VictoryLane"},
     {"VictoryLaneShutdown", ABSENT_SHUTDOWN, "VictoryLane"},
     {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
+    {"SkidUpdate", ABSENT_FREE, "Skid"},
+    {"ScuffUpdate", ABSENT_FREE, "Scuff"},
+    {"ParticlesUpdateAll", ABSENT_FREE, "Particles"},
+    {"SparksGenerateRandomEffects", ABSENT_FREE, "Sparks"},
+    {"FlameTrailUpdate", ABSENT_FREE, "FlameTrail"},
+    {"ParticleLimitsProcess", ABSENT_FREE, "ParticleLimits"},
+    {"TrackLightsCautionBlink", ABSENT_FREE, "TrackLights"},
+    {"ScoringTowerProcess", ABSENT_FREE, "ScoringTower"},
+    {"SimpleObjUpdate", ABSENT_FREE, "SimpleObj"},
+    {"TrkObjDynStretchUpdate", ABSENT_FREE, "TrackObj"},
+    {"TrackShadowCarUpdate", ABSENT_FREE, "TrackShadow"},
+    {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
+    {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
+    {"VLAnimProcess", ABSENT_FREE, "VictoryLane"},
+    {"AnimCamProcess", ABSENT_FREE, "AnimCam"},
+    {"HandleRaceEventSkid", ABSENT_FREE, "Skid"},
+    {"HandleRaceEventScuff", ABSENT_FREE, "Scuff"},
+    {"HandleRaceEventCarParticles", ABSENT_FREE, "Particles"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
@@ -190,3 +209,24 @@ void TrackMapShutdown() { g_absent.Call("TrackMapShutdown"); }
 void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }
 void VictoryLaneShutdown() { g_absent.Call("VictoryLaneShutdown"); }
 u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0))); }
+void SkidUpdate() { g_absent.Call("SkidUpdate"); }
+void ScuffUpdate() { g_absent.Call("ScuffUpdate"); }
+void ParticlesUpdateAll(u32) { g_absent.Call("ParticlesUpdateAll"); }
+void SparksGenerateRandomEffects() { g_absent.Call("SparksGenerateRandomEffects"); }
+void FlameTrailUpdate(u32) { g_absent.Call("FlameTrailUpdate"); }
+void ParticleLimitsProcess() { g_absent.Call("ParticleLimitsProcess"); }
+void TrackLightsCautionBlink(u32) { g_absent.Call("TrackLightsCautionBlink"); }
+void ScoringTowerProcess() { g_absent.Call("ScoringTowerProcess"); }
+void SimpleObjUpdate(u32) { g_absent.Call("SimpleObjUpdate"); }
+void TrkObjDynStretchUpdate() { g_absent.Call("TrkObjDynStretchUpdate"); }
+void TrackShadowCarUpdate() { g_absent.Call("TrackShadowCarUpdate"); }
+Car_t* VictoryLaneGetWinningCar() {
+  g_absent.Call("VictoryLaneGetWinningCar");
+  return nullptr;
+}
+void VLLightProcess() { g_absent.Call("VLLightProcess"); }
+void VLAnimProcess(f32) { g_absent.Call("VLAnimProcess"); }
+void AnimCamProcess(f32) { g_absent.Call("AnimCamProcess"); }
+void HandleRaceEventSkid(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventSkid"); }
+void HandleRaceEventScuff(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventScuff"); }
+void HandleRaceEventCarParticles(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCarParticles"); }

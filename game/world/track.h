@@ -11,3 +11,5 @@ void TrackShutdown();
 u32 PTrackLoad();
 // Unloads the physical track model and closes its file.
 void PTrackUnload();
+// The physical id of the current track.
+u32 TrackGetTrackPhysicalID();

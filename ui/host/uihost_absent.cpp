@@ -49,6 +49,7 @@ constexpr AbsentCallT kCalls[] = {
     {"CarPartsResMgrShutdown", ABSENT_SHUTDOWN, "CarParts"},
     {"FECarSkinMgrC::Create", ABSENT_INIT, "CarSkin"},
     {"FECarSkinMgrC::Destroy", ABSENT_SHUTDOWN, "CarSkin"},
+    {"VuiIsRaceWeekend", ABSENT_FREE, "Vui"},
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 }  // namespace
@@ -111,3 +112,4 @@ void CarPartsResMgrInit() { g_absent.Call("CarPartsResMgrInit"); }
 void CarPartsResMgrShutdown() { g_absent.Call("CarPartsResMgrShutdown"); }
 void FECarSkinMgrC::Create() { g_absent.Call("FECarSkinMgrC::Create"); }
 void FECarSkinMgrC::Destroy() { g_absent.Call("FECarSkinMgrC::Destroy"); }
+u8 VuiIsRaceWeekend() { return u8(g_absent.Call("VuiIsRaceWeekend")); }

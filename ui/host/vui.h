@@ -44,3 +44,5 @@ u8 MsgPrologueGetDestination();
 s32 MsgPrologueGetStartedFrom();
 // Enables or disables the in-race HUD.
 void GaugesMgr_SetEnable(u8 bEnable);
+// True while the race-weekend menu or the in-game loading stage is up.
+u8 VuiIsRaceWeekend();
