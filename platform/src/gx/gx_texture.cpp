@@ -10,6 +10,9 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gx_local.h"
 #include "platform/byteorder.h"
@@ -231,26 +234,125 @@ void ExpandTlut(const TlutSlot& t, u32* out) {
 }
 
 // Decodes every tile into a small buffer, then copies its rows into the
-// output, clipping the padding of edge tiles.
-template <u32 TW, u32 TH, u32 Bytes, typename TileFn>
-void Tiles(const u8* src, u32 w, u32 h, u8* rgba, TileFn tile) {
+// output, clipping the padding of edge tiles. Whole tiles may instead go
+// straight to the output through full(src, out, rowBytes).
+struct NoFullTile {
+  static constexpr bool kUsed = false;
+  void operator()(const u8*, u8*, size_t) const {}
+};
+template <u32 TW, u32 TH, u32 Bytes, typename TileFn, typename FullFn = NoFullTile>
+void Tiles(const u8* src, u32 w, u32 h, u8* rgba, TileFn tile, FullFn full = {}) {
   u32 buf[TH][TW];
   for (u32 ty = 0; ty < h; ty += TH) {
     u32 rows = h - ty < TH ? h - ty : TH;
     for (u32 tx = 0; tx < w; tx += TW, src += Bytes) {
-      tile(src, buf);
       u32 cols = w - tx < TW ? w - tx : TW;
       u8* o = rgba + (size_t(ty) * w + tx) * 4;
       if (cols == TW && rows == TH) {
-        for (u32 y = 0; y < TH; ++y, o += size_t(w) * 4) std::memcpy(o, buf[y], TW * 4);
+        if constexpr (FullFn::kUsed) {
+          full(src, o, size_t(w) * 4);
+        } else {
+          tile(src, buf);
+          for (u32 y = 0; y < TH; ++y, o += size_t(w) * 4) std::memcpy(o, buf[y], TW * 4);
+        }
       } else {
+        tile(src, buf);
         for (u32 y = 0; y < rows; ++y, o += size_t(w) * 4) std::memcpy(o, buf[y], cols * 4);
       }
     }
   }
 }
 
-void CmprBlock(const u8* b, u32 (*buf)[8], u32 x0, u32 y0) {
+#if defined(__SSE2__)
+// Whole 4x4 tiles of the 16-bit and 32-bit formats, eight texels per step:
+// each channel is widened in 16-bit lanes, then red-green and blue-alpha
+// halves interleave into RGBA8 words, one tile row per store.
+inline __m128i LoadBe16x8(const u8* p) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+}
+// Widening by multiplication: the shifted copies of a field never overlap,
+// so v * 33 >> 2 is (v << 3) | (v >> 2) for five bits, and so on.
+inline __m128i X5x8(__m128i v) { return _mm_srli_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(33)), 2); }
+inline __m128i X6x8(__m128i v) { return _mm_srli_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(65)), 4); }
+// Two tile rows from eight texels as channels in 16-bit lanes.
+inline void StoreRows(__m128i r, __m128i g, __m128i b, __m128i a, u8* row0, u8* row1) {
+  __m128i rg = _mm_or_si128(r, _mm_slli_epi16(g, 8));
+  __m128i ba = _mm_or_si128(b, _mm_slli_epi16(a, 8));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row0), _mm_unpacklo_epi16(rg, ba));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row1), _mm_unpackhi_epi16(rg, ba));
+}
+
+struct Full565 {
+  static constexpr bool kUsed = true;
+  void operator()(const u8* p, u8* o, size_t st) const {
+    const __m128i m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63), ff = _mm_set1_epi16(255);
+    for (u32 h = 0; h < 2; ++h, p += 16, o += 2 * st) {
+      __m128i v = LoadBe16x8(p);
+      __m128i r = X5x8(_mm_srli_epi16(v, 11));
+      __m128i g = X6x8(_mm_and_si128(_mm_srli_epi16(v, 5), m6));
+      __m128i b = X5x8(_mm_and_si128(v, m5));
+      StoreRows(r, g, b, ff, o, o + st);
+    }
+  }
+};
+
+// Each channel's field is masked in place and widened by one multiply; the
+// mask and multiplier of a lane follow its branch (opaque or translucent).
+struct Full5A3 {
+  static constexpr bool kUsed = true;
+  void operator()(const u8* p, u8* o, size_t st) const {
+    auto k = [](s32 v) { return _mm_set1_epi16(s16(v)); };
+    // b ^ ((a ^ b) & m): a where m is set, else b.
+    auto sel = [](__m128i m, __m128i a, __m128i b) { return _mm_xor_si128(b, _mm_and_si128(_mm_xor_si128(a, b), m)); };
+    for (u32 h = 0; h < 2; ++h, p += 16, o += 2 * st) {
+      __m128i v = LoadBe16x8(p);
+      __m128i op = _mm_srai_epi16(v, 15);
+      // Red: bits 10-14 (x33 >> 12) or 8-11 (x17 >> 8), both as a high multiply.
+      __m128i r = _mm_mulhi_epu16(_mm_and_si128(v, sel(op, k(0x7C00), k(0x0F00))), sel(op, k(33 << 4), k(17 << 8)));
+      // Green: bits 5-9 (x33 >> 7) or 4-7 (x17 >> 4 = x136 >> 7).
+      __m128i g = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, sel(op, k(0x03E0), k(0x00F0))), sel(op, k(33), k(136))), 7);
+      // Blue: bits 0-4 (x33 >> 2) or 0-3 (x17 = x68 >> 2).
+      __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, sel(op, k(0x1F), k(0x0F))), sel(op, k(33), k(68))), 2);
+      // Alpha: bits 12-14 (x73 >> 13); opaque lanes are forced to 255.
+      __m128i a = _mm_or_si128(_mm_mulhi_epu16(_mm_and_si128(v, k(0x7000)), k(73 << 3)), _mm_and_si128(op, k(255)));
+      StoreRows(r, g, b, a, o, o + st);
+    }
+  }
+};
+
+struct FullRGBA8 {
+  static constexpr bool kUsed = true;
+  void operator()(const u8* p, u8* o, size_t st) const {
+    const __m128i lo = _mm_set1_epi16(255);
+    for (u32 h = 0; h < 2; ++h, p += 16, o += 2 * st) {
+      __m128i ar = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));       // a, r per texel
+      __m128i gb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));  // g, b per texel
+      StoreRows(_mm_srli_epi16(ar, 8), _mm_and_si128(gb, lo), _mm_srli_epi16(gb, 8), _mm_and_si128(ar, lo), o,
+                o + st);
+    }
+  }
+};
+struct FullI8 {
+  static constexpr bool kUsed = true;
+  void operator()(const u8* p, u8* o, size_t st) const {
+    for (u32 y = 0; y < 4; ++y, p += 8, o += st) {
+      __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      __m128i d = _mm_unpacklo_epi8(v, v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi16(d, d));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi16(d, d));
+    }
+  }
+};
+#else
+using FullI8 = NoFullTile;
+using Full565 = NoFullTile;
+using Full5A3 = NoFullTile;
+using FullRGBA8 = NoFullTile;
+#endif
+
+// Writes the block's rows at o, rowBytes apart.
+void CmprBlock(const u8* b, u8* o, size_t rowBytes) {
   u32 c0 = plat::be16(b), c1 = plat::be16(b + 2);
   u32 r0 = X5(c0 >> 11), g0 = X6((c0 >> 5) & 63), b0 = X5(c0 & 31);
   u32 r1 = X5(c1 >> 11), g1 = X6((c1 >> 5) & 63), b1 = X5(c1 & 31);
@@ -264,12 +366,30 @@ void CmprBlock(const u8* b, u32 (*buf)[8], u32 x0, u32 y0) {
     pal[2] = Pack((r0 + r1) / 2, (g0 + g1) / 2, (b0 + b1) / 2, 255);
     pal[3] = 0;  // transparent black
   }
-  for (u32 y = 0; y < 4; ++y) {
+  for (u32 y = 0; y < 4; ++y, o += rowBytes) {
     u32 row = b[4 + y];
-    u32* o = buf[y0 + y] + x0;
-    o[0] = pal[row >> 6], o[1] = pal[(row >> 4) & 3], o[2] = pal[(row >> 2) & 3], o[3] = pal[row & 3];
+    u32 t[4] = {pal[row >> 6], pal[(row >> 4) & 3], pal[(row >> 2) & 3], pal[row & 3]};
+    std::memcpy(o, t, 16);
   }
 }
+
+struct FullCmpr {
+  static constexpr bool kUsed = true;
+  void operator()(const u8* p, u8* o, size_t st) const {
+    for (u32 k = 0; k < 4; ++k) CmprBlock(p + k * 8, o + (k >> 1) * 4 * st + (k & 1) * 16, st);
+  }
+};
+struct FullPalette8 {
+  static constexpr bool kUsed = true;
+  const u32* pal;
+  void operator()(const u8* p, u8* o, size_t st) const {
+    for (u32 y = 0; y < 4; ++y, p += 8, o += st) {
+      u32 t[8];
+      for (u32 x = 0; x < 8; ++x) t[x] = pal[p[x]];
+      std::memcpy(o, t, 32);
+    }
+  }
+};
 
 void DecodeLevel(const u8* src, u32 w, u32 h, u32 format, const TlutSlot* tlut, u8* rgba) {
   u32 pal[256];
@@ -294,13 +414,13 @@ void DecodeLevel(const u8* src, u32 w, u32 h, u32 format, const TlutSlot* tlut, 
       Tiles<8, 4, 32>(src, w, h, rgba, [](const u8* p, u32 (*b)[8]) {
         for (u32 y = 0; y < 4; ++y)
           for (u32 x = 0; x < 8; ++x) b[y][x] = p[y * 8 + x] * 0x01010101u;
-      });
+      }, FullI8{});
       break;
     case GX_TF_C8:
       Tiles<8, 4, 32>(src, w, h, rgba, [&](const u8* p, u32 (*b)[8]) {
         for (u32 y = 0; y < 4; ++y)
           for (u32 x = 0; x < 8; ++x) b[y][x] = pal[p[y * 8 + x]];
-      });
+      }, FullPalette8{pal});
       break;
     case GX_TF_IA4:  // alpha in the high nibble
       Tiles<8, 4, 32>(src, w, h, rgba, [](const u8* p, u32 (*b)[8]) {
@@ -318,7 +438,7 @@ void DecodeLevel(const u8* src, u32 w, u32 h, u32 format, const TlutSlot* tlut, 
       Tiles<4, 4, 32>(src, w, h, rgba, [&t = Tables()](const u8* p, u32 (*b)[4]) {
         u32* o = &b[0][0];
         for (u32 i = 0; i < 16; ++i) o[i] = t.hi565[p[i * 2]] | t.lo565[p[i * 2 + 1]];
-      });
+      }, Full565{});
       break;
     case GX_TF_RGB5A3:
       Tiles<4, 4, 32>(src, w, h, rgba, [&t = Tables()](const u8* p, u32 (*b)[4]) {
@@ -327,7 +447,7 @@ void DecodeLevel(const u8* src, u32 w, u32 h, u32 format, const TlutSlot* tlut, 
           u32 hi = p[i * 2], lo = p[i * 2 + 1];
           o[i] = t.hi5A3[hi] | t.lo5A3[((hi & 0x80) << 1) | lo];
         }
-      });
+      }, Full5A3{});
       break;
     case GX_TF_RGBA8:  // a tile holds its alpha-red pairs, then its green-blue pairs
       Tiles<4, 4, 64>(src, w, h, rgba, [](const u8* p, u32 (*b)[4]) {
@@ -336,12 +456,12 @@ void DecodeLevel(const u8* src, u32 w, u32 h, u32 format, const TlutSlot* tlut, 
             u32 i = y * 4 + x;
             b[y][x] = Pack(p[i * 2 + 1], p[32 + i * 2], p[33 + i * 2], p[i * 2]);
           }
-      });
+      }, FullRGBA8{});
       break;
     case GX_TF_CMPR:  // four 4x4 blocks: top left, top right, bottom left, bottom right
       Tiles<8, 8, 32>(src, w, h, rgba, [](const u8* p, u32 (*b)[8]) {
-        for (u32 k = 0; k < 4; ++k) CmprBlock(p + k * 8, b, (k & 1) * 4, (k >> 1) * 4);
-      });
+        for (u32 k = 0; k < 4; ++k) CmprBlock(p + k * 8, reinterpret_cast<u8*>(&b[(k >> 1) * 4][(k & 1) * 4]), 32);
+      }, FullCmpr{});
       break;
     default:
       break;

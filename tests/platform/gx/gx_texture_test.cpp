@@ -95,6 +95,46 @@ TEST_F(GxTexture, PaddedSizesReadWholeTiles) {
   EXPECT_TEXEL(t, 3, 2, 0, 0, 255, 255);
 }
 
+// Whole tiles and tiles cut by the picture's edge take different decoding
+// paths; with random texels both must give the same colours. A column of
+// tiles cut one texel narrower (and a row cut one texel shorter) goes
+// through the edge path everywhere, the uncut one through the whole-tile path.
+TEST(GxTextureDecode, WholeAndEdgeTilesAgree) {
+  struct Case {
+    const char* name;
+    u32 format, tw, th;
+  };
+  const Case cases[] = {
+      {"I4", GX_TF_I4, 8, 8},         {"IA4", GX_TF_IA4, 8, 4},     {"I8", GX_TF_I8, 8, 4},
+      {"IA8", GX_TF_IA8, 4, 4},       {"RGB565", GX_TF_RGB565, 4, 4}, {"RGB5A3", GX_TF_RGB5A3, 4, 4},
+      {"RGBA8", GX_TF_RGBA8, 4, 4},   {"C4", GX_TF_C4, 8, 8},       {"C8", GX_TF_C8, 8, 4},
+      {"CMPR", GX_TF_CMPR, 8, 8},
+  };
+  constexpr u32 kTiles = 64;
+  u16 tlut[256];
+  u32 seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, u8(seed >> 16); };
+  for (u16& e : tlut) e = u16(next() << 8 | next());
+  for (const Case& c : cases) {
+    for (u32 across = 0; across < 2; ++across) {
+      u32 w = across ? c.tw * kTiles : c.tw, h = across ? c.th : c.th * kTiles;
+      u32 cw = across ? w : w - 1, chh = across ? h - 1 : h;
+      u32 size = GXGetTexBufferSize(u16(w), u16(h), c.format, GX_FALSE, 0);
+      ASSERT_EQ(size, GXGetTexBufferSize(u16(cw), u16(chh), c.format, GX_FALSE, 0)) << c.name;
+      std::vector<u8> src(size);
+      for (u8& b : src) b = next();
+      std::vector<u8> whole(size_t(w) * h * 4), cut(size_t(cw) * chh * 4);
+      ASSERT_TRUE(plat::gx::DecodeTexels(src.data(), size, w, h, c.format, tlut, GX_TL_RGB5A3, whole.data()));
+      ASSERT_TRUE(plat::gx::DecodeTexels(src.data(), size, cw, chh, c.format, tlut, GX_TL_RGB5A3, cut.data()));
+      u32 diffs = 0;
+      for (u32 y = 0; y < chh; ++y)
+        for (u32 x = 0; x < cw; ++x)
+          diffs += std::memcmp(&whole[(size_t(y) * w + x) * 4], &cut[(size_t(y) * cw + x) * 4], 4) != 0;
+      EXPECT_EQ(diffs, 0u) << c.name << (across ? " row of tiles" : " column of tiles");
+    }
+  }
+}
+
 TEST_F(GxTexture, PalettesAndIgnoredSlots) {
   u8* tex = Alloc(32);
   tex[0] = 0x12;  // C4: texels 1 and 2
