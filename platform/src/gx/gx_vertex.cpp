@@ -300,9 +300,23 @@ bool FetchColorsMode(const AttrPlan& a, const u8* stream, u32 streamSize, u32 co
 // array (those elements read as zero).
 bool DecodeBatch(const Plan& plan, const u8* stream, u32 count, VertexBatch& b) {
   b.count = count;
-  b.pos.assign(size_t(count) * 3, 0.0f);
-  b.nrm.assign(size_t(count) * 3, 0.0f);
-  for (auto& c : b.clr) c.assign(size_t(count) * 4, 0);
+  // Attributes the format carries are written whole below (a failed fetch
+  // drops the primitive), so only absent ones need zeros.
+  bool hasPos = false, hasNrm = false, hasClr[2] = {false, false};
+  for (u32 i = 0; i < plan.count; ++i) {
+    const AttrPlan& a = plan.attrs[i];
+    hasPos |= a.kind == kPos && a.n == 3;
+    hasNrm |= a.kind == kNrm;
+    if (a.kind == kClr) hasClr[a.slot] = true;
+  }
+  if (hasPos) b.pos.resize(size_t(count) * 3);
+  else b.pos.assign(size_t(count) * 3, 0.0f);
+  if (hasNrm) b.nrm.resize(size_t(count) * 3);
+  else b.nrm.assign(size_t(count) * 3, 0.0f);
+  for (u32 c = 0; c < 2; ++c) {
+    if (hasClr[c]) b.clr[c].resize(size_t(count) * 4);
+    else b.clr[c].assign(size_t(count) * 4, 0);
+  }
   for (auto& t : b.tex) t.clear();
   b.pnmtx.clear();
   for (auto& t : b.texmtx) t.clear();
@@ -333,7 +347,9 @@ bool DecodeBatch(const Plan& plan, const u8* stream, u32 count, VertexBatch& b) 
         } else if (a.kind == kNrm) {
           dst = b.nrm.data();
         } else {
-          b.tex[a.slot].assign(size_t(count) * 2, 0.0f);
+          // A single coordinate leaves t at zero.
+          if (a.n == 2) b.tex[a.slot].resize(size_t(count) * 2);
+          else b.tex[a.slot].assign(size_t(count) * 2, 0.0f);
           dst = b.tex[a.slot].data();
           dstN = 2;
         }
@@ -412,8 +428,16 @@ void RunList(const u8* p, u32 n, bool fromList) {
         ++s.stats.refusedFetches;
         return;
       }
+      // Vertices go through in small runs whose working set stays in cache.
+      constexpr u32 kRun = 128;
       static thread_local VertexBatch batch;
-      bool ok = DecodeBatch(plan, p, count, batch);
+      out.resize(count);
+      bool ok = true;
+      for (u32 first = 0; first < count && ok; first += kRun) {
+        u32 k = count - first < kRun ? count - first : kRun;
+        ok = DecodeBatch(plan, p + size_t(first) * plan.streamSize, k, batch);
+        if (ok) TransformBatch(batch, out.data() + first);
+      }
       p += size_t(count) * plan.streamSize;
       s.stats.vertices += count;
       if (!ok) {
@@ -421,8 +445,6 @@ void RunList(const u8* p, u32 n, bool fromList) {
         ++s.stats.refusedFetches;
         continue;
       }
-      out.resize(count);
-      TransformBatch(batch, out.data());
       Submit(op & 0xF8, out);
       continue;
     }

@@ -8,6 +8,7 @@
 // [SECTION] per-vertex transform and submission
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "gx_local.h"
 
@@ -416,21 +417,28 @@ void LightHalf(const ChanPlan& p, u32 n, const f32* eye, const f32* nrm, const u
   }
   sumBuf.resize(size_t(n) * 4);
   f32* sum = sumBuf.data();
-  for (u32 v = 0; v < n; ++v)
-    for (u32 k = 0; k < 4; ++k) sum[v * 4 + k] = p.ambVtx ? vtxColor[v * 4 + k] * (1.0f / 255.0f) : p.amb[k];
+  if (p.ambVtx) {
+    for (u32 i = 0; i < n * 4; ++i) sum[i] = vtxColor[i] * (1.0f / 255.0f);
+  } else {
+    for (u32 v = 0; v < n; ++v) std::memcpy(sum + v * 4, p.amb, sizeof p.amb);
+  }
   for (u32 i = 0; i < p.nLights; ++i) {
     const GXLightObj& lt = *p.lights[i];
     if (p.attnFn == GX_AF_SPEC) AddLightAttn<GX_AF_SPEC>(p.diffFn, lt, p.lightCol[i], n, eye, nrm, sum);
     else if (p.attnFn == GX_AF_SPOT) AddLightAttn<GX_AF_SPOT>(p.diffFn, lt, p.lightCol[i], n, eye, nrm, sum);
     else AddLightAttn<GX_AF_NONE>(p.diffFn, lt, p.lightCol[i], n, eye, nrm, sum);
   }
-  for (u32 v = 0; v < n; ++v)
-    for (u32 k = p.first; k < p.last; ++k) {
-      f32 lit = sum[v * 4 + k];
-      lit = lit < 0 ? 0 : (lit > 1 ? 1 : lit);
-      f32 mat = p.matVtx ? vtxColor[v * 4 + k] * (1.0f / 255.0f) : p.mat[k];
-      outs[v].color[ch][k] = ToByte(mat * lit);
-    }
+  auto finish = [&](auto matVtx) {
+    for (u32 v = 0; v < n; ++v)
+      for (u32 k = p.first; k < p.last; ++k) {
+        f32 lit = sum[v * 4 + k];
+        lit = lit < 0 ? 0 : (lit > 1 ? 1 : lit);
+        f32 mat = matVtx ? vtxColor[v * 4 + k] * (1.0f / 255.0f) : p.mat[k];
+        outs[v].color[ch][k] = ToByte(mat * lit);
+      }
+  };
+  if (p.matVtx) finish(std::true_type{});
+  else finish(std::false_type{});
 }
 
 }  // namespace
@@ -469,11 +477,18 @@ void TransformBatch(const VertexBatch& in, Vertex* outs) {
   const f32* nrm = in.nrm.data();
   if (needNormal) {
     nrmBuf.resize(size_t(n) * 3);
-    for (u32 v = 0; v < n; ++v) {
-      u32 mid = mtxOf(v);
-      const f32 (*m)[3] = s.nrmMem + (mid < 30 ? mid : 0);
-      const f32* rn = in.nrm.data() + v * 3;
-      for (u32 r = 0; r < 3; ++r) nrmBuf[v * 3 + r] = m[r][0] * rn[0] + m[r][1] * rn[1] + m[r][2] * rn[2];
+    f32* dn = nrmBuf.data();
+    const f32* rn = in.nrm.data();
+    auto nrmMtx = [&](u32 mid) { return s.nrmMem + (mid < 30 ? mid : 0); };
+    if (!perVertexMtx) {
+      const f32 (*m)[3] = nrmMtx(mtxOf(0));
+      for (u32 v = 0; v < n; ++v, rn += 3, dn += 3)
+        for (u32 r = 0; r < 3; ++r) dn[r] = m[r][0] * rn[0] + m[r][1] * rn[1] + m[r][2] * rn[2];
+    } else {
+      for (u32 v = 0; v < n; ++v, rn += 3, dn += 3) {
+        const f32 (*m)[3] = nrmMtx(mtxOf(v));
+        for (u32 r = 0; r < 3; ++r) dn[r] = m[r][0] * rn[0] + m[r][1] * rn[1] + m[r][2] * rn[2];
+      }
     }
     nrm = nrmBuf.data();
   }
@@ -521,6 +536,27 @@ void TransformBatch(const VertexBatch& in, Vertex* outs) {
   for (u32 t = 0; t < s.numTexGens; ++t) {
     const TexGen& g = s.texGen[t];
     const bool two = g.func == GX_TG_MTX2x4;
+    // The common case, a model's coordinates through one matrix (or none),
+    // runs without the per-vertex choices below.
+    if ((two || g.func == GX_TG_MTX3x4) && g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7 && in.texmtx[t].empty() &&
+        !g.normalize && (g.postMtx == GX_PTIDENTITY || g.postMtx < GX_PTTEXMTX0 || g.postMtx - GX_PTTEXMTX0 + 3 > 64)) {
+      const std::vector<f32>& tc = in.tex[g.src - GX_TG_TEX0];
+      const bool identity = g.mtx == GX_IDENTITY || g.mtx + (two ? 2u : 3u) > 64;
+      const f32 (*m)[4] = s.posMem + (identity ? 0 : g.mtx);
+      for (u32 v = 0; v < n; ++v) {
+        f32* o = outs[v].tex[t];
+        const f32* st = tc.empty() ? kZero2 : &tc[size_t(v) * 2];
+        const f32 src[4] = {st[0], st[1], 1, 1};
+        if (identity) {
+          o[0] = src[0], o[1] = src[1], o[2] = 1.0f;
+        } else {
+          o[0] = m[0][0] * src[0] + m[0][1] * src[1] + m[0][2] * src[2] + m[0][3] * src[3];
+          o[1] = m[1][0] * src[0] + m[1][1] * src[1] + m[1][2] * src[2] + m[1][3] * src[3];
+          o[2] = two ? 1.0f : m[2][0] * src[0] + m[2][1] * src[1] + m[2][2] * src[2] + m[2][3] * src[3];
+        }
+      }
+      continue;
+    }
     for (u32 v = 0; v < n; ++v) {
       Vertex& out = outs[v];
       f32* o = out.tex[t];

@@ -177,6 +177,31 @@ TEST_F(GxVertex, FetchesStayInsideTheMemoryMap) {
   GXCallDisplayList(tail, 64);
   EXPECT_EQ(Rec().draws.size(), 2u);
   EXPECT_EQ(GXGetStats().refusedFetches, 3u);
+  // Long primitives decode in runs: one bad index far in drops the whole of
+  // it, and a good one keeps every vertex.
+  for (u32 i = 0; i < 4; ++i) {
+    f32 x = f32(i + 1);
+    std::memcpy(arr + i * 12, &x, 4);
+  }
+  Stream longBad, longOk;
+  longBad.Prim(GX_POINTS, 300);
+  longOk.Prim(GX_POINTS, 300);
+  for (u32 i = 0; i < 300; ++i) longBad.U16(i == 250 ? 4 : i % 4), longOk.U16(i % 4);
+  longBad.Pad32();
+  longOk.Pad32();
+  GXCallDisplayList(Place(longBad), u32(longBad.b.size()));
+  EXPECT_EQ(Rec().draws.size(), 2u);
+  EXPECT_EQ(GXGetStats().refusedFetches, 4u);
+  GXCallDisplayList(Place(longOk), u32(longOk.b.size()));
+  ASSERT_EQ(Rec().draws.size(), 3u);
+  const std::vector<Vertex>& v = Rec().draws[2].vertices;
+  ASSERT_EQ(v.size(), 300u);
+  EXPECT_NE(v[0].win[0], v[1].win[0]);
+  for (u32 i = 4; i < 300; ++i) {
+    EXPECT_EQ(std::memcmp(v[i].clip, v[i % 4].clip, sizeof v[i].clip), 0) << i;
+    EXPECT_EQ(std::memcmp(v[i].win, v[i % 4].win, sizeof v[i].win), 0) << i;
+    EXPECT_EQ(std::memcmp(v[i].color, v[i % 4].color, sizeof v[i].color), 0) << i;
+  }
 }
 
 TEST_F(GxVertex, IndexedMatrixLoadsSkinVertices) {
