@@ -368,8 +368,11 @@ void CmprBlock(const u8* b, u8* o, size_t rowBytes) {
   }
   for (u32 y = 0; y < 4; ++y, o += rowBytes) {
     u32 row = b[4 + y];
-    u32 t[4] = {pal[row >> 6], pal[(row >> 4) & 3], pal[(row >> 2) & 3], pal[row & 3]};
-    std::memcpy(o, t, 16);
+    // Word stores: a word-built row copied whole would stall on forwarding.
+    std::memcpy(o, &pal[row >> 6], 4);
+    std::memcpy(o + 4, &pal[(row >> 4) & 3], 4);
+    std::memcpy(o + 8, &pal[(row >> 2) & 3], 4);
+    std::memcpy(o + 12, &pal[row & 3], 4);
   }
 }
 
@@ -384,9 +387,7 @@ struct FullPalette8 {
   const u32* pal;
   void operator()(const u8* p, u8* o, size_t st) const {
     for (u32 y = 0; y < 4; ++y, p += 8, o += st) {
-      u32 t[8];
-      for (u32 x = 0; x < 8; ++x) t[x] = pal[p[x]];
-      std::memcpy(o, t, 32);
+      for (u32 x = 0; x < 8; ++x) std::memcpy(o + x * 4, &pal[p[x]], 4);
     }
   }
 };

@@ -241,10 +241,11 @@ inline const u8* Source(const AttrPlan& a, const u8* rec) {
 }
 
 // Components of one attribute for every vertex, dstN floats per vertex.
-template <u8 Type, u8 Mode>
-bool FetchFloats(const AttrPlan& a, const u8* stream, u32 streamSize, u32 count, f32* dst, u32 dstN) {
+template <u8 Type, u8 Mode, u32 N>
+bool FetchFloatsN(const AttrPlan& a, const u8* stream, u32 streamSize, u32 count, f32* dst, u32 dstN) {
   constexpr bool kBig = Mode == GX_DIRECT;
   constexpr u32 kSize = kCompSize[Type];
+  const f32 scale = a.scale;
   bool ok = true;
   const u8* rec = stream + a.off;
   for (u32 v = 0; v < count; ++v, rec += streamSize, dst += dstN) {
@@ -253,9 +254,17 @@ bool FetchFloats(const AttrPlan& a, const u8* stream, u32 streamSize, u32 count,
       ok = false;
       continue;
     }
-    for (u32 c = 0; c < a.n; ++c) dst[c] = ReadComp<kBig>(src + c * kSize, Type) * a.scale;
+    for (u32 c = 0; c < N; ++c) dst[c] = ReadComp<kBig>(src + c * kSize, Type) * scale;
   }
   return ok;
+}
+template <u8 Type, u8 Mode>
+bool FetchFloats(const AttrPlan& a, const u8* stream, u32 streamSize, u32 count, f32* dst, u32 dstN) {
+  switch (a.n) {
+    case 1: return FetchFloatsN<Type, Mode, 1>(a, stream, streamSize, count, dst, dstN);
+    case 2: return FetchFloatsN<Type, Mode, 2>(a, stream, streamSize, count, dst, dstN);
+    default: return FetchFloatsN<Type, Mode, 3>(a, stream, streamSize, count, dst, dstN);
+  }
 }
 
 template <u8 Type, u8 Mode>

@@ -429,6 +429,16 @@ void LightHalf(const ChanPlan& p, u32 n, const f32* eye, const f32* nrm, const u
     else AddLightAttn<GX_AF_NONE>(p.diffFn, lt, p.lightCol[i], n, eye, nrm, sum);
   }
   auto finish = [&](auto matVtx) {
+    if (p.first == 0 && p.last == 4) {  // colour and alpha together: a fixed inner loop
+      for (u32 v = 0; v < n; ++v)
+        for (u32 k = 0; k < 4; ++k) {
+          f32 lit = sum[v * 4 + k];
+          lit = lit < 0 ? 0 : (lit > 1 ? 1 : lit);
+          f32 mat = matVtx ? vtxColor[v * 4 + k] * (1.0f / 255.0f) : p.mat[k];
+          outs[v].color[ch][k] = ToByte(mat * lit);
+        }
+      return;
+    }
     for (u32 v = 0; v < n; ++v)
       for (u32 k = p.first; k < p.last; ++k) {
         f32 lit = sum[v * 4 + k];
