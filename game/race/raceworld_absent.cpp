@@ -10,8 +10,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"TrackInit", ABSENT_INIT, "Track"},
-    {"TrackShutdown", ABSENT_SHUTDOWN, "Track"},
     {"CarPhysInit", ABSENT_INIT, "CarPhys"},
     {"CarPhysShutdown", ABSENT_SHUTDOWN, "CarPhys"},
     {"CarOffsetInit", ABSENT_INIT, "CarOffset"},
@@ -43,15 +41,12 @@ constexpr AbsentCallT kCalls[] = {
     {"UpdateCollisionDetection", ABSENT_FREE, "Collision"},
     {"FPUpdateFlyingParts", ABSENT_FREE, "FP"},
     {"BDUpdatePlayerRepairs", ABSENT_FREE, "BD"},
-    {"TrackGetTrackPhysicalID", ABSENT_FREE, "Track"},
     {"HandleRaceEventDebrisPart", ABSENT_FREE, "FP"},
     {"HandleRaceEventFlyingPart", ABSENT_FREE, "FP"},
 };
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 }  // namespace
 
-void TrackInit() { g_absent.Call("TrackInit"); }
-void TrackShutdown() { g_absent.Call("TrackShutdown"); }
 void CarPhysInit() { g_absent.Call("CarPhysInit"); }
 void CarPhysShutdown() { g_absent.Call("CarPhysShutdown"); }
 void CarOffsetInit() { g_absent.Call("CarOffsetInit"); }
@@ -92,6 +87,5 @@ void UpdateBoundingBox_Generic(PhysObj_t*, PhysBB_t*) { g_absent.Call("UpdateBou
 void UpdateCollisionDetection() { g_absent.Call("UpdateCollisionDetection"); }
 void FPUpdateFlyingParts(f32) { g_absent.Call("FPUpdateFlyingParts"); }
 void BDUpdatePlayerRepairs() { g_absent.Call("BDUpdatePlayerRepairs"); }
-u32 TrackGetTrackPhysicalID() { return g_absent.Call("TrackGetTrackPhysicalID"); }
 void HandleRaceEventDebrisPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDebrisPart"); }
 void HandleRaceEventFlyingPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFlyingPart"); }
