@@ -13,7 +13,8 @@
 //   chain (toward vertex 3), tail the previous one.
 // - Coefficient blocks hold P0, P1, P2 (w = 0) and (a3, a2, a1, length).
 // - Ground surfaces: 0 paved track, 1 grass infield and wall strips, 2 the
-//   footings beyond the walls, 3 pit road.
+//   footings beyond the walls, 3 pit road: the two pit lanes from 60 ft
+//   before the bypass lanes to their end, and the stall boxes.
 // - Wall clearances 'CIIA'/'COIA' are in feet (3.0), 'LDIA' 2.0 ft, 'DAPA'
 //   6.25 ft; the announcer flag, 'PSMC' and the sound-section values are
 //   neutral (0, 0, quarters 0..3).
