@@ -22,6 +22,10 @@
 // - Speed samples: 31 per segment plus one trailing sample per line.
 // - Start tables 5 and 11 copy 2 and 8; table 4 is single file; the finish
 //   line-up of table 3 is single file behind the restart rows.
+// - The pre-race line (18, 0) runs along pit lane B from the stall zone to
+//   the exit point X, where (8, 0) starts; cars switch only at its end.
+// - Resource files are written with the project's resource-file writer
+//   (block ids in reading order, 32-byte alignment, new files only).
 // - Range lists 0, 1, 3, 5, 7-9 are empty; open lines never start and end on
 //   the same lap fraction.
 // - Slice planes are vertical. Where the road passes over itself, the bridge
