@@ -14,3 +14,9 @@ void AISpeedsDestructor();
 void AIUpdate();
 // Writes the respect ratings of the race to the database.
 void AIRPUpdateDB();
+// Finds every car's nearest points on the AI reference lines.
+void AILineCalcNearestPointsOnReferenceLines();
+// Lap position (0..1) of a car's reference-line location.
+f32 AICarGetReferenceLapPos(s32 car);
+// True when the AI counts the car out of the race.
+u8 AICarIsOutOfRace(s32 car);

@@ -12,6 +12,9 @@ constexpr AbsentCallT kCalls[] = {
     {"AISpeedsDestructor", ABSENT_SHUTDOWN, "AISpeeds"},
     {"AIUpdate", ABSENT_FREE, "AI"},
     {"AIRPUpdateDB", ABSENT_FREE, "AI"},
+    {"AILineCalcNearestPointsOnReferenceLines", ABSENT_FREE, "AI"},
+    {"AICarGetReferenceLapPos", ABSENT_FREE, "AI"},
+    {"AICarIsOutOfRace", ABSENT_FREE, "AI"},
 };
 AbsentTableC g_absent(6, "AI drivers", "game/race", kCalls);
 }  // namespace
@@ -22,3 +25,9 @@ void AISpeedsConstructor() { g_absent.Call("AISpeedsConstructor"); }
 void AISpeedsDestructor() { g_absent.Call("AISpeedsDestructor"); }
 void AIUpdate() { g_absent.Call("AIUpdate"); }
 void AIRPUpdateDB() { g_absent.Call("AIRPUpdateDB"); }
+void AILineCalcNearestPointsOnReferenceLines() { g_absent.Call("AILineCalcNearestPointsOnReferenceLines"); }
+f32 AICarGetReferenceLapPos(s32) {
+  g_absent.Call("AICarGetReferenceLapPos");
+  return 0.0f;
+}
+u8 AICarIsOutOfRace(s32) { return u8(g_absent.Call("AICarIsOutOfRace")); }

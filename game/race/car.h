@@ -43,3 +43,15 @@ PhysBB_t* CarGetBoundingBox(Car_t* car);
 void PhysUpdateCenterOfMassFromModelPosition(PhysObj_t* body);
 // Recomputes a rigid body's box corners.
 void UpdateBoundingBox_Generic(PhysObj_t* body, PhysBB_t* box);
+// The car of an index (0..43), null when the cars are not set up; the car
+// leading the race, null when none; a car's player index (-2 not racing, -1
+// computer, 0..3 local player) and type (4 the pace car).
+Car_t* CarGetByIndex(s32 index);
+Car_t* CarGetLeader();
+s32 CarGetPlayerIndex(const Car_t* car);
+s32 CarGetType(const Car_t* car);
+// The body's velocity (feet per tick) and forward axis, and whether the
+// car is in reverse gear; 0 when the car has no body.
+u8 CarGetMotion(const Car_t* car, f32 velocity[3], f32 forward[3], u8* reverse);
+// True when the car is driven from another machine.
+u8 CarIsRemote(const Car_t* car);

@@ -48,6 +48,16 @@ constexpr AbsentCallT kCalls[] = {
     {"TrackGetTrackPhysicalID", ABSENT_FREE, "Track"},
     {"HandleRaceEventDebrisPart", ABSENT_FREE, "FP"},
     {"HandleRaceEventFlyingPart", ABSENT_FREE, "FP"},
+    {"CarGetByIndex", ABSENT_FREE, "Car"},
+    {"CarGetLeader", ABSENT_FREE, "Car"},
+    {"CarGetPlayerIndex", ABSENT_FREE, "Car"},
+    {"CarGetType", ABSENT_FREE, "Car"},
+    {"PtkGetTrackLength", ABSENT_FREE, "PTrack"},
+    {"PtkGetLength", ABSENT_FREE, "PTrack"},
+    {"TrackGetPoleTime", ABSENT_FREE, "Track"},
+    {"CarGetMotion", ABSENT_FREE, "Car"},
+    {"PtkGetAIReferenceInOuts", ABSENT_FREE, "PTrack"},
+    {"CarIsRemote", ABSENT_FREE, "Car"},
 };
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 }  // namespace
@@ -99,3 +109,20 @@ void BDUpdatePlayerRepairs() { g_absent.Call("BDUpdatePlayerRepairs"); }
 u32 TrackGetTrackPhysicalID() { return g_absent.Call("TrackGetTrackPhysicalID"); }
 void HandleRaceEventDebrisPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDebrisPart"); }
 void HandleRaceEventFlyingPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFlyingPart"); }
+Car_t* CarGetByIndex(s32) {
+  g_absent.Call("CarGetByIndex");
+  return nullptr;
+}
+Car_t* CarGetLeader() {
+  g_absent.Call("CarGetLeader");
+  return nullptr;
+}
+s32 CarGetPlayerIndex(const Car_t*) { return s32(g_absent.Call("CarGetPlayerIndex", u32(-1))); }
+s32 CarGetType(const Car_t*) { return s32(g_absent.Call("CarGetType")); }
+// Lengths and times answer whole feet and seconds.
+f32 PtkGetTrackLength() { return f32(g_absent.Call("PtkGetTrackLength")); }
+f32 PtkGetLength(s32, s32) { return f32(g_absent.Call("PtkGetLength")); }
+f32 TrackGetPoleTime() { return f32(g_absent.Call("TrackGetPoleTime")); }
+u8 CarGetMotion(const Car_t*, f32*, f32*, u8*) { return u8(g_absent.Call("CarGetMotion")); }
+void PtkGetAIReferenceInOuts(Car_t*) { g_absent.Call("PtkGetAIReferenceInOuts"); }
+u8 CarIsRemote(const Car_t*) { return u8(g_absent.Call("CarIsRemote")); }

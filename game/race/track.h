@@ -12,3 +12,18 @@ u32 PTrackLoad();
 void PTrackUnload();
 // The physical id of the current track.
 u32 TrackGetTrackPhysicalID();
+// A track section at a point of the reference line.
+struct PtkTrackSectionInfo_t {
+  s32 section;
+  s32 nextSection;
+  f32 distance;
+};
+// Length of the track along its reference line, feet; of an AI line, feet.
+f32 PtkGetTrackLength();
+f32 PtkGetLength(s32 line, s32 subLine);
+// The pole lap time of the current track, seconds.
+f32 TrackGetPoleTime();
+struct Car_t;
+// Stores the inner and outer AI curb in-outs at the car's reference-line
+// point in the race monitor.
+void PtkGetAIReferenceInOuts(Car_t* car);

@@ -19,6 +19,7 @@
 #include "game/db/dbutil.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
+#include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "platform/dvd.h"
 #include "platform/memmap.h"
@@ -170,6 +171,17 @@ TEST_F(Modules, StartStopStartGivesTheSameJournal) {
   }
 }
 
+TEST_F(Modules, RaceMonitorKeepsIntervalsOutsideTheSimulationOnly) {
+  for (int group : {-1, int(FG_SIMULATION)}) {
+    if (group >= 0) flowManager.StartGroup(group, -1);
+    runner.Start(&FMRaceMonitor);
+    EXPECT_EQ(RTIntervalMgrC::s_pInstance != nullptr, group < 0) << group;
+    runner.Stop(&FMRaceMonitor);
+    EXPECT_EQ(RTIntervalMgrC::s_pInstance, nullptr) << group;
+    if (group >= 0) flowManager.StopGroup(group);
+  }
+}
+
 TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
   struct Case {
     const char* what;
@@ -185,8 +197,6 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
   const Case cases[] = {
       {"track in simulation", &FMLogicalTrack, FG_SIMULATION, -2, -1, "TrackInit", "PTrackLoad", "TrackShutdown", "PTrackUnload"},
       {"track outside", &FMLogicalTrack, -1, -2, -1, "PTrackLoad", "", "PTrackUnload", ""},
-      {"monitor in simulation", &FMRaceMonitor, FG_SIMULATION, -2, -1, "RMOInit", "RTIntervalMgrC::Create", "RMOShutdown", "RTIntervalMgrC::Destroy"},
-      {"monitor outside", &FMRaceMonitor, -1, -2, -1, "RTIntervalMgrC::Create", "", "RTIntervalMgrC::Destroy", ""},
       // A table reset ends by rebuilding the unlocked content. Which starts
       // load the mode database is checked on the sample disc below.
       {"speed zone in career", &FMSpeedZone, FG_CAREER, -2, -1, "", "", "", "UnlockRefresh"},

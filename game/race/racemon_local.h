@@ -1,0 +1,106 @@
+// Internals of the race monitor, for its own files and its tests.
+#pragma once
+#include "game/race/racemonitor.h"
+
+struct RMOCar_t {
+  s32 aiState;
+  u8 active;
+  u8 seenByPlayer;
+  u8 drivingBackOnLine;
+  u8 stuck;
+  u8 inPits;
+  u8 onRoad;
+  u8 collidable;
+  s16 lastCautionLap;
+  u8 cautionOrder;
+  u8 cautionPitOrder;
+  u8 cautionIllegalPitOrder;
+  f32 inExtent;
+  f32 outExtent;
+  f32 innerCurbInOut;
+  f32 outerCurbInOut;
+  f32 aiLap;
+  f32 nextStuckCheckTime;
+  f32 lastStuckCheckLap;
+  f32 trackSpeed;
+  f32 trackLatSpeed;
+  PtkTrackSectionInfo_t trackSection;
+  PtkTrackSectionInfo_t lastTrackSection;
+  s32 driverControl;
+  f32 stability;
+  f32 amtRaceCompleted;
+  f32 lapTime;
+  f32 lapPct;
+  s16 lapNum;
+  s16 racePosition;
+  s16 raceState;
+  s16 currentCautionLap;
+  s16 lapsCrossedUnderCaution;
+};
+
+struct RMORace_t {
+  u16 numCautionLaps;
+  u16 currentCautionLap;
+};
+
+struct RMOCarHist_t {
+  f32 prevLapTimes[5];
+  f32 avgLapTime;
+  f32 lapStartTime;
+  f32 raceStartTime;
+  s32 lapTimeComparison;
+  s16 pitStartPosition;
+  u8 finishedLapWrongWayOnce;
+  u8 wasUnderCaution;
+};
+
+struct RMOCarHistDb_t {
+  f32 fastestLapTime;
+  f32 fastestHappyHourLapTime;
+  f32 topSpeed;
+  f32 raceFinishTime;
+  s16 lapsCompleted;
+  s16 fastestLapNum;
+  u8 finishPosition;
+  u8 startPosition;
+};
+
+struct RMORaceHist_t {
+  f32 timeSinceGreen;
+  u8 bestFinishByMake[4];
+};
+
+struct RMORaceHistDb_t {
+  u16 raceId;
+  u16 numCautions;
+  u16 totalCautionLaps;
+};
+
+extern RMOCar_t _RMO_Cars[2][RMO_MAX_CARS];
+extern RMOCar_t* _RMO_pCars;
+extern RMOCar_t* _RMO_pPrevCars;
+extern RMORace_t _RMO_Race;
+extern RMOCarHist_t _RMO_CarHist[RMO_MAX_CARS];
+extern RMOCarHistDb_t _RMO_CarHistDb[RMO_MAX_CARS];
+extern RMORaceHist_t _RMO_RaceHist;
+extern RMORaceHistDb_t _RMO_RaceHistDb;
+
+extern u32 _RMO_uTick;
+extern u8 _RMOIsInitialized;
+extern u8 _RMO_aAnyTireBlown[RMO_MAX_CARS];
+extern u8 _RMO_aAirborneTicks[RMO_MAX_CARS];
+extern const f32 _RMO_aControlMap[3];
+
+inline bool RMOValidCar(s32 car) { return u32(car) < u32(RMO_MAX_CARS); }
+
+// The interval of car index a back to car index b (RMOGetInterval by index).
+s32 RMOGetIntervalOfIndices(s32 a, s32 b, f32* out);
+// The driver-control class of a stability value.
+s32 RMOControlClassOf(f32 stability);
+// The stuck check of one car (due or not), at game time nowSeconds.
+void RMOCheckForStuckCar(s32 car, f32 nowSeconds);
+// Whether the car takes part in the monitor's work this tick.
+u8 RMOCarIsActiveNow(s32 car);
+// The quarter- and half-rate work of one car.
+void RMOQuarterRate(s32 car);
+void RMOHalfRate(s32 car);
