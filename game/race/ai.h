@@ -20,3 +20,13 @@ void AILineCalcNearestPointsOnReferenceLines();
 f32 AICarGetReferenceLapPos(s32 car);
 // True when the AI counts the car out of the race.
 u8 AICarIsOutOfRace(s32 car);
+// The AI's flank window, a lap fraction (cars within twice it either way
+// are checked for flanking).
+f32 AIGetFlankWindow();
+// Whether b runs alongside a: 4 on a's inside, 8 on its outside, else 0.
+s32 AIManeuverIsCarFlanked(s32 a, s32 b);
+// Squared distance (ft^2) between two cars' reference-line points.
+f32 AICarReferenceDistSq(s32 a, s32 b);
+// The car's forward axis dotted with its reference line's tangent (1 facing
+// along the track).
+f32 AICarHeadingDotTrack(s32 car);

@@ -55,3 +55,7 @@ s32 CarGetType(const Car_t* car);
 u8 CarGetMotion(const Car_t* car, f32 velocity[3], f32 forward[3], u8* reverse);
 // True when the car is driven from another machine.
 u8 CarIsRemote(const Car_t* car);
+// The body's position (feet); 0 when the car has no body.
+u8 CarGetPosition(const Car_t* car, f32 position[3]);
+// When the car is locked in a draft, 1 and the index of the car it follows.
+u8 CarGetDraftLock(const Car_t* car, s32* leader);

@@ -54,6 +54,7 @@ struct Rate {
 void RMOInit() {
   _RMO_uTick = 0;
   RMOInitBuffers();
+  RMOTrafficInit();
   for (u8& b : _RMO_aAnyTireBlown) b = 0;
   for (u8& b : _RMO_aAirborneTicks) b = 0;
   for (Car_t*& c : g_leaderboard) c = nullptr;
@@ -62,6 +63,7 @@ void RMOInit() {
 }
 
 void RMOShutdown() {
+  RMOTrafficShutdown();
   RMOShutdownRaceData();
   _RMOIsInitialized = 0;
 }

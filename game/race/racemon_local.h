@@ -104,3 +104,48 @@ u8 RMOCarIsActiveNow(s32 car);
 // The quarter- and half-rate work of one car.
 void RMOQuarterRate(s32 car);
 void RMOHalfRate(s32 car);
+
+// A traffic record: lists hold the cars (as the interface gives them) and
+// their indices (which work whether or not the car records exist).
+struct RMOTrafficCar_t {
+  s32 car;
+  RMOTrafficCar_t* ahead;
+  RMOTrafficCar_t* behind;
+  s32 insideFlank;   // -1 none
+  s32 outsideFlank;  // -1 none
+  f32 insideFlankInOut;
+  f32 outsideFlankInOut;
+  RMOTrafficFlankers_t inside;
+  u8 insideIdx[RMO_MAX_CARS];
+  u32 numInside;
+  RMOTrafficFlankers_t outside;
+  u8 outsideIdx[RMO_MAX_CARS];
+  u32 numOutside;
+};
+inline constexpr u32 RMO_NUM_PAIRS = RMO_MAX_CARS * (RMO_MAX_CARS - 1) / 2;
+
+// Records in car-index order: current, then previous.
+extern RMOTrafficCar_t* _RMOTraffic_pCur[RMO_MAX_CARS];
+extern RMOTrafficCar_t* _RMOTraffic_pPrev[RMO_MAX_CARS];
+extern s8 _RMOTraffic_aCarIdx[RMO_MAX_CARS];
+extern u8 _RMOTraffic_aMapCarIdx[RMO_MAX_CARS];
+
+// Whether b runs alongside a (4 inside, 8 outside, 0 not): the AI's answer,
+// or a test's function (null restores the AI).
+using RMOFlankQueryT = s32 (*)(s32 a, s32 b);
+void RMOTrafficSetFlankQuery(RMOFlankQueryT query);
+// The traffic update of one car and the sort of the field.
+void RMOTrafficProcessCar(s32 car);
+void RMOTrafficSort();
+// Index lists of a car's current and previous flankers.
+bool RMOTrafficIndexInList(const RMOTrafficCar_t* record, bool inside, s32 other);
+
+// Passing detection: per car a and other car b, when a began to overtake b
+// (none: -FLT_MAX) and where b was at a's last check.
+struct RMOPassing_t {
+  f32 startTime;
+  u8 location;  // 2 flanking, 4 ahead, 1 behind; 0 not a car to check
+};
+inline constexpr f32 RMOP_NO_START = -3.4028235e38f;
+extern RMOPassing_t _RMOP_aPassing[RMO_MAX_CARS][RMO_MAX_CARS];
+extern u8 _RMOP_bAllowFullFieldPassing;

@@ -188,6 +188,59 @@ void RMOReassignCarCautionOrder(s32 car, u8 order);
 void RMOAssignCarCautionPitOrder(s32 car);
 void RMOAssignCarCautionIllegalPitOrder(s32 car);
 
+// ---- traffic -------------------------------------------------------------------
+// A list of cars running alongside one car.
+struct RMOTrafficFlankers_t {
+  Car_t* cars[RMO_MAX_CARS];
+  u32 count;
+};
+void RMOTrafficInit();
+void RMOTrafficShutdown();
+// Refreshes at most the first six cars of a null-terminated list, then sorts
+// the field by lap fraction.
+void RMOTrafficUpdate(Car_t** cars);
+// The same for car indices (-1 ends the list).
+void RMOTrafficUpdateIndices(const s32* cars);
+void RMOTrafficCheckFlankInit();
+// Lap fraction of b seen from a, -0.5..0.5, positive when b is ahead.
+f32 RMOTrafficGetRelativeDist(u8 a, u8 b);
+void RMOTrafficSetRelativeDist(u8 a, u8 b, f32 distance);
+f32 RMOTrafficGetRelativeDistBruteForce(u8 a, u8 b);
+// Next and previous car in lap-fraction order (wrapping).
+Car_t* RMOTrafficGetCarAhead(s32 car);
+Car_t* RMOTrafficGetCarBehind(s32 car);
+s32 RMOTrafficGetCarAheadIndex(s32 car);
+s32 RMOTrafficGetCarBehindIndex(s32 car);
+Car_t* RMOTrafficGetInsideFlank(s32 car);
+Car_t* RMOTrafficGetOutsideFlank(s32 car);
+f32 RMOTrafficGetInsideFlankInOut(s32 car);
+f32 RMOTrafficGetOutsideFlankInOut(s32 car);
+u32 RMOTrafficGetNumInsideFlankers(s32 car);
+u32 RMOTrafficGetNumOutsideFlankers(s32 car);
+u8 RMOTrafficIsCarOnInsideFlank(s32 car, s32 other);
+u8 RMOTrafficIsCarOnOutsideFlank(s32 car, s32 other);
+u8 RMOTrafficIsCarOnImmediateFlank(s32 car, s32 other);
+u8 RMOTrafficIsCarOnFlank(s32 car, s32 other);
+// Inside and outside lists of the current and the previous update.
+void RMOTrafficGetCurFlankers(s32 car, RMOTrafficFlankers_t** inside, RMOTrafficFlankers_t** outside);
+void RMOTrafficGetPrevFlankers(s32 car, RMOTrafficFlankers_t** inside, RMOTrafficFlankers_t** outside);
+// The car nearest behind a lap fraction (1.0 for 0.0); null when none.
+Car_t* RMOTrafficGetClosestCarBehind(f32 lapFraction);
+s32 RMOTrafficGetClosestCarBehindIndex(f32 lapFraction);
+u8 RMOShouldCheckFlank(s32 a, s32 b);
+// Race order at the start: by start position for a full field.
+void RMOSetStartingGrid(u8 racers);
+void RMOInitScoringTowerLeaderboard();
+// At the line, the car swaps into its race position on the tower.
+void RMOUpdateScoringTowerLeaderboard(Car_t* car);
+Car_t** RMOGetScoringTowerLeaderboard();
+
+// ---- passing detection ---------------------------------------------------------
+void RMOPInit();
+void RMOPShutdown();
+// Passing check of one car, at the end of its traffic update.
+void RMOPUpdate(s32 car);
+
 // ---- race statistics ------------------------------------------------------------
 // Race statistics at race start: laps led, caution laps and flags cleared.
 void RMORaceStatsInit();

@@ -58,6 +58,8 @@ constexpr AbsentCallT kCalls[] = {
     {"CarGetMotion", ABSENT_FREE, "Car"},
     {"PtkGetAIReferenceInOuts", ABSENT_FREE, "PTrack"},
     {"CarIsRemote", ABSENT_FREE, "Car"},
+    {"CarGetPosition", ABSENT_FREE, "Car"},
+    {"CarGetDraftLock", ABSENT_FREE, "Car"},
 };
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 }  // namespace
@@ -126,3 +128,5 @@ f32 TrackGetPoleTime() { return f32(g_absent.Call("TrackGetPoleTime")); }
 u8 CarGetMotion(const Car_t*, f32*, f32*, u8*) { return u8(g_absent.Call("CarGetMotion")); }
 void PtkGetAIReferenceInOuts(Car_t*) { g_absent.Call("PtkGetAIReferenceInOuts"); }
 u8 CarIsRemote(const Car_t*) { return u8(g_absent.Call("CarIsRemote")); }
+u8 CarGetPosition(const Car_t*, f32*) { return u8(g_absent.Call("CarGetPosition")); }
+u8 CarGetDraftLock(const Car_t*, s32*) { return u8(g_absent.Call("CarGetDraftLock")); }
