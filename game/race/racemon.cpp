@@ -45,6 +45,23 @@ struct Rate {
   s32 offset;
   s32 step;
 };
+
+void LapFractions(s32 n) {
+  for (s32 c = 0; c < n; ++c) {
+    _RMO_pPrevCars[c].lapPct = _RMO_pCars[c].lapPct;
+    _RMO_pCars[c].lapPct = AICarGetReferenceLapPos(c);
+  }
+}
+
+// A lap finished the wrong way counts against the car.
+void AILaps(s32 n) {
+  for (s32 c = 0; c < n; ++c) {
+    if (!_RMO_pCars[c].active) continue;
+    f32 lap = f32(_RMO_pCars[c].lapNum) + _RMO_pCars[c].lapPct;
+    if (_RMO_CarHist[c].finishedLapWrongWayOnce) lap -= 1.0f;
+    _RMO_pCars[c].aiLap = lap;
+  }
+}
 }  // namespace
 
 // ============================================================================
@@ -82,17 +99,9 @@ void RMOProcess() {
 
   RMOSetTimeSinceGreen(f32(u32(_RM_uActualTicks - RSGetGreenFlagTime())) / 60.0f);
   AILineCalcNearestPointsOnReferenceLines();
-  for (s32 c = 0; c < n; ++c) {
-    _RMO_pPrevCars[c].lapPct = _RMO_pCars[c].lapPct;
-    _RMO_pCars[c].lapPct = AICarGetReferenceLapPos(c);
-  }
+  LapFractions(n);
   for (s32 c = 0; c < n; ++c) _RMO_pCars[c].active = RMOCarIsActiveNow(c);
-  for (s32 c = 0; c < n; ++c) {
-    if (!_RMO_pCars[c].active) continue;
-    f32 lap = f32(_RMO_pCars[c].lapNum) + _RMO_pCars[c].lapPct;
-    if (_RMO_CarHist[c].finishedLapWrongWayOnce) lap -= 1.0f;
-    _RMO_pCars[c].aiLap = lap;
-  }
+  AILaps(n);
   for (s32 c = quarter.offset; c < n; c += quarter.step) RMOQuarterRate(c);
   for (s32 c = half.offset; c < n; c += half.step)
     if (_RMO_pCars[c].active) RMOHalfRate(c);
@@ -107,6 +116,17 @@ void RMOProcess() {
     for (s32 r = 0; r < racers; ++r)
       if (_RMO_pCars[r].active) intervals->Update(u8(r));
   }
+}
+
+void RMORefreshLapInformation() {
+  const s32 n = NumCars();
+  LapFractions(n);
+  AILaps(n);
+}
+
+void RMOResetLapPctForTeleport(s32 car) {
+  if (!RMOValidCar(car)) return;
+  _RMO_pCars[car].lapPct = _RMO_pPrevCars[car].lapPct = AICarGetReferenceLapPos(car);
 }
 
 // ============================================================================

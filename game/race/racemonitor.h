@@ -25,6 +25,11 @@ void RMOInit();
 void RMOShutdown();
 // One tick of the race monitor, from the race manager's tick.
 void RMOProcess();
+// Lap fractions and AI laps of every car now (after cars were teleported).
+void RMORefreshLapInformation();
+// After a teleport: both lap fractions at the car's new place, so no line
+// crossing is seen.
+void RMOResetLapPctForTeleport(s32 car);
 // Posts a yellow flag for the car at once (cause as the flag event carries it).
 void RMOForceCaution(Car_t* car, s32 cause);
 // The lap-time comparison: +1 when the last lap was no slower than the one before.
