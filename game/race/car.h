@@ -59,3 +59,19 @@ u8 CarIsRemote(const Car_t* car);
 u8 CarGetPosition(const Car_t* car, f32 position[3]);
 // When the car is locked in a draft, 1 and the index of the car it follows.
 u8 CarGetDraftLock(const Car_t* car, s32* leader);
+// What the race monitor's yellow-flag check reads of a car: engine, tires,
+// heading and motion against its reference line, and its AI line.
+struct CarYellowFacts_t {
+  f32 engineHealth;
+  u8 engineRunning;
+  u8 flatTireBits;
+  u8 anyTireLoaded;
+  u8 parked;              // AI motion model 1
+  f32 forwardDotTangent;  // forward axis . reference tangent
+  f32 motionDotTangent;   // velocity direction . reference tangent
+  u8 onPitEntryLine;
+  u8 crawlLineCheck;      // line type 1 or none, at a location of line type 1
+  f32 aiTargetSpeed;      // ft/s
+};
+// 0 when the car has no such facts (not created).
+u8 CarGetYellowFacts(const Car_t* car, CarYellowFacts_t* facts);

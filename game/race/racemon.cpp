@@ -106,10 +106,13 @@ void RMOProcess() {
   for (s32 c = half.offset; c < n; c += half.step)
     if (_RMO_pCars[c].active) RMOHalfRate(c);
   const f32 now = f32(gameData.uTime) * 0.001f;
+  u8 yellow = 0;
   for (s32 c = eighth.offset; c < n; c += eighth.step) {
-    if (!_RMO_pCars[c].active) continue;
     Car_t* car = CarGetByIndex(c);
-    if (GameGetGameMode() != 5 && (!car || !CarIsRemote(car))) RMOCheckForStuckCar(c, now);
+    if (car && CarIsRemote(car)) continue;
+    if (_RMO_pCars[c].active && GameGetGameMode() != 5) RMOCheckForStuckCar(c, now);
+    // At most one car raises a yellow flag per tick.
+    if (!yellow) yellow = RMOCheckYellowFlagConditions(c);
   }
   if (RTIntervalMgrC* intervals = RTIntervalMgrC::s_pInstance) {
     const s32 racers = NumRacers();

@@ -1,5 +1,6 @@
 // Internals of the race monitor, for its own files and its tests.
 #pragma once
+#include "game/race/car.h"
 #include "game/race/racemonitor.h"
 
 struct RMOCar_t {
@@ -149,3 +150,10 @@ struct RMOPassing_t {
 inline constexpr f32 RMOP_NO_START = -3.4028235e38f;
 extern RMOPassing_t _RMOP_aPassing[RMO_MAX_CARS][RMO_MAX_CARS];
 extern u8 _RMOP_bAllowFullFieldPassing;
+// The yellow-flag check of one car; 1 when a culprit was found (and the flag
+// posted or the crash spoken).
+u8 RMOCheckYellowFlagConditions(s32 car);
+// Where the check reads a car's facts: the car record, or a test's function
+// (null restores the car record).
+using RMOYellowFactsQueryT = u8 (*)(s32 car, CarYellowFacts_t* facts);
+void RMOSetYellowFactsQuery(RMOYellowFactsQueryT query);

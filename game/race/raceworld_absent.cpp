@@ -60,6 +60,9 @@ constexpr AbsentCallT kCalls[] = {
     {"CarIsRemote", ABSENT_FREE, "Car"},
     {"CarGetPosition", ABSENT_FREE, "Car"},
     {"CarGetDraftLock", ABSENT_FREE, "Car"},
+    {"CarGetYellowFacts", ABSENT_FREE, "Car"},
+    {"FP_NumFlyingParts", ABSENT_FREE, "FP"},
+    {"FPGetCarFromFlyingPart", ABSENT_FREE, "FP"},
 };
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 }  // namespace
@@ -130,3 +133,9 @@ void PtkGetAIReferenceInOuts(Car_t*) { g_absent.Call("PtkGetAIReferenceInOuts");
 u8 CarIsRemote(const Car_t*) { return u8(g_absent.Call("CarIsRemote")); }
 u8 CarGetPosition(const Car_t*, f32*) { return u8(g_absent.Call("CarGetPosition")); }
 u8 CarGetDraftLock(const Car_t*, s32*) { return u8(g_absent.Call("CarGetDraftLock")); }
+u8 CarGetYellowFacts(const Car_t*, CarYellowFacts_t*) { return u8(g_absent.Call("CarGetYellowFacts")); }
+s32 FP_NumFlyingParts() { return s32(g_absent.Call("FP_NumFlyingParts")); }
+Car_t* FPGetCarFromFlyingPart(s32) {
+  g_absent.Call("FPGetCarFromFlyingPart");
+  return nullptr;
+}
