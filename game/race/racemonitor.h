@@ -5,7 +5,7 @@
 // outside 0..43 reads as zero and writes nothing.
 #pragma once
 #include "platform/types.h"
-#include "game/race/track.h"
+#include "game/world/track.h"
 struct Car_t;
 
 inline constexpr s32 RMO_MAX_CARS = 44;

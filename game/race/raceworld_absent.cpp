@@ -2,7 +2,7 @@
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
 #include "Source/Common/absent/absent.h"
-#include "game/race/track.h"
+#include "game/world/track.h"
 #include "game/race/car.h"
 #include "game/race/collision.h"
 #include "game/race/bodydamage.h"
@@ -12,8 +12,6 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"TrackInit", ABSENT_INIT, "Track"},
     {"TrackShutdown", ABSENT_SHUTDOWN, "Track"},
-    {"PTrackLoad", ABSENT_INIT, "PTrack"},
-    {"PTrackUnload", ABSENT_SHUTDOWN, "PTrack"},
     {"CarPhysInit", ABSENT_INIT, "CarPhys"},
     {"CarPhysShutdown", ABSENT_SHUTDOWN, "CarPhys"},
     {"CarOffsetInit", ABSENT_INIT, "CarOffset"},
@@ -69,8 +67,6 @@ AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 
 void TrackInit() { g_absent.Call("TrackInit"); }
 void TrackShutdown() { g_absent.Call("TrackShutdown"); }
-u32 PTrackLoad() { return u32(g_absent.Call("PTrackLoad")); }
-void PTrackUnload() { g_absent.Call("PTrackUnload"); }
 void CarPhysInit() { g_absent.Call("CarPhysInit"); }
 void CarPhysShutdown() { g_absent.Call("CarPhysShutdown"); }
 void CarOffsetInit() { g_absent.Call("CarOffsetInit"); }

@@ -195,8 +195,9 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
     const char* stopLacks;
   };
   const Case cases[] = {
-      {"track in simulation", &FMLogicalTrack, FG_SIMULATION, -2, -1, "TrackInit", "PTrackLoad", "TrackShutdown", "PTrackUnload"},
-      {"track outside", &FMLogicalTrack, -1, -2, -1, "PTrackLoad", "", "PTrackUnload", ""},
+      // Whether the physical track loads is checked with the track model's tests.
+      {"track in simulation", &FMLogicalTrack, FG_SIMULATION, -2, -1, "TrackInit", "", "TrackShutdown", ""},
+      {"track outside", &FMLogicalTrack, -1, -2, -1, "TrackInit", "", "TrackShutdown", ""},
       // A table reset ends by rebuilding the unlocked content. Which starts
       // load the mode database is checked on the sample disc below.
       {"speed zone in career", &FMSpeedZone, FG_CAREER, -2, -1, "", "", "", "UnlockRefresh"},

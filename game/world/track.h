@@ -6,7 +6,8 @@
 void TrackInit();
 // Marks the current-track record not initialised.
 void TrackShutdown();
-// Loads the physical track model ("tk_phys.dat"); returns the processing result.
+// Loads the current track's physical model ("tk_phys.dat"): 1, or 0 when
+// the entry is missing or refused.
 u32 PTrackLoad();
 // Unloads the physical track model and closes its file.
 void PTrackUnload();
