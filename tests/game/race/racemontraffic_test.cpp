@@ -206,3 +206,38 @@ TEST_F(Passing, NothingIsDetectedOutsideRacingStages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Traffic, TheScoringTowerChangesOneCarAtATimeAtTheLine) {
+  // Stand-in cars: the tower only moves their addresses.
+  static u8 cars[3][16];
+  Car_t* a = reinterpret_cast<Car_t*>(cars[0]);
+  Car_t* b = reinterpret_cast<Car_t*>(cars[1]);
+  Car_t* c = reinterpret_cast<Car_t*>(cars[2]);
+  AbsentSetAnswer("GameGetNumRacers", 3);
+  RMOInitLeaderboard();
+  RMOUpdatePositionForLeaderboard(a, 0);
+  RMOUpdatePositionForLeaderboard(b, 1);
+  RMOUpdatePositionForLeaderboard(c, 2);
+  EXPECT_EQ(RMOGetCarByPosition(1), b);
+  RMOInitScoringTowerLeaderboard();
+  Car_t** tower = RMOGetScoringTowerLeaderboard();
+  EXPECT_EQ(tower[0], a);
+  EXPECT_EQ(tower[2], c);
+  EXPECT_EQ(tower[3], nullptr);
+  // The car crossing the line (index 0 for every stand-in) now leads.
+  RMOSetRacePosition(0, 0);
+  AbsentClearJournal();
+  RMOUpdateScoringTowerLeaderboard(c);
+  EXPECT_EQ(tower[0], c);
+  EXPECT_EQ(tower[1], b);
+  EXPECT_EQ(tower[2], a);
+  EXPECT_EQ(CountCalls(JournalCalls(), "ScoringTowerSetUpdateFlag"), 1);
+  RMOUpdateScoringTowerLeaderboard(c);  // already in its place
+  EXPECT_EQ(tower[0], c);
+  EXPECT_EQ(tower[1], b);
+  EXPECT_EQ(tower[2], a);
+}
+
+}  // namespace
