@@ -75,3 +75,17 @@ struct CarYellowFacts_t {
 };
 // 0 when the car has no such facts (not created).
 u8 CarGetYellowFacts(const Car_t* car, CarYellowFacts_t* facts);
+// Where a car is against its AI lines, for the race monitor's quarter-rate
+// work: the surface under its first tire, its heading and its current AI
+// line's direction (24-bit angles), that line's tangent and lateral axis,
+// and whether it is drawn in a visible track slice.
+struct CarLineFacts_t {
+  s32 surface;
+  s32 heading;
+  s32 lineHeading;
+  f32 tangent[2];
+  f32 lateral[2];
+  u8 visible;
+};
+// 0 when the car has no such facts (not created).
+u8 CarGetLineFacts(const Car_t* car, CarLineFacts_t* facts);

@@ -7,6 +7,8 @@
 // [SECTION] leaderboards
 #include <cmath>
 
+#include "Source/Common/maths/maths.h"
+
 #include "game/flow/gamemanager.h"
 #include "game/race/ai.h"
 #include "game/race/car.h"
@@ -144,9 +146,35 @@ u8 RMOCarIsActiveNow(s32 c) {
   return AICarIsOutOfRace(c) ? 0 : 1;
 }
 
+namespace {
+u8 CarLineFactsOf(s32 c, CarLineFacts_t* facts) {
+  Car_t* car = CarGetByIndex(c);
+  return car ? CarGetLineFacts(car, facts) : 0;
+}
+u8 CarMotionOf(s32 c, f32 velocity[3], f32 forward[3], u8* reverse) {
+  Car_t* car = CarGetByIndex(c);
+  return car ? CarGetMotion(car, velocity, forward, reverse) : 0;
+}
+RMOLineFactsQueryT g_lineFacts = CarLineFactsOf;
+RMOMotionQueryT g_motion = CarMotionOf;
+
+// More than 35 degrees off the line's direction.
+constexpr s32 kOffLineAngle = 1631118;
+constexpr s32 kSurfacePitRoad = 3;
+bool OffRacingSurface(s32 s) { return s == 1 || s == 2 || s == 5; }
+}  // namespace
+
+void RMOSetCarQueries(RMOLineFactsQueryT lineFacts, RMOMotionQueryT motion) {
+  g_lineFacts = lineFacts ? lineFacts : CarLineFactsOf;
+  g_motion = motion ? motion : CarMotionOf;
+}
+
 void RMOQuarterRate(s32 c) {
   RMOCar_t& r = _RMO_pCars[c];
-  Car_t* car = CarGetByIndex(c);
+  f32 velocity[3] = {};
+  f32 forward[3] = {};
+  u8 reverse = 0;
+  const u8 moving = g_motion(c, velocity, forward, &reverse);
   if (!r.active) {
     r.seenByPlayer = 0;
     r.trackSpeed = 0.0f;
@@ -154,13 +182,23 @@ void RMOQuarterRate(s32 c) {
     r.inPits = 1;
     r.drivingBackOnLine = 0;
   } else {
+    Car_t* car = CarGetByIndex(c);
     const s32 player = car ? CarGetPlayerIndex(car) : -1;
-    r.seenByPlayer = (player >= 0 && player <= 3) ? 1 : 0;
+    CarLineFacts_t f{};
+    const u8 known = g_lineFacts(c, &f);
+    r.seenByPlayer = ((player >= 0 && player <= 3) || (known && f.visible)) ? 1 : 0;
+    if (known) {
+      r.drivingBackOnLine =
+          (OffRacingSurface(f.surface) || MathAngleDiff(f.heading, f.lineHeading) > kOffLineAngle) ? 1 : 0;
+      r.inPits = f.surface == kSurfacePitRoad ? 1 : 0;
+      if (moving) {
+        // Feet per tick along and across the line, as feet per second.
+        r.trackSpeed = (velocity[0] * f.tangent[0] + velocity[1] * f.tangent[1]) * 60.0f;
+        r.trackLatSpeed = (velocity[0] * f.lateral[0] + velocity[1] * f.lateral[1]) * 60.0f;
+      }
+    }
   }
-  f32 velocity[3];
-  f32 forward[3];
-  u8 reverse = 0;
-  if (car && CarGetMotion(car, velocity, forward, &reverse)) {
+  if (moving) {
     const f32 s = std::sqrt(velocity[0] * velocity[0] + velocity[1] * velocity[1] + velocity[2] * velocity[2]);
     f32 d = velocity[0] * forward[0] + velocity[1] * forward[1] + velocity[2] * forward[2];
     if (reverse) d = -d;

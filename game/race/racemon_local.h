@@ -157,3 +157,8 @@ u8 RMOCheckYellowFlagConditions(s32 car);
 // (null restores the car record).
 using RMOYellowFactsQueryT = u8 (*)(s32 car, CarYellowFacts_t* facts);
 void RMOSetYellowFactsQuery(RMOYellowFactsQueryT query);
+// Where the quarter-rate work reads a car's line facts and motion: the car
+// record, or a test's functions (null restores the car record).
+using RMOLineFactsQueryT = u8 (*)(s32 car, CarLineFacts_t* facts);
+using RMOMotionQueryT = u8 (*)(s32 car, f32 velocity[3], f32 forward[3], u8* reverse);
+void RMOSetCarQueries(RMOLineFactsQueryT lineFacts, RMOMotionQueryT motion);

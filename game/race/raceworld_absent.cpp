@@ -61,6 +61,7 @@ constexpr AbsentCallT kCalls[] = {
     {"CarGetYellowFacts", ABSENT_FREE, "Car"},
     {"FP_NumFlyingParts", ABSENT_FREE, "FP"},
     {"FPGetCarFromFlyingPart", ABSENT_FREE, "FP"},
+    {"CarGetLineFacts", ABSENT_FREE, "Car"},
 };
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 }  // namespace
@@ -135,3 +136,4 @@ Car_t* FPGetCarFromFlyingPart(s32) {
   g_absent.Call("FPGetCarFromFlyingPart");
   return nullptr;
 }
+u8 CarGetLineFacts(const Car_t*, CarLineFacts_t*) { return u8(g_absent.Call("CarGetLineFacts")); }

@@ -397,3 +397,67 @@ TEST_F(RaceMonitor, IntervalEdgeCases) {
 }
 
 }  // namespace
+
+namespace {
+
+CarLineFacts_t g_line;
+f32 g_velocity[3];
+f32 g_forward[3];
+u8 LineFacts(s32, CarLineFacts_t* f) {
+  *f = g_line;
+  return 1;
+}
+u8 Motion(s32, f32 v[3], f32 fwd[3], u8* reverse) {
+  for (int i = 0; i < 3; ++i) {
+    v[i] = g_velocity[i];
+    fwd[i] = g_forward[i];
+  }
+  *reverse = 0;
+  return 1;
+}
+
+TEST_F(RaceMonitor, QuarterRateReadsSurfaceHeadingAndSpeedAlongTheLine) {
+  RMOSetCarQueries(LineFacts, Motion);
+  constexpr s32 kDegree = 46603;
+  struct Case {
+    const char* what;
+    s32 surface;
+    s32 headingOff;  // degrees off the line
+    f32 vx, vy;      // feet per tick
+    u8 back, pits;
+    f32 speed, lat;  // ft/s
+    s32 control;
+  };
+  const Case cases[] = {
+      {"racing along the line", 0, 0, 4.0f, 0.0f, 0, 0, 240.0f, 0.0f, 0},
+      {"pit road", 3, 0, 1.0f, 0.0f, 0, 1, 60.0f, 0.0f, 0},
+      {"on the grass", 1, 0, 2.0f, 0.0f, 1, 0, 120.0f, 0.0f, 0},
+      {"pointing 36 degrees off", 0, 36, 2.0f, 0.0f, 1, 0, 120.0f, 0.0f, 0},
+      {"pointing 34 degrees off", 0, 34, 2.0f, 0.0f, 0, 0, 120.0f, 0.0f, 0},
+      {"sliding sideways", 0, 0, 0.0f, 3.0f, 0, 0, 0.0f, 180.0f, 2},
+  };
+  for (const Case& c : cases) {
+    g_line = {c.surface, 0, c.headingOff * kDegree, {1.0f, 0.0f}, {0.0f, 1.0f}, 0};
+    g_velocity[0] = c.vx;
+    g_velocity[1] = c.vy;
+    g_velocity[2] = 0.0f;
+    g_forward[0] = 1.0f;
+    g_forward[1] = 0.0f;
+    g_forward[2] = 0.0f;
+    RMOSetCarActive(11, 1);
+    RMOQuarterRate(11);
+    EXPECT_EQ(RMOGetCarDrivingBackOnLine(11), c.back) << c.what;
+    EXPECT_EQ(RMOGetCarIsInPits(11), c.pits) << c.what;
+    EXPECT_FLOAT_EQ(RMOGetCarTrackSpeed(11), c.speed) << c.what;
+    EXPECT_FLOAT_EQ(RMOGetCarTrackLatSpeed(11), c.lat) << c.what;
+    EXPECT_EQ(RMOGetDriverControl(11), c.control) << c.what;
+  }
+  // An inactive car counts as in the pits and still.
+  RMOSetCarActive(11, 0);
+  RMOQuarterRate(11);
+  EXPECT_EQ(RMOGetCarIsInPits(11), 1);
+  EXPECT_EQ(RMOGetCarTrackSpeed(11), 0.0f);
+  RMOSetCarQueries(nullptr, nullptr);
+}
+
+}  // namespace
