@@ -6,11 +6,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "Source/Common/absent/absent.h"
 #include "game/race/car.h"
 #include "game/race/racemon_local.h"
 #include "game/time/gametime.h"
+#include "game/world/ptrack.h"
+#include "trackgen/trackgen.h"
 
 namespace {
 constexpr double kTickBudgetUs = 1e6 / 60.0;
@@ -21,8 +25,15 @@ void SetUpField() {
   done = true;
   AbsentSetAnswer("GameGetNumCars", 43);
   AbsentSetAnswer("GameGetNumRacers", 43);
-  AbsentSetAnswer("PtkGetLength", 13200);
-  AbsentSetAnswer("PtkGetTrackLength", 13200);
+  // The first sample track of the generator is the loaded track.
+  static ptrack_t model;
+  std::vector<u8> speeds;
+  trackgen::Track info;
+  std::string error;
+  if (!trackgen::BuildModel(trackgen::SampleTracks()[0], &model, &speeds, &info, &error) ||
+      PtkProcessModel(&model, &error) != 0)
+    std::fprintf(stderr, "sample track: %s\n", error.c_str());
+  PtkSetModel(&model);
   AbsentSetAnswer("AIGetFlankWindow", 20);
   RMOInit();
   RTIntervalMgrC::Create();

@@ -123,6 +123,8 @@ void RMOProcess() {
   }
 }
 
+f32 RMOTrackLengthFeet() { return PTrack_pHdr ? PtkGetTrackLength() : 0.0f; }
+
 void RMORefreshLapInformation() {
   const s32 n = NumCars();
   LapFractions(n);
@@ -241,7 +243,7 @@ void RMOCheckForStuckCar(s32 c, f32 nowSeconds) {
   const bool exempt = pace || state == 7 || state == 1 || state == 10 ||
                       (state == 3 && RSGetRaceType() != RS_RACETYPE_DEMO) || state == 4 || state == 8 || state == 6;
   if (!exempt) {
-    const f32 trackFeet = PtkGetTrackLength();
+    const f32 trackFeet = RMOTrackLengthFeet();
     const f32 minLaps = trackFeet > 0.0f ? kStuckFeet / trackFeet : 0.0f;
     r.stuck = (r.aiLap - r.lastStuckCheckLap < minLaps) ? 1 : 0;
   }

@@ -162,3 +162,7 @@ void RMOSetYellowFactsQuery(RMOYellowFactsQueryT query);
 using RMOLineFactsQueryT = u8 (*)(s32 car, CarLineFacts_t* facts);
 using RMOMotionQueryT = u8 (*)(s32 car, f32 velocity[3], f32 forward[3], u8* reverse);
 void RMOSetCarQueries(RMOLineFactsQueryT lineFacts, RMOMotionQueryT motion);
+
+// Length of the loaded track along its reference line (feet); 0 while no
+// track model is loaded.
+f32 RMOTrackLengthFeet();

@@ -5,6 +5,7 @@
 // outside 0..43 reads as zero and writes nothing.
 #pragma once
 #include "platform/types.h"
+#include "game/world/ptrack_query.h"
 #include "game/world/track.h"
 struct Car_t;
 

@@ -149,7 +149,7 @@ f32 RelativeDistance(s32 a, s32 b) {
   f32 pb[3];
   Car_t* ca = CarGetByIndex(a);
   Car_t* cb = CarGetByIndex(b);
-  const f32 length = PtkGetTrackLength();
+  const f32 length = RMOTrackLengthFeet();
   if (ca && cb && length > 0.0f && CarGetPosition(ca, pa) && CarGetPosition(cb, pb)) {
     const f32 dx = pb[0] - pa[0];
     const f32 dy = pb[1] - pa[1];

@@ -10,8 +10,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"TrackInit", ABSENT_INIT, "Track"},
-    {"TrackShutdown", ABSENT_SHUTDOWN, "Track"},
     {"CarPhysInit", ABSENT_INIT, "CarPhys"},
     {"CarPhysShutdown", ABSENT_SHUTDOWN, "CarPhys"},
     {"CarOffsetInit", ABSENT_INIT, "CarOffset"},
@@ -43,16 +41,12 @@ constexpr AbsentCallT kCalls[] = {
     {"UpdateCollisionDetection", ABSENT_FREE, "Collision"},
     {"FPUpdateFlyingParts", ABSENT_FREE, "FP"},
     {"BDUpdatePlayerRepairs", ABSENT_FREE, "BD"},
-    {"TrackGetTrackPhysicalID", ABSENT_FREE, "Track"},
     {"HandleRaceEventDebrisPart", ABSENT_FREE, "FP"},
     {"HandleRaceEventFlyingPart", ABSENT_FREE, "FP"},
     {"CarGetByIndex", ABSENT_FREE, "Car"},
     {"CarGetLeader", ABSENT_FREE, "Car"},
     {"CarGetPlayerIndex", ABSENT_FREE, "Car"},
     {"CarGetType", ABSENT_FREE, "Car"},
-    {"PtkGetTrackLength", ABSENT_FREE, "PTrack"},
-    {"PtkGetLength", ABSENT_FREE, "PTrack"},
-    {"TrackGetPoleTime", ABSENT_FREE, "Track"},
     {"CarGetMotion", ABSENT_FREE, "Car"},
     {"PtkGetAIReferenceInOuts", ABSENT_FREE, "PTrack"},
     {"CarIsRemote", ABSENT_FREE, "Car"},
@@ -66,8 +60,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 }  // namespace
 
-void TrackInit() { g_absent.Call("TrackInit"); }
-void TrackShutdown() { g_absent.Call("TrackShutdown"); }
 void CarPhysInit() { g_absent.Call("CarPhysInit"); }
 void CarPhysShutdown() { g_absent.Call("CarPhysShutdown"); }
 void CarOffsetInit() { g_absent.Call("CarOffsetInit"); }
@@ -108,7 +100,6 @@ void UpdateBoundingBox_Generic(PhysObj_t*, PhysBB_t*) { g_absent.Call("UpdateBou
 void UpdateCollisionDetection() { g_absent.Call("UpdateCollisionDetection"); }
 void FPUpdateFlyingParts(f32) { g_absent.Call("FPUpdateFlyingParts"); }
 void BDUpdatePlayerRepairs() { g_absent.Call("BDUpdatePlayerRepairs"); }
-u32 TrackGetTrackPhysicalID() { return g_absent.Call("TrackGetTrackPhysicalID"); }
 void HandleRaceEventDebrisPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDebrisPart"); }
 void HandleRaceEventFlyingPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFlyingPart"); }
 Car_t* CarGetByIndex(s32) {
@@ -122,9 +113,6 @@ Car_t* CarGetLeader() {
 s32 CarGetPlayerIndex(const Car_t*) { return s32(g_absent.Call("CarGetPlayerIndex", u32(-1))); }
 s32 CarGetType(const Car_t*) { return s32(g_absent.Call("CarGetType")); }
 // Lengths and times answer whole feet and seconds.
-f32 PtkGetTrackLength() { return f32(g_absent.Call("PtkGetTrackLength")); }
-f32 PtkGetLength(s32, s32) { return f32(g_absent.Call("PtkGetLength")); }
-f32 TrackGetPoleTime() { return f32(g_absent.Call("TrackGetPoleTime")); }
 u8 CarGetMotion(const Car_t*, f32*, f32*, u8*) { return u8(g_absent.Call("CarGetMotion")); }
 void PtkGetAIReferenceInOuts(Car_t*) { g_absent.Call("PtkGetAIReferenceInOuts"); }
 u8 CarIsRemote(const Car_t*) { return u8(g_absent.Call("CarIsRemote")); }

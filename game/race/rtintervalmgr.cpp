@@ -23,7 +23,8 @@ void RTIntervalMgrC::Destroy() {
 }
 
 RTIntervalMgrC::RTIntervalMgrC() {
-  const f32 segments = std::ceil(PtkGetLength(0, 0) / f32(GetSegmentLengthInFeet()));
+  // Without a loaded track there are no segments and no intervals.
+  const f32 segments = std::ceil(RMOTrackLengthFeet() / f32(GetSegmentLengthInFeet()));
   m_uNumSegments = segments >= 1.0f && segments < 65535.0f ? u16(segments) : 0;
   m_uCarCount = GetCarCount();
   if (m_uNumSegments && m_uCarCount) {

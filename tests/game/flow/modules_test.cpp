@@ -21,6 +21,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
+#include "game/world/track.h"
 #include "platform/dvd.h"
 #include "platform/memmap.h"
 
@@ -107,10 +108,10 @@ class Modules : public ::testing::Test {
 
 TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // The first call each dependency makes when it starts. Game time, the
-  // random stream and resources are built modules now and make no journaled
-  // call.
+  // random stream, resources and the logical track are built modules now and
+  // make no journaled call.
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
-      {&FMLogicalTrack, "TrackInit"},   {&FMLogicalCar, "CarPhysInit"},
+      {&FMLogicalCar, "CarPhysInit"},
       {&FMGameManager, "GameManagerInit"},
       {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"}, {&FMGlib, "GlibInit"},
       {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "ParticlesInit"}, {&FMMotionObj, "LLMotObjInit"},
@@ -182,6 +183,19 @@ TEST_F(Modules, RaceMonitorKeepsIntervalsOutsideTheSimulationOnly) {
   }
 }
 
+TEST_F(Modules, LogicalTrackFillsTheTrackRecordAndStopClearsIt) {
+  // Outside the simulation group the physical track is also tried: without a
+  // current track in the database it stays unloaded.
+  for (int group : {int(FG_SIMULATION), -1}) {
+    if (group >= 0) flowManager.StartGroup(group, -1);
+    runner.Start(&FMLogicalTrack);
+    EXPECT_EQ(TrackIsInitialized(), 1u) << group;
+    StopJournal(&FMLogicalTrack);
+    EXPECT_EQ(TrackIsInitialized(), 0u) << group;
+    if (group >= 0) flowManager.StopGroup(group);
+  }
+}
+
 TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
   struct Case {
     const char* what;
@@ -195,9 +209,6 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
     const char* stopLacks;
   };
   const Case cases[] = {
-      // Whether the physical track loads is checked with the track model's tests.
-      {"track in simulation", &FMLogicalTrack, FG_SIMULATION, -2, -1, "TrackInit", "", "TrackShutdown", ""},
-      {"track outside", &FMLogicalTrack, -1, -2, -1, "TrackInit", "", "TrackShutdown", ""},
       // A table reset ends by rebuilding the unlocked content. Which starts
       // load the mode database is checked on the sample disc below.
       {"speed zone in career", &FMSpeedZone, FG_CAREER, -2, -1, "", "", "", "UnlockRefresh"},

@@ -8,7 +8,9 @@
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/absent/absent.h"
+#include "game/world/ptrack.h"
 #include "platform/memmap.h"
+#include "trackgen/trackgen.h"
 
 class RaceHeapTest : public ::testing::Test {
  protected:
@@ -48,4 +50,22 @@ inline int CountCalls(const std::vector<std::string>& calls, const std::string& 
   int n = 0;
   for (const std::string& c : calls) n += c == name ? 1 : 0;
   return n;
+}
+
+// Makes the first sample track of the track generator the loaded track model
+// (built once per process); returns its reference-line length in feet.
+inline ::testing::AssertionResult LoadSampleTrack() {
+  static ptrack_t model;
+  static bool built = false;
+  if (!built) {
+    std::vector<u8> speeds;
+    trackgen::Track info;
+    std::string error;
+    if (!trackgen::BuildModel(trackgen::SampleTracks()[0], &model, &speeds, &info, &error))
+      return ::testing::AssertionFailure() << "sample track: " << error;
+    if (PtkProcessModel(&model, &error) != 0) return ::testing::AssertionFailure() << "sample track: " << error;
+    built = true;
+  }
+  PtkSetModel(&model);
+  return ::testing::AssertionSuccess();
 }

@@ -33,6 +33,7 @@ class RaceMonitor : public RaceHeapTest {
   void TearDown() override {
     RTIntervalMgrC::Destroy();
     RMOShutdown();
+    PtkSetModel(nullptr);
   }
 };
 
@@ -133,7 +134,7 @@ TEST_F(RaceMonitor, CautionOrderReassignmentFollowsTheLine) {
 }
 
 TEST_F(RaceMonitor, LapsDownAndIntervalsFromAILaps) {
-  AbsentSetAnswer("TrackGetPoleTime", 30);
+  const f32 pole = TrackGetPoleTime();
   RMOSetRacePosition(0, 0);  // the leader, as the monitor has it
   for (s32 c = 1; c < 43; ++c) RMOSetRacePosition(c, c);
   RMOSetCarAILap(0, 10.40f);
@@ -147,7 +148,7 @@ TEST_F(RaceMonitor, LapsDownAndIntervalsFromAILaps) {
     s32 result;
     f32 value;
   };
-  const Case cases[] = {{1, 1, 0, 0.0f}, {0, 2, 0, 1.5f}, {0, 1, 1, 0.25f * 30.0f}, {1, 0, 1, -0.25f * 30.0f}};
+  const Case cases[] = {{1, 1, 0, 0.0f}, {0, 2, 0, 1.5f}, {0, 1, 1, 0.25f * pole}, {1, 0, 1, -0.25f * pole}};
   for (const Case& c : cases) {
     f32 out = -1.0f;
     EXPECT_EQ(RMOGetIntervalOfIndices(c.a, c.b, &out), c.result) << c.a << "," << c.b;
@@ -235,7 +236,9 @@ TEST_F(RaceMonitor, TheFirstTickRunsEveryCarAtEveryRateAndLaterTicksStagger) {
 }
 
 TEST_F(RaceMonitor, ACarThatMakesNoProgressForThirtySecondsIsStuck) {
-  AbsentSetAnswer("PtkGetTrackLength", 5280);
+  ASSERT_TRUE(LoadSampleTrack());
+  const f32 length = RMOTrackLengthFeet();
+  ASSERT_GT(length, 1000.0f);
   struct Case {
     const char* what;
     s32 aiState;
@@ -243,7 +246,7 @@ TEST_F(RaceMonitor, ACarThatMakesNoProgressForThirtySecondsIsStuck) {
     u8 stuck;
   };
   const Case cases[] = {
-      {"standing still", 2, 0.0f, 1},     {"creeping", 2, 99.0f, 1},        {"moving", 2, 100.0f, 0},
+      {"standing still", 2, 0.0f, 1},     {"creeping", 2, 99.5f, 1},        {"moving", 2, 100.5f, 0},
       {"driving", 2, 5000.0f, 0},         {"post race keeps its flag", 7, 0.0f, 0},
       {"pitting keeps its flag", 6, 0.0f, 0}, {"a player keeps its flag", 3, 0.0f, 0},
   };
@@ -256,7 +259,7 @@ TEST_F(RaceMonitor, ACarThatMakesNoProgressForThirtySecondsIsStuck) {
     EXPECT_FLOAT_EQ(RMOGetNextStuckCheckTime(9), 130.0f) << c.what;
     EXPECT_FLOAT_EQ(RMOGetLastStuckCheckLap(9), 3.0f) << c.what;
     RMOSetCarIsStuck(9, 0);
-    RMOSetCarAILap(9, 3.0f + c.feet / 5280.0f);
+    RMOSetCarAILap(9, 3.0f + c.feet / length);
     RMOCheckForStuckCar(9, 129.9f);  // not yet due
     EXPECT_EQ(RMOGetCarIsStuck(9), 0) << c.what;
     RMOCheckForStuckCar(9, 130.0f);
@@ -310,12 +313,13 @@ TEST_F(RaceMonitor, CautionLapsAreCountedWithinTheRaceAndTheTable) {
 
 // Two cars at a known speed and distance apart on a one-mile track.
 TEST_F(RaceMonitor, IntervalsOfTwoSteadyCarsAreTheirDistanceOverSpeed) {
-  AbsentSetAnswer("PtkGetLength", 5280);
+  ASSERT_TRUE(LoadSampleTrack());
+  const f32 length = RMOTrackLengthFeet();
   AbsentSetAnswer("GameGetNumRacers", 2);
   RTIntervalMgrC::Create();
   RTIntervalMgrC* m = RTIntervalMgrC::s_pInstance;
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->NumSegments(), 311);
+  EXPECT_EQ(m->NumSegments(), u16(std::ceil(length / 17.0f)));
   struct Case {
     f32 speed;  // ft/s
     f32 gap;    // ft
@@ -333,8 +337,8 @@ TEST_F(RaceMonitor, IntervalsOfTwoSteadyCarsAreTheirDistanceOverSpeed) {
       const f32 travelled = c.speed * f32(gameData.uTime) * 0.001f;
       for (s32 car = 0; car < 2; ++car) {
         const f32 d = travelled + (car == 0 ? c.gap : 0.0f);
-        RMOSetLapPctComplete(car, std::fmod(d, 5280.0f) / 5280.0f);
-        RMOSetCarAILap(car, 1.0f + d / 5280.0f);
+        RMOSetLapPctComplete(car, std::fmod(d, length) / length);
+        RMOSetCarAILap(car, 1.0f + d / length);
         m->Update(u8(car));
       }
     }
@@ -349,11 +353,14 @@ TEST_F(RaceMonitor, IntervalsOfTwoSteadyCarsAreTheirDistanceOverSpeed) {
 }
 
 TEST_F(RaceMonitor, IntervalEdgeCases) {
-  AbsentSetAnswer("PtkGetLength", 1700);  // 100 segments
+  ASSERT_TRUE(LoadSampleTrack());
   AbsentSetAnswer("GameGetNumRacers", 2);
   RTIntervalMgrC::Create();
   RTIntervalMgrC* m = RTIntervalMgrC::s_pInstance;
-  ASSERT_EQ(m->NumSegments(), 100);
+  ASSERT_GT(m->NumSegments(), 20);
+  // The lap position of the middle of segment s.
+  const f32 last = f32(m->NumSegments() - 1);
+  auto mid = [last](f32 s) { return (s + 0.5f) / last; };
   f32 seconds = 5.0f;
   u16 laps = 5;
   EXPECT_TRUE(m->CalcInterval(1, 1, &seconds, &laps));
@@ -364,10 +371,10 @@ TEST_F(RaceMonitor, IntervalEdgeCases) {
   // A jump over several segments fills them in even steps.
   RMOSetCarTrackSpeed(0, 0.0f);
   gameData.uTime = 10000;  // 1000 hundredths
-  RMOSetLapPctComplete(0, 10.5f / 99.0f);
+  RMOSetLapPctComplete(0, mid(10.0f));
   m->Update(0);
   gameData.uTime = 10400;
-  RMOSetLapPctComplete(0, 14.5f / 99.0f);
+  RMOSetLapPctComplete(0, mid(14.0f));
   m->Update(0);
   EXPECT_EQ(m->LastSegment(0), 14);
   const u16 want[] = {1000, 1013, 1026, 1040, 1040};
@@ -381,12 +388,12 @@ TEST_F(RaceMonitor, IntervalEdgeCases) {
   RMOSetRacePosition(0, 0);
   RMOSetRacePosition(1, 1);
   gameData.uTime = 655300;
-  RMOSetLapPctComplete(0, 0.5f);
+  RMOSetLapPctComplete(0, mid(10.0f));
   m->Update(0);
   gameData.uTime = 655400;
-  RMOSetLapPctComplete(1, 0.5f);
+  RMOSetLapPctComplete(1, mid(10.0f));
   m->Update(1);
-  RMOSetLapPctComplete(0, 0.51f);
+  RMOSetLapPctComplete(0, mid(10.0f) + 0.0001f);
   ASSERT_TRUE(m->CalcInterval(0, 1, &seconds, &laps));
   EXPECT_NEAR(seconds, 0.10f, 1e-5f);
   // One lap down: the gap is given in laps.
