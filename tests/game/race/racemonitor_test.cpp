@@ -346,9 +346,9 @@ TEST_F(RaceMonitor, IntervalsOfTwoSteadyCarsAreTheirDistanceOverSpeed) {
     u16 laps = 9;
     ASSERT_TRUE(m->CalcInterval(0, 1, &seconds, &laps));
     EXPECT_EQ(laps, 0);
-    EXPECT_NEAR(seconds, c.gap / c.speed, 0.011f) << c.speed << " ft/s, " << c.gap << " ft";
+    EXPECT_NEAR(seconds, c.gap / c.speed, 0.01f) << c.speed << " ft/s, " << c.gap << " ft";
     ASSERT_TRUE(m->CalcInterval(1, 0, &seconds, &laps));
-    EXPECT_NEAR(seconds, c.gap / c.speed, 0.011f);
+    EXPECT_NEAR(seconds, c.gap / c.speed, 0.01f);
   }
 }
 
