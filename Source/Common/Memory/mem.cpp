@@ -9,16 +9,17 @@
 // [SECTION] Allocation, free and reallocation
 // [SECTION] Queries, copy and labels
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "Source/Common/Memory/mem_local.h"
 #include "platform/memmap.h"
+#include "platform/os.h"
 
 // ---- [SECTION] Module state and lookups ----------------------------------------
 
-SysCriticalSection_t _Mem_Crit;
 MemHeapT* _Mem_pHeapList = nullptr;
 MemPrintFunc _Mem_pPrint = nullptr;
 u32 _Mem_uHeapDebug = 0;
@@ -80,8 +81,50 @@ inline u32& Word(u32 addr) { return *MemRec<u32>(addr); }
 
 }  // namespace
 
-MemLock::MemLock() { SysEnterCriticalSectionFunc(&_Mem_Crit); }
-MemLock::~MemLock() { SysExitCriticalSectionFunc(&_Mem_Crit); }
+// The heap lock, recursive per thread. Taking it free costs one atomic
+// exchange; only a thread that finds it held goes to the host and waits on a
+// semaphore, which the owner signals when it lets go with someone waiting (a
+// wait or signal is where the virtual clock hands over, as with a contended
+// mutex). A signal that finds the waiter already in costs it a retry only.
+namespace {
+struct HeapLock {
+  std::atomic<const void*> owner{nullptr};
+  std::atomic<u32> waiters{0};
+  u32 depth = 0;  // the owner's alone
+  OSSemaphore* wake = nullptr;
+};
+HeapLock g_lock;
+thread_local char t_lockTag;  // its address names the thread
+
+void LockSlow(const void* self) {
+  g_lock.waiters.fetch_add(1);
+  for (const void* none = nullptr; !g_lock.owner.compare_exchange_strong(none, self); none = nullptr)
+    OSWaitSemaphore(g_lock.wake);
+  g_lock.waiters.fetch_sub(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+MemLock::MemLock() {
+  const void* self = &t_lockTag;
+  if (g_lock.owner.load(std::memory_order_relaxed) == self) {
+    ++g_lock.depth;
+    return;
+  }
+  const void* none = nullptr;
+  if (!g_lock.owner.compare_exchange_strong(none, self, std::memory_order_acquire, std::memory_order_relaxed))
+    LockSlow(self);
+  g_lock.depth = 1;
+}
+
+MemLock::~MemLock() {
+  // Unbalanced, or not the owner's: nothing of the caller's is held.
+  if (g_lock.owner.load(std::memory_order_relaxed) != &t_lockTag) return;
+  if (--g_lock.depth) return;
+  // Release and then look for waiters, both in one total order with a
+  // waiter's count and retry, so a wake is never lost.
+  g_lock.owner.store(nullptr);
+  if (g_lock.waiters.load()) OSSignalSemaphore(g_lock.wake);
+}
 
 bool _MemIsActive() { return g_active; }
 
@@ -585,7 +628,7 @@ void FillDebugRecord(MemHeapT* h, u32 b, const char* caller, const char* module,
 
 u32 MemInit(const MemInitParms_t* parms) {
   plat::MemMapInit();
-  if (!g_active) SysInitCriticalSectionFunc(&_Mem_Crit);
+  if (!g_lock.wake) g_lock.wake = OSCreateSemaphore(0);
   _Mem_pHeapList = nullptr;
   OrderRelease(nullptr);
   g_addrCount = 0;
@@ -610,7 +653,6 @@ u32 MemShutdown() {
   g_defaultHeap = 0;
   g_initHeap = 0;
   OrderFreeAll();
-  SysShutdownCriticalSectionFunc(&_Mem_Crit);
   return 0;
 }
 

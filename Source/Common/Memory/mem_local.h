@@ -99,12 +99,12 @@ inline T* MemRec(u32 addr) {
 inline u32 MemAddrOf(const void* p) { return static_cast<u32>(reinterpret_cast<uintptr_t>(p)); }
 
 // Module state.
-extern SysCriticalSection_t _Mem_Crit;
 extern MemHeapT* _Mem_pHeapList;
 extern MemPrintFunc _Mem_pPrint;
 extern u32 _Mem_uHeapDebug, _Mem_uConsistCheck, _Mem_uMemoryFill, _Mem_bForceLabel;
 extern u32 _Mem_bSentinel, _Mem_bBreakdown;
 
+// Held by every heap operation; recursive per thread.
 struct MemLock {
   MemLock();
   ~MemLock();
