@@ -231,6 +231,20 @@ TEST(Card, BothSystemCopiesDamagedIsBrokenAndNeverWrittenUnasked) {
   EXPECT_EQ(mb, 8);
 }
 
+// The byte sweep checks one image, no threads: the ThreadSanitizer run (many
+// times slower) takes every seventh byte, the AddressSanitizer run all.
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kSweepStep = 7;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr size_t kSweepStep = 7;
+#else
+constexpr size_t kSweepStep = 1;
+#endif
+#else
+constexpr size_t kSweepStep = 1;
+#endif
+
 // Every bit flip is caught: one damaged copy is restored from the other with
 // the save as it was; the same damage in both copies (every fifth byte here)
 // reports the card broken.
@@ -245,8 +259,10 @@ TEST(CardImage, EveryFlippedSystemByteIsRestoredOrBroken) {
   const size_t sysBytes = 4 * 8192;
   std::vector<u8> img = good;
   auto sameSystem = [&] { return std::memcmp(img.data(), good.data(), sysBytes) == 0; };
-  size_t restored = 0, broken = 0;
-  for (size_t at = 0; at < sysBytes; ++at) {
+  size_t restored = 0, broken = 0, swept = 0, fifths = 0;
+  for (size_t at = 0; at < sysBytes; at += kSweepStep) {
+    ++swept;
+    fifths += at % 5 == 0;
     const u8 bit = u8(1u << (at % 8));
     img[at] ^= bit;
     const s32 r = PlatCardValidateImage(img, true);
@@ -265,8 +281,9 @@ TEST(CardImage, EveryFlippedSystemByteIsRestoredOrBroken) {
     img[other] ^= bit;
     ++broken;
   }
-  EXPECT_EQ(restored, sysBytes);
-  EXPECT_EQ(broken, (sysBytes + 4) / 5);
+  EXPECT_EQ(swept, (sysBytes + kSweepStep - 1) / kSweepStep);
+  EXPECT_EQ(restored, swept);
+  EXPECT_EQ(broken, fifths);
   // Through the card layer, for a sample of bytes: the save reads back whole.
   for (size_t at = 0; at < sysBytes; at += 997) {
     img = good;
