@@ -14,3 +14,7 @@ void FPDestroyFlyingParts();
 void FPUpdateFlyingParts(f32 ticks);
 // Advances the repairs of the players' bodies.
 void BDUpdatePlayerRepairs();
+struct Car_t;
+// Flying parts in the air or on the track, and the car a part came off.
+s32 FP_NumFlyingParts();
+Car_t* FPGetCarFromFlyingPart(s32 part);
