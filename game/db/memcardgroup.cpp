@@ -586,6 +586,9 @@ void ProcessDeleteStart() {
 void ProcessDeleteFile() {
   int r;
   if (!Await(&r)) return;
+  // A spare copy left by a stopped overwrite would bring the save back at the
+  // next listing: it goes too (the next stage drops the delete's result).
+  if (r >= 0 || r == -3) MemCAsyncDelete(_Ngmc_ePort, SpareName());
   if (r >= 0) {
     DbUserFileFlagDeleted(_Ngmc_Op.slot);
     if (_StopOperation) _StopOperation(FS_MEMCARD_DELETE_FILE, r);
@@ -626,6 +629,7 @@ void ProcessGetfilesNames() {
     GoTo(FS_MEMCARD_GETFILES_OPEN_SYS);
     return;
   }
+  MemCardSettleSpares();
   if (_StopOperation) _StopOperation(FS_MEMCARD_GETFILES_GET_NAMES, int(_Ngmc_CardInfo[INFO_NUM_FILES]));
   MemCardAvailableResult = 1;
   GoTo(_Ngmc_ePollingMode);

@@ -268,14 +268,36 @@ void MemCardAsyncGetDir(MemCPortE port, char*) {
   MemCAsyncGetDir(port, pattern, _MemCardData.Dir, MEMCARD_MAX_FILES);
 }
 
+namespace {
+// The spare copy beside a slot's save: an overwrite stopped between creating
+// the save anew and finishing it leaves a damaged save and a whole spare.
+struct _MemCardSpare_t {
+  s32 dirIndex;  // -1 when the slot has no spare beside its save
+  u8 saveSizeOk;  // the save has the size of a save now
+  u8 sizeOk;
+  u8 good;
+  MemCardHeaderT hdr;
+};
+_MemCardSpare_t _MemCardSpares[MEMCARD_MAX_FILES];
+
+_MemCardSpare_t* _MemCardFindSpare(s8 dirIndex) {
+  if (dirIndex < 0) return nullptr;
+  for (auto& s : _MemCardSpares)
+    if (s.dirIndex == dirIndex) return &s;
+  return nullptr;
+}
+}  // namespace
+
 // Names outside 1 to 99 and a second file of a slot already taken are left
 // out, so the arrays are indexed only by valid slots and nothing counts twice.
 void MemCardSortFileList(int count) {
   MemCardData_t& d = _MemCardData;
   d.numFiles = 0;
   std::memset(d.Files, 0, sizeof d.Files);
+  std::memset(_MemCardSpares, 0, sizeof _MemCardSpares);
   MemCardWipeLookupTable();
   for (auto& f : d.Files) f.dirIndex = -1;
+  for (auto& s : _MemCardSpares) s.dirIndex = -1;
   if (count > int(MEMCARD_MAX_FILES)) count = int(MEMCARD_MAX_FILES);
   // Saves first; then the spare copy of an overwrite that stopped after
   // removing its old file stands for a slot that has no save.
@@ -289,7 +311,12 @@ void MemCardSortFileList(int count) {
       if (spare != spares) continue;
       if (spare) name[len - 1] = 0;
       const int slot = MemCardSlotFromName(name);
-      if (slot < 0 || d.Files[slot].used) continue;
+      if (slot < 0) continue;
+      if (d.Files[slot].used) {
+        // Kept in reserve for a save that turns out damaged.
+        if (spare && _MemCardSpares[slot].dirIndex < 0) _MemCardSpares[slot].dirIndex = i;
+        continue;
+      }
       _MemCardEntry_t& f = d.Files[slot];
       f.used = 1;
       f.corrupt = 1;
@@ -318,26 +345,61 @@ _MemCardEntry_t* _MemCardFindByDirIndex(s8 dirIndex) {
 int _MemCardSlotOf(const _MemCardEntry_t* f) { return int(f - _MemCardData.Files); }
 }  // namespace
 
-void MemCardValidateSys(s8 dirIndex, int) {
-  _MemCardEntry_t* f = _MemCardFindByDirIndex(dirIndex);
-  if (!f) return;
-  f->corrupt = f->pEntry->uFileSize != LLmcGetFileSize() ? 1 : 0;
-}
-
-void MemCardValidateHdr(s8 dirIndex, int) {
-  _MemCardEntry_t* f = _MemCardFindByDirIndex(dirIndex);
-  if (!f || f->corrupt) return;
+namespace {
+// The header just read, when its own checksum holds.
+bool _MemCardReadHeader(MemCardHeaderT* out) {
   u8 crc[4];
   const u8* h = _MemCardData.HdrBuffer;
   if (!_MemCardChecksum(h + MEMCARD_HEADER_OFFSET, 12, crc) ||
-      std::memcmp(crc, h + MEMCARD_HEADER_CRC_OFFSET, 4) != 0) {
+      std::memcmp(crc, h + MEMCARD_HEADER_CRC_OFFSET, 4) != 0)
+    return false;
+  out->favouriteDriver = plat::be32(h + MEMCARD_HEADER_OFFSET);
+  out->gameProgress = plat::be32(h + MEMCARD_HEADER_OFFSET + 4);
+  out->prestige = plat::be32(h + MEMCARD_HEADER_OFFSET + 8);
+  return true;
+}
+}  // namespace
+
+void MemCardValidateSys(s8 dirIndex, int) {
+  if (_MemCardSpare_t* s = _MemCardFindSpare(dirIndex)) {
+    s->sizeOk = _MemCardData.Dir[dirIndex].uFileSize == LLmcGetFileSize() ? 1 : 0;
+    return;
+  }
+  _MemCardEntry_t* f = _MemCardFindByDirIndex(dirIndex);
+  if (!f) return;
+  f->corrupt = f->pEntry->uFileSize != LLmcGetFileSize() ? 1 : 0;
+  _MemCardSpares[_MemCardSlotOf(f)].saveSizeOk = !f->corrupt;
+}
+
+void MemCardValidateHdr(s8 dirIndex, int) {
+  if (_MemCardSpare_t* s = _MemCardFindSpare(dirIndex)) {
+    s->good = s->sizeOk && _MemCardReadHeader(&s->hdr) ? 1 : 0;
+    return;
+  }
+  _MemCardEntry_t* f = _MemCardFindByDirIndex(dirIndex);
+  if (!f || f->corrupt) return;
+  MemCardHeaderT hdr;
+  if (!_MemCardReadHeader(&hdr)) {
     f->corrupt = 1;
     return;
   }
-  MemCardHeaderT& out = _MemCardData.Headers[_MemCardSlotOf(f)];
-  out.favouriteDriver = plat::be32(h + MEMCARD_HEADER_OFFSET);
-  out.gameProgress = plat::be32(h + MEMCARD_HEADER_OFFSET + 4);
-  out.prestige = plat::be32(h + MEMCARD_HEADER_OFFSET + 8);
+  _MemCardData.Headers[_MemCardSlotOf(f)] = hdr;
+}
+
+// A save of the right size whose contents are damaged, with a whole spare
+// beside it, is shown as the spare, which is what a load of the slot reads.
+// (A save of another size is still the one a load reads.)
+void MemCardSettleSpares() {
+  for (u32 slot = 0; slot < MEMCARD_MAX_FILES; ++slot) {
+    _MemCardSpare_t& s = _MemCardSpares[slot];
+    _MemCardEntry_t& f = _MemCardData.Files[slot];
+    if (s.dirIndex < 0 || !f.used || !f.corrupt || !s.saveSizeOk || !s.good) continue;
+    f.dirIndex = s.dirIndex;
+    f.pEntry = &_MemCardData.Dir[s.dirIndex];
+    f.corrupt = 0;
+    _MemCardData.Headers[slot] = s.hdr;
+    s.dirIndex = -1;
+  }
 }
 
 MemCardHeaderT* MemCardGetHdr(int slot) {
@@ -384,6 +446,9 @@ u8 MemCardGetFileInfo(s8 slot, char* description, int descSize, char* date, int 
     char name[33];
     std::memcpy(name, f.pEntry->EntryName, 32);
     name[32] = 0;
+    // A spare copy stands for its save's slot.
+    const size_t len = std::strlen(name);
+    if (len > 0 && name[len - 1] == '~') name[len - 1] = 0;
     *slotOut = s8(MemCardSlotFromName(name));
   }
   if (corrupt) *corrupt = f.corrupt;

@@ -74,6 +74,7 @@ void MemCardAsyncGetDir(MemCPortE port, char* ignored);
 void MemCardSortFileList(int count);
 void MemCardValidateSys(s8 dirIndex, int);
 void MemCardValidateHdr(s8 dirIndex, int);
+void MemCardSettleSpares();
 MemCardHeaderT* MemCardGetHdr(int slot);
 int MemCardGetNumFiles();
 int MemCardGetFileIndexByDisplayIndex(int displayIndex);

@@ -223,6 +223,15 @@ u32 _ResLoadResAsync(ResFileT* f, u32 index, void* pBuffer, u32 heap, s32 priori
 
 namespace {
 
+// A completion for data already in memory runs as a disc completion does:
+// without the manager's lock, so whatever it calls (the file layer among
+// others) never waits while holding it.
+void DeliverNow(ResCallbackT cb, ResFileT* handle, u32 index, void* data, u32 code, void* user) {
+  if (!cb) return;
+  ResUnlockT unlock;
+  cb(handle, index, data, code, user);
+}
+
 bool HeldInMemory(const ResFileT* f) {
   return f->Load.Type == RES_LOAD_RAM || f->Load.Type == RES_LOAD_AUXRAM || f->Load.Type == RES_LOAD_BLOCK;
 }
@@ -240,7 +249,7 @@ void* ResLoadAsync(ResFileT* f, u32 index, u32 Heap, s32 Priority, ResCallbackT 
     // Data already in memory needs no disc read: load it here and deliver.
     void* p = (f->ResourceFlags[index] & RES_STATE_LOADED) ? _ResReference(f, index) : ResLoad(f, index, Heap);
     u32 code = p ? 0 : SysGetLastError();
-    if (pCallback) pCallback(f->Handle, index, p, code, pUserData);
+    DeliverNow(pCallback, f->Handle, index, p, code, pUserData);
     Code(code);
     return p;
   }
@@ -272,7 +281,7 @@ void* ToBufferAsync(ResFileT* f, u32 index, void* pBuffer, s32 Priority, ResCall
   _ResWaitResource(f, index);
   if (f->ResourceFlags[index] & RES_STATE_LOADED) {
     void* p = _ResReference(f, index);
-    if (cb) cb(f->Handle, index, p, RES_ERR_LOADED, user);
+    DeliverNow(cb, f->Handle, index, p, RES_ERR_LOADED, user);
     Code(RES_ERR_LOADED);
     return p;
   }
@@ -282,7 +291,7 @@ void* ToBufferAsync(ResFileT* f, u32 index, void* pBuffer, s32 Priority, ResCall
   }
   if (HeldInMemory(f)) {
     u32 code = CopyOnly ? ResCopyToBuffer(f, index, pBuffer) : (ResLoadToBuffer(f, index, pBuffer) ? 0 : SysGetLastError());
-    if (cb) cb(f->Handle, index, code ? nullptr : pBuffer, code, user);
+    DeliverNow(cb, f->Handle, index, code ? nullptr : pBuffer, code, user);
     Code(code);
     return code ? nullptr : pBuffer;
   }

@@ -814,10 +814,34 @@ TEST_F(CardGroup, OverwriteOfAnotherSizeKeepsAWholeSaveAtEveryStep) {
     EXPECT_EQ(r, 0) << "after call " << k;
     const u32 v = Value(kCrcTable);
     EXPECT_TRUE(v == 1111 || v == 2222) << "after call " << k << ": " << v;
+    // Once the new image is on the card the listing shows it whole, never as
+    // damaged (the old save here has another size, which lists as damaged).
+    flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_GETFILES_POLL_SYNC);
+    Frame();
+    RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+    EXPECT_EQ(MemCardGetNumFiles(), 1) << "after call " << k;
+    s8 slot = -1;
+    u8 corrupt = 1;
+    EXPECT_EQ(MemCardGetFileInfo(1, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, &slot, &corrupt), 1) << k;
+    EXPECT_EQ(slot, 1) << "after call " << k;
+    if (save != oldBytes) {
+      EXPECT_EQ(corrupt, 0) << "after call " << k;
+    }
     flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
     Frame();
   }
-  PutCardFile(kSpare, {});
+  // Deleting the slot takes the spare with it: it does not come back.
+  PutCardFile(kName, newBytes);
+  PutCardFile(kSpare, newBytes);
+  Job(FS_MEMCARD_DELETE_START, kName, 1);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_GETFILES_POLL_SYNC);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  EXPECT_EQ(MemCardGetNumFiles(), 0);
+  EXPECT_TRUE(ReadCardFile(kName).empty());
+  EXPECT_TRUE(ReadCardFile(kSpare).empty());
 }
 
 TEST_F(CardGroup, OverwriteOfAFileOfAnotherSizeReplacesItAtTheNewSize) {

@@ -634,6 +634,27 @@ TEST_F(Res, CompletionCallingTheManagerDuringAnOpenDoesNotDeadlock) {
   ResClose(f);
 }
 
+// Completions for data already in memory run at once, as disc completions do
+// without the manager's lock: one that reads through the file layer cannot
+// hold the lock while it waits for the request list.
+std::vector<s32> g_heldDepths;
+void OnDoneRecordLock(ResFileT*, u32, void*, u32, void*) { g_heldDepths.push_back(SysCriticalSectionDepth(&_Res_CS)); }
+
+TEST_F(Res, InMemoryCompletionsRunWithoutTheManagersLock) {
+  ResPutFile("mem.dat", Trio(0));
+  ResFileT* f = ResOpenDevice("mem.dat", FILE_DEVICE_DEFAULT);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(ResLoad(f, 0, MEM_HEAP_MAIN), nullptr);
+  g_heldDepths.clear();
+  // Loaded already: at once, by reference, and into a buffer.
+  EXPECT_NE(ResLoadAsync(f, 0, MEM_HEAP_MAIN, 10, OnDoneRecordLock, nullptr), nullptr);
+  std::vector<u8> buf(4096);
+  ResLoadAsyncToBuffer(f, 0, MEM_HEAP_MAIN, buf.data(), 10, OnDoneRecordLock, nullptr);
+  ASSERT_EQ(g_heldDepths.size(), 2u);
+  for (s32 d : g_heldDepths) EXPECT_EQ(d, 0);
+  ResClose(f);
+}
+
 // ---- nested files ------------------------------------------------------------------------
 TEST_F(Res, NestedFilesInMainMemoryAndAuxRam) {
   for (int codec : {0, 2, 5}) {
