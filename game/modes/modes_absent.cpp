@@ -2,6 +2,7 @@
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
 #include "Source/Common/absent/absent.h"
+#include "game/modes/lightning.h"
 #include "game/modes/seasonmgr.h"
 #include "game/modes/speedzone.h"
 
@@ -25,6 +26,8 @@ constexpr AbsentCallT kCalls[] = {
     {"StylePointsManagerC::Destroy", ABSENT_SHUTDOWN, "StylePoints"},
     {"StylePointsManagerC::ResetAchievementsLog", ABSENT_FREE, "StylePoints"},
     {"StylePointsManagerC::LogAchievements", ABSENT_FREE, "StylePoints"},
+    {"SeasonStatMgrUpdateDriverQualifyingTimeIfBetter", ABSENT_FREE, "SeasonStat"},
+    {"ScenarioGetNumCars", ABSENT_FREE, "Scenario"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 }  // namespace
@@ -47,3 +50,7 @@ void StylePointsManagerC::Create() { g_absent.Call("StylePointsManagerC::Create"
 void StylePointsManagerC::Destroy() { g_absent.Call("StylePointsManagerC::Destroy"); }
 void StylePointsManagerC::ResetAchievementsLog() { g_absent.Call("StylePointsManagerC::ResetAchievementsLog"); }
 void StylePointsManagerC::LogAchievements() { g_absent.Call("StylePointsManagerC::LogAchievements"); }
+void SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(s32, s32, s32) {
+  g_absent.Call("SeasonStatMgrUpdateDriverQualifyingTimeIfBetter");
+}
+s32 ScenarioGetNumCars() { return s32(g_absent.Call("ScenarioGetNumCars", 43)); }

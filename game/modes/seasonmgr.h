@@ -16,3 +16,5 @@ void SeasonStatMgrInit();
 void SeasonStatMgrShutdown();
 // Rebuilds unlocked content from the database.
 void UnlockRefresh();
+// Stores a driver's qualifying time (ms) when it beats the stored one.
+void SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(s32 driverId, s32 series, s32 ms);

@@ -10,6 +10,11 @@ constexpr AbsentCallT kCalls[] = {
     {"AIShutdown", ABSENT_SHUTDOWN, "AI"},
     {"AISpeedsConstructor", ABSENT_INIT, "AISpeeds"},
     {"AISpeedsDestructor", ABSENT_SHUTDOWN, "AISpeeds"},
+    {"AICarInit", ABSENT_INIT, "AICar"},
+    {"AICarShutdown", ABSENT_SHUTDOWN, "AICar"},
+    {"AICarInitData", ABSENT_FREE, "AICar"},
+    {"AIInitDriverData", ABSENT_FREE, "AICar"},
+    {"AIUpdateCarPosition", ABSENT_FREE, "AICar"},
 };
 AbsentTableC g_absent(6, "AI drivers", "game/race", kCalls);
 }  // namespace
@@ -18,3 +23,8 @@ void AIInit() { g_absent.Call("AIInit"); }
 void AIShutdown() { g_absent.Call("AIShutdown"); }
 void AISpeedsConstructor() { g_absent.Call("AISpeedsConstructor"); }
 void AISpeedsDestructor() { g_absent.Call("AISpeedsDestructor"); }
+void AICarInit(s32) { g_absent.Call("AICarInit"); }
+void AICarShutdown() { g_absent.Call("AICarShutdown"); }
+void AICarInitData(Car_t*) { g_absent.Call("AICarInitData"); }
+void AIInitDriverData(Car_t*) { g_absent.Call("AIInitDriverData"); }
+void AIUpdateCarPosition(Car_t*) { g_absent.Call("AIUpdateCarPosition"); }

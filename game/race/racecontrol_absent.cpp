@@ -51,6 +51,11 @@ constexpr AbsentCallT kCalls[] = {
     {"ShareDraftShutdown", ABSENT_SHUTDOWN, "ShareDraft"},
     {"StylePointsIGMgrC::Create", ABSENT_INIT, "StylePointsIG"},
     {"StylePointsIGMgrC::Destroy", ABSENT_SHUTDOWN, "StylePointsIG"},
+    {"RMOInitLogicData", ABSENT_FREE, "RMO"},
+    {"RMOSetRaceStartPosition", ABSENT_FREE, "RMO"},
+    {"RMOInitRaceLogicData", ABSENT_FREE, "RMO"},
+    {"RMOSetRacePosition", ABSENT_FREE, "RMO"},
+    {"RSIM_AsyncProcessUpdate", ABSENT_FREE, "RSIM"},
 };
 AbsentTableC g_absent(5, "Race control", "game/race", kCalls);
 }  // namespace
@@ -97,3 +102,8 @@ void ShareDraftInit() { g_absent.Call("ShareDraftInit"); }
 void ShareDraftShutdown() { g_absent.Call("ShareDraftShutdown"); }
 void StylePointsIGMgrC::Create() { g_absent.Call("StylePointsIGMgrC::Create"); }
 void StylePointsIGMgrC::Destroy() { g_absent.Call("StylePointsIGMgrC::Destroy"); }
+void RMOInitLogicData() { g_absent.Call("RMOInitLogicData"); }
+void RMOSetRaceStartPosition(s32, u8) { g_absent.Call("RMOSetRaceStartPosition"); }
+void RMOInitRaceLogicData(Car_t*, s32, s32) { g_absent.Call("RMOInitRaceLogicData"); }
+void RMOSetRacePosition(s32, s32) { g_absent.Call("RMOSetRacePosition"); }
+void RSIM_AsyncProcessUpdate() { g_absent.Call("RSIM_AsyncProcessUpdate"); }

@@ -26,3 +26,13 @@ void StatMgrShutdown();
 void RSIM_Init();
 // Destroys the race simulator's appointment queue.
 void RSIM_Shutdown();
+// Resets the race-logic data of every car.
+void RMOInitLogicData();
+// A car's start position in the race.
+void RMOSetRaceStartPosition(s32 carIndex, u8 position);
+// A car's race-logic data for a new session.
+void RMOInitRaceLogicData(Car_t* car, s32 position, s32 raceState);
+// A car's current race position.
+void RMOSetRacePosition(s32 carIndex, s32 position);
+// Keeps the race simulator's background work going.
+void RSIM_AsyncProcessUpdate();

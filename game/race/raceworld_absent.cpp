@@ -3,9 +3,12 @@
 // neutral).
 #include "Source/Common/absent/absent.h"
 #include "game/race/track.h"
-#include "game/race/car.h"
+#include "game/world/car.h"
 #include "game/race/collision.h"
 #include "game/race/bodydamage.h"
+#include "game/world/cardamage.h"
+#include "game/world/careffects.h"
+#include "game/world/carphys.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -13,14 +16,10 @@ constexpr AbsentCallT kCalls[] = {
     {"TrackShutdown", ABSENT_SHUTDOWN, "Track"},
     {"PTrackLoad", ABSENT_INIT, "PTrack"},
     {"PTrackUnload", ABSENT_SHUTDOWN, "PTrack"},
-    {"CarPhysInit", ABSENT_INIT, "CarPhys"},
-    {"CarPhysShutdown", ABSENT_SHUTDOWN, "CarPhys"},
     {"CarOffsetInit", ABSENT_INIT, "CarOffset"},
     {"CarOffsetShutdown", ABSENT_SHUTDOWN, "CarOffset"},
     {"CarAnimInit", ABSENT_INIT, "CarAnim"},
     {"CarAnimShutdown", ABSENT_SHUTDOWN, "CarAnim"},
-    {"CarInit", ABSENT_INIT, "Car"},
-    {"CarShutdown", ABSENT_SHUTDOWN, "Car"},
     {"CarGetPlayerTeamColors", ABSENT_FREE, "Car"},
     {"CarGetPitStall", ABSENT_FREE, "Car"},
     {"ColInitConvexColliderSys", ABSENT_INIT, "Convex"},
@@ -32,6 +31,24 @@ constexpr AbsentCallT kCalls[] = {
     {"FPInitFlyingParts", ABSENT_INIT, "FP"},
     {"FPDestroyFlyingParts", ABSENT_SHUTDOWN, "FP"},
     {"CarGetPlayerCar", ABSENT_FREE, "Car"},
+    {"TrackGetTrackPhysicalID", ABSENT_FREE, "Track"},
+    {"TrackGetTrackType", ABSENT_FREE, "Track"},
+    {"TrackHasRestrictorPlates", ABSENT_FREE, "Track"},
+    {"TrackGetConfiguration", ABSENT_FREE, "Track"},
+    {"TrackIsClockwise", ABSENT_FREE, "Track"},
+    {"TrackNumPitsOnFirstRow", ABSENT_FREE, "Track"},
+    {"TrackFirstUserPitStall", ABSENT_FREE, "Track"},
+    {"TrackGetNumPitRoads", ABSENT_FREE, "Track"},
+    {"TrackGetFuelCellSize", ABSENT_FREE, "Track"},
+    {"TrackGetQualifyDistOffset", ABSENT_FREE, "Track"},
+    {"TrackGetQualifySpeedOffset", ABSENT_FREE, "Track"},
+    {"InitPhysicsDamage", ABSENT_FREE, "CarDamage"},
+    {"BDInitCar", ABSENT_FREE, "BD"},
+    {"CarGrimeReset", ABSENT_FREE, "Grime"},
+    {"ColCarNewCollider", ABSENT_FREE, "Convex"},
+    {"ColCarReleaseCollider", ABSENT_FREE, "Convex"},
+    {"CarPhysPutOnGroundAndSetPhysData", ABSENT_FREE, "CarPhys"},
+    {"PtkGetInitPos", ABSENT_FREE, "PTrack"},
 };
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 }  // namespace
@@ -40,14 +57,10 @@ void TrackInit() { g_absent.Call("TrackInit"); }
 void TrackShutdown() { g_absent.Call("TrackShutdown"); }
 u32 PTrackLoad() { return u32(g_absent.Call("PTrackLoad")); }
 void PTrackUnload() { g_absent.Call("PTrackUnload"); }
-void CarPhysInit() { g_absent.Call("CarPhysInit"); }
-void CarPhysShutdown() { g_absent.Call("CarPhysShutdown"); }
 void CarOffsetInit() { g_absent.Call("CarOffsetInit"); }
 void CarOffsetShutdown() { g_absent.Call("CarOffsetShutdown"); }
 void CarAnimInit() { g_absent.Call("CarAnimInit"); }
 void CarAnimShutdown() { g_absent.Call("CarAnimShutdown"); }
-void CarInit() { g_absent.Call("CarInit"); }
-void CarShutdown() { g_absent.Call("CarShutdown"); }
 void CarGetPlayerTeamColors(s32, u8*, u8*) { g_absent.Call("CarGetPlayerTeamColors"); }
 s32 CarGetPitStall(s32 carIndex) { return s32(g_absent.Call("CarGetPitStall", u32(carIndex))); }
 void ColInitConvexColliderSys() { g_absent.Call("ColInitConvexColliderSys"); }
@@ -62,3 +75,33 @@ Car_t* CarGetPlayerCar(s32) {
   g_absent.Call("CarGetPlayerCar");
   return nullptr;
 }
+u8 TrackGetTrackPhysicalID() { return u8(g_absent.Call("TrackGetTrackPhysicalID", 0)); }
+s32 TrackGetTrackType() { return s32(g_absent.Call("TrackGetTrackType", 0)); }
+u8 TrackHasRestrictorPlates() { return u8(g_absent.Call("TrackHasRestrictorPlates", 0)); }
+u8 TrackGetConfiguration() { return u8(g_absent.Call("TrackGetConfiguration", 0)); }
+u8 TrackIsClockwise() { return u8(g_absent.Call("TrackIsClockwise", 0)); }
+s32 TrackNumPitsOnFirstRow() { return s32(g_absent.Call("TrackNumPitsOnFirstRow", 44)); }
+s32 TrackFirstUserPitStall() { return s32(g_absent.Call("TrackFirstUserPitStall", 0)); }
+s32 TrackGetNumPitRoads() { return s32(g_absent.Call("TrackGetNumPitRoads", 1)); }
+f32 TrackGetFuelCellSize() {
+  g_absent.Call("TrackGetFuelCellSize");
+  return TrackHasRestrictorPlates() ? 13.5f : 22.0f;
+}
+f32 TrackGetQualifyDistOffset() {
+  g_absent.Call("TrackGetQualifyDistOffset");
+  return 0.0f;
+}
+f32 TrackGetQualifySpeedOffset() {
+  g_absent.Call("TrackGetQualifySpeedOffset");
+  return 0.0f;
+}
+void InitPhysicsDamage(Car_t*) { g_absent.Call("InitPhysicsDamage"); }
+void BDInitCar(Car_t*, u8) { g_absent.Call("BDInitCar"); }
+void CarGrimeReset() { g_absent.Call("CarGrimeReset"); }
+ColConvexHull_t* ColCarNewCollider(s32) {
+  g_absent.Call("ColCarNewCollider");
+  return nullptr;
+}
+void ColCarReleaseCollider(ColConvexHull_t*) { g_absent.Call("ColCarReleaseCollider"); }
+void CarPhysPutOnGroundAndSetPhysData(Car_t*, f32) { g_absent.Call("CarPhysPutOnGroundAndSetPhysData"); }
+u32 PtkGetInitPos(s32, s32, s32, ptrack_car_pos_t*) { return g_absent.Call("PtkGetInitPos"); }

@@ -10,3 +10,28 @@ void TrackShutdown();
 u32 PTrackLoad();
 // Unloads the physical track model and closes its file.
 void PTrackUnload();
+// Physical track id of the current track (shared by its variants).
+u8 TrackGetTrackPhysicalID();
+// Track type of the current track (TrackTypeE).
+s32 TrackGetTrackType();
+// 1 when the current track runs restrictor plates.
+u8 TrackHasRestrictorPlates();
+// Configuration byte of the current track.
+u8 TrackGetConfiguration();
+// 1 when the current track runs clockwise.
+u8 TrackIsClockwise();
+// Pit stalls on the first pit row.
+s32 TrackNumPitsOnFirstRow();
+// First pit stall of the human players.
+s32 TrackFirstUserPitStall();
+// Fuel cell size in gallons: 13.5 with restrictor plates, else 22.0.
+f32 TrackGetFuelCellSize();
+// 1 when the first row holds all 44 stalls, else 2.
+s32 TrackGetNumPitRoads();
+// Qualifying distance offset (ft) and speed offset (ft/s).
+f32 TrackGetQualifyDistOffset();
+f32 TrackGetQualifySpeedOffset();
+struct ptrack_car_pos_t;
+// A start position of the track model: index within a position type,
+// columns wide; 1 when it exists.
+u32 PtkGetInitPos(s32 index, s32 type, s32 columns, ptrack_car_pos_t* out);

@@ -22,3 +22,7 @@ void DMSdwShutdown();
 void CelebrationInit();
 // Ends the post-race free drive.
 void CelebrationShutdown();
+// True when the car's paint takes the rookie stripe.
+bool CarObjShouldCarHaveRookieStripe(s32 carId, s32 texId);
+// The rookie-stripe variant of a paint texture id.
+s32 CarObjConvertTexIDToRookieStripeTexID(s32 texId);

@@ -7,6 +7,7 @@
 #include "game/render/effects.h"
 #include "game/render/pitcrew.h"
 #include "game/render/trackobj.h"
+#include "game/render/trackshadow.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -98,6 +99,9 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneInit", ABSENT_INIT, "VictoryLane"},
     {"VictoryLaneShutdown", ABSENT_SHUTDOWN, "VictoryLane"},
     {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
+    {"CarObjShouldCarHaveRookieStripe", ABSENT_FREE, "CarObj"},
+    {"CarObjConvertTexIDToRookieStripeTexID", ABSENT_FREE, "CarObj"},
+    {"TrackShadowInfoInit", ABSENT_FREE, "TrackShadow"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
@@ -190,3 +194,8 @@ void TrackMapShutdown() { g_absent.Call("TrackMapShutdown"); }
 void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }
 void VictoryLaneShutdown() { g_absent.Call("VictoryLaneShutdown"); }
 u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0))); }
+bool CarObjShouldCarHaveRookieStripe(s32, s32) { return g_absent.Call("CarObjShouldCarHaveRookieStripe") != 0; }
+s32 CarObjConvertTexIDToRookieStripeTexID(s32 texId) {
+  return s32(g_absent.Call("CarObjConvertTexIDToRookieStripeTexID", u32(texId)));
+}
+void TrackShadowInfoInit(TrackShadowInfo_t*) { g_absent.Call("TrackShadowInfoInit"); }
