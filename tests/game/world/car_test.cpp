@@ -1,0 +1,183 @@
+// The car field: records, slots, stalls, player cars, qualifying positions
+// and repeatable creation, on a fixture database of 43 racers and a pace car.
+#include <cstring>
+#include <string>
+
+#include "game/world/car.h"
+#include "game/world/carphys.h"
+#include "game/world/physobj.h"
+#include "world_fixture.h"
+
+namespace {
+// Car c (0..43) has driver 100 + c; car 43 is the pace car; driver 99 is in
+// the series but not in the field. Drivers 110..129 have times, 112 and 113
+// the same one.
+std::string FieldSource() {
+  std::string pmrc, srac, ksrc, rvrd, sqrd;
+  for (int c = 0; c < 45; ++c) {
+    const int car = c == 44 ? 99 : c;
+    const std::string id = std::to_string(car);
+    const int slot = car == 0 ? 0 : car == 99 ? -2 : -1;
+    const int type = car == 43 ? 4 : 0;
+    const int model = car == 7 ? 17 : car % 3;  // car 7 has a model without tables
+    const int driver = car == 99 ? 99 : 100 + car;
+    pmrc += "row " + id + " " + std::to_string(driver) + " " + std::to_string(slot) + " 0\n";
+    srac += "row " + id + " 0 " + std::to_string(type) + " " + std::to_string(model) + " " +
+            std::to_string(200 + car) + " " + std::to_string(300 + car) + " 5 6 -1 \"" + id + "\"\n";
+    ksrc += "row " + id + " 0 " + std::to_string(400 + car) + " " + id + " " + std::to_string(500 + car) +
+            " 2 \"Car " + id + "\" 1 2 3 4 5 6\n";
+    rvrd += "row " + std::to_string(driver) + " \"First" + id + "\" \"Last" + id + "\"\n";
+  }
+  sqrd += "row 99 0 1000\n";
+  for (int d = 110; d < 130; ++d) {
+    const int t = d == 113 ? 63000 : 61000 + (d - 110) * 1000;
+    sqrd += "row " + std::to_string(d) + " 0 " + std::to_string(t) + "\n";
+  }
+  return "table PMRC 64\ncol DIRC int 32\ncol DIRD int 32\ncol DILP int 8\ncol NTSC uint 8\n" + pmrc +
+         "table SRAC 64\ncol DIRC int 32\ncol SRES int 8\ncol PYTC uint 8\ncol LDMC int 8\ncol DISN int 16\n"
+         "col DIOP uint 16\ncol DISD int 16\ncol MAND int 16\ncol IDRO int 32\ncol DMNC string 64\n" +
+         srac +
+         "table KSRC 64\ncol DIRC int 32\ncol NXTC uint 8\ncol DITC int 16\ncol DINC uint 16\ncol DISS int 16\n"
+         "col PMEU int 32\ncol MANC string 320\ncol DRPI uint 8\ncol NGPI uint 8\ncol LBPI uint 8\n"
+         "col DRSI uint 8\ncol NGSI uint 8\ncol LBSI uint 8\n" +
+         ksrc + "table RVRD 64\ncol DIRD int 32\ncol MANF string 112\ncol MANL string 112\n" + rvrd +
+         "table FNIG 1\ncol DIRT uint 8\ncol SRES int 8\nrow 2 0\n"
+         "table KCRT 4\ncol DIRT uint 8\ncol DHPT uint 8\nrow 2 7\n"
+         "table SQRD 64\ncol DIRD int 32\ncol SRES int 8\ncol TPAL int 32\n" +
+         sqrd;
+}
+
+class CarFieldTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    Load(FieldSource());
+    Answer("GameGetActiveSeries", 0);
+    Answer("GameGetNumPlayers", 1);
+    Answer("GameGetNumRacers", 43);
+    Answer("RSGetRaceType", 3);
+    Answer("GameGetActiveProductionCarModel", -1);
+    CarPhysInit();
+  }
+  void TearDown() override {
+    if (cars) CarShutdown();
+    WorldTest::TearDown();
+  }
+};
+
+TEST_F(CarFieldTest, FieldSlotsStallsAndPlayers) {
+  testing::internal::CaptureStderr();
+  CarInit();
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(CarIsActive());
+  EXPECT_EQ(_NumCars, 44);
+  EXPECT_EQ(cars[0].cPlayerIndex, 0);
+  EXPECT_EQ(gPlayerCars[0], &cars[0]);
+  EXPECT_EQ(gPlayerCars[1], nullptr);
+  for (int i = 1; i < 43; ++i) EXPECT_EQ(cars[i].cPlayerIndex, CAR_PLAYER_AI) << i;
+  EXPECT_EQ(CarPace, &cars[43]);
+  EXPECT_EQ(cars[43].pInfo->iCarType, 4);
+  EXPECT_EQ(cars[43].iPitStall, 43);
+  EXPECT_EQ(cars[43].iPitRow, 0);
+  EXPECT_EQ(cars[43].pInfo->uDamageAllowed, 0);
+  EXPECT_EQ(cars[43].pPhysObj->uType, PHYSOBJ_TYPE_PACECAR);
+  for (int i = 0; i < 43; ++i) {
+    EXPECT_EQ(cars[i].iPitStall, i);
+    EXPECT_EQ(cars[i].pInfo->iDriverId, 100 + i);
+  }
+  // The first-row split of the pit stalls.
+  EXPECT_EQ(cars[20].iPitRow, 0);
+  // Names, colours and number from the tables.
+  EXPECT_STREQ(CarGetDriverLastName(&cars[5]), "Last5");
+  EXPECT_STREQ(cars[5].pInfo->szCarName, "Car 5");
+  EXPECT_EQ(cars[5].pInfo->aColors[5], 6);
+  EXPECT_EQ(cars[5].sPaintTexId, 405);
+  // A car whose model has no tables is refused with a log and races as model 0.
+  EXPECT_EQ(cars[7].pSetup->uCarModel, 0u);
+  EXPECT_NE(log.find("car model 17 has no tables"), std::string::npos);
+  // Iteration walks the field, pace car included, and stops there.
+  int n = 0;
+  for (Car_t* c = GetFirstCar(); c; c = GetNextCar(c)) ++n;
+  EXPECT_EQ(n, 44);
+  EXPECT_EQ(CarLookupCarByDriverID(105), &cars[5]);
+  EXPECT_EQ(CarLookupCarByDriverID(143), nullptr);  // the pace car is not a racer
+  EXPECT_EQ(CarFromSlot(CarToSlot(&cars[12])), &cars[12]);
+  EXPECT_EQ(CarFromSlot(CarToSlot(&cars[12]) + 4), nullptr);
+}
+
+TEST_F(CarFieldTest, PlayerStallWrapsAndSwapsWithItsHolder) {
+  Answer("TrackFirstUserPitStall", 45);  // 45 wraps to 2
+  CarInit();
+  EXPECT_EQ(cars[0].iPitStall, 2);
+  EXPECT_EQ(cars[2].iPitStall, 0);
+}
+
+TEST_F(CarFieldTest, SmallerFieldMovesThePaceCarToStall43) {
+  Answer("GameGetNumRacers", 20);
+  CarInit();
+  EXPECT_EQ(CarPace, &cars[20]);
+  EXPECT_EQ(cars[20].iPitStall, 43);
+  EXPECT_EQ(cars[19].iPitStall, 19);
+  EXPECT_EQ(cars[21].cPlayerIndex, CAR_PLAYER_NONE);
+  int n = 0;
+  for (Car_t* c = GetFirstCar(); c; c = GetNextCar(c)) ++n;
+  EXPECT_EQ(n, 21);
+}
+
+TEST_F(CarFieldTest, QualifyingPositionsCountTheFieldAndBreakTiesByDriverId) {
+  CarInit();
+  EXPECT_TRUE(CarIsQualified(&cars[10]));
+  EXPECT_FALSE(CarIsQualified(&cars[30]));
+  EXPECT_FLOAT_EQ(CarGetQualifyingTime(&cars[11]), 62.0f);
+  // Driver 99 is faster but not in the field.
+  EXPECT_EQ(CarGetQualifyingPosition(&cars[10]), 0);
+  EXPECT_EQ(CarGetQualifyingPosition(&cars[12]), 2);
+  EXPECT_EQ(CarGetQualifyingPosition(&cars[13]), 3);  // same time as 112, higher id
+  EXPECT_EQ(CarGetQualifyingPosition(&cars[14]), 4);
+  EXPECT_EQ(CarGetQualifyingPosition(&cars[43]), 0);  // the pace car
+  // Without a time a driver is behind all 20 timed drivers of the field.
+  EXPECT_EQ(CarGetQualifyingPosition(&cars[30]), 20);
+}
+
+TEST_F(CarFieldTest, CreatingTwiceGivesIdenticalRecords) {
+  CarInit();
+  std::vector<CarInfo_t> info;
+  std::vector<CarSetup_t> setup;
+  std::vector<CarPhysics_t> phys;
+  for (int i = 0; i < CAR_MAX; ++i) {
+    info.push_back(*cars[i].pInfo);
+    setup.push_back(*cars[i].pSetup);
+    phys.push_back(*cars[i].pPhysics);
+  }
+  CarShutdown();
+  EXPECT_FALSE(CarIsActive());
+  EXPECT_EQ(GetFirstCar(), nullptr);
+  CarPhysInit();
+  CarInit();
+  for (int i = 0; i < CAR_MAX; ++i) {
+    EXPECT_EQ(std::memcmp(&info[i], cars[i].pInfo, sizeof info[i]), 0) << i;
+    EXPECT_EQ(std::memcmp(&setup[i], cars[i].pSetup, sizeof setup[i]), 0) << i;
+    EXPECT_EQ(std::memcmp(&phys[i], cars[i].pPhysics, sizeof phys[i]), 0) << i;
+  }
+}
+
+TEST_F(CarFieldTest, LocalAndWorldSpaceRoundTrip) {
+  CarInit();
+  Car_t* car = &cars[3];
+  const Orient3_t a{0x123456, 0x0F0000, 0x654321};
+  CARSetOrientation(car, &a);
+  const Vec3_t at{120.5f, -40.25f, 3.0f};
+  PhysSetPositionVector(car->pPhysObj, &at);
+  Vec4_t p{10.0f, -3.0f, 7.5f, 1.0f};
+  const Vec4_t start = p;
+  CarPointFromWorldToLocalSpace(&p, car);
+  CarPointFromLocalToWorldSpace(&p, car);
+  EXPECT_NEAR(p.vx, start.vx, 1e-4f);
+  EXPECT_NEAR(p.vy, start.vy, 1e-4f);
+  EXPECT_NEAR(p.vz, start.vz, 1e-4f);
+  car->pPhysObj->vMomentum = {5.0f, 1.0f, 0.0f, 0.0f};
+  CARZeroSpeed(car);
+  EXPECT_EQ(car->pPhysObj->vMomentum.vx, 0.0f);
+  EXPECT_EQ(CARGetSpeed(car), 0.0f);
+}
+}  // namespace
