@@ -94,6 +94,7 @@ bool _CarAlloc(s32 n) {
   if (!ok) {
     std::fprintf(stderr, "veltra: out of memory for the car records\n");
     FreeAll();
+    AICarShutdown();
     return false;
   }
   for (s32 i = 0; i < n; ++i) {
@@ -119,14 +120,14 @@ bool _CarAlloc(s32 n) {
 }
 
 void CarFree(s32 n) {
+  // Nothing was allocated (or a failed allocation already undid itself).
+  if (!cars) return;
   AICarShutdown();
-  if (cars) {
-    if (n < 0 || n > CAR_MAX) n = CAR_MAX;
-    for (s32 i = 0; i < n; ++i) {
-      Car_t& c = cars[i];
-      if (c.pCollider) ColCarReleaseCollider(c.pCollider);
-      std::memset(&c, 0, sizeof c);
-    }
+  if (n < 0 || n > CAR_MAX) n = CAR_MAX;
+  for (s32 i = 0; i < n; ++i) {
+    Car_t& c = cars[i];
+    if (c.pCollider) ColCarReleaseCollider(c.pCollider);
+    std::memset(&c, 0, sizeof c);
   }
   FreeAll();
   CarPace = nullptr;

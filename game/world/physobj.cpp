@@ -44,13 +44,23 @@ void SetColumn(Mat_t* m, int c, const Vec3_t& v) {
 }
 Vec3_t Column(const Mat_t& m, int c) { return {m.m[c], m.m[4 + c], m.m[8 + c]}; }
 
-// The rotation of the three angles (z, then y, then x), built on the
-// engine's matrix stack as the renderer builds it.
+// The rotation of the three angles: z, then y, then x, each turning two
+// columns exactly as the engine's matrix stack does, without needing a
+// stack (bodies are set up before and after the renderer's stacks exist).
+void TurnColumns(float* m, int p, int q, AngleT angle) {
+  float s, c;
+  MathSinCos(angle, &s, &c);
+  for (int row = 0; row < 3; ++row) {
+    const float a = m[4 * row + p], b = m[4 * row + q];
+    m[4 * row + p] = c * a + s * b;
+    m[4 * row + q] = c * b - s * a;
+  }
+}
 void RotationFromAngles(Mat_t* out, const Orient3_t& a) {
-  MatPushUnit();
-  MatRotZYX(a.vz, a.vy, a.vx);
-  MatStore(out);
-  MatPop();
+  MatMakeUnitMatrix(out);
+  TurnColumns(out->m, 0, 1, a.vz);
+  TurnColumns(out->m, 2, 0, a.vy);
+  TurnColumns(out->m, 1, 2, a.vx);
 }
 }  // namespace
 
