@@ -1,6 +1,8 @@
 // AI drivers is not built yet: these entry points answer from
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
+#include <cstdio>
+
 #include "Source/Common/absent/absent.h"
 #include "game/race/ai.h"
 
@@ -15,6 +17,15 @@ constexpr AbsentCallT kCalls[] = {
     {"AICarInitData", ABSENT_FREE, "AICar"},
     {"AIInitDriverData", ABSENT_FREE, "AICar"},
     {"AIUpdateCarPosition", ABSENT_FREE, "AICar"},
+    {"AICarTeleportRelativeToLine", ABSENT_FREE, "AICar"},
+    {"AILineCalcNearestPoint", ABSENT_FREE, "AILine"},
+    {"AICarCalcTargetBezierPos", ABSENT_FREE, "AICar"},
+    {"AILineSetCarOnLine", ABSENT_FREE, "AILine"},
+    {"AICarCalcAimPoint", ABSENT_FREE, "AICar"},
+    {"AISPaceStateInitPreRaceLines", ABSENT_FREE, "AICar"},
+    {"AICarFullRepair", ABSENT_FREE, "AICar"},
+    {"AIManeuverUpdateSpeed", ABSENT_FREE, "AICar"},
+    {"AIStateChange", ABSENT_FREE, "AICar"},
 };
 AbsentTableC g_absent(6, "AI drivers", "game/race", kCalls);
 }  // namespace
@@ -28,3 +39,27 @@ void AICarShutdown() { g_absent.Call("AICarShutdown"); }
 void AICarInitData(Car_t*) { g_absent.Call("AICarInitData"); }
 void AIInitDriverData(Car_t*) { g_absent.Call("AIInitDriverData"); }
 void AIUpdateCarPosition(Car_t*) { g_absent.Call("AIUpdateCarPosition"); }
+void AICarTeleportRelativeToLine(Car_t*, s32 lineType, s32 lineIndex, s32 segment, f32 t, f32 offset, f32 speed) {
+  char arg[64];
+  std::snprintf(arg, sizeof arg, "%d %d %d %g %g %g", int(lineType), int(lineIndex), int(segment), double(t),
+                double(offset), double(speed));
+  g_absent.CallArg("AICarTeleportRelativeToLine", arg);
+}
+void AILineCalcNearestPoint(s32 slot, s32 lineType, s32 lineIndex, AILine_t* out, const Vec4_t*) {
+  char arg[48];
+  std::snprintf(arg, sizeof arg, "%d %d %d", int(slot), int(lineType), int(lineIndex));
+  g_absent.CallArg("AILineCalcNearestPoint", arg);
+  out->loc.line.iType = lineType;
+  out->loc.line.uIndex = u8(lineIndex);
+}
+void AICarCalcTargetBezierPos(Car_t*) { g_absent.Call("AICarCalcTargetBezierPos"); }
+void AILineSetCarOnLine(Car_t*, s32, u8) { g_absent.Call("AILineSetCarOnLine"); }
+void AICarCalcAimPoint(Car_t*) { g_absent.Call("AICarCalcAimPoint"); }
+void AISPaceStateInitPreRaceLines() { g_absent.Call("AISPaceStateInitPreRaceLines"); }
+void AICarFullRepair(Car_t*) { g_absent.Call("AICarFullRepair"); }
+void AIManeuverUpdateSpeed(Car_t*) { g_absent.Call("AIManeuverUpdateSpeed"); }
+void AIStateChange(Car_t*, s32 state) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%d", int(state));
+  g_absent.CallArg("AIStateChange", arg);
+}

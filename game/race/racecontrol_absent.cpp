@@ -1,6 +1,8 @@
 // Race control is not built yet: these entry points answer from
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
+#include <cstdio>
+
 #include "Source/Common/absent/absent.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racestate.h"
@@ -56,6 +58,16 @@ constexpr AbsentCallT kCalls[] = {
     {"RMOInitRaceLogicData", ABSENT_FREE, "RMO"},
     {"RMOSetRacePosition", ABSENT_FREE, "RMO"},
     {"RSIM_AsyncProcessUpdate", ABSENT_FREE, "RSIM"},
+    {"RMOSetCarState", ABSENT_FREE, "RMO"},
+    {"RMOSetCarActive", ABSENT_FREE, "RMO"},
+    {"RMOSetCarCollidable", ABSENT_FREE, "RMO"},
+    {"RMOSetCarIsInPits", ABSENT_FREE, "RMO"},
+    {"RMOSetCarIsOnRoad", ABSENT_FREE, "RMO"},
+    {"RMOSetCarRaceState", ABSENT_FREE, "RMO"},
+    {"RMOSetLapPctComplete", ABSENT_FREE, "RMO"},
+    {"RMOSetPrevLapPctComplete", ABSENT_FREE, "RMO"},
+    {"RMOSetLapTime", ABSENT_FREE, "RMO"},
+    {"RSRaceTypeIsRaceWeekend", ABSENT_FREE, "RS"},
 };
 AbsentTableC g_absent(5, "Race control", "game/race", kCalls);
 }  // namespace
@@ -107,3 +119,17 @@ void RMOSetRaceStartPosition(s32, u8) { g_absent.Call("RMOSetRaceStartPosition")
 void RMOInitRaceLogicData(Car_t*, s32, s32) { g_absent.Call("RMOInitRaceLogicData"); }
 void RMOSetRacePosition(s32, s32) { g_absent.Call("RMOSetRacePosition"); }
 void RSIM_AsyncProcessUpdate() { g_absent.Call("RSIM_AsyncProcessUpdate"); }
+void RMOSetCarState(s32, s32) { g_absent.Call("RMOSetCarState"); }
+void RMOSetCarActive(s32 carIndex, u8 on) {
+  char arg[24];
+  std::snprintf(arg, sizeof arg, "%d %d", int(carIndex), int(on));
+  g_absent.CallArg("RMOSetCarActive", arg);
+}
+void RMOSetCarCollidable(s32, u8) { g_absent.Call("RMOSetCarCollidable"); }
+void RMOSetCarIsInPits(s32, u8) { g_absent.Call("RMOSetCarIsInPits"); }
+void RMOSetCarIsOnRoad(s32, u8) { g_absent.Call("RMOSetCarIsOnRoad"); }
+void RMOSetCarRaceState(s32, s32) { g_absent.Call("RMOSetCarRaceState"); }
+void RMOSetLapPctComplete(s32, f32) { g_absent.Call("RMOSetLapPctComplete"); }
+void RMOSetPrevLapPctComplete(s32, f32) { g_absent.Call("RMOSetPrevLapPctComplete"); }
+void RMOSetLapTime(s32, f32) { g_absent.Call("RMOSetLapTime"); }
+u8 RSRaceTypeIsRaceWeekend() { return u8(g_absent.Call("RSRaceTypeIsRaceWeekend")); }

@@ -36,3 +36,13 @@ void RMOInitRaceLogicData(Car_t* car, s32 position, s32 raceState);
 void RMOSetRacePosition(s32 carIndex, s32 position);
 // Keeps the race simulator's background work going.
 void RSIM_AsyncProcessUpdate();
+// Plain per-car fields of the race monitor, car index first.
+void RMOSetCarState(s32 carIndex, s32 state);
+void RMOSetCarActive(s32 carIndex, u8 on);
+void RMOSetCarCollidable(s32 carIndex, u8 on);
+void RMOSetCarIsInPits(s32 carIndex, u8 on);
+void RMOSetCarIsOnRoad(s32 carIndex, u8 on);
+void RMOSetCarRaceState(s32 carIndex, s32 state);
+void RMOSetLapPctComplete(s32 carIndex, f32 fraction);
+void RMOSetPrevLapPctComplete(s32 carIndex, f32 fraction);
+void RMOSetLapTime(s32 carIndex, f32 seconds);

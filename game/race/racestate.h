@@ -10,3 +10,5 @@ s32 RSGetQueuedRaceType();
 u8 RSRaceTypeIsDemo();
 // 1 when the race ended under caution.
 u8 RSEndedOnCaution();
+// 1 while the race-weekend menu or the in-game loading stage is up.
+u8 RSRaceTypeIsRaceWeekend();

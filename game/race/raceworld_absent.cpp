@@ -1,6 +1,9 @@
 // Race world is not built yet: these entry points answer from
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
+#include <bit>
+#include <cstdio>
+
 #include "Source/Common/absent/absent.h"
 #include "game/race/track.h"
 #include "game/world/car.h"
@@ -9,6 +12,8 @@
 #include "game/world/cardamage.h"
 #include "game/world/careffects.h"
 #include "game/world/carphys.h"
+#include "game/world/ptrackloc.h"
+#include "platform/memmap.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -49,6 +54,10 @@ constexpr AbsentCallT kCalls[] = {
     {"ColCarReleaseCollider", ABSENT_FREE, "Convex"},
     {"CarPhysPutOnGroundAndSetPhysData", ABSENT_FREE, "CarPhys"},
     {"PtkGetInitPos", ABSENT_FREE, "PTrack"},
+    {"PtkGetFirstSegCVs", ABSENT_FREE, "PTrack"},
+    {"PtkPointLoc", ABSENT_FREE, "PTrack"},
+    {"PtkGetNormal", ABSENT_FREE, "PTrack"},
+    {"LineTravel", ABSENT_FREE, "PTrack"},
 };
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 }  // namespace
@@ -87,14 +96,9 @@ f32 TrackGetFuelCellSize() {
   g_absent.Call("TrackGetFuelCellSize");
   return TrackHasRestrictorPlates() ? 13.5f : 22.0f;
 }
-f32 TrackGetQualifyDistOffset() {
-  g_absent.Call("TrackGetQualifyDistOffset");
-  return 0.0f;
-}
-f32 TrackGetQualifySpeedOffset() {
-  g_absent.Call("TrackGetQualifySpeedOffset");
-  return 0.0f;
-}
+// Float answers are scripted as their bits.
+f32 TrackGetQualifyDistOffset() { return std::bit_cast<f32>(g_absent.Call("TrackGetQualifyDistOffset")); }
+f32 TrackGetQualifySpeedOffset() { return std::bit_cast<f32>(g_absent.Call("TrackGetQualifySpeedOffset")); }
 void InitPhysicsDamage(Car_t*) { g_absent.Call("InitPhysicsDamage"); }
 void BDInitCar(Car_t*, u8) { g_absent.Call("BDInitCar"); }
 void CarGrimeReset() { g_absent.Call("CarGrimeReset"); }
@@ -105,3 +109,19 @@ ColConvexHull_t* ColCarNewCollider(s32) {
 void ColCarReleaseCollider(ColConvexHull_t*) { g_absent.Call("ColCarReleaseCollider"); }
 void CarPhysPutOnGroundAndSetPhysData(Car_t*, f32) { g_absent.Call("CarPhysPutOnGroundAndSetPhysData"); }
 u32 PtkGetInitPos(s32, s32, s32, ptrack_car_pos_t*) { return g_absent.Call("PtkGetInitPos"); }
+// A scripted answer is the low-heap address of the control points.
+const Vec4_t* PtkGetFirstSegCVs(s32, s32) {
+  return static_cast<const Vec4_t*>(plat::MemMapPtr(g_absent.Call("PtkGetFirstSegCVs")));
+}
+void PtkPointLoc(const Vec4_t*, PTrackLoc_t*) { g_absent.Call("PtkPointLoc"); }
+void PtkGetNormal(const PTrackLoc_t*, Vec3_t* normal) {
+  g_absent.Call("PtkGetNormal");
+  *normal = {0.0f, 0.0f, 1.0f};
+}
+void LineTravel(const LineLocId_t* from, f32 distance, LineLocId_t* to, f32* travelled) {
+  char arg[32];
+  std::snprintf(arg, sizeof arg, "%g", double(distance));
+  g_absent.CallArg("LineTravel", arg);
+  *to = *from;
+  if (travelled) *travelled = 0.0f;
+}

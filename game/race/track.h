@@ -35,3 +35,15 @@ struct ptrack_car_pos_t;
 // A start position of the track model: index within a position type,
 // columns wide; 1 when it exists.
 u32 PtkGetInitPos(s32 index, s32 type, s32 columns, ptrack_car_pos_t* out);
+struct Vec4_t;
+struct Vec3_t;
+struct PTrackLoc_t;
+struct LineLocId_t;
+// Address of control point 0 of the first segment of a line.
+const Vec4_t* PtkGetFirstSegCVs(s32 type, s32 index);
+// Updates a location for a world point.
+void PtkPointLoc(const Vec4_t* point, PTrackLoc_t* loc);
+// The normal of the element under a location; (0, 0, 1) off the track.
+void PtkGetNormal(const PTrackLoc_t* loc, Vec3_t* normal);
+// Moves a line position by a signed distance in feet.
+void LineTravel(const LineLocId_t* from, f32 distance, LineLocId_t* to, f32* travelled);

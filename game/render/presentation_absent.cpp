@@ -102,6 +102,8 @@ constexpr AbsentCallT kCalls[] = {
     {"CarObjShouldCarHaveRookieStripe", ABSENT_FREE, "CarObj"},
     {"CarObjConvertTexIDToRookieStripeTexID", ABSENT_FREE, "CarObj"},
     {"TrackShadowInfoInit", ABSENT_FREE, "TrackShadow"},
+    {"CarObjSetVisibility", ABSENT_FREE, "CarObj"},
+    {"CarObjSetGhost", ABSENT_FREE, "CarObj"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
@@ -199,3 +201,5 @@ s32 CarObjConvertTexIDToRookieStripeTexID(s32 texId) {
   return s32(g_absent.Call("CarObjConvertTexIDToRookieStripeTexID", u32(texId)));
 }
 void TrackShadowInfoInit(TrackShadowInfo_t*) { g_absent.Call("TrackShadowInfoInit"); }
+void CarObjSetVisibility(Car_t*, u8) { g_absent.Call("CarObjSetVisibility"); }
+void CarObjSetGhost(Car_t*, u8) { g_absent.Call("CarObjSetGhost"); }

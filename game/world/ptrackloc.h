@@ -28,3 +28,15 @@ struct ptrack_car_pos_t {
   Vec3_t vX, vY, vZ;      // columns of the car's orientation
   PTrackLoc_t loc;        // ready to copy into a car's ground location
 };
+
+// A line of the track model: its type and its index among the lines of that type.
+struct LineId_t {
+  s32 iType;  // PtkAILineT
+  u8 uIndex;
+};
+// A position on a line.
+struct LineLocId_t {
+  LineId_t line;
+  u8 uSegment;
+  f32 fT;  // 0..1 within the segment
+};
