@@ -317,3 +317,28 @@ TEST_F(CarPhysTest, CarConfigTables) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("no tire positions"), std::string::npos);
 }
 }  // namespace
+
+namespace {
+class SampleDbTest : public WorldTest {};
+
+// The sample database carries setups for every series on every physical
+// track, a tweak row for every model, and the gear sets they name.
+TEST_F(SampleDbTest, CarRowsCoverEverySeriesModelAndTrack) {
+  Load(dbbuild::kVeltraSource);
+  testing::internal::CaptureStderr();
+  for (s32 track = 0; track < 6; ++track) {
+    Answer("TrackGetTrackPhysicalID", track);
+    for (s8 series = 0; series < 5; ++series) {
+      DefaultCarSetupT s{};
+      CarGetSetupFromDB(&s, series, u8(track), 1, 0, -2);
+      EXPECT_GE(s.fFrontAero, 60.0f) << int(series) << " " << track;
+      EXPECT_GT(s.afGearRatios[4], 0.0f) << int(series) << " " << track;
+    }
+    for (s32 model : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18}) {
+      VehiclePhysicsParameters_t p{};
+      EXPECT_EQ(_CarPhysQueryTweakSimFactors(&p, model), 0) << track << " " << model;
+    }
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+}  // namespace
