@@ -115,7 +115,11 @@ void ShareDraftShutdown() { g_absent.Call("ShareDraftShutdown"); }
 void StylePointsIGMgrC::Create() { g_absent.Call("StylePointsIGMgrC::Create"); }
 void StylePointsIGMgrC::Destroy() { g_absent.Call("StylePointsIGMgrC::Destroy"); }
 void RMOInitLogicData() { g_absent.Call("RMOInitLogicData"); }
-void RMOSetRaceStartPosition(s32, u8) { g_absent.Call("RMOSetRaceStartPosition"); }
+void RMOSetRaceStartPosition(s32 carIndex, u8 position) {
+  char arg[24];
+  std::snprintf(arg, sizeof arg, "%d %d", int(carIndex), int(position));
+  g_absent.CallArg("RMOSetRaceStartPosition", arg);
+}
 void RMOInitRaceLogicData(Car_t*, s32, s32) { g_absent.Call("RMOInitRaceLogicData"); }
 void RMOSetRacePosition(s32, s32) { g_absent.Call("RMOSetRacePosition"); }
 void RSIM_AsyncProcessUpdate() { g_absent.Call("RSIM_AsyncProcessUpdate"); }

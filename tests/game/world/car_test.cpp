@@ -1,5 +1,6 @@
 // The car field: records, slots, stalls, player cars, qualifying positions
 // and repeatable creation, on a fixture database of 43 racers and a pace car.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -159,6 +160,45 @@ TEST_F(CarFieldTest, CreatingTwiceGivesIdenticalRecords) {
     EXPECT_EQ(std::memcmp(&setup[i], cars[i].pSetup, sizeof setup[i]), 0) << i;
     EXPECT_EQ(std::memcmp(&phys[i], cars[i].pPhysics, sizeof phys[i]), 0) << i;
   }
+}
+
+// Qualified cars start at their qualifying position; the others follow them
+// in car order, with no gaps and no position past the field.
+TEST_F(CarFieldTest, UnqualifiedCarsStartAfterTheQualifiedOnesInCarOrder) {
+  AbsentClearJournal();
+  CarInit();
+  std::vector<AbsentJournalEntryT> j(1024);
+  j.resize(AbsentGetJournal(j.data(), u32(j.size())));
+  std::vector<int> start(CAR_MAX, -99);
+  for (const AbsentJournalEntryT& e : j) {
+    int car = 0, pos = 0;
+    if (std::strcmp(e.pCall, "RMOSetRaceStartPosition") == 0 && std::sscanf(e.aArg, "%d %d", &car, &pos) == 2)
+      start[car] = pos;
+  }
+  EXPECT_EQ(start[10], 0);
+  EXPECT_EQ(start[13], 3);
+  EXPECT_EQ(start[0], 20);  // first unqualified car
+  EXPECT_EQ(start[9], 29);
+  EXPECT_EQ(start[30], 30);
+  EXPECT_EQ(start[42], 42);
+  EXPECT_EQ(start[43], 255);  // the pace car's -1 as a byte
+  std::vector<int> seen(43, 0);
+  for (int i = 0; i < 43; ++i) ++seen[start[i]];
+  for (int p = 0; p < 43; ++p) EXPECT_EQ(seen[p], 1) << p;
+}
+
+TEST_F(CarFieldTest, FailedAllocationLeavesTheCarsInactive) {
+  void* hog = MemHAllocMem(MEM_HEAP_MAIN, MemGetLargestFree(MEM_HEAP_MAIN) - 1024, 0, 0);
+  ASSERT_NE(hog, nullptr);
+  testing::internal::CaptureStderr();
+  CarInit();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("out of memory"), std::string::npos);
+  EXPECT_FALSE(CarIsActive());
+  EXPECT_EQ(cars, nullptr);
+  CarShutdown();  // safe after a failed start
+  MemFree(hog);
+  CarInit();
+  EXPECT_TRUE(CarIsActive());
 }
 
 TEST_F(CarFieldTest, LocalAndWorldSpaceRoundTrip) {
