@@ -2,6 +2,8 @@
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
 #include "Source/Common/absent/absent.h"
+#include "game/modes/allstar.h"
+#include "game/modes/career.h"
 #include "game/modes/lightning.h"
 #include "game/modes/seasonmgr.h"
 #include "game/modes/speedzone.h"
@@ -28,6 +30,11 @@ constexpr AbsentCallT kCalls[] = {
     {"StylePointsManagerC::LogAchievements", ABSENT_FREE, "StylePoints"},
     {"SeasonStatMgrUpdateDriverQualifyingTimeIfBetter", ABSENT_FREE, "SeasonStat"},
     {"ScenarioGetNumCars", ABSENT_FREE, "Scenario"},
+    {"AllStarGetCurRaceAllStarType", ABSENT_FREE, "AllStar"},
+    {"AllStarGetOriginalNumPlayers", ABSENT_FREE, "AllStar"},
+    {"AllStarGetOriginalPlayerID", ABSENT_FREE, "AllStar"},
+    {"CareerMgrGetUpgrades", ABSENT_FREE, "Career"},
+    {"CareerGarageMgrGetUpgradeValue", ABSENT_FREE, "Career"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 }  // namespace
@@ -54,3 +61,11 @@ void SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(s32, s32, s32) {
   g_absent.Call("SeasonStatMgrUpdateDriverQualifyingTimeIfBetter");
 }
 s32 ScenarioGetNumCars() { return s32(g_absent.Call("ScenarioGetNumCars", 43)); }
+s32 AllStarGetCurRaceAllStarType() { return s32(g_absent.Call("AllStarGetCurRaceAllStarType", u32(-1))); }
+s32 AllStarGetOriginalNumPlayers() { return s32(g_absent.Call("AllStarGetOriginalNumPlayers")); }
+s32 AllStarGetOriginalPlayerID(s32) { return s32(g_absent.Call("AllStarGetOriginalPlayerID", u32(-2))); }
+void CareerMgrGetUpgrades(CareerUpgrades_t* out) {
+  g_absent.Call("CareerMgrGetUpgrades");
+  *out = CareerUpgrades_t{};
+}
+s8 CareerGarageMgrGetUpgradeValue(f32, s32) { return s8(g_absent.Call("CareerGarageMgrGetUpgradeValue")); }

@@ -12,6 +12,8 @@
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
+#include "game/modes/allstar.h"
+#include "game/modes/career.h"
 #include "game/modes/lightning.h"
 #include "game/race/ai.h"
 #include "game/race/bodydamage.h"
@@ -26,6 +28,7 @@
 #include "game/world/careffects.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
+#include "ui/host/uiservices.h"
 #include "ui/host/vui.h"
 
 // ---- [SECTION] Statements ------------------------------------------------------------------------
@@ -153,7 +156,16 @@ void _CarInitPlayerCars() {
     car->pInfo->uDamageAllowed = 1;
     CarInitInfo(car);
     if (car->pInfo->iCarType == CAR_TYPE_CUSTOM) {
-      car->pInfo->uNumberId = 0;
+      // In an all-star event the car belongs to whoever entered with it; the
+      // loop's own counter stays as it is.
+      const s32 allStar = AllStarGetCurRaceAllStarType();
+      if ((allStar == 1 || allStar == 2 || allStar == 4) && flowManager.IsGroupStarted(FG_SEASON) &&
+          AllStarGetOriginalNumPlayers() > 1) {
+        const s32 entrant = AllStarGetOriginalPlayerID(carId);
+        car->cPlayerIndex = s8(entrant);
+        car->iRemote = entrant >= 0 ? 0 : 1;
+      }
+      car->pInfo->uNumberId = u16(BakeableCarC::GetSkinIDFromCarID(carId) + 207);
       _CarInitCustomSponsorSpchID(car, carId);
     } else {
       car->pInfo->uNumberId = GameGetAllStarType() == 5 ? 0 : number;
@@ -299,8 +311,10 @@ void CarInitInfo(Car_t* car) {
       car->ai.fPitCrewSpeed = 0.0f;
       car->ai.fPitCrewSkill = 0.0f;
     } else {
-      // Career upgrades come from the career manager, which is not here yet.
-      up[0] = up[1] = up[2] = up[3] = up[5] = up[6] = up[7] = 0;
+      CareerUpgrades_t upgrades;
+      CareerMgrGetUpgrades(&upgrades);
+      static constexpr s32 kSlots[] = {0, 1, 2, 5, 6, 7, 3};
+      for (s32 k : kSlots) up[k] = CareerGarageMgrGetUpgradeValue(upgrades.afLevel[k], k);
       QDbCompilePerformOp(nullptr, kSqlCrew, &car->ai.fPitCrewSkill, &car->ai.fPitCrewSpeed);
     }
     return;

@@ -51,6 +51,7 @@ constexpr AbsentCallT kCalls[] = {
     {"FECarSkinMgrC::Destroy", ABSENT_SHUTDOWN, "CarSkin"},
     {"GaugesMgr_SwitchPosition", ABSENT_FREE, "Gauges"},
     {"VuiIsRaceWeekend", ABSENT_FREE, "Vui"},
+    {"BakeableCarC::GetSkinIDFromCarID", ABSENT_FREE, "Bakeable"},
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 }  // namespace
@@ -115,3 +116,4 @@ void FECarSkinMgrC::Create() { g_absent.Call("FECarSkinMgrC::Create"); }
 void FECarSkinMgrC::Destroy() { g_absent.Call("FECarSkinMgrC::Destroy"); }
 void GaugesMgr_SwitchPosition(s32, s32, s32) { g_absent.Call("GaugesMgr_SwitchPosition"); }
 bool VuiIsRaceWeekend() { return g_absent.Call("VuiIsRaceWeekend") != 0; }
+s32 BakeableCarC::GetSkinIDFromCarID(s32) { return s32(g_absent.Call("BakeableCarC::GetSkinIDFromCarID")); }
