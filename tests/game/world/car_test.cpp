@@ -19,7 +19,7 @@ std::string FieldSource() {
     const int car = c == 44 ? 99 : c;
     const std::string id = std::to_string(car);
     const int slot = car == 0 ? 0 : car == 99 ? -2 : -1;
-    const int type = car == 43 ? 4 : 0;
+    const int type = car == 43 ? 4 : car == 0 ? 3 : 0;  // the player's car is a custom car
     const int model = car == 7 ? 17 : car % 3;  // car 7 has a model without tables
     const int driver = car == 99 ? 99 : 100 + car;
     pmrc += "row " + id + " " + std::to_string(driver) + " " + std::to_string(slot) + " 0\n";
@@ -44,8 +44,9 @@ std::string FieldSource() {
          ksrc + "table RVRD 64\ncol DIRD int 32\ncol MANF string 112\ncol MANL string 112\n" + rvrd +
          "table FNIG 1\ncol DIRT uint 8\ncol SRES int 8\nrow 2 0\n"
          "table KCRT 4\ncol DIRT uint 8\ncol DHPT uint 8\nrow 2 7\n"
-         "table SQRD 64\ncol DIRD int 32\ncol SRES int 8\ncol TPAL int 32\n" +
-         sqrd;
+         "table SQRD 64\ncol DIRD int 32\ncol SRES int 8\ncol TPAL int 32\n" + sqrd +
+         "table RACC 4\ncol DIRC int 32\ncol OPSP int 32\ncol OPSS int 32\ncol OPSA int 32\nrow 0 7 2 3\n"
+         "table NIPS 4\ncol DIPS int 32\ncol DISS int 16\nrow 7 190\nrow 2 190\nrow 3 190\n";
 }
 
 class CarFieldTest : public WorldTest {
@@ -104,6 +105,26 @@ TEST_F(CarFieldTest, FieldSlotsStallsAndPlayers) {
   EXPECT_EQ(CarLookupCarByDriverID(143), nullptr);  // the pace car is not a racer
   EXPECT_EQ(CarFromSlot(CarToSlot(&cars[12])), &cars[12]);
   EXPECT_EQ(CarFromSlot(CarToSlot(&cars[12]) + 4), nullptr);
+}
+
+TEST_F(CarFieldTest, CustomCarTakesItsSkinNumberAndTheLastSponsorSpeech) {
+  Answer("BakeableCarC::GetSkinIDFromCarID", 5);
+  CarInit();
+  EXPECT_EQ(cars[0].pInfo->iCarType, CAR_TYPE_CUSTOM);
+  EXPECT_EQ(cars[0].pInfo->uNumberId, 212);
+  // All three sponsors lack speech: the third's 190 stays.
+  EXPECT_EQ(cars[0].sSponsorSpeechId, 190);
+  EXPECT_EQ(cars[0].cPlayerIndex, 0);
+}
+
+TEST_F(CarFieldTest, MorePlayersThanRecordsStopsAtTheLastRecord) {
+  Answer("GameGetNumPlayers", 60);
+  testing::internal::CaptureStderr();
+  CarInit();
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(CarIsActive());
+  // Every record got a player in order; none was filled twice or skipped.
+  for (int i = 0; i < 43; ++i) EXPECT_EQ(cars[i].cPlayerIndex, i) << i;
 }
 
 TEST_F(CarFieldTest, PlayerStallWrapsAndSwapsWithItsHolder) {
