@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UBSan and runs every test.
+# Builds everything with AddressSanitizer and UBSan and runs every test, then
+# runs the threaded modules' tests once more under ThreadSanitizer in a build
+# of their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -7,5 +9,5 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_SANITIZE=ON 
 cmake --build build/test
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd build/test
-ctest --output-on-failure -j"$(nproc)" "$@"
+(cd build/test && ctest --output-on-failure -j"$(nproc)" "$@")
+[ "${VELTRA_SKIP_TSAN:-0}" = 1 ] || scripts/tsan.sh

@@ -79,3 +79,15 @@ void NSpeechShutdown();
 void NSpeechRaceInit();
 // Clears the speech queue and purges the speech streams.
 void NSpeechStopPlaying();
+// True while the in-race sound manager runs.
+u8 NSndGameIsActive();
+// Keeps the race sounds serviced while the race is paused.
+void NSndGameUpdateDuringPause(f32 ticks);
+// Pauses and resumes the race sounds.
+void NSndGamePause();
+void NSndGameResume();
+// Pauses and resumes race speech.
+void NSpeechPause();
+void NSpeechResume();
+// Applies the sound settings stored in the database.
+void NSndRefreshSettings();

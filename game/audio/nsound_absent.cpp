@@ -44,6 +44,12 @@ constexpr AbsentCallT kCalls[] = {
     {"NSpeechShutdown", ABSENT_SHUTDOWN, "Speech"},
     {"NSpeechRaceInit", ABSENT_FREE, "Speech"},
     {"NSpeechStopPlaying", ABSENT_FREE, "Speech"},
+    {"NSndGameIsActive", ABSENT_QUERY_UP, "Game"},
+    {"NSndGameUpdateDuringPause", ABSENT_FREE, "Game"},
+    {"NSndGamePause", ABSENT_FREE, "Game"},
+    {"NSndGameResume", ABSENT_FREE, "Game"},
+    {"NSpeechPause", ABSENT_FREE, "Speech"},
+    {"NSpeechResume", ABSENT_FREE, "Speech"},
 };
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
@@ -86,3 +92,9 @@ void NSpeechInit() { g_absent.Call("NSpeechInit"); }
 void NSpeechShutdown() { g_absent.Call("NSpeechShutdown"); }
 void NSpeechRaceInit() { g_absent.Call("NSpeechRaceInit"); }
 void NSpeechStopPlaying() { g_absent.Call("NSpeechStopPlaying"); }
+u8 NSndGameIsActive() { return u8(g_absent.Call("NSndGameIsActive")); }
+void NSndGameUpdateDuringPause(f32) { g_absent.Call("NSndGameUpdateDuringPause"); }
+void NSndGamePause() { g_absent.Call("NSndGamePause"); }
+void NSndGameResume() { g_absent.Call("NSndGameResume"); }
+void NSpeechPause() { g_absent.Call("NSpeechPause"); }
+void NSpeechResume() { g_absent.Call("NSpeechResume"); }

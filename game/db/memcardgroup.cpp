@@ -31,6 +31,7 @@ struct MemoryCardOpT {
   char lastAction[8];
   u8 bChecksumBad;
   u8 slot;
+  u8 bSpareTried;  // a load fell back to the spare copy
 };
 
 enum CardInfoE { INFO_FREE_BYTES, INFO_FREE_ENTRIES, INFO_NUM_FILES, INFO_TYPE };
@@ -184,9 +185,18 @@ const char* FullName() {
   return _Ngmc_Op.fullName;
 }
 
+// The spare copy that an overwrite writes in full before it removes the old
+// save: the save's name followed by '~'.
+char _Ngmc_SpareName[40];
+const char* SpareName() {
+  std::snprintf(_Ngmc_SpareName, sizeof(_Ngmc_SpareName), "%s~", FullName());
+  return _Ngmc_SpareName;
+}
+
 constexpr u32 kOpenMode = 4;
 
 void Open(u32 create, u32 size) { MemCAsyncOpen(_Ngmc_ePort, FullName(), kOpenMode, create, size); }
+void OpenSpare(u32 create, u32 size) { MemCAsyncOpen(_Ngmc_ePort, SpareName(), kOpenMode, create, size); }
 
 // The save image could not be built: the job ends before any card call.
 void SaveImageFailed() {
@@ -306,6 +316,8 @@ void ProcessLoadStart() {
   UIListenerQueueMessageById(1, 0);
   // Without a buffer there is nowhere to read the save: fail before the card.
   if (!MemCardAllocateIOBuffer(0)) return Fail(FS_MEMCARD_LOAD_START, -100, FS_MEMCARD_WAIT);
+  _Ngmc_Op.bSpareTried = 0;
+  _Ngmc_Op.bChecksumBad = 0;
   Open(0, MemCardGetFileSize());
   ResetOff();
   GoTo(FS_MEMCARD_LOAD_OPEN_FILE);
@@ -318,9 +330,24 @@ void LoadFailed(int stage, int r) {
   ResetOn();
 }
 
+// A save whose overwrite stopped after its old file was removed lives on in
+// the spare copy: a load that finds no save, or a damaged one, tries it.
+bool TrySpare() {
+  if (_Ngmc_Op.bSpareTried) return false;
+  _Ngmc_Op.bSpareTried = 1;
+  OpenSpare(0, MemCardGetFileSize());
+  GoTo(FS_MEMCARD_LOAD_OPEN_FILE);
+  return true;
+}
+
+void FinishLoad();
+
 void ProcessLoadOpen() {
   int r;
   if (!Await(&r)) return;
+  if (r == -3 && TrySpare()) return;
+  // Without a spare a damaged save ends as damaged.
+  if (r < 0 && _Ngmc_Op.bChecksumBad) return FinishLoad();
   if (r < 0) return LoadFailed(FS_MEMCARD_LOAD_OPEN_FILE, r);
   _Ngmc_Op.handle = r;
   MemCardLoadRead(_Ngmc_Op.handle);
@@ -344,30 +371,30 @@ void ProcessLoadFlush() {
   GoTo(FS_MEMCARD_LOAD_CLOSE_FILE);
 }
 
-// A load replaces the save's tables one by one, so one that fails part way
-// would leave a mix of old and loaded data. The tables are copied to a memory
-// image first and put back from it on failure; without room for the copy the
-// load is not tried.
-bool LoadKeepingDataOnFailure() {
-  QDbIOMemSpecT copy{};
-  copy.uSize = DbUserFileGetSize();
-  if (copy.uSize == 0) return false;
-  copy.pData = MemAllocMem(copy.uSize, MEM_FLAG_ALIGN32, 0);
-  if (!copy.pData) return false;
-  bool loaded = false;
-  if (DbUserFileSave(&copy, &qdbiomemCallback) == QDB_ERROR_NONE) {
-    loaded = MemCardLoadFromBuffer();
-    if (!loaded) DbUserFileLoad(&copy, &qdbiomemCallback);
+// The database load is staged whole and leaves the running tables as they
+// were when it fails, so no copy of them is made. A load that runs out of
+// memory is a failure the player may retry, never a damaged save.
+constexpr int kLoadNoMemory = -101;
+
+int LoadResult() {
+  if (_Ngmc_Op.bChecksumBad) return -100;
+  switch (MemCardLoadFromBufferResult()) {
+    case QDB_ERROR_NONE: return 0;
+    case QDB_ERROR_NOMEM: return kLoadNoMemory;
+    default: return -100;
   }
-  MemFree(copy.pData);
-  return loaded;
 }
 
 void ProcessLoadClose() {
   int r;
   if (!Await(&r)) return;
   if (r < 0) return LoadFailed(FS_MEMCARD_LOAD_CLOSE_FILE, r);
-  int result = (!_Ngmc_Op.bChecksumBad && LoadKeepingDataOnFailure()) ? 0 : -100;
+  if (_Ngmc_Op.bChecksumBad && TrySpare()) return;
+  FinishLoad();
+}
+
+void FinishLoad() {
+  int result = LoadResult();
   MemCardFreeIOBuffer();
   MemoryCardSetResult(result);
   if (_StopOperation) _StopOperation(FS_MEMCARD_LOAD_CLOSE_FILE, result);
@@ -375,16 +402,26 @@ void ProcessLoadClose() {
   GoTo(FS_MEMCARD_WAIT);
 }
 
-// Overwrite: the new image is built before the card is touched, and the old
-// file is written over in place (the card commits a write whole), so the old
-// save stays until the new one is on the card. A slot without the file gets a
-// new one.
-//
-// An old file of another size than the new image was written with other
-// table definitions: the listing shows it corrupt and no load can take it.
-// It cannot be written over whole, so it is closed, deleted and created anew
-// at the new size, as a new save is.
-u8 _Ngmc_bOverwriteReplacing = 0;
+// Overwrite (93, then 94): the new image is built before the card is touched.
+// An old file of the new image's size is written over in place (the card
+// commits a write whole). An old file of another size cannot be; it is
+// replaced so that a whole save stays on the card at every moment: the new
+// image goes completely into the spare copy first, then the old file is
+// removed, the save is created anew at the new size (stages 98 to 101), and
+// the spare copy goes last. Without an old file the save is created as new.
+// Stage 94 awaits each card call of that replacement in turn.
+enum OverwriteStepE : u8 {
+  OW_OPEN_OLD,      // the old file's open
+  OW_CLOSE_OLD,     // its close, when its size differs
+  OW_CREATE_SPARE,  // the spare copy's create
+  OW_WRITE_SPARE,   // the new image into it
+  OW_SYS_SPARE,     // its icon and comment settings
+  OW_CLOSE_SPARE,   // its close
+  OW_DELETE_OLD,    // the old file's delete
+};
+OverwriteStepE _Ngmc_eOverwriteStep = OW_OPEN_OLD;
+// A finished save removes the slot's spare copy.
+u8 _Ngmc_bDropSpare = 0;
 
 void ProcessOverwriteStart() {
   if (!Wait()) return;
@@ -394,9 +431,10 @@ void ProcessOverwriteStart() {
   }
   UIListenerQueueMessageById(2, 0);
   MemoryCardSetLastAction("Save");
-  _Ngmc_bOverwriteReplacing = 0;
   MemCardAllocateIOBuffer(0);
   if (!MemCardSaveToBuffer(_Ngmc_Op.description)) return SaveImageFailed();
+  _Ngmc_eOverwriteStep = OW_OPEN_OLD;
+  _Ngmc_bDropSpare = 1;
   Open(0, MemCardGetFileSize());
   ResetOff();
   GoTo(FS_MEMCARD_OVERWRITE_DELETE_ICON_SYS);
@@ -415,28 +453,57 @@ void WriteImage() {
   GoTo(FS_MEMCARD_SAVE_WRITE_FILE);
 }
 
-void ProcessOverwriteOpen() {
+void CreateSave() {
+  Open(1, MemCardGetFileSize());
+  GoTo(FS_MEMCARD_SAVE_OPEN_FILE);
+}
+
+void ProcessOverwrite() {
   int r;
   if (!Await(&r)) return;
-  if (_Ngmc_bOverwriteReplacing) {
-    // The old file of another size is closed: replace it.
-    _Ngmc_bOverwriteReplacing = 0;
-    if (r < 0) return SaveFailed(FS_MEMCARD_OVERWRITE_DELETE_ICON_SYS, r);
-    r = -3;
+  const int stage = FS_MEMCARD_OVERWRITE_DELETE_ICON_SYS;
+  const u32 size = MemCardGetFileSize();
+  switch (_Ngmc_eOverwriteStep) {
+    case OW_OPEN_OLD:
+      if (r == -3) return CreateSave();
+      if (r < 0) return SaveFailed(stage, r);
+      _Ngmc_Op.handle = r;
+      if (u32(_MemCOp.iFileSize) == size) return WriteImage();
+      _Ngmc_eOverwriteStep = OW_CLOSE_OLD;
+      MemCAsyncClose(_Ngmc_Op.handle);
+      return;
+    case OW_CLOSE_OLD:
+      if (r < 0) return SaveFailed(stage, r);
+      _Ngmc_eOverwriteStep = OW_CREATE_SPARE;
+      OpenSpare(1, size);
+      return;
+    case OW_CREATE_SPARE:
+      if (r < 0) return SaveFailed(stage, r);
+      _Ngmc_Op.handle = r;
+      _Ngmc_eOverwriteStep = OW_WRITE_SPARE;
+      MemCardCalculateChecksum();
+      MemCardSaveWrite(_Ngmc_Op.handle, nullptr);
+      return;
+    case OW_WRITE_SPARE:
+      if (r >= 0 && u32(r) != size) r = -100;
+      if (r < 0) return SaveFailed(stage, r);
+      _Ngmc_eOverwriteStep = OW_SYS_SPARE;
+      LLmcWriteSys(_Ngmc_Op.handle, 64, 0);
+      return;
+    case OW_SYS_SPARE:
+      if (r < 0) return SaveFailed(stage, r);
+      _Ngmc_eOverwriteStep = OW_CLOSE_SPARE;
+      MemCAsyncClose(_Ngmc_Op.handle);
+      return;
+    case OW_CLOSE_SPARE:
+      if (r < 0) return SaveFailed(stage, r);
+      _Ngmc_eOverwriteStep = OW_DELETE_OLD;
+      MemCAsyncDelete(_Ngmc_ePort, FullName());
+      return;
+    case OW_DELETE_OLD:
+      if (r < 0 && r != -3) return SaveFailed(stage, r);
+      return CreateSave();
   }
-  if (r == -3) {
-    Open(1, MemCardGetFileSize());
-    GoTo(FS_MEMCARD_SAVE_OPEN_FILE);
-    return;
-  }
-  if (r < 0) return SaveFailed(FS_MEMCARD_OVERWRITE_DELETE_ICON_SYS, r);
-  _Ngmc_Op.handle = r;
-  if (u32(_MemCOp.iFileSize) != MemCardGetFileSize()) {
-    _Ngmc_bOverwriteReplacing = 1;
-    MemCAsyncClose(_Ngmc_Op.handle);
-    return;
-  }
-  WriteImage();
 }
 
 void ProcessSavePollSync() {
@@ -446,6 +513,7 @@ void ProcessSavePollSync() {
   MemCardAllocateIOBuffer(0);
   ResetOff();
   if (!MemCardSaveToBuffer(_Ngmc_Op.description)) return SaveImageFailed();
+  _Ngmc_bDropSpare = 0;
   Open(1, MemCardGetFileSize());
   GoTo(FS_MEMCARD_SAVE_OPEN_FILE);
 }
@@ -493,8 +561,11 @@ void ProcessSaveClose() {
   if (_StopOperation) _StopOperation(kSaveClosedStage, r);
   MemCardFreeIOBuffer();
   MemoryCardSetResult(r);
-  // Only a save that reached the card counts as saved.
+  // Only a save that reached the card counts as saved; its spare copy goes
+  // (the next stage drops the delete's result).
   if (r >= 0) DbUserFileFlagSaved(_Ngmc_Op.slot);
+  if (r >= 0 && _Ngmc_bDropSpare) MemCAsyncDelete(_Ngmc_ePort, SpareName());
+  _Ngmc_bDropSpare = 0;
   ResetOn();
   GoTo(FS_MEMCARD_IDLE);
 }
@@ -706,7 +777,7 @@ void MemoryCardGroupProcess() {
     case FS_MEMCARD_LOAD_CLOSE_FILE: ProcessLoadClose(); break;
     case FS_MEMCARD_OVERWRITE_POLL_SYNC: PollSync("Save", FS_MEMCARD_OVERWRITE_POLL_SYNC); break;
     case FS_MEMCARD_OVERWRITE_START: ProcessOverwriteStart(); break;
-    case FS_MEMCARD_OVERWRITE_DELETE_ICON_SYS: ProcessOverwriteOpen(); break;
+    case FS_MEMCARD_OVERWRITE_DELETE_ICON_SYS: ProcessOverwrite(); break;
     case FS_MEMCARD_SAVE_POLL_SYNC: ProcessSavePollSync(); break;
     case FS_MEMCARD_SAVE_OPEN_FILE: ProcessSaveOpen(); break;
     case FS_MEMCARD_SAVE_WRITE_FILE: ProcessSaveWrite(); break;

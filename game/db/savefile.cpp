@@ -248,9 +248,11 @@ u8 MemCardValidateChecksum(int bytesRead) {
   return 0;
 }
 
-bool MemCardLoadFromBuffer() {
-  if (!_MemCardData.Buffer.pData) return false;
-  return DbUserFileLoad(&_MemCardData.Buffer, &qdbiomemCallback) == QDB_ERROR_NONE;
+bool MemCardLoadFromBuffer() { return MemCardLoadFromBufferResult() == QDB_ERROR_NONE; }
+
+QDbErrorE MemCardLoadFromBufferResult() {
+  if (!_MemCardData.Buffer.pData) return QDB_ERROR_BADARGUMENT;
+  return DbUserFileLoad(&_MemCardData.Buffer, &qdbiomemCallback);
 }
 
 void MemCardSaveWrite(int handle, char*) { MemCAsyncWrite(handle, _MemCardData.Buffer.pData, MemCardGetFileSize()); }
@@ -275,20 +277,30 @@ void MemCardSortFileList(int count) {
   MemCardWipeLookupTable();
   for (auto& f : d.Files) f.dirIndex = -1;
   if (count > int(MEMCARD_MAX_FILES)) count = int(MEMCARD_MAX_FILES);
-  for (int i = 0; i < count; ++i) {
-    char name[33];
-    std::memcpy(name, d.Dir[i].EntryName, 32);
-    name[32] = 0;
-    const int slot = MemCardSlotFromName(name);
-    if (slot < 0 || d.Files[slot].used) continue;
-    _MemCardEntry_t& f = d.Files[slot];
-    f.used = 1;
-    f.corrupt = 1;
-    f.dirIndex = i;
-    f.pEntry = &d.Dir[i];
-    d.Display[slot] = &f;
-    ++d.numFiles;
-  }
+  // Saves first; then the spare copy of an overwrite that stopped after
+  // removing its old file stands for a slot that has no save.
+  auto take = [&](bool spares) {
+    for (int i = 0; i < count; ++i) {
+      char name[33];
+      std::memcpy(name, d.Dir[i].EntryName, 32);
+      name[32] = 0;
+      const size_t len = std::strlen(name);
+      const bool spare = len > 0 && name[len - 1] == '~';
+      if (spare != spares) continue;
+      if (spare) name[len - 1] = 0;
+      const int slot = MemCardSlotFromName(name);
+      if (slot < 0 || d.Files[slot].used) continue;
+      _MemCardEntry_t& f = d.Files[slot];
+      f.used = 1;
+      f.corrupt = 1;
+      f.dirIndex = i;
+      f.pEntry = &d.Dir[i];
+      d.Display[slot] = &f;
+      ++d.numFiles;
+    }
+  };
+  take(false);
+  take(true);
   // Ascending slots without gaps.
   u32 out = 0;
   for (u32 i = 0; i < MEMCARD_MAX_FILES; ++i)

@@ -62,6 +62,8 @@ void MemCardCalculateChecksum();
 // 0 when the buffer holds a sound save and bytesRead is its size, else 1.
 u8 MemCardValidateChecksum(int bytesRead);
 bool MemCardLoadFromBuffer();
+// The database load's own result (QDB_ERROR_NOMEM when memory ran out).
+QDbErrorE MemCardLoadFromBufferResult();
 void MemCardSaveWrite(int handle, char* ignored);
 void MemCardLoadRead(int handle);
 void MemCardReadHdr(int handle);

@@ -45,8 +45,6 @@ s32 GameGetNumAI();
 s32 GameGetNumCars();
 // Sets the number of racing cars.
 void GameSetNumRacers(s32 racers);
-// The all-star event type of the setup.
-s32 GameGetAllStarType();
 // The pit-stop setting; 0 means no fuel or tire wear.
 s32 GameGetPitMode();
 // The difficulty setting.
@@ -60,3 +58,23 @@ bool GameIsOnlineClient();
 s32 QualifyGetTime(s32 series, s32 driverId);
 // Drivers with a qualifying time in a series.
 s32 QualifyGetNumDriversQualified(s32 series);
+// Marks the race as restarting.
+void GameSetRestart(u8 on);
+// The race-weekend session (1 practice, 2 qualify, 3 heat race, 4 happy
+// hour, 6 race in progress); set at once; back to its start; the session
+// list of the weekend, which queues the first session's race type.
+s32 RaceWeekendGetSession();
+void RaceWeekendSetSessionImmediate(s32 session);
+void RaceWeekendReset();
+void RaceWeekendInitSessionList();
+// True when every player has a qualifying time; otherwise fills the
+// starting order.
+u8 QualifyPlayerAllPlayersHaveQualifyTimes();
+void QualifyPlayerGenerateQualifyingResults();
+// The all-star format of the weekend (3 the heat-race weekend) and the
+// all-star type of this race (5 a qualifying duel).
+s32 GameGetAllStarType();
+s32 GameGetAllStarRaceType();
+// Laps of the race, and of all its segments together.
+void GameSetNumLaps(s32 laps);
+s32 GameGetTotalLaps();

@@ -10,7 +10,6 @@ constexpr AbsentCallT kCalls[] = {
     {"GameGetNumAI", ABSENT_FREE, "GameManager"},
     {"GameGetNumCars", ABSENT_FREE, "GameManager"},
     {"GameSetNumRacers", ABSENT_FREE, "GameManager"},
-    {"GameGetAllStarType", ABSENT_FREE, "GameManager"},
     {"GameGetPitMode", ABSENT_FREE, "GameManager"},
     {"GameGetDifficultySetting", ABSENT_FREE, "GameManager"},
     {"GameGetDamageSetting", ABSENT_FREE, "GameManager"},
@@ -32,7 +31,6 @@ constexpr char kSqlQualFetch[] = "\x93 next \x8A 'DIRD' \x97 \x82";
 s32 GameGetNumAI() { return s32(g_absent.Call("GameGetNumAI", u32(GameGetNumRacers() - GameGetNumPlayers()))); }
 s32 GameGetNumCars() { return s32(g_absent.Call("GameGetNumCars", u32(GameGetNumRacers() + 1))); }
 void GameSetNumRacers(s32) { g_absent.Call("GameSetNumRacers"); }
-s32 GameGetAllStarType() { return s32(g_absent.Call("GameGetAllStarType", u32(-1))); }
 s32 GameGetPitMode() { return s32(g_absent.Call("GameGetPitMode", 1)); }
 s32 GameGetDifficultySetting() { return s32(g_absent.Call("GameGetDifficultySetting", 1)); }
 s32 GameGetDamageSetting() { return s32(g_absent.Call("GameGetDamageSetting", 1)); }

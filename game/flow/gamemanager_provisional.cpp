@@ -25,6 +25,17 @@ constexpr AbsentCallT kCalls[] = {
     {"GameGetActiveSeries", ABSENT_FREE, "GameManager"},
     {"GameSetRaceId", ABSENT_FREE, "GameManager"},
     {"GameGetRaceId", ABSENT_FREE, "GameManager"},
+    {"GameSetRestart", ABSENT_FREE, "GameManager"},
+    {"RaceWeekendGetSession", ABSENT_FREE, "RaceWeekend"},
+    {"RaceWeekendSetSessionImmediate", ABSENT_FREE, "RaceWeekend"},
+    {"RaceWeekendReset", ABSENT_FREE, "RaceWeekend"},
+    {"RaceWeekendInitSessionList", ABSENT_FREE, "RaceWeekend"},
+    {"QualifyPlayerAllPlayersHaveQualifyTimes", ABSENT_FREE, "Qualify"},
+    {"QualifyPlayerGenerateQualifyingResults", ABSENT_FREE, "Qualify"},
+    {"GameGetAllStarType", ABSENT_FREE, "GameManager"},
+    {"GameGetAllStarRaceType", ABSENT_FREE, "GameManager"},
+    {"GameSetNumLaps", ABSENT_FREE, "GameManager"},
+    {"GameGetTotalLaps", ABSENT_FREE, "GameManager"},
 };
 AbsentTableC g_absent(3, "Game flow and game setup (provisional)", "game/flow", kCalls);
 }  // namespace
@@ -65,3 +76,18 @@ void GameSetRaceId(u16 raceId) {
   g_raceId = raceId;
 }
 u16 GameGetRaceId() { return u16(g_absent.Call("GameGetRaceId", u32(g_raceId))); }
+void GameSetRestart(u8) { g_absent.Call("GameSetRestart"); }
+s32 RaceWeekendGetSession() { return s32(g_absent.Call("RaceWeekendGetSession")); }
+void RaceWeekendSetSessionImmediate(s32 session) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", int(session));
+  g_absent.CallArg("RaceWeekendSetSessionImmediate", text);
+}
+void RaceWeekendReset() { g_absent.Call("RaceWeekendReset"); }
+void RaceWeekendInitSessionList() { g_absent.Call("RaceWeekendInitSessionList"); }
+u8 QualifyPlayerAllPlayersHaveQualifyTimes() { return u8(g_absent.Call("QualifyPlayerAllPlayersHaveQualifyTimes", 1)); }
+void QualifyPlayerGenerateQualifyingResults() { g_absent.Call("QualifyPlayerGenerateQualifyingResults"); }
+s32 GameGetAllStarType() { return s32(g_absent.Call("GameGetAllStarType", u32(-1))); }
+s32 GameGetAllStarRaceType() { return s32(g_absent.Call("GameGetAllStarRaceType", u32(-1))); }
+void GameSetNumLaps(s32) { g_absent.Call("GameSetNumLaps"); }
+s32 GameGetTotalLaps() { return s32(g_absent.Call("GameGetTotalLaps")); }

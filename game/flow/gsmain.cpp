@@ -62,7 +62,10 @@ bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOp
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (arg == "--virtual") {
+    if (int used = PlatVideoTakeOption(argv[i], value, &out->video, error)) {
+      if (used < 0) return false;
+      i += used - 1;
+    } else if (arg == "--virtual") {
       out->virtualClock = true;
     } else if (arg == "--disc" || arg == "--frames" || arg == "--script" || arg == "--card-a" || arg == "--card-b") {
       if (!value) {
@@ -128,6 +131,15 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
       return 2;
     }
   }
+  {
+    std::string error;
+    if (!PlatVideoApplyOptions(options.video, &error)) {
+      std::fprintf(stderr, "veltra: %s\n", error.c_str());
+      VeltraMainShutdown();
+      releaseLog();
+      return 2;
+    }
+  }
   UIListenerStandInReset();
   UIListenerStandInRegisterScript();
   // Devices register their script words while the engine starts, so the
@@ -177,6 +189,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     if (flowManager.IsGroupStarted(id)) flowManager.StopGroup(id);
   flowManager.Shutdown();
   VeltraMainShutdown();
+  PlatVideoStopPresenters();
   if (log) std::fprintf(log, "veltra: orderly shutdown after %lld frames\n", static_cast<long long>(frames));
   if (log) std::fflush(log);
   releaseLog();

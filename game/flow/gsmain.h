@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/types.h"
+#include "platform/vipresent.h"
 
 // Exit flags of the main loop: leave the loop; after shutdown, return to the
 // console's menu.
@@ -22,6 +23,7 @@ struct VeltraOptionsT {
   std::string script;
   std::string cardA;  // card image of slot A (--card-a)
   std::string cardB;  // card image of slot B (--card-b)
+  PlatVideoOptions video;  // --dump DIR, --window
 };
 
 // Parses the command line. On a bad command line returns false with a message

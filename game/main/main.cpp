@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   VeltraOptionsT options;
   std::string error;
   if (!VeltraParseOptions(argc, argv, VELTRA_DEFAULT_DISC, &options, &error)) {
-    std::fprintf(stderr, "veltra: %s\nusage: veltra [--disc DIR] [--frames N] [--virtual] [--script FILE]\n",
+    std::fprintf(stderr, "veltra: %s\nusage: veltra [--disc DIR] [--frames N] [--virtual] [--script FILE] [--dump DIR] [--window]\n",
                  error.c_str());
     return 2;
   }

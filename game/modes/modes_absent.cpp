@@ -7,6 +7,7 @@
 #include "game/modes/lightning.h"
 #include "game/modes/seasonmgr.h"
 #include "game/modes/speedzone.h"
+#include "game/modes/racemodes.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -30,11 +31,23 @@ constexpr AbsentCallT kCalls[] = {
     {"StylePointsManagerC::LogAchievements", ABSENT_FREE, "StylePoints"},
     {"SeasonStatMgrUpdateDriverQualifyingTimeIfBetter", ABSENT_FREE, "SeasonStat"},
     {"ScenarioGetNumCars", ABSENT_FREE, "Scenario"},
-    {"AllStarGetCurRaceAllStarType", ABSENT_FREE, "AllStar"},
     {"AllStarGetOriginalNumPlayers", ABSENT_FREE, "AllStar"},
     {"AllStarGetOriginalPlayerID", ABSENT_FREE, "AllStar"},
     {"CareerMgrGetUpgrades", ABSENT_FREE, "Career"},
     {"CareerGarageMgrGetUpgradeValue", ABSENT_FREE, "Career"},
+    {"StylePointsManagerC::Instance", ABSENT_QUERY_UP, "StylePoints"},
+    {"StylePointsManagerC::CheckForCompletedTasks", ABSENT_USE, "StylePoints"},
+    {"SeasonStatMgrCalculateAwards", ABSENT_FREE, "SeasonStat"},
+    {"AllStarRaceProcess", ABSENT_FREE, "AllStar"},
+    {"AllStarIsTorvale", ABSENT_FREE, "AllStar"},
+    {"AllStarIsSorvic", ABSENT_FREE, "AllStar"},
+    {"AllStarSorvicComplete", ABSENT_FREE, "AllStar"},
+    {"AllStarOrderSolmara500Cars", ABSENT_FREE, "AllStar"},
+    {"AllStarGetCurRaceAllStarType", ABSENT_FREE, "AllStar"},
+    {"ShowdownRewardPlayerForWinning", ABSENT_FREE, "AllStar"},
+    {"ScenarioUpdatePlayerEvents", ABSENT_FREE, "Scenario"},
+    {"TrophyMgrWinTrophy", ABSENT_FREE, "Trophy"},
+    {"DravinMgrProcessRaceExit", ABSENT_FREE, "Dravin"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 }  // namespace
@@ -61,7 +74,6 @@ void SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(s32, s32, s32) {
   g_absent.Call("SeasonStatMgrUpdateDriverQualifyingTimeIfBetter");
 }
 s32 ScenarioGetNumCars() { return s32(g_absent.Call("ScenarioGetNumCars", 43)); }
-s32 AllStarGetCurRaceAllStarType() { return s32(g_absent.Call("AllStarGetCurRaceAllStarType", u32(-1))); }
 s32 AllStarGetOriginalNumPlayers() { return s32(g_absent.Call("AllStarGetOriginalNumPlayers")); }
 s32 AllStarGetOriginalPlayerID(s32) { return s32(g_absent.Call("AllStarGetOriginalPlayerID", u32(-2))); }
 void CareerMgrGetUpgrades(CareerUpgrades_t* out) {
@@ -69,3 +81,21 @@ void CareerMgrGetUpgrades(CareerUpgrades_t* out) {
   *out = CareerUpgrades_t{};
 }
 s8 CareerGarageMgrGetUpgradeValue(f32, s32) { return s8(g_absent.Call("CareerGarageMgrGetUpgradeValue")); }
+StylePointsManagerC* StylePointsManagerC::Instance() {
+  static StylePointsManagerC stand;
+  return g_absent.Call("StylePointsManagerC::Instance") ? &stand : nullptr;
+}
+void StylePointsManagerC::CheckForCompletedTasks(s32, s32, s32, s32, s32) {
+  g_absent.Call("StylePointsManagerC::CheckForCompletedTasks");
+}
+void SeasonStatMgrCalculateAwards() { g_absent.Call("SeasonStatMgrCalculateAwards"); }
+void AllStarRaceProcess() { g_absent.Call("AllStarRaceProcess"); }
+u8 AllStarIsTorvale() { return u8(g_absent.Call("AllStarIsTorvale")); }
+u8 AllStarIsSorvic() { return u8(g_absent.Call("AllStarIsSorvic")); }
+u8 AllStarSorvicComplete() { return u8(g_absent.Call("AllStarSorvicComplete", 1)); }
+void AllStarOrderSolmara500Cars() { g_absent.Call("AllStarOrderSolmara500Cars"); }
+s32 AllStarGetCurRaceAllStarType() { return s32(g_absent.Call("AllStarGetCurRaceAllStarType", u32(-1))); }
+void ShowdownRewardPlayerForWinning(u16) { g_absent.Call("ShowdownRewardPlayerForWinning"); }
+void ScenarioUpdatePlayerEvents() { g_absent.Call("ScenarioUpdatePlayerEvents"); }
+void TrophyMgrWinTrophy(u16) { g_absent.Call("TrophyMgrWinTrophy"); }
+void DravinMgrProcessRaceExit() { g_absent.Call("DravinMgrProcessRaceExit"); }

@@ -18,3 +18,5 @@ void SeasonStatMgrShutdown();
 void UnlockRefresh();
 // Stores a driver's qualifying time (ms) when it beats the stored one.
 void SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(s32 driverId, s32 series, s32 ms);
+// Works out the season awards after a race.
+void SeasonStatMgrCalculateAwards();

@@ -26,4 +26,8 @@ class StylePointsManagerC {
   static void ResetAchievementsLog();
   // Writes the logged achievements to the database.
   static void LogAchievements();
+  // The manager, or null while it does not exist.
+  static StylePointsManagerC* Instance();
+  // Marks the style tasks a player completed in the race just ended.
+  void CheckForCompletedTasks(s32 kind, s32 series, s32 trackId, s32 driverId, s32 finishPosition);
 };

@@ -39,3 +39,7 @@ void AICarFullRepair(Car_t* car);
 void AIManeuverUpdateSpeed(Car_t* car);
 // Moves a car into an AI state (AICarStateE).
 void AIStateChange(Car_t* car, s32 state);
+// One AI tick, last of the race tick.
+void AIUpdate();
+// Writes the respect ratings of the race to the database.
+void AIRPUpdateDB();

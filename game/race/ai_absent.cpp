@@ -26,6 +26,8 @@ constexpr AbsentCallT kCalls[] = {
     {"AICarFullRepair", ABSENT_FREE, "AICar"},
     {"AIManeuverUpdateSpeed", ABSENT_FREE, "AICar"},
     {"AIStateChange", ABSENT_FREE, "AICar"},
+    {"AIUpdate", ABSENT_FREE, "AI"},
+    {"AIRPUpdateDB", ABSENT_FREE, "AI"},
 };
 AbsentTableC g_absent(6, "AI drivers", "game/race", kCalls);
 }  // namespace
@@ -63,3 +65,5 @@ void AIStateChange(Car_t*, s32 state) {
   std::snprintf(arg, sizeof arg, "%d", int(state));
   g_absent.CallArg("AIStateChange", arg);
 }
+void AIUpdate() { g_absent.Call("AIUpdate"); }
+void AIRPUpdateDB() { g_absent.Call("AIRPUpdateDB"); }

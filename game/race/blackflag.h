@@ -5,5 +5,7 @@
 class BlackFlagC : public GSFlowModuleC {
  public:
   GS_FLOW_MODULE_OPERATIONS
+  // One tick of the offence monitor.
+  void Process();
 };
 extern BlackFlagC BlackFlag;

@@ -12,3 +12,5 @@ u32 BlackFlagC::GSStart() {
   return 1;
 }
 u32 BlackFlagC::GSStop() { return 1; }
+// Offences are watched in online races only.
+void BlackFlagC::Process() {}

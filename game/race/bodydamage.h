@@ -29,3 +29,7 @@ struct CarBodyDamage_t {
 
 // Resets a car's body damage for its model.
 void BDInitCar(Car_t* car, u8 keep);
+// Moves the flying parts by the ticks given.
+void FPUpdateFlyingParts(f32 ticks);
+// Advances the repairs of the players' bodies.
+void BDUpdatePlayerRepairs();

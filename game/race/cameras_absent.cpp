@@ -57,6 +57,10 @@ constexpr AbsentCallT kCalls[] = {
     {"RumbleShutdown", ABSENT_SHUTDOWN, "Rumble"},
     {"lgFFInit", ABSENT_INIT, "ForceFeedback"},
     {"lgFFShutdown", ABSENT_SHUTDOWN, "ForceFeedback"},
+    {"RQInitReplayEventQueue", ABSENT_INIT, "RQ"},
+    {"RQKillReplayEventQueue", ABSENT_SHUTDOWN, "RQ"},
+    {"RaceRecord", ABSENT_FREE, "Record"},
+    {"InputMgrEndPitting", ABSENT_FREE, "InputMgr"},
 };
 AbsentTableC g_absent(9, "Cameras, replays and input", "game/race", kCalls);
 }  // namespace
@@ -122,3 +126,7 @@ const PerDriver_t PerDriver_LGWheelDriver = {};
 const PerDriver_t PerDriver_JoyDriver = {};
 const u32 EventContext[1] = {};
 void EventUpdateContext(u32) {}
+void RQInitReplayEventQueue(u32) { g_absent.Call("RQInitReplayEventQueue"); }
+void RQKillReplayEventQueue() { g_absent.Call("RQKillReplayEventQueue"); }
+void RaceRecord(u32) { g_absent.Call("RaceRecord"); }
+void InputMgrEndPitting(s32) { g_absent.Call("InputMgrEndPitting"); }

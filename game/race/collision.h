@@ -16,3 +16,5 @@ struct ColConvexHull_t;
 ColConvexHull_t* ColCarNewCollider(s32 carModel);
 // Releases a hull made by ColCarNewCollider.
 void ColCarReleaseCollider(ColConvexHull_t* hull);
+// The collision pass of one tick; posts collision events.
+void UpdateCollisionDetection();

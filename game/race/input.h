@@ -69,3 +69,5 @@ void RumbleShutdown();
 void lgFFInit();
 // Stops the wheel force-feedback effects.
 void lgFFShutdown();
+// Ends a channel's pit-road input handling.
+void InputMgrEndPitting(s32 channel);

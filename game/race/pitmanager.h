@@ -8,3 +8,5 @@ void PitManagerInit();
 void PitManagerExit();
 // Resets one player's pit record.
 void PitManagerResetPlayer(s32 localPlayer);
+// Advances the pit timers by the game seconds given.
+void PitManagerUpdate(f32 seconds);

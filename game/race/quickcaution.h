@@ -6,3 +6,5 @@
 void QCInit();
 // Clears the quick-caution initialised flag.
 void QCShutdown();
+// One tick of the quick-caution sequence.
+void QCProcess(s32 ticks);

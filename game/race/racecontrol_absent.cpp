@@ -5,7 +5,6 @@
 
 #include "Source/Common/absent/absent.h"
 #include "game/race/eventqueue.h"
-#include "game/race/racestate.h"
 #include "game/race/racelogic.h"
 #include "game/race/pitmanager.h"
 #include "game/race/quickcaution.h"
@@ -14,15 +13,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"EQInitEventQueueSystem", ABSENT_INIT, "EQ"},
-    {"EQKillEventQueueSystem", ABSENT_SHUTDOWN, "EQ"},
-    {"EQProcessEvents", ABSENT_FREE, "EQ"},
-    {"RSGetRaceType", ABSENT_FREE, "RS"},
-    {"RSGetQueuedRaceType", ABSENT_FREE, "RS"},
-    {"RSRaceTypeIsDemo", ABSENT_FREE, "RS"},
-    {"RSEndedOnCaution", ABSENT_FREE, "RS"},
-    {"RaceManagerLogicInit", ABSENT_FREE, "RaceLogic"},
-    {"RaceManagerTimeCriticalSet", ABSENT_FREE, "RaceLogic"},
     {"RacePreRaceInit", ABSENT_INIT, "PreRace"},
     {"RacePreRaceShutdown", ABSENT_SHUTDOWN, "PreRace"},
     {"RaceIntroInit", ABSENT_INIT, "Intro"},
@@ -41,8 +31,6 @@ constexpr AbsentCallT kCalls[] = {
     {"RMOGetCarByPosition", ABSENT_FREE, "RMO"},
     {"RTIntervalMgrC::Create", ABSENT_INIT, "RTInterval"},
     {"RTIntervalMgrC::Destroy", ABSENT_SHUTDOWN, "RTInterval"},
-    {"StatMgrInit", ABSENT_INIT, "StatMgr"},
-    {"StatMgrShutdown", ABSENT_SHUTDOWN, "StatMgr"},
     {"RSIM_Init", ABSENT_INIT, "RSIM"},
     {"RSIM_Shutdown", ABSENT_SHUTDOWN, "RSIM"},
     {"RespectPortraitInit", ABSENT_INIT, "Portrait"},
@@ -67,20 +55,55 @@ constexpr AbsentCallT kCalls[] = {
     {"RMOSetLapPctComplete", ABSENT_FREE, "RMO"},
     {"RMOSetPrevLapPctComplete", ABSENT_FREE, "RMO"},
     {"RMOSetLapTime", ABSENT_FREE, "RMO"},
-    {"RSRaceTypeIsRaceWeekend", ABSENT_FREE, "RS"},
+    {"StylePointsIGMgrC::Instance", ABSENT_QUERY_UP, "StylePointsIG"},
+    {"StylePointsIGMgrC::ProcessPerTick", ABSENT_USE, "StylePointsIG"},
+    {"ShareDraftUpdate", ABSENT_FREE, "ShareDraft"},
+    {"RespectPortraitProcess", ABSENT_FREE, "Portrait"},
+    {"RaceLogicInit", ABSENT_FREE, "RaceLogic"},
+    {"RaceLogicExit", ABSENT_FREE, "RaceLogic"},
+    {"RaceLogicUpdatePracticeOrQualify", ABSENT_FREE, "RaceLogic"},
+    {"RaceLogicUpdateRace", ABSENT_FREE, "RaceLogic"},
+    {"RaceLogicUpdateDemo", ABSENT_FREE, "RaceLogic"},
+    {"RaceLogicUpdateTutorial", ABSENT_FREE, "RaceLogic"},
+    {"QCProcess", ABSENT_FREE, "QC"},
+    {"PitManagerUpdate", ABSENT_FREE, "PitMgr"},
+    {"RMOProcess", ABSENT_FREE, "RMO"},
+    {"RMORaceStatsInit", ABSENT_FREE, "RMO"},
+    {"RMOCheckTrackFastestLap", ABSENT_FREE, "RMO"},
+    {"RMOGetRacePosition", ABSENT_FREE, "RMO"},
+    {"RMOSetRaceFinishPosition", ABSENT_FREE, "RMO"},
+    {"RMOGetRaceFinishPosition", ABSENT_FREE, "RMO"},
+    {"RMOCalculateNumCautionLaps", ABSENT_FREE, "RMO"},
+    {"RMOGetCautionLapsLeft", ABSENT_FREE, "RMO"},
+    {"RMOSetTotalNumCautionLaps", ABSENT_FREE, "RMO"},
+    {"RMOCalculateNumCautionFlags", ABSENT_FREE, "RMO"},
+    {"RMOSetNumCautions", ABSENT_FREE, "RMO"},
+    {"RMODumpPostRaceStats", ABSENT_FREE, "RMO"},
+    {"RMOGetRaceId", ABSENT_FREE, "RMO"},
+    {"RSIM_IsCurrentlySimulating", ABSENT_FREE, "RSIM"},
+    {"HandleRaceEventPitStart", ABSENT_FREE, "Events"},
+    {"HandleRaceEventPitEnd", ABSENT_FREE, "Events"},
+    {"HandleRaceEventPitAbort", ABSENT_FREE, "Events"},
+    {"HandleRaceEventPitNow", ABSENT_FREE, "Events"},
+    {"HandleRaceEventPitEnterRow", ABSENT_FREE, "Events"},
+    {"HandleRaceEventPitExitRow", ABSENT_FREE, "Events"},
+    {"HandleRaceEventPitApproachStall", ABSENT_FREE, "Events"},
+    {"HandleRaceEventPitRepairBody", ABSENT_FREE, "Events"},
+    {"HandleRaceEventCollision", ABSENT_FREE, "Events"},
+    {"HandleRaceEventDamageBody", ABSENT_FREE, "Events"},
+    {"HandleRaceEventFuelCellDamage", ABSENT_FREE, "Events"},
+    {"HandleRaceEventDriverExpunged", ABSENT_FREE, "Events"},
+    {"HandleRaceEventFlag", ABSENT_FREE, "Events"},
+    {"HandleRaceEventCrossLine", ABSENT_FREE, "Events"},
+    {"HandleRaceEventCrossTenth", ABSENT_FREE, "Events"},
+    {"HandleRaceEventChangePlace", ABSENT_FREE, "Events"},
+    {"HandleRaceEventPassing", ABSENT_FREE, "Events"},
+    {"HandleRaceEventRespectChange", ABSENT_FREE, "Events"},
+    {"HandleRaceEventRivalActionSpeech", ABSENT_FREE, "Events"},
 };
 AbsentTableC g_absent(5, "Race control", "game/race", kCalls);
 }  // namespace
 
-void EQInitEventQueueSystem() { g_absent.Call("EQInitEventQueueSystem"); }
-void EQKillEventQueueSystem() { g_absent.Call("EQKillEventQueueSystem"); }
-void EQProcessEvents() { g_absent.Call("EQProcessEvents"); }
-s32 RSGetRaceType() { return s32(g_absent.Call("RSGetRaceType", u32(-1))); }
-s32 RSGetQueuedRaceType() { return s32(g_absent.Call("RSGetQueuedRaceType", u32(-1))); }
-u8 RSRaceTypeIsDemo() { return u8(g_absent.Call("RSRaceTypeIsDemo", u32(0))); }
-u8 RSEndedOnCaution() { return u8(g_absent.Call("RSEndedOnCaution", u32(0))); }
-void RaceManagerLogicInit() { g_absent.Call("RaceManagerLogicInit"); }
-void RaceManagerTimeCriticalSet(u8) { g_absent.Call("RaceManagerTimeCriticalSet"); }
 void RacePreRaceInit() { g_absent.Call("RacePreRaceInit"); }
 void RacePreRaceShutdown() { g_absent.Call("RacePreRaceShutdown"); }
 void RaceIntroInit() { g_absent.Call("RaceIntroInit"); }
@@ -102,8 +125,6 @@ Car_t* RMOGetCarByPosition(s32) {
 }
 void RTIntervalMgrC::Create() { g_absent.Call("RTIntervalMgrC::Create"); }
 void RTIntervalMgrC::Destroy() { g_absent.Call("RTIntervalMgrC::Destroy"); }
-void StatMgrInit() { g_absent.Call("StatMgrInit"); }
-void StatMgrShutdown() { g_absent.Call("StatMgrShutdown"); }
 void RSIM_Init() { g_absent.Call("RSIM_Init"); }
 void RSIM_Shutdown() { g_absent.Call("RSIM_Shutdown"); }
 void RespectPortraitInit() { g_absent.Call("RespectPortraitInit"); }
@@ -136,4 +157,56 @@ void RMOSetCarRaceState(s32, s32) { g_absent.Call("RMOSetCarRaceState"); }
 void RMOSetLapPctComplete(s32, f32) { g_absent.Call("RMOSetLapPctComplete"); }
 void RMOSetPrevLapPctComplete(s32, f32) { g_absent.Call("RMOSetPrevLapPctComplete"); }
 void RMOSetLapTime(s32, f32) { g_absent.Call("RMOSetLapTime"); }
-u8 RSRaceTypeIsRaceWeekend() { return u8(g_absent.Call("RSRaceTypeIsRaceWeekend")); }
+StylePointsIGMgrC* StylePointsIGMgrC::Instance() {
+  static StylePointsIGMgrC stand;
+  return g_absent.Call("StylePointsIGMgrC::Instance") ? &stand : nullptr;
+}
+void StylePointsIGMgrC::ProcessPerTick() { g_absent.Call("StylePointsIGMgrC::ProcessPerTick"); }
+void ShareDraftUpdate() { g_absent.Call("ShareDraftUpdate"); }
+void RespectPortraitProcess() { g_absent.Call("RespectPortraitProcess"); }
+void RaceLogicInit() { g_absent.Call("RaceLogicInit"); }
+void RaceLogicExit() { g_absent.Call("RaceLogicExit"); }
+void RaceLogicUpdatePracticeOrQualify() { g_absent.Call("RaceLogicUpdatePracticeOrQualify"); }
+void RaceLogicUpdateRace() { g_absent.Call("RaceLogicUpdateRace"); }
+void RaceLogicUpdateDemo() { g_absent.Call("RaceLogicUpdateDemo"); }
+void RaceLogicUpdateTutorial() { g_absent.Call("RaceLogicUpdateTutorial"); }
+void QCProcess(s32) { g_absent.Call("QCProcess"); }
+// The seconds are journaled, so the unit handed over can be checked.
+void PitManagerUpdate(f32 seconds) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%.4f", double(seconds));
+  g_absent.CallArg("PitManagerUpdate", text);
+}
+void RMOProcess() { g_absent.Call("RMOProcess"); }
+void RMORaceStatsInit() { g_absent.Call("RMORaceStatsInit"); }
+void RMOCheckTrackFastestLap(s32) { g_absent.Call("RMOCheckTrackFastestLap"); }
+s32 RMOGetRacePosition(s32 carIndex) { return s32(g_absent.Call("RMOGetRacePosition", u32(carIndex))); }
+void RMOSetRaceFinishPosition(s32, s32) { g_absent.Call("RMOSetRaceFinishPosition"); }
+s32 RMOGetRaceFinishPosition(s32 carIndex) { return s32(g_absent.Call("RMOGetRaceFinishPosition", u32(carIndex))); }
+s32 RMOCalculateNumCautionLaps() { return s32(g_absent.Call("RMOCalculateNumCautionLaps")); }
+s32 RMOGetCautionLapsLeft() { return s32(g_absent.Call("RMOGetCautionLapsLeft")); }
+void RMOSetTotalNumCautionLaps(s32) { g_absent.Call("RMOSetTotalNumCautionLaps"); }
+s32 RMOCalculateNumCautionFlags() { return s32(g_absent.Call("RMOCalculateNumCautionFlags")); }
+void RMOSetNumCautions(s32) { g_absent.Call("RMOSetNumCautions"); }
+void RMODumpPostRaceStats() { g_absent.Call("RMODumpPostRaceStats"); }
+u16 RMOGetRaceId() { return u16(g_absent.Call("RMOGetRaceId", 0xFFFF)); }
+u8 RSIM_IsCurrentlySimulating() { return u8(g_absent.Call("RSIM_IsCurrentlySimulating")); }
+void HandleRaceEventPitStart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitStart"); }
+void HandleRaceEventPitEnd(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitEnd"); }
+void HandleRaceEventPitAbort(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitAbort"); }
+void HandleRaceEventPitNow(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitNow"); }
+void HandleRaceEventPitEnterRow(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitEnterRow"); }
+void HandleRaceEventPitExitRow(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitExitRow"); }
+void HandleRaceEventPitApproachStall(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitApproachStall"); }
+void HandleRaceEventPitRepairBody(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitRepairBody"); }
+void HandleRaceEventCollision(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCollision"); }
+void HandleRaceEventDamageBody(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDamageBody"); }
+void HandleRaceEventFuelCellDamage(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFuelCellDamage"); }
+void HandleRaceEventDriverExpunged(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDriverExpunged"); }
+void HandleRaceEventFlag(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFlag"); }
+void HandleRaceEventCrossLine(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCrossLine"); }
+void HandleRaceEventCrossTenth(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCrossTenth"); }
+void HandleRaceEventChangePlace(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventChangePlace"); }
+void HandleRaceEventPassing(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPassing"); }
+void HandleRaceEventRespectChange(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventRespectChange"); }
+void HandleRaceEventRivalActionSpeech(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventRivalActionSpeech"); }

@@ -1,11 +1,16 @@
 // Race logic: the race manager, pre-race, intro and pre-green stages.
 #pragma once
+#include "game/race/racemanager.h"
 #include "platform/types.h"
 
-// Race logic start: tick clock, speech, events, statistics.
-void RaceManagerLogicInit();
-// Sets the race manager's time-critical tick mode.
-void RaceManagerTimeCriticalSet(u8 bOn);
+// Race logic of a race: set-up at race start, clean-up at race end.
+void RaceLogicInit();
+void RaceLogicExit();
+// One tick of race logic, by race type.
+void RaceLogicUpdatePracticeOrQualify();
+void RaceLogicUpdateRace();
+void RaceLogicUpdateDemo();
+void RaceLogicUpdateTutorial();
 // Starts the pre-race stage.
 void RacePreRaceInit();
 // Stops the pre-race stage.

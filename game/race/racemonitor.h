@@ -18,7 +18,7 @@ class RTIntervalMgrC {
   // Destroys the real-time interval manager.
   static void Destroy();
 };
-// Empties the in-race statistics tables.
+// Empties the race statistics tables (race and driver race statistics).
 void StatMgrInit();
 // Marks the statistics manager stopped.
 void StatMgrShutdown();
@@ -46,3 +46,25 @@ void RMOSetCarRaceState(s32 carIndex, s32 state);
 void RMOSetLapPctComplete(s32 carIndex, f32 fraction);
 void RMOSetPrevLapPctComplete(s32 carIndex, f32 fraction);
 void RMOSetLapTime(s32 carIndex, f32 seconds);
+// One tick of the race monitor.
+void RMOProcess();
+// Race statistics at race start.
+void RMORaceStatsInit();
+// Records a local player's lap as the track's fastest when it is.
+void RMOCheckTrackFastestLap(s32 localPlayer);
+// Race and finishing positions (0 = leader) by car index.
+s32 RMOGetRacePosition(s32 carIndex);
+void RMOSetRaceFinishPosition(s32 carIndex, s32 position);
+s32 RMOGetRaceFinishPosition(s32 carIndex);
+// Caution bookkeeping of the race.
+s32 RMOCalculateNumCautionLaps();
+s32 RMOGetCautionLapsLeft();
+void RMOSetTotalNumCautionLaps(s32 laps);
+s32 RMOCalculateNumCautionFlags();
+void RMOSetNumCautions(s32 cautions);
+// Writes the race's statistics to the database.
+void RMODumpPostRaceStats();
+// The race being run.
+u16 RMOGetRaceId();
+// True while the race simulator simulates a race.
+u8 RSIM_IsCurrentlySimulating();

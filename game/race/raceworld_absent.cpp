@@ -14,6 +14,7 @@
 #include "game/world/carphys.h"
 #include "game/world/ptrackloc.h"
 #include "platform/memmap.h"
+#include "game/race/eventqueue.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -58,6 +59,13 @@ constexpr AbsentCallT kCalls[] = {
     {"PtkPointLoc", ABSENT_FREE, "PTrack"},
     {"PtkGetNormal", ABSENT_FREE, "PTrack"},
     {"LineTravel", ABSENT_FREE, "PTrack"},
+    {"UpdateCars", ABSENT_FREE, "Car"},
+    {"CarUpdateRenderWheels", ABSENT_FREE, "Car"},
+    {"UpdateCollisionDetection", ABSENT_FREE, "Collision"},
+    {"FPUpdateFlyingParts", ABSENT_FREE, "FP"},
+    {"BDUpdatePlayerRepairs", ABSENT_FREE, "BD"},
+    {"HandleRaceEventDebrisPart", ABSENT_FREE, "FP"},
+    {"HandleRaceEventFlyingPart", ABSENT_FREE, "FP"},
 };
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 }  // namespace
@@ -125,3 +133,10 @@ void LineTravel(const LineLocId_t* from, f32 distance, LineLocId_t* to, f32* tra
   *to = *from;
   if (travelled) *travelled = 0.0f;
 }
+void UpdateCars(s32) { g_absent.Call("UpdateCars"); }
+void CarUpdateRenderWheels(Car_t*, s32) { g_absent.Call("CarUpdateRenderWheels"); }
+void UpdateCollisionDetection() { g_absent.Call("UpdateCollisionDetection"); }
+void FPUpdateFlyingParts(f32) { g_absent.Call("FPUpdateFlyingParts"); }
+void BDUpdatePlayerRepairs() { g_absent.Call("BDUpdatePlayerRepairs"); }
+void HandleRaceEventDebrisPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDebrisPart"); }
+void HandleRaceEventFlyingPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFlyingPart"); }

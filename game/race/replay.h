@@ -24,3 +24,9 @@ void InitRecordingSystem();
 void ShutdownRecordingSystem();
 // 1 while the single-reel capture mode is on.
 u8 MarketingModeActive();
+// Creates the replay recorder's event queue of that many bytes.
+void RQInitReplayEventQueue(u32 bytes);
+// Destroys the replay event queue.
+void RQKillReplayEventQueue();
+// Records the race at that race-clock tick.
+void RaceRecord(u32 tick);

@@ -20,4 +20,12 @@ class StylePointsIGMgrC {
   static void Create();
   // Destroys the in-race style-points manager.
   static void Destroy();
+  // The manager, or null while it does not exist.
+  static StylePointsIGMgrC* Instance();
+  // One tick of in-race style points.
+  void ProcessPerTick();
 };
+// One tick of slipstream sharing.
+void ShareDraftUpdate();
+// Per-frame update of the respect portraits.
+void RespectPortraitProcess();

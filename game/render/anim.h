@@ -43,3 +43,5 @@ u8 AutographShouldOfferGame();
 void AnimCamInit();
 // Deletes the animated cameras.
 void AnimCamShutdown();
+// Advances the animated cameras by the ticks given.
+void AnimCamProcess(f32 ticks);

@@ -50,3 +50,10 @@ void IBLShutdown();
 void ShadersInit();
 // Unregisters the shader sets.
 void ShadersShutdown();
+// Per-frame effect steps of the race, by the ticks run.
+void SkidUpdate();
+void ScuffUpdate();
+void ParticlesUpdateAll(u32 ticks);
+void SparksGenerateRandomEffects();
+void FlameTrailUpdate(u32 ticks);
+void ParticleLimitsProcess();

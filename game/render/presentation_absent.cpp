@@ -8,6 +8,7 @@
 #include "game/render/pitcrew.h"
 #include "game/render/trackobj.h"
 #include "game/render/trackshadow.h"
+#include "game/race/eventqueue.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -104,6 +105,24 @@ constexpr AbsentCallT kCalls[] = {
     {"TrackShadowInfoInit", ABSENT_FREE, "TrackShadow"},
     {"CarObjSetVisibility", ABSENT_FREE, "CarObj"},
     {"CarObjSetGhost", ABSENT_FREE, "CarObj"},
+    {"SkidUpdate", ABSENT_FREE, "Skid"},
+    {"ScuffUpdate", ABSENT_FREE, "Scuff"},
+    {"ParticlesUpdateAll", ABSENT_FREE, "Particles"},
+    {"SparksGenerateRandomEffects", ABSENT_FREE, "Sparks"},
+    {"FlameTrailUpdate", ABSENT_FREE, "FlameTrail"},
+    {"ParticleLimitsProcess", ABSENT_FREE, "ParticleLimits"},
+    {"TrackLightsCautionBlink", ABSENT_FREE, "TrackLights"},
+    {"ScoringTowerProcess", ABSENT_FREE, "ScoringTower"},
+    {"SimpleObjUpdate", ABSENT_FREE, "SimpleObj"},
+    {"TrkObjDynStretchUpdate", ABSENT_FREE, "TrackObj"},
+    {"TrackShadowCarUpdate", ABSENT_FREE, "TrackShadow"},
+    {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
+    {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
+    {"VLAnimProcess", ABSENT_FREE, "VictoryLane"},
+    {"AnimCamProcess", ABSENT_FREE, "AnimCam"},
+    {"HandleRaceEventSkid", ABSENT_FREE, "Skid"},
+    {"HandleRaceEventScuff", ABSENT_FREE, "Scuff"},
+    {"HandleRaceEventCarParticles", ABSENT_FREE, "Particles"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
@@ -203,3 +222,24 @@ s32 CarObjConvertTexIDToRookieStripeTexID(s32 texId) {
 void TrackShadowInfoInit(TrackShadowInfo_t*) { g_absent.Call("TrackShadowInfoInit"); }
 void CarObjSetVisibility(Car_t*, u8) { g_absent.Call("CarObjSetVisibility"); }
 void CarObjSetGhost(Car_t*, u8) { g_absent.Call("CarObjSetGhost"); }
+void SkidUpdate() { g_absent.Call("SkidUpdate"); }
+void ScuffUpdate() { g_absent.Call("ScuffUpdate"); }
+void ParticlesUpdateAll(u32) { g_absent.Call("ParticlesUpdateAll"); }
+void SparksGenerateRandomEffects() { g_absent.Call("SparksGenerateRandomEffects"); }
+void FlameTrailUpdate(u32) { g_absent.Call("FlameTrailUpdate"); }
+void ParticleLimitsProcess() { g_absent.Call("ParticleLimitsProcess"); }
+void TrackLightsCautionBlink(u32) { g_absent.Call("TrackLightsCautionBlink"); }
+void ScoringTowerProcess() { g_absent.Call("ScoringTowerProcess"); }
+void SimpleObjUpdate(u32) { g_absent.Call("SimpleObjUpdate"); }
+void TrkObjDynStretchUpdate() { g_absent.Call("TrkObjDynStretchUpdate"); }
+void TrackShadowCarUpdate() { g_absent.Call("TrackShadowCarUpdate"); }
+Car_t* VictoryLaneGetWinningCar() {
+  g_absent.Call("VictoryLaneGetWinningCar");
+  return nullptr;
+}
+void VLLightProcess() { g_absent.Call("VLLightProcess"); }
+void VLAnimProcess(f32) { g_absent.Call("VLAnimProcess"); }
+void AnimCamProcess(f32) { g_absent.Call("AnimCamProcess"); }
+void HandleRaceEventSkid(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventSkid"); }
+void HandleRaceEventScuff(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventScuff"); }
+void HandleRaceEventCarParticles(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCarParticles"); }

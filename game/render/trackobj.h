@@ -52,3 +52,16 @@ void VictoryLaneInit();
 void VictoryLaneShutdown();
 // Whether the victory lane plays after this race.
 u8 VictoryLaneCanPlay();
+struct Car_t;
+// Blinks the caution lights while they are on.
+void TrackLightsCautionBlink(u32 ticks);
+// Refreshes the scoring tower's digits when asked to.
+void ScoringTowerProcess();
+// Moves the ambient track objects by the ticks given.
+void SimpleObjUpdate(u32 ticks);
+void TrkObjDynStretchUpdate();
+void TrackShadowCarUpdate();
+// The victory-lane scene: the winner's car, its lights, its animation.
+Car_t* VictoryLaneGetWinningCar();
+void VLLightProcess();
+void VLAnimProcess(f32 ticks);

@@ -7,10 +7,9 @@
 #pragma once
 #include "Source/Common/maths/maths.h"
 #include "Source/Common/vector/vector.h"
+#include "game/world/physobj.h"
 #include "platform/types.h"
 
-struct PhysObj_t;
-struct PhysBB_t;
 struct CarSetup_t;
 struct CarTire_t;
 struct CarPhysics_t;
@@ -159,10 +158,15 @@ extern Car_t* gPlayerCars[4];
 extern s32 _NumCars;
 extern u8 _CarInit;
 
-// True when a car is driven by a local human: a player index 0..3 and not remote.
-inline bool CarIsHuman(const Car_t* car) { return u8(car->cPlayerIndex + 2) > 1 && car->iRemote == 0; }
 
 // ---- record (iteration and look-ups) ------------------------------------------------------------
+// 1 when a local human drives the car: a player index 0..3 and not remote.
+u8 CarIsHuman(const Car_t* car);
+// The car's index in the car array, its driver id, rigid body and box.
+s32 CarGetIndex(const Car_t* car);
+s32 CarGetDriverId(const Car_t* car);
+PhysObj_t* CarGetPhysObj(Car_t* car);
+PhysBB_t* CarGetBoundingBox(Car_t* car);
 // The first car, or null while the cars are not set up.
 Car_t* GetFirstCar();
 // The next car of the race, or null after the last one.
@@ -278,3 +282,7 @@ void CarGetPlayerTeamColors(s32 localPlayer, u8* colorA, u8* colorB);
 s32 CarGetPitStall(s32 carIndex);
 // The car of a local player, or null.
 Car_t* CarGetPlayerCar(s32 localPlayer);
+// One tick of every car's physics and controls.
+void UpdateCars(s32 ticks);
+// Turns the rendered wheels of a car by the ticks run.
+void CarUpdateRenderWheels(Car_t* car, s32 ticks);

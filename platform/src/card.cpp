@@ -6,10 +6,12 @@
 // [SECTION] asynchronous forms
 // [SECTION] host control
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -29,8 +31,12 @@ namespace {
 
 struct Slot {
   bool present = false;
-  std::string path;  // empty: in-memory card
+  std::string path;  // the image file (a link's target); empty: in-memory card
   std::vector<u8> img;
+  s32 mbits = 16;
+  bool readOnly = false;     // changes are refused, the file stays as it is
+  bool needsWrite = false;   // a damaged copy was restored in memory only
+  std::vector<u8> damaged;   // the file as read, kept beside it before the first write
   PlatCardFault fault = PlatCardFault::None;
   bool mounted = false;
   bool usable = false;  // mounted and found sound by mount or check
@@ -44,6 +50,7 @@ struct Lib {
   Slot slots[CARD_NUM_CHANS];
   u8 game[4] = {'G', 'V', 'L', 'T'};
   u8 company[2] = {'9', 'Z'};
+  PlatCardLogFunc log = nullptr;
 };
 
 Lib& L() {
@@ -73,11 +80,29 @@ u32 Now() {
 
 bool ValidChan(s32 chan) { return chan >= 0 && chan < CARD_NUM_CHANS; }
 
-// Writes the image beside its file, syncs it and renames it over the file.
+// Caller holds the card lock.
+void Log(s32 chan, const std::string& text) {
+  if (!L().log) return;
+  std::string line = std::string("card ") + char('A' + chan) + ": " + text;
+  L().log(line.c_str());
+}
+
+std::string Errno() { return std::strerror(errno); }
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes the image beside its file, syncs it and renames it over the file,
+// keeping the file's mode.
 bool WriteAtomically(const std::string& path, const std::vector<u8>& img) {
   std::string tmp = path + ".tmp";
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  struct stat old;
+  if (stat(path.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
   size_t done = 0;
   while (done < img.size()) {
     ssize_t n = write(fd, img.data() + done, img.size() - done);
@@ -99,9 +124,7 @@ bool WriteAtomically(const std::string& path, const std::vector<u8>& img) {
     unlink(tmp.c_str());
     return false;
   }
-  const size_t slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos || slash == 0 ? std::string(slash == 0 ? "/" : ".") : path.substr(0, slash);
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     fsync(dfd);
     close(dfd);
@@ -109,22 +132,147 @@ bool WriteAtomically(const std::string& path, const std::vector<u8>& img) {
   return true;
 }
 
-bool ReadFile(const std::string& path, std::vector<u8>* out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  out->clear();
-  u8 buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return false;
+// Reads n bytes at offset; false on a read error or a short file.
+bool ReadAt(int fd, u8* out, size_t n, off_t offset) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = pread(fd, out + done, n - done, offset + off_t(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += size_t(got);
+  }
+  return true;
+}
+
+// How an image read whole fares: the card to use and what to tell.
+struct Examined {
+  std::vector<u8> img;
+  bool restored = false;  // one copy of the system blocks was damaged
+  int badCopy = 0;
+  bool broken = false;    // both were
+};
+
+Examined Examine(std::vector<u8> raw) {
+  Examined e;
+  int source = 0;
+  switch (CheckCopies(raw, &source)) {
+    case CopyVerdict::Sound: break;
+    case CopyVerdict::Stale:
+      e.restored = true;
+      e.badCopy = 1 - source;
+      RestoreCopies(raw, source);
+      break;
+    case CopyVerdict::Broken: e.broken = true; break;
+  }
+  e.img = std::move(raw);
+  return e;
+}
+
+// The size an image must have: what a sane header states, else (for a card
+// whose headers are both damaged) a card size the file has. 0 when the bytes
+// are not a card image at all; *why says so.
+size_t ExpectedSize(const u8* head0, const u8* head1, size_t have, s32* mbits, std::string* why) {
+  for (const u8* h : {head0, head1})
+    if (h && HeaderSizeMbits(h)) {
+      *mbits = HeaderSizeMbits(h);
+      return ImageBytesFor(*mbits);
     }
-    if (n == 0) break;
-    out->insert(out->end(), buf, buf + n);
+  if (!HasMagic(head0) && !(head1 && HasMagic(head1))) {
+    *why = "not a card image (no card header)";
+    return 0;
+  }
+  for (s32 m = 4; m <= 128; m *= 2)
+    if (ImageBytesFor(m) == have) {
+      *mbits = m;
+      return have;
+    }
+  *why = "not a card image: both headers are damaged and " + std::to_string(have) + " bytes is no card size";
+  return 0;
+}
+
+// Reads an existing image file: a regular file whose size its header states.
+bool ReadImageFile(const std::string& path, std::vector<u8>* out, s32* mbits, std::string* why) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = "cannot read it: " + Errno();
+    return false;
+  }
+  struct stat st;
+  bool ok = false;
+  if (fstat(fd, &st) != 0) {
+    *why = "cannot read it: " + Errno();
+  } else if (S_ISDIR(st.st_mode)) {
+    *why = "is a folder, not a card image";
+  } else if (!S_ISREG(st.st_mode)) {
+    *why = "is not a regular file";
+  } else if (st.st_size == 0) {
+    *why = "empty file (0 bytes), not a card image";
+  } else if (size_t(st.st_size) < CARD_IMAGE_HEADER_SIZE) {
+    *why = "not a card image (" + std::to_string(st.st_size) + " bytes)";
+  } else {
+    const size_t have = size_t(st.st_size);
+    const size_t copy1 = size_t(2) * CARD_SECTOR_SIZE;
+    u8 head0[CARD_IMAGE_HEADER_SIZE], head1[CARD_IMAGE_HEADER_SIZE];
+    bool two = have >= copy1 + CARD_IMAGE_HEADER_SIZE;
+    if (!ReadAt(fd, head0, sizeof head0, 0) || (two && !ReadAt(fd, head1, sizeof head1, off_t(copy1)))) {
+      *why = "read error: " + Errno();
+    } else if (size_t want = ExpectedSize(head0, two ? head1 : nullptr, have, mbits, why); want == 0) {
+      // *why is set
+    } else if (have != want) {
+      *why = (have < want ? "truncated card image: " : "wrong size for a card image: ") + std::to_string(have) +
+             " bytes where its header states " + std::to_string(want);
+    } else {
+      out->assign(want, 0);
+      ok = ReadAt(fd, out->data(), want, 0);
+      if (!ok) *why = "read error: " + Errno();
+    }
   }
   close(fd);
+  return ok;
+}
+
+// Where changes go: a symbolic link's target, so the link stays.
+bool ResolvePath(const std::string& path, std::string* target, std::string* why) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      *why = Errno();
+      return false;
+    }
+    struct stat dir;
+    if (stat(FolderOf(path).c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
+      *why = "no such folder " + FolderOf(path);
+      return false;
+    }
+    *target = path;
+    return true;
+  }
+  if (!S_ISLNK(st.st_mode)) {
+    *target = path;
+    return true;
+  }
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) {
+    *why = "a symbolic link to a missing file";
+    return false;
+  }
+  *target = real;
+  std::free(real);
+  return true;
+}
+
+// Keeps the file as it was read beside it: PATH.damaged, or the first of
+// PATH.damaged.2 .. that is free.
+bool KeepDamaged(Slot& s, s32 chan) {
+  std::string keep = s.path + ".damaged";
+  for (int n = 2; access(keep.c_str(), F_OK) == 0 && n < 100; ++n) keep = s.path + ".damaged." + std::to_string(n);
+  if (!WriteAtomically(keep, s.damaged)) {
+    Log(chan, "cannot keep the damaged image as " + keep + ": " + Errno() + "; the card is not written");
+    return false;
+  }
+  Log(chan, "the damaged image is kept as " + keep);
+  s.damaged.clear();
+  s.damaged.shrink_to_fit();
   return true;
 }
 
@@ -188,9 +336,20 @@ s32 Commit(s32 chan, std::vector<u8>& next, CARDCallback* detachOut) {
     *detachOut = Detach(s);
     return CARD_RESULT_NOCARD;
   }
+  if (s.readOnly) {
+    Log(chan, s.path + " is read-only: the change is not written");
+    return CARD_RESULT_IOERROR;
+  }
   SealImage(next);
-  if (!s.path.empty() && !WriteAtomically(s.path, next)) return CARD_RESULT_IOERROR;
+  if (!s.path.empty()) {
+    if (!s.damaged.empty() && !KeepDamaged(s, chan)) return CARD_RESULT_IOERROR;
+    if (!WriteAtomically(s.path, next)) {
+      Log(chan, "cannot write " + s.path + ": " + Errno());
+      return CARD_RESULT_IOERROR;
+    }
+  }
   s.img.swap(next);
+  s.needsWrite = false;
   return CARD_RESULT_READY;
 }
 
@@ -302,8 +461,7 @@ s32 CARDProbeEx(s32 chan, s32* memSize, s32* sectorSize) {
   s32 r = Present(chan);
   if (r != CARD_RESULT_READY) return r;
   Slot& s = L().slots[chan];
-  s32 mbits = s.img.size() >= CARD_IMAGE_HEADER_SIZE ? plat::be16(s.img.data() + kHdrSizeMbits) : 0;
-  if (memSize) *memSize = ValidSize(mbits) ? mbits : 16;
+  if (memSize) *memSize = s.mbits;
   if (sectorSize) *sectorSize = s32(CARD_SECTOR_SIZE);
   return CARD_RESULT_READY;
 }
@@ -349,7 +507,13 @@ s32 CARDCheck(s32 chan) {
     if (s.fault == PlatCardFault::Broken) return Set(s, CARD_RESULT_BROKEN);
     std::vector<u8> copy = s.img;
     r = PlatCardValidateImage(copy, true);
-    if (r == CARD_RESULT_READY && copy != s.img) r = Commit(chan, copy, &detach);
+    if (r == CARD_RESULT_READY && (copy != s.img || s.needsWrite)) {
+      if (copy != s.img) Log(chan, "the check freed blocks that no file owns");
+      r = Commit(chan, copy, &detach);
+      if (r == CARD_RESULT_READY && !s.path.empty()) Log(chan, s.path + " is mended");
+    } else if (r != CARD_RESULT_READY) {
+      Log(chan, "the card is broken; it is left as it is until it is formatted");
+    }
     s.usable = r == CARD_RESULT_READY;
     Set(s, r);
   }
@@ -367,8 +531,7 @@ s32 CARDFormat(s32 chan) {
     if (r != CARD_RESULT_READY) return ValidChan(chan) ? Set(L().slots[chan], r) : r;
     Slot& s = L().slots[chan];
     if (!s.mounted) return Set(s, CARD_RESULT_NOCARD);
-    s32 mbits = s.img.size() >= CARD_IMAGE_HEADER_SIZE ? plat::be16(s.img.data() + kHdrSizeMbits) : 16;
-    std::vector<u8> next = PlatCardFormatImage(ValidSize(mbits) ? mbits : 16, Now());
+    std::vector<u8> next = PlatCardFormatImage(s.mbits, Now());
     r = Commit(chan, next, &detach);
     if (r == CARD_RESULT_READY) {
       if (s.fault == PlatCardFault::Broken) s.fault = PlatCardFault::None;
@@ -699,37 +862,112 @@ void PlatCardSetGameCode(const char* gameName4, const char* company2) {
   std::memcpy(L().company, company2, 2);
 }
 
+namespace {
+
+// Puts an image in a slot and tells what its check at insertion found.
+void Insert(s32 chan, Examined e, std::vector<u8> raw, const std::string& path, s32 mbits, bool readOnly) {
+  Slot& s = L().slots[chan];
+  s.path = path;
+  s.img = std::move(e.img);
+  s.mbits = mbits;
+  s.readOnly = readOnly;
+  s.needsWrite = e.restored;
+  s.damaged.clear();
+  if ((e.restored || e.broken) && !path.empty()) s.damaged = std::move(raw);
+  s.fault = PlatCardFault::None;
+  s.present = true;
+  s.journal.clear();
+  const std::string name = path.empty() ? std::string("the card") : path;
+  if (e.restored)
+    Log(chan, name + ": copy " + std::to_string(e.badCopy) + " of the system blocks is damaged; restored from copy " +
+                  std::to_string(1 - e.badCopy) + (path.empty() ? "" : " (written at the card check, the damaged file kept)"));
+  if (e.broken)
+    Log(chan, name + ": both copies of the system blocks are damaged: the card is broken and is written only if formatted");
+}
+
+}  // namespace
+
 void PlatCardInsertMemory(s32 chan, s32 sizeMbits) {
   if (!ValidChan(chan)) return;
   PlatCardEject(chan);
   plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
-  Slot& s = L().slots[chan];
-  s.path.clear();
-  s.img = PlatCardFormatImage(sizeMbits, Now());
-  s.fault = PlatCardFault::None;
-  s.present = true;
-  s.journal.clear();
+  if (!ValidSize(sizeMbits)) sizeMbits = 16;
+  Insert(chan, Examine(PlatCardFormatImage(sizeMbits, Now())), {}, "", sizeMbits, false);
 }
 
-bool PlatCardInsertFile(s32 chan, const char* path, s32 sizeMbits) {
-  if (!ValidChan(chan) || !path || !*path) return false;
+bool PlatCardInsertImage(s32 chan, std::vector<u8> image, std::string* why) {
+  std::string reason;
+  if (!why) why = &reason;
+  if (!ValidChan(chan)) {
+    *why = "no such slot";
+    return false;
+  }
   PlatCardEject(chan);
   plat::HostAllocScope hostScope;
   std::lock_guard<std::recursive_mutex> g(L().m);
-  Slot& s = L().slots[chan];
-  std::vector<u8> img;
-  if (!ReadFile(path, &img)) {
-    if (errno != ENOENT) return false;
-    img = PlatCardFormatImage(sizeMbits, Now());
-    if (!WriteAtomically(path, img)) return false;
+  s32 mbits = 16;
+  const bool two = image.size() >= 2 * CARD_SECTOR_SIZE + CARD_IMAGE_HEADER_SIZE;
+  if (image.size() < CARD_IMAGE_HEADER_SIZE) {
+    *why = "not a card image (" + std::to_string(image.size()) + " bytes)";
+    return false;
   }
-  s.path = path;
-  s.img.swap(img);
-  s.fault = PlatCardFault::None;
-  s.present = true;
-  s.journal.clear();
+  size_t want = ExpectedSize(image.data(), two ? image.data() + 2 * CARD_SECTOR_SIZE : nullptr, image.size(), &mbits, why);
+  if (want == 0) return false;
+  if (want != image.size()) {
+    *why = "wrong size for a card image: " + std::to_string(image.size()) + " bytes where its header states " +
+           std::to_string(want);
+    return false;
+  }
+  Insert(chan, Examine(image), {}, "", mbits, false);
   return true;
+}
+
+bool PlatCardInsertFile(s32 chan, const char* path, s32 sizeMbits, std::string* why) {
+  std::string reason;
+  if (!why) why = &reason;
+  if (!ValidChan(chan)) {
+    *why = "no such slot";
+    return false;
+  }
+  if (!path || !*path) {
+    *why = "no file name";
+    return false;
+  }
+  PlatCardEject(chan);
+  plat::HostAllocScope hostScope;
+  std::lock_guard<std::recursive_mutex> g(L().m);
+  std::string target;
+  if (!ResolvePath(path, &target, why)) return false;
+  std::vector<u8> raw;
+  s32 mbits = ValidSize(sizeMbits) ? sizeMbits : 16;
+  if (access(target.c_str(), F_OK) != 0) {
+    raw = PlatCardFormatImage(mbits, Now());
+    if (!WriteAtomically(target, raw)) {
+      *why = "cannot create a card image in " + FolderOf(target) + ": " + Errno();
+      return false;
+    }
+    Log(chan, target + ": a new formatted card");
+  } else if (!ReadImageFile(target, &raw, &mbits, why)) {
+    return false;
+  }
+  // Changes are written through a temporary file in the same folder. A file
+  // without write permission stays unwritten even for a user who could.
+  struct stat st;
+  const bool fileReadOnly =
+      access(target.c_str(), W_OK) != 0 || (stat(target.c_str(), &st) == 0 && (st.st_mode & 0222) == 0);
+  const bool readOnly = fileReadOnly || access(FolderOf(target).c_str(), W_OK) != 0;
+  std::vector<u8> copy = raw;
+  Insert(chan, Examine(std::move(copy)), std::move(raw), target, mbits, readOnly);
+  if (readOnly)
+    Log(chan, target + (fileReadOnly ? " is read-only" : "'s folder is read-only") +
+                  ": the game sees a card it cannot write");
+  return true;
+}
+
+void PlatCardSetLogFunc(PlatCardLogFunc func) {
+  std::lock_guard<std::recursive_mutex> g(L().m);
+  L().log = func;
 }
 
 void PlatCardEject(s32 chan) {

@@ -16,6 +16,7 @@ enum : u32 {
   kHdrUserBlocks = 20,
   kHdrFormatTime = 24,
   kHdrChecksum = 28,
+  kHdrUpdate = 32,  // counts the seals, so the later of two sound copies wins
 };
 // Directory entry fields; a first game byte of 0xFF marks a free entry.
 enum : u32 {
@@ -47,7 +48,26 @@ inline u32 UserBlocks(const std::vector<u8>& img) { return plat::be16(img.data()
 u32 Crc32(const u8* p, size_t n, u32 crc);
 bool ValidSize(s32 mbits);
 u32 UserBlocksFor(s32 mbits);
-// Recomputes the header checksum over both system blocks.
+// Bytes of a whole image of sizeMbits.
+size_t ImageBytesFor(s32 mbits);
+// True when a copy of the system blocks starts with the image's magic.
+bool HasMagic(const u8* sys);
+// The card size a copy's header states (0 when the header is not sane).
+s32 HeaderSizeMbits(const u8* sys);
+
+enum class CopyState { Good, Bad };
+// A copy is good when its header is sane, states the image's size and its
+// checksum matches.
+CopyState CheckCopy(const std::vector<u8>& img, int copy);
+enum class CopyVerdict {
+  Sound,   // both copies good and equal
+  Stale,   // one copy to restore from *source
+  Broken,  // neither copy good
+};
+CopyVerdict CheckCopies(const std::vector<u8>& img, int* source);
+// Copies the system blocks of copy source over the other copy.
+void RestoreCopies(std::vector<u8>& img, int source);
+// Counts an update, seals copy 0 and copies it over copy 1.
 void SealImage(std::vector<u8>& img);
 
 }  // namespace platcard

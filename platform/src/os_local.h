@@ -1,6 +1,7 @@
 // Internals shared by the host OS, video and script files.
 #pragma once
 #include "platform/types.h"
+#include "platform/vi.h"
 
 namespace plat::internal {
 
@@ -14,6 +15,13 @@ void ScriptReset();
 // returns how many; OsReacquire takes them back.
 u32 IntrReleaseAll();
 void IntrReacquire(u32 depth);
+
+// The graphics library wrote a picture into an external frame buffer; the
+// presenter shows the display's buffer at the next retrace.
+void ViFrameWritten(const void* xfb);
+// Retrace n: shows the display's picture when it changed.
+void ViPresentReset();
+void ViPresent(u32 retrace, const VIRenderMode* mode, const void* xfb, bool black);
 
 [[noreturn]] void Fatal(const char* message);
 

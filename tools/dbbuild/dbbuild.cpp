@@ -66,6 +66,10 @@ bool Emit(QDbDatabase_t* db, Table& t, std::string* error) {
   QDbTable_t* tb = _QDbTblFindTable(db, t.ref);
   for (auto& vals : t.rowValues) {
     std::vector<QDbColLiteral_t> lits;
+    // The insert copies a binary column's full width: each value goes into a
+    // zero-filled buffer of that width.
+    std::vector<std::vector<u8>> binaries;
+    binaries.reserve(t.cols.size());
     for (size_t i = 0; i < t.cols.size(); ++i) {
       QDbColLiteral_t l{};
       l.tableRef = t.ref;
@@ -73,8 +77,18 @@ bool Emit(QDbDatabase_t* db, Table& t, std::string* error) {
       l._colIdx = _QDbTblResolveColRef(tb, l.colRef);
       const std::string& v = vals[i];
       switch (t.cols[i].eType) {
-        case QDB_COLTYPE_STRING:
-        case QDB_COLTYPE_BINARY: l.uData.stringData = v.c_str() + (v[0] == '"' ? 1 : 0); break;
+        case QDB_COLTYPE_STRING: l.uData.stringData = v.c_str() + (v[0] == '"' ? 1 : 0); break;
+        case QDB_COLTYPE_BINARY: {
+          const size_t skip = v[0] == '"' ? 1 : 0;
+          const size_t width = t.cols[i].size / 8;
+          if (v.size() - skip > width)
+            return Fail(error, 0, "value of " + std::to_string(v.size() - skip) + " bytes is longer than binary column of " +
+                                      std::to_string(width) + " bytes");
+          std::vector<u8>& b = binaries.emplace_back(width + 1, 0);
+          std::memcpy(b.data(), v.data() + skip, v.size() - skip);
+          l.uData.binaryData = b.data();
+          break;
+        }
         case QDB_COLTYPE_FLOAT: l.uData.floatData = std::strtof(v.c_str(), nullptr); break;
         default: l.uData.intData = s32(std::strtoll(v.c_str(), nullptr, 0)); break;
       }

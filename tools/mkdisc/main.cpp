@@ -57,8 +57,7 @@ int main(int argc, char** argv) {
   for (const char* name : {"carresFE.dat", "carparts.dat"}) {
     std::ifstream in(disc + "/" + name, std::ios::binary);
     std::vector<u8> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fe.AddFile(name, std::move(image));
-    if (!fe.Add({0, name, 0}) || !fe.Add({2, name, 0})) {
+    if (!fe.AddFile(name, std::move(image)) || !fe.Add({0, name, 0}) || !fe.Add({2, name, 0})) {
       std::fprintf(stderr, "mkdisc: fe.qkl: %s is not a resource file\n", name);
       return 1;
     }

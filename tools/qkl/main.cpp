@@ -30,7 +30,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     order.push_back({arg.substr(0, eq), plat::be16(&image[14])});
-    w.AddFile(arg.substr(0, eq), std::move(image));
+    if (!w.AddFile(arg.substr(0, eq), std::move(image))) {
+      std::fprintf(stderr, "qkl: name \"%s\" does not fit: names hold 1 to %zu characters\n", arg.substr(0, eq).c_str(),
+                   qkl::Writer::kNameSize - 1);
+      return 1;
+    }
   }
   for (auto& [name, n] : order) {
     if (!w.Add({0, name, 0})) {

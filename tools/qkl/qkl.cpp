@@ -70,11 +70,15 @@ bool DataBlock(const std::vector<u8>& image, std::vector<u8>* out) {
   return true;
 }
 
-void Writer::AddFile(const std::string& name, std::vector<u8> image) {
+bool Writer::AddFile(const std::string& name, std::vector<u8> image) {
+  // The name list keeps each name zero-terminated in 48 bytes; a cut name
+  // would never be found by the one the game opens.
+  if (name.empty() || name.size() >= kNameSize || name.find('\0') != std::string::npos) return false;
   auto it = std::lower_bound(m_files.begin(), m_files.end(), name,
                              [](const auto& a, const std::string& b) { return a.first < b; });
   if (it != m_files.end() && it->first == name) it->second = std::move(image);
   else m_files.insert(it, {name, std::move(image)});
+  return true;
 }
 
 bool Writer::Bytes(const Item& item, std::vector<u8>* out, u16* fileIndex) const {
@@ -128,7 +132,7 @@ std::vector<u8> Writer::Build() const {
   plat::put_be32(f + 4, filsLen);
   plat::put_be32(f + 8, u32(m_files.size()));
   for (size_t i = 0; i < m_files.size(); ++i)
-    std::strncpy(reinterpret_cast<char*>(f + 12 + i * 48), m_files[i].first.c_str(), 47);
+    std::memcpy(f + 12 + i * 48, m_files[i].first.c_str(), m_files[i].first.size());
   u8* d = f + filsLen;
   std::memcpy(d, "DTLS", 4);
   plat::put_be32(d + 4, dtlsLen);

@@ -17,8 +17,12 @@ struct Item {
 
 class Writer {
  public:
+  // Bytes of a name in the "FILS" list, its terminating zero included.
+  static constexpr size_t kNameSize = 48;
   // Registers a resource file's image under the name the game opens it by.
-  void AddFile(const std::string& name, std::vector<u8> image);
+  // False (nothing added) for an empty name or one of kNameSize or more
+  // characters, which the list cannot hold.
+  bool AddFile(const std::string& name, std::vector<u8> image);
   // Appends data in reading order; the same item may appear several times.
   // False when the file is unknown, not a resource file, or the index bad.
   bool Add(const Item& item);

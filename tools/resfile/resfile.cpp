@@ -9,13 +9,12 @@
 #include "Source/Common/GCmp/gcmp.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
+#include "Source/Common/Resource/res_local.h"
 #include "gcmp/gcmptool.h"
 #include "platform/byteorder.h"
 
 namespace resfile {
 namespace {
-
-u32 Id(const char* s) { return plat::be32(s); }
 
 u32 Pad(u32 size, u32 align) { return align && size % align ? align - size % align : 0; }
 
@@ -152,57 +151,40 @@ bool Fail(std::string* error, const std::string& why) {
 }
 }  // namespace
 
+// Lists through the engine's own reader of files held in memory, so the tool
+// reads exactly the files the engine reads.
 bool List(const std::vector<u8>& img, Listing& out, std::string* error) {
   out = Listing{};
-  if (img.size() < 16 || plat::be32(img.data()) != Id("TERF")) return Fail(error, "no TERF header");
-  u32 terfLen = plat::be32(img.data() + 4);
-  if (terfLen < 16 || terfLen > img.size()) return Fail(error, "bad TERF length");
-  out.Align = plat::be16(img.data() + 12);
-  const u32 n = plat::be16(img.data() + 14);
-  const u8 *dir = nullptr, *comp = nullptr, *hash = nullptr;
-  u32 dataOff = 0, dataLen = 0;
-  bool haveData = false;
-  for (size_t p = terfLen; p < img.size();) {
-    if (img.size() - p < 8) return Fail(error, "truncated block header");
-    u32 id = plat::be32(img.data() + p), len = plat::be32(img.data() + p + 4);
-    if (!id && !len) break;
-    if (len < 8 || len > img.size() - p) return Fail(error, "bad block length");
-    u32 base = (id == Id("DIR1") || id == Id("COMP")) ? 8 * n : id == Id("HSH1") ? 4 * n + 16 : id == Id("HSH2") ? 2 * n + 12 : 0;
-    if (base > len - 8) return Fail(error, "block too short");
-    if (id == Id("DIR1") && !dir) dir = img.data() + p + 8;
-    else if (id == Id("COMP")) comp = img.data() + p + 8;
-    else if ((id == Id("HSH1") || id == Id("HSH2")) && !hash) hash = img.data() + p + 8;
-    else if (id == Id("DATA") && !haveData) {
-      haveData = true;
-      dataOff = u32(p);
-      dataLen = len;
-    } else if (id != Id("DIR1") && id != Id("DATA") && id != Id("TERF")) {
-      return Fail(error, "unknown block");
-    }
-    p += len;
-  }
-  if (!dir || !haveData) return Fail(error, "no DIR1 or DATA block");
+  if (img.size() > 0xFFFFFFF0u) return Fail(error, "file too large");
+  gcmptool::SetUp();
+  ResFileT f;
+  std::memset(&f, 0, sizeof f);
+  f.FileID = -1;
+  f.Load.Type = 2;  // held in main memory
+  if (_ResInitRamResourceFile(&f, const_cast<u8*>(img.data()), u32(img.size()), MEM_HEAP_MAIN))
+    return Fail(error, "not a resource file the engine reads");
+  out.Align = f.FileInfo.Align;
   u32 bpv = 0;
-  const u8* values = nullptr;
-  if (hash) {
-    out.HashType = plat::be32(hash);
-    u32 infoLen = plat::be32(hash + 4);
-    bpv = plat::be32(hash + 8);
-    if (infoLen > 4 || (bpv != 2 && bpv != 4)) return Fail(error, "bad hash block");
-    if (infoLen == 4) out.Radix = plat::be32(hash + 12);
-    values = hash + 12 + infoLen;
+  if (f.pHash) {
+    out.HashType = plat::be32(f.pHash);
+    bpv = plat::be32(f.pHash + 8);
+    if (plat::be32(f.pHash + 4) >= 4) out.Radix = plat::be32(f.pHashInfo);
   }
-  for (u32 i = 0; i < n; ++i) {
+  for (u32 i = 0; i < f.FileInfo.NumResources; ++i) {
+    ResDirInfo_t d;
+    _ResGetDirInfo(&f, i, &d);
     Listed e{};
-    e.Offset = plat::be32(dir + 8 * i);
-    e.Stored = plat::be32(dir + 8 * i + 4);
-    e.Full = comp ? plat::be32(comp + 8 * i + 4) : e.Stored;
-    e.Codec = comp ? plat::be32(comp + 8 * i) : 0;
-    if (values) e.Hash = bpv == 4 ? plat::be32(values + 4 * i) : plat::be16(values + 2 * i);
-    if (u64(e.Offset) + e.Stored > dataLen) return Fail(error, "entry outside the data block");
-    e.Offset += dataOff;  // absolute in the listing
+    e.Offset = f.FileInfo.DataOffset + d.Offset;  // absolute in the listing
+    e.Stored = d.StoredSize;
+    e.Full = d.FullSize;
+    e.Codec = d.CompressType;
+    if (f.pHashData) {
+      const u8* v = f.pHashData + bpv * i;
+      e.Hash = bpv == 4 ? plat::be32(v) : bpv == 2 ? plat::be16(v) : v[0];
+    }
     out.Entries.push_back(e);
   }
+  _ResFreeTables(&f);
   return true;
 }
 

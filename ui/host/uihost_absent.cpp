@@ -50,8 +50,8 @@ constexpr AbsentCallT kCalls[] = {
     {"FECarSkinMgrC::Create", ABSENT_INIT, "CarSkin"},
     {"FECarSkinMgrC::Destroy", ABSENT_SHUTDOWN, "CarSkin"},
     {"GaugesMgr_SwitchPosition", ABSENT_FREE, "Gauges"},
-    {"VuiIsRaceWeekend", ABSENT_FREE, "Vui"},
     {"BakeableCarC::GetSkinIDFromCarID", ABSENT_FREE, "Bakeable"},
+    {"VuiIsRaceWeekend", ABSENT_FREE, "Vui"},
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 }  // namespace
@@ -115,5 +115,5 @@ void CarPartsResMgrShutdown() { g_absent.Call("CarPartsResMgrShutdown"); }
 void FECarSkinMgrC::Create() { g_absent.Call("FECarSkinMgrC::Create"); }
 void FECarSkinMgrC::Destroy() { g_absent.Call("FECarSkinMgrC::Destroy"); }
 void GaugesMgr_SwitchPosition(s32, s32, s32) { g_absent.Call("GaugesMgr_SwitchPosition"); }
-bool VuiIsRaceWeekend() { return g_absent.Call("VuiIsRaceWeekend") != 0; }
 s32 BakeableCarC::GetSkinIDFromCarID(s32) { return s32(g_absent.Call("BakeableCarC::GetSkinIDFromCarID")); }
+u8 VuiIsRaceWeekend() { return u8(g_absent.Call("VuiIsRaceWeekend")); }

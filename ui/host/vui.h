@@ -46,5 +46,5 @@ s32 MsgPrologueGetStartedFrom();
 void GaugesMgr_SetEnable(u8 bEnable);
 // Shows a player's new position on the gauges.
 void GaugesMgr_SwitchPosition(s32 player, s32 position, s32 direction);
-// True while the interface is in its race-weekend or in-game loading stage.
-bool VuiIsRaceWeekend();
+// True while the race-weekend menu or the in-game loading stage is up.
+u8 VuiIsRaceWeekend();

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "Source/Common/Resource/res.h"
+#include "Source/Common/fileio/file.h"
 #include "Source/Common/system/sys.h"
 
 inline constexpr u32 ResId(char a, char b, char c, char d) {
@@ -60,6 +61,9 @@ struct ResLoadInfoT {
 };
 
 struct ResFileT {
+  // What callers hold: a serial number, never reused while the module runs,
+  // so a closed file's handle is refused even once its memory serves another.
+  ResFileT* Handle;
   s32 FileID;
   char* Filename;
   ResInfoT FileInfo;
@@ -116,8 +120,10 @@ u32 _ResCloseWrite(ResFileT* f);
 u32 _ResCreateLayout(ResFileT* f, u16 NumResources, u16 Align, u32 HashType, u8 bAllowCompression);
 
 // ---- manager ---------------------------------------------------------------
-u32 _ResCheck(ResFileT* f);
-u32 _ResCheckIndex(ResFileT* f, u32 index);
+// Check a caller's handle (or the manager's own record) and turn it into the
+// open file's record.
+u32 _ResCheck(ResFileT*& f);
+u32 _ResCheckIndex(ResFileT*& f, u32 index);
 // Yields until the resource is not loading, releasing the module lock meanwhile.
 void _ResWaitResource(ResFileT* f, u32 index);
 // Yields with the module lock released, so completions may call the manager.
@@ -136,6 +142,15 @@ void _ResLLFlushRange(void* p, u32 size);
 // thread works, so completions that call the manager can run. 0 or the file
 // layer's code.
 u32 _ResReadSync(s32 stream, u32 pos, void* buf, u32 size);
+// Seeks the stream and submits a transfer with the manager's lock released
+// and the file layer's request-list lock held: completions take the manager's
+// lock inside the list lock, and no other seek on the stream may come between.
+template <class Submit>
+FileAsyncRefT _ResSeekSubmit(s32 stream, u32 pos, Submit submit);
+// Delivers deferred completions due at uTick (of one file only when given).
+void _ResDeliverTimed(u32 uTick, ResFileT* only);
+// Timed-delivery parameters of an open file (no file of the game has them).
+u32 _ResSetTimedDelivery(ResFileT* f, u32 MinTick, u32 MinSize, u32 MaxTick, u32 MaxSize);
 // Decompresses stored bytes into exactly full bytes at dst: 0 or a code.
 u32 _ResDecompress(u32 type, const void* src, u32 stored, void* dst, u32 full);
 
@@ -143,7 +158,7 @@ u32 _ResDecompress(u32 type, const void* src, u32 stored, void* dst, u32 full);
 struct ResUnlockT {
   s32 depth = 0;
   ResUnlockT() {
-    while (_Res_CS.ThreadId == SysGetThreadID() && _Res_CS.Count > 0) {
+    for (s32 held = SysCriticalSectionDepth(&_Res_CS); held > 0; --held) {
       SysExitCriticalSectionFunc(&_Res_CS);
       ++depth;
     }
@@ -152,3 +167,13 @@ struct ResUnlockT {
     while (depth-- > 0) SysEnterCriticalSectionFunc(&_Res_CS);
   }
 };
+
+template <class Submit>
+FileAsyncRefT _ResSeekSubmit(s32 stream, u32 pos, Submit submit) {
+  ResUnlockT unlock;
+  FileLockAsyncRequestList();
+  FileAsyncRefT ref = nullptr;
+  if (!FileSeek(stream, s32(pos), FILE_SEEK_START)) ref = submit();
+  FileUnlockAsyncRequestList();
+  return ref;
+}

@@ -30,15 +30,11 @@ u32 ResManOpenResource(ResManFileT i, const char* pName) {
   return 1;
 }
 
+// The handle stays in the table; once the file is closed the manager refuses
+// it, so a stale handle is an error, never freed memory.
 u32 ResManCloseResource(ResManFileT i) {
   if (i >= RESMAN_NUM_FILES) return 1;
-  ResFileT* h = _ResMan_Handles[i];
-  if (!h) return 1;
-  // The handle goes with the file's last open; while another opener still
-  // holds the file its handle stays usable, and its own close finds it.
-  const u32 opens = ResGetOpenCount(h);
-  ResClose(h);
-  if (opens <= 1) _ResMan_Handles[i] = nullptr;
+  if (_ResMan_Handles[i]) ResClose(_ResMan_Handles[i]);
   return 1;
 }
 

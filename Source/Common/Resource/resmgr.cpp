@@ -27,6 +27,10 @@ namespace {
 ResFileT** _Res_ResourceFileList = nullptr;  // sorted by strcmp of the names
 u32 _Res_NumFiles = 0;
 u32 _Res_MaxFiles = 0;
+// Handles are serials below any heap address, so a handle is never mistaken
+// for a record.
+constexpr u32 RES_HANDLE_LIMIT = 0x0FFFFFFF;
+u32 _Res_LastHandle = 0;
 
 struct Lock {
   Lock() { SysEnterCriticalSectionFunc(&_Res_CS); }
@@ -180,6 +184,16 @@ ResFileT* NewNode(const char* name) {
     return nullptr;
   }
   std::memcpy(f->Filename, name, len);
+  for (;;) {
+    _Res_LastHandle = _Res_LastHandle >= RES_HANDLE_LIMIT ? 1 : _Res_LastHandle + 1;
+    ResFileT* h = reinterpret_cast<ResFileT*>(uintptr_t(_Res_LastHandle));
+    bool used = false;
+    for (u32 i = 0; i < _Res_NumFiles && !used; ++i) used = _Res_ResourceFileList[i]->Handle == h;
+    if (!used) {
+      f->Handle = h;
+      break;
+    }
+  }
   return f;
 }
 
@@ -190,15 +204,21 @@ void FreeNode(ResFileT* f) {
 
 }  // namespace
 
-u32 _ResCheck(ResFileT* f) {
+u32 _ResCheck(ResFileT*& f) {
   if (!_Res_ModuleActive) return RES_ERR_NOT_ACTIVE;
   if (!f) return RES_ERR_BAD_FILE;
-  for (u32 i = 0; i < _Res_NumFiles; ++i)
-    if (_Res_ResourceFileList[i] == f) return 0;
+  const bool handle = uintptr_t(f) <= RES_HANDLE_LIMIT;
+  for (u32 i = 0; i < _Res_NumFiles; ++i) {
+    ResFileT* o = _Res_ResourceFileList[i];
+    if (handle ? o->Handle == f : o == f) {
+      f = o;
+      return 0;
+    }
+  }
   return RES_ERR_BAD_FILE;
 }
 
-u32 _ResCheckIndex(ResFileT* f, u32 index) {
+u32 _ResCheckIndex(ResFileT*& f, u32 index) {
   if (u32 c = _ResCheck(f)) return c;
   if (f->FileInfo.bCreatedFile) return RES_ERR_BAD_FILE;
   return index < f->FileInfo.NumResources ? 0u : u32(RES_ERR_BAD_INDEX);
@@ -220,7 +240,7 @@ ResFileT* ResOpenDevice(const char* filename, s32 device) {
   if (ResFileT* f = Find(filename)) {
     ++f->uRefCount;
     Code(0);
-    return f;
+    return f->Handle;
   }
   ResFileT* f = NewNode(filename);
   if (!f) {
@@ -235,16 +255,29 @@ ResFileT* ResOpenDevice(const char* filename, s32 device) {
     return nullptr;
   }
   f->Load.Type = RES_LOAD_STREAM;
-  if (u32 c = _ResInitResourceFile(f)) {
-    FileClose(f->FileID);
+  u32 c = _ResInitResourceFile(f);
+  // The reads ran with the lock released: a completion may have opened the
+  // same name meanwhile, and that open is shared.
+  ResFileT* other = c ? nullptr : Find(filename);
+  if (c || other || _Res_NumFiles >= _Res_MaxFiles) {
+    if (!c) _ResFreeTables(f);
+    {
+      ResUnlockT unlock;
+      FileClose(f->FileID);
+    }
     FreeNode(f);
-    Code(c);
+    if (other) {
+      ++other->uRefCount;
+      Code(0);
+      return other->Handle;
+    }
+    Code(c ? c : RES_ERR_BAD_FILE);
     return nullptr;
   }
   f->uRefCount = 1;
   Insert(f);
   Code(0);
-  return f;
+  return f->Handle;
 }
 
 ResFileT* ResOpenRam(ResFileT* ParentFile, u32 ResIndex, u32 Heap, u32 AuxRamHeap) {
@@ -261,7 +294,7 @@ ResFileT* ResOpenRam(ResFileT* ParentFile, u32 ResIndex, u32 Heap, u32 AuxRamHea
         o->Load.ResID == ResIndex) {
       ++o->uRefCount;
       Code(0);
-      return o;
+      return o->Handle;
     }
   }
   char name[48];
@@ -295,7 +328,7 @@ ResFileT* ResOpenRam(ResFileT* ParentFile, u32 ResIndex, u32 Heap, u32 AuxRamHea
   f->uRefCount = 1;
   Insert(f);
   Code(0);
-  return f;
+  return f->Handle;
 }
 
 ResFileT* ResCreateInBuffer(const char* filename, void* pBuffer, u32 MaxWriteSize, u16 NumResources, u16 Align,
@@ -325,7 +358,7 @@ ResFileT* ResCreateInBuffer(const char* filename, void* pBuffer, u32 MaxWriteSiz
   f->uRefCount = 1;
   Insert(f);
   Code(0);
-  return f;
+  return f->Handle;
 }
 
 // ---------------------------------------------------------------------------
@@ -353,6 +386,8 @@ void CloseNow(ResFileT* f) {
   const u32 n = f->FileInfo.NumResources;
   if (!f->FileInfo.bCreatedFile) {
     for (u32 i = 0; i < n; ++i) _ResWaitResource(f, i);
+    // Completions held back for later name this file's memory: they go now.
+    _ResDeliverTimed(0xFFFFFFFFu, f);
     for (u32 i = 0; i < n; ++i) f->ResourceFlags[i] &= u8(~RES_STATE_PROTECTED);
     ResUnLoadAll(f);
   }
@@ -387,9 +422,10 @@ u32 ResClose(ResFileT* ResFile) {
     return Code(c);
   }
   if (f->uRefCount) --f->uRefCount;
-  // Other opens still use the file, whatever its flags say.
-  if (f->uRefCount > 0) {
-    if ((f->uFlags & RES_FILE_KEEP_OPEN) && (f->uFlags & RES_FILE_UNLOAD_ON_CLOSE)) {
+  // Without the keep-open flag one close ends the file for every user; their
+  // handles are refused from then on.
+  if (f->uRefCount > 0 && (f->uFlags & RES_FILE_KEEP_OPEN)) {
+    if (f->uFlags & RES_FILE_UNLOAD_ON_CLOSE) {
       u32 c = 0;
       for (u32 i = 0; i < f->FileInfo.NumResources; ++i)
         if (f->ResourceFlags[i] & RES_STATE_LOADED)

@@ -7,6 +7,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res_local.h"
 #include "Source/Common/fileio/file.h"
+#include "platform/os.h"
 
 void _ResBlockBegin(u32 type, u32 stored, void* dst, u32 full);
 void _ResBlockLoadCompFileAsyncBlockCallback(s32 bytes, char* block, s32 error, void*);
@@ -51,6 +52,71 @@ void CountAdd(s32 d) {
   SysExitCriticalSectionFunc(&_ResCount_CS);
 }
 
+// Deferred completions, ordered by delivery tick (equal ticks in arrival
+// order), guarded by _ResCount_CS.
+constexpr u32 RES_TIMED_QUEUE_SIZE = 16;
+ResAsyncParmT* _Res_TimedQueue[RES_TIMED_QUEUE_SIZE];
+u32 _Res_TimedCount = 0;
+
+// False when the queue is full: the caller delivers at once instead.
+bool TimedPush(ResAsyncParmT* p) {
+  SysEnterCriticalSectionFunc(&_ResCount_CS);
+  bool ok = _Res_TimedCount < RES_TIMED_QUEUE_SIZE;
+  if (ok) {
+    u32 i = _Res_TimedCount++;
+    while (i > 0 && _Res_TimedQueue[i - 1]->uDeliver > p->uDeliver) {
+      _Res_TimedQueue[i] = _Res_TimedQueue[i - 1];
+      --i;
+    }
+    _Res_TimedQueue[i] = p;
+  }
+  SysExitCriticalSectionFunc(&_ResCount_CS);
+  return ok;
+}
+
+// The first record due at uTick (of the given file, if any), taken out.
+ResAsyncParmT* TimedPop(u32 uTick, ResFileT* only) {
+  SysEnterCriticalSectionFunc(&_ResCount_CS);
+  ResAsyncParmT* p = nullptr;
+  for (u32 i = 0; i < _Res_TimedCount && !p; ++i) {
+    if (_Res_TimedQueue[i]->uDeliver > uTick) break;
+    if (only && _Res_TimedQueue[i]->pResFile != only) continue;
+    p = _Res_TimedQueue[i];
+    std::memmove(_Res_TimedQueue + i, _Res_TimedQueue + i + 1, (_Res_TimedCount - i - 1) * sizeof p);
+    --_Res_TimedCount;
+  }
+  SysExitCriticalSectionFunc(&_ResCount_CS);
+  return p;
+}
+
+void Deliver(ResAsyncParmT* p) {
+  ResCallbackT cb = p->pCallback;
+  void* user = p->pUserData;
+  ResFileT* handle = p->pResFile->Handle;
+  const u32 index = p->ResIndex;
+  void* buffer = p->pBuffer;
+  const u32 error = u32(p->iReadError);
+  MemFree(p);
+  if (cb) cb(handle, index, buffer, error, user);
+}
+
+// The tick at which a load of size bytes is delivered: 0 (at once) unless the
+// file has timing parameters; then between the minimum and maximum ticks by
+// size, counted from now.
+u32 DeliveryTick(const ResFileT* f, u32 size) {
+  if (!f->uTimedMinTick && !f->uTimedMaxTick) return 0;
+  u64 delay = f->uTimedMinTick;
+  if (size >= f->uTimedMaxSize) {
+    delay = f->uTimedMaxTick;
+  } else if (size > f->uTimedMinSize && f->uTimedMaxSize > f->uTimedMinSize) {
+    const s64 span = s64(f->uTimedMaxTick) - s64(f->uTimedMinTick);
+    delay = u64(s64(f->uTimedMinTick) +
+                span * s64(size - f->uTimedMinSize) / s64(f->uTimedMaxSize - f->uTimedMinSize));
+  }
+  u32 tick = OSGetTick() + u32(delay);
+  return tick ? tick : 1;
+}
+
 // Runs on the disc completion thread.
 void _ResAsyncCallbackFunc(s32 bytesread, s32 error, void* parm) {
   ResAsyncParmT* p = static_cast<ResAsyncParmT*>(parm);
@@ -92,11 +158,8 @@ void _ResAsyncCallbackFunc(s32 bytesread, s32 error, void* parm) {
   }
   p->bReadDone = 1;
   p->iReadError = s32(code);
-  ResCallbackT cb = p->pCallback;
-  void* user = p->pUserData;
-  const u32 index = p->ResIndex;
-  MemFree(p);
-  if (cb) cb(f, index, delivered, code, user);
+  p->pBuffer = delivered;
+  if (!p->uDeliver || !TimedPush(p)) Deliver(p);
   CountAdd(-1);
 }
 
@@ -121,30 +184,36 @@ u32 _ResLoadResAsync(ResFileT* f, u32 index, void* pBuffer, u32 heap, s32 priori
   p->UncompSize = d.FullSize;
   p->CompressType = d.CompressType;
   p->Offset = f->FileInfo.DataOffset + d.Offset;
+  p->uDeliver = DeliveryTick(f, d.StoredSize);
   CountAdd(1);
-  u32 code = FileSeek(f->FileID, s32(p->Offset), FILE_SEEK_START);
+  u32 code = 0;
+  const s32 stream = f->FileID;
   FileAsyncRefT ref = nullptr;
-  if (!code) {
-    if (d.CompressType == GCMP_NONE) {
-      p->ReadKind = READ_STORED;
-      ref = FileReadAsync(f->FileID, pBuffer, s32(d.FullSize), priority, _ResAsyncCallbackFunc, p);
+  if (d.CompressType == GCMP_NONE) {
+    p->ReadKind = READ_STORED;
+    ref = _ResSeekSubmit(stream, p->Offset, [&] {
+      return FileReadAsync(stream, pBuffer, s32(d.FullSize), priority, _ResAsyncCallbackFunc, p);
+    });
+  } else {
+    u8 expected = 0;
+    // A block-codec load already in flight holds the shared decoder: this
+    // one reads whole and decompresses on completion instead.
+    if (GCmpIsBlockCodec(d.CompressType) && _Res_BlockLoadBusy.compare_exchange_strong(expected, 1)) {
+      p->ReadKind = READ_BLOCK_CODEC;
+      _ResBlockBegin(d.CompressType, d.StoredSize, pBuffer, d.FullSize);
+      ref = _ResSeekSubmit(stream, p->Offset, [&] {
+        return FileReadAsyncCyclic(stream, _Res_BlockLoadBuffer, s32(d.StoredSize), priority, _ResAsyncCallbackFunc, p,
+                                   _ResBlockLoadCompFileAsyncBlockCallback, s32(RES_BLOCK_BUFFER_SIZE));
+      });
+      if (!ref) _ResBlockEnd(0, 0);
     } else {
-      u8 expected = 0;
-      // A block-codec load already in flight holds the shared decoder: this
-      // one reads whole and decompresses on completion instead.
-      if (GCmpIsBlockCodec(d.CompressType) && _Res_BlockLoadBusy.compare_exchange_strong(expected, 1)) {
-        p->ReadKind = READ_BLOCK_CODEC;
-        _ResBlockBegin(d.CompressType, d.StoredSize, pBuffer, d.FullSize);
-        ref = FileReadAsyncCyclic(f->FileID, _Res_BlockLoadBuffer, s32(d.StoredSize), priority, _ResAsyncCallbackFunc, p,
-                                  _ResBlockLoadCompFileAsyncBlockCallback, s32(RES_BLOCK_BUFFER_SIZE));
-        if (!ref) _ResBlockEnd(0, 0);
-      } else {
-        p->ReadKind = READ_STREAM_CODEC;
-        ref = FileReadAsync(f->FileID, pBuffer, s32(d.StoredSize), priority, _ResAsyncCallbackFunc, p);
-      }
+      p->ReadKind = READ_STREAM_CODEC;
+      ref = _ResSeekSubmit(stream, p->Offset, [&] {
+        return FileReadAsync(stream, pBuffer, s32(d.StoredSize), priority, _ResAsyncCallbackFunc, p);
+      });
     }
-    if (!ref) code = SysGetLastError() ? SysGetLastError() : FILE_ERR_READ;
   }
+  if (!ref) code = SysGetLastError() ? SysGetLastError() : FILE_ERR_READ;
   if (code) {
     MemFree(p);
     CountAdd(-1);
@@ -171,7 +240,7 @@ void* ResLoadAsync(ResFileT* f, u32 index, u32 Heap, s32 Priority, ResCallbackT 
     // Data already in memory needs no disc read: load it here and deliver.
     void* p = (f->ResourceFlags[index] & RES_STATE_LOADED) ? _ResReference(f, index) : ResLoad(f, index, Heap);
     u32 code = p ? 0 : SysGetLastError();
-    if (pCallback) pCallback(f, index, p, code, pUserData);
+    if (pCallback) pCallback(f->Handle, index, p, code, pUserData);
     Code(code);
     return p;
   }
@@ -203,7 +272,7 @@ void* ToBufferAsync(ResFileT* f, u32 index, void* pBuffer, s32 Priority, ResCall
   _ResWaitResource(f, index);
   if (f->ResourceFlags[index] & RES_STATE_LOADED) {
     void* p = _ResReference(f, index);
-    if (cb) cb(f, index, p, RES_ERR_LOADED, user);
+    if (cb) cb(f->Handle, index, p, RES_ERR_LOADED, user);
     Code(RES_ERR_LOADED);
     return p;
   }
@@ -213,7 +282,7 @@ void* ToBufferAsync(ResFileT* f, u32 index, void* pBuffer, s32 Priority, ResCall
   }
   if (HeldInMemory(f)) {
     u32 code = CopyOnly ? ResCopyToBuffer(f, index, pBuffer) : (ResLoadToBuffer(f, index, pBuffer) ? 0 : SysGetLastError());
-    if (cb) cb(f, index, code ? nullptr : pBuffer, code, user);
+    if (cb) cb(f->Handle, index, code ? nullptr : pBuffer, code, user);
     Code(code);
     return code ? nullptr : pBuffer;
   }
@@ -248,6 +317,22 @@ u32 ResSync(u32 Mode) {
   return u32(_Res_AsyncLoadCount.load());
 }
 
-// No file of this program carries timing parameters, so no completion is
-// ever deferred and there is nothing to deliver.
-void ResCallTimedAsync(u32 /*uTick*/) {}
+void _ResDeliverTimed(u32 uTick, ResFileT* only) {
+  while (ResAsyncParmT* p = TimedPop(uTick, only)) Deliver(p);
+}
+
+// Delivers every deferred completion due at uTick (all of them with -1).
+void ResCallTimedAsync(u32 uTick) {
+  if (!_Res_ModuleActive) return;
+  _ResDeliverTimed(uTick, nullptr);
+}
+
+u32 _ResSetTimedDelivery(ResFileT* f, u32 MinTick, u32 MinSize, u32 MaxTick, u32 MaxSize) {
+  Lock lock;
+  if (u32 c = _ResCheck(f)) return Code(c);
+  f->uTimedMinTick = MinTick;
+  f->uTimedMinSize = MinSize;
+  f->uTimedMaxTick = MaxTick;
+  f->uTimedMaxSize = MaxSize;
+  return Code(0);
+}

@@ -59,11 +59,10 @@ void SyncReadDone(s32 totalBytes, s32 error, void* userData) {
 
 u32 _ResReadSync(s32 stream, u32 pos, void* buf, u32 size) {
   if (!size) return 0;
-  u32 code = FileSeek(stream, s32(pos), FILE_SEEK_START);
-  if (code) return code;
   SyncRead r;
-  if (!FileReadAsync(stream, buf, s32(size), FILE_SYNC_PRIORITY, SyncReadDone, &r)) {
-    code = SysGetLastError();
+  if (!_ResSeekSubmit(stream, pos,
+                      [&] { return FileReadAsync(stream, buf, s32(size), FILE_SYNC_PRIORITY, SyncReadDone, &r); })) {
+    u32 code = SysGetLastError();
     return code ? code : FILE_ERR_READ;
   }
   while (!r.done) _ResYield(nullptr);
@@ -175,10 +174,12 @@ namespace {
 u32 BlockReadSync(s32 stream, u32 pos, u32 type, u32 stored, void* dst, u32 full) {
   _ResBlockClaim();
   _ResBlockBegin(type, stored, dst, full);
-  u32 code = FileSeek(stream, s32(pos), FILE_SEEK_START);
+  u32 code = 0;
   SyncRead r;
-  if (!code && !FileReadAsyncCyclic(stream, _Res_BlockLoadBuffer, s32(stored), FILE_SYNC_PRIORITY, SyncReadDone, &r,
-                                    _ResBlockLoadCompFileAsyncBlockCallback, s32(RES_BLOCK_BUFFER_SIZE)))
+  if (!_ResSeekSubmit(stream, pos, [&] {
+        return FileReadAsyncCyclic(stream, _Res_BlockLoadBuffer, s32(stored), FILE_SYNC_PRIORITY, SyncReadDone, &r,
+                                   _ResBlockLoadCompFileAsyncBlockCallback, s32(RES_BLOCK_BUFFER_SIZE));
+      }))
     code = FILE_ERR_READ;
   if (code) {
     _ResBlockEnd(0, 0);
@@ -473,10 +474,14 @@ u32 BlockLoad(ResFileT* f, u32 heap) {
   ResDirInfo_t d;
   u64 size = f->Load.DataSize;
   if (f->pComp && n) {
-    _ResGetDirInfo(f, 0, &d);
-    u64 place = d.Offset;
+    // Each place follows the previous resource's aligned full size, but never
+    // lies before the resource's stored bytes (an empty resource still takes
+    // an alignment unit on disc): expanding from the last to the first then
+    // never overwrites bytes not yet expanded.
+    u64 place = 0;
     for (u32 i = 0; i < n; ++i) {
       _ResGetDirInfo(f, i, &d);
+      if (place < d.Offset) place = d.Offset;
       places[i] = u32(place);
       place += RoundTo(d.FullSize, align);
       if (place > 0xFFFFFFF0u) {
@@ -502,8 +507,6 @@ u32 BlockLoad(ResFileT* f, u32 heap) {
   u32 blockPos = f->FileInfo.DataOffset;
   ResQuickloadIsInFile(RES_QUICKLOAD_DATA, f->Filename, 0xFFFFFFFFu, &blockStream, &blockPos);
   u32 code = _ResReadSync(blockStream, blockPos, block, f->Load.DataSize);
-  // Expanded from the last to the first: every resource's place is at or
-  // after its stored bytes, so none overwrites one not yet expanded.
   for (u32 i = n; !code && f->pComp && i-- > 0;) {
     _ResGetDirInfo(f, i, &d);
     std::snprintf(label, sizeof label, "RLA%u:%s", i, f->Filename);
@@ -580,11 +583,22 @@ u32 ResWriteFromBuffer(ResFileT* f, u32 index, const void* pBuffer) {
     AuxRamUpload(f->FileInfo.DataOffset + d.Offset, pBuffer, d.FullSize);
     return Code(0);
   }
-  u32 code = FileSeek(f->FileID, s32(f->FileInfo.DataOffset + d.Offset), FILE_SEEK_START);
-  if (!code) {
+  u32 code = 0;
+  {
+    // A completion that loads from this file seeks it too: the seek and the
+    // submission of the write go together under the file layer's list lock.
     ResUnlockT unlock;
-    s32 put = FileWriteCallback(f->FileID, pBuffer, s32(d.FullSize), nullptr);
-    if (put != s32(d.FullSize)) code = SysGetLastError() ? SysGetLastError() : FILE_ERR_WRITE;
+    FileLockAsyncRequestList();
+    code = FileSeek(f->FileID, s32(f->FileInfo.DataOffset + d.Offset), FILE_SEEK_START);
+    SyncRead w;
+    if (!code && !FileWriteAsync(f->FileID, const_cast<void*>(pBuffer), s32(d.FullSize), FILE_SYNC_PRIORITY, SyncReadDone, &w))
+      code = SysGetLastError() ? SysGetLastError() : FILE_ERR_WRITE;
+    FileUnlockAsyncRequestList();
+    if (!code) {
+      FileAsyncWaitStream(f->FileID);
+      while (!w.done) SysReleaseTimeFunc();
+      if (w.bytes != s32(d.FullSize)) code = SysGetLastError() ? SysGetLastError() : FILE_ERR_WRITE;
+    }
   }
   return Code(code);
 }

@@ -112,6 +112,7 @@ u32 FileShutdown() {
   // Another check installed since stays.
   SysDiscErrorCheckFunc prev = SysSetDiscErrorCheck(nullptr);
   if (prev != FileAsyncCheckError) SysSetDiscErrorCheck(prev);
+  FileLLShutdown();
   for (u32 i = 0; i < File_InitParms.uMaxOpenFiles; ++i) SysShutdownCriticalSectionFunc(&File_HandleInUseCS[i]);
   SysShutdownCriticalSectionFunc(&File_AsyncThreadActiveCS);
   SysShutdownCriticalSectionFunc(&File_AsyncRequestListCS);

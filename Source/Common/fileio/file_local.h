@@ -85,6 +85,8 @@ void _FileProcessRequestFinishError(FileAsyncRequest_t* pRequest, s32 bytes, u32
 
 // ---- console layer (Source/NGC/fileio) -------------------------------------
 u32 FileLLInit(const FileInitParmT* pInitParm);
+// Stops what FileLLInit started (the disc completion thread).
+void FileLLShutdown();
 s32 FileOpenhDevice(const char* filename, s32 hDevice, const char* hPath);
 u32 FileCloseStream(s32 stream);
 s32 FilePerformRead(s32 stream, s32 position, char* buffer, s32 size);

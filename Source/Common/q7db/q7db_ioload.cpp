@@ -638,6 +638,10 @@ void ResetQueries(QDbTable_t* t) {
 void CommitAppend(Staged* st) {
   QDbTable_t* t = st->target;
   QDbTable_t* s = st->shadow;
+  // The rows changed as by a delete and inserts: the table is marked
+  // modified, and the change callbacks run once the load is committed.
+  const bool changed =
+      (s->tableFlags & QDB_TBLFLAG_MODIFIED) || s->nextRow != t->nextRow || s->deleteCount != t->deleteCount;
   u32 i = 0;
   for (QDbIndex_t* ix = t->pIndexes; ix; ix = ix->pNextIndex, ++i) {
     QDbIndex_t* c = st->copies[i];
@@ -657,6 +661,7 @@ void CommitAppend(Staged* st) {
   t->nextRow = s->nextRow;
   t->deleteCount = s->deleteCount;
   t->rowDeleted = s->rowDeleted;
+  if (changed) t->tableFlags |= QDB_TBLFLAG_MODIFIED;
   FreeShadow(s, false);
   ResetQueries(t);
   *st = {};
@@ -801,6 +806,7 @@ QDbErrorE _QDbIOLoadDatabase(QDbDatabase_t* db, const u32* tableRefs, void* loca
         CommitAppend(st);
       }
     }
+    _QDbQryCallTriggers();
   } else {
     for (u32 i = 0; staged && i < count; ++i) DiscardStaged(&staged[i]);
   }

@@ -16,10 +16,12 @@ struct QDbTblColBits_t {
 // True when a prepared condition holds on the search's current rows (null holds).
 bool _QDbQryTest(QDbQrySearch_t* s, const QDbExprNode_t* e);
 QDbErrorE _QDbQryPrepComplexFilter(QDbQrySearch_t* s, const QDbExprNode_t* filter);
-u32 _QDbQryCompareIndexExpr(const QDbExprNode_t* k, const QDbExprNode_t* i);
+// k's column operands name search tables; the index filter i names its own
+// table as 0, which stands at search position tbl.
+u32 _QDbQryCompareIndexExpr(const QDbExprNode_t* k, const QDbExprNode_t* i, u32 tbl);
 u8 _QDbQryCompareIndexCol(const QDbIndex_t* ix, const QDbExprValue_t& v, u32 tblNum);
 u32 _QDbQryScoreIndex(QDbIndex_t* ix, const QDbExprNode_t* k, const QDbColSort_t* sort, QDbExprNode_t** seek);
-u32 _QDbQryScoreIndexComplex(QDbIndex_t* ix, s32 col, const QDbExprNode_t* x, const QDbExprNode_t* e);
+u32 _QDbQryScoreIndexComplex(QDbIndex_t* ix, u32 tbl, s32 col, const QDbExprNode_t* x, const QDbExprNode_t* e);
 QDbExprNode_t* _QDbQryFindJoinColumn(QDbExprNode_t* e, u32 tbl, s32* col, u32* parent);
 QDbErrorE _QDbQryCreateTIdx(QDbQrySearch_t* s, const QDbColSort_t* sort, QDbIndex_t* via, QDbExprNode_t* viaSeek);
 QDbErrorE _QDbQryCreateQIdx(QDbQrySearch_t* s, const QDbColSort_t* sort, QDbQryIdx_t** out);

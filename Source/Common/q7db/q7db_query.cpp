@@ -162,21 +162,24 @@ void _QDbQryPrepFree(QDbQrySearch_t* s) {
 
 // [SECTION] Index scoring
 namespace {
-bool SameValue(const QDbExprValue_t& a, const QDbExprValue_t& b) {
+// Key operand a (a search's condition) against filter operand b (an index
+// filter, whose columns belong to the table at search position tbl).
+bool SameValue(const QDbExprValue_t& a, const QDbExprValue_t& b, u32 tbl) {
   if (a.type != b.type) return false;
-  if (a.type == QDB_COLTYPE_TABLECOLREF) return a.d.w[1] == b.d.w[1];
+  if (a.type == QDB_COLTYPE_TABLECOLREF) return a.d.w[0] == tbl && a.d.w[1] == b.d.w[1];
   return a.d.w[0] == b.d.w[0] && a.d.w[1] == b.d.w[1];
 }
 }  // namespace
 
-u32 _QDbQryCompareIndexExpr(const QDbExprNode_t* k, const QDbExprNode_t* i) {
+u32 _QDbQryCompareIndexExpr(const QDbExprNode_t* k, const QDbExprNode_t* i, u32 tbl) {
   if (!k || !i) return kUnusable;
-  if (k->operation == i->operation && SameValue(k->leftVal, i->leftVal) && SameValue(k->rightVal, i->rightVal))
+  if (k->operation == i->operation && SameValue(k->leftVal, i->leftVal, tbl) &&
+      SameValue(k->rightVal, i->rightVal, tbl))
     return 1;
   bool orLike = k->operation == QDB_OPLOGIC_OR || k->operation == QDB_OPLOGIC_XOR;
   for (const QDbExprValue_t* v : {&k->leftVal, &k->rightVal}) {
     if (!IsExpr(v->type)) continue;
-    if (_QDbQryCompareIndexExpr(v->d.expression, i) != kUnusable) return orLike ? kUnusable : 0;
+    if (_QDbQryCompareIndexExpr(v->d.expression, i, tbl) != kUnusable) return orLike ? kUnusable : 0;
   }
   return kUnusable;
 }
@@ -188,14 +191,46 @@ u8 _QDbQryCompareIndexCol(const QDbIndex_t* ix, const QDbExprValue_t& v, u32 tbl
 }
 
 namespace {
+// True when operand v can be read before table t is positioned: a constant,
+// a column of an earlier table, or a sub-expression over those alone.
+bool KnownBefore(const QDbExprValue_t& v, u32 t) {
+  if (v.type == QDB_COLTYPE_TABLECOLREF) return v.d.w[0] < t;
+  if (!IsExpr(v.type)) return true;
+  const QDbExprNode_t* n = v.d.expression;
+  if (!n) return true;
+  return KnownBefore(n->leftVal, t) && (n->operation == QDB_OP_NONE || KnownBefore(n->rightVal, t));
+}
+
+// True when comparison x, whose left operand is the first key column of ix
+// at search table t, may seek into ix: its right operand must be known
+// before t is reached and must compare as the index's key does.
+bool Seekable(QDbTable_t* const* tables, const QDbIndex_t* ix, const QDbExprNode_t* x, u32 t) {
+  if (!IsSeekOp(x->operation) || !KnownBefore(x->rightVal, t)) return false;
+  const QDbColDef_t& key = ix->pTable->ColDefList[ix->idxTree.colList[0].colIdx];
+  // Byte-array keys are never sought: the operand may be shorter than the key.
+  if (key.eType == QDB_COLTYPE_BINARY || _QDbColIsBlob(key.eType)) return false;
+  const QDbExprValue_t& v = x->rightVal;
+  QDbColTypeE vt = v.type;
+  u32 vsize = 0xFFFFFFFFu;
+  if (vt == QDB_COLTYPE_TABLECOLREF) {
+    const QDbColDef_t& c = tables[v.d.w[0]]->ColDefList[v.d.w[1]];
+    vt = c.eType;
+    if (_QDbColIsBlob(vt)) return false;
+    vsize = c.size / 8;
+  }
+  bool keyText = key.eType == QDB_COLTYPE_STRING;
+  bool opText = vt == QDB_COLTYPE_STRING || vt == QDB_COLTYPE_BINARY;
+  if (keyText != opText) return false;
+  // Expressions compare texts over the shorter column, the index over its
+  // key's size: a shorter operand column would be read past its end.
+  return !keyText || (vt == QDB_COLTYPE_STRING && vsize >= key.size / 8);
+}
+
 // A comparison on the index's first key column, at the top of k or under ANDs.
-// Byte-array keys are never sought: the operand may be shorter than the key.
 const QDbExprNode_t* FindSeek(const QDbIndex_t* ix, const QDbExprNode_t* k) {
   if (!k) return nullptr;
-  if (IsSeekOp(k->operation) && _QDbQryCompareIndexCol(ix, k->leftVal, 0)) {
-    const QDbColDef_t& c = ix->pTable->ColDefList[ix->idxTree.colList[0].colIdx];
-    return c.eType == QDB_COLTYPE_BINARY || _QDbColIsBlob(c.eType) ? nullptr : k;
-  }
+  if (IsSeekOp(k->operation) && _QDbQryCompareIndexCol(ix, k->leftVal, 0))
+    return Seekable(nullptr, ix, k, 0) ? k : nullptr;
   if (k->operation != QDB_OPLOGIC_AND) return nullptr;
   for (const QDbExprValue_t* v : {&k->leftVal, &k->rightVal})
     if (IsExpr(v->type))
@@ -209,13 +244,15 @@ u32 _QDbQryScoreIndex(QDbIndex_t* ix, const QDbExprNode_t* k, const QDbColSort_t
   bool hasSort = sort && sort->colRef != QDB_REF_END;
   if (!k && !hasSort) return kUnusable;
   u32 r;
-  if (k) r = ix->pExprTree ? _QDbQryCompareIndexExpr(k, ix->pExprTree) : 0;
+  if (k) r = ix->pExprTree ? _QDbQryCompareIndexExpr(k, ix->pExprTree, 0) : 0;
   else r = ix->pExprTree ? kUnusable : 1;
   if (r == kUnusable) return kUnusable;
   if (r == 0) {
     if (const QDbExprNode_t* f = FindSeek(ix, k)) {
       *seek = const_cast<QDbExprNode_t*>(f);
-      return ix->idxTree.DuplicatesOk ? ix->nodeCount : 2;
+      // 0 would claim the index holds exactly the wanted rows, which an
+      // empty index sought on a condition does not.
+      return ix->idxTree.DuplicatesOk ? (ix->nodeCount ? ix->nodeCount : 1) : 2;
     }
     const QDbTable_t* t = ix->pTable;
     if (ix->nodeCount <= u32(t->nextRow - t->deleteCount) / 2) return ix->nodeCount + 65535;
@@ -232,17 +269,17 @@ u32 _QDbQryScoreIndex(QDbIndex_t* ix, const QDbExprNode_t* k, const QDbColSort_t
   return k ? 1 : kUnusable;
 }
 
-u32 _QDbQryScoreIndexComplex(QDbIndex_t* ix, s32 c, const QDbExprNode_t* x, const QDbExprNode_t* e) {
+u32 _QDbQryScoreIndexComplex(QDbIndex_t* ix, u32 tbl, s32 c, const QDbExprNode_t* x, const QDbExprNode_t* e) {
   const QDbIndexColSort_t& key = ix->idxTree.colList[0];
   if (c >= 0 && key.colIdx == u32(c)) {
     if (ix->pExprTree) {
       if (x == e) return kUnusable;
-      if (_QDbQryCompareIndexExpr(e, ix->pExprTree) == kUnusable) return kUnusable;
+      if (_QDbQryCompareIndexExpr(e, ix->pExprTree, tbl) == kUnusable) return kUnusable;
       return ix->nodeCount;
     }
     return x == e ? 0 : ix->nodeCount;
   }
-  if (x == e || !ix->pExprTree || _QDbQryCompareIndexExpr(e, ix->pExprTree) == kUnusable) return kUnusable;
+  if (x == e || !ix->pExprTree || _QDbQryCompareIndexExpr(e, ix->pExprTree, tbl) == kUnusable) return kUnusable;
   return ix->nodeCount + 65535;
 }
 
@@ -411,7 +448,7 @@ QDbErrorE _QDbQryPrepComplex(QDbQrySearch_t* s) {
     QDbIndex_t* win = nullptr;
     u32 winScore = kUnusable;
     for (QDbIndex_t* ix = s->pTables[i]->pIndexes; ix; ix = ix->pNextIndex) {
-      u32 sc = _QDbQryScoreIndexComplex(ix, c, x, s->pExprs[i]);
+      u32 sc = _QDbQryScoreIndexComplex(ix, i, c, x, s->pExprs[i]);
       if (sc < winScore) {
         winScore = sc;
         win = ix;
@@ -420,10 +457,8 @@ QDbErrorE _QDbQryPrepComplex(QDbQrySearch_t* s) {
     }
     if (winScore == kUnusable) continue;
     s->pIndexes[i] = win;
-    if (winScore < 65535 && x && IsSeekOp(x->operation) && win->idxTree.colList[0].colIdx == u32(c)) {
-      QDbColTypeE ty = s->pTables[i]->ColDefList[c].eType;
-      if (ty != QDB_COLTYPE_BINARY && !_QDbColIsBlob(ty)) s->pSeekExpr[i] = x;
-    }
+    if (winScore < 65535 && x && win->idxTree.colList[0].colIdx == u32(c) && Seekable(s->pTables, win, x, i))
+      s->pSeekExpr[i] = x;
   }
   return QDB_ERROR_NONE;
 }

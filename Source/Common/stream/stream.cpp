@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "Source/Common/fileio/file.h"
 #include "Source/Common/fileio/fileasync.h"
@@ -120,8 +121,8 @@ STREAMHANDLE STREAM_create(s32 requests, s32 filters, s32 taps, void* buffer, s3
   if (size < 0 || u32(size) < STREAM_overhead(requests, filters, taps) + u32(kMinDataArea)) return nullptr;
 
   char* base = static_cast<char*>(buffer);
-  HDR* h = reinterpret_cast<HDR*>(base);
-  std::memset(h, 0, sizeof *h);
+  std::memset(base, 0, sizeof(HDR));
+  HDR* h = new (base) HDR{};
   h->request = reinterpret_cast<REQ*>(base + sizeof(HDR));
   h->requests = requests;
   h->filter = reinterpret_cast<FILTERSTRUCTtag*>(h->request + requests);
@@ -650,17 +651,27 @@ void STREAM_release(STREAMHANDLE handle, STREAMCHUNKHDR* chunk) {
   if (wasStopped) Pump(h, prio);
 }
 
-s32 STREAM_gettable(STREAMHANDLE handle) { return Header(handle) ? handle->gettable : 0; }
+s32 STREAM_gettable(STREAMHANDLE handle) {
+  HDR* h = Header(handle);
+  if (!h) return 0;
+  Lock(h);
+  const s32 n = handle->gettable;
+  Unlock(h);
+  return n;
+}
 
 s32 STREAM_state(STREAMHANDLE handle) {
   HDR* h = Header(handle);
-  return h ? h->state : STREAM_IDLE;
+  return h ? h->state.load() : s32(STREAM_IDLE);
 }
 
 s32 STREAM_isendofstream(STREAMHANDLE handle) {
   HDR* h = Header(handle);
   if (!h) return 1;
-  return h->state == STREAM_IDLE && handle->gettable == 0;
+  Lock(h);
+  const bool end = h->state == STREAM_IDLE && handle->gettable == 0;
+  Unlock(h);
+  return end;
 }
 
 s32 STREAM_buffersize(STREAMHANDLE handle) {

@@ -6,6 +6,8 @@
 // Everything lives in the caller's buffer: header, requests, filters, taps,
 // then the 32-aligned data area. Nothing is allocated after creation.
 #pragma once
+#include <atomic>
+
 #include "platform/byteorder.h"
 #include "platform/types.h"
 
@@ -88,7 +90,7 @@ struct STREAMHEADERtag {
   char* actualbufferstart;
   char* bufferstart;
   char* bufferend;
-  volatile s32 state;  // STREAMSTATE
+  std::atomic<s32> state;  // STREAMSTATE; the disc thread changes it
   s32 prioritylow;
   s32 priorityhigh;
   s32 greedylevel;

@@ -236,6 +236,11 @@ void SysExitCriticalSectionFunc(SysCriticalSection_t* cs) {
   if (left == 0) SysLLUnlockMutex(cs->Mutex);
 }
 
+s32 SysCriticalSectionDepth(SysCriticalSection_t* cs) {
+  if (!HeldBy(cs, SysLLGetThreadID())) return 0;
+  return std::atomic_ref<s32>(cs->Count).load(std::memory_order_relaxed);
+}
+
 void SysShutdownCriticalSectionFunc(SysCriticalSection_t* cs) {
   SysLLLockMutex(g_csGuard);
   cs->ThreadId = nullptr;

@@ -141,6 +141,9 @@ void SysInitCriticalSectionFunc(SysCriticalSection_t* cs);
 void SysEnterCriticalSectionFunc(SysCriticalSection_t* cs);
 void SysExitCriticalSectionFunc(SysCriticalSection_t* cs);
 void SysShutdownCriticalSectionFunc(SysCriticalSection_t* cs);
+// How many times the calling thread holds the section (0: not held); safe to
+// ask from any thread.
+s32 SysCriticalSectionDepth(SysCriticalSection_t* cs);
 void* SysGetThreadID();
 
 void SysInitSemaphore(void** semaphore);

@@ -31,7 +31,7 @@ struct ErrorLines {
   const char* line[3];
 };
 
-// The texts are in the built-in font's 8-bit encoding; 0xB0 is one of its glyphs.
+// The texts are in the built-in font's 8-bit encoding.
 ErrorLines LinesFor(s32 state) {
   switch (state) {
     case DVD_STATE_NO_DISK:
@@ -40,10 +40,10 @@ ErrorLines LinesFor(s32 state) {
     case DVD_STATE_COVER_OPEN:
       return {{"The Disc Cover is open.", "If you want to continue the game,", "please close the Disc Cover."}};
     case DVD_STATE_RETRY:
-      return {{"The Game Disc could not be read.", "Please read the Nintendo GameCube\xB0",
+      return {{"The Game Disc could not be read.", "Please read the",
                "Instruction Booklet for more information."}};
     default:
-      return {{"An error has occurred.", "Turn the power off and refer to the Nintendo GameCube\xB0",
+      return {{"An error has occurred.", "Turn the power off and refer to the",
                "Instruction Booklet for further instructions."}};
   }
 }

@@ -30,6 +30,7 @@ OSSemaphore* _File_SubmitReadRequest = nullptr;
 OSSemaphore* _File_ReadSemaphore = nullptr;
 OSThread* _CdReadCompleteThread = nullptr;
 std::atomic<bool> _CdReadFailed{false};
+std::atomic<bool> _CdStopThread{false};
 thread_local bool tl_OnCompletionThread = false;
 
 constexpr u32 kCompleteThreadStack = 8192;
@@ -52,6 +53,7 @@ void* _CdReadCompleteThreadFunc(void*) {
   tl_OnCompletionThread = true;
   for (;;) {
     OSWaitSemaphore(_File_ReadSemaphore);
+    if (_CdStopThread) break;
     bool ok = !_CdReadFailed;
     if (ok) std::memcpy(Cdinfo.buf, _CDVDAlignedBuffer, size_t(Cdinfo.bytes));
     OSSignalSemaphore(_File_SubmitReadRequest);
@@ -65,6 +67,9 @@ void* _CdReadCompleteThreadFunc(void*) {
 bool CDVD_onCompletionThread() { return tl_OnCompletionThread; }
 
 s32 CDVD_init(s32, s32 maxfiles, const char*, void (*cbfunc)(s32)) {
+  // A second start (after a shutdown) must not leave the old thread running.
+  CDVD_shutdown();
+  _CdStopThread = false;
   if (maxfiles < 0) maxfiles = 0;
   std::memset(&Cdinfo, 0, sizeof Cdinfo);
   Cdinfo.openfiles = static_cast<DVDFileInfo*>(
@@ -79,6 +84,23 @@ s32 CDVD_init(s32, s32 maxfiles, const char*, void (*cbfunc)(s32)) {
   Cdinfo.libcbfunc = cbfunc;
   OSSignalSemaphore(_File_SubmitReadRequest);
   return Cdinfo.numfiles;
+}
+
+void CDVD_shutdown() {
+  if (!_CdReadCompleteThread) return;
+  // The read in flight lands first: its completion gives the bounce buffer back.
+  OSWaitSemaphore(_File_SubmitReadRequest);
+  _CdStopThread = true;
+  OSSignalSemaphore(_File_ReadSemaphore);
+  OSJoinThread(_CdReadCompleteThread, nullptr);
+  _CdReadCompleteThread = nullptr;
+  OSDestroySemaphore(_File_ReadSemaphore);
+  OSDestroySemaphore(_File_SubmitReadRequest);
+  _File_ReadSemaphore = _File_SubmitReadRequest = nullptr;
+  for (s32 i = 0; i < Cdinfo.numfiles; ++i)
+    if (Cdinfo.openfiles[i].length) DVDClose(&Cdinfo.openfiles[i]);
+  if (Cdinfo.openfiles) MemFree(Cdinfo.openfiles);
+  std::memset(&Cdinfo, 0, sizeof Cdinfo);
 }
 
 s32 CDVD_normalise(const char* filename, char* out) {

@@ -8,6 +8,9 @@ inline constexpr s32 CDVD_NAME_SIZE = 64;
 
 // Returns the number of disc file slots.
 s32 CDVD_init(s32 maxopen, s32 maxfiles, const char* directory, void (*cbfunc)(s32));
+// Stops and joins the completion thread after the read in flight, closes the
+// slots and frees the client's memory.
+void CDVD_shutdown();
 // Opens a disc file: 1 with *handle = slot + 1, or 0 with *handle = 0.
 s32 CDVD_open(const char* filename, s32 mode, s32* handle);
 s32 CDVD_close(s32 handle);

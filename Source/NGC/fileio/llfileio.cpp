@@ -81,6 +81,8 @@ s32 _FileOpenStream(const char* filename, s32 device, uintptr_t handle, s32 size
 
 }  // namespace
 
+void FileLLShutdown() { CDVD_shutdown(); }
+
 u32 FileLLInit(const FileInitParmT* pInitParm) {
   _File_HostActive = 1;
   FilevDeviceList_t* list = FileGetDeviceList();

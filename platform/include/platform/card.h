@@ -146,9 +146,23 @@ void PlatCardSetGameCode(const char* gameName4, const char* company2);
 // Puts a freshly formatted in-memory card of sizeMbits (4 to 128) in a slot.
 void PlatCardInsertMemory(s32 chan, s32 sizeMbits = 16);
 // Puts the card image at path in a slot; a missing file becomes a freshly
-// formatted card of sizeMbits, written at once. A damaged image still inserts
-// and reports itself broken when mounted. Returns false if path is unusable.
-bool PlatCardInsertFile(s32 chan, const char* path, s32 sizeMbits = 16);
+// formatted card of sizeMbits, written at once. Changes are written where a
+// symbolic link points, with the file's mode kept. A read-only image inserts
+// as a card that cannot be written. When one copy of the system blocks is
+// damaged the card uses the other and the first write keeps the damaged file
+// beside the image (PATH.damaged); when both are, the card reports itself
+// broken and the file is written only by a format. Returns false with the
+// reason in *why when path is unusable: a missing folder, a folder or device,
+// an empty, short or text file, a size that is not the header's, a file that
+// cannot be read or created.
+bool PlatCardInsertFile(s32 chan, const char* path, s32 sizeMbits = 16, std::string* why = nullptr);
+// Puts an image given byte for byte in a slot as an in-memory card, checked
+// as a file would be at insertion. False (and *why) as for a file.
+bool PlatCardInsertImage(s32 chan, std::vector<u8> image, std::string* why = nullptr);
+// Where card problems and repairs are told ("card A: ..."), one line each;
+// null for nowhere.
+using PlatCardLogFunc = void (*)(const char* line);
+void PlatCardSetLogFunc(PlatCardLogFunc func);
 // Takes the card out; a mounted card's detach callback runs.
 void PlatCardEject(s32 chan);
 
@@ -170,17 +184,24 @@ std::vector<std::string> PlatCardJournal(s32 chan);
 void PlatCardClearJournal(s32 chan);
 
 // ---- the image format --------------------------------------------------------
-// Block 0: a 64-byte header and the 127 directory entries of 64 bytes; block
-// 1: the block map (one big-endian u16 per user block: 0 free, 0xFFFF end of a
-// chain, else next block + 1); then the user blocks.
+// Big-endian. The system blocks come twice: copy 0 in blocks 0-1, copy 1 in
+// blocks 2-3, equal byte for byte when the card is sound. In each copy, the
+// first block holds a 64-byte header (magic "VLTCARD\0", version 2, size in
+// megabits, encoding, sector size, user blocks, format time, CRC-32 of the
+// copy with this field zero, update count) and the 127 directory entries of 64
+// bytes; the second holds the block map (one u16 per user block: 0 free,
+// 0xFFFF end of a chain, else next block + 1). Then the user blocks. An image
+// of S megabits has S * 16 - 5 user blocks; its size follows from the header.
 inline constexpr u32 CARD_IMAGE_HEADER_SIZE = 64;
 inline constexpr u32 CARD_IMAGE_DIRENT_SIZE = 64;
-inline constexpr u32 CARD_IMAGE_SYSTEM_BLOCKS = 2;
+inline constexpr u32 CARD_IMAGE_SYSTEM_BLOCKS = 4;    // two copies of two blocks
 inline constexpr u32 CARD_IMAGE_RESERVED_BLOCKS = 5;  // of a card's capacity, not for files
 
 // Builds a formatted image of sizeMbits (4, 8, 16, 32, 64 or 128).
 std::vector<u8> PlatCardFormatImage(s32 sizeMbits, u32 formatTime);
 // Checks an image as mount and check would: READY, BROKEN (damaged beyond
-// mending), ENCODING. With mend set, repairs a stale checksum and lost blocks
-// in place; otherwise a stale checksum reports BROKEN.
+// mending), ENCODING. With mend set, restores a damaged or stale copy of the
+// system blocks from the sound one and frees lost blocks, in place; otherwise
+// either reports BROKEN. A copy whose checksum fails is never resealed, and a
+// BROKEN image is left as it was.
 s32 PlatCardValidateImage(std::vector<u8>& image, bool mend);

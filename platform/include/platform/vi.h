@@ -37,6 +37,8 @@ struct VIRenderMode {
   u32 xfbMode;
   u8 field_rendering;
   u8 aa;
+  u8 sample_pattern[12][2];  // anti-aliasing sample points (not emulated)
+  u8 vfilter[7];             // vertical copy filter, taps summing to 64
 };
 extern const VIRenderMode VIRenderModeNtsc480Int;
 extern const VIRenderMode VIRenderModeNtsc480Prog;

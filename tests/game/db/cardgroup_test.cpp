@@ -691,6 +691,135 @@ TEST_F(CardGroup, OverwriteWritesTheNewSaveOverTheOldInPlaceWithResetOffWhileWri
 // An old file of another size (written with other table definitions, so no
 // load can take it) cannot be written over whole: the overwrite replaces it
 // with a file of the new size and the save loads back.
+// Takes every block of the heap that can be had.
+std::vector<void*> Exhaust(u32 heap) {
+  std::vector<void*> held;
+  for (u32 size : {65536u, 4096u, 256u, 32u})
+    while (void* p = MemHAllocMem(heap, size, 0, 0)) held.push_back(p);
+  return held;
+}
+
+// Memory that runs short while a sound save loads never makes it read as
+// damaged: the load needs no copy of the running tables, and a database load
+// that runs out ends as an error the player may retry, changing nothing.
+TEST_F(CardGroup, ShortMemoryDuringALoadIsNeverReportedAsADamagedSave) {
+  SetAll(kCrcTable, 4242);
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, "GVLT-9ZVeltra1", 0);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  MemoryCardSetCallbacks(RecordStart, MemCardStopBasicOperation);
+  const u32 dbHeap = _QDbFindDb(kDb)->dbMemID;
+  // Short of main memory (where a copy of the running tables went), then of
+  // every heap, then of none.
+  for (int shortOf : {1, 2, 0}) {
+    SCOPED_TRACE(shortOf);
+    SetAll(kCrcTable, 1);
+    UIListenerStandInReset();
+    Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
+    Frame();
+    RunUntil(FG_MEMORY_CARD, FS_MEMCARD_LOAD_FLUSH_FILE);  // the next frame loads
+    std::vector<void*> held;
+    if (shortOf >= 1) held = Exhaust(MEM_HEAP_MAIN);
+    // The database's own heap, with a heap that has nothing to give in its place.
+    if (shortOf >= 2) {
+      for (void* p : Exhaust(dbHeap)) held.push_back(p);
+      QDbExtMemSetOverrideHeapID(MEM_HEAP_MAIN);
+    }
+    RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+    QDbExtMemSetOverrideHeapID(0);
+    for (void* p : held) MemFree(p);
+    int r = 0;
+    ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+    EXPECT_NE(r, -100);
+    EXPECT_NE(LastPopup(), 9);
+    if (shortOf == 2) {
+      EXPECT_EQ(LastPopup(), 4);
+      EXPECT_EQ(Value(kCrcTable), 1u);
+    } else {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(Value(kCrcTable), 4242u);
+    }
+    flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+    Frame();
+  }
+}
+
+namespace {
+// A card file's bytes; empty when the file is not there.
+std::vector<u8> ReadCardFile(const char* name) {
+  CARDFileInfo fi{};
+  if (CARDOpen(0, name, &fi) != 0) return {};
+  CARDStat st{};
+  CARDGetStatus(0, fi.fileNo, &st);
+  std::vector<u8> data(st.length);
+  CARDRead(&fi, data.data(), s32(data.size()), 0);
+  CARDClose(&fi);
+  return data;
+}
+void PutCardFile(const char* name, const std::vector<u8>& bytes) {
+  CARDDelete(0, name);
+  if (bytes.empty()) return;
+  CARDFileInfo fi{};
+  ASSERT_EQ(CARDCreate(0, name, u32(bytes.size()), &fi), 0);
+  ASSERT_EQ(CARDWrite(&fi, bytes.data(), s32(bytes.size()), 0), 0);
+  CARDClose(&fi);
+}
+}  // namespace
+
+// An overwrite that changes the file's size leaves a whole save on the card
+// after every card call: the old file, or the new image under the save's name
+// or in its spare copy. Stopping the program after any of those calls (the
+// card commits each call whole) and loading finds the old or the new data.
+TEST_F(CardGroup, OverwriteOfAnotherSizeKeepsAWholeSaveAtEveryStep) {
+  const char* kName = "GVLT-9ZVeltra2";
+  const char* kSpare = "GVLT-9ZVeltra2~";
+  SetAll(kCrcTable, 1111);
+  Job(FS_MEMCARD_SAVE_POLL_SYNC, kName, 1);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  // The old save is a block longer than a save is now.
+  std::vector<u8> oldBytes = ReadCardFile(kName);
+  ASSERT_FALSE(oldBytes.empty());
+  oldBytes.resize(oldBytes.size() + 8192, 0);
+  PutCardFile(kName, oldBytes);
+
+  SetAll(kCrcTable, 2222);
+  Job(FS_MEMCARD_OVERWRITE_START, kName, 1);
+  std::vector<std::pair<std::vector<u8>, std::vector<u8>>> states;
+  for (int i = 0; i < 100 && (i == 0 || flowManager.GetActiveStage(FG_MEMORY_CARD) != FS_MEMCARD_IDLE); ++i) {
+    Frame();
+    states.emplace_back(ReadCardFile(kName), ReadCardFile(kSpare));
+  }
+  ASSERT_EQ(flowManager.GetActiveStage(FG_MEMORY_CARD), FS_MEMCARD_IDLE);
+  int r = -1;
+  ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+  ASSERT_GE(r, 0);
+  const std::vector<u8> newBytes = ReadCardFile(kName);
+  EXPECT_EQ(newBytes.size(), oldBytes.size() - 8192);
+  EXPECT_TRUE(ReadCardFile(kSpare).empty());  // the spare goes at the end
+  ASSERT_GT(states.size(), 5u);
+
+  MemoryCardSetCallbacks(RecordStart, MemCardStopBasicOperation);
+  for (size_t k = 0; k < states.size(); ++k) {
+    const auto& [save, spare] = states[k];
+    EXPECT_TRUE(save == oldBytes || save == newBytes || spare == newBytes) << "after call " << k;
+    // Stopped here: the next load finds one of the two.
+    PutCardFile(kName, save);
+    PutCardFile(kSpare, spare);
+    SetAll(kCrcTable, 1);
+    Job(FS_MEMCARD_LOAD_START, kName, 1);
+    Frame();
+    RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
+    ASSERT_TRUE(MemoryCardReturnValueAvailable(&r));
+    EXPECT_EQ(r, 0) << "after call " << k;
+    const u32 v = Value(kCrcTable);
+    EXPECT_TRUE(v == 1111 || v == 2222) << "after call " << k << ": " << v;
+    flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+    Frame();
+  }
+  PutCardFile(kSpare, {});
+}
+
 TEST_F(CardGroup, OverwriteOfAFileOfAnotherSizeReplacesItAtTheNewSize) {
   // A saved table large enough for a save of more than one block, so that an
   // old file can be smaller as well as larger.

@@ -19,6 +19,7 @@
 #include "game/db/dbutil.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
+#include "game/race/racestate.h"
 #include "platform/dvd.h"
 #include "platform/memmap.h"
 
@@ -56,6 +57,11 @@ std::vector<std::string> Args(const char* call) {
   return out;
 }
 using Strings = std::vector<std::string>;
+// The race type the race state answers, applied as a transition applies it.
+void SetRaceType(int type) {
+  RSStartRaceType(type);
+  RSTransition();
+}
 
 class Modules : public ::testing::Test {
  protected:
@@ -72,6 +78,7 @@ class Modules : public ::testing::Test {
     AbsentResetAll();
     AbsentClearAnswers();
     GameSetGameMode(-1);
+    RSShutdown();
     flowManager.Init();
   }
   void TearDown() override {
@@ -151,7 +158,7 @@ TEST_F(Modules, MainHeapLabelIsTheModuleNameWhileItStarts) {
 
 TEST_F(Modules, StartStopStartGivesTheSameJournal) {
   AbsentSetAnswer("GameGetNumPlayersLocal", 1);
-  AbsentSetAnswer("RSGetRaceType", 3);
+  SetRaceType(3);
   for (FlowModuleC* m : {static_cast<FlowModuleC*>(&FMVictoryLane), static_cast<FlowModuleC*>(&FMPitCrew),
                          static_cast<FlowModuleC*>(&FMRaceVpt), static_cast<FlowModuleC*>(&FMRaceManagerHighlight),
                          static_cast<FlowModuleC*>(&FMPeripheral), static_cast<FlowModuleC*>(&FMFenra)}) {
@@ -204,8 +211,7 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
   for (const Case& c : cases) {
     AbsentClearAnswers();
     if (c.raceType != -2) {
-      AbsentSetAnswer("RSGetRaceType", u32(c.raceType));
-      AbsentSetAnswer("RSRaceTypeIsDemo", c.raceType == 4);
+      SetRaceType(c.raceType);
     }
     GameSetGameMode(c.gameMode);
     if (c.group >= 0) flowManager.StartGroup(c.group, -1);
@@ -264,9 +270,9 @@ TEST_F(Modules, SpeedZoneLoadsItsModeDatabaseOnlyOutsideTheCareer) {
 TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
   // Queued race type allowed pit actions at start; qualifying is current at stop.
   AbsentSetAnswer("GameGetNumPlayersLocal", 1);
-  AbsentSetAnswer("RSGetQueuedRaceType", 3);
+  RSStartRaceType(3);
   runner.Start(&FMLogicalPit);
-  AbsentSetAnswer("RSGetRaceType", 1);
+  SetRaceType(1);
   AbsentSetAnswer("GameGetNumPlayersLocal", 2);
   std::vector<std::string> stop = StopJournal(&FMLogicalPit);
   EXPECT_EQ(Count(stop, "PitActionEnable"), 1);
@@ -274,9 +280,9 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
 
   // Replay buffers of a race, marketing mode switched on before the stop.
   AbsentClearAnswers();
-  AbsentSetAnswer("RSGetRaceType", 3);
+  SetRaceType(3);
   runner.Start(&FMRaceManagerHighlight);
-  AbsentSetAnswer("RSGetRaceType", 6);
+  SetRaceType(6);
   AbsentSetAnswer("MarketingModeActive", 1);
   stop = StopJournal(&FMRaceManagerHighlight);
   EXPECT_EQ(Count(stop, "ShutdownRecordingSystem"), 1);
@@ -286,7 +292,7 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
   // Two players' viewports at start, one player at stop.
   AbsentClearAnswers();
   AbsentSetAnswer("GameGetNumPlayersLocal", 2);
-  AbsentSetAnswer("RSGetRaceType", 3);
+  SetRaceType(3);
   AbsentClearJournal();
   runner.Start(&FMRaceVpt);
   std::vector<std::string> start = Journal();
@@ -301,9 +307,9 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
   // Pit crew for one player, a demo race by the stop.
   AbsentClearAnswers();
   AbsentSetAnswer("GameGetNumPlayersLocal", 1);
-  AbsentSetAnswer("RSGetRaceType", 3);
+  SetRaceType(3);
   runner.Start(&FMPitCrew);
-  AbsentSetAnswer("RSRaceTypeIsDemo", 1);
+  SetRaceType(4);
   AbsentSetAnswer("GameGetNumPlayersLocal", 2);
   stop = StopJournal(&FMPitCrew);
   EXPECT_EQ(Count(stop, "PitActionShutdown"), 1);

@@ -29,7 +29,7 @@ std::string SampleDb() {
 
 // A disc folder holding veltra.db with these bytes (none when empty).
 fs::path Disc(const std::string& name, const std::vector<char>& db, bool withDb = true) {
-  fs::path dir = fs::temp_directory_path() / ("veltra-dbstart-" + name);
+  fs::path dir = fs::path(TestTempFolder("dbstart")) / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   if (withDb) std::ofstream(dir / "veltra.db", std::ios::binary).write(db.data(), std::streamsize(db.size()));

@@ -57,7 +57,7 @@ class CarFieldTest : public WorldTest {
     Answer("GameGetActiveSeries", 0);
     Answer("GameGetNumPlayers", 1);
     Answer("GameGetNumRacers", 43);
-    Answer("RSGetRaceType", 3);
+    SetRaceType(3);
     Answer("GameGetActiveProductionCarModel", -1);
     CarPhysInit();
   }

@@ -91,7 +91,7 @@ class CarPlaceTest : public WorldTest {
     Answer("GameGetNumPlayers", 1);
     Answer("GameGetNumPlayersLocal", 1);
     Answer("GameGetNumRacers", 4);
-    Answer("RSGetRaceType", 3);
+    SetRaceType(3);
     CarPhysInit();
     testing::internal::CaptureStderr();  // the fixture has no setup rows
     CarInit();
@@ -138,7 +138,7 @@ TEST_F(CarPlaceTest, OvalBoostRaisesTheSpeedsOnceOnlyInARaceOnAnOval) {
     f32 factor;
   } cases[] = {{3, 0, 1.5f}, {3, 1, 1.0f}, {0, 0, 1.0f}};
   for (const Case& c : cases) {
-    Answer("RSGetRaceType", c.raceType);
+    SetRaceType(c.raceType);
     Answer("TrackGetTrackType", c.trackType);
     for (int i = 0; i < 5; ++i) {
       cars[i].ai.fTargetSpeed = 100.0f;  // as the AI's reset would leave them
@@ -151,7 +151,7 @@ TEST_F(CarPlaceTest, OvalBoostRaisesTheSpeedsOnceOnlyInARaceOnAnOval) {
 }
 
 TEST_F(CarPlaceTest, TutorialSpacesComputerCarsFiveCarLengthsApart) {
-  Answer("RSGetRaceType", 5);
+  SetRaceType(5);
   AnswerFloat("TrackGetQualifyDistOffset", 100.0f);
   AnswerFloat("TrackGetQualifySpeedOffset", 7.0f);
   cars[2].ai.fTopSpeed = 150.0f;

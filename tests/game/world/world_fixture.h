@@ -14,6 +14,7 @@
 #include "Source/Common/q7db/q7db_sql.h"
 #include "dbbuild/dbbuild.h"
 #include "game/db/dbutil.h"
+#include "game/race/racestate.h"
 #include "platform/memmap.h"
 #include "support/db_engine.h"
 
@@ -37,6 +38,7 @@ class WorldTest : public ::testing::Test {
   }
   void TearDown() override {
     if (!m_up) return;
+    RSShutdown();
     QDbSQLShutdown();
     QDbShutdown();
     QDbExtShutdown();
@@ -56,6 +58,12 @@ class WorldTest : public ::testing::Test {
     ASSERT_EQ(QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr), QDB_ERROR_NONE);
   }
   static void Answer(const char* call, s32 value) { AbsentSetAnswer(call, u32(value)); }
+  // Makes a race type current as the race flow's transition does.
+  static void SetRaceType(s32 raceType) {
+    RSStartRaceType(raceType);
+    RSTransition();
+    ASSERT_EQ(RSGetRaceType(), raceType);
+  }
 
  private:
   bool m_up = false;

@@ -201,3 +201,22 @@ TEST_F(Quickload, DamagedIndexesAreAbsentOrIgnored) {
   EXPECT_EQ(ResQuickloadIsInFile(RES_QUICKLOAD_HEADER, "alpha.dat", 0, nullptr, nullptr), 0u);
   EXPECT_EQ(ResQuickloadClose("count.qkl"), 1u);
 }
+
+// The name list holds 47 characters and a terminating zero: a longer name is
+// refused rather than cut to one the game never opens.
+TEST_F(Quickload, NamesThatDoNotFitAreRefused) {
+  const std::string fits(47, 'n');
+  const std::string cut(48, 'n');
+  qkl::Writer w;
+  EXPECT_FALSE(w.AddFile(cut, imgA));
+  EXPECT_FALSE(w.AddFile("", imgA));
+  EXPECT_FALSE(w.Add({0, cut, 0}));
+  ASSERT_TRUE(w.AddFile(fits, imgA));
+  ASSERT_TRUE(w.Add({0, fits, 0}));
+  ASSERT_TRUE(w.Add({1, fits, 2}));
+  Put("names.qkl", w.Build());
+  ASSERT_EQ(ResQuickloadOpenDevice("names.qkl", FILE_DEVICE_DEFAULT), 1u);
+  EXPECT_EQ(ResQuickloadIsInFile(RES_QUICKLOAD_RESOURCE, fits.c_str(), 2, nullptr, nullptr), 1u);
+  EXPECT_EQ(ResQuickloadIsInFile(RES_QUICKLOAD_RESOURCE, cut.c_str(), 2, nullptr, nullptr), 0u);
+  EXPECT_EQ(ResQuickloadClose("names.qkl"), 1u);
+}

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "Source/Common/GCmp/gcmp.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res_fixture.h"
+#include "Source/Common/Resource/res_local.h"
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/fileio/file.h"
 #include "Source/Common/system/sys.h"
@@ -182,6 +185,56 @@ TEST_F(Res, IncompressibleDataIsStoredRawWithTypeZero) {
 }
 
 // ---- the engine's writer -------------------------------------------------------------
+// The lister reads every file the engine reads: hash values of one byte, and
+// a second hash block, which both skip.
+TEST_F(Res, ListerReadsHashBlocksAsTheEngineDoes) {
+  const auto entries = Trio(0);
+  resfile::Options o;
+  o.HashType = 0;
+  std::vector<u8> img;
+  ASSERT_TRUE(resfile::Build(entries, o, img));
+  auto hashBlock = [](u32 bytesPerValue, u8 first) {
+    std::vector<u8> b(8 + 12 + 2 * 3 + 2, 0);  // the HSH2 base payload for three labels, padded
+    std::memcpy(b.data(), "HSH2", 4);
+    plat::put_be32(b.data() + 4, u32(b.size()));
+    plat::put_be32(b.data() + 8, RES_HASHTYPE_HSH2);
+    plat::put_be32(b.data() + 16, bytesPerValue);
+    for (u32 i = 0; i < 3; ++i) {
+      if (bytesPerValue == 1) b[20 + i] = u8(first + i);
+      else plat::put_be16(b.data() + 20 + 2 * i, u16(first + i));
+    }
+    return b;
+  };
+  for (const std::vector<u8>& extra : {hashBlock(1, 7), hashBlock(2, 40)}) img.insert(img.end(), extra.begin(), extra.end());
+  resfile::Listing l;
+  std::string error;
+  ASSERT_TRUE(resfile::List(img, l, &error)) << error;
+  ASSERT_EQ(l.Entries.size(), 3u);
+  EXPECT_EQ(l.HashType, RES_HASHTYPE_HSH2);
+  ResPutBytes("hash1.dat", img);
+  ResFileT* f = ResOpenDevice("hash1.dat", FILE_DEVICE_DEFAULT);
+  ASSERT_NE(f, nullptr);
+  for (u32 i = 0; i < 3; ++i) {
+    EXPECT_EQ(l.Entries[i].Hash, 7 + i);
+    EXPECT_EQ(ResGetHashValue(f, i), l.Entries[i].Hash);
+    std::vector<u8> out;
+    ASSERT_TRUE(resfile::Extract(img, i, out));
+    EXPECT_EQ(out, entries[i].Data);
+  }
+  ResClose(f);
+  // Both skip a damaged second block and refuse a damaged first one.
+  const size_t blockSize = hashBlock(2, 40).size();
+  for (size_t back : {blockSize, 2 * blockSize}) {
+    std::vector<u8> bad = img;
+    plat::put_be32(bad.data() + bad.size() - back + 16, 3);  // three bytes a value
+    ResPutBytes("hash3.dat", bad);
+    ResFileT* g = ResOpenDevice("hash3.dat", FILE_DEVICE_DEFAULT);
+    EXPECT_EQ(resfile::List(bad, l), g != nullptr) << back;
+    EXPECT_EQ(g != nullptr, back == blockSize);
+    if (g) ResClose(g);
+  }
+}
+
 TEST_F(Res, EngineWriterOutputReadsBack) {
   const auto entries = Trio(3);
   std::vector<u8> buf(8192, 0xCC);
@@ -223,29 +276,54 @@ TEST_F(Res, EngineWriterReportsMissingResourcesAndCollisions) {
 }
 
 // ---- sharing and closing --------------------------------------------------------------
-TEST_F(Res, SharingCountsOpensAndCloseNeverFreesUnderOtherOpens) {
+TEST_F(Res, SharingCountsOpensAndOneCloseWithoutKeepOpenEndsTheFile) {
   ResPutFile("shared.dat", Trio(0));
   ResFileT* a = ResOpenDevice("shared.dat", FILE_DEVICE_DEFAULT);
   ResFileT* b = ResOpenDevice("shared.dat", FILE_DEVICE_DEFAULT);
   ASSERT_EQ(a, b);
   EXPECT_EQ(ResGetOpenCount(a), 2u);
-  void* p = ResLoad(a, 0, MEM_HEAP_MAIN);
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(ResClose(a), 0u);  // no flags: the other open keeps it
-  EXPECT_EQ(ResIsOpen("shared.dat"), 1u);
-  EXPECT_EQ(ResIsLoaded(b, 0), 1u);
-  ResSetFlags(b, RES_FILE_KEEP_OPEN);
-  ResOpenDevice("shared.dat", FILE_DEVICE_DEFAULT);
-  ResClose(b);
-  EXPECT_EQ(ResIsLoaded(b, 0), 1u);
-  ResSetFlags(b, RES_FILE_UNLOAD_ON_CLOSE);
-  ResOpenDevice("shared.dat", FILE_DEVICE_DEFAULT);
-  ResClose(b);
-  EXPECT_EQ(ResIsOpen("shared.dat"), 1u);
-  EXPECT_EQ(ResIsLoaded(b, 0), 0u);
-  EXPECT_EQ(ResClose(b), 0u);
+  ASSERT_NE(ResLoad(a, 0, MEM_HEAP_MAIN), nullptr);
+  EXPECT_EQ(ResClose(a), 0u);  // no flags: closed for both users
   EXPECT_EQ(ResIsOpen("shared.dat"), 0u);
+  // The other user's handle is refused, never read through.
+  EXPECT_EQ(ResIsLoaded(b, 0), 0u);
+  EXPECT_EQ(SysGetLastError(), RES_ERR_BAD_FILE);
   EXPECT_EQ(ResClose(b), RES_ERR_BAD_FILE);
+
+  ResFileT* c = ResOpenDevice("shared.dat", FILE_DEVICE_DEFAULT);
+  ASSERT_NE(c, nullptr);
+  ResSetFlags(c, RES_FILE_KEEP_OPEN);
+  ResOpenDevice("shared.dat", FILE_DEVICE_DEFAULT);
+  ASSERT_NE(ResLoad(c, 0, MEM_HEAP_MAIN), nullptr);
+  ResClose(c);
+  EXPECT_EQ(ResIsLoaded(c, 0), 1u);
+  ResSetFlags(c, RES_FILE_UNLOAD_ON_CLOSE);
+  ResOpenDevice("shared.dat", FILE_DEVICE_DEFAULT);
+  ResClose(c);
+  EXPECT_EQ(ResIsOpen("shared.dat"), 1u);
+  EXPECT_EQ(ResIsLoaded(c, 0), 0u);
+  EXPECT_EQ(ResClose(c), 0u);
+  EXPECT_EQ(ResIsOpen("shared.dat"), 0u);
+  EXPECT_EQ(ResClose(c), RES_ERR_BAD_FILE);
+}
+
+TEST_F(Res, ClosedHandleStaysRefusedWhenAnotherFileTakesItsMemory) {
+  ResPutFile("first.dat", Trio(0));
+  ResPutFile("other.dat", Trio(0));
+  ResFileT* a = ResOpenDevice("first.dat", FILE_DEVICE_DEFAULT);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(ResClose(a), 0u);
+  for (int k = 0; k < 4; ++k) {
+    ResFileT* o = ResOpenDevice("other.dat", FILE_DEVICE_DEFAULT);
+    ASSERT_NE(o, nullptr);
+    EXPECT_NE(o, a);
+    EXPECT_EQ(ResLoad(a, 0, MEM_HEAP_MAIN), nullptr);
+    EXPECT_EQ(SysGetLastError(), RES_ERR_BAD_FILE);
+    EXPECT_EQ(ResGetNumResources(a), 0u);
+    EXPECT_EQ(ResUnLoadAll(a), RES_ERR_BAD_FILE);
+    EXPECT_EQ(ResIsLoaded(o, 0), 0u);
+    ResClose(o);
+  }
 }
 
 TEST_F(Res, LoadingTwiceReturnsTheSamePointerWithoutASecondRead) {
@@ -439,6 +517,123 @@ TEST_F(Res, ConcurrentBlockCodecLoadsBothComplete) {
   ResClose(f);
 }
 
+TEST_F(Res, BlockLoadMatchesSingleLoadsWithEmptyResourcesAnywhere) {
+  const std::vector<u8> text(reinterpret_cast<const u8*>("a text resource, short and plain"),
+                             reinterpret_cast<const u8*>("a text resource, short and plain") + 32);
+  const std::vector<std::vector<int>> layouts = {
+      {-1, 1, 2}, {1, -1, 2}, {1, 2, -1}, {-1, -1, 1, -1, 2, -1}, {-1}};  // -1: an empty resource
+  int file = 0;
+  for (int codec : {0, 1, 2, 3, 5}) {
+    for (u16 align : {0, 1, 4, 32, 2048}) {
+      for (bool comp : {true, false}) {
+        if (!comp && codec) continue;
+        for (const auto& layout : layouts) {
+          std::vector<Entry> entries;
+          for (size_t i = 0; i < layout.size(); ++i) {
+            std::vector<u8> data;
+            if (layout[i] == 1) data = ResPattern(1024, u32(i), false);
+            if (layout[i] == 2) data = text;
+            entries.push_back({"r" + std::to_string(i), data, codec});
+          }
+          resfile::Options o;
+          o.Align = align;
+          o.Compress = comp;
+          const std::string name = "gap" + std::to_string(file++) + ".dat";
+          ResPutFile(name, entries, o);
+          ResFileT* f = ResOpenDevice(name.c_str(), FILE_DEVICE_DEFAULT);
+          ASSERT_NE(f, nullptr) << name;
+          ASSERT_EQ(ResLoadAll(f, MEM_HEAP_MAIN, 1), 0u) << name;
+          for (u32 i = 0; i < entries.size(); ++i) {
+            void* q = ResLoad(f, i, MEM_HEAP_MAIN);
+            ASSERT_NE(q, nullptr);
+            EXPECT_EQ(Bytes(q, u32(entries[i].Data.size())), entries[i].Data)
+                << "codec " << codec << " align " << align << " comp " << comp << " resource " << i;
+          }
+          ResClose(f);
+        }
+      }
+    }
+  }
+}
+
+// Completions of a file with timing parameters wait in a queue ordered by
+// delivery tick until they are called for.
+std::vector<u32> g_delivered;
+void OnTimed(ResFileT*, u32 index, void* buf, u32 error, void*) {
+  if (buf && !error) g_delivered.push_back(index);
+}
+
+TEST_F(Res, TimedDeliveryQueuesCompletionsByTick) {
+  std::vector<Entry> entries;
+  for (u32 i = 0; i < 20; ++i) entries.push_back({"t" + std::to_string(i), ResPattern(100 + 100 * (i % 4), i, false), 0});
+  ResPutFile("timed.dat", entries);
+  ResFileT* f = ResOpenDevice("timed.dat", FILE_DEVICE_DEFAULT);
+  ASSERT_EQ(_ResSetTimedDelivery(f, 1u << 20, 100, 1u << 24, 400), 0u);
+  g_delivered.clear();
+  // Sizes 400, 300, 200, 100: the smaller, the sooner.
+  for (u32 i = 0; i < 4; ++i) ASSERT_NE(ResLoadAsync(f, 3 - i, MEM_HEAP_MAIN, 10, OnTimed, nullptr), nullptr);
+  while (ResSync(1) > 0) SysReleaseTimeFunc();
+  EXPECT_TRUE(g_delivered.empty());
+  EXPECT_EQ(ResIsLoaded(f, 0), 1u);
+  ResCallTimedAsync(0);  // nothing is due at tick 0
+  EXPECT_TRUE(g_delivered.empty());
+  ResCallTimedAsync(0xFFFFFFFFu);
+  EXPECT_EQ(g_delivered, (std::vector<u32>{0, 1, 2, 3}));
+  // A full queue (16) delivers the next completion at once; closing delivers
+  // what is left for the file.
+  g_delivered.clear();
+  for (u32 i = 4; i < 20; ++i) ASSERT_NE(ResLoadAsync(f, i, MEM_HEAP_MAIN, 10, OnTimed, nullptr), nullptr);
+  while (ResSync(1) > 0) SysReleaseTimeFunc();
+  EXPECT_TRUE(g_delivered.empty());
+  ResUnLoad(f, 0);
+  ASSERT_NE(ResLoadAsync(f, 0, MEM_HEAP_MAIN, 10, OnTimed, nullptr), nullptr);
+  while (ResSync(1) > 0) SysReleaseTimeFunc();
+  EXPECT_EQ(g_delivered, (std::vector<u32>{0}));
+  ResClose(f);
+  EXPECT_EQ(g_delivered.size(), 17u);
+}
+
+// A completion that calls the manager while the main thread reads a file
+// header through it: no lock-order inversion between the manager's lock and
+// the file layer's request list.
+std::atomic<int> g_sideCalls{0};
+void OnDoneSlowly(ResFileT* f, u32, void*, u32, void*) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ResIsLoaded(f, 0);
+  ++g_sideCalls;
+}
+
+TEST_F(Res, CompletionCallingTheManagerDuringAnOpenDoesNotDeadlock) {
+  std::vector<Entry> many;
+  for (u32 i = 0; i < 12; ++i) many.push_back({"m" + std::to_string(i), ResPattern(3000, i, false), 0});
+  ResPutFile("busy.dat", many);
+  for (u32 k = 0; k < 6; ++k) ResPutFile("hdr" + std::to_string(k) + ".dat", Trio(0));
+  ResFileT* f = ResOpenDevice("busy.dat", FILE_DEVICE_DEFAULT);
+  ASSERT_NE(f, nullptr);
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    g_sideCalls = 0;
+    for (u32 k = 0; k < 6; ++k) {
+      for (u32 i = 0; i < 12; ++i) ResLoadAsync(f, i, MEM_HEAP_MAIN, 10, OnDoneSlowly, nullptr);
+      // Header reads queue behind the loads and wait while completions run.
+      ResFileT* h = ResOpenDevice(("hdr" + std::to_string(k) + ".dat").c_str(), FILE_DEVICE_DEFAULT);
+      EXPECT_NE(h, nullptr);
+      ResSync(0);
+      ResClose(h);
+      ResUnLoadAll(f);
+    }
+    finished = true;
+  });
+  for (int t = 0; t < 3000 && !finished; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!finished) {
+    ADD_FAILURE() << "deadlock between a completion and an open";
+    std::_Exit(1);
+  }
+  worker.join();
+  EXPECT_EQ(g_sideCalls, 72);
+  ResClose(f);
+}
+
 // ---- nested files ------------------------------------------------------------------------
 TEST_F(Res, NestedFilesInMainMemoryAndAuxRam) {
   for (int codec : {0, 2, 5}) {
@@ -509,17 +704,15 @@ TEST_F(Res, FixedResourceFilesOpenByIndexAndClear) {
   ResClose(nested);
   ResFileT* cardata = ResManGetResource(2);
   for (u32 i = 0; i < RESMAN_NUM_FILES; ++i) EXPECT_EQ(ResManCloseResource(i), 1u);
-  // The second open remains, reachable by index until its own close.
-  EXPECT_EQ(ResIsOpen("cardata.dat"), 1u);
+  // One close ends a file for every opener; the table keeps the old handle,
+  // which the manager now refuses.
+  EXPECT_EQ(ResIsOpen("cardata.dat"), 0u);
   EXPECT_EQ(ResManGetResource(2), cardata);
-  for (u32 i = 0; i < RESMAN_NUM_FILES; ++i) {
-    if (i == 2) continue;
-    EXPECT_EQ(ResManGetResource(i), nullptr) << i;
-  }
+  EXPECT_EQ(ResGetNumResources(cardata), 0u);
+  EXPECT_EQ(SysGetLastError(), RES_ERR_BAD_FILE);
   EXPECT_EQ(ResIsOpen("effect.dat"), 0u);
   EXPECT_EQ(ResManCloseResource(2), 1u);
   EXPECT_EQ(ResIsOpen("cardata.dat"), 0u);
-  EXPECT_EQ(ResManGetResource(2), nullptr);
   // A failed open is reported and leaves no handle.
   EXPECT_EQ(ResManOpenResource(3, "missing.dat"), 1u);
   EXPECT_NE(SysGetLastError(), 0u);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -294,4 +297,35 @@ TEST_F(FileTest, ReadFileToBufferStoresLength) {
   EXPECT_EQ(FileReadFileDeviceToBuf("big.bin", FILE_DEVICE_DEFAULT, buf.data(), &size), 0u);
   EXPECT_EQ(size, s32(kBigSize));
   EXPECT_EQ(buf, TestPattern(kBigSize, 1));
+}
+
+namespace {
+int ProcessThreads() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return -1;
+}
+}  // namespace
+
+// A shutdown stops the disc completion thread, so starting the module again
+// leaves one such thread, not one more each time.
+TEST_F(FileTest, RestartAfterShutdownKeepsOneCompletionThread) {
+  std::vector<u8> buf(kBigSize);
+  s32 size = 0;
+  ASSERT_EQ(FileReadFileDeviceToBuf("big.bin", FILE_DEVICE_DEFAULT, buf.data(), &size), 0u);
+  const int threads = ProcessThreads();
+  ASSERT_GT(threads, 0);
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_EQ(FileShutdown(), 0u);
+    FileInitParmT p{};
+    p.uMaxFiles = kTestDiscSlots;
+    p.uMaxOpenFiles = kTestStreamSlots;
+    ASSERT_EQ(FileInit(&p), 0u);
+    std::fill(buf.begin(), buf.end(), 0);
+    ASSERT_EQ(FileReadFileDeviceToBuf("big.bin", FILE_DEVICE_DEFAULT, buf.data(), &size), 0u);
+    EXPECT_EQ(buf, TestPattern(kBigSize, 1));
+  }
+  EXPECT_EQ(ProcessThreads(), threads);
 }

@@ -99,10 +99,10 @@ TEST_F(ErrorScreen, EachStateShowsItsLinesAndOnlyFatalIgnoresReset) {
   } cases[] = {
       {DVD_STATE_NO_DISK, nullptr, "Please insert the", "appropriate", "Game Disc.", 4},
       {DVD_STATE_WRONG_DISK, "Veltra Racing", "Please insert the", "Veltra Racing", "Game Disc.", 4},
-      {DVD_STATE_RETRY, nullptr, "The Game Disc could not be read.", "Please read the Nintendo GameCube\xB0",
+      {DVD_STATE_RETRY, nullptr, "The Game Disc could not be read.", "Please read the",
        "Instruction Booklet for more information.", 4},
       {DVD_STATE_FATAL_ERROR, nullptr, "An error has occurred.",
-       "Turn the power off and refer to the Nintendo GameCube\xB0", "Instruction Booklet for further instructions.",
+       "Turn the power off and refer to the", "Instruction Booklet for further instructions.",
        0},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,8 @@
 
 #include "stmt_test_util.h"
 
+#include "Source/Common/q7db/q7db_io_local.h"
+
 namespace {
 constexpr u32 kK = Ref4("KKKK");
 constexpr u32 kV = Ref4("VVVV");
@@ -261,6 +263,34 @@ TEST_F(StmtTest, QueryCallbacksSeeChanges) {
   ASSERT_EQ(Run(nullptr, "delete from 'TBLA' where 'COLA' = 4"), QDB_ERROR_NONE);
   EXPECT_EQ(calls, 1);
   QDbSQLDestroyCursor(&c);
+}
+
+// A table-replacing image load deletes and inserts rows as statements do: the
+// table is marked modified and the live queries' change callbacks run.
+TEST_F(StmtTest, TableReplaceLoadMarksTheTableAndCallsChangeCallbacks) {
+  Fixture();
+  ASSERT_EQ(QDbTblInfoSetPersistent(kDb, kT, 1), QDB_ERROR_NONE);
+  u32 n = 0;
+  for (QDbTable_t* p = Db()->pTables; p; p = p->pNextTable) n += (p->tableFlags & QDB_TBLFLAG_PERSISTENT) ? 1 : 0;
+  const u32 size = _QDbIODatabaseSaveSize(Db(), nullptr) + 28 + 8 * n;
+  std::vector<u8> image(size);
+  QDbIOMemSpecT where{image.data(), 0, size, 0};
+  ASSERT_EQ(QDbSave(kDb, &where, &qdbiomemCallback), QDB_ERROR_NONE);
+  QDbExprCursor_t c{};
+  ASSERT_EQ(Run(nullptr, "declare :cursor cursor for select * from 'TBLA'", &c), QDB_ERROR_NONE);
+  static int calls;
+  calls = 0;
+  _QDbQryFind(c.QueryRef)->pTrigger = [](u32) { ++calls; };
+  QDbTable_t* t = _QDbTblFindTable(Db(), kT);
+  t->tableFlags &= ~QDB_TBLFLAG_MODIFIED;
+  QDbIOMemSpecT from{image.data(), 0, size, 0};
+  ASSERT_EQ(QDbLoad(kDb, &from, QDB_LOADTYPE_TABLEREPLACE, &qdbiomemCallback), QDB_ERROR_NONE);
+  EXPECT_EQ(calls, 1);
+  QDbSQLDestroyCursor(&c);
+  t->tableFlags &= ~QDB_TBLFLAG_MODIFIED;
+  from = {image.data(), 0, size, 0};
+  ASSERT_EQ(QDbLoad(kDb, &from, QDB_LOADTYPE_TABLEREPLACE, &qdbiomemCallback), QDB_ERROR_NONE);
+  EXPECT_TRUE(t->tableFlags & QDB_TBLFLAG_MODIFIED);
 }
 
 TEST_F(StmtTest, OverflowsGiveAnErrorAndExecuteNothing) {

@@ -2,14 +2,16 @@
 // settings that take effect at a retrace.
 #include <atomic>
 
-#include "os_local.h"
+#include "../os_local.h"
 #include "platform/interrupt.h"
 #include "platform/os.h"
 #include "platform/script.h"
 #include "platform/vi.h"
 
-const VIRenderMode VIRenderModeNtsc480Int = {VI_TVMODE_NTSC_INT, 640, 480, 480, 40, 0, 640, 480, VI_XFBMODE_DF, 0, 0};
-const VIRenderMode VIRenderModeNtsc480Prog = {VI_TVMODE_NTSC_PROG, 640, 480, 480, 40, 0, 640, 480, VI_XFBMODE_SF, 0, 0};
+const VIRenderMode VIRenderModeNtsc480Int = {VI_TVMODE_NTSC_INT, 640, 480, 480, 40, 0, 640, 480, VI_XFBMODE_DF, 0, 0,
+                                             {}, {8, 8, 10, 12, 10, 8, 8}};
+const VIRenderMode VIRenderModeNtsc480Prog = {VI_TVMODE_NTSC_PROG, 640, 480, 480, 40, 0, 640, 480, VI_XFBMODE_SF, 0, 0,
+                                              {}, {0, 0, 21, 22, 21, 0, 0}};
 
 namespace {
 
@@ -50,6 +52,7 @@ void Retrace(void*) {
     v.shownXfb = v.xfb;
     v.flushed = false;
   }
+  plat::internal::ViPresent(n, v.shownMode, v.shownXfb, v.shownBlack != 0);
   if (v.pre) v.pre(n);
   if (v.post) v.post(n);
   v.done = n;
@@ -140,5 +143,6 @@ void ViReset() {
   v.black = v.shownBlack = 1;
   v.xfb = v.shownXfb = nullptr;
   v.flushed = false;
+  ViPresentReset();
 }
 }  // namespace plat::internal

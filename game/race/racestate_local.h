@@ -1,0 +1,18 @@
+// Internals of the race state, for its own files and its tests.
+#pragma once
+#include "game/race/racestate.h"
+
+struct RSRaceState_t {
+  u8 endedOnCaution;
+  s32 flag;
+  u32 greenFlagTime;
+  u32 raceStartTime;
+  s32 raceType;
+  s32 queuedRaceType;
+  u8 pending;
+};
+extern RSRaceState_t _rsRaceState;
+extern u8 _rsInit;
+
+// The race stage of a race flow stage id; -1 for stages without one.
+s32 RSRaceStageOfFlowStage(int flowStage);

@@ -1,0 +1,143 @@
+// The graphics back end: what the processor half (platform/gx.h) hands on.
+//
+// The front end decodes, transforms, lights and generates texture
+// coordinates; the back end owns the embedded frame buffer and turns
+// primitives into fragments with the fragment state. The recording back end
+// journals calls and draws and keeps colour and depth only as cleared.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/gx.h"
+#include "platform/types.h"
+
+namespace plat::gx {
+
+// Embedded frame buffer size the back ends provide.
+inline constexpr u32 kEfbWidth = 640;
+inline constexpr u32 kEfbHeight = 528;
+
+// A vertex after transform: clip position in the console's convention (x, y
+// in -w..w, z from -w at the near plane to 0 at the far plane), window
+// position (pixels, y down; depth 0 near .. 1 far), the two lit channels and
+// the generated coordinates (s, t, q).
+struct Vertex {
+  f32 clip[4];
+  f32 win[3];
+  u8 color[2][4];
+  f32 tex[8][3];
+};
+
+// A decoded texture: RGBA8 texels of every mip level, level after level.
+// serial is unique per decode, so a back end can key its uploads on it.
+struct Texture {
+  u64 serial;
+  u32 width, height, levels;
+  u32 format;
+  std::vector<u8> rgba;
+};
+
+struct TexBinding {
+  const Texture* texture;  // null: nothing loaded in this map
+  u8 wrapS, wrapT, minFilter, magFilter;
+  f32 minLod, maxLod, lodBias;
+  u8 biasClamp, edgeLod, maxAniso;
+};
+
+struct TevStage {
+  u8 texCoord, texMap, channel;  // GX_TEXCOORD_NULL / GX_TEXMAP_NULL / GX_COLOR_NULL when none
+  u8 colorIn[4], alphaIn[4];
+  u8 colorOp, colorBias, colorScale, colorClamp, colorOut;
+  u8 alphaOp, alphaBias, alphaScale, alphaClamp, alphaOut;
+  u8 kColorSel, kAlphaSel;
+  u8 rasSwap, texSwap;
+  // indirect
+  u8 indStage, indFormat, indBias, indMtx, indWrapS, indWrapT, indAddPrev, indUtcLod, indAlphaSel;
+};
+
+// Everything the fragment stage reads, as the calls set it.
+struct FragmentState {
+  u8 numTevStages;
+  TevStage stages[16];
+  GXColorS10 tevRegs[4];  // prev, 0, 1, 2
+  GXColor kColors[4];
+  u8 swapTable[4][4];
+  u8 numIndStages;
+  u8 indOrderCoord[4], indOrderMap[4];
+  u8 indScaleS[4], indScaleT[4];
+  f32 indMtx[3][2][3];
+  s8 indMtxExp[3];
+  u8 alphaComp0, alphaRef0, alphaOp, alphaComp1, alphaRef1;
+  u8 zEnable, zFunc, zUpdate, zBeforeTex;
+  u8 blendType, blendSrc, blendDst, logicOp;
+  u8 colorUpdate, alphaUpdate, dstAlphaEnable, dstAlpha;
+  u8 fogType;
+  f32 fogStart, fogEnd, fogNear, fogFar;
+  GXColor fogColor;
+  u8 cullMode, dither, pixelFmt, zFmt;
+  u8 lineWidth, pointSize;
+  u32 scissor[4];  // left, top, width, height
+  s32 scissorOffset[2];
+  f32 viewport[6];
+  u8 numChans, numTexGens;
+  TexBinding maps[8];
+};
+
+struct Draw {
+  u8 primitive;  // GXPrimitive
+  u32 count;
+  const Vertex* vertices;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // True when the back end wants every library call as a text line.
+  virtual bool Journaling() const { return false; }
+  virtual void Call(const std::string& line) { (void)line; }
+  virtual void DrawPrimitive(const FragmentState& state, const Draw& draw) = 0;
+  // Fills rect with colour and depth (24-bit), each only when its mask is set.
+  virtual void Clear(const u32 rect[4], GXColor color, u32 z, bool colorMask, bool alphaMask, bool zMask) = 0;
+  // RGBA8 of rect, row after row.
+  virtual void ReadColor(const u32 rect[4], u8* rgba) = 0;
+  virtual u32 ReadZ(u32 x, u32 y) = 0;
+};
+
+// The back end in use; the recording one until another is installed.
+void SetBackend(Backend* backend);
+Backend* GetBackend();
+
+// Journals calls (when asked) and draws; the embedded buffer holds what
+// clears put there.
+class RecordingBackend : public Backend {
+ public:
+  RecordingBackend();
+  bool Journaling() const override { return journalCalls; }
+  void Call(const std::string& line) override;
+  void DrawPrimitive(const FragmentState& state, const Draw& draw) override;
+  void Clear(const u32 rect[4], GXColor color, u32 z, bool colorMask, bool alphaMask, bool zMask) override;
+  void ReadColor(const u32 rect[4], u8* rgba) override;
+  u32 ReadZ(u32 x, u32 y) override;
+
+  struct DrawRecord {
+    u8 primitive;
+    std::vector<Vertex> vertices;
+    u8 numTevStages;
+    const Texture* map0;
+  };
+  bool journalCalls = false;
+  bool recordDraws = false;  // off in runs: draws are only counted
+  u64 drawCount = 0;
+  std::vector<std::string> calls;
+  std::vector<DrawRecord> draws;
+  void ClearJournal();
+
+ private:
+  std::vector<u8> color_;
+  std::vector<u32> depth_;
+};
+
+// The library's own recording back end (the default).
+RecordingBackend& DefaultRecorder();
+
+}  // namespace plat::gx

@@ -1,0 +1,146 @@
+// Internals of the graphics library's processor half.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gx.h"
+#include "platform/gx_backend.h"
+
+namespace plat::gx::internal {
+
+inline constexpr u32 kNumAttr = GX_VA_MAX_ATTR;
+
+struct VtxAttrFmt {
+  u8 cnt, type, frac;
+};
+struct ArrayDesc {
+  const u8* base;
+  u8 stride;
+};
+struct ChanCtrl {
+  u8 enable, ambSrc, matSrc, diffFn, attnFn;
+  u8 lightMask;
+};
+struct TexGen {
+  u8 func, src, normalize;
+  u32 mtx, postMtx;
+};
+struct TlutSlot {
+  bool loaded;
+  u32 format;
+  u16 numEntries;
+  u64 hash;
+  u16 entries[256];  // as stored (big-endian values already swapped)
+};
+struct TexMapSlot {
+  bool loaded;
+  GXTexObj obj;
+};
+
+struct State {
+  bool inited = false;
+  GXFifoObj fifo{};
+  u8 vtxDesc[kNumAttr]{};
+  VtxAttrFmt fmt[8][kNumAttr]{};
+  ArrayDesc arrays[kNumAttr]{};
+  // Transform memory: position and texture matrices by row (an id is its
+  // first row), normal matrices by row, post-transform matrices by row.
+  f32 posMem[64][4]{};
+  f32 nrmMem[32][3]{};
+  f32 postMem[64][4]{};
+  u32 currentPosMtx = 0;
+  u32 currentTexMtx[8]{};
+  f32 projection[6]{};
+  u32 projType = GX_PERSPECTIVE;
+  u8 numChans = 0;
+  ChanCtrl chan[4]{};  // colour 0, colour 1, alpha 0, alpha 1
+  GXColor ambColor[2]{};
+  GXColor matColor[2]{};
+  GXLightObj lights[8]{};
+  u8 numTexGens = 0;
+  TexGen texGen[8]{};
+  FragmentState frag{};
+  TexMapSlot maps[8]{};
+  TlutSlot tluts[16]{};
+
+  // Copies.
+  GXColor copyClearColor{};
+  u32 copyClearZ = 0xFFFFFF;
+  u8 copyVf = 0;
+  u8 vfilter[7]{0, 0, 21, 22, 21, 0, 0};
+  u16 dispSrc[4]{};
+  u16 dispDstW = 0, dispDstH = 0;
+  f32 dispYScale = 1.0f;
+  u16 texSrc[4]{};
+  u16 texDstW = 0, texDstH = 0;
+  u32 texDstFmt = GX_TF_RGBA8;
+  u8 texDstMip = 0;
+
+  // Immediate mode and list recording.
+  bool inBegin = false;
+  u8 beginPrim = 0, beginFmt = 0;
+  u16 beginCount = 0;
+  std::vector<u8> imm;
+  u8* dlBuf = nullptr;
+  u32 dlSize = 0, dlPos = 0;
+  bool dlRecording = false, dlOverflow = false;
+
+  GXDrawDoneCallback drawDoneCb = nullptr;
+  GXBreakPtCallback breakPtCb = nullptr;
+  GXStats stats{};
+};
+
+State& S();
+// The breakpoint flag is read by waiting threads and cleared by the retrace.
+extern std::atomic<bool> g_breakArmed;
+
+// Every command first waits behind an armed breakpoint (not in a handler);
+// advances the FIFO write position.
+void Gate();
+// Journal line for the back end when it asks for calls.
+bool Journaling();
+void Note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+#define GX_NOTE(...)                                                \
+  do {                                                              \
+    if (::plat::gx::internal::Journaling()) ::plat::gx::internal::Note(__VA_ARGS__); \
+  } while (0)
+
+// True when [p, p+n) lies inside the console memory map.
+bool InMap(const void* p, size_t n);
+// End of the mapped region holding p, or null when p is outside the map.
+const u8* MapEnd(const void* p);
+
+// Runs a command stream of n bytes (a display list or one immediate draw).
+void RunList(const u8* p, u32 n, bool fromList);
+// Hands a decoded primitive to the back end.
+void Submit(u8 prim, std::vector<Vertex>& verts);
+
+// Vertex as decoded, before transform.
+struct RawVertex {
+  f32 pos[3];
+  f32 nrm[3];
+  u8 clr[2][4];
+  f32 tex[8][2];
+  u8 pnmtx;
+  u8 texmtx[8];
+};
+// Transforms, lights and generates coordinates for one vertex.
+void TransformVertex(const RawVertex& in, Vertex& out);
+// Prepares per-draw constants of the transform (call before a batch).
+void BeginTransformBatch();
+
+// Texture cache.
+const Texture* ResolveTexture(const GXTexObj& obj);
+void InvalidateTextureRange(const void* p, u32 n);
+void MarkTexturesStale();
+void ResetTextures();
+// Decodes a texture of any format to RGBA8 (level 0 and mips); false when the
+// texels are not readable. Used by the cache and the fuzzer.
+bool DecodeTexture(const u8* src, u32 srcSize, u32 width, u32 height, u32 format, const TlutSlot* tlut, u8* out);
+u32 TexLevelSize(u32 width, u32 height, u32 format);
+
+void ResetState();
+
+}  // namespace plat::gx::internal

@@ -1,0 +1,522 @@
+// Vertex descriptors, formats and arrays; immediate-mode vertices; display
+// lists and the decoding of the command stream into vertices.
+//
+// [SECTION] descriptors, formats, arrays
+// [SECTION] decoding plan
+// [SECTION] command stream
+// [SECTION] immediate mode and list recording
+#include <cstring>
+
+#include "gx_local.h"
+#include "platform/byteorder.h"
+
+using namespace plat::gx;
+using namespace plat::gx::internal;
+
+// ---- [SECTION] descriptors, formats, arrays ------------------------------------------------
+
+void GXClearVtxDesc() {
+  Gate();
+  GX_NOTE("GXClearVtxDesc");
+  std::memset(S().vtxDesc, 0, sizeof S().vtxDesc);
+}
+
+void GXSetVtxDesc(GXAttr attr, GXAttrType type) {
+  Gate();
+  GX_NOTE("GXSetVtxDesc %u %u", attr, type);
+  if (attr >= GX_POS_MTX_ARRAY || type > GX_INDEX16) {
+    ++S().stats.ignoredIds;
+    return;
+  }
+  S().vtxDesc[attr] = u8(type);
+}
+
+void GXSetVtxDescv(const GXVtxDescList* list) {
+  for (; list && list->attr != GX_VA_NULL; ++list) GXSetVtxDesc(list->attr, list->type);
+}
+
+void GXGetVtxDesc(GXAttr attr, GXAttrType* type) {
+  *type = attr < GX_POS_MTX_ARRAY ? GXAttrType(S().vtxDesc[attr]) : GX_NONE;
+}
+
+void GXSetVtxAttrFmt(GXVtxFmt fmt, GXAttr attr, GXCompCnt cnt, GXCompType type, u8 frac) {
+  Gate();
+  GX_NOTE("GXSetVtxAttrFmt %u %u %u %u %u", fmt, attr, cnt, type, frac);
+  if (fmt >= GX_MAX_VTXFMT || attr >= GX_POS_MTX_ARRAY) {
+    ++S().stats.ignoredIds;
+    return;
+  }
+  S().fmt[fmt][attr] = {u8(cnt), u8(type), u8(frac & 31)};
+}
+
+void GXSetVtxAttrFmtv(GXVtxFmt fmt, const GXVtxAttrFmtList* list) {
+  for (; list && list->attr != GX_VA_NULL; ++list) GXSetVtxAttrFmt(fmt, list->attr, list->cnt, list->type, list->frac);
+}
+
+void GXGetVtxAttrFmt(GXVtxFmt fmt, GXAttr attr, GXCompCnt* cnt, GXCompType* type, u8* frac) {
+  VtxAttrFmt f = fmt < GX_MAX_VTXFMT && attr < GX_POS_MTX_ARRAY ? S().fmt[fmt][attr] : VtxAttrFmt{};
+  *cnt = GXCompCnt(f.cnt);
+  *type = GXCompType(f.type);
+  *frac = f.frac;
+}
+
+void GXSetArray(GXAttr attr, const void* base, u8 stride) {
+  Gate();
+  GX_NOTE("GXSetArray %u %08x %u", attr, u32(reinterpret_cast<uintptr_t>(base)), stride);
+  u32 slot = attr == GX_VA_NBT ? u32(GX_VA_NRM) : u32(attr);
+  if (slot < GX_VA_POS || slot > GX_LIGHT_ARRAY) {
+    ++S().stats.ignoredIds;
+    return;
+  }
+  S().arrays[slot] = {static_cast<const u8*>(base), stride};
+}
+
+// ---- [SECTION] decoding plan ----------------------------------------------------------------
+
+namespace {
+
+enum Kind : u8 { kMtxIdx, kPos, kNrm, kClr, kTex };
+
+struct AttrPlan {
+  Kind kind;
+  u8 slot;  // texture or colour number, matrix-index slot (0 position, 1..8 texture)
+  u8 mode;  // GX_DIRECT, GX_INDEX8, GX_INDEX16
+  u8 type;
+  u8 n;     // components
+  u8 size;  // bytes of one element
+  f32 scale;
+  const u8* base;
+  u32 stride;
+  u32 maxIndex;  // highest readable index (+1); 0 when none is
+};
+
+struct Plan {
+  AttrPlan attrs[kNumAttr];
+  u32 count = 0;
+  u32 streamSize = 0;  // bytes per vertex in the command stream
+};
+
+constexpr u8 kCompSize[5] = {1, 1, 2, 2, 4};
+constexpr u8 kColorSize[6] = {2, 3, 4, 2, 3, 4};
+
+template <bool BigEndian>
+inline f32 ReadComp(const u8* p, u8 type) {
+  switch (type) {
+    case GX_U8: return f32(p[0]);
+    case GX_S8: return f32(s8(p[0]));
+    case GX_U16: {
+      u16 v;
+      if constexpr (BigEndian) v = plat::be16(p); else std::memcpy(&v, p, 2);
+      return f32(v);
+    }
+    case GX_S16: {
+      u16 v;
+      if constexpr (BigEndian) v = plat::be16(p); else std::memcpy(&v, p, 2);
+      return f32(s16(v));
+    }
+    default: {
+      f32 f;
+      if constexpr (BigEndian) f = plat::bef32(p); else std::memcpy(&f, p, 4);
+      return f;
+    }
+  }
+}
+
+inline u8 Expand4(u32 v) { return u8((v << 4) | v); }
+inline u8 Expand5(u32 v) { return u8((v << 3) | (v >> 2)); }
+inline u8 Expand6(u32 v) { return u8((v << 2) | (v >> 4)); }
+
+// Colours are byte streams in memory, so both sources read them the same way,
+// except the 16-bit packed forms, which follow the source's order.
+template <bool BigEndian>
+inline void ReadColor(const u8* p, u8 type, u8* out) {
+  auto rd16 = [&] {
+    u16 v;
+    if constexpr (BigEndian) v = plat::be16(p); else std::memcpy(&v, p, 2);
+    return u32(v);
+  };
+  switch (type) {
+    case GX_RGB565: {
+      u32 v = rd16();
+      out[0] = Expand5(v >> 11), out[1] = Expand6((v >> 5) & 63), out[2] = Expand5(v & 31), out[3] = 255;
+      break;
+    }
+    case GX_RGB8: out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = 255; break;
+    case GX_RGBX8: out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = 255; break;
+    case GX_RGBA4: {
+      u32 v = rd16();
+      out[0] = Expand4(v >> 12), out[1] = Expand4((v >> 8) & 15), out[2] = Expand4((v >> 4) & 15);
+      out[3] = Expand4(v & 15);
+      break;
+    }
+    case GX_RGBA6: {
+      u32 v = (u32(p[0]) << 16) | (u32(p[1]) << 8) | p[2];
+      out[0] = Expand6(v >> 18), out[1] = Expand6((v >> 12) & 63), out[2] = Expand6((v >> 6) & 63);
+      out[3] = Expand6(v & 63);
+      break;
+    }
+    default: out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = p[3]; break;
+  }
+}
+
+// Builds the plan of a vertex format; false when the format cannot be drawn.
+bool BuildPlan(u32 fmtIndex, Plan& plan) {
+  State& s = S();
+  plan.count = 0;
+  plan.streamSize = 0;
+  for (u32 a = 0; a <= GX_VA_TEX7; ++a) {
+    u8 mode = s.vtxDesc[a];
+    if (mode == GX_NONE) continue;
+    AttrPlan& p = plan.attrs[plan.count++];
+    p = AttrPlan{};
+    p.mode = mode;
+    if (a <= GX_VA_TEX7MTXIDX) {
+      p.kind = kMtxIdx;
+      p.slot = u8(a);
+      p.mode = GX_DIRECT;
+      p.size = 1;
+      plan.streamSize += 1;
+      continue;
+    }
+    const VtxAttrFmt& f = s.fmt[fmtIndex][a];
+    if (a == GX_VA_POS) {
+      p.kind = kPos;
+      p.n = f.cnt == GX_POS_XY ? 2 : 3;
+    } else if (a == GX_VA_NRM) {
+      p.kind = kNrm;
+      if (f.cnt != GX_NRM_XYZ) return false;  // binormals and tangents are not drawn
+      p.n = 3;
+    } else if (a <= GX_VA_CLR1) {
+      p.kind = kClr;
+      p.slot = u8(a - GX_VA_CLR0);
+    } else {
+      p.kind = kTex;
+      p.slot = u8(a - GX_VA_TEX0);
+      p.n = f.cnt == GX_TEX_S ? 1 : 2;
+    }
+    p.type = f.type;
+    if (p.kind == kClr) {
+      if (f.type > GX_RGBA8) return false;
+      p.size = kColorSize[f.type];
+    } else {
+      if (f.type > GX_F32) return false;
+      p.size = u8(kCompSize[f.type] * p.n);
+      u32 frac = p.kind == kNrm ? (f.type <= GX_S8 ? 6u : 14u) : f.frac;
+      p.scale = f.type == GX_F32 ? 1.0f : 1.0f / f32(1u << frac);
+    }
+    if (mode == GX_DIRECT) {
+      plan.streamSize += p.size;
+    } else {
+      plan.streamSize += mode == GX_INDEX8 ? 1 : 2;
+      const ArrayDesc& arr = s.arrays[a];
+      p.base = arr.base;
+      p.stride = arr.stride;
+      const u8* end = MapEnd(arr.base);
+      if (!end || end - arr.base < p.size) {
+        p.maxIndex = 0;
+      } else if (p.stride == 0) {
+        p.maxIndex = 0x10000;
+      } else {
+        u64 room = u64(end - arr.base - p.size) / p.stride + 1;
+        p.maxIndex = room > 0x10000 ? 0x10000u : u32(room);
+      }
+    }
+  }
+  return true;
+}
+
+// Decodes one vertex from the stream; false when an index falls outside its
+// array (the vertex is still consumed).
+bool DecodeVertex(const Plan& plan, const u8*& p, RawVertex& v) {
+  bool ok = true;
+  for (u32 i = 0; i < plan.count; ++i) {
+    const AttrPlan& a = plan.attrs[i];
+    if (a.kind == kMtxIdx) {
+      if (a.slot == 0) v.pnmtx = *p & 63; else v.texmtx[a.slot - 1] = *p & 63;
+      ++p;
+      continue;
+    }
+    const u8* src;
+    bool big;
+    if (a.mode == GX_DIRECT) {
+      src = p;
+      p += a.size;
+      big = true;
+    } else {
+      u32 idx;
+      if (a.mode == GX_INDEX8) idx = *p++;
+      else idx = plat::be16(p), p += 2;
+      if (idx >= a.maxIndex) {
+        ok = false;
+        continue;
+      }
+      src = a.base + size_t(idx) * a.stride;
+      big = false;
+    }
+    switch (a.kind) {
+      case kPos: {
+        u32 cs = kCompSize[a.type];
+        for (u32 c = 0; c < a.n; ++c)
+          v.pos[c] = (big ? ReadComp<true>(src + c * cs, a.type) : ReadComp<false>(src + c * cs, a.type)) * a.scale;
+        if (a.n == 2) v.pos[2] = 0.0f;
+        break;
+      }
+      case kNrm: {
+        u32 cs = kCompSize[a.type];
+        for (u32 c = 0; c < 3; ++c)
+          v.nrm[c] = (big ? ReadComp<true>(src + c * cs, a.type) : ReadComp<false>(src + c * cs, a.type)) * a.scale;
+        break;
+      }
+      case kClr:
+        if (big) ReadColor<true>(src, a.type, v.clr[a.slot]); else ReadColor<false>(src, a.type, v.clr[a.slot]);
+        break;
+      case kTex: {
+        u32 cs = kCompSize[a.type];
+        for (u32 c = 0; c < a.n; ++c)
+          v.tex[a.slot][c] =
+              (big ? ReadComp<true>(src + c * cs, a.type) : ReadComp<false>(src + c * cs, a.type)) * a.scale;
+        if (a.n == 1) v.tex[a.slot][1] = 0.0f;
+        break;
+      }
+      default: break;
+    }
+  }
+  return ok;
+}
+
+bool IsPrimitive(u8 op) {
+  switch (op & 0xF8) {
+    case GX_QUADS: case GX_TRIANGLES: case GX_TRIANGLESTRIP: case GX_TRIANGLEFAN:
+    case GX_LINES: case GX_LINESTRIP: case GX_POINTS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Indexed matrix load: len words from array entry idx into transform memory
+// at address addr (position and texture matrices at 0, normals at 0x400).
+void IndexedLoad(u32 arrayAttr, u16 idx, u32 lenAddr) {
+  State& s = S();
+  u32 len = (lenAddr >> 12) + 1;
+  u32 addr = lenAddr & 0xFFF;
+  const ArrayDesc& arr = s.arrays[arrayAttr];
+  const u8* src = arr.base + size_t(idx) * arr.stride;
+  if (!arr.base || !InMap(src, len * 4)) {
+    ++s.stats.refusedFetches;
+    return;
+  }
+  f32* mem;
+  u32 words;
+  if (addr < 0x100) {
+    mem = &s.posMem[0][0], words = 256;
+  } else if (addr >= 0x400 && addr < 0x460) {
+    mem = &s.nrmMem[0][0], words = 96, addr -= 0x400;
+  } else {
+    ++s.stats.ignoredIds;
+    return;
+  }
+  for (u32 i = 0; i < len && addr + i < words; ++i) std::memcpy(&mem[addr + i], src + i * 4, 4);
+}
+
+}  // namespace
+
+// ---- [SECTION] command stream ------------------------------------------------------------------
+
+namespace plat::gx::internal {
+
+void RunList(const u8* p, u32 n, bool fromList) {
+  State& s = S();
+  const u8* end = p + n;
+  static thread_local std::vector<Vertex> out;
+  Plan plan;
+  while (p < end) {
+    u8 op = *p++;
+    if (op == GX_NOP) continue;
+    if (IsPrimitive(op)) {
+      if (end - p < 2) {
+        ++s.stats.refusedFetches;
+        return;
+      }
+      u32 count = plat::be16(p);
+      p += 2;
+      if (!BuildPlan(op & 7, plan)) {
+        ++s.stats.unsupported;
+        return;
+      }
+      if (u64(count) * plan.streamSize > u64(end - p)) {
+        ++s.stats.refusedFetches;
+        return;
+      }
+      out.resize(count);
+      BeginTransformBatch();
+      bool ok = true;
+      for (u32 i = 0; i < count; ++i) {
+        RawVertex v{};
+        v.pnmtx = u8(s.currentPosMtx);
+        for (u32 t = 0; t < 8; ++t) v.texmtx[t] = u8(s.currentTexMtx[t]);
+        ok &= DecodeVertex(plan, p, v);
+        TransformVertex(v, out[i]);
+      }
+      s.stats.vertices += count;
+      if (!ok) {
+        // A vertex whose index leaves its array drops the whole primitive.
+        ++s.stats.refusedFetches;
+        continue;
+      }
+      Submit(op & 0xF8, out);
+      continue;
+    }
+    if (op == GX_LOAD_INDX_A || op == GX_LOAD_INDX_B) {
+      if (end - p < 4) {
+        ++s.stats.refusedFetches;
+        return;
+      }
+      u16 idx = plat::be16(p);
+      u16 lenAddr = plat::be16(p + 2);
+      p += 4;
+      IndexedLoad(op == GX_LOAD_INDX_A ? GX_POS_MTX_ARRAY : GX_NRM_MTX_ARRAY, idx, lenAddr);
+      continue;
+    }
+    // Anything else ends the list.
+    ++s.stats.unknownCommands;
+    (void)fromList;
+    return;
+  }
+}
+
+}  // namespace plat::gx::internal
+
+void GXCallDisplayList(const void* list, u32 nbytes) {
+  Gate();
+  GX_NOTE("GXCallDisplayList %u", nbytes);
+  State& s = S();
+  const u8* p = static_cast<const u8*>(list);
+  const u8* end = MapEnd(p);
+  if (!end) {
+    ++s.stats.refusedFetches;
+    return;
+  }
+  if (u64(end - p) < nbytes) {
+    ++s.stats.refusedFetches;
+    nbytes = u32(end - p);
+  }
+  RunList(p, nbytes, true);
+}
+
+void GXLoadPosMtxIndx(u16 index, u32 id) {
+  Gate();
+  GX_NOTE("GXLoadPosMtxIndx %u %u", index, id);
+  IndexedLoad(GX_POS_MTX_ARRAY, index, (11u << 12) | (id * 4));
+}
+void GXLoadNrmMtxIndx3x3(u16 index, u32 id) {
+  Gate();
+  GX_NOTE("GXLoadNrmMtxIndx3x3 %u %u", index, id);
+  IndexedLoad(GX_NRM_MTX_ARRAY, index, (8u << 12) | (0x400 + id * 3));
+}
+void GXLoadTexMtxIndx(u16 index, u32 id, GXTexMtxType type) {
+  Gate();
+  GX_NOTE("GXLoadTexMtxIndx %u %u %u", index, id, type);
+  if (id >= GX_PTTEXMTX0) {
+    ++S().stats.ignoredIds;
+    return;
+  }
+  IndexedLoad(GX_TEX_MTX_ARRAY, index, ((type == GX_MTX2x4 ? 7u : 11u) << 12) | (id * 4));
+}
+
+// ---- [SECTION] immediate mode and list recording ----------------------------------------------------
+
+namespace {
+inline void Put8(u8 v) { S().imm.push_back(v); }
+inline void Put16(u16 v) {
+  S().imm.push_back(u8(v >> 8));
+  S().imm.push_back(u8(v));
+}
+inline void PutF(f32 f) {
+  u32 v;
+  std::memcpy(&v, &f, 4);
+  Put16(u16(v >> 16));
+  Put16(u16(v));
+}
+}  // namespace
+
+void GXBegin(GXPrimitive type, GXVtxFmt fmt, u16 nverts) {
+  State& s = S();
+  if (!s.dlRecording) Gate();
+  s.inBegin = true;
+  s.beginPrim = u8(type);
+  s.beginFmt = u8(fmt & 7);
+  s.beginCount = nverts;
+  s.imm.clear();
+  Put8(u8((type & 0xF8) | (fmt & 7)));
+  Put16(nverts);
+}
+
+void GXEnd() {
+  State& s = S();
+  if (!s.inBegin) return;
+  s.inBegin = false;
+  if (s.dlRecording) {
+    if (s.dlPos + s.imm.size() > s.dlSize) {
+      s.dlOverflow = true;
+      return;
+    }
+    std::memcpy(s.dlBuf + s.dlPos, s.imm.data(), s.imm.size());
+    s.dlPos += u32(s.imm.size());
+    return;
+  }
+  GX_NOTE("GXBegin %u %u %u", s.beginPrim, s.beginFmt, s.beginCount);
+  RunList(s.imm.data(), u32(s.imm.size()), false);
+}
+
+void GXPosition3f32(f32 x, f32 y, f32 z) { PutF(x), PutF(y), PutF(z); }
+void GXPosition3s16(s16 x, s16 y, s16 z) { Put16(u16(x)), Put16(u16(y)), Put16(u16(z)); }
+void GXPosition3u16(u16 x, u16 y, u16 z) { Put16(x), Put16(y), Put16(z); }
+void GXPosition3s8(s8 x, s8 y, s8 z) { Put8(u8(x)), Put8(u8(y)), Put8(u8(z)); }
+void GXPosition3u8(u8 x, u8 y, u8 z) { Put8(x), Put8(y), Put8(z); }
+void GXPosition2f32(f32 x, f32 y) { PutF(x), PutF(y); }
+void GXPosition2s16(s16 x, s16 y) { Put16(u16(x)), Put16(u16(y)); }
+void GXPosition2u16(u16 x, u16 y) { Put16(x), Put16(y); }
+void GXPosition2s8(s8 x, s8 y) { Put8(u8(x)), Put8(u8(y)); }
+void GXPosition2u8(u8 x, u8 y) { Put8(x), Put8(y); }
+void GXPosition1x16(u16 index) { Put16(index); }
+void GXPosition1x8(u8 index) { Put8(index); }
+void GXNormal3f32(f32 x, f32 y, f32 z) { PutF(x), PutF(y), PutF(z); }
+void GXNormal3s16(s16 x, s16 y, s16 z) { Put16(u16(x)), Put16(u16(y)), Put16(u16(z)); }
+void GXNormal3s8(s8 x, s8 y, s8 z) { Put8(u8(x)), Put8(u8(y)), Put8(u8(z)); }
+void GXNormal1x16(u16 index) { Put16(index); }
+void GXNormal1x8(u8 index) { Put8(index); }
+void GXColor4u8(u8 r, u8 g, u8 b, u8 a) { Put8(r), Put8(g), Put8(b), Put8(a); }
+void GXColor3u8(u8 r, u8 g, u8 b) { Put8(r), Put8(g), Put8(b); }
+void GXColor1u32(u32 rgba) { Put16(u16(rgba >> 16)), Put16(u16(rgba)); }
+void GXColor1u16(u16 packed) { Put16(packed); }
+void GXColor1x16(u16 index) { Put16(index); }
+void GXColor1x8(u8 index) { Put8(index); }
+void GXTexCoord2f32(f32 s, f32 t) { PutF(s), PutF(t); }
+void GXTexCoord2s16(s16 s, s16 t) { Put16(u16(s)), Put16(u16(t)); }
+void GXTexCoord2u16(u16 s, u16 t) { Put16(s), Put16(t); }
+void GXTexCoord2s8(s8 s, s8 t) { Put8(u8(s)), Put8(u8(t)); }
+void GXTexCoord2u8(u8 s, u8 t) { Put8(s), Put8(t); }
+void GXTexCoord1f32(f32 s) { PutF(s); }
+void GXTexCoord1s16(s16 s) { Put16(u16(s)); }
+void GXTexCoord1x16(u16 index) { Put16(index); }
+void GXTexCoord1x8(u8 index) { Put8(index); }
+void GXMatrixIndex1u8(u8 index) { Put8(index); }
+
+void GXBeginDisplayList(void* list, u32 size) {
+  State& s = S();
+  s.dlBuf = static_cast<u8*>(list);
+  s.dlSize = size;
+  s.dlPos = 0;
+  s.dlRecording = true;
+  s.dlOverflow = false;
+}
+
+u32 GXEndDisplayList() {
+  State& s = S();
+  if (!s.dlRecording) return 0;
+  s.dlRecording = false;
+  while (s.dlPos % 32 && s.dlPos < s.dlSize) s.dlBuf[s.dlPos++] = GX_NOP;
+  if (s.dlOverflow || s.dlPos % 32) return 0;
+  return s.dlPos;
+}

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs the test binaries of the threaded modules (host platform, files,
+# resources, streams, memory cards) under ThreadSanitizer, in build/tsan.
+# Only those binaries are built there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tests=(test_platform test_Source_Common_fileio test_Source_Common_Resource test_Source_Common_stream
+       test_Source_Common_MemoryCard)
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_TSAN=ON -DVELTRA_TESTS=ON >/dev/null
+cmake --build build/tsan --target "${tests[@]}"
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export VELTRA_DISC="$PWD/build/tsan/disc"
+status=0
+for t in "${tests[@]}"; do
+  echo "== $t (ThreadSanitizer)"
+  build/tsan/"$t" --gtest_brief=1 || status=1
+done
+exit $status

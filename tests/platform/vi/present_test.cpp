@@ -1,0 +1,112 @@
+// Presenters: the picture of the external buffer, PNG frames written only
+// when a new frame is presented, and the command-line options.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/gx.h"
+#include "platform/interrupt.h"
+#include "platform/memmap.h"
+#include "platform/os.h"
+#include "platform/vi.h"
+#include "platform/vipresent.h"
+
+namespace {
+
+u8* Xfb() {
+  plat::MemMapInit();
+  return static_cast<u8*>(plat::MemMapPtr(plat::kMainRamBase + 0x300000));
+}
+
+GXRenderModeObj AdjustedMode() {
+  GXRenderModeObj m;
+  GXAdjustForOverscan(&GXNtsc480IntDf, &m, 0, 16);
+  return m;
+}
+
+TEST(Present, PictureHasBlackBandsAroundThe448Lines) {
+  GXRenderModeObj mode = AdjustedMode();
+  u8* xfb = Xfb();
+  for (u32 i = 0; i < 640u * 448; i += 2) {
+    u8* q = xfb + i * 2;
+    q[0] = 235, q[1] = 128, q[2] = 235, q[3] = 128;  // white
+  }
+  std::vector<u8> rgb(kPresentWidth * kPresentHeight * 3);
+  PlatVideoPicture(&mode, xfb, false, rgb.data());
+  auto at = [&](u32 x, u32 y) { return &rgb[(y * kPresentWidth + x) * 3]; };
+  EXPECT_EQ(at(0, 15)[0], 0);
+  EXPECT_EQ(at(0, 16)[0], 255);
+  EXPECT_EQ(at(639, 463)[2], 255);
+  EXPECT_EQ(at(639, 464)[1], 0);
+  PlatVideoPicture(&mode, xfb, true, rgb.data());
+  EXPECT_EQ(at(0, 16)[0], 0);  // blanked
+}
+
+TEST(Present, TakesItsOptions) {
+  PlatVideoOptions o;
+  std::string error;
+  EXPECT_EQ(PlatVideoTakeOption("--dump", "out", &o, &error), 2);
+  EXPECT_EQ(o.dumpDir, "out");
+  EXPECT_EQ(PlatVideoTakeOption("--window", "x", &o, &error), 1);
+  EXPECT_TRUE(o.window);
+  EXPECT_EQ(PlatVideoTakeOption("--frames", "3", &o, &error), 0);
+  EXPECT_EQ(PlatVideoTakeOption("--dump", nullptr, &o, &error), -1);
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(PlatVideoDumpTo("/proc/no/such/folder", &error));
+}
+
+std::set<std::string> Files(const std::string& dir) {
+  std::set<std::string> out;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') out.insert(e->d_name);
+    closedir(d);
+  }
+  return out;
+}
+
+#if VELTRA_HAVE_PNG
+TEST(Present, DumpWritesAFrameOnlyWhenOneIsPresented) {
+  PlatReset();
+  PlatSetClockMode(PlatClockMode::Virtual);
+  OSInit();
+  char tmpl[] = "/tmp/veltra_dump_XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string error;
+  ASSERT_TRUE(PlatVideoDumpTo(dir.c_str(), &error)) << error;
+  static GXRenderModeObj mode = AdjustedMode();
+  u8* xfb = Xfb();
+  u8* fifo = static_cast<u8*>(plat::MemMapPtr(plat::kMainRamBase + 0x100000));
+  GXInit(fifo, 0x10000);
+  GXSetDispCopySrc(0, 0, 640, 448);
+  GXSetDispCopyDst(640, 448);
+  VIInit();
+  VIConfigure(&mode);
+  VISetNextFrameBuffer(xfb);
+  VISetBlack(0);
+  VIFlush();
+  VIWaitForRetrace();  // the buffer is shown: a first frame
+  u32 shown = VIGetRetraceCount();
+  VIWaitForRetrace();
+  VIWaitForRetrace();  // nothing new
+  GXCopyDisp(xfb, GX_TRUE);
+  VIWaitForRetrace();  // the copy is presented
+  u32 copied = VIGetRetraceCount();
+  PlatVideoStopPresenters();
+  std::set<std::string> want = {"frame_" + std::to_string(shown) + ".png", "frame_" + std::to_string(copied) + ".png"};
+  EXPECT_EQ(Files(dir), want);
+  for (const std::string& f : Files(dir)) std::remove((dir + "/" + f).c_str());
+  rmdir(dir.c_str());
+  PlatReset();
+}
+#endif
+
+}  // namespace
