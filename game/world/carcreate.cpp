@@ -69,9 +69,11 @@ constexpr char kSqlSponsorSpeech[] = "\x91 'DISS' \x97 \x81 \x96 'NIPS' \x94 'DI
 namespace {
 constexpr s16 kNoSpeech = 190;  // a sponsor without speech
 
+// Copies a database text into a fixed field, cut to fit and always ended.
 void CopyText(char* out, size_t size, const char* in) {
-  std::strncpy(out, in, size - 1);
-  out[size - 1] = '\0';
+  size_t n = 0;
+  for (; n + 1 < size && in[n]; ++n) out[n] = in[n];
+  for (size_t i = n; i < size; ++i) out[i] = '\0';
 }
 
 // A model without tables (a missing row's -1, or 17 and beyond) races as model 0.
