@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -83,22 +83,34 @@ void BM_ZlibDeflate(benchmark::State& st, int kind) {
   st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(in.size()));
 }
 
-// Best of a few timed runs, in MB/s, for the ratio table.
+double CpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Best CPU time of a few runs (each at least 20 ms of work), in MB/s, for the
+// ratio table; zlib gets the same treatment.
 template <typename F>
 double Speed(F f, size_t bytes) {
   double best = 1e30;
   for (int r = 0; r < 5; ++r) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s < best) best = s;
+    int n = 0;
+    double t0 = CpuSeconds(), s = 0;
+    do {
+      f();
+      ++n;
+      s = CpuSeconds() - t0;
+    } while (s < 0.02);
+    if (s / n < best) best = s / n;
   }
   return double(bytes) / best / 1e6;
 }
 
 void PrintRatios() {
   gcmptool::SetUp();
-  std::printf("\n%-6s %-10s %10s %10s %10s | %10s %10s %10s\n", "codec", "input", "dec MB/s", "inflate", "ratio",
+  std::printf("\nBest CPU time of 5 runs as MB/s; ratio = ours / zlib speed (above 1: ours faster)\n");
+  std::printf("%-6s %-10s %10s %10s %10s | %10s %10s %10s\n", "codec", "input", "dec MB/s", "inflate", "ratio",
               "enc MB/s", "deflate6", "ratio");
   for (int kind = 0; kind < 3; ++kind) {
     const Bytes& in = Input(kind);

@@ -1,6 +1,7 @@
 // Graphics front-end speed: a display list turned into lit window vertices
 // next to a plain loop applying one 3x4 matrix to float positions, and
-// texture decoding next to a memcpy of the RGBA8 it produces. Each ratio is
+// texture decoding (the decoder, without the cache around it) next to a
+// memcpy of the RGBA8 it produces. Each ratio is
 // the reference's CPU time over ours (>1: faster than the reference).
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "platform/byteorder.h"
-#include "platform/cache.h"
 #include "platform/gx.h"
 #include "platform/gx_backend.h"
 #include "platform/memmap.h"
@@ -118,32 +118,18 @@ u8* TexData(u32 format) {
   return t;
 }
 
+// The decoder alone, into a buffer that is already there.
 void DecodeOnce(u32 format, u8* tex) {
-  static u8 lut[512];
+  static std::vector<u8> out(kTexSize * kTexSize * 4);
+  static u16 lut[256];
   static bool lutReady = [] {
-    for (u32 i = 0; i < 512; ++i) lut[i] = u8(i * 7);
+    for (u32 i = 0; i < 256; ++i) lut[i] = u16(i * 0x0101 ^ 0x8421);
     return true;
   }();
   (void)lutReady;
-  GXTexObj obj;
-  if (format == GX_TF_C8) {
-    u8* l = Ram(0x7F0000);
-    std::memcpy(l, lut, sizeof lut);
-    GXTlutObj tl;
-    GXInitTlutObj(&tl, l, GX_TL_RGB5A3, 256);
-    GXLoadTlut(&tl, 0);
-    GXInitTexObjCI(&obj, tex, kTexSize, kTexSize, GX_TF_C8, GX_CLAMP, GX_CLAMP, GX_FALSE, 0);
-  } else {
-    GXInitTexObj(&obj, tex, kTexSize, kTexSize, GXTexFmt(format), GX_CLAMP, GX_CLAMP, GX_FALSE);
-  }
-  DCFlushRange(tex, GXGetTexBufferSize(kTexSize, kTexSize, format, GX_FALSE, 0));
-  GXLoadTexObj(&obj, GX_TEXMAP0);
-  GXClearVtxDesc();
-  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-  GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XY, GX_U8, 0);
-  GXBegin(GX_POINTS, GX_VTXFMT1, 1);
-  GXPosition2u8(0, 0);
-  GXEnd();
+  plat::gx::DecodeTexels(tex, GXGetTexBufferSize(kTexSize, kTexSize, format, GX_FALSE, 0), kTexSize, kTexSize, format,
+                         lut, GX_TL_RGB5A3, out.data());
+  benchmark::DoNotOptimize(out.data());
 }
 
 void BM_List(benchmark::State& st) {

@@ -1,5 +1,5 @@
 // MathSin, MathCos and MathArcTan2 against std::sin, std::cos and
-// std::atan2 on the same inputs; prints each pair's time ratio at the end.
+// std::atan2 on the same inputs; prints each pair's CPU time ratio at the end.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Source/Common/maths/maths.h"
+#include "bench/bench_ratio.h"
 
 namespace {
 
@@ -87,30 +88,16 @@ BENCHMARK(BM_StdCos);
 BENCHMARK(BM_MathArcTan2);
 BENCHMARK(BM_StdAtan2);
 
-// Keeps each run's time per iteration so the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchratio::BestCpuReporter reporter;
+  benchratio::RunAll(argc, argv, &reporter);
   const char* pairs[][2] = {
       {"BM_MathSin", "BM_StdSin"}, {"BM_MathCos", "BM_StdCos"}, {"BM_MathArcTan2", "BM_StdAtan2"}};
-  std::printf("\nours / reference (below 1 is faster)\n");
-  for (auto& p : pairs) {
-    auto a = reporter.times.find(p[0]), b = reporter.times.find(p[1]);
-    if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;
-    std::printf("  %-16s / %-12s %6.3f\n", p[0] + 3, p[1] + 3, a->second / b->second);
-  }
+  benchratio::PrintHeader("std");
+  for (auto& p : pairs)
+    benchratio::PrintRatio(std::string(p[0] + 3) + " / " + (p[1] + 3), reporter.Best(p[0]), reporter.Best(p[1]), "std");
   benchmark::Shutdown();
   return 0;
 }

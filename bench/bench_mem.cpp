@@ -1,6 +1,6 @@
 // Heap manager against the C library on a game-like mix: many small blocks,
-// some large ones, freed in random order. Prints our time, malloc's and the
-// ratio (below 1 means the heap manager is faster).
+// some large ones, freed in random order. Prints the best CPU times and the
+// ratio heap manager / malloc (below 1 means the heap manager is faster).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Source/Common/Memory/mem.h"
+#include "bench/bench_ratio.h"
 #include "platform/memmap.h"
 
 namespace {
@@ -117,25 +118,14 @@ void BM_Malloc(benchmark::State& state) {
 }
 BENCHMARK(BM_Malloc)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Sequence();
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  double ours = reporter.times["BM_MemHeap"], ref = reporter.times["BM_Malloc"];
-  if (ours > 0 && ref > 0)
-    std::printf("heap manager %.3f ms, malloc %.3f ms, ratio heap/malloc %.2f\n", ours, ref, ours / ref);
+  benchratio::BestCpuReporter reporter;
+  benchratio::RunAll(argc, argv, &reporter);
+  benchratio::PrintHeader("malloc");
+  benchratio::PrintRatio("allocation mix", reporter.Best("BM_MemHeap"), reporter.Best("BM_Malloc"), "malloc");
   benchmark::Shutdown();
   return 0;
 }

@@ -1,6 +1,7 @@
 // Table database statements against SQLite (in memory, prepared statements):
-// the game's typical work on tables of 100 and 10,000 rows. Prints each time
-// and the ratio ours / SQLite (below 1 is faster).
+// the game's typical work on tables of 100 and 10,000 rows. Prints each best
+// CPU time and the ratio ours / SQLite (below 1: ours faster). SQLite's writes
+// run inside one transaction, as our database has none to pay for.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -13,6 +14,7 @@
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/q7db/q7db_local.h"
 #include "Source/Common/q7db/q7db_sql.h"
+#include "bench/bench_ratio.h"
 #include "platform/memmap.h"
 #include "qdbstmt/qdbstmt.h"
 
@@ -21,6 +23,8 @@ constexpr u32 Ref(const char (&s)[5]) {
   return (u32(u8(s[0])) << 24) | (u32(u8(s[1])) << 16) | (u32(u8(s[2])) << 8) | u32(u8(s[3]));
 }
 constexpr u32 kTeams = 50;
+// Scores run 0..999: about three drivers in a hundred score above this and join.
+constexpr int kJoinScore = 970;
 
 // [SECTION] Our side
 struct Ours {
@@ -188,7 +192,7 @@ void OursJoin(benchmark::State& st) {
     QDbExprCursor_t c{};
     int key = 0;
     char team[17];
-    QDbCompilePerformOp(nullptr, o.join.c_str(), &c, &key, team, 990);
+    QDbCompilePerformOp(nullptr, o.join.c_str(), &c, &key, team, kJoinScore);
     while (QDbCompilePerformOp(nullptr, o.fetch.c_str(), &c) == 0) benchmark::DoNotOptimize(key);
     QDbSQLDestroyCursor(&c);
   }
@@ -198,7 +202,7 @@ void LiteJoin(benchmark::State& st) {
   Lite l;
   l.Start(u32(st.range(0)));
   for (auto _ : st) {
-    sqlite3_bind_int(l.join, 1, 990);
+    sqlite3_bind_int(l.join, 1, kJoinScore);
     benchmark::DoNotOptimize(l.Steps(l.join));
   }
   l.Stop();
@@ -219,6 +223,7 @@ void LiteUpdate(benchmark::State& st) {
   u32 rows = u32(st.range(0));
   l.Start(rows);
   u32 k = 0;
+  sqlite3_exec(l.db, "begin", nullptr, nullptr, nullptr);
   for (auto _ : st) {
     sqlite3_bind_int(l.upd, 1, int(k));
     sqlite3_bind_int(l.upd, 2, int(k % rows));
@@ -226,6 +231,7 @@ void LiteUpdate(benchmark::State& st) {
     sqlite3_reset(l.upd);
     ++k;
   }
+  sqlite3_exec(l.db, "commit", nullptr, nullptr, nullptr);
   l.Stop();
 }
 void OursChurn(benchmark::State& st) {
@@ -245,6 +251,7 @@ void LiteChurn(benchmark::State& st) {
   u32 rows = u32(st.range(0));
   l.Start(rows);
   int k = int(rows);
+  sqlite3_exec(l.db, "begin", nullptr, nullptr, nullptr);
   for (auto _ : st) {
     sqlite3_bind_int(l.ins, 1, k);
     sqlite3_bind_int(l.ins, 2, 1);
@@ -257,6 +264,7 @@ void LiteChurn(benchmark::State& st) {
     sqlite3_reset(l.del);
     ++k;
   }
+  sqlite3_exec(l.db, "commit", nullptr, nullptr, nullptr);
   l.Stop();
 }
 
@@ -271,32 +279,16 @@ BENCHMARK(LiteUpdate)->Arg(100)->Arg(10000);
 BENCHMARK(OursChurn)->Arg(100)->Arg(10000);
 BENCHMARK(LiteChurn)->Arg(100)->Arg(10000);
 
-// Collects each run's time per iteration and prints ours / SQLite.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-22s %12s %12s %8s\n", "work", "ours ns", "sqlite ns", "ratio");
-    for (auto& [name, t] : times) {
-      if (name.rfind("Ours", 0) != 0) continue;
-      std::string other = "Lite" + name.substr(4);
-      auto it = times.find(other);
-      if (it == times.end()) continue;
-      std::printf("%-22s %12.0f %12.0f %8.3f\n", name.substr(4).c_str(), t, it->second, t / it->second);
-    }
-  }
-};
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchratio::BestCpuReporter reporter;
+  benchratio::RunAll(argc, argv, &reporter);
+  benchratio::PrintHeader("sqlite");
+  for (const auto& [name, t] : reporter.All()) {
+    if (name.rfind("Ours", 0) != 0) continue;
+    benchratio::PrintRatio(name.substr(4), t, reporter.Best("Lite" + name.substr(4)), "sqlite");
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -1,5 +1,5 @@
 // The float-keyed quicksort against std::sort on the same records.
-// Prints each size's times and the ratio ours / reference (below 1: faster).
+// Prints each size's best CPU times and the ratio ours / std::sort (below 1: ours faster).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Source/Common/sort/sort.h"
+#include "bench/bench_ratio.h"
 #include "game/time/specialsort.h"
 
 namespace {
@@ -66,37 +67,17 @@ BENCHMARK(BM_StdSort<R8>)->Arg(43)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_SpecialQuickSort<R16>)->Arg(43)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_StdSort<R16>)->Arg(43)->Arg(1000)->Arg(100000);
 
-// Keeps each run's time so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    std::printf("\nSpecialQuickSort / std::sort (real time):\n");
-    for (const auto& [name, ours] : times_) {
-      const std::string key = "BM_SpecialQuickSort";
-      if (name.rfind(key, 0) != 0) continue;
-      std::string ref = "BM_StdSort" + name.substr(key.size());
-      auto it = times_.find(ref);
-      if (it == times_.end() || it->second <= 0) continue;
-      std::printf("  %-36s ours %12.1f  std::sort %12.1f  ratio %.3f\n", name.c_str(), ours, it->second,
-                  ours / it->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  benchratio::BestCpuReporter reporter;
+  benchratio::RunAll(argc, argv, &reporter);
+  benchratio::PrintHeader("std::sort");
+  const std::string key = "BM_SpecialQuickSort";
+  for (const auto& [name, ours] : reporter.All()) {
+    if (name.rfind(key, 0) != 0) continue;
+    benchratio::PrintRatio(name.substr(3), ours, reporter.Best("BM_StdSort" + name.substr(key.size())), "std::sort");
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -1,6 +1,6 @@
 // Fuzzes what the save layer reads from outside: directory names (slot
 // numbers parsed from them, the display list), the header block of a listed
-// file, and the save icon inside resource 0 of "icons.dat".
+// file, and the save icon inside resource 0 of "icons.dat". Seeds: saveseeds.
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -32,13 +32,18 @@ void Listing(const uint8_t* data, size_t size) {
   MemCardInit(ChecksumCRC32QueryType());
   std::memset(_MemCardData.Dir, 0, sizeof _MemCardData.Dir);
   size_t names = size / 32 > MEMCARD_MAX_FILES ? MEMCARD_MAX_FILES : size / 32;
-  for (size_t i = 0; i < names; ++i) std::memcpy(_MemCardData.Dir[i].EntryName, data + 32 * i, 32);
+  // Every file has a save's size, so the header check is reached.
+  for (size_t i = 0; i < names; ++i) {
+    std::memcpy(_MemCardData.Dir[i].EntryName, data + 32 * i, 32);
+    _MemCardData.Dir[i].uFileSize = LLmcGetFileSize();
+  }
   MemCardSortFileList(int(names) + (size % 7 == 0 ? 50 : 0));
   std::memset(_MemCardData.HdrBuffer, 0, sizeof _MemCardData.HdrBuffer);
   std::memcpy(_MemCardData.HdrBuffer, data, size < MEMCARD_HDR_READ_SIZE ? size : MEMCARD_HDR_READ_SIZE);
   for (int i = 0; i < MemCardGetNumFiles(); ++i) {
     const int slot = MemCardGetFileIndexByDisplayIndex(i);
     if (slot < 0 || slot >= int(MEMCARD_MAX_FILES)) __builtin_trap();
+    MemCardValidateSys(s8(_MemCardData.Files[slot].dirIndex), 0);
     MemCardValidateHdr(s8(_MemCardData.Files[slot].dirIndex), 0);
     char text[16], date[16], time[16];
     MemCardGetFileInfo(s8(slot), text, sizeof text, date, sizeof date, time, sizeof time, nullptr, nullptr, nullptr);

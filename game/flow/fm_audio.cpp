@@ -20,20 +20,48 @@ static void _SoundDataStart() {
     _SoundDataStreams = 1;
     s32 bank0 = 1, bank1 = 0, bank2 = 3, stream2 = 4;
     switch (GameGetActiveSeries()) {
-      case 1: bank0 = 22, bank1 = 21; break;
-      case 2: bank0 = 26, bank1 = 25; break;
-      case 3: bank0 = 12, bank1 = 11; break;
+      case 1:
+        bank0 = 22;
+        bank1 = 21;
+        break;
+      case 2:
+        bank0 = 26;
+        bank1 = 25;
+        break;
+      case 3:
+        bank0 = 12;
+        bank1 = 11;
+        break;
       case 4:
-        bank2 = 15, stream2 = 16;
+        bank2 = 15;
+        stream2 = 16;
         switch (GameGetActiveProductionCarModel()) {
-          case 10: bank0 = 20, bank1 = 19; break;
-          case 11: bank0 = 24, bank1 = 23; break;
-          case 12: bank0 = 8, bank1 = 7; break;
+          case 10:
+            bank0 = 20;
+            bank1 = 19;
+            break;
+          case 11:
+            bank0 = 24;
+            bank1 = 23;
+            break;
+          case 12:
+            bank0 = 8;
+            bank1 = 7;
+            break;
           case 13:
           case 14:
-          case 16: bank0 = 14, bank1 = 13; break;
-          case 15: bank0 = 18, bank1 = 17; break;
-          default: bank0 = 10, bank1 = 9; break;
+          case 16:
+            bank0 = 14;
+            bank1 = 13;
+            break;
+          case 15:
+            bank0 = 18;
+            bank1 = 17;
+            break;
+          default:
+            bank0 = 10;
+            bank1 = 9;
+            break;
         }
         break;
       default: break;
@@ -75,84 +103,164 @@ u32 FlowModuleMusicC::GSStop() {
 
 // ---- FMSound
 static const FlowModuleListEntryT _FMSoundDependencies[] = {{&FMFileIO}, {&FMResource}, {&FMSoundMinimal}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundC, FMSound, "Sound", _FMSoundDependencies, nullptr,
-                           (NSndInit()),
-                           (NSndShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundC, FMSound, "Sound", _FMSoundDependencies, nullptr)
+u32 FlowModuleSoundC::GSStart() {
+  NSndInit();
+  return 1;
+}
+u32 FlowModuleSoundC::GSStop() {
+  NSndShutdown();
+  return 1;
+}
 
 // ---- FMSoundCollision
 static const FlowModuleListEntryT _FMSoundCollisionDependencies[] = {{&FMSound}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundCollisionC, FMSoundCollision, "Sound (Collision)", _FMSoundCollisionDependencies, nullptr,
-                           (NSndCollisionInit()),
-                           (NSndCollisionShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundCollisionC, FMSoundCollision, "Sound (Collision)", _FMSoundCollisionDependencies, nullptr)
+u32 FlowModuleSoundCollisionC::GSStart() {
+  NSndCollisionInit();
+  return 1;
+}
+u32 FlowModuleSoundCollisionC::GSStop() {
+  NSndCollisionShutdown();
+  return 1;
+}
 
 // ---- FMSoundDamage
 static const FlowModuleListEntryT _FMSoundDamageDependencies[] = {{&FMSound}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundDamageC, FMSoundDamage, "Sound (Damage)", _FMSoundDamageDependencies, nullptr,
-                           (NSndDamageInit()),
-                           (NSndDamageShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundDamageC, FMSoundDamage, "Sound (Damage)", _FMSoundDamageDependencies, nullptr)
+u32 FlowModuleSoundDamageC::GSStart() {
+  NSndDamageInit();
+  return 1;
+}
+u32 FlowModuleSoundDamageC::GSStop() {
+  NSndDamageShutdown();
+  return 1;
+}
 
 // ---- FMSoundData
 static const FlowModuleListEntryT _FMSoundDataDependencies[] = {{&FMSound}, {nullptr}};
 static const FlowModuleListEntryT _FMSoundDataAntiDependencies[] = {{&FMSoundFrontend}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundDataC, FMSoundData, "Sound (Data)", _FMSoundDataDependencies, _FMSoundDataAntiDependencies,
-                           (_SoundDataStart()),
-                           (_SoundDataStop()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundDataC, FMSoundData, "Sound (Data)", _FMSoundDataDependencies, _FMSoundDataAntiDependencies)
+u32 FlowModuleSoundDataC::GSStart() {
+  _SoundDataStart();
+  return 1;
+}
+u32 FlowModuleSoundDataC::GSStop() {
+  _SoundDataStop();
+  return 1;
+}
 
 // ---- FMSoundDebris
 static const FlowModuleListEntryT _FMSoundDebrisDependencies[] = {{&FMSound}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundDebrisC, FMSoundDebris, "Sound (Debris)", _FMSoundDebrisDependencies, nullptr,
-                           (NSndDebrisInit()),
-                           (NSndDebrisShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundDebrisC, FMSoundDebris, "Sound (Debris)", _FMSoundDebrisDependencies, nullptr)
+u32 FlowModuleSoundDebrisC::GSStart() {
+  NSndDebrisInit();
+  return 1;
+}
+u32 FlowModuleSoundDebrisC::GSStop() {
+  NSndDebrisShutdown();
+  return 1;
+}
 
 // ---- FMSoundEffects
 static const FlowModuleListEntryT _FMSoundEffectsDependencies[] = {{&FMSound}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundEffectsC, FMSoundEffects, "Sound (Effects)", _FMSoundEffectsDependencies, nullptr,
-                           (NSndFXInit()),
-                           (NSndFXShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundEffectsC, FMSoundEffects, "Sound (Effects)", _FMSoundEffectsDependencies, nullptr)
+u32 FlowModuleSoundEffectsC::GSStart() {
+  NSndFXInit();
+  return 1;
+}
+u32 FlowModuleSoundEffectsC::GSStop() {
+  NSndFXShutdown();
+  return 1;
+}
 
 // ---- FMSoundEngine
 static const FlowModuleListEntryT _FMSoundEngineDependencies[] = {{&FMFileIO}, {&FMResource}, {&FMSound}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundEngineC, FMSoundEngine, "Sound (Engine)", _FMSoundEngineDependencies, nullptr,
-                           (NSndEngineInit(), NSndAIEngineInit()),
-                           (NSndAIEngineShutdown(), NSndEngineShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundEngineC, FMSoundEngine, "Sound (Engine)", _FMSoundEngineDependencies, nullptr)
+u32 FlowModuleSoundEngineC::GSStart() {
+  NSndEngineInit();
+  NSndAIEngineInit();
+  return 1;
+}
+u32 FlowModuleSoundEngineC::GSStop() {
+  NSndAIEngineShutdown();
+  NSndEngineShutdown();
+  return 1;
+}
 
 // ---- FMSoundFakeDoppler
 static const FlowModuleListEntryT _FMSoundFakeDopplerDependencies[] = {{&FMSound}, {&FMSharedMemAnimSound}, {nullptr}};
 static const FlowModuleListEntryT _FMSoundFakeDopplerAntiDependencies[] = {{&FMSoundSwapPreRace}, {&FMSoundSwapCrash}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundFakeDopplerC, FMSoundFakeDoppler, "FakeDoppler", _FMSoundFakeDopplerDependencies, _FMSoundFakeDopplerAntiDependencies,
-                           (NSndFDInit()),
-                           (NSndFDShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundFakeDopplerC, FMSoundFakeDoppler, "FakeDoppler", _FMSoundFakeDopplerDependencies, _FMSoundFakeDopplerAntiDependencies)
+u32 FlowModuleSoundFakeDopplerC::GSStart() {
+  NSndFDInit();
+  return 1;
+}
+u32 FlowModuleSoundFakeDopplerC::GSStop() {
+  NSndFDShutdown();
+  return 1;
+}
 
 // ---- FMSoundFrontend
 static const FlowModuleListEntryT _FMSoundFrontendDependencies[] = {{&FMSound}, {nullptr}};
 static const FlowModuleListEntryT _FMSoundFrontendAntiDependencies[] = {{&FMSoundData}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundFrontendC, FMSoundFrontend, "Sound (Frontend)", _FMSoundFrontendDependencies, _FMSoundFrontendAntiDependencies,
-                           (NSndLoadPatchBank(0, 29)),
-                           (NSndUnloadPatchBank(0)))
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundFrontendC, FMSoundFrontend, "Sound (Frontend)", _FMSoundFrontendDependencies, _FMSoundFrontendAntiDependencies)
+u32 FlowModuleSoundFrontendC::GSStart() {
+  NSndLoadPatchBank(0, 29);
+  return 1;
+}
+u32 FlowModuleSoundFrontendC::GSStop() {
+  NSndUnloadPatchBank(0);
+  return 1;
+}
 
 // ---- FMSoundGame
 static const FlowModuleListEntryT _FMSoundGameDependencies[] = {{&FMLogicalCar}, {&FMSound}, {&FMSoundData}, {&FMSoundCollision}, {&FMSoundDamage}, {&FMSoundDebris}, {&FMSoundEffects}, {&FMSoundEngine}, {&FMSoundPit}, {&FMSoundScrapes}, {&FMSoundTires}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundGameC, FMSoundGame, "Sound (Game)", _FMSoundGameDependencies, nullptr,
-                           (NSndGameInit()),
-                           (NSndGameShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundGameC, FMSoundGame, "Sound (Game)", _FMSoundGameDependencies, nullptr)
+u32 FlowModuleSoundGameC::GSStart() {
+  NSndGameInit();
+  return 1;
+}
+u32 FlowModuleSoundGameC::GSStop() {
+  NSndGameShutdown();
+  return 1;
+}
 
 // ---- FMSoundMinimal
 static const FlowModuleListEntryT _FMSoundMinimalDependencies[] = {{&FMFileIO}, {&FMResource}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundMinimalC, FMSoundMinimal, "Sound (Minimal)", _FMSoundMinimalDependencies, nullptr,
-                           (NSndInitMinimal()),
-                           (NSndShutdownMinimal()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundMinimalC, FMSoundMinimal, "Sound (Minimal)", _FMSoundMinimalDependencies, nullptr)
+u32 FlowModuleSoundMinimalC::GSStart() {
+  NSndInitMinimal();
+  return 1;
+}
+u32 FlowModuleSoundMinimalC::GSStop() {
+  NSndShutdownMinimal();
+  return 1;
+}
 
 // ---- FMSoundPit
 static const FlowModuleListEntryT _FMSoundPitDependencies[] = {{&FMSound}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundPitC, FMSoundPit, "Sound (Pit)", _FMSoundPitDependencies, nullptr,
-                           (NSndPitInit()),
-                           (NSndPitShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundPitC, FMSoundPit, "Sound (Pit)", _FMSoundPitDependencies, nullptr)
+u32 FlowModuleSoundPitC::GSStart() {
+  NSndPitInit();
+  return 1;
+}
+u32 FlowModuleSoundPitC::GSStop() {
+  NSndPitShutdown();
+  return 1;
+}
 
 // ---- FMSoundScrapes
 static const FlowModuleListEntryT _FMSoundScrapesDependencies[] = {{&FMFileIO}, {&FMResource}, {&FMSound}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundScrapesC, FMSoundScrapes, "Sound (Scrapes)", _FMSoundScrapesDependencies, nullptr,
-                           (NSndScrapesInit()),
-                           (NSndScrapesShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundScrapesC, FMSoundScrapes, "Sound (Scrapes)", _FMSoundScrapesDependencies, nullptr)
+u32 FlowModuleSoundScrapesC::GSStart() {
+  NSndScrapesInit();
+  return 1;
+}
+u32 FlowModuleSoundScrapesC::GSStop() {
+  NSndScrapesShutdown();
+  return 1;
+}
 
 // ---- FMSoundSwapCrash
 static const FlowModuleListEntryT _FMSoundSwapCrashDependencies[] = {{&FMSound}, {&FMSoundData}, {&FMSoundGame}, {&FMSharedMemAnimSound}, {nullptr}};
@@ -180,24 +288,47 @@ u32 FlowModuleSoundSwapCrashC::GSStop() {
 // ---- FMSoundSwapPreRace
 static const FlowModuleListEntryT _FMSoundSwapPreRaceDependencies[] = {{&FMSound}, {&FMSoundData}, {&FMSoundGame}, {&FMSharedMemAnimSound}, {nullptr}};
 static const FlowModuleListEntryT _FMSoundSwapPreRaceAntiDependencies[] = {{&FMSoundFakeDoppler}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundSwapPreRaceC, FMSoundSwapPreRace, "Sound (SwapPreRace)", _FMSoundSwapPreRaceDependencies, _FMSoundSwapPreRaceAntiDependencies,
-                           (NSndGameSwapBanks(3, nullptr)),
-                           (void)0)
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundSwapPreRaceC, FMSoundSwapPreRace, "Sound (SwapPreRace)", _FMSoundSwapPreRaceDependencies, _FMSoundSwapPreRaceAntiDependencies)
+u32 FlowModuleSoundSwapPreRaceC::GSStart() {
+  NSndGameSwapBanks(3, nullptr);
+  return 1;
+}
+u32 FlowModuleSoundSwapPreRaceC::GSStop() {
+  return 1;
+}
 
 // ---- FMSoundTires
 static const FlowModuleListEntryT _FMSoundTiresDependencies[] = {{&FMFileIO}, {&FMResource}, {&FMSound}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundTiresC, FMSoundTires, "Sound (Tires)", _FMSoundTiresDependencies, nullptr,
-                           (NSndTiresInit()),
-                           (NSndTiresShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundTiresC, FMSoundTires, "Sound (Tires)", _FMSoundTiresDependencies, nullptr)
+u32 FlowModuleSoundTiresC::GSStart() {
+  NSndTiresInit();
+  return 1;
+}
+u32 FlowModuleSoundTiresC::GSStop() {
+  NSndTiresShutdown();
+  return 1;
+}
 
 // ---- FMSoundWind
 static const FlowModuleListEntryT _FMSoundWindDependencies[] = {{&FMFileIO}, {&FMResource}, {&FMSound}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSoundWindC, FMSoundWind, "Sound (Wind noise)", _FMSoundWindDependencies, nullptr,
-                           (NSndWindInit()),
-                           (NSndWindShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSoundWindC, FMSoundWind, "Sound (Wind noise)", _FMSoundWindDependencies, nullptr)
+u32 FlowModuleSoundWindC::GSStart() {
+  NSndWindInit();
+  return 1;
+}
+u32 FlowModuleSoundWindC::GSStop() {
+  NSndWindShutdown();
+  return 1;
+}
 
 // ---- FMSpeech
 static const FlowModuleListEntryT _FMSpeechDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSpeechC, FMSpeech, "Speech", _FMSpeechDependencies, nullptr,
-                           (NSpeechInit()),
-                           (NSpeechShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSpeechC, FMSpeech, "Speech", _FMSpeechDependencies, nullptr)
+u32 FlowModuleSpeechC::GSStart() {
+  NSpeechInit();
+  return 1;
+}
+u32 FlowModuleSpeechC::GSStop() {
+  NSpeechShutdown();
+  return 1;
+}

@@ -95,9 +95,15 @@ static void _RaceVptStop() {
 
 // ---- FMDemoCamera
 static const FlowModuleListEntryT _FMDemoCameraDependencies[] = {{&FMCamera}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleDemoCameraC, FMDemoCamera, "Demo Camera", _FMDemoCameraDependencies, nullptr,
-                           (CamDemoInitDemoCam()),
-                           (CamDemoShutdownDemoCam()))
+GS_DEFINE_FLOW_MODULE(FlowModuleDemoCameraC, FMDemoCamera, "Demo Camera", _FMDemoCameraDependencies, nullptr)
+u32 FlowModuleDemoCameraC::GSStart() {
+  CamDemoInitDemoCam();
+  return 1;
+}
+u32 FlowModuleDemoCameraC::GSStop() {
+  CamDemoShutdownDemoCam();
+  return 1;
+}
 
 // ---- FMDemoCameraEnable
 static const FlowModuleListEntryT _FMDemoCameraEnableDependencies[] = {{&FMCamera}, {&FMDemoCamera}, {&FMDemoCameraVpt}, {nullptr}};
@@ -147,16 +153,30 @@ u32 FlowModuleForceFeedbackC::GSStop() {
 // ---- FMHighlight
 static const FlowModuleListEntryT _FMHighlightDependencies[] = {{nullptr}};
 static const FlowModuleListEntryT _FMHighlightAntiDependencies[] = {{&FMMarketing}, {&FMWreckReplay}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleHighlightC, FMHighlight, "Highlight", _FMHighlightDependencies, _FMHighlightAntiDependencies,
-                           (HlrManagerInit(0), InputMgrRefreshModes(), HlrReplayUpdate()),
-                           (HlrManagerExit()))
+GS_DEFINE_FLOW_MODULE(FlowModuleHighlightC, FMHighlight, "Highlight", _FMHighlightDependencies, _FMHighlightAntiDependencies)
+u32 FlowModuleHighlightC::GSStart() {
+  HlrManagerInit(0);
+  InputMgrRefreshModes();
+  HlrReplayUpdate();
+  return 1;
+}
+u32 FlowModuleHighlightC::GSStop() {
+  HlrManagerExit();
+  return 1;
+}
 
 // ---- FMMarketing
 static const FlowModuleListEntryT _FMMarketingDependencies[] = {{nullptr}};
 static const FlowModuleListEntryT _FMMarketingAntiDependencies[] = {{&FMHighlight}, {&FMWreckReplay}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleMarketingC, FMMarketing, "Marketing", _FMMarketingDependencies, _FMMarketingAntiDependencies,
-                           (HlrManagerInit(1)),
-                           (HlrManagerExit()))
+GS_DEFINE_FLOW_MODULE(FlowModuleMarketingC, FMMarketing, "Marketing", _FMMarketingDependencies, _FMMarketingAntiDependencies)
+u32 FlowModuleMarketingC::GSStart() {
+  HlrManagerInit(1);
+  return 1;
+}
+u32 FlowModuleMarketingC::GSStop() {
+  HlrManagerExit();
+  return 1;
+}
 
 // ---- FMPeripheral
 static const FlowModuleListEntryT _FMPeripheralDependencies[] = {{nullptr}};
@@ -228,13 +248,27 @@ u32 FlowModuleRaceManagerHighlightC::GSStop() {
 // ---- FMRaceVpt
 static const FlowModuleListEntryT _FMRaceVptDependencies[] = {{&FMLogicalTrack}, {&FMLine}, {&FMLogicalCar}, {&FMDemoCamera}, {nullptr}};
 static const FlowModuleListEntryT _FMRaceVptAntiDependencies[] = {{&FMDemoCameraVpt}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleRaceVptC, FMRaceVpt, "RaceVpt", _FMRaceVptDependencies, _FMRaceVptAntiDependencies,
-                           (_RaceVptStart()),
-                           (_RaceVptStop()))
+GS_DEFINE_FLOW_MODULE(FlowModuleRaceVptC, FMRaceVpt, "RaceVpt", _FMRaceVptDependencies, _FMRaceVptAntiDependencies)
+u32 FlowModuleRaceVptC::GSStart() {
+  _RaceVptStart();
+  return 1;
+}
+u32 FlowModuleRaceVptC::GSStop() {
+  _RaceVptStop();
+  return 1;
+}
 
 // ---- FMWreckReplay
 static const FlowModuleListEntryT _FMWreckReplayDependencies[] = {{nullptr}};
 static const FlowModuleListEntryT _FMWreckReplayAntiDependencies[] = {{&FMMarketing}, {&FMHighlight}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleWreckReplayC, FMWreckReplay, "Wreck Replay", _FMWreckReplayDependencies, _FMWreckReplayAntiDependencies,
-                           (HlrManagerInit(2), InputMgrRefreshModes(), WreckReplayUpdate()),
-                           (HlrManagerExit()))
+GS_DEFINE_FLOW_MODULE(FlowModuleWreckReplayC, FMWreckReplay, "Wreck Replay", _FMWreckReplayDependencies, _FMWreckReplayAntiDependencies)
+u32 FlowModuleWreckReplayC::GSStart() {
+  HlrManagerInit(2);
+  InputMgrRefreshModes();
+  WreckReplayUpdate();
+  return 1;
+}
+u32 FlowModuleWreckReplayC::GSStop() {
+  HlrManagerExit();
+  return 1;
+}

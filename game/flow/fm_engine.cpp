@@ -42,15 +42,27 @@ GS_DEFINE_MARKER_FLOW_MODULE(FlowModuleDebugC, FMDebug, "Debug", _FMDebugDepende
 
 // ---- FMFileCache
 static const FlowModuleListEntryT _FMFileCacheDependencies[] = {{&FMFileIO}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleFileCacheC, FMFileCache, "FileCache", _FMFileCacheDependencies, nullptr,
-                           (CacheInit(), CacheSuspend()),
-                           (void)0)
+GS_DEFINE_FLOW_MODULE(FlowModuleFileCacheC, FMFileCache, "FileCache", _FMFileCacheDependencies, nullptr)
+u32 FlowModuleFileCacheC::GSStart() {
+  CacheInit();
+  CacheSuspend();
+  return 1;
+}
+u32 FlowModuleFileCacheC::GSStop() {
+  return 1;
+}
 
 // ---- FMFileCacheProcess
 static const FlowModuleListEntryT _FMFileCacheProcessDependencies[] = {{&FMFileCache}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleFileCacheProcessC, FMFileCacheProcess, "FileCacheProcess", _FMFileCacheProcessDependencies, nullptr,
-                           (CacheResume()),
-                           (CacheSuspend()))
+GS_DEFINE_FLOW_MODULE(FlowModuleFileCacheProcessC, FMFileCacheProcess, "FileCacheProcess", _FMFileCacheProcessDependencies, nullptr)
+u32 FlowModuleFileCacheProcessC::GSStart() {
+  CacheResume();
+  return 1;
+}
+u32 FlowModuleFileCacheProcessC::GSStop() {
+  CacheSuspend();
+  return 1;
+}
 
 // ---- FMFileIO
 static const FlowModuleListEntryT _FMFileIODependencies[] = {{nullptr}};
@@ -73,21 +85,43 @@ u32 FlowModuleFileIOC::GSStop() { return 1; }
 
 // ---- FMMath
 static const FlowModuleListEntryT _FMMathDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleMathC, FMMath, "Math", _FMMathDependencies, nullptr,
-                           (MathInit()),
-                           (MathShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleMathC, FMMath, "Math", _FMMathDependencies, nullptr)
+u32 FlowModuleMathC::GSStart() {
+  MathInit();
+  return 1;
+}
+u32 FlowModuleMathC::GSStop() {
+  MathShutdown();
+  return 1;
+}
 
 // ---- FMMatrix
 static const FlowModuleListEntryT _FMMatrixDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleMatrixC, FMMatrix, "Matrix", _FMMatrixDependencies, nullptr,
-                           (MatInit(3), MatNewStack(1, 8), MatNewStack(2, 8), MatSetStack(2)),
-                           (MatDelStack(2), MatShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleMatrixC, FMMatrix, "Matrix", _FMMatrixDependencies, nullptr)
+u32 FlowModuleMatrixC::GSStart() {
+  MatInit(3);
+  MatNewStack(1, 8);
+  MatNewStack(2, 8);
+  MatSetStack(2);
+  return 1;
+}
+u32 FlowModuleMatrixC::GSStop() {
+  MatDelStack(2);
+  MatShutdown();
+  return 1;
+}
 
 // ---- FMObject
 static const FlowModuleListEntryT _FMObjectDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleObjectC, FMObject, "Object", _FMObjectDependencies, nullptr,
-                           (ObjInit(17)),
-                           (ObjShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleObjectC, FMObject, "Object", _FMObjectDependencies, nullptr)
+u32 FlowModuleObjectC::GSStart() {
+  ObjInit(17);
+  return 1;
+}
+u32 FlowModuleObjectC::GSStop() {
+  ObjShutdown();
+  return 1;
+}
 
 // ---- FMOnlineMemory
 static const FlowModuleListEntryT _FMOnlineMemoryDependencies[] = {{nullptr}};
@@ -107,9 +141,15 @@ u32 FMOnlineMemoryC::GSStop() {
 
 // ---- FMOscilloscope
 static const FlowModuleListEntryT _FMOscilloscopeDependencies[] = {{&FMGlib}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleOscilloscopeC, FMOscilloscope, "Oscilloscope", _FMOscilloscopeDependencies, nullptr,
-                           (OscInit()),
-                           (OscShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleOscilloscopeC, FMOscilloscope, "Oscilloscope", _FMOscilloscopeDependencies, nullptr)
+u32 FlowModuleOscilloscopeC::GSStart() {
+  OscInit();
+  return 1;
+}
+u32 FlowModuleOscilloscopeC::GSStop() {
+  OscShutdown();
+  return 1;
+}
 
 // ---- FMProfile
 static const FlowModuleListEntryT _FMProfileDependencies[] = {{nullptr}};
@@ -137,39 +177,78 @@ GS_DEFINE_MARKER_FLOW_MODULE(FlowModuleQuickloadInGameC, FMQuickloadInGame, "Qui
 
 // ---- FMRand
 static const FlowModuleListEntryT _FMRandDependencies[] = {{&FMTime}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleRandC, FMRand, "Rand", _FMRandDependencies, nullptr,
-                           (InitRand(MathGetRandomSeed())),
-                           (DeInitRand()))
+GS_DEFINE_FLOW_MODULE(FlowModuleRandC, FMRand, "Rand", _FMRandDependencies, nullptr)
+u32 FlowModuleRandC::GSStart() {
+  InitRand(MathGetRandomSeed());
+  return 1;
+}
+u32 FlowModuleRandC::GSStop() {
+  DeInitRand();
+  return 1;
+}
 
 // ---- FMResource
 static const FlowModuleListEntryT _FMResourceDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleResourceC, FMResource, "Resource", _FMResourceDependencies, nullptr,
-                           (ResInit(255), ResQuickloadInit(1)),
-                           (ResQuickloadShutdown(), ResShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleResourceC, FMResource, "Resource", _FMResourceDependencies, nullptr)
+u32 FlowModuleResourceC::GSStart() {
+  ResInit(255);
+  ResQuickloadInit(1);
+  return 1;
+}
+u32 FlowModuleResourceC::GSStop() {
+  ResQuickloadShutdown();
+  ResShutdown();
+  return 1;
+}
 
 // ---- FMSharedMem
 static const FlowModuleListEntryT _FMSharedMemDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSharedMemC, FMSharedMem, "SharedMem", _FMSharedMemDependencies, nullptr,
-                           (SharedMemInit()),
-                           (SharedMemShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSharedMemC, FMSharedMem, "SharedMem", _FMSharedMemDependencies, nullptr)
+u32 FlowModuleSharedMemC::GSStart() {
+  SharedMemInit();
+  return 1;
+}
+u32 FlowModuleSharedMemC::GSStop() {
+  SharedMemShutdown();
+  return 1;
+}
 
 // ---- FMSharedMemAnimSound
 static const FlowModuleListEntryT _FMSharedMemAnimSoundDependencies[] = {{&FMSharedMem}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSharedMemAnimSoundC, FMSharedMemAnimSound, "SharedMemAnimSound", _FMSharedMemAnimSoundDependencies, nullptr,
-                           (SharedMemInitMem(0, 597000)),
-                           (SharedMemShutdownMem(0)))
+GS_DEFINE_FLOW_MODULE(FlowModuleSharedMemAnimSoundC, FMSharedMemAnimSound, "SharedMemAnimSound", _FMSharedMemAnimSoundDependencies, nullptr)
+u32 FlowModuleSharedMemAnimSoundC::GSStart() {
+  SharedMemInitMem(0, 597000);
+  return 1;
+}
+u32 FlowModuleSharedMemAnimSoundC::GSStop() {
+  SharedMemShutdownMem(0);
+  return 1;
+}
 
 // ---- FMSort
 static const FlowModuleListEntryT _FMSortDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSortC, FMSort, "Sort", _FMSortDependencies, nullptr,
-                           (SortInit()),
-                           (SortShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSortC, FMSort, "Sort", _FMSortDependencies, nullptr)
+u32 FlowModuleSortC::GSStart() {
+  SortInit();
+  return 1;
+}
+u32 FlowModuleSortC::GSStop() {
+  SortShutdown();
+  return 1;
+}
 
 // ---- FMTime
 static const FlowModuleListEntryT _FMTimeDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleTimeC, FMTime, "Time", _FMTimeDependencies, nullptr,
-                           (TIMEInit(), SysInitRealTimeClock()),
-                           (TIMEShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleTimeC, FMTime, "Time", _FMTimeDependencies, nullptr)
+u32 FlowModuleTimeC::GSStart() {
+  TIMEInit();
+  SysInitRealTimeClock();
+  return 1;
+}
+u32 FlowModuleTimeC::GSStop() {
+  TIMEShutdown();
+  return 1;
+}
 
 // ---- FMUSBKeyboard
 static const FlowModuleListEntryT _FMUSBKeyboardDependencies[] = {{nullptr}};

@@ -30,21 +30,41 @@ u32 FlowModuleCareerC::GSStop() {
 
 // ---- FMDravin
 static const FlowModuleListEntryT _FMDravinDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleDravinC, FMDravin, "Dravin", _FMDravinDependencies, nullptr,
-                           (SeasonMgrInit(2)),
-                           (SeasonMgrShutdown(), GameSetGameMode(-1)))
+GS_DEFINE_FLOW_MODULE(FlowModuleDravinC, FMDravin, "Dravin", _FMDravinDependencies, nullptr)
+u32 FlowModuleDravinC::GSStart() {
+  SeasonMgrInit(2);
+  return 1;
+}
+u32 FlowModuleDravinC::GSStop() {
+  SeasonMgrShutdown();
+  GameSetGameMode(-1);
+  return 1;
+}
 
 // ---- FMSZBlockArrow
 static const FlowModuleListEntryT _FMSZBlockArrowDependencies[] = {{&FMEffectResource}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSZBlockArrowC, FMSZBlockArrow, "SZBlockArrow", _FMSZBlockArrowDependencies, nullptr,
-                           (SZBlockArrowInit()),
-                           (SZBlockArrowShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSZBlockArrowC, FMSZBlockArrow, "SZBlockArrow", _FMSZBlockArrowDependencies, nullptr)
+u32 FlowModuleSZBlockArrowC::GSStart() {
+  SZBlockArrowInit();
+  return 1;
+}
+u32 FlowModuleSZBlockArrowC::GSStop() {
+  SZBlockArrowShutdown();
+  return 1;
+}
 
 // ---- FMSeason
 static const FlowModuleListEntryT _FMSeasonDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSeasonC, FMSeason, "Season", _FMSeasonDependencies, nullptr,
-                           (SeasonMgrInit(0)),
-                           (SeasonMgrShutdown(), GameSetGameMode(-1)))
+GS_DEFINE_FLOW_MODULE(FlowModuleSeasonC, FMSeason, "Season", _FMSeasonDependencies, nullptr)
+u32 FlowModuleSeasonC::GSStart() {
+  SeasonMgrInit(0);
+  return 1;
+}
+u32 FlowModuleSeasonC::GSStop() {
+  SeasonMgrShutdown();
+  GameSetGameMode(-1);
+  return 1;
+}
 
 // ---- FMSeasonStatMgr
 static const FlowModuleListEntryT _FMSeasonStatMgrDependencies[] = {{&FMDB}, {nullptr}};
@@ -86,12 +106,26 @@ u32 FlowModuleSpeedZoneIGC::GSStop() {
 
 // ---- FMStylePointManager
 static const FlowModuleListEntryT _FMStylePointManagerDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleStylePointManagerC, FMStylePointManager, "StylePointsManager", _FMStylePointManagerDependencies, nullptr,
-                           (StylePointsManagerC::Create(), RSIM_Init()),
-                           (RSIM_Shutdown(), StylePointsManagerC::Destroy()))
+GS_DEFINE_FLOW_MODULE(FlowModuleStylePointManagerC, FMStylePointManager, "StylePointsManager", _FMStylePointManagerDependencies, nullptr)
+u32 FlowModuleStylePointManagerC::GSStart() {
+  StylePointsManagerC::Create();
+  RSIM_Init();
+  return 1;
+}
+u32 FlowModuleStylePointManagerC::GSStop() {
+  RSIM_Shutdown();
+  StylePointsManagerC::Destroy();
+  return 1;
+}
 
 // ---- FMStylePointMonitor
 static const FlowModuleListEntryT _FMStylePointMonitorDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleStylePointMonitorC, FMStylePointMonitor, "Style Point Monitor", _FMStylePointMonitorDependencies, nullptr,
-                           (StylePointsManagerC::ResetAchievementsLog()),
-                           (StylePointsManagerC::LogAchievements()))
+GS_DEFINE_FLOW_MODULE(FlowModuleStylePointMonitorC, FMStylePointMonitor, "Style Point Monitor", _FMStylePointMonitorDependencies, nullptr)
+u32 FlowModuleStylePointMonitorC::GSStart() {
+  StylePointsManagerC::ResetAchievementsLog();
+  return 1;
+}
+u32 FlowModuleStylePointMonitorC::GSStop() {
+  StylePointsManagerC::LogAchievements();
+  return 1;
+}

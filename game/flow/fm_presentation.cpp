@@ -65,58 +65,114 @@ u32 FlowModuleAnimCamC::GSStop() {
 
 // ---- FMCarShadow
 static const FlowModuleListEntryT _FMCarShadowDependencies[] = {{&FMRenderTrack}, {&FMLogicalTrack}, {&FMEffectResource}, {&FMGameManager}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleCarShadowC, FMCarShadow, "Car Shadow", _FMCarShadowDependencies, nullptr,
-                           (CarSdwInit(GameGetActiveSeries(), GameGetActiveProductionCarModel())),
-                           (CarSdwShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleCarShadowC, FMCarShadow, "Car Shadow", _FMCarShadowDependencies, nullptr)
+u32 FlowModuleCarShadowC::GSStart() {
+  CarSdwInit(GameGetActiveSeries(), GameGetActiveProductionCarModel());
+  return 1;
+}
+u32 FlowModuleCarShadowC::GSStop() {
+  CarSdwShutdown();
+  return 1;
+}
 
 // ---- FMCelebration
 static const FlowModuleListEntryT _FMCelebrationDependencies[] = {{nullptr}};
 static const FlowModuleListEntryT _FMCelebrationAntiDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleCelebrationC, FMCelebration, "Celebration", _FMCelebrationDependencies, _FMCelebrationAntiDependencies,
-                           (CelebrationInit()),
-                           (CelebrationShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleCelebrationC, FMCelebration, "Celebration", _FMCelebrationDependencies, _FMCelebrationAntiDependencies)
+u32 FlowModuleCelebrationC::GSStart() {
+  CelebrationInit();
+  return 1;
+}
+u32 FlowModuleCelebrationC::GSStop() {
+  CelebrationShutdown();
+  return 1;
+}
 
 // ---- FMCustomPitBnr
 static const FlowModuleListEntryT _FMCustomPitBnrDependencies[] = {{&FMRenderTrack}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleCustomPitBnrC, FMCustomPitBnr, "Custom PitBanner (Render)", _FMCustomPitBnrDependencies, nullptr,
-                           (PitBnrSetupCustomBanners()),
-                           (void)0)
+GS_DEFINE_FLOW_MODULE(FlowModuleCustomPitBnrC, FMCustomPitBnr, "Custom PitBanner (Render)", _FMCustomPitBnrDependencies, nullptr)
+u32 FlowModuleCustomPitBnrC::GSStart() {
+  PitBnrSetupCustomBanners();
+  return 1;
+}
+u32 FlowModuleCustomPitBnrC::GSStop() {
+  return 1;
+}
 
 // ---- FMDMShadow
 static const FlowModuleListEntryT _FMDMShadowDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleDMShadowC, FMDMShadow, "DM Shadow", _FMDMShadowDependencies, nullptr,
-                           (DMSdwInit()),
-                           (DMSdwShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleDMShadowC, FMDMShadow, "DM Shadow", _FMDMShadowDependencies, nullptr)
+u32 FlowModuleDMShadowC::GSStart() {
+  DMSdwInit();
+  return 1;
+}
+u32 FlowModuleDMShadowC::GSStop() {
+  DMSdwShutdown();
+  return 1;
+}
 
 // ---- FMEnvMgr
 static const FlowModuleListEntryT _FMEnvMgrDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleEnvMgrC, FMEnvMgr, "EnvMgr", _FMEnvMgrDependencies, nullptr,
-                           (EnvGameSetup()),
-                           (EnvShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleEnvMgrC, FMEnvMgr, "EnvMgr", _FMEnvMgrDependencies, nullptr)
+u32 FlowModuleEnvMgrC::GSStart() {
+  EnvGameSetup();
+  return 1;
+}
+u32 FlowModuleEnvMgrC::GSStop() {
+  EnvShutdown();
+  return 1;
+}
 
 // ---- FMHeatShimmer
 static const FlowModuleListEntryT _FMHeatShimmerDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleHeatShimmerC, FMHeatShimmer, "HeatShimmer", _FMHeatShimmerDependencies, nullptr,
-                           (ShimmerInit()),
-                           (ShimmerShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleHeatShimmerC, FMHeatShimmer, "HeatShimmer", _FMHeatShimmerDependencies, nullptr)
+u32 FlowModuleHeatShimmerC::GSStart() {
+  ShimmerInit();
+  return 1;
+}
+u32 FlowModuleHeatShimmerC::GSStop() {
+  ShimmerShutdown();
+  return 1;
+}
 
 // ---- FMIBL
 static const FlowModuleListEntryT _FMIBLDependencies[] = {{&FMLogicalTrack}, {&FMLine}, {&FMAISpeeds}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleIBLC, FMIBL, "IBL", _FMIBLDependencies, nullptr,
-                           (IBLInit(), IBLRefreshShowStatusBasedOnDB()),
-                           (IBLShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleIBLC, FMIBL, "IBL", _FMIBLDependencies, nullptr)
+u32 FlowModuleIBLC::GSStart() {
+  IBLInit();
+  IBLRefreshShowStatusBasedOnDB();
+  return 1;
+}
+u32 FlowModuleIBLC::GSStop() {
+  IBLShutdown();
+  return 1;
+}
 
 // ---- FMMarks
 static const FlowModuleListEntryT _FMMarksDependencies[] = {{&FMEventQueue}, {&FMGameManager}, {&FMGlibRender}, {&FMEffectResource}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleMarksC, FMMarks, "Marks", _FMMarksDependencies, nullptr,
-                           (SkidInitSkids(), ScuffInitScuffs()),
-                           (SkidDestroySkids(), ScuffDestroyScuffs()))
+GS_DEFINE_FLOW_MODULE(FlowModuleMarksC, FMMarks, "Marks", _FMMarksDependencies, nullptr)
+u32 FlowModuleMarksC::GSStart() {
+  SkidInitSkids();
+  ScuffInitScuffs();
+  return 1;
+}
+u32 FlowModuleMarksC::GSStop() {
+  SkidDestroySkids();
+  ScuffDestroyScuffs();
+  return 1;
+}
 
 // ---- FMMotionBlur
 static const FlowModuleListEntryT _FMMotionBlurDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleMotionBlurC, FMMotionBlur, "Motion Blur", _FMMotionBlurDependencies, nullptr,
-                           (LLMotBlurInit()),
-                           (LLMotBlurShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleMotionBlurC, FMMotionBlur, "Motion Blur", _FMMotionBlurDependencies, nullptr)
+u32 FlowModuleMotionBlurC::GSStart() {
+  LLMotBlurInit();
+  return 1;
+}
+u32 FlowModuleMotionBlurC::GSStop() {
+  LLMotBlurShutdown();
+  return 1;
+}
 
 // ---- FMParticleSys
 static const FlowModuleListEntryT _FMParticleSysDependencies[] = {{&FMRenderCar}, {&FMGameManager}, {&FMGlibRender}, {&FMEffectResource}, {nullptr}};
@@ -140,9 +196,15 @@ u32 FlowModuleParticleSysC::GSStop() {
 
 // ---- FMPitBnr
 static const FlowModuleListEntryT _FMPitBnrDependencies[] = {{&FMLogicalCar}, {&FMRenderTrack}, {&FMCustomPitBnr}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModulePitBnrC, FMPitBnr, "PitBanner (Render)", _FMPitBnrDependencies, nullptr,
-                           (PitBnrPatch(), _NMPitBnr_TurnOffInappropriatePits()),
-                           (void)0)
+GS_DEFINE_FLOW_MODULE(FlowModulePitBnrC, FMPitBnr, "PitBanner (Render)", _FMPitBnrDependencies, nullptr)
+u32 FlowModulePitBnrC::GSStart() {
+  PitBnrPatch();
+  _NMPitBnr_TurnOffInappropriatePits();
+  return 1;
+}
+u32 FlowModulePitBnrC::GSStop() {
+  return 1;
+}
 
 // ---- FMPitCrew
 static const FlowModuleListEntryT _FMPitCrewDependencies[] = {{&FMMotionObj}, {&FMLogicalTrack}, {&FMLine}, {&FMRenderCar}, {&FMSharedMemAnimSound}, {&FMAnim}, {&FMPitOfficial}, {nullptr}};
@@ -194,43 +256,99 @@ GS_DEFINE_MARKER_FLOW_MODULE(FlowModulePitOfficialC, FMPitOfficial, "PitOfficial
 
 // ---- FMRenderCar
 static const FlowModuleListEntryT _FMRenderCarDependencies[] = {{&FMRenderTrack}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleRenderCarC, FMRenderCar, "Car(Render)", _FMRenderCarDependencies, nullptr,
-                           (CarObjInit(GameGetActiveSeries(), GameGetActiveProductionCarModel())),
-                           (CarObjShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleRenderCarC, FMRenderCar, "Car(Render)", _FMRenderCarDependencies, nullptr)
+u32 FlowModuleRenderCarC::GSStart() {
+  CarObjInit(GameGetActiveSeries(), GameGetActiveProductionCarModel());
+  return 1;
+}
+u32 FlowModuleRenderCarC::GSStop() {
+  CarObjShutdown();
+  return 1;
+}
 
 // ---- FMRenderLogicalCar
 static const FlowModuleListEntryT _FMRenderLogicalCarDependencies[] = {{&FMLogicalCar}, {&FMRenderCar}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleRenderLogicalCarC, FMRenderLogicalCar, "Render Logical Car", _FMRenderLogicalCarDependencies, nullptr,
-                           (CarObjLogicalRenderInit()),
-                           (CarObjLogicalRenderShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleRenderLogicalCarC, FMRenderLogicalCar, "Render Logical Car", _FMRenderLogicalCarDependencies, nullptr)
+u32 FlowModuleRenderLogicalCarC::GSStart() {
+  CarObjLogicalRenderInit();
+  return 1;
+}
+u32 FlowModuleRenderLogicalCarC::GSStop() {
+  CarObjLogicalRenderShutdown();
+  return 1;
+}
 
 // ---- FMRenderSky
 static const FlowModuleListEntryT _FMRenderSkyDependencies[] = {{&FMEffectResource}, {&FMEnvMgr}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleRenderSkyC, FMRenderSky, "Sky(Render)", _FMRenderSkyDependencies, nullptr,
-                           (PollInit(), OpticsInit(3), CameraFlashInit(), SkyObjAddObjType(), PaceLightsInit(), TrackLightsInitOptics(), LLTracklightInstallTextures()),
-                           (LLTracklightUninstallTextures(), TrackLightsShutdownOptics(), PaceLightsShutdown(), SkyObjDelObjType(), CameraFlashShutdown(), OpticsShutdown(), PollShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleRenderSkyC, FMRenderSky, "Sky(Render)", _FMRenderSkyDependencies, nullptr)
+u32 FlowModuleRenderSkyC::GSStart() {
+  PollInit();
+  OpticsInit(3);
+  CameraFlashInit();
+  SkyObjAddObjType();
+  PaceLightsInit();
+  TrackLightsInitOptics();
+  LLTracklightInstallTextures();
+  return 1;
+}
+u32 FlowModuleRenderSkyC::GSStop() {
+  LLTracklightUninstallTextures();
+  TrackLightsShutdownOptics();
+  PaceLightsShutdown();
+  SkyObjDelObjType();
+  CameraFlashShutdown();
+  OpticsShutdown();
+  PollShutdown();
+  return 1;
+}
 
 // ---- FMRenderTrack
 static const FlowModuleListEntryT _FMRenderTrackDependencies[] = {{&FMEffectResource}, {&FMMemBudget}, {&FMEnvMgr}, {&FMLogicalTrack}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleRenderTrackC, FMRenderTrack, "Track(Render)", _FMRenderTrackDependencies, nullptr,
-                           (TrackObjInit()),
-                           (TrackObjShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleRenderTrackC, FMRenderTrack, "Track(Render)", _FMRenderTrackDependencies, nullptr)
+u32 FlowModuleRenderTrackC::GSStart() {
+  TrackObjInit();
+  return 1;
+}
+u32 FlowModuleRenderTrackC::GSStop() {
+  TrackObjShutdown();
+  return 1;
+}
 
 // ---- FMSimpleObject
 static const FlowModuleListEntryT _FMSimpleObjectDependencies[] = {{&FMGameManager}, {&FMGlib}, {&FMGlibRender}, {&FMLine}, {&FMAISpeeds}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleSimpleObjectC, FMSimpleObject, "Simple Object", _FMSimpleObjectDependencies, nullptr,
-                           (ScoringTowerInit(), SimpleObjInit()),
-                           (SimpleObjShutdown(), ScoringTowerShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleSimpleObjectC, FMSimpleObject, "Simple Object", _FMSimpleObjectDependencies, nullptr)
+u32 FlowModuleSimpleObjectC::GSStart() {
+  ScoringTowerInit();
+  SimpleObjInit();
+  return 1;
+}
+u32 FlowModuleSimpleObjectC::GSStop() {
+  SimpleObjShutdown();
+  ScoringTowerShutdown();
+  return 1;
+}
 
 // ---- FMTrackMap
 static const FlowModuleListEntryT _FMTrackMapDependencies[] = {{&FMGameManager}, {&FMLogicalTrack}, {&FMLogicalCar}, {&FMLine}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleTrackMapC, FMTrackMap, "TrackMap", _FMTrackMapDependencies, nullptr,
-                           (TrackMapInit()),
-                           (TrackMapShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleTrackMapC, FMTrackMap, "TrackMap", _FMTrackMapDependencies, nullptr)
+u32 FlowModuleTrackMapC::GSStart() {
+  TrackMapInit();
+  return 1;
+}
+u32 FlowModuleTrackMapC::GSStop() {
+  TrackMapShutdown();
+  return 1;
+}
 
 // ---- FMVictoryLane
 static const FlowModuleListEntryT _FMVictoryLaneDependencies[] = {{&FMResource}, {&FMLogicalTrack}, {&FMAnimVictoryLane}, {&FMLogicalCar}, {&FMTime}, {&FMRand}, {&FMGameManager}, {&FMSoundData}, {&FMEnvMgr}, {&FMSimpleObject}, {&FMGlib}, {&FMGlibRender}, {&FMParticleSys}, {&FMMotionObj}, {&FMCamera}, {&FMRenderSky}, {&FMRenderCar}, {&FMSoundEffects}, {&FMMotionBlur}, {&FMSoundSwapPreRace}, {nullptr}};
 static const FlowModuleListEntryT _FMVictoryLaneAntiDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleVictoryLaneC, FMVictoryLane, "VictoryLane", _FMVictoryLaneDependencies, _FMVictoryLaneAntiDependencies,
-                           (VictoryLaneInit()),
-                           (VictoryLaneShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleVictoryLaneC, FMVictoryLane, "VictoryLane", _FMVictoryLaneDependencies, _FMVictoryLaneAntiDependencies)
+u32 FlowModuleVictoryLaneC::GSStart() {
+  VictoryLaneInit();
+  return 1;
+}
+u32 FlowModuleVictoryLaneC::GSStop() {
+  VictoryLaneShutdown();
+  return 1;
+}

@@ -27,9 +27,15 @@ static bool _FMLogicalPitApplies(s32 raceType) {
 
 // ---- FMEventQueue
 static const FlowModuleListEntryT _FMEventQueueDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleEventQueueC, FMEventQueue, "EventQueue", _FMEventQueueDependencies, nullptr,
-                           (EQInitEventQueueSystem()),
-                           (EQKillEventQueueSystem()))
+GS_DEFINE_FLOW_MODULE(FlowModuleEventQueueC, FMEventQueue, "EventQueue", _FMEventQueueDependencies, nullptr)
+u32 FlowModuleEventQueueC::GSStart() {
+  EQInitEventQueueSystem();
+  return 1;
+}
+u32 FlowModuleEventQueueC::GSStop() {
+  EQKillEventQueueSystem();
+  return 1;
+}
 
 // ---- FMLogicalPit
 static const FlowModuleListEntryT _FMLogicalPitDependencies[] = {{&FMLogicalTrack}, {&FMLine}, {nullptr}};
@@ -54,34 +60,70 @@ u32 FlowModuleLogicalPitC::GSStop() {
 
 // ---- FMPitManager
 static const FlowModuleListEntryT _FMPitManagerDependencies[] = {{&FMGameManager}, {&FMGlib}, {&FMGlibRender}, {&FMLogicalCar}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModulePitManagerC, FMPitManager, "Pit Manager", _FMPitManagerDependencies, nullptr,
-                           (PitManagerInit()),
-                           (PitManagerExit()))
+GS_DEFINE_FLOW_MODULE(FlowModulePitManagerC, FMPitManager, "Pit Manager", _FMPitManagerDependencies, nullptr)
+u32 FlowModulePitManagerC::GSStart() {
+  PitManagerInit();
+  return 1;
+}
+u32 FlowModulePitManagerC::GSStop() {
+  PitManagerExit();
+  return 1;
+}
 
 // ---- FMPreRace
 static const FlowModuleListEntryT _FMPreRaceDependencies[] = {{&FMGameManager}, {&FMRaceMonitor}, {&FMParticleSys}, {&FMSoundEffects}, {&FMPitCrew}, {&FMAnimCam}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModulePreRaceC, FMPreRace, "Pre Race", _FMPreRaceDependencies, nullptr,
-                           (EnvProcess(1, 0), RacePreRaceInit()),
-                           (RacePreRaceShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModulePreRaceC, FMPreRace, "Pre Race", _FMPreRaceDependencies, nullptr)
+u32 FlowModulePreRaceC::GSStart() {
+  EnvProcess(1, 0);
+  RacePreRaceInit();
+  return 1;
+}
+u32 FlowModulePreRaceC::GSStop() {
+  RacePreRaceShutdown();
+  return 1;
+}
 
 // ---- FMQuickCaution
 static const FlowModuleListEntryT _FMQuickCautionDependencies[] = {{&FMLogicalTrack}, {nullptr}};
 static const FlowModuleListEntryT _FMQuickCautionAntiDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleQuickCautionC, FMQuickCaution, "Quick Caution", _FMQuickCautionDependencies, _FMQuickCautionAntiDependencies,
-                           (QCInit()),
-                           (QCShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleQuickCautionC, FMQuickCaution, "Quick Caution", _FMQuickCautionDependencies, _FMQuickCautionAntiDependencies)
+u32 FlowModuleQuickCautionC::GSStart() {
+  QCInit();
+  return 1;
+}
+u32 FlowModuleQuickCautionC::GSStop() {
+  QCShutdown();
+  return 1;
+}
 
 // ---- FMRaceIntro
 static const FlowModuleListEntryT _FMRaceIntroDependencies[] = {{&FMGameManager}, {&FMRaceMonitor}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleRaceIntroC, FMRaceIntro, "Race_Intro", _FMRaceIntroDependencies, nullptr,
-                           (EnvProcess(1, 0), RaceIntroInit()),
-                           (RaceIntroShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleRaceIntroC, FMRaceIntro, "Race_Intro", _FMRaceIntroDependencies, nullptr)
+u32 FlowModuleRaceIntroC::GSStart() {
+  EnvProcess(1, 0);
+  RaceIntroInit();
+  return 1;
+}
+u32 FlowModuleRaceIntroC::GSStop() {
+  RaceIntroShutdown();
+  return 1;
+}
 
 // ---- FMRaceManagerSys
 static const FlowModuleListEntryT _FMRaceManagerSysDependencies[] = {{&FMGameManager}, {&FMAI}, {&FMGlib}, {&FMGlibRender}, {&FMRenderTrack}, {&FMRaceManagerDebris}, {&FMLogicalCar}, {&FMRaceMonitor}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleRaceManagerSysC, FMRaceManagerSys, "Race_Manager-Sys", _FMRaceManagerSysDependencies, nullptr,
-                           (NSpeechRaceInit(), RaceManagerLogicInit()),
-                           (EQProcessEvents(), NSpeechStopPlaying(), RacePreGreenResetCountdown(), RMORaceStatsExit()))
+GS_DEFINE_FLOW_MODULE(FlowModuleRaceManagerSysC, FMRaceManagerSys, "Race_Manager-Sys", _FMRaceManagerSysDependencies, nullptr)
+u32 FlowModuleRaceManagerSysC::GSStart() {
+  NSpeechRaceInit();
+  RaceManagerLogicInit();
+  return 1;
+}
+u32 FlowModuleRaceManagerSysC::GSStop() {
+  EQProcessEvents();
+  NSpeechStopPlaying();
+  RacePreGreenResetCountdown();
+  RMORaceStatsExit();
+  return 1;
+}
 
 // ---- FMRaceMonitor
 static const FlowModuleListEntryT _FMRaceMonitorDependencies[] = {{&FMGameManager}, {&FMStatMgr}, {&FMStylePointMonitor}, {nullptr}};
@@ -125,24 +167,50 @@ GS_DEFINE_MARKER_FLOW_MODULE(FlowModuleRaceSimulatorC, FMRaceSimulator, "Race Si
 
 // ---- FMRespectInd
 static const FlowModuleListEntryT _FMRespectIndDependencies[] = {{&FMRaceMonitor}, {&FMLogicalCar}, {&FMSmallNum}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleRespectIndC, FMRespectInd, "RespectInd", _FMRespectIndDependencies, nullptr,
-                           (RespectPortraitInit(), RespectIndInit()),
-                           (RespectIndShutdown(), RespectPortraitShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleRespectIndC, FMRespectInd, "RespectInd", _FMRespectIndDependencies, nullptr)
+u32 FlowModuleRespectIndC::GSStart() {
+  RespectPortraitInit();
+  RespectIndInit();
+  return 1;
+}
+u32 FlowModuleRespectIndC::GSStop() {
+  RespectIndShutdown();
+  RespectPortraitShutdown();
+  return 1;
+}
 
 // ---- FMShareDraft
 static const FlowModuleListEntryT _FMShareDraftDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleShareDraftC, FMShareDraft, "ShareDraft", _FMShareDraftDependencies, nullptr,
-                           (ShareDraftInit()),
-                           (ShareDraftShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleShareDraftC, FMShareDraft, "ShareDraft", _FMShareDraftDependencies, nullptr)
+u32 FlowModuleShareDraftC::GSStart() {
+  ShareDraftInit();
+  return 1;
+}
+u32 FlowModuleShareDraftC::GSStop() {
+  ShareDraftShutdown();
+  return 1;
+}
 
 // ---- FMStatMgr
 static const FlowModuleListEntryT _FMStatMgrDependencies[] = {{&FMDB}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleStatMgrC, FMStatMgr, "Stat Manager", _FMStatMgrDependencies, nullptr,
-                           (StatMgrInit()),
-                           (StatMgrShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleStatMgrC, FMStatMgr, "Stat Manager", _FMStatMgrDependencies, nullptr)
+u32 FlowModuleStatMgrC::GSStart() {
+  StatMgrInit();
+  return 1;
+}
+u32 FlowModuleStatMgrC::GSStop() {
+  StatMgrShutdown();
+  return 1;
+}
 
 // ---- FMStylePointsIG
 static const FlowModuleListEntryT _FMStylePointsIGDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleStylePointsIGC, FMStylePointsIG, "StylePointsIG", _FMStylePointsIGDependencies, nullptr,
-                           (StylePointsIGMgrC::Create()),
-                           (StylePointsIGMgrC::Destroy()))
+GS_DEFINE_FLOW_MODULE(FlowModuleStylePointsIGC, FMStylePointsIG, "StylePointsIG", _FMStylePointsIGDependencies, nullptr)
+u32 FlowModuleStylePointsIGC::GSStart() {
+  StylePointsIGMgrC::Create();
+  return 1;
+}
+u32 FlowModuleStylePointsIGC::GSStop() {
+  StylePointsIGMgrC::Destroy();
+  return 1;
+}

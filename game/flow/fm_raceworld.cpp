@@ -2,7 +2,7 @@
 #include "game/race/bodydamage.h"
 #include "game/world/car.h"
 #include "game/race/collision.h"
-#include "game/race/track.h"
+#include "game/world/track.h"
 #include "game/flow/fmmodules.h"
 
 // Whether FMLogicalTrack loaded the physical track.
@@ -10,15 +10,29 @@ static u8 _FMLogicalTrackLoaded;
 
 // ---- FMBodyDamage
 static const FlowModuleListEntryT _FMBodyDamageDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleBodyDamageC, FMBodyDamage, "BodyDamage", _FMBodyDamageDependencies, nullptr,
-                           (BDInit()),
-                           (BDShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleBodyDamageC, FMBodyDamage, "BodyDamage", _FMBodyDamageDependencies, nullptr)
+u32 FlowModuleBodyDamageC::GSStart() {
+  BDInit();
+  return 1;
+}
+u32 FlowModuleBodyDamageC::GSStop() {
+  BDShutdown();
+  return 1;
+}
 
 // ---- FMCollision
 static const FlowModuleListEntryT _FMCollisionDependencies[] = {{&FMGameManager}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleCollisionC, FMCollision, "Collision", _FMCollisionDependencies, nullptr,
-                           (ColInitConvexColliderSys(), ColInitColSweepAndPrune()),
-                           (ColShutdownColSweepAndPrune(), ColShutdownConvexColliderSys()))
+GS_DEFINE_FLOW_MODULE(FlowModuleCollisionC, FMCollision, "Collision", _FMCollisionDependencies, nullptr)
+u32 FlowModuleCollisionC::GSStart() {
+  ColInitConvexColliderSys();
+  ColInitColSweepAndPrune();
+  return 1;
+}
+u32 FlowModuleCollisionC::GSStop() {
+  ColShutdownColSweepAndPrune();
+  ColShutdownConvexColliderSys();
+  return 1;
+}
 
 // ---- FMLine
 static const FlowModuleListEntryT _FMLineDependencies[] = {{&FMLogicalTrack}, {nullptr}};
@@ -26,9 +40,21 @@ GS_DEFINE_MARKER_FLOW_MODULE(FlowModuleLineC, FMLine, "Line", _FMLineDependencie
 
 // ---- FMLogicalCar
 static const FlowModuleListEntryT _FMLogicalCarDependencies[] = {{&FMRaceMonitor}, {&FMRenderTrack}, {&FMEventQueue}, {&FMAISpeeds}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleLogicalCarC, FMLogicalCar, "Car(Logical)", _FMLogicalCarDependencies, nullptr,
-                           (CarPhysInit(), CarOffsetInit(), CarAnimInit(), CarInit()),
-                           (CarPhysShutdown(), CarShutdown(), CarAnimShutdown(), CarOffsetShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleLogicalCarC, FMLogicalCar, "Car(Logical)", _FMLogicalCarDependencies, nullptr)
+u32 FlowModuleLogicalCarC::GSStart() {
+  CarPhysInit();
+  CarOffsetInit();
+  CarAnimInit();
+  CarInit();
+  return 1;
+}
+u32 FlowModuleLogicalCarC::GSStop() {
+  CarPhysShutdown();
+  CarShutdown();
+  CarAnimShutdown();
+  CarOffsetShutdown();
+  return 1;
+}
 u32 FlowModuleLogicalCarC::GSReset() {
   GSStop();
   GSStart();
@@ -54,6 +80,12 @@ u32 FlowModuleLogicalTrackC::GSStop() {
 
 // ---- FMRaceManagerDebris
 static const FlowModuleListEntryT _FMRaceManagerDebrisDependencies[] = {{&FMRenderTrack}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleRaceManagerDebrisC, FMRaceManagerDebris, "Race Manager-Debris", _FMRaceManagerDebrisDependencies, nullptr,
-                           (FPInitFlyingParts()),
-                           (FPDestroyFlyingParts()))
+GS_DEFINE_FLOW_MODULE(FlowModuleRaceManagerDebrisC, FMRaceManagerDebris, "Race Manager-Debris", _FMRaceManagerDebrisDependencies, nullptr)
+u32 FlowModuleRaceManagerDebrisC::GSStart() {
+  FPInitFlyingParts();
+  return 1;
+}
+u32 FlowModuleRaceManagerDebrisC::GSStop() {
+  FPDestroyFlyingParts();
+  return 1;
+}

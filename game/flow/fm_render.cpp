@@ -134,15 +134,27 @@ u32 FlowModuleGlibRenderC::GSStop() {
 
 // ---- FMMotionObj
 static const FlowModuleListEntryT _FMMotionObjDependencies[] = {{&FMDMShadow}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleMotionObjC, FMMotionObj, "MotionObject(Motion)", _FMMotionObjDependencies, nullptr,
-                           (LLMotObjInit()),
-                           (LLMotObjShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleMotionObjC, FMMotionObj, "MotionObject(Motion)", _FMMotionObjDependencies, nullptr)
+u32 FlowModuleMotionObjC::GSStart() {
+  LLMotObjInit();
+  return 1;
+}
+u32 FlowModuleMotionObjC::GSStop() {
+  LLMotObjShutdown();
+  return 1;
+}
 
 // ---- FMTexture
 static const FlowModuleListEntryT _FMTextureDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleTextureC, FMTexture, "Texture", _FMTextureDependencies, nullptr,
-                           (TexInit(1, 1, 1)),
-                           (TexShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleTextureC, FMTexture, "Texture", _FMTextureDependencies, nullptr)
+u32 FlowModuleTextureC::GSStart() {
+  TexInit(1, 1, 1);
+  return 1;
+}
+u32 FlowModuleTextureC::GSStop() {
+  TexShutdown();
+  return 1;
+}
 
 // ---- FMVRAM
 static const FlowModuleListEntryT _FMVRAMDependencies[] = {{nullptr}};

@@ -23,39 +23,85 @@ u32 FlowModuleBootC::GSStop() {
 // ---- FMGameManager
 static const FlowModuleListEntryT _FMGameManagerDependencies[] = {{&FMDB}, {&FMTime}, {&FMRand}, {&FMLogicalTrack}, {&FMUserProfilesInGame}, {nullptr}};
 static const FlowModuleListEntryT _FMGameManagerAntiDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleGameManagerC, FMGameManager, "Game Manager", _FMGameManagerDependencies, _FMGameManagerAntiDependencies,
-                           (GameManagerInit(), RaceWeekendUiStateEnter()),
-                           (GameManagerShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleGameManagerC, FMGameManager, "Game Manager", _FMGameManagerDependencies, _FMGameManagerAntiDependencies)
+u32 FlowModuleGameManagerC::GSStart() {
+  GameManagerInit();
+  RaceWeekendUiStateEnter();
+  return 1;
+}
+u32 FlowModuleGameManagerC::GSStop() {
+  GameManagerShutdown();
+  return 1;
+}
 
 // ---- FMGameSettings
 static const FlowModuleListEntryT _FMGameSettingsDependencies[] = {{&FMDB}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleGameSettingsC, FMGameSettings, "Game Settings", _FMGameSettingsDependencies, nullptr,
-                           (GameManagerUseGameplaySettings(0)),
-                           (void)0)
+GS_DEFINE_FLOW_MODULE(FlowModuleGameSettingsC, FMGameSettings, "Game Settings", _FMGameSettingsDependencies, nullptr)
+u32 FlowModuleGameSettingsC::GSStart() {
+  GameManagerUseGameplaySettings(0);
+  return 1;
+}
+u32 FlowModuleGameSettingsC::GSStop() {
+  return 1;
+}
 
 // ---- FMLoadingColdboot
 static const FlowModuleListEntryT _FMLoadingColdbootDependencies[] = {{&FMDMA}, {&FMGlib}, {&FMGlibRender}, {&FMTexture}, {&FMMath}, {&FMVRAMHeapFE}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleLoadingColdbootC, FMLoadingColdboot, "Loading...Coldboot", _FMLoadingColdbootDependencies, nullptr,
-                           (ResTrackLabel("ColdbootLoadStart"), LoadingBeginLoad(1)),
-                           (LoadingEndLoad(), ResTrackLabel("ColdbootLoadFinish")))
+GS_DEFINE_FLOW_MODULE(FlowModuleLoadingColdbootC, FMLoadingColdboot, "Loading...Coldboot", _FMLoadingColdbootDependencies, nullptr)
+u32 FlowModuleLoadingColdbootC::GSStart() {
+  ResTrackLabel("ColdbootLoadStart");
+  LoadingBeginLoad(1);
+  return 1;
+}
+u32 FlowModuleLoadingColdbootC::GSStop() {
+  LoadingEndLoad();
+  ResTrackLabel("ColdbootLoadFinish");
+  return 1;
+}
 
 // ---- FMLoadingDemo
 static const FlowModuleListEntryT _FMLoadingDemoDependencies[] = {{&FMDMA}, {&FMGlib}, {&FMGlibRender}, {&FMTexture}, {&FMVRAMHeapFE}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleLoadingDemoC, FMLoadingDemo, "Loading Demo", _FMLoadingDemoDependencies, nullptr,
-                           (LoadingBeginLoad(3)),
-                           (LoadingEndLoad()))
+GS_DEFINE_FLOW_MODULE(FlowModuleLoadingDemoC, FMLoadingDemo, "Loading Demo", _FMLoadingDemoDependencies, nullptr)
+u32 FlowModuleLoadingDemoC::GSStart() {
+  LoadingBeginLoad(3);
+  return 1;
+}
+u32 FlowModuleLoadingDemoC::GSStop() {
+  LoadingEndLoad();
+  return 1;
+}
 
 // ---- FMLoadingFrontend
 static const FlowModuleListEntryT _FMLoadingFrontendDependencies[] = {{&FMDMA}, {&FMGlib}, {&FMGlibRender}, {&FMRand}, {&FMTexture}, {&FMVRAMHeapFE}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleLoadingFrontendC, FMLoadingFrontend, "Loading Frontend", _FMLoadingFrontendDependencies, nullptr,
-                           (ResTrackLabel("FrontendLoadStart"), MusicProcess(), LoadingBeginLoad(4), MusicProcess()),
-                           (MusicProcess(), LoadingEndLoad(), MusicProcess(), ResTrackLabel("FrontendLoadFinish")))
+GS_DEFINE_FLOW_MODULE(FlowModuleLoadingFrontendC, FMLoadingFrontend, "Loading Frontend", _FMLoadingFrontendDependencies, nullptr)
+u32 FlowModuleLoadingFrontendC::GSStart() {
+  ResTrackLabel("FrontendLoadStart");
+  MusicProcess();
+  LoadingBeginLoad(4);
+  MusicProcess();
+  return 1;
+}
+u32 FlowModuleLoadingFrontendC::GSStop() {
+  MusicProcess();
+  LoadingEndLoad();
+  MusicProcess();
+  ResTrackLabel("FrontendLoadFinish");
+  return 1;
+}
 
 // ---- FMLoadingIngame
 static const FlowModuleListEntryT _FMLoadingIngameDependencies[] = {{&FMDB}, {&FMDMA}, {&FMGlib}, {&FMGlibRender}, {&FMTexture}, {&FMVRAMHeapFE}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleLoadingIngameC, FMLoadingIngame, "Loading Ingame", _FMLoadingIngameDependencies, nullptr,
-                           (ResTrackLabel("IngameLoadStart"), LoadingBeginLoad(2)),
-                           (LoadingEndLoad(), ResTrackLabel("IngameLoadFinish")))
+GS_DEFINE_FLOW_MODULE(FlowModuleLoadingIngameC, FMLoadingIngame, "Loading Ingame", _FMLoadingIngameDependencies, nullptr)
+u32 FlowModuleLoadingIngameC::GSStart() {
+  ResTrackLabel("IngameLoadStart");
+  LoadingBeginLoad(2);
+  return 1;
+}
+u32 FlowModuleLoadingIngameC::GSStop() {
+  LoadingEndLoad();
+  ResTrackLabel("IngameLoadFinish");
+  return 1;
+}
 
 // ---- FMPlayerManager
 static const FlowModuleListEntryT _FMPlayerManagerDependencies[] = {{nullptr}};
@@ -77,6 +123,13 @@ u32 FlowModulePlayerManagerC::GSStop() {
 
 // ---- FMQuickRace
 static const FlowModuleListEntryT _FMQuickRaceDependencies[] = {{&FMDB}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleQuickRaceC, FMQuickRace, "Quick Race", _FMQuickRaceDependencies, nullptr,
-                           (GameSetGameMode(0)),
-                           (QualifyClearAllStats(), RaceManagerTimeCriticalSet(0)))
+GS_DEFINE_FLOW_MODULE(FlowModuleQuickRaceC, FMQuickRace, "Quick Race", _FMQuickRaceDependencies, nullptr)
+u32 FlowModuleQuickRaceC::GSStart() {
+  GameSetGameMode(0);
+  return 1;
+}
+u32 FlowModuleQuickRaceC::GSStop() {
+  QualifyClearAllStats();
+  RaceManagerTimeCriticalSet(0);
+  return 1;
+}

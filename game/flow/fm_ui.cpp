@@ -122,55 +122,107 @@ static void _FMFenraInGameStart() {
 // ---- FMFenra
 static const FlowModuleListEntryT _FMFenraDependencies[] = {{&FMViewport}, {&FMCamera}, {&FMFont}, {&FMVRAMHeapFE}, {&FMServiceManager}, {nullptr}};
 static const FlowModuleListEntryT _FMFenraAntiDependencies[] = {{&FMFenraBoot}, {&FMFenraInGame}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleFenraC, FMFenra, "Fenra", _FMFenraDependencies, _FMFenraAntiDependencies,
-                           (_FMFenraStart()),
-                           (VuiReleasePreloads(), VuiStop(1)))
+GS_DEFINE_FLOW_MODULE(FlowModuleFenraC, FMFenra, "Fenra", _FMFenraDependencies, _FMFenraAntiDependencies)
+u32 FlowModuleFenraC::GSStart() {
+  _FMFenraStart();
+  return 1;
+}
+u32 FlowModuleFenraC::GSStop() {
+  VuiReleasePreloads();
+  VuiStop(1);
+  return 1;
+}
 
 // ---- FMFenraBoot
 static const FlowModuleListEntryT _FMFenraBootDependencies[] = {{&FMViewport}, {&FMCamera}, {&FMFont}, {&FMVRAMHeapFE}, {nullptr}};
 static const FlowModuleListEntryT _FMFenraBootAntiDependencies[] = {{&FMFenra}, {&FMFenraInGame}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleFenraBootC, FMFenraBoot, "FenraBoot", _FMFenraBootDependencies, _FMFenraBootAntiDependencies,
-                           (VuiStart(0), VuiLoad("screens/boot/loaderboot", "_level0")),
-                           (VuiStop(0)))
+GS_DEFINE_FLOW_MODULE(FlowModuleFenraBootC, FMFenraBoot, "FenraBoot", _FMFenraBootDependencies, _FMFenraBootAntiDependencies)
+u32 FlowModuleFenraBootC::GSStart() {
+  VuiStart(0);
+  VuiLoad("screens/boot/loaderboot", "_level0");
+  return 1;
+}
+u32 FlowModuleFenraBootC::GSStop() {
+  VuiStop(0);
+  return 1;
+}
 
 // ---- FMFenraInGame
 static const FlowModuleListEntryT _FMFenraInGameDependencies[] = {{&FMViewport}, {&FMCamera}, {&FMFont}, {&FMVRAMHeapFE}, {nullptr}};
 static const FlowModuleListEntryT _FMFenraInGameAntiDependencies[] = {{&FMFenra}, {&FMFenraBoot}, {&FMFenraVeltraCustom3D}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleFenraInGameC, FMFenraInGame, "FenraInGame", _FMFenraInGameDependencies, _FMFenraInGameAntiDependencies,
-                           (_FMFenraInGameStart()),
-                           (VuiUnload("_level4"), VuiReleasePreloads(), VuiStop(2)))
+GS_DEFINE_FLOW_MODULE(FlowModuleFenraInGameC, FMFenraInGame, "FenraInGame", _FMFenraInGameDependencies, _FMFenraInGameAntiDependencies)
+u32 FlowModuleFenraInGameC::GSStart() {
+  _FMFenraInGameStart();
+  return 1;
+}
+u32 FlowModuleFenraInGameC::GSStop() {
+  VuiUnload("_level4");
+  VuiReleasePreloads();
+  VuiStop(2);
+  return 1;
+}
 
 // ---- FMFenraVeltraCustom3D
 static const FlowModuleListEntryT _FMFenraVeltraCustom3DDependencies[] = {{&FMFenra}, {&FMViewport}, {&FMCamera}, {nullptr}};
 static const FlowModuleListEntryT _FMFenraVeltraCustom3DAntiDependencies[] = {{&FMFenraInGame}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleFenraVeltraCustom3DC, FMFenraVeltraCustom3D, "FenraVELTRACustom3D", _FMFenraVeltraCustom3DDependencies, _FMFenraVeltraCustom3DAntiDependencies,
-                           (FenraVeltraCustom3DC::Create()),
-                           (FenraVeltraCustom3DC::Destroy()))
+GS_DEFINE_FLOW_MODULE(FlowModuleFenraVeltraCustom3DC, FMFenraVeltraCustom3D, "FenraVELTRACustom3D", _FMFenraVeltraCustom3DDependencies, _FMFenraVeltraCustom3DAntiDependencies)
+u32 FlowModuleFenraVeltraCustom3DC::GSStart() {
+  FenraVeltraCustom3DC::Create();
+  return 1;
+}
+u32 FlowModuleFenraVeltraCustom3DC::GSStop() {
+  FenraVeltraCustom3DC::Destroy();
+  return 1;
+}
 
 // ---- FMBakingFactory
 static const FlowModuleListEntryT _FMBakingFactoryDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleBakingFactoryC, FMBakingFactory, "Baking Factory", _FMBakingFactoryDependencies, nullptr,
-                           (BakingFactoryC::Init()),
-                           (BakingFactoryC::Shutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleBakingFactoryC, FMBakingFactory, "Baking Factory", _FMBakingFactoryDependencies, nullptr)
+u32 FlowModuleBakingFactoryC::GSStart() {
+  BakingFactoryC::Init();
+  return 1;
+}
+u32 FlowModuleBakingFactoryC::GSStop() {
+  BakingFactoryC::Shutdown();
+  return 1;
+}
 
 // ---- FMKivShared
 static const FlowModuleListEntryT _FMKivSharedDependencies[] = {{nullptr}};
 static const FlowModuleListEntryT _FMKivSharedAntiDependencies[] = {{nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleKivSC, FMKivShared, "Kiv Shared", _FMKivSharedDependencies, _FMKivSharedAntiDependencies,
-                           (UIListenerInit()),
-                           (UIListenerShutdown()))
+GS_DEFINE_FLOW_MODULE(FlowModuleKivSC, FMKivShared, "Kiv Shared", _FMKivSharedDependencies, _FMKivSharedAntiDependencies)
+u32 FlowModuleKivSC::GSStart() {
+  UIListenerInit();
+  return 1;
+}
+u32 FlowModuleKivSC::GSStop() {
+  UIListenerShutdown();
+  return 1;
+}
 
 // ---- FMKeyboard
 static const FlowModuleListEntryT _FMKeyboardDependencies[] = {{&FMServiceManager}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleKeyboardC, FMKeyboard, "Keyboard", _FMKeyboardDependencies, nullptr,
-                           (Keyboard::USPIAbstractC::CreateInstance()),
-                           (Keyboard::USPIAbstractC::DestroyInstance()))
+GS_DEFINE_FLOW_MODULE(FlowModuleKeyboardC, FMKeyboard, "Keyboard", _FMKeyboardDependencies, nullptr)
+u32 FlowModuleKeyboardC::GSStart() {
+  Keyboard::USPIAbstractC::CreateInstance();
+  return 1;
+}
+u32 FlowModuleKeyboardC::GSStop() {
+  Keyboard::USPIAbstractC::DestroyInstance();
+  return 1;
+}
 
 // ---- FMServiceManager
 static const FlowModuleListEntryT _FMServiceManagerDependencies[] = {{&FMOnlineMemory}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleServiceManagerC, FMServiceManager, "ServiceManager", _FMServiceManagerDependencies, nullptr,
-                           (Service::ManagerConcreteC::CreateInstance(200)),
-                           (Service::ManagerConcreteC::DestroyInstance()))
+GS_DEFINE_FLOW_MODULE(FlowModuleServiceManagerC, FMServiceManager, "ServiceManager", _FMServiceManagerDependencies, nullptr)
+u32 FlowModuleServiceManagerC::GSStart() {
+  Service::ManagerConcreteC::CreateInstance(200);
+  return 1;
+}
+u32 FlowModuleServiceManagerC::GSStop() {
+  Service::ManagerConcreteC::DestroyInstance();
+  return 1;
+}
 
 // ---- FMSmallNum
 // The driver-number images of the HUD: library 3 items named by the number
@@ -271,6 +323,14 @@ u32 FlowModuleUISCarObjC::GSStop() {
 
 // ---- FMUIStudio
 static const FlowModuleListEntryT _FMUIStudioDependencies[] = {{&FMGlib}, {&FMGlibRender}, {&FMViewport}, {&FMCamera}, {&FMTexture}, {&FMFont}, {&FMObject}, {&FMVRAMHeapFE}, {&FMPeripheral}, {nullptr}};
-GS_DEFINE_CALL_FLOW_MODULE(FlowModuleUIStudioC, FMUIStudio, "UIStudio", _FMUIStudioDependencies, nullptr,
-                           (TransitionInit(), GlibSyncFrame(), GlibVsync(1), GlibSetVsyncFlipEnable(1)),
-                           (void)0)
+GS_DEFINE_FLOW_MODULE(FlowModuleUIStudioC, FMUIStudio, "UIStudio", _FMUIStudioDependencies, nullptr)
+u32 FlowModuleUIStudioC::GSStart() {
+  TransitionInit();
+  GlibSyncFrame();
+  GlibVsync(1);
+  GlibSetVsyncFlipEnable(1);
+  return 1;
+}
+u32 FlowModuleUIStudioC::GSStop() {
+  return 1;
+}

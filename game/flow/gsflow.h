@@ -67,20 +67,6 @@ class GSFlowModuleC : public FlowModuleC {
   u32 Class::GSStart() { return 1; }                                        \
   u32 Class::GSStop() { return 1; }
 
-// A module whose start and stop only call their component, in order; each
-// call list is a parenthesised comma expression, (void)0 for none. Both
-// return 1.
-#define GS_DEFINE_CALL_FLOW_MODULE(Class, Instance, Name, Deps, AntiDeps, StartCalls, StopCalls) \
-  GS_DEFINE_FLOW_MODULE(Class, Instance, Name, Deps, AntiDeps)                                  \
-  u32 Class::GSStart() {                                                                         \
-    static_cast<void>(StartCalls);                                                               \
-    return 1;                                                                                    \
-  }                                                                                              \
-  u32 Class::GSStop() {                                                                          \
-    static_cast<void>(StopCalls);                                                                \
-    return 1;                                                                                    \
-  }
-
 // One row of a group's stage-to-list map; a map ends with stage -1.
 struct GSStageModuleListT {
   int eStageId;

@@ -26,7 +26,7 @@
 #include "game/race/racestate.h"
 #include "game/race/replay.h"
 #include "game/race/respect.h"
-#include "game/race/track.h"
+#include "game/world/track.h"
 #include "game/render/anim.h"
 #include "game/render/effects.h"
 #include "game/render/trackobj.h"

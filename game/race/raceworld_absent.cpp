@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
-#include "game/race/track.h"
+#include "game/world/track.h"
 #include "game/world/car.h"
 #include "game/race/collision.h"
 #include "game/race/bodydamage.h"
@@ -20,8 +20,6 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"TrackInit", ABSENT_INIT, "Track"},
     {"TrackShutdown", ABSENT_SHUTDOWN, "Track"},
-    {"PTrackLoad", ABSENT_INIT, "PTrack"},
-    {"PTrackUnload", ABSENT_SHUTDOWN, "PTrack"},
     {"CarOffsetInit", ABSENT_INIT, "CarOffset"},
     {"CarOffsetShutdown", ABSENT_SHUTDOWN, "CarOffset"},
     {"CarAnimInit", ABSENT_INIT, "CarAnim"},
@@ -72,8 +70,6 @@ AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 
 void TrackInit() { g_absent.Call("TrackInit"); }
 void TrackShutdown() { g_absent.Call("TrackShutdown"); }
-u32 PTrackLoad() { return u32(g_absent.Call("PTrackLoad")); }
-void PTrackUnload() { g_absent.Call("PTrackUnload"); }
 void CarOffsetInit() { g_absent.Call("CarOffsetInit"); }
 void CarOffsetShutdown() { g_absent.Call("CarOffsetShutdown"); }
 void CarAnimInit() { g_absent.Call("CarAnimInit"); }
@@ -116,7 +112,7 @@ ColConvexHull_t* ColCarNewCollider(s32) {
 }
 void ColCarReleaseCollider(ColConvexHull_t*) { g_absent.Call("ColCarReleaseCollider"); }
 void CarPhysPutOnGroundAndSetPhysData(Car_t*, f32) { g_absent.Call("CarPhysPutOnGroundAndSetPhysData"); }
-u32 PtkGetInitPos(s32, s32, s32, ptrack_car_pos_t*) { return g_absent.Call("PtkGetInitPos"); }
+u32 PtkGetInitPos(s32, s32, s32, PtkStartPos_t*) { return g_absent.Call("PtkGetInitPos"); }
 // A scripted answer is the low-heap address of the control points.
 const Vec4_t* PtkGetFirstSegCVs(s32, s32) {
   return static_cast<const Vec4_t*>(plat::MemMapPtr(g_absent.Call("PtkGetFirstSegCVs")));

@@ -20,7 +20,7 @@
 #include "game/race/collision.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
-#include "game/race/track.h"
+#include "game/world/track.h"
 #include "game/render/carobj.h"
 #include "game/render/trackshadow.h"
 #include "game/world/car.h"

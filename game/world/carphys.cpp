@@ -12,7 +12,7 @@
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/racestate.h"
-#include "game/race/track.h"
+#include "game/world/track.h"
 #include "game/world/car.h"
 #include "game/world/physobj.h"
 #include "game/world/vehparams.h"

@@ -10,7 +10,7 @@
 #include "game/race/ai.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
-#include "game/race/track.h"
+#include "game/world/track.h"
 #include "game/render/carobj.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"
@@ -94,7 +94,7 @@ void _CarSetStartingPosition(Car_t* car, s32 index, s32 type) {
   ptrack_car_pos_t pos{};
   if (!PtkGetInitPos(index, type, 0, &pos)) return;
   car->pTrackLoc->ground = pos.loc;
-  PhysSetOrientationAndPosFromVectors(car->pPhysObj, &pos.vX, &pos.vY, &pos.vZ, &pos.vPosition);
+  PhysSetOrientationAndPosFromVectors(car->pPhysObj, &pos.axisX, &pos.axisY, &pos.axisZ, &pos.pos);
 }
 
 void _CarSetToStopToPitLine(Car_t* car) {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "Source/Common/q7db/q7db_sql.h"
-#include "game/race/track.h"
+#include "game/world/track.h"
 #include "game/world/car.h"
 
 // ---- [SECTION] Statements ------------------------------------------------------------------------

@@ -1,19 +1,8 @@
-// A location on the physical track model, and the car's track-location record.
+// The car's track-location record, start positions and line positions.
 #pragma once
 #include "Source/Common/vector/vector.h"
-#include "platform/ptr32.h"
+#include "game/world/ptrack.h"
 #include "platform/types.h"
-
-struct ptrack_slice_t;
-
-// 12 bytes, copied byte for byte from start positions.
-struct PTrackLoc_t {
-  Ptr32<ptrack_slice_t> pSlice;
-  s32 iKind;   // 0..2 ground kinds, 3 off track
-  u16 uIndex;  // element index
-  u16 uPad;
-};
-static_assert(sizeof(PTrackLoc_t) == 12);
 
 // Where a car is: the ground plane under it, its ground and wall locations.
 struct CarTrackLoc_t {
@@ -22,12 +11,8 @@ struct CarTrackLoc_t {
   PTrackLoc_t wall;
 };
 
-// A start position of the track model (60 bytes in the file).
-struct ptrack_car_pos_t {
-  Vec3_t vPosition;
-  Vec3_t vX, vY, vZ;      // columns of the car's orientation
-  PTrackLoc_t loc;        // ready to copy into a car's ground location
-};
+// A start position of the track model.
+using ptrack_car_pos_t = PtkStartPos_t;
 
 // A line of the track model: its type and its index among the lines of that type.
 struct LineId_t {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "Source/Common/q7db/q7db_sql.h"
-#include "game/race/track.h"
+#include "game/world/track.h"
 
 VehiclePhysicsParameters_t _VePhyPar[VEHICLE_NUM_SETS];
 

@@ -843,6 +843,81 @@ row 5 16 1.02 0.99 1.00 1.00 0.40 0.14 0.90 0.50 220 200 185 170 0.99 1.00 0.003
 row 5 18 0.97 0.99 1.00 1.00 0.40 0.14 0.90 0.50 220 200 185 170 1.03 0.95 0.000 1.050 0.990
 index XFST DHPT LDMC
 # ---- end of the car rows ----
+)DB"
+// ---- Track tables: rows of the sample tracks, as tools/trackgen writes them.
+R"DB(
+# ---- Tracks: written by trackgen --db from the sample tracks; regenerate, do not edit.
+table KCRT 16             # tracks: ids, physics entry, name, layout
+col DIRT uint 8
+col DHPT uint 8
+col DIPT int 32
+col EMAN string 256
+col NELT float 32
+col KLCT uint 8
+col LPRT uint 8
+col TINT uint 8
+col PIOR uint 8
+col PITR uint 8
+col WORP uint 8
+col WTRP uint 8
+col PYTT int 32
+col MFTT float 32
+col 1PNT int 32
+col PUFT int 32
+col FODQ float 32
+col OSQT float 32
+col 1TPE int 32
+col 2TPE int 32
+col GFCT uint 8
+col SSRF uint 8
+col CBRF uint 8
+col CIIA float 32
+col COIA float 32
+col LDIA float 32
+col DAPA float 32
+col CRPT int 32
+row 0 0 0 "Oval Park" 0.600000679 0 0 0 1 0 0 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1
+row 1 1 1 "Capital Superspeedway" 2.50761008 0 0 0 1 0 1 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1
+row 2 2 2 "Mountain Road" 2.00042248 1 0 0 1 0 0 0 2 1.0 44 0 0.0 0.0 0 0 3 0 0 3.0 3.0 2.0 6.25 -1
+index XTRD unique DIRT
+table GSQD 32             # expected lap time by physical track and series
+col DHPT uint 8
+col SRES int 8
+col MITP float 32
+row 0 0 30.7877
+row 0 1 30.7877
+row 0 2 30.7877
+row 0 3 30.7877
+row 1 0 66.4063
+row 1 1 66.4063
+row 1 2 66.4063
+row 1 3 66.4063
+row 2 0 69.1442
+row 2 1 69.1442
+row 2 2 69.1442
+row 2 3 69.1442
+table KRTP 16             # slice visibility depths by physical track
+col DHPT uint 8
+col GDZV float 32
+col ADZV float 32
+col BDZV float 32
+row 0 2000.0 800.0 20.0
+row 1 2000.0 800.0 20.0
+row 2 2000.0 800.0 20.0
+table DUAT 16             # track speech
+col DIRT uint 8
+col DIST int 16
+col MUST uint 8
+row 0 0 0
+row 1 1 0
+row 2 2 0
+table RPSR 16             # pace-lap time window by physical track
+col DHPT uint 8
+col CNMR float 32
+col CXMR float 32
+row 0 34.2 37.8
+row 1 142.934 157.979
+row 2 114.024 126.027
 )DB";
 
 // The mode databases of gmodedb.dat, one image per resource, loaded over the

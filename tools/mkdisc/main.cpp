@@ -10,6 +10,7 @@
 #include "qkl/qkl.h"
 #include "resfile/discfiles.h"
 #include "resfile/resfile.h"
+#include "trackgen/trackgen.h"
 
 namespace {
 // veltra.db from the game database's source and gmodedb.dat from the mode
@@ -47,6 +48,21 @@ int main(int argc, char** argv) {
   if (!WriteDatabases(argv[1])) return 1;
   std::string error;
   if (!resfile::WriteDiscFiles(argv[1], &error)) {
+    std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
+    return 1;
+  }
+  // The sample tracks: physics models, line speeds and camera sets. Their
+  // database rows are in the game database's source.
+  std::vector<trackgen::Track> tracks;
+  for (const trackgen::Params& p : trackgen::SampleTracks()) {
+    trackgen::Track t;
+    if (!trackgen::Generate(p, &t, &error) || !trackgen::SelfCheck(t, &error)) {
+      std::fprintf(stderr, "mkdisc: track %s: %s\n", p.name.c_str(), error.c_str());
+      return 1;
+    }
+    tracks.push_back(std::move(t));
+  }
+  if (!trackgen::WriteDiscFiles(argv[1], tracks, &error)) {
     std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
     return 1;
   }

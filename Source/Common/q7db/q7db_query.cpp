@@ -209,6 +209,9 @@ bool Seekable(QDbTable_t* const* tables, const QDbIndex_t* ix, const QDbExprNode
   const QDbColDef_t& key = ix->pTable->ColDefList[ix->idxTree.colList[0].colIdx];
   // Byte-array keys are never sought: the operand may be shorter than the key.
   if (key.eType == QDB_COLTYPE_BINARY || _QDbColIsBlob(key.eType)) return false;
+  // Float equality compares bit patterns, the index numbers: -0 sorts with 0,
+  // so an equality walk could stop at one before reaching the other.
+  if (key.eType == QDB_COLTYPE_FLOAT && x->operation == QDB_OPRELAT_EQ) return false;
   const QDbExprValue_t& v = x->rightVal;
   QDbColTypeE vt = v.type;
   u32 vsize = 0xFFFFFFFFu;

@@ -20,7 +20,8 @@ inline constexpr u32 kEfbHeight = 528;
 // A vertex after transform: clip position in the console's convention (x, y
 // in -w..w, z from -w at the near plane to 0 at the far plane), window
 // position (pixels, y down; depth 0 near .. 1 far), the two lit channels and
-// the generated coordinates (s, t, q).
+// the generated coordinates (s, t, q); only the first numTexGens coordinates
+// and numChans colours are meaningful.
 struct Vertex {
   f32 clip[4];
   f32 win[3];
@@ -102,6 +103,12 @@ class Backend {
   virtual void ReadColor(const u32 rect[4], u8* rgba) = 0;
   virtual u32 ReadZ(u32 x, u32 y) = 0;
 };
+
+// Decodes one level of GX texels (tiled, big-endian) into width x height
+// RGBA8; tlut holds 256 palette entries (host values) for C4 and C8. False
+// for formats without a decoder or when srcSize is short of the level.
+bool DecodeTexels(const void* src, u32 srcSize, u32 width, u32 height, u32 format, const u16* tlut, u32 tlutFormat,
+                  u8* rgba);
 
 // The back end in use; the recording one until another is installed.
 void SetBackend(Backend* backend);

@@ -89,6 +89,7 @@ inline u8 Clamp8(s32 v) { return u8(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 void GXCopyDisp(void* dest, GXBool clear) {
   Gate();
+  plat::HostAllocScope host;
   GX_NOTE("GXCopyDisp %08x %u", u32(reinterpret_cast<uintptr_t>(dest)), clear);
   State& s = S();
   std::vector<u8> rgba;
@@ -158,6 +159,7 @@ void GXSetTexCopyDst(u16 wd, u16 ht, u32 format, GXBool mipmap) {
 
 void GXCopyTex(void* dest, GXBool clear) {
   Gate();
+  plat::HostAllocScope host;
   GX_NOTE("GXCopyTex %08x %u", u32(reinterpret_cast<uintptr_t>(dest)), clear);
   State& s = S();
   std::vector<u8> rgba;

@@ -17,7 +17,7 @@ namespace plat::gx::internal {
 // ---- [SECTION] state and journal -----------------------------------------------------
 
 State& S() {
-  static State* s = new State();
+  static State* s = plat::HostNew<State>();
   return *s;
 }
 std::atomic<bool> g_breakArmed{false};
@@ -28,6 +28,7 @@ bool Journaling() {
 }
 
 void Note(const char* fmt, ...) {
+  plat::HostAllocScope host;  // the journal is host memory
   char line[256];
   va_list ap;
   va_start(ap, fmt);

@@ -7,6 +7,7 @@
 
 #include "platform/gx.h"
 #include "platform/gx_backend.h"
+#include "platform/hostalloc.h"
 
 namespace plat::gx::internal {
 
@@ -117,19 +118,19 @@ void RunList(const u8* p, u32 n, bool fromList);
 // Hands a decoded primitive to the back end.
 void Submit(u8 prim, std::vector<Vertex>& verts);
 
-// Vertex as decoded, before transform.
-struct RawVertex {
-  f32 pos[3];
-  f32 nrm[3];
-  u8 clr[2][4];
-  f32 tex[8][2];
-  u8 pnmtx;
-  u8 texmtx[8];
+// Vertices of one primitive as decoded, attribute by attribute (absent
+// attributes read as zero).
+struct VertexBatch {
+  u32 count = 0;
+  std::vector<f32> pos;     // x, y, z
+  std::vector<f32> nrm;     // x, y, z
+  std::vector<u8> clr[2];   // r, g, b, a
+  std::vector<f32> tex[8];  // s, t
+  std::vector<u8> pnmtx;    // empty: the current matrix
+  std::vector<u8> texmtx[8];
 };
-// Transforms, lights and generates coordinates for one vertex.
-void TransformVertex(const RawVertex& in, Vertex& out);
-// Prepares per-draw constants of the transform (call before a batch).
-void BeginTransformBatch();
+// Transforms, lights and generates coordinates for a batch.
+void TransformBatch(const VertexBatch& in, Vertex* out);
 
 // Texture cache.
 const Texture* ResolveTexture(const GXTexObj& obj);

@@ -11,7 +11,7 @@ Backend* g_backend = nullptr;
 }
 
 RecordingBackend& DefaultRecorder() {
-  static RecordingBackend* r = new RecordingBackend();
+  static RecordingBackend* r = plat::HostNew<RecordingBackend>();
   return *r;
 }
 
@@ -21,11 +21,15 @@ Backend* GetBackend() { return g_backend ? g_backend : &DefaultRecorder(); }
 RecordingBackend::RecordingBackend()
     : color_(size_t(kEfbWidth) * kEfbHeight * 4, 0), depth_(size_t(kEfbWidth) * kEfbHeight, 0xFFFFFF) {}
 
-void RecordingBackend::Call(const std::string& line) { calls.push_back(line); }
+void RecordingBackend::Call(const std::string& line) {
+  plat::HostAllocScope host;
+  calls.push_back(line);
+}
 
 void RecordingBackend::DrawPrimitive(const FragmentState& state, const Draw& draw) {
   ++drawCount;
   if (!recordDraws) return;
+  plat::HostAllocScope host;
   DrawRecord r;
   r.primitive = draw.primitive;
   r.vertices.assign(draw.vertices, draw.vertices + draw.count);

@@ -5,6 +5,7 @@
 // [SECTION] tile layouts
 // [SECTION] decoders
 // [SECTION] cache
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -180,133 +181,166 @@ u32 GXGetTexBufferSize(u16 width, u16 height, u32 format, GXBool mipmap, u8 maxL
 
 namespace {
 
-inline void Put(u8* o, u32 r, u32 g, u32 b, u32 a) { o[0] = u8(r), o[1] = u8(g), o[2] = u8(b), o[3] = u8(a); }
+// Texels are built as one word whose bytes in memory are R, G, B, A.
+inline u32 Pack(u32 r, u32 g, u32 b, u32 a) {
+  if constexpr (std::endian::native == std::endian::little) return r | (g << 8) | (b << 16) | (a << 24);
+  return (r << 24) | (g << 16) | (b << 8) | a;
+}
 inline u32 X4(u32 v) { return v * 17; }
 inline u32 X5(u32 v) { return (v << 3) | (v >> 2); }
 inline u32 X6(u32 v) { return (v << 2) | (v >> 4); }
 inline u32 X3(u32 v) { return (v << 5) | (v << 2) | (v >> 1); }
 
-inline void From565(u32 v, u8* o) { Put(o, X5(v >> 11), X6((v >> 5) & 63), X5(v & 31), 255); }
-inline void From5A3(u32 v, u8* o) {
-  if (v & 0x8000) Put(o, X5((v >> 10) & 31), X5((v >> 5) & 31), X5(v & 31), 255);
-  else Put(o, X4((v >> 8) & 15), X4((v >> 4) & 15), X4(v & 15), X3((v >> 12) & 7));
+inline u32 From565(u32 v) { return Pack(X5(v >> 11), X6((v >> 5) & 63), X5(v & 31), 255); }
+// Both branches are built and one chosen, so mixed texels cost no mispredictions.
+inline u32 From5A3(u32 v) {
+  u32 opaque = Pack(X5((v >> 10) & 31), X5((v >> 5) & 31), X5(v & 31), 255);
+  u32 clear = Pack(X4((v >> 8) & 15), X4((v >> 4) & 15), X4(v & 15), X3((v >> 12) & 7));
+  u32 m = 0u - (v >> 15);
+  return (opaque & m) | (clear & ~m);
 }
-inline void FromIA8(u32 v, u8* o) { Put(o, v & 255, v & 255, v & 255, v >> 8); }
+inline u32 FromIA8(u32 v) { return Pack(v & 255, v & 255, v & 255, v >> 8); }
 
-inline void FromTlut(const TlutSlot& t, u32 idx, u8* o) {
-  u32 v = t.entries[idx & 255];
-  switch (t.format) {
-    case GX_TL_IA8: FromIA8(v, o); break;
-    case GX_TL_RGB565: From565(v, o); break;
-    default: From5A3(v, o); break;
+// The 16-bit colour formats split into one part from each byte, joined by OR:
+// every expanded channel is an OR of bits that come from one byte each.
+struct ByteTables {
+  u32 hi565[256], lo565[256];
+  u32 hi5A3[256], lo5A3[512];  // the low byte's part depends on the top bit
+  ByteTables() {
+    for (u32 b = 0; b < 256; ++b) {
+      hi565[b] = From565(b << 8);
+      lo565[b] = From565(b) & ~Pack(X5(0), 0, 0, 255);
+      hi5A3[b] = From5A3(b << 8);
+      lo5A3[b] = From5A3(b) & ~From5A3(0);               // translucent
+      lo5A3[256 + b] = From5A3(0x8000 | b) & ~From5A3(0x8000);  // opaque
+    }
+  }
+};
+const ByteTables& Tables() {
+  static const ByteTables t;
+  return t;
+}
+inline u32 Grey(u32 i, u32 a) { return Pack(i, i, i, a); }
+
+// The palette expanded to words once per texture.
+void ExpandTlut(const TlutSlot& t, u32* out) {
+  for (u32 i = 0; i < 256; ++i) {
+    u32 v = t.entries[i];
+    out[i] = t.format == GX_TL_IA8 ? FromIA8(v) : (t.format == GX_TL_RGB565 ? From565(v) : From5A3(v));
   }
 }
 
-// Walks the tiles of a level; fn(tile bytes, x0, y0) decodes one tile, and
-// Emit clips the texels that fall in the padding.
-template <typename Fn>
-void ForTiles(const u8* src, u32 w, u32 h, TileShape t, Fn fn) {
-  for (u32 ty = 0; ty < h; ty += t.h)
-    for (u32 tx = 0; tx < w; tx += t.w, src += t.bytes) fn(src, tx, ty);
+// Decodes every tile into a small buffer, then copies its rows into the
+// output, clipping the padding of edge tiles.
+template <u32 TW, u32 TH, u32 Bytes, typename TileFn>
+void Tiles(const u8* src, u32 w, u32 h, u8* rgba, TileFn tile) {
+  u32 buf[TH][TW];
+  for (u32 ty = 0; ty < h; ty += TH) {
+    u32 rows = h - ty < TH ? h - ty : TH;
+    for (u32 tx = 0; tx < w; tx += TW, src += Bytes) {
+      tile(src, buf);
+      u32 cols = w - tx < TW ? w - tx : TW;
+      u8* o = rgba + (size_t(ty) * w + tx) * 4;
+      if (cols == TW && rows == TH) {
+        for (u32 y = 0; y < TH; ++y, o += size_t(w) * 4) std::memcpy(o, buf[y], TW * 4);
+      } else {
+        for (u32 y = 0; y < rows; ++y, o += size_t(w) * 4) std::memcpy(o, buf[y], cols * 4);
+      }
+    }
+  }
 }
 
-struct Out {
-  u8* rgba;
-  u32 w, h;
-  inline u8* At(u32 x, u32 y) const { return x < w && y < h ? rgba + (size_t(y) * w + x) * 4 : nullptr; }
-};
-
-void DecodeCmprBlock(const u8* b, u32 x0, u32 y0, const Out& out) {
+void CmprBlock(const u8* b, u32 (*buf)[8], u32 x0, u32 y0) {
   u32 c0 = plat::be16(b), c1 = plat::be16(b + 2);
-  u8 pal[4][4];
-  From565(c0, pal[0]);
-  From565(c1, pal[1]);
+  u32 r0 = X5(c0 >> 11), g0 = X6((c0 >> 5) & 63), b0 = X5(c0 & 31);
+  u32 r1 = X5(c1 >> 11), g1 = X6((c1 >> 5) & 63), b1 = X5(c1 & 31);
+  u32 pal[4];
+  pal[0] = Pack(r0, g0, b0, 255);
+  pal[1] = Pack(r1, g1, b1, 255);
   if (c0 > c1) {
-    for (u32 k = 0; k < 3; ++k) {
-      pal[2][k] = u8((2 * pal[0][k] + pal[1][k]) / 3);
-      pal[3][k] = u8((pal[0][k] + 2 * pal[1][k]) / 3);
-    }
-    pal[2][3] = pal[3][3] = 255;
+    pal[2] = Pack((2 * r0 + r1) / 3, (2 * g0 + g1) / 3, (2 * b0 + b1) / 3, 255);
+    pal[3] = Pack((r0 + 2 * r1) / 3, (g0 + 2 * g1) / 3, (b0 + 2 * b1) / 3, 255);
   } else {
-    for (u32 k = 0; k < 3; ++k) pal[2][k] = u8((pal[0][k] + pal[1][k]) / 2);
-    pal[2][3] = 255;
-    Put(pal[3], 0, 0, 0, 0);
+    pal[2] = Pack((r0 + r1) / 2, (g0 + g1) / 2, (b0 + b1) / 2, 255);
+    pal[3] = 0;  // transparent black
   }
   for (u32 y = 0; y < 4; ++y) {
     u32 row = b[4 + y];
-    for (u32 x = 0; x < 4; ++x)
-      if (u8* o = out.At(x0 + x, y0 + y)) std::memcpy(o, pal[(row >> (6 - 2 * x)) & 3], 4);
+    u32* o = buf[y0 + y] + x0;
+    o[0] = pal[row >> 6], o[1] = pal[(row >> 4) & 3], o[2] = pal[(row >> 2) & 3], o[3] = pal[row & 3];
   }
 }
 
 void DecodeLevel(const u8* src, u32 w, u32 h, u32 format, const TlutSlot* tlut, u8* rgba) {
-  TileShape t = Shape(format);
-  Out out{rgba, w, h};
+  u32 pal[256];
+  if (format == GX_TF_C4 || format == GX_TF_C8) ExpandTlut(*tlut, pal);
   switch (format) {
-    case GX_TF_I4:
-    case GX_TF_C4:
-      ForTiles(src, w, h, t, [&](const u8* p, u32 x0, u32 y0) {
+    case GX_TF_I4:  // the high nibble is the left texel
+      Tiles<8, 8, 32>(src, w, h, rgba, [](const u8* p, u32 (*b)[8]) {
         for (u32 y = 0; y < 8; ++y)
           for (u32 x = 0; x < 8; ++x) {
-            u8* o = out.At(x0 + x, y0 + y);
-            if (!o) continue;
-            u32 v = (p[y * 4 + x / 2] >> ((x & 1) ? 0 : 4)) & 15;  // high nibble is the left texel
-            if (format == GX_TF_I4) Put(o, X4(v), X4(v), X4(v), X4(v));
-            else FromTlut(*tlut, v, o);
+            u32 v = X4((p[y * 4 + x / 2] >> ((x & 1) ? 0 : 4)) & 15);
+            b[y][x] = v * 0x01010101u;
           }
+      });
+      break;
+    case GX_TF_C4:
+      Tiles<8, 8, 32>(src, w, h, rgba, [&](const u8* p, u32 (*b)[8]) {
+        for (u32 y = 0; y < 8; ++y)
+          for (u32 x = 0; x < 8; ++x) b[y][x] = pal[(p[y * 4 + x / 2] >> ((x & 1) ? 0 : 4)) & 15];
       });
       break;
     case GX_TF_I8:
+      Tiles<8, 4, 32>(src, w, h, rgba, [](const u8* p, u32 (*b)[8]) {
+        for (u32 y = 0; y < 4; ++y)
+          for (u32 x = 0; x < 8; ++x) b[y][x] = p[y * 8 + x] * 0x01010101u;
+      });
+      break;
     case GX_TF_C8:
-      ForTiles(src, w, h, t, [&](const u8* p, u32 x0, u32 y0) {
+      Tiles<8, 4, 32>(src, w, h, rgba, [&](const u8* p, u32 (*b)[8]) {
         for (u32 y = 0; y < 4; ++y)
-          for (u32 x = 0; x < 8; ++x) {
-            u8* o = out.At(x0 + x, y0 + y);
-            if (!o) continue;
-            u32 v = p[y * 8 + x];
-            if (format == GX_TF_I8) Put(o, v, v, v, v);
-            else FromTlut(*tlut, v, o);
-          }
+          for (u32 x = 0; x < 8; ++x) b[y][x] = pal[p[y * 8 + x]];
       });
       break;
-    case GX_TF_IA4:
-      ForTiles(src, w, h, t, [&](const u8* p, u32 x0, u32 y0) {
+    case GX_TF_IA4:  // alpha in the high nibble
+      Tiles<8, 4, 32>(src, w, h, rgba, [](const u8* p, u32 (*b)[8]) {
         for (u32 y = 0; y < 4; ++y)
-          for (u32 x = 0; x < 8; ++x)
-            if (u8* o = out.At(x0 + x, y0 + y)) {
-              u32 v = p[y * 8 + x];
-              u32 i = X4(v & 15);
-              Put(o, i, i, i, X4(v >> 4));
-            }
+          for (u32 x = 0; x < 8; ++x) b[y][x] = Grey(X4(p[y * 8 + x] & 15), X4(p[y * 8 + x] >> 4));
       });
       break;
-    case GX_TF_IA8:
+    case GX_TF_IA8:  // alpha first
+      Tiles<4, 4, 32>(src, w, h, rgba, [](const u8* p, u32 (*b)[4]) {
+        for (u32 y = 0; y < 4; ++y)
+          for (u32 x = 0; x < 4; ++x) b[y][x] = Grey(p[(y * 4 + x) * 2 + 1], p[(y * 4 + x) * 2]);
+      });
+      break;
     case GX_TF_RGB565:
+      Tiles<4, 4, 32>(src, w, h, rgba, [](const u8* p, u32 (*b)[4]) {
+        for (u32 y = 0; y < 4; ++y)
+          for (u32 x = 0; x < 4; ++x) b[y][x] = From565((u32(p[(y * 4 + x) * 2]) << 8) | p[(y * 4 + x) * 2 + 1]);
+      });
+      break;
     case GX_TF_RGB5A3:
-      ForTiles(src, w, h, t, [&](const u8* p, u32 x0, u32 y0) {
-        for (u32 y = 0; y < 4; ++y) {
-          if (y0 + y >= h) break;
+      Tiles<4, 4, 32>(src, w, h, rgba, [&t = Tables()](const u8* p, u32 (*b)[4]) {
+        for (u32 y = 0; y < 4; ++y)
           for (u32 x = 0; x < 4; ++x) {
-            u8* o = out.At(x0 + x, y0 + y);
-            if (!o) continue;
-            u32 v = plat::be16(p + (y * 4 + x) * 2);
-            if (format == GX_TF_IA8) FromIA8(v, o);
-            else if (format == GX_TF_RGB565) From565(v, o);
-            else From5A3(v, o);
+            u32 hi = p[(y * 4 + x) * 2], lo = p[(y * 4 + x) * 2 + 1];
+            b[y][x] = t.hi5A3[hi] | t.lo5A3[((hi & 0x80) << 1) | lo];
           }
-        }
       });
       break;
-    case GX_TF_RGBA8:
-      // A tile holds its alpha-red pairs, then its green-blue pairs.
-      ForTiles(src, w, h, t, [&](const u8* p, u32 x0, u32 y0) {
-        for (u32 i = 0; i < 16; ++i)
-          if (u8* o = out.At(x0 + (i & 3), y0 + (i >> 2))) Put(o, p[i * 2 + 1], p[32 + i * 2], p[32 + i * 2 + 1], p[i * 2]);
+    case GX_TF_RGBA8:  // a tile holds its alpha-red pairs, then its green-blue pairs
+      Tiles<4, 4, 64>(src, w, h, rgba, [](const u8* p, u32 (*b)[4]) {
+        for (u32 y = 0; y < 4; ++y)
+          for (u32 x = 0; x < 4; ++x) {
+            u32 i = y * 4 + x;
+            b[y][x] = Pack(p[i * 2 + 1], p[32 + i * 2], p[33 + i * 2], p[i * 2]);
+          }
       });
       break;
-    case GX_TF_CMPR:
-      ForTiles(src, w, h, t, [&](const u8* p, u32 x0, u32 y0) {
-        for (u32 k = 0; k < 4; ++k) DecodeCmprBlock(p + k * 8, x0 + (k & 1) * 4, y0 + (k >> 1) * 4, out);
+    case GX_TF_CMPR:  // four 4x4 blocks: top left, top right, bottom left, bottom right
+      Tiles<8, 8, 32>(src, w, h, rgba, [](const u8* p, u32 (*b)[8]) {
+        for (u32 k = 0; k < 4; ++k) CmprBlock(p + k * 8, b, (k & 1) * 4, (k >> 1) * 4);
       });
       break;
     default:
@@ -328,6 +362,18 @@ bool DecodeTexture(const u8* src, u32 srcSize, u32 width, u32 height, u32 format
 }
 
 }  // namespace plat::gx::internal
+
+namespace plat::gx {
+bool DecodeTexels(const void* src, u32 srcSize, u32 width, u32 height, u32 format, const u16* tlut, u32 tlutFormat,
+                  u8* rgba) {
+  internal::TlutSlot t{};
+  if (tlut) {
+    std::memcpy(t.entries, tlut, sizeof t.entries);
+    t.format = tlutFormat;
+  }
+  return internal::DecodeTexture(static_cast<const u8*>(src), srcSize, width, height, format, &t, rgba);
+}
+}  // namespace plat::gx
 
 // ---- [SECTION] cache ---------------------------------------------------------------------------------
 
@@ -363,7 +409,7 @@ struct Cache {
   bool warned = false;
 };
 Cache& C() {
-  static Cache* c = new Cache();
+  static Cache* c = plat::HostNew<Cache>();
   return *c;
 }
 
@@ -423,6 +469,7 @@ void Fill(Entry& e, const GXTexObj& obj, u32 levels) {
 namespace plat::gx::internal {
 
 const Texture* ResolveTexture(const GXTexObj& obj) {
+  plat::HostAllocScope host;  // decoded textures are host memory
   State& s = S();
   Cache& c = C();
   u32 levels = LevelCount(obj);

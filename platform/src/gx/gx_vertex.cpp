@@ -84,6 +84,7 @@ struct AttrPlan {
   u8 type;
   u8 n;     // components
   u8 size;  // bytes of one element
+  u32 off;  // offset inside the vertex's bytes in the stream
   f32 scale;
   const u8* base;
   u32 stride;
@@ -175,6 +176,7 @@ bool BuildPlan(u32 fmtIndex, Plan& plan) {
       p.slot = u8(a);
       p.mode = GX_DIRECT;
       p.size = 1;
+      p.off = plan.streamSize;
       plan.streamSize += 1;
       continue;
     }
@@ -204,6 +206,7 @@ bool BuildPlan(u32 fmtIndex, Plan& plan) {
       u32 frac = p.kind == kNrm ? (f.type <= GX_S8 ? 6u : 14u) : f.frac;
       p.scale = f.type == GX_F32 ? 1.0f : 1.0f / f32(1u << frac);
     }
+    p.off = plan.streamSize;
     if (mode == GX_DIRECT) {
       plan.streamSize += p.size;
     } else {
@@ -225,60 +228,120 @@ bool BuildPlan(u32 fmtIndex, Plan& plan) {
   return true;
 }
 
-// Decodes one vertex from the stream; false when an index falls outside its
-// array (the vertex is still consumed).
-bool DecodeVertex(const Plan& plan, const u8*& p, RawVertex& v) {
+// Source of vertex v's element: in the stream (direct) or in the array;
+// null when the index leaves the array.
+template <u8 Mode>
+inline const u8* Source(const AttrPlan& a, const u8* rec) {
+  if constexpr (Mode == GX_DIRECT) {
+    return rec;
+  } else {
+    u32 idx = Mode == GX_INDEX8 ? u32(rec[0]) : u32(plat::be16(rec));
+    return idx < a.maxIndex ? a.base + size_t(idx) * a.stride : nullptr;
+  }
+}
+
+// Components of one attribute for every vertex, dstN floats per vertex.
+template <u8 Type, u8 Mode>
+bool FetchFloats(const AttrPlan& a, const u8* stream, u32 streamSize, u32 count, f32* dst, u32 dstN) {
+  constexpr bool kBig = Mode == GX_DIRECT;
+  constexpr u32 kSize = kCompSize[Type];
   bool ok = true;
-  for (u32 i = 0; i < plan.count; ++i) {
-    const AttrPlan& a = plan.attrs[i];
-    if (a.kind == kMtxIdx) {
-      if (a.slot == 0) v.pnmtx = *p & 63; else v.texmtx[a.slot - 1] = *p & 63;
-      ++p;
+  const u8* rec = stream + a.off;
+  for (u32 v = 0; v < count; ++v, rec += streamSize, dst += dstN) {
+    const u8* src = Source<Mode>(a, rec);
+    if (!src) {
+      ok = false;
       continue;
     }
-    const u8* src;
-    bool big;
-    if (a.mode == GX_DIRECT) {
-      src = p;
-      p += a.size;
-      big = true;
-    } else {
-      u32 idx;
-      if (a.mode == GX_INDEX8) idx = *p++;
-      else idx = plat::be16(p), p += 2;
-      if (idx >= a.maxIndex) {
-        ok = false;
-        continue;
-      }
-      src = a.base + size_t(idx) * a.stride;
-      big = false;
+    for (u32 c = 0; c < a.n; ++c) dst[c] = ReadComp<kBig>(src + c * kSize, Type) * a.scale;
+  }
+  return ok;
+}
+
+template <u8 Type, u8 Mode>
+bool FetchColors(const AttrPlan& a, const u8* stream, u32 streamSize, u32 count, u8* dst) {
+  constexpr bool kBig = Mode == GX_DIRECT;
+  bool ok = true;
+  const u8* rec = stream + a.off;
+  for (u32 v = 0; v < count; ++v, rec += streamSize, dst += 4) {
+    const u8* src = Source<Mode>(a, rec);
+    if (!src) {
+      ok = false;
+      continue;
     }
+    ReadColor<kBig>(src, Type, dst);
+  }
+  return ok;
+}
+
+template <u8 Mode>
+bool FetchFloatsMode(const AttrPlan& a, const u8* stream, u32 streamSize, u32 count, f32* dst, u32 dstN) {
+  switch (a.type) {
+    case GX_U8: return FetchFloats<GX_U8, Mode>(a, stream, streamSize, count, dst, dstN);
+    case GX_S8: return FetchFloats<GX_S8, Mode>(a, stream, streamSize, count, dst, dstN);
+    case GX_U16: return FetchFloats<GX_U16, Mode>(a, stream, streamSize, count, dst, dstN);
+    case GX_S16: return FetchFloats<GX_S16, Mode>(a, stream, streamSize, count, dst, dstN);
+    default: return FetchFloats<GX_F32, Mode>(a, stream, streamSize, count, dst, dstN);
+  }
+}
+template <u8 Mode>
+bool FetchColorsMode(const AttrPlan& a, const u8* stream, u32 streamSize, u32 count, u8* dst) {
+  switch (a.type) {
+    case GX_RGB565: return FetchColors<GX_RGB565, Mode>(a, stream, streamSize, count, dst);
+    case GX_RGB8: return FetchColors<GX_RGB8, Mode>(a, stream, streamSize, count, dst);
+    case GX_RGBX8: return FetchColors<GX_RGBX8, Mode>(a, stream, streamSize, count, dst);
+    case GX_RGBA4: return FetchColors<GX_RGBA4, Mode>(a, stream, streamSize, count, dst);
+    case GX_RGBA6: return FetchColors<GX_RGBA6, Mode>(a, stream, streamSize, count, dst);
+    default: return FetchColors<GX_RGBA8, Mode>(a, stream, streamSize, count, dst);
+  }
+}
+
+// Decodes count vertices starting at stream; false when an index left its
+// array (those elements read as zero).
+bool DecodeBatch(const Plan& plan, const u8* stream, u32 count, VertexBatch& b) {
+  b.count = count;
+  b.pos.assign(size_t(count) * 3, 0.0f);
+  b.nrm.assign(size_t(count) * 3, 0.0f);
+  for (auto& c : b.clr) c.assign(size_t(count) * 4, 0);
+  for (auto& t : b.tex) t.clear();
+  b.pnmtx.clear();
+  for (auto& t : b.texmtx) t.clear();
+  bool ok = true;
+  u32 ss = plan.streamSize;
+  for (u32 i = 0; i < plan.count; ++i) {
+    const AttrPlan& a = plan.attrs[i];
     switch (a.kind) {
-      case kPos: {
-        u32 cs = kCompSize[a.type];
-        for (u32 c = 0; c < a.n; ++c)
-          v.pos[c] = (big ? ReadComp<true>(src + c * cs, a.type) : ReadComp<false>(src + c * cs, a.type)) * a.scale;
-        if (a.n == 2) v.pos[2] = 0.0f;
+      case kMtxIdx: {
+        std::vector<u8>& dst = a.slot == 0 ? b.pnmtx : b.texmtx[a.slot - 1];
+        dst.resize(count);
+        const u8* rec = stream + a.off;
+        for (u32 v = 0; v < count; ++v, rec += ss) dst[v] = *rec & 63;
         break;
       }
-      case kNrm: {
-        u32 cs = kCompSize[a.type];
-        for (u32 c = 0; c < 3; ++c)
-          v.nrm[c] = (big ? ReadComp<true>(src + c * cs, a.type) : ReadComp<false>(src + c * cs, a.type)) * a.scale;
+      case kClr: {
+        u8* dst = b.clr[a.slot].data();
+        if (a.mode == GX_DIRECT) ok &= FetchColorsMode<GX_DIRECT>(a, stream, ss, count, dst);
+        else if (a.mode == GX_INDEX8) ok &= FetchColorsMode<GX_INDEX8>(a, stream, ss, count, dst);
+        else ok &= FetchColorsMode<GX_INDEX16>(a, stream, ss, count, dst);
         break;
       }
-      case kClr:
-        if (big) ReadColor<true>(src, a.type, v.clr[a.slot]); else ReadColor<false>(src, a.type, v.clr[a.slot]);
-        break;
-      case kTex: {
-        u32 cs = kCompSize[a.type];
-        for (u32 c = 0; c < a.n; ++c)
-          v.tex[a.slot][c] =
-              (big ? ReadComp<true>(src + c * cs, a.type) : ReadComp<false>(src + c * cs, a.type)) * a.scale;
-        if (a.n == 1) v.tex[a.slot][1] = 0.0f;
+      default: {
+        f32* dst;
+        u32 dstN = 3;
+        if (a.kind == kPos) {
+          dst = b.pos.data();
+        } else if (a.kind == kNrm) {
+          dst = b.nrm.data();
+        } else {
+          b.tex[a.slot].assign(size_t(count) * 2, 0.0f);
+          dst = b.tex[a.slot].data();
+          dstN = 2;
+        }
+        if (a.mode == GX_DIRECT) ok &= FetchFloatsMode<GX_DIRECT>(a, stream, ss, count, dst, dstN);
+        else if (a.mode == GX_INDEX8) ok &= FetchFloatsMode<GX_INDEX8>(a, stream, ss, count, dst, dstN);
+        else ok &= FetchFloatsMode<GX_INDEX16>(a, stream, ss, count, dst, dstN);
         break;
       }
-      default: break;
     }
   }
   return ok;
@@ -326,6 +389,7 @@ void IndexedLoad(u32 arrayAttr, u16 idx, u32 lenAddr) {
 namespace plat::gx::internal {
 
 void RunList(const u8* p, u32 n, bool fromList) {
+  plat::HostAllocScope host;  // decoded vertices are host memory
   State& s = S();
   const u8* end = p + n;
   static thread_local std::vector<Vertex> out;
@@ -348,22 +412,17 @@ void RunList(const u8* p, u32 n, bool fromList) {
         ++s.stats.refusedFetches;
         return;
       }
-      out.resize(count);
-      BeginTransformBatch();
-      bool ok = true;
-      for (u32 i = 0; i < count; ++i) {
-        RawVertex v{};
-        v.pnmtx = u8(s.currentPosMtx);
-        for (u32 t = 0; t < 8; ++t) v.texmtx[t] = u8(s.currentTexMtx[t]);
-        ok &= DecodeVertex(plan, p, v);
-        TransformVertex(v, out[i]);
-      }
+      static thread_local VertexBatch batch;
+      bool ok = DecodeBatch(plan, p, count, batch);
+      p += size_t(count) * plan.streamSize;
       s.stats.vertices += count;
       if (!ok) {
         // A vertex whose index leaves its array drops the whole primitive.
         ++s.stats.refusedFetches;
         continue;
       }
+      out.resize(count);
+      TransformBatch(batch, out.data());
       Submit(op & 0xF8, out);
       continue;
     }
@@ -427,8 +486,12 @@ void GXLoadTexMtxIndx(u16 index, u32 id, GXTexMtxType type) {
 // ---- [SECTION] immediate mode and list recording ----------------------------------------------------
 
 namespace {
-inline void Put8(u8 v) { S().imm.push_back(v); }
+inline void Put8(u8 v) {
+  plat::HostAllocScope host;
+  S().imm.push_back(v);
+}
 inline void Put16(u16 v) {
+  plat::HostAllocScope host;
   S().imm.push_back(u8(v >> 8));
   S().imm.push_back(u8(v));
 }

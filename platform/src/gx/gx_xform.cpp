@@ -294,15 +294,6 @@ void GXSetTexCoordGen(GXTexCoordID dst, GXTexGenType func, GXTexGenSrc src, u32 
 
 namespace {
 
-struct Batch {
-  bool lit;          // some enabled channel needs eye-space position and normal
-  bool needNormal;   // lighting or a normal-sourced generator
-  f32 proj[6];
-  u32 projType;
-  f32 vp[6];
-};
-Batch g_batch;
-
 inline f32 Dot3(const f32* a, const f32* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 inline void Mul34(const f32 (*m)[4], const f32* v, f32* out) {
@@ -315,25 +306,71 @@ inline u8 ToByte(f32 v) {
   return u8(v * 255.0f + 0.5f);
 }
 
-// Lights components [first, last) of colour channel slot with the controls
-// of cc (colour 0..2, alpha 3).
-void LightComponents(const State& s, const ChanCtrl& cc, u32 slot, u32 first, u32 last, const f32* eyePos,
-                     const f32* eyeNrm, const u8* vtxColor, u8* out) {
-  const GXColor& matReg = s.matColor[slot];
-  const GXColor& ambReg = s.ambColor[slot];
-  const u8 matRegB[4] = {matReg.r, matReg.g, matReg.b, matReg.a};
-  const u8 ambRegB[4] = {ambReg.r, ambReg.g, ambReg.b, ambReg.a};
-  const u8* mb = cc.matSrc == GX_SRC_VTX ? vtxColor : matRegB;
-  const u8* ab = cc.ambSrc == GX_SRC_VTX ? vtxColor : ambRegB;
-  if (!cc.enable) {
-    for (u32 k = first; k < last; ++k) out[k] = mb[k];
+// One colour or alpha half of a lighting channel, prepared once per batch.
+struct ChanPlan {
+  bool enable, matVtx, ambVtx;
+  u8 diffFn, attnFn;
+  u32 first, last;  // components: colour 0..2, alpha 3, or both 0..3
+  f32 mat[4], amb[4];
+  u32 nLights;
+  const GXLightObj* lights[8];
+  f32 lightCol[8][4];  // colour / 255
+};
+
+bool SameCtrl(const ChanCtrl& a, const ChanCtrl& b) {
+  return a.enable == b.enable && a.ambSrc == b.ambSrc && a.matSrc == b.matSrc && a.diffFn == b.diffFn &&
+         a.attnFn == b.attnFn && a.lightMask == b.lightMask;
+}
+
+void PlanHalf(const State& s, const ChanCtrl& cc, u32 slot, u32 first, u32 last, ChanPlan& p) {
+  p.enable = cc.enable;
+  p.matVtx = cc.matSrc == GX_SRC_VTX;
+  p.ambVtx = cc.ambSrc == GX_SRC_VTX;
+  p.diffFn = cc.diffFn;
+  p.attnFn = cc.attnFn;
+  p.first = first;
+  p.last = last;
+  const GXColor& m = s.matColor[slot];
+  const GXColor& a = s.ambColor[slot];
+  const u8 mb[4] = {m.r, m.g, m.b, m.a}, ab[4] = {a.r, a.g, a.b, a.a};
+  for (u32 k = 0; k < 4; ++k) p.mat[k] = mb[k] * (1.0f / 255.0f), p.amb[k] = ab[k] * (1.0f / 255.0f);
+  p.nLights = 0;
+  for (u32 l = 0; l < 8; ++l) {
+    if (!(cc.lightMask & (1u << l))) continue;
+    const GXLightObj& lt = s.lights[l];
+    p.lights[p.nLights] = &lt;
+    const u8 lc[4] = {lt.color.r, lt.color.g, lt.color.b, lt.color.a};
+    for (u32 k = 0; k < 4; ++k) p.lightCol[p.nLights][k] = lc[k] * (1.0f / 255.0f);
+    ++p.nLights;
+  }
+}
+
+// Plans of a channel: one half when colour and alpha share their controls.
+u32 PlanChannel(const State& s, u32 ch, ChanPlan* out) {
+  const ChanCtrl& c = s.chan[ch];
+  const ChanCtrl& a = s.chan[ch + 2];
+  if (SameCtrl(c, a)) {
+    PlanHalf(s, c, ch, 0, 4, out[0]);
+    return 1;
+  }
+  PlanHalf(s, c, ch, 0, 3, out[0]);
+  PlanHalf(s, a, ch, 3, 4, out[1]);
+  return 2;
+}
+
+void LightHalf(const ChanPlan& p, const f32* eyePos, const f32* eyeNrm, const u8* vtxColor, u8* out) {
+  if (!p.enable) {
+    if (p.matVtx) {
+      for (u32 k = p.first; k < p.last; ++k) out[k] = vtxColor[k];
+    } else {
+      for (u32 k = p.first; k < p.last; ++k) out[k] = ToByte(p.mat[k]);
+    }
     return;
   }
   f32 sum[4];
-  for (u32 k = first; k < last; ++k) sum[k] = ab[k] * (1.0f / 255.0f);
-  for (u32 mask = cc.lightMask, l = 0; mask; mask >>= 1, ++l) {
-    if (!(mask & 1)) continue;
-    const GXLightObj& lt = s.lights[l];
+  for (u32 k = p.first; k < p.last; ++k) sum[k] = p.ambVtx ? vtxColor[k] * (1.0f / 255.0f) : p.amb[k];
+  for (u32 i = 0; i < p.nLights; ++i) {
+    const GXLightObj& lt = *p.lights[i];
     f32 L[3] = {lt.pos[0] - eyePos[0], lt.pos[1] - eyePos[1], lt.pos[2] - eyePos[2]};
     f32 dist2 = Dot3(L, L);
     f32 dist = std::sqrt(dist2);
@@ -342,7 +379,7 @@ void LightComponents(const State& s, const ChanCtrl& cc, u32 slot, u32 first, u3
       L[0] *= inv, L[1] *= inv, L[2] *= inv;
     }
     f32 atten = 1.0f;
-    if (cc.attnFn == GX_AF_SPEC) {
+    if (p.attnFn == GX_AF_SPEC) {
       // Angle from the half-angle vector; dark when the surface faces away.
       f32 dirLen = std::sqrt(Dot3(lt.pos, lt.pos));
       f32 Ld[3] = {0, 0, 0};
@@ -356,7 +393,7 @@ void LightComponents(const State& s, const ChanCtrl& cc, u32 slot, u32 first, u3
       } else {
         atten = 0.0f;
       }
-    } else if (cc.attnFn == GX_AF_SPOT) {
+    } else if (p.attnFn == GX_AF_SPOT) {
       f32 cs = -Dot3(L, lt.dir);
       f32 aa = lt.a0 + lt.a1 * cs + lt.a2 * cs * cs;
       if (aa < 0) aa = 0;
@@ -364,34 +401,17 @@ void LightComponents(const State& s, const ChanCtrl& cc, u32 slot, u32 first, u3
       atten = da > 0 ? aa / da : 0.0f;
     }
     f32 diff = 1.0f;
-    if (cc.diffFn != GX_DF_NONE) {
+    if (p.diffFn != GX_DF_NONE) {
       diff = Dot3(eyeNrm, L);
-      if (cc.diffFn == GX_DF_CLAMP && diff < 0) diff = 0;
+      if (p.diffFn == GX_DF_CLAMP && diff < 0) diff = 0;
     }
-    f32 k = diff * atten * (1.0f / 255.0f);
-    const u8 lc[4] = {lt.color.r, lt.color.g, lt.color.b, lt.color.a};
-    for (u32 j = first; j < last; ++j) sum[j] += lc[j] * k;
+    f32 k = diff * atten;
+    for (u32 j = p.first; j < p.last; ++j) sum[j] += p.lightCol[i][j] * k;
   }
-  for (u32 k = first; k < last; ++k) {
+  for (u32 k = p.first; k < p.last; ++k) {
     f32 lit = sum[k] < 0 ? 0 : (sum[k] > 1 ? 1 : sum[k]);
-    out[k] = ToByte(mb[k] * (1.0f / 255.0f) * lit);
-  }
-}
-
-bool SameCtrl(const ChanCtrl& a, const ChanCtrl& b) {
-  return a.enable == b.enable && a.ambSrc == b.ambSrc && a.matSrc == b.matSrc && a.diffFn == b.diffFn &&
-         a.attnFn == b.attnFn && a.lightMask == b.lightMask;
-}
-
-// Colour and alpha of channel ch; one pass when both have the same controls.
-void LightChannel(const State& s, u32 ch, const f32* eyePos, const f32* eyeNrm, const u8* vtxColor, u8* out) {
-  const ChanCtrl& c = s.chan[ch];
-  const ChanCtrl& a = s.chan[ch + 2];
-  if (SameCtrl(c, a)) {
-    LightComponents(s, c, ch, 0, 4, eyePos, eyeNrm, vtxColor, out);
-  } else {
-    LightComponents(s, c, ch, 0, 3, eyePos, eyeNrm, vtxColor, out);
-    LightComponents(s, a, ch, 3, 4, eyePos, eyeNrm, vtxColor, out);
+    f32 mat = p.matVtx ? vtxColor[k] * (1.0f / 255.0f) : p.mat[k];
+    out[k] = ToByte(mat * lit);
   }
 }
 
@@ -399,103 +419,115 @@ void LightChannel(const State& s, u32 ch, const f32* eyePos, const f32* eyeNrm, 
 
 namespace plat::gx::internal {
 
-void BeginTransformBatch() {
-  State& s = S();
-  Batch& b = g_batch;
-  b.lit = false;
-  for (u32 c = 0; c < 4; ++c)
-    if (s.chan[c].enable && s.chan[c].lightMask) b.lit = true;
-  b.needNormal = b.lit;
-  for (u32 t = 0; t < s.numTexGens; ++t)
-    if (s.texGen[t].src == GX_TG_NRM) b.needNormal = true;
-  std::memcpy(b.proj, s.projection, sizeof b.proj);
-  b.projType = s.projType;
-  std::memcpy(b.vp, s.frag.viewport, sizeof b.vp);
-}
-
-void TransformVertex(const RawVertex& in, Vertex& out) {
+void TransformBatch(const VertexBatch& in, Vertex* outs) {
   const State& s = S();
-  const Batch& b = g_batch;
-  u32 mid = in.pnmtx < 62 ? in.pnmtx : 0;
-  f32 eye[3];
-  Mul34(s.posMem + mid, in.pos, eye);
-  f32 nrm[3] = {0, 0, 0};
-  if (b.needNormal) {
-    u32 nid = mid < 30 ? mid : 0;
-    const f32 (*n)[3] = s.nrmMem + nid;
-    for (u32 r = 0; r < 3; ++r) nrm[r] = n[r][0] * in.nrm[0] + n[r][1] * in.nrm[1] + n[r][2] * in.nrm[2];
-  }
-  // Projection: clip depth runs from -w at the near plane to 0 at the far one.
-  const f32* p = b.proj;
-  f32* c = out.clip;
-  if (b.projType == GX_PERSPECTIVE) {
-    c[0] = p[0] * eye[0] + p[1] * eye[2];
-    c[1] = p[2] * eye[1] + p[3] * eye[2];
-    c[2] = p[4] * eye[2] + p[5];
-    c[3] = -eye[2];
-  } else {
-    c[0] = p[0] * eye[0] + p[1];
-    c[1] = p[2] * eye[1] + p[3];
-    c[2] = p[4] * eye[2] + p[5];
-    c[3] = 1.0f;
-  }
-  const f32* vp = b.vp;
-  f32 iw = c[3] != 0 ? 1.0f / c[3] : 0.0f;
-  out.win[0] = vp[0] + vp[2] * 0.5f * (1.0f + c[0] * iw);
-  out.win[1] = vp[1] + vp[3] * 0.5f * (1.0f - c[1] * iw);
-  out.win[2] = vp[5] + c[2] * iw * (vp[5] - vp[4]);
+  bool lit = false;
+  for (u32 c = 0; c < 2; ++c)
+    if (c < s.numChans && ((s.chan[c].enable && s.chan[c].lightMask) || (s.chan[c + 2].enable && s.chan[c + 2].lightMask)))
+      lit = true;
+  bool needNormal = lit;
+  for (u32 t = 0; t < s.numTexGens; ++t)
+    if (s.texGen[t].src == GX_TG_NRM) needNormal = true;
+  const f32* p = s.projection;
+  const bool persp = s.projType == GX_PERSPECTIVE;
+  const f32* vp = s.frag.viewport;
+  const f32 halfW = vp[2] * 0.5f, halfH = vp[3] * 0.5f, cx = vp[0] + halfW, cy = vp[1] + halfH;
+  const f32 zRange = vp[5] - vp[4];
+  const bool perVertexMtx = !in.pnmtx.empty();
+  static const f32 kZero2[2] = {0, 0};
+  ChanPlan plans[2][2];
+  u32 nPlans[2] = {0, 0};
+  for (u32 ch = 0; ch < 2 && ch < s.numChans; ++ch) nPlans[ch] = PlanChannel(s, ch, plans[ch]);
 
-  // Colours: channel 0 from CLR0, channel 1 from CLR1; channels not in use
-  // carry the vertex colour.
-  for (u32 ch = 0; ch < 2; ++ch) {
-    if (ch < s.numChans) LightChannel(s, ch, eye, nrm, in.clr[ch], out.color[ch]);
-    else std::memcpy(out.color[ch], in.clr[ch], 4);
-  }
-
-  for (u32 t = 0; t < s.numTexGens; ++t) {
-    const TexGen& g = s.texGen[t];
-    f32 src[4] = {0, 0, 1, 1};
-    if (g.src == GX_TG_POS) {
-      src[0] = in.pos[0], src[1] = in.pos[1], src[2] = in.pos[2];
-    } else if (g.src == GX_TG_NRM) {
-      src[0] = in.nrm[0], src[1] = in.nrm[1], src[2] = in.nrm[2];
-    } else if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7) {
-      src[0] = in.tex[g.src - GX_TG_TEX0][0], src[1] = in.tex[g.src - GX_TG_TEX0][1];
-    } else if (g.src >= GX_TG_TEXCOORD0 && g.src <= GX_TG_TEXCOORD6) {
-      u32 prev = g.src - GX_TG_TEXCOORD0;
-      if (prev < t) src[0] = out.tex[prev][0], src[1] = out.tex[prev][1];
+  for (u32 v = 0; v < in.count; ++v) {
+    Vertex& out = outs[v];
+    const f32* pos = &in.pos[size_t(v) * 3];
+    u32 mid = perVertexMtx ? in.pnmtx[v] : s.currentPosMtx;
+    if (mid > 61) mid = 0;
+    f32 eye[3];
+    Mul34(s.posMem + mid, pos, eye);
+    f32 nrm[3] = {0, 0, 0};
+    const f32* rawNrm = &in.nrm[size_t(v) * 3];
+    if (needNormal) {
+      const f32 (*n)[3] = s.nrmMem + (mid < 30 ? mid : 0);
+      for (u32 r = 0; r < 3; ++r) nrm[r] = n[r][0] * rawNrm[0] + n[r][1] * rawNrm[1] + n[r][2] * rawNrm[2];
     }
-    f32* o = out.tex[t];
-    if (g.func == GX_TG_SRTG) {
-      const u8* col = out.color[g.src == GX_TG_COLOR1 ? 1 : 0];
-      o[0] = col[0] / 255.0f, o[1] = col[1] / 255.0f, o[2] = 1.0f;
-      continue;
-    }
-    if (g.func >= GX_TG_BUMP0 && g.func <= GX_TG_BUMP7) {
-      o[0] = src[0], o[1] = src[1], o[2] = 1.0f;
-      continue;
-    }
-    // A per-vertex texture matrix index overrides the generator's matrix.
-    u32 mtx = s.vtxDesc[GX_VA_TEX0MTXIDX + t] ? in.texmtx[t] : g.mtx;
-    if (mtx == GX_IDENTITY || mtx + (g.func == GX_TG_MTX2x4 ? 2u : 3u) > 64) {
-      o[0] = src[0], o[1] = src[1], o[2] = g.func == GX_TG_MTX2x4 ? 1.0f : src[2];
+    // Projection: clip depth runs from -w at the near plane to 0 at the far one.
+    f32* c = out.clip;
+    if (persp) {
+      c[0] = p[0] * eye[0] + p[1] * eye[2];
+      c[1] = p[2] * eye[1] + p[3] * eye[2];
+      c[2] = p[4] * eye[2] + p[5];
+      c[3] = -eye[2];
     } else {
-      const f32 (*m)[4] = s.posMem + mtx;
-      o[0] = m[0][0] * src[0] + m[0][1] * src[1] + m[0][2] * src[2] + m[0][3] * src[3];
-      o[1] = m[1][0] * src[0] + m[1][1] * src[1] + m[1][2] * src[2] + m[1][3] * src[3];
-      o[2] = g.func == GX_TG_MTX2x4 ? 1.0f : m[2][0] * src[0] + m[2][1] * src[1] + m[2][2] * src[2] + m[2][3] * src[3];
+      c[0] = p[0] * eye[0] + p[1];
+      c[1] = p[2] * eye[1] + p[3];
+      c[2] = p[4] * eye[2] + p[5];
+      c[3] = 1.0f;
     }
-    if (g.normalize) {
-      f32 len = std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]);
-      if (len > 0) o[0] /= len, o[1] /= len, o[2] /= len;
+    f32 iw = c[3] != 0 ? 1.0f / c[3] : 0.0f;
+    out.win[0] = cx + halfW * (c[0] * iw);
+    out.win[1] = cy - halfH * (c[1] * iw);
+    out.win[2] = vp[5] + c[2] * iw * zRange;
+
+    // Colours: channel 0 from CLR0, channel 1 from CLR1; channels not in use
+    // carry the vertex colour.
+    for (u32 ch = 0; ch < 2; ++ch) {
+      const u8* vc = &in.clr[ch][size_t(v) * 4];
+      if (!nPlans[ch]) {
+        std::memcpy(out.color[ch], vc, 4);
+        continue;
+      }
+      for (u32 h = 0; h < nPlans[ch]; ++h) LightHalf(plans[ch][h], eye, nrm, vc, out.color[ch]);
     }
-    if (g.postMtx != GX_PTIDENTITY && g.postMtx >= GX_PTTEXMTX0 && g.postMtx - GX_PTTEXMTX0 + 3 <= 64) {
-      const f32 (*m)[4] = s.postMem + (g.postMtx - GX_PTTEXMTX0);
-      f32 v[3] = {o[0], o[1], o[2]};
-      Mul34(m, v, o);
+
+    for (u32 t = 0; t < s.numTexGens; ++t) {
+      const TexGen& g = s.texGen[t];
+      f32* o = out.tex[t];
+      if (g.func == GX_TG_SRTG) {
+        const u8* col = out.color[g.src == GX_TG_COLOR1 ? 1 : 0];
+        o[0] = col[0] / 255.0f, o[1] = col[1] / 255.0f, o[2] = 1.0f;
+        continue;
+      }
+      f32 src[4] = {0, 0, 1, 1};
+      if (g.src == GX_TG_POS) {
+        src[0] = pos[0], src[1] = pos[1], src[2] = pos[2];
+      } else if (g.src == GX_TG_NRM) {
+        src[0] = rawNrm[0], src[1] = rawNrm[1], src[2] = rawNrm[2];
+      } else if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7) {
+        const std::vector<f32>& tc = in.tex[g.src - GX_TG_TEX0];
+        const f32* st = tc.empty() ? kZero2 : &tc[size_t(v) * 2];
+        src[0] = st[0], src[1] = st[1];
+      } else if (g.src >= GX_TG_TEXCOORD0 && g.src <= GX_TG_TEXCOORD6) {
+        u32 prev = g.src - GX_TG_TEXCOORD0;
+        if (prev < t) src[0] = out.tex[prev][0], src[1] = out.tex[prev][1];
+      }
+      if (g.func >= GX_TG_BUMP0 && g.func <= GX_TG_BUMP7) {
+        o[0] = src[0], o[1] = src[1], o[2] = 1.0f;
+        continue;
+      }
+      // A per-vertex texture matrix index overrides the generator's matrix.
+      u32 mtx = in.texmtx[t].empty() ? g.mtx : in.texmtx[t][v];
+      bool two = g.func == GX_TG_MTX2x4;
+      if (mtx == GX_IDENTITY || mtx + (two ? 2u : 3u) > 64) {
+        o[0] = src[0], o[1] = src[1], o[2] = two ? 1.0f : src[2];
+      } else {
+        const f32 (*m)[4] = s.posMem + mtx;
+        o[0] = m[0][0] * src[0] + m[0][1] * src[1] + m[0][2] * src[2] + m[0][3] * src[3];
+        o[1] = m[1][0] * src[0] + m[1][1] * src[1] + m[1][2] * src[2] + m[1][3] * src[3];
+        o[2] = two ? 1.0f : m[2][0] * src[0] + m[2][1] * src[1] + m[2][2] * src[2] + m[2][3] * src[3];
+      }
+      if (g.normalize) {
+        f32 len = std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]);
+        if (len > 0) o[0] /= len, o[1] /= len, o[2] /= len;
+      }
+      if (g.postMtx != GX_PTIDENTITY && g.postMtx >= GX_PTTEXMTX0 && g.postMtx - GX_PTTEXMTX0 + 3 <= 64) {
+        const f32 (*m)[4] = s.postMem + (g.postMtx - GX_PTTEXMTX0);
+        f32 tv[3] = {o[0], o[1], o[2]};
+        Mul34(m, tv, o);
+      }
     }
   }
-  for (u32 t = s.numTexGens; t < 8; ++t) out.tex[t][0] = out.tex[t][1] = 0, out.tex[t][2] = 1;
 }
 
 void Submit(u8 prim, std::vector<Vertex>& verts) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../os_local.h"
+#include "platform/hostalloc.h"
 #include "platform/memmap.h"
 #include "platform/vipresent.h"
 #include "present_local.h"
@@ -25,7 +26,7 @@ struct Presenters {
   std::vector<u8> rgb;
 };
 Presenters& P() {
-  static Presenters* p = new Presenters();
+  static Presenters* p = plat::HostNew<Presenters>();
   return *p;
 }
 }  // namespace
@@ -36,6 +37,7 @@ void ViFrameWritten(const void* xfb) {
 }
 
 void ViPresent(u32 retrace, const VIRenderMode* mode, const void* xfb, bool black) {
+  plat::HostAllocScope host;  // pictures and file names are host memory
   Presenters& p = P();
   std::lock_guard<std::mutex> g(p.lock);
   u32 written = p.written.load();
@@ -60,6 +62,7 @@ void ViPresentReset() {
 }
 
 void AddPresenter(Presenter* presenter) {
+  plat::HostAllocScope host;
   std::lock_guard<std::mutex> g(P().lock);
   P().list.push_back(presenter);
 }
@@ -141,6 +144,7 @@ const char* PlatVideoOptionsUsage() {
 }
 
 bool PlatVideoApplyOptions(const PlatVideoOptions& options, std::string* error) {
+  plat::HostAllocScope host;
   if (!options.dumpDir.empty() && !PlatVideoDumpTo(options.dumpDir.c_str(), error)) {
     *error = "--dump " + options.dumpDir + ": " + *error;
     return false;

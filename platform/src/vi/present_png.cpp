@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/hostalloc.h"
 #include "platform/vipresent.h"
 #include "present_local.h"
 
@@ -58,6 +59,7 @@ class PngPresenter : public plat::internal::Presenter {
 
 bool PlatVideoDumpTo(const char* dir, std::string* error) {
 #if VELTRA_HAVE_PNG
+  plat::HostAllocScope host;
   std::string d = dir ? dir : "";
   if (d.empty()) {
     *error = "no folder given";

@@ -2,6 +2,7 @@
 // presented frame and keeps the window responsive.
 #include <string>
 
+#include "platform/hostalloc.h"
 #include "platform/vipresent.h"
 #include "present_local.h"
 
@@ -42,6 +43,7 @@ class WindowPresenter : public plat::internal::Presenter {
     if (thread_.joinable()) thread_.join();
   }
   void Present(u32, const u8* rgb) override {
+    plat::HostAllocScope host;
     {
       std::lock_guard<std::mutex> g(lock_);
       frame_.assign(rgb, rgb + size_t(kPresentWidth) * kPresentHeight * 3);
@@ -52,6 +54,7 @@ class WindowPresenter : public plat::internal::Presenter {
 
  private:
   void Run(std::promise<std::string>& started) {
+    plat::HostAllocScope host;  // this thread is the host's, never the game's
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       started.set_value(std::string("no display: ") + SDL_GetError());
       return;
@@ -109,6 +112,7 @@ class WindowPresenter : public plat::internal::Presenter {
 }  // namespace
 
 bool PlatVideoOpenWindow(std::string* error) {
+  plat::HostAllocScope host;
   auto* w = new WindowPresenter();
   if (!w->Start(error)) {
     delete w;

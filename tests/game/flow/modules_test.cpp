@@ -183,8 +183,9 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
     const char* stopLacks;
   };
   const Case cases[] = {
-      {"track in simulation", &FMLogicalTrack, FG_SIMULATION, -2, -1, "TrackInit", "PTrackLoad", "TrackShutdown", "PTrackUnload"},
-      {"track outside", &FMLogicalTrack, -1, -2, -1, "PTrackLoad", "", "PTrackUnload", ""},
+      // Whether the physical track loads is checked with the track model's tests.
+      {"track in simulation", &FMLogicalTrack, FG_SIMULATION, -2, -1, "TrackInit", "", "TrackShutdown", ""},
+      {"track outside", &FMLogicalTrack, -1, -2, -1, "TrackInit", "", "TrackShutdown", ""},
       {"monitor in simulation", &FMRaceMonitor, FG_SIMULATION, -2, -1, "RMOInit", "RTIntervalMgrC::Create", "RMOShutdown", "RTIntervalMgrC::Destroy"},
       {"monitor outside", &FMRaceMonitor, -1, -2, -1, "RTIntervalMgrC::Create", "", "RTIntervalMgrC::Destroy", ""},
       // A table reset ends by rebuilding the unlocked content. Which starts

@@ -158,3 +158,27 @@ TEST_F(StmtPlan, LeftOuterThenInnerJoinAddsANullRow) {
   EXPECT_EQ(Run(&ret, "fetch next :cursor 'TAAA'.'KKKK' into :i32", &cur, &a), QDB_ERROR_SEEKEOF);
   QDbSQLDestroyCursor(&cur);
 }
+
+// Float equality compares bit patterns, while a float index orders -0 with 0:
+// an equality seek must not end its walk at the -0 row before reaching 0.
+TEST_F(StmtPlan, FloatEqualityFindsZeroBesideNegativeZero) {
+  constexpr u32 kTab = Ref4("TTAB"), kF = Ref4("FFFF"), kC = Ref4("CCCC");
+  auto build = [&] {
+    Drop({kTab});
+    MakeTable(kTab, {Col(QDB_COLTYPE_FLOAT, kF, 32), Col(QDB_COLTYPE_UINT, kC, 8)}, 10);
+    for (float f : {-0.0f, 0.0f, -0.0f, 1.0f}) {
+      u32 bits;
+      std::memcpy(&bits, &f, 4);
+      ASSERT_EQ(Insert(kTab, {{kF, bits}}), QDB_ERROR_NONE);
+    }
+  };
+  const std::string cond = " where 'FFFF' = 0.0 and 'FFFF' <= 0.5";
+  for (const char* index : {"create :index index on 'TTAB' order by 'FFFF'",
+                            "create :index index on 'TTAB' order by 'FFFF' desc"}) {
+    for (bool with : {false, true}) {
+      Counts got = RunCase(build, with, index, "select count(*) into :u32 from 'TTAB'" + cond,
+                           "update 'TTAB' set 'CCCC' = 9" + cond, "delete from 'TTAB'" + cond);
+      EXPECT_EQ(got, (Counts{1, 1, 1})) << index << (with ? " with" : " without") << " the index";
+    }
+  }
+}

@@ -6,7 +6,8 @@
 void TrackInit();
 // Marks the current-track record not initialised.
 void TrackShutdown();
-// Loads the physical track model ("tk_phys.dat"); returns the processing result.
+// Loads the current track's physical model ("tk_phys.dat"): 1, or 0 when
+// the entry is missing or refused.
 u32 PTrackLoad();
 // Unloads the physical track model and closes its file.
 void PTrackUnload();
@@ -31,10 +32,10 @@ s32 TrackGetNumPitRoads();
 // Qualifying distance offset (ft) and speed offset (ft/s).
 f32 TrackGetQualifyDistOffset();
 f32 TrackGetQualifySpeedOffset();
-struct ptrack_car_pos_t;
+struct PtkStartPos_t;
 // A start position of the track model: index within a position type,
 // columns wide; 1 when it exists.
-u32 PtkGetInitPos(s32 index, s32 type, s32 columns, ptrack_car_pos_t* out);
+u32 PtkGetInitPos(s32 index, s32 type, s32 columns, PtkStartPos_t* out);
 struct Vec4_t;
 struct Vec3_t;
 struct PTrackLoc_t;

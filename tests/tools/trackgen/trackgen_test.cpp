@@ -1,0 +1,148 @@
+#include "trackgen/trackgen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include "dbbuild/dbbuild.h"
+#include "game/world/ptrack.h"
+
+namespace {
+
+const std::vector<trackgen::Track>& Samples() {
+  static const std::vector<trackgen::Track> tracks = [] {
+    std::vector<trackgen::Track> out;
+    for (const trackgen::Params& p : trackgen::SampleTracks()) {
+      trackgen::Track t;
+      std::string error;
+      EXPECT_TRUE(trackgen::Generate(p, &t, &error)) << p.name << ": " << error;
+      out.push_back(std::move(t));
+    }
+    return out;
+  }();
+  return tracks;
+}
+
+TEST(TrackGen, SampleTracksPassTheirSelfCheckAndWriteBackByteForByte) {
+  for (const trackgen::Track& t : Samples()) {
+    std::string error;
+    EXPECT_TRUE(trackgen::SelfCheck(t, &error)) << error;
+    ptrack_t m;
+    ASSERT_EQ(PtkParseBlob(t.phys.data(), u32(t.phys.size()), &m), 0u) << t.params.name;
+    EXPECT_EQ(PtkSerialiseBlob(m), t.phys) << t.params.name;
+  }
+}
+
+TEST(TrackGen, SampleTracksHaveTheShapesTheDiscNeeds) {
+  const auto tracks = Samples();
+  ASSERT_EQ(tracks.size(), 3u);
+  ptrack_t flat, banked, road;
+  ASSERT_EQ(PtkParseBlob(tracks[0].phys.data(), u32(tracks[0].phys.size()), &flat), 0u);
+  ASSERT_EQ(PtkParseBlob(tracks[1].phys.data(), u32(tracks[1].phys.size()), &banked), 0u);
+  ASSERT_EQ(PtkParseBlob(tracks[2].phys.data(), u32(tracks[2].phys.size()), &road), 0u);
+  // The short oval is flat, the long one banked.
+  float flatRise = 0, bankRise = 0;
+  for (const Vec4_t& p : flat.vertPlanes) flatRise = std::max(flatRise, std::sqrt(p.vx * p.vx + p.vy * p.vy));
+  for (const Vec4_t& p : banked.vertPlanes) bankRise = std::max(bankRise, std::sqrt(p.vx * p.vx + p.vy * p.vy));
+  EXPECT_LT(flatRise, 1e-4f);
+  EXPECT_GT(bankRise, 0.45f);  // about 31 degrees
+  EXPECT_LT(tracks[0].refLengthFt, tracks[1].refLengthFt / 3);
+  // The road course has an upper layer and priority patches; only the long
+  // oval has a pit wall.
+  EXPECT_GT(road.tris[1].size(), 0u);
+  EXPECT_GT(road.tris[2].size(), 0u);
+  EXPECT_EQ(flat.tris[1].size() + flat.tris[2].size(), 0u);
+  EXPECT_EQ(flat.quads[0].size(), 0u);
+  EXPECT_GT(banked.quads[0].size(), 0u);
+  EXPECT_TRUE(tracks[2].params.clockwise);
+  // Every line type the race needs is there, with a stall line per stall.
+  for (const ptrack_t* m : {&flat, &banked, &road}) {
+    for (u32 type : {0u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 11u, 18u}) EXPECT_GE(m->numLines[type], 1u) << type;
+    EXPECT_GE(m->numLines[1], 3u);
+    EXPECT_EQ(m->numLines[9], 88u);
+    EXPECT_EQ(m->numLines[10], 88u);
+  }
+}
+
+TEST(TrackGen, TwoRunsGiveTheSameBytes) {
+  for (const trackgen::Params& p : trackgen::SampleTracks()) {
+    trackgen::Track a, b;
+    ASSERT_TRUE(trackgen::Generate(p, &a, nullptr));
+    ASSERT_TRUE(trackgen::Generate(p, &b, nullptr));
+    EXPECT_EQ(a.phys, b.phys);
+    EXPECT_EQ(a.speeds, b.speeds);
+  }
+}
+
+TEST(TrackGen, RandomValidParameterSetsLoadAndWriteBack) {
+  const unsigned seed = 19;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int accepted = 0;
+  for (int i = 0, tries = 0; i < 6 && tries < 100; ++tries) {
+    trackgen::Params p;
+    p.shape = i % 3 == 2 ? trackgen::Shape::FigureEight : trackgen::Shape::Oval;
+    p.lengthMiles = p.shape == trackgen::Shape::Oval ? 0.6 + 2.0 * unit(rng) : 1.4 + 1.4 * unit(rng);
+    p.width = 45 + 25 * unit(rng);
+    p.lanes = unit(rng) < 0.5 ? 2 : 3;
+    p.bankTurnDeg = p.shape == trackgen::Shape::Oval ? 30 * unit(rng) : 0;
+    p.bankStraightDeg = p.bankTurnDeg * 0.2;
+    p.clockwise = unit(rng) < 0.5;
+    p.pitWall = unit(rng) < 0.5;
+    p.stallPitch = 20 + 10 * unit(rng);
+    if (!trackgen::Validate(p, nullptr)) continue;
+    ++i;
+    ++accepted;
+    trackgen::Track t;
+    std::string error;
+    ASSERT_TRUE(trackgen::Generate(p, &t, &error)) << "seed " << seed << " set " << i << ": " << error;
+    EXPECT_TRUE(trackgen::SelfCheck(t, &error)) << "seed " << seed << " set " << i << ": " << error;
+  }
+  EXPECT_GE(accepted, 6) << "seed " << seed;
+}
+
+TEST(TrackGen, InvalidParameterSetsAreRefusedWithAMessage) {
+  struct Case {
+    const char* what;
+    void (*change)(trackgen::Params&);
+    const char* says;
+  };
+  const Case cases[] = {
+      {"too short", [](trackgen::Params& p) { p.lengthMiles = 0.2; }, "length"},
+      {"too long", [](trackgen::Params& p) { p.lengthMiles = 9; }, "length"},
+      {"lanes", [](trackgen::Params& p) { p.lanes = 4; }, "lanes"},
+      {"narrow three lanes", [](trackgen::Params& p) { p.width = 40; }, "three lanes"},
+      {"banking", [](trackgen::Params& p) { p.bankTurnDeg = 45; }, "banking"},
+      {"straight steeper than turns", [](trackgen::Params& p) { p.bankStraightDeg = 30; }, "straight banking"},
+      {"stall pitch", [](trackgen::Params& p) { p.stallPitch = 5; }, "stall pitch"},
+      {"pit road longer than half the lap", [](trackgen::Params& p) { p.lengthMiles = 0.5; p.stallPitch = 40; }, "pit road"},
+      {"banked figure-eight", [](trackgen::Params& p) { p.shape = trackgen::Shape::FigureEight; }, "flat"},
+      {"pit speed", [](trackgen::Params& p) { p.pitMph = 100; }, "pit speed"},
+  };
+  for (const Case& c : cases) {
+    trackgen::Params p;
+    c.change(p);
+    std::string error;
+    trackgen::Track t;
+    EXPECT_FALSE(trackgen::Generate(p, &t, &error)) << c.what;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+TEST(TrackGen, DatabaseSourceHoldsTheSampleTracksRows) {
+  const std::string block = trackgen::DbSource(Samples());
+  EXPECT_NE(std::string(dbbuild::kVeltraSource).find(block), std::string::npos)
+      << "regenerate the track block of the database source with trackgen --db";
+}
+
+TEST(TrackGen, PrintModeListsAnEntryAndNamesARefusal) {
+  const trackgen::Track& t = Samples()[0];
+  const std::string text = trackgen::Describe(t.phys, false);
+  EXPECT_NE(text.find("80 slices"), std::string::npos) << text;
+  EXPECT_NE(text.find("line (0,0)"), std::string::npos);
+  std::vector<u8> cut(t.phys.begin(), t.phys.begin() + 1000);
+  EXPECT_EQ(trackgen::Describe(cut, false).rfind("refused: ", 0), 0u);
+}
+
+}  // namespace

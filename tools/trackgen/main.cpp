@@ -1,0 +1,145 @@
+// trackgen: writes generated tracks and lists track model entries.
+//   trackgen [parameters] PHYS SPEEDS   one track's tk_phys and ai_spds entries
+//   trackgen --disc DIR                  the sample tracks' disc files
+//   trackgen --db                        the sample tracks' database block
+//   trackgen --print FILE [N] [--full]   lists entry N of a resource file
+//                                        (or a bare entry) and its checks
+// Parameters: --shape oval|figure8 --length MILES --bank DEG --straight-bank DEG
+//   --width FT --lanes 2|3 --clockwise --no-pit-wall --pitch FT --name TEXT
+//   --ids TRACK,PHYS,ENTRY,SPEEDS
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "resfile/resfile.h"
+#include "trackgen/trackgen.h"
+
+namespace {
+int Usage() {
+  std::fprintf(stderr,
+               "usage: trackgen [parameters] PHYS SPEEDS | --disc DIR | --db | --print FILE [N] [--full]\n");
+  return 2;
+}
+
+bool SampleTracks(std::vector<trackgen::Track>* out) {
+  for (const trackgen::Params& p : trackgen::SampleTracks()) {
+    trackgen::Track t;
+    std::string error;
+    if (!trackgen::Generate(p, &t, &error)) {
+      std::fprintf(stderr, "trackgen: %s: %s\n", p.name.c_str(), error.c_str());
+      return false;
+    }
+    out->push_back(std::move(t));
+  }
+  return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string first = argv[1];
+  if (first == "--db" || first == "--disc") {
+    std::vector<trackgen::Track> tracks;
+    if (!SampleTracks(&tracks)) return 1;
+    if (first == "--db") {
+      std::fputs(trackgen::DbSource(tracks).c_str(), stdout);
+      return 0;
+    }
+    if (argc != 3) return Usage();
+    std::string error;
+    if (!trackgen::WriteDiscFiles(argv[2], tracks, &error)) {
+      std::fprintf(stderr, "trackgen: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  if (first == "--print") {
+    if (argc < 3) return Usage();
+    std::vector<u8> file, entry;
+    if (!resfile::ReadFile(argv[2], file)) {
+      std::fprintf(stderr, "trackgen: cannot read %s\n", argv[2]);
+      return 1;
+    }
+    u32 index = 0;
+    bool full = false;
+    for (int i = 3; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--full") == 0)
+        full = true;
+      else
+        index = u32(std::strtoul(argv[i], nullptr, 10));
+    }
+    resfile::Listing listing;
+    if (resfile::List(file, listing)) {
+      std::string error;
+      if (!resfile::Extract(file, index, entry, &error)) {
+        std::fprintf(stderr, "trackgen: entry %u: %s\n", index, error.c_str());
+        return 1;
+      }
+    } else {
+      entry = file;
+    }
+    const std::string text = trackgen::Describe(entry, full);
+    std::fputs(text.c_str(), stdout);
+    return text.rfind("refused", 0) == 0 ? 1 : 0;
+  }
+
+  trackgen::Params p;
+  std::vector<std::string> outputs;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+    if (a == "--shape") {
+      const std::string v = value();
+      if (v == "oval")
+        p.shape = trackgen::Shape::Oval;
+      else if (v == "figure8")
+        p.shape = trackgen::Shape::FigureEight;
+      else
+        return Usage();
+    } else if (a == "--length") {
+      p.lengthMiles = std::atof(value());
+    } else if (a == "--bank") {
+      p.bankTurnDeg = std::atof(value());
+    } else if (a == "--straight-bank") {
+      p.bankStraightDeg = std::atof(value());
+    } else if (a == "--width") {
+      p.width = std::atof(value());
+    } else if (a == "--lanes") {
+      p.lanes = std::atoi(value());
+    } else if (a == "--clockwise") {
+      p.clockwise = true;
+    } else if (a == "--no-pit-wall") {
+      p.pitWall = false;
+    } else if (a == "--pitch") {
+      p.stallPitch = std::atof(value());
+    } else if (a == "--name") {
+      p.name = value();
+    } else if (a == "--ids") {
+      unsigned t = 0, ph = 0, e = 0, s = 0;
+      if (std::sscanf(value(), "%u,%u,%u,%u", &t, &ph, &e, &s) != 4) return Usage();
+      p.trackId = t;
+      p.physId = ph;
+      p.physEntry = e;
+      p.speedsEntry = s;
+    } else if (a.rfind("--", 0) == 0) {
+      return Usage();
+    } else {
+      outputs.push_back(a);
+    }
+  }
+  if (outputs.size() != 2) return Usage();
+  trackgen::Track t;
+  std::string error;
+  if (!trackgen::Generate(p, &t, &error) || !trackgen::SelfCheck(t, &error)) {
+    std::fprintf(stderr, "trackgen: %s\n", error.c_str());
+    return 1;
+  }
+  if (!resfile::WriteFile(outputs[0], t.phys) || !resfile::WriteFile(outputs[1], t.speeds)) {
+    std::fprintf(stderr, "trackgen: cannot write the entries\n");
+    return 1;
+  }
+  std::printf("%s: %.1f ft lap, %u slices, %u triangles, %u wall quads, %u lines, fast lap %.2f s\n", p.name.c_str(),
+              t.refLengthFt, t.slices, t.triangles, t.quads, t.lines, t.lapTimeSec);
+  return 0;
+}

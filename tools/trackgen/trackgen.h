@@ -1,0 +1,99 @@
+// Track generator: from a small parameter set, writes a complete and
+// consistent track: the physics model entry (tk_phys.dat), the recorded line
+// speeds (ai_spds.dat), and the database rows the track needs. Output is a
+// pure function of the parameters, so two runs give the same bytes.
+//
+// Decisions on the design notes' open points (the tool's documentation):
+// - Section values of the reference line's list 6: 0 straight, 1 left turn,
+//   2 right turn, 3 left entry, 4 left exit, 5 right entry, 6 right exit.
+// - Walls: kind 5 is the outer wall (surface 8), kind 6 the inner wall
+//   (surface 9), kind 4 the pit wall (surface 10); the second surface of each
+//   pair (11..13) is never written. Vertices 0/1 are the top edge and 2/3 the
+//   base edge, start to end in travel direction; head is the next quad of the
+//   chain (toward vertex 3), tail the previous one.
+// - Coefficient blocks hold P0, P1, P2 (w = 0) and (a3, a2, a1, length).
+// - Ground surfaces: 0 paved track, 1 grass infield and wall strips, 2 the
+//   footings beyond the walls, 3 pit road.
+// - Wall clearances 'CIIA'/'COIA' are in feet (3.0), 'LDIA' 2.0 ft, 'DAPA'
+//   6.25 ft; the announcer flag, 'PSMC' and the sound-section values are
+//   neutral (0, 0, quarters 0..3).
+// - Two bypass lanes on one pit road (44 stalls, '1PNT' 44).
+// - Speed samples: 31 per segment plus one trailing sample per line.
+// - Start tables 5 and 11 copy 2 and 8; table 4 is single file; the finish
+//   line-up of table 3 is single file behind the restart rows.
+// - Range lists 0, 1, 3, 5, 7-9 are empty; open lines never start and end on
+//   the same lap fraction.
+// - Slice planes are vertical. Where the road passes over itself, the bridge
+//   deck is the upper ground layer (kind 1) of its own slices; a car keeps its
+//   level through the incremental search, which tests its own slice first,
+//   while a search from scratch over the crossing takes the road whose slices
+//   come first in the ring.
+// - The resource entries are written in track-id order; cameras.dat holds a
+//   filler entry (count 0) per track id.
+// - 'MITP' is the same for every series; speeds come from curvature, banking
+//   and a fixed grip (the car model is not in the loop yet).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+struct ptrack_t;
+
+namespace trackgen {
+
+enum class Shape {
+  Oval,        // two straights, two half-circle turns
+  FigureEight  // two loops joined by straights that cross, one over the other
+};
+
+struct Params {
+  std::string name = "Generated Speedway";
+  Shape shape = Shape::Oval;
+  double lengthMiles = 1.5;  // of the centre of the racing surface
+  double bankTurnDeg = 24.0;  // turns toward the infield
+  double bankStraightDeg = 5.0;
+  double width = 55.0;  // racing surface, ft
+  int lanes = 3;        // fast-line lanes: 2 or 3
+  bool clockwise = false;
+  bool pitWall = true;
+  double stallPitch = 30.0;  // ft per stall, 44 stalls
+  double paceMph = 60.0, pitMph = 45.0;
+  double grip = 1.1, topMph = 200.0;
+  // Identities: track id ('DIRT'), physical id ('DHPT'), entry in
+  // tk_phys.dat ('DIPT') and in ai_spds.dat ('SRIA').
+  u32 trackId = 0, physId = 0, physEntry = 0, speedsEntry = 0;
+};
+
+struct Track {
+  Params params;
+  std::vector<u8> phys;    // the tk_phys.dat entry
+  std::vector<u8> speeds;  // the ai_spds.dat entry
+  double refLengthFt = 0;  // reference line (0, 0)
+  double lapTimeSec = 0;   // fast line 0 at its recorded speeds
+  u32 slices = 0, triangles = 0, quads = 0, lines = 0;
+};
+
+// Checks the parameters; false with a message naming the bad one.
+bool Validate(const Params& p, std::string* error);
+// Builds the track; false with a message for parameters it refuses.
+bool Generate(const Params& p, Track* out, std::string* error);
+// The native model the entry holds (before the loader's derived data).
+bool BuildModel(const Params& p, ptrack_t* model, std::vector<u8>* speeds, Track* info, std::string* error);
+// Runs the engine's loader on what was written and checks the model's
+// invariants (every start position located, speeds in range, lines closed
+// where they should be). False with the first failure.
+bool SelfCheck(const Track& t, std::string* error);
+
+// The sample disc's tracks: a short flat oval, a long banked oval and a
+// clockwise figure-eight road course with an overpass.
+std::vector<Params> SampleTracks();
+// The database source block of the given tracks' tables.
+std::string DbSource(const std::vector<Track>& tracks);
+// Writes tk_phys.dat, ai_spds.dat and cameras.dat for the tracks into Dir.
+bool WriteDiscFiles(const std::string& dir, const std::vector<Track>& tracks, std::string* error);
+// A readable listing of a tk_phys.dat entry (counts, slices, lines, start
+// positions); the loader's refusal when it is bad.
+std::string Describe(const std::vector<u8>& blob, bool full);
+
+}  // namespace trackgen

@@ -1,0 +1,236 @@
+// Track generator outputs: the sample tracks, their database rows, the disc
+// files, the self-check and the listing of a blob.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+
+#include "game/world/ptrack.h"
+#include "platform/byteorder.h"
+#include "resfile/resfile.h"
+#include "trackgen/trackgen.h"
+
+namespace trackgen {
+
+std::vector<Params> SampleTracks() {
+  Params shortOval;
+  shortOval.name = "Oval Park";
+  shortOval.lengthMiles = 0.6;
+  shortOval.bankTurnDeg = 0;
+  shortOval.bankStraightDeg = 0;
+  shortOval.width = 40;
+  shortOval.lanes = 2;
+  shortOval.pitWall = false;
+  shortOval.stallPitch = 20;
+  shortOval.topMph = 150;
+  shortOval.trackId = shortOval.physId = shortOval.physEntry = shortOval.speedsEntry = 0;
+
+  Params superspeedway;
+  superspeedway.name = "Capital Superspeedway";
+  superspeedway.lengthMiles = 2.5;
+  superspeedway.bankTurnDeg = 31;
+  superspeedway.bankStraightDeg = 4;
+  superspeedway.width = 60;
+  superspeedway.lanes = 3;
+  superspeedway.pitWall = true;
+  superspeedway.topMph = 205;
+  superspeedway.trackId = superspeedway.physId = superspeedway.physEntry = superspeedway.speedsEntry = 1;
+
+  Params road;
+  road.name = "Mountain Road";
+  road.shape = Shape::FigureEight;
+  road.lengthMiles = 2.0;
+  road.bankTurnDeg = 0;
+  road.bankStraightDeg = 0;
+  road.width = 45;
+  road.lanes = 3;
+  road.clockwise = true;
+  road.pitWall = false;
+  road.topMph = 170;
+  road.trackId = road.physId = road.physEntry = road.speedsEntry = 2;
+  return {shortOval, superspeedway, road};
+}
+
+namespace {
+std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Fmt(const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return buf;
+}
+}  // namespace
+
+std::string DbSource(const std::vector<Track>& tracks) {
+  std::string s;
+  s += "# ---- Tracks: written by trackgen --db from the sample tracks; regenerate, do not edit.\n";
+  s += "table KCRT 16             # tracks: ids, physics entry, name, layout\n";
+  const char* kcrt[][2] = {{"DIRT", "uint 8"},   {"DHPT", "uint 8"},  {"DIPT", "int 32"},  {"EMAN", "string 256"},
+                           {"NELT", "float 32"}, {"KLCT", "uint 8"},  {"LPRT", "uint 8"},  {"TINT", "uint 8"},
+                           {"PIOR", "uint 8"},   {"PITR", "uint 8"},  {"WORP", "uint 8"},  {"WTRP", "uint 8"},
+                           {"PYTT", "int 32"},   {"MFTT", "float 32"}, {"1PNT", "int 32"}, {"PUFT", "int 32"},
+                           {"FODQ", "float 32"}, {"OSQT", "float 32"}, {"1TPE", "int 32"}, {"2TPE", "int 32"},
+                           {"GFCT", "uint 8"},   {"SSRF", "uint 8"},  {"CBRF", "uint 8"},  {"CIIA", "float 32"},
+                           {"COIA", "float 32"}, {"LDIA", "float 32"}, {"DAPA", "float 32"}, {"CRPT", "int 32"}};
+  for (auto& c : kcrt) s += Fmt("col %s %s\n", c[0], c[1]);
+  for (const Track& t : tracks) {
+    const Params& p = t.params;
+    const bool road = p.shape == Shape::FigureEight;
+    s += Fmt("row %u %u %u \"%s\" %.9g %d 0 0 1 0 %d 0 %d 1.0 44 0 0.0 0.0 0 0 %d 0 0 3.0 3.0 2.0 6.25 -1\n", p.trackId,
+             p.physId, p.physEntry, p.name.c_str(), double(float(t.refLengthFt / 5280.0)), p.clockwise ? 1 : 0,
+             p.pitWall ? 1 : 0, road ? 2 : 1, road ? 3 : 0);
+  }
+  s += "index XTRD unique DIRT\n";
+  s += "table GSQD 32             # expected lap time by physical track and series\n";
+  s += "col DHPT uint 8\ncol SRES int 8\ncol MITP float 32\n";
+  for (const Track& t : tracks)
+    for (int series = 0; series < 4; ++series)
+      s += Fmt("row %u %d %.6g\n", t.params.physId, series, double(float(t.lapTimeSec)));
+  s += "table KRTP 16             # slice visibility depths by physical track\n";
+  s += "col DHPT uint 8\ncol GDZV float 32\ncol ADZV float 32\ncol BDZV float 32\n";
+  for (const Track& t : tracks) s += Fmt("row %u 2000.0 800.0 20.0\n", t.params.physId);
+  s += "table DUAT 16             # track speech\n";
+  s += "col DIRT uint 8\ncol DIST int 16\ncol MUST uint 8\n";
+  for (const Track& t : tracks) s += Fmt("row %u %u 0\n", t.params.trackId, t.params.trackId);
+  s += "table RPSR 16             # pace-lap time window by physical track\n";
+  s += "col DHPT uint 8\ncol CNMR float 32\ncol CXMR float 32\n";
+  for (const Track& t : tracks) {
+    const double pace = t.refLengthFt / (t.params.paceMph * 1.4666667);
+    s += Fmt("row %u %.6g %.6g\n", t.params.physId, double(float(pace * 0.95)), double(float(pace * 1.05)));
+  }
+  return s;
+}
+
+bool WriteDiscFiles(const std::string& dir, const std::vector<Track>& tracks, std::string* error) {
+  u32 maxId = 0;
+  for (const Track& t : tracks) maxId = std::max(maxId, t.params.trackId);
+  std::vector<resfile::Entry> phys(tracks.size()), speeds(tracks.size()), cams(maxId + 1);
+  for (const Track& t : tracks) {
+    if (t.params.physEntry >= tracks.size() || t.params.speedsEntry >= tracks.size()) {
+      if (error) *error = "track entries must number the tracks 0 .. n - 1";
+      return false;
+    }
+    phys[t.params.physEntry] = {"phys_" + std::to_string(t.params.physId), t.phys, 0};
+    speeds[t.params.speedsEntry] = {"spds_" + std::to_string(t.params.trackId), t.speeds, 0};
+  }
+  // Camera sets: a filler entry of count 0 (little-endian) per track id.
+  for (u32 i = 0; i <= maxId; ++i) cams[i] = {"cams_" + std::to_string(i), std::vector<u8>(4, 0), 0};
+  const struct {
+    const char* name;
+    const std::vector<resfile::Entry>* entries;
+  } files[] = {{"tk_phys.dat", &phys}, {"ai_spds.dat", &speeds}, {"cameras.dat", &cams}};
+  for (const auto& f : files) {
+    std::vector<u8> img;
+    if (!resfile::Build(*f.entries, resfile::Options{}, img, error)) return false;
+    if (!resfile::WriteFile(dir + "/" + f.name, img)) {
+      if (error) *error = std::string("cannot write ") + f.name;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SelfCheck(const Track& t, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = t.params.name + ": " + why;
+    PtkFreeModel();
+    return false;
+  };
+  std::string why;
+  if (PtkLoadFromMemory(t.phys.data(), u32(t.phys.size()), &why) != 0) return fail("the loader refused the entry: " + why);
+  const ptrack_t& m = *PTrack_pHdr;
+  if (PtkSerialiseBlob(m) != t.phys) return fail("the loaded model does not write back to the same bytes");
+  // Start positions sit on the triangle they name.
+  for (u32 k = 0; k < PTK_NUM_INITPOS_TYPES; ++k)
+    for (const PtkStartPos_t& sp : m.startPos[k]) {
+      const PtkSlice_t* s = PtkLocSlice(&sp.loc);
+      const PtkTri_t* tri = PtkSliceTri(s, sp.loc.kind, sp.loc.index);
+      if (!tri) return fail(Fmt("start table %u names no triangle", k));
+      if (std::fabs(PTKCalcGroundZ(tri, sp.pos.vx, sp.pos.vy) - sp.pos.vz) > 0.05f)
+        return fail(Fmt("start table %u: position off its triangle's plane", k));
+    }
+  // Closed lines have equal end fractions, open ones do not.
+  for (u32 i = 0; i < m.lines.size(); ++i) {
+    const PtkLine_t& l = m.lines[i];
+    const f32 a = m.lapFrac[l.firstSeg + l.ordinal], b = m.lapFrac[l.firstSeg + l.ordinal + l.numSegs];
+    const bool closed = i < m.firstLine[3];
+    if ((a == b) != closed) return fail(Fmt("line %u: ends do not match its kind", i));
+    if (l.numSegs > 255) return fail(Fmt("line %u: more than 255 segments", i));
+    for (u32 k = 0; k < PTK_NUM_RANGE_LISTS; ++k)
+      for (u32 j = 0; j < l.numRanges[k]; ++j)
+        if (!(m.ranges[l.firstRange[k] + j].end < l.numSegs)) return fail(Fmt("line %u: a range ends past the line", i));
+  }
+  // Every list keeps its near-wall record within seven walls.
+  for (const PtkAdj_t& a : m.adj)
+    if (a.numWalls > 7 && a.numWalls != 255) return fail("a near-wall list is over seven");
+  // Speeds: one table per line type, 31 samples per segment plus one.
+  const std::vector<u8>& sp = t.speeds;
+  if (sp.size() < 152) return fail("speeds entry too short");
+  for (u32 type = 0; type < PTK_NUM_LINE_TYPES; ++type) {
+    const u32 n = plat::be32(&sp[8 * type]), table = plat::be32(&sp[8 * type + 4]);
+    if (n != m.numLines[type]) return fail(Fmt("speeds: type %u has %u lines, the model %u", type, n, m.numLines[type]));
+    for (u32 i = 0; i < n; ++i) {
+      const u32 samples = plat::be32(&sp[table + 8 * i + 4]);
+      const PtkLine_t& l = m.lines[m.firstLine[type] + i];
+      const u32 count = 31u * l.numSegs + 1;
+      if (samples + count > sp.size()) return fail("speeds: samples past the entry");
+      for (u32 k = 0; k < count; ++k)
+        if (sp[samples + k] == 0) return fail(Fmt("speeds: type %u line %u has a zero speed", type, i));
+    }
+  }
+  PtkFreeModel();
+  return true;
+}
+
+std::string Describe(const std::vector<u8>& blob, bool full) {
+  ptrack_t m;
+  std::string why;
+  if (PtkParseBlob(blob.data(), u32(blob.size()), &m, &why) != 0) return "refused: " + why + "\n";
+  if (PtkProcessModel(&m, &why) != 0) return "refused: " + why + "\n";
+  std::string s = Fmt("entry of %zu bytes: %u slices, %zu/%zu/%zu triangles (kinds 0/1/2), %zu/%zu/%zu wall quads "
+                      "(kinds 4/5/6), %u ground and %u wall vertices, %zu lines, %zu ranges, shadow chunk at %u\n",
+                      blob.size(), m.numSlices, m.tris[0].size(), m.tris[1].size(), m.tris[2].size(), m.quads[0].size(),
+                      m.quads[1].size(), m.quads[2].size(), m.numGroundVerts, m.numWallVerts, m.lines.size(),
+                      m.ranges.size(), m.shadowOffset);
+  s += "start tables:";
+  for (u32 k = 0; k < PTK_NUM_INITPOS_TYPES; ++k) s += Fmt(" %u", m.numStartPos[k]);
+  s += "\nlines by type:";
+  for (u32 t = 0; t < PTK_NUM_LINE_TYPES; ++t) s += Fmt(" %u", m.numLines[t]);
+  s += "\n";
+  for (u32 t = 0; t < PTK_NUM_LINE_TYPES; ++t)
+    for (u32 i = 0; i < m.numLines[t]; ++i) {
+      if (!full && t >= 9 && t <= 10 && i > 0) continue;
+      const PtkLine_t& l = m.lines[m.firstLine[t] + i];
+      const u32 b = l.firstSeg + l.ordinal;
+      s += Fmt("line (%u,%u): %u segments, %.1f ft, lap %.4f .. %.4f, ranges", t, i, l.numSegs,
+               double(m.cumLen[l.firstSeg + l.numSegs - 1]), double(m.lapFrac[b]), double(m.lapFrac[b + l.numSegs]));
+      for (u32 k = 0; k < PTK_NUM_RANGE_LISTS; ++k)
+        if (l.numRanges[k]) s += Fmt(" [%u]=%u", k, l.numRanges[k]);
+      s += "\n";
+      if (full)
+        for (u32 k = 0; k < PTK_NUM_RANGE_LISTS; ++k)
+          for (u32 j = 0; j < l.numRanges[k]; ++j)
+            s += Fmt("  range %u: to %.3f value %d\n", k, double(m.ranges[l.firstRange[k] + j].end),
+                     m.ranges[l.firstRange[k] + j].value);
+    }
+  if (full) {
+    for (u32 k = 0; k < m.numSlices; ++k) {
+      const PtkSlice_t& sl = m.slices[k];
+      s += Fmt("slice %u: box (%.1f, %.1f)-(%.1f, %.1f), triangles %u/%u/%u, quads %u/%u/%u\n", k, double(sl.minX),
+               double(sl.minY), double(sl.maxX), double(sl.maxY), sl.numTris[0], sl.numTris[1], sl.numTris[2],
+               sl.numQuads[0], sl.numQuads[1], sl.numQuads[2]);
+    }
+    for (u32 k = 0; k < PTK_NUM_INITPOS_TYPES; ++k)
+      for (u32 i = 0; i < m.numStartPos[k]; ++i) {
+        const PtkStartPos_t& p = m.startPos[k][i];
+        s += Fmt("start %u.%u: (%.2f, %.2f, %.2f) slice %u kind %d index %u\n", k, i, double(p.pos.vx),
+                 double(p.pos.vy), double(p.pos.vz), p.loc.slice - 1, p.loc.kind, p.loc.index);
+      }
+  }
+  return s;
+}
+
+}  // namespace trackgen
