@@ -541,63 +541,9 @@ col VALU int 32
 table QPGS 16             # quick-race backup of PPGS
 col DIRD int 32
 col VALU int 32
-# ---- Cars: drivers, gear sets, setups, per-track physics tweaks, sponsors ----
-# (the car rows of the race world; kept in one block)
-table RVRD 64             # drivers: id, first and last name, home town
-col DIRD int 32
-col MANF string 112
-col MANL string 112
-col YTIC string 256
-row 100 "Ada" "Ashgrove" "Millbrook"
-row 101 "Bram" "Halloway" "Red Hollow"
-row 102 "Cass" "Ollerton" "Cask Ford"
-row 103 "Dane" "Vexley" "Pine Ridge"
-row 104 "Edda" "Dray" "Stonebay"
-row 105 "Finn" "Kinnear" "Ashfield"
-row 106 "Greer" "Sallow" "Lowmoor"
-row 107 "Hale" "Fallow" "Easton Vale"
-row 108 "Ines" "Marlowe" "Millbrook"
-row 109 "Jory" "Thorne" "Red Hollow"
-row 110 "Kell" "Birchley" "Cask Ford"
-row 111 "Lark" "Ivers" "Pine Ridge"
-row 112 "Mira" "Parr" "Stonebay"
-row 113 "Nash" "Dunmore" "Ashfield"
-row 114 "Orla" "Kestrel" "Lowmoor"
-row 115 "Pike" "Redfern" "Easton Vale"
-row 116 "Quin" "Zellin" "Millbrook"
-row 117 "Rafe" "Greave" "Red Hollow"
-row 118 "Sela" "Nyland" "Cask Ford"
-row 119 "Tam" "Brackwell" "Pine Ridge"
-row 120 "Ula" "Ironby" "Stonebay"
-row 121 "Vance" "Pendry" "Ashfield"
-row 122 "Wren" "Wickham" "Lowmoor"
-row 123 "Xan" "Emberley" "Easton Vale"
-row 124 "Yara" "Lisle" "Millbrook"
-row 125 "Zed" "Tolland" "Red Hollow"
-row 126 "Abel" "Garrick" "Cask Ford"
-row 127 "Bryn" "Northam" "Pine Ridge"
-row 128 "Cole" "Umber" "Stonebay"
-row 129 "Dara" "Colter" "Ashfield"
-row 130 "Emry" "Jolley" "Lowmoor"
-row 131 "Fane" "Rudd" "Easton Vale"
-row 132 "Gale" "Eskdale" "Millbrook"
-row 133 "Hollis" "Larkin" "Red Hollow"
-row 134 "Ivo" "Stanwick" "Cask Ford"
-row 135 "Jae" "Alder" "Pine Ridge"
-row 136 "Kit" "Hask" "Stonebay"
-row 137 "Lio" "Ormond" "Ashfield"
-row 138 "Mace" "Corrin" "Lowmoor"
-row 139 "Nell" "Jessop" "Easton Vale"
-row 140 "Oren" "Quarrie" "Millbrook"
-row 141 "Pell" "Yarrow" "Red Hollow"
-row 142 "Rory" "Foss" "Cask Ford"
-row 143 "Sage" "Maddox" "Pine Ridge"
-row 144 "Ada" "Ashgrove" "Stonebay"
-row 145 "Bram" "Halloway" "Ashfield"
-row 146 "Cass" "Ollerton" "Lowmoor"
-row 147 "Dane" "Vexley" "Easton Vale"
-row 148 "Pace" "Marshal" "Millbrook"
-index XRVR unique DIRD
+# ---- Cars: gear sets, pit crew, custom-car sponsors, set-ups, per-track physics tweaks ----
+# (the car rows of the race world, kept in one block; drivers and player options
+# live with the game set-up tables)
 table REGP 8              # gear sets: 1st..4th, reverse, final drive
 col TSRP int 8
 col RGIF float 32
@@ -610,13 +556,6 @@ row 1 2.58 1.85 1.36 1.00 2.90 4.11
 row 2 2.43 1.71 1.28 1.00 2.90 3.89
 row 3 2.20 1.60 1.23 1.00 2.80 3.70
 row 4 2.74 1.96 1.45 1.00 3.00 4.56
-table SAEC 4              # per-player options: transmission (1 manual)
-col DILP int 8
-col NART uint 8
-row 0 0
-row 1 0
-row 2 0
-row 3 0
 table ERAC 1              # career pit crew: skill, speed
 col KSPC float 32
 col PSPC float 32
