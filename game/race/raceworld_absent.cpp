@@ -24,8 +24,6 @@ constexpr AbsentCallT kCalls[] = {
     {"CarOffsetShutdown", ABSENT_SHUTDOWN, "CarOffset"},
     {"CarAnimInit", ABSENT_INIT, "CarAnim"},
     {"CarAnimShutdown", ABSENT_SHUTDOWN, "CarAnim"},
-    {"CarGetPlayerTeamColors", ABSENT_FREE, "Car"},
-    {"CarGetPitStall", ABSENT_FREE, "Car"},
     {"ColInitConvexColliderSys", ABSENT_INIT, "Convex"},
     {"ColShutdownConvexColliderSys", ABSENT_SHUTDOWN, "Convex"},
     {"ColInitColSweepAndPrune", ABSENT_INIT, "Sweep"},
@@ -34,7 +32,6 @@ constexpr AbsentCallT kCalls[] = {
     {"BDShutdown", ABSENT_FREE, "BD"},
     {"FPInitFlyingParts", ABSENT_INIT, "FP"},
     {"FPDestroyFlyingParts", ABSENT_SHUTDOWN, "FP"},
-    {"CarGetPlayerCar", ABSENT_FREE, "Car"},
     {"TrackGetTrackPhysicalID", ABSENT_FREE, "Track"},
     {"TrackGetTrackType", ABSENT_FREE, "Track"},
     {"TrackHasRestrictorPlates", ABSENT_FREE, "Track"},
@@ -74,8 +71,6 @@ void CarOffsetInit() { g_absent.Call("CarOffsetInit"); }
 void CarOffsetShutdown() { g_absent.Call("CarOffsetShutdown"); }
 void CarAnimInit() { g_absent.Call("CarAnimInit"); }
 void CarAnimShutdown() { g_absent.Call("CarAnimShutdown"); }
-void CarGetPlayerTeamColors(s32, u8*, u8*) { g_absent.Call("CarGetPlayerTeamColors"); }
-s32 CarGetPitStall(s32 carIndex) { return s32(g_absent.Call("CarGetPitStall", u32(carIndex))); }
 void ColInitConvexColliderSys() { g_absent.Call("ColInitConvexColliderSys"); }
 void ColShutdownConvexColliderSys() { g_absent.Call("ColShutdownConvexColliderSys"); }
 void ColInitColSweepAndPrune() { g_absent.Call("ColInitColSweepAndPrune"); }
@@ -84,10 +79,6 @@ void BDInit() { g_absent.Call("BDInit"); }
 void BDShutdown() { g_absent.Call("BDShutdown"); }
 void FPInitFlyingParts() { g_absent.Call("FPInitFlyingParts"); }
 void FPDestroyFlyingParts() { g_absent.Call("FPDestroyFlyingParts"); }
-Car_t* CarGetPlayerCar(s32) {
-  g_absent.Call("CarGetPlayerCar");
-  return nullptr;
-}
 u8 TrackGetTrackPhysicalID() { return u8(g_absent.Call("TrackGetTrackPhysicalID", 0)); }
 s32 TrackGetTrackType() { return s32(g_absent.Call("TrackGetTrackType", 0)); }
 u8 TrackHasRestrictorPlates() { return u8(g_absent.Call("TrackHasRestrictorPlates", 0)); }

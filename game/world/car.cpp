@@ -174,4 +174,21 @@ Car_t* CarFromSlot(u32 slot) {
 
 u32 CarToSlot(const Car_t* car) { return car ? plat::MemMapAddr(car) : 0; }
 
+Car_t* CarGetPlayerCar(s32 localPlayer) {
+  return localPlayer >= 0 && localPlayer < 4 ? gPlayerCars[localPlayer] : nullptr;
+}
+
+// Before the cars exist every car is taken to sit in the stall of its index.
+s32 CarGetPitStall(s32 carIndex) {
+  if (!cars || carIndex < 0 || carIndex >= CAR_MAX) return carIndex;
+  return cars[carIndex].iPitStall;
+}
+
+void CarGetPlayerTeamColors(s32 localPlayer, u8* colorA, u8* colorB) {
+  const Car_t* car = CarGetPlayerCar(localPlayer);
+  if (!car || !car->pInfo) return;
+  std::memcpy(colorA, car->pInfo->aColors, 3);
+  std::memcpy(colorB, car->pInfo->aColors + 3, 3);
+}
+
 void CarGetDefaultCarSetup(const Car_t* car, DefaultCarSetupT* setup) { *setup = car->pInfo->setup; }

@@ -275,13 +275,15 @@ void CARSetOrientation(Car_t* car, const Orient3_t* angles);
 void CarPointFromLocalToWorldSpace(Vec4_t* point, const Car_t* car);
 void CarPointFromWorldToLocalSpace(Vec4_t* point, const Car_t* car);
 
-// ---- services of other race-world parts ------------------------------------------------------------
+// ---- player cars and stalls for the presentation ----------------------------------------------------
 // The two team colours (three bytes each) of a local player's car; untouched when the car does not exist.
 void CarGetPlayerTeamColors(s32 localPlayer, u8* colorA, u8* colorB);
-// The pit stall (0 to 42) of a car of the race.
+// The pit stall of a car of the race; its own index before the cars exist.
 s32 CarGetPitStall(s32 carIndex);
 // The car of a local player, or null.
 Car_t* CarGetPlayerCar(s32 localPlayer);
+
+// ---- services of other race-world parts ------------------------------------------------------------
 // One tick of every car's physics and controls.
 void UpdateCars(s32 ticks);
 // Turns the rendered wheels of a car by the ticks run.

@@ -104,6 +104,14 @@ TEST_F(CarFieldTest, FieldSlotsStallsAndPlayers) {
   EXPECT_EQ(CarLookupCarByDriverID(105), &cars[5]);
   EXPECT_EQ(CarLookupCarByDriverID(143), nullptr);  // the pace car is not a racer
   EXPECT_EQ(CarFromSlot(CarToSlot(&cars[12])), &cars[12]);
+  // What the presentation asks of the field.
+  EXPECT_EQ(CarGetPlayerCar(0), &cars[0]);
+  EXPECT_EQ(CarGetPlayerCar(1), nullptr);
+  EXPECT_EQ(CarGetPitStall(43), 43);
+  u8 a[3] = {}, b[3] = {};
+  CarGetPlayerTeamColors(0, a, b);
+  EXPECT_EQ(a[0], 1);
+  EXPECT_EQ(b[2], 6);
   EXPECT_EQ(CarFromSlot(CarToSlot(&cars[12]) + 4), nullptr);
 }
 
