@@ -51,8 +51,8 @@ void AILineCalcNearestPoint(s32 slot, s32 lineType, s32 lineIndex, AILine_t* out
   char arg[48];
   std::snprintf(arg, sizeof arg, "%d %d %d", int(slot), int(lineType), int(lineIndex));
   g_absent.CallArg("AILineCalcNearestPoint", arg);
-  out->loc.line.iType = lineType;
-  out->loc.line.uIndex = u8(lineIndex);
+  out->loc.line.type = lineType;
+  out->loc.line.index = u8(lineIndex);
 }
 void AICarCalcTargetBezierPos(Car_t*) { g_absent.Call("AICarCalcTargetBezierPos"); }
 void AILineSetCarOnLine(Car_t*, s32, u8) { g_absent.Call("AILineSetCarOnLine"); }

@@ -79,14 +79,14 @@ void BDInit() { g_absent.Call("BDInit"); }
 void BDShutdown() { g_absent.Call("BDShutdown"); }
 void FPInitFlyingParts() { g_absent.Call("FPInitFlyingParts"); }
 void FPDestroyFlyingParts() { g_absent.Call("FPDestroyFlyingParts"); }
-u8 TrackGetTrackPhysicalID() { return u8(g_absent.Call("TrackGetTrackPhysicalID", 0)); }
+u32 TrackGetTrackPhysicalID() { return g_absent.Call("TrackGetTrackPhysicalID", 0); }
 s32 TrackGetTrackType() { return s32(g_absent.Call("TrackGetTrackType", 0)); }
-u8 TrackHasRestrictorPlates() { return u8(g_absent.Call("TrackHasRestrictorPlates", 0)); }
-u8 TrackGetConfiguration() { return u8(g_absent.Call("TrackGetConfiguration", 0)); }
-u8 TrackIsClockwise() { return u8(g_absent.Call("TrackIsClockwise", 0)); }
+u32 TrackHasRestrictorPlates() { return g_absent.Call("TrackHasRestrictorPlates", 0); }
+u32 TrackGetConfiguration() { return g_absent.Call("TrackGetConfiguration", 0); }
+u32 TrackIsClockwise() { return g_absent.Call("TrackIsClockwise", 0); }
 s32 TrackNumPitsOnFirstRow() { return s32(g_absent.Call("TrackNumPitsOnFirstRow", 44)); }
 s32 TrackFirstUserPitStall() { return s32(g_absent.Call("TrackFirstUserPitStall", 0)); }
-s32 TrackGetNumPitRoads() { return s32(g_absent.Call("TrackGetNumPitRoads", 1)); }
+u32 TrackGetNumPitRoads() { return g_absent.Call("TrackGetNumPitRoads", 1); }
 f32 TrackGetFuelCellSize() {
   g_absent.Call("TrackGetFuelCellSize");
   return TrackHasRestrictorPlates() ? 13.5f : 22.0f;
@@ -103,10 +103,10 @@ ColConvexHull_t* ColCarNewCollider(s32) {
 }
 void ColCarReleaseCollider(ColConvexHull_t*) { g_absent.Call("ColCarReleaseCollider"); }
 void CarPhysPutOnGroundAndSetPhysData(Car_t*, f32) { g_absent.Call("CarPhysPutOnGroundAndSetPhysData"); }
-u32 PtkGetInitPos(s32, s32, s32, PtkStartPos_t*) { return g_absent.Call("PtkGetInitPos"); }
+bool PtkGetInitPos(u32, u32, u32, PtkStartPos_t*) { return g_absent.Call("PtkGetInitPos") != 0; }
 // A scripted answer is the low-heap address of the control points.
-const Vec4_t* PtkGetFirstSegCVs(s32, s32) {
-  return static_cast<const Vec4_t*>(plat::MemMapPtr(g_absent.Call("PtkGetFirstSegCVs")));
+const Vec3_t* PtkGetFirstSegCVs(s32, u32) {
+  return static_cast<const Vec3_t*>(plat::MemMapPtr(g_absent.Call("PtkGetFirstSegCVs")));
 }
 void PtkPointLoc(const Vec4_t*, PTrackLoc_t*) { g_absent.Call("PtkPointLoc"); }
 void PtkGetNormal(const PTrackLoc_t*, Vec3_t* normal) {

@@ -76,7 +76,7 @@ void ParkInStall(Car_t* car, u8 active) {
   PutOnGround(car, 0.0f);
 }
 
-Vec3_t Sub3(const Vec4_t& a, const Vec4_t& b) { return {a.vx - b.vx, a.vy - b.vy, a.vz - b.vz}; }
+Vec3_t Sub3(const Vec3_t& a, const Vec3_t& b) { return {a.vx - b.vx, a.vy - b.vy, a.vz - b.vz}; }
 Vec3_t Norm(const Vec3_t& v) {
   Vec3_t r;
   Vec3Normalize(&r, &v);
@@ -92,13 +92,13 @@ Vec3_t Cross3(const Vec3_t& a, const Vec3_t& b) {
 // ---- [SECTION] Single cars ---------------------------------------------------------------------------
 void _CarSetStartingPosition(Car_t* car, s32 index, s32 type) {
   ptrack_car_pos_t pos{};
-  if (!PtkGetInitPos(index, type, 0, &pos)) return;
+  if (index < 0 || !PtkGetInitPos(u32(index), u32(type), 0, &pos)) return;
   car->pTrackLoc->ground = pos.loc;
   PhysSetOrientationAndPosFromVectors(car->pPhysObj, &pos.axisX, &pos.axisY, &pos.axisZ, &pos.pos);
 }
 
 void _CarSetToStopToPitLine(Car_t* car) {
-  const Vec4_t* cv = PtkGetFirstSegCVs(kLinePitStall, car->iPitStall);
+  const Vec3_t* cv = PtkGetFirstSegCVs(kLinePitStall, u32(car->iPitStall));
   if (!cv) return;
   const Vec4_t p0{cv[0].vx, cv[0].vy, cv[0].vz, 1.0f};
   PTrackLoc_t loc{};
@@ -106,14 +106,13 @@ void _CarSetToStopToPitLine(Car_t* car) {
   Vec3_t normal{0.0f, 0.0f, 1.0f};
   PtkGetNormal(&loc, &normal);
   // A first segment whose first two points coincide still has a direction: the third point's.
-  Vec3_t forward = Sub3(cv[1], p0);
-  if (cv[1].vx == p0.vx && cv[1].vy == p0.vy && cv[1].vz == p0.vz) forward = Sub3(cv[2], p0);
+  Vec3_t forward = Sub3(cv[1], cv[0]);
+  if (cv[1].vx == cv[0].vx && cv[1].vy == cv[0].vy && cv[1].vz == cv[0].vz) forward = Sub3(cv[2], cv[0]);
   forward = Norm(forward);
   const Vec3_t side = Norm(Cross3(forward, normal));
   const Vec3_t up = Norm(Cross3(side, forward));
   car->pTrackLoc->ground = loc;
-  const Vec3_t at{p0.vx, p0.vy, p0.vz};
-  PhysSetOrientationAndPosFromVectors(car->pPhysObj, &side, &forward, &up, &at);
+  PhysSetOrientationAndPosFromVectors(car->pPhysObj, &side, &forward, &up, &cv[0]);
 }
 
 void CarSnapToFastLine(Car_t* car, s32 fastLine) {
@@ -123,7 +122,7 @@ void CarSnapToFastLine(Car_t* car, s32 fastLine) {
   AILine_t* line = car->ai.pCurLine ? car->ai.pCurLine : &scratch;
   const Vec4_t at = car->pPhysObj->vPosition;
   AILineCalcNearestPoint(car->iCarIndex, kLineFast, fastLine, line, &at);
-  AICarTeleportRelativeToLine(car, line->loc.line.iType, line->loc.line.uIndex, line->loc.uSegment, line->loc.fT,
+  AICarTeleportRelativeToLine(car, line->loc.line.type, line->loc.line.index, line->loc.segment, line->loc.t,
                               0.0f, car->ai.fTargetSpeed);
   AICarCalcTargetBezierPos(car);
 }
@@ -132,12 +131,12 @@ void _CarSnapToPitBypassLine(Car_t* car) {
   car->ai.iLineType = kLineNone;
   car->ai.uLineSubIndex = 0;
   // Odd cars take the second set of bypass lines.
-  const s32 index = (car->iCarIndex & 1) ? TrackGetNumPitRoads() : 0;
+  const s32 index = (car->iCarIndex & 1) ? s32(TrackGetNumPitRoads()) : 0;
   AILine_t scratch{};
   AILine_t* line = car->ai.pCurLine ? car->ai.pCurLine : &scratch;
   const Vec4_t at = car->pPhysObj->vPosition;
   AILineCalcNearestPoint(car->iCarIndex, kLinePitBypass, index, line, &at);
-  AICarTeleportRelativeToLine(car, line->loc.line.iType, line->loc.line.uIndex, line->loc.uSegment, line->loc.fT,
+  AICarTeleportRelativeToLine(car, line->loc.line.type, line->loc.line.index, line->loc.segment, line->loc.t,
                               0.0f, car->ai.fTargetSpeed);
   AICarCalcTargetBezierPos(car);
 }
@@ -350,7 +349,7 @@ void CarSetTutorialPositions() {
     if (car->ai.pRefLine) {
       LineLocId_t& ref = car->ai.pRefLine->loc;
       LineTravel(&ref, d, &ref, nullptr);
-      AICarTeleportRelativeToLine(car, ref.line.iType, ref.line.uIndex, ref.uSegment, ref.fT, 0.0f, 0.0f);
+      AICarTeleportRelativeToLine(car, ref.line.type, ref.line.index, ref.segment, ref.t, 0.0f, 0.0f);
     }
     CarSnapToFastLine(car, 0);
     AIUpdateCarPosition(car);

@@ -16,12 +16,12 @@ using ptrack_car_pos_t = PtkStartPos_t;
 
 // A line of the track model: its type and its index among the lines of that type.
 struct LineId_t {
-  s32 iType;  // PtkAILineT
-  u8 uIndex;
+  s32 type;  // PtkAILineT
+  u8 index;
 };
 // A position on a line.
 struct LineLocId_t {
   LineId_t line;
-  u8 uSegment;
-  f32 fT;  // 0..1 within the segment
+  u8 segment;
+  f32 t;  // 0..1 within the segment
 };

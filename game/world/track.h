@@ -12,15 +12,15 @@ u32 PTrackLoad();
 // Unloads the physical track model and closes its file.
 void PTrackUnload();
 // Physical track id of the current track (shared by its variants).
-u8 TrackGetTrackPhysicalID();
+u32 TrackGetTrackPhysicalID();
 // Track type of the current track (TrackTypeE).
 s32 TrackGetTrackType();
 // 1 when the current track runs restrictor plates.
-u8 TrackHasRestrictorPlates();
+u32 TrackHasRestrictorPlates();
 // Configuration byte of the current track.
-u8 TrackGetConfiguration();
+u32 TrackGetConfiguration();
 // 1 when the current track runs clockwise.
-u8 TrackIsClockwise();
+u32 TrackIsClockwise();
 // Pit stalls on the first pit row.
 s32 TrackNumPitsOnFirstRow();
 // First pit stall of the human players.
@@ -28,20 +28,20 @@ s32 TrackFirstUserPitStall();
 // Fuel cell size in gallons: 13.5 with restrictor plates, else 22.0.
 f32 TrackGetFuelCellSize();
 // 1 when the first row holds all 44 stalls, else 2.
-s32 TrackGetNumPitRoads();
+u32 TrackGetNumPitRoads();
 // Qualifying distance offset (ft) and speed offset (ft/s).
 f32 TrackGetQualifyDistOffset();
 f32 TrackGetQualifySpeedOffset();
 struct PtkStartPos_t;
-// A start position of the track model: index within a position type,
-// columns wide; 1 when it exists.
-u32 PtkGetInitPos(s32 index, s32 type, s32 columns, PtkStartPos_t* out);
+// A start position of the track model: entry of a position table, columns
+// wide; false when it does not exist.
+bool PtkGetInitPos(u32 entry, u32 table, u32 width, PtkStartPos_t* out);
 struct Vec4_t;
 struct Vec3_t;
 struct PTrackLoc_t;
 struct LineLocId_t;
 // Address of control point 0 of the first segment of a line.
-const Vec4_t* PtkGetFirstSegCVs(s32 type, s32 index);
+const Vec3_t* PtkGetFirstSegCVs(s32 type, u32 index);
 // Updates a location for a world point.
 void PtkPointLoc(const Vec4_t* point, PTrackLoc_t* loc);
 // The normal of the element under a location; (0, 0, 1) off the track.

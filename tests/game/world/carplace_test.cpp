@@ -163,12 +163,12 @@ TEST_F(CarPlaceTest, TutorialSpacesComputerCarsFiveCarLengthsApart) {
 }
 
 TEST_F(CarPlaceTest, StallFacingUsesTheThirdPointWhenTheFirstTwoCoincide) {
-  auto* cv = static_cast<Vec4_t*>(MemHAllocMem(MEM_HEAP_MAIN, 4 * sizeof(Vec4_t), 0, 0));
+  auto* cv = static_cast<Vec3_t*>(MemHAllocMem(MEM_HEAP_MAIN, 4 * sizeof(Vec3_t), 0, 0));
   ASSERT_NE(cv, nullptr);
-  cv[0] = {10.0f, 20.0f, 1.0f, 0.0f};
+  cv[0] = {10.0f, 20.0f, 1.0f};
   cv[1] = cv[0];
-  cv[2] = {10.0f, 30.0f, 1.0f, 0.0f};
-  cv[3] = {10.0f, 40.0f, 1.0f, 0.0f};
+  cv[2] = {10.0f, 30.0f, 1.0f};
+  cv[3] = {10.0f, 40.0f, 1.0f};
   AbsentSetAnswer("PtkGetFirstSegCVs", plat::MemMapAddr(cv));
   CarSetPracticePositions();
   const PhysObj_t* b = cars[0].pPhysObj;
