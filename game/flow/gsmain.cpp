@@ -1,10 +1,11 @@
 // The program's start-up, main loop and shutdown.
 #include "game/flow/gsmain.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
 
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/absent/absent.h"
@@ -39,14 +40,44 @@ void LogLine(const char* line) {
   std::fflush(g_log);
 }
 
+// A whole decimal number: digits only, no sign, no blanks.
 bool ParseCount(const char* text, s64* out) {
   if (!text || !*text) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(text, &end, 10);
-  if (errno || *end || v < 0) return false;
-  *out = s64(v);
+  s64 v = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    if (v > (INT64_MAX - (*p - '0')) / 10) return false;
+    v = v * 10 + (*p - '0');
+  }
+  *out = v;
   return true;
+}
+
+struct OptionT {
+  const char* name;
+  const char* value;  // null for a switch
+  const char* help;
+};
+constexpr OptionT kOptions[] = {
+    {"--disc", "DIR", "the folder that acts as the disc (default: the sample disc built with the program)"},
+    {"--frames", "N", "stop after N frames (a whole decimal number)"},
+    {"--virtual", nullptr, "virtual clock: time moves only when the program waits, so runs repeat exactly"},
+    {"--script", "FILE", "scripted input and injected faults, one event a line"},
+    {"--card-a", "FILE", "memory-card image in slot A (a missing file becomes a freshly formatted card)"},
+    {"--card-b", "FILE", "memory-card image in slot B (likewise)"},
+    {"--dump", "DIR", "write every presented frame to DIR/frame_<retrace>.png"},
+    {"--window", nullptr, "show the frames in a window"},
+    {"--help", nullptr, "print this help and exit (also -h)"},
+};
+
+// Two names of one file, whether it exists yet or not.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  std::error_code ea, eb;
+  const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
+  const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
+  return !ea && !eb && ca == cb;
 }
 
 bool IsFolder(const std::string& path) {
@@ -56,37 +87,75 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
+std::string VeltraUsage() {
+  std::string u = "usage: veltra";
+  for (const OptionT& o : kOptions) {
+    if (std::string(o.name) == "--help") continue;
+    u += std::string(" [") + o.name + (o.value ? std::string(" ") + o.value : std::string()) + "]";
+  }
+  return u + "\n";
+}
+
+std::string VeltraHelp() {
+  std::string h = VeltraUsage() + "Runs the game. Options:\n";
+  for (const OptionT& o : kOptions) {
+    std::string left = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : std::string());
+    if (left.size() < 18) left.resize(18, ' ');
+    h += left + " " + o.help + "\n";
+  }
+  return h;
+}
+
 bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOptionsT* out, std::string* error) {
   *out = VeltraOptionsT{};
   out->disc = defaultDisc ? defaultDisc : "";
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (int used = PlatVideoTakeOption(argv[i], value, &out->video, error)) {
-      if (used < 0) return false;
-      i += used - 1;
-    } else if (arg == "--virtual") {
-      out->virtualClock = true;
-    } else if (arg == "--disc" || arg == "--frames" || arg == "--script" || arg == "--card-a" || arg == "--card-b") {
-      if (!value) {
-        *error = arg + " needs a value";
-        return false;
-      }
-      ++i;
-      if (arg == "--disc") {
-        out->disc = value;
-      } else if (arg == "--script") {
-        out->script = value;
-      } else if (arg == "--card-a" || arg == "--card-b") {
-        (arg == "--card-a" ? out->cardA : out->cardB) = value;
-      } else if (!ParseCount(value, &out->frames)) {
-        *error = std::string("--frames needs a whole number of frames, not \"") + value + "\"";
-        return false;
-      }
-    } else {
+    const std::string arg = argv[i];
+    const OptionT* opt = nullptr;
+    for (const OptionT& o : kOptions)
+      if (arg == o.name) opt = &o;
+    if (arg == "-h") opt = &kOptions[std::size(kOptions) - 1];
+    if (!opt) {
       *error = "unknown option \"" + arg + "\"";
       return false;
     }
+    if (!opt->value) {
+      if (arg == "--virtual") out->virtualClock = true;
+      else if (arg == "--window") PlatVideoTakeOption(arg.c_str(), nullptr, &out->video, error);
+      else out->help = true;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      *error = arg + " needs a value (" + opt->value + ")";
+      return false;
+    }
+    const std::string value = argv[++i];
+    if (arg == "--frames") {
+      if (!ParseCount(value.c_str(), &out->frames)) {
+        *error = "--frames needs a whole decimal number of frames, not \"" + value + "\"";
+        return false;
+      }
+      continue;
+    }
+    if (value.empty()) {
+      *error = arg + " needs a " + opt->value + ", not an empty name";
+      return false;
+    }
+    if (value[0] == '-') {
+      *error = arg + " needs a " + opt->value + ", not \"" + value + "\" (write ./" + value +
+               " for a name that starts with -)";
+      return false;
+    }
+    if (arg == "--dump") {
+      if (PlatVideoTakeOption(arg.c_str(), value.c_str(), &out->video, error) < 0) return false;
+    } else if (arg == "--disc") out->disc = value;
+    else if (arg == "--script") out->script = value;
+    else if (arg == "--card-a") out->cardA = value;
+    else out->cardB = value;
+  }
+  if (!out->cardA.empty() && !out->cardB.empty() && SameFile(out->cardA, out->cardB)) {
+    *error = "--card-a and --card-b name the same file (" + out->cardB + "): each slot needs its own card";
+    return false;
   }
   return true;
 }
@@ -94,8 +163,8 @@ bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOp
 // A reset restarts the console; on the host the run ends here, so say why.
 static void LogReset(const PlatResetRequest& request) {
   if (g_log) {
-    std::fprintf(g_log, "veltra: system reset (kind %d, menu %d)\n", static_cast<int>(request.reset),
-                 static_cast<int>(request.forceMenu));
+    std::fprintf(g_log, "veltra: system reset (kind %d, menu %d): the console restarts, so the run ends here\n",
+                 static_cast<int>(request.reset), static_cast<int>(request.forceMenu));
     std::fflush(g_log);
   }
 }
@@ -110,6 +179,8 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   auto releaseLog = [] {
     FlowManagerC::SetLogFunc(nullptr);
     VeltraMainSetLogFunc(nullptr);
+    PlatCardSetLogFunc(nullptr);
+    UIListenerStandInSetLog(nullptr);
     g_log = nullptr;
   };
   PlatSetDiscRoot(options.disc.c_str());
@@ -120,12 +191,15 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   if (log) AbsentPrintSubsystems(log);
   VeltraMainSetLogFunc(LogLine);
   FlowManagerC::SetLogFunc(LogLine);
+  PlatCardSetLogFunc(LogLine);
+  UIListenerStandInSetLog(LogLine);
 
   VeltraMainInit();
   for (s32 chan = 0; chan < 2; ++chan) {
     const std::string& card = chan == 0 ? options.cardA : options.cardB;
-    if (!card.empty() && !PlatCardInsertFile(chan, card.c_str())) {
-      std::fprintf(stderr, "veltra: --card-%c %s: unusable card image\n", 'a' + chan, card.c_str());
+    std::string why;
+    if (!card.empty() && !PlatCardInsertFile(chan, card.c_str(), 16, &why)) {
+      std::fprintf(stderr, "veltra: --card-%c %s: %s\n", 'a' + chan, card.c_str(), why.c_str());
       VeltraMainShutdown();
       releaseLog();
       return 2;
@@ -147,7 +221,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   if (!options.script.empty()) {
     std::string error;
     if (!PlatScriptLoadFile(options.script.c_str(), &error)) {
-      std::fprintf(stderr, "veltra: --script %s: %s\n", options.script.c_str(), error.c_str());
+      std::fprintf(stderr, "veltra: --script: %s\n", error.c_str());
       VeltraMainShutdown();
       releaseLog();
       return 2;

@@ -23,8 +23,13 @@ struct VeltraOptionsT {
   std::string script;
   std::string cardA;  // card image of slot A (--card-a)
   std::string cardB;  // card image of slot B (--card-b)
+  bool help = false;  // --help or -h: print the help, run nothing
   PlatVideoOptions video;  // --dump DIR, --window
 };
+
+// The usage line, and the help: the usage and a line for every option.
+std::string VeltraUsage();
+std::string VeltraHelp();
 
 // Parses the command line. On a bad command line returns false with a message
 // for the user in *error.

@@ -15,6 +15,7 @@
 #include "game/world/car.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
+#include "game/world/line.h"
 #include "game/world/ptrackloc.h"
 
 namespace {
@@ -91,6 +92,8 @@ Vec3_t Cross3(const Vec3_t& a, const Vec3_t& b) {
 
 // ---- [SECTION] Single cars ---------------------------------------------------------------------------
 void _CarSetStartingPosition(Car_t* car, s32 index, s32 type) {
+  // Without a track model (a simulated race) the cars keep their place.
+  if (!PTrack_pHdr) return;
   ptrack_car_pos_t pos{};
   if (index < 0 || !PtkGetInitPos(u32(index), u32(type), 0, &pos)) return;
   car->pTrackLoc->ground = pos.loc;
@@ -98,6 +101,7 @@ void _CarSetStartingPosition(Car_t* car, s32 index, s32 type) {
 }
 
 void _CarSetToStopToPitLine(Car_t* car) {
+  if (!PTrack_pHdr) return;
   const Vec3_t* cv = PtkGetFirstSegCVs(kLinePitStall, u32(car->iPitStall));
   if (!cv) return;
   const Vec4_t p0{cv[0].vx, cv[0].vy, cv[0].vz, 1.0f};
@@ -346,7 +350,7 @@ void CarSetTutorialPositions() {
     // Computer cars line up five car lengths apart beyond the player.
     if (!CarIsHuman(car)) d += 5.0f * Physics_Constants[car->pPhysObj->uType].fLength;
     AIUpdateCarPosition(car);
-    if (car->ai.pRefLine) {
+    if (car->ai.pRefLine && PTrack_pHdr) {
       LineLocId_t& ref = car->ai.pRefLine->loc;
       LineTravel(&ref, d, &ref, nullptr);
       AICarTeleportRelativeToLine(car, ref.line.type, ref.line.index, ref.segment, ref.t, 0.0f, 0.0f);

@@ -9,6 +9,7 @@
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/world/ptrack_local.h"
+#include "game/world/ptrack_query.h"
 #include "game/world/track.h"
 
 ptrack_t* PTrack_pHdr = nullptr;
@@ -38,10 +39,12 @@ u32 PtkLoadFromMemory(const u8* data, u32 size, std::string* why) {
   }
   s_owned = m;
   PTrack_pHdr = m;
+  _PtkInitSliceVis();
   return 0;
 }
 
 void PtkFreeModel() {
+  if (s_owned) _PtkShutdownSliceVis();
   if (PTrack_pHdr == s_owned) PTrack_pHdr = nullptr;
   delete s_owned;
   s_owned = nullptr;

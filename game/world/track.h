@@ -1,5 +1,6 @@
 // Track model: the current track record and the physical track.
 #pragma once
+#include "Source/Common/vector/vector.h"
 #include "platform/types.h"
 
 // Fills the current-track record from the database.
@@ -11,40 +12,42 @@ void TrackShutdown();
 u32 PTrackLoad();
 // Unloads the physical track model and closes its file.
 void PTrackUnload();
-// Physical track id of the current track (shared by its variants).
-u32 TrackGetTrackPhysicalID();
-// Track type of the current track (TrackTypeE).
-s32 TrackGetTrackType();
-// 1 when the current track runs restrictor plates.
-u32 TrackHasRestrictorPlates();
-// Configuration byte of the current track.
-u32 TrackGetConfiguration();
-// 1 when the current track runs clockwise.
+
+// ---- the current-track record ----
+u32 TrackIsInitialized();
 u32 TrackIsClockwise();
-// Pit stalls on the first pit row.
+f32 TrackGetTwoTirePitFreqMod();
+u32 TrackPitRowHasInsidePits(u32 row);
+u32 TrackPitRowHasFreeWall(u32 row);
 s32 TrackNumPitsOnFirstRow();
-// First pit stall of the human players.
 s32 TrackFirstUserPitStall();
-// Fuel cell size in gallons: 13.5 with restrictor plates, else 22.0.
-f32 TrackGetFuelCellSize();
-// 1 when the first row holds all 44 stalls, else 2.
-u32 TrackGetNumPitRoads();
-// Qualifying distance offset (ft) and speed offset (ft/s).
+f32 TrackGetPoleTime();
+u32 TrackHasRestrictorPlates();
+u32 TrackGetConfiguration();
+u32 TrackIsNight();
+u32 TrackGetTrackID();
+// The physical id of the current track.
+u32 TrackGetTrackPhysicalID();
+s32 TrackGetTrackType();
+// Lap length in miles.
+f32 TrackGetTrackLength();
 f32 TrackGetQualifyDistOffset();
+// In ft/s (the table holds mph).
 f32 TrackGetQualifySpeedOffset();
-struct PtkStartPos_t;
-// A start position of the track model: entry of a position table, columns
-// wide; false when it does not exist.
-bool PtkGetInitPos(u32 entry, u32 table, u32 width, PtkStartPos_t* out);
-struct Vec4_t;
-struct Vec3_t;
-struct PTrackLoc_t;
-struct LineLocId_t;
-// Address of control point 0 of the first segment of a line.
-const Vec3_t* PtkGetFirstSegCVs(s32 type, u32 index);
-// Updates a location for a world point.
-void PtkPointLoc(const Vec4_t* point, PTrackLoc_t* loc);
-// The normal of the element under a location; (0, 0, 1) off the track.
-void PtkGetNormal(const PTrackLoc_t* loc, Vec3_t* normal);
-// Moves a line position by a signed distance in feet.
-void LineTravel(const LineLocId_t* from, f32 distance, LineLocId_t* to, f32* travelled);
+s32 TrackGetSpeechId();
+u32 TrackUsesVeskSpeech();
+u32 TrackFreewallSupportsScuffs();
+u32 TrackFreewallBlocksCamera();
+// 13.5 gallons with restrictor plates, else 22.0.
+f32 TrackGetFuelCellSize();
+// 1 when the first row has exactly 44 stalls, else 2.
+u32 TrackGetNumPitRoads();
+u32 TrackGetPitRoadIndex(s32 stall);
+u32 TrackPitStallIsNearPitRoadEntrance(s32 stall);
+u32 TrackPitStallIsFarFromPitRoadEntrance(s32 stall);
+// The last stall of a pit road (0 or 1).
+s32 TrackGetLastPitStall(u32 road);
+// Lap fraction where the pit-now query closes: 8.1 ft before pit entry (5, 0).
+f32 TrackGetPitQueryEnd();
+// Lap fraction of a world point: the nearest point of the reference line.
+f32 TrackGetLapPosition(s32 carSlot, const Vec3_t* point);

@@ -2,11 +2,15 @@
 #include <cstring>
 
 #include "gx/gx_local.h"
+#include "os_local.h"
 #include "platform/cache.h"
 #include "platform/memmap.h"
 
 namespace {
-void Touched(const void* addr, u32 n) { plat::gx::internal::InvalidateTextureRange(addr, n); }
+void Touched(const void* addr, u32 n) {
+  plat::gx::internal::InvalidateTextureRange(addr, n);
+  plat::internal::ViMemoryWritten(addr, n);
+}
 
 bool InScratch(const void* p, u32 n) {
   uintptr_t a = reinterpret_cast<uintptr_t>(p);

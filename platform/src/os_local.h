@@ -20,6 +20,9 @@ void IntrReacquire(u32 depth);
 // presenter shows the display's buffer at the next retrace.
 void ViFrameWritten(const void* xfb);
 // Retrace n: shows the display's picture when it changed.
+// The processor wrote [p, p+n) back to memory (a data-cache flush): a
+// picture written into the shown external buffer is presented too.
+void ViMemoryWritten(const void* p, u32 n);
 void ViPresentReset();
 void ViPresent(u32 retrace, const VIRenderMode* mode, const void* xfb, bool black);
 

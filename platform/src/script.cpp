@@ -2,11 +2,15 @@
 #include "platform/script.h"
 #include "platform/hostalloc.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "os_local.h"
 #include "platform/os.h"
@@ -133,14 +137,36 @@ bool PlatScriptLoad(std::string_view text, std::string* error) {
 }
 
 bool PlatScriptLoadFile(const char* path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = std::string("cannot open script ") + path;
+  // Host memory: a script of any length is read whole, whatever the game
+  // heaps hold.
+  plat::HostAllocScope hostScope;
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::string("cannot open script ") + path + ": " + std::strerror(errno);
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (!PlatScriptLoad(ss.str(), error)) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    *error = std::string(path) + (S_ISDIR(st.st_mode) ? std::string(": is a folder, not a script")
+                                                        : std::string(": cannot read: ") + std::strerror(errno));
+    close(fd);
+    return false;
+  }
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = std::string(path) + ": read error: " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buf, size_t(n));
+  }
+  close(fd);
+  if (!PlatScriptLoad(text, error)) {
     *error = std::string(path) + ": " + *error;
     return false;
   }

@@ -87,7 +87,11 @@ TEST(Script, LinesRunAtTheirRetraceBeforeTheCallbacks) {
 TEST(Script, LoadFileNamesTheFileInErrors) {
   std::string error;
   EXPECT_FALSE(PlatScriptLoadFile("/nonexistent/script.txt", &error));
-  EXPECT_EQ(error, "cannot open script /nonexistent/script.txt");
+  EXPECT_EQ(error, "cannot open script /nonexistent/script.txt: No such file or directory");
+  EXPECT_FALSE(PlatScriptLoadFile("/tmp", &error));
+  EXPECT_EQ(error, "/tmp: is a folder, not a script");
+  EXPECT_FALSE(PlatScriptLoadFile("/proc/self/mem", &error));  // every read fails
+  EXPECT_NE(error.find("read error"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -2,19 +2,24 @@
 // itself (a blank card, one save, and several saves with a deleted one so the
 // block chains are not in order). They seed the card-image fuzz target.
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "cli/cli.h"
 #include "platform/card.h"
 
 namespace {
 
+std::string g_error;
+
 bool WriteFile(const std::string& path, const std::vector<u8>& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(f);
+  return cli::WriteFile(path, bytes, &g_error);
 }
+
+constexpr const char* kUsage =
+    "usage: cardimage OUTDIR\n"
+    "Writes sample memory-card images into OUTDIR (made if missing): blank_4mbit, one_save and\n"
+    "saves_with_gap.\n";
 
 bool Save(s32 chan, const char* name, u32 sectors, u8 fill) {
   CARDFileInfo fi;
@@ -36,14 +41,24 @@ bool Save(s32 chan, const char* name, u32 sectors, u8 fill) {
   return CARDClose(&fi) == CARD_RESULT_READY;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
+  if (cli::WantsHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: cardimage OUTDIR\n");
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (cli::IsOption(argv[1])) {
+    std::fprintf(stderr, "cardimage: unknown option \"%s\"\n", argv[1]);
     return 2;
   }
   std::string dir = argv[1];
+  if (!cli::MakeFolders(dir, &g_error)) {
+    std::fprintf(stderr, "cardimage: %s\n", g_error.c_str());
+    return 1;
+  }
   const s32 chan = 0;
   bool ok = true;
 
@@ -64,8 +79,12 @@ int main(int argc, char** argv) {
   ok = ok && WriteFile(dir + "/saves_with_gap", PlatCardImage(chan));
   PlatCardEject(chan);
   if (!ok) {
-    std::fprintf(stderr, "cardimage: writing the images failed\n");
+    std::fprintf(stderr, "cardimage: %s\n", g_error.empty() ? "building the images failed" : g_error.c_str());
     return 1;
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return cli::Guard("cardimage", Main, argc, argv); }

@@ -2,39 +2,56 @@
 // TYPE:FILE pair (the file's bytes as payload), ended by a chunk of ENDTYPE.
 // Types are numbers (0x prefix for hexadecimal).
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "chunkstream/chunkstream.h"
+#include "cli/cli.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: chunkstream OUT ENDTYPE [TYPE:FILE...]\n"
+    "Writes the chunk stream OUT: a chunk of TYPE holding each FILE's bytes, ended by a chunk of ENDTYPE.\n"
+    "Types are whole numbers from 0 to 4294967295, decimal or hexadecimal with 0x.\n";
+
+int Fail(const std::string& message, int code = 1) {
+  std::fprintf(stderr, "chunkstream: %s\n", message.c_str());
+  return code;
+}
+
+int Main(int argc, char** argv) {
+  if (cli::WantsHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: chunkstream OUT ENDTYPE [TYPE:FILE...]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
+  if (cli::IsOption(argv[1])) return Fail(std::string("unknown option \"") + argv[1] + "\"", 2);
+  u64 endType = 0;
+  if (!cli::ParseNumber(argv[2], 0xFFFFFFFFu, &endType))
+    return Fail(std::string("ENDTYPE must be a number from 0 to 4294967295, not \"") + argv[2] + "\"", 2);
   chunkstream::Writer w;
-  u32 endType = u32(std::strtoul(argv[2], nullptr, 0));
+  std::string error;
   for (int i = 3; i < argc; ++i) {
     std::string arg = argv[i];
     size_t colon = arg.find(':');
-    if (colon == std::string::npos) {
-      std::fprintf(stderr, "chunkstream: expected TYPE:FILE, got %s\n", argv[i]);
-      return 2;
-    }
-    std::ifstream f(arg.substr(colon + 1), std::ios::binary);
-    if (!f) {
-      std::fprintf(stderr, "chunkstream: cannot read %s\n", arg.c_str() + colon + 1);
-      return 1;
-    }
-    std::vector<u8> payload((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    w.Add(u32(std::strtoul(arg.substr(0, colon).c_str(), nullptr, 0)), payload);
+    if (colon == std::string::npos || colon + 1 == arg.size())
+      return Fail("expected TYPE:FILE, not \"" + arg + "\"", 2);
+    u64 type = 0;
+    if (!cli::ParseNumber(arg.substr(0, colon), 0xFFFFFFFFu, &type))
+      return Fail("TYPE must be a number from 0 to 4294967295, not \"" + arg.substr(0, colon) + "\"", 2);
+    std::vector<u8> payload;
+    if (!cli::ReadFile(arg.substr(colon + 1), &payload, &error)) return Fail(error);
+    w.Add(u32(type), payload);
   }
-  w.Add(endType, nullptr, 0);
-  if (!chunkstream::WriteFile(argv[1], w.Bytes())) {
-    std::fprintf(stderr, "chunkstream: cannot write %s\n", argv[1]);
-    return 1;
-  }
+  w.Add(u32(endType), nullptr, 0);
+  if (!cli::WriteFile(argv[1], w.Bytes(), &error)) return Fail(error);
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return cli::Guard("chunkstream", Main, argc, argv); }

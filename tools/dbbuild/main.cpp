@@ -1,30 +1,47 @@
 // dbbuild OUT [SOURCE]: writes a database image from a source file (default:
 // the game database's source).
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
+#include "cli/cli.h"
 #include "dbbuild/dbbuild.h"
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: dbbuild OUT [SOURCE]\n");
+namespace {
+
+constexpr const char* kUsage =
+    "usage: dbbuild OUT [SOURCE]\n"
+    "Writes the database image OUT built from the statements in SOURCE (default: the game's own database).\n";
+
+int Fail(const std::string& message, int code = 1) {
+  std::fprintf(stderr, "dbbuild: %s\n", message.c_str());
+  return code;
+}
+
+int Main(int argc, char** argv) {
+  if (cli::WantsHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc < 2 || argc > 3) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
+  for (int i = 1; i < argc; ++i)
+    if (cli::IsOption(argv[i])) return Fail(std::string("unknown option \"") + argv[i] + "\"", 2);
   std::string source = dbbuild::kVeltraSource;
+  std::string error;
   if (argc > 2) {
-    std::ifstream f(argv[2]);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    source = ss.str();
+    if (!cli::ReadText(argv[2], &source, &error)) return Fail(error);
+    if (source.find_first_not_of(" \t\r\n") == std::string::npos) return Fail(std::string(argv[2]) + ": no statements");
   }
   std::vector<u8> image;
-  std::string error;
   bool ok = dbbuild::WithEngine([&] { return dbbuild::BuildImage(source, &image, &error); });
-  if (!ok) {
-    std::fprintf(stderr, "dbbuild: %s\n", error.c_str());
-    return 1;
-  }
-  std::ofstream(argv[1], std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+  if (!ok) return Fail(error);
+  if (!cli::WriteFile(argv[1], image, &error)) return Fail(error);
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return cli::Guard("dbbuild", Main, argc, argv); }

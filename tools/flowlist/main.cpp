@@ -1,13 +1,22 @@
 // flowlist: prints, for each stage of each flow group, the modules its start
 // would start, in start order.
 #include <cstdio>
+#include <cstring>
 
 #include "Source/Common/Memory/mem.h"
 #include "flowlist/flowlist.h"
 #include "game/flow/gsflow.h"
 #include "platform/memmap.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
+    std::fputs("usage: flowlist\n"
+               "Prints, for each stage of each flow group, the modules its start would start, in start\n"
+               "order, and every pair of modules a stage starts that exclude each other (exit 1 then).\n",
+               help ? stdout : stderr);
+    return help ? 0 : 2;
+  }
   // The groups live on the default heap.
   MemInit(nullptr);
   static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};

@@ -2,6 +2,7 @@
 // stream-type writer, sample inputs and fuzz seeds.
 #include "gcmp/gcmptool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,44 @@ bool Whole(bool compress, u32 TypeID, const std::vector<u8>& in, std::vector<u8>
 bool Compress(u32 TypeID, const std::vector<u8>& in, std::vector<u8>& out) { return Whole(true, TypeID, in, out, 0); }
 bool Decompress(u32 TypeID, const std::vector<u8>& in, std::vector<u8>& out, u32 ExpectedSize) {
   return Whole(false, TypeID, in, out, ExpectedSize);
+}
+
+namespace {
+// The whole-buffer calls into a caller-owned buffer, retried twice as large
+// while the codec runs out of room.
+bool WholeToHost(bool compress, u32 TypeID, const std::vector<u8>& in, std::vector<u8>& out, u32 expected) {
+  constexpr u64 kMax = 0xFFFFFFF0u;
+  u64 cap = expected ? expected : std::min<u64>(kMax, std::max<u64>(65536, u64(in.size()) * 4));
+  for (;;) {
+    out.assign(size_t(cap), 0);
+    GCmpBlock_t ib{};
+    GCmpBlock_t ob{};
+    ib.pData = const_cast<u8*>(in.data());
+    ib.Size = u32(in.size());
+    ob.pData = out.data();
+    ob.Size = u32(cap);
+    SysSetLastErrorFunc(0);
+    if (compress)
+      GCmpCompress(TypeID, &ib, &ob);
+    else
+      GCmpDecompress(TypeID, &ib, &ob);
+    const u32 err = SysGetLastError();
+    if (err == 0) {
+      out.resize(ob.Size);
+      return true;
+    }
+    out.clear();
+    if (err != GCMP_ERR_NO_ROOM || expected || cap >= kMax) return false;
+    cap = std::min<u64>(kMax, cap * 2);
+  }
+}
+}  // namespace
+
+bool CompressToHost(u32 TypeID, const std::vector<u8>& in, std::vector<u8>& out) {
+  return WholeToHost(true, TypeID, in, out, 0);
+}
+bool DecompressToHost(u32 TypeID, const std::vector<u8>& in, std::vector<u8>& out, u32 ExpectedSize) {
+  return WholeToHost(false, TypeID, in, out, ExpectedSize);
 }
 
 // ---------------------------------------------------------------- Piecewise helpers

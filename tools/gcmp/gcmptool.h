@@ -22,6 +22,12 @@ int CodecByName(const std::string& name);
 bool Compress(u32 TypeID, const std::vector<u8>& in, std::vector<u8>& out);
 bool Decompress(u32 TypeID, const std::vector<u8>& in, std::vector<u8>& out, u32 ExpectedSize = 0);
 
+// As Compress and Decompress, with the output in host memory grown by the
+// tool (doubling up to 4294967280 bytes), so outputs larger than the engine's
+// heap work. ExpectedSize 0: unknown.
+bool CompressToHost(u32 TypeID, const std::vector<u8>& in, std::vector<u8>& out);
+bool DecompressToHost(u32 TypeID, const std::vector<u8>& in, std::vector<u8>& out, u32 ExpectedSize = 0);
+
 // Decodes an LZH stream with the block calls: input in pieces of InPiece
 // bytes; the output either complete (CompleteSize bytes) or grown by
 // doubling from OutStart bytes.

@@ -3,51 +3,82 @@
 //   gcmp d CODEC IN OUT [SIZE]   decompress (SIZE: the known raw size, if any)
 //   gcmp seeds DIR               write the fuzz seed corpora into DIR
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "cli/cli.h"
 #include "gcmp/gcmptool.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: gcmp c CODEC IN OUT          compress IN into OUT\n"
+    "       gcmp d CODEC IN OUT [SIZE]   decompress IN into OUT (SIZE: the raw size in bytes, if known)\n"
+    "       gcmp seeds DIR               write the fuzz seed corpora into DIR\n"
+    "CODEC: none, rle, huff, lzm, lzh or its number (0, 1, 2, 3, 5)\n";
+
+int Usage() {
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+int Main(int argc, char** argv) {
+  if (cli::WantsHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::string cmd = argc > 1 ? argv[1] : "";
+  std::string error;
   if (cmd == "seeds" && argc == 3) {
+    if (!cli::MakeFolders(argv[2], &error)) {
+      std::fprintf(stderr, "gcmp: %s\n", error.c_str());
+      return 1;
+    }
     if (!gcmptool::WriteSeeds(argv[2])) {
       std::fprintf(stderr, "gcmp: cannot write seeds into %s\n", argv[2]);
       return 1;
     }
     return 0;
   }
-  if ((cmd != "c" && cmd != "d") || argc < 5 || argc > 6) {
-    std::fprintf(stderr, "usage: gcmp c|d CODEC IN OUT [SIZE]\n       gcmp seeds DIR\n");
-    return 2;
-  }
+  if ((cmd != "c" && cmd != "d") || argc < 5 || argc > 6 || (cmd == "c" && argc == 6)) return Usage();
   int codec = gcmptool::CodecByName(argv[2]);
   if (codec < 0) {
-    std::fprintf(stderr, "gcmp: unknown codec %s\n", argv[2]);
+    std::fprintf(stderr, "gcmp: unknown codec \"%s\" (none, rle, huff, lzm, lzh or 0, 1, 2, 3, 5)\n", argv[2]);
     return 2;
   }
-  std::ifstream f(argv[3], std::ios::binary);
-  if (!f) {
-    std::fprintf(stderr, "gcmp: cannot read %s\n", argv[3]);
+  u64 size = 0;
+  if (argc == 6 && (!cli::ParseDecimal(argv[5], 0xFFFFFFF0u, &size) || size == 0)) {
+    std::fprintf(stderr, "gcmp: SIZE must be a whole decimal number of bytes from 1 to 4294967280, not \"%s\"\n",
+                 argv[5]);
+    return 2;
+  }
+  std::vector<u8> in;
+  if (!cli::ReadFile(argv[3], &in, &error)) {
+    std::fprintf(stderr, "gcmp: %s\n", error.c_str());
     return 1;
   }
-  std::vector<u8> in((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (in.size() > 0xFFFFFFF0u) {
+    std::fprintf(stderr, "gcmp: %s: too large (at most 4294967280 bytes)\n", argv[3]);
+    return 1;
+  }
   gcmptool::SetUp();
   std::vector<u8> out;
-  bool ok = cmd == "c" ? gcmptool::Compress(u32(codec), in, out)
-                       : gcmptool::Decompress(u32(codec), in, out, argc == 6 ? u32(std::strtoul(argv[5], nullptr, 0)) : 0);
+  bool ok = cmd == "c" ? gcmptool::CompressToHost(u32(codec), in, out)
+                       : gcmptool::DecompressToHost(u32(codec), in, out, u32(size));
   if (!ok) {
-    std::fprintf(stderr, "gcmp: %s failed (damaged data or no memory)\n", cmd == "c" ? "compression" : "decompression");
+    std::fprintf(stderr, "gcmp: %s of %s failed: %s\n", cmd == "c" ? "compression" : "decompression", argv[3],
+                 cmd == "c" ? "the output would exceed 4294967280 bytes"
+                 : size     ? "damaged data, or the raw size is not SIZE"
+                            : "damaged data, or more than 4294967280 bytes");
     return 1;
   }
-  std::ofstream o(argv[4], std::ios::binary);
-  o.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-  if (!o) {
-    std::fprintf(stderr, "gcmp: cannot write %s\n", argv[4]);
+  if (!cli::WriteFile(argv[4], out, &error)) {
+    std::fprintf(stderr, "gcmp: %s\n", error.c_str());
     return 1;
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return cli::Guard("gcmp", Main, argc, argv); }

@@ -1,11 +1,10 @@
 // mkdisc DIR: builds the sample disc into DIR from the data writers.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 #include <string>
 
+#include "cli/cli.h"
 #include "dbbuild/dbbuild.h"
 #include "qkl/qkl.h"
 #include "resfile/discfiles.h"
@@ -29,24 +28,38 @@ bool WriteDatabases(const std::filesystem::path& dir) {
     std::fprintf(stderr, "mkdisc: %s: %s\n", failed, error.c_str());
     return false;
   }
-  std::ofstream f(dir / "veltra.db", std::ios::binary);
-  f.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-  if (!f || !resfile::WriteFile((dir / "gmodedb.dat").string(), modes)) {
-    std::fprintf(stderr, "mkdisc: cannot write the databases\n");
+  if (!cli::WriteFile((dir / "veltra.db").string(), image, &error) ||
+      !cli::WriteFile((dir / "gmodedb.dat").string(), modes, &error)) {
+    std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
     return false;
   }
   return true;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
+constexpr const char* kUsage =
+    "usage: mkdisc DIR\n"
+    "Builds the sample disc into the folder DIR (made if missing): the databases, the resource\n"
+    "files and the quick-load indexes.\n";
+
+int Main(int argc, char** argv) {
+  if (cli::WantsHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: mkdisc DIR\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
-  std::filesystem::create_directories(argv[1]);
-  if (!WriteDatabases(argv[1])) return 1;
+  if (cli::IsOption(argv[1])) {
+    std::fprintf(stderr, "mkdisc: unknown option \"%s\"\n", argv[1]);
+    return 2;
+  }
   std::string error;
+  if (!cli::MakeFolders(argv[1], &error)) {
+    std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
+    return 1;
+  }
+  if (!WriteDatabases(argv[1])) return 1;
   if (!resfile::WriteDiscFiles(argv[1], &error)) {
     std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
     return 1;
@@ -71,8 +84,11 @@ int main(int argc, char** argv) {
   const std::string disc = argv[1];
   qkl::Writer fe;
   for (const char* name : {"carresFE.dat", "carparts.dat"}) {
-    std::ifstream in(disc + "/" + name, std::ios::binary);
-    std::vector<u8> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<u8> image;
+    if (!cli::ReadFile(disc + "/" + name, &image, &error)) {
+      std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
+      return 1;
+    }
     if (!fe.AddFile(name, std::move(image)) || !fe.Add({0, name, 0}) || !fe.Add({2, name, 0})) {
       std::fprintf(stderr, "mkdisc: fe.qkl: %s is not a resource file\n", name);
       return 1;
@@ -84,3 +100,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return cli::Guard("mkdisc", Main, argc, argv); }

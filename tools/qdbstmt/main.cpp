@@ -1,22 +1,44 @@
 // qdbstmt: writes the stored form of each readable statement line of a file
-// (or of standard input) as a C string literal with hex escapes.
+// (or of standard input, named -) as a C string literal with hex escapes.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
+#include "cli/cli.h"
 #include "qdbstmt/qdbstmt.h"
 
-int main(int argc, char** argv) {
-  std::ifstream file;
-  if (argc > 1) {
-    file.open(argv[1]);
-    if (!file) {
-      std::fprintf(stderr, "qdbstmt: cannot open %s\n", argv[1]);
-      return 1;
-    }
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qdbstmt FILE\n"
+    "       qdbstmt -        (statements from standard input)\n"
+    "Prints the stored form of each statement line as a C string literal; empty lines and lines\n"
+    "starting with # are skipped.\n";
+
+int Main(int argc, char** argv) {
+  if (cli::WantsHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
-  std::istream& in = argc > 1 ? static_cast<std::istream&>(file) : std::cin;
+  if (argc != 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string path = argv[1];
+  std::string text, error;
+  if (path == "-") {
+    std::ostringstream ss;
+    ss << std::cin.rdbuf();
+    text = ss.str();
+  } else if (cli::IsOption(path)) {
+    std::fprintf(stderr, "qdbstmt: unknown option \"%s\"\n", argv[1]);
+    return 2;
+  } else if (!cli::ReadText(path, &text, &error)) {
+    std::fprintf(stderr, "qdbstmt: %s\n", error.c_str());
+    return 1;
+  }
+  std::istringstream in(text);
   std::string line;
   int lineNo = 0;
   while (std::getline(in, line)) {
@@ -36,3 +58,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return cli::Guard("qdbstmt", Main, argc, argv); }

@@ -4,65 +4,96 @@
 //   resfile extract FILE INDEX OUT
 //   resfile seeds DIR        (fuzz seed corpus under DIR/fuzz_resfile/)
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "cli/cli.h"
 #include "gcmp/gcmptool.h"
 #include "resfile/resfile.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: resfile build OUT [--codec NAME] [--align N] [--hash 0|1|2] LABEL=FILE...\n"
+    "       resfile list FILE\n"
+    "       resfile extract FILE INDEX OUT\n"
+    "       resfile seeds DIR\n"
+    "  --codec NAME  none, rle, huff, lzm, lzh or its number; applies to the entries after it\n"
+    "  --align N     data alignment in bytes, a power of two from 1 to 32768 (default 32)\n"
+    "  --hash T      0 no hash block, 1 HSH1, 2 HSH2 (default 2)\n"
+    "  INDEX         entry number, a whole decimal number as resfile list prints it\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: resfile build OUT [--codec NAME] [--align N] [--hash 0|1|2] LABEL=FILE...\n"
-               "       resfile list FILE\n"
-               "       resfile extract FILE INDEX OUT\n"
-               "       resfile seeds DIR\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 3) return Usage();
-  std::string cmd = argv[1];
+int Fail(const std::string& message, int code = 1) {
+  std::fprintf(stderr, "resfile: %s\n", message.c_str());
+  return code;
+}
+
+int Build(int argc, char** argv) {
+  resfile::Options opt;
+  int codec = 0;
+  std::vector<resfile::Entry> entries;
   std::string error;
-  if (cmd == "seeds") return resfile::WriteSeeds(argv[2]) ? 0 : 1;
-  if (cmd == "build") {
-    resfile::Options opt;
-    int codec = 0;
-    std::vector<resfile::Entry> entries;
-    for (int i = 3; i < argc; ++i) {
-      std::string a = argv[i];
-      if ((a == "--codec" || a == "--align" || a == "--hash") && i + 1 < argc) {
-        std::string v = argv[++i];
-        if (a == "--codec") {
-          codec = gcmptool::CodecByName(v);
-          if (codec < 0) return std::fprintf(stderr, "resfile: unknown codec \"%s\"\n", v.c_str()), 2;
-        } else if (a == "--align") {
-          opt.Align = u16(std::strtoul(v.c_str(), nullptr, 10));
-        } else {
-          opt.HashType = u32(std::strtoul(v.c_str(), nullptr, 10));
-        }
-        continue;
+  for (int i = 3; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--codec" || a == "--align" || a == "--hash") {
+      if (i + 1 >= argc) return Fail(a + " needs a value", 2);
+      std::string v = argv[++i];
+      u64 n = 0;
+      if (a == "--codec") {
+        codec = gcmptool::CodecByName(v);
+        if (codec < 0) return Fail("unknown codec \"" + v + "\" (none, rle, huff, lzm, lzh or 0, 1, 2, 3, 5)", 2);
+      } else if (a == "--align") {
+        if (!cli::ParseDecimal(v, 32768, &n) || n == 0 || (n & (n - 1)) != 0)
+          return Fail("--align must be a power of two from 1 to 32768, not \"" + v + "\"", 2);
+        opt.Align = u16(n);
+      } else {
+        if (!cli::ParseDecimal(v, 2, &n)) return Fail("--hash must be 0, 1 or 2, not \"" + v + "\"", 2);
+        opt.HashType = u32(n);
       }
-      size_t eq = a.find('=');
-      if (eq == std::string::npos) return Usage();
-      resfile::Entry e;
-      e.Label = a.substr(0, eq);
-      e.Codec = codec;
-      if (!resfile::ReadFile(a.substr(eq + 1), e.Data))
-        return std::fprintf(stderr, "resfile: cannot read %s\n", a.substr(eq + 1).c_str()), 1;
-      entries.push_back(std::move(e));
+      continue;
     }
-    std::vector<u8> img;
-    if (!resfile::Build(entries, opt, img, &error)) return std::fprintf(stderr, "resfile: %s\n", error.c_str()), 1;
-    if (!resfile::WriteFile(argv[2], img)) return std::fprintf(stderr, "resfile: cannot write %s\n", argv[2]), 1;
-    return 0;
+    if (cli::IsOption(a)) return Fail("unknown option \"" + a + "\"", 2);
+    size_t eq = a.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == a.size())
+      return Fail("expected LABEL=FILE, not \"" + a + "\"", 2);
+    resfile::Entry e;
+    e.Label = a.substr(0, eq);
+    e.Codec = codec;
+    if (!cli::ReadFile(a.substr(eq + 1), &e.Data, &error)) return Fail(error);
+    entries.push_back(std::move(e));
   }
   std::vector<u8> img;
-  if (!resfile::ReadFile(argv[2], img)) return std::fprintf(stderr, "resfile: cannot read %s\n", argv[2]), 1;
+  if (!resfile::Build(entries, opt, img, &error)) return Fail(error);
+  if (!cli::WriteFile(argv[2], img, &error)) return Fail(error);
+  return 0;
+}
+
+int Main(int argc, char** argv) {
+  if (cli::WantsHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc < 3) return Usage();
+  const std::string cmd = argv[1];
+  std::string error;
+  if (cmd == "seeds" && argc == 3) {
+    if (!cli::MakeFolders(argv[2], &error)) return Fail(error);
+    return resfile::WriteSeeds(argv[2]) ? 0 : Fail(std::string("cannot write seeds into ") + argv[2]);
+  }
+  if (cmd == "build") return Build(argc, argv);
+  if (!((cmd == "list" && argc == 3) || (cmd == "extract" && argc == 5))) return Usage();
+  u64 index = 0;
+  if (cmd == "extract" && !cli::ParseDecimal(argv[3], 0xFFFFFFFFu, &index))
+    return Fail(std::string("INDEX must be a whole decimal number, not \"") + argv[3] + "\"", 2);
+  std::vector<u8> img;
+  if (!cli::ReadFile(argv[2], &img, &error)) return Fail(error);
   if (cmd == "list") {
     resfile::Listing l;
-    if (!resfile::List(img, l, &error)) return std::fprintf(stderr, "resfile: %s\n", error.c_str()), 1;
+    if (!resfile::List(img, l, &error)) return Fail(std::string(argv[2]) + ": " + error);
     std::printf("align %u, hash type %u, radix %u, %zu entries\n", l.Align, l.HashType, l.Radix, l.Entries.size());
     for (size_t i = 0; i < l.Entries.size(); ++i) {
       const resfile::Listed& e = l.Entries[i];
@@ -71,11 +102,12 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (cmd == "extract" && argc == 5) {
-    std::vector<u8> out;
-    if (!resfile::Extract(img, u32(std::strtoul(argv[3], nullptr, 10)), out, &error))
-      return std::fprintf(stderr, "resfile: %s\n", error.c_str()), 1;
-    return resfile::WriteFile(argv[4], out) ? 0 : 1;
-  }
-  return Usage();
+  std::vector<u8> out;
+  if (!resfile::Extract(img, u32(index), out, &error)) return Fail(std::string(argv[2]) + ": " + error);
+  if (!cli::WriteFile(argv[4], out, &error)) return Fail(error);
+  return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return cli::Guard("resfile", Main, argc, argv); }

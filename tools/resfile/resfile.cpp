@@ -56,6 +56,10 @@ bool Build(const std::vector<Entry>& entries, const Options& opt, std::vector<u8
   // Hash values.
   std::vector<u32> hashes(n, 0);
   u32 radix = 0;
+  if (opt.HashType > 2) {
+    if (error) *error = "hash type " + std::to_string(opt.HashType) + " is unknown (0, 1 or 2)";
+    return false;
+  }
   if (opt.HashType) {
     std::vector<const char*> labels(n);
     for (u32 i = 0; i < n; ++i) labels[i] = entries[i].Label.c_str();

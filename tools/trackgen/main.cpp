@@ -2,6 +2,7 @@
 //   trackgen [parameters] PHYS SPEEDS   one track's tk_phys and ai_spds entries
 //   trackgen --disc DIR                  the sample tracks' disc files
 //   trackgen --db                        the sample tracks' database block
+//   trackgen --seeds DIR                 the loader's fuzz seeds
 //   trackgen --print FILE [N] [--full]   lists entry N of a resource file
 //                                        (or a bare entry) and its checks
 // Parameters: --shape oval|figure8 --length MILES --bank DEG --straight-bank DEG
@@ -18,7 +19,7 @@
 namespace {
 int Usage() {
   std::fprintf(stderr,
-               "usage: trackgen [parameters] PHYS SPEEDS | --disc DIR | --db | --print FILE [N] [--full]\n");
+               "usage: trackgen [parameters] PHYS SPEEDS | --disc DIR | --db | --seeds DIR | --print FILE [N] [--full]\n");
   return 2;
 }
 
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     return 0;
+  }
+  if (first == "--seeds") {
+    if (argc != 3) return Usage();
+    return trackgen::WriteSeeds(argv[2]) ? 0 : 1;
   }
   if (first == "--print") {
     if (argc < 3) return Usage();

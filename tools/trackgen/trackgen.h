@@ -96,4 +96,10 @@ bool WriteDiscFiles(const std::string& dir, const std::vector<Track>& tracks, st
 // positions); the loader's refusal when it is bad.
 std::string Describe(const std::vector<u8>& blob, bool full);
 
+// A hand-sized valid entry (two slices, one line) for fuzz seeds; with a
+// shadow chunk behind the arrays when asked.
+std::vector<u8> TinyBlob(bool withShadow);
+// Writes the loader's fuzz seeds into Dir (seed_0, seed_1).
+bool WriteSeeds(const std::string& dir);
+
 }  // namespace trackgen

@@ -234,3 +234,99 @@ std::string Describe(const std::vector<u8>& blob, bool full) {
 }
 
 }  // namespace trackgen
+
+namespace trackgen {
+
+std::vector<u8> TinyBlob(bool withShadow) {
+  // Two slices of two triangles each, a wall per slice, one closed line of
+  // two segments with a range list, one start position.
+  ptrack_t m{};
+  m.numSlices = 2;
+  m.slices.assign(2, PtkSlice_t{});
+  const Vec2_t g[6] = {{-10, 0}, {0, 0}, {10, 0}, {-10, 10}, {0, 10}, {10, 10}};
+  for (const Vec2_t& v : g) {
+    m.groundVerts.push_back(v);
+    m.vertPlanes.push_back({0, 0, 1, 0});
+  }
+  m.numGroundVerts = 6;
+  const u16 tris[4][3] = {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}};
+  for (u32 s = 0; s < 2; ++s) {
+    PtkSlice_t& sl = m.slices[s];
+    sl.shadowCurve = sl.shadowQuad = -1;
+    sl.number = u16(s);
+    sl.startPlane[0] = s == 0 ? -1.0f : 1.0f;
+    sl.endPlane[3] = 1.0f;
+    sl.numTris[0] = 2;
+    sl.firstTri[0] = 2 * s;
+    sl.numQuads[1] = 1;
+    sl.firstQuad[1] = s;
+    sl.next = sl.prev = u16(1 - s);
+    for (u32 k = 0; k < 2; ++k) {
+      PtkTri_t t{};
+      for (u32 i = 0; i < 3; ++i) t.v[i] = tris[2 * s + k][i];
+      t.guide[0] = 1.0f;
+      t.plane[2] = 1.0f;
+      m.tris[0].push_back(t);
+    }
+    PtkQuad_t q{};
+    for (u16 i = 0; i < 4; ++i) q.v[i] = u16(4 * s + i);
+    q.plane[1] = -1.0f;
+    q.plane[3] = 12.0f;
+    q.surface = 8;
+    q.headQuad = q.tailQuad = 0;
+    q.headSlice = q.tailSlice = s16(1 - s);
+    m.quads[1].push_back(q);
+    const f32 x0 = s == 0 ? -10.0f : 0.0f;
+    for (f32 z : {10.0f, -1.0f}) {
+      m.wallVerts.push_back({x0, 12, z});
+      m.wallVerts.push_back({x0 + 10, 12, z});
+    }
+  }
+  m.numWallVerts = u16(m.wallVerts.size());
+  PtkLine_t l{};
+  l.numSegs = 2;
+  l.numCVs = 5;
+  l.numRanges[6] = 2;
+  m.lines.push_back(l);
+  m.numLines[0] = 1;
+  m.segLen = {10, 10};
+  m.cumLen = {10, 20};
+  m.poly = {0, 0, 10, 0, 0, 10};
+  m.lapFrac = {0, 0.5f, 0};
+  for (auto& table : m.inOut) table.assign(15, s16(-60));
+  for (f32 end : {0.5f, 1.5f}) {
+    PtkRange_t r{};
+    r.end = end;
+    r.value = s32(end);
+    m.ranges.push_back(r);
+  }
+  for (int i = 0; i < 5; ++i) m.cvs.push_back({f32(i) * 5 - 10, 5, 0});
+  m.coeff.assign(8, Vec4_t{0, 0, 0, 0});
+  PtkStartPos_t p{};
+  p.pos = {-5, 3, 0};
+  p.axisX = {1, 0, 0};
+  p.axisY = {0, 1, 0};
+  p.axisZ = {0, 0, 1};
+  p.loc.slice = 1;
+  m.startPos[2].push_back(p);
+  m.numStartPos[2] = 1;
+  std::vector<u8> blob = PtkSerialiseBlob(m);
+  if (withShadow) {
+    const u32 at = u32(blob.size());
+    blob.resize(at + 32, 0);
+    blob[at] = 1;
+    blob[at + 2] = 1;
+    plat::put_be32(&blob[at + 12], at);
+    plat::put_be32(&blob[388], at);
+  }
+  return blob;
+}
+
+bool WriteSeeds(const std::string& dir) {
+  const std::vector<u8> seeds[2] = {TinyBlob(false), TinyBlob(true)};
+  for (int i = 0; i < 2; ++i)
+    if (!resfile::WriteFile(dir + "/seed_" + std::to_string(i), seeds[i])) return false;
+  return true;
+}
+
+}  // namespace trackgen

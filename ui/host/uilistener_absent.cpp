@@ -36,6 +36,46 @@ std::deque<int> g_answers;
 std::vector<UIListenerPopupT> g_popups;
 bool g_waitingForReply = false;
 int g_stops = 0;
+UIListenerStandInLogFunc g_log = nullptr;
+
+// The buttons of a list "|First|^Second" (^ marks the default), in order.
+std::vector<std::string> Buttons(const std::string& list) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < list.size()) {
+    if (list[at] == '|') ++at;
+    size_t end = list.find('|', at);
+    if (end == std::string::npos) end = list.size();
+    out.push_back(list.substr(at, end - at));
+    at = end;
+  }
+  return out;
+}
+
+// One line per piece of the popup: the log is the only screen there is.
+void LogPopup(const UIListenerPopupT& popup, bool waits) {
+  if (!g_log) return;
+  std::string line = "popup";
+  if (popup.id >= 0) line += " " + std::to_string(popup.id);
+  if (!popup.title.empty()) line += " \"" + popup.title + "\"";
+  line += ":";
+  std::string text = popup.text;
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  line += " " + (text.empty() ? std::string("(no text)") : text);
+  g_log(line.c_str());
+  const std::vector<std::string> buttons = Buttons(popup.buttons);
+  if (!buttons.empty()) {
+    line = "popup buttons:";
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      const bool fallback = !buttons[i].empty() && buttons[i][0] == '^';
+      line += " [" + std::to_string(i) + "] " + (fallback ? buttons[i].substr(1) + " (default)" : buttons[i]);
+    }
+    g_log(line.c_str());
+  }
+  if (waits)
+    g_log("popup waits for an answer: a script line \"<retrace> popup N\" chooses button N");
+}
 
 void Record(const UIListenerPopupT& popup) {
   plat::HostAllocScope host;
@@ -43,6 +83,7 @@ void Record(const UIListenerPopupT& popup) {
   // A notice that shows buttons can be answered too (the load question).
   g_waitingForReply = popup.needsReply != 0 || !popup.buttons.empty();
   g_popups.push_back(popup);  // a copy made in host memory
+  LogPopup(popup, g_waitingForReply);
 }
 
 bool CheckPopupLine(const std::vector<std::string>& args, std::string* error) {
@@ -82,6 +123,18 @@ u8 UIListenerGetUserInput(UIListenerReplyE* reply) {
   *reply = static_cast<UIListenerReplyE>(g_answers.front());
   g_answers.pop_front();
   g_waitingForReply = false;
+  if (g_log) {
+    plat::HostAllocScope host;
+    std::string line = "popup answered: button " + std::to_string(*reply);
+    if (!g_popups.empty()) {
+      const std::vector<std::string> buttons = Buttons(g_popups.back().buttons);
+      if (size_t(*reply) < buttons.size())
+        line += " \"" + (buttons[*reply].rfind('^', 0) == 0 ? buttons[*reply].substr(1) : buttons[*reply]) + "\"";
+      else
+        line += " (the popup has no such button)";
+    }
+    g_log(line.c_str());
+  }
   return 1;
 }
 
@@ -138,6 +191,11 @@ void UIListenerStandInReset() {
   g_popups.clear();
   g_waitingForReply = false;
   g_stops = 0;
+}
+
+void UIListenerStandInSetLog(UIListenerStandInLogFunc func) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_log = func;
 }
 
 void UIListenerStandInRegisterScript() { PlatScriptRegisterDevice("popup", {CheckPopupLine, ApplyPopupLine}); }

@@ -20,6 +20,10 @@ std::vector<UIListenerPopupT> UIListenerStandInPopups();
 int UIListenerStandInStops();
 // Forgets popups, answers and stops.
 void UIListenerStandInReset();
+// Where every popup (its text and buttons, and whether it waits for an
+// answer) and every answer taken is told, one line each; null for nowhere.
+using UIListenerStandInLogFunc = void (*)(const char* line);
+void UIListenerStandInSetLog(UIListenerStandInLogFunc func);
 // Registers the script word "popup <button>", which answers the next popup
 // that waits for a reply.
 void UIListenerStandInRegisterScript();

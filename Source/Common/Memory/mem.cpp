@@ -328,6 +328,10 @@ void OrderErase(OrderIndex& x, OrderPos p) {
   }
 }
 
+inline void Prefetch(u32 addr) {
+  if (addr) __builtin_prefetch(MemAt(addr), 1);
+}
+
 // Tree links hold user-area addresses (node addresses); block = node - 12.
 // Plain insertion ends at the new node's predecessor when that has no pMore
 // child, else at its successor, whose pLess is then free.
@@ -352,6 +356,8 @@ void TreeInsert(MemHeapT* h, u32 b) {
   } else if (u32 nc = NextClass(x, c + 1); nc <= kBigClass) {
     succ = NodeOfKey(x.cls[nc].keys[0]);
   }
+  Prefetch(pred);
+  Prefetch(succ);
   OrderInsertAt(x, c, i, k);
   if (pred && !MemRec<MemFreeT>(pred)->pMore) {
     MemRec<MemFreeT>(pred)->pMore = n;
@@ -368,6 +374,11 @@ void TreeInsert(MemHeapT* h, u32 b) {
 void TreeRemove(MemHeapT* h, u32 b) {
   u32 n = b + 12;
   MemFreeT* f = Node(b);
+  // The nodes around this one lie anywhere in the heap: start loading them
+  // together rather than one after another.
+  Prefetch(f->pParent);
+  Prefetch(f->pLess);
+  Prefetch(f->pMore);
   OrderIndex& x = OrderOf(h);
   OrderPos at = OrderFind(x, NodeKey(f->iSize, n));
   if (at.c > kBigClass || NodeOfKey(KeyAt(x, at)) != n) at = OrderFindNode(x, n);
@@ -381,6 +392,7 @@ void TreeRemove(MemHeapT* h, u32 b) {
     u32 s = 0;
     if (at.c <= kBigClass) {
       s = NodeOfKey(KeyAt(x, OrderNext(x, at)));
+      Prefetch(s);
     } else {  // not indexed, so not really in the tree: follow its links as they are
       s = f->pMore;
       while (MemRec<MemFreeT>(s)->pLess) s = MemRec<MemFreeT>(s)->pLess;

@@ -396,6 +396,19 @@ void ReadCallback(s32 totalBytes, s32 error, void* userData) {
   ReadDone(h, exhausted);
 }
 
+// The room was measured without the lock: a chunk released since then saw
+// the stream running and restarted nothing. So the stop is made under the
+// lock only if the oldest chunk is still in use; otherwise (false) the caller
+// measures again.
+bool StopUnlessReleased(HDR* h) {
+  Lock(h);
+  const u32 t = h->datastart != h->datatail ? CType(h->datastart) : 0;
+  const bool released = h->datastart != h->datatail && (t == STREAM_CHUNK_WRAP || t == STREAM_CHUNK_FREE);
+  if (!released) h->state = STREAM_STOPPED;
+  Unlock(h);
+  return !released;
+}
+
 // Finds room for a block and reads it.
 void RestartStream(HDR* h, s32 priority) {
   REQ* cur = h->curreq;
@@ -430,9 +443,7 @@ void RestartStream(HDR* h, s32 priority) {
       s64 tail = h->dataend - h->datatail;
       s64 before = h->datastart - h->bufferstart - (mem ? 0 : 32);
       if (before < tail + 1) {
-        Lock(h);
-        h->state = STREAM_STOPPED;
-        Unlock(h);
+        if (!StopUnlessReleased(h)) RestartStream(h, priority);
         return;
       }
       char* nb = h->actualbufferstart;
@@ -457,9 +468,7 @@ void RestartStream(HDR* h, s32 priority) {
     room = h->datastart - h->dataend - 33;
   }
   if (room < block) {
-    Lock(h);
-    h->state = STREAM_STOPPED;
-    Unlock(h);
+    if (!StopUnlessReleased(h)) RestartStream(h, priority);
     return;
   }
 

@@ -1,7 +1,8 @@
 // Presenters: how the host shows the external frame buffer the display scans
 // out. None by default; PNG files (--dump DIR) and an SDL2 window (--window)
-// can be added. A frame is presented at the retrace after a display copy
-// wrote a picture, or when the shown buffer or blanking changed.
+// can be added. A frame is presented at the retrace after a display copy or
+// a data-cache flush over the shown buffer wrote a picture, or when the shown
+// buffer or blanking changed.
 #pragma once
 #include <string>
 

@@ -315,18 +315,18 @@ void DecodeLevel(const u8* src, u32 w, u32 h, u32 format, const TlutSlot* tlut, 
       });
       break;
     case GX_TF_RGB565:
-      Tiles<4, 4, 32>(src, w, h, rgba, [](const u8* p, u32 (*b)[4]) {
-        for (u32 y = 0; y < 4; ++y)
-          for (u32 x = 0; x < 4; ++x) b[y][x] = From565((u32(p[(y * 4 + x) * 2]) << 8) | p[(y * 4 + x) * 2 + 1]);
+      Tiles<4, 4, 32>(src, w, h, rgba, [&t = Tables()](const u8* p, u32 (*b)[4]) {
+        u32* o = &b[0][0];
+        for (u32 i = 0; i < 16; ++i) o[i] = t.hi565[p[i * 2]] | t.lo565[p[i * 2 + 1]];
       });
       break;
     case GX_TF_RGB5A3:
       Tiles<4, 4, 32>(src, w, h, rgba, [&t = Tables()](const u8* p, u32 (*b)[4]) {
-        for (u32 y = 0; y < 4; ++y)
-          for (u32 x = 0; x < 4; ++x) {
-            u32 hi = p[(y * 4 + x) * 2], lo = p[(y * 4 + x) * 2 + 1];
-            b[y][x] = t.hi5A3[hi] | t.lo5A3[((hi & 0x80) << 1) | lo];
-          }
+        u32* o = &b[0][0];
+        for (u32 i = 0; i < 16; ++i) {
+          u32 hi = p[i * 2], lo = p[i * 2 + 1];
+          o[i] = t.hi5A3[hi] | t.lo5A3[((hi & 0x80) << 1) | lo];
+        }
       });
       break;
     case GX_TF_RGBA8:  // a tile holds its alpha-red pairs, then its green-blue pairs

@@ -358,61 +358,79 @@ u32 PlanChannel(const State& s, u32 ch, ChanPlan* out) {
   return 2;
 }
 
-void LightHalf(const ChanPlan& p, const f32* eyePos, const f32* eyeNrm, const u8* vtxColor, u8* out) {
-  if (!p.enable) {
-    if (p.matVtx) {
-      for (u32 k = p.first; k < p.last; ++k) out[k] = vtxColor[k];
-    } else {
-      for (u32 k = p.first; k < p.last; ++k) out[k] = ToByte(p.mat[k]);
-    }
-    return;
+// Adds one light to the sums of every vertex (four components each).
+template <u8 Attn, u8 Diff>
+void AddLight(const GXLightObj& lt, const f32* col, u32 n, const f32* eye, const f32* nrm, f32* sum) {
+  f32 Ld[3] = {0, 0, 0};
+  if constexpr (Attn == GX_AF_SPEC) {
+    f32 dirLen = std::sqrt(Dot3(lt.pos, lt.pos));
+    if (dirLen > 0) Ld[0] = lt.pos[0] / dirLen, Ld[1] = lt.pos[1] / dirLen, Ld[2] = lt.pos[2] / dirLen;
   }
-  f32 sum[4];
-  for (u32 k = p.first; k < p.last; ++k) sum[k] = p.ambVtx ? vtxColor[k] * (1.0f / 255.0f) : p.amb[k];
-  for (u32 i = 0; i < p.nLights; ++i) {
-    const GXLightObj& lt = *p.lights[i];
-    f32 L[3] = {lt.pos[0] - eyePos[0], lt.pos[1] - eyePos[1], lt.pos[2] - eyePos[2]};
+  for (u32 v = 0; v < n; ++v, eye += 3, nrm += 3, sum += 4) {
+    f32 L[3] = {lt.pos[0] - eye[0], lt.pos[1] - eye[1], lt.pos[2] - eye[2]};
     f32 dist2 = Dot3(L, L);
     f32 dist = std::sqrt(dist2);
-    if (dist > 0) {
-      f32 inv = 1.0f / dist;
-      L[0] *= inv, L[1] *= inv, L[2] *= inv;
-    }
+    f32 inv = dist > 0 ? 1.0f / dist : 1.0f;
+    L[0] *= inv, L[1] *= inv, L[2] *= inv;
     f32 atten = 1.0f;
-    if (p.attnFn == GX_AF_SPEC) {
+    if constexpr (Attn == GX_AF_SPEC) {
       // Angle from the half-angle vector; dark when the surface faces away.
-      f32 dirLen = std::sqrt(Dot3(lt.pos, lt.pos));
-      f32 Ld[3] = {0, 0, 0};
-      if (dirLen > 0) Ld[0] = lt.pos[0] / dirLen, Ld[1] = lt.pos[1] / dirLen, Ld[2] = lt.pos[2] / dirLen;
-      if (Dot3(eyeNrm, Ld) > 0) {
-        f32 cs = Dot3(eyeNrm, lt.dir);
-        if (cs < 0) cs = 0;
-        f32 aa = lt.a0 + lt.a1 * cs + lt.a2 * cs * cs;
-        f32 da = lt.k0 + lt.k1 * cs + lt.k2 * cs * cs;
-        atten = aa > 0 && da > 0 ? aa / da : 0.0f;
-      } else {
-        atten = 0.0f;
-      }
-    } else if (p.attnFn == GX_AF_SPOT) {
+      f32 cs = Dot3(nrm, lt.dir);
+      cs = cs < 0 ? 0 : cs;
+      f32 aa = lt.a0 + lt.a1 * cs + lt.a2 * cs * cs;
+      f32 da = lt.k0 + lt.k1 * cs + lt.k2 * cs * cs;
+      atten = Dot3(nrm, Ld) > 0 && aa > 0 && da > 0 ? aa / da : 0.0f;
+    } else if constexpr (Attn == GX_AF_SPOT) {
       f32 cs = -Dot3(L, lt.dir);
       f32 aa = lt.a0 + lt.a1 * cs + lt.a2 * cs * cs;
-      if (aa < 0) aa = 0;
+      aa = aa < 0 ? 0 : aa;
       f32 da = lt.k0 + lt.k1 * dist + lt.k2 * dist2;
       atten = da > 0 ? aa / da : 0.0f;
     }
     f32 diff = 1.0f;
-    if (p.diffFn != GX_DF_NONE) {
-      diff = Dot3(eyeNrm, L);
-      if (p.diffFn == GX_DF_CLAMP && diff < 0) diff = 0;
+    if constexpr (Diff != GX_DF_NONE) {
+      diff = Dot3(nrm, L);
+      if constexpr (Diff == GX_DF_CLAMP) diff = diff < 0 ? 0 : diff;
     }
     f32 k = diff * atten;
-    for (u32 j = p.first; j < p.last; ++j) sum[j] += p.lightCol[i][j] * k;
+    for (u32 j = 0; j < 4; ++j) sum[j] += col[j] * k;
   }
-  for (u32 k = p.first; k < p.last; ++k) {
-    f32 lit = sum[k] < 0 ? 0 : (sum[k] > 1 ? 1 : sum[k]);
-    f32 mat = p.matVtx ? vtxColor[k] * (1.0f / 255.0f) : p.mat[k];
-    out[k] = ToByte(mat * lit);
+}
+
+template <u8 Attn>
+void AddLightAttn(u8 diffFn, const GXLightObj& lt, const f32* col, u32 n, const f32* eye, const f32* nrm, f32* sum) {
+  switch (diffFn) {
+    case GX_DF_NONE: AddLight<Attn, GX_DF_NONE>(lt, col, n, eye, nrm, sum); break;
+    case GX_DF_SIGN: AddLight<Attn, GX_DF_SIGN>(lt, col, n, eye, nrm, sum); break;
+    default: AddLight<Attn, GX_DF_CLAMP>(lt, col, n, eye, nrm, sum); break;
   }
+}
+
+// Lights one half of a channel for every vertex into color[ch] of the outputs.
+void LightHalf(const ChanPlan& p, u32 n, const f32* eye, const f32* nrm, const u8* vtxColor, std::vector<f32>& sumBuf,
+               Vertex* outs, u32 ch) {
+  if (!p.enable) {
+    for (u32 v = 0; v < n; ++v)
+      for (u32 k = p.first; k < p.last; ++k) outs[v].color[ch][k] = p.matVtx ? vtxColor[v * 4 + k] : ToByte(p.mat[k]);
+    return;
+  }
+  sumBuf.resize(size_t(n) * 4);
+  f32* sum = sumBuf.data();
+  for (u32 v = 0; v < n; ++v)
+    for (u32 k = 0; k < 4; ++k) sum[v * 4 + k] = p.ambVtx ? vtxColor[v * 4 + k] * (1.0f / 255.0f) : p.amb[k];
+  for (u32 i = 0; i < p.nLights; ++i) {
+    const GXLightObj& lt = *p.lights[i];
+    if (p.attnFn == GX_AF_SPEC) AddLightAttn<GX_AF_SPEC>(p.diffFn, lt, p.lightCol[i], n, eye, nrm, sum);
+    else if (p.attnFn == GX_AF_SPOT) AddLightAttn<GX_AF_SPOT>(p.diffFn, lt, p.lightCol[i], n, eye, nrm, sum);
+    else AddLightAttn<GX_AF_NONE>(p.diffFn, lt, p.lightCol[i], n, eye, nrm, sum);
+  }
+  for (u32 v = 0; v < n; ++v)
+    for (u32 k = p.first; k < p.last; ++k) {
+      f32 lit = sum[v * 4 + k];
+      lit = lit < 0 ? 0 : (lit > 1 ? 1 : lit);
+      f32 mat = p.matVtx ? vtxColor[v * 4 + k] * (1.0f / 255.0f) : p.mat[k];
+      outs[v].color[ch][k] = ToByte(mat * lit);
+    }
 }
 
 }  // namespace
@@ -421,6 +439,7 @@ namespace plat::gx::internal {
 
 void TransformBatch(const VertexBatch& in, Vertex* outs) {
   const State& s = S();
+  const u32 n = in.count;
   bool lit = false;
   for (u32 c = 0; c < 2; ++c)
     if (c < s.numChans && ((s.chan[c].enable && s.chan[c].lightMask) || (s.chan[c + 2].enable && s.chan[c + 2].lightMask)))
@@ -428,61 +447,82 @@ void TransformBatch(const VertexBatch& in, Vertex* outs) {
   bool needNormal = lit;
   for (u32 t = 0; t < s.numTexGens; ++t)
     if (s.texGen[t].src == GX_TG_NRM) needNormal = true;
+  static thread_local std::vector<f32> eyeBuf, nrmBuf, sumBuf;
+  eyeBuf.resize(size_t(n) * 3);
+  f32* eye = eyeBuf.data();
+  const f32* pos = in.pos.data();
+
+  // Eye space: one matrix for the primitive unless vertices carry their own.
+  const bool perVertexMtx = !in.pnmtx.empty();
+  auto mtxOf = [&](u32 v) {
+    u32 mid = perVertexMtx ? in.pnmtx[v] : s.currentPosMtx;
+    return mid > 61 ? 0u : mid;
+  };
+  if (!perVertexMtx) {
+    const f32 (*m)[4] = s.posMem + mtxOf(0);
+    for (u32 v = 0; v < n; ++v)
+      for (u32 r = 0; r < 3; ++r)
+        eye[v * 3 + r] = m[r][0] * pos[v * 3] + m[r][1] * pos[v * 3 + 1] + m[r][2] * pos[v * 3 + 2] + m[r][3];
+  } else {
+    for (u32 v = 0; v < n; ++v) Mul34(s.posMem + mtxOf(v), pos + v * 3, eye + v * 3);
+  }
+  const f32* nrm = in.nrm.data();
+  if (needNormal) {
+    nrmBuf.resize(size_t(n) * 3);
+    for (u32 v = 0; v < n; ++v) {
+      u32 mid = mtxOf(v);
+      const f32 (*m)[3] = s.nrmMem + (mid < 30 ? mid : 0);
+      const f32* rn = in.nrm.data() + v * 3;
+      for (u32 r = 0; r < 3; ++r) nrmBuf[v * 3 + r] = m[r][0] * rn[0] + m[r][1] * rn[1] + m[r][2] * rn[2];
+    }
+    nrm = nrmBuf.data();
+  }
+
+  // Projection: clip depth runs from -w at the near plane to 0 at the far one.
   const f32* p = s.projection;
-  const bool persp = s.projType == GX_PERSPECTIVE;
   const f32* vp = s.frag.viewport;
   const f32 halfW = vp[2] * 0.5f, halfH = vp[3] * 0.5f, cx = vp[0] + halfW, cy = vp[1] + halfH;
   const f32 zRange = vp[5] - vp[4];
-  const bool perVertexMtx = !in.pnmtx.empty();
-  static const f32 kZero2[2] = {0, 0};
-  ChanPlan plans[2][2];
-  u32 nPlans[2] = {0, 0};
-  for (u32 ch = 0; ch < 2 && ch < s.numChans; ++ch) nPlans[ch] = PlanChannel(s, ch, plans[ch]);
-
-  for (u32 v = 0; v < in.count; ++v) {
-    Vertex& out = outs[v];
-    const f32* pos = &in.pos[size_t(v) * 3];
-    u32 mid = perVertexMtx ? in.pnmtx[v] : s.currentPosMtx;
-    if (mid > 61) mid = 0;
-    f32 eye[3];
-    Mul34(s.posMem + mid, pos, eye);
-    f32 nrm[3] = {0, 0, 0};
-    const f32* rawNrm = &in.nrm[size_t(v) * 3];
-    if (needNormal) {
-      const f32 (*n)[3] = s.nrmMem + (mid < 30 ? mid : 0);
-      for (u32 r = 0; r < 3; ++r) nrm[r] = n[r][0] * rawNrm[0] + n[r][1] * rawNrm[1] + n[r][2] * rawNrm[2];
-    }
-    // Projection: clip depth runs from -w at the near plane to 0 at the far one.
-    f32* c = out.clip;
+  const bool persp = s.projType == GX_PERSPECTIVE;
+  for (u32 v = 0; v < n; ++v) {
+    const f32* e = eye + v * 3;
+    f32* c = outs[v].clip;
     if (persp) {
-      c[0] = p[0] * eye[0] + p[1] * eye[2];
-      c[1] = p[2] * eye[1] + p[3] * eye[2];
-      c[2] = p[4] * eye[2] + p[5];
-      c[3] = -eye[2];
+      c[0] = p[0] * e[0] + p[1] * e[2];
+      c[1] = p[2] * e[1] + p[3] * e[2];
+      c[2] = p[4] * e[2] + p[5];
+      c[3] = -e[2];
     } else {
-      c[0] = p[0] * eye[0] + p[1];
-      c[1] = p[2] * eye[1] + p[3];
-      c[2] = p[4] * eye[2] + p[5];
+      c[0] = p[0] * e[0] + p[1];
+      c[1] = p[2] * e[1] + p[3];
+      c[2] = p[4] * e[2] + p[5];
       c[3] = 1.0f;
     }
     f32 iw = c[3] != 0 ? 1.0f / c[3] : 0.0f;
-    out.win[0] = cx + halfW * (c[0] * iw);
-    out.win[1] = cy - halfH * (c[1] * iw);
-    out.win[2] = vp[5] + c[2] * iw * zRange;
+    outs[v].win[0] = cx + halfW * (c[0] * iw);
+    outs[v].win[1] = cy - halfH * (c[1] * iw);
+    outs[v].win[2] = vp[5] + c[2] * iw * zRange;
+  }
 
-    // Colours: channel 0 from CLR0, channel 1 from CLR1; channels not in use
-    // carry the vertex colour.
-    for (u32 ch = 0; ch < 2; ++ch) {
-      const u8* vc = &in.clr[ch][size_t(v) * 4];
-      if (!nPlans[ch]) {
-        std::memcpy(out.color[ch], vc, 4);
-        continue;
-      }
-      for (u32 h = 0; h < nPlans[ch]; ++h) LightHalf(plans[ch][h], eye, nrm, vc, out.color[ch]);
+  // Colours: channel 0 from CLR0, channel 1 from CLR1; channels not in use
+  // carry the vertex colour.
+  for (u32 ch = 0; ch < 2; ++ch) {
+    const u8* vc = in.clr[ch].data();
+    if (ch >= s.numChans) {
+      for (u32 v = 0; v < n; ++v) std::memcpy(outs[v].color[ch], vc + v * 4, 4);
+      continue;
     }
+    ChanPlan plans[2];
+    u32 halves = PlanChannel(s, ch, plans);
+    for (u32 h = 0; h < halves; ++h) LightHalf(plans[h], n, eye, nrm, vc, sumBuf, outs, ch);
+  }
 
-    for (u32 t = 0; t < s.numTexGens; ++t) {
-      const TexGen& g = s.texGen[t];
+  static const f32 kZero2[2] = {0, 0};
+  for (u32 t = 0; t < s.numTexGens; ++t) {
+    const TexGen& g = s.texGen[t];
+    const bool two = g.func == GX_TG_MTX2x4;
+    for (u32 v = 0; v < n; ++v) {
+      Vertex& out = outs[v];
       f32* o = out.tex[t];
       if (g.func == GX_TG_SRTG) {
         const u8* col = out.color[g.src == GX_TG_COLOR1 ? 1 : 0];
@@ -491,9 +531,10 @@ void TransformBatch(const VertexBatch& in, Vertex* outs) {
       }
       f32 src[4] = {0, 0, 1, 1};
       if (g.src == GX_TG_POS) {
-        src[0] = pos[0], src[1] = pos[1], src[2] = pos[2];
+        src[0] = pos[v * 3], src[1] = pos[v * 3 + 1], src[2] = pos[v * 3 + 2];
       } else if (g.src == GX_TG_NRM) {
-        src[0] = rawNrm[0], src[1] = rawNrm[1], src[2] = rawNrm[2];
+        const f32* rn = in.nrm.data() + v * 3;
+        src[0] = rn[0], src[1] = rn[1], src[2] = rn[2];
       } else if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7) {
         const std::vector<f32>& tc = in.tex[g.src - GX_TG_TEX0];
         const f32* st = tc.empty() ? kZero2 : &tc[size_t(v) * 2];
@@ -508,7 +549,6 @@ void TransformBatch(const VertexBatch& in, Vertex* outs) {
       }
       // A per-vertex texture matrix index overrides the generator's matrix.
       u32 mtx = in.texmtx[t].empty() ? g.mtx : in.texmtx[t][v];
-      bool two = g.func == GX_TG_MTX2x4;
       if (mtx == GX_IDENTITY || mtx + (two ? 2u : 3u) > 64) {
         o[0] = src[0], o[1] = src[1], o[2] = two ? 1.0f : src[2];
       } else {

@@ -17,6 +17,7 @@ namespace plat::internal {
 namespace {
 struct Presenters {
   std::atomic<u32> written{0};
+  std::atomic<const void*> watchXfb{nullptr};  // the buffer shown last
   u32 presentedWritten = 0;
   const void* lastXfb = nullptr;
   bool lastBlack = true;
@@ -44,6 +45,7 @@ void ViPresent(u32 retrace, const VIRenderMode* mode, const void* xfb, bool blac
   bool changed = written != p.presentedWritten || xfb != p.lastXfb || black != p.lastBlack;
   p.presentedWritten = written;
   p.lastXfb = xfb;
+  p.watchXfb = xfb;
   p.lastBlack = black;
   if (!changed || !xfb) return;
   p.presented.fetch_add(1);
@@ -53,11 +55,20 @@ void ViPresent(u32 retrace, const VIRenderMode* mode, const void* xfb, bool blac
   for (Presenter* pr : p.list) pr->Present(retrace, p.rgb.data());
 }
 
+void ViMemoryWritten(const void* p, u32 n) {
+  Presenters& pr = P();
+  const u8* a = static_cast<const u8*>(p);
+  const u8* x = static_cast<const u8*>(pr.watchXfb.load());
+  // The largest external buffer: 640 pixels by 574 lines.
+  if (x && a < x + 640 * 574 * 2 && x < a + n) pr.written.fetch_add(1);
+}
+
 void ViPresentReset() {
   Presenters& p = P();
   std::lock_guard<std::mutex> g(p.lock);
   p.presentedWritten = p.written.load();
   p.lastXfb = nullptr;
+  p.watchXfb = nullptr;
   p.lastBlack = true;
 }
 

@@ -20,6 +20,7 @@
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/racestate.h"
+#include "game/world/track.h"
 #include "platform/dvd.h"
 #include "platform/memmap.h"
 
@@ -106,10 +107,10 @@ class Modules : public ::testing::Test {
 
 TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // The first call each dependency makes when it starts. Game time, the
-  // random stream, resources and car physics are built modules now and make
-  // no journaled call of their own.
+  // random stream, resources, the logical track and car physics are built
+  // modules now and make no journaled call of their own.
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
-      {&FMLogicalTrack, "TrackInit"},   {&FMLogicalCar, "CarOffsetInit"},
+      {&FMLogicalCar, "CarOffsetInit"},
       {&FMGameManager, "GameManagerInit"},
       {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"}, {&FMGlib, "GlibInit"},
       {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "ParticlesInit"}, {&FMMotionObj, "LLMotObjInit"},
@@ -170,6 +171,19 @@ TEST_F(Modules, StartStopStartGivesTheSameJournal) {
   }
 }
 
+TEST_F(Modules, LogicalTrackFillsTheTrackRecordAndStopClearsIt) {
+  // Outside the simulation group the physical track is also tried: without a
+  // current track in the database it stays unloaded.
+  for (int group : {int(FG_SIMULATION), -1}) {
+    if (group >= 0) flowManager.StartGroup(group, -1);
+    runner.Start(&FMLogicalTrack);
+    EXPECT_EQ(TrackIsInitialized(), 1u) << group;
+    StopJournal(&FMLogicalTrack);
+    EXPECT_EQ(TrackIsInitialized(), 0u) << group;
+    if (group >= 0) flowManager.StopGroup(group);
+  }
+}
+
 TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
   struct Case {
     const char* what;
@@ -183,9 +197,6 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
     const char* stopLacks;
   };
   const Case cases[] = {
-      // Whether the physical track loads is checked with the track model's tests.
-      {"track in simulation", &FMLogicalTrack, FG_SIMULATION, -2, -1, "TrackInit", "", "TrackShutdown", ""},
-      {"track outside", &FMLogicalTrack, -1, -2, -1, "TrackInit", "", "TrackShutdown", ""},
       {"monitor in simulation", &FMRaceMonitor, FG_SIMULATION, -2, -1, "RMOInit", "RTIntervalMgrC::Create", "RMOShutdown", "RTIntervalMgrC::Destroy"},
       {"monitor outside", &FMRaceMonitor, -1, -2, -1, "RTIntervalMgrC::Create", "", "RTIntervalMgrC::Destroy", ""},
       // A table reset ends by rebuilding the unlocked content. Which starts

@@ -1,5 +1,6 @@
 // The car field: records, slots, stalls, player cars, qualifying positions
 // and repeatable creation, on a fixture database of 43 racers and a pace car.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include "game/world/car.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
+#include "game/world/ptrack_query.h"
 #include "world_fixture.h"
 
 namespace {
@@ -42,8 +44,6 @@ std::string FieldSource() {
          "col PMEU int 32\ncol MANC string 320\ncol DRPI uint 8\ncol NGPI uint 8\ncol LBPI uint 8\n"
          "col DRSI uint 8\ncol NGSI uint 8\ncol LBSI uint 8\n" +
          ksrc + "table RVRD 64\ncol DIRD int 32\ncol MANF string 112\ncol MANL string 112\n" + rvrd +
-         "table FNIG 1\ncol DIRT uint 8\ncol SRES int 8\nrow 2 0\n"
-         "table KCRT 4\ncol DIRT uint 8\ncol DHPT uint 8\nrow 2 7\n"
          "table SQRD 64\ncol DIRD int 32\ncol SRES int 8\ncol TPAL int 32\n" + sqrd +
          "table RACC 4\ncol DIRC int 32\ncol OPSP int 32\ncol OPSS int 32\ncol OPSA int 32\nrow 0 7 2 3\n"
          "table NIPS 4\ncol DIPS int 32\ncol DISS int 16\nrow 7 190\nrow 2 190\nrow 3 190\n";
@@ -53,7 +53,7 @@ class CarFieldTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    Load(FieldSource());
+    LoadWithTrack(FieldSource(), Oval(7));
     Answer("GameGetActiveSeries", 0);
     Answer("GameGetNumPlayers", 1);
     Answer("GameGetNumRacers", 43);
@@ -135,8 +135,44 @@ TEST_F(CarFieldTest, MorePlayersThanRecordsStopsAtTheLastRecord) {
   for (int i = 0; i < 43; ++i) EXPECT_EQ(cars[i].cPlayerIndex, i) << i;
 }
 
+// The grid of a race on generated ovals, both directions: every car on the
+// track, none overlapping another, two abreast, each row behind the one before.
+TEST_F(CarFieldTest, GridIsTwoWideOnTheTrackWithoutOverlaps) {
+  for (bool clockwise : {false, true}) {
+    SetTrackColumn("KLCT", clockwise);
+    CarInit();
+    ASSERT_TRUE(CarIsActive());
+    for (int i = 0; i < 44; ++i) {
+      const Vec4_t p = cars[i].pPhysObj->vPosition;
+      PTrackLoc_t loc{};
+      PtkPointLoc(&p, &loc);
+      EXPECT_LT(loc.kind, 3) << "car " << i << " off the track, clockwise " << clockwise;
+      for (int j = 0; j < i; ++j) {
+        const Vec4_t q = cars[j].pPhysObj->vPosition;
+        const f32 dx = p.vx - q.vx, dy = p.vy - q.vy;
+        EXPECT_GT(dx * dx + dy * dy, 6.25f * 6.25f) << "cars " << j << " and " << i;
+      }
+    }
+    // Rows of two: partners side by side, the next row further back along the pole car's heading.
+    const Vec4_t pole = cars[0].pPhysObj->vPosition;
+    const Vec4_t fwd = cars[0].pPhysObj->vYAxis;
+    f32 lastRow = 1.0f;
+    for (int r = 0; r < 21; ++r) {
+      const Vec4_t a = cars[2 * r].pPhysObj->vPosition, b = cars[2 * r + 1].pPhysObj->vPosition;
+      const f32 along = ((a.vx + b.vx) * 0.5f - pole.vx) * fwd.vx + ((a.vy + b.vy) * 0.5f - pole.vy) * fwd.vy;
+      const f32 apart = std::sqrt((a.vx - b.vx) * (a.vx - b.vx) + (a.vy - b.vy) * (a.vy - b.vy));
+      EXPECT_LT(apart, 20.0f) << "row " << r;
+      if (r < 4) {  // the first rows lie on the straight
+        EXPECT_LT(along, lastRow) << "row " << r;
+        lastRow = along;
+      }
+    }
+    CarShutdown();
+  }
+}
+
 TEST_F(CarFieldTest, PlayerStallWrapsAndSwapsWithItsHolder) {
-  Answer("TrackFirstUserPitStall", 45);  // 45 wraps to 2
+  SetTrackColumn("PUFT", 45);  // 45 wraps to 2
   CarInit();
   EXPECT_EQ(cars[0].iPitStall, 2);
   EXPECT_EQ(cars[2].iPitStall, 0);

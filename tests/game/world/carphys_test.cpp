@@ -83,7 +83,7 @@ class CarPhysTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    Load(kSource);
+    LoadWithTrack(kSource, Oval(3));
     Answer("GameGetActiveSeries", 0);
   }
   void TearDown() override {
@@ -107,8 +107,7 @@ class CarPhysTest : public WorldTest {
 };
 
 TEST_F(CarPhysTest, StockSetWithoutTweakRowHasDerivedLoadsAndDefaults) {
-  Answer("TrackGetTrackPhysicalID", 3);
-  CarPhysInit();
+  CarPhysInit();  // physical track 3 has no tweak rows
   const VehiclePhysicsParameters_t& s = _VePhyPar[0];
   EXPECT_FLOAT_EQ(s.fStaticTireLoad, 0.245743081f);
   EXPECT_FLOAT_EQ(s.fStaticLoad[0], 0.248520434f);
@@ -125,8 +124,8 @@ TEST_F(CarPhysTest, StockSetWithoutTweakRowHasDerivedLoadsAndDefaults) {
 }
 
 TEST_F(CarPhysTest, TweakRowAndRestrictorPlatesChangeTheSet) {
-  Answer("TrackGetTrackPhysicalID", 7);
-  Answer("TrackHasRestrictorPlates", 1);
+  SetTrackColumn("DHPT", 7);
+  SetTrackColumn("LPRT", 1);
   CarPhysInit();
   const VehiclePhysicsParameters_t& s = _VePhyPar[0];
   EXPECT_FLOAT_EQ(s.fPlayerFrictionScale, 1.1f);
@@ -174,7 +173,7 @@ TEST_F(CarPhysTest, ShiftPointsGuardZeroRatiosAndClampToAByte) {
   CarPhysInit();
   Car_t* car = MakeCar(0);
   CarSetup_t* s = car->pSetup;
-  Answer("TrackGetConfiguration", 3);
+  SetTrackColumn("GFCT", 3);
   for (f32& r : s->afGearRatios) r = 1.0f;
   s->fFinalDrive = 4.0f;
   _CarPhysSetShiftPoints(car, s);
@@ -251,7 +250,6 @@ TEST_F(CarPhysTest, PaceProxyModelIsResetEachRace) {
 }
 
 TEST_F(CarPhysTest, SetupConversionsRoundTripThroughTheDatabase) {
-  Answer("TrackHasRestrictorPlates", 0);
   DefaultCarSetupT s{};
   s.iTransmission = 1;
   s.fFrontAero = 72.3f;
@@ -289,7 +287,7 @@ TEST_F(CarPhysTest, SetupConversionsRoundTripThroughTheDatabase) {
 }
 
 TEST_F(CarPhysTest, MissingSetupRowsGiveZerosAndTheFuelCellAndAreLogged) {
-  Answer("TrackHasRestrictorPlates", 1);
+  SetTrackColumn("LPRT", 1);
   DefaultCarSetupT s;
   std::memset(&s, 0x5A, sizeof s);
   testing::internal::CaptureStderr();
@@ -326,8 +324,7 @@ class SampleDbTest : public WorldTest {};
 TEST_F(SampleDbTest, CarRowsCoverEverySeriesModelAndTrack) {
   Load(dbbuild::kVeltraSource);
   testing::internal::CaptureStderr();
-  for (s32 track = 0; track < 6; ++track) {
-    Answer("TrackGetTrackPhysicalID", track);
+  for (s32 track = 0; track < 3; ++track) {
     for (s8 series = 0; series < 5; ++series) {
       DefaultCarSetupT s{};
       CarGetSetupFromDB(&s, series, u8(track), 1, 0, -2);
@@ -335,8 +332,9 @@ TEST_F(SampleDbTest, CarRowsCoverEverySeriesModelAndTrack) {
       EXPECT_GT(s.afGearRatios[4], 0.0f) << int(series) << " " << track;
     }
     for (s32 model : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18}) {
-      VehiclePhysicsParameters_t p{};
-      EXPECT_EQ(_CarPhysQueryTweakSimFactors(&p, model), 0) << track << " " << model;
+      f32 scale = 0.0f;
+      // select 'FTLP' into :f32 from 'FSTP' where 'DHPT' = :i32 and 'LDMC' = :i32
+      EXPECT_EQ(QDbCompilePerformOp(nullptr, QDbStmt("select 'FTLP' into :f32 from 'FSTP' where 'DHPT' = :i32 and 'LDMC' = :i32").c_str(), &scale, track, model), QDB_ERROR_NONE) << track << " " << model;
     }
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -1,8 +1,8 @@
-// Starting positions on a small field (4 racers and the pace car): fast-line
-// parity, the oval boost, tutorial spacing, stall facing and the pit-bypass
-// sets. The track model and the AI answer from their absent tables, so the
-// calls the placements make are read back from the journal.
-#include <bit>
+// Starting positions on a small field (4 racers and the pace car) on a
+// generated oval: fast-line parity, the oval boost, tutorial spacing, stall
+// facing and the pit-bypass sets. The AI answers from its absent table, so
+// the calls the placements make of it are read back from the journal.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "game/world/car.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
+#include "game/world/ptrack_query.h"
 #include "world_fixture.h"
 
 namespace {
@@ -85,7 +86,7 @@ class CarPlaceTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    Load(kSource);
+    LoadWithTrack(kSource, Oval(7));
     Answer("GameGetActiveSeries", 0);
     Answer("GameGetActiveProductionCarModel", -1);
     Answer("GameGetNumPlayers", 1);
@@ -113,7 +114,6 @@ class CarPlaceTest : public WorldTest {
       if (std::strcmp(e.pCall, call) == 0) out.push_back(e.aArg);
     return out;
   }
-  static void AnswerFloat(const char* call, f32 value) { AbsentSetAnswer(call, std::bit_cast<u32>(value)); }
   AILine_t m_lines[5] = {};
 };
 
@@ -123,7 +123,7 @@ TEST_F(CarPlaceTest, PreGreenPutsEvenPositionsOnTheInsideFastLine) {
     std::vector<std::string> lines;  // per car in car order: slot, type 1, fast line
   } cases[] = {{false, {"0 1 2", "1 1 2", "2 1 1", "3 1 1"}}, {true, {"0 1 1", "1 1 1", "2 1 2", "3 1 2"}}};
   for (const Case& c : cases) {
-    Answer("TrackIsClockwise", c.clockwise);
+    SetTrackColumn("KLCT", c.clockwise);
     AbsentClearJournal();
     CarSetPreGreenPositions();
     EXPECT_EQ(Args("AILineCalcNearestPoint"), c.lines) << c.clockwise;
@@ -139,7 +139,7 @@ TEST_F(CarPlaceTest, OvalBoostRaisesTheSpeedsOnceOnlyInARaceOnAnOval) {
   } cases[] = {{3, 0, 1.5f}, {3, 1, 1.0f}, {0, 0, 1.0f}};
   for (const Case& c : cases) {
     SetRaceType(c.raceType);
-    Answer("TrackGetTrackType", c.trackType);
+    SetTrackColumn("PYTT", c.trackType);
     for (int i = 0; i < 5; ++i) {
       cars[i].ai.fTargetSpeed = 100.0f;  // as the AI's reset would leave them
       cars[i].ai.fTopSpeed = 120.0f;
@@ -152,46 +152,62 @@ TEST_F(CarPlaceTest, OvalBoostRaisesTheSpeedsOnceOnlyInARaceOnAnOval) {
 
 TEST_F(CarPlaceTest, TutorialSpacesComputerCarsFiveCarLengthsApart) {
   SetRaceType(5);
-  AnswerFloat("TrackGetQualifyDistOffset", 100.0f);
-  AnswerFloat("TrackGetQualifySpeedOffset", 7.0f);
+  SetTrackColumnF("FODQ", 100.0f);
+  SetTrackColumnF("OSQT", 5.0f);  // mph in the table
   cars[2].ai.fTopSpeed = 150.0f;
   CarSetTutorialPositions();
-  // The player's car at the offset, each computer car 5 x 16.2 ft further.
-  EXPECT_EQ(Args("LineTravel"), (std::vector<std::string>{"100", "181", "262", "343"}));
-  EXPECT_FLOAT_EQ(cars[2].ai.fTargetSpeed, 157.0f);
+  // The player's car at the offset along the reference line, each computer
+  // car 5 x 16.2 ft further.
+  const std::vector<std::string> at = Args("AICarTeleportRelativeToLine");
+  ASSERT_EQ(at.size(), 8u);  // each car: onto its travelled line point, then onto the fast line
+  const f32 expect[4] = {100.0f, 181.0f, 262.0f, 343.0f};
+  for (int i = 0; i < 4; ++i) {
+    int type = -1, index = -1, segment = -1;
+    float t = 0.0f;
+    ASSERT_EQ(std::sscanf(at[2 * i].c_str(), "%d %d %d %f", &type, &index, &segment, &t), 4);
+    EXPECT_EQ(type, 0);
+    EXPECT_NEAR(PtkGetLengthFromStart(0, 0, u32(segment), t), expect[i], 0.5f) << i;
+  }
+  EXPECT_FLOAT_EQ(cars[2].ai.fTargetSpeed, 150.0f + 5.0f * 1.4666667f);
   EXPECT_EQ(Args("AIStateChange"), (std::vector<std::string>{"13", "13", "13", "13", "8"}));
 }
 
 TEST_F(CarPlaceTest, StallFacingUsesTheThirdPointWhenTheFirstTwoCoincide) {
-  auto* cv = static_cast<Vec3_t*>(MemHAllocMem(MEM_HEAP_MAIN, 4 * sizeof(Vec3_t), 0, 0));
+  // The player's car stands at the start of its stall's line, facing along it.
+  auto* cv = const_cast<Vec3_t*>(PtkGetFirstSegCVs(10, u32(cars[0].iPitStall)));
   ASSERT_NE(cv, nullptr);
-  cv[0] = {10.0f, 20.0f, 1.0f};
-  cv[1] = cv[0];
-  cv[2] = {10.0f, 30.0f, 1.0f};
-  cv[3] = {10.0f, 40.0f, 1.0f};
-  AbsentSetAnswer("PtkGetFirstSegCVs", plat::MemMapAddr(cv));
+  auto facing = [&](const Vec3_t& to) {
+    const PhysObj_t* b = cars[0].pPhysObj;
+    Vec3_t d{to.vx - cv[0].vx, to.vy - cv[0].vy, to.vz - cv[0].vz};
+    Vec3Normalize(&d, &d);
+    return b->vYAxis.vx * d.vx + b->vYAxis.vy * d.vy + b->vYAxis.vz * d.vz;
+  };
   CarSetPracticePositions();
-  const PhysObj_t* b = cars[0].pPhysObj;
-  EXPECT_FLOAT_EQ(b->vYAxis.vy, 1.0f);  // forward along the line
-  EXPECT_FLOAT_EQ(b->vXAxis.vx, 1.0f);  // side = forward x up
-  EXPECT_FLOAT_EQ(b->vZAxis.vz, 1.0f);
-  EXPECT_EQ(b->vPosition.vx, 10.0f);
-  EXPECT_EQ(b->vPosition.vy, 20.0f);
+  EXPECT_NEAR(facing(cv[1]), 1.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(cars[0].pPhysObj->vPosition.vx, cv[0].vx);
+  EXPECT_FLOAT_EQ(cars[0].pPhysObj->vPosition.vy, cv[0].vy);
+  EXPECT_LT(cars[0].pTrackLoc->ground.kind, 3);  // located on the track
+  EXPECT_NEAR(cars[0].pPhysObj->vZAxis.vz, 1.0f, 0.2f);
+  // A segment whose first two points coincide: the third gives the direction.
+  const Vec3_t keep = cv[1];
+  cv[1] = cv[0];
+  CarSetPracticePositions();
+  EXPECT_NEAR(facing(cv[2]), 1.0f, 1e-4f);
+  cv[1] = keep;
   // Computer cars are teleported into their own stalls, stopped.
   EXPECT_EQ(Args("AICarTeleportRelativeToLine")[0], "10 1 0 0 0 0");
-  MemFree(cv);
 }
 
 TEST_F(CarPlaceTest, SingleCarQualifyingPutsOddCarsOnTheSecondBypassSet) {
   Answer("GameGetNumPlayers", 2);
   Answer("GameGetNumPlayersLocal", 2);
-  Answer("TrackGetNumPitRoads", 2);
+
   Answer("RSRaceTypeIsRaceWeekend", 0);
   CarSetQualifyingPositions();
   const std::vector<std::string> lines = Args("AILineCalcNearestPoint");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "0 11 0");
-  EXPECT_EQ(lines[1], "1 11 2");
+  EXPECT_EQ(lines[1], "1 11 1");  // one pit road: the second set is index 1
   // The others wait in their stalls, the pace car as pace car.
   EXPECT_EQ(Args("AIStateChange"), (std::vector<std::string>{"1", "1", "6", "6", "8"}));
 }

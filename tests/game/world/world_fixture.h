@@ -15,6 +15,10 @@
 #include "dbbuild/dbbuild.h"
 #include "game/db/dbutil.h"
 #include "game/race/racestate.h"
+#include "game/world/ptrack.h"
+#include "game/world/track.h"
+#include "qdbstmt/qdbstmt.h"
+#include "trackgen/trackgen.h"
 #include "platform/memmap.h"
 #include "support/db_engine.h"
 
@@ -39,6 +43,8 @@ class WorldTest : public ::testing::Test {
   void TearDown() override {
     if (!m_up) return;
     RSShutdown();
+    PtkFreeModel();
+    TrackShutdown();
     QDbSQLShutdown();
     QDbShutdown();
     QDbExtShutdown();
@@ -58,6 +64,36 @@ class WorldTest : public ::testing::Test {
     ASSERT_EQ(QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr), QDB_ERROR_NONE);
   }
   static void Answer(const char* call, s32 value) { AbsentSetAnswer(call, u32(value)); }
+  // A generated oval: physical id, direction.
+  static trackgen::Params Oval(u32 physId, bool clockwise = false) {
+    trackgen::Params p;
+    p.name = "Test Oval";
+    p.physId = physId;
+    p.clockwise = clockwise;
+    return p;
+  }
+  // Loads the source with a generated track's rows and a race-settings row
+  // naming it, loads its model and fills the current-track record.
+  void LoadWithTrack(const std::string& source, const trackgen::Params& p) {
+    trackgen::Track t;
+    std::string error;
+    ASSERT_TRUE(trackgen::Generate(p, &t, &error)) << error;
+    Load(source + trackgen::DbSource({t}) + "table FNIG 1\ncol DIRT int 32\ncol SRES int 8\nrow " +
+         std::to_string(p.trackId) + " 0\n");
+    ASSERT_EQ(PtkLoadFromMemory(t.phys.data(), u32(t.phys.size()), &error), 0u) << error;
+    TrackInit();
+  }
+  // Changes a column of the current track's row and reads the record again.
+  static void SetTrackColumn(const char* column, s32 value) {
+    const std::string sql = std::string("update 'KCRT' set '") + column + "' = :i32";
+    ASSERT_EQ(QDbCompilePerformOp(nullptr, QDbStmt(sql).c_str(), value), QDB_ERROR_NONE) << column;
+    TrackInit();
+  }
+  static void SetTrackColumnF(const char* column, f32 value) {
+    const std::string sql = std::string("update 'KCRT' set '") + column + "' = :f32";
+    ASSERT_EQ(QDbCompilePerformOp(nullptr, QDbStmt(sql).c_str(), f64(value)), QDB_ERROR_NONE) << column;
+    TrackInit();
+  }
   // Makes a race type current as the race flow's transition does.
   static void SetRaceType(s32 raceType) {
     RSStartRaceType(raceType);

@@ -262,3 +262,36 @@ TEST_F(GxVertex, PerspectiveDepthRunsFromNearToFar) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gxtest;
+
+class GxJournal : public GxTest {};
+
+TEST_F(GxJournal, RecordsCallsInOrderAndTheFragmentStateOfEachDraw) {
+  Rec().journalCalls = true;
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_NOOP);
+  GXSetNumTevStages(2);
+  GXSetTevOp(GX_TEVSTAGE1, GX_MODULATE);
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_U8, 0);
+  GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+  GXPosition2u8(1, 1);
+  GXEnd();
+  Rec().journalCalls = false;
+  const auto& calls = Rec().calls;
+  ASSERT_GE(calls.size(), 5u);
+  EXPECT_EQ(calls[0], "GXSetBlendMode 1 4 5 5");
+  EXPECT_EQ(calls[1], "GXSetNumTevStages 2");
+  // The convenience mode expands into the four stage calls; the second stage
+  // reads the previous stage where the first reads the rasterised colour.
+  EXPECT_EQ(calls[2], "GXSetTevColorIn 1 15 8 0 15");
+  EXPECT_EQ(calls.back(), "GXBegin 184 0 1");
+  ASSERT_EQ(Rec().draws.size(), 1u);
+  EXPECT_EQ(Rec().draws[0].numTevStages, 2);
+  EXPECT_EQ(GXGetStats().draws, 1u);
+}
+
+}  // namespace

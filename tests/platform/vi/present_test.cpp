@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cache.h"
 #include "platform/gx.h"
 #include "platform/interrupt.h"
 #include "platform/memmap.h"
@@ -100,8 +101,13 @@ TEST(Present, DumpWritesAFrameOnlyWhenOneIsPresented) {
   GXCopyDisp(xfb, GX_TRUE);
   VIWaitForRetrace();  // the copy is presented
   u32 copied = VIGetRetraceCount();
+  xfb[1000] = 0x80;  // the processor writes a picture itself and flushes it
+  DCStoreRange(xfb + 992, 32);
+  VIWaitForRetrace();
+  u32 written = VIGetRetraceCount();
   PlatVideoStopPresenters();
-  std::set<std::string> want = {"frame_" + std::to_string(shown) + ".png", "frame_" + std::to_string(copied) + ".png"};
+  std::set<std::string> want = {"frame_" + std::to_string(shown) + ".png", "frame_" + std::to_string(copied) + ".png",
+                                "frame_" + std::to_string(written) + ".png"};
   EXPECT_EQ(Files(dir), want);
   for (const std::string& f : Files(dir)) std::remove((dir + "/" + f).c_str());
   rmdir(dir.c_str());
