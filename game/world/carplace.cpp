@@ -48,6 +48,22 @@ s32 FastLineFor(s32 position) {
   return even ? 1 : 2;
 }
 
+// The grid slot of a car: its qualifying position, or for a car without a
+// time the slots after the timed cars, in car order, as creation numbers
+// them (the qualifying position alone would stack every untimed car on one
+// slot).
+s32 GridPosition(const Car_t* car) {
+  const s32 series = GameGetActiveSeries();
+  if (IsPace(car) || QualifyGetTime(series, car->pInfo->iDriverId) != -1) return CarGetQualifyingPosition(car);
+  s32 timed = 0, earlier = 0;
+  for (const Car_t* c = GetFirstCar(); c; c = GetNextCar(const_cast<Car_t*>(c))) {
+    if (IsPace(c)) continue;
+    if (QualifyGetTime(series, c->pInfo->iDriverId) != -1) ++timed;
+    else if (c->iCarIndex < car->iCarIndex) ++earlier;
+  }
+  return timed + earlier;
+}
+
 void PutOnGround(Car_t* car, f32 speed) { CarPhysPutOnGroundAndSetPhysData(car, speed); }
 
 void ActiveCollidable(Car_t* car, u8 on) {
@@ -154,7 +170,7 @@ void CarSetPreGreenPositions() {
     AICarInitData(car);
     OvalBoost(car);
     initPhysics(car);
-    const s32 position = CarGetQualifyingPosition(car);
+    const s32 position = GridPosition(car);
     RMOInitRaceLogicData(car, position, state);
     if (client) {
       AIStateChange(car, IsPace(car) ? kPaceCarOut : kPace);
@@ -190,7 +206,7 @@ void CarSetPreRacePositions() {
   for (Car_t* car = GetFirstCar(); car; car = GetNextCar(car)) {
     AICarInitData(car);
     initPhysics(car);
-    const s32 position = CarGetQualifyingPosition(car);
+    const s32 position = GridPosition(car);
     if (!client) {
       if (IsPace(car)) {
         _CarSetStartingPosition(car, 0, kPosPaceCarPreRace);
@@ -320,7 +336,7 @@ void CarSetChallengeDemoPositions() {
     AICarInitData(car);
     OvalBoost(car);
     initPhysics(car);
-    const s32 position = CarGetQualifyingPosition(car);
+    const s32 position = GridPosition(car);
     RMOInitRaceLogicData(car, position, 3);
     if (IsPace(car)) _CarSetStartingPosition(car, 0, kPosPaceCarPreRace);
     else _CarSetStartingPosition(car, position, kPosRace);

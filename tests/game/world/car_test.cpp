@@ -167,6 +167,15 @@ TEST_F(CarFieldTest, GridIsTwoWideOnTheTrackWithoutOverlaps) {
         lastRow = along;
       }
     }
+    // The pre-green grid puts the 23 cars without a time behind the timed
+    // ones, each on its own slot.
+    CarSetPreGreenPositions();
+    for (int i = 0; i < 44; ++i)
+      for (int j = 0; j < i; ++j) {
+        const Vec4_t p = cars[i].pPhysObj->vPosition, q = cars[j].pPhysObj->vPosition;
+        const f32 dx = p.vx - q.vx, dy = p.vy - q.vy;
+        EXPECT_GT(dx * dx + dy * dy, 6.25f * 6.25f) << "pre-green cars " << j << " and " << i;
+      }
     CarShutdown();
   }
 }
