@@ -95,13 +95,14 @@ CopyState CheckCopy(const std::vector<u8>& img, int copy) {
 
 CopyVerdict CheckCopies(const std::vector<u8>& img, int* source) {
   const bool good0 = CheckCopy(img, 0) == CopyState::Good;
+  // A good copy and its exact double: sound without summing the second.
+  if (good0 && std::memcmp(CopyAt(img, 0), CopyAt(img, 1), kCopyBytes) == 0) {
+    *source = 0;
+    return CopyVerdict::Sound;
+  }
   const bool good1 = CheckCopy(img, 1) == CopyState::Good;
   if (!good0 && !good1) return CopyVerdict::Broken;
   if (good0 && good1) {
-    if (std::memcmp(CopyAt(img, 0), CopyAt(img, 1), kCopyBytes) == 0) {
-      *source = 0;
-      return CopyVerdict::Sound;
-    }
     // Both sealed but different: the later update wins.
     *source = plat::be32(CopyAt(img, 1) + kHdrUpdate) > plat::be32(CopyAt(img, 0) + kHdrUpdate) ? 1 : 0;
     return CopyVerdict::Stale;
@@ -143,23 +144,20 @@ std::vector<u8> PlatCardFormatImage(s32 sizeMbits, u32 formatTime) {
 
 s32 PlatCardValidateImage(std::vector<u8>& img, bool mend) {
   int source = 0;
-  switch (CheckCopies(img, &source)) {
-    case CopyVerdict::Broken: return CARD_RESULT_BROKEN;
-    case CopyVerdict::Stale:
-      if (!mend) return CARD_RESULT_BROKEN;
-      break;
-    case CopyVerdict::Sound: break;
-  }
-  // Work on the sound copy; the image changes only once all of it checks.
-  std::vector<u8> sys(CopyAt(img, source), CopyAt(img, source) + kCopyBytes);
-  if (plat::be16(sys.data() + kHdrEncoding) != 0) return CARD_RESULT_ENCODING;
-  const u32 user = plat::be16(sys.data() + kHdrUserBlocks);
+  const CopyVerdict verdict = CheckCopies(img, &source);
+  if (verdict == CopyVerdict::Broken || (verdict == CopyVerdict::Stale && !mend)) return CARD_RESULT_BROKEN;
+  // Checked in place on the sound copy; the image changes only once all of
+  // it checks.
+  const u8* sys = CopyAt(img, source);
+  if (plat::be16(sys + kHdrEncoding) != 0) return CARD_RESULT_ENCODING;
+  const u32 user = plat::be16(sys + kHdrUserBlocks);
+  auto map = [&](u32 b) { return plat::be16(sys + CARD_SECTOR_SIZE + 2 * b); };
 
   // Every used entry must own a well-formed chain of exactly its length, and
   // no block may belong to two files.
   std::vector<u8> owned(user, 0);
   for (s32 i = 0; i < CARD_MAX_FILE; ++i) {
-    const u8* e = Dirent(sys, i);
+    const u8* e = sys + CARD_IMAGE_HEADER_SIZE + size_t(i) * CARD_IMAGE_DIRENT_SIZE;
     if (e[kDeGame] == 0xFF) continue;
     u32 start = plat::be16(e + kDeStart);
     u32 len = plat::be16(e + kDeLength);
@@ -169,7 +167,7 @@ s32 PlatCardValidateImage(std::vector<u8>& img, bool mend) {
       if (owned[b]) return CARD_RESULT_BROKEN;
       owned[b] = 1;
       ++count;
-      u16 next = MapGet(sys, b);
+      u16 next = map(b);
       if (next == 0) return CARD_RESULT_BROKEN;
       if (next == 0xFFFF) break;
       if (u32(next - 1) >= user || count >= len) return CARD_RESULT_BROKEN;
@@ -179,14 +177,13 @@ s32 PlatCardValidateImage(std::vector<u8>& img, bool mend) {
   }
   // Blocks marked used that no file owns are lost: a check frees them.
   bool lost = false;
-  for (u32 b = 0; b < user; ++b)
-    if (!owned[b] && MapGet(sys, b) != 0) {
-      if (!mend) return CARD_RESULT_BROKEN;
-      MapSet(sys, b, 0);
-      lost = true;
-    }
-  std::memcpy(img.data(), sys.data(), kCopyBytes);
-  if (lost) SealImage(img);
-  else RestoreCopies(img, 0);
+  for (u32 b = 0; b < user && !lost; ++b) lost = !owned[b] && map(b) != 0;
+  if (lost && !mend) return CARD_RESULT_BROKEN;
+  if (verdict == CopyVerdict::Stale) RestoreCopies(img, source);
+  if (lost) {
+    for (u32 b = 0; b < user; ++b)
+      if (!owned[b] && MapGet(img, b) != 0) MapSet(img, b, 0);
+    SealImage(img);
+  }
   return CARD_RESULT_READY;
 }

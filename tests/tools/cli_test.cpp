@@ -224,6 +224,10 @@ TEST_F(CommandLine, GcmpChecksItsInput) {
       {"gcmp c lzh in.txt nowhere/out", 1, {"nowhere/out: cannot write"}, {}},
       {"gcmp c lzh in.txt folder", 1, {"folder: is a folder"}, {}},
       {"gcmp c lzh in.txt packed && gcmp d lzh packed back && cmp in.txt back", 0, {}, {"packed", "back"}},
+      // An output larger than the engine's heap needs no size.
+      {"head -c 20000000 /dev/zero > zeros && gcmp c rle zeros zeros.rle && gcmp d rle zeros.rle zeros.back && "
+       "cmp zeros zeros.back && rm zeros zeros.rle zeros.back",
+       0, {}, {}},
   };
   RunCases(cases, Run, dir_);
 }

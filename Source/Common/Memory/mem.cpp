@@ -924,6 +924,8 @@ u32 MemFree(void* addr) {
     _MemVerifyBlock(h, a);
     _MemVerifyHeap(h);
   }
+  // Both neighbours may merge: load the one before while the one after is read.
+  Prefetch(_MemPrevBlock(b));
   h->uUsedCountCur--;
   h->uUsedBytesCur -= _MemRegionLength(b);
   h->uNumberFrees++;
