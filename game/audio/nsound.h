@@ -91,3 +91,6 @@ void NSpeechPause();
 void NSpeechResume();
 // Applies the sound settings stored in the database.
 void NSndRefreshSettings();
+struct Car_t;
+// The commentator's line on a crash of that cause.
+void NSpeechPlayCrashOccurred(Car_t* car, s32 cause);

@@ -50,6 +50,7 @@ constexpr AbsentCallT kCalls[] = {
     {"NSndGameResume", ABSENT_FREE, "Game"},
     {"NSpeechPause", ABSENT_FREE, "Speech"},
     {"NSpeechResume", ABSENT_FREE, "Speech"},
+    {"NSpeechPlayCrashOccurred", ABSENT_FREE, "Speech"},
 };
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
@@ -98,3 +99,4 @@ void NSndGamePause() { g_absent.Call("NSndGamePause"); }
 void NSndGameResume() { g_absent.Call("NSndGameResume"); }
 void NSpeechPause() { g_absent.Call("NSpeechPause"); }
 void NSpeechResume() { g_absent.Call("NSpeechResume"); }
+void NSpeechPlayCrashOccurred(Car_t*, s32) { g_absent.Call("NSpeechPlayCrashOccurred"); }

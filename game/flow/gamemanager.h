@@ -78,3 +78,6 @@ s32 GameGetAllStarRaceType();
 // Laps of the race, and of all its segments together.
 void GameSetNumLaps(s32 laps);
 s32 GameGetTotalLaps();
+// Cars of the race (racers and the pace car); laps of the race.
+s32 GameGetNumCars();
+s32 GameGetNumLaps();

@@ -33,3 +33,7 @@ void BDInitCar(Car_t* car, u8 keep);
 void FPUpdateFlyingParts(f32 ticks);
 // Advances the repairs of the players' bodies.
 void BDUpdatePlayerRepairs();
+struct Car_t;
+// Flying parts in the air or on the track, and the car a part came off.
+s32 FP_NumFlyingParts();
+Car_t* FPGetCarFromFlyingPart(s32 part);

@@ -75,12 +75,20 @@ u8 g_listLive = 0;
 // leaves the records where they are until the walk is over.
 u8 g_dispatchingDelayed = 0;
 
+EQHandlerFuncT g_dispatchFunc = nullptr;
+
 void Dispatch(_VeltraEvent_t* event) {
+  if (g_dispatchFunc) {
+    g_dispatchFunc(event);
+    return;
+  }
   if (event->type >= EQ_NUM_EVENT_TYPES) return;
   const EQHandlerFuncT handler = eventHandleTable[event->type].handler;
   if (handler) handler(event);
 }
 }  // namespace
+
+void EQSetDispatchFunc(EQHandlerFuncT func) { g_dispatchFunc = func; }
 
 // ============================================================================
 // [SECTION] delayed list

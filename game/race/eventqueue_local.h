@@ -77,6 +77,10 @@ class EventQueueC {
   u32 m_uDropped = 0;
 };
 
+// Where dispatch sends each record: the handler table, or a test's function
+// (null restores the table).
+void EQSetDispatchFunc(EQHandlerFuncT func);
+
 inline u32 EQRecordBytes(u32 payloadBytes) { return (EQ_HEADER_BYTES + payloadBytes + 3u) & ~3u; }
 
 // The race clock the due ticks are counted in.

@@ -8,3 +8,8 @@ void QCInit();
 void QCShutdown();
 // One tick of the quick-caution sequence.
 void QCProcess(s32 ticks);
+// True while the race flow is in a quick-caution stage; true when the
+// caution runs no laps; the caution's length in laps for this race.
+u8 QCStageIsQuickCaution();
+u8 QCIsZeroLaps();
+s32 QCGetScaledCautionLaps();

@@ -26,11 +26,11 @@
 #include "game/race/racestate.h"
 #include "game/race/replay.h"
 #include "game/race/respect.h"
-#include "game/world/track.h"
 #include "game/render/anim.h"
 #include "game/render/effects.h"
 #include "game/render/trackobj.h"
 #include "game/time/gametime.h"
+#include "game/world/track.h"
 
 // ============================================================================
 // [SECTION] state and tick clock

@@ -238,9 +238,18 @@ u8 RSRaceIsInteractive() {
   return RSRaceStageIsReplay() ? 0 : 1;
 }
 
+namespace {
+int FlowStageOfRaceGroup() {
+  return flowManager.IsGroupStarted(FG_RACE) ? flowManager.GetActiveStage(FG_RACE) : -1;
+}
+RSFlowStageQueryT g_flowStage = FlowStageOfRaceGroup;
+}  // namespace
+
+void RSSetFlowStageQuery(RSFlowStageQueryT query) { g_flowStage = query ? query : FlowStageOfRaceGroup; }
+
 s32 RSGetRaceStage() {
-  if (!_rsInit || !flowManager.IsGroupStarted(FG_RACE)) return RS_STAGE_NONE;
-  return RSRaceStageOfFlowStage(flowManager.GetActiveStage(FG_RACE));
+  if (!_rsInit) return RS_STAGE_NONE;
+  return RSRaceStageOfFlowStage(g_flowStage());
 }
 
 u8 RSRaceStageIsCaution() {

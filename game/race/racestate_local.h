@@ -16,3 +16,8 @@ extern u8 _rsInit;
 
 // The race stage of a race flow stage id; -1 for stages without one.
 s32 RSRaceStageOfFlowStage(int flowStage);
+
+// Where the race group's active stage is read: the flow manager (-1 while the
+// group is stopped), or a test's function (null restores the flow manager).
+using RSFlowStageQueryT = int (*)();
+void RSSetFlowStageQuery(RSFlowStageQueryT query);

@@ -123,6 +123,7 @@ constexpr AbsentCallT kCalls[] = {
     {"HandleRaceEventSkid", ABSENT_FREE, "Skid"},
     {"HandleRaceEventScuff", ABSENT_FREE, "Scuff"},
     {"HandleRaceEventCarParticles", ABSENT_FREE, "Particles"},
+    {"ScoringTowerSetUpdateFlag", ABSENT_FREE, "ScoringTower"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
@@ -243,3 +244,4 @@ void AnimCamProcess(f32) { g_absent.Call("AnimCamProcess"); }
 void HandleRaceEventSkid(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventSkid"); }
 void HandleRaceEventScuff(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventScuff"); }
 void HandleRaceEventCarParticles(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCarParticles"); }
+void ScoringTowerSetUpdateFlag() { g_absent.Call("ScoringTowerSetUpdateFlag"); }

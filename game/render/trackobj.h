@@ -65,3 +65,5 @@ void TrackShadowCarUpdate();
 Car_t* VictoryLaneGetWinningCar();
 void VLLightProcess();
 void VLAnimProcess(f32 ticks);
+// Asks the scoring tower to redraw its digits.
+void ScoringTowerSetUpdateFlag();

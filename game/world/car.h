@@ -182,6 +182,54 @@ Car_t* CarFromSlot(u32 slot);
 // The 4-byte slot of a car.
 u32 CarToSlot(const Car_t* car);
 
+// ---- facts race control reads ----------------------------------------------------------------
+// The car of an index (0..43), null when the cars are not set up; the car
+// leading the race, null when none; a car's player index (-2 not racing, -1
+// computer, 0..3 local player) and type (4 the pace car).
+Car_t* CarGetByIndex(s32 index);
+Car_t* CarGetLeader();
+s32 CarGetPlayerIndex(const Car_t* car);
+s32 CarGetType(const Car_t* car);
+// The body's velocity (feet per tick) and forward axis, and whether the
+// car is in reverse gear; 0 when the car has no body.
+u8 CarGetMotion(const Car_t* car, f32 velocity[3], f32 forward[3], u8* reverse);
+// True when the car is driven from another machine.
+u8 CarIsRemote(const Car_t* car);
+// The body's position (feet); 0 when the car has no body.
+u8 CarGetPosition(const Car_t* car, f32 position[3]);
+// When the car is locked in a draft, 1 and the index of the car it follows.
+u8 CarGetDraftLock(const Car_t* car, s32* leader);
+// What the race monitor's yellow-flag check reads of a car: engine, tires,
+// heading and motion against its reference line, and its AI line.
+struct CarYellowFacts_t {
+  f32 engineHealth;
+  u8 engineRunning;
+  u8 flatTireBits;
+  u8 anyTireLoaded;
+  u8 parked;              // AI motion model 1
+  f32 forwardDotTangent;  // forward axis . reference tangent
+  f32 motionDotTangent;   // velocity direction . reference tangent
+  u8 onPitEntryLine;
+  u8 crawlLineCheck;      // line type 1 or none, at a location of line type 1
+  f32 aiTargetSpeed;      // ft/s
+};
+// 0 when the car has no such facts (not created).
+u8 CarGetYellowFacts(const Car_t* car, CarYellowFacts_t* facts);
+// Where a car is against its AI lines, for the race monitor's quarter-rate
+// work: the surface under its first tire, its heading and its current AI
+// line's direction (24-bit angles), that line's tangent and lateral axis,
+// and whether it is drawn in a visible track slice.
+struct CarLineFacts_t {
+  s32 surface;
+  s32 heading;
+  s32 lineHeading;
+  f32 tangent[2];
+  f32 lateral[2];
+  u8 visible;
+};
+// 0 when the car has no such facts (not created).
+u8 CarGetLineFacts(const Car_t* car, CarLineFacts_t* facts);
+
 // ---- creation ----------------------------------------------------------------------------------
 // Starts car physics.
 void CarPhysInit();

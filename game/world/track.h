@@ -51,3 +51,7 @@ s32 TrackGetLastPitStall(u32 road);
 f32 TrackGetPitQueryEnd();
 // Lap fraction of a world point: the nearest point of the reference line.
 f32 TrackGetLapPosition(s32 carSlot, const Vec3_t* point);
+struct Car_t;
+// Stores the inner and outer AI curb in-outs at the car's reference-line
+// point in the race monitor.
+void PtkGetAIReferenceInOuts(Car_t* car);

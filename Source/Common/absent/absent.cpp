@@ -61,25 +61,41 @@ void AbsentTableC::Reset() { std::fill(std::begin(m_aUp), std::end(m_aUp), u8(0)
 u32 AbsentTableC::Call(const char* name, u32 neutral) { return CallArg(name, nullptr, neutral); }
 
 u32 AbsentTableC::CallArg(const char* name, const char* arg, u32 neutral) {
-  const AbsentCallT* call = nullptr;
-  for (u32 i = 0; i < m_uNumCalls && !call; ++i)
-    if (std::strcmp(m_pCalls[i].pName, name) == 0) call = &m_pCalls[i];
   const char* problem = nullptr;
   u32 answer = neutral;
   {
     State& s = GetState();
     std::lock_guard<std::mutex> g(s.lock);
+    // A name passed before is found by its address and checked once: absent
+    // calls run in per-tick loops of tens of thousands of frames.
+    const u32 slot = u32(reinterpret_cast<uintptr_t>(name) >> 3) % kNameCacheSize;
+    const AbsentCallT* call = nullptr;
+    u32 svc = 0;
+    if (m_aCacheName[slot] == name && std::strcmp(m_pCalls[m_aCacheIndex[slot]].pName, name) == 0) {
+      call = &m_pCalls[m_aCacheIndex[slot]];
+      svc = m_aCacheService[slot];
+    }
+    for (u32 i = 0; i < m_uNumCalls && !call; ++i) {
+      if (std::strcmp(m_pCalls[i].pName, name) != 0) continue;
+      call = &m_pCalls[i];
+      while (svc < kMaxServices && m_aServices[svc] && std::strcmp(m_aServices[svc], call->pService) != 0) ++svc;
+      m_aCacheName[slot] = name;
+      m_aCacheIndex[slot] = i;
+      m_aCacheService[slot] = svc;
+    }
     AbsentJournalEntryT& e = s.journal[s.total % kJournalSize];
     e.uSerial = s.total + 1;
     e.pSubsystem = m_pSubsystemName;
     e.pCall = call ? call->pName : name;
-    std::snprintf(e.aArg, sizeof e.aArg, "%s", arg ? arg : "");
+    if (arg) {
+      std::snprintf(e.aArg, sizeof e.aArg, "%s", arg);
+    } else {
+      e.aArg[0] = '\0';
+    }
     ++s.total;
     if (!call) {
       problem = "not in the module's absent table";
     } else {
-      u32 svc = 0;
-      while (svc < kMaxServices && m_aServices[svc] && std::strcmp(m_aServices[svc], call->pService) != 0) ++svc;
       u8& up = m_aUp[svc < kMaxServices ? svc : 0];
       switch (call->eKind) {
         case ABSENT_INIT:
@@ -101,7 +117,7 @@ u32 AbsentTableC::CallArg(const char* name, const char* arg, u32 neutral) {
       }
     }
     for (u32 i = 0; i < s.numAnswers; ++i)
-      if (std::strcmp(s.answers[i].call, name) == 0) answer = s.answers[i].value;
+      if (s.answers[i].call[0] == name[0] && std::strcmp(s.answers[i].call, name) == 0) answer = s.answers[i].value;
   }
   if (problem) g_fail(m_pSubsystemName, name, problem);
   return answer;

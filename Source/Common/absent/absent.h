@@ -58,6 +58,10 @@ class AbsentTableC {
   u32 m_uNumCalls;
   const char* m_aServices[kMaxServices] = {};
   u8 m_aUp[kMaxServices] = {};
+  static constexpr u32 kNameCacheSize = 64;
+  const char* m_aCacheName[kNameCacheSize] = {};
+  u32 m_aCacheIndex[kNameCacheSize] = {};
+  u32 m_aCacheService[kNameCacheSize] = {};
 };
 
 constexpr u32 kAbsentArgSize = 64;

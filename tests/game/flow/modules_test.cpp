@@ -19,6 +19,7 @@
 #include "game/db/dbutil.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
+#include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/world/track.h"
 #include "platform/dvd.h"
@@ -171,6 +172,17 @@ TEST_F(Modules, StartStopStartGivesTheSameJournal) {
   }
 }
 
+TEST_F(Modules, RaceMonitorKeepsIntervalsOutsideTheSimulationOnly) {
+  for (int group : {-1, int(FG_SIMULATION)}) {
+    if (group >= 0) flowManager.StartGroup(group, -1);
+    runner.Start(&FMRaceMonitor);
+    EXPECT_EQ(RTIntervalMgrC::s_pInstance != nullptr, group < 0) << group;
+    runner.Stop(&FMRaceMonitor);
+    EXPECT_EQ(RTIntervalMgrC::s_pInstance, nullptr) << group;
+    if (group >= 0) flowManager.StopGroup(group);
+  }
+}
+
 TEST_F(Modules, LogicalTrackFillsTheTrackRecordAndStopClearsIt) {
   // Outside the simulation group the physical track is also tried: without a
   // current track in the database it stays unloaded.
@@ -197,8 +209,6 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
     const char* stopLacks;
   };
   const Case cases[] = {
-      {"monitor in simulation", &FMRaceMonitor, FG_SIMULATION, -2, -1, "RMOInit", "RTIntervalMgrC::Create", "RMOShutdown", "RTIntervalMgrC::Destroy"},
-      {"monitor outside", &FMRaceMonitor, -1, -2, -1, "RTIntervalMgrC::Create", "", "RTIntervalMgrC::Destroy", ""},
       // A table reset ends by rebuilding the unlocked content. Which starts
       // load the mode database is checked on the sample disc below.
       {"speed zone in career", &FMSpeedZone, FG_CAREER, -2, -1, "", "", "", "UnlockRefresh"},

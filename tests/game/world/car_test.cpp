@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/race/racemonitor.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
@@ -239,16 +240,9 @@ TEST_F(CarFieldTest, CreatingTwiceGivesIdenticalRecords) {
 // Qualified cars start at their qualifying position; the others follow them
 // in car order, with no gaps and no position past the field.
 TEST_F(CarFieldTest, UnqualifiedCarsStartAfterTheQualifiedOnesInCarOrder) {
-  AbsentClearJournal();
   CarInit();
-  std::vector<AbsentJournalEntryT> j(1024);
-  j.resize(AbsentGetJournal(j.data(), u32(j.size())));
   std::vector<int> start(CAR_MAX, -99);
-  for (const AbsentJournalEntryT& e : j) {
-    int car = 0, pos = 0;
-    if (std::strcmp(e.pCall, "RMOSetRaceStartPosition") == 0 && std::sscanf(e.aArg, "%d %d", &car, &pos) == 2)
-      start[car] = pos;
-  }
+  for (int i = 0; i < CAR_MAX; ++i) start[i] = RMOGetRaceStartPosition(i);
   EXPECT_EQ(start[10], 0);
   EXPECT_EQ(start[13], 3);
   EXPECT_EQ(start[0], 20);  // first unqualified car

@@ -1,0 +1,126 @@
+// Race monitor cost per race tick for a full field of 43 cars: the monitor's
+// tick, the traffic refresh of six cars with the sort, and both together,
+// printed as shares of the 60 Hz tick budget (16,667 us), next to the share
+// of the car update, the other per-car work of a tick.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Source/Common/absent/absent.h"
+#include "game/world/car.h"
+#include "game/race/racemon_local.h"
+#include "game/time/gametime.h"
+#include "game/world/ptrack.h"
+#include "trackgen/trackgen.h"
+
+namespace {
+constexpr double kTickBudgetUs = 1e6 / 60.0;
+
+void SetUpField() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  AbsentSetAnswer("GameGetNumCars", 43);
+  AbsentSetAnswer("GameGetNumRacers", 43);
+  // The first sample track of the generator is the loaded track.
+  static ptrack_t model;
+  std::vector<u8> speeds;
+  trackgen::Track info;
+  std::string error;
+  if (!trackgen::BuildModel(trackgen::SampleTracks()[0], &model, &speeds, &info, &error) ||
+      PtkProcessModel(&model, &error) != 0)
+    std::fprintf(stderr, "sample track: %s\n", error.c_str());
+  PtkSetModel(&model);
+  AbsentSetAnswer("AIGetFlankWindow", 20);
+  RMOInit();
+  RTIntervalMgrC::Create();
+  for (s32 c = 0; c < 43; ++c) {
+    RMOSetLapNum(c, 3);
+    RMOSetCarTrackSpeed(c, 250.0f);
+  }
+}
+
+// The field moves on a little every tick, 43 cars spread over the lap.
+void Advance(u32 tick) {
+  gameData.uTime = tick * 1000u / 60u;
+  for (s32 c = 0; c < 43; ++c) {
+    const f32 pct = f32((tick * 7u + u32(c) * 311u) % 10000u) / 10000.0f;
+    RMOSetLapPctComplete(c, pct);
+    RMOSetCarAILap(c, 3.0f + pct);
+  }
+}
+
+void MonitorTick(u32 tick) {
+  Advance(tick);
+  RMOProcess();
+}
+
+void TrafficTick(u32 tick) {
+  Advance(tick);
+  const s32 first = s32((tick * 6u) % 43u);
+  s32 cars[7];
+  for (s32 i = 0; i < 6; ++i) cars[i] = (first + i) % 43;
+  cars[6] = -1;
+  RMOTrafficUpdateIndices(cars);
+}
+
+void BothTick(u32 tick) {
+  MonitorTick(tick);
+  // The absent AI gives every car lap position 0; keep the spread field.
+  Advance(tick);
+  const s32 first = s32((tick * 6u) % 43u);
+  s32 cars[7];
+  for (s32 i = 0; i < 6; ++i) cars[i] = (first + i) % 43;
+  cars[6] = -1;
+  RMOTrafficUpdateIndices(cars);
+}
+
+template <void (*Tick)(u32)>
+void BM_Tick(benchmark::State& st) {
+  SetUpField();
+  u32 tick = 0;
+  for (auto _ : st) {
+    Tick(tick++);
+    AbsentClearJournal();
+  }
+}
+BENCHMARK(BM_Tick<MonitorTick>)->Name("monitor/43 cars");
+BENCHMARK(BM_Tick<TrafficTick>)->Name("traffic/6 cars + sort");
+BENCHMARK(BM_Tick<BothTick>)->Name("monitor+traffic/tick");
+
+// Best of five runs of 2000 ticks, CPU time per tick in microseconds.
+template <void (*Tick)(u32)>
+double BestUs() {
+  SetUpField();
+  double best = 1e30;
+  for (int run = 0; run < 5; ++run) {
+    const std::clock_t c0 = std::clock();
+    for (u32 t = 0; t < 2000; ++t) {
+      Tick(t);
+      AbsentClearJournal();
+    }
+    const double us = double(std::clock() - c0) * 1e6 / CLOCKS_PER_SEC / 2000.0;
+    if (us < best) best = us;
+  }
+  return best;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const double monitor = BestUs<MonitorTick>();
+  const double traffic = BestUs<TrafficTick>();
+  const double both = BestUs<BothTick>();
+  std::printf("\nper race tick, 43 cars (reference: the 60 Hz tick budget, %.0f us)\n", kTickBudgetUs);
+  std::printf("  %-24s %9.2f us  share %.4f\n", "monitor", monitor, monitor / kTickBudgetUs);
+  std::printf("  %-24s %9.2f us  share %.4f\n", "traffic (6 cars + sort)", traffic, traffic / kTickBudgetUs);
+  std::printf("  %-24s %9.2f us  share %.4f\n", "monitor + traffic", both, both / kTickBudgetUs);
+  std::printf("  %-24s %9s     share %s\n", "car update", "-", "not built yet (absent)");
+  std::printf("Neighbours still absent answer through their tables; their journaling is part of these times.\n");
+  return 0;
+}

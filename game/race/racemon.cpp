@@ -1,0 +1,295 @@
+// Race monitor process: the per-tick refresh of every car's record, spread
+// over ticks by car index, the stuck check and the forced caution.
+//
+// [SECTION] life cycle
+// [SECTION] tick
+// [SECTION] per-car work
+// [SECTION] leaderboards
+#include <cmath>
+
+#include "Source/Common/maths/maths.h"
+
+#include "game/flow/gamemanager.h"
+#include "game/race/ai.h"
+#include "game/world/car.h"
+#include "game/race/eventqueue.h"
+#include "game/race/racemanager.h"
+#include "game/race/racemon_local.h"
+#include "game/race/racestate.h"
+#include "game/time/gametime.h"
+
+u32 _RMO_uTick = 0;
+u8 _RMOIsInitialized = 0;
+u8 _RMO_aAnyTireBlown[RMO_MAX_CARS] = {};
+u8 _RMO_aAirborneTicks[RMO_MAX_CARS] = {};
+// Stability thresholds: within 3 degrees of straight ahead, within 30.
+const f32 _RMO_aControlMap[3] = {0.99931478f, 0.93301272f, 0.0f};
+
+namespace {
+constexpr s32 kMaxRacePositions = 43;
+Car_t* g_leaderboard[kMaxRacePositions] = {};
+Car_t* g_scoringTower[kMaxRacePositions] = {};
+
+constexpr f32 kStuckCheckSeconds = 30.0f;
+constexpr f32 kStuckFeet = 100.0f;
+constexpr s32 kPaceCarType = 4;
+
+s32 NumCars() {
+  const s32 n = GameGetNumCars();
+  return n < 0 ? 0 : (n > RMO_MAX_CARS ? RMO_MAX_CARS : n);
+}
+s32 NumRacers() {
+  const s32 n = GameGetNumRacers();
+  return n < 0 ? 0 : (n > RMO_MAX_CARS ? RMO_MAX_CARS : n);
+}
+
+struct Rate {
+  s32 offset;
+  s32 step;
+};
+
+void LapFractions(s32 n) {
+  for (s32 c = 0; c < n; ++c) {
+    _RMO_pPrevCars[c].lapPct = _RMO_pCars[c].lapPct;
+    _RMO_pCars[c].lapPct = AICarGetReferenceLapPos(c);
+  }
+}
+
+// A lap finished the wrong way counts against the car.
+void AILaps(s32 n) {
+  for (s32 c = 0; c < n; ++c) {
+    if (!_RMO_pCars[c].active) continue;
+    f32 lap = f32(_RMO_pCars[c].lapNum) + _RMO_pCars[c].lapPct;
+    if (_RMO_CarHist[c].finishedLapWrongWayOnce) lap -= 1.0f;
+    _RMO_pCars[c].aiLap = lap;
+  }
+}
+}  // namespace
+
+// ============================================================================
+// [SECTION] life cycle
+// ============================================================================
+
+void RMOInit() {
+  _RMO_uTick = 0;
+  RMOInitBuffers();
+  RMOTrafficInit();
+  for (u8& b : _RMO_aAnyTireBlown) b = 0;
+  for (u8& b : _RMO_aAirborneTicks) b = 0;
+  for (Car_t*& c : g_leaderboard) c = nullptr;
+  for (Car_t*& c : g_scoringTower) c = nullptr;
+  _RMOIsInitialized = 1;
+}
+
+void RMOShutdown() {
+  RMOTrafficShutdown();
+  RMOShutdownRaceData();
+  _RMOIsInitialized = 0;
+}
+
+// ============================================================================
+// [SECTION] tick
+// ============================================================================
+
+void RMOProcess() {
+  const s32 n = NumCars();
+  const u32 t = _RMO_uTick++;
+  // The first tick runs every car at every rate.
+  const Rate quarter = t == 0 ? Rate{0, 1} : Rate{s32(t % 4), 4};
+  const Rate half = t == 0 ? Rate{0, 1} : Rate{s32(t % 2), 2};
+  const Rate eighth = t == 0 ? Rate{0, 1} : Rate{s32(t % 8), 8};
+
+  RMOSetTimeSinceGreen(f32(u32(_RM_uActualTicks - RSGetGreenFlagTime())) / 60.0f);
+  AILineCalcNearestPointsOnReferenceLines();
+  LapFractions(n);
+  for (s32 c = 0; c < n; ++c) _RMO_pCars[c].active = RMOCarIsActiveNow(c);
+  AILaps(n);
+  for (s32 c = quarter.offset; c < n; c += quarter.step) RMOQuarterRate(c);
+  for (s32 c = half.offset; c < n; c += half.step)
+    if (_RMO_pCars[c].active) RMOHalfRate(c);
+  const f32 now = f32(gameData.uTime) * 0.001f;
+  u8 yellow = 0;
+  for (s32 c = eighth.offset; c < n; c += eighth.step) {
+    Car_t* car = CarGetByIndex(c);
+    if (car && CarIsRemote(car)) continue;
+    if (_RMO_pCars[c].active && GameGetGameMode() != 5) RMOCheckForStuckCar(c, now);
+    // At most one car raises a yellow flag per tick.
+    if (!yellow) yellow = RMOCheckYellowFlagConditions(c);
+  }
+  if (RTIntervalMgrC* intervals = RTIntervalMgrC::s_pInstance) {
+    const s32 racers = NumRacers();
+    for (s32 r = 0; r < racers; ++r)
+      if (_RMO_pCars[r].active) intervals->Update(u8(r));
+  }
+}
+
+f32 RMOTrackLengthFeet() { return PTrack_pHdr ? PtkGetTrackLength() : 0.0f; }
+
+void RMORefreshLapInformation() {
+  const s32 n = NumCars();
+  LapFractions(n);
+  AILaps(n);
+}
+
+void RMOResetLapPctForTeleport(s32 car) {
+  if (!RMOValidCar(car)) return;
+  _RMO_pCars[car].lapPct = _RMO_pPrevCars[car].lapPct = AICarGetReferenceLapPos(car);
+}
+
+// ============================================================================
+// [SECTION] per-car work
+// ============================================================================
+
+u8 RMOCarIsActiveNow(s32 c) {
+  if (RSGetRaceStage() == RS_STAGE_PREGREEN) return 1;
+  if (_RMO_pCars[c].aiState == 8 && RSGetRaceFlag() != RS_FLAG_YELLOW) return 0;
+  Car_t* car = CarGetByIndex(c);
+  if (car && CarGetType(car) == kPaceCarType) return 1;
+  return AICarIsOutOfRace(c) ? 0 : 1;
+}
+
+namespace {
+u8 CarLineFactsOf(s32 c, CarLineFacts_t* facts) {
+  Car_t* car = CarGetByIndex(c);
+  return car ? CarGetLineFacts(car, facts) : 0;
+}
+u8 CarMotionOf(s32 c, f32 velocity[3], f32 forward[3], u8* reverse) {
+  Car_t* car = CarGetByIndex(c);
+  return car ? CarGetMotion(car, velocity, forward, reverse) : 0;
+}
+RMOLineFactsQueryT g_lineFacts = CarLineFactsOf;
+RMOMotionQueryT g_motion = CarMotionOf;
+
+// More than 35 degrees off the line's direction.
+constexpr s32 kOffLineAngle = 1631118;
+constexpr s32 kSurfacePitRoad = 3;
+bool OffRacingSurface(s32 s) { return s == 1 || s == 2 || s == 5; }
+}  // namespace
+
+void RMOSetCarQueries(RMOLineFactsQueryT lineFacts, RMOMotionQueryT motion) {
+  g_lineFacts = lineFacts ? lineFacts : CarLineFactsOf;
+  g_motion = motion ? motion : CarMotionOf;
+}
+
+void RMOQuarterRate(s32 c) {
+  RMOCar_t& r = _RMO_pCars[c];
+  f32 velocity[3] = {};
+  f32 forward[3] = {};
+  u8 reverse = 0;
+  const u8 moving = g_motion(c, velocity, forward, &reverse);
+  if (!r.active) {
+    r.seenByPlayer = 0;
+    r.trackSpeed = 0.0f;
+    r.trackLatSpeed = 0.0f;
+    r.inPits = 1;
+    r.drivingBackOnLine = 0;
+  } else {
+    Car_t* car = CarGetByIndex(c);
+    const s32 player = car ? CarGetPlayerIndex(car) : -1;
+    CarLineFacts_t f{};
+    const u8 known = g_lineFacts(c, &f);
+    r.seenByPlayer = ((player >= 0 && player <= 3) || (known && f.visible)) ? 1 : 0;
+    if (known) {
+      r.drivingBackOnLine =
+          (OffRacingSurface(f.surface) || MathAngleDiff(f.heading, f.lineHeading) > kOffLineAngle) ? 1 : 0;
+      r.inPits = f.surface == kSurfacePitRoad ? 1 : 0;
+      if (moving) {
+        // Feet per tick along and across the line, as feet per second.
+        r.trackSpeed = (velocity[0] * f.tangent[0] + velocity[1] * f.tangent[1]) * 60.0f;
+        r.trackLatSpeed = (velocity[0] * f.lateral[0] + velocity[1] * f.lateral[1]) * 60.0f;
+      }
+    }
+  }
+  if (moving) {
+    const f32 s = std::sqrt(velocity[0] * velocity[0] + velocity[1] * velocity[1] + velocity[2] * velocity[2]);
+    f32 d = velocity[0] * forward[0] + velocity[1] * forward[1] + velocity[2] * forward[2];
+    if (reverse) d = -d;
+    f32 stability = 1.0f;
+    if (s >= 0.1f) {
+      const f32 clamped = d < -s ? -s : (d > s ? s : d);
+      stability = (clamped + s) / (2.0f * s);
+    }
+    RMOApplyStability(c, stability);
+  }
+}
+
+s32 RMOControlClassOf(f32 stability) {
+  for (s32 k = 0; k < 3; ++k)
+    if (stability >= _RMO_aControlMap[k]) return k;
+  return DRIVER_CONTROL_OUT_OF_CONTROL;
+}
+
+void RMOApplyStability(s32 car, f32 stability) {
+  if (!RMOValidCar(car)) return;
+  RMOSetCarStability(car, stability);
+  RMOSetDriverControl(car, RMOControlClassOf(stability));
+}
+
+void RMOHalfRate(s32 c) {
+  Car_t* car = CarGetByIndex(c);
+  if (car) PtkGetAIReferenceInOuts(car);
+  RMOCar_t& r = _RMO_pCars[c];
+  r.onRoad = (r.outExtent > r.innerCurbInOut && r.inExtent < r.outerCurbInOut) ? 1 : 0;
+}
+
+void RMOCheckForStuckCar(s32 c, f32 nowSeconds) {
+  if (!RMOValidCar(c)) return;
+  RMOCar_t& r = _RMO_pCars[c];
+  if (nowSeconds < r.nextStuckCheckTime) return;
+  Car_t* car = CarGetByIndex(c);
+  const bool pace = car && CarGetType(car) == kPaceCarType;
+  const s32 state = r.aiState;
+  // Cars that are meant to stand still keep their flag.
+  const bool exempt = pace || state == 7 || state == 1 || state == 10 ||
+                      (state == 3 && RSGetRaceType() != RS_RACETYPE_DEMO) || state == 4 || state == 8 || state == 6;
+  if (!exempt) {
+    const f32 trackFeet = RMOTrackLengthFeet();
+    const f32 minLaps = trackFeet > 0.0f ? kStuckFeet / trackFeet : 0.0f;
+    r.stuck = (r.aiLap - r.lastStuckCheckLap < minLaps) ? 1 : 0;
+  }
+  r.lastStuckCheckLap = r.aiLap;
+  r.nextStuckCheckTime = nowSeconds + kStuckCheckSeconds;
+}
+
+void RMOForceCaution(Car_t* car, s32 cause) {
+  struct {
+    u32 car;
+    s32 flag;
+    s32 lap;
+    u32 tick;
+    s32 cause;
+  } payload = {};
+  payload.car = EQCarToSlot(car);
+  payload.flag = RS_FLAG_YELLOW;
+  payload.lap = car ? RMOGetLapNum(CarGetIndex(car)) : 0;
+  payload.tick = _RM_uActualTicks;
+  payload.cause = cause;
+  static_assert(sizeof payload == 20);
+  EQEnqueueEvent(sizeof payload, EQ_Flag, &payload, 0);
+}
+
+void RMOCompareLapTimes(s32 car) {
+  if (!RMOValidCar(car)) return;
+  RMOSetLapTimeComparison(car, RMOGetPrevLapTime(car) >= RMOGetLapTime(car) ? 1 : -1);
+}
+
+void RMOClearAirborne(s32 car) {
+  if (RMOValidCar(car)) _RMO_aAirborneTicks[car] = 0;
+}
+
+// ============================================================================
+// [SECTION] leaderboards
+// ============================================================================
+
+void RMOInitLeaderboard() {
+  for (Car_t*& c : g_leaderboard) c = nullptr;
+}
+
+void RMOUpdatePositionForLeaderboard(Car_t* car, u8 position) {
+  if (position < kMaxRacePositions) g_leaderboard[position] = car;
+}
+
+Car_t* RMOGetCarByPosition(s32 position) {
+  if (position < 0 || position >= kMaxRacePositions) return nullptr;
+  return g_leaderboard[position];
+}

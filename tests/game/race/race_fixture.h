@@ -1,0 +1,71 @@
+// Shared set-up of the race-control tests: the main heap as the default heap,
+// a clean absent journal, and the journal read back as call names.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/absent/absent.h"
+#include "game/world/ptrack.h"
+#include "platform/memmap.h"
+#include "trackgen/trackgen.h"
+
+class RaceHeapTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    MemInit(nullptr);
+    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
+    MemInitHeap(&kMain);
+    MemSetDefaultHeap(MEM_HEAP_MAIN);
+  }
+  static void TearDownTestSuite() { MemShutdown(); }
+  void SetUp() override {
+    AbsentResetAll();
+    AbsentClearAnswers();
+  }
+};
+
+// The journaled calls, oldest first (the journal keeps the last 1024).
+inline std::vector<std::string> JournalCalls() {
+  static AbsentJournalEntryT j[1024];
+  const u32 n = AbsentGetJournal(j, 1024);
+  std::vector<std::string> out;
+  for (u32 i = 0; i < n; ++i) out.push_back(j[i].pCall);
+  return out;
+}
+
+// The argument texts journaled by one call, in call order.
+inline std::vector<std::string> JournalArgs(const char* call) {
+  static AbsentJournalEntryT j[1024];
+  const u32 n = AbsentGetJournal(j, 1024);
+  std::vector<std::string> out;
+  for (u32 i = 0; i < n; ++i)
+    if (std::string(j[i].pCall) == call) out.push_back(j[i].aArg);
+  return out;
+}
+
+inline int CountCalls(const std::vector<std::string>& calls, const std::string& name) {
+  int n = 0;
+  for (const std::string& c : calls) n += c == name ? 1 : 0;
+  return n;
+}
+
+// Makes the first sample track of the track generator the loaded track model
+// (built once per process); returns its reference-line length in feet.
+inline ::testing::AssertionResult LoadSampleTrack() {
+  static ptrack_t model;
+  static bool built = false;
+  if (!built) {
+    std::vector<u8> speeds;
+    trackgen::Track info;
+    std::string error;
+    if (!trackgen::BuildModel(trackgen::SampleTracks()[0], &model, &speeds, &info, &error))
+      return ::testing::AssertionFailure() << "sample track: " << error;
+    if (PtkProcessModel(&model, &error) != 0) return ::testing::AssertionFailure() << "sample track: " << error;
+    built = true;
+  }
+  PtkSetModel(&model);
+  return ::testing::AssertionSuccess();
+}

@@ -1,0 +1,332 @@
+// Race manager: ticks per frame at each frame rate, hitches, time-critical
+// catch-up, pause, queued transitions, the order of a tick, race logic by
+// race type and the race's end with nothing behind the race monitor.
+#include <string>
+#include <vector>
+
+#include "game/race/eventqueue.h"
+#include "game/race/racemonitor.h"
+#include "game/race/racemanager_local.h"
+#include "game/race/racestate.h"
+#include "game/race/respect.h"
+#include "game/time/gametime_local.h"
+#include "platform/os.h"
+#include "race_fixture.h"
+
+namespace {
+
+u64 g_us = 0;  // the scripted time base, in microseconds
+s64 ScriptedTimeBase() { return s64(g_us / 1000) * (OS_BUS_CLOCK / 4000); }
+
+class RaceManager : public RaceHeapTest {
+ protected:
+  void SetUp() override {
+    RaceHeapTest::SetUp();
+    g_us = 0;
+    LLTIME_SetTimeBaseSource(ScriptedTimeBase);
+    TIMEInit();
+    RSShutdown();
+    RaceManagerTimeCriticalSet(0);
+    RaceManagerSetTransitionQuery(NoTransition);
+    RaceManagerLogicInit();
+  }
+  void TearDown() override {
+    RaceManagerSetTransitionQuery(nullptr);
+    RaceManagerTimeCriticalSet(0);
+    LLTIME_SetTimeBaseSource(nullptr);
+  }
+  static u8 NoTransition() { return 0; }
+  // One frame of us microseconds; returns the ticks it ran.
+  static u32 Frame(u64 us) {
+    g_us += us;
+    RaceManagerProcess();
+    return _RM_uProcessedTicks;
+  }
+  static u32 Now() { return RaceManagerTicksOf(gameData.uTime); }
+  static constexpr u64 k60 = 16667;
+  static constexpr u64 k30 = 33333;
+};
+
+TEST_F(RaceManager, TicksPerFrameFollowTheFrameRateUpToThree) {
+  struct Case {
+    const char* what;
+    u64 frameUs;
+    u32 ticks;
+  };
+  const Case cases[] = {{"60 fps", k60, 1}, {"30 fps", k30, 2}, {"20 fps", 50000, 3}, {"15 fps", 66667, 3}};
+  for (const Case& c : cases) {
+    SetUp();
+    Frame(c.frameUs);  // the first frame runs one tick
+    for (int i = 0; i < 300; ++i) {
+      ASSERT_EQ(Frame(c.frameUs), c.ticks) << c.what << " frame " << i;
+      // Outside time-critical mode the race clock snaps to the game clock.
+      ASSERT_EQ(_RM_uActualTicks, Now()) << c.what;
+    }
+  }
+}
+
+TEST_F(RaceManager, TheFirstFrameAfterTheStartRunsOneTick) {
+  EXPECT_EQ(_RM_uActualTicks, 0u);
+  EXPECT_EQ(Frame(k60), 1u);
+  EXPECT_EQ(_RM_uActualTicks, 1u);
+  // A flow transition restarts the count: the time away is not caught up.
+  g_us += 5000000;
+  RaceManagerSetFirstLoop();
+  EXPECT_EQ(Frame(k60), 1u);
+}
+
+TEST_F(RaceManager, AHitchRunsThreeTicksAndTheClockJumpsToTheGameClock) {
+  for (int i = 0; i < 30; ++i) Frame(k60);
+  const u32 before = _RM_uActualTicks;
+  EXPECT_EQ(Frame(100000), 3u);
+  EXPECT_EQ(_RM_uActualTicks, Now());
+  EXPECT_GE(_RM_uActualTicks - before, 6u);
+}
+
+TEST_F(RaceManager, TimeCriticalModeCatchesUpOneTickAtATimeOnFramesWithBitOneClear) {
+  RaceManagerTimeCriticalSet(1);
+  for (int i = 0; i < 60; ++i) Frame(k60);
+  Frame(200000);  // 12 ticks due, 3 run
+  EXPECT_LT(_RM_uActualTicks, Now());
+  u32 extra = 0;
+  for (int i = 0; i < 120; ++i) {
+    const u32 n = Frame(k60);
+    ASSERT_LE(n, 3u);
+    if (n == 2) {
+      ++extra;
+      EXPECT_EQ(_RM_uTicks & 2u, 0u) << "frame " << i;
+    }
+  }
+  EXPECT_GE(extra, 9u);
+  // Caught up, the race clock rests one tick ahead of the game clock.
+  EXPECT_EQ(_RM_uActualTicks, Now() + 1);
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_EQ(Frame(k60), 1u) << i;
+    ASSERT_EQ(_RM_uActualTicks, Now() + 1);
+  }
+}
+
+TEST_F(RaceManager, SteadyTimeCriticalRunSettlesOneTickAhead) {
+  RaceManagerTimeCriticalSet(1);
+  std::vector<u32> ticks;
+  for (int i = 0; i < 10; ++i) ticks.push_back(Frame(k60));
+  u32 total = 0;
+  for (u32 n : ticks) total += n;
+  EXPECT_EQ(total, 11u);  // one extra tick, once
+  EXPECT_EQ(_RM_uActualTicks, Now() + 1);
+}
+
+TEST_F(RaceManager, PausedTimeRunsNothingAndIsNeverCaughtUp) {
+  EQInitEventQueueSystem();
+  for (int i = 0; i < 10; ++i) Frame(k60);
+  const u32 clock = _RM_uActualTicks;
+  const u32 gameMs = gameData.uTime;
+  AbsentClearJournal();
+  RaceManagerPause(1, 1);
+  RaceManagerPause(1, 1);  // a second pause does nothing
+  const u8 payload[20] = {};
+  EQEnqueueEvent(20, EQ_Flag, payload, 0);
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(Frame(k60), 0u);
+    ASSERT_EQ(RaceManagerGetProcessedTicks(0), 1u);
+  }
+  EXPECT_TRUE(RaceManagerIsPaused());
+  EXPECT_EQ(_RM_uActualTicks, clock);
+  std::vector<std::string> calls = JournalCalls();
+  EXPECT_EQ(CountCalls(calls, "NSndGamePause"), 1);
+  EXPECT_EQ(CountCalls(calls, "NSpeechPause"), 1);
+  EXPECT_EQ(CountCalls(calls, "UpdateCars"), 0);
+  EXPECT_EQ(CountCalls(calls, "HandleRaceEventFlag"), 0);
+  RaceManagerResume(1, 0);
+  EXPECT_EQ(Frame(k60), 1u);
+  EXPECT_EQ(_RM_uActualTicks, clock + 1);
+  EXPECT_LE(gameData.uTime - gameMs, 34u);
+  calls = JournalCalls();
+  EXPECT_EQ(CountCalls(calls, "NSndGameResume"), 1);
+  EXPECT_EQ(CountCalls(calls, "NSpeechResume"), 0);
+  EXPECT_EQ(CountCalls(calls, "HandleRaceEventFlag"), 1);
+  EQKillEventQueueSystem();
+}
+
+u32 g_queries = 0;
+u8 TransitionAfterOneTick() { return g_queries++ >= 1 ? 1 : 0; }
+
+TEST_F(RaceManager, AQueuedTransitionStopsTheFramesRemainingTicks) {
+  Frame(k30);
+  g_queries = 0;
+  RaceManagerSetTransitionQuery(TransitionAfterOneTick);
+  AbsentClearJournal();
+  EXPECT_EQ(Frame(k30), 1u);
+  EXPECT_EQ(CountCalls(JournalCalls(), "UpdateCars"), 1);
+  // The frame work still runs, with the one tick.
+  EXPECT_EQ(JournalArgs("PitManagerUpdate"), (std::vector<std::string>{"0.0167"}));
+  EXPECT_EQ(_RM_uActualTicks, Now());
+}
+
+TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds) {
+  RSStartRaceType(RS_RACETYPE_RACE);
+  RSTransition();
+  Frame(k30);
+  AbsentClearJournal();
+  ASSERT_EQ(Frame(k30), 2u);
+  const std::vector<std::string> tick = {"UpdateCars",          "FPUpdateFlyingParts", "UpdateCollisionDetection",
+                                         "AILineCalcNearestPointsOnReferenceLines", "ShareDraftUpdate",    "StylePointsIGMgrC::Instance",
+                                         "VuiIsRaceWeekend",    "RaceLogicUpdateRace", "RaceRecord",
+                                         "QCProcess",           "AllStarRaceProcess",  "AIUpdate"};
+  const std::vector<std::string> frame = {
+      "TrackLightsCautionBlink", "ScoringTowerProcess",  "RespectPortraitProcess", "PitManagerUpdate",
+      "SimpleObjUpdate",         "SkidUpdate",           "ScuffUpdate",            "BDUpdatePlayerRepairs",
+      "ParticlesUpdateAll",      "SparksGenerateRandomEffects", "FlameTrailUpdate", "TrkObjDynStretchUpdate",
+      "TrackShadowCarUpdate",    "AnimCamProcess",       "ParticleLimitsProcess"};
+  std::vector<std::string> want = tick;
+  want.insert(want.end(), tick.begin(), tick.end());
+  want.insert(want.end(), frame.begin(), frame.end());
+  // The steps themselves, without what they call in turn.
+  std::vector<std::string> steps;
+  for (const std::string& call : JournalCalls())
+    for (const std::string& w : want)
+      if (call == w) {
+        steps.push_back(call);
+        break;
+      }
+  EXPECT_EQ(steps, want);
+  EXPECT_EQ(JournalArgs("PitManagerUpdate"), (std::vector<std::string>{"0.0333"}));
+}
+
+TEST_F(RaceManager, RaceLogicOfATickFollowsTheRaceType) {
+  struct Case {
+    s32 type;
+    u8 weekend;
+    std::vector<std::string> calls;  // race-logic calls of one tick
+  };
+  const Case cases[] = {
+      {RS_RACETYPE_NONE, 0, {}},
+      {RS_RACETYPE_PRACTICE, 0, {"RaceLogicUpdatePracticeOrQualify"}},
+      {RS_RACETYPE_QUALIFY, 1, {"RaceLogicUpdatePracticeOrQualify"}},
+      {RS_RACETYPE_HAPPYHOUR, 0, {"RaceLogicUpdatePracticeOrQualify"}},
+      {RS_RACETYPE_RACE, 0, {"RaceLogicUpdateRace", "RaceRecord"}},
+      {RS_RACETYPE_RACE, 1, {}},
+      {RS_RACETYPE_DEMO, 0, {"RaceLogicUpdateDemo"}},
+      {RS_RACETYPE_LIGHTNING, 0, {"RaceLogicUpdateRace", "ScenarioUpdatePlayerEvents", "RaceRecord"}},
+      {RS_RACETYPE_LIGHTNING, 1, {"RaceLogicUpdateRace"}},
+      {RS_RACETYPE_SPECIAL, 0, {"RaceLogicUpdateRace", "RaceRecord"}},
+      {RS_RACETYPE_SPEEDZONE, 0, {"RaceLogicUpdateRace", "RaceRecord"}},
+      {RS_RACETYPE_SPEEDZONE, 1, {"RaceLogicUpdateRace"}},
+  };
+  const std::vector<std::string> logic = {"RaceLogicUpdatePracticeOrQualify", "RaceLogicUpdateRace",
+                                          "RaceLogicUpdateDemo", "RaceLogicUpdateTutorial",
+                                          "ScenarioUpdatePlayerEvents", "RaceRecord"};
+  for (const Case& c : cases) {
+    if (c.type == RS_RACETYPE_NONE) {
+      RSShutdown();
+    } else {
+      RSStartRaceType(c.type);
+      RSTransition();
+    }
+    AbsentSetAnswer("VuiIsRaceWeekend", c.weekend);
+    Frame(k60);
+    AbsentClearJournal();
+    ASSERT_EQ(Frame(k60), 1u);
+    std::vector<std::string> got;
+    for (const std::string& call : JournalCalls())
+      for (const std::string& l : logic)
+        if (call == l) got.push_back(call);
+    EXPECT_EQ(got, c.calls) << "type " << c.type << " weekend " << int(c.weekend);
+  }
+}
+
+TEST_F(RaceManager, StylePointsAreUpdatedOnlyWhileTheirManagerExists) {
+  // The manager's tick is a use that fails loudly while it is down.
+  Frame(k60);
+  EXPECT_EQ(CountCalls(JournalCalls(), "StylePointsIGMgrC::ProcessPerTick"), 0);
+  StylePointsIGMgrC::Create();
+  AbsentClearJournal();
+  Frame(k60);
+  EXPECT_EQ(CountCalls(JournalCalls(), "StylePointsIGMgrC::ProcessPerTick"), 1);
+  StylePointsIGMgrC::Destroy();
+}
+
+TEST_F(RaceManager, GameTimesConvertThroughSinglePrecision) {
+  struct Case {
+    u32 ms;
+    u32 ticks;
+  };
+  // Above 2^24 the float loses whole milliseconds: 16777217 ms reads as
+  // 16777216, and exact arithmetic would give one tick more.
+  const Case cases[] = {{1, 0},           {17, 1},           {100000, 6000},         {16777216, 1006632},
+                        {16777217, 1006632}, {16777219, 1006633}, {3000000000u, 180000000}, {0xFFFFFFFFu, 257698032}};
+  for (const Case& c : cases) EXPECT_EQ(RaceManagerTicksOf(c.ms), c.ticks) << c.ms;
+}
+
+TEST_F(RaceManager, FramesAboveTwoToTheTwentyFourMillisecondsStillTickAtTheGameClock) {
+  gameData.uTime = 16777216 + 1000;
+  RaceManagerSetFirstLoop();
+  Frame(k30);
+  const u32 start = _RM_uActualTicks;
+  u32 total = 0;
+  for (int i = 0; i < 600; ++i) {
+    const u32 n = Frame(k30);
+    ASSERT_GE(n, 1u);
+    ASSERT_LE(n, 3u);
+    total += n;
+  }
+  EXPECT_EQ(_RM_uActualTicks - start, total);
+  EXPECT_NEAR(double(total), 1200.0, 2.0);
+}
+
+TEST_F(RaceManager, TimeTravelMovesBothClocksAndTheAmbientObjects) {
+  Frame(k60);
+  AbsentClearJournal();
+  RaceManagerTimeTravel(60000);
+  EXPECT_EQ(_RM_uTicks, Now());
+  EXPECT_EQ(_RM_uActualTicks, Now());
+  EXPECT_GE(_RM_uActualTicks, 3600u);
+  EXPECT_EQ(CountCalls(JournalCalls(), "SimpleObjUpdate"), 1);
+  EXPECT_EQ(Frame(k60), 1u);
+}
+
+TEST_F(RaceManager, ReplayTicksAreClampedToOneToThree) {
+  const u32 cases[][2] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}, {9, 3}};
+  for (const auto& c : cases) {
+    RaceManagerSetProcessedTicksDuringReplay(c[0]);
+    EXPECT_EQ(RaceManagerGetProcessedTicks(1), c[1]);
+  }
+}
+
+TEST_F(RaceManager, RaceEndWithoutALeaderSetsEveryFinishAndResetsTheClocks) {
+  AbsentSetAnswer("GameGetNumRacers", 43);
+  AbsentSetAnswer("GameGetNumPlayersLocal", 1);
+  AbsentSetAnswer("GameGetGameMode", 0);
+  for (int i = 0; i < 20; ++i) Frame(k60);
+  for (s32 car = 0; car < 43; ++car) {
+    RMOSetRacePosition(car, 42 - car);
+    RMOSetRaceFinishPosition(car, RMO_NOT_FINISHED);
+  }
+  AbsentClearJournal();
+  RaceManagerLogicExit();
+  const std::vector<std::string> calls = JournalCalls();
+  EXPECT_EQ(CountCalls(calls, "RaceLogicExit"), 1);
+  for (s32 car = 0; car < 43; ++car) EXPECT_EQ(RMOGetRaceFinishPosition(car), 42 - car);
+  EXPECT_EQ(CountCalls(calls, "RMOCheckTrackFastestLap"), 1);
+  EXPECT_EQ(CountCalls(calls, "RMODumpPostRaceStats"), 1);
+  EXPECT_EQ(CountCalls(calls, "TrophyMgrWinTrophy"), 0);
+  EXPECT_EQ(CountCalls(calls, "StylePointsManagerC::CheckForCompletedTasks"), 0);
+  EXPECT_EQ(_RM_uActualTicks, Now());
+  EXPECT_EQ(_RM_uTicks, Now());
+  EXPECT_EQ(_RM_uProcessedTicks, 0u);
+}
+
+TEST_F(RaceManager, VictoryLaneTicksWithoutAWinningCar) {
+  Frame(k60);
+  AbsentClearJournal();
+  g_us += k30;
+  RaceManagerVictoryLaneProcess();
+  EXPECT_EQ(_RM_uProcessedTicks, 2u);
+  const std::vector<std::string> calls = JournalCalls();
+  EXPECT_EQ(CountCalls(calls, "VLLightProcess"), 2);
+  EXPECT_EQ(CountCalls(calls, "VLAnimProcess"), 1);
+  EXPECT_EQ(CountCalls(calls, "CarUpdateRenderWheels"), 0);
+  EXPECT_EQ(CountCalls(calls, "UpdateCars"), 0);
+}
+
+}  // namespace
