@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Source/Common/absent/absent.h"
-#include "game/race/car.h"
+#include "game/world/car.h"
 #include "game/race/racemon_local.h"
 #include "game/time/gametime.h"
 #include "game/world/ptrack.h"

@@ -1,7 +1,7 @@
 // Flow modules: cameras, replays and input.
 #include "Source/Common/Texture/texture.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/car.h"
+#include "game/world/car.h"
 #include "game/race/input.h"
 #include "game/race/racecamera.h"
 #include "game/race/racemonitor.h"

@@ -4,7 +4,7 @@
 #include "Source/Common/object/object.h"
 #include "game/audio/music.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/car.h"
+#include "game/world/car.h"
 #include "game/race/racestate.h"
 #include "game/render/anim.h"
 #include "game/render/carobj.h"

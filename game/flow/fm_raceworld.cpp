@@ -1,6 +1,6 @@
 // Flow modules: race world.
 #include "game/race/bodydamage.h"
-#include "game/race/car.h"
+#include "game/world/car.h"
 #include "game/race/collision.h"
 #include "game/world/track.h"
 #include "game/flow/fmmodules.h"

@@ -39,6 +39,25 @@ s32 GameGetActiveSeries();
 // The race of the next event (0xFFFF none).
 void GameSetRaceId(u16 raceId);
 u16 GameGetRaceId();
+// Computer drivers in the race.
+s32 GameGetNumAI();
+// Cars in the race: the racers plus the pace car.
+s32 GameGetNumCars();
+// Sets the number of racing cars.
+void GameSetNumRacers(s32 racers);
+// The pit-stop setting; 0 means no fuel or tire wear.
+s32 GameGetPitMode();
+// The difficulty setting.
+s32 GameGetDifficultySetting();
+// The damage setting (0, 1 or 2).
+s32 GameGetDamageSetting();
+// True on the server or a client of an online race.
+bool GameIsOnlineServer();
+bool GameIsOnlineClient();
+// A driver's qualifying time in ms in a series, -1 when there is none.
+s32 QualifyGetTime(s32 series, s32 driverId);
+// Drivers with a qualifying time in a series.
+s32 QualifyGetNumDriversQualified(s32 series);
 // Marks the race as restarting.
 void GameSetRestart(u8 on);
 // The race-weekend session (1 practice, 2 qualify, 3 heat race, 4 happy

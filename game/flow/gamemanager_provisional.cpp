@@ -36,7 +36,6 @@ constexpr AbsentCallT kCalls[] = {
     {"GameGetAllStarRaceType", ABSENT_FREE, "GameManager"},
     {"GameSetNumLaps", ABSENT_FREE, "GameManager"},
     {"GameGetTotalLaps", ABSENT_FREE, "GameManager"},
-    {"GameGetNumCars", ABSENT_FREE, "GameManager"},
     {"GameGetNumLaps", ABSENT_FREE, "GameManager"},
 };
 AbsentTableC g_absent(3, "Game flow and game setup (provisional)", "game/flow", kCalls);
@@ -93,5 +92,4 @@ s32 GameGetAllStarType() { return s32(g_absent.Call("GameGetAllStarType", u32(-1
 s32 GameGetAllStarRaceType() { return s32(g_absent.Call("GameGetAllStarRaceType", u32(-1))); }
 void GameSetNumLaps(s32) { g_absent.Call("GameSetNumLaps"); }
 s32 GameGetTotalLaps() { return s32(g_absent.Call("GameGetTotalLaps")); }
-s32 GameGetNumCars() { return s32(g_absent.Call("GameGetNumCars")); }
 s32 GameGetNumLaps() { return s32(g_absent.Call("GameGetNumLaps")); }

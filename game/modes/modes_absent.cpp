@@ -2,6 +2,9 @@
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
 #include "Source/Common/absent/absent.h"
+#include "game/modes/allstar.h"
+#include "game/modes/career.h"
+#include "game/modes/lightning.h"
 #include "game/modes/seasonmgr.h"
 #include "game/modes/speedzone.h"
 #include "game/modes/racemodes.h"
@@ -26,6 +29,12 @@ constexpr AbsentCallT kCalls[] = {
     {"StylePointsManagerC::Destroy", ABSENT_SHUTDOWN, "StylePoints"},
     {"StylePointsManagerC::ResetAchievementsLog", ABSENT_FREE, "StylePoints"},
     {"StylePointsManagerC::LogAchievements", ABSENT_FREE, "StylePoints"},
+    {"SeasonStatMgrUpdateDriverQualifyingTimeIfBetter", ABSENT_FREE, "SeasonStat"},
+    {"ScenarioGetNumCars", ABSENT_FREE, "Scenario"},
+    {"AllStarGetOriginalNumPlayers", ABSENT_FREE, "AllStar"},
+    {"AllStarGetOriginalPlayerID", ABSENT_FREE, "AllStar"},
+    {"CareerMgrGetUpgrades", ABSENT_FREE, "Career"},
+    {"CareerGarageMgrGetUpgradeValue", ABSENT_FREE, "Career"},
     {"StylePointsManagerC::Instance", ABSENT_QUERY_UP, "StylePoints"},
     {"StylePointsManagerC::CheckForCompletedTasks", ABSENT_USE, "StylePoints"},
     {"SeasonStatMgrCalculateAwards", ABSENT_FREE, "SeasonStat"},
@@ -61,6 +70,17 @@ void StylePointsManagerC::Create() { g_absent.Call("StylePointsManagerC::Create"
 void StylePointsManagerC::Destroy() { g_absent.Call("StylePointsManagerC::Destroy"); }
 void StylePointsManagerC::ResetAchievementsLog() { g_absent.Call("StylePointsManagerC::ResetAchievementsLog"); }
 void StylePointsManagerC::LogAchievements() { g_absent.Call("StylePointsManagerC::LogAchievements"); }
+void SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(s32, s32, s32) {
+  g_absent.Call("SeasonStatMgrUpdateDriverQualifyingTimeIfBetter");
+}
+s32 ScenarioGetNumCars() { return s32(g_absent.Call("ScenarioGetNumCars", 43)); }
+s32 AllStarGetOriginalNumPlayers() { return s32(g_absent.Call("AllStarGetOriginalNumPlayers")); }
+s32 AllStarGetOriginalPlayerID(s32) { return s32(g_absent.Call("AllStarGetOriginalPlayerID", u32(-2))); }
+void CareerMgrGetUpgrades(CareerUpgrades_t* out) {
+  g_absent.Call("CareerMgrGetUpgrades");
+  *out = CareerUpgrades_t{};
+}
+s8 CareerGarageMgrGetUpgradeValue(f32, s32) { return s8(g_absent.Call("CareerGarageMgrGetUpgradeValue")); }
 StylePointsManagerC* StylePointsManagerC::Instance() {
   static StylePointsManagerC stand;
   return g_absent.Call("StylePointsManagerC::Instance") ? &stand : nullptr;

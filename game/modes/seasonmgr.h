@@ -16,5 +16,7 @@ void SeasonStatMgrInit();
 void SeasonStatMgrShutdown();
 // Rebuilds unlocked content from the database.
 void UnlockRefresh();
+// Stores a driver's qualifying time (ms) when it beats the stored one.
+void SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(s32 driverId, s32 series, s32 ms);
 // Works out the season awards after a race.
 void SeasonStatMgrCalculateAwards();

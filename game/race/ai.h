@@ -1,5 +1,6 @@
 // AI drivers.
 #pragma once
+#include "game/world/ptrackloc.h"
 #include "platform/types.h"
 
 // Starts the AI.
@@ -10,6 +11,34 @@ void AIShutdown();
 void AISpeedsConstructor();
 // Unloads the line speeds and closes their file.
 void AISpeedsDestructor();
+struct Car_t;
+// Prepares the AI's per-car data for n cars.
+void AICarInit(s32 n);
+// Releases the AI's per-car data.
+void AICarShutdown();
+// Resets a car's AI data for a new placement.
+void AICarInitData(Car_t* car);
+// Resets a car's driver data (simulated races).
+void AIInitDriverData(Car_t* car);
+// Tells the AI where the car now is.
+void AIUpdateCarPosition(Car_t* car);
+struct Vec4_t;
+// The AI's record of a car on a line; it begins with the car's position on the line.
+struct AILine_t {
+  LineLocId_t loc;
+};
+// Places a car on a line point, facing along it, moving at the speed.
+void AICarTeleportRelativeToLine(Car_t* car, s32 lineType, s32 lineIndex, s32 segment, f32 t, f32 offset, f32 speed);
+// The nearest point of a line to a world point, into the record.
+void AILineCalcNearestPoint(s32 slot, s32 lineType, s32 lineIndex, AILine_t* out, const Vec4_t* point);
+void AICarCalcTargetBezierPos(Car_t* car);
+void AILineSetCarOnLine(Car_t* car, s32 lineType, u8 lineIndex);
+void AICarCalcAimPoint(Car_t* car);
+void AISPaceStateInitPreRaceLines();
+void AICarFullRepair(Car_t* car);
+void AIManeuverUpdateSpeed(Car_t* car);
+// Moves a car into an AI state (AICarStateE).
+void AIStateChange(Car_t* car, s32 state);
 // One AI tick, last of the race tick.
 void AIUpdate();
 // Writes the respect ratings of the race to the database.

@@ -36,6 +36,7 @@ constexpr AbsentCallT kCalls[] = {
     {"ShareDraftShutdown", ABSENT_SHUTDOWN, "ShareDraft"},
     {"StylePointsIGMgrC::Create", ABSENT_INIT, "StylePointsIG"},
     {"StylePointsIGMgrC::Destroy", ABSENT_SHUTDOWN, "StylePointsIG"},
+    {"RSIM_AsyncProcessUpdate", ABSENT_FREE, "RSIM"},
     {"StylePointsIGMgrC::Instance", ABSENT_QUERY_UP, "StylePointsIG"},
     {"StylePointsIGMgrC::ProcessPerTick", ABSENT_USE, "StylePointsIG"},
     {"ShareDraftUpdate", ABSENT_FREE, "ShareDraft"},
@@ -101,6 +102,7 @@ void ShareDraftInit() { g_absent.Call("ShareDraftInit"); }
 void ShareDraftShutdown() { g_absent.Call("ShareDraftShutdown"); }
 void StylePointsIGMgrC::Create() { g_absent.Call("StylePointsIGMgrC::Create"); }
 void StylePointsIGMgrC::Destroy() { g_absent.Call("StylePointsIGMgrC::Destroy"); }
+void RSIM_AsyncProcessUpdate() { g_absent.Call("RSIM_AsyncProcessUpdate"); }
 StylePointsIGMgrC* StylePointsIGMgrC::Instance() {
   static StylePointsIGMgrC stand;
   return g_absent.Call("StylePointsIGMgrC::Instance") ? &stand : nullptr;

@@ -16,7 +16,7 @@
 #include "game/race/ai.h"
 #include "game/race/blackflag.h"
 #include "game/race/bodydamage.h"
-#include "game/race/car.h"
+#include "game/world/car.h"
 #include "game/race/collision.h"
 #include "game/race/eventqueue.h"
 #include "game/race/pitmanager.h"

@@ -11,7 +11,7 @@
 
 #include "game/flow/gamemanager.h"
 #include "game/race/ai.h"
-#include "game/race/car.h"
+#include "game/world/car.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racemanager.h"
 #include "game/race/racemon_local.h"

@@ -1,6 +1,6 @@
 // Internals of the race monitor, for its own files and its tests.
 #pragma once
-#include "game/race/car.h"
+#include "game/world/car.h"
 #include "game/race/racemonitor.h"
 
 struct RMOCar_t {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "game/flow/gamemanager.h"
-#include "game/race/car.h"
+#include "game/world/car.h"
 #include "game/race/eventqueue.h"
 #include "game/race/quickcaution.h"
 #include "game/race/racemon_local.h"

@@ -316,4 +316,6 @@ void RSIM_Init();
 // Destroys the race simulator's appointment queue.
 void RSIM_Shutdown();
 // True while the race simulator simulates a race.
+// Keeps the race simulator's background work going.
+void RSIM_AsyncProcessUpdate();
 u8 RSIM_IsCurrentlySimulating();

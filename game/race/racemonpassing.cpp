@@ -3,7 +3,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
 #include "game/race/ai.h"
-#include "game/race/car.h"
+#include "game/world/car.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racestate.h"

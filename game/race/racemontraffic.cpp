@@ -14,7 +14,7 @@
 
 #include "game/flow/gamemanager.h"
 #include "game/race/ai.h"
-#include "game/race/car.h"
+#include "game/world/car.h"
 #include "game/race/racemon_local.h"
 #include "game/render/trackobj.h"
 

@@ -75,6 +75,8 @@ u32 RSGetRaceStartTime();
 // The current race type (-1 none, 0 practice .. 7 speed zone).
 s32 RSGetRaceType();
 u8 RSRaceTypeIsDemo();
+// 1 when the race ended under caution.
+u8 RSEndedOnCaution();
 u8 RSRaceTypeIsLightning();
 // True while the race-weekend menu or the in-game loading stage is up.
 u8 RSRaceTypeIsRaceWeekend();

@@ -3,23 +3,20 @@
 // neutral).
 #include "Source/Common/absent/absent.h"
 #include "game/world/track.h"
-#include "game/race/car.h"
+#include "game/world/car.h"
 #include "game/race/collision.h"
 #include "game/race/bodydamage.h"
+#include "game/world/cardamage.h"
+#include "game/world/careffects.h"
+#include "game/world/carphys.h"
 #include "game/race/eventqueue.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"CarPhysInit", ABSENT_INIT, "CarPhys"},
-    {"CarPhysShutdown", ABSENT_SHUTDOWN, "CarPhys"},
     {"CarOffsetInit", ABSENT_INIT, "CarOffset"},
     {"CarOffsetShutdown", ABSENT_SHUTDOWN, "CarOffset"},
     {"CarAnimInit", ABSENT_INIT, "CarAnim"},
     {"CarAnimShutdown", ABSENT_SHUTDOWN, "CarAnim"},
-    {"CarInit", ABSENT_INIT, "Car"},
-    {"CarShutdown", ABSENT_SHUTDOWN, "Car"},
-    {"CarGetPlayerTeamColors", ABSENT_FREE, "Car"},
-    {"CarGetPitStall", ABSENT_FREE, "Car"},
     {"ColInitConvexColliderSys", ABSENT_INIT, "Convex"},
     {"ColShutdownConvexColliderSys", ABSENT_SHUTDOWN, "Convex"},
     {"ColInitColSweepAndPrune", ABSENT_INIT, "Sweep"},
@@ -28,16 +25,14 @@ constexpr AbsentCallT kCalls[] = {
     {"BDShutdown", ABSENT_FREE, "BD"},
     {"FPInitFlyingParts", ABSENT_INIT, "FP"},
     {"FPDestroyFlyingParts", ABSENT_SHUTDOWN, "FP"},
-    {"CarGetPlayerCar", ABSENT_FREE, "Car"},
+    {"InitPhysicsDamage", ABSENT_FREE, "CarDamage"},
+    {"BDInitCar", ABSENT_FREE, "BD"},
+    {"CarGrimeReset", ABSENT_FREE, "Grime"},
+    {"ColCarNewCollider", ABSENT_FREE, "Convex"},
+    {"ColCarReleaseCollider", ABSENT_FREE, "Convex"},
+    {"CarPhysPutOnGroundAndSetPhysData", ABSENT_FREE, "CarPhys"},
     {"UpdateCars", ABSENT_FREE, "Car"},
     {"CarUpdateRenderWheels", ABSENT_FREE, "Car"},
-    {"CarGetIndex", ABSENT_FREE, "Car"},
-    {"CarGetDriverId", ABSENT_FREE, "Car"},
-    {"CarIsHuman", ABSENT_FREE, "Car"},
-    {"CarGetPhysObj", ABSENT_FREE, "Car"},
-    {"CarGetBoundingBox", ABSENT_FREE, "Car"},
-    {"PhysUpdateCenterOfMassFromModelPosition", ABSENT_FREE, "Phys"},
-    {"UpdateBoundingBox_Generic", ABSENT_FREE, "Phys"},
     {"UpdateCollisionDetection", ABSENT_FREE, "Collision"},
     {"FPUpdateFlyingParts", ABSENT_FREE, "FP"},
     {"BDUpdatePlayerRepairs", ABSENT_FREE, "BD"},
@@ -60,16 +55,10 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 }  // namespace
 
-void CarPhysInit() { g_absent.Call("CarPhysInit"); }
-void CarPhysShutdown() { g_absent.Call("CarPhysShutdown"); }
 void CarOffsetInit() { g_absent.Call("CarOffsetInit"); }
 void CarOffsetShutdown() { g_absent.Call("CarOffsetShutdown"); }
 void CarAnimInit() { g_absent.Call("CarAnimInit"); }
 void CarAnimShutdown() { g_absent.Call("CarAnimShutdown"); }
-void CarInit() { g_absent.Call("CarInit"); }
-void CarShutdown() { g_absent.Call("CarShutdown"); }
-void CarGetPlayerTeamColors(s32, u8*, u8*) { g_absent.Call("CarGetPlayerTeamColors"); }
-s32 CarGetPitStall(s32 carIndex) { return s32(g_absent.Call("CarGetPitStall", u32(carIndex))); }
 void ColInitConvexColliderSys() { g_absent.Call("ColInitConvexColliderSys"); }
 void ColShutdownConvexColliderSys() { g_absent.Call("ColShutdownConvexColliderSys"); }
 void ColInitColSweepAndPrune() { g_absent.Call("ColInitColSweepAndPrune"); }
@@ -78,25 +67,17 @@ void BDInit() { g_absent.Call("BDInit"); }
 void BDShutdown() { g_absent.Call("BDShutdown"); }
 void FPInitFlyingParts() { g_absent.Call("FPInitFlyingParts"); }
 void FPDestroyFlyingParts() { g_absent.Call("FPDestroyFlyingParts"); }
-Car_t* CarGetPlayerCar(s32) {
-  g_absent.Call("CarGetPlayerCar");
+void InitPhysicsDamage(Car_t*) { g_absent.Call("InitPhysicsDamage"); }
+void BDInitCar(Car_t*, u8) { g_absent.Call("BDInitCar"); }
+void CarGrimeReset() { g_absent.Call("CarGrimeReset"); }
+ColConvexHull_t* ColCarNewCollider(s32) {
+  g_absent.Call("ColCarNewCollider");
   return nullptr;
 }
+void ColCarReleaseCollider(ColConvexHull_t*) { g_absent.Call("ColCarReleaseCollider"); }
+void CarPhysPutOnGroundAndSetPhysData(Car_t*, f32) { g_absent.Call("CarPhysPutOnGroundAndSetPhysData"); }
 void UpdateCars(s32) { g_absent.Call("UpdateCars"); }
 void CarUpdateRenderWheels(Car_t*, s32) { g_absent.Call("CarUpdateRenderWheels"); }
-s32 CarGetIndex(const Car_t*) { return s32(g_absent.Call("CarGetIndex")); }
-s32 CarGetDriverId(const Car_t*) { return s32(g_absent.Call("CarGetDriverId", u32(-1))); }
-u8 CarIsHuman(const Car_t*) { return u8(g_absent.Call("CarIsHuman")); }
-PhysObj_t* CarGetPhysObj(Car_t*) {
-  g_absent.Call("CarGetPhysObj");
-  return nullptr;
-}
-PhysBB_t* CarGetBoundingBox(Car_t*) {
-  g_absent.Call("CarGetBoundingBox");
-  return nullptr;
-}
-void PhysUpdateCenterOfMassFromModelPosition(PhysObj_t*) { g_absent.Call("PhysUpdateCenterOfMassFromModelPosition"); }
-void UpdateBoundingBox_Generic(PhysObj_t*, PhysBB_t*) { g_absent.Call("UpdateBoundingBox_Generic"); }
 void UpdateCollisionDetection() { g_absent.Call("UpdateCollisionDetection"); }
 void FPUpdateFlyingParts(f32) { g_absent.Call("FPUpdateFlyingParts"); }
 void BDUpdatePlayerRepairs() { g_absent.Call("BDUpdatePlayerRepairs"); }

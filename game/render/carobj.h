@@ -22,3 +22,12 @@ void DMSdwShutdown();
 void CelebrationInit();
 // Ends the post-race free drive.
 void CelebrationShutdown();
+// True when the car's paint takes the rookie stripe.
+bool CarObjShouldCarHaveRookieStripe(s32 carId, s32 texId);
+// The rookie-stripe variant of a paint texture id.
+s32 CarObjConvertTexIDToRookieStripeTexID(s32 texId);
+struct Car_t;
+// Shows or hides a car.
+void CarObjSetVisibility(Car_t* car, u8 on);
+// Draws a car as a ghost or not.
+void CarObjSetGhost(Car_t* car, u8 on);

@@ -7,6 +7,7 @@
 #include "game/render/effects.h"
 #include "game/render/pitcrew.h"
 #include "game/render/trackobj.h"
+#include "game/render/trackshadow.h"
 #include "game/race/eventqueue.h"
 
 namespace {
@@ -99,6 +100,11 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneInit", ABSENT_INIT, "VictoryLane"},
     {"VictoryLaneShutdown", ABSENT_SHUTDOWN, "VictoryLane"},
     {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
+    {"CarObjShouldCarHaveRookieStripe", ABSENT_FREE, "CarObj"},
+    {"CarObjConvertTexIDToRookieStripeTexID", ABSENT_FREE, "CarObj"},
+    {"TrackShadowInfoInit", ABSENT_FREE, "TrackShadow"},
+    {"CarObjSetVisibility", ABSENT_FREE, "CarObj"},
+    {"CarObjSetGhost", ABSENT_FREE, "CarObj"},
     {"SkidUpdate", ABSENT_FREE, "Skid"},
     {"ScuffUpdate", ABSENT_FREE, "Scuff"},
     {"ParticlesUpdateAll", ABSENT_FREE, "Particles"},
@@ -210,6 +216,13 @@ void TrackMapShutdown() { g_absent.Call("TrackMapShutdown"); }
 void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }
 void VictoryLaneShutdown() { g_absent.Call("VictoryLaneShutdown"); }
 u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0))); }
+bool CarObjShouldCarHaveRookieStripe(s32, s32) { return g_absent.Call("CarObjShouldCarHaveRookieStripe") != 0; }
+s32 CarObjConvertTexIDToRookieStripeTexID(s32 texId) {
+  return s32(g_absent.Call("CarObjConvertTexIDToRookieStripeTexID", u32(texId)));
+}
+void TrackShadowInfoInit(TrackShadowInfo_t*) { g_absent.Call("TrackShadowInfoInit"); }
+void CarObjSetVisibility(Car_t*, u8) { g_absent.Call("CarObjSetVisibility"); }
+void CarObjSetGhost(Car_t*, u8) { g_absent.Call("CarObjSetGhost"); }
 void SkidUpdate() { g_absent.Call("SkidUpdate"); }
 void ScuffUpdate() { g_absent.Call("ScuffUpdate"); }
 void ParticlesUpdateAll(u32) { g_absent.Call("ParticlesUpdateAll"); }

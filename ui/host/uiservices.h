@@ -57,6 +57,8 @@ class BakeableCarC {
   static void InitCars(s32 mode, u8 flag);
   // Destroys the four bakeable cars.
   static void ShutdownCars();
+  // The skin id of a player-created car.
+  static s32 GetSkinIDFromCarID(s32 carId);
 };
 // The texture slot of a player's baked custom car.
 TMTexture_t* CustomCarMemGetCustomTextureSlot(s32 player);

@@ -44,5 +44,7 @@ u8 MsgPrologueGetDestination();
 s32 MsgPrologueGetStartedFrom();
 // Enables or disables the in-race HUD.
 void GaugesMgr_SetEnable(u8 bEnable);
+// Shows a player's new position on the gauges.
+void GaugesMgr_SwitchPosition(s32 player, s32 position, s32 direction);
 // True while the race-weekend menu or the in-game loading stage is up.
 u8 VuiIsRaceWeekend();

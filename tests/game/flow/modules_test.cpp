@@ -108,10 +108,10 @@ class Modules : public ::testing::Test {
 
 TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // The first call each dependency makes when it starts. Game time, the
-  // random stream, resources and the logical track are built modules now and
-  // make no journaled call.
+  // random stream, resources, the logical track and car physics are built
+  // modules now and make no journaled call of their own.
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
-      {&FMLogicalCar, "CarPhysInit"},
+      {&FMLogicalCar, "CarOffsetInit"},
       {&FMGameManager, "GameManagerInit"},
       {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"}, {&FMGlib, "GlibInit"},
       {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "ParticlesInit"}, {&FMMotionObj, "LLMotObjInit"},
@@ -344,9 +344,14 @@ TEST_F(Modules, LogicalCarResetRebuildsTheCarsAndKeepsItsCount) {
   const int refs = FMLogicalCar.GetRefCount();
   AbsentClearJournal();
   EXPECT_EQ(FMLogicalCar.GSReset(), 1u);
-  const std::vector<std::string> want = {"CarPhysShutdown", "CarShutdown",   "CarAnimShutdown", "CarOffsetShutdown",
-                                         "CarPhysInit",     "CarOffsetInit", "CarAnimInit",     "CarInit"};
-  EXPECT_EQ(Journal(), want);
+  // Car physics and the cars are built: the cars' stop and start show as the
+  // AI's per-car data going and coming.
+  const std::vector<std::string> order = {"AICarShutdown", "CarAnimShutdown", "CarOffsetShutdown",
+                                          "CarOffsetInit", "CarAnimInit",     "AICarInit"};
+  std::vector<std::string> got;
+  for (const std::string& call : Journal())
+    if (std::find(order.begin(), order.end(), call) != order.end()) got.push_back(call);
+  EXPECT_EQ(got, order);
   EXPECT_EQ(FMLogicalCar.GetRefCount(), refs);
   EXPECT_TRUE(FMLogicalCar.IsStarted());
   runner.Stop(&FMLogicalCar);

@@ -211,10 +211,11 @@ namespace {
 
 TEST_F(Traffic, TheScoringTowerChangesOneCarAtATimeAtTheLine) {
   // Stand-in cars: the tower only moves their addresses.
-  static u8 cars[3][16];
-  Car_t* a = reinterpret_cast<Car_t*>(cars[0]);
-  Car_t* b = reinterpret_cast<Car_t*>(cars[1]);
-  Car_t* c = reinterpret_cast<Car_t*>(cars[2]);
+  // Stand-in records: all read as car index 0.
+  static Car_t cars[3];
+  Car_t* a = &cars[0];
+  Car_t* b = &cars[1];
+  Car_t* c = &cars[2];
   AbsentSetAnswer("GameGetNumRacers", 3);
   RMOInitLeaderboard();
   RMOUpdatePositionForLeaderboard(a, 0);

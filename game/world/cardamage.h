@@ -1,0 +1,21 @@
+// Handling and mechanical damage of a car (read by car physics).
+#pragma once
+#include "platform/types.h"
+
+struct Car_t;
+
+struct CarDamage_t {
+  u8 aZone[15];        // body zones 0..10, 0 intact .. 255 destroyed
+  u8 uTireFlags;       // bit i: tire i blown
+  u16 uArea1;
+  u16 uArea2;
+  u16 uTotal;
+  u16 uFuelCell;       // 1 intact, 0 ruptured
+  f32 afTire[4];       // 0.495 and more = blown
+  f32 fEngine;         // 1.0 intact
+  f32 fFuelUsed;       // 0.0 full .. 1.0 empty
+  f32 fRadiator;       // 1.0 intact
+};
+
+// Resets a car's handling damage and its damage emitters.
+void InitPhysicsDamage(Car_t* car);

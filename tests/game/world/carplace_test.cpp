@@ -1,0 +1,214 @@
+// Starting positions on a small field (4 racers and the pace car) on a
+// generated oval: fast-line parity, the oval boost, tutorial spacing, stall
+// facing and the pit-bypass sets. The AI answers from its absent table, so
+// the calls the placements make of it are read back from the journal.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/race/ai.h"
+#include "game/world/car.h"
+#include "game/world/carphys.h"
+#include "game/world/physobj.h"
+#include "game/world/ptrack_query.h"
+#include "world_fixture.h"
+
+namespace {
+// Cars 0..3 race (car 0 is player 0's), car 4 is the pace car. Qualifying
+// order: car 2, car 1, car 3, car 0.
+const char* const kSource = R"DB(
+table PMRC 8
+col DIRC int 32
+col DIRD int 32
+col DILP int 8
+col NTSC uint 8
+row 0 100 0 0
+row 1 101 -1 0
+row 2 102 -1 0
+row 3 103 -1 0
+row 4 104 -1 0
+table SRAC 8
+col DIRC int 32
+col SRES int 8
+col PYTC uint 8
+col LDMC int 8
+col DISN int 16
+col DIOP uint 16
+col DISD int 16
+col MAND int 16
+col IDRO int 32
+col DMNC string 64
+row 0 0 0 0 1 1 1 1 -1 "10"
+row 1 0 0 0 1 1 1 1 -1 "11"
+row 2 0 0 0 1 1 1 1 -1 "12"
+row 3 0 0 0 1 1 1 1 -1 "13"
+row 4 0 4 0 1 1 1 1 -1 "P"
+table KSRC 8
+col DIRC int 32
+col NXTC uint 8
+col DITC int 16
+col DINC uint 16
+col DISS int 16
+col PMEU int 32
+col MANC string 320
+col DRPI uint 8
+col NGPI uint 8
+col LBPI uint 8
+col DRSI uint 8
+col NGSI uint 8
+col LBSI uint 8
+row 0 0 1 1 1 1 "A" 0 0 0 0 0 0
+row 1 0 2 2 1 1 "B" 0 0 0 0 0 0
+row 2 0 3 3 1 1 "C" 0 0 0 0 0 0
+row 3 0 4 4 1 1 "D" 0 0 0 0 0 0
+row 4 0 5 5 1 1 "Pace" 0 0 0 0 0 0
+table RVRD 8
+col DIRD int 32
+col MANF string 112
+col MANL string 112
+row 100 "Ada" "Quell"
+row 101 "Bo" "Rask"
+row 102 "Cy" "Sorrel"
+row 103 "Di" "Tamsin"
+row 104 "Pace" "Car"
+table SQRD 8
+col DIRD int 32
+col SRES int 8
+col TPAL int 32
+row 100 0 63000
+row 101 0 61000
+row 102 0 60000
+row 103 0 62000
+)DB";
+
+class CarPlaceTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    LoadWithTrack(kSource, Oval(7));
+    Answer("GameGetActiveSeries", 0);
+    Answer("GameGetActiveProductionCarModel", -1);
+    Answer("GameGetNumPlayers", 1);
+    Answer("GameGetNumPlayersLocal", 1);
+    Answer("GameGetNumRacers", 4);
+    SetRaceType(3);
+    CarPhysInit();
+    testing::internal::CaptureStderr();  // the fixture has no setup rows
+    CarInit();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(CarIsActive());
+    for (int i = 0; i < 5; ++i) cars[i].ai.pRefLine = &m_lines[i];
+    AbsentClearJournal();
+  }
+  void TearDown() override {
+    if (cars) CarShutdown();
+    WorldTest::TearDown();
+  }
+  // The arguments of every journaled call of that name, in order.
+  static std::vector<std::string> Args(const char* call) {
+    std::vector<AbsentJournalEntryT> j(1024);
+    j.resize(AbsentGetJournal(j.data(), u32(j.size())));
+    std::vector<std::string> out;
+    for (const AbsentJournalEntryT& e : j)
+      if (std::strcmp(e.pCall, call) == 0) out.push_back(e.aArg);
+    return out;
+  }
+  AILine_t m_lines[5] = {};
+};
+
+TEST_F(CarPlaceTest, PreGreenPutsEvenPositionsOnTheInsideFastLine) {
+  struct Case {
+    bool clockwise;
+    std::vector<std::string> lines;  // per car in car order: slot, type 1, fast line
+  } cases[] = {{false, {"0 1 2", "1 1 2", "2 1 1", "3 1 1"}}, {true, {"0 1 1", "1 1 1", "2 1 2", "3 1 2"}}};
+  for (const Case& c : cases) {
+    SetTrackColumn("KLCT", c.clockwise);
+    AbsentClearJournal();
+    CarSetPreGreenPositions();
+    EXPECT_EQ(Args("AILineCalcNearestPoint"), c.lines) << c.clockwise;
+    // Every racer paces (10), the pace car leads out (8).
+    EXPECT_EQ(Args("AIStateChange"), (std::vector<std::string>{"10", "10", "10", "10", "8"}));
+  }
+}
+
+TEST_F(CarPlaceTest, OvalBoostRaisesTheSpeedsOnceOnlyInARaceOnAnOval) {
+  struct Case {
+    s32 raceType, trackType;
+    f32 factor;
+  } cases[] = {{3, 0, 1.5f}, {3, 1, 1.0f}, {0, 0, 1.0f}};
+  for (const Case& c : cases) {
+    SetRaceType(c.raceType);
+    SetTrackColumn("PYTT", c.trackType);
+    for (int i = 0; i < 5; ++i) {
+      cars[i].ai.fTargetSpeed = 100.0f;  // as the AI's reset would leave them
+      cars[i].ai.fTopSpeed = 120.0f;
+    }
+    CarSetPreGreenPositions();
+    EXPECT_FLOAT_EQ(cars[1].ai.fTargetSpeed, 100.0f * c.factor) << c.raceType << c.trackType;
+    EXPECT_FLOAT_EQ(cars[1].ai.fTopSpeed, 120.0f * c.factor);
+  }
+}
+
+TEST_F(CarPlaceTest, TutorialSpacesComputerCarsFiveCarLengthsApart) {
+  SetRaceType(5);
+  SetTrackColumnF("FODQ", 100.0f);
+  SetTrackColumnF("OSQT", 5.0f);  // mph in the table
+  cars[2].ai.fTopSpeed = 150.0f;
+  CarSetTutorialPositions();
+  // The player's car at the offset along the reference line, each computer
+  // car 5 x 16.2 ft further.
+  const std::vector<std::string> at = Args("AICarTeleportRelativeToLine");
+  ASSERT_EQ(at.size(), 8u);  // each car: onto its travelled line point, then onto the fast line
+  const f32 expect[4] = {100.0f, 181.0f, 262.0f, 343.0f};
+  for (int i = 0; i < 4; ++i) {
+    int type = -1, index = -1, segment = -1;
+    float t = 0.0f;
+    ASSERT_EQ(std::sscanf(at[2 * i].c_str(), "%d %d %d %f", &type, &index, &segment, &t), 4);
+    EXPECT_EQ(type, 0);
+    EXPECT_NEAR(PtkGetLengthFromStart(0, 0, u32(segment), t), expect[i], 0.5f) << i;
+  }
+  EXPECT_FLOAT_EQ(cars[2].ai.fTargetSpeed, 150.0f + 5.0f * 1.4666667f);
+  EXPECT_EQ(Args("AIStateChange"), (std::vector<std::string>{"13", "13", "13", "13", "8"}));
+}
+
+TEST_F(CarPlaceTest, StallFacingUsesTheThirdPointWhenTheFirstTwoCoincide) {
+  // The player's car stands at the start of its stall's line, facing along it.
+  auto* cv = const_cast<Vec3_t*>(PtkGetFirstSegCVs(10, u32(cars[0].iPitStall)));
+  ASSERT_NE(cv, nullptr);
+  auto facing = [&](const Vec3_t& to) {
+    const PhysObj_t* b = cars[0].pPhysObj;
+    Vec3_t d{to.vx - cv[0].vx, to.vy - cv[0].vy, to.vz - cv[0].vz};
+    Vec3Normalize(&d, &d);
+    return b->vYAxis.vx * d.vx + b->vYAxis.vy * d.vy + b->vYAxis.vz * d.vz;
+  };
+  CarSetPracticePositions();
+  EXPECT_NEAR(facing(cv[1]), 1.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(cars[0].pPhysObj->vPosition.vx, cv[0].vx);
+  EXPECT_FLOAT_EQ(cars[0].pPhysObj->vPosition.vy, cv[0].vy);
+  EXPECT_LT(cars[0].pTrackLoc->ground.kind, 3);  // located on the track
+  EXPECT_NEAR(cars[0].pPhysObj->vZAxis.vz, 1.0f, 0.2f);
+  // A segment whose first two points coincide: the third gives the direction.
+  const Vec3_t keep = cv[1];
+  cv[1] = cv[0];
+  CarSetPracticePositions();
+  EXPECT_NEAR(facing(cv[2]), 1.0f, 1e-4f);
+  cv[1] = keep;
+  // Computer cars are teleported into their own stalls, stopped.
+  EXPECT_EQ(Args("AICarTeleportRelativeToLine")[0], "10 1 0 0 0 0");
+}
+
+TEST_F(CarPlaceTest, SingleCarQualifyingPutsOddCarsOnTheSecondBypassSet) {
+  Answer("GameGetNumPlayers", 2);
+  Answer("GameGetNumPlayersLocal", 2);
+
+  Answer("RSRaceTypeIsRaceWeekend", 0);
+  CarSetQualifyingPositions();
+  const std::vector<std::string> lines = Args("AILineCalcNearestPoint");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "0 11 0");
+  EXPECT_EQ(lines[1], "1 11 1");  // one pit road: the second set is index 1
+  // The others wait in their stalls, the pace car as pace car.
+  EXPECT_EQ(Args("AIStateChange"), (std::vector<std::string>{"1", "1", "6", "6", "8"}));
+}
+}  // namespace
