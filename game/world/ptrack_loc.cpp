@@ -198,5 +198,13 @@ void PtkPointLoc(const Vec4_t* point, PTrackLoc_t* loc) {
       if (u >= 0) upper = {sNum, u16(u), true};
     }
   }
+  // A slice's planes reach far beyond its own ground (a turn's slices fan out
+  // across the straight after it), so after a long move the old slice may hold
+  // the point while none of its triangles does: search from scratch rather
+  // than report a point on the track as off it.
+  if (!lower.found && !upper.found) {
+    PtkBrutePointLoc(point, loc);
+    return;
+  }
   Resolve(m, loc, lower, upper, x, y);
 }

@@ -10,17 +10,25 @@
 //   --ids TRACK,PHYS,ENTRY,SPEEDS
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
 
+#include "cli/cli.h"
 #include "resfile/resfile.h"
 #include "trackgen/trackgen.h"
 
 namespace {
+constexpr char kUsage[] = "usage: trackgen [parameters] PHYS SPEEDS | --disc DIR | --db | --seeds DIR | --print FILE [N] [--full]\n";
 int Usage() {
-  std::fprintf(stderr,
-               "usage: trackgen [parameters] PHYS SPEEDS | --disc DIR | --db | --seeds DIR | --print FILE [N] [--full]\n");
+  std::fputs(kUsage, stderr);
   return 2;
+}
+// A whole decimal number, possibly signed or fractional; false otherwise.
+bool Number(const char* text, double* out) {
+  char* end = nullptr;
+  *out = std::strtod(text, &end);
+  return *text && end && *end == '\0' && std::isfinite(*out);
 }
 
 bool SampleTracks(std::vector<trackgen::Track>* out) {
@@ -37,7 +45,11 @@ bool SampleTracks(std::vector<trackgen::Track>* out) {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
+  if (cli::WantsHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc < 2) return Usage();
   const std::string first = argv[1];
   if (first == "--db" || first == "--disc") {
@@ -71,8 +83,11 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
       if (std::strcmp(argv[i], "--full") == 0)
         full = true;
-      else
-        index = u32(std::strtoul(argv[i], nullptr, 10));
+      else {
+        u64 v = 0;
+        if (!cli::ParseDecimal(argv[i], 0xFFFF, &v)) return Usage();
+        index = u32(v);
+      }
     }
     resfile::Listing listing;
     if (resfile::List(file, listing)) {
@@ -94,6 +109,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+    bool bad = false;
+    auto num = [&]() {
+      double v = 0;
+      if (!Number(value(), &v)) bad = true;
+      return v;
+    };
     if (a == "--shape") {
       const std::string v = value();
       if (v == "oval")
@@ -103,21 +124,21 @@ int main(int argc, char** argv) {
       else
         return Usage();
     } else if (a == "--length") {
-      p.lengthMiles = std::atof(value());
+      p.lengthMiles = num();
     } else if (a == "--bank") {
-      p.bankTurnDeg = std::atof(value());
+      p.bankTurnDeg = num();
     } else if (a == "--straight-bank") {
-      p.bankStraightDeg = std::atof(value());
+      p.bankStraightDeg = num();
     } else if (a == "--width") {
-      p.width = std::atof(value());
+      p.width = num();
     } else if (a == "--lanes") {
-      p.lanes = std::atoi(value());
+      p.lanes = int(num());
     } else if (a == "--clockwise") {
       p.clockwise = true;
     } else if (a == "--no-pit-wall") {
       p.pitWall = false;
     } else if (a == "--pitch") {
-      p.stallPitch = std::atof(value());
+      p.stallPitch = num();
     } else if (a == "--name") {
       p.name = value();
     } else if (a == "--ids") {
@@ -131,6 +152,10 @@ int main(int argc, char** argv) {
       return Usage();
     } else {
       outputs.push_back(a);
+    }
+    if (bad) {
+      std::fprintf(stderr, "trackgen: %s needs a number\n", a.c_str());
+      return 2;
     }
   }
   if (outputs.size() != 2) return Usage();
@@ -148,3 +173,5 @@ int main(int argc, char** argv) {
               t.refLengthFt, t.slices, t.triangles, t.quads, t.lines, t.lapTimeSec);
   return 0;
 }
+
+int main(int argc, char** argv) { return cli::Guard("trackgen", Run, argc, argv); }

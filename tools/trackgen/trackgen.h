@@ -13,7 +13,8 @@
 //   chain (toward vertex 3), tail the previous one.
 // - Coefficient blocks hold P0, P1, P2 (w = 0) and (a3, a2, a1, length).
 // - Ground surfaces: 0 paved track, 1 grass infield and wall strips, 2 the
-//   footings beyond the walls, 3 pit road.
+//   footings beyond the walls, 3 pit road: the two pit lanes from 60 ft
+//   before the bypass lanes to their end, and the stall boxes.
 // - Wall clearances 'CIIA'/'COIA' are in feet (3.0), 'LDIA' 2.0 ft, 'DAPA'
 //   6.25 ft; the announcer flag, 'PSMC' and the sound-section values are
 //   neutral (0, 0, quarters 0..3).
@@ -21,6 +22,10 @@
 // - Speed samples: 31 per segment plus one trailing sample per line.
 // - Start tables 5 and 11 copy 2 and 8; table 4 is single file; the finish
 //   line-up of table 3 is single file behind the restart rows.
+// - The pre-race line (18, 0) runs along pit lane B from the stall zone to
+//   the exit point X, where (8, 0) starts; cars switch only at its end.
+// - Resource files are written with the project's resource-file writer
+//   (block ids in reading order, 32-byte alignment, new files only).
 // - Range lists 0, 1, 3, 5, 7-9 are empty; open lines never start and end on
 //   the same lap fraction.
 // - Slice planes are vertical. Where the road passes over itself, the bridge

@@ -79,7 +79,9 @@ class Geometry {
   double TurnBlend(double s, int* side) const;
   int Section(double s) const;  // list-6 value
 
-  bool InPitRoad(double s) const { return Between(s, bypassStart, exitX); }
+  // Pit-road surface starts 60 ft before the bypass lanes, so the entry
+  // lines reach it before they end.
+  bool InPitRoad(double s) const { return Between(s, bypassStart - 60, exitX); }
   bool InStallZone(double s) const { return Between(s, zoneStart, zoneEnd); }
   bool OnDeck(double s) const { return crossHigh >= 0 && std::fabs(Delta(s, crossHigh)) <= deckHalf; }
   bool NearCrossing(double s) const {

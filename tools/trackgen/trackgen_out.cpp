@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/world/line.h"
 #include "game/world/ptrack.h"
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
@@ -162,6 +163,36 @@ bool SelfCheck(const Track& t, std::string* error) {
     for (u32 k = 0; k < PTK_NUM_RANGE_LISTS; ++k)
       for (u32 j = 0; j < l.numRanges[k]; ++j)
         if (!(m.ranges[l.firstRange[k] + j].end < l.numSegs)) return fail(Fmt("line %u: a range ends past the line", i));
+  }
+  // The engine's own queries: every start position locates to the triangle
+  // it names, and the reference line stays on the ground with a lap fraction
+  // that rises and wraps once per lap.
+  for (u32 k = 0; k < PTK_NUM_INITPOS_TYPES; ++k)
+    for (const PtkStartPos_t& sp : m.startPos[k]) {
+      PTrackLoc_t loc = sp.loc;
+      const Vec4_t p = {sp.pos.vx, sp.pos.vy, sp.pos.vz + 1.0f, 1.0f};
+      PtkPointLoc(&p, &loc);
+      if (loc.slice != sp.loc.slice || loc.kind != sp.loc.kind || loc.index != sp.loc.index)
+        return fail(Fmt("start table %u: the stored location is not where the point lies", k));
+    }
+  {
+    LineLocId_t at = {{0, 0}, 0, 0.0f};
+    PTrackLoc_t loc{};
+    loc.kind = PTK_POLY_NONE;
+    f32 prev = 0.0f;
+    int wraps = 0;
+    for (f32 d = 0.0f; d < PtkGetTrackLength(); d += 5.0f) {
+      LineTravel(&at, 5.0f, &at, nullptr);
+      Vec3_t p3;
+      LineGetPos(&at, &p3);
+      const Vec4_t p = {p3.vx, p3.vy, p3.vz + 1.0f, 1.0f};
+      PtkPointLoc(&p, &loc);
+      if (loc.kind == PTK_POLY_OFFTRACK) return fail(Fmt("the reference line leaves the ground %.0f ft in", double(d)));
+      const f32 f = PtkGetLapPos(at.segment, at.t);
+      if (f < prev) ++wraps;
+      prev = f;
+    }
+    if (wraps > 1) return fail("the lap fraction falls along the reference line");
   }
   // Every list keeps its near-wall record within seven walls.
   for (const PtkAdj_t& a : m.adj)

@@ -13,6 +13,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res_local.h"
 #include "Source/Common/fileio/file.h"
+#include "platform/memmap.h"
 
 u8 _Res_ModuleActive = 0;
 SysCriticalSection_t _Res_CS;
@@ -30,6 +31,7 @@ u32 _Res_MaxFiles = 0;
 // Handles are serials below any heap address, so a handle is never mistaken
 // for a record.
 constexpr u32 RES_HANDLE_LIMIT = 0x0FFFFFFF;
+static_assert(plat::kMainRamBase > RES_HANDLE_LIMIT, "records live above every handle");
 u32 _Res_LastHandle = 0;
 
 struct Lock {
