@@ -122,6 +122,7 @@ struct Core {
   std::vector<OSThread*> threads;
   u64 parkSeq = 0;
   u64 epoch = 0;  // counts event batches; yields wait for it to move
+  bool batchHere = false;  // a parking game thread runs the dispatcher's batch
   // Real clock.
   s64 realBase = 0;
   std::chrono::steady_clock::time_point realStart;
@@ -206,8 +207,9 @@ OSThread* Best(Core& c) {
 void EnsureDispatcher(Core& c);
 
 // The caller gives the baton up: due events first, then the best ready
-// thread, else the clock jumps to the next event.
-void HandOff(Core& c) {
+// thread, else the clock jumps to the next event. A caller that takes the
+// dispatcher's turn itself (or gets the baton straight back) wakes nobody.
+void HandOff(Core& c, OSThread* caller = nullptr) {
   bool bumped = false;
   for (;;) {
     if (Due(c)) {
@@ -230,7 +232,26 @@ void HandOff(Core& c) {
     }
     Fatal("virtual clock: every game thread is blocked and no event is pending");
   }
+  if (caller && (c.running == caller || c.running == &g_dispatcherRec)) return;
   c.cv.notify_all();
+}
+
+void RunFront(std::unique_lock<std::mutex>& lk, Core& c);
+
+// The dispatcher's batch, run on the thread that just parked: the same
+// handlers at the same virtual time and in the same order, as an interrupt,
+// without waking the dispatcher thread and waiting for it to hand back.
+void RunBatchHere(std::unique_lock<std::mutex>& lk, Core& c, OSThread* self) {
+  c.batchHere = true;
+  t_self = &g_dispatcherRec;
+  {
+    plat::HostAllocScope hostScope;
+    while (Due(c)) RunFront(lk, c);
+  }
+  t_self = self;
+  c.batchHere = false;
+  ++c.epoch;
+  HandOff(c, self);
 }
 
 void Register(Core& c, OSThread* t) {
@@ -246,7 +267,8 @@ void Park(std::unique_lock<std::mutex>& lk, Core& c, OSThread* self, std::functi
   self->pred = std::move(pred);
   self->parked = true;
   self->parkSeq = ++c.parkSeq;
-  HandOff(c);
+  HandOff(c, self);
+  while (c.running == &g_dispatcherRec) RunBatchHere(lk, c, self);
   c.cv.wait(lk, [&] { return c.running == self; });
   self->parked = false;
   self->pred = nullptr;
@@ -301,7 +323,7 @@ void DispatcherMain() {
   std::unique_lock<std::mutex> lk(c.m);
   while (!c.stop) {
     if (IsVirtual()) {
-      if (c.running != &g_dispatcherRec) {
+      if (c.running != &g_dispatcherRec || c.batchHere) {
         c.cv.wait(lk);
         continue;
       }
