@@ -4,6 +4,11 @@
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/q7db/q7db.h"
 #include "platform/memmap.h"
+#include "dbbuild/dbbuild.h"
+#include "game/db/dbutil.h"
+#include "Source/Common/q7db/q7db_sql.h"
+
+#include <vector>
 
 ::testing::AssertionResult TestDbEngineUp(u32 maxMem) {
   MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
@@ -13,5 +18,19 @@
   QDbSetDefaultInitParms(&p);
   p.uMaxMem = maxMem;
   if (QDbErrorE e = QDbInit(&p); e != QDB_ERROR_NONE) return ::testing::AssertionFailure() << "QDbInit gave " << e;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TestDbLoadSource(const std::string& source) {
+  std::vector<u8> image;
+  std::string error;
+  if (!dbbuild::BuildImage(source, &image, &error)) return ::testing::AssertionFailure() << "build: " << error;
+  if (QDbErrorE e = QDbCreate(DB_VRDB, 0xB4000); e != QDB_ERROR_NONE)
+    return ::testing::AssertionFailure() << "QDbCreate gave " << e;
+  if (QDbErrorE e = QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_REPLACE);
+      e != QDB_ERROR_NONE)
+    return ::testing::AssertionFailure() << "load gave " << e;
+  if (QDbErrorE e = QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr); e != QDB_ERROR_NONE)
+    return ::testing::AssertionFailure() << "default push gave " << e;
   return ::testing::AssertionSuccess();
 }

@@ -3,9 +3,15 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/types.h"
 
 // Puts up the database heap, the engine's memory layer on it and the engine,
 // whose databases may take maxMem bytes (0: the engine's default). The memory
 // manager must be up. Fails naming the step that did not come up.
 ::testing::AssertionResult TestDbEngineUp(u32 maxMem);
+
+// Builds a readable database source into the game database (created with
+// 0xB4000 bytes) and makes it the default. Fails naming the step.
+::testing::AssertionResult TestDbLoadSource(const std::string& source);

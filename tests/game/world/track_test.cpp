@@ -66,12 +66,7 @@ class TrackRecord : public ::testing::Test {
     MemShutdown();
   }
   void Load(const std::string& source) {
-    std::vector<u8> image;
-    std::string error;
-    ASSERT_TRUE(dbbuild::BuildImage(source, &image, &error)) << error;
-    ASSERT_EQ(QDbCreate(DB_VRDB, 0xB4000), QDB_ERROR_NONE);
-    ASSERT_EQ(QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_REPLACE), QDB_ERROR_NONE);
-    ASSERT_EQ(QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr), QDB_ERROR_NONE);
+    ASSERT_TRUE(TestDbLoadSource(source));
   }
 };
 

@@ -56,12 +56,7 @@ class WorldTest : public ::testing::Test {
   }
   // Builds the source into the game database and makes it the default.
   void Load(const std::string& source) {
-    std::vector<u8> image;
-    std::string error;
-    ASSERT_TRUE(dbbuild::BuildImage(source, &image, &error)) << error;
-    ASSERT_EQ(QDbCreate(DB_VRDB, 0xB4000), QDB_ERROR_NONE);
-    ASSERT_EQ(QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_REPLACE), QDB_ERROR_NONE);
-    ASSERT_EQ(QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr), QDB_ERROR_NONE);
+    ASSERT_TRUE(TestDbLoadSource(source));
   }
   static void Answer(const char* call, s32 value) { AbsentSetAnswer(call, u32(value)); }
   // A generated oval: physical id, direction.
