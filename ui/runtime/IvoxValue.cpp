@@ -157,16 +157,13 @@ void IvoxValueVector::operator delete(void* p, std::size_t size) {
   if (p) IvoxMemFreeSize(p, u32(size));
 }
 
-void IvoxValueVector::PushValue(IvoxValue* value) {
-  if (m_iCount == m_iStorage) {
-    const int grown = m_iStorage * 2;
-    auto** items = static_cast<IvoxValue**>(IvoxMemAlloc(u32(grown) * u32(sizeof(IvoxValue*))));
-    std::memcpy(items, m_ppItems, size_t(m_iCount) * sizeof(IvoxValue*));
-    IvoxMemFree(m_ppItems);
-    m_ppItems = items;
-    m_iStorage = grown;
-  }
-  m_ppItems[m_iCount++] = value;
+void IvoxValueVector::Grow() {
+  const int grown = m_iStorage * 2;
+  auto** items = static_cast<IvoxValue**>(IvoxMemAlloc(u32(grown) * u32(sizeof(IvoxValue*))));
+  std::memcpy(items, m_ppItems, size_t(m_iCount) * sizeof(IvoxValue*));
+  IvoxMemFree(m_ppItems);
+  m_ppItems = items;
+  m_iStorage = grown;
 }
 
 // Last in, first out; deletions may queue further values, taken in the same
@@ -202,9 +199,6 @@ int IvoxExtern::objectMemberSet(IvoxValue*, const KivStringC* name, IvoxValue* v
 // ---------------------------------------------------------------------------
 // Boxed values
 // ---------------------------------------------------------------------------
-template <class T, IvoxVirtualFunctionTable_Indices Kind>
-IvoxBoxed<T, Kind>* IvoxBoxed<T, Kind>::spFirstFree = nullptr;
-
 template <class T, IvoxVirtualFunctionTable_Indices Kind>
 IvoxBoxed<T, Kind>* IvoxBoxed<T, Kind>::Create(T datum) {
   IvoxBoxed* v = spFirstFree;

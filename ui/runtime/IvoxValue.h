@@ -143,13 +143,17 @@ class IvoxValueVector {
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size);
 
-  void PushValue(IvoxValue* value);
+  void PushValue(IvoxValue* value) {
+    if (m_iCount == m_iStorage) Grow();
+    m_ppItems[m_iCount++] = value;
+  }
   void ReleaseValues();
   int Capacity() const { return m_iCapacity; }
   bool HasRoom() const { return m_iCount < m_iCapacity; }
   int Count() const { return m_iCount; }
 
  private:
+  void Grow();
   int m_iCapacity;
   int m_iCount;
   int m_iStorage;
@@ -215,7 +219,7 @@ class IvoxBoxed : public IvoxValue {
     T m_datum;
     IvoxBoxed* m_pNextFree;  // while on the free list
   };
-  static IvoxBoxed* spFirstFree;
+  static inline IvoxBoxed* spFirstFree = nullptr;
 };
 
 using IvoxBooleanBase = IvoxBoxed<s32, IvoxVFT_Boolean>;

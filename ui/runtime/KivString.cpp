@@ -49,7 +49,7 @@ KivStringC::StringDataC* KivStringC::Allocate(u32 allocSize) {
   auto* d = static_cast<StringDataC*>(IvoxHostAlloc(sIvoxCallbacks, allocSize));
   d->m_uRefCount = 1;
   d->m_uSize = 0;
-  d->m_uMaxSize = allocSize - kHeaderSize - 1;
+  d->m_uMaxSize = std::min(allocSize - kHeaderSize - 1, kMaxSize);  // never room past the limit
   d->m_uHash = 0;
   d->Text()[0] = 0;
   return d;
@@ -207,7 +207,7 @@ void KivStringC::ChangeBuffer(unsigned int capacity, unsigned int sourceOffset, 
     Release(old);
     return;
   }
-  StringDataC* d = Allocate(AllocSizeFor(u64(capacity) + capacity / 8));
+  StringDataC* d = Allocate(AllocSizeFor(std::min<u64>(u64(capacity) + capacity / 8, kMaxSize)));
   const u32 avail = old->m_uSize > sourceOffset ? old->m_uSize - sourceOffset : 0;
   std::memcpy(d->Text(), old->Text() + sourceOffset, std::min(copyLength, avail));
   d->m_uSize = newSize;
@@ -216,7 +216,7 @@ void KivStringC::ChangeBuffer(unsigned int capacity, unsigned int sourceOffset, 
   Release(old);
 }
 
-void KivStringC::AppendBytes(const char* bytes, u32 len) {
+void KivStringC::AppendBytesSlow(const char* bytes, u32 len) {
   if (len == 0) return;
   const u32 old = Size();
   const u32 size = Cap(u64(old) + len);
@@ -242,10 +242,8 @@ KivStringC& KivStringC::operator+=(const KivStringC& other) {
   AppendBytes(keep.c_str(), keep.Size());
   return *this;
 }
-KivStringC& KivStringC::operator+=(const char* text) {
-  if (!text) return *this;
-  if (Size() == 0) return *this = KivStringC(text);
-  AppendBytes(text, u32(std::min<size_t>(std::strlen(text), kMaxSize + 1u)));
+KivStringC& KivStringC::AppendToEmpty(const char* text) {
+  if (text) *this = KivStringC(text);
   return *this;
 }
 KivStringC operator+(const char* text, const KivStringC& s) {

@@ -62,7 +62,13 @@ class KivStringC {
   static u16 HashOf(const char* text);
 
   KivStringC& operator+=(const KivStringC& other);
-  KivStringC& operator+=(const char* text);
+  KivStringC& operator+=(const char* text) {
+    if (text && m_pData->m_uSize != 0) {
+      AppendBytes(text, u32(__builtin_strlen(text)));
+      return *this;
+    }
+    return AppendToEmpty(text);
+  }
   friend KivStringC operator+(const char* text, const KivStringC& s);
   void Append(const char* text, unsigned int max);
   void ReserveSize(unsigned int n);
@@ -94,7 +100,22 @@ class KivStringC {
 
  private:
   void InitFromBuffer(const char* text, u32 len);
-  void AppendBytes(const char* bytes, u32 len);
+  KivStringC& AppendToEmpty(const char* text);
+  // In place while the representation is private and roomy; a source inside
+  // the text itself lies before the end, so the copy cannot overlap.
+  void AppendBytes(const char* bytes, u32 len) {
+    StringDataC* d = m_pData;
+    if (d->m_uRefCount == 1 && len <= d->m_uMaxSize - d->m_uSize) {
+      char* end = d->Text() + d->m_uSize;
+      __builtin_memcpy(end, bytes, len);
+      end[len] = 0;
+      d->m_uSize += len;
+      d->m_uHash = 0;
+      return;
+    }
+    AppendBytesSlow(bytes, len);
+  }
+  void AppendBytesSlow(const char* bytes, u32 len);
   void UTF8_Rewrite(bool upper);
   static StringDataC* Allocate(u32 allocSize);
   static void Release(StringDataC* d);
