@@ -27,8 +27,7 @@
 // ---------------------------------------------------------------------------
 // [SECTION] host table and host memory
 // ---------------------------------------------------------------------------
-IvoxUserFunctions::IvoxUserFunctions() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
-IvoxUserFunctions gIvoxFuncs;
+constinit IvoxUserFunctions gIvoxFuncs;
 
 const IvoxInitParmsT kIvoxDefaultInitParms = {512, 512, 64, 256, 64, 256, 384, 64, 384, 32, 32, 32, 32, 1024, 1024};
 

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
+
 #include "Source/Common/absent/absent.h"
+#include "platform/memmap.h"
 #include "runtime_fixture.h"
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxAnimation.h"
@@ -298,8 +301,6 @@ TEST_F(IvoxCalls, MoreThanThirtyTwoArgumentsRunNothing) {
 }
 
 TEST_F(IvoxCalls, AFullValueStackRefusesTheCallAndStaysBalanced) {
-  IvoxTestHost* h = host.get();
-  (void)h;
   IvoxShutdown(0);
   IvoxInitParmsT p = kIvoxDefaultInitParms;
   p.iStackSize = 2;
@@ -357,4 +358,27 @@ TEST(IvoxText, StricmpIgnoresAsciiCaseOnlyAndOrdersPrefixesFirst) {
   };
   for (const Case& c : cases) EXPECT_EQ(Ivox_stricmp(c.a, c.b), c.want) << c.a << " vs " << c.b;
   EXPECT_FLOAT_EQ(Ivox_atoff("2.5abc"), 2.5f);
+}
+
+// ---------------------------------------------------------------------------
+// The recording host's own checks
+// ---------------------------------------------------------------------------
+TEST(IvoxRecordingHost, BadFreesAndLeftBlocksFailTheTest) {
+  {
+    IvoxTestHost host;
+    void* p = gIvoxFuncs.pfnMemAlloc(24);
+    EXPECT_TRUE(plat::MemMapContains(plat::MemMapAddr(p), 24));
+    gIvoxFuncs.pfnMemFreeSize(p, 16);  // wrong size
+    gIvoxFuncs.pfnMemFree(p);          // second free
+    ASSERT_EQ(host.faults.size(), 2u);
+    EXPECT_NE(host.faults[0].find("allocated with 24"), std::string::npos);
+    EXPECT_NE(host.faults[1].find("double free"), std::string::npos);
+    host.faults.clear();
+  }
+  EXPECT_NONFATAL_FAILURE(
+      {
+        IvoxTestHost host;
+        host.Alloc(40);
+      },
+      "block of 40 bytes");
 }
