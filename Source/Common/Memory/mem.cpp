@@ -14,8 +14,6 @@
 #include <cstring>
 #include <new>
 
-#include <sys/single_threaded.h>
-
 #include "Source/Common/Memory/mem_local.h"
 #include "platform/memmap.h"
 #include "platform/os.h"
@@ -106,23 +104,15 @@ void LockSlow(const void* self) {
 }
 }  // namespace
 
-// While the process has a single thread nobody can contend, so the lock is
-// taken and released with plain stores, as the C library's allocator does; a
-// thread created while the heap is held still finds it held, and the release
-// after that goes the full way.
 MemLock::MemLock() {
   const void* self = &t_lockTag;
   if (g_lock.owner.load(std::memory_order_relaxed) == self) {
     ++g_lock.depth;
     return;
   }
-  if (__libc_single_threaded) {
-    g_lock.owner.store(self, std::memory_order_relaxed);
-  } else {
-    const void* none = nullptr;
-    if (!g_lock.owner.compare_exchange_strong(none, self, std::memory_order_acquire, std::memory_order_relaxed))
-      LockSlow(self);
-  }
+  const void* none = nullptr;
+  if (!g_lock.owner.compare_exchange_strong(none, self, std::memory_order_acquire, std::memory_order_relaxed))
+    LockSlow(self);
   g_lock.depth = 1;
 }
 
@@ -130,10 +120,6 @@ MemLock::~MemLock() {
   // Unbalanced, or not the owner's: nothing of the caller's is held.
   if (g_lock.owner.load(std::memory_order_relaxed) != &t_lockTag) return;
   if (--g_lock.depth) return;
-  if (__libc_single_threaded) {
-    g_lock.owner.store(nullptr, std::memory_order_relaxed);
-    return;
-  }
   // Release and then look for waiters, both in one total order with a
   // waiter's count and retry, so a wake is never lost.
   g_lock.owner.store(nullptr);
@@ -398,10 +384,10 @@ inline void Prefetch(u32 addr) {
 // Tree links hold user-area addresses (node addresses); block = node - 12.
 // Plain insertion ends at the new node's predecessor when that has no pMore
 // child, else at its successor, whose pLess is then free.
-void TreeInsert(MemHeapT* h, u32 b) {
+void TreeInsert(MemHeapT* h, u32 b, u32 userSize) {
   u32 n = b + 12;
   MemFreeT* f = Node(b);
-  f->iSize = _MemUserSize(b);
+  f->iSize = userSize;
   f->pLess = f->pMore = 0;
   OrderIndex& x = OrderOf(h);
   const u64 k = NodeKey(f->iSize, n);
@@ -481,13 +467,17 @@ void TreeRemove(MemHeapT* h, u32 b, const OrderPos* known = nullptr) {
   if (repl) MemRec<MemFreeT>(repl)->pParent = f->pParent;
 }
 
-void FreeAdd(MemHeapT* h, u32 b) {
+// Block b, whose header ends its region at endMark, becomes free. The hot
+// callers hand over the end mark they just wrote rather than read it back.
+void FreeAdd(MemHeapT* h, u32 b, u32 regionStart, u32 endMark) {
   Blk(b)->iKind = MEM_KIND_FREE;
-  TreeInsert(h, b);
+  TreeInsert(h, b, endMark - (b + 12));
   h->uFreeCountCur++;
   h->uFreeCountMax = std::max(h->uFreeCountMax, h->uFreeCountCur);
-  h->uFreeBytesCur += _MemRegionLength(b);
+  h->uFreeBytesCur += endMark - regionStart + 4;
 }
+
+void FreeAdd(MemHeapT* h, u32 b) { FreeAdd(h, b, _MemRegionStart(b), Blk(b)->pMark); }
 
 void FreeDel(MemHeapT* h, u32 b, const OrderPos* at = nullptr) {
   TreeRemove(h, b, at);
@@ -594,11 +584,12 @@ u32 CarveFront(MemHeapT* h, u32 b, u32 A, u32 O, u32 S, const OrderPos* at = nul
     if (u64(restR) + restL + 16 > endMark) restL = 0;
   }
   if (!restL) mark = endMark;
+  Prefetch(mark);  // the new end mark and the rest's header: written after the relinking
   if (k->iKind == MEM_KIND_FREE) FreeDel(h, b, at);
   WriteBlock(h, R, L, MEM_KIND_USED, mark);
   if (restL) {
     WriteBlock(h, restR, restL, MEM_KIND_FREE, endMark);
-    FreeAdd(h, restR + restL - 12);
+    FreeAdd(h, restR + restL - 12, restR, endMark);
   }
   return user - 12;
 }
@@ -919,8 +910,12 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
     // as the request, then its in-order successors until one takes it.
     // On failure nothing moved, so the position still holds.
     const OrderIndex& x = OrderOf(h);
-    for (OrderPos p = OrderFind(x, NodeKey(size, 0)); p.c <= kBigClass && !b; p = OrderNext(x, p))
-      b = CarveFront(h, NodeOfKey(KeyAt(x, p)) - 12, align, offset, size, &p);
+    for (OrderPos p = OrderFind(x, NodeKey(size, 0)); p.c <= kBigClass && !b; p = OrderNext(x, p)) {
+      // The key gives the end mark's place too: load it with the header.
+      const u64 k = KeyAt(x, p);
+      Prefetch(NodeOfKey(k) + u32(k >> 32));
+      b = CarveFront(h, NodeOfKey(k) - 12, align, offset, size, &p);
+    }
   }
   if (!b) {
     if (_Mem_bBreakdown) _MemBreakdown(h, 16 | 2, nullptr, size);
