@@ -183,7 +183,6 @@ void RenderVoice(AXVPB& v, VoiceRun& r, Buses& buses) {
   // Write-back.
   v.pb.ve = r.ve;
   v.pb.mix = r.mix;
-  v.pb.mixerCtrl = r.mixerCtrl;
 }
 
 }  // namespace
