@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "os_local.h"
 #include "platform/interrupt.h"
 #include "platform/os.h"
 
@@ -125,6 +127,53 @@ bool Servable(Drive& d) {
   return !d.hold || d.releaseBudget > 0;
 }
 
+bool Virtual() { return PlatGetClockMode() == PlatClockMode::Virtual; }
+
+// Takes the best queued read and performs it, the lock held on entry and on
+// return; gives its completion.
+Completion* ServeOne(Drive& d, std::unique_lock<std::mutex>& l) {
+  auto best = d.queue.begin();
+  for (auto it = d.queue.begin(); it != d.queue.end(); ++it)
+    if (it->prio < best->prio || (it->prio == best->prio && it->seq < best->seq)) best = it;
+  Read r = *best;
+  d.queue.erase(best);
+  if (d.hold) --d.releaseBudget;
+  d.serving = true;
+  bool fail = false;
+  if (d.failReads > 0) {
+    --d.failReads;
+    fail = true;
+  }
+  Log(d.readLog, PlatDvdReadRecord{r.name, r.offset, r.length, r.prio});
+  l.unlock();
+
+  s32 result = r.length;
+  if (fail || r.offset < 0 || r.length < 0) {
+    result = DVD_RESULT_FATAL_ERROR;
+  } else {
+    s32 done = 0;
+    while (done < r.length) {
+      ssize_t n = pread(r.fd, r.addr + done, size_t(r.length - done), off_t(r.offset) + done);
+      if (n < 0) {
+        result = DVD_RESULT_FATAL_ERROR;
+        break;
+      }
+      if (n == 0) {
+        std::memset(r.addr + done, 0, size_t(r.length - done));
+        break;
+      }
+      done += s32(n);
+    }
+  }
+  if (r.ownsFd) close(r.fd);
+  l.lock();
+  d.serving = false;
+  return plat::HostNew<Completion>(r.cb, r.fi, result);
+}
+
+// Real clock: reads are served as they come. Virtual clock: the scheduler
+// serves them when every game thread waits (ServeDiscWhileIdle), so a read
+// takes no virtual time and the order of everything stays the same run to run.
 void DriveThread() {
   // The drive is host machinery: what it allocates is host memory.
   plat::HostAllocScope hostScope;
@@ -132,45 +181,10 @@ void DriveThread() {
   for (;;) {
     plat::HostAllocScope hostScope;
     std::unique_lock<std::mutex> l(d.m);
-    d.cv.wait(l, [&] { return Servable(d); });
-    auto best = d.queue.begin();
-    for (auto it = d.queue.begin(); it != d.queue.end(); ++it)
-      if (it->prio < best->prio || (it->prio == best->prio && it->seq < best->seq)) best = it;
-    Read r = *best;
-    d.queue.erase(best);
-    if (d.hold) --d.releaseBudget;
-    d.serving = true;
-    bool fail = false;
-    if (d.failReads > 0) {
-      --d.failReads;
-      fail = true;
-    }
-    Log(d.readLog, PlatDvdReadRecord{r.name, r.offset, r.length, r.prio});
+    if (!d.cv.wait_for(l, std::chrono::milliseconds(20), [&] { return !Virtual() && Servable(d); })) continue;
+    Completion* c = ServeOne(d, l);
     l.unlock();
-
-    s32 result = r.length;
-    if (fail || r.offset < 0 || r.length < 0) {
-      result = DVD_RESULT_FATAL_ERROR;
-    } else {
-      s32 done = 0;
-      while (done < r.length) {
-        ssize_t n = pread(r.fd, r.addr + done, size_t(r.length - done), off_t(r.offset) + done);
-        if (n < 0) {
-          result = DVD_RESULT_FATAL_ERROR;
-          break;
-        }
-        if (n == 0) {
-          std::memset(r.addr + done, 0, size_t(r.length - done));
-          break;
-        }
-        done += s32(n);
-      }
-    }
-    if (r.ownsFd) close(r.fd);
-    l.lock();
-    d.serving = false;
-    l.unlock();
-    PlatRaiseInterrupt(RunCompletion, plat::HostNew<Completion>(r.cb, r.fi, result));
+    PlatRaiseInterrupt(RunCompletion, c);
   }
 }
 
@@ -231,6 +245,18 @@ s32 DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, s32 length, s32 offset, 
   d.cv.notify_all();
   return 1;
 }
+
+namespace plat::internal {
+bool ServeDiscWhileIdle(PlatInterruptHandler* fn, void** arg) {
+  Drive& d = D();
+  plat::HostAllocScope hostScope;
+  std::unique_lock<std::mutex> l(d.m);
+  if (!Servable(d)) return false;
+  *fn = RunCompletion;
+  *arg = ServeOne(d, l);
+  return true;
+}
+}  // namespace plat::internal
 
 s32 DVDGetDriveStatus() {
   Drive& d = D();

@@ -237,6 +237,13 @@ void HandOff(Core& c, OSThread* caller = nullptr) {
       c.running = t;
       break;
     }
+    // Disc work waiting to be served finishes before time moves on.
+    PlatInterruptHandler fn;
+    void* arg;
+    if (ServeDiscWhileIdle(&fn, &arg)) {
+      c.events.insert(Event{c.vclock.load(), c.nextSeq++, fn, arg});
+      continue;
+    }
     if (!c.events.empty()) {
       c.vclock = c.events.begin()->when;
       continue;
