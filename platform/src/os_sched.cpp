@@ -581,6 +581,7 @@ void OSInitThreadQueue(OSThreadQueue* queue) {
 void OSSleepThread(OSThreadQueue* queue) {
   Core& c = C();
   OSThread* self = Self();
+  bool cancelled;
   {
     plat::HostAllocScope hostScope;
     std::unique_lock<std::mutex> lk(c.m);
@@ -601,8 +602,9 @@ void OSSleepThread(OSThreadQueue* queue) {
       }
       --queue->sleepers;
     }
+    cancelled = self->cancel;
   }
-  if (self->cancel && self->func) throw ThreadCancelled{};
+  if (cancelled && self->func) throw ThreadCancelled{};
 }
 
 void OSWakeupThread(OSThreadQueue* queue) {

@@ -34,6 +34,15 @@ struct State {
 };
 State& S();
 
+// One ADPCM sample (the definition in ax.h); inline for the mixer.
+inline s16 DecodeAdpcm(s32 nibble, u32 header, const s16* coefs, s32 yn1, s32 yn2) {
+  const u32 pair = (header >> 4) & 7;  // a block holds eight pairs
+  const s64 v = s64(nibble) * (s64(2048) << (header & 15)) + s64(coefs[pair * 2]) * yn1 +
+                s64(coefs[pair * 2 + 1]) * yn2 + 1024;
+  const s64 s = v >> 11;
+  return s16(s < -32768 ? -32768 : s > 32767 ? 32767 : s);
+}
+
 // Mixes one frame into out (160 interleaved frames of 2 or 4 channels) and
 // returns the channel count. Runs under the interrupt lock.
 u32 MixFrame(s16* out);

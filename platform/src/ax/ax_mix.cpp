@@ -23,94 +23,129 @@ s16 Clamp16(s64 v) { return s16(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 // ============================================================================
 
 // Auxiliary RAM outside its size reads as zero.
-u8 AuxByte(u64 at) { return at < plat::kAuxRamSize ? plat::AuxRamBuffer()[at] : 0; }
+inline u8 Byte(const u8* aux, u64 at) { return at < plat::kAuxRamSize ? aux[at] : 0; }
 
-// A looping voice wraps after its end address; any other voice stops.
-void PastEnd(AXVPB& v, u32* a) {
-  AXPB& pb = v.pb;
-  if (!pb.addr.loopFlag) {
-    pb.state = AX_PB_STATE_STOP;
-    return;
+// The next `count` input samples of a voice into dst, advancing its address:
+// through the end address inclusive, then to the loop (with the loop's
+// predictor/scale and history) or stopped, after which samples are zero. The
+// state lives in locals for the run and goes back into the block after.
+void FetchAdpcm(AXPB& pb, const u8* aux, s32* dst, u32 count) {
+  u32 addr = pb.addr.currentAddress;
+  const u32 end = pb.addr.endAddress;
+  u32 ps = pb.adpcm.predScale;
+  s32 y1 = pb.adpcm.yn1, y2 = pb.adpcm.yn2;
+  bool run = pb.state == AX_PB_STATE_RUN;
+  s64 c0 = 0, c1 = 0, mul = 0;
+  auto header = [&](u32 newPs) {
+    ps = newPs;
+    const u32 pair = (ps >> 4) & 7;  // a block holds eight pairs
+    c0 = pb.adpcm.coefs[pair * 2];
+    c1 = pb.adpcm.coefs[pair * 2 + 1];
+    mul = s64(2048) << (ps & 15);
+  };
+  // On a header nibble: read the frame's header, move to its first sample.
+  auto enter = [&] {
+    if ((addr & 15) >= 2) return;
+    const u32 frame = addr & ~15u;
+    header(Byte(aux, u64(frame) / 2));
+    addr = frame + 2;
+  };
+  header(ps);
+  u32 k = 0;
+  for (; k < count && run; ++k) {
+    enter();
+    const u8 b = Byte(aux, u64(addr) / 2);
+    const s32 nib = s32((addr & 1) ? (b & 15) : (b >> 4));
+    const s64 v = (nib >= 8 ? nib - 16 : nib) * mul + c0 * y1 + c1 * y2 + 1024;
+    s64 y = v >> 11;
+    if (u64(y + 32768) > 0xFFFF) [[unlikely]]  // a branch keeps the clamp off the history's chain
+      y = y < 0 ? -32768 : 32767;
+    y2 = y1;
+    y1 = s32(y);
+    dst[k] = y1;
+    if (addr < end) {
+      ++addr;
+      enter();
+    } else if (pb.addr.loopFlag) {
+      addr = pb.addr.loopAddress;
+      header(pb.adpcmLoop.loopPredScale);
+      y1 = pb.adpcmLoop.loopYn1;
+      y2 = pb.adpcmLoop.loopYn2;
+      enter();
+    } else {
+      run = false;
+    }
   }
-  *a = pb.addr.loopAddress;
-  if (pb.addr.format == AX_PB_FORMAT_ADPCM) {
-    pb.adpcm.predScale = pb.adpcmLoop.loopPredScale;
-    pb.adpcm.yn1 = pb.adpcmLoop.loopYn1;
-    pb.adpcm.yn2 = pb.adpcmLoop.loopYn2;
-  }
+  for (; k < count; ++k) dst[k] = 0;
+  pb.addr.currentAddress = addr;
+  pb.state = run ? AX_PB_STATE_RUN : AX_PB_STATE_STOP;
+  pb.adpcm.predScale = u16(ps);
+  pb.adpcm.yn1 = s16(y1);
+  pb.adpcm.yn2 = s16(y2);
 }
 
-// On a header nibble: read the frame's header and move to its first sample.
-void EnterFrame(AXPB& pb, u32* a) {
-  if ((*a & 15) >= 2) return;
-  const u32 frame = *a & ~15u;
-  pb.adpcm.predScale = AuxByte(u64(frame) / 2);
-  *a = frame + 2;
-}
-
-// The next input sample of a running voice, advancing its address.
-s16 Fetch(AXVPB& v) {
-  AXPB& pb = v.pb;
-  if (pb.state != AX_PB_STATE_RUN) return 0;
-  u32 a = pb.addr.currentAddress;
-  s16 s;
-  if (pb.addr.format == AX_PB_FORMAT_ADPCM) {
-    EnterFrame(pb, &a);
-    const u8 b = AuxByte(u64(a) / 2);
-    const s32 nib = s32((a & 1) ? (b & 15) : (b >> 4));
-    s = AXDecodeAdpcmNibble(nib >= 8 ? nib - 16 : nib, u8(pb.adpcm.predScale), pb.adpcm.coefs, pb.adpcm.yn1,
-                            pb.adpcm.yn2);
-    pb.adpcm.yn2 = pb.adpcm.yn1;
-    pb.adpcm.yn1 = s;
-    if (a >= pb.addr.endAddress) {
-      PastEnd(v, &a);
-      if (pb.state == AX_PB_STATE_RUN) EnterFrame(pb, &a);
-    } else {
-      ++a;
-      EnterFrame(pb, &a);
-    }
-  } else {
-    if (pb.addr.format == AX_PB_FORMAT_PCM16) {
-      const u64 at = u64(a) * 2;
-      s = s16(u16(AuxByte(at) << 8 | AuxByte(at + 1)));
-    } else {
-      s = 0;  // a format this library does not play
-    }
-    if (a >= pb.addr.endAddress) PastEnd(v, &a);
-    else ++a;
+// The same for 16-bit big-endian PCM (and silence for a format this library
+// does not play, whose address still moves).
+void FetchPcm(AXPB& pb, const u8* aux, s32* dst, u32 count) {
+  u32 addr = pb.addr.currentAddress;
+  const u32 end = pb.addr.endAddress;
+  const bool pcm16 = pb.addr.format == AX_PB_FORMAT_PCM16;
+  bool run = pb.state == AX_PB_STATE_RUN;
+  u32 k = 0;
+  for (; k < count && run; ++k) {
+    const u64 at = u64(addr) * 2;
+    dst[k] = pcm16 ? s16(u16(Byte(aux, at) << 8 | Byte(aux, at + 1))) : 0;
+    if (addr < end) ++addr;
+    else if (pb.addr.loopFlag) addr = pb.addr.loopAddress;
+    else run = false;
   }
-  pb.addr.currentAddress = a;
-  return s;
+  for (; k < count; ++k) dst[k] = 0;
+  pb.addr.currentAddress = addr;
+  pb.state = run ? AX_PB_STATE_RUN : AX_PB_STATE_STOP;
 }
 
 // ============================================================================
 // [SECTION] voice rendering
 // ============================================================================
 
-// 160 resampled input samples of one voice.
-void Resample(AXVPB& v, VoiceRun& r, s32* out) {
-  const u32 step = v.pb.srcType == AX_SRC_TYPE_NONE ? 0x10000u : v.pb.ratio;
-  u32 frac = r.frac;
-  s32 h0 = r.h0, h1 = r.h1;
+// Wider vector units where the processor has them; integer results are the
+// same on every path.
+#define AX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+AX_VECTOR_CLONES void Interpolate(const s32* e, u32 frac, u32 step, s32* out) {
+  u64 p = frac;
   for (u32 i = 0; i < kN; ++i) {
-    frac += step;
-    while (frac >= 0x10000u) {
-      frac -= 0x10000u;
-      h0 = h1;
-      h1 = Fetch(v);
-    }
-    out[i] = h0 + s32((s64(h1 - h0) * frac) >> 16);
+    p += step;
+    const u32 k = u32(p >> 16);
+    const s32 h0 = e[k], h1 = e[k + 1];
+    out[i] = h0 + s32((s64(h1 - h0) * s64(p & 0xFFFF)) >> 16);
   }
-  r.frac = frac;
-  r.h0 = s16(h0);
-  r.h1 = s16(h1);
+}
+
+// 160 resampled input samples of one voice. What the frame needs is fetched
+// first; output i falls at frac + (i + 1) * step past the older of the two
+// held samples.
+void Resample(AXVPB& v, VoiceRun& r, s32* out) {
+  AXPB& pb = v.pb;
+  const u32 step = pb.srcType == AX_SRC_TYPE_NONE ? 0x10000u : pb.ratio;
+  const u64 last = u64(r.frac) + u64(kN) * step;
+  const u32 fetches = u32(last >> 16);  // at most 640
+  s32 e[2 + 4 * kN];
+  e[0] = r.h0;
+  e[1] = r.h1;
+  if (pb.addr.format == AX_PB_FORMAT_ADPCM) FetchAdpcm(pb, plat::AuxRamBuffer(), e + 2, fetches);
+  else FetchPcm(pb, plat::AuxRamBuffer(), e + 2, fetches);
+  Interpolate(e, r.frac, step, out);
+  r.frac = u32(last & 0xFFFF);
+  r.h0 = s16(e[fetches]);
+  r.h1 = s16(e[fetches + 1]);
 }
 
 // Level of sample i is the level before it; after each of the first `left`
 // samples it moves by delta, kept within 0..0xFFFF.
 u32 RampLength(u32 left) { return left < kN ? left : kN; }
 
-void ApplyEnvelope(VoiceRun& r, s32* x) {
+AX_VECTOR_CLONES void ApplyEnvelope(VoiceRun& r, s32* x) {
   s32 level = r.ve.currentVolume;
   const s32 delta = r.veRampLeft ? r.ve.currentDelta : 0;
   const u32 n = delta ? RampLength(r.veRampLeft) : 0;
@@ -126,7 +161,7 @@ void ApplyEnvelope(VoiceRun& r, s32* x) {
   if (!r.veRampLeft) r.ve.currentDelta = 0;
 }
 
-void MixPath(const s32* __restrict x, s32* __restrict acc, u16* level, s16* delta, bool ramp, u32 rampN) {
+AX_VECTOR_CLONES void MixPath(const s32* __restrict x, s32* __restrict acc, u16* level, s16* delta, bool ramp, u32 rampN) {
   s32 l = *level;
   const s32 d = ramp ? *delta : 0;
   const u32 n = d ? rampN : 0;

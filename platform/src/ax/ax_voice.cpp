@@ -174,10 +174,5 @@ void AXSetVoiceSrcRatio(AXVPB* vpb, f32 ratio) {
 }
 
 s16 AXDecodeAdpcmNibble(s32 nibble, u8 header, const s16 coefs[16], s16 yn1, s16 yn2) {
-  const u32 pair = (header >> 4) & 7;  // a block holds eight pairs
-  const u32 scale = header & 15;
-  const s64 v = (s64(nibble) * (s64(1) << scale)) * 2048 + s64(coefs[pair * 2]) * yn1 +
-                s64(coefs[pair * 2 + 1]) * yn2 + 1024;
-  const s64 s = v >> 11;
-  return s16(s < -32768 ? -32768 : s > 32767 ? 32767 : s);
+  return DecodeAdpcm(nibble, header, coefs, yn1, yn2);
 }
