@@ -18,6 +18,7 @@
 #include "platform/os.h"
 #include "platform/card.h"
 #include "platform/script.h"
+#include "ui/host/frontend_standin.h"
 #include "ui/host/uilistener_standin.h"
 #include "platform/vi.h"
 
@@ -183,6 +184,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     PlatAudioStop();
     PlatAudioSetLogFunc(nullptr);
     FlowManagerC::SetLogFunc(nullptr);
+    GSSetLogFunc(nullptr);
     VeltraMainSetLogFunc(nullptr);
     PlatCardSetLogFunc(nullptr);
     UIListenerStandInSetLog(nullptr);
@@ -196,6 +198,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   if (log) AbsentPrintSubsystems(log);
   VeltraMainSetLogFunc(LogLine);
   FlowManagerC::SetLogFunc(LogLine);
+  GSSetLogFunc(LogLine);
   PlatCardSetLogFunc(LogLine);
   UIListenerStandInSetLog(LogLine);
   PlatAudioSetLogFunc(LogLine);
@@ -231,6 +234,8 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   }
   UIListenerStandInReset();
   UIListenerStandInRegisterScript();
+  FrontEndStandInReset();
+  FrontEndStandInRegisterScript();
   // Devices register their script words while the engine starts, so the
   // script is read once they are all known.
   if (!options.script.empty()) {

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -18,7 +17,6 @@
 #include <mutex>
 #include <thread>
 
-#include "os_local.h"
 #include "platform/interrupt.h"
 #include "platform/os.h"
 
@@ -127,11 +125,14 @@ bool Servable(Drive& d) {
   return !d.hold || d.releaseBudget > 0;
 }
 
-bool Virtual() { return PlatGetClockMode() == PlatClockMode::Virtual; }
+// Under the virtual clock the scheduler serves reads when it would otherwise
+// move time (see ServeOneForVirtualClock); the drive thread only serves
+// under the real clock.
+bool DriveThreadMayServe(Drive& d) { return Servable(d) && PlatGetClockMode() != PlatClockMode::Virtual; }
 
-// Takes the best queued read and performs it, the lock held on entry and on
-// return; gives its completion.
-Completion* ServeOne(Drive& d, std::unique_lock<std::mutex>& l) {
+// Serves the next read in drive order: the caller holds the drive lock, which
+// is let go while the file is read. Returns the completion to deliver.
+Completion* ServeNext(Drive& d, std::unique_lock<std::mutex>& l) {
   auto best = d.queue.begin();
   for (auto it = d.queue.begin(); it != d.queue.end(); ++it)
     if (it->prio < best->prio || (it->prio == best->prio && it->seq < best->seq)) best = it;
@@ -171,9 +172,6 @@ Completion* ServeOne(Drive& d, std::unique_lock<std::mutex>& l) {
   return plat::HostNew<Completion>(r.cb, r.fi, result);
 }
 
-// Real clock: reads are served as they come. Virtual clock: the scheduler
-// serves them when every game thread waits (ServeDiscWhileIdle), so a read
-// takes no virtual time and the order of everything stays the same run to run.
 void DriveThread() {
   // The drive is host machinery: what it allocates is host memory.
   plat::HostAllocScope hostScope;
@@ -181,11 +179,24 @@ void DriveThread() {
   for (;;) {
     plat::HostAllocScope hostScope;
     std::unique_lock<std::mutex> l(d.m);
-    if (!d.cv.wait_for(l, std::chrono::milliseconds(20), [&] { return !Virtual() && Servable(d); })) continue;
-    Completion* c = ServeOne(d, l);
+    d.cv.wait(l, [&] { return DriveThreadMayServe(d); });
+    Completion* done = ServeNext(d, l);
     l.unlock();
-    PlatRaiseInterrupt(RunCompletion, c);
+    PlatRaiseInterrupt(RunCompletion, done);
   }
+}
+
+// The virtual clock's idle work: one read at a time, its completion run at
+// the time the clock stands at, so reads take no virtual time and runs repeat
+// whatever the host's speed.
+bool ServeOneForVirtualClock(PlatInterruptHandler* handler, void** arg) {
+  Drive& d = D();
+  plat::HostAllocScope hostScope;
+  std::unique_lock<std::mutex> l(d.m);
+  if (PlatGetClockMode() != PlatClockMode::Virtual || !Servable(d)) return false;
+  *handler = RunCompletion;
+  *arg = ServeNext(d, l);
+  return true;
 }
 
 }  // namespace
@@ -238,6 +249,7 @@ s32 DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, s32 length, s32 offset, 
     d.threadStarted = true;
     std::thread(DriveThread).detach();
   }
+  PlatSetIdleWork(ServeOneForVirtualClock);
   fileInfo->callback = callback;
   d.outstanding.fetch_add(1);
   d.queue.push_back(Read{fileInfo, it->second.fd, it->second.name, static_cast<u8*>(addr), length, offset, prio,
@@ -245,18 +257,6 @@ s32 DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, s32 length, s32 offset, 
   d.cv.notify_all();
   return 1;
 }
-
-namespace plat::internal {
-bool ServeDiscWhileIdle(PlatInterruptHandler* fn, void** arg) {
-  Drive& d = D();
-  plat::HostAllocScope hostScope;
-  std::unique_lock<std::mutex> l(d.m);
-  if (!Servable(d)) return false;
-  *fn = RunCompletion;
-  *arg = ServeOne(d, l);
-  return true;
-}
-}  // namespace plat::internal
 
 s32 DVDGetDriveStatus() {
   Drive& d = D();

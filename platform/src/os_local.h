@@ -12,10 +12,6 @@ void ViReset();
 void ScriptReset();
 void AxReset();
 
-// Virtual clock, every game thread waiting: serves one queued disc read now
-// and gives its completion handler; false when none can be served.
-bool ServeDiscWhileIdle(void (**fn)(void*), void** arg);
-
 // Lets go of every level of the interrupt lock the calling thread holds and
 // returns how many; OsReacquire takes them back.
 u32 IntrReleaseAll();
