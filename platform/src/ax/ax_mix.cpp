@@ -109,8 +109,19 @@ void FetchPcm(AXPB& pb, const u8* aux, s32* dst, u32 count) {
 // ============================================================================
 
 // Wider vector units where the processor has them; integer results are the
-// same on every path.
+// same on every path (the golden output of a sanitizer build, which keeps one
+// path, equals a release build's). Sanitizers cannot run the clones' resolver,
+// which runs before they start.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define AX_VECTOR_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define AX_VECTOR_CLONES
+#endif
+#endif
+#ifndef AX_VECTOR_CLONES
 #define AX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 
 AX_VECTOR_CLONES void Interpolate(const s32* e, u32 frac, u32 step, s32* out) {
   u64 p = frac;

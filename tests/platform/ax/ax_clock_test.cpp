@@ -133,8 +133,8 @@ TEST_F(AxClock, AWavFileThatCannotBeWrittenIsRefusedWithItsName) {
 
 TEST(AxRealClock, FramesFollowTheWallClock) {
   PlatReset();
+  const auto t0 = std::chrono::steady_clock::now();  // before: the clock counts from its start
   PlatAudioStartClock();
-  const auto t0 = std::chrono::steady_clock::now();
   while (PlatAudioFrames() < 10 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
