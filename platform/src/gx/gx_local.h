@@ -119,7 +119,9 @@ void RunList(const u8* p, u32 n, bool fromList);
 void Submit(u8 prim, std::vector<Vertex>& verts);
 
 // Vertices of one primitive as decoded, attribute by attribute (absent
-// attributes read as zero).
+// attributes read as zero). Position, normal and colour arrays hold whole
+// groups of four vertices (the four-wide path reads them so); the padding
+// is never stored.
 struct VertexBatch {
   u32 count = 0;
   std::vector<f32> pos;     // x, y, z
@@ -131,6 +133,13 @@ struct VertexBatch {
 };
 // Transforms, lights and generates coordinates for a batch.
 void TransformBatch(const VertexBatch& in, Vertex* out);
+void TransformBatchScalar(const VertexBatch& in, Vertex* out);
+#if defined(__SSE2__)
+// False when the batch lacks the padding of its last group.
+bool TransformBatchSimd(const VertexBatch& in, Vertex* out);
+#endif
+// Whether the four-wide vertex and texel paths run (SetVectorPaths).
+bool VectorPaths();
 
 // Texture cache.
 const Texture* ResolveTexture(const GXTexObj& obj);

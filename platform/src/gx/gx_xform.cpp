@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 #include "gx_local.h"
 
@@ -451,17 +455,101 @@ void LightHalf(const ChanPlan& p, u32 n, const f32* eye, const f32* nrm, const u
   else finish(std::false_type{});
 }
 
+// True when a channel in use adds lights.
+bool AnyLight(const State& s) {
+  for (u32 c = 0; c < 2; ++c)
+    if (c < s.numChans && ((s.chan[c].enable && s.chan[c].lightMask) || (s.chan[c + 2].enable && s.chan[c + 2].lightMask)))
+      return true;
+  return false;
+}
+
+// Texture coordinates of every vertex (after the colours, which colour
+// generators read).
+void GenerateCoords(const State& s, const VertexBatch& in, Vertex* outs) {
+  const u32 n = in.count;
+  const f32* pos = in.pos.data();
+  static const f32 kZero2[2] = {0, 0};
+  for (u32 t = 0; t < s.numTexGens; ++t) {
+    const TexGen& g = s.texGen[t];
+    const bool two = g.func == GX_TG_MTX2x4;
+    // The common case, a model's coordinates through one matrix (or none),
+    // runs without the per-vertex choices below.
+    if ((two || g.func == GX_TG_MTX3x4) && g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7 && in.texmtx[t].empty() &&
+        !g.normalize && (g.postMtx == GX_PTIDENTITY || g.postMtx < GX_PTTEXMTX0 || g.postMtx - GX_PTTEXMTX0 + 3 > 64)) {
+      const std::vector<f32>& tc = in.tex[g.src - GX_TG_TEX0];
+      const bool identity = g.mtx == GX_IDENTITY || g.mtx + (two ? 2u : 3u) > 64;
+      const f32 (*m)[4] = s.posMem + (identity ? 0 : g.mtx);
+      for (u32 v = 0; v < n; ++v) {
+        f32* o = outs[v].tex[t];
+        const f32* st = tc.empty() ? kZero2 : &tc[size_t(v) * 2];
+        const f32 src[4] = {st[0], st[1], 1, 1};
+        if (identity) {
+          o[0] = src[0], o[1] = src[1], o[2] = 1.0f;
+        } else {
+          o[0] = m[0][0] * src[0] + m[0][1] * src[1] + m[0][2] * src[2] + m[0][3] * src[3];
+          o[1] = m[1][0] * src[0] + m[1][1] * src[1] + m[1][2] * src[2] + m[1][3] * src[3];
+          o[2] = two ? 1.0f : m[2][0] * src[0] + m[2][1] * src[1] + m[2][2] * src[2] + m[2][3] * src[3];
+        }
+      }
+      continue;
+    }
+    for (u32 v = 0; v < n; ++v) {
+      Vertex& out = outs[v];
+      f32* o = out.tex[t];
+      if (g.func == GX_TG_SRTG) {
+        const u8* col = out.color[g.src == GX_TG_COLOR1 ? 1 : 0];
+        o[0] = col[0] / 255.0f, o[1] = col[1] / 255.0f, o[2] = 1.0f;
+        continue;
+      }
+      f32 src[4] = {0, 0, 1, 1};
+      if (g.src == GX_TG_POS) {
+        src[0] = pos[v * 3], src[1] = pos[v * 3 + 1], src[2] = pos[v * 3 + 2];
+      } else if (g.src == GX_TG_NRM) {
+        const f32* rn = in.nrm.data() + v * 3;
+        src[0] = rn[0], src[1] = rn[1], src[2] = rn[2];
+      } else if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7) {
+        const std::vector<f32>& tc = in.tex[g.src - GX_TG_TEX0];
+        const f32* st = tc.empty() ? kZero2 : &tc[size_t(v) * 2];
+        src[0] = st[0], src[1] = st[1];
+      } else if (g.src >= GX_TG_TEXCOORD0 && g.src <= GX_TG_TEXCOORD6) {
+        u32 prev = g.src - GX_TG_TEXCOORD0;
+        if (prev < t) src[0] = out.tex[prev][0], src[1] = out.tex[prev][1];
+      }
+      if (g.func >= GX_TG_BUMP0 && g.func <= GX_TG_BUMP7) {
+        o[0] = src[0], o[1] = src[1], o[2] = 1.0f;
+        continue;
+      }
+      // A per-vertex texture matrix index overrides the generator's matrix.
+      u32 mtx = in.texmtx[t].empty() ? g.mtx : in.texmtx[t][v];
+      if (mtx == GX_IDENTITY || mtx + (two ? 2u : 3u) > 64) {
+        o[0] = src[0], o[1] = src[1], o[2] = two ? 1.0f : src[2];
+      } else {
+        const f32 (*m)[4] = s.posMem + mtx;
+        o[0] = m[0][0] * src[0] + m[0][1] * src[1] + m[0][2] * src[2] + m[0][3] * src[3];
+        o[1] = m[1][0] * src[0] + m[1][1] * src[1] + m[1][2] * src[2] + m[1][3] * src[3];
+        o[2] = two ? 1.0f : m[2][0] * src[0] + m[2][1] * src[1] + m[2][2] * src[2] + m[2][3] * src[3];
+      }
+      if (g.normalize) {
+        f32 len = std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]);
+        if (len > 0) o[0] /= len, o[1] /= len, o[2] /= len;
+      }
+      if (g.postMtx != GX_PTIDENTITY && g.postMtx >= GX_PTTEXMTX0 && g.postMtx - GX_PTTEXMTX0 + 3 <= 64) {
+        const f32 (*m)[4] = s.postMem + (g.postMtx - GX_PTTEXMTX0);
+        f32 tv[3] = {o[0], o[1], o[2]};
+        Mul34(m, tv, o);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace plat::gx::internal {
 
-void TransformBatch(const VertexBatch& in, Vertex* outs) {
+void TransformBatchScalar(const VertexBatch& in, Vertex* outs) {
   const State& s = S();
   const u32 n = in.count;
-  bool lit = false;
-  for (u32 c = 0; c < 2; ++c)
-    if (c < s.numChans && ((s.chan[c].enable && s.chan[c].lightMask) || (s.chan[c + 2].enable && s.chan[c + 2].lightMask)))
-      lit = true;
+  const bool lit = AnyLight(s);
   bool needNormal = lit;
   for (u32 t = 0; t < s.numTexGens; ++t)
     if (s.texGen[t].src == GX_TG_NRM) needNormal = true;
@@ -542,78 +630,321 @@ void TransformBatch(const VertexBatch& in, Vertex* outs) {
     for (u32 h = 0; h < halves; ++h) LightHalf(plans[h], n, eye, nrm, vc, sumBuf, outs, ch);
   }
 
-  static const f32 kZero2[2] = {0, 0};
-  for (u32 t = 0; t < s.numTexGens; ++t) {
-    const TexGen& g = s.texGen[t];
-    const bool two = g.func == GX_TG_MTX2x4;
-    // The common case, a model's coordinates through one matrix (or none),
-    // runs without the per-vertex choices below.
-    if ((two || g.func == GX_TG_MTX3x4) && g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7 && in.texmtx[t].empty() &&
-        !g.normalize && (g.postMtx == GX_PTIDENTITY || g.postMtx < GX_PTTEXMTX0 || g.postMtx - GX_PTTEXMTX0 + 3 > 64)) {
-      const std::vector<f32>& tc = in.tex[g.src - GX_TG_TEX0];
-      const bool identity = g.mtx == GX_IDENTITY || g.mtx + (two ? 2u : 3u) > 64;
-      const f32 (*m)[4] = s.posMem + (identity ? 0 : g.mtx);
-      for (u32 v = 0; v < n; ++v) {
-        f32* o = outs[v].tex[t];
-        const f32* st = tc.empty() ? kZero2 : &tc[size_t(v) * 2];
-        const f32 src[4] = {st[0], st[1], 1, 1};
-        if (identity) {
-          o[0] = src[0], o[1] = src[1], o[2] = 1.0f;
-        } else {
-          o[0] = m[0][0] * src[0] + m[0][1] * src[1] + m[0][2] * src[2] + m[0][3] * src[3];
-          o[1] = m[1][0] * src[0] + m[1][1] * src[1] + m[1][2] * src[2] + m[1][3] * src[3];
-          o[2] = two ? 1.0f : m[2][0] * src[0] + m[2][1] * src[1] + m[2][2] * src[2] + m[2][3] * src[3];
-        }
-      }
-      continue;
+  GenerateCoords(s, in, outs);
+}
+
+}  // namespace plat::gx::internal
+
+// ---- [SECTION] four vertices at a time ----------------------------------------------------------------
+//
+// The same arithmetic as above, operation for operation, on four vertices
+// held component by component; lanes past the batch compute on padding and
+// are never stored.
+
+#if defined(__SSE2__)
+namespace {
+
+using F4 = __m128;
+
+inline F4 Splat(f32 v) { return _mm_set1_ps(v); }
+inline F4 Add(F4 a, F4 b) { return _mm_add_ps(a, b); }
+inline F4 Sub(F4 a, F4 b) { return _mm_sub_ps(a, b); }
+inline F4 Mul(F4 a, F4 b) { return _mm_mul_ps(a, b); }
+// a where m is set, else b.
+inline F4 Sel(F4 m, F4 a, F4 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+// x < 0 ? 0 : x (NaN stays).
+inline F4 ClampLow(F4 x) { return _mm_andnot_ps(_mm_cmplt_ps(x, _mm_setzero_ps()), x); }
+inline F4 Dot3(F4 ax, F4 ay, F4 az, F4 bx, F4 by, F4 bz) { return Add(Add(Mul(ax, bx), Mul(ay, by)), Mul(az, bz)); }
+
+// Twelve floats (x, y, z of four vertices) as one vector per component.
+inline void Load3x4(const f32* p, F4& x, F4& y, F4& z) {
+  F4 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+  x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+  y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)), _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)),
+                     _MM_SHUFFLE(2, 0, 2, 0));
+  z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)), _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)),
+                     _MM_SHUFFLE(2, 0, 2, 0));
+}
+
+// Four RGBA8 colours (16 bytes) as one float vector per component, / 255.
+inline void LoadColors(const u8* p, F4* c) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+  F4 v0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)), v1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero));
+  F4 v2 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)), v3 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
+  _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+  const F4 k = Splat(1.0f / 255.0f);
+  c[0] = Mul(v0, k), c[1] = Mul(v1, k), c[2] = Mul(v2, k), c[3] = Mul(v3, k);
+}
+
+// ToByte of four values, as 32-bit lanes.
+inline __m128i ToByte4(F4 v) {
+  __m128i b = _mm_cvttps_epi32(Add(Mul(v, Splat(255.0f)), Splat(0.5f)));
+  __m128i full = _mm_castps_si128(_mm_cmpge_ps(v, Splat(1.0f)));
+  b = _mm_or_si128(_mm_andnot_si128(full, b), _mm_and_si128(full, _mm_set1_epi32(255)));
+  return _mm_and_si128(b, _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())));
+}
+
+// Per-batch working set, one array per component.
+struct Lanes {
+  std::vector<f32> buf;
+  f32 *ex, *ey, *ez, *nx, *ny, *nz, *sum[4];
+  void Size(u32 n4) {
+    buf.resize(size_t(n4) * 10);
+    f32* p = buf.data();
+    for (f32** a : {&ex, &ey, &ez, &nx, &ny, &nz, &sum[0], &sum[1], &sum[2], &sum[3]}) *a = p, p += n4;
+  }
+};
+
+// y = m x for rows r0..r2 of a 3x4 (W: with the fourth column) matrix.
+template <bool W, typename Row>
+inline void Mul3(const Row* m, u32 n4, const f32* src, f32* ox, f32* oy, f32* oz) {
+  F4 k[3][4];
+  for (u32 r = 0; r < 3; ++r)
+    for (u32 c = 0; c < (W ? 4u : 3u); ++c) k[r][c] = Splat(m[r][c]);
+  for (u32 v = 0; v < n4; v += 4, src += 12) {
+    F4 x, y, z;
+    Load3x4(src, x, y, z);
+    F4 o[3];
+    for (u32 r = 0; r < 3; ++r) {
+      o[r] = Add(Add(Mul(k[r][0], x), Mul(k[r][1], y)), Mul(k[r][2], z));
+      if constexpr (W) o[r] = Add(o[r], k[r][3]);
     }
-    for (u32 v = 0; v < n; ++v) {
-      Vertex& out = outs[v];
-      f32* o = out.tex[t];
-      if (g.func == GX_TG_SRTG) {
-        const u8* col = out.color[g.src == GX_TG_COLOR1 ? 1 : 0];
-        o[0] = col[0] / 255.0f, o[1] = col[1] / 255.0f, o[2] = 1.0f;
-        continue;
-      }
-      f32 src[4] = {0, 0, 1, 1};
-      if (g.src == GX_TG_POS) {
-        src[0] = pos[v * 3], src[1] = pos[v * 3 + 1], src[2] = pos[v * 3 + 2];
-      } else if (g.src == GX_TG_NRM) {
-        const f32* rn = in.nrm.data() + v * 3;
-        src[0] = rn[0], src[1] = rn[1], src[2] = rn[2];
-      } else if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7) {
-        const std::vector<f32>& tc = in.tex[g.src - GX_TG_TEX0];
-        const f32* st = tc.empty() ? kZero2 : &tc[size_t(v) * 2];
-        src[0] = st[0], src[1] = st[1];
-      } else if (g.src >= GX_TG_TEXCOORD0 && g.src <= GX_TG_TEXCOORD6) {
-        u32 prev = g.src - GX_TG_TEXCOORD0;
-        if (prev < t) src[0] = out.tex[prev][0], src[1] = out.tex[prev][1];
-      }
-      if (g.func >= GX_TG_BUMP0 && g.func <= GX_TG_BUMP7) {
-        o[0] = src[0], o[1] = src[1], o[2] = 1.0f;
-        continue;
-      }
-      // A per-vertex texture matrix index overrides the generator's matrix.
-      u32 mtx = in.texmtx[t].empty() ? g.mtx : in.texmtx[t][v];
-      if (mtx == GX_IDENTITY || mtx + (two ? 2u : 3u) > 64) {
-        o[0] = src[0], o[1] = src[1], o[2] = two ? 1.0f : src[2];
-      } else {
-        const f32 (*m)[4] = s.posMem + mtx;
-        o[0] = m[0][0] * src[0] + m[0][1] * src[1] + m[0][2] * src[2] + m[0][3] * src[3];
-        o[1] = m[1][0] * src[0] + m[1][1] * src[1] + m[1][2] * src[2] + m[1][3] * src[3];
-        o[2] = two ? 1.0f : m[2][0] * src[0] + m[2][1] * src[1] + m[2][2] * src[2] + m[2][3] * src[3];
-      }
-      if (g.normalize) {
-        f32 len = std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]);
-        if (len > 0) o[0] /= len, o[1] /= len, o[2] /= len;
-      }
-      if (g.postMtx != GX_PTIDENTITY && g.postMtx >= GX_PTTEXMTX0 && g.postMtx - GX_PTTEXMTX0 + 3 <= 64) {
-        const f32 (*m)[4] = s.postMem + (g.postMtx - GX_PTTEXMTX0);
-        f32 tv[3] = {o[0], o[1], o[2]};
-        Mul34(m, tv, o);
+    _mm_storeu_ps(ox + v, o[0]), _mm_storeu_ps(oy + v, o[1]), _mm_storeu_ps(oz + v, o[2]);
+  }
+}
+
+template <u8 Attn, u8 Diff>
+void AddLight4(const GXLightObj& lt, const f32* col, u32 n4, const Lanes& w) {
+  f32 Ld[3] = {0, 0, 0};
+  if constexpr (Attn == GX_AF_SPEC) {
+    f32 dirLen = std::sqrt(::Dot3(lt.pos, lt.pos));
+    if (dirLen > 0) Ld[0] = lt.pos[0] / dirLen, Ld[1] = lt.pos[1] / dirLen, Ld[2] = lt.pos[2] / dirLen;
+  }
+  const F4 px = Splat(lt.pos[0]), py = Splat(lt.pos[1]), pz = Splat(lt.pos[2]);
+  const F4 dx = Splat(lt.dir[0]), dy = Splat(lt.dir[1]), dz = Splat(lt.dir[2]);
+  const F4 a0 = Splat(lt.a0), a1 = Splat(lt.a1), a2 = Splat(lt.a2);
+  const F4 k0 = Splat(lt.k0), k1 = Splat(lt.k1), k2 = Splat(lt.k2);
+  const F4 zero = _mm_setzero_ps(), one = Splat(1.0f);
+  const F4 c[4] = {Splat(col[0]), Splat(col[1]), Splat(col[2]), Splat(col[3])};
+  for (u32 v = 0; v < n4; v += 4) {
+    const F4 nx = _mm_loadu_ps(w.nx + v), ny = _mm_loadu_ps(w.ny + v), nz = _mm_loadu_ps(w.nz + v);
+    F4 lx = Sub(px, _mm_loadu_ps(w.ex + v)), ly = Sub(py, _mm_loadu_ps(w.ey + v)), lz = Sub(pz, _mm_loadu_ps(w.ez + v));
+    const F4 dist2 = Dot3(lx, ly, lz, lx, ly, lz);
+    const F4 dist = _mm_sqrt_ps(dist2);
+    const F4 inv = Sel(_mm_cmpgt_ps(dist, zero), _mm_div_ps(one, dist), one);
+    lx = Mul(lx, inv), ly = Mul(ly, inv), lz = Mul(lz, inv);
+    F4 k;
+    F4 diff = one;
+    if constexpr (Diff != GX_DF_NONE) {
+      diff = Dot3(nx, ny, nz, lx, ly, lz);
+      if constexpr (Diff == GX_DF_CLAMP) diff = ClampLow(diff);
+    }
+    if constexpr (Attn == GX_AF_SPEC) {
+      const F4 cs = ClampLow(Dot3(nx, ny, nz, dx, dy, dz));
+      const F4 aa = Add(Add(a0, Mul(a1, cs)), Mul(Mul(a2, cs), cs));
+      const F4 da = Add(Add(k0, Mul(k1, cs)), Mul(Mul(k2, cs), cs));
+      const F4 facing = _mm_cmpgt_ps(Dot3(nx, ny, nz, Splat(Ld[0]), Splat(Ld[1]), Splat(Ld[2])), zero);
+      const F4 ok = _mm_and_ps(facing, _mm_and_ps(_mm_cmpgt_ps(aa, zero), _mm_cmpgt_ps(da, zero)));
+      k = Mul(diff, _mm_and_ps(ok, _mm_div_ps(aa, da)));
+    } else if constexpr (Attn == GX_AF_SPOT) {
+      const F4 cs = _mm_xor_ps(Dot3(lx, ly, lz, dx, dy, dz), Splat(-0.0f));
+      const F4 aa = ClampLow(Add(Add(a0, Mul(a1, cs)), Mul(Mul(a2, cs), cs)));
+      const F4 da = Add(Add(k0, Mul(k1, dist)), Mul(k2, dist2));
+      k = Mul(diff, _mm_and_ps(_mm_cmpgt_ps(da, zero), _mm_div_ps(aa, da)));
+    } else {
+      k = Mul(diff, one);
+    }
+    for (u32 j = 0; j < 4; ++j) _mm_storeu_ps(w.sum[j] + v, Add(_mm_loadu_ps(w.sum[j] + v), Mul(c[j], k)));
+  }
+}
+
+template <u8 Attn>
+void AddLight4Attn(u8 diffFn, const GXLightObj& lt, const f32* col, u32 n4, const Lanes& w) {
+  switch (diffFn) {
+    case GX_DF_NONE: AddLight4<Attn, GX_DF_NONE>(lt, col, n4, w); break;
+    case GX_DF_SIGN: AddLight4<Attn, GX_DF_SIGN>(lt, col, n4, w); break;
+    default: AddLight4<Attn, GX_DF_CLAMP>(lt, col, n4, w); break;
+  }
+}
+
+// One enabled half of a channel into color[ch] of the outputs.
+void LightHalf4(const ChanPlan& p, u32 n, const u8* vtxColor, const Lanes& w, Vertex* outs, u32 ch) {
+  const u32 n4 = (n + 3) & ~3u;
+  for (u32 v = 0; v < n4; v += 4) {
+    F4 c[4];
+    if (p.ambVtx) LoadColors(vtxColor + v * 4, c);
+    else c[0] = Splat(p.amb[0]), c[1] = Splat(p.amb[1]), c[2] = Splat(p.amb[2]), c[3] = Splat(p.amb[3]);
+    for (u32 j = 0; j < 4; ++j) _mm_storeu_ps(w.sum[j] + v, c[j]);
+  }
+  for (u32 i = 0; i < p.nLights; ++i) {
+    const GXLightObj& lt = *p.lights[i];
+    if (p.attnFn == GX_AF_SPEC) AddLight4Attn<GX_AF_SPEC>(p.diffFn, lt, p.lightCol[i], n4, w);
+    else if (p.attnFn == GX_AF_SPOT) AddLight4Attn<GX_AF_SPOT>(p.diffFn, lt, p.lightCol[i], n4, w);
+    else AddLight4Attn<GX_AF_NONE>(p.diffFn, lt, p.lightCol[i], n4, w);
+  }
+  const F4 zero = _mm_setzero_ps(), one = Splat(1.0f);
+  for (u32 v = 0; v < n4; v += 4) {
+    F4 mat[4];
+    if (p.matVtx) LoadColors(vtxColor + v * 4, mat);
+    else mat[0] = Splat(p.mat[0]), mat[1] = Splat(p.mat[1]), mat[2] = Splat(p.mat[2]), mat[3] = Splat(p.mat[3]);
+    __m128i b[4];
+    for (u32 j = 0; j < 4; ++j) {
+      F4 lit = _mm_loadu_ps(w.sum[j] + v);
+      lit = Sel(_mm_cmplt_ps(lit, zero), zero, Sel(_mm_cmpgt_ps(lit, one), one, lit));
+      b[j] = ToByte4(Mul(mat[j], lit));
+    }
+    // Bytes r, g, b, a of each vertex's word.
+    __m128i word = _mm_or_si128(_mm_or_si128(b[0], _mm_slli_epi32(b[1], 8)),
+                                _mm_or_si128(_mm_slli_epi32(b[2], 16), _mm_slli_epi32(b[3], 24)));
+    alignas(16) u8 bytes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), word);
+    const u32 lanes = n - v < 4 ? n - v : 4;
+    if (p.first == 0 && p.last == 4) {
+      for (u32 i = 0; i < lanes; ++i) std::memcpy(outs[v + i].color[ch], bytes + i * 4, 4);
+    } else {
+      for (u32 i = 0; i < lanes; ++i)
+        for (u32 k = p.first; k < p.last; ++k) outs[v + i].color[ch][k] = bytes[i * 4 + k];
+    }
+  }
+}
+
+}  // namespace
+
+namespace plat::gx::internal {
+
+bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
+  const State& s = S();
+  const u32 n = in.count;
+  const u32 n4 = (n + 3) & ~3u;
+  // The four-wide loads read whole groups of four.
+  if (in.pos.size() < size_t(n4) * 3 || in.nrm.size() < size_t(n4) * 3 || in.clr[0].size() < size_t(n4) * 4 ||
+      in.clr[1].size() < size_t(n4) * 4)
+    return false;
+  const bool lit = AnyLight(s);
+  bool needNormal = lit;
+  for (u32 t = 0; t < s.numTexGens; ++t)
+    if (s.texGen[t].src == GX_TG_NRM) needNormal = true;
+  static thread_local Lanes w;
+  w.Size(n4);
+
+  const bool perVertexMtx = !in.pnmtx.empty();
+  auto mtxOf = [&](u32 v) {
+    u32 mid = perVertexMtx ? in.pnmtx[v] : s.currentPosMtx;
+    return mid > 61 ? 0u : mid;
+  };
+  const f32* pos = in.pos.data();
+  if (!perVertexMtx) {
+    Mul3<true>(s.posMem + mtxOf(0), n4, pos, w.ex, w.ey, w.ez);
+  } else {
+    for (u32 v = 0; v < n4; ++v) {
+      f32 e[3] = {0, 0, 0};
+      if (v < n) Mul34(s.posMem + mtxOf(v), pos + v * 3, e);
+      w.ex[v] = e[0], w.ey[v] = e[1], w.ez[v] = e[2];
+    }
+  }
+  if (needNormal) {
+    auto nrmMtx = [&](u32 mid) { return s.nrmMem + (mid < 30 ? mid : 0); };
+    const f32* rn = in.nrm.data();
+    if (!perVertexMtx) {
+      Mul3<false>(nrmMtx(mtxOf(0)), n4, rn, w.nx, w.ny, w.nz);
+    } else {
+      for (u32 v = 0; v < n4; ++v) {
+        f32 d[3] = {0, 0, 0};
+        if (v < n) {
+          const f32 (*m)[3] = nrmMtx(mtxOf(v));
+          for (u32 r = 0; r < 3; ++r) d[r] = m[r][0] * rn[v * 3] + m[r][1] * rn[v * 3 + 1] + m[r][2] * rn[v * 3 + 2];
+        }
+        w.nx[v] = d[0], w.ny[v] = d[1], w.nz[v] = d[2];
       }
     }
   }
+
+  // Projection and window position.
+  {
+    const f32* p = s.projection;
+    const f32* vp = s.frag.viewport;
+    const f32 halfW = vp[2] * 0.5f, halfH = vp[3] * 0.5f, cx = vp[0] + halfW, cy = vp[1] + halfH;
+    const F4 p0 = Splat(p[0]), p1 = Splat(p[1]), p2 = Splat(p[2]), p3 = Splat(p[3]), p4 = Splat(p[4]),
+             p5 = Splat(p[5]);
+    const F4 hw = Splat(halfW), hh = Splat(halfH), vcx = Splat(cx), vcy = Splat(cy), zr = Splat(vp[5] - vp[4]),
+             zf = Splat(vp[5]);
+    const F4 zero = _mm_setzero_ps(), one = Splat(1.0f);
+    const bool persp = s.projType == GX_PERSPECTIVE;
+    for (u32 v = 0; v < n4; v += 4) {
+      const F4 ex = _mm_loadu_ps(w.ex + v), ey = _mm_loadu_ps(w.ey + v), ez = _mm_loadu_ps(w.ez + v);
+      F4 c0, c1, c2 = Add(Mul(p4, ez), p5), c3;
+      if (persp) {
+        c0 = Add(Mul(p0, ex), Mul(p1, ez));
+        c1 = Add(Mul(p2, ey), Mul(p3, ez));
+        c3 = _mm_xor_ps(ez, Splat(-0.0f));
+      } else {
+        c0 = Add(Mul(p0, ex), p1);
+        c1 = Add(Mul(p2, ey), p3);
+        c3 = one;
+      }
+      const F4 iw = _mm_and_ps(_mm_cmpneq_ps(c3, zero), _mm_div_ps(one, c3));
+      F4 w0 = Add(vcx, Mul(hw, Mul(c0, iw)));
+      F4 w1 = Sub(vcy, Mul(hh, Mul(c1, iw)));
+      F4 w2 = Add(zf, Mul(Mul(c2, iw), zr));
+      F4 w3 = zero;
+      _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+      _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+      const F4 clip[4] = {c0, c1, c2, c3}, win[4] = {w0, w1, w2, w3};
+      const u32 lanes = n - v < 4 ? n - v : 4;
+      // The window store spills into color[0], which the colours write next.
+      for (u32 i = 0; i < lanes; ++i) {
+        _mm_storeu_ps(outs[v + i].clip, clip[i]);
+        _mm_storeu_ps(outs[v + i].win, win[i]);
+      }
+    }
+  }
+
+  for (u32 ch = 0; ch < 2; ++ch) {
+    const u8* vc = in.clr[ch].data();
+    if (ch >= s.numChans) {
+      for (u32 v = 0; v < n; ++v) std::memcpy(outs[v].color[ch], vc + v * 4, 4);
+      continue;
+    }
+    ChanPlan plans[2];
+    u32 halves = PlanChannel(s, ch, plans);
+    static thread_local std::vector<f32> sumBuf;
+    for (u32 h = 0; h < halves; ++h) {
+      if (plans[h].enable) LightHalf4(plans[h], n, vc, w, outs, ch);
+      else LightHalf(plans[h], n, nullptr, nullptr, vc, sumBuf, outs, ch);
+    }
+  }
+
+  GenerateCoords(s, in, outs);
+  return true;
+}
+
+}  // namespace plat::gx::internal
+#endif
+
+namespace plat::gx {
+namespace {
+std::atomic<bool> g_vectorPaths{true};
+}
+void SetVectorPaths(bool on) { g_vectorPaths = on; }
+bool VectorPathsAvailable() {
+#if defined(__SSE2__)
+  return true;
+#else
+  return false;
+#endif
+}
+bool internal::VectorPaths() { return g_vectorPaths.load(std::memory_order_relaxed); }
+}  // namespace plat::gx
+
+namespace plat::gx::internal {
+
+void TransformBatch(const VertexBatch& in, Vertex* outs) {
+#if defined(__SSE2__)
+  if (VectorPaths() && TransformBatchSimd(in, outs)) return;
+#endif
+  TransformBatchScalar(in, outs);
 }
 
 void Submit(u8 prim, std::vector<Vertex>& verts) {
