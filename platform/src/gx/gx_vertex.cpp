@@ -414,8 +414,8 @@ bool DecodeBatch(const Plan& plan, const u8* stream, u32 count, VertexBatch& b) 
           dst = b.nrm.data();
         } else {
           // A single coordinate leaves t at zero.
-          if (a.n == 2) b.tex[a.slot].resize(size_t(count) * 2);
-          else b.tex[a.slot].assign(size_t(count) * 2, 0.0f);
+          if (a.n == 2) b.tex[a.slot].resize(count4 * 2);
+          else b.tex[a.slot].assign(count4 * 2, 0.0f);
           dst = b.tex[a.slot].data();
           dstN = 2;
         }

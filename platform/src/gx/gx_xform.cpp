@@ -7,6 +7,7 @@
 // [SECTION] texture-coordinate generation
 // [SECTION] per-vertex transform and submission
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #if defined(__SSE2__)
@@ -687,134 +688,131 @@ inline __m128i ToByte4(F4 v) {
 }
 
 // Per-batch working set, one array per component.
+//
+// The square roots and divisions run in short loops of their own first
+// (eye space, 1/w, each light's factor), so that many groups overlap in
+// flight; the main loop then has no long chains.
 struct Lanes {
-  std::vector<f32> buf;
-  f32 *ex, *ey, *ez, *nx, *ny, *nz, *sum[4];
-  void Size(u32 n4) {
-    buf.resize(size_t(n4) * 10);
+  std::vector<f32> buf, k;
+  f32 *ex, *ey, *ez, *nx, *ny, *nz, *iw;
+  void Size(u32 n4, u32 lights) {
+    buf.resize(size_t(n4) * 7);
+    k.resize(size_t(n4) * lights);
     f32* p = buf.data();
-    for (f32** a : {&ex, &ey, &ez, &nx, &ny, &nz, &sum[0], &sum[1], &sum[2], &sum[3]}) *a = p, p += n4;
+    for (f32** a : {&ex, &ey, &ez, &nx, &ny, &nz, &iw}) *a = p, p += n4;
   }
 };
 
-// y = m x for rows r0..r2 of a 3x4 (W: with the fourth column) matrix.
-template <bool W, typename Row>
-inline void Mul3(const Row* m, u32 n4, const f32* src, f32* ox, f32* oy, f32* oz) {
-  F4 k[3][4];
-  for (u32 r = 0; r < 3; ++r)
-    for (u32 c = 0; c < (W ? 4u : 3u); ++c) k[r][c] = Splat(m[r][c]);
-  for (u32 v = 0; v < n4; v += 4, src += 12) {
-    F4 x, y, z;
-    Load3x4(src, x, y, z);
-    F4 o[3];
-    for (u32 r = 0; r < 3; ++r) {
-      o[r] = Add(Add(Mul(k[r][0], x), Mul(k[r][1], y)), Mul(k[r][2], z));
-      if constexpr (W) o[r] = Add(o[r], k[r][3]);
-    }
-    _mm_storeu_ps(ox + v, o[0]), _mm_storeu_ps(oy + v, o[1]), _mm_storeu_ps(oz + v, o[2]);
-  }
-}
+// A light's constants, splatted once per batch.
+struct Light4 {
+  u8 kind;  // attenuation x 3 + diffuse function
+  F4 px, py, pz, dx, dy, dz, a0, a1, a2, k0, k1, k2, hx, hy, hz, col[4];
+};
 
-template <u8 Attn, u8 Diff>
-void AddLight4(const GXLightObj& lt, const f32* col, u32 n4, const Lanes& w) {
+void PrepareLight(const GXLightObj& lt, const f32* col, u8 attn, u8 diff, Light4& o) {
   f32 Ld[3] = {0, 0, 0};
-  if constexpr (Attn == GX_AF_SPEC) {
+  if (attn == GX_AF_SPEC) {
     f32 dirLen = std::sqrt(::Dot3(lt.pos, lt.pos));
     if (dirLen > 0) Ld[0] = lt.pos[0] / dirLen, Ld[1] = lt.pos[1] / dirLen, Ld[2] = lt.pos[2] / dirLen;
   }
-  const F4 px = Splat(lt.pos[0]), py = Splat(lt.pos[1]), pz = Splat(lt.pos[2]);
-  const F4 dx = Splat(lt.dir[0]), dy = Splat(lt.dir[1]), dz = Splat(lt.dir[2]);
-  const F4 a0 = Splat(lt.a0), a1 = Splat(lt.a1), a2 = Splat(lt.a2);
-  const F4 k0 = Splat(lt.k0), k1 = Splat(lt.k1), k2 = Splat(lt.k2);
+  o.kind = u8((attn == GX_AF_SPEC ? 1 : attn == GX_AF_SPOT ? 2 : 0) * 3 + (diff == GX_DF_NONE ? 0 : diff == GX_DF_SIGN ? 1 : 2));
+  o.px = Splat(lt.pos[0]), o.py = Splat(lt.pos[1]), o.pz = Splat(lt.pos[2]);
+  o.dx = Splat(lt.dir[0]), o.dy = Splat(lt.dir[1]), o.dz = Splat(lt.dir[2]);
+  o.a0 = Splat(lt.a0), o.a1 = Splat(lt.a1), o.a2 = Splat(lt.a2);
+  o.k0 = Splat(lt.k0), o.k1 = Splat(lt.k1), o.k2 = Splat(lt.k2);
+  o.hx = Splat(Ld[0]), o.hy = Splat(Ld[1]), o.hz = Splat(Ld[2]);
+  for (u32 j = 0; j < 4; ++j) o.col[j] = Splat(col[j]);
+}
+
+// One light's factor for four vertices.
+template <u8 Attn, u8 Diff>
+inline F4 LightFactor4(const Light4& lt, F4 ex, F4 ey, F4 ez, F4 nx, F4 ny, F4 nz) {
   const F4 zero = _mm_setzero_ps(), one = Splat(1.0f);
-  const F4 c[4] = {Splat(col[0]), Splat(col[1]), Splat(col[2]), Splat(col[3])};
+  F4 lx = Sub(lt.px, ex), ly = Sub(lt.py, ey), lz = Sub(lt.pz, ez);
+  const F4 dist2 = Dot3(lx, ly, lz, lx, ly, lz);
+  const F4 dist = _mm_sqrt_ps(dist2);
+  const F4 inv = Sel(_mm_cmpgt_ps(dist, zero), _mm_div_ps(one, dist), one);
+  lx = Mul(lx, inv), ly = Mul(ly, inv), lz = Mul(lz, inv);
+  F4 diff = one;
+  if constexpr (Diff != GX_DF_NONE) {
+    diff = Dot3(nx, ny, nz, lx, ly, lz);
+    if constexpr (Diff == GX_DF_CLAMP) diff = ClampLow(diff);
+  }
+  F4 k;
+  if constexpr (Attn == GX_AF_SPEC) {
+    const F4 cs = ClampLow(Dot3(nx, ny, nz, lt.dx, lt.dy, lt.dz));
+    const F4 aa = Add(Add(lt.a0, Mul(lt.a1, cs)), Mul(Mul(lt.a2, cs), cs));
+    const F4 da = Add(Add(lt.k0, Mul(lt.k1, cs)), Mul(Mul(lt.k2, cs), cs));
+    const F4 facing = _mm_cmpgt_ps(Dot3(nx, ny, nz, lt.hx, lt.hy, lt.hz), zero);
+    const F4 ok = _mm_and_ps(facing, _mm_and_ps(_mm_cmpgt_ps(aa, zero), _mm_cmpgt_ps(da, zero)));
+    k = Mul(diff, _mm_and_ps(ok, _mm_div_ps(aa, da)));
+  } else if constexpr (Attn == GX_AF_SPOT) {
+    const F4 cs = _mm_xor_ps(Dot3(lx, ly, lz, lt.dx, lt.dy, lt.dz), Splat(-0.0f));
+    const F4 aa = ClampLow(Add(Add(lt.a0, Mul(lt.a1, cs)), Mul(Mul(lt.a2, cs), cs)));
+    const F4 da = Add(Add(lt.k0, Mul(lt.k1, dist)), Mul(lt.k2, dist2));
+    k = Mul(diff, _mm_and_ps(_mm_cmpgt_ps(da, zero), _mm_div_ps(aa, da)));
+  } else {
+    k = Mul(diff, one);
+  }
+  return k;
+}
+
+// One light's factor (diffuse times attenuation) for every vertex.
+template <u8 Attn, u8 Diff>
+void LightFactors(const Light4& lt, const Lanes& w, u32 n4, f32* kOut) {
   for (u32 v = 0; v < n4; v += 4) {
+    const F4 ex = _mm_loadu_ps(w.ex + v), ey = _mm_loadu_ps(w.ey + v), ez = _mm_loadu_ps(w.ez + v);
     const F4 nx = _mm_loadu_ps(w.nx + v), ny = _mm_loadu_ps(w.ny + v), nz = _mm_loadu_ps(w.nz + v);
-    F4 lx = Sub(px, _mm_loadu_ps(w.ex + v)), ly = Sub(py, _mm_loadu_ps(w.ey + v)), lz = Sub(pz, _mm_loadu_ps(w.ez + v));
-    const F4 dist2 = Dot3(lx, ly, lz, lx, ly, lz);
-    const F4 dist = _mm_sqrt_ps(dist2);
-    const F4 inv = Sel(_mm_cmpgt_ps(dist, zero), _mm_div_ps(one, dist), one);
-    lx = Mul(lx, inv), ly = Mul(ly, inv), lz = Mul(lz, inv);
-    F4 k;
-    F4 diff = one;
-    if constexpr (Diff != GX_DF_NONE) {
-      diff = Dot3(nx, ny, nz, lx, ly, lz);
-      if constexpr (Diff == GX_DF_CLAMP) diff = ClampLow(diff);
-    }
-    if constexpr (Attn == GX_AF_SPEC) {
-      const F4 cs = ClampLow(Dot3(nx, ny, nz, dx, dy, dz));
-      const F4 aa = Add(Add(a0, Mul(a1, cs)), Mul(Mul(a2, cs), cs));
-      const F4 da = Add(Add(k0, Mul(k1, cs)), Mul(Mul(k2, cs), cs));
-      const F4 facing = _mm_cmpgt_ps(Dot3(nx, ny, nz, Splat(Ld[0]), Splat(Ld[1]), Splat(Ld[2])), zero);
-      const F4 ok = _mm_and_ps(facing, _mm_and_ps(_mm_cmpgt_ps(aa, zero), _mm_cmpgt_ps(da, zero)));
-      k = Mul(diff, _mm_and_ps(ok, _mm_div_ps(aa, da)));
-    } else if constexpr (Attn == GX_AF_SPOT) {
-      const F4 cs = _mm_xor_ps(Dot3(lx, ly, lz, dx, dy, dz), Splat(-0.0f));
-      const F4 aa = ClampLow(Add(Add(a0, Mul(a1, cs)), Mul(Mul(a2, cs), cs)));
-      const F4 da = Add(Add(k0, Mul(k1, dist)), Mul(k2, dist2));
-      k = Mul(diff, _mm_and_ps(_mm_cmpgt_ps(da, zero), _mm_div_ps(aa, da)));
-    } else {
-      k = Mul(diff, one);
-    }
-    for (u32 j = 0; j < 4; ++j) _mm_storeu_ps(w.sum[j] + v, Add(_mm_loadu_ps(w.sum[j] + v), Mul(c[j], k)));
+    _mm_storeu_ps(kOut + v, LightFactor4<Attn, Diff>(lt, ex, ey, ez, nx, ny, nz));
   }
 }
 
-template <u8 Attn>
-void AddLight4Attn(u8 diffFn, const GXLightObj& lt, const f32* col, u32 n4, const Lanes& w) {
-  switch (diffFn) {
-    case GX_DF_NONE: AddLight4<Attn, GX_DF_NONE>(lt, col, n4, w); break;
-    case GX_DF_SIGN: AddLight4<Attn, GX_DF_SIGN>(lt, col, n4, w); break;
-    default: AddLight4<Attn, GX_DF_CLAMP>(lt, col, n4, w); break;
-  }
+// One half of a lighting channel, prepared once per batch.
+struct Half4 {
+  bool enable, matVtx, ambVtx;
+  __m128i keep;     // bytes of each word this half leaves alone
+  __m128i matWord;  // the register material as bytes (a disabled half)
+  F4 amb[4], mat[4];
+  u32 firstLight, nLights;
+};
+
+// Four RGBA8 words from component values in 0..1 (mat * lit, so ToByte
+// needs neither of its range tests).
+inline __m128i Words(const F4* v) {
+  const F4 k255 = Splat(255.0f), half = Splat(0.5f);
+  __m128i c[4];
+  for (u32 j = 0; j < 4; ++j) c[j] = _mm_cvttps_epi32(Add(Mul(v[j], k255), half));
+  __m128i y = _mm_packus_epi16(_mm_packs_epi32(c[0], c[1]), _mm_packs_epi32(c[2], c[3]));
+  y = _mm_unpacklo_epi8(y, _mm_srli_si128(y, 8));
+  return _mm_unpacklo_epi8(y, _mm_srli_si128(y, 8));
 }
 
-// One enabled half of a channel into color[ch] of the outputs.
-void LightHalf4(const ChanPlan& p, u32 n, const u8* vtxColor, const Lanes& w, Vertex* outs, u32 ch) {
-  const u32 n4 = (n + 3) & ~3u;
-  for (u32 v = 0; v < n4; v += 4) {
-    F4 c[4];
-    if (p.ambVtx) LoadColors(vtxColor + v * 4, c);
-    else c[0] = Splat(p.amb[0]), c[1] = Splat(p.amb[1]), c[2] = Splat(p.amb[2]), c[3] = Splat(p.amb[3]);
-    for (u32 j = 0; j < 4; ++j) _mm_storeu_ps(w.sum[j] + v, c[j]);
-  }
-  for (u32 i = 0; i < p.nLights; ++i) {
-    const GXLightObj& lt = *p.lights[i];
-    if (p.attnFn == GX_AF_SPEC) AddLight4Attn<GX_AF_SPEC>(p.diffFn, lt, p.lightCol[i], n4, w);
-    else if (p.attnFn == GX_AF_SPOT) AddLight4Attn<GX_AF_SPOT>(p.diffFn, lt, p.lightCol[i], n4, w);
-    else AddLight4Attn<GX_AF_NONE>(p.diffFn, lt, p.lightCol[i], n4, w);
-  }
-  const F4 zero = _mm_setzero_ps(), one = Splat(1.0f);
-  for (u32 v = 0; v < n4; v += 4) {
-    F4 mat[4];
-    if (p.matVtx) LoadColors(vtxColor + v * 4, mat);
-    else mat[0] = Splat(p.mat[0]), mat[1] = Splat(p.mat[1]), mat[2] = Splat(p.mat[2]), mat[3] = Splat(p.mat[3]);
-    __m128i b[4];
-    for (u32 j = 0; j < 4; ++j) {
-      F4 lit = _mm_loadu_ps(w.sum[j] + v);
-      lit = Sel(_mm_cmplt_ps(lit, zero), zero, Sel(_mm_cmpgt_ps(lit, one), one, lit));
-      b[j] = ToByte4(Mul(mat[j], lit));
-    }
-    // Bytes r, g, b, a of each vertex's word.
-    __m128i word = _mm_or_si128(_mm_or_si128(b[0], _mm_slli_epi32(b[1], 8)),
-                                _mm_or_si128(_mm_slli_epi32(b[2], 16), _mm_slli_epi32(b[3], 24)));
-    alignas(16) u8 bytes[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), word);
-    const u32 lanes = n - v < 4 ? n - v : 4;
-    if (p.first == 0 && p.last == 4) {
-      for (u32 i = 0; i < lanes; ++i) std::memcpy(outs[v + i].color[ch], bytes + i * 4, 4);
-    } else {
-      for (u32 i = 0; i < lanes; ++i)
-        for (u32 k = p.first; k < p.last; ++k) outs[v + i].color[ch][k] = bytes[i * 4 + k];
-    }
-  }
+// The generators that run four-wide: a matrix (or none) on a coordinate,
+// position or normal, without per-vertex matrices, normalising or a post
+// matrix.
+bool SimpleGen(const State& s, const VertexBatch& in, u32 t) {
+  const TexGen& g = s.texGen[t];
+  if (g.func != GX_TG_MTX2x4 && g.func != GX_TG_MTX3x4) return false;
+  if (!(g.src == GX_TG_POS || g.src == GX_TG_NRM || (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7))) return false;
+  if (!in.texmtx[t].empty() || g.normalize) return false;
+  return g.postMtx == GX_PTIDENTITY || g.postMtx < GX_PTTEXMTX0 || g.postMtx - GX_PTTEXMTX0 + 3 > 64;
 }
+
+struct Gen4 {
+  u8 src;  // 0 coordinate, 1 position, 2 normal
+  bool two, identity;
+  const f32* tc;  // coordinates (s, t per vertex), null when absent
+  F4 m[3][4];
+  F4 m3[3];  // fourth column times the fourth source component, 1
+};
 
 }  // namespace
 
 namespace plat::gx::internal {
 
 bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
+  static_assert(offsetof(Vertex, win) == 16 && offsetof(Vertex, color) == 28 && offsetof(Vertex, tex) == 36,
+                "the wide stores write clip, window and colours as three 16-byte rows");
   const State& s = S();
   const u32 n = in.count;
   const u32 n4 = (n + 3) & ~3u;
@@ -822,101 +820,255 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
   if (in.pos.size() < size_t(n4) * 3 || in.nrm.size() < size_t(n4) * 3 || in.clr[0].size() < size_t(n4) * 4 ||
       in.clr[1].size() < size_t(n4) * 4)
     return false;
+  bool simpleGens = true;
+  for (u32 t = 0; t < s.numTexGens; ++t) {
+    simpleGens = simpleGens && SimpleGen(s, in, t);
+    const TexGen& g = s.texGen[t];
+    if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7 && !in.tex[g.src - GX_TG_TEX0].empty() &&
+        in.tex[g.src - GX_TG_TEX0].size() < size_t(n4) * 2)
+      simpleGens = false;
+  }
   const bool lit = AnyLight(s);
   bool needNormal = lit;
   for (u32 t = 0; t < s.numTexGens; ++t)
     if (s.texGen[t].src == GX_TG_NRM) needNormal = true;
-  static thread_local Lanes w;
-  w.Size(n4);
 
   const bool perVertexMtx = !in.pnmtx.empty();
   auto mtxOf = [&](u32 v) {
     u32 mid = perVertexMtx ? in.pnmtx[v] : s.currentPosMtx;
     return mid > 61 ? 0u : mid;
   };
+  auto nrmMtx = [&](u32 mid) { return s.nrmMem + (mid < 30 ? mid : 0); };
   const f32* pos = in.pos.data();
-  if (!perVertexMtx) {
-    Mul3<true>(s.posMem + mtxOf(0), n4, pos, w.ex, w.ey, w.ez);
-  } else {
-    for (u32 v = 0; v < n4; ++v) {
-      f32 e[3] = {0, 0, 0};
-      if (v < n) Mul34(s.posMem + mtxOf(v), pos + v * 3, e);
-      w.ex[v] = e[0], w.ey[v] = e[1], w.ez[v] = e[2];
+  const f32* rn = in.nrm.data();
+  // Projection and viewport.
+  const f32* p = s.projection;
+  const f32* vp = s.frag.viewport;
+  const f32 halfW = vp[2] * 0.5f, halfH = vp[3] * 0.5f, cx = vp[0] + halfW, cy = vp[1] + halfH;
+  const F4 p0 = Splat(p[0]), p1 = Splat(p[1]), p2 = Splat(p[2]), p3 = Splat(p[3]), p4 = Splat(p[4]), p5 = Splat(p[5]);
+  const F4 hw = Splat(halfW), hh = Splat(halfH), vcx = Splat(cx), vcy = Splat(cy), zr = Splat(vp[5] - vp[4]),
+           zf = Splat(vp[5]);
+  const bool persp = s.projType == GX_PERSPECTIVE;
+
+  // Channels: up to two halves each.
+  Half4 halves[2][2];
+  u32 nHalves[2] = {0, 0};
+  static thread_local std::vector<Light4> lights;
+  lights.clear();
+  for (u32 ch = 0; ch < s.numChans && ch < 2; ++ch) {
+    ChanPlan plans[2];
+    nHalves[ch] = PlanChannel(s, ch, plans);
+    for (u32 h = 0; h < nHalves[ch]; ++h) {
+      const ChanPlan& cp = plans[h];
+      Half4& o = halves[ch][h];
+      o.enable = cp.enable, o.matVtx = cp.matVtx, o.ambVtx = cp.ambVtx;
+      u8 keep[4], matBytes[4];
+      for (u32 k = 0; k < 4; ++k) {
+        keep[k] = k >= cp.first && k < cp.last ? 0 : 0xFF;
+        matBytes[k] = ToByte(cp.mat[k]);
+        o.amb[k] = Splat(cp.amb[k]), o.mat[k] = Splat(cp.mat[k]);
+      }
+      u32 keepWord, matWord;
+      std::memcpy(&keepWord, keep, 4);
+      std::memcpy(&matWord, matBytes, 4);
+      o.keep = _mm_set1_epi32(int(keepWord));
+      o.matWord = _mm_set1_epi32(int(matWord));
+      o.firstLight = u32(lights.size());
+      o.nLights = cp.enable ? cp.nLights : 0;
+      for (u32 i = 0; i < o.nLights; ++i) {
+        lights.emplace_back();
+        PrepareLight(*cp.lights[i], cp.lightCol[i], cp.attnFn, cp.diffFn, lights.back());
+      }
     }
   }
-  if (needNormal) {
-    auto nrmMtx = [&](u32 mid) { return s.nrmMem + (mid < 30 ? mid : 0); };
-    const f32* rn = in.nrm.data();
-    if (!perVertexMtx) {
-      Mul3<false>(nrmMtx(mtxOf(0)), n4, rn, w.nx, w.ny, w.nz);
-    } else {
-      for (u32 v = 0; v < n4; ++v) {
-        f32 d[3] = {0, 0, 0};
-        if (v < n) {
+
+  // Generators.
+  Gen4 gens[8];
+  const u32 numGens = simpleGens ? s.numTexGens : 0;
+  for (u32 t = 0; t < numGens; ++t) {
+    const TexGen& g = s.texGen[t];
+    Gen4& o = gens[t];
+    o.two = g.func == GX_TG_MTX2x4;
+    o.src = g.src == GX_TG_POS ? 1 : g.src == GX_TG_NRM ? 2 : 0;
+    o.tc = nullptr;
+    if (o.src == 0 && !in.tex[g.src - GX_TG_TEX0].empty()) o.tc = in.tex[g.src - GX_TG_TEX0].data();
+    o.identity = g.mtx == GX_IDENTITY || g.mtx + (o.two ? 2u : 3u) > 64;
+    const f32 (*m)[4] = s.posMem + (o.identity ? 0 : g.mtx);
+    for (u32 r = 0; r < 3; ++r) {
+      for (u32 c = 0; c < 4; ++c) o.m[r][c] = Splat(m[r][c]);
+      o.m3[r] = Splat(m[r][3] * 1.0f);
+    }
+  }
+
+  const F4 zero = _mm_setzero_ps(), one = Splat(1.0f);
+  static thread_local Lanes w;
+  w.Size(n4, u32(lights.size()));
+  // Eye space and 1/w.
+  if (!perVertexMtx) {
+    F4 pm[3][4], nm[3][3];
+    const f32 (*m)[4] = s.posMem + mtxOf(0);
+    const f32 (*q)[3] = nrmMtx(mtxOf(0));
+    for (u32 r = 0; r < 3; ++r) {
+      for (u32 c = 0; c < 4; ++c) pm[r][c] = Splat(m[r][c]);
+      for (u32 c = 0; c < 3; ++c) nm[r][c] = Splat(q[r][c]);
+    }
+    for (u32 v = 0; v < n4; v += 4) {
+      F4 x, y, z;
+      Load3x4(pos + v * 3, x, y, z);
+      _mm_storeu_ps(w.ex + v, Add(Add(Add(Mul(pm[0][0], x), Mul(pm[0][1], y)), Mul(pm[0][2], z)), pm[0][3]));
+      _mm_storeu_ps(w.ey + v, Add(Add(Add(Mul(pm[1][0], x), Mul(pm[1][1], y)), Mul(pm[1][2], z)), pm[1][3]));
+      _mm_storeu_ps(w.ez + v, Add(Add(Add(Mul(pm[2][0], x), Mul(pm[2][1], y)), Mul(pm[2][2], z)), pm[2][3]));
+      if (needNormal) {
+        Load3x4(rn + v * 3, x, y, z);
+        _mm_storeu_ps(w.nx + v, Add(Add(Mul(nm[0][0], x), Mul(nm[0][1], y)), Mul(nm[0][2], z)));
+        _mm_storeu_ps(w.ny + v, Add(Add(Mul(nm[1][0], x), Mul(nm[1][1], y)), Mul(nm[1][2], z)));
+        _mm_storeu_ps(w.nz + v, Add(Add(Mul(nm[2][0], x), Mul(nm[2][1], y)), Mul(nm[2][2], z)));
+      }
+    }
+  } else {
+    for (u32 v = 0; v < n4; ++v) {
+      f32 e[3] = {0, 0, 0}, d[3] = {0, 0, 0};
+      if (v < n) {
+        Mul34(s.posMem + mtxOf(v), pos + v * 3, e);
+        if (needNormal) {
           const f32 (*m)[3] = nrmMtx(mtxOf(v));
           for (u32 r = 0; r < 3; ++r) d[r] = m[r][0] * rn[v * 3] + m[r][1] * rn[v * 3 + 1] + m[r][2] * rn[v * 3 + 2];
         }
-        w.nx[v] = d[0], w.ny[v] = d[1], w.nz[v] = d[2];
       }
+      w.ex[v] = e[0], w.ey[v] = e[1], w.ez[v] = e[2];
+      w.nx[v] = d[0], w.ny[v] = d[1], w.nz[v] = d[2];
+    }
+  }
+  for (u32 v = 0; v < n4; v += 4) {
+    const F4 c3 = persp ? _mm_xor_ps(_mm_loadu_ps(w.ez + v), Splat(-0.0f)) : one;
+    _mm_storeu_ps(w.iw + v, _mm_and_ps(_mm_cmpneq_ps(c3, zero), _mm_div_ps(one, c3)));
+  }
+  for (u32 i = 0; i < lights.size(); ++i) {
+    const Light4& lt = lights[i];
+    f32* k = w.k.data() + size_t(i) * n4;
+    switch (lt.kind) {
+      case 0: LightFactors<GX_AF_NONE, GX_DF_NONE>(lt, w, n4, k); break;
+      case 1: LightFactors<GX_AF_NONE, GX_DF_SIGN>(lt, w, n4, k); break;
+      case 2: LightFactors<GX_AF_NONE, GX_DF_CLAMP>(lt, w, n4, k); break;
+      case 3: LightFactors<GX_AF_SPEC, GX_DF_NONE>(lt, w, n4, k); break;
+      case 4: LightFactors<GX_AF_SPEC, GX_DF_SIGN>(lt, w, n4, k); break;
+      case 5: LightFactors<GX_AF_SPEC, GX_DF_CLAMP>(lt, w, n4, k); break;
+      case 6: LightFactors<GX_AF_SPOT, GX_DF_NONE>(lt, w, n4, k); break;
+      case 7: LightFactors<GX_AF_SPOT, GX_DF_SIGN>(lt, w, n4, k); break;
+      default: LightFactors<GX_AF_SPOT, GX_DF_CLAMP>(lt, w, n4, k); break;
     }
   }
 
-  // Projection and window position.
-  {
-    const f32* p = s.projection;
-    const f32* vp = s.frag.viewport;
-    const f32 halfW = vp[2] * 0.5f, halfH = vp[3] * 0.5f, cx = vp[0] + halfW, cy = vp[1] + halfH;
-    const F4 p0 = Splat(p[0]), p1 = Splat(p[1]), p2 = Splat(p[2]), p3 = Splat(p[3]), p4 = Splat(p[4]),
-             p5 = Splat(p[5]);
-    const F4 hw = Splat(halfW), hh = Splat(halfH), vcx = Splat(cx), vcy = Splat(cy), zr = Splat(vp[5] - vp[4]),
-             zf = Splat(vp[5]);
-    const F4 zero = _mm_setzero_ps(), one = Splat(1.0f);
-    const bool persp = s.projType == GX_PERSPECTIVE;
-    for (u32 v = 0; v < n4; v += 4) {
-      const F4 ex = _mm_loadu_ps(w.ex + v), ey = _mm_loadu_ps(w.ey + v), ez = _mm_loadu_ps(w.ez + v);
-      F4 c0, c1, c2 = Add(Mul(p4, ez), p5), c3;
-      if (persp) {
-        c0 = Add(Mul(p0, ex), Mul(p1, ez));
-        c1 = Add(Mul(p2, ey), Mul(p3, ez));
-        c3 = _mm_xor_ps(ez, Splat(-0.0f));
+  for (u32 v = 0; v < n4; v += 4) {
+    F4 px, py, pz;
+    Load3x4(pos + v * 3, px, py, pz);
+    const F4 ex = _mm_loadu_ps(w.ex + v), ey = _mm_loadu_ps(w.ey + v), ez = _mm_loadu_ps(w.ez + v);
+    // Clip space: depth from -w at the near plane to 0 at the far one.
+    F4 c0, c1, c2 = Add(Mul(p4, ez), p5), c3;
+    if (persp) {
+      c0 = Add(Mul(p0, ex), Mul(p1, ez));
+      c1 = Add(Mul(p2, ey), Mul(p3, ez));
+      c3 = _mm_xor_ps(ez, Splat(-0.0f));
+    } else {
+      c0 = Add(Mul(p0, ex), p1);
+      c1 = Add(Mul(p2, ey), p3);
+      c3 = one;
+    }
+    const F4 iw = _mm_loadu_ps(w.iw + v);
+    F4 w0 = Add(vcx, Mul(hw, Mul(c0, iw)));
+    F4 w1 = Sub(vcy, Mul(hh, Mul(c1, iw)));
+    F4 w2 = Add(zf, Mul(Mul(c2, iw), zr));
+
+    // Colours: channels not in use carry the vertex colour.
+    __m128i word[2];
+    for (u32 ch = 0; ch < 2; ++ch) {
+      const u8* vc = in.clr[ch].data() + v * 4;
+      const __m128i vtx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vc));
+      word[ch] = vtx;
+      for (u32 h = 0; h < nHalves[ch]; ++h) {
+        const Half4& hf = halves[ch][h];
+        __m128i val;
+        if (!hf.enable) {
+          val = hf.matVtx ? vtx : hf.matWord;
+        } else {
+          F4 vcol[4] = {zero, zero, zero, zero};
+          if (hf.ambVtx || hf.matVtx) LoadColors(vc, vcol);
+          F4 sum[4];
+          for (u32 j = 0; j < 4; ++j) sum[j] = hf.ambVtx ? vcol[j] : hf.amb[j];
+          for (u32 i = 0; i < hf.nLights; ++i) {
+            const Light4& lt = lights[hf.firstLight + i];
+            const F4 k = _mm_loadu_ps(w.k.data() + size_t(hf.firstLight + i) * n4 + v);
+            for (u32 j = 0; j < 4; ++j) sum[j] = Add(sum[j], Mul(lt.col[j], k));
+          }
+          // Clamped to 0..1 (a NaN sum gives 0, as the scalar test does
+          // after multiplying), times the material.
+          F4 out[4];
+          for (u32 j = 0; j < 4; ++j)
+            out[j] = Mul(hf.matVtx ? vcol[j] : hf.mat[j], _mm_min_ps(_mm_max_ps(sum[j], zero), one));
+          val = Words(out);
+        }
+        word[ch] = _mm_or_si128(_mm_and_si128(word[ch], hf.keep), _mm_andnot_si128(hf.keep, val));
+      }
+    }
+
+    // Rows of 16 bytes per vertex: clip; window and colour 0; colour 1 and
+    // the first coordinate.
+    F4 t0 = zero, t1 = zero, t2 = zero;
+    F4 tr[8][3];
+    for (u32 t = 0; t < numGens; ++t) {
+      const Gen4& g = gens[t];
+      F4 s0, s1, s2;
+      if (g.src == 1) {
+        s0 = px, s1 = py, s2 = pz;
+      } else if (g.src == 2) {
+        Load3x4(rn + v * 3, s0, s1, s2);
+      } else if (g.tc) {
+        const F4 a = _mm_loadu_ps(g.tc + v * 2), b = _mm_loadu_ps(g.tc + v * 2 + 4);
+        s0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        s1 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        s2 = one;
       } else {
-        c0 = Add(Mul(p0, ex), p1);
-        c1 = Add(Mul(p2, ey), p3);
-        c3 = one;
+        s0 = zero, s1 = zero, s2 = one;
       }
-      const F4 iw = _mm_and_ps(_mm_cmpneq_ps(c3, zero), _mm_div_ps(one, c3));
-      F4 w0 = Add(vcx, Mul(hw, Mul(c0, iw)));
-      F4 w1 = Sub(vcy, Mul(hh, Mul(c1, iw)));
-      F4 w2 = Add(zf, Mul(Mul(c2, iw), zr));
-      F4 w3 = zero;
-      _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-      _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
-      const F4 clip[4] = {c0, c1, c2, c3}, win[4] = {w0, w1, w2, w3};
-      const u32 lanes = n - v < 4 ? n - v : 4;
-      // The window store spills into color[0], which the colours write next.
+      F4* o = tr[t];
+      if (g.identity) {
+        o[0] = s0, o[1] = s1, o[2] = g.two ? one : s2;
+      } else {
+        o[0] = Add(Add(Add(Mul(g.m[0][0], s0), Mul(g.m[0][1], s1)), Mul(g.m[0][2], s2)), g.m3[0]);
+        o[1] = Add(Add(Add(Mul(g.m[1][0], s0), Mul(g.m[1][1], s1)), Mul(g.m[1][2], s2)), g.m3[1]);
+        o[2] = g.two ? one : Add(Add(Add(Mul(g.m[2][0], s0), Mul(g.m[2][1], s1)), Mul(g.m[2][2], s2)), g.m3[2]);
+      }
+    }
+    if (numGens) t0 = tr[0][0], t1 = tr[0][1], t2 = tr[0][2];
+    F4 col0 = _mm_castsi128_ps(word[0]), col1 = _mm_castsi128_ps(word[1]);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    _MM_TRANSPOSE4_PS(w0, w1, w2, col0);
+    _MM_TRANSPOSE4_PS(col1, t0, t1, t2);
+    const F4 row0[4] = {c0, c1, c2, c3}, row1[4] = {w0, w1, w2, col0}, row2[4] = {col1, t0, t1, t2};
+    const u32 lanes = n - v < 4 ? n - v : 4;
+    for (u32 i = 0; i < lanes; ++i) {
+      f32* o = outs[v + i].clip;
+      _mm_storeu_ps(o, row0[i]);
+      _mm_storeu_ps(o + 4, row1[i]);
+      _mm_storeu_ps(o + 8, row2[i]);
+    }
+    for (u32 t = 1; t < numGens; ++t) {
+      F4 a = tr[t][0], b = tr[t][1], c = tr[t][2], d = zero;
+      _MM_TRANSPOSE4_PS(a, b, c, d);
+      const F4 rows[4] = {a, b, c, d};
       for (u32 i = 0; i < lanes; ++i) {
-        _mm_storeu_ps(outs[v + i].clip, clip[i]);
-        _mm_storeu_ps(outs[v + i].win, win[i]);
+        f32* o = outs[v + i].tex[t];
+        if (t + 1 < numGens) {
+          _mm_storeu_ps(o, rows[i]);  // the next coordinate overwrites the spill
+        } else {
+          _mm_storel_pi(reinterpret_cast<__m64*>(o), rows[i]);
+          _mm_store_ss(o + 2, _mm_movehl_ps(rows[i], rows[i]));
+        }
       }
     }
   }
 
-  for (u32 ch = 0; ch < 2; ++ch) {
-    const u8* vc = in.clr[ch].data();
-    if (ch >= s.numChans) {
-      for (u32 v = 0; v < n; ++v) std::memcpy(outs[v].color[ch], vc + v * 4, 4);
-      continue;
-    }
-    ChanPlan plans[2];
-    u32 halves = PlanChannel(s, ch, plans);
-    static thread_local std::vector<f32> sumBuf;
-    for (u32 h = 0; h < halves; ++h) {
-      if (plans[h].enable) LightHalf4(plans[h], n, vc, w, outs, ch);
-      else LightHalf(plans[h], n, nullptr, nullptr, vc, sumBuf, outs, ch);
-    }
-  }
-
-  GenerateCoords(s, in, outs);
+  if (!simpleGens) GenerateCoords(s, in, outs);
   return true;
 }
 
