@@ -138,8 +138,10 @@ void TransformBatchScalar(const VertexBatch& in, Vertex* out);
 // False when the batch lacks the padding of its last group.
 bool TransformBatchSimd(const VertexBatch& in, Vertex* out);
 #endif
-// Whether the four-wide vertex and texel paths run (SetVectorPaths).
-bool VectorPaths();
+// The level in use (SetVectorLevel); VectorPaths: SSE2 or wider.
+VectorLevel Level();
+inline bool VectorPaths() { return Level() != VectorLevel::kScalar; }
+inline bool Avx2Paths() { return Level() == VectorLevel::kAvx2; }
 
 // Texture cache.
 const Texture* ResolveTexture(const GXTexObj& obj);

@@ -225,13 +225,6 @@ const ByteTables& Tables() {
 }
 inline u32 Grey(u32 i, u32 a) { return Pack(i, i, i, a); }
 
-// The palette expanded to words once per texture.
-void ExpandTlut(const TlutSlot& t, u32* out) {
-  for (u32 i = 0; i < 256; ++i) {
-    u32 v = t.entries[i];
-    out[i] = t.format == GX_TL_IA8 ? FromIA8(v) : (t.format == GX_TL_RGB565 ? From565(v) : From5A3(v));
-  }
-}
 
 // Decodes every tile into a small buffer, then copies its rows into the
 // output, clipping the padding of edge tiles. Whole tiles may instead go
@@ -243,13 +236,14 @@ struct NoFullTile {
 template <u32 TW, u32 TH, u32 Bytes, typename TileFn, typename FullFn = NoFullTile>
 void Tiles(const u8* src, u32 w, u32 h, u8* rgba, TileFn tile, FullFn full = {}) {
   u32 buf[TH][TW];
+  const bool wide = VectorPaths();
   for (u32 ty = 0; ty < h; ty += TH) {
     u32 rows = h - ty < TH ? h - ty : TH;
     for (u32 tx = 0; tx < w; tx += TW, src += Bytes) {
       u32 cols = w - tx < TW ? w - tx : TW;
       u8* o = rgba + (size_t(ty) * w + tx) * 4;
       if (cols == TW && rows == TH) {
-        if constexpr (FullFn::kUsed) {
+        if (FullFn::kUsed && wide) {
           full(src, o, size_t(w) * 4);
         } else {
           tile(src, buf);
@@ -275,51 +269,64 @@ inline __m128i LoadBe16x8(const u8* p) {
 // so v * 33 >> 2 is (v << 3) | (v >> 2) for five bits, and so on.
 inline __m128i X5x8(__m128i v) { return _mm_srli_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(33)), 2); }
 inline __m128i X6x8(__m128i v) { return _mm_srli_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(65)), 4); }
-// Two tile rows from eight texels as channels in 16-bit lanes.
-inline void StoreRows(__m128i r, __m128i g, __m128i b, __m128i a, u8* row0, u8* row1) {
+// Eight texels as channels in 16-bit lanes, interleaved into RGBA8 words:
+// texels 0-3 in lo, 4-7 in hi.
+inline void Interleave(__m128i r, __m128i g, __m128i b, __m128i a, __m128i& lo, __m128i& hi) {
   __m128i rg = _mm_or_si128(r, _mm_slli_epi16(g, 8));
   __m128i ba = _mm_or_si128(b, _mm_slli_epi16(a, 8));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(row0), _mm_unpacklo_epi16(rg, ba));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(row1), _mm_unpackhi_epi16(rg, ba));
+  lo = _mm_unpacklo_epi16(rg, ba);
+  hi = _mm_unpackhi_epi16(rg, ba);
+}
+// Two tile rows from eight texels as channels in 16-bit lanes.
+inline void StoreRows(__m128i r, __m128i g, __m128i b, __m128i a, u8* row0, u8* row1) {
+  __m128i lo, hi;
+  Interleave(r, g, b, a, lo, hi);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row0), lo);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row1), hi);
 }
 
-struct Full565 {
-  static constexpr bool kUsed = true;
-  void operator()(const u8* p, u8* o, size_t st) const {
-    const __m128i m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63), ff = _mm_set1_epi16(255);
-    for (u32 h = 0; h < 2; ++h, p += 16, o += 2 * st) {
-      __m128i v = LoadBe16x8(p);
-      __m128i r = X5x8(_mm_srli_epi16(v, 11));
-      __m128i g = X6x8(_mm_and_si128(_mm_srli_epi16(v, 5), m6));
-      __m128i b = X5x8(_mm_and_si128(v, m5));
-      StoreRows(r, g, b, ff, o, o + st);
-    }
-  }
-};
-
+// Eight host-order 16-bit colours as RGBA8 words.
+inline void Words565(__m128i v, __m128i& lo, __m128i& hi) {
+  const __m128i m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63), ff = _mm_set1_epi16(255);
+  Interleave(X5x8(_mm_srli_epi16(v, 11)), X6x8(_mm_and_si128(_mm_srli_epi16(v, 5), m6)), X5x8(_mm_and_si128(v, m5)),
+             ff, lo, hi);
+}
 // Each channel's field is masked in place and widened by one multiply; the
 // mask and multiplier of a lane follow its branch (opaque or translucent).
-struct Full5A3 {
+inline void Words5A3(__m128i v, __m128i& lo, __m128i& hi) {
+  auto k = [](s32 x) { return _mm_set1_epi16(s16(x)); };
+  // b ^ ((a ^ b) & m): a where m is set, else b.
+  auto sel = [](__m128i m, __m128i a, __m128i b) { return _mm_xor_si128(b, _mm_and_si128(_mm_xor_si128(a, b), m)); };
+  __m128i op = _mm_srai_epi16(v, 15);
+  // Red: bits 10-14 (x33 >> 12) or 8-11 (x17 >> 8), both as a high multiply.
+  __m128i r = _mm_mulhi_epu16(_mm_and_si128(v, sel(op, k(0x7C00), k(0x0F00))), sel(op, k(33 << 4), k(17 << 8)));
+  // Green: bits 5-9 (x33 >> 7) or 4-7 (x17 >> 4 = x136 >> 7).
+  __m128i g = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, sel(op, k(0x03E0), k(0x00F0))), sel(op, k(33), k(136))), 7);
+  // Blue: bits 0-4 (x33 >> 2) or 0-3 (x17 = x68 >> 2).
+  __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, sel(op, k(0x1F), k(0x0F))), sel(op, k(33), k(68))), 2);
+  // Alpha: bits 12-14 (x73 >> 13); opaque lanes are forced to 255.
+  __m128i a = _mm_or_si128(_mm_mulhi_epu16(_mm_and_si128(v, k(0x7000)), k(73 << 3)), _mm_and_si128(op, k(255)));
+  Interleave(r, g, b, a, lo, hi);
+}
+inline void WordsIA8(__m128i v, __m128i& lo, __m128i& hi) {
+  __m128i i = _mm_and_si128(v, _mm_set1_epi16(255));
+  Interleave(i, i, i, _mm_srli_epi16(v, 8), lo, hi);
+}
+
+template <void (*Words)(__m128i, __m128i&, __m128i&)>
+struct FullWords16 {
   static constexpr bool kUsed = true;
   void operator()(const u8* p, u8* o, size_t st) const {
-    auto k = [](s32 v) { return _mm_set1_epi16(s16(v)); };
-    // b ^ ((a ^ b) & m): a where m is set, else b.
-    auto sel = [](__m128i m, __m128i a, __m128i b) { return _mm_xor_si128(b, _mm_and_si128(_mm_xor_si128(a, b), m)); };
     for (u32 h = 0; h < 2; ++h, p += 16, o += 2 * st) {
-      __m128i v = LoadBe16x8(p);
-      __m128i op = _mm_srai_epi16(v, 15);
-      // Red: bits 10-14 (x33 >> 12) or 8-11 (x17 >> 8), both as a high multiply.
-      __m128i r = _mm_mulhi_epu16(_mm_and_si128(v, sel(op, k(0x7C00), k(0x0F00))), sel(op, k(33 << 4), k(17 << 8)));
-      // Green: bits 5-9 (x33 >> 7) or 4-7 (x17 >> 4 = x136 >> 7).
-      __m128i g = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, sel(op, k(0x03E0), k(0x00F0))), sel(op, k(33), k(136))), 7);
-      // Blue: bits 0-4 (x33 >> 2) or 0-3 (x17 = x68 >> 2).
-      __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, sel(op, k(0x1F), k(0x0F))), sel(op, k(33), k(68))), 2);
-      // Alpha: bits 12-14 (x73 >> 13); opaque lanes are forced to 255.
-      __m128i a = _mm_or_si128(_mm_mulhi_epu16(_mm_and_si128(v, k(0x7000)), k(73 << 3)), _mm_and_si128(op, k(255)));
-      StoreRows(r, g, b, a, o, o + st);
+      __m128i lo, hi;
+      Words(LoadBe16x8(p), lo, hi);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + st), hi);
     }
   }
 };
+using Full565 = FullWords16<Words565>;
+using Full5A3 = FullWords16<Words5A3>;
 
 struct FullRGBA8 {
   static constexpr bool kUsed = true;
@@ -387,10 +394,46 @@ struct FullPalette8 {
   const u32* pal;
   void operator()(const u8* p, u8* o, size_t st) const {
     for (u32 y = 0; y < 4; ++y, p += 8, o += st) {
+#if defined(__SSE2__)
+      // Eight entries gathered into two row stores.
+      u64 ix;
+      std::memcpy(&ix, p, 8);
+      __m128i e[8];
+      for (u32 x = 0; x < 8; ++x) e[x] = _mm_cvtsi32_si128(int(pal[(ix >> (8 * x)) & 255]));
+      __m128i lo = _mm_unpacklo_epi64(_mm_unpacklo_epi32(e[0], e[1]), _mm_unpacklo_epi32(e[2], e[3]));
+      __m128i hi = _mm_unpacklo_epi64(_mm_unpacklo_epi32(e[4], e[5]), _mm_unpacklo_epi32(e[6], e[7]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), hi);
+#else
       for (u32 x = 0; x < 8; ++x) std::memcpy(o + x * 4, &pal[p[x]], 4);
+#endif
     }
   }
 };
+
+// The palette expanded to words once per texture.
+void ExpandTlut(const TlutSlot& t, u32* out) {
+#if defined(__SSE2__)
+  if (VectorPaths()) {
+    auto run = [&](auto words) {
+      for (u32 i = 0; i < 256; i += 8) {
+        __m128i lo, hi;
+        words(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.entries + i)), lo, hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), hi);
+      }
+    };
+    if (t.format == GX_TL_IA8) run(WordsIA8);
+    else if (t.format == GX_TL_RGB565) run(Words565);
+    else run(Words5A3);
+    return;
+  }
+#endif
+  for (u32 i = 0; i < 256; ++i) {
+    u32 v = t.entries[i];
+    out[i] = t.format == GX_TL_IA8 ? FromIA8(v) : (t.format == GX_TL_RGB565 ? From565(v) : From5A3(v));
+  }
+}
 
 void DecodeLevel(const u8* src, u32 w, u32 h, u32 format, const TlutSlot* tlut, u8* rgba) {
   u32 pal[256];

@@ -1077,17 +1077,28 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
 
 namespace plat::gx {
 namespace {
-std::atomic<bool> g_vectorPaths{true};
-}
-void SetVectorPaths(bool on) { g_vectorPaths = on; }
-bool VectorPathsAvailable() {
+VectorLevel DetectLevel() {
 #if defined(__SSE2__)
-  return true;
+#if defined(__GNUC__) && defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return VectorLevel::kAvx2;
+#endif
+  return VectorLevel::kSse2;
 #else
-  return false;
+  return VectorLevel::kScalar;
 #endif
 }
-bool internal::VectorPaths() { return g_vectorPaths.load(std::memory_order_relaxed); }
+std::atomic<int> g_level{-1};  // -1: the host's
+}  // namespace
+VectorLevel HostVectorLevel() {
+  static const VectorLevel level = DetectLevel();
+  return level;
+}
+void SetVectorLevel(VectorLevel level) { g_level = int(level < HostVectorLevel() ? level : HostVectorLevel()); }
+VectorLevel internal::Level() {
+  int l = g_level.load(std::memory_order_relaxed);
+  return l < 0 ? HostVectorLevel() : VectorLevel(l);
+}
 }  // namespace plat::gx
 
 namespace plat::gx::internal {

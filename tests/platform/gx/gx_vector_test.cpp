@@ -14,9 +14,18 @@ namespace {
 using namespace gxtest;
 using plat::gx::Vertex;
 
-struct PathsOn {
-  ~PathsOn() { plat::gx::SetVectorPaths(true); }
+using plat::gx::VectorLevel;
+
+struct LevelRestore {
+  ~LevelRestore() { plat::gx::SetVectorLevel(plat::gx::HostVectorLevel()); }
 };
+// The wide levels this host has.
+std::vector<VectorLevel> WideLevels() {
+  std::vector<VectorLevel> l;
+  for (VectorLevel v : {VectorLevel::kSse2, VectorLevel::kAvx2})
+    if (v <= plat::gx::HostVectorLevel()) l.push_back(v);
+  return l;
+}
 
 class GxVector : public GxTest {
  protected:
@@ -192,8 +201,8 @@ class GxVector : public GxTest {
     return u32(s.b.size());
   }
 
-  std::vector<Vertex> Draw(const u8* list, u32 size, bool wide) {
-    plat::gx::SetVectorPaths(wide);
+  std::vector<Vertex> Draw(const u8* list, u32 size, VectorLevel level) {
+    plat::gx::SetVectorLevel(level);
     Rec().ClearJournal();
     GXCallDisplayList(list, size);
     EXPECT_EQ(Rec().draws.size(), 1u);
@@ -202,8 +211,8 @@ class GxVector : public GxTest {
 };
 
 TEST_F(GxVector, VerticesMatchTheScalarPath) {
-  PathsOn restore;
-  if (!plat::gx::VectorPathsAvailable()) GTEST_SKIP() << "no wide paths on this host";
+  LevelRestore restore;
+  if (WideLevels().empty()) GTEST_SKIP() << "no wide paths on this host";
   // Counts cover partial groups of four and several runs of a primitive.
   const u32 counts[] = {1, 2, 3, 4, 5, 7, 12, 64, 131, 260};
   for (u32 trial = 0; trial < 120; ++trial) {
@@ -212,10 +221,12 @@ TEST_F(GxVector, VerticesMatchTheScalarPath) {
     RandomState();
     u8* list = nullptr;
     u32 size = RandomList(counts[trial % 10] + (trial / 10) % 4 * 4, list);
-    std::vector<Vertex> one = Draw(list, size, false);
-    std::vector<Vertex> wide = Draw(list, size, true);
-    ASSERT_EQ(one.size(), wide.size());
+    std::vector<Vertex> one = Draw(list, size, VectorLevel::kScalar);
     ASSERT_FALSE(one.empty());
+    for (VectorLevel level : WideLevels()) {
+    SCOPED_TRACE(int(level));
+    std::vector<Vertex> wide = Draw(list, size, level);
+    ASSERT_EQ(one.size(), wide.size());
     for (size_t v = 0; v < one.size(); ++v) {
       SCOPED_TRACE(v);
       ASSERT_EQ(std::memcmp(one[v].clip, wide[v].clip, sizeof one[v].clip), 0);
@@ -223,12 +234,13 @@ TEST_F(GxVector, VerticesMatchTheScalarPath) {
       ASSERT_EQ(std::memcmp(one[v].color, wide[v].color, sizeof one[v].color), 0);
       ASSERT_EQ(std::memcmp(one[v].tex, wide[v].tex, gens_ * sizeof one[v].tex[0]), 0);
     }
+    }
   }
 }
 
 TEST_F(GxVector, TexelsMatchTheScalarPath) {
-  PathsOn restore;
-  if (!plat::gx::VectorPathsAvailable()) GTEST_SKIP() << "no wide paths on this host";
+  LevelRestore restore;
+  if (WideLevels().empty()) GTEST_SKIP() << "no wide paths on this host";
   const u32 formats[] = {GX_TF_I4,  GX_TF_I8,    GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565,
                          GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_C4,  GX_TF_C8,  GX_TF_CMPR};
   const u32 sizes[][2] = {{64, 32}, {13, 7}, {8, 8}, {40, 20}, {3, 5}};
@@ -241,12 +253,16 @@ TEST_F(GxVector, TexelsMatchTheScalarPath) {
         for (u8& b : texels) b = Byte();
         u16 tlut[256];
         for (u16& e : tlut) e = u16(rng());
-        std::vector<u8> one(size_t(wh[0]) * wh[1] * 4, 0xAB), wide(one.size(), 0xCD);
-        plat::gx::SetVectorPaths(false);
+        std::vector<u8> one(size_t(wh[0]) * wh[1] * 4, 0xAB);
+        plat::gx::SetVectorLevel(VectorLevel::kScalar);
         ASSERT_TRUE(plat::gx::DecodeTexels(texels.data(), size, wh[0], wh[1], format, tlut, tlutFormat, one.data()));
-        plat::gx::SetVectorPaths(true);
-        ASSERT_TRUE(plat::gx::DecodeTexels(texels.data(), size, wh[0], wh[1], format, tlut, tlutFormat, wide.data()));
-        ASSERT_EQ(one, wide);
+        for (VectorLevel level : WideLevels()) {
+          std::vector<u8> wide(one.size(), 0xCD);
+          plat::gx::SetVectorLevel(level);
+          ASSERT_TRUE(
+              plat::gx::DecodeTexels(texels.data(), size, wh[0], wh[1], format, tlut, tlutFormat, wide.data()));
+          ASSERT_EQ(one, wide) << "level " << int(level);
+        }
       }
 }
 
