@@ -806,6 +806,109 @@ struct Gen4 {
   F4 m3[3];  // fourth column times the fourth source component, 1
 };
 
+// The common shape, specialised: one lit channel half (colour and alpha
+// together), vertex colour 1 passed on, and no generator or one matrix (or
+// none) on a coordinate.
+struct FastArgs {
+  const f32 *ex, *ey, *ez, *iw;
+  const f32* k[8];
+  F4 col[8][4];
+  u32 nLights;
+  F4 amb[4], mat[4];
+  const u8 *clr0, *clr1;
+  const f32* tc;
+  F4 m[2][4], m3[2];
+  F4 p[6], hw, hh, vcx, vcy, zr, zf;
+};
+
+enum FastGen : u8 { kGenNone, kGenCopy, kGenMatrix };
+
+template <bool Persp, bool AmbVtx, bool MatVtx, FastGen Gen>
+void FastLoop(const FastArgs& a, u32 n, Vertex* outs) {
+  const F4 zero = _mm_setzero_ps(), one = Splat(1.0f);
+  const u32 nLights = a.nLights;
+  for (u32 v = 0; v < n; v += 4) {
+    const F4 ex = _mm_loadu_ps(a.ex + v), ey = _mm_loadu_ps(a.ey + v), ez = _mm_loadu_ps(a.ez + v);
+    const F4 iw = _mm_loadu_ps(a.iw + v);
+    F4 c0, c1, c2 = Add(Mul(a.p[4], ez), a.p[5]), c3;
+    if constexpr (Persp) {
+      c0 = Add(Mul(a.p[0], ex), Mul(a.p[1], ez));
+      c1 = Add(Mul(a.p[2], ey), Mul(a.p[3], ez));
+      c3 = _mm_xor_ps(ez, Splat(-0.0f));
+    } else {
+      c0 = Add(Mul(a.p[0], ex), a.p[1]);
+      c1 = Add(Mul(a.p[2], ey), a.p[3]);
+      c3 = one;
+    }
+    F4 w0 = Add(a.vcx, Mul(a.hw, Mul(c0, iw)));
+    F4 w1 = Sub(a.vcy, Mul(a.hh, Mul(c1, iw)));
+    F4 w2 = Add(a.zf, Mul(Mul(c2, iw), a.zr));
+
+    F4 vcol[4] = {zero, zero, zero, zero};
+    if constexpr (AmbVtx || MatVtx) LoadColors(a.clr0 + v * 4, vcol);
+    F4 sum[4];
+    for (u32 j = 0; j < 4; ++j) sum[j] = AmbVtx ? vcol[j] : a.amb[j];
+    for (u32 i = 0; i < nLights; ++i) {
+      const F4 k = _mm_loadu_ps(a.k[i] + v);
+      for (u32 j = 0; j < 4; ++j) sum[j] = Add(sum[j], Mul(a.col[i][j], k));
+    }
+    F4 lit[4];
+    for (u32 j = 0; j < 4; ++j) lit[j] = Mul(MatVtx ? vcol[j] : a.mat[j], _mm_min_ps(_mm_max_ps(sum[j], zero), one));
+    F4 col0 = _mm_castsi128_ps(Words(lit));
+    F4 col1 = _mm_loadu_ps(reinterpret_cast<const f32*>(a.clr1 + v * 4));
+
+    F4 t0 = zero, t1 = zero, t2 = zero;
+    if constexpr (Gen != kGenNone) {
+      const F4 lo = _mm_loadu_ps(a.tc + v * 2), hi = _mm_loadu_ps(a.tc + v * 2 + 4);
+      const F4 s = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)), t = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+      if constexpr (Gen == kGenCopy) {
+        t0 = s, t1 = t;
+      } else {
+        t0 = Add(Add(Add(Mul(a.m[0][0], s), Mul(a.m[0][1], t)), Mul(a.m[0][2], one)), a.m3[0]);
+        t1 = Add(Add(Add(Mul(a.m[1][0], s), Mul(a.m[1][1], t)), Mul(a.m[1][2], one)), a.m3[1]);
+      }
+      t2 = one;
+    }
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    _MM_TRANSPOSE4_PS(w0, w1, w2, col0);
+    _MM_TRANSPOSE4_PS(col1, t0, t1, t2);
+    f32* o = outs[v].clip;
+    constexpr size_t kStride = sizeof(Vertex) / sizeof(f32);
+    if (n - v >= 4) {
+      _mm_storeu_ps(o, c0), _mm_storeu_ps(o + 4, w0), _mm_storeu_ps(o + 8, col1);
+      _mm_storeu_ps(o + kStride, c1), _mm_storeu_ps(o + kStride + 4, w1), _mm_storeu_ps(o + kStride + 8, t0);
+      _mm_storeu_ps(o + 2 * kStride, c2), _mm_storeu_ps(o + 2 * kStride + 4, w2), _mm_storeu_ps(o + 2 * kStride + 8, t1);
+      _mm_storeu_ps(o + 3 * kStride, c3), _mm_storeu_ps(o + 3 * kStride + 4, col0), _mm_storeu_ps(o + 3 * kStride + 8, t2);
+    } else {
+      const F4 r0[4] = {c0, c1, c2, c3}, r1[4] = {w0, w1, w2, col0}, r2[4] = {col1, t0, t1, t2};
+      for (u32 i = 0; i < n - v; ++i, o += kStride) {
+        _mm_storeu_ps(o, r0[i]);
+        _mm_storeu_ps(o + 4, r1[i]);
+        _mm_storeu_ps(o + 8, r2[i]);
+      }
+    }
+  }
+}
+
+template <bool Persp, bool AmbVtx, bool MatVtx>
+void FastLoopGen(FastGen gen, const FastArgs& a, u32 n, Vertex* outs) {
+  switch (gen) {
+    case kGenNone: return FastLoop<Persp, AmbVtx, MatVtx, kGenNone>(a, n, outs);
+    case kGenCopy: return FastLoop<Persp, AmbVtx, MatVtx, kGenCopy>(a, n, outs);
+    default: return FastLoop<Persp, AmbVtx, MatVtx, kGenMatrix>(a, n, outs);
+  }
+}
+template <bool Persp>
+void FastLoopSrc(bool ambVtx, bool matVtx, FastGen gen, const FastArgs& a, u32 n, Vertex* outs) {
+  if (ambVtx) {
+    if (matVtx) FastLoopGen<Persp, true, true>(gen, a, n, outs);
+    else FastLoopGen<Persp, true, false>(gen, a, n, outs);
+  } else {
+    if (matVtx) FastLoopGen<Persp, false, true>(gen, a, n, outs);
+    else FastLoopGen<Persp, false, false>(gen, a, n, outs);
+  }
+}
+
 }  // namespace
 
 namespace plat::gx::internal {
@@ -957,6 +1060,36 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
       case 7: LightFactors<GX_AF_SPOT, GX_DF_SIGN>(lt, w, n4, k); break;
       default: LightFactors<GX_AF_SPOT, GX_DF_CLAMP>(lt, w, n4, k); break;
     }
+  }
+
+  // The common shape takes the specialised loop.
+  const u32 n0 = nHalves[0];
+  if (s.numChans == 1 && n0 == 1 && halves[0][0].enable && halves[0][0].nLights <= 8 && numGens == s.numTexGens &&
+      (numGens == 0 || (numGens == 1 && gens[0].src == 0 && gens[0].tc && (gens[0].identity || gens[0].two)))) {
+    const Half4& hf = halves[0][0];
+    FastArgs a;
+    a.ex = w.ex, a.ey = w.ey, a.ez = w.ez, a.iw = w.iw;
+    a.nLights = hf.nLights;
+    for (u32 i = 0; i < hf.nLights; ++i) {
+      a.k[i] = w.k.data() + size_t(hf.firstLight + i) * n4;
+      for (u32 j = 0; j < 4; ++j) a.col[i][j] = lights[hf.firstLight + i].col[j];
+    }
+    for (u32 j = 0; j < 4; ++j) a.amb[j] = hf.amb[j], a.mat[j] = hf.mat[j];
+    a.clr0 = in.clr[0].data(), a.clr1 = in.clr[1].data();
+    FastGen gen = kGenNone;
+    if (numGens) {
+      a.tc = gens[0].tc;
+      gen = gens[0].identity ? kGenCopy : kGenMatrix;
+      for (u32 r = 0; r < 2; ++r) {
+        for (u32 c = 0; c < 4; ++c) a.m[r][c] = gens[0].m[r][c];
+        a.m3[r] = gens[0].m3[r];
+      }
+    }
+    a.p[0] = p0, a.p[1] = p1, a.p[2] = p2, a.p[3] = p3, a.p[4] = p4, a.p[5] = p5;
+    a.hw = hw, a.hh = hh, a.vcx = vcx, a.vcy = vcy, a.zr = zr, a.zf = zf;
+    if (persp) FastLoopSrc<true>(hf.ambVtx, hf.matVtx, gen, a, n, outs);
+    else FastLoopSrc<false>(hf.ambVtx, hf.matVtx, gen, a, n, outs);
+    return true;
   }
 
   for (u32 v = 0; v < n4; v += 4) {

@@ -37,7 +37,7 @@ class GxVector : public GxTest {
   GXColor Color() { return GXColor{Byte(), Byte(), Byte(), Byte()}; }
 
   // Random lights, channels, matrices, projection and generators.
-  void RandomState() {
+  void RandomState(bool common) {
     for (u32 l = 0; l < 8; ++l) {
       GXLightObj lt{};
       GXInitLightPos(&lt, Real(-50, 50), Real(-50, 50), Real(-50, 50));
@@ -63,7 +63,12 @@ class GxVector : public GxTest {
       GXSetChanAmbColor(ch, Color());
       GXSetChanMatColor(ch, Color());
     }
-    if (Below(3) == 0) GXSetChanCtrl(GX_COLOR0A0, GX_ENABLE, GX_SRC_REG, GX_SRC_REG, Below(256), GX_DF_CLAMP, GX_AF_NONE);
+    if (common) {
+      // The shape models use most: one lit channel, one coordinate generator.
+      GXSetNumChans(1);
+      GXSetChanCtrl(GX_COLOR0A0, GX_ENABLE, GXColorSrc(Below(2)), GXColorSrc(Below(2)), Below(256),
+                    GXDiffuseFn(Below(3)), GXAttnFn(Below(3)));
+    }
     auto mtx = [&](f32 (*m)[4], u32 rows) {
       for (u32 r = 0; r < rows; ++r)
         for (u32 c = 0; c < 4; ++c) m[r][c] = Real(-2, 2);
@@ -90,15 +95,17 @@ class GxVector : public GxTest {
       GXSetProjection(proj, GX_ORTHOGRAPHIC);
     }
     GXSetViewport(Real(0, 20), Real(0, 20), Real(300, 640), Real(200, 448), 0, 1);
-    gens_ = Below(9);
+    gens_ = common ? Below(2) : Below(9);
     GXSetNumTexGens(u8(gens_));
     for (u32 t = 0; t < gens_; ++t) {
       const GXTexGenType funcs[] = {GX_TG_MTX2x4, GX_TG_MTX3x4, GX_TG_MTX2x4, GX_TG_SRTG, GX_TG_BUMP0};
       GXTexGenType func = funcs[Below(5)];
       GXTexGenSrc src = func == GX_TG_SRTG ? GXTexGenSrc(GX_TG_COLOR0 + Below(2)) : GXTexGenSrc(Below(12));
+      if (common) func = Below(2) ? GX_TG_MTX2x4 : GX_TG_MTX3x4, src = GXTexGenSrc(GX_TG_TEX0 + Below(3));
       u32 m = Below(3) == 0 ? u32(GX_IDENTITY) : GX_TEXMTX0 + Below(10) * 3;
       u32 post = Below(3) == 0 ? GX_PTTEXMTX0 + Below(10) * 3 : u32(GX_PTIDENTITY);
-      GXSetTexCoordGen2(GXTexCoordID(t), func, src, m, GXBool(Below(4) == 0), post);
+      if (common) post = GX_PTIDENTITY;
+      GXSetTexCoordGen2(GXTexCoordID(t), func, src, m, GXBool(!common && Below(4) == 0), post);
     }
   }
 
@@ -218,7 +225,7 @@ TEST_F(GxVector, VerticesMatchTheScalarPath) {
   for (u32 trial = 0; trial < 120; ++trial) {
     SCOPED_TRACE(trial);
     used_ = 0;
-    RandomState();
+    RandomState(trial % 2 == 0);
     u8* list = nullptr;
     u32 size = RandomList(counts[trial % 10] + (trial / 10) % 4 * 4, list);
     std::vector<Vertex> one = Draw(list, size, VectorLevel::kScalar);
