@@ -495,7 +495,7 @@ void RunList(const u8* p, u32 n, bool fromList) {
         return;
       }
       // Vertices go through in small runs whose working set stays in cache.
-      constexpr u32 kRun = 128;
+      constexpr u32 kRun = 512;
       static thread_local VertexBatch batch;
       out.resize(count);
       bool ok = true;

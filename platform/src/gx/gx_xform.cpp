@@ -757,15 +757,6 @@ inline F4 LightFactor4(const Light4& lt, F4 ex, F4 ey, F4 ez, F4 nx, F4 ny, F4 n
   return k;
 }
 
-// One light's factor (diffuse times attenuation) for every vertex.
-template <u8 Attn, u8 Diff>
-void LightFactors(const Light4& lt, const Lanes& w, u32 n4, f32* kOut) {
-  for (u32 v = 0; v < n4; v += 4) {
-    const F4 ex = _mm_loadu_ps(w.ex + v), ey = _mm_loadu_ps(w.ey + v), ez = _mm_loadu_ps(w.ez + v);
-    const F4 nx = _mm_loadu_ps(w.nx + v), ny = _mm_loadu_ps(w.ny + v), nz = _mm_loadu_ps(w.nz + v);
-    _mm_storeu_ps(kOut + v, LightFactor4<Attn, Diff>(lt, ex, ey, ez, nx, ny, nz));
-  }
-}
 
 // One half of a lighting channel, prepared once per batch.
 struct Half4 {
@@ -1006,29 +997,9 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
   const F4 zero = _mm_setzero_ps(), one = Splat(1.0f);
   static thread_local Lanes w;
   w.Size(n4, u32(lights.size()));
-  // Eye space and 1/w.
-  if (!perVertexMtx) {
-    F4 pm[3][4], nm[3][3];
-    const f32 (*m)[4] = s.posMem + mtxOf(0);
-    const f32 (*q)[3] = nrmMtx(mtxOf(0));
-    for (u32 r = 0; r < 3; ++r) {
-      for (u32 c = 0; c < 4; ++c) pm[r][c] = Splat(m[r][c]);
-      for (u32 c = 0; c < 3; ++c) nm[r][c] = Splat(q[r][c]);
-    }
-    for (u32 v = 0; v < n4; v += 4) {
-      F4 x, y, z;
-      Load3x4(pos + v * 3, x, y, z);
-      _mm_storeu_ps(w.ex + v, Add(Add(Add(Mul(pm[0][0], x), Mul(pm[0][1], y)), Mul(pm[0][2], z)), pm[0][3]));
-      _mm_storeu_ps(w.ey + v, Add(Add(Add(Mul(pm[1][0], x), Mul(pm[1][1], y)), Mul(pm[1][2], z)), pm[1][3]));
-      _mm_storeu_ps(w.ez + v, Add(Add(Add(Mul(pm[2][0], x), Mul(pm[2][1], y)), Mul(pm[2][2], z)), pm[2][3]));
-      if (needNormal) {
-        Load3x4(rn + v * 3, x, y, z);
-        _mm_storeu_ps(w.nx + v, Add(Add(Mul(nm[0][0], x), Mul(nm[0][1], y)), Mul(nm[0][2], z)));
-        _mm_storeu_ps(w.ny + v, Add(Add(Mul(nm[1][0], x), Mul(nm[1][1], y)), Mul(nm[1][2], z)));
-        _mm_storeu_ps(w.nz + v, Add(Add(Mul(nm[2][0], x), Mul(nm[2][1], y)), Mul(nm[2][2], z)));
-      }
-    }
-  } else {
+  // Eye space (per-vertex matrices: vertex by vertex first), 1/w and each
+  // light's factor, in one pass.
+  if (perVertexMtx) {
     for (u32 v = 0; v < n4; ++v) {
       f32 e[3] = {0, 0, 0}, d[3] = {0, 0, 0};
       if (v < n) {
@@ -1042,23 +1013,55 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
       w.nx[v] = d[0], w.ny[v] = d[1], w.nz[v] = d[2];
     }
   }
-  for (u32 v = 0; v < n4; v += 4) {
-    const F4 c3 = persp ? _mm_xor_ps(_mm_loadu_ps(w.ez + v), Splat(-0.0f)) : one;
-    _mm_storeu_ps(w.iw + v, _mm_and_ps(_mm_cmpneq_ps(c3, zero), _mm_div_ps(one, c3)));
-  }
-  for (u32 i = 0; i < lights.size(); ++i) {
-    const Light4& lt = lights[i];
-    f32* k = w.k.data() + size_t(i) * n4;
-    switch (lt.kind) {
-      case 0: LightFactors<GX_AF_NONE, GX_DF_NONE>(lt, w, n4, k); break;
-      case 1: LightFactors<GX_AF_NONE, GX_DF_SIGN>(lt, w, n4, k); break;
-      case 2: LightFactors<GX_AF_NONE, GX_DF_CLAMP>(lt, w, n4, k); break;
-      case 3: LightFactors<GX_AF_SPEC, GX_DF_NONE>(lt, w, n4, k); break;
-      case 4: LightFactors<GX_AF_SPEC, GX_DF_SIGN>(lt, w, n4, k); break;
-      case 5: LightFactors<GX_AF_SPEC, GX_DF_CLAMP>(lt, w, n4, k); break;
-      case 6: LightFactors<GX_AF_SPOT, GX_DF_NONE>(lt, w, n4, k); break;
-      case 7: LightFactors<GX_AF_SPOT, GX_DF_SIGN>(lt, w, n4, k); break;
-      default: LightFactors<GX_AF_SPOT, GX_DF_CLAMP>(lt, w, n4, k); break;
+  {
+    F4 pm[3][4], nm[3][3];
+    const f32 (*m)[4] = s.posMem + mtxOf(0);
+    const f32 (*q)[3] = nrmMtx(mtxOf(0));
+    for (u32 r = 0; r < 3; ++r) {
+      for (u32 c = 0; c < 4; ++c) pm[r][c] = Splat(m[r][c]);
+      for (u32 c = 0; c < 3; ++c) nm[r][c] = Splat(q[r][c]);
+    }
+    f32 *ex = w.ex, *ey = w.ey, *ez = w.ez, *iwOut = w.iw, *kOut = w.k.data();
+    const f32 *nxIn = w.nx, *nyIn = w.ny, *nzIn = w.nz;
+    const Light4* lts = lights.data();
+    const u32 nl = u32(lights.size());
+    for (u32 v = 0; v < n4; v += 4) {
+      F4 e0, e1, e2, n0 = zero, n1 = zero, n2 = zero;
+      if (!perVertexMtx) {
+        F4 x, y, z;
+        Load3x4(pos + v * 3, x, y, z);
+        e0 = Add(Add(Add(Mul(pm[0][0], x), Mul(pm[0][1], y)), Mul(pm[0][2], z)), pm[0][3]);
+        e1 = Add(Add(Add(Mul(pm[1][0], x), Mul(pm[1][1], y)), Mul(pm[1][2], z)), pm[1][3]);
+        e2 = Add(Add(Add(Mul(pm[2][0], x), Mul(pm[2][1], y)), Mul(pm[2][2], z)), pm[2][3]);
+        _mm_storeu_ps(ex + v, e0), _mm_storeu_ps(ey + v, e1), _mm_storeu_ps(ez + v, e2);
+        if (needNormal) {
+          Load3x4(rn + v * 3, x, y, z);
+          n0 = Add(Add(Mul(nm[0][0], x), Mul(nm[0][1], y)), Mul(nm[0][2], z));
+          n1 = Add(Add(Mul(nm[1][0], x), Mul(nm[1][1], y)), Mul(nm[1][2], z));
+          n2 = Add(Add(Mul(nm[2][0], x), Mul(nm[2][1], y)), Mul(nm[2][2], z));
+        }
+      } else {
+        e0 = _mm_loadu_ps(ex + v), e1 = _mm_loadu_ps(ey + v), e2 = _mm_loadu_ps(ez + v);
+        n0 = _mm_loadu_ps(nxIn + v), n1 = _mm_loadu_ps(nyIn + v), n2 = _mm_loadu_ps(nzIn + v);
+      }
+      const F4 c3 = persp ? _mm_xor_ps(e2, Splat(-0.0f)) : one;
+      _mm_storeu_ps(iwOut + v, _mm_and_ps(_mm_cmpneq_ps(c3, zero), _mm_div_ps(one, c3)));
+      for (u32 i = 0; i < nl; ++i) {
+        const Light4& lt = lts[i];
+        F4 k;
+        switch (lt.kind) {
+          case 0: k = LightFactor4<GX_AF_NONE, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
+          case 1: k = LightFactor4<GX_AF_NONE, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
+          case 2: k = LightFactor4<GX_AF_NONE, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
+          case 3: k = LightFactor4<GX_AF_SPEC, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
+          case 4: k = LightFactor4<GX_AF_SPEC, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
+          case 5: k = LightFactor4<GX_AF_SPEC, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
+          case 6: k = LightFactor4<GX_AF_SPOT, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
+          case 7: k = LightFactor4<GX_AF_SPOT, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
+          default: k = LightFactor4<GX_AF_SPOT, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
+        }
+        _mm_storeu_ps(kOut + size_t(i) * n4 + v, k);
+      }
     }
   }
 
