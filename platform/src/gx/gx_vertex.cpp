@@ -92,6 +92,7 @@ struct AttrPlan {
   const u8* base;
   u32 stride;
   u32 maxIndex;  // highest readable index (+1); 0 when none is
+  u32 maxWide;   // the same for reading the element rounded up to 4 or 8 bytes
 };
 
 struct Plan {
@@ -218,14 +219,14 @@ bool BuildPlan(u32 fmtIndex, Plan& plan) {
       p.base = arr.base;
       p.stride = arr.stride;
       const u8* end = MapEnd(arr.base);
-      if (!end || end - arr.base < p.size) {
-        p.maxIndex = 0;
-      } else if (p.stride == 0) {
-        p.maxIndex = 0x10000;
-      } else {
-        u64 room = u64(end - arr.base - p.size) / p.stride + 1;
-        p.maxIndex = room > 0x10000 ? 0x10000u : u32(room);
-      }
+      auto readable = [&](u32 size) -> u32 {
+        if (!end || end - arr.base < size) return 0;
+        if (p.stride == 0) return 0x10000;
+        u64 room = u64(end - arr.base - size) / p.stride + 1;
+        return room > 0x10000 ? 0x10000u : u32(room);
+      };
+      p.maxIndex = readable(p.size);
+      p.maxWide = readable(p.size <= 4 ? 4 : 8);
     }
   }
   return true;
@@ -270,6 +271,25 @@ inline __m128 LoadComps(const u8* p) {
   }
   return _mm_cvtepi32_ps(v);
 }
+// As LoadComps, reading whole 4 or 8 bytes (the caller knows they are there).
+template <u8 Type, u32 N>
+inline __m128 LoadCompsWide(const u8* p) {
+  if constexpr (kCompSize[Type] == 2 && N == 3) {
+    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    v = Type == GX_S16 ? _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16) : _mm_unpacklo_epi16(v, _mm_setzero_si128());
+    return _mm_cvtepi32_ps(v);
+  } else if constexpr (kCompSize[Type] == 1 && N == 3) {
+    u32 bytes;
+    std::memcpy(&bytes, p, 4);
+    __m128i v = _mm_cvtsi32_si128(int(bytes));
+    v = _mm_unpacklo_epi8(v, v);
+    v = _mm_unpacklo_epi16(v, v);
+    v = Type == GX_S8 ? _mm_srai_epi32(v, 24) : _mm_srli_epi32(v, 24);
+    return _mm_cvtepi32_ps(v);
+  } else {
+    return LoadComps<Type, false, N>(p);
+  }
+}
 #endif
 
 // Components of one attribute for every vertex, dstN floats per vertex; a
@@ -285,6 +305,28 @@ bool FetchFloatsN(const AttrPlan& a, const u8* stream, u32 streamSize, u32 count
   if constexpr (Type != GX_F32 && N >= 2) {
     if (VectorPaths() && (N == 2 || dstN == 3)) {
       const __m128 scale = _mm_set1_ps(p.scale);
+      if constexpr (Mode != GX_DIRECT) {
+        const u8* base = p.base;
+        const size_t stride = p.stride;
+        const u32 maxIndex = p.maxIndex, maxWide = p.maxWide;
+#pragma GCC unroll 2
+        for (u32 v = 0; v < count; ++v, rec += streamSize, dst += dstN) {
+          const u32 idx = Mode == GX_INDEX8 ? u32(rec[0]) : u32(plat::be16(rec));
+          __m128 f;
+          if (idx < maxWide) {
+            f = LoadCompsWide<Type, N>(base + idx * stride);
+          } else if (idx < maxIndex) {
+            f = LoadComps<Type, false, N>(base + idx * stride);
+          } else {
+            ok = false;
+            continue;
+          }
+          f = _mm_mul_ps(f, scale);
+          if constexpr (N == 3) _mm_storeu_ps(dst, f);
+          else _mm_storel_pi(reinterpret_cast<__m64*>(dst), f);
+        }
+        return ok;
+      }
       for (u32 v = 0; v < count; ++v, rec += streamSize, dst += dstN) {
         const u8* src = Source<Mode>(p, rec);
         if (!src) {
