@@ -273,4 +273,49 @@ TEST_F(GxVector, TexelsMatchTheScalarPath) {
       }
 }
 
+// Elements that end at the last byte of memory are read without the
+// whole-word loads, and read the same.
+TEST_F(GxVector, ElementsAtTheEndOfMemory) {
+  LevelRestore restore;
+  const s16 p[6] = {256, -512, 768, -1024, 1280, -1536};
+  const s8 q[6] = {64, 0, -64, 32, -32, 16};
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+  GXSetVtxDesc(GX_VA_NRM, GX_INDEX8);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_S16, 8);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_S8, 0);
+  GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_NRM, GX_IDENTITY);
+  GXSetNumTexGens(1);
+  GXSetNumChans(0);
+  const f32 id[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  GXLoadPosMtxImm(id, GX_PNMTX0);
+  GXSetCurrentMtx(GX_PNMTX0);
+  f32 ortho[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+  Stream s;
+  s.Prim(GX_POINTS, 2).U16(1).U8(1).U16(0).U8(0).Pad32();
+  u8* list = Place(s);
+  // Positions last in memory, then normals last.
+  for (bool posLast : {true, false}) {
+    u8* pos = posLast ? RamEnd() - 12 : RamEnd() - 18;
+    u8* nrm = posLast ? RamEnd() - 18 : RamEnd() - 6;
+    std::memcpy(pos, p, sizeof p);
+    std::memcpy(nrm, q, sizeof q);
+    GXSetArray(GX_VA_POS, pos, 6);
+    GXSetArray(GX_VA_NRM, nrm, 3);
+    for (VectorLevel level : {VectorLevel::kScalar, VectorLevel::kSse2, VectorLevel::kAvx2}) {
+      SCOPED_TRACE(testing::Message() << posLast << " " << int(level));
+      GXResetStats();
+      std::vector<Vertex> v = Draw(list, u32(s.b.size()), level);
+      ASSERT_EQ(v.size(), 2u);
+      EXPECT_EQ(GXGetStats().refusedFetches, 0u);
+      EXPECT_EQ(v[0].clip[0], -4.0f);
+      EXPECT_EQ(v[0].clip[2], -6.0f);
+      EXPECT_EQ(v[0].tex[0][2], 0.25f);  // the second normal's z, 16 / 64
+      EXPECT_EQ(v[1].clip[1], -2.0f);
+      EXPECT_EQ(v[1].tex[0][0], 1.0f);
+    }
+  }
+}
+
 }  // namespace
