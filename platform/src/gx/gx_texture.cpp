@@ -14,9 +14,6 @@
 #include <emmintrin.h>
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
-// Functions for processors with AVX2, chosen at run time (Avx2Paths).
-#define GX_AVX2 1
-#define GX_AVX2_FN __attribute__((target("avx2")))
 #endif
 #endif
 

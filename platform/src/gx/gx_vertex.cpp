@@ -412,7 +412,7 @@ bool DecodeBatch(const Plan& plan, const u8* stream, u32 count, VertexBatch& b) 
     hasNrm |= a.kind == kNrm;
     if (a.kind == kClr) hasClr[a.slot] = true;
   }
-  const size_t count4 = (count + 3) & ~3u;
+  const size_t count4 = (count + 7) & ~7u;  // whole groups of eight
   if (hasPos) b.pos.resize(count4 * 3 + 1);
   else b.pos.assign(count4 * 3 + 1, 0.0f);
   if (hasNrm) b.nrm.resize(count4 * 3 + 1);

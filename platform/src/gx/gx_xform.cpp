@@ -6,6 +6,7 @@
 // [SECTION] channels and lights
 // [SECTION] texture-coordinate generation
 // [SECTION] per-vertex transform and submission
+// [SECTION] four vertices at a time
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -13,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 
 #include "gx_local.h"
@@ -679,19 +683,9 @@ inline void LoadColors(const u8* p, F4* c) {
   c[0] = Mul(v0, k), c[1] = Mul(v1, k), c[2] = Mul(v2, k), c[3] = Mul(v3, k);
 }
 
-// ToByte of four values, as 32-bit lanes.
-inline __m128i ToByte4(F4 v) {
-  __m128i b = _mm_cvttps_epi32(Add(Mul(v, Splat(255.0f)), Splat(0.5f)));
-  __m128i full = _mm_castps_si128(_mm_cmpge_ps(v, Splat(1.0f)));
-  b = _mm_or_si128(_mm_andnot_si128(full, b), _mm_and_si128(full, _mm_set1_epi32(255)));
-  return _mm_and_si128(b, _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())));
-}
-
-// Per-batch working set, one array per component.
-//
-// The square roots and divisions run in short loops of their own first
-// (eye space, 1/w, each light's factor), so that many groups overlap in
-// flight; the main loop then has no long chains.
+// Per-batch working set, one array per component. The square roots and
+// divisions run in a pass of their own first (eye space, 1/w, each light's
+// factor), so that the output loop has no long chains.
 struct Lanes {
   std::vector<f32> buf, k;
   f32 *ex, *ey, *ez, *nx, *ny, *nz, *iw;
@@ -796,6 +790,133 @@ struct Gen4 {
   F4 m[3][4];
   F4 m3[3];  // fourth column times the fourth source component, 1
 };
+
+#if defined(GX_AVX2)
+// ---- eight at a time, on processors with AVX2: the same operations on
+// 256-bit vectors (each lane computes exactly what the four-wide path does).
+
+using F8 = __m256;
+
+GX_AVX2_FN inline F8 Wide(F4 lo, F4 hi) { return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1); }
+GX_AVX2_FN inline F8 Add8(F8 a, F8 b) { return _mm256_add_ps(a, b); }
+GX_AVX2_FN inline F8 Sub8(F8 a, F8 b) { return _mm256_sub_ps(a, b); }
+GX_AVX2_FN inline F8 Mul8(F8 a, F8 b) { return _mm256_mul_ps(a, b); }
+GX_AVX2_FN inline F8 Dot8(F8 ax, F8 ay, F8 az, F8 bx, F8 by, F8 bz) {
+  return Add8(Add8(Mul8(ax, bx), Mul8(ay, by)), Mul8(az, bz));
+}
+GX_AVX2_FN inline F8 Gt8(F8 a, F8 b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+GX_AVX2_FN inline F8 ClampLow8(F8 x) { return _mm256_andnot_ps(_mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_LT_OQ), x); }
+GX_AVX2_FN inline void Load3x8(const f32* p, F8& x, F8& y, F8& z) {
+  F4 x0, y0, z0, x1, y1, z1;
+  Load3x4(p, x0, y0, z0);
+  Load3x4(p + 12, x1, y1, z1);
+  x = Wide(x0, x1), y = Wide(y0, y1), z = Wide(z0, z1);
+}
+
+struct Light8 {
+  u8 kind;
+  F8 px, py, pz, dx, dy, dz, a0, a1, a2, k0, k1, k2, hx, hy, hz;
+};
+
+template <u8 Attn, u8 Diff>
+GX_AVX2_FN inline F8 LightFactor8(const Light8& lt, F8 ex, F8 ey, F8 ez, F8 nx, F8 ny, F8 nz) {
+  const F8 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  F8 lx = Sub8(lt.px, ex), ly = Sub8(lt.py, ey), lz = Sub8(lt.pz, ez);
+  const F8 dist2 = Dot8(lx, ly, lz, lx, ly, lz);
+  const F8 dist = _mm256_sqrt_ps(dist2);
+  const F8 pos = Gt8(dist, zero);
+  const F8 inv = _mm256_or_ps(_mm256_and_ps(pos, _mm256_div_ps(one, dist)), _mm256_andnot_ps(pos, one));
+  lx = Mul8(lx, inv), ly = Mul8(ly, inv), lz = Mul8(lz, inv);
+  F8 diff = one;
+  if constexpr (Diff != GX_DF_NONE) {
+    diff = Dot8(nx, ny, nz, lx, ly, lz);
+    if constexpr (Diff == GX_DF_CLAMP) diff = ClampLow8(diff);
+  }
+  if constexpr (Attn == GX_AF_SPEC) {
+    const F8 cs = ClampLow8(Dot8(nx, ny, nz, lt.dx, lt.dy, lt.dz));
+    const F8 aa = Add8(Add8(lt.a0, Mul8(lt.a1, cs)), Mul8(Mul8(lt.a2, cs), cs));
+    const F8 da = Add8(Add8(lt.k0, Mul8(lt.k1, cs)), Mul8(Mul8(lt.k2, cs), cs));
+    const F8 facing = Gt8(Dot8(nx, ny, nz, lt.hx, lt.hy, lt.hz), zero);
+    const F8 ok = _mm256_and_ps(facing, _mm256_and_ps(Gt8(aa, zero), Gt8(da, zero)));
+    return Mul8(diff, _mm256_and_ps(ok, _mm256_div_ps(aa, da)));
+  } else if constexpr (Attn == GX_AF_SPOT) {
+    const F8 cs = _mm256_xor_ps(Dot8(lx, ly, lz, lt.dx, lt.dy, lt.dz), _mm256_set1_ps(-0.0f));
+    const F8 aa = ClampLow8(Add8(Add8(lt.a0, Mul8(lt.a1, cs)), Mul8(Mul8(lt.a2, cs), cs)));
+    const F8 da = Add8(Add8(lt.k0, Mul8(lt.k1, dist)), Mul8(lt.k2, dist2));
+    return Mul8(diff, _mm256_and_ps(Gt8(da, zero), _mm256_div_ps(aa, da)));
+  } else {
+    return Mul8(diff, one);
+  }
+}
+
+struct PrepassArgs {
+  const f32 *pos, *rn;
+  const f32 (*pm)[4];
+  const f32 (*nm)[3];
+  bool perVertex, needNormal, persp;
+  f32 *ex, *ey, *ez, *iw, *k;
+  const f32 *nx, *ny, *nz;
+  const Light4* lights;
+  u32 nLights, n;  // n: a multiple of eight
+};
+
+GX_AVX2_FN void Prepass8(const PrepassArgs& a) {
+  F8 pm[3][4], nm[3][3];
+  for (u32 r = 0; r < 3; ++r) {
+    for (u32 c = 0; c < 4; ++c) pm[r][c] = _mm256_set1_ps(a.pm[r][c]);
+    for (u32 c = 0; c < 3; ++c) nm[r][c] = _mm256_set1_ps(a.nm[r][c]);
+  }
+  Light8 lts[32];
+  const u32 nl = a.nLights < 32 ? a.nLights : 32;
+  for (u32 i = 0; i < nl; ++i) {
+    const Light4& s = a.lights[i];
+    Light8& d = lts[i];
+    d.kind = s.kind;
+    const F4* src[] = {&s.px, &s.py, &s.pz, &s.dx, &s.dy, &s.dz, &s.a0, &s.a1, &s.a2, &s.k0, &s.k1, &s.k2, &s.hx, &s.hy, &s.hz};
+    F8* dst[] = {&d.px, &d.py, &d.pz, &d.dx, &d.dy, &d.dz, &d.a0, &d.a1, &d.a2, &d.k0, &d.k1, &d.k2, &d.hx, &d.hy, &d.hz};
+    for (u32 j = 0; j < 15; ++j) *dst[j] = Wide(*src[j], *src[j]);
+  }
+  const F8 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  for (u32 v = 0; v < a.n; v += 8) {
+    F8 e0, e1, e2, n0 = zero, n1 = zero, n2 = zero;
+    if (!a.perVertex) {
+      F8 x, y, z;
+      Load3x8(a.pos + v * 3, x, y, z);
+      e0 = Add8(Add8(Add8(Mul8(pm[0][0], x), Mul8(pm[0][1], y)), Mul8(pm[0][2], z)), pm[0][3]);
+      e1 = Add8(Add8(Add8(Mul8(pm[1][0], x), Mul8(pm[1][1], y)), Mul8(pm[1][2], z)), pm[1][3]);
+      e2 = Add8(Add8(Add8(Mul8(pm[2][0], x), Mul8(pm[2][1], y)), Mul8(pm[2][2], z)), pm[2][3]);
+      _mm256_storeu_ps(a.ex + v, e0), _mm256_storeu_ps(a.ey + v, e1), _mm256_storeu_ps(a.ez + v, e2);
+      if (a.needNormal) {
+        Load3x8(a.rn + v * 3, x, y, z);
+        n0 = Add8(Add8(Mul8(nm[0][0], x), Mul8(nm[0][1], y)), Mul8(nm[0][2], z));
+        n1 = Add8(Add8(Mul8(nm[1][0], x), Mul8(nm[1][1], y)), Mul8(nm[1][2], z));
+        n2 = Add8(Add8(Mul8(nm[2][0], x), Mul8(nm[2][1], y)), Mul8(nm[2][2], z));
+      }
+    } else {
+      e0 = _mm256_loadu_ps(a.ex + v), e1 = _mm256_loadu_ps(a.ey + v), e2 = _mm256_loadu_ps(a.ez + v);
+      n0 = _mm256_loadu_ps(a.nx + v), n1 = _mm256_loadu_ps(a.ny + v), n2 = _mm256_loadu_ps(a.nz + v);
+    }
+    const F8 c3 = a.persp ? _mm256_xor_ps(e2, _mm256_set1_ps(-0.0f)) : one;
+    _mm256_storeu_ps(a.iw + v, _mm256_and_ps(_mm256_cmp_ps(c3, zero, _CMP_NEQ_UQ), _mm256_div_ps(one, c3)));
+    for (u32 i = 0; i < nl; ++i) {
+      const Light8& lt = lts[i];
+      F8 k;
+      switch (lt.kind) {
+        case 0: k = LightFactor8<GX_AF_NONE, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
+        case 1: k = LightFactor8<GX_AF_NONE, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
+        case 2: k = LightFactor8<GX_AF_NONE, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
+        case 3: k = LightFactor8<GX_AF_SPEC, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
+        case 4: k = LightFactor8<GX_AF_SPEC, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
+        case 5: k = LightFactor8<GX_AF_SPEC, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
+        case 6: k = LightFactor8<GX_AF_SPOT, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
+        case 7: k = LightFactor8<GX_AF_SPOT, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
+        default: k = LightFactor8<GX_AF_SPOT, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
+      }
+      _mm256_storeu_ps(a.k + size_t(i) * a.n + v, k);
+    }
+  }
+}
+#endif
 
 // The common shape, specialised: one lit channel half (colour and alpha
 // together), vertex colour 1 passed on, and no generator or one matrix (or
@@ -909,8 +1030,8 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
                 "the wide stores write clip, window and colours as three 16-byte rows");
   const State& s = S();
   const u32 n = in.count;
-  const u32 n4 = (n + 3) & ~3u;
-  // The four-wide loads read whole groups of four.
+  const u32 n4 = (n + 7) & ~7u;
+  // The wide loads read whole groups of eight.
   if (in.pos.size() < size_t(n4) * 3 || in.nrm.size() < size_t(n4) * 3 || in.clr[0].size() < size_t(n4) * 4 ||
       in.clr[1].size() < size_t(n4) * 4)
     return false;
@@ -1013,6 +1134,13 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
       w.nx[v] = d[0], w.ny[v] = d[1], w.nz[v] = d[2];
     }
   }
+#if defined(GX_AVX2)
+  if (Avx2Paths() && lights.size() <= 32) {
+    PrepassArgs a{pos, rn, s.posMem + mtxOf(0), nrmMtx(mtxOf(0)), perVertexMtx, needNormal, persp,
+                  w.ex, w.ey, w.ez, w.iw, w.k.data(), w.nx, w.ny, w.nz, lights.data(), u32(lights.size()), n4};
+    Prepass8(a);
+  } else
+#endif
   {
     F4 pm[3][4], nm[3][3];
     const f32 (*m)[4] = s.posMem + mtxOf(0);
@@ -1095,7 +1223,7 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
     return true;
   }
 
-  for (u32 v = 0; v < n4; v += 4) {
+  for (u32 v = 0; v < n; v += 4) {
     F4 px, py, pz;
     Load3x4(pos + v * 3, px, py, pz);
     const F4 ex = _mm_loadu_ps(w.ex + v), ey = _mm_loadu_ps(w.ey + v), ez = _mm_loadu_ps(w.ez + v);
