@@ -933,6 +933,30 @@ struct FastArgs {
   F4 p[6], hw, hh, vcx, vcy, zr, zf;
 };
 
+// Three 16-byte rows per vertex of a group of four: clip; window and
+// colour 0; colour 1 and the first coordinate. lanes: vertices to store.
+inline void StoreGroup(F4 c0, F4 c1, F4 c2, F4 c3, F4 w0, F4 w1, F4 w2, F4 col0, F4 col1, F4 t0, F4 t1, F4 t2,
+                       Vertex* outs, u32 lanes) {
+  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+  _MM_TRANSPOSE4_PS(w0, w1, w2, col0);
+  _MM_TRANSPOSE4_PS(col1, t0, t1, t2);
+  f32* o = outs[0].clip;
+  constexpr size_t kStride = sizeof(Vertex) / sizeof(f32);
+  if (lanes >= 4) {
+    _mm_storeu_ps(o, c0), _mm_storeu_ps(o + 4, w0), _mm_storeu_ps(o + 8, col1);
+    _mm_storeu_ps(o + kStride, c1), _mm_storeu_ps(o + kStride + 4, w1), _mm_storeu_ps(o + kStride + 8, t0);
+    _mm_storeu_ps(o + 2 * kStride, c2), _mm_storeu_ps(o + 2 * kStride + 4, w2), _mm_storeu_ps(o + 2 * kStride + 8, t1);
+    _mm_storeu_ps(o + 3 * kStride, c3), _mm_storeu_ps(o + 3 * kStride + 4, col0), _mm_storeu_ps(o + 3 * kStride + 8, t2);
+  } else {
+    const F4 r0[4] = {c0, c1, c2, c3}, r1[4] = {w0, w1, w2, col0}, r2[4] = {col1, t0, t1, t2};
+    for (u32 i = 0; i < lanes; ++i, o += kStride) {
+      _mm_storeu_ps(o, r0[i]);
+      _mm_storeu_ps(o + 4, r1[i]);
+      _mm_storeu_ps(o + 8, r2[i]);
+    }
+  }
+}
+
 enum FastGen : u8 { kGenNone, kGenCopy, kGenMatrix };
 
 template <bool Persp, bool AmbVtx, bool MatVtx, FastGen Gen>
@@ -981,43 +1005,118 @@ void FastLoop(const FastArgs& a, u32 n, Vertex* outs) {
       }
       t2 = one;
     }
-    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-    _MM_TRANSPOSE4_PS(w0, w1, w2, col0);
-    _MM_TRANSPOSE4_PS(col1, t0, t1, t2);
-    f32* o = outs[v].clip;
-    constexpr size_t kStride = sizeof(Vertex) / sizeof(f32);
-    if (n - v >= 4) {
-      _mm_storeu_ps(o, c0), _mm_storeu_ps(o + 4, w0), _mm_storeu_ps(o + 8, col1);
-      _mm_storeu_ps(o + kStride, c1), _mm_storeu_ps(o + kStride + 4, w1), _mm_storeu_ps(o + kStride + 8, t0);
-      _mm_storeu_ps(o + 2 * kStride, c2), _mm_storeu_ps(o + 2 * kStride + 4, w2), _mm_storeu_ps(o + 2 * kStride + 8, t1);
-      _mm_storeu_ps(o + 3 * kStride, c3), _mm_storeu_ps(o + 3 * kStride + 4, col0), _mm_storeu_ps(o + 3 * kStride + 8, t2);
-    } else {
-      const F4 r0[4] = {c0, c1, c2, c3}, r1[4] = {w0, w1, w2, col0}, r2[4] = {col1, t0, t1, t2};
-      for (u32 i = 0; i < n - v; ++i, o += kStride) {
-        _mm_storeu_ps(o, r0[i]);
-        _mm_storeu_ps(o + 4, r1[i]);
-        _mm_storeu_ps(o + 8, r2[i]);
-      }
-    }
+    StoreGroup(c0, c1, c2, c3, w0, w1, w2, col0, col1, t0, t1, t2, outs + v, n - v);
   }
 }
 
+#if defined(GX_AVX2)
+GX_AVX2_FN inline F4 Lo(F8 x) { return _mm256_castps256_ps128(x); }
+GX_AVX2_FN inline F4 Hi(F8 x) { return _mm256_extractf128_ps(x, 1); }
+
+// FastLoop eight at a time.
+template <bool Persp, bool AmbVtx, bool MatVtx, FastGen Gen>
+GX_AVX2_FN void FastLoop8(const FastArgs& a, u32 n, Vertex* outs) {
+  const F8 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  F8 p[6], col[8][4], amb[4], mat[4], m[2][4], m3[2];
+  for (u32 i = 0; i < 6; ++i) p[i] = Wide(a.p[i], a.p[i]);
+  const u32 nLights = a.nLights;
+  for (u32 i = 0; i < nLights; ++i)
+    for (u32 j = 0; j < 4; ++j) col[i][j] = Wide(a.col[i][j], a.col[i][j]);
+  for (u32 j = 0; j < 4; ++j) amb[j] = Wide(a.amb[j], a.amb[j]), mat[j] = Wide(a.mat[j], a.mat[j]);
+  for (u32 r = 0; r < 2; ++r) {
+    for (u32 c = 0; c < 4; ++c) m[r][c] = Wide(a.m[r][c], a.m[r][c]);
+    m3[r] = Wide(a.m3[r], a.m3[r]);
+  }
+  const F8 hw = Wide(a.hw, a.hw), hh = Wide(a.hh, a.hh), vcx = Wide(a.vcx, a.vcx), vcy = Wide(a.vcy, a.vcy);
+  const F8 zr = Wide(a.zr, a.zr), zf = Wide(a.zf, a.zf);
+  for (u32 v = 0; v < n; v += 8) {
+    const F8 ex = _mm256_loadu_ps(a.ex + v), ey = _mm256_loadu_ps(a.ey + v), ez = _mm256_loadu_ps(a.ez + v);
+    const F8 iw = _mm256_loadu_ps(a.iw + v);
+    F8 c0, c1, c2 = Add8(Mul8(p[4], ez), p[5]), c3;
+    if constexpr (Persp) {
+      c0 = Add8(Mul8(p[0], ex), Mul8(p[1], ez));
+      c1 = Add8(Mul8(p[2], ey), Mul8(p[3], ez));
+      c3 = _mm256_xor_ps(ez, _mm256_set1_ps(-0.0f));
+    } else {
+      c0 = Add8(Mul8(p[0], ex), p[1]);
+      c1 = Add8(Mul8(p[2], ey), p[3]);
+      c3 = one;
+    }
+    const F8 w0 = Add8(vcx, Mul8(hw, Mul8(c0, iw)));
+    const F8 w1 = Sub8(vcy, Mul8(hh, Mul8(c1, iw)));
+    const F8 w2 = Add8(zf, Mul8(Mul8(c2, iw), zr));
+
+    F8 vcol[4] = {zero, zero, zero, zero};
+    if constexpr (AmbVtx || MatVtx) {
+      F4 lo[4], hi[4];
+      LoadColors(a.clr0 + v * 4, lo);
+      LoadColors(a.clr0 + v * 4 + 16, hi);
+      for (u32 j = 0; j < 4; ++j) vcol[j] = Wide(lo[j], hi[j]);
+    }
+    F8 sum[4];
+    for (u32 j = 0; j < 4; ++j) sum[j] = AmbVtx ? vcol[j] : amb[j];
+    for (u32 i = 0; i < nLights; ++i) {
+      const F8 k = _mm256_loadu_ps(a.k[i] + v);
+      for (u32 j = 0; j < 4; ++j) sum[j] = Add8(sum[j], Mul8(col[i][j], k));
+    }
+    F4 litLo[4], litHi[4];
+    for (u32 j = 0; j < 4; ++j) {
+      const F8 l = Mul8(MatVtx ? vcol[j] : mat[j], _mm256_min_ps(_mm256_max_ps(sum[j], zero), one));
+      litLo[j] = Lo(l), litHi[j] = Hi(l);
+    }
+
+    F8 t0 = zero, t1 = zero, t2 = zero;
+    if constexpr (Gen != kGenNone) {
+      const F8 lo = _mm256_loadu_ps(a.tc + v * 2), hi = _mm256_loadu_ps(a.tc + v * 2 + 8);
+      // In-lane shuffles leave the quarters as 0, 2, 1, 3.
+      const F8 s = _mm256_castpd_ps(_mm256_permute4x64_pd(
+          _mm256_castps_pd(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
+      const F8 t = _mm256_castpd_ps(_mm256_permute4x64_pd(
+          _mm256_castps_pd(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0)));
+      if constexpr (Gen == kGenCopy) {
+        t0 = s, t1 = t;
+      } else {
+        t0 = Add8(Add8(Add8(Mul8(m[0][0], s), Mul8(m[0][1], t)), Mul8(m[0][2], one)), m3[0]);
+        t1 = Add8(Add8(Add8(Mul8(m[1][0], s), Mul8(m[1][1], t)), Mul8(m[1][2], one)), m3[1]);
+      }
+      t2 = one;
+    }
+    const F4 col0Lo = _mm_castsi128_ps(Words(litLo)), col0Hi = _mm_castsi128_ps(Words(litHi));
+    const F4 col1Lo = _mm_loadu_ps(reinterpret_cast<const f32*>(a.clr1 + v * 4));
+    const F4 col1Hi = _mm_loadu_ps(reinterpret_cast<const f32*>(a.clr1 + v * 4 + 16));
+    StoreGroup(Lo(c0), Lo(c1), Lo(c2), Lo(c3), Lo(w0), Lo(w1), Lo(w2), col0Lo, col1Lo, Lo(t0), Lo(t1), Lo(t2),
+               outs + v, n - v);
+    if (n - v > 4)
+      StoreGroup(Hi(c0), Hi(c1), Hi(c2), Hi(c3), Hi(w0), Hi(w1), Hi(w2), col0Hi, col1Hi, Hi(t0), Hi(t1), Hi(t2),
+                 outs + v + 4, n - v - 4);
+  }
+}
+#endif
+
+template <bool Persp, bool AmbVtx, bool MatVtx, FastGen Gen>
+void FastLoopAt(bool avx2, const FastArgs& a, u32 n, Vertex* outs) {
+#if defined(GX_AVX2)
+  if (avx2) return FastLoop8<Persp, AmbVtx, MatVtx, Gen>(a, n, outs);
+#endif
+  (void)avx2;
+  FastLoop<Persp, AmbVtx, MatVtx, Gen>(a, n, outs);
+}
 template <bool Persp, bool AmbVtx, bool MatVtx>
-void FastLoopGen(FastGen gen, const FastArgs& a, u32 n, Vertex* outs) {
+void FastLoopGen(bool avx2, FastGen gen, const FastArgs& a, u32 n, Vertex* outs) {
   switch (gen) {
-    case kGenNone: return FastLoop<Persp, AmbVtx, MatVtx, kGenNone>(a, n, outs);
-    case kGenCopy: return FastLoop<Persp, AmbVtx, MatVtx, kGenCopy>(a, n, outs);
-    default: return FastLoop<Persp, AmbVtx, MatVtx, kGenMatrix>(a, n, outs);
+    case kGenNone: return FastLoopAt<Persp, AmbVtx, MatVtx, kGenNone>(avx2, a, n, outs);
+    case kGenCopy: return FastLoopAt<Persp, AmbVtx, MatVtx, kGenCopy>(avx2, a, n, outs);
+    default: return FastLoopAt<Persp, AmbVtx, MatVtx, kGenMatrix>(avx2, a, n, outs);
   }
 }
 template <bool Persp>
-void FastLoopSrc(bool ambVtx, bool matVtx, FastGen gen, const FastArgs& a, u32 n, Vertex* outs) {
+void FastLoopSrc(bool avx2, bool ambVtx, bool matVtx, FastGen gen, const FastArgs& a, u32 n, Vertex* outs) {
   if (ambVtx) {
-    if (matVtx) FastLoopGen<Persp, true, true>(gen, a, n, outs);
-    else FastLoopGen<Persp, true, false>(gen, a, n, outs);
+    if (matVtx) FastLoopGen<Persp, true, true>(avx2, gen, a, n, outs);
+    else FastLoopGen<Persp, true, false>(avx2, gen, a, n, outs);
   } else {
-    if (matVtx) FastLoopGen<Persp, false, true>(gen, a, n, outs);
-    else FastLoopGen<Persp, false, false>(gen, a, n, outs);
+    if (matVtx) FastLoopGen<Persp, false, true>(avx2, gen, a, n, outs);
+    else FastLoopGen<Persp, false, false>(avx2, gen, a, n, outs);
   }
 }
 
@@ -1218,8 +1317,9 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
     }
     a.p[0] = p0, a.p[1] = p1, a.p[2] = p2, a.p[3] = p3, a.p[4] = p4, a.p[5] = p5;
     a.hw = hw, a.hh = hh, a.vcx = vcx, a.vcy = vcy, a.zr = zr, a.zf = zf;
-    if (persp) FastLoopSrc<true>(hf.ambVtx, hf.matVtx, gen, a, n, outs);
-    else FastLoopSrc<false>(hf.ambVtx, hf.matVtx, gen, a, n, outs);
+    const bool avx2 = Avx2Paths();
+    if (persp) FastLoopSrc<true>(avx2, hf.ambVtx, hf.matVtx, gen, a, n, outs);
+    else FastLoopSrc<false>(avx2, hf.ambVtx, hf.matVtx, gen, a, n, outs);
     return true;
   }
 
