@@ -309,7 +309,7 @@ bool FetchFloatsN(const AttrPlan& a, const u8* stream, u32 streamSize, u32 count
         const u8* base = p.base;
         const size_t stride = p.stride;
         const u32 maxIndex = p.maxIndex, maxWide = p.maxWide;
-#pragma GCC unroll 2
+#pragma GCC unroll 4
         for (u32 v = 0; v < count; ++v, rec += streamSize, dst += dstN) {
           const u32 idx = Mode == GX_INDEX8 ? u32(rec[0]) : u32(plat::be16(rec));
           __m128 f;
