@@ -299,3 +299,7 @@ const RaceWeekendSession_t* RaceWeekendGetSessionList(s32* count);
 void LoadingBeginLoad(s32 kind);
 // Ends the loading screen.
 void LoadingEndLoad();
+// Readies the next load (the screen a mode shows before its race loads).
+void LoadingPrepForLoad();
+// Puts back the database tables a demo race changed.
+void LoadingResetDB();

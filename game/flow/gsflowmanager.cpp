@@ -85,3 +85,7 @@ const FlowModuleListEntryT* GSFindStageModuleList(const GSStageModuleListT* map,
     if (e->eStageId == stage) return e->pList;
   return nullptr;
 }
+
+int GSStageOf(int groupId) {
+  return flowManager.IsGroupStarted(groupId) ? flowManager.GetActiveStage(groupId) : -1;
+}

@@ -73,3 +73,8 @@ void lgFFShutdown();
 void RumbleSuspendSurfaceRumble(u8 suspend);
 // Ends a channel's pit-road input handling.
 void InputMgrEndPitting(s32 channel);
+// Locks the controllers to their players (in a race) or frees them (menus).
+void InputMgrLockDevices();
+void InputMgrUnLockDevices();
+// Tells the input manager a controller came or went.
+void InputMgrControllerStateChanged(s32 channel);

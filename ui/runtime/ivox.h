@@ -4,3 +4,5 @@
 
 // Seeds the runtime's random numbers.
 void IvoxSeedRand(u32 seed);
+// Calls a function of the running interface movie by its path.
+void IvoxCallFunction(const char* path);

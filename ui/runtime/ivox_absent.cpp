@@ -7,8 +7,10 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"IvoxSeedRand", ABSENT_FREE, "Ivox"},
+    {"IvoxCallFunction", ABSENT_FREE, "Ivox"},
 };
 AbsentTableC g_absent(12, "Vector-UI runtime", "ui/runtime", kCalls);
 }  // namespace
 
 void IvoxSeedRand(u32) { g_absent.Call("IvoxSeedRand"); }
+void IvoxCallFunction(const char* path) { g_absent.CallArg("IvoxCallFunction", path ? path : ""); }
