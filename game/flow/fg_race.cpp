@@ -2,6 +2,7 @@
 #include "game/flow/fggroups.h"
 #include "game/audio/music.h"
 #include "game/modes/seasonmgr.h"
+#include "ui/host/vui.h"
 #include "ui/runtime/ivox.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
@@ -548,6 +549,25 @@ u8 FGRaceC::GSTransition(int from, int to) {
     }
   } else if (to == FS_RACE_RACE) {
     RaceWeekendSetCanProcess(1);
+  }
+  switch (to) {
+    case FS_RACE_TRANSITIONFROMPRACTICE:
+    case FS_RACE_TRANSITIONFROMSORVIC:
+      RaceManagerResume(0, 1);
+      RaceManagerSetPausePlayer(-2);
+      break;
+    case FS_RACE_POSTRACEMENU:
+    case FS_RACE_VICTORYLANE_POSTRACEMENU:
+      // The menus after a race stop the race and show the end-of-race interface.
+      MusicProcess();
+      RaceManagerPause(1, 1);
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_ENDRACE);
+      break;
+    case FS_RACE_BLACKFLAG_MENU:
+      if (VuiIsStarted()) IvoxCallFunction("_global.AdvanceToBlackFlagMenu");
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_ENDRACE);
+      break;
+    default: break;
   }
   // The victory-lane group runs while the race group waits in the victory lane.
   if (to == FS_RACE_VICTORYLANE) {

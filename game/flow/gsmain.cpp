@@ -254,6 +254,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   if (options.frames == 0) QuitVeltra(0);
   while (!bExitGame) {
     u32 retrace = VIGetRetraceCount();
+    if (options.frameHook) options.frameHook(frames);
     flowManager.Process();
     ++frames;
     if (frames == options.frames) QuitVeltra(0);

@@ -7,6 +7,9 @@
 //   fe prologue                   start the prologue and its race
 //   fe movies                     open the movie player
 //   fe race RACE                  in a mode's own screen, race that race id
+//   fe session practice|qualify|happyhour|race
+//                                 the session the race-weekend screen starts next
+//                                 (the race unless chosen)
 //   fe pause | resume | restart   in a race
 //   fe quit                       leave a race, a mode's screen or the movie player
 //
@@ -49,6 +52,7 @@ enum ChoiceE : u32 {
   CHOICE_PROLOGUE,
   CHOICE_MOVIES,
   CHOICE_RACE,
+  CHOICE_SESSION,
 };
 
 struct WordT {
@@ -60,8 +64,22 @@ constexpr WordT kWords[] = {
     {"resume", CHOICE_RESUME},        {"restart", CHOICE_RESTART},   {"quit", CHOICE_QUIT},
     {"season", CHOICE_SEASON},        {"career", CHOICE_CAREER},     {"playoff", CHOICE_PLAYOFF},
     {"lightning", CHOICE_LIGHTNING},  {"speedzone", CHOICE_SPEEDZONE}, {"prologue", CHOICE_PROLOGUE},
-    {"movies", CHOICE_MOVIES},        {"race", CHOICE_RACE},
+    {"movies", CHOICE_MOVIES},        {"race", CHOICE_RACE},         {"session", CHOICE_SESSION},
 };
+
+struct SessionWordT {
+  const char* word;
+  s32 session;
+};
+constexpr SessionWordT kSessions[] = {{"practice", RWSESSION_PRACTICE},
+                                      {"qualify", RWSESSION_QUALIFY},
+                                      {"happyhour", RWSESSION_HAPPY_HOUR},
+                                      {"race", RWSESSION_RACE_IN_PROGRESS}};
+s32 SessionOf(const std::string& word) {
+  for (const SessionWordT& s : kSessions)
+    if (word == s.word) return s.session;
+  return -1;
+}
 
 // Whether the last frame was in the front end: arriving there starts the
 // attract-mode idle time.
@@ -71,6 +89,7 @@ bool g_inFrontEnd = false;
 std::atomic<u32> g_choice{CHOICE_NONE};
 std::atomic<u32> g_race{0};
 std::atomic<u32> g_players{1};
+std::atomic<u32> g_session{RWSESSION_RACE_IN_PROGRESS};
 
 bool ParseNumber(const std::string& text, long lo, long hi, long* out) {
   char* end = nullptr;
@@ -104,6 +123,11 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
         *error = "fe race needs a race id (0-65534)";
         return false;
       }
+    } else if (w.choice == CHOICE_SESSION) {
+      if (args.size() != 2 || SessionOf(args[1]) < 0) {
+        *error = "fe session takes practice, qualify, happyhour or race";
+        return false;
+      }
     } else if (args.size() != 1) {
       *error = "fe " + args[0] + " takes no value";
       return false;
@@ -119,6 +143,10 @@ void Apply(const std::vector<std::string>& args) {
     if (args[0] != w.word) continue;
     if (w.choice == CHOICE_QUICK_RACE || w.choice == CHOICE_RACE)
       g_race = u32(std::strtol(args[1].c_str(), nullptr, 10));
+    if (w.choice == CHOICE_SESSION) {
+      g_session = u32(SessionOf(args[1]));
+      return;  // a setting for the weekend screen, not a choice to act on
+    }
     if (w.choice == CHOICE_QUICK_RACE) g_players = args.size() == 3 ? u32(std::strtol(args[2].c_str(), nullptr, 10)) : 1u;
     g_choice = w.choice;
   }
@@ -306,8 +334,30 @@ bool InAMode() {
 
 void FrontEndStandInRegisterScript() { PlatScriptRegisterDevice("fe", PlatScriptDevice{Check, Apply}); }
 
+bool FrontEndStandInSay(const char* words, std::string* error) {
+  std::vector<std::string> args;
+  std::string w;
+  for (const char* p = words; ; ++p) {
+    if (*p == ' ' || *p == '\0') {
+      if (!w.empty()) args.push_back(w);
+      w.clear();
+      if (!*p) break;
+    } else {
+      w += *p;
+    }
+  }
+  std::string why;
+  if (!Check(args, &why)) {
+    if (error) *error = why;
+    return false;
+  }
+  Apply(args);
+  return true;
+}
+
 void FrontEndStandInReset() {
   g_choice = CHOICE_NONE;
+  g_session = RWSESSION_RACE_IN_PROGRESS;
   g_inFrontEnd = false;
 }
 
@@ -316,8 +366,12 @@ void FrontEndStandInProcess() {
   if (Stage(FG_RACE) == FS_RACE_RACEWEEKEND && Stage(FG_INTERFACE) == FS_INTERFACE_RACEWEEKEND &&
       flowManager.GetQueuedTransition(FG_RACE) == -1 && flowManager.GetQueuedTransition(FG_INTERFACE) == -1 &&
       RaceWeekendGetSession() != RWSESSION_QUIT && g_choice.load() != CHOICE_QUIT) {
-    GSLog("frontend: start the race session");
-    RaceWeekendUiStateStartSession(RWSESSION_RACE_IN_PROGRESS);
+    const s32 session = s32(g_session.exchange(RWSESSION_RACE_IN_PROGRESS));
+    GSLog("frontend: start the %s session", session == RWSESSION_PRACTICE      ? "practice"
+                                            : session == RWSESSION_QUALIFY     ? "qualifying"
+                                            : session == RWSESSION_HAPPY_HOUR  ? "happy hour"
+                                                                               : "race");
+    RaceWeekendUiStateStartSession(session);
     // A challenge or a speed-zone scenario runs as its own race type.
     if (Started(FG_LIGHTNING)) RSStartRaceType(5);
     if (Started(FG_SPEED_ZONE)) RSStartRaceType(7);

@@ -1,0 +1,238 @@
+// A whole run that walks every stage of the main, interface, race and mode
+// groups. The player's choices go through the front-end stand-in; the stage
+// changes the absent race, mode and screen subsystems would make are queued
+// by a frame hook, one step at a time, each when its group has reached the
+// stage it leaves. Every logged change must be one its group's transition
+// table lists, every stage of those groups must be visited (the lightning
+// group's stage 57 has no module list and is never requested), and two runs
+// log the same.
+#include <gtest/gtest.h>
+
+#include "support/engine_state.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/absent/absent.h"
+#include "flowlist/flowlist.h"
+#include "game/flow/fggroups.h"
+#include "game/flow/gsmain.h"
+#include "game/modes/scenario.h"
+#include "platform/memmap.h"
+#include "ui/host/frontend_standin.h"
+
+namespace {
+
+enum StepKindE { SAY, GO, WAIT, AFTER, ANSWER, START, SCENARIO };
+struct StepT {
+  StepKindE kind;
+  int group;   // GO, WAIT, AFTER, START
+  int from;    // GO: the stage to leave; WAIT: the stage to reach; AFTER: the queued stage; START: the stage
+  int to;      // GO, AFTER: the stage to queue
+  const char* text = nullptr;  // SAY: the words after "fe"; ANSWER: the absent call
+  u32 value = 0;               // ANSWER
+};
+
+StepT Say(const char* words) { return {SAY, 0, 0, 0, words}; }
+StepT Go(int group, int from, int to) { return {GO, group, from, to}; }
+StepT Wait(int group, int stage) { return {WAIT, group, stage, 0}; }
+// Once the group has queued `queued`, queue `to` behind it: both run in one pass.
+StepT After(int group, int queued, int to) { return {AFTER, group, queued, to}; }
+StepT Answer(const char* call, u32 value) { return {ANSWER, 0, 0, 0, call, value}; }
+StepT Start(int group, int stage) { return {START, group, stage, 0}; }
+StepT Scenario(bool on) { return {SCENARIO, 0, on ? 1 : 0, 0}; }
+
+constexpr int R = FG_RACE, UI = FG_INTERFACE;
+// Waits for the front end with nothing queued: the start of every choice.
+StepT FrontEnd() { return Wait(UI, FS_INTERFACE_FRONTEND); }
+
+const std::vector<StepT>& Route() {
+  static const std::vector<StepT> route = {
+      // Movie player.
+      FrontEnd(), Say("movies"), Wait(UI, FS_INTERFACE_MOVIEPLAYER), Say("quit"),
+      // Quick race 1: pause and resume, the quick-caution stages, an all-star
+      // break, restart, a return from practice and from the heat race.
+      FrontEnd(), Say("quickrace 18 1"), Go(FG_QUICK_RACE, 66, 67), Go(FG_QUICK_RACE, 67, 66), Wait(R, 28),
+      Say("pause"), Wait(R, 46), Say("resume"), Wait(R, 28),
+      Go(R, 28, 32), Go(R, 32, 33), Go(R, 33, 34), Go(R, 34, 35), Go(R, 35, 36), Go(R, 36, 38), Go(R, 38, 28),
+      Go(R, 28, 32), Go(R, 32, 33), Go(R, 33, 35), Go(R, 35, 37), Go(R, 37, 38), Go(R, 38, 28),
+      Go(R, 28, 32), Go(R, 32, 33), Go(R, 33, 35), Go(R, 35, 39), Go(R, 39, 40), Go(R, 40, 29), Wait(R, 30),
+      Go(R, 30, 31), Go(R, 31, 28),
+      Go(R, 28, 46), Go(R, 46, 49), Wait(R, 28),
+      Go(R, 28, 46), Go(R, 46, 21), Wait(R, 28),
+      Go(R, 28, 22), Wait(R, 28),
+      Go(R, 28, 32), Say("pause"), Wait(R, 46), Say("resume"), Wait(R, 32), Go(R, 32, 50), Go(R, 50, 51),
+      Go(R, 51, 47),
+      // Quick race 2: the pre-green transition, the celebration, the replay
+      // and the victory lane's scene.
+      FrontEnd(), Say("quickrace 18 2"), After(R, 19, 20), Go(R, 20, 27), Wait(R, 28),
+      Go(R, 28, 40), Go(R, 40, 41), Go(R, 41, 23), Go(R, 23, 42), Wait(FG_VICTORY_LANE, 182),
+      Go(FG_VICTORY_LANE, 182, 183), Go(FG_VICTORY_LANE, 183, 184), Go(FG_VICTORY_LANE, 184, 185),
+      Go(R, 44, 45),
+      // Quick race 3: the end-game credits instead of the scene.
+      FrontEnd(), Say("quickrace 18 1"), Wait(R, 28), Go(R, 28, 40), Go(R, 40, 41), Go(R, 41, 23), Go(R, 23, 42),
+      Wait(FG_VICTORY_LANE, 182), Go(FG_VICTORY_LANE, 182, 186), Go(FG_VICTORY_LANE, 186, 187),
+      Go(FG_VICTORY_LANE, 187, 188), Go(FG_VICTORY_LANE, 188, 185), Go(R, 44, 45),
+      // Quick race 4: practice first (the weekend goes on to its next
+      // session), then the post-race menu, a restart, marketing and the
+      // quick-race group's own shutdown.
+      FrontEnd(), Say("session practice"), Say("quickrace 18 1"), Wait(R, 28), Say("pause"), Wait(R, 46),
+      Say("quit"), Wait(R, 28), Go(R, 28, 24), Go(R, 24, 49), Wait(R, 28), Go(R, 28, 40),
+      Go(R, 40, 23), Go(R, 23, 24), Go(R, 24, 47), FrontEnd(), Say("quickrace 18 1"), Wait(R, 28),
+      Go(FG_QUICK_RACE, 67, 68), Go(R, 28, 25), Go(R, 25, 47),
+      // The demo race.
+      FrontEnd(), Say("demo"), Wait(R, 26), Go(R, 26, 27), Wait(R, 28), Go(R, 28, 47),
+      // Season with a simulation run beside it.
+      FrontEnd(), Say("season"), Wait(FG_SEASON, 70), Answer("RSIM_NumApptsOnQueue", 1),
+      Start(FG_SIMULATION, -1), Wait(FG_SIMULATION, 196), Go(FG_SIMULATION, 196, 194), Wait(FG_SIMULATION, 196),
+      Go(FG_SIMULATION, 196, 197), Answer("RSIM_NumApptsOnQueue", 0), Wait(FG_SIMULATION, -1),
+      Answer("RSIM_NumApptsOnQueue", 1), Start(FG_SIMULATION, -1),
+      Wait(FG_SIMULATION, 196), Go(FG_SIMULATION, 196, 198), Answer("RSIM_NumApptsOnQueue", 0),
+      FrontEnd(), Say("race 18"), Wait(R, 28), Say("pause"), Wait(R, 46), Say("quit"), FrontEnd(), Say("quit"),
+      // Career.
+      FrontEnd(), Say("career"), Wait(FG_CAREER, 75), Go(FG_CAREER, 75, 76), Go(FG_CAREER, 76, 75), Say("race 85"),
+      Wait(R, 28), Say("pause"), Wait(R, 46), Say("quit"), FrontEnd(), Wait(FG_CAREER, 75), Say("quit"),
+      // Play-off: straight on from a finished race into the next weekend.
+      FrontEnd(), Say("playoff"), Wait(FG_DRAVIN, 202), Answer("SeasonScheduleC::GetNextRaceToAttend", 18),
+      Answer("DravinMgrGetContinueToNextRaceFlag", 1), Wait(FG_DRAVIN, 203),
+      Answer("DravinMgrGetContinueToNextRaceFlag", 0), Wait(R, 28), Answer("DravinMgrGetContinueToNextRaceFlag", 1),
+      Go(R, 28, 24), Go(R, 24, 47), Wait(FG_DRAVIN, 203),
+      Answer("DravinMgrGetContinueToNextRaceFlag", 0), Wait(R, 28), Say("pause"), Wait(R, 46), Say("quit"),
+      FrontEnd(), Wait(FG_DRAVIN, 202), Say("quit"), FrontEnd(), Start(FG_DRAVIN, 199), Wait(FG_DRAVIN, 202),
+      Go(FG_DRAVIN, 202, 204), Start(FG_DRAVIN, 201), Wait(FG_DRAVIN, 202), Go(FG_DRAVIN, 202, 204),
+      // Lightning challenge: pause, resume, the results and the quit.
+      FrontEnd(), Say("lightning"), Wait(FG_LIGHTNING, 52), Say("race 28"), Wait(R, 28),
+      Go(FG_LIGHTNING, 53, 54), Go(FG_LIGHTNING, 54, 55), Go(FG_LIGHTNING, 55, 53), Go(FG_LIGHTNING, 53, 54),
+      Go(FG_LIGHTNING, 54, 56), Go(FG_LIGHTNING, 56, 53), Answer("ScenarioTransition", 1), Wait(R, 24),
+      Answer("ScenarioTransition", 0), Wait(FG_LIGHTNING, 56), Go(R, 24, 47), Wait(FG_LIGHTNING, 52),
+      FrontEnd(), Say("quit"),
+      // Speed zone: the scenario ends the race.
+      FrontEnd(), Say("speedzone"), Wait(FG_SPEED_ZONE, 189), Say("race 1"), Wait(R, 28), Scenario(true),
+      Answer("ScenarioC::IsFinished", 1), Wait(R, 24), Scenario(false), Answer("ScenarioC::IsFinished", 0),
+      Go(R, 24, 47), Wait(FG_SPEED_ZONE, 189), FrontEnd(), Say("quit"),
+      // Prologue: its two movies and its quit.
+      FrontEnd(), Say("prologue"), Wait(FG_PROLOGUE, 61), Wait(R, 28), Go(FG_PROLOGUE, 61, 62),
+      Go(FG_PROLOGUE, 62, 63), Wait(FG_PROLOGUE, 64), Wait(R, 24), Go(R, 24, 47), FrontEnd(),
+  };
+  return route;
+}
+
+size_t g_step = 0;
+// Where the route waits. The hook runs while the game's heaps take every
+// allocation, so it writes into fixed storage only.
+char g_blocked[128];
+bool g_failedSay = false;
+ScenarioC g_scenario;
+
+bool Idle(int group) { return GSStageOf(group) != -1 && flowManager.GetQueuedTransition(group) == -1; }
+
+// One step a frame at most; a step waits until its group is where it starts.
+void Hook(s64) {
+  const std::vector<StepT>& route = Route();
+  if (g_failedSay) return;
+  if (g_step >= route.size()) {
+    QuitVeltra(0);  // the route is done
+    return;
+  }
+  const StepT& s = route[g_step];
+  std::snprintf(g_blocked, sizeof g_blocked, "step %zu kind %d group %d stage %d: group in %d, %d queued", g_step,
+                int(s.kind), s.group, s.from, GSStageOf(s.group), flowManager.GetNumQueuedTransitions());
+  switch (s.kind) {
+    case SAY:
+      if (!FrontEndStandInSay(s.text, nullptr)) {
+        g_failedSay = true;
+        return;
+      }
+      break;
+    case GO:
+      if (GSStageOf(s.group) != s.from || !Idle(s.group)) return;
+      flowManager.QueueTransition(s.group, s.to);
+      break;
+    case WAIT:
+      if (GSStageOf(s.group) != s.from || flowManager.GetNumQueuedTransitions() != 0) return;
+      break;
+    case AFTER:
+      if (flowManager.GetQueuedTransition(s.group) != s.from) return;
+      flowManager.QueueTransition(s.group, s.to);
+      break;
+    case ANSWER: AbsentSetAnswer(s.text, s.value); break;
+    case START: flowManager.StartGroup(s.group, s.from); break;
+    case SCENARIO: SZScn_pObj = s.from ? &g_scenario : nullptr; break;
+  }
+  ++g_step;
+}
+
+const char kPopups[] = "20 popup 0\n40 popup 0\n";
+
+std::string RunTour(int* rc) {
+  char name[] = "/tmp/veltra-modetour.XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd >= 0) close(fd);
+  std::ofstream(name) << kPopups;
+  Route();  // built outside the game's heaps
+  AbsentResetAll();
+  AbsentClearAnswers();
+  g_step = 0;
+  g_blocked[0] = 0;
+  g_failedSay = false;
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 12000;
+  o.script = name;
+  o.frameHook = Hook;
+  char* buf = nullptr;
+  size_t size = 0;
+  std::FILE* f = open_memstream(&buf, &size);
+  *rc = VeltraRun(o, f);
+  std::fclose(f);
+  std::string log(buf, size);
+  std::free(buf);
+  std::remove(name);
+  SZScn_pObj = nullptr;
+  AbsentClearAnswers();
+  return log;
+}
+
+TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
+  int rc = -1;
+  const std::string log = RunTour(&rc);
+  EXPECT_EQ(rc, 0);
+  ASSERT_FALSE(g_failedSay) << g_blocked;
+  ASSERT_EQ(g_step, Route().size()) << g_blocked << "\n" << log;
+
+  // The groups, on a heap of their own, for their stage and transition tables.
+  MemInit(nullptr);
+  static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
+  ASSERT_EQ(MemInitHeap(&kMain), 0u);
+  MemSetDefaultHeap(MEM_HEAP_MAIN);
+  GSFlowManagerC groups;
+  groups.Init();
+  const FlowVisitT visit = FlowListVisited(groups, log);
+  EXPECT_TRUE(visit.unlisted.empty()) << visit.unlisted.front();
+  EXPECT_EQ(log.find("is not in its transition table"), std::string::npos);
+  for (int id = 0; id < FG_NUM_GROUPS; ++id) {
+    // The card groups follow the memory card, not the game.
+    if (id == FG_MEMORY_CARD || id == FG_BOOT || id == FG_AUTOSAVE) continue;
+    const std::vector<int>& seen = visit.visited[id];
+    for (const FlowStageT* s = groups.GetGroup(id)->GSGetStageList(); s->eStageId != -1; ++s) {
+      if (s->eStageId == FS_LIGHTNING_QUIT) continue;
+      EXPECT_NE(std::find(seen.begin(), seen.end(), s->eStageId), seen.end())
+          << "group " << id << " never reached stage " << s->eStageId;
+    }
+  }
+  groups.Shutdown();
+  MemShutdown();
+
+  int rc2 = -1;
+  EXPECT_EQ(RunTour(&rc2), log);
+}
+
+}  // namespace
