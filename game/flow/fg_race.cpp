@@ -2,6 +2,10 @@
 #include "game/flow/fggroups.h"
 #include "game/audio/music.h"
 #include "game/modes/seasonmgr.h"
+#include "game/race/ai.h"
+#include "game/race/racemonitor.h"
+#include "game/render/carobj.h"
+#include "game/world/car.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/ivox.h"
 #include "game/flow/fmmodules.h"
@@ -454,6 +458,18 @@ void SessionEnd() {
 }
 
 void RaceFrame() { RaceManagerProcess(); }
+
+// Between the sessions of a weekend the players' cars wait in their stalls, solid.
+void ReturnPlayersToTheirStalls() {
+  for (s32 i = 0; i < GameGetNumCars(); ++i) {
+    Car_t* car = CarGetByIndex(i);
+    const s32 player = car ? CarGetPlayerIndex(car) : -2;
+    if (player < 0 || player > 3) continue;
+    AICarTeleportToPitStall(car, 1, 0, 0);
+    RMOForceRaceFinishTime(i, 0.0f);
+    CarObjSetGhost(car, 0);
+  }
+}
 }  // namespace
 
 void FGRaceC::GSProcess() {
@@ -532,6 +548,11 @@ u8 FGRaceC::GSTransition(int from, int to) {
   if (to == FS_RACE_RACEWEEKEND) {
     RaceWeekendUiStateEnter();
     RaceWeekendSetCanProcess(1);
+    MusicProcess();
+    const s32 session = RaceWeekendGetSession();
+    if ((session == RWSESSION_PRACTICE || session == RWSESSION_QUALIFY || session == RWSESSION_HAPPY_HOUR) &&
+        GameGetGameMode() != GAMEMODE_MARKETING_REEL)
+      ReturnPlayersToTheirStalls();
   } else if (to == FS_RACE_TRANSITIONTORACE) {
     switch (v) {
       case 1:

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -24,13 +25,16 @@
 #include "flowlist/flowlist.h"
 #include "game/flow/fggroups.h"
 #include "game/flow/gsmain.h"
+#include "game/flow/racegroup.h"
 #include "game/modes/scenario.h"
+#include "game/race/racemanager.h"
+#include "game/time/gametime.h"
 #include "platform/memmap.h"
 #include "ui/host/frontend_standin.h"
 
 namespace {
 
-enum StepKindE { SAY, GO, WAIT, AFTER, ANSWER, START, SCENARIO };
+enum StepKindE { SAY, GO, WAIT, AFTER, ANSWER, START, SCENARIO, CHECK };
 struct StepT {
   StepKindE kind;
   int group;   // GO, WAIT, AFTER, START
@@ -38,6 +42,7 @@ struct StepT {
   int to;      // GO, AFTER: the stage to queue
   const char* text = nullptr;  // SAY: the words after "fe"; ANSWER: the absent call
   u32 value = 0;               // ANSWER
+  bool (*check)() = nullptr;   // CHECK: looks at the run; false to try again next frame
 };
 
 StepT Say(const char* words) { return {SAY, 0, 0, 0, words}; }
@@ -48,6 +53,64 @@ StepT After(int group, int queued, int to) { return {AFTER, group, queued, to}; 
 StepT Answer(const char* call, u32 value) { return {ANSWER, 0, 0, 0, call, value}; }
 StepT Start(int group, int stage) { return {START, group, stage, 0}; }
 StepT Scenario(bool on) { return {SCENARIO, 0, on ? 1 : 0, 0}; }
+StepT Check(bool (*fn)()) { return {CHECK, 0, 0, 0, nullptr, 0, fn}; }
+
+// What the checks saw; written inside the run, so plain values only.
+struct SeenT {
+  int brandingMovies[4] = {-1, -1, -1, -1};  // PlayMovie arguments before the front end
+  u8 queuedFirst = 9, queuedSecond = 9;     // two race-group changes asked for in one frame
+  int queuedStage = -1;                     // the race group's queued change after them
+  u32 pauseTime[2] = {}, pauseTicks[2] = {};  // game time and race ticks in two pause frames
+  int prologueIntroMovies = -1;             // plays of the intro movie once stage 61 is left
+  int seasonAfterEmptyAppointment = -1;     // season stage after a simulation ended on 0xFFFF
+  int seasonQueuedAfterEmptyAppointment = -2;
+  int backupDriverFired = -1;
+};
+SeenT g_seen;
+
+int JournalCount(const char* call, const char* arg) {
+  static AbsentJournalEntryT journal[1024];
+  const u32 n = AbsentGetJournal(journal, 1024);
+  int count = 0;
+  for (u32 i = 0; i < n; ++i)
+    if (std::strcmp(journal[i].pCall, call) == 0 && (!arg || std::strcmp(journal[i].aArg, arg) == 0)) ++count;
+  return count;
+}
+
+bool SeeBranding() {
+  if (GSStageOf(FG_INTERFACE) != FS_INTERFACE_MAINLOADING) return false;
+  static AbsentJournalEntryT journal[1024];
+  const u32 n = AbsentGetJournal(journal, 1024);
+  int k = 0;
+  for (u32 i = 0; i < n && k < 4; ++i)
+    if (std::strcmp(journal[i].pCall, "PlayMovie") == 0) g_seen.brandingMovies[k++] = std::atoi(journal[i].aArg);
+  return true;
+}
+bool AskTwoRaceChanges() {
+  g_seen.queuedFirst = FGRaceQueueTransition(FS_RACE_QC_COOLDOWN);
+  g_seen.queuedSecond = FGRaceQueueTransition(FS_RACE_PAUSE);
+  g_seen.queuedStage = flowManager.GetQueuedTransition(FG_RACE);
+  return true;
+}
+template <int I>
+bool SeePause() {
+  g_seen.pauseTime[I] = gameData.uTime;
+  g_seen.pauseTicks[I] = _RM_uActualTicks;
+  return true;
+}
+bool SeePrologueIntro() {
+  g_seen.prologueIntroMovies = JournalCount("PlayMovie", "1");
+  return true;
+}
+bool SeeSeasonAfterEmptyAppointment() {
+  g_seen.seasonAfterEmptyAppointment = GSStageOf(FG_SEASON);
+  g_seen.seasonQueuedAfterEmptyAppointment = flowManager.GetQueuedTransition(FG_SEASON);
+  return true;
+}
+bool SeeBackupDriverFired() {
+  g_seen.backupDriverFired = JournalCount("HiredDriverManagerC::FireBackupDriver", nullptr);
+  return true;
+}
 
 constexpr int R = FG_RACE, UI = FG_INTERFACE;
 // Waits for the front end with nothing queued: the start of every choice.
@@ -56,12 +119,12 @@ StepT FrontEnd() { return Wait(UI, FS_INTERFACE_FRONTEND); }
 const std::vector<StepT>& Route() {
   static const std::vector<StepT> route = {
       // Movie player.
-      FrontEnd(), Say("movies"), Wait(UI, FS_INTERFACE_MOVIEPLAYER), Say("quit"),
+      Check(SeeBranding), FrontEnd(), Say("movies"), Wait(UI, FS_INTERFACE_MOVIEPLAYER), Say("quit"),
       // Quick race 1: pause and resume, the quick-caution stages, an all-star
       // break, restart, a return from practice and from the heat race.
       FrontEnd(), Say("quickrace 18 1"), Go(FG_QUICK_RACE, 66, 67), Go(FG_QUICK_RACE, 67, 66), Wait(R, 28),
-      Say("pause"), Wait(R, 46), Say("resume"), Wait(R, 28),
-      Go(R, 28, 32), Go(R, 32, 33), Go(R, 33, 34), Go(R, 34, 35), Go(R, 35, 36), Go(R, 36, 38), Go(R, 38, 28),
+      Say("pause"), Wait(R, 46), Check(SeePause<0>), Wait(R, 46), Wait(R, 46), Check(SeePause<1>), Say("resume"),
+      Wait(R, 28), Check(AskTwoRaceChanges), Go(R, 32, 33), Go(R, 33, 34), Go(R, 34, 35), Go(R, 35, 36), Go(R, 36, 38), Go(R, 38, 28),
       Go(R, 28, 32), Go(R, 32, 33), Go(R, 33, 35), Go(R, 35, 37), Go(R, 37, 38), Go(R, 38, 28),
       Go(R, 28, 32), Go(R, 32, 33), Go(R, 33, 35), Go(R, 35, 39), Go(R, 39, 40), Go(R, 40, 29), Wait(R, 30),
       Go(R, 30, 31), Go(R, 31, 28),
@@ -95,9 +158,18 @@ const std::vector<StepT>& Route() {
       Go(FG_SIMULATION, 196, 197), Answer("RSIM_NumApptsOnQueue", 0), Wait(FG_SIMULATION, -1),
       Answer("RSIM_NumApptsOnQueue", 1), Start(FG_SIMULATION, -1),
       Wait(FG_SIMULATION, 196), Go(FG_SIMULATION, 196, 198), Answer("RSIM_NumApptsOnQueue", 0),
+      Wait(FG_SIMULATION, -1), Check(SeeSeasonAfterEmptyAppointment),
       FrontEnd(), Say("race 18"), Wait(R, 28), Say("pause"), Wait(R, 46), Say("quit"), FrontEnd(), Say("quit"),
       // Career.
-      FrontEnd(), Say("career"), Wait(FG_CAREER, 75), Go(FG_CAREER, 75, 76), Go(FG_CAREER, 76, 75), Say("race 85"),
+      FrontEnd(), Say("career"), Wait(FG_CAREER, 75), Go(FG_CAREER, 75, 76), Go(FG_CAREER, 76, 75),
+      // A simulation in the career: the backup driver the player cannot pay
+      // is let go before the appointment, and an appointment without the
+      // player's race ends the run at once.
+      Answer("RSIM_NumApptsOnQueue", 1), Answer("HiredDriverManagerC::GetHiredBackupDriver", 5),
+      Answer("HiredDriverManagerC::GetHiredBackupDriverSalary", 100), Answer("EconomyManagerC::GetBalance", 50),
+      Start(FG_SIMULATION, -1), Wait(FG_SIMULATION, 196), Check(SeeBackupDriverFired),
+      Answer("HiredDriverManagerC::GetHiredBackupDriver", u32(-1)), Go(FG_SIMULATION, 196, 194),
+      Answer("RSIM_NumApptsOnQueue", 0), Wait(FG_SIMULATION, -1), Say("race 85"),
       Wait(R, 28), Say("pause"), Wait(R, 46), Say("quit"), FrontEnd(), Wait(FG_CAREER, 75), Say("quit"),
       // Play-off: straight on from a finished race into the next weekend.
       FrontEnd(), Say("playoff"), Wait(FG_DRAVIN, 202), Answer("SeasonScheduleC::GetNextRaceToAttend", 18),
@@ -118,7 +190,8 @@ const std::vector<StepT>& Route() {
       Answer("ScenarioC::IsFinished", 1), Wait(R, 24), Scenario(false), Answer("ScenarioC::IsFinished", 0),
       Go(R, 24, 47), Wait(FG_SPEED_ZONE, 189), FrontEnd(), Say("quit"),
       // Prologue: its two movies and its quit.
-      FrontEnd(), Say("prologue"), Wait(FG_PROLOGUE, 61), Wait(R, 28), Go(FG_PROLOGUE, 61, 62),
+      FrontEnd(), Say("prologue"), Wait(FG_PROLOGUE, 61), Wait(R, 28), Wait(FG_PROLOGUE, 61),
+      Go(FG_PROLOGUE, 61, 62), Check(SeePrologueIntro),
       Go(FG_PROLOGUE, 62, 63), Wait(FG_PROLOGUE, 64), Wait(R, 24), Go(R, 24, 47), FrontEnd(),
   };
   return route;
@@ -165,6 +238,9 @@ void Hook(s64) {
     case ANSWER: AbsentSetAnswer(s.text, s.value); break;
     case START: flowManager.StartGroup(s.group, s.from); break;
     case SCENARIO: SZScn_pObj = s.from ? &g_scenario : nullptr; break;
+    case CHECK:
+      if (!s.check()) return;
+      break;
   }
   ++g_step;
 }
@@ -182,6 +258,7 @@ std::string RunTour(int* rc) {
   g_step = 0;
   g_blocked[0] = 0;
   g_failedSay = false;
+  g_seen = SeenT{};
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
@@ -230,6 +307,57 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
   }
   groups.Shutdown();
   MemShutdown();
+
+  // The edge cases met on the way.
+  const SeenT seen = g_seen;
+  EXPECT_EQ(seen.brandingMovies[0], 0);
+  EXPECT_GE(seen.brandingMovies[1], 3);
+  EXPECT_LE(seen.brandingMovies[1], 5);
+  EXPECT_EQ(seen.brandingMovies[2], -1);
+  EXPECT_EQ(seen.queuedFirst, 1);
+  EXPECT_EQ(seen.queuedSecond, 0);
+  EXPECT_EQ(seen.queuedStage, FS_RACE_QC_COOLDOWN);
+  EXPECT_NE(log.find("race: change to stage 46 refused; stage 32 is queued"), std::string::npos);
+  EXPECT_GT(seen.pauseTime[1], seen.pauseTime[0]) << "game time goes on in the pause";
+  EXPECT_EQ(seen.pauseTicks[1], seen.pauseTicks[0]) << "the race does not run in the pause";
+  EXPECT_EQ(seen.prologueIntroMovies, 1);
+  EXPECT_EQ(seen.seasonAfterEmptyAppointment, FS_SEASON_MANAGEMENT);
+  EXPECT_EQ(seen.seasonQueuedAfterEmptyAppointment, -1);
+  EXPECT_EQ(seen.backupDriverFired, 1);
+  std::string missing;
+  struct Path {
+    const char* what;
+    std::vector<const char*> lines;
+  } paths[] = {
+      {"full init", {"-> 1 \"Full Init Stage\"", "-> 5 \"Interface Frontend\""}},
+      {"resume into a caution", {"32 \"QC_Cooldown\" -> 46 \"Pause\"", "48 \"Resume\" -> 32 \"QC_Cooldown\""}},
+      {"practice returns to the weekend",
+       {"46 \"Pause\" -> 21 \"TransitionFromPractice\"", "21 \"TransitionFromPractice\" -> 17 \"RaceWeekend\""}},
+      {"demo ends through stage 16", {"frontend: demo race", "14 \"Interface Demo\" -> 16 \"Interface LoadingDemoToFE\""}},
+      {"season simulation pauses every appointment", {"195 \"Simulation Run\" -> 196 \"Simulation Pause\""}},
+      {"career backup driver pauses before the run", {"193 \"Simulation Check\" -> 196 \"Simulation Pause\""}},
+      {"career appointment without the flag ends the run",
+       {"195 \"Simulation Run\" -> 197 \"Simulation End\""}},
+      {"play-off straight into the next weekend",
+       {"frontend: play-off", "203 \"Dravin Race\" -> 202 \"Dravin Management\"",
+        "13 \"Interface EndRace\" -> 7 \"Interface RestartIngame\"", "7 \"Interface RestartIngame\" -> 8"}},
+      {"lightning quit", {"frontend: lightning challenge race", "47 \"Quit\"", "-> 15 \"Interface LoadingFrontend\"",
+                          "-> 52 \"Lightning Scenario Setup\""}},
+      {"speed zone leaves for the post-race menu", {"frontend: speed-zone start pressed", "28 \"Race\" -> 24 \"PostRaceMenu\"",
+                                                    "190 \"SpeedZone Race\" -> 189 \"SpeedZone Setup\""}},
+      {"prologue loads at the pre-green", {"frontend: prologue", "start group 2 \"Race_Group\" at stage 27"}},
+  };
+  for (const Path& p : paths) {
+    size_t at = 0;
+    for (const char* line : p.lines) {
+      at = log.find(line, at);
+      if (at == std::string::npos) {
+        ADD_FAILURE() << p.what << ": no \"" << line << "\"";
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(log.find("-> 1 \"Full Init Stage\""), log.rfind("-> 1 \"Full Init Stage\""));
 
   int rc2 = -1;
   EXPECT_EQ(RunTour(&rc2), log);
