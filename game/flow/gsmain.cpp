@@ -235,6 +235,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   ResManInit();
   flowManager.Init();
   flowManager.SetVerboseFlags(0);
+  GSCheckQueuedTransitions(flowManager);
   // Both start their stage's modules at once, so the main stage's engine
   // modules run before the first frame.
   flowManager.StartGroup(FG_MAIN, -1);

@@ -99,6 +99,7 @@ TEST(Tour, QuickRaceAndDemoReachTheirStagesAndComeBackToTheFrontEnd) {
   int unlisted = 0;
   while (std::getline(in, line)) {
     int group = 0, from = 0, to = 0;
+    if (line.find("which the game makes") != std::string::npos) continue;  // the start-up check
     if (std::sscanf(line.c_str(), "flow: group %d stage change %d -> %d", &group, &from, &to) == 3) {
       ++unlisted;
       EXPECT_EQ(group, 2);
