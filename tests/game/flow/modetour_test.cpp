@@ -364,4 +364,35 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
   EXPECT_EQ(RunTour(&rc2), log);
 }
 
+// Attract mode: a front end nobody touches for the idle time-out shows the
+// demo race, which ends back in the front end.
+TEST(ModeTour, AnIdleFrontEndStartsTheDemoRace) {
+  char name[] = "/tmp/veltra-attract.XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd >= 0) close(fd);
+  std::ofstream(name) << kPopups;
+  AbsentResetAll();
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 5200;
+  o.script = name;
+  char* buf = nullptr;
+  size_t size = 0;
+  std::FILE* f = open_memstream(&buf, &size);
+  EXPECT_EQ(VeltraRun(o, f), 0);
+  std::fclose(f);
+  const std::string log(buf, size);
+  std::free(buf);
+  std::remove(name);
+  const size_t fe = log.find("-> 5 \"Interface Frontend\"");
+  const size_t demo = log.find("frontend: demo race (attract mode)");
+  ASSERT_NE(fe, std::string::npos);
+  ASSERT_NE(demo, std::string::npos) << log;
+  EXPECT_LT(fe, demo);
+  EXPECT_NE(log.find("start group 2 \"Race_Group\" at stage 26 \"RaceIntro\"", demo), std::string::npos);
+  // Only one demo: the idle time starts again from the demo.
+  EXPECT_EQ(demo, log.rfind("frontend: demo race"));
+}
+
 }  // namespace
