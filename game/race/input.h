@@ -78,3 +78,5 @@ void InputMgrLockDevices();
 void InputMgrUnLockDevices();
 // Tells the input manager a controller came or went.
 void InputMgrControllerStateChanged(s32 channel);
+// Assigns controllers to players (one entry per player, -1 for none).
+void InputMgrSetPlayersToController(s32 players, const s32* controllers);

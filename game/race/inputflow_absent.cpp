@@ -8,6 +8,7 @@ constexpr AbsentCallT kCalls[] = {
     {"InputMgrLockDevices", ABSENT_FREE, "InputMgrLock"},
     {"InputMgrUnLockDevices", ABSENT_FREE, "InputMgrLock"},
     {"InputMgrControllerStateChanged", ABSENT_FREE, "InputMgrLock"},
+    {"InputMgrSetPlayersToController", ABSENT_FREE, "InputMgrLock"},
 };
 AbsentTableC g_absent(9, "Cameras, replays and input", "game/race", kCalls);
 }  // namespace
@@ -15,3 +16,4 @@ AbsentTableC g_absent(9, "Cameras, replays and input", "game/race", kCalls);
 void InputMgrLockDevices() { g_absent.Call("InputMgrLockDevices"); }
 void InputMgrUnLockDevices() { g_absent.Call("InputMgrUnLockDevices"); }
 void InputMgrControllerStateChanged(s32) { g_absent.Call("InputMgrControllerStateChanged"); }
+void InputMgrSetPlayersToController(s32, const s32*) { g_absent.Call("InputMgrSetPlayersToController"); }

@@ -27,10 +27,9 @@
 #include "game/db/dbutil.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
+#include "game/flow/movie.h"
 #include "game/flow/racegroup.h"
-#include "Source/Common/q7db/q7db_sql.h"
 #include "game/modes/speedzone.h"
-#include "game/race/input.h"
 #include "game/race/racestate.h"
 #include "game/time/gametime.h"
 #include "platform/script.h"
@@ -155,11 +154,6 @@ void Apply(const std::vector<std::string>& args) {
 bool Started(int group) { return flowManager.IsGroupStarted(group) != 0; }
 int Stage(int group) { return Started(group) ? flowManager.GetActiveStage(group) : -1; }
 
-// update 'FNIG' set 'PYTR' = 0
-constexpr char kSqlPrologueRaceType[] = "\x9C"" 'FNIG' \x9E"" 'PYTR' = 0";
-// select 'DIAR' into :u16 from 'GLRP'
-constexpr char kSqlPrologueRace[] = "\x91"" 'DIAR' \x97"" \x84"" \x96"" 'GLRP'";
-
 void StartDemo(const char* why) {
   GSLog("frontend: demo race%s", why);
   DbUtilStartDemoRace();
@@ -198,18 +192,10 @@ bool FromFrontEnd(ChoiceE choice) {
       GameSetGameMode(GAMEMODE_SPEED_ZONE);
       flowManager.StartGroup(FG_SPEED_ZONE, -1);
       return true;
-    case CHOICE_PROLOGUE: {
-      // As the prologue screen's start does: its group, its mode and its race.
+    case CHOICE_PROLOGUE:
       GSLog("frontend: prologue");
-      flowManager.StartGroup(FG_PROLOGUE, -1);
-      GameSetGameMode(GAMEMODE_PROLOGUE);
-      QDbCompilePerformOp(nullptr, kSqlPrologueRaceType);
-      u16 race = 0xFFFF;
-      if (QDbCompilePerformOp(nullptr, kSqlPrologueRace, &race) == QDB_ERROR_NONE && race != 0xFFFF)
-        GameSetRaceId(race);
-      InputMgrLockDevices();
+      PrologueBegin(0);
       return true;
-    }
     case CHOICE_MOVIES:
       GSLog("frontend: movie player");
       flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_MOVIEPLAYER);
