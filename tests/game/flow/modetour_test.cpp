@@ -65,6 +65,7 @@ struct SeenT {
   int seasonAfterEmptyAppointment = -1;     // season stage after a simulation ended on 0xFFFF
   int seasonQueuedAfterEmptyAppointment = -2;
   int backupDriverFired = -1;
+  int themeMusicQuickRace = -1, themeMusicPrologue = -1;  // theme starts on entering the weekend
 };
 SeenT g_seen;
 
@@ -107,6 +108,15 @@ bool SeeSeasonAfterEmptyAppointment() {
   g_seen.seasonQueuedAfterEmptyAppointment = flowManager.GetQueuedTransition(FG_SEASON);
   return true;
 }
+bool ClearJournal() {
+  AbsentClearJournal();
+  return true;
+}
+template <int Prologue>
+bool SeeThemeMusic() {
+  (Prologue ? g_seen.themeMusicPrologue : g_seen.themeMusicQuickRace) = JournalCount("NSndFXStartThemeMusic", nullptr);
+  return true;
+}
 bool SeeBackupDriverFired() {
   g_seen.backupDriverFired = JournalCount("HiredDriverManagerC::FireBackupDriver", nullptr);
   return true;
@@ -135,7 +145,8 @@ const std::vector<StepT>& Route() {
       Go(R, 51, 47),
       // Quick race 2: the pre-green transition, the celebration, the replay
       // and the victory lane's scene.
-      FrontEnd(), Say("quickrace 18 2"), After(R, 19, 20), Go(R, 20, 27), Wait(R, 28),
+      FrontEnd(), Check(ClearJournal), Say("quickrace 18 2"), After(R, 19, 20), Go(R, 20, 27), Wait(R, 28),
+      Check(SeeThemeMusic<0>),
       Go(R, 28, 40), Go(R, 40, 41), Go(R, 41, 23), Go(R, 23, 42), Wait(FG_VICTORY_LANE, 182),
       Go(FG_VICTORY_LANE, 182, 183), Go(FG_VICTORY_LANE, 183, 184), Go(FG_VICTORY_LANE, 184, 185),
       Go(R, 44, 45),
@@ -190,7 +201,8 @@ const std::vector<StepT>& Route() {
       Answer("ScenarioC::IsFinished", 1), Wait(R, 24), Scenario(false), Answer("ScenarioC::IsFinished", 0),
       Go(R, 24, 47), Wait(FG_SPEED_ZONE, 189), FrontEnd(), Say("quit"),
       // Prologue: its two movies and its quit.
-      FrontEnd(), Say("prologue"), Wait(FG_PROLOGUE, 61), Wait(R, 28), Wait(FG_PROLOGUE, 61),
+      FrontEnd(), Check(ClearJournal), Say("prologue"), Wait(FG_PROLOGUE, 61), Wait(R, 28), Wait(FG_PROLOGUE, 61),
+      Check(SeeThemeMusic<1>),
       Go(FG_PROLOGUE, 61, 62), Check(SeePrologueIntro),
       Go(FG_PROLOGUE, 62, 63), Wait(FG_PROLOGUE, 64), Wait(R, 24), Go(R, 24, 47), FrontEnd(),
   };
@@ -325,6 +337,8 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
   EXPECT_EQ(seen.seasonAfterEmptyAppointment, FS_SEASON_MANAGEMENT);
   EXPECT_EQ(seen.seasonQueuedAfterEmptyAppointment, -1);
   EXPECT_EQ(seen.backupDriverFired, 1);
+  EXPECT_EQ(seen.themeMusicQuickRace, 1);
+  EXPECT_EQ(seen.themeMusicPrologue, 0);
   std::string missing;
   struct Path {
     const char* what;
