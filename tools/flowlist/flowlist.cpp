@@ -91,7 +91,8 @@ std::vector<std::string> FlowListVisitedLines(FlowManagerC& manager, const FlowV
     for (const FlowStageT* s = g->GSGetStageList(); s->eStageId != -1; ++s) {
       const std::vector<int>& v = visit.visited[id];
       std::string& out = std::find(v.begin(), v.end(), s->eStageId) != v.end() ? seen : never;
-      out += (out.empty() ? "" : " ") + std::to_string(s->eStageId);
+      if (!out.empty()) out.push_back(' ');
+      out.append(std::to_string(s->eStageId));
     }
     lines.push_back("group " + std::to_string(id) + " \"" + g->GetName() + "\": visited " + (seen.empty() ? "-" : seen) +
                     "; never " + (never.empty() ? "-" : never));
