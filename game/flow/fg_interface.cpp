@@ -9,6 +9,7 @@
 #include "game/modes/seasonmgr.h"
 #include "game/race/input.h"
 #include "game/race/respect.h"
+#include "ui/host/uiservices.h"
 #include "ui/host/vui.h"
 #include "ui/host/vuiframe.h"
 #include "game/flow/fmmodules.h"
@@ -175,9 +176,19 @@ namespace {
 constexpr char kSqlPlayoffNotStarted[] = "\x9C"" 'DOMG' \x9E"" 'TSHC' = 0";
 
 void FrontEndFrame() {
+  UIGLibraryProcess(UIGLibraryGetGlobal(1));
   GlibSetUpRender();
   VuiProcess(s32(u32(FGInterfaceFrontEndFrameAverage(TIMEGetTime()))));
   GlibFinishRender();
+  // While a loading screen owns the display the front end does not swap.
+  if (LoadingFlipOk()) {
+    GlibSetClear(0);
+    GlibSwapBuffers();
+    GlibSetClear(1);
+    LLFrameBufferCopyFrame(1);
+  }
+  BakingFactoryC::Process();
+  FECarSkinMgrC::ProcessAndPruneLoadedSkins();
   // The card's messages wait while the boot or autosave checks own the card,
   // except while they format it.
   const int boot = GSStageOf(FG_BOOT);

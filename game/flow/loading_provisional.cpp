@@ -13,6 +13,7 @@ constexpr AbsentCallT kCalls[] = {
     {"PlayMovie", ABSENT_FREE, "Movie"},
     {"LoadingPrepForLoad", ABSENT_FREE, "Loading"},
     {"LoadingResetDB", ABSENT_FREE, "Loading"},
+    {"LoadingFlipOk", ABSENT_FREE, "Loading"},
 };
 AbsentTableC g_absent(3, "Game flow and game setup (provisional)", "game/flow", kCalls);
 }  // namespace
@@ -26,3 +27,4 @@ void PlayMovie(s32 index, const char*, u8) {
 }
 void LoadingPrepForLoad() { g_absent.Call("LoadingPrepForLoad"); }
 void LoadingResetDB() { g_absent.Call("LoadingResetDB"); }
+u8 LoadingFlipOk() { return u8(g_absent.Call("LoadingFlipOk", 1)); }

@@ -48,6 +48,10 @@ void GaugesMgr_SetEnable(u8 bEnable);
 void GaugesMgr_SwitchPosition(s32 player, s32 position, s32 direction);
 // True while the race-weekend menu or the in-game loading stage is up.
 u8 VuiIsRaceWeekend();
+// The UI's asset libraries: the global one of an index, and its frame.
+struct UIGLibraryT;
+UIGLibraryT* UIGLibraryGetGlobal(s32 index);
+void UIGLibraryProcess(UIGLibraryT* library);
 // True while the user-interface runtime runs.
 u8 VuiIsStarted();
 // Where the prologue's end leads (1 back to the story mode).
