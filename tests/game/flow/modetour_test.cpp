@@ -66,6 +66,7 @@ struct SeenT {
   int seasonQueuedAfterEmptyAppointment = -2;
   int backupDriverFired = -1;
   int themeMusicQuickRace = -1, themeMusicPrologue = -1;  // theme starts on entering the weekend
+  int quickRaceBesideSeason = -2, seasonBesideQuickRace = -2;  // after returning to the front end
 };
 SeenT g_seen;
 
@@ -106,6 +107,11 @@ bool SeePrologueIntro() {
 bool SeeSeasonAfterEmptyAppointment() {
   g_seen.seasonAfterEmptyAppointment = GSStageOf(FG_SEASON);
   g_seen.seasonQueuedAfterEmptyAppointment = flowManager.GetQueuedTransition(FG_SEASON);
+  return true;
+}
+bool SeeQuickRaceAndSeason() {
+  g_seen.quickRaceBesideSeason = GSStageOf(FG_QUICK_RACE);
+  g_seen.seasonBesideQuickRace = GSStageOf(FG_SEASON);
   return true;
 }
 bool ClearJournal() {
@@ -205,6 +211,10 @@ const std::vector<StepT>& Route() {
       Check(SeeThemeMusic<1>),
       Go(FG_PROLOGUE, 61, 62), Check(SeePrologueIntro),
       Go(FG_PROLOGUE, 62, 63), Wait(FG_PROLOGUE, 64), Wait(R, 24), Go(R, 24, 47), FrontEnd(),
+      // Back to the front end with a quick race and a season both started:
+      // only the quick race stops (the season waits in its race stage).
+      Say("season"), Wait(FG_SEASON, 70), Say("race 18"), Wait(R, 28), Start(FG_QUICK_RACE, -1), Say("pause"),
+      Wait(R, 46), Say("quit"), FrontEnd(), Check(SeeQuickRaceAndSeason),
   };
   return route;
 }
@@ -339,6 +349,8 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
   EXPECT_EQ(seen.backupDriverFired, 1);
   EXPECT_EQ(seen.themeMusicQuickRace, 1);
   EXPECT_EQ(seen.themeMusicPrologue, 0);
+  EXPECT_EQ(seen.quickRaceBesideSeason, -1);
+  EXPECT_EQ(seen.seasonBesideQuickRace, FS_SEASON_RACE);
   std::string missing;
   struct Path {
     const char* what;
