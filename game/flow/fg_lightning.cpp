@@ -69,12 +69,12 @@ void FGLightningC::GSProcess() {
           for (s32 i = 0; i < GameGetNumCars(); ++i)
             if (Car_t* car = CarGetByIndex(i)) CarObjSetGhost(car, 0);
           TrkObjSetDynStretch(1);
-          IvoxCallFunction("/_global/AdvanceToPostRaceMenu");
+          IvoxCallFunction("/_global/AdvanceToPostRaceMenu", nullptr, nullptr, 0);
           FGRaceQueueTransition(FS_RACE_POSTRACEMENU);
           flowManager.QueueTransition(FG_LIGHTNING, FS_LIGHTNING_RESULTS);
         }
       } else if (race == FS_RACE_POSTRACEMENU) {
-        IvoxCallFunction("/_global/AdvanceToPostRaceMenu");
+        IvoxCallFunction("/_global/AdvanceToPostRaceMenu", nullptr, nullptr, 0);
         flowManager.QueueTransition(FG_LIGHTNING, FS_LIGHTNING_RESULTS);
       }
       break;

@@ -115,7 +115,7 @@ u8 FGPrologueC::GSTransition(int from, int to) {
       AgentAddHelpMessage(16);
       UnlockCard(6, 0, 1);
       QualifyClearAllStats();
-      if (VuiIsStarted()) IvoxCallFunction("_global.DisplayProloguePostraceWin");
+      if (VuiIsStarted()) IvoxCallFunction("_global.DisplayProloguePostraceWin", nullptr, nullptr, 0);
       break;
     default: break;
   }

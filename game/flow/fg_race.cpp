@@ -411,10 +411,10 @@ void SessionEnd() {
     GameManagerStopRace();
     if (Started(FG_DRAVIN) && DravinMgrGetContinueToNextRaceFlag()) {
       flowManager.QueueTransition(FG_DRAVIN, FS_DRAVIN_MANAGEMENT);
-      IvoxCallFunction("/_global/AdvanceToRaceWeekend");
+      IvoxCallFunction("/_global/AdvanceToRaceWeekend", nullptr, nullptr, 0);
     } else {
       flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGFRONTEND);
-      IvoxCallFunction("/_global/AdvanceToQuit");
+      IvoxCallFunction("/_global/AdvanceToQuit", nullptr, nullptr, 0);
     }
   } else if (GameGetAllStarRaceType() == 5) {
     // The heat leads straight into the feature of the same weekend.
@@ -585,7 +585,7 @@ u8 FGRaceC::GSTransition(int from, int to) {
       flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_ENDRACE);
       break;
     case FS_RACE_BLACKFLAG_MENU:
-      if (VuiIsStarted()) IvoxCallFunction("_global.AdvanceToBlackFlagMenu");
+      if (VuiIsStarted()) IvoxCallFunction("_global.AdvanceToBlackFlagMenu", nullptr, nullptr, 0);
       flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_ENDRACE);
       break;
     default: break;

@@ -79,7 +79,7 @@ namespace {
 u8 _ngsimulation_bCancelSimulation = 0;
 
 void CallUi(const char* function) {
-  if (VuiIsStarted()) IvoxCallFunction(function);
+  if (VuiIsStarted()) IvoxCallFunction(function, nullptr, nullptr, 0);
 }
 
 // 193: whether the run may go on, with the career's cancel and backup-driver checks.

@@ -57,7 +57,7 @@ void FGSpeedZoneC::GSProcess() {
       if (RSGetRaceStage() != 3 || !SZScn_pObj) break;
       SZScn_pObj->Update();
       if (SpeedZoneShouldExit(SZScn_pObj) && flowManager.GetQueuedTransition(FG_RACE) == -1) {
-        IvoxCallFunction("/_global/AdvanceToPostRaceMenu");
+        IvoxCallFunction("/_global/AdvanceToPostRaceMenu", nullptr, nullptr, 0);
         FGRaceQueueTransition(FS_RACE_POSTRACEMENU);
       }
       break;
