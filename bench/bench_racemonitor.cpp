@@ -30,7 +30,11 @@ void SetUpField() {
   std::vector<u8> speeds;
   trackgen::Track info;
   std::string error;
-  if (!trackgen::BuildModel(trackgen::SampleTracks()[0], &model, &speeds, &info, &error) ||
+  // Through the file form, as the game loads it (the reader links the range rings).
+  ptrack_t built;
+  std::vector<u8> blob;
+  if (!trackgen::BuildModel(trackgen::SampleTracks()[0], &built, &speeds, &info, &error) ||
+      (blob = PtkSerialiseBlob(built), PtkParseBlob(blob.data(), u32(blob.size()), &model, &error) != 0) ||
       PtkProcessModel(&model, &error) != 0)
     std::fprintf(stderr, "sample track: %s\n", error.c_str());
   PtkSetModel(&model);

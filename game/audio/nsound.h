@@ -94,3 +94,6 @@ void NSndRefreshSettings();
 struct Car_t;
 // The commentator's line on a crash of that cause.
 void NSpeechPlayCrashOccurred(Car_t* car, s32 cause);
+// A pace-car line for a local player (line 2: the pace car is about to lap
+// the pitting player).
+void NSpeechPlayPaceCar(s32 line, s32 player);
