@@ -50,10 +50,17 @@ struct Rate {
   s32 step;
 };
 
+// Lap position of the car's reference-line location; the AI's answer while
+// the car has no reference record.
+f32 ReferenceLapPos(s32 c) {
+  if (const AILine_t* ref = RMOReferenceLine(c)) return PtkGetLapPos(ref->loc.segment, ref->loc.t);
+  return AICarGetReferenceLapPos(c);
+}
+
 void LapFractions(s32 n) {
   for (s32 c = 0; c < n; ++c) {
     _RMO_pPrevCars[c].lapPct = _RMO_pCars[c].lapPct;
-    _RMO_pCars[c].lapPct = AICarGetReferenceLapPos(c);
+    _RMO_pCars[c].lapPct = ReferenceLapPos(c);
   }
 }
 
@@ -138,7 +145,7 @@ void RMORefreshLapInformation() {
 
 void RMOResetLapPctForTeleport(s32 car) {
   if (!RMOValidCar(car)) return;
-  _RMO_pCars[car].lapPct = _RMO_pPrevCars[car].lapPct = AICarGetReferenceLapPos(car);
+  _RMO_pCars[car].lapPct = _RMO_pPrevCars[car].lapPct = ReferenceLapPos(car);
 }
 
 // ============================================================================
@@ -146,9 +153,14 @@ void RMOResetLapPctForTeleport(s32 car) {
 // ============================================================================
 
 u8 RMOCarIsActiveNow(s32 c) {
+  Car_t* car = CarGetByIndex(c);
+  // A player who left an online race takes his car out.
+  if (GameIsOnline() && car) {
+    const s32 player = CarGetPlayerIndex(car);
+    if (player >= 0 && !PlayerIsActive(player)) return 0;
+  }
   if (RSGetRaceStage() == RS_STAGE_PREGREEN) return 1;
   if (_RMO_pCars[c].aiState == 8 && RSGetRaceFlag() != RS_FLAG_YELLOW) return 0;
-  Car_t* car = CarGetByIndex(c);
   if (car && CarGetType(car) == kPaceCarType) return 1;
   return AICarIsOutOfRace(c) ? 0 : 1;
 }

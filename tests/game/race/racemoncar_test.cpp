@@ -143,6 +143,26 @@ TEST_F(MonitorCars, BoundingBoxExtentsGiveTheRoadAndTheTrackSectionMovesOn) {
   EXPECT_EQ(got.section, second.section);
 }
 
+TEST_F(MonitorCars, LapFractionsComeFromTheReferenceLineAndATeleportHidesTheCrossing) {
+  const u32 segs = PtkGetNumLineSegs(0, 0);
+  PlaceOnReference(4, u8(segs - 1), 0.9f);
+  RMOSetLapNum(4, 2);
+  RMOProcess();
+  const f32 before = PtkGetLapPos(segs - 1, 0.9f);
+  EXPECT_FLOAT_EQ(RMOGetLapPctComplete(4), before);
+  EXPECT_FLOAT_EQ(RMOGetCarAILap(4), 2.0f + before);
+  // Across the line: the previous tick's fraction is kept for race logic.
+  PlaceOnReference(4, 0, 0.1f);
+  RMOProcess();
+  EXPECT_FLOAT_EQ(RMOGetPrevLapPctComplete(4), before);
+  EXPECT_FLOAT_EQ(RMOGetLapPctComplete(4), PtkGetLapPos(0, 0.1f));
+  // Teleported half a lap on: both fractions at the new place.
+  PlaceOnReference(4, u8(segs / 2), 0.0f);
+  RMOResetLapPctForTeleport(4);
+  EXPECT_FLOAT_EQ(RMOGetPrevLapPctComplete(4), PtkGetLapPos(segs / 2, 0.0f));
+  EXPECT_FLOAT_EQ(RMOGetLapPctComplete(4), PtkGetLapPos(segs / 2, 0.0f));
+}
+
 // The first segment start on the reference line whose sound section differs
 // from that of segment 0.
 u8 OtherSoundSegment() {
