@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "Source/Common/absent/absent.h"
+#include "game/race/ai.h"
 #include "game/world/car.h"
+#include "game/world/physobj.h"
+#include "game/world/ptrack_query.h"
 #include "game/race/racemon_local.h"
 #include "game/time/gametime.h"
 #include "game/world/ptrack.h"
@@ -18,6 +21,38 @@
 
 namespace {
 constexpr double kTickBudgetUs = 1e6 / 60.0;
+
+// Car records with a body, a box and the AI's line records, so the monitor
+// reads real facts: extents, track and sound sections, lap positions.
+struct Field {
+  Car_t car[CAR_MAX];
+  PhysObj_t body[CAR_MAX];
+  PhysBB_t box[CAR_MAX];
+  CarInfo_t info[CAR_MAX];
+  AILine_t ref[CAR_MAX];
+  AILine_t cur[CAR_MAX];
+};
+Field g_field;
+
+void SetUpCars() {
+  for (s32 i = 0; i < CAR_MAX; ++i) {
+    Car_t& c = g_field.car[i];
+    c.iCarIndex = i;
+    c.cPlayerIndex = CAR_PLAYER_AI;
+    c.pPhysObj = &g_field.body[i];
+    c.pBB = &g_field.box[i];
+    c.pInfo = &g_field.info[i];
+    c.ai.pRefLine = &g_field.ref[i];
+    c.ai.pCurLine = &g_field.cur[i];
+    g_field.ref[i].afLateral[1] = 1.0f;
+    s32 k = 0;
+    for (f32 x : {-3.0f, 3.0f})
+      for (f32 y : {-8.5f, 8.5f})
+        for (f32 z : {0.0f, 4.0f}) g_field.box[i].aCorners[k++] = {x, y, z, 0.0f};
+  }
+  g_field.info[43].iCarType = CAR_TYPE_PACE;
+  cars = g_field.car;
+}
 
 void SetUpField() {
   static bool done = false;
@@ -30,10 +65,15 @@ void SetUpField() {
   std::vector<u8> speeds;
   trackgen::Track info;
   std::string error;
-  if (!trackgen::BuildModel(trackgen::SampleTracks()[0], &model, &speeds, &info, &error) ||
+  // Through the file form, as the game loads it (the reader links the range rings).
+  ptrack_t built;
+  std::vector<u8> blob;
+  if (!trackgen::BuildModel(trackgen::SampleTracks()[0], &built, &speeds, &info, &error) ||
+      (blob = PtkSerialiseBlob(built), PtkParseBlob(blob.data(), u32(blob.size()), &model, &error) != 0) ||
       PtkProcessModel(&model, &error) != 0)
     std::fprintf(stderr, "sample track: %s\n", error.c_str());
   PtkSetModel(&model);
+  SetUpCars();
   AbsentSetAnswer("AIGetFlankWindow", 20);
   RMOInit();
   RTIntervalMgrC::Create();
@@ -46,10 +86,15 @@ void SetUpField() {
 // The field moves on a little every tick, 43 cars spread over the lap.
 void Advance(u32 tick) {
   gameData.uTime = tick * 1000u / 60u;
+  const u32 segs = PTrack_pHdr ? PtkGetNumLineSegs(0, 0) : 1u;
   for (s32 c = 0; c < 43; ++c) {
     const f32 pct = f32((tick * 7u + u32(c) * 311u) % 10000u) / 10000.0f;
     RMOSetLapPctComplete(c, pct);
     RMOSetCarAILap(c, 3.0f + pct);
+    // The same place on the reference line, where the monitor reads it.
+    const f32 at = pct * f32(segs);
+    g_field.ref[c].loc.segment = u8(u32(at) < segs ? u32(at) : segs - 1u);
+    g_field.ref[c].loc.t = at - f32(g_field.ref[c].loc.segment);
   }
 }
 
@@ -69,8 +114,6 @@ void TrafficTick(u32 tick) {
 
 void BothTick(u32 tick) {
   MonitorTick(tick);
-  // The absent AI gives every car lap position 0; keep the spread field.
-  Advance(tick);
   const s32 first = s32((tick * 6u) % 43u);
   s32 cars[7];
   for (s32 i = 0; i < 6; ++i) cars[i] = (first + i) % 43;

@@ -110,3 +110,6 @@ void NSndFXStartThemeMusic();
 void NSndFXStopThemeMusic();
 // The commentator's introduction of the race.
 void NSpeechPlayRaceIntro();
+// A pace-car line for a local player (line 2: the pace car is about to lap
+// the pitting player).
+void NSpeechPlayPaceCar(s32 line, s32 player);

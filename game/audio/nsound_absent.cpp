@@ -1,6 +1,8 @@
 // Race audio is not built yet: these entry points answer from
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
+#include <cstdio>
+
 #include "Source/Common/absent/absent.h"
 #include "game/audio/nsound.h"
 
@@ -51,6 +53,7 @@ constexpr AbsentCallT kCalls[] = {
     {"NSpeechPause", ABSENT_FREE, "Speech"},
     {"NSpeechResume", ABSENT_FREE, "Speech"},
     {"NSpeechPlayCrashOccurred", ABSENT_FREE, "Speech"},
+    {"NSpeechPlayPaceCar", ABSENT_FREE, "Speech"},
 };
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
@@ -100,3 +103,8 @@ void NSndGameResume() { g_absent.Call("NSndGameResume"); }
 void NSpeechPause() { g_absent.Call("NSpeechPause"); }
 void NSpeechResume() { g_absent.Call("NSpeechResume"); }
 void NSpeechPlayCrashOccurred(Car_t*, s32) { g_absent.Call("NSpeechPlayCrashOccurred"); }
+void NSpeechPlayPaceCar(s32 line, s32 player) {
+  char arg[24];
+  std::snprintf(arg, sizeof arg, "%d %d", int(line), int(player));
+  g_absent.CallArg("NSpeechPlayPaceCar", arg);
+}

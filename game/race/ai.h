@@ -1,5 +1,7 @@
 // AI drivers.
 #pragma once
+#include <cstddef>
+
 #include "game/world/ptrackloc.h"
 #include "platform/types.h"
 
@@ -23,10 +25,27 @@ void AIInitDriverData(Car_t* car);
 // Tells the AI where the car now is.
 void AIUpdateCarPosition(Car_t* car);
 struct Vec4_t;
-// The AI's record of a car on a line; it begins with the car's position on the line.
+// The AI's record of a car on a line, refreshed by the AI's nearest-point
+// search: the car's position on the line first, then the nearest point and
+// the car's in-out there (lateral track coordinate, feet), its lateral offset from it (feet, positive to the right;
+// the ninth word, where car physics reads it), the line's direction and
+// lateral axis there and its heading (24-bit angle).
 struct AILine_t {
   LineLocId_t loc;
+  f32 afPoint[3];
+  f32 fInOut;
+  f32 fOffset;
+  f32 afTangent[2];
+  f32 afLateral[2];
+  s32 iHeading;
 };
+static_assert(sizeof(LineLocId_t) == 16 && offsetof(AILine_t, fOffset) == 8 * 4);
+// The AI's flag that the leader has moved into another sound section; the
+// race monitor raises it, the AI clears it.
+u8 AIGetLeaderChangedSoundSection();
+void AISetLeaderChangedSoundSection(u8 on);
+// True for the pit entry line types (3..5).
+inline bool AILineIsPitEntryLineType(s32 type) { return type >= 3 && type <= 5; }
 // Places a car on a line point, facing along it, moving at the speed.
 void AICarTeleportRelativeToLine(Car_t* car, s32 lineType, s32 lineIndex, s32 segment, f32 t, f32 offset, f32 speed);
 // The nearest point of a line to a world point, into the record.

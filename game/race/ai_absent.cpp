@@ -35,6 +35,8 @@ constexpr AbsentCallT kCalls[] = {
     {"AIManeuverIsCarFlanked", ABSENT_FREE, "AI"},
     {"AICarReferenceDistSq", ABSENT_FREE, "AI"},
     {"AICarHeadingDotTrack", ABSENT_FREE, "AI"},
+    {"AIGetLeaderChangedSoundSection", ABSENT_FREE, "AI"},
+    {"AISetLeaderChangedSoundSection", ABSENT_FREE, "AI"},
 };
 AbsentTableC g_absent(6, "AI drivers", "game/race", kCalls);
 }  // namespace
@@ -85,3 +87,9 @@ f32 AIGetFlankWindow() { return f32(g_absent.Call("AIGetFlankWindow")) * 0.001f;
 s32 AIManeuverIsCarFlanked(s32, s32) { return s32(g_absent.Call("AIManeuverIsCarFlanked")); }
 f32 AICarReferenceDistSq(s32, s32) { return f32(g_absent.Call("AICarReferenceDistSq")) * 0.001f; }
 f32 AICarHeadingDotTrack(s32) { return f32(g_absent.Call("AICarHeadingDotTrack", 1000)) * 0.001f; }
+u8 AIGetLeaderChangedSoundSection() { return u8(g_absent.Call("AIGetLeaderChangedSoundSection")); }
+void AISetLeaderChangedSoundSection(u8 on) {
+  char arg[8];
+  std::snprintf(arg, sizeof arg, "%d", int(on));
+  g_absent.CallArg("AISetLeaderChangedSoundSection", arg);
+}

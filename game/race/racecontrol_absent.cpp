@@ -77,7 +77,6 @@ constexpr AbsentCallT kCalls[] = {
     {"QCStageIsQuickCaution", ABSENT_FREE, "QC"},
     {"QCIsZeroLaps", ABSENT_FREE, "QC"},
     {"QCGetScaledCautionLaps", ABSENT_FREE, "QC"},
-    {"RMOLapsLeadInit", ABSENT_FREE, "RMO"},
 };
 AbsentTableC g_absent(5, "Race control", "game/race", kCalls);
 }  // namespace
@@ -155,4 +154,3 @@ void HandleRaceEventRivalActionSpeech(_VeltraEvent_t*) { g_absent.Call("HandleRa
 u8 QCStageIsQuickCaution() { return u8(g_absent.Call("QCStageIsQuickCaution")); }
 u8 QCIsZeroLaps() { return u8(g_absent.Call("QCIsZeroLaps")); }
 s32 QCGetScaledCautionLaps() { return s32(g_absent.Call("QCGetScaledCautionLaps")); }
-void RMOLapsLeadInit() { g_absent.Call("RMOLapsLeadInit"); }

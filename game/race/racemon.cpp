@@ -9,6 +9,7 @@
 
 #include "Source/Common/maths/maths.h"
 
+#include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/ai.h"
 #include "game/world/car.h"
@@ -17,6 +18,7 @@
 #include "game/race/racemon_local.h"
 #include "game/race/racestate.h"
 #include "game/time/gametime.h"
+#include "game/world/physobj.h"
 
 u32 _RMO_uTick = 0;
 u8 _RMOIsInitialized = 0;
@@ -48,10 +50,17 @@ struct Rate {
   s32 step;
 };
 
+// Lap position of the car's reference-line location; the AI's answer while
+// the car has no reference record.
+f32 ReferenceLapPos(s32 c) {
+  if (const AILine_t* ref = RMOReferenceLine(c)) return PtkGetLapPos(ref->loc.segment, ref->loc.t);
+  return AICarGetReferenceLapPos(c);
+}
+
 void LapFractions(s32 n) {
   for (s32 c = 0; c < n; ++c) {
     _RMO_pPrevCars[c].lapPct = _RMO_pCars[c].lapPct;
-    _RMO_pCars[c].lapPct = AICarGetReferenceLapPos(c);
+    _RMO_pCars[c].lapPct = ReferenceLapPos(c);
   }
 }
 
@@ -107,9 +116,12 @@ void RMOProcess() {
   for (s32 c = quarter.offset; c < n; c += quarter.step) RMOQuarterRate(c);
   for (s32 c = half.offset; c < n; c += half.step)
     if (_RMO_pCars[c].active) RMOHalfRate(c);
+  for (s32 c = 0; c < n; ++c)
+    if (Car_t* car = CarGetByIndex(c)) car->ai.iPrevSoundSection = car->ai.iSoundSection;
   const f32 now = f32(gameData.uTime) * 0.001f;
   u8 yellow = 0;
   for (s32 c = eighth.offset; c < n; c += eighth.step) {
+    if (_RMO_pCars[c].active) RMOSoundSection(c);
     Car_t* car = CarGetByIndex(c);
     if (car && CarIsRemote(car)) continue;
     if (_RMO_pCars[c].active && GameGetGameMode() != 5) RMOCheckForStuckCar(c, now);
@@ -133,7 +145,7 @@ void RMORefreshLapInformation() {
 
 void RMOResetLapPctForTeleport(s32 car) {
   if (!RMOValidCar(car)) return;
-  _RMO_pCars[car].lapPct = _RMO_pPrevCars[car].lapPct = AICarGetReferenceLapPos(car);
+  _RMO_pCars[car].lapPct = _RMO_pPrevCars[car].lapPct = ReferenceLapPos(car);
 }
 
 // ============================================================================
@@ -141,9 +153,14 @@ void RMOResetLapPctForTeleport(s32 car) {
 // ============================================================================
 
 u8 RMOCarIsActiveNow(s32 c) {
+  Car_t* car = CarGetByIndex(c);
+  // A player who left an online race takes his car out.
+  if (GameIsOnline() && car) {
+    const s32 player = CarGetPlayerIndex(car);
+    if (player >= 0 && !PlayerIsActive(player)) return 0;
+  }
   if (RSGetRaceStage() == RS_STAGE_PREGREEN) return 1;
   if (_RMO_pCars[c].aiState == 8 && RSGetRaceFlag() != RS_FLAG_YELLOW) return 0;
-  Car_t* car = CarGetByIndex(c);
   if (car && CarGetType(car) == kPaceCarType) return 1;
   return AICarIsOutOfRace(c) ? 0 : 1;
 }
@@ -225,11 +242,102 @@ void RMOApplyStability(s32 car, f32 stability) {
   RMOSetDriverControl(car, RMOControlClassOf(stability));
 }
 
+// The reference-line record of a car, when it names a line of the loaded track.
+const AILine_t* RMOReferenceLine(s32 c) {
+  Car_t* car = CarGetByIndex(c);
+  if (!car || !car->ai.pRefLine || !PTrack_pHdr) return nullptr;
+  const LineLocId_t& loc = car->ai.pRefLine->loc;
+  if (loc.line.type < 0 || loc.line.type >= PTK_AILINE_ALL) return nullptr;
+  if (loc.line.index >= PtkGetNumLines(loc.line.type)) return nullptr;
+  if (loc.segment >= PtkGetNumLineSegs(loc.line.type, loc.line.index)) return nullptr;
+  return car->ai.pRefLine;
+}
+
 void RMOHalfRate(s32 c) {
   Car_t* car = CarGetByIndex(c);
   if (car) PtkGetAIReferenceInOuts(car);
   RMOCar_t& r = _RMO_pCars[c];
+  const AILine_t* ref = RMOReferenceLine(c);
+  f32 body[3];
+  if (ref && car->pBB && CarGetPosition(car, body)) {
+    // How far the box reaches to either side of the body, across the line.
+    f32 lo = 0.0f;
+    f32 hi = 0.0f;
+    for (const Vec4_t& corner : car->pBB->aCorners) {
+      const f32 o = (body[0] - corner.vx) * ref->afLateral[0] + (body[1] - corner.vy) * ref->afLateral[1];
+      if (o < lo) lo = o;
+      if (o > hi) hi = o;
+    }
+    r.inExtent = lo + ref->fInOut;
+    r.outExtent = hi + ref->fInOut;
+  }
   r.onRoad = (r.outExtent > r.innerCurbInOut && r.inExtent < r.outerCurbInOut) ? 1 : 0;
+  if (ref) {
+    PtkTrackSectionInfo_t info = r.trackSection;
+    PtkGetTrackSectionInfo(&ref->loc, &info);
+    r.lastTrackSection = r.trackSection;
+    r.trackSection = info;
+  }
+}
+
+namespace {
+// Feet short of the next whole caution lap at which the pace car's warning
+// is spoken to a pitting player.
+constexpr f32 kPaceCarWarningFeet = 375.0f;
+
+void PaceCarWarning(Car_t* pace) {
+  const s32 locals = GameGetNumPlayersLocal();
+  s32 player = -1;
+  for (s32 i = 0; i < locals && i < 4; ++i) {
+    Car_t* car = CarGetPlayerCar(i);
+    if (car && RMOGetCarIsInPits(CarGetIndex(car))) {
+      player = i;
+      break;
+    }
+  }
+  if (player < 0) return;
+  Car_t* car = CarGetPlayerCar(player);
+  if (car->pPlayerInfo && car->pPlayerInfo->aFlags[1] != 0) return;
+  const s32 pi = CarGetIndex(car);
+  const s32 qi = CarGetIndex(pace);
+  const f32 p = f32(RMOGetCarCurrentCautionLap(pi)) + RMOGetLapPctComplete(pi);
+  const f32 q = f32(RMOGetCarCurrentCautionLap(qi)) + RMOGetLapPctComplete(qi);
+  const f32 d = q - p;
+  if (d > 0.0f && (std::ceil(d) - d) * 5280.0f * TrackGetTrackLength() < kPaceCarWarningFeet)
+    NSpeechPlayPaceCar(2, player);
+}
+}  // namespace
+
+void RMOSoundSection(s32 c) {
+  Car_t* car = CarGetByIndex(c);
+  const AILine_t* ref = RMOReferenceLine(c);
+  if (!car || !ref) return;
+  const LineLocId_t& loc = ref->loc;
+  car->ai.iSoundSection = PtkGetSoundSection(loc.line.type, loc.line.index, loc.segment, loc.t);
+  if (CarGetType(car) == kPaceCarType && RSGetRaceStage() == RS_STAGE_QC_PITTING) PaceCarWarning(car);
+  if (car == CarGetLeader() && AIGetLeaderChangedSoundSection() == 0 &&
+      car->ai.iPrevSoundSection != car->ai.iSoundSection && car->ai.iPrevSoundSection != -1)
+    AISetLeaderChangedSoundSection(1);
+}
+
+u8 RMOCarIsOnTrack(s32 c) {
+  const AILine_t* ref = RMOReferenceLine(c);
+  if (!ref) return 0;
+  const f32 inOut = ref->fInOut;
+  return inOut >= PtkGetInsideAICurbInOut(ref->loc.segment, ref->loc.t) &&
+                 inOut <= PtkGetOutsideAICurbInOut(ref->loc.segment, ref->loc.t)
+             ? 1
+             : 0;
+}
+
+u8 RMOAnyCarOnTrack() {
+  if (RSRaceStageIsReplay()) return 1;
+  const s32 racers = NumRacers();
+  for (s32 r = 0; r < racers; ++r) {
+    const s32 state = _RMO_pCars[r].aiState;
+    if ((state == 2 || state == 10) && RMOCarIsOnTrack(r)) return 1;
+  }
+  return 0;
 }
 
 void RMOCheckForStuckCar(s32 c, f32 nowSeconds) {

@@ -105,6 +105,14 @@ u8 RMOCarIsActiveNow(s32 car);
 // The quarter- and half-rate work of one car.
 void RMOQuarterRate(s32 car);
 void RMOHalfRate(s32 car);
+// The eighth-rate sound section of one car, with the pace car's warning to a
+// pitting player and the leader's change of section.
+void RMOSoundSection(s32 car);
+// Whether the car's reference-line point lies between the AI curbs.
+u8 RMOCarIsOnTrack(s32 car);
+struct AILine_t;
+// The car's reference-line record when it names a line of the loaded track.
+const AILine_t* RMOReferenceLine(s32 car);
 
 // A traffic record: lists hold the cars (as the interface gives them) and
 // their indices (which work whether or not the car records exist).

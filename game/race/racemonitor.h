@@ -36,6 +36,9 @@ void RMOForceCaution(Car_t* car, s32 cause);
 // The lap-time comparison: +1 when the last lap was no slower than the one before.
 void RMOCompareLapTimes(s32 car);
 void RMOClearAirborne(s32 car);
+// For the television cameras: always during a replay; otherwise whether a
+// racing or pacing car is between the AI curbs.
+u8 RMOAnyCarOnTrack();
 // Stores a stability (0 backwards .. 1 straight ahead) and the driver-control
 // class it gives.
 void RMOApplyStability(s32 car, f32 stability);
@@ -250,7 +253,19 @@ void RMOPUpdate(s32 car);
 // ---- race statistics ------------------------------------------------------------
 // Race statistics at race start: laps led, caution laps and flags cleared.
 void RMORaceStatsInit();
+// Laps led: cleared; a lap completed by a car (fastest lap and laps led;
+// lapTime and crossTime in seconds); the car counted as leader of the next
+// lap; the count of one car; the current leader (44 none); the car with the
+// most laps led (ties to the lowest index) and the runner-up (ties to the
+// highest); the number of lead changes.
 void RMOLapsLeadInit();
+void RMOLapComplete(Car_t* car, s32 lap, f32 lapTime, f32 crossTime);
+void RMOLapsLeadSetLeader(u8 car);
+u16 RMOLapsLeadGetCount(u8 car);
+u8 RMOLapsLeadGetLeaderIndex();
+u8 RMOLapsLeadGetTotalLeaderIndex();
+u8 RMOLapsLeadGetTotalRunnerUpIndex();
+s32 RMOCalculateNumLeadChanges();
 // Does nothing.
 void RMORaceStatsExit();
 // Records a local player's lap as the track's fastest when it is.

@@ -38,18 +38,8 @@ constexpr AbsentCallT kCalls[] = {
     {"BDUpdatePlayerRepairs", ABSENT_FREE, "BD"},
     {"HandleRaceEventDebrisPart", ABSENT_FREE, "FP"},
     {"HandleRaceEventFlyingPart", ABSENT_FREE, "FP"},
-    {"CarGetByIndex", ABSENT_FREE, "Car"},
-    {"CarGetLeader", ABSENT_FREE, "Car"},
-    {"CarGetPlayerIndex", ABSENT_FREE, "Car"},
-    {"CarGetType", ABSENT_FREE, "Car"},
-    {"CarGetMotion", ABSENT_FREE, "Car"},
-    {"CarIsRemote", ABSENT_FREE, "Car"},
-    {"CarGetPosition", ABSENT_FREE, "Car"},
-    {"CarGetDraftLock", ABSENT_FREE, "Car"},
-    {"CarGetYellowFacts", ABSENT_FREE, "Car"},
     {"FP_NumFlyingParts", ABSENT_FREE, "FP"},
     {"FPGetCarFromFlyingPart", ABSENT_FREE, "FP"},
-    {"CarGetLineFacts", ABSENT_FREE, "Car"},
 };
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 }  // namespace
@@ -82,25 +72,8 @@ void FPUpdateFlyingParts(f32) { g_absent.Call("FPUpdateFlyingParts"); }
 void BDUpdatePlayerRepairs() { g_absent.Call("BDUpdatePlayerRepairs"); }
 void HandleRaceEventDebrisPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDebrisPart"); }
 void HandleRaceEventFlyingPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFlyingPart"); }
-Car_t* CarGetByIndex(s32) {
-  g_absent.Call("CarGetByIndex");
-  return nullptr;
-}
-Car_t* CarGetLeader() {
-  g_absent.Call("CarGetLeader");
-  return nullptr;
-}
-s32 CarGetPlayerIndex(const Car_t*) { return s32(g_absent.Call("CarGetPlayerIndex", u32(-1))); }
-s32 CarGetType(const Car_t*) { return s32(g_absent.Call("CarGetType")); }
-// Lengths and times answer whole feet and seconds.
-u8 CarGetMotion(const Car_t*, f32*, f32*, u8*) { return u8(g_absent.Call("CarGetMotion")); }
-u8 CarIsRemote(const Car_t*) { return u8(g_absent.Call("CarIsRemote")); }
-u8 CarGetPosition(const Car_t*, f32*) { return u8(g_absent.Call("CarGetPosition")); }
-u8 CarGetDraftLock(const Car_t*, s32*) { return u8(g_absent.Call("CarGetDraftLock")); }
-u8 CarGetYellowFacts(const Car_t*, CarYellowFacts_t*) { return u8(g_absent.Call("CarGetYellowFacts")); }
 s32 FP_NumFlyingParts() { return s32(g_absent.Call("FP_NumFlyingParts")); }
 Car_t* FPGetCarFromFlyingPart(s32) {
   g_absent.Call("FPGetCarFromFlyingPart");
   return nullptr;
 }
-u8 CarGetLineFacts(const Car_t*, CarLineFacts_t*) { return u8(g_absent.Call("CarGetLineFacts")); }

@@ -107,6 +107,8 @@ struct CarAI_t {
   f32 fPitCrewSpeed;
   f32 fPitCrewSkill;
   u8 aStatus[4];          // the last blocks limited repairs
+  s32 iSoundSection;      // -1 none; the race monitor keeps both
+  s32 iPrevSoundSection;
 };
 
 // The car renderer's state; this part writes only the wheel spins, two
@@ -115,6 +117,7 @@ struct CarRender_t {
   f32 afWheelSpin[4];     // degrees
   u32 uFlags;             // bit 0 second roof flap open, bit 1 first
   f32 afRoofFlap[2];      // degrees: second flap, first flap
+  u32 uInView;            // nonzero while the renderer draws the car
 };
 
 struct Car_t {

@@ -65,9 +65,14 @@ inline ::testing::AssertionResult LoadSampleTrack() {
     std::vector<u8> speeds;
     trackgen::Track info;
     std::string error;
-    if (!trackgen::BuildModel(trackgen::SampleTracks()[0], &model, &speeds, &info, &error))
+    ptrack_t generated;
+    if (!trackgen::BuildModel(trackgen::SampleTracks()[0], &generated, &speeds, &info, &error))
       return ::testing::AssertionFailure() << "sample track: " << error;
-    if (PtkProcessModel(&model, &error) != 0) return ::testing::AssertionFailure() << "sample track: " << error;
+    // Through the file form, as the game loads it: the reader links the
+    // range lists into their rings.
+    const std::vector<u8> blob = PtkSerialiseBlob(generated);
+    if (PtkParseBlob(blob.data(), u32(blob.size()), &model, &error) != 0 || PtkProcessModel(&model, &error) != 0)
+      return ::testing::AssertionFailure() << "sample track: " << error;
     built = true;
   }
   PtkSetModel(&model);
