@@ -100,7 +100,9 @@ TEST_F(MonitorCars, BoundingBoxExtentsGiveTheRoadAndTheTrackSectionMovesOn) {
     f32 in, out;
     u8 onRoad;
   };
-  // Curbs at 0 (inner) and 40 (outer); the line's lateral axis is +y.
+  // In-outs are given from the inner curb (0) with the outer curb at 40; the
+  // line's lateral axis is +y. The track's own curbs at the reference point
+  // are what the half-rate work reads, so the cases are shifted onto them.
   const Case cases[] = {
       {"straight, mid-road", 3.0f, 8.0f, 1.0f, 0.0f, 20.0f, 17.0f, 23.0f, 1},
       {"straight, over the inner curb", 3.0f, 8.0f, 1.0f, 0.0f, -2.0f, -5.0f, 1.0f, 1},
@@ -108,16 +110,22 @@ TEST_F(MonitorCars, BoundingBoxExtentsGiveTheRoadAndTheTrackSectionMovesOn) {
       {"across the track", 3.0f, 8.0f, 0.0f, 1.0f, 20.0f, 12.0f, 28.0f, 1},
       {"across, beyond the outer curb", 3.0f, 8.0f, 0.0f, 1.0f, 48.5f, 40.5f, 56.5f, 0},
   };
+  PlaceOnReference(5, 1, 0.5f);
+  RMOHalfRate(5);
+  const f32 inner = RMOGetCarInnerCurbInOut(5);
+  const f32 outer = RMOGetCarOuterCurbInOut(5);
+  ASSERT_LT(inner + 40.0f, outer + 1.0f) << "the sample track's road is narrower than the cases";
+  f32 lastOut = 0.0f;
   for (const Case& k : cases) {
+    const f32 base = k.onRoad || k.inOut < 0.0f ? inner : outer - 40.0f;
     PutBox(5, k.w, k.l, k.ax, k.ay);
-    r->ref[5].fInOut = k.inOut;
+    r->ref[5].fInOut = base + k.inOut;
     PlaceOnReference(5, 1, 0.5f);
-    RMOSetCarInnerCurbInOut(5, 0.0f);
-    RMOSetCarOuterCurbInOut(5, 40.0f);
     RMOHalfRate(5);
-    EXPECT_FLOAT_EQ(RMOGetCarInExtent(5), k.in) << k.what;
-    EXPECT_FLOAT_EQ(RMOGetCarOutExtent(5), k.out) << k.what;
+    EXPECT_FLOAT_EQ(RMOGetCarInExtent(5), base + k.in) << k.what;
+    EXPECT_FLOAT_EQ(RMOGetCarOutExtent(5), base + k.out) << k.what;
     EXPECT_EQ(RMOGetCarIsOnRoad(5), k.onRoad) << k.what;
+    lastOut = base + k.out;
   }
 
   // The section where the car is becomes current, the one before last.
@@ -138,7 +146,7 @@ TEST_F(MonitorCars, BoundingBoxExtentsGiveTheRoadAndTheTrackSectionMovesOn) {
   PlaceOnReference(5, u8(segs), 0.0f);
   r->ref[5].fInOut = 100.0f;
   RMOHalfRate(5);
-  EXPECT_FLOAT_EQ(RMOGetCarOutExtent(5), 56.5f);
+  EXPECT_FLOAT_EQ(RMOGetCarOutExtent(5), lastOut);
   RMOGetCarTrackSectionInfo(5, &got);
   EXPECT_EQ(got.section, second.section);
 }
