@@ -586,9 +586,9 @@ Model SampleModel(u32 bytes) {
   Model m;
   m.Info = "sample";
   m.Materials.push_back({"body", "stock/OnePass", {"car/paint"}, {0xFFFFFFFFu}});
-  // One grid geometry costs about 56 bytes per vertex with its list.
+  // One grid geometry costs about 72 bytes per vertex with its list.
   const u32 side = 16, verts = side * side;
-  const u32 grids = std::max<u32>(1, bytes / (verts * 56));
+  const u32 grids = std::max<u32>(1, bytes / (verts * 72));
   for (u32 gi = 0; gi < grids; ++gi) {
     Geometry g;
     Channel pos{GX_VA_POS, 1, GX_S16, 6, {}, 0}, nrm{GX_VA_NRM, 0, GX_F32, 0, {}, 0};

@@ -5,22 +5,39 @@
 // [SECTION] geometry and vertex formats
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Source/Common/tmrender/tmrender_local.h"
 
 // ---- [SECTION] helpers -------------------------------------------------------------------
 namespace tmr {
 
+// Vertex data is most of an image: sixteen bytes at a time where the
+// machine allows it.
 void SwapWords(u8* p, u32 count, u32 wordSize) {
+  if (wordSize != 2 && wordSize != 4) return;
+  u32 i = 0;
+#if defined(__SSE2__)
+  const u32 perBlock = 16 / wordSize;
+  for (; i + perBlock <= count; i += perBlock) {
+    u8* q = p + size_t(i) * wordSize;
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));  // bytes within 16-bit lanes
+    if (wordSize == 4) v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);  // then the halves
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
+  }
+#endif
   if (wordSize == 2) {
-    for (u32 i = 0; i < count; ++i) {
+    for (; i < count; ++i) {
       u16 v;
       std::memcpy(&v, p + 2 * i, 2);
       v = __builtin_bswap16(v);
       std::memcpy(p + 2 * i, &v, 2);
     }
-  } else if (wordSize == 4) {
-    for (u32 i = 0; i < count; ++i) {
+  } else {
+    for (; i < count; ++i) {
       u32 v;
       std::memcpy(&v, p + 4 * i, 4);
       v = __builtin_bswap32(v);
