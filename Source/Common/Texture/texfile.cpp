@@ -31,9 +31,10 @@ u32 Sw32(void* p) {
 struct File {
   u8* base;
   u32 size;
-  // Address of an offset whose len bytes lie inside the file; 0 otherwise.
+  // Address of an offset whose len bytes lie inside the file, past its
+  // header; 0 otherwise.
   u32 Addr(u32 off, u64 len, u32 align = 4) const {
-    if (off == 0 || off >= size || u64(off) + len > size) return 0;
+    if (off < sizeof(TexMatTypeHdr_t) || off >= size || u64(off) + len > size) return 0;
     const uintptr_t a = reinterpret_cast<uintptr_t>(base) + off;
     return a % align ? 0 : u32(a);
   }
@@ -168,6 +169,11 @@ void TexMipmapRelocate(TexMatTypeHdr_t* h, u32 Size) {
     h->pMaterialNames.raw = h->pBlindData.raw = 0;
   }
   h->Flags |= 1;
+  // Records of a damaged file may overlap and overwrite each other.
+  if (!RelocatedFileIsSound(h, Size)) {
+    h->NumMaterials = h->NumTextures = h->NumPalettes = 0;
+    h->pMaterials.raw = h->pTextures.raw = h->pPalettes.raw = h->pMaterialNames.raw = h->pBlindData.raw = 0;
+  }
 }
 
 void TexMipmapDuplicate(TexMatTypeHdr_t* pDest, const TexMatTypeHdr_t* pSrc, u32 uSize) {
@@ -208,6 +214,10 @@ void TexMipmapDuplicate(TexMatTypeHdr_t* pDest, const TexMatTypeHdr_t* pSrc, u32
     h->pBlindData.raw = 0;
   }
   h->Flags |= 1;
+  if (!RelocatedFileIsSound(h, uSize)) {
+    h->NumMaterials = h->NumTextures = h->NumPalettes = 0;
+    h->pMaterials.raw = h->pTextures.raw = h->pPalettes.raw = h->pMaterialNames.raw = h->pBlindData.raw = 0;
+  }
 }
 
 u32 TexGetNumMaterials(const TexMatTypeHdr_t* h) { return h ? h->NumMaterials : 0; }

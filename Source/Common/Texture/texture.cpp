@@ -52,6 +52,7 @@ u32 RawCreate(void* hdr, u32 size, GlibTexture_t* t) {
 
 // ---- "MMAP": material n is frame n
 u32 MmapConvert(GlibTexture_t* t, void* hdr, u32 size, u32 frame) {
+  if (size < sizeof(TexMatTypeHdr_t)) return TEX_ERR_MISSING;
   auto* h = static_cast<TexMatTypeHdr_t*>(hdr);
   TexMipmapRelocate(h, size);
   TexMaterial_t* m = TexGetMaterialByIndex(h, frame);
@@ -77,6 +78,7 @@ u32 MmapConvert(GlibTexture_t* t, void* hdr, u32 size, u32 frame) {
 }
 
 u32 MmapCreate(void* hdr, u32 size, GlibTexture_t* t) {
+  if (size < sizeof(TexMatTypeHdr_t)) return TEX_ERR_MISSING;
   auto* h = static_cast<TexMatTypeHdr_t*>(hdr);
   TexMipmapRelocate(h, size);
   TexMaterial_t* m = TexGetMaterialByIndex(h, 0);

@@ -47,14 +47,14 @@ void SwapWords(u8* p, u32 count, u32 wordSize) {
 }
 
 u32 Addr(const TMRelocImage_t* im, u32 off, u64 len, u32 align) {
-  if (off == 0 || off >= im->Size || u64(off) + len > im->Size) return 0;
+  if (off < im->Floor || off >= im->Size || u64(off) + len > im->Size) return 0;
   const uintptr_t a = reinterpret_cast<uintptr_t>(im->pBase) + off;
   if (align > 1 && a % align) return 0;
   return u32(a);
 }
 
 u32 StrAddr(const TMRelocImage_t* im, u32 off) {
-  if (off == 0 || off >= im->Size) return 0;
+  if (off < im->Floor || off >= im->Size) return 0;
   if (!std::memchr(im->pBase + off, 0, im->Size - off)) return 0;
   return u32(reinterpret_cast<uintptr_t>(im->pBase) + off);
 }
@@ -120,7 +120,7 @@ void TMModelResRelocate(TMHeader_t* pTMHeader, u32 ImageSize) {
   if (!pTMHeader || ImageSize < sizeof(TMHeader_t) || pTMHeader->bRelocated == 1) return;
   u8* base = reinterpret_cast<u8*>(pTMHeader);
   if (!Ptr32<u8>::fits(base + ImageSize)) return;
-  const TMRelocImage_t im = {base, ImageSize};
+  TMRelocImage_t im = {base, ImageSize, sizeof(TMHeader_t)};
   Sw32(&pTMHeader->FileID);
   Sw32(&pTMHeader->FileSize);
   u32 n = Sw16(&pTMHeader->NumChunks);
@@ -129,6 +129,8 @@ void TMModelResRelocate(TMHeader_t* pTMHeader, u32 ImageSize) {
   if (list < sizeof(TMHeader_t) || list % 4 || list >= ImageSize) n = 0;
   n = std::min<u32>(n, list ? (ImageSize - list) / sizeof(TMModelResChunkHdr_t) : 0);
   pTMHeader->NumChunks = u16(n);
+  // Nothing a chunk refers to may lie in the header or the chunk list.
+  if (n) im.Floor = list + n * u32(sizeof(TMModelResChunkHdr_t));
   auto* chunks = reinterpret_cast<TMModelResChunkHdr_t*>(base + list);
   for (u32 i = 0; i < n; ++i) {
     TMModelResChunkHdr_t& c = chunks[i];
@@ -147,12 +149,16 @@ void TMModelResRelocate(TMHeader_t* pTMHeader, u32 ImageSize) {
       // An empty chunk keeps its stored offset and is never returned.
     } else if (c.Version != type->Version) {
       c.pChunkData.raw = 0;
-    } else if (off < sizeof(TMHeader_t) || !(c.pChunkData.raw = Addr(&im, off, c.Length, 4))) {
+    } else if (!(c.pChunkData.raw = Addr(&im, off, c.Length, 4))) {
       c.pChunkData.raw = 0;
     } else if (type->pRelocateFunc) {
       type->pRelocateFunc(c.pChunkData.get(), c.Length, &im);
     }
   }
+  // Records of a damaged image may overlap and overwrite each other: a chunk
+  // whose relocated records do not all hold together is disabled.
+  for (u32 i = 0; i < n; ++i)
+    if (chunks[i].pChunkData && chunks[i].Length && !ChunkIsSound(chunks[i], &im)) chunks[i].pChunkData.raw = 0;
   pTMHeader->bRelocated = 1;
 }
 
@@ -542,27 +548,31 @@ void TMGeomRelocateChunk(void* pBody, u32 Length, const TMRelocImage_t* im) {
   const u32 chOff = Sw32(p + 8), nCh = Sw32(p + 12);
   Sw32(p + 16);
   const u32 patchOff = Sw32(p + 20);
-  h->pChannels.raw = Addr(im, chOff, u64(nCh) * 12, 4);
-  h->nChannels = h->pChannels ? nCh : 0;
-  h->pGeom.raw = Addr(im, geomOff, u64(nGeom) * 24, 4);
-  h->nGeom = h->pGeom ? nGeom : 0;
-  TMChannel_T* ch = h->pChannels.get();
-  for (u32 i = 0; i < h->nChannels; ++i) {
+  // Counts and addresses are kept here: records written below may overlap
+  // the body in a damaged image.
+  const u32 chAddr = Addr(im, chOff, u64(nCh) * 12, 4), nChannels = chAddr ? nCh : 0;
+  const u32 geomAddr = Addr(im, geomOff, u64(nGeom) * 24, 4), nGeoms = geomAddr ? nGeom : 0;
+  h->pChannels.raw = chAddr;
+  h->nChannels = nChannels;
+  h->pGeom.raw = geomAddr;
+  h->nGeom = nGeoms;
+  auto* ch = reinterpret_cast<TMChannel_T*>(Ptr(chAddr));
+  for (u32 i = 0; i < nChannels; ++i) {
     Sw32(&ch[i].pData.raw);
     Sw16(&ch[i].nVectors);
   }
-  TMGeom_T* g = h->pGeom.get();
-  for (u32 i = 0; i < h->nGeom; ++i) {
+  auto* g = reinterpret_cast<TMGeom_T*>(Ptr(geomAddr));
+  for (u32 i = 0; i < nGeoms; ++i) {
     u8* r = reinterpret_cast<u8*>(&g[i]);
     Sw32(r);
     for (u32 k = 4; k < 16; k += 2) Sw16(r + k);
     Sw16(r + 22);
   }
-  RelocChannelData(ch, h->nChannels, im);
-  for (u32 i = 0; i < h->nGeom; ++i) {
+  RelocChannelData(ch, nChannels, im);
+  for (u32 i = 0; i < nGeoms; ++i) {
     TMGeom_T& G = g[i];
     G.pDisplayList.raw = Addr(im, G.pDisplayList.raw, u64(G.dlSize) * 32, 32);
-    const bool chOk = G.nChannels <= TM_MAX_GEOM_CHANNELS && u32(G.iChannel) + G.nChannels <= h->nChannels;
+    const bool chOk = G.nChannels <= TM_MAX_GEOM_CHANNELS && u32(G.iChannel) + G.nChannels <= nChannels;
     if (!G.pDisplayList || !chOk) {
       // Drawn as nothing: no list, no channels.
       G.pDisplayList.raw = 0;
@@ -571,11 +581,12 @@ void TMGeomRelocateChunk(void* pBody, u32 Length, const TMRelocImage_t* im) {
       G.iChannel = 0;
       G.nTris = 0;
     }
-    G.nTargets = u8(std::min<u32>(G.nTargets, h->nGeom - 1 - i));
+    G.nTargets = u8(std::min<u32>(G.nTargets, nGeoms - 1 - i));
   }
-  h->pPatchList.raw = Addr(im, patchOff, 4, 4);
-  if (h->pPatchList) {
-    u8* pl = reinterpret_cast<u8*>(h->pPatchList.get());
+  const u32 patch = Addr(im, patchOff, 4, 4);
+  h->pPatchList.raw = patch;
+  if (patch) {
+    u8* pl = Ptr(patch);
     u32 n = Sw32(pl);
     if (!Addr(im, patchOff, 4 + u64(n) * 12, 4)) n = 0;
     std::memcpy(pl, &n, 4);
@@ -586,10 +597,10 @@ void TMGeomRelocateChunk(void* pBody, u32 Length, const TMRelocImage_t* im) {
     }
   }
   if (!(h->Flags & TMGEOMETRY_FLAG_CLASSIFIED)) {
-    Classify(g, h->nGeom, ch);
+    Classify(g, nGeoms, ch);
     h->Flags |= TMGEOMETRY_FLAG_CLASSIFIED;
   } else {
-    for (u32 i = 0; i < h->nGeom; ++i)
+    for (u32 i = 0; i < nGeoms; ++i)
       if (g[i].FmtAttribute > TM_MAX_VERTEX_FORMATS) g[i].FmtAttribute = 0;
   }
 }

@@ -53,6 +53,7 @@ static_assert(sizeof(TMModelResChunkHdr_t) == 16);
 struct TMRelocImage_t {
   u8* pBase;
   u32 Size;
+  u32 Floor;  // offsets below (header and chunk list) are refused
 };
 // Relocates one chunk body of Length bytes in place.
 using TMRelocateFuncT = void (*)(void* pBody, u32 Length, const TMRelocImage_t* pImage);

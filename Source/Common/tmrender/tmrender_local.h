@@ -35,6 +35,10 @@ inline u32 RelocField(const TMRelocImage_t* im, void* p, u64 len, u32 align) {
 }
 inline u8* Ptr(u32 addr) { return reinterpret_cast<u8*>(static_cast<uintptr_t>(addr)); }
 
+// After relocation: whether every count and address a built-in chunk's
+// records hold stays inside the image.
+bool ChunkIsSound(const TMModelResChunkHdr_t& c, const TMRelocImage_t* im);
+
 // Swaps and relocates an embedded skeleton record (20 bytes).
 void RelocSkeleton(u8* p, const TMRelocImage_t* im);
 

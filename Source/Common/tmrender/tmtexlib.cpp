@@ -177,7 +177,7 @@ void TMTexLibAlloc(TMTexLib_t* lib, s32 nTexNodes, s32 nTextures, s32 nCluts) {
 
 void TMTexLibLoad(TMTexLib_t* lib, void* pTexRes, u32 Size) {
   *lib = {};
-  if (!pTexRes) return;
+  if (!pTexRes || Size < sizeof(TexMatTypeHdr_t)) return;
   auto* h = static_cast<TexMatTypeHdr_t*>(pTexRes);
   TexMipmapRelocate(h, Size);
   if (!(h->Flags & 1)) return;  // not a material texture file
@@ -193,7 +193,7 @@ void TMTexLibLoad(TMTexLib_t* lib, void* pTexRes, u32 Size) {
 }
 
 u32 TMTexLibSwap(TMTexLib_t* lib, void* pTexRes, u32 Size) {
-  if (!pTexRes) return 0;
+  if (!pTexRes || Size < sizeof(TexMatTypeHdr_t)) return 0;
   auto* h = static_cast<TexMatTypeHdr_t*>(pTexRes);
   TexMipmapRelocate(h, Size);
   // Another layout would leave nodes naming textures the library lacks.

@@ -288,6 +288,24 @@ TEST_F(Texture, RawFilesAndTheirFrames) {
   TexDelete(&k);
 }
 
+// Tables that reach into the header, or a file cut inside its header, are
+// not read.
+TEST_F(Texture, DamagedFilesAreEmptied) {
+  Bytes b = File({Tex("a", Pixels(8, 8), GX_TF_RGB565), Tex("b", Pixels(8, 8), GX_TF_RGB565)});
+  plat::put_be32(&b[20], 24);  // materials over the header's own fields
+  u8* f = InHeap(b);
+  auto* h = reinterpret_cast<TexMatTypeHdr_t*>(f);
+  TexMipmapRelocate(h, u32(b.size()));
+  EXPECT_EQ(TexGetNumMaterials(h), 0u);
+  EXPECT_EQ(TexGetMaterialByIndex(h, 0), nullptr);
+  GlibTexture_t g{};
+  EXPECT_EQ(TexCreate(f, u32(b.size()), &g), TEX_ERR_MISSING);
+  const Bytes whole = File({Tex("a", Pixels(8, 8), GX_TF_RGB565)});
+  GlibTexture_t k{};
+  EXPECT_EQ(TexCreate(InHeap(whole), 36, &k), TEX_ERR_MISSING);
+  EXPECT_EQ(k.pTexData.raw, 0u);
+}
+
 TEST(Iff, ChunkWalking) {
   auto chunk = [](Bytes& b, const char* id, u32 len, u32 payload) {
     const size_t at = b.size();

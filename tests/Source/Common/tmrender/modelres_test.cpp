@@ -459,4 +459,39 @@ TEST_F(TmTest, SharedChannelDataIsSwappedOnce) {
   EXPECT_EQ(ch[2].pData.raw, 0u);
 }
 
+// A damaged image whose chunks overlap: the later relocation overwrites the
+// earlier chunk's records, and a chunk that no longer holds together is
+// disabled rather than handed to its readers.
+TEST_F(TmTest, OverlappingChunksAreDisabled) {
+  Model m;
+  m.Geoms = {Triangle(), Triangle()};
+  m.Materials.push_back({"m", "s", {}, {}});
+  std::vector<u8> bytes;
+  ASSERT_TRUE(tmodel::Build(m, &bytes, nullptr));
+  u32 geomHdr = 0, matlHdr = 0;
+  for (u32 i = 0; i < 2; ++i) {
+    if (plat::be32(&bytes[16 + 16 * i]) == kGeom) geomHdr = 16 + 16 * i;
+    if (plat::be32(&bytes[16 + 16 * i]) == TMChunkId("Matl")) matlHdr = 16 + 16 * i;
+  }
+  // The material list's body sits on the geometry body's count and channels.
+  plat::put_be32(&bytes[matlHdr + 4], plat::be32(&bytes[geomHdr + 4]) + 4);
+  auto* h = reinterpret_cast<TMHeader_t*>(InHeap(bytes));
+  TMModelResRelocate(h, u32(bytes.size()));
+  if (auto* geo = static_cast<TMGeometry_t*>(TMModelResGetChunk(h, kGeom, nullptr))) {
+    EXPECT_TRUE(geo->nGeom == 0 || geo->pGeom.raw != 0);
+    EXPECT_TRUE(geo->nChannels == 0 || geo->pChannels.raw != 0);
+  }
+  // Records may not lie in the header or the chunk list.
+  Model one;
+  one.Materials.push_back({"m", "s", {}, {}});
+  ASSERT_TRUE(tmodel::Build(one, &bytes, nullptr));
+  plat::put_be32(&bytes[plat::be32(&bytes[16 + 4]) + 4], 8);
+  h = reinterpret_cast<TMHeader_t*>(InHeap(bytes));
+  TMModelResRelocate(h, u32(bytes.size()));
+  auto* mat = static_cast<TMMaterialDefList_T*>(TMModelResGetChunk(h, TMChunkId("Matl"), nullptr));
+  ASSERT_NE(mat, nullptr);
+  EXPECT_EQ(mat->nMaterialDefs, 0u);
+  EXPECT_EQ(h->NumChunks, 1);
+}
+
 }  // namespace
