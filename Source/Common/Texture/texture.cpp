@@ -27,7 +27,7 @@ u32 RawConvert(GlibTexture_t* t, void* hdr, u32 size, u32 frame) {
   const u8* base = static_cast<const u8*>(hdr);
   const u8* end = base + size;
   const IffChunk_t* img = IffGetChunk(base + kRawHeaderSize, end, Id("IMGD"), Id("ENDD"), frame);
-  if (!img) return TEX_ERR_MISSING;
+  if (!img || !t->pTexData) return TEX_ERR_MISSING;
   const u32 len = IffChunkLength(img) - 8;
   if (len > TexImageDataSize(t)) return TEX_ERR_MISSING;  // never past the image
   std::memcpy(t->pTexData.get(), IffChunkPayload(img), len);

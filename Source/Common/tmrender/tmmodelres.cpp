@@ -116,18 +116,36 @@ u32 TMModelResAddChunkType(u32 ChunkID, TMRelocateFuncT pRelocateFunc, u32 Versi
 
 u32 TMModelResRelocatePtr(u32 pSrc, u32 pOldAddr, u32 pNewAddr) { return pSrc ? pSrc - pOldAddr + pNewAddr : 0; }
 
+namespace {
+// The chunk list that fits in the image: its count, 0 when the list itself
+// lies outside or is misaligned.
+u32 ListCount(u32 list, u32 n, u32 size) {
+  if (list < sizeof(TMHeader_t) || list % 4 || list >= size) return 0;
+  return std::min<u32>(n, (size - list) / sizeof(TMModelResChunkHdr_t));
+}
+}  // namespace
+
 void TMModelResRelocate(TMHeader_t* pTMHeader, u32 ImageSize) {
-  if (!pTMHeader || ImageSize < sizeof(TMHeader_t) || pTMHeader->bRelocated == 1) return;
+  if (!pTMHeader || ImageSize < sizeof(TMHeader_t)) return;
   u8* base = reinterpret_cast<u8*>(pTMHeader);
   if (!Ptr32<u8>::fits(base + ImageSize)) return;
+  if (pTMHeader->bRelocated == 1) {
+    // Already relocated, or so marked by the file: check what readers rely on.
+    const u32 n = ListCount(pTMHeader->ChunkListOffset, pTMHeader->NumChunks, ImageSize);
+    pTMHeader->NumChunks = u16(n);
+    const TMRelocImage_t im = {base, ImageSize, n ? pTMHeader->ChunkListOffset + n * 16u : u32(sizeof(TMHeader_t))};
+    auto* chunks = reinterpret_cast<TMModelResChunkHdr_t*>(base + pTMHeader->ChunkListOffset);
+    for (u32 i = 0; i < n; ++i)
+      if (chunks[i].Length && chunks[i].pChunkData && !ChunkIsSound(chunks[i], &im)) chunks[i].pChunkData.raw = 0;
+    return;
+  }
   TMRelocImage_t im = {base, ImageSize, sizeof(TMHeader_t)};
   Sw32(&pTMHeader->FileID);
   Sw32(&pTMHeader->FileSize);
   u32 n = Sw16(&pTMHeader->NumChunks);
   const u32 list = Sw16(&pTMHeader->ChunkListOffset);
   // The chunk list follows the header; what does not fit is not there.
-  if (list < sizeof(TMHeader_t) || list % 4 || list >= ImageSize) n = 0;
-  n = std::min<u32>(n, list ? (ImageSize - list) / sizeof(TMModelResChunkHdr_t) : 0);
+  n = ListCount(list, n, ImageSize);
   pTMHeader->NumChunks = u16(n);
   // Nothing a chunk refers to may lie in the header or the chunk list.
   if (n) im.Floor = list + n * u32(sizeof(TMModelResChunkHdr_t));

@@ -396,6 +396,8 @@ TEST_F(TmTest, DamagedImagesAreSafe) {
       {"chunk list past the end", 0, [](std::vector<u8>& b) { plat::put_be16(&b[10], 0xFFF0); }, 0},
       {"chunk count past the end", 0, [](std::vector<u8>& b) { plat::put_be16(&b[8], 0xFFFF); }, 0xFFFF},
       {"marked relocated in the file", 0, [](std::vector<u8>& b) { b[16 + 15] = 1; }, 17},
+      {"header marked relocated in the file", 0, [](std::vector<u8>& b) { b[15] = 1; }, 17},
+      {"header so marked with its list misaligned", 0, [](std::vector<u8>& b) { b[15] = 1, b[11] = 17; }, 0},
   };
   for (const Case& c : cases) {
     std::vector<u8> bytes = good;
@@ -419,6 +421,9 @@ TEST_F(TmTest, DamagedImagesAreSafe) {
       }
     if (c.chunksFound == 0) {
       EXPECT_EQ(h->NumChunks, 0) << c.what;
+    }
+    if (bytes[15] == 1 && h->NumChunks) {  // a file's own offsets are never handed out as addresses
+      EXPECT_EQ(TMModelResGetChunk(h, kGeom, nullptr), nullptr) << c.what;
     }
   }
   // A chunk marked relocated in an image that is not is not trusted.
