@@ -5,19 +5,29 @@
 #include <vector>
 
 #include "game/db/userfile_outside.h"
+#include "platform/hostalloc.h"
 
 std::vector<std::string>& UserFileOutsideJournal() {
   static std::vector<std::string> journal;
   return journal;
 }
 
-__attribute__((weak)) void RumbleEnableByChannel(s32 channel, u8 on) {
-  UserFileOutsideJournal().push_back("RumbleEnableByChannel " + std::to_string(channel) + " " + std::to_string(on));
+namespace {
+// The journal outlives the game heaps: its entries are host memory.
+void Note(const std::string& entry) {
+  plat::HostAllocScope host;
+  UserFileOutsideJournal().push_back(entry);
 }
-__attribute__((weak)) void UnlockRefresh() { UserFileOutsideJournal().push_back("UnlockRefresh"); }
-__attribute__((weak)) void NSndRefreshSettings() { UserFileOutsideJournal().push_back("NSndRefreshSettings"); }
+}  // namespace
+
+__attribute__((weak)) void RumbleEnableByChannel(s32 channel, u8 on) {
+  plat::HostAllocScope host;
+  Note("RumbleEnableByChannel " + std::to_string(channel) + " " + std::to_string(on));
+}
+__attribute__((weak)) void UnlockRefresh() { Note("UnlockRefresh"); }
+__attribute__((weak)) void NSndRefreshSettings() { Note("NSndRefreshSettings"); }
 __attribute__((weak)) void PlaylistMgrJukeboxModeEnd() {
-  UserFileOutsideJournal().push_back("PlaylistMgrJukeboxModeEnd");
+  Note("PlaylistMgrJukeboxModeEnd");
 }
 __attribute__((weak)) int MemoryCardGetFileSlot() { return 0; }
 __attribute__((weak)) u32 MsgGameStatusGetGameProgress() { return 0; }

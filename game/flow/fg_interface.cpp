@@ -1,6 +1,12 @@
 // Flow group 1, FGInterfaceC "Interface_Group": stages, transitions and module lists.
 #include "game/flow/fggroups.h"
+#include "game/audio/music.h"
 #include "game/flow/fmmodules.h"
+#include "game/flow/gamemanager.h"
+#include "game/flow/movie.h"
+#include "game/time/gamerand.h"
+#include "game/time/gametime.h"
+#include "ui/host/frontend_standin.h"
 
 namespace {
 
@@ -135,5 +141,72 @@ const FlowModuleListEntryT* FGInterfaceC::GSGetStageModuleList(int stage) const 
 }
 const char* FGInterfaceC::GSGetGroupName() const { return "Interface_Group"; }
 
-void FGInterfaceC::GSProcess() {}
-u8 FGInterfaceC::GSTransition(int, int) { return 1; }
+// ---- per-frame work and stage changes ----------------------------------------
+namespace {
+u8 WasOnPressStartScreen = 0;
+f32 g_frontEndAverageMs = 16.67f;
+u32 g_frontEndLastTime = 0;
+}  // namespace
+
+f32 FGInterfaceFrontEndFrameAverage(u32 now) {
+  s32 dt = s32(now - g_frontEndLastTime);
+  // A hitch counts as at most four frames, a fast frame as at least half of one.
+  if (dt <= 7) dt = 8;
+  if (dt > 67) dt = 67;
+  g_frontEndAverageMs += (f32(dt) - g_frontEndAverageMs) * 0.125f;
+  if (g_frontEndAverageMs < 16.67f) g_frontEndAverageMs = 16.67f;
+  if (g_frontEndAverageMs > 133.0f) g_frontEndAverageMs = 133.0f;
+  g_frontEndLastTime = now;
+  return g_frontEndAverageMs;
+}
+
+void FGInterfaceC::GSProcess() {
+  MusicProcess();
+  switch (flowManager.GetActiveStage(FG_INTERFACE)) {
+    case FS_INTERFACE_BRANDINGMOVIE: {
+      const s32 n = Rand32(3);
+      PlayMovie(0, "movies.dat", 0);
+      PlayMovie(n + 3, "movies.dat", 1);
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_MAINLOADING);
+      break;
+    }
+    case FS_INTERFACE_MAINLOADING:
+      WasOnPressStartScreen = 1;
+      flowManager.QueueTransition(FG_MAIN, FS_MAIN_FULL_INIT_STAGE);
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_FRONTEND);
+      break;
+    case FS_INTERFACE_FRONTEND:
+      FGInterfaceFrontEndFrameAverage(TIMEGetTime());
+      FrontEndStandInProcess();
+      break;
+    case FS_INTERFACE_RESTARTINGAME: flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME); break;
+    case FS_INTERFACE_LOADINGINGAME: flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_RACEWEEKEND); break;
+    case FS_INTERFACE_LOADINGDEMO: flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_DEMO); break;
+    case FS_INTERFACE_LOADINGFRONTEND:
+    case FS_INTERFACE_LOADINGDEMOTOFE: flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_FRONTEND); break;
+    default: break;
+  }
+}
+
+u8 FGInterfaceC::GSTransition(int from, int to) {
+  GSNoteUnlistedTransition(FG_INTERFACE, GSGetTransitionList(), from, to);
+  if (from == FS_INTERFACE_FRONTEND && to == FS_INTERFACE_LOADINGINGAME) {
+    flowManager.StartGroup(FG_RACE, GameGetGameMode() == GAMEMODE_PROLOGUE ? FS_RACE_RACEPREGREEN : -1);
+  } else if (from == FS_INTERFACE_RESTARTINGAME && to == FS_INTERFACE_LOADINGINGAME) {
+    flowManager.StartGroup(FG_RACE, -1);
+  } else if (from == FS_INTERFACE_FRONTEND && to == FS_INTERFACE_LOADINGDEMO) {
+    flowManager.StartGroup(FG_RACE, FS_RACE_RACEINTRO);
+  } else if (to == FS_INTERFACE_LOADINGFRONTEND) {
+    if (flowManager.IsGroupStarted(FG_QUICK_RACE))
+      flowManager.StopGroup(FG_QUICK_RACE);
+    else if (flowManager.IsGroupStarted(FG_DRAVIN))
+      flowManager.QueueTransition(FG_DRAVIN, FS_DRAVIN_MANAGEMENT);
+    else if (flowManager.IsGroupStarted(FG_SEASON))
+      flowManager.QueueTransition(FG_SEASON, FS_SEASON_MANAGEMENT);
+    else if (flowManager.IsGroupStarted(FG_CAREER))
+      flowManager.QueueTransition(FG_CAREER, FS_CAREER_MANAGEMENT);
+  } else if (from == FS_INTERFACE_LOADINGFRONTEND && to == FS_INTERFACE_FRONTEND) {
+    if (flowManager.IsGroupStarted(FG_SPEED_ZONE)) flowManager.QueueTransition(FG_SPEED_ZONE, FS_SPEEDZONE_SETUP);
+  }
+  return 1;
+}

@@ -1,5 +1,6 @@
 // Flow group 0, FGMainC "Main Group": stages, transitions and module lists.
 #include "game/flow/fggroups.h"
+#include "Source/Common/fileio/fileasync.h"
 #include "game/flow/fmmodules.h"
 
 namespace {
@@ -44,5 +45,6 @@ const FlowModuleListEntryT* FGMainC::GSGetStageModuleList(int stage) const {
 }
 const char* FGMainC::GSGetGroupName() const { return "Main Group"; }
 
-void FGMainC::GSProcess() {}
+// The disc is checked every frame; an unreadable disc shows its screen and blocks here.
+void FGMainC::GSProcess() { FileAsyncCheckError(); }
 u8 FGMainC::GSTransition(int, int) { return 1; }

@@ -1,6 +1,13 @@
 // Flow group 2, FGRaceC "Race_Group": stages, transitions and module lists.
 #include "game/flow/fggroups.h"
 #include "game/flow/fmmodules.h"
+#include "game/flow/gamemanager.h"
+#include "game/flow/racegroup.h"
+#include "game/race/racelogic.h"
+#include "game/race/racemanager.h"
+#include "game/race/racestate.h"
+#include "game/time/gametime.h"
+#include "ui/host/frontend_standin.h"
 
 namespace {
 
@@ -351,5 +358,156 @@ const FlowModuleListEntryT* FGRaceC::GSGetStageModuleList(int stage) const {
 }
 const char* FGRaceC::GSGetGroupName() const { return "Race_Group"; }
 
-void FGRaceC::GSProcess() {}
-u8 FGRaceC::GSTransition(int, int) { return 1; }
+u8 FGRaceQueueTransition(int stage) {
+  if (!flowManager.IsGroupStarted(FG_RACE)) return 0;
+  const int queued = flowManager.GetQueuedTransition(FG_RACE);
+  if (queued != -1) {
+    GSLog("race: change to stage %d refused; stage %d is queued", stage, queued);
+    return 0;
+  }
+  return flowManager.QueueTransition(FG_RACE, stage);
+}
+
+namespace {
+int _TransitionStage = -1;
+int _PrePauseStage = FS_RACE_RACE;
+
+// Which group takes over when a session ends (stages 45 and 47).
+void SessionEnd() {
+  const s32 raceType = RSGetRaceType();
+  if (raceType == 4) {
+    GameManagerStopRace();
+    flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGDEMOTOFE);
+  } else if (raceType == 5) {
+    GameManagerStopRace();
+    flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGFRONTEND);
+    flowManager.QueueTransition(FG_LIGHTNING, FS_LIGHTNING_SCENARIO_SETUP);
+  } else if (raceType == 7) {
+    GameManagerStopRace();
+    flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGFRONTEND);
+    if (!flowManager.IsGroupStarted(FG_CAREER)) flowManager.QueueTransition(FG_SPEED_ZONE, FS_SPEEDZONE_SETUP);
+  } else if (raceType == 3 && GameGetAllStarRaceType() != 5) {
+    GameManagerStopRace();
+    flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGFRONTEND);
+  } else if (RaceWeekendGetSession() == RWSESSION_QUIT || raceType == 6) {
+    GameManagerStopRace();
+    flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGFRONTEND);
+  } else {
+    // The weekend goes on with its next session.
+    const s32 session = RaceWeekendGetSession();
+    s32 next = 2;
+    if (session == RWSESSION_PRACTICE) next = 0;
+    else if (session == RWSESSION_QUALIFY)
+      next = (!QualifyPlayerAllPlayersHaveQualifyTimes() || GameGetAllStarType() == 3) ? 1 : 2;
+    else if (session == RWSESSION_RACE_IN_PROGRESS) next = 3;
+    RSStartRaceType(next);
+    if (flowManager.IsGroupStarted(FG_QUICK_RACE)) flowManager.QueueTransition(FG_QUICK_RACE, FS_QUICKRACE_RACE_SETUP);
+    flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_RACEWEEKEND);
+    FGRaceQueueTransition(FS_RACE_TRANSITIONTORACEWEEKEND);
+  }
+}
+
+void RaceFrame() { RaceManagerProcess(); }
+}  // namespace
+
+void FGRaceC::GSProcess() {
+  const int stage = flowManager.GetActiveStage(FG_RACE);
+  switch (stage) {
+    case FS_RACE_RACEWEEKEND: {
+      const int ui = flowManager.GetActiveStage(FG_INTERFACE);
+      if (ui == FS_INTERFACE_LOADINGINGAME || ui == FS_INTERFACE_LOADINGDEMO) break;
+      // The weekend's own per-frame step runs where the weekend runs.
+      RaceWeekendProcess();
+      if (RSGetRaceType() != 5) RaceFrame();
+      FrontEndStandInProcess();
+      break;
+    }
+    case FS_RACE_TRANSITIONTORACEWEEKEND:
+      GameManagerResetData(0);
+      FGRaceQueueTransition(FS_RACE_RACEWEEKEND);
+      break;
+    case FS_RACE_TRANSITIONTORACE:
+      if (_TransitionStage >= 0) FGRaceQueueTransition(_TransitionStage);
+      break;
+    case FS_RACE_TRANSITIONFROMPRACTICE:
+    case FS_RACE_TRANSITIONFROMSORVIC:
+      FGRaceQueueTransition(FS_RACE_RACEWEEKEND);
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_RACEWEEKEND);
+      break;
+    case FS_RACE_REPLAY:
+    case FS_RACE_QC_WRECKREPLAY:
+    case FS_RACE_MARKETING: TIMEUpdate(); break;
+    case FS_RACE_RACEINTRO:
+      RaceFrame();
+      FrontEndStandInProcess();
+      break;
+    case FS_RACE_RACEPREGREEN:
+      RaceFrame();
+      if (RacePreGreenDone() && flowManager.GetNumQueuedTransitions() == 0) FGRaceQueueTransition(FS_RACE_RACE);
+      break;
+    case FS_RACE_RACE:
+    case FS_RACE_ALLSTAR_RESTART:
+    case FS_RACE_QC_PITTING:
+    case FS_RACE_QC_OUT_OF_FUEL:
+    case FS_RACE_QC_RESTART:
+    case FS_RACE_QC_FINISH:
+    case FS_RACE_POSTRACE:
+    case FS_RACE_ALLSTAR_PACE_BREAK:
+    case FS_RACE_QC_COOLDOWN:
+    case FS_RACE_QC_PACECAR:
+    case FS_RACE_QC_POSTPIT_PACE:
+    case FS_RACE_BLACKFLAG_COOLDOWN:
+    case FS_RACE_CELEBRATION:
+      RaceFrame();
+      FrontEndStandInProcess();
+      break;
+    case FS_RACE_ALLSTAR_ADVANCESEGMENT: FGRaceQueueTransition(FS_RACE_ALLSTAR_PACE_BREAK); break;
+    case FS_RACE_TRANSITIONTOVICTORYLANE: FGRaceQueueTransition(FS_RACE_VICTORYLANE); break;
+    case FS_RACE_VICTORYLANE_QUIT:
+    case FS_RACE_QUIT: SessionEnd(); break;
+    case FS_RACE_PAUSE:
+      // The race manager stands still; game time, drawing and input go on.
+      TIMEUpdate();
+      FrontEndStandInProcess();
+      break;
+    case FS_RACE_RESUME: FGRaceQueueTransition(_PrePauseStage); break;
+    case FS_RACE_RESTART:
+      RSRestart();
+      FGRaceQueueTransition(FS_RACE_TRANSITIONTORACE);
+      break;
+    default: FrontEndStandInProcess(); break;
+  }
+}
+
+u8 FGRaceC::GSTransition(int from, int to) {
+  GSNoteUnlistedTransition(FG_RACE, GSGetTransitionList(), from, to);
+  RSTransition();
+  const s32 v = RSGetRaceType();
+  if (to == FS_RACE_RACEWEEKEND) {
+    RaceWeekendUiStateEnter();
+    RaceWeekendSetCanProcess(1);
+  } else if (to == FS_RACE_TRANSITIONTORACE) {
+    switch (v) {
+      case 1:
+      case 3:
+      case 6:
+        GameManagerResetData(0);
+        _TransitionStage = FS_RACE_RACEPREGREEN;
+        break;
+      case 0:
+      case 2: _TransitionStage = FS_RACE_RACE; break;
+      case 4: _TransitionStage = FS_RACE_RACEINTRO; break;
+      case 5:
+      case 7: _TransitionStage = FS_RACE_RACEPREGREEN; break;
+      default: _TransitionStage = -1; break;
+    }
+  } else if (to == FS_RACE_RACE) {
+    RaceWeekendSetCanProcess(1);
+  }
+  if (to == FS_RACE_PAUSE) _PrePauseStage = from;
+  if (from == FS_RACE_PAUSE && to == FS_RACE_QUIT && (v == 3 || v == 6) &&
+      (_PrePauseStage == FS_RACE_RACEPREGREEN || _PrePauseStage == FS_RACE_RACE ||
+       (_PrePauseStage >= FS_RACE_QC_COOLDOWN && _PrePauseStage <= FS_RACE_QC_FINISH)))
+    RaceManagerLogicExit();
+  return 1;
+}

@@ -28,3 +28,8 @@ GS_DECLARE_FLOW_GROUP(FGPrologueC);  // 11 "Prologue_Group"
 GS_DECLARE_FLOW_GROUP(FGBootC);  // 12 "Boot_Group"
 GS_DECLARE_FLOW_GROUP(FGDravinC);  // 13 "Dravin Group"
 GS_DECLARE_FLOW_GROUP(FGAutosaveC);  // 14 "AutoSave_Group"
+
+// The front-end frame's running average of frame times in milliseconds after
+// a frame at time now: each frame counts as 8 to 67 ms, the average stays
+// within 16.67 to 133 ms.
+f32 FGInterfaceFrontEndFrameAverage(u32 now);

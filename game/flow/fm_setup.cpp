@@ -109,7 +109,13 @@ static const FlowModuleListEntryT _FMPlayerManagerAntiDependencies[] = {{nullptr
 GS_DEFINE_FLOW_MODULE(FlowModulePlayerManagerC, FMPlayerManager, "Player Manager", _FMPlayerManagerDependencies, _FMPlayerManagerAntiDependencies)
 u32 FlowModulePlayerManagerC::GSStart() {
   PlayerStartup();
-  for (s32 i = 0; i < GameGetNumPlayers(); ++i) {
+  // The player table holds four records, whatever count the database gives.
+  s32 players = GameGetNumPlayers();
+  if (players > kPlayerMax) {
+    GSLog("game: %d players in the game info; the first %d are assigned", int(players), int(kPlayerMax));
+    players = kPlayerMax;
+  }
+  for (s32 i = 0; i < players; ++i) {
     char name[24];
     std::snprintf(name, sizeof name, "Player %i", int(i + 1));
     PlayerAssign(i, i, name, 0, nullptr, nullptr);

@@ -34,6 +34,11 @@ class GSFlowManagerC : public FlowManagerC {
 // The one flow manager of the program, built before any heap exists.
 extern GSFlowManagerC flowManager;
 
+// The game's own log lines (race set-ups, the front-end stand-in's choices),
+// beside the flow log; nowhere until a receiver is set.
+void GSSetLogFunc(FlowLogFuncT func);
+void GSLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // Base of every game flow module: music keeps playing between module starts,
 // and the graphics pipe is idle before a component is shut down.
 class GSFlowModuleC : public FlowModuleC {
@@ -74,3 +79,9 @@ struct GSStageModuleListT {
 };
 // The stage's list, or null for a stage the map does not hold.
 const FlowModuleListEntryT* GSFindStageModuleList(const GSStageModuleListT* map, int stage);
+
+// True when the group's transition table lists the stage change. The
+// framework never consults the table, so the groups call this on every
+// change and log the ones it lacks.
+bool GSTransitionListed(const FlowStageTransitionT* list, int from, int to);
+void GSNoteUnlistedTransition(int groupId, const FlowStageTransitionT* list, int from, int to);

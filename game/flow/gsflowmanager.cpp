@@ -1,10 +1,40 @@
 // The game's flow manager and the flow-module base.
+#include <cstdarg>
+#include <cstdio>
+
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/glib/glib.h"
 #include "game/audio/music.h"
 #include "game/flow/fggroups.h"
 
 GSFlowManagerC flowManager;
+
+namespace {
+FlowLogFuncT g_gsLog = nullptr;
+}  // namespace
+
+void GSSetLogFunc(FlowLogFuncT func) { g_gsLog = func; }
+
+bool GSTransitionListed(const FlowStageTransitionT* list, int from, int to) {
+  for (const FlowStageTransitionT* t = list; t && t->eFromStageId != -1; ++t)
+    if (t->eFromStageId == from && t->eToStageId == to) return true;
+  return false;
+}
+
+void GSNoteUnlistedTransition(int groupId, const FlowStageTransitionT* list, int from, int to) {
+  if (!GSTransitionListed(list, from, to))
+    GSLog("flow: group %d stage change %d -> %d is not in its transition table", groupId, from, to);
+}
+
+void GSLog(const char* fmt, ...) {
+  if (!g_gsLog) return;
+  char line[256];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  g_gsLog(line);
+}
 
 int GSFlowManagerC::GSGetNumGroups() { return FG_NUM_GROUPS; }
 

@@ -18,6 +18,7 @@
 #include "platform/os.h"
 #include "platform/card.h"
 #include "platform/script.h"
+#include "ui/host/frontend_standin.h"
 #include "ui/host/uilistener_standin.h"
 #include "platform/vi.h"
 
@@ -178,6 +179,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   // Every way out lets go of the caller's log: it may be closed after the run.
   auto releaseLog = [] {
     FlowManagerC::SetLogFunc(nullptr);
+    GSSetLogFunc(nullptr);
     VeltraMainSetLogFunc(nullptr);
     PlatCardSetLogFunc(nullptr);
     UIListenerStandInSetLog(nullptr);
@@ -191,6 +193,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   if (log) AbsentPrintSubsystems(log);
   VeltraMainSetLogFunc(LogLine);
   FlowManagerC::SetLogFunc(LogLine);
+  GSSetLogFunc(LogLine);
   PlatCardSetLogFunc(LogLine);
   UIListenerStandInSetLog(LogLine);
 
@@ -216,6 +219,8 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   }
   UIListenerStandInReset();
   UIListenerStandInRegisterScript();
+  FrontEndStandInReset();
+  FrontEndStandInRegisterScript();
   // Devices register their script words while the engine starts, so the
   // script is read once they are all known.
   if (!options.script.empty()) {

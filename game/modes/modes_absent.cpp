@@ -7,6 +7,11 @@
 #include "game/modes/lightning.h"
 #include "game/modes/seasonmgr.h"
 #include "game/modes/speedzone.h"
+#include "game/modes/allstar.h"
+#include "game/modes/scenario.h"
+
+// No speed-zone scenario exists until its mode is built.
+ScenarioC* SZScn_pObj = nullptr;
 #include "game/modes/racemodes.h"
 
 namespace {
@@ -29,8 +34,42 @@ constexpr AbsentCallT kCalls[] = {
     {"StylePointsManagerC::Destroy", ABSENT_SHUTDOWN, "StylePoints"},
     {"StylePointsManagerC::ResetAchievementsLog", ABSENT_FREE, "StylePoints"},
     {"StylePointsManagerC::LogAchievements", ABSENT_FREE, "StylePoints"},
-    {"SeasonStatMgrUpdateDriverQualifyingTimeIfBetter", ABSENT_FREE, "SeasonStat"},
+    {"SeasonMgrGetCurrentAppt", ABSENT_FREE, "Season"},
+    {"SeasonMgrGetPctComplete", ABSENT_FREE, "Season"},
+    {"SeasonMgrGetPlayerRating", ABSENT_FREE, "Season"},
+    {"CareerMgrGetPlayerCarId", ABSENT_FREE, "Career"},
+    {"CareerMgrGetPlayerRating", ABSENT_FREE, "Career"},
+    {"SeasonStatMgrWipeDriverQualifyingStatsPerSeries", ABSENT_FREE, "SeasonStat"},
+    {"UnlockRefreshLegendDrivers", ABSENT_FREE, "Unlock"},
+    {"UnlockApplyQualifyCard", ABSENT_FREE, "Unlock"},
+    {"RaceIsCharityEvent", ABSENT_FREE, "Charity"},
+    {"CharityEventSelectDrivers", ABSENT_FREE, "Charity"},
+    {"ShowdownGetPlayerCarId", ABSENT_FREE, "Showdown"},
+    {"ShowdownGetShowdownId", ABSENT_FREE, "Showdown"},
+    {"ShowdownSelectAIDriver", ABSENT_FREE, "Showdown"},
+    {"HiredDriverManagerC::GetHiredBackupDriver", ABSENT_FREE, "Hired"},
+    {"SeasonDateC::GetCurYear", ABSENT_FREE, "Date"},
+    {"AllStarInit", ABSENT_FREE, "AllStar"},
+    {"AllStarShutdown", ABSENT_FREE, "AllStar"},
+    {"AllStarGetTypeByRaceId", ABSENT_FREE, "AllStar"},
+    {"AllStarSelectShootoutCars", ABSENT_FREE, "AllStar"},
+    {"AllStarSelectTorvaleCars", ABSENT_FREE, "AllStar"},
+    {"AllStarSelectTorvaleOpenCars", ABSENT_FREE, "AllStar"},
+    {"AllStarSelectSorvicCars", ABSENT_FREE, "AllStar"},
+    {"AllStarSetSorvicComplete", ABSENT_FREE, "AllStar"},
+    {"AllStarTorvaleCalcNumSegLaps", ABSENT_FREE, "AllStar"},
     {"ScenarioGetNumCars", ABSENT_FREE, "Scenario"},
+    {"ScenarioSelectCars", ABSENT_FREE, "Scenario"},
+    {"ScenarioGetDifficulty", ABSENT_FREE, "Scenario"},
+    {"ScenarioGetAllStarRaceType", ABSENT_FREE, "Scenario"},
+    {"ScenarioGetTotalLaps", ABSENT_FREE, "Scenario"},
+    {"ScenarioDefGetIsCautionRestart", ABSENT_FREE, "Scenario"},
+    {"ScenarioDefGetDoesCautionEventExist", ABSENT_FREE, "Scenario"},
+    {"ScenarioCarMgrC::SelectCars", ABSENT_FREE, "SZScenario"},
+    {"ScenarioC::GetAssistSettings", ABSENT_FREE, "SZScenario"},
+    {"ScenarioC::GetSkillLevel", ABSENT_FREE, "SZScenario"},
+    {"ScenarioC::GetCarMgr", ABSENT_FREE, "SZScenario"},
+    {"SeasonStatMgrUpdateDriverQualifyingTimeIfBetter", ABSENT_FREE, "SeasonStat"},
     {"AllStarGetOriginalNumPlayers", ABSENT_FREE, "AllStar"},
     {"AllStarGetOriginalPlayerID", ABSENT_FREE, "AllStar"},
     {"CareerMgrGetUpgrades", ABSENT_FREE, "Career"},
@@ -70,10 +109,53 @@ void StylePointsManagerC::Create() { g_absent.Call("StylePointsManagerC::Create"
 void StylePointsManagerC::Destroy() { g_absent.Call("StylePointsManagerC::Destroy"); }
 void StylePointsManagerC::ResetAchievementsLog() { g_absent.Call("StylePointsManagerC::ResetAchievementsLog"); }
 void StylePointsManagerC::LogAchievements() { g_absent.Call("StylePointsManagerC::LogAchievements"); }
+void SeasonMgrGetCurrentAppt(SeasonAppointmentT* out) {
+  g_absent.Call("SeasonMgrGetCurrentAppt");
+  *out = SeasonAppointmentT{};
+  out->raceId = 0xFFFF;
+  u32 v = 0;
+  if (AbsentGetAnswer("SeasonMgrGetCurrentAppt", &v)) out->sessions = u16(v);  // a test gives the sessions
+}
+s32 SeasonMgrGetPctComplete() { return s32(g_absent.Call("SeasonMgrGetPctComplete", 0)); }
+f32 SeasonMgrGetPlayerRating() { return f32(g_absent.Call("SeasonMgrGetPlayerRating", 85)); }
+s32 CareerMgrGetPlayerCarId(s32) { return s32(g_absent.Call("CareerMgrGetPlayerCarId", u32(-1))); }
+f32 CareerMgrGetPlayerRating() { return f32(g_absent.Call("CareerMgrGetPlayerRating", 85)); }
+void SeasonStatMgrWipeDriverQualifyingStatsPerSeries(s32) { g_absent.Call("SeasonStatMgrWipeDriverQualifyingStatsPerSeries"); }
+void UnlockRefreshLegendDrivers() { g_absent.Call("UnlockRefreshLegendDrivers"); }
+s32 UnlockApplyQualifyCard(s32, s32*, s32) { return s32(g_absent.Call("UnlockApplyQualifyCard", 0)); }
+u8 RaceIsCharityEvent(s32) { return u8(g_absent.Call("RaceIsCharityEvent", 0)); }
+s32 CharityEventSelectDrivers(s32) { return s32(g_absent.Call("CharityEventSelectDrivers", 0)); }
+s32 ShowdownGetPlayerCarId(s32) { return s32(g_absent.Call("ShowdownGetPlayerCarId", u32(-1))); }
+s32 ShowdownGetShowdownId(u16) { return s32(g_absent.Call("ShowdownGetShowdownId", u32(-1))); }
+s32 ShowdownSelectAIDriver(u16) { return s32(g_absent.Call("ShowdownSelectAIDriver", 0)); }
+s32 HiredDriverManagerC::GetHiredBackupDriver(s32) { return s32(g_absent.Call("HiredDriverManagerC::GetHiredBackupDriver", u32(-1))); }
+s32 SeasonDateC::GetCurYear() { return s32(g_absent.Call("SeasonDateC::GetCurYear", 2004)); }
+void AllStarInit() { g_absent.Call("AllStarInit"); }
+void AllStarShutdown() { g_absent.Call("AllStarShutdown"); }
+s32 AllStarGetTypeByRaceId(u16) { return s32(g_absent.Call("AllStarGetTypeByRaceId", 0)); }
+s32 AllStarSelectShootoutCars(s8*) { return s32(g_absent.Call("AllStarSelectShootoutCars", 0)); }
+s32 AllStarSelectTorvaleCars(s8*) { return s32(g_absent.Call("AllStarSelectTorvaleCars", 0)); }
+s32 AllStarSelectTorvaleOpenCars(s8*) { return s32(g_absent.Call("AllStarSelectTorvaleOpenCars", 0)); }
+s32 AllStarSelectSorvicCars() { return s32(g_absent.Call("AllStarSelectSorvicCars", 0)); }
+void AllStarSetSorvicComplete(u8) { g_absent.Call("AllStarSetSorvicComplete"); }
+s16 AllStarTorvaleCalcNumSegLaps(s32, s16 laps) { return s16(g_absent.Call("AllStarTorvaleCalcNumSegLaps", u32(laps))); }
+s32 ScenarioGetNumCars() { return s32(g_absent.Call("ScenarioGetNumCars", 1)); }
+void ScenarioSelectCars() { g_absent.Call("ScenarioSelectCars"); }
+s32 ScenarioGetDifficulty() { return s32(g_absent.Call("ScenarioGetDifficulty", 1)); }
+s32 ScenarioGetAllStarRaceType() { return s32(g_absent.Call("ScenarioGetAllStarRaceType", u32(-1))); }
+s32 ScenarioGetTotalLaps() { return s32(g_absent.Call("ScenarioGetTotalLaps", 1)); }
+u8 ScenarioDefGetIsCautionRestart() { return u8(g_absent.Call("ScenarioDefGetIsCautionRestart", 0)); }
+u8 ScenarioDefGetDoesCautionEventExist() { return u8(g_absent.Call("ScenarioDefGetDoesCautionEventExist", 0)); }
+void ScenarioCarMgrC::SelectCars() { g_absent.Call("ScenarioCarMgrC::SelectCars"); }
+void ScenarioC::GetAssistSettings(u8*, s32*, u8*) { g_absent.Call("ScenarioC::GetAssistSettings"); }
+s32 ScenarioC::GetSkillLevel() { return s32(g_absent.Call("ScenarioC::GetSkillLevel", 1)); }
+ScenarioCarMgrC* ScenarioC::GetCarMgr() {
+  g_absent.Call("ScenarioC::GetCarMgr");
+  return nullptr;
+}
 void SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(s32, s32, s32) {
   g_absent.Call("SeasonStatMgrUpdateDriverQualifyingTimeIfBetter");
 }
-s32 ScenarioGetNumCars() { return s32(g_absent.Call("ScenarioGetNumCars", 43)); }
 s32 AllStarGetOriginalNumPlayers() { return s32(g_absent.Call("AllStarGetOriginalNumPlayers")); }
 s32 AllStarGetOriginalPlayerID(s32) { return s32(g_absent.Call("AllStarGetOriginalPlayerID", u32(-2))); }
 void CareerMgrGetUpgrades(CareerUpgrades_t* out) {

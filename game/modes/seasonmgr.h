@@ -16,6 +16,51 @@ void SeasonStatMgrInit();
 void SeasonStatMgrShutdown();
 // Rebuilds unlocked content from the database.
 void UnlockRefresh();
+
+// The 12-byte appointment record of the season schedule.
+struct SeasonAppointmentT {
+  u16 raceId;    // 0xFFFF none
+  u16 sessions;  // RaceSessionE bits
+  u8 week;
+  u8 pad[3];
+  u32 day;
+};
+// Copies out the appointment being run (race id 0xFFFF when none).
+void SeasonMgrGetCurrentAppt(SeasonAppointmentT* out);
+// Percent (0-100) of the season schedule completed.
+s32 SeasonMgrGetPctComplete();
+// The season player's rating.
+f32 SeasonMgrGetPlayerRating();
+// The car the career player drives in the series; -1 when none.
+s32 CareerMgrGetPlayerCarId(s32 series);
+// The career player's rating.
+f32 CareerMgrGetPlayerRating();
+// Clears the stored qualifying times of the series.
+void SeasonStatMgrWipeDriverQualifyingStatsPerSeries(s32 series);
+// Makes the legend cars eligible only where unlocked.
+void UnlockRefreshLegendDrivers();
+// 1 and *position 0 when an enabled qualify card exists for the track.
+s32 UnlockApplyQualifyCard(s32 player, s32* position, s32 trackId);
+// True when the race is a charity event.
+u8 RaceIsCharityEvent(s32 raceId);
+// Fills the charity field; returns the number of drivers entered.
+s32 CharityEventSelectDrivers(s32 raceId);
+// The car the player drives in a showdown; -1 when none.
+s32 ShowdownGetPlayerCarId(s32 showdownId);
+// The showdown of a race.
+s32 ShowdownGetShowdownId(u16 raceId);
+// Selects the challenger; returns the number of AI cars added.
+s32 ShowdownSelectAIDriver(u16 raceId);
+class HiredDriverManagerC {
+ public:
+  // The driver hired to race the series in the player's place; -1 if none.
+  static s32 GetHiredBackupDriver(s32 series);
+};
+class SeasonDateC {
+ public:
+  // The current season year; 2004 outside the season and career.
+  static s32 GetCurYear();
+};
 // Stores a driver's qualifying time (ms) when it beats the stored one.
 void SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(s32 driverId, s32 series, s32 ms);
 // Works out the season awards after a race.

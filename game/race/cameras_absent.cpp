@@ -57,6 +57,8 @@ constexpr AbsentCallT kCalls[] = {
     {"RumbleShutdown", ABSENT_SHUTDOWN, "Rumble"},
     {"lgFFInit", ABSENT_INIT, "ForceFeedback"},
     {"lgFFShutdown", ABSENT_SHUTDOWN, "ForceFeedback"},
+    {"SetMarketingMode", ABSENT_FREE, "Marketing"},
+    {"RumbleSuspendSurfaceRumble", ABSENT_FREE, "RumbleSurface"},
     {"RQInitReplayEventQueue", ABSENT_INIT, "RQ"},
     {"RQKillReplayEventQueue", ABSENT_SHUTDOWN, "RQ"},
     {"RaceRecord", ABSENT_FREE, "Record"},
@@ -126,6 +128,8 @@ const PerDriver_t PerDriver_LGWheelDriver = {};
 const PerDriver_t PerDriver_JoyDriver = {};
 const u32 EventContext[1] = {};
 void EventUpdateContext(u32) {}
+void SetMarketingMode(u8) { g_absent.Call("SetMarketingMode"); }
+void RumbleSuspendSurfaceRumble(u8) { g_absent.Call("RumbleSuspendSurfaceRumble"); }
 void RQInitReplayEventQueue(u32) { g_absent.Call("RQInitReplayEventQueue"); }
 void RQKillReplayEventQueue() { g_absent.Call("RQKillReplayEventQueue"); }
 void RaceRecord(u32) { g_absent.Call("RaceRecord"); }

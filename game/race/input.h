@@ -69,5 +69,7 @@ void RumbleShutdown();
 void lgFFInit();
 // Stops the wheel force-feedback effects.
 void lgFFShutdown();
+// Suspends (1) or resumes (0) the surface rumble.
+void RumbleSuspendSurfaceRumble(u8 suspend);
 // Ends a channel's pit-road input handling.
 void InputMgrEndPitting(s32 channel);

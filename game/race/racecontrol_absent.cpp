@@ -20,6 +20,7 @@ constexpr AbsentCallT kCalls[] = {
     {"RacePreGreenInit", ABSENT_FREE, "PreGreen"},
     {"RacePreGreenExit", ABSENT_FREE, "PreGreen"},
     {"RacePreGreenResetCountdown", ABSENT_FREE, "PreGreen"},
+    {"RacePreGreenDone", ABSENT_FREE, "PreGreen"},
     {"PitManagerInit", ABSENT_INIT, "PitMgr"},
     {"PitManagerExit", ABSENT_SHUTDOWN, "PitMgr"},
     {"PitManagerResetPlayer", ABSENT_FREE, "PitMgr"},
@@ -36,6 +37,8 @@ constexpr AbsentCallT kCalls[] = {
     {"ShareDraftShutdown", ABSENT_SHUTDOWN, "ShareDraft"},
     {"StylePointsIGMgrC::Create", ABSENT_INIT, "StylePointsIG"},
     {"StylePointsIGMgrC::Destroy", ABSENT_SHUTDOWN, "StylePointsIG"},
+    {"RaceLogicPartialInit", ABSENT_FREE, "RaceLogic"},
+    {"RSIM_IsSimulatingPastEvents", ABSENT_FREE, "RSIM"},
     {"RSIM_AsyncProcessUpdate", ABSENT_FREE, "RSIM"},
     {"StylePointsIGMgrC::Instance", ABSENT_QUERY_UP, "StylePointsIG"},
     {"StylePointsIGMgrC::ProcessPerTick", ABSENT_USE, "StylePointsIG"},
@@ -86,6 +89,8 @@ void RaceIntroShutdown() { g_absent.Call("RaceIntroShutdown"); }
 void RacePreGreenInit() { g_absent.Call("RacePreGreenInit"); }
 void RacePreGreenExit() { g_absent.Call("RacePreGreenExit"); }
 void RacePreGreenResetCountdown() { g_absent.Call("RacePreGreenResetCountdown"); }
+// With no countdown to run, the green is given at once.
+u8 RacePreGreenDone() { return u8(g_absent.Call("RacePreGreenDone", 1)); }
 void PitManagerInit() { g_absent.Call("PitManagerInit"); }
 void PitManagerExit() { g_absent.Call("PitManagerExit"); }
 void PitManagerResetPlayer(s32) { g_absent.Call("PitManagerResetPlayer"); }
@@ -102,6 +107,8 @@ void ShareDraftInit() { g_absent.Call("ShareDraftInit"); }
 void ShareDraftShutdown() { g_absent.Call("ShareDraftShutdown"); }
 void StylePointsIGMgrC::Create() { g_absent.Call("StylePointsIGMgrC::Create"); }
 void StylePointsIGMgrC::Destroy() { g_absent.Call("StylePointsIGMgrC::Destroy"); }
+void RaceLogicPartialInit() { g_absent.Call("RaceLogicPartialInit"); }
+u8 RSIM_IsSimulatingPastEvents() { return u8(g_absent.Call("RSIM_IsSimulatingPastEvents", 0)); }
 void RSIM_AsyncProcessUpdate() { g_absent.Call("RSIM_AsyncProcessUpdate"); }
 StylePointsIGMgrC* StylePointsIGMgrC::Instance() {
   static StylePointsIGMgrC stand;

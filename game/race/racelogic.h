@@ -25,3 +25,7 @@ void RacePreGreenInit();
 void RacePreGreenExit();
 // Sets the pre-green countdown to done and its timer to 0.
 void RacePreGreenResetCountdown();
+// Resets green-flag time, qualify and quit marks, timers and lap times.
+void RaceLogicPartialInit();
+// True when the pre-green countdown has finished (green given).
+u8 RacePreGreenDone();

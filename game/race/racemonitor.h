@@ -319,3 +319,5 @@ void RSIM_Shutdown();
 // Keeps the race simulator's background work going.
 void RSIM_AsyncProcessUpdate();
 u8 RSIM_IsCurrentlySimulating();
+// True while past events are being simulated.
+u8 RSIM_IsSimulatingPastEvents();

@@ -24,6 +24,8 @@ void InitRecordingSystem();
 void ShutdownRecordingSystem();
 // 1 while the single-reel capture mode is on.
 u8 MarketingModeActive();
+// Switches the marketing replay mode on or off.
+void SetMarketingMode(u8 on);
 // Creates the replay recorder's event queue of that many bytes.
 void RQInitReplayEventQueue(u32 bytes);
 // Destroys the replay event queue.

@@ -22,6 +22,8 @@ void DMSdwShutdown();
 void CelebrationInit();
 // Ends the post-race free drive.
 void CelebrationShutdown();
+// Resets the car render objects.
+void CarObjReset();
 // True when the car's paint takes the rookie stripe.
 bool CarObjShouldCarHaveRookieStripe(s32 carId, s32 texId);
 // The rookie-stripe variant of a paint texture id.

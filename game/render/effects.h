@@ -50,6 +50,8 @@ void IBLShutdown();
 void ShadersInit();
 // Unregisters the shader sets.
 void ShadersShutdown();
+// Shows (1) or hides the driving line of a player.
+void IBLSetEnable(s32 player, u8 on);
 // Per-frame effect steps of the race, by the ticks run.
 void SkidUpdate();
 void ScuffUpdate();

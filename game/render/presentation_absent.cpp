@@ -100,6 +100,8 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneInit", ABSENT_INIT, "VictoryLane"},
     {"VictoryLaneShutdown", ABSENT_SHUTDOWN, "VictoryLane"},
     {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
+    {"CarObjReset", ABSENT_FREE, "CarObjR"},
+    {"IBLSetEnable", ABSENT_FREE, "IBLLine"},
     {"CarObjShouldCarHaveRookieStripe", ABSENT_FREE, "CarObj"},
     {"CarObjConvertTexIDToRookieStripeTexID", ABSENT_FREE, "CarObj"},
     {"TrackShadowInfoInit", ABSENT_FREE, "TrackShadow"},
@@ -216,6 +218,8 @@ void TrackMapShutdown() { g_absent.Call("TrackMapShutdown"); }
 void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }
 void VictoryLaneShutdown() { g_absent.Call("VictoryLaneShutdown"); }
 u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0))); }
+void CarObjReset() { g_absent.Call("CarObjReset"); }
+void IBLSetEnable(s32, u8) { g_absent.Call("IBLSetEnable"); }
 bool CarObjShouldCarHaveRookieStripe(s32, s32) { return g_absent.Call("CarObjShouldCarHaveRookieStripe") != 0; }
 s32 CarObjConvertTexIDToRookieStripeTexID(s32 texId) {
   return s32(g_absent.Call("CarObjConvertTexIDToRookieStripeTexID", u32(texId)));

@@ -125,6 +125,53 @@ bool Servable(Drive& d) {
   return !d.hold || d.releaseBudget > 0;
 }
 
+// Under the virtual clock the scheduler serves reads when it would otherwise
+// move time (see ServeOneForVirtualClock); the drive thread only serves
+// under the real clock.
+bool DriveThreadMayServe(Drive& d) { return Servable(d) && PlatGetClockMode() != PlatClockMode::Virtual; }
+
+// Serves the next read in drive order: the caller holds the drive lock, which
+// is let go while the file is read. Returns the completion to deliver.
+Completion* ServeNext(Drive& d, std::unique_lock<std::mutex>& l) {
+  auto best = d.queue.begin();
+  for (auto it = d.queue.begin(); it != d.queue.end(); ++it)
+    if (it->prio < best->prio || (it->prio == best->prio && it->seq < best->seq)) best = it;
+  Read r = *best;
+  d.queue.erase(best);
+  if (d.hold) --d.releaseBudget;
+  d.serving = true;
+  bool fail = false;
+  if (d.failReads > 0) {
+    --d.failReads;
+    fail = true;
+  }
+  Log(d.readLog, PlatDvdReadRecord{r.name, r.offset, r.length, r.prio});
+  l.unlock();
+
+  s32 result = r.length;
+  if (fail || r.offset < 0 || r.length < 0) {
+    result = DVD_RESULT_FATAL_ERROR;
+  } else {
+    s32 done = 0;
+    while (done < r.length) {
+      ssize_t n = pread(r.fd, r.addr + done, size_t(r.length - done), off_t(r.offset) + done);
+      if (n < 0) {
+        result = DVD_RESULT_FATAL_ERROR;
+        break;
+      }
+      if (n == 0) {
+        std::memset(r.addr + done, 0, size_t(r.length - done));
+        break;
+      }
+      done += s32(n);
+    }
+  }
+  if (r.ownsFd) close(r.fd);
+  l.lock();
+  d.serving = false;
+  return plat::HostNew<Completion>(r.cb, r.fi, result);
+}
+
 void DriveThread() {
   // The drive is host machinery: what it allocates is host memory.
   plat::HostAllocScope hostScope;
@@ -132,46 +179,24 @@ void DriveThread() {
   for (;;) {
     plat::HostAllocScope hostScope;
     std::unique_lock<std::mutex> l(d.m);
-    d.cv.wait(l, [&] { return Servable(d); });
-    auto best = d.queue.begin();
-    for (auto it = d.queue.begin(); it != d.queue.end(); ++it)
-      if (it->prio < best->prio || (it->prio == best->prio && it->seq < best->seq)) best = it;
-    Read r = *best;
-    d.queue.erase(best);
-    if (d.hold) --d.releaseBudget;
-    d.serving = true;
-    bool fail = false;
-    if (d.failReads > 0) {
-      --d.failReads;
-      fail = true;
-    }
-    Log(d.readLog, PlatDvdReadRecord{r.name, r.offset, r.length, r.prio});
+    d.cv.wait(l, [&] { return DriveThreadMayServe(d); });
+    Completion* done = ServeNext(d, l);
     l.unlock();
-
-    s32 result = r.length;
-    if (fail || r.offset < 0 || r.length < 0) {
-      result = DVD_RESULT_FATAL_ERROR;
-    } else {
-      s32 done = 0;
-      while (done < r.length) {
-        ssize_t n = pread(r.fd, r.addr + done, size_t(r.length - done), off_t(r.offset) + done);
-        if (n < 0) {
-          result = DVD_RESULT_FATAL_ERROR;
-          break;
-        }
-        if (n == 0) {
-          std::memset(r.addr + done, 0, size_t(r.length - done));
-          break;
-        }
-        done += s32(n);
-      }
-    }
-    if (r.ownsFd) close(r.fd);
-    l.lock();
-    d.serving = false;
-    l.unlock();
-    PlatRaiseInterrupt(RunCompletion, plat::HostNew<Completion>(r.cb, r.fi, result));
+    PlatRaiseInterrupt(RunCompletion, done);
   }
+}
+
+// The virtual clock's idle work: one read at a time, its completion run at
+// the time the clock stands at, so reads take no virtual time and runs repeat
+// whatever the host's speed.
+bool ServeOneForVirtualClock(PlatInterruptHandler* handler, void** arg) {
+  Drive& d = D();
+  plat::HostAllocScope hostScope;
+  std::unique_lock<std::mutex> l(d.m);
+  if (PlatGetClockMode() != PlatClockMode::Virtual || !Servable(d)) return false;
+  *handler = RunCompletion;
+  *arg = ServeNext(d, l);
+  return true;
 }
 
 }  // namespace
@@ -224,6 +249,7 @@ s32 DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, s32 length, s32 offset, 
     d.threadStarted = true;
     std::thread(DriveThread).detach();
   }
+  PlatSetIdleWork(ServeOneForVirtualClock);
   fileInfo->callback = callback;
   d.outstanding.fetch_add(1);
   d.queue.push_back(Read{fileInfo, it->second.fd, it->second.name, static_cast<u8*>(addr), length, offset, prio,

@@ -123,6 +123,7 @@ struct Core {
   u64 parkSeq = 0;
   u64 epoch = 0;  // counts event batches; yields wait for it to move
   bool batchHere = false;  // a parking game thread runs the dispatcher's batch
+  std::atomic<PlatIdleWork> idleWork{nullptr};
   // Real clock.
   s64 realBase = 0;
   std::chrono::steady_clock::time_point realStart;
@@ -220,6 +221,20 @@ void HandOff(Core& c, OSThread* caller = nullptr) {
     if (OSThread* t = Best(c)) {
       c.running = t;
       break;
+    }
+    // Host work (disc reads) is done while time stands still, so how long the
+    // host takes never shows in virtual time. The caller still holds the
+    // baton, so no game thread runs meanwhile.
+    if (PlatIdleWork work = c.idleWork.load()) {
+      PlatInterruptHandler fn = nullptr;
+      void* arg = nullptr;
+      c.m.unlock();
+      const bool got = work(&fn, &arg);
+      c.m.lock();
+      if (got) {
+        c.events.insert(Event{c.vclock.load(), c.nextSeq++, fn, arg});
+        continue;
+      }
     }
     if (!c.events.empty()) {
       c.vclock = c.events.begin()->when;
@@ -383,6 +398,8 @@ PlatEventId PlatScheduleInterruptIn(s64 delayTicks, PlatInterruptHandler handler
 }
 
 void PlatRaiseInterrupt(PlatInterruptHandler handler, void* arg) { PlatScheduleInterrupt(OSGetTime(), handler, arg); }
+
+void PlatSetIdleWork(PlatIdleWork fn) { C().idleWork = fn; }
 
 bool PlatCancelInterrupt(PlatEventId id) {
   Core& c = C();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dvd.h"
+#include "platform/interrupt.h"
 #include "platform/os.h"
 
 namespace {
@@ -104,4 +105,34 @@ TEST(Dvd, ErrorStatesStallReadsAndInjectedFailuresReport) {
   WaitFor(2);
   EXPECT_EQ(g_lastResult, DVD_RESULT_FATAL_ERROR);
   DVDClose(&fi);
+}
+
+// Under the virtual clock a read takes no virtual time and completions come in
+// drive order, however slow the host is, so runs repeat.
+TEST(Dvd, VirtualClockReadsTakeNoVirtualTimeAndKeepDriveOrder) {
+  PlatReset();
+  PlatSetClockMode(PlatClockMode::Virtual);
+  PlatDvdSetRoot(MakeDisc().c_str());
+  DVDFileInfo fi{};
+  ASSERT_EQ(DVDOpen("TRACKS/OVAL.DAT", &fi), 1);
+  PlatDvdClearLogs();
+  g_count = 0;
+  char a[4], b[4], c[4];
+  const s64 before = OSGetTime();
+  // A later event the clock could jump to while the host reads.
+  const PlatEventId later = PlatScheduleInterruptIn(1000, [](void*) {}, nullptr);
+  DVDReadAsyncPrio(&fi, a, 4, 0, OnRead, DVD_PRIO_LOW);
+  DVDReadAsyncPrio(&fi, b, 4, 2, OnRead, DVD_PRIO_HIGH);
+  DVDReadAsyncPrio(&fi, c, 4, 4, OnRead, DVD_PRIO_MEDIUM);
+  WaitFor(3);
+  EXPECT_EQ(OSGetTime(), before);
+  EXPECT_TRUE(PlatCancelInterrupt(later));
+  auto log = PlatDvdReadLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].offset, 2);
+  EXPECT_EQ(log[1].offset, 4);
+  EXPECT_EQ(log[2].offset, 0);
+  EXPECT_EQ(std::memcmp(a, "0123", 4), 0);
+  DVDClose(&fi);
+  PlatReset();
 }

@@ -98,7 +98,10 @@ bool Emit(QDbDatabase_t* db, Table& t, std::string* error) {
     end.colRef = QDB_REF_END;
     lits.push_back(end);
     QDbErrorE err = _QDbTblInsertRow(tb, lits.data(), nullptr);
-    if (err != QDB_ERROR_NONE) return Fail(error, 0, "row insert into table, code " + std::to_string(err));
+    if (err != QDB_ERROR_NONE) {
+      const char name[5] = {char(t.ref >> 24), char(t.ref >> 16), char(t.ref >> 8), char(t.ref), 0};
+      return Fail(error, 0, std::string("row insert into table ") + name + ", code " + std::to_string(err));
+    }
   }
   for (size_t k = 0; k < t.indexes.size(); ++k) {
     std::vector<QDbColSort_t> sort;

@@ -6,6 +6,11 @@ namespace dbbuild {
 const char* const kVeltraSource = R"DB(
 # The game database: tables, columns (type, bits), capacities, indexes, rows.
 # Catalogue strings spell a table id backwards (first character = lowest byte).
+# Sections by table group: catalogues; game info and settings; races; cars and
+# drivers; qualifying reference; mode tables and their backups; constants.
+# Every name is this game's own.
+
+# ---- Catalogues ----------------------------------------------------------------
 table TSNC 199            # constants catalogue: table, order column
 col MANT string 64
 col BDRO string 64
@@ -21,526 +26,2185 @@ table SRDC 32             # reset list: 1 reload from the file, 2 destroy
 col MANT string 64
 col TLED uint 8
 row "CRMP" 1
+table NSER 8              # series display names (enum display)
+col LAVE int 8
+col SIDE string 256
+row 0 "Crown Circuit"
+row 1 "Contender Circuit"
+row 2 "Hauler Circuit"
+row 3 "Roadster Tour"
+row 4 "Showroom Circuit"
+
+# ---- Game info and settings --------------------------------------------------------
 table CDVF 1              # favourite driver
 col DIRD int 32
 col SRES int 8
 col CLES uint 8
 row -1 -1 0
-table ECAR 32             # races: id, demo weight, series, name
+table FNIG 1              # game info: race, track, players, local players, series, race type
 col DIAR uint 16
-col HCDR int 8
+col DIRT int 32
+col LPMN uint 8
+col LLPN uint 8
 col SRES int 8
-col EMAN string 256
-row 0 1 0 "Oval Park"
-row 1 1 1 "Oval Park"
-row 2 1 2 "Oval Park"
-row 3 1 3 "Oval Park"
-row 4 2 0 "Harbor Speedway"
-row 5 2 1 "Harbor Speedway"
-row 6 2 2 "Harbor Speedway"
-row 7 2 3 "Harbor Speedway"
-row 8 3 0 "Desert Mile"
-row 9 3 1 "Desert Mile"
-row 10 3 2 "Desert Mile"
-row 11 3 3 "Desert Mile"
-row 12 1 0 "Lakeside Raceway"
-row 13 1 1 "Lakeside Raceway"
-row 14 1 2 "Lakeside Raceway"
-row 15 1 3 "Lakeside Raceway"
-row 16 2 0 "Mountain Road"
-row 17 2 1 "Mountain Road"
-row 18 2 2 "Mountain Road"
-row 19 2 3 "Mountain Road"
-row 20 0 0 "Capital Superspeedway"
-row 21 0 1 "Capital Superspeedway"
-row 22 0 2 "Capital Superspeedway"
-row 23 0 3 "Capital Superspeedway"
+col PYTR uint 8
+row 18 18 1 1 0 0
+table SNIG 1              # season backup of FNIG
+col DIAR uint 16
+col DIRT int 32
+col LPMN uint 8
+col LLPN uint 8
+col SRES int 8
+col PYTR uint 8
+table CNIG 1              # career backup of FNIG
+col DIAR uint 16
+col DIRT int 32
+col LPMN uint 8
+col LLPN uint 8
+col SRES int 8
+col PYTR uint 8
+table HNIG 1              # play-off backup of FNIG
+col DIAR uint 16
+col DIRT int 32
+col LPMN uint 8
+col LLPN uint 8
+col SRES int 8
+col PYTR uint 8
+table LPGC 1              # current gameplay settings
+col FIDS int 8             # AI difficulty 0-2
+col NLRS uint 8            # race length percent
+col TIPS int 8             # pit mode
+col MADS int 8             # damage
+col LEYS int 8             # yellow flags
+col PMCS uint 8            # speed compensation
+col CIAM uint 8            # AI cars with two or more players
+col FFID int 8             # quick-race preset (4 custom)
+col ISSA uint 8            # assist override (3 each player's own)
+row 1 25 1 1 1 0 1 4 3
+table PPGS 1              # gameplay settings
+col FIDS int 8             # AI difficulty 0-2
+col NLRS uint 8            # race length percent
+col TIPS int 8             # pit mode
+col MADS int 8             # damage
+col LEYS int 8             # yellow flags
+col PMCS uint 8            # speed compensation
+col CIAM uint 8            # AI cars with two or more players
+col FFID int 8             # quick-race preset (4 custom)
+col ISSA uint 8            # assist override (3 each player's own)
+row 1 25 1 1 1 0 1 4 3
+table PGSO 1              # alternate gameplay settings
+col FIDS int 8             # AI difficulty 0-2
+col NLRS uint 8            # race length percent
+col TIPS int 8             # pit mode
+col MADS int 8             # damage
+col LEYS int 8             # yellow flags
+col PMCS uint 8            # speed compensation
+col CIAM uint 8            # AI cars with two or more players
+col FFID int 8             # quick-race preset (4 custom)
+col ISSA uint 8            # assist override (3 each player's own)
+row 1 25 1 1 1 0 1 4 3
+table ESGS 1              # season backup of PPGS
+col FIDS int 8             # AI difficulty 0-2
+col NLRS uint 8            # race length percent
+col TIPS int 8             # pit mode
+col MADS int 8             # damage
+col LEYS int 8             # yellow flags
+col PMCS uint 8            # speed compensation
+col CIAM uint 8            # AI cars with two or more players
+col FFID int 8             # quick-race preset (4 custom)
+col ISSA uint 8            # assist override (3 each player's own)
+table ACGS 1              # career backup of PPGS
+col FIDS int 8             # AI difficulty 0-2
+col NLRS uint 8            # race length percent
+col TIPS int 8             # pit mode
+col MADS int 8             # damage
+col LEYS int 8             # yellow flags
+col PMCS uint 8            # speed compensation
+col CIAM uint 8            # AI cars with two or more players
+col FFID int 8             # quick-race preset (4 custom)
+col ISSA uint 8            # assist override (3 each player's own)
+table HCGS 1              # play-off backup of PPGS
+col FIDS int 8             # AI difficulty 0-2
+col NLRS uint 8            # race length percent
+col TIPS int 8             # pit mode
+col MADS int 8             # damage
+col LEYS int 8             # yellow flags
+col PMCS uint 8            # speed compensation
+col CIAM uint 8            # AI cars with two or more players
+col FFID int 8             # quick-race preset (4 custom)
+col ISSA uint 8            # assist override (3 each player's own)
+table QPGS 1              # quick-race backup of PPGS
+col FIDS int 8             # AI difficulty 0-2
+col NLRS uint 8            # race length percent
+col TIPS int 8             # pit mode
+col MADS int 8             # damage
+col LEYS int 8             # yellow flags
+col PMCS uint 8            # speed compensation
+col CIAM uint 8            # AI cars with two or more players
+col FFID int 8             # quick-race preset (4 custom)
+col ISSA uint 8            # assist override (3 each player's own)
+table FFID 8              # quick-race presets: difficulty, damage, pits, yellows, assist level
+col FFID int 8
+col FIDS int 8
+col MADS int 8
+col TIPS int 8
+col LEYS int 8
+col HTAS uint 8
+row 0 0 0 0 0 2
+row 1 1 1 1 1 1
+row 2 2 2 1 1 0
+row 3 2 2 1 1 0
+table SIAD 8              # AI configuration by difficulty level
+col LVLS int 8
+row 0
+row 1
+row 2
+table SIAC 8              # the current AI configuration
+col LVLS int 8
+row 1
+table SAEC 4              # per-player assists: driving line, assist level
+col DILP int 8
+col SEBS uint 8
+col HTAS uint 8
+col NART uint 8
+row 0 1 1 0
+row 1 1 1 0
+row 2 1 1 0
+row 3 1 1 0
+table NOCC 4              # controller settings per channel
+col NAHC uint 8
+col GFCC uint 8
+col BIVS uint 8
+row 0 0 1
+row 1 0 1
+row 2 0 1
+row 3 0 1
+table SIDC 4              # display settings per player: camera shake
+col DILP int 8
+col SCDS uint 8
+row 0 1
+row 1 1
+row 2 1
+row 3 1
+
+# ---- Races ------------------------------------------------------------------
+# Series 0 (top) runs races 0-40 and the special formats 60 all-star race,
+# 61 open and 62 shootout; race 0 opens the season with the qualifying duels;
+# 15 is the last race before the play-off, whose ten races are 28, 40, 18, 30,
+# 17, 16, 1, 31, 14 and 22. Series 1: 41-59 and 84; series 2 (truck-class):
+# 63-83 and 188; series 3 (modified-class): 85-99; series 4 (production): 100-109.
+table ECAR 128            # races
+col DIAR uint 16
+col DIRT int 32
+col SRES int 8
+col YTSA int 8
+col PALR int 16
+col TCPE int 8
+col HCDR int 8
+col MANR string 256
+col WNCR uint 8
+col LESR int 16
+col ROSR int 16
+col TINR uint 8
+col RUPR int 32
+col TPSI uint 8
+row 0 0 0 3 200 30 0 "Season Opener Duels" 1 1 0 0 250000 1
+row 1 1 0 0 200 30 0 "Cobalt Cola Capital Dash" 1 2 1 0 250000 1
+row 2 2 0 0 200 30 0 "Dunmere Tires Mountain Derby" 1 3 2 1 250000 1
+row 3 0 0 0 200 30 4 "Emberlight Oval Run" 1 4 3 0 250000 1
+row 4 1 0 0 200 30 0 "Fenwick Oil Capital Showdown" 1 5 4 0 250000 1
+row 5 2 0 0 200 30 0 "Glidepath Mountain Challenge" 1 6 5 0 250000 1
+row 6 0 0 0 200 30 3 "Hearthstone Oval Stampede" 1 7 6 0 250000 1
+row 7 1 0 0 200 30 0 "Ironleaf Capital Grand" 1 1 7 1 250000 1
+row 8 2 0 0 200 30 0 "Juniper Foods Mountain Trophy" 1 2 8 0 250000 1
+row 9 0 0 0 200 30 2 "Kestrel Motors Oval Endurance" 1 3 9 0 250000 1
+row 10 1 0 0 200 30 0 "Lumen Batteries Capital Classic" 1 4 10 0 250000 1
+row 11 2 0 0 200 30 0 "Mossgate Mountain Dash" 1 5 11 0 250000 1
+row 12 0 0 0 200 30 1 "Northbreeze Air Oval Derby" 1 6 12 1 250000 1
+row 13 1 0 0 200 30 0 "Orchard Juice Capital Run" 1 7 13 0 250000 1
+row 14 2 0 0 200 30 0 "Pinewell Mountain Showdown" 1 1 14 0 250000 1
+row 15 0 0 0 200 30 4 "Quarry Paint Oval Challenge" 1 2 15 0 250000 1
+row 16 1 0 0 200 30 0 "Redfin Snacks Capital Stampede" 1 3 16 0 250000 1
+row 17 2 0 0 200 30 0 "Sablecrest Mountain Grand" 1 4 17 1 250000 1
+row 18 0 0 0 200 30 3 "Tidewater Bank Oval Trophy" 1 5 18 0 250000 1
+row 19 1 0 0 200 30 0 "Umberlink Capital Endurance" 1 6 19 0 250000 1
+row 20 2 0 0 200 30 0 "Brakewell Mountain Classic" 1 7 20 0 250000 1
+row 21 0 0 0 200 30 2 "Cobalt Cola Oval Dash" 1 1 21 0 250000 1
+row 22 1 0 0 200 30 0 "Dunmere Tires Capital Derby" 1 2 22 1 250000 1
+row 23 2 0 0 200 30 0 "Emberlight Mountain Run" 1 3 23 0 250000 1
+row 24 0 0 0 200 30 1 "Fenwick Oil Oval Showdown" 1 4 24 0 250000 1
+row 25 1 0 0 200 30 0 "Glidepath Capital Challenge" 1 5 25 0 250000 1
+row 26 2 0 0 200 30 0 "Hearthstone Mountain Stampede" 1 6 26 0 250000 1
+row 27 0 0 0 200 30 4 "Ironleaf Oval Grand" 1 7 27 1 250000 1
+row 28 1 0 0 200 30 0 "Juniper Foods Capital Trophy" 1 1 28 0 250000 1
+row 29 2 0 0 200 30 0 "Kestrel Motors Mountain Endurance" 1 2 29 0 250000 1
+row 30 0 0 0 200 30 3 "Lumen Batteries Oval Classic" 1 3 30 0 250000 1
+row 31 1 0 0 200 30 0 "Mossgate Capital Dash" 1 4 31 0 250000 1
+row 32 2 0 0 200 30 0 "Northbreeze Air Mountain Derby" 1 5 32 1 250000 1
+row 33 0 0 0 200 30 2 "Orchard Juice Oval Run" 1 6 33 0 250000 1
+row 34 1 0 0 200 30 0 "Pinewell Capital Showdown" 1 7 34 0 250000 1
+row 35 2 0 0 200 30 0 "Quarry Paint Mountain Challenge" 1 1 35 0 250000 1
+row 36 0 0 0 200 30 1 "Redfin Snacks Oval Stampede" 1 2 36 0 250000 1
+row 37 1 0 0 200 30 0 "Sablecrest Capital Grand" 1 3 37 1 250000 1
+row 38 2 0 0 200 30 0 "Tidewater Bank Mountain Trophy" 1 4 38 0 250000 1
+row 39 0 0 0 200 30 4 "Umberlink Oval Endurance" 1 5 39 0 250000 1
+row 40 1 0 0 200 30 0 "Brakewell Capital Classic" 1 6 40 0 250000 1
+row 41 2 1 0 150 15 0 "Cobalt Cola Mountain Dash" 1 7 41 0 120000 1
+row 42 0 1 0 150 15 3 "Dunmere Tires Oval Derby" 1 1 42 1 120000 1
+row 43 1 1 0 150 15 0 "Emberlight Capital Run" 1 2 43 0 120000 1
+row 44 2 1 0 150 15 0 "Fenwick Oil Mountain Showdown" 1 3 44 0 120000 1
+row 45 0 1 0 150 15 2 "Glidepath Oval Challenge" 1 4 45 0 120000 1
+row 46 1 1 0 150 15 0 "Hearthstone Capital Stampede" 1 5 46 0 120000 1
+row 47 2 1 0 150 15 0 "Ironleaf Mountain Grand" 1 6 47 1 120000 1
+row 48 0 1 0 150 15 1 "Juniper Foods Oval Trophy" 1 7 48 0 120000 1
+row 49 1 1 0 150 15 0 "Kestrel Motors Capital Endurance" 1 1 49 0 120000 1
+row 50 2 1 0 150 15 0 "Lumen Batteries Mountain Classic" 1 2 50 0 120000 1
+row 51 0 1 0 150 15 4 "Mossgate Oval Dash" 1 3 51 0 120000 1
+row 52 1 1 0 150 15 0 "Northbreeze Air Capital Derby" 1 4 52 1 120000 1
+row 53 2 1 0 150 15 0 "Orchard Juice Mountain Run" 1 5 53 0 120000 1
+row 54 0 1 0 150 15 3 "Pinewell Oval Showdown" 1 6 54 0 120000 1
+row 55 1 1 0 150 15 0 "Quarry Paint Capital Challenge" 1 7 55 0 120000 1
+row 56 2 1 0 150 15 0 "Redfin Snacks Mountain Stampede" 1 1 56 0 120000 1
+row 57 0 1 0 150 15 2 "Sablecrest Oval Grand" 1 2 57 1 120000 1
+row 58 1 1 0 150 15 0 "Tidewater Bank Capital Trophy" 1 3 58 0 120000 1
+row 59 2 1 0 150 15 0 "Umberlink Mountain Endurance" 1 4 59 0 120000 1
+row 60 0 0 1 100 30 0 "Crown All-Star Race" 1 5 60 0 250000 0
+row 61 1 0 4 100 30 0 "Crown All-Star Open" 1 6 61 0 250000 0
+row 62 2 0 2 100 30 0 "Crown Pole Shootout" 1 7 62 1 250000 0
+row 63 0 2 0 120 15 4 "Emberlight Oval Run" 1 1 63 0 80000 1
+row 64 1 2 0 120 15 0 "Fenwick Oil Capital Showdown" 1 2 64 0 80000 1
+row 65 2 2 0 120 15 0 "Glidepath Mountain Challenge" 1 3 65 0 80000 1
+row 66 0 2 0 120 15 3 "Hearthstone Oval Stampede" 1 4 66 0 80000 1
+row 67 1 2 0 120 15 0 "Ironleaf Capital Grand" 1 5 67 1 80000 1
+row 68 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 1 6 68 0 80000 1
+row 69 0 2 0 120 15 2 "Kestrel Motors Oval Endurance" 1 7 69 0 80000 1
+row 70 1 2 0 120 15 0 "Lumen Batteries Capital Classic" 1 1 70 0 80000 1
+row 71 2 2 0 120 15 0 "Mossgate Mountain Dash" 1 2 71 0 80000 1
+row 72 0 2 0 120 15 1 "Northbreeze Air Oval Derby" 1 3 72 1 80000 1
+row 73 1 2 0 120 15 0 "Orchard Juice Capital Run" 1 4 73 0 80000 1
+row 74 2 2 0 120 15 0 "Pinewell Mountain Showdown" 1 5 74 0 80000 1
+row 75 0 2 0 120 15 4 "Quarry Paint Oval Challenge" 1 6 75 0 80000 1
+row 76 1 2 0 120 15 0 "Redfin Snacks Capital Stampede" 1 7 76 0 80000 1
+row 77 2 2 0 120 15 0 "Sablecrest Mountain Grand" 1 1 77 1 80000 1
+row 78 0 2 0 120 15 3 "Tidewater Bank Oval Trophy" 1 2 78 0 80000 1
+row 79 1 2 0 120 15 0 "Umberlink Capital Endurance" 1 3 79 0 80000 1
+row 80 2 2 0 120 15 0 "Brakewell Mountain Classic" 1 4 80 0 80000 1
+row 81 0 2 0 120 15 2 "Cobalt Cola Oval Dash" 1 5 81 0 80000 1
+row 82 1 2 0 120 15 0 "Dunmere Tires Capital Derby" 1 6 82 1 80000 1
+row 83 2 2 0 120 15 0 "Emberlight Mountain Run" 1 7 83 0 80000 1
+row 84 0 1 0 150 15 1 "Fenwick Oil Oval Showdown" 0 0 84 0 120000 1
+row 85 1 3 0 100 15 0 "Glidepath Capital Challenge" 1 2 85 0 40000 1
+row 86 2 3 0 100 15 0 "Hearthstone Mountain Stampede" 1 3 86 0 40000 1
+row 87 0 3 0 100 15 4 "Ironleaf Oval Grand" 1 4 87 1 40000 1
+row 88 1 3 0 100 15 0 "Juniper Foods Capital Trophy" 1 5 88 0 40000 1
+row 89 2 3 0 100 15 0 "Kestrel Motors Mountain Endurance" 1 6 89 0 40000 1
+row 90 0 3 0 100 15 3 "Lumen Batteries Oval Classic" 1 7 90 0 40000 1
+row 91 1 3 0 100 15 0 "Mossgate Capital Dash" 1 1 91 0 40000 1
+row 92 2 3 0 100 15 0 "Northbreeze Air Mountain Derby" 1 2 92 1 40000 1
+row 93 0 3 0 100 15 2 "Orchard Juice Oval Run" 1 3 93 0 40000 1
+row 94 1 3 0 100 15 0 "Pinewell Capital Showdown" 1 4 94 0 40000 1
+row 95 2 3 0 100 15 0 "Quarry Paint Mountain Challenge" 1 5 95 0 40000 1
+row 96 0 3 0 100 15 1 "Redfin Snacks Oval Stampede" 1 6 96 0 40000 1
+row 97 1 3 0 100 15 0 "Sablecrest Capital Grand" 1 7 97 1 40000 1
+row 98 2 3 0 100 15 0 "Tidewater Bank Mountain Trophy" 1 1 98 0 40000 1
+row 99 0 3 0 100 15 4 "Umberlink Oval Endurance" 1 2 99 0 40000 1
+row 100 1 4 0 80 15 0 "Brakewell Capital Classic" 1 3 100 0 30000 1
+row 101 2 4 0 80 15 0 "Cobalt Cola Mountain Dash" 1 4 101 0 30000 1
+row 102 0 4 0 80 15 0 "Dunmere Tires Oval Derby" 1 5 102 1 30000 1
+row 103 1 4 0 80 15 0 "Emberlight Capital Run" 1 6 103 0 30000 1
+row 104 2 4 0 80 15 0 "Fenwick Oil Mountain Showdown" 1 7 104 0 30000 1
+row 105 0 4 0 80 15 0 "Glidepath Oval Challenge" 1 1 105 0 30000 1
+row 106 1 4 0 80 15 0 "Hearthstone Capital Stampede" 1 2 106 0 30000 1
+row 107 2 4 0 80 15 0 "Ironleaf Mountain Grand" 1 3 107 1 30000 1
+row 108 0 4 0 80 15 0 "Juniper Foods Oval Trophy" 1 4 108 0 30000 1
+row 109 1 4 0 80 15 0 "Kestrel Motors Capital Endurance" 1 5 109 0 30000 1
+row 188 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 0 0 188 0 80000 1
 index XAID unique DIAR
-table SRAC 64             # cars: id, series, AI eligible, type, locked, model
+# Tyre wear and fuel rate per race and race length (4, 8, 12, 25, 50, 100 %).
+table FRTP 128
+col DIAR uint 16
+col WT40 float 32
+col RF40 float 32
+col WT80 float 32
+col RF80 float 32
+col WT21 float 32
+col RF21 float 32
+col WT52 float 32
+col RF52 float 32
+col WT05 float 32
+col RF05 float 32
+col T001 float 32
+col F001 float 32
+row 0 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 1 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 2 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 3 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 4 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 5 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 6 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 7 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 8 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 9 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 10 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 11 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 12 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 13 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 14 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 15 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 16 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 17 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 18 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 19 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 20 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 21 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 22 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 23 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 24 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 25 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 26 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 27 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 28 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 29 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 30 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 31 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 32 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 33 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 34 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 35 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 36 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 37 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 38 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 39 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 40 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 41 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 42 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 43 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 44 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 45 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 46 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 47 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 48 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 49 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 50 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 51 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 52 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 53 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 54 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 55 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 56 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 57 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 58 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 59 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 60 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 61 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 62 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 63 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 64 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 65 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 66 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 67 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 68 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 69 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 70 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 71 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 72 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 73 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 74 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 75 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 76 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 77 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 78 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 79 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 80 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 81 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 82 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 83 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 84 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 85 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 86 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 87 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 88 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 89 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 90 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 91 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 92 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 93 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 94 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 95 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 96 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 97 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 98 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 99 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 100 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 101 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 102 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 103 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 104 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 105 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 106 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 107 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 108 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 109 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+row 188 8.00 7.20 6.00 5.40 4.00 3.60 2.00 1.80 1.50 1.35 1.00 0.90
+index XFRT unique DIAR
+# AI wear scale per race and race length.
+table SWIA 128
+col DIAR uint 16
+col 40SW float 32
+col 80SW float 32
+col 21SW float 32
+col 52SW float 32
+col 05SW float 32
+col 00SW float 32
+row 0 8.000 6.000 4.000 2.000 1.500 1.000
+row 1 8.000 6.000 4.000 2.000 1.500 1.000
+row 2 8.000 6.000 4.000 2.000 1.500 1.000
+row 3 8.000 6.000 4.000 2.000 1.500 1.000
+row 4 8.000 6.000 4.000 2.000 1.500 1.000
+row 5 8.000 6.000 4.000 2.000 1.500 1.000
+row 6 8.000 6.000 4.000 2.000 1.500 1.000
+row 7 8.000 6.000 4.000 2.000 1.500 1.000
+row 8 8.000 6.000 4.000 2.000 1.500 1.000
+row 9 8.000 6.000 4.000 2.000 1.500 1.000
+row 10 8.000 6.000 4.000 2.000 1.500 1.000
+row 11 8.000 6.000 4.000 2.000 1.500 1.000
+row 12 8.000 6.000 4.000 2.000 1.500 1.000
+row 13 8.000 6.000 4.000 2.000 1.500 1.000
+row 14 8.000 6.000 4.000 2.000 1.500 1.000
+row 15 8.000 6.000 4.000 2.000 1.500 1.000
+row 16 8.000 6.000 4.000 2.000 1.500 1.000
+row 17 8.000 6.000 4.000 2.000 1.500 1.000
+row 18 8.000 6.000 4.000 2.000 1.500 1.000
+row 19 8.000 6.000 4.000 2.000 1.500 1.000
+row 20 8.000 6.000 4.000 2.000 1.500 1.000
+row 21 8.000 6.000 4.000 2.000 1.500 1.000
+row 22 8.000 6.000 4.000 2.000 1.500 1.000
+row 23 8.000 6.000 4.000 2.000 1.500 1.000
+row 24 8.000 6.000 4.000 2.000 1.500 1.000
+row 25 8.000 6.000 4.000 2.000 1.500 1.000
+row 26 8.000 6.000 4.000 2.000 1.500 1.000
+row 27 8.000 6.000 4.000 2.000 1.500 1.000
+row 28 8.000 6.000 4.000 2.000 1.500 1.000
+row 29 8.000 6.000 4.000 2.000 1.500 1.000
+row 30 8.000 6.000 4.000 2.000 1.500 1.000
+row 31 8.000 6.000 4.000 2.000 1.500 1.000
+row 32 8.000 6.000 4.000 2.000 1.500 1.000
+row 33 8.000 6.000 4.000 2.000 1.500 1.000
+row 34 8.000 6.000 4.000 2.000 1.500 1.000
+row 35 8.000 6.000 4.000 2.000 1.500 1.000
+row 36 8.000 6.000 4.000 2.000 1.500 1.000
+row 37 8.000 6.000 4.000 2.000 1.500 1.000
+row 38 8.000 6.000 4.000 2.000 1.500 1.000
+row 39 8.000 6.000 4.000 2.000 1.500 1.000
+row 40 8.000 6.000 4.000 2.000 1.500 1.000
+row 41 8.000 6.000 4.000 2.000 1.500 1.000
+row 42 8.000 6.000 4.000 2.000 1.500 1.000
+row 43 8.000 6.000 4.000 2.000 1.500 1.000
+row 44 8.000 6.000 4.000 2.000 1.500 1.000
+row 45 8.000 6.000 4.000 2.000 1.500 1.000
+row 46 8.000 6.000 4.000 2.000 1.500 1.000
+row 47 8.000 6.000 4.000 2.000 1.500 1.000
+row 48 8.000 6.000 4.000 2.000 1.500 1.000
+row 49 8.000 6.000 4.000 2.000 1.500 1.000
+row 50 8.000 6.000 4.000 2.000 1.500 1.000
+row 51 8.000 6.000 4.000 2.000 1.500 1.000
+row 52 8.000 6.000 4.000 2.000 1.500 1.000
+row 53 8.000 6.000 4.000 2.000 1.500 1.000
+row 54 8.000 6.000 4.000 2.000 1.500 1.000
+row 55 8.000 6.000 4.000 2.000 1.500 1.000
+row 56 8.000 6.000 4.000 2.000 1.500 1.000
+row 57 8.000 6.000 4.000 2.000 1.500 1.000
+row 58 8.000 6.000 4.000 2.000 1.500 1.000
+row 59 8.000 6.000 4.000 2.000 1.500 1.000
+row 60 8.000 6.000 4.000 2.000 1.500 1.000
+row 61 8.000 6.000 4.000 2.000 1.500 1.000
+row 62 8.000 6.000 4.000 2.000 1.500 1.000
+row 63 8.000 6.000 4.000 2.000 1.500 1.000
+row 64 8.000 6.000 4.000 2.000 1.500 1.000
+row 65 8.000 6.000 4.000 2.000 1.500 1.000
+row 66 8.000 6.000 4.000 2.000 1.500 1.000
+row 67 8.000 6.000 4.000 2.000 1.500 1.000
+row 68 8.000 6.000 4.000 2.000 1.500 1.000
+row 69 8.000 6.000 4.000 2.000 1.500 1.000
+row 70 8.000 6.000 4.000 2.000 1.500 1.000
+row 71 8.000 6.000 4.000 2.000 1.500 1.000
+row 72 8.000 6.000 4.000 2.000 1.500 1.000
+row 73 8.000 6.000 4.000 2.000 1.500 1.000
+row 74 8.000 6.000 4.000 2.000 1.500 1.000
+row 75 8.000 6.000 4.000 2.000 1.500 1.000
+row 76 8.000 6.000 4.000 2.000 1.500 1.000
+row 77 8.000 6.000 4.000 2.000 1.500 1.000
+row 78 8.000 6.000 4.000 2.000 1.500 1.000
+row 79 8.000 6.000 4.000 2.000 1.500 1.000
+row 80 8.000 6.000 4.000 2.000 1.500 1.000
+row 81 8.000 6.000 4.000 2.000 1.500 1.000
+row 82 8.000 6.000 4.000 2.000 1.500 1.000
+row 83 8.000 6.000 4.000 2.000 1.500 1.000
+row 84 8.000 6.000 4.000 2.000 1.500 1.000
+row 85 8.000 6.000 4.000 2.000 1.500 1.000
+row 86 8.000 6.000 4.000 2.000 1.500 1.000
+row 87 8.000 6.000 4.000 2.000 1.500 1.000
+row 88 8.000 6.000 4.000 2.000 1.500 1.000
+row 89 8.000 6.000 4.000 2.000 1.500 1.000
+row 90 8.000 6.000 4.000 2.000 1.500 1.000
+row 91 8.000 6.000 4.000 2.000 1.500 1.000
+row 92 8.000 6.000 4.000 2.000 1.500 1.000
+row 93 8.000 6.000 4.000 2.000 1.500 1.000
+row 94 8.000 6.000 4.000 2.000 1.500 1.000
+row 95 8.000 6.000 4.000 2.000 1.500 1.000
+row 96 8.000 6.000 4.000 2.000 1.500 1.000
+row 97 8.000 6.000 4.000 2.000 1.500 1.000
+row 98 8.000 6.000 4.000 2.000 1.500 1.000
+row 99 8.000 6.000 4.000 2.000 1.500 1.000
+row 100 8.000 6.000 4.000 2.000 1.500 1.000
+row 101 8.000 6.000 4.000 2.000 1.500 1.000
+row 102 8.000 6.000 4.000 2.000 1.500 1.000
+row 103 8.000 6.000 4.000 2.000 1.500 1.000
+row 104 8.000 6.000 4.000 2.000 1.500 1.000
+row 105 8.000 6.000 4.000 2.000 1.500 1.000
+row 106 8.000 6.000 4.000 2.000 1.500 1.000
+row 107 8.000 6.000 4.000 2.000 1.500 1.000
+row 108 8.000 6.000 4.000 2.000 1.500 1.000
+row 109 8.000 6.000 4.000 2.000 1.500 1.000
+row 188 8.000 6.000 4.000 2.000 1.500 1.000
+index XSWI unique DIAR
+# AI tyre wear per lap per race and race length.
+table WTIA 128
+col DIAR uint 16
+col 40SW float 32
+col 80SW float 32
+col 21SW float 32
+col 52SW float 32
+col 05SW float 32
+col 00SW float 32
+row 0 0.160 0.120 0.080 0.040 0.030 0.020
+row 1 0.160 0.120 0.080 0.040 0.030 0.020
+row 2 0.160 0.120 0.080 0.040 0.030 0.020
+row 3 0.160 0.120 0.080 0.040 0.030 0.020
+row 4 0.160 0.120 0.080 0.040 0.030 0.020
+row 5 0.160 0.120 0.080 0.040 0.030 0.020
+row 6 0.160 0.120 0.080 0.040 0.030 0.020
+row 7 0.160 0.120 0.080 0.040 0.030 0.020
+row 8 0.160 0.120 0.080 0.040 0.030 0.020
+row 9 0.160 0.120 0.080 0.040 0.030 0.020
+row 10 0.160 0.120 0.080 0.040 0.030 0.020
+row 11 0.160 0.120 0.080 0.040 0.030 0.020
+row 12 0.160 0.120 0.080 0.040 0.030 0.020
+row 13 0.160 0.120 0.080 0.040 0.030 0.020
+row 14 0.160 0.120 0.080 0.040 0.030 0.020
+row 15 0.160 0.120 0.080 0.040 0.030 0.020
+row 16 0.160 0.120 0.080 0.040 0.030 0.020
+row 17 0.160 0.120 0.080 0.040 0.030 0.020
+row 18 0.160 0.120 0.080 0.040 0.030 0.020
+row 19 0.160 0.120 0.080 0.040 0.030 0.020
+row 20 0.160 0.120 0.080 0.040 0.030 0.020
+row 21 0.160 0.120 0.080 0.040 0.030 0.020
+row 22 0.160 0.120 0.080 0.040 0.030 0.020
+row 23 0.160 0.120 0.080 0.040 0.030 0.020
+row 24 0.160 0.120 0.080 0.040 0.030 0.020
+row 25 0.160 0.120 0.080 0.040 0.030 0.020
+row 26 0.160 0.120 0.080 0.040 0.030 0.020
+row 27 0.160 0.120 0.080 0.040 0.030 0.020
+row 28 0.160 0.120 0.080 0.040 0.030 0.020
+row 29 0.160 0.120 0.080 0.040 0.030 0.020
+row 30 0.160 0.120 0.080 0.040 0.030 0.020
+row 31 0.160 0.120 0.080 0.040 0.030 0.020
+row 32 0.160 0.120 0.080 0.040 0.030 0.020
+row 33 0.160 0.120 0.080 0.040 0.030 0.020
+row 34 0.160 0.120 0.080 0.040 0.030 0.020
+row 35 0.160 0.120 0.080 0.040 0.030 0.020
+row 36 0.160 0.120 0.080 0.040 0.030 0.020
+row 37 0.160 0.120 0.080 0.040 0.030 0.020
+row 38 0.160 0.120 0.080 0.040 0.030 0.020
+row 39 0.160 0.120 0.080 0.040 0.030 0.020
+row 40 0.160 0.120 0.080 0.040 0.030 0.020
+row 41 0.160 0.120 0.080 0.040 0.030 0.020
+row 42 0.160 0.120 0.080 0.040 0.030 0.020
+row 43 0.160 0.120 0.080 0.040 0.030 0.020
+row 44 0.160 0.120 0.080 0.040 0.030 0.020
+row 45 0.160 0.120 0.080 0.040 0.030 0.020
+row 46 0.160 0.120 0.080 0.040 0.030 0.020
+row 47 0.160 0.120 0.080 0.040 0.030 0.020
+row 48 0.160 0.120 0.080 0.040 0.030 0.020
+row 49 0.160 0.120 0.080 0.040 0.030 0.020
+row 50 0.160 0.120 0.080 0.040 0.030 0.020
+row 51 0.160 0.120 0.080 0.040 0.030 0.020
+row 52 0.160 0.120 0.080 0.040 0.030 0.020
+row 53 0.160 0.120 0.080 0.040 0.030 0.020
+row 54 0.160 0.120 0.080 0.040 0.030 0.020
+row 55 0.160 0.120 0.080 0.040 0.030 0.020
+row 56 0.160 0.120 0.080 0.040 0.030 0.020
+row 57 0.160 0.120 0.080 0.040 0.030 0.020
+row 58 0.160 0.120 0.080 0.040 0.030 0.020
+row 59 0.160 0.120 0.080 0.040 0.030 0.020
+row 60 0.160 0.120 0.080 0.040 0.030 0.020
+row 61 0.160 0.120 0.080 0.040 0.030 0.020
+row 62 0.160 0.120 0.080 0.040 0.030 0.020
+row 63 0.160 0.120 0.080 0.040 0.030 0.020
+row 64 0.160 0.120 0.080 0.040 0.030 0.020
+row 65 0.160 0.120 0.080 0.040 0.030 0.020
+row 66 0.160 0.120 0.080 0.040 0.030 0.020
+row 67 0.160 0.120 0.080 0.040 0.030 0.020
+row 68 0.160 0.120 0.080 0.040 0.030 0.020
+row 69 0.160 0.120 0.080 0.040 0.030 0.020
+row 70 0.160 0.120 0.080 0.040 0.030 0.020
+row 71 0.160 0.120 0.080 0.040 0.030 0.020
+row 72 0.160 0.120 0.080 0.040 0.030 0.020
+row 73 0.160 0.120 0.080 0.040 0.030 0.020
+row 74 0.160 0.120 0.080 0.040 0.030 0.020
+row 75 0.160 0.120 0.080 0.040 0.030 0.020
+row 76 0.160 0.120 0.080 0.040 0.030 0.020
+row 77 0.160 0.120 0.080 0.040 0.030 0.020
+row 78 0.160 0.120 0.080 0.040 0.030 0.020
+row 79 0.160 0.120 0.080 0.040 0.030 0.020
+row 80 0.160 0.120 0.080 0.040 0.030 0.020
+row 81 0.160 0.120 0.080 0.040 0.030 0.020
+row 82 0.160 0.120 0.080 0.040 0.030 0.020
+row 83 0.160 0.120 0.080 0.040 0.030 0.020
+row 84 0.160 0.120 0.080 0.040 0.030 0.020
+row 85 0.160 0.120 0.080 0.040 0.030 0.020
+row 86 0.160 0.120 0.080 0.040 0.030 0.020
+row 87 0.160 0.120 0.080 0.040 0.030 0.020
+row 88 0.160 0.120 0.080 0.040 0.030 0.020
+row 89 0.160 0.120 0.080 0.040 0.030 0.020
+row 90 0.160 0.120 0.080 0.040 0.030 0.020
+row 91 0.160 0.120 0.080 0.040 0.030 0.020
+row 92 0.160 0.120 0.080 0.040 0.030 0.020
+row 93 0.160 0.120 0.080 0.040 0.030 0.020
+row 94 0.160 0.120 0.080 0.040 0.030 0.020
+row 95 0.160 0.120 0.080 0.040 0.030 0.020
+row 96 0.160 0.120 0.080 0.040 0.030 0.020
+row 97 0.160 0.120 0.080 0.040 0.030 0.020
+row 98 0.160 0.120 0.080 0.040 0.030 0.020
+row 99 0.160 0.120 0.080 0.040 0.030 0.020
+row 100 0.160 0.120 0.080 0.040 0.030 0.020
+row 101 0.160 0.120 0.080 0.040 0.030 0.020
+row 102 0.160 0.120 0.080 0.040 0.030 0.020
+row 103 0.160 0.120 0.080 0.040 0.030 0.020
+row 104 0.160 0.120 0.080 0.040 0.030 0.020
+row 105 0.160 0.120 0.080 0.040 0.030 0.020
+row 106 0.160 0.120 0.080 0.040 0.030 0.020
+row 107 0.160 0.120 0.080 0.040 0.030 0.020
+row 108 0.160 0.120 0.080 0.040 0.030 0.020
+row 109 0.160 0.120 0.080 0.040 0.030 0.020
+row 188 0.160 0.120 0.080 0.040 0.030 0.020
+index XWTI unique DIAR
+# AI fuel per lap per race and race length.
+table WFIA 128
+col DIAR uint 16
+col 40SW float 32
+col 80SW float 32
+col 21SW float 32
+col 52SW float 32
+col 05SW float 32
+col 00SW float 32
+row 0 2.000 1.500 1.000 0.500 0.375 0.250
+row 1 2.000 1.500 1.000 0.500 0.375 0.250
+row 2 2.000 1.500 1.000 0.500 0.375 0.250
+row 3 2.000 1.500 1.000 0.500 0.375 0.250
+row 4 2.000 1.500 1.000 0.500 0.375 0.250
+row 5 2.000 1.500 1.000 0.500 0.375 0.250
+row 6 2.000 1.500 1.000 0.500 0.375 0.250
+row 7 2.000 1.500 1.000 0.500 0.375 0.250
+row 8 2.000 1.500 1.000 0.500 0.375 0.250
+row 9 2.000 1.500 1.000 0.500 0.375 0.250
+row 10 2.000 1.500 1.000 0.500 0.375 0.250
+row 11 2.000 1.500 1.000 0.500 0.375 0.250
+row 12 2.000 1.500 1.000 0.500 0.375 0.250
+row 13 2.000 1.500 1.000 0.500 0.375 0.250
+row 14 2.000 1.500 1.000 0.500 0.375 0.250
+row 15 2.000 1.500 1.000 0.500 0.375 0.250
+row 16 2.000 1.500 1.000 0.500 0.375 0.250
+row 17 2.000 1.500 1.000 0.500 0.375 0.250
+row 18 2.000 1.500 1.000 0.500 0.375 0.250
+row 19 2.000 1.500 1.000 0.500 0.375 0.250
+row 20 2.000 1.500 1.000 0.500 0.375 0.250
+row 21 2.000 1.500 1.000 0.500 0.375 0.250
+row 22 2.000 1.500 1.000 0.500 0.375 0.250
+row 23 2.000 1.500 1.000 0.500 0.375 0.250
+row 24 2.000 1.500 1.000 0.500 0.375 0.250
+row 25 2.000 1.500 1.000 0.500 0.375 0.250
+row 26 2.000 1.500 1.000 0.500 0.375 0.250
+row 27 2.000 1.500 1.000 0.500 0.375 0.250
+row 28 2.000 1.500 1.000 0.500 0.375 0.250
+row 29 2.000 1.500 1.000 0.500 0.375 0.250
+row 30 2.000 1.500 1.000 0.500 0.375 0.250
+row 31 2.000 1.500 1.000 0.500 0.375 0.250
+row 32 2.000 1.500 1.000 0.500 0.375 0.250
+row 33 2.000 1.500 1.000 0.500 0.375 0.250
+row 34 2.000 1.500 1.000 0.500 0.375 0.250
+row 35 2.000 1.500 1.000 0.500 0.375 0.250
+row 36 2.000 1.500 1.000 0.500 0.375 0.250
+row 37 2.000 1.500 1.000 0.500 0.375 0.250
+row 38 2.000 1.500 1.000 0.500 0.375 0.250
+row 39 2.000 1.500 1.000 0.500 0.375 0.250
+row 40 2.000 1.500 1.000 0.500 0.375 0.250
+row 41 2.000 1.500 1.000 0.500 0.375 0.250
+row 42 2.000 1.500 1.000 0.500 0.375 0.250
+row 43 2.000 1.500 1.000 0.500 0.375 0.250
+row 44 2.000 1.500 1.000 0.500 0.375 0.250
+row 45 2.000 1.500 1.000 0.500 0.375 0.250
+row 46 2.000 1.500 1.000 0.500 0.375 0.250
+row 47 2.000 1.500 1.000 0.500 0.375 0.250
+row 48 2.000 1.500 1.000 0.500 0.375 0.250
+row 49 2.000 1.500 1.000 0.500 0.375 0.250
+row 50 2.000 1.500 1.000 0.500 0.375 0.250
+row 51 2.000 1.500 1.000 0.500 0.375 0.250
+row 52 2.000 1.500 1.000 0.500 0.375 0.250
+row 53 2.000 1.500 1.000 0.500 0.375 0.250
+row 54 2.000 1.500 1.000 0.500 0.375 0.250
+row 55 2.000 1.500 1.000 0.500 0.375 0.250
+row 56 2.000 1.500 1.000 0.500 0.375 0.250
+row 57 2.000 1.500 1.000 0.500 0.375 0.250
+row 58 2.000 1.500 1.000 0.500 0.375 0.250
+row 59 2.000 1.500 1.000 0.500 0.375 0.250
+row 60 2.000 1.500 1.000 0.500 0.375 0.250
+row 61 2.000 1.500 1.000 0.500 0.375 0.250
+row 62 2.000 1.500 1.000 0.500 0.375 0.250
+row 63 2.000 1.500 1.000 0.500 0.375 0.250
+row 64 2.000 1.500 1.000 0.500 0.375 0.250
+row 65 2.000 1.500 1.000 0.500 0.375 0.250
+row 66 2.000 1.500 1.000 0.500 0.375 0.250
+row 67 2.000 1.500 1.000 0.500 0.375 0.250
+row 68 2.000 1.500 1.000 0.500 0.375 0.250
+row 69 2.000 1.500 1.000 0.500 0.375 0.250
+row 70 2.000 1.500 1.000 0.500 0.375 0.250
+row 71 2.000 1.500 1.000 0.500 0.375 0.250
+row 72 2.000 1.500 1.000 0.500 0.375 0.250
+row 73 2.000 1.500 1.000 0.500 0.375 0.250
+row 74 2.000 1.500 1.000 0.500 0.375 0.250
+row 75 2.000 1.500 1.000 0.500 0.375 0.250
+row 76 2.000 1.500 1.000 0.500 0.375 0.250
+row 77 2.000 1.500 1.000 0.500 0.375 0.250
+row 78 2.000 1.500 1.000 0.500 0.375 0.250
+row 79 2.000 1.500 1.000 0.500 0.375 0.250
+row 80 2.000 1.500 1.000 0.500 0.375 0.250
+row 81 2.000 1.500 1.000 0.500 0.375 0.250
+row 82 2.000 1.500 1.000 0.500 0.375 0.250
+row 83 2.000 1.500 1.000 0.500 0.375 0.250
+row 84 2.000 1.500 1.000 0.500 0.375 0.250
+row 85 2.000 1.500 1.000 0.500 0.375 0.250
+row 86 2.000 1.500 1.000 0.500 0.375 0.250
+row 87 2.000 1.500 1.000 0.500 0.375 0.250
+row 88 2.000 1.500 1.000 0.500 0.375 0.250
+row 89 2.000 1.500 1.000 0.500 0.375 0.250
+row 90 2.000 1.500 1.000 0.500 0.375 0.250
+row 91 2.000 1.500 1.000 0.500 0.375 0.250
+row 92 2.000 1.500 1.000 0.500 0.375 0.250
+row 93 2.000 1.500 1.000 0.500 0.375 0.250
+row 94 2.000 1.500 1.000 0.500 0.375 0.250
+row 95 2.000 1.500 1.000 0.500 0.375 0.250
+row 96 2.000 1.500 1.000 0.500 0.375 0.250
+row 97 2.000 1.500 1.000 0.500 0.375 0.250
+row 98 2.000 1.500 1.000 0.500 0.375 0.250
+row 99 2.000 1.500 1.000 0.500 0.375 0.250
+row 100 2.000 1.500 1.000 0.500 0.375 0.250
+row 101 2.000 1.500 1.000 0.500 0.375 0.250
+row 102 2.000 1.500 1.000 0.500 0.375 0.250
+row 103 2.000 1.500 1.000 0.500 0.375 0.250
+row 104 2.000 1.500 1.000 0.500 0.375 0.250
+row 105 2.000 1.500 1.000 0.500 0.375 0.250
+row 106 2.000 1.500 1.000 0.500 0.375 0.250
+row 107 2.000 1.500 1.000 0.500 0.375 0.250
+row 108 2.000 1.500 1.000 0.500 0.375 0.250
+row 109 2.000 1.500 1.000 0.500 0.375 0.250
+row 188 2.000 1.500 1.000 0.500 0.375 0.250
+index XWFI unique DIAR
+table MIRG 8             # grime per race length: percent
+col NLRS int 8
+col TCPG int 32
+row 4 10
+row 8 20
+row 12 30
+row 25 50
+row 50 75
+row 100 100
+table LESR 8             # series rules: maximum racers of a points race
+col SRES int 8
+col RMUN int 32
+row 0 43
+row 1 29
+row 2 29
+row 3 29
+row 4 29
+# ---- Cars and drivers -----------------------------------------------------------
+# Series 0: cars 0-55 (8 elite, 28 regular, 4 legend, 16 that fill the last
+# places, so a field of 43 racers always fills); series 1-4: 30 cars each
+# from 56; series 4 runs one production
+# model (3); car 250 is the pace car; 251-255 are player-created cars.
+# Player 1 starts in car 0.
+table SRAC 200            # cars: id, series, category, model, order, type, eligible
 col DIRC uint 16
 col SRES int 8
-col CRCC uint 8
-col PYTC uint 8
 col TACD uint 8
 col LDMC int 8
-row 0 0 1 0 0 0
-row 1 1 1 0 0 1
-row 2 2 1 0 0 2
-row 3 3 1 0 0 0
-row 4 0 1 0 0 1
-row 5 1 1 0 0 2
-row 6 2 1 0 0 0
-row 7 3 1 0 0 1
-row 8 0 1 0 0 2
-row 9 1 1 0 0 0
-row 10 2 1 3 0 1
-row 11 3 1 0 0 2
-row 12 0 1 0 0 0
-row 13 1 1 0 0 1
-row 14 2 1 0 0 2
-row 15 3 1 0 0 0
-row 16 0 1 0 0 1
-row 17 1 1 0 0 2
-row 18 2 1 0 0 0
-row 19 3 1 0 0 1
-row 20 0 1 0 0 2
-row 21 1 1 3 0 0
-row 22 2 1 0 0 1
-row 23 3 1 0 0 2
-row 24 0 1 0 0 0
-row 25 1 1 0 0 1
-row 26 2 1 0 0 2
-row 27 3 1 0 0 0
-row 28 0 1 0 0 1
-row 29 1 1 0 0 2
-row 30 2 1 0 0 0
-row 31 3 1 0 0 1
-row 32 0 1 3 0 2
-row 33 1 1 0 0 0
-row 34 2 1 0 0 1
-row 35 3 1 0 0 2
-row 36 0 1 0 0 0
-row 37 1 1 0 0 1
-row 38 2 1 0 0 2
-row 39 3 1 0 0 0
-row 40 0 1 0 0 1
-row 41 1 1 0 0 2
-row 42 2 1 0 0 0
-row 43 3 1 3 0 1
-row 44 0 1 0 0 2
-row 45 1 1 0 0 0
-row 46 2 1 0 0 1
-row 47 3 1 0 0 2
+col POPD int 32
+col PYTC uint 8
+col CRCC uint 8
+col DISN int 16
+col DIOP uint 16
+col DISD int 16
+col MAND int 16
+col IDRO int 32
+col DMNC string 32
+row 0 0 1 0 100 0 1 1 0 0 0 0 "Corvane"
+row 1 0 1 1 99 0 1 2 0 0 0 1 "Corvane"
+row 2 0 1 2 98 0 1 3 0 0 0 2 "Corvane"
+row 3 0 1 0 97 0 1 4 0 0 0 3 "Corvane"
+row 4 0 1 1 96 0 1 5 0 0 0 4 "Corvane"
+row 5 0 1 2 95 0 1 6 0 0 0 5 "Corvane"
+row 6 0 1 0 94 0 1 7 0 0 0 6 "Corvane"
+row 7 0 1 1 93 0 1 8 0 0 0 7 "Corvane"
+row 8 0 0 2 92 0 1 9 0 0 0 8 "Corvane"
+row 9 0 0 0 91 0 1 10 0 0 0 9 "Corvane"
+row 10 0 0 1 90 0 1 11 0 0 0 10 "Corvane"
+row 11 0 0 2 89 0 1 12 0 0 0 11 "Corvane"
+row 12 0 0 0 88 0 1 13 0 0 0 12 "Corvane"
+row 13 0 0 1 87 0 1 14 0 0 0 13 "Corvane"
+row 14 0 0 2 86 0 1 15 0 0 0 14 "Corvane"
+row 15 0 0 0 85 0 1 16 0 0 0 15 "Corvane"
+row 16 0 0 1 84 0 1 17 0 0 0 16 "Corvane"
+row 17 0 0 2 83 0 1 18 0 0 0 17 "Corvane"
+row 18 0 0 0 82 0 1 19 0 0 0 18 "Corvane"
+row 19 0 0 1 81 0 1 20 0 0 0 19 "Corvane"
+row 20 0 0 2 80 0 1 21 0 0 0 20 "Corvane"
+row 21 0 0 0 79 0 1 22 0 0 0 21 "Corvane"
+row 22 0 0 1 78 0 1 23 0 0 0 22 "Corvane"
+row 23 0 0 2 77 0 1 24 0 0 0 23 "Corvane"
+row 24 0 0 0 76 0 1 25 0 0 0 24 "Corvane"
+row 25 0 0 1 75 0 1 26 0 0 0 25 "Corvane"
+row 26 0 0 2 74 0 1 27 0 0 0 26 "Corvane"
+row 27 0 0 0 73 0 1 28 0 0 0 27 "Corvane"
+row 28 0 0 1 72 0 1 29 0 0 0 28 "Corvane"
+row 29 0 0 2 71 0 1 30 0 0 0 29 "Corvane"
+row 30 0 0 0 70 0 1 31 0 0 0 30 "Corvane"
+row 31 0 0 1 69 0 1 32 0 0 0 31 "Corvane"
+row 32 0 0 2 68 0 1 33 0 0 0 32 "Corvane"
+row 33 0 0 0 67 0 1 34 0 0 0 33 "Corvane"
+row 34 0 0 1 66 0 1 35 0 0 0 34 "Corvane"
+row 35 0 0 2 65 0 1 36 0 0 0 35 "Corvane"
+row 36 0 2 0 64 0 0 37 0 0 0 36 "Corvane"
+row 37 0 2 1 63 0 0 38 0 0 0 37 "Corvane"
+row 38 0 2 2 62 0 0 39 0 0 0 38 "Corvane"
+row 39 0 2 0 61 0 0 40 0 0 0 39 "Corvane"
+row 40 0 3 1 60 0 1 41 0 0 0 40 "Corvane"
+row 41 0 3 2 59 0 1 42 0 0 0 41 "Corvane"
+row 42 0 3 0 58 0 1 43 0 0 0 42 "Corvane"
+row 43 0 3 1 57 0 1 44 0 0 0 43 "Corvane"
+row 44 0 3 2 56 0 1 45 0 0 0 44 "Corvane"
+row 45 0 3 0 55 0 1 46 0 0 0 45 "Corvane"
+row 46 0 3 1 54 0 1 47 0 0 0 46 "Corvane"
+row 47 0 3 2 53 0 1 48 0 0 0 47 "Corvane"
+row 48 0 3 0 52 0 1 49 0 0 0 48 "Corvane"
+row 49 0 3 1 51 0 1 50 0 0 0 49 "Corvane"
+row 50 0 3 2 50 0 1 51 0 0 0 50 "Corvane"
+row 51 0 3 0 49 0 1 52 0 0 0 51 "Corvane"
+row 52 0 3 1 48 0 1 53 0 0 0 52 "Corvane"
+row 53 0 3 2 47 0 1 54 0 0 0 53 "Corvane"
+row 54 0 3 0 46 0 1 55 0 0 0 54 "Corvane"
+row 55 0 3 1 45 0 1 56 0 0 0 55 "Corvane"
+row 56 1 1 0 100 0 1 57 0 0 0 56 "Corvane"
+row 57 1 1 1 99 0 1 58 0 0 0 57 "Corvane"
+row 58 1 1 2 98 0 1 59 0 0 0 58 "Corvane"
+row 59 1 1 0 97 0 1 60 0 0 0 59 "Corvane"
+row 60 1 0 1 96 0 1 61 0 0 0 60 "Corvane"
+row 61 1 0 2 95 0 1 62 0 0 0 61 "Corvane"
+row 62 1 0 0 94 0 1 63 0 0 0 62 "Corvane"
+row 63 1 0 1 93 0 1 64 0 0 0 63 "Corvane"
+row 64 1 0 2 92 0 1 65 0 0 0 64 "Corvane"
+row 65 1 0 0 91 0 1 66 0 0 0 65 "Corvane"
+row 66 1 0 1 90 0 1 67 0 0 0 66 "Corvane"
+row 67 1 0 2 89 0 1 68 0 0 0 67 "Corvane"
+row 68 1 0 0 88 0 1 69 0 0 0 68 "Corvane"
+row 69 1 0 1 87 0 1 70 0 0 0 69 "Corvane"
+row 70 1 0 2 86 0 1 71 0 0 0 70 "Corvane"
+row 71 1 0 0 85 0 1 72 0 0 0 71 "Corvane"
+row 72 1 0 1 84 0 1 73 0 0 0 72 "Corvane"
+row 73 1 0 2 83 0 1 74 0 0 0 73 "Corvane"
+row 74 1 0 0 82 0 1 75 0 0 0 74 "Corvane"
+row 75 1 0 1 81 0 1 76 0 0 0 75 "Corvane"
+row 76 1 0 2 80 0 1 77 0 0 0 76 "Corvane"
+row 77 1 0 0 79 0 1 78 0 0 0 77 "Corvane"
+row 78 1 0 1 78 0 1 79 0 0 0 78 "Corvane"
+row 79 1 0 2 77 0 1 80 0 0 0 79 "Corvane"
+row 80 1 0 0 76 0 1 81 0 0 0 80 "Corvane"
+row 81 1 0 1 75 0 1 82 0 0 0 81 "Corvane"
+row 82 1 0 2 74 0 1 83 0 0 0 82 "Corvane"
+row 83 1 3 0 73 0 1 84 0 0 0 83 "Corvane"
+row 84 1 3 1 72 0 1 85 0 0 0 84 "Corvane"
+row 85 1 3 2 71 0 1 86 0 0 0 85 "Corvane"
+row 86 2 1 0 100 0 1 87 0 0 0 86 "Corvane"
+row 87 2 1 1 99 0 1 88 0 0 0 87 "Corvane"
+row 88 2 1 2 98 0 1 89 0 0 0 88 "Corvane"
+row 89 2 1 0 97 0 1 90 0 0 0 89 "Corvane"
+row 90 2 0 1 96 0 1 91 0 0 0 90 "Corvane"
+row 91 2 0 2 95 0 1 92 0 0 0 91 "Corvane"
+row 92 2 0 0 94 0 1 93 0 0 0 92 "Corvane"
+row 93 2 0 1 93 0 1 94 0 0 0 93 "Corvane"
+row 94 2 0 2 92 0 1 95 0 0 0 94 "Corvane"
+row 95 2 0 0 91 0 1 96 0 0 0 95 "Corvane"
+row 96 2 0 1 90 0 1 97 0 0 0 96 "Corvane"
+row 97 2 0 2 89 0 1 98 0 0 0 97 "Corvane"
+row 98 2 0 0 88 0 1 99 0 0 0 98 "Corvane"
+row 99 2 0 1 87 0 1 100 0 0 0 99 "Corvane"
+row 100 2 0 2 86 0 1 101 0 0 0 100 "Corvane"
+row 101 2 0 0 85 0 1 102 0 0 0 101 "Corvane"
+row 102 2 0 1 84 0 1 103 0 0 0 102 "Corvane"
+row 103 2 0 2 83 0 1 104 0 0 0 103 "Corvane"
+row 104 2 0 0 82 0 1 105 0 0 0 104 "Corvane"
+row 105 2 0 1 81 0 1 106 0 0 0 105 "Corvane"
+row 106 2 0 2 80 0 1 107 0 0 0 106 "Corvane"
+row 107 2 0 0 79 0 1 108 0 0 0 107 "Corvane"
+row 108 2 0 1 78 0 1 109 0 0 0 108 "Corvane"
+row 109 2 0 2 77 0 1 110 0 0 0 109 "Corvane"
+row 110 2 0 0 76 0 1 111 0 0 0 110 "Corvane"
+row 111 2 0 1 75 0 1 112 0 0 0 111 "Corvane"
+row 112 2 0 2 74 0 1 113 0 0 0 112 "Corvane"
+row 113 2 3 0 73 0 1 114 0 0 0 113 "Corvane"
+row 114 2 3 1 72 0 1 115 0 0 0 114 "Corvane"
+row 115 2 3 2 71 0 1 116 0 0 0 115 "Corvane"
+row 116 3 1 0 100 0 1 117 0 0 0 116 "Corvane"
+row 117 3 1 1 99 0 1 118 0 0 0 117 "Corvane"
+row 118 3 1 2 98 0 1 119 0 0 0 118 "Corvane"
+row 119 3 1 0 97 0 1 120 0 0 0 119 "Corvane"
+row 120 3 0 1 96 0 1 121 0 0 0 120 "Corvane"
+row 121 3 0 2 95 0 1 122 0 0 0 121 "Corvane"
+row 122 3 0 0 94 0 1 123 0 0 0 122 "Corvane"
+row 123 3 0 1 93 0 1 124 0 0 0 123 "Corvane"
+row 124 3 0 2 92 0 1 125 0 0 0 124 "Corvane"
+row 125 3 0 0 91 0 1 126 0 0 0 125 "Corvane"
+row 126 3 0 1 90 0 1 127 0 0 0 126 "Corvane"
+row 127 3 0 2 89 0 1 128 0 0 0 127 "Corvane"
+row 128 3 0 0 88 0 1 129 0 0 0 128 "Corvane"
+row 129 3 0 1 87 0 1 130 0 0 0 129 "Corvane"
+row 130 3 0 2 86 0 1 131 0 0 0 130 "Corvane"
+row 131 3 0 0 85 0 1 132 0 0 0 131 "Corvane"
+row 132 3 0 1 84 0 1 133 0 0 0 132 "Corvane"
+row 133 3 0 2 83 0 1 134 0 0 0 133 "Corvane"
+row 134 3 0 0 82 0 1 135 0 0 0 134 "Corvane"
+row 135 3 0 1 81 0 1 136 0 0 0 135 "Corvane"
+row 136 3 0 2 80 0 1 137 0 0 0 136 "Corvane"
+row 137 3 0 0 79 0 1 138 0 0 0 137 "Corvane"
+row 138 3 0 1 78 0 1 139 0 0 0 138 "Corvane"
+row 139 3 0 2 77 0 1 140 0 0 0 139 "Corvane"
+row 140 3 0 0 76 0 1 141 0 0 0 140 "Corvane"
+row 141 3 0 1 75 0 1 142 0 0 0 141 "Corvane"
+row 142 3 0 2 74 0 1 143 0 0 0 142 "Corvane"
+row 143 3 3 0 73 0 1 144 0 0 0 143 "Corvane"
+row 144 3 3 1 72 0 1 145 0 0 0 144 "Corvane"
+row 145 3 3 2 71 0 1 146 0 0 0 145 "Corvane"
+row 146 4 1 3 100 0 1 147 0 0 0 146 "Corvane"
+row 147 4 1 3 99 0 1 148 0 0 0 147 "Corvane"
+row 148 4 1 3 98 0 1 149 0 0 0 148 "Corvane"
+row 149 4 1 3 97 0 1 150 0 0 0 149 "Corvane"
+row 150 4 0 3 96 0 1 151 0 0 0 150 "Corvane"
+row 151 4 0 3 95 0 1 152 0 0 0 151 "Corvane"
+row 152 4 0 3 94 0 1 153 0 0 0 152 "Corvane"
+row 153 4 0 3 93 0 1 154 0 0 0 153 "Corvane"
+row 154 4 0 3 92 0 1 155 0 0 0 154 "Corvane"
+row 155 4 0 3 91 0 1 156 0 0 0 155 "Corvane"
+row 156 4 0 3 90 0 1 157 0 0 0 156 "Corvane"
+row 157 4 0 3 89 0 1 158 0 0 0 157 "Corvane"
+row 158 4 0 3 88 0 1 159 0 0 0 158 "Corvane"
+row 159 4 0 3 87 0 1 160 0 0 0 159 "Corvane"
+row 160 4 0 3 86 0 1 161 0 0 0 160 "Corvane"
+row 161 4 0 3 85 0 1 162 0 0 0 161 "Corvane"
+row 162 4 0 3 84 0 1 163 0 0 0 162 "Corvane"
+row 163 4 0 3 83 0 1 164 0 0 0 163 "Corvane"
+row 164 4 0 3 82 0 1 165 0 0 0 164 "Corvane"
+row 165 4 0 3 81 0 1 166 0 0 0 165 "Corvane"
+row 166 4 0 3 80 0 1 167 0 0 0 166 "Corvane"
+row 167 4 0 3 79 0 1 168 0 0 0 167 "Corvane"
+row 168 4 0 3 78 0 1 169 0 0 0 168 "Corvane"
+row 169 4 0 3 77 0 1 170 0 0 0 169 "Corvane"
+row 170 4 0 3 76 0 1 171 0 0 0 170 "Corvane"
+row 171 4 0 3 75 0 1 172 0 0 0 171 "Corvane"
+row 172 4 0 3 74 0 1 173 0 0 0 172 "Corvane"
+row 173 4 3 3 73 0 1 174 0 0 0 173 "Corvane"
+row 174 4 3 3 72 0 1 175 0 0 0 174 "Corvane"
+row 175 4 3 3 71 0 1 176 0 0 0 175 "Corvane"
+row 250 0 0 0 0 4 1 251 0 0 0 250 "Corvane"
+row 251 0 0 0 0 3 1 252 0 0 0 251 "Corvane"
+row 252 1 0 0 0 3 1 253 0 0 0 252 "Corvane"
+row 253 2 0 0 0 3 1 254 0 0 0 253 "Corvane"
+row 254 3 0 0 0 3 1 255 0 0 0 254 "Corvane"
+row 255 4 0 3 0 3 1 256 0 0 0 255 "Corvane"
 index XCRC unique DIRC
-table PMRC 64             # car-driver map
+table PMRC 200            # car-driver map: car, driver, player slot (-2 free), skin, state, eligible
 col DIRC uint 16
 col DIRD int 32
 col DILP int 8
 col NTSC uint 8
 col TTSD int 8
 col CRCC uint 8
-row 0 100 -1 0 -1 1
-row 1 101 -1 0 -1 1
-row 2 102 -1 0 -1 1
-row 3 103 -1 0 -1 1
-row 4 104 -1 0 -1 1
-row 5 105 -1 0 -1 1
-row 6 106 -1 0 -1 1
-row 7 107 -1 0 -1 1
-row 8 108 -1 0 -1 1
-row 9 109 -1 0 -1 1
-row 10 110 -1 0 -1 1
-row 11 111 -1 0 -1 1
-row 12 112 -1 0 -1 1
-row 13 113 -1 0 -1 1
-row 14 114 -1 0 -1 1
-row 15 115 -1 0 -1 1
-row 16 116 -1 0 -1 1
-row 17 117 -1 0 -1 1
-row 18 118 -1 0 -1 1
-row 19 119 -1 0 -1 1
-row 20 120 -1 0 -1 1
-row 21 121 -1 0 -1 1
-row 22 122 -1 0 -1 1
-row 23 123 -1 0 -1 1
-row 24 124 -1 0 -1 1
-row 25 125 -1 0 -1 1
-row 26 126 -1 0 -1 1
-row 27 127 -1 0 -1 1
-row 28 128 -1 0 -1 1
-row 29 129 -1 0 -1 1
-row 30 130 -1 0 -1 1
-row 31 131 -1 0 -1 1
-row 32 132 -1 0 -1 1
-row 33 133 -1 0 -1 1
-row 34 134 -1 0 -1 1
-row 35 135 -1 0 -1 1
-row 36 136 -1 0 -1 1
-row 37 137 -1 0 -1 1
-row 38 138 -1 0 -1 1
-row 39 139 -1 0 -1 1
-row 40 140 -1 0 -1 1
-row 41 141 -1 0 -1 1
-row 42 142 -1 0 -1 1
-row 43 143 -1 0 -1 1
-row 44 144 -1 0 -1 1
-row 45 145 -1 0 -1 1
-row 46 146 -1 0 -1 1
-row 47 147 -1 0 -1 1
-table SMRC 64             # car-driver map
-col DIRC uint 16
+row 0 100 0 0 -1 1
+row 1 101 -2 0 -1 1
+row 2 102 -2 0 -1 1
+row 3 103 -2 0 -1 1
+row 4 104 -2 0 -1 1
+row 5 105 -2 0 -1 1
+row 6 106 -2 0 -1 1
+row 7 107 -2 0 -1 1
+row 8 108 -2 0 -1 1
+row 9 109 -2 0 -1 1
+row 10 110 -2 0 -1 1
+row 11 111 -2 0 -1 1
+row 12 112 -2 0 -1 1
+row 13 113 -2 0 -1 1
+row 14 114 -2 0 -1 1
+row 15 115 -2 0 -1 1
+row 16 116 -2 0 -1 1
+row 17 117 -2 0 -1 1
+row 18 118 -2 0 -1 1
+row 19 119 -2 0 -1 1
+row 20 120 -2 0 -1 1
+row 21 121 -2 0 -1 1
+row 22 122 -2 0 -1 1
+row 23 123 -2 0 -1 1
+row 24 124 -2 0 -1 1
+row 25 125 -2 0 -1 1
+row 26 126 -2 0 -1 1
+row 27 127 -2 0 -1 1
+row 28 128 -2 0 -1 1
+row 29 129 -2 0 -1 1
+row 30 130 -2 0 -1 1
+row 31 131 -2 0 -1 1
+row 32 132 -2 0 -1 1
+row 33 133 -2 0 -1 1
+row 34 134 -2 0 -1 1
+row 35 135 -2 0 -1 1
+row 36 136 -2 0 -1 0
+row 37 137 -2 0 -1 0
+row 38 138 -2 0 -1 0
+row 39 139 -2 0 -1 0
+row 40 140 -2 0 -1 1
+row 41 141 -2 0 -1 1
+row 42 142 -2 0 -1 1
+row 43 143 -2 0 -1 1
+row 44 144 -2 0 -1 1
+row 45 145 -2 0 -1 1
+row 46 146 -2 0 -1 1
+row 47 147 -2 0 -1 1
+row 48 148 -2 0 -1 1
+row 49 149 -2 0 -1 1
+row 50 150 -2 0 -1 1
+row 51 151 -2 0 -1 1
+row 52 152 -2 0 -1 1
+row 53 153 -2 0 -1 1
+row 54 154 -2 0 -1 1
+row 55 155 -2 0 -1 1
+row 56 156 -2 0 -1 1
+row 57 157 -2 0 -1 1
+row 58 158 -2 0 -1 1
+row 59 159 -2 0 -1 1
+row 60 160 -2 0 -1 1
+row 61 161 -2 0 -1 1
+row 62 162 -2 0 -1 1
+row 63 163 -2 0 -1 1
+row 64 164 -2 0 -1 1
+row 65 165 -2 0 -1 1
+row 66 166 -2 0 -1 1
+row 67 167 -2 0 -1 1
+row 68 168 -2 0 -1 1
+row 69 169 -2 0 -1 1
+row 70 170 -2 0 -1 1
+row 71 171 -2 0 -1 1
+row 72 172 -2 0 -1 1
+row 73 173 -2 0 -1 1
+row 74 174 -2 0 -1 1
+row 75 175 -2 0 -1 1
+row 76 176 -2 0 -1 1
+row 77 177 -2 0 -1 1
+row 78 178 -2 0 -1 1
+row 79 179 -2 0 -1 1
+row 80 180 -2 0 -1 1
+row 81 181 -2 0 -1 1
+row 82 182 -2 0 -1 1
+row 83 183 -2 0 -1 1
+row 84 184 -2 0 -1 1
+row 85 185 -2 0 -1 1
+row 86 186 -2 0 -1 1
+row 87 187 -2 0 -1 1
+row 88 188 -2 0 -1 1
+row 89 189 -2 0 -1 1
+row 90 190 -2 0 -1 1
+row 91 191 -2 0 -1 1
+row 92 192 -2 0 -1 1
+row 93 193 -2 0 -1 1
+row 94 194 -2 0 -1 1
+row 95 195 -2 0 -1 1
+row 96 196 -2 0 -1 1
+row 97 197 -2 0 -1 1
+row 98 198 -2 0 -1 1
+row 99 199 -2 0 -1 1
+row 100 200 -2 0 -1 1
+row 101 201 -2 0 -1 1
+row 102 202 -2 0 -1 1
+row 103 203 -2 0 -1 1
+row 104 204 -2 0 -1 1
+row 105 205 -2 0 -1 1
+row 106 206 -2 0 -1 1
+row 107 207 -2 0 -1 1
+row 108 208 -2 0 -1 1
+row 109 209 -2 0 -1 1
+row 110 210 -2 0 -1 1
+row 111 211 -2 0 -1 1
+row 112 212 -2 0 -1 1
+row 113 213 -2 0 -1 1
+row 114 214 -2 0 -1 1
+row 115 215 -2 0 -1 1
+row 116 216 -2 0 -1 1
+row 117 217 -2 0 -1 1
+row 118 218 -2 0 -1 1
+row 119 219 -2 0 -1 1
+row 120 220 -2 0 -1 1
+row 121 221 -2 0 -1 1
+row 122 222 -2 0 -1 1
+row 123 223 -2 0 -1 1
+row 124 224 -2 0 -1 1
+row 125 225 -2 0 -1 1
+row 126 226 -2 0 -1 1
+row 127 227 -2 0 -1 1
+row 128 228 -2 0 -1 1
+row 129 229 -2 0 -1 1
+row 130 230 -2 0 -1 1
+row 131 231 -2 0 -1 1
+row 132 232 -2 0 -1 1
+row 133 233 -2 0 -1 1
+row 134 234 -2 0 -1 1
+row 135 235 -2 0 -1 1
+row 136 236 -2 0 -1 1
+row 137 237 -2 0 -1 1
+row 138 238 -2 0 -1 1
+row 139 239 -2 0 -1 1
+row 140 240 -2 0 -1 1
+row 141 241 -2 0 -1 1
+row 142 242 -2 0 -1 1
+row 143 243 -2 0 -1 1
+row 144 244 -2 0 -1 1
+row 145 245 -2 0 -1 1
+row 146 246 -2 0 -1 1
+row 147 247 -2 0 -1 1
+row 148 248 -2 0 -1 1
+row 149 249 -2 0 -1 1
+row 150 250 -2 0 -1 1
+row 151 251 -2 0 -1 1
+row 152 252 -2 0 -1 1
+row 153 253 -2 0 -1 1
+row 154 254 -2 0 -1 1
+row 155 255 -2 0 -1 1
+row 156 256 -2 0 -1 1
+row 157 257 -2 0 -1 1
+row 158 258 -2 0 -1 1
+row 159 259 -2 0 -1 1
+row 160 260 -2 0 -1 1
+row 161 261 -2 0 -1 1
+row 162 262 -2 0 -1 1
+row 163 263 -2 0 -1 1
+row 164 264 -2 0 -1 1
+row 165 265 -2 0 -1 1
+row 166 266 -2 0 -1 1
+row 167 267 -2 0 -1 1
+row 168 268 -2 0 -1 1
+row 169 269 -2 0 -1 1
+row 170 270 -2 0 -1 1
+row 171 271 -2 0 -1 1
+row 172 272 -2 0 -1 1
+row 173 273 -2 0 -1 1
+row 174 274 -2 0 -1 1
+row 175 275 -2 0 -1 1
+row 250 350 -2 0 -1 1
+row 251 351 -2 0 -1 1
+row 252 352 -2 0 -1 1
+row 253 353 -2 0 -1 1
+row 254 354 -2 0 -1 1
+row 255 355 -2 0 -1 1
+index XPMR unique DIRC
+table RVRD 200            # drivers: id, first name, last name
 col DIRD int 32
-col DILP int 8
-col NTSC uint 8
-col TTSD int 8
-col CRCC uint 8
-table CMRC 64             # car-driver map
+col MANF string 128
+col MANL string 128
+row 100 "Arlo" "Ashgrove"
+row 101 "Hollis" "Larkspur"
+row 102 "Orrin" "Whitlock"
+row 103 "Vance" "Ivesmoor"
+row 104 "Dorian" "Thistlewood"
+row 105 "Kira" "Fallowby"
+row 106 "Cade" "Quenby"
+row 107 "Jory" "Coldmere"
+row 108 "Quill" "Netherby"
+row 109 "Yates" "Zellwood"
+row 110 "Flint" "Kettleby"
+row 111 "Maren" "Vexley"
+row 112 "Emrys" "Hallowell"
+row 113 "Lyle" "Saltmarsh"
+row 114 "Soren" "Eskerby"
+row 115 "Ansel" "Pellwright"
+row 116 "Halden" "Brackwater"
+row 117 "Odette" "Marrowby"
+row 118 "Gage" "Yarrowby"
+row 119 "Nils" "Jarrowby"
+row 120 "Ulric" "Underhill"
+row 121 "Corin" "Greythorn"
+row 122 "Juno" "Rookwell"
+row 123 "Bram" "Dunholt"
+row 124 "Ivo" "Oakhollow"
+row 125 "Pike" "Ashgrove"
+row 126 "Wren" "Larkspur"
+row 127 "Ellis" "Whitlock"
+row 128 "Lorne" "Ivesmoor"
+row 129 "Dax" "Thistlewood"
+row 130 "Kell" "Fallowby"
+row 131 "Rhett" "Quenby"
+row 132 "Zane" "Coldmere"
+row 133 "Garrick" "Netherby"
+row 134 "Nesta" "Zellwood"
+row 135 "Fenn" "Kettleby"
+row 136 "Mace" "Vexley"
+row 137 "Tait" "Hallowell"
+row 138 "Bexley" "Saltmarsh"
+row 139 "Ines" "Eskerby"
+row 140 "Arlo" "Quenby"
+row 141 "Hollis" "Coldmere"
+row 142 "Orrin" "Netherby"
+row 143 "Vance" "Zellwood"
+row 144 "Dorian" "Kettleby"
+row 145 "Kira" "Vexley"
+row 146 "Cade" "Hallowell"
+row 147 "Jory" "Saltmarsh"
+row 148 "Quill" "Eskerby"
+row 149 "Yates" "Pellwright"
+row 150 "Flint" "Brackwater"
+row 151 "Maren" "Marrowby"
+row 152 "Emrys" "Yarrowby"
+row 153 "Lyle" "Jarrowby"
+row 154 "Soren" "Underhill"
+row 155 "Ansel" "Greythorn"
+row 156 "Halden" "Rookwell"
+row 157 "Odette" "Dunholt"
+row 158 "Gage" "Oakhollow"
+row 159 "Nils" "Ashgrove"
+row 160 "Ulric" "Larkspur"
+row 161 "Corin" "Whitlock"
+row 162 "Juno" "Ivesmoor"
+row 163 "Bram" "Thistlewood"
+row 164 "Ivo" "Fallowby"
+row 165 "Pike" "Quenby"
+row 166 "Wren" "Coldmere"
+row 167 "Ellis" "Netherby"
+row 168 "Lorne" "Zellwood"
+row 169 "Dax" "Kettleby"
+row 170 "Kell" "Vexley"
+row 171 "Rhett" "Hallowell"
+row 172 "Zane" "Saltmarsh"
+row 173 "Garrick" "Eskerby"
+row 174 "Nesta" "Pellwright"
+row 175 "Fenn" "Brackwater"
+row 176 "Mace" "Marrowby"
+row 177 "Tait" "Yarrowby"
+row 178 "Bexley" "Jarrowby"
+row 179 "Ines" "Underhill"
+row 180 "Arlo" "Hallowell"
+row 181 "Hollis" "Saltmarsh"
+row 182 "Orrin" "Eskerby"
+row 183 "Vance" "Pellwright"
+row 184 "Dorian" "Brackwater"
+row 185 "Kira" "Marrowby"
+row 186 "Cade" "Yarrowby"
+row 187 "Jory" "Jarrowby"
+row 188 "Quill" "Underhill"
+row 189 "Yates" "Greythorn"
+row 190 "Flint" "Rookwell"
+row 191 "Maren" "Dunholt"
+row 192 "Emrys" "Oakhollow"
+row 193 "Lyle" "Ashgrove"
+row 194 "Soren" "Larkspur"
+row 195 "Ansel" "Whitlock"
+row 196 "Halden" "Ivesmoor"
+row 197 "Odette" "Thistlewood"
+row 198 "Gage" "Fallowby"
+row 199 "Nils" "Quenby"
+row 200 "Ulric" "Coldmere"
+row 201 "Corin" "Netherby"
+row 202 "Juno" "Zellwood"
+row 203 "Bram" "Kettleby"
+row 204 "Ivo" "Vexley"
+row 205 "Pike" "Hallowell"
+row 206 "Wren" "Saltmarsh"
+row 207 "Ellis" "Eskerby"
+row 208 "Lorne" "Pellwright"
+row 209 "Dax" "Brackwater"
+row 210 "Kell" "Marrowby"
+row 211 "Rhett" "Yarrowby"
+row 212 "Zane" "Jarrowby"
+row 213 "Garrick" "Underhill"
+row 214 "Nesta" "Greythorn"
+row 215 "Fenn" "Rookwell"
+row 216 "Mace" "Dunholt"
+row 217 "Tait" "Oakhollow"
+row 218 "Bexley" "Ashgrove"
+row 219 "Ines" "Larkspur"
+row 220 "Arlo" "Yarrowby"
+row 221 "Hollis" "Jarrowby"
+row 222 "Orrin" "Underhill"
+row 223 "Vance" "Greythorn"
+row 224 "Dorian" "Rookwell"
+row 225 "Kira" "Dunholt"
+row 226 "Cade" "Oakhollow"
+row 227 "Jory" "Ashgrove"
+row 228 "Quill" "Larkspur"
+row 229 "Yates" "Whitlock"
+row 230 "Flint" "Ivesmoor"
+row 231 "Maren" "Thistlewood"
+row 232 "Emrys" "Fallowby"
+row 233 "Lyle" "Quenby"
+row 234 "Soren" "Coldmere"
+row 235 "Ansel" "Netherby"
+row 236 "Halden" "Zellwood"
+row 237 "Odette" "Kettleby"
+row 238 "Gage" "Vexley"
+row 239 "Nils" "Hallowell"
+row 240 "Ulric" "Saltmarsh"
+row 241 "Corin" "Eskerby"
+row 242 "Juno" "Pellwright"
+row 243 "Bram" "Brackwater"
+row 244 "Ivo" "Marrowby"
+row 245 "Pike" "Yarrowby"
+row 246 "Wren" "Jarrowby"
+row 247 "Ellis" "Underhill"
+row 248 "Lorne" "Greythorn"
+row 249 "Dax" "Rookwell"
+row 250 "Kell" "Dunholt"
+row 251 "Rhett" "Oakhollow"
+row 252 "Zane" "Ashgrove"
+row 253 "Garrick" "Larkspur"
+row 254 "Nesta" "Whitlock"
+row 255 "Fenn" "Ivesmoor"
+row 256 "Mace" "Thistlewood"
+row 257 "Tait" "Fallowby"
+row 258 "Bexley" "Quenby"
+row 259 "Ines" "Coldmere"
+row 260 "Arlo" "Oakhollow"
+row 261 "Hollis" "Ashgrove"
+row 262 "Orrin" "Larkspur"
+row 263 "Vance" "Whitlock"
+row 264 "Dorian" "Ivesmoor"
+row 265 "Kira" "Thistlewood"
+row 266 "Cade" "Fallowby"
+row 267 "Jory" "Quenby"
+row 268 "Quill" "Coldmere"
+row 269 "Yates" "Netherby"
+row 270 "Flint" "Zellwood"
+row 271 "Maren" "Kettleby"
+row 272 "Emrys" "Vexley"
+row 273 "Lyle" "Hallowell"
+row 274 "Soren" "Saltmarsh"
+row 275 "Ansel" "Eskerby"
+row 350 "Halden" "Pellwright"
+row 351 "Odette" "Brackwater"
+row 352 "Gage" "Marrowby"
+row 353 "Nils" "Yarrowby"
+row 354 "Ulric" "Jarrowby"
+row 355 "Corin" "Underhill"
+index XDRV unique DIRD
+table RACD 16             # cars that carry the same number (a legend shares one)
 col DIRC uint 16
-col DIRD int 32
-col DILP int 8
-col NTSC uint 8
-col TTSD int 8
-col CRCC uint 8
-table FMRC 64             # car-driver map
+col DRCD uint 16
+col CLES uint 8
+row 36 8 0
+row 37 9 0
+row 38 10 0
+row 39 11 0
+table RDLU 16             # unlocked legend cars
 col DIRC uint 16
-col DIRD int 32
-col DILP int 8
-col NTSC uint 8
-col TTSD int 8
-col CRCC uint 8
-table KSRC 128            # paint schemes: car, type (0 primary, 1 alternate), year, scheme, texture, number
+table KSRC 600            # paint schemes: car, type (0 primary, 1 alternate), year, scheme, texture, number
 col DIRC uint 16
 col PTSC uint 8
 col YKSC uint 16
 col NXTC uint 8
 col DITC uint 16
 col DINC uint 16
-row 0 0 2005 0 0 1
-row 0 1 2005 1 1 1
-row 1 0 2005 0 2 2
-row 1 1 2005 1 3 2
-row 2 0 2005 0 4 3
-row 2 1 2005 1 5 3
-row 3 0 2005 0 6 4
-row 3 1 2005 1 7 4
-row 4 0 2005 0 8 5
-row 4 1 2005 1 9 5
-row 5 0 2005 0 10 6
-row 5 1 2005 1 11 6
-row 6 0 2005 0 12 7
-row 6 1 2005 1 13 7
-row 7 0 2005 0 14 8
-row 7 1 2005 1 15 8
-row 8 0 2005 0 16 9
-row 8 1 2005 1 17 9
-row 9 0 2005 0 18 10
-row 9 1 2005 1 19 10
-row 10 0 2005 0 20 11
-row 10 1 2005 1 21 11
-row 11 0 2005 0 22 12
-row 11 1 2005 1 23 12
-row 12 0 2005 0 24 13
-row 12 1 2005 1 25 13
-row 13 0 2005 0 26 14
-row 13 1 2005 1 27 14
-row 14 0 2005 0 28 15
-row 14 1 2005 1 29 15
-row 15 0 2005 0 30 16
-row 15 1 2005 1 31 16
-row 16 0 2005 0 32 17
-row 16 1 2005 1 33 17
-row 17 0 2005 0 34 18
-row 17 1 2005 1 35 18
-row 18 0 2005 0 36 19
-row 18 1 2005 1 37 19
-row 19 0 2005 0 38 20
-row 19 1 2005 1 39 20
-row 20 0 2005 0 40 21
-row 20 1 2005 1 41 21
-row 21 0 2005 0 42 22
-row 21 1 2005 1 43 22
-row 22 0 2005 0 44 23
-row 22 1 2005 1 45 23
-row 23 0 2005 0 46 24
-row 23 1 2005 1 47 24
-row 24 0 2005 0 48 25
-row 24 1 2005 1 49 25
-row 25 0 2005 0 50 26
-row 25 1 2005 1 51 26
-row 26 0 2005 0 52 27
-row 26 1 2005 1 53 27
-row 27 0 2005 0 54 28
-row 27 1 2005 1 55 28
-row 28 0 2005 0 56 29
-row 28 1 2005 1 57 29
-row 29 0 2005 0 58 30
-row 29 1 2005 1 59 30
-row 30 0 2005 0 60 31
-row 30 1 2005 1 61 31
-row 31 0 2005 0 62 32
-row 31 1 2005 1 63 32
-row 32 0 2005 0 64 33
-row 32 1 2005 1 65 33
-row 33 0 2005 0 66 34
-row 33 1 2005 1 67 34
-row 34 0 2005 0 68 35
-row 34 1 2005 1 69 35
-row 35 0 2005 0 70 36
-row 35 1 2005 1 71 36
-row 36 0 2005 0 72 37
-row 36 1 2005 1 73 37
-row 37 0 2005 0 74 38
-row 37 1 2005 1 75 38
-row 38 0 2005 0 76 39
-row 38 1 2005 1 77 39
-row 39 0 2005 0 78 40
-row 39 1 2005 1 79 40
-row 40 0 2005 0 80 41
-row 40 1 2005 1 81 41
-row 41 0 2005 0 82 42
-row 41 1 2005 1 83 42
-row 42 0 2005 0 84 43
-row 42 1 2005 1 85 43
-row 43 0 2005 0 86 44
-row 43 1 2005 1 87 44
-row 44 0 2005 0 88 45
-row 44 1 2005 1 89 45
-row 45 0 2005 0 90 46
-row 45 1 2005 1 91 46
-row 46 0 2005 0 92 47
-row 46 1 2005 1 93 47
-row 47 0 2005 0 94 48
-row 47 1 2005 1 95 48
-table FNIG 1              # race settings
-col LPMN uint 8
-col LLPN uint 8
-col PYTR uint 8
-row 1 1 0
-table SNIG 1              # race settings
-col LPMN uint 8
-col LLPN uint 8
-col PYTR uint 8
-table CNIG 1              # race settings
-col LPMN uint 8
-col LLPN uint 8
-col PYTR uint 8
-table HNIG 1              # race settings
-col LPMN uint 8
-col LLPN uint 8
-col PYTR uint 8
-# Constant tables flattened for physics and AI; CPHY rows go by ORDR.
-table CPHY 8
-col ORDR uint 8
-col GRAV float 32
-col DRAG float 32
-col NAME string 64
-col MASS int 32
-row 2 9.81 0.32 "truck" 1600
-row 0 9.81 0.30 "cup" 1545
-row 1 9.81 0.31 "busch" 1500
-table CAIP 4
-col FUEL float 32
-col TIRE uint 16
-row 0.25 40
-row 0.125 60
-table NSER 8              # series display names (enum display)
-col LAVE int 8
-col SIDE string 256
-row 0 "Cup Series"
-row 1 "Busch Series"
-row 2 "Truck Series"
-row 3 "Modified Tour"
-# Mode working tables (shared by every mode) and their per-mode backups.
-table PRPA 16
+col DISS int 16
+col PMEU int 32
+col MANC string 32
+col DRPI uint 8
+col NGPI uint 8
+col LBPI uint 8
+col DRSI uint 8
+col NGSI uint 8
+col LBSI uint 8
+row 0 0 2004 0 0 1 190 0 "Corvane" 200 40 40 240 240 240
+row 0 0 2005 1 1 1 190 0 "Corvane" 200 40 40 240 240 240
+row 0 1 2005 2 2 1 190 0 "Corvane" 200 40 40 240 240 240
+row 1 0 2004 0 3 2 190 0 "Corvane" 200 40 40 240 240 240
+row 1 0 2005 1 4 2 190 0 "Corvane" 200 40 40 240 240 240
+row 1 1 2005 2 5 2 190 0 "Corvane" 200 40 40 240 240 240
+row 2 0 2004 0 6 3 190 0 "Corvane" 200 40 40 240 240 240
+row 2 0 2005 1 7 3 190 0 "Corvane" 200 40 40 240 240 240
+row 2 1 2005 2 8 3 190 0 "Corvane" 200 40 40 240 240 240
+row 3 0 2004 0 9 4 190 0 "Corvane" 200 40 40 240 240 240
+row 3 0 2005 1 10 4 190 0 "Corvane" 200 40 40 240 240 240
+row 3 1 2005 2 11 4 190 0 "Corvane" 200 40 40 240 240 240
+row 4 0 2004 0 12 5 190 0 "Corvane" 200 40 40 240 240 240
+row 4 0 2005 1 13 5 190 0 "Corvane" 200 40 40 240 240 240
+row 4 1 2005 2 14 5 190 0 "Corvane" 200 40 40 240 240 240
+row 5 0 2004 0 15 6 190 0 "Corvane" 200 40 40 240 240 240
+row 5 0 2005 1 16 6 190 0 "Corvane" 200 40 40 240 240 240
+row 5 1 2005 2 17 6 190 0 "Corvane" 200 40 40 240 240 240
+row 6 0 2004 0 18 7 190 0 "Corvane" 200 40 40 240 240 240
+row 6 0 2005 1 19 7 190 0 "Corvane" 200 40 40 240 240 240
+row 6 1 2005 2 20 7 190 0 "Corvane" 200 40 40 240 240 240
+row 7 0 2004 0 21 8 190 0 "Corvane" 200 40 40 240 240 240
+row 7 0 2005 1 22 8 190 0 "Corvane" 200 40 40 240 240 240
+row 7 1 2005 2 23 8 190 0 "Corvane" 200 40 40 240 240 240
+row 8 0 2004 0 24 9 190 0 "Corvane" 200 40 40 240 240 240
+row 8 0 2005 1 25 9 190 0 "Corvane" 200 40 40 240 240 240
+row 8 1 2005 2 26 9 190 0 "Corvane" 200 40 40 240 240 240
+row 9 0 2004 0 27 10 190 0 "Corvane" 200 40 40 240 240 240
+row 9 0 2005 1 28 10 190 0 "Corvane" 200 40 40 240 240 240
+row 9 1 2005 2 29 10 190 0 "Corvane" 200 40 40 240 240 240
+row 10 0 2004 0 30 11 190 0 "Corvane" 200 40 40 240 240 240
+row 10 0 2005 1 31 11 190 0 "Corvane" 200 40 40 240 240 240
+row 10 1 2005 2 32 11 190 0 "Corvane" 200 40 40 240 240 240
+row 11 0 2004 0 33 12 190 0 "Corvane" 200 40 40 240 240 240
+row 11 0 2005 1 34 12 190 0 "Corvane" 200 40 40 240 240 240
+row 11 1 2005 2 35 12 190 0 "Corvane" 200 40 40 240 240 240
+row 12 0 2004 0 36 13 190 0 "Corvane" 200 40 40 240 240 240
+row 12 0 2005 1 37 13 190 0 "Corvane" 200 40 40 240 240 240
+row 12 1 2005 2 38 13 190 0 "Corvane" 200 40 40 240 240 240
+row 13 0 2004 0 39 14 190 0 "Corvane" 200 40 40 240 240 240
+row 13 0 2005 1 40 14 190 0 "Corvane" 200 40 40 240 240 240
+row 13 1 2005 2 41 14 190 0 "Corvane" 200 40 40 240 240 240
+row 14 0 2004 0 42 15 190 0 "Corvane" 200 40 40 240 240 240
+row 14 0 2005 1 43 15 190 0 "Corvane" 200 40 40 240 240 240
+row 14 1 2005 2 44 15 190 0 "Corvane" 200 40 40 240 240 240
+row 15 0 2004 0 45 16 190 0 "Corvane" 200 40 40 240 240 240
+row 15 0 2005 1 46 16 190 0 "Corvane" 200 40 40 240 240 240
+row 15 1 2005 2 47 16 190 0 "Corvane" 200 40 40 240 240 240
+row 16 0 2004 0 48 17 190 0 "Corvane" 200 40 40 240 240 240
+row 16 0 2005 1 49 17 190 0 "Corvane" 200 40 40 240 240 240
+row 16 1 2005 2 50 17 190 0 "Corvane" 200 40 40 240 240 240
+row 17 0 2004 0 51 18 190 0 "Corvane" 200 40 40 240 240 240
+row 17 0 2005 1 52 18 190 0 "Corvane" 200 40 40 240 240 240
+row 17 1 2005 2 53 18 190 0 "Corvane" 200 40 40 240 240 240
+row 18 0 2004 0 54 19 190 0 "Corvane" 200 40 40 240 240 240
+row 18 0 2005 1 55 19 190 0 "Corvane" 200 40 40 240 240 240
+row 18 1 2005 2 56 19 190 0 "Corvane" 200 40 40 240 240 240
+row 19 0 2004 0 57 20 190 0 "Corvane" 200 40 40 240 240 240
+row 19 0 2005 1 58 20 190 0 "Corvane" 200 40 40 240 240 240
+row 19 1 2005 2 59 20 190 0 "Corvane" 200 40 40 240 240 240
+row 20 0 2004 0 60 21 190 0 "Corvane" 200 40 40 240 240 240
+row 20 0 2005 1 61 21 190 0 "Corvane" 200 40 40 240 240 240
+row 20 1 2005 2 62 21 190 0 "Corvane" 200 40 40 240 240 240
+row 21 0 2004 0 63 22 190 0 "Corvane" 200 40 40 240 240 240
+row 21 0 2005 1 64 22 190 0 "Corvane" 200 40 40 240 240 240
+row 21 1 2005 2 65 22 190 0 "Corvane" 200 40 40 240 240 240
+row 22 0 2004 0 66 23 190 0 "Corvane" 200 40 40 240 240 240
+row 22 0 2005 1 67 23 190 0 "Corvane" 200 40 40 240 240 240
+row 22 1 2005 2 68 23 190 0 "Corvane" 200 40 40 240 240 240
+row 23 0 2004 0 69 24 190 0 "Corvane" 200 40 40 240 240 240
+row 23 0 2005 1 70 24 190 0 "Corvane" 200 40 40 240 240 240
+row 23 1 2005 2 71 24 190 0 "Corvane" 200 40 40 240 240 240
+row 24 0 2004 0 72 25 190 0 "Corvane" 200 40 40 240 240 240
+row 24 0 2005 1 73 25 190 0 "Corvane" 200 40 40 240 240 240
+row 24 1 2005 2 74 25 190 0 "Corvane" 200 40 40 240 240 240
+row 25 0 2004 0 75 26 190 0 "Corvane" 200 40 40 240 240 240
+row 25 0 2005 1 76 26 190 0 "Corvane" 200 40 40 240 240 240
+row 25 1 2005 2 77 26 190 0 "Corvane" 200 40 40 240 240 240
+row 26 0 2004 0 78 27 190 0 "Corvane" 200 40 40 240 240 240
+row 26 0 2005 1 79 27 190 0 "Corvane" 200 40 40 240 240 240
+row 26 1 2005 2 80 27 190 0 "Corvane" 200 40 40 240 240 240
+row 27 0 2004 0 81 28 190 0 "Corvane" 200 40 40 240 240 240
+row 27 0 2005 1 82 28 190 0 "Corvane" 200 40 40 240 240 240
+row 27 1 2005 2 83 28 190 0 "Corvane" 200 40 40 240 240 240
+row 28 0 2004 0 84 29 190 0 "Corvane" 200 40 40 240 240 240
+row 28 0 2005 1 85 29 190 0 "Corvane" 200 40 40 240 240 240
+row 28 1 2005 2 86 29 190 0 "Corvane" 200 40 40 240 240 240
+row 29 0 2004 0 87 30 190 0 "Corvane" 200 40 40 240 240 240
+row 29 0 2005 1 88 30 190 0 "Corvane" 200 40 40 240 240 240
+row 29 1 2005 2 89 30 190 0 "Corvane" 200 40 40 240 240 240
+row 30 0 2004 0 90 31 190 0 "Corvane" 200 40 40 240 240 240
+row 30 0 2005 1 91 31 190 0 "Corvane" 200 40 40 240 240 240
+row 30 1 2005 2 92 31 190 0 "Corvane" 200 40 40 240 240 240
+row 31 0 2004 0 93 32 190 0 "Corvane" 200 40 40 240 240 240
+row 31 0 2005 1 94 32 190 0 "Corvane" 200 40 40 240 240 240
+row 31 1 2005 2 95 32 190 0 "Corvane" 200 40 40 240 240 240
+row 32 0 2004 0 96 33 190 0 "Corvane" 200 40 40 240 240 240
+row 32 0 2005 1 97 33 190 0 "Corvane" 200 40 40 240 240 240
+row 32 1 2005 2 98 33 190 0 "Corvane" 200 40 40 240 240 240
+row 33 0 2004 0 99 34 190 0 "Corvane" 200 40 40 240 240 240
+row 33 0 2005 1 100 34 190 0 "Corvane" 200 40 40 240 240 240
+row 33 1 2005 2 101 34 190 0 "Corvane" 200 40 40 240 240 240
+row 34 0 2004 0 102 35 190 0 "Corvane" 200 40 40 240 240 240
+row 34 0 2005 1 103 35 190 0 "Corvane" 200 40 40 240 240 240
+row 34 1 2005 2 104 35 190 0 "Corvane" 200 40 40 240 240 240
+row 35 0 2004 0 105 36 190 0 "Corvane" 200 40 40 240 240 240
+row 35 0 2005 1 106 36 190 0 "Corvane" 200 40 40 240 240 240
+row 35 1 2005 2 107 36 190 0 "Corvane" 200 40 40 240 240 240
+row 36 0 2004 0 108 37 190 0 "Corvane" 200 40 40 240 240 240
+row 36 0 2005 1 109 37 190 0 "Corvane" 200 40 40 240 240 240
+row 36 1 2005 2 110 37 190 0 "Corvane" 200 40 40 240 240 240
+row 37 0 2004 0 111 38 190 0 "Corvane" 200 40 40 240 240 240
+row 37 0 2005 1 112 38 190 0 "Corvane" 200 40 40 240 240 240
+row 37 1 2005 2 113 38 190 0 "Corvane" 200 40 40 240 240 240
+row 38 0 2004 0 114 39 190 0 "Corvane" 200 40 40 240 240 240
+row 38 0 2005 1 115 39 190 0 "Corvane" 200 40 40 240 240 240
+row 38 1 2005 2 116 39 190 0 "Corvane" 200 40 40 240 240 240
+row 39 0 2004 0 117 40 190 0 "Corvane" 200 40 40 240 240 240
+row 39 0 2005 1 118 40 190 0 "Corvane" 200 40 40 240 240 240
+row 39 1 2005 2 119 40 190 0 "Corvane" 200 40 40 240 240 240
+row 40 0 2004 0 120 41 190 0 "Corvane" 200 40 40 240 240 240
+row 40 0 2005 1 121 41 190 0 "Corvane" 200 40 40 240 240 240
+row 40 1 2005 2 122 41 190 0 "Corvane" 200 40 40 240 240 240
+row 41 0 2004 0 123 42 190 0 "Corvane" 200 40 40 240 240 240
+row 41 0 2005 1 124 42 190 0 "Corvane" 200 40 40 240 240 240
+row 41 1 2005 2 125 42 190 0 "Corvane" 200 40 40 240 240 240
+row 42 0 2004 0 126 43 190 0 "Corvane" 200 40 40 240 240 240
+row 42 0 2005 1 127 43 190 0 "Corvane" 200 40 40 240 240 240
+row 42 1 2005 2 128 43 190 0 "Corvane" 200 40 40 240 240 240
+row 43 0 2004 0 129 44 190 0 "Corvane" 200 40 40 240 240 240
+row 43 0 2005 1 130 44 190 0 "Corvane" 200 40 40 240 240 240
+row 43 1 2005 2 131 44 190 0 "Corvane" 200 40 40 240 240 240
+row 44 0 2004 0 132 45 190 0 "Corvane" 200 40 40 240 240 240
+row 44 0 2005 1 133 45 190 0 "Corvane" 200 40 40 240 240 240
+row 44 1 2005 2 134 45 190 0 "Corvane" 200 40 40 240 240 240
+row 45 0 2004 0 135 46 190 0 "Corvane" 200 40 40 240 240 240
+row 45 0 2005 1 136 46 190 0 "Corvane" 200 40 40 240 240 240
+row 45 1 2005 2 137 46 190 0 "Corvane" 200 40 40 240 240 240
+row 46 0 2004 0 138 47 190 0 "Corvane" 200 40 40 240 240 240
+row 46 0 2005 1 139 47 190 0 "Corvane" 200 40 40 240 240 240
+row 46 1 2005 2 140 47 190 0 "Corvane" 200 40 40 240 240 240
+row 47 0 2004 0 141 48 190 0 "Corvane" 200 40 40 240 240 240
+row 47 0 2005 1 142 48 190 0 "Corvane" 200 40 40 240 240 240
+row 47 1 2005 2 143 48 190 0 "Corvane" 200 40 40 240 240 240
+row 48 0 2004 0 144 49 190 0 "Corvane" 200 40 40 240 240 240
+row 48 0 2005 1 145 49 190 0 "Corvane" 200 40 40 240 240 240
+row 48 1 2005 2 146 49 190 0 "Corvane" 200 40 40 240 240 240
+row 49 0 2004 0 147 50 190 0 "Corvane" 200 40 40 240 240 240
+row 49 0 2005 1 148 50 190 0 "Corvane" 200 40 40 240 240 240
+row 49 1 2005 2 149 50 190 0 "Corvane" 200 40 40 240 240 240
+row 50 0 2004 0 150 51 190 0 "Corvane" 200 40 40 240 240 240
+row 50 0 2005 1 151 51 190 0 "Corvane" 200 40 40 240 240 240
+row 50 1 2005 2 152 51 190 0 "Corvane" 200 40 40 240 240 240
+row 51 0 2004 0 153 52 190 0 "Corvane" 200 40 40 240 240 240
+row 51 0 2005 1 154 52 190 0 "Corvane" 200 40 40 240 240 240
+row 51 1 2005 2 155 52 190 0 "Corvane" 200 40 40 240 240 240
+row 52 0 2004 0 156 53 190 0 "Corvane" 200 40 40 240 240 240
+row 52 0 2005 1 157 53 190 0 "Corvane" 200 40 40 240 240 240
+row 52 1 2005 2 158 53 190 0 "Corvane" 200 40 40 240 240 240
+row 53 0 2004 0 159 54 190 0 "Corvane" 200 40 40 240 240 240
+row 53 0 2005 1 160 54 190 0 "Corvane" 200 40 40 240 240 240
+row 53 1 2005 2 161 54 190 0 "Corvane" 200 40 40 240 240 240
+row 54 0 2004 0 162 55 190 0 "Corvane" 200 40 40 240 240 240
+row 54 0 2005 1 163 55 190 0 "Corvane" 200 40 40 240 240 240
+row 54 1 2005 2 164 55 190 0 "Corvane" 200 40 40 240 240 240
+row 55 0 2004 0 165 56 190 0 "Corvane" 200 40 40 240 240 240
+row 55 0 2005 1 166 56 190 0 "Corvane" 200 40 40 240 240 240
+row 55 1 2005 2 167 56 190 0 "Corvane" 200 40 40 240 240 240
+row 56 0 2004 0 168 57 190 0 "Corvane" 200 40 40 240 240 240
+row 56 0 2005 1 169 57 190 0 "Corvane" 200 40 40 240 240 240
+row 56 1 2005 2 170 57 190 0 "Corvane" 200 40 40 240 240 240
+row 57 0 2004 0 171 58 190 0 "Corvane" 200 40 40 240 240 240
+row 57 0 2005 1 172 58 190 0 "Corvane" 200 40 40 240 240 240
+row 57 1 2005 2 173 58 190 0 "Corvane" 200 40 40 240 240 240
+row 58 0 2004 0 174 59 190 0 "Corvane" 200 40 40 240 240 240
+row 58 0 2005 1 175 59 190 0 "Corvane" 200 40 40 240 240 240
+row 58 1 2005 2 176 59 190 0 "Corvane" 200 40 40 240 240 240
+row 59 0 2004 0 177 60 190 0 "Corvane" 200 40 40 240 240 240
+row 59 0 2005 1 178 60 190 0 "Corvane" 200 40 40 240 240 240
+row 59 1 2005 2 179 60 190 0 "Corvane" 200 40 40 240 240 240
+row 60 0 2004 0 180 61 190 0 "Corvane" 200 40 40 240 240 240
+row 60 0 2005 1 181 61 190 0 "Corvane" 200 40 40 240 240 240
+row 60 1 2005 2 182 61 190 0 "Corvane" 200 40 40 240 240 240
+row 61 0 2004 0 183 62 190 0 "Corvane" 200 40 40 240 240 240
+row 61 0 2005 1 184 62 190 0 "Corvane" 200 40 40 240 240 240
+row 61 1 2005 2 185 62 190 0 "Corvane" 200 40 40 240 240 240
+row 62 0 2004 0 186 63 190 0 "Corvane" 200 40 40 240 240 240
+row 62 0 2005 1 187 63 190 0 "Corvane" 200 40 40 240 240 240
+row 62 1 2005 2 188 63 190 0 "Corvane" 200 40 40 240 240 240
+row 63 0 2004 0 189 64 190 0 "Corvane" 200 40 40 240 240 240
+row 63 0 2005 1 190 64 190 0 "Corvane" 200 40 40 240 240 240
+row 63 1 2005 2 191 64 190 0 "Corvane" 200 40 40 240 240 240
+row 64 0 2004 0 192 65 190 0 "Corvane" 200 40 40 240 240 240
+row 64 0 2005 1 193 65 190 0 "Corvane" 200 40 40 240 240 240
+row 64 1 2005 2 194 65 190 0 "Corvane" 200 40 40 240 240 240
+row 65 0 2004 0 195 66 190 0 "Corvane" 200 40 40 240 240 240
+row 65 0 2005 1 196 66 190 0 "Corvane" 200 40 40 240 240 240
+row 65 1 2005 2 197 66 190 0 "Corvane" 200 40 40 240 240 240
+row 66 0 2004 0 198 67 190 0 "Corvane" 200 40 40 240 240 240
+row 66 0 2005 1 199 67 190 0 "Corvane" 200 40 40 240 240 240
+row 66 1 2005 2 200 67 190 0 "Corvane" 200 40 40 240 240 240
+row 67 0 2004 0 201 68 190 0 "Corvane" 200 40 40 240 240 240
+row 67 0 2005 1 202 68 190 0 "Corvane" 200 40 40 240 240 240
+row 67 1 2005 2 203 68 190 0 "Corvane" 200 40 40 240 240 240
+row 68 0 2004 0 204 69 190 0 "Corvane" 200 40 40 240 240 240
+row 68 0 2005 1 205 69 190 0 "Corvane" 200 40 40 240 240 240
+row 68 1 2005 2 206 69 190 0 "Corvane" 200 40 40 240 240 240
+row 69 0 2004 0 207 70 190 0 "Corvane" 200 40 40 240 240 240
+row 69 0 2005 1 208 70 190 0 "Corvane" 200 40 40 240 240 240
+row 69 1 2005 2 209 70 190 0 "Corvane" 200 40 40 240 240 240
+row 70 0 2004 0 210 71 190 0 "Corvane" 200 40 40 240 240 240
+row 70 0 2005 1 211 71 190 0 "Corvane" 200 40 40 240 240 240
+row 70 1 2005 2 212 71 190 0 "Corvane" 200 40 40 240 240 240
+row 71 0 2004 0 213 72 190 0 "Corvane" 200 40 40 240 240 240
+row 71 0 2005 1 214 72 190 0 "Corvane" 200 40 40 240 240 240
+row 71 1 2005 2 215 72 190 0 "Corvane" 200 40 40 240 240 240
+row 72 0 2004 0 216 73 190 0 "Corvane" 200 40 40 240 240 240
+row 72 0 2005 1 217 73 190 0 "Corvane" 200 40 40 240 240 240
+row 72 1 2005 2 218 73 190 0 "Corvane" 200 40 40 240 240 240
+row 73 0 2004 0 219 74 190 0 "Corvane" 200 40 40 240 240 240
+row 73 0 2005 1 220 74 190 0 "Corvane" 200 40 40 240 240 240
+row 73 1 2005 2 221 74 190 0 "Corvane" 200 40 40 240 240 240
+row 74 0 2004 0 222 75 190 0 "Corvane" 200 40 40 240 240 240
+row 74 0 2005 1 223 75 190 0 "Corvane" 200 40 40 240 240 240
+row 74 1 2005 2 224 75 190 0 "Corvane" 200 40 40 240 240 240
+row 75 0 2004 0 225 76 190 0 "Corvane" 200 40 40 240 240 240
+row 75 0 2005 1 226 76 190 0 "Corvane" 200 40 40 240 240 240
+row 75 1 2005 2 227 76 190 0 "Corvane" 200 40 40 240 240 240
+row 76 0 2004 0 228 77 190 0 "Corvane" 200 40 40 240 240 240
+row 76 0 2005 1 229 77 190 0 "Corvane" 200 40 40 240 240 240
+row 76 1 2005 2 230 77 190 0 "Corvane" 200 40 40 240 240 240
+row 77 0 2004 0 231 78 190 0 "Corvane" 200 40 40 240 240 240
+row 77 0 2005 1 232 78 190 0 "Corvane" 200 40 40 240 240 240
+row 77 1 2005 2 233 78 190 0 "Corvane" 200 40 40 240 240 240
+row 78 0 2004 0 234 79 190 0 "Corvane" 200 40 40 240 240 240
+row 78 0 2005 1 235 79 190 0 "Corvane" 200 40 40 240 240 240
+row 78 1 2005 2 236 79 190 0 "Corvane" 200 40 40 240 240 240
+row 79 0 2004 0 237 80 190 0 "Corvane" 200 40 40 240 240 240
+row 79 0 2005 1 238 80 190 0 "Corvane" 200 40 40 240 240 240
+row 79 1 2005 2 239 80 190 0 "Corvane" 200 40 40 240 240 240
+row 80 0 2004 0 240 81 190 0 "Corvane" 200 40 40 240 240 240
+row 80 0 2005 1 241 81 190 0 "Corvane" 200 40 40 240 240 240
+row 80 1 2005 2 242 81 190 0 "Corvane" 200 40 40 240 240 240
+row 81 0 2004 0 243 82 190 0 "Corvane" 200 40 40 240 240 240
+row 81 0 2005 1 244 82 190 0 "Corvane" 200 40 40 240 240 240
+row 81 1 2005 2 245 82 190 0 "Corvane" 200 40 40 240 240 240
+row 82 0 2004 0 246 83 190 0 "Corvane" 200 40 40 240 240 240
+row 82 0 2005 1 247 83 190 0 "Corvane" 200 40 40 240 240 240
+row 82 1 2005 2 248 83 190 0 "Corvane" 200 40 40 240 240 240
+row 83 0 2004 0 249 84 190 0 "Corvane" 200 40 40 240 240 240
+row 83 0 2005 1 250 84 190 0 "Corvane" 200 40 40 240 240 240
+row 83 1 2005 2 251 84 190 0 "Corvane" 200 40 40 240 240 240
+row 84 0 2004 0 252 85 190 0 "Corvane" 200 40 40 240 240 240
+row 84 0 2005 1 253 85 190 0 "Corvane" 200 40 40 240 240 240
+row 84 1 2005 2 254 85 190 0 "Corvane" 200 40 40 240 240 240
+row 85 0 2004 0 255 86 190 0 "Corvane" 200 40 40 240 240 240
+row 85 0 2005 1 256 86 190 0 "Corvane" 200 40 40 240 240 240
+row 85 1 2005 2 257 86 190 0 "Corvane" 200 40 40 240 240 240
+row 86 0 2004 0 258 87 190 0 "Corvane" 200 40 40 240 240 240
+row 86 0 2005 1 259 87 190 0 "Corvane" 200 40 40 240 240 240
+row 86 1 2005 2 260 87 190 0 "Corvane" 200 40 40 240 240 240
+row 87 0 2004 0 261 88 190 0 "Corvane" 200 40 40 240 240 240
+row 87 0 2005 1 262 88 190 0 "Corvane" 200 40 40 240 240 240
+row 87 1 2005 2 263 88 190 0 "Corvane" 200 40 40 240 240 240
+row 88 0 2004 0 264 89 190 0 "Corvane" 200 40 40 240 240 240
+row 88 0 2005 1 265 89 190 0 "Corvane" 200 40 40 240 240 240
+row 88 1 2005 2 266 89 190 0 "Corvane" 200 40 40 240 240 240
+row 89 0 2004 0 267 90 190 0 "Corvane" 200 40 40 240 240 240
+row 89 0 2005 1 268 90 190 0 "Corvane" 200 40 40 240 240 240
+row 89 1 2005 2 269 90 190 0 "Corvane" 200 40 40 240 240 240
+row 90 0 2004 0 270 91 190 0 "Corvane" 200 40 40 240 240 240
+row 90 0 2005 1 271 91 190 0 "Corvane" 200 40 40 240 240 240
+row 90 1 2005 2 272 91 190 0 "Corvane" 200 40 40 240 240 240
+row 91 0 2004 0 273 92 190 0 "Corvane" 200 40 40 240 240 240
+row 91 0 2005 1 274 92 190 0 "Corvane" 200 40 40 240 240 240
+row 91 1 2005 2 275 92 190 0 "Corvane" 200 40 40 240 240 240
+row 92 0 2004 0 276 93 190 0 "Corvane" 200 40 40 240 240 240
+row 92 0 2005 1 277 93 190 0 "Corvane" 200 40 40 240 240 240
+row 92 1 2005 2 278 93 190 0 "Corvane" 200 40 40 240 240 240
+row 93 0 2004 0 279 94 190 0 "Corvane" 200 40 40 240 240 240
+row 93 0 2005 1 280 94 190 0 "Corvane" 200 40 40 240 240 240
+row 93 1 2005 2 281 94 190 0 "Corvane" 200 40 40 240 240 240
+row 94 0 2004 0 282 95 190 0 "Corvane" 200 40 40 240 240 240
+row 94 0 2005 1 283 95 190 0 "Corvane" 200 40 40 240 240 240
+row 94 1 2005 2 284 95 190 0 "Corvane" 200 40 40 240 240 240
+row 95 0 2004 0 285 96 190 0 "Corvane" 200 40 40 240 240 240
+row 95 0 2005 1 286 96 190 0 "Corvane" 200 40 40 240 240 240
+row 95 1 2005 2 287 96 190 0 "Corvane" 200 40 40 240 240 240
+row 96 0 2004 0 288 97 190 0 "Corvane" 200 40 40 240 240 240
+row 96 0 2005 1 289 97 190 0 "Corvane" 200 40 40 240 240 240
+row 96 1 2005 2 290 97 190 0 "Corvane" 200 40 40 240 240 240
+row 97 0 2004 0 291 98 190 0 "Corvane" 200 40 40 240 240 240
+row 97 0 2005 1 292 98 190 0 "Corvane" 200 40 40 240 240 240
+row 97 1 2005 2 293 98 190 0 "Corvane" 200 40 40 240 240 240
+row 98 0 2004 0 294 99 190 0 "Corvane" 200 40 40 240 240 240
+row 98 0 2005 1 295 99 190 0 "Corvane" 200 40 40 240 240 240
+row 98 1 2005 2 296 99 190 0 "Corvane" 200 40 40 240 240 240
+row 99 0 2004 0 297 100 190 0 "Corvane" 200 40 40 240 240 240
+row 99 0 2005 1 298 100 190 0 "Corvane" 200 40 40 240 240 240
+row 99 1 2005 2 299 100 190 0 "Corvane" 200 40 40 240 240 240
+row 100 0 2004 0 300 101 190 0 "Corvane" 200 40 40 240 240 240
+row 100 0 2005 1 301 101 190 0 "Corvane" 200 40 40 240 240 240
+row 100 1 2005 2 302 101 190 0 "Corvane" 200 40 40 240 240 240
+row 101 0 2004 0 303 102 190 0 "Corvane" 200 40 40 240 240 240
+row 101 0 2005 1 304 102 190 0 "Corvane" 200 40 40 240 240 240
+row 101 1 2005 2 305 102 190 0 "Corvane" 200 40 40 240 240 240
+row 102 0 2004 0 306 103 190 0 "Corvane" 200 40 40 240 240 240
+row 102 0 2005 1 307 103 190 0 "Corvane" 200 40 40 240 240 240
+row 102 1 2005 2 308 103 190 0 "Corvane" 200 40 40 240 240 240
+row 103 0 2004 0 309 104 190 0 "Corvane" 200 40 40 240 240 240
+row 103 0 2005 1 310 104 190 0 "Corvane" 200 40 40 240 240 240
+row 103 1 2005 2 311 104 190 0 "Corvane" 200 40 40 240 240 240
+row 104 0 2004 0 312 105 190 0 "Corvane" 200 40 40 240 240 240
+row 104 0 2005 1 313 105 190 0 "Corvane" 200 40 40 240 240 240
+row 104 1 2005 2 314 105 190 0 "Corvane" 200 40 40 240 240 240
+row 105 0 2004 0 315 106 190 0 "Corvane" 200 40 40 240 240 240
+row 105 0 2005 1 316 106 190 0 "Corvane" 200 40 40 240 240 240
+row 105 1 2005 2 317 106 190 0 "Corvane" 200 40 40 240 240 240
+row 106 0 2004 0 318 107 190 0 "Corvane" 200 40 40 240 240 240
+row 106 0 2005 1 319 107 190 0 "Corvane" 200 40 40 240 240 240
+row 106 1 2005 2 320 107 190 0 "Corvane" 200 40 40 240 240 240
+row 107 0 2004 0 321 108 190 0 "Corvane" 200 40 40 240 240 240
+row 107 0 2005 1 322 108 190 0 "Corvane" 200 40 40 240 240 240
+row 107 1 2005 2 323 108 190 0 "Corvane" 200 40 40 240 240 240
+row 108 0 2004 0 324 109 190 0 "Corvane" 200 40 40 240 240 240
+row 108 0 2005 1 325 109 190 0 "Corvane" 200 40 40 240 240 240
+row 108 1 2005 2 326 109 190 0 "Corvane" 200 40 40 240 240 240
+row 109 0 2004 0 327 110 190 0 "Corvane" 200 40 40 240 240 240
+row 109 0 2005 1 328 110 190 0 "Corvane" 200 40 40 240 240 240
+row 109 1 2005 2 329 110 190 0 "Corvane" 200 40 40 240 240 240
+row 110 0 2004 0 330 111 190 0 "Corvane" 200 40 40 240 240 240
+row 110 0 2005 1 331 111 190 0 "Corvane" 200 40 40 240 240 240
+row 110 1 2005 2 332 111 190 0 "Corvane" 200 40 40 240 240 240
+row 111 0 2004 0 333 112 190 0 "Corvane" 200 40 40 240 240 240
+row 111 0 2005 1 334 112 190 0 "Corvane" 200 40 40 240 240 240
+row 111 1 2005 2 335 112 190 0 "Corvane" 200 40 40 240 240 240
+row 112 0 2004 0 336 113 190 0 "Corvane" 200 40 40 240 240 240
+row 112 0 2005 1 337 113 190 0 "Corvane" 200 40 40 240 240 240
+row 112 1 2005 2 338 113 190 0 "Corvane" 200 40 40 240 240 240
+row 113 0 2004 0 339 114 190 0 "Corvane" 200 40 40 240 240 240
+row 113 0 2005 1 340 114 190 0 "Corvane" 200 40 40 240 240 240
+row 113 1 2005 2 341 114 190 0 "Corvane" 200 40 40 240 240 240
+row 114 0 2004 0 342 115 190 0 "Corvane" 200 40 40 240 240 240
+row 114 0 2005 1 343 115 190 0 "Corvane" 200 40 40 240 240 240
+row 114 1 2005 2 344 115 190 0 "Corvane" 200 40 40 240 240 240
+row 115 0 2004 0 345 116 190 0 "Corvane" 200 40 40 240 240 240
+row 115 0 2005 1 346 116 190 0 "Corvane" 200 40 40 240 240 240
+row 115 1 2005 2 347 116 190 0 "Corvane" 200 40 40 240 240 240
+row 116 0 2004 0 348 117 190 0 "Corvane" 200 40 40 240 240 240
+row 116 0 2005 1 349 117 190 0 "Corvane" 200 40 40 240 240 240
+row 116 1 2005 2 350 117 190 0 "Corvane" 200 40 40 240 240 240
+row 117 0 2004 0 351 118 190 0 "Corvane" 200 40 40 240 240 240
+row 117 0 2005 1 352 118 190 0 "Corvane" 200 40 40 240 240 240
+row 117 1 2005 2 353 118 190 0 "Corvane" 200 40 40 240 240 240
+row 118 0 2004 0 354 119 190 0 "Corvane" 200 40 40 240 240 240
+row 118 0 2005 1 355 119 190 0 "Corvane" 200 40 40 240 240 240
+row 118 1 2005 2 356 119 190 0 "Corvane" 200 40 40 240 240 240
+row 119 0 2004 0 357 120 190 0 "Corvane" 200 40 40 240 240 240
+row 119 0 2005 1 358 120 190 0 "Corvane" 200 40 40 240 240 240
+row 119 1 2005 2 359 120 190 0 "Corvane" 200 40 40 240 240 240
+row 120 0 2004 0 360 121 190 0 "Corvane" 200 40 40 240 240 240
+row 120 0 2005 1 361 121 190 0 "Corvane" 200 40 40 240 240 240
+row 120 1 2005 2 362 121 190 0 "Corvane" 200 40 40 240 240 240
+row 121 0 2004 0 363 122 190 0 "Corvane" 200 40 40 240 240 240
+row 121 0 2005 1 364 122 190 0 "Corvane" 200 40 40 240 240 240
+row 121 1 2005 2 365 122 190 0 "Corvane" 200 40 40 240 240 240
+row 122 0 2004 0 366 123 190 0 "Corvane" 200 40 40 240 240 240
+row 122 0 2005 1 367 123 190 0 "Corvane" 200 40 40 240 240 240
+row 122 1 2005 2 368 123 190 0 "Corvane" 200 40 40 240 240 240
+row 123 0 2004 0 369 124 190 0 "Corvane" 200 40 40 240 240 240
+row 123 0 2005 1 370 124 190 0 "Corvane" 200 40 40 240 240 240
+row 123 1 2005 2 371 124 190 0 "Corvane" 200 40 40 240 240 240
+row 124 0 2004 0 372 125 190 0 "Corvane" 200 40 40 240 240 240
+row 124 0 2005 1 373 125 190 0 "Corvane" 200 40 40 240 240 240
+row 124 1 2005 2 374 125 190 0 "Corvane" 200 40 40 240 240 240
+row 125 0 2004 0 375 126 190 0 "Corvane" 200 40 40 240 240 240
+row 125 0 2005 1 376 126 190 0 "Corvane" 200 40 40 240 240 240
+row 125 1 2005 2 377 126 190 0 "Corvane" 200 40 40 240 240 240
+row 126 0 2004 0 378 127 190 0 "Corvane" 200 40 40 240 240 240
+row 126 0 2005 1 379 127 190 0 "Corvane" 200 40 40 240 240 240
+row 126 1 2005 2 380 127 190 0 "Corvane" 200 40 40 240 240 240
+row 127 0 2004 0 381 128 190 0 "Corvane" 200 40 40 240 240 240
+row 127 0 2005 1 382 128 190 0 "Corvane" 200 40 40 240 240 240
+row 127 1 2005 2 383 128 190 0 "Corvane" 200 40 40 240 240 240
+row 128 0 2004 0 384 129 190 0 "Corvane" 200 40 40 240 240 240
+row 128 0 2005 1 385 129 190 0 "Corvane" 200 40 40 240 240 240
+row 128 1 2005 2 386 129 190 0 "Corvane" 200 40 40 240 240 240
+row 129 0 2004 0 387 130 190 0 "Corvane" 200 40 40 240 240 240
+row 129 0 2005 1 388 130 190 0 "Corvane" 200 40 40 240 240 240
+row 129 1 2005 2 389 130 190 0 "Corvane" 200 40 40 240 240 240
+row 130 0 2004 0 390 131 190 0 "Corvane" 200 40 40 240 240 240
+row 130 0 2005 1 391 131 190 0 "Corvane" 200 40 40 240 240 240
+row 130 1 2005 2 392 131 190 0 "Corvane" 200 40 40 240 240 240
+row 131 0 2004 0 393 132 190 0 "Corvane" 200 40 40 240 240 240
+row 131 0 2005 1 394 132 190 0 "Corvane" 200 40 40 240 240 240
+row 131 1 2005 2 395 132 190 0 "Corvane" 200 40 40 240 240 240
+row 132 0 2004 0 396 133 190 0 "Corvane" 200 40 40 240 240 240
+row 132 0 2005 1 397 133 190 0 "Corvane" 200 40 40 240 240 240
+row 132 1 2005 2 398 133 190 0 "Corvane" 200 40 40 240 240 240
+row 133 0 2004 0 399 134 190 0 "Corvane" 200 40 40 240 240 240
+row 133 0 2005 1 400 134 190 0 "Corvane" 200 40 40 240 240 240
+row 133 1 2005 2 401 134 190 0 "Corvane" 200 40 40 240 240 240
+row 134 0 2004 0 402 135 190 0 "Corvane" 200 40 40 240 240 240
+row 134 0 2005 1 403 135 190 0 "Corvane" 200 40 40 240 240 240
+row 134 1 2005 2 404 135 190 0 "Corvane" 200 40 40 240 240 240
+row 135 0 2004 0 405 136 190 0 "Corvane" 200 40 40 240 240 240
+row 135 0 2005 1 406 136 190 0 "Corvane" 200 40 40 240 240 240
+row 135 1 2005 2 407 136 190 0 "Corvane" 200 40 40 240 240 240
+row 136 0 2004 0 408 137 190 0 "Corvane" 200 40 40 240 240 240
+row 136 0 2005 1 409 137 190 0 "Corvane" 200 40 40 240 240 240
+row 136 1 2005 2 410 137 190 0 "Corvane" 200 40 40 240 240 240
+row 137 0 2004 0 411 138 190 0 "Corvane" 200 40 40 240 240 240
+row 137 0 2005 1 412 138 190 0 "Corvane" 200 40 40 240 240 240
+row 137 1 2005 2 413 138 190 0 "Corvane" 200 40 40 240 240 240
+row 138 0 2004 0 414 139 190 0 "Corvane" 200 40 40 240 240 240
+row 138 0 2005 1 415 139 190 0 "Corvane" 200 40 40 240 240 240
+row 138 1 2005 2 416 139 190 0 "Corvane" 200 40 40 240 240 240
+row 139 0 2004 0 417 140 190 0 "Corvane" 200 40 40 240 240 240
+row 139 0 2005 1 418 140 190 0 "Corvane" 200 40 40 240 240 240
+row 139 1 2005 2 419 140 190 0 "Corvane" 200 40 40 240 240 240
+row 140 0 2004 0 420 141 190 0 "Corvane" 200 40 40 240 240 240
+row 140 0 2005 1 421 141 190 0 "Corvane" 200 40 40 240 240 240
+row 140 1 2005 2 422 141 190 0 "Corvane" 200 40 40 240 240 240
+row 141 0 2004 0 423 142 190 0 "Corvane" 200 40 40 240 240 240
+row 141 0 2005 1 424 142 190 0 "Corvane" 200 40 40 240 240 240
+row 141 1 2005 2 425 142 190 0 "Corvane" 200 40 40 240 240 240
+row 142 0 2004 0 426 143 190 0 "Corvane" 200 40 40 240 240 240
+row 142 0 2005 1 427 143 190 0 "Corvane" 200 40 40 240 240 240
+row 142 1 2005 2 428 143 190 0 "Corvane" 200 40 40 240 240 240
+row 143 0 2004 0 429 144 190 0 "Corvane" 200 40 40 240 240 240
+row 143 0 2005 1 430 144 190 0 "Corvane" 200 40 40 240 240 240
+row 143 1 2005 2 431 144 190 0 "Corvane" 200 40 40 240 240 240
+row 144 0 2004 0 432 145 190 0 "Corvane" 200 40 40 240 240 240
+row 144 0 2005 1 433 145 190 0 "Corvane" 200 40 40 240 240 240
+row 144 1 2005 2 434 145 190 0 "Corvane" 200 40 40 240 240 240
+row 145 0 2004 0 435 146 190 0 "Corvane" 200 40 40 240 240 240
+row 145 0 2005 1 436 146 190 0 "Corvane" 200 40 40 240 240 240
+row 145 1 2005 2 437 146 190 0 "Corvane" 200 40 40 240 240 240
+row 146 0 2004 0 438 147 190 0 "Corvane" 200 40 40 240 240 240
+row 146 0 2005 1 439 147 190 0 "Corvane" 200 40 40 240 240 240
+row 146 1 2005 2 440 147 190 0 "Corvane" 200 40 40 240 240 240
+row 147 0 2004 0 441 148 190 0 "Corvane" 200 40 40 240 240 240
+row 147 0 2005 1 442 148 190 0 "Corvane" 200 40 40 240 240 240
+row 147 1 2005 2 443 148 190 0 "Corvane" 200 40 40 240 240 240
+row 148 0 2004 0 444 149 190 0 "Corvane" 200 40 40 240 240 240
+row 148 0 2005 1 445 149 190 0 "Corvane" 200 40 40 240 240 240
+row 148 1 2005 2 446 149 190 0 "Corvane" 200 40 40 240 240 240
+row 149 0 2004 0 447 150 190 0 "Corvane" 200 40 40 240 240 240
+row 149 0 2005 1 448 150 190 0 "Corvane" 200 40 40 240 240 240
+row 149 1 2005 2 449 150 190 0 "Corvane" 200 40 40 240 240 240
+row 150 0 2004 0 450 151 190 0 "Corvane" 200 40 40 240 240 240
+row 150 0 2005 1 451 151 190 0 "Corvane" 200 40 40 240 240 240
+row 150 1 2005 2 452 151 190 0 "Corvane" 200 40 40 240 240 240
+row 151 0 2004 0 453 152 190 0 "Corvane" 200 40 40 240 240 240
+row 151 0 2005 1 454 152 190 0 "Corvane" 200 40 40 240 240 240
+row 151 1 2005 2 455 152 190 0 "Corvane" 200 40 40 240 240 240
+row 152 0 2004 0 456 153 190 0 "Corvane" 200 40 40 240 240 240
+row 152 0 2005 1 457 153 190 0 "Corvane" 200 40 40 240 240 240
+row 152 1 2005 2 458 153 190 0 "Corvane" 200 40 40 240 240 240
+row 153 0 2004 0 459 154 190 0 "Corvane" 200 40 40 240 240 240
+row 153 0 2005 1 460 154 190 0 "Corvane" 200 40 40 240 240 240
+row 153 1 2005 2 461 154 190 0 "Corvane" 200 40 40 240 240 240
+row 154 0 2004 0 462 155 190 0 "Corvane" 200 40 40 240 240 240
+row 154 0 2005 1 463 155 190 0 "Corvane" 200 40 40 240 240 240
+row 154 1 2005 2 464 155 190 0 "Corvane" 200 40 40 240 240 240
+row 155 0 2004 0 465 156 190 0 "Corvane" 200 40 40 240 240 240
+row 155 0 2005 1 466 156 190 0 "Corvane" 200 40 40 240 240 240
+row 155 1 2005 2 467 156 190 0 "Corvane" 200 40 40 240 240 240
+row 156 0 2004 0 468 157 190 0 "Corvane" 200 40 40 240 240 240
+row 156 0 2005 1 469 157 190 0 "Corvane" 200 40 40 240 240 240
+row 156 1 2005 2 470 157 190 0 "Corvane" 200 40 40 240 240 240
+row 157 0 2004 0 471 158 190 0 "Corvane" 200 40 40 240 240 240
+row 157 0 2005 1 472 158 190 0 "Corvane" 200 40 40 240 240 240
+row 157 1 2005 2 473 158 190 0 "Corvane" 200 40 40 240 240 240
+row 158 0 2004 0 474 159 190 0 "Corvane" 200 40 40 240 240 240
+row 158 0 2005 1 475 159 190 0 "Corvane" 200 40 40 240 240 240
+row 158 1 2005 2 476 159 190 0 "Corvane" 200 40 40 240 240 240
+row 159 0 2004 0 477 160 190 0 "Corvane" 200 40 40 240 240 240
+row 159 0 2005 1 478 160 190 0 "Corvane" 200 40 40 240 240 240
+row 159 1 2005 2 479 160 190 0 "Corvane" 200 40 40 240 240 240
+row 160 0 2004 0 480 161 190 0 "Corvane" 200 40 40 240 240 240
+row 160 0 2005 1 481 161 190 0 "Corvane" 200 40 40 240 240 240
+row 160 1 2005 2 482 161 190 0 "Corvane" 200 40 40 240 240 240
+row 161 0 2004 0 483 162 190 0 "Corvane" 200 40 40 240 240 240
+row 161 0 2005 1 484 162 190 0 "Corvane" 200 40 40 240 240 240
+row 161 1 2005 2 485 162 190 0 "Corvane" 200 40 40 240 240 240
+row 162 0 2004 0 486 163 190 0 "Corvane" 200 40 40 240 240 240
+row 162 0 2005 1 487 163 190 0 "Corvane" 200 40 40 240 240 240
+row 162 1 2005 2 488 163 190 0 "Corvane" 200 40 40 240 240 240
+row 163 0 2004 0 489 164 190 0 "Corvane" 200 40 40 240 240 240
+row 163 0 2005 1 490 164 190 0 "Corvane" 200 40 40 240 240 240
+row 163 1 2005 2 491 164 190 0 "Corvane" 200 40 40 240 240 240
+row 164 0 2004 0 492 165 190 0 "Corvane" 200 40 40 240 240 240
+row 164 0 2005 1 493 165 190 0 "Corvane" 200 40 40 240 240 240
+row 164 1 2005 2 494 165 190 0 "Corvane" 200 40 40 240 240 240
+row 165 0 2004 0 495 166 190 0 "Corvane" 200 40 40 240 240 240
+row 165 0 2005 1 496 166 190 0 "Corvane" 200 40 40 240 240 240
+row 165 1 2005 2 497 166 190 0 "Corvane" 200 40 40 240 240 240
+row 166 0 2004 0 498 167 190 0 "Corvane" 200 40 40 240 240 240
+row 166 0 2005 1 499 167 190 0 "Corvane" 200 40 40 240 240 240
+row 166 1 2005 2 500 167 190 0 "Corvane" 200 40 40 240 240 240
+row 167 0 2004 0 501 168 190 0 "Corvane" 200 40 40 240 240 240
+row 167 0 2005 1 502 168 190 0 "Corvane" 200 40 40 240 240 240
+row 167 1 2005 2 503 168 190 0 "Corvane" 200 40 40 240 240 240
+row 168 0 2004 0 504 169 190 0 "Corvane" 200 40 40 240 240 240
+row 168 0 2005 1 505 169 190 0 "Corvane" 200 40 40 240 240 240
+row 168 1 2005 2 506 169 190 0 "Corvane" 200 40 40 240 240 240
+row 169 0 2004 0 507 170 190 0 "Corvane" 200 40 40 240 240 240
+row 169 0 2005 1 508 170 190 0 "Corvane" 200 40 40 240 240 240
+row 169 1 2005 2 509 170 190 0 "Corvane" 200 40 40 240 240 240
+row 170 0 2004 0 510 171 190 0 "Corvane" 200 40 40 240 240 240
+row 170 0 2005 1 511 171 190 0 "Corvane" 200 40 40 240 240 240
+row 170 1 2005 2 512 171 190 0 "Corvane" 200 40 40 240 240 240
+row 171 0 2004 0 513 172 190 0 "Corvane" 200 40 40 240 240 240
+row 171 0 2005 1 514 172 190 0 "Corvane" 200 40 40 240 240 240
+row 171 1 2005 2 515 172 190 0 "Corvane" 200 40 40 240 240 240
+row 172 0 2004 0 516 173 190 0 "Corvane" 200 40 40 240 240 240
+row 172 0 2005 1 517 173 190 0 "Corvane" 200 40 40 240 240 240
+row 172 1 2005 2 518 173 190 0 "Corvane" 200 40 40 240 240 240
+row 173 0 2004 0 519 174 190 0 "Corvane" 200 40 40 240 240 240
+row 173 0 2005 1 520 174 190 0 "Corvane" 200 40 40 240 240 240
+row 173 1 2005 2 521 174 190 0 "Corvane" 200 40 40 240 240 240
+row 174 0 2004 0 522 175 190 0 "Corvane" 200 40 40 240 240 240
+row 174 0 2005 1 523 175 190 0 "Corvane" 200 40 40 240 240 240
+row 174 1 2005 2 524 175 190 0 "Corvane" 200 40 40 240 240 240
+row 175 0 2004 0 525 176 190 0 "Corvane" 200 40 40 240 240 240
+row 175 0 2005 1 526 176 190 0 "Corvane" 200 40 40 240 240 240
+row 175 1 2005 2 527 176 190 0 "Corvane" 200 40 40 240 240 240
+row 250 0 2004 0 528 51 190 0 "Corvane" 200 40 40 240 240 240
+row 250 0 2005 1 529 51 190 0 "Corvane" 200 40 40 240 240 240
+row 251 0 2004 0 530 52 190 0 "Corvane" 200 40 40 240 240 240
+row 251 0 2005 1 531 52 190 0 "Corvane" 200 40 40 240 240 240
+row 252 0 2004 0 532 53 190 0 "Corvane" 200 40 40 240 240 240
+row 252 0 2005 1 533 53 190 0 "Corvane" 200 40 40 240 240 240
+row 253 0 2004 0 534 54 190 0 "Corvane" 200 40 40 240 240 240
+row 253 0 2005 1 535 54 190 0 "Corvane" 200 40 40 240 240 240
+row 254 0 2004 0 536 55 190 0 "Corvane" 200 40 40 240 240 240
+row 254 0 2005 1 537 55 190 0 "Corvane" 200 40 40 240 240 240
+row 255 0 2004 0 538 56 190 0 "Corvane" 200 40 40 240 240 240
+row 255 0 2005 1 539 56 190 0 "Corvane" 200 40 40 240 240 240
+table ERPP 1              # the players' preferred cars and last race
+col DIRC uint 16
+col DICD uint 16
+col 2IRC uint 16
+col 2ICD uint 16
+col DIAR uint 16
+row 0 0 1 1 18
+table LKSD 64             # driver skill at a track type (50-100)
 col DIRD int 32
-col VALU int 32
-row 100 10
-row 101 11
-row 102 12
-table SRPA 16
+col PYTT int 8
+col LKSD int 32
+row 100 0 60
+row 102 2 74
+row 104 1 88
+row 106 0 61
+row 108 2 75
+row 110 1 89
+row 112 0 62
+row 114 2 76
+row 116 1 90
+row 118 0 63
+row 120 2 77
+row 122 1 91
+row 124 0 64
+row 126 2 78
+row 128 1 92
+row 130 0 65
+row 132 2 79
+row 134 1 93
+row 136 0 66
+row 138 2 80
+row 140 1 94
+row 142 0 67
+row 144 2 81
+row 146 1 95
+row 148 0 68
+row 150 2 82
+row 152 1 96
+row 154 0 69
+table TMSQ 8              # season boost steps: percent complete, drivers, boost
+col CPSQ int 32
+col DNSQ int 32
+col BMSQ int 32
+row 0 0 0
+row 25 3 6
+row 50 5 10
+row 75 8 14
+table NWNW 16             # open winner by year
+col RAEY int 32
 col DIRD int 32
-col VALU int 32
-table CRPA 16
+row 2003 103
+row 2004 105
+
+# ---- Mode working tables and their per-mode backups ----------------------------------
+table SMRC 200            # season backup of PMRC
+col DIRC uint 16
 col DIRD int 32
-col VALU int 32
-table FRPA 16
+col DILP int 8
+col NTSC uint 8
+col TTSD int 8
+col CRCC uint 8
+table CMRC 200            # career backup of PMRC
+col DIRC uint 16
 col DIRD int 32
-col VALU int 32
-table DTWA 16
+col DILP int 8
+col NTSC uint 8
+col TTSD int 8
+col CRCC uint 8
+table FMRC 200            # play-off backup of PMRC
+col DIRC uint 16
 col DIRD int 32
-col VALU int 32
-row 100 20
-row 101 21
-row 102 22
-table STWA 16
+col DILP int 8
+col NTSC uint 8
+col TTSD int 8
+col CRCC uint 8
+table SQRD 200            # qualifying results: series, driver, lap ms
+col SRES int 8
 col DIRD int 32
-col VALU int 32
-table CTWA 16
+col TPAL int 32
+table EQRD 200            # season backup of SQRD
+col SRES int 8
 col DIRD int 32
-col VALU int 32
-table FTWA 16
+col TPAL int 32
+table CQRD 200            # career backup of SQRD
+col SRES int 8
 col DIRD int 32
-col VALU int 32
-table YKWA 16
+col TPAL int 32
+table FQRD 200            # play-off backup of SQRD
+col SRES int 8
 col DIRD int 32
-col VALU int 32
-row 100 30
-row 101 31
-row 102 32
-table SKWA 16
+col TPAL int 32
+table SSRD 200            # season standings
 col DIRD int 32
-col VALU int 32
-table CKWA 16
+col SRES int 8
+col RAEY int 32
+col KNRC int 32
+col TNPC int 32
+row 100 0 2004 1 150
+row 101 0 2004 2 140
+row 102 0 2004 3 130
+table ESRD 200            # season backup of SSRD
 col DIRD int 32
-col VALU int 32
-table FKWA 16
+col SRES int 8
+col RAEY int 32
+col KNRC int 32
+col TNPC int 32
+table CSRD 200            # career backup of SSRD
 col DIRD int 32
-col VALU int 32
-table NIWC 16
+col SRES int 8
+col RAEY int 32
+col KNRC int 32
+col TNPC int 32
+table FSRD 200            # play-off backup of SSRD
 col DIRD int 32
-col VALU int 32
-row 100 40
-row 101 41
-row 102 42
-table SIWC 16
+col SRES int 8
+col RAEY int 32
+col KNRC int 32
+col TNPC int 32
+table NIWC 64             # championship wins
 col DIRD int 32
-col VALU int 32
-table CIWC 16
+col RAEY int 32
+col SRES int 8
+row 104 2003 0
+table SIWC 64             # season backup of NIWC
 col DIRD int 32
-col VALU int 32
-table FIWC 16
+col RAEY int 32
+col SRES int 8
+table CIWC 64             # career backup of NIWC
 col DIRD int 32
-col VALU int 32
-table SQRD 16
+col RAEY int 32
+col SRES int 8
+table FIWC 64             # play-off backup of NIWC
 col DIRD int 32
-col VALU int 32
-row 100 50
-row 101 51
-row 102 52
-table EQRD 16
+col RAEY int 32
+col SRES int 8
+table LPSD 64             # pole awards
+col LOPN int 32
 col DIRD int 32
-col VALU int 32
-table CQRD 16
+col SRES int 8
+table SPSD 64             # season backup of LPSD
+col LOPN int 32
 col DIRD int 32
-col VALU int 32
-table FQRD 16
+col SRES int 8
+table CPSD 64             # career backup of LPSD
+col LOPN int 32
 col DIRD int 32
-col VALU int 32
-table LPSD 16
+col SRES int 8
+table FPSD 64             # play-off backup of LPSD
+col LOPN int 32
 col DIRD int 32
-col VALU int 32
-row 100 60
-row 101 61
-row 102 62
-table SPSD 16
+col SRES int 8
+table DHCS 128            # the season schedule
+col DIAR uint 16
+col SCAR uint 16
+col KEEW uint 8
+col YYAD uint 8
+col ETTA uint 8
+table SHCS 128            # season backup of DHCS
+col DIAR uint 16
+col SCAR uint 16
+col KEEW uint 8
+col YYAD uint 8
+col ETTA uint 8
+table CHCS 128            # career backup of DHCS
+col DIAR uint 16
+col SCAR uint 16
+col KEEW uint 8
+col YYAD uint 8
+col ETTA uint 8
+table FHCS 128            # play-off backup of DHCS
+col DIAR uint 16
+col SCAR uint 16
+col KEEW uint 8
+col YYAD uint 8
+col ETTA uint 8
+table TDES 1              # the season date
+col RAEY uint 16
+col KEEW uint 8
+col YYAD uint 8
+row 2004 0 0
+table SDES 1              # season backup of TDES
+col RAEY uint 16
+col KEEW uint 8
+col YYAD uint 8
+table CDES 1              # career backup of TDES
+col RAEY uint 16
+col KEEW uint 8
+col YYAD uint 8
+table FDES 1              # play-off backup of TDES
+col RAEY uint 16
+col KEEW uint 8
+col YYAD uint 8
+table NWHS 16             # shootout winners
 col DIRD int 32
-col VALU int 32
-table CPSD 16
+col RAEY int 32
+table SWHS 16             # season backup of NWHS
 col DIRD int 32
-col VALU int 32
-table FPSD 16
+col RAEY int 32
+table CWHS 16             # career backup of NWHS
 col DIRD int 32
-col VALU int 32
-table SSRD 16
+col RAEY int 32
+table TSRS 8              # series states
+col SRES int 8
+col TTSD int 8
+row 0 0
+row 1 0
+row 2 0
+row 3 0
+row 4 0
+table STSS 8              # season backup of TSRS
+col SRES int 8
+col TTSD int 8
+table CTSS 8              # career backup of TSRS
+col SRES int 8
+col TTSD int 8
+table HTSS 8              # play-off backup of TSRS
+col SRES int 8
+col TTSD int 8
+table NIWR 200            # race wins
 col DIRD int 32
-col VALU int 32
-row 100 70
-row 101 71
-row 102 72
-table ESRD 16
+col DIAR uint 16
+row 101 18
+table SNWR 200            # season backup of NIWR
 col DIRD int 32
-col VALU int 32
-table CSRD 16
+col DIAR uint 16
+table CNWR 200            # career backup of NIWR
 col DIRD int 32
-col VALU int 32
-table FSRD 16
+col DIAR uint 16
+table HNWR 200            # play-off backup of NIWR
 col DIRD int 32
-col VALU int 32
-table NIWP 16
-col DIRD int 32
-col VALU int 32
-row 100 80
-row 101 81
-row 102 82
-table SIWP 16
-col DIRD int 32
-col VALU int 32
-table CIWP 16
-col DIRD int 32
-col VALU int 32
-table FIWP 16
-col DIRD int 32
-col VALU int 32
-table DHCS 16
-col DIRD int 32
-col VALU int 32
-row 100 90
-row 101 91
-row 102 92
-table SHCS 16
-col DIRD int 32
-col VALU int 32
-table CHCS 16
-col DIRD int 32
-col VALU int 32
-table FHCS 16
-col DIRD int 32
-col VALU int 32
-table TDES 16
-col DIRD int 32
-col VALU int 32
-row 100 100
-row 101 101
-row 102 102
-table SDES 16
-col DIRD int 32
-col VALU int 32
-table CDES 16
-col DIRD int 32
-col VALU int 32
-table FDES 16
-col DIRD int 32
-col VALU int 32
-table NWHS 16
-col DIRD int 32
-col VALU int 32
-row 100 110
-row 101 111
-row 102 112
-table SWHS 16
-col DIRD int 32
-col VALU int 32
-table CWHS 16
-col DIRD int 32
-col VALU int 32
-table PPGS 16
-col DIRD int 32
-col VALU int 32
-row 100 120
-row 101 121
-row 102 122
-table ESGS 16
-col DIRD int 32
-col VALU int 32
-table ACGS 16
-col DIRD int 32
-col VALU int 32
-table HCGS 16
-col DIRD int 32
-col VALU int 32
-table TSRS 16
-col DIRD int 32
-col VALU int 32
-row 100 130
-row 101 131
-row 102 132
-table STSS 16
-col DIRD int 32
-col VALU int 32
-table CTSS 16
-col DIRD int 32
-col VALU int 32
-table HTSS 16
-col DIRD int 32
-col VALU int 32
-table NIWR 16
-col DIRD int 32
-col VALU int 32
-row 100 140
-row 101 141
-row 102 142
-table SNWR 16
-col DIRD int 32
-col VALU int 32
-table CNWR 16
-col DIRD int 32
-col VALU int 32
-table HNWR 16
-col DIRD int 32
-col VALU int 32
-table QPGS 16             # quick-race backup of PPGS
-col DIRD int 32
-col VALU int 32
+col DIAR uint 16
+
 # ---- Cars: gear sets, pit crew, custom-car sponsors, set-ups, per-track physics tweaks ----
 # (the car rows of the race world, kept in one block; drivers and player options
 # live with the game set-up tables)
@@ -782,6 +2446,22 @@ row 5 16 1.02 0.99 1.00 1.00 0.40 0.14 0.90 0.50 220 200 185 170 0.99 1.00 0.003
 row 5 18 0.97 0.99 1.00 1.00 0.40 0.14 0.90 0.50 220 200 185 170 1.03 0.95 0.000 1.050 0.990
 index XFST DHPT LDMC
 # ---- end of the car rows ----
+
+# ---- Constant tables flattened for physics and AI; CPHY rows go by ORDR ------------------
+table CPHY 8
+col ORDR uint 8
+col GRAV float 32
+col DRAG float 32
+col NAME string 64
+col MASS int 32
+row 2 9.81 0.32 "hauler" 1600
+row 0 9.81 0.30 "crown" 1545
+row 1 9.81 0.31 "contender" 1500
+table CAIP 4
+col FUEL float 32
+col TIRE uint 16
+row 0.25 40
+row 0.125 60
 )DB"
 // ---- Track tables: rows of the sample tracks, as tools/trackgen writes them.
 R"DB(
@@ -823,18 +2503,28 @@ table GSQD 32             # expected lap time by physical track and series
 col DHPT uint 8
 col SRES int 8
 col MITP float 32
-row 0 0 30.7877
-row 0 1 30.7877
-row 0 2 30.7877
-row 0 3 30.7877
-row 1 0 66.4063
-row 1 1 66.4063
-row 1 2 66.4063
-row 1 3 66.4063
-row 2 0 69.1442
-row 2 1 69.1442
-row 2 2 69.1442
-row 2 3 69.1442
+col DRPS float 32
+col LOPR float 32
+col LOPV float 32
+col LOPL float 32
+col LUMR float 32
+col LUMV float 32
+col LUML float 32
+row 0 0 30.7877 1.23151 1.0 0.5 0.0 1.5 1.2 1.0
+row 0 1 30.7877 1.23151 1.0 0.5 0.0 1.5 1.2 1.0
+row 0 2 30.7877 1.23151 1.0 0.5 0.0 1.5 1.2 1.0
+row 0 3 30.7877 1.23151 1.0 0.5 0.0 1.5 1.2 1.0
+row 0 4 30.7877 1.23151 1.0 0.5 0.0 1.5 1.2 1.0
+row 1 0 66.4063 2.65625 1.0 0.5 0.0 1.5 1.2 1.0
+row 1 1 66.4063 2.65625 1.0 0.5 0.0 1.5 1.2 1.0
+row 1 2 66.4063 2.65625 1.0 0.5 0.0 1.5 1.2 1.0
+row 1 3 66.4063 2.65625 1.0 0.5 0.0 1.5 1.2 1.0
+row 1 4 66.4063 2.65625 1.0 0.5 0.0 1.5 1.2 1.0
+row 2 0 69.1442 2.76577 1.0 0.5 0.0 1.5 1.2 1.0
+row 2 1 69.1442 2.76577 1.0 0.5 0.0 1.5 1.2 1.0
+row 2 2 69.1442 2.76577 1.0 0.5 0.0 1.5 1.2 1.0
+row 2 3 69.1442 2.76577 1.0 0.5 0.0 1.5 1.2 1.0
+row 2 4 69.1442 2.76577 1.0 0.5 0.0 1.5 1.2 1.0
 table KRTP 16             # slice visibility depths by physical track
 col DHPT uint 8
 col GDZV float 32
@@ -874,6 +2564,7 @@ col UNLS int 16           # starting lap
 col PALN int 16           # laps
 col TPSC int 8            # commentary type
 col RCSI uint 8           # restart behind the pace car
+col SRCN int 8            # car count
 col TLSC int 8            # tier 0-3
 col LBHC int 8            # available
 col CBHC int 8            # unlocked
@@ -890,12 +2581,12 @@ col 4STC int 8
 col 4VTC int 32
 col 5STC int 8
 col 5VTC int 32
-row 0 "Late Charge" 1 0 0 45 50 0 0 0 1 1 0 0 0 1 5 2 0 3 0 -1 0 -1 0
-row 1 "Restart Shootout" 1 0 4 95 100 1 1 0 1 1 1 1 1 1 3 2 0 -1 0 -1 0 -1 0
-row 2 "Desert Duel" 2 0 8 180 200 0 0 1 1 0 0 2 2 1 1 3 0 -1 0 -1 0 -1 0
-row 3 "Mountain Comeback" 2 0 16 60 75 2 1 1 1 0 1 3 3 1 10 2 0 4 0 -1 0 -1 0
-row 4 "Harbor Fuel Run" 3 0 4 80 100 0 0 2 1 0 0 4 4 1 1 5 0 -1 0 -1 0 -1 0
-row 5 "Capital Sprint" 3 0 20 8 10 1 1 3 1 0 0 5 5 1 1 2 0 3 0 4 0 -1 0
+row 0 "Late Charge" 1 0 4 45 50 0 0 3 0 1 1 0 0 0 9 5 2 0 -1 0 -1 0 -1 0
+row 1 "Restart Shootout" 1 0 8 95 100 1 1 3 0 1 1 1 1 1 9 3 5 0 -1 0 -1 0 -1 0
+row 2 "Desert Duel" 2 0 12 180 200 0 0 2 1 1 0 0 2 2 9 1 11 0 -1 0 -1 0 -1 0
+row 3 "Mountain Comeback" 2 0 16 60 75 2 1 2 1 1 0 1 3 3 10 20 13 0 9 10 -1 0 -1 0
+row 4 "Harbor Fuel Run" 3 0 20 80 100 0 0 2 2 1 0 0 4 4 9 2 2 0 -1 0 -1 0 -1 0
+row 5 "Capital Stampede" 3 0 24 8 10 1 1 2 3 1 0 0 5 5 14 8 12 3 9 2 -1 0 -1 0
 index XLID unique DILC
 table CAHC 128            # challenge cars, by challenge and scenario car
 col DILC int 32

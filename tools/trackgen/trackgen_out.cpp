@@ -86,10 +86,14 @@ std::string DbSource(const std::vector<Track>& tracks) {
   }
   s += "index XTRD unique DIRT\n";
   s += "table GSQD 32             # expected lap time by physical track and series\n";
-  s += "col DHPT uint 8\ncol SRES int 8\ncol MITP float 32\n";
+  // Qualifying reference: base time, spread, and per difficulty (0, 1, 2) a
+  // pole offset and a spread multiplier, for each of the five series.
+  s += "col DHPT uint 8\ncol SRES int 8\ncol MITP float 32\ncol DRPS float 32\n";
+  s += "col LOPR float 32\ncol LOPV float 32\ncol LOPL float 32\ncol LUMR float 32\ncol LUMV float 32\ncol LUML float 32\n";
   for (const Track& t : tracks)
-    for (int series = 0; series < 4; ++series)
-      s += Fmt("row %u %d %.6g\n", t.params.physId, series, double(float(t.lapTimeSec)));
+    for (int series = 0; series < 5; ++series)
+      s += Fmt("row %u %d %.6g %.6g 1.0 0.5 0.0 1.5 1.2 1.0\n", t.params.physId, series, double(float(t.lapTimeSec)),
+               double(float(t.lapTimeSec) * 0.04f));
   s += "table KRTP 16             # slice visibility depths by physical track\n";
   s += "col DHPT uint 8\ncol GDZV float 32\ncol ADZV float 32\ncol BDZV float 32\n";
   for (const Track& t : tracks) s += Fmt("row %u 2000.0 800.0 20.0\n", t.params.physId);

@@ -49,6 +49,7 @@ constexpr AbsentCallT kCalls[] = {
     {"CarPartsResMgrShutdown", ABSENT_SHUTDOWN, "CarParts"},
     {"FECarSkinMgrC::Create", ABSENT_INIT, "CarSkin"},
     {"FECarSkinMgrC::Destroy", ABSENT_SHUTDOWN, "CarSkin"},
+    {"BakeableCarC::SetSeriesAll", ABSENT_FREE, "BakeableSeries"},
     {"GaugesMgr_SwitchPosition", ABSENT_FREE, "Gauges"},
     {"BakeableCarC::GetSkinIDFromCarID", ABSENT_FREE, "Bakeable"},
     {"VuiIsRaceWeekend", ABSENT_FREE, "Vui"},
@@ -114,6 +115,7 @@ void CarPartsResMgrInit() { g_absent.Call("CarPartsResMgrInit"); }
 void CarPartsResMgrShutdown() { g_absent.Call("CarPartsResMgrShutdown"); }
 void FECarSkinMgrC::Create() { g_absent.Call("FECarSkinMgrC::Create"); }
 void FECarSkinMgrC::Destroy() { g_absent.Call("FECarSkinMgrC::Destroy"); }
+void BakeableCarC::SetSeriesAll(s32) { g_absent.Call("BakeableCarC::SetSeriesAll"); }
 void GaugesMgr_SwitchPosition(s32, s32, s32) { g_absent.Call("GaugesMgr_SwitchPosition"); }
 s32 BakeableCarC::GetSkinIDFromCarID(s32) { return s32(g_absent.Call("BakeableCarC::GetSkinIDFromCarID")); }
 u8 VuiIsRaceWeekend() { return u8(g_absent.Call("VuiIsRaceWeekend")); }

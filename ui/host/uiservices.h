@@ -57,6 +57,8 @@ class BakeableCarC {
   static void InitCars(s32 mode, u8 flag);
   // Destroys the four bakeable cars.
   static void ShutdownCars();
+  // Sets the series of the four per-player custom cars.
+  static void SetSeriesAll(s32 series);
   // The skin id of a player-created car.
   static s32 GetSkinIDFromCarID(s32 carId);
 };

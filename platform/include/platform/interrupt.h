@@ -42,6 +42,14 @@ void PlatNotifyWaiters();
 // inside a handler.
 void PlatDrainInterrupts();
 
+// Host work the virtual clock must finish before it moves (disc reads): when
+// no game thread is ready and no event is due, the scheduler calls fn before
+// it advances the clock; fn does one piece of the work and returns true with
+// the completion handler it wants run now, or false when nothing is left.
+// It runs without the scheduler's lock and must not block on game threads.
+using PlatIdleWork = bool (*)(PlatInterruptHandler* handler, void** arg);
+void PlatSetIdleWork(PlatIdleWork fn);
+
 // True on the dispatcher thread (inside a handler).
 bool PlatInInterrupt();
 

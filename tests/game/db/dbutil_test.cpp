@@ -54,8 +54,10 @@ class VrDb : public ::testing::Test {
   QDbErrorE Run(const std::string& readable, A... args) {
     return QDbCompilePerformOp(nullptr, QDbStmt(readable).c_str(), args...);
   }
-  // The (DIRD -> VALU) rows of a mode table.
+  // The (DIRD -> DIAR) rows of the race-wins table or a backup of it, or the
+  // (FIDS -> NLRS) rows of the gameplay settings or a backup of them.
   std::map<s32, s32> Rows(u32 table) {
+    const bool settings = table == Ref4("PPGS") || table == Ref4("QPGS") || table == Ref4("ESGS");
     std::map<s32, s32> out;
     QDbExprCursor_t c{};
     if (Run("declare :cursor cursor for select * from :ref", &c, table) != QDB_ERROR_NONE) {
@@ -63,9 +65,17 @@ class VrDb : public ::testing::Test {
       return out;
     }
     s32 d = 0, v = 0;
-    while (Run("fetch next :cursor 'DIRD' into :i32 and 'VALU' into :i32", &c, &d, &v) == QDB_ERROR_NONE) out[d] = v;
+    const char* fetch = settings ? "fetch next :cursor 'FIDS' into :i32 and 'NLRS' into :i32"
+                                 : "fetch next :cursor 'DIRD' into :i32 and 'DIAR' into :i32";
+    while (Run(fetch, &c, &d, &v) == QDB_ERROR_NONE) out[d] = v;
     QDbSQLDestroyCursor(&c);
     return out;
+  }
+  // The race the game info names.
+  u16 FnigRace() {
+    u16 race = 0;
+    Run("select 'DIAR' into :u16 from 'FNIG'", &race);
+    return race;
   }
   static s32 Slot(u32 i) { return s32(plat::be32(DBC_Buffer + 4 * i)); }
   static f32 FSlot(u32 i) { return plat::bef32(DBC_Buffer + 4 * i); }
@@ -150,12 +160,13 @@ TEST_F(VrDb, CompareRefsSortsIdsAscending) {
 // ---- backups ------------------------------------------------------------------
 TEST_F(VrDb, SeasonBackupBringsTheQuickRaceStateBackUnlessAskedNotTo) {
   Load(dbbuild::kVeltraSource);
-  const u32 PRPA = Ref4("PRPA"), SRPA = Ref4("SRPA"), PPGS = Ref4("PPGS"), QPGS = Ref4("QPGS"), ESGS = Ref4("ESGS");
-  ASSERT_EQ(Run("update 'PRPA' set 'VALU' = 77"), QDB_ERROR_NONE);
-  ASSERT_EQ(Run("insert into 'QPGS' set 'DIRD' = 1 and 'VALU' = 2"), QDB_ERROR_NONE);
+  const u32 NIWR = Ref4("NIWR"), SNWR = Ref4("SNWR"), PPGS = Ref4("PPGS"), QPGS = Ref4("QPGS"), ESGS = Ref4("ESGS");
+  ASSERT_EQ(Run("update 'NIWR' set 'DIAR' = 77"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("insert into 'QPGS' set 'FIDS' = 1 and 'NLRS' = 2"), QDB_ERROR_NONE);
   auto working = Rows(PPGS);
   DbUtilBackupData(4, 1);
-  EXPECT_EQ(Rows(SRPA), Rows(PRPA));
+  EXPECT_FALSE(Rows(NIWR).empty());
+  EXPECT_EQ(Rows(SNWR), Rows(NIWR));
   EXPECT_EQ(Rows(ESGS), working);
   EXPECT_EQ(Rows(PPGS), working);  // left as it was
   DbUtilBackupData(4, 0);
@@ -166,11 +177,11 @@ TEST_F(VrDb, SeasonBackupBringsTheQuickRaceStateBackUnlessAskedNotTo) {
 TEST_F(VrDb, RestoreParksTheQuickRaceStateAndQuickRaceRestoreDoesNotRecurse) {
   Load(dbbuild::kVeltraSource);
   const u32 PPGS = Ref4("PPGS"), QPGS = Ref4("QPGS"), ESGS = Ref4("ESGS");
-  ASSERT_EQ(Run("insert into 'QPGS' set 'DIRD' = 1 and 'VALU' = 2"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("insert into 'QPGS' set 'FIDS' = 1 and 'NLRS' = 2"), QDB_ERROR_NONE);
   DbUtilRestoreData(3, 0);
   EXPECT_EQ(Rows(PPGS), (std::map<s32, s32>{{1, 2}}));
   EXPECT_EQ(Rows(QPGS), (std::map<s32, s32>{{1, 2}}));
-  ASSERT_EQ(Run("insert into 'ESGS' set 'DIRD' = 5 and 'VALU' = 6"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("insert into 'ESGS' set 'FIDS' = 5 and 'NLRS' = 6"), QDB_ERROR_NONE);
   DbUtilRestoreData(4, 0);
   EXPECT_EQ(Rows(QPGS), (std::map<s32, s32>{{1, 2}}));  // parked
   EXPECT_EQ(Rows(PPGS), Rows(ESGS));
@@ -213,7 +224,7 @@ TEST_F(VrDb, EnumDisplayFindsTheTextOrReturnsTheQueryError) {
   Load(dbbuild::kVeltraSource);
   char out[64] = "junk";
   EXPECT_EQ(DbGetEnumDisplay(Ref4("NSER"), 2, out), 0);
-  EXPECT_STREQ(out, "Truck Series");
+  EXPECT_STREQ(out, "Hauler Circuit");
   std::strcpy(out, "junk");
   EXPECT_EQ(DbGetEnumDisplay(Ref4("NSER"), 9, out), int(QDB_ERROR_NOROWRESOLVE));
   EXPECT_STREQ(out, "");
@@ -247,10 +258,12 @@ row 2 5 -1
 row 3 5 -1
 row 4 5 0
 table FNIG 1
+col DIAR uint 16
+col DIRT int 32
 col LPMN uint 8
 col LLPN uint 8
 col PYTR uint 8
-row 0 0 0
+row 0 0 0 0 0
 )";
 
 TEST_F(VrDb, DemoRacePicksByWeightAndSetsTheFieldUp) {
@@ -260,7 +273,7 @@ TEST_F(VrDb, DemoRacePicksByWeightAndSetsTheFieldUp) {
   std::map<u16, int> picks;
   for (int i = 0; i < 200; ++i) {
     DbUtilStartDemoRace();
-    picks[GameGetRaceId()]++;
+    picks[FnigRace()]++;
   }
   DeInitRand();
   EXPECT_EQ(picks.count(11), 0u) << "seed " << seed;  // weight 0 never
@@ -306,7 +319,7 @@ TEST_F(VrDb, DemoRaceWeightDrawPicksTheRaceWhoseWeightItFallsIn) {
     InitRand(seed);
     DbUtilStartDemoRace();
     DeInitRand();
-    EXPECT_EQ(GameGetRaceId(), draw == 0 ? 10 : 12) << "seed " << seed << " draw " << draw;
+    EXPECT_EQ(FnigRace(), draw == 0 ? 10 : 12) << "seed " << seed << " draw " << draw;
   }
   for (int d = 0; d < 4; ++d) EXPECT_TRUE(seen[d]) << "draw " << d << " never came up";
 }
@@ -318,11 +331,15 @@ col DIAR uint 16
 col HCDR int 8
 col SRES int 8
 row 1 0 0
+table FNIG 1
+col DIAR uint 16
+col DIRT int 32
+row 5 0
 )");
   InitRand(99);
   DbUtilStartDemoRace();
   DeInitRand();
-  EXPECT_EQ(GameGetRaceId(), 0xFFFF);
+  EXPECT_EQ(FnigRace(), 0xFFFF);
   EXPECT_EQ(_qDbQueries, nullptr);
 }
 

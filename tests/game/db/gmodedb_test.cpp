@@ -95,11 +95,13 @@ const ModeCase kModes[] = {
 };
 
 TEST_F(ModeDb, EachModeDatabaseLoadsItsTablesOverTheGameDatabase) {
+  const int races = Count(Ref4("ECAR"));
+  ASSERT_GT(races, 0);
   WriteModeFile();
   for (const ModeCase& m : kModes) EXPECT_EQ(Count(m.table), -1) << m.table;
   for (u8 i = 0; i < dbbuild::kGameModeCount; ++i) EXPECT_EQ(DbUtilLoadGameModeDB(i), 0) << int(i);
   for (const ModeCase& m : kModes) EXPECT_EQ(Count(m.table), m.rows) << int(m.index) << " " << m.table;
-  EXPECT_EQ(Count(Ref4("ECAR")), 24);  // the game database's own tables stay
+  EXPECT_EQ(Count(Ref4("ECAR")), races);  // the game database's own tables stay
   EXPECT_EQ(ResIsOpen("gmodedb.dat"), 0u);
 
   // A second load replaces the rows instead of adding to them.
@@ -117,12 +119,13 @@ TEST_F(ModeDb, EachModeDatabaseLoadsItsTablesOverTheGameDatabase) {
 }
 
 TEST_F(ModeDb, MissingFileOrEntryGivesTheIOErrorAndLeavesTheDatabase) {
+  const int races = Count(Ref4("ECAR"));
   std::remove((TempDisc() + "/gmodedb.dat").c_str());
   EXPECT_EQ(DbUtilLoadGameModeDB(0), QDB_ERROR_IO_FAILED);
   WriteModeFile();
   EXPECT_EQ(DbUtilLoadGameModeDB(dbbuild::kGameModeCount), QDB_ERROR_IO_FAILED);
   EXPECT_EQ(Count(Ref4("LAHC")), -1);
-  EXPECT_EQ(Count(Ref4("ECAR")), 24);
+  EXPECT_EQ(Count(Ref4("ECAR")), races);
   EXPECT_EQ(ResIsOpen("gmodedb.dat"), 0u);
 }
 

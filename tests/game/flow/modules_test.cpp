@@ -112,7 +112,7 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // modules now and make no journaled call of their own.
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
       {&FMLogicalCar, "CarOffsetInit"},
-      {&FMGameManager, "GameManagerInit"},
+      {&FMGameManager, "AllStarInit"},
       {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"}, {&FMGlib, "GlibInit"},
       {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "ParticlesInit"}, {&FMMotionObj, "LLMotObjInit"},
       {&FMCamera, "CamInit"},             {&FMRenderSky, "PollInit"},       {&FMRenderCar, "CarObjInit"},
@@ -159,7 +159,10 @@ TEST_F(Modules, MainHeapLabelIsTheModuleNameWhileItStarts) {
 }
 
 TEST_F(Modules, StartStopStartGivesTheSameJournal) {
-  AbsentSetAnswer("GameGetNumPlayersLocal", 1);
+  // The race type is set once the game manager (whose start begins the
+  // weekend at its first session) is up.
+  runner.Start(&FMGameManager);
+  _gmData.numPlayersLocal = 1;
   SetRaceType(3);
   for (FlowModuleC* m : {static_cast<FlowModuleC*>(&FMVictoryLane), static_cast<FlowModuleC*>(&FMPitCrew),
                          static_cast<FlowModuleC*>(&FMRaceVpt), static_cast<FlowModuleC*>(&FMRaceManagerHighlight),
@@ -170,6 +173,7 @@ TEST_F(Modules, StartStopStartGivesTheSameJournal) {
     EXPECT_EQ(first, second) << m->GetName();
     EXPECT_EQ(m->GetRefCount(), 0);
   }
+  runner.Stop(&FMGameManager);
 }
 
 TEST_F(Modules, RaceMonitorKeepsIntervalsOutsideTheSimulationOnly) {
@@ -233,6 +237,9 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
   for (const Case& c : cases) {
     AbsentClearAnswers();
     if (c.raceType != -2) {
+      // Set once the game manager (whose start begins the weekend at its
+      // first session) is up.
+      runner.Start(&FMGameManager);
       SetRaceType(c.raceType);
     }
     GameSetGameMode(c.gameMode);
@@ -254,6 +261,7 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
       EXPECT_EQ(Count(stop, c.stopLacks), 0) << c.what;
     }
     if (c.group >= 0) flowManager.StopGroup(c.group);
+    if (c.raceType != -2) runner.Stop(&FMGameManager);
   }
 }
 
@@ -290,12 +298,15 @@ TEST_F(Modules, SpeedZoneLoadsItsModeDatabaseOnlyOutsideTheCareer) {
 // The condition read at start changes before the stop: the stop still undoes
 // exactly what the start did.
 TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
+  // The race type is set once the game manager (whose start begins the
+  // weekend at its first session) is up.
+  runner.Start(&FMGameManager);
   // Queued race type allowed pit actions at start; qualifying is current at stop.
-  AbsentSetAnswer("GameGetNumPlayersLocal", 1);
+  _gmData.numPlayersLocal = 1;
   RSStartRaceType(3);
   runner.Start(&FMLogicalPit);
   SetRaceType(1);
-  AbsentSetAnswer("GameGetNumPlayersLocal", 2);
+  _gmData.numPlayersLocal = 2;
   std::vector<std::string> stop = StopJournal(&FMLogicalPit);
   EXPECT_EQ(Count(stop, "PitActionEnable"), 1);
   EXPECT_EQ(Count(stop, "PitManagerResetPlayer"), 1);
@@ -313,14 +324,14 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
 
   // Two players' viewports at start, one player at stop.
   AbsentClearAnswers();
-  AbsentSetAnswer("GameGetNumPlayersLocal", 2);
+  _gmData.numPlayersLocal = 2;
   SetRaceType(3);
   AbsentClearJournal();
   runner.Start(&FMRaceVpt);
   std::vector<std::string> start = Journal();
   EXPECT_EQ(Count(start, "CamGameStart"), 2);
   EXPECT_EQ(Count(start, "VptManagerSetAllowRearView"), 0);
-  AbsentSetAnswer("GameGetNumPlayersLocal", 1);
+  _gmData.numPlayersLocal = 1;
   stop = StopJournal(&FMRaceVpt);
   EXPECT_EQ(Count(stop, "CamGameShutdown"), 2);
   EXPECT_EQ(Count(stop, "VptClose"), 2);
@@ -328,15 +339,16 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
 
   // Pit crew for one player, a demo race by the stop.
   AbsentClearAnswers();
-  AbsentSetAnswer("GameGetNumPlayersLocal", 1);
+  _gmData.numPlayersLocal = 1;
   SetRaceType(3);
   runner.Start(&FMPitCrew);
   SetRaceType(4);
-  AbsentSetAnswer("GameGetNumPlayersLocal", 2);
+  _gmData.numPlayersLocal = 2;
   stop = StopJournal(&FMPitCrew);
   EXPECT_EQ(Count(stop, "PitActionShutdown"), 1);
   EXPECT_EQ(Count(stop, "PitCrewDelObjType"), 1);
   EXPECT_EQ(Count(stop, "LLMotObjPitPlatformDepShutdown"), 1);
+  runner.Stop(&FMGameManager);
 }
 
 TEST_F(Modules, LogicalCarResetRebuildsTheCarsAndKeepsItsCount) {
@@ -471,7 +483,7 @@ TEST_F(Modules, InGameUiPreloadsOneGroupMoreInAQuickRaceOrADemo) {
 }
 
 TEST_F(Modules, PitStallsNoCarUsesAreHiddenInRuns) {
-  AbsentSetAnswer("GameGetNumRacers", 40);
+  _gmData.numRacers = 40;
   GameSetActiveSeries(0);
   AbsentClearJournal();
   runner.Start(&FMPitBnr);

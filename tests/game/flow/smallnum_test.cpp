@@ -57,7 +57,7 @@ class SmallNum : public ::testing::Test {
     flowManager.Init();
     runner.Start(&FMFileIO);
     runner.Start(&FMDB);
-    ASSERT_EQ(FMDBGetStartError(), nullptr);
+    ASSERT_EQ(FMDBGetStartError(), nullptr) << FMDBGetStartError();
   }
   void TearDown() override {
     runner.Stop(&FMDB);
@@ -84,7 +84,10 @@ class SmallNum : public ::testing::Test {
 
 TEST_F(SmallNum, LoadsTheNumberOfEveryRaceCarInItsSchemeOnceAndReleasesThemOnStop) {
   // Cars 40 and up stay out of the race; car 3 runs its alternate scheme,
-  // numbered 77; car 5 carries number 208.
+  // numbered 77; car 5 carries number 208. The game manager (which the
+  // numbers need) picks its field first; the test's field replaces it.
+  runner.Start(&FMGameManager);
+  ASSERT_EQ(Run("update 'PMRC' set 'DILP' = -1 where 'DIRC' < 40"), QDB_ERROR_NONE);
   ASSERT_EQ(Run("update 'PMRC' set 'DILP' = -2 where 'DIRC' >= 40"), QDB_ERROR_NONE);
   ASSERT_EQ(Run("update 'PMRC' set 'NTSC' = 1 where 'DIRC' = 3"), QDB_ERROR_NONE);
   ASSERT_EQ(Run("update 'KSRC' set 'DINC' = 77 where 'DIRC' = 3 and 'NXTC' = 1"), QDB_ERROR_NONE);
@@ -113,17 +116,22 @@ TEST_F(SmallNum, LoadsTheNumberOfEveryRaceCarInItsSchemeOnceAndReleasesThemOnSto
   const std::vector<std::string> unloads = StopItems();
   EXPECT_EQ(Counts(unloads), released);
   EXPECT_FALSE(FMSmallNum.IsStarted());
+  runner.Stop(&FMGameManager);
 }
 
 TEST_F(SmallNum, StartStopStartGivesTheSameItems) {
+  // One field for both starts: each game-manager start draws a new one.
+  runner.Start(&FMGameManager);
   const std::vector<std::string> first = StartItems();
   const std::vector<std::string> firstStop = StopItems();
   const std::vector<std::string> second = StartItems();
   const std::vector<std::string> secondStop = StopItems();
-  EXPECT_EQ(first.size(), 48u + 4u);  // every car of the shipped database, item 0 and the shared three
+  // The selected field (43 racers and the pace car), item 0 and the shared three.
+  EXPECT_EQ(first.size(), 44u + 4u);
   EXPECT_EQ(first, second);
   EXPECT_EQ(firstStop, secondStop);
   EXPECT_EQ(Counts(first), Counts(firstStop));
+  runner.Stop(&FMGameManager);
 }
 
 }  // namespace

@@ -135,6 +135,11 @@ TEST(DbStart, ModuleStartSetsTablesUpAndStopStartGivesTheSameDatabase) {
   for (const DbUtilTablePair_t* const* list = aDbUtilBackupLists; *list; ++list)
     for (const DbUtilTablePair_t* p = *list; p->backup; ++p) {
       u32 b = 0, s = 0;
+      // Working tables whose columns no built mode names yet are left out, backups with them.
+      if (QDbTblExists(DB_VRDB, p->source) != QDB_ERROR_NONE) {
+        EXPECT_NE(QDbTblExists(DB_VRDB, p->backup), QDB_ERROR_NONE);
+        continue;
+      }
       ASSERT_EQ(Perform(kCountAll, &b, p->backup), QDB_ERROR_NONE);
       ASSERT_EQ(Perform(kCountAll, &s, p->source), QDB_ERROR_NONE);
       EXPECT_EQ(b, s);

@@ -8,6 +8,7 @@
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/absent/absent.h"
+#include "game/flow/gamemanager.h"
 #include "game/world/ptrack.h"
 #include "platform/memmap.h"
 #include "trackgen/trackgen.h"
@@ -24,6 +25,9 @@ class RaceHeapTest : public ::testing::Test {
   void SetUp() override {
     AbsentResetAll();
     AbsentClearAnswers();
+    // Each test sets the race set-up it needs on a cleared record.
+    _gmData = GameManagerData_t{};
+    GameSetGameMode(GAMEMODE_NONE);
   }
 };
 

@@ -294,9 +294,9 @@ TEST_F(RaceManager, ReplayTicksAreClampedToOneToThree) {
 }
 
 TEST_F(RaceManager, RaceEndWithoutALeaderSetsEveryFinishAndResetsTheClocks) {
-  AbsentSetAnswer("GameGetNumRacers", 43);
-  AbsentSetAnswer("GameGetNumPlayersLocal", 1);
-  AbsentSetAnswer("GameGetGameMode", 0);
+  _gmData.numRacers = 43;
+  _gmData.numPlayersLocal = 1;
+  GameSetGameMode(0);
   for (int i = 0; i < 20; ++i) Frame(k60);
   for (s32 car = 0; car < 43; ++car) {
     RMOSetRacePosition(car, 42 - car);

@@ -22,8 +22,8 @@ class RaceMonitor : public RaceHeapTest {
     RaceHeapTest::SetUp();
     std::memset(_RMO_Cars, 0, sizeof _RMO_Cars);
     RMOInit();
-    AbsentSetAnswer("GameGetNumRacers", 43);
-    AbsentSetAnswer("GameGetNumCars", 43);
+    _gmData.numRacers = 43;
+    _gmData.numCars = 43;
     RMOInitLogicData();
     RSShutdown();
     RSSetGreenFlagTime(0);
@@ -160,8 +160,8 @@ TEST_F(RaceMonitor, LapsDownAndIntervalsFromAILaps) {
 }
 
 TEST_F(RaceMonitor, ALapFinishedTheWrongWayCountsAgainstTheCar) {
-  AbsentSetAnswer("GameGetNumCars", 2);
-  AbsentSetAnswer("GameGetNumRacers", 2);
+  _gmData.numCars = 2;
+  _gmData.numRacers = 2;
   RMOSetRacePosition(0, 0);
   RMOSetRacePosition(1, 1);
   RMOSetLapNum(0, 5);
@@ -300,7 +300,7 @@ TEST_F(RaceMonitor, CautionLapsAreCountedWithinTheRaceAndTheTable) {
       {600, 5, 530, 0},
   };
   for (const Case& c : cases) {
-    AbsentSetAnswer("GameGetNumLaps", u32(c.raceLaps));
+    _gmData.numLaps = s16(c.raceLaps);
     AbsentSetAnswer("QCGetScaledCautionLaps", u32(c.cautionLength));
     RMORaceStatsInit();
     RMOSetCautionLaps(c.from);
@@ -315,7 +315,7 @@ TEST_F(RaceMonitor, CautionLapsAreCountedWithinTheRaceAndTheTable) {
 TEST_F(RaceMonitor, IntervalsOfTwoSteadyCarsAreTheirDistanceOverSpeed) {
   ASSERT_TRUE(LoadSampleTrack());
   const f32 length = RMOTrackLengthFeet();
-  AbsentSetAnswer("GameGetNumRacers", 2);
+  _gmData.numRacers = 2;
   RTIntervalMgrC::Create();
   RTIntervalMgrC* m = RTIntervalMgrC::s_pInstance;
   ASSERT_NE(m, nullptr);
@@ -354,7 +354,7 @@ TEST_F(RaceMonitor, IntervalsOfTwoSteadyCarsAreTheirDistanceOverSpeed) {
 
 TEST_F(RaceMonitor, IntervalEdgeCases) {
   ASSERT_TRUE(LoadSampleTrack());
-  AbsentSetAnswer("GameGetNumRacers", 2);
+  _gmData.numRacers = 2;
   RTIntervalMgrC::Create();
   RTIntervalMgrC* m = RTIntervalMgrC::s_pInstance;
   ASSERT_GT(m->NumSegments(), 20);

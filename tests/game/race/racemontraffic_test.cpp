@@ -44,8 +44,8 @@ class Traffic : public RaceHeapTest {
   void SetUp() override {
     RaceHeapTest::SetUp();
     std::memset(_RMO_Cars, 0, sizeof _RMO_Cars);
-    AbsentSetAnswer("GameGetNumCars", 43);
-    AbsentSetAnswer("GameGetNumRacers", 43);
+    _gmData.numCars = 43;
+    _gmData.numRacers = 43;
     AbsentSetAnswer("AIGetFlankWindow", 50);  // 0.05 laps
     RMOInit();
     RMOTrafficSetFlankQuery(FlankByExtents);
@@ -119,7 +119,7 @@ TEST_F(Traffic, TheFieldIsOrderedByLapFractionWithTiesAlwaysTheSameWay) {
 }
 
 TEST_F(Traffic, ThreeAbreastEachCarListsItsFlankersAndTheStackDepth) {
-  AbsentSetAnswer("GameGetNumCars", 3);
+  _gmData.numCars = 3;
   RMOTrafficInit();
   Place(0, 4.5f, 0.0f);    // inside
   Place(1, 4.5f, 7.0f);    // middle
@@ -151,7 +151,7 @@ class Passing : public Traffic {
  protected:
   void SetUp() override {
     Traffic::SetUp();
-    AbsentSetAnswer("GameGetNumCars", 3);
+    _gmData.numCars = 3;
     RMOTrafficInit();
     _RMOP_bAllowFullFieldPassing = 1;
     _rsInit = 1;
@@ -216,7 +216,7 @@ TEST_F(Traffic, TheScoringTowerChangesOneCarAtATimeAtTheLine) {
   Car_t* a = &cars[0];
   Car_t* b = &cars[1];
   Car_t* c = &cars[2];
-  AbsentSetAnswer("GameGetNumRacers", 3);
+  _gmData.numRacers = 3;
   RMOInitLeaderboard();
   RMOUpdatePositionForLeaderboard(a, 0);
   RMOUpdatePositionForLeaderboard(b, 1);

@@ -35,9 +35,9 @@ class Yellow : public RaceHeapTest {
   void SetUp() override {
     RaceHeapTest::SetUp();
     std::memset(_RMO_Cars, 0, sizeof _RMO_Cars);
-    AbsentSetAnswer("GameGetNumCars", 43);
-    AbsentSetAnswer("GameGetNumRacers", 43);
-    AbsentSetAnswer("GameGetNumLaps", 200);
+    _gmData.numCars = 43;
+    _gmData.numRacers = 43;
+    _gmData.numLaps = 200;
     RMOInit();
     for (s32 c = 0; c < 43; ++c) {
       g_facts[c] = Healthy();
@@ -129,7 +129,7 @@ TEST_F(Yellow, NoCautionInTheLastTwoLapsOfAShootoutOrAFirstSegment) {
     size_t flags;
   };
   for (const Case& c : {Case{0, 198, 0}, Case{1, 199, 0}, Case{1, 197, 1}, Case{-1, 199, 1}}) {
-    AbsentSetAnswer("GameGetAllStarRaceType", u32(c.allStar));
+    _gmData.allStarRaceType = s32(c.allStar);
     RMOSetLapNum(0, c.leaderLap);
     RMOCheckYellowFlagConditions(3);
     EXPECT_EQ(Flags().size(), c.flags) << c.allStar << " lap " << c.leaderLap;

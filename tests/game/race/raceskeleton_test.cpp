@@ -27,8 +27,8 @@ class RaceSkeleton : public RaceHeapTest {
     OSInit();
     VIInit();
     AbsentResetAll();
-    AbsentSetAnswer("GameGetNumRacers", 43);
-    AbsentSetAnswer("GameGetNumPlayersLocal", 0);
+    _gmData.numRacers = 43;
+    _gmData.numPlayersLocal = 0;
     TIMEInit();
     EQInitEventQueueSystem();
     RSStartRaceType(RS_RACETYPE_RACE);

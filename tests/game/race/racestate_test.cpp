@@ -53,6 +53,7 @@ class RaceState : public ::testing::Test {
     ASSERT_EQ(QDbCreate(DB_VRDB, 0xB4000), QDB_ERROR_NONE);
     ASSERT_EQ(QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_REPLACE), QDB_ERROR_NONE);
     ASSERT_EQ(QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr), QDB_ERROR_NONE);
+    _gmData = GameManagerData_t{};
     GameSetGameMode(-1);
     RSShutdown();
   }
@@ -99,19 +100,25 @@ TEST_F(RaceState, InitSetsTheFirstRaceTypeByGameMode) {
   struct Case {
     s32 mode;
     u8 stored;
-    int weekendCalls;
+    bool weekendListBuilt;
   };
-  const Case cases[] = {{3, 3, 0}, {7, 3, 0}, {4, 5, 0}, {0, 0, 1}, {2, 0, 1}};
+  const Case cases[] = {{3, 3, false}, {7, 3, false}, {4, 5, false}, {0, 0, true}, {2, 0, true}};
   for (const Case& c : cases) {
     QDbCompilePerformOp(nullptr, QDbStmt("update 'FNIG' set 'PYTR' = 5").c_str());
     GameSetGameMode(c.mode);
+    GameSetRaceSessions(RACESESSION_RACE);
+    RaceWeekendReset();
     AbsentClearJournal();
     RSInit();
     EXPECT_EQ(StoredType(), c.stored) << "mode " << c.mode;
     EXPECT_EQ(RSGetRaceType(), s32(c.stored)) << "mode " << c.mode;
-    const std::vector<std::string> calls = JournalCalls();
-    EXPECT_EQ(CountCalls(calls, "RaceWeekendInitSessionList"), c.weekendCalls) << "mode " << c.mode;
-    EXPECT_EQ(CountCalls(calls, "InputMgrEndPitting"), 5);
+    // Without practice the new weekend list starts with the race running.
+    s32 sessions = 0;
+    RaceWeekendGetSessionList(&sessions);
+    EXPECT_EQ(sessions > 0, c.weekendListBuilt) << "mode " << c.mode;
+    EXPECT_EQ(RaceWeekendGetSession(), c.weekendListBuilt ? RWSESSION_RACE_IN_PROGRESS : RWSESSION_NONE)
+        << "mode " << c.mode;
+    EXPECT_EQ(CountCalls(JournalCalls(), "InputMgrEndPitting"), 5);
     EXPECT_EQ(RSGetRaceFlag(), RS_FLAG_NONE);
     RSShutdown();
   }
@@ -125,43 +132,43 @@ TEST_F(RaceState, TheWeekendSessionOnlyMovesForward) {
     s32 allStarType;
     u8 duelsDone;
     u8 simulating;
-    std::vector<std::string> sessionSet;  // arguments of the set calls
-    int qualifyingFilled;
+    s32 after;  // the session the transition leaves current
   };
   const Case cases[] = {
-      {"practice from none", 0, 0, -1, 1, 0, {"1"}, 0},
-      {"practice in happy hour stays", 0, 4, -1, 1, 0, {}, 0},
-      {"qualify from practice", 1, 1, -1, 1, 0, {"2"}, 0},
-      {"happy hour from qualify", 2, 2, -1, 1, 0, {"4"}, 1},
-      {"race from happy hour", 3, 4, -1, 1, 0, {"6"}, 1},
-      {"race already running", 3, 6, -1, 1, 0, {}, 1},
-      {"race while simulating", 3, 4, -1, 1, 1, {}, 1},
-      {"race before the duels goes to the heat race", 3, 2, 3, 0, 0, {"3"}, 0},
-      {"race after the duels", 3, 3, 3, 1, 0, {"6"}, 1},
-      {"speed zone moves nothing", 7, 2, -1, 1, 0, {}, 0},
+      {"practice from waiting", 0, 0, -1, 1, 0, 1},
+      {"practice in happy hour stays", 0, 4, -1, 1, 0, 4},
+      {"qualify from practice", 1, 1, -1, 1, 0, 2},
+      {"happy hour from qualify", 2, 2, -1, 1, 0, 4},
+      {"race from happy hour", 3, 4, -1, 1, 0, 6},
+      {"race already running", 3, 6, -1, 1, 0, 6},
+      {"race while simulating", 3, 4, -1, 1, 1, 4},
+      {"race before the duels goes to the heat race", 3, 2, 3, 0, 0, 3},
+      {"race after the duels", 3, 3, 3, 1, 0, 6},
+      {"speed zone moves nothing", 7, 2, -1, 1, 0, 2},
   };
   for (const Case& c : cases) {
     AbsentClearAnswers();
-    AbsentSetAnswer("RaceWeekendGetSession", u32(c.session));
-    AbsentSetAnswer("GameGetAllStarType", u32(c.allStarType));
+    GameSetRaceSessions(RACESESSION_PRACTICE | RACESESSION_QUALIFY | RACESESSION_HEAT | RACESESSION_HAPPY_HOUR |
+                        RACESESSION_RACE);
+    RaceWeekendInitSessionList();
+    RaceWeekendSetSessionImmediate(c.session);
+    ASSERT_EQ(RaceWeekendGetSession(), c.session) << c.what;
+    _gmData.allStarType = s32(c.allStarType);
     AbsentSetAnswer("AllStarSorvicComplete", c.duelsDone);
     AbsentSetAnswer("RSIM_IsCurrentlySimulating", c.simulating);
-    AbsentSetAnswer("QualifyPlayerAllPlayersHaveQualifyTimes", 0);
     RSStartRaceType(c.queued);
-    AbsentClearJournal();
     RSTransition();
-    EXPECT_EQ(JournalArgs("RaceWeekendSetSessionImmediate"), c.sessionSet) << c.what;
-    EXPECT_EQ(CountCalls(JournalCalls(), "QualifyPlayerGenerateQualifyingResults"), c.qualifyingFilled) << c.what;
+    EXPECT_EQ(RaceWeekendGetSession(), c.after) << c.what;
     EXPECT_EQ(RSGetRaceType(), c.queued) << c.what;
     // A second transition with nothing pending changes nothing.
-    AbsentClearJournal();
+    RaceWeekendSetSessionImmediate(c.session);
     RSTransition();
-    EXPECT_TRUE(JournalArgs("RaceWeekendSetSessionImmediate").empty()) << c.what;
+    EXPECT_EQ(RaceWeekendGetSession(), c.session) << c.what;
   }
 }
 
 TEST_F(RaceState, HappyHourAfterTheHeatRaceRaisesTheResetFlag) {
-  AbsentSetAnswer("GameGetAllStarType", 3);
+  _gmData.allStarType = 3;
   AbsentSetAnswer("AllStarSorvicComplete", 0);
   RSStartRaceType(RS_RACETYPE_RACE);
   RSTransition();

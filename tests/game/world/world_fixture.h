@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "game/flow/gamemanager.h"
 #include <vector>
 
 #include "Source/Common/Memory/mem.h"
@@ -27,6 +29,7 @@ class WorldTest : public ::testing::Test {
   void SetUp() override {
     AbsentResetAll();
     AbsentClearAnswers();
+    _gmData = GameManagerData_t{};
     MemInitParms_t mp{};
     MemInit(&mp);
     static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x600000, 128, 10};
@@ -58,7 +61,24 @@ class WorldTest : public ::testing::Test {
   void Load(const std::string& source) {
     ASSERT_TRUE(TestDbLoadSource(source));
   }
-  static void Answer(const char* call, s32 value) { AbsentSetAnswer(call, u32(value)); }
+  // Race set-up values go into the game manager's record; other calls are
+  // answered by their absent tables.
+  static void Answer(const char* call, s32 value) {
+    const std::string c = call;
+    if (c == "GameGetNumRacers") _gmData.numRacers = s8(value);
+    else if (c == "GameGetNumPlayers") _gmData.numPlayers = s8(value);
+    else if (c == "GameGetNumPlayersLocal") _gmData.numPlayersLocal = s8(value);
+    else if (c == "GameGetDifficultySetting") _gmData.difficulty = value;
+    else if (c == "GameGetActiveSeries") {
+      // With the game manager down the series is read from the game-info row.
+      _gmData.series = value;
+      GameSetActiveSeries(value);
+    }
+    else AbsentSetAnswer(call, u32(value));
+    // The field follows: the racers and the pace car, the racers not driven by players.
+    _gmData.numCars = s8(_gmData.numRacers + 1);
+    _gmData.numAI = s8(_gmData.numRacers - _gmData.numPlayers);
+  }
   // A generated oval: physical id, direction.
   static trackgen::Params Oval(u32 physId, bool clockwise = false) {
     trackgen::Params p;

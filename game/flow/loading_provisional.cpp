@@ -1,0 +1,24 @@
+// PROVISIONAL bodies with the final interface: every call is journaled and
+// answers neutrally. The owners of the loading screens and the movie player replace this file whole.
+#include "Source/Common/absent/absent.h"
+#include <cstdio>
+
+#include "game/flow/gamemanager.h"
+#include "game/flow/movie.h"
+
+namespace {
+constexpr AbsentCallT kCalls[] = {
+    {"LoadingBeginLoad", ABSENT_FREE, "Loading"},
+    {"LoadingEndLoad", ABSENT_FREE, "Loading"},
+    {"PlayMovie", ABSENT_FREE, "Movie"},
+};
+AbsentTableC g_absent(3, "Game flow and game setup (provisional)", "game/flow", kCalls);
+}  // namespace
+
+void LoadingBeginLoad(s32) { g_absent.Call("LoadingBeginLoad"); }
+void LoadingEndLoad() { g_absent.Call("LoadingEndLoad"); }
+void PlayMovie(s32 index, const char*, u8) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", int(index));
+  g_absent.CallArg("PlayMovie", text);
+}

@@ -1,0 +1,30 @@
+// Lightning challenges and the scenario framework of the speed zone.
+#pragma once
+#include "platform/types.h"
+
+// The loaded lightning challenge.
+s32 ScenarioGetNumCars();
+void ScenarioSelectCars();
+s32 ScenarioGetDifficulty();
+s32 ScenarioGetAllStarRaceType();
+s32 ScenarioGetTotalLaps();
+u8 ScenarioDefGetIsCautionRestart();
+u8 ScenarioDefGetDoesCautionEventExist();
+
+// The speed-zone scenario's car manager; its first word is its car count.
+class ScenarioCarMgrC {
+ public:
+  s32 m_iNumCars = 0;
+  void SelectCars();
+};
+
+class ScenarioC {
+ public:
+  // The scenario's forced assists.
+  void GetAssistSettings(u8* autoBrake, s32* stability, u8* drivingLine);
+  s32 GetSkillLevel();
+  ScenarioCarMgrC* GetCarMgr();
+};
+
+// The current speed-zone scenario; null while none is loaded.
+extern ScenarioC* SZScn_pObj;

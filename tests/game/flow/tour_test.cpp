@@ -1,0 +1,154 @@
+// Whole scripted runs through the front-end stand-in: a quick race to the
+// race stage with a pause, a resume and a quit, then the demo race and back
+// to the front end; every logged stage change of the interface and race
+// groups is one their transition tables list; two runs log the same.
+#include <gtest/gtest.h>
+
+#include "support/engine_state.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Source/Common/absent/absent.h"
+#include "game/flow/fggroups.h"
+#include "game/flow/gsmain.h"
+
+namespace {
+
+const char kScript[] = R"(# card popups, then the player's choices
+20 popup 0
+40 popup 0
+60 fe quickrace 18 1
+300 fe pause
+320 fe resume
+340 fe pause
+360 fe quit
+400 fe demo
+600 fe quit
+)";
+
+std::string RunVeltra(const std::string& script, int* rc) {
+  char name[] = "/tmp/veltra-tour.XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd >= 0) close(fd);
+  std::ofstream(name) << script;
+  AbsentResetAll();
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 700;
+  o.script = name;
+  char* buf = nullptr;
+  size_t size = 0;
+  std::FILE* f = open_memstream(&buf, &size);
+  *rc = VeltraRun(o, f);
+  std::fclose(f);
+  std::string log(buf, size);
+  std::free(buf);
+  std::remove(name);
+  return log;
+}
+
+bool InOrder(const std::string& log, std::initializer_list<const char*> lines, std::string* missing) {
+  size_t at = 0;
+  for (const char* line : lines) {
+    const size_t p = log.find(line, at);
+    if (p == std::string::npos) {
+      *missing = line;
+      return false;
+    }
+    at = p;
+  }
+  return true;
+}
+
+TEST(Tour, QuickRaceAndDemoReachTheirStagesAndComeBackToTheFrontEnd) {
+  int rc = -1;
+  const std::string log = RunVeltra(kScript, &rc);
+  EXPECT_EQ(rc, 0);
+  std::string missing;
+  EXPECT_TRUE(InOrder(log,
+                      {"-> 5 \"Interface Frontend\"", "frontend: quick race 18 with 1 player(s)",
+                       "start group 3 \"Quick_Race_Group\"", "start group 2 \"Race_Group\" at stage 17",
+                       "game: set-up mode 0 (quick race) race 18 series 0", "game: sessions practice, qualifying",
+                       "-> 10 \"Interface RaceWeekend\"", "17 \"RaceWeekend\" -> 19 \"TransitionToRace\"",
+                       "-> 27 \"RacePreGreen\"", "27 \"RacePreGreen\" -> 28 \"Race\"", "28 \"Race\" -> 46 \"Pause\"",
+                       "48 \"Resume\" -> 28 \"Race\"", "46 \"Pause\" -> 47 \"Quit\"", "stop group 2 \"Race_Group\"",
+                       "-> 15 \"Interface LoadingFrontend\"", "stop group 3 \"Quick_Race_Group\"",
+                       "15 \"Interface LoadingFrontend\" -> 5 \"Interface Frontend\"", "frontend: demo race",
+                       "start group 2 \"Race_Group\" at stage 26 \"RaceIntro\"", "game: set-up mode 3 (demo)",
+                       "-> 16 \"Interface LoadingDemoToFE\"", "16 \"Interface LoadingDemoToFE\" -> 5",
+                       "orderly shutdown after 700 frames"},
+                      &missing))
+      << missing << "\n"
+      << log;
+  // The main group's full init runs once.
+  EXPECT_EQ(log.find("-> 1 \"Full Init Stage\""), log.rfind("-> 1 \"Full Init Stage\""));
+
+  // Every change of the interface and race groups is in their tables; the
+  // demo's quit from the intro (no intro runs yet) is the one logged exception.
+  FGInterfaceC ui;
+  FGRaceC race;
+  std::istringstream in(log);
+  std::string line;
+  int unlisted = 0;
+  while (std::getline(in, line)) {
+    int group = 0, from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "flow: group %d stage change %d -> %d", &group, &from, &to) == 3) {
+      ++unlisted;
+      EXPECT_EQ(group, 2);
+      EXPECT_EQ(from, 26);
+      EXPECT_EQ(to, 47);
+      continue;
+    }
+    char name[64];
+    if (std::sscanf(line.c_str(), "flow: group %d \"%63[^\"]\" stage %d", &group, name, &from) != 3) continue;
+    const size_t arrow = line.find("-> ");
+    if (arrow == std::string::npos || (group != 1 && group != 2)) continue;
+    to = std::atoi(line.c_str() + arrow + 3);
+    if (group == 2 && from == 26 && to == 47) continue;
+    EXPECT_TRUE(GSTransitionListed(group == 1 ? ui.GSGetTransitionList() : race.GSGetTransitionList(), from, to))
+        << line;
+  }
+  EXPECT_EQ(unlisted, 1);
+
+  int rc2 = -1;
+  EXPECT_EQ(RunVeltra(kScript, &rc2), log);
+}
+
+TEST(Tour, BadStandInWordsStopTheRunWithTheirLine) {
+  struct Case {
+    const char* script;
+  } cases[] = {{"10 fe fly\n"}, {"10 fe quickrace\n"}, {"10 fe quickrace 18 5\n"}, {"10 fe pause now\n"}};
+  for (const Case& c : cases) {
+    int rc = -1;
+    RunVeltra(c.script, &rc);
+    EXPECT_EQ(rc, 2) << c.script;
+  }
+}
+
+TEST(Tour, FrontEndFrameAverageStaysWithinItsBounds) {
+  struct Case {
+    u32 dt;
+    f32 lo, hi;  // the average after many frames of dt
+  } cases[] = {{1, 16.67f, 16.67f}, {16, 16.67f, 16.68f}, {33, 32.9f, 33.1f}, {500, 66.9f, 67.0f}};
+  u32 now = 1000;
+  for (const Case& c : cases) {
+    f32 avg = 0;
+    for (int i = 0; i < 200; ++i) avg = FGInterfaceFrontEndFrameAverage(now += c.dt);
+    EXPECT_GE(avg, c.lo) << c.dt;
+    EXPECT_LE(avg, c.hi) << c.dt;
+  }
+  // One 500 ms hitch counts as 67 ms.
+  for (int i = 0; i < 200; ++i) FGInterfaceFrontEndFrameAverage(now += 16);
+  const f32 before = FGInterfaceFrontEndFrameAverage(now += 16);
+  const f32 after = FGInterfaceFrontEndFrameAverage(now += 500);
+  EXPECT_NEAR(after, before + (67.0f - before) * 0.125f, 0.01f);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// The sample database as built for the disc: the tables and columns the game
+// reads by fixed id with their types, the race ids the modes name in the
+// series they expect, the lightning challenges' shapes, and no real-world
+// series or sponsor word in any text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/QDbExt/qdbext.h"
+#include "Source/Common/q7db/q7db_sql.h"
+#include "dbbuild/dbbuild.h"
+#include "platform/memmap.h"
+#include "qdbstmt/qdbstmt.h"
+#include "support/db_engine.h"
+
+namespace {
+constexpr u32 kDb = 0x76726462u;  // vrdb
+
+u32 Ref4(const std::string& s) {
+  return (u32(u8(s[0])) << 24) | (u32(u8(s[1])) << 16) | (u32(u8(s[2])) << 8) | u32(u8(s[3]));
+}
+std::string Name4(u32 id) {
+  return {char(id >> 24), char(id >> 16), char(id >> 8), char(id)};
+}
+
+class SampleDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MemInitParms_t mp{};
+    MemInit(&mp);
+    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
+    ASSERT_EQ(MemInitHeap(&kMain), 0u);
+    MemSetDefaultHeap(MEM_HEAP_MAIN);
+    ASSERT_TRUE(TestDbEngineUp(0xB4000));
+    ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
+  }
+  void TearDown() override {
+    QDbSQLShutdown();
+    QDbShutdown();
+    QDbExtShutdown();
+    MemShutdown();
+  }
+  void Load(const char* source) {
+    std::vector<u8> image;
+    std::string error;
+    ASSERT_TRUE(dbbuild::BuildImage(source, &image, &error)) << error;
+    QDbDestroy(kDb);
+    ASSERT_EQ(QDbCreate(kDb, 0xB4000), QDB_ERROR_NONE);
+    ASSERT_EQ(QDbExtLoadFromMemory(kDb, image.data(), u32(image.size()), QDB_LOADTYPE_REPLACE), QDB_ERROR_NONE);
+    QDbTblDefaultDbPop();
+    ASSERT_EQ(QDbTblDefaultDbPush(kDb, nullptr, nullptr), QDB_ERROR_NONE);
+  }
+  template <class... A>
+  QDbErrorE Run(const std::string& readable, A... args) {
+    return QDbCompilePerformOp(nullptr, QDbStmt(readable).c_str(), args...);
+  }
+  std::vector<QDbColDef_t> Columns(u32 table) {
+    std::vector<QDbColDef_t> defs(256);
+    u32 n = u32(defs.size());
+    if (QDbTblColEnum(kDb, table, defs.data(), &n) != QDB_ERROR_NONE) return {};
+    defs.resize(n);
+    return defs;
+  }
+  // Every text of every string column of every table.
+  std::vector<std::string> Texts() {
+    std::vector<std::string> out;
+    u32 tables[256];
+    u32 n = 256;
+    if (QDbTblEnum(kDb, tables, &n) != QDB_ERROR_NONE) return out;
+    for (u32 t = 0; t < n; ++t) {
+      for (const QDbColDef_t& c : Columns(tables[t])) {
+        if (c.eType != QDB_COLTYPE_STRING) continue;
+        QDbExprCursor_t cur{};
+        if (Run("declare :cursor cursor for select * from :ref", &cur, tables[t]) != QDB_ERROR_NONE) {
+          QDbSQLDestroyCursor(&cur);
+          continue;
+        }
+        char text[512] = {};
+        const std::string fetch = "fetch next :cursor '" + Name4(c.ref) + "' into :str";
+        while (Run(fetch, &cur, text) == QDB_ERROR_NONE) out.push_back(text);
+        QDbSQLDestroyCursor(&cur);
+      }
+    }
+    return out;
+  }
+};
+
+enum Kind { I, U, F, S };
+
+struct ColumnCase {
+  const char* table;
+  const char* column;
+  Kind kind;
+};
+
+// Tables and columns read by fixed id: game info and settings, races and
+// rates, cars and drivers, qualifying, the race weekend's sizes.
+const ColumnCase kColumns[] = {
+    {"FNIG", "DIAR", U}, {"FNIG", "DIRT", I}, {"FNIG", "LPMN", U}, {"FNIG", "LLPN", U}, {"FNIG", "SRES", I},
+    {"FNIG", "PYTR", U}, {"LPGC", "FIDS", I}, {"LPGC", "NLRS", U}, {"LPGC", "TIPS", I}, {"LPGC", "MADS", I},
+    {"LPGC", "LEYS", I}, {"LPGC", "PMCS", U}, {"LPGC", "CIAM", U}, {"LPGC", "FFID", I}, {"LPGC", "ISSA", U},
+    {"PPGS", "FFID", I}, {"PPGS", "FIDS", I}, {"PGSO", "FIDS", I}, {"FFID", "FFID", I}, {"FFID", "FIDS", I},
+    {"FFID", "MADS", I}, {"FFID", "TIPS", I}, {"FFID", "LEYS", I}, {"FFID", "HTAS", U}, {"SIAD", "LVLS", I},
+    {"SIAC", "LVLS", I}, {"ECAR", "DIAR", U}, {"ECAR", "PALR", I}, {"ECAR", "SRES", I}, {"ECAR", "YTSA", I},
+    {"ECAR", "DIRT", I}, {"ECAR", "TCPE", I}, {"ECAR", "HCDR", I}, {"ECAR", "MANR", S}, {"ECAR", "WNCR", U},
+    {"ECAR", "LESR", I}, {"ECAR", "ROSR", I}, {"ECAR", "TINR", U}, {"ECAR", "RUPR", I}, {"FRTP", "WT40", F},
+    {"FRTP", "RF40", F}, {"FRTP", "WT80", F}, {"FRTP", "RF80", F}, {"FRTP", "WT21", F}, {"FRTP", "RF21", F},
+    {"FRTP", "WT52", F}, {"FRTP", "RF52", F}, {"FRTP", "WT05", F}, {"FRTP", "RF05", F}, {"FRTP", "T001", F},
+    {"FRTP", "F001", F}, {"SWIA", "40SW", F}, {"SWIA", "00SW", F}, {"WTIA", "52SW", F}, {"WFIA", "05SW", F},
+    {"MIRG", "NLRS", I}, {"MIRG", "TCPG", I}, {"LESR", "SRES", I}, {"LESR", "RMUN", I}, {"SAEC", "DILP", I},
+    {"SAEC", "SEBS", U}, {"SAEC", "HTAS", U}, {"NOCC", "NAHC", U}, {"NOCC", "GFCC", U}, {"NOCC", "BIVS", U},
+    {"SIDC", "DILP", I}, {"SIDC", "SCDS", U}, {"PMRC", "DIRC", U}, {"PMRC", "DIRD", I}, {"PMRC", "DILP", I},
+    {"PMRC", "NTSC", U}, {"PMRC", "TTSD", I}, {"PMRC", "CRCC", U}, {"SRAC", "DIRC", U}, {"SRAC", "SRES", I},
+    {"SRAC", "TACD", U}, {"SRAC", "LDMC", I}, {"SRAC", "POPD", I}, {"SRAC", "PYTC", U}, {"RACD", "DIRC", U},
+    {"RACD", "DRCD", U}, {"RACD", "CLES", U}, {"KSRC", "DIRC", U}, {"KSRC", "PTSC", U}, {"KSRC", "YKSC", U},
+    {"KSRC", "NXTC", U}, {"RVRD", "DIRD", I}, {"RVRD", "MANF", S}, {"RVRD", "MANL", S}, {"ERPP", "DIRC", U},
+    {"ERPP", "DICD", U}, {"ERPP", "2IRC", U}, {"ERPP", "2ICD", U}, {"SQRD", "SRES", I}, {"SQRD", "DIRD", I},
+    {"SQRD", "TPAL", I}, {"GSQD", "DHPT", U}, {"GSQD", "SRES", I}, {"GSQD", "MITP", F}, {"GSQD", "DRPS", F},
+    {"GSQD", "LOPR", F}, {"GSQD", "LOPV", F}, {"GSQD", "LOPL", F}, {"GSQD", "LUMR", F}, {"GSQD", "LUMV", F},
+    {"GSQD", "LUML", F}, {"LKSD", "DIRD", I}, {"LKSD", "PYTT", I}, {"LKSD", "LKSD", I}, {"SSRD", "DIRD", I},
+    {"SSRD", "SRES", I}, {"SSRD", "RAEY", I}, {"SSRD", "KNRC", I}, {"TMSQ", "CPSQ", I}, {"TMSQ", "DNSQ", I},
+    {"TMSQ", "BMSQ", I}, {"NWNW", "RAEY", I}, {"NWNW", "DIRD", I}, {"NSER", "LAVE", I}, {"NSER", "SIDE", S},
+};
+
+TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
+  Load(dbbuild::kVeltraSource);
+  for (const ColumnCase& c : kColumns) {
+    const std::vector<QDbColDef_t> cols = Columns(Ref4(c.table));
+    ASSERT_FALSE(cols.empty()) << c.table;
+    auto it = std::find_if(cols.begin(), cols.end(), [&](const QDbColDef_t& d) { return d.ref == Ref4(c.column); });
+    ASSERT_NE(it, cols.end()) << c.table << "." << c.column;
+    const QDbColTypeE want[] = {QDB_COLTYPE_INT, QDB_COLTYPE_UINT, QDB_COLTYPE_FLOAT, QDB_COLTYPE_STRING};
+    EXPECT_EQ(it->eType, want[c.kind]) << c.table << "." << c.column;
+  }
+  // Working mode tables come with their Parts' columns or not at all: no
+  // two-column placeholders.
+  for (const char* t : {"PRPA", "DTWA", "YKWA", "NIWP"}) EXPECT_NE(QDbTblExists(kDb, Ref4(t)), QDB_ERROR_NONE) << t;
+  EXPECT_TRUE(Columns(Ref4("SQRD")).size() == 3);
+}
+
+TEST_F(SampleDb, RacesTheModesNameSitInTheSeriesTheyExpect) {
+  Load(dbbuild::kVeltraSource);
+  struct Case {
+    u16 race;
+    s8 series, allStar;
+  } cases[] = {
+      // The season opener's qualifying duels, the last race before the play-off.
+      {0, 0, 3}, {15, 0, 0},
+      // The ten play-off races.
+      {28, 0, 0}, {40, 0, 0}, {18, 0, 0}, {30, 0, 0}, {17, 0, 0}, {16, 0, 0}, {1, 0, 0}, {31, 0, 0}, {14, 0, 0},
+      {22, 0, 0},
+      // The all-star race, the open and the shootout.
+      {60, 0, 1}, {61, 0, 4}, {62, 0, 2},
+      // Races unlocked by cards.
+      {84, 1, 0}, {188, 2, 0},
+  };
+  for (const Case& c : cases) {
+    s8 series = -9, type = -9;
+    ASSERT_EQ(Run("select 'SRES' into :i8 and 'YTSA' into :i8 from 'ECAR' where 'DIAR' = :u32", &series, &type,
+                  u32(c.race)),
+              QDB_ERROR_NONE)
+        << c.race;
+    EXPECT_EQ(series, c.series) << c.race;
+    EXPECT_EQ(type, c.allStar) << c.race;
+  }
+  for (u16 race = 28; race <= 40; ++race) {
+    s8 series = -9;
+    EXPECT_EQ(Run("select 'SRES' into :i8 from 'ECAR' where 'DIAR' = :u32", &series, u32(race)), QDB_ERROR_NONE);
+    EXPECT_EQ(series, 0) << race;
+  }
+  // Five series, each with races and a points-race limit; the top series
+  // fields 43 racers and a pace car.
+  for (s32 s = 0; s < 5; ++s) {
+    u32 races = 0, limit = 0;
+    Run("select count(*) into :u32 from 'ECAR' where 'SRES' = :i32", &races, s);
+    EXPECT_GT(races, 0u) << s;
+    EXPECT_EQ(Run("select count(*) into :u32 from 'LESR' where 'SRES' = :i32", &limit, s), QDB_ERROR_NONE);
+    EXPECT_EQ(limit, 1u) << s;
+  }
+  u32 eligible = 0, pace = 0;
+  Run("select count(*) into :u32 from 'SRAC' where 'SRES' = 0 and 'PYTC' = 0 and 'CRCC' = 1", &eligible);
+  Run("select count(*) into :u32 from 'SRAC' where 'PYTC' = 4", &pace);
+  EXPECT_GE(eligible, 43u);
+  EXPECT_EQ(pace, 1u);
+}
+
+TEST_F(SampleDb, LightningChallengesCountTheirCarsAndUseJudgedTasks) {
+  Load(dbbuild::kGameModeSources[0]);
+  const std::vector<QDbColDef_t> cols = Columns(Ref4("LAHC"));
+  ASSERT_TRUE(std::any_of(cols.begin(), cols.end(), [](const QDbColDef_t& d) { return d.ref == Ref4("SRCN"); }));
+  // Task types the challenge run judges; any other leaves a task unmet forever.
+  const std::vector<s32> judged = {2, 5, 9, 10, 11, 12, 13, 14};
+  QDbExprCursor_t c{};
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'LAHC'", &c), QDB_ERROR_NONE);
+  s32 id = 0;
+  s8 cars = 0, task[5] = {};
+  int challenges = 0;
+  while (Run("fetch next :cursor 'DILC' into :i32 and 'SRCN' into :i8 and '1STC' into :i8 and '2STC' into :i8 and "
+             "'3STC' into :i8 and '4STC' into :i8 and '5STC' into :i8",
+             &c, &id, &cars, &task[0], &task[1], &task[2], &task[3], &task[4]) == QDB_ERROR_NONE) {
+    ++challenges;
+    EXPECT_NE(task[0], -1) << id;
+    for (s8 t : task) {
+      if (t != -1) {
+        EXPECT_NE(std::find(judged.begin(), judged.end(), t), judged.end()) << id << " task " << int(t);
+      }
+    }
+    u32 placed = 0;
+    Run("select count(*) into :u32 from 'CAHC' where 'DILC' = :i32", &placed, id);
+    EXPECT_EQ(u32(cars), placed) << id;
+  }
+  QDbSQLDestroyCursor(&c);
+  EXPECT_GT(challenges, 0);
+}
+
+TEST_F(SampleDb, NoTextNamesARealWorldSeriesOrSponsor) {
+  // Words and phrases of real racing series, sponsors and makers, matched
+  // case-blind as whole words.
+  const char* const kDenied[] = {"cup series", "busch", "truck series", "modified tour", "nascar", "winston",
+                                 "nextel", "sprint cup", "craftsman", "featherlite", "whelen", "goody's",
+                                 "daytona", "talladega", "indianapolis", "brickyard", "chevrolet", "pontiac",
+                                 "dodge", "ford", "goodyear", "sunoco", "cup", "truck"};
+  auto lower = [](std::string s) {
+    for (char& ch : s) ch = char(std::tolower(u8(ch)));
+    return " " + s + " ";
+  };
+  std::vector<const char*> sources = {dbbuild::kVeltraSource};
+  for (const char* s : dbbuild::kGameModeSources) sources.push_back(s);
+  for (const char* source : sources) {
+    Load(source);
+    const std::vector<std::string> texts = Texts();
+    if (source == dbbuild::kVeltraSource) {
+      EXPECT_GT(texts.size(), 300u);
+    }
+    for (const std::string& text : texts) {
+      std::string t = lower(text);
+      for (char& ch : t)
+        if (!std::isalnum(u8(ch)) && ch != '\'') ch = ' ';
+      for (const char* word : kDenied) EXPECT_EQ(t.find(" " + std::string(word) + " "), std::string::npos) << text;
+    }
+  }
+}
+
+}  // namespace

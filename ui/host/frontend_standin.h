@@ -1,0 +1,13 @@
+// The front-end stand-in: until the front end exists, script words pick what
+// a player would pick in it, and the stand-in queues the same stage changes
+// the screens would. Its choices go to the game log.
+#pragma once
+#include "platform/types.h"
+
+// Registers the script word "fe" with its choices.
+void FrontEndStandInRegisterScript();
+// Forgets any choice not yet acted on.
+void FrontEndStandInReset();
+// Acts on the pending choice that fits where the flow is (main thread, from
+// the interface and race groups' frame work).
+void FrontEndStandInProcess();
