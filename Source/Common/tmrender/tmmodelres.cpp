@@ -539,10 +539,15 @@ bool SameFormat(const TMGeom_T& a, const TMGeom_T& b, const TMChannel_T* ch) {
   return true;
 }
 
-void Classify(TMGeom_T* g, u32 nGeom, const TMChannel_T* ch) {
+void Classify(TMGeom_T* g, u32 nGeom, const TMChannel_T* ch, u32 nChannels) {
   u32 reps[TM_MAX_VERTEX_FORMATS];
   u32 nReps = 0;
   for (u32 i = 0; i < nGeom; ++i) {
+    // Records a damaged image overwrote after their check stay unclassified.
+    if (g[i].nChannels > TM_MAX_GEOM_CHANNELS || u32(g[i].iChannel) + g[i].nChannels > nChannels) {
+      g[i].FmtAttribute = 0;
+      continue;
+    }
     u32 j = 0;
     while (j < nReps && !SameFormat(g[i], g[reps[j]], ch)) ++j;
     if (j < nReps) {
@@ -615,7 +620,7 @@ void TMGeomRelocateChunk(void* pBody, u32 Length, const TMRelocImage_t* im) {
     }
   }
   if (!(h->Flags & TMGEOMETRY_FLAG_CLASSIFIED)) {
-    Classify(g, nGeoms, ch);
+    Classify(g, nGeoms, ch, nChannels);
     h->Flags |= TMGEOMETRY_FLAG_CLASSIFIED;
   } else {
     for (u32 i = 0; i < nGeoms; ++i)

@@ -113,14 +113,16 @@ bool ChunkIsSound(const TMModelResChunkHdr_t& c, const TMRelocImage_t* im) {
   if (!k.In(c.pChunkData.raw, c.Length, 4)) return false;
   const void* b = c.pChunkData.get();
   const u32 len = c.Length;
+  // A body shorter than its fixed part is read past its end: disabled.
   switch (c.ChunkID) {
+    case TMChunkId("Info"): return std::memchr(b, 0, len) != nullptr;
     case TMChunkId("Lite"): {
-      if (len < 16) return true;
+      if (len < 16) return false;
       auto* h = static_cast<const TMLightChunk_t*>(b);
       return k.In(h->pOpticDefs.raw, u64(h->nOpticDefs) * 24, 4) && k.In(h->pLightDefs.raw, u64(h->nLightDefs) * 104, 4);
     }
     case TMChunkId("Matl"): {
-      if (len < 8) return true;
+      if (len < 8) return false;
       auto* h = static_cast<const TMMaterialDefList_T*>(b);
       if (!k.In(h->pMaterialDefs.raw, u64(h->nMaterialDefs) * 48, 4)) return false;
       for (u32 i = 0; i < h->nMaterialDefs; ++i) {
@@ -133,36 +135,36 @@ bool ChunkIsSound(const TMModelResChunkHdr_t& c, const TMRelocImage_t* im) {
       }
       return true;
     }
-    case TMChunkId("Skel"): return len < 20 || k.Skeleton(static_cast<const TMSkeleton_t*>(b));
-    case TMChunkId("Geom"): return len < 24 || Geometry(k, static_cast<const TMGeometry_t*>(b));
+    case TMChunkId("Skel"): return len >= 20 && k.Skeleton(static_cast<const TMSkeleton_t*>(b));
+    case TMChunkId("Geom"): return len >= 24 && Geometry(k, static_cast<const TMGeometry_t*>(b));
     case TMChunkId("Extn"): {
-      if (len < 8) return true;
+      if (len < 8) return false;
       auto* h = static_cast<const TMExtentsDefList_t*>(b);
       return k.In(h->pExtentDefs.raw, u64(h->nExtentDefs) * 32, 4);
     }
-    case TMChunkId("Swap"): return len < 16 || Swap(k, static_cast<const TMSGHeader_t*>(b));
+    case TMChunkId("Swap"): return len >= 16 && Swap(k, static_cast<const TMSGHeader_t*>(b));
     case TMChunkId("Clst"): {
-      if (len < 8) return true;
+      if (len < 8) return false;
       auto* h = static_cast<const TMClusterList_t*>(b);
       return k.In(h->pClusters.raw, u64(h->nClusters) * 4, 4);
     }
     case TMChunkId("Txfm"): {
-      if (len < 4) return true;
+      if (len < 4) return false;
       auto* h = static_cast<const TMTexXFormList_t*>(b);
       if (4 + u64(h->nTextureXformsDefs) * 24 > len) return false;
       for (u32 i = 0; i < h->nTextureXformsDefs; ++i)
         if (!k.Str(h->Defs[i].Name.raw)) return false;
       return true;
     }
-    case TMChunkId("Inst"): return len < 20 || Instances(k, static_cast<const TMInstanceDefHeader_t*>(b));
-    case TMChunkId("Rint"): return len < 12 || Regions(k, static_cast<const TMInstanceRegionHeader_t*>(b), len);
+    case TMChunkId("Inst"): return len >= 20 && Instances(k, static_cast<const TMInstanceDefHeader_t*>(b));
+    case TMChunkId("Rint"): return len >= 12 && Regions(k, static_cast<const TMInstanceRegionHeader_t*>(b), len);
     case TMChunkId("DInf"): {
-      if (len < 16) return true;
+      if (len < 16) return false;
       auto* h = static_cast<const TMDebugInfoHeader_t*>(b);
       return k.In(h->pGeomInfoList.raw, u64(h->uGeomInfoCount) * 36, 4) &&
              k.In(h->pFadeGroupsList.raw, u64(h->uFadeGroupsCount) * 32, 4);
     }
-    case TMChunkId("MAnm"): return len < 4 || MorphAnims(k, static_cast<const TMMorphAnimHeader_t*>(b), len);
+    case TMChunkId("MAnm"): return len >= 4 && MorphAnims(k, static_cast<const TMMorphAnimHeader_t*>(b), len);
     default: return true;
   }
 }

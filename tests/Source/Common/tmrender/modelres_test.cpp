@@ -252,6 +252,8 @@ TEST_F(TmTest, RelocationRules) {
       {"a geometry of version 1 is disabled", {{"Geom", 1, std::vector<u8>(24, 0)}}, kGeom, false, 0},
       {"an empty chunk yields the next one of that id",
        {{"Info", 1, {}}, {"Info", 1, {'b', 0}}}, TMChunkId("Info"), true, 'b'},
+      {"a body shorter than its record is disabled", {{"Skel", 1, {0, 0, 0, 1, 0, 0, 0, 0}}}, TMChunkId("Skel"), false, 0},
+      {"a name running past its body is disabled", {{"Info", 1, {'a', 'b'}}}, TMChunkId("Info"), false, 0},
   };
   for (const Case& c : cases) {
     Model m;
