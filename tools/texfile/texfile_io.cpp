@@ -89,8 +89,13 @@ bool WriteSeeds(const std::string& Dir) {
   const std::vector<u8> idx(32, 1);
   const std::vector<u8> ci = EncodeIndices(idx, 8, 4, 9);
   const std::vector<u8> clut = EncodePalette({0x112233FFu, 0x445566FFu}, 256, 2);
-  if (!cli::WriteFile(raw + "/ia8_two_frames", BuildRaw(8, 4, 3, 3, {{texels, {}}, {texels, {}}}), &error) ||
-      !cli::WriteFile(raw + "/c8", BuildRaw(8, 4, 9, 2, {{ci, clut}}), &error))
+  RawFrame plain, paletted;
+  plain.Texels = texels;
+  paletted.Texels = ci;
+  paletted.Clut = clut;
+  const std::vector<RawFrame> two(2, plain), one(1, paletted);
+  if (!cli::WriteFile(raw + "/ia8_two_frames", BuildRaw(8, 4, 3, 3, two), &error) ||
+      !cli::WriteFile(raw + "/c8", BuildRaw(8, 4, 9, 2, one), &error))
     return false;
   return true;
 }
