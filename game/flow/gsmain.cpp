@@ -68,6 +68,7 @@ constexpr OptionT kOptions[] = {
     {"--card-b", "FILE", "memory-card image in slot B (likewise)"},
     {"--dump", "DIR", "write every presented frame to DIR/frame_<retrace>.png"},
     {"--window", nullptr, "show the frames in a window"},
+    {"--wav", "FILE", "write the sound to FILE (WAV, 32 kHz, 16-bit) instead of playing it"},
     {"--help", nullptr, "print this help and exit (also -h)"},
 };
 
@@ -149,6 +150,8 @@ bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOp
     }
     if (arg == "--dump") {
       if (PlatVideoTakeOption(arg.c_str(), value.c_str(), &out->video, error) < 0) return false;
+    } else if (arg == "--wav") {
+      if (PlatAudioTakeOption(arg.c_str(), value.c_str(), &out->audio, error) < 0) return false;
     } else if (arg == "--disc") out->disc = value;
     else if (arg == "--script") out->script = value;
     else if (arg == "--card-a") out->cardA = value;
@@ -178,6 +181,8 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   g_log = log;
   // Every way out lets go of the caller's log: it may be closed after the run.
   auto releaseLog = [] {
+    PlatAudioStop();
+    PlatAudioSetLogFunc(nullptr);
     FlowManagerC::SetLogFunc(nullptr);
     GSSetLogFunc(nullptr);
     VeltraMainSetLogFunc(nullptr);
@@ -196,6 +201,16 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   GSSetLogFunc(LogLine);
   PlatCardSetLogFunc(LogLine);
   UIListenerStandInSetLog(LogLine);
+  PlatAudioSetLogFunc(LogLine);
+  // The sound's frames run from here, so a WAV file is as long as the run.
+  {
+    std::string error;
+    if (!PlatAudioStart(options.audio, &error)) {
+      std::fprintf(stderr, "veltra: %s\n", error.c_str());
+      releaseLog();
+      return 2;
+    }
+  }
 
   VeltraMainInit();
   for (s32 chan = 0; chan < 2; ++chan) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/axsink.h"
 #include "platform/types.h"
 #include "platform/vipresent.h"
 
@@ -25,6 +26,7 @@ struct VeltraOptionsT {
   std::string cardB;  // card image of slot B (--card-b)
   bool help = false;  // --help or -h: print the help, run nothing
   PlatVideoOptions video;  // --dump DIR, --window
+  PlatAudioOptions audio;  // --wav FILE
 };
 
 // The usage line, and the help: the usage and a line for every option.

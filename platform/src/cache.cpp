@@ -37,6 +37,7 @@ void DCFlushRangeNoSync(void* addr, u32 nBytes) { Touched(addr, nBytes); }
 void DCStoreRange(void* addr, u32 nBytes) { Touched(addr, nBytes); }
 void DCStoreRangeNoSync(void* addr, u32 nBytes) { Touched(addr, nBytes); }
 void DCInvalidateRange(void* addr, u32 nBytes) { Touched(addr, nBytes); }
+void ICInvalidateRange(void*, u32) {}
 
 void LCEnable() {}
 void LCDisable() {}

@@ -10,6 +10,7 @@ namespace plat::internal {
 void OsResetState();
 void ViReset();
 void ScriptReset();
+void AxReset();
 
 // Lets go of every level of the interrupt lock the calling thread holds and
 // returns how many; OsReacquire takes them back.

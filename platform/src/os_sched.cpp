@@ -22,6 +22,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 #include <vector>
@@ -39,6 +40,7 @@ struct OSThread {
   std::thread host;
   bool started = false;
   bool done = false;
+  bool cancel = false;  // OSCancelThread asked it to end
   // Virtual scheduling; guarded by the core lock.
   bool registered = false;        // known to the scheduler
   bool parked = false;            // waiting for the baton
@@ -86,11 +88,25 @@ OSIntrState OSDisableInterrupts() {
   return t_intrDepth++;
 }
 
+namespace {
+// OSEnableInterrupts's state: the levels it let go of, marked.
+constexpr OSIntrState kEnabledMark = 0x80000000u;
+}  // namespace
+
 // Restoring with nothing disabled is harmless, as on the console.
-void OSRestoreInterrupts(OSIntrState) {
+void OSRestoreInterrupts(OSIntrState previous) {
+  if (previous & kEnabledMark) {
+    IntrReacquire(previous & ~kEnabledMark);
+    return;
+  }
   if (t_intrDepth == 0) return;
   --t_intrDepth;
   IntrMutex().unlock();
+}
+
+OSIntrState OSEnableInterrupts() {
+  if (PlatInInterrupt()) return kEnabledMark;
+  return kEnabledMark | IntrReleaseAll();
 }
 
 // ============================================================================
@@ -443,9 +459,13 @@ void PlatNotifyWaiters() {
 // ============================================================================
 namespace {
 
+// Thrown at a cancellation point of a cancelled thread; caught at its base.
+struct ThreadCancelled {};
+
 void ThreadMain(OSThread* t) {
   t_self = t;
   Core& c = C();
+  bool cancelled;
   {
     plat::HostAllocScope hostScope;
     std::unique_lock<std::mutex> lk(c.m);
@@ -453,8 +473,16 @@ void ThreadMain(OSThread* t) {
       c.cv.wait(lk, [&] { return c.running == t; });
       t->parked = false;
     }
+    cancelled = t->cancel;
   }
-  void* r = t->func(t->arg);
+  void* r = nullptr;
+  if (!cancelled) {
+    try {
+      r = t->func(t->arg);
+    } catch (const ThreadCancelled&) {
+      r = nullptr;
+    }
+  }
   IntrReleaseAll();
   plat::HostAllocScope hostScope;
   std::unique_lock<std::mutex> lk(c.m);
@@ -518,6 +546,87 @@ void OSJoinThread(OSThread* t, void** result) {
 
 OSThread* OSGetCurrentThread() { return Self(); }
 
+void OSCancelThread(OSThread* t) {
+  Core& c = C();
+  {
+    plat::HostAllocScope hostScope;
+    std::unique_lock<std::mutex> lk(c.m);
+    t->cancel = true;
+    c.cv.notify_all();
+    if (t == Self()) {
+      lk.unlock();
+      throw ThreadCancelled{};
+    }
+    if (!t->started) {  // never runs
+      t->started = true;
+      t->done = true;
+      return;
+    }
+    if (IsVirtual()) {
+      OSThread* self = Enter(lk, c);
+      if (!t->done) Park(lk, c, self, [t] { return t->done; });
+    } else if (!t->done) {
+      if (PlatInInterrupt()) Fatal("an interrupt handler tried to block");
+      u32 depth = IntrReleaseAll();
+      c.cv.wait(lk, [t] { return t->done; });
+      lk.unlock();
+      IntrReacquire(depth);
+    }
+  }
+  if (t->host.joinable()) {
+    u32 depth = IntrReleaseAll();
+    t->host.join();
+    IntrReacquire(depth);
+  }
+}
+
+void OSInitThreadQueue(OSThreadQueue* queue) {
+  plat::HostAllocScope hostScope;
+  std::lock_guard<std::mutex> lk(C().m);
+  queue->wakeups = 0;
+  queue->sleepers = 0;
+}
+
+// A cancellation point: a cancelled thread ends here.
+void OSSleepThread(OSThreadQueue* queue) {
+  Core& c = C();
+  OSThread* self = Self();
+  bool cancelled;
+  {
+    plat::HostAllocScope hostScope;
+    std::unique_lock<std::mutex> lk(c.m);
+    if (!self->cancel) {
+      const u32 seen = queue->wakeups;
+      auto woken = [queue, seen, self] { return queue->wakeups != seen || self->cancel; };
+      ++queue->sleepers;
+      if (IsVirtual()) {
+        Enter(lk, c);
+        Park(lk, c, self, woken);
+      } else {
+        if (PlatInInterrupt()) Fatal("an interrupt handler tried to block");
+        u32 depth = IntrReleaseAll();
+        c.cv.wait(lk, woken);
+        lk.unlock();
+        IntrReacquire(depth);
+        lk.lock();
+      }
+      --queue->sleepers;
+    }
+    cancelled = self->cancel;
+  }
+  if (cancelled && self->func) throw ThreadCancelled{};
+}
+
+void OSWakeupThread(OSThreadQueue* queue) {
+  Core& c = C();
+  plat::HostAllocScope hostScope;
+  std::unique_lock<std::mutex> lk(c.m);
+  if (!queue->sleepers) return;
+  ++queue->wakeups;
+  c.cv.notify_all();
+  if (IsVirtual()) MaybePreempt(lk, c, Self());
+}
+
 void OSSetThreadPriority(OSThread* t, s32 priority) {
   Core& c = C();
   plat::HostAllocScope hostScope;
@@ -548,12 +657,6 @@ void OSYieldThread() {
 // ============================================================================
 // [SECTION] mutexes and semaphores
 // ============================================================================
-struct OSMutex {
-  std::recursive_mutex real;
-  OSThread* owner = nullptr;  // virtual clock
-  s32 count = 0;
-};
-
 struct OSSemaphore {
   std::mutex m;
   std::condition_variable cv;
@@ -561,6 +664,7 @@ struct OSSemaphore {
 };
 
 OSMutex* OSCreateMutex() { return plat::HostNew<OSMutex>(); }
+void OSInitMutex(OSMutex* m) { new (m) OSMutex(); }
 void OSDestroyMutex(OSMutex* m) { delete m; }
 
 void OSLockMutex(OSMutex* m) {
@@ -690,6 +794,7 @@ void PlatReset() {
   OsResetState();
   ViReset();
   ScriptReset();
+  AxReset();
 }
 
 void PlatSetVirtualTimeBase(s64 ticks) {

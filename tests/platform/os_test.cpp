@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,112 @@ TEST(OsArena, InitMapsMainRamAsTheArena) {
   EXPECT_EQ(OSGetProgressiveMode(), 1u);
   PlatReset();
   EXPECT_EQ(OSGetProgressiveMode(), 0u);
+}
+
+// ---- thread queues, cancel, in-place mutexes, enabling interrupts -------------
+
+struct Sleeper {
+  OSThreadQueue queue;
+  std::atomic<int> passes{0};
+  std::atomic<bool> stop{false};
+};
+void* SleeperMain(void* arg) {
+  auto* s = static_cast<Sleeper*>(arg);
+  while (!s->stop) {
+    ++s->passes;
+    OSSleepThread(&s->queue);
+  }
+  return arg;
+}
+void WakeSleeper(void* arg) { OSWakeupThread(&static_cast<Sleeper*>(arg)->queue); }
+
+TEST_F(VirtualClock, ASleeperOfHigherPriorityRunsOncePerWakeFromAHandler) {
+  static Sleeper s;
+  s.passes = 0;
+  s.stop = false;
+  OSInitThreadQueue(&s.queue);
+  OSWakeupThread(&s.queue);  // nobody asleep: lost
+  OSThread* t = OSCreateThread(SleeperMain, &s, 4096, 1);
+  OSResumeThread(t);  // runs its first pass at once and sleeps
+  EXPECT_EQ(s.passes.load(), 1);
+  for (int i = 1; i <= 3; ++i) {
+    PlatScheduleInterruptIn(1000, WakeSleeper, &s);
+    OSYieldThread();  // the handler wakes it; it runs before main resumes
+    EXPECT_EQ(s.passes.load(), 1 + i);
+  }
+  // Stop by flag, wake and join.
+  s.stop = true;
+  OSWakeupThread(&s.queue);
+  void* r = nullptr;
+  OSJoinThread(t, &r);
+  EXPECT_EQ(r, &s);
+  EXPECT_EQ(s.passes.load(), 4);
+}
+
+TEST(ThreadCancel, ASleepingThreadEndsAtItsSleepInBothClocks) {
+  for (PlatClockMode mode : {PlatClockMode::Real, PlatClockMode::Virtual}) {
+    SCOPED_TRACE(mode == PlatClockMode::Real ? "real" : "virtual");
+    PlatReset();
+    PlatSetClockMode(mode);
+    static Sleeper s;
+    s.passes = 0;
+    s.stop = false;
+    OSInitThreadQueue(&s.queue);
+    OSThread* t = OSCreateThread(SleeperMain, &s, 4096, 1);
+    OSResumeThread(t);
+    while (s.passes.load() == 0) OSYieldThread();
+    OSCancelThread(t);  // returns once it has ended
+    void* r = &s;
+    OSJoinThread(t, &r);
+    EXPECT_EQ(r, nullptr) << "a cancelled thread hands back no result";
+    EXPECT_EQ(s.passes.load(), 1);
+    // A thread cancelled before it starts never runs.
+    OSThread* never = OSCreateThread(SleeperMain, &s, 4096, 1);
+    OSCancelThread(never);
+    OSJoinThread(never, nullptr);
+    EXPECT_EQ(s.passes.load(), 1);
+  }
+  PlatReset();
+}
+
+TEST_F(VirtualClock, InitMutexMakesARecursiveMutexInZeroedMemory) {
+  alignas(OSMutex) static unsigned char raw[sizeof(OSMutex)];
+  std::memset(raw, 0, sizeof raw);
+  g_mutex = reinterpret_cast<OSMutex*>(raw);
+  OSInitMutex(g_mutex);
+  std::vector<int> order;
+  g_order = &order;
+  OSLockMutex(g_mutex);
+  OSLockMutex(g_mutex);
+  OSThread* t = OSCreateThread(LowPriorityWorker, reinterpret_cast<void*>(intptr_t(5)), 4096, 5);
+  OSResumeThread(t);  // blocks on the mutex
+  OSUnlockMutex(g_mutex);
+  order.push_back(1);
+  OSUnlockMutex(g_mutex);  // now it runs
+  order.push_back(2);
+  OSJoinThread(t, nullptr);
+  EXPECT_EQ(order, (std::vector<int>{1, 5, 2}));
+  g_order = nullptr;
+  g_mutex = nullptr;
+}
+
+TEST(InterruptLock, EnablingInsideADisabledSectionLetsHandlersRunUntilRestored) {
+  PlatReset();
+  g_inside = g_handlerRan = g_handlerSawInside = false;
+  OSIntrState outer = OSDisableInterrupts();
+  OSDisableInterrupts();
+  OSIntrState enabled = OSEnableInterrupts();
+  PlatScheduleInterruptIn(0, RecordHandler, nullptr);
+  for (int i = 0; i < 200000 && !g_handlerRan; ++i) OSYieldThread();
+  EXPECT_TRUE(g_handlerRan.load());
+  OSRestoreInterrupts(enabled);  // both levels back
+  EXPECT_EQ(OSDisableInterrupts(), 2u);
+  OSRestoreInterrupts(2);
+  OSRestoreInterrupts(1);
+  OSRestoreInterrupts(outer);
+  EXPECT_EQ(OSDisableInterrupts(), 0u);
+  OSRestoreInterrupts(0);
+  PlatReset();
 }
 
 }  // namespace

@@ -203,9 +203,13 @@ inline u64 NodeKey(u32 size, u32 node) { return u64(size) << 32 | node; }
 constexpr u32 kBigClass = 4095;
 constexpr u32 kClassWords = (kBigClass + 1 + 63) / 64;
 
+// A bucket keeps its keys in descending order, so that best fit, which takes
+// a bucket's smallest key, removes its last entry. Positions (OrderPos) count
+// in ascending order.
 struct SizeClass {
-  u64* keys;  // ascending NodeKey
+  u64* keys;  // descending NodeKey
   u32 n, cap;
+  u64 At(u32 i) const { return keys[n - 1 - i]; }  // i-th smallest
 };
 
 struct OrderIndex {
@@ -218,7 +222,7 @@ static_assert(kClassWords <= 64);
 
 OrderIndex* g_orders = nullptr;
 u32 g_orderCount = 0;
-u32 g_orderLast = 0;
+OrderIndex* g_orderLast = nullptr;  // the index used last, or null
 
 template <class T>
 T* Grow(T* p, size_t n) {
@@ -230,7 +234,7 @@ T* Grow(T* p, size_t n) {
 OrderIndex& OrderOfSlow(MemHeapT* h) {
   u32 spare = g_orderCount;
   for (u32 i = 0; i < g_orderCount; ++i) {
-    if (g_orders[i].heap == h) return g_orders[g_orderLast = i];
+    if (g_orders[i].heap == h) return *(g_orderLast = &g_orders[i]);
     if (!g_orders[i].heap && spare == g_orderCount) spare = i;
   }
   if (spare == g_orderCount) {
@@ -239,7 +243,7 @@ OrderIndex& OrderOfSlow(MemHeapT* h) {
     for (u32 i = g_orderCount; i < count; ++i) g_orders[i] = OrderIndex{};
     g_orderCount = count;
   }
-  OrderIndex& x = g_orders[g_orderLast = spare];
+  OrderIndex& x = *(g_orderLast = &g_orders[spare]);
   x.heap = h;
   if (!x.cls) {
     x.cls = static_cast<SizeClass*>(std::calloc(kBigClass + 1, sizeof(SizeClass)));
@@ -252,8 +256,8 @@ OrderIndex& OrderOfSlow(MemHeapT* h) {
 }
 
 inline OrderIndex& OrderOf(MemHeapT* h) {
-  if (g_orderLast < g_orderCount && g_orders[g_orderLast].heap == h) [[likely]]
-    return g_orders[g_orderLast];
+  if (g_orderLast && g_orderLast->heap == h) [[likely]]
+    return *g_orderLast;
   return OrderOfSlow(h);
 }
 
@@ -272,7 +276,8 @@ void OrderFreeAll() {
   }
   std::free(g_orders);
   g_orders = nullptr;
-  g_orderCount = g_orderLast = 0;
+  g_orderCount = 0;
+  g_orderLast = nullptr;
 }
 
 inline u32 ClassOf(u32 size) { return std::min(size / 16, kBigClass); }
@@ -306,7 +311,7 @@ u32 LowerBound(const SizeClass& sc, u64 k) {
   u32 lo = 0, hi = sc.n;
   while (lo < hi) {
     u32 mid = (lo + hi) / 2;
-    if (sc.keys[mid] < k)
+    if (sc.At(mid) < k)
       lo = mid + 1;
     else
       hi = mid;
@@ -325,7 +330,7 @@ struct OrderPos {
   const SizeClass& sc = x.cls[c];
   // A request off the 16-byte grid starts in a bucket that mostly holds
   // only smaller sizes: skip the search when its largest key is below.
-  if (sc.n && sc.keys[sc.n - 1] >= k) return {c, LowerBound(sc, k)};
+  if (sc.n && sc.keys[0] >= k) return {c, sc.At(0) >= k ? 0 : LowerBound(sc, k)};
   return {NextClass(x, c + 1), 0};
 }
 
@@ -335,12 +340,12 @@ struct OrderPos {
 OrderPos OrderFindNode(const OrderIndex& x, u32 node) {
   for (u32 c = NextClass(x, 0); c <= kBigClass; c = NextClass(x, c + 1))
     for (u32 i = 0; i < x.cls[c].n; ++i)
-      if (NodeOfKey(x.cls[c].keys[i]) == node) return {c, i};
+      if (NodeOfKey(x.cls[c].At(i)) == node) return {c, i};
   return {kBigClass + 1, 0};
 }
 
 inline u64 KeyAt(const OrderIndex& x, OrderPos p) {
-  return p.c <= kBigClass ? x.cls[p.c].keys[p.i] : 0;
+  return p.c <= kBigClass ? x.cls[p.c].At(p.i) : 0;
 }
 
 OrderPos OrderNext(const OrderIndex& x, OrderPos p) {
@@ -354,8 +359,9 @@ void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
     sc.cap = std::max<u32>(8, sc.cap * 2);
     sc.keys = Grow(sc.keys, sc.cap);
   }
-  std::memmove(sc.keys + i + 1, sc.keys + i, size_t(sc.n - i) * sizeof(u64));
-  sc.keys[i] = k;
+  const u32 at = sc.n - i;  // the larger keys stay in front
+  for (u32 j = sc.n; j > at; --j) sc.keys[j] = sc.keys[j - 1];
+  sc.keys[at] = k;
   if (sc.n++ == 0) {
     x.bits[c / 64] |= 1ull << (c % 64);
     x.summary |= 1ull << (c / 64);
@@ -364,7 +370,7 @@ void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
 
 void OrderErase(OrderIndex& x, OrderPos p) {
   SizeClass& sc = x.cls[p.c];
-  std::memmove(sc.keys + p.i, sc.keys + p.i + 1, size_t(sc.n - p.i - 1) * sizeof(u64));
+  for (u32 j = sc.n - p.i; j < sc.n; ++j) sc.keys[j - 1] = sc.keys[j];
   if (--sc.n == 0) {
     x.bits[p.c / 64] &= ~(1ull << (p.c % 64));
     if (!x.bits[p.c / 64]) x.summary &= ~(1ull << (p.c / 64));
@@ -378,10 +384,10 @@ inline void Prefetch(u32 addr) {
 // Tree links hold user-area addresses (node addresses); block = node - 12.
 // Plain insertion ends at the new node's predecessor when that has no pMore
 // child, else at its successor, whose pLess is then free.
-void TreeInsert(MemHeapT* h, u32 b) {
+void TreeInsert(MemHeapT* h, u32 b, u32 userSize) {
   u32 n = b + 12;
   MemFreeT* f = Node(b);
-  f->iSize = _MemUserSize(b);
+  f->iSize = userSize;
   f->pLess = f->pMore = 0;
   OrderIndex& x = OrderOf(h);
   const u64 k = NodeKey(f->iSize, n);
@@ -390,14 +396,14 @@ void TreeInsert(MemHeapT* h, u32 b) {
   const u32 i = LowerBound(sc, k);
   u32 pred = 0, succ = 0;
   if (i) {
-    pred = NodeOfKey(sc.keys[i - 1]);
+    pred = NodeOfKey(sc.At(i - 1));
   } else if (u32 pc = PrevClass(x, c - 1); pc != ~0u) {
-    pred = NodeOfKey(x.cls[pc].keys[x.cls[pc].n - 1]);
+    pred = NodeOfKey(x.cls[pc].keys[0]);
   }
   if (i < sc.n) {
-    succ = NodeOfKey(sc.keys[i]);
+    succ = NodeOfKey(sc.At(i));
   } else if (u32 nc = NextClass(x, c + 1); nc <= kBigClass) {
-    succ = NodeOfKey(x.cls[nc].keys[0]);
+    succ = NodeOfKey(x.cls[nc].At(0));
   }
   Prefetch(pred);
   Prefetch(succ);
@@ -414,7 +420,8 @@ void TreeInsert(MemHeapT* h, u32 b) {
   }
 }
 
-void TreeRemove(MemHeapT* h, u32 b) {
+// at, when given, is the node's place in the order index.
+void TreeRemove(MemHeapT* h, u32 b, const OrderPos* known = nullptr) {
   u32 n = b + 12;
   MemFreeT* f = Node(b);
   // The nodes around this one lie anywhere in the heap: start loading them
@@ -423,7 +430,7 @@ void TreeRemove(MemHeapT* h, u32 b) {
   Prefetch(f->pLess);
   Prefetch(f->pMore);
   OrderIndex& x = OrderOf(h);
-  OrderPos at = OrderFind(x, NodeKey(f->iSize, n));
+  OrderPos at = known ? *known : OrderFind(x, NodeKey(f->iSize, n));
   if (at.c > kBigClass || NodeOfKey(KeyAt(x, at)) != n) at = OrderFindNode(x, n);
   u32 repl;
   if (!f->pLess) {
@@ -460,16 +467,20 @@ void TreeRemove(MemHeapT* h, u32 b) {
   if (repl) MemRec<MemFreeT>(repl)->pParent = f->pParent;
 }
 
-void FreeAdd(MemHeapT* h, u32 b) {
+// Block b, whose header ends its region at endMark, becomes free. The hot
+// callers hand over the end mark they just wrote rather than read it back.
+void FreeAdd(MemHeapT* h, u32 b, u32 regionStart, u32 endMark) {
   Blk(b)->iKind = MEM_KIND_FREE;
-  TreeInsert(h, b);
+  TreeInsert(h, b, endMark - (b + 12));
   h->uFreeCountCur++;
   h->uFreeCountMax = std::max(h->uFreeCountMax, h->uFreeCountCur);
-  h->uFreeBytesCur += _MemRegionLength(b);
+  h->uFreeBytesCur += endMark - regionStart + 4;
 }
 
-void FreeDel(MemHeapT* h, u32 b) {
-  TreeRemove(h, b);
+void FreeAdd(MemHeapT* h, u32 b) { FreeAdd(h, b, _MemRegionStart(b), Blk(b)->pMark); }
+
+void FreeDel(MemHeapT* h, u32 b, const OrderPos* at = nullptr) {
+  TreeRemove(h, b, at);
   h->uFreeCountCur--;
   h->uFreeBytesCur -= _MemRegionLength(b);
 }
@@ -477,7 +488,7 @@ void FreeDel(MemHeapT* h, u32 b) {
 u32 LargestFree(MemHeapT* h) {
   const OrderIndex& x = OrderOf(h);
   u32 c = PrevClass(x, kBigClass);
-  return c == ~0u ? 0 : u32(x.cls[c].keys[x.cls[c].n - 1] >> 32);
+  return c == ~0u ? 0 : u32(x.cls[c].keys[0] >> 32);
 }
 
 // Header length for a region at r whose user area must be 16-aligned.
@@ -493,15 +504,21 @@ u32 RestHeaderLength(u32 r, u32 D) {
 }
 
 void WriteBlock(MemHeapT* h, u32 regionStart, u32 L, u8 kind, u32 mark) {
-  std::memset(MemAt(regionStart), 0, L);
-  HeaderLen(regionStart) = u16(L);
+  // Header lengths are whole words; the usual short padding is zeroed word by
+  // word rather than through a call.
   u32 b = regionStart + L - 12;
+  if (L <= 12 + 16) {
+    for (u32 w = regionStart; w < b; w += 4) Word(w) = 0;
+  } else {
+    std::memset(MemAt(regionStart), 0, L - 12);
+  }
   MemBlockT* k = Blk(b);
   k->iSize = s16(L);
   k->iKind = kind;
   k->iSpare = 0;
   k->pHeap = MemAddrOf(h);
   k->pMark = mark;
+  HeaderLen(regionStart) = u16(L);
   Word(mark) = b + 8;
 }
 
@@ -540,8 +557,9 @@ bool BlockValidIn(const MemHeapT* h, u32 b) {
 }
 
 // Carves a block of S user bytes from the start of block b's region, so that
-// user + O is a multiple of A. Returns the new block or 0.
-u32 CarveFront(MemHeapT* h, u32 b, u32 A, u32 O, u32 S) {
+// user + O is a multiple of A. Returns the new block or 0. at, when given, is
+// b's place in the order index.
+u32 CarveFront(MemHeapT* h, u32 b, u32 A, u32 O, u32 S, const OrderPos* at = nullptr) {
   A = RoundUp(std::max<u32>(A, 16), 16);
   S = RoundUp(std::max<u32>(S, 16), 16);
   if (!BlockValidIn(h, b)) return 0;
@@ -566,11 +584,12 @@ u32 CarveFront(MemHeapT* h, u32 b, u32 A, u32 O, u32 S) {
     if (u64(restR) + restL + 16 > endMark) restL = 0;
   }
   if (!restL) mark = endMark;
-  if (k->iKind == MEM_KIND_FREE) FreeDel(h, b);
+  Prefetch(mark);  // the new end mark and the rest's header: written after the relinking
+  if (k->iKind == MEM_KIND_FREE) FreeDel(h, b, at);
   WriteBlock(h, R, L, MEM_KIND_USED, mark);
   if (restL) {
     WriteBlock(h, restR, restL, MEM_KIND_FREE, endMark);
-    FreeAdd(h, restR + restL - 12);
+    FreeAdd(h, restR + restL - 12, restR, endMark);
   }
   return user - 12;
 }
@@ -891,8 +910,12 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
     // as the request, then its in-order successors until one takes it.
     // On failure nothing moved, so the position still holds.
     const OrderIndex& x = OrderOf(h);
-    for (OrderPos p = OrderFind(x, NodeKey(size, 0)); p.c <= kBigClass && !b; p = OrderNext(x, p))
-      b = CarveFront(h, NodeOfKey(KeyAt(x, p)) - 12, align, offset, size);
+    for (OrderPos p = OrderFind(x, NodeKey(size, 0)); p.c <= kBigClass && !b; p = OrderNext(x, p)) {
+      // The key gives the end mark's place too: load it with the header.
+      const u64 k = KeyAt(x, p);
+      Prefetch(NodeOfKey(k) + u32(k >> 32));
+      b = CarveFront(h, NodeOfKey(k) - 12, align, offset, size, &p);
+    }
   }
   if (!b) {
     if (_Mem_bBreakdown) _MemBreakdown(h, 16 | 2, nullptr, size);

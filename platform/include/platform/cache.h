@@ -13,6 +13,8 @@ void DCFlushRangeNoSync(void* addr, u32 nBytes);
 void DCStoreRange(void* addr, u32 nBytes);
 void DCStoreRangeNoSync(void* addr, u32 nBytes);
 void DCInvalidateRange(void* addr, u32 nBytes);
+// Nothing to do: the host runs no code from data it wrote.
+void ICInvalidateRange(void* addr, u32 nBytes);
 
 void LCEnable();
 void LCDisable();

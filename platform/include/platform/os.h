@@ -1,6 +1,9 @@
 // Host stand-in for the console's operating system: threads, mutexes,
 // semaphores, the interrupt lock, time base, arena, reset and settings.
 #pragma once
+#include <mutex>
+
+#include "platform/cache.h"
 #include "platform/types.h"
 
 // ---- interrupt lock ------------------------------------------------------
@@ -14,6 +17,10 @@ using OSIntrState = u32;
 // Returns the nesting depth before the call (0: interrupts were enabled).
 OSIntrState OSDisableInterrupts();
 void OSRestoreInterrupts(OSIntrState previous);
+// On a game thread, lets go of every level the thread holds until the
+// matching OSRestoreInterrupts takes them back. Inside a handler it does
+// nothing: handlers never interleave.
+OSIntrState OSEnableInterrupts();
 
 // ---- time ----------------------------------------------------------------
 // Time base ticks; OS_TIMER_CLOCK ticks per second (a quarter of the bus clock).
@@ -101,9 +108,31 @@ s32 OSGetThreadPriority(OSThread* t);
 // Gives the processor away; in virtual-clock mode this lets time advance to
 // the next pending event when no other thread is ready.
 void OSYieldThread();
+// Asks a thread to end and waits until it has: it ends at its next
+// OSSleepThread (or when its function returns), unwinding its stack; a
+// suspended thread never starts. OSJoinThread afterwards frees the record
+// (its result is null). A thread that cancels itself ends at once.
+void OSCancelThread(OSThread* t);
 
-// Recursive, like the console's.
-struct OSMutex;
+// Sleeping threads wait on a queue until someone wakes the queue. A wake-up
+// with nobody asleep is lost, as on the console.
+struct OSThreadQueue {
+  u32 wakeups;  // guarded by the scheduler
+  u32 sleepers;
+};
+void OSInitThreadQueue(OSThreadQueue* queue);
+void OSSleepThread(OSThreadQueue* queue);
+// Wakes every thread asleep on the queue; callable from a handler.
+void OSWakeupThread(OSThreadQueue* queue);
+
+// Recursive, like the console's. OSInitMutex makes an unlocked mutex in place
+// (in zeroed or reused memory); OSCreateMutex makes one in host memory.
+struct OSMutex {
+  std::recursive_mutex real;  // real clock
+  OSThread* owner = nullptr;  // virtual clock
+  s32 count = 0;
+};
+void OSInitMutex(OSMutex* m);
 OSMutex* OSCreateMutex();
 void OSDestroyMutex(OSMutex* m);
 void OSLockMutex(OSMutex* m);

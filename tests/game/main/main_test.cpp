@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,57 @@ TEST(Run, ProgramLogsTheSameTwiceAndExitsZero) {
   EXPECT_EQ(s2, 0);
   EXPECT_EQ(a, b);
   EXPECT_NE(a.find("orderly shutdown after 300 frames"), std::string::npos) << a;
+}
+
+TEST(Run, WavOfAVirtualRunIsSilenceAsLongAsTheRun) {
+  const std::string path = TestTempFolder("mainwav") + "/run.wav";
+  VeltraOptionsT o = VirtualRun(600);
+  o.audio.wavFile = path;
+  int rc = -1;
+  std::string log = RunToText(o, &rc);
+  ASSERT_EQ(rc, 0) << log;
+  const s64 elapsed = OSGetTime();  // the virtual clock starts at 0 with the run
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<u8> bytes(1 << 16);
+  size_t size = 0, n;
+  bool silent = true;
+  std::vector<u8> header(44);
+  ASSERT_EQ(std::fread(header.data(), 1, 44, f), 44u);
+  while ((n = std::fread(bytes.data(), 1, bytes.size(), f)) > 0) {
+    size += n;
+    for (size_t i = 0; i < n; ++i) silent = silent && bytes[i] == 0;
+  }
+  std::fclose(f);
+  EXPECT_TRUE(silent);
+  const u64 frames = u64(elapsed / (OS_TIMER_CLOCK / 200));
+  EXPECT_EQ(size, frames * 160 * 2 * 2) << "virtual time " << elapsed;
+  EXPECT_GE(frames, 2000u) << "600 frames at 60 Hz last at least 10 s";
+}
+
+TEST(Run, ProgramWritesTheSameWavTwice) {
+  const std::string exe = std::string(VELTRA_BINARY_DIR) + "/veltra";
+  if (std::FILE* probe = std::fopen(exe.c_str(), "rb")) {
+    std::fclose(probe);
+  } else {
+    GTEST_SKIP() << exe << " is not built";
+  }
+  const std::string dir = TestTempFolder("mainwav2");
+  auto run = [&](const std::string& wav) {
+    std::string cmd = exe + " --virtual --frames 600 --wav " + wav + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<u8> out;
+    if (std::FILE* f = std::fopen(wav.c_str(), "rb")) {
+      u8 buf[65536];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+      std::fclose(f);
+    }
+    return out;
+  };
+  std::vector<u8> a = run(dir + "/a.wav"), b = run(dir + "/b.wav");
+  EXPECT_GE(a.size(), 44u + 2000u * 640u) << "600 frames at 60 Hz last at least 10 s";
+  EXPECT_EQ(a, b);
 }
 
 TEST(MainMaths, Move3dMovesAlongTheRotatedYAxis) {

@@ -214,4 +214,46 @@ TEST_F(HeapTree, NodeWithOverwrittenSizeIsStillRemoved) {
   ASSERT_EQ(AuditHeap(kId), "");
 }
 
+// Many free blocks of one size share a size bucket: whatever order they are
+// freed and taken in, the tree keeps the plain shape and best fit takes the
+// lowest address first.
+TEST_F(HeapTree, OneSizeFreedAndTakenInAnyOrder) {
+  constexpr int kBlocks = 120;
+  struct Case {
+    const char* name;
+    u32 seed;  // 0: free in address order, 1: reverse, else shuffled
+  };
+  for (Case c : {Case{"ascending", 0}, Case{"descending", 1}, Case{"shuffled", 99}}) {
+    SCOPED_TRACE(c.name);
+    MemShutdown();
+    ASSERT_EQ(MemInit(nullptr), 0u);
+    Make(kId, kHeapBase, 0x100000);
+    MemHeapT* h = _FindHeapById(kId);
+    // Blocks of 48 bytes with a 16-byte keeper after each, so no two merge.
+    std::vector<void*> blocks;
+    for (int i = 0; i < kBlocks; ++i) {
+      blocks.push_back(MemHAllocMem(kId, 48, 0, 0));
+      ASSERT_NE(MemHAllocMem(kId, 16, 0, 0), nullptr);
+    }
+    std::vector<void*> order = blocks;
+    if (c.seed == 1) std::reverse(order.begin(), order.end());
+    if (c.seed > 1) std::shuffle(order.begin(), order.end(), std::mt19937(c.seed));
+    RefTree ref;
+    for (u64 k : FreeKeys(h)) ref.Insert(k);
+    for (void* p : order) {
+      ASSERT_EQ(MemFree(p), 0u);
+      ref.Insert(u64(48) << 32 | MemAddrOf(p));
+      ASSERT_EQ(ref.Compare(h), "");
+    }
+    std::sort(blocks.begin(), blocks.end());
+    for (void* want : blocks) {
+      void* got = MemHAllocMem(kId, 40, 0, 0);
+      ASSERT_EQ(got, want);
+      ref.Remove(u64(48) << 32 | MemAddrOf(got));
+      ASSERT_EQ(ref.Compare(h), "");
+    }
+    ASSERT_EQ(AuditHeap(kId), "");
+  }
+}
+
 }  // namespace

@@ -1,0 +1,115 @@
+// Interpreter stacks, registers and native calls into scripts.
+#include "ui/runtime/IvoxActionInterpreter.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "ui/runtime/IvoxAnimation.h"
+#include "ui/runtime/Ivox_local.h"
+
+IvoxActionInterpreter gIvoxActionInterpreter;
+
+void IvoxActionInterpreter::MakeStack(Stack& s, int size) {
+  s.size = size < 1 ? 1 : size;
+  s.items = static_cast<void**>(IvoxMemAlloc(u32(s.size) * u32(sizeof(void*))));
+  std::memset(s.items, 0, size_t(s.size) * sizeof(void*));
+}
+void IvoxActionInterpreter::FreeStack(Stack& s) {
+  if (s.items) IvoxMemFreeSize(s.items, u32(s.size) * u32(sizeof(void*)));
+  s = Stack();
+}
+
+void IvoxActionInterpreter::initStacks(const IvoxInitParmsT& parms) {
+  Stack values;
+  MakeStack(values, parms.iStackSize);
+  m_ppStack = reinterpret_cast<IvoxValue**>(values.items);
+  m_iStackSize = values.size;
+  m_iStackCount = 0;
+  MakeStack(m_localFrames, parms.iLocalFrameStackSize);
+  MakeStack(m_with, parms.iWithStackSize);
+  MakeStack(m_setTarget, parms.iSetTargetStackSize);
+  MakeStack(m_this, parms.iThisStackSize);
+  for (IvoxValue*& r : m_apRegisters) r = nullptr;
+  m_bOverflowReported = false;
+}
+
+void IvoxActionInterpreter::shutdownStacks() {
+  while (m_iStackCount) pop();
+  Stack values{reinterpret_cast<void**>(m_ppStack), m_iStackSize};
+  FreeStack(values);
+  m_ppStack = nullptr;
+  m_iStackSize = 0;
+  FreeStack(m_localFrames);
+  FreeStack(m_with);
+  FreeStack(m_setTarget);
+  FreeStack(m_this);
+  for (IvoxValue*& r : m_apRegisters) {
+    IvoxValue* old = r;
+    r = nullptr;
+    if (old) old->Release();
+  }
+}
+
+void IvoxActionInterpreter::clearRegisters() {
+  for (IvoxValue*& r : m_apRegisters) {
+    IvoxValue* old = r;
+    r = gpUndefinedValue;
+    if (old) old->Release();
+  }
+}
+
+void IvoxActionInterpreter::StoreRegister(int i, IvoxValue* value) {
+  if (i < 0 || i >= kNumRegisters) return;
+  if (value) value->AddRef();
+  IvoxValue* old = m_apRegisters[i];
+  m_apRegisters[i] = value;
+  if (old) old->Release();
+}
+
+bool IvoxActionInterpreter::push(IvoxValue* value) {
+  if (m_iStackCount >= m_iStackSize) {
+    if (!m_bOverflowReported) {
+      m_bOverflowReported = true;
+      IvoxReport("value stack full (%d entries)", m_iStackSize);
+    }
+    return false;
+  }
+  if (!value->IsReleaseAtEnd()) value->AddRef();
+  m_ppStack[m_iStackCount++] = value;
+  return true;
+}
+
+bool IvoxActionInterpreter::pop() {
+  if (m_iStackCount == 0) return false;
+  IvoxValue* v = m_ppStack[--m_iStackCount];
+  if (!v->IsReleaseAtEnd()) v->Release();
+  return true;
+}
+
+// Level names ("_level0" to "_level24", any case) are the only paths that
+// name something before movies play.
+IvoxValue* IvoxActionInterpreter::getVariable(IvoxValue* object, const char* path) {
+  (void)object;
+  if (!path) return gpUndefinedValue;
+  if (path[0] == '/') ++path;
+  static const char kLevel[] = "_level";
+  for (int i = 0; i < 6; ++i) {
+    char c = path[i];
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    if (c != kLevel[i]) return gpUndefinedValue;
+  }
+  const char* digits = path + 6;
+  const size_t n = std::strlen(digits);
+  if (n < 1 || n > 2 || std::strspn(digits, "0123456789") != n) return gpUndefinedValue;
+  const int level = std::atoi(digits);
+  if (level > 24) return gpUndefinedValue;
+  IvoxCIH* h = _IvoxGetAnimationAtLevel(level);
+  return h ? static_cast<IvoxValue*>(h) : gpUndefinedValue;
+}
+
+void IvoxActionInterpreter::callFunction(IvoxValue* thisValue, IvoxValue* function, int argc) {
+  (void)thisValue;
+  (void)function;
+  for (int i = 0; i < argc; ++i) pop();
+  push(gpUndefinedValue);
+}
