@@ -10,3 +10,5 @@ u32 MusicShutdown();
 // The player's per-frame step; also run before every flow-module start so
 // music keeps playing through long loads.
 void MusicProcess();
+// Lets the music play (1) or keeps it silent (0).
+void MusicEnable(u8 on);

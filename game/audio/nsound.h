@@ -94,3 +94,19 @@ void NSndRefreshSettings();
 struct Car_t;
 // The commentator's line on a crash of that cause.
 void NSpeechPlayCrashOccurred(Car_t* car, s32 cause);
+// Per-frame work of the sound layer.
+void NSndProcess();
+// Mutes (1) or unmutes (0) the player's engines, the computer cars' engines
+// and the wind; the update applies the setting.
+void NSndEngineMute(u8 mute);
+void NSndEngineResume();
+void NSndEngineUpdate();
+void NSndAIEngineMute(u8 mute);
+void NSndAIEngineUpdate();
+void NSndWindMute(u8 mute);
+void NSndWindUpdate();
+// The theme music of the race weekend.
+void NSndFXStartThemeMusic();
+void NSndFXStopThemeMusic();
+// The commentator's introduction of the race.
+void NSpeechPlayRaceIntro();

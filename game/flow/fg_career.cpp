@@ -1,6 +1,13 @@
 // Flow group 5, FGCareerC "Career Group": stages, transitions and module lists.
 #include "game/flow/fggroups.h"
 #include "game/flow/fmmodules.h"
+#include "game/flow/gamemanager.h"
+#include "game/modes/allstar.h"
+#include "game/modes/career.h"
+#include "game/modes/seasonmgr.h"
+#include "game/race/racesim.h"
+#include "ui/host/uiservices.h"
+#include "ui/host/vui.h"
 
 namespace {
 
@@ -58,5 +65,40 @@ const FlowModuleListEntryT* FGCareerC::GSGetStageModuleList(int stage) const {
 }
 const char* FGCareerC::GSGetGroupName() const { return "Career Group"; }
 
-void FGCareerC::GSProcess() {}
-u8 FGCareerC::GSTransition(int, int) { return 1; }
+namespace {
+s32 _Career_eFESeries = SERIES_TOP;
+}  // namespace
+
+s32 CareerGetFESeries() { return _Career_eFESeries; }
+
+void CareerSetFESeries(s32 series) {
+  _Career_eFESeries = series;
+  BakeableCarC::SetSeriesAll(series);
+  CreateADriverSetSeries(series);
+}
+
+void FGCareerC::GSProcess() {
+  switch (flowManager.GetActiveStage(FG_CAREER)) {
+    case FS_CAREER_INIT: flowManager.QueueTransition(FG_CAREER, FS_CAREER_MANAGEMENT); break;
+    case FS_CAREER_SHUTDOWN: flowManager.StopGroup(FG_CAREER); break;
+    default: break;
+  }
+}
+
+u8 FGCareerC::GSTransition(int from, int to) {
+  GSNoteUnlistedTransition(FG_CAREER, GSGetTransitionList(), from, to);
+  if (to == FS_CAREER_RACE) {
+    LoadingPrepForLoad();
+    flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME);
+    // A testing appointment runs as a speed-zone session.
+    if (!RSIM_IsCurrentlySimulating()) {
+      SeasonAppointmentT appt;
+      SeasonMgrGetCurrentAppt(&appt);
+      if (AllStarGetTypeByRaceId(appt.raceId) == 6) flowManager.QueueTransition(FG_SPEED_ZONE, FS_SPEEDZONE_PRESSSTART);
+    }
+  } else if (from == FS_CAREER_RACE && to == FS_CAREER_MANAGEMENT && flowManager.IsGroupStarted(FG_SPEED_ZONE)) {
+    flowManager.StopGroup(FG_SPEED_ZONE);
+    CareerMgrRestoreCachedDriverInfo();
+  }
+  return 1;
+}

@@ -1,6 +1,8 @@
 // Flow group 13, FGDravinC "Dravin Group": stages, transitions and module lists.
 #include "game/flow/fggroups.h"
 #include "game/flow/fmmodules.h"
+#include "game/flow/gamemanager.h"
+#include "game/modes/seasonmgr.h"
 
 namespace {
 
@@ -54,5 +56,43 @@ const FlowModuleListEntryT* FGDravinC::GSGetStageModuleList(int stage) const {
 }
 const char* FGDravinC::GSGetGroupName() const { return "Dravin Group"; }
 
-void FGDravinC::GSProcess() {}
-u8 FGDravinC::GSTransition(int, int) { return 1; }
+void FGDravinC::GSProcess() {
+  switch (flowManager.GetActiveStage(FG_DRAVIN)) {
+    case FS_DRAVIN_INIT:
+    case FS_DRAVIN_INIT_CONTINUE: flowManager.QueueTransition(FG_DRAVIN, FS_DRAVIN_MANAGEMENT); break;
+    case FS_DRAVIN_INIT_NEW:
+      SeasonMgrStartNewYear(0, 0);
+      flowManager.QueueTransition(FG_DRAVIN, FS_DRAVIN_MANAGEMENT);
+      break;
+    case FS_DRAVIN_MANAGEMENT:
+      if (DravinMgrGetContinueToNextRaceFlag()) {
+        flowManager.QueueTransition(FG_DRAVIN, FS_DRAVIN_RACE);
+        DravinMgrSetContinueToNextRaceFlag(0);
+      }
+      break;
+    case FS_DRAVIN_SHUTDOWN: flowManager.StopGroup(FG_DRAVIN); break;
+    default: break;
+  }
+}
+
+u8 FGDravinC::GSTransition(int from, int to) {
+  GSNoteUnlistedTransition(FG_DRAVIN, GSGetTransitionList(), from, to);
+  if (to != FS_DRAVIN_RACE) return 1;
+  SeasonAppointmentT appt;
+  SeasonScheduleC::GetNextRaceToAttend(&appt);
+  // Nothing left to attend: loading would set up a race that does not exist.
+  if (appt.raceId == 0xFFFF) {
+    GSLog("play-off: no race left to attend; back to the play-off screen");
+    flowManager.QueueTransition(FG_DRAVIN, FS_DRAVIN_MANAGEMENT);
+    return 1;
+  }
+  GameSetGameMode(GAMEMODE_PLAYOFF);
+  SeasonMgrStartAppt(&appt);
+  LoadingPrepForLoad();
+  // Straight on from a finished race, the loaded race restarts in game.
+  const int ui = GSStageOf(FG_INTERFACE);
+  flowManager.QueueTransition(FG_INTERFACE, (ui == FS_INTERFACE_IN_GAME || ui == FS_INTERFACE_ENDRACE)
+                                                ? FS_INTERFACE_RESTARTINGAME
+                                                : FS_INTERFACE_LOADINGINGAME);
+  return 1;
+}

@@ -1,6 +1,17 @@
 // Flow group 1, FGInterfaceC "Interface_Group": stages, transitions and module lists.
 #include "game/flow/fggroups.h"
+#include "Source/Common/glib/glib.h"
+#include "Source/Common/q7db/q7db_sql.h"
 #include "game/audio/music.h"
+#include "game/audio/nsound.h"
+#include "game/db/mcpopups.h"
+#include "game/modes/allstar.h"
+#include "game/modes/seasonmgr.h"
+#include "game/race/input.h"
+#include "game/race/respect.h"
+#include "ui/host/uiservices.h"
+#include "ui/host/vui.h"
+#include "ui/host/vuiframe.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/movie.h"
@@ -160,7 +171,42 @@ f32 FGInterfaceFrontEndFrameAverage(u32 now) {
   return g_frontEndAverageMs;
 }
 
+namespace {
+// update 'DOMG' set 'TSHC' = 0
+constexpr char kSqlPlayoffNotStarted[] = "\x9C"" 'DOMG' \x9E"" 'TSHC' = 0";
+
+void FrontEndFrame() {
+  UIGLibraryProcess(UIGLibraryGetGlobal(1));
+  GlibSetUpRender();
+  VuiProcess(s32(u32(FGInterfaceFrontEndFrameAverage(TIMEGetTime()))));
+  GlibFinishRender();
+  // While a loading screen owns the display the front end does not swap.
+  if (LoadingFlipOk()) {
+    GlibSetClear(0);
+    GlibSwapBuffers();
+    GlibSetClear(1);
+    LLFrameBufferCopyFrame(1);
+  }
+  BakingFactoryC::Process();
+  FECarSkinMgrC::ProcessAndPruneLoadedSkins();
+  // The card's messages wait while the boot or autosave checks own the card,
+  // except while they format it.
+  const int boot = GSStageOf(FG_BOOT);
+  const int autosave = GSStageOf(FG_AUTOSAVE);
+  if ((boot == -1 || boot == FS_BOOT_FORMAT) && (autosave == -1 || autosave == FS_AUTOSAVE_FORMAT))
+    MemCardProcessMessages();
+  FrontEndStandInProcess();
+}
+
+void EngineSoundsOn() {
+  NSndEngineMute(0);
+  NSndEngineResume();
+  NSndAIEngineMute(0);
+}
+}  // namespace
+
 void FGInterfaceC::GSProcess() {
+  NSndProcess();
   MusicProcess();
   switch (flowManager.GetActiveStage(FG_INTERFACE)) {
     case FS_INTERFACE_BRANDINGMOVIE: {
@@ -175,14 +221,17 @@ void FGInterfaceC::GSProcess() {
       flowManager.QueueTransition(FG_MAIN, FS_MAIN_FULL_INIT_STAGE);
       flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_FRONTEND);
       break;
-    case FS_INTERFACE_FRONTEND:
-      FGInterfaceFrontEndFrameAverage(TIMEGetTime());
-      FrontEndStandInProcess();
-      break;
+    case FS_INTERFACE_FRONTEND: FrontEndFrame(); break;
+    case FS_INTERFACE_MOVIEPLAYER: FrontEndStandInProcess(); break;
     case FS_INTERFACE_RESTARTINGAME: flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME); break;
     case FS_INTERFACE_LOADINGINGAME: flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_RACEWEEKEND); break;
     case FS_INTERFACE_LOADINGDEMO: flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_DEMO); break;
     case FS_INTERFACE_LOADINGFRONTEND:
+      if (flowManager.IsGroupStarted(FG_CAREER)) SeasonMgrUnlockChampionshipCard();
+      if (flowManager.IsGroupStarted(FG_DRAVIN) && SeasonMgrEndOfYear() == 2)
+        QDbCompilePerformOp(nullptr, kSqlPlayoffNotStarted);
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_FRONTEND);
+      break;
     case FS_INTERFACE_LOADINGDEMOTOFE: flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_FRONTEND); break;
     default: break;
   }
@@ -190,12 +239,21 @@ void FGInterfaceC::GSProcess() {
 
 u8 FGInterfaceC::GSTransition(int from, int to) {
   GSNoteUnlistedTransition(FG_INTERFACE, GSGetTransitionList(), from, to);
+  if (to == FS_INTERFACE_RACEWEEKEND) {
+    EngineSoundsOn();
+    if (GameGetGameMode() != GAMEMODE_PROLOGUE) NSndFXStartThemeMusic();
+  }
+  if (from == FS_INTERFACE_RACEWEEKEND) NSndFXStopThemeMusic();
   if (from == FS_INTERFACE_FRONTEND && to == FS_INTERFACE_LOADINGINGAME) {
     flowManager.StartGroup(FG_RACE, GameGetGameMode() == GAMEMODE_PROLOGUE ? FS_RACE_RACEPREGREEN : -1);
   } else if (from == FS_INTERFACE_RESTARTINGAME && to == FS_INTERFACE_LOADINGINGAME) {
     flowManager.StartGroup(FG_RACE, -1);
   } else if (from == FS_INTERFACE_FRONTEND && to == FS_INTERFACE_LOADINGDEMO) {
     flowManager.StartGroup(FG_RACE, FS_RACE_RACEINTRO);
+  } else if (from == FS_INTERFACE_LOADINGINGAME && to == FS_INTERFACE_RACEWEEKEND) {
+    if (!flowManager.IsGroupStarted(FG_SPEED_ZONE) && !flowManager.IsGroupStarted(FG_LIGHTNING) &&
+        (GameGetRaceSessions() & 0x20))
+      NSpeechPlayRaceIntro();
   } else if (to == FS_INTERFACE_LOADINGFRONTEND) {
     if (flowManager.IsGroupStarted(FG_QUICK_RACE))
       flowManager.StopGroup(FG_QUICK_RACE);
@@ -207,6 +265,44 @@ u8 FGInterfaceC::GSTransition(int from, int to) {
       flowManager.QueueTransition(FG_CAREER, FS_CAREER_MANAGEMENT);
   } else if (from == FS_INTERFACE_LOADINGFRONTEND && to == FS_INTERFACE_FRONTEND) {
     if (flowManager.IsGroupStarted(FG_SPEED_ZONE)) flowManager.QueueTransition(FG_SPEED_ZONE, FS_SPEEDZONE_SETUP);
+  }
+  // Controllers and sound for the stage entered.
+  switch (to) {
+    case FS_INTERFACE_IN_GAME:
+      InputMgrLockDevices();
+      NSpeechStopPlaying();
+      EngineSoundsOn();
+      MusicEnable(1);
+      if (GameGetNumPlayersLocal() == 1)
+        if (Car_t* car = ShareDraftGetActiveCar(0)) GaugesMgr_RADriverPortrait(car, 0);
+      InputMgrRefreshModes();
+      break;
+    case FS_INTERFACE_RACEWEEKEND:
+    case FS_INTERFACE_ENDRACE: {
+      EngineSoundsOn();
+      const s32 allStar = AllStarGetCurRaceAllStarType();
+      bool unlock;
+      if ((allStar == 1 || allStar == 2 || allStar == 4) && flowManager.IsGroupStarted(FG_SEASON))
+        unlock = AllStarGetOriginalNumPlayers() == 1;
+      else
+        unlock = GameGetNumPlayers() == 1 && GameGetGameMode() != GAMEMODE_PROLOGUE;
+      if (unlock)
+        InputMgrUnLockDevices();
+      else
+        InputMgrLockDevices();
+      InputMgrRefreshModes();
+      break;
+    }
+    case FS_INTERFACE_FRONTEND:
+      InputMgrRefreshModes();
+      InputMgrUnLockDevices();
+      InputMgrRefreshModes();
+      break;
+    case FS_INTERFACE_LOADINGFRONTEND:
+      InputMgrUnLockDevices();
+      InputMgrRefreshModes();
+      break;
+    default: InputMgrRefreshModes(); break;
   }
   return 1;
 }

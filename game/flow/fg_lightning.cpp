@@ -1,6 +1,13 @@
 // Flow group 7, FGLightningC "Lightning_Group": stages, transitions and module lists.
 #include "game/flow/fggroups.h"
 #include "game/flow/fmmodules.h"
+#include "game/flow/gamemanager.h"
+#include "game/flow/racegroup.h"
+#include "game/modes/lightning.h"
+#include "game/render/carobj.h"
+#include "game/render/trackobj.h"
+#include "game/world/car.h"
+#include "ui/runtime/ivox.h"
 
 namespace {
 
@@ -50,5 +57,33 @@ const FlowModuleListEntryT* FGLightningC::GSGetStageModuleList(int stage) const 
 }
 const char* FGLightningC::GSGetGroupName() const { return "Lightning_Group"; }
 
-void FGLightningC::GSProcess() {}
-u8 FGLightningC::GSTransition(int, int) { return 1; }
+void FGLightningC::GSProcess() {
+  switch (flowManager.GetActiveStage(FG_LIGHTNING)) {
+    case FS_LIGHTNING_SCENARIO_RACE: {
+      const int race = GSStageOf(FG_RACE);
+      if (race == FS_RACE_RACE) {
+        ScenarioMonitorTasks();
+        if (ScenarioEndImmediately()) ScenarioStartExitTimer();
+        if (ScenarioTransition()) {
+          // Ghosted cars turn solid for the results.
+          for (s32 i = 0; i < GameGetNumCars(); ++i)
+            if (Car_t* car = CarGetByIndex(i)) CarObjSetGhost(car, 0);
+          TrkObjSetDynStretch(1);
+          IvoxCallFunction("/_global/AdvanceToPostRaceMenu", nullptr, nullptr, 0);
+          FGRaceQueueTransition(FS_RACE_POSTRACEMENU);
+          flowManager.QueueTransition(FG_LIGHTNING, FS_LIGHTNING_RESULTS);
+        }
+      } else if (race == FS_RACE_POSTRACEMENU) {
+        IvoxCallFunction("/_global/AdvanceToPostRaceMenu", nullptr, nullptr, 0);
+        flowManager.QueueTransition(FG_LIGHTNING, FS_LIGHTNING_RESULTS);
+      }
+      break;
+    }
+    case FS_LIGHTNING_SHUTDOWN: flowManager.StopGroup(FG_LIGHTNING); break;
+    default: break;
+  }
+}
+u8 FGLightningC::GSTransition(int from, int to) {
+  GSNoteUnlistedTransition(FG_LIGHTNING, GSGetTransitionList(), from, to);
+  return 1;
+}

@@ -43,5 +43,11 @@ const FlowModuleListEntryT* FGQuickRaceC::GSGetStageModuleList(int stage) const 
 }
 const char* FGQuickRaceC::GSGetGroupName() const { return "Quick_Race_Group"; }
 
-void FGQuickRaceC::GSProcess() {}
-u8 FGQuickRaceC::GSTransition(int, int) { return 1; }
+// The group ends itself at its shutdown stage.
+void FGQuickRaceC::GSProcess() {
+  if (flowManager.GetActiveStage(FG_QUICK_RACE) == FS_QUICKRACE_RACE_SHUTDOWN) flowManager.StopGroup(FG_QUICK_RACE);
+}
+u8 FGQuickRaceC::GSTransition(int from, int to) {
+  GSNoteUnlistedTransition(FG_QUICK_RACE, GSGetTransitionList(), from, to);
+  return 1;
+}

@@ -1,5 +1,13 @@
 // Flow group 2, FGRaceC "Race_Group": stages, transitions and module lists.
 #include "game/flow/fggroups.h"
+#include "game/audio/music.h"
+#include "game/modes/seasonmgr.h"
+#include "game/race/ai.h"
+#include "game/race/racemonitor.h"
+#include "game/render/carobj.h"
+#include "game/world/car.h"
+#include "ui/host/vui.h"
+#include "ui/runtime/ivox.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/racegroup.h"
@@ -372,11 +380,22 @@ namespace {
 int _TransitionStage = -1;
 int _PrePauseStage = FS_RACE_RACE;
 
+bool Started(int group) { return flowManager.IsGroupStarted(group) != 0; }
+
+// The season or career books the appointment just raced.
+void FinishAppointment() {
+  if (Started(FG_CAREER))
+    CareerMgrFinishAppt();
+  else if (Started(FG_SEASON))
+    SeasonMgrFinishAppt();
+}
+
 // Which group takes over when a session ends (stages 45 and 47).
 void SessionEnd() {
   const s32 raceType = RSGetRaceType();
   if (raceType == 4) {
     GameManagerStopRace();
+    LoadingResetDB();
     flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGDEMOTOFE);
   } else if (raceType == 5) {
     GameManagerStopRace();
@@ -384,12 +403,36 @@ void SessionEnd() {
     flowManager.QueueTransition(FG_LIGHTNING, FS_LIGHTNING_SCENARIO_SETUP);
   } else if (raceType == 7) {
     GameManagerStopRace();
+    if (Started(FG_CAREER)) CareerMgrFinishAppt();
     flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGFRONTEND);
-    if (!flowManager.IsGroupStarted(FG_CAREER)) flowManager.QueueTransition(FG_SPEED_ZONE, FS_SPEEDZONE_SETUP);
+    if (!Started(FG_CAREER)) flowManager.QueueTransition(FG_SPEED_ZONE, FS_SPEEDZONE_SETUP);
   } else if (raceType == 3 && GameGetAllStarRaceType() != 5) {
+    FinishAppointment();
+    GameManagerStopRace();
+    if (Started(FG_DRAVIN) && DravinMgrGetContinueToNextRaceFlag()) {
+      flowManager.QueueTransition(FG_DRAVIN, FS_DRAVIN_MANAGEMENT);
+      IvoxCallFunction("/_global/AdvanceToRaceWeekend", nullptr, nullptr, 0);
+    } else {
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGFRONTEND);
+      IvoxCallFunction("/_global/AdvanceToQuit", nullptr, nullptr, 0);
+    }
+  } else if (GameGetAllStarRaceType() == 5) {
+    // The heat leads straight into the feature of the same weekend.
+    RSStartRaceType(3);
+    GameManagerResetData(1);
+    RSStartRaceType(2);
+    RaceWeekendSetSessionImmediate(RWSESSION_HAPPY_HOUR);
+    flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_RACEWEEKEND);
+    FGRaceQueueTransition(FS_RACE_TRANSITIONTORACEWEEKEND);
+  } else if (RaceWeekendGetSession() == RWSESSION_QUIT) {
+    const u16 sessions = GameGetRaceSessions();
+    if ((sessions == 0x13 || sessions == 0x17) && QualifyPlayerAllPlayersHaveQualifyTimes() &&
+        (Started(FG_SEASON) || Started(FG_CAREER)))
+      FinishAppointment();
     GameManagerStopRace();
     flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGFRONTEND);
-  } else if (RaceWeekendGetSession() == RWSESSION_QUIT || raceType == 6) {
+  } else if (raceType == 6) {
+    FinishAppointment();
     GameManagerStopRace();
     flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGFRONTEND);
   } else {
@@ -401,13 +444,32 @@ void SessionEnd() {
       next = (!QualifyPlayerAllPlayersHaveQualifyTimes() || GameGetAllStarType() == 3) ? 1 : 2;
     else if (session == RWSESSION_RACE_IN_PROGRESS) next = 3;
     RSStartRaceType(next);
-    if (flowManager.IsGroupStarted(FG_QUICK_RACE)) flowManager.QueueTransition(FG_QUICK_RACE, FS_QUICKRACE_RACE_SETUP);
+    if (Started(FG_QUICK_RACE))
+      flowManager.QueueTransition(FG_QUICK_RACE, FS_QUICKRACE_RACE_SETUP);
+    else if (Started(FG_DRAVIN)) {
+      if (raceType != 1) flowManager.QueueTransition(FG_DRAVIN, FS_DRAVIN_MANAGEMENT);
+    } else if (Started(FG_SEASON))
+      flowManager.QueueTransition(FG_SEASON, FS_SEASON_MANAGEMENT);
+    else if (Started(FG_CAREER))
+      flowManager.QueueTransition(FG_CAREER, FS_CAREER_MANAGEMENT);
     flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_RACEWEEKEND);
     FGRaceQueueTransition(FS_RACE_TRANSITIONTORACEWEEKEND);
   }
 }
 
 void RaceFrame() { RaceManagerProcess(); }
+
+// Between the sessions of a weekend the players' cars wait in their stalls, solid.
+void ReturnPlayersToTheirStalls() {
+  for (s32 i = 0; i < GameGetNumCars(); ++i) {
+    Car_t* car = CarGetByIndex(i);
+    const s32 player = car ? CarGetPlayerIndex(car) : -2;
+    if (player < 0 || player > 3) continue;
+    AICarTeleportToPitStall(car, 1, 0, 0);
+    RMOForceRaceFinishTime(i, 0.0f);
+    CarObjSetGhost(car, 0);
+  }
+}
 }  // namespace
 
 void FGRaceC::GSProcess() {
@@ -486,6 +548,11 @@ u8 FGRaceC::GSTransition(int from, int to) {
   if (to == FS_RACE_RACEWEEKEND) {
     RaceWeekendUiStateEnter();
     RaceWeekendSetCanProcess(1);
+    MusicProcess();
+    const s32 session = RaceWeekendGetSession();
+    if ((session == RWSESSION_PRACTICE || session == RWSESSION_QUALIFY || session == RWSESSION_HAPPY_HOUR) &&
+        GameGetGameMode() != GAMEMODE_MARKETING_REEL)
+      ReturnPlayersToTheirStalls();
   } else if (to == FS_RACE_TRANSITIONTORACE) {
     switch (v) {
       case 1:
@@ -503,6 +570,34 @@ u8 FGRaceC::GSTransition(int from, int to) {
     }
   } else if (to == FS_RACE_RACE) {
     RaceWeekendSetCanProcess(1);
+  }
+  switch (to) {
+    case FS_RACE_TRANSITIONFROMPRACTICE:
+    case FS_RACE_TRANSITIONFROMSORVIC:
+      RaceManagerResume(0, 1);
+      RaceManagerSetPausePlayer(-2);
+      break;
+    case FS_RACE_POSTRACEMENU:
+    case FS_RACE_VICTORYLANE_POSTRACEMENU:
+      // The menus after a race stop the race and show the end-of-race interface.
+      MusicProcess();
+      RaceManagerPause(1, 1);
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_ENDRACE);
+      break;
+    case FS_RACE_BLACKFLAG_MENU:
+      if (VuiIsStarted()) IvoxCallFunction("_global.AdvanceToBlackFlagMenu", nullptr, nullptr, 0);
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_ENDRACE);
+      break;
+    default: break;
+  }
+  // The victory-lane group runs while the race group waits in the victory lane.
+  if (to == FS_RACE_VICTORYLANE) {
+    MusicProcess();
+    flowManager.StartGroup(FG_VICTORY_LANE, -1);
+    MusicProcess();
+  } else if (to == FS_RACE_VICTORYLANE_QUIT) {
+    MusicProcess();
+    flowManager.StopGroup(FG_VICTORY_LANE);
   }
   if (to == FS_RACE_PAUSE) _PrePauseStage = from;
   if (from == FS_RACE_PAUSE && to == FS_RACE_QUIT && (v == 3 || v == 6) &&

@@ -1,6 +1,7 @@
 // Flow group 4, FGSeasonC "Season Group": stages, transitions and module lists.
 #include "game/flow/fggroups.h"
 #include "game/flow/fmmodules.h"
+#include "game/flow/gamemanager.h"
 
 namespace {
 
@@ -62,5 +63,20 @@ const FlowModuleListEntryT* FGSeasonC::GSGetStageModuleList(int stage) const {
 }
 const char* FGSeasonC::GSGetGroupName() const { return "Season Group"; }
 
-void FGSeasonC::GSProcess() {}
-u8 FGSeasonC::GSTransition(int, int) { return 1; }
+void FGSeasonC::GSProcess() {
+  switch (flowManager.GetActiveStage(FG_SEASON)) {
+    case FS_SEASON_INIT: flowManager.QueueTransition(FG_SEASON, FS_SEASON_MANAGEMENT); break;
+    case FS_SEASON_SHUTDOWN: flowManager.StopGroup(FG_SEASON); break;
+    default: break;
+  }
+}
+
+// A season race loads through the interface group.
+u8 FGSeasonC::GSTransition(int from, int to) {
+  GSNoteUnlistedTransition(FG_SEASON, GSGetTransitionList(), from, to);
+  if (to == FS_SEASON_RACE) {
+    LoadingPrepForLoad();
+    flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME);
+  }
+  return 1;
+}

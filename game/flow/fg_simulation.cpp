@@ -1,6 +1,12 @@
 // Flow group 10, FGSimulationC "Simulation_Group": stages, transitions and module lists.
 #include "game/flow/fggroups.h"
 #include "game/flow/fmmodules.h"
+#include "game/flow/gamemanager.h"
+#include "game/modes/seasonmgr.h"
+#include "game/race/racesim.h"
+#include "game/render/anim.h"
+#include "ui/host/vui.h"
+#include "ui/runtime/ivox.h"
 
 namespace {
 
@@ -69,5 +75,107 @@ const FlowModuleListEntryT* FGSimulationC::GSGetStageModuleList(int stage) const
 }
 const char* FGSimulationC::GSGetGroupName() const { return "Simulation_Group"; }
 
-void FGSimulationC::GSProcess() {}
-u8 FGSimulationC::GSTransition(int, int) { return 1; }
+namespace {
+u8 _ngsimulation_bCancelSimulation = 0;
+
+void CallUi(const char* function) {
+  if (VuiIsStarted()) IvoxCallFunction(function, nullptr, nullptr, 0);
+}
+
+// 193: whether the run may go on, with the career's cancel and backup-driver checks.
+void Check() {
+  if (RSIM_NumApptsOnQueue() == 0) {
+    flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_END);
+    return;
+  }
+  if (!flowManager.IsGroupStarted(FG_CAREER)) {
+    flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_BEGIN);
+    return;
+  }
+  if (_ngsimulation_bCancelSimulation) {
+    _ngsimulation_bCancelSimulation = 0;
+    CallUi("_global.StopSimulation");
+    return;
+  }
+  SeasonAppointmentT next;
+  RSIM_GetNextAppointment(&next);
+  const s32 series = GameGetSeriesFromRaceId(next.raceId);
+  // A backup driver the player can no longer pay is let go before he races.
+  if (HiredDriverManagerC::GetHiredBackupDriver(series) != -1 &&
+      EconomyManagerC::GetBalance() < HiredDriverManagerC::GetHiredBackupDriverSalary(series)) {
+    CallUi("_global.CheckSimulation");
+    HiredDriverManagerC::FireBackupDriver(series);
+    flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_PAUSE);
+    return;
+  }
+  flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_BEGIN);
+}
+
+// 195: one appointment a frame.
+void Run() {
+  RSIM_SimulateAppt();
+  if (flowManager.IsGroupStarted(FG_CAREER)) {
+    SeasonAppointmentT done;
+    RSIM_GetCurrentAppointment(&done);
+    if (!(done.sessions & 0x20) || GameGetAllStarType() == 6) {
+      flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_END);
+    } else {
+      flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_PAUSE);
+      CallUi("_global.PauseSimulation");
+    }
+  } else if (flowManager.IsGroupStarted(FG_SEASON)) {
+    flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_PAUSE);
+    CallUi("_global.PauseSimulation");
+  }
+}
+
+// 197: on to the next check, or the player's own race.
+void End() {
+  RSIM_SetSimulationActivity(0);
+  if (RSIM_NumApptsOnQueue() != 0) {
+    flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_CHECK);
+    return;
+  }
+  flowManager.StopGroup(FG_SIMULATION);
+  if (RSIM_IsSimulatingPastEvents()) RSIM_FinishSimulatingPastEvents();
+  CallUi("_global.EndSimulation");
+  SeasonAppointmentT next;
+  SeasonMgrGetNextAppt(&next);
+  if (next.raceId == 0xFFFF) return;
+  if (flowManager.IsGroupStarted(FG_CAREER)) {
+    CareerMgrStartAppt(&next);
+    if (!AutographShouldOfferGame()) flowManager.QueueTransition(FG_CAREER, FS_CAREER_RACE);
+  } else {
+    GameSetGameMode(GAMEMODE_SEASON);
+    SeasonMgrStartAppt(&next);
+    flowManager.QueueTransition(FG_SEASON, FS_SEASON_RACE);
+  }
+}
+}  // namespace
+
+void NGSimulation_SetCancelSimulationFlag(unsigned char cancel) { _ngsimulation_bCancelSimulation = cancel; }
+
+void FGSimulationC::GSProcess() {
+  switch (flowManager.GetActiveStage(FG_SIMULATION)) {
+    case FS_SIMULATION_CHECK: Check(); break;
+    case FS_SIMULATION_BEGIN:
+      RSIM_SetSimulationActivity(1);
+      flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_RUN);
+      break;
+    case FS_SIMULATION_RUN: Run(); break;
+    case FS_SIMULATION_END: End(); break;
+    case FS_SIMULATION_STOP: {
+      RSIM_ClearQueuedAppointments();
+      flowManager.StopGroup(FG_SIMULATION);
+      SeasonAppointmentT none{};
+      none.raceId = 0xFFFF;
+      SeasonMgrSetNextAppt(&none);
+      break;
+    }
+    default: break;
+  }
+}
+u8 FGSimulationC::GSTransition(int from, int to) {
+  GSNoteUnlistedTransition(FG_SIMULATION, GSGetTransitionList(), from, to);
+  return 1;
+}

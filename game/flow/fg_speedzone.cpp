@@ -1,6 +1,11 @@
 // Flow group 9, FGSpeedZoneC "SpeedZone_Group": stages, transitions and module lists.
 #include "game/flow/fggroups.h"
 #include "game/flow/fmmodules.h"
+#include "game/flow/racegroup.h"
+#include "game/modes/scenario.h"
+#include "game/race/racestate.h"
+#include "game/time/gametime.h"
+#include "ui/runtime/ivox.h"
 
 namespace {
 
@@ -37,5 +42,30 @@ const FlowModuleListEntryT* FGSpeedZoneC::GSGetStageModuleList(int stage) const 
 }
 const char* FGSpeedZoneC::GSGetGroupName() const { return "SpeedZone_Group"; }
 
-void FGSpeedZoneC::GSProcess() {}
-u8 FGSpeedZoneC::GSTransition(int, int) { return 1; }
+// A speed-zone race leaves for the post-race menu once its scenario is over
+// (finished, or ended at once) and the exit time has passed. Both conditions
+// and the game clock: the exit time is a game time.
+bool SpeedZoneShouldExit(ScenarioC* scenario) {
+  if (!scenario) return false;
+  const bool over = scenario->IsFinished() || scenario->EndImmediately();
+  return over && gameData.uTime > scenario->GetExitTime();
+}
+
+void FGSpeedZoneC::GSProcess() {
+  switch (flowManager.GetActiveStage(FG_SPEED_ZONE)) {
+    case FS_SPEEDZONE_RACE:
+      if (RSGetRaceStage() != 3 || !SZScn_pObj) break;
+      SZScn_pObj->Update();
+      if (SpeedZoneShouldExit(SZScn_pObj) && flowManager.GetQueuedTransition(FG_RACE) == -1) {
+        IvoxCallFunction("/_global/AdvanceToPostRaceMenu", nullptr, nullptr, 0);
+        FGRaceQueueTransition(FS_RACE_POSTRACEMENU);
+      }
+      break;
+    case FS_SPEEDZONE_SHUTDOWN: flowManager.StopGroup(FG_SPEED_ZONE); break;
+    default: break;
+  }
+}
+u8 FGSpeedZoneC::GSTransition(int from, int to) {
+  GSNoteUnlistedTransition(FG_SPEED_ZONE, GSGetTransitionList(), from, to);
+  return 1;
+}

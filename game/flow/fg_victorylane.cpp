@@ -1,6 +1,8 @@
 // Flow group 8, FGVictoryLaneC "Victory Lane Group": stages, transitions and module lists.
 #include "game/flow/fggroups.h"
 #include "game/flow/fmmodules.h"
+#include "game/flow/racegroup.h"
+#include "game/render/trackobj.h"
 
 namespace {
 
@@ -51,5 +53,22 @@ const FlowModuleListEntryT* FGVictoryLaneC::GSGetStageModuleList(int stage) cons
 }
 const char* FGVictoryLaneC::GSGetGroupName() const { return "Victory Lane Group"; }
 
-void FGVictoryLaneC::GSProcess() {}
-u8 FGVictoryLaneC::GSTransition(int, int) { return 1; }
+void FGVictoryLaneC::GSProcess() {
+  const int stage = flowManager.GetActiveStage(FG_VICTORY_LANE);
+  if (stage == FS_VICTORYLANE_INIT)
+    flowManager.QueueTransition(FG_VICTORY_LANE, FS_VICTORYLANE_ANIM_SEG_1);
+  else if (stage >= FS_VICTORYLANE_ANIM_SEG_1 && stage <= FS_VICTORYLANE_SHUTDOWN_STATE)
+    VictoryLaneProcess(stage);
+  else if (stage >= FS_VICTORYLANE_END_GAME_INIT && stage <= FS_VICTORYLANE_END_GAME_SHUTDOWN)
+    VictoryLaneEndCreditsProcess(stage);
+}
+
+// The scene's end hands the race group its post-race menu.
+u8 FGVictoryLaneC::GSTransition(int from, int to) {
+  GSNoteUnlistedTransition(FG_VICTORY_LANE, GSGetTransitionList(), from, to);
+  if (to == FS_VICTORYLANE_SHUTDOWN_STATE) {
+    VictoryLaneCleanup();
+    FGRaceQueueTransition(FS_RACE_VICTORYLANE_POSTRACEMENU);
+  }
+  return 1;
+}

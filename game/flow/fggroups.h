@@ -33,3 +33,14 @@ GS_DECLARE_FLOW_GROUP(FGAutosaveC);  // 14 "AutoSave_Group"
 // a frame at time now: each frame counts as 8 to 67 ms, the average stays
 // within 16.67 to 133 ms.
 f32 FGInterfaceFrontEndFrameAverage(u32 now);
+
+// The group's active stage, or -1 while it is not started.
+int GSStageOf(int groupId);
+// The simulation group's cancel mark: a screen cancels a running simulation
+// with it, the group's check stage clears it.
+void NGSimulation_SetCancelSimulationFlag(unsigned char cancel);
+class ScenarioC;
+// True when a speed-zone race should leave for its post-race menu: the
+// scenario is finished or must end now, and the game time is past its exit
+// time; never without a scenario.
+bool SpeedZoneShouldExit(ScenarioC* scenario);

@@ -17,6 +17,7 @@
 
 #include "Source/Common/glib/glib.h"
 #include "game/flow/gamemanager_local.h"
+#include "game/flow/movie.h"
 #include "game/flow/gsflow.h"
 #include "game/modes/allstar.h"
 #include "game/modes/scenario.h"
@@ -309,6 +310,7 @@ void GameManagerInit() {
     GameManagerResetData();
   } else if (mode == GAMEMODE_PROLOGUE) {
     _gmData.numSelectedCars = _gmData.maxSelectedCars = 3;
+    PrologueSelectDrivers();
     _gmData.numPlayers = _gmData.numPlayersLocal = 1;
     _SelectPaceCar();
     _GameSelectAISkins();

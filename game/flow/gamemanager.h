@@ -299,3 +299,9 @@ const RaceWeekendSession_t* RaceWeekendGetSessionList(s32* count);
 void LoadingBeginLoad(s32 kind);
 // Ends the loading screen.
 void LoadingEndLoad();
+// True unless a loading screen owns the display (the front end may swap).
+u8 LoadingFlipOk();
+// Readies the next load (the screen a mode shows before its race loads).
+void LoadingPrepForLoad();
+// Puts back the database tables a demo race changed.
+void LoadingResetDB();

@@ -85,3 +85,6 @@ const FlowModuleListEntryT* GSFindStageModuleList(const GSStageModuleListT* map,
 // change and log the ones it lacks.
 bool GSTransitionListed(const FlowStageTransitionT* list, int from, int to);
 void GSNoteUnlistedTransition(int groupId, const FlowStageTransitionT* list, int from, int to);
+// At start-up: logs every stage change the game's code makes that its
+// group's table lacks; returns how many.
+u32 GSCheckQueuedTransitions(FlowManagerC& manager);

@@ -250,6 +250,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   ResManInit();
   flowManager.Init();
   flowManager.SetVerboseFlags(0);
+  GSCheckQueuedTransitions(flowManager);
   // Both start their stage's modules at once, so the main stage's engine
   // modules run before the first frame.
   flowManager.StartGroup(FG_MAIN, -1);
@@ -269,6 +270,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   if (options.frames == 0) QuitVeltra(0);
   while (!bExitGame) {
     u32 retrace = VIGetRetraceCount();
+    if (options.frameHook) options.frameHook(frames);
     flowManager.Process();
     ++frames;
     if (frames == options.frames) QuitVeltra(0);

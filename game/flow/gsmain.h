@@ -27,6 +27,9 @@ struct VeltraOptionsT {
   bool help = false;  // --help or -h: print the help, run nothing
   PlatVideoOptions video;  // --dump DIR, --window
   PlatAudioOptions audio;  // --wav FILE
+  // Called at the start of every frame, before the flow groups run (tests
+  // drive stages the absent subsystems would move).
+  void (*frameHook)(s64 frame) = nullptr;
 };
 
 // The usage line, and the help: the usage and a line for every option.

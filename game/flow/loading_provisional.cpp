@@ -11,6 +11,9 @@ constexpr AbsentCallT kCalls[] = {
     {"LoadingBeginLoad", ABSENT_FREE, "Loading"},
     {"LoadingEndLoad", ABSENT_FREE, "Loading"},
     {"PlayMovie", ABSENT_FREE, "Movie"},
+    {"LoadingPrepForLoad", ABSENT_FREE, "Loading"},
+    {"LoadingResetDB", ABSENT_FREE, "Loading"},
+    {"LoadingFlipOk", ABSENT_FREE, "Loading"},
 };
 AbsentTableC g_absent(3, "Game flow and game setup (provisional)", "game/flow", kCalls);
 }  // namespace
@@ -22,3 +25,6 @@ void PlayMovie(s32 index, const char*, u8) {
   std::snprintf(text, sizeof text, "%d", int(index));
   g_absent.CallArg("PlayMovie", text);
 }
+void LoadingPrepForLoad() { g_absent.Call("LoadingPrepForLoad"); }
+void LoadingResetDB() { g_absent.Call("LoadingResetDB"); }
+u8 LoadingFlipOk() { return u8(g_absent.Call("LoadingFlipOk", 1)); }

@@ -10,3 +10,7 @@ struct CareerUpgrades_t {
 void CareerMgrGetUpgrades(CareerUpgrades_t* out);
 // The setup's upgrade byte for a level of an attribute; 0 in series 4.
 s8 CareerGarageMgrGetUpgradeValue(f32 level, s32 attribute);
+// The series the career's front end shows; setting it also sets the series
+// of the car-baking and create-a-driver screens.
+s32 CareerGetFESeries();
+void CareerSetFESeries(s32 series);

@@ -24,6 +24,13 @@ class ScenarioC {
   void GetAssistSettings(u8* autoBrake, s32* stability, u8* drivingLine);
   s32 GetSkillLevel();
   ScenarioCarMgrC* GetCarMgr();
+  // One frame of the scenario's own logic.
+  void Update();
+  // 1 once the scenario is over; 1 when it must stop at once.
+  u8 IsFinished();
+  u8 EndImmediately();
+  // Game time (ms) at which the finished scenario leaves the race.
+  u32 GetExitTime();
 };
 
 // The current speed-zone scenario; null while none is loaded.

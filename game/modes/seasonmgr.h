@@ -55,6 +55,10 @@ class HiredDriverManagerC {
  public:
   // The driver hired to race the series in the player's place; -1 if none.
   static s32 GetHiredBackupDriver(s32 series);
+  // His salary in the series he was hired for.
+  static s32 GetHiredBackupDriverSalary(s32 series);
+  // Releases him.
+  static void FireBackupDriver(s32 series);
 };
 class SeasonDateC {
  public:
@@ -65,3 +69,36 @@ class SeasonDateC {
 void SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(s32 driverId, s32 series, s32 ms);
 // Works out the season awards after a race.
 void SeasonStatMgrCalculateAwards();
+
+// ---- appointments and years, as the mode flow groups use them ----------------
+// Sets the game up for an appointment of the season or the career.
+void SeasonMgrStartAppt(const SeasonAppointmentT* appt);
+void CareerMgrStartAppt(const SeasonAppointmentT* appt);
+// Books the result of the appointment just raced.
+void SeasonMgrFinishAppt();
+void CareerMgrFinishAppt();
+// The next appointment of the schedule (race id 0xFFFF when none), and a way
+// to set it.
+void SeasonMgrGetNextAppt(SeasonAppointmentT* out);
+void SeasonMgrSetNextAppt(const SeasonAppointmentT* appt);
+// Starts a new season year.
+void SeasonMgrStartNewYear(s32 a, s32 b);
+// 0 season not complete, 1 year complete, 2 final career year complete.
+s32 SeasonMgrEndOfYear();
+// Unlocks the championship card once the championship is won.
+void SeasonMgrUnlockChampionshipCard();
+// Puts back the career driver a testing session lent out.
+void CareerMgrRestoreCachedDriverInfo();
+// The play-off's "go straight on to the next race" mark.
+u8 DravinMgrGetContinueToNextRaceFlag();
+void DravinMgrSetContinueToNextRaceFlag(u8 on);
+class SeasonScheduleC {
+ public:
+  // The next unattended race appointment from today; race id 0xFFFF if none.
+  static void GetNextRaceToAttend(SeasonAppointmentT* out);
+};
+class EconomyManagerC {
+ public:
+  // The career player's bank balance.
+  static s32 GetBalance();
+};

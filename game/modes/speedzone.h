@@ -30,4 +30,6 @@ class StylePointsManagerC {
   static StylePointsManagerC* Instance();
   // Marks the style tasks a player completed in the race just ended.
   void CheckForCompletedTasks(s32 kind, s32 series, s32 trackId, s32 driverId, s32 finishPosition);
+  // Marks an achievement done.
+  static void SetAchievementCompleted(s32 achievement);
 };

@@ -59,3 +59,6 @@ f32 AICarReferenceDistSq(s32 a, s32 b);
 // The car's forward axis dotted with its reference line's tangent (1 facing
 // along the track).
 f32 AICarHeadingDotTrack(s32 car);
+// Puts a car into its pit stall: on its stall line, stopped, skids stopped;
+// repaired and given a new state when asked.
+void AICarTeleportToPitStall(Car_t* car, u8 stopped, u8 repair, u8 changeState);

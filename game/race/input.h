@@ -73,3 +73,10 @@ void lgFFShutdown();
 void RumbleSuspendSurfaceRumble(u8 suspend);
 // Ends a channel's pit-road input handling.
 void InputMgrEndPitting(s32 channel);
+// Locks the controllers to their players (in a race) or frees them (menus).
+void InputMgrLockDevices();
+void InputMgrUnLockDevices();
+// Tells the input manager a controller came or went.
+void InputMgrControllerStateChanged(s32 channel);
+// Assigns controllers to players (one entry per player, -1 for none).
+void InputMgrSetPlayersToController(s32 players, const s32* controllers);

@@ -29,3 +29,5 @@ void RacePreGreenResetCountdown();
 void RaceLogicPartialInit();
 // True when the pre-green countdown has finished (green given).
 u8 RacePreGreenDone();
+// Starts the pre-green sequence over.
+void RacePreGreenRestart();

@@ -43,7 +43,6 @@ constexpr AbsentCallT kCalls[] = {
     {"CarGetPlayerIndex", ABSENT_FREE, "Car"},
     {"CarGetType", ABSENT_FREE, "Car"},
     {"CarGetMotion", ABSENT_FREE, "Car"},
-    {"PtkGetAIReferenceInOuts", ABSENT_FREE, "PTrack"},
     {"CarIsRemote", ABSENT_FREE, "Car"},
     {"CarGetPosition", ABSENT_FREE, "Car"},
     {"CarGetDraftLock", ABSENT_FREE, "Car"},
@@ -95,7 +94,6 @@ s32 CarGetPlayerIndex(const Car_t*) { return s32(g_absent.Call("CarGetPlayerInde
 s32 CarGetType(const Car_t*) { return s32(g_absent.Call("CarGetType")); }
 // Lengths and times answer whole feet and seconds.
 u8 CarGetMotion(const Car_t*, f32*, f32*, u8*) { return u8(g_absent.Call("CarGetMotion")); }
-void PtkGetAIReferenceInOuts(Car_t*) { g_absent.Call("PtkGetAIReferenceInOuts"); }
 u8 CarIsRemote(const Car_t*) { return u8(g_absent.Call("CarIsRemote")); }
 u8 CarGetPosition(const Car_t*, f32*) { return u8(g_absent.Call("CarGetPosition")); }
 u8 CarGetDraftLock(const Car_t*, s32*) { return u8(g_absent.Call("CarGetDraftLock")); }

@@ -29,3 +29,6 @@ class StylePointsIGMgrC {
 void ShareDraftUpdate();
 // Per-frame update of the respect portraits.
 void RespectPortraitProcess();
+struct Car_t;
+// The car a local player's draft display follows; null when none.
+Car_t* ShareDraftGetActiveCar(s32 player);

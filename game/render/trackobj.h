@@ -67,3 +67,10 @@ void VLLightProcess();
 void VLAnimProcess(f32 ticks);
 // Asks the scoring tower to redraw its digits.
 void ScoringTowerSetUpdateFlag();
+// One frame of the victory-lane scene in a stage of its group, and of the
+// end-of-game credits; the cleanup when the scene ends.
+void VictoryLaneProcess(s32 stage);
+void VictoryLaneEndCreditsProcess(s32 stage);
+void VictoryLaneCleanup();
+// Lets the track's stretchable objects move with the cars (1) or not.
+void TrkObjSetDynStretch(u8 on);

@@ -98,6 +98,9 @@ struct CarAI_t {
   f32 fTargetSpeed;       // ft/s
   f32 fTopSpeed;
   f32 fSteering;
+  // Inside apron, outside apron, inside wall, outside wall (ft) at the car's
+  // reference-line point, kept by PtkGetAIReferenceInOuts.
+  f32 afRefInOuts[4];
   Vec4_t vStartPos;
   s32 iMotionModel;       // 1 moved along a spline
   u8 uPitStatus;

@@ -327,6 +327,8 @@ void CarInitInfo(Car_t* car) {
     return;
   }
   up[0] = up[1] = up[2] = up[3] = up[5] = up[6] = up[7] = 0;
+  // A speed-zone run also sets a human car's engine upgrade (slot 0) from its
+  // scenario; that comes with the scenario object, so the slot stays 0 here.
   if (human && speedZone && career) info->setup.iTransmission = CarConfig::GetTransmission(CarConfig::SOURCE_PLAYER, p);
 }
 
@@ -382,7 +384,10 @@ void setPlayerCars(Car_t* first) {
     Car_t* car = &cars[p];
     s32 target = p + TrackFirstUserPitStall();
     if (players == racers) {
-      car->iPitStall = target;
+      // Stalls are 0..43 and 43 is the pace car's: a first user stall near
+      // the end wraps over the racers' stalls instead of naming a stall the
+      // track does not have.
+      car->iPitStall = target % CAR_PACE_STALL;
       continue;
     }
     if (racers > 0 && target >= racers) target %= racers;
@@ -427,7 +432,6 @@ void CarInit() {
   // Cars without a time start right after the qualified cars of this field.
   s32 nextFree = QualifiedInField(series);
   _CarVerifyOwnershipAndControllership();
-  const s32 firstRow = TrackNumPitsOnFirstRow();
   for (s32 i = 0; i < _NumCars; ++i) {
     Car_t* car = &cars[i];
     car->iCarIndex = i;
@@ -441,7 +445,10 @@ void CarInit() {
     AICarInitData(car);
     InitPhysicsDamage(car);
     car->iPitStall = i;
-    car->iPitRow = (i != CAR_PACE_STALL && i >= firstRow) ? 1 : 0;
+    // The row is the stall's pit road as the current-track record splits
+    // them, so a car's row and its stall's road always agree (with 30
+    // first-row stalls, stall 30 is still on the first).
+    car->iPitRow = (i != CAR_PACE_STALL && TrackGetPitRoadIndex(i) == 1) ? 1 : 0;
     std::memset(car->aPitFlags, 0, sizeof car->aPitFlags);
     car->fFakeRevEndTime = 0.0f;
     initPhysics(car);

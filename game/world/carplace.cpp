@@ -117,9 +117,9 @@ void _CarSetStartingPosition(Car_t* car, s32 index, s32 type) {
 }
 
 void _CarSetToStopToPitLine(Car_t* car) {
-  if (!PTrack_pHdr) return;
+  // A stall the model has no line for leaves the car where it is.
+  if (!PTrack_pHdr || car->iPitStall < 0 || u32(car->iPitStall) >= PtkGetNumLines(kLinePitStall)) return;
   const Vec3_t* cv = PtkGetFirstSegCVs(kLinePitStall, u32(car->iPitStall));
-  if (!cv) return;
   const Vec4_t p0{cv[0].vx, cv[0].vy, cv[0].vz, 1.0f};
   PTrackLoc_t loc{};
   PtkPointLoc(&p0, &loc);

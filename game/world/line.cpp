@@ -43,6 +43,9 @@ void BezGetOrient(const Vec3_t* cv, f32 t, Orient3_t* out) {
     dx = cv[2].vx - cv[1].vx;
     dy = cv[2].vy - cv[1].vy;
     dz = cv[2].vz - cv[1].vz;
+    // A segment shrunk to a point has no direction: face straight ahead
+    // (yaw 0, level), as BezGetYaw answers for it.
+    if (dx == 0.0f && dy == 0.0f && dz == 0.0f) dy = 1.0f;
   }
   out->vx = MathArcTan2(dz, dy);
   out->vy = 0;
@@ -50,7 +53,15 @@ void BezGetOrient(const Vec3_t* cv, f32 t, Orient3_t* out) {
 }
 
 void BezTangentNormVec2(const Vec3_t* cv, f32 t, Vec2_t* out) {
-  const Vec2_t d = {_BezDeltaX(cv, t), _BezDeltaY(cv, t)};
+  f32 dx = _BezDeltaX(cv, t), dy = _BezDeltaY(cv, t);
+  // Normalising a zero vector gives no direction: take P2 - P1, then
+  // straight ahead, as the heading does.
+  if (dx == 0.0f && dy == 0.0f) {
+    dx = cv[2].vx - cv[1].vx;
+    dy = cv[2].vy - cv[1].vy;
+    if (dx == 0.0f && dy == 0.0f) dy = 1.0f;
+  }
+  const Vec2_t d = {dx, dy};
   Vec2Normalize(out, &d);
 }
 

@@ -23,7 +23,7 @@ u32 LineNearestPoint(s32 type, u32 index, const Vec3_t* point, u8* segment, f32*
 // ---- [SECTION] Bezier segments -------------------------------------------------
 // t of the segment at which the stored arc length from its start is arc; 0
 // for a segment of no length.
-f32 BezTravel(const LineLocId_t* seg, f32 arc);
+f32 BezTravel(const LineSegId_t* seg, f32 arc);
 s32 BezGetYaw(const Vec3_t* cv, f32 t);
 void BezGetOrient(const Vec3_t* cv, f32 t, Orient3_t* out);
 void BezTangentNormVec2(const Vec3_t* cv, f32 t, Vec2_t* out);

@@ -140,10 +140,30 @@ struct PtkCrowdQuad_t {
   Vec3_t corner[4];
 };
 
+// A fence-shadow curve: a chain of quadratic segments whose tables live in
+// the chunk's arrays, found through the curve's start indices.
+struct PtkShadowCurve_t {
+  u16 firstCV;
+  u16 firstCoeff;  // first Vec4_t of the coefficient blocks (four per segment)
+  u16 firstPoly;   // first float of the arc-length polynomials (three per segment)
+  u16 firstCum;    // first cumulative length
+  u8 flags;
+  u8 numSegs;
+  u8 numCVs;
+  u8 texture;
+  s16 startLap, endLap;  // lap fractions in units of 1/32768
+};
+
 struct PtkShadowChunk_t {
   u8 numCurves;
   u8 numQuads;
   u32 offset[7];  // from the blob start, 0 none
+  // Decoded from the words at 4, 12, 16 and 20; an array whose word is 0 is
+  // empty. Each array holds exactly what the curves name.
+  std::vector<PtkShadowCurve_t> curves;
+  std::vector<Vec4_t> coeff;
+  std::vector<f32> cumLen;
+  std::vector<f32> poly;
 };
 
 // One adjacency record per ground triangle (plus one spare).
@@ -229,6 +249,13 @@ const Vec3_t* PtkQuadVert(const PtkQuad_t* quad, u32 i);
 f32 PTKCalcGroundZ(const PtkTri_t* tri, f32 x, f32 y);
 // The shadow chunk, null when the track has none.
 const PtkShadowChunk_t* PtkGetShadowChunk();
+// Shadow curves by index within the chunk. Arc length from the start of a
+// segment to t (not clamped); length from the curve start to a position
+// given as segment + t; a segment's 64-byte coefficient block (null when the
+// curve has no such segment). A curve or segment outside the chunk answers 0.
+f32 PtkShadowGetPartialSegLength(const PtkShadowChunk_t* chunk, u32 curve, u32 segment, f32 t);
+f32 PtkShadowGetLengthFromStart(const PtkShadowChunk_t* chunk, u32 curve, f32 position);
+const Vec4_t* PtkGetShadowSegCoeffs(const PtkShadowChunk_t* chunk, u32 curve, u32 segment);
 
 // Near-wall codes: one byte over the slice's three wall lists.
 u8 _PtkEncodeNearWall(const PtkSlice_t* slice, s32 kind, u32 index);

@@ -4,6 +4,7 @@
 // [SECTION] Reader    bounded big-endian cursor
 // [SECTION] Parse     the arrays in file order
 // [SECTION] Serialise the same order, derived words as 0
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +61,47 @@ s32 QuadSlot(s32 kind) { return kind - 4; }
 
 // ---- [SECTION] Parse ----------------------------------------------------------
 namespace {
+
+// Shadow curves and the three arrays they index. Each array is read as far
+// as the curves reach into it, and must lie inside the entry.
+void ParseShadowCurves(const Reader& r, const u8* data, u32 size, PtkShadowChunk_t& c) {
+  constexpr u32 kCurveSize = 16;
+  const u32 curveOff = c.offset[0];
+  if (curveOff == 0 || c.numCurves == 0) return;
+  if (u64(curveOff) + u64(c.numCurves) * kCurveSize > size) Reader::Fail("shadow curves run past the entry");
+  u64 needCoeff = 0, needPoly = 0, needCum = 0;
+  c.curves.resize(c.numCurves);
+  for (u32 i = 0; i < c.numCurves; ++i) {
+    const u32 o = curveOff + i * kCurveSize;
+    PtkShadowCurve_t& v = c.curves[i];
+    v.firstCV = r.U16(o);
+    v.firstCoeff = r.U16(o + 2);
+    v.firstPoly = r.U16(o + 4);
+    v.firstCum = r.U16(o + 6);
+    v.flags = data[o + 8];
+    v.numSegs = data[o + 9];
+    v.numCVs = data[o + 10];
+    v.texture = data[o + 11];
+    v.startLap = s16(r.U16(o + 12));
+    v.endLap = s16(r.U16(o + 14));
+    if (v.numSegs == 0) continue;
+    needCoeff = std::max<u64>(needCoeff, v.firstCoeff + 4u * v.numSegs);
+    needPoly = std::max<u64>(needPoly, v.firstPoly + 3u * v.numSegs);
+    needCum = std::max<u64>(needCum, v.firstCum + u64(v.numSegs));
+  }
+  // A word of 0 is no array: the curves' queries on it answer 0.
+  auto span = [&](u32 word, u64 n, u64 len) -> u64 {
+    if (word == 0) return 0;
+    if (u64(word) + n * len > size) Reader::Fail("shadow curve tables run past the entry");
+    return n;
+  };
+  c.coeff.resize(span(c.offset[2], needCoeff, 16));
+  for (u32 i = 0; i < c.coeff.size(); ++i) c.coeff[i] = V4(r, c.offset[2] + 16 * i);
+  c.cumLen.resize(span(c.offset[3], needCum, 4));
+  for (u32 i = 0; i < c.cumLen.size(); ++i) c.cumLen[i] = r.F32(c.offset[3] + 4 * i);
+  c.poly.resize(span(c.offset[4], needPoly, 4));
+  for (u32 i = 0; i < c.poly.size(); ++i) c.poly[i] = r.F32(c.offset[4] + 4 * i);
+}
 
 void Parse(const u8* data, u32 size, ptrack_t& m) {
   Reader r(data, size);
@@ -305,6 +347,7 @@ void Parse(const u8* data, u32 size, ptrack_t& m) {
       m.shadow.offset[k] = r.U32(m.shadowOffset + 4 + 4 * k);
       if (m.shadow.offset[k] >= size) Reader::Fail("shadow chunk word outside the entry");
     }
+    ParseShadowCurves(r, data, size, m.shadow);
   }
 
   // Start positions last: their locations name slices and lists.

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/race/ai.h"
+#include "game/race/racemonitor.h"
+#include "game/world/car.h"
 #include "game/world/ptrack_local.h"
 #include "game/world/ptrack_query.h"
 #include "game/world/track.h"
@@ -188,4 +191,58 @@ bool PtkGetInitPos(u32 entry, u32 table, u32 width, PtkStartPos_t* out) {
   if (entry >= list.size()) return false;
   *out = list[entry];
   return true;
+}
+
+// ---- a car's reference in-outs ------------------------------------------------------------
+void PtkGetAIReferenceInOuts(Car_t* car) {
+  // The AI keeps the car's point on the reference line; without it (or a
+  // model) there is nothing to sample.
+  if (!PTrack_pHdr || !car || !car->ai.pRefLine || PTrack_pHdr->numLines[0] == 0) return;
+  const LineLocId_t& at = car->ai.pRefLine->loc;
+  const PtkLine_t& l = Ref();
+  if (at.segment >= l.numSegs) return;
+  const f32 t = at.t > 0.0f ? (at.t < 1.0f ? at.t : 1.0f) : 0.0f;
+  RMOSetCarInnerCurbInOut(car->iCarIndex, InOut(l, 1, at.segment, t));
+  RMOSetCarOuterCurbInOut(car->iCarIndex, InOut(l, 2, at.segment, t));
+  for (u32 k = 0; k < 4; ++k) car->ai.afRefInOuts[k] = InOut(l, 3 + k, at.segment, t);
+}
+
+// ---- shadow curves ---------------------------------------------------------------------
+namespace {
+const PtkShadowCurve_t* ShadowCurve(const PtkShadowChunk_t* chunk, u32 curve) {
+  return chunk && curve < chunk->curves.size() ? &chunk->curves[curve] : nullptr;
+}
+}  // namespace
+
+f32 PtkShadowGetPartialSegLength(const PtkShadowChunk_t* chunk, u32 curve, u32 segment, f32 t) {
+  const PtkShadowCurve_t* c = ShadowCurve(chunk, curve);
+  if (!c || segment >= c->numSegs) return 0.0f;
+  const u32 at = c->firstPoly + 3 * segment;
+  if (at + 3 > chunk->poly.size()) return 0.0f;
+  const f32* a = &chunk->poly[at];
+  return a[0] * t * t * t + a[1] * t * t + a[2] * t;
+}
+
+f32 PtkShadowGetLengthFromStart(const PtkShadowChunk_t* chunk, u32 curve, f32 position) {
+  const PtkShadowCurve_t* c = ShadowCurve(chunk, curve);
+  if (!c || c->numSegs == 0) return 0.0f;
+  // A position past either end reads the end it passed.
+  if (!(position > 0.0f)) position = 0.0f;
+  if (position > f32(c->numSegs)) position = f32(c->numSegs);
+  const f32 whole = std::floor(position);
+  const u32 segment = u32(whole);
+  f32 before = 0.0f;
+  if (segment > 0) {
+    const u32 at = c->firstCum + segment - 1;
+    if (at >= chunk->cumLen.size()) return 0.0f;
+    before = chunk->cumLen[at];
+  }
+  return before + PtkShadowGetPartialSegLength(chunk, curve, segment, position - whole);
+}
+
+const Vec4_t* PtkGetShadowSegCoeffs(const PtkShadowChunk_t* chunk, u32 curve, u32 segment) {
+  const PtkShadowCurve_t* c = ShadowCurve(chunk, curve);
+  if (!c || segment >= c->numSegs) return nullptr;
+  const u32 at = c->firstCoeff + 4 * segment;
+  return at + 4 <= chunk->coeff.size() ? &chunk->coeff[at] : nullptr;
 }

@@ -55,6 +55,8 @@ struct LineLocId_t {
   u8 segment;
   f32 t;
 };
+// The same fields where only one segment is concerned.
+using LineSegId_t = LineLocId_t;
 struct PtkTrackSectionInfo_t {
   s32 section;
   s32 nextSection;

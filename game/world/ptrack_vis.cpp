@@ -23,6 +23,9 @@ void PtkSetVisClipper(const PtkVisClipper_t* clipper) { s_clipper = clipper; }
 
 void _PtkInitSliceVis() {
   ptrack_t& m = *PTrack_pHdr;
+  // A track without a depth row (or no database) gets zero depths, never the
+  // previous track's.
+  _LLPtkVisZDist = _LLPtkVisPartZDistF = _LLPtkVisPartZDistB = 0.0f;
   QDbCompilePerformOp(nullptr, kSqlDepths, &_LLPtkVisZDist, &_LLPtkVisPartZDistF, &_LLPtkVisPartZDistB,
                       u32(TrackGetTrackPhysicalID()));
   _pLLPtkVisInfo.assign(m.numSlices, 2u);
@@ -47,6 +50,7 @@ void _PtkInitSliceVis() {
 }
 
 void _PtkShutdownSliceVis() {
+  _LLPtkVisZDist = _LLPtkVisPartZDistF = _LLPtkVisPartZDistB = 0.0f;
   _pLLPtkVisInfo.clear();
   _pLLPtkVisInfo.shrink_to_fit();
   _pLLPtkSliceBBox.clear();

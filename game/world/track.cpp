@@ -63,6 +63,11 @@ void TrackInit() {
   QDbCompilePerformOp(nullptr, kSqlPoleTime, &t.poleTime, u32(t.physId));
   t.qualifySpeedOffset *= 1.4666667f;
   QDbCompilePerformOp(nullptr, kSqlSpeech, &t.speechId, &t.veskSpeech);
+  // Stall numbers run 0..43, one per car of the field, the pace car's 43
+  // last on pit road 1; the track model's stall lines 44..87 reach the same
+  // stalls from the second bypass lane and are not further stalls. With two
+  // pit roads, road 0 ends at the first-row count itself, and a car's pit row
+  // follows this split, so every stall lies on exactly one road.
   if (t.nearCount[0] == 0) t.nearCount[0] = 4;
   if (t.firstRowStalls <= 43) {
     if (t.nearCount[1] == 0) t.nearCount[1] = 4;

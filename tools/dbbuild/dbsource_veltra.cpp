@@ -49,6 +49,16 @@ col LLPN uint 8
 col SRES int 8
 col PYTR uint 8
 row 18 18 1 1 0 0
+table GLRP 1              # prologue: its race, the player's and the rival's drivers, completed
+col DIAR uint 16
+col DICP int 32
+col DICC int 32
+col TLPC uint 8
+row 85 216 217 0
+table DOMG 1              # game-mode flags: season started, play-off started
+col RTSS uint 8
+col TSHC uint 8
+row 0 0
 table SNIG 1              # season backup of FNIG
 col DIAR uint 16
 col DIRT int 32

@@ -2,6 +2,7 @@
 // would start, in start order.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Source/Common/Memory/mem.h"
 #include "flowlist/flowlist.h"
@@ -9,13 +10,30 @@
 #include "platform/memmap.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
+  const char* visitedLog = nullptr;
+  if (argc == 3 && std::strcmp(argv[1], "--visited") == 0) {
+    visitedLog = argv[2];
+  } else if (argc > 1) {
     const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
-    std::fputs("usage: flowlist\n"
+    std::fputs("usage: flowlist [--visited LOG]\n"
                "Prints, for each stage of each flow group, the modules its start would start, in start\n"
-               "order, and every pair of modules a stage starts that exclude each other (exit 1 then).\n",
+               "order, and every pair of modules a stage starts that exclude each other (exit 1 then).\n"
+               "With --visited, reads a veltra log (\"-\" for standard input) and prints, for each group,\n"
+               "the stages the run visited and those it never reached, and every stage change its\n"
+               "transition table does not list (exit 1 then).\n",
                help ? stdout : stderr);
     return help ? 0 : 2;
+  }
+  std::string log;
+  if (visitedLog) {
+    std::FILE* f = std::strcmp(visitedLog, "-") == 0 ? stdin : std::fopen(visitedLog, "r");
+    if (!f) {
+      std::fprintf(stderr, "flowlist: cannot read %s\n", visitedLog);
+      return 2;
+    }
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) log.append(buf, n);
+    if (f != stdin) std::fclose(f);
   }
   // The groups live on the default heap.
   MemInit(nullptr);
@@ -24,14 +42,20 @@ int main(int argc, char** argv) {
   MemSetDefaultHeap(MEM_HEAP_MAIN);
   flowManager.Init();
   int bad = 0;
-  for (const std::string& line : FlowListAllStages(flowManager)) std::printf("%s\n", line.c_str());
-  for (int id = 0; id < flowManager.GetNumGroups(); ++id) {
-    FlowGroupC* g = flowManager.GetGroup(id);
-    for (const FlowStageT* s = g->GSGetStageList(); s->eStageId != -1; ++s)
-      for (auto& [a, b] : FlowListExcludedPairs(FlowListClosure(g->GetStageModuleList(s->eStageId)))) {
-        std::printf("stage %d: \"%s\" excludes \"%s\"\n", s->eStageId, a->GetName(), b->GetName());
-        bad = 1;
-      }
+  if (visitedLog) {
+    const FlowVisitT visit = FlowListVisited(flowManager, log);
+    for (const std::string& line : FlowListVisitedLines(flowManager, visit)) std::printf("%s\n", line.c_str());
+    bad = visit.unlisted.empty() ? 0 : 1;
+  } else {
+    for (const std::string& line : FlowListAllStages(flowManager)) std::printf("%s\n", line.c_str());
+    for (int id = 0; id < flowManager.GetNumGroups(); ++id) {
+      FlowGroupC* g = flowManager.GetGroup(id);
+      for (const FlowStageT* s = g->GSGetStageList(); s->eStageId != -1; ++s)
+        for (auto& [a, b] : FlowListExcludedPairs(FlowListClosure(g->GetStageModuleList(s->eStageId)))) {
+          std::printf("stage %d: \"%s\" excludes \"%s\"\n", s->eStageId, a->GetName(), b->GetName());
+          bad = 1;
+        }
+    }
   }
   flowManager.Shutdown();
   MemShutdown();

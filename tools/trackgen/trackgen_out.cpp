@@ -230,6 +230,11 @@ std::string Describe(const std::vector<u8>& blob, bool full) {
                       blob.size(), m.numSlices, m.tris[0].size(), m.tris[1].size(), m.tris[2].size(), m.quads[0].size(),
                       m.quads[1].size(), m.quads[2].size(), m.numGroundVerts, m.numWallVerts, m.lines.size(),
                       m.ranges.size(), m.shadowOffset);
+  for (u32 k = 0; k < m.shadow.curves.size(); ++k) {
+    const PtkShadowCurve_t& c = m.shadow.curves[k];
+    s += Fmt("shadow curve %u: %u segments, %.1f ft\n", k, c.numSegs,
+             double(PtkShadowGetLengthFromStart(&m.shadow, k, f32(c.numSegs))));
+  }
   s += "start tables:";
   for (u32 k = 0; k < PTK_NUM_INITPOS_TYPES; ++k) s += Fmt(" %u", m.numStartPos[k]);
   s += "\nlines by type:";
@@ -347,12 +352,22 @@ std::vector<u8> TinyBlob(bool withShadow) {
   m.numStartPos[2] = 1;
   std::vector<u8> blob = PtkSerialiseBlob(m);
   if (withShadow) {
-    const u32 at = u32(blob.size());
-    blob.resize(at + 32, 0);
+    // One curve of two segments: its record, coefficient blocks, cumulative
+    // lengths and arc-length polynomials behind the chunk's words.
+    const u32 at = u32(blob.size()), curve = at + 32, coeff = curve + 16, cum = coeff + 8 * 16, poly = cum + 2 * 4;
+    blob.resize(poly + 6 * 4, 0);
     blob[at] = 1;
-    blob[at + 2] = 1;
-    plat::put_be32(&blob[at + 12], at);
+    plat::put_be32(&blob[at + 4], curve);
+    plat::put_be32(&blob[at + 12], coeff);
+    plat::put_be32(&blob[at + 16], cum);
+    plat::put_be32(&blob[at + 20], poly);
     plat::put_be32(&blob[388], at);
+    blob[curve + 9] = 2;
+    blob[curve + 10] = 5;
+    for (u32 i = 0; i < 2; ++i) {
+      plat::put_bef32(&blob[cum + 4 * i], 10.0f * f32(i + 1));
+      plat::put_bef32(&blob[poly + 12 * i + 8], 10.0f);
+    }
   }
   return blob;
 }

@@ -2,11 +2,21 @@
 //
 //   fe quickrace RACE [PLAYERS]   start a quick race (1-4 local players)
 //   fe demo                       start the attract-mode demo race
-//   fe pause | resume | restart | quit
+//   fe season | career | playoff | lightning | speedzone
+//                                 enter that mode (its group starts)
+//   fe prologue                   start the prologue and its race
+//   fe movies                     open the movie player
+//   fe race RACE                  in a mode's own screen, race that race id
+//   fe session practice|qualify|happyhour|race
+//                                 the session the race-weekend screen starts next
+//                                 (the race unless chosen)
+//   fe pause | resume | restart   in a race
+//   fe quit                       leave a race, a mode's screen or the movie player
 //
 // A word is taken on the retrace it is due and acted on by the next frame
 // of the interface or race group where it fits; a word that does not fit
-// where the flow is waits until it does.
+// where the flow is waits until it does. A front end left idle for the
+// attract-mode time-out starts the demo race.
 #include "ui/host/frontend_standin.h"
 
 #include <atomic>
@@ -17,23 +27,68 @@
 #include "game/db/dbutil.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
+#include "game/flow/movie.h"
 #include "game/flow/racegroup.h"
+#include "game/modes/speedzone.h"
+#include "game/race/racestate.h"
+#include "game/time/gametime.h"
 #include "platform/script.h"
 
 namespace {
-enum ChoiceE : u32 { CHOICE_NONE, CHOICE_QUICK_RACE, CHOICE_DEMO, CHOICE_PAUSE, CHOICE_RESUME, CHOICE_RESTART, CHOICE_QUIT };
+enum ChoiceE : u32 {
+  CHOICE_NONE,
+  CHOICE_QUICK_RACE,
+  CHOICE_DEMO,
+  CHOICE_PAUSE,
+  CHOICE_RESUME,
+  CHOICE_RESTART,
+  CHOICE_QUIT,
+  CHOICE_SEASON,
+  CHOICE_CAREER,
+  CHOICE_PLAYOFF,
+  CHOICE_LIGHTNING,
+  CHOICE_SPEEDZONE,
+  CHOICE_PROLOGUE,
+  CHOICE_MOVIES,
+  CHOICE_RACE,
+  CHOICE_SESSION,
+};
 
 struct WordT {
   const char* word;
   ChoiceE choice;
 };
-constexpr WordT kWords[] = {{"quickrace", CHOICE_QUICK_RACE}, {"demo", CHOICE_DEMO},       {"pause", CHOICE_PAUSE},
-                            {"resume", CHOICE_RESUME},        {"restart", CHOICE_RESTART}, {"quit", CHOICE_QUIT}};
+constexpr WordT kWords[] = {
+    {"quickrace", CHOICE_QUICK_RACE}, {"demo", CHOICE_DEMO},         {"pause", CHOICE_PAUSE},
+    {"resume", CHOICE_RESUME},        {"restart", CHOICE_RESTART},   {"quit", CHOICE_QUIT},
+    {"season", CHOICE_SEASON},        {"career", CHOICE_CAREER},     {"playoff", CHOICE_PLAYOFF},
+    {"lightning", CHOICE_LIGHTNING},  {"speedzone", CHOICE_SPEEDZONE}, {"prologue", CHOICE_PROLOGUE},
+    {"movies", CHOICE_MOVIES},        {"race", CHOICE_RACE},         {"session", CHOICE_SESSION},
+};
+
+struct SessionWordT {
+  const char* word;
+  s32 session;
+};
+constexpr SessionWordT kSessions[] = {{"practice", RWSESSION_PRACTICE},
+                                      {"qualify", RWSESSION_QUALIFY},
+                                      {"happyhour", RWSESSION_HAPPY_HOUR},
+                                      {"race", RWSESSION_RACE_IN_PROGRESS}};
+s32 SessionOf(const std::string& word) {
+  for (const SessionWordT& s : kSessions)
+    if (word == s.word) return s.session;
+  return -1;
+}
+
+// Whether the last frame was in the front end: arriving there starts the
+// attract-mode idle time.
+bool g_inFrontEnd = false;
 
 // Written by the script on the interrupt dispatcher, read on the main thread.
 std::atomic<u32> g_choice{CHOICE_NONE};
 std::atomic<u32> g_race{0};
 std::atomic<u32> g_players{1};
+std::atomic<u32> g_session{RWSESSION_RACE_IN_PROGRESS};
 
 bool ParseNumber(const std::string& text, long lo, long hi, long* out) {
   char* end = nullptr;
@@ -45,7 +100,9 @@ bool ParseNumber(const std::string& text, long lo, long hi, long* out) {
 
 bool Check(const std::vector<std::string>& args, std::string* error) {
   if (args.empty()) {
-    *error = "fe needs a choice: quickrace RACE [PLAYERS], demo, pause, resume, restart or quit";
+    *error =
+        "fe needs a choice: quickrace RACE [PLAYERS], demo, season, career, playoff, lightning, speedzone, "
+        "prologue, movies, race RACE, pause, resume, restart or quit";
     return false;
   }
   for (const WordT& w : kWords) {
@@ -58,6 +115,16 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
       }
       if (args.size() == 3 && !ParseNumber(args[2], 1, 4, &v)) {
         *error = "fe quickrace takes 1 to 4 local players";
+        return false;
+      }
+    } else if (w.choice == CHOICE_RACE) {
+      if (args.size() != 2 || !ParseNumber(args[1], 0, 0xFFFE, &v)) {
+        *error = "fe race needs a race id (0-65534)";
+        return false;
+      }
+    } else if (w.choice == CHOICE_SESSION) {
+      if (args.size() != 2 || SessionOf(args[1]) < 0) {
+        *error = "fe session takes practice, qualify, happyhour or race";
         return false;
       }
     } else if (args.size() != 1) {
@@ -73,10 +140,13 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
 void Apply(const std::vector<std::string>& args) {
   for (const WordT& w : kWords) {
     if (args[0] != w.word) continue;
-    if (w.choice == CHOICE_QUICK_RACE) {
+    if (w.choice == CHOICE_QUICK_RACE || w.choice == CHOICE_RACE)
       g_race = u32(std::strtol(args[1].c_str(), nullptr, 10));
-      g_players = args.size() == 3 ? u32(std::strtol(args[2].c_str(), nullptr, 10)) : 1u;
+    if (w.choice == CHOICE_SESSION) {
+      g_session = u32(SessionOf(args[1]));
+      return;  // a setting for the weekend screen, not a choice to act on
     }
+    if (w.choice == CHOICE_QUICK_RACE) g_players = args.size() == 3 ? u32(std::strtol(args[2].c_str(), nullptr, 10)) : 1u;
     g_choice = w.choice;
   }
 }
@@ -84,9 +154,54 @@ void Apply(const std::vector<std::string>& args) {
 bool Started(int group) { return flowManager.IsGroupStarted(group) != 0; }
 int Stage(int group) { return Started(group) ? flowManager.GetActiveStage(group) : -1; }
 
-// The front end: start a quick race or the demo race.
+void StartDemo(const char* why) {
+  GSLog("frontend: demo race%s", why);
+  DbUtilStartDemoRace();
+  flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGDEMO);
+}
+
+// The front end: start a quick race, the demo race or a mode.
 bool FromFrontEnd(ChoiceE choice) {
   if (Stage(FG_INTERFACE) != FS_INTERFACE_FRONTEND || flowManager.GetNumQueuedTransitions() > 0) return false;
+  switch (choice) {
+    case CHOICE_SEASON:
+      GSLog("frontend: season");
+      GameSetGameMode(GAMEMODE_SEASON);
+      flowManager.StartGroup(FG_SEASON, -1);
+      return true;
+    case CHOICE_CAREER:
+      GSLog("frontend: career");
+      GameSetGameMode(GAMEMODE_CAREER);
+      flowManager.StartGroup(FG_CAREER, -1);
+      return true;
+    case CHOICE_PLAYOFF:
+      // A new play-off; the season group idles beside it.
+      if (Started(FG_DRAVIN)) return false;
+      GSLog("frontend: play-off");
+      GameSetGameMode(GAMEMODE_PLAYOFF);
+      flowManager.StartGroup(FG_SEASON, FS_SEASON_IDLE);
+      flowManager.StartGroup(FG_DRAVIN, FS_DRAVIN_INIT_NEW);
+      return true;
+    case CHOICE_LIGHTNING:
+      GSLog("frontend: lightning challenges");
+      GameSetGameMode(GAMEMODE_LIGHTNING);
+      flowManager.StartGroup(FG_LIGHTNING, -1);
+      return true;
+    case CHOICE_SPEEDZONE:
+      GSLog("frontend: speed zone");
+      GameSetGameMode(GAMEMODE_SPEED_ZONE);
+      flowManager.StartGroup(FG_SPEED_ZONE, -1);
+      return true;
+    case CHOICE_PROLOGUE:
+      GSLog("frontend: prologue");
+      PrologueBegin(0);
+      return true;
+    case CHOICE_MOVIES:
+      GSLog("frontend: movie player");
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_MOVIEPLAYER);
+      return true;
+    default: break;
+  }
   if (choice == CHOICE_QUICK_RACE) {
     const u8 players = u8(g_players.load());
     GSLog("frontend: quick race %u with %u player(s)", unsigned(g_race.load()), unsigned(players));
@@ -97,9 +212,66 @@ bool FromFrontEnd(ChoiceE choice) {
     return true;
   }
   if (choice == CHOICE_DEMO) {
-    GSLog("frontend: demo race");
-    DbUtilStartDemoRace();
-    flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGDEMO);
+    StartDemo("");
+    return true;
+  }
+  return false;
+}
+
+// A mode's own screen: race a race id, or leave the mode.
+bool InMode(ChoiceE choice) {
+  if (Started(FG_RACE) || flowManager.GetNumQueuedTransitions() > 0) return false;
+  if (Stage(FG_INTERFACE) != FS_INTERFACE_FRONTEND) return false;
+  const u16 race = u16(g_race.load());
+  if (choice == CHOICE_RACE) {
+    if (Stage(FG_SEASON) == FS_SEASON_MANAGEMENT) {
+      GSLog("frontend: season race %u", unsigned(race));
+      GameSetRaceId(race);
+      return flowManager.QueueTransition(FG_SEASON, FS_SEASON_RACE) != 0;
+    }
+    if (Stage(FG_CAREER) == FS_CAREER_MANAGEMENT) {
+      GSLog("frontend: career race %u", unsigned(race));
+      GameSetRaceId(race);
+      return flowManager.QueueTransition(FG_CAREER, FS_CAREER_RACE) != 0;
+    }
+    if (Stage(FG_DRAVIN) == FS_DRAVIN_MANAGEMENT) {
+      // The play-off races the next race of its own schedule.
+      GSLog("frontend: play-off race");
+      return flowManager.QueueTransition(FG_DRAVIN, FS_DRAVIN_RACE) != 0;
+    }
+    if (Stage(FG_LIGHTNING) == FS_LIGHTNING_SCENARIO_SETUP) {
+      GSLog("frontend: lightning challenge race %u", unsigned(race));
+      GameSetRaceId(race);
+      RSStartRaceType(5);
+      flowManager.QueueTransition(FG_LIGHTNING, FS_LIGHTNING_SCENARIO_RACE);
+      return flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME) != 0;
+    }
+    if (Stage(FG_SPEED_ZONE) == FS_SPEEDZONE_SETUP) {
+      GSLog("frontend: speed-zone scenario %u", unsigned(race));
+      SpeedZoneMgrStartScenario(s32(race));
+      return flowManager.QueueTransition(FG_SPEED_ZONE, FS_SPEEDZONE_PRESSSTART) != 0;
+    }
+    return false;
+  }
+  if (choice != CHOICE_QUIT) return false;
+  struct LeaveT {
+    int group, stage, shutdown;
+    const char* name;
+  };
+  static constexpr LeaveT kLeave[] = {
+      {FG_DRAVIN, FS_DRAVIN_MANAGEMENT, FS_DRAVIN_SHUTDOWN, "play-off"},
+      {FG_SEASON, FS_SEASON_MANAGEMENT, FS_SEASON_SHUTDOWN, "season"},
+      {FG_CAREER, FS_CAREER_MANAGEMENT, FS_CAREER_SHUTDOWN, "career"},
+      {FG_LIGHTNING, FS_LIGHTNING_SCENARIO_SETUP, FS_LIGHTNING_SHUTDOWN, "lightning challenges"},
+      {FG_SPEED_ZONE, FS_SPEEDZONE_SETUP, FS_SPEEDZONE_SHUTDOWN, "speed zone"},
+  };
+  for (const LeaveT& l : kLeave) {
+    if (Stage(l.group) != l.stage) continue;
+    GSLog("frontend: leave the %s", l.name);
+    flowManager.QueueTransition(l.group, l.shutdown);
+    // The idle season beside the play-off ends with it.
+    if (l.group == FG_DRAVIN && Stage(FG_SEASON) == FS_SEASON_IDLE)
+      flowManager.QueueTransition(FG_SEASON, FS_SEASON_SHUTDOWN);
     return true;
   }
   return false;
@@ -138,21 +310,98 @@ bool InRace(ChoiceE choice) {
 }
 }  // namespace
 
+namespace {
+bool InAMode() {
+  for (int g : {FG_SEASON, FG_CAREER, FG_DRAVIN, FG_LIGHTNING, FG_SPEED_ZONE, FG_PROLOGUE})
+    if (Started(g)) return true;
+  return false;
+}
+}  // namespace
+
 void FrontEndStandInRegisterScript() { PlatScriptRegisterDevice("fe", PlatScriptDevice{Check, Apply}); }
 
-void FrontEndStandInReset() { g_choice = CHOICE_NONE; }
+bool FrontEndStandInSay(const char* words, std::string* error) {
+  std::vector<std::string> args;
+  std::string w;
+  for (const char* p = words; ; ++p) {
+    if (*p == ' ' || *p == '\0') {
+      if (!w.empty()) args.push_back(w);
+      w.clear();
+      if (!*p) break;
+    } else {
+      w += *p;
+    }
+  }
+  std::string why;
+  if (!Check(args, &why)) {
+    if (error) *error = why;
+    return false;
+  }
+  Apply(args);
+  return true;
+}
+
+void FrontEndStandInReset() {
+  g_choice = CHOICE_NONE;
+  g_session = RWSESSION_RACE_IN_PROGRESS;
+  g_inFrontEnd = false;
+}
 
 void FrontEndStandInProcess() {
   // On the race-weekend screen the player starts the race session.
   if (Stage(FG_RACE) == FS_RACE_RACEWEEKEND && Stage(FG_INTERFACE) == FS_INTERFACE_RACEWEEKEND &&
       flowManager.GetQueuedTransition(FG_RACE) == -1 && flowManager.GetQueuedTransition(FG_INTERFACE) == -1 &&
       RaceWeekendGetSession() != RWSESSION_QUIT && g_choice.load() != CHOICE_QUIT) {
-    GSLog("frontend: start the race session");
-    RaceWeekendUiStateStartSession(RWSESSION_RACE_IN_PROGRESS);
+    const s32 session = s32(g_session.exchange(RWSESSION_RACE_IN_PROGRESS));
+    GSLog("frontend: start the %s session", session == RWSESSION_PRACTICE      ? "practice"
+                                            : session == RWSESSION_QUALIFY     ? "qualifying"
+                                            : session == RWSESSION_HAPPY_HOUR  ? "happy hour"
+                                                                               : "race");
+    RaceWeekendUiStateStartSession(session);
+    // A challenge or a speed-zone scenario runs as its own race type.
+    if (Started(FG_LIGHTNING)) RSStartRaceType(5);
+    if (Started(FG_SPEED_ZONE)) RSStartRaceType(7);
+    return;
+  }
+  // The speed zone's press-start screen loads the scenario's race.
+  if (Stage(FG_SPEED_ZONE) == FS_SPEEDZONE_PRESSSTART && Stage(FG_INTERFACE) == FS_INTERFACE_FRONTEND &&
+      flowManager.GetNumQueuedTransitions() == 0) {
+    GSLog("frontend: speed-zone start pressed");
+    flowManager.QueueTransition(FG_SPEED_ZONE, FS_SPEEDZONE_RACE);
+    flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME);
+    return;
+  }
+  const bool inFrontEnd = Stage(FG_INTERFACE) == FS_INTERFACE_FRONTEND;
+  if (inFrontEnd && !g_inFrontEnd) DemoTimerReset();
+  g_inFrontEnd = inFrontEnd;
+  // The movie player returns to the front end when the player leaves it.
+  if (Stage(FG_INTERFACE) == FS_INTERFACE_MOVIEPLAYER) {
+    if (g_choice.load() == CHOICE_QUIT && flowManager.GetQueuedTransition(FG_INTERFACE) == -1) {
+      GSLog("frontend: leave the movie player");
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_FRONTEND);
+      g_choice = CHOICE_NONE;
+    }
     return;
   }
   const ChoiceE choice = ChoiceE(g_choice.load());
-  if (choice == CHOICE_NONE) return;
-  const bool done = (choice == CHOICE_QUICK_RACE || choice == CHOICE_DEMO) ? FromFrontEnd(choice) : InRace(choice);
+  if (choice == CHOICE_NONE) {
+    // Attract mode: a front end nobody touches shows the demo race. A mode's
+    // own screens are not idle time.
+    if (inFrontEnd && flowManager.GetNumQueuedTransitions() == 0 && !InAMode() && DemoTimerCheck(DEMOTIMER_2)) {
+      StartDemo(" (attract mode)");
+      DemoTimerReset();
+    }
+    return;
+  }
+  DemoTimerReset();
+  bool done = false;
+  switch (choice) {
+    case CHOICE_PAUSE:
+    case CHOICE_RESUME:
+    case CHOICE_RESTART: done = InRace(choice); break;
+    case CHOICE_QUIT: done = Started(FG_RACE) ? InRace(choice) : InMode(choice); break;
+    case CHOICE_RACE: done = InMode(choice); break;
+    default: done = !InAMode() && FromFrontEnd(choice); break;
+  }
   if (done) g_choice = CHOICE_NONE;
 }

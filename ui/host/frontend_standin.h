@@ -2,10 +2,15 @@
 // a player would pick in it, and the stand-in queues the same stage changes
 // the screens would. Its choices go to the game log.
 #pragma once
+#include <string>
+
 #include "platform/types.h"
 
 // Registers the script word "fe" with its choices.
 void FrontEndStandInRegisterScript();
+// Takes a choice as the script word "fe" would (the words after "fe"); false
+// with the reason (when error is not null) for a line the script would refuse.
+bool FrontEndStandInSay(const char* words, std::string* error);
 // Forgets any choice not yet acted on.
 void FrontEndStandInReset();
 // Acts on the pending choice that fits where the flow is (main thread, from

@@ -16,6 +16,8 @@ class BakingFactoryC {
   static void Init();
   // Destroys the baking factory.
   static void Shutdown();
+  // The factory's frame of car baking.
+  static void Process();
 };
 // Allocates the UI listener record.
 void UIListenerInit();
@@ -76,4 +78,6 @@ class FECarSkinMgrC {
   static void Create();
   // Destroys it.
   static void Destroy();
+  // Finishes the skins that have loaded and drops the unused ones.
+  static void ProcessAndPruneLoadedSkins();
 };

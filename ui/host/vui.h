@@ -48,3 +48,20 @@ void GaugesMgr_SetEnable(u8 bEnable);
 void GaugesMgr_SwitchPosition(s32 player, s32 position, s32 direction);
 // True while the race-weekend menu or the in-game loading stage is up.
 u8 VuiIsRaceWeekend();
+// The UI's asset libraries: the global one of an index, and its frame.
+struct UIGLibraryT;
+UIGLibraryT* UIGLibraryGetGlobal(s32 index);
+void UIGLibraryProcess(UIGLibraryT* library);
+// True while the user-interface runtime runs.
+u8 VuiIsStarted();
+// Where the prologue's end leads (1 back to the story mode).
+void MsgPrologueSetDestination(u8 destination);
+// Queues one of the agent's help messages.
+void AgentAddHelpMessage(s32 message);
+// Unlocks a reward card at a level, with or without a notice.
+void UnlockCard(s32 card, s32 level, s32 notice);
+// The series the create-a-driver screens work in.
+void CreateADriverSetSeries(s32 series);
+struct Car_t;
+// Shows the driver portrait of the car on a player's gauges.
+void GaugesMgr_RADriverPortrait(Car_t* car, s32 player);

@@ -109,6 +109,9 @@ void IvoxInitialize(const IvoxInitParmsT* parms) {
 
 void IvoxShutdown(int arg) {
   if (!bInitialized) return;
+  // Values held by the stack or the registers may be level handles: let go
+  // of them while the levels still exist.
+  gIvoxActionInterpreter.releaseValues();
   gpPool->PreDestroy();
   delete gpLinker;
   gpLinker = nullptr;

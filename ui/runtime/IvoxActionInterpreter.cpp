@@ -33,8 +33,17 @@ void IvoxActionInterpreter::initStacks(const IvoxInitParmsT& parms) {
   m_bOverflowReported = false;
 }
 
-void IvoxActionInterpreter::shutdownStacks() {
+void IvoxActionInterpreter::releaseValues() {
   while (m_iStackCount) pop();
+  for (IvoxValue*& r : m_apRegisters) {
+    IvoxValue* old = r;
+    r = nullptr;
+    if (old) old->Release();
+  }
+}
+
+void IvoxActionInterpreter::shutdownStacks() {
+  releaseValues();
   Stack values{reinterpret_cast<void**>(m_ppStack), m_iStackSize};
   FreeStack(values);
   m_ppStack = nullptr;
@@ -43,11 +52,6 @@ void IvoxActionInterpreter::shutdownStacks() {
   FreeStack(m_with);
   FreeStack(m_setTarget);
   FreeStack(m_this);
-  for (IvoxValue*& r : m_apRegisters) {
-    IvoxValue* old = r;
-    r = nullptr;
-    if (old) old->Release();
-  }
 }
 
 void IvoxActionInterpreter::clearRegisters() {

@@ -14,6 +14,8 @@ class IvoxActionInterpreter {
 
   void initStacks(const IvoxInitParmsT& parms);
   void shutdownStacks();
+  // Empties the value stack and the registers (they may hold level handles).
+  void releaseValues();
   // Releases the registers and sets them to undefined.
   void clearRegisters();
   IvoxValue* Register(int i) const { return m_apRegisters[i]; }

@@ -27,6 +27,10 @@ void GlibSetUpRender();
 void GlibFinishRender();
 // Shows the finished frame.
 void GlibSwapBuffers();
+// Whether a swap clears the next frame first.
+void GlibSetClear(u8 on);
+// Copies the shown frame into the frame-buffer copy (1: the front end's).
+void LLFrameBufferCopyFrame(u8 which);
 // Switches the video output to progressive (1) or interlaced (0) scan.
 void GlibToggleProgressive(u32 on);
 // Starts the graphics base.

@@ -9,6 +9,8 @@ constexpr AbsentCallT kCalls[] = {
     {"GlibFinishRender", ABSENT_FREE, "Glib"},
     {"GlibSwapBuffers", ABSENT_FREE, "Glib"},
     {"GlibToggleProgressive", ABSENT_FREE, "Glib"},
+    {"GlibSetClear", ABSENT_FREE, "Glib"},
+    {"LLFrameBufferCopyFrame", ABSENT_FREE, "Glib"},
 };
 AbsentTableC g_absent(7, "Rendering engine", "Source/Common/glib", kCalls);
 }  // namespace
@@ -17,3 +19,5 @@ void GlibSetUpRender() { g_absent.Call("GlibSetUpRender"); }
 void GlibFinishRender() { g_absent.Call("GlibFinishRender"); }
 void GlibSwapBuffers() { g_absent.Call("GlibSwapBuffers"); }
 void GlibToggleProgressive(u32) { g_absent.Call("GlibToggleProgressive"); }
+void GlibSetClear(u8) { g_absent.Call("GlibSetClear"); }
+void LLFrameBufferCopyFrame(u8) { g_absent.Call("LLFrameBufferCopyFrame"); }

@@ -110,6 +110,13 @@ class Backend {
 bool DecodeTexels(const void* src, u32 srcSize, u32 width, u32 height, u32 format, const u16* tlut, u32 tlutFormat,
                   u8* rgba);
 
+// The widest instructions the vertex and texel paths use: one element at a
+// time, SSE2, or AVX2 where the processor has it; every level gives the same
+// bits. For tests and measurements; the default is the widest the host has.
+enum class VectorLevel : u8 { kScalar, kSse2, kAvx2 };
+void SetVectorLevel(VectorLevel level);  // capped at HostVectorLevel()
+VectorLevel HostVectorLevel();
+
 // The back end in use; the recording one until another is installed.
 void SetBackend(Backend* backend);
 Backend* GetBackend();

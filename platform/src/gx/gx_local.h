@@ -119,7 +119,9 @@ void RunList(const u8* p, u32 n, bool fromList);
 void Submit(u8 prim, std::vector<Vertex>& verts);
 
 // Vertices of one primitive as decoded, attribute by attribute (absent
-// attributes read as zero).
+// attributes read as zero). Position, normal, colour and coordinate arrays
+// hold whole groups of eight vertices (the wide paths read them so); the
+// padding is never stored.
 struct VertexBatch {
   u32 count = 0;
   std::vector<f32> pos;     // x, y, z
@@ -131,6 +133,20 @@ struct VertexBatch {
 };
 // Transforms, lights and generates coordinates for a batch.
 void TransformBatch(const VertexBatch& in, Vertex* out);
+void TransformBatchScalar(const VertexBatch& in, Vertex* out);
+#if defined(__SSE2__)
+// False when the batch lacks the padding of its last group.
+bool TransformBatchSimd(const VertexBatch& in, Vertex* out);
+#endif
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+// Functions for processors with AVX2, chosen at run time (Avx2Paths).
+#define GX_AVX2 1
+#define GX_AVX2_FN __attribute__((target("avx2")))
+#endif
+// The level in use (SetVectorLevel); VectorPaths: SSE2 or wider.
+VectorLevel Level();
+inline bool VectorPaths() { return Level() != VectorLevel::kScalar; }
+inline bool Avx2Paths() { return Level() == VectorLevel::kAvx2; }
 
 // Texture cache.
 const Texture* ResolveTexture(const GXTexObj& obj);

@@ -12,6 +12,9 @@
 #include <unordered_map>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 
 #include "gx_local.h"
@@ -225,36 +228,43 @@ const ByteTables& Tables() {
 }
 inline u32 Grey(u32 i, u32 a) { return Pack(i, i, i, a); }
 
-// The palette expanded to words once per texture.
-void ExpandTlut(const TlutSlot& t, u32* out) {
-  for (u32 i = 0; i < 256; ++i) {
-    u32 v = t.entries[i];
-    out[i] = t.format == GX_TL_IA8 ? FromIA8(v) : (t.format == GX_TL_RGB565 ? From565(v) : From5A3(v));
-  }
-}
 
 // Decodes every tile into a small buffer, then copies its rows into the
 // output, clipping the padding of edge tiles. Whole tiles may instead go
-// straight to the output through full(src, out, rowBytes).
+// straight to the output through full(src, out, rowBytes), or a run of n
+// of them through full.Run(src, out, rowBytes, n).
 struct NoFullTile {
   static constexpr bool kUsed = false;
   void operator()(const u8*, u8*, size_t) const {}
+  void Run(const u8*, u8*, size_t, u32) const {}
+};
+// Runs as tile after tile; FullFn supplies operator() and its tile shape.
+template <typename FullFn, u32 TW, u32 Bytes>
+struct TileByTile {
+  static constexpr bool kUsed = true;
+  void Run(const u8* src, u8* o, size_t st, u32 n) const {
+    for (u32 i = 0; i < n; ++i, src += Bytes, o += TW * 4) static_cast<const FullFn&>(*this)(src, o, st);
+  }
 };
 template <u32 TW, u32 TH, u32 Bytes, typename TileFn, typename FullFn = NoFullTile>
 void Tiles(const u8* src, u32 w, u32 h, u8* rgba, TileFn tile, FullFn full = {}) {
   u32 buf[TH][TW];
+  const bool wide = VectorPaths();
   for (u32 ty = 0; ty < h; ty += TH) {
     u32 rows = h - ty < TH ? h - ty : TH;
-    for (u32 tx = 0; tx < w; tx += TW, src += Bytes) {
+    u32 tx = 0;
+    if (FullFn::kUsed && wide && rows == TH && w >= TW) {
+      u32 n = w / TW;
+      full.Run(src, rgba + size_t(ty) * w * 4, size_t(w) * 4, n);
+      src += size_t(n) * Bytes;
+      tx = n * TW;
+    }
+    for (; tx < w; tx += TW, src += Bytes) {
       u32 cols = w - tx < TW ? w - tx : TW;
       u8* o = rgba + (size_t(ty) * w + tx) * 4;
       if (cols == TW && rows == TH) {
-        if constexpr (FullFn::kUsed) {
-          full(src, o, size_t(w) * 4);
-        } else {
-          tile(src, buf);
-          for (u32 y = 0; y < TH; ++y, o += size_t(w) * 4) std::memcpy(o, buf[y], TW * 4);
-        }
+        tile(src, buf);
+        for (u32 y = 0; y < TH; ++y, o += size_t(w) * 4) std::memcpy(o, buf[y], TW * 4);
       } else {
         tile(src, buf);
         for (u32 y = 0; y < rows; ++y, o += size_t(w) * 4) std::memcpy(o, buf[y], cols * 4);
@@ -275,54 +285,140 @@ inline __m128i LoadBe16x8(const u8* p) {
 // so v * 33 >> 2 is (v << 3) | (v >> 2) for five bits, and so on.
 inline __m128i X5x8(__m128i v) { return _mm_srli_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(33)), 2); }
 inline __m128i X6x8(__m128i v) { return _mm_srli_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(65)), 4); }
-// Two tile rows from eight texels as channels in 16-bit lanes.
-inline void StoreRows(__m128i r, __m128i g, __m128i b, __m128i a, u8* row0, u8* row1) {
+// Eight texels as channels in 16-bit lanes, interleaved into RGBA8 words:
+// texels 0-3 in lo, 4-7 in hi.
+inline void Interleave(__m128i r, __m128i g, __m128i b, __m128i a, __m128i& lo, __m128i& hi) {
   __m128i rg = _mm_or_si128(r, _mm_slli_epi16(g, 8));
   __m128i ba = _mm_or_si128(b, _mm_slli_epi16(a, 8));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(row0), _mm_unpacklo_epi16(rg, ba));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(row1), _mm_unpackhi_epi16(rg, ba));
+  lo = _mm_unpacklo_epi16(rg, ba);
+  hi = _mm_unpackhi_epi16(rg, ba);
+}
+// Two tile rows from eight texels as channels in 16-bit lanes.
+inline void StoreRows(__m128i r, __m128i g, __m128i b, __m128i a, u8* row0, u8* row1) {
+  __m128i lo, hi;
+  Interleave(r, g, b, a, lo, hi);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row0), lo);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(row1), hi);
 }
 
-struct Full565 {
-  static constexpr bool kUsed = true;
+// Eight host-order 16-bit colours as RGBA8 words.
+inline void Words565(__m128i v, __m128i& lo, __m128i& hi) {
+  const __m128i m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63), ff = _mm_set1_epi16(255);
+  Interleave(X5x8(_mm_srli_epi16(v, 11)), X6x8(_mm_and_si128(_mm_srli_epi16(v, 5), m6)), X5x8(_mm_and_si128(v, m5)),
+             ff, lo, hi);
+}
+// Eight RGB5A3 texels as loaded from memory (each 16-bit lane holds the
+// big-endian value's bytes swapped: the high byte in bits 0-7). Both
+// branches are built from fixed fields and the top bit picks per lane.
+inline void Words5A3Raw(__m128i v, __m128i& lo, __m128i& hi) {
+  auto k = [](s32 x) { return _mm_set1_epi16(s16(x)); };
+  const __m128i op = _mm_srai_epi16(_mm_slli_epi16(v, 8), 15);
+  // Translucent: red nibble in bits 0-3, green in 12-15, blue in 8-11,
+  // alpha in 4-6; nibbles widen by x17, alpha by x73 >> 1.
+  __m128i t = _mm_and_si128(v, k(0xF00F));
+  __m128i rgT = _mm_or_si128(t, _mm_or_si128(_mm_slli_epi16(t, 4), _mm_srli_epi16(t, 4)));
+  __m128i baT = _mm_or_si128(_mm_mulhi_epu16(_mm_and_si128(v, k(0x0F00)), k(17 << 8)),
+                             _mm_and_si128(_mm_mullo_epi16(_mm_and_si128(v, k(0x0070)), k(73 << 3)), k(0xFF00)));
+  // Opaque: red in bits 2-6, green split over bits 13-15 and 0-1 (joined
+  // by a rotation), blue in 8-12; five bits widen by x33 >> 2.
+  __m128i rO = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, k(0x7C)), k(33)), 4);
+  __m128i g5 = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(v, 3), _mm_srli_epi16(v, 13)), k(0x1F));
+  __m128i rgO = _mm_or_si128(rO, _mm_and_si128(_mm_mullo_epi16(g5, k(33 << 6)), k(0xFF00)));
+  __m128i baO = _mm_or_si128(_mm_mulhi_epu16(_mm_and_si128(v, k(0x1F00)), k(33 << 6)), k(0xFF00));
+  __m128i rg = _mm_xor_si128(rgT, _mm_and_si128(_mm_xor_si128(rgO, rgT), op));
+  __m128i ba = _mm_xor_si128(baT, _mm_and_si128(_mm_xor_si128(baO, baT), op));
+  lo = _mm_unpacklo_epi16(rg, ba);
+  hi = _mm_unpackhi_epi16(rg, ba);
+}
+inline __m128i Swap16(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); }
+// Host-order values (palettes).
+inline void Words5A3(__m128i v, __m128i& lo, __m128i& hi) { Words5A3Raw(Swap16(v), lo, hi); }
+inline void WordsIA8(__m128i v, __m128i& lo, __m128i& hi) {
+  __m128i i = _mm_and_si128(v, _mm_set1_epi16(255));
+  Interleave(i, i, i, _mm_srli_epi16(v, 8), lo, hi);
+}
+
+#if defined(GX_AVX2)
+// The same arithmetic on a whole tile (16 texels) per step.
+GX_AVX2_FN inline __m256i K16(s32 x) { return _mm256_set1_epi16(s16(x)); }
+GX_AVX2_FN inline __m256i Sel16(__m256i m, __m256i a, __m256i b) {
+  return _mm256_xor_si256(b, _mm256_and_si256(_mm256_xor_si256(a, b), m));
+}
+GX_AVX2_FN inline __m256i X5x16(__m256i v) { return _mm256_srli_epi16(_mm256_mullo_epi16(v, K16(33)), 2); }
+GX_AVX2_FN inline __m256i X6x16(__m256i v) { return _mm256_srli_epi16(_mm256_mullo_epi16(v, K16(65)), 4); }
+// Rows 0-3 of a 4x4 tile from its 16 texels as channels in 16-bit lanes.
+GX_AVX2_FN inline void StoreTile(__m256i r, __m256i g, __m256i b, __m256i a, u8* o, size_t st) {
+  __m256i rg = _mm256_or_si256(r, _mm256_slli_epi16(g, 8));
+  __m256i ba = _mm256_or_si256(b, _mm256_slli_epi16(a, 8));
+  __m256i lo = _mm256_unpacklo_epi16(rg, ba), hi = _mm256_unpackhi_epi16(rg, ba);  // rows 0, 2 and 1, 3
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(lo));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o + st), _mm256_castsi256_si128(hi));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * st), _mm256_extracti128_si256(lo, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * st), _mm256_extracti128_si256(hi, 1));
+}
+GX_AVX2_FN inline __m256i LoadBe16x16(const u8* p) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return _mm256_or_si256(_mm256_slli_epi16(v, 8), _mm256_srli_epi16(v, 8));
+}
+GX_AVX2_FN void Tile565Avx2(const u8* p, u8* o, size_t st, u32 n) {
+  for (u32 i = 0; i < n; ++i, p += 32, o += 16) {
+  __m256i v = LoadBe16x16(p);
+  StoreTile(X5x16(_mm256_srli_epi16(v, 11)), X6x16(_mm256_and_si256(_mm256_srli_epi16(v, 5), K16(63))),
+            X5x16(_mm256_and_si256(v, K16(31))), K16(255), o, st);
+  }
+}
+GX_AVX2_FN void Tile5A3Avx2(const u8* p, u8* o, size_t st, u32 n) {
+  for (u32 i = 0; i < n; ++i, p += 32, o += 16) {
+    // As Words5A3Raw, sixteen texels at once.
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i op = _mm256_srai_epi16(_mm256_slli_epi16(v, 8), 15);
+    __m256i t = _mm256_and_si256(v, K16(0xF00F));
+    __m256i rgT = _mm256_or_si256(t, _mm256_or_si256(_mm256_slli_epi16(t, 4), _mm256_srli_epi16(t, 4)));
+    __m256i baT = _mm256_or_si256(
+        _mm256_mulhi_epu16(_mm256_and_si256(v, K16(0x0F00)), K16(17 << 8)),
+        _mm256_and_si256(_mm256_mullo_epi16(_mm256_and_si256(v, K16(0x0070)), K16(73 << 3)), K16(0xFF00)));
+    __m256i rO = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(v, K16(0x7C)), K16(33)), 4);
+    __m256i g5 = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi16(v, 3), _mm256_srli_epi16(v, 13)), K16(0x1F));
+    __m256i rgO = _mm256_or_si256(rO, _mm256_and_si256(_mm256_mullo_epi16(g5, K16(33 << 6)), K16(0xFF00)));
+    __m256i baO = _mm256_or_si256(_mm256_mulhi_epu16(_mm256_and_si256(v, K16(0x1F00)), K16(33 << 6)), K16(0xFF00));
+    __m256i rg = Sel16(op, rgO, rgT), ba = Sel16(op, baO, baT);
+    __m256i lo = _mm256_unpacklo_epi16(rg, ba), hi = _mm256_unpackhi_epi16(rg, ba);  // rows 0, 2 and 1, 3
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(lo));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + st), _mm256_castsi256_si128(hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * st), _mm256_extracti128_si256(lo, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * st), _mm256_extracti128_si256(hi, 1));
+  }
+}
+#endif
+
+template <void (*Words)(__m128i, __m128i&, __m128i&), void (*Avx2)(const u8*, u8*, size_t, u32)>
+struct FullWords16 : TileByTile<FullWords16<Words, Avx2>, 4, 32> {
+  bool avx2 = Avx2Paths();
+  void Run(const u8* src, u8* o, size_t st, u32 n) const {
+#if defined(GX_AVX2)
+    if (avx2) return Avx2(src, o, st, n);
+#endif
+    TileByTile<FullWords16<Words, Avx2>, 4, 32>::Run(src, o, st, n);
+  }
   void operator()(const u8* p, u8* o, size_t st) const {
-    const __m128i m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63), ff = _mm_set1_epi16(255);
     for (u32 h = 0; h < 2; ++h, p += 16, o += 2 * st) {
-      __m128i v = LoadBe16x8(p);
-      __m128i r = X5x8(_mm_srli_epi16(v, 11));
-      __m128i g = X6x8(_mm_and_si128(_mm_srli_epi16(v, 5), m6));
-      __m128i b = X5x8(_mm_and_si128(v, m5));
-      StoreRows(r, g, b, ff, o, o + st);
+      __m128i lo, hi;
+      if constexpr (Words == Words5A3) Words5A3Raw(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lo, hi);
+      else Words(LoadBe16x8(p), lo, hi);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + st), hi);
     }
   }
 };
+#if defined(GX_AVX2)
+using Full565 = FullWords16<Words565, Tile565Avx2>;
+using Full5A3 = FullWords16<Words5A3, Tile5A3Avx2>;
+#else
+using Full565 = FullWords16<Words565, nullptr>;
+using Full5A3 = FullWords16<Words5A3, nullptr>;
+#endif
 
-// Each channel's field is masked in place and widened by one multiply; the
-// mask and multiplier of a lane follow its branch (opaque or translucent).
-struct Full5A3 {
-  static constexpr bool kUsed = true;
-  void operator()(const u8* p, u8* o, size_t st) const {
-    auto k = [](s32 v) { return _mm_set1_epi16(s16(v)); };
-    // b ^ ((a ^ b) & m): a where m is set, else b.
-    auto sel = [](__m128i m, __m128i a, __m128i b) { return _mm_xor_si128(b, _mm_and_si128(_mm_xor_si128(a, b), m)); };
-    for (u32 h = 0; h < 2; ++h, p += 16, o += 2 * st) {
-      __m128i v = LoadBe16x8(p);
-      __m128i op = _mm_srai_epi16(v, 15);
-      // Red: bits 10-14 (x33 >> 12) or 8-11 (x17 >> 8), both as a high multiply.
-      __m128i r = _mm_mulhi_epu16(_mm_and_si128(v, sel(op, k(0x7C00), k(0x0F00))), sel(op, k(33 << 4), k(17 << 8)));
-      // Green: bits 5-9 (x33 >> 7) or 4-7 (x17 >> 4 = x136 >> 7).
-      __m128i g = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, sel(op, k(0x03E0), k(0x00F0))), sel(op, k(33), k(136))), 7);
-      // Blue: bits 0-4 (x33 >> 2) or 0-3 (x17 = x68 >> 2).
-      __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, sel(op, k(0x1F), k(0x0F))), sel(op, k(33), k(68))), 2);
-      // Alpha: bits 12-14 (x73 >> 13); opaque lanes are forced to 255.
-      __m128i a = _mm_or_si128(_mm_mulhi_epu16(_mm_and_si128(v, k(0x7000)), k(73 << 3)), _mm_and_si128(op, k(255)));
-      StoreRows(r, g, b, a, o, o + st);
-    }
-  }
-};
-
-struct FullRGBA8 {
-  static constexpr bool kUsed = true;
+struct FullRGBA8 : TileByTile<FullRGBA8, 4, 64> {
   void operator()(const u8* p, u8* o, size_t st) const {
     const __m128i lo = _mm_set1_epi16(255);
     for (u32 h = 0; h < 2; ++h, p += 16, o += 2 * st) {
@@ -333,8 +429,7 @@ struct FullRGBA8 {
     }
   }
 };
-struct FullI8 {
-  static constexpr bool kUsed = true;
+struct FullI8 : TileByTile<FullI8, 8, 32> {
   void operator()(const u8* p, u8* o, size_t st) const {
     for (u32 y = 0; y < 4; ++y, p += 8, o += st) {
       __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
@@ -376,21 +471,145 @@ void CmprBlock(const u8* b, u8* o, size_t rowBytes) {
   }
 }
 
-struct FullCmpr {
-  static constexpr bool kUsed = true;
-  void operator()(const u8* p, u8* o, size_t st) const {
-    for (u32 k = 0; k < 4; ++k) CmprBlock(p + k * 8, o + (k >> 1) * 4 * st + (k & 1) * 16, st);
+#if defined(__SSE2__)
+// The palettes of a tile's four blocks at once: colours 0 and 1 of every
+// block side by side in 16-bit lanes, the pair swapped alongside, so each
+// lane computes its block's colour 2 (even lanes) or 3 (odd lanes).
+inline void CmprPalettes(const u8* p, u32 (*pal)[4]) {
+  auto k = [](s32 x) { return _mm_set1_epi16(s16(x)); };
+  auto swap = [](__m128i x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1); };
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  __m128i c = _mm_unpacklo_epi64(_mm_shuffle_epi32(a, _MM_SHUFFLE(3, 1, 2, 0)), _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 2, 0)));
+  c = _mm_or_si128(_mm_slli_epi16(c, 8), _mm_srli_epi16(c, 8));
+  __m128i ch[3] = {X5x8(_mm_srli_epi16(c, 11)), X6x8(_mm_and_si128(_mm_srli_epi16(c, 5), k(63))),
+                   X5x8(_mm_and_si128(c, k(31)))};
+  // Colour 0 above colour 1 (unsigned), spread to both lanes of a block.
+  __m128i gt = _mm_cmpgt_epi16(_mm_xor_si128(c, k(0x8000)), _mm_xor_si128(swap(c), k(0x8000)));
+  gt = _mm_shufflehi_epi16(_mm_shufflelo_epi16(gt, 0xA0), 0xA0);
+  const __m128i even = _mm_set_epi16(0, -1, 0, -1, 0, -1, 0, -1);
+  const __m128i live = _mm_or_si128(gt, even);  // colour 3 is transparent black unless gt
+  __m128i mix[3];
+  for (u32 i = 0; i < 3; ++i) {
+    __m128i x = ch[i], xs = swap(ch[i]);
+    // Thirds by multiplication (exact below 98304), halves by shifting.
+    __m128i third = _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(x, x), xs), k(0xAAAB)), 1);
+    __m128i half = _mm_srli_epi16(_mm_add_epi16(x, xs), 1);
+    mix[i] = _mm_and_si128(_mm_or_si128(_mm_and_si128(gt, third), _mm_andnot_si128(gt, half)), live);
+  }
+  __m128i lo01, hi01, lo23, hi23;
+  Interleave(ch[0], ch[1], ch[2], k(255), lo01, hi01);
+  Interleave(mix[0], mix[1], mix[2], _mm_and_si128(live, k(255)), lo23, hi23);
+  _mm_store_si128(reinterpret_cast<__m128i*>(pal[0]), _mm_unpacklo_epi64(lo01, lo23));
+  _mm_store_si128(reinterpret_cast<__m128i*>(pal[1]), _mm_unpackhi_epi64(lo01, lo23));
+  _mm_store_si128(reinterpret_cast<__m128i*>(pal[2]), _mm_unpacklo_epi64(hi01, hi23));
+  _mm_store_si128(reinterpret_cast<__m128i*>(pal[3]), _mm_unpackhi_epi64(hi01, hi23));
+}
+#endif
+
+#if defined(GX_AVX2)
+// Byte shuffles picking a row's four palette entries, by the row's byte.
+struct CmprShuffles {
+  alignas(16) u8 ctl[256][16];
+  CmprShuffles() {
+    for (u32 r = 0; r < 256; ++r)
+      for (u32 x = 0; x < 4; ++x)
+        for (u32 b = 0; b < 4; ++b) ctl[r][x * 4 + b] = u8(((r >> (6 - 2 * x)) & 3) * 4 + b);
   }
 };
-struct FullPalette8 {
-  static constexpr bool kUsed = true;
+const CmprShuffles& Shuffles() {
+  static const CmprShuffles t;
+  return t;
+}
+GX_AVX2_FN void CmprTilesAvx2(const u8* p, u8* o, size_t st, u32 n, const CmprShuffles& sh) {
+  for (u32 i = 0; i < n; ++i, p += 32, o += 32) {
+  alignas(16) u32 pal[4][4];
+  CmprPalettes(p, pal);
+  for (u32 k = 0; k < 4; ++k) {
+    const __m128i pk = _mm_load_si128(reinterpret_cast<const __m128i*>(pal[k]));
+    const u8* rows = p + k * 8 + 4;
+    u8* ob = o + (k >> 1) * 4 * st + (k & 1) * 16;
+    for (u32 y = 0; y < 4; ++y, ob += st)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(ob),
+                       _mm_shuffle_epi8(pk, _mm_load_si128(reinterpret_cast<const __m128i*>(sh.ctl[rows[y]]))));
+  }
+  }
+}
+#endif
+
+struct FullCmpr : TileByTile<FullCmpr, 8, 32> {
+#if defined(GX_AVX2)
+  const CmprShuffles* sh = Avx2Paths() ? &Shuffles() : nullptr;
+  void Run(const u8* src, u8* o, size_t st, u32 n) const {
+    if (sh) return CmprTilesAvx2(src, o, st, n, *sh);
+    TileByTile<FullCmpr, 8, 32>::Run(src, o, st, n);
+  }
+#endif
+  void operator()(const u8* p, u8* o, size_t st) const {
+#if defined(__SSE2__)
+    alignas(16) u32 pal[4][4];
+    CmprPalettes(p, pal);
+    for (u32 k = 0; k < 4; ++k) {
+      const u32* pk = pal[k];
+      const u8* rows = p + k * 8 + 4;
+      u8* ob = o + (k >> 1) * 4 * st + (k & 1) * 16;
+      for (u32 y = 0; y < 4; ++y, ob += st) {
+        u32 r = rows[y];
+        __m128i e0 = _mm_cvtsi32_si128(int(pk[r >> 6])), e1 = _mm_cvtsi32_si128(int(pk[(r >> 4) & 3]));
+        __m128i e2 = _mm_cvtsi32_si128(int(pk[(r >> 2) & 3])), e3 = _mm_cvtsi32_si128(int(pk[r & 3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ob),
+                         _mm_unpacklo_epi64(_mm_unpacklo_epi32(e0, e1), _mm_unpacklo_epi32(e2, e3)));
+      }
+    }
+#else
+    for (u32 k = 0; k < 4; ++k) CmprBlock(p + k * 8, o + (k >> 1) * 4 * st + (k & 1) * 16, st);
+#endif
+  }
+};
+struct FullPalette8 : TileByTile<FullPalette8, 8, 32> {
   const u32* pal;
   void operator()(const u8* p, u8* o, size_t st) const {
     for (u32 y = 0; y < 4; ++y, p += 8, o += st) {
+#if defined(__SSE2__)
+      // Eight entries gathered into two row stores.
+      u64 ix;
+      std::memcpy(&ix, p, 8);
+      __m128i e[8];
+      for (u32 x = 0; x < 8; ++x) e[x] = _mm_cvtsi32_si128(int(pal[(ix >> (8 * x)) & 255]));
+      __m128i lo = _mm_unpacklo_epi64(_mm_unpacklo_epi32(e[0], e[1]), _mm_unpacklo_epi32(e[2], e[3]));
+      __m128i hi = _mm_unpacklo_epi64(_mm_unpacklo_epi32(e[4], e[5]), _mm_unpacklo_epi32(e[6], e[7]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), lo);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), hi);
+#else
       for (u32 x = 0; x < 8; ++x) std::memcpy(o + x * 4, &pal[p[x]], 4);
+#endif
     }
   }
 };
+
+// The palette expanded to words once per texture.
+void ExpandTlut(const TlutSlot& t, u32* out) {
+#if defined(__SSE2__)
+  if (VectorPaths()) {
+    auto run = [&](auto words) {
+      for (u32 i = 0; i < 256; i += 8) {
+        __m128i lo, hi;
+        words(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.entries + i)), lo, hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), hi);
+      }
+    };
+    if (t.format == GX_TL_IA8) run(WordsIA8);
+    else if (t.format == GX_TL_RGB565) run(Words565);
+    else run(Words5A3);
+    return;
+  }
+#endif
+  for (u32 i = 0; i < 256; ++i) {
+    u32 v = t.entries[i];
+    out[i] = t.format == GX_TL_IA8 ? FromIA8(v) : (t.format == GX_TL_RGB565 ? From565(v) : From5A3(v));
+  }
+}
 
 void DecodeLevel(const u8* src, u32 w, u32 h, u32 format, const TlutSlot* tlut, u8* rgba) {
   u32 pal[256];
@@ -421,7 +640,7 @@ void DecodeLevel(const u8* src, u32 w, u32 h, u32 format, const TlutSlot* tlut, 
       Tiles<8, 4, 32>(src, w, h, rgba, [&](const u8* p, u32 (*b)[8]) {
         for (u32 y = 0; y < 4; ++y)
           for (u32 x = 0; x < 8; ++x) b[y][x] = pal[p[y * 8 + x]];
-      }, FullPalette8{pal});
+      }, FullPalette8{{}, pal});
       break;
     case GX_TF_IA4:  // alpha in the high nibble
       Tiles<8, 4, 32>(src, w, h, rgba, [](const u8* p, u32 (*b)[8]) {

@@ -6,6 +6,9 @@
 // [SECTION] command stream
 // [SECTION] immediate mode and list recording
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gx_local.h"
 #include "platform/byteorder.h"
@@ -89,6 +92,7 @@ struct AttrPlan {
   const u8* base;
   u32 stride;
   u32 maxIndex;  // highest readable index (+1); 0 when none is
+  u32 maxWide;   // the same for reading the element rounded up to 4 or 8 bytes
 };
 
 struct Plan {
@@ -215,14 +219,14 @@ bool BuildPlan(u32 fmtIndex, Plan& plan) {
       p.base = arr.base;
       p.stride = arr.stride;
       const u8* end = MapEnd(arr.base);
-      if (!end || end - arr.base < p.size) {
-        p.maxIndex = 0;
-      } else if (p.stride == 0) {
-        p.maxIndex = 0x10000;
-      } else {
-        u64 room = u64(end - arr.base - p.size) / p.stride + 1;
-        p.maxIndex = room > 0x10000 ? 0x10000u : u32(room);
-      }
+      auto readable = [&](u32 size) -> u32 {
+        if (!end || end - arr.base < size) return 0;
+        if (p.stride == 0) return 0x10000;
+        u64 room = u64(end - arr.base - size) / p.stride + 1;
+        return room > 0x10000 ? 0x10000u : u32(room);
+      };
+      p.maxIndex = readable(p.size);
+      p.maxWide = readable(p.size <= 4 ? 4 : 8);
     }
   }
   return true;
@@ -240,16 +244,106 @@ inline const u8* Source(const AttrPlan& a, const u8* rec) {
   }
 }
 
-// Components of one attribute for every vertex, dstN floats per vertex.
+#if defined(__SSE2__)
+// The N integer components at p as float lanes (lanes past N hold junk).
+template <u8 Type, bool Big, u32 N>
+inline __m128 LoadComps(const u8* p) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i v;
+  if constexpr (kCompSize[Type] == 2) {
+    u32 xy;
+    std::memcpy(&xy, p, 4);
+    v = _mm_cvtsi32_si128(int(xy));
+    if constexpr (N == 3) {
+      u16 z;
+      std::memcpy(&z, p + 4, 2);
+      v = _mm_insert_epi16(v, z, 2);
+    }
+    if constexpr (Big) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    v = Type == GX_S16 ? _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16) : _mm_unpacklo_epi16(v, zero);
+  } else {
+    u32 bytes = u32(p[0]) | u32(p[1]) << 8;
+    if constexpr (N == 3) bytes |= u32(p[2]) << 16;
+    v = _mm_cvtsi32_si128(int(bytes));
+    v = _mm_unpacklo_epi8(v, v);
+    v = _mm_unpacklo_epi16(v, v);
+    v = Type == GX_S8 ? _mm_srai_epi32(v, 24) : _mm_srli_epi32(v, 24);
+  }
+  return _mm_cvtepi32_ps(v);
+}
+// As LoadComps, reading whole 4 or 8 bytes (the caller knows they are there).
+template <u8 Type, u32 N>
+inline __m128 LoadCompsWide(const u8* p) {
+  if constexpr (kCompSize[Type] == 2 && N == 3) {
+    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    v = Type == GX_S16 ? _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16) : _mm_unpacklo_epi16(v, _mm_setzero_si128());
+    return _mm_cvtepi32_ps(v);
+  } else if constexpr (kCompSize[Type] == 1 && N == 3) {
+    u32 bytes;
+    std::memcpy(&bytes, p, 4);
+    __m128i v = _mm_cvtsi32_si128(int(bytes));
+    v = _mm_unpacklo_epi8(v, v);
+    v = _mm_unpacklo_epi16(v, v);
+    v = Type == GX_S8 ? _mm_srai_epi32(v, 24) : _mm_srli_epi32(v, 24);
+    return _mm_cvtepi32_ps(v);
+  } else {
+    return LoadComps<Type, false, N>(p);
+  }
+}
+#endif
+
+// Components of one attribute for every vertex, dstN floats per vertex; a
+// three-component destination has room for a fourth float after the last.
 template <u8 Type, u8 Mode, u32 N>
 bool FetchFloatsN(const AttrPlan& a, const u8* stream, u32 streamSize, u32 count, f32* dst, u32 dstN) {
   constexpr bool kBig = Mode == GX_DIRECT;
   constexpr u32 kSize = kCompSize[Type];
-  const f32 scale = a.scale;
+  const AttrPlan p = a;  // held in registers across the stores
   bool ok = true;
-  const u8* rec = stream + a.off;
+  const u8* rec = stream + p.off;
+#if defined(__SSE2__)
+  if constexpr (Type != GX_F32 && N >= 2) {
+    if (VectorPaths() && (N == 2 || dstN == 3)) {
+      const __m128 scale = _mm_set1_ps(p.scale);
+      if constexpr (Mode != GX_DIRECT) {
+        const u8* base = p.base;
+        const size_t stride = p.stride;
+        const u32 maxIndex = p.maxIndex, maxWide = p.maxWide;
+#pragma GCC unroll 4
+        for (u32 v = 0; v < count; ++v, rec += streamSize, dst += dstN) {
+          const u32 idx = Mode == GX_INDEX8 ? u32(rec[0]) : u32(plat::be16(rec));
+          __m128 f;
+          if (idx < maxWide) {
+            f = LoadCompsWide<Type, N>(base + idx * stride);
+          } else if (idx < maxIndex) {
+            f = LoadComps<Type, false, N>(base + idx * stride);
+          } else {
+            ok = false;
+            continue;
+          }
+          f = _mm_mul_ps(f, scale);
+          if constexpr (N == 3) _mm_storeu_ps(dst, f);
+          else _mm_storel_pi(reinterpret_cast<__m64*>(dst), f);
+        }
+        return ok;
+      }
+      for (u32 v = 0; v < count; ++v, rec += streamSize, dst += dstN) {
+        const u8* src = Source<Mode>(p, rec);
+        if (!src) {
+          ok = false;
+          continue;
+        }
+        __m128 f = _mm_mul_ps(LoadComps<Type, kBig, N>(src), scale);
+        if constexpr (N == 3) _mm_storeu_ps(dst, f);
+        else _mm_storel_pi(reinterpret_cast<__m64*>(dst), f);
+      }
+      return ok;
+    }
+  }
+#endif
+  const f32 scale = p.scale;
   for (u32 v = 0; v < count; ++v, rec += streamSize, dst += dstN) {
-    const u8* src = Source<Mode>(a, rec);
+    const u8* src = Source<Mode>(p, rec);
     if (!src) {
       ok = false;
       continue;
@@ -318,15 +412,20 @@ bool DecodeBatch(const Plan& plan, const u8* stream, u32 count, VertexBatch& b) 
     hasNrm |= a.kind == kNrm;
     if (a.kind == kClr) hasClr[a.slot] = true;
   }
-  if (hasPos) b.pos.resize(size_t(count) * 3);
-  else b.pos.assign(size_t(count) * 3, 0.0f);
-  if (hasNrm) b.nrm.resize(size_t(count) * 3);
-  else b.nrm.assign(size_t(count) * 3, 0.0f);
+  const size_t count4 = (count + 7) & ~7u;  // whole groups of eight
+  if (hasPos) b.pos.resize(count4 * 3 + 1);
+  else b.pos.assign(count4 * 3 + 1, 0.0f);
+  if (hasNrm) b.nrm.resize(count4 * 3 + 1);
+  else b.nrm.assign(count4 * 3 + 1, 0.0f);
   for (u32 c = 0; c < 2; ++c) {
-    if (hasClr[c]) b.clr[c].resize(size_t(count) * 4);
-    else b.clr[c].assign(size_t(count) * 4, 0);
+    if (hasClr[c]) b.clr[c].resize(count4 * 4);
+    else b.clr[c].assign(count4 * 4, 0);
   }
-  for (auto& t : b.tex) t.clear();
+  bool hasTex[8] = {};
+  for (u32 i = 0; i < plan.count; ++i)
+    if (plan.attrs[i].kind == kTex) hasTex[plan.attrs[i].slot] = true;
+  for (u32 t = 0; t < 8; ++t)
+    if (!hasTex[t]) b.tex[t].clear();
   b.pnmtx.clear();
   for (auto& t : b.texmtx) t.clear();
   bool ok = true;
@@ -357,8 +456,8 @@ bool DecodeBatch(const Plan& plan, const u8* stream, u32 count, VertexBatch& b) 
           dst = b.nrm.data();
         } else {
           // A single coordinate leaves t at zero.
-          if (a.n == 2) b.tex[a.slot].resize(size_t(count) * 2);
-          else b.tex[a.slot].assign(size_t(count) * 2, 0.0f);
+          if (a.n == 2) b.tex[a.slot].resize(count4 * 2);
+          else b.tex[a.slot].assign(count4 * 2, 0.0f);
           dst = b.tex[a.slot].data();
           dstN = 2;
         }
@@ -438,7 +537,7 @@ void RunList(const u8* p, u32 n, bool fromList) {
         return;
       }
       // Vertices go through in small runs whose working set stays in cache.
-      constexpr u32 kRun = 128;
+      constexpr u32 kRun = 512;
       static thread_local VertexBatch batch;
       out.resize(count);
       bool ok = true;

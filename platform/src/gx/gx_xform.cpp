@@ -6,9 +6,18 @@
 // [SECTION] channels and lights
 // [SECTION] texture-coordinate generation
 // [SECTION] per-vertex transform and submission
+// [SECTION] four vertices at a time
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+#endif
 
 #include "gx_local.h"
 
@@ -451,17 +460,101 @@ void LightHalf(const ChanPlan& p, u32 n, const f32* eye, const f32* nrm, const u
   else finish(std::false_type{});
 }
 
+// True when a channel in use adds lights.
+bool AnyLight(const State& s) {
+  for (u32 c = 0; c < 2; ++c)
+    if (c < s.numChans && ((s.chan[c].enable && s.chan[c].lightMask) || (s.chan[c + 2].enable && s.chan[c + 2].lightMask)))
+      return true;
+  return false;
+}
+
+// Texture coordinates of every vertex (after the colours, which colour
+// generators read).
+void GenerateCoords(const State& s, const VertexBatch& in, Vertex* outs) {
+  const u32 n = in.count;
+  const f32* pos = in.pos.data();
+  static const f32 kZero2[2] = {0, 0};
+  for (u32 t = 0; t < s.numTexGens; ++t) {
+    const TexGen& g = s.texGen[t];
+    const bool two = g.func == GX_TG_MTX2x4;
+    // The common case, a model's coordinates through one matrix (or none),
+    // runs without the per-vertex choices below.
+    if ((two || g.func == GX_TG_MTX3x4) && g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7 && in.texmtx[t].empty() &&
+        !g.normalize && (g.postMtx == GX_PTIDENTITY || g.postMtx < GX_PTTEXMTX0 || g.postMtx - GX_PTTEXMTX0 + 3 > 64)) {
+      const std::vector<f32>& tc = in.tex[g.src - GX_TG_TEX0];
+      const bool identity = g.mtx == GX_IDENTITY || g.mtx + (two ? 2u : 3u) > 64;
+      const f32 (*m)[4] = s.posMem + (identity ? 0 : g.mtx);
+      for (u32 v = 0; v < n; ++v) {
+        f32* o = outs[v].tex[t];
+        const f32* st = tc.empty() ? kZero2 : &tc[size_t(v) * 2];
+        const f32 src[4] = {st[0], st[1], 1, 1};
+        if (identity) {
+          o[0] = src[0], o[1] = src[1], o[2] = 1.0f;
+        } else {
+          o[0] = m[0][0] * src[0] + m[0][1] * src[1] + m[0][2] * src[2] + m[0][3] * src[3];
+          o[1] = m[1][0] * src[0] + m[1][1] * src[1] + m[1][2] * src[2] + m[1][3] * src[3];
+          o[2] = two ? 1.0f : m[2][0] * src[0] + m[2][1] * src[1] + m[2][2] * src[2] + m[2][3] * src[3];
+        }
+      }
+      continue;
+    }
+    for (u32 v = 0; v < n; ++v) {
+      Vertex& out = outs[v];
+      f32* o = out.tex[t];
+      if (g.func == GX_TG_SRTG) {
+        const u8* col = out.color[g.src == GX_TG_COLOR1 ? 1 : 0];
+        o[0] = col[0] / 255.0f, o[1] = col[1] / 255.0f, o[2] = 1.0f;
+        continue;
+      }
+      f32 src[4] = {0, 0, 1, 1};
+      if (g.src == GX_TG_POS) {
+        src[0] = pos[v * 3], src[1] = pos[v * 3 + 1], src[2] = pos[v * 3 + 2];
+      } else if (g.src == GX_TG_NRM) {
+        const f32* rn = in.nrm.data() + v * 3;
+        src[0] = rn[0], src[1] = rn[1], src[2] = rn[2];
+      } else if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7) {
+        const std::vector<f32>& tc = in.tex[g.src - GX_TG_TEX0];
+        const f32* st = tc.empty() ? kZero2 : &tc[size_t(v) * 2];
+        src[0] = st[0], src[1] = st[1];
+      } else if (g.src >= GX_TG_TEXCOORD0 && g.src <= GX_TG_TEXCOORD6) {
+        u32 prev = g.src - GX_TG_TEXCOORD0;
+        if (prev < t) src[0] = out.tex[prev][0], src[1] = out.tex[prev][1];
+      }
+      if (g.func >= GX_TG_BUMP0 && g.func <= GX_TG_BUMP7) {
+        o[0] = src[0], o[1] = src[1], o[2] = 1.0f;
+        continue;
+      }
+      // A per-vertex texture matrix index overrides the generator's matrix.
+      u32 mtx = in.texmtx[t].empty() ? g.mtx : in.texmtx[t][v];
+      if (mtx == GX_IDENTITY || mtx + (two ? 2u : 3u) > 64) {
+        o[0] = src[0], o[1] = src[1], o[2] = two ? 1.0f : src[2];
+      } else {
+        const f32 (*m)[4] = s.posMem + mtx;
+        o[0] = m[0][0] * src[0] + m[0][1] * src[1] + m[0][2] * src[2] + m[0][3] * src[3];
+        o[1] = m[1][0] * src[0] + m[1][1] * src[1] + m[1][2] * src[2] + m[1][3] * src[3];
+        o[2] = two ? 1.0f : m[2][0] * src[0] + m[2][1] * src[1] + m[2][2] * src[2] + m[2][3] * src[3];
+      }
+      if (g.normalize) {
+        f32 len = std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]);
+        if (len > 0) o[0] /= len, o[1] /= len, o[2] /= len;
+      }
+      if (g.postMtx != GX_PTIDENTITY && g.postMtx >= GX_PTTEXMTX0 && g.postMtx - GX_PTTEXMTX0 + 3 <= 64) {
+        const f32 (*m)[4] = s.postMem + (g.postMtx - GX_PTTEXMTX0);
+        f32 tv[3] = {o[0], o[1], o[2]};
+        Mul34(m, tv, o);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace plat::gx::internal {
 
-void TransformBatch(const VertexBatch& in, Vertex* outs) {
+void TransformBatchScalar(const VertexBatch& in, Vertex* outs) {
   const State& s = S();
   const u32 n = in.count;
-  bool lit = false;
-  for (u32 c = 0; c < 2; ++c)
-    if (c < s.numChans && ((s.chan[c].enable && s.chan[c].lightMask) || (s.chan[c + 2].enable && s.chan[c + 2].lightMask)))
-      lit = true;
+  const bool lit = AnyLight(s);
   bool needNormal = lit;
   for (u32 t = 0; t < s.numTexGens; ++t)
     if (s.texGen[t].src == GX_TG_NRM) needNormal = true;
@@ -542,78 +635,843 @@ void TransformBatch(const VertexBatch& in, Vertex* outs) {
     for (u32 h = 0; h < halves; ++h) LightHalf(plans[h], n, eye, nrm, vc, sumBuf, outs, ch);
   }
 
-  static const f32 kZero2[2] = {0, 0};
-  for (u32 t = 0; t < s.numTexGens; ++t) {
-    const TexGen& g = s.texGen[t];
-    const bool two = g.func == GX_TG_MTX2x4;
-    // The common case, a model's coordinates through one matrix (or none),
-    // runs without the per-vertex choices below.
-    if ((two || g.func == GX_TG_MTX3x4) && g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7 && in.texmtx[t].empty() &&
-        !g.normalize && (g.postMtx == GX_PTIDENTITY || g.postMtx < GX_PTTEXMTX0 || g.postMtx - GX_PTTEXMTX0 + 3 > 64)) {
-      const std::vector<f32>& tc = in.tex[g.src - GX_TG_TEX0];
-      const bool identity = g.mtx == GX_IDENTITY || g.mtx + (two ? 2u : 3u) > 64;
-      const f32 (*m)[4] = s.posMem + (identity ? 0 : g.mtx);
-      for (u32 v = 0; v < n; ++v) {
-        f32* o = outs[v].tex[t];
-        const f32* st = tc.empty() ? kZero2 : &tc[size_t(v) * 2];
-        const f32 src[4] = {st[0], st[1], 1, 1};
-        if (identity) {
-          o[0] = src[0], o[1] = src[1], o[2] = 1.0f;
-        } else {
-          o[0] = m[0][0] * src[0] + m[0][1] * src[1] + m[0][2] * src[2] + m[0][3] * src[3];
-          o[1] = m[1][0] * src[0] + m[1][1] * src[1] + m[1][2] * src[2] + m[1][3] * src[3];
-          o[2] = two ? 1.0f : m[2][0] * src[0] + m[2][1] * src[1] + m[2][2] * src[2] + m[2][3] * src[3];
-        }
+  GenerateCoords(s, in, outs);
+}
+
+}  // namespace plat::gx::internal
+
+// ---- [SECTION] four vertices at a time ----------------------------------------------------------------
+//
+// The same arithmetic as above, operation for operation, on four vertices
+// held component by component; lanes past the batch compute on padding and
+// are never stored.
+
+#if defined(__SSE2__)
+namespace {
+
+using F4 = __m128;
+
+inline F4 Splat(f32 v) { return _mm_set1_ps(v); }
+inline F4 Add(F4 a, F4 b) { return _mm_add_ps(a, b); }
+inline F4 Sub(F4 a, F4 b) { return _mm_sub_ps(a, b); }
+inline F4 Mul(F4 a, F4 b) { return _mm_mul_ps(a, b); }
+// a where m is set, else b.
+inline F4 Sel(F4 m, F4 a, F4 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+// x < 0 ? 0 : x (NaN stays).
+inline F4 ClampLow(F4 x) { return _mm_andnot_ps(_mm_cmplt_ps(x, _mm_setzero_ps()), x); }
+inline F4 Dot3(F4 ax, F4 ay, F4 az, F4 bx, F4 by, F4 bz) { return Add(Add(Mul(ax, bx), Mul(ay, by)), Mul(az, bz)); }
+
+// Twelve floats (x, y, z of four vertices) as one vector per component.
+inline void Load3x4(const f32* p, F4& x, F4& y, F4& z) {
+  F4 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+  x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+  y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)), _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)),
+                     _MM_SHUFFLE(2, 0, 2, 0));
+  z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)), _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)),
+                     _MM_SHUFFLE(2, 0, 2, 0));
+}
+
+// Four RGBA8 colours (16 bytes) as one float vector per component, / 255.
+inline void LoadColors(const u8* p, F4* c) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+  F4 v0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)), v1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero));
+  F4 v2 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)), v3 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
+  _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+  const F4 k = Splat(1.0f / 255.0f);
+  c[0] = Mul(v0, k), c[1] = Mul(v1, k), c[2] = Mul(v2, k), c[3] = Mul(v3, k);
+}
+
+// Per-batch working set, one array per component. The square roots and
+// divisions run in a pass of their own first (eye space, 1/w, each light's
+// factor), so that the output loop has no long chains.
+struct Lanes {
+  std::vector<f32> buf, k;
+  f32 *ex, *ey, *ez, *nx, *ny, *nz, *iw;
+  void Size(u32 n4, u32 lights) {
+    buf.resize(size_t(n4) * 7);
+    k.resize(size_t(n4) * lights);
+    f32* p = buf.data();
+    for (f32** a : {&ex, &ey, &ez, &nx, &ny, &nz, &iw}) *a = p, p += n4;
+  }
+};
+
+// A light's constants, splatted once per batch.
+struct Light4 {
+  u8 kind;  // attenuation x 3 + diffuse function
+  F4 px, py, pz, dx, dy, dz, a0, a1, a2, k0, k1, k2, hx, hy, hz, col[4];
+};
+
+void PrepareLight(const GXLightObj& lt, const f32* col, u8 attn, u8 diff, Light4& o) {
+  f32 Ld[3] = {0, 0, 0};
+  if (attn == GX_AF_SPEC) {
+    f32 dirLen = std::sqrt(::Dot3(lt.pos, lt.pos));
+    if (dirLen > 0) Ld[0] = lt.pos[0] / dirLen, Ld[1] = lt.pos[1] / dirLen, Ld[2] = lt.pos[2] / dirLen;
+  }
+  o.kind = u8((attn == GX_AF_SPEC ? 1 : attn == GX_AF_SPOT ? 2 : 0) * 3 + (diff == GX_DF_NONE ? 0 : diff == GX_DF_SIGN ? 1 : 2));
+  o.px = Splat(lt.pos[0]), o.py = Splat(lt.pos[1]), o.pz = Splat(lt.pos[2]);
+  o.dx = Splat(lt.dir[0]), o.dy = Splat(lt.dir[1]), o.dz = Splat(lt.dir[2]);
+  o.a0 = Splat(lt.a0), o.a1 = Splat(lt.a1), o.a2 = Splat(lt.a2);
+  o.k0 = Splat(lt.k0), o.k1 = Splat(lt.k1), o.k2 = Splat(lt.k2);
+  o.hx = Splat(Ld[0]), o.hy = Splat(Ld[1]), o.hz = Splat(Ld[2]);
+  for (u32 j = 0; j < 4; ++j) o.col[j] = Splat(col[j]);
+}
+
+// One light's factor for four vertices.
+template <u8 Attn, u8 Diff>
+inline F4 LightFactor4(const Light4& lt, F4 ex, F4 ey, F4 ez, F4 nx, F4 ny, F4 nz) {
+  const F4 zero = _mm_setzero_ps(), one = Splat(1.0f);
+  F4 lx = Sub(lt.px, ex), ly = Sub(lt.py, ey), lz = Sub(lt.pz, ez);
+  const F4 dist2 = Dot3(lx, ly, lz, lx, ly, lz);
+  const F4 dist = _mm_sqrt_ps(dist2);
+  const F4 inv = Sel(_mm_cmpgt_ps(dist, zero), _mm_div_ps(one, dist), one);
+  lx = Mul(lx, inv), ly = Mul(ly, inv), lz = Mul(lz, inv);
+  F4 diff = one;
+  if constexpr (Diff != GX_DF_NONE) {
+    diff = Dot3(nx, ny, nz, lx, ly, lz);
+    if constexpr (Diff == GX_DF_CLAMP) diff = ClampLow(diff);
+  }
+  F4 k;
+  if constexpr (Attn == GX_AF_SPEC) {
+    const F4 cs = ClampLow(Dot3(nx, ny, nz, lt.dx, lt.dy, lt.dz));
+    const F4 aa = Add(Add(lt.a0, Mul(lt.a1, cs)), Mul(Mul(lt.a2, cs), cs));
+    const F4 da = Add(Add(lt.k0, Mul(lt.k1, cs)), Mul(Mul(lt.k2, cs), cs));
+    const F4 facing = _mm_cmpgt_ps(Dot3(nx, ny, nz, lt.hx, lt.hy, lt.hz), zero);
+    const F4 ok = _mm_and_ps(facing, _mm_and_ps(_mm_cmpgt_ps(aa, zero), _mm_cmpgt_ps(da, zero)));
+    k = Mul(diff, _mm_and_ps(ok, _mm_div_ps(aa, da)));
+  } else if constexpr (Attn == GX_AF_SPOT) {
+    const F4 cs = _mm_xor_ps(Dot3(lx, ly, lz, lt.dx, lt.dy, lt.dz), Splat(-0.0f));
+    const F4 aa = ClampLow(Add(Add(lt.a0, Mul(lt.a1, cs)), Mul(Mul(lt.a2, cs), cs)));
+    const F4 da = Add(Add(lt.k0, Mul(lt.k1, dist)), Mul(lt.k2, dist2));
+    k = Mul(diff, _mm_and_ps(_mm_cmpgt_ps(da, zero), _mm_div_ps(aa, da)));
+  } else {
+    k = Mul(diff, one);
+  }
+  return k;
+}
+
+
+// One half of a lighting channel, prepared once per batch.
+struct Half4 {
+  bool enable, matVtx, ambVtx;
+  __m128i keep;     // bytes of each word this half leaves alone
+  __m128i matWord;  // the register material as bytes (a disabled half)
+  F4 amb[4], mat[4];
+  u32 firstLight, nLights;
+};
+
+// Four RGBA8 words from component values in 0..1 (mat * lit, so ToByte
+// needs neither of its range tests).
+inline __m128i Words(const F4* v) {
+  const F4 k255 = Splat(255.0f), half = Splat(0.5f);
+  __m128i c[4];
+  for (u32 j = 0; j < 4; ++j) c[j] = _mm_cvttps_epi32(Add(Mul(v[j], k255), half));
+  __m128i y = _mm_packus_epi16(_mm_packs_epi32(c[0], c[1]), _mm_packs_epi32(c[2], c[3]));
+  y = _mm_unpacklo_epi8(y, _mm_srli_si128(y, 8));
+  return _mm_unpacklo_epi8(y, _mm_srli_si128(y, 8));
+}
+
+// The generators that run four-wide: a matrix (or none) on a coordinate,
+// position or normal, without per-vertex matrices, normalising or a post
+// matrix.
+bool SimpleGen(const State& s, const VertexBatch& in, u32 t) {
+  const TexGen& g = s.texGen[t];
+  if (g.func != GX_TG_MTX2x4 && g.func != GX_TG_MTX3x4) return false;
+  if (!(g.src == GX_TG_POS || g.src == GX_TG_NRM || (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7))) return false;
+  if (!in.texmtx[t].empty() || g.normalize) return false;
+  return g.postMtx == GX_PTIDENTITY || g.postMtx < GX_PTTEXMTX0 || g.postMtx - GX_PTTEXMTX0 + 3 > 64;
+}
+
+struct Gen4 {
+  u8 src;  // 0 coordinate, 1 position, 2 normal
+  bool two, identity;
+  const f32* tc;  // coordinates (s, t per vertex), null when absent
+  F4 m[3][4];
+  F4 m3[3];  // fourth column times the fourth source component, 1
+};
+
+#if defined(GX_AVX2)
+// ---- eight at a time, on processors with AVX2: the same operations on
+// 256-bit vectors (each lane computes exactly what the four-wide path does).
+
+using F8 = __m256;
+
+GX_AVX2_FN inline F8 Wide(F4 lo, F4 hi) { return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1); }
+GX_AVX2_FN inline F8 Add8(F8 a, F8 b) { return _mm256_add_ps(a, b); }
+GX_AVX2_FN inline F8 Sub8(F8 a, F8 b) { return _mm256_sub_ps(a, b); }
+GX_AVX2_FN inline F8 Mul8(F8 a, F8 b) { return _mm256_mul_ps(a, b); }
+GX_AVX2_FN inline F8 Dot8(F8 ax, F8 ay, F8 az, F8 bx, F8 by, F8 bz) {
+  return Add8(Add8(Mul8(ax, bx), Mul8(ay, by)), Mul8(az, bz));
+}
+GX_AVX2_FN inline F8 Gt8(F8 a, F8 b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+GX_AVX2_FN inline F8 ClampLow8(F8 x) { return _mm256_andnot_ps(_mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_LT_OQ), x); }
+GX_AVX2_FN inline void Load3x8(const f32* p, F8& x, F8& y, F8& z) {
+  F4 x0, y0, z0, x1, y1, z1;
+  Load3x4(p, x0, y0, z0);
+  Load3x4(p + 12, x1, y1, z1);
+  x = Wide(x0, x1), y = Wide(y0, y1), z = Wide(z0, z1);
+}
+
+struct Light8 {
+  u8 kind;
+  F8 px, py, pz, dx, dy, dz, a0, a1, a2, k0, k1, k2, hx, hy, hz;
+};
+
+template <u8 Attn, u8 Diff>
+GX_AVX2_FN inline F8 LightFactor8(const Light8& lt, F8 ex, F8 ey, F8 ez, F8 nx, F8 ny, F8 nz) {
+  const F8 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  F8 lx = Sub8(lt.px, ex), ly = Sub8(lt.py, ey), lz = Sub8(lt.pz, ez);
+  const F8 dist2 = Dot8(lx, ly, lz, lx, ly, lz);
+  const F8 dist = _mm256_sqrt_ps(dist2);
+  const F8 pos = Gt8(dist, zero);
+  const F8 inv = _mm256_or_ps(_mm256_and_ps(pos, _mm256_div_ps(one, dist)), _mm256_andnot_ps(pos, one));
+  lx = Mul8(lx, inv), ly = Mul8(ly, inv), lz = Mul8(lz, inv);
+  F8 diff = one;
+  if constexpr (Diff != GX_DF_NONE) {
+    diff = Dot8(nx, ny, nz, lx, ly, lz);
+    if constexpr (Diff == GX_DF_CLAMP) diff = ClampLow8(diff);
+  }
+  if constexpr (Attn == GX_AF_SPEC) {
+    const F8 cs = ClampLow8(Dot8(nx, ny, nz, lt.dx, lt.dy, lt.dz));
+    const F8 aa = Add8(Add8(lt.a0, Mul8(lt.a1, cs)), Mul8(Mul8(lt.a2, cs), cs));
+    const F8 da = Add8(Add8(lt.k0, Mul8(lt.k1, cs)), Mul8(Mul8(lt.k2, cs), cs));
+    const F8 facing = Gt8(Dot8(nx, ny, nz, lt.hx, lt.hy, lt.hz), zero);
+    const F8 ok = _mm256_and_ps(facing, _mm256_and_ps(Gt8(aa, zero), Gt8(da, zero)));
+    return Mul8(diff, _mm256_and_ps(ok, _mm256_div_ps(aa, da)));
+  } else if constexpr (Attn == GX_AF_SPOT) {
+    const F8 cs = _mm256_xor_ps(Dot8(lx, ly, lz, lt.dx, lt.dy, lt.dz), _mm256_set1_ps(-0.0f));
+    const F8 aa = ClampLow8(Add8(Add8(lt.a0, Mul8(lt.a1, cs)), Mul8(Mul8(lt.a2, cs), cs)));
+    const F8 da = Add8(Add8(lt.k0, Mul8(lt.k1, dist)), Mul8(lt.k2, dist2));
+    return Mul8(diff, _mm256_and_ps(Gt8(da, zero), _mm256_div_ps(aa, da)));
+  } else {
+    return Mul8(diff, one);
+  }
+}
+
+struct PrepassArgs {
+  const f32 *pos, *rn;
+  const f32 (*pm)[4];
+  const f32 (*nm)[3];
+  bool perVertex, needNormal, persp;
+  f32 *ex, *ey, *ez, *iw, *k;
+  const f32 *nx, *ny, *nz;
+  const Light4* lights;
+  u32 nLights, n;  // n: a multiple of eight
+};
+
+GX_AVX2_FN void Prepass8(const PrepassArgs& a) {
+  F8 pm[3][4], nm[3][3];
+  for (u32 r = 0; r < 3; ++r) {
+    for (u32 c = 0; c < 4; ++c) pm[r][c] = _mm256_set1_ps(a.pm[r][c]);
+    for (u32 c = 0; c < 3; ++c) nm[r][c] = _mm256_set1_ps(a.nm[r][c]);
+  }
+  Light8 lts[32];
+  const u32 nl = a.nLights < 32 ? a.nLights : 32;
+  for (u32 i = 0; i < nl; ++i) {
+    const Light4& s = a.lights[i];
+    Light8& d = lts[i];
+    d.kind = s.kind;
+    const F4* src[] = {&s.px, &s.py, &s.pz, &s.dx, &s.dy, &s.dz, &s.a0, &s.a1, &s.a2, &s.k0, &s.k1, &s.k2, &s.hx, &s.hy, &s.hz};
+    F8* dst[] = {&d.px, &d.py, &d.pz, &d.dx, &d.dy, &d.dz, &d.a0, &d.a1, &d.a2, &d.k0, &d.k1, &d.k2, &d.hx, &d.hy, &d.hz};
+    for (u32 j = 0; j < 15; ++j) *dst[j] = Wide(*src[j], *src[j]);
+  }
+  const F8 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  for (u32 v = 0; v < a.n; v += 8) {
+    F8 e0, e1, e2, n0 = zero, n1 = zero, n2 = zero;
+    if (!a.perVertex) {
+      F8 x, y, z;
+      Load3x8(a.pos + v * 3, x, y, z);
+      e0 = Add8(Add8(Add8(Mul8(pm[0][0], x), Mul8(pm[0][1], y)), Mul8(pm[0][2], z)), pm[0][3]);
+      e1 = Add8(Add8(Add8(Mul8(pm[1][0], x), Mul8(pm[1][1], y)), Mul8(pm[1][2], z)), pm[1][3]);
+      e2 = Add8(Add8(Add8(Mul8(pm[2][0], x), Mul8(pm[2][1], y)), Mul8(pm[2][2], z)), pm[2][3]);
+      _mm256_storeu_ps(a.ex + v, e0), _mm256_storeu_ps(a.ey + v, e1), _mm256_storeu_ps(a.ez + v, e2);
+      if (a.needNormal) {
+        Load3x8(a.rn + v * 3, x, y, z);
+        n0 = Add8(Add8(Mul8(nm[0][0], x), Mul8(nm[0][1], y)), Mul8(nm[0][2], z));
+        n1 = Add8(Add8(Mul8(nm[1][0], x), Mul8(nm[1][1], y)), Mul8(nm[1][2], z));
+        n2 = Add8(Add8(Mul8(nm[2][0], x), Mul8(nm[2][1], y)), Mul8(nm[2][2], z));
       }
-      continue;
+    } else {
+      e0 = _mm256_loadu_ps(a.ex + v), e1 = _mm256_loadu_ps(a.ey + v), e2 = _mm256_loadu_ps(a.ez + v);
+      n0 = _mm256_loadu_ps(a.nx + v), n1 = _mm256_loadu_ps(a.ny + v), n2 = _mm256_loadu_ps(a.nz + v);
     }
-    for (u32 v = 0; v < n; ++v) {
-      Vertex& out = outs[v];
-      f32* o = out.tex[t];
-      if (g.func == GX_TG_SRTG) {
-        const u8* col = out.color[g.src == GX_TG_COLOR1 ? 1 : 0];
-        o[0] = col[0] / 255.0f, o[1] = col[1] / 255.0f, o[2] = 1.0f;
-        continue;
+    const F8 c3 = a.persp ? _mm256_xor_ps(e2, _mm256_set1_ps(-0.0f)) : one;
+    _mm256_storeu_ps(a.iw + v, _mm256_and_ps(_mm256_cmp_ps(c3, zero, _CMP_NEQ_UQ), _mm256_div_ps(one, c3)));
+    for (u32 i = 0; i < nl; ++i) {
+      const Light8& lt = lts[i];
+      F8 k;
+      switch (lt.kind) {
+        case 0: k = LightFactor8<GX_AF_NONE, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
+        case 1: k = LightFactor8<GX_AF_NONE, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
+        case 2: k = LightFactor8<GX_AF_NONE, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
+        case 3: k = LightFactor8<GX_AF_SPEC, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
+        case 4: k = LightFactor8<GX_AF_SPEC, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
+        case 5: k = LightFactor8<GX_AF_SPEC, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
+        case 6: k = LightFactor8<GX_AF_SPOT, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
+        case 7: k = LightFactor8<GX_AF_SPOT, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
+        default: k = LightFactor8<GX_AF_SPOT, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
       }
-      f32 src[4] = {0, 0, 1, 1};
-      if (g.src == GX_TG_POS) {
-        src[0] = pos[v * 3], src[1] = pos[v * 3 + 1], src[2] = pos[v * 3 + 2];
-      } else if (g.src == GX_TG_NRM) {
-        const f32* rn = in.nrm.data() + v * 3;
-        src[0] = rn[0], src[1] = rn[1], src[2] = rn[2];
-      } else if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7) {
-        const std::vector<f32>& tc = in.tex[g.src - GX_TG_TEX0];
-        const f32* st = tc.empty() ? kZero2 : &tc[size_t(v) * 2];
-        src[0] = st[0], src[1] = st[1];
-      } else if (g.src >= GX_TG_TEXCOORD0 && g.src <= GX_TG_TEXCOORD6) {
-        u32 prev = g.src - GX_TG_TEXCOORD0;
-        if (prev < t) src[0] = out.tex[prev][0], src[1] = out.tex[prev][1];
-      }
-      if (g.func >= GX_TG_BUMP0 && g.func <= GX_TG_BUMP7) {
-        o[0] = src[0], o[1] = src[1], o[2] = 1.0f;
-        continue;
-      }
-      // A per-vertex texture matrix index overrides the generator's matrix.
-      u32 mtx = in.texmtx[t].empty() ? g.mtx : in.texmtx[t][v];
-      if (mtx == GX_IDENTITY || mtx + (two ? 2u : 3u) > 64) {
-        o[0] = src[0], o[1] = src[1], o[2] = two ? 1.0f : src[2];
+      _mm256_storeu_ps(a.k + size_t(i) * a.n + v, k);
+    }
+  }
+}
+#endif
+
+// The common shape, specialised: one lit channel half (colour and alpha
+// together), vertex colour 1 passed on, and no generator or one matrix (or
+// none) on a coordinate.
+struct FastArgs {
+  const f32 *ex, *ey, *ez, *iw;
+  const f32* k[8];
+  F4 col[8][4];
+  u32 nLights;
+  F4 amb[4], mat[4];
+  const u8 *clr0, *clr1;
+  const f32* tc;
+  F4 m[2][4], m3[2];
+  F4 p[6], hw, hh, vcx, vcy, zr, zf;
+};
+
+// Three 16-byte rows per vertex of a group of four: clip; window and
+// colour 0; colour 1 and the first coordinate. lanes: vertices to store.
+inline void StoreGroup(F4 c0, F4 c1, F4 c2, F4 c3, F4 w0, F4 w1, F4 w2, F4 col0, F4 col1, F4 t0, F4 t1, F4 t2,
+                       Vertex* outs, u32 lanes) {
+  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+  _MM_TRANSPOSE4_PS(w0, w1, w2, col0);
+  _MM_TRANSPOSE4_PS(col1, t0, t1, t2);
+  f32* o = outs[0].clip;
+  constexpr size_t kStride = sizeof(Vertex) / sizeof(f32);
+  if (lanes >= 4) {
+    _mm_storeu_ps(o, c0), _mm_storeu_ps(o + 4, w0), _mm_storeu_ps(o + 8, col1);
+    _mm_storeu_ps(o + kStride, c1), _mm_storeu_ps(o + kStride + 4, w1), _mm_storeu_ps(o + kStride + 8, t0);
+    _mm_storeu_ps(o + 2 * kStride, c2), _mm_storeu_ps(o + 2 * kStride + 4, w2), _mm_storeu_ps(o + 2 * kStride + 8, t1);
+    _mm_storeu_ps(o + 3 * kStride, c3), _mm_storeu_ps(o + 3 * kStride + 4, col0), _mm_storeu_ps(o + 3 * kStride + 8, t2);
+  } else {
+    const F4 r0[4] = {c0, c1, c2, c3}, r1[4] = {w0, w1, w2, col0}, r2[4] = {col1, t0, t1, t2};
+    for (u32 i = 0; i < lanes; ++i, o += kStride) {
+      _mm_storeu_ps(o, r0[i]);
+      _mm_storeu_ps(o + 4, r1[i]);
+      _mm_storeu_ps(o + 8, r2[i]);
+    }
+  }
+}
+
+enum FastGen : u8 { kGenNone, kGenCopy, kGenMatrix };
+
+template <bool Persp, bool AmbVtx, bool MatVtx, FastGen Gen>
+void FastLoop(const FastArgs& a, u32 n, Vertex* outs) {
+  const F4 zero = _mm_setzero_ps(), one = Splat(1.0f);
+  const u32 nLights = a.nLights;
+  for (u32 v = 0; v < n; v += 4) {
+    const F4 ex = _mm_loadu_ps(a.ex + v), ey = _mm_loadu_ps(a.ey + v), ez = _mm_loadu_ps(a.ez + v);
+    const F4 iw = _mm_loadu_ps(a.iw + v);
+    F4 c0, c1, c2 = Add(Mul(a.p[4], ez), a.p[5]), c3;
+    if constexpr (Persp) {
+      c0 = Add(Mul(a.p[0], ex), Mul(a.p[1], ez));
+      c1 = Add(Mul(a.p[2], ey), Mul(a.p[3], ez));
+      c3 = _mm_xor_ps(ez, Splat(-0.0f));
+    } else {
+      c0 = Add(Mul(a.p[0], ex), a.p[1]);
+      c1 = Add(Mul(a.p[2], ey), a.p[3]);
+      c3 = one;
+    }
+    F4 w0 = Add(a.vcx, Mul(a.hw, Mul(c0, iw)));
+    F4 w1 = Sub(a.vcy, Mul(a.hh, Mul(c1, iw)));
+    F4 w2 = Add(a.zf, Mul(Mul(c2, iw), a.zr));
+
+    F4 vcol[4] = {zero, zero, zero, zero};
+    if constexpr (AmbVtx || MatVtx) LoadColors(a.clr0 + v * 4, vcol);
+    F4 sum[4];
+    for (u32 j = 0; j < 4; ++j) sum[j] = AmbVtx ? vcol[j] : a.amb[j];
+    for (u32 i = 0; i < nLights; ++i) {
+      const F4 k = _mm_loadu_ps(a.k[i] + v);
+      for (u32 j = 0; j < 4; ++j) sum[j] = Add(sum[j], Mul(a.col[i][j], k));
+    }
+    F4 lit[4];
+    for (u32 j = 0; j < 4; ++j) lit[j] = Mul(MatVtx ? vcol[j] : a.mat[j], _mm_min_ps(_mm_max_ps(sum[j], zero), one));
+    F4 col0 = _mm_castsi128_ps(Words(lit));
+    F4 col1 = _mm_loadu_ps(reinterpret_cast<const f32*>(a.clr1 + v * 4));
+
+    F4 t0 = zero, t1 = zero, t2 = zero;
+    if constexpr (Gen != kGenNone) {
+      const F4 lo = _mm_loadu_ps(a.tc + v * 2), hi = _mm_loadu_ps(a.tc + v * 2 + 4);
+      const F4 s = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)), t = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+      if constexpr (Gen == kGenCopy) {
+        t0 = s, t1 = t;
       } else {
-        const f32 (*m)[4] = s.posMem + mtx;
-        o[0] = m[0][0] * src[0] + m[0][1] * src[1] + m[0][2] * src[2] + m[0][3] * src[3];
-        o[1] = m[1][0] * src[0] + m[1][1] * src[1] + m[1][2] * src[2] + m[1][3] * src[3];
-        o[2] = two ? 1.0f : m[2][0] * src[0] + m[2][1] * src[1] + m[2][2] * src[2] + m[2][3] * src[3];
+        t0 = Add(Add(Add(Mul(a.m[0][0], s), Mul(a.m[0][1], t)), Mul(a.m[0][2], one)), a.m3[0]);
+        t1 = Add(Add(Add(Mul(a.m[1][0], s), Mul(a.m[1][1], t)), Mul(a.m[1][2], one)), a.m3[1]);
       }
-      if (g.normalize) {
-        f32 len = std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]);
-        if (len > 0) o[0] /= len, o[1] /= len, o[2] /= len;
+      t2 = one;
+    }
+    StoreGroup(c0, c1, c2, c3, w0, w1, w2, col0, col1, t0, t1, t2, outs + v, n - v);
+  }
+}
+
+#if defined(GX_AVX2)
+GX_AVX2_FN inline F4 Lo(F8 x) { return _mm256_castps256_ps128(x); }
+GX_AVX2_FN inline F4 Hi(F8 x) { return _mm256_extractf128_ps(x, 1); }
+
+// FastLoop eight at a time.
+template <bool Persp, bool AmbVtx, bool MatVtx, FastGen Gen>
+GX_AVX2_FN void FastLoop8(const FastArgs& a, u32 n, Vertex* outs) {
+  const F8 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  F8 p[6], col[8][4], amb[4], mat[4], m[2][4], m3[2];
+  for (u32 i = 0; i < 6; ++i) p[i] = Wide(a.p[i], a.p[i]);
+  const u32 nLights = a.nLights;
+  for (u32 i = 0; i < nLights; ++i)
+    for (u32 j = 0; j < 4; ++j) col[i][j] = Wide(a.col[i][j], a.col[i][j]);
+  for (u32 j = 0; j < 4; ++j) amb[j] = Wide(a.amb[j], a.amb[j]), mat[j] = Wide(a.mat[j], a.mat[j]);
+  for (u32 r = 0; r < 2; ++r) {
+    for (u32 c = 0; c < 4; ++c) m[r][c] = Wide(a.m[r][c], a.m[r][c]);
+    m3[r] = Wide(a.m3[r], a.m3[r]);
+  }
+  const F8 hw = Wide(a.hw, a.hw), hh = Wide(a.hh, a.hh), vcx = Wide(a.vcx, a.vcx), vcy = Wide(a.vcy, a.vcy);
+  const F8 zr = Wide(a.zr, a.zr), zf = Wide(a.zf, a.zf);
+  for (u32 v = 0; v < n; v += 8) {
+    const F8 ex = _mm256_loadu_ps(a.ex + v), ey = _mm256_loadu_ps(a.ey + v), ez = _mm256_loadu_ps(a.ez + v);
+    const F8 iw = _mm256_loadu_ps(a.iw + v);
+    F8 c0, c1, c2 = Add8(Mul8(p[4], ez), p[5]), c3;
+    if constexpr (Persp) {
+      c0 = Add8(Mul8(p[0], ex), Mul8(p[1], ez));
+      c1 = Add8(Mul8(p[2], ey), Mul8(p[3], ez));
+      c3 = _mm256_xor_ps(ez, _mm256_set1_ps(-0.0f));
+    } else {
+      c0 = Add8(Mul8(p[0], ex), p[1]);
+      c1 = Add8(Mul8(p[2], ey), p[3]);
+      c3 = one;
+    }
+    const F8 w0 = Add8(vcx, Mul8(hw, Mul8(c0, iw)));
+    const F8 w1 = Sub8(vcy, Mul8(hh, Mul8(c1, iw)));
+    const F8 w2 = Add8(zf, Mul8(Mul8(c2, iw), zr));
+
+    F8 vcol[4] = {zero, zero, zero, zero};
+    if constexpr (AmbVtx || MatVtx) {
+      F4 lo[4], hi[4];
+      LoadColors(a.clr0 + v * 4, lo);
+      LoadColors(a.clr0 + v * 4 + 16, hi);
+      for (u32 j = 0; j < 4; ++j) vcol[j] = Wide(lo[j], hi[j]);
+    }
+    F8 sum[4];
+    for (u32 j = 0; j < 4; ++j) sum[j] = AmbVtx ? vcol[j] : amb[j];
+    for (u32 i = 0; i < nLights; ++i) {
+      const F8 k = _mm256_loadu_ps(a.k[i] + v);
+      for (u32 j = 0; j < 4; ++j) sum[j] = Add8(sum[j], Mul8(col[i][j], k));
+    }
+    F4 litLo[4], litHi[4];
+    for (u32 j = 0; j < 4; ++j) {
+      const F8 l = Mul8(MatVtx ? vcol[j] : mat[j], _mm256_min_ps(_mm256_max_ps(sum[j], zero), one));
+      litLo[j] = Lo(l), litHi[j] = Hi(l);
+    }
+
+    F8 t0 = zero, t1 = zero, t2 = zero;
+    if constexpr (Gen != kGenNone) {
+      const F8 lo = _mm256_loadu_ps(a.tc + v * 2), hi = _mm256_loadu_ps(a.tc + v * 2 + 8);
+      // In-lane shuffles leave the quarters as 0, 2, 1, 3.
+      const F8 s = _mm256_castpd_ps(_mm256_permute4x64_pd(
+          _mm256_castps_pd(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
+      const F8 t = _mm256_castpd_ps(_mm256_permute4x64_pd(
+          _mm256_castps_pd(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0)));
+      if constexpr (Gen == kGenCopy) {
+        t0 = s, t1 = t;
+      } else {
+        t0 = Add8(Add8(Add8(Mul8(m[0][0], s), Mul8(m[0][1], t)), Mul8(m[0][2], one)), m3[0]);
+        t1 = Add8(Add8(Add8(Mul8(m[1][0], s), Mul8(m[1][1], t)), Mul8(m[1][2], one)), m3[1]);
       }
-      if (g.postMtx != GX_PTIDENTITY && g.postMtx >= GX_PTTEXMTX0 && g.postMtx - GX_PTTEXMTX0 + 3 <= 64) {
-        const f32 (*m)[4] = s.postMem + (g.postMtx - GX_PTTEXMTX0);
-        f32 tv[3] = {o[0], o[1], o[2]};
-        Mul34(m, tv, o);
+      t2 = one;
+    }
+    const F4 col0Lo = _mm_castsi128_ps(Words(litLo)), col0Hi = _mm_castsi128_ps(Words(litHi));
+    const F4 col1Lo = _mm_loadu_ps(reinterpret_cast<const f32*>(a.clr1 + v * 4));
+    const F4 col1Hi = _mm_loadu_ps(reinterpret_cast<const f32*>(a.clr1 + v * 4 + 16));
+    StoreGroup(Lo(c0), Lo(c1), Lo(c2), Lo(c3), Lo(w0), Lo(w1), Lo(w2), col0Lo, col1Lo, Lo(t0), Lo(t1), Lo(t2),
+               outs + v, n - v);
+    if (n - v > 4)
+      StoreGroup(Hi(c0), Hi(c1), Hi(c2), Hi(c3), Hi(w0), Hi(w1), Hi(w2), col0Hi, col1Hi, Hi(t0), Hi(t1), Hi(t2),
+                 outs + v + 4, n - v - 4);
+  }
+}
+#endif
+
+template <bool Persp, bool AmbVtx, bool MatVtx, FastGen Gen>
+void FastLoopAt(bool avx2, const FastArgs& a, u32 n, Vertex* outs) {
+#if defined(GX_AVX2)
+  if (avx2) return FastLoop8<Persp, AmbVtx, MatVtx, Gen>(a, n, outs);
+#endif
+  (void)avx2;
+  FastLoop<Persp, AmbVtx, MatVtx, Gen>(a, n, outs);
+}
+template <bool Persp, bool AmbVtx, bool MatVtx>
+void FastLoopGen(bool avx2, FastGen gen, const FastArgs& a, u32 n, Vertex* outs) {
+  switch (gen) {
+    case kGenNone: return FastLoopAt<Persp, AmbVtx, MatVtx, kGenNone>(avx2, a, n, outs);
+    case kGenCopy: return FastLoopAt<Persp, AmbVtx, MatVtx, kGenCopy>(avx2, a, n, outs);
+    default: return FastLoopAt<Persp, AmbVtx, MatVtx, kGenMatrix>(avx2, a, n, outs);
+  }
+}
+template <bool Persp>
+void FastLoopSrc(bool avx2, bool ambVtx, bool matVtx, FastGen gen, const FastArgs& a, u32 n, Vertex* outs) {
+  if (ambVtx) {
+    if (matVtx) FastLoopGen<Persp, true, true>(avx2, gen, a, n, outs);
+    else FastLoopGen<Persp, true, false>(avx2, gen, a, n, outs);
+  } else {
+    if (matVtx) FastLoopGen<Persp, false, true>(avx2, gen, a, n, outs);
+    else FastLoopGen<Persp, false, false>(avx2, gen, a, n, outs);
+  }
+}
+
+}  // namespace
+
+namespace plat::gx::internal {
+
+bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
+  static_assert(offsetof(Vertex, win) == 16 && offsetof(Vertex, color) == 28 && offsetof(Vertex, tex) == 36,
+                "the wide stores write clip, window and colours as three 16-byte rows");
+  const State& s = S();
+  const u32 n = in.count;
+  const u32 n4 = (n + 7) & ~7u;
+  // The wide loads read whole groups of eight.
+  if (in.pos.size() < size_t(n4) * 3 || in.nrm.size() < size_t(n4) * 3 || in.clr[0].size() < size_t(n4) * 4 ||
+      in.clr[1].size() < size_t(n4) * 4)
+    return false;
+  bool simpleGens = true;
+  for (u32 t = 0; t < s.numTexGens; ++t) {
+    simpleGens = simpleGens && SimpleGen(s, in, t);
+    const TexGen& g = s.texGen[t];
+    if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7 && !in.tex[g.src - GX_TG_TEX0].empty() &&
+        in.tex[g.src - GX_TG_TEX0].size() < size_t(n4) * 2)
+      simpleGens = false;
+  }
+  const bool lit = AnyLight(s);
+  bool needNormal = lit;
+  for (u32 t = 0; t < s.numTexGens; ++t)
+    if (s.texGen[t].src == GX_TG_NRM) needNormal = true;
+
+  const bool perVertexMtx = !in.pnmtx.empty();
+  auto mtxOf = [&](u32 v) {
+    u32 mid = perVertexMtx ? in.pnmtx[v] : s.currentPosMtx;
+    return mid > 61 ? 0u : mid;
+  };
+  auto nrmMtx = [&](u32 mid) { return s.nrmMem + (mid < 30 ? mid : 0); };
+  const f32* pos = in.pos.data();
+  const f32* rn = in.nrm.data();
+  // Projection and viewport.
+  const f32* p = s.projection;
+  const f32* vp = s.frag.viewport;
+  const f32 halfW = vp[2] * 0.5f, halfH = vp[3] * 0.5f, cx = vp[0] + halfW, cy = vp[1] + halfH;
+  const F4 p0 = Splat(p[0]), p1 = Splat(p[1]), p2 = Splat(p[2]), p3 = Splat(p[3]), p4 = Splat(p[4]), p5 = Splat(p[5]);
+  const F4 hw = Splat(halfW), hh = Splat(halfH), vcx = Splat(cx), vcy = Splat(cy), zr = Splat(vp[5] - vp[4]),
+           zf = Splat(vp[5]);
+  const bool persp = s.projType == GX_PERSPECTIVE;
+
+  // Channels: up to two halves each.
+  Half4 halves[2][2];
+  u32 nHalves[2] = {0, 0};
+  static thread_local std::vector<Light4> lights;
+  lights.clear();
+  for (u32 ch = 0; ch < s.numChans && ch < 2; ++ch) {
+    ChanPlan plans[2];
+    nHalves[ch] = PlanChannel(s, ch, plans);
+    for (u32 h = 0; h < nHalves[ch]; ++h) {
+      const ChanPlan& cp = plans[h];
+      Half4& o = halves[ch][h];
+      o.enable = cp.enable, o.matVtx = cp.matVtx, o.ambVtx = cp.ambVtx;
+      u8 keep[4], matBytes[4];
+      for (u32 k = 0; k < 4; ++k) {
+        keep[k] = k >= cp.first && k < cp.last ? 0 : 0xFF;
+        matBytes[k] = ToByte(cp.mat[k]);
+        o.amb[k] = Splat(cp.amb[k]), o.mat[k] = Splat(cp.mat[k]);
+      }
+      u32 keepWord, matWord;
+      std::memcpy(&keepWord, keep, 4);
+      std::memcpy(&matWord, matBytes, 4);
+      o.keep = _mm_set1_epi32(int(keepWord));
+      o.matWord = _mm_set1_epi32(int(matWord));
+      o.firstLight = u32(lights.size());
+      o.nLights = cp.enable ? cp.nLights : 0;
+      for (u32 i = 0; i < o.nLights; ++i) {
+        lights.emplace_back();
+        PrepareLight(*cp.lights[i], cp.lightCol[i], cp.attnFn, cp.diffFn, lights.back());
       }
     }
   }
+
+  // Generators.
+  Gen4 gens[8];
+  const u32 numGens = simpleGens ? s.numTexGens : 0;
+  for (u32 t = 0; t < numGens; ++t) {
+    const TexGen& g = s.texGen[t];
+    Gen4& o = gens[t];
+    o.two = g.func == GX_TG_MTX2x4;
+    o.src = g.src == GX_TG_POS ? 1 : g.src == GX_TG_NRM ? 2 : 0;
+    o.tc = nullptr;
+    if (o.src == 0 && !in.tex[g.src - GX_TG_TEX0].empty()) o.tc = in.tex[g.src - GX_TG_TEX0].data();
+    o.identity = g.mtx == GX_IDENTITY || g.mtx + (o.two ? 2u : 3u) > 64;
+    const f32 (*m)[4] = s.posMem + (o.identity ? 0 : g.mtx);
+    for (u32 r = 0; r < 3; ++r) {
+      for (u32 c = 0; c < 4; ++c) o.m[r][c] = Splat(m[r][c]);
+      o.m3[r] = Splat(m[r][3] * 1.0f);
+    }
+  }
+
+  const F4 zero = _mm_setzero_ps(), one = Splat(1.0f);
+  static thread_local Lanes w;
+  w.Size(n4, u32(lights.size()));
+  // Eye space (per-vertex matrices: vertex by vertex first), 1/w and each
+  // light's factor, in one pass.
+  if (perVertexMtx) {
+    for (u32 v = 0; v < n4; ++v) {
+      f32 e[3] = {0, 0, 0}, d[3] = {0, 0, 0};
+      if (v < n) {
+        Mul34(s.posMem + mtxOf(v), pos + v * 3, e);
+        if (needNormal) {
+          const f32 (*m)[3] = nrmMtx(mtxOf(v));
+          for (u32 r = 0; r < 3; ++r) d[r] = m[r][0] * rn[v * 3] + m[r][1] * rn[v * 3 + 1] + m[r][2] * rn[v * 3 + 2];
+        }
+      }
+      w.ex[v] = e[0], w.ey[v] = e[1], w.ez[v] = e[2];
+      w.nx[v] = d[0], w.ny[v] = d[1], w.nz[v] = d[2];
+    }
+  }
+#if defined(GX_AVX2)
+  if (Avx2Paths() && lights.size() <= 32) {
+    PrepassArgs a{pos, rn, s.posMem + mtxOf(0), nrmMtx(mtxOf(0)), perVertexMtx, needNormal, persp,
+                  w.ex, w.ey, w.ez, w.iw, w.k.data(), w.nx, w.ny, w.nz, lights.data(), u32(lights.size()), n4};
+    Prepass8(a);
+  } else
+#endif
+  {
+    F4 pm[3][4], nm[3][3];
+    const f32 (*m)[4] = s.posMem + mtxOf(0);
+    const f32 (*q)[3] = nrmMtx(mtxOf(0));
+    for (u32 r = 0; r < 3; ++r) {
+      for (u32 c = 0; c < 4; ++c) pm[r][c] = Splat(m[r][c]);
+      for (u32 c = 0; c < 3; ++c) nm[r][c] = Splat(q[r][c]);
+    }
+    f32 *ex = w.ex, *ey = w.ey, *ez = w.ez, *iwOut = w.iw, *kOut = w.k.data();
+    const f32 *nxIn = w.nx, *nyIn = w.ny, *nzIn = w.nz;
+    const Light4* lts = lights.data();
+    const u32 nl = u32(lights.size());
+    for (u32 v = 0; v < n4; v += 4) {
+      F4 e0, e1, e2, n0 = zero, n1 = zero, n2 = zero;
+      if (!perVertexMtx) {
+        F4 x, y, z;
+        Load3x4(pos + v * 3, x, y, z);
+        e0 = Add(Add(Add(Mul(pm[0][0], x), Mul(pm[0][1], y)), Mul(pm[0][2], z)), pm[0][3]);
+        e1 = Add(Add(Add(Mul(pm[1][0], x), Mul(pm[1][1], y)), Mul(pm[1][2], z)), pm[1][3]);
+        e2 = Add(Add(Add(Mul(pm[2][0], x), Mul(pm[2][1], y)), Mul(pm[2][2], z)), pm[2][3]);
+        _mm_storeu_ps(ex + v, e0), _mm_storeu_ps(ey + v, e1), _mm_storeu_ps(ez + v, e2);
+        if (needNormal) {
+          Load3x4(rn + v * 3, x, y, z);
+          n0 = Add(Add(Mul(nm[0][0], x), Mul(nm[0][1], y)), Mul(nm[0][2], z));
+          n1 = Add(Add(Mul(nm[1][0], x), Mul(nm[1][1], y)), Mul(nm[1][2], z));
+          n2 = Add(Add(Mul(nm[2][0], x), Mul(nm[2][1], y)), Mul(nm[2][2], z));
+        }
+      } else {
+        e0 = _mm_loadu_ps(ex + v), e1 = _mm_loadu_ps(ey + v), e2 = _mm_loadu_ps(ez + v);
+        n0 = _mm_loadu_ps(nxIn + v), n1 = _mm_loadu_ps(nyIn + v), n2 = _mm_loadu_ps(nzIn + v);
+      }
+      const F4 c3 = persp ? _mm_xor_ps(e2, Splat(-0.0f)) : one;
+      _mm_storeu_ps(iwOut + v, _mm_and_ps(_mm_cmpneq_ps(c3, zero), _mm_div_ps(one, c3)));
+      for (u32 i = 0; i < nl; ++i) {
+        const Light4& lt = lts[i];
+        F4 k;
+        switch (lt.kind) {
+          case 0: k = LightFactor4<GX_AF_NONE, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
+          case 1: k = LightFactor4<GX_AF_NONE, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
+          case 2: k = LightFactor4<GX_AF_NONE, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
+          case 3: k = LightFactor4<GX_AF_SPEC, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
+          case 4: k = LightFactor4<GX_AF_SPEC, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
+          case 5: k = LightFactor4<GX_AF_SPEC, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
+          case 6: k = LightFactor4<GX_AF_SPOT, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
+          case 7: k = LightFactor4<GX_AF_SPOT, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
+          default: k = LightFactor4<GX_AF_SPOT, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
+        }
+        _mm_storeu_ps(kOut + size_t(i) * n4 + v, k);
+      }
+    }
+  }
+
+  // The common shape takes the specialised loop.
+  const u32 n0 = nHalves[0];
+  if (s.numChans == 1 && n0 == 1 && halves[0][0].enable && halves[0][0].nLights <= 8 && numGens == s.numTexGens &&
+      (numGens == 0 || (numGens == 1 && gens[0].src == 0 && gens[0].tc && (gens[0].identity || gens[0].two)))) {
+    const Half4& hf = halves[0][0];
+    FastArgs a;
+    a.ex = w.ex, a.ey = w.ey, a.ez = w.ez, a.iw = w.iw;
+    a.nLights = hf.nLights;
+    for (u32 i = 0; i < hf.nLights; ++i) {
+      a.k[i] = w.k.data() + size_t(hf.firstLight + i) * n4;
+      for (u32 j = 0; j < 4; ++j) a.col[i][j] = lights[hf.firstLight + i].col[j];
+    }
+    for (u32 j = 0; j < 4; ++j) a.amb[j] = hf.amb[j], a.mat[j] = hf.mat[j];
+    a.clr0 = in.clr[0].data(), a.clr1 = in.clr[1].data();
+    FastGen gen = kGenNone;
+    if (numGens) {
+      a.tc = gens[0].tc;
+      gen = gens[0].identity ? kGenCopy : kGenMatrix;
+      for (u32 r = 0; r < 2; ++r) {
+        for (u32 c = 0; c < 4; ++c) a.m[r][c] = gens[0].m[r][c];
+        a.m3[r] = gens[0].m3[r];
+      }
+    }
+    a.p[0] = p0, a.p[1] = p1, a.p[2] = p2, a.p[3] = p3, a.p[4] = p4, a.p[5] = p5;
+    a.hw = hw, a.hh = hh, a.vcx = vcx, a.vcy = vcy, a.zr = zr, a.zf = zf;
+    const bool avx2 = Avx2Paths();
+    if (persp) FastLoopSrc<true>(avx2, hf.ambVtx, hf.matVtx, gen, a, n, outs);
+    else FastLoopSrc<false>(avx2, hf.ambVtx, hf.matVtx, gen, a, n, outs);
+    return true;
+  }
+
+  for (u32 v = 0; v < n; v += 4) {
+    F4 px, py, pz;
+    Load3x4(pos + v * 3, px, py, pz);
+    const F4 ex = _mm_loadu_ps(w.ex + v), ey = _mm_loadu_ps(w.ey + v), ez = _mm_loadu_ps(w.ez + v);
+    // Clip space: depth from -w at the near plane to 0 at the far one.
+    F4 c0, c1, c2 = Add(Mul(p4, ez), p5), c3;
+    if (persp) {
+      c0 = Add(Mul(p0, ex), Mul(p1, ez));
+      c1 = Add(Mul(p2, ey), Mul(p3, ez));
+      c3 = _mm_xor_ps(ez, Splat(-0.0f));
+    } else {
+      c0 = Add(Mul(p0, ex), p1);
+      c1 = Add(Mul(p2, ey), p3);
+      c3 = one;
+    }
+    const F4 iw = _mm_loadu_ps(w.iw + v);
+    F4 w0 = Add(vcx, Mul(hw, Mul(c0, iw)));
+    F4 w1 = Sub(vcy, Mul(hh, Mul(c1, iw)));
+    F4 w2 = Add(zf, Mul(Mul(c2, iw), zr));
+
+    // Colours: channels not in use carry the vertex colour.
+    __m128i word[2];
+    for (u32 ch = 0; ch < 2; ++ch) {
+      const u8* vc = in.clr[ch].data() + v * 4;
+      const __m128i vtx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vc));
+      word[ch] = vtx;
+      for (u32 h = 0; h < nHalves[ch]; ++h) {
+        const Half4& hf = halves[ch][h];
+        __m128i val;
+        if (!hf.enable) {
+          val = hf.matVtx ? vtx : hf.matWord;
+        } else {
+          F4 vcol[4] = {zero, zero, zero, zero};
+          if (hf.ambVtx || hf.matVtx) LoadColors(vc, vcol);
+          F4 sum[4];
+          for (u32 j = 0; j < 4; ++j) sum[j] = hf.ambVtx ? vcol[j] : hf.amb[j];
+          for (u32 i = 0; i < hf.nLights; ++i) {
+            const Light4& lt = lights[hf.firstLight + i];
+            const F4 k = _mm_loadu_ps(w.k.data() + size_t(hf.firstLight + i) * n4 + v);
+            for (u32 j = 0; j < 4; ++j) sum[j] = Add(sum[j], Mul(lt.col[j], k));
+          }
+          // Clamped to 0..1 (a NaN sum gives 0, as the scalar test does
+          // after multiplying), times the material.
+          F4 out[4];
+          for (u32 j = 0; j < 4; ++j)
+            out[j] = Mul(hf.matVtx ? vcol[j] : hf.mat[j], _mm_min_ps(_mm_max_ps(sum[j], zero), one));
+          val = Words(out);
+        }
+        word[ch] = _mm_or_si128(_mm_and_si128(word[ch], hf.keep), _mm_andnot_si128(hf.keep, val));
+      }
+    }
+
+    // Rows of 16 bytes per vertex: clip; window and colour 0; colour 1 and
+    // the first coordinate.
+    F4 t0 = zero, t1 = zero, t2 = zero;
+    F4 tr[8][3];
+    for (u32 t = 0; t < numGens; ++t) {
+      const Gen4& g = gens[t];
+      F4 s0, s1, s2;
+      if (g.src == 1) {
+        s0 = px, s1 = py, s2 = pz;
+      } else if (g.src == 2) {
+        Load3x4(rn + v * 3, s0, s1, s2);
+      } else if (g.tc) {
+        const F4 a = _mm_loadu_ps(g.tc + v * 2), b = _mm_loadu_ps(g.tc + v * 2 + 4);
+        s0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        s1 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        s2 = one;
+      } else {
+        s0 = zero, s1 = zero, s2 = one;
+      }
+      F4* o = tr[t];
+      if (g.identity) {
+        o[0] = s0, o[1] = s1, o[2] = g.two ? one : s2;
+      } else {
+        o[0] = Add(Add(Add(Mul(g.m[0][0], s0), Mul(g.m[0][1], s1)), Mul(g.m[0][2], s2)), g.m3[0]);
+        o[1] = Add(Add(Add(Mul(g.m[1][0], s0), Mul(g.m[1][1], s1)), Mul(g.m[1][2], s2)), g.m3[1]);
+        o[2] = g.two ? one : Add(Add(Add(Mul(g.m[2][0], s0), Mul(g.m[2][1], s1)), Mul(g.m[2][2], s2)), g.m3[2]);
+      }
+    }
+    if (numGens) t0 = tr[0][0], t1 = tr[0][1], t2 = tr[0][2];
+    F4 col0 = _mm_castsi128_ps(word[0]), col1 = _mm_castsi128_ps(word[1]);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    _MM_TRANSPOSE4_PS(w0, w1, w2, col0);
+    _MM_TRANSPOSE4_PS(col1, t0, t1, t2);
+    const F4 row0[4] = {c0, c1, c2, c3}, row1[4] = {w0, w1, w2, col0}, row2[4] = {col1, t0, t1, t2};
+    const u32 lanes = n - v < 4 ? n - v : 4;
+    for (u32 i = 0; i < lanes; ++i) {
+      f32* o = outs[v + i].clip;
+      _mm_storeu_ps(o, row0[i]);
+      _mm_storeu_ps(o + 4, row1[i]);
+      _mm_storeu_ps(o + 8, row2[i]);
+    }
+    for (u32 t = 1; t < numGens; ++t) {
+      F4 a = tr[t][0], b = tr[t][1], c = tr[t][2], d = zero;
+      _MM_TRANSPOSE4_PS(a, b, c, d);
+      const F4 rows[4] = {a, b, c, d};
+      for (u32 i = 0; i < lanes; ++i) {
+        f32* o = outs[v + i].tex[t];
+        if (t + 1 < numGens) {
+          _mm_storeu_ps(o, rows[i]);  // the next coordinate overwrites the spill
+        } else {
+          _mm_storel_pi(reinterpret_cast<__m64*>(o), rows[i]);
+          _mm_store_ss(o + 2, _mm_movehl_ps(rows[i], rows[i]));
+        }
+      }
+    }
+  }
+
+  if (!simpleGens) GenerateCoords(s, in, outs);
+  return true;
+}
+
+}  // namespace plat::gx::internal
+#endif
+
+namespace plat::gx {
+namespace {
+VectorLevel DetectLevel() {
+#if defined(__SSE2__)
+#if defined(__GNUC__) && defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return VectorLevel::kAvx2;
+#endif
+  return VectorLevel::kSse2;
+#else
+  return VectorLevel::kScalar;
+#endif
+}
+std::atomic<int> g_level{-1};  // -1: the host's
+}  // namespace
+VectorLevel HostVectorLevel() {
+  static const VectorLevel level = DetectLevel();
+  return level;
+}
+void SetVectorLevel(VectorLevel level) { g_level = int(level < HostVectorLevel() ? level : HostVectorLevel()); }
+VectorLevel internal::Level() {
+  int l = g_level.load(std::memory_order_relaxed);
+  return l < 0 ? HostVectorLevel() : VectorLevel(l);
+}
+}  // namespace plat::gx
+
+namespace plat::gx::internal {
+
+void TransformBatch(const VertexBatch& in, Vertex* outs) {
+#if defined(__SSE2__)
+  if (VectorPaths() && TransformBatchSimd(in, outs)) return;
+#endif
+  TransformBatchScalar(in, outs);
 }
 
 void Submit(u8 prim, std::vector<Vertex>& verts) {

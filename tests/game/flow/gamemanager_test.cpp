@@ -354,6 +354,23 @@ TEST_F(GameMgr, PlayerMergedAtPoleOrBehindTheFieldGetsATimeJustOutside) {
 }
 
 // ---- players and drivers ---------------------------------------------------------
+// The prologue races its own two drivers: the player's car takes slot 0, the
+// rival's the computer mark, and no other car stays in a player's hands.
+TEST_F(GameMgr, PrologueGivesThePlayerAndTheRivalTheirCars) {
+  ASSERT_EQ(Run("update 'PMRC' set 'DILP' = :i32 where 'DIRC' = :u32", s32(1), u32(3)), QDB_ERROR_NONE);
+  GameSetGameMode(GAMEMODE_PROLOGUE);
+  SetUpRace(85, 2, 2, 25, 3);
+  EXPECT_EQ(Count("'DIRD' = 216 and 'DILP' = 0"), 1u);
+  EXPECT_EQ(Count("'DIRD' = 217 and 'DILP' = -1"), 1u);
+  EXPECT_EQ(Count("'DILP' >= 0"), 1u);
+  EXPECT_EQ(GameGetNumPlayers(), 1);
+  EXPECT_EQ(GameGetNumSelectedCars(), 3);
+  u32 players = 0, local = 0;
+  Run("select 'LPMN' into :u32 and 'LLPN' into :u32 from 'FNIG'", &players, &local);
+  EXPECT_EQ(players, 1u);
+  EXPECT_EQ(local, 1u);
+}
+
 TEST_F(GameMgr, PlayerTableStartsEmptyAndRefusesSlotsOutsideIt) {
   PlayerStartup();
   for (s32 id = 0; id < 4; ++id) EXPECT_EQ(PlayerGetUniversalIDByLocalID(id), -2);

@@ -99,6 +99,7 @@ TEST(Tour, QuickRaceAndDemoReachTheirStagesAndComeBackToTheFrontEnd) {
   int unlisted = 0;
   while (std::getline(in, line)) {
     int group = 0, from = 0, to = 0;
+    if (line.find("which the game makes") != std::string::npos) continue;  // the start-up check
     if (std::sscanf(line.c_str(), "flow: group %d stage change %d -> %d", &group, &from, &to) == 3) {
       ++unlisted;
       EXPECT_EQ(group, 2);
@@ -124,7 +125,9 @@ TEST(Tour, QuickRaceAndDemoReachTheirStagesAndComeBackToTheFrontEnd) {
 TEST(Tour, BadStandInWordsStopTheRunWithTheirLine) {
   struct Case {
     const char* script;
-  } cases[] = {{"10 fe fly\n"}, {"10 fe quickrace\n"}, {"10 fe quickrace 18 5\n"}, {"10 fe pause now\n"}};
+  } cases[] = {{"10 fe fly\n"},         {"10 fe quickrace\n"},       {"10 fe quickrace 18 5\n"},
+               {"10 fe pause now\n"},   {"10 fe race\n"},            {"10 fe race 65535\n"},
+               {"10 fe session night\n"}, {"10 fe season 3\n"},       {"10 fe movies please\n"}};
   for (const Case& c : cases) {
     int rc = -1;
     RunVeltra(c.script, &rc);

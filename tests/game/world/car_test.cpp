@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "game/race/ai.h"
 #include "game/race/racemonitor.h"
+#include "game/world/line.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
@@ -179,6 +181,109 @@ TEST_F(CarFieldTest, GridIsTwoWideOnTheTrackWithoutOverlaps) {
       }
     CarShutdown();
   }
+}
+
+// Every placement on generated ovals that run each way: each car a placement
+// puts somewhere stands on the track, apart from every other car. A car the
+// AI parks counts at its stall line's start, where the AI's teleport puts it;
+// a tutorial car at the reference-line point it was moved to.
+TEST_F(CarFieldTest, EveryPlacementPutsTheFieldOnTheTrackApart) {
+  Answer("GameGetNumPlayersLocal", 1);
+  struct Op {
+    const char* what;
+    s32 raceType;
+    u32 weekend;
+    void (*run)();
+  };
+  const Op ops[] = {
+      {"pre-race", 3, 0, CarSetPreRacePositions},
+      {"pre-green", 3, 0, CarSetPreGreenPositions},
+      {"practice", 0, 0, CarSetPracticePositions},
+      {"local practice reset", 0, 0, CarResetLocalPracticePositions},
+      {"race-weekend qualifying", 1, 1, CarSetQualifyingPositions},
+      {"single-car qualifying", 1, 0, CarSetQualifyingPositions},
+      {"challenge demo", 4, 0, CarSetChallengeDemoPositions},
+      {"speed-zone demo", 7, 0, CarSetSpeedzoneDemoPositions},
+      {"tutorial", 5, 0, CarSetTutorialPositions},
+  };
+  for (bool clockwise : {false, true}) {
+    trackgen::Track t;
+    std::string error;
+    ASSERT_TRUE(trackgen::Generate(Oval(7, clockwise), &t, &error)) << error;
+    ASSERT_EQ(PtkLoadFromMemory(t.phys.data(), u32(t.phys.size()), &error), 0u) << error;
+    SetTrackColumn("KLCT", clockwise);
+    CarInit();
+    ASSERT_TRUE(CarIsActive());
+    std::vector<AILine_t> ref(CAR_MAX);
+    for (int i = 0; i < CAR_MAX; ++i) cars[i].ai.pRefLine = &ref[i];
+    for (const Op& op : ops) {
+      SetRaceType(op.raceType);
+      AbsentSetAnswer("VuiIsRaceWeekend", op.weekend);
+      for (AILine_t& l : ref) l = AILine_t{};
+      const bool tutorial = op.run == CarSetTutorialPositions;
+      op.run();
+      std::vector<Vec3_t> at;
+      for (int i = 0; i < 44; ++i) {
+        Vec3_t p{cars[i].pPhysObj->vPosition.vx, cars[i].pPhysObj->vPosition.vy, cars[i].pPhysObj->vPosition.vz};
+        if (cars[i].ai.iLineType == 6) {
+          p = PtkGetFirstSegCVs(10, u32(cars[i].iPitStall))[0];
+        } else if (tutorial) {
+          if (&cars[i] == CarPace) continue;  // the tutorial leaves the pace car where it was
+          LineGetPos(&ref[i].loc, &p);
+        }
+        const Vec4_t p4{p.vx, p.vy, p.vz + 1.0f, 1.0f};
+        PTrackLoc_t loc{};
+        loc.kind = PTK_POLY_NONE;
+        PtkBrutePointLoc(&p4, &loc);
+        EXPECT_LT(loc.kind, 3) << op.what << ": car " << i << " off the track, clockwise " << clockwise;
+        for (size_t j = 0; j < at.size(); ++j) {
+          const f32 dx = p.vx - at[j].vx, dy = p.vy - at[j].vy;
+          EXPECT_GT(dx * dx + dy * dy, 6.25f * 6.25f) << op.what << ": cars " << j << " and " << i
+                                                      << " overlap, clockwise " << clockwise;
+        }
+        at.push_back(p);
+      }
+    }
+    for (int i = 0; i < CAR_MAX; ++i) cars[i].ai.pRefLine = nullptr;
+    CarShutdown();
+  }
+}
+
+// A faster driver the field table does not know at all must not count: the
+// look-up of its field slot finds no row and must not keep the slot of the
+// driver fetched before it.
+TEST_F(CarFieldTest, QualifyingPositionIgnoresDriversMissingFromTheField) {
+  CarInit();
+  const s32 before[3] = {CarGetQualifyingPosition(&cars[20]), CarGetQualifyingPosition(&cars[11]),
+                         CarGetQualifyingPosition(&cars[30])};
+  for (s32 driver : {97, 96})
+    ASSERT_EQ(QDbCompilePerformOp(nullptr,
+                                  QDbStmt("insert into 'SQRD' set 'SRES' = 0 and 'DIRD' = :i32 and 'TPAL' = :i32").c_str(),
+                                  driver, 500),
+              QDB_ERROR_NONE);
+  EXPECT_EQ(CarGetQualifyingPosition(&cars[20]), before[0]);
+  EXPECT_EQ(CarGetQualifyingPosition(&cars[11]), before[1]);
+  EXPECT_EQ(CarGetQualifyingPosition(&cars[30]), before[2]);
+  EXPECT_EQ(before[0], 10);
+}
+
+// Stalls stay 0..43: with two pit roads a car's pit row is its stall's road,
+// and a first user stall near the end wraps over the racers' stalls.
+TEST_F(CarFieldTest, PitRowsFollowThePitRoadsAndUserStallsStayInRange) {
+  SetTrackColumn("1PNT", 30);
+  CarInit();
+  struct Row {
+    int car, row;
+  } rows[] = {{29, 0}, {30, 0}, {31, 1}, {42, 1}, {43, 0}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(cars[r.car].iPitRow, r.row) << r.car;
+    EXPECT_EQ(u32(r.row), r.car == 43 ? 0u : TrackGetPitRoadIndex(cars[r.car].iPitStall)) << r.car;
+  }
+  CarShutdown();
+  Answer("GameGetNumRacers", 1);  // the one player is the whole field
+  SetTrackColumn("PUFT", 45);
+  CarInit();
+  EXPECT_EQ(cars[0].iPitStall, 2);
 }
 
 TEST_F(CarFieldTest, PlayerStallWrapsAndSwapsWithItsHolder) {

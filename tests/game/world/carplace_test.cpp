@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/race/ai.h"
+#include "game/race/racemonitor.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
@@ -114,8 +115,139 @@ class CarPlaceTest : public WorldTest {
       if (std::strcmp(e.pCall, call) == 0) out.push_back(e.aArg);
     return out;
   }
+  // Where a start table puts a car.
+  static Vec3_t InitPos(u32 entry, u32 table) {
+    ptrack_car_pos_t p{};
+    EXPECT_TRUE(PtkGetInitPos(entry, table, 0, &p)) << entry << " " << table;
+    return p.pos;
+  }
+  static void ExpectAt(const Car_t& car, const Vec3_t& at, const char* what) {
+    EXPECT_FLOAT_EQ(car.pPhysObj->vPosition.vx, at.vx) << what << " car " << car.iCarIndex;
+    EXPECT_FLOAT_EQ(car.pPhysObj->vPosition.vy, at.vy) << what << " car " << car.iCarIndex;
+  }
   AILine_t m_lines[5] = {};
 };
+
+// The challenge demo races from the grid: each racer on its qualifying slot,
+// snapped to its fast line by the row parity and racing (AI state 2), the
+// pace car on its pre-race place; the oval boost applies once, in a race.
+TEST_F(CarPlaceTest, ChallengeDemoRacesFromTheGridOnTheFastLines) {
+  struct Case {
+    s32 raceType;
+    bool clockwise;
+    f32 factor;
+    std::vector<std::string> lines;
+  } cases[] = {{3, false, 1.5f, {"0 1 2", "1 1 2", "2 1 1", "3 1 1"}},
+               {4, true, 1.0f, {"0 1 1", "1 1 1", "2 1 2", "3 1 2"}}};
+  SetTrackColumn("PYTT", 0);
+  for (const Case& c : cases) {
+    SetRaceType(c.raceType);
+    SetTrackColumn("KLCT", c.clockwise);
+    for (int pass = 0; pass < 2; ++pass) {  // twice: the boost is not compounded
+      for (int i = 0; i < 5; ++i) cars[i].ai.fTargetSpeed = 100.0f;
+      AbsentClearJournal();
+      CarSetChallengeDemoPositions();
+      EXPECT_FLOAT_EQ(cars[3].ai.fTargetSpeed, 100.0f * c.factor) << c.raceType;
+    }
+    EXPECT_EQ(Args("AILineCalcNearestPoint"), c.lines) << c.clockwise;
+    EXPECT_EQ(Args("AIStateChange"), (std::vector<std::string>{"2", "2", "2", "2"}));
+    // Qualifying order car 2, 1, 3, 0: grid slots 0..3 of table 2.
+    const int slot[4] = {3, 1, 0, 2};
+    for (int i = 0; i < 4; ++i) {
+      ExpectAt(cars[i], InitPos(u32(slot[i]), 2), "challenge demo");
+      EXPECT_EQ(RMOGetRacePosition(i), slot[i]);
+      EXPECT_EQ(RMOGetCarRaceState(i), 3);
+    }
+    ExpectAt(cars[4], InitPos(0, 7), "challenge demo pace car");
+  }
+}
+
+// The speed-zone demo parks the whole field in the stalls, hidden, out of the
+// race monitor's active and collidable sets.
+TEST_F(CarPlaceTest, SpeedzoneDemoParksEveryCarHiddenAndInactive) {
+  CarSetSpeedzoneDemoPositions();
+  // Computer cars go to their stalls through the AI; the player's car stands
+  // at its stall line's start.
+  EXPECT_EQ(Args("AICarTeleportRelativeToLine"),
+            (std::vector<std::string>{"10 1 0 0 0 0", "10 2 0 0 0 0", "10 3 0 0 0 0", "10 43 0 0 0 0"}));
+  const Vec3_t* stall = PtkGetFirstSegCVs(10, u32(cars[0].iPitStall));
+  ExpectAt(cars[0], stall[0], "speed-zone demo player");
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(RMOGetCarActive(i), 0) << i;
+    EXPECT_EQ(RMOGetCarCollidable(i), 0) << i;
+    EXPECT_EQ(RMOGetCarIsInPits(i), 1) << i;
+    EXPECT_EQ(cars[i].ai.iLineType, 6) << i;
+    EXPECT_EQ(cars[i].ai.iMotionModel, 1) << i;
+  }
+  EXPECT_EQ(Args("AIStateChange"), (std::vector<std::string>{"6", "6", "6", "8", "6"}));
+  EXPECT_EQ(Args("CarObjSetVisibility").size(), 5u);
+  EXPECT_EQ(Args("AICarFullRepair").size(), 3u);  // the ordinary computer cars
+}
+
+// Resetting practice puts only the local players back into their stalls with
+// a fresh lap; the others stay as they are.
+TEST_F(CarPlaceTest, LocalPracticeResetReturnsOnlyTheLocalPlayersToTheirStalls) {
+  SetRaceType(0);
+  CarSetPracticePositions();
+  for (int i = 0; i < 5; ++i) {
+    RMOSetLapPctComplete(i, 0.7f);
+    RMOSetLapTime(i, 12.0f);
+    RMOSetCarRaceState(i, 1);
+  }
+  const Vec3_t away{500.0f, 500.0f, 0.0f};
+  PhysSetPositionVector(cars[0].pPhysObj, &away);
+  PhysSetPositionVector(cars[1].pPhysObj, &away);
+  RMOSetCarActive(0, 0);
+  AbsentClearJournal();
+  CarResetLocalPracticePositions();
+  const Vec3_t* stall = PtkGetFirstSegCVs(10, u32(cars[0].iPitStall));
+  ExpectAt(cars[0], stall[0], "reset player");
+  EXPECT_LT(cars[0].pTrackLoc->ground.kind, 3);
+  EXPECT_EQ(RMOGetCarRaceState(0), 3);
+  EXPECT_EQ(RMOGetLapPctComplete(0), 0.0f);
+  EXPECT_EQ(RMOGetPrevLapPctComplete(0), 0.0f);
+  EXPECT_EQ(RMOGetLapTime(0), 0.0f);
+  EXPECT_EQ(RMOGetCarActive(0), 1);
+  EXPECT_EQ(RMOGetCarCollidable(0), 1);
+  EXPECT_EQ(cars[0].ai.iLineType, 6);
+  EXPECT_EQ(Args("AIStateChange"), (std::vector<std::string>{"6"}));
+  // Car 1 is not a local player's: untouched.
+  EXPECT_EQ(cars[1].pPhysObj->vPosition.vx, 500.0f);
+  EXPECT_EQ(RMOGetLapTime(1), 12.0f);
+  EXPECT_EQ(RMOGetCarRaceState(1), 1);
+}
+
+// The reference in-outs at a car's reference-line point go to the race
+// monitor (the curbs) and to the car's AI block (aprons, walls); a car the AI
+// has not placed on the reference line keeps what it had.
+TEST_F(CarPlaceTest, ReferenceInOutsFollowTheCarsReferenceLinePoint) {
+  const u32 n = PtkGetNumLineSegs(0, 0);
+  struct Case {
+    u8 segment;
+    f32 t;
+  } cases[] = {{0, 0.0f}, {3, 0.4f}, {u8(n - 1), 1.0f}};
+  for (const Case& c : cases) {
+    m_lines[1].loc = {{0, 0}, c.segment, c.t};
+    PtkGetAIReferenceInOuts(&cars[1]);
+    EXPECT_FLOAT_EQ(RMOGetCarInnerCurbInOut(1), PtkGetInsideAICurbInOut(c.segment, c.t)) << int(c.segment);
+    EXPECT_FLOAT_EQ(RMOGetCarOuterCurbInOut(1), PtkGetOutsideAICurbInOut(c.segment, c.t));
+    EXPECT_FLOAT_EQ(cars[1].ai.afRefInOuts[0], PtkGetInsideApronInOutRelativeToLine(0, 0, c.segment, c.t));
+    EXPECT_FLOAT_EQ(cars[1].ai.afRefInOuts[1], PtkGetOutsideApronInOutRelativeToLine(0, 0, c.segment, c.t));
+    EXPECT_FLOAT_EQ(cars[1].ai.afRefInOuts[2], PtkGetInsideWallInOut(c.segment, c.t));
+    EXPECT_FLOAT_EQ(cars[1].ai.afRefInOuts[3], PtkGetOutsideWallInOut(c.segment, c.t));
+  }
+  // The inside wall lies inside the inside curb.
+  EXPECT_LT(cars[1].ai.afRefInOuts[2], RMOGetCarInnerCurbInOut(1));
+  // No reference point, or one past the line: nothing changes.
+  RMOSetCarInnerCurbInOut(2, 99.0f);
+  cars[2].ai.pRefLine = nullptr;
+  PtkGetAIReferenceInOuts(&cars[2]);
+  m_lines[3].loc = {{0, 0}, u8(n), 0.5f};
+  RMOSetCarInnerCurbInOut(3, 99.0f);
+  PtkGetAIReferenceInOuts(&cars[3]);
+  EXPECT_EQ(RMOGetCarInnerCurbInOut(2), 99.0f);
+  EXPECT_EQ(RMOGetCarInnerCurbInOut(3), 99.0f);
+}
 
 TEST_F(CarPlaceTest, PreGreenPutsEvenPositionsOnTheInsideFastLine) {
   struct Case {

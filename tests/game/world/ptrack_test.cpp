@@ -365,6 +365,94 @@ TEST(TrackBlob, ShadowChunkWordsAreKeptAndChecked) {
   EXPECT_EQ(PtkParseBlob(blob.data(), u32(blob.size()), &m), PTK_ERR_BAD_BLOB);
 }
 
+// A shadow chunk behind the arrays: two curves (two segments, then one) with
+// their coefficient blocks, cumulative lengths and arc-length polynomials.
+std::vector<u8> ShadowBlob() {
+  std::vector<u8> blob = FixtureBlob();
+  const u32 at = u32(blob.size()), curves = at + 32, coeff = curves + 32, cum = coeff + 12 * 16, poly = cum + 3 * 4;
+  blob.resize(poly + 9 * 4, 0);
+  blob[at] = 2;
+  plat::put_be32(&blob[at + 4], curves);
+  plat::put_be32(&blob[at + 12], coeff);
+  plat::put_be32(&blob[at + 16], cum);
+  plat::put_be32(&blob[at + 20], poly);
+  plat::put_be32(&blob[388], at);
+  const u16 starts[2][3] = {{0, 0, 0}, {8, 6, 2}};  // coefficient, polynomial, cumulative
+  const u8 segs[2] = {2, 1};
+  for (u32 c = 0; c < 2; ++c) {
+    for (u32 k = 0; k < 3; ++k) plat::put_be16(&blob[curves + 16 * c + 2 + 2 * k], starts[c][k]);
+    blob[curves + 16 * c + 9] = segs[c];
+  }
+  for (u32 i = 0; i < 48; ++i) plat::put_bef32(&blob[coeff + 4 * i], f32(100 + i));
+  const f32 lengths[3] = {10, 25, 7};
+  for (u32 i = 0; i < 3; ++i) plat::put_bef32(&blob[cum + 4 * i], lengths[i]);
+  const f32 polys[9] = {0, 0, 10, 1, 2, 12, 0, 0, 7};
+  for (u32 i = 0; i < 9; ++i) plat::put_bef32(&blob[poly + 4 * i], polys[i]);
+  return blob;
+}
+
+TEST(TrackBlob, ShadowCurvesAnswerLengthsAndCoefficientBlocks) {
+  const std::vector<u8> blob = ShadowBlob();
+  ASSERT_EQ(PtkLoadFromMemory(blob.data(), u32(blob.size())), 0u);
+  const PtkShadowChunk_t* c = PtkGetShadowChunk();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->curves.size(), 2u);
+  struct Length {
+    u32 curve;
+    f32 position, expect;
+  };
+  const Length lengths[] = {
+      {0, 0.5f, 5.0f},      // within the first segment
+      {0, 1.5f, 16.625f},   // 10 + 1/8 + 2/4 + 12/2
+      {0, 2.0f, 25.0f},     // the end: the last cumulative length
+      {0, 3.7f, 25.0f},     // past the end reads the end
+      {0, -1.0f, 0.0f},     // before the start reads the start
+      {1, 0.5f, 3.5f},      // the second curve's own tables
+      {1, 1.0f, 7.0f},
+      {2, 0.5f, 0.0f},      // no such curve
+  };
+  for (const Length& l : lengths)
+    EXPECT_FLOAT_EQ(PtkShadowGetLengthFromStart(c, l.curve, l.position), l.expect) << l.curve << " " << l.position;
+  // The polynomial is not clamped; a segment past the curve answers 0.
+  EXPECT_FLOAT_EQ(PtkShadowGetPartialSegLength(c, 0, 1, 2.0f), 40.0f);
+  EXPECT_EQ(PtkShadowGetPartialSegLength(c, 1, 1, 0.5f), 0.0f);
+  // Coefficient blocks: four Vec4 per segment from the curve's start.
+  ASSERT_NE(PtkGetShadowSegCoeffs(c, 0, 1), nullptr);
+  EXPECT_EQ(PtkGetShadowSegCoeffs(c, 0, 1)->vx, 100.0f + 16);
+  EXPECT_EQ(PtkGetShadowSegCoeffs(c, 1, 0)->vx, 100.0f + 32);
+  EXPECT_EQ(PtkGetShadowSegCoeffs(c, 0, 2), nullptr);
+  EXPECT_EQ(PtkGetShadowSegCoeffs(c, 3, 0), nullptr);
+  EXPECT_EQ(PtkShadowGetLengthFromStart(nullptr, 0, 0.5f), 0.0f);
+  PtkFreeModel();
+  EXPECT_EQ(PtkGetShadowChunk(), nullptr);
+
+  ptrack_t m;
+  ASSERT_EQ(PtkParseBlob(blob.data(), u32(blob.size()), &m), 0u);
+  EXPECT_EQ(PtkSerialiseBlob(m), blob);
+  // A table word of 0 is no table: its queries answer 0, the others still work.
+  std::vector<u8> b = blob;
+  const u32 at = plat::be32(&b[388]);
+  plat::put_be32(&b[at + 12], 0);
+  ASSERT_EQ(PtkParseBlob(b.data(), u32(b.size()), &m), 0u);
+  EXPECT_EQ(PtkGetShadowSegCoeffs(&m.shadow, 0, 0), nullptr);
+  EXPECT_FLOAT_EQ(PtkShadowGetLengthFromStart(&m.shadow, 0, 1.5f), 16.625f);
+  // Curves or tables that run past the entry are refused.
+  struct Bad {
+    const char* what;
+    u32 offset;
+    u8 value;
+  };
+  const u32 curves = plat::be32(&blob[at + 4]);
+  const Bad bad[] = {{"255 curves", at, 255}, {"200 segments", curves + 9, 200}, {"late polynomials", curves + 4, 250}};
+  for (const Bad& x : bad) {
+    b = blob;
+    b[x.offset] = x.value;
+    std::string why;
+    EXPECT_EQ(PtkParseBlob(b.data(), u32(b.size()), &m, &why), PTK_ERR_BAD_BLOB) << x.what;
+    EXPECT_NE(why.find("shadow"), std::string::npos) << x.what << ": " << why;
+  }
+}
+
 // ---- loaded model --------------------------------------------------------------------------
 TEST(TrackLoad, ABadBlobLeavesNothingLoadedAndAGoodOneIsCurrentUntilFreed) {
   std::vector<u8> blob = FixtureBlob();

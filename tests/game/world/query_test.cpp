@@ -428,6 +428,44 @@ TEST(TrackQuery, BezierGuardsAndNearestPoint) {
   EXPECT_NEAR(LLBezierNearestPoint(&left, seg, nullptr, &p, &t), -5.0f, 0.1f);  // left of travel is negative
 }
 
+// Where the derivative vanishes every direction query agrees: the heading of
+// P2 - P1, or straight ahead (yaw 0, level) when that vanishes too.
+TEST(TrackQuery, ZeroDerivativeGivesEveryDirectionQueryTheSameHeading) {
+  struct Case {
+    const char* what;
+    Vec3_t cv[3];
+    f32 t;
+    Vec2_t dir;  // unit plan direction expected
+    s32 pitch;
+  };
+  const Case cases[] = {
+      {"first two points coincide", {{0, 0, 0}, {0, 0, 0}, {0, 10, 0}}, 0.0f, {0, 1}, 0},
+      {"first two coincide, heading east", {{0, 0, 0}, {0, 0, 0}, {10, 0, 0}}, 0.0f, {1, 0}, 0},
+      {"climbing", {{0, 0, 0}, {0, 0, 0}, {0, 10, 10}}, 0.0f, {0, 1}, MATH_ANGLE_QUARTERTURN / 2},
+      {"last two coincide, at the end", {{0, 0, 0}, {5, 5, 0}, {5, 5, 0}}, 1.0f, {0, 1}, 0},
+      {"a point", {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}}, 0.5f, {0, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    const s32 yaw = MathArcTan2(c.dir.vy, c.dir.vx) - MATH_ANGLE_QUARTERTURN;
+    EXPECT_NEAR(BezGetYaw(c.cv, c.t), yaw, 16) << c.what;
+    Orient3_t o{1, 1, 1};
+    BezGetOrient(c.cv, c.t, &o);
+    EXPECT_NEAR(o.vx, c.pitch, 16) << c.what;
+    EXPECT_EQ(o.vy, 0) << c.what;
+    EXPECT_NEAR(o.vz, yaw, 16) << c.what;
+    Vec2_t v{-9, -9};
+    BezTangentNormVec2(c.cv, c.t, &v);
+    EXPECT_NEAR(v.vx, c.dir.vx, 1e-5f) << c.what;
+    EXPECT_NEAR(v.vy, c.dir.vy, 1e-5f) << c.what;
+    s32 y2 = 1;
+    Vec2_t fwd{}, side{};
+    BezGetYawAndVectors(c.cv, c.t, &y2, &fwd, &side);
+    EXPECT_NEAR(y2, yaw, 16) << c.what;
+    EXPECT_NEAR(fwd.vx, c.dir.vx, 1e-5f) << c.what;
+    EXPECT_NEAR(side.vx, c.dir.vy, 1e-5f) << c.what;
+  }
+}
+
 TEST(TrackQuery, BezTravelOnAZeroLengthSegmentStaysAtItsStart) {
   TrackFixture f;
   const u16 a = f.Vert(-10, 0), b = f.Vert(0, 0), c = f.Vert(-10, 10);

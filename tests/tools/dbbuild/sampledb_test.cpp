@@ -101,7 +101,8 @@ struct ColumnCase {
 // rates, cars and drivers, qualifying, the race weekend's sizes.
 const ColumnCase kColumns[] = {
     {"FNIG", "DIAR", U}, {"FNIG", "DIRT", I}, {"FNIG", "LPMN", U}, {"FNIG", "LLPN", U}, {"FNIG", "SRES", I},
-    {"FNIG", "PYTR", U}, {"LPGC", "FIDS", I}, {"LPGC", "NLRS", U}, {"LPGC", "TIPS", I}, {"LPGC", "MADS", I},
+    {"FNIG", "PYTR", U}, {"GLRP", "DIAR", U}, {"GLRP", "DICP", I}, {"GLRP", "DICC", I}, {"GLRP", "TLPC", U},
+    {"DOMG", "RTSS", U}, {"DOMG", "TSHC", U}, {"LPGC", "FIDS", I}, {"LPGC", "NLRS", U}, {"LPGC", "TIPS", I}, {"LPGC", "MADS", I},
     {"LPGC", "LEYS", I}, {"LPGC", "PMCS", U}, {"LPGC", "CIAM", U}, {"LPGC", "FFID", I}, {"LPGC", "ISSA", U},
     {"PPGS", "FFID", I}, {"PPGS", "FIDS", I}, {"PGSO", "FIDS", I}, {"FFID", "FFID", I}, {"FFID", "FIDS", I},
     {"FFID", "MADS", I}, {"FFID", "TIPS", I}, {"FFID", "LEYS", I}, {"FFID", "HTAS", U}, {"SIAD", "LVLS", I},
@@ -157,6 +158,8 @@ TEST_F(SampleDb, RacesTheModesNameSitInTheSeriesTheyExpect) {
       {60, 0, 1}, {61, 0, 4}, {62, 0, 2},
       // Races unlocked by cards.
       {84, 1, 0}, {188, 2, 0},
+      // The prologue's race, in the series where the career begins.
+      {85, 3, 0},
   };
   for (const Case& c : cases) {
     s8 series = -9, type = -9;
@@ -186,6 +189,18 @@ TEST_F(SampleDb, RacesTheModesNameSitInTheSeriesTheyExpect) {
   Run("select count(*) into :u32 from 'SRAC' where 'PYTC' = 4", &pace);
   EXPECT_GE(eligible, 43u);
   EXPECT_EQ(pace, 1u);
+  // The prologue names its race and two drivers who drive cars of its series.
+  u16 prologueRace = 0;
+  s32 player = -1, rival = -1;
+  ASSERT_EQ(Run("select 'DIAR' into :u16 and 'DICP' into :i32 and 'DICC' into :i32 from 'GLRP'", &prologueRace,
+                &player, &rival),
+            QDB_ERROR_NONE);
+  EXPECT_EQ(prologueRace, 85);
+  for (s32 driver : {player, rival}) {
+    u32 cars = 0;
+    Run("select count(*) into :u32 from 'PMRC' where 'DIRD' = :i32", &cars, driver);
+    EXPECT_EQ(cars, 1u) << driver;
+  }
 }
 
 TEST_F(SampleDb, LightningChallengesCountTheirCarsAndUseJudgedTasks) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "dbbuild/dbbuild.h"
@@ -65,13 +69,65 @@ TEST(TrackGen, SampleTracksHaveTheShapesTheDiscNeeds) {
   }
 }
 
+// Everything a run produces: the track records, the database rows, the
+// listing and the three disc files.
+struct RunOutput {
+  std::vector<trackgen::Track> tracks;
+  std::string db, listing;
+  std::vector<std::vector<u8>> files;
+};
+
+RunOutput Collect(std::vector<trackgen::Track> tracks) {
+  RunOutput out;
+  out.tracks = std::move(tracks);
+  for (const trackgen::Track& t : out.tracks) out.listing += trackgen::Describe(t.phys, true);
+  out.db = trackgen::DbSource(out.tracks);
+  char tmpl[] = "/tmp/trackgen_runXXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  std::string error;
+  EXPECT_TRUE(trackgen::WriteDiscFiles(dir, out.tracks, &error)) << error;
+  for (const char* name : {"tk_phys.dat", "ai_spds.dat", "cameras.dat"}) {
+    const std::string path = dir + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(f, nullptr) << name;
+    std::vector<u8> bytes;
+    if (f) {
+      int c;
+      while ((c = std::fgetc(f)) != EOF) bytes.push_back(u8(c));
+      std::fclose(f);
+    }
+    out.files.push_back(std::move(bytes));
+    std::remove(path.c_str());
+  }
+  rmdir(dir.c_str());
+  return out;
+}
+
 TEST(TrackGen, TwoRunsGiveTheSameBytes) {
+  std::vector<trackgen::Track> again;
   for (const trackgen::Params& p : trackgen::SampleTracks()) {
-    trackgen::Track a, b;
-    ASSERT_TRUE(trackgen::Generate(p, &a, nullptr));
-    ASSERT_TRUE(trackgen::Generate(p, &b, nullptr));
-    EXPECT_EQ(a.phys, b.phys);
-    EXPECT_EQ(a.speeds, b.speeds);
+    again.emplace_back();
+    ASSERT_TRUE(trackgen::Generate(p, &again.back(), nullptr)) << p.name;
+  }
+  const RunOutput a = Collect(Samples()), b = Collect(std::move(again));
+  ASSERT_EQ(a.tracks.size(), b.tracks.size());
+  for (size_t i = 0; i < a.tracks.size(); ++i) {
+    const trackgen::Track &x = a.tracks[i], &y = b.tracks[i];
+    EXPECT_EQ(x.phys, y.phys) << i;
+    EXPECT_EQ(x.speeds, y.speeds) << i;
+    EXPECT_EQ(std::memcmp(&x.refLengthFt, &y.refLengthFt, sizeof x.refLengthFt), 0) << i;
+    EXPECT_EQ(std::memcmp(&x.lapTimeSec, &y.lapTimeSec, sizeof x.lapTimeSec), 0) << i;
+    EXPECT_EQ(x.slices, y.slices);
+    EXPECT_EQ(x.triangles, y.triangles);
+    EXPECT_EQ(x.quads, y.quads);
+    EXPECT_EQ(x.lines, y.lines);
+  }
+  EXPECT_EQ(a.db, b.db);
+  EXPECT_EQ(a.listing, b.listing);
+  ASSERT_EQ(a.files.size(), 3u);
+  for (size_t i = 0; i < a.files.size(); ++i) {
+    EXPECT_FALSE(a.files[i].empty()) << i;
+    EXPECT_EQ(a.files[i], b.files[i]) << i;
   }
 }
 
@@ -143,6 +199,9 @@ TEST(TrackGen, PrintModeListsAnEntryAndNamesARefusal) {
   EXPECT_NE(text.find("line (0,0)"), std::string::npos);
   std::vector<u8> cut(t.phys.begin(), t.phys.begin() + 1000);
   EXPECT_EQ(trackgen::Describe(cut, false).rfind("refused: ", 0), 0u);
+  // The fuzz seed with a shadow chunk lists its curve.
+  EXPECT_NE(trackgen::Describe(trackgen::TinyBlob(true), false).find("shadow curve 0: 2 segments, 20.0 ft"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -60,6 +60,16 @@ TEST(IvoxStartUp, DefaultAndCustomSizesLeaveTheHostAllocatorEmpty) {
   }
 }
 
+TEST(IvoxStartUp, ShutdownLetsGoOfHeldLevelsBeforeTheLevelsGo) {
+  IvoxTestHost host;
+  IvoxInitialize(nullptr);
+  gIvoxActionInterpreter.StoreRegister(0, _IvoxGetAnimationAtLevel(0));
+  gIvoxActionInterpreter.push(_IvoxGetAnimationAtLevel(3));
+  IvoxShutdown(0);
+  EXPECT_EQ(host.LiveBlocks(), 0u);
+  EXPECT_TRUE(host.faults.empty());
+}
+
 TEST(IvoxStartUp, WithoutASizedFreeEveryFreeReachesMemFree) {
   IvoxTestHost host;
   host.LeaveEmpty(2);

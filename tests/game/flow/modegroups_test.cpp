@@ -1,0 +1,98 @@
+// Mode-group rules that need no running flow: the speed-zone exit, the
+// career's front-end series and the start-up check of the stage changes the
+// game makes against the transition tables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/absent/absent.h"
+#include "game/flow/fggroups.h"
+#include "game/modes/career.h"
+#include "game/modes/scenario.h"
+#include "game/time/gametime.h"
+#include "platform/memmap.h"
+
+namespace {
+
+class ModeGroups : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AbsentResetAll();
+    AbsentClearAnswers();
+  }
+  void TearDown() override {
+    AbsentClearAnswers();
+    gameData = GameData_t{};
+  }
+};
+
+// Either end of the scenario counts, and the exit time is read on the game
+// clock alone.
+TEST_F(ModeGroups, SpeedZoneLeavesOnceItsScenarioIsOverAndTheExitTimeHasPassed) {
+  struct Case {
+    const char* what;
+    u32 finished, endNow, exitTime, gameTime;
+    bool leaves;
+  } cases[] = {
+      {"running", 0, 0, 0, 10000, false},
+      {"finished, exit time passed", 1, 0, 9000, 9001, true},
+      {"finished, exit time not yet", 1, 0, 9000, 9000, false},
+      {"ended at once, exit time passed", 0, 1, 9000, 12000, true},
+      {"both", 1, 1, 100, 101, true},
+      {"ended at once, before its exit time", 0, 1, 9000, 500, false},
+  };
+  ScenarioC scenario;
+  for (const Case& c : cases) {
+    AbsentSetAnswer("ScenarioC::IsFinished", c.finished);
+    AbsentSetAnswer("ScenarioC::EndImmediately", c.endNow);
+    AbsentSetAnswer("ScenarioC::GetExitTime", c.exitTime);
+    gameData.uTime = c.gameTime;
+    EXPECT_EQ(SpeedZoneShouldExit(&scenario), c.leaves) << c.what;
+  }
+  // No scenario loaded: nothing to leave.
+  AbsentSetAnswer("ScenarioC::IsFinished", 1);
+  gameData.uTime = 100000;
+  EXPECT_FALSE(SpeedZoneShouldExit(nullptr));
+}
+
+TEST_F(ModeGroups, CareerFrontEndSeriesIsKeptAndPassedToTheScreens) {
+  for (s32 series : {3, 0, 4}) {
+    AbsentClearJournal();
+    CareerSetFESeries(series);
+    EXPECT_EQ(CareerGetFESeries(), series);
+    AbsentJournalEntryT j[8];
+    const u32 n = AbsentGetJournal(j, 8);
+    ASSERT_EQ(n, 2u);
+    EXPECT_STREQ(j[0].pCall, "BakeableCarC::SetSeriesAll");
+    EXPECT_STREQ(j[1].pCall, "CreateADriverSetSeries");
+  }
+}
+
+}  // namespace
+
+namespace {
+std::vector<std::string> g_lines;
+void Capture(const char* line) { g_lines.push_back(line); }
+
+// The catalogue's tables are kept as they are; the one change the game can
+// make that they lack (the weekend going on from the victory-lane quit) is
+// reported.
+TEST(QueuedChanges, OnlyTheVictoryLaneQuitIntoTheNextSessionIsMissingFromTheTables) {
+  MemInit(nullptr);
+  static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
+  ASSERT_EQ(MemInitHeap(&kMain), 0u);
+  MemSetDefaultHeap(MEM_HEAP_MAIN);
+  GSFlowManagerC manager;
+  manager.Init();
+  g_lines.clear();
+  GSSetLogFunc(Capture);
+  EXPECT_EQ(GSCheckQueuedTransitions(manager), 1u);
+  GSSetLogFunc(nullptr);
+  manager.Shutdown();
+  MemShutdown();
+  ASSERT_EQ(g_lines.size(), 1u);
+  EXPECT_NE(g_lines[0].find("group 2 stage change 45 -> 18"), std::string::npos) << g_lines[0];
+}
+}  // namespace

@@ -1,0 +1,424 @@
+// A whole run that walks every stage of the main, interface, race and mode
+// groups. The player's choices go through the front-end stand-in; the stage
+// changes the absent race, mode and screen subsystems would make are queued
+// by a frame hook, one step at a time, each when its group has reached the
+// stage it leaves. Every logged change must be one its group's transition
+// table lists, every stage of those groups must be visited (the lightning
+// group's stage 57 has no module list and is never requested), and two runs
+// log the same.
+#include <gtest/gtest.h>
+
+#include "support/engine_state.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/absent/absent.h"
+#include "flowlist/flowlist.h"
+#include "game/flow/fggroups.h"
+#include "game/flow/gsmain.h"
+#include "game/flow/racegroup.h"
+#include "game/modes/scenario.h"
+#include "game/race/racemanager.h"
+#include "game/time/gametime.h"
+#include "platform/memmap.h"
+#include "ui/host/frontend_standin.h"
+
+namespace {
+
+enum StepKindE { SAY, GO, WAIT, AFTER, ANSWER, START, SCENARIO, CHECK };
+struct StepT {
+  StepKindE kind;
+  int group;   // GO, WAIT, AFTER, START
+  int from;    // GO: the stage to leave; WAIT: the stage to reach; AFTER: the queued stage; START: the stage
+  int to;      // GO, AFTER: the stage to queue
+  const char* text = nullptr;  // SAY: the words after "fe"; ANSWER: the absent call
+  u32 value = 0;               // ANSWER
+  bool (*check)() = nullptr;   // CHECK: looks at the run; false to try again next frame
+};
+
+StepT Say(const char* words) { return {SAY, 0, 0, 0, words}; }
+StepT Go(int group, int from, int to) { return {GO, group, from, to}; }
+StepT Wait(int group, int stage) { return {WAIT, group, stage, 0}; }
+// Once the group has queued `queued`, queue `to` behind it: both run in one pass.
+StepT After(int group, int queued, int to) { return {AFTER, group, queued, to}; }
+StepT Answer(const char* call, u32 value) { return {ANSWER, 0, 0, 0, call, value}; }
+StepT Start(int group, int stage) { return {START, group, stage, 0}; }
+StepT Scenario(bool on) { return {SCENARIO, 0, on ? 1 : 0, 0}; }
+StepT Check(bool (*fn)()) { return {CHECK, 0, 0, 0, nullptr, 0, fn}; }
+
+// What the checks saw; written inside the run, so plain values only.
+struct SeenT {
+  int brandingMovies[4] = {-1, -1, -1, -1};  // PlayMovie arguments before the front end
+  u8 queuedFirst = 9, queuedSecond = 9;     // two race-group changes asked for in one frame
+  int queuedStage = -1;                     // the race group's queued change after them
+  u32 pauseTime[2] = {}, pauseTicks[2] = {};  // game time and race ticks in two pause frames
+  int prologueIntroMovies = -1;             // plays of the intro movie once stage 61 is left
+  int seasonAfterEmptyAppointment = -1;     // season stage after a simulation ended on 0xFFFF
+  int seasonQueuedAfterEmptyAppointment = -2;
+  int backupDriverFired = -1;
+  int themeMusicQuickRace = -1, themeMusicPrologue = -1;  // theme starts on entering the weekend
+  int quickRaceBesideSeason = -2, seasonBesideQuickRace = -2;  // after returning to the front end
+};
+SeenT g_seen;
+
+int JournalCount(const char* call, const char* arg) {
+  static AbsentJournalEntryT journal[1024];
+  const u32 n = AbsentGetJournal(journal, 1024);
+  int count = 0;
+  for (u32 i = 0; i < n; ++i)
+    if (std::strcmp(journal[i].pCall, call) == 0 && (!arg || std::strcmp(journal[i].aArg, arg) == 0)) ++count;
+  return count;
+}
+
+bool SeeBranding() {
+  if (GSStageOf(FG_INTERFACE) != FS_INTERFACE_MAINLOADING) return false;
+  static AbsentJournalEntryT journal[1024];
+  const u32 n = AbsentGetJournal(journal, 1024);
+  int k = 0;
+  for (u32 i = 0; i < n && k < 4; ++i)
+    if (std::strcmp(journal[i].pCall, "PlayMovie") == 0) g_seen.brandingMovies[k++] = std::atoi(journal[i].aArg);
+  return true;
+}
+bool AskTwoRaceChanges() {
+  g_seen.queuedFirst = FGRaceQueueTransition(FS_RACE_QC_COOLDOWN);
+  g_seen.queuedSecond = FGRaceQueueTransition(FS_RACE_PAUSE);
+  g_seen.queuedStage = flowManager.GetQueuedTransition(FG_RACE);
+  return true;
+}
+template <int I>
+bool SeePause() {
+  g_seen.pauseTime[I] = gameData.uTime;
+  g_seen.pauseTicks[I] = _RM_uActualTicks;
+  return true;
+}
+bool SeePrologueIntro() {
+  g_seen.prologueIntroMovies = JournalCount("PlayMovie", "1");
+  return true;
+}
+bool SeeSeasonAfterEmptyAppointment() {
+  g_seen.seasonAfterEmptyAppointment = GSStageOf(FG_SEASON);
+  g_seen.seasonQueuedAfterEmptyAppointment = flowManager.GetQueuedTransition(FG_SEASON);
+  return true;
+}
+bool SeeQuickRaceAndSeason() {
+  g_seen.quickRaceBesideSeason = GSStageOf(FG_QUICK_RACE);
+  g_seen.seasonBesideQuickRace = GSStageOf(FG_SEASON);
+  return true;
+}
+bool ClearJournal() {
+  AbsentClearJournal();
+  return true;
+}
+template <int Prologue>
+bool SeeThemeMusic() {
+  (Prologue ? g_seen.themeMusicPrologue : g_seen.themeMusicQuickRace) = JournalCount("NSndFXStartThemeMusic", nullptr);
+  return true;
+}
+bool SeeBackupDriverFired() {
+  g_seen.backupDriverFired = JournalCount("HiredDriverManagerC::FireBackupDriver", nullptr);
+  return true;
+}
+
+constexpr int R = FG_RACE, UI = FG_INTERFACE;
+// Waits for the front end with nothing queued: the start of every choice.
+StepT FrontEnd() { return Wait(UI, FS_INTERFACE_FRONTEND); }
+
+const std::vector<StepT>& Route() {
+  static const std::vector<StepT> route = {
+      // Movie player.
+      Check(SeeBranding), FrontEnd(), Say("movies"), Wait(UI, FS_INTERFACE_MOVIEPLAYER), Say("quit"),
+      // Quick race 1: pause and resume, the quick-caution stages, an all-star
+      // break, restart, a return from practice and from the heat race.
+      FrontEnd(), Say("quickrace 18 1"), Go(FG_QUICK_RACE, 66, 67), Go(FG_QUICK_RACE, 67, 66), Wait(R, 28),
+      Say("pause"), Wait(R, 46), Check(SeePause<0>), Wait(R, 46), Wait(R, 46), Check(SeePause<1>), Say("resume"),
+      Wait(R, 28), Check(AskTwoRaceChanges), Go(R, 32, 33), Go(R, 33, 34), Go(R, 34, 35), Go(R, 35, 36), Go(R, 36, 38), Go(R, 38, 28),
+      Go(R, 28, 32), Go(R, 32, 33), Go(R, 33, 35), Go(R, 35, 37), Go(R, 37, 38), Go(R, 38, 28),
+      Go(R, 28, 32), Go(R, 32, 33), Go(R, 33, 35), Go(R, 35, 39), Go(R, 39, 40), Go(R, 40, 29), Wait(R, 30),
+      Go(R, 30, 31), Go(R, 31, 28),
+      Go(R, 28, 46), Go(R, 46, 49), Wait(R, 28),
+      Go(R, 28, 46), Go(R, 46, 21), Wait(R, 28),
+      Go(R, 28, 22), Wait(R, 28),
+      Go(R, 28, 32), Say("pause"), Wait(R, 46), Say("resume"), Wait(R, 32), Go(R, 32, 50), Go(R, 50, 51),
+      Go(R, 51, 47),
+      // Quick race 2: the pre-green transition, the celebration, the replay
+      // and the victory lane's scene.
+      FrontEnd(), Check(ClearJournal), Say("quickrace 18 2"), After(R, 19, 20), Go(R, 20, 27), Wait(R, 28),
+      Check(SeeThemeMusic<0>),
+      Go(R, 28, 40), Go(R, 40, 41), Go(R, 41, 23), Go(R, 23, 42), Wait(FG_VICTORY_LANE, 182),
+      Go(FG_VICTORY_LANE, 182, 183), Go(FG_VICTORY_LANE, 183, 184), Go(FG_VICTORY_LANE, 184, 185),
+      Go(R, 44, 45),
+      // Quick race 3: the end-game credits instead of the scene.
+      FrontEnd(), Say("quickrace 18 1"), Wait(R, 28), Go(R, 28, 40), Go(R, 40, 41), Go(R, 41, 23), Go(R, 23, 42),
+      Wait(FG_VICTORY_LANE, 182), Go(FG_VICTORY_LANE, 182, 186), Go(FG_VICTORY_LANE, 186, 187),
+      Go(FG_VICTORY_LANE, 187, 188), Go(FG_VICTORY_LANE, 188, 185), Go(R, 44, 45),
+      // Quick race 4: practice first (the weekend goes on to its next
+      // session), then the post-race menu, a restart, marketing and the
+      // quick-race group's own shutdown.
+      FrontEnd(), Say("session practice"), Say("quickrace 18 1"), Wait(R, 28), Say("pause"), Wait(R, 46),
+      Say("quit"), Wait(R, 28), Go(R, 28, 24), Go(R, 24, 49), Wait(R, 28), Go(R, 28, 40),
+      Go(R, 40, 23), Go(R, 23, 24), Go(R, 24, 47), FrontEnd(), Say("quickrace 18 1"), Wait(R, 28),
+      Go(FG_QUICK_RACE, 67, 68), Go(R, 28, 25), Go(R, 25, 47),
+      // The demo race.
+      FrontEnd(), Say("demo"), Wait(R, 26), Go(R, 26, 27), Wait(R, 28), Go(R, 28, 47),
+      // Season with a simulation run beside it.
+      FrontEnd(), Say("season"), Wait(FG_SEASON, 70), Answer("RSIM_NumApptsOnQueue", 1),
+      Start(FG_SIMULATION, -1), Wait(FG_SIMULATION, 196), Go(FG_SIMULATION, 196, 194), Wait(FG_SIMULATION, 196),
+      Go(FG_SIMULATION, 196, 197), Answer("RSIM_NumApptsOnQueue", 0), Wait(FG_SIMULATION, -1),
+      Answer("RSIM_NumApptsOnQueue", 1), Start(FG_SIMULATION, -1),
+      Wait(FG_SIMULATION, 196), Go(FG_SIMULATION, 196, 198), Answer("RSIM_NumApptsOnQueue", 0),
+      Wait(FG_SIMULATION, -1), Check(SeeSeasonAfterEmptyAppointment),
+      FrontEnd(), Say("race 18"), Wait(R, 28), Say("pause"), Wait(R, 46), Say("quit"), FrontEnd(), Say("quit"),
+      // Career.
+      FrontEnd(), Say("career"), Wait(FG_CAREER, 75), Go(FG_CAREER, 75, 76), Go(FG_CAREER, 76, 75),
+      // A simulation in the career: the backup driver the player cannot pay
+      // is let go before the appointment, and an appointment without the
+      // player's race ends the run at once.
+      Answer("RSIM_NumApptsOnQueue", 1), Answer("HiredDriverManagerC::GetHiredBackupDriver", 5),
+      Answer("HiredDriverManagerC::GetHiredBackupDriverSalary", 100), Answer("EconomyManagerC::GetBalance", 50),
+      Start(FG_SIMULATION, -1), Wait(FG_SIMULATION, 196), Check(SeeBackupDriverFired),
+      Answer("HiredDriverManagerC::GetHiredBackupDriver", u32(-1)), Go(FG_SIMULATION, 196, 194),
+      Answer("RSIM_NumApptsOnQueue", 0), Wait(FG_SIMULATION, -1), Say("race 85"),
+      Wait(R, 28), Say("pause"), Wait(R, 46), Say("quit"), FrontEnd(), Wait(FG_CAREER, 75), Say("quit"),
+      // Play-off: straight on from a finished race into the next weekend.
+      FrontEnd(), Say("playoff"), Wait(FG_DRAVIN, 202), Answer("SeasonScheduleC::GetNextRaceToAttend", 18),
+      Answer("DravinMgrGetContinueToNextRaceFlag", 1), Wait(FG_DRAVIN, 203),
+      Answer("DravinMgrGetContinueToNextRaceFlag", 0), Wait(R, 28), Answer("DravinMgrGetContinueToNextRaceFlag", 1),
+      Go(R, 28, 24), Go(R, 24, 47), Wait(FG_DRAVIN, 203),
+      Answer("DravinMgrGetContinueToNextRaceFlag", 0), Wait(R, 28), Say("pause"), Wait(R, 46), Say("quit"),
+      FrontEnd(), Wait(FG_DRAVIN, 202), Say("quit"), FrontEnd(), Start(FG_DRAVIN, 199), Wait(FG_DRAVIN, 202),
+      Go(FG_DRAVIN, 202, 204), Start(FG_DRAVIN, 201), Wait(FG_DRAVIN, 202), Go(FG_DRAVIN, 202, 204),
+      // Lightning challenge: pause, resume, the results and the quit.
+      FrontEnd(), Say("lightning"), Wait(FG_LIGHTNING, 52), Say("race 28"), Wait(R, 28),
+      Go(FG_LIGHTNING, 53, 54), Go(FG_LIGHTNING, 54, 55), Go(FG_LIGHTNING, 55, 53), Go(FG_LIGHTNING, 53, 54),
+      Go(FG_LIGHTNING, 54, 56), Go(FG_LIGHTNING, 56, 53), Answer("ScenarioTransition", 1), Wait(R, 24),
+      Answer("ScenarioTransition", 0), Wait(FG_LIGHTNING, 56), Go(R, 24, 47), Wait(FG_LIGHTNING, 52),
+      FrontEnd(), Say("quit"),
+      // Speed zone: the scenario ends the race.
+      FrontEnd(), Say("speedzone"), Wait(FG_SPEED_ZONE, 189), Say("race 1"), Wait(R, 28), Scenario(true),
+      Answer("ScenarioC::IsFinished", 1), Wait(R, 24), Scenario(false), Answer("ScenarioC::IsFinished", 0),
+      Go(R, 24, 47), Wait(FG_SPEED_ZONE, 189), FrontEnd(), Say("quit"),
+      // Prologue: its two movies and its quit.
+      FrontEnd(), Check(ClearJournal), Say("prologue"), Wait(FG_PROLOGUE, 61), Wait(R, 28), Wait(FG_PROLOGUE, 61),
+      Check(SeeThemeMusic<1>),
+      Go(FG_PROLOGUE, 61, 62), Check(SeePrologueIntro),
+      Go(FG_PROLOGUE, 62, 63), Wait(FG_PROLOGUE, 64), Wait(R, 24), Go(R, 24, 47), FrontEnd(),
+      // Back to the front end with a quick race and a season both started:
+      // only the quick race stops (the season waits in its race stage).
+      Say("season"), Wait(FG_SEASON, 70), Say("race 18"), Wait(R, 28), Start(FG_QUICK_RACE, -1), Say("pause"),
+      Wait(R, 46), Say("quit"), FrontEnd(), Check(SeeQuickRaceAndSeason),
+  };
+  return route;
+}
+
+size_t g_step = 0;
+// Where the route waits. The hook runs while the game's heaps take every
+// allocation, so it writes into fixed storage only.
+char g_blocked[128];
+bool g_failedSay = false;
+ScenarioC g_scenario;
+
+bool Idle(int group) { return GSStageOf(group) != -1 && flowManager.GetQueuedTransition(group) == -1; }
+
+// One step a frame at most; a step waits until its group is where it starts.
+void Hook(s64) {
+  const std::vector<StepT>& route = Route();
+  if (g_failedSay) return;
+  if (g_step >= route.size()) {
+    QuitVeltra(0);  // the route is done
+    return;
+  }
+  const StepT& s = route[g_step];
+  std::snprintf(g_blocked, sizeof g_blocked, "step %zu kind %d group %d stage %d: group in %d, %d queued", g_step,
+                int(s.kind), s.group, s.from, GSStageOf(s.group), flowManager.GetNumQueuedTransitions());
+  switch (s.kind) {
+    case SAY:
+      if (!FrontEndStandInSay(s.text, nullptr)) {
+        g_failedSay = true;
+        return;
+      }
+      break;
+    case GO:
+      if (GSStageOf(s.group) != s.from || !Idle(s.group)) return;
+      flowManager.QueueTransition(s.group, s.to);
+      break;
+    case WAIT:
+      if (GSStageOf(s.group) != s.from || flowManager.GetNumQueuedTransitions() != 0) return;
+      break;
+    case AFTER:
+      if (flowManager.GetQueuedTransition(s.group) != s.from) return;
+      flowManager.QueueTransition(s.group, s.to);
+      break;
+    case ANSWER: AbsentSetAnswer(s.text, s.value); break;
+    case START: flowManager.StartGroup(s.group, s.from); break;
+    case SCENARIO: SZScn_pObj = s.from ? &g_scenario : nullptr; break;
+    case CHECK:
+      if (!s.check()) return;
+      break;
+  }
+  ++g_step;
+}
+
+const char kPopups[] = "20 popup 0\n40 popup 0\n";
+
+std::string RunTour(int* rc) {
+  char name[] = "/tmp/veltra-modetour.XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd >= 0) close(fd);
+  std::ofstream(name) << kPopups;
+  Route();  // built outside the game's heaps
+  AbsentResetAll();
+  AbsentClearAnswers();
+  g_step = 0;
+  g_blocked[0] = 0;
+  g_failedSay = false;
+  g_seen = SeenT{};
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 12000;
+  o.script = name;
+  o.frameHook = Hook;
+  char* buf = nullptr;
+  size_t size = 0;
+  std::FILE* f = open_memstream(&buf, &size);
+  *rc = VeltraRun(o, f);
+  std::fclose(f);
+  std::string log(buf, size);
+  std::free(buf);
+  std::remove(name);
+  SZScn_pObj = nullptr;
+  AbsentClearAnswers();
+  return log;
+}
+
+TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
+  int rc = -1;
+  const std::string log = RunTour(&rc);
+  EXPECT_EQ(rc, 0);
+  ASSERT_FALSE(g_failedSay) << g_blocked;
+  ASSERT_EQ(g_step, Route().size()) << g_blocked << "\n" << log;
+
+  // The groups, on a heap of their own, for their stage and transition tables.
+  MemInit(nullptr);
+  static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
+  ASSERT_EQ(MemInitHeap(&kMain), 0u);
+  MemSetDefaultHeap(MEM_HEAP_MAIN);
+  GSFlowManagerC groups;
+  groups.Init();
+  const FlowVisitT visit = FlowListVisited(groups, log);
+  EXPECT_TRUE(visit.unlisted.empty()) << visit.unlisted.front();
+  // Only the start-up check's one line (a change the tables lack) says so.
+  EXPECT_EQ(log.find("is not in its transition table"), log.rfind("is not in its transition table"));
+  for (int id = 0; id < FG_NUM_GROUPS; ++id) {
+    // The card groups follow the memory card, not the game.
+    if (id == FG_MEMORY_CARD || id == FG_BOOT || id == FG_AUTOSAVE) continue;
+    const std::vector<int>& seen = visit.visited[id];
+    for (const FlowStageT* s = groups.GetGroup(id)->GSGetStageList(); s->eStageId != -1; ++s) {
+      if (s->eStageId == FS_LIGHTNING_QUIT) continue;
+      EXPECT_NE(std::find(seen.begin(), seen.end(), s->eStageId), seen.end())
+          << "group " << id << " never reached stage " << s->eStageId;
+    }
+  }
+  groups.Shutdown();
+  MemShutdown();
+
+  // The edge cases met on the way.
+  const SeenT seen = g_seen;
+  EXPECT_EQ(seen.brandingMovies[0], 0);
+  EXPECT_GE(seen.brandingMovies[1], 3);
+  EXPECT_LE(seen.brandingMovies[1], 5);
+  EXPECT_EQ(seen.brandingMovies[2], -1);
+  EXPECT_EQ(seen.queuedFirst, 1);
+  EXPECT_EQ(seen.queuedSecond, 0);
+  EXPECT_EQ(seen.queuedStage, FS_RACE_QC_COOLDOWN);
+  EXPECT_NE(log.find("race: change to stage 46 refused; stage 32 is queued"), std::string::npos);
+  EXPECT_GT(seen.pauseTime[1], seen.pauseTime[0]) << "game time goes on in the pause";
+  EXPECT_EQ(seen.pauseTicks[1], seen.pauseTicks[0]) << "the race does not run in the pause";
+  EXPECT_EQ(seen.prologueIntroMovies, 1);
+  EXPECT_EQ(seen.seasonAfterEmptyAppointment, FS_SEASON_MANAGEMENT);
+  EXPECT_EQ(seen.seasonQueuedAfterEmptyAppointment, -1);
+  EXPECT_EQ(seen.backupDriverFired, 1);
+  EXPECT_EQ(seen.themeMusicQuickRace, 1);
+  EXPECT_EQ(seen.themeMusicPrologue, 0);
+  EXPECT_EQ(seen.quickRaceBesideSeason, -1);
+  EXPECT_EQ(seen.seasonBesideQuickRace, FS_SEASON_RACE);
+  std::string missing;
+  struct Path {
+    const char* what;
+    std::vector<const char*> lines;
+  } paths[] = {
+      {"full init", {"-> 1 \"Full Init Stage\"", "-> 5 \"Interface Frontend\""}},
+      {"resume into a caution", {"32 \"QC_Cooldown\" -> 46 \"Pause\"", "48 \"Resume\" -> 32 \"QC_Cooldown\""}},
+      {"practice returns to the weekend",
+       {"46 \"Pause\" -> 21 \"TransitionFromPractice\"", "21 \"TransitionFromPractice\" -> 17 \"RaceWeekend\""}},
+      {"demo ends through stage 16", {"frontend: demo race", "14 \"Interface Demo\" -> 16 \"Interface LoadingDemoToFE\""}},
+      {"season simulation pauses every appointment", {"195 \"Simulation Run\" -> 196 \"Simulation Pause\""}},
+      {"career backup driver pauses before the run", {"193 \"Simulation Check\" -> 196 \"Simulation Pause\""}},
+      {"career appointment without the flag ends the run",
+       {"195 \"Simulation Run\" -> 197 \"Simulation End\""}},
+      {"play-off straight into the next weekend",
+       {"frontend: play-off", "203 \"Dravin Race\" -> 202 \"Dravin Management\"",
+        "13 \"Interface EndRace\" -> 7 \"Interface RestartIngame\"", "7 \"Interface RestartIngame\" -> 8"}},
+      {"lightning quit", {"frontend: lightning challenge race", "47 \"Quit\"", "-> 15 \"Interface LoadingFrontend\"",
+                          "-> 52 \"Lightning Scenario Setup\""}},
+      {"speed zone leaves for the post-race menu", {"frontend: speed-zone start pressed", "28 \"Race\" -> 24 \"PostRaceMenu\"",
+                                                    "190 \"SpeedZone Race\" -> 189 \"SpeedZone Setup\""}},
+      {"prologue loads at the pre-green", {"frontend: prologue", "start group 2 \"Race_Group\" at stage 27"}},
+  };
+  for (const Path& p : paths) {
+    size_t at = 0;
+    for (const char* line : p.lines) {
+      at = log.find(line, at);
+      if (at == std::string::npos) {
+        ADD_FAILURE() << p.what << ": no \"" << line << "\"";
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(log.find("-> 1 \"Full Init Stage\""), log.rfind("-> 1 \"Full Init Stage\""));
+
+  int rc2 = -1;
+  EXPECT_EQ(RunTour(&rc2), log);
+}
+
+// Attract mode: a front end nobody touches for the idle time-out shows the
+// demo race, which ends back in the front end.
+TEST(ModeTour, AnIdleFrontEndStartsTheDemoRace) {
+  char name[] = "/tmp/veltra-attract.XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd >= 0) close(fd);
+  std::ofstream(name) << kPopups;
+  AbsentResetAll();
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 5200;
+  o.script = name;
+  char* buf = nullptr;
+  size_t size = 0;
+  std::FILE* f = open_memstream(&buf, &size);
+  EXPECT_EQ(VeltraRun(o, f), 0);
+  std::fclose(f);
+  const std::string log(buf, size);
+  std::free(buf);
+  std::remove(name);
+  const size_t fe = log.find("-> 5 \"Interface Frontend\"");
+  const size_t demo = log.find("frontend: demo race (attract mode)");
+  ASSERT_NE(fe, std::string::npos);
+  ASSERT_NE(demo, std::string::npos) << log;
+  EXPECT_LT(fe, demo);
+  EXPECT_NE(log.find("start group 2 \"Race_Group\" at stage 26 \"RaceIntro\"", demo), std::string::npos);
+  // Only one demo: the idle time starts again from the demo.
+  EXPECT_EQ(demo, log.rfind("frontend: demo race"));
+}
+
+}  // namespace

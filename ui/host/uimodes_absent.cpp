@@ -1,0 +1,35 @@
+// UI host layer, screens and front-end 3D is not built yet: the calls the mode
+// groups make answer from this table (every call journaled, queries neutral).
+#include "Source/Common/absent/absent.h"
+#include "ui/host/uiservices.h"
+#include "ui/host/vui.h"
+
+namespace {
+constexpr AbsentCallT kCalls[] = {
+    {"VuiIsStarted", ABSENT_FREE, "Vui"},
+    {"MsgPrologueSetDestination", ABSENT_FREE, "Msg"},
+    {"AgentAddHelpMessage", ABSENT_FREE, "Agent"},
+    {"UnlockCard", ABSENT_FREE, "Unlock"},
+    {"CreateADriverSetSeries", ABSENT_FREE, "CreateADriver"},
+    {"GaugesMgr_RADriverPortrait", ABSENT_FREE, "Gauges"},
+    {"UIGLibraryGetGlobal", ABSENT_FREE, "UIGLibrary"},
+    {"UIGLibraryProcess", ABSENT_FREE, "UIGLibrary"},
+    {"BakingFactoryC::Process", ABSENT_FREE, "Baking"},
+    {"FECarSkinMgrC::ProcessAndPruneLoadedSkins", ABSENT_FREE, "CarSkin"},
+};
+AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
+}  // namespace
+
+u8 VuiIsStarted() { return u8(g_absent.Call("VuiIsStarted")); }
+void MsgPrologueSetDestination(u8) { g_absent.Call("MsgPrologueSetDestination"); }
+void AgentAddHelpMessage(s32) { g_absent.Call("AgentAddHelpMessage"); }
+void UnlockCard(s32, s32, s32) { g_absent.Call("UnlockCard"); }
+void CreateADriverSetSeries(s32) { g_absent.Call("CreateADriverSetSeries"); }
+void GaugesMgr_RADriverPortrait(Car_t*, s32) { g_absent.Call("GaugesMgr_RADriverPortrait"); }
+UIGLibraryT* UIGLibraryGetGlobal(s32) {
+  g_absent.Call("UIGLibraryGetGlobal");
+  return nullptr;
+}
+void UIGLibraryProcess(UIGLibraryT*) { g_absent.Call("UIGLibraryProcess"); }
+void BakingFactoryC::Process() { g_absent.Call("BakingFactoryC::Process"); }
+void FECarSkinMgrC::ProcessAndPruneLoadedSkins() { g_absent.Call("FECarSkinMgrC::ProcessAndPruneLoadedSkins"); }
