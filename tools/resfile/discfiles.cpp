@@ -9,6 +9,7 @@
 #include "gcmp/gcmptool.h"
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
+#include "texfile/texfile.h"
 
 namespace resfile {
 namespace {
@@ -25,28 +26,40 @@ bool Write(const std::string& path, const std::vector<Entry>& entries, const Opt
   return true;
 }
 
-// RGB5A3 with the top bit set: an opaque 5:5:5 colour.
-u16 Opaque(u32 r, u32 g, u32 b) { return u16(0x8000u | (r << 10) | (g << 5) | b); }
+// An opaque colour from 5-bit channels, as RGB5A3 stores it exactly.
+void Opaque(u8* px, u32 r, u32 g, u32 b) {
+  px[0] = u8(r << 3 | r >> 2), px[1] = u8(g << 3 | g >> 2), px[2] = u8(b << 3 | b >> 2), px[3] = 255;
+}
 
 }  // namespace
 
-std::vector<u8> SaveIconTexels() {
+texfile::Image SaveIconImage() {
   constexpr int kSide = 32;
-  std::vector<u8> out(kSide * kSide * 2);
-  size_t at = 0;
+  texfile::Image img;
+  img.Width = img.Height = kSide;
+  img.Rgba.resize(kSide * kSide * 4);
   // A white V on dark blue over a red and yellow kerb stripe.
-  for (int by = 0; by < kSide; by += 4)
-    for (int bx = 0; bx < kSide; bx += 4)
-      for (int y = by; y < by + 4; ++y)
-        for (int x = bx; x < bx + 4; ++x) {
-          u16 c = Opaque(2, 4, 12);
-          // The arms run from the top corners to meet at the middle of row 22.
-          const int centre = 2 * x - (kSide - 1), arm = 28 - y * 28 / 22;
-          if (y <= 22 && std::abs(std::abs(centre) - arm) <= 3) c = Opaque(31, 31, 31);
-          if (y >= 26) c = ((x / 4) % 2) ? Opaque(31, 28, 0) : Opaque(28, 2, 2);
-          plat::put_be16(&out[at], c);
-          at += 2;
-        }
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      u8* px = &img.Rgba[(y * kSide + x) * 4];
+      Opaque(px, 2, 4, 12);
+      // The arms run from the top corners to meet at the middle of row 22.
+      const int centre = 2 * x - (kSide - 1), arm = 28 - y * 28 / 22;
+      if (y <= 22 && std::abs(std::abs(centre) - arm) <= 3) Opaque(px, 31, 31, 31);
+      if (y >= 26) ((x / 4) % 2) ? Opaque(px, 31, 28, 0) : Opaque(px, 28, 2, 2);
+    }
+  return img;
+}
+
+std::vector<u8> SaveIconTexels() { return texfile::EncodeLevel(SaveIconImage(), 5); }
+
+std::vector<u8> IconsEntry() {
+  texfile::Texture icon;
+  icon.Name = "saveicon";
+  icon.Pixels = SaveIconImage();
+  icon.Format = 5;
+  std::vector<u8> out;
+  texfile::BuildMaterialFile({icon}, {}, &out, nullptr);
   return out;
 }
 
@@ -100,7 +113,7 @@ bool WriteDiscFiles(const std::string& Dir, std::string* error) {
        {{"sparks", gcmptool::Sample(1, 2048, 7), 5}, {"smoke", gcmptool::Sample(1, 1024, 8), 1},
         {"flame", gcmptool::Sample(0, 512, 9), 0}}},
       {"tk_sky.dat", {{"sky_model", gcmptool::Sample(1, 3072, 10), 5}, {"clouds", gcmptool::Sample(0, 256, 13), 0}}},
-      {"icons.dat", {{"memcard_icon", MaterialTextureFile(SaveIconTexels(), 32, 32, 5), 0}}},
+      {"icons.dat", {{"memcard_icon", IconsEntry(), 0}}},
   };
   for (const auto& f : files)
     if (!Write(Dir + "/" + f.name, f.entries, opt, error)) return false;

@@ -6,8 +6,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"TexInit", ABSENT_INIT, "Tex"},
-    {"TexShutdown", ABSENT_SHUTDOWN, "Tex"},
     {"VramInit", ABSENT_INIT, "Vram"},
     {"VramShutdown", ABSENT_SHUTDOWN, "Vram"},
     {"VptInit", ABSENT_INIT, "Vpt"},
@@ -17,8 +15,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(7, "Rendering engine", "Source/Common/Texture", kCalls);
 }  // namespace
 
-void TexInit(u32, u32, u32) { g_absent.Call("TexInit"); }
-void TexShutdown() { g_absent.Call("TexShutdown"); }
 void VramInit(const VramInitBlock_t*) { g_absent.Call("VramInit"); }
 void VramShutdown() { g_absent.Call("VramShutdown"); }
 void VptInit(const VptInitBlock_t*) { g_absent.Call("VptInit"); }

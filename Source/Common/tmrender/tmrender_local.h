@@ -1,0 +1,45 @@
+// Model renderer internals: in-place byte swapping and bounded relocation of
+// image records.
+#pragma once
+#include <cstring>
+
+#include "Source/Common/tmrender/tmrender.h"
+#include "platform/byteorder.h"
+
+namespace tmr {
+
+// Turns a big-endian field into host order in place and returns it.
+inline u16 Sw16(void* p) {
+  const u16 v = plat::be16(p);
+  std::memcpy(p, &v, 2);
+  return v;
+}
+inline u32 Sw32(void* p) {
+  const u32 v = plat::be32(p);
+  std::memcpy(p, &v, 4);
+  return v;
+}
+// count consecutive fields of 2 or 4 bytes.
+void SwapWords(u8* p, u32 count, u32 wordSize);
+
+// Address of an offset whose block of len bytes lies inside the image at the
+// given alignment; 0 for a null offset or one outside.
+u32 Addr(const TMRelocImage_t* im, u32 off, u64 len, u32 align);
+// As Addr for a NUL-terminated string that ends inside the image.
+u32 StrAddr(const TMRelocImage_t* im, u32 off);
+// Swaps the pointer field at p and relocates it (0 when outside).
+inline u32 RelocField(const TMRelocImage_t* im, void* p, u64 len, u32 align) {
+  const u32 a = Addr(im, Sw32(p), len, align);
+  std::memcpy(p, &a, 4);
+  return a;
+}
+inline u8* Ptr(u32 addr) { return reinterpret_cast<u8*>(static_cast<uintptr_t>(addr)); }
+
+// After relocation: whether every count and address a built-in chunk's
+// records hold stays inside the image.
+bool ChunkIsSound(const TMModelResChunkHdr_t& c, const TMRelocImage_t* im);
+
+// Swaps and relocates an embedded skeleton record (20 bytes).
+void RelocSkeleton(u8* p, const TMRelocImage_t* im);
+
+}  // namespace tmr

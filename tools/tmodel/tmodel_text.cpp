@@ -1,0 +1,117 @@
+// Model-file writer: the text mesh description and the fuzz seeds.
+#include <sstream>
+
+#include "cli/cli.h"
+#include "platform/gx.h"
+#include "tmodel/tmodel.h"
+#include "tmodel/tmodel_text.h"
+
+namespace tmodel {
+
+bool ParseText(const std::string& text, Model* m, std::string* error) {
+  std::istringstream in(text);
+  std::string line;
+  int lineNo = 0;
+  Geometry* g = nullptr;
+  auto channel = [&](u8 attr, u8 cnt, u8 type) -> Channel& {
+    for (Channel& c : g->Channels)
+      if (c.Attr == attr) return c;
+    // Channels keep the attribute order.
+    Channel c{attr, cnt, type, 0, {}, 0};
+    auto it = g->Channels.begin();
+    while (it != g->Channels.end() && it->Attr < attr) ++it;
+    return *g->Channels.insert(it, c);
+  };
+  auto fail = [&](const std::string& why) {
+    *error = "line " + std::to_string(lineNo) + ": " + why;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++lineNo;
+    std::istringstream ls(line);
+    std::string word;
+    if (!(ls >> word) || word[0] == '#') continue;
+    if (word == "info") {
+      ls >> m->Info;
+    } else if (word == "material") {
+      Material mat;
+      if (!(ls >> mat.Name >> mat.Shader)) return fail("material NAME SHADER [TEXTURE...]");
+      for (std::string t; ls >> t;) mat.Textures.push_back(t);
+      m->Materials.push_back(mat);
+    } else if (word == "geometry") {
+      m->Geoms.emplace_back();
+      g = &m->Geoms.back();
+      s32 mat = -1;
+      if (ls >> mat) g->Material = s16(mat);
+    } else if (!g) {
+      return fail("\"" + word + "\" before the first geometry");
+    } else if (word == "v" || word == "n" || word == "t" || word == "c") {
+      const u32 n = word == "t" ? 2 : word == "c" ? 4 : 3;
+      Channel& c = word == "v"   ? channel(GX_VA_POS, 1, GX_F32)
+                   : word == "n" ? channel(GX_VA_NRM, 0, GX_F32)
+                   : word == "t" ? channel(GX_VA_TEX0, 1, GX_F32)
+                                 : channel(GX_VA_CLR0, 1, GX_RGBA8);
+      for (u32 k = 0; k < n; ++k) {
+        f32 v = 0;
+        if (!(ls >> v)) return fail("\"" + word + "\" takes " + std::to_string(n) + " numbers");
+        c.Values.push_back(v);
+      }
+    } else if (word == "f") {
+      for (u32 k = 0; k < 3; ++k) {
+        u32 v = 0;
+        if (!(ls >> v) || v > 0xFFFF) return fail("\"f\" takes three vertex numbers");
+        g->Corners.push_back(u16(v));
+      }
+    } else {
+      return fail("unknown word \"" + word + "\"");
+    }
+  }
+  for (const Geometry& geo : m->Geoms)
+    for (u16 v : geo.Corners)
+      for (const Channel& c : geo.Channels)
+        if (size_t(v) * (c.Attr == GX_VA_TEX0 ? 2 : c.Attr == GX_VA_CLR0 ? 4 : 3) >= c.Values.size()) {
+          *error = "a face names vertex " + std::to_string(v) + ", past a channel's end";
+          return false;
+        }
+  return true;
+}
+
+bool WriteSeeds(const std::string& Dir) {
+  std::string error;
+  const std::string dir = Dir + "/fuzz_tmodel";
+  if (!cli::MakeFolders(dir, &error)) return false;
+  std::vector<std::pair<std::string, Model>> seeds;
+  seeds.emplace_back("sample", SampleModel(4096));
+  Model full = SampleModel(1);
+  full.Lights.push_back({});
+  full.Optics.push_back({});
+  full.HasSkeleton = true;
+  full.Skel.Bones = {{"root", {0, 0, 0}, -1, 0, {0, 0, 0}}, {"arm", {1, 0, 0}, 0, 1, {100, 0, 0}}};
+  full.Skel.HasScale = true;
+  full.Geoms[0].Matrices.assign(256, 1);
+  full.Swaps.push_back({"hood", {{"clean", {0}}, {"bent", {0, 0}}}});
+  full.Clusters.push_back({});
+  full.TexXforms.push_back({});
+  full.HasInstances = true;
+  full.Inst.Nodes = {{0, 1}};
+  full.Inst.Defs = {{0, 0}};
+  full.Inst.Ids = {0};
+  full.Inst.Placements.Bones = {{"i0", {1, 2, 3}, -1, 0, {0, 0, 0}}};
+  full.Lods.push_back({});
+  full.Lods[0].Refs[0] = {{0, 0}};
+  full.Regions.push_back({{}, {{0, 1}}});
+  full.Fades = {{10, 100}};
+  full.HasDebugInfo = true;
+  full.DebugGeoms = {{"grid", 0}};
+  full.DebugFadeGroups = {"near"};
+  full.MorphAnims = {{{{0, 4096}}}};
+  full.Extra.push_back({"Zzzz", 0, {1, 2, 3, 4}});
+  seeds.emplace_back("every_chunk", full);
+  for (auto& [name, model] : seeds) {
+    std::vector<u8> bytes;
+    if (!Build(model, &bytes, &error) || !cli::WriteFile(dir + "/" + name, bytes, &error)) return false;
+  }
+  return true;
+}
+
+}  // namespace tmodel
