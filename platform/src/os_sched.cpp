@@ -139,6 +139,7 @@ struct Core {
   u64 parkSeq = 0;
   u64 epoch = 0;  // counts event batches; yields wait for it to move
   bool batchHere = false;  // a parking game thread runs the dispatcher's batch
+  bool idleBusy = false;   // HandOff is doing host work with the lock let go
   std::atomic<PlatIdleWork> idleWork{nullptr};
   // Real clock.
   s64 realBase = 0;
@@ -241,19 +242,23 @@ void HandOff(Core& c, OSThread* caller = nullptr) {
     // Host work (disc reads) is done while time stands still, so how long the
     // host takes never shows in virtual time. The caller still holds the
     // baton, so no game thread runs meanwhile.
-    if (PlatIdleWork work = c.idleWork.load()) {
+    // While the lock is let go, idleBusy keeps the dispatcher thread from
+    // taking a turn that is still the caller's.
+    PlatIdleWork work = c.idleWork.load();
+    if (work && !c.idleBusy) {
       PlatInterruptHandler fn = nullptr;
       void* arg = nullptr;
+      c.idleBusy = true;
       c.m.unlock();
       const bool got = work(&fn, &arg);
       c.m.lock();
-      if (got) {
-        c.events.insert(Event{c.vclock.load(), c.nextSeq++, fn, arg});
-        continue;
-      }
+      c.idleBusy = false;
+      if (got) c.events.insert(Event{c.vclock.load(), c.nextSeq++, fn, arg});
+      if (got || Due(c)) continue;
     }
     if (!c.events.empty()) {
-      c.vclock = c.events.begin()->when;
+      // Never backwards: an event at or before the clock is due, not a jump.
+      if (c.events.begin()->when > c.vclock.load()) c.vclock = c.events.begin()->when;
       continue;
     }
     if (!bumped) {  // nothing pending: let yielders go rather than stall
@@ -354,7 +359,7 @@ void DispatcherMain() {
   std::unique_lock<std::mutex> lk(c.m);
   while (!c.stop) {
     if (IsVirtual()) {
-      if (c.running != &g_dispatcherRec || c.batchHere) {
+      if (c.running != &g_dispatcherRec || c.batchHere || c.idleBusy) {
         c.cv.wait(lk);
         continue;
       }

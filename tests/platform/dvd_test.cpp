@@ -136,3 +136,57 @@ TEST(Dvd, VirtualClockReadsTakeNoVirtualTimeAndKeepDriveOrder) {
   DVDClose(&fi);
   PlatReset();
 }
+
+namespace {
+// A self-rescheduling frame like the sound's: records when each one ran.
+struct Ticker {
+  std::vector<s64> due, ran;
+  s64 next = 0;
+  bool on = true;
+};
+Ticker* g_ticker = nullptr;
+void Tick(void*) {
+  Ticker& t = *g_ticker;
+  t.ran.push_back(OSGetTime());
+  if (!t.on) return;
+  t.next += 202500;
+  t.due.push_back(t.next);
+  PlatScheduleInterrupt(t.next, Tick, nullptr);
+}
+}  // namespace
+
+// Reads served while a periodic event keeps coming: every event runs at its
+// own time, the clock never runs backwards and a run repeats exactly.
+TEST(Dvd, VirtualClockReadsBesideAPeriodicEventKeepEveryEventOnTime) {
+  auto run = [] {
+    PlatReset();
+    PlatSetClockMode(PlatClockMode::Virtual);
+    PlatDvdSetRoot(MakeDisc().c_str());
+    DVDFileInfo fi{};
+    EXPECT_EQ(DVDOpen("TRACKS/OVAL.DAT", &fi), 1);
+    Ticker t;
+    g_ticker = &t;
+    t.next = OSGetTime() + 202500;
+    t.due.push_back(t.next);
+    PlatScheduleInterrupt(t.next, Tick, nullptr);
+    g_count = 0;
+    char buf[4];
+    std::vector<s64> seen;
+    for (int i = 0; i < 200; ++i) {
+      DVDReadAsyncPrio(&fi, buf, 4, i % 6, OnRead, DVD_PRIO_MEDIUM);
+      for (int k = 0; k < i % 3; ++k) OSYieldThread();  // work between reads
+      WaitFor(i + 1);
+      seen.push_back(OSGetTime());
+    }
+    PlatDrainInterrupts();
+    t.on = false;
+    DVDClose(&fi);
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]);
+    for (size_t i = 0; i < t.ran.size(); ++i) EXPECT_EQ(t.ran[i], t.due[i]) << i;
+    PlatReset();
+    g_ticker = nullptr;
+    return seen;
+  };
+  const std::vector<s64> first = run();
+  EXPECT_EQ(run(), first);
+}
