@@ -34,3 +34,17 @@
     return ::testing::AssertionFailure() << "default push gave " << e;
   return ::testing::AssertionSuccess();
 }
+
+::testing::AssertionResult TestGameDbUp(u32 mainHeapBytes) {
+  MemInitParms_t mp{};
+  MemInit(&mp);
+  // Kept: the memory manager may hold on to the definition.
+  static MemHeapDef_t main;
+  main = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, mainHeapBytes, 128, 10};
+  if (u32 c = MemInitHeap(&main)) return ::testing::AssertionFailure() << "MemInitHeap(MAIN) gave " << c;
+  MemSetDefaultHeap(MEM_HEAP_MAIN);
+  if (auto up = TestDbEngineUp(0xB4000); !up) return up;
+  if (QDbErrorE e = QDbSQLInit(5, 1270, 400, 30, 150); e != QDB_ERROR_NONE)
+    return ::testing::AssertionFailure() << "QDbSQLInit gave " << e;
+  return ::testing::AssertionSuccess();
+}

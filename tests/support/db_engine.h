@@ -15,3 +15,8 @@
 // Builds a readable database source into the game database (created with
 // 0xB4000 bytes) and makes it the default. Fails naming the step.
 ::testing::AssertionResult TestDbLoadSource(const std::string& source);
+
+// The memory manager with a main heap of the given size as the default heap,
+// the database engine on its heap (databases up to 0xB4000 bytes) and the
+// statement layer: what the game's database tests stand on.
+::testing::AssertionResult TestGameDbUp(u32 mainHeapBytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_state.h"
+#include "support/veltra_run.h"
 
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ struct TempPath {
   }
 };
 
+// A script file's path, or none.
 std::string RunVeltra(const std::string& card, const std::string& script, int* rc) {
   AbsentResetAll();
   VeltraOptionsT o;
@@ -42,27 +44,7 @@ std::string RunVeltra(const std::string& card, const std::string& script, int* r
   o.frames = 600;
   o.cardA = card;
   o.script = script;
-  char* buf = nullptr;
-  size_t size = 0;
-  std::FILE* f = open_memstream(&buf, &size);
-  *rc = VeltraRun(o, f);
-  std::fclose(f);
-  std::string log(buf, size);
-  std::free(buf);
-  return log;
-}
-
-bool InOrder(const std::string& log, std::initializer_list<const char*> lines, std::string* missing) {
-  size_t at = 0;
-  for (const char* line : lines) {
-    size_t p = log.find(line, at);
-    if (p == std::string::npos) {
-      *missing = line;
-      return false;
-    }
-    at = p;
-  }
-  return true;
+  return TestRunVeltra(o, "", rc);
 }
 
 TEST(BootRun, AnEmptyCardIsExaminedAndTheAutosaveQuestionWaits) {
@@ -71,7 +53,7 @@ TEST(BootRun, AnEmptyCardIsExaminedAndTheAutosaveQuestionWaits) {
   std::string log = RunVeltra(card.path, "", &rc);
   EXPECT_EQ(rc, 0);
   std::string missing;
-  EXPECT_TRUE(InOrder(log,
+  EXPECT_TRUE(TestLogInOrder(log,
                       {"stage 141 \"Boot WaitToStart\" -> 142 \"Boot Begin\"", "-> 143 \"Boot Probe\"",
                        "-> 144 \"Boot Mount\"", "-> 145 \"Boot Check\"", "-> 146 \"Boot GetFiles\"",
                        "-> 147 \"Boot GetFreeSpace\"", "-> 148 \"Boot GetFreeEntries\"", "-> 154 \"Boot Next\"",
@@ -115,7 +97,7 @@ TEST(BootRun, ScriptedAnswersToTheAutosaveQuestionEndTheBootGroup) {
     }
     EXPECT_EQ(rc, 0);
     std::string missing;
-    EXPECT_TRUE(InOrder(log,
+    EXPECT_TRUE(TestLogInOrder(log,
                         {"-> 157 \"Boot Autosave\"", c.next, "-> 160 \"Boot End\"",
                          "stage 2 \"Interface Boot\" -> 3 \"Interface BrandingMovie\"",
                          "stop group 12 \"Boot_Group\" in stage 160", "orderly shutdown after 600 frames"},

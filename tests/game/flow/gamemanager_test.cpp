@@ -45,13 +45,7 @@ class GameMgr : public ::testing::Test {
     return image;
   }
   void SetUp() override {
-    MemInitParms_t mp{};
-    MemInit(&mp);
-    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
-    ASSERT_EQ(MemInitHeap(&kMain), 0u);
-    MemSetDefaultHeap(MEM_HEAP_MAIN);
-    ASSERT_TRUE(TestDbEngineUp(0xB4000));
-    ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
+    ASSERT_TRUE(TestGameDbUp(0x400000));
     SortInit();
     ASSERT_EQ(QDbCreate(DB_VRDB, 0xB4000), QDB_ERROR_NONE);
     ASSERT_EQ(QDbExtLoadFromMemory(DB_VRDB, Image().data(), u32(Image().size()), QDB_LOADTYPE_REPLACE),

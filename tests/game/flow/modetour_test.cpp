@@ -9,14 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_state.h"
+#include "support/veltra_run.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -270,10 +269,6 @@ void Hook(s64) {
 const char kPopups[] = "20 popup 0\n40 popup 0\n";
 
 std::string RunTour(int* rc) {
-  char name[] = "/tmp/veltra-modetour.XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd >= 0) close(fd);
-  std::ofstream(name) << kPopups;
   Route();  // built outside the game's heaps
   AbsentResetAll();
   AbsentClearAnswers();
@@ -285,16 +280,8 @@ std::string RunTour(int* rc) {
   o.disc = TestDiscRoot();
   o.virtualClock = true;
   o.frames = 12000;
-  o.script = name;
   o.frameHook = Hook;
-  char* buf = nullptr;
-  size_t size = 0;
-  std::FILE* f = open_memstream(&buf, &size);
-  *rc = VeltraRun(o, f);
-  std::fclose(f);
-  std::string log(buf, size);
-  std::free(buf);
-  std::remove(name);
+  std::string log = TestRunVeltra(o, kPopups, rc);
   SZScn_pObj = nullptr;
   AbsentClearAnswers();
   return log;
@@ -393,24 +380,14 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
 // Attract mode: a front end nobody touches for the idle time-out shows the
 // demo race, which ends back in the front end.
 TEST(ModeTour, AnIdleFrontEndStartsTheDemoRace) {
-  char name[] = "/tmp/veltra-attract.XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd >= 0) close(fd);
-  std::ofstream(name) << kPopups;
   AbsentResetAll();
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
   o.frames = 5200;
-  o.script = name;
-  char* buf = nullptr;
-  size_t size = 0;
-  std::FILE* f = open_memstream(&buf, &size);
-  EXPECT_EQ(VeltraRun(o, f), 0);
-  std::fclose(f);
-  const std::string log(buf, size);
-  std::free(buf);
-  std::remove(name);
+  int rc = -1;
+  const std::string log = TestRunVeltra(o, kPopups, &rc);
+  EXPECT_EQ(rc, 0);
   const size_t fe = log.find("-> 5 \"Interface Frontend\"");
   const size_t demo = log.find("frontend: demo race (attract mode)");
   ASSERT_NE(fe, std::string::npos);

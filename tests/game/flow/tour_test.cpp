@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_state.h"
+#include "support/veltra_run.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -33,38 +32,12 @@ const char kScript[] = R"(# card popups, then the player's choices
 )";
 
 std::string RunVeltra(const std::string& script, int* rc) {
-  char name[] = "/tmp/veltra-tour.XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd >= 0) close(fd);
-  std::ofstream(name) << script;
   AbsentResetAll();
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
   o.frames = 700;
-  o.script = name;
-  char* buf = nullptr;
-  size_t size = 0;
-  std::FILE* f = open_memstream(&buf, &size);
-  *rc = VeltraRun(o, f);
-  std::fclose(f);
-  std::string log(buf, size);
-  std::free(buf);
-  std::remove(name);
-  return log;
-}
-
-bool InOrder(const std::string& log, std::initializer_list<const char*> lines, std::string* missing) {
-  size_t at = 0;
-  for (const char* line : lines) {
-    const size_t p = log.find(line, at);
-    if (p == std::string::npos) {
-      *missing = line;
-      return false;
-    }
-    at = p;
-  }
-  return true;
+  return TestRunVeltra(o, script, rc);
 }
 
 TEST(Tour, QuickRaceAndDemoReachTheirStagesAndComeBackToTheFrontEnd) {
@@ -72,7 +45,7 @@ TEST(Tour, QuickRaceAndDemoReachTheirStagesAndComeBackToTheFrontEnd) {
   const std::string log = RunVeltra(kScript, &rc);
   EXPECT_EQ(rc, 0);
   std::string missing;
-  EXPECT_TRUE(InOrder(log,
+  EXPECT_TRUE(TestLogInOrder(log,
                       {"-> 5 \"Interface Frontend\"", "frontend: quick race 18 with 1 player(s)",
                        "start group 3 \"Quick_Race_Group\"", "start group 2 \"Race_Group\" at stage 17",
                        "game: set-up mode 0 (quick race) race 18 series 0", "game: sessions practice, qualifying",

@@ -39,13 +39,7 @@ class RaceState : public ::testing::Test {
   void SetUp() override {
     AbsentResetAll();
     AbsentClearAnswers();
-    MemInitParms_t mp{};
-    MemInit(&mp);
-    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
-    ASSERT_EQ(MemInitHeap(&kMain), 0u);
-    MemSetDefaultHeap(MEM_HEAP_MAIN);
-    ASSERT_TRUE(TestDbEngineUp(0xB4000));
-    ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
+    ASSERT_TRUE(TestGameDbUp(0x400000));
     SortInit();
     std::vector<u8> image;
     std::string error;

@@ -1,0 +1,40 @@
+#include "support/veltra_run.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+std::string TestRunVeltra(VeltraOptionsT options, const std::string& script, int* rc) {
+  char name[] = "/tmp/veltra-run.XXXXXX";
+  if (!script.empty()) {
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    std::ofstream(name) << script;
+    options.script = name;
+  }
+  char* buf = nullptr;
+  size_t size = 0;
+  std::FILE* f = open_memstream(&buf, &size);
+  const int code = VeltraRun(options, f);
+  if (rc) *rc = code;
+  std::fclose(f);
+  std::string log(buf, size);
+  std::free(buf);
+  if (!script.empty()) std::remove(name);
+  return log;
+}
+
+bool TestLogInOrder(const std::string& log, std::initializer_list<const char*> lines, std::string* missing) {
+  size_t at = 0;
+  for (const char* line : lines) {
+    const size_t p = log.find(line, at);
+    if (p == std::string::npos) {
+      *missing = line;
+      return false;
+    }
+    at = p;
+  }
+  return true;
+}

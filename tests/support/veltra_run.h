@@ -1,0 +1,16 @@
+// Whole runs of the game inside a test: the log of one `veltra` run, and a
+// check that lines come in order in it.
+#pragma once
+#include <initializer_list>
+#include <string>
+
+#include "game/flow/gsmain.h"
+
+// Runs the game with the given options; a non-empty script text is written
+// to a temporary file that the run reads as its script. Returns the log and
+// the run's exit code in *rc.
+std::string TestRunVeltra(VeltraOptionsT options, const std::string& script, int* rc);
+
+// True when every line is found in the log after the one before it; else the
+// first one missing goes to *missing.
+bool TestLogInOrder(const std::string& log, std::initializer_list<const char*> lines, std::string* missing);
