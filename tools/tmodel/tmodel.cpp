@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "platform/byteorder.h"
 #include "platform/gx.h"
@@ -291,6 +292,13 @@ bool Build(const Model& m, std::vector<u8>* out, std::string* error) {
         }
         if (count[i] > 8) {
           *error = "a geometry has more than 8 channels";
+          return false;
+        }
+        // Each bone of a skinned draw takes a matrix slot, and there are 10.
+        std::set<u8> bones;
+        for (u16 c : g.Corners) bones.insert(c < g.Matrices.size() ? g.Matrices[c] : 0);
+        if (!g.Matrices.empty() && bones.size() > 10) {
+          *error = "a skinned geometry uses more than 10 bones";
           return false;
         }
       }

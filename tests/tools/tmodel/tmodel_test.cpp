@@ -91,6 +91,18 @@ TEST(TModel, RefusesWhatItCannotWrite) {
       {"a share of a later geometry", [](tmodel::Model& m) { m.Geoms[0].UseChannelsOf = 1; }},
       {"nine textures", [](tmodel::Model& m) { m.Materials.push_back({"m", "s", std::vector<std::string>(9, "t"), {}}); }},
       {"a bad chunk id", [](tmodel::Model& m) { m.Extra.push_back({"abc", 0, {}}); }},
+      {"eleven bones in one skinned draw",
+       [](tmodel::Model& m) {
+         Geometry& g = m.Geoms[0];
+         g.Channels[0].Values.assign(3 * 11, 0.0f);
+         g.Corners.clear();
+         for (u16 v = 0; v < 11; ++v) g.Corners.insert(g.Corners.end(), {v, v, v});
+         g.Corners.push_back(0);  // whole triangles
+         g.Corners.push_back(1);
+         g.Corners.push_back(2);
+         g.Matrices.clear();
+         for (u8 b = 0; b < 11; ++b) g.Matrices.push_back(b);
+       }},
   };
   for (const Case& c : cases) {
     tmodel::Model m = base();
