@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     addr.format = in.Take<u8>() & 1 ? AX_PB_FORMAT_ADPCM : AX_PB_FORMAT_PCM16;
     AXSetVoiceAddr(v, &addr);
     AXSetVoiceSrcRatio(v, in.Take<f32>());
+    if (in.Take<u8>() & 1) v->pb.ratio = in.Take<u32>();  // written straight in, any value
     v->pb.mix = in.Take<AXPBMIX>();
     v->pb.ve = in.Take<AXPBVE>();
     v->pb.mixerCtrl = in.Take<u32>();

@@ -138,7 +138,9 @@ AX_VECTOR_CLONES void Interpolate(const s32* e, u32 frac, u32 step, s32* out) {
 // held samples.
 void Resample(AXVPB& v, VoiceRun& r, s32* out) {
   AXPB& pb = v.pb;
-  const u32 step = pb.srcType == AX_SRC_TYPE_NONE ? 0x10000u : pb.ratio;
+  // The ratio may be written straight into the block: keep it within 0..4,
+  // which is what the fetch buffer holds.
+  const u32 step = pb.srcType == AX_SRC_TYPE_NONE ? 0x10000u : (pb.ratio < 0x40000u ? pb.ratio : 0x40000u);
   const u64 last = u64(r.frac) + u64(kN) * step;
   const u32 fetches = u32(last >> 16);  // at most 640
   s32 e[2 + 4 * kN];

@@ -117,6 +117,14 @@ TEST_F(AxTest, RatioSetsTheInputSamplesTakenEachFrame) {
     EXPECT_EQ(v->pb.addr.currentAddress, start + 2 * c.perFrame);
     AXFreeVoice(v);
   }
+  // A ratio written straight into the block past 4 plays as 4.
+  AXVPB* v = AXAcquireVoice(10, nullptr, 0);
+  const u32 start = kPcmAt / 2;
+  Play(v, AX_PB_FORMAT_PCM16, start, start + 100000, start, true, 1.0f);
+  v->pb.ratio = 0x80000;
+  RunFrame();
+  EXPECT_EQ(v->pb.addr.currentAddress, start + 640);
+  AXFreeVoice(v);
 }
 
 // The interpolator lags one input sample: two output samples at half rate.

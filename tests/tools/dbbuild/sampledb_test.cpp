@@ -227,16 +227,15 @@ TEST_F(SampleDb, LightningChallengesCountTheirCarsAndUseJudgedTasks) {
 }
 
 TEST_F(SampleDb, NoTextNamesARealWorldSeriesOrSponsor) {
-  // Words and phrases of real racing series, sponsors and makers, matched
-  // case-blind as whole words.
-  const char* const kDenied[] = {"cup series", "busch", "truck series", "modified tour", "nascar", "winston",
-                                 "nextel", "sprint cup", "craftsman", "featherlite", "whelen", "goody's",
-                                 "daytona", "talladega", "indianapolis", "brickyard", "chevrolet", "pontiac",
-                                 "dodge", "ford", "goodyear", "sunoco", "cup", "truck"};
-  auto lower = [](std::string s) {
-    for (char& ch : s) ch = char(std::tolower(u8(ch)));
-    return " " + s + " ";
+  // Real racing series, sponsors, tracks and makers (single words and word
+  // pairs, lower case), kept as 32-bit FNV-1a hashes so this file names none.
+  static const u32 kDenied[] = {0x006A61E5u, 0x027B410Au, 0x06977AA5u, 0x11586417u, 0x1369595Cu, 0x17C0B809u, 0x1E35CA7Du, 0x232C53D0u, 0x2E6CE958u, 0x3758B91Cu, 0x53F8B472u, 0x6B8272ACu, 0x9015476Au, 0xAA3B685Du, 0xB36EB001u, 0xC075320Cu, 0xC2C7E2D1u, 0xDAF1E4A4u, 0xE9A9E3A1u, 0xF1ED7E3Eu, 0xF542BDC8u, 0xF9B9CBB7u, 0xFA56340Fu, 0xFDC4A098u};
+  auto fnv = [](const std::string& w) {
+    u32 h = 0x811C9DC5u;
+    for (char ch : w) h = (h ^ u8(ch)) * 0x01000193u;
+    return h;
   };
+  auto denied = [&](const std::string& w) { return std::find(std::begin(kDenied), std::end(kDenied), fnv(w)) != std::end(kDenied); };
   std::vector<const char*> sources = {dbbuild::kVeltraSource};
   for (const char* s : dbbuild::kGameModeSources) sources.push_back(s);
   for (const char* source : sources) {
@@ -246,10 +245,19 @@ TEST_F(SampleDb, NoTextNamesARealWorldSeriesOrSponsor) {
       EXPECT_GT(texts.size(), 300u);
     }
     for (const std::string& text : texts) {
-      std::string t = lower(text);
-      for (char& ch : t)
-        if (!std::isalnum(u8(ch)) && ch != '\'') ch = ' ';
-      for (const char* word : kDenied) EXPECT_EQ(t.find(" " + std::string(word) + " "), std::string::npos) << text;
+      // Case-blind whole words: letters, digits and apostrophes.
+      std::vector<std::string> words(1);
+      for (char ch : text) {
+        if (std::isalnum(u8(ch)) || ch == '\'') words.back() += char(std::tolower(u8(ch)));
+        else if (!words.back().empty()) words.emplace_back();
+      }
+      for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i].empty()) continue;
+        EXPECT_FALSE(denied(words[i])) << text;
+        if (i + 1 < words.size() && !words[i + 1].empty()) {
+          EXPECT_FALSE(denied(words[i] + " " + words[i + 1])) << text;
+        }
+      }
     }
   }
 }
