@@ -164,7 +164,7 @@ u16 _GameManager_uRaceSessions = 0;
 bool GroupRuns(int group) { return flowManager.IsInitialized() && flowManager.IsGroupStarted(group); }
 bool SpeedZoneRuns() { return GroupRuns(FG_SPEED_ZONE); }
 
-// A count that the Parts keep in a signed byte, kept within the field.
+// A count the set-up record keeps in a signed byte, kept within the field.
 s8 ClampCount(s32 n, const char* what) {
   if (n >= 0 && n <= kMaxCars) return s8(n);
   gm::Log("game: %s %d is outside 0..%d; clamped", what, int(n), int(kMaxCars));

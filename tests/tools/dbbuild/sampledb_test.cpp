@@ -131,7 +131,7 @@ TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
     const QDbColTypeE want[] = {QDB_COLTYPE_INT, QDB_COLTYPE_UINT, QDB_COLTYPE_FLOAT, QDB_COLTYPE_STRING};
     EXPECT_EQ(it->eType, want[c.kind]) << c.table << "." << c.column;
   }
-  // Working mode tables come with their Parts' columns or not at all: no
+  // Working mode tables come with the columns their modes read or not at all: no
   // two-column placeholders.
   for (const char* t : {"PRPA", "DTWA", "YKWA", "NIWP"}) EXPECT_NE(QDbTblExists(kDb, Ref4(t)), QDB_ERROR_NONE) << t;
   EXPECT_TRUE(Columns(Ref4("SQRD")).size() == 3);
