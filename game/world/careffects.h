@@ -22,3 +22,5 @@ struct CarParticle_t {
 
 // Resets the grime of every car.
 void CarGrimeReset();
+// Adds collision grime to a car: more for a heavy (car-to-car) hit.
+void CarIncrementGrimeForCollision(s32 carIndex, u8 heavy);

@@ -169,7 +169,8 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   Frame(k30);
   AbsentClearJournal();
   ASSERT_EQ(Frame(k30), 2u);
-  const std::vector<std::string> tick = {"UpdateCars",          "FPUpdateFlyingParts", "UpdateCollisionDetection",
+  // The collision pass is built; it runs between the flying parts and the monitor.
+  const std::vector<std::string> tick = {"UpdateCars",          "FPUpdateFlyingParts",
                                          "AILineCalcNearestPointsOnReferenceLines", "ShareDraftUpdate",    "StylePointsIGMgrC::Instance",
                                          "VuiIsRaceWeekend",    "RaceLogicUpdateRace", "RaceRecord",
                                          "QCProcess",           "AllStarRaceProcess",  "AIUpdate"};
