@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/flow/gsflowstages.h"
 #include "game/race/bodydamage.h"
 #include "game/race/collision.h"
 #include "game/race/eventobserver.h"
