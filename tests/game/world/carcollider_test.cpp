@@ -12,14 +12,7 @@ class CarContactTest : public CollisionTest {
   static f32 X(s32 i) { return cars[i].pPhysObj->vPosition.vx; }
   static f32 Z(s32 i) { return cars[i].pPhysObj->vPosition.vz; }
   static f32 AngLen(s32 i) { return col::Len(cars[i].pPhysObj->vAngMomentum); }
-  static std::vector<std::string> Args(const char* call) {
-    static AbsentJournalEntryT j[1024];
-    const u32 n = AbsentGetJournal(j, 1024);
-    std::vector<std::string> out;
-    for (u32 i = 0; i < n; ++i)
-      if (std::string(j[i].pCall) == call) out.push_back(j[i].aArg);
-    return out;
-  }
+  static std::vector<std::string> Args(const char* call) { return JournalArgs(call); }
 };
 
 TEST_F(CarContactTest, SideContactsPushApartByTheFactorsTheTable) {

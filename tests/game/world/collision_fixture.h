@@ -4,6 +4,7 @@
 // the sample track for the wall cases.
 #pragma once
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "game/flow/gsflowstages.h"
@@ -58,6 +59,23 @@ class CaptureObserver : public CEventObserver {
  private:
   EQEventType_e types_[2] = {EQ_Collision, EQ_CarParticles};
 };
+
+// The journaled calls of absent subsystems, and one call's argument texts.
+inline std::vector<std::string> JournalCalls() {
+  static AbsentJournalEntryT j[1024];
+  const u32 n = AbsentGetJournal(j, 1024);
+  std::vector<std::string> out;
+  for (u32 i = 0; i < n; ++i) out.push_back(j[i].pCall);
+  return out;
+}
+inline std::vector<std::string> JournalArgs(const char* call) {
+  static AbsentJournalEntryT j[1024];
+  const u32 n = AbsentGetJournal(j, 1024);
+  std::vector<std::string> out;
+  for (u32 i = 0; i < n; ++i)
+    if (std::string(j[i].pCall) == call) out.push_back(j[i].aArg);
+  return out;
+}
 
 inline s32 g_collisionFlowStage = -1;
 inline int CollisionFlowStage() { return g_collisionFlowStage; }
@@ -161,16 +179,18 @@ class CollisionTest : public WorldTest {
     PtkPointLoc(&at, &t->ground);
     PtkGetWall(&at, &t->wall);
   }
-  // The first sample track, as the game loads it.
-  void LoadTrack() {
-    static ptrack_t model;
-    static bool built = false;
+  // A sample track, as the game loads it.
+  void LoadTrack(u32 sample = 0) {
+    static ptrack_t models[3];
+    static bool builtAll[3] = {};
+    ptrack_t& model = models[sample];
+    bool& built = builtAll[sample];
     if (!built) {
       std::vector<u8> speeds;
       trackgen::Track info;
       std::string error;
       ptrack_t generated;
-      ASSERT_TRUE(trackgen::BuildModel(trackgen::SampleTracks()[0], &generated, &speeds, &info, &error)) << error;
+      ASSERT_TRUE(trackgen::BuildModel(trackgen::SampleTracks()[sample], &generated, &speeds, &info, &error)) << error;
       const std::vector<u8> blob = PtkSerialiseBlob(generated);
       ASSERT_EQ(PtkParseBlob(blob.data(), u32(blob.size()), &model, &error), 0u) << error;
       ASSERT_EQ(PtkProcessModel(&model, &error), 0u) << error;
