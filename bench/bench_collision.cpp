@@ -15,6 +15,7 @@
 #include "game/race/collision.h"
 #include "game/race/racemonitor.h"
 #include "game/world/car.h"
+#include "game/world/carphys.h"
 #include "game/world/ptrackloc.h"
 #include "platform/memmap.h"
 
