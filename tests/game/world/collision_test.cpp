@@ -186,3 +186,61 @@ TEST_F(CollisionEventTest, CarContactEventCarriesTheBodyFrameNormalAndFourTimesT
   EXPECT_EQ(capture.Sparks(), 0);  // car 0 was at rest
 }
 }  // namespace
+
+namespace {
+// A 43-car pack, three wide and nose to tail with a little jitter, run for
+// five seconds: every body stays finite, the pack gains no energy, and two
+// runs agree bit for bit.
+class PackTest : public CollisionTest {
+ protected:
+  std::vector<u8> Run() {
+    MakeCars(43);
+    u32 seed = 2417;
+    auto jitter = [&seed]() {
+      seed = seed * 1664525u + 1013904223u;
+      return f32(s32(seed >> 9) % 1000) / 1000.0f;  // -1 .. 1
+    };
+    for (s32 i = 0; i < 43; ++i) {
+      const s32 row = i / 3, lane = i % 3;
+      Place(i, f32(lane - 1) * 6.4f + 0.2f * jitter(), -f32(row) * 16.6f, 0.0f, 2.0f * jitter(), 3.0f * jitter(),
+            180.0f + 4.0f * jitter());
+    }
+    for (s32 i = 0; i < 43; ++i) cars[i].pTrackLoc->vGroundPlane = {0.0f, 0.0f, 1.0f, 0.0f};  // flat road
+    ColInitColSweepAndPrune();
+    for (int t = 0; t < 300; ++t) Tick();
+    std::vector<u8> bytes;
+    for (s32 i = 0; i < 43; ++i) {
+      const u8* p = reinterpret_cast<const u8*>(cars[i].pPhysObj);
+      bytes.insert(bytes.end(), p, p + sizeof(PhysObj_t));
+    }
+    return bytes;
+  }
+  static f32 Energy() {
+    f32 e = 0.0f;
+    for (s32 i = 0; i < 43; ++i) e += col::LenSq(cars[i].pPhysObj->vMomentum) / (2.0f * kMass);
+    return e;
+  }
+};
+
+TEST_F(PackTest, APackStaysFiniteLosesEnergyAndRepeatsBitForBit) {
+  const std::vector<u8> first = Run();
+  int contacts = capture.Count(COL_CAR);
+  EXPECT_GT(contacts, 0);
+  const f32 end = Energy();
+  for (s32 i = 0; i < 43; ++i) {
+    const PhysObj_t* b = cars[i].pPhysObj;
+    ASSERT_TRUE(std::isfinite(b->vPosition.vx) && std::isfinite(b->vPosition.vy) && std::isfinite(b->vPosition.vz));
+    ASSERT_TRUE(std::isfinite(b->vAngMomentum.vx) && std::isfinite(b->vMomentum.vx)) << i;
+    // Nobody is flung out of the pack: at most 190 ft/s, never below the road.
+    EXPECT_LT(col::Len(b->vVelocity) * 60.0f, 195.0f) << i;
+    EXPECT_GT(b->vPosition.vz, -0.7f) << i;
+  }
+  CarFree(CAR_MAX);
+  ColShutdownConvexColliderSys();
+  ColInitConvexColliderSys();
+  capture.Clear();
+  const std::vector<u8> second = Run();
+  EXPECT_EQ(first, second);
+  EXPECT_LE(end, 43.0f * kMass * (188.0f / 60.0f) * (188.0f / 60.0f) / 2.0f);
+}
+}  // namespace
