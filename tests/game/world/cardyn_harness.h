@@ -89,7 +89,10 @@ inline void SetUpField(Field* f, s32 n, s32 players, f32 startFt, f32 speed) {
   _gmData.fuelRate = 1.0f;
   cars = f->car;
   for (s32 p = 0; p < 4; ++p) gPlayerCars[p] = p < players ? &f->car[p] : nullptr;
+  // What the car-physics start takes from the database and the track.
   _VehiclePhysicsParametersFillAll();
+  CarPhysSetAIDecelForce(1.8f);
+  _CarPhys_fSlippingAdj = 0.004f;
   _CarPhys_iIdx15Hz = _CarPhys_iIdx30Hz = _CarPhys_iTireWearIdx = 0;
   _Draft_iIntermittency = 0;
   RMOInitBuffers();
@@ -185,7 +188,16 @@ inline void Drive(Car_t* car, Driver* d, const std::vector<u8>& speeds, f32 spee
   const f32 y = dx * b->vYAxis.vx + dy * b->vYAxis.vy + dz * b->vYAxis.vz;
   const f32 ld2 = x * x + y * y;
   const f32 delta = std::atan(2.0f * 9.161458f * x / (ld2 > 1.0f ? ld2 : 1.0f));
-  f32 steer = delta / 0.349f;
+  const bool player = car->cPlayerIndex >= 0 && RMOGetCarState(car->iCarIndex) == 3;
+  // A player's steering is cut with speed (to the set's high-speed scale at 90 mph).
+  f32 reach = 0.349f;
+  if (player) {
+    const VehiclePhysicsParameters_t& P = _VePhyPar[CarPhysVehicleType(car)];
+    f32 k = (v - P.fSteerFullSpeedMph * 1.4666667f) / ((90.0f - P.fSteerFullSpeedMph) * 1.4666667f);
+    k = k < 0.0f ? 0.0f : (k > 1.0f ? 1.0f : k);
+    reach *= 1.0f - k * (1.0f - P.fSteerHighSpeedScale);
+  }
+  f32 steer = delta / reach;
   steer = steer > 1.0f ? 1.0f : (steer < -1.0f ? -1.0f : steer);
   // The slowest allowed speed over the braking distance ahead.
   f32 target = 1e9f;
@@ -201,7 +213,7 @@ inline void Drive(Car_t* car, Driver* d, const std::vector<u8>& speeds, f32 spee
   f32 brake = err < -1.0f ? (-err - 1.0f) * 0.15f : 0.0f;
   throttle = throttle > 1.0f ? 1.0f : throttle;
   brake = brake > 0.9f ? 0.9f : brake;
-  if (car->cPlayerIndex >= 0 && RMOGetCarState(car->iCarIndex) == 3) {
+  if (player) {
     car->pInput->fThrottle = throttle;
     car->pInput->fBrake = brake;
     car->pInput->fSteering = steer;

@@ -52,3 +52,30 @@ TEST_F(CarDynTest, ACarPutDownAtRestStaysAtItsStaticLoads) {
 }
 
 }  // namespace
+
+namespace {
+// The test driver laps each sample track on its fast line, on both paths,
+// from a flying start: no wall contact, and a lap time within 5 % of the lap
+// at the line's recorded speeds.
+TEST_F(CarDynTest, TheTestDriverLapsEachSampleTrackNearItsRecordedLapTime) {
+  for (int sample = 0; sample < 3; ++sample) {
+    for (s32 players : {0, 1}) {
+      auto run = std::make_unique<cardyn::Run>();
+      Start(run.get(), sample, 1, 0, -150.0f, 0.0f);
+      const LineLocId_t at = run->field.cur[0].loc;
+      const f32 speed = cardyn::RecordedMph(run->track.speeds, at) * 1.4666667f;
+      run.reset(new cardyn::Run);
+      Start(run.get(), sample, 1, players, -150.0f, speed);
+      const cardyn::Driver& d = run->drivers[0];
+      const u32 limit = u32(run->track.lapTimeSec * 60.0 * 1.5) + 600;
+      while (d.laps < 2 && run->tick < limit) run->Step();
+      const f64 lap = f64(d.lastLapTicks) / 60.0;
+      EXPECT_EQ(d.laps, 2) << sample << " " << players;
+      EXPECT_NEAR(lap, run->track.lapTimeSec, run->track.lapTimeSec * 0.05) << sample << " " << players;
+      EXPECT_GT(d.minWallGap, 4.0f) << sample << " " << players;
+      printf("sample %d players %d: lap %.2f s, recorded %.2f s, closest wall %.1f ft\n", sample, players, lap,
+             run->track.lapTimeSec, f64(d.minWallGap));
+    }
+  }
+}
+}  // namespace
