@@ -86,3 +86,20 @@ void AICarProcessWallCollisionEvent(Car_t* car);
 // May change the two collision response factors of a contact between a
 // human and a computer-driven car.
 void AICarAggressiveRetaliationCheck(const Car_t* a, const Car_t* b, f32* factorA, f32* factorB);
+
+// ---- what car physics asks of the AI ------------------------------------------
+// True for the pit exit line types (6..8).
+inline bool AILineIsPitExitLineType(s32 type) { return type >= 6 && type <= 8; }
+// Nonzero when the AI moves the car kinematically along its line (no forces).
+s32 AICarGetMotionModel(Car_t* car);
+// Moves a kinematic car along its AI line for the ticks.
+void AICarDoSplineMotion(Car_t* car, u32 ticks);
+// Recorded optimal speed (ft/s) at a line location.
+f32 AILineGetOptimalSpeed(const LineLocId_t* loc);
+// Recorded speed (mph) at a point of a line.
+f32 AISpeedsGet(s32 lineType, s32 line, s32 segment, f32 t);
+// The reference car of the AI's global record (speed compensation and the
+// aero pass's reference position); null when none.
+Car_t* AIGetReferenceCar();
+// True while a mechanical breakdown of the AI is active for the car.
+u8 AIBDIsActive(Car_t* car);

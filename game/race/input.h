@@ -84,3 +84,6 @@ void InputMgrSetPlayersToController(s32 players, const s32* controllers);
 u32 InputMgrGetChannelFromPlayer(s32 player);
 // A small pad rumble on a channel.
 void RumbleStartSmall(u32 channel, u16 strength);
+
+// May start a rough-surface rumble on the player's controller.
+void RumbleDoSurfaceBumpEffect(s32 player, f32 bump);

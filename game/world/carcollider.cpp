@@ -10,6 +10,7 @@
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/world/car.h"
+#include "game/world/cardyn.h"
 #include "game/world/carphys.h"
 #include "game/world/collision_local.h"
 #include "game/world/ptrackloc.h"

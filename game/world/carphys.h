@@ -135,5 +135,3 @@ void _CarTireInit(CarTire_t* tires, const f32* staticLoad);
 s32 CarPhysVehicleType(const Car_t* car);
 // Puts a car on the ground and sets its physics data for a speed (ft/s).
 void CarPhysPutOnGroundAndSetPhysData(Car_t* car, f32 speed);
-// Moves the car's speed to mph over the ticks given.
-void CarModifyMomentum(Car_t* car, f32 mph, u32 ticks);

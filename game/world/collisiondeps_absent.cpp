@@ -1,18 +1,16 @@
 // Race world parts the collision pass calls that are not built yet (grime,
-// flying-part damage and pool, momentum changes): they answer from this
-// table, every call journaled with its arguments.
+// flying-part damage and the part pool): they answer from this table, every
+// call journaled with its arguments.
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
 #include "game/race/bodydamage.h"
 #include "game/world/careffects.h"
-#include "game/world/carphys.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"CarIncrementGrimeForCollision", ABSENT_FREE, "Grime"},
     {"FPDamageCarFromPartImpact", ABSENT_FREE, "FP"},
-    {"CarModifyMomentum", ABSENT_FREE, "CarPhys"},
 };
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 }  // namespace
@@ -30,9 +28,4 @@ void FPDamageCarFromPartImpact(FlyingPart_t* part, Car_t* car, const Vec4_t*, co
   std::snprintf(arg, sizeof arg, "%u %d %.3f", part ? unsigned(part->uSlot) : 255u, car ? int(car->iCarIndex) : -1,
                 strength ? double(*strength) : 0.0);
   g_absent.CallArg("FPDamageCarFromPartImpact", arg);
-}
-void CarModifyMomentum(Car_t* car, f32 mph, u32 ticks) {
-  char arg[48];
-  std::snprintf(arg, sizeof arg, "%d %.3f %u", car ? int(car->iCarIndex) : -1, double(mph), unsigned(ticks));
-  g_absent.CallArg("CarModifyMomentum", arg);
 }

@@ -110,7 +110,9 @@ TEST_F(CarContactTest, AHumanHitSlidesTheComputerCarAndABumpDraftPushesTheLeader
   EXPECT_EQ(cars[1].pPhysics->uSlideMode, 2);
   EXPECT_EQ(cars[1].pPhysics->uSlideTicks, 10);
   EXPECT_EQ(cars[0].pPhysics->uSlideMode, 0);
-  EXPECT_EQ(Args("CarModifyMomentum"), (std::vector<std::string>{"1 128.000 50"}));
+  // The leader is pushed on to the player's speed plus 8 mph over 50 ticks.
+  EXPECT_EQ(cars[1].pModMom->uTotalTicks, 50u);
+  EXPECT_FLOAT_EQ(cars[1].pModMom->fTargetSpeed, 128.0f * 0.024450002f);
   EXPECT_EQ(Args("RumbleStartSmall"), (std::vector<std::string>{"6 15"}));
   EXPECT_EQ(Args("AICarAggressiveRetaliationCheck"), (std::vector<std::string>{"0 1"}));
 }

@@ -104,6 +104,8 @@ class CollisionTest : public WorldTest {
     RSSetFlowStageQuery(nullptr);
     if (cars) CarFree(CAR_MAX);
     _gmData.numCars = 0;
+    // The models these tests hold are their own: leave none current.
+    if (track || PTrack_pHdr) PtkSetModel(nullptr);
     WorldTest::TearDown();
   }
 
