@@ -67,7 +67,7 @@ void* SNDMEMI_allocz(s32 size) {
     offset = from;
   } else {
     // Records from the winner on move one place further down the table.
-    for (s32 j = -(n - 1); j >= at; --j) Rec(j - 1) = Rec(j);
+    for (s32 j = -(n - 1); j <= at; ++j) Rec(j - 1) = Rec(j);
   }
   Rec(at) = {offset, rounded};
   g_heap->count -= 1;
