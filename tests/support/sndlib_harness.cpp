@@ -122,6 +122,9 @@ Sample MakeSample(const std::vector<std::vector<s16>>& channels, u8 rep, u16 rat
 SNDIPATCHHEADER Sample::Header() const {
   SNDIPATCHHEADER h = base;
   h.sampleaddr = addr;
+  // As the tag parser does: each channel's default direction for this layout.
+  for (s32 k = 0; k < h.channels && k < 6; ++k)
+    h.azimuth[k] = u16(Snd::gAzimuthFoldDownLut[Snd::gFoldDownTarget][h.channels - 1][k] * 256);
   for (size_t k = 0; k < coefs.size() && k < SND_MAXCHANNELS; ++k) {
     h.coefs[k] = coefs[k].data();
     h.loopcontext[k] = loops[k].data();
