@@ -206,4 +206,37 @@ TEST_F(SndVoice, ControlsApplyToLiveSoundsAndRefuseDeadOnes) {
   SNDSYS_leavecritical();
 }
 
+TEST_F(SndVoice, EnvelopesAndFadesStepAtOneHundredHertz) {
+  Start();
+  static const SNDENVPOINT env[2] = {{4, 127}, {-1, 64}};
+  SNDIPATCHHEADER h = loop_.Header();
+  h.envelope = env;
+  h.envpoints = 2;
+  h.envstartlevel = 0;
+  const s32 snd = sndtest::Play(h, sndtest::DefaultOpts());
+  ASSERT_GE(snd, 0);
+  SNDSYS_entercritical();  // the audio thread waits: the server is ours to step
+  CHANPUB& c = *SNDSYS_chanpub(snd & 0xFF);
+  EXPECT_EQ(c.envlevel, 0);
+  EXPECT_EQ(c.volume, 0.0f);
+  const s32 delta = (127 << 16) / 4;
+  for (int i = 1; i <= 3; ++i) {
+    SNDSYSI_100hzserver();
+    EXPECT_EQ(c.envlevel, delta * i);
+  }
+  SNDSYSI_100hzserver();
+  EXPECT_EQ(c.envindex, 1);
+  EXPECT_EQ(c.envremaining, 2147483647);  // held for ever
+  EXPECT_FLOAT_EQ(c.volume, 127.0f * ((delta * 4) >> 16) / 16129.0f);
+  c.faderate = -0.25f;
+  c.fadetarget = 0.5f;
+  SNDSYSI_100hzserver();
+  EXPECT_FLOAT_EQ(c.fadelevel, 0.75f);
+  SNDSYSI_100hzserver();
+  EXPECT_FLOAT_EQ(c.fadelevel, 0.5f);
+  EXPECT_EQ(c.faderate, 0.0f);
+  EXPECT_EQ(SNDCTRL_getprogvol(snd), 64);  // 63.5 rounds away from zero
+  SNDSYS_leavecritical();
+}
+
 }  // namespace
