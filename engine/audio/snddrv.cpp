@@ -38,6 +38,14 @@ void SndDrvInitState() {
 
 u32 SNDDRV_silenceaddr() { return snddrv.silence; }
 
+// What the voice library writes back after each frame, read whole.
+void SndDrvReadVoice(const AXVPB* ax, u16* state, u32* address) {
+  const OSIntrState s = OSDisableInterrupts();
+  if (state) *state = ax->pb.state;
+  if (address) *address = ax->pb.addr.currentAddress;
+  OSRestoreInterrupts(s);
+}
+
 AXVPB* SNDDRV_axvoice(s32 voice) {
   if (voice < 0 || voice >= SND_MAXDSPVOICES) return nullptr;
   const SndDspSlot& s = snddrv.slots[voice];
@@ -323,7 +331,9 @@ void iSNDserve() {
     }
     AXVPB* ax = SNDDRV_axvoice(Chan(pc->voice).voices[0]);
     if (!ax || !(pc->countdown & 0x80)) continue;
-    const u8 now = ax->pb.addr.currentAddress > pc->midpoint ? 1 : 0;
+    u32 address = 0;
+    SndDrvReadVoice(ax, nullptr, &address);
+    const u8 now = address > pc->midpoint ? 1 : 0;
     if (now != pc->half) {
       const u8 done = pc->half;
       for (s32 k = 0; k < pc->channels; ++k) SNDPKTPLAYI_freeframes(pc->player, k, pc->halfframes[done]);
@@ -335,7 +345,10 @@ void iSNDserve() {
   SNDPKTPLAYI_flushcallbackdata();
   for (s32 v = 0; v < SND_MAXDSPVOICES && v < sndgs.totalvoices; ++v) {
     SndDspSlot& s = snddrv.slots[v];
-    if (s.notacquired || !s.ax || s.playing != 1 || s.ax->pb.state != AX_PB_STATE_STOP || s.startpos < 0) continue;
+    if (s.notacquired || !s.ax || s.playing != 1 || s.startpos < 0) continue;
+    u16 state = AX_PB_STATE_RUN;
+    SndDrvReadVoice(s.ax, &state, nullptr);
+    if (state != AX_PB_STATE_STOP) continue;
     // A one-shot reached its end: free its sound's voices.
     const CHANPUB m = Chan(v);
     for (s32 k = 0; k < m.channels && k < s32(SND_MAXCHANNELS); ++k) {

@@ -126,6 +126,7 @@ extern void* sndaztospkr_buf;
 
 // Per-voice pitch and volume to the device.
 void SndHalSendPitch(s32 voice);
+void SndDrvReadVoice(const AXVPB* ax, u16* state, u32* address);
 void SndDrvStartPacketChannel(SNDDRVPKTCHAN* pc);
 s32 SNDPLATFORM_packetplay(s32 channel, s32 voice, u16 timemult, u16 lowpass, u16 highpass,
                            const SNDSAMPLEFORMAT* format, const SNDSAMPLEATTR* attr);

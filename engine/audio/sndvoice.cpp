@@ -268,7 +268,9 @@ s32 SNDPLATFORM_getcurframe(s32 voice) {
   AXVPB* ax = SNDDRV_axvoice(voice);
   if (!ax) return SND_ERR_DEAD;
   const s32 start = snddrv.slots[voice].startpos;
-  const s32 pos = s32(ax->pb.addr.currentAddress) - start;
+  u32 address = 0;
+  SndDrvReadVoice(ax, nullptr, &address);
+  const s32 pos = s32(address) - start;
   return m.samplerep == SND_REP_DSPADPCM ? pos * 7 / 8 : pos;
 }
 
