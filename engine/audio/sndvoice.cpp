@@ -132,6 +132,7 @@ s32 SNDVOICEI_alloc(s32 count, s32 priority, s32* handle, s32 first, s32 end) {
   for (s32 i = 0; i < count; ++i) {
     const s32 v = g_reserved[i];
     if (InUse(v)) SNDstop(OwnerHandle(v));
+    if (SNDDRV_axvoice(v)) SNDDRV_freeaxvoice(v, 0);  // an owner no handle reaches still lets go
     CHANPUB& c = Chan(v);
     c.state = 1;
     c.priority = u8(priority);
