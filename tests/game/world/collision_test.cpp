@@ -10,15 +10,14 @@
 namespace {
 class CollisionEventTest : public CollisionTest {
  protected:
-  // One car beside a hand-made kind-5 wall (facing -y along y = 0) whose
-  // surface is given; the car is that wall's neighbour.
+  // One car beside a hand-made wall of the kind (facing -y along y = 0)
+  // whose surface is given; the car is that wall's neighbour.
   void CarAtWall(u16 surface, s32 wallKind = 5, s32 numCars = 1) {
     TrackFixture f;
-    f.Quad(0, 5, -50.0f, 0.0f, 50.0f, 0.0f);
-    f.Quad(0, 4, -50.0f, 0.0f, 50.0f, 0.0f);
+    for (s32 kind : {4, 5, 6}) f.Quad(0, kind, -50.0f, 0.0f, 50.0f, 0.0f);
     static ptrack_t m;
     m = f.Load();
-    m.quads[1][0].surface = surface;
+    m.quads[wallKind - 4][0].surface = surface;
     PtkSetModel(&m);
     MakeCars(numCars);
     Place(0, 0.0f, -3.0f, 0.0f, 0.0f, 0.0f, 0.0f);
