@@ -1,96 +1,178 @@
-// Collections, the value layer's start-up and shutdown, extension objects.
+// The collector: the list of collectable values, trace objects, mark and
+// sweep.
 #include "ui/runtime/IvoxGC.h"
 
-#include <initializer_list>
-#include <new>
-
+#include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
-#include "ui/runtime/ivoxext.h"
 
-IvoxGlobalExtensionObject* gpGlobalExtensionObject = nullptr;
+IvoxValue* IvoxGC::sFirstIvoxValue = nullptr;
+IvoxGC::RegisteredTraceObject IvoxGC::sTraceObjects[IvoxGC::kMaxTraceObjects];
+s32 IvoxGC::sNextTraceObject = 0;
+bool IvoxGC::sSweeping = false;
 
-void IvoxGC::Initialize() {}
-void IvoxGC::Shutdown() {}
+namespace {
+// The mark stack: host memory, doubled when full, freed after each mark.
+IvoxValue** s_stack = nullptr;
+int s_stackSize = 0;
+int s_stackCount = 0;
 
-void IvoxGC::GarbageCollection(bool) {
+void Push(IvoxValue* v) {
+  if (s_stackCount == s_stackSize) {
+    const int grown = s_stackSize ? s_stackSize * 2 : 256;
+    auto** items = static_cast<IvoxValue**>(IvoxMemAlloc(u32(grown) * u32(sizeof(IvoxValue*))));
+    for (int i = 0; i < s_stackCount; ++i) items[i] = s_stack[i];
+    if (s_stack) IvoxMemFreeSize(s_stack, u32(s_stackSize) * u32(sizeof(IvoxValue*)));
+    s_stack = items;
+    s_stackSize = grown;
+  }
+  v->setGCMark(true);
+  s_stack[s_stackCount++] = v;
+}
+
+void Drain() {
+  while (s_stackCount) {
+    IvoxValue* v = s_stack[--s_stackCount];
+    const int n = v->GetNumGCPointers();
+    for (int i = 0; i < n; ++i) {
+      IvoxValue* p = v->GetGCPointer(i);
+      if (p && !p->getGCMark()) Push(p);
+    }
+  }
+}
+
+void FreeStack() {
+  if (s_stack) IvoxMemFreeSize(s_stack, u32(s_stackSize) * u32(sizeof(IvoxValue*)));
+  s_stack = nullptr;
+  s_stackSize = s_stackCount = 0;
+}
+
+IvoxGCLink* LinkOf(IvoxValue* v) { return reinterpret_cast<IvoxGCLink*>(v) - 1; }
+}  // namespace
+
+void IvoxGC::Initialize() {
+  sNextTraceObject = 0;
+  for (RegisteredTraceObject& t : sTraceObjects) t = RegisteredTraceObject();
+}
+void IvoxGC::Shutdown() {
+  FreeStack();
+  Initialize();
+}
+
+void* IvoxGC::Allocate(std::size_t size) {
+  auto* link = static_cast<IvoxGCLink*>(IvoxMemAlloc(u32(size + sizeof(IvoxGCLink))));
+  auto* v = reinterpret_cast<IvoxValue*>(link + 1);
+  AddGCIvoxValue(v);
+  return v;
+}
+
+void IvoxGC::Free(void* value, std::size_t size) {
+  if (!value) return;
+  auto* v = static_cast<IvoxValue*>(value);
+  RemoveGCIvoxValue(v);
+  IvoxMemFreeSize(LinkOf(v), u32(size + sizeof(IvoxGCLink)));
+}
+
+void IvoxGC::AddGCIvoxValue(IvoxValue* v) {
+  IvoxGCLink* link = LinkOf(v);
+  link->previous = nullptr;
+  link->next = sFirstIvoxValue;
+  if (sFirstIvoxValue) LinkOf(sFirstIvoxValue)->previous = v;
+  sFirstIvoxValue = v;
+}
+
+void IvoxGC::RemoveGCIvoxValue(IvoxValue* v) {
+  IvoxGCLink* link = LinkOf(v);
+  if (link->previous)
+    LinkOf(link->previous)->next = link->next;
+  else if (sFirstIvoxValue == v)
+    sFirstIvoxValue = link->next;
+  else
+    return;  // already out of the list
+  if (link->next) LinkOf(link->next)->previous = link->previous;
+  link->previous = link->next = nullptr;
+}
+
+IvoxGCLink* IvoxGC::GetGCLinkedList(IvoxValue* v) { return LinkOf(v); }
+IvoxValue* IvoxGC::GetNextGCIvoxValue(IvoxValue* v) { return LinkOf(v)->next; }
+int IvoxGC::IsValueGarbageCollected(const IvoxValue* v) { return v ? v->IsGarbageCollected() : 0; }
+IvoxValue* IvoxGC::GetAsGCPointer(IvoxValue* v) { return IsValueGarbageCollected(v) ? v : nullptr; }
+
+void IvoxGC::RegisterTraceObject(void* object, int (*count)(void*), IvoxValue* (*get)(void*, int)) {
+  if (sNextTraceObject >= kMaxTraceObjects) {
+    IvoxReport("trace object refused: all %d registrations are taken", kMaxTraceObjects);
+    return;
+  }
+  sTraceObjects[sNextTraceObject++] = {object, count, get};
+}
+
+int IvoxGC::CountValues() {
+  int n = 0;
+  for (IvoxValue* v = sFirstIvoxValue; v; v = GetNextGCIvoxValue(v)) ++n;
+  return n;
+}
+
+void IvoxGC::RecursiveMark(IvoxValue* v) {
+  if (!v || v->getGCMark()) return;
+  Push(v);
+  Drain();
+}
+
+void IvoxGC::RecursiveMark(RegisteredTraceObject* t) {
+  const int n = t->count(t->object);
+  for (int i = 0; i < n; ++i) {
+    IvoxValue* p = t->get(t->object, i);
+    if (p && !p->getGCMark()) {
+      Push(p);
+      Drain();
+    }
+  }
+}
+
+// The unmarked values are gathered before any is deleted, and each is set
+// release-at-end first: a release that reaches one of them during the sweep
+// neither queues nor deletes it, so no deletion frees a value the sweep has
+// still to visit. Handles leave their display lists while every doomed
+// value still exists.
+void IvoxGC::GarbageCollection(bool shutdown) {
+  if (gpValuesToRelease) gpValuesToRelease->ReleaseValues();
+  for (IvoxValue* v = sFirstIvoxValue; v; v = GetNextGCIvoxValue(v)) v->setGCMark(false);
+  if (!shutdown) {
+    for (IvoxValue* v = sFirstIvoxValue; v; v = GetNextGCIvoxValue(v))
+      if (v->getGCRoot() != 0 && !v->getGCMark()) RecursiveMark(v);
+    for (int i = 0; i < sNextTraceObject; ++i) RecursiveMark(&sTraceObjects[i]);
+  }
+  FreeStack();
+
+  int count = 0;
+  for (IvoxValue* v = sFirstIvoxValue; v; v = GetNextGCIvoxValue(v))
+    if (!v->getGCMark()) ++count;
+  if (count) {
+    const u32 bytes = u32(count) * u32(sizeof(IvoxValue*));
+    auto** doomed = static_cast<IvoxValue**>(IvoxMemAlloc(bytes));
+    int n = 0;
+    for (IvoxValue* v = sFirstIvoxValue; v; v = GetNextGCIvoxValue(v))
+      if (!v->getGCMark()) doomed[n++] = v;
+    sSweeping = true;
+    for (int i = 0; i < n; ++i) {
+      IvoxValue* v = doomed[i];
+      v->SetReleaseAtEnd();
+      RemoveGCIvoxValue(v);
+      const u32 kind = v->getVtblIndex();
+      if (kind >= IvoxVFT_CharacterShapeInst && kind <= IvoxVFT_CharacterLevelInst)
+        static_cast<IvoxCIH*>(v)->DetachForSweep();
+    }
+    for (int i = 0; i < n; ++i) doomed[i]->DeleteThis();
+    sSweeping = false;
+    IvoxMemFreeSize(doomed, bytes);
+    if (gIvoxFuncs.pfnDebugPrint)
+      gIvoxFuncs.pfnDebugPrint("Ivox-GC---------------------- Sweeping of %d objects\n", count);
+  }
   if (gpValuesToRelease) gpValuesToRelease->ReleaseValues();
   IvoxBoolean::ClearPool();
   IvoxInteger::ClearPool();
   IvoxFloat::ClearPool();
   StringPool::ClearTemporaryPool();
 }
-void IvoxGC::GarbageCollectionInBetween(bool final) { GarbageCollection(final); }
 
-// ---------------------------------------------------------------------------
-// Extension objects
-// ---------------------------------------------------------------------------
-IvoxExtObject::IvoxExtObject(int capacity) : IvoxValue(IvoxVFT_Extension), m_iCapacity(capacity) {}
-
-IvoxGlobalExtensionObject::IvoxGlobalExtensionObject() : IvoxValue(IvoxVFT_GlobalExtension) { setRefCount(1); }
-
-IvoxGlobalExtensionObject::~IvoxGlobalExtensionObject() {
-  while (Entry* e = m_pEntries) {
-    m_pEntries = e->next;
-    IvoxExtObject* o = e->object;
-    e->~Entry();
-    IvoxMemFreeSize(e, sizeof(Entry));
-    o->Release();
-  }
-}
-
-void IvoxGlobalExtensionObject::Set(const char* name, IvoxExtObject* object) {
-  object->AddRef();
-  for (Entry* e = m_pEntries; e; e = e->next) {
-    if (Ivox_stricmp(e->name.c_str(), name) == 0) {  // the first key stays
-      IvoxExtObject* old = e->object;
-      e->object = object;
-      old->Release();
-      return;
-    }
-  }
-  auto* e = new (IvoxMemAlloc(sizeof(Entry))) Entry{KivStringC(name), object, nullptr};
-  Entry** link = &m_pEntries;
-  while (*link) link = &(*link)->next;
-  *link = e;
-}
-
-IvoxExtObject* IvoxGlobalExtensionObject::Lookup(const char* name) const {
-  for (Entry* e = m_pEntries; e; e = e->next)
-    if (Ivox_stricmp(e->name.c_str(), name) == 0) return e->object;
-  return nullptr;
-}
-
-IvoxValue* IvoxGlobalExtensionObject::objectMemberLookup(IvoxValue*, const KivStringC* name) const {
-  return Lookup(name->c_str());
-}
-
-// ---------------------------------------------------------------------------
-// Value layer start-up and shutdown
-// ---------------------------------------------------------------------------
-void IvoxValueInitialize() {
-  gpUndefinedValue = new IvoxNone();
-  gpExternValue = new IvoxExtern();
-  gpGlobalExtensionObject = new IvoxGlobalExtensionObject();
-  if (gpValuesToRelease) gpValuesToRelease->ReleaseValues();
-}
-
-// Releases the registered extensions; they die in the next flush.
-void IvoxValueShutdown(int) {
-  if (gpGlobalExtensionObject) {
-    gpGlobalExtensionObject->setRefCount(0);
-    gpGlobalExtensionObject->ForceDelete();
-    gpGlobalExtensionObject = nullptr;
-  }
-}
-
-void IvoxValueShutdownRemaining() {
-  if (gpValuesToRelease) gpValuesToRelease->ReleaseValues();
-  for (IvoxValue** v : {&gpExternValue, &gpUndefinedValue}) {
-    if (*v) {
-      (*v)->setRefCount(0);
-      (*v)->ForceDelete();
-      *v = nullptr;
-    }
-  }
-}
+void IvoxGC::GarbageCollectionInBetween(bool shutdown) { GarbageCollection(shutdown); }
