@@ -154,22 +154,43 @@ void IvoxValueInitialize() {
   Flush();
 }
 
-// The constructors and prototypes are left to the final collection.
+// The singletons let go of their members here, but their blocks go in the
+// final collection with the constructors and prototypes: a script object
+// that still refers to one lets go of it in that collection's flush, and
+// must not touch freed memory when it does.
 void IvoxValueShutdown(int) {
-  gIvoxActionInterpreter.clearRegisters();
+  gIvoxActionInterpreter.releaseValues();
   if (gpObjRegistrationHash) {
     gpObjRegistrationHash->DestroyGCPointers();
     delete gpObjRegistrationHash;
     gpObjRegistrationHash = nullptr;
   }
-  Delete(gpGlobalMathObject);
-  Delete(gpGlobalKeyObject);
-  Delete(gpGlobalMouseObject);
-  Delete(gpGlobalGlobalObject);
-  Delete(gpGlobalExtensionObject);
-  for (IvoxNativeFunction** f : {&gpCBsetInterval, &gpCBclearInterval, &gpCBisNaN, &gpCBunescape, &gpCBescape,
-                                 &gpCBboolean, &gpObjRegistrationFunc})
-    Delete(*f);
+  auto drop = [](IvoxValue* v) {
+    if (!v) return;
+    v->PreDestroy();
+    v->DestroyGCPointers();
+    v->setGCRoot(0);
+  };
+  drop(gpGlobalMathObject);
+  drop(gpGlobalKeyObject);
+  drop(gpGlobalMouseObject);
+  drop(gpGlobalGlobalObject);
+  drop(gpGlobalExtensionObject);
+  gpGlobalMathObject = nullptr;
+  gpGlobalKeyObject = nullptr;
+  gpGlobalMouseObject = nullptr;
+  gpGlobalGlobalObject = nullptr;
+  gpGlobalExtensionObject = nullptr;
+  for (IvoxNativeFunction** f :
+       {&gpCBsetInterval, &gpCBclearInterval, &gpCBisNaN, &gpCBunescape, &gpCBescape, &gpCBboolean}) {
+    if (*f) (*f)->setGCRoot(0);
+    *f = nullptr;
+  }
+  if (gpObjRegistrationFunc) {
+    gpObjRegistrationFunc->setGCRoot(0);
+    gpObjRegistrationFunc->Release();
+    gpObjRegistrationFunc = nullptr;
+  }
   gpGlobalObjectPrototype = nullptr;
   gpGlobalMovieclipPrototype = nullptr;
 }

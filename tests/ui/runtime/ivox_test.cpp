@@ -319,7 +319,7 @@ TEST_F(IvoxCalls, AFullValueStackRefusesTheCallAndStaysBalanced) {
   IvoxCallFunction("f", result, nullptr, 3, "a", "b", "c");
   EXPECT_STREQ(result, "");
   EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
-  EXPECT_EQ(host->Calls("DebugPrint").size(), 1u);
+  EXPECT_EQ(host->Calls("DebugPrint value stack full").size(), 1u);  // the restart's collection reports too
 }
 
 TEST_F(IvoxCalls, ResultTextsAreCutToTheBuffer) {

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -105,14 +106,24 @@ TEST_F(IvoxHashTable, SeventeenSlotsRoundOneHomeForceOneExpandWithCountsUnchange
 
 TEST_F(IvoxHashTable, NamesSharingOneHashBeyondTheWindowAreRefusedNotGrownForever) {
   // 18 names with one 16-bit hash: no doubling can part them.
-  std::vector<std::vector<std::string>> byHash(65536);
-  std::vector<std::string>* same = nullptr;
-  for (int i = 0; !same; ++i) {
-    std::string s = "n" + std::to_string(i);
-    auto& bucket = byHash[KivStringC::HashOf(s.c_str())];
-    bucket.push_back(s);
-    if (bucket.size() == 18) same = &bucket;
+  std::vector<u8> counts(65536);
+  char name[16];
+  int last = 0;
+  u16 hash = 0;
+  for (int i = 0;; ++i) {
+    std::snprintf(name, sizeof name, "n%d", i);
+    hash = KivStringC::HashOf(name);
+    if (++counts[hash] == 18) {
+      last = i;
+      break;
+    }
   }
+  std::vector<std::string> names;
+  for (int i = 0; i <= last; ++i) {
+    std::snprintf(name, sizeof name, "n%d", i);
+    if (KivStringC::HashOf(name) == hash) names.push_back(name);
+  }
+  const std::vector<std::string>* same = &names;
   IvoxHash* t = new IvoxHash(8);
   for (int i = 0; i < 17; ++i) EXPECT_TRUE(t->Set(KivStringC((*same)[size_t(i)].c_str()), Str("v")));
   const int capacity = t->Capacity();
