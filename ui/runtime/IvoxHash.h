@@ -107,6 +107,10 @@ class IvoxHash : public IvoxNativeHash {
   explicit IvoxHash(int capacity) : IvoxNativeHash(capacity) {}
 };
 
+// A script can make a `__proto__` cycle: every walk along the links stops
+// after this many.
+constexpr int kIvoxMaxChainLinks = 256;
+
 // The two names kept in words, recognised by hash and text.
 bool IvoxIsPrototypeName(const KivStringC* key);
 bool IvoxIsProtoName(const KivStringC* key);

@@ -11,9 +11,7 @@
 #include "ui/runtime/StringPool.h"
 
 namespace {
-// A script can make a `__proto__` cycle; every walk along the chain stops
-// after this many links.
-constexpr int kMaxChainLinks = 256;
+constexpr int kMaxChainLinks = kIvoxMaxChainLinks;
 
 IvoxValue* ProtoOf(IvoxValue* v) {
   IvoxNativeHash* h = v ? v->getNativeHashVirtual() : nullptr;
