@@ -58,7 +58,8 @@ std::vector<std::string> Names() {
 void BM_MemberGetSet(benchmark::State& state) {
   RuntimeUp up;
   std::vector<std::string> texts = Names();
-  std::vector<KivStringC> keys(texts.begin(), texts.end());
+  std::vector<KivStringC> keys;
+  for (const std::string& t : texts) keys.emplace_back(t.c_str());
   IvoxObject* o = new IvoxObject();
   o->AddRef();
   IvoxValue* value = IvoxInteger::Create(1);

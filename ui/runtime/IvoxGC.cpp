@@ -14,10 +14,15 @@ bool IvoxGC::sSweeping = false;
 namespace {
 // The mark stack: host memory, doubled when full, freed after each mark.
 IvoxValue** s_stack = nullptr;
+// Values in the list, and values marked by the collection in progress: when
+// every value is marked the sweep's walk is skipped.
+int s_listCount = 0;
+int s_markedCount = 0;
 int s_stackSize = 0;
 int s_stackCount = 0;
 
-void Push(IvoxValue* v) {
+// Appends v to the stack as it is.
+void Append(IvoxValue* v) {
   if (s_stackCount == s_stackSize) {
     const int grown = s_stackSize ? s_stackSize * 2 : 256;
     auto** items = static_cast<IvoxValue**>(IvoxMemAlloc(u32(grown) * u32(sizeof(IvoxValue*))));
@@ -26,18 +31,30 @@ void Push(IvoxValue* v) {
     s_stack = items;
     s_stackSize = grown;
   }
-  v->setGCMark(true);
   s_stack[s_stackCount++] = v;
+}
+
+void Push(IvoxValue* v) {
+  v->setGCMark(true);
+  ++s_markedCount;
+  Append(v);
+}
+
+// Marks what the stack reaches. Entries are marked when pushed, except the
+// roots, which the first walk of a collection appends unmarked; a root met
+// again after it was marked is only scanned twice.
+void PushUnmarked(IvoxValue* p) {
+  if (!p->getGCMark()) Push(p);
 }
 
 void Drain() {
   while (s_stackCount) {
     IvoxValue* v = s_stack[--s_stackCount];
-    const int n = v->GetNumGCPointers();
-    for (int i = 0; i < n; ++i) {
-      IvoxValue* p = v->GetGCPointer(i);
-      if (p && !p->getGCMark()) Push(p);
+    if (!v->getGCMark()) {  // a root
+      v->setGCMark(true);
+      ++s_markedCount;
     }
+    v->VisitGCPointers(PushUnmarked);
   }
 }
 
@@ -79,6 +96,7 @@ void IvoxGC::AddGCIvoxValue(IvoxValue* v) {
   link->next = sFirstIvoxValue;
   if (sFirstIvoxValue) LinkOf(sFirstIvoxValue)->previous = v;
   sFirstIvoxValue = v;
+  ++s_listCount;
 }
 
 void IvoxGC::RemoveGCIvoxValue(IvoxValue* v) {
@@ -91,6 +109,7 @@ void IvoxGC::RemoveGCIvoxValue(IvoxValue* v) {
     return;  // already out of the list
   if (link->next) LinkOf(link->next)->previous = link->previous;
   link->previous = link->next = nullptr;
+  --s_listCount;
 }
 
 IvoxGCLink* IvoxGC::GetGCLinkedList(IvoxValue* v) { return LinkOf(v); }
@@ -122,7 +141,7 @@ void IvoxGC::RecursiveMark(RegisteredTraceObject* t) {
   const int n = t->count(t->object);
   for (int i = 0; i < n; ++i) {
     IvoxValue* p = t->get(t->object, i);
-    if (p && !p->getGCMark()) {
+    if (p && !p->getGCMark() && p->IsGarbageCollected()) {  // only listed values count as marked
       Push(p);
       Drain();
     }
@@ -136,25 +155,27 @@ void IvoxGC::RecursiveMark(RegisteredTraceObject* t) {
 // value still exists.
 void IvoxGC::GarbageCollection(bool shutdown) {
   if (gpValuesToRelease) gpValuesToRelease->ReleaseValues();
-  for (IvoxValue* v = sFirstIvoxValue; v; v = GetNextGCIvoxValue(v)) v->setGCMark(false);
+  // One walk clears the marks and gathers the roots.
+  s_markedCount = 0;
+  for (IvoxValue* v = sFirstIvoxValue; v; v = GetNextGCIvoxValue(v)) {
+    v->setGCMark(false);
+    if (!shutdown && v->getGCRoot() != 0) Append(v);
+  }
   if (!shutdown) {
-    for (IvoxValue* v = sFirstIvoxValue; v; v = GetNextGCIvoxValue(v))
-      if (v->getGCRoot() != 0 && !v->getGCMark()) RecursiveMark(v);
+    Drain();
     for (int i = 0; i < sNextTraceObject; ++i) RecursiveMark(&sTraceObjects[i]);
   }
-  FreeStack();
 
-  int count = 0;
-  for (IvoxValue* v = sFirstIvoxValue; v; v = GetNextGCIvoxValue(v))
-    if (!v->getGCMark()) ++count;
-  if (count) {
-    const u32 bytes = u32(count) * u32(sizeof(IvoxValue*));
-    auto** doomed = static_cast<IvoxValue**>(IvoxMemAlloc(bytes));
-    int n = 0;
+  // One walk gathers the unmarked values (the emptied stack holds them).
+  if (s_markedCount != s_listCount) {
     for (IvoxValue* v = sFirstIvoxValue; v; v = GetNextGCIvoxValue(v))
-      if (!v->getGCMark()) doomed[n++] = v;
+      if (!v->getGCMark()) Append(v);
+  }
+  const int count = s_stackCount;
+  if (count) {
+    IvoxValue** doomed = s_stack;
     sSweeping = true;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < count; ++i) {
       IvoxValue* v = doomed[i];
       v->SetReleaseAtEnd();
       RemoveGCIvoxValue(v);
@@ -162,12 +183,12 @@ void IvoxGC::GarbageCollection(bool shutdown) {
       if (kind >= IvoxVFT_CharacterShapeInst && kind <= IvoxVFT_CharacterLevelInst)
         static_cast<IvoxCIH*>(v)->DetachForSweep();
     }
-    for (int i = 0; i < n; ++i) doomed[i]->DeleteThis();
+    for (int i = 0; i < count; ++i) doomed[i]->DeleteThis();
     sSweeping = false;
-    IvoxMemFreeSize(doomed, bytes);
     if (gIvoxFuncs.pfnDebugPrint)
       gIvoxFuncs.pfnDebugPrint("Ivox-GC---------------------- Sweeping of %d objects\n", count);
   }
+  FreeStack();
   if (gpValuesToRelease) gpValuesToRelease->ReleaseValues();
   IvoxBoolean::ClearPool();
   IvoxInteger::ClearPool();

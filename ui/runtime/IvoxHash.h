@@ -65,6 +65,14 @@ class IvoxNativeHash {
   void DestroyGCPointers();
   int GetNumGCPointers() const { return m_pItems ? m_iCapacity + 2 : 2; }
   IvoxValue* GetGCPointer(int i) const;
+  // Every value GetGCPointer gives, in the same order.
+  void VisitGCPointers(void (*visit)(IvoxValue*)) const {
+    if (m_uProto & 1) visit(ConvertIvoxValue(m_uProto));
+    if (m_uPrototype & 1) visit(ConvertIvoxValue(m_uPrototype));
+    if (!m_pItems) return;
+    for (const IvoxHashItem* it = m_pItems; it != m_pItems + m_iCapacity; ++it)
+      if ((it->value & 1) && it->IsLive()) visit(it->Value());
+  }
 
   bool IsEmpty() const { return m_pItems == nullptr; }
   void FirstAllocation();

@@ -15,6 +15,7 @@ class IvoxHashObject : public IvoxValue {
   IvoxHashObject(IvoxVirtualFunctionTable_Indices kind, int capacity) : IvoxValue(kind), m_hash(capacity) {}
   int GetNumGCPointers() const override { return m_hash.GetNumGCPointers(); }
   IvoxValue* GetGCPointer(int i) const override { return m_hash.GetGCPointer(i); }
+  void VisitGCPointers(void (*visit)(IvoxValue*)) const override { m_hash.VisitGCPointers(visit); }
   int IsGarbageCollected() const override { return 1; }
   IvoxNativeHash* getNativeHashVirtual() override { return &m_hash; }
   int ContainsNativeHashVirtual() const override { return 1; }

@@ -79,6 +79,9 @@ class IvoxValue {
   virtual ~IvoxValue() = default;
   virtual void PreDestroy() {}
   virtual void DestroyGCPointers() {}
+  // Hands the collector every value GetGCPointer gives (non-null); classes
+  // with a property table answer straight from it.
+  virtual void VisitGCPointers(void (*visit)(IvoxValue*)) const;
   // The text of kinds whose own class defines it (arrays, dates, native
   // functions, instance handles); the base gives the empty text.
   virtual void toStringOwn(KivStringC& out) const;

@@ -20,6 +20,7 @@ class IvoxExtObject : public IvoxValue {
 
   int GetNumGCPointers() const override { return m_pMembers->GetNumGCPointers(); }
   IvoxValue* GetGCPointer(int i) const override { return m_pMembers->GetGCPointer(i); }
+  void VisitGCPointers(void (*visit)(IvoxValue*)) const override { m_pMembers->VisitGCPointers(visit); }
   int IsGarbageCollected() const override { return 1; }
   IvoxNativeHash* getNativeHashVirtual() override { return m_pMembers; }
   int ContainsNativeHashVirtual() const override { return 1; }
