@@ -400,9 +400,8 @@ void OrderErase(OrderIndex& x, OrderPos p) {
   }
 }
 
-inline void Prefetch(u32 addr) {
-  if (addr) __builtin_prefetch(MemAt(addr), 1);
-}
+// A null link is prefetched too: cheaper than a branch, and harmless.
+inline void Prefetch(u32 addr) { __builtin_prefetch(MemAt(addr), 1); }
 
 // Tree links hold user-area addresses (node addresses); block = node - 12.
 // Plain insertion ends at the new node's predecessor when that has no pMore
