@@ -115,7 +115,7 @@ void LockSlow(const void* self) {
 // and released with plain stores, as the C library's allocator does. A thread
 // created while the heap is held still finds it held and waits; the release
 // after that goes the full way.
-MemLock::MemLock() {
+[[gnu::always_inline]] inline void LockEnter() {
   const void* self = &t_lockTag;
   if (g_lock.owner.load(std::memory_order_relaxed) == self) {
     ++g_lock.depth;
@@ -131,7 +131,7 @@ MemLock::MemLock() {
   g_lock.depth = 1;
 }
 
-MemLock::~MemLock() {
+[[gnu::always_inline]] inline void LockLeave() {
   // Unbalanced, or not the owner's: nothing of the caller's is held.
   if (g_lock.owner.load(std::memory_order_relaxed) != &t_lockTag) return;
   if (--g_lock.depth) return;
@@ -144,6 +144,19 @@ MemLock::~MemLock() {
   g_lock.owner.store(nullptr);
   if (g_lock.waiters.load()) OSSignalSemaphore(g_lock.wake);
 }
+
+MemLock::MemLock() { LockEnter(); }
+MemLock::~MemLock() { LockLeave(); }
+
+namespace {
+// The same lock, inlined into allocation and free.
+struct HeapHold {
+  HeapHold() { LockEnter(); }
+  ~HeapHold() { LockLeave(); }
+  HeapHold(const HeapHold&) = delete;
+  HeapHold& operator=(const HeapHold&) = delete;
+};
+}  // namespace
 
 bool _MemIsActive() { return g_active; }
 
@@ -895,7 +908,7 @@ const char* CurrentLabel(MemHeapT* h) { return h->pGroupLabels[std::min<u32>(h->
 
 void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
   if (!g_active) return nullptr;
-  MemLock lock;
+  HeapHold lock;
   MemHeapT* h = _FindHeapById(ident);
   if (!h) return nullptr;
   if (size > h->uHeapSize) {
@@ -1000,7 +1013,7 @@ void* MemHAllocMem(u32 ident, u32 size, u32 flags, u32 alignOffset) {
 u32 MemFree(void* addr) {
   if (!addr) return 0;
   if (!g_active) return MEM_ERR_BAD_ADDRESS;
-  MemLock lock;
+  HeapHold lock;
   MemHeapT* h = _FindHeapByAddr(reinterpret_cast<uintptr_t>(addr));
   if (!h) return MEM_ERR_BAD_ADDRESS;
   u32 a = MemAddrOf(addr);
