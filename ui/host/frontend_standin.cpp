@@ -30,6 +30,8 @@
 #include "game/flow/movie.h"
 #include "game/flow/racegroup.h"
 #include "game/modes/speedzone.h"
+#include "game/race/input.h"
+#include "game/race/racemanager.h"
 #include "game/race/racestate.h"
 #include "game/time/gametime.h"
 #include "platform/script.h"
@@ -206,6 +208,9 @@ bool FromFrontEnd(ChoiceE choice) {
     const u8 players = u8(g_players.load());
     GSLog("frontend: quick race %u with %u player(s)", unsigned(g_race.load()), unsigned(players));
     GameStartQuickRace(players, players);
+    // Player i drives with the controller in port i.
+    static const s32 kPorts[4] = {0, 1, 2, 3};
+    InputMgrSetPlayersToController(players, kPorts);
     GameSetGameMode(GAMEMODE_QUICK_RACE);
     GameSetRaceId(u16(g_race.load()));
     flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME);
@@ -290,6 +295,8 @@ bool InRace(ChoiceE choice) {
     case CHOICE_RESUME:
       if (race != FS_RACE_PAUSE) return false;
       GSLog("frontend: resume");
+      RaceManagerResume(1, 1);
+      RaceManagerSetPausePlayer(-2);
       flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_IN_GAME);
       return FGRaceQueueTransition(FS_RACE_RESUME) != 0;
     case CHOICE_RESTART:
