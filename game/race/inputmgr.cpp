@@ -21,6 +21,7 @@ u8 _bInputMgrLockedDevRemoved = 0;
 u8 _bInputMgrProcessInputs = 1;
 s32 _bInputMgrDisconnectedController = -1;
 char _sInputMgrDisconnectMessage[128];
+u8 (*_InputMgrRaceGroupStarted)() = [] { return flowManager.IsGroupStarted(FG_RACE); };
 
 namespace {
 bool ValidChannel(s32 c) { return c >= 0 && c < kInputMgrChannels; }
@@ -33,7 +34,7 @@ void DeviceChanged(s32 p, bool endDemo) {
     EventSetRemapCfg(u32(p));
     InputMgrRefreshModeSingle(p);
     ConSetChannelInfo(u32(p), CON_INFO_STATE, 1);
-    if (endDemo && flowManager.IsGroupStarted(FG_RACE) && RSRaceTypeIsDemo() &&
+    if (endDemo && _InputMgrRaceGroupStarted() && RSRaceTypeIsDemo() &&
         flowManager.GetNumQueuedTransitions() == 0)
       FGRaceQueueTransition(kRaceStageEndDemo);
   } else {
@@ -181,7 +182,7 @@ void InputMgrRefreshModeSingle(s32 c) {
   ConElement_t* race = wheel ? EventLGWheelContextRace[c] : EventJoyContextRace[c];
   ConElement_t* context = gui;
   ConMsgFunc func = VuiAddUserInput;
-  if (!flowManager.IsGroupStarted(FG_RACE)) {
+  if (!_InputMgrRaceGroupStarted()) {
     // the interface
   } else if (RSRaceTypeIsDemo()) {
     context = wheel ? EventLGWheelContextDemo : EventJoyContextDemo;

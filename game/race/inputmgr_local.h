@@ -17,5 +17,8 @@ extern u8 _bInputMgrProcessInputs;
 extern s32 _bInputMgrDisconnectedController;
 extern char _sInputMgrDisconnectMessage[128];
 
+// Whether the race flow group runs (tests put their own answer here).
+extern u8 (*_InputMgrRaceGroupStarted)();
+
 // Missing-controller check memories.
 void ControllerCheckReset();

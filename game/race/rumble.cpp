@@ -32,7 +32,7 @@ struct Actuator {
 };
 struct RumbleDevice {
   Actuator act[2];  // 0 small motor, 1 large motor
-  u8 packet[28];
+  alignas(4) u8 packet[28];
   u8 enabled;
 };
 struct RumbleData {

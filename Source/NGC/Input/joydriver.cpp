@@ -9,8 +9,8 @@ namespace {
 u32 _PerJoyMotorCommand[PER_NGCDEVICE_MAX];
 
 constexpr f32 kStickScale = 0.014285714f;  // 1/70
-constexpr f32 kSubstickScale = 4.379310344827586f;  // 127/29
-constexpr f32 kTriggerScale = 1.8142857142857143f;  // 127/70
+constexpr f64 kSubstickScale = 4.379310344827586;  // 127/29, so that 29 reads full
+constexpr f64 kTriggerScale = 1.8142857142857143;  // 127/70
 
 s32 Clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -126,10 +126,10 @@ u8 _PerJoyDriverPoll(u32 device, PerSeqGenFunc seqGen) {
     for (u32 b = 0; b < Per_MaxButtons; ++b)
       PerDataSetButton(d.Data, b, b < d.Specs.Buttons && (pad.button & (1u << b)) != 0);
     MainStick(pad.stickX, pad.stickY, &axes[PERJOY_XAXIS], &axes[PERJOY_YAXIS]);
-    axes[PERJOY_RXAXIS] = s8(Clamp(s32(f32(pad.substickX) * kSubstickScale), -127, 127));
-    axes[PERJOY_RYAXIS] = s8(Clamp(s32(f32(-s32(pad.substickY)) * kSubstickScale), -127, 127));
-    axes[PERJOY_ANALOG_L] = s8(Clamp(s32(f32(s32(pad.triggerLeft) - 76) * kTriggerScale), -128, 127));
-    axes[PERJOY_ANALOG_R] = s8(Clamp(s32(f32(s32(pad.triggerRight) - 76) * kTriggerScale), -128, 127));
+    axes[PERJOY_RXAXIS] = s8(Clamp(s32(f64(pad.substickX) * kSubstickScale), -127, 127));
+    axes[PERJOY_RYAXIS] = s8(Clamp(s32(f64(-s32(pad.substickY)) * kSubstickScale), -127, 127));
+    axes[PERJOY_ANALOG_L] = s8(Clamp(s32(f64(s32(pad.triggerLeft) - 76) * kTriggerScale), -128, 127));
+    axes[PERJOY_ANALOG_R] = s8(Clamp(s32(f64(s32(pad.triggerRight) - 76) * kTriggerScale), -128, 127));
     if (axes[PERJOY_ANALOG_L] > -120) PerDataSetButton(d.Data, 6, true);
     if (axes[PERJOY_ANALOG_R] > -120) PerDataSetButton(d.Data, 5, true);
     axes[PERJOY_ANALOG_A] = s8(pad.analogA ? 127 : -128);
