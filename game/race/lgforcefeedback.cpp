@@ -104,7 +104,9 @@ void lgFFInit() {
     if (c == INPUT_NO_CHANNEL) continue;
     const u32 port = u32(ConGetChannelInfo(u32(c), CON_INFO_DEVICE));
     if (!ForceWheel(port)) continue;
-    u8 config = 0, on = 0;
+    // The controller's vibration setting covers its forces; a channel
+    // without a stored setting has them on, as the defaults do.
+    u8 config = 0, on = 1;
     GameManagerGetController(u8(c), &config, &on);
     if (!on) continue;
     lgFFInfo_t& r = _lgFFInfo[p];

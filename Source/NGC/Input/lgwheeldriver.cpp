@@ -111,6 +111,7 @@ void PerLGWheelDriverRefreshDevices() {}
 s32 PerLGWheelGetDevice(u32 port) {
   if (!Per_DeviceArray || port >= Per_NumDevices) return -1;
   const PerDevice_t& d = Per_DeviceArray[port];
-  if (d.pDriver != &PerDriver_LGWheelDriver || !d.LLInfo.pDriverData) return -1;
+  // The manager keeps its own copy of each driver: compare by operation.
+  if (!d.pDriver || d.pDriver->Init != PerDriver_LGWheelDriver.Init || !d.LLInfo.pDriverData) return -1;
   return static_cast<const PerLGWheelDriverData_t*>(d.LLInfo.pDriverData)->lgDevice;
 }

@@ -495,3 +495,71 @@ TEST(InputEvent, ButtonHintsAndControllerNames) {
 }
 
 }  // namespace
+
+namespace {
+// ---- force feedback on a wheel ------------------------------------------------------------
+class ForceTest : public InputGameTest {
+ protected:
+  void SetUp() override {
+    InputGameTest::SetUp();
+    g_raceGroup = true;
+    g_flowStage = FS_RACE_RACE;
+    _gmData.numPlayers = 1;
+    _gmData.numPlayersLocal = 1;
+    PlatInputPlug(0, PlatPortKind::kWheel);
+    Frame();
+    Frame();
+    const s32 ports[1] = {0};
+    InputMgrSetPlayersToController(1, ports);
+    InputMgrLockDevices();
+    ASSERT_EQ(PerGetDeviceStatus(0), PER_STATUS_VALID);
+    lgFFInit();
+    for (s32 t = 0; t < 2; ++t) set->tires[t].fLoad = 1.0f;
+  }
+  void TearDown() override {
+    lgFFShutdown();
+    InputGameTest::TearDown();
+  }
+  // The force sent with the wheel held fully right, once the velocity
+  // estimate has settled (the damper then adds only its 1).
+  s32 ForceAtFullLock() {
+    SISteeringStatus w = PlatInputGetWheel(0);
+    w.wheel = 64;
+    PlatInputSetWheel(0, w);
+    for (int i = 0; i < 40; ++i) SteeringSamplingCallback();
+    return LGGetLastForce(0);
+  }
+};
+
+TEST_F(ForceTest, SpringAndDamperFollowSpeedAndLoad) {
+  // Spring at full lock: minus half its saturation; the damper at rest adds 1.
+  struct Case {
+    f32 speed;
+    f32 load;
+    s32 force;
+  } cases[] = {{0.0f, 1.0f, -5 + 1}, {70.0f, 1.0f, -60 + 1}, {90.0f, 1.0f, -60 + 1}, {35.0f, 0.0f, 0 + 1}};
+  for (const Case& c : cases) {
+    set->phys[0].fSpeed = c.speed;
+    set->tires[0].fLoad = set->tires[1].fLoad = c.load;
+    ASSERT_EQ(lgFFUpdatePhysicsEffects(&set->car[0]), 1);
+    EXPECT_EQ(ForceAtFullLock(), c.force) << c.speed << " ft/s, load " << c.load;
+  }
+  EXPECT_EQ(lgFFUpdatePhysicsEffects(&set->car[1]), 0) << "player 1 has no wheel";
+}
+
+TEST_F(ForceTest, ImpactsAreSpacedAndJitterRuns) {
+  Vec4_t impulse{};
+  EXPECT_EQ(lgFFDoCollisionEffect(0, &impulse, 10.0f), 1);
+  EXPECT_EQ(lgFFDoCollisionEffect(0, &impulse, 10.0f), 0) << "within 150 ms of the last impact";
+  EXPECT_EQ(lgFFDoSurfaceBumpEffect(0, 0.7f), 0);
+  EXPECT_EQ(lgFFStartSurfaceJitter(0, 4), 1);
+  set->phys[0].fSpeed = 40.0f;
+  EXPECT_EQ(lgFFContinueSurfaceJitter(0, 4), 1);
+  set->phys[0].fSpeed = 0.0f;
+  EXPECT_EQ(lgFFContinueSurfaceJitter(0, 4), 1) << "at a standstill the jitter slows, no division by zero";
+  EXPECT_EQ(lgFFStopSurfaceJitter(0), 1);
+  // Rumble forwards collisions to the wheel.
+  RumbleSuspendSurfaceRumble(0);
+  RumbleDoCollision(0, &impulse, 5.0f);
+}
+}  // namespace
