@@ -175,6 +175,8 @@ void RumbleProcessSingle(s32 channel);
 void RumbleEnable(u8 on);
 u8 RumbleIsEnabled();
 void RumbleEnableByChannel(s32 channel, u8 on);
+// Whether rumble is switched on for the channel's device.
+u8 RumbleIsEnabledByChannel(s32 channel);
 void RumbleEnableSurfaceRumble(u8 on);
 void RumbleSuspendSurfaceRumble(u8 on);
 void RumbleDoCollision(s32 player, const Vec4_t* impulse, f32 magnitude);

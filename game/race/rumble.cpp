@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Source/Common/system/sys.h"
 #include "game/race/input.h"
 #include "game/race/inputmgr_local.h"
 #include "game/race/inputrand.h"
@@ -57,6 +58,7 @@ void LLRumbleInitValues(LLRumbleValuesT* v) {
 s32 DeviceOf(s32 channel) {
   if (channel < 0 || channel >= kInputMgrChannels) return -1;
   const u32 d = u32(ConGetChannelInfo(u32(channel), CON_INFO_DEVICE));
+  if (SysGetLastError() != 0) return -1;  // no channels yet
   return d < 4 ? s32(d) : -1;
 }
 PerData_t* Packet(u32 d) { return reinterpret_cast<PerData_t*>(_RumbleData.device[d].packet); }
@@ -172,6 +174,10 @@ u8 RumbleIsEnabled() { return _RumbleData.globalEnable; }
 void RumbleEnableByChannel(s32 channel, u8 on) {
   const s32 d = DeviceOf(channel);
   if (d >= 0) _RumbleData.device[d].enabled = on;
+}
+u8 RumbleIsEnabledByChannel(s32 channel) {
+  const s32 d = DeviceOf(channel);
+  return d >= 0 ? _RumbleData.device[d].enabled : 0;
 }
 void RumbleEnableSurfaceRumble(u8 on) { _RumbleData.surfaceEnable = on; }
 

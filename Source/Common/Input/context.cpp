@@ -166,6 +166,7 @@ uintptr_t ConGetChannelInfo(u32 channel, u32 attribute) {
     return 0;
   }
   const ConChannel_t& c = _pCon_Channel[channel];
+  if (attribute <= CON_INFO_LOCKED) Err(0);
   switch (attribute) {
     case CON_INFO_DEVICE: return c.DeviceNum;
     case CON_INFO_MSGFUNC: return reinterpret_cast<uintptr_t>(c.MsgFunc);

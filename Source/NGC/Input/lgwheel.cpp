@@ -512,7 +512,11 @@ Effect* FromEffect(u32 effect, Device** dev = nullptr) {
 // ---- public calls ------------------------------------------------------------------
 s32 LGInit() {
   IntrGuard g;
-  if (g_lgInitialized) return LG_SUCCESS;
+  if (g_lgInitialized) {
+    // A host reset forgets the callback; the wheels stay as they are.
+    SISetSteeringSamplingCallback(SteeringSamplingCallback);
+    return LG_SUCCESS;
+  }
   for (s32 ch = 0; ch < LG_MAX_DEVICES; ++ch) {
     Device& d = g_lgDevices[ch];
     VDevice_Init(&d.vdevice);

@@ -99,6 +99,25 @@ TEST(InputRun, ScriptedPadDrivesThePlayersCarAndUnplugPausesUntilPlug) {
   EXPECT_FLOAT_EQ(reverse->input.fThrottle, 1.0f);
 }
 
+TEST(InputRun, ScriptedWheelSteersAndTakesForces) {
+  const char kScript[] = R"(1 plug 0 wheel
+20 popup 0
+40 popup 0
+60 fe quickrace 18 1
+300 wheel 0 turn 64
+300 wheel 0 accel 176
+)";
+  std::vector<Sample> s;
+  int rc = -1;
+  const std::string log = RunScript(kScript, 400, &s, &rc);
+  ASSERT_EQ(rc, 0) << log;
+  ASSERT_FALSE(s.empty());
+  EXPECT_FLOAT_EQ(s.back().input.fSteering, 1.0f);
+  EXPECT_FLOAT_EQ(s.back().input.fThrottle, 1.0f);
+  // The wheel's effects send forces once force feedback has settled in.
+  EXPECT_NE(log.find("input: wheel 0 force"), std::string::npos) << log;
+}
+
 TEST(InputRun, PluggingAPadDuringTheDemoEndsIt) {
   const char kScript[] = R"(20 popup 0
 40 popup 0
