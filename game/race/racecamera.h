@@ -56,3 +56,7 @@ s32 CamMainGetType(const CamMain_t* pCam);
 void CamGameSetNextUserCamera(s32 type, s32 player);
 // Shakes a player's camera after a hit.
 void CamMainJitterInstigate(s32 player, f32 magnitude);
+
+struct Vec4_t;
+// Adds a force to the following camera's sway accumulator (one tick).
+void CamApplyForce(Car_t* car, const Vec4_t* force);

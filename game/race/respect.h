@@ -34,3 +34,7 @@ struct Car_t;
 Car_t* ShareDraftGetActiveCar(s32 player);
 // A player's draft-sharing button (1 share draft, 2 intimidate).
 void ShareDraftBtnPressed(s32 player, s32 kind);
+
+// The player's share-draft mode (0 none, 1 share draft, 2 intimidate); 0
+// when not initialised.
+s32 ShareDraftMode(s8 player);
