@@ -81,3 +81,27 @@ f32 AICarHeadingDotTrack(s32 car);
 // Puts a car into its pit stall: on its stall line, stopped, skids stopped;
 // repaired and given a new state when asked.
 void AICarTeleportToPitStall(Car_t* car, u8 stopped, u8 repair, u8 changeState);
+
+// ---- AI block facts race logic reads and writes (the AI owns the fields) ----
+// The car was taken out of the game; the AI is slowing it into the pits; it
+// is parked in its stall (1).
+u8 AICarIsOutOfGame(const Car_t* car);
+void AICarSetOutOfGame(Car_t* car, u8 on);
+u8 AICarGetPitEntry(const Car_t* car);
+s32 AICarGetInStall(const Car_t* car);
+// Asks for a stop with the service mask (50: full tank, four tires, repair);
+// clears the request.
+void AICarRequestPit(Car_t* car, u32 serviceMask);
+void AICarClearPitRequest(Car_t* car);
+void AICarSetLeaveStall(Car_t* car, u8 on);
+s16 AICarGetLastPitLap(const Car_t* car);
+// Line-search counter 20 and flag 0, before the car is put on a line.
+void AICarResetLineSearch(Car_t* car);
+// Removes a car from the race (off the track, stopped, out of the game).
+void AICarTeleportOutOfGame(Car_t* car, u8 keepRacingForPoints);
+u8 AISSelectFastLine(Car_t* car);
+f32 AIPDGetWearPerLapForPractice();
+f32 AIPDGetWearThresholdForPractice();
+void AISPitDrivingResetJackass();
+// Recorded speed (mph) at a point of a line.
+f32 AISpeedsGet(s32 lineType, s32 line, s32 segment, f32 t);

@@ -80,3 +80,10 @@ void InputMgrUnLockDevices();
 void InputMgrControllerStateChanged(s32 channel);
 // Assigns controllers to players (one entry per player, -1 for none).
 void InputMgrSetPlayersToController(s32 players, const s32* controllers);
+// Input channel of a local player, and back (-1 when none); device type of a
+// channel (8 the wheel); the button that sends an input message in a layout.
+s32 InputMgrGetChannelFromPlayer(s32 localPlayer);
+s32 InputMgrGetPlayerFromChannel(s32 channel);
+s32 InputMgrGetDevType(s32 channel);
+s32 EventGetControllerButton(s32 message, s32 layout);
+s32 EventGetWheelButton(s32 message, s32 layout);

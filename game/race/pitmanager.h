@@ -10,3 +10,6 @@ void PitManagerExit();
 void PitManagerResetPlayer(s32 localPlayer);
 // Advances the pit timers by the game seconds given.
 void PitManagerUpdate(f32 seconds);
+// Unloads a player's pit-options and pit-now pop-ups.
+void PitManagerUnloadPitOptions(s32 localPlayer);
+void PitManagerUnloadPitNow(s32 localPlayer);

@@ -13,3 +13,6 @@ void QCProcess(s32 ticks);
 u8 QCStageIsQuickCaution();
 u8 QCIsZeroLaps();
 s32 QCGetScaledCautionLaps();
+struct Car_t;
+// Every forward crossing of the line by a car (caution bookkeeping).
+void QCCrossFinishLine(Car_t* car);

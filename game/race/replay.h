@@ -32,3 +32,8 @@ void RQInitReplayEventQueue(u32 bytes);
 void RQKillReplayEventQueue();
 // Records the race at that race-clock tick.
 void RaceRecord(u32 tick);
+// True while highlight reel n holds nothing to replay.
+u8 IsReelEmpty(s32 reel);
+struct Car_t;
+// Records a limited repair so that replays show the repaired car.
+void HlrSaveRepairState(Car_t* car);

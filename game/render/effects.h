@@ -59,3 +59,8 @@ void ParticlesUpdateAll(u32 ticks);
 void SparksGenerateRandomEffects();
 void FlameTrailUpdate(u32 ticks);
 void ParticleLimitsProcess();
+// Camera flashes in the stands; the celebration may start (1), and whether
+// one has been asked for.
+void CameraFlashTakePictures();
+void CelebrationEnable(u8 on);
+u8 CelebrationShouldStart();
