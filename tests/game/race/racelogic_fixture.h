@@ -162,6 +162,11 @@ class RaceLogicTest : public RaceHeapTest {
       c.pPhysics = &r->physics[i];
       c.ai.pRefLine = &r->ref[i];
       c.ai.pCurLine = &r->cur[i];
+      r->player[i] = {};
+      r->logic[i] = {};
+      r->damage[i] = {};
+      r->body[i] = {};
+      r->physics[i] = {};
       r->info[i].iDriverId = 100 + i;
       r->damage[i].uFuelCell = 1;
       r->damage[i].fEngine = 1.0f;
