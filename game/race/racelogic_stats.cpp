@@ -88,7 +88,7 @@ void RMOInitRaceData() {
 
 u32 Earnings(s32 car) {
   s32 purse = 0;
-  QDbCompilePerformOp(nullptr, kSqlPurse, u32(RMOGetRaceId()), &purse);
+  QDbCompilePerformOp(nullptr, kSqlPurse, &purse, u32(RMOGetRaceId()));
   f32 pct = 0.0f;
   QDbCompilePerformOp(nullptr, kSqlPrizePct, &pct, u32(RMOGetRaceFinishPosition(car)));
   if (GameGetAllStarRaceType() == 5) purse = 0;
