@@ -125,3 +125,9 @@ void NSpeechPlayLightningStart();
 void NSpeechPlayLightningFinish(Car_t* car);
 void NSpeechPlayStartingLineup();
 void NSpeechPlayStartingLineupRow(s32 row, Car_t* first, Car_t* second);
+
+struct Vec4_t;
+// Queues a suspension-bottoming sound for the car.
+void NSndCollisionCarSuspensionGround(Car_t* car, const Vec4_t* position, f32 intensity);
+// Speech event 31 for a local player's car standing still.
+void NSpeechPlayCamper(Car_t* car);

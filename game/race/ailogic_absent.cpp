@@ -21,7 +21,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AIPDGetWearPerLapForPractice", ABSENT_FREE, "AIPD"},
     {"AIPDGetWearThresholdForPractice", ABSENT_FREE, "AIPD"},
     {"AISPitDrivingResetJackass", ABSENT_FREE, "AICar"},
-    {"AISpeedsGet", ABSENT_FREE, "AISpeeds"},
 };
 AbsentTableC g_absent(6, "AI drivers", "game/race", kCalls);
 }  // namespace
@@ -45,5 +44,3 @@ u8 AISSelectFastLine(Car_t*) { return u8(g_absent.Call("AISSelectFastLine")); }
 f32 AIPDGetWearPerLapForPractice() { return f32(g_absent.Call("AIPDGetWearPerLapForPractice")) * 0.001f; }
 f32 AIPDGetWearThresholdForPractice() { return f32(g_absent.Call("AIPDGetWearThresholdForPractice")) * 0.001f; }
 void AISPitDrivingResetJackass() { g_absent.Call("AISPitDrivingResetJackass"); }
-// Speeds answer in mph.
-f32 AISpeedsGet(s32, s32, s32, f32) { return f32(g_absent.Call("AISpeedsGet")); }

@@ -87,3 +87,6 @@ s32 InputMgrGetPlayerFromChannel(s32 channel);
 s32 InputMgrGetDevType(s32 channel);
 s32 EventGetControllerButton(s32 message, s32 layout);
 s32 EventGetWheelButton(s32 message, s32 layout);
+
+// May start a rough-surface rumble on the player's controller.
+void RumbleDoSurfaceBumpEffect(s32 player, f32 bump);

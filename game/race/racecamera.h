@@ -60,3 +60,6 @@ void CamMainMsg(CamMain_t* cam, s32 message, void* data);
 void CamChaseSetUserCamWarp(u8 on);
 // Places a camera at offsets (feet) from a start position.
 void CamGamePlaceAt(CamMain_t* cam, const PtkStartPos_t* start, f32 x, f32 y, f32 z);
+struct Vec4_t;
+// Adds a force to the following camera's sway accumulator (one tick).
+void CamApplyForce(Car_t* car, const Vec4_t* force);

@@ -38,7 +38,7 @@
 #include "game/time/gametime.h"
 #include "game/world/carphys.h"
 #include "game/world/ptrack_query.h"
-#include "ui/host/gauges.h"
+#include "game/race/gauges.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/ivox.h"
 

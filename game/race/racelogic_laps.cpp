@@ -21,7 +21,7 @@
 #include "game/race/racemanager.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
-#include "ui/host/gauges.h"
+#include "game/race/gauges.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/ivox.h"
 

@@ -118,6 +118,9 @@ void _RaceLogicStartExpungeTimer();
 // race form, else the practice and qualifying form.
 void _RLCheckPlayerCar(Car_t* car, u8 race);
 
+// The caution finish spread at a recorded speed (mph) of the reference line.
+void RMOFudgeCautionFinishTimesAt(f32 speedMph);
+
 // ---- pit schedule and timers -------------------------------------------------------------
 void _RLSetPitExitTimes();
 void _QualifyPitOfficialStartCarMoving();

@@ -20,7 +20,7 @@
 #include "game/render/effects.h"
 #include "game/world/ptrack_query.h"
 #include "game/world/track.h"
-#include "ui/host/gauges.h"
+#include "game/race/gauges.h"
 #include "ui/host/vui.h"
 
 // ============================================================================

@@ -19,7 +19,7 @@
 #include "game/race/respect.h"
 #include "game/world/carphys.h"
 #include "game/world/cardamage.h"
-#include "ui/host/gauges.h"
+#include "game/race/gauges.h"
 
 namespace {
 constexpr f32 kWrongWayOnSeconds = 1.5f;

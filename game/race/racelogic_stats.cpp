@@ -206,8 +206,9 @@ void RMOClampLapNums(f32 now) {
   }
 }
 
-void RMOFudgeCautionFinishTimes() {
-  const f32 speed = AISpeedsGet(0, 0, 0, 0.0f);
+void RMOFudgeCautionFinishTimes() { RMOFudgeCautionFinishTimesAt(AISpeedsGet(0, 0, 0, 0.0f)); }
+
+void RMOFudgeCautionFinishTimesAt(f32 speed) {
   // A recorded speed of zero would give no time to the line at all.
   if (!(speed > 0.0f)) return;
   const f32 miles = TrackGetTrackLength();

@@ -23,3 +23,11 @@ void InitPhysicsDamage(Car_t* car);
 u8 CarIsWrecked(const Car_t* car);
 // Repairs a share of the car's damage (and its tires when asked).
 void LimitedRepair(Car_t* car, f32 amount, u8 repairTires);
+
+struct CarTire_t;
+struct CarPhysics_t;
+// The one setter of handling damage (zones 0..10 body, 11..14 tires, 15
+// engine, 16 fuel used).
+void SetPhysicsDamage(Car_t* car, s32 zone, f32 amount);
+// Wears one tire for a time step.
+void UpdateTireWear(Car_t* car, CarTire_t* tire, CarPhysics_t* phys, s32 index, f32 dt);

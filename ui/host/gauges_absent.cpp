@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
-#include "ui/host/gauges.h"
+#include "game/race/gauges.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {

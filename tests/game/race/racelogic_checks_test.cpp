@@ -296,11 +296,9 @@ TEST_F(RaceLogicChecks, TheCautionFinishSpreadSkipsTheLeaderAndNeedsASpeed) {
     RMOSetRacePosition(i, i);
   }
   CarLeader = &r->car[0];
-  AbsentSetAnswer("AISpeedsGet", 0);
-  RMOFudgeCautionFinishTimes();
+  RMOFudgeCautionFinishTimesAt(0.0f);
   for (s32 i = 0; i < 3; ++i) EXPECT_EQ(RMOGetRaceFinishTime(i), 100.0f + f32(i)) << i;
-  AbsentSetAnswer("AISpeedsGet", 100);
-  RMOFudgeCautionFinishTimes();
+  RMOFudgeCautionFinishTimesAt(100.0f);
   EXPECT_EQ(RMOGetRaceFinishTime(0), 100.0f);
   const f32 add = 0.5f * TrackGetTrackLength() / 100.0f * 3600.0f;
   EXPECT_NEAR(RMOGetRaceFinishTime(1), 101.0f + add, 1e-3f);

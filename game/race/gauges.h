@@ -1,7 +1,13 @@
-// The race HUD (gauges) and the UI texts race control shows through it.
+// HUD gauges of the in-race interface: the assist lights.
 #pragma once
 #include "platform/types.h"
 
+// Turns a player's stability-control light on or off.
+void GaugesMgr_StabilityControl(s32 player, u8 on);
+// Turns a player's autobrake light on or off.
+void GaugesMgr_AutoBrake(s32 player, u8 on);
+
+// ---- what race logic shows on the HUD ----
 struct Car_t;
 
 // A text in the middle of a player's HUD for `time` sixtieths of a second.
