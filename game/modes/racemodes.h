@@ -48,3 +48,5 @@ void SpeedZoneScenarioExpungePlayer(s32 cause);
 void PrologueStartLights(u8 green);
 // Before a race: the per-race statistics of the active series cleared.
 void SeasonStatMgrProcessBeforeRace();
+// After a race: every driver's season and race statistics, points and ranks.
+void SeasonStatMgrUpdateAllDriverStats(u16 raceId, s32 year, s32 series);

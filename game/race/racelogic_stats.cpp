@@ -148,6 +148,12 @@ void RMODumpPostRaceStats() {
   }
   QDbCompilePerformOp(nullptr, kSqlUpdRaceStats, RMOCalculateNumLeadChanges(), RMOCalculateNumCautionLaps(),
                       RMOCalculateNumCautionFlags(), raceId, series);
+  const s32 allStarType = GameGetAllStarType();
+  if (allStarType == 5 || allStarType == 6) return;
+  // Charity events and all-star earnings belong to the career and season
+  // modes, which are not built yet; a points race updates the season tables.
+  if (RaceIsCharityEvent(s32(raceId)) || allStar != -1) return;
+  SeasonStatMgrUpdateAllDriverStats(u16(raceId), SeasonDateC::GetCurYear(), series);
 }
 
 void RMOWipeAllStarStats() {

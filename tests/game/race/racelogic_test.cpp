@@ -3,6 +3,8 @@
 // the practice lap records.
 #include <cmath>
 
+#include "game/time/gamerand.h"
+
 #include "racelogic_fixture.h"
 
 namespace {
@@ -291,6 +293,42 @@ TEST_F(RaceLogic, ARaceWithoutLocalPlayersIsNotEndedVacuously) {
   EXPECT_FALSE(RLAllLocalPlayersOut());
   for (s32 n = 0; n < 10; ++n) Tick(RaceLogicUpdateRace);
   EXPECT_TRUE(g_rlStages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Qualifying: 0.6 s after the start the wave-in releases the players' cars;
+// the run closes 3 s after the player is out, and the results come 4 s later.
+TEST_F(RaceLogic, QualifyingWavesTheCarOutAndClosesAfterThePlayerIsOut) {
+  InitRand(3);
+  Field(3, 1, RS_RACETYPE_QUALIFY, 2);
+  RaceLogicInit();
+  const u32 start = tick;
+  u32 released = 0;
+  for (s32 n = 0; n < 120 && !released; ++n) {
+    AbsentClearJournal();
+    Tick(RaceLogicUpdatePracticeOrQualify);
+    for (const std::string& a : JournalArgs("AIStateChange"))
+      if (a == "5") released = tick;
+  }
+  // Three steps of 0.2 s, each taken once the game clock is past its time.
+  EXPECT_GE(released - start, 36u);
+  EXPECT_LE(released - start, 40u);
+  // The player's run ends.
+  RLSetOutOfRace(&r->car[0], 1);
+  const u32 out = tick;
+  u32 postRace = 0, quit = 0;
+  for (s32 n = 0; n < 2000 && !quit; ++n) {
+    Tick(RaceLogicUpdatePracticeOrQualify);
+    if (!postRace && !g_rlStages.empty() && g_rlStages.back() == 40) postRace = tick;
+    if (!g_rlStages.empty() && g_rlStages.back() == 47) quit = tick;
+  }
+  EXPECT_NEAR(f32(postRace - out), 180.0f, 2.0f);
+  EXPECT_NEAR(f32(quit - postRace), 240.0f, 2.0f);
+  EXPECT_EQ(g_rlStages, (std::vector<int>{40, 47}));
+  DeInitRand();
 }
 
 }  // namespace
