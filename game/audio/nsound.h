@@ -113,6 +113,18 @@ void NSpeechPlayRaceIntro();
 // A pace-car line for a local player (line 2: the pace car is about to lap
 // the pitting player).
 void NSpeechPlayPaceCar(s32 line, s32 player);
+// ---- race logic's sounds and speech ----
+void NSndFXPlayOneShot(s32 sound);
+void NSndGamePurgeSoundEvents(Car_t* car);
+// Engine sounds of players and AI unmuted and resumed.
+void NSndGameResumeEngines();
+void NSndPitAmbienceInit();
+void NSpeechPlayWrongWay(Car_t* car);
+void NSpeechPlayPreGreen();
+void NSpeechPlayLightningStart();
+void NSpeechPlayLightningFinish(Car_t* car);
+void NSpeechPlayStartingLineup();
+void NSpeechPlayStartingLineupRow(s32 row, Car_t* first, Car_t* second);
 
 struct Vec4_t;
 // Queues a suspension-bottoming sound for the car.

@@ -507,10 +507,12 @@ void FGRaceC::GSProcess() {
     case FS_RACE_MARKETING: TIMEUpdate(); break;
     case FS_RACE_RACEINTRO:
       RaceFrame();
+      RaceIntroProcess();
       FrontEndStandInProcess();
       break;
     case FS_RACE_RACEPREGREEN:
       RaceFrame();
+      RacePreGreenProcess();
       if (RacePreGreenDone() && flowManager.GetNumQueuedTransitions() == 0) FGRaceQueueTransition(FS_RACE_RACE);
       break;
     case FS_RACE_RACE:
@@ -527,6 +529,10 @@ void FGRaceC::GSProcess() {
     case FS_RACE_BLACKFLAG_COOLDOWN:
     case FS_RACE_CELEBRATION:
       RaceFrame();
+      // The race stage and the quick-caution stages after it keep the countdown going.
+      if (stage == FS_RACE_RACE || stage == FS_RACE_ALLSTAR_RESTART || stage == FS_RACE_QC_PITTING ||
+          (stage >= FS_RACE_QC_OUT_OF_FUEL && stage <= FS_RACE_POSTRACE))
+        RacePreGreenProcess();
       FrontEndStandInProcess();
       break;
     case FS_RACE_ALLSTAR_ADVANCESEGMENT: FGRaceQueueTransition(FS_RACE_ALLSTAR_PACE_BREAK); break;
@@ -611,6 +617,7 @@ u8 FGRaceC::GSTransition(int from, int to) {
     flowManager.StopGroup(FG_VICTORY_LANE);
   }
   if (to == FS_RACE_PAUSE) _PrePauseStage = from;
+  if (to == FS_RACE_RACEPREGREEN && from != FS_RACE_RESUME && GameGetGameMode() != 5) RMODumpPreRaceStats();
   if (from == FS_RACE_PAUSE && to == FS_RACE_QUIT && (v == 3 || v == 6) &&
       (_PrePauseStage == FS_RACE_RACEPREGREEN || _PrePauseStage == FS_RACE_RACE ||
        (_PrePauseStage >= FS_RACE_QC_COOLDOWN && _PrePauseStage <= FS_RACE_QC_FINISH)))

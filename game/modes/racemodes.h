@@ -22,3 +22,31 @@ void ScenarioUpdatePlayerEvents();
 void TrophyMgrWinTrophy(u16 raceId);
 // The play-off's work at race end.
 void DravinMgrProcessRaceExit();
+
+// ---- what race logic asks of the modes ----
+// The special format disqualified the car (index); the shootout runs; lap
+// numbers over the segments; the format's finish, and whether it moves on
+// to its next segment.
+u8 AllStarIsCarDisqualified(s32 car);
+u8 AllStarIsShootout();
+void AllStarModifyTorvaleLapNumber(s32* lap, s32 allStarRaceType);
+void AllStarRaceFinishLogic();
+u8 AllStarTorvaleAdvanceSegment();
+// Lightning challenge: cars placed at the start; the player retired; the result.
+void LightningPreGreenStart();
+void ScenarioExpungePlayer();
+u8 ScenarioDidPlayerWin();
+// Speed zone: the scenario's cars placed and its rules reset; its virtual
+// services for race logic.
+void SpeedZonePreGreenStart();
+s32 SpeedZoneScenarioType();
+u8 SpeedZoneScenarioDidPlayerWin();
+u8 SpeedZoneScenarioEndImmediately();
+void SpeedZoneScenarioSetActive();
+void SpeedZoneScenarioExpungePlayer(s32 cause);
+// Prologue start lights: 0 red, 1 green.
+void PrologueStartLights(u8 green);
+// Before a race: the per-race statistics of the active series cleared.
+void SeasonStatMgrProcessBeforeRace();
+// After a race: every driver's season and race statistics, points and ranks.
+void SeasonStatMgrUpdateAllDriverStats(u16 raceId, s32 year, s32 series);

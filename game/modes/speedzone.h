@@ -32,4 +32,6 @@ class StylePointsManagerC {
   void CheckForCompletedTasks(s32 kind, s32 series, s32 trackId, s32 driverId, s32 finishPosition);
   // Marks an achievement done.
   static void SetAchievementCompleted(s32 achievement);
+  // A player leads the race into its last lap.
+  void PlayerLeadingLastLap();
 };

@@ -87,6 +87,27 @@ void AICarProcessWallCollisionEvent(Car_t* car);
 // human and a computer-driven car.
 void AICarAggressiveRetaliationCheck(const Car_t* a, const Car_t* b, f32* factorA, f32* factorB);
 
+// ---- AI block facts race logic reads and writes (the AI owns the fields) ----
+// The car was taken out of the game; the AI is slowing it into the pits; it
+// is parked in its stall (1).
+u8 AICarIsOutOfGame(const Car_t* car);
+void AICarSetOutOfGame(Car_t* car, u8 on);
+u8 AICarGetPitEntry(const Car_t* car);
+s32 AICarGetInStall(const Car_t* car);
+// Asks for a stop with the service mask (50: full tank, four tires, repair);
+// clears the request.
+void AICarRequestPit(Car_t* car, u32 serviceMask);
+void AICarClearPitRequest(Car_t* car);
+void AICarSetLeaveStall(Car_t* car, u8 on);
+s16 AICarGetLastPitLap(const Car_t* car);
+// Line-search counter 20 and flag 0, before the car is put on a line.
+void AICarResetLineSearch(Car_t* car);
+// Removes a car from the race (off the track, stopped, out of the game).
+void AICarTeleportOutOfGame(Car_t* car, u8 keepRacingForPoints);
+u8 AISSelectFastLine(Car_t* car);
+f32 AIPDGetWearPerLapForPractice();
+f32 AIPDGetWearThresholdForPractice();
+void AISPitDrivingResetJackass();
 // ---- what car physics asks of the AI ------------------------------------------
 // True for the pit exit line types (6..8).
 inline bool AILineIsPitExitLineType(s32 type) { return type >= 6 && type <= 8; }

@@ -39,7 +39,6 @@ constexpr AbsentCallT kWorldCalls[] = {
 AbsentTableC g_world(4, "Race world", "game/world", kWorldCalls);
 
 constexpr AbsentCallT kRaceCalls[] = {
-    {"RaceLogicProcessLimitedRepair", ABSENT_FREE, "RaceLogic"},
     {"ShareDraftMode", ABSENT_FREE, "ShareDraft"},
 };
 AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
@@ -102,7 +101,6 @@ void SetPhysicsDamage(Car_t*, s32 zone, f32 amount) {
 void UpdateTireWear(Car_t*, CarTire_t*, CarPhysics_t*, s32, f32) {}
 void CarAnimUpdate() {}
 
-void RaceLogicProcessLimitedRepair(Car_t*) {}
 s32 ShareDraftMode(s8) { return 0; }
 
 void CamApplyForce(Car_t*, const Vec4_t*) {}

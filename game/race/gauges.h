@@ -6,3 +6,33 @@
 void GaugesMgr_StabilityControl(s32 player, u8 on);
 // Turns a player's autobrake light on or off.
 void GaugesMgr_AutoBrake(s32 player, u8 on);
+
+// ---- what race logic shows on the HUD ----
+struct Car_t;
+
+// A text in the middle of a player's HUD for `time` sixtieths of a second.
+void GaugesMgr_PrimaryText(s32 player, const char* text, s32 time);
+void GaugesMgr_WrongWay(s32 player, u8 on);
+// Shows (on = 1) or hides the repair prompt with the button to press.
+void GaugesMgr_PressToRepair(s32 player, s32 button, u8 on);
+void GaugesMgr_SetVisibility(s32 player, u8 on);
+// Shows the gap to the next place.
+void GaugesMgr_GetNextPlace(Car_t* car);
+void GaugesMgr_ShowLetterBox(s32 player);
+void GaugesMgr_HideLetterBox(s32 player);
+void GaugesMgr_IgnoreFirstLetterBox();
+// One starting-grid row during the race intro.
+void GaugesMgr_UpdateGrid(u8 row, u8 column, Car_t* car);
+void GaugesMgr_StartRace();
+void GaugesMgr_UnloadGauges();
+void GaugesMgr_AbortPit(s32 player);
+void GaugesMgr_StopPit(s32 player);
+void GaugesMgr_UpdateLap(s32 player);
+// "You WON!!!" / "Finished 2nd position" (position from 1) into a 35-byte text.
+void UISUtils_FormatFinishingPos(s32 position, char* text);
+// "Qualified pole position" / "Qualified 2nd position" (position from 1).
+void UISUtils_FormatQualifyingPos(s32 position, char* text, u32 size);
+void MsgRaceWinnerSetPlayerID(s32 player);
+void VuiClearExclusiveChannel();
+// Calls a script function of an object with one text argument.
+void IvoxCallFunctionOn(const char* function, const char* object, const char* arg);

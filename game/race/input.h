@@ -119,6 +119,8 @@ s32 InputMgrGetDisconnectedController();
 const char* InputMgrGetDisconnectMessage();
 u8 ControllerCheck_Missing(s32* port);
 void ControllerCheck_GetText(s32 port, char* buffer, u32 size);
+// Local player of an input channel (-1 when none).
+s32 InputMgrGetPlayerFromChannel(s32 channel);
 
 // ---- race input handlers ----------------------------------------------------------------
 extern f32 gSteeringStep;

@@ -12,3 +12,6 @@ void PitManagerResetPlayer(s32 localPlayer);
 void PitManagerUpdate(f32 seconds);
 // A local player's pit-stop state (4: the stop is being served).
 s32 PitManagerGetPlayerState(s32 localPlayer);
+// Unloads a player's pit-options and pit-now pop-ups.
+void PitManagerUnloadPitOptions(s32 localPlayer);
+void PitManagerUnloadPitNow(s32 localPlayer);

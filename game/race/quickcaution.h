@@ -17,3 +17,6 @@ s32 QCGetScaledCautionLaps();
 void QCSetButtonThrough(u8 on);
 // Message function of the cut-scene layout in the quick-caution stages.
 void QCCinematicStageInputHandler(u32 channel, u32 message, f32 value);
+struct Car_t;
+// Every forward crossing of the line by a car (caution bookkeeping).
+void QCCrossFinishLine(Car_t* car);

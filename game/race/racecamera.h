@@ -57,6 +57,18 @@ void CamGameSetNextUserCamera(s32 type, s32 player);
 // Shakes a player's camera after a hit.
 void CamMainJitterInstigate(s32 player, f32 magnitude);
 
+// ---- what race logic asks of the cameras ----
+struct PtkStartPos_t;
+// Switches a viewport's camera to a type (12 drive, 21 finish); the type of
+// a camera (-1 for none).
+void CamGameChangeType(s32 viewport, s32 cameraType);
+s32 CamGetType(const CamMain_t* cam);
+s32 VptManagerGetVptFromPlayerId(s32 localPlayer);
+void CamDemoDirectorLockCamera(CamMain_t* cam, u8 lock);
+void CamMainMsg(CamMain_t* cam, s32 message, void* data);
+void CamChaseSetUserCamWarp(u8 on);
+// Places a camera at offsets (feet) from a start position.
+void CamGamePlaceAt(CamMain_t* cam, const PtkStartPos_t* start, f32 x, f32 y, f32 z);
 struct Vec4_t;
 // Adds a force to the following camera's sway accumulator (one tick).
 void CamApplyForce(Car_t* car, const Vec4_t* force);

@@ -13,20 +13,11 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"RacePreRaceInit", ABSENT_INIT, "PreRace"},
-    {"RacePreRaceShutdown", ABSENT_SHUTDOWN, "PreRace"},
-    {"RaceIntroInit", ABSENT_INIT, "Intro"},
-    {"RaceIntroShutdown", ABSENT_SHUTDOWN, "Intro"},
-    {"RacePreGreenInit", ABSENT_FREE, "PreGreen"},
-    {"RacePreGreenExit", ABSENT_FREE, "PreGreen"},
-    {"RacePreGreenResetCountdown", ABSENT_FREE, "PreGreen"},
-    {"RacePreGreenDone", ABSENT_FREE, "PreGreen"},
     {"PitManagerInit", ABSENT_INIT, "PitMgr"},
     {"PitManagerExit", ABSENT_SHUTDOWN, "PitMgr"},
     {"PitManagerResetPlayer", ABSENT_FREE, "PitMgr"},
     {"QCInit", ABSENT_INIT, "QC"},
     {"QCShutdown", ABSENT_SHUTDOWN, "QC"},
-    {"RMORaceStatsExit", ABSENT_FREE, "RMO"},
     {"RSIM_Init", ABSENT_INIT, "RSIM"},
     {"RSIM_Shutdown", ABSENT_SHUTDOWN, "RSIM"},
     {"RespectPortraitInit", ABSENT_INIT, "Portrait"},
@@ -37,23 +28,14 @@ constexpr AbsentCallT kCalls[] = {
     {"ShareDraftShutdown", ABSENT_SHUTDOWN, "ShareDraft"},
     {"StylePointsIGMgrC::Create", ABSENT_INIT, "StylePointsIG"},
     {"StylePointsIGMgrC::Destroy", ABSENT_SHUTDOWN, "StylePointsIG"},
-    {"RaceLogicPartialInit", ABSENT_FREE, "RaceLogic"},
     {"RSIM_IsSimulatingPastEvents", ABSENT_FREE, "RSIM"},
     {"RSIM_AsyncProcessUpdate", ABSENT_FREE, "RSIM"},
     {"StylePointsIGMgrC::Instance", ABSENT_QUERY_UP, "StylePointsIG"},
     {"StylePointsIGMgrC::ProcessPerTick", ABSENT_USE, "StylePointsIG"},
     {"ShareDraftUpdate", ABSENT_FREE, "ShareDraft"},
     {"RespectPortraitProcess", ABSENT_FREE, "Portrait"},
-    {"RaceLogicInit", ABSENT_FREE, "RaceLogic"},
-    {"RaceLogicExit", ABSENT_FREE, "RaceLogic"},
-    {"RaceLogicUpdatePracticeOrQualify", ABSENT_FREE, "RaceLogic"},
-    {"RaceLogicUpdateRace", ABSENT_FREE, "RaceLogic"},
-    {"RaceLogicUpdateDemo", ABSENT_FREE, "RaceLogic"},
-    {"RaceLogicUpdateTutorial", ABSENT_FREE, "RaceLogic"},
     {"QCProcess", ABSENT_FREE, "QC"},
     {"PitManagerUpdate", ABSENT_FREE, "PitMgr"},
-    {"RMOCheckTrackFastestLap", ABSENT_FREE, "RMO"},
-    {"RMODumpPostRaceStats", ABSENT_FREE, "RMO"},
     {"RSIM_IsCurrentlySimulating", ABSENT_FREE, "RSIM"},
     {"HandleRaceEventPitStart", ABSENT_FREE, "Events"},
     {"HandleRaceEventPitEnd", ABSENT_FREE, "Events"},
@@ -77,25 +59,20 @@ constexpr AbsentCallT kCalls[] = {
     {"QCStageIsQuickCaution", ABSENT_FREE, "QC"},
     {"QCIsZeroLaps", ABSENT_FREE, "QC"},
     {"QCGetScaledCautionLaps", ABSENT_FREE, "QC"},
+    {"QCCrossFinishLine", ABSENT_FREE, "QC"},
+    {"StylePointsIGMgrC::ProcessWrongWay", ABSENT_USE, "StylePointsIG"},
+    {"StylePointsIGMgrC::ProcessEndRace", ABSENT_USE, "StylePointsIG"},
+    {"PitManagerUnloadPitOptions", ABSENT_FREE, "PitMgr"},
+    {"PitManagerUnloadPitNow", ABSENT_FREE, "PitMgr"},
 };
 AbsentTableC g_absent(5, "Race control", "game/race", kCalls);
 }  // namespace
 
-void RacePreRaceInit() { g_absent.Call("RacePreRaceInit"); }
-void RacePreRaceShutdown() { g_absent.Call("RacePreRaceShutdown"); }
-void RaceIntroInit() { g_absent.Call("RaceIntroInit"); }
-void RaceIntroShutdown() { g_absent.Call("RaceIntroShutdown"); }
-void RacePreGreenInit() { g_absent.Call("RacePreGreenInit"); }
-void RacePreGreenExit() { g_absent.Call("RacePreGreenExit"); }
-void RacePreGreenResetCountdown() { g_absent.Call("RacePreGreenResetCountdown"); }
-// With no countdown to run, the green is given at once.
-u8 RacePreGreenDone() { return u8(g_absent.Call("RacePreGreenDone", 1)); }
 void PitManagerInit() { g_absent.Call("PitManagerInit"); }
 void PitManagerExit() { g_absent.Call("PitManagerExit"); }
 void PitManagerResetPlayer(s32) { g_absent.Call("PitManagerResetPlayer"); }
 void QCInit() { g_absent.Call("QCInit"); }
 void QCShutdown() { g_absent.Call("QCShutdown"); }
-void RMORaceStatsExit() { g_absent.Call("RMORaceStatsExit"); }
 void RSIM_Init() { g_absent.Call("RSIM_Init"); }
 void RSIM_Shutdown() { g_absent.Call("RSIM_Shutdown"); }
 void RespectPortraitInit() { g_absent.Call("RespectPortraitInit"); }
@@ -106,7 +83,6 @@ void ShareDraftInit() { g_absent.Call("ShareDraftInit"); }
 void ShareDraftShutdown() { g_absent.Call("ShareDraftShutdown"); }
 void StylePointsIGMgrC::Create() { g_absent.Call("StylePointsIGMgrC::Create"); }
 void StylePointsIGMgrC::Destroy() { g_absent.Call("StylePointsIGMgrC::Destroy"); }
-void RaceLogicPartialInit() { g_absent.Call("RaceLogicPartialInit"); }
 u8 RSIM_IsSimulatingPastEvents() { return u8(g_absent.Call("RSIM_IsSimulatingPastEvents", 0)); }
 void RSIM_AsyncProcessUpdate() { g_absent.Call("RSIM_AsyncProcessUpdate"); }
 StylePointsIGMgrC* StylePointsIGMgrC::Instance() {
@@ -116,12 +92,6 @@ StylePointsIGMgrC* StylePointsIGMgrC::Instance() {
 void StylePointsIGMgrC::ProcessPerTick() { g_absent.Call("StylePointsIGMgrC::ProcessPerTick"); }
 void ShareDraftUpdate() { g_absent.Call("ShareDraftUpdate"); }
 void RespectPortraitProcess() { g_absent.Call("RespectPortraitProcess"); }
-void RaceLogicInit() { g_absent.Call("RaceLogicInit"); }
-void RaceLogicExit() { g_absent.Call("RaceLogicExit"); }
-void RaceLogicUpdatePracticeOrQualify() { g_absent.Call("RaceLogicUpdatePracticeOrQualify"); }
-void RaceLogicUpdateRace() { g_absent.Call("RaceLogicUpdateRace"); }
-void RaceLogicUpdateDemo() { g_absent.Call("RaceLogicUpdateDemo"); }
-void RaceLogicUpdateTutorial() { g_absent.Call("RaceLogicUpdateTutorial"); }
 void QCProcess(s32) { g_absent.Call("QCProcess"); }
 // The seconds are journaled, so the unit handed over can be checked.
 void PitManagerUpdate(f32 seconds) {
@@ -129,8 +99,6 @@ void PitManagerUpdate(f32 seconds) {
   std::snprintf(text, sizeof text, "%.4f", double(seconds));
   g_absent.CallArg("PitManagerUpdate", text);
 }
-void RMOCheckTrackFastestLap(s32) { g_absent.Call("RMOCheckTrackFastestLap"); }
-void RMODumpPostRaceStats() { g_absent.Call("RMODumpPostRaceStats"); }
 u8 RSIM_IsCurrentlySimulating() { return u8(g_absent.Call("RSIM_IsCurrentlySimulating")); }
 void HandleRaceEventPitStart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitStart"); }
 void HandleRaceEventPitEnd(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitEnd"); }
@@ -154,3 +122,8 @@ void HandleRaceEventRivalActionSpeech(_VeltraEvent_t*) { g_absent.Call("HandleRa
 u8 QCStageIsQuickCaution() { return u8(g_absent.Call("QCStageIsQuickCaution")); }
 u8 QCIsZeroLaps() { return u8(g_absent.Call("QCIsZeroLaps")); }
 s32 QCGetScaledCautionLaps() { return s32(g_absent.Call("QCGetScaledCautionLaps")); }
+void QCCrossFinishLine(Car_t*) { g_absent.Call("QCCrossFinishLine"); }
+void StylePointsIGMgrC::ProcessWrongWay(u8) { g_absent.Call("StylePointsIGMgrC::ProcessWrongWay"); }
+void StylePointsIGMgrC::ProcessEndRace() { g_absent.Call("StylePointsIGMgrC::ProcessEndRace"); }
+void PitManagerUnloadPitOptions(s32) { g_absent.Call("PitManagerUnloadPitOptions"); }
+void PitManagerUnloadPitNow(s32) { g_absent.Call("PitManagerUnloadPitNow"); }

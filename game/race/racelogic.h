@@ -33,5 +33,24 @@ u8 RacePreGreenDone();
 void RacePreGreenRestart();
 
 struct Car_t;
-// Offers and runs a limited repair of a local player's car.
+// Per-frame work of the intro and the pre-green countdown (race flow group).
+void RaceIntroProcess();
+void RacePreGreenProcess();
+// A confirm button (66 or 102) of a player in the race skips the intro.
+void RaceIntroInputHandler(s32 channel, s32 message, f32 value);
+u8 RaceIntroIsActive();
+u8 RaceIntroLineupSpeechActive();
+// Arms the time after which the run may be left.
+void RaceLogicStartExitTimer();
+void RLKillQualifySequence();
+// Hands a player's car to the AI in the given AI state.
+void RLTakeControlFromPlayer(Car_t* car, s32 aiState);
+// The pit menu's return-to-pit command.
+void RLReturnPlayersToStalls();
+// Sorts the field into race positions at game time t (seconds).
+void RLSetCarPlace(f32 t);
+// Offers a limited repair to a damaged player car; does the repair once asked.
+void RaceLogicHandleLimitedRepairs(Car_t* car);
 void RaceLogicProcessLimitedRepair(Car_t* car);
+// Set by the post-race input handler: the run may end before its exit time.
+void RaceLogicSetAdvanceToPostRace(u8 on);

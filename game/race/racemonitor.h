@@ -269,7 +269,7 @@ s32 RMOCalculateNumLeadChanges();
 // Does nothing.
 void RMORaceStatsExit();
 // Records a local player's lap as the track's fastest when it is.
-void RMOCheckTrackFastestLap(s32 localPlayer);
+s32 RMOCheckTrackFastestLap(s32 localPlayer);
 // Marks the caution's laps from lap on, never past the race's laps.
 void RMOSetCautionLaps(s16 lap);
 void RMOIncCautionFlagsCount();
@@ -277,6 +277,14 @@ s32 RMOCalculateNumCautionLaps();
 s32 RMOCalculateNumCautionFlags();
 // Writes the race's statistics to the database.
 void RMODumpPostRaceStats();
+// Before a race: the race's rows renewed and one driver row per racer.
+void RMODumpPreRaceStats();
+// Deletes the rows of an all-star race from the statistics tables.
+void RMOWipeAllStarStats();
+// Closes off lap numbers when part of a race is simulated (game time now).
+void RMOClampLapNums(f32 now);
+// Spreads the finish times of a race that ended under caution.
+void RMOFudgeCautionFinishTimes();
 // Empties the race statistics tables (race and driver race statistics).
 void StatMgrInit();
 // Marks the statistics manager stopped.

@@ -19,3 +19,5 @@ void RSIM_SimulateAppt();
 void RSIM_FinishSimulatingPastEvents();
 // Empties the queue.
 void RSIM_ClearQueuedAppointments();
+// Plays out the rest of an abandoned race.
+void RSIM_SimulatePartialRace();

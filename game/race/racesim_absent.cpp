@@ -17,8 +17,8 @@ constexpr AbsentCallT kCalls[] = {
     {"RSIM_SimulateAppt", ABSENT_FREE, "RaceSim"},
     {"RSIM_FinishSimulatingPastEvents", ABSENT_FREE, "RaceSim"},
     {"RSIM_ClearQueuedAppointments", ABSENT_FREE, "RaceSim"},
-    {"RacePreGreenRestart", ABSENT_FREE, "PreGreen"},
     {"ShareDraftGetActiveCar", ABSENT_FREE, "ShareDraft"},
+    {"RSIM_SimulatePartialRace", ABSENT_FREE, "RSIM"},
 };
 AbsentTableC g_absent(5, "Race control", "game/race", kCalls);
 
@@ -38,8 +38,9 @@ void RSIM_SetSimulationActivity(u8) { g_absent.Call("RSIM_SetSimulationActivity"
 void RSIM_SimulateAppt() { g_absent.Call("RSIM_SimulateAppt"); }
 void RSIM_FinishSimulatingPastEvents() { g_absent.Call("RSIM_FinishSimulatingPastEvents"); }
 void RSIM_ClearQueuedAppointments() { g_absent.Call("RSIM_ClearQueuedAppointments"); }
-void RacePreGreenRestart() { g_absent.Call("RacePreGreenRestart"); }
 Car_t* ShareDraftGetActiveCar(s32) {
   g_absent.Call("ShareDraftGetActiveCar");
   return nullptr;
 }
+void RSIM_SimulatePartialRace() { g_absent.Call("RSIM_SimulatePartialRace"); }
+

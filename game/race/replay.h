@@ -37,3 +37,8 @@ void HlrPauseReplay(u8 pause, u8 sound);
 u8 HlrIsReplayPaused();
 // Leaves the wreck replay.
 void WreckReplayQuit();
+// True while highlight reel n holds nothing to replay.
+u8 IsReelEmpty(s32 reel);
+struct Car_t;
+// Records a limited repair so that replays show the repaired car.
+void HlrSaveRepairState(Car_t* car);

@@ -24,6 +24,9 @@ class StylePointsIGMgrC {
   static StylePointsIGMgrC* Instance();
   // One tick of in-race style points.
   void ProcessPerTick();
+  // The wrong-way warning came on (1) or went off (0); the race ended.
+  void ProcessWrongWay(u8 on);
+  void ProcessEndRace();
 };
 // One tick of slipstream sharing.
 void ShareDraftUpdate();

@@ -45,3 +45,7 @@ void AnimCamInit();
 void AnimCamShutdown();
 // Advances the animated cameras by the ticks given.
 void AnimCamProcess(f32 ticks);
+// The animated camera of the pre-race sequence.
+void AnimCamEnable(u8 on);
+void AnimCamLoadSequence(s32 sequence, f32 frameRate);
+void AnimCamStopSequence();

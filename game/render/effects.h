@@ -64,3 +64,8 @@ struct Vec3_t;
 void ScuffEventBasedPaintMark(u8 carIndex, Vec3_t* point, u8 flag);
 // The particle type of collision smoke on a track surface.
 s32 evpCollisionSmokeGetPartEventTypeBySurface(u32 surface);
+// Camera flashes in the stands; the celebration may start (1), and whether
+// one has been asked for.
+void CameraFlashTakePictures();
+void CelebrationEnable(u8 on);
+u8 CelebrationShouldStart();

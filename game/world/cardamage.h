@@ -19,6 +19,10 @@ struct CarDamage_t {
 
 // Resets a car's handling damage and its damage emitters.
 void InitPhysicsDamage(Car_t* car);
+// Engine health 0 or fuel used 1: the car cannot go on.
+u8 CarIsWrecked(const Car_t* car);
+// Repairs a share of the car's damage (and its tires when asked).
+void LimitedRepair(Car_t* car, f32 amount, u8 repairTires);
 
 struct CarTire_t;
 struct CarPhysics_t;

@@ -2205,6 +2205,39 @@ table NIWR 200            # race wins
 col DIRD int 32
 col DIAR uint 16
 row 101 18
+table TTSR 64             # race statistics: winner, lead changes, caution laps, cautions
+col DIAR uint 16
+col SRES int 8
+col NIWR int 32
+col HCLN int 16
+col PLCR int 16
+col LCSR int 16
+table SRRD 512            # driver race statistics: start, speeds, laps, laps led, finish
+col DIAR uint 16
+col DIRD int 32
+col SOPS uint 8
+col SRES int 8
+col DPST float 32
+col PALF float 32
+col NPLF int 16
+col NRAE int 32
+col PALN int 16
+col DLLN int 16
+col SOPE uint 8
+col TIPF float 32
+table STNP 43             # prize share of the purse by finishing place (percent)
+col CALP uint 8
+col TCPP float 32
+row 0 18.0
+row 1 12.0
+row 2 9.0
+row 3 7.0
+row 4 6.0
+row 5 5.0
+row 6 4.5
+row 7 4.0
+row 8 3.5
+row 9 3.0
 table SNWR 200            # season backup of NIWR
 col DIRD int 32
 col DIAR uint 16

@@ -150,8 +150,8 @@ const std::vector<StepT>& Route() {
       Go(R, 51, 47),
       // Quick race 2: the pre-green transition, the celebration, the replay
       // and the victory lane's scene.
-      FrontEnd(), Check(ClearJournal), Say("quickrace 18 2"), After(R, 19, 20), Go(R, 20, 27), Wait(R, 28),
-      Check(SeeThemeMusic<0>),
+      FrontEnd(), Check(ClearJournal), Say("quickrace 18 2"), After(R, 19, 20), Go(R, 20, 27),
+      Check(SeeThemeMusic<0>), Wait(R, 28),
       Go(R, 28, 40), Go(R, 40, 41), Go(R, 41, 23), Go(R, 23, 42), Wait(FG_VICTORY_LANE, 182),
       Go(FG_VICTORY_LANE, 182, 183), Go(FG_VICTORY_LANE, 183, 184), Go(FG_VICTORY_LANE, 184, 185),
       Go(R, 44, 45),
@@ -166,8 +166,9 @@ const std::vector<StepT>& Route() {
       Say("quit"), Wait(R, 28), Go(R, 28, 24), Go(R, 24, 49), Wait(R, 28), Go(R, 28, 40),
       Go(R, 40, 23), Go(R, 23, 24), Go(R, 24, 47), FrontEnd(), Say("quickrace 18 1"), Wait(R, 28),
       Go(FG_QUICK_RACE, 67, 68), Go(R, 28, 25), Go(R, 25, 47),
-      // The demo race.
-      FrontEnd(), Say("demo"), Wait(R, 26), Go(R, 26, 27), Wait(R, 28), Go(R, 28, 47),
+      // The demo race: its intro moves on to the countdown by itself; with no
+      // AI to drive, the stopped leader ends it there.
+      FrontEnd(), Say("demo"),
       // Season with a simulation run beside it.
       FrontEnd(), Say("season"), Wait(FG_SEASON, 70), Answer("RSIM_NumApptsOnQueue", 1),
       Start(FG_SIMULATION, -1), Wait(FG_SIMULATION, 196), Go(FG_SIMULATION, 196, 194), Wait(FG_SIMULATION, 196),
@@ -206,9 +207,9 @@ const std::vector<StepT>& Route() {
       Answer("ScenarioC::IsFinished", 1), Wait(R, 24), Scenario(false), Answer("ScenarioC::IsFinished", 0),
       Go(R, 24, 47), Wait(FG_SPEED_ZONE, 189), FrontEnd(), Say("quit"),
       // Prologue: its two movies and its quit.
-      FrontEnd(), Check(ClearJournal), Say("prologue"), Wait(FG_PROLOGUE, 61), Wait(R, 28), Wait(FG_PROLOGUE, 61),
-      Check(SeeThemeMusic<1>),
-      Go(FG_PROLOGUE, 61, 62), Check(SeePrologueIntro),
+      FrontEnd(), Check(ClearJournal), Say("prologue"), Wait(FG_PROLOGUE, 61), Wait(FG_PROLOGUE, 61),
+      Check(SeeThemeMusic<1>), Check(SeePrologueIntro), Wait(R, 28), Wait(FG_PROLOGUE, 61),
+      Go(FG_PROLOGUE, 61, 62),
       Go(FG_PROLOGUE, 62, 63), Wait(FG_PROLOGUE, 64), Wait(R, 24), Go(R, 24, 47), FrontEnd(),
       // Back to the front end with a quick race and a season both started:
       // only the quick race stops (the season waits in its race stage).

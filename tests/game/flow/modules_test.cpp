@@ -217,9 +217,10 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
       // load the mode database is checked on the sample disc below.
       {"speed zone in career", &FMSpeedZone, FG_CAREER, -2, -1, "", "", "", "UnlockRefresh"},
       {"speed zone outside", &FMSpeedZone, -1, -2, -1, "", "", "UnlockRefresh", ""},
-      {"pre-green practice", &FMRacePreGreen, -1, 0, -1, "RacePreGreenExit", "RacePreGreenInit", "", "RacePreGreenExit"},
-      {"pre-green happy hour", &FMRacePreGreen, -1, 2, -1, "RacePreGreenExit", "RacePreGreenInit", "", "RacePreGreenExit"},
-      {"pre-green race", &FMRacePreGreen, -1, 3, -1, "RacePreGreenInit", "RacePreGreenExit", "RacePreGreenExit", ""},
+      // The countdown's start resumes the engine sounds; practice has none.
+      {"pre-green practice", &FMRacePreGreen, -1, 0, -1, "", "NSndGameResumeEngines", "", ""},
+      {"pre-green happy hour", &FMRacePreGreen, -1, 2, -1, "", "NSndGameResumeEngines", "", ""},
+      {"pre-green race", &FMRacePreGreen, -1, 3, -1, "NSndGameResumeEngines", "", "", ""},
       {"highlight practice", &FMRaceManagerHighlight, -1, 0, -1, "", "InitRecordingSystem", "", "ShutdownRecordingSystem"},
       {"highlight demo", &FMRaceManagerHighlight, -1, 4, -1, "", "InitRecordingSystem", "", "ShutdownRecordingSystem"},
       {"highlight race", &FMRaceManagerHighlight, -1, 3, -1, "RaceReplaySetup", "SingleReelReplaySetup", "RaceReplayCleanup", "SingleReelReplayCleanup"},

@@ -55,6 +55,7 @@ TEST(Tour, QuickRaceAndDemoReachTheirStagesAndComeBackToTheFrontEnd) {
                        "-> 15 \"Interface LoadingFrontend\"", "stop group 3 \"Quick_Race_Group\"",
                        "15 \"Interface LoadingFrontend\" -> 5 \"Interface Frontend\"", "frontend: demo race",
                        "start group 2 \"Race_Group\" at stage 26 \"RaceIntro\"", "game: set-up mode 3 (demo)",
+                       "26 \"RaceIntro\" -> 27 \"RacePreGreen\"",
                        "-> 16 \"Interface LoadingDemoToFE\"", "16 \"Interface LoadingDemoToFE\" -> 5",
                        "orderly shutdown after 700 frames"},
                       &missing))
@@ -63,8 +64,7 @@ TEST(Tour, QuickRaceAndDemoReachTheirStagesAndComeBackToTheFrontEnd) {
   // The main group's full init runs once.
   EXPECT_EQ(log.find("-> 1 \"Full Init Stage\""), log.rfind("-> 1 \"Full Init Stage\""));
 
-  // Every change of the interface and race groups is in their tables; the
-  // demo's quit from the intro (no intro runs yet) is the one logged exception.
+  // Every change of the interface and race groups is in their tables.
   FGInterfaceC ui;
   FGRaceC race;
   std::istringstream in(log);
@@ -75,9 +75,7 @@ TEST(Tour, QuickRaceAndDemoReachTheirStagesAndComeBackToTheFrontEnd) {
     if (line.find("which the game makes") != std::string::npos) continue;  // the start-up check
     if (std::sscanf(line.c_str(), "flow: group %d stage change %d -> %d", &group, &from, &to) == 3) {
       ++unlisted;
-      EXPECT_EQ(group, 2);
-      EXPECT_EQ(from, 26);
-      EXPECT_EQ(to, 47);
+      ADD_FAILURE() << line;
       continue;
     }
     char name[64];
@@ -85,11 +83,10 @@ TEST(Tour, QuickRaceAndDemoReachTheirStagesAndComeBackToTheFrontEnd) {
     const size_t arrow = line.find("-> ");
     if (arrow == std::string::npos || (group != 1 && group != 2)) continue;
     to = std::atoi(line.c_str() + arrow + 3);
-    if (group == 2 && from == 26 && to == 47) continue;
     EXPECT_TRUE(GSTransitionListed(group == 1 ? ui.GSGetTransitionList() : race.GSGetTransitionList(), from, to))
         << line;
   }
-  EXPECT_EQ(unlisted, 1);
+  EXPECT_EQ(unlisted, 0);
 
   int rc2 = -1;
   EXPECT_EQ(RunVeltra(kScript, &rc2), log);

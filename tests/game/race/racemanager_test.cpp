@@ -6,6 +6,7 @@
 
 #include "game/race/eventqueue.h"
 #include "game/race/racemonitor.h"
+#include "game/race/racelogic_local.h"
 #include "game/race/racemanager_local.h"
 #include "game/race/racestate.h"
 #include "game/race/respect.h"
@@ -17,6 +18,17 @@
 namespace {
 
 u64 g_us = 0;  // the scripted time base, in microseconds
+
+// Race logic's updates are written into the journal among the absent calls,
+// so the order of a tick shows them.
+constexpr AbsentCallT kLogicCalls[] = {
+    {"RaceLogicUpdatePracticeOrQualify", ABSENT_FREE, "RaceLogic"},
+    {"RaceLogicUpdateRace", ABSENT_FREE, "RaceLogic"},
+    {"RaceLogicUpdateDemo", ABSENT_FREE, "RaceLogic"},
+    {"RaceLogicUpdateTutorial", ABSENT_FREE, "RaceLogic"},
+};
+AbsentTableC g_logicTrace(5, "Race control", "tests", kLogicCalls);
+void TraceUpdate(const char* update) { g_logicTrace.Call(update); }
 s64 ScriptedTimeBase() { return s64(g_us / 1000) * (OS_BUS_CLOCK / 4000); }
 
 class RaceManager : public RaceHeapTest {
@@ -29,9 +41,11 @@ class RaceManager : public RaceHeapTest {
     RSShutdown();
     RaceManagerTimeCriticalSet(0);
     RaceManagerSetTransitionQuery(NoTransition);
+    RLSetUpdateTrace(TraceUpdate);
     RaceManagerLogicInit();
   }
   void TearDown() override {
+    RLSetUpdateTrace(nullptr);
     RaceManagerSetTransitionQuery(nullptr);
     RaceManagerTimeCriticalSet(0);
     LLTIME_SetTimeBaseSource(nullptr);
@@ -315,10 +329,9 @@ TEST_F(RaceManager, RaceEndWithoutALeaderSetsEveryFinishAndResetsTheClocks) {
   AbsentClearJournal();
   RaceManagerLogicExit();
   const std::vector<std::string> calls = JournalCalls();
-  EXPECT_EQ(CountCalls(calls, "RaceLogicExit"), 1);
+  // Race logic's exit hands the rest of the race to the simulator.
+  EXPECT_EQ(CountCalls(calls, "RSIM_SimulatePartialRace"), 1);
   for (s32 car = 0; car < 43; ++car) EXPECT_EQ(RMOGetRaceFinishPosition(car), 42 - car);
-  EXPECT_EQ(CountCalls(calls, "RMOCheckTrackFastestLap"), 1);
-  EXPECT_EQ(CountCalls(calls, "RMODumpPostRaceStats"), 1);
   EXPECT_EQ(CountCalls(calls, "TrophyMgrWinTrophy"), 0);
   EXPECT_EQ(CountCalls(calls, "StylePointsManagerC::CheckForCompletedTasks"), 0);
   EXPECT_EQ(_RM_uActualTicks, Now());

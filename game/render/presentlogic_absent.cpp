@@ -1,0 +1,30 @@
+// Race presentation is not built yet: what race logic asks of it answers
+// from this table (every call journaled).
+#include <cstdio>
+
+#include "Source/Common/absent/absent.h"
+#include "game/render/anim.h"
+#include "game/render/effects.h"
+
+namespace {
+constexpr AbsentCallT kCalls[] = {
+    {"CameraFlashTakePictures", ABSENT_FREE, "CameraFlash"},
+    {"CelebrationEnable", ABSENT_FREE, "Celebration"},
+    {"CelebrationShouldStart", ABSENT_FREE, "Celebration"},
+    {"AnimCamEnable", ABSENT_FREE, "AnimCam"},
+    {"AnimCamLoadSequence", ABSENT_FREE, "AnimCam"},
+    {"AnimCamStopSequence", ABSENT_FREE, "AnimCam"},
+};
+AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
+}  // namespace
+
+void CameraFlashTakePictures() { g_absent.Call("CameraFlashTakePictures"); }
+void CelebrationEnable(u8 on) { g_absent.CallArg("CelebrationEnable", on ? "1" : "0"); }
+u8 CelebrationShouldStart() { return u8(g_absent.Call("CelebrationShouldStart")); }
+void AnimCamEnable(u8 on) { g_absent.CallArg("AnimCamEnable", on ? "1" : "0"); }
+void AnimCamLoadSequence(s32 sequence, f32) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%d", int(sequence));
+  g_absent.CallArg("AnimCamLoadSequence", arg);
+}
+void AnimCamStopSequence() { g_absent.Call("AnimCamStopSequence"); }

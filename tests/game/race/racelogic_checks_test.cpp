@@ -1,0 +1,328 @@
+// The players' checks of race logic and the countdown before the green flag:
+// wrong-way timers, retirement causes and messages, the limited-repair
+// prompt, the pre-green countdown by race type and the intro's advance.
+#include <algorithm>
+
+#include "game/flow/gamemanager.h"
+#include "game/time/gamerand.h"
+#include "game/world/track.h"
+#include "racelogic_fixture.h"
+
+namespace {
+
+using RaceLogicChecks = RaceLogicTest;
+
+// Runs the wrong-way check of car 0 for n ticks going backwards (dir -1) or
+// forwards (dir 1); returns whether the warning is shown afterwards.
+u8 RunWrongWay(RLRecords* r, u32* tick, s32 n, s32 dir) {
+  for (s32 k = 0; k < n; ++k) {
+    ++*tick;
+    gameData.uTime = u32(u64(*tick) * 1000 / 60);
+    const f32 p = RMOGetLapPctComplete(0);
+    f32 c = p + f32(dir) * 0.001f;
+    if (c < 0.0f) c += 1.0f;
+    RMOSetPrevLapPctComplete(0, p);
+    RMOSetLapPctComplete(0, c);
+    r->physics[0].fSpeed = 50.0f;
+    _RLCheckWrongWay(p, &r->car[0]);
+  }
+  return r->player[0].aFlags[RL_PI_WRONG_WAY];
+}
+
+TEST_F(RaceLogicChecks, TheWrongWayWarningNeedsUninterruptedRunning) {
+  struct Step {
+    s32 ticks, dir;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    s32 flag;
+    u8 inPits;
+    u8 shown;
+  } cases[] = {
+      {"1.4 s back, a tick forward, 1.4 s back", {{84, -1}, {1, 1}, {84, -1}}, RS_FLAG_GREEN, 0, 0},
+      {"1.6 s back", {{96, -1}}, RS_FLAG_GREEN, 0, 1},
+      {"shown, then 0.9 s forward", {{96, -1}, {54, 1}}, RS_FLAG_GREEN, 0, 1},
+      {"shown, then 1.1 s forward", {{96, -1}, {66, 1}}, RS_FLAG_GREEN, 0, 0},
+      {"shown, 0.9 s forward, a tick back, 0.9 s forward", {{96, -1}, {54, 1}, {1, -1}, {54, 1}}, RS_FLAG_GREEN, 0, 1},
+      {"3 s back under yellow", {{180, -1}}, RS_FLAG_YELLOW, 0, 0},
+      {"3 s back in the pits", {{180, -1}}, RS_FLAG_GREEN, 1, 0},
+  };
+  for (const Case& k : cases) {
+    Field(1, 1, RS_RACETYPE_RACE, 10);
+    RSSetRaceFlag(k.flag);
+    RMOSetCarIsInPits(0, k.inPits);
+    RMOSetLapPctComplete(0, 0.5f);
+    u8 shown = 0;
+    for (const Step& s : k.steps) shown = RunWrongWay(r, &tick, s.ticks, s.dir);
+    EXPECT_EQ(shown, k.shown) << k.what;
+  }
+  // The HUD heard of each change.
+  const std::vector<std::string> hud = JournalArgs("GaugesMgr_WrongWay");
+  EXPECT_FALSE(hud.empty());
+}
+
+TEST_F(RaceLogicChecks, TheRetirementTestNamesTheCause) {
+  struct Case {
+    const char* what;
+    s32 damageSetting;
+    f32 engine;
+    u16 fuelCell;
+    f32 fuelUsed;
+    f32 velocity;  // ft per tick
+    f32 speed;     // ft/s
+    u8 inPits, wrecked, pitEntry, inStall, yellowWithOrder;
+    u8 expect;
+    s32 type, cause;
+  } cases[] = {
+      {"healthy and stopped", 1, 1.0f, 1, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"wrecked", 1, 1.0f, 1, 0.0f, 0.5f, 30.0f, 0, 1, 0, 0, 0, 1, 3, 0},
+      {"wrecked, damage off: only once stopped", 2, 1.0f, 1, 0.0f, 0.5f, 30.0f, 0, 1, 0, 0, 0, 0, 0, 0},
+      {"wrecked and stopped, damage off", 2, 1.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1, 0, 0, 0, 1, 3, 0},
+      {"blown engine, stopped", 1, 0.1f, 1, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 1, 2, 1},
+      {"blown engine, rolling", 1, 0.1f, 1, 0.0f, 0.1f, 6.0f, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"blown engine, parked in the stall", 1, 0.1f, 1, 0.0f, 0.0f, 0.0f, 0, 0, 0, 1, 0, 0, 0, 0},
+      {"fuel cell ruptured", 1, 1.0f, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 1, 2, 3},
+      {"out of fuel, stopped", 1, 1.0f, 1, 1.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 1, 3, 2},
+      {"out of fuel, rolling", 1, 1.0f, 1, 1.0f, 0.1f, 6.0f, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"out of fuel, rolling under yellow in line", 1, 1.0f, 1, 1.0f, 0.1f, 6.0f, 0, 0, 0, 0, 1, 1, 3, 2},
+      {"out of fuel, stopped in the pits", 1, 1.0f, 1, 1.0f, 0.0f, 0.0f, 1, 0, 0, 0, 0, 0, 0, 0},
+      {"wrecked, slowing into the pits", 1, 1.0f, 1, 0.0f, 0.2f, 8.0f, 0, 1, 1, 0, 0, 0, 0, 0},
+  };
+  for (const Case& k : cases) {
+    Field(1, 1, RS_RACETYPE_RACE, 10);
+    AbsentClearAnswers();
+    _gmData.damage = k.damageSetting;
+    r->damage[0].fEngine = k.engine;
+    r->damage[0].uFuelCell = k.fuelCell;
+    r->damage[0].fFuelUsed = k.fuelUsed;
+    r->body[0].vVelocity.vx = k.velocity;
+    r->physics[0].fSpeed = k.speed;
+    RMOSetCarIsInPits(0, k.inPits);
+    if (k.wrecked) AbsentSetAnswer("CarIsWrecked", 1);
+    if (k.pitEntry) AbsentSetAnswer("AICarGetPitEntry", 1);
+    if (k.inStall) AbsentSetAnswer("AICarGetInStall", 1);
+    RSSetRaceFlag(k.yellowWithOrder ? RS_FLAG_YELLOW : RS_FLAG_GREEN);
+    RMOSetCarCautionOrder(0, k.yellowWithOrder);
+    s32 type = -1, cause = -1;
+    EXPECT_EQ(RLCarShouldBeExpunged(&r->car[0], &type, &cause), k.expect) << k.what;
+    if (k.expect) {
+      EXPECT_EQ(type, k.type) << k.what;
+      EXPECT_EQ(cause, k.cause) << k.what;
+    }
+  }
+}
+
+TEST_F(RaceLogicChecks, EachCauseHasItsMessage) {
+  struct Case {
+    s32 cause;
+    const char* text;
+  } cases[] = {{0, "You Have Wrecked Your Car!"},
+               {1, "You Have Blown Your Engine!"},
+               {2, "You Have Run Out Of Fuel!"},
+               {3, "You Have Blown Your Fuel Cell!"},
+               {7, "You Have Wrecked Your Car!"},
+               {-1, "You Have Wrecked Your Car!"}};
+  for (const Case& k : cases) {
+    char text[40];
+    _RLGetExpungeMessage(k.cause, text, sizeof text);
+    EXPECT_STREQ(text, k.text) << k.cause;
+  }
+  // A short buffer is cut and terminated.
+  char small[8];
+  _RLGetExpungeMessage(2, small, sizeof small);
+  EXPECT_STREQ(small, "You Hav");
+}
+
+TEST_F(RaceLogicChecks, ARepairIsOfferedUnlessTheCarMustRetire) {
+  struct Case {
+    const char* what;
+    s32 damageSetting;
+    f32 engine, fuelUsed, upright;
+    u8 retired, prompt;
+    const char* message;
+  } cases[] = {
+      {"blown engine, damage 1: repair offered", 1, 0.1f, 0.0f, 1.0f, 0, 1, nullptr},
+      {"out of fuel, damage 1: retired", 1, 1.0f, 1.0f, 1.0f, 1, 0, "0 3000 You Have Run Out Of Fuel!"},
+      {"blown engine, damage 2: retired, no prompt", 2, 0.1f, 0.0f, 1.0f, 1, 0, "0 3000 You Have Blown Your Engine!"},
+      {"blown engine on its side: no prompt yet", 1, 0.1f, 0.0f, 0.4f, 0, 0, nullptr},
+  };
+  for (const Case& k : cases) {
+    Field(2, 1, RS_RACETYPE_RACE, 10);
+    AbsentClearJournal();
+    _gmData.damage = k.damageSetting;
+    r->damage[0].fEngine = k.engine;
+    r->damage[0].fFuelUsed = k.fuelUsed;
+    r->body[0].vZAxis.vz = k.upright;
+    _RL.expungeTime = 0.0f;
+    _RLCheckPlayerCar(&r->car[0], 1);
+    EXPECT_EQ(RLOutOfRace(&r->car[0]), k.retired) << k.what;
+    EXPECT_EQ(r->player[0].aFlags[RL_PI_REPAIR_OFFERED], k.prompt) << k.what;
+    const std::vector<std::string> prompts = JournalArgs("GaugesMgr_PressToRepair");
+    EXPECT_EQ(prompts.size(), size_t(k.prompt)) << k.what;
+    const std::vector<std::string> texts = JournalArgs("GaugesMgr_PrimaryText");
+    if (k.message) {
+      ASSERT_EQ(texts.size(), 1u) << k.what;
+      EXPECT_EQ(texts[0], k.message);
+      // The post-race screens wait 3 s after a retirement in a race.
+      EXPECT_NEAR(_RL.expungeTime, RLGameTime() + 3.0f, 1e-3f) << k.what;
+      EXPECT_GT(RMOGetRaceFinishTime(0), 0.0f) << k.what;
+    } else {
+      EXPECT_TRUE(texts.empty()) << k.what;
+    }
+  }
+  // An offered repair is made once the player asks for it.
+  Field(1, 1, RS_RACETYPE_RACE, 10);
+  _gmData.damage = 1;
+  r->damage[0].fEngine = 0.1f;
+  _RLCheckPlayerCar(&r->car[0], 1);
+  r->player[0].aFlags[RL_PI_REPAIR_REQUESTED] = 1;
+  AbsentClearJournal();
+  RaceLogicProcessLimitedRepair(&r->car[0]);
+  EXPECT_EQ(CountCalls(JournalCalls(), "LimitedRepair"), 1);
+  EXPECT_EQ(r->player[0].aFlags[RL_PI_REPAIR_OFFERED], 0);
+  EXPECT_EQ(r->player[0].aFlags[RL_PI_REPAIR_REQUESTED], 0);
+}
+
+TEST_F(RaceLogicChecks, RetiringInQualifyingBeforeTheTimedLapPostsTheEventAndNoTime) {
+  Field(1, 1, RS_RACETYPE_QUALIFY, 1);
+  _gmData.damage = 1;
+  r->damage[0].fFuelUsed = 1.0f;
+  RMOSetLapNum(0, 1);
+  _RLCheckPlayerCar(&r->car[0], 0);
+  EXPECT_TRUE(RLOutOfRace(&r->car[0]));
+  const std::vector<RLEvent> out = rec.Of(EQ_DriverExpunged);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].car, 0);
+  EXPECT_EQ(out[0].a, 3);  // type
+  EXPECT_EQ(out[0].b, 2);  // cause
+}
+
+// The countdown, frame by frame at 60 frames a second from the start of the
+// pre-green stage: the green flag once, 3 s (180 ticks) later.
+struct Countdown {
+  u32 greenFrame = 0;
+  std::vector<std::string> texts;
+};
+Countdown RunCountdown(u32* tick, s32 frames) {
+  Countdown out;
+  RacePreGreenInit();
+  for (s32 f = 0; f <= frames; ++f) {
+    gameData.uTime = u32(u64(*tick) * 1000 / 60);
+    _RM_uActualTicks = *tick;
+    RacePreGreenProcess();
+    if (!out.greenFrame && RacePreGreenDone()) out.greenFrame = u32(f);
+    ++*tick;
+  }
+  out.texts = JournalArgs("GaugesMgr_PrimaryText");
+  return out;
+}
+
+TEST_F(RaceLogicChecks, TheCountdownGivesOneGreenFlagThreeSecondsOnAndEveryCarRaces) {
+  Field(4, 1, RS_RACETYPE_RACE, 10);
+  for (s32 i = 0; i < 4; ++i) RMOSetCarRaceState(i, 0);
+  RMOSetCarRaceState(3, -1);
+  AbsentClearJournal();
+  const Countdown c = RunCountdown(&tick, 400);
+  EXPECT_NEAR(f32(c.greenFrame), 180.0f, 1.0f);
+  const std::vector<RLEvent> flags = rec.Of(EQ_Flag);
+  ASSERT_EQ(flags.size(), 1u);
+  EXPECT_EQ(flags[0].a, RS_FLAG_GREEN);
+  EXPECT_EQ(flags[0].car, -1);
+  EXPECT_EQ(c.texts, (std::vector<std::string>{"0 100 3", "0 100 2", "0 100 1", "0 100 GO!"}));
+  for (s32 i = 0; i < 3; ++i) EXPECT_EQ(RMOGetCarRaceState(i), 3) << i;
+  EXPECT_EQ(RMOGetCarRaceState(3), -1) << "a car without race state keeps it";
+}
+
+TEST_F(RaceLogicChecks, TheCountdownByRaceTypeAndMode) {
+  struct Case {
+    const char* what;
+    s32 type;
+    s32 mode;
+    u8 inPits;
+    u32 greenFrame;
+    size_t flags;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"qualifying: no text, no flag", RS_RACETYPE_QUALIFY, 0, 0, 180, 0, {}},
+      {"demo: no text, the flag", RS_RACETYPE_DEMO, 3, 0, 180, 1, {}},
+      {"a player in the pits sees no text", RS_RACETYPE_RACE, 0, 1, 180, 1, {}},
+      {"prologue: five seconds", RS_RACETYPE_RACE, 7, 0, 300, 1, {"0 100 4", "0 100 3", "0 100 2", "0 100 1", "0 100 GO!"}},
+  };
+  for (const Case& k : cases) {
+    Field(2, 1, k.type, 10);
+    GameSetGameMode(k.mode);
+    RMOSetCarIsInPits(0, k.inPits);
+    rec.events.clear();
+    AbsentClearJournal();
+    RacePreGreenExit();
+    const Countdown c = RunCountdown(&tick, 400);
+    EXPECT_NEAR(f32(c.greenFrame), f32(k.greenFrame), 1.0f) << k.what;
+    EXPECT_EQ(rec.Of(EQ_Flag).size(), k.flags) << k.what;
+    EXPECT_EQ(c.texts, k.texts) << k.what;
+    GameSetGameMode(GAMEMODE_NONE);
+  }
+}
+
+TEST_F(RaceLogicChecks, TheIntroSkipsToItsLastStageAndAsksForThePreGreenStage) {
+  Field(4, 1, RS_RACETYPE_DEMO, 10);
+  RaceIntroInit();
+  EXPECT_TRUE(RaceIntroIsActive());
+  EXPECT_EQ(RaceIntroGetStage(), 0);
+  RaceIntroProcess();
+  EXPECT_EQ(RaceIntroGetStage(), 4);
+  EXPECT_EQ(g_rlStages, std::vector<int>{27});
+  RaceIntroShutdown();
+  EXPECT_FALSE(RaceIntroIsActive());
+}
+
+TEST_F(RaceLogicChecks, APreRaceWithoutATrackSequenceEndsAtOnce) {
+  // No database answers for the track: no sequence, no camera work.
+  AbsentClearJournal();
+  RacePreRaceInit();
+  RacePreRaceShutdown();
+  const std::vector<std::string> calls = JournalCalls();
+  EXPECT_EQ(CountCalls(calls, "AnimCamLoadSequence"), 0);
+  EXPECT_EQ(CountCalls(calls, "AnimCamEnable"), 0);
+}
+
+// Fault mended: the caution finish-time spread divided by a recorded speed
+// that may be 0, and left out race position 1 rather than the leader.
+TEST_F(RaceLogicChecks, TheCautionFinishSpreadSkipsTheLeaderAndNeedsASpeed) {
+  Field(3, 0, RS_RACETYPE_RACE, 10);
+  for (s32 i = 0; i < 3; ++i) {
+    RMOForceRaceFinishTime(i, 100.0f + f32(i));
+    RMOSetLapPctComplete(i, 0.5f);
+    RMOSetRacePosition(i, i);
+  }
+  CarLeader = &r->car[0];
+  RMOFudgeCautionFinishTimesAt(0.0f);
+  for (s32 i = 0; i < 3; ++i) EXPECT_EQ(RMOGetRaceFinishTime(i), 100.0f + f32(i)) << i;
+  RMOFudgeCautionFinishTimesAt(100.0f);
+  EXPECT_EQ(RMOGetRaceFinishTime(0), 100.0f);
+  const f32 add = 0.5f * TrackGetTrackLength() / 100.0f * 3600.0f;
+  EXPECT_NEAR(RMOGetRaceFinishTime(1), 101.0f + add, 1e-3f);
+  EXPECT_NEAR(RMOGetRaceFinishTime(2), 102.0f + add, 1e-3f);
+}
+
+TEST_F(RaceLogicChecks, PitExitTimesAreDistinctAndFifteenToThirtySecondsApart) {
+  InitRand(7);
+  Field(6, 1, RS_RACETYPE_PRACTICE, 10);
+  _RLSetPitExitTimes();
+  std::vector<f32> times;
+  EXPECT_EQ(r->logic[0].fPitExitTime, -1.0f) << "the player leaves on his own";
+  for (s32 i = 1; i < 6; ++i) {
+    EXPECT_NE(r->logic[i].fPitExitTime, -1.0f) << i;
+    times.push_back(r->logic[i].fPitExitTime);
+  }
+  std::sort(times.begin(), times.end());
+  EXPECT_GE(times[0], 15.0f);
+  EXPECT_LE(times[0], 30.0f);
+  for (size_t k = 1; k < times.size(); ++k) {
+    EXPECT_GE(times[k] - times[k - 1], 15.0f - 1e-3f);
+    EXPECT_LE(times[k] - times[k - 1], 30.0f + 1e-3f);
+  }
+  DeInitRand();
+}
+
+}  // namespace
