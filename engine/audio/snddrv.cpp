@@ -199,6 +199,11 @@ s32 SNDPLATFORM_playtimbre(const SNDIPATCHHEADER* h, const void*, s32 voice, u16
   CHANPUB& m = Chan(voice);
   if (!(m.rendermode & SND_RENDER_DSP)) return SND_ERR_NOTONCONSOLE;  // no CPU mixer in this build
   if (h->samplerep != SND_REP_PCM16 && h->samplerep != SND_REP_DSPADPCM) return SND_ERR_NOTPOSSIBLE;
+  // The header's channel count comes from the bank: it must fit the voice
+  // list, and every channel needs a voice reserved for it.
+  if (h->channels < 1 || h->channels > s32(SND_MAXCHANNELS)) return SND_ERR_NOTPOSSIBLE;
+  for (s32 k = 0; k < h->channels; ++k)
+    if (m.voices[k] < 0 || m.voices[k] >= SND_MAXDSPVOICES) return SND_ERR_NOVOICE;
   m.samplerate = h->samplerate;
   m.framecount = h->framecount;
   m.channels = u8(h->channels);
@@ -297,6 +302,7 @@ s32 SNDPLATFORM_stop(s32 voice) {
 
 namespace {
 void FillWithPackets(SNDDRVPKTCHAN* pc, s32 h);
+u8 PostHalf(SNDDRVPKTCHAN* pc, s32 h, u8 mask);
 }
 
 void SndDrvStartPacketChannel(SNDDRVPKTCHAN* pc) {
@@ -334,8 +340,19 @@ void iSNDserve() {
     u32 address = 0;
     SndDrvReadVoice(ax, nullptr, &address);
     const u8 now = address > pc->midpoint ? 1 : 0;
+    if (pc->unsent && now != pc->unsenthalf) {
+      pc->unsent = PostHalf(pc, pc->unsenthalf, pc->unsent);
+      if (!pc->unsent) pc->halfframes[pc->unsenthalf] = u16(pc->halfframes[pc->unsenthalf] + pc->unsentframes);
+    }
     if (now != pc->half) {
       const u8 done = pc->half;
+      if (pc->unsent) {
+        // Its half came round before the transfer could be posted: those
+        // frames were never heard, so they leave without a played report.
+        for (s32 k = 0; k < pc->channels; ++k) SNDPKTPLAYI_dropframes(pc->player, k, pc->unsentframes);
+        pc->unsent = 0;
+        pc->unsentframes = 0;
+      }
       for (s32 k = 0; k < pc->channels; ++k) SNDPKTPLAYI_freeframes(pc->player, k, pc->halfframes[done]);
       pc->halfframes[done] = 0;
       FillWithPackets(pc, done);
@@ -430,7 +447,9 @@ s32 SNDPLATFORM_download(s32, const void* source, u32 destination, u32 size) {
 }
 
 s32 SNDPLATFORM_downloadcomplete(s32 id) {
-  if (id < 0) return 1;
+  // A refused transfer never landed: give the refusal back, neither done (1)
+  // nor pending (0), so a caller polling for 1 is not told it arrived.
+  if (id < 0) return id;
   const OSIntrState st = OSDisableInterrupts();
   s32 r = 1;
   for (s32 i = 0; i < kSndTransferSlots; ++i) {
@@ -491,6 +510,8 @@ s32 SNDPLATFORM_packetplay(s32 channel, s32 voice, u16, u16, u16, const SNDSAMPL
   snddrv.slots[voice].pktchan = s8(channel);
   std::memset(pc->halfframes, 0, sizeof pc->halfframes);
   std::memset(pc->packet, 0, sizeof pc->packet);
+  pc->unsent = 0;
+  pc->unsentframes = 0;
   pc->packetbytes = pc->packetpos = 0;
   pc->countdown = 2;
   pc->half = 1;
@@ -514,8 +535,21 @@ s32 SNDPLATFORM_packetplay(s32 channel, s32 voice, u16, u16, u16, const SNDSAMPL
 
 namespace {
 
+// Posts the staged half h for the channels in mask; returns those refused.
+u8 PostHalf(SNDDRVPKTCHAN* pc, s32 h, u8 mask) {
+  u8 refused = 0;
+  for (s32 k = 0; k < pc->channels; ++k) {
+    if (!(mask & (1u << k))) continue;
+    if (SNDDRV_dmapost(ARQ_PRIORITY_HIGH, pc->stagingptr[k], pc->ring[k] + u32(h) * kSndHalfBytes, kSndHalfBytes,
+                       -1) < 0)
+      refused = u8(refused | (1u << k));
+  }
+  return refused;
+}
+
 void FillWithPackets(SNDDRVPKTCHAN* pc, s32 h) {
   u32 filled = 0;
+  u32 frames = 0;
   while (filled < kSndHalfBytes) {
     if (!pc->packet[0] && pc->packetbytes == 0) {
       u32 frames = 0, cont = 0;
@@ -544,13 +578,19 @@ void FillWithPackets(SNDDRVPKTCHAN* pc, s32 h) {
       else
         std::memset(pc->stagingptr[k] + filled, 0, n);
     }
-    pc->halfframes[h] = u16(pc->halfframes[h] + n / 2);
+    frames += n / 2;
     pc->packetpos += s32(n);
     filled += n;
   }
-  for (s32 k = 0; k < pc->channels; ++k) {
-    DCFlushRange(pc->stagingptr[k], kSndHalfBytes);
-    SNDDRV_dmapost(ARQ_PRIORITY_HIGH, pc->stagingptr[k], pc->ring[k] + u32(h) * kSndHalfBytes, kSndHalfBytes, -1);
+  for (s32 k = 0; k < pc->channels; ++k) DCFlushRange(pc->stagingptr[k], kSndHalfBytes);
+  const u8 all = u8((1u << pc->channels) - 1);
+  pc->unsent = PostHalf(pc, h, all);
+  if (pc->unsent) {
+    // Not in the ring yet: retried on later passes, counted once it is.
+    pc->unsenthalf = u8(h);
+    pc->unsentframes = u16(frames);
+  } else {
+    pc->halfframes[h] = u16(pc->halfframes[h] + frames);
   }
 }
 

@@ -607,6 +607,8 @@ s32 SNDPKTPLAY_purge(s32 player);
 s32 SNDPKTPLAY_destroy(s32 player);
 const void* SNDPKTPLAYI_get(s32 player, s32 channel, u32* frames, u32* continuation);
 void SNDPKTPLAYI_freeframes(s32 player, s32 channel, u32 frames);
+// Frames that left the ring unheard: out of flight, with no played report.
+void SNDPKTPLAYI_dropframes(s32 player, s32 channel, u32 frames);
 void SNDPKTPLAYI_flushcallbackdata();
 s32 SNDPKTPLAYI_voicetopackethandle(s32 voice);
 s32 SNDPKTPLAYI_gethighchannel(s32 master, s32 channels);

@@ -81,6 +81,11 @@ struct SNDDRVPKTCHAN {
   s32 packetbytes;
   s32 packetpos;
   s32 player;  // its packet player's index
+  // A half whose transfer was refused: the channels still to post (bits), which
+  // half, and its frames, counted as played only once posted in time.
+  u8 unsent;
+  u8 unsenthalf;
+  u16 unsentframes;
 };
 
 struct SndDriverState {
@@ -132,6 +137,8 @@ s32 SNDPLATFORM_packetplay(s32 channel, s32 voice, u16 timemult, u16 lowpass, u1
                            const SNDSAMPLEFORMAT* format, const SNDSAMPLEATTR* attr);
 s32 SNDDRV_dmapost(u32 priority, const void* source, u32 dest, u32 length, s32 slot);
 void SndDrvInitState();
+// Stops and joins the audio thread, letting go of the lock; the device stays up.
+void SndDrvStopThread();
 void SndPktReset();
 void SndVoiceReset();
 s32 SNDPLATFORM_init(s32 mode);

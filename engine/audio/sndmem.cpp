@@ -44,7 +44,8 @@ void SNDMEMI_constrain(s32 offset, s32* size) {
 
 void* SNDMEMI_allocz(s32 size) {
   if (!g_heap || size < 0) return nullptr;
-  const s32 rounded = (size + 15) & ~15;
+  // Even an empty block takes 16 bytes, so its address is its own.
+  const s32 rounded = size == 0 ? 16 : (size + 15) & ~15;
   s32 at = 1;  // winning record index (1 = none yet)
   s32 offset = 0;
   const s32 n = -g_heap->count;  // records in use

@@ -107,6 +107,8 @@ s32 SNDPKTPLAY_start(s32 player, const SNDSAMPLEFORMAT* format, const SNDSAMPLEA
   PktPlayer* p = Get(player);
   if (!p) return SND_ERR_DEAD;
   if (format->channels < 1 || format->channels > SND_MAXCHANNELS) return SND_ERR_UNSUPPORTED;
+  // Restarting a playing player: its never-stolen voices go first.
+  if (p->voice >= 0) SNDPKTPLAY_stop(player);
   SNDI_checkplayopts(opts);
   p->submitted = p->released = p->completed = 0;
   p->releasepos = p->writepos = 0;
@@ -276,7 +278,13 @@ void SNDPKTPLAYI_freeframes(s32 player, s32 channel, u32 frames) {
   PktPlayer* p = Get(player);
   if (!p || channel != p->reportchan) return;
   p->framesinflight -= frames < p->framesinflight ? frames : p->framesinflight;
-  if (p->frames) Queue(0, u16(player), frames);
+  if (p->frames && frames > 0) Queue(0, u16(player), frames);  // a dry pass played nothing
+}
+
+void SNDPKTPLAYI_dropframes(s32 player, s32 channel, u32 frames) {
+  PktPlayer* p = Get(player);
+  if (!p || channel != p->reportchan) return;
+  p->framesinflight -= frames < p->framesinflight ? frames : p->framesinflight;
 }
 
 void SNDPKTPLAYI_flushcallbackdata() {

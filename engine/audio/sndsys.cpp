@@ -280,14 +280,17 @@ s32 SNDSYSI_init(void* heap, s32 size) {
 
 s32 SNDSYS_restore() {
   if (!sndgs.inited) return SND_ERR_NOTRUNNING;
-  // The audio thread goes first, so nothing it serves is taken from under it.
-  SNDPLATFORM_restore();
+  // The audio thread goes first, so nothing it serves is taken from under it;
+  // the modules' hooks next, while the voices, the aux-RAM pool and AX they
+  // give back to are still there; the device last.
+  SndDrvStopThread();
   if (sndgs.aemsrestore) sndgs.aemsrestore();
   if (sndgs.aemsstreamrestore) sndgs.aemsstreamrestore();
   if (sndgs.strmdestroyall) sndgs.strmdestroyall();
   if (sndgs.midirestore) sndgs.midirestore();
-  SNDI_freespkrtable();
   if (sndgs.bankremove) sndgs.bankremove(-1);
+  SNDPLATFORM_restore();
+  SNDI_freespkrtable();
   SNDSYS_entercritical();
   if (sndgs.chanpub) SNDMEMI_free(sndgs.chanpub);
   if (sndgs.banktable) SNDMEMI_free(sndgs.banktable);
@@ -395,7 +398,11 @@ void SNDSYSI_100hzserver() {
         const SNDENVPOINT& p = c.envelope[c.envindex];
         c.envremaining = p.duration < 0 ? kSndHoldForever : p.duration;
         c.envdelta = c.envremaining ? s32((s64(p.level) * 65536 - c.envlevel) / c.envremaining) : 0;
-        if (c.envremaining == 0) c.envremaining = 1;
+        if (c.envremaining == 0) {  // no time to ramp: the level is reached at once
+          c.envlevel = s32(p.level) * 65536;
+          c.envremaining = 1;
+          changed = true;
+        }
       }
     }
     if (changed) {
@@ -470,6 +477,7 @@ s32 SNDPLATFORM_init(s32 mode) {
     const s32 id = SNDPLATFORM_download(Snd::kDeviceDsp, snddrv.silencemain, snddrv.silence, kSndSilenceBytes);
     const s32 id2 = SNDPLATFORM_download(Snd::kDeviceDsp, snddrv.silencemain, ARGetBaseAddress(), 256);
     while (!SNDPLATFORM_downloadcomplete(id) || !SNDPLATFORM_downloadcomplete(id2)) OSYieldThread();
+    if (id < 0 || id2 < 0) return SND_ERR_NOARAM;
   }
   AIInit(nullptr);
   AXInit();
@@ -493,7 +501,7 @@ s32 SNDPLATFORM_init(s32 mode) {
   return 0;
 }
 
-void SNDPLATFORM_restore() {
+void SndDrvStopThread() {
   AXRegisterAuxACallback(nullptr, nullptr);
   // Let go of the lock completely, so the thread can finish its pass.
   const u8 depth = sndgs.depth;
@@ -508,6 +516,10 @@ void SNDPLATFORM_restore() {
     snddrv.thread = nullptr;
     snddrv.thread_running = false;
   }
+}
+
+void SNDPLATFORM_restore() {
+  SndDrvStopThread();  // already done on the way down: then nothing to do
   SNDSYS_entercritical();
   for (s32 v = 0; v < SND_MAXDSPVOICES && v < sndgs.totalvoices; ++v)
     if (snddrv.slots[v].ax) SNDDRV_freeaxvoice(v, 0);

@@ -142,10 +142,17 @@ const u16 sndpantoazimuthtab[128] = {
 
 // ---- conversions -------------------------------------------------------------------
 
+namespace {
+// A voice's pitch is clamped below this; a doubled ratio of half of it is past it.
+constexpr s32 kSndMaxLinearRatio = 0x10000;
+}  // namespace
+
 s32 iSNDdetunetolinear(s32 cents) {
   s32 ratio = 4096;
   while (cents > 1199) {
     cents -= 1200;
+    // Past the highest pitch a voice can take: saturate there rather than overflow.
+    if (ratio >= kSndMaxLinearRatio / 2) return kSndMaxLinearRatio - 1;
     ratio *= 2;
   }
   while (cents < -1199) {
@@ -159,7 +166,7 @@ s32 iSNDdetunetolinear(s32 cents) {
 }
 
 s32 iSNDsin(s32 angle) {
-  const s32 q = (angle / 256) & 3;
+  const s32 q = (angle >> 8) & 3;  // floor, so small negative angles fall in the last quadrant
   const s32 k = angle & 255;
   switch (q) {
     case 0: return sndsintbl[k];

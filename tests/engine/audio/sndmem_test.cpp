@@ -41,6 +41,15 @@ TEST_F(SndHeap, BlocksAreRoundedAlignedAndFreedBlocksReused) {
   EXPECT_EQ(SNDMEMI_allocz(16), a);
 }
 
+TEST_F(SndHeap, AnEmptyBlockHasAnAddressOfItsOwn) {
+  u8* zero = static_cast<u8*>(SNDMEMI_allocz(0));
+  u8* next = static_cast<u8*>(SNDMEMI_allocz(16));
+  ASSERT_TRUE(zero && next);
+  EXPECT_EQ(next - zero, 16);  // freeing one can never be taken for the other
+  SNDMEMI_free(zero);
+  EXPECT_EQ(SNDMEMI_allocz(16), zero);
+}
+
 TEST_F(SndHeap, AFullHeapGivesNullAndThePeakNeverFalls) {
   std::vector<void*> blocks;
   s32 peak = SNDMEM_gethighwater();

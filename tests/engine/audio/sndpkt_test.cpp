@@ -114,6 +114,7 @@ TEST_F(SndPkt, ADryPlayerPlaysSilenceAndReportsNoFrames) {
   SNDSYS_entercritical();
   EXPECT_EQ(SNDover(h), 0);
   EXPECT_EQ(prod.frames, 0u);
+  EXPECT_EQ(prod.framecalls, 0u);  // nothing played: no empty reports either
   AXVPB* v = SNDDRV_axvoice(h & 0xFF);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->pb.state, AX_PB_STATE_RUN);
@@ -143,6 +144,62 @@ TEST_F(SndPkt, AStreamPlaysThroughTheRingAndReportsItsFrames) {
   EXPECT_EQ(SNDover(h), 1);
   SNDPKTPLAY_destroy(p);
   SNDSYS_leavecritical();
+}
+
+TEST_F(SndPkt, StartingAPlayingPlayerStopsItsOldSoundFirst) {
+  Producer prod;
+  const s32 p = Create(8, &prod);
+  const s32 first = Start(p, 2);
+  ASSERT_GE(first, 0);
+  const s32 second = Start(p, 2);
+  ASSERT_GE(second, 0);
+  SNDSYS_entercritical();
+  EXPECT_EQ(SNDover(first), 1);
+  EXPECT_EQ(SNDover(second), 0);
+  s32 live = 0;
+  for (s32 v = 0; v < SNDSYS_totalvoices(); ++v) live += SNDSYS_chanpub(v)->state != 0 ? 1 : 0;
+  EXPECT_EQ(live, 2);  // the new sound's two voices only
+  SNDPKTPLAY_stop(p);
+  for (s32 v = 0; v < SNDSYS_totalvoices(); ++v) EXPECT_EQ(SNDSYS_chanpub(v)->state, 0) << v;
+  SNDSYS_leavecritical();
+}
+
+TEST_F(SndPkt, AHalfWhoseTransferIsRefusedIsNotReportedPlayed) {
+  Producer prod;
+  const s32 p = Create(8, &prod);
+  ASSERT_GE(Start(p, 1), 0);
+  static u8 data[4][1000 * 2];
+  SNDSYS_entercritical();
+  for (auto& d : data) {
+    const SNDPACKET k = Packet(1, 1000, d);
+    ASSERT_GE(SNDPKTPLAY_submit(p, &k), 0);
+  }
+  SNDSYS_leavecritical();
+  sndtest::RunFrames(4);  // under way, nothing played yet
+  static u8 src[64];
+  ARQSetHold(true);
+  SNDSYS_entercritical();
+  const u64 before = prod.frames;
+  const u32 at = SNDPLATFORM_memalloc(Snd::kDeviceDsp, 64);
+  std::vector<s32> ids;
+  for (;;) {  // every transfer slot busy: the ring's refills are refused
+    const s32 id = SNDPLATFORM_download(Snd::kDeviceDsp, src, at, 64);
+    if (id < 0) {
+      EXPECT_EQ(SNDPLATFORM_downloadcomplete(id), id);  // refused is neither done nor pending
+      break;
+    }
+    ids.push_back(id);
+  }
+  SNDSYS_leavecritical();
+  sndtest::RunFrames(80);  // 400 ms: every packet taken, none of it reached the ring
+  SNDSYS_entercritical();
+  EXPECT_LE(prod.frames - before, 768u);  // at most the half posted before the slots ran out
+  EXPECT_EQ(SNDPKTPLAY_framesoutstanding(p), 0);  // the refused frames left flight unreported
+  SNDSYS_leavecritical();
+  ARQSetHold(false);
+  for (s32 id : ids)
+    while (SNDPLATFORM_downloadcomplete(id) == 0) OSYieldThread();
+  EXPECT_EQ(ARQPending(), 0u);
 }
 
 TEST_F(SndPkt, OnlySixteenBitPcmPlaysOnTheDspRing) {

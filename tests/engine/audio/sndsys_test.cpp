@@ -173,6 +173,38 @@ TEST_F(SndSys, ShutdownWhileTheMainThreadHoldsTheLockTwiceJoinsTheThread) {
   sndtest::RunFrames(4);
 }
 
+struct HookSeen {
+  s32 voice = -1;
+  int calls = 0;
+  bool threadgone = false, poolup = false, voiceup = false;
+} g_hook;
+
+TEST_F(SndSys, ShutdownHooksRunAfterTheThreadAndBeforeThePoolAndVoicesGo) {
+  ASSERT_TRUE(sndtest::Up());
+  const sndtest::Sample s =
+      sndtest::MakeSample({sndgen::Tone(sndgen::Wave::Sine, 440, 32000, 3200, 0.5, 1)}, SND_REP_PCM16, 32000, 0);
+  const s32 snd = sndtest::Play(s.Header(), sndtest::DefaultOpts());
+  ASSERT_GE(snd, 0);
+  sndtest::RunFrames(2);
+  g_hook = {};
+  g_hook.voice = snd & 0xFF;
+  // A module giving back its aux RAM and voices on the way down, as banks and streams do.
+  sndgs.bankremove = [](s32) {
+    ++g_hook.calls;
+    g_hook.threadgone = snddrv.thread == nullptr;
+    g_hook.voiceup = SNDDRV_axvoice(g_hook.voice) != nullptr;
+    const u32 block = SNDPLATFORM_memalloc(Snd::kDeviceDsp, 64);
+    g_hook.poolup = block != 0;
+    if (block) SNDPLATFORM_memfree(Snd::kDeviceDsp, block);
+  };
+  EXPECT_GE(SNDSYS_restore(), 0);
+  sndgs.bankremove = nullptr;
+  EXPECT_EQ(g_hook.calls, 1);
+  EXPECT_TRUE(g_hook.threadgone);
+  EXPECT_TRUE(g_hook.poolup);
+  EXPECT_TRUE(g_hook.voiceup);
+}
+
 TEST_F(SndSys, TheLockCanBeTheRegistryMutex) {
   Vorm::System::Init();
   ASSERT_TRUE(sndtest::Up());

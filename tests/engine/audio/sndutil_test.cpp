@@ -29,6 +29,21 @@ TEST(SndConvert, DetuneAndSineMatchTheirDefinitions) {
   }
 }
 
+TEST(SndConvert, HighDetunesSaturateAndNegativeAnglesWrap) {
+  // Past the highest pitch a voice takes, the ratio stays at the clamp, never wraps negative.
+  for (s32 cents : {4800, 6000, 22800, 24000, 100000, 2147483647}) EXPECT_EQ(iSNDdetunetolinear(cents), 0xFFFF) << cents;
+  EXPECT_EQ(iSNDdetunetolinear(3600), 32768);
+  EXPECT_GT(iSNDdetunetolinear(4799), 60000);
+  struct SinCase {
+    s32 angle, value;
+  };
+  for (const SinCase& c : {SinCase{-1, -s32(sndsintbl[1])}, SinCase{-128, -46340}, SinCase{-256, -65535},
+                           SinCase{-512, 0}, SinCase{-768, 65535}, SinCase{-1024, 0}}) {
+    EXPECT_EQ(iSNDsin(c.angle), c.value) << c.angle;
+    EXPECT_EQ(iSNDsin(c.angle), iSNDsin(c.angle + 1024)) << c.angle;
+  }
+}
+
 TEST(SndConvert, ConstantTablesFollowTheirFormulas) {
   for (int i = 0; i < 255; ++i)
     EXPECT_EQ(sndcents[i], int(std::floor(256.0 * std::pow(2.0, (i + 1) / 256.0))) - 256) << i;

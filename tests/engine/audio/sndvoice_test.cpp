@@ -239,4 +239,54 @@ TEST_F(SndVoice, EnvelopesAndFadesStepAtOneHundredHertz) {
   SNDSYS_leavecritical();
 }
 
+TEST_F(SndVoice, AZeroDurationEnvelopePointJumpsToItsLevel) {
+  Start();
+  static const SNDENVPOINT env[3] = {{1, 127}, {0, 32}, {-1, 32}};
+  SNDIPATCHHEADER h = loop_.Header();
+  h.envelope = env;
+  h.envpoints = 3;
+  h.envstartlevel = 127;
+  const s32 snd = sndtest::Play(h, sndtest::DefaultOpts());
+  ASSERT_GE(snd, 0);
+  SNDSYS_entercritical();
+  CHANPUB& c = *SNDSYS_chanpub(snd & 0xFF);
+  SNDSYSI_100hzserver();
+  EXPECT_EQ(c.envindex, 1);
+  EXPECT_EQ(c.envlevel, 32 << 16);
+  EXPECT_FLOAT_EQ(c.volume, 127.0f * 32 / 16129.0f);
+  SNDSYSI_100hzserver();
+  EXPECT_EQ(c.envindex, 2);
+  EXPECT_EQ(c.envlevel, 32 << 16);  // and held there
+  SNDSYS_leavecritical();
+}
+
+TEST_F(SndVoice, ATimbreHeaderIsRefusedWhenItsChannelsDoNotFitTheVoices) {
+  Start();
+  SNDIPATCHHEADER h = loop_.Header();
+  SNDSYS_entercritical();
+  s32 device = 0, first = 0, end = 0, handle = 0;
+  const u16 mode = SNDI_validrendermode(&device, h.rendermode);
+  ASSERT_NE(mode, 0);
+  SNDPLATFORM_getvoicerange(mode, &first, &end);
+  const s32 master = SNDVOICEI_alloc(1, 50, &handle, first, end);
+  ASSERT_GE(master, 0);
+  CHANPUB& m = *SNDSYS_chanpub(master);
+  m.rendermode = mode;
+  struct Case {
+    s32 channels, error;
+  };
+  // Outside 1..6, or more channels than voices reserved (no voice list entry).
+  for (const Case& c : {Case{0, SND_ERR_NOTPOSSIBLE}, Case{-1, SND_ERR_NOTPOSSIBLE}, Case{7, SND_ERR_NOTPOSSIBLE},
+                        Case{-128, SND_ERR_NOTPOSSIBLE}, Case{2, SND_ERR_NOVOICE}, Case{6, SND_ERR_NOVOICE}}) {
+    h.channels = s8(c.channels);
+    EXPECT_EQ(SNDPLATFORM_playtimbre(&h, nullptr, master, 0, 0, 0), c.error) << c.channels;
+    EXPECT_EQ(SNDDRV_axvoice(master), nullptr) << c.channels;
+  }
+  h.channels = 1;
+  EXPECT_EQ(SNDPLATFORM_playtimbre(&h, nullptr, master, 0, 0, 0), 0);
+  EXPECT_NE(SNDDRV_axvoice(master), nullptr);
+  SNDstop(handle);
+  SNDSYS_leavecritical();
+}
+
 }  // namespace
