@@ -37,3 +37,6 @@ struct Car_t;
 // Flying parts in the air or on the track, and the car a part came off.
 s32 FP_NumFlyingParts();
 Car_t* FPGetCarFromFlyingPart(s32 part);
+
+// True when an axle of the car is bent enough to matter to the AI.
+u8 BDAnyAxleIsSignificantlyBent(Car_t* car);

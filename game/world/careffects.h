@@ -22,3 +22,7 @@ struct CarParticle_t {
 
 // Resets the grime of every car.
 void CarGrimeReset();
+
+struct Car_t;
+// Stops the tire smoke shown while a car stands revving in its stall.
+void CarTurnOffFakeTireSmoke(Car_t* car);

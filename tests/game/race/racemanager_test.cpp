@@ -169,10 +169,12 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   Frame(k30);
   AbsentClearJournal();
   ASSERT_EQ(Frame(k30), 2u);
+  // The AI's steps (reference-line points, the AI tick last) are built and
+  // no longer journaled.
   const std::vector<std::string> tick = {"UpdateCars",          "FPUpdateFlyingParts", "UpdateCollisionDetection",
-                                         "AILineCalcNearestPointsOnReferenceLines", "ShareDraftUpdate",    "StylePointsIGMgrC::Instance",
+                                         "ShareDraftUpdate",    "StylePointsIGMgrC::Instance",
                                          "VuiIsRaceWeekend",    "RaceLogicUpdateRace", "RaceRecord",
-                                         "QCProcess",           "AllStarRaceProcess",  "AIUpdate"};
+                                         "QCProcess",           "AllStarRaceProcess"};
   const std::vector<std::string> frame = {
       "TrackLightsCautionBlink", "ScoringTowerProcess",  "RespectPortraitProcess", "PitManagerUpdate",
       "SimpleObjUpdate",         "SkidUpdate",           "ScuffUpdate",            "BDUpdatePlayerRepairs",
