@@ -50,6 +50,8 @@ void AIDeactivateGlobalPassingModifier() { AI_Globals.fPassingModifier = 1.0f; }
 void AIActivateGlobalBlockingModifier(f32 value) { AI_Globals.fBlockingModifier = value; }
 void AIDeactivateGlobalBlockingModifier() { AI_Globals.fBlockingModifier = 1.0f; }
 
+Car_t* AIGetReferenceCar() { return AI_Globals.pLeadPlayerCar; }
+
 u8 AIGetLeaderChangedSoundSection() { return AI_Globals.bLeaderPastStartMark; }
 void AISetLeaderChangedSoundSection(u8 on) { AI_Globals.bLeaderPastStartMark = on; }
 

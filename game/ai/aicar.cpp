@@ -128,7 +128,7 @@ void AICarInitData(Car_t* car) {
 }
 
 // ---- [SECTION] Queries ------------------------------------------------------------------------------
-u32 AICarGetMotionModel(const Car_t* car) { return car ? u32(car->ai.iMotionModel) : 0; }
+s32 AICarGetMotionModel(Car_t* car) { return car ? car->ai.iMotionModel : 0; }
 
 u8 AICarIsOutOfRace(s32 car) {
   const AICarData_t* d = AICarGetDataByIndex(car);

@@ -181,7 +181,6 @@ u8 AICarIsSchedulable(s32 car);
 // The AI data of a car (by its index); null for a car outside the table.
 AICarData_t* AICarGetData(const Car_t* car);
 AICarData_t* AICarGetDataByIndex(s32 car);
-u32 AICarGetMotionModel(const Car_t* car);
 u8 AICarIsSeriouslyDamaged(Car_t* car);
 u8 AICarIsPitting(const Car_t* car);
 u8 AICarIsFacingWrongWay(const Car_t* car);
@@ -209,8 +208,6 @@ LineId_t _AILineGetNext(LineId_t c, LineId_t d, s32 stall, s32 road);
 u8 AILineSwitchIsPossible(const Car_t* car, LineId_t next);
 u8 AILineIsCarAtEndOfLine(const Car_t* car);
 u8 AILineIsCarOnLine(s32 car, f32 maxInOut, f32 maxDegrees);
-f32 AILineGetOptimalSpeed(const LineLocId_t* loc);
-inline bool AILineIsPitExitLineType(s32 type) { return type >= 6 && type <= 8; }
 inline bool AILineIsPitLineType(s32 type) { return (type >= 2 && type <= 11) || type == 18; }
 s32 AILineGetPitRoadIndexFromCurLine(const Car_t* car);
 s32 AILineGetStallLineIndex(const LineId_t* pitEntry, s32 stall);
@@ -252,8 +249,6 @@ void AITHDestructor();
 void AITHProcess();
 
 // ---- [SECTION] Line speeds and speed compensation (aispeeds.cpp) ----------------------------------
-// The recorded speed (mph) at a line location; 0 without speeds.
-f32 AISpeedsGet(s32 type, u32 line, u32 segment, f32 t);
 // Loads a speeds blob already in memory (the constructor's work after the
 // read); false when the blob is malformed. The blob must outlive the use.
 bool AISpeedsLoadBlob(u8* blob, u32 size);
@@ -270,7 +265,6 @@ f32 AISCFormula(f32 dt, f32 lengthFt, f32 lapTime, f32 laps);
 u8 AISCCareerTargetPos(f32 rating, s32 series);
 
 // ---- [SECTION] Kinematic line motion (aispline.cpp) --------------------------------------------------
-void AICarDoSplineMotion(Car_t* car, u32 ticks);
 void AICarSetSpeed(Car_t* car);
 void AICarSetFakeRPM(Car_t* car);
 f32 _AngVelFromAngDiff(s32 a, s32 b, f32 dt);

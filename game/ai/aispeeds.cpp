@@ -162,7 +162,9 @@ void AISpeedsDestructor() {
 }
 
 // ---- [SECTION] Speeds -------------------------------------------------------------------------------
-f32 AISpeedsGet(s32 type, u32 line, u32 segment, f32 t) {
+f32 AISpeedsGet(s32 type, s32 lineIndex, s32 segmentIndex, f32 t) {
+  if (lineIndex < 0 || segmentIndex < 0) return 0.0f;
+  u32 line = u32(lineIndex), segment = u32(segmentIndex);
   // Stall lines run at the pit bypass's speed.
   if (type == 9 || type == 10) {
     type = 11;

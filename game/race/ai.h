@@ -81,3 +81,20 @@ f32 AICarHeadingDotTrack(s32 car);
 // Puts a car into its pit stall: on its stall line, stopped, skids stopped;
 // repaired and given a new state when asked.
 void AICarTeleportToPitStall(Car_t* car, u8 stopped, u8 repair, u8 changeState);
+
+// ---- what car physics asks of the AI ------------------------------------------
+// True for the pit exit line types (6..8).
+inline bool AILineIsPitExitLineType(s32 type) { return type >= 6 && type <= 8; }
+// Nonzero when the AI moves the car kinematically along its line (no forces).
+s32 AICarGetMotionModel(Car_t* car);
+// Moves a kinematic car along its AI line for the ticks.
+void AICarDoSplineMotion(Car_t* car, u32 ticks);
+// Recorded optimal speed (ft/s) at a line location.
+f32 AILineGetOptimalSpeed(const LineLocId_t* loc);
+// Recorded speed (mph) at a point of a line.
+f32 AISpeedsGet(s32 lineType, s32 line, s32 segment, f32 t);
+// The reference car of the AI's global record (speed compensation and the
+// aero pass's reference position); null when none.
+Car_t* AIGetReferenceCar();
+// True while a mechanical breakdown of the AI is active for the car.
+u8 AIBDIsActive(Car_t* car);
