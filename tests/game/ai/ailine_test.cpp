@@ -83,8 +83,7 @@ TEST_F(AILine, SwitchTableSpotValues) {
 }
 
 TEST_F(AILine, RouteFromTheFastLineToStall17) {
-  // Stall 17 on pit road 0 of a one-road track.
-  ASSERT_EQ(TrackGetNumPitRoads(), 1u);
+  // Stall 17 on pit road 0.
   AI_Globals.uBypassLinesPerPitRoad = 2;
   const LineId_t dest{9, 17};
   LineId_t at{1, 0};
@@ -108,13 +107,14 @@ TEST_F(AILine, RoutingTable) {
   struct Case {
     LineId_t c, d, next;
   };
-  AI_Globals.uBypassLinesPerPitRoad = 2;  // P = 1 pit road, stall 5, road 0
+  AI_Globals.uBypassLinesPerPitRoad = 2;  // stall 5, road 0
+  const u8 P = u8(TrackGetNumPitRoads());
   const Case cases[] = {
-      {{1, 0}, {0, 0}, {0, 0}},   {{1, 0}, {1, 2}, {1, 2}},  {{1, 1}, {4, 0}, {2, 0}},  {{1, 0}, {10, 50}, {3, 1}},
-      {{0, 0}, {3, 0}, {1, 0}},   {{0, 0}, {7, 0}, {5, 0}},  {{2, 0}, {9, 3}, {4, 0}},  {{3, 0}, {0, 0}, {11, 1}},
-      {{4, 0}, {1, 0}, {11, 0}},  {{5, 0}, {1, 0}, {11, 1}}, {{9, 5}, {0, 0}, {10, 5}}, {{11, 0}, {1, 0}, {6, 0}},
+      {{1, 0}, {0, 0}, {0, 0}},   {{1, 0}, {1, 2}, {1, 2}},  {{1, 1}, {4, 0}, {2, 0}},  {{1, 0}, {10, 50}, {3, P}},
+      {{0, 0}, {3, 0}, {1, 0}},   {{0, 0}, {7, 0}, {5, 0}},  {{2, 0}, {9, 3}, {4, 0}},  {{3, 0}, {0, 0}, {11, P}},
+      {{4, 0}, {1, 0}, {11, 0}},  {{5, 0}, {1, 0}, {11, P}}, {{9, 5}, {0, 0}, {10, 5}}, {{11, 0}, {1, 0}, {6, 0}},
       {{11, 1}, {0, 0}, {8, 0}},  {{6, 0}, {1, 3}, {1, 3}},  {{7, 0}, {0, 0}, {2, 0}},  {{18, 0}, {1, 0}, {8, 0}},
-      {{12, 0}, {1, 0}, {20, 0}}, {{10, 5}, {4, 0}, {11, 1}},
+      {{12, 0}, {1, 0}, {20, 0}}, {{10, 5}, {4, 0}, {11, P}},
   };
   for (const Case& k : cases) {
     const LineId_t n = _AILineGetNext(k.c, k.d, 5, 0);
