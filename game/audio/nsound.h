@@ -113,3 +113,9 @@ void NSpeechPlayRaceIntro();
 // A pace-car line for a local player (line 2: the pace car is about to lap
 // the pitting player).
 void NSpeechPlayPaceCar(s32 line, s32 player);
+
+struct Vec4_t;
+// Queues a suspension-bottoming sound for the car.
+void NSndCollisionCarSuspensionGround(Car_t* car, const Vec4_t* position, f32 intensity);
+// Speech event 31 for a local player's car standing still.
+void NSpeechPlayCamper(Car_t* car);

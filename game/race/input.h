@@ -80,3 +80,6 @@ void InputMgrUnLockDevices();
 void InputMgrControllerStateChanged(s32 channel);
 // Assigns controllers to players (one entry per player, -1 for none).
 void InputMgrSetPlayersToController(s32 players, const s32* controllers);
+
+// May start a rough-surface rumble on the player's controller.
+void RumbleDoSurfaceBumpEffect(s32 player, f32 bump);

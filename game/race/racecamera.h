@@ -47,3 +47,7 @@ void VptManagerSetAllowRearView(u8 bAllow);
 s32 VptManagerGetDefaultVptForPlayerId(s32 localPlayer);
 // Sets the aspect of game viewports.
 void VptManagerSetAspectRatio(f32 aspect);
+
+struct Vec4_t;
+// Adds a force to the following camera's sway accumulator (one tick).
+void CamApplyForce(Car_t* car, const Vec4_t* force);

@@ -31,3 +31,7 @@ void RaceLogicPartialInit();
 u8 RacePreGreenDone();
 // Starts the pre-green sequence over.
 void RacePreGreenRestart();
+
+struct Car_t;
+// Offers and runs a limited repair of a local player's car.
+void RaceLogicProcessLimitedRepair(Car_t* car);

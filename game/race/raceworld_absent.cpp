@@ -30,8 +30,6 @@ constexpr AbsentCallT kCalls[] = {
     {"CarGrimeReset", ABSENT_FREE, "Grime"},
     {"ColCarNewCollider", ABSENT_FREE, "Convex"},
     {"ColCarReleaseCollider", ABSENT_FREE, "Convex"},
-    {"CarPhysPutOnGroundAndSetPhysData", ABSENT_FREE, "CarPhys"},
-    {"UpdateCars", ABSENT_FREE, "Car"},
     {"CarUpdateRenderWheels", ABSENT_FREE, "Car"},
     {"UpdateCollisionDetection", ABSENT_FREE, "Collision"},
     {"FPUpdateFlyingParts", ABSENT_FREE, "FP"},
@@ -64,8 +62,6 @@ ColConvexHull_t* ColCarNewCollider(s32) {
   return nullptr;
 }
 void ColCarReleaseCollider(ColConvexHull_t*) { g_absent.Call("ColCarReleaseCollider"); }
-void CarPhysPutOnGroundAndSetPhysData(Car_t*, f32) { g_absent.Call("CarPhysPutOnGroundAndSetPhysData"); }
-void UpdateCars(s32) { g_absent.Call("UpdateCars"); }
 void CarUpdateRenderWheels(Car_t*, s32) { g_absent.Call("CarUpdateRenderWheels"); }
 void UpdateCollisionDetection() { g_absent.Call("UpdateCollisionDetection"); }
 void FPUpdateFlyingParts(f32) { g_absent.Call("FPUpdateFlyingParts"); }

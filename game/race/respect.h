@@ -32,3 +32,7 @@ void RespectPortraitProcess();
 struct Car_t;
 // The car a local player's draft display follows; null when none.
 Car_t* ShareDraftGetActiveCar(s32 player);
+
+// The player's share-draft mode (0 none, 1 share draft, 2 intimidate); 0
+// when not initialised.
+s32 ShareDraftMode(s8 player);

@@ -342,3 +342,6 @@ Car_t* CarGetPlayerCar(s32 localPlayer);
 void UpdateCars(s32 ticks);
 // Turns the rendered wheels of a car by the ticks run.
 void CarUpdateRenderWheels(Car_t* car, s32 ticks);
+
+// Moves the hanging damaged parts, once per tick.
+void CarAnimUpdate();

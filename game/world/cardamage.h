@@ -19,3 +19,11 @@ struct CarDamage_t {
 
 // Resets a car's handling damage and its damage emitters.
 void InitPhysicsDamage(Car_t* car);
+
+struct CarTire_t;
+struct CarPhysics_t;
+// The one setter of handling damage (zones 0..10 body, 11..14 tires, 15
+// engine, 16 fuel used).
+void SetPhysicsDamage(Car_t* car, s32 zone, f32 amount);
+// Wears one tire for a time step.
+void UpdateTireWear(Car_t* car, CarTire_t* tire, CarPhysics_t* phys, s32 index, f32 dt);

@@ -24,5 +24,18 @@ struct CarParticle_t {
 void CarGrimeReset();
 
 struct Car_t;
+// Effects decided from a car's tires and physics: skids, smoke, rubber.
+void UpdateCarEffects(Car_t* car);
+// Particle emitters that follow the car: every tick and once in four.
+void UpdateCarParticles60Hz(Car_t* car);
+void UpdateCarParticles15Hz(Car_t* car);
+// Opens the roof flaps of a car travelling backwards.
+void CarUpdateFlaps(Car_t* car);
+// Grime: the 15 Hz process, the next car to paint and the painting.
+void CarProcessGrime();
+s32 CarGetGrimeUpdateIdx();
+void CarApplyGrime(s32 carIndex);
+// Stops a tire's skid mark.
+void BDStopSkid(Car_t* car, s32 tire);
 // Stops the tire smoke shown while a car stands revving in its stall.
 void CarTurnOffFakeTireSmoke(Car_t* car);

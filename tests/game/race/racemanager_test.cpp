@@ -10,6 +10,7 @@
 #include "game/race/racestate.h"
 #include "game/race/respect.h"
 #include "game/time/gametime_local.h"
+#include "game/world/carphys.h"
 #include "platform/os.h"
 #include "race_fixture.h"
 
@@ -122,6 +123,7 @@ TEST_F(RaceManager, PausedTimeRunsNothingAndIsNeverCaughtUp) {
   const u32 clock = _RM_uActualTicks;
   const u32 gameMs = gameData.uTime;
   AbsentClearJournal();
+  const s32 phase = _CarPhys_iTireWearIdx;
   RaceManagerPause(1, 1);
   RaceManagerPause(1, 1);  // a second pause does nothing
   const u8 payload[20] = {};
@@ -135,7 +137,7 @@ TEST_F(RaceManager, PausedTimeRunsNothingAndIsNeverCaughtUp) {
   std::vector<std::string> calls = JournalCalls();
   EXPECT_EQ(CountCalls(calls, "NSndGamePause"), 1);
   EXPECT_EQ(CountCalls(calls, "NSpeechPause"), 1);
-  EXPECT_EQ(CountCalls(calls, "UpdateCars"), 0);
+  EXPECT_EQ(_CarPhys_iTireWearIdx, phase);  // no car update
   EXPECT_EQ(CountCalls(calls, "HandleRaceEventFlag"), 0);
   RaceManagerResume(1, 0);
   EXPECT_EQ(Frame(k60), 1u);
@@ -148,6 +150,10 @@ TEST_F(RaceManager, PausedTimeRunsNothingAndIsNeverCaughtUp) {
   EQKillEventQueueSystem();
 }
 
+// The car update leaves no journal entry; its tire-wear phase advances by one
+// (mod 4) per call.
+s32 CarUpdatesSince(s32 phase) { return (_CarPhys_iTireWearIdx - phase + 4) % 4; }
+
 u32 g_queries = 0;
 u8 TransitionAfterOneTick() { return g_queries++ >= 1 ? 1 : 0; }
 
@@ -156,8 +162,9 @@ TEST_F(RaceManager, AQueuedTransitionStopsTheFramesRemainingTicks) {
   g_queries = 0;
   RaceManagerSetTransitionQuery(TransitionAfterOneTick);
   AbsentClearJournal();
+  const s32 phase = _CarPhys_iTireWearIdx;
   EXPECT_EQ(Frame(k30), 1u);
-  EXPECT_EQ(CountCalls(JournalCalls(), "UpdateCars"), 1);
+  EXPECT_EQ(CarUpdatesSince(phase), 1);
   // The frame work still runs, with the one tick.
   EXPECT_EQ(JournalArgs("PitManagerUpdate"), (std::vector<std::string>{"0.0167"}));
   EXPECT_EQ(_RM_uActualTicks, Now());
@@ -168,10 +175,12 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   RSTransition();
   Frame(k30);
   AbsentClearJournal();
+  const s32 phase = _CarPhys_iTireWearIdx;
   ASSERT_EQ(Frame(k30), 2u);
+  EXPECT_EQ(CarUpdatesSince(phase), 2);  // first in each tick, before any journaled step
   // The AI's steps (reference-line points, the AI tick last) are built and
   // no longer journaled.
-  const std::vector<std::string> tick = {"UpdateCars",          "FPUpdateFlyingParts", "UpdateCollisionDetection",
+  const std::vector<std::string> tick = {"FPUpdateFlyingParts", "UpdateCollisionDetection",
                                          "ShareDraftUpdate",    "StylePointsIGMgrC::Instance",
                                          "VuiIsRaceWeekend",    "RaceLogicUpdateRace", "RaceRecord",
                                          "QCProcess",           "AllStarRaceProcess"};
@@ -321,6 +330,7 @@ TEST_F(RaceManager, RaceEndWithoutALeaderSetsEveryFinishAndResetsTheClocks) {
 TEST_F(RaceManager, VictoryLaneTicksWithoutAWinningCar) {
   Frame(k60);
   AbsentClearJournal();
+  const s32 phase = _CarPhys_iTireWearIdx;
   g_us += k30;
   RaceManagerVictoryLaneProcess();
   EXPECT_EQ(_RM_uProcessedTicks, 2u);
@@ -328,7 +338,7 @@ TEST_F(RaceManager, VictoryLaneTicksWithoutAWinningCar) {
   EXPECT_EQ(CountCalls(calls, "VLLightProcess"), 2);
   EXPECT_EQ(CountCalls(calls, "VLAnimProcess"), 1);
   EXPECT_EQ(CountCalls(calls, "CarUpdateRenderWheels"), 0);
-  EXPECT_EQ(CountCalls(calls, "UpdateCars"), 0);
+  EXPECT_EQ(_CarPhys_iTireWearIdx, phase);  // no car update
 }
 
 }  // namespace

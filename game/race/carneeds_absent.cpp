@@ -1,0 +1,98 @@
+// What the car dynamics asks of subsystems that are not built yet: these
+// entry points answer from tables, one per owning subsystem (every call
+// journaled, queries neutral). The owner deletes its entries when it lands.
+#include <cstdio>
+
+#include "Source/Common/absent/absent.h"
+#include "game/audio/nsound.h"
+#include "game/race/ai.h"
+#include "game/race/gauges.h"
+#include "game/race/input.h"
+#include "game/race/racecamera.h"
+#include "game/race/racelogic.h"
+#include "game/race/respect.h"
+#include "game/world/car.h"
+#include "game/world/cardamage.h"
+#include "game/world/careffects.h"
+
+namespace {
+constexpr AbsentCallT kAiCalls[] = {
+    {"AIBDIsActive", ABSENT_FREE, "AI"},
+};
+AbsentTableC g_ai(6, "AI drivers", "game/race", kAiCalls);
+
+constexpr AbsentCallT kWorldCalls[] = {
+    {"UpdateCarEffects", ABSENT_FREE, "CarEffects"},
+    {"UpdateCarParticles60Hz", ABSENT_FREE, "CarEffects"},
+    {"UpdateCarParticles15Hz", ABSENT_FREE, "CarEffects"},
+    {"CarUpdateFlaps", ABSENT_FREE, "CarEffects"},
+    {"CarProcessGrime", ABSENT_FREE, "Grime"},
+    {"CarGetGrimeUpdateIdx", ABSENT_FREE, "Grime"},
+    {"CarApplyGrime", ABSENT_FREE, "Grime"},
+    {"BDStopSkid", ABSENT_FREE, "BD"},
+    {"SetPhysicsDamage", ABSENT_FREE, "CarDamage"},
+    {"UpdateTireWear", ABSENT_FREE, "CarDamage"},
+    {"CarAnimUpdate", ABSENT_FREE, "CarAnim"},
+};
+AbsentTableC g_world(4, "Race world", "game/world", kWorldCalls);
+
+constexpr AbsentCallT kRaceCalls[] = {
+    {"RaceLogicProcessLimitedRepair", ABSENT_FREE, "RaceLogic"},
+    {"ShareDraftMode", ABSENT_FREE, "ShareDraft"},
+};
+AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
+
+constexpr AbsentCallT kCamCalls[] = {
+    {"CamApplyForce", ABSENT_FREE, "Cam"},
+    {"RumbleDoSurfaceBumpEffect", ABSENT_FREE, "Rumble"},
+};
+AbsentTableC g_cam(9, "Cameras, replays and input", "game/race", kCamCalls);
+
+constexpr AbsentCallT kSoundCalls[] = {
+    {"NSndCollisionCarSuspensionGround", ABSENT_FREE, "NSnd"},
+    {"NSpeechPlayCamper", ABSENT_FREE, "NSpeech"},
+};
+AbsentTableC g_sound(11, "Race audio", "game/audio", kSoundCalls);
+
+constexpr AbsentCallT kHudCalls[] = {
+    {"GaugesMgr_StabilityControl", ABSENT_FREE, "Gauges"},
+    {"GaugesMgr_AutoBrake", ABSENT_FREE, "Gauges"},
+};
+AbsentTableC g_hud(13, "UI host layer", "game/race", kHudCalls);
+}  // namespace
+
+// Calls made for every car on every tick are listed in the tables but not
+// journaled: they would push every other call out of the journal within a
+// few ticks.
+
+u8 AIBDIsActive(Car_t*) { return 0; }
+
+void UpdateCarEffects(Car_t*) {}
+void UpdateCarParticles60Hz(Car_t*) {}
+void UpdateCarParticles15Hz(Car_t*) {}
+void CarUpdateFlaps(Car_t*) {}
+void CarProcessGrime() {}
+s32 CarGetGrimeUpdateIdx() {
+  return -1;
+}
+void CarApplyGrime(s32) { g_world.Call("CarApplyGrime"); }
+void BDStopSkid(Car_t*, s32) { g_world.Call("BDStopSkid"); }
+void SetPhysicsDamage(Car_t*, s32 zone, f32 amount) {
+  char arg[32];
+  std::snprintf(arg, sizeof arg, "%d %g", int(zone), double(amount));
+  g_world.CallArg("SetPhysicsDamage", arg);
+}
+void UpdateTireWear(Car_t*, CarTire_t*, CarPhysics_t*, s32, f32) {}
+void CarAnimUpdate() {}
+
+void RaceLogicProcessLimitedRepair(Car_t*) {}
+s32 ShareDraftMode(s8) { return 0; }
+
+void CamApplyForce(Car_t*, const Vec4_t*) {}
+void RumbleDoSurfaceBumpEffect(s32, f32) {}
+
+void NSndCollisionCarSuspensionGround(Car_t*, const Vec4_t*, f32) {}
+void NSpeechPlayCamper(Car_t*) { g_sound.Call("NSpeechPlayCamper"); }
+
+void GaugesMgr_StabilityControl(s32, u8) { g_hud.Call("GaugesMgr_StabilityControl"); }
+void GaugesMgr_AutoBrake(s32, u8) { g_hud.Call("GaugesMgr_AutoBrake"); }

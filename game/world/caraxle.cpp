@@ -1,0 +1,201 @@
+// Axle force model of computer-driven cars: one force per axle that cancels
+// the axle's sideways velocity within a tick, limited by a friction circle
+// of the two tires' loads; the wheels simply roll at the car's speed.
+#include "Source/Common/FlowMan/flowman.h"
+#include "game/flow/gsflow.h"
+#include "game/race/ai.h"
+#include "game/world/cardamage.h"
+#include "game/world/cardyn.h"
+#include "game/world/carphys_local.h"
+#include "game/world/ptrackloc.h"
+
+using namespace carphys;
+
+namespace {
+constexpr f32 kSteerPerInput = 0.349f;
+constexpr f32 kWheelYawPerRad = -1398101.4f;
+constexpr f32 kBrakeClamp = 4.7685194f;
+constexpr f32 kSurfaceDrag = 0.00083333347f;
+constexpr f32 kDrivePerAxle = 0.083333336f;
+constexpr f32 kDriveForce = 0.0028570618f;
+constexpr f32 kGearAccel = 0.0058823535f;  // 1/170
+constexpr s32 kRaceGroup = 2;
+constexpr int kStageGripBonus = 27;
+
+bool GripBonusStage() {
+  return flowManager.IsInitialized() && flowManager.IsGroupStarted(kRaceGroup) &&
+         flowManager.GetActiveStage(kRaceGroup) == kStageGripBonus;
+}
+// The grip scales come from the database: a scale of 0 (or less) would
+// divide to infinity, so such an axle takes no sideways force.
+f32 GripDiv(f32 force, f32 scale) { return scale > 1e-6f ? force / scale : 0.0f; }
+Vec4_t OnSurface(const Vec4_t& d, const Vec4_t& n) { return Sub(d, Scale(n, Dot(d, n))); }
+}  // namespace
+
+void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, CarTire_t* t, PhysObj_t* b) {
+  Car_t* car = &cars[carIndex];
+  const VehiclePhysicsParameters_t& P = Params(car);
+  const CarSetup_t* setup = car->pSetup;
+  const f32 m = Mass(b);
+  const s32 gear = S->cGear;
+
+  // 1. Drive force and forward limit.
+  f32 drive = 0.0f;
+  if (gear > 0 && gear <= 5 && S->cShiftCountdown <= 0) {
+    const f32 ratio = gear == 5 ? setup->fReverseRatio : setup->afGearRatios[gear - 1];
+    drive = _CarPhysComputeEngineTorque(car) * ratio * setup->fFinalDrive * kDriveForce;
+  }
+  const f32 forwardLimit = f32(P.uAIGearAccel[gear >= 0 && gear <= 5 ? gear : 0]) * kGearAccel;
+  // 2. Factors.
+  const f32 tireF = UpgradeFactor(setup->acUpgrades[1]);
+  const f32 engineF = UpgradeFactor(setup->acUpgrades[0]);
+  const f32 brakeMax = _CarPhys_fMaxAiLongForceG * m * 0.5f * kGravity;
+  const f32 cond = Max(t[0].fCondition, P.fMinTireCondition);
+  // 3. Force points.
+  const f32 h = b->vComOffset.vz - P.fAIForceHeightOffset;
+  const Vec4_t up = b->vZAxis;
+  const Vec4_t frontPt = Add(Scale(Add(t[0].vPosition, t[1].vPosition), 0.5f), Scale(up, h));
+  const Vec4_t rearPt = Add(Scale(Add(t[2].vPosition, t[3].vPosition), 0.5f), Scale(up, h));
+  // 4. Tire grips.
+  const s32 lineType = car->ai.pCurLine ? car->ai.pCurLine->loc.line.type : car->ai.iLineType;
+  const f32 pitF = (AILineIsPitEntryLineType(lineType) || AILineIsPitExitLineType(lineType)) ? 1.25f : 1.0f;
+  const f32 playerF = HasPlayerIndex(car) ? 1.1f : 1.0f;
+  f32 g[4];
+  for (int i = 0; i < 4; ++i) g[i] = t[i].fLoad * setup->fFriction * playerF * SurfaceGrip(t[i].uSurface) * pitF;
+  // 5. Skid levels of a local car.
+  const bool local = HasPlayerIndex(car) && car->iRemote == 0;
+  if (local)
+    for (int i = 0; i < 4; ++i) t[i].fSkidLevel = 0.0f;
+  // 6. Steering.
+  const f32 delta = S->fSteering * kSteerPerInput;
+  f32 sd, cd;
+  SinCosRad(delta, &sd, &cd);
+  Vec4_t headF = BodyDir(b, sd, cd, 0.0f);
+  t[0].iRenderYaw = s32(delta * kWheelYawPerRad);
+  t[1].iRenderYaw = (t[0].iRenderYaw + 0x800000) & 0xFFFFFF;
+  // 7. Axle factors.
+  f32 fF = P.fAIFrontGripScale, fR = P.fAIRearGripScale;
+  if (GripBonusStage()) {
+    fF *= 1.2f;
+    fR *= 1.2f;
+  }
+  if (S->uTractionLoss) fR = P.fAIRearGripScale - f32(S->uTractionLoss) * P.fGripLossPerCount;
+  if (S->uDraftLooseCount) fR = P.fAIRearGripScale - f32(S->uDraftLooseCount) * P.fGripLossPerCount;
+  // 8. Slide.
+  const f32 vLat = Dot(b->vXAxis, b->vVelocity);
+  f32 tau = 1.1f;
+  if (S->uSlideMode == 2 && S->uSlideTicks > 0) {
+    S->uSlideTicks = u8(S->uSlideTicks - 1);
+    tau = 0.0f;
+  }
+  if (Abs(vLat) > tau && IsComputer(car)) {
+    fF *= 0.4f;
+    fR *= 0.4f;
+  }
+  // 9. Front force axis.
+  Vec4_t axisF = BodyDir(b, cd, -sd, 0.0f);
+  if (((vLat > 0.1f && delta > 0.0f) || (vLat < -0.1f && delta < 0.0f)) && S->fSpeed > 0.0f && S->fBrake < 0.2f) {
+    axisF = BodyDir(b, sd, -cd, 0.0f);
+    fF *= 0.5f + 0.5f * (1.0f - Abs(S->fSteering));
+  }
+  // 10. Directions on a tilted car follow the surface.
+  Vec4_t axisR = b->vXAxis, headR = b->vYAxis;
+  const Vec4_t& gp = car->pTrackLoc->vGroundPlane;
+  const Vec4_t n = V(gp.vx, gp.vy, gp.vz);
+  if (Dot(up, n) < 0.9f) {
+    axisR = OnSurface(axisR, n);
+    headR = OnSurface(headR, n);
+    axisF = OnSurface(axisF, n);
+    headF = OnSurface(headF, n);
+  }
+  const f32 fwdSpeed = S->fSpeed;
+  const f32 brake = S->fBrake;
+  const f32 brakeClamp = brake * kBrakeClamp;
+
+  // 11. Front axle.
+  f32 G = (g[0] + g[1]) * fF * cond * tireF * 0.95f;
+  if (!(G > 0.0f)) {
+    t[0].fSkidIntensity = t[1].fSkidIntensity = 0.0f;
+  } else {
+    Vec4_t v;
+    GetPositionalVelocity_Generic(b, &frontPt, &v);
+    f32 fy = GripDiv(Dot(axisF, v) * (-m / 2.0f), P.fAIFrontGripScale);
+    f32 fx = 0.0f, demand;
+    if (brake > 0.01f) {
+      fx = Clamp(Dot(headF, v) * (-m / 2.0f), -brakeClamp, brakeClamp);
+      G *= 1.0f + brake * P.fAIBrakeGripBonus;
+      demand = Sqrt(fy * fy + fx * fx);
+    } else {
+      demand = Abs(fy);
+    }
+    const f32 excess = demand - G;
+    t[0].fSkidIntensity = excess;
+    fy *= P.fAIFrontGripScale;
+    if (excess > 0.0f) {
+      const f32 k = G / demand;
+      t[0].fSkidIntensity = t[1].fSkidIntensity = excess / 2.0f;
+      fy *= k;
+      fx *= k;
+      if (local) t[0].fSkidLevel = t[1].fSkidLevel = Min(excess / 2.0f, P.fAISkidMax) / P.fAISkidMax;
+    }
+    Vec4_t f = Scale(axisF, fy);
+    if (fx != 0.0f) f = Add(f, Scale(headF, Clamp(fx, -brakeMax, brakeMax)));
+    if (t[0].uSurface != 0)
+      f = Add(f, Scale(headF, -SurfaceRollResist(t[0].uSurface) * fwdSpeed * kSurfaceDrag));
+    ApplyForce_Generic(b, &frontPt, &f);
+  }
+
+  // 12. Rear axle.
+  G = (g[2] + g[3]) * fR * cond * tireF;
+  if (!(G > 0.0f)) {
+    t[2].fSkidIntensity = t[3].fSkidIntensity = 0.0f;
+  } else {
+    Vec4_t v;
+    GetPositionalVelocity_Generic(b, &rearPt, &v);
+    f32 fx = (S->fThrottle > 0.0f && S->fRpm != 0.0f) ? drive * engineF * kDrivePerAxle : 0.0f;
+    fx -= setup->fRollResist * fwdSpeed * 4.0f * 0.00027777781f;
+    if (t[2].uSurface != 0) {
+      const Vec4_t drag = Scale(headR, -SurfaceRollResist(t[2].uSurface) * fwdSpeed * kSurfaceDrag);
+      ApplyForce_Generic(b, &rearPt, &drag);
+    }
+    f32 fy = GripDiv(Dot(axisR, v) * (-m / 2.0f), P.fAIRearGripScale);
+    f32 fb = 0.0f, demand;
+    if (brake > 0.01f) {
+      fb = Clamp(Dot(headR, v) * (-m / 2.0f), -brakeClamp, brakeClamp);
+      G *= 1.0f + brake * (1.0f - P.fAIBrakeGripBonus);
+      demand = Sqrt(fy * fy + fx * fx);
+    } else {
+      demand = Abs(fy);
+    }
+    const f32 excess = demand - G;
+    t[2].fSkidIntensity = excess;
+    fy *= P.fAIRearGripScale;
+    fx += fb;
+    if (excess > 0.0f) {
+      const f32 k = G / demand;
+      t[2].fSkidIntensity = t[3].fSkidIntensity = excess / 2.0f;
+      fy *= k;
+      fx *= k;
+      if (local) t[2].fSkidLevel = t[3].fSkidLevel = Min(excess / 2.0f, P.fAISkidMax) / P.fAISkidMax;
+    }
+    fx = Clamp(fx, -brakeMax, forwardLimit);
+    const Vec4_t f = Add(Scale(axisR, fy), Scale(headR, fx));
+    ApplyForce_Generic(b, &rearPt, &f);
+  }
+
+  // 13. Tire wear, with the given damage record standing in for the car's.
+  {
+    const s32 w = _CarPhys_iTireWearIdx & 3;
+    CarDamage_t* own = car->pDamage;
+    car->pDamage = damage;
+    UpdateTireWear(car, &t[w], S, w, w >= 2 ? P.fRearWearScale : 1.0f);
+    car->pDamage = own;
+  }
+  // 14. Wheels roll at the car's speed.
+  for (int i = 0; i < 4; ++i) t[i].fWheelSpeed = fwdSpeed * 0.85711837f;
+  // 15. Rest request.
+  b->uRestRequest = (Abs(fwdSpeed) < 5.8666668f && S->fThrottle < 0.2f && g[0] > 0.0f && g[1] > 0.0f && g[2] > 0.0f &&
+                     g[3] > 0.0f)
+                        ? 2u
+                        : 0u;
+}
