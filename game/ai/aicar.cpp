@@ -175,15 +175,19 @@ u8 AICarYawIsStable(const Car_t* car) {
 }
 
 void AICarProcessWallCollisionEvent(Car_t* car) {
+  if (!car) return;
   const s32 s = RMOGetCarState(car->iCarIndex);
   if (s != AI_STATE_PLAYERCONTROL && s != AI_STATE_PLAYERREMOTECONTROL) return;
   const f32 seconds = f32(gameData.uTime) * 0.001f;
   std::memcpy(AICarGetData(car)->StateData.aData, &seconds, sizeof seconds);
 }
 
-u8 AICarAggressiveRetaliationCheck(Car_t* a, Car_t* b, f32* impulseA, f32* impulseB) {
-  Car_t* human;
-  Car_t* computer;
+// A human's impulse factor is raised when a computer car's contact manoeuvre
+// aimed at him caused the contact.
+void AICarAggressiveRetaliationCheck(const Car_t* a, const Car_t* b, f32* impulseA, f32* impulseB) {
+  if (!a || !b || !impulseA || !impulseB) return;
+  const Car_t* human;
+  const Car_t* computer;
   f32* humanImpulse;
   if (IsHuman(a) && b->cPlayerIndex == CAR_PLAYER_AI) {
     human = a;
@@ -194,19 +198,18 @@ u8 AICarAggressiveRetaliationCheck(Car_t* a, Car_t* b, f32* impulseA, f32* impul
     computer = a;
     humanImpulse = impulseB;
   } else {
-    return 0;
+    return;
   }
   const AIManeuver_t& m = AICarGetData(computer)->CurManeuver;
-  if (m.iTargetCar != human->iCarIndex) return 0;
+  if (m.iTargetCar != human->iCarIndex) return;
   f32 factor;
   switch (m.eManeuver) {
     case AIM_SIDESWIPE: factor = 1.0f; break;
     case AIM_REAREND: factor = 1.1f; break;
     case AIM_QUARTERPANEL: factor = 1.15f; break;
-    default: return 0;
+    default: return;
   }
   *humanImpulse = *humanImpulse * factor / CarPhys_fPlayerCollisionImpulseAdj;
-  return 1;
 }
 
 f32 _AICarGetAllowedLateralShift(const Car_t* car) {

@@ -186,10 +186,6 @@ u8 AICarIsPitting(const Car_t* car);
 u8 AICarIsFacingWrongWay(const Car_t* car);
 u8 AICarIsFacingInside(const Car_t* car);
 u8 AICarYawIsStable(const Car_t* car);
-void AICarProcessWallCollisionEvent(Car_t* car);
-// 1 when a human's impulse factor was raised for a computer car's contact
-// manoeuvre aimed at him.
-u8 AICarAggressiveRetaliationCheck(Car_t* a, Car_t* b, f32* impulseA, f32* impulseB);
 // The lateral shift a car may make per aim point, in feet.
 f32 _AICarGetAllowedLateralShift(const Car_t* car);
 

@@ -80,6 +80,10 @@ void InputMgrUnLockDevices();
 void InputMgrControllerStateChanged(s32 channel);
 // Assigns controllers to players (one entry per player, -1 for none).
 void InputMgrSetPlayersToController(s32 players, const s32* controllers);
+// The controller channel of a local player (6 when none).
+u32 InputMgrGetChannelFromPlayer(s32 player);
+// A small pad rumble on a channel.
+void RumbleStartSmall(u32 channel, u16 strength);
 
 // May start a rough-surface rumble on the player's controller.
 void RumbleDoSurfaceBumpEffect(s32 player, f32 bump);

@@ -101,16 +101,15 @@ TEST_F(AICar, RetaliationRaisesOnlyAHumansImpulseForContactAimedAtHim) {
   struct Case {
     s8 playerA, playerB;
     s32 maneuver, target;
-    u8 result;
     f32 impulseA;
   };
   const Case cases[] = {
-      {0, -1, AIM_REAREND, 0, 1, 1.1f / 0.9f},
-      {0, -1, AIM_QUARTERPANEL, 0, 1, 1.15f / 0.9f},
-      {0, -1, AIM_REAREND, 7, 0, 1.0f},  // aimed at a third car
-      {-1, -1, AIM_REAREND, 0, 0, 1.0f},
-      {0, 1, AIM_REAREND, 0, 0, 1.0f},
-      {0, -1, AIM_PASS, 0, 0, 1.0f},
+      {0, -1, AIM_REAREND, 0, 1.1f / 0.9f},
+      {0, -1, AIM_QUARTERPANEL, 0, 1.15f / 0.9f},
+      {0, -1, AIM_REAREND, 7, 1.0f},  // aimed at a third car
+      {-1, -1, AIM_REAREND, 0, 1.0f},
+      {0, 1, AIM_REAREND, 0, 1.0f},
+      {0, -1, AIM_PASS, 0, 1.0f},
   };
   CarPhys_fPlayerCollisionImpulseAdj = 0.9f;
   for (const Case& c : cases) {
@@ -119,7 +118,7 @@ TEST_F(AICar, RetaliationRaisesOnlyAHumansImpulseForContactAimedAtHim) {
     AICarGetData(&cars[1])->CurManeuver.eManeuver = c.maneuver;
     AICarGetData(&cars[1])->CurManeuver.iTargetCar = c.target;
     f32 a = 1.0f, b = 1.0f;
-    EXPECT_EQ(AICarAggressiveRetaliationCheck(&cars[0], &cars[1], &a, &b), c.result);
+    AICarAggressiveRetaliationCheck(&cars[0], &cars[1], &a, &b);
     EXPECT_FLOAT_EQ(a, c.impulseA);
     EXPECT_FLOAT_EQ(b, 1.0f);
   }
