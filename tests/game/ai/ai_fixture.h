@@ -13,6 +13,7 @@
 #include "game/world/carphys.h"
 #include "game/world/line.h"
 #include "game/world/physobj.h"
+#include "game/world/ptrackloc.h"
 
 struct AITestRecords {
   Car_t car[CAR_MAX];
@@ -25,6 +26,8 @@ struct AITestRecords {
   CarInput_t input[CAR_MAX];
   CarDamage_t damage[CAR_MAX];
   CarTire_t tires[CAR_MAX][4];
+  CarTrackLoc_t loc[CAR_MAX];
+  CarModMom_t modMom[CAR_MAX];
 };
 
 class AICoreTest : public RaceHeapTest {
@@ -52,6 +55,8 @@ class AICoreTest : public RaceHeapTest {
       c.pInput = &r->input[i];
       c.pDamage = &r->damage[i];
       c.pTires = r->tires[i];
+      c.pTrackLoc = &r->loc[i];
+      c.pModMom = &r->modMom[i];
       c.ai.iLineType = AI_LINE_NONE;
       c.ai.iSoundSection = c.ai.iPrevSoundSection = -1;
       r->body[i].uType = PHYSOBJ_TYPE_CAR;
