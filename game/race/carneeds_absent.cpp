@@ -44,7 +44,6 @@ AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
 
 constexpr AbsentCallT kCamCalls[] = {
     {"CamApplyForce", ABSENT_FREE, "Cam"},
-    {"RumbleDoSurfaceBumpEffect", ABSENT_FREE, "Rumble"},
 };
 AbsentTableC g_cam(9, "Cameras, replays and input", "game/race", kCamCalls);
 
@@ -89,7 +88,6 @@ void RaceLogicProcessLimitedRepair(Car_t*) {}
 s32 ShareDraftMode(s8) { return 0; }
 
 void CamApplyForce(Car_t*, const Vec4_t*) {}
-void RumbleDoSurfaceBumpEffect(s32, f32) {}
 
 void NSndCollisionCarSuspensionGround(Car_t*, const Vec4_t*, f32) {}
 void NSpeechPlayCamper(Car_t*) { g_sound.Call("NSpeechPlayCamper"); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "collision_fixture.h"
+#include "game/race/input.h"
 #include "world_fixture.h"
 
 namespace {
@@ -113,7 +114,8 @@ TEST_F(CarContactTest, AHumanHitSlidesTheComputerCarAndABumpDraftPushesTheLeader
   // The leader is pushed on to the player's speed plus 8 mph over 50 ticks.
   EXPECT_EQ(cars[1].pModMom->uTotalTicks, 50u);
   EXPECT_FLOAT_EQ(cars[1].pModMom->fTargetSpeed, 128.0f * 0.024450002f);
-  EXPECT_EQ(Args("RumbleStartSmall"), (std::vector<std::string>{"6 15"}));
+  // The player has no controller here: the bump-draft rumble reaches no device.
+  for (u32 d = 0; d < 4; ++d) EXPECT_EQ(RumbleGetFrames(d, 0), 0u);
 }
 
 TEST_F(CarContactTest, FlyingPartsPassThroughWhileNewAndAreKnockedAwayAfter) {
