@@ -108,11 +108,12 @@ TEST(Options, CommandLines) {
 
 std::string RunToText(const VeltraOptionsT& o, int* rc) {
   AbsentResetAll();
-  char buf[16384] = {};
-  std::FILE* f = fmemopen(buf, sizeof buf - 1, "w");
+  // The start-up list of absent calls alone runs to many kilobytes.
+  std::vector<char> buf(1 << 20, '\0');
+  std::FILE* f = fmemopen(buf.data(), buf.size() - 1, "w");
   *rc = VeltraRun(o, f);
   std::fclose(f);
-  return buf;
+  return buf.data();
 }
 
 VeltraOptionsT VirtualRun(s64 frames) {
