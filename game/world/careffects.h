@@ -39,5 +39,3 @@ s32 CarGetGrimeUpdateIdx();
 void CarApplyGrime(s32 carIndex);
 // Stops a tire's skid mark.
 void BDStopSkid(Car_t* car, s32 tire);
-// Stops the tire smoke shown while a car stands revving in its stall.
-void CarTurnOffFakeTireSmoke(Car_t* car);
