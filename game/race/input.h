@@ -83,3 +83,7 @@ void InputMgrSetPlayersToController(s32 players, const s32* controllers);
 
 // May start a rough-surface rumble on the player's controller.
 void RumbleDoSurfaceBumpEffect(s32 player, f32 bump);
+// Starts the large rumble motor of a controller channel for a duration (ticks).
+void RumbleStartLarge(s32 channel, u8 strength, u16 duration);
+// The controller channel of a local player.
+s32 InputMgrGetChannelFromPlayer(s32 player);

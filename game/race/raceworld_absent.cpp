@@ -30,7 +30,6 @@ constexpr AbsentCallT kCalls[] = {
     {"CarGrimeReset", ABSENT_FREE, "Grime"},
     {"ColCarNewCollider", ABSENT_FREE, "Convex"},
     {"ColCarReleaseCollider", ABSENT_FREE, "Convex"},
-    {"CarUpdateRenderWheels", ABSENT_FREE, "Car"},
     {"UpdateCollisionDetection", ABSENT_FREE, "Collision"},
     {"FPUpdateFlyingParts", ABSENT_FREE, "FP"},
     {"BDUpdatePlayerRepairs", ABSENT_FREE, "BD"},
@@ -62,7 +61,6 @@ ColConvexHull_t* ColCarNewCollider(s32) {
   return nullptr;
 }
 void ColCarReleaseCollider(ColConvexHull_t*) { g_absent.Call("ColCarReleaseCollider"); }
-void CarUpdateRenderWheels(Car_t*, s32) { g_absent.Call("CarUpdateRenderWheels"); }
 void UpdateCollisionDetection() { g_absent.Call("UpdateCollisionDetection"); }
 void FPUpdateFlyingParts(f32) { g_absent.Call("FPUpdateFlyingParts"); }
 void BDUpdatePlayerRepairs() { g_absent.Call("BDUpdatePlayerRepairs"); }

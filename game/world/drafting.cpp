@@ -50,7 +50,8 @@ DraftScratch_t s_entries[kMaxEntries];
 // record is not filled.
 f32 LapFeet() {
   const f32 l = TrackGetTrackLength() * 5280.0f;
-  return l > 0.0f ? l : PtkGetTrackLength();
+  if (l > 0.0f) return l;
+  return PTrack_pHdr ? PtkGetTrackLength() : 0.0f;
 }
 
 const DraftPerVehicleTypeParametersT& DraftSet(s32 carIndex) { return _VeDraPar[CarPhysVehicleType(&cars[carIndex])]; }

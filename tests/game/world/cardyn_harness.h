@@ -156,6 +156,23 @@ inline void SetUpField(Field* f, s32 n, s32 players, f32 startFt, f32 speed) {
   }
 }
 
+// Takes the track model away and puts car i at (x, y) on the endless flat
+// ground at height 0 that the car update sees without a model, heading +y.
+inline void PutOnFlatGround(Field* f, s32 i, f32 x, f32 y, f32 speed) {
+  PtkSetModel(nullptr);
+  PhysObj_t* b = &f->body[i];
+  const Vec3_t pos{x, y, 0.0f};
+  const Orient3_t angles{0, 0, 0};
+  b->vAngMomentum = {0.0f, 0.0f, 0.0f, 0.0f};
+  PhysSetPositionAndOrientation(b, &pos, &angles);
+  f->loc[i].vGroundPlane = {0.0f, 0.0f, 1.0f, 0.0f};
+  for (int k = 0; k < 4; ++k) {
+    f->tires[i][k].fGroundAlt = f->tires[i][k].fSmoothedAlt = 0.0f;
+    f->tires[i][k].uSurface = 0;
+  }
+  CarPhysPutOnGroundAndSetPhysData(&f->car[i], speed);
+}
+
 // The test driver of one car: the fast line it follows and what it saw.
 struct Driver {
   u8 lane = 0;
@@ -166,6 +183,9 @@ struct Driver {
   u32 lapStartTick = 0;
   u32 lastLapTicks = 0;
   f32 minWallGap = 1e9f;  // ft between the body's centre and the nearest wall base
+  f32 target = 0.0f;      // ft/s, refreshed every fourth tick
+  u32 calls = 0;
+  s32 refSegment = -1;    // last nearest segment of the reference line
 };
 
 // Writes one car's controls for this tick: pure pursuit on the fast line,
@@ -200,15 +220,18 @@ inline void Drive(Car_t* car, Driver* d, const std::vector<u8>& speeds, f32 spee
   f32 steer = delta / reach;
   steer = steer > 1.0f ? 1.0f : (steer < -1.0f ? -1.0f : steer);
   // The slowest allowed speed over the braking distance ahead.
-  f32 target = 1e9f;
-  for (f32 ahead = 0.0f; ahead <= 400.0f; ahead += 25.0f) {
-    LineLocId_t at;
-    LineTravel(&here, ahead + v * 0.3f, &at, &travelled);
-    const f32 rec = RecordedMph(speeds, at) * 1.4666667f * speedScale;
-    const f32 allowed = std::sqrt(rec * rec + 2.0f * 20.0f * ahead);
-    if (allowed < target) target = allowed;
+  if (d->calls++ % 4 == 0) {
+    f32 target = 1e9f;
+    for (f32 ahead = 0.0f; ahead <= 400.0f; ahead += 25.0f) {
+      LineLocId_t at;
+      LineTravel(&here, ahead + v * 0.3f, &at, &travelled);
+      const f32 rec = RecordedMph(speeds, at) * 1.4666667f * speedScale;
+      const f32 allowed = std::sqrt(rec * rec + 2.0f * 20.0f * ahead);
+      if (allowed < target) target = allowed;
+    }
+    d->target = target;
   }
-  const f32 err = target - v;
+  const f32 err = d->target - v;
   f32 throttle = err > 0.0f ? err * 0.5f : 0.0f;
   f32 brake = err < -1.0f ? (-err - 1.0f) * 0.15f : 0.0f;
   throttle = throttle > 1.0f ? 1.0f : throttle;
@@ -230,7 +253,8 @@ inline void Observe(Car_t* car, Driver* d, u32 tick) {
   const Vec3_t p{b->vPosition.vx, b->vPosition.vy, b->vPosition.vz};
   u8 seg = 0;
   f32 t = 0.0f;
-  LineNearestPoint(0, 0, &p, &seg, &t);
+  LineNearestPoint(0, 0, &p, &seg, &t, d->refSegment);
+  d->refSegment = seg;
   const f32 lap = PtkGetLapPos(seg, t);
   if (d->lapPos >= 0.0f && d->lapPos > 0.9f && lap < 0.1f) {
     if (d->laps > 0) d->lastLapTicks = tick - d->lapStartTick;
