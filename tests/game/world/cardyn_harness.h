@@ -50,15 +50,22 @@ struct Field {
 // The sample track i of the generator as the loaded model; its recorded
 // speeds and lap time in *info. False with the reason in *error.
 inline bool LoadSampleTrack(int i, trackgen::Track* info, std::string* error) {
+  // Generated once per run and sample; parsed afresh for every field.
+  static std::vector<u8> blobs[3];
+  static trackgen::Track infos[3];
   static ptrack_t model;
-  ptrack_t built;
-  std::vector<u8> speeds;
-  if (!trackgen::BuildModel(trackgen::SampleTracks()[size_t(i)], &built, &speeds, info, error)) return false;
-  info->speeds = speeds;
+  if (i < 0 || i > 2) return false;
+  if (blobs[i].empty()) {
+    ptrack_t built;
+    std::vector<u8> speeds;
+    if (!trackgen::BuildModel(trackgen::SampleTracks()[size_t(i)], &built, &speeds, &infos[i], error)) return false;
+    infos[i].speeds = speeds;
+    blobs[i] = PtkSerialiseBlob(built);
+  }
+  *info = infos[i];
   PtkSetModel(nullptr);
   model = ptrack_t{};
-  const std::vector<u8> blob = PtkSerialiseBlob(built);
-  if (PtkParseBlob(blob.data(), u32(blob.size()), &model, error) != 0) return false;
+  if (PtkParseBlob(blobs[i].data(), u32(blobs[i].size()), &model, error) != 0) return false;
   if (PtkProcessModel(&model, error) != 0) return false;
   PtkSetModel(&model);
   return true;
@@ -78,7 +85,7 @@ inline f32 RecordedMph(const std::vector<u8>& speeds, const LineLocId_t& at) {
 // n racers (the first `players` of them local players driven through their
 // input records) on the loaded track, lined up two abreast on fast lines 0
 // and 1 from a point `startFt` along fast line 0, at a speed in ft/s.
-inline void SetUpField(Field* f, s32 n, s32 players, f32 startFt, f32 speed) {
+inline void SetUpField(Field* f, s32 n, s32 players, f32 startFt, f32 speed, u32 abreast = 2, f32 rowFt = 30.0f) {
   std::memset(static_cast<void*>(f), 0, sizeof *f);
   _gmData.numRacers = s8(n);
   _gmData.numCars = s8(n + 1);
@@ -98,7 +105,7 @@ inline void SetUpField(Field* f, s32 n, s32 players, f32 startFt, f32 speed) {
   RMOInitBuffers();
   DeInitRand();
   InitRand(1);  // backfires draw from the global stream
-  const u32 lanes = PtkGetNumLines(kFastLine) > 1 ? 2 : 1;
+  const u32 lanes = PtkGetNumLines(kFastLine) > 1 && abreast > 1 ? 2 : 1;
   for (s32 i = 0; i < CAR_MAX; ++i) {
     Car_t& c = f->car[i];
     c.iCarIndex = i;
@@ -145,7 +152,7 @@ inline void SetUpField(Field* f, s32 n, s32 players, f32 startFt, f32 speed) {
     const LineLocId_t start{{kFastLine, u8(i % lanes)}, 0, 0.0f};
     LineLocId_t at;
     f32 travelled;
-    LineTravel(&start, startFt - f32(i / 2) * 30.0f, &at, &travelled);
+    LineTravel(&start, startFt - f32(u32(i) / lanes) * rowFt, &at, &travelled);
     Vec3_t pos;
     LineGetPos(&at, &pos);
     pos.vz += 1.0f;
@@ -278,9 +285,10 @@ struct Run {
   u32 tick = 0;
   f32 speedScale = 1.0f;
 
-  bool Start(int sample, s32 n, s32 players, f32 startFt, f32 speed, std::string* error) {
+  bool Start(int sample, s32 n, s32 players, f32 startFt, f32 speed, std::string* error, u32 abreast = 2,
+             f32 rowFt = 30.0f) {
     if (!LoadSampleTrack(sample, &track, error)) return false;
-    SetUpField(&field, n, players, startFt, speed);
+    SetUpField(&field, n, players, startFt, speed, abreast, rowFt);
     drivers.assign(size_t(n), Driver{});
     for (s32 i = 0; i < n; ++i) {
       drivers[size_t(i)].lane = field.cur[i].loc.line.index;

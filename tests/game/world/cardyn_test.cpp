@@ -198,3 +198,132 @@ TEST_F(FlatTest, AConstantSteerCircleIsRepeatableBitForBit) {
   EXPECT_LT(Car(1).pPhysObj->vYAxis.vy, 0.7f);
 }
 }  // namespace
+
+namespace {
+// The draft from the scratch copies: cars held still at given places and lap
+// fractions, at 200 mph by their summaries, evaluated by DraftUpdate alone.
+class DraftTest : public CarDynTest {
+ protected:
+  void SetUp() override {
+    CarDynTest::SetUp();
+    run = std::make_unique<cardyn::Run>();
+    Start(run.get(), 1, 3, 1, 0.0f, 0.0f);
+    lapFt = PtkGetTrackLength();
+  }
+  // Car i at (x, y) facing +y, at lap fraction `lap`.
+  void Place(int i, f32 x, f32 y, f32 lap) {
+    PhysObj_t* b = run->field.car[i].pPhysObj;
+    const Vec3_t pos{x, y, 0.0f};
+    const Orient3_t angles{0, 0, 0};
+    PhysSetPositionAndOrientation(b, &pos, &angles);
+    RMOSetLapPctComplete(i, lap);
+    run->field.phys[i].fSpeed = 200.0f * 1.4666667f;
+  }
+  void Evaluate(int updates) {
+    for (int k = 0; k < updates; ++k) DraftUpdate();
+  }
+  const CarPhysics_t& Phys(int i) const { return run->field.phys[i]; }
+  std::unique_ptr<cardyn::Run> run;
+  f32 lapFt = 0.0f;
+};
+
+TEST_F(DraftTest, CurveAndSideBySideValues) {
+  EXPECT_FLOAT_EQ(_DraftCurve(0.0f), 0.0f);
+  EXPECT_NEAR(_DraftCurve(1.0f / 3.0f), 0.46666667f, 1e-6f);
+  EXPECT_FLOAT_EQ(_DraftCurve(1.0f), 1.0f);
+  EXPECT_FLOAT_EQ(_DraftCurve(5.0f), 1.0f);
+  f32 s = 0.0f;
+  _DraftSideBySideCheck(5.0f, 10.0f, &s);
+  EXPECT_EQ(s, 1.0f);
+  s = 0.2f;
+  _DraftSideBySideCheck(0.0f, 6.0f, &s);  // not beyond 6 ft: unchanged
+  EXPECT_EQ(s, 0.2f);
+  _DraftSideBySideCheck(20.0f, 16.0f, &s);  // (48 + 20) / 4 - 10 = 7: v = 1
+  EXPECT_EQ(s, 0.2f);
+}
+
+// Two cars 30 ft apart: the follower's pull is 0 (full draft), the leader's
+// push 0.545; 20 ft or closer, the push is 0.3. Strengths move 0.04 per
+// evaluation (one tick in four) to 1 - push or pull.
+TEST_F(DraftTest, ThirtyAndTwentyFootPairs) {
+  struct Case {
+    f32 gap;
+    f32 leaderStrength;
+  } cases[] = {{30.0f, 1.0f - 0.545f}, {20.0f, 0.7f}, {12.0f, 0.7f}};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; ++i) run->field.phys[i].fDraftStrength = 0.0f;
+    Place(1, 0.0f, 1000.0f, 0.5f);
+    Place(2, 0.0f, 1000.0f - c.gap, 0.5f - c.gap / lapFt);
+    Place(0, 500.0f, -3000.0f, 0.1f);  // far away
+    Evaluate(4 * 30);
+    EXPECT_NEAR(Phys(2).fDraftStrength, 1.0f, 1e-5f) << c.gap;
+    EXPECT_EQ(Phys(2).uDraftLeader, 1) << c.gap;
+    EXPECT_NEAR(Phys(1).fDraftStrength, c.leaderStrength, 2e-3f) << c.gap;
+    EXPECT_EQ(Phys(1).uDraftLeader, 255) << c.gap;
+    // The lone car has nothing ahead or behind: its strength goes to 0.
+    EXPECT_NEAR(Phys(0).fDraftStrength, 0.0f, 1e-6f);
+    EXPECT_NEAR(Phys(1).fDraftPushShare, 1.0f - 0.0f, 0.01f);
+  }
+}
+
+// A car with another 5 ft ahead and 10 ft aside is side by side (s = 1) with
+// nothing to draft: its target is -0.2, reached in steps of 0.04.
+TEST_F(DraftTest, SideBySideWithNothingToDraftFallsToMinusTwoTenths) {
+  Place(1, 0.0f, 1000.0f, 0.5f);
+  Place(2, 10.0f, 1005.0f, 0.5f + 5.0f / lapFt);
+  Place(0, 500.0f, -3000.0f, 0.1f);
+  run->field.phys[1].fDraftStrength = 0.0f;
+  Evaluate(4);
+  EXPECT_NEAR(Phys(1).fDraftStrength, -0.04f, 1e-6f);
+  Evaluate(4 * 10);
+  EXPECT_NEAR(Phys(1).fDraftStrength, -0.2f, 1e-6f);
+}
+
+// Cars just past the start line draft cars just before it.
+TEST_F(DraftTest, TheDraftWrapsAcrossTheStartLine) {
+  Place(0, 0.0f, 1000.0f, 10.0f / lapFt);           // leader, just past the line
+  Place(1, 0.0f, 970.0f, 1.0f - 20.0f / lapFt);     // follower, just before it
+  Place(2, 500.0f, -3000.0f, 0.5f);
+  Evaluate(4 * 30);
+  EXPECT_NEAR(Phys(1).fDraftStrength, 1.0f, 1e-5f);
+  EXPECT_EQ(Phys(1).uDraftLeader, 0);
+  EXPECT_NEAR(Phys(0).fDraftStrength, 1.0f - 0.545f, 2e-3f);
+}
+
+// A computer car drafting a player's car right behind gives it a loose rear
+// (count 5 at the strongest pull); the count is reset every 16 updates.
+TEST_F(DraftTest, LooseCountOfAPlayerDraftedCloselyAndItsReset) {
+  Place(0, 0.0f, 1000.0f, 0.5f);  // the player's car
+  Place(1, 0.0f, 970.0f, 0.5f - 30.0f / lapFt);
+  Place(2, 500.0f, -3000.0f, 0.1f);
+  bool seen = false;
+  for (int k = 0; k < 32; ++k) {
+    DraftUpdate();
+    if (_Draft_iIntermittency == 15) {
+      EXPECT_EQ(Phys(0).uDraftLooseCount, 0) << k;  // reset, and car 1 is not on its turn
+    }
+    seen |= Phys(0).uDraftLooseCount == 5;
+  }
+  EXPECT_TRUE(seen);
+  // Without renewal the count is gone at the next reset.
+  Place(1, 300.0f, -2000.0f, 0.2f);
+  for (int k = 0; k < 16; ++k) DraftUpdate();
+  EXPECT_EQ(Phys(0).uDraftLooseCount, 0);
+}
+
+// With one car or none above the draft speed nothing is written but the
+// decays and resets.
+TEST_F(DraftTest, OneFastCarIsLeftAsItIs) {
+  Place(0, 0.0f, 1000.0f, 0.5f);
+  Place(1, 0.0f, 970.0f, 0.5f - 30.0f / lapFt);
+  Place(2, 500.0f, -3000.0f, 0.1f);
+  run->field.phys[1].fSpeed = 50.0f;
+  run->field.phys[2].fSpeed = 50.0f;
+  run->field.phys[0].fDraftStrength = 0.5f;
+  run->field.phys[0].fDraftPushShare = 0.25f;
+  Evaluate(16);
+  EXPECT_EQ(Phys(0).fDraftStrength, 0.5f);
+  EXPECT_EQ(Phys(0).fDraftPushShare, 0.25f);
+  EXPECT_EQ(Phys(1).fDraftStrength, 0.0f);  // slow: decays, not below 0
+}
+}  // namespace
