@@ -327,3 +327,51 @@ TEST_F(DraftTest, OneFastCarIsLeftAsItIs) {
   EXPECT_EQ(Phys(1).fDraftStrength, 0.0f);  // slow: decays, not below 0
 }
 }  // namespace
+
+namespace {
+// A car running within one car length behind another gains on a lone car
+// driven the same way.
+TEST_F(CarDynTest, ATrailingCarInTheDraftGainsOverALoneCar) {
+  f32 gained[2] = {};
+  for (int pair = 0; pair < 2; ++pair) {
+    auto run = std::make_unique<cardyn::Run>();
+    const s32 n = pair ? 2 : 1;
+    // Single file on fast line 0, 28 ft between centres (under a car length of gap).
+    std::string error;
+    ASSERT_TRUE(run->Start(1, n, 0, 400.0f, 0.0f, &error, 1, 28.0f)) << error;
+    const s32 trailer = n - 1;
+    // Both (or the one) at 180 mph on the front straight, flat out.
+    for (s32 i = 0; i < n; ++i) {
+      run->field.body[i].vMomentum = {0, 0, 0, 0};
+      CarPhysPutOnGroundAndSetPhysData(&run->field.car[i], 180.0f * 1.4666667f);
+      run->field.phys[i].cGear = 4;
+    }
+    run->speedScale = 10.0f;
+    const f32 v0 = run->field.phys[trailer].fSpeed;
+    for (int tick = 0; tick < 240; ++tick) run->Step();
+    gained[pair] = run->field.phys[trailer].fSpeed - v0;
+    if (pair) {
+      EXPECT_GT(run->field.phys[trailer].fDraftStrength, 0.9f);
+    }
+  }
+  EXPECT_GT(gained[1], gained[0] + 1.0f) << "lone " << gained[0] << " drafting " << gained[1];
+}
+
+// The same start gives the same physics records, tick for tick: the hash of
+// every physics record after 1,800 ticks of the test driver, 4 and 43 cars.
+// The committed values hold in both the optimised and the sanitizer builds.
+TEST_F(CarDynTest, DeterminismHashOfFourAndFortyThreeCars) {
+  struct Case {
+    s32 cars;
+    u64 hash;
+  } cases[] = {{4, 0x5e0fa93e508293feull}, {43, 0x4fbc8c374fac0c80ull}};
+  for (const Case& c : cases) {
+    auto run = std::make_unique<cardyn::Run>();
+    Start(run.get(), 0, c.cars, 1, 0.0f, 0.0f);
+    for (int tick = 0; tick < 1800; ++tick) run->Step();
+    const u64 h = cardyn::HashPhysics(run->field, c.cars);
+    printf("%d cars: hash 0x%016llx\n", c.cars, static_cast<unsigned long long>(h));
+    EXPECT_EQ(h, c.hash) << c.cars;
+  }
+}
+}  // namespace
