@@ -375,3 +375,422 @@ TEST_F(CarDynTest, DeterminismHashOfFourAndFortyThreeCars) {
   }
 }
 }  // namespace
+
+namespace {
+// ---- tire model ----------------------------------------------------------------------------
+TEST(CarTireTable, LookupsClampBothEnds) {
+  struct Case {
+    f32 x;
+    f32 want;
+  } force[] = {{0.0f, 0.0f},   {0.25f, 0.19f}, {0.5f, 0.38f},       {4.5f, 0.98f},
+               {9.0f, 0.85f},  {9.5f, 0.85f},  {1e6f, 0.85f},       {-1.0f, 0.0f},
+               {-1e30f, 0.0f}, {NAN, 0.0f},    {INFINITY, 0.85f}};
+  for (const Case& c : force)
+    EXPECT_NEAR(_CarPhysTableLookup(c.x, _CarPhys_fNormalizedResultantForceTable, 9.0f, 0.5f), c.want, 1e-5f) << c.x;
+  EXPECT_NEAR(_CarPhysTableLookup(0.05f, _CarPhys_fTireLoadSensitivityTable, 0.9f, 0.05f), 1.159f, 1e-5f);
+  EXPECT_NEAR(_CarPhysTableLookup(-0.2f, _CarPhys_fTireLoadSensitivityTable, 0.9f, 0.05f), 1.165f, 1e-5f);
+  EXPECT_NEAR(_CarPhysTableLookup(5.0f, _CarPhys_fTireLoadSensitivityTable, 0.9f, 0.05f), 0.612f, 1e-4f);
+}
+
+class TireTest : public FlatTest {
+ protected:
+  // One call of the single-tire model on tire i of car 0 (the player's car)
+  // with the body moving at (lateral, forward) ft per tick and the wheel at w rad/s.
+  void Tire(int i, f32 lateral, f32 forward, f32 w, f32 throttle = 0.0f, f32 brake = 0.0f, u8 flat = 0) {
+    Car_t& c = Car(0);
+    PhysObj_t* b = c.pPhysObj;
+    b->vVelocity = {lateral, forward, 0.0f, 0.0f};
+    b->vAngVelocity = {0.0f, 0.0f, 0.0f, 0.0f};
+    b->vForce = b->vTorque = {0.0f, 0.0f, 0.0f, 0.0f};
+    CarPhysics_t& S = *c.pPhysics;
+    S.fSpeedMag = std::sqrt(lateral * lateral + forward * forward);
+    S.fSpeed = forward * 60.0f;
+    S.fThrottle = throttle;
+    S.fBrake = brake;
+    S.fSteering = 0.0f;
+    CarTire_t& t = c.pTires[i];
+    t.fWheelSpeed = w;
+    t.fLongForce = t.fLatForce = 0.0f;
+    _CarPhysUpdateTirePositions(c.pTires, b);
+    _CarPhysUpdateTire(&c, &b->vYAxis, &t, 1.0f, flat, i < 2);
+  }
+};
+
+// A golden grid of one front tire at its static load: sideways speed,
+// forward speed and wheel speed against the stored forces.
+TEST_F(TireTest, SingleTireForceGrid) {
+  struct Case {
+    f32 lateral, forward, wheel;
+    f32 lon, lat;
+  } grid[] = {
+      // Rolling freely: the 1e-6 in the contact speed leaves a hair of slip angle.
+      {0.0f, 1.0f, 51.428f, 5.932653e-05f, 0.01171543f},
+      {0.05f, 1.0f, 51.428f, 4.82414e-05f, -0.3113766f},  // small slip angle
+      {0.2f, 1.0f, 51.428f, 2.726883e-05f, -0.3119371f},  // larger slip angle
+      {0.0f, 1.0f, 60.0f, 0.332501f, 0.01103725f},         // driving slip
+      {0.0f, 1.0f, 40.0f, -0.3363872f, 0.01081722f},       // braking slip
+      {0.1f, 2.0f, 80.0f, -0.31273f, -0.2670819f},         // combined
+      {1.0f, 0.5f, 0.0f, -0.1278801f, -0.2821133f},        // sliding sideways, locked
+  };
+  for (const Case& c : grid) {
+    Tire(0, c.lateral, c.forward, c.wheel, 0.5f);
+    const CarTire_t& t = Car(0).pTires[0];
+    EXPECT_FLOAT_EQ(t.fLongForce, c.lon) << c.lateral << " " << c.forward << " " << c.wheel;
+    EXPECT_FLOAT_EQ(t.fLatForce, c.lat) << c.lateral << " " << c.forward << " " << c.wheel;
+    EXPECT_FALSE(std::isnan(t.fLongForce) || std::isnan(t.fLatForce));
+  }
+}
+
+TEST_F(TireTest, ZeroLoadGivesNoForceAndClearsTheSkid) {
+  CarTire_t& t = Car(0).pTires[1];
+  t.fLoad = 0.0f;
+  t.fSkidIntensity = 5.0f;
+  t.fSkidLevel = 0.3f;
+  Tire(1, 0.5f, 1.0f, 10.0f, 1.0f);
+  EXPECT_EQ(t.fLongForce, 0.0f);
+  EXPECT_EQ(t.fLatForce, 0.0f);
+  EXPECT_EQ(t.fSkidIntensity, 0.0f);
+  EXPECT_EQ(t.fSkidLevel, 0.0f);
+  EXPECT_EQ(Car(0).pPhysObj->vForce.vx, 0.0f);
+}
+
+// A flat tire drags with 0.2 x its contact velocity.
+TEST_F(TireTest, AFlatTireDragsWithItsContactVelocity) {
+  Car(0).pTires[2].fLoad = 0.0001f;  // next to no grip: the drag dominates
+  Tire(2, 0.0f, 1.0f, 51.428f, 0.0f, 0.0f, 1);
+  EXPECT_NEAR(Car(0).pPhysObj->vForce.vy, -0.2f, 1e-3f);
+}
+
+// A surface byte outside the defined surfaces reads as paved, not past the table.
+TEST_F(TireTest, UnknownSurfaceBytesReadAsPaved) {
+  Tire(0, 0.1f, 1.0f, 51.428f);
+  const f32 paved = Car(0).pTires[0].fLatForce;
+  for (u32 s : {7u, 200u, 0xFFFFFFFFu}) {
+    Car(0).pTires[0].uSurface = s;
+    Tire(0, 0.1f, 1.0f, 51.428f);
+    EXPECT_EQ(Car(0).pTires[0].fLatForce, paved) << s;
+  }
+}
+
+// Stability control on a stock car: a slide over the limits starts 5 ticks of mode 1.
+TEST_F(TireTest, StabilityControlStartsOnASlide) {
+  CarPhysics_t& S = *Car(0).pPhysics;
+  _CarPhysUpdateStabilityControl(&Car(0), &Car(0).pTires[2], 0.1f, 0.0f);
+  EXPECT_EQ(S.uSlideTicks, 0);
+  _CarPhysUpdateStabilityControl(&Car(0), &Car(0).pTires[2], 0.31f, 0.0f);
+  EXPECT_EQ(S.uSlideTicks, 5);
+  EXPECT_EQ(S.uSlideMode, 1);
+}
+
+// ---- controls ---------------------------------------------------------------------------------
+TEST_F(FlatTest, HoldingTheBrakeBoostsItToThreeAndAHalf) {
+  CarPhysics_t& S = *Car(0).pPhysics;
+  SetUserControls(&Car(0), 1, 0.0f, 1.0f, 0.0f);
+  EXPECT_FLOAT_EQ(S.fBrake, 1.0f);
+  for (int i = 0; i < 10; ++i) SetUserControls(&Car(0), 1, 0.0f, 1.0f, 0.0f);
+  EXPECT_NEAR(S.fBrake, 1.3f, 1e-5f);
+  for (int i = 0; i < 200; ++i) SetUserControls(&Car(0), 1, 0.0f, 0.96f, 0.0f);
+  EXPECT_FLOAT_EQ(S.fBrake, 3.5f);
+  SetUserControls(&Car(0), 1, 0.0f, 0.5f, 0.0f);
+  EXPECT_FLOAT_EQ(S.fBrake, 0.5f);
+}
+
+// ---- axle model ---------------------------------------------------------------------------------
+// After a contact (slide mode 2) a computer car counts down 10 ticks; with
+// no torque (a dry tank) it gets no drive and rolling resistance slows it.
+TEST_F(FlatTest, AxleModelSlideCountdownAndNeutral) {
+  CarPhysics_t& S = *Car(1).pPhysics;
+  cardyn::PutOnFlatGround(&run->field, 1, 100.0f, 0.0f, 60.0f);
+  S.uSlideMode = 2;
+  S.uSlideTicks = 10;
+  Car(1).pDamage->fFuelUsed = 1.0f;
+  const f32 v0 = S.fSpeed;
+  for (int tick = 0; tick < 10; ++tick) {
+    Controls(1, 1.0f, 0.0f, 0.0f);
+    UpdateCars(1);
+  }
+  EXPECT_EQ(S.uSlideTicks, 0);
+  EXPECT_LT(S.fSpeed, v0);
+}
+
+// ---- engine and drivetrain ---------------------------------------------------------------------
+TEST_F(FlatTest, EngineTorqueEdges) {
+  Car_t& c = Car(1);
+  CarPhysics_t& S = *c.pPhysics;
+  const VehiclePhysicsParameters_t& P = _VePhyPar[0];
+  S.fThrottle = 1.0f;
+  S.fRpm = 9998.0f;
+  const f32 friction = (7998.0f * 0.000125f) * (7998.0f * 0.000125f) * P.fEngineFriction;
+  RMOSetCarState(1, 3);
+  EXPECT_FLOAT_EQ(_CarPhysComputeEngineTorque(&c), -friction);
+  S.fRpm = 6000.0f;
+  c.pDamage->fEngine = 0.01f;  // blown
+  RMOSetCarState(1, 2);
+  EXPECT_EQ(_CarPhysComputeEngineTorque(&c), 0.0f);
+  for (s32 st : {5, 12}) {
+    RMOSetCarState(1, st);
+    EXPECT_GT(_CarPhysComputeEngineTorque(&c), 0.0f) << st;
+  }
+  c.pDamage->fEngine = 1.0f;
+  c.pDamage->fFuelUsed = 1.0f;  // dry
+  RMOSetCarState(1, 2);
+  EXPECT_EQ(_CarPhysComputeEngineTorque(&c), 0.0f);
+}
+
+TEST_F(FlatTest, ABentWheelLocksAndAStandingBurnoutLeavesTheRearUnbraked) {
+  Car_t& c = Car(0);
+  CarTire_t& t = c.pTires[0];
+  t.fWheelSpeed = 50.0f;
+  t.iWobble = s32(11.0f * 46603.379f) + 1;
+  _CarPhysUpdateWheelSpeed(&c, &t, 0.0f, 0.0f, 0.05f);
+  EXPECT_EQ(t.fWheelSpeed, 0.0f);
+  t.iWobble = 0;
+  CarPhysics_t& S = *c.pPhysics;
+  // Rear wheel speed after one tick from rest, flat out, braked or not.
+  auto rear = [&](s32 gear, f32 brake) {
+    for (int k = 0; k < 4; ++k) c.pTires[k].fWheelSpeed = c.pTires[k].fLongForce = 0.0f;
+    S.cGear = s8(gear);
+    S.fThrottle = 1.0f;
+    S.fBrake = brake;
+    S.fRpm = 5000.0f;
+    S.fDiffSplit = 0.5f;
+    _CarPhysUpdateDriveTrainPlayer(&c);
+    EXPECT_EQ(c.pTires[0].fWheelSpeed, 0.0f);
+    return c.pTires[2].fWheelSpeed;
+  };
+  EXPECT_GT(rear(1, 0.0f), 0.0f);
+  EXPECT_EQ(rear(1, 1.0f), rear(1, 0.0f));
+  EXPECT_LT(rear(2, 1.0f), rear(2, 0.0f));
+}
+
+// A player's shift from first sits 10 transmission updates in neutral, a
+// computer car's 4.
+TEST_F(FlatTest, ShiftTimesOfPlayersAndComputerCars) {
+  for (int i : {0, 1}) {
+    Car_t& c = Car(i);
+    CarPhysics_t& S = *c.pPhysics;
+    S.cGear = 1;
+    S.cShiftCountdown = 0;
+    S.uShiftLockout = 0;
+    S.fRpm = 8500.0f;
+    S.fSpeed = (f32(c.pSetup->auUpshift[0]) + 1.0f) * 1.4666667f;
+    _CarPhysUpdateTrannyGear(&c);
+    ASSERT_EQ(S.cGear, 0) << i;
+    int updates = 0;
+    while (S.cGear == 0 && updates < 50) {
+      _CarPhysUpdateTrannyGear(&c);
+      ++updates;
+    }
+    EXPECT_EQ(updates, i == 0 ? 10 : 4) << i;
+    EXPECT_EQ(S.cGear, 2) << i;
+    EXPECT_EQ(c.pInput->iGear & 0xFF, 2) << i;
+  }
+}
+
+// Held over 94 % of its limit, an engine loses health in three steps: 0.9
+// after 151 updates, 0.81 after 251 more, 0.01 after 276 more.
+TEST_F(FlatTest, OverRevvingDamagesTheEngineInThreeSteps) {
+  Car_t& c = Car(1);
+  CarPhysics_t& S = *c.pPhysics;
+  struct Step {
+    f32 level;
+    int updates;
+  } steps[] = {{0.9f, 151}, {0.81f, 251}, {0.01f, 276}};
+  char want[32];
+  for (const Step& s : steps) {
+    AbsentClearJournal();
+    int updates = 0;
+    std::snprintf(want, sizeof want, "15 %g", double(s.level));
+    for (;;) {
+      S.fRpm = 9600.0f;
+      S.uCoastCounter = 0;
+      _CarPhysUpdateEngineDamage(&c);
+      ++updates;
+      std::vector<AbsentJournalEntryT> j(16);
+      j.resize(AbsentGetJournal(j.data(), u32(j.size())));
+      bool hit = false;
+      for (const AbsentJournalEntryT& e : j) hit |= std::strcmp(e.pCall, "SetPhysicsDamage") == 0 && std::string(e.aArg) == want;
+      if (hit || updates > 1000) break;
+    }
+    EXPECT_EQ(updates, s.updates) << s.level;
+    c.pDamage->fEngine = s.level;  // what the damage module would store
+  }
+}
+
+// The engine strain reads the torque curve inside its 100 entries at any rpm.
+TEST_F(FlatTest, EngineStrainAtTheRevLimitReadsTheLastCurveEntry) {
+  Car_t& c = Car(1);
+  CarPhysics_t& S = *c.pPhysics;
+  S.fThrottle = 1.0f;
+  S.cGear = 3;
+  S.fRpm = 9900.0f;
+  const f32 at9900 = GetEngineStrain(&c);
+  S.fRpm = 10000.0f;
+  const f32 at10000 = GetEngineStrain(&c);
+  EXPECT_GE(at10000, 0.0f);
+  EXPECT_LE(at10000, 1.0f);
+  // Only the base term (rpm above 2000) grows; the curve term is entry 99 for both.
+  EXPECT_NEAR(at10000 - at9900, 0.0f, 0.01f);
+  S.fRpm = 2000.0f;
+  EXPECT_EQ(GetEngineStrain(&c), 0.0f);
+}
+
+TEST_F(FlatTest, FuelUseNeedsWearAndStopsShortOfEmptyOutsideRacing) {
+  Car_t& c = Car(1);
+  c.pPhysics->fRpm = 8000.0f;
+  c.pPhysics->fThrottle = 1.0f;
+  _CarPhysToggleWear(0);
+  _CarPhysUpdateFuel(&c);
+  EXPECT_EQ(c.pDamage->fFuelUsed, 0.0f);
+  _CarPhysToggleWear(1);
+  _gmData.fuelRate = 1000.0f;
+  RMOSetCarState(1, 5);  // pit driving: never runs dry
+  for (int k = 0; k < 100; ++k) _CarPhysUpdateFuel(&c);
+  EXPECT_FLOAT_EQ(c.pDamage->fFuelUsed, 0.996f);
+  RMOSetCarState(1, 2);
+  for (int k = 0; k < 100; ++k) _CarPhysUpdateFuel(&c);
+  EXPECT_EQ(c.pDamage->fFuelUsed, 1.0f);
+  _CarPhysToggleWear(0);
+}
+
+// ---- aero, speed compensation, momentum -------------------------------------------------------------
+TEST_F(FlatTest, AeroAtRestAndWithTheDraft) {
+  Car_t& c = Car(1);
+  CarPhysics_t& S = *c.pPhysics;
+  const CarSetup_t& s = *c.pSetup;
+  _CarPhys_iIdx15Hz = 2;  // car 1 recomputes
+  c.pPhysObj->vMomentum = {0, 0, 0, 0};
+  S.fAeroBalance = 0.2f;
+  _CarPhysUpdateAero(2, 2, 0.0f, -1);
+  EXPECT_EQ(S.afAeroForce[0], 0.0f);
+  EXPECT_EQ(S.afAeroForce[1], 0.0f);
+  EXPECT_EQ(S.fAeroBalance, 0.5f);
+
+  cardyn::PutOnFlatGround(&run->field, 1, 100.0f, 0.0f, 200.0f);
+  auto drag = [&](f32 strength, f32 push) {
+    S.fDraftStrength = strength;
+    S.fDraftPushShare = push;
+    _CarPhysUpdateAero(2, 2, 0.0f, -1);
+    return -S.afAeroForce[1];  // moving along +y
+  };
+  const f32 d0 = drag(0.0f, 0.0f);
+  const f32 balance0 = S.fAeroBalance;
+  EXPECT_NEAR(balance0, (0.5f * s.fBodyAero + s.fRearAero) / (s.fFrontAero + s.fBodyAero + s.fRearAero), 1e-5f);
+  EXPECT_NEAR(drag(-0.2f, 0.0f) / d0, 1.07f, 1e-4f);
+  EXPECT_NEAR(S.fAeroBalance,
+              (0.5f * s.fBodyAero + s.fRearAero) / (s.fFrontAero * 1.16f + s.fBodyAero + s.fRearAero), 1e-5f);
+  drag(1.0f, 0.0f);
+  EXPECT_NEAR(S.fAeroBalance,
+              (0.5f * s.fBodyAero + s.fRearAero) / (s.fFrontAero * 0.2f + s.fBodyAero + s.fRearAero), 1e-5f);
+  // Damage setting 0: panel damage does not matter.
+  _gmData.damage = 0;
+  c.pDamage->uTotal = c.pDamage->uArea1 = c.pDamage->uArea2 = 500;
+  EXPECT_EQ(drag(0.0f, 0.0f), d0);
+  c.pDamage->uTotal = c.pDamage->uArea1 = c.pDamage->uArea2 = 0;
+}
+
+TEST_F(FlatTest, SpeedCompensationCases) {
+  Car_t& human = Car(0);
+  SetRaceType(3);
+  RMOSetRacePosition(0, 5);
+  RMOSetAmtRaceCompleted(0, 0.0f);
+  AbsentSetAnswer("AIGetReferenceCar", 1);
+  human.pPhysics->fSpeed = 100.0f;
+  Car(1).pPhysics->fSpeed = 100.0f;
+  _gmData.speedCompensation = 1;
+  _gmData.numPlayers = 2;
+  // The track model is gone on the flat: a long gap in laps of 0 ft is no gap,
+  // so take the gap from a sample track.
+  std::string error;
+  trackgen::Track info;
+  ASSERT_TRUE(cardyn::LoadSampleTrack(0, &info, &error)) << error;
+  struct Case {
+    s32 players, raceType, refPosition;
+    f32 refFraction;
+    f32 want;
+  } cases[] = {
+      {2, 3, 0, 0.5f, 0.32f},   // trailing far, not closing: cut
+      {1, 3, 0, 0.5f, 1.0f},    // single player
+      {2, 1, 0, 0.5f, 1.0f},    // qualifying
+      {2, 3, -1, 0.5f, 1.0f},   // no reference
+      {2, 3, 6, 0.5f, 1.0f},    // ahead of the reference
+      {2, 3, 0, 0.01f, 1.0f},   // within 165 ft
+  };
+  for (const Case& c : cases) {
+    _gmData.numPlayers = s8(c.players);
+    SetRaceType(c.raceType);
+    human.pPhysics->uSpeedCompensated = 0;
+    EXPECT_FLOAT_EQ(UpdateSpeedComp(&human, c.refFraction, c.refPosition, 1.0f), c.want) << c.players << " " << c.raceType;
+    EXPECT_EQ(human.pPhysics->uSpeedCompensated, c.want < 1.0f ? 1 : 0);
+  }
+  // A computer car never.
+  EXPECT_FLOAT_EQ(UpdateSpeedComp(&Car(1), 0.5f, 0, 1.0f), 1.0f);
+  // Closing within 15 s anyway.
+  SetRaceType(3);
+  _gmData.numPlayers = 2;
+  human.pPhysics->fSpeed = 100.0f + PtkGetTrackLength() * 0.5f / 15.0f + 1.0f;
+  EXPECT_FLOAT_EQ(UpdateSpeedComp(&human, 0.5f, 0, 1.0f), 1.0f);
+  AbsentClearAnswers();
+}
+
+TEST_F(FlatTest, MomentumChangesReachTheTargetAndNeverWrap) {
+  Car_t& c = Car(1);
+  cardyn::PutOnFlatGround(&run->field, 1, 100.0f, 0.0f, 150.0f);
+  auto speed = [&] {
+    ComputeAuxVariables_Generic(c.pPhysObj);
+    _CarPhysUpdatePhysicsData(c.pPhysics, c.pPhysObj);
+    return c.pPhysics->fSpeedMag;
+  };
+  CarModifyMomentum(&c, 60.0f, 10);
+  EXPECT_EQ(c.pModMom->uRemainingTicks, 10u);
+  EXPECT_NEAR(c.pModMom->fTargetSpeed, 60.0f * 0.024450002f, 1e-7f);
+  _CarModifyMomentumUpdate(2, 2, 5);
+  const f32 half = speed();
+  EXPECT_LT(half, 150.0f / 60.0f);
+  EXPECT_GT(half, 60.0f * 0.02445f);
+  // More ticks than remain end the change at the target instead of wrapping.
+  _CarModifyMomentumUpdate(2, 2, 7);
+  EXPECT_EQ(c.pModMom->uRemainingTicks, 0u);
+  EXPECT_NEAR(speed(), 60.0f * 0.024450002f, 1e-5f);
+  // An almost stopped car is stopped.
+  c.pPhysObj->vMomentum = {0.0f, 0.00005f, 0.0f, 0.0f};
+  speed();
+  CarModifyMomentum(&c, 60.0f, 10);
+  _CarModifyMomentumUpdate(2, 2, 1);
+  EXPECT_EQ(speed(), 0.0f);
+  // Zero ticks: the curve is read at its end knot, not past it.
+  cardyn::PutOnFlatGround(&run->field, 1, 100.0f, 0.0f, 150.0f);
+  speed();
+  CarModifyMomentum(&c, 60.0f, 10);
+  _CarModifyMomentumUpdate(2, 2, 0);
+  EXPECT_NEAR(speed(), 150.0f / 60.0f, 1e-4f);
+}
+
+// ---- faults mended ------------------------------------------------------------------------------------
+// A grip scale of 0 from the database gives no sideways force rather than infinity.
+TEST_F(FlatTest, AZeroComputerGripScaleGivesFiniteForces) {
+  const VehiclePhysicsParameters_t saved = _VePhyPar[0];
+  _VePhyPar[0].fAIFrontGripScale = 0.0f;
+  _VePhyPar[0].fAIRearGripScale = 0.0f;
+  Car(1).pPhysics->uTractionLoss = 0;
+  Car(1).pPhysics->uDraftLooseCount = 2;  // gives the rear a grip of its own
+  cardyn::PutOnFlatGround(&run->field, 1, 100.0f, 0.0f, 100.0f);
+  for (int tick = 0; tick < 30; ++tick) {
+    Controls(1, 0.5f, 0.0f, 0.3f);
+    UpdateCars(1);
+  }
+  _VePhyPar[0] = saved;
+  const PhysObj_t* b = Car(1).pPhysObj;
+  EXPECT_TRUE(std::isfinite(b->vMomentum.vx) && std::isfinite(b->vMomentum.vy) && std::isfinite(b->vPosition.vx));
+}
+
+// The rumble of a bent wheel: 63 + up to 191, held at 255 beyond 11 degrees.
+TEST(CarWheels, RumbleStrengthIsHeldAtItsStrongest) {
+  struct Case {
+    f32 wobble, spin;
+    u8 want;
+  } cases[] = {{0.0f, 70.0f, 63}, {5.5f, 70.0f, 158}, {11.0f, 70.0f, 254}, {11.0f, 35.0f, 158},
+               {12.0f, 70.0f, 255}, {30.0f, 70.0f, 255}, {11.0f, -70.0f, 254}};
+  for (const Case& c : cases) EXPECT_EQ(CarWheelRumbleStrength(c.wobble, c.spin), c.want) << c.wobble << " " << c.spin;
+}
+}  // namespace
