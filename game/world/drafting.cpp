@@ -15,6 +15,7 @@
 #include "game/time/specialsort.h"
 #include "game/world/cardyn.h"
 #include "game/world/carphys_local.h"
+#include "game/world/ptrack.h"
 #include "game/world/ptrack_query.h"
 #include "game/world/track.h"
 
@@ -47,7 +48,7 @@ Vec4_t s_frames[CAR_MAX][4];
 DraftScratch_t s_entries[kMaxEntries];
 
 // Lap length in feet; the track model's own length while the current-track
-// record is not filled.
+// record is not filled, 0 with no track model at all.
 f32 LapFeet() {
   const f32 l = TrackGetTrackLength() * 5280.0f;
   if (l > 0.0f) return l;

@@ -13,6 +13,9 @@ struct VoiceRun {
   // Resampler: position between h0 and h1, 16 fraction bits.
   u32 frac = 0;
   s16 h0 = 0, h1 = 0;
+  // The voice ran off its end this frame: the held samples still play in
+  // the next one.
+  bool drain = false;
   // Levels in use (taken from the parameter block at a sync).
   AXPBVE ve{};
   u32 veRampLeft = 0;

@@ -146,12 +146,14 @@ void Resample(AXVPB& v, VoiceRun& r, s32* out) {
   s32 e[2 + 4 * kN];
   e[0] = r.h0;
   e[1] = r.h1;
+  const bool ran = pb.state == AX_PB_STATE_RUN;
   if (pb.addr.format == AX_PB_FORMAT_ADPCM) FetchAdpcm(pb, plat::AuxRamBuffer(), e + 2, fetches);
   else FetchPcm(pb, plat::AuxRamBuffer(), e + 2, fetches);
   Interpolate(e, r.frac, step, out);
   r.frac = u32(last & 0xFFFF);
   r.h0 = s16(e[fetches]);
   r.h1 = s16(e[fetches + 1]);
+  r.drain = ran && pb.state != AX_PB_STATE_RUN;
 }
 
 // Level of sample i is the level before it; after each of the first `left`
@@ -252,7 +254,7 @@ u32 MixFrame(s16* out) {
   for (u32 i = 0; i < AX_MAX_VOICES; ++i) {
     AXVPB& v = st.vpb[i];
     VoiceRun& r = st.run[i];
-    if (!r.acquired || v.pb.state != AX_PB_STATE_RUN) continue;
+    if (!r.acquired || (v.pb.state != AX_PB_STATE_RUN && !r.drain)) continue;
     RenderVoice(v, r, buses);
   }
 

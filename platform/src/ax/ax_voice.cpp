@@ -157,12 +157,14 @@ void AXSetVoiceAddr(AXVPB* vpb, const AXPBADDR* addr) {
   VoiceRun& r = S().run[vpb->index];
   r.frac = 0;
   r.h0 = r.h1 = 0;
+  r.drain = false;
 }
 
 void AXSetVoiceState(AXVPB* vpb, u16 state) {
   IntrGuard g;
   if (!Valid(vpb)) return;
   vpb->pb.state = state == AX_PB_STATE_RUN ? AX_PB_STATE_RUN : AX_PB_STATE_STOP;
+  S().run[vpb->index].drain = false;  // a stop by the caller is at once
 }
 
 void AXSetVoiceSrcRatio(AXVPB* vpb, f32 ratio) {

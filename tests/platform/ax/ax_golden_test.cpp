@@ -137,8 +137,8 @@ TEST_F(AxTest, EightScriptedVoicesGiveTheSameWavBytesEveryTime) {
     u64 hash;
   };
   const Case cases[] = {
-      {AX_MODE_STEREO, 2, 0x1450d83a29eb6c8aull},
-      {AX_MODE_SURROUND, 4, 0x798d7497e4aedecbull},
+      {AX_MODE_STEREO, 2, 0x9542362e6249e112ull},
+      {AX_MODE_SURROUND, 4, 0x55ebe811d4b656f7ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.channels == 4 ? "surround" : "stereo");

@@ -57,6 +57,39 @@ TEST_F(AxTest, OneShotsPlayThroughTheirEndInclusiveThenStop) {
   }
 }
 
+// The resampler holds the last sample it read; a voice that runs off its end
+// on the last read of a frame still plays it in the next frame, while a stop
+// by the caller silences the voice at once.
+TEST_F(AxTest, AOneShotEndingOnAFrameEdgeStillPlaysItsLastSample) {
+  struct Case {
+    u32 samples;
+    bool stopByCaller;
+  };
+  const Case cases[] = {{160, false}, {320, false}, {159, false}, {320, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.samples << (c.stopByCaller ? " stopped by the caller" : ""));
+    const std::vector<s16> want = Ramp(c.samples);
+    AXVPB* v = AXAcquireVoice(10, nullptr, 0);
+    ASSERT_NE(v, nullptr);
+    PutPcm16(kPcmAt, want);
+    Play(v, AX_PB_FORMAT_PCM16, kPcmAt / 2, kPcmAt / 2 + c.samples - 1, 0, false);
+    SetMix(v, {{AX_MIX_L, 0x8000}});
+    const u32 frames = c.samples / AX_FRAME_SAMPLES + 1;
+    std::vector<s16> got;
+    for (u32 f = 0; f < frames + 1; ++f) {
+      if (c.stopByCaller && f == frames - 1) AXSetVoiceState(v, AX_PB_STATE_STOP);
+      AxFrame fr = RunFrame();
+      for (u32 i = 0; i < AX_FRAME_SAMPLES; ++i) got.push_back(fr.At(i, 0));
+    }
+    EXPECT_EQ(v->pb.state, AX_PB_STATE_STOP);
+    EXPECT_EQ(got[0], 0);  // one sample of interpolation delay
+    const u32 played = c.stopByCaller ? (frames - 1) * AX_FRAME_SAMPLES - 1 : c.samples;
+    for (u32 i = 0; i < played; ++i) ASSERT_EQ(got[i + 1], want[i]) << "sample " << i;
+    for (u32 i = played + 1; i < got.size(); ++i) ASSERT_EQ(got[i], 0) << "after the end, " << i;
+    AXFreeVoice(v);
+  }
+}
+
 TEST_F(AxTest, AdpcmLoopWrapsWithTheLoopPredictorAndHistory) {
   // 3 frames; the loop starts at sample 17, mid-frame, with a loop context
   // unlike the data's own so that only the wrap can produce it.
