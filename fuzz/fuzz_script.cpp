@@ -1,24 +1,18 @@
-// Fuzzes the scripted-input parser with arbitrary text.
+// Fuzzes the scripted-input parser with arbitrary text, with the controller
+// ports' words (plug, unplug, pad, wheel) registered; lines that parse are
+// carried out on the host ports.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/input.h"
 #include "platform/script.h"
-
-namespace {
-bool PadCheck(const std::vector<std::string>& args, std::string* error) {
-  if (args.size() == 3) return true;
-  *error = "expected <port> <button> down|up";
-  return false;
-}
-void PadApply(const std::vector<std::string>&) {}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool registered = [] {
-    PlatScriptRegisterDevice("pad", {PadCheck, PadApply});
+    PlatInputRegisterScript();
     return true;
   }();
   (void)registered;
@@ -28,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (PlatScriptParse(text, &lines, &error)) {
     for (size_t i = 1; i < lines.size(); ++i)
       if (lines[i - 1].retrace > lines[i].retrace) __builtin_trap();
+    if (!PlatScriptLoad(text, &error)) __builtin_trap();
+    PlatScriptRunRetrace(0xFFFFFFFFu);
+    PlatInputReset();
   } else if (error.empty() || !lines.empty()) {
     __builtin_trap();
   }

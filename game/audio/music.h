@@ -12,3 +12,7 @@ u32 MusicShutdown();
 void MusicProcess();
 // Lets the music play (1) or keeps it silent (0).
 void MusicEnable(u8 on);
+// Whether a song plays; pause and resume it (the missing-controller pause).
+u8 MusicIsPlaying();
+void MusicPause();
+void MusicResume();

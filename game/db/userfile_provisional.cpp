@@ -20,10 +20,6 @@ void Note(const std::string& entry) {
 }
 }  // namespace
 
-__attribute__((weak)) void RumbleEnableByChannel(s32 channel, u8 on) {
-  plat::HostAllocScope host;
-  Note("RumbleEnableByChannel " + std::to_string(channel) + " " + std::to_string(on));
-}
 __attribute__((weak)) void UnlockRefresh() { Note("UnlockRefresh"); }
 __attribute__((weak)) void NSndRefreshSettings() { Note("NSndRefreshSettings"); }
 __attribute__((weak)) void PlaylistMgrJukeboxModeEnd() {

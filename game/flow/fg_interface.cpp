@@ -179,6 +179,10 @@ void FrontEndFrame() {
   UIGLibraryProcess(UIGLibraryGetGlobal(1));
   GlibSetUpRender();
   VuiProcess(s32(u32(FGInterfaceFrontEndFrameAverage(TIMEGetTime()))));
+  // The interface host reads the controllers in its frame; until it runs,
+  // the front end's frame reads them, so controllers come and go here too.
+  InputMgrDeviceScan();
+  InputMgrInputScan();
   GlibFinishRender();
   // While a loading screen owns the display the front end does not swap.
   if (LoadingFlipOk()) {

@@ -12,6 +12,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/flow/racegroup.h"
 #include "game/race/racelogic.h"
+#include "game/race/input.h"
 #include "game/race/racemanager.h"
 #include "game/race/racestate.h"
 #include "game/time/gametime.h"
@@ -457,7 +458,12 @@ void SessionEnd() {
   }
 }
 
-void RaceFrame() { RaceManagerProcess(); }
+// Input first, so this frame's ticks drive with it.
+void RaceFrame() {
+  InputMgrDeviceScan();
+  InputMgrInputScan();
+  RaceManagerProcess();
+}
 
 // Between the sessions of a weekend the players' cars wait in their stalls, solid.
 void ReturnPlayersToTheirStalls() {
@@ -529,7 +535,12 @@ void FGRaceC::GSProcess() {
     case FS_RACE_QUIT: SessionEnd(); break;
     case FS_RACE_PAUSE:
       // The race manager stands still; game time, drawing and input go on.
+      // The interface host reads the controllers on its frames; until it
+      // runs, the pause reads them here, so a controller that comes back is
+      // seen.
       TIMEUpdate();
+      InputMgrDeviceScan();
+      InputMgrInputScan();
       FrontEndStandInProcess();
       break;
     case FS_RACE_RESUME: FGRaceQueueTransition(_PrePauseStage); break;

@@ -16,7 +16,7 @@ static u8 _FMForceFeedbackStarted;
 // ---- peripheral start parameters
 static PerLLInitParm_t _MainInit_PerLLInitParms;
 static u32 _MainInit_uSequence;
-static u32 _MainInit_SequenceGen() { return _MainInit_uSequence++; }
+static u32 _MainInit_SequenceGen(u32) { return _MainInit_uSequence++; }
 
 // ---- which replay buffers FMRaceManagerHighlight allocated
 enum class _HighlightAllocE : u8 { kNone, kSingleReel, kRaceReplay };
@@ -184,7 +184,7 @@ GS_DEFINE_FLOW_MODULE(FlowModulePeripheralC, FMPeripheral, "Peripheral", _FMPeri
 u32 FlowModulePeripheralC::GSStart() {
   _MainInit_PerLLInitParms = {nullptr, nullptr};
   LGInit();
-  static const PerDriver_t* const drivers[] = {&PerDriver_LGWheelDriver, &PerDriver_JoyDriver, nullptr};
+  static const PerDriverStruct_t* const drivers[] = {&PerDriver_LGWheelDriver, &PerDriver_JoyDriver, nullptr};
   static PerInitParms_t parms;
   parms = {4, 16, 16, _MainInit_SequenceGen, drivers, &_MainInit_PerLLInitParms};
   PerInit(&parms);
@@ -193,7 +193,7 @@ u32 FlowModulePeripheralC::GSStart() {
   RemapInit(5, e, 4);
   ConInit(5, e);
   constexpr u32 kEveryChannel = 0xFFFFFFFFu;
-  ConSetChannelInfo(kEveryChannel, CON_INFO_CONTEXT, reinterpret_cast<uintptr_t>(EventContext));
+  ConSetChannelInfo(kEveryChannel, CON_INFO_CONTEXT, reinterpret_cast<uintptr_t>(&EventContext[0]));
   ConSetChannelInfo(kEveryChannel, CON_INFO_UPDATEFUNC, reinterpret_cast<uintptr_t>(&EventUpdateContext));
   for (u32 i = 0; i < n; ++i) {
     ConSetChannelInfo(i, CON_INFO_DEVICE, i);

@@ -17,6 +17,7 @@
 #include "game/flow/gsflow.h"
 #include "platform/os.h"
 #include "platform/card.h"
+#include "platform/input.h"
 #include "platform/script.h"
 #include "ui/host/frontend_standin.h"
 #include "ui/host/uilistener_standin.h"
@@ -187,6 +188,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     GSSetLogFunc(nullptr);
     VeltraMainSetLogFunc(nullptr);
     PlatCardSetLogFunc(nullptr);
+    PlatInputSetLogFunc(nullptr);
     UIListenerStandInSetLog(nullptr);
     g_log = nullptr;
   };
@@ -231,6 +233,13 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
       releaseLog();
       return 2;
     }
+  }
+  PlatInputRegisterScript();
+  PlatInputSetLogFunc(LogLine);
+  // A window is the interactive game: controllers, else the keyboard.
+  if (options.video.window) {
+    std::string error;
+    if (!PlatInputUseSdl(true, &error)) std::fprintf(stderr, "veltra: %s\n", error.c_str());
   }
   UIListenerStandInReset();
   UIListenerStandInRegisterScript();
@@ -286,6 +295,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   flowManager.Shutdown();
   VeltraMainShutdown();
   PlatVideoStopPresenters();
+  PlatInputStopSdl();
   if (log) std::fprintf(log, "veltra: orderly shutdown after %lld frames\n", static_cast<long long>(frames));
   if (log) std::fflush(log);
   releaseLog();

@@ -31,3 +31,5 @@ s16 AllStarTorvaleCalcNumSegLaps(s32 segment, s16 laps);
 s32 AllStarGetOriginalNumPlayers();
 // The player who entered the event with that car; -2 when none.
 s32 AllStarGetOriginalPlayerID(s32 carId);
+// Message function of the cut-scene layout on the all-star pace laps.
+void AllStarTorvalePaceInputHandler(u32 channel, u32 message, f32 value);

@@ -81,6 +81,11 @@ f32 AICarHeadingDotTrack(s32 car);
 // Puts a car into its pit stall: on its stall line, stopped, skids stopped;
 // repaired and given a new state when asked.
 void AICarTeleportToPitStall(Car_t* car, u8 stopped, u8 repair, u8 changeState);
+// Records the time of the car's last wall hit.
+void AICarProcessWallCollisionEvent(Car_t* car);
+// May change the two collision response factors of a contact between a
+// human and a computer-driven car.
+void AICarAggressiveRetaliationCheck(const Car_t* a, const Car_t* b, f32* factorA, f32* factorB);
 
 // ---- what car physics asks of the AI ------------------------------------------
 // True for the pit exit line types (6..8).

@@ -4,7 +4,6 @@
 #include "Source/Common/absent/absent.h"
 #include "game/race/racecamera.h"
 #include "game/race/replay.h"
-#include "game/race/input.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -39,30 +38,16 @@ constexpr AbsentCallT kCalls[] = {
     {"InitRecordingSystem", ABSENT_INIT, "Recording"},
     {"ShutdownRecordingSystem", ABSENT_SHUTDOWN, "Recording"},
     {"MarketingModeActive", ABSENT_FREE, "Recording"},
-    {"LGInit", ABSENT_FREE, "LG"},
-    {"PerInit", ABSENT_INIT, "Per"},
-    {"PerShutdown", ABSENT_SHUTDOWN, "Per"},
-    {"PerGetNumDevices", ABSENT_FREE, "Per"},
-    {"EventInit", ABSENT_INIT, "Event"},
-    {"EventShutdown", ABSENT_SHUTDOWN, "Event"},
-    {"RemapInit", ABSENT_INIT, "Remap"},
-    {"RemapShutdown", ABSENT_SHUTDOWN, "Remap"},
-    {"ConInit", ABSENT_INIT, "Con"},
-    {"ConShutdown", ABSENT_SHUTDOWN, "Con"},
-    {"ConSetChannelInfo", ABSENT_FREE, "Con"},
-    {"InputMgrInit", ABSENT_INIT, "InputMgr"},
-    {"InputMgrShutdown", ABSENT_SHUTDOWN, "InputMgr"},
-    {"InputMgrRefreshModes", ABSENT_FREE, "InputMgr"},
-    {"RumbleInit", ABSENT_INIT, "Rumble"},
-    {"RumbleShutdown", ABSENT_SHUTDOWN, "Rumble"},
-    {"lgFFInit", ABSENT_INIT, "ForceFeedback"},
-    {"lgFFShutdown", ABSENT_SHUTDOWN, "ForceFeedback"},
     {"SetMarketingMode", ABSENT_FREE, "Marketing"},
-    {"RumbleSuspendSurfaceRumble", ABSENT_FREE, "RumbleSurface"},
     {"RQInitReplayEventQueue", ABSENT_INIT, "RQ"},
     {"RQKillReplayEventQueue", ABSENT_SHUTDOWN, "RQ"},
     {"RaceRecord", ABSENT_FREE, "Record"},
-    {"InputMgrEndPitting", ABSENT_FREE, "InputMgr"},
+    {"HlrPauseReplay", ABSENT_FREE, "Hlr"},
+    {"HlrIsReplayPaused", ABSENT_FREE, "Hlr"},
+    {"WreckReplayQuit", ABSENT_FREE, "Hlr"},
+    {"CamMainGetType", ABSENT_FREE, "CamGame"},
+    {"CamGameSetNextUserCamera", ABSENT_FREE, "CamGame"},
+    {"CamMainJitterInstigate", ABSENT_FREE, "CamGame"},
 };
 AbsentTableC g_absent(9, "Cameras, replays and input", "game/race", kCalls);
 }  // namespace
@@ -104,33 +89,15 @@ void RaceReplayCleanup() { g_absent.Call("RaceReplayCleanup"); }
 void InitRecordingSystem() { g_absent.Call("InitRecordingSystem"); }
 void ShutdownRecordingSystem() { g_absent.Call("ShutdownRecordingSystem"); }
 u8 MarketingModeActive() { return u8(g_absent.Call("MarketingModeActive", u32(0))); }
-void LGInit() { g_absent.Call("LGInit"); }
-void PerInit(const PerInitParms_t*) { g_absent.Call("PerInit"); }
-void PerShutdown() { g_absent.Call("PerShutdown"); }
-u32 PerGetNumDevices() { return u32(g_absent.Call("PerGetNumDevices", u32(0))); }
-u32 EventInit() { return u32(g_absent.Call("EventInit", u32(43))); }
-void EventShutdown() { g_absent.Call("EventShutdown"); }
-void RemapInit(u32, u32, u32) { g_absent.Call("RemapInit"); }
-void RemapShutdown() { g_absent.Call("RemapShutdown"); }
-void ConInit(u32, u32) { g_absent.Call("ConInit"); }
-void ConShutdown() { g_absent.Call("ConShutdown"); }
-void ConSetChannelInfo(u32, u32, uintptr_t) { g_absent.Call("ConSetChannelInfo"); }
-void InputMgrInit() { g_absent.Call("InputMgrInit"); }
-void InputMgrShutdown() { g_absent.Call("InputMgrShutdown"); }
-void InputMgrRefreshModes() { g_absent.Call("InputMgrRefreshModes"); }
-void RumbleInit() { g_absent.Call("RumbleInit"); }
-void RumbleShutdown() { g_absent.Call("RumbleShutdown"); }
-void lgFFInit() { g_absent.Call("lgFFInit"); }
-void lgFFShutdown() { g_absent.Call("lgFFShutdown"); }
 
 const u32 CamType_CameraList[3] = {};
-const PerDriver_t PerDriver_LGWheelDriver = {};
-const PerDriver_t PerDriver_JoyDriver = {};
-const u32 EventContext[1] = {};
-void EventUpdateContext(u32) {}
 void SetMarketingMode(u8) { g_absent.Call("SetMarketingMode"); }
-void RumbleSuspendSurfaceRumble(u8) { g_absent.Call("RumbleSuspendSurfaceRumble"); }
 void RQInitReplayEventQueue(u32) { g_absent.Call("RQInitReplayEventQueue"); }
 void RQKillReplayEventQueue() { g_absent.Call("RQKillReplayEventQueue"); }
 void RaceRecord(u32) { g_absent.Call("RaceRecord"); }
-void InputMgrEndPitting(s32) { g_absent.Call("InputMgrEndPitting"); }
+void HlrPauseReplay(u8, u8) { g_absent.Call("HlrPauseReplay"); }
+u8 HlrIsReplayPaused() { return u8(g_absent.Call("HlrIsReplayPaused")); }
+void WreckReplayQuit() { g_absent.Call("WreckReplayQuit"); }
+s32 CamMainGetType(const CamMain_t*) { return s32(g_absent.Call("CamMainGetType")); }
+void CamGameSetNextUserCamera(s32, s32) { g_absent.Call("CamGameSetNextUserCamera"); }
+void CamMainJitterInstigate(s32, f32) { g_absent.Call("CamMainJitterInstigate"); }

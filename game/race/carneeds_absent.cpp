@@ -46,9 +46,6 @@ AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
 
 constexpr AbsentCallT kCamCalls[] = {
     {"CamApplyForce", ABSENT_FREE, "Cam"},
-    {"RumbleDoSurfaceBumpEffect", ABSENT_FREE, "Rumble"},
-    {"RumbleStartLarge", ABSENT_FREE, "Rumble"},
-    {"InputMgrGetChannelFromPlayer", ABSENT_FREE, "InputMgr"},
 };
 AbsentTableC g_cam(9, "Cameras, replays and input", "game/race", kCamCalls);
 
@@ -111,16 +108,6 @@ void RaceLogicProcessLimitedRepair(Car_t*) {}
 s32 ShareDraftMode(s8) { return 0; }
 
 void CamApplyForce(Car_t*, const Vec4_t*) {}
-void RumbleDoSurfaceBumpEffect(s32, f32) {}
-void RumbleStartLarge(s32, u8 strength, u16) {
-  char arg[8];
-  std::snprintf(arg, sizeof arg, "%u", unsigned(strength));
-  g_cam.CallArg("RumbleStartLarge", arg);
-}
-s32 InputMgrGetChannelFromPlayer(s32 player) {
-  g_cam.Call("InputMgrGetChannelFromPlayer");
-  return player;
-}
 
 void NSndCollisionCarSuspensionGround(Car_t*, const Vec4_t*, f32) {}
 void NSpeechPlayCamper(Car_t*) { g_sound.Call("NSpeechPlayCamper"); }

@@ -85,6 +85,18 @@ struct RaceEventDriverControlChange_T {
 };
 static_assert(sizeof(RaceEventDriverControlChange_T) == 12);
 
+// Payload of type 3 Collision; point and impulse direction in the first
+// car's body frame.
+struct RaceEventCollision {
+  u32 car = 0;    // EQCarToSlot
+  u32 other = 0;  // set for car-to-car contacts
+  s32 kind = 0;   // COLCollisionType
+  f32 point[4] = {};
+  f32 impulse[4] = {};
+  f32 magnitude = 0.0f;
+};
+static_assert(sizeof(RaceEventCollision) == 48);
+
 // Payload bytes of each posted type, in type order (0: none posted).
 extern const u16 EQ_PayloadBytes[EQ_NUM_EVENT_TYPES];
 

@@ -10,3 +10,5 @@ void PitManagerExit();
 void PitManagerResetPlayer(s32 localPlayer);
 // Advances the pit timers by the game seconds given.
 void PitManagerUpdate(f32 seconds);
+// A local player's pit-stop state (4: the stop is being served).
+s32 PitManagerGetPlayerState(s32 localPlayer);

@@ -13,3 +13,7 @@ void QCProcess(s32 ticks);
 u8 QCStageIsQuickCaution();
 u8 QCIsZeroLaps();
 s32 QCGetScaledCautionLaps();
+// The player skipped the wreck replay with a button.
+void QCSetButtonThrough(u8 on);
+// Message function of the cut-scene layout in the quick-caution stages.
+void QCCinematicStageInputHandler(u32 channel, u32 message, f32 value);

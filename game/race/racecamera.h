@@ -47,6 +47,15 @@ void VptManagerSetAllowRearView(u8 bAllow);
 s32 VptManagerGetDefaultVptForPlayerId(s32 localPlayer);
 // Sets the aspect of game viewports.
 void VptManagerSetAspectRatio(f32 aspect);
+// Camera types the input path tests.
+inline constexpr s32 CAMTYPE_FREE_CAPTURE = 11;
+inline constexpr s32 CAMTYPE_PIT = 21;
+// The type of a game camera.
+s32 CamMainGetType(const CamMain_t* pCam);
+// Switches a player's view to the next camera after the given type.
+void CamGameSetNextUserCamera(s32 type, s32 player);
+// Shakes a player's camera after a hit.
+void CamMainJitterInstigate(s32 player, f32 magnitude);
 
 struct Vec4_t;
 // Adds a force to the following camera's sway accumulator (one tick).

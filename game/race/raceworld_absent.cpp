@@ -17,10 +17,6 @@ constexpr AbsentCallT kCalls[] = {
     {"CarOffsetShutdown", ABSENT_SHUTDOWN, "CarOffset"},
     {"CarAnimInit", ABSENT_INIT, "CarAnim"},
     {"CarAnimShutdown", ABSENT_SHUTDOWN, "CarAnim"},
-    {"ColInitConvexColliderSys", ABSENT_INIT, "Convex"},
-    {"ColShutdownConvexColliderSys", ABSENT_SHUTDOWN, "Convex"},
-    {"ColInitColSweepAndPrune", ABSENT_INIT, "Sweep"},
-    {"ColShutdownColSweepAndPrune", ABSENT_SHUTDOWN, "Sweep"},
     {"BDInit", ABSENT_FREE, "BD"},
     {"BDShutdown", ABSENT_FREE, "BD"},
     {"FPInitFlyingParts", ABSENT_INIT, "FP"},
@@ -28,9 +24,6 @@ constexpr AbsentCallT kCalls[] = {
     {"InitPhysicsDamage", ABSENT_FREE, "CarDamage"},
     {"BDInitCar", ABSENT_FREE, "BD"},
     {"CarGrimeReset", ABSENT_FREE, "Grime"},
-    {"ColCarNewCollider", ABSENT_FREE, "Convex"},
-    {"ColCarReleaseCollider", ABSENT_FREE, "Convex"},
-    {"UpdateCollisionDetection", ABSENT_FREE, "Collision"},
     {"FPUpdateFlyingParts", ABSENT_FREE, "FP"},
     {"BDUpdatePlayerRepairs", ABSENT_FREE, "BD"},
     {"HandleRaceEventDebrisPart", ABSENT_FREE, "FP"},
@@ -45,10 +38,6 @@ void CarOffsetInit() { g_absent.Call("CarOffsetInit"); }
 void CarOffsetShutdown() { g_absent.Call("CarOffsetShutdown"); }
 void CarAnimInit() { g_absent.Call("CarAnimInit"); }
 void CarAnimShutdown() { g_absent.Call("CarAnimShutdown"); }
-void ColInitConvexColliderSys() { g_absent.Call("ColInitConvexColliderSys"); }
-void ColShutdownConvexColliderSys() { g_absent.Call("ColShutdownConvexColliderSys"); }
-void ColInitColSweepAndPrune() { g_absent.Call("ColInitColSweepAndPrune"); }
-void ColShutdownColSweepAndPrune() { g_absent.Call("ColShutdownColSweepAndPrune"); }
 void BDInit() { g_absent.Call("BDInit"); }
 void BDShutdown() { g_absent.Call("BDShutdown"); }
 void FPInitFlyingParts() { g_absent.Call("FPInitFlyingParts"); }
@@ -56,12 +45,6 @@ void FPDestroyFlyingParts() { g_absent.Call("FPDestroyFlyingParts"); }
 void InitPhysicsDamage(Car_t*) { g_absent.Call("InitPhysicsDamage"); }
 void BDInitCar(Car_t*, u8) { g_absent.Call("BDInitCar"); }
 void CarGrimeReset() { g_absent.Call("CarGrimeReset"); }
-ColConvexHull_t* ColCarNewCollider(s32) {
-  g_absent.Call("ColCarNewCollider");
-  return nullptr;
-}
-void ColCarReleaseCollider(ColConvexHull_t*) { g_absent.Call("ColCarReleaseCollider"); }
-void UpdateCollisionDetection() { g_absent.Call("UpdateCollisionDetection"); }
 void FPUpdateFlyingParts(f32) { g_absent.Call("FPUpdateFlyingParts"); }
 void BDUpdatePlayerRepairs() { g_absent.Call("BDUpdatePlayerRepairs"); }
 void HandleRaceEventDebrisPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDebrisPart"); }

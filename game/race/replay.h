@@ -32,3 +32,8 @@ void RQInitReplayEventQueue(u32 bytes);
 void RQKillReplayEventQueue();
 // Records the race at that race-clock tick.
 void RaceRecord(u32 tick);
+// Pauses (1) or un-pauses (0) the running replay, with its sound; whether it is paused.
+void HlrPauseReplay(u8 pause, u8 sound);
+u8 HlrIsReplayPaused();
+// Leaves the wreck replay.
+void WreckReplayQuit();

@@ -32,6 +32,8 @@ void RespectPortraitProcess();
 struct Car_t;
 // The car a local player's draft display follows; null when none.
 Car_t* ShareDraftGetActiveCar(s32 player);
+// A player's draft-sharing button (1 share draft, 2 intimidate).
+void ShareDraftBtnPressed(s32 player, s32 kind);
 
 // The player's share-draft mode (0 none, 1 share draft, 2 intimidate); 0
 // when not initialised.

@@ -59,3 +59,8 @@ void ParticlesUpdateAll(u32 ticks);
 void SparksGenerateRandomEffects();
 void FlameTrailUpdate(u32 ticks);
 void ParticleLimitsProcess();
+struct Vec3_t;
+// A paint scuff mark on the wall at a world point.
+void ScuffEventBasedPaintMark(u8 carIndex, Vec3_t* point, u8 flag);
+// The particle type of collision smoke on a track surface.
+s32 evpCollisionSmokeGetPartEventTypeBySurface(u32 surface);

@@ -22,6 +22,8 @@ struct CarParticle_t {
 
 // Resets the grime of every car.
 void CarGrimeReset();
+// Adds collision grime to a car: more for a heavy (car-to-car) hit.
+void CarIncrementGrimeForCollision(s32 carIndex, u8 heavy);
 
 struct Car_t;
 // Effects decided from a car's tires and physics: skids, smoke, rubber.

@@ -11,6 +11,7 @@ void OsResetState();
 void ViReset();
 void ScriptReset();
 void AxReset();
+void InputReset();  // pad/pad_local.h
 
 // Lets go of every level of the interrupt lock the calling thread holds and
 // returns how many; OsReacquire takes them back.

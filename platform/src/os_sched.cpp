@@ -800,6 +800,7 @@ void PlatReset() {
   ViReset();
   ScriptReset();
   AxReset();
+  InputReset();
 }
 
 void PlatSetVirtualTimeBase(s64 ticks) {

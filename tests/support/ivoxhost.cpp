@@ -9,6 +9,7 @@
 
 #include "Source/Common/Memory/mem.h"
 #include "platform/memmap.h"
+#include "ui/runtime/IvoxGC.h"
 
 IvoxTestHost* IvoxTestHost::s_current = nullptr;
 
@@ -235,6 +236,7 @@ IvoxTestHost::IvoxTestHost() {
 IvoxTestHost::~IvoxTestHost() {
   DropPending();
   IvoxShutdown(0);
+  if (IvoxGC::sFirstIvoxValue) ADD_FAILURE() << IvoxGC::CountValues() << " collectable values left after shutdown";
   for (const std::string& f : faults) ADD_FAILURE() << "host memory: " << f;
   for (const auto& [addr, size] : m_blocks)
     ADD_FAILURE() << "block of " << size << " bytes at " << Hex(reinterpret_cast<void*>(addr))

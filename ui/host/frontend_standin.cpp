@@ -30,6 +30,9 @@
 #include "game/flow/movie.h"
 #include "game/flow/racegroup.h"
 #include "game/modes/speedzone.h"
+#include "game/race/input.h"
+#include "game/race/inputpad.h"
+#include "game/race/racemanager.h"
 #include "game/race/racestate.h"
 #include "game/time/gametime.h"
 #include "platform/script.h"
@@ -154,6 +157,14 @@ void Apply(const std::vector<std::string>& args) {
 bool Started(int group) { return flowManager.IsGroupStarted(group) != 0; }
 int Stage(int group) { return Started(group) ? flowManager.GetActiveStage(group) : -1; }
 
+// The controller a player chose with: the first port holding one; -1 when
+// none does (a headless run), so no player waits for a controller.
+s32 FrontEndController() {
+  for (s32 port = 0; port < 4; ++port)
+    if (InputMgrSupportedPad(u8(port))) return port;
+  return -1;
+}
+
 void StartDemo(const char* why) {
   GSLog("frontend: demo race%s", why);
   DbUtilStartDemoRace();
@@ -194,7 +205,7 @@ bool FromFrontEnd(ChoiceE choice) {
       return true;
     case CHOICE_PROLOGUE:
       GSLog("frontend: prologue");
-      PrologueBegin(0);
+      PrologueBegin(FrontEndController());
       return true;
     case CHOICE_MOVIES:
       GSLog("frontend: movie player");
@@ -206,6 +217,15 @@ bool FromFrontEnd(ChoiceE choice) {
     const u8 players = u8(g_players.load());
     GSLog("frontend: quick race %u with %u player(s)", unsigned(g_race.load()), unsigned(players));
     GameStartQuickRace(players, players);
+    // Player i drives with the controller in port i, while ports hold
+    // controllers; a race with none runs without one, as it always has.
+    s32 ports[4];
+    s32 assigned = 0;
+    while (assigned < players && assigned < 4 && InputMgrSupportedPad(u8(assigned))) {
+      ports[assigned] = assigned;
+      ++assigned;
+    }
+    InputMgrSetPlayersToController(assigned, ports);
     GameSetGameMode(GAMEMODE_QUICK_RACE);
     GameSetRaceId(u16(g_race.load()));
     flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME);
@@ -290,6 +310,8 @@ bool InRace(ChoiceE choice) {
     case CHOICE_RESUME:
       if (race != FS_RACE_PAUSE) return false;
       GSLog("frontend: resume");
+      RaceManagerResume(1, 1);
+      RaceManagerSetPausePlayer(-2);
       flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_IN_GAME);
       return FGRaceQueueTransition(FS_RACE_RESUME) != 0;
     case CHOICE_RESTART:

@@ -65,3 +65,16 @@ void CreateADriverSetSeries(s32 series);
 struct Car_t;
 // Shows the driver portrait of the car on a player's gauges.
 void GaugesMgr_RADriverPortrait(Car_t* car, s32 player);
+// The interface's input: the message function of channels in an interface
+// layout, and the channel it alone listens to (-1 every channel).
+void VuiAddUserInput(u32 channel, u32 message, f32 value);
+void VuiSetExclusiveChannel(s32 channel);
+// The screen transition's state; 0 when none is under way.
+s32 TransitionGetState();
+// The in-race HUD a player's buttons cycle: pitting, display, map, mirror.
+u8 GaugesMgr_PlayerIsPitting(s32 player);
+void GaugesMgr_ToggleDisplay(s32 player);
+void GaugesMgr_ToggleMap(s32 player, s32 mode);
+void GaugesMgr_ToggleMirror(s32 player);
+// Set while the autograph screen keeps the controllers to itself.
+extern u8 _bAutographControllersLocked;

@@ -20,6 +20,7 @@
 #include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/IvoxGC.h"
 #include "ui/runtime/IvoxLoad.h"
+#include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
 #include "ui/runtime/ivoxext.h"
@@ -86,6 +87,13 @@ IvoxInitParmsT RaisedParms(const IvoxInitParmsT* parms) {
 }
 }  // namespace
 
+// The animation pool keeps values alive from outside the value world.
+static void IvoxInitializeGCTraceObjects() {
+  IvoxGC::RegisterTraceObject(
+      gpPool, [](void* pool) { return static_cast<IvoxAnimationPoolData*>(pool)->GetNumGCPointers(); },
+      [](void* pool, int i) { return static_cast<IvoxAnimationPoolData*>(pool)->GetGCPointer(i); });
+}
+
 void IvoxInitialize(const IvoxInitParmsT* parms) {
   if (bInitialized) return;
   const IvoxInitParmsT p = RaisedParms(parms);
@@ -102,6 +110,7 @@ void IvoxInitialize(const IvoxInitParmsT* parms) {
   gpLoader = new IvoxLoader();
   gpLinker = new IvoxLinker();
   gpPool = new IvoxAnimationPoolData(p);
+  IvoxInitializeGCTraceObjects();
   gnCurTick = 0;
   gbBackgroundColorSet = 0;
   bInitialized = 1;
@@ -296,7 +305,7 @@ void IvoxRegisterExtension(IvoxExtObject* object) {
   if (!bInitialized || !object) return;
   const char* name = object->GetName();
   object->Initialize();
-  gpGlobalExtensionObject->Set(name, object);
+  gpGlobalExtensionObject->m_hash.Set(KivStringC(name), object);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ui/runtime/IvoxAnimation.h"
+#include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/Ivox_local.h"
 
 IvoxActionInterpreter gIvoxActionInterpreter;
@@ -31,6 +32,7 @@ void IvoxActionInterpreter::initStacks(const IvoxInitParmsT& parms) {
   MakeStack(m_this, parms.iThisStackSize);
   for (IvoxValue*& r : m_apRegisters) r = nullptr;
   m_bOverflowReported = false;
+  m_iThisCount = m_iWithCount = m_iNativeArgc = m_iMethodCallDepth = 0;
 }
 
 void IvoxActionInterpreter::releaseValues() {
@@ -52,6 +54,7 @@ void IvoxActionInterpreter::shutdownStacks() {
   FreeStack(m_with);
   FreeStack(m_setTarget);
   FreeStack(m_this);
+  m_iThisCount = m_iWithCount = 0;
 }
 
 void IvoxActionInterpreter::clearRegisters() {
@@ -90,30 +93,70 @@ bool IvoxActionInterpreter::pop() {
   return true;
 }
 
-// Level names ("_level0" to "_level24", any case) are the only paths that
-// name something before movies play.
-IvoxValue* IvoxActionInterpreter::getVariable(IvoxValue* object, const char* path) {
-  (void)object;
-  if (!path) return gpUndefinedValue;
+namespace {
+// A level name ("_level0" to "_level24", any case, after an optional slash)
+// gives its level; -1 otherwise.
+int LevelOfPath(const char* path) {
   if (path[0] == '/') ++path;
   static const char kLevel[] = "_level";
   for (int i = 0; i < 6; ++i) {
     char c = path[i];
     if (c >= 'A' && c <= 'Z') c = char(c + 32);
-    if (c != kLevel[i]) return gpUndefinedValue;
+    if (c != kLevel[i]) return -1;
   }
   const char* digits = path + 6;
   const size_t n = std::strlen(digits);
-  if (n < 1 || n > 2 || std::strspn(digits, "0123456789") != n) return gpUndefinedValue;
+  if (n < 1 || n > 2 || std::strspn(digits, "0123456789") != n) return -1;
   const int level = std::atoi(digits);
-  if (level > 24) return gpUndefinedValue;
-  IvoxCIH* h = _IvoxGetAnimationAtLevel(level);
-  return h ? static_cast<IvoxValue*>(h) : gpUndefinedValue;
+  return level > 24 ? -1 : level;
+}
+}  // namespace
+
+IvoxValue* IvoxActionInterpreter::getVariable(IvoxValue* object, const char* path) {
+  if (!path || !*path) return gpUndefinedValue;
+  const int level = LevelOfPath(path);
+  if (level >= 0) {
+    IvoxCIH* h = _IvoxGetAnimationAtLevel(level);
+    return h ? static_cast<IvoxValue*>(h) : gpUndefinedValue;
+  }
+  IvoxValue* v = object;
+  for (const char* p = path; v && *p;) {
+    const char* dot = std::strchr(p, '.');
+    const size_t n = dot ? size_t(dot - p) : std::strlen(p);
+    KivStringC name(n);
+    name.Append(p, unsigned(n));
+    IvoxValue* next = v->objectMemberLookup(v, &name);
+    if (!next) next = v->findChild(&name, nullptr);
+    v = next;
+    p += n + (dot ? 1 : 0);
+  }
+  return v ? v : gpUndefinedValue;
 }
 
-void IvoxActionInterpreter::callFunction(IvoxValue* thisValue, IvoxValue* function, int argc) {
-  (void)thisValue;
-  (void)function;
-  for (int i = 0; i < argc; ++i) pop();
-  push(gpUndefinedValue);
+void IvoxActionInterpreter::setVariable(IvoxValue* object, const KivStringC* name, IvoxValue* value) {
+  if (!object || object->objectMemberSet(object, name, value)) return;
+  if (IvoxNativeHash* h = object->getNativeHashVirtual()) h->Set(name, value);
 }
+
+// A native routine reads its arguments in place; they go after it returns.
+void IvoxActionInterpreter::callFunction(IvoxValue* thisValue, IvoxValue* function, int argc) {
+  IvoxValue* result = gpUndefinedValue;
+  if (function && function->isKind(IvoxVFT_NativeFunction)) {
+    const int saved = m_iNativeArgc;
+    m_iNativeArgc = argc;
+    result = static_cast<IvoxNativeFunction*>(function)->m_pRoutine(thisValue, argc);
+    m_iNativeArgc = saved;
+    if (!result) result = gpUndefinedValue;
+  }
+  if (!result->IsReleaseAtEnd()) result->AddRef();  // kept alive across the pops
+  for (int i = 0; i < argc; ++i) pop();
+  push(result);
+  if (!result->IsReleaseAtEnd()) result->Release();
+}
+
+IvoxValue* IvoxActionInterpreter::cbCallMethod_setInterval(IvoxValue*, int) { return gpUndefinedValue; }
+IvoxValue* IvoxActionInterpreter::cbCallMethod_clearInterval(IvoxValue*, int) { return gpUndefinedValue; }
+IvoxValue* IvoxActionInterpreter::cbCallMethod_isNaN(IvoxValue*, int) { return gpUndefinedValue; }
+IvoxValue* IvoxActionInterpreter::cbCallMethod_unescape(IvoxValue*, int) { return gpUndefinedValue; }
+IvoxValue* IvoxActionInterpreter::cbCallMethod_escape(IvoxValue*, int) { return gpUndefinedValue; }
+IvoxValue* IvoxActionInterpreter::cbCallMethod_boolean(IvoxValue*, int) { return gpUndefinedValue; }

@@ -2,8 +2,8 @@
 // code makes into scripts.
 //
 // Pushes and pops are checked: a push onto a full stack or a pop from an
-// empty one is refused and reported. Script functions do not run yet: a
-// variable path names a level or nothing, and a call yields undefined.
+// empty one is refused and reported. Script functions do not run yet: a call
+// runs native functions only and yields undefined for anything else.
 #pragma once
 #include "ui/runtime/IvoxValue.h"
 #include "ui/runtime/ivox.h"
@@ -27,14 +27,41 @@ class IvoxActionInterpreter {
   bool push(IvoxValue* value);
   bool pop();
   IvoxValue* top() const { return m_iStackCount ? m_ppStack[m_iStackCount - 1] : nullptr; }
+  // Entry i below the top (0: the top), or null past the bottom.
+  IvoxValue* at(int i) const { return i >= 0 && i < m_iStackCount ? m_ppStack[m_iStackCount - 1 - i] : nullptr; }
   int StackCount() const { return m_iStackCount; }
   int StackSize() const { return m_iStackSize; }
 
-  // The value a variable path names relative to object.
+  // The value a variable path names relative to object: a level name, or
+  // names joined by dots, each resolved as a member and then by name
+  // resolution. Undefined when nothing is named.
   IvoxValue* getVariable(IvoxValue* object, const char* path);
+  // Stores value as member name of object (the object's own rule first).
+  void setVariable(IvoxValue* object, const KivStringC* name, IvoxValue* value);
   // Calls function with `this` and the top argc stack entries as arguments;
   // consumes them and leaves one result on the stack.
   void callFunction(IvoxValue* thisValue, IvoxValue* function, int argc);
+  // Arguments of the native call in progress (0 outside one).
+  int NativeArgc() const { return m_iNativeArgc; }
+
+  // The this and with stacks, and the depth of method calls, that name
+  // resolution reads. A push onto a full stack is refused.
+  bool pushThis(IvoxValue* v) { return PushRaw(m_this, m_iThisCount, v); }
+  void popThis() { if (m_iThisCount) --m_iThisCount; }
+  IvoxValue* thisTop() const { return m_iThisCount ? static_cast<IvoxValue*>(m_this.items[m_iThisCount - 1]) : nullptr; }
+  bool pushWith(IvoxValue* v) { return PushRaw(m_with, m_iWithCount, v); }
+  void popWith() { if (m_iWithCount) --m_iWithCount; }
+  IvoxValue* withTop() const { return m_iWithCount ? static_cast<IvoxValue*>(m_with.items[m_iWithCount - 1]) : nullptr; }
+  int m_iMethodCallDepth = 0;
+
+  // The global functions; they answer undefined until the interpreter's
+  // global functions run.
+  static IvoxValue* cbCallMethod_setInterval(IvoxValue* thisValue, int argc);
+  static IvoxValue* cbCallMethod_clearInterval(IvoxValue* thisValue, int argc);
+  static IvoxValue* cbCallMethod_isNaN(IvoxValue* thisValue, int argc);
+  static IvoxValue* cbCallMethod_unescape(IvoxValue* thisValue, int argc);
+  static IvoxValue* cbCallMethod_escape(IvoxValue* thisValue, int argc);
+  static IvoxValue* cbCallMethod_boolean(IvoxValue* thisValue, int argc);
 
  private:
   struct Stack {
@@ -43,6 +70,14 @@ class IvoxActionInterpreter {
   };
   void MakeStack(Stack& s, int size);
   void FreeStack(Stack& s);
+  static bool PushRaw(Stack& s, int& count, IvoxValue* v) {
+    if (count >= s.size) return false;
+    s.items[count++] = v;
+    return true;
+  }
+  int m_iThisCount = 0;
+  int m_iWithCount = 0;
+  int m_iNativeArgc = 0;
 
   IvoxValue** m_ppStack = nullptr;
   int m_iStackSize = 0;

@@ -59,6 +59,11 @@ void IvoxValue::ForceDelete() {
 IvoxValue* IvoxValue::objectMemberLookup(IvoxValue*, const KivStringC*) const { return nullptr; }
 int IvoxValue::objectMemberSet(IvoxValue*, const KivStringC*, IvoxValue*) { return 0; }
 void IvoxValue::toStringOwn(KivStringC& out) const { out.Clear(); }
+void IvoxValue::VisitGCPointers(void (*visit)(IvoxValue*)) const {
+  const int n = GetNumGCPointers();
+  for (int i = 0; i < n; ++i)
+    if (IvoxValue* p = GetGCPointer(i)) visit(p);
+}
 
 // ---------------------------------------------------------------------------
 // Conversions

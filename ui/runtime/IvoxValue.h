@@ -79,6 +79,9 @@ class IvoxValue {
   virtual ~IvoxValue() = default;
   virtual void PreDestroy() {}
   virtual void DestroyGCPointers() {}
+  // Hands the collector every value GetGCPointer gives (non-null); classes
+  // with a property table answer straight from it.
+  virtual void VisitGCPointers(void (*visit)(IvoxValue*)) const;
   // The text of kinds whose own class defines it (arrays, dates, native
   // functions, instance handles); the base gives the empty text.
   virtual void toStringOwn(KivStringC& out) const;
@@ -119,6 +122,20 @@ class IvoxValue {
   }
   void c_lookup() {}
   void c_register() {}
+
+  // Resolves one name relative to this value (the context) with object O (O
+  // is this value when object is null): a special name, or a member found
+  // along O's prototype chain, then among the extensions, then in `_global`.
+  // Null when nothing is named; the result carries no reference.
+  IvoxValue* findChild(const KivStringC* name, IvoxValue* object);
+  // Whether the movie-clip prototype is this value or on its prototype chain
+  // (before the object prototype).
+  bool isMCInParentChain() const;
+  // The members as name=value texts joined by "&", nothing escaped.
+  KivStringC urlEncode();
+  // The same for the members a custom control draws: names that begin with
+  // "_", except "__proto__" and "_type", and no native functions.
+  KivStringC urlEncodeCustomRender();
 
   int toInteger() const;
   float toFloat() const;

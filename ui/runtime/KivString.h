@@ -93,6 +93,18 @@ class KivStringC {
   void UTF8_MakeUpper();
   void UTF8_Initialize(int codePoint);
 
+  // Representation counts for tables that keep bare representations (the
+  // property hash's keys); FromData shares one.
+  static void RetainData(const StringDataC* d) { ++const_cast<StringDataC*>(d)->m_uRefCount; }
+  static void ReleaseData(const StringDataC* d) { Release(const_cast<StringDataC*>(d)); }
+  static KivStringC FromData(const StringDataC* d) {
+    KivStringC s;
+    RetainData(d);
+    Release(s.m_pData);
+    s.m_pData = const_cast<StringDataC*>(d);
+    return s;
+  }
+
   static const IvoxUserFunctions* sIvoxCallbacks;
   static StringDataC& s_EmptyInternalData;
   // Clears the once-per-start report of a cut text.

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/single_threaded.h>
+
 #include "Source/Common/Memory/mem_local.h"
 #include "platform/memmap.h"
 #include "platform/os.h"
@@ -47,8 +49,13 @@ u32 g_initHeap = 0;
 u32 g_serial = 0;
 MemAddrT g_addrTable[kMaxTopHeaps];
 u32 g_addrCount = 0;
+// The heaps found last by id and by address; both forgotten whenever the
+// heap list changes.
+MemHeapT* g_lastById = nullptr;
+MemHeapT* g_lastByAddr = nullptr;
 
 void RebuildAddrTable() {
+  g_lastById = g_lastByAddr = nullptr;
   g_addrCount = 0;
   for (MemHeapT* h = _Mem_pHeapList; h; h = h->pNext) {
     if (h->pParent || g_addrCount == kMaxTopHeaps) continue;
@@ -104,35 +111,61 @@ void LockSlow(const void* self) {
 }
 }  // namespace
 
-MemLock::MemLock() {
+// While the process has one thread nobody can contend, so the lock is taken
+// and released with plain stores, as the C library's allocator does. A thread
+// created while the heap is held still finds it held and waits; the release
+// after that goes the full way.
+[[gnu::always_inline]] inline void LockEnter() {
   const void* self = &t_lockTag;
   if (g_lock.owner.load(std::memory_order_relaxed) == self) {
     ++g_lock.depth;
     return;
   }
-  const void* none = nullptr;
-  if (!g_lock.owner.compare_exchange_strong(none, self, std::memory_order_acquire, std::memory_order_relaxed))
-    LockSlow(self);
+  if (__libc_single_threaded) {
+    g_lock.owner.store(self, std::memory_order_relaxed);
+  } else {
+    const void* none = nullptr;
+    if (!g_lock.owner.compare_exchange_strong(none, self, std::memory_order_acquire, std::memory_order_relaxed))
+      LockSlow(self);
+  }
   g_lock.depth = 1;
 }
 
-MemLock::~MemLock() {
+[[gnu::always_inline]] inline void LockLeave() {
   // Unbalanced, or not the owner's: nothing of the caller's is held.
   if (g_lock.owner.load(std::memory_order_relaxed) != &t_lockTag) return;
   if (--g_lock.depth) return;
+  if (__libc_single_threaded) {
+    g_lock.owner.store(nullptr, std::memory_order_relaxed);
+    return;
+  }
   // Release and then look for waiters, both in one total order with a
   // waiter's count and retry, so a wake is never lost.
   g_lock.owner.store(nullptr);
   if (g_lock.waiters.load()) OSSignalSemaphore(g_lock.wake);
 }
 
+MemLock::MemLock() { LockEnter(); }
+MemLock::~MemLock() { LockLeave(); }
+
+namespace {
+// The same lock, inlined into allocation and free.
+struct HeapHold {
+  HeapHold() { LockEnter(); }
+  ~HeapHold() { LockLeave(); }
+  HeapHold(const HeapHold&) = delete;
+  HeapHold& operator=(const HeapHold&) = delete;
+};
+}  // namespace
+
 bool _MemIsActive() { return g_active; }
 
 MemHeapT* _FindHeapById(u32 ident) {
   if (ident == 0) ident = g_defaultHeap;
   if (ident == 0xFFFFFFFFu) ident = 1;
+  if (g_lastById && g_lastById->Ident == ident) return g_lastById;
   for (MemHeapT* h = _Mem_pHeapList; h; h = h->pNext)
-    if (h->Ident == ident) return h;
+    if (h->Ident == ident) return g_lastById = h;
   return nullptr;
 }
 
@@ -147,6 +180,8 @@ MemHeapT* FindExactId(u32 ident) {
 MemHeapT* _FindHeapByAddr(uintptr_t addr) {
   if (addr > 0xFFFFFFFFu || g_addrCount == 0) return nullptr;
   u32 a = u32(addr);
+  // A heap without sub-heaps is the answer for every address inside it.
+  if (MemHeapT* last = g_lastByAddr; last && a >= last->uHeadAddr && a < last->uTailAddr) return last;
   u32 lo = 0, hi = g_addrCount;
   while (lo < hi) {
     u32 mid = (lo + hi) / 2;
@@ -159,6 +194,7 @@ MemHeapT* _FindHeapByAddr(uintptr_t addr) {
   MemHeapT* top = g_addrTable[lo - 1].pHeap;
   if (a >= top->uTailAddr) return nullptr;
   // Sub-heaps hang off their parent's child chain; the innermost one wins.
+  if (!top->pChild) return g_lastByAddr = top;
   MemHeapT* best = top;
   for (MemHeapT* c = top->pChild; c; c = c->pChild) {
     if (a >= c->uHeadAddr && a < c->uTailAddr && c->uHeapSize < best->uHeapSize) best = c;
@@ -377,9 +413,8 @@ void OrderErase(OrderIndex& x, OrderPos p) {
   }
 }
 
-inline void Prefetch(u32 addr) {
-  if (addr) __builtin_prefetch(MemAt(addr), 1);
-}
+// A null link is prefetched too: cheaper than a branch, and harmless.
+inline void Prefetch(u32 addr) { __builtin_prefetch(MemAt(addr), 1); }
 
 // Tree links hold user-area addresses (node addresses); block = node - 12.
 // Plain insertion ends at the new node's predecessor when that has no pMore
@@ -651,6 +686,7 @@ u32 MemInit(const MemInitParms_t* parms) {
   _Mem_pHeapList = nullptr;
   OrderRelease(nullptr);
   g_addrCount = 0;
+  g_lastById = g_lastByAddr = nullptr;
   g_defaultHeap = 0;
   g_initHeap = 0;
   _Mem_pPrint = nullptr;
@@ -872,7 +908,7 @@ const char* CurrentLabel(MemHeapT* h) { return h->pGroupLabels[std::min<u32>(h->
 
 void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
   if (!g_active) return nullptr;
-  MemLock lock;
+  HeapHold lock;
   MemHeapT* h = _FindHeapById(ident);
   if (!h) return nullptr;
   if (size > h->uHeapSize) {
@@ -977,7 +1013,7 @@ void* MemHAllocMem(u32 ident, u32 size, u32 flags, u32 alignOffset) {
 u32 MemFree(void* addr) {
   if (!addr) return 0;
   if (!g_active) return MEM_ERR_BAD_ADDRESS;
-  MemLock lock;
+  HeapHold lock;
   MemHeapT* h = _FindHeapByAddr(reinterpret_cast<uintptr_t>(addr));
   if (!h) return MEM_ERR_BAD_ADDRESS;
   u32 a = MemAddrOf(addr);

@@ -5,6 +5,7 @@
 #include "platform/hostalloc.h"
 #include "platform/vipresent.h"
 #include "present_local.h"
+#include "../pad/pad_local.h"
 
 #if VELTRA_HAVE_SDL2
 #include <SDL.h>
@@ -84,8 +85,11 @@ class WindowPresenter : public plat::internal::Presenter {
         if (fresh_) local.swap(frame_), fresh_ = false;
       }
       SDL_Event ev;
-      while (SDL_PollEvent(&ev))
+      while (SDL_PollEvent(&ev)) {
         if (ev.type == SDL_QUIT) open = false;
+        if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP)
+          plat::internal::InputSdlKey(ev.key.keysym.scancode, ev.type == SDL_KEYDOWN);
+      }
       if (!open) break;
       if (!local.empty()) {
         SDL_UpdateTexture(tex, nullptr, local.data(), kPresentWidth * 3);

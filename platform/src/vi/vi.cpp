@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "../os_local.h"
+#include "../pad/pad_local.h"
 #include "platform/interrupt.h"
 #include "platform/os.h"
 #include "platform/script.h"
@@ -46,6 +47,7 @@ void Retrace(void*) {
   u32 n = v.count.load() + 1;
   v.count = n;
   PlatScriptRunRetrace(n);
+  plat::internal::InputRetrace(n);
   if (v.flushed) {
     v.shownMode = v.mode;
     v.shownBlack = v.black;

@@ -1,6 +1,9 @@
 #include <string>
 
 #include "Source/Common/absent/absent.h"
+#include "Source/Common/Memory/mem.h"
+#include "game/race/input.h"
+#include "platform/memmap.h"
 #include "save_fixture.h"
 
 std::vector<std::string>& UserFileOutsideJournal();
@@ -192,7 +195,18 @@ TEST_F(SaveDb, PostLoadAppliesTheLoadedData) {
 
   UserFileOutsideJournal().clear();
   AbsentClearJournal();
+  // The input channels on their devices (in a main heap of their own), rumble off everywhere.
+  static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x1000000, 0x100000, 64, 10};
+  ASSERT_EQ(MemInitHeap(&kMain), 0u);
+  ASSERT_EQ(ConInit(5, EVENT_NUM_SLOTS), 0u);
+  for (u32 ch = 0; ch < 4; ++ch) {
+    ConSetChannelInfo(ch, CON_INFO_DEVICE, ch);
+    RumbleEnableByChannel(s32(ch), 0);
+  }
   DbUserFilePostLoad(DbUserFileGetFile(), 4);
+  for (s32 ch = 0; ch < 4; ++ch) EXPECT_EQ(RumbleIsEnabledByChannel(ch), u8(ch % 2)) << ch;
+  ConShutdown();
+  MemShutdownHeap(MEM_HEAP_MAIN);
 
   const DbUserFileData_t& f = *DbUserFileGetFile();
   EXPECT_EQ(f.port, 0);
@@ -200,10 +214,7 @@ TEST_F(SaveDb, PostLoadAppliesTheLoadedData) {
   EXPECT_EQ(f.saved, 1);
   EXPECT_EQ(f.removed, 0);
   EXPECT_EQ(UserFileOutsideJournal(),
-            std::vector<std::string>({"RumbleEnableByChannel 0 0", "RumbleEnableByChannel 1 1",
-                                      "RumbleEnableByChannel 2 0", "RumbleEnableByChannel 3 1",
-                                      "RumbleEnableByChannel 4 0", "NSndRefreshSettings",
-                                      "PlaylistMgrJukeboxModeEnd"}));
+            std::vector<std::string>({"NSndRefreshSettings", "PlaylistMgrJukeboxModeEnd"}));
   AbsentJournalEntryT journal[16];
   const u32 calls = AbsentGetJournal(journal, 16);
   bool unlocked = false;

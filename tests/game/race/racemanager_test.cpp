@@ -178,7 +178,8 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   const s32 phase = _CarPhys_iTireWearIdx;
   ASSERT_EQ(Frame(k30), 2u);
   EXPECT_EQ(CarUpdatesSince(phase), 2);  // first in each tick, before any journaled step
-  const std::vector<std::string> tick = {"FPUpdateFlyingParts", "UpdateCollisionDetection",
+  // The collision pass is built; it runs between the flying parts and the monitor.
+  const std::vector<std::string> tick = {"FPUpdateFlyingParts",
                                          "AILineCalcNearestPointsOnReferenceLines", "ShareDraftUpdate",    "StylePointsIGMgrC::Instance",
                                          "VuiIsRaceWeekend",    "RaceLogicUpdateRace", "RaceRecord",
                                          "QCProcess",           "AllStarRaceProcess",  "AIUpdate"};

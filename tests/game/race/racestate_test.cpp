@@ -11,6 +11,7 @@
 #include "game/db/dbutil.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflowstages.h"
+#include "game/race/inputmgr_local.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate_local.h"
 #include "qdbstmt/qdbstmt.h"
@@ -103,6 +104,7 @@ TEST_F(RaceState, InitSetsTheFirstRaceTypeByGameMode) {
     GameSetRaceSessions(RACESESSION_RACE);
     RaceWeekendReset();
     AbsentClearJournal();
+    for (InputInfo_t& info : _InputInfo) info.pitting = 1;
     RSInit();
     EXPECT_EQ(StoredType(), c.stored) << "mode " << c.mode;
     EXPECT_EQ(RSGetRaceType(), s32(c.stored)) << "mode " << c.mode;
@@ -112,7 +114,8 @@ TEST_F(RaceState, InitSetsTheFirstRaceTypeByGameMode) {
     EXPECT_EQ(sessions > 0, c.weekendListBuilt) << "mode " << c.mode;
     EXPECT_EQ(RaceWeekendGetSession(), c.weekendListBuilt ? RWSESSION_RACE_IN_PROGRESS : RWSESSION_NONE)
         << "mode " << c.mode;
-    EXPECT_EQ(CountCalls(JournalCalls(), "InputMgrEndPitting"), 5);
+    // Every channel's pitting ends.
+    for (const InputInfo_t& info : _InputInfo) EXPECT_EQ(info.pitting, 0);
     EXPECT_EQ(RSGetRaceFlag(), RS_FLAG_NONE);
     RSShutdown();
   }

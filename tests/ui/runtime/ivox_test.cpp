@@ -319,7 +319,7 @@ TEST_F(IvoxCalls, AFullValueStackRefusesTheCallAndStaysBalanced) {
   IvoxCallFunction("f", result, nullptr, 3, "a", "b", "c");
   EXPECT_STREQ(result, "");
   EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
-  EXPECT_EQ(host->Calls("DebugPrint").size(), 1u);
+  EXPECT_EQ(host->Calls("DebugPrint value stack full").size(), 1u);  // the restart's collection reports too
 }
 
 TEST_F(IvoxCalls, ResultTextsAreCutToTheBuffer) {
@@ -339,17 +339,17 @@ TEST_F(IvoxCalls, ExtensionsRegisterOnceAndASecondOfTheNameReplacesTheFirst) {
   auto* first = new TestExtension("Msg");
   IvoxRegisterExtension(first);
   EXPECT_EQ(first->initialized, 1);
-  EXPECT_EQ(gpGlobalExtensionObject->Lookup("msg"), first);
+  EXPECT_EQ(gpGlobalExtensionObject->m_hash.Lookup(KivStringC("msg")), first);
   IvoxUpdate(0);
   EXPECT_EQ(first->getRefCount(), 1u);
   auto* second = new TestExtension("MSG");  // registered before the next flush
   IvoxRegisterExtension(second);
-  EXPECT_EQ(gpGlobalExtensionObject->Lookup("Msg"), second);
+  EXPECT_EQ(gpGlobalExtensionObject->m_hash.Lookup(KivStringC("Msg")), second);
   const u32 frees = host->freeSizeCount;
   IvoxUpdate(0);  // the first has no holder left and goes back to the host
   EXPECT_GT(host->freeSizeCount, frees);
   KivStringC name("msg");
-  EXPECT_EQ(gpGlobalExtensionObject->objectMemberLookup(nullptr, &name), second);
+  EXPECT_EQ(_IvoxGetAnimationAtLevel(0)->findChild(&name, nullptr), second);  // by plain name
 }
 
 // ---------------------------------------------------------------------------

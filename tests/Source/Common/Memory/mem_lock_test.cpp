@@ -96,6 +96,31 @@ TEST_F(MemLockTest, HeldTwiceTheHeapIsFreeForOthersOnlyAfterBothReleases) {
   EXPECT_TRUE(done.load());
 }
 
+// While a process has one thread the lock is taken with plain stores. A
+// thread started while the heap is so held must still wait for the release:
+// run in a fresh process (the other tests here leave threads behind).
+TEST_F(MemLockTest, AThreadStartedWhileTheOnlyThreadHoldsTheHeapWaitsForIt) {
+  using namespace std::chrono_literals;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Make(kId, kHeapBase, 1u << 20);
+        std::optional<MemLock> held;
+        held.emplace();
+        std::atomic<bool> done{false};
+        std::thread other([&done] {
+          MemFree(MemHAllocMem(kId, 64, 0, 0));
+          done = true;
+        });
+        std::this_thread::sleep_for(30ms);
+        const bool waited = !done.load();
+        held.reset();
+        other.join();
+        std::exit(waited && done.load() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 std::vector<int>* g_order = nullptr;
 
 void* HeapWorker(void*) {

@@ -1,0 +1,138 @@
+// Whole scripted runs through the controller ports: a quick race driven with
+// a pad through the real input path, a pad unplugged mid-race (the pause menu
+// and the reconnect popup until it is plugged back), and a pad plugged in
+// during the demo race, which ends it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Source/Common/absent/absent.h"
+#include "game/flow/gsmain.h"
+#include "game/race/racemonitor.h"
+#include "game/world/car.h"
+#include "platform/vi.h"
+#include "support/engine_state.h"
+#include "support/veltra_run.h"
+
+namespace {
+
+struct Sample {
+  u32 retrace;
+  CarInput_t input;
+  s32 state;
+};
+std::vector<Sample>* g_samples = nullptr;
+
+// Each frame: the player's car under player control (the race logic and AI
+// that hand it over are not built yet), and its control inputs recorded.
+void Record(s64) {
+  if (!g_samples || !cars || !cars[0].pInput) return;
+  RMOSetCarState(0, 3);
+  g_samples->push_back({VIGetRetraceCount(), *cars[0].pInput, RMOGetCarState(0)});
+}
+
+std::string RunScript(const char* script, s64 frames, std::vector<Sample>* samples, int* rc) {
+  AbsentResetAll();
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = frames;
+  o.frameHook = Record;
+  g_samples = samples;
+  std::string log = TestRunVeltra(o, script, rc);
+  g_samples = nullptr;
+  return log;
+}
+
+// The last sample taken before a retrace.
+const Sample* Before(const std::vector<Sample>& s, u32 retrace) {
+  const Sample* last = nullptr;
+  for (const Sample& x : s)
+    if (x.retrace < retrace) last = &x;
+  return last;
+}
+
+TEST(InputRun, ScriptedPadDrivesThePlayersCarAndUnplugPausesUntilPlug) {
+  const char kScript[] = R"(1 plug 0 pad
+20 popup 0
+40 popup 0
+60 fe quickrace 18 1
+300 pad 0 trigger r 255
+300 pad 0 stick 127 0
+330 pad 0 trigger r 0
+330 pad 0 stick 0 0
+350 pad 0 x down
+370 pad 0 x up
+400 unplug 0
+460 plug 0 pad
+500 fe resume
+)";
+  std::vector<Sample> s;
+  int rc = -1;
+  const std::string log = RunScript(kScript, 560, &s, &rc);
+  ASSERT_EQ(rc, 0) << log;
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log,
+                             {"frontend: quick race 18 with 1 player(s)", "27 \"RacePreGreen\" -> 28 \"Race\"",
+                              "input: popup \"The Controller in Controller Socket 1 has been disconnected. Please "
+                              "reconnect to continue.\"",
+                              "28 \"Race\" -> 46 \"Pause\"", "-> 12 \"Interface Pause\"", "input: popup hidden",
+                              "frontend: resume", "48 \"Resume\" -> 28 \"Race\""},
+                             &missing))
+      << missing << "\n"
+      << log;
+  // Throttle and steering arrive in the car's control inputs while held.
+  const Sample* held = Before(s, 330);
+  ASSERT_NE(held, nullptr);
+  EXPECT_FLOAT_EQ(held->input.fThrottle, 1.0f);
+  EXPECT_FLOAT_EQ(held->input.fSteering, 1.0f);
+  // Released: both spring back to rest.
+  const Sample* released = Before(s, 350);
+  ASSERT_NE(released, nullptr);
+  EXPECT_EQ(released->input.fThrottle, 0.0f);
+  EXPECT_EQ(released->input.fSteering, 0.0f);
+  // X at a standstill selects reverse and drives backwards.
+  const Sample* reverse = Before(s, 370);
+  ASSERT_NE(reverse, nullptr);
+  EXPECT_EQ(reverse->input.iGear, 5);
+  EXPECT_FLOAT_EQ(reverse->input.fThrottle, 1.0f);
+}
+
+TEST(InputRun, ScriptedWheelSteersAndTakesForces) {
+  const char kScript[] = R"(1 plug 0 wheel
+20 popup 0
+40 popup 0
+60 fe quickrace 18 1
+300 wheel 0 turn 64
+300 wheel 0 accel 176
+)";
+  std::vector<Sample> s;
+  int rc = -1;
+  const std::string log = RunScript(kScript, 400, &s, &rc);
+  ASSERT_EQ(rc, 0) << log;
+  ASSERT_FALSE(s.empty());
+  EXPECT_FLOAT_EQ(s.back().input.fSteering, 1.0f);
+  EXPECT_FLOAT_EQ(s.back().input.fThrottle, 1.0f);
+  // The wheel's effects send forces once force feedback has settled in.
+  EXPECT_NE(log.find("input: wheel 0 force"), std::string::npos) << log;
+}
+
+TEST(InputRun, PluggingAPadDuringTheDemoEndsIt) {
+  const char kScript[] = R"(20 popup 0
+40 popup 0
+60 fe demo
+200 plug 1 pad
+)";
+  int rc = -1;
+  const std::string log = RunScript(kScript, 320, nullptr, &rc);
+  ASSERT_EQ(rc, 0) << log;
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log, {"frontend: demo race", "start group 2 \"Race_Group\" at stage 26 \"RaceIntro\"",
+                                   "-> 47 \"Quit\""},
+                             &missing))
+      << missing << "\n"
+      << log;
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Host controller ports: the script words, the pad library's clamp and error
+// codes, the serial probe, and the recorded motor and force output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/script.h"
+
+namespace {
+
+class PadPorts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlatInputReset();
+    PlatInputRegisterScript();
+  }
+  void TearDown() override {
+    PlatScriptClear();
+    PlatInputReset();
+  }
+  static void Run(const char* text) {
+    std::string error;
+    ASSERT_TRUE(PlatScriptLoad(text, &error)) << error;
+    PlatScriptRunRetrace(0xFFFFFFFFu);
+  }
+  static PADStatus Read(s32 port) {
+    PADStatus s[4];
+    PADRead(s);
+    PADClamp(s);
+    return s[port];
+  }
+};
+
+TEST_F(PadPorts, BadWordsAreRefusedWithTheLine) {
+  const char* bad[] = {"1 plug 4 pad",         "1 plug 0 keyboard", "1 unplug",         "1 pad 0 q down",
+                       "1 pad 0 stick 128 0",  "1 pad 0 trigger x 3", "1 pad 0 error maybe", "1 wheel 0 turn -129",
+                       "1 wheel 0 accel 256",  "1 wheel 0 pedals sometimes", "1 pad 0 paddle-l down", "1 pad"};
+  for (const char* text : bad) {
+    std::string error;
+    EXPECT_FALSE(PlatScriptLoad(text, &error)) << text;
+    EXPECT_EQ(error.rfind("line 1: ", 0), 0u) << text << ": " << error;
+  }
+}
+
+TEST_F(PadPorts, ScriptedPadReadsThroughTheClamp) {
+  EXPECT_EQ(Read(0).err, PAD_ERR_NO_CONTROLLER);
+  EXPECT_EQ(SIProbe(0), SI_ERROR_NO_RESPONSE);
+  Run("1 plug 0 pad\n2 pad 0 a down\n2 pad 0 stick 127 -10\n3 pad 0 trigger r 255\n3 pad 0 substick -128 40\n");
+  EXPECT_EQ(SIProbe(0), SI_TYPE_PAD);
+  const PADStatus s = Read(0);
+  EXPECT_EQ(s.err, PAD_ERR_NONE);
+  EXPECT_EQ(s.button, PAD_BUTTON_A);
+  struct Case {
+    s32 got, want;
+    const char* what;
+  } cases[] = {{s.stickX, PAD_STICK_MAX, "stick past its limit"},
+               {s.stickY, 0, "inside the dead zone"},
+               {s.substickX, -PAD_SUBSTICK_MAX, "second stick past its limit"},
+               {s.substickY, 40 - PAD_SUBSTICK_DEAD, "second stick less its dead zone"},
+               {s.triggerRight, PAD_TRIGGER_MAX, "trigger past its limit"},
+               {s.triggerLeft, 0, "trigger at rest"}};
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  Run("1 pad 0 trigger l 20\n1 pad 0 a up\n");
+  EXPECT_EQ(Read(0).triggerLeft, 0) << "below the floor";
+  EXPECT_EQ(Read(0).button, 0);
+  Run("1 pad 0 error transfer\n");
+  EXPECT_EQ(Read(0).err, PAD_ERR_TRANSFER);
+  Run("1 unplug 0\n");
+  EXPECT_EQ(Read(0).err, PAD_ERR_NO_CONTROLLER);
+}
+
+TEST_F(PadPorts, WheelAndLinkAnswerTheSerialProbe) {
+  Run("1 plug 1 wheel\n1 plug 2 link\n2 wheel 1 turn -40\n2 wheel 1 brake 200\n2 wheel 1 start down\n");
+  EXPECT_EQ(SIProbe(1), SI_TYPE_STEERING);
+  EXPECT_EQ(SIProbe(2), SI_TYPE_LINK);
+  SISteeringStatus w{};
+  EXPECT_EQ(SIReadSteering(1, &w), 0);
+  EXPECT_EQ(w.wheel, -40);
+  EXPECT_EQ(w.brake, 200);
+  EXPECT_EQ(w.button, PAD_BUTTON_START);
+  EXPECT_TRUE(w.misc & SI_STEERING_MISC_PEDALS);
+  EXPECT_EQ(SIReadSteering(0, &w), -1);
+  EXPECT_EQ(w.err, -1);
+  u8 status = 9;
+  EXPECT_EQ(GBAGetStatus(2, &status), GBA_READY);
+  EXPECT_EQ(GBAGetStatus(1, &status), GBA_NOT_READY);
+  // A wheel's pad read says no controller: the pad library does not read wheels.
+  EXPECT_EQ(Read(1).err, PAD_ERR_NO_CONTROLLER);
+}
+
+TEST_F(PadPorts, MotorAndForceChangesAreRecordedAndLogged) {
+  static std::vector<std::string> logged;
+  logged.clear();
+  PlatInputSetLogFunc([](const char* line) { logged.push_back(line); });
+  Run("1 plug 0 pad\n1 plug 1 wheel\n");
+  PADControlMotor(0, PAD_MOTOR_RUMBLE);
+  PADControlMotor(0, PAD_MOTOR_RUMBLE);
+  PADControlMotor(0, PAD_MOTOR_STOP);
+  EXPECT_EQ(SIControlSteering(1, SI_STEERING_FORCE, -40), 0);
+  EXPECT_EQ(SIControlSteering(1, SI_STEERING_STOP, 0), 0);
+  EXPECT_EQ(SIControlSteering(3, SI_STEERING_FORCE, 10), -1) << "no wheel there";
+  PlatInputSetLogFunc(nullptr);
+  const auto out = PlatInputTakeOutput();
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0].kind, PlatOutputKind::kMotor);
+  EXPECT_EQ(out[2].kind, PlatOutputKind::kWheelForce);
+  EXPECT_EQ(out[2].value, -40);
+  EXPECT_EQ(out[3].value, 0);
+  EXPECT_EQ(logged, (std::vector<std::string>{"input: motor 0 on", "input: motor 0 off", "input: wheel 1 force -40",
+                                              "input: wheel 1 force 0"}));
+  EXPECT_TRUE(PlatInputTakeOutput().empty());
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// UI host layer is not built yet: what the input path asks of it answers
+// from this table (every call journaled; nothing pitting, no transition).
+#include "Source/Common/absent/absent.h"
+#include "ui/host/vui.h"
+
+namespace {
+constexpr AbsentCallT kCalls[] = {
+    {"VuiAddUserInput", ABSENT_FREE, "VuiInput"},
+    {"VuiSetExclusiveChannel", ABSENT_FREE, "VuiInput"},
+    {"TransitionGetState", ABSENT_FREE, "Transition"},
+    {"GaugesMgr_PlayerIsPitting", ABSENT_FREE, "Gauges"},
+    {"GaugesMgr_ToggleDisplay", ABSENT_FREE, "Gauges"},
+    {"GaugesMgr_ToggleMap", ABSENT_FREE, "Gauges"},
+    {"GaugesMgr_ToggleMirror", ABSENT_FREE, "Gauges"},
+};
+AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
+}  // namespace
+
+u8 _bAutographControllersLocked = 0;
+void VuiAddUserInput(u32, u32, f32) { g_absent.Call("VuiAddUserInput"); }
+void VuiSetExclusiveChannel(s32) { g_absent.Call("VuiSetExclusiveChannel"); }
+s32 TransitionGetState() { return s32(g_absent.Call("TransitionGetState")); }
+u8 GaugesMgr_PlayerIsPitting(s32) { return u8(g_absent.Call("GaugesMgr_PlayerIsPitting")); }
+void GaugesMgr_ToggleDisplay(s32) { g_absent.Call("GaugesMgr_ToggleDisplay"); }
+void GaugesMgr_ToggleMap(s32, s32) { g_absent.Call("GaugesMgr_ToggleMap"); }
+void GaugesMgr_ToggleMirror(s32) { g_absent.Call("GaugesMgr_ToggleMirror"); }

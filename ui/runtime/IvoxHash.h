@@ -1,0 +1,124 @@
+// The property table of script objects: open addressing from member name to
+// value, names compared without regard to ASCII case. The `__proto__` link
+// and the `prototype` object live in two words of their own, outside the
+// slots. The table holds one reference on every value it keeps and one count
+// on every key representation.
+//
+// Each value word carries the collectable flag in bit 0, set when the value
+// answered 1 to IsGarbageCollected as it was stored.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/types.h"
+#include "ui/runtime/KivString.h"
+
+class IvoxValue;
+
+struct IvoxHashItem {
+  // Null: never used. The shared empty representation: removed (a tombstone).
+  const KivStringC::StringDataC* key;
+  uintptr_t value;
+
+  bool IsLive() const { return key && key != &KivStringC::s_EmptyInternalData; }
+  const char* KeyText() const { return key->Text(); }
+  KivStringC Key() const { return KivStringC::FromData(key); }
+  IvoxValue* Value() const { return reinterpret_cast<IvoxValue*>(value & ~uintptr_t(1)); }
+  bool IsCollectable() const { return value & 1; }
+};
+
+class IvoxNativeHash {
+ public:
+  // The longest probe window: the home slot and eight on either side.
+  static constexpr int kWindow = 17;
+  // Doubling stops here: past 65536 slots every 16-bit hash keeps its home.
+  static constexpr int kMaxCapacity = 65536;
+
+  // Capacities are rounded up to a power of two, at least 2; nothing is
+  // allocated until the first ordinary member.
+  explicit IvoxNativeHash(int capacity);
+  ~IvoxNativeHash() { ClearAll(); }
+  IvoxNativeHash(const IvoxNativeHash&) = delete;
+  IvoxNativeHash& operator=(const IvoxNativeHash&) = delete;
+
+  // Stores value under key (null value: Unset). An empty key is ignored.
+  // Answers false when the member was refused: its probe window is full of
+  // names no doubling can part (reported once per table).
+  bool Set(const KivStringC* key, IvoxValue* value);
+  bool Set(const KivStringC& key, IvoxValue* value) { return Set(&key, value); }
+  void SetIfNotExists(const KivStringC* key, IvoxValue* value);
+  void Unset(const KivStringC* key);
+  void Unset(const KivStringC& key) { Unset(&key); }
+  // The value of key (the two words answer `prototype` and `__proto__`), or
+  // null.
+  IvoxValue* Lookup(const KivStringC* key) const;
+  IvoxValue* Lookup(const KivStringC& key) const { return Lookup(&key); }
+
+  // The live slots in ascending slot order; null at the end.
+  IvoxHashItem* getFirstItem() const;
+  IvoxHashItem* getNextItem(IvoxHashItem* item) const;
+
+  // Let go of every non-collectable value and every key; free the slots.
+  void ClearData();
+  void ClearAll() { ClearData(); }
+  // Let go of every collectable value (keys stay).
+  void DestroyGCPointers();
+  int GetNumGCPointers() const { return m_pItems ? m_iCapacity + 2 : 2; }
+  IvoxValue* GetGCPointer(int i) const;
+  // Every value GetGCPointer gives, in the same order.
+  void VisitGCPointers(void (*visit)(IvoxValue*)) const {
+    if (m_uProto & 1) visit(ConvertIvoxValue(m_uProto));
+    if (m_uPrototype & 1) visit(ConvertIvoxValue(m_uPrototype));
+    if (!m_pItems) return;
+    for (const IvoxHashItem* it = m_pItems; it != m_pItems + m_iCapacity; ++it)
+      if ((it->value & 1) && it->IsLive()) visit(it->Value());
+  }
+
+  bool IsEmpty() const { return m_pItems == nullptr; }
+  void FirstAllocation();
+  void SetProtoGC(IvoxValue* v) { StoreWord(&m_uProto, v); }
+  void SetPrototypeGC(IvoxValue* v) { StoreWord(&m_uPrototype, v); }
+  IvoxValue* GetProto() const { return ConvertIvoxValue(m_uProto); }
+  IvoxValue* GetPrototype() const { return ConvertIvoxValue(m_uPrototype); }
+  static IvoxValue* ConvertIvoxValue(uintptr_t word) { return reinterpret_cast<IvoxValue*>(word & ~uintptr_t(1)); }
+  void Expand();
+
+  int Capacity() const { return m_iCapacity; }
+  // Live members (not the two words).
+  int Count() const;
+
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
+
+ private:
+  struct Window {
+    int home, low, high;
+  };
+  Window WindowOf(u16 hash) const;
+  IvoxHashItem* HashFindKey(const KivStringC* key) const;
+  // Answers false when the key was refused.
+  bool HashSet(const KivStringC* key, IvoxValue* value);
+  bool WindowCannotPart(const Window& w, u16 hash) const;
+  static void StoreWord(uintptr_t* word, IvoxValue* v);
+
+  s32 m_iCapacity;
+  IvoxHashItem* m_pItems = nullptr;
+  uintptr_t m_uProto = 0;
+  uintptr_t m_uPrototype = 0;
+  bool m_bRefusalReported = false;
+};
+
+// A property table allocated on its own, for tables that are not part of a
+// value (frame labels, class registrations, instance members).
+class IvoxHash : public IvoxNativeHash {
+ public:
+  explicit IvoxHash(int capacity) : IvoxNativeHash(capacity) {}
+};
+
+// A script can make a `__proto__` cycle: every walk along the links stops
+// after this many.
+constexpr int kIvoxMaxChainLinks = 256;
+
+// The two names kept in words, recognised by hash and text.
+bool IvoxIsPrototypeName(const KivStringC* key);
+bool IvoxIsProtoName(const KivStringC* key);
