@@ -4,6 +4,7 @@
 #include <string>
 
 #include "collision_fixture.h"
+#include "game/race/input.h"
 #include "world_fixture.h"
 
 namespace {
