@@ -78,8 +78,10 @@ f32 AILineGetOptimalSpeed(const LineLocId_t*) {
 f32 AISpeedsGet(s32, s32, s32, f32) {
   return 1e9f;
 }
+// A test may name the reference car by index through a scripted answer.
 Car_t* AIGetReferenceCar() {
-  return nullptr;
+  u32 index = 0;
+  return AbsentGetAnswer("AIGetReferenceCar", &index) ? CarGetByIndex(s32(index)) : nullptr;
 }
 u8 AIBDIsActive(Car_t*) { return 0; }
 

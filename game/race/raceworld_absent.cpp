@@ -24,7 +24,6 @@ constexpr AbsentCallT kCalls[] = {
     {"InitPhysicsDamage", ABSENT_FREE, "CarDamage"},
     {"BDInitCar", ABSENT_FREE, "BD"},
     {"CarGrimeReset", ABSENT_FREE, "Grime"},
-    {"CarUpdateRenderWheels", ABSENT_FREE, "Car"},
     {"FPUpdateFlyingParts", ABSENT_FREE, "FP"},
     {"BDUpdatePlayerRepairs", ABSENT_FREE, "BD"},
     {"HandleRaceEventDebrisPart", ABSENT_FREE, "FP"},
@@ -46,7 +45,6 @@ void FPDestroyFlyingParts() { g_absent.Call("FPDestroyFlyingParts"); }
 void InitPhysicsDamage(Car_t*) { g_absent.Call("InitPhysicsDamage"); }
 void BDInitCar(Car_t*, u8) { g_absent.Call("BDInitCar"); }
 void CarGrimeReset() { g_absent.Call("CarGrimeReset"); }
-void CarUpdateRenderWheels(Car_t*, s32) { g_absent.Call("CarUpdateRenderWheels"); }
 void FPUpdateFlyingParts(f32) { g_absent.Call("FPUpdateFlyingParts"); }
 void BDUpdatePlayerRepairs() { g_absent.Call("BDUpdatePlayerRepairs"); }
 void HandleRaceEventDebrisPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDebrisPart"); }

@@ -20,6 +20,10 @@ void UpdatePhysics(s32 count, u64 mask, u32 ticks);
 void SetUserControls(Car_t* car, s32 ticks, f32 throttle, f32 brake, f32 steer);
 void _CarPhysUpdateWallInfo(Car_t* car);
 
+// Rumble strength of a bent wheel crossing zero (wobble in degrees, spin in
+// degrees this call).
+u8 CarWheelRumbleStrength(f32 wobbleDegrees, f32 spin);
+
 // ---- tire model of player cars ---------------------------------------------------------------------
 extern const f32 _CarPhys_fNormalizedResultantForceTable[20];
 extern const f32 _CarPhys_fTireLoadSensitivityTable[20];

@@ -56,22 +56,26 @@ constexpr f32 kSurfaceDefaults[7][2] = {{0.0f, 1.0f},  {20.0f, 0.6f}, {30.0f, 0.
 constexpr f32 kMomentumDefaults[11] = {0.0f, 0.028f, 0.104f, 0.216f, 0.352f, 0.5f,
                                        0.648f, 0.784f, 0.896f, 0.972f, 1.0f};
 f32 BufferF32(u32 offset) { return plat::bef32(DBC_Buffer + offset); }
+// A disc whose constant tables do not reach these slots leaves them 0: paved
+// track without grip, a curve that never moves. Such a buffer counts as missing.
+bool SurfacesInBuffer() { return DBC_Buffer && BufferF32(588) > 0.0f; }
+bool CurveInBuffer() { return DBC_Buffer && BufferF32(536 + 40) > 0.0f; }
 }  // namespace
 
 f32 SurfaceRollResist(u32 surface) {
   if (surface > 6) surface = 0;
-  if (!DBC_Buffer) return kSurfaceDefaults[surface][0];
+  if (!SurfacesInBuffer()) return kSurfaceDefaults[surface][0];
   return BufferF32(584 + 8 * surface);
 }
 f32 SurfaceGrip(u32 surface) {
   if (surface > 6) surface = 0;
-  if (!DBC_Buffer) return kSurfaceDefaults[surface][1];
+  if (!SurfacesInBuffer()) return kSurfaceDefaults[surface][1];
   return BufferF32(588 + 8 * surface);
 }
 f32 MomentumCurve(s32 i) {
   if (i < 0) i = 0;
   if (i > 10) i = 10;
-  if (!DBC_Buffer) return kMomentumDefaults[i];
+  if (!CurveInBuffer()) return kMomentumDefaults[i];
   return BufferF32(536 + 4 * u32(i));
 }
 

@@ -50,15 +50,22 @@ struct Field {
 // The sample track i of the generator as the loaded model; its recorded
 // speeds and lap time in *info. False with the reason in *error.
 inline bool LoadSampleTrack(int i, trackgen::Track* info, std::string* error) {
+  // Generated once per run and sample; parsed afresh for every field.
+  static std::vector<u8> blobs[3];
+  static trackgen::Track infos[3];
   static ptrack_t model;
-  ptrack_t built;
-  std::vector<u8> speeds;
-  if (!trackgen::BuildModel(trackgen::SampleTracks()[size_t(i)], &built, &speeds, info, error)) return false;
-  info->speeds = speeds;
+  if (i < 0 || i > 2) return false;
+  if (blobs[i].empty()) {
+    ptrack_t built;
+    std::vector<u8> speeds;
+    if (!trackgen::BuildModel(trackgen::SampleTracks()[size_t(i)], &built, &speeds, &infos[i], error)) return false;
+    infos[i].speeds = speeds;
+    blobs[i] = PtkSerialiseBlob(built);
+  }
+  *info = infos[i];
   PtkSetModel(nullptr);
   model = ptrack_t{};
-  const std::vector<u8> blob = PtkSerialiseBlob(built);
-  if (PtkParseBlob(blob.data(), u32(blob.size()), &model, error) != 0) return false;
+  if (PtkParseBlob(blobs[i].data(), u32(blobs[i].size()), &model, error) != 0) return false;
   if (PtkProcessModel(&model, error) != 0) return false;
   PtkSetModel(&model);
   return true;
@@ -78,7 +85,7 @@ inline f32 RecordedMph(const std::vector<u8>& speeds, const LineLocId_t& at) {
 // n racers (the first `players` of them local players driven through their
 // input records) on the loaded track, lined up two abreast on fast lines 0
 // and 1 from a point `startFt` along fast line 0, at a speed in ft/s.
-inline void SetUpField(Field* f, s32 n, s32 players, f32 startFt, f32 speed) {
+inline void SetUpField(Field* f, s32 n, s32 players, f32 startFt, f32 speed, u32 abreast = 2, f32 rowFt = 30.0f) {
   std::memset(static_cast<void*>(f), 0, sizeof *f);
   _gmData.numRacers = s8(n);
   _gmData.numCars = s8(n + 1);
@@ -98,7 +105,7 @@ inline void SetUpField(Field* f, s32 n, s32 players, f32 startFt, f32 speed) {
   RMOInitBuffers();
   DeInitRand();
   InitRand(1);  // backfires draw from the global stream
-  const u32 lanes = PtkGetNumLines(kFastLine) > 1 ? 2 : 1;
+  const u32 lanes = PtkGetNumLines(kFastLine) > 1 && abreast > 1 ? 2 : 1;
   for (s32 i = 0; i < CAR_MAX; ++i) {
     Car_t& c = f->car[i];
     c.iCarIndex = i;
@@ -145,7 +152,7 @@ inline void SetUpField(Field* f, s32 n, s32 players, f32 startFt, f32 speed) {
     const LineLocId_t start{{kFastLine, u8(i % lanes)}, 0, 0.0f};
     LineLocId_t at;
     f32 travelled;
-    LineTravel(&start, startFt - f32(i / 2) * 30.0f, &at, &travelled);
+    LineTravel(&start, startFt - f32(u32(i) / lanes) * rowFt, &at, &travelled);
     Vec3_t pos;
     LineGetPos(&at, &pos);
     pos.vz += 1.0f;
@@ -154,6 +161,23 @@ inline void SetUpField(Field* f, s32 n, s32 players, f32 startFt, f32 speed) {
     CarPhysPutOnGroundAndSetPhysData(&c, speed);
     f->cur[i].loc = at;
   }
+}
+
+// Takes the track model away and puts car i at (x, y) on the endless flat
+// ground at height 0 that the car update sees without a model, heading +y.
+inline void PutOnFlatGround(Field* f, s32 i, f32 x, f32 y, f32 speed) {
+  PtkSetModel(nullptr);
+  PhysObj_t* b = &f->body[i];
+  const Vec3_t pos{x, y, 0.0f};
+  const Orient3_t angles{0, 0, 0};
+  b->vAngMomentum = {0.0f, 0.0f, 0.0f, 0.0f};
+  PhysSetPositionAndOrientation(b, &pos, &angles);
+  f->loc[i].vGroundPlane = {0.0f, 0.0f, 1.0f, 0.0f};
+  for (int k = 0; k < 4; ++k) {
+    f->tires[i][k].fGroundAlt = f->tires[i][k].fSmoothedAlt = 0.0f;
+    f->tires[i][k].uSurface = 0;
+  }
+  CarPhysPutOnGroundAndSetPhysData(&f->car[i], speed);
 }
 
 // The test driver of one car: the fast line it follows and what it saw.
@@ -166,6 +190,9 @@ struct Driver {
   u32 lapStartTick = 0;
   u32 lastLapTicks = 0;
   f32 minWallGap = 1e9f;  // ft between the body's centre and the nearest wall base
+  f32 target = 0.0f;      // ft/s, refreshed every fourth tick
+  u32 calls = 0;
+  s32 refSegment = -1;    // last nearest segment of the reference line
 };
 
 // Writes one car's controls for this tick: pure pursuit on the fast line,
@@ -200,15 +227,18 @@ inline void Drive(Car_t* car, Driver* d, const std::vector<u8>& speeds, f32 spee
   f32 steer = delta / reach;
   steer = steer > 1.0f ? 1.0f : (steer < -1.0f ? -1.0f : steer);
   // The slowest allowed speed over the braking distance ahead.
-  f32 target = 1e9f;
-  for (f32 ahead = 0.0f; ahead <= 400.0f; ahead += 25.0f) {
-    LineLocId_t at;
-    LineTravel(&here, ahead + v * 0.3f, &at, &travelled);
-    const f32 rec = RecordedMph(speeds, at) * 1.4666667f * speedScale;
-    const f32 allowed = std::sqrt(rec * rec + 2.0f * 20.0f * ahead);
-    if (allowed < target) target = allowed;
+  if (d->calls++ % 4 == 0) {
+    f32 target = 1e9f;
+    for (f32 ahead = 0.0f; ahead <= 400.0f; ahead += 25.0f) {
+      LineLocId_t at;
+      LineTravel(&here, ahead + v * 0.3f, &at, &travelled);
+      const f32 rec = RecordedMph(speeds, at) * 1.4666667f * speedScale;
+      const f32 allowed = std::sqrt(rec * rec + 2.0f * 20.0f * ahead);
+      if (allowed < target) target = allowed;
+    }
+    d->target = target;
   }
-  const f32 err = target - v;
+  const f32 err = d->target - v;
   f32 throttle = err > 0.0f ? err * 0.5f : 0.0f;
   f32 brake = err < -1.0f ? (-err - 1.0f) * 0.15f : 0.0f;
   throttle = throttle > 1.0f ? 1.0f : throttle;
@@ -230,7 +260,8 @@ inline void Observe(Car_t* car, Driver* d, u32 tick) {
   const Vec3_t p{b->vPosition.vx, b->vPosition.vy, b->vPosition.vz};
   u8 seg = 0;
   f32 t = 0.0f;
-  LineNearestPoint(0, 0, &p, &seg, &t);
+  LineNearestPoint(0, 0, &p, &seg, &t, d->refSegment);
+  d->refSegment = seg;
   const f32 lap = PtkGetLapPos(seg, t);
   if (d->lapPos >= 0.0f && d->lapPos > 0.9f && lap < 0.1f) {
     if (d->laps > 0) d->lastLapTicks = tick - d->lapStartTick;
@@ -254,9 +285,10 @@ struct Run {
   u32 tick = 0;
   f32 speedScale = 1.0f;
 
-  bool Start(int sample, s32 n, s32 players, f32 startFt, f32 speed, std::string* error) {
+  bool Start(int sample, s32 n, s32 players, f32 startFt, f32 speed, std::string* error, u32 abreast = 2,
+             f32 rowFt = 30.0f) {
     if (!LoadSampleTrack(sample, &track, error)) return false;
-    SetUpField(&field, n, players, startFt, speed);
+    SetUpField(&field, n, players, startFt, speed, abreast, rowFt);
     drivers.assign(size_t(n), Driver{});
     for (s32 i = 0; i < n; ++i) {
       drivers[size_t(i)].lane = field.cur[i].loc.line.index;
