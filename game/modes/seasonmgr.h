@@ -102,3 +102,5 @@ class EconomyManagerC {
   // The career player's bank balance.
   static s32 GetBalance();
 };
+// The engine upgrade (percent) the career gives computer cars.
+s8 CareerMgrGetAIEngineUpgradeFactor();

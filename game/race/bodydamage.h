@@ -76,3 +76,6 @@ struct RaceEventCarParticles_T {
   s32 particleType = 0;
 };
 static_assert(sizeof(RaceEventCarParticles_T) == 28);
+
+// True when an axle of the car is bent enough to matter to the AI.
+u8 BDAnyAxleIsSignificantlyBent(Car_t* car);

@@ -17,9 +17,7 @@
 
 namespace {
 constexpr AbsentCallT kAiCalls[] = {
-    {"AICarGetMotionModel", ABSENT_FREE, "AI"},   {"AICarDoSplineMotion", ABSENT_FREE, "AI"},
-    {"AILineGetOptimalSpeed", ABSENT_FREE, "AI"}, {"AISpeedsGet", ABSENT_FREE, "AI"},
-    {"AIGetReferenceCar", ABSENT_FREE, "AI"},     {"AIBDIsActive", ABSENT_FREE, "AI"},
+    {"AIBDIsActive", ABSENT_FREE, "AI"},
 };
 AbsentTableC g_ai(6, "AI drivers", "game/race", kAiCalls);
 
@@ -65,24 +63,6 @@ AbsentTableC g_hud(13, "UI host layer", "game/race", kHudCalls);
 // journaled: they would push every other call out of the journal within a
 // few ticks.
 
-// The motion model is the AI block's own field until the AI answers.
-s32 AICarGetMotionModel(Car_t* car) {
-  return car ? car->ai.iMotionModel : 0;
-}
-void AICarDoSplineMotion(Car_t*, u32) {}
-// Without recorded speeds no line is slower than the car: no autobrake, no
-// off-line grip loss.
-f32 AILineGetOptimalSpeed(const LineLocId_t*) {
-  return 1e9f;
-}
-f32 AISpeedsGet(s32, s32, s32, f32) {
-  return 1e9f;
-}
-// A test may name the reference car by index through a scripted answer.
-Car_t* AIGetReferenceCar() {
-  u32 index = 0;
-  return AbsentGetAnswer("AIGetReferenceCar", &index) ? CarGetByIndex(s32(index)) : nullptr;
-}
 u8 AIBDIsActive(Car_t*) { return 0; }
 
 void UpdateCarEffects(Car_t*) {}

@@ -40,3 +40,7 @@ void PitBnrSetupCustomBanners();
 void LLTrackObj_TurnOnPits_Range(s32 first, s32 last);
 // Hides the pit stalls first to last.
 void LLTrackObj_TurnOffPits_Range(s32 first, s32 last);
+
+struct Car_t;
+// Ends the pit crew's fake engine rev of a car.
+void PitActionStopFakeEngineRev(Car_t* car);

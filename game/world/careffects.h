@@ -39,3 +39,5 @@ s32 CarGetGrimeUpdateIdx();
 void CarApplyGrime(s32 carIndex);
 // Stops a tire's skid mark.
 void BDStopSkid(Car_t* car, s32 tire);
+// Stops the tire smoke shown while a car stands revving in its stall.
+void CarTurnOffFakeTireSmoke(Car_t* car);

@@ -166,12 +166,57 @@ row 2 2 2 1 1 0
 row 3 2 2 1 1 0
 table SIAD 8              # AI configuration by difficulty level
 col LVLS int 8
-row 0
-row 1
-row 2
+col IAFW int 8             # AI settings: wear factor, aggression, defence, passing
+col IAGA int 8
+col IAED int 8
+col IASP int 8
+row 0 0 0 0 0
+row 1 1 1 1 1
+row 2 2 2 2 2
 table SIAC 8              # the current AI configuration
 col LVLS int 8
-row 1
+col IAFW int 8
+col IAGA int 8
+col IAED int 8
+col IASP int 8
+row 1 1 1 1 1
+table MESA 8              # aggression and defence modifiers by AI setting value
+col MSIA int 8
+col OMGA float 32
+col OMFD float 32
+row 0 0.85 0.9
+row 1 1.0 1.0
+row 2 1.15 1.1
+table SDIA 4              # rating shaping by difficulty: minimum, maximum, scale for speed,
+col FIDS int 8             # control, durability, aggression, defence, pit quality
+col NSDA float 32
+col XSDA float 32
+col SSDA float 32
+col NCDA float 32
+col XCDA float 32
+col SCDA float 32
+col NDDA float 32
+col XDDA float 32
+col SDDA float 32
+col NADA float 32
+col XADA float 32
+col SADA float 32
+col NEDA float 32
+col XEDA float 32
+col SEDA float 32
+col NQDA float 32
+col XQDA float 32
+col SQDA float 32
+row 0 40.0 90.0 0.92 40.0 90.0 0.92 40.0 90.0 0.92 40.0 90.0 0.92 40.0 90.0 0.92 40.0 90.0 0.92
+row 1 45.0 100.0 1.0 45.0 100.0 1.0 45.0 100.0 1.0 45.0 100.0 1.0 45.0 100.0 1.0 45.0 100.0 1.0
+row 2 50.0 100.0 1.06 50.0 100.0 1.06 50.0 100.0 1.06 50.0 100.0 1.06 50.0 100.0 1.06 50.0 100.0 1.06
+table MRPA 16             # ai_spds.dat entry of the production series by physical track and car model
+col DHPT uint 8
+col LDMC int 8
+col SRIA uint 16
+row 0 0 0
+row 1 0 1
+row 2 0 2
 table SAEC 4              # per-player assists: driving line, assist level
 col DILP int 8
 col SEBS uint 8
@@ -218,117 +263,118 @@ col ROSR int 16
 col TINR uint 8
 col RUPR int 32
 col TPSI uint 8
-row 0 0 0 3 200 30 0 "Season Opener Duels" 1 1 0 0 250000 1
-row 1 1 0 0 200 30 0 "Cobalt Cola Capital Dash" 1 2 1 0 250000 1
-row 2 2 0 0 200 30 0 "Dunmere Tires Mountain Derby" 1 3 2 1 250000 1
-row 3 0 0 0 200 30 4 "Emberlight Oval Run" 1 4 3 0 250000 1
-row 4 1 0 0 200 30 0 "Fenwick Oil Capital Showdown" 1 5 4 0 250000 1
-row 5 2 0 0 200 30 0 "Glidepath Mountain Challenge" 1 6 5 0 250000 1
-row 6 0 0 0 200 30 3 "Hearthstone Oval Stampede" 1 7 6 0 250000 1
-row 7 1 0 0 200 30 0 "Ironleaf Capital Grand" 1 1 7 1 250000 1
-row 8 2 0 0 200 30 0 "Juniper Foods Mountain Trophy" 1 2 8 0 250000 1
-row 9 0 0 0 200 30 2 "Kestrel Motors Oval Endurance" 1 3 9 0 250000 1
-row 10 1 0 0 200 30 0 "Lumen Batteries Capital Classic" 1 4 10 0 250000 1
-row 11 2 0 0 200 30 0 "Mossgate Mountain Dash" 1 5 11 0 250000 1
-row 12 0 0 0 200 30 1 "Northbreeze Air Oval Derby" 1 6 12 1 250000 1
-row 13 1 0 0 200 30 0 "Orchard Juice Capital Run" 1 7 13 0 250000 1
-row 14 2 0 0 200 30 0 "Pinewell Mountain Showdown" 1 1 14 0 250000 1
-row 15 0 0 0 200 30 4 "Quarry Paint Oval Challenge" 1 2 15 0 250000 1
-row 16 1 0 0 200 30 0 "Redfin Snacks Capital Stampede" 1 3 16 0 250000 1
-row 17 2 0 0 200 30 0 "Sablecrest Mountain Grand" 1 4 17 1 250000 1
-row 18 0 0 0 200 30 3 "Tidewater Bank Oval Trophy" 1 5 18 0 250000 1
-row 19 1 0 0 200 30 0 "Umberlink Capital Endurance" 1 6 19 0 250000 1
-row 20 2 0 0 200 30 0 "Brakewell Mountain Classic" 1 7 20 0 250000 1
-row 21 0 0 0 200 30 2 "Cobalt Cola Oval Dash" 1 1 21 0 250000 1
-row 22 1 0 0 200 30 0 "Dunmere Tires Capital Derby" 1 2 22 1 250000 1
-row 23 2 0 0 200 30 0 "Emberlight Mountain Run" 1 3 23 0 250000 1
-row 24 0 0 0 200 30 1 "Fenwick Oil Oval Showdown" 1 4 24 0 250000 1
-row 25 1 0 0 200 30 0 "Glidepath Capital Challenge" 1 5 25 0 250000 1
-row 26 2 0 0 200 30 0 "Hearthstone Mountain Stampede" 1 6 26 0 250000 1
-row 27 0 0 0 200 30 4 "Ironleaf Oval Grand" 1 7 27 1 250000 1
-row 28 1 0 0 200 30 0 "Juniper Foods Capital Trophy" 1 1 28 0 250000 1
-row 29 2 0 0 200 30 0 "Kestrel Motors Mountain Endurance" 1 2 29 0 250000 1
-row 30 0 0 0 200 30 3 "Lumen Batteries Oval Classic" 1 3 30 0 250000 1
-row 31 1 0 0 200 30 0 "Mossgate Capital Dash" 1 4 31 0 250000 1
-row 32 2 0 0 200 30 0 "Northbreeze Air Mountain Derby" 1 5 32 1 250000 1
-row 33 0 0 0 200 30 2 "Orchard Juice Oval Run" 1 6 33 0 250000 1
-row 34 1 0 0 200 30 0 "Pinewell Capital Showdown" 1 7 34 0 250000 1
-row 35 2 0 0 200 30 0 "Quarry Paint Mountain Challenge" 1 1 35 0 250000 1
-row 36 0 0 0 200 30 1 "Redfin Snacks Oval Stampede" 1 2 36 0 250000 1
-row 37 1 0 0 200 30 0 "Sablecrest Capital Grand" 1 3 37 1 250000 1
-row 38 2 0 0 200 30 0 "Tidewater Bank Mountain Trophy" 1 4 38 0 250000 1
-row 39 0 0 0 200 30 4 "Umberlink Oval Endurance" 1 5 39 0 250000 1
-row 40 1 0 0 200 30 0 "Brakewell Capital Classic" 1 6 40 0 250000 1
-row 41 2 1 0 150 15 0 "Cobalt Cola Mountain Dash" 1 7 41 0 120000 1
-row 42 0 1 0 150 15 3 "Dunmere Tires Oval Derby" 1 1 42 1 120000 1
-row 43 1 1 0 150 15 0 "Emberlight Capital Run" 1 2 43 0 120000 1
-row 44 2 1 0 150 15 0 "Fenwick Oil Mountain Showdown" 1 3 44 0 120000 1
-row 45 0 1 0 150 15 2 "Glidepath Oval Challenge" 1 4 45 0 120000 1
-row 46 1 1 0 150 15 0 "Hearthstone Capital Stampede" 1 5 46 0 120000 1
-row 47 2 1 0 150 15 0 "Ironleaf Mountain Grand" 1 6 47 1 120000 1
-row 48 0 1 0 150 15 1 "Juniper Foods Oval Trophy" 1 7 48 0 120000 1
-row 49 1 1 0 150 15 0 "Kestrel Motors Capital Endurance" 1 1 49 0 120000 1
-row 50 2 1 0 150 15 0 "Lumen Batteries Mountain Classic" 1 2 50 0 120000 1
-row 51 0 1 0 150 15 4 "Mossgate Oval Dash" 1 3 51 0 120000 1
-row 52 1 1 0 150 15 0 "Northbreeze Air Capital Derby" 1 4 52 1 120000 1
-row 53 2 1 0 150 15 0 "Orchard Juice Mountain Run" 1 5 53 0 120000 1
-row 54 0 1 0 150 15 3 "Pinewell Oval Showdown" 1 6 54 0 120000 1
-row 55 1 1 0 150 15 0 "Quarry Paint Capital Challenge" 1 7 55 0 120000 1
-row 56 2 1 0 150 15 0 "Redfin Snacks Mountain Stampede" 1 1 56 0 120000 1
-row 57 0 1 0 150 15 2 "Sablecrest Oval Grand" 1 2 57 1 120000 1
-row 58 1 1 0 150 15 0 "Tidewater Bank Capital Trophy" 1 3 58 0 120000 1
-row 59 2 1 0 150 15 0 "Umberlink Mountain Endurance" 1 4 59 0 120000 1
-row 60 0 0 1 100 30 0 "Crown All-Star Race" 1 5 60 0 250000 0
-row 61 1 0 4 100 30 0 "Crown All-Star Open" 1 6 61 0 250000 0
-row 62 2 0 2 100 30 0 "Crown Pole Shootout" 1 7 62 1 250000 0
-row 63 0 2 0 120 15 4 "Emberlight Oval Run" 1 1 63 0 80000 1
-row 64 1 2 0 120 15 0 "Fenwick Oil Capital Showdown" 1 2 64 0 80000 1
-row 65 2 2 0 120 15 0 "Glidepath Mountain Challenge" 1 3 65 0 80000 1
-row 66 0 2 0 120 15 3 "Hearthstone Oval Stampede" 1 4 66 0 80000 1
-row 67 1 2 0 120 15 0 "Ironleaf Capital Grand" 1 5 67 1 80000 1
-row 68 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 1 6 68 0 80000 1
-row 69 0 2 0 120 15 2 "Kestrel Motors Oval Endurance" 1 7 69 0 80000 1
-row 70 1 2 0 120 15 0 "Lumen Batteries Capital Classic" 1 1 70 0 80000 1
-row 71 2 2 0 120 15 0 "Mossgate Mountain Dash" 1 2 71 0 80000 1
-row 72 0 2 0 120 15 1 "Northbreeze Air Oval Derby" 1 3 72 1 80000 1
-row 73 1 2 0 120 15 0 "Orchard Juice Capital Run" 1 4 73 0 80000 1
-row 74 2 2 0 120 15 0 "Pinewell Mountain Showdown" 1 5 74 0 80000 1
-row 75 0 2 0 120 15 4 "Quarry Paint Oval Challenge" 1 6 75 0 80000 1
-row 76 1 2 0 120 15 0 "Redfin Snacks Capital Stampede" 1 7 76 0 80000 1
-row 77 2 2 0 120 15 0 "Sablecrest Mountain Grand" 1 1 77 1 80000 1
-row 78 0 2 0 120 15 3 "Tidewater Bank Oval Trophy" 1 2 78 0 80000 1
-row 79 1 2 0 120 15 0 "Umberlink Capital Endurance" 1 3 79 0 80000 1
-row 80 2 2 0 120 15 0 "Brakewell Mountain Classic" 1 4 80 0 80000 1
-row 81 0 2 0 120 15 2 "Cobalt Cola Oval Dash" 1 5 81 0 80000 1
-row 82 1 2 0 120 15 0 "Dunmere Tires Capital Derby" 1 6 82 1 80000 1
-row 83 2 2 0 120 15 0 "Emberlight Mountain Run" 1 7 83 0 80000 1
-row 84 0 1 0 150 15 1 "Fenwick Oil Oval Showdown" 0 0 84 0 120000 1
-row 85 1 3 0 100 15 0 "Glidepath Capital Challenge" 1 2 85 0 40000 1
-row 86 2 3 0 100 15 0 "Hearthstone Mountain Stampede" 1 3 86 0 40000 1
-row 87 0 3 0 100 15 4 "Ironleaf Oval Grand" 1 4 87 1 40000 1
-row 88 1 3 0 100 15 0 "Juniper Foods Capital Trophy" 1 5 88 0 40000 1
-row 89 2 3 0 100 15 0 "Kestrel Motors Mountain Endurance" 1 6 89 0 40000 1
-row 90 0 3 0 100 15 3 "Lumen Batteries Oval Classic" 1 7 90 0 40000 1
-row 91 1 3 0 100 15 0 "Mossgate Capital Dash" 1 1 91 0 40000 1
-row 92 2 3 0 100 15 0 "Northbreeze Air Mountain Derby" 1 2 92 1 40000 1
-row 93 0 3 0 100 15 2 "Orchard Juice Oval Run" 1 3 93 0 40000 1
-row 94 1 3 0 100 15 0 "Pinewell Capital Showdown" 1 4 94 0 40000 1
-row 95 2 3 0 100 15 0 "Quarry Paint Mountain Challenge" 1 5 95 0 40000 1
-row 96 0 3 0 100 15 1 "Redfin Snacks Oval Stampede" 1 6 96 0 40000 1
-row 97 1 3 0 100 15 0 "Sablecrest Capital Grand" 1 7 97 1 40000 1
-row 98 2 3 0 100 15 0 "Tidewater Bank Mountain Trophy" 1 1 98 0 40000 1
-row 99 0 3 0 100 15 4 "Umberlink Oval Endurance" 1 2 99 0 40000 1
-row 100 1 4 0 80 15 0 "Brakewell Capital Classic" 1 3 100 0 30000 1
-row 101 2 4 0 80 15 0 "Cobalt Cola Mountain Dash" 1 4 101 0 30000 1
-row 102 0 4 0 80 15 0 "Dunmere Tires Oval Derby" 1 5 102 1 30000 1
-row 103 1 4 0 80 15 0 "Emberlight Capital Run" 1 6 103 0 30000 1
-row 104 2 4 0 80 15 0 "Fenwick Oil Mountain Showdown" 1 7 104 0 30000 1
-row 105 0 4 0 80 15 0 "Glidepath Oval Challenge" 1 1 105 0 30000 1
-row 106 1 4 0 80 15 0 "Hearthstone Capital Stampede" 1 2 106 0 30000 1
-row 107 2 4 0 80 15 0 "Ironleaf Mountain Grand" 1 3 107 1 30000 1
-row 108 0 4 0 80 15 0 "Juniper Foods Oval Trophy" 1 4 108 0 30000 1
-row 109 1 4 0 80 15 0 "Kestrel Motors Capital Endurance" 1 5 109 0 30000 1
-row 188 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 0 0 188 0 80000 1
+col SRIA uint 16          # entry of ai_spds.dat
+row 0 0 0 3 200 30 0 "Season Opener Duels" 1 1 0 0 250000 1 0
+row 1 1 0 0 200 30 0 "Cobalt Cola Capital Dash" 1 2 1 0 250000 1 1
+row 2 2 0 0 200 30 0 "Dunmere Tires Mountain Derby" 1 3 2 1 250000 1 2
+row 3 0 0 0 200 30 4 "Emberlight Oval Run" 1 4 3 0 250000 1 0
+row 4 1 0 0 200 30 0 "Fenwick Oil Capital Showdown" 1 5 4 0 250000 1 1
+row 5 2 0 0 200 30 0 "Glidepath Mountain Challenge" 1 6 5 0 250000 1 2
+row 6 0 0 0 200 30 3 "Hearthstone Oval Stampede" 1 7 6 0 250000 1 0
+row 7 1 0 0 200 30 0 "Ironleaf Capital Grand" 1 1 7 1 250000 1 1
+row 8 2 0 0 200 30 0 "Juniper Foods Mountain Trophy" 1 2 8 0 250000 1 2
+row 9 0 0 0 200 30 2 "Kestrel Motors Oval Endurance" 1 3 9 0 250000 1 0
+row 10 1 0 0 200 30 0 "Lumen Batteries Capital Classic" 1 4 10 0 250000 1 1
+row 11 2 0 0 200 30 0 "Mossgate Mountain Dash" 1 5 11 0 250000 1 2
+row 12 0 0 0 200 30 1 "Northbreeze Air Oval Derby" 1 6 12 1 250000 1 0
+row 13 1 0 0 200 30 0 "Orchard Juice Capital Run" 1 7 13 0 250000 1 1
+row 14 2 0 0 200 30 0 "Pinewell Mountain Showdown" 1 1 14 0 250000 1 2
+row 15 0 0 0 200 30 4 "Quarry Paint Oval Challenge" 1 2 15 0 250000 1 0
+row 16 1 0 0 200 30 0 "Redfin Snacks Capital Stampede" 1 3 16 0 250000 1 1
+row 17 2 0 0 200 30 0 "Sablecrest Mountain Grand" 1 4 17 1 250000 1 2
+row 18 0 0 0 200 30 3 "Tidewater Bank Oval Trophy" 1 5 18 0 250000 1 0
+row 19 1 0 0 200 30 0 "Umberlink Capital Endurance" 1 6 19 0 250000 1 1
+row 20 2 0 0 200 30 0 "Brakewell Mountain Classic" 1 7 20 0 250000 1 2
+row 21 0 0 0 200 30 2 "Cobalt Cola Oval Dash" 1 1 21 0 250000 1 0
+row 22 1 0 0 200 30 0 "Dunmere Tires Capital Derby" 1 2 22 1 250000 1 1
+row 23 2 0 0 200 30 0 "Emberlight Mountain Run" 1 3 23 0 250000 1 2
+row 24 0 0 0 200 30 1 "Fenwick Oil Oval Showdown" 1 4 24 0 250000 1 0
+row 25 1 0 0 200 30 0 "Glidepath Capital Challenge" 1 5 25 0 250000 1 1
+row 26 2 0 0 200 30 0 "Hearthstone Mountain Stampede" 1 6 26 0 250000 1 2
+row 27 0 0 0 200 30 4 "Ironleaf Oval Grand" 1 7 27 1 250000 1 0
+row 28 1 0 0 200 30 0 "Juniper Foods Capital Trophy" 1 1 28 0 250000 1 1
+row 29 2 0 0 200 30 0 "Kestrel Motors Mountain Endurance" 1 2 29 0 250000 1 2
+row 30 0 0 0 200 30 3 "Lumen Batteries Oval Classic" 1 3 30 0 250000 1 0
+row 31 1 0 0 200 30 0 "Mossgate Capital Dash" 1 4 31 0 250000 1 1
+row 32 2 0 0 200 30 0 "Northbreeze Air Mountain Derby" 1 5 32 1 250000 1 2
+row 33 0 0 0 200 30 2 "Orchard Juice Oval Run" 1 6 33 0 250000 1 0
+row 34 1 0 0 200 30 0 "Pinewell Capital Showdown" 1 7 34 0 250000 1 1
+row 35 2 0 0 200 30 0 "Quarry Paint Mountain Challenge" 1 1 35 0 250000 1 2
+row 36 0 0 0 200 30 1 "Redfin Snacks Oval Stampede" 1 2 36 0 250000 1 0
+row 37 1 0 0 200 30 0 "Sablecrest Capital Grand" 1 3 37 1 250000 1 1
+row 38 2 0 0 200 30 0 "Tidewater Bank Mountain Trophy" 1 4 38 0 250000 1 2
+row 39 0 0 0 200 30 4 "Umberlink Oval Endurance" 1 5 39 0 250000 1 0
+row 40 1 0 0 200 30 0 "Brakewell Capital Classic" 1 6 40 0 250000 1 1
+row 41 2 1 0 150 15 0 "Cobalt Cola Mountain Dash" 1 7 41 0 120000 1 2
+row 42 0 1 0 150 15 3 "Dunmere Tires Oval Derby" 1 1 42 1 120000 1 0
+row 43 1 1 0 150 15 0 "Emberlight Capital Run" 1 2 43 0 120000 1 1
+row 44 2 1 0 150 15 0 "Fenwick Oil Mountain Showdown" 1 3 44 0 120000 1 2
+row 45 0 1 0 150 15 2 "Glidepath Oval Challenge" 1 4 45 0 120000 1 0
+row 46 1 1 0 150 15 0 "Hearthstone Capital Stampede" 1 5 46 0 120000 1 1
+row 47 2 1 0 150 15 0 "Ironleaf Mountain Grand" 1 6 47 1 120000 1 2
+row 48 0 1 0 150 15 1 "Juniper Foods Oval Trophy" 1 7 48 0 120000 1 0
+row 49 1 1 0 150 15 0 "Kestrel Motors Capital Endurance" 1 1 49 0 120000 1 1
+row 50 2 1 0 150 15 0 "Lumen Batteries Mountain Classic" 1 2 50 0 120000 1 2
+row 51 0 1 0 150 15 4 "Mossgate Oval Dash" 1 3 51 0 120000 1 0
+row 52 1 1 0 150 15 0 "Northbreeze Air Capital Derby" 1 4 52 1 120000 1 1
+row 53 2 1 0 150 15 0 "Orchard Juice Mountain Run" 1 5 53 0 120000 1 2
+row 54 0 1 0 150 15 3 "Pinewell Oval Showdown" 1 6 54 0 120000 1 0
+row 55 1 1 0 150 15 0 "Quarry Paint Capital Challenge" 1 7 55 0 120000 1 1
+row 56 2 1 0 150 15 0 "Redfin Snacks Mountain Stampede" 1 1 56 0 120000 1 2
+row 57 0 1 0 150 15 2 "Sablecrest Oval Grand" 1 2 57 1 120000 1 0
+row 58 1 1 0 150 15 0 "Tidewater Bank Capital Trophy" 1 3 58 0 120000 1 1
+row 59 2 1 0 150 15 0 "Umberlink Mountain Endurance" 1 4 59 0 120000 1 2
+row 60 0 0 1 100 30 0 "Crown All-Star Race" 1 5 60 0 250000 0 0
+row 61 1 0 4 100 30 0 "Crown All-Star Open" 1 6 61 0 250000 0 1
+row 62 2 0 2 100 30 0 "Crown Pole Shootout" 1 7 62 1 250000 0 2
+row 63 0 2 0 120 15 4 "Emberlight Oval Run" 1 1 63 0 80000 1 0
+row 64 1 2 0 120 15 0 "Fenwick Oil Capital Showdown" 1 2 64 0 80000 1 1
+row 65 2 2 0 120 15 0 "Glidepath Mountain Challenge" 1 3 65 0 80000 1 2
+row 66 0 2 0 120 15 3 "Hearthstone Oval Stampede" 1 4 66 0 80000 1 0
+row 67 1 2 0 120 15 0 "Ironleaf Capital Grand" 1 5 67 1 80000 1 1
+row 68 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 1 6 68 0 80000 1 2
+row 69 0 2 0 120 15 2 "Kestrel Motors Oval Endurance" 1 7 69 0 80000 1 0
+row 70 1 2 0 120 15 0 "Lumen Batteries Capital Classic" 1 1 70 0 80000 1 1
+row 71 2 2 0 120 15 0 "Mossgate Mountain Dash" 1 2 71 0 80000 1 2
+row 72 0 2 0 120 15 1 "Northbreeze Air Oval Derby" 1 3 72 1 80000 1 0
+row 73 1 2 0 120 15 0 "Orchard Juice Capital Run" 1 4 73 0 80000 1 1
+row 74 2 2 0 120 15 0 "Pinewell Mountain Showdown" 1 5 74 0 80000 1 2
+row 75 0 2 0 120 15 4 "Quarry Paint Oval Challenge" 1 6 75 0 80000 1 0
+row 76 1 2 0 120 15 0 "Redfin Snacks Capital Stampede" 1 7 76 0 80000 1 1
+row 77 2 2 0 120 15 0 "Sablecrest Mountain Grand" 1 1 77 1 80000 1 2
+row 78 0 2 0 120 15 3 "Tidewater Bank Oval Trophy" 1 2 78 0 80000 1 0
+row 79 1 2 0 120 15 0 "Umberlink Capital Endurance" 1 3 79 0 80000 1 1
+row 80 2 2 0 120 15 0 "Brakewell Mountain Classic" 1 4 80 0 80000 1 2
+row 81 0 2 0 120 15 2 "Cobalt Cola Oval Dash" 1 5 81 0 80000 1 0
+row 82 1 2 0 120 15 0 "Dunmere Tires Capital Derby" 1 6 82 1 80000 1 1
+row 83 2 2 0 120 15 0 "Emberlight Mountain Run" 1 7 83 0 80000 1 2
+row 84 0 1 0 150 15 1 "Fenwick Oil Oval Showdown" 0 0 84 0 120000 1 0
+row 85 1 3 0 100 15 0 "Glidepath Capital Challenge" 1 2 85 0 40000 1 1
+row 86 2 3 0 100 15 0 "Hearthstone Mountain Stampede" 1 3 86 0 40000 1 2
+row 87 0 3 0 100 15 4 "Ironleaf Oval Grand" 1 4 87 1 40000 1 0
+row 88 1 3 0 100 15 0 "Juniper Foods Capital Trophy" 1 5 88 0 40000 1 1
+row 89 2 3 0 100 15 0 "Kestrel Motors Mountain Endurance" 1 6 89 0 40000 1 2
+row 90 0 3 0 100 15 3 "Lumen Batteries Oval Classic" 1 7 90 0 40000 1 0
+row 91 1 3 0 100 15 0 "Mossgate Capital Dash" 1 1 91 0 40000 1 1
+row 92 2 3 0 100 15 0 "Northbreeze Air Mountain Derby" 1 2 92 1 40000 1 2
+row 93 0 3 0 100 15 2 "Orchard Juice Oval Run" 1 3 93 0 40000 1 0
+row 94 1 3 0 100 15 0 "Pinewell Capital Showdown" 1 4 94 0 40000 1 1
+row 95 2 3 0 100 15 0 "Quarry Paint Mountain Challenge" 1 5 95 0 40000 1 2
+row 96 0 3 0 100 15 1 "Redfin Snacks Oval Stampede" 1 6 96 0 40000 1 0
+row 97 1 3 0 100 15 0 "Sablecrest Capital Grand" 1 7 97 1 40000 1 1
+row 98 2 3 0 100 15 0 "Tidewater Bank Mountain Trophy" 1 1 98 0 40000 1 2
+row 99 0 3 0 100 15 4 "Umberlink Oval Endurance" 1 2 99 0 40000 1 0
+row 100 1 4 0 80 15 0 "Brakewell Capital Classic" 1 3 100 0 30000 1 1
+row 101 2 4 0 80 15 0 "Cobalt Cola Mountain Dash" 1 4 101 0 30000 1 2
+row 102 0 4 0 80 15 0 "Dunmere Tires Oval Derby" 1 5 102 1 30000 1 0
+row 103 1 4 0 80 15 0 "Emberlight Capital Run" 1 6 103 0 30000 1 1
+row 104 2 4 0 80 15 0 "Fenwick Oil Mountain Showdown" 1 7 104 0 30000 1 2
+row 105 0 4 0 80 15 0 "Glidepath Oval Challenge" 1 1 105 0 30000 1 0
+row 106 1 4 0 80 15 0 "Hearthstone Capital Stampede" 1 2 106 0 30000 1 1
+row 107 2 4 0 80 15 0 "Ironleaf Mountain Grand" 1 3 107 1 30000 1 2
+row 108 0 4 0 80 15 0 "Juniper Foods Oval Trophy" 1 4 108 0 30000 1 0
+row 109 1 4 0 80 15 0 "Kestrel Motors Capital Endurance" 1 5 109 0 30000 1 1
+row 188 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 0 0 188 0 80000 1 2
 index XAID unique DIAR
 # Tyre wear and fuel rate per race and race length (4, 8, 12, 25, 50, 100 %).
 table FRTP 128
@@ -857,188 +903,195 @@ col DISD int 16
 col MAND int 16
 col IDRO int 32
 col DMNC string 32
-row 0 0 1 0 100 0 1 1 0 0 0 0 "Corvane"
-row 1 0 1 1 99 0 1 2 0 0 0 1 "Corvane"
-row 2 0 1 2 98 0 1 3 0 0 0 2 "Corvane"
-row 3 0 1 0 97 0 1 4 0 0 0 3 "Corvane"
-row 4 0 1 1 96 0 1 5 0 0 0 4 "Corvane"
-row 5 0 1 2 95 0 1 6 0 0 0 5 "Corvane"
-row 6 0 1 0 94 0 1 7 0 0 0 6 "Corvane"
-row 7 0 1 1 93 0 1 8 0 0 0 7 "Corvane"
-row 8 0 0 2 92 0 1 9 0 0 0 8 "Corvane"
-row 9 0 0 0 91 0 1 10 0 0 0 9 "Corvane"
-row 10 0 0 1 90 0 1 11 0 0 0 10 "Corvane"
-row 11 0 0 2 89 0 1 12 0 0 0 11 "Corvane"
-row 12 0 0 0 88 0 1 13 0 0 0 12 "Corvane"
-row 13 0 0 1 87 0 1 14 0 0 0 13 "Corvane"
-row 14 0 0 2 86 0 1 15 0 0 0 14 "Corvane"
-row 15 0 0 0 85 0 1 16 0 0 0 15 "Corvane"
-row 16 0 0 1 84 0 1 17 0 0 0 16 "Corvane"
-row 17 0 0 2 83 0 1 18 0 0 0 17 "Corvane"
-row 18 0 0 0 82 0 1 19 0 0 0 18 "Corvane"
-row 19 0 0 1 81 0 1 20 0 0 0 19 "Corvane"
-row 20 0 0 2 80 0 1 21 0 0 0 20 "Corvane"
-row 21 0 0 0 79 0 1 22 0 0 0 21 "Corvane"
-row 22 0 0 1 78 0 1 23 0 0 0 22 "Corvane"
-row 23 0 0 2 77 0 1 24 0 0 0 23 "Corvane"
-row 24 0 0 0 76 0 1 25 0 0 0 24 "Corvane"
-row 25 0 0 1 75 0 1 26 0 0 0 25 "Corvane"
-row 26 0 0 2 74 0 1 27 0 0 0 26 "Corvane"
-row 27 0 0 0 73 0 1 28 0 0 0 27 "Corvane"
-row 28 0 0 1 72 0 1 29 0 0 0 28 "Corvane"
-row 29 0 0 2 71 0 1 30 0 0 0 29 "Corvane"
-row 30 0 0 0 70 0 1 31 0 0 0 30 "Corvane"
-row 31 0 0 1 69 0 1 32 0 0 0 31 "Corvane"
-row 32 0 0 2 68 0 1 33 0 0 0 32 "Corvane"
-row 33 0 0 0 67 0 1 34 0 0 0 33 "Corvane"
-row 34 0 0 1 66 0 1 35 0 0 0 34 "Corvane"
-row 35 0 0 2 65 0 1 36 0 0 0 35 "Corvane"
-row 36 0 2 0 64 0 0 37 0 0 0 36 "Corvane"
-row 37 0 2 1 63 0 0 38 0 0 0 37 "Corvane"
-row 38 0 2 2 62 0 0 39 0 0 0 38 "Corvane"
-row 39 0 2 0 61 0 0 40 0 0 0 39 "Corvane"
-row 40 0 3 1 60 0 1 41 0 0 0 40 "Corvane"
-row 41 0 3 2 59 0 1 42 0 0 0 41 "Corvane"
-row 42 0 3 0 58 0 1 43 0 0 0 42 "Corvane"
-row 43 0 3 1 57 0 1 44 0 0 0 43 "Corvane"
-row 44 0 3 2 56 0 1 45 0 0 0 44 "Corvane"
-row 45 0 3 0 55 0 1 46 0 0 0 45 "Corvane"
-row 46 0 3 1 54 0 1 47 0 0 0 46 "Corvane"
-row 47 0 3 2 53 0 1 48 0 0 0 47 "Corvane"
-row 48 0 3 0 52 0 1 49 0 0 0 48 "Corvane"
-row 49 0 3 1 51 0 1 50 0 0 0 49 "Corvane"
-row 50 0 3 2 50 0 1 51 0 0 0 50 "Corvane"
-row 51 0 3 0 49 0 1 52 0 0 0 51 "Corvane"
-row 52 0 3 1 48 0 1 53 0 0 0 52 "Corvane"
-row 53 0 3 2 47 0 1 54 0 0 0 53 "Corvane"
-row 54 0 3 0 46 0 1 55 0 0 0 54 "Corvane"
-row 55 0 3 1 45 0 1 56 0 0 0 55 "Corvane"
-row 56 1 1 0 100 0 1 57 0 0 0 56 "Corvane"
-row 57 1 1 1 99 0 1 58 0 0 0 57 "Corvane"
-row 58 1 1 2 98 0 1 59 0 0 0 58 "Corvane"
-row 59 1 1 0 97 0 1 60 0 0 0 59 "Corvane"
-row 60 1 0 1 96 0 1 61 0 0 0 60 "Corvane"
-row 61 1 0 2 95 0 1 62 0 0 0 61 "Corvane"
-row 62 1 0 0 94 0 1 63 0 0 0 62 "Corvane"
-row 63 1 0 1 93 0 1 64 0 0 0 63 "Corvane"
-row 64 1 0 2 92 0 1 65 0 0 0 64 "Corvane"
-row 65 1 0 0 91 0 1 66 0 0 0 65 "Corvane"
-row 66 1 0 1 90 0 1 67 0 0 0 66 "Corvane"
-row 67 1 0 2 89 0 1 68 0 0 0 67 "Corvane"
-row 68 1 0 0 88 0 1 69 0 0 0 68 "Corvane"
-row 69 1 0 1 87 0 1 70 0 0 0 69 "Corvane"
-row 70 1 0 2 86 0 1 71 0 0 0 70 "Corvane"
-row 71 1 0 0 85 0 1 72 0 0 0 71 "Corvane"
-row 72 1 0 1 84 0 1 73 0 0 0 72 "Corvane"
-row 73 1 0 2 83 0 1 74 0 0 0 73 "Corvane"
-row 74 1 0 0 82 0 1 75 0 0 0 74 "Corvane"
-row 75 1 0 1 81 0 1 76 0 0 0 75 "Corvane"
-row 76 1 0 2 80 0 1 77 0 0 0 76 "Corvane"
-row 77 1 0 0 79 0 1 78 0 0 0 77 "Corvane"
-row 78 1 0 1 78 0 1 79 0 0 0 78 "Corvane"
-row 79 1 0 2 77 0 1 80 0 0 0 79 "Corvane"
-row 80 1 0 0 76 0 1 81 0 0 0 80 "Corvane"
-row 81 1 0 1 75 0 1 82 0 0 0 81 "Corvane"
-row 82 1 0 2 74 0 1 83 0 0 0 82 "Corvane"
-row 83 1 3 0 73 0 1 84 0 0 0 83 "Corvane"
-row 84 1 3 1 72 0 1 85 0 0 0 84 "Corvane"
-row 85 1 3 2 71 0 1 86 0 0 0 85 "Corvane"
-row 86 2 1 0 100 0 1 87 0 0 0 86 "Corvane"
-row 87 2 1 1 99 0 1 88 0 0 0 87 "Corvane"
-row 88 2 1 2 98 0 1 89 0 0 0 88 "Corvane"
-row 89 2 1 0 97 0 1 90 0 0 0 89 "Corvane"
-row 90 2 0 1 96 0 1 91 0 0 0 90 "Corvane"
-row 91 2 0 2 95 0 1 92 0 0 0 91 "Corvane"
-row 92 2 0 0 94 0 1 93 0 0 0 92 "Corvane"
-row 93 2 0 1 93 0 1 94 0 0 0 93 "Corvane"
-row 94 2 0 2 92 0 1 95 0 0 0 94 "Corvane"
-row 95 2 0 0 91 0 1 96 0 0 0 95 "Corvane"
-row 96 2 0 1 90 0 1 97 0 0 0 96 "Corvane"
-row 97 2 0 2 89 0 1 98 0 0 0 97 "Corvane"
-row 98 2 0 0 88 0 1 99 0 0 0 98 "Corvane"
-row 99 2 0 1 87 0 1 100 0 0 0 99 "Corvane"
-row 100 2 0 2 86 0 1 101 0 0 0 100 "Corvane"
-row 101 2 0 0 85 0 1 102 0 0 0 101 "Corvane"
-row 102 2 0 1 84 0 1 103 0 0 0 102 "Corvane"
-row 103 2 0 2 83 0 1 104 0 0 0 103 "Corvane"
-row 104 2 0 0 82 0 1 105 0 0 0 104 "Corvane"
-row 105 2 0 1 81 0 1 106 0 0 0 105 "Corvane"
-row 106 2 0 2 80 0 1 107 0 0 0 106 "Corvane"
-row 107 2 0 0 79 0 1 108 0 0 0 107 "Corvane"
-row 108 2 0 1 78 0 1 109 0 0 0 108 "Corvane"
-row 109 2 0 2 77 0 1 110 0 0 0 109 "Corvane"
-row 110 2 0 0 76 0 1 111 0 0 0 110 "Corvane"
-row 111 2 0 1 75 0 1 112 0 0 0 111 "Corvane"
-row 112 2 0 2 74 0 1 113 0 0 0 112 "Corvane"
-row 113 2 3 0 73 0 1 114 0 0 0 113 "Corvane"
-row 114 2 3 1 72 0 1 115 0 0 0 114 "Corvane"
-row 115 2 3 2 71 0 1 116 0 0 0 115 "Corvane"
-row 116 3 1 0 100 0 1 117 0 0 0 116 "Corvane"
-row 117 3 1 1 99 0 1 118 0 0 0 117 "Corvane"
-row 118 3 1 2 98 0 1 119 0 0 0 118 "Corvane"
-row 119 3 1 0 97 0 1 120 0 0 0 119 "Corvane"
-row 120 3 0 1 96 0 1 121 0 0 0 120 "Corvane"
-row 121 3 0 2 95 0 1 122 0 0 0 121 "Corvane"
-row 122 3 0 0 94 0 1 123 0 0 0 122 "Corvane"
-row 123 3 0 1 93 0 1 124 0 0 0 123 "Corvane"
-row 124 3 0 2 92 0 1 125 0 0 0 124 "Corvane"
-row 125 3 0 0 91 0 1 126 0 0 0 125 "Corvane"
-row 126 3 0 1 90 0 1 127 0 0 0 126 "Corvane"
-row 127 3 0 2 89 0 1 128 0 0 0 127 "Corvane"
-row 128 3 0 0 88 0 1 129 0 0 0 128 "Corvane"
-row 129 3 0 1 87 0 1 130 0 0 0 129 "Corvane"
-row 130 3 0 2 86 0 1 131 0 0 0 130 "Corvane"
-row 131 3 0 0 85 0 1 132 0 0 0 131 "Corvane"
-row 132 3 0 1 84 0 1 133 0 0 0 132 "Corvane"
-row 133 3 0 2 83 0 1 134 0 0 0 133 "Corvane"
-row 134 3 0 0 82 0 1 135 0 0 0 134 "Corvane"
-row 135 3 0 1 81 0 1 136 0 0 0 135 "Corvane"
-row 136 3 0 2 80 0 1 137 0 0 0 136 "Corvane"
-row 137 3 0 0 79 0 1 138 0 0 0 137 "Corvane"
-row 138 3 0 1 78 0 1 139 0 0 0 138 "Corvane"
-row 139 3 0 2 77 0 1 140 0 0 0 139 "Corvane"
-row 140 3 0 0 76 0 1 141 0 0 0 140 "Corvane"
-row 141 3 0 1 75 0 1 142 0 0 0 141 "Corvane"
-row 142 3 0 2 74 0 1 143 0 0 0 142 "Corvane"
-row 143 3 3 0 73 0 1 144 0 0 0 143 "Corvane"
-row 144 3 3 1 72 0 1 145 0 0 0 144 "Corvane"
-row 145 3 3 2 71 0 1 146 0 0 0 145 "Corvane"
-row 146 4 1 3 100 0 1 147 0 0 0 146 "Corvane"
-row 147 4 1 3 99 0 1 148 0 0 0 147 "Corvane"
-row 148 4 1 3 98 0 1 149 0 0 0 148 "Corvane"
-row 149 4 1 3 97 0 1 150 0 0 0 149 "Corvane"
-row 150 4 0 3 96 0 1 151 0 0 0 150 "Corvane"
-row 151 4 0 3 95 0 1 152 0 0 0 151 "Corvane"
-row 152 4 0 3 94 0 1 153 0 0 0 152 "Corvane"
-row 153 4 0 3 93 0 1 154 0 0 0 153 "Corvane"
-row 154 4 0 3 92 0 1 155 0 0 0 154 "Corvane"
-row 155 4 0 3 91 0 1 156 0 0 0 155 "Corvane"
-row 156 4 0 3 90 0 1 157 0 0 0 156 "Corvane"
-row 157 4 0 3 89 0 1 158 0 0 0 157 "Corvane"
-row 158 4 0 3 88 0 1 159 0 0 0 158 "Corvane"
-row 159 4 0 3 87 0 1 160 0 0 0 159 "Corvane"
-row 160 4 0 3 86 0 1 161 0 0 0 160 "Corvane"
-row 161 4 0 3 85 0 1 162 0 0 0 161 "Corvane"
-row 162 4 0 3 84 0 1 163 0 0 0 162 "Corvane"
-row 163 4 0 3 83 0 1 164 0 0 0 163 "Corvane"
-row 164 4 0 3 82 0 1 165 0 0 0 164 "Corvane"
-row 165 4 0 3 81 0 1 166 0 0 0 165 "Corvane"
-row 166 4 0 3 80 0 1 167 0 0 0 166 "Corvane"
-row 167 4 0 3 79 0 1 168 0 0 0 167 "Corvane"
-row 168 4 0 3 78 0 1 169 0 0 0 168 "Corvane"
-row 169 4 0 3 77 0 1 170 0 0 0 169 "Corvane"
-row 170 4 0 3 76 0 1 171 0 0 0 170 "Corvane"
-row 171 4 0 3 75 0 1 172 0 0 0 171 "Corvane"
-row 172 4 0 3 74 0 1 173 0 0 0 172 "Corvane"
-row 173 4 3 3 73 0 1 174 0 0 0 173 "Corvane"
-row 174 4 3 3 72 0 1 175 0 0 0 174 "Corvane"
-row 175 4 3 3 71 0 1 176 0 0 0 175 "Corvane"
-row 250 0 0 0 0 4 1 251 0 0 0 250 "Corvane"
-row 251 0 0 0 0 3 1 252 0 0 0 251 "Corvane"
-row 252 1 0 0 0 3 1 253 0 0 0 252 "Corvane"
-row 253 2 0 0 0 3 1 254 0 0 0 253 "Corvane"
-row 254 3 0 0 0 3 1 255 0 0 0 254 "Corvane"
-row 255 4 0 3 0 3 1 256 0 0 0 255 "Corvane"
+col DPSD int 8             # driver ratings: speed, its spread, control, durability,
+col RAVD int 8             # aggression, defence, pit crew quality
+col LTCD int 8
+col RUDD int 8
+col RGAD int 8
+col FEDD int 8
+col QCPD int 8
+row 0 0 1 0 100 0 1 1 0 0 0 0 "Corvane" 70 2 60 65 40 45 55
+row 1 0 1 1 99 0 1 2 0 0 0 1 "Corvane" 77 5 71 70 53 62 74
+row 2 0 1 2 98 0 1 3 0 0 0 2 "Corvane" 84 3 82 75 66 79 93
+row 3 0 1 0 97 0 1 4 0 0 0 3 "Corvane" 91 6 93 80 79 50 71
+row 4 0 1 1 96 0 1 5 0 0 0 4 "Corvane" 72 4 68 85 41 67 90
+row 5 0 1 2 95 0 1 6 0 0 0 5 "Corvane" 79 2 79 90 54 84 68
+row 6 0 1 0 94 0 1 7 0 0 0 6 "Corvane" 86 5 90 95 67 55 87
+row 7 0 1 1 93 0 1 8 0 0 0 7 "Corvane" 93 3 65 69 80 72 65
+row 8 0 0 2 92 0 1 9 0 0 0 8 "Corvane" 74 6 76 74 42 89 84
+row 9 0 0 0 91 0 1 10 0 0 0 9 "Corvane" 81 4 87 79 55 60 62
+row 10 0 0 1 90 0 1 11 0 0 0 10 "Corvane" 88 2 62 84 68 77 81
+row 11 0 0 2 89 0 1 12 0 0 0 11 "Corvane" 95 5 73 89 81 48 59
+row 12 0 0 0 88 0 1 13 0 0 0 12 "Corvane" 76 3 84 94 43 65 78
+row 13 0 0 1 87 0 1 14 0 0 0 13 "Corvane" 83 6 95 68 56 82 56
+row 14 0 0 2 86 0 1 15 0 0 0 14 "Corvane" 90 4 70 73 69 53 75
+row 15 0 0 0 85 0 1 16 0 0 0 15 "Corvane" 71 2 81 78 82 70 94
+row 16 0 0 1 84 0 1 17 0 0 0 16 "Corvane" 78 5 92 83 44 87 72
+row 17 0 0 2 83 0 1 18 0 0 0 17 "Corvane" 85 3 67 88 57 58 91
+row 18 0 0 0 82 0 1 19 0 0 0 18 "Corvane" 92 6 78 93 70 75 69
+row 19 0 0 1 81 0 1 20 0 0 0 19 "Corvane" 73 4 89 67 83 46 88
+row 20 0 0 2 80 0 1 21 0 0 0 20 "Corvane" 80 2 64 72 45 63 66
+row 21 0 0 0 79 0 1 22 0 0 0 21 "Corvane" 87 5 75 77 58 80 85
+row 22 0 0 1 78 0 1 23 0 0 0 22 "Corvane" 94 3 86 82 71 51 63
+row 23 0 0 2 77 0 1 24 0 0 0 23 "Corvane" 75 6 61 87 84 68 82
+row 24 0 0 0 76 0 1 25 0 0 0 24 "Corvane" 82 4 72 92 46 85 60
+row 25 0 0 1 75 0 1 26 0 0 0 25 "Corvane" 89 2 83 66 59 56 79
+row 26 0 0 2 74 0 1 27 0 0 0 26 "Corvane" 70 5 94 71 72 73 57
+row 27 0 0 0 73 0 1 28 0 0 0 27 "Corvane" 77 3 69 76 85 90 76
+row 28 0 0 1 72 0 1 29 0 0 0 28 "Corvane" 84 6 80 81 47 61 95
+row 29 0 0 2 71 0 1 30 0 0 0 29 "Corvane" 91 4 91 86 60 78 73
+row 30 0 0 0 70 0 1 31 0 0 0 30 "Corvane" 72 2 66 91 73 49 92
+row 31 0 0 1 69 0 1 32 0 0 0 31 "Corvane" 79 5 77 65 86 66 70
+row 32 0 0 2 68 0 1 33 0 0 0 32 "Corvane" 86 3 88 70 48 83 89
+row 33 0 0 0 67 0 1 34 0 0 0 33 "Corvane" 93 6 63 75 61 54 67
+row 34 0 0 1 66 0 1 35 0 0 0 34 "Corvane" 74 4 74 80 74 71 86
+row 35 0 0 2 65 0 1 36 0 0 0 35 "Corvane" 81 2 85 85 87 88 64
+row 36 0 2 0 64 0 0 37 0 0 0 36 "Corvane" 88 5 60 90 49 59 83
+row 37 0 2 1 63 0 0 38 0 0 0 37 "Corvane" 95 3 71 95 62 76 61
+row 38 0 2 2 62 0 0 39 0 0 0 38 "Corvane" 76 6 82 69 75 47 80
+row 39 0 2 0 61 0 0 40 0 0 0 39 "Corvane" 83 4 93 74 88 64 58
+row 40 0 3 1 60 0 1 41 0 0 0 40 "Corvane" 90 2 68 79 50 81 77
+row 41 0 3 2 59 0 1 42 0 0 0 41 "Corvane" 71 5 79 84 63 52 55
+row 42 0 3 0 58 0 1 43 0 0 0 42 "Corvane" 78 3 90 89 76 69 74
+row 43 0 3 1 57 0 1 44 0 0 0 43 "Corvane" 85 6 65 94 89 86 93
+row 44 0 3 2 56 0 1 45 0 0 0 44 "Corvane" 92 4 76 68 51 57 71
+row 45 0 3 0 55 0 1 46 0 0 0 45 "Corvane" 73 2 87 73 64 74 90
+row 46 0 3 1 54 0 1 47 0 0 0 46 "Corvane" 80 5 62 78 77 45 68
+row 47 0 3 2 53 0 1 48 0 0 0 47 "Corvane" 87 3 73 83 90 62 87
+row 48 0 3 0 52 0 1 49 0 0 0 48 "Corvane" 94 6 84 88 52 79 65
+row 49 0 3 1 51 0 1 50 0 0 0 49 "Corvane" 75 4 95 93 65 50 84
+row 50 0 3 2 50 0 1 51 0 0 0 50 "Corvane" 82 2 70 67 78 67 62
+row 51 0 3 0 49 0 1 52 0 0 0 51 "Corvane" 89 5 81 72 40 84 81
+row 52 0 3 1 48 0 1 53 0 0 0 52 "Corvane" 70 3 92 77 53 55 59
+row 53 0 3 2 47 0 1 54 0 0 0 53 "Corvane" 77 6 67 82 66 72 78
+row 54 0 3 0 46 0 1 55 0 0 0 54 "Corvane" 84 4 78 87 79 89 56
+row 55 0 3 1 45 0 1 56 0 0 0 55 "Corvane" 91 2 89 92 41 60 75
+row 56 1 1 0 100 0 1 57 0 0 0 56 "Corvane" 72 5 64 66 54 77 94
+row 57 1 1 1 99 0 1 58 0 0 0 57 "Corvane" 79 3 75 71 67 48 72
+row 58 1 1 2 98 0 1 59 0 0 0 58 "Corvane" 86 6 86 76 80 65 91
+row 59 1 1 0 97 0 1 60 0 0 0 59 "Corvane" 93 4 61 81 42 82 69
+row 60 1 0 1 96 0 1 61 0 0 0 60 "Corvane" 74 2 72 86 55 53 88
+row 61 1 0 2 95 0 1 62 0 0 0 61 "Corvane" 81 5 83 91 68 70 66
+row 62 1 0 0 94 0 1 63 0 0 0 62 "Corvane" 88 3 94 65 81 87 85
+row 63 1 0 1 93 0 1 64 0 0 0 63 "Corvane" 95 6 69 70 43 58 63
+row 64 1 0 2 92 0 1 65 0 0 0 64 "Corvane" 76 4 80 75 56 75 82
+row 65 1 0 0 91 0 1 66 0 0 0 65 "Corvane" 83 2 91 80 69 46 60
+row 66 1 0 1 90 0 1 67 0 0 0 66 "Corvane" 90 5 66 85 82 63 79
+row 67 1 0 2 89 0 1 68 0 0 0 67 "Corvane" 71 3 77 90 44 80 57
+row 68 1 0 0 88 0 1 69 0 0 0 68 "Corvane" 78 6 88 95 57 51 76
+row 69 1 0 1 87 0 1 70 0 0 0 69 "Corvane" 85 4 63 69 70 68 95
+row 70 1 0 2 86 0 1 71 0 0 0 70 "Corvane" 92 2 74 74 83 85 73
+row 71 1 0 0 85 0 1 72 0 0 0 71 "Corvane" 73 5 85 79 45 56 92
+row 72 1 0 1 84 0 1 73 0 0 0 72 "Corvane" 80 3 60 84 58 73 70
+row 73 1 0 2 83 0 1 74 0 0 0 73 "Corvane" 87 6 71 89 71 90 89
+row 74 1 0 0 82 0 1 75 0 0 0 74 "Corvane" 94 4 82 94 84 61 67
+row 75 1 0 1 81 0 1 76 0 0 0 75 "Corvane" 75 2 93 68 46 78 86
+row 76 1 0 2 80 0 1 77 0 0 0 76 "Corvane" 82 5 68 73 59 49 64
+row 77 1 0 0 79 0 1 78 0 0 0 77 "Corvane" 89 3 79 78 72 66 83
+row 78 1 0 1 78 0 1 79 0 0 0 78 "Corvane" 70 6 90 83 85 83 61
+row 79 1 0 2 77 0 1 80 0 0 0 79 "Corvane" 77 4 65 88 47 54 80
+row 80 1 0 0 76 0 1 81 0 0 0 80 "Corvane" 84 2 76 93 60 71 58
+row 81 1 0 1 75 0 1 82 0 0 0 81 "Corvane" 91 5 87 67 73 88 77
+row 82 1 0 2 74 0 1 83 0 0 0 82 "Corvane" 72 3 62 72 86 59 55
+row 83 1 3 0 73 0 1 84 0 0 0 83 "Corvane" 79 6 73 77 48 76 74
+row 84 1 3 1 72 0 1 85 0 0 0 84 "Corvane" 86 4 84 82 61 47 93
+row 85 1 3 2 71 0 1 86 0 0 0 85 "Corvane" 93 2 95 87 74 64 71
+row 86 2 1 0 100 0 1 87 0 0 0 86 "Corvane" 74 5 70 92 87 81 90
+row 87 2 1 1 99 0 1 88 0 0 0 87 "Corvane" 81 3 81 66 49 52 68
+row 88 2 1 2 98 0 1 89 0 0 0 88 "Corvane" 88 6 92 71 62 69 87
+row 89 2 1 0 97 0 1 90 0 0 0 89 "Corvane" 95 4 67 76 75 86 65
+row 90 2 0 1 96 0 1 91 0 0 0 90 "Corvane" 76 2 78 81 88 57 84
+row 91 2 0 2 95 0 1 92 0 0 0 91 "Corvane" 83 5 89 86 50 74 62
+row 92 2 0 0 94 0 1 93 0 0 0 92 "Corvane" 90 3 64 91 63 45 81
+row 93 2 0 1 93 0 1 94 0 0 0 93 "Corvane" 71 6 75 65 76 62 59
+row 94 2 0 2 92 0 1 95 0 0 0 94 "Corvane" 78 4 86 70 89 79 78
+row 95 2 0 0 91 0 1 96 0 0 0 95 "Corvane" 85 2 61 75 51 50 56
+row 96 2 0 1 90 0 1 97 0 0 0 96 "Corvane" 92 5 72 80 64 67 75
+row 97 2 0 2 89 0 1 98 0 0 0 97 "Corvane" 73 3 83 85 77 84 94
+row 98 2 0 0 88 0 1 99 0 0 0 98 "Corvane" 80 6 94 90 90 55 72
+row 99 2 0 1 87 0 1 100 0 0 0 99 "Corvane" 87 4 69 95 52 72 91
+row 100 2 0 2 86 0 1 101 0 0 0 100 "Corvane" 94 2 80 69 65 89 69
+row 101 2 0 0 85 0 1 102 0 0 0 101 "Corvane" 75 5 91 74 78 60 88
+row 102 2 0 1 84 0 1 103 0 0 0 102 "Corvane" 82 3 66 79 40 77 66
+row 103 2 0 2 83 0 1 104 0 0 0 103 "Corvane" 89 6 77 84 53 48 85
+row 104 2 0 0 82 0 1 105 0 0 0 104 "Corvane" 70 4 88 89 66 65 63
+row 105 2 0 1 81 0 1 106 0 0 0 105 "Corvane" 77 2 63 94 79 82 82
+row 106 2 0 2 80 0 1 107 0 0 0 106 "Corvane" 84 5 74 68 41 53 60
+row 107 2 0 0 79 0 1 108 0 0 0 107 "Corvane" 91 3 85 73 54 70 79
+row 108 2 0 1 78 0 1 109 0 0 0 108 "Corvane" 72 6 60 78 67 87 57
+row 109 2 0 2 77 0 1 110 0 0 0 109 "Corvane" 79 4 71 83 80 58 76
+row 110 2 0 0 76 0 1 111 0 0 0 110 "Corvane" 86 2 82 88 42 75 95
+row 111 2 0 1 75 0 1 112 0 0 0 111 "Corvane" 93 5 93 93 55 46 73
+row 112 2 0 2 74 0 1 113 0 0 0 112 "Corvane" 74 3 68 67 68 63 92
+row 113 2 3 0 73 0 1 114 0 0 0 113 "Corvane" 81 6 79 72 81 80 70
+row 114 2 3 1 72 0 1 115 0 0 0 114 "Corvane" 88 4 90 77 43 51 89
+row 115 2 3 2 71 0 1 116 0 0 0 115 "Corvane" 95 2 65 82 56 68 67
+row 116 3 1 0 100 0 1 117 0 0 0 116 "Corvane" 76 5 76 87 69 85 86
+row 117 3 1 1 99 0 1 118 0 0 0 117 "Corvane" 83 3 87 92 82 56 64
+row 118 3 1 2 98 0 1 119 0 0 0 118 "Corvane" 90 6 62 66 44 73 83
+row 119 3 1 0 97 0 1 120 0 0 0 119 "Corvane" 71 4 73 71 57 90 61
+row 120 3 0 1 96 0 1 121 0 0 0 120 "Corvane" 78 2 84 76 70 61 80
+row 121 3 0 2 95 0 1 122 0 0 0 121 "Corvane" 85 5 95 81 83 78 58
+row 122 3 0 0 94 0 1 123 0 0 0 122 "Corvane" 92 3 70 86 45 49 77
+row 123 3 0 1 93 0 1 124 0 0 0 123 "Corvane" 73 6 81 91 58 66 55
+row 124 3 0 2 92 0 1 125 0 0 0 124 "Corvane" 80 4 92 65 71 83 74
+row 125 3 0 0 91 0 1 126 0 0 0 125 "Corvane" 87 2 67 70 84 54 93
+row 126 3 0 1 90 0 1 127 0 0 0 126 "Corvane" 94 5 78 75 46 71 71
+row 127 3 0 2 89 0 1 128 0 0 0 127 "Corvane" 75 3 89 80 59 88 90
+row 128 3 0 0 88 0 1 129 0 0 0 128 "Corvane" 82 6 64 85 72 59 68
+row 129 3 0 1 87 0 1 130 0 0 0 129 "Corvane" 89 4 75 90 85 76 87
+row 130 3 0 2 86 0 1 131 0 0 0 130 "Corvane" 70 2 86 95 47 47 65
+row 131 3 0 0 85 0 1 132 0 0 0 131 "Corvane" 77 5 61 69 60 64 84
+row 132 3 0 1 84 0 1 133 0 0 0 132 "Corvane" 84 3 72 74 73 81 62
+row 133 3 0 2 83 0 1 134 0 0 0 133 "Corvane" 91 6 83 79 86 52 81
+row 134 3 0 0 82 0 1 135 0 0 0 134 "Corvane" 72 4 94 84 48 69 59
+row 135 3 0 1 81 0 1 136 0 0 0 135 "Corvane" 79 2 69 89 61 86 78
+row 136 3 0 2 80 0 1 137 0 0 0 136 "Corvane" 86 5 80 94 74 57 56
+row 137 3 0 0 79 0 1 138 0 0 0 137 "Corvane" 93 3 91 68 87 74 75
+row 138 3 0 1 78 0 1 139 0 0 0 138 "Corvane" 74 6 66 73 49 45 94
+row 139 3 0 2 77 0 1 140 0 0 0 139 "Corvane" 81 4 77 78 62 62 72
+row 140 3 0 0 76 0 1 141 0 0 0 140 "Corvane" 88 2 88 83 75 79 91
+row 141 3 0 1 75 0 1 142 0 0 0 141 "Corvane" 95 5 63 88 88 50 69
+row 142 3 0 2 74 0 1 143 0 0 0 142 "Corvane" 76 3 74 93 50 67 88
+row 143 3 3 0 73 0 1 144 0 0 0 143 "Corvane" 83 6 85 67 63 84 66
+row 144 3 3 1 72 0 1 145 0 0 0 144 "Corvane" 90 4 60 72 76 55 85
+row 145 3 3 2 71 0 1 146 0 0 0 145 "Corvane" 71 2 71 77 89 72 63
+row 146 4 1 3 100 0 1 147 0 0 0 146 "Corvane" 78 5 82 82 51 89 82
+row 147 4 1 3 99 0 1 148 0 0 0 147 "Corvane" 85 3 93 87 64 60 60
+row 148 4 1 3 98 0 1 149 0 0 0 148 "Corvane" 92 6 68 92 77 77 79
+row 149 4 1 3 97 0 1 150 0 0 0 149 "Corvane" 73 4 79 66 90 48 57
+row 150 4 0 3 96 0 1 151 0 0 0 150 "Corvane" 80 2 90 71 52 65 76
+row 151 4 0 3 95 0 1 152 0 0 0 151 "Corvane" 87 5 65 76 65 82 95
+row 152 4 0 3 94 0 1 153 0 0 0 152 "Corvane" 94 3 76 81 78 53 73
+row 153 4 0 3 93 0 1 154 0 0 0 153 "Corvane" 75 6 87 86 40 70 92
+row 154 4 0 3 92 0 1 155 0 0 0 154 "Corvane" 82 4 62 91 53 87 70
+row 155 4 0 3 91 0 1 156 0 0 0 155 "Corvane" 89 2 73 65 66 58 89
+row 156 4 0 3 90 0 1 157 0 0 0 156 "Corvane" 70 5 84 70 79 75 67
+row 157 4 0 3 89 0 1 158 0 0 0 157 "Corvane" 77 3 95 75 41 46 86
+row 158 4 0 3 88 0 1 159 0 0 0 158 "Corvane" 84 6 70 80 54 63 64
+row 159 4 0 3 87 0 1 160 0 0 0 159 "Corvane" 91 4 81 85 67 80 83
+row 160 4 0 3 86 0 1 161 0 0 0 160 "Corvane" 72 2 92 90 80 51 61
+row 161 4 0 3 85 0 1 162 0 0 0 161 "Corvane" 79 5 67 95 42 68 80
+row 162 4 0 3 84 0 1 163 0 0 0 162 "Corvane" 86 3 78 69 55 85 58
+row 163 4 0 3 83 0 1 164 0 0 0 163 "Corvane" 93 6 89 74 68 56 77
+row 164 4 0 3 82 0 1 165 0 0 0 164 "Corvane" 74 4 64 79 81 73 55
+row 165 4 0 3 81 0 1 166 0 0 0 165 "Corvane" 81 2 75 84 43 90 74
+row 166 4 0 3 80 0 1 167 0 0 0 166 "Corvane" 88 5 86 89 56 61 93
+row 167 4 0 3 79 0 1 168 0 0 0 167 "Corvane" 95 3 61 94 69 78 71
+row 168 4 0 3 78 0 1 169 0 0 0 168 "Corvane" 76 6 72 68 82 49 90
+row 169 4 0 3 77 0 1 170 0 0 0 169 "Corvane" 83 4 83 73 44 66 68
+row 170 4 0 3 76 0 1 171 0 0 0 170 "Corvane" 90 2 94 78 57 83 87
+row 171 4 0 3 75 0 1 172 0 0 0 171 "Corvane" 71 5 69 83 70 54 65
+row 172 4 0 3 74 0 1 173 0 0 0 172 "Corvane" 78 3 80 88 83 71 84
+row 173 4 3 3 73 0 1 174 0 0 0 173 "Corvane" 85 6 91 93 45 88 62
+row 174 4 3 3 72 0 1 175 0 0 0 174 "Corvane" 92 4 66 67 58 59 81
+row 175 4 3 3 71 0 1 176 0 0 0 175 "Corvane" 73 2 77 72 71 76 59
+row 250 0 0 0 0 4 1 251 0 0 0 250 "Corvane" 78 2 74 75 77 63 90
+row 251 0 0 0 0 3 1 252 0 0 0 251 "Corvane" 85 5 85 80 90 80 68
+row 252 1 0 0 0 3 1 253 0 0 0 252 "Corvane" 92 3 60 85 52 51 87
+row 253 2 0 0 0 3 1 254 0 0 0 253 "Corvane" 73 6 71 90 65 68 65
+row 254 3 0 0 0 3 1 255 0 0 0 254 "Corvane" 80 4 82 95 78 85 84
+row 255 4 0 3 0 3 1 256 0 0 0 255 "Corvane" 87 2 93 69 40 56 62
 index XCRC unique DIRC
 table PMRC 200            # car-driver map: car, driver, player slot (-2 free), skin, state, eligible
 col DIRC uint 16

@@ -357,10 +357,9 @@ TEST_F(Modules, LogicalCarResetRebuildsTheCarsAndKeepsItsCount) {
   const int refs = FMLogicalCar.GetRefCount();
   AbsentClearJournal();
   EXPECT_EQ(FMLogicalCar.GSReset(), 1u);
-  // Car physics and the cars are built: the cars' stop and start show as the
-  // AI's per-car data going and coming.
-  const std::vector<std::string> order = {"AICarShutdown", "CarAnimShutdown", "CarOffsetShutdown",
-                                          "CarOffsetInit", "CarAnimInit",     "AICarInit"};
+  // Car physics, the cars and the AI's per-car data are built: the cars'
+  // stop and start show as the absent car parts going and coming.
+  const std::vector<std::string> order = {"CarAnimShutdown", "CarOffsetShutdown", "CarOffsetInit", "CarAnimInit"};
   std::vector<std::string> got;
   for (const std::string& call : Journal())
     if (std::find(order.begin(), order.end(), call) != order.end()) got.push_back(call);

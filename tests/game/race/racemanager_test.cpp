@@ -192,11 +192,13 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   const s32 phase = _CarPhys_iTireWearIdx;
   ASSERT_EQ(Frame(k30), 2u);
   EXPECT_EQ(CarUpdatesSince(phase), 2);  // first in each tick, before any journaled step
-  // The collision pass is built; it runs between the flying parts and the monitor.
+  // The collision pass is built; it runs between the flying parts and the
+  // monitor. The AI's steps (reference-line points, the AI tick last) are
+  // built and no longer journaled.
   const std::vector<std::string> tick = {"FPUpdateFlyingParts",
-                                         "AILineCalcNearestPointsOnReferenceLines", "ShareDraftUpdate",    "StylePointsIGMgrC::Instance",
+                                         "ShareDraftUpdate",    "StylePointsIGMgrC::Instance",
                                          "VuiIsRaceWeekend",    "RaceLogicUpdateRace", "RaceRecord",
-                                         "QCProcess",           "AllStarRaceProcess",  "AIUpdate"};
+                                         "QCProcess",           "AllStarRaceProcess"};
   const std::vector<std::string> frame = {
       "TrackLightsCautionBlink", "ScoringTowerProcess",  "RespectPortraitProcess", "PitManagerUpdate",
       "SimpleObjUpdate",         "SkidUpdate",           "ScuffUpdate",            "BDUpdatePlayerRepairs",

@@ -11,6 +11,7 @@
 #include "game/race/racemon_local.h"
 #include "game/race/racestate_local.h"
 #include "game/world/car.h"
+#include "game/world/line.h"
 #include "game/world/physobj.h"
 #include "game/world/ptrack_query.h"
 #include "race_fixture.h"
@@ -53,6 +54,7 @@ class MonitorCars : public RaceHeapTest {
       c.ai.iSoundSection = c.ai.iPrevSoundSection = -1;
       r->ref[i].afLateral[1] = 1.0f;
       RMOSetCarActive(i, 1);
+      RMOSetCarState(i, 2);  // racing: the AI counts cars in no state out of the race
     }
     r->info[43].iCarType = CAR_TYPE_PACE;
     cars = r->car;
@@ -83,11 +85,18 @@ class MonitorCars : public RaceHeapTest {
           r->box[c].aCorners[k++] = {x * ay + y * ax, -x * ax + y * ay, z, 0.0f};
         }
   }
-  void PlaceOnReference(s32 c, u8 segment, f32 t) {
+  // The record, and with moveBody the body too: the race monitor's tick has
+  // the AI find the record again from the body's position.
+  void PlaceOnReference(s32 c, u8 segment, f32 t, bool moveBody = false) {
     r->ref[c].loc.line.type = 0;
     r->ref[c].loc.line.index = 0;
     r->ref[c].loc.segment = segment;
     r->ref[c].loc.t = t;
+    if (moveBody && segment < PtkGetNumLineSegs(0, 0)) {
+      Vec3_t p;
+      LineGetPos(&r->ref[c].loc, &p);
+      r->body[c].vPosition = Vec4_t{p.vx, p.vy, p.vz, 0.0f};
+    }
   }
   Records* r = nullptr;
 };
@@ -153,19 +162,19 @@ TEST_F(MonitorCars, BoundingBoxExtentsGiveTheRoadAndTheTrackSectionMovesOn) {
 
 TEST_F(MonitorCars, LapFractionsComeFromTheReferenceLineAndATeleportHidesTheCrossing) {
   const u32 segs = PtkGetNumLineSegs(0, 0);
-  PlaceOnReference(4, u8(segs - 1), 0.9f);
+  PlaceOnReference(4, u8(segs - 1), 0.9f, true);
   RMOSetLapNum(4, 2);
   RMOProcess();
   const f32 before = PtkGetLapPos(segs - 1, 0.9f);
   EXPECT_FLOAT_EQ(RMOGetLapPctComplete(4), before);
   EXPECT_FLOAT_EQ(RMOGetCarAILap(4), 2.0f + before);
   // Across the line: the previous tick's fraction is kept for race logic.
-  PlaceOnReference(4, 0, 0.1f);
+  PlaceOnReference(4, 0, 0.1f, true);
   RMOProcess();
   EXPECT_FLOAT_EQ(RMOGetPrevLapPctComplete(4), before);
   EXPECT_FLOAT_EQ(RMOGetLapPctComplete(4), PtkGetLapPos(0, 0.1f));
   // Teleported half a lap on: both fractions at the new place.
-  PlaceOnReference(4, u8(segs / 2), 0.0f);
+  PlaceOnReference(4, u8(segs / 2), 0.0f, true);
   RMOResetLapPctForTeleport(4);
   EXPECT_FLOAT_EQ(RMOGetPrevLapPctComplete(4), PtkGetLapPos(segs / 2, 0.0f));
   EXPECT_FLOAT_EQ(RMOGetLapPctComplete(4), PtkGetLapPos(segs / 2, 0.0f));
@@ -184,33 +193,33 @@ TEST_F(MonitorCars, TheLeaderMovingIntoAnotherSoundSectionRaisesTheAIsFlagOnce) 
   const u8 other = OtherSoundSegment();
   ASSERT_NE(other, 0) << "the sample track has one sound section";
   CarLeader = &r->car[2];
-  PlaceOnReference(2, 0, 0.0f);
-  PlaceOnReference(3, 0, 0.0f);
+  PlaceOnReference(2, 0, 0.0f, true);
+  PlaceOnReference(3, 0, 0.0f, true);
   RMOInit();
+  for (s32 c = 0; c < CAR_MAX; ++c) RMOSetCarState(c, 2);
+  AISetLeaderChangedSoundSection(0);
   // Tick 0 runs every car: sections known, but nothing before them.
   RMOProcess();
   EXPECT_EQ(r->car[2].ai.iSoundSection, PtkGetSoundSection(0, 0, 0, 0.0f));
-  EXPECT_TRUE(JournalArgs("AISetLeaderChangedSoundSection").empty());
+  EXPECT_EQ(AIGetLeaderChangedSoundSection(), 0);
   // Leader and another car move on; only the leader raises the flag, at its
   // own eighth-rate tick (tick 2 for car 2, tick 3 for car 3).
-  PlaceOnReference(2, other, 0.0f);
-  PlaceOnReference(3, other, 0.0f);
-  AbsentResetAll();
+  PlaceOnReference(2, other, 0.0f, true);
+  PlaceOnReference(3, other, 0.0f, true);
   RMOProcess();
   RMOProcess();
   EXPECT_EQ(r->car[2].ai.iSoundSection, PtkGetSoundSection(0, 0, other, 0.0f));
-  EXPECT_EQ(JournalArgs("AISetLeaderChangedSoundSection"), std::vector<std::string>{"1"});
-  AbsentResetAll();
+  EXPECT_EQ(AIGetLeaderChangedSoundSection(), 1);
+  AISetLeaderChangedSoundSection(0);
   RMOProcess();
   EXPECT_EQ(r->car[3].ai.iSoundSection, PtkGetSoundSection(0, 0, other, 0.0f));
-  EXPECT_TRUE(JournalArgs("AISetLeaderChangedSoundSection").empty());
-  // While the AI has not cleared it, it is not raised again.
-  AbsentResetAll();
-  AbsentSetAnswer("AIGetLeaderChangedSoundSection", 1);
-  PlaceOnReference(2, 0, 0.0f);
+  EXPECT_EQ(AIGetLeaderChangedSoundSection(), 0);
+  // While the AI has not cleared it, it is raised only once: it stays set.
+  AISetLeaderChangedSoundSection(1);
+  PlaceOnReference(2, 0, 0.0f, true);
   for (s32 t = 0; t < 8; ++t) RMOProcess();
   EXPECT_EQ(r->car[2].ai.iSoundSection, PtkGetSoundSection(0, 0, 0, 0.0f));
-  EXPECT_TRUE(JournalArgs("AISetLeaderChangedSoundSection").empty());
+  EXPECT_EQ(AIGetLeaderChangedSoundSection(), 1);
 }
 
 TEST_F(MonitorCars, ThePaceCarWarnsAPittingPlayerAboutToBeLapped) {

@@ -25,6 +25,8 @@ class RaceMonitor : public RaceHeapTest {
     _gmData.numRacers = 43;
     _gmData.numCars = 43;
     RMOInitLogicData();
+    // Racing: the AI counts cars in no state out of the race.
+    for (s32 c = 0; c < 43; ++c) RMOSetCarState(c, 2);
     RSShutdown();
     RSSetGreenFlagTime(0);
     gameData.uTime = 1000;

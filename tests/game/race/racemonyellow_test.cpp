@@ -44,6 +44,7 @@ class Yellow : public RaceHeapTest {
       RMOSetCarActive(c, 1);
       RMOSetCarTrackSpeed(c, 200.0f);
       RMOSetRacePosition(c, c);
+      RMOSetCarState(c, 2);  // racing: the AI counts cars in no state out of the race
     }
     RMOSetYellowFactsQuery(Facts);
     _rsInit = 1;

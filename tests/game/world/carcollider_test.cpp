@@ -116,7 +116,6 @@ TEST_F(CarContactTest, AHumanHitSlidesTheComputerCarAndABumpDraftPushesTheLeader
   EXPECT_FLOAT_EQ(cars[1].pModMom->fTargetSpeed, 128.0f * 0.024450002f);
   // The player has no controller here: the bump-draft rumble reaches no device.
   for (u32 d = 0; d < 4; ++d) EXPECT_EQ(RumbleGetFrames(d, 0), 0u);
-  EXPECT_EQ(Args("AICarAggressiveRetaliationCheck"), (std::vector<std::string>{"0 1"}));
 }
 
 TEST_F(CarContactTest, FlyingPartsPassThroughWhileNewAndAreKnockedAwayAfter) {

@@ -2,11 +2,13 @@
 // generated oval: fast-line parity, the oval boost, tutorial spacing, stall
 // facing and the pit-bypass sets. The AI answers from its absent table, so
 // the calls the placements make of it are read back from the journal.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "game/ai/aicore.h"
 #include "game/race/ai.h"
 #include "game/race/racemonitor.h"
 #include "game/world/car.h"
@@ -126,6 +128,26 @@ class CarPlaceTest : public WorldTest {
     EXPECT_FLOAT_EQ(car.pPhysObj->vPosition.vy, at.vy) << what << " car " << car.iCarIndex;
   }
   AILine_t m_lines[5] = {};
+  // The AI states of cars 0..4 as the race monitor keeps them.
+  static std::vector<std::string> States() {
+    std::vector<std::string> out;
+    for (int i = 0; i < 5; ++i) out.push_back(std::to_string(RMOGetCarState(i)));
+    return out;
+  }
+  // "car type index" of each listed car's current AI line.
+  static std::vector<std::string> Lines(std::initializer_list<int> which) {
+    std::vector<std::string> out;
+    for (int i : which) {
+      const LineId_t& l = cars[i].ai.pCurLine->loc.line;
+      out.push_back(std::to_string(i) + " " + std::to_string(l.type) + " " + std::to_string(int(l.index)));
+    }
+    return out;
+  }
+  // The speeds AICarInitData hands out (the racing speed is not built, so the
+  // line speed stays what is set here).
+  static void LineSpeeds(f32 v) {
+    for (int i = 0; i < 5; ++i) AICarGetDataByIndex(i)->Speed.fLineSpeed = v;
+  }
 };
 
 // The challenge demo races from the grid: each racer on its qualifying slot,
@@ -144,13 +166,13 @@ TEST_F(CarPlaceTest, ChallengeDemoRacesFromTheGridOnTheFastLines) {
     SetRaceType(c.raceType);
     SetTrackColumn("KLCT", c.clockwise);
     for (int pass = 0; pass < 2; ++pass) {  // twice: the boost is not compounded
-      for (int i = 0; i < 5; ++i) cars[i].ai.fTargetSpeed = 100.0f;
+      LineSpeeds(100.0f);
       AbsentClearJournal();
       CarSetChallengeDemoPositions();
       EXPECT_FLOAT_EQ(cars[3].ai.fTargetSpeed, 100.0f * c.factor) << c.raceType;
     }
-    EXPECT_EQ(Args("AILineCalcNearestPoint"), c.lines) << c.clockwise;
-    EXPECT_EQ(Args("AIStateChange"), (std::vector<std::string>{"2", "2", "2", "2"}));
+    EXPECT_EQ(Lines({0, 1, 2, 3}), c.lines) << c.clockwise;
+    EXPECT_EQ(States(), (std::vector<std::string>{"2", "2", "2", "2", "0"}));
     // Qualifying order car 2, 1, 3, 0: grid slots 0..3 of table 2.
     const int slot[4] = {3, 1, 0, 2};
     for (int i = 0; i < 4; ++i) {
@@ -179,7 +201,7 @@ TEST_F(CarPlaceTest, SpeedzoneDemoParksEveryCarHiddenAndInactive) {
     EXPECT_EQ(cars[i].ai.iLineType, 6) << i;
     EXPECT_EQ(cars[i].ai.iMotionModel, 1) << i;
   }
-  EXPECT_EQ(Args("AIStateChange"), (std::vector<std::string>{"6", "6", "6", "8", "6"}));
+  EXPECT_EQ(States(), (std::vector<std::string>{"6", "6", "6", "6", "8"}));
   EXPECT_EQ(Args("CarObjSetVisibility").size(), 5u);
   EXPECT_EQ(Args("AICarFullRepair").size(), 3u);  // the ordinary computer cars
 }
@@ -210,7 +232,7 @@ TEST_F(CarPlaceTest, LocalPracticeResetReturnsOnlyTheLocalPlayersToTheirStalls) 
   EXPECT_EQ(RMOGetCarActive(0), 1);
   EXPECT_EQ(RMOGetCarCollidable(0), 1);
   EXPECT_EQ(cars[0].ai.iLineType, 6);
-  EXPECT_EQ(Args("AIStateChange"), (std::vector<std::string>{"6"}));
+  EXPECT_EQ(RMOGetCarState(0), 6);
   // Car 1 is not a local player's: untouched.
   EXPECT_EQ(cars[1].pPhysObj->vPosition.vx, 500.0f);
   EXPECT_EQ(RMOGetLapTime(1), 12.0f);
@@ -258,9 +280,9 @@ TEST_F(CarPlaceTest, PreGreenPutsEvenPositionsOnTheInsideFastLine) {
     SetTrackColumn("KLCT", c.clockwise);
     AbsentClearJournal();
     CarSetPreGreenPositions();
-    EXPECT_EQ(Args("AILineCalcNearestPoint"), c.lines) << c.clockwise;
+    EXPECT_EQ(Lines({0, 1, 2, 3}), c.lines) << c.clockwise;
     // Every racer paces (10), the pace car leads out (8).
-    EXPECT_EQ(Args("AIStateChange"), (std::vector<std::string>{"10", "10", "10", "10", "8"}));
+    EXPECT_EQ(States(), (std::vector<std::string>{"10", "10", "10", "10", "8"}));
   }
 }
 
@@ -272,13 +294,10 @@ TEST_F(CarPlaceTest, OvalBoostRaisesTheSpeedsOnceOnlyInARaceOnAnOval) {
   for (const Case& c : cases) {
     SetRaceType(c.raceType);
     SetTrackColumn("PYTT", c.trackType);
-    for (int i = 0; i < 5; ++i) {
-      cars[i].ai.fTargetSpeed = 100.0f;  // as the AI's reset would leave them
-      cars[i].ai.fTopSpeed = 120.0f;
-    }
+    LineSpeeds(100.0f);  // the AI's reset gives target and top speed this
     CarSetPreGreenPositions();
     EXPECT_FLOAT_EQ(cars[1].ai.fTargetSpeed, 100.0f * c.factor) << c.raceType << c.trackType;
-    EXPECT_FLOAT_EQ(cars[1].ai.fTopSpeed, 120.0f * c.factor);
+    EXPECT_FLOAT_EQ(cars[1].ai.fTopSpeed, 100.0f * c.factor);
   }
 }
 
@@ -286,13 +305,21 @@ TEST_F(CarPlaceTest, TutorialSpacesComputerCarsFiveCarLengthsApart) {
   SetRaceType(5);
   SetTrackColumnF("FODQ", 100.0f);
   SetTrackColumnF("OSQT", 5.0f);  // mph in the table
-  cars[2].ai.fTopSpeed = 150.0f;
+  AICarGetDataByIndex(2)->Speed.fLineSpeed = 150.0f;  // the top speed the AI's reset gives
   CarSetTutorialPositions();
   // The player's car at the offset along the reference line, each computer
   // car 5 x 16.2 ft further.
   const std::vector<std::string> at = Args("AICarTeleportRelativeToLine");
   ASSERT_EQ(at.size(), 8u);  // each car: onto its travelled line point, then onto the fast line
-  const f32 expect[4] = {100.0f, 181.0f, 262.0f, 343.0f};
+  // From the grid's first slot, where the AI finds each car on the reference line.
+  AILine_t slot{};
+  const Vec3_t p0 = InitPos(0, 2);
+  const Vec4_t q0{p0.vx, p0.vy, p0.vz, 0.0f};
+  AILineCalcNearestPoint(CAR_MAX, 0, 0, &slot, &q0);
+  const f32 base = PtkGetLengthFromStart(0, 0, slot.loc.segment, slot.loc.t);
+  const f32 lap = PtkGetLength(0, 0);
+  f32 expect[4] = {base + 100.0f, base + 181.0f, base + 262.0f, base + 343.0f};
+  for (f32& e : expect) e = std::fmod(e, lap);
   for (int i = 0; i < 4; ++i) {
     int type = -1, index = -1, segment = -1;
     float t = 0.0f;
@@ -301,7 +328,7 @@ TEST_F(CarPlaceTest, TutorialSpacesComputerCarsFiveCarLengthsApart) {
     EXPECT_NEAR(PtkGetLengthFromStart(0, 0, u32(segment), t), expect[i], 0.5f) << i;
   }
   EXPECT_FLOAT_EQ(cars[2].ai.fTargetSpeed, 150.0f + 5.0f * 1.4666667f);
-  EXPECT_EQ(Args("AIStateChange"), (std::vector<std::string>{"13", "13", "13", "13", "8"}));
+  EXPECT_EQ(States(), (std::vector<std::string>{"13", "13", "13", "13", "8"}));
 }
 
 TEST_F(CarPlaceTest, StallFacingUsesTheThirdPointWhenTheFirstTwoCoincide) {
@@ -336,11 +363,9 @@ TEST_F(CarPlaceTest, SingleCarQualifyingPutsOddCarsOnTheSecondBypassSet) {
 
   Answer("RSRaceTypeIsRaceWeekend", 0);
   CarSetQualifyingPositions();
-  const std::vector<std::string> lines = Args("AILineCalcNearestPoint");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "0 11 0");
-  EXPECT_EQ(lines[1], "1 11 1");  // one pit road: the second set is index 1
+  // One pit road: the second set is index 1.
+  EXPECT_EQ(Lines({0, 1}), (std::vector<std::string>{"0 11 0", "1 11 1"}));
   // The others wait in their stalls, the pace car as pace car.
-  EXPECT_EQ(Args("AIStateChange"), (std::vector<std::string>{"1", "1", "6", "6", "8"}));
+  EXPECT_EQ(States(), (std::vector<std::string>{"1", "1", "6", "6", "8"}));
 }
 }  // namespace

@@ -1,0 +1,105 @@
+// The AI services other AI modules provide are not built yet: they answer
+// from this table (every call journaled, constructor and destructor pairs
+// checked, queries neutral: no driver error, not racing for points).
+#include <cstdio>
+
+#include "Source/Common/absent/absent.h"
+#include "game/ai/aiservices.h"
+
+namespace {
+#define AI_STATE_CALLS(S)                                  \
+  {"AIS" #S "StateEnter", ABSENT_FREE, "AIState"},        \
+      {"AIS" #S "StateExit", ABSENT_FREE, "AIState"},     \
+      {"AIS" #S "StateTransition", ABSENT_FREE, "AIState"},
+#define AI_STATE_EXEC_CALLS(S) {"AIS" #S "StateExecute", ABSENT_FREE, "AIState"},
+constexpr AbsentCallT kCalls[] = {
+    {"AITrafficConstructor", ABSENT_INIT, "AITraffic"},
+    {"AITrafficDestructor", ABSENT_SHUTDOWN, "AITraffic"},
+    {"AIErrorConstructor", ABSENT_INIT, "AIError"},
+    {"AIErrorDestructor", ABSENT_SHUTDOWN, "AIError"},
+    {"AIBDConstructor", ABSENT_INIT, "AIBD"},
+    {"AIBDDestructor", ABSENT_SHUTDOWN, "AIBD"},
+    {"AIOBConstructor", ABSENT_INIT, "AIOB"},
+    {"AIOBDestructor", ABSENT_SHUTDOWN, "AIOB"},
+    {"AIPDConstructor", ABSENT_INIT, "AIPD"},
+    {"AIPDDestructor", ABSENT_SHUTDOWN, "AIPD"},
+    {"AIRPConstructor", ABSENT_INIT, "AIRP"},
+    {"AIRPDestructor", ABSENT_SHUTDOWN, "AIRP"},
+    {"AICLConstructor", ABSENT_INIT, "AICL"},
+    {"AICLDestructor", ABSENT_SHUTDOWN, "AICL"},
+    {"AIEventObserverCreateAndRegister", ABSENT_INIT, "AIObserver"},
+    {"AIEventObserverUnregisterAndDestroy", ABSENT_SHUTDOWN, "AIObserver"},
+    {"AISPlayerResetPitEntries", ABSENT_FREE, "AIState"},
+    {"AIMSetMaxRacingSpeedToAvoidLookahead", ABSENT_FREE, "AIManeuver"},
+    {"AIMRacingSpeedSelection", ABSENT_FREE, "AIManeuver"},
+    {"AISPregreenQualifyStateUpdateSpeed", ABSENT_FREE, "AIState"},
+    {"AIErrorUpdate", ABSENT_FREE, "AIError"},
+    {"AIBDUpdate", ABSENT_FREE, "AIBD"},
+    {"AIErrorUpdateSpeeds", ABSENT_FREE, "AIError"},
+    {"AIErrorUpdateSteering", ABSENT_FREE, "AIError"},
+    {"AIErrorIsActive", ABSENT_FREE, "AIError"},
+    {"AIErrorGetType", ABSENT_FREE, "AIError"},
+    {"AICLProcess", ABSENT_FREE, "AICL"},
+    {"AICarTeleportOutOfGame", ABSENT_FREE, "AICar"},
+    {"AICarWillRaceForPoints", ABSENT_FREE, "AICar"},
+    {"AICarReturnToRace", ABSENT_FREE, "AICar"},
+    {"AIManeuverDataInit", ABSENT_FREE, "AIManeuver"},
+    {"AIManeuverStaticDataInit", ABSENT_FREE, "AIManeuver"},
+    {"AIManeuverResetSpeedHandicap", ABSENT_FREE, "AIManeuver"},
+    {"AISRaceStateExecute", ABSENT_FREE, "AIState"},
+    AI_STATE_LIST(AI_STATE_CALLS) AI_STATE_EXEC_LIST(AI_STATE_EXEC_CALLS)};
+#undef AI_STATE_CALLS
+#undef AI_STATE_EXEC_CALLS
+AbsentTableC g_absent(6, "AI drivers", "game/ai", kCalls);
+
+void CallState(const char* name, s32 other) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%d", int(other));
+  g_absent.CallArg(name, arg);
+}
+}  // namespace
+
+void AITrafficConstructor() { g_absent.Call("AITrafficConstructor"); }
+void AITrafficDestructor() { g_absent.Call("AITrafficDestructor"); }
+void AIErrorConstructor() { g_absent.Call("AIErrorConstructor"); }
+void AIErrorDestructor() { g_absent.Call("AIErrorDestructor"); }
+void AIBDConstructor() { g_absent.Call("AIBDConstructor"); }
+void AIBDDestructor() { g_absent.Call("AIBDDestructor"); }
+void AIOBConstructor() { g_absent.Call("AIOBConstructor"); }
+void AIOBDestructor() { g_absent.Call("AIOBDestructor"); }
+void AIPDConstructor() { g_absent.Call("AIPDConstructor"); }
+void AIPDDestructor() { g_absent.Call("AIPDDestructor"); }
+void AIRPConstructor() { g_absent.Call("AIRPConstructor"); }
+void AIRPDestructor() { g_absent.Call("AIRPDestructor"); }
+void AICLConstructor() { g_absent.Call("AICLConstructor"); }
+void AICLDestructor() { g_absent.Call("AICLDestructor"); }
+void AIEventObserverCreateAndRegister() { g_absent.Call("AIEventObserverCreateAndRegister"); }
+void AIEventObserverUnregisterAndDestroy() { g_absent.Call("AIEventObserverUnregisterAndDestroy"); }
+void AISPlayerResetPitEntries() { g_absent.Call("AISPlayerResetPitEntries"); }
+void AIMSetMaxRacingSpeedToAvoidLookahead(f32) { g_absent.Call("AIMSetMaxRacingSpeedToAvoidLookahead"); }
+void AIMRacingSpeedSelection(Car_t*) { g_absent.Call("AIMRacingSpeedSelection"); }
+void AISPregreenQualifyStateUpdateSpeed(Car_t*) { g_absent.Call("AISPregreenQualifyStateUpdateSpeed"); }
+void AIErrorUpdate() { g_absent.Call("AIErrorUpdate"); }
+void AIBDUpdate() { g_absent.Call("AIBDUpdate"); }
+void AIErrorUpdateSpeeds() { g_absent.Call("AIErrorUpdateSpeeds"); }
+void AIErrorUpdateSteering() { g_absent.Call("AIErrorUpdateSteering"); }
+u8 AIErrorIsActive(const Car_t*) { return u8(g_absent.Call("AIErrorIsActive")); }
+s32 AIErrorGetType(const Car_t*) { return s32(g_absent.Call("AIErrorGetType")); }
+void AICLProcess() { g_absent.Call("AICLProcess"); }
+void AICarTeleportOutOfGame(Car_t*, u8) { g_absent.Call("AICarTeleportOutOfGame"); }
+u8 AICarWillRaceForPoints(const Car_t*) { return u8(g_absent.Call("AICarWillRaceForPoints")); }
+void AICarReturnToRace(Car_t*) { g_absent.Call("AICarReturnToRace"); }
+void AIManeuverDataInit(AIManeuver_t*) { g_absent.Call("AIManeuverDataInit"); }
+void AIManeuverStaticDataInit(AIManeuverStaticT*) { g_absent.Call("AIManeuverStaticDataInit"); }
+void AIManeuverResetSpeedHandicap(Car_t*) { g_absent.Call("AIManeuverResetSpeedHandicap"); }
+void AISRaceStateExecute(Car_t* const*) { g_absent.Call("AISRaceStateExecute"); }
+#define AI_STATE_DEFINE(S)                                                                   \
+  void AIS##S##StateEnter(Car_t*, s32 from) { CallState("AIS" #S "StateEnter", from); }     \
+  void AIS##S##StateExit(Car_t*, s32 to) { CallState("AIS" #S "StateExit", to); }           \
+  void AIS##S##StateTransition(Car_t*) { g_absent.Call("AIS" #S "StateTransition"); }
+AI_STATE_LIST(AI_STATE_DEFINE)
+#undef AI_STATE_DEFINE
+#define AI_STATE_EXEC_DEFINE(S) \
+  void AIS##S##StateExecute(Car_t*) { g_absent.Call("AIS" #S "StateExecute"); }
+AI_STATE_EXEC_LIST(AI_STATE_EXEC_DEFINE)
+#undef AI_STATE_EXEC_DEFINE

@@ -1,0 +1,104 @@
+// Shared set-up of the AI core tests: 44 car records with every sub-record
+// the AI reads, the race monitor, and the generator's first sample track.
+#pragma once
+#include <cstring>
+
+#include "../race/race_fixture.h"
+#include "game/ai/aicore.h"
+#include "game/race/racemon_local.h"
+#include "game/race/racemonitor.h"
+#include "game/race/racestate_local.h"
+#include "game/world/car.h"
+#include "game/world/cardamage.h"
+#include "game/world/carphys.h"
+#include "game/world/line.h"
+#include "game/world/physobj.h"
+#include "game/world/ptrackloc.h"
+
+struct AITestRecords {
+  Car_t car[CAR_MAX];
+  PhysObj_t body[CAR_MAX];
+  PhysBB_t box[CAR_MAX];
+  CarInfo_t info[CAR_MAX];
+  CarPlayerInfo_t player[CAR_MAX];
+  CarPhysics_t phys[CAR_MAX];
+  CarSetup_t setup[CAR_MAX];
+  CarInput_t input[CAR_MAX];
+  CarDamage_t damage[CAR_MAX];
+  CarTire_t tires[CAR_MAX][4];
+  CarTrackLoc_t loc[CAR_MAX];
+  CarModMom_t modMom[CAR_MAX];
+};
+
+class AICoreTest : public RaceHeapTest {
+ protected:
+  void SetUp() override {
+    RaceHeapTest::SetUp();
+    ASSERT_TRUE(LoadSampleTrack());
+    std::memset(_RMO_Cars, 0, sizeof _RMO_Cars);
+    _gmData.numRacers = 43;
+    _gmData.numCars = 44;
+    RMOInit();
+    r = new AITestRecords{};
+    cars = r->car;
+    AICarInit(CAR_MAX);
+    for (s32 i = 0; i < CAR_MAX; ++i) {
+      Car_t& c = r->car[i];
+      c.iCarIndex = i;
+      c.cPlayerIndex = CAR_PLAYER_AI;
+      c.pPhysObj = &r->body[i];
+      c.pBB = &r->box[i];
+      c.pInfo = &r->info[i];
+      c.pPlayerInfo = &r->player[i];
+      c.pPhysics = &r->phys[i];
+      c.pSetup = &r->setup[i];
+      c.pInput = &r->input[i];
+      c.pDamage = &r->damage[i];
+      c.pTires = r->tires[i];
+      c.pTrackLoc = &r->loc[i];
+      c.pModMom = &r->modMom[i];
+      c.ai.iLineType = AI_LINE_NONE;
+      c.ai.iSoundSection = c.ai.iPrevSoundSection = -1;
+      r->body[i].uType = PHYSOBJ_TYPE_CAR;
+      r->body[i].vYAxis = Vec4_t{0.0f, 1.0f, 0.0f, 0.0f};
+      r->body[i].vXAxis = Vec4_t{1.0f, 0.0f, 0.0f, 0.0f};
+      r->damage[i].fEngine = r->damage[i].fRadiator = 1.0f;
+      r->damage[i].uFuelCell = 1;
+      r->phys[i].uDraftLeader = 255;
+      for (s32 g = 0; g < 4; ++g) r->setup[i].afGearRatios[g] = 2.5f - 0.4f * f32(g);
+      r->setup[i].fFinalDrive = 3.0f;
+      r->setup[i].fReverseRatio = 2.8f;
+      RMOSetCarActive(i, 1);
+    }
+    r->info[43].iCarType = CAR_TYPE_PACE;
+    Physics_Constants[PHYSOBJ_TYPE_CAR].fMass = 100.0f;
+    Physics_Constants[PHYSOBJ_TYPE_CAR].afInvInertia[2] = 0.001f;
+    _rsInit = 1;
+    AI_Globals = AIGlobals_t{};
+  }
+  void TearDown() override {
+    RSShutdown();
+    RMOShutdown();
+    AICarShutdown();
+    cars = nullptr;
+    CarLeader = nullptr;
+    delete r;
+    PtkSetModel(nullptr);
+  }
+  // Puts car i on a line at (segment, t), sideways by offset, facing along it.
+  void PlaceOnLine(s32 i, s32 type, u32 index, u32 segment, f32 t, f32 offset = 0.0f) {
+    LineLocId_t loc{LineId_t{type, u8(index)}, u8(segment), t};
+    Vec3_t p;
+    LineGetPos(&loc, &p);
+    Vec2_t fwd{}, side{};
+    s32 yaw = 0;
+    LineGetYawAndVectors(&loc, &yaw, &fwd, &side);
+    const Vec3_t at{p.vx + fwd.vy * offset, p.vy - fwd.vx * offset, p.vz};
+    const Orient3_t o{0, 0, yaw};
+    PhysSetPositionAndOrientation(&r->body[i], &at, &o);
+    const Vec4_t q = r->body[i].vPosition;
+    AILineCalcNearestPoint(i, type, s32(index), cars[i].ai.pCurLine, &q);
+    AILineCalcNearestPoint(i, 0, 0, cars[i].ai.pRefLine, &q);
+  }
+  AITestRecords* r = nullptr;
+};

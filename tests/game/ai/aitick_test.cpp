@@ -1,0 +1,200 @@
+// The AI tick: round-robin scheduling and state buckets, the lead player,
+// returning cars, and the state machine's dispatch and state changes.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ai_fixture.h"
+#include "game/ai/aiservices.h"
+#include "game/flow/gsflowstages.h"
+
+namespace {
+
+class AITick : public AICoreTest {
+ protected:
+  // Only cars below n are active.
+  void ActiveCars(s32 n) {
+    for (s32 i = 0; i < CAR_MAX; ++i) RMOSetCarActive(i, i < n ? 1 : 0);
+  }
+};
+
+TEST_F(AITick, EveryCarOfAFullFieldGetsADecisionUpdateEvery7Or8Ticks) {
+  ActiveCars(43);
+  _gmData.numCars = 43;
+  AI_Globals.iLastUpdatedCar = -1;
+  std::map<s32, std::vector<s32>> when;
+  for (s32 tick = 0; tick < 200; ++tick) {
+    AISchedule_t s;
+    AIChooseCarsToUpdate(&s);
+    std::set<Car_t*> seen;
+    for (s32 k = 0; k < AI_UPDATES_PER_TICK; ++k) {
+      ASSERT_NE(s.apUpdate[k], nullptr);
+      EXPECT_TRUE(seen.insert(s.apUpdate[k]).second);
+      when[s.apUpdate[k]->iCarIndex].push_back(tick);
+      EXPECT_EQ(AICarGetData(s.apUpdate[k])->iUpdateSlot, k);
+    }
+  }
+  ASSERT_EQ(when.size(), 43u);
+  for (auto& [car, ticks] : when)
+    for (size_t i = 1; i < ticks.size(); ++i) {
+      const s32 gap = ticks[i] - ticks[i - 1];
+      EXPECT_TRUE(gap == 7 || gap == 8) << "car " << car << " gap " << gap;
+    }
+}
+
+TEST_F(AITick, FewCarsAreEachChosenOncePerTickInRoundRobinOrder) {
+  ActiveCars(0);
+  RMOSetCarActive(4, 1);
+  RMOSetCarActive(9, 1);
+  RMOSetCarActive(20, 1);
+  AI_Globals.iLastUpdatedCar = 9;
+  AISchedule_t s;
+  AIChooseCarsToUpdate(&s);
+  ASSERT_EQ(s.apUpdate[0], &cars[20]);
+  EXPECT_EQ(s.apUpdate[1], &cars[4]);
+  EXPECT_EQ(s.apUpdate[2], &cars[9]);
+  EXPECT_EQ(s.apUpdate[3], nullptr);
+  EXPECT_EQ(AI_Globals.iLastUpdatedCar, 9);
+  EXPECT_EQ(AICarGetData(&cars[5])->iUpdateSlot, -1);
+}
+
+TEST_F(AITick, NoSchedulableCarLeavesTheScheduleEmptyAndTheRoundRobinWhereItWas) {
+  ActiveCars(0);
+  AI_Globals.iLastUpdatedCar = 17;
+  AISchedule_t s;
+  AIChooseCarsToUpdate(&s);
+  EXPECT_EQ(s.apUpdate[0], nullptr);
+  for (auto& row : s.apBucket) EXPECT_EQ(row[0], nullptr);
+  EXPECT_EQ(AI_Globals.iLastUpdatedCar, 17);
+}
+
+TEST_F(AITick, ACarThatIsNotSimulatedIsScheduledOnlyInProxyState) {
+  ActiveCars(0);
+  RMOSetCarActive(3, 1);
+  cars[3].iControllerKind = 2;
+  RMOSetCarState(3, AI_STATE_RACE);
+  EXPECT_EQ(AICarIsSchedulable(3), 0);
+  RMOSetCarState(3, AI_STATE_REMOTEAICONTROL);
+  EXPECT_EQ(AICarIsSchedulable(3), 1);
+}
+
+TEST_F(AITick, BucketsHoldTheChosenCarsByStateInChosenOrder) {
+  ActiveCars(8);
+  _gmData.numCars = 8;
+  for (s32 i = 0; i < 8; ++i) RMOSetCarState(i, i % 2 ? AI_STATE_RACE : AI_STATE_PITDRIVING);
+  AI_Globals.iLastUpdatedCar = -1;
+  AISchedule_t s;
+  AIChooseCarsToUpdate(&s);
+  EXPECT_EQ(s.apBucket[AI_STATE_PITDRIVING][0], &cars[0]);
+  EXPECT_EQ(s.apBucket[AI_STATE_PITDRIVING][1], &cars[2]);
+  EXPECT_EQ(s.apBucket[AI_STATE_PITDRIVING][2], &cars[4]);
+  EXPECT_EQ(s.apBucket[AI_STATE_PITDRIVING][3], nullptr);
+  EXPECT_EQ(s.apBucket[AI_STATE_RACE][2], &cars[5]);
+  EXPECT_EQ(s.apBucket[AI_STATE_RACE][3], nullptr);
+}
+
+TEST_F(AITick, InitForgetsTheLeadPlayerAndARaceWithoutPlayersHasNone) {
+  AI_Globals.pLeadPlayerCar = &cars[3];
+  AIInit();
+  EXPECT_EQ(AI_Globals.pLeadPlayerCar, nullptr);
+  EXPECT_EQ(AI_Globals.iLastUpdatedCar, -1);
+  EXPECT_FLOAT_EQ(AI_Globals.fPassingModifier, 1.0f);
+  _gmData.numPlayers = 0;
+  AIUpdate();
+  EXPECT_EQ(AI_Globals.pLeadPlayerCar, nullptr);
+  AIShutdown();
+  EXPECT_EQ(AI_Globals.bOn, 0);
+}
+
+TEST_F(AITick, TheBestPlacedHumanIsTheLeadPlayerAndKeptWhenNoneQualifies) {
+  AIInit();
+  _gmData.numPlayers = 2;
+  cars[0].cPlayerIndex = 0;
+  cars[1].cPlayerIndex = 1;
+  RMOSetRacePosition(0, 12);
+  RMOSetRacePosition(1, 5);
+  AIUpdate();
+  EXPECT_EQ(AI_Globals.pLeadPlayerCar, &cars[1]);
+  RMOSetCarRaceState(0, -1);
+  RMOSetCarRaceState(1, -1);
+  AIUpdate();
+  EXPECT_EQ(AI_Globals.pLeadPlayerCar, &cars[1]);
+  AIShutdown();
+}
+
+TEST_F(AITick, ACarLapsDownByAFifthOfTheRaceReturnsWithFloatDivision) {
+  AIInit();
+  _gmData.numLaps = 4;
+  RSSetRaceFlag(0);
+  RSSetFlowStageQuery([] { return int(FS_RACE_RACE); });
+  CarLeader = &cars[0];
+  RMOSetLapNum(0, 3);
+  RMOSetLapNum(7, 2);
+  RMOSetCarSeenByPlayer(7, 0);
+  AICarGetData(&cars[7])->bWillReturnToRace = 1;
+  AbsentClearJournal();
+  AIUpdate();  // 1 lap down of 4 is 0.25 of the race
+  EXPECT_EQ(CountCalls(JournalCalls(), "AICarReturnToRace"), 1);
+  AIShutdown();
+  RSSetFlowStageQuery(nullptr);
+}
+
+// ---- state machine ---------------------------------------------------------------
+TEST_F(AITick, FromStateZeroOnlyTheNewStatesEnterRuns) {
+  AICarInitData(&cars[5]);
+  AbsentClearJournal();
+  AIStateChange(&cars[5], AI_STATE_PRERACE);
+  const std::vector<std::string> calls = JournalCalls();
+  EXPECT_EQ(CountCalls(calls, "AISPreRaceStateEnter"), 1);
+  EXPECT_EQ(JournalArgs("AISPreRaceStateEnter"), std::vector<std::string>{"0"});
+  for (const std::string& c : calls) EXPECT_EQ(c.find("StateExit"), std::string::npos) << c;
+  EXPECT_EQ(RMOGetCarState(5), AI_STATE_PRERACE);
+}
+
+TEST_F(AITick, RaceToRaceClearsStateDataButKeepsTheManoeuvre) {
+  AIStateChange(&cars[6], AI_STATE_RACE);
+  AICarData_t* d = AICarGetData(&cars[6]);
+  d->CurManeuver.eManeuver = AIM_PASS;
+  d->CurManeuver.iTargetCar = 12;
+  d->StateData.aData[0] = 7;
+  d->StateData.aData[71] = 9;
+  AbsentClearJournal();
+  AIStateChange(&cars[6], AI_STATE_RACE);
+  EXPECT_EQ(JournalArgs("AISRaceStateExit"), std::vector<std::string>{"2"});
+  EXPECT_EQ(JournalArgs("AISRaceStateEnter"), std::vector<std::string>{"2"});
+  EXPECT_EQ(CountCalls(JournalCalls(), "AIManeuverDataInit"), 0);
+  EXPECT_EQ(CountCalls(JournalCalls(), "AIManeuverResetSpeedHandicap"), 0);
+  EXPECT_EQ(d->StateData.aData[0], 0);
+  EXPECT_EQ(d->StateData.aData[71], 0);
+  EXPECT_EQ(d->StateData.eState, AI_STATE_RACE);
+  EXPECT_EQ(d->CurManeuver.eManeuver, AIM_PASS);
+  AbsentClearJournal();
+  AIStateChange(&cars[6], AI_STATE_PITDRIVING);
+  EXPECT_EQ(CountCalls(JournalCalls(), "AIManeuverDataInit"), 2);
+  EXPECT_EQ(JournalArgs("AISRaceStateExit"), std::vector<std::string>{"5"});
+}
+
+TEST_F(AITick, RaceWeekendSkipsCoolDownExecuteAndGroupsPreRaceCars) {
+  struct Case {
+    u32 weekend;
+    int groupCalls, coolDownExecutes, coolDownTransitions, preRaceExecutes;
+  };
+  const Case cases[] = {{0, 1, 1, 1, 1}, {1, 2, 0, 1, 0}};
+  for (const Case& c : cases) {
+    AbsentSetAnswer("VuiIsRaceWeekend", c.weekend);
+    AISchedule_t s{};
+    s.apBucket[AI_STATE_COOLDOWN][0] = &cars[1];
+    s.apBucket[AI_STATE_PRERACE][0] = &cars[2];
+    AbsentClearJournal();
+    AIStateProcesses(s.apBucket);
+    AIStateTransitions(s.apBucket);
+    const std::vector<std::string> calls = JournalCalls();
+    EXPECT_EQ(CountCalls(calls, "AISRaceStateExecute"), c.groupCalls) << c.weekend;
+    EXPECT_EQ(CountCalls(calls, "AISCoolDownStateExecute"), c.coolDownExecutes) << c.weekend;
+    EXPECT_EQ(CountCalls(calls, "AISCoolDownStateTransition"), c.coolDownTransitions) << c.weekend;
+    EXPECT_EQ(CountCalls(calls, "AISPreRaceStateExecute"), c.preRaceExecutes) << c.weekend;
+  }
+}
+
+}  // namespace
