@@ -104,7 +104,7 @@ s16 AICarGetLastPitLap(const Car_t* car);
 void AICarResetLineSearch(Car_t* car);
 // Removes a car from the race (off the track, stopped, out of the game).
 void AICarTeleportOutOfGame(Car_t* car, u8 keepRacingForPoints);
-u8 AISSelectFastLine(Car_t* car);
+s32 AISSelectFastLine(const Car_t* car);
 f32 AIPDGetWearPerLapForPractice();
 f32 AIPDGetWearThresholdForPractice();
 void AISPitDrivingResetJackass();

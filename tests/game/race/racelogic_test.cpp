@@ -6,6 +6,7 @@
 #include "game/time/gamerand.h"
 
 #include "racelogic_fixture.h"
+#include "game/ai/aicore.h"
 
 namespace {
 
@@ -308,10 +309,8 @@ TEST_F(RaceLogic, QualifyingWavesTheCarOutAndClosesAfterThePlayerIsOut) {
   const u32 start = tick;
   u32 released = 0;
   for (s32 n = 0; n < 120 && !released; ++n) {
-    AbsentClearJournal();
     Tick(RaceLogicUpdatePracticeOrQualify);
-    for (const std::string& a : JournalArgs("AIStateChange"))
-      if (a == "5") released = tick;
+    if (AICarGetData(&r->car[0])->StateData.eState == 5) released = tick;
   }
   // Three steps of 0.2 s, each taken once the game clock is past its time.
   EXPECT_GE(released - start, 36u);

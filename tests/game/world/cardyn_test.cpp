@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/ai/aicore.h"
 #include "cardyn_harness.h"
 #include "game/race/racestate.h"
 #include "world_fixture.h"
@@ -694,7 +695,7 @@ TEST_F(FlatTest, SpeedCompensationCases) {
   SetRaceType(3);
   RMOSetRacePosition(0, 5);
   RMOSetAmtRaceCompleted(0, 0.0f);
-  AbsentSetAnswer("AIGetReferenceCar", 1);
+  AI_Globals.pLeadPlayerCar = &Car(1);  // the reference car
   human.pPhysics->fSpeed = 100.0f;
   Car(1).pPhysics->fSpeed = 100.0f;
   _gmData.speedCompensation = 1;
@@ -730,6 +731,7 @@ TEST_F(FlatTest, SpeedCompensationCases) {
   _gmData.numPlayers = 2;
   human.pPhysics->fSpeed = 100.0f + PtkGetTrackLength() * 0.5f / 15.0f + 1.0f;
   EXPECT_FLOAT_EQ(UpdateSpeedComp(&human, 0.5f, 0, 1.0f), 1.0f);
+  AI_Globals.pLeadPlayerCar = nullptr;
   AbsentClearAnswers();
 }
 
