@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Source/Common/Memory/mem.h"
+#include "bench_ivox_runtime.h"
 #include "bench_ratio.h"
 #include "platform/memmap.h"
 #include "ui/runtime/IvoxValue.h"
@@ -13,38 +14,10 @@
 #include "ui/runtime/ivox.h"
 
 namespace {
-constexpr u32 kHeapId = 0x40;
+using benchivox::RuntimeUp;
 constexpr int kPerUpdate = 1000;  // temporaries between two flushes
 constexpr int kUpdates = 1000;    // 1M temporaries per iteration
 constexpr int kTextSize = 10 * 1024;
-
-void* Alloc(unsigned int size) { return MemHAllocMem(kHeapId, size, 0, 0); }
-void Free(void* p) { MemFree(p); }
-void FreeSize(void* p, unsigned int) { MemFree(p); }
-
-// The runtime on an engine heap, as the host layer runs it.
-struct RuntimeUp {
-  RuntimeUp() {
-    plat::MemMapInit();
-    MemInit(nullptr);
-    MemDebugSetup(0, nullptr);
-    MemHeapDef_t def{};
-    std::memcpy(def.HeapName, "BENCH", 6);
-    def.HeapID = kHeapId;
-    def.HeapAddr = plat::kMainRamBase;
-    def.HeapSize = plat::kMainRamSize;
-    def.BlockAlign = 16;
-    MemInitHeap(&def);
-    gIvoxFuncs.pfnMemAlloc = Alloc;
-    gIvoxFuncs.pfnMemFree = Free;
-    gIvoxFuncs.pfnMemFreeSize = FreeSize;
-    IvoxInitialize(nullptr);
-  }
-  ~RuntimeUp() {
-    IvoxShutdown(0);
-    MemShutdown();
-  }
-};
 
 void BM_BoxedTemporaries(benchmark::State& state) {
   RuntimeUp up;

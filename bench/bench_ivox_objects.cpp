@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Source/Common/Memory/mem.h"
+#include "bench_ivox_runtime.h"
 #include "bench_ratio.h"
 #include "platform/memmap.h"
 #include "ui/runtime/IvoxGC.h"
@@ -17,36 +18,9 @@
 #include "ui/runtime/ivox.h"
 
 namespace {
-constexpr u32 kHeapId = 0x40;
+using benchivox::RuntimeUp;
 constexpr int kNames = 1000;
 constexpr int kObjects = 100000;
-
-void* Alloc(unsigned int size) { return MemHAllocMem(kHeapId, size, 0, 0); }
-void Free(void* p) { MemFree(p); }
-void FreeSize(void* p, unsigned int) { MemFree(p); }
-
-struct RuntimeUp {
-  RuntimeUp() {
-    plat::MemMapInit();
-    MemInit(nullptr);
-    MemDebugSetup(0, nullptr);
-    MemHeapDef_t def{};
-    std::memcpy(def.HeapName, "BENCH", 6);
-    def.HeapID = kHeapId;
-    def.HeapAddr = plat::kMainRamBase;
-    def.HeapSize = plat::kMainRamSize;
-    def.BlockAlign = 16;
-    MemInitHeap(&def);
-    gIvoxFuncs.pfnMemAlloc = Alloc;
-    gIvoxFuncs.pfnMemFree = Free;
-    gIvoxFuncs.pfnMemFreeSize = FreeSize;
-    IvoxInitialize(nullptr);
-  }
-  ~RuntimeUp() {
-    IvoxShutdown(0);
-    MemShutdown();
-  }
-};
 
 std::vector<std::string> Names() {
   std::vector<std::string> names;

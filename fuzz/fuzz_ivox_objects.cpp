@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_ivox_host.h"
 #include "Source/Common/Memory/mem.h"
 #include "platform/memmap.h"
 #include "ui/runtime/IvoxGC.h"
@@ -23,32 +24,7 @@
 #include "ui/runtime/ivox.h"
 
 namespace {
-constexpr u32 kHeapId = 0x40;
-long g_live = 0;
-
-void* Alloc(unsigned int size) {
-  void* p = MemHAllocMem(kHeapId, size, 0, 0);
-  if (p) ++g_live;
-  return p;
-}
-void Free(void* p) {
-  --g_live;
-  MemFree(p);
-}
-void FreeSize(void* p, unsigned int) { Free(p); }
-void Print(const char*, ...) {}
-
-bool HostUp() {
-  plat::MemMapInit();
-  MemInit(nullptr);
-  static const MemHeapDef_t def = {"FUZZOBJ", kHeapId, plat::kMainRamBase + 0x200000, 8u << 20, 16, 10};
-  MemInitHeap(&def);
-  gIvoxFuncs.pfnMemAlloc = Alloc;
-  gIvoxFuncs.pfnMemFree = Free;
-  gIvoxFuncs.pfnMemFreeSize = FreeSize;
-  gIvoxFuncs.pfnDebugPrint = Print;
-  return true;
-}
+using fuzzivox::g_live;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "fuzz_ivox_objects: %s\n", what);
@@ -218,7 +194,7 @@ class Run {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool up = HostUp();
+  static bool up = fuzzivox::HostUp("FUZZOBJ");
   (void)up;
   IvoxInitialize(nullptr);
   {

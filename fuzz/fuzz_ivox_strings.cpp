@@ -8,39 +8,14 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_ivox_host.h"
 #include "Source/Common/Memory/mem.h"
 #include "platform/memmap.h"
 #include "ui/runtime/KivString.h"
 #include "ui/runtime/ivox.h"
 
 namespace {
-constexpr u32 kHeapId = 0x40;
-long g_live = 0;
-
-void* Alloc(unsigned int size) {
-  void* p = MemHAllocMem(kHeapId, size, 0, 0);
-  if (p) ++g_live;
-  return p;
-}
-void Free(void* p) {
-  --g_live;
-  MemFree(p);
-}
-void FreeSize(void* p, unsigned int) { Free(p); }
-void Print(const char*, ...) {}
-
-bool HostUp() {
-  plat::MemMapInit();
-  MemInit(nullptr);
-  static const MemHeapDef_t def = {"FUZZSTR", kHeapId, plat::kMainRamBase + 0x200000, 8u << 20, 16, 10};
-  MemInitHeap(&def);
-  gIvoxFuncs.pfnMemAlloc = Alloc;
-  gIvoxFuncs.pfnMemFree = Free;
-  gIvoxFuncs.pfnMemFreeSize = FreeSize;
-  gIvoxFuncs.pfnDebugPrint = Print;
-  KivStringC::sIvoxCallbacks = &gIvoxFuncs;
-  return true;
-}
+using fuzzivox::g_live;
 
 // ---------------------------------------------------------------------------
 // The model: texts end at their first NUL, as the C text does.
@@ -160,7 +135,7 @@ void Same(const KivStringC& k, const std::string& m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool up = HostUp();
+  static bool up = fuzzivox::HostUp("FUZZSTR");
   (void)up;
   const long live = g_live;
   {
