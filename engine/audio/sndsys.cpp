@@ -356,7 +356,11 @@ CHANPUB* SNDSYS_chanpub(s32 voice) {
 void SNDSYSI_100hzserver() {
   ++sndgs.tick;
   iSNDserve();
-  for (s32 i = 0; i < sndgs.num100hz; ++i) sndgs.clients100hz[i]();
+  for (s32 i = 0; i < sndgs.num100hz; ++i) {
+    void (*fn)() = sndgs.clients100hz[i];
+    fn();
+    if (i < sndgs.num100hz && sndgs.clients100hz[i] != fn) --i;  // it removed itself: the next moved up
+  }
   for (s32 v = 0; v < sndgs.totalvoices; ++v) {
     CHANPUB& c = Chan(v);
     if (c.state == 0) continue;
