@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)up;
   std::vector<u8> patch(data, data + size);  // exactly the input: reads past it are caught
-  SNDPATCHBOUNDS bounds{patch.data(), patch.data() + patch.size(), 1u << 20, 0};
+  SNDPATCHBOUNDS bounds{patch.data(), patch.data() + patch.size(), 1u << 20, 0, true};
   if (SNDI_validpatch(patch.data(), &bounds) < 0) return 0;
   const bool generic = size >= 4 && std::memcmp(patch.data(), "GSTR", 4) == 0;
   if (!generic) {
@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s32 more;
     do {
       more = SNDI_parsetimbre(&p, &h);
-      const size_t envpoints = h.envpoints ? h.envpoints : 1;
+      // The player steps the default envelope's one point, whatever tag 9 says.
+      const size_t envpoints = h.envelope == SND_defaultenvelope || !h.envpoints ? 1 : h.envpoints;
       Touch(h.envelope, envpoints * sizeof(SNDENVPOINT));
       if (h.volumecurve) Touch(h.volumecurve, 128);
       if (h.bendcurve) Touch(h.bendcurve, 128);

@@ -120,7 +120,7 @@ s32 SNDBANKI_validate(const void* bankIn, u32 size) {
   const u64 table = kHeaderBytes + 4 * count;
   if (resident < table || resident > size) return SND_ERR_DEAD;
   if (resident + SampleOffset(b) + samples > size) return SND_ERR_DEAD;
-  SNDPATCHBOUNDS bounds{bank, bank + resident, u32(samples), 0};
+  SNDPATCHBOUNDS bounds{bank, bank + resident, u32(samples), 0, false};
   for (u64 i = 0; i < count; ++i) {
     const u64 at = kHeaderBytes + 4 * i;
     const u32 offset = plat::be32(bank + at);

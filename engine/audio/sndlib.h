@@ -662,8 +662,9 @@ struct SNDPATCHBOUNDS {
   const u8* end;
   u32 samplesize;   // bytes of sample data; DSP timbres must lie inside
   s64 origin;       // the first DSP timbre's sample offset; 0 until set (as resolution keeps it)
+  bool stream;      // a stream header, which may also be a "GSTR" generic header
 };
-// 0 when the tag stream from patch (its "PT" header included) is sound
+// 0 when the tag stream from patch (its 4-byte header included) is sound
 // within the bounds, else -8. Advances the origin as resolution will.
 s32 SNDI_validpatch(const u8* patch, SNDPATCHBOUNDS* bounds);
 

@@ -320,6 +320,11 @@ bool TimbreSound(const Slots& s, SNDPATCHBOUNDS* b) {
   if (!RefInside(*b, s, 18, 128) || !RefInside(*b, s, 23, 128) || !RefInside(*b, s, 25, envpoints * 8) ||
       !RefInside(*b, s, 29, volmod) || !RefInside(*b, s, 32, Lo8(s.Value(33))))
     return false;
+  if (s.Has(25)) {  // levels 0..127, or the envelope's steps overflow
+    const u8* env = Ref(s, 25);
+    for (u64 i = 0; i < envpoints; ++i)
+      if (plat::be32(env + i * 8 + 4) > 127) return false;
+  }
   for (s32 k = 0; k < 6; ++k) {
     if (s.Has(kCoefTags[k]) && s.length[SlotOf(kCoefTags[k])] < 40) return false;
     if (s.Has(kLoopContextTags[k]) && s.length[SlotOf(kLoopContextTags[k])] < 6) return false;
@@ -349,7 +354,8 @@ bool TimbreSound(const Slots& s, SNDPATCHBOUNDS* b) {
 
 s32 SNDI_validpatch(const u8* patch, SNDPATCHBOUNDS* b) {
   if (!Inside(*b, patch, 4)) return SND_ERR_DEAD;
-  const bool generic = Inside(*b, patch, 8) && std::memcmp(patch, "GSTR", 4) == 0;
+  // Bank patches are always read as "PT" patches, whatever their first bytes.
+  const bool generic = b->stream && Inside(*b, patch, 8) && std::memcmp(patch, "GSTR", 4) == 0;
   const u8* p = patch + (generic ? 8 : 4);
   for (;;) {  // one timbre a pass
     Slots s;

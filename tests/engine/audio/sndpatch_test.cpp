@@ -175,6 +175,7 @@ TEST(SndTimbre, BoundedCheckRefusesDamage) {
       {"no end mark", [&](Bytes& b, u32&) { std::fill(b.begin() + patch + 4, b.begin() + resident, 0xFC); }},
       {"envelope outside", [&](Bytes& b, u32&) { plat::put_be32(&b[env], resident); }},
       {"envelope before the bank", [&](Bytes& b, u32&) { plat::put_be32(&b[env], u32(-s32(env) - 1)); }},
+      {"envelope level 128", [&](Bytes& b, u32&) { plat::put_be32(&b[env + plat::be32(&b[env]) + 12], 128); }},
       {"too many frames", [&](Bytes& b, u32&) { b[frames] = 0x7F; }},
       {"tag longer than the bank", [&](Bytes& b, u32&) { b[patch + 5] = 0xFE; }},
   };
