@@ -2,6 +2,7 @@
 // over the same bytes (goal: at least a quarter of memcpy's speed, a ratio of
 // at most 4), and a four-layer patch played and stopped, which the game does
 // up to 100 times a second (goal: under 0.2 % of a core).
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -15,15 +16,16 @@ namespace {
 
 constexpr double kPlayPeriodNs = 10e6;  // 100 plays a second
 alignas(32) u8 g_heap[204800];
-std::vector<u8> g_big, g_copy, g_four;
+std::vector<u8> g_big, g_usual, g_copy, g_four;
 s32 g_fourBank = -1;
 
-// A bank of about 1 MiB that is mostly patches: many layered patches with
-// envelopes, curves and modulators, each sample a few frames.
+// The worst case: a bank of about 1 MiB that is nearly all patches, many
+// layered patches with envelopes, curves and modulators, each sample a few
+// frames.
 std::vector<u8> BigBank() {
   sndbank::Bank bank;
   std::vector<u8> image;
-  for (u32 i = 0; i < 1400; ++i) {
+  for (u32 i = 0; i < 1150; ++i) {
     sndbank::Patch p{"p", false, {}};
     for (u32 l = 0; l < 3; ++l) {
       sndbank::Timbre t;
@@ -45,6 +47,21 @@ std::vector<u8> BigBank() {
   return image;
 }
 
+// The usual shape: a few dozen patches over about 1 MiB of samples.
+std::vector<u8> UsualBank() {
+  sndbank::Bank bank;
+  std::vector<u8> image;
+  for (u32 i = 0; i < 40; ++i) {
+    sndbank::Timbre t;
+    t.channels = {sndgen::Tone(sndgen::Wave::Saw, 100.0 + i, 32000, 45000, 0.5, i)};
+    t.loopStart = i % 2 ? 0 : -1;
+    t.envelope = {{5, 127}, {-1, 100}};
+    bank.patches.push_back({"p", false, {t}});
+  }
+  sndbank::Build(bank, &image, nullptr);
+  return image;
+}
+
 void SetUp() {
   static bool done = false;
   if (done) return;
@@ -55,7 +72,8 @@ void SetUp() {
   Snd::Memory::SetHeap(Snd::kDeviceCpu, g_heap, sizeof g_heap);
   Snd::System::Init(0);
   g_big = BigBank();
-  g_copy.resize(g_big.size());
+  g_usual = UsualBank();
+  g_copy.resize(std::max(g_big.size(), g_usual.size()));
   sndbank::Bank four;
   sndbank::Patch p{"four", false, {}};
   for (u32 l = 0; l < 4; ++l) {
@@ -77,6 +95,21 @@ void BM_ValidateBank(benchmark::State& state) {
   state.SetBytesProcessed(s64(state.iterations()) * s64(g_big.size()));
 }
 BENCHMARK(BM_ValidateBank);
+
+void BM_ValidateUsualBank(benchmark::State& state) {
+  SetUp();
+  for (auto _ : state) benchmark::DoNotOptimize(SNDBANKI_validate(g_usual.data(), u32(g_usual.size())));
+}
+BENCHMARK(BM_ValidateUsualBank);
+
+void BM_MemcpyUsualBank(benchmark::State& state) {
+  SetUp();
+  for (auto _ : state) {
+    std::memcpy(g_copy.data(), g_usual.data(), g_usual.size());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MemcpyUsualBank);
 
 void BM_MemcpyBank(benchmark::State& state) {
   SetUp();
@@ -110,11 +143,15 @@ int main(int argc, char** argv) {
   benchratio::RunAll(argc, argv, &reporter);
   const double validate = reporter.Best("BM_ValidateBank"), copy = reporter.Best("BM_MemcpyBank");
   const double play = reporter.Best("BM_PlayAndStopFourLayers");
+  const double usual = reporter.Best("BM_ValidateUsualBank"), usualCopy = reporter.Best("BM_MemcpyUsualBank");
   if (SNDBANKI_validate(g_big.data(), u32(g_big.size())) != 0) std::printf("the big bank does not validate\n");
-  std::printf("\nbank: %zu bytes, resident %u\n", g_big.size(),
-              u32(g_big[8]) << 24 | u32(g_big[9]) << 16 | u32(g_big[10]) << 8 | g_big[11]);
+  if (SNDBANKI_validate(g_usual.data(), u32(g_usual.size())) != 0) std::printf("the usual bank does not validate\n");
+  auto resident = [](const std::vector<u8>& b) { return u32(b[8]) << 24 | u32(b[9]) << 16 | u32(b[10]) << 8 | b[11]; };
+  std::printf("\nbanks: patch-dense %zu bytes (resident %u), usual %zu bytes (resident %u)\n", g_big.size(),
+              resident(g_big), g_usual.size(), resident(g_usual));
   benchratio::PrintHeader("memcpy");
-  benchratio::PrintRatio("check a 1 MiB bank (goal <= 4)", validate, copy, "memcpy");
+  benchratio::PrintRatio("check a patch-dense bank (goal <= 4)", validate, copy, "memcpy");
+  benchratio::PrintRatio("check a usual bank (goal <= 4)", usual, usualCopy, "memcpy");
   benchratio::PrintHeader("realtime");
   benchratio::PrintRatio("4-layer play and stop (10 ms)", play, kPlayPeriodNs, "realtime");
   if (play > 0) std::printf("  %.4f %% of a core at 100 a second (goal: under 0.2 %%)\n", 100.0 * play / kPlayPeriodNs);

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)up;
   std::vector<u8> patch(data, data + size);  // exactly the input: reads past it are caught
-  SNDPATCHBOUNDS bounds{patch.data(), patch.data() + patch.size(), 1u << 20, 0, true};
+  SNDPATCHBOUNDS bounds{patch.data(), patch.data() + patch.size(), 1u << 20, nullptr, 0, true};
   if (SNDI_validpatch(patch.data(), &bounds) < 0) return 0;
   const bool generic = size >= 4 && std::memcmp(patch.data(), "GSTR", 4) == 0;
   if (!generic) {

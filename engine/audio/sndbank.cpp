@@ -120,15 +120,22 @@ s32 SNDBANKI_validate(const void* bankIn, u32 size) {
   const u64 table = kHeaderBytes + 4 * count;
   if (resident < table || resident > size) return SND_ERR_DEAD;
   if (resident + SampleOffset(b) + samples > size) return SND_ERR_DEAD;
-  SNDPATCHBOUNDS bounds{bank, bank + resident, u32(samples), 0, false};
+  SNDPATCHBOUNDS bounds{bank, bank + resident, u32(samples), nullptr, 0, false};
+  // Registration writes into DSP timbres' address fields: patches follow
+  // one another without overlapping (an index may repeat the one before), so
+  // no write can reach another patch's tags.
+  u64 previous = 0, previousEnd = table;
   for (u64 i = 0; i < count; ++i) {
     const u64 at = kHeaderBytes + 4 * i;
     const u32 offset = plat::be32(bank + at);
     if (!offset) continue;
     // Patches lie after the offset table, inside the resident part.
     const u64 patch = at + offset;
-    if (patch < table || patch + 4 > resident) return SND_ERR_DEAD;
+    if (patch == previous) continue;
+    if (patch < previousEnd || patch + 4 > resident) return SND_ERR_DEAD;
     if (SNDI_validpatch(bank + patch, &bounds) < 0) return SND_ERR_DEAD;
+    previous = patch;
+    previousEnd = u64(bounds.last - bank) + 1;
   }
   return 0;
 }

@@ -102,6 +102,8 @@ struct SNDENVPOINT {
               u8(u32(level) >> 24),    u8(u32(level) >> 16),    u8(u32(level) >> 8),    u8(level)} {}
   constexpr s32 Duration() const { return s32(u32(bytes[0]) << 24 | u32(bytes[1]) << 16 | u32(bytes[2]) << 8 | bytes[3]); }
   constexpr s32 Level() const { return s32(u32(bytes[4]) << 24 | u32(bytes[5]) << 16 | u32(bytes[6]) << 8 | bytes[7]); }
+  // The level as the envelope steps use it: 0..127, so no step overflows.
+  constexpr s32 StepLevel() const { return Level() < 0 ? 0 : Level() > 127 ? 127 : Level(); }
 };
 static_assert(sizeof(SNDENVPOINT) == 8 && alignof(SNDENVPOINT) == 1);
 
@@ -661,6 +663,7 @@ struct SNDPATCHBOUNDS {
   const u8* begin;  // the resident part: every tag and table lies inside
   const u8* end;
   u32 samplesize;   // bytes of sample data; DSP timbres must lie inside
+  const u8* last;   // set to where the patch's end mark lies
   s64 origin;       // the first DSP timbre's sample offset; 0 until set (as resolution keeps it)
   bool stream;      // a stream header, which may also be a "GSTR" generic header
 };

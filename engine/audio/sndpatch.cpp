@@ -300,51 +300,102 @@ void SNDI_patchtohdr(const void* base, const void* patch, SNDSAMPLEFORMAT* f, SN
 
 namespace {
 
+// What the check keeps of each tag, by tag number: every tag lands in a
+// slot (the ones it ignores in a spare one), so the walk does not branch on
+// the tag; the values are read once the timbre ends.
+enum : u8 { kV9, kV30, kV31, kV33, kV130, kV133, kV134, kV135, kV136, kV140, kV160, kValues };
+enum : u8 { kR18 = kValues, kR23, kR25, kR29, kR32, kAddr, kSpare, kCheckSlots };
+constexpr s32 kRefs = kAddr - kR18;
+
+struct Role {
+  u8 slot[256];
+  u8 minlength[256];
+};
+constexpr Role MakeRoles() {
+  Role r{};
+  for (u8& x : r.slot) x = kSpare;
+  const u8 tags[kAddr + 1] = {9, 30, 31, 33, 130, 133, 134, 135, 136, 140, 160, 18, 23, 25, 29, 32, 138};
+  for (u8 i = 0; i <= kAddr; ++i) r.slot[tags[i]] = i;
+  for (u8 t : kCoefTags) r.minlength[t] = 40;
+  for (u8 t : kLoopContextTags) r.minlength[t] = 6;
+  r.minlength[138] = 4;
+  return r;
+}
+constexpr Role kRoles = MakeRoles();
+constexpr s32 kCheckDefaults[kValues] = {1, 0, 0, 0, 1, 0, -1, -1, 0, SND_RENDER_DSP, SND_REP_PCM16};
+
+struct Checked {
+  const u8* data[kCheckSlots] = {};
+  u64 length[kCheckSlots];  // read only where data is set
+  s32 value[kValues];
+  const u8* ref[kRefs];
+  s32 refvalue[kRefs];
+  bool address;
+};
+
+// SNDI_getb, here where the compiler can see it.
+inline s32 Getb(const u8* p, u64 n) {
+  switch (n) {
+    case 1: return s8(p[0]);
+    case 2: return s16(u16(p[0] << 8 | p[1]));
+    case 3: return s32(u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8) >> 8;
+    case 4: return s32(u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | p[3]);
+    default: return 0;
+  }
+}
+
 bool Inside(const SNDPATCHBOUNDS& b, const u8* at, u64 size) {
   return at >= b.begin && at <= b.end && size <= u64(b.end - at);
 }
 
-// A table named by a self-relative reference lies inside the bounds.
-bool RefInside(const SNDPATCHBOUNDS& b, const Slots& s, u32 tag, u64 size) {
-  if (!s.Has(tag)) return true;
-  if (s.length[SlotOf(tag)] > 4) return false;
-  const s64 at = s64(s.Data(tag) - b.begin) + s.Value(tag);
-  return at >= 0 && at <= s64(b.end - b.begin) && size <= u64(s64(b.end - b.begin) - at);
+// Reads the kept tags: false when a reference is longer than 4 bytes.
+bool Finish(Checked* c) {
+  for (s32 i = 0; i < kValues; ++i) c->value[i] = c->data[i] ? Getb(c->data[i], c->length[i]) : kCheckDefaults[i];
+  for (s32 r = 0; r < kRefs; ++r) {
+    c->ref[r] = c->data[kR18 + r];
+    if (c->ref[r] && c->length[kR18 + r] > 4) return false;
+    c->refvalue[r] = c->ref[r] ? Getb(c->ref[r], c->length[kR18 + r]) : 0;
+  }
+  c->address = c->data[kAddr] != nullptr;
+  return true;
 }
 
-bool TimbreSound(const Slots& s, SNDPATCHBOUNDS* b) {
-  const s32 channels = s8(s.Value(130));
+// The table a reference names, or null when it leaves the bounds.
+const u8* RefTable(const SNDPATCHBOUNDS& b, const Checked& c, s32 r, u64 size) {
+  const s64 at = s64(c.ref[r] - b.begin) + c.refvalue[r];
+  const s64 span = s64(b.end - b.begin);
+  return at >= 0 && at <= span && size <= u64(span - at) ? b.begin + at : nullptr;
+}
+
+bool TimbreSound(const Checked& c, SNDPATCHBOUNDS* b) {
+  const s32 channels = s8(c.value[kV130]);
   if (channels < 1 || channels > s32(SND_MAXCHANNELS)) return false;
-  const u64 envpoints = std::max<u64>(Lo8(s.Value(9)), 1);
-  const u64 volmod = std::max<u64>(Lo8(s.Value(30)), Lo8(s.Value(31)));
-  if (!RefInside(*b, s, 18, 128) || !RefInside(*b, s, 23, 128) || !RefInside(*b, s, 25, envpoints * 8) ||
-      !RefInside(*b, s, 29, volmod) || !RefInside(*b, s, 32, Lo8(s.Value(33))))
-    return false;
-  if (s.Has(25)) {  // levels 0..127, or the envelope's steps overflow
-    const u8* env = Ref(s, 25);
-    for (u64 i = 0; i < envpoints; ++i)
-      if (plat::be32(env + i * 8 + 4) > 127) return false;
+  const u64 envpoints = std::max<u64>(Lo8(c.value[kV9]), 1);
+  const u64 sizes[kRefs] = {128, 128, envpoints * 8, std::max<u64>(Lo8(c.value[kV30]), Lo8(c.value[kV31])),
+                            Lo8(c.value[kV33])};
+  for (s32 r = 0; r < kRefs; ++r) {
+    if (!c.ref[r]) continue;
+    const u8* table = RefTable(*b, c, r, sizes[r]);
+    if (!table) return false;
+    if (r == kR25 - kR18)  // levels 0..127, or the envelope's steps overflow
+      for (u64 i = 0; i < envpoints; ++i)
+        if (plat::be32(table + i * 8 + 4) > 127) return false;
   }
-  for (s32 k = 0; k < 6; ++k) {
-    if (s.Has(kCoefTags[k]) && s.length[SlotOf(kCoefTags[k])] < 40) return false;
-    if (s.Has(kLoopContextTags[k]) && s.length[SlotOf(kLoopContextTags[k])] < 6) return false;
-  }
-  if (s.Has(138) && s.length[SlotOf(138)] < 4) return false;
-  if (!(u16(s.Value(140)) & SND_RENDER_DSP)) return true;
+  if (!(u16(c.value[kV140]) & SND_RENDER_DSP)) return true;
   // A DSP timbre is pointed at its data in aux RAM when the bank registers:
   // it needs the address field, and its channels inside the sample data.
-  if (!s.Has(138)) return false;
-  const u32 frames = u32(s.Value(133));
-  const s32 loopstart = s.Value(134), loopend = s.Value(135);
+  if (!c.address) return false;
+  const u32 frames = u32(c.value[kV133]);
+  const s32 loopstart = c.value[kV134], loopend = c.value[kV135];
   if (frames == 0) return false;
   if (loopend >= 0 && (loopstart < 0 || loopstart > loopend || u32(loopend) >= frames)) return false;
-  const u8 rep = Lo8(s.Value(160));
+  const u8 rep = Lo8(c.value[kV160]);
   u64 perchannel = 0;
   if (rep == SND_REP_DSPADPCM)
     perchannel = (u64(frames) + 13) / 14 * 8;
   else if (rep == SND_REP_PCM16)
     perchannel = u64(frames) * 2;
-  const u32 offset = u32(s.Value(136));
+  const u32 offset = u32(c.value[kV136]);
   if (b->origin == 0) b->origin = offset;  // as resolution sets it
   const s64 rel = s64(offset) - b->origin;
   return rel >= 0 && u64(rel) + perchannel * u64(channels) <= b->samplesize;
@@ -357,42 +408,45 @@ s32 SNDI_validpatch(const u8* patch, SNDPATCHBOUNDS* b) {
   // Bank patches are always read as "PT" patches, whatever their first bytes.
   const bool generic = b->stream && Inside(*b, patch, 8) && std::memcmp(patch, "GSTR", 4) == 0;
   const u8* p = patch + (generic ? 8 : 4);
+  const u8* const end = b->end;
   for (;;) {  // one timbre a pass
-    Slots s;
-    Defaults(&s);
+    Checked c;
     bool last = false;
     for (;;) {
-      if (p >= b->end) return SND_ERR_DEAD;
+      if (p >= end) return SND_ERR_DEAD;
       const u8 first = *p;
-      if (first == kPad || first == kMark) {
+      if (first >= kMark) {  // 0xFD marker, 0xFE next timbre, 0xFF end
+        ++p;
+        if (first == kMark) continue;
+        last = first == kEnd;
+        break;
+      }
+      if (first == kPad) {
         ++p;
         continue;
       }
-      if (first == kEnd) {
-        last = true;
-        break;
-      }
-      ++p;
-      if (first == kNext) break;
-      if (p >= b->end) return SND_ERR_DEAD;
-      u64 length = *p++;
+      if (end - p < 2) return SND_ERR_DEAD;
+      u64 length = p[1];
+      p += 2;
       if (length == 0xFF) {
-        if (!Inside(*b, p, 4)) return SND_ERR_DEAD;
+        if (end - p < 4) return SND_ERR_DEAD;
         length = plat::be32(p);
         p += 4;
       }
-      if (!Inside(*b, p, length)) return SND_ERR_DEAD;
-      const s32 slot = SlotOf(first);
-      if (slot >= 0) {
-        s.value[slot] = length <= 4 ? SNDI_getb(p, s32(length)) : 0;
-        s.data[slot] = p;
-        s.length[slot] = u32(length);
-        s.present[slot] = true;
-      }
+      if (length > u64(end - p) || length < kRoles.minlength[first]) return SND_ERR_DEAD;
+      const u8 slot = kRoles.slot[first];
+      c.data[slot] = p;
+      c.length[slot] = length;
       p += length;
     }
-    if (generic) return 0;  // a generic header is one tag run
-    if (!TimbreSound(s, b)) return SND_ERR_DEAD;
-    if (last) return 0;
+    if (generic) {  // a generic header is one tag run
+      b->last = p - 1;
+      return 0;
+    }
+    if (!Finish(&c) || !TimbreSound(c, b)) return SND_ERR_DEAD;
+    if (last) {
+      b->last = p - 1;
+      return 0;
+    }
   }
 }

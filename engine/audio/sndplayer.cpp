@@ -68,7 +68,7 @@ s32 SNDBANKI_playtimbre(s32 bank, s32 index, const void* base, SNDPLAYOPTS* opts
     m.bend = opts->bend;
     const s32 remaining = env[0].Duration() < 0 ? kSndHoldForever : env[0].Duration();
     const s32 level = s32(h->envstartlevel) * 65536;
-    const s32 delta = remaining ? s32((s64(env[0].Level()) * 65536 - level) / remaining) : 0;
+    const s32 delta = remaining ? s32((s64(env[0].StepLevel()) * 65536 - level) / remaining) : 0;
     m.pitchmod = h->pitchmod;
     m.pitchmodlength = h->pitchmodlength;
     m.pitchmoddepth = h->pitchmoddepth;

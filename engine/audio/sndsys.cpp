@@ -401,9 +401,9 @@ void SNDSYSI_100hzserver() {
         }
         const SNDENVPOINT& p = c.envelope[c.envindex];
         c.envremaining = p.Duration() < 0 ? kSndHoldForever : p.Duration();
-        c.envdelta = c.envremaining ? s32((s64(p.Level()) * 65536 - c.envlevel) / c.envremaining) : 0;
+        c.envdelta = c.envremaining ? s32((s64(p.StepLevel()) * 65536 - c.envlevel) / c.envremaining) : 0;
         if (c.envremaining == 0) {  // no time to ramp: the level is reached at once
-          c.envlevel = s32(p.Level()) * 65536;
+          c.envlevel = s32(p.StepLevel()) * 65536;
           c.envremaining = 1;
           changed = true;
         }

@@ -185,6 +185,19 @@ TEST(SndTimbre, BoundedCheckRefusesDamage) {
     c.damage(b, size);
     EXPECT_EQ(SNDBANKI_validate(b.data(), size), SND_ERR_DEAD) << c.what;
   }
+  // Registration writes DSP timbres' address fields, so patches may not
+  // overlap: a patch starting inside the one before is refused, the same
+  // patch twice in a row is not.
+  bank.patches.push_back(bank.patches[0]);
+  ASSERT_TRUE(sndbank::Build(bank, &image, nullptr));
+  EXPECT_EQ(SNDBANKI_validate(image.data(), u32(image.size())), 0);
+  const u32 first = 20 + plat::be32(&image[20]);
+  for (const auto& [start, want] : std::vector<std::pair<u32, s32>>{{first, 0}, {first + 4, SND_ERR_DEAD}}) {
+    Bytes b = image;
+    plat::put_be32(&b[24], start - 24);
+    EXPECT_EQ(SNDBANKI_validate(b.data(), u32(b.size())), want) << start - first;
+  }
+  bank.patches.pop_back();
   // A channel count of 7 in an otherwise sound bank.
   bank.patches[0].layers[0].raw.push_back({130, {7}});
   ASSERT_TRUE(sndbank::Build(bank, &image, nullptr));
