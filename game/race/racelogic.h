@@ -13,6 +13,8 @@ void RaceLogicUpdateDemo();
 void RaceLogicUpdateTutorial();
 // Starts the pre-race stage.
 void RacePreRaceInit();
+// The track's pre-race camera sequence id, or -1 when it has none.
+s32 RacePreRaceSelectTrackAnimSeq();
 // Stops the pre-race stage.
 void RacePreRaceShutdown();
 // Sets the grid order and opens the character data.
