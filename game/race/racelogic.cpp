@@ -71,9 +71,7 @@ constexpr int kPrologueStage = 63;
 CarPlayerInfo_t g_scratchInfo = {};
 RLStageRequestT g_stageRequest = FGRaceQueueTransition;
 RLUpdateTraceT g_trace = nullptr;
-void Trace(const char* update) {
-  if (g_trace) g_trace(update);
-}
+void Trace(const char* update) { RLTrace(update); }
 
 u8 IsDemo() { return RSRaceTypeIsDemo(); }
 s32 RaceFlowStage() { return flowManager.IsGroupStarted(FG_RACE) ? flowManager.GetActiveStage(FG_RACE) : -1; }
@@ -92,6 +90,9 @@ s32 Clamp44(s32 n) { return n < 0 ? 0 : (n > CAR_MAX ? CAR_MAX : n); }
 void RLSetStageRequest(RLStageRequestT request) { g_stageRequest = request ? request : FGRaceQueueTransition; }
 u8 RLRequestStage(int stage) { return g_stageRequest(stage); }
 void RLSetUpdateTrace(RLUpdateTraceT trace) { g_trace = trace; }
+void RLTrace(const char* update) {
+  if (g_trace) g_trace(update);
+}
 f32 RLCarSpeed(const Car_t* car) { return car && car->pPhysics ? CARGetSpeed(car) : 0.0f; }
 
 f32 RLGameTime() { return f32(gameData.uTime) * 0.001f; }

@@ -76,6 +76,8 @@ f32 RLCarSpeed(const Car_t* car);
 // Each tick's update names itself to a test's trace (null: none).
 using RLUpdateTraceT = void (*)(const char* update);
 void RLSetUpdateTrace(RLUpdateTraceT trace);
+// Names a step to the trace (the race statistics at the end of a race too).
+void RLTrace(const char* update);
 
 // ---- events ----------------------------------------------------------------------
 void _RLGenerateFlagEvent(Car_t* car, s32 flag, s32 lap, u16 delay);

@@ -188,6 +188,7 @@ void RMODumpPreRaceStats() {
 }
 
 void RMODumpPostRaceStats() {
+  RLTrace("RMODumpPostRaceStats");
   const u32 raceId = RMOGetRaceId();
   const s32 series = Series();
   const s32 allStar = GameGetAllStarRaceType();
@@ -261,6 +262,7 @@ void RMOWipeAllStarStats() {
 void RMORaceStatsExit() {}
 
 s32 RMOCheckTrackFastestLap(s32 localPlayer) {
+  RLTrace("RMOCheckTrackFastestLap");
   Car_t* car = CarGetPlayerCar(localPlayer);
   if (!car) return 0;
   const u32 track = TrackGetTrackPhysicalID();
