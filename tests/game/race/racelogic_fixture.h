@@ -111,6 +111,9 @@ class RaceLogicTest : public RaceHeapTest {
     RaceHeapTest::SetUp();
     ASSERT_TRUE(LoadSampleTrack());
     SortInit();
+    // No AI state (out of the game, a state's data) is carried over from an
+    // earlier test.
+    AICarInit(0);
     std::memset(_RMO_Cars, 0, sizeof _RMO_Cars);
     // Cars live in the engine's heap, as the game's do, so events can carry them.
     r = new (MemAllocMem(sizeof(RLRecords), 0, 0)) RLRecords{};
@@ -121,6 +124,10 @@ class RaceLogicTest : public RaceHeapTest {
     g_rlFlowStage = FS_RACE_RACE;
     RSSetFlowStageQuery(RLTestFlowStage);
     RLSetStageRequest(RLTestRequest);
+    // A flag or caution left by an earlier test would change every crossing.
+    _rsRaceState = RSRaceState_t{};
+    _rsRaceState.flag = RS_FLAG_NONE;
+    _rsRaceState.raceType = _rsRaceState.queuedRaceType = RS_RACETYPE_NONE;
     _rsInit = 1;
     gameData.uTime = 1000;
     _RM_uActualTicks = 60;
