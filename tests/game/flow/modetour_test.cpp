@@ -69,13 +69,38 @@ struct SeenT {
 };
 SeenT g_seen;
 
-int JournalCount(const char* call, const char* arg) {
+// The calls the checks count, sampled from the journal every frame: the race
+// frames journal more calls than the journal keeps between two checks.
+struct WatchedCallT {
+  const char* call;
+  const char* arg;  // null: any
+  int count;
+};
+WatchedCallT g_watched[] = {
+    {"NSndFXStartThemeMusic", nullptr, 0},
+    {"PlayMovie", "1", 0},
+    {"HiredDriverManagerC::FireBackupDriver", nullptr, 0},
+};
+u64 g_lastSerial = 0;
+
+void SampleJournal() {
   static AbsentJournalEntryT journal[1024];
   const u32 n = AbsentGetJournal(journal, 1024);
-  int count = 0;
-  for (u32 i = 0; i < n; ++i)
-    if (std::strcmp(journal[i].pCall, call) == 0 && (!arg || std::strcmp(journal[i].aArg, arg) == 0)) ++count;
-  return count;
+  for (u32 i = 0; i < n; ++i) {
+    if (journal[i].uSerial <= g_lastSerial) continue;
+    for (WatchedCallT& w : g_watched)
+      if (std::strcmp(journal[i].pCall, w.call) == 0 && (!w.arg || std::strcmp(journal[i].aArg, w.arg) == 0))
+        ++w.count;
+  }
+  if (n) g_lastSerial = journal[n - 1].uSerial;
+}
+
+int JournalCount(const char* call, const char* arg) {
+  SampleJournal();
+  for (const WatchedCallT& w : g_watched)
+    if (std::strcmp(w.call, call) == 0 && ((!w.arg && !arg) || (w.arg && arg && std::strcmp(w.arg, arg) == 0)))
+      return w.count;
+  return -1;
 }
 
 bool SeeBranding() {
@@ -115,6 +140,8 @@ bool SeeQuickRaceAndSeason() {
 }
 bool ClearJournal() {
   AbsentClearJournal();
+  g_lastSerial = 0;
+  for (WatchedCallT& w : g_watched) w.count = 0;
   return true;
 }
 template <int Prologue>
@@ -230,6 +257,7 @@ bool Idle(int group) { return GSStageOf(group) != -1 && flowManager.GetQueuedTra
 
 // One step a frame at most; a step waits until its group is where it starts.
 void Hook(s64) {
+  SampleJournal();
   const std::vector<StepT>& route = Route();
   if (g_failedSay) return;
   if (g_step >= route.size()) {
@@ -274,6 +302,7 @@ std::string RunTour(int* rc) {
   AbsentResetAll();
   AbsentClearAnswers();
   g_step = 0;
+  ClearJournal();
   g_blocked[0] = 0;
   g_failedSay = false;
   g_seen = SeenT{};
