@@ -29,7 +29,7 @@ void SetUp() {
   Snd::outputmode = Snd::kOutputStereo;
   Snd::Memory::SetHeap(Snd::kDeviceCpu, g_heap, sizeof g_heap);
   Snd::System::Init(0);
-  for (int i = 0; i < 256; ++i) g_env[i] = {5 + i % 7, i % 2 ? 20 : 127};
+  for (int i = 0; i < 256; ++i) g_env[i] = SNDENVPOINT(5 + i % 7, i % 2 ? 20 : 127);
   g_pcm = sndenc::EncodePcm16(sndgen::Tone(sndgen::Wave::Saw, 220, 32000, 4000, 0.5, 1));
   SNDSYS_entercritical();
   const u32 at = SNDPLATFORM_memalloc(Snd::kDeviceDsp, u32(g_pcm.size()));
@@ -59,7 +59,7 @@ void SetUp() {
     c.envelope = g_env;
     c.envpoints = 127;
     c.envlevel = 60 << 16;
-    c.envremaining = g_env[0].duration;
+    c.envremaining = g_env[0].Duration();
     c.envdelta = ((127 << 16) - c.envlevel) / c.envremaining;
     c.azimuth = u16(i * 1365);
     c.pitchmult = 4096;
@@ -81,7 +81,7 @@ void BM_Serve48VoicesWithEnvelopesAndFades(benchmark::State& state) {
         c.fadelevel = 1.0f;
         c.faderate = -0.002f;
         c.envindex = 0;
-        c.envremaining = g_env[0].duration;
+        c.envremaining = g_env[0].Duration();
       }
     }
     SNDSYSI_100hzserver();

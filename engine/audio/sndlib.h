@@ -27,6 +27,7 @@ inline constexpr s32 SND_ERR_NOVOICE = -9;
 inline constexpr s32 SND_ERR_QUEUEFULL = -13;
 inline constexpr s32 SND_ERR_NOTRUNNING = -14;
 inline constexpr s32 SND_ERR_NOTONCONSOLE = -15;
+inline constexpr s32 SND_ERR_BUSY = -18;
 
 // Render-mode bits of a voice device.
 inline constexpr u16 SND_RENDER_DSP = 0x200;
@@ -91,10 +92,20 @@ struct SNDSAMPLEATTR {
   s32 userdatasize[4];
 };
 
+// An envelope point as banks store it: {s32 duration in 100 Hz ticks (a
+// negative one holds for ever), s32 level 0..127}, big-endian and unaligned.
 struct SNDENVPOINT {
-  s32 duration;  // 100 Hz ticks; negative holds for ever
-  s32 level;     // 0..127
+  u8 bytes[8] = {};
+  constexpr SNDENVPOINT() = default;
+  constexpr SNDENVPOINT(s32 duration, s32 level)
+      : bytes{u8(u32(duration) >> 24), u8(u32(duration) >> 16), u8(u32(duration) >> 8), u8(duration),
+              u8(u32(level) >> 24),    u8(u32(level) >> 16),    u8(u32(level) >> 8),    u8(level)} {}
+  constexpr s32 Duration() const { return s32(u32(bytes[0]) << 24 | u32(bytes[1]) << 16 | u32(bytes[2]) << 8 | bytes[3]); }
+  constexpr s32 Level() const { return s32(u32(bytes[4]) << 24 | u32(bytes[5]) << 16 | u32(bytes[6]) << 8 | bytes[7]); }
+  // The level as the envelope steps use it: 0..127, so no step overflows.
+  constexpr s32 StepLevel() const { return Level() < 0 ? 0 : Level() > 127 ? 127 : Level(); }
 };
+static_assert(sizeof(SNDENVPOINT) == 8 && alignof(SNDENVPOINT) == 1);
 
 // Timbre header: what a patch's tags describe of one sample. The coefficient
 // block of a DSP ADPCM channel is 16 big-endian coefficients, then gain,
@@ -171,6 +182,13 @@ struct CHANPUB {
   u16 bendrange;
   s16 detune;
   u16 linearpitch, pitchmult, pitch;
+  s16 bank;   // bank handle of a patch sound; -1 for none
+  s16 patch;  // its patch index
+};
+
+struct SNDSAMPLEDESC {
+  u32 totalframes;
+  const void* psamples[SND_MAXCHANNELS];
 };
 
 struct SNDPACKET {
@@ -614,3 +632,93 @@ s32 SNDPKTPLAYI_voicetopackethandle(s32 voice);
 s32 SNDPKTPLAYI_gethighchannel(s32 master, s32 channels);
 // A sample pointer that means "a packet without samples for this channel".
 inline const void* const SND_PKT_NOSAMPLES = reinterpret_cast<const void*>(intptr_t(-1));
+
+// ============================================================================
+// [patches] tagged patches and timbre headers
+// ============================================================================
+struct SNDTAGINFO {
+  const u8* position;
+  u32 tag;
+  s32 value;  // data of 1..4 bytes as a big-endian number; not set for longer data
+  const u8* data;
+  u32 length;
+};
+// One tag: 1 with the tag, 0 at the end mark (which is not consumed).
+s32 SNDI_gettag(SNDTAGINFO* info);
+// One timbre into the header: 1 when another follows, 0 for the last. A
+// channel count outside 1..6 is set to 0, which nothing plays.
+s32 SNDI_parsetimbre(const u8** position, SNDIPATCHHEADER* header);
+// The first timbre of a patch ("PT") or a generic header ("GSTR") as a
+// stream's sample description; *generic (when given) tells which.
+void SNDI_patchtohdr(const void* base, const void* patch, SNDSAMPLEFORMAT* format, SNDSAMPLEATTR* attr,
+                     SNDSAMPLEDESC* desc, u8* generic);
+void SNDI_patchtohdrgen(const void* base, const void* header, SNDSAMPLEFORMAT* format, SNDSAMPLEATTR* attr,
+                        SNDSAMPLEDESC* desc);
+// The library's default envelope: one point holding level 127 for ever.
+extern const SNDENVPOINT SND_defaultenvelope[1];
+
+// What one timbre of a bank needs to play safely, checked before a bank is
+// registered (the tag reader itself has no bounds).
+struct SNDPATCHBOUNDS {
+  const u8* begin;  // the resident part: every tag and table lies inside
+  const u8* end;
+  u32 samplesize;   // bytes of sample data; DSP timbres must lie inside
+  const u8* last;   // set to where the patch's end mark lies
+  s64 origin;       // the first DSP timbre's sample offset; 0 until set (as resolution keeps it)
+  bool stream;      // a stream header, which may also be a "GSTR" generic header
+};
+// 0 when the tag stream from patch (its 4-byte header included) is sound
+// within the bounds, else -8. Advances the origin as resolution will.
+s32 SNDI_validpatch(const u8* patch, SNDPATCHBOUNDS* bounds);
+
+// ============================================================================
+// [banks] sample banks (big-endian; patch offsets follow the header)
+// ============================================================================
+struct BANKVER5 {
+  u8 tag[4];            // "BNKb"
+  u8 unused[2];
+  u8 count[2];          // patches
+  u8 residentsize[4];   // bytes that stay in main memory
+  u8 samplesize[4];     // bytes moved to aux RAM
+  u8 sampleoffset[4];   // sample data at resident size + this
+};
+static_assert(sizeof(BANKVER5) == 20);
+
+// 0 when a bank of size bytes is sound (header, patch offsets, every tag,
+// references and their tables, channel counts, sample ranges), else -8.
+s32 SNDBANKI_validate(const void* bank, u32 size);
+// Registration takes the bank's size and refuses (-8) a bank that fails
+// validation, and -9 with the table full.
+s32 SNDbankadd(s32* handle, BANKVER5* bank, u32 size);
+s32 SNDBANK_asyncloadmem(s32* handle, BANKVER5* bank, u32 size);
+s32 SNDBANK_asyncloadmemdone();
+s32 SNDbankremove(s32 handle);
+s32 SNDBANK_play(s32 handle, s32 patch, SNDPLAYOPTS* opts);
+u32 SNDbankheadersize(s32 handle);
+s32 SNDbankheadercopy(void* destination, s32 handle);
+s32 SNDBANKI_valid(s32 handle);
+s32 SNDBANKI_alloc();
+u8* SNDBANKI_getppatch(BANKVER5* bank, s32 index);
+s32 SNDBANKI_asyncresolvepatch(u16 mask, u8* patch, u32 aram, s32* origin);
+void SNDBANKI_asyncloadmem100hz();
+void SNDBANKI_asyncloadmemresolve();
+// The bank in a slot (null when free) and its aux-RAM address.
+BANKVER5* SNDBANKI_bank(s32 handle);
+u32 SNDBANKI_aram(s32 handle);
+s32 SNDPLATFORM_asyncresolvetimbre(SNDIPATCHHEADER* header, u32 data, s32* origin);
+
+// ============================================================================
+// [patch player] layers, groups and user data
+// ============================================================================
+struct SNDUSERDATACBINFO {
+  s32 type;  // 0 resolved at load, 1 played, 2 bank removed, 3 stream header read
+  const void* pdata;
+  s32 size;
+  s32 shandle;
+  s32 sndstrmrequest;
+};
+s32 SNDBANKI_playpatch(const void* base, const void* patch, s32 bank, s32 index, SNDPLAYOPTS* opts);
+s32 SNDBANKI_playtimbre(s32 bank, s32 index, const void* base, SNDPLAYOPTS* opts, SNDIPATCHHEADER* header,
+                        s32 key, s32 velocity, s32 patchpitch);
+s32 SNDBANKI_findfreekey();
+void SNDBANKI_userdatacallback(SNDIPATCHHEADER* header, s32 type);

@@ -32,7 +32,7 @@ struct SndGlobalState {
   s8 numuserdata;
   void (*clients100hz[kSndMax100HzClients])();
   void (*serviceclients[kSndMaxServiceClients])();
-  void (*userdatacallbacks[kSndMaxUserDataCallbacks])(void*);
+  void (*userdatacallbacks[kSndMaxUserDataCallbacks])(SNDUSERDATACBINFO*);
   void (*aemsrestore)();
   void (*aemsstreamrestore)();
   void (*strmdestroyall)();
@@ -143,3 +143,5 @@ void SndPktReset();
 void SndVoiceReset();
 s32 SNDPLATFORM_init(s32 mode);
 void SNDPLATFORM_restore();
+// Bytes of the background bank transfer posted so far (0 when none runs).
+u32 SndBankTransferred();

@@ -356,7 +356,11 @@ CHANPUB* SNDSYS_chanpub(s32 voice) {
 void SNDSYSI_100hzserver() {
   ++sndgs.tick;
   iSNDserve();
-  for (s32 i = 0; i < sndgs.num100hz; ++i) sndgs.clients100hz[i]();
+  for (s32 i = 0; i < sndgs.num100hz; ++i) {
+    void (*fn)() = sndgs.clients100hz[i];
+    fn();
+    if (i < sndgs.num100hz && sndgs.clients100hz[i] != fn) --i;  // it removed itself: the next moved up
+  }
   for (s32 v = 0; v < sndgs.totalvoices; ++v) {
     CHANPUB& c = Chan(v);
     if (c.state == 0) continue;
@@ -396,10 +400,10 @@ void SNDSYSI_100hzserver() {
           continue;
         }
         const SNDENVPOINT& p = c.envelope[c.envindex];
-        c.envremaining = p.duration < 0 ? kSndHoldForever : p.duration;
-        c.envdelta = c.envremaining ? s32((s64(p.level) * 65536 - c.envlevel) / c.envremaining) : 0;
+        c.envremaining = p.Duration() < 0 ? kSndHoldForever : p.Duration();
+        c.envdelta = c.envremaining ? s32((s64(p.StepLevel()) * 65536 - c.envlevel) / c.envremaining) : 0;
         if (c.envremaining == 0) {  // no time to ramp: the level is reached at once
-          c.envlevel = s32(p.level) * 65536;
+          c.envlevel = s32(p.StepLevel()) * 65536;
           c.envremaining = 1;
           changed = true;
         }

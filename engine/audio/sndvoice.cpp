@@ -142,6 +142,8 @@ s32 SNDVOICEI_alloc(s32 count, s32 priority, s32* handle, s32 first, s32 end) {
   }
   CHANPUB& m = Chan(g_reserved[0]);
   m.handle = h;
+  m.bank = -1;
+  m.patch = -1;
   for (s32 i = 0; i < s32(SND_MAXCHANNELS); ++i) m.voices[i] = i < count ? g_reserved[i] : -1;
   m.master = -1;
   for (s32 i = 1; i < count; ++i) {

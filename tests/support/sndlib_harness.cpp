@@ -173,9 +173,9 @@ s32 Play(const SNDIPATCHHEADER& hIn, const SNDPLAYOPTS& optsIn) {
     m.pitchmult = opts.pitchmult;
     m.linearpitch = 0;
     iSNDcalcpitch(master);
-    const s32 remaining = env[0].duration < 0 ? 2147483647 : env[0].duration;
+    const s32 remaining = env[0].Duration() < 0 ? 2147483647 : env[0].Duration();
     const s32 level = s32(h.envstartlevel) << 16;
-    const s32 delta = remaining ? s32((s64(env[0].level) * 65536 - level) / remaining) : 0;
+    const s32 delta = remaining ? s32((s64(env[0].Level()) * 65536 - level) / remaining) : 0;
     const s8 samplevol = s8(h.volume * opts.velocity / 127);
     const f32 fade = f32(opts.vol) / 127.0f;
     for (s32 k = 0; k < n; ++k) {

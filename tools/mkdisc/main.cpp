@@ -9,6 +9,7 @@
 #include "qkl/qkl.h"
 #include "resfile/discfiles.h"
 #include "resfile/resfile.h"
+#include "sndbank/nsound.h"
 #include "trackgen/trackgen.h"
 
 namespace {
@@ -60,7 +61,7 @@ int Main(int argc, char** argv) {
     return 1;
   }
   if (!WriteDatabases(argv[1])) return 1;
-  if (!resfile::WriteDiscFiles(argv[1], &error)) {
+  if (!resfile::WriteDiscFiles(argv[1], &error) || !sndbank::WriteNsound(argv[1], &error)) {
     std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
     return 1;
   }

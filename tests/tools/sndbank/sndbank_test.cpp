@@ -1,0 +1,125 @@
+// The bank writer: line sources, what the banks hold, and the sample disc's
+// nsound.dat.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "cli/cli.h"
+#include "engine/audio/sndlib.h"
+#include "platform/byteorder.h"
+#include "resfile/resfile.h"
+#include "sndbank/nsound.h"
+#include "sndbank/sndbank.h"
+#include "support/engine_state.h"
+
+namespace {
+
+TEST(SndBankTool, ASourceBecomesASoundBank) {
+  const char* src =
+      "# two patches and a gap\n"
+      "patch split\n"
+      "  layer\n"
+      "    tone sine 440 50\n"
+      "    set keyhigh 59 pan 100\n"
+      "    envelope 5:127 -1:60\n"
+      "  layer\n"
+      "    rate 16000\n"
+      "    noise 20 30 7\n"
+      "    pcm16\n"
+      "    loop 10\n"
+      "    channels 2\n"
+      "    set keylow 60\n"
+      "    volmod 127 64\n"
+      "    userdata 0a0b\n"
+      "empty\n"
+      "patch last\n"
+      "  layer\n"
+      "    tone square 100 10\n";
+  sndbank::Bank bank;
+  std::string error;
+  ASSERT_TRUE(sndbank::ParseSource(src, "", &bank, &error)) << error;
+  std::vector<u8> image;
+  ASSERT_TRUE(sndbank::Build(bank, &image, &error)) << error;
+  EXPECT_EQ(std::string(image.begin(), image.begin() + 4), "BNKb");
+  EXPECT_EQ(plat::be16(&image[6]), 3);
+  EXPECT_EQ(plat::be32(&image[24]), 0u);  // the gap
+  EXPECT_EQ(plat::be32(&image[8]) % 32, 0u);
+  EXPECT_EQ(SNDBANKI_validate(image.data(), u32(image.size())), 0);
+  u8* patch = SNDBANKI_getppatch(reinterpret_cast<BANKVER5*>(image.data()), 0);
+  ASSERT_NE(patch, nullptr);
+  const u8* p = patch + 4;
+  SNDIPATCHHEADER h;
+  ASSERT_EQ(SNDI_parsetimbre(&p, &h), 1);
+  EXPECT_EQ(h.keyhigh, 59);
+  EXPECT_EQ(h.pan, 100);
+  EXPECT_EQ(h.samplerep, SND_REP_DSPADPCM);
+  EXPECT_EQ(h.framecount, 1600u);
+  EXPECT_EQ(h.envpoints, 2);
+  EXPECT_EQ(h.envelope[1].Duration(), -1);
+  EXPECT_EQ(h.envelope[1].Level(), 60);
+  ASSERT_EQ(SNDI_parsetimbre(&p, &h), 0);
+  EXPECT_EQ(h.channels, 2);
+  EXPECT_EQ(h.samplerate, 16000);
+  EXPECT_EQ(h.samplerep, SND_REP_PCM16);
+  EXPECT_EQ(h.loopstart, 10);
+  EXPECT_EQ(h.loopend, 319);
+  EXPECT_EQ(h.volmod[1], 64);
+  ASSERT_EQ(h.userdatacount, 1);
+  EXPECT_EQ(h.userdatasize[0], 2);
+  // The second layer's channels follow the first layer's data.
+  const u32 resident = plat::be32(&image[8]);
+  EXPECT_EQ(h.sampleoffsets[0], resident + (1600 + 13) / 14 * 8);
+  EXPECT_EQ(h.sampleoffsets[1], h.sampleoffsets[0] + 640);
+}
+
+TEST(SndBankTool, BadSourcesNameTheLine) {
+  const struct {
+    const char* src;
+    const char* error;
+  } cases[] = {
+      {"layer\n", "line 1: a layer belongs to a patch"},
+      {"patch a\n  tone sine 1 1\n", "line 2: \"tone\" before the first layer"},
+      {"patch a\nlayer\nset colour 3\n", "line 3: unknown setting \"colour\""},
+      {"patch a\nlayer\ntone sine 440 10\nenvelope 5\n", "line 4: envelope TICKS:LEVEL ..."},
+      {"patch a\nlayer\nchannels 2\n", "line 3: channels before the sample"},
+      {"patch a\nlayer\nvolmod 300\n", "line 3: table values are -128..127"},
+      {"patch a\nlayer\nwav missing.wav\n", "line 3: "},
+      {"# nothing\n", "no patch"},
+  };
+  for (const auto& c : cases) {
+    sndbank::Bank bank;
+    std::string error;
+    EXPECT_FALSE(sndbank::ParseSource(c.src, "", &bank, &error)) << c.src;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.src << " gave " << error;
+  }
+  sndbank::Bank bank;
+  std::vector<u8> image;
+  std::string error;
+  ASSERT_TRUE(sndbank::ParseSource("patch a\nlayer\n", "", &bank, &error));
+  EXPECT_FALSE(sndbank::Build(bank, &image, &error));
+  EXPECT_EQ(error, "patch a layer 0 has no sample");
+}
+
+TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
+  std::vector<u8> file;
+  std::string error;
+  ASSERT_TRUE(cli::ReadFile(std::string(TestDiscRoot()) + "/nsound.dat", &file, &error)) << error;
+  resfile::Listing listing;
+  ASSERT_TRUE(resfile::List(file, listing, &error)) << error;
+  ASSERT_EQ(listing.Entries.size(), sndbank::kNsoundEntries);
+  const std::set<u32> banks = {27, 28, 29, 35, 36, 37, 38, 39, 40};
+  for (u32 i = 0; i < sndbank::kNsoundEntries; ++i) {
+    std::vector<u8> entry;
+    ASSERT_TRUE(resfile::Extract(file, i, entry, &error)) << i << error;
+    if (!banks.count(i)) {
+      EXPECT_TRUE(entry.empty()) << i;
+      continue;
+    }
+    ASSERT_GE(entry.size(), 20u) << i;
+    EXPECT_EQ(std::string(entry.begin(), entry.begin() + 4), "BNKb") << i;
+    EXPECT_GT(plat::be16(&entry[6]), 0) << i;
+    EXPECT_EQ(SNDBANKI_validate(entry.data(), u32(entry.size())), 0) << i;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Golden renders of banks and patches through sndrender: each scene is
+// rendered twice and hashed; the hashes are pinned, and a release build
+// gives the same bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "cli/cli.h"
+#include "sndbank/sndbank.h"
+#include "sndrender/sndrender.h"
+#include "support/engine_state.h"
+
+namespace {
+
+u64 Fnv1a(const std::vector<u8>& b) {
+  u64 h = 0xcbf29ce484222325ull;
+  for (u8 c : b) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
+struct Scene {
+  const char* name;
+  const char* script;
+  u64 hash;
+};
+
+const Scene kScenes[] = {
+    {"blips",
+     "0 bank fx blips.bnk\n"
+     "0 patch a fx 0\n100 patch b fx 1\n200 patch c fx 2 vol 90\n300 patch d fx 3 pan 16384\n600 end\n",
+     0x3ac34d5c84695240ull},
+    {"engine loop with pitch steps",
+     "0 bank car engine.bnk\n"
+     "0 patch e car 0\n150 pitch e 5000\n300 pitch e 6000\n450 pitch e 7200\n600 vol e 80\n"
+     "750 pitch e 3000\n900 stop e\n1000 end\n",
+     0xf972a9eed07fd12dull},
+    {"crash",
+     "0 bank hit crash.bnk\n0 patch c hit 0\n250 patch d hit 2 key 48\n260 pan d 49152\n1000 end\n", 0xcc907471ac51fac0ull},
+    {"background load midway",
+     "0 bank fx blips.bnk\n0 patch a fx 0\n100 bank car engine.bnk async\n105 patch early car 2\n"
+     "200 patch b fx 1\n300 patch e car 2\n500 pitch e 5500\n700 stop e\n800 end\n",
+     0xe63c8e450fe810cdull},
+};
+
+class SndRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = TestTempFolder("sndrender");
+    const std::pair<const char*, u32> banks[] = {{"blips.bnk", 0}, {"engine.bnk", 1}, {"crash.bnk", 2}};
+    for (const auto& [name, kind] : banks) {
+      std::vector<u8> image;
+      std::string error;
+      ASSERT_TRUE(sndbank::Build(sndbank::SampleBank(kind), &image, &error)) << error;
+      ASSERT_TRUE(cli::WriteFile(dir_ + "/" + name, image, &error)) << error;
+    }
+  }
+  std::vector<u8> Render(const Scene& s, const std::string& name, std::vector<std::string>* log) {
+    std::string error;
+    EXPECT_TRUE(sndrender::Render(s.script, dir_, dir_ + "/" + name, {}, log, &error)) << error;
+    std::vector<u8> bytes;
+    EXPECT_TRUE(cli::ReadFile(dir_ + "/" + name, &bytes, &error)) << error;
+    return bytes;
+  }
+  std::string dir_;
+};
+
+TEST_F(SndRender, ScenesGiveTheSameBytesEveryTime) {
+  for (const Scene& s : kScenes) {
+    SCOPED_TRACE(s.name);
+    std::vector<std::string> log;
+    const std::vector<u8> a = Render(s, "a.wav", &log);
+    const std::vector<u8> b = Render(s, "b.wav", nullptr);
+    ASSERT_GT(a.size(), 44u);
+    EXPECT_EQ(a, b);
+    for (const std::string& l : log) {
+      // Every step works, but a play on the bank still loading is refused.
+      const bool early = l.find(" early:") != std::string::npos;
+      EXPECT_EQ(l.find(": -") != std::string::npos, early) << l;
+      if (early) {
+        EXPECT_NE(l.find(": -8"), std::string::npos) << l;
+      }
+    }
+    s32 peak = 0;
+    for (size_t i = 44; i + 1 < a.size(); i += 2) peak = std::max(peak, std::abs(s32(s16(a[i] | a[i + 1] << 8))));
+    EXPECT_GT(peak, 2000) << peak;
+    EXPECT_EQ(Fnv1a(a), s.hash) << std::hex << "0x" << Fnv1a(a);
+  }
+}
+
+TEST_F(SndRender, BadScriptsNameTheLine) {
+  const struct {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"x bank a b\n", "line 1: a line starts with its time in milliseconds"},
+      {"10 end\n5 end\n", "line 2: times go backwards"},
+      {"0 play a\n", "line 1: unknown word \"play\""},
+      {"0 bank fx missing.bnk\n", "line 1: "},
+      {"# none\n0 patch a nobank 0\n", "line 2: no bank named nobank"},
+      {"0 bank fx blips.bnk\n0 patch a fx 0 key\n", "line 2: option key without a value"},
+      {"0 bank fx blips.bnk\n0 vol a 3\n", "line 2: no sound named a"},
+      {"0 end\n1 end\n", "line 2: a line after the end"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(sndrender::Render(c.script, dir_, dir_ + "/bad.wav", {}, nullptr, &error)) << c.script;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.script << " gave " << error;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// The sample disc's nsound.dat: one table in resource order. The patch banks
+// hold generated blips, engine loops, crash and scrape bursts and a squeal;
+// every other index is an empty placeholder until its writer exists.
+#include "sndbank/nsound.h"
+
+#include "resfile/resfile.h"
+#include "sndbank/sndbank.h"
+
+namespace sndbank {
+namespace {
+
+enum Kind : u32 { kBlips = 0, kEngine = 1, kCrash = 2, kScrape = 3, kSqueal = 4 };
+
+struct NsoundEntry {
+  u32 index;
+  const char* label;
+  std::vector<u32> kinds;  // sample banks joined in order; empty: a placeholder
+};
+
+const NsoundEntry kPatchBanks[] = {
+    {27, "bank_pitrow", {kEngine, kSqueal}},
+    {28, "bank_resident_a", {kBlips}},
+    {29, "bank_frontend", {kBlips}},
+    {35, "bank_night_prerace", {kBlips, kEngine}},
+    {36, "bank_resident_b", {kEngine, kSqueal}},
+    {37, "bank_race", {kEngine, kSqueal, kScrape}},
+    {38, "bank_crash", {kCrash, kScrape}},
+    {39, "bank_passby", {kEngine}},
+    {40, "bank_autograph", {kBlips}},
+};
+
+}  // namespace
+
+bool NsoundEntries(std::vector<resfile::Entry>* out, std::string* error) {
+  out->clear();
+  for (u32 i = 0; i < kNsoundEntries; ++i) out->push_back({"nsound_" + std::to_string(i), {}, 0});
+  for (const NsoundEntry& e : kPatchBanks) {
+    Bank bank;
+    for (u32 k : e.kinds) {
+      const Bank part = SampleBank(k);
+      bank.patches.insert(bank.patches.end(), part.patches.begin(), part.patches.end());
+    }
+    resfile::Entry& entry = (*out)[e.index];
+    entry.Label = e.label;
+    if (!Build(bank, &entry.Data, error)) return false;
+  }
+  return true;
+}
+
+bool WriteNsound(const std::string& dir, std::string* error) {
+  std::vector<resfile::Entry> entries;
+  std::vector<u8> image;
+  if (!NsoundEntries(&entries, error) || !resfile::Build(entries, resfile::Options(), image, error)) return false;
+  if (!resfile::WriteFile(dir + "/nsound.dat", image)) {
+    if (error) *error = "cannot write " + dir + "/nsound.dat";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sndbank

@@ -1,0 +1,202 @@
+#include "sndrender/sndrender.h"
+
+#include <list>
+#include <map>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "engine/audio/sndlib_local.h"
+#include "platform/axsink.h"
+#include "platform/interrupt.h"
+#include "platform/os.h"
+
+namespace sndrender {
+namespace {
+
+constexpr u32 kFrameMs = 5;
+alignas(32) u8 g_heap[204800];
+
+bool Up(const Options& o, const std::string& out, std::string* error) {
+  PlatReset();
+  PlatSetClockMode(PlatClockMode::Virtual);
+  OSInit();
+  sndgs = SndGlobalState{};
+  Snd::gMaxFxBuses = 1;
+  Snd::gMutexLockFn = Snd::DefaultMutexLockFn;
+  Snd::gMutexUnlockFn = Snd::DefaultMutexUnlockFn;
+  Snd::gVariableTimerList = nullptr;
+  Snd::outputmode = o.channels == 1 ? Snd::kOutputMono : o.channels == 2 ? Snd::kOutputStereo : Snd::kOutputSurround;
+  if (!PlatAudioOpenWav(out.c_str(), error)) return false;
+  Snd::Memory::SetHeap(Snd::kDeviceCpu, g_heap, sizeof g_heap);
+  Snd::System::Init(0);
+  if (Snd::System::IsInited()) return true;
+  *error = "the sound library did not start";
+  return false;
+}
+
+void Down() {
+  if (Snd::System::IsInited()) Snd::System::Restore();
+  PlatAudioStop();
+  PlatReset();
+}
+
+void RunTo(u64 frame) {
+  while (PlatAudioFrames() < frame) OSYieldThread();
+}
+
+bool Number(const std::string& w, s64 lo, s64 hi, s64* out) {
+  u64 v = 0;
+  const bool neg = !w.empty() && w[0] == '-';
+  if (!cli::ParseNumber(neg ? w.substr(1) : w, u64(hi < 0 ? 0 : hi) + (neg ? 1 : 0), &v)) return false;
+  const s64 s = neg ? -s64(v) : s64(v);
+  if (s < lo || s > hi) return false;
+  *out = s;
+  return true;
+}
+
+}  // namespace
+
+bool Render(const std::string& script, const std::string& dir, const std::string& out, const Options& options,
+            std::vector<std::string>* log, std::string* error) {
+  struct Line {
+    u32 number;
+    u64 ms;
+    std::vector<std::string> words;
+  };
+  std::vector<Line> lines;
+  std::istringstream in(script);
+  std::string text;
+  u32 number = 0;
+  u64 endMs = 0;
+  bool hasEnd = false;
+  auto bad = [&](u32 n, const std::string& why) {
+    *error = "line " + std::to_string(n) + ": " + why;
+    return false;
+  };
+  while (std::getline(in, text)) {
+    ++number;
+    if (const size_t hash = text.find('#'); hash != std::string::npos) text.resize(hash);
+    std::istringstream ws(text);
+    Line l{number, 0, {}};
+    std::string first;
+    if (!(ws >> first)) continue;
+    s64 ms = 0;
+    if (!Number(first, 0, 3600000, &ms)) return bad(number, "a line starts with its time in milliseconds");
+    if (!lines.empty() && u64(ms) < lines.back().ms) return bad(number, "times go backwards");
+    l.ms = u64(ms);
+    for (std::string w; ws >> w;) l.words.push_back(w);
+    if (l.words.empty()) return bad(number, "a time without a word");
+    static const std::map<std::string, std::pair<size_t, size_t>> kArity = {
+        {"bank", {3, 4}}, {"patch", {4, 12}}, {"stop", {2, 2}}, {"vol", {3, 3}},
+        {"pitch", {3, 3}}, {"pan", {3, 3}}, {"end", {1, 1}}};
+    const auto a = kArity.find(l.words[0]);
+    if (a == kArity.end()) return bad(number, "unknown word \"" + l.words[0] + "\"");
+    if (l.words.size() < a->second.first || l.words.size() > a->second.second)
+      return bad(number, "wrong number of words for " + l.words[0]);
+    if (hasEnd) return bad(number, "a line after the end");
+    if (l.words[0] == "end") {
+      hasEnd = true;
+      endMs = l.ms;
+    }
+    lines.push_back(l);
+  }
+  if (!hasEnd) endMs = (lines.empty() ? 0 : lines.back().ms) + 1000;
+
+  // Everything is read before the library starts: banks first.
+  std::map<std::string, std::vector<u8>> files;
+  for (const Line& l : lines) {
+    if (l.words[0] != "bank") continue;
+    if (l.words.size() == 4 && l.words[3] != "async") return bad(l.number, "bank NAME FILE [async]");
+    std::vector<u8> bytes;
+    std::string e;
+    const std::string path = dir.empty() ? l.words[2] : dir + "/" + l.words[2];
+    if (!cli::ReadFile(path, &bytes, &e)) return bad(l.number, e);
+    bytes.resize((bytes.size() + 31) & ~size_t(31));  // transfers move whole 32-byte blocks
+    files[l.words[2]] = std::move(bytes);
+  }
+  if (!Up(options, out, error)) {
+    Down();
+    return false;
+  }
+  std::list<std::vector<u8>> banks;  // in place while registered
+  std::map<std::string, s32> bankHandles, sounds;
+  bool ok = true;
+  for (const Line& l : lines) {
+    RunTo(l.ms / kFrameMs);
+    const std::vector<std::string>& w = l.words;
+    if (w[0] == "end") break;
+    s32 r = 0;
+    s64 v = 0;
+    if (w[0] == "bank") {
+      std::vector<u8>& b = banks.emplace_back(files[w[2]]);
+      s32 h = -1;
+      auto* bank = reinterpret_cast<BANKVER5*>(b.data());
+      if (w.size() == 4) {
+        SNDSYS_entercritical();
+        r = SNDBANK_asyncloadmem(&h, bank, u32(b.size()));
+        SNDSYS_leavecritical();
+      } else {
+        r = SNDbankadd(&h, bank, u32(b.size()));
+      }
+      if (r >= 0) bankHandles[w[1]] = h;
+    } else if (w[0] == "patch") {
+      const auto bank = bankHandles.find(w[2]);
+      s64 index = 0;
+      if (bank == bankHandles.end()) {
+        ok = bad(l.number, "no bank named " + w[2]);
+        break;
+      }
+      if (!Number(w[3], 0, 65535, &index)) {
+        ok = bad(l.number, "a patch index is 0..65535");
+        break;
+      }
+      SNDPLAYOPTS o;
+      SNDplaysetdef(&o);
+      for (size_t i = 4; i + 1 < w.size() + 1 && ok; i += 2) {
+        if (i + 1 >= w.size()) {
+          ok = bad(l.number, "option " + w[i] + " without a value");
+        } else if (w[i] == "key" && Number(w[i + 1], 0, 127, &v)) {
+          o.keynum = s8(v);
+        } else if (w[i] == "vel" && Number(w[i + 1], 0, 127, &v)) {
+          o.velocity = s8(v);
+        } else if (w[i] == "vol" && Number(w[i + 1], 0, 127, &v)) {
+          o.vol = s8(v);
+        } else if (w[i] == "pan" && Number(w[i + 1], 0, 65535, &v)) {
+          o.azimuth = u16(v);
+        } else {
+          ok = bad(l.number, "bad option " + w[i] + " " + w[i + 1]);
+        }
+      }
+      if (!ok) break;
+      SNDSYS_entercritical();
+      r = SNDBANK_play(bank->second, s32(index), &o);
+      SNDSYS_leavecritical();
+      sounds[w[1]] = r;
+    } else {
+      const auto s = sounds.find(w[1]);
+      if (s == sounds.end()) {
+        ok = bad(l.number, "no sound named " + w[1]);
+        break;
+      }
+      const bool number = w[0] == "stop" || (w[0] == "vol" && Number(w[2], 0, 127, &v)) ||
+                          (w[0] == "pitch" && Number(w[2], 0, 65535, &v)) ||
+                          (w[0] == "pan" && Number(w[2], 0, 65535, &v));
+      if (!number) {
+        ok = bad(l.number, "bad value for " + w[0]);
+        break;
+      }
+      SNDSYS_entercritical();
+      if (w[0] == "stop") r = SNDstop(s->second);
+      if (w[0] == "vol") r = SNDvol(s->second, s32(v));
+      if (w[0] == "pitch") r = SNDpitchmult(s->second, u16(v));
+      if (w[0] == "pan") r = SND3dpos(s->second, u16(v), 0);
+      SNDSYS_leavecritical();
+    }
+    if (log) log->push_back(std::to_string(l.ms) + " " + w[0] + " " + w[1] + ": " + std::to_string(r));
+  }
+  if (ok) RunTo(endMs / kFrameMs);
+  Down();
+  return ok;
+}
+
+}  // namespace sndrender
