@@ -289,8 +289,9 @@ bool Assembler::Block(bool body) {
       ++m_i;
       return true;
     }
+    const bool label = t.kind == Token::kWord && t.text.size() > 1 && t.text.back() == ':';
     if (!Instruction()) return false;
-    if (m_i < m_t.size() && m_t[m_i].kind != Token::kEnd && m_t[m_i].kind != Token::kClose)
+    if (!label && m_i < m_t.size() && m_t[m_i].kind != Token::kEnd && m_t[m_i].kind != Token::kClose)
       return Fail("unexpected '" + m_t[m_i].text + "'");
   }
   return body ? Fail("'}' missing") : true;

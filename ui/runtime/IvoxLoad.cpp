@@ -37,11 +37,9 @@ u32 IvoxSharedPtrDecRef(IvoxFile* file) { return --file->refCount; }
 void IvoxSharedPtrDelete(IvoxFile* file) {
   if (gpLoader) gpLoader->Invalidate(file);
   if (file->state == IvoxFile_Resolved || file->state == IvoxFile_Linked) {
-    if (gpLoader && gpValuesToRelease)
+    if (!file->restored)
       IvoxCharacterAnimation::unresolve(static_cast<IvoxCharacter*>(file->root), static_cast<u8*>(file->movieData),
                                         file->state == IvoxFile_Linked);
-    else
-      IvoxReport("movie %s released after shutdown: its image is not restored", file->name.c_str());
     if (gIvoxFuncs.pfnFreeAnimation) gIvoxFuncs.pfnFreeAnimation(file->userData);
   }
   delete file;
@@ -51,6 +49,17 @@ void IvoxSharedPtrDelete(IvoxFile* file) {
 // Loader
 // ---------------------------------------------------------------------------
 IvoxLoader::~IvoxLoader() {
+  // Images go back to their stored form while the value layer still runs,
+  // even those whose records somebody still holds. Nothing is deleted here:
+  // every record still has its node.
+  for (Node* n = m_pHead; n; n = n->next) {
+    IvoxFile* f = n->file;
+    if ((f->state == IvoxFile_Resolved || f->state == IvoxFile_Linked) && !f->restored) {
+      IvoxCharacterAnimation::unresolve(static_cast<IvoxCharacter*>(f->root), static_cast<u8*>(f->movieData),
+                                        f->state == IvoxFile_Linked);
+      f->restored = true;
+    }
+  }
   // Each node's reference goes, so records nothing else holds are deleted.
   while (Node* n = m_pHead) {
     m_pHead = n->next;

@@ -32,6 +32,8 @@ class IvoxFile {
   void* movieData = nullptr;
   void* root = nullptr;
   void* userData = nullptr;
+  // The image went back to its stored form when the runtime stopped.
+  bool restored = false;
 };
 
 class IvoxLoader {
