@@ -3,12 +3,17 @@
 //   vmvc --image SCENE OUT  the bare image: OUT.dat (movie data), OUT.cst (constants)
 //   vmvc --seeds DIR        the fuzz seed corpus
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "resfile/resfile.h"
+#include "ui/runtime/IvoxValidate.h"
 #include "vmvc/vmvc.h"
+
+static void* Alloc(u32 n) { return std::malloc(n ? n : 1); }
+static void Free(void* p, u32) { std::free(p); }
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--seeds") == 0) return vmvc::WriteSeeds(argv[2]) ? 0 : 1;
@@ -30,6 +35,13 @@ int main(int argc, char** argv) {
   std::string error;
   if (!vmvc::Compile(ss.str(), &image, &error)) {
     std::fprintf(stderr, "%s:%s\n", in, error.c_str() + 4);
+    return 1;
+  }
+  // The runtime would refuse what the validator refuses.
+  char why[200];
+  if (!IvoxValidateImage(image.movie.data(), u32(image.movie.size()), image.constants.data(),
+                         u32(image.constants.size()), {Alloc, Free}, why, sizeof why)) {
+    std::fprintf(stderr, "%s: the movie would be refused: %s\n", in, why);
     return 1;
   }
   bool ok;

@@ -125,6 +125,7 @@ class Assembler {
   const std::vector<Token>& m_t;
   Code* m_out;
   size_t m_i = 0;
+  int m_depth = 0;
   std::map<std::string, u32> m_labels;
   struct Fixup {
     u32 at;
@@ -242,7 +243,9 @@ bool Assembler::Instruction() {
       while (m_i < m_t.size() && m_t[m_i].kind == Token::kEnd) ++m_i;
       if (m_i >= m_t.size() || m_t[m_i].kind != Token::kOpen) return Fail("'{' expected after DefineFunction");
       ++m_i;
+      if (++m_depth > 64) return Fail("functions nested too deep");
       if (!Block(true)) return false;
+      --m_depth;
       plat::put_be32(&m_out->bytes[rec + 12], Here() - (rec + kIvoxFunctionRecordSize));
       return true;
     }

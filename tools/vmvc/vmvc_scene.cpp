@@ -436,6 +436,7 @@ bool Reader::Definition(Scene* s, const std::string& kw) {
         poly.push_back(p);
       }
       if (poly.size() < 3) return Fail("a polygon needs three points");
+      if (poly.size() > 1024) return Fail("a polygon has at most 1024 points");
     } else {
       return Fail("rect, ellipse or polygon expected");
     }
@@ -597,7 +598,7 @@ bool Reader::Run(Scene* s) {
     } else if (kw == "rate") {
       float r;
       if (!Num(&r)) return false;
-      if (r <= 0) return Fail("rate must be positive");
+      if (!(r >= 0.001f && r <= 1000.0f)) return Fail("rate must be between 0.001 and 1000");
       s->frameMs = u32(std::max(1.0f, std::round(1000.0f / r)));
     } else if (kw == "ms") {
       if (!Int(&s->frameMs)) return false;
