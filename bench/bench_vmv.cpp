@@ -90,6 +90,20 @@ void BM_ValidateResolveLink(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateResolveLink)->Unit(benchmark::kMicrosecond);
 
+// The validator alone, for the breakdown.
+void BM_ValidateOnly(benchmark::State& state) {
+  RuntimeUp up;
+  Movie m;
+  const IvoxValidateScratch scratch{ScratchAlloc, ScratchFree};
+  for (auto _ : state) {
+    char why[160];
+    if (!IvoxValidateImage(m.movie, u32(m.img.movie.size()), m.constants, u32(m.img.constants.size()), scratch, why,
+                           sizeof why))
+      state.SkipWithError(why);
+  }
+}
+BENCHMARK(BM_ValidateOnly)->Unit(benchmark::kMicrosecond);
+
 void BM_MemcpyMovie(benchmark::State& state) {
   vmvc::Image img;
   std::string error;
@@ -112,6 +126,8 @@ int main(int argc, char** argv) {
   benchratio::PrintHeader("memcpy");
   benchratio::PrintRatio("1 MiB movie loaded (goal <= 10)", reporter.Best("BM_ValidateResolveLink"),
                          reporter.Best("BM_MemcpyMovie"), "memcpy");
+  benchratio::PrintRatio("of which validation", reporter.Best("BM_ValidateOnly"), reporter.Best("BM_MemcpyMovie"),
+                         "memcpy");
   benchmark::Shutdown();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "fuzz_ivox_host.h"
 #include "platform/byteorder.h"
 #include "ui/runtime/IvoxLoad.h"
+#include "ui/runtime/IvoxValidate.h"
 #include "ui/runtime/ivox.h"
 
 namespace {
@@ -40,9 +41,27 @@ void LoadAnimation(const char*, IvoxSharedPtr<IvoxFile> file) {
   IvoxCompleteAnimationAsyncLoadSized(file, g_movieBlock, u32(g_movie.size()), g_constantBlock,
                                       u32(g_constants.size()), g_movieBlock);
 }
+void* ScratchAlloc(u32 n) { return std::malloc(n ? n : 1); }
+void ScratchFree(void* p, u32) { std::free(p); }
+
+// A canonical image comes back byte for byte, a refused one untouched.
 void FreeAnimation(void* userData) {
   if (userData != g_movieBlock) Fail("another block freed as the movie");
-  if (std::memcmp(userData, g_movie.data(), g_movie.size()) != 0) Fail("movie bytes not restored");
+  const u8* now = static_cast<const u8*>(userData);
+  char why[200];
+  bool canonical = false;
+  const bool sound = IvoxValidateImage(g_movie.data(), u32(g_movie.size()), g_constants.data(),
+                                       u32(g_constants.size()), {ScratchAlloc, ScratchFree}, why, sizeof why, &canonical);
+  if (!sound || canonical) {
+    for (size_t i = 0; i < g_movie.size(); ++i) {
+      if (now[i] == g_movie[i]) continue;
+      std::fprintf(stderr, "fuzz_vmv_image: byte %zu is %02x, was %02x\n", i, now[i], g_movie[i]);
+      Fail("movie bytes not restored");
+    }
+  }
+  // A sound image stored in another form comes back renumbered: constant
+  // items in walk order, runtime fields at their stored values. The next
+  // delivery validates it again.
   fuzzivox::Free(userData);
   g_movieBlock = nullptr;
 }

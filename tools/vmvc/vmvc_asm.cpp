@@ -49,9 +49,12 @@ bool Tokenize(const std::string& src, std::vector<Token>* out, std::string* erro
       }
       ++i;
       out->push_back({Token::kString, s, line});
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      if (error) *error = "line " + std::to_string(line) + ": control character in the text";
+      return false;
     } else {
       size_t j = i;
-      while (j < src.size() && !std::strchr(" \t\r\n;{},\"", src[j])) ++j;
+      while (j < src.size() && static_cast<unsigned char>(src[j]) >= 0x20 && !std::strchr(" \t\r\n;{},\"", src[j])) ++j;
       out->push_back({Token::kWord, src.substr(i, j - i), line});
       i = j;
     }

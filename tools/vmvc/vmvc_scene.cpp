@@ -440,7 +440,7 @@ bool Reader::Definition(Scene* s, const std::string& kw) {
     } else {
       return Fail("rect, ellipse or polygon expected");
     }
-    if (!Triangulate(poly, &c.tris)) return Fail("polygon cannot be filled (it crosses itself)");
+    if (!Triangulate(poly, &c.tris)) return Fail("polygon cannot be filled (it has no area or crosses itself)");
     if (IsWord("fill")) {
       ++m_i;
       if (!Colour(&c.fill)) return false;

@@ -44,5 +44,5 @@ class IvoxCharacter {
   IvoxValue* GetGCPointer(int index) const;
 
  private:
-  u8 m_type[4];
+  [[maybe_unused]] u8 m_type[4];
 };

@@ -28,8 +28,9 @@ struct IvoxOpcodeInfo {
 };
 
 constexpr int kIvoxNumOpcodes = 0xB9;
+extern const IvoxOpcodeInfo kIvoxOpcodeTable[256];
 // Entry for any byte; bytes without an entry (and above 0xB8) have a null name.
-const IvoxOpcodeInfo& IvoxOpcode(u8 op);
+inline const IvoxOpcodeInfo& IvoxOpcode(u8 op) { return kIvoxOpcodeTable[op]; }
 // The opcode of a name (without the prefix), or -1.
 int IvoxOpcodeByName(const char* name);
 

@@ -14,7 +14,7 @@ namespace {
 u32 Addr(const void* p) { return u32(reinterpret_cast<uintptr_t>(p)); }
 u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
 void Flush() {
-  if (gpValuesToRelease) gpValuesToRelease->ReleaseValues();
+  if (gpValuesToRelease && gpValuesToRelease->Count()) gpValuesToRelease->ReleaseValues();
 }
 // A pointer word: offset <-> address, 0 stays 0.
 void Rewrite(u8* word, u32 image, bool resolve) {

@@ -61,6 +61,8 @@ class Validator {
     if (m_kinds) m_s.free(m_kinds, m_count);
   }
   bool Run();
+  bool m_canonical = true;
+  u32 m_counter = 0;
 
  private:
   bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -105,12 +107,24 @@ bool Validator::Fail(const char* format, ...) {
 bool Validator::Claim(u32 off, u64 size, u8 how, const char* what, bool aligned) {
   if (off & 3 && how != kShared && aligned) return Fail("%s at 0x%x is not aligned", what, off);
   if (u64(off) + size > m_ms) return Fail("%s at 0x%x (%llu bytes) past the block", what, off, (unsigned long long)size);
-  for (u64 i = 0; i < size; ++i) {
-    u8& b = m_map[off + i];
-    if (how == kShared ? b >= kOwned : b != kFree)
-      return Fail("%s at 0x%x overlaps another record", what, off);
-    b = how;
+  u8* b = m_map + off;
+  if (how == kShared) {
+    for (u64 i = 0; i < size; ++i) {
+      if (b[i] >= kOwned) return Fail("%s at 0x%x overlaps another record", what, off);
+      b[i] = kShared;
+    }
+    return true;
   }
+  // Owned bytes must all be free: eight at a time.
+  u64 i = 0;
+  for (; i + 8 <= size; i += 8) {
+    u64 w;
+    std::memcpy(&w, b + i, 8);
+    if (w) return Fail("%s at 0x%x overlaps another record", what, off);
+  }
+  for (; i < size; ++i)
+    if (b[i]) return Fail("%s at 0x%x overlaps another record", what, off);
+  std::memset(b, how, size_t(size));
   return true;
 }
 
@@ -212,8 +226,10 @@ bool Validator::Stream(u32 ptr, const char* what) {
       case IvoxOperand_Items: {
         const u32 n = W(o), items = W(o + 4);
         if (!Table(items, n, 4, kOwned, "push items")) return false;
-        for (u32 i = 0; i < n; ++i)
+        for (u32 i = 0; i < n; ++i) {
           if (!Constant(At(items + 4 * i))) return false;
+          if (At(items + 4 * i) != m_counter++) m_canonical = false;
+        }
         break;
       }
       case IvoxOperand_Function: {
@@ -223,6 +239,7 @@ bool Validator::Stream(u32 ptr, const char* what) {
         for (u32 i = 0; i < n; ++i)
           if (!Text(At(params + 4 * i), "parameter name", false)) return false;
         if (u64(end) + len > m_ms) return Fail("%s: function body at 0x%x past the block", what, end);
+        if (W(o + 16) != kIvoxStoredDictCount || W(o + 20) != kIvoxStoredDict) m_canonical = false;
         if (depth > 0 && end + len > bodies[depth - 1].end)
           return Fail("%s: function body at 0x%x runs past its stream", what, end);
         if (depth == 64) return Fail("%s: functions nested too deep", what);
@@ -245,6 +262,7 @@ bool Validator::Stream(u32 ptr, const char* what) {
 }
 
 bool Validator::Movie(u32 owner, u32 movie) {
+  if (At(movie + kMovieLabels)) m_canonical = false;
   const u32 frames = At(movie + kMovieFrames), nFrames = At(movie + kMovieFrameCount);
   if (!Table(frames, nFrames, kFrameSize, kOwned, "frame list")) return false;
   for (u32 f = 0; f < nFrames; ++f) {
@@ -303,8 +321,16 @@ bool Validator::Movie(u32 owner, u32 movie) {
 }
 
 bool Validator::Character(u32 index, u32 rec) {
-  char what[48];
-  std::snprintf(what, sizeof what, "character %u", index);
+  // The name in messages, without a printf per character.
+  char what[24] = "character ";
+  {
+    char digits[12];
+    int n = 0;
+    u32 v = index;
+    do digits[n++] = char('0' + v % 10); while ((v /= 10) && n < 11);
+    for (int k = 0; k < n; ++k) what[10 + k] = digits[n - 1 - k];
+    what[10 + n] = 0;
+  }
   switch (m_kinds[index]) {
     case kEditText: {
       const u32 font = At(rec + kTextFont);
@@ -436,6 +462,7 @@ bool Validator::Run() {
     return Fail("root record at 0x%x past the block", m_root);
   if (W(m_m + m_root) != kAnimation) return Fail("root record of type %u", W(m_m + m_root));
   if (W(m_m + m_root + kRootFrameMs) == 0) return Fail("frame duration 0");
+  if (W(m_m + m_root + kRootCounter) != 0) m_canonical = false;
   m_count = W(m_m + m_root + kRootCharCount);
   m_table = W(m_m + m_root + kRootCharTable);
   if (m_count == 0 || m_count > m_ms / 4) return Fail("character count %u", m_count);
@@ -453,10 +480,11 @@ bool Validator::Run() {
     const u32 type = At(rec);
     if (!RecordSize(type)) return Fail("character %u: type %u", i, type);
     if (type == kAnimation && i != 0) return Fail("character %u: a second root record", i);
-    char what[32];
-    std::snprintf(what, sizeof what, "character %u", i);
-    if (!Claim(rec, RecordSize(type), kOwned, what)) return false;
+    if (!Claim(rec, RecordSize(type), kOwned, "record")) return Fail("character %u: record at 0x%x overlaps another record", i, rec);
     m_kinds[i] = u8(type);
+    if (At(rec + kRoot) != kRootAfterUnresolve) m_canonical = false;
+    if ((type == kShape && At(rec + kShapeHandle) != i) || ((type == kSound || type == kImage) && At(rec + kHandle) != i))
+      m_canonical = false;
   }
   const u32 nImports = At(m_root + kRootImportCount), imports = At(m_root + kRootImports);
   if (!Table(imports, nImports, kImportSize, kOwned, "import table")) return false;
@@ -487,8 +515,10 @@ bool Validator::Run() {
 }  // namespace
 
 bool IvoxValidateImage(const u8* movie, u32 movieSize, const u8* constants, u32 constantSize,
-                       const IvoxValidateScratch& scratch, char* why, u32 whySize) {
+                       const IvoxValidateScratch& scratch, char* why, u32 whySize, bool* canonical) {
   if (whySize) why[0] = 0;
   Validator v(movie, movieSize, constants, constantSize, scratch, why, whySize);
-  return v.Run();
+  const bool ok = v.Run();
+  if (canonical) *canonical = ok && v.m_canonical;
+  return ok;
 }

@@ -16,9 +16,12 @@ struct IvoxValidateScratch {
 };
 
 // Answers true when the image is sound; otherwise false with the reason in
-// why (NUL-terminated, cut to whySize).
+// why (NUL-terminated, cut to whySize). canonical, when given, tells whether
+// a sound image is in the form that unresolve writes (runtime fields at
+// their stored values, constant items numbered in walk order): only such an
+// image comes back from the runtime byte for byte.
 bool IvoxValidateImage(const u8* movie, u32 movieSize, const u8* constants, u32 constantSize,
-                       const IvoxValidateScratch& scratch, char* why, u32 whySize);
+                       const IvoxValidateScratch& scratch, char* why, u32 whySize, bool* canonical = nullptr);
 
 // How deep sprites may nest inside one another on the timeline.
 constexpr int kIvoxMaxTimelineNesting = 128;
