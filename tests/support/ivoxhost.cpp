@@ -71,11 +71,33 @@ struct IvoxTestHostSlots {
   // The user data of a delivered movie is its movie data block.
   static void FreeAnimation(void* userData) {
     H().Log("FreeAnimation");
-    if (userData) H().Free(userData, "FreeAnimation", kMovieSize, true);
+    if (!userData) return;
+    auto it = H().m_delivered.find(reinterpret_cast<uintptr_t>(userData));
+    if (it != H().m_delivered.end()) {
+      const auto& d = it->second;
+      H().returned.push_back({d.name, std::memcmp(userData, d.bytes.data(), d.bytes.size()) == 0});
+      H().Free(userData, "FreeAnimation", u32(d.bytes.size()), true);
+      H().m_delivered.erase(it);
+      return;
+    }
+    H().Free(userData, "FreeAnimation", kMovieSize, true);
   }
   static void FreeConstantTable(void* table) {
     H().Log("FreeConstantTable");
-    if (table) H().Free(table, "FreeConstantTable", kConstantTableSize, true);
+    if (!table) return;
+    auto it = H().m_delivered.find(reinterpret_cast<uintptr_t>(table));
+    if (it != H().m_delivered.end()) {
+      if (std::memcmp(table, it->second.bytes.data(), it->second.bytes.size()) != 0)
+        H().faults.push_back("constant table of " + it->second.name + " changed");
+      H().Free(table, "FreeConstantTable", u32(it->second.bytes.size()), true);
+      H().m_delivered.erase(it);
+      return;
+    }
+    H().Free(table, "FreeConstantTable", kConstantTableSize, true);
+  }
+  static void* NextHandle() {
+    if (!H().nextHandle) return nullptr;
+    return reinterpret_cast<void*>(H().nextHandle++);
   }
   static void LoadAnimationCompleted(const char* fileName, const char* targetName) {
     H().Log("LoadAnimationCompleted " + Str(fileName) + " " + Str(targetName));
@@ -121,7 +143,7 @@ struct IvoxTestHostSlots {
   }
   static void* LoadSound(void*, int index, const char* exportName) {
     H().Log("LoadSound " + std::to_string(index) + " " + Str(exportName));
-    return nullptr;
+    return NextHandle();
   }
   static void FreeSound(void* handle) { H().Log("FreeSound " + Hex(handle)); }
   static void StartSound(void* handle, const char* name) { H().Log("StartSound " + Hex(handle) + " " + Str(name)); }
@@ -130,7 +152,7 @@ struct IvoxTestHostSlots {
   }
   static void* LoadTexture(void*, int index) {
     H().Log("LoadTexture " + std::to_string(index));
-    return nullptr;
+    return NextHandle();
   }
   static void FreeTexture(void* handle) { H().Log("FreeTexture " + Hex(handle)); }
   static void BindTexture(void*, int index, void* handle) {
@@ -138,7 +160,7 @@ struct IvoxTestHostSlots {
   }
   static void* LoadRenderingUnit(void*, int index) {
     H().Log("LoadRenderingUnit " + std::to_string(index));
-    return nullptr;
+    return NextHandle();
   }
   static void FreeRenderingUnit(void* handle) { H().Log("FreeRenderingUnit " + Hex(handle)); }
   static void SetVertexMatrix(IvoxMatrix* m) {
@@ -284,8 +306,23 @@ u64 IvoxTestHost::LiveBytes() const {
 }
 
 void IvoxTestHost::AddMovie(const std::string& name) { m_movies.push_back(name); }
+void IvoxTestHost::AddMovie(const std::string& name, const std::vector<u8>& movie, const std::vector<u8>& constants) {
+  m_images[name] = {movie, constants};
+}
 
 void IvoxTestHost::Complete(const std::string& name, IvoxSharedPtr<IvoxFile> file) {
+  auto image = m_images.find(name);
+  if (image != m_images.end()) {
+    const Image& im = image->second;
+    void* movie = Alloc(u32(im.movie.size()));
+    void* constants = Alloc(u32(im.constants.size()));
+    std::memcpy(movie, im.movie.data(), im.movie.size());
+    std::memcpy(constants, im.constants.data(), im.constants.size());
+    m_delivered[reinterpret_cast<uintptr_t>(movie)] = {name, im.movie};
+    m_delivered[reinterpret_cast<uintptr_t>(constants)] = {name, im.constants};
+    IvoxCompleteAnimationAsyncLoadSized(file, movie, u32(im.movie.size()), constants, u32(im.constants.size()), movie);
+    return;
+  }
   bool known = false;
   for (const std::string& m : m_movies) known = known || m == name;
   if (!known) {

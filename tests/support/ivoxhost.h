@@ -31,7 +31,19 @@ class IvoxTestHost {
   void LeaveEmpty(int slot);
 
   // Movie files that loads of name deliver (movie data and a constant table).
+  // The first form delivers blank blocks through the unsized completion; the
+  // second a copy of the image with its block sizes.
   void AddMovie(const std::string& name);
+  void AddMovie(const std::string& name, const std::vector<u8>& movie, const std::vector<u8>& constants);
+  // Images handed back through pfnFreeAnimation, in order: the name and
+  // whether the bytes were those delivered.
+  struct Returned {
+    std::string name;
+    bool restored;
+  };
+  std::vector<Returned> returned;
+  // Handles the asset loads answer (0: null), counted up from this value.
+  uintptr_t nextHandle = 0;
   // Completes the loads held in kCompleteLater mode; returns how many.
   int CompletePending();
   // Forgets held loads without completing them.
@@ -45,6 +57,8 @@ class IvoxTestHost {
   u64 LiveBytes() const;
   // Allocates a block the way the host does (texts for the runtime to free).
   void* Alloc(u32 size);
+  // Gives back a block from Alloc.
+  void FreeBlock(void* block) { Free(block, "FreeBlock", 0, false); }
 
   std::vector<std::string> journal;
   std::vector<std::string> prints;  // pfnDebugPrint texts, as formatted
@@ -72,6 +86,15 @@ class IvoxTestHost {
 
   std::map<uintptr_t, u32> m_blocks;
   std::vector<std::string> m_movies;
+  struct Image {
+    std::vector<u8> movie, constants;
+  };
+  std::map<std::string, Image> m_images;
+  struct Delivered {
+    std::string name;
+    std::vector<u8> bytes;
+  };
+  std::map<uintptr_t, Delivered> m_delivered;
   std::vector<Pending> m_pending;
   static IvoxTestHost* s_current;
 };

@@ -242,6 +242,11 @@ void IvoxCompleteAnimationAsyncLoad(IvoxSharedPtr<IvoxFile> file, void* movieDat
   if (!bInitialized || !gpLoader) return;
   gpLoader->CompleteLoad(file, movieData, constantTable, userData);
 }
+void IvoxCompleteAnimationAsyncLoadSized(IvoxSharedPtr<IvoxFile> file, void* movieData, u32 movieSize,
+                                         void* constantTable, u32 constantSize, void* userData) {
+  if (!bInitialized || !gpLoader) return;
+  gpLoader->CompleteLoad(file, movieData, movieSize, constantTable, constantSize, userData);
+}
 
 void IvoxAddToInputQueue(IvoxInputType type, IvoxInputState state, IvoxInputController controller) {
   if (!bInitialized || !gpPool) return;

@@ -63,6 +63,19 @@ class IvoxActionInterpreter {
   static IvoxValue* cbCallMethod_escape(IvoxValue* thisValue, int argc);
   static IvoxValue* cbCallMethod_boolean(IvoxValue* thisValue, int argc);
 
+  // Action streams of a movie image: resolve turns pointer operands into
+  // addresses and constant indexes into values, unresolve turns them back.
+  // stream is the stream's address, imageStart the movie data block's;
+  // constants is the constant table whose item word holds its address during
+  // the file's resolve; counter numbers the file's constant references in walk
+  // order. Streams are validated before they get here.
+  static void resolveStream(u8* stream, u8* imageStart, u8* constants, int* counter);
+  static void unresolveStream(u8* stream, u8* imageStart, int* counter);
+  static void _parseStream(u8* stream, u8* imageStart, u8* constants, int* counter);
+  // Where the opcode at pc (its first operand byte) continues: past its
+  // operand. Handlers with operands, GotoLabel's included, step pc with it.
+  static u8* _skipOperand(u8 op, u8* pc);
+
  private:
   struct Stack {
     void** items = nullptr;

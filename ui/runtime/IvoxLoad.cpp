@@ -1,9 +1,18 @@
 // Movie file records, the loader and the linker's requests.
 #include "ui/runtime/IvoxLoad.h"
 
+#include <cstring>
+
+#include "platform/memmap.h"
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxAnimation.h"
+#include "ui/runtime/IvoxCharacter.h"
+#include "ui/runtime/IvoxHash.h"
+#include "ui/runtime/IvoxValidate.h"
 #include "ui/runtime/Ivox_local.h"
+#include "ui/runtime/StringPool.h"
+
+using namespace ivoximg;
 
 IvoxLoader* gpLoader = nullptr;
 IvoxLinker* gpLinker = nullptr;
@@ -24,11 +33,15 @@ u32 IvoxSharedPtrIncRef(IvoxFile* file) { return ++file->refCount; }
 u32 IvoxSharedPtrDecRef(IvoxFile* file) { return --file->refCount; }
 
 // A record whose last reference went; late deletions after the loader is gone
-// have no list to leave.
+// have no list to leave, and no value layer to give the image's values back to.
 void IvoxSharedPtrDelete(IvoxFile* file) {
   if (gpLoader) gpLoader->Invalidate(file);
-  if ((file->state == IvoxFile_Resolved || file->state == IvoxFile_Linked) && gIvoxFuncs.pfnFreeAnimation)
-    gIvoxFuncs.pfnFreeAnimation(file->userData);
+  if (file->state == IvoxFile_Resolved || file->state == IvoxFile_Linked) {
+    if (!file->restored)
+      IvoxCharacterAnimation::unresolve(static_cast<IvoxCharacter*>(file->root), static_cast<u8*>(file->movieData),
+                                        file->state == IvoxFile_Linked);
+    if (gIvoxFuncs.pfnFreeAnimation) gIvoxFuncs.pfnFreeAnimation(file->userData);
+  }
   delete file;
 }
 
@@ -36,6 +49,17 @@ void IvoxSharedPtrDelete(IvoxFile* file) {
 // Loader
 // ---------------------------------------------------------------------------
 IvoxLoader::~IvoxLoader() {
+  // Images go back to their stored form while the value layer still runs,
+  // even those whose records somebody still holds. Nothing is deleted here:
+  // every record still has its node.
+  for (Node* n = m_pHead; n; n = n->next) {
+    IvoxFile* f = n->file;
+    if ((f->state == IvoxFile_Resolved || f->state == IvoxFile_Linked) && !f->restored) {
+      IvoxCharacterAnimation::unresolve(static_cast<IvoxCharacter*>(f->root), static_cast<u8*>(f->movieData),
+                                        f->state == IvoxFile_Linked);
+      f->restored = true;
+    }
+  }
   // Each node's reference goes, so records nothing else holds are deleted.
   while (Node* n = m_pHead) {
     m_pHead = n->next;
@@ -82,28 +106,440 @@ int IvoxLoader::Files(IvoxFile** out, int max) const {
   return n;
 }
 
-// Asks the host for every requested file; the host may answer inside the call.
+// Whole passes over the list until one links nothing. The host may complete
+// a load inside pfnLoadAnimation: the record is looked at again at once.
 void IvoxLoader::Update() {
-  bool again = true;
-  while (again) {
-    again = false;
+  bool linked = true;
+  while (linked) {
+    linked = false;
     for (Node* n = m_pHead; n; n = n->next) {
       IvoxSharedPtr<IvoxFile> f(n->file);
-      if (f->state != IvoxFile_Requested) continue;
-      f->state = IvoxFile_Loading;
-      gIvoxFuncs.pfnLoadAnimation(f->name.c_str(), f);
-      again = true;  // the list may have changed under the host's call
-      break;
+      if (f->state == IvoxFile_Requested) {
+        f->state = IvoxFile_Loading;
+        gIvoxFuncs.pfnLoadAnimation(f->name.c_str(), f);
+      }
+      if (f->state == IvoxFile_Resolved && AllImportsAvailable(f.Get())) {
+        f->state = IvoxFile_Linked;
+        IvoxCharacterAnimation::link(static_cast<IvoxCharacter*>(f->root), f->userData);
+        notify(f.Get());
+        linked = true;
+      }
     }
   }
 }
 
+int IvoxLoader::AllImportsAvailable(IvoxFile* file) const {
+  const auto* root = static_cast<const IvoxCharacter*>(file->root);
+  const u8* imports = root->Pointer(kRootImports);
+  for (u32 i = 0, n = root->Word(kRootImportCount); i < n; ++i) {
+    const char* name = reinterpret_cast<const char*>(uintptr_t(W(imports + i * kImportSize + kImportFile)));
+    if (!IsLoaded(KivStringC(name))) return 0;
+  }
+  return 1;
+}
+
+void IvoxLoader::notify(IvoxFile*) {}
+
+namespace {
+void* ScratchAlloc(u32 size) { return IvoxMemAlloc(size ? size : 1); }
+void ScratchFree(void* p, u32 size) { IvoxMemFreeSize(p, size ? size : 1); }
+constexpr IvoxValidateScratch kScratch = {ScratchAlloc, ScratchFree};
+
+bool InMap(const void* p, u32 size) {
+  return reinterpret_cast<uintptr_t>(p) <= 0xFFFFFFFFu && plat::MemMapContains(plat::MemMapAddr(p), size ? size : 1);
+}
+
+void Refuse(IvoxFile* file, const char* why, void* constants, void* userData) {
+  IvoxReport("movie %s refused: %s", file->name.c_str(), why);
+  if (gIvoxFuncs.pfnFreeConstantTable) gIvoxFuncs.pfnFreeConstantTable(constants);
+  if (gIvoxFuncs.pfnFreeAnimation) gIvoxFuncs.pfnFreeAnimation(userData);
+}
+}  // namespace
+
 void IvoxLoader::CompleteLoad(IvoxSharedPtr<IvoxFile> file, void* movieData, void* constantTable, void* userData) {
   if (!file || !movieData) return;  // a failed load: the record stays loading
-  // No image reader yet: the image goes back to the host and the load fails.
-  IvoxReport("movie %s refused: images are not read", file->name.c_str());
+  Refuse(file.Get(), "no block sizes to check it against", constantTable, userData);
+}
+
+void IvoxLoader::CompleteLoad(IvoxSharedPtr<IvoxFile> file, void* movieData, u32 movieSize, void* constantTable,
+                              u32 constantSize, void* userData) {
+  if (!file || !movieData) return;  // a failed load: the record stays loading
+  if (file->state != IvoxFile_Loading) {
+    Refuse(file.Get(), "the file was not being loaded", constantTable, userData);
+    return;
+  }
+  // Resolved pointers are 32-bit: the blocks must lie in the console map.
+  if (!InMap(movieData, movieSize) || !InMap(constantTable, constantSize))
+    IvoxFatal("movie %s delivered outside the console map", file->name.c_str());
+  if ((reinterpret_cast<uintptr_t>(movieData) | reinterpret_cast<uintptr_t>(constantTable)) & 3) {
+    Refuse(file.Get(), "blocks not 4-byte aligned", constantTable, userData);
+    return;
+  }
+  char why[160];
+  if (!IvoxValidateImage(static_cast<const u8*>(movieData), movieSize, static_cast<const u8*>(constantTable),
+                         constantSize, kScratch, why, sizeof why)) {
+    Refuse(file.Get(), why, constantTable, userData);
+    return;
+  }
+  auto* movie = static_cast<u8*>(movieData);
+  auto* constants = static_cast<u8*>(constantTable);
+  file->state = IvoxFile_Resolved;
+  auto* root = IvoxCharacter::At(u32(reinterpret_cast<uintptr_t>(movie)) + W(constants + kConstRoot));
+  IvoxCharacterAnimation::resolve(root, movie, constants, userData);
+  file->movieData = movieData;
+  file->root = root;
+  file->userData = userData;
   if (gIvoxFuncs.pfnFreeConstantTable) gIvoxFuncs.pfnFreeConstantTable(constantTable);
-  if (gIvoxFuncs.pfnFreeAnimation) gIvoxFuncs.pfnFreeAnimation(userData);
+}
+
+// ---------------------------------------------------------------------------
+// Resolve, link and unresolve of a file image
+// ---------------------------------------------------------------------------
+namespace {
+u32 Addr(const void* p) { return u32(reinterpret_cast<uintptr_t>(p)); }
+u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
+void Relocate(u8* word, u32 base) {
+  if (const u32 v = W(word)) SetW(word, v + base);
+}
+void Unrelocate(u8* word, u32 base) {
+  if (const u32 v = W(word)) SetW(word, v - base);
+}
+// Host handles share the image's 32-bit slots.
+void StoreHandle(u8* word, void* handle, const char* what) {
+  if (reinterpret_cast<uintptr_t>(handle) > 0xFFFFFFFFu)
+    IvoxFatal("the host's %s handle %p does not fit a 32-bit slot", what, handle);
+  SetW(word, Addr(handle));
+}
+void* Handle(const u8* word) { return Ptr(W(word)); }
+
+struct Ctx {
+  u32 base;
+  u8* movie;
+  u8* constants;  // null when unresolving
+  int counter;
+};
+
+void Stream(u8* word, Ctx& c) {
+  if (c.constants) {
+    Relocate(word, c.base);
+    IvoxActionInterpreter::resolveStream(Ptr(W(word)), c.movie, c.constants, &c.counter);
+  } else {
+    IvoxActionInterpreter::unresolveStream(Ptr(W(word)), c.movie, &c.counter);
+    Unrelocate(word, c.base);
+  }
+}
+
+void ResolveMovie(u8* movie, Ctx& c) {
+  auto* labels = new IvoxHash(2);
+  SetW(movie + kMovieLabels, Addr(labels));
+  Relocate(movie + kMovieFrames, c.base);
+  u8* frames = Ptr(W(movie + kMovieFrames));
+  for (u32 f = 0, nf = W(movie + kMovieFrameCount); f < nf; ++f) {
+    u8* frame = frames + f * kFrameSize;
+    Relocate(frame + kFrameControls, c.base);
+    u8* ctls = Ptr(W(frame + kFrameControls));
+    for (u32 k = 0, nk = W(frame + kFrameControlCount); k < nk; ++k) {
+      Relocate(ctls + 4 * k, c.base);
+      u8* ctl = Ptr(W(ctls + 4 * k));
+      switch (W(ctl)) {
+        case kCtlAction: Stream(ctl + kCtlStream, c); break;
+        case kCtlLabel: {
+          Relocate(ctl + kCtlStream, c.base);
+          KivStringC label(reinterpret_cast<const char*>(Ptr(W(ctl + kCtlStream))));
+          labels->Set(&label, IvoxInteger::Create(int(f)));
+          break;
+        }
+        case kCtlPlace: {
+          Relocate(ctl + kPlaceName, c.base);
+          Relocate(ctl + kPlaceClipActions, c.base);
+          if (u8* clip = Ptr(W(ctl + kPlaceClipActions))) {
+            Relocate(clip + kClipEntries, c.base);
+            u8* entries = Ptr(W(clip + kClipEntries));
+            for (u32 i = 0, n = W(clip + kClipCount); i < n; ++i) Stream(entries + i * kClipEntrySize + kClipEntryStream, c);
+          }
+          break;
+        }
+        case kCtlInitActions: Stream(ctl + kInitStream, c); break;
+        default: break;
+      }
+    }
+  }
+}
+
+void UnresolveMovie(u8* movie, Ctx& c) {
+  u8* frames = Ptr(W(movie + kMovieFrames));
+  for (u32 f = 0, nf = W(movie + kMovieFrameCount); f < nf; ++f) {
+    u8* frame = frames + f * kFrameSize;
+    u8* ctls = Ptr(W(frame + kFrameControls));
+    for (u32 k = 0, nk = W(frame + kFrameControlCount); k < nk; ++k) {
+      u8* ctl = Ptr(W(ctls + 4 * k));
+      switch (W(ctl)) {
+        case kCtlAction: Stream(ctl + kCtlStream, c); break;
+        case kCtlLabel: Unrelocate(ctl + kCtlStream, c.base); break;
+        case kCtlPlace: {
+          Unrelocate(ctl + kPlaceName, c.base);
+          if (u8* clip = Ptr(W(ctl + kPlaceClipActions))) {
+            u8* entries = Ptr(W(clip + kClipEntries));
+            for (u32 i = 0, n = W(clip + kClipCount); i < n; ++i) Stream(entries + i * kClipEntrySize + kClipEntryStream, c);
+            Unrelocate(clip + kClipEntries, c.base);
+          }
+          Unrelocate(ctl + kPlaceClipActions, c.base);
+          break;
+        }
+        case kCtlInitActions: Stream(ctl + kInitStream, c); break;
+        default: break;
+      }
+      Unrelocate(ctls + 4 * k, c.base);
+    }
+    Unrelocate(frame + kFrameControls, c.base);
+  }
+  Unrelocate(movie + kMovieFrames, c.base);
+  delete reinterpret_cast<IvoxHash*>(Ptr(W(movie + kMovieLabels)));
+  SetW(movie + kMovieLabels, 0);
+}
+
+u8* Table(const IvoxCharacter* root) { return root->Pointer(kRootCharTable); }
+u32 Count(const IvoxCharacter* root) { return root->Word(kRootCharCount); }
+}  // namespace
+
+IvoxFile* IvoxCharacterAnimation::ImportFile(const IvoxCharacter* root, int import) {
+  return reinterpret_cast<IvoxFile*>(Ptr(W(root->Pointer(kRootImports) + u32(import) * kImportSize + kImportRef)));
+}
+
+int IvoxCharacterAnimation::_isImport(const IvoxCharacter* root, int index) {
+  const u8* imports = root->Pointer(kRootImports);
+  for (u32 i = 0, n = root->Word(kRootImportCount); i < n; ++i)
+    if (W(imports + i * kImportSize + kImportIndex) == u32(index)) return 1;
+  return 0;
+}
+
+int IvoxCharacterAnimation::_unmapCharacter(const IvoxCharacter* root, const IvoxCharacter* ch) {
+  const u8* table = Table(root);
+  const u32 a = Addr(ch);
+  for (u32 i = 0, n = Count(root); i < n; ++i)
+    if (W(table + 4 * i) == a) return int(i);
+  return -1;
+}
+
+void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* constants, void* userData) {
+  u8* root = rootChar->Bytes();
+  Ctx c{Addr(movie), movie, constants, 0};
+  if (const u32 items = W(constants + kConstItems)) SetW(constants + kConstItems, items + Addr(constants));
+  SetW(root + kRootCounter, 0);
+  Relocate(root + kRootCharTable, c.base);
+  Relocate(root + kRootExports, c.base);
+  u8* exports = Ptr(W(root + kRootExports));
+  const u32 nExports = W(root + kRootExportCount);
+  for (u32 i = 0; i < nExports; ++i) Relocate(exports + i * kExportSize + kExportName, c.base);
+  u8* table = Ptr(W(root + kRootCharTable));
+  for (u32 i = 0, n = W(root + kRootCharCount); i < n; ++i) {
+    u8* slot = table + 4 * i;
+    if (!W(slot)) continue;
+    Relocate(slot, c.base);
+    u8* rec = Ptr(W(slot));
+    SetW(rec + kRoot, W(table));
+    switch (W(rec)) {
+      case kShape: StoreHandle(rec + kShapeHandle, gIvoxFuncs.pfnLoadRenderingUnit(userData, int(i)), "rendering unit"); break;
+      case kEditText:
+        Relocate(rec + kTextInitial, c.base);
+        Relocate(rec + kTextVariable, c.base);
+        break;
+      case kFont:
+        Relocate(rec + kFontName, c.base);
+        Relocate(rec + kFontGlyphs, c.base);
+        break;
+      case kButton: {
+        Relocate(rec + kButtonVerts, c.base);
+        Relocate(rec + kButtonTris, c.base);
+        Relocate(rec + kButtonRecords, c.base);
+        Relocate(rec + kButtonActions, c.base);
+        u8* acts = Ptr(W(rec + kButtonActions));
+        for (u32 a = 0, na = W(rec + kButtonActionCount); a < na; ++a)
+          Stream(acts + a * kButtonActionSize + kButtonActionStream, c);
+        Relocate(rec + kButtonSounds, c.base);
+        break;
+      }
+      case kSprite:
+      case kAnimation: ResolveMovie(rec + kMovie, c); break;
+      case kSound: {
+        const char* name = nullptr;
+        for (u32 e = 0; e < nExports; ++e)
+          if (W(exports + e * kExportSize + kExportIndex) == i)
+            name = reinterpret_cast<const char*>(Ptr(W(exports + e * kExportSize + kExportName)));
+        StoreHandle(rec + kHandle, gIvoxFuncs.pfnLoadSound(userData, int(i), name), "sound");
+        break;
+      }
+      case kImage: StoreHandle(rec + kHandle, gIvoxFuncs.pfnLoadTexture(userData, int(i)), "texture"); break;
+      case kStaticText: {
+        Relocate(rec + kStaticRecords, c.base);
+        u8* recs = Ptr(W(rec + kStaticRecords));
+        for (u32 r = 0, nr = W(rec + kStaticRecordCount); r < nr; ++r)
+          Relocate(recs + r * kStaticRecordSize + kStaticRecGlyphs, c.base);
+        break;
+      }
+      default: break;
+    }
+  }
+  Relocate(root + kRootImports, c.base);
+  u8* imports = Ptr(W(root + kRootImports));
+  for (u32 i = 0, n = W(root + kRootImportCount); i < n; ++i) {
+    u8* imp = imports + i * kImportSize;
+    Relocate(imp + kImportFile, c.base);
+    Relocate(imp + kImportName, c.base);
+    IvoxSharedPtr<IvoxFile> f = gpLoader->Load(KivStringC(reinterpret_cast<const char*>(Ptr(W(imp + kImportFile)))));
+    IvoxSharedPtrIncRef(f.Get());
+    SetW(imp + kImportRef, Addr(f.Get()));
+  }
+  if (const u32 items = W(constants + kConstItems)) SetW(constants + kConstItems, items - Addr(constants));
+  SetW(root + kRootCounter, u32(c.counter));
+}
+
+void IvoxCharacterAnimation::link(IvoxCharacter* rootChar, void* userData) {
+  u8* root = rootChar->Bytes();
+  u8* table = Table(rootChar);
+  u8* imports = Ptr(W(root + kRootImports));
+  for (u32 i = 0, n = W(root + kRootImportCount); i < n; ++i) {
+    u8* imp = imports + i * kImportSize;
+    const char* want = reinterpret_cast<const char*>(Ptr(W(imp + kImportName)));
+    const IvoxFile* f = reinterpret_cast<const IvoxFile*>(Ptr(W(imp + kImportRef)));
+    const auto* other = static_cast<const IvoxCharacter*>(f->root);
+    u32 found = 0;
+    const u8* exports = other->Pointer(kRootExports);
+    for (u32 e = 0, ne = other->Word(kRootExportCount); e < ne; ++e) {
+      const u8* ex = exports + e * kExportSize;
+      if (std::strcmp(reinterpret_cast<const char*>(Ptr(W(ex + kExportName))), want) == 0) {
+        found = W(Table(other) + 4 * W(ex + kExportIndex));
+        break;
+      }
+    }
+    SetW(table + 4 * W(imp + kImportIndex), found);
+  }
+  auto ref = [&](u8* word) { SetW(word, W(table + 4 * W(word))); };
+  for (u32 i = 0, n = Count(rootChar); i < n; ++i) {
+    u8* rec = Ptr(W(table + 4 * i));
+    if (!rec || _isImport(rootChar, int(i))) continue;
+    switch (W(rec)) {
+      case kButton: {
+        u8* recs = Ptr(W(rec + kButtonRecords));
+        for (u32 r = 0, nr = W(rec + kButtonRecordCount); r < nr; ++r) ref(recs + r * kButtonRecordSize + kButtonRecordChar);
+        if (u8* sounds = Ptr(W(rec + kButtonSounds)))
+          for (u32 s = 0; s < kButtonSoundSlots; ++s)
+            if (W(sounds + 4 * s)) ref(sounds + 4 * s);
+        break;
+      }
+      case kFont: {
+        u8* glyphs = Ptr(W(rec + kFontGlyphs));
+        for (u32 g = 0, ng = W(rec + kFontGlyphCount); g < ng; ++g) ref(glyphs + 4 * g);
+        break;
+      }
+      case kImage: gIvoxFuncs.pfnBindTexture(userData, int(i), Handle(rec + kHandle)); break;
+      case kMorph:
+        ref(rec + kMorphStart);
+        ref(rec + kMorphEnd);
+        break;
+      default: break;
+    }
+  }
+}
+
+void IvoxCharacterAnimation::unresolve(IvoxCharacter* rootChar, u8* movie, bool linked) {
+  u8* root = rootChar->Bytes();
+  Ctx c{Addr(movie), movie, nullptr, 0};
+  u8* table = Table(rootChar);
+  const u32 count = Count(rootChar);
+  // A file that never linked still holds indexes where links would be.
+  auto unmap = [&](u8* word) {
+    if (linked) SetW(word, u32(_unmapCharacter(rootChar, IvoxCharacter::At(W(word)))));
+  };
+  for (u32 i = 0; i < count; ++i) {
+    u8* rec = Ptr(W(table + 4 * i));
+    if (!rec || _isImport(rootChar, int(i))) continue;
+    if (W(rec) == kButton) {
+      if (u8* sounds = Ptr(W(rec + kButtonSounds)))
+        for (u32 s = 0; s < kButtonSoundSlots; ++s)
+          if (W(sounds + 4 * s)) unmap(sounds + 4 * s);
+      Unrelocate(rec + kButtonSounds, c.base);
+    } else if (W(rec) == kMorph) {
+      unmap(rec + kMorphStart);
+      unmap(rec + kMorphEnd);
+    }
+  }
+  for (u32 i = 0; i < count; ++i) {
+    u8* rec = Ptr(W(table + 4 * i));
+    if (!rec || _isImport(rootChar, int(i))) continue;
+    switch (W(rec)) {
+      case kShape:
+        gIvoxFuncs.pfnFreeRenderingUnit(Handle(rec + kShapeHandle));
+        SetW(rec + kShapeHandle, i);
+        break;
+      case kEditText:
+        Unrelocate(rec + kTextInitial, c.base);
+        Unrelocate(rec + kTextVariable, c.base);
+        break;
+      case kFont: {
+        Unrelocate(rec + kFontName, c.base);
+        u8* glyphs = Ptr(W(rec + kFontGlyphs));
+        for (u32 g = 0, ng = W(rec + kFontGlyphCount); g < ng; ++g) unmap(glyphs + 4 * g);
+        Unrelocate(rec + kFontGlyphs, c.base);
+        break;
+      }
+      case kButton: {
+        Unrelocate(rec + kButtonVerts, c.base);
+        Unrelocate(rec + kButtonTris, c.base);
+        u8* recs = Ptr(W(rec + kButtonRecords));
+        for (u32 r = 0, nr = W(rec + kButtonRecordCount); r < nr; ++r) unmap(recs + r * kButtonRecordSize + kButtonRecordChar);
+        Unrelocate(rec + kButtonRecords, c.base);
+        u8* acts = Ptr(W(rec + kButtonActions));
+        for (u32 a = 0, na = W(rec + kButtonActionCount); a < na; ++a)
+          Stream(acts + a * kButtonActionSize + kButtonActionStream, c);
+        Unrelocate(rec + kButtonActions, c.base);
+        break;
+      }
+      case kSprite:
+      case kAnimation: UnresolveMovie(rec + kMovie, c); break;
+      case kSound:
+        gIvoxFuncs.pfnFreeSound(Handle(rec + kHandle));
+        SetW(rec + kHandle, i);
+        break;
+      case kImage:
+        gIvoxFuncs.pfnFreeTexture(Handle(rec + kHandle));
+        SetW(rec + kHandle, i);
+        break;
+      case kStaticText: {
+        u8* recs = Ptr(W(rec + kStaticRecords));
+        for (u32 r = 0, nr = W(rec + kStaticRecordCount); r < nr; ++r)
+          Unrelocate(recs + r * kStaticRecordSize + kStaticRecGlyphs, c.base);
+        Unrelocate(rec + kStaticRecords, c.base);
+        break;
+      }
+      default: break;
+    }
+  }
+  u8* imports = Ptr(W(root + kRootImports));
+  const u32 nImports = W(root + kRootImportCount);
+  for (u32 i = 0; i < nImports; ++i) {
+    u8* imp = imports + i * kImportSize;
+    auto* f = reinterpret_cast<IvoxFile*>(Ptr(W(imp + kImportRef)));
+    SetW(imp + kImportRef, 0);
+    SetW(table + 4 * W(imp + kImportIndex), 0);
+    if (f && IvoxSharedPtrDecRef(f) == 0) IvoxSharedPtrDelete(f);
+  }
+  for (u32 i = 0; i < count; ++i) {
+    u8* slot = table + 4 * i;
+    if (!W(slot)) continue;
+    SetW(Ptr(W(slot)) + kRoot, kRootAfterUnresolve);
+    Unrelocate(slot, c.base);
+  }
+  Unrelocate(root + kRootCharTable, c.base);
+  for (u32 i = 0; i < nImports; ++i) {
+    Unrelocate(imports + i * kImportSize + kImportFile, c.base);
+    Unrelocate(imports + i * kImportSize + kImportName, c.base);
+  }
+  u8* exports = Ptr(W(root + kRootExports));
+  for (u32 i = 0, n = W(root + kRootExportCount); i < n; ++i) Unrelocate(exports + i * kExportSize + kExportName, c.base);
+  Unrelocate(root + kRootImports, c.base);
+  Unrelocate(root + kRootExports, c.base);
+  SetW(root + kRootCounter, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,14 +1,17 @@
 // Movie file records, the loader's file list and the linker's load requests.
 //
 // A request names a file and a target; the loader asks the host for each new
-// file once (pfnLoadAnimation) and takes its answer. Images are not read
-// yet: a delivered image is refused and handed back, so targets stay empty
-// placeholders.
+// file once (pfnLoadAnimation). A delivered image is validated, resolved in
+// place and, once every file it imports has linked, linked; the last
+// reference unresolves it, so the host gets the image back as stored. An
+// image that fails validation is refused and handed back: the record stays
+// loading and its targets stay empty placeholders.
 #pragma once
 #include "ui/runtime/KivString.h"
 #include "ui/runtime/ivox.h"
 
 class IvoxCIH;
+class IvoxCharacter;
 
 enum IvoxFileState : s32 {
   IvoxFile_Requested = 1,
@@ -29,6 +32,8 @@ class IvoxFile {
   void* movieData = nullptr;
   void* root = nullptr;
   void* userData = nullptr;
+  // The image went back to its stored form when the runtime stopped.
+  bool restored = false;
 };
 
 class IvoxLoader {
@@ -43,7 +48,14 @@ class IvoxLoader {
   IvoxSharedPtr<IvoxFile> Load(const KivStringC& name);
   void Invalidate(IvoxFile* file);
   void Update();
+  // The host's answer. The sizes of both blocks bound the validation; the
+  // unsized form cannot be validated and is refused.
+  void CompleteLoad(IvoxSharedPtr<IvoxFile> file, void* movieData, u32 movieSize, void* constantTable,
+                    u32 constantSize, void* userData);
   void CompleteLoad(IvoxSharedPtr<IvoxFile> file, void* movieData, void* constantTable, void* userData);
+  int AllImportsAvailable(IvoxFile* file) const;
+  // A file has linked (the linker's notification hook).
+  void notify(IvoxFile* file);
   // Every file record of the list, head first, into out (at most max);
   // returns how many there are.
   int Files(IvoxFile** out, int max) const;
@@ -57,6 +69,21 @@ class IvoxLoader {
   Node* m_pHead = nullptr;
 };
 extern IvoxLoader* gpLoader;
+
+// The root record's operations on a whole file image.
+class IvoxCharacterAnimation {
+ public:
+  static void resolve(IvoxCharacter* root, u8* movieData, u8* constants, void* userData);
+  static void link(IvoxCharacter* root, void* userData);
+  // linked: whether link ran (a resolved file that never linked holds
+  // character indexes, not addresses, in its references).
+  static void unresolve(IvoxCharacter* root, u8* movieData, bool linked = true);
+  // The character's index in the file's table, or -1.
+  static int _unmapCharacter(const IvoxCharacter* root, const IvoxCharacter* c);
+  static int _isImport(const IvoxCharacter* root, int index);
+  // The file record an import of the root refers to (resolved files only).
+  static IvoxFile* ImportFile(const IvoxCharacter* root, int import);
+};
 
 class IvoxLinker {
  public:

@@ -267,8 +267,12 @@ void IvoxRender();
 // ("_level9"); an empty name unloads the target.
 void IvoxLoadAnimation(const char* name, const char* target);
 // The host's answer to pfnLoadAnimation; null movieData is a failed load.
+// Images are validated against the sizes of their blocks before use: the
+// unsized form gives none, so its images are refused (reported, handed back).
 void IvoxCompleteAnimationAsyncLoad(IvoxSharedPtr<IvoxFile> file, void* movieData, void* constantTable,
                                     void* userData);
+void IvoxCompleteAnimationAsyncLoadSized(IvoxSharedPtr<IvoxFile> file, void* movieData, u32 movieSize,
+                                         void* constantTable, u32 constantSize, void* userData);
 void IvoxAddToInputQueue(IvoxInputType type, IvoxInputState state, IvoxInputController controller);
 void IvoxAddToInputAnalogQueue(IvoxAnalogStickInfo info);
 

@@ -1,0 +1,123 @@
+// The movie compiler: scenes, the assembler and the listing.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/byteorder.h"
+#include "resfile/resfile.h"
+#include "ui/runtime/IvoxImage.h"
+#include "ui/runtime/IvoxOpcodes.h"
+#include "ui/runtime/IvoxValidate.h"
+#include "vmvc/vmvc.h"
+#include "vmvdump/vmvdump.h"
+
+using namespace ivoximg;
+
+namespace {
+void* Alloc(u32 n) { return std::malloc(n ? n : 1); }
+void Free(void* p, u32) { std::free(p); }
+}  // namespace
+
+TEST(Vmvc, EverySampleCompilesValidatesAndLists) {
+  for (const std::string& s : vmvc::SampleScenes()) {
+    vmvc::Image img;
+    std::string error;
+    ASSERT_TRUE(vmvc::Compile(s, &img, &error)) << error;
+    char why[200];
+    bool canonical = false;
+    EXPECT_TRUE(IvoxValidateImage(img.movie.data(), u32(img.movie.size()), img.constants.data(),
+                                  u32(img.constants.size()), {Alloc, Free}, why, sizeof why, &canonical))
+        << why;
+    EXPECT_TRUE(canonical);
+    std::string text;
+    EXPECT_TRUE(vmvdump::Dump(img.movie.data(), u32(img.movie.size()), img.constants.data(),
+                              u32(img.constants.size()), &text))
+        << text;
+    std::vector<u8> file;
+    ASSERT_TRUE(vmvc::WriteMovieFile(img, &file, &error)) << error;
+    std::vector<u8> movie;
+    ASSERT_TRUE(resfile::Extract(file, 0, movie));
+    EXPECT_EQ(movie, img.movie);
+  }
+}
+
+TEST(Vmvc, TheOpcodeSampleUsesEveryOpcodeAndListsEachByName) {
+  vmvc::Image img;
+  std::string error;
+  ASSERT_TRUE(vmvc::Compile(vmvc::SampleScenes()[1], &img, &error)) << error;
+  std::string text;
+  ASSERT_TRUE(vmvdump::Dump(img.movie.data(), u32(img.movie.size()), img.constants.data(), u32(img.constants.size()),
+                            &text))
+      << text;
+  for (int op = 1; op < kIvoxNumOpcodes; ++op) {
+    const char* name = IvoxOpcode(u8(op)).name;
+    if (!name) continue;
+    EXPECT_NE(text.find(std::string("  ") + name), std::string::npos) << name;
+  }
+  EXPECT_NE(text.find("DefineFunction \"f\" \"a\" \"b\""), std::string::npos);
+  EXPECT_NE(text.find("Push \"x\" 1 2.5f true false undefined r1 d0"), std::string::npos);
+}
+
+TEST(Vmvc, ConstantsAreNumberedInWalkOrderOnePerItem) {
+  vmvc::Image img;
+  std::string error;
+  ASSERT_TRUE(vmvc::Compile("frame { actions { Push \"a\" \"a\" } actions { Push 7 } }", &img, &error)) << error;
+  const u32 n = (u32(img.constants.size()) - kConstHeaderSize) / kConstItemSize;
+  EXPECT_GE(n, 3u);
+  EXPECT_EQ(plat::be32(&img.constants[kConstHeaderSize + 16]), 7u);  // item 2: the integer 7
+  EXPECT_EQ(plat::be32(&img.constants[kConstHeaderSize + 4]), plat::be32(&img.constants[kConstHeaderSize + 12]))
+      << "one text for both items";
+}
+
+TEST(Vmvc, ShapesBecomeRenderUnitsOfTriangles) {
+  vmvc::Image img;
+  std::string error;
+  ASSERT_TRUE(vmvc::Compile("shape r rect 0 0 10 5 fill #80FF0000\nshape e ellipse 0 0 4 4\n"
+                            "shape l polygon 0 0 10 0 10 10 5 3 0 10",
+                            &img, &error))
+      << error;
+  ASSERT_EQ(img.assets.size(), 3u);
+  const std::vector<u8>& r = img.assets[0].data;
+  EXPECT_EQ(img.assets[0].id, 1u);
+  EXPECT_EQ(img.assets[0].type, 0u);
+  EXPECT_EQ(plat::be16(&r[0]), 1);  // chunks
+  EXPECT_EQ(plat::be16(&r[2]), 1);  // styles
+  EXPECT_EQ(plat::be16(&r[4]), 2);  // triangles
+  EXPECT_EQ(plat::be32(&r[8]), 2u);  // solid
+  EXPECT_EQ(r[16], 0xFF);  // red, green, blue, alpha
+  EXPECT_EQ(r[19], 0x80);
+  EXPECT_EQ(r.size(), 2u + 2 + 44 + 2 * 24);
+  EXPECT_EQ(plat::be16(&img.assets[1].data[4]), 30);
+  EXPECT_EQ(plat::be16(&img.assets[2].data[4]), 3);  // a concave pentagon
+  std::vector<u8> file;
+  ASSERT_TRUE(vmvc::WriteMovieFile(img, &file, &error));
+  std::vector<u8> table;
+  ASSERT_TRUE(resfile::Extract(file, 2, table));
+  EXPECT_EQ(plat::be32(&table[0]), 3u);
+  std::vector<u8> unit;
+  ASSERT_TRUE(resfile::Extract(file, 3, unit));
+  EXPECT_EQ(unit, r);
+}
+
+TEST(Vmvc, ErrorsNameTheirLine) {
+  struct Case {
+    const char* source;
+    const char* error;
+  };
+  const Case kCases[] = {
+      {"shape a rect 0 0 1\n", "line 1: number expected"},
+      {"shape a rect 0 0 1 1\nshape a rect 0 0 1 1", "line 2: character a defined twice"},
+      {"frame {\n place nothing depth 1 }", "unknown character nothing"},
+      {"frame { actions {\n Jump 3 } }", "line 2: unknown instruction 'Jump'"},
+      {"frame { actions { BranchAlways nowhere } }", "line 1: unknown label nowhere"},
+      {"shape p polygon 0 0 1 0 2 0 3 0", "polygon cannot be filled"},
+      {"text t box 0 0 1 1 \"x", "line 1: unterminated text"},
+      {"rate 0", "rate must be between"},
+  };
+  for (const Case& c : kCases) {
+    vmvc::Image img;
+    std::string error;
+    EXPECT_FALSE(vmvc::Compile(c.source, &img, &error)) << c.source;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.source << " gave " << error;
+  }
+}

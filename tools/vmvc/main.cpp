@@ -1,0 +1,59 @@
+// vmvc: compiles a scene description into an interface-movie file.
+//   vmvc SCENE OUT          the movie file (movie data, constants, assets)
+//   vmvc --image SCENE OUT  the bare image: OUT.dat (movie data), OUT.cst (constants)
+//   vmvc --seeds DIR        the fuzz seed corpus
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "resfile/resfile.h"
+#include "ui/runtime/IvoxValidate.h"
+#include "vmvc/vmvc.h"
+
+static void* Alloc(u32 n) { return std::malloc(n ? n : 1); }
+static void Free(void* p, u32) { std::free(p); }
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--seeds") == 0) return vmvc::WriteSeeds(argv[2]) ? 0 : 1;
+  const bool bare = argc == 4 && std::strcmp(argv[1], "--image") == 0;
+  if (argc != 3 && !bare) {
+    std::fprintf(stderr, "usage: vmvc [--image] SCENE OUT | vmvc --seeds DIR\n");
+    return 2;
+  }
+  const char* in = argv[bare ? 2 : 1];
+  const std::string out = argv[bare ? 3 : 2];
+  std::ifstream f(in);
+  if (!f) {
+    std::fprintf(stderr, "vmvc: cannot read %s\n", in);
+    return 1;
+  }
+  std::stringstream ss;
+  ss << f.rdbuf();
+  vmvc::Image image;
+  std::string error;
+  if (!vmvc::Compile(ss.str(), &image, &error)) {
+    std::fprintf(stderr, "%s:%s\n", in, error.c_str() + 4);
+    return 1;
+  }
+  // The runtime would refuse what the validator refuses.
+  char why[200];
+  if (!IvoxValidateImage(image.movie.data(), u32(image.movie.size()), image.constants.data(),
+                         u32(image.constants.size()), {Alloc, Free}, why, sizeof why)) {
+    std::fprintf(stderr, "%s: the movie would be refused: %s\n", in, why);
+    return 1;
+  }
+  bool ok;
+  if (bare) {
+    ok = resfile::WriteFile(out + ".dat", image.movie) && resfile::WriteFile(out + ".cst", image.constants);
+  } else {
+    std::vector<u8> file;
+    ok = vmvc::WriteMovieFile(image, &file, &error) && resfile::WriteFile(out, file);
+  }
+  if (!ok) {
+    std::fprintf(stderr, "vmvc: cannot write %s %s\n", out.c_str(), error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,118 @@
+// The stream walker: resolve and unresolve of action streams in place.
+#include <cstring>
+
+#include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxImage.h"
+#include "ui/runtime/IvoxOpcodes.h"
+#include "ui/runtime/Ivox_local.h"
+#include "ui/runtime/StringPool.h"
+
+using ivoximg::SetW;
+using ivoximg::W;
+
+namespace {
+u32 Addr(const void* p) { return u32(reinterpret_cast<uintptr_t>(p)); }
+u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
+void Flush() {
+  if (gpValuesToRelease && gpValuesToRelease->Count()) gpValuesToRelease->ReleaseValues();
+}
+// A pointer word: offset <-> address, 0 stays 0.
+void Rewrite(u8* word, u32 image, bool resolve) {
+  const u32 v = W(word);
+  if (v) SetW(word, resolve ? v + image : v - image);
+}
+
+IvoxValue* MakeItem(const u8* constants, u32 index) {
+  const u8* item = Ptr(W(constants + ivoximg::kConstItems)) + index * ivoximg::kConstItemSize;
+  const u32 value = W(item + 4);
+  switch (W(item)) {
+    case IvoxVFT_String: return StringPool::GetFromPool(reinterpret_cast<const char*>(constants + value));
+    case IvoxVFT_Register: return new IvoxRegister(int(value));
+    case IvoxVFT_Boolean: return IvoxBoolean::Create(value != 0);
+    case IvoxVFT_Float: {
+      float f;
+      std::memcpy(&f, &value, 4);
+      return IvoxFloat::Create(f);
+    }
+    case IvoxVFT_Integer: return IvoxInteger::Create(s32(value));
+    case IvoxVFT_Lookup: return new IvoxLookup(int(value));
+    default: return gpUndefinedValue;
+  }
+}
+
+void Items(u8* list, u32 image, u8* constants, int* counter) {
+  const u32 n = W(list);
+  const bool resolve = constants != nullptr;
+  if (resolve) Rewrite(list + 4, image, true);
+  u8* items = Ptr(W(list + 4));
+  for (u32 i = 0; i < n; ++i) {
+    u8* word = items + 4 * i;
+    if (resolve) {
+      ++*counter;
+      IvoxValue* v = MakeItem(constants, W(word));
+      SetW(word, Addr(v));
+      if (!v->isString()) v->AddRef();
+    } else {
+      auto* v = reinterpret_cast<IvoxValue*>(Ptr(W(word)));
+      if (v->isString())
+        StringPool::RemoveFromPool(static_cast<IvoxString*>(v));
+      else
+        v->Release();
+      SetW(word, u32(*counter));
+      ++*counter;
+    }
+    if (i % 16 == 0) Flush();
+  }
+  if (!resolve) Rewrite(list + 4, image, false);
+}
+}  // namespace
+
+u8* IvoxActionInterpreter::_skipOperand(u8 op, u8* pc) {
+  const u32 at = Addr(pc) - 1;
+  return pc + (IvoxOperandEnd(op, at) - at - 1);
+}
+
+void IvoxActionInterpreter::resolveStream(u8* stream, u8* imageStart, u8* constants, int* counter) {
+  _parseStream(stream, imageStart, constants, counter);
+}
+void IvoxActionInterpreter::unresolveStream(u8* stream, u8* imageStart, int* counter) {
+  _parseStream(stream, imageStart, nullptr, counter);
+}
+
+void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constants, int* counter) {
+  const bool resolve = constants != nullptr;
+  const u32 image = Addr(imageStart);
+  u8* pc = stream;
+  Flush();
+  for (;;) {
+    const u8 op = *pc++;
+    if (op == 0) break;
+    const IvoxOperand kind = IvoxOpcode(op).operand;
+    u8* o = Ptr(IvoxOperandStart(op, Addr(pc) - 1));
+    switch (kind) {
+      case IvoxOperand_Text:
+      case IvoxOperand_BlockEnd: Rewrite(o, image, resolve); break;
+      case IvoxOperand_Text2:
+        Rewrite(o, image, resolve);
+        Rewrite(o + 4, image, resolve);
+        break;
+      case IvoxOperand_Items: Items(o, image, constants, counter); break;
+      case IvoxOperand_Function: {
+        Rewrite(o, image, resolve);
+        const u32 n = W(o + 4);
+        if (resolve) Rewrite(o + 8, image, true);
+        u8* params = Ptr(W(o + 8));
+        for (u32 i = 0; i < n; ++i) Rewrite(params + 4 * i, image, resolve);
+        if (!resolve) {
+          Rewrite(o + 8, image, false);
+          SetW(o + 16, kIvoxStoredDictCount);
+          SetW(o + 20, kIvoxStoredDict);
+        }
+        break;
+      }
+      default: break;
+    }
+    pc = _skipOperand(op, pc);
+    Flush();
+  }
+}

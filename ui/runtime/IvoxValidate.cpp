@@ -1,0 +1,524 @@
+// The image validator.
+#include "ui/runtime/IvoxValidate.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "ui/runtime/IvoxImage.h"
+#include "ui/runtime/IvoxOpcodes.h"
+
+using namespace ivoximg;
+
+namespace {
+
+// Claims of image bytes: read-only data (texts, vertices, glyph runs) may be
+// shared; anything the loader rewrites or walks belongs to one owner.
+enum : u8 { kFree = 0, kShared = 1, kOwned = 2, kOpcode = 3 };
+
+template <class T>
+class ScratchVec {
+ public:
+  explicit ScratchVec(const IvoxValidateScratch& s) : m_s(s) {}
+  ~ScratchVec() {
+    if (m_p) m_s.free(m_p, m_cap * u32(sizeof(T)));
+  }
+  void push(const T& v) {
+    if (m_n == m_cap) {
+      const u32 cap = m_cap ? m_cap * 2 : 64;
+      T* p = static_cast<T*>(m_s.alloc(cap * u32(sizeof(T))));
+      if (m_n) std::memcpy(static_cast<void*>(p), m_p, m_n * sizeof(T));
+      if (m_p) m_s.free(m_p, m_cap * u32(sizeof(T)));
+      m_p = p;
+      m_cap = cap;
+    }
+    m_p[m_n++] = v;
+  }
+  u32 size() const { return m_n; }
+  void pop() { --m_n; }
+  T& operator[](u32 i) { return m_p[i]; }
+  void clear() { m_n = 0; }
+
+ private:
+  const IvoxValidateScratch& m_s;
+  T* m_p = nullptr;
+  u32 m_n = 0, m_cap = 0;
+};
+
+struct Branch {
+  u32 at, target, low, high;  // the opcode, where it goes, the range it may reach
+};
+struct Edge {
+  u32 from, to;
+};
+
+class Validator {
+ public:
+  Validator(const u8* m, u32 ms, const u8* c, u32 cs, const IvoxValidateScratch& s, char* why, u32 whySize)
+      : m_m(m), m_ms(ms), m_c(c), m_cs(cs), m_s(s), m_why(why), m_whySize(whySize), m_branches(s), m_edges(s) {}
+  ~Validator() {
+    if (m_map) m_s.free(m_map, m_ms);
+    if (m_kinds) m_s.free(m_kinds, m_count);
+  }
+  bool Run();
+  bool m_canonical = true;
+  u32 m_counter = 0;
+
+ private:
+  bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  bool Claim(u32 off, u64 size, u8 how, const char* what, bool aligned = true);
+  bool Text(u32 off, const char* what, bool zeroOk = true);
+  bool Word(u32 off, u32* out, const char* what);
+  u32 At(u32 off) const { return W(m_m + off); }
+  // A block of n items of size bytes at a pointer word; n 0 takes any pointer.
+  bool Table(u32 ptr, u64 n, u32 size, u8 how, const char* what);
+  bool CharIndex(u32 index, const char* what);
+  bool LocalOfType(u32 index, u32 type, const char* what);
+  bool Constant(u32 index);
+  bool Stream(u32 ptr, const char* what);
+  bool Movie(u32 owner, u32 movie);
+  bool Character(u32 index, u32 rec);
+  bool Loops();
+
+  const u8* m_m;
+  u32 m_ms;
+  const u8* m_c;
+  u32 m_cs;
+  const IvoxValidateScratch& m_s;
+  char* m_why;
+  u32 m_whySize;
+  u8* m_map = nullptr;
+  u8* m_kinds = nullptr;  // per character: type, or 0xFF for an import slot
+  u32 m_count = 0, m_table = 0, m_root = 0, m_items = 0, m_numConstants = 0;
+  ScratchVec<Branch> m_branches;
+  ScratchVec<Edge> m_edges;
+};
+
+bool Validator::Fail(const char* format, ...) {
+  if (m_whySize) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(m_why, m_whySize, format, args);
+    va_end(args);
+  }
+  return false;
+}
+
+bool Validator::Claim(u32 off, u64 size, u8 how, const char* what, bool aligned) {
+  if (off & 3 && how != kShared && aligned) return Fail("%s at 0x%x is not aligned", what, off);
+  if (u64(off) + size > m_ms) return Fail("%s at 0x%x (%llu bytes) past the block", what, off, (unsigned long long)size);
+  u8* b = m_map + off;
+  if (how == kShared) {
+    for (u64 i = 0; i < size; ++i) {
+      if (b[i] >= kOwned) return Fail("%s at 0x%x overlaps another record", what, off);
+      b[i] = kShared;
+    }
+    return true;
+  }
+  // Owned bytes must all be free: eight at a time.
+  u64 i = 0;
+  for (; i + 8 <= size; i += 8) {
+    u64 w;
+    std::memcpy(&w, b + i, 8);
+    if (w) return Fail("%s at 0x%x overlaps another record", what, off);
+  }
+  for (; i < size; ++i)
+    if (b[i]) return Fail("%s at 0x%x overlaps another record", what, off);
+  std::memset(b, how, size_t(size));
+  return true;
+}
+
+bool Validator::Text(u32 off, const char* what, bool zeroOk) {
+  if (off == 0) return zeroOk || Fail("%s missing", what);
+  if (off >= m_ms) return Fail("%s at 0x%x past the block", what, off);
+  const void* nul = std::memchr(m_m + off, 0, m_ms - off);
+  if (!nul) return Fail("%s at 0x%x has no NUL", what, off);
+  return Claim(off, u64(static_cast<const u8*>(nul) - (m_m + off)) + 1, kShared, what);
+}
+
+bool Validator::Table(u32 ptr, u64 n, u32 size, u8 how, const char* what) {
+  if (n == 0) return ptr == 0 || ptr <= m_ms || Fail("%s at 0x%x past the block", what, ptr);
+  if (ptr == 0) return Fail("%s missing", what);
+  if (n > m_ms) return Fail("%s: count %llu past the block", what, (unsigned long long)n);
+  return Claim(ptr, n * size, how, what);
+}
+
+bool Validator::CharIndex(u32 index, const char* what) {
+  if (index >= m_count) return Fail("%s: character index %u out of range (%u characters)", what, index, m_count);
+  return true;
+}
+
+bool Validator::LocalOfType(u32 index, u32 type, const char* what) {
+  if (!CharIndex(index, what)) return false;
+  if (m_kinds[index] != type) return Fail("%s: character %u is no %s", what, index,
+                                          type == kShape ? "shape" : type == kFont ? "font" : "sound");
+  return true;
+}
+
+bool Validator::Constant(u32 index) {
+  if (index >= m_numConstants) return Fail("constant index %u out of range (%u constants)", index, m_numConstants);
+  const u8* item = m_c + m_items + index * kConstItemSize;
+  const u32 kind = W(item), value = W(item + 4);
+  switch (kind) {
+    case 1: {
+      if (value >= m_cs) return Fail("constant %u: text at 0x%x past the table", index, value);
+      if (!std::memchr(m_c + value, 0, m_cs - value)) return Fail("constant %u: text without NUL", index);
+      return true;
+    }
+    case 4:
+      if (value > 3) return Fail("constant %u: register %u", index, value);
+      return true;
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+    case 8: return true;
+    default: return Fail("constant %u: kind %u", index, kind);
+  }
+}
+
+// One stream: every opcode known, every operand inside the block, branches
+// and With blocks onto opcodes of the same stream (or function body).
+bool Validator::Stream(u32 ptr, const char* what) {
+  if (ptr == 0) return Fail("%s: no stream", what);
+  if (ptr >= m_ms) return Fail("%s: stream at 0x%x past the block", what, ptr);
+  struct Body {
+    u32 start, end;
+  };
+  Body bodies[64];
+  int depth = 0;
+  const u32 first = m_branches.size();
+  u32 pc = ptr;
+  for (;;) {
+    while (depth > 0 && pc == bodies[depth - 1].end) --depth;
+    if (depth > 0 && pc > bodies[depth - 1].end) return Fail("%s: function body at 0x%x ends inside an operand", what, bodies[depth - 1].start);
+    if (pc >= m_ms) return Fail("%s: stream runs past the block", what);
+    const u8 op = m_m[pc];
+    const IvoxOpcodeInfo& info = IvoxOpcode(op);
+    if (!info.name) return Fail("%s: opcode 0x%02x at 0x%x", what, op, pc);
+    if (m_map[pc] != kFree) return Fail("%s: opcode at 0x%x overlaps another record", what, pc);
+    if (op == 0) {
+      if (depth > 0) return Fail("%s: function body at 0x%x runs past its stream", what, bodies[depth - 1].start);
+      m_map[pc] = kOpcode;
+      break;
+    }
+    const u32 start = IvoxOperandStart(op, pc), end = IvoxOperandEnd(op, pc);
+    if (end > m_ms) return Fail("%s: operand of 0x%02x at 0x%x past the block", what, op, pc);
+    m_map[pc] = kOpcode;
+    if (end > pc + 1 && !Claim(pc + 1, end - pc - 1, kOwned, what, false)) return false;
+    const u8* o = m_m + start;
+    const u32 low = depth ? bodies[depth - 1].start : ptr, high = depth ? bodies[depth - 1].end : 0;
+    switch (info.operand) {
+      case IvoxOperand_S32:
+        if (op == 0x87 && W(o) > 3) return Fail("%s: register %u at 0x%x", what, W(o), pc);
+        break;
+      case IvoxOperand_Branch: m_branches.push({pc, u32(end + s32(W(o))), low, high}); break;
+      case IvoxOperand_BlockEnd:
+        if (W(o) < end) return Fail("%s: With at 0x%x ends before itself", what, pc);
+        m_branches.push({pc, W(o), end, high});
+        break;
+      case IvoxOperand_Text:
+        if (!Text(W(o), what)) return false;
+        break;
+      case IvoxOperand_Text2:
+        if (!Text(W(o), what) || !Text(W(o + 4), what)) return false;
+        break;
+      case IvoxOperand_Items: {
+        const u32 n = W(o), items = W(o + 4);
+        if (!Table(items, n, 4, kOwned, "push items")) return false;
+        for (u32 i = 0; i < n; ++i) {
+          if (!Constant(At(items + 4 * i))) return false;
+          if (At(items + 4 * i) != m_counter++) m_canonical = false;
+        }
+        break;
+      }
+      case IvoxOperand_Function: {
+        const u32 params = W(o + 8), n = W(o + 4), len = W(o + 12);
+        if (!Text(W(o), "function name", false)) return false;
+        if (!Table(params, n, 4, kOwned, "parameter list")) return false;
+        for (u32 i = 0; i < n; ++i)
+          if (!Text(At(params + 4 * i), "parameter name", false)) return false;
+        if (u64(end) + len > m_ms) return Fail("%s: function body at 0x%x past the block", what, end);
+        if (W(o + 16) != kIvoxStoredDictCount || W(o + 20) != kIvoxStoredDict) m_canonical = false;
+        if (depth > 0 && end + len > bodies[depth - 1].end)
+          return Fail("%s: function body at 0x%x runs past its stream", what, end);
+        if (depth == 64) return Fail("%s: functions nested too deep", what);
+        if (len) bodies[depth++] = {end, end + len};
+        break;
+      }
+      default: break;
+    }
+    pc = end;
+  }
+  const u32 endOfStream = pc;
+  for (u32 i = first; i < m_branches.size(); ++i) {
+    const Branch& b = m_branches[i];
+    const u32 high = b.high ? b.high : endOfStream;
+    if (b.target < b.low || b.target > high) return Fail("%s: branch at 0x%x out of its stream", what, b.at);
+    if (m_map[b.target] != kOpcode) return Fail("%s: branch at 0x%x into an operand", what, b.at);
+  }
+  m_branches.clear();
+  return true;
+}
+
+bool Validator::Movie(u32 owner, u32 movie) {
+  if (At(movie + kMovieLabels)) m_canonical = false;
+  const u32 frames = At(movie + kMovieFrames), nFrames = At(movie + kMovieFrameCount);
+  if (!Table(frames, nFrames, kFrameSize, kOwned, "frame list")) return false;
+  for (u32 f = 0; f < nFrames; ++f) {
+    const u32 frame = frames + f * kFrameSize;
+    const u32 nCtl = At(frame + kFrameControlCount), ctls = At(frame + kFrameControls);
+    if (!Table(ctls, nCtl, 4, kOwned, "control list")) return false;
+    for (u32 k = 0; k < nCtl; ++k) {
+      const u32 ctl = At(ctls + 4 * k);
+      if (ctl == 0 || ctl + 4 > m_ms || (ctl & 3)) return Fail("frame %u: control at 0x%x past the block", f, ctl);
+      const u32 type = At(ctl);
+      const u32 size = ControlSize(type);
+      if (!size) return Fail("frame %u: control type %u", f, type);
+      if (!Claim(ctl, size, kOwned, "frame control")) return false;
+      switch (type) {
+        case kCtlAction:
+          if (!Stream(At(ctl + kCtlStream), "frame actions")) return false;
+          break;
+        case kCtlLabel:
+          if (!Text(At(ctl + kCtlStream), "frame label", false)) return false;
+          break;
+        case kCtlPlace: {
+          const u32 flags = At(ctl + kPlaceFlags), depth = At(ctl + kPlaceDepth);
+          if (depth >= kMaxTimelineDepth) return Fail("frame %u: timeline depth %d", f, s32(depth));
+          if (flags & kPlaceHasChar) {
+            const u32 c = At(ctl + kPlaceChar);
+            if (!CharIndex(c, "place")) return false;
+            m_edges.push({owner, c});
+          }
+          if (!Text(At(ctl + kPlaceName), "instance name")) return false;
+          if (const u32 clip = At(ctl + kPlaceClipActions)) {
+            if (!Claim(clip, 8, kOwned, "clip actions")) return false;
+            const u32 n = At(clip + kClipCount), entries = At(clip + kClipEntries);
+            if (!Table(entries, n, kClipEntrySize, kOwned, "clip actions")) return false;
+            for (u32 i = 0; i < n; ++i)
+              if (!Stream(At(entries + i * kClipEntrySize + kClipEntryStream), "clip actions")) return false;
+          }
+          break;
+        }
+        case kCtlRemove:
+          if (At(ctl + kRemoveDepth) >= kMaxTimelineDepth)
+            return Fail("frame %u: timeline depth %d", f, s32(At(ctl + kRemoveDepth)));
+          break;
+        case kCtlSound:
+          if (!CharIndex(At(ctl + kSoundChar), "start sound")) return false;
+          break;
+        case kCtlInitActions:
+          if (At(ctl + kInitSprite) != 0xFFFFFFFFu && !CharIndex(At(ctl + kInitSprite), "initialisation actions"))
+            return false;
+          if (!Stream(At(ctl + kInitStream), "initialisation actions")) return false;
+          break;
+        default: break;
+      }
+    }
+  }
+  return true;
+}
+
+bool Validator::Character(u32 index, u32 rec) {
+  // The name in messages, without a printf per character.
+  char what[24] = "character ";
+  {
+    char digits[12];
+    int n = 0;
+    u32 v = index;
+    do digits[n++] = char('0' + v % 10); while ((v /= 10) && n < 11);
+    for (int k = 0; k < n; ++k) what[10 + k] = digits[n - 1 - k];
+    what[10 + n] = 0;
+  }
+  switch (m_kinds[index]) {
+    case kEditText: {
+      const u32 font = At(rec + kTextFont);
+      if (font != 0xFFFFFFFFu && !LocalOfType(font, kFont, what)) return false;
+      return Text(At(rec + kTextInitial), what) && Text(At(rec + kTextVariable), what);
+    }
+    case kFont: {
+      const u32 n = At(rec + kFontGlyphCount), glyphs = At(rec + kFontGlyphs);
+      if (!Text(At(rec + kFontName), what) || !Table(glyphs, n, 4, kOwned, what)) return false;
+      for (u32 i = 0; i < n; ++i)
+        if (!LocalOfType(At(glyphs + 4 * i), kShape, what)) return false;
+      return true;
+    }
+    case kButton: {
+      const u32 nTri = At(rec + kButtonTriCount), nVert = At(rec + kButtonVertCount);
+      const u32 tris = At(rec + kButtonTris);
+      if (!Table(At(rec + kButtonVerts), nVert, 8, kShared, what) || !Table(tris, nTri, 6, kShared, what))
+        return false;
+      for (u32 i = 0; i < nTri * 3; ++i)
+        if (u32(s32(s16(plat::be16(m_m + tris + 2 * i)))) >= nVert)
+          return Fail("%s: hit triangle vertex out of range", what);
+      const u32 nRec = At(rec + kButtonRecordCount), recs = At(rec + kButtonRecords);
+      if (!Table(recs, nRec, kButtonRecordSize, kOwned, what)) return false;
+      for (u32 i = 0; i < nRec; ++i) {
+        const u32 c = At(recs + i * kButtonRecordSize + kButtonRecordChar);
+        if (!CharIndex(c, what)) return false;
+        m_edges.push({index, c});
+      }
+      const u32 nAct = At(rec + kButtonActionCount), acts = At(rec + kButtonActions);
+      if (!Table(acts, nAct, kButtonActionSize, kOwned, what)) return false;
+      for (u32 i = 0; i < nAct; ++i)
+        if (!Stream(At(acts + i * kButtonActionSize + kButtonActionStream), "button actions")) return false;
+      if (const u32 sounds = At(rec + kButtonSounds)) {
+        if (!Claim(sounds, 16, kOwned, what)) return false;
+        for (u32 i = 0; i < kButtonSoundSlots; ++i) {
+          const u32 s = At(sounds + 4 * i);
+          if (s && !(CharIndex(s, what) && (m_kinds[s] == 0xFF || LocalOfType(s, kSound, what)))) return false;
+        }
+      }
+      return true;
+    }
+    case kSprite: return Movie(index, rec + kMovie);
+    case kMorph:
+      return LocalOfType(At(rec + kMorphStart), kShape, what) && LocalOfType(At(rec + kMorphEnd), kShape, what);
+    case kStaticText: {
+      const u32 n = At(rec + kStaticRecordCount), recs = At(rec + kStaticRecords);
+      if (!Table(recs, n, kStaticRecordSize, kOwned, what)) return false;
+      for (u32 i = 0; i < n; ++i) {
+        const u32 r = recs + i * kStaticRecordSize;
+        const u32 font = At(r + kStaticRecFont);
+        if (!CharIndex(font, what)) return false;
+        if (m_kinds[font] != kFont) return Fail("%s: static-text font %u is no font", what, font);
+        const u32 fontRec = At(m_table + 4 * font);
+        const u32 nGlyphs = At(fontRec + kFontGlyphCount);
+        const u32 g = At(r + kStaticRecGlyphCount), entries = At(r + kStaticRecGlyphs);
+        if (!Table(entries, g, 4, kShared, what)) return false;
+        for (u32 k = 0; k < g; ++k) {
+          const s32 glyph = s16(plat::be16(m_m + entries + 4 * k));
+          if (glyph < 0 || u32(glyph) >= nGlyphs) return Fail("%s: glyph %d past its font", what, glyph);
+        }
+      }
+      return true;
+    }
+    default: return true;
+  }
+}
+
+// Depth-first over buttons and timelines: a cycle, or nesting past the clip
+// stack, is refused.
+bool Validator::Loops() {
+  const u32 n = m_count, e = m_edges.size();
+  if (!e) return true;
+  const u32 bytes = (n + 1) * 4 + e * 4 + n * 4 * 2 + n;
+  u8* block = static_cast<u8*>(m_s.alloc(bytes));
+  std::memset(block, 0, bytes);
+  u32* start = reinterpret_cast<u32*>(block);
+  u32* to = start + n + 1;
+  u32* cursor = to + e;
+  u32* height = cursor + n;
+  u8* state = reinterpret_cast<u8*>(height + n);
+  for (u32 i = 0; i < e; ++i) ++start[m_edges[i].from + 1];
+  for (u32 i = 0; i < n; ++i) start[i + 1] += start[i];
+  for (u32 i = 0; i < n; ++i) cursor[i] = start[i];
+  for (u32 i = 0; i < e; ++i) to[cursor[m_edges[i].from]++] = m_edges[i].to;
+  for (u32 i = 0; i < n; ++i) cursor[i] = start[i];
+  bool ok = true;
+  ScratchVec<u32> stack(m_s);
+  for (u32 s = 0; s < n && ok; ++s) {
+    if (state[s]) continue;
+    stack.push(s);
+    state[s] = 1;
+    while (stack.size() && ok) {
+      const u32 v = stack[stack.size() - 1];
+      if (cursor[v] < start[v + 1]) {
+        const u32 w = to[cursor[v]++];
+        if (state[w] == 1) {
+          ok = Fail("character %u holds or places itself", w);
+        } else if (state[w] == 0) {
+          state[w] = 1;
+          stack.push(w);
+        } else if (height[w] + 1 > height[v]) {
+          height[v] = height[w] + 1;
+        }
+      } else {
+        state[v] = 2;
+        stack.pop();
+        if (height[v] >= u32(kIvoxMaxTimelineNesting)) ok = Fail("characters nest deeper than %d", kIvoxMaxTimelineNesting);
+        if (stack.size()) {
+          u32& up = height[stack[stack.size() - 1]];
+          if (height[v] + 1 > up) up = height[v] + 1;
+        }
+      }
+    }
+    stack.clear();
+  }
+  m_s.free(block, bytes);
+  return ok;
+}
+
+bool Validator::Run() {
+  if (!m_m || !m_c) return Fail("no image");
+  if (m_cs < kConstHeaderSize) return Fail("constant table of %u bytes", m_cs);
+  m_root = W(m_c + kConstRoot);
+  m_items = W(m_c + kConstItems);
+  if (m_items < kConstHeaderSize || m_items > m_cs || (m_items & 3))
+    return Fail("constant items at 0x%x outside the table", m_items);
+  m_numConstants = (m_cs - m_items) / kConstItemSize;
+  if ((m_root & 3) || u64(m_root) + RecordSize(kAnimation) > m_ms || m_root == 0)
+    return Fail("root record at 0x%x past the block", m_root);
+  if (W(m_m + m_root) != kAnimation) return Fail("root record of type %u", W(m_m + m_root));
+  if (W(m_m + m_root + kRootFrameMs) == 0) return Fail("frame duration 0");
+  if (W(m_m + m_root + kRootCounter) != 0) m_canonical = false;
+  m_count = W(m_m + m_root + kRootCharCount);
+  m_table = W(m_m + m_root + kRootCharTable);
+  if (m_count == 0 || m_count > m_ms / 4) return Fail("character count %u", m_count);
+  m_map = static_cast<u8*>(m_s.alloc(m_ms));
+  std::memset(m_map, 0, m_ms);
+  m_kinds = static_cast<u8*>(m_s.alloc(m_count));
+  std::memset(m_kinds, 0, m_count);
+  if (!Table(m_table, m_count, 4, kOwned, "character table")) return false;
+  if (At(m_table) != m_root) return Fail("character 0 is not the root record");
+  // Types and extents first, so references can be checked in any order.
+  for (u32 i = 0; i < m_count; ++i) {
+    const u32 rec = At(m_table + 4 * i);
+    if (!rec) continue;
+    if ((rec & 3) || u64(rec) + 8 > m_ms) return Fail("character %u: record at 0x%x past the block", i, rec);
+    const u32 type = At(rec);
+    if (!RecordSize(type)) return Fail("character %u: type %u", i, type);
+    if (type == kAnimation && i != 0) return Fail("character %u: a second root record", i);
+    if (!Claim(rec, RecordSize(type), kOwned, "record")) return Fail("character %u: record at 0x%x overlaps another record", i, rec);
+    m_kinds[i] = u8(type);
+    if (At(rec + kRoot) != kRootAfterUnresolve) m_canonical = false;
+    if ((type == kShape && At(rec + kShapeHandle) != i) || ((type == kSound || type == kImage) && At(rec + kHandle) != i))
+      m_canonical = false;
+  }
+  const u32 nImports = At(m_root + kRootImportCount), imports = At(m_root + kRootImports);
+  if (!Table(imports, nImports, kImportSize, kOwned, "import table")) return false;
+  for (u32 i = 0; i < nImports; ++i) {
+    const u32 imp = imports + i * kImportSize;
+    if (!Text(At(imp + kImportFile), "import file name", false) || !Text(At(imp + kImportName), "import name", false))
+      return false;
+    const u32 slot = At(imp + kImportIndex);
+    if (slot == 0 || slot >= m_count) return Fail("import slot %u out of range (%u characters)", slot, m_count);
+    if (At(m_table + 4 * slot)) return Fail("import slot %u holds a character", slot);
+    if (At(imp + kImportRef)) return Fail("import %u: file reference not 0", i);
+    m_kinds[slot] = 0xFF;
+  }
+  const u32 nExports = At(m_root + kRootExportCount), exports = At(m_root + kRootExports);
+  if (!Table(exports, nExports, kExportSize, kOwned, "export table")) return false;
+  for (u32 i = 0; i < nExports; ++i) {
+    if (!Text(At(exports + i * kExportSize + kExportName), "export name", false)) return false;
+    if (!CharIndex(At(exports + i * kExportSize + kExportIndex), "export")) return false;
+  }
+  if (!Movie(0, m_root + kMovie)) return false;
+  for (u32 i = 1; i < m_count; ++i) {
+    if (m_kinds[i] == 0 || m_kinds[i] == 0xFF) continue;
+    if (!Character(i, At(m_table + 4 * i))) return false;
+  }
+  return Loops();
+}
+
+}  // namespace
+
+bool IvoxValidateImage(const u8* movie, u32 movieSize, const u8* constants, u32 constantSize,
+                       const IvoxValidateScratch& scratch, char* why, u32 whySize, bool* canonical) {
+  if (whySize) why[0] = 0;
+  Validator v(movie, movieSize, constants, constantSize, scratch, why, whySize);
+  const bool ok = v.Run();
+  if (canonical) *canonical = ok && v.m_canonical;
+  return ok;
+}
