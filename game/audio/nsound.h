@@ -131,3 +131,8 @@ struct Vec4_t;
 void NSndCollisionCarSuspensionGround(Car_t* car, const Vec4_t* position, f32 intensity);
 // Speech event 31 for a local player's car standing still.
 void NSpeechPlayCamper(Car_t* car);
+// Blown-engine and repair sounds of the focus player.
+void NSndDamageBlowEngine();
+void NSndStartDamageRepairSound();
+// The spotter's blown-tire call: tire zone 11..14, local player index.
+void NSpeechPlayBlownTire(s32 zone, s32 player);

@@ -36,3 +36,5 @@ void MsgRaceWinnerSetPlayerID(s32 player);
 void VuiClearExclusiveChannel();
 // Calls a script function of an object with one text argument.
 void IvoxCallFunctionOn(const char* function, const char* object, const char* arg);
+// Sends the player's damage state to the HUD.
+void GaugesMgr_UpdateDamage(s32 player);
