@@ -59,6 +59,8 @@ void InitPhysicsDamage(Car_t* car) {
   if (!car || !car->pDamage) return;
   CarDamage_t* d = car->pDamage;
   for (u8& z : d->aZone) z = 0;
+  // The sums follow the bytes, or a reset car would keep its aero penalty.
+  d->uArea1 = d->uArea2 = d->uTotal = 0;
   for (f32& t : d->afTire) t = 0.0f;
   d->uFuelCell = 1;
   d->fRadiator = 1.0f;

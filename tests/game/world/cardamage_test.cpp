@@ -133,8 +133,10 @@ TEST_F(CarDamageTest, InitResetsTheRecordAndTheDamageEmitters) {
   p.auRubberSurface[1] = 3;
   cars[0].pDamage->fEngine = 0.1f;
   cars[0].pDamage->uFuelCell = 0;
-  cars[0].pDamage->aZone[4] = 77;
+  SetPhysicsDamage(&cars[0], 4, 0.5f);
   InitPhysicsDamage(&cars[0]);
+  EXPECT_EQ(cars[0].pDamage->uArea2, 0);
+  EXPECT_EQ(cars[0].pDamage->uTotal, 0);
   EXPECT_EQ(cars[0].pDamage->fEngine, 1.0f);
   EXPECT_EQ(cars[0].pDamage->uFuelCell, 1);
   EXPECT_EQ(cars[0].pDamage->aZone[4], 0);
