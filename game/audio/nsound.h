@@ -136,3 +136,7 @@ void NSndDamageBlowEngine();
 void NSndStartDamageRepairSound();
 // The spotter's blown-tire call: tire zone 11..14, local player index.
 void NSpeechPlayBlownTire(s32 zone, s32 player);
+// One frame of the in-race sound, by the race ticks run (at least 1).
+void NSndGameUpdate(f32 ticks);
+// True while the in-race sound is paused.
+u8 NSndGameIsPaused();

@@ -42,3 +42,7 @@ void LLCarObjFullRepair(Car_t* car);
 // palette entries first..last of a car's own palette.
 void LLCarPDmgApplyPaletteDamage(s32 car, s32 first, s32 last, f32 amount, u8 templateIndex);
 void LLCarPDmgResetPaletteDamage(s32 car, s32 first, s32 last);
+// Before the victory lane: frees the render data of every car but the winner's.
+void CarObjVicLanePreShutdown();
+// One frame of the post-race free drive.
+void CelebrationProcess();

@@ -75,3 +75,12 @@ void SkidStopSkid(u8 car, u8 tire);
 // Particle types of tire smoke and rubber peel on a track surface.
 s32 evpTireSmokeGetPartEventTypeBySurface(u32 surface);
 s32 evpGetPartPeelBySurface(u32 surface);
+// Crowd camera flashes at night: one frame of them, and all off.
+void CameraFlashUpdate();
+void CameraFlashReset();
+// Clears every skid mark, every scuff and paint mark, and every particle pool.
+void SkidClearSkids();
+void ScuffClearScuffs();
+void ParticlesResetAllDefault();
+// Turns the full-screen motion blur on or off.
+void LLMotBlurSetEnable(u8 on);
