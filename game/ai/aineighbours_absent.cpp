@@ -1,6 +1,6 @@
 // Services of other subsystems that the AI core calls and that are not built
 // yet: each answers from its subsystem's table (journaled, neutral answers:
-// no bent axle, no career engine upgrade).
+// no career engine upgrade).
 #include "Source/Common/absent/absent.h"
 #include "game/modes/seasonmgr.h"
 #include "game/race/bodydamage.h"
@@ -9,7 +9,6 @@
 
 namespace {
 constexpr AbsentCallT kWorldCalls[] = {
-    {"BDAnyAxleIsSignificantlyBent", ABSENT_FREE, "BD"},
     {"CarTurnOffFakeTireSmoke", ABSENT_FREE, "CarEffects"},
 };
 AbsentTableC g_world(4, "Race world", "game/race", kWorldCalls);
@@ -23,7 +22,6 @@ constexpr AbsentCallT kModeCalls[] = {
 AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCalls);
 }  // namespace
 
-u8 BDAnyAxleIsSignificantlyBent(Car_t*) { return u8(g_world.Call("BDAnyAxleIsSignificantlyBent")); }
 void CarTurnOffFakeTireSmoke(Car_t*) { g_world.Call("CarTurnOffFakeTireSmoke"); }
 void PitActionStopFakeEngineRev(Car_t*) { g_presentation.Call("PitActionStopFakeEngineRev"); }
 s8 CareerMgrGetAIEngineUpgradeFactor() { return s8(g_modes.Call("CareerMgrGetAIEngineUpgradeFactor")); }

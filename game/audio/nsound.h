@@ -131,6 +131,11 @@ struct Vec4_t;
 void NSndCollisionCarSuspensionGround(Car_t* car, const Vec4_t* position, f32 intensity);
 // Speech event 31 for a local player's car standing still.
 void NSpeechPlayCamper(Car_t* car);
+// Blown-engine and repair sounds of the focus player.
+void NSndDamageBlowEngine();
+void NSndStartDamageRepairSound();
+// The spotter's blown-tire call: tire zone 11..14, local player index.
+void NSpeechPlayBlownTire(s32 zone, s32 player);
 // One frame of the in-race sound, by the race ticks run (at least 1).
 void NSndGameUpdate(f32 ticks);
 // True while the in-race sound is paused.

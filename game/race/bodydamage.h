@@ -79,3 +79,124 @@ static_assert(sizeof(RaceEventCarParticles_T) == 28);
 
 // True when an axle of the car is bent enough to matter to the AI.
 u8 BDAnyAxleIsSignificantlyBent(Car_t* car);
+
+// ---- [SECTION] Body damage model -------------------------------------------
+inline constexpr u8 BD_LIGHT_THRESHOLD = 44;
+inline constexpr u8 BD_HEAVY_THRESHOLD = 102;
+inline constexpr u8 BD_BROKEN_THRESHOLD = 128;
+inline constexpr u8 BD_COSMETIC_THRESHOLD = 44;
+inline constexpr f32 BD_MAX_CARCAR_IMPULSE = 900.0f;
+// DamageLevel_e: 0 none, 1 light, 2 heavy, 3 broken.
+enum DamageLevel_e : s32 { BD_LEVEL_NONE = 0, BD_LEVEL_LIGHT = 1, BD_LEVEL_HEAVY = 2, BD_LEVEL_BROKEN = 3 };
+
+struct Vec4_t;
+struct Vec3_t;
+// Zone of a car-local point.
+s32 BDGetZoneHit(const Vec4_t* point);
+u8 BDGetCarZoneDamage(const Car_t* car, s32 zone);
+void BDSetCarZoneDamage(Car_t* car, s32 zone, u8 value);
+s32 BDGetCarZoneState(const Car_t* car, s32 zone);
+void BDSetCarZoneState(Car_t* car, s32 zone, s32 state);
+u8 BDGetCarTargetDamage(const Car_t* car, s32 target);
+void BDSetCarTargetDamage(Car_t* car, s32 target, u8 value);
+u8 BDGetCarTargetDamageUnderside(const Car_t* car, s32 target);
+void BDSetCarTargetDamageUnderside(Car_t* car, s32 target, u8 value);
+// Level 0..3 of a damage value, of a zone and of a body target.
+s32 BDDamageLevel(u32 value);
+s32 BDGetZoneDamageLevel(const Car_t* car, s32 zone);
+s32 BDGetTargetDamageLevel(const Car_t* car, s32 target);
+// Fills 15 entries 0..3 for the HUD's damage display.
+void BDGetDamageMap(const Car_t* car, s32* map);
+// Ask the car renderer to re-blend the body and rebuild its broken parts.
+void BDUpdateCarBlendModel(Car_t* car);
+void BDRebuildCarParts(Car_t* car);
+void BDUpdateCarShader(Car_t* car);
+// Shows or hides the broken-panel targets of a zone from its state.
+void BDForceBlendTargetsForIDP(Car_t* car, s32 zone);
+// A stock-type model takes handling and body damage: not -1, not 3, at most 8.
+u8 BDIsStockModel(const Car_t* car);
+// A stock-type model whose damage-allowed flag is set.
+u8 BDCarTakesBodyDamage(const Car_t* car);
+
+// ---- [SECTION] Collision damage ------------------------------------------------
+// Damage of a contact: car-local point, kind (0 wall, 1 ground, 2 car) and
+// the impulse's magnitude.
+void BDApplyGeneralDamage(Car_t* car, const Vec4_t* point, s32 kind, f32 magnitude);
+// Paint effects; each answers the palette effect it turned on, or -1.
+s32 BDApplyTireMark(Car_t* car, const Vec4_t* point);
+s32 BDApplyScrapeDamage(Car_t* car, const Vec4_t* point, f32 magnitude);
+s32 BDApplyWallScrapeDamage(Car_t* car, const Vec3_t* worldPoint, f32 magnitude);
+void BDTurnOnPaletteEffect(Car_t* car, s32 effect);
+void BDTurnOffPaletteEffect(Car_t* car, s32 effect);
+void BDResetPaletteDamage(Car_t* car);
+
+// ---- [SECTION] Vital parts, tires and repairs ----------------------------------------
+void BDBlowUpRadiator(Car_t* car);
+void BDFixRadiator(Car_t* car);
+void BDBlowUpEngine(Car_t* car);
+void BDBurnEngine(Car_t* car);
+void BDFixEngine(Car_t* car);
+void BDBlowUpFuelCell(Car_t* car, u8 post);
+void BDFixFuelCell(Car_t* car);
+// Tire zones 11..14.
+void BDBlowTire(Car_t* car, s32 tireZone);
+void BDReplaceTire(Car_t* car, s32 tireZone);
+void BDClearAllTireBlownFlags(Car_t* car);
+void BDRepairTires(Car_t* car, u8 unused);
+void BDRepairAllVitalParts(Car_t* car);
+// Corner zone to its tire zone (0 -> 12, 5 -> 13, 7 -> 11, 2 -> 14), else -1.
+s32 BDConvQPanelToTireZone(s32 zone);
+// Repairs the body: a morph over that many seconds for a local player,
+// at once otherwise.
+void BDRepairCar(Car_t* car, f32 seconds);
+// Repairs the body down to its floor at once.
+void BDForceDamageReset(Car_t* car);
+
+// ---- [SECTION] Damage particles, skids and detached parts ------------------------------
+void BDTurnOnEngineDamageSmoke(Car_t* car);
+void BDTurnOnBlackEngineSmoke(Car_t* car, u8 on);
+void BDTurnOnTireParticles(Car_t* car, s32 tire);
+void BDTurnOffTireParticles(Car_t* car, s32 tire);
+void BDTurnOnTireParticlesPeel(Car_t* car, s32 tire);
+void BDTurnOffTireParticlesPeel(Car_t* car, s32 tire);
+void BDStartSkid(Car_t* car, s32 tire);
+// (BDStopSkid is declared in careffects.h.)
+void BDGenerateFlyingPart(Car_t* car, u8 partType, s32 zone);
+struct CarAnimHIDPInfo_t;
+// The hanging part that starts to hang, or null.
+CarAnimHIDPInfo_t* BDHandleHIDPStateChangesByColPt(Car_t* car, const Vec3_t* point);
+CarAnimHIDPInfo_t* BDHandleHIDPStateChangesByZone(Car_t* car, s32 zone);
+void BDSetCarZoneHIDPDetached(Car_t* car, s32 zone);
+void BDHandleResetHIDPOneCar(Car_t* car);
+
+// Payloads of the damage events. The car is EQCarToSlot.
+struct RaceEventDamageBody_T {
+  u32 car = 0;
+  s32 zone = 0;
+  f32 level = 0.0f;
+};
+static_assert(sizeof(RaceEventDamageBody_T) == 12);
+struct RaceEventFuelCellDamage_T {
+  u32 car = 0;
+  u8 blown = 0;
+  u8 reserved[3] = {};
+};
+static_assert(sizeof(RaceEventFuelCellDamage_T) == 8);
+struct RaceEventFlyingPart_T {
+  u32 car = 0;
+  u32 partType = 0;
+};
+static_assert(sizeof(RaceEventFlyingPart_T) == 8);
+
+// ---- services of hanging parts and flying parts used by body damage ----------------------
+u8 CarAnimCarHasHIDPs(Car_t* car);
+CarAnimHIDPInfo_t* CarAnimGetHIDPFromBDZone(Car_t* car, s32 zone);
+CarAnimHIDPInfo_t* CarAnimTryActivateHIDPByColPt(Car_t* car, const Vec3_t* point);
+CarAnimHIDPInfo_t* CarAnimTryActivateHIDPByDamageZone(Car_t* car, s32 zone);
+// Zone z (0..3) of a hanging part's row (-1 none), and the part's detached
+// bit (bit 0 of its flags).
+s32 CarAnimHIDPZone(const CarAnimHIDPInfo_t* part, s32 z);
+void CarAnimHIDPSetDetached(CarAnimHIDPInfo_t* part);
+void CarAnimClearOneCar(Car_t* car);
+// The detachable part of a zone on a car model (out), true when there is one.
+u8 ValidMapZoneToPartType(s32* part, s32 zone, s32 carModel);

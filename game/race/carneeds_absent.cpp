@@ -29,9 +29,6 @@ constexpr AbsentCallT kWorldCalls[] = {
     {"CarProcessGrime", ABSENT_FREE, "Grime"},
     {"CarGetGrimeUpdateIdx", ABSENT_FREE, "Grime"},
     {"CarApplyGrime", ABSENT_FREE, "Grime"},
-    {"BDStopSkid", ABSENT_FREE, "BD"},
-    {"SetPhysicsDamage", ABSENT_FREE, "CarDamage"},
-    {"UpdateTireWear", ABSENT_FREE, "CarDamage"},
     {"CarAnimUpdate", ABSENT_FREE, "CarAnim"},
 };
 AbsentTableC g_world(4, "Race world", "game/world", kWorldCalls);
@@ -74,13 +71,6 @@ s32 CarGetGrimeUpdateIdx() {
   return -1;
 }
 void CarApplyGrime(s32) { g_world.Call("CarApplyGrime"); }
-void BDStopSkid(Car_t*, s32) { g_world.Call("BDStopSkid"); }
-void SetPhysicsDamage(Car_t*, s32 zone, f32 amount) {
-  char arg[32];
-  std::snprintf(arg, sizeof arg, "%d %g", int(zone), double(amount));
-  g_world.CallArg("SetPhysicsDamage", arg);
-}
-void UpdateTireWear(Car_t*, CarTire_t*, CarPhysics_t*, s32, f32) {}
 void CarAnimUpdate() {}
 
 s32 ShareDraftMode(s8) { return 0; }

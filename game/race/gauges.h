@@ -36,6 +36,8 @@ void MsgRaceWinnerSetPlayerID(s32 player);
 void VuiClearExclusiveChannel();
 // Calls a script function of an object with one text argument.
 void IvoxCallFunctionOn(const char* function, const char* object, const char* arg);
+// Sends the player's damage state to the HUD.
+void GaugesMgr_UpdateDamage(s32 player);
 // The fuel warning levels for the track; the race restarted; the viewport
 // layout (0 cut-scene, 1 race); the pit-now prompt may take input again.
 void GaugesMgr_LoadGauges();

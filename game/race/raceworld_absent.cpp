@@ -17,15 +17,10 @@ constexpr AbsentCallT kCalls[] = {
     {"CarOffsetShutdown", ABSENT_SHUTDOWN, "CarOffset"},
     {"CarAnimInit", ABSENT_INIT, "CarAnim"},
     {"CarAnimShutdown", ABSENT_SHUTDOWN, "CarAnim"},
-    {"BDInit", ABSENT_FREE, "BD"},
-    {"BDShutdown", ABSENT_FREE, "BD"},
     {"FPInitFlyingParts", ABSENT_INIT, "FP"},
     {"FPDestroyFlyingParts", ABSENT_SHUTDOWN, "FP"},
-    {"InitPhysicsDamage", ABSENT_FREE, "CarDamage"},
-    {"BDInitCar", ABSENT_FREE, "BD"},
     {"CarGrimeReset", ABSENT_FREE, "Grime"},
     {"FPUpdateFlyingParts", ABSENT_FREE, "FP"},
-    {"BDUpdatePlayerRepairs", ABSENT_FREE, "BD"},
     {"HandleRaceEventDebrisPart", ABSENT_FREE, "FP"},
     {"HandleRaceEventFlyingPart", ABSENT_FREE, "FP"},
     {"FP_NumFlyingParts", ABSENT_FREE, "FP"},
@@ -38,15 +33,10 @@ void CarOffsetInit() { g_absent.Call("CarOffsetInit"); }
 void CarOffsetShutdown() { g_absent.Call("CarOffsetShutdown"); }
 void CarAnimInit() { g_absent.Call("CarAnimInit"); }
 void CarAnimShutdown() { g_absent.Call("CarAnimShutdown"); }
-void BDInit() { g_absent.Call("BDInit"); }
-void BDShutdown() { g_absent.Call("BDShutdown"); }
 void FPInitFlyingParts() { g_absent.Call("FPInitFlyingParts"); }
 void FPDestroyFlyingParts() { g_absent.Call("FPDestroyFlyingParts"); }
-void InitPhysicsDamage(Car_t*) { g_absent.Call("InitPhysicsDamage"); }
-void BDInitCar(Car_t*, u8) { g_absent.Call("BDInitCar"); }
 void CarGrimeReset() { g_absent.Call("CarGrimeReset"); }
 void FPUpdateFlyingParts(f32) { g_absent.Call("FPUpdateFlyingParts"); }
-void BDUpdatePlayerRepairs() { g_absent.Call("BDUpdatePlayerRepairs"); }
 void HandleRaceEventDebrisPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDebrisPart"); }
 void HandleRaceEventFlyingPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFlyingPart"); }
 s32 FP_NumFlyingParts() { return s32(g_absent.Call("FP_NumFlyingParts")); }

@@ -33,6 +33,15 @@ struct Car_t;
 void CarObjSetVisibility(Car_t* car, u8 on);
 // Draws a car as a ghost or not.
 void CarObjSetGhost(Car_t* car, u8 on);
+// Damage requests to the car renderer: re-blend the damage model, rebuild
+// the damaged and detached parts, repair the drawn car fully.
+void LLCarObjUpdateBlendModel(Car_t* car);
+void LLCarObjDmgRebuildParts(Car_t* car);
+void LLCarObjFullRepair(Car_t* car);
+// Raises (by amount x the template value, clamped) or clears the damage of
+// palette entries first..last of a car's own palette.
+void LLCarPDmgApplyPaletteDamage(s32 car, s32 first, s32 last, f32 amount, u8 templateIndex);
+void LLCarPDmgResetPaletteDamage(s32 car, s32 first, s32 last);
 // Before the victory lane: frees the render data of every car but the winner's.
 void CarObjVicLanePreShutdown();
 // One frame of the post-race free drive.

@@ -69,6 +69,12 @@ s32 evpCollisionSmokeGetPartEventTypeBySurface(u32 surface);
 void CameraFlashTakePictures();
 void CelebrationEnable(u8 on);
 u8 CelebrationShouldStart();
+// Skid marks of a tire: post the Skid event (the stop also its particle).
+void SkidStartSkid(u8 car, u8 tire);
+void SkidStopSkid(u8 car, u8 tire);
+// Particle types of tire smoke and rubber peel on a track surface.
+s32 evpTireSmokeGetPartEventTypeBySurface(u32 surface);
+s32 evpGetPartPeelBySurface(u32 surface);
 // Crowd camera flashes at night: one frame of them, and all off.
 void CameraFlashUpdate();
 void CameraFlashReset();

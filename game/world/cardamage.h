@@ -31,3 +31,18 @@ struct CarPhysics_t;
 void SetPhysicsDamage(Car_t* car, s32 zone, f32 amount);
 // Wears one tire for a time step.
 void UpdateTireWear(Car_t* car, CarTire_t* tire, CarPhysics_t* phys, s32 index, f32 dt);
+
+// Damage zones (DamageZoneE): 0..10 body panels, 11..14 tires 0..3, 15
+// engine, 16 fuel used, 17 radiator, 19 fuel cell.
+enum DamageZoneE : s32 {
+  DZ_TIRE0 = 11,
+  DZ_ENGINE = 15,
+  DZ_FUEL = 16,
+  DZ_RADIATOR = 17,
+  DZ_FUELCELL = 19,
+};
+// Panel area of a zone: 1, 2, 3, or 0 for a zone that is no panel.
+s32 _CarClassifyPanelArea(s32 zone);
+// Engine dead, or the fuel cell ruptured.
+u8 CarIsOnFire(const Car_t* car);
+u8 CarIsWreckedOrOutOfGas(const Car_t* car);

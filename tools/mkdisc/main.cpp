@@ -6,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "dbbuild/dbbuild.h"
+#include "dmgcfg/dmgcfg.h"
 #include "qkl/qkl.h"
 #include "resfile/discfiles.h"
 #include "resfile/resfile.h"
@@ -61,7 +62,8 @@ int Main(int argc, char** argv) {
     return 1;
   }
   if (!WriteDatabases(argv[1])) return 1;
-  if (!resfile::WriteDiscFiles(argv[1], &error) || !sndbank::WriteNsound(argv[1], &error)) {
+  if (!resfile::WriteDiscFiles(argv[1], &error) || !sndbank::WriteNsound(argv[1], &error) ||
+      !dmgcfg::WriteDiscFile(argv[1], &error)) {
     std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
     return 1;
   }

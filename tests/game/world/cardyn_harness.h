@@ -102,6 +102,9 @@ inline void SetUpField(Field* f, s32 n, s32 players, f32 startFt, f32 speed, u32
   _CarPhys_fSlippingAdj = 0.004f;
   _CarPhys_iIdx15Hz = _CarPhys_iIdx30Hz = _CarPhys_iTireWearIdx = 0;
   _Draft_iIntermittency = 0;
+  // Tire wear and fuel use stay off unless a test turns them on, whatever
+  // an earlier test left.
+  _CarPhysToggleWear(0);
   RMOInitBuffers();
   DeInitRand();
   InitRand(1);  // backfires draw from the global stream

@@ -138,6 +138,9 @@ TEST_F(FlatTest, AStraightLaunchUpshiftsAtTheShiftPointsAndTopsOutOnDrag) {
   s32 gear[2] = {1, 1}, raw[2] = {1, 1};
   std::vector<f32> shiftMph[2];
   f32 at50s[2] = {};
+  // A minute flat out in top gear over-revs a computer car's engine until it
+  // blows; this run measures drag against drive, so the engines take no damage.
+  for (int i : {0, 1}) Car(i).pInfo->uDamageAllowed = 0;
   for (int tick = 0; tick < 60 * 60; ++tick) {
     Controls(0, 1.0f, 0.0f, 0.0f);
     Controls(1, 1.0f, 0.0f, 0.0f);
@@ -589,32 +592,29 @@ TEST_F(FlatTest, ShiftTimesOfPlayersAndComputerCars) {
 }
 
 // Held over 94 % of its limit, an engine loses health in three steps: 0.9
-// after 151 updates, 0.81 after 251 more, 0.01 after 276 more.
+// after 151 updates, 0.81 after 251 more, then blown after 276 more (the
+// damage record keeps a blown engine at 0.1 for a computer car, 0.01 for a
+// player's).
 TEST_F(FlatTest, OverRevvingDamagesTheEngineInThreeSteps) {
   Car_t& c = Car(1);
   CarPhysics_t& S = *c.pPhysics;
+  const f32 blown = CarIsHuman(&c) ? 0.01f : 0.1f;
   struct Step {
     f32 level;
     int updates;
-  } steps[] = {{0.9f, 151}, {0.81f, 251}, {0.01f, 276}};
-  char want[32];
+  } steps[] = {{0.9f, 151}, {0.81f, 251}, {blown, 276}};
   for (const Step& s : steps) {
-    AbsentClearJournal();
     int updates = 0;
-    std::snprintf(want, sizeof want, "15 %g", double(s.level));
+    const f32 before = c.pDamage->fEngine;
     for (;;) {
       S.fRpm = 9600.0f;
       S.uCoastCounter = 0;
       _CarPhysUpdateEngineDamage(&c);
       ++updates;
-      std::vector<AbsentJournalEntryT> j(16);
-      j.resize(AbsentGetJournal(j.data(), u32(j.size())));
-      bool hit = false;
-      for (const AbsentJournalEntryT& e : j) hit |= std::strcmp(e.pCall, "SetPhysicsDamage") == 0 && std::string(e.aArg) == want;
-      if (hit || updates > 1000) break;
+      if (c.pDamage->fEngine != before || updates > 1000) break;
     }
     EXPECT_EQ(updates, s.updates) << s.level;
-    c.pDamage->fEngine = s.level;  // what the damage module would store
+    EXPECT_FLOAT_EQ(c.pDamage->fEngine, s.level);
   }
 }
 

@@ -1,0 +1,136 @@
+// What body damage asks of subsystems that are not built yet (the car
+// renderer, skid marks and particle choices, race audio, the HUD, hanging
+// and flying parts): these entry points answer from tables, one per owning
+// subsystem, every call journaled with its arguments, queries neutral.
+#include <cstdio>
+
+#include "Source/Common/absent/absent.h"
+#include "game/audio/nsound.h"
+#include "game/race/bodydamage.h"
+#include "game/race/gauges.h"
+#include "game/render/carobj.h"
+#include "game/render/effects.h"
+#include "game/world/car.h"
+
+namespace {
+constexpr AbsentCallT kRenderCalls[] = {
+    {"LLCarObjUpdateBlendModel", ABSENT_FREE, "CarObj"},
+    {"LLCarObjDmgRebuildParts", ABSENT_FREE, "CarObj"},
+    {"LLCarObjFullRepair", ABSENT_FREE, "CarObj"},
+    {"LLCarPDmgApplyPaletteDamage", ABSENT_FREE, "CarPDmg"},
+    {"LLCarPDmgResetPaletteDamage", ABSENT_FREE, "CarPDmg"},
+    {"SkidStartSkid", ABSENT_FREE, "Skid"},
+    {"SkidStopSkid", ABSENT_FREE, "Skid"},
+    {"evpTireSmokeGetPartEventTypeBySurface", ABSENT_FREE, "Particles"},
+    {"evpGetPartPeelBySurface", ABSENT_FREE, "Particles"},
+};
+AbsentTableC g_render(8, "Race presentation", "game/render", kRenderCalls);
+
+constexpr AbsentCallT kSoundCalls[] = {
+    {"NSndDamageBlowEngine", ABSENT_FREE, "NSnd"},
+    {"NSndStartDamageRepairSound", ABSENT_FREE, "NSnd"},
+    {"NSpeechPlayBlownTire", ABSENT_FREE, "NSpeech"},
+};
+AbsentTableC g_sound(11, "Race audio", "game/audio", kSoundCalls);
+
+constexpr AbsentCallT kHudCalls[] = {
+    {"GaugesMgr_UpdateDamage", ABSENT_FREE, "Gauges"},
+};
+AbsentTableC g_hud(13, "UI host layer", "game/race", kHudCalls);
+
+constexpr AbsentCallT kWorldCalls[] = {
+    {"CarAnimCarHasHIDPs", ABSENT_FREE, "CarAnim"},
+    {"CarAnimGetHIDPFromBDZone", ABSENT_FREE, "CarAnim"},
+    {"CarAnimTryActivateHIDPByColPt", ABSENT_FREE, "CarAnim"},
+    {"CarAnimTryActivateHIDPByDamageZone", ABSENT_FREE, "CarAnim"},
+    {"CarAnimHIDPZone", ABSENT_FREE, "CarAnim"},
+    {"CarAnimHIDPSetDetached", ABSENT_FREE, "CarAnim"},
+    {"CarAnimClearOneCar", ABSENT_FREE, "CarAnim"},
+    {"ValidMapZoneToPartType", ABSENT_FREE, "FP"},
+};
+AbsentTableC g_world(4, "Race world", "game/world", kWorldCalls);
+
+s32 CarIdx(const Car_t* car) { return car ? s32(car->iCarIndex) : -1; }
+void CallCar(AbsentTableC& t, const char* name, const Car_t* car) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%d", int(CarIdx(car)));
+  t.CallArg(name, arg);
+}
+}  // namespace
+
+void LLCarObjUpdateBlendModel(Car_t* car) { CallCar(g_render, "LLCarObjUpdateBlendModel", car); }
+void LLCarObjDmgRebuildParts(Car_t* car) { CallCar(g_render, "LLCarObjDmgRebuildParts", car); }
+void LLCarObjFullRepair(Car_t* car) { CallCar(g_render, "LLCarObjFullRepair", car); }
+void LLCarPDmgApplyPaletteDamage(s32 car, s32 first, s32 last, f32 amount, u8 templateIndex) {
+  char arg[64];
+  std::snprintf(arg, sizeof arg, "%d %d %d %.4f %u", int(car), int(first), int(last), double(amount),
+                unsigned(templateIndex));
+  g_render.CallArg("LLCarPDmgApplyPaletteDamage", arg);
+}
+void LLCarPDmgResetPaletteDamage(s32 car, s32 first, s32 last) {
+  char arg[48];
+  std::snprintf(arg, sizeof arg, "%d %d %d", int(car), int(first), int(last));
+  g_render.CallArg("LLCarPDmgResetPaletteDamage", arg);
+}
+void SkidStartSkid(u8 car, u8 tire) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%u %u", unsigned(car), unsigned(tire));
+  g_render.CallArg("SkidStartSkid", arg);
+}
+void SkidStopSkid(u8 car, u8 tire) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%u %u", unsigned(car), unsigned(tire));
+  g_render.CallArg("SkidStopSkid", arg);
+}
+s32 evpTireSmokeGetPartEventTypeBySurface(u32 surface) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%u", unsigned(surface));
+  return s32(g_render.CallArg("evpTireSmokeGetPartEventTypeBySurface", arg));
+}
+s32 evpGetPartPeelBySurface(u32 surface) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%u", unsigned(surface));
+  return s32(g_render.CallArg("evpGetPartPeelBySurface", arg, 4));
+}
+
+void NSndDamageBlowEngine() { g_sound.Call("NSndDamageBlowEngine"); }
+void NSndStartDamageRepairSound() { g_sound.Call("NSndStartDamageRepairSound"); }
+void NSpeechPlayBlownTire(s32 zone, s32 player) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%d %d", int(zone), int(player));
+  g_sound.CallArg("NSpeechPlayBlownTire", arg);
+}
+
+void GaugesMgr_UpdateDamage(s32 player) {
+  char arg[8];
+  std::snprintf(arg, sizeof arg, "%d", int(player));
+  g_hud.CallArg("GaugesMgr_UpdateDamage", arg);
+}
+
+// No car has hanging parts while they are absent.
+u8 CarAnimCarHasHIDPs(Car_t* car) { return u8(g_world.CallArg("CarAnimCarHasHIDPs", car ? "car" : "none")); }
+CarAnimHIDPInfo_t* CarAnimGetHIDPFromBDZone(Car_t* car, s32) {
+  CallCar(g_world, "CarAnimGetHIDPFromBDZone", car);
+  return nullptr;
+}
+CarAnimHIDPInfo_t* CarAnimTryActivateHIDPByColPt(Car_t* car, const Vec3_t*) {
+  CallCar(g_world, "CarAnimTryActivateHIDPByColPt", car);
+  return nullptr;
+}
+CarAnimHIDPInfo_t* CarAnimTryActivateHIDPByDamageZone(Car_t* car, s32) {
+  CallCar(g_world, "CarAnimTryActivateHIDPByDamageZone", car);
+  return nullptr;
+}
+s32 CarAnimHIDPZone(const CarAnimHIDPInfo_t*, s32) {
+  g_world.Call("CarAnimHIDPZone");
+  return -1;
+}
+void CarAnimHIDPSetDetached(CarAnimHIDPInfo_t*) { g_world.Call("CarAnimHIDPSetDetached"); }
+void CarAnimClearOneCar(Car_t* car) { CallCar(g_world, "CarAnimClearOneCar", car); }
+u8 ValidMapZoneToPartType(s32* part, s32 zone, s32 model) {
+  char arg[24];
+  std::snprintf(arg, sizeof arg, "%d %d", int(zone), int(model));
+  g_world.CallArg("ValidMapZoneToPartType", arg);
+  if (part) *part = 22;
+  return 0;
+}
