@@ -56,3 +56,6 @@ void RaceLogicHandleLimitedRepairs(Car_t* car);
 void RaceLogicProcessLimitedRepair(Car_t* car);
 // Set by the post-race input handler: the run may end before its exit time.
 void RaceLogicSetAdvanceToPostRace(u8 on);
+// A car's out-of-race mark (finished its run or retired).
+u8 RLOutOfRace(Car_t* car);
+void RLSetOutOfRace(Car_t* car, u8 on);
