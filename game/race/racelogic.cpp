@@ -180,11 +180,11 @@ void RaceLogicInit() {
     return;
   }
   if (GameGetNumPlayersLocal() <= 0) {
-    // Nobody could ever end such a run: only the demo race runs without a
-    // local player, so the run is refused and left at once.
+    // Only the demo race runs without a local player: the run is refused,
+    // nothing is set up and no stage that ends a run is ever asked for.
     GSLog("race logic: race type %d needs a local player; only the demo race runs without one", int(RSGetRaceType()));
-    RLRequestStage(kStageQuit);
     _RL.quitTransition = 1;
+    _RL.qualTransition = 1;
     return;
   }
   switch (RSGetRaceType()) {
@@ -521,6 +521,10 @@ void NextStage() {
 
 void PostRaceSteps(f32 t) {
   const s32 type = RSGetRaceType();
+  // PostRace entered without race logic arming the exit timer (the flow put
+  // there by another path): the wait starts now instead of the run ending
+  // in the same tick with no results shown.
+  if (_RL.exitTime == 0.0f) RaceLogicStartExitTimer();
   if (type == RS_RACETYPE_SPEEDZONE && _RL.displayResults) {
     const char* text = SpeedZoneScenarioType() == 4         ? "Testing Complete"
                        : SpeedZoneScenarioDidPlayerWin() ? "Congratulations"

@@ -11,6 +11,7 @@
 
 #include "Source/Common/sort/sort.h"
 #include "game/flow/gsflowstages.h"
+#include "game/ai/aicore.h"
 #include "game/race/ai.h"
 #include "game/race/eventobserver.h"
 #include "game/race/racelogic_local.h"
@@ -113,7 +114,7 @@ class RaceLogicTest : public RaceHeapTest {
     SortInit();
     // No AI state (out of the game, a state's data) is carried over from an
     // earlier test.
-    AICarInit(0);
+    for (s32 i = 0; i < CAR_MAX; ++i) std::memset(static_cast<void*>(AICarGetDataByIndex(i)), 0, sizeof(AICarData_t));
     std::memset(_RMO_Cars, 0, sizeof _RMO_Cars);
     // Cars live in the engine's heap, as the game's do, so events can carry them.
     r = new (MemAllocMem(sizeof(RLRecords), 0, 0)) RLRecords{};

@@ -307,8 +307,8 @@ TEST_F(RaceLogic, TheDemoQuitsAtOnceWhenTheLeaderIsStuck) {
 }
 
 // Fault mended: with no local player only the demo may run. Any other run
-// is refused at start-up, says why and is left at once; "every local player
-// is out" never holds for nobody.
+// is refused at start-up and says why; "every local player is out" never
+// holds for nobody, so no closing stage is ever asked for.
 std::vector<std::string> g_log;
 void KeepLog(const char* line) { g_log.push_back(line); }
 
@@ -322,11 +322,11 @@ TEST_F(RaceLogic, ARaceWithoutLocalPlayersIsRefusedAtStartUp) {
     RaceLogicInit();
     GSSetLogFunc(nullptr);
     EXPECT_FALSE(RLAllLocalPlayersOut()) << type;
-    ASSERT_EQ(g_rlStages, std::vector<int>{47}) << type;
+    EXPECT_TRUE(g_rlStages.empty()) << type;
     ASSERT_FALSE(g_log.empty()) << type;
     EXPECT_NE(g_log.back().find("needs a local player"), std::string::npos) << g_log.back();
     for (s32 n = 0; n < 10; ++n) Tick(type == RS_RACETYPE_RACE ? RaceLogicUpdateRace : RaceLogicUpdatePracticeOrQualify);
-    EXPECT_EQ(g_rlStages, std::vector<int>{47}) << "one request only, " << type;
+    EXPECT_TRUE(g_rlStages.empty()) << type;
   }
   DeInitRand();
 }
