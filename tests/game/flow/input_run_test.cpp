@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/world/car.h"
 #include "Source/Common/absent/absent.h"
 #include "game/flow/gsmain.h"
 #include "game/race/racemonitor.h"
@@ -26,9 +27,12 @@ std::vector<Sample>* g_samples = nullptr;
 
 // Each frame: the player's car under player control (the race logic and AI
 // that hand it over are not built yet), and its control inputs recorded.
+// Until the pad takes it the car is held where the grid put it: a rolling
+// start would still carry it when the reverse check comes.
 void Record(s64) {
   if (!g_samples || !cars || !cars[0].pInput) return;
   RMOSetCarState(0, 3);
+  if (VIGetRetraceCount() < 300) CARZeroSpeed(&cars[0]);
   g_samples->push_back({VIGetRetraceCount(), *cars[0].pInput, RMOGetCarState(0)});
 }
 
