@@ -131,3 +131,7 @@ struct Vec4_t;
 void NSndCollisionCarSuspensionGround(Car_t* car, const Vec4_t* position, f32 intensity);
 // Speech event 31 for a local player's car standing still.
 void NSpeechPlayCamper(Car_t* car);
+// One frame of the in-race sound, by the race ticks run (at least 1).
+void NSndGameUpdate(f32 ticks);
+// True while the in-race sound is paused.
+u8 NSndGameIsPaused();

@@ -1,22 +1,37 @@
 // Flow group 2, FGRaceC "Race_Group": stages, transitions and module lists.
 #include "game/flow/fggroups.h"
+
+#include "game/ai/aicore.h"
 #include "game/audio/music.h"
-#include "game/modes/seasonmgr.h"
-#include "game/race/ai.h"
-#include "game/race/racemonitor.h"
-#include "game/render/carobj.h"
-#include "game/world/car.h"
-#include "ui/host/vui.h"
-#include "ui/runtime/ivox.h"
+#include "game/audio/nsound.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/racegroup.h"
-#include "game/race/racelogic.h"
+#include "game/modes/allstar.h"
+#include "game/modes/seasonmgr.h"
+#include "game/race/ai.h"
+#include "game/race/blackflag.h"
+#include "game/race/gauges.h"
 #include "game/race/input.h"
+#include "game/race/quickcaution.h"
+#include "game/race/racecamera.h"
+#include "game/race/racelogic.h"
 #include "game/race/racemanager.h"
+#include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
+#include "game/race/replay.h"
+#include "game/race/respect.h"
+#include "game/render/carobj.h"
+#include "game/render/effects.h"
+#include "game/render/raceloop.h"
+#include "game/render/trackobj.h"
 #include "game/time/gametime.h"
+#include "game/world/car.h"
+#include "game/world/carphys.h"
+#include "game/world/track.h"
 #include "ui/host/frontend_standin.h"
+#include "ui/host/vui.h"
+#include "ui/runtime/ivox.h"
 
 namespace {
 
@@ -458,41 +473,468 @@ void SessionEnd() {
   }
 }
 
-// Input first, so this frame's ticks drive with it.
-void RaceFrame() {
-  InputMgrDeviceScan();
-  InputMgrInputScan();
-  RaceManagerProcess();
+bool IsQuickCautionStage(int stage) { return stage >= FS_RACE_QC_COOLDOWN && stage <= FS_RACE_QC_FINISH; }
+bool IsAllStarStage(int stage) {
+  return stage >= FS_RACE_ALLSTAR_ADVANCESEGMENT && stage <= FS_RACE_ALLSTAR_RESTART;
 }
 
-// Between the sessions of a weekend the players' cars wait in their stalls, solid.
+// ---- [SECTION] Frame work ----------------------------------------------------------
+
+// The frame work of every stage, as the steps run in order. The frame always
+// draws first (the renderer shows the previous frame inside), then reads the
+// controllers, advances the race, and last closes the frame.
+#define FGR_RACE_FRAME(...) FGR_RENDER, FGR_INPUT, FGR_RACE, __VA_ARGS__
+constexpr FGRaceStepE kNoSteps[] = {FGR_END};
+constexpr FGRaceStepE kRaceWeekendSteps[] = {
+    FGR_ASK_NOT_LOADING_UI, FGR_RENDER, FGR_ASK_STARTED, FGR_WEEKEND, FGR_ASK_NOT_LIGHTNING, FGR_RACE, FGR_CAMERAS,
+    FGR_SOUND, FGR_ENVIRONMENT, FGR_RENDER_END, FGR_INPUT, FGR_STAND_IN, FGR_END};
+constexpr FGRaceStepE kReplaySteps[] = {FGR_TIME, FGR_RENDER, FGR_REPLAY_HIGHLIGHTS, FGR_INPUT,
+                                        FGR_ASK_REPLAY_CAMERAS, FGR_CAMERAS, FGR_ENVIRONMENT, FGR_RENDER_END,
+                                        FGR_END};
+constexpr FGRaceStepE kWreckReplaySteps[] = {FGR_TIME, FGR_RENDER, FGR_REPLAY_WRECK, FGR_INPUT,
+                                             FGR_ASK_REPLAY_CAMERAS, FGR_CAMERAS, FGR_ENVIRONMENT, FGR_RENDER_END,
+                                             FGR_END};
+constexpr FGRaceStepE kMenuSteps[] = {FGR_RENDER, FGR_INPUT, FGR_RENDER_END, FGR_STAND_IN, FGR_END};
+constexpr FGRaceStepE kMarketingSteps[] = {FGR_TIME,  FGR_RENDER,  FGR_RENDER_END,  FGR_REPLAY_MARKETING,
+                                           FGR_INPUT, FGR_CAMERAS, FGR_ENVIRONMENT, FGR_END};
+constexpr FGRaceStepE kIntroSteps[] = {FGR_ASK_NOT_LOADING_SOUND,
+                                       FGR_RACE_FRAME(FGR_INTRO, FGR_CAMERAS, FGR_SOUND, FGR_FLASHES),
+                                       FGR_RENDER_END,
+                                       FGR_STAND_IN,
+                                       FGR_END};
+constexpr FGRaceStepE kPreGreenSteps[] = {
+    FGR_ASK_NOT_LOADING,
+    FGR_RACE_FRAME(FGR_PREGREEN, FGR_CAMERAS, FGR_SOUND, FGR_ENVIRONMENT, FGR_FLASHES, FGR_TO_RACE),
+    FGR_RENDER_END, FGR_END};
+constexpr FGRaceStepE kRaceSteps[] = {
+    FGR_RACE_FRAME(FGR_PREGREEN, FGR_CAMERAS, FGR_SOUND, FGR_ASK_FLASHES, FGR_FLASHES, FGR_ENVIRONMENT),
+    FGR_RENDER_END, FGR_STAND_IN, FGR_END};
+constexpr FGRaceStepE kCautionSteps[] = {FGR_RACE_FRAME(FGR_CAMERAS, FGR_SOUND, FGR_FLASHES), FGR_RENDER_END,
+                                         FGR_STAND_IN, FGR_END};
+constexpr FGRaceStepE kCelebrationSteps[] = {
+    FGR_RENDER, FGR_CELEBRATION, FGR_INPUT, FGR_RACE,       FGR_CAMERAS,  FGR_SOUND,
+    FGR_FLASHES, FGR_ENVIRONMENT, FGR_RENDER_END, FGR_STAND_IN, FGR_END};
+constexpr FGRaceStepE kVictoryLaneMenuSteps[] = {FGR_VICLANE_RENDER, FGR_INPUT, FGR_CAMERAS, FGR_VICLANE_RENDER_END,
+                                                 FGR_STAND_IN, FGR_END};
+// The race manager stands still; game time, drawing and input go on.
+constexpr FGRaceStepE kPauseSteps[] = {FGR_RENDER, FGR_INPUT, FGR_TIME, FGR_RENDER_END, FGR_STAND_IN, FGR_END};
+constexpr FGRaceStepE kStandInSteps[] = {FGR_STAND_IN, FGR_END};
+#undef FGR_RACE_FRAME
+
+struct StageStepsT {
+  int stage;
+  const FGRaceStepE* steps;
+};
+// Stages with work of their own beside the steps (18, 19, 21, 22, 29, 42, 45,
+// 47, 48, 49) do it in GSProcess.
+constexpr StageStepsT kStageSteps[] = {
+    {FS_RACE_RACEWEEKEND, kRaceWeekendSteps},
+    {FS_RACE_TRANSITIONTOPREGREEN, kStandInSteps},
+    {FS_RACE_REPLAY, kReplaySteps},
+    {FS_RACE_QC_WRECKREPLAY, kWreckReplaySteps},
+    {FS_RACE_POSTRACEMENU, kMenuSteps},
+    {FS_RACE_BLACKFLAG_MENU, kMenuSteps},
+    {FS_RACE_MARKETING, kMarketingSteps},
+    {FS_RACE_RACEINTRO, kIntroSteps},
+    {FS_RACE_RACEPREGREEN, kPreGreenSteps},
+    {FS_RACE_RACE, kRaceSteps},
+    {FS_RACE_ALLSTAR_RESTART, kRaceSteps},
+    {FS_RACE_QC_PITTING, kRaceSteps},
+    {FS_RACE_QC_OUT_OF_FUEL, kRaceSteps},
+    {FS_RACE_QC_RESTART, kRaceSteps},
+    {FS_RACE_QC_FINISH, kRaceSteps},
+    {FS_RACE_POSTRACE, kRaceSteps},
+    {FS_RACE_ALLSTAR_PACE_BREAK, kCautionSteps},
+    {FS_RACE_QC_COOLDOWN, kCautionSteps},
+    {FS_RACE_QC_PACECAR, kCautionSteps},
+    {FS_RACE_QC_POSTPIT_PACE, kCautionSteps},
+    {FS_RACE_BLACKFLAG_COOLDOWN, kCautionSteps},
+    {FS_RACE_CELEBRATION, kCelebrationSteps},
+    {FS_RACE_VICTORYLANE, kStandInSteps},
+    {FS_RACE_VICTORYLANE_POSTRACEMENU, kVictoryLaneMenuSteps},
+    {FS_RACE_PAUSE, kPauseSteps},
+};
+
+constexpr const char* kStepNames[FGR_NUM_STEPS] = {
+    "end",           "render",          "render end",        "input",
+    "race",          "cameras",         "sound",             "environment",
+    "flashes",       "time",            "weekend",           "intro",
+    "pre-green",     "to race",         "celebration",       "replay highlights",
+    "replay marketing", "replay wreck", "victory-lane render", "victory-lane render end",
+    "stand-in",      "not loading ui?", "started?",          "not lightning?",
+    "not loading?",  "not loading, else sound?", "sound while loading", "flashes?",
+    "replay cameras?"};
+
+FGRaceStepDoubleT g_stepDouble = nullptr;
+
+// The in-race sound by this frame's race ticks, at least 1.
+void Sound() {
+  if (NSndGameIsActive()) NSndGameUpdate(f32(RaceManagerGetProcessedTicks(0)));
+}
+
+// Answers an asking step; runs a work step and answers 1.
+s32 RunStep(FGRaceStepE step) {
+  if (g_stepDouble) return g_stepDouble(step);
+  switch (step) {
+    case FGR_RENDER: RaceLoopRender(); break;
+    case FGR_RENDER_END: RaceLoopRenderEnd(); break;
+    case FGR_INPUT:
+      InputMgrDeviceScan();
+      InputMgrInputScan();
+      break;
+    case FGR_RACE: RaceManagerProcess(); break;
+    case FGR_CAMERAS: CamGameProcess(); break;
+    case FGR_SOUND: Sound(); break;
+    case FGR_ENVIRONMENT: EnvProcess(0, RaceManagerGetProcessedTicks(1)); break;
+    case FGR_FLASHES: CameraFlashUpdate(); break;
+    case FGR_TIME: TIMEUpdate(); break;
+    case FGR_WEEKEND: RaceWeekendProcess(); break;
+    case FGR_INTRO: RaceIntroProcess(); break;
+    case FGR_PREGREEN: RacePreGreenProcess(); break;
+    case FGR_TO_RACE:
+      if (RacePreGreenDone() && flowManager.GetNumQueuedTransitions() == 0) FGRaceQueueTransition(FS_RACE_RACE);
+      break;
+    case FGR_CELEBRATION: CelebrationProcess(); break;
+    case FGR_REPLAY_HIGHLIGHTS: HlrManagerExecute(0); break;
+    case FGR_REPLAY_MARKETING: HlrManagerExecute(1); break;
+    case FGR_REPLAY_WRECK: HlrManagerExecute(2); break;
+    case FGR_VICLANE_RENDER: RaceLoopVicLaneRender(); break;
+    case FGR_VICLANE_RENDER_END: RaceLoopVicLaneRenderEnd(); break;
+    case FGR_STAND_IN: FrontEndStandInProcess(); break;
+    case FGR_ASK_NOT_LOADING_UI: {
+      const int ui = flowManager.GetActiveStage(FG_INTERFACE);
+      return ui != FS_INTERFACE_LOADINGINGAME && ui != FS_INTERFACE_LOADINGDEMO;
+    }
+    case FGR_ASK_STARTED: return flowManager.IsGroupStarted(FG_RACE) != 0;
+    case FGR_ASK_NOT_LIGHTNING: return RSGetRaceType() != 5;
+    case FGR_ASK_NOT_LOADING:
+    case FGR_ASK_NOT_LOADING_SOUND: return !LoadingIsLoading();
+    case FGR_SOUND_WHILE_LOADING:
+      if (NSndGameIsActive()) NSndGameUpdate(1.0f);
+      break;
+    case FGR_ASK_FLASHES: {
+      const s32 type = RSGetRaceType();
+      return type == 3 || type == 1 || type == 5;
+    }
+    case FGR_ASK_REPLAY_CAMERAS: return HlrIsCamUpdateNeeded();
+    case FGR_END:
+    case FGR_NUM_STEPS: break;
+  }
+  return 1;
+}
+
+// ---- [SECTION] Stage changes ---------------------------------------------------------
+
+// The HUD switch and the surface rumble switch.
+void Display(u8 on) { GaugesMgr_SetEnable(on); }
+void Rumble(u8 suspend) { RumbleSuspendSurfaceRumble(suspend); }
+void ResetMarks() {
+  SkidClearSkids();
+  ScuffClearScuffs();
+  ParticlesResetAllDefault();
+}
+const LoadingColorT* FadeColour() { return TrackIsNight() ? &Loading_FadeToBlack : &Loading_FadeToWhite; }
+s32 NumLocalPlayers() {
+  const s32 n = GameGetNumPlayersLocal();
+  return n < 0 ? 0 : (n > 4 ? 4 : n);
+}
+
+// Between the sessions of a weekend the players' cars wait in their stalls,
+// solid and back in the race.
 void ReturnPlayersToTheirStalls() {
-  for (s32 i = 0; i < GameGetNumCars(); ++i) {
-    Car_t* car = CarGetByIndex(i);
-    const s32 player = car ? CarGetPlayerIndex(car) : -2;
-    if (player < 0 || player > 3) continue;
+  for (s32 i = 0; i < NumLocalPlayers(); ++i) {
+    Car_t* car = CarGetPlayerCar(i);
+    if (!car) continue;
+    RLSetOutOfRace(car, 0);
     AICarTeleportToPitStall(car, 1, 0, 0);
-    RMOForceRaceFinishTime(i, 0.0f);
+    RMOForceRaceFinishTime(CarGetIndex(car), 0.0f);
     CarObjSetGhost(car, 0);
+  }
+}
+
+// Where stage 19 goes on to, by the race type read back after the change (v).
+int PrepareTransitionToRace(s32 v, int from) {
+  switch (v) {
+    case 1:
+      GameManagerResetData(0);
+      SimpleObjReset();
+      CameraFlashReset();
+      return FS_RACE_RACEPREGREEN;
+    case 0:
+    case 2: return FS_RACE_RACE;
+    case 3:
+      GameManagerResetData(0);
+      if (StylePointsIGMgrC* points = StylePointsIGMgrC::Instance()) points->Reset();
+      if (GameGetAllStarType() != 5 && GameGetGameMode() != GAMEMODE_PROLOGUE) {
+        SimpleObjReset();
+        CameraFlashReset();
+      }
+      if (from == FS_RACE_RESTART && (AllStarIsTorvale() || AllStarIsShootout())) AllStarRestart();
+      return FS_RACE_RACEPREGREEN;
+    case 4: return FS_RACE_RACEINTRO;
+    case 5:
+    case 7: return FS_RACE_RACEPREGREEN;
+    case 6: GameManagerResetData(0); return FS_RACE_RACEPREGREEN;
+    default: return -1;
+  }
+}
+
+// Entering the race stage from a practice-like session puts the players back
+// on track with fresh laps; v and t0 are the race types after and before the
+// change.
+void EnterRace(s32 v, s32 t0, int from) {
+  if (v != 3) RaceManagerSetFirstLoop();
+  Rumble(0);
+  RaceWeekendSetCanProcess(1);
+  if (from == FS_RACE_RESUME) return;
+  const bool practiceLike = v == 0 || v == 2;
+  bool fullReset = false;
+  if (practiceLike) {
+    u8& resetLogic =
+        RS_bWeWereInTheSorvic125GoingIntoHappyHourPleaseMakeSureToResetTheRaceLogicOtherwiseBadThingsWillHappen;
+    if (v == t0 && !resetLogic) {
+      CarResetLocalPracticePositions();
+    } else {
+      resetLogic = 0;
+      GameManagerResetData(0);
+      CarSetPracticePositions();
+      RaceManagerLogicInit();
+      for (s32 i = 0; i < GameGetNumRacers(); ++i) {
+        RMOSetFastestLapNum(i, 0);
+        RMOSetFastestLapTime(i, 9999.99f);
+      }
+      fullReset = true;
+    }
+    RacePreGreenExit();
+    GaugesMgr_LoadGauges();
+    GaugesMgr_Restart();
+    for (s32 i = 0; i < NumLocalPlayers(); ++i) {
+      Car_t* car = CarGetPlayerCar(i);
+      if (!car) continue;
+      const AICarData_t* ai = AICarGetData(car);
+      if (!ai || ai->StateData.eState != AI_STATE_RACE) AIStateChange(car, AI_STATE_PITDRIVING);
+      const s32 index = CarGetIndex(car);
+      RMOSetLapNum(index, 0);
+      GaugesMgr_UpdateLap(i);
+      RMOSetLapTime(index, 9999.0f);
+      RMOSetRaceStartTime(index, 0.0f);
+    }
+  }
+  Display(1);
+  if (from != FS_RACE_QC_RESTART) {
+    if (fullReset || !practiceLike) ResetMarks();
+    CarPhysSetupWear();
+  }
+}
+
+// The work of the stage entered (the HUD and rumble switches, resets and
+// screens the new stage needs).
+void EnterStage(int from, int to, s32 v, s32 t0) {
+  const s32 players = NumLocalPlayers();
+  switch (to) {
+    case FS_RACE_RACEWEEKEND: {
+      RaceWeekendUiStateEnter();
+      RaceWeekendSetCanProcess(1);
+      MusicProcess();
+      const s32 session = RaceWeekendGetSession();
+      if (session == RWSESSION_QUALIFY) {
+        SimpleObjReset();
+        CameraFlashReset();
+        RLKillQualifySequence();
+      }
+      if ((session == RWSESSION_PRACTICE || session == RWSESSION_QUALIFY || session == RWSESSION_HAPPY_HOUR) &&
+          GameGetGameMode() != GAMEMODE_MARKETING_REEL)
+        ReturnPlayersToTheirStalls();
+      Rumble(1);
+      Display(0);
+      break;
+    }
+    case FS_RACE_TRANSITIONTORACEWEEKEND: MusicProcess(); break;
+    case FS_RACE_TRANSITIONTORACE: {
+      GaugesMgr_LoadGauges();
+      GaugesMgr_Restart();
+      Rumble(1);
+      ResetMarks();
+      // The feature after the heat races on rebuilt cars with a new map.
+      const bool heat = GameGetAllStarRaceType() == 5;
+      if (heat) TrackMapShutdown();
+      FMLogicalCar.GSReset();
+      if (heat) TrackMapInit();
+      _TransitionStage = PrepareTransitionToRace(v, from);
+      break;
+    }
+    case FS_RACE_TRANSITIONTOPREGREEN: Rumble(1); break;
+    case FS_RACE_TRANSITIONFROMPRACTICE:
+    case FS_RACE_TRANSITIONFROMSORVIC:
+      for (s32 i = 0; i < players; ++i) RMOCheckTrackFastestLap(i);
+      RaceManagerResume(0, 1);
+      RaceManagerSetPausePlayer(-2);
+      Rumble(1);
+      break;
+    case FS_RACE_REPLAY:
+      NGRaceSetForce30FPSState(1);
+      Display(0);
+      Rumble(1);
+      VuiResetAllTimedInputs();
+      break;
+    case FS_RACE_POSTRACEMENU:
+    case FS_RACE_VICTORYLANE_POSTRACEMENU:
+      // The menus after a race stop the race and show the end-of-race interface.
+      NGRaceSetForce30FPSState(1);
+      MusicProcess();
+      RaceManagerPause(1, 1);
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_ENDRACE);
+      Rumble(1);
+      Display(0);
+      VuiResetAllTimedInputs();
+      break;
+    case FS_RACE_MARKETING:
+    case FS_RACE_ALLSTAR_PACE_BREAK:
+    case FS_RACE_PAUSE:
+    case FS_RACE_QUIT:
+      Display(0);
+      Rumble(1);
+      VuiResetAllTimedInputs();
+      break;
+    case FS_RACE_RACEPREGREEN:
+      if (GameGetGameMode() != GAMEMODE_PROLOGUE) Display(1);
+      for (s32 i = 0; i < players; ++i) {
+        GaugesMgr_SetVisibility(i, 1);
+        if (from != FS_RACE_RESUME) GaugesMgr_ShowLetterBox(i);
+      }
+      if (NSndGameIsActive() && NSndGameIsPaused()) NSndGameResume();
+      Rumble(0);
+      break;
+    case FS_RACE_RACE: EnterRace(v, t0, from); break;
+    case FS_RACE_ALLSTAR_ADVANCESEGMENT:
+    case FS_RACE_TRANSITIONTOVICTORYLANE:
+    case FS_RACE_RESUME:
+      Display(1);
+      Rumble(1);
+      break;
+    case FS_RACE_ALLSTAR_RESTART:
+    case FS_RACE_QC_OUT_OF_FUEL:
+      Rumble(0);
+      Display(1);
+      break;
+    case FS_RACE_QC_COOLDOWN: Display(1); break;
+    case FS_RACE_QC_PACECAR:
+    case FS_RACE_QC_WRECKREPLAY:
+    case FS_RACE_QC_POSTPIT_PACE:
+      Display(0);
+      Rumble(1);
+      GaugesMgr_SwitchViewport(0);
+      for (s32 i = 0; i < players; ++i) GaugesMgr_ShowLetterBox(i);
+      break;
+    case FS_RACE_QC_PITTING:
+      Rumble(0);
+      Display(1);
+      if (from != FS_RACE_RESUME) GaugesMgr_SwitchViewport(1);
+      break;
+    case FS_RACE_QC_RESTART:
+      Rumble(0);
+      Display(1);
+      GaugesMgr_SwitchViewport(1);
+      break;
+    case FS_RACE_QC_FINISH:
+      Rumble(0);
+      Display(0);
+      break;
+    case FS_RACE_POSTRACE:
+      CelebrationEnable(0);
+      if (!(players > 1 && from == FS_RACE_QC_FINISH)) Display(1);
+      Rumble(1);
+      break;
+    case FS_RACE_CELEBRATION:
+      ParticlesResetAllDefault();
+      Rumble(0);
+      Display(0);
+      break;
+    case FS_RACE_VICTORYLANE:
+      // The victory-lane group runs while the race group waits here.
+      MusicProcess();
+      flowManager.StartGroup(FG_VICTORY_LANE, -1);
+      LoadingEndFadeOut();
+      Rumble(1);
+      Display(0);
+      MusicProcess();
+      break;
+    case FS_RACE_VICTORYLANE_QUIT:
+      MusicProcess();
+      flowManager.StopGroup(FG_VICTORY_LANE);
+      Rumble(1);
+      Display(0);
+      break;
+    case FS_RACE_RESTART:
+      BlackFlag.Reset();
+      Display(1);
+      Rumble(1);
+      break;
+    case FS_RACE_BLACKFLAG_COOLDOWN:
+      BlackFlag.BeginCoolDown();
+      Rumble(0);
+      Display(1);
+      break;
+    case FS_RACE_BLACKFLAG_MENU:
+      NGRaceSetForce30FPSState(1);
+      if (VuiIsStarted()) IvoxCallFunction("_global.AdvanceToBlackFlagMenu", nullptr, nullptr, 0);
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_ENDRACE);
+      break;
+    default: break;
   }
 }
 }  // namespace
 
+const FGRaceStepE* FGRaceGetStageSteps(int stage) {
+  for (const StageStepsT& s : kStageSteps)
+    if (s.stage == stage) return s.steps;
+  return kNoSteps;
+}
+const char* FGRaceStepName(FGRaceStepE step) { return step < FGR_NUM_STEPS ? kStepNames[step] : "?"; }
+void FGRaceSetStepDouble(FGRaceStepDoubleT fn) { g_stepDouble = fn; }
+
+void FGRaceRunStage(int stage) {
+  for (const FGRaceStepE* s = FGRaceGetStageSteps(stage); *s != FGR_END; ++s) {
+    switch (*s) {
+      case FGR_ASK_NOT_LOADING_UI:
+      case FGR_ASK_STARTED:
+      case FGR_ASK_NOT_LOADING:
+        if (!RunStep(*s)) return;
+        break;
+      case FGR_ASK_NOT_LOADING_SOUND:
+        if (!RunStep(*s)) {
+          RunStep(FGR_SOUND_WHILE_LOADING);
+          return;
+        }
+        break;
+      case FGR_ASK_NOT_LIGHTNING:
+        // A lightning challenge neither races nor moves the cameras here.
+        if (!RunStep(*s)) s += 2;
+        break;
+      case FGR_ASK_FLASHES:
+      case FGR_ASK_REPLAY_CAMERAS:
+        if (!RunStep(*s)) ++s;
+        break;
+      default: RunStep(*s); break;
+    }
+  }
+}
+
 void FGRaceC::GSProcess() {
   const int stage = flowManager.GetActiveStage(FG_RACE);
   switch (stage) {
-    case FS_RACE_RACEWEEKEND: {
-      const int ui = flowManager.GetActiveStage(FG_INTERFACE);
-      if (ui == FS_INTERFACE_LOADINGINGAME || ui == FS_INTERFACE_LOADINGDEMO) break;
-      // The weekend's own per-frame step runs where the weekend runs.
-      RaceWeekendProcess();
-      if (RSGetRaceType() != 5) RaceFrame();
-      FrontEndStandInProcess();
-      break;
-    }
     case FS_RACE_TRANSITIONTORACEWEEKEND:
       GameManagerResetData(0);
+      SkidClearSkids();
+      ScuffClearScuffs();
+      ParticlesResetAllDefault();
+      SimpleObjReset();
+      CameraFlashReset();
+      RumbleSuspendSurfaceRumble(1);
+      GaugesMgr_SetEnable(0);
       FGRaceQueueTransition(FS_RACE_RACEWEEKEND);
+      TransitionBegin(1);
+      IvoxCallFunction("/_global/AdvanceToRaceWeekend", nullptr, nullptr, 0);
       break;
     case FS_RACE_TRANSITIONTORACE:
       if (_TransitionStage >= 0) FGRaceQueueTransition(_TransitionStage);
@@ -502,125 +944,87 @@ void FGRaceC::GSProcess() {
       FGRaceQueueTransition(FS_RACE_RACEWEEKEND);
       flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_RACEWEEKEND);
       break;
-    case FS_RACE_REPLAY:
-    case FS_RACE_QC_WRECKREPLAY:
-    case FS_RACE_MARKETING: TIMEUpdate(); break;
-    case FS_RACE_RACEINTRO:
-      RaceFrame();
-      RaceIntroProcess();
-      FrontEndStandInProcess();
+    case FS_RACE_ALLSTAR_ADVANCESEGMENT:
+      FGRaceQueueTransition(FS_RACE_ALLSTAR_PACE_BREAK);
+      TransitionBegin(2);
       break;
-    case FS_RACE_RACEPREGREEN:
-      RaceFrame();
-      RacePreGreenProcess();
-      if (RacePreGreenDone() && flowManager.GetNumQueuedTransitions() == 0) FGRaceQueueTransition(FS_RACE_RACE);
+    case FS_RACE_TRANSITIONTOVICTORYLANE:
+      CarObjVicLanePreShutdown();
+      LoadingBeginFadeOut(FadeColour(), 4.0f);
+      FGRaceQueueTransition(FS_RACE_VICTORYLANE);
       break;
-    case FS_RACE_RACE:
-    case FS_RACE_ALLSTAR_RESTART:
-    case FS_RACE_QC_PITTING:
-    case FS_RACE_QC_OUT_OF_FUEL:
-    case FS_RACE_QC_RESTART:
-    case FS_RACE_QC_FINISH:
-    case FS_RACE_POSTRACE:
-    case FS_RACE_ALLSTAR_PACE_BREAK:
-    case FS_RACE_QC_COOLDOWN:
-    case FS_RACE_QC_PACECAR:
-    case FS_RACE_QC_POSTPIT_PACE:
-    case FS_RACE_BLACKFLAG_COOLDOWN:
-    case FS_RACE_CELEBRATION:
-      RaceFrame();
-      // The race stage and the quick-caution stages after it keep the countdown going.
-      if (stage == FS_RACE_RACE || stage == FS_RACE_ALLSTAR_RESTART || stage == FS_RACE_QC_PITTING ||
-          (stage >= FS_RACE_QC_OUT_OF_FUEL && stage <= FS_RACE_POSTRACE))
-        RacePreGreenProcess();
-      FrontEndStandInProcess();
-      break;
-    case FS_RACE_ALLSTAR_ADVANCESEGMENT: FGRaceQueueTransition(FS_RACE_ALLSTAR_PACE_BREAK); break;
-    case FS_RACE_TRANSITIONTOVICTORYLANE: FGRaceQueueTransition(FS_RACE_VICTORYLANE); break;
     case FS_RACE_VICTORYLANE_QUIT:
     case FS_RACE_QUIT: SessionEnd(); break;
-    case FS_RACE_PAUSE:
-      // The race manager stands still; game time, drawing and input go on.
-      // The interface host reads the controllers on its frames; until it
-      // runs, the pause reads them here, so a controller that comes back is
-      // seen.
-      TIMEUpdate();
-      InputMgrDeviceScan();
-      InputMgrInputScan();
-      FrontEndStandInProcess();
-      break;
     case FS_RACE_RESUME: FGRaceQueueTransition(_PrePauseStage); break;
     case FS_RACE_RESTART:
       RSRestart();
       FGRaceQueueTransition(FS_RACE_TRANSITIONTORACE);
       break;
-    default: FrontEndStandInProcess(); break;
+    default: FGRaceRunStage(stage); break;
   }
 }
 
 u8 FGRaceC::GSTransition(int from, int to) {
   GSNoteUnlistedTransition(FG_RACE, GSGetTransitionList(), from, to);
+  const s32 t0 = RSGetRaceType();
   RSTransition();
+  // The race type as stored for the new stage.
   const s32 v = RSGetRaceType();
-  if (to == FS_RACE_RACEWEEKEND) {
-    RaceWeekendUiStateEnter();
-    RaceWeekendSetCanProcess(1);
+  const s32 mode = GameGetGameMode();
+  const s32 players = NumLocalPlayers();
+
+  if (to == FS_RACE_TRANSITIONTORACE) {
     MusicProcess();
-    const s32 session = RaceWeekendGetSession();
-    if ((session == RWSESSION_PRACTICE || session == RWSESSION_QUALIFY || session == RWSESSION_HAPPY_HOUR) &&
-        GameGetGameMode() != GAMEMODE_MARKETING_REEL)
-      ReturnPlayersToTheirStalls();
-  } else if (to == FS_RACE_TRANSITIONTORACE) {
-    switch (v) {
-      case 1:
-      case 3:
-      case 6:
-        GameManagerResetData(0);
-        _TransitionStage = FS_RACE_RACEPREGREEN;
-        break;
-      case 0:
-      case 2: _TransitionStage = FS_RACE_RACE; break;
-      case 4: _TransitionStage = FS_RACE_RACEINTRO; break;
-      case 5:
-      case 7: _TransitionStage = FS_RACE_RACEPREGREEN; break;
-      default: _TransitionStage = -1; break;
-    }
+    LoadingBeginFadeOut(FadeColour(), 1.5f);
+  }
+  if (from == FS_RACE_TRANSITIONTORACE) {
+    MusicProcess();
+    LoadingEndFadeOut();
+    TransitionBegin(1);
+  }
+  InputMgrRefreshModes();
+  if ((IsQuickCautionStage(from) || IsQuickCautionStage(to)) && to != FS_RACE_BLACKFLAG_MENU) QCTransition(from, to);
+  if (IsAllStarStage(from) || IsAllStarStage(to)) AllStarTransition(from, to);
+
+  // Frame rate, motion blur and the starting grid.
+  if (to == FS_RACE_RACEWEEKEND || to == FS_RACE_PAUSE) {
+    LLMotBlurSetEnable(0);
+    NGRaceSetForce30FPSState(1);
   } else if (to == FS_RACE_RACE) {
-    RaceWeekendSetCanProcess(1);
+    if (players == 1) LLMotBlurSetEnable(1);
+    NGRaceSetForce30FPSState(0);
+  } else if (to == FS_RACE_RACEINTRO || to == FS_RACE_RACEPREGREEN || to == FS_RACE_ALLSTAR_RESTART) {
+    CameraFlashReset();
+    const s32 allStarRace = GameGetAllStarRaceType();
+    if (mode != GAMEMODE_PROLOGUE && mode != GAMEMODE_SPEED_ZONE && mode != GAMEMODE_LIGHTNING && v != 1 &&
+        allStarRace != 2 && allStarRace != 3)
+      CarSetPreGreenPositions();
+    if (v != 1 && v != 0 && v != 2)
+      for (s32 i = 0; i < players; ++i)
+        if (Car_t* car = CarGetPlayerCar(i)) GaugesMgr_SwitchPosition(i, RMOGetRacePosition(CarGetIndex(car)), 0);
+    NGRaceSetForce30FPSState(0);
   }
-  switch (to) {
-    case FS_RACE_TRANSITIONFROMPRACTICE:
-    case FS_RACE_TRANSITIONFROMSORVIC:
-      RaceManagerResume(0, 1);
-      RaceManagerSetPausePlayer(-2);
-      break;
-    case FS_RACE_POSTRACEMENU:
-    case FS_RACE_VICTORYLANE_POSTRACEMENU:
-      // The menus after a race stop the race and show the end-of-race interface.
-      MusicProcess();
-      RaceManagerPause(1, 1);
-      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_ENDRACE);
-      break;
-    case FS_RACE_BLACKFLAG_MENU:
-      if (VuiIsStarted()) IvoxCallFunction("_global.AdvanceToBlackFlagMenu", nullptr, nullptr, 0);
-      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_ENDRACE);
-      break;
-    default: break;
-  }
-  // The victory-lane group runs while the race group waits in the victory lane.
-  if (to == FS_RACE_VICTORYLANE) {
-    MusicProcess();
-    flowManager.StartGroup(FG_VICTORY_LANE, -1);
-    MusicProcess();
-  } else if (to == FS_RACE_VICTORYLANE_QUIT) {
-    MusicProcess();
-    flowManager.StopGroup(FG_VICTORY_LANE);
-  }
+  if (players == 3 && (to == FS_RACE_RACEPREGREEN || to == FS_RACE_RACE)) TrackMap3PlayerDisplayMap(1);
+
+  EnterStage(from, to, v, t0);
+
   if (to == FS_RACE_PAUSE) _PrePauseStage = from;
-  if (to == FS_RACE_RACEPREGREEN && from != FS_RACE_RESUME && GameGetGameMode() != 5) RMODumpPreRaceStats();
+  if (from == FS_RACE_PAUSE) {
+    VuiClearExclusiveChannel();
+    GaugesMgr_PitNow_EnableInput();
+  }
+  if (to == FS_RACE_RACEPREGREEN && from != FS_RACE_RESUME && mode != GAMEMODE_MARKETING_REEL) RMODumpPreRaceStats();
   if (from == FS_RACE_PAUSE && to == FS_RACE_QUIT && (v == 3 || v == 6) &&
       (_PrePauseStage == FS_RACE_RACEPREGREEN || _PrePauseStage == FS_RACE_RACE ||
-       (_PrePauseStage >= FS_RACE_QC_COOLDOWN && _PrePauseStage <= FS_RACE_QC_FINISH)))
+       IsQuickCautionStage(_PrePauseStage)))
     RaceManagerLogicExit();
+  if (to == FS_RACE_REPLAY && (from == FS_RACE_POSTRACE || from == FS_RACE_CELEBRATION)) {
+    VictoryLaneCalcWinningDriver();
+    NSndFXStartThemeMusic();
+  }
+  if (from == FS_RACE_REPLAY) NSndFXStopThemeMusic();
+  if (to == FS_RACE_POSTRACE && GameGetAllStarType() == 6) NSndFXStartThemeMusic();
+  if (RSRaceTypeIsDemo()) NGRaceSetForce30FPSState(1);
+  if (RSRaceTypeIsDemo() || RSRaceTypeIsRaceWeekend()) Rumble(1);
   return 1;
 }

@@ -305,3 +305,14 @@ u8 LoadingFlipOk();
 void LoadingPrepForLoad();
 // Puts back the database tables a demo race changed.
 void LoadingResetDB();
+// The colour a fade-out ends in.
+struct LoadingColorT {
+  u8 r, g, b;
+};
+inline constexpr LoadingColorT Loading_FadeToWhite = {230, 230, 230};
+inline constexpr LoadingColorT Loading_FadeToBlack = {0, 0, 0};
+// True while a loading screen is shown.
+u8 LoadingIsLoading();
+// Fades the screen out to the colour over the seconds, and ends the fade.
+void LoadingBeginFadeOut(const LoadingColorT* color, f32 seconds);
+void LoadingEndFadeOut();

@@ -14,6 +14,9 @@ constexpr AbsentCallT kCalls[] = {
     {"LoadingPrepForLoad", ABSENT_FREE, "Loading"},
     {"LoadingResetDB", ABSENT_FREE, "Loading"},
     {"LoadingFlipOk", ABSENT_FREE, "Loading"},
+    {"LoadingIsLoading", ABSENT_FREE, "Loading"},
+    {"LoadingBeginFadeOut", ABSENT_FREE, "Loading"},
+    {"LoadingEndFadeOut", ABSENT_FREE, "Loading"},
 };
 AbsentTableC g_absent(3, "Game flow and game setup (provisional)", "game/flow", kCalls);
 }  // namespace
@@ -28,3 +31,11 @@ void PlayMovie(s32 index, const char*, u8) {
 void LoadingPrepForLoad() { g_absent.Call("LoadingPrepForLoad"); }
 void LoadingResetDB() { g_absent.Call("LoadingResetDB"); }
 u8 LoadingFlipOk() { return u8(g_absent.Call("LoadingFlipOk", 1)); }
+u8 LoadingIsLoading() { return u8(g_absent.Call("LoadingIsLoading")); }
+// The fade's colour and length go to the journal ("white 1.5").
+void LoadingBeginFadeOut(const LoadingColorT* color, f32 seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%s %.1f", color && color->r == 0 ? "black" : "white", double(seconds));
+  g_absent.CallArg("LoadingBeginFadeOut", text);
+}
+void LoadingEndFadeOut() { g_absent.Call("LoadingEndFadeOut"); }

@@ -33,3 +33,7 @@ s32 AllStarGetOriginalNumPlayers();
 s32 AllStarGetOriginalPlayerID(s32 carId);
 // Message function of the cut-scene layout on the all-star pace laps.
 void AllStarTorvalePaceInputHandler(u32 channel, u32 message, f32 value);
+// The special formats' hook of the race flow group (from, to: flow stages),
+// and the race restart that clears their per-race state.
+void AllStarTransition(int from, int to);
+void AllStarRestart();

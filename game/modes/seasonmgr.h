@@ -59,6 +59,12 @@ class HiredDriverManagerC {
   static s32 GetHiredBackupDriverSalary(s32 series);
   // Releases him.
   static void FireBackupDriver(s32 series);
+  // True for one of the player's hired backup drivers.
+  static u8 IsBackupDriver(s32 driverId);
+  // Record that driver's last race.
+  static void SetLastRaceId(s32 driverId, u32 raceId);
+  static void SetLastRaceEarnings(s32 driverId, u32 amount);
+  static void SetLastRaceEndPosition(s32 driverId, s32 position);
 };
 class SeasonDateC {
  public:
@@ -101,6 +107,11 @@ class EconomyManagerC {
  public:
   // The career player's bank balance.
   static s32 GetBalance();
+  // Credits career income of a kind (a four-character id, first character
+  // in the top byte) in a series.
+  static void Deposit(s32 amount, u32 kind, s32 series);
 };
+// Updates the career player's ratings after a charity event.
+void CareerPlayerRatingsUpdateAfterCharity(u16 raceId);
 // The engine upgrade (percent) the career gives computer cars.
 s8 CareerMgrGetAIEngineUpgradeFactor();

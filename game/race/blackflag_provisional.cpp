@@ -14,3 +14,6 @@ u32 BlackFlagC::GSStart() {
 u32 BlackFlagC::GSStop() { return 1; }
 // Offences are watched in online races only.
 void BlackFlagC::Process() {}
+// Nothing is monitored offline, so there is nothing to reset or cool down.
+void BlackFlagC::Reset() {}
+void BlackFlagC::BeginCoolDown() {}

@@ -36,3 +36,9 @@ void MsgRaceWinnerSetPlayerID(s32 player);
 void VuiClearExclusiveChannel();
 // Calls a script function of an object with one text argument.
 void IvoxCallFunctionOn(const char* function, const char* object, const char* arg);
+// The fuel warning levels for the track; the race restarted; the viewport
+// layout (0 cut-scene, 1 race); the pit-now prompt may take input again.
+void GaugesMgr_LoadGauges();
+void GaugesMgr_Restart();
+void GaugesMgr_SwitchViewport(u8 layout);
+void GaugesMgr_PitNow_EnableInput();

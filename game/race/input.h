@@ -164,6 +164,10 @@ u8 lgFFDoSurfaceBumpEffect(s32 player, f32 size);
 u8 lgFFStartSurfaceJitter(s32 player, s32 surface);
 u8 lgFFContinueSurfaceJitter(s32 player, s32 surface);
 u8 lgFFStopSurfaceJitter(s32 player);
+// A player's effect handle in the wheel library, 0xFFFFFFFF when not created
+// (tests and logs).
+enum lgFFEffectE : u32 { LGFF_SPRING = 0, LGFF_DAMPER, LGFF_IMPACT, LGFF_JITTER, LGFF_ROAD };
+u32 lgFFGetEffect(s32 player, u32 which);
 
 // ---- rumble ------------------------------------------------------------------------
 enum RumblePitRumbleType : u32 { RUMBLE_PIT_0 = 0, RUMBLE_PIT_1, RUMBLE_PIT_2, RUMBLE_PIT_3 };

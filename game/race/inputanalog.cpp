@@ -45,6 +45,15 @@ void PitRequest(Car_t* car) {
   if (car->pPlayerInfo && car->pPlayerInfo->aFlags[0]) car->pPlayerInfo->aFlags[1] = 1;
 }
 f32 ButtonValue(f32 v) { return v < 0.4f ? v * 2.5f : 1.0f; }
+// The steering curve |x|^e by repeated single-precision products, so every
+// host computes the same value (a library power need not). The exponent is
+// a whole number of products (at most 32); a fraction of it is dropped.
+f32 SteeringCurve(f32 x, f32 e) {
+  f32 r = 1.0f;
+  const s32 products = e > 32.0f ? 32 : e > 0.0f ? s32(e) : 0;
+  for (s32 n = products; n > 0; --n) r = r * x;
+  return r;
+}
 }  // namespace
 
 void InputResetShifts() {
@@ -71,7 +80,7 @@ void PSteer(s8 player, f32 x) {
     car->pInput->fSteering = x;
     return;
   }
-  f32 target = std::pow(std::fabs(x), gJoySteeringCurveExponent);
+  f32 target = SteeringCurve(std::fabs(x), gJoySteeringCurveExponent);
   if (target > 1.0f) target = 1.0f;
   const f32 step = 2.0f * gSteeringStep * FrameScale();
   f32& steer = car->pInput->fSteering;

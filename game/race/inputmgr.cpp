@@ -22,6 +22,7 @@ u8 _bInputMgrProcessInputs = 1;
 s32 _bInputMgrDisconnectedController = -1;
 char _sInputMgrDisconnectMessage[128];
 u8 (*_InputMgrRaceGroupStarted)() = [] { return flowManager.IsGroupStarted(FG_RACE); };
+void (*_InputMgrGetController)(u8, u8*, u8*) = GameManagerGetController;
 
 namespace {
 bool ValidChannel(s32 c) { return c >= 0 && c < kInputMgrChannels; }
@@ -136,11 +137,20 @@ void InputMgrAssignController(s32 c, s32 player) {
   if (!ValidChannel(c)) return;
   _InputInfo[c].player = player;
   InputMgrSetLocked(c, 1);
-  u8 config = 0, vibration = 0;
-  GameManagerGetController(u8(c), &config, &vibration);
+  u8 config = 0;
+  const u8 vibration = InputMgrGetVibrationSetting(c, &config);
   EventUpdateControllerConfig(u32(c), config);
   InputMgrRefreshModeSingle(c);
   RumbleEnableByChannel(c, vibration);
+}
+
+// Rumble and wheel forces start off and only a stored setting turns them
+// on, so a channel without one has neither.
+u8 InputMgrGetVibrationSetting(s32 c, u8* config) {
+  u8 cfg = 0, vibration = 0;
+  if (ValidChannel(c)) _InputMgrGetController(u8(c), &cfg, &vibration);
+  if (config) *config = cfg;
+  return vibration;
 }
 
 void InputMgrUnAssignController(s32 c) {

@@ -57,12 +57,34 @@ bool Supported(s32 player) {
 }
 bool Active(s32 player) { return player >= 0 && player < 4 && _lgFFInfo[player].active; }
 
+// The record a handle slot belongs to.
+lgFFInfo_t* RecordOf(const u32* slot) {
+  for (lgFFInfo_t& r : _lgFFInfo)
+    if (slot >= &r.spring && slot <= &r.road) return &r;
+  return nullptr;
+}
+void ForgetEffects(lgFFInfo_t& r) { r.spring = r.damper = r.impact = r.jitter = r.road = kNone; }
+
+// 0 on a library error, 1 when the effect was updated, 2 when it was created
+// (it then still has to be started). An update fails only when the wheel
+// was closed (unplugged), which freed all of its effects: the player's
+// handles are all forgotten, so that they are created again once the wheel
+// is back rather than left pointing at slots the new effects may take.
+constexpr u8 kCreated = 2;
 u8 Store(s32 device, u32* slot, const LGForceEffect& f) {
-  if (*slot != kNone) return LGUpdateForceEffect(*slot, &f) == LG_SUCCESS ? 1 : 0;
+  if (*slot != kNone) {
+    if (LGUpdateForceEffect(*slot, &f) == LG_SUCCESS) return 1;
+    if (lgFFInfo_t* r = RecordOf(slot)) ForgetEffects(*r);
+    else *slot = kNone;
+  }
   u32 handle = kNone;
   if (LGDownloadForceEffect(device, &handle, &f) != LG_SUCCESS) return 0;
   *slot = handle;
-  return 1;
+  return kCreated;
+}
+// Persistent effects (spring, damper, road, jitter) play from their creation.
+void StartIfCreated(u8 stored, const u32* slot) {
+  if (stored == kCreated && *slot != kNone) LGStartForceEffect(*slot);
 }
 
 u8 _lgFFUpdateConditionalForce(s32 device, u32* slot, u8 type, s8 offset, u8 saturation, s16 coefficient) {
@@ -104,11 +126,9 @@ void lgFFInit() {
     if (c == INPUT_NO_CHANNEL) continue;
     const u32 port = u32(ConGetChannelInfo(u32(c), CON_INFO_DEVICE));
     if (!ForceWheel(port)) continue;
-    // The controller's vibration setting covers its forces; a channel
-    // without a stored setting has them on, as the defaults do.
-    u8 config = 0, on = 1;
-    GameManagerGetController(u8(c), &config, &on);
-    if (!on) continue;
+    // The controller's vibration setting covers its forces, as it does its
+    // rumble.
+    if (!InputMgrGetVibrationSetting(c)) continue;
     lgFFInfo_t& r = _lgFFInfo[p];
     const s32 dev = PerLGWheelGetDevice(port);
     r.active = 1;
@@ -179,9 +199,9 @@ u8 lgFFUpdatePhysicsEffects(Car_t* car) {
     }
   }
   if (RMOGetCarState(car->iCarIndex) != 3) road = 0.0f;
-  _lgFFUpdateConstantForce(dev, &r.road, 90, s16(s32(road)), LG_DURATION_INFINITE);
-  _lgFFUpdateConditionalForce(dev, &r.spring, LG_TYPE_SPRING, 0, u8(S), 220);
-  _lgFFUpdateConditionalForce(dev, &r.damper, LG_TYPE_DAMPER, 0, 255, s16(D));
+  StartIfCreated(_lgFFUpdateConstantForce(dev, &r.road, 90, s16(s32(road)), LG_DURATION_INFINITE), &r.road);
+  StartIfCreated(_lgFFUpdateConditionalForce(dev, &r.spring, LG_TYPE_SPRING, 0, u8(S), 220), &r.spring);
+  StartIfCreated(_lgFFUpdateConditionalForce(dev, &r.damper, LG_TYPE_DAMPER, 0, 255, s16(D)), &r.damper);
   return 1;
 }
 
@@ -242,8 +262,10 @@ u8 lgFFContinueSurfaceJitter(s32 player, s32 t) {
   s32 period = s32(f32(_lgRandPeriodScale[t]) * r2 + base);
   period = period < 2 ? 2 : period > 65535 ? 65535 : period;
   const s32 phase = InputRand32(359);
-  _lgFFUpdatePeriodicForce(DeviceOf(player), &r.jitter, LG_TYPE_SQUARE, LG_DURATION_INFINITE,
-                           u8(magnitude < 0 ? 0 : magnitude > 255 ? 255 : magnitude), u16(period), u16(phase));
+  StartIfCreated(_lgFFUpdatePeriodicForce(DeviceOf(player), &r.jitter, LG_TYPE_SQUARE, LG_DURATION_INFINITE,
+                                          u8(magnitude < 0 ? 0 : magnitude > 255 ? 255 : magnitude), u16(period),
+                                          u16(phase)),
+                 &r.jitter);
   return 1;
 }
 
@@ -252,4 +274,17 @@ u8 lgFFStopSurfaceJitter(s32 player) {
   if (!Supported(player)) return 1;
   if (_lgFFInfo[player].jitter != kNone) LGStopForceEffect(_lgFFInfo[player].jitter);
   return 1;
+}
+
+u32 lgFFGetEffect(s32 player, u32 which) {
+  if (player < 0 || player > 3) return kNone;
+  const lgFFInfo_t& r = _lgFFInfo[player];
+  switch (which) {
+    case LGFF_SPRING: return r.spring;
+    case LGFF_DAMPER: return r.damper;
+    case LGFF_IMPACT: return r.impact;
+    case LGFF_JITTER: return r.jitter;
+    case LGFF_ROAD: return r.road;
+    default: return kNone;
+  }
 }

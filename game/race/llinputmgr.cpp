@@ -17,6 +17,12 @@
 #include "ui/host/vui.h"
 #include "ui/runtime/ivox.h"
 
+int (*_InputRaceFlowStage)() = [] { return flowManager.GetActiveStage(FG_RACE); };
+s32 (*_InputPlayerCameraType)(s8) = [](s8 player) {
+  CamMain_t* cam = CamGameGetCamera(VptManagerGetDefaultVptForPlayerId(player));
+  return cam ? CamMainGetType(cam) : -1;
+};
+
 namespace {
 constexpr int kStagePostRaceMenu = 23;
 constexpr int kStageCelebration = 41;
@@ -25,22 +31,21 @@ constexpr int kStageEndDemo = 47;
 constexpr int kInterfacePause = 12;
 constexpr int kStagePitCamera = 39;
 
-int RaceStage() { return flowManager.GetActiveStage(FG_RACE); }
-
-s32 CameraType(s8 player) {
-  CamMain_t* cam = CamGameGetCamera(VptManagerGetDefaultVptForPlayerId(player));
-  return cam ? CamMainGetType(cam) : -1;
-}
+int RaceStage() { return _InputRaceFlowStage(); }
+s32 CameraType(s8 player) { return _InputPlayerCameraType(player); }
 
 Car_t* PlayerCar(s8 player) { return player >= 0 && player <= 3 && cars ? &cars[player] : nullptr; }
 
 void Pause(u32 channel, s8 player) {
   if (RaceStage() == kStageCelebration) {
     if (player != CelebrationGetPlayer()) return;
+    // Start cuts the celebration short as its end does: the request is
+    // withdrawn (before and after the interface hears of it) so that no later
+    // post-race wait sees it still standing.
     FGRaceQueueTransition(kStagePostRaceMenu);
-    bAdvanceToPostRace = 0;
+    CelebrationSet(0);
     if (VuiIsStarted()) IvoxCallFunction("/_global/AdvanceToPostRaceMenu", nullptr, nullptr, 0);
-    bAdvanceToPostRace = 0;
+    CelebrationSet(0);
     return;
   }
   const int stage = RaceStage();

@@ -20,3 +20,5 @@ void QCCinematicStageInputHandler(u32 channel, u32 message, f32 value);
 struct Car_t;
 // Every forward crossing of the line by a car (caution bookkeeping).
 void QCCrossFinishLine(Car_t* car);
+// The quick-caution stage hook of the race flow group (from, to: flow stages).
+void QCTransition(int from, int to);

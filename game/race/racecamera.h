@@ -72,3 +72,14 @@ void CamGamePlaceAt(CamMain_t* cam, const PtkStartPos_t* start, f32 x, f32 y, f3
 struct Vec4_t;
 // Adds a force to the following camera's sway accumulator (one tick).
 void CamApplyForce(Car_t* car, const Vec4_t* force);
+// The drive camera of the race intro: placed at a start point near a line
+// (type, index) with an offset, angle offset and speed (ft/s, negative runs
+// backwards); its speed and its engine smoothing factors.
+struct Vec3_t;
+void CamDriveInitParams(CamMain_t* cam, const Vec3_t* start, const Vec3_t* offset, const Vec3_t* angles, f32 speed,
+                        s32 lineType, s32 lineIndex);
+void CamDriveSetFeetPerSec(CamMain_t* cam, f32 speed);
+void CamDriveSetVelocityFactor(CamMain_t* cam, f32 x, f32 y, f32 z);
+void CamDriveSetAccelerationFactor(CamMain_t* cam, f32 x, f32 y, f32 z);
+// The camera's position.
+void CamMainGetPosition(const CamMain_t* cam, Vec3_t* out);

@@ -71,9 +71,7 @@ constexpr int kPrologueStage = 63;
 CarPlayerInfo_t g_scratchInfo = {};
 RLStageRequestT g_stageRequest = FGRaceQueueTransition;
 RLUpdateTraceT g_trace = nullptr;
-void Trace(const char* update) {
-  if (g_trace) g_trace(update);
-}
+void Trace(const char* update) { RLTrace(update); }
 
 u8 IsDemo() { return RSRaceTypeIsDemo(); }
 s32 RaceFlowStage() { return flowManager.IsGroupStarted(FG_RACE) ? flowManager.GetActiveStage(FG_RACE) : -1; }
@@ -92,6 +90,9 @@ s32 Clamp44(s32 n) { return n < 0 ? 0 : (n > CAR_MAX ? CAR_MAX : n); }
 void RLSetStageRequest(RLStageRequestT request) { g_stageRequest = request ? request : FGRaceQueueTransition; }
 u8 RLRequestStage(int stage) { return g_stageRequest(stage); }
 void RLSetUpdateTrace(RLUpdateTraceT trace) { g_trace = trace; }
+void RLTrace(const char* update) {
+  if (g_trace) g_trace(update);
+}
 f32 RLCarSpeed(const Car_t* car) { return car && car->pPhysics ? CARGetSpeed(car) : 0.0f; }
 
 f32 RLGameTime() { return f32(gameData.uTime) * 0.001f; }
@@ -156,6 +157,7 @@ void RaceLogicInit() {
   _RL.waveInStage = 0;
   _RL.displayResults = 0;
   _RL.resultsScreenLoaded = 0;
+  _RL.resultsShown = 0;
   RMOInitLeaderboard();
   RMOSetStartingGrid(u8(RLNumRacers()));
   RMOInitScoringTowerLeaderboard();
@@ -177,8 +179,14 @@ void RaceLogicInit() {
     ClearPracticeLaps();
     return;
   }
-  if (GameGetNumPlayersLocal() <= 0)
+  if (GameGetNumPlayersLocal() <= 0) {
+    // Nobody could ever end such a run: only the demo race runs without a
+    // local player, so the run is refused and left at once.
     GSLog("race logic: race type %d needs a local player; only the demo race runs without one", int(RSGetRaceType()));
+    RLRequestStage(kStageQuit);
+    _RL.quitTransition = 1;
+    return;
+  }
   switch (RSGetRaceType()) {
     case RS_RACETYPE_PRACTICE:
     case RS_RACETYPE_HAPPYHOUR: InitPractice(); break;
@@ -464,8 +472,6 @@ void RaceLogicUpdateRace() {
 // ============================================================================
 
 namespace {
-u8 g_resultsShown = 0;
-
 void NextStage() {
   const s32 mode = GameGetGameMode();
   auto endRace = [] {
@@ -515,9 +521,6 @@ void NextStage() {
 
 void PostRaceSteps(f32 t) {
   const s32 type = RSGetRaceType();
-  // PostRace entered without race logic asking for it (a caution that ends
-  // the race): the exit timer starts now rather than the run ending at once.
-  if (_RL.exitTime == 0.0f) RaceLogicStartExitTimer();
   if (type == RS_RACETYPE_SPEEDZONE && _RL.displayResults) {
     const char* text = SpeedZoneScenarioType() == 4         ? "Testing Complete"
                        : SpeedZoneScenarioDidPlayerWin() ? "Congratulations"
@@ -535,7 +538,7 @@ void PostRaceSteps(f32 t) {
     Car_t* leader = CarGetLeader();
     if (leader && _RL.exitTime - t <= 6.0f) {
       if (RMOGetAmtRaceCompleted(CarGetIndex(leader)) == f32(GameGetNumLaps())) {
-        g_resultsShown = 1;
+        _RL.resultsShown = 1;
         if (type != RS_RACETYPE_SPEEDZONE && !_RL.resultsScreenLoaded) {
           _RL.resultsScreenLoaded = 1;
           CallUi("_global.DisplayRaceResults");
@@ -549,7 +552,7 @@ void PostRaceSteps(f32 t) {
   if (t > _RL.celebrationDelayTime) CelebrationEnable(1);
   if (!(t > _RL.exitTime) && !CelebrationShouldStart() && !_RL.advanceToPostRace) return;
   if (_RL.quitTransition) return;
-  if (!g_resultsShown) GaugesMgr_UnloadGauges();
+  if (!_RL.resultsShown) GaugesMgr_UnloadGauges();
   NextStage();
 }
 }  // namespace
@@ -574,7 +577,7 @@ void RaceLogicExit() {
   _RLGenerateFlagEvent(nullptr, RS_FLAG_NONE, 0, 0);
   RSIM_SimulatePartialRace();
   _RL.advanceToPostRace = 0;
-  g_resultsShown = 0;
+  _RL.resultsShown = 0;
 }
 
 void RaceLogicSetAdvanceToPostRace(u8 on) { _RL.advanceToPostRace = on; }

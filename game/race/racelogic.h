@@ -13,6 +13,8 @@ void RaceLogicUpdateDemo();
 void RaceLogicUpdateTutorial();
 // Starts the pre-race stage.
 void RacePreRaceInit();
+// The track's pre-race camera sequence id, or -1 when it has none.
+s32 RacePreRaceSelectTrackAnimSeq();
 // Stops the pre-race stage.
 void RacePreRaceShutdown();
 // Sets the grid order and opens the character data.
@@ -54,3 +56,6 @@ void RaceLogicHandleLimitedRepairs(Car_t* car);
 void RaceLogicProcessLimitedRepair(Car_t* car);
 // Set by the post-race input handler: the run may end before its exit time.
 void RaceLogicSetAdvanceToPostRace(u8 on);
+// A car's out-of-race mark (finished its run or retired).
+u8 RLOutOfRace(Car_t* car);
+void RLSetOutOfRace(Car_t* car, u8 on);

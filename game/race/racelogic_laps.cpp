@@ -73,10 +73,14 @@ s32 CarIdx(Car_t* car) { return car ? CarGetIndex(car) : -1; }
 }  // namespace
 
 void _RLGenerateFlagEvent(Car_t* car, s32 flag, s32 lap, u16 delay) {
+  _RLGenerateFlagEventWithCause(car, flag, lap, delay, kFlagCauseRaceLogic);
+}
+
+void _RLGenerateFlagEventWithCause(Car_t* car, s32 flag, s32 lap, u16 delay, s32 cause) {
   // Practice and happy hour run without flags.
   const s32 type = RSGetRaceType();
   if (type == RS_RACETYPE_PRACTICE || type == RS_RACETYPE_HAPPYHOUR) return;
-  RaceEventFlag_T e{EQCarToSlot(car), flag, lap, _RM_uActualTicks + delay, kFlagCauseRaceLogic};
+  RaceEventFlag_T e{EQCarToSlot(car), flag, lap, _RM_uActualTicks + delay, cause};
   EQEnqueueEvent(sizeof e, EQ_Flag, &e, delay);
 }
 
@@ -194,7 +198,7 @@ void _RLProcessLapLogic(Car_t* car, f32 t) {
       RMOSetLapStartTime(i, t);
       if (old == 0 && RMOGetRaceStartTime(i) == 0.0f) {
         RMOSetRaceStartTime(i, t);
-      } else if (!(AllStarSegmentRace() && ModifiedLap(RMOGetLapNum(i)) == 0)) {
+      } else if (!(AllStarSegmentRace() && ModifiedLap(old) == 0)) {
         // A restart that keeps the history can leave lap 0 with a start
         // time: nothing to average yet.
         if (old > 0) RMOSetAvgLapTime(i, (t - RMOGetRaceStartTime(i)) / f32(old));

@@ -44,6 +44,7 @@ struct RaceLogicState_t {
   u8 displayResults;
   u8 resultsScreenLoaded;
   u8 advanceToPostRace;
+  u8 resultsShown;  // the results screen came up during the post-race wait
   PracticeLapRecord_t practiceLaps[5];
 };
 extern RaceLogicState_t _RL;
@@ -75,9 +76,13 @@ f32 RLCarSpeed(const Car_t* car);
 // Each tick's update names itself to a test's trace (null: none).
 using RLUpdateTraceT = void (*)(const char* update);
 void RLSetUpdateTrace(RLUpdateTraceT trace);
+// Names a step to the trace (the race statistics at the end of a race too).
+void RLTrace(const char* update);
 
 // ---- events ----------------------------------------------------------------------
 void _RLGenerateFlagEvent(Car_t* car, s32 flag, s32 lap, u16 delay);
+// The countdown's green flag carries its own cause (0).
+void _RLGenerateFlagEventWithCause(Car_t* car, s32 flag, s32 lap, u16 delay, s32 cause);
 void _RLGenerateCrossLineEvent(Car_t* car, s32 lap, f32 lapTime, f32 t);
 void _RLGenerateCrossTenthEvent(Car_t* car, s32 lap, s32 tenth, f32 t);
 void _RLGenerateChangePlaceEvent(Car_t* car, s32 lap, s32 oldPlace, s32 newPlace, f32 t);
@@ -118,6 +123,11 @@ void _RaceLogicStartExpungeTimer();
 // race form, else the practice and qualifying form.
 void _RLCheckPlayerCar(Car_t* car, u8 race);
 
+// Whether a flow group runs, as the race statistics ask it (the season and
+// career groups); a test may answer instead (null restores the flow manager).
+using RLGroupQueryT = u8 (*)(int group);
+void RMOSetGroupQuery(RLGroupQueryT query);
+
 // The caution finish spread at a recorded speed (mph) of the reference line.
 void RMOFudgeCautionFinishTimesAt(f32 speedMph);
 
@@ -127,6 +137,19 @@ void _QualifyPitOfficialStartCarMoving();
 u8 _RaceLogicShouldUsePlayerFinishCam(Car_t* car);
 void _RLSetCarFinishCamera(Car_t* car);
 
-// ---- pre-green and intro state, for tests ------------------------------------------------
+// ---- pre-race, pre-green and intro state ------------------------------------------------
+// The pre-race sequence's user-opcode handlers.
+u32 _PreRaceOpcodeProcess(void* object, u32 opcode, u32 state);
+u32 _PreRaceOpcodeSkip(void* object, u32 opcode, u32 state);
+u8 RacePreRaceIsActive();
+// 1 when the pre-race phase may end at once (no sequence for the track).
+u8 RacePreRaceWantContinue();
 s32 RacePreGreenGetState();
 s32 RaceIntroGetStage();
+s32 RaceIntroGetCurrentCar();
+f32 RaceIntroGetCameraSpeed();
+f32 RaceIntroGetStageEnd();
+u8 RaceIntroWantContinue();
+// The fly-by camera is past the last car of the line-up: behind it on the
+// lap by less than a quarter lap, the two sides of the line taken together.
+u8 _RaceIntroCameraPassed(f32 cameraLap, f32 lastCarLap);

@@ -4,7 +4,13 @@
 // [SECTION] pre-race
 // [SECTION] intro
 // [SECTION] pre-green
+#include "Source/Common/Anim/anim.h"
+#include "Source/Common/maths/maths.h"
+#include "Source/Common/matrix/matrix.h"
+#include "Source/Common/object/object.h"
+#include "Source/Common/Resource/res.h"
 #include "Source/Common/q7db/q7db_sql.h"
+#include "Source/Common/vector/vector.h"
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
@@ -33,19 +39,63 @@ struct PreRace_t {
   s32 sequence;
 };
 PreRace_t _PreRace_Data = {0, -1};
+AnimCamGroupDef_t _PreRace_AnimCamGroups = {};
 u8 _PreRace_bWantContinue = 0;
 u8 _RacePreRace_bDisableInputHandler = 0;
 const f32 _PreRace_StageTimers[7] = {0.0f, 9.0f, 3.0f, 1.5f, 1.5f, 2.0f, 0.0f};
 
+constexpr u32 kOpcodeFlagObject = 0xC000;
+constexpr u32 kOpcodeAccepted = 0xC012;
+constexpr u32 kEveryState = 0xFFFF;
+
 // select 'CRPT' into :i32 from 'KCRT' where 'DIRT' = :u32
 constexpr char kSqlPreRaceAnim[] = "\x91 'CRPT' \x97 \x82 \x96 'KCRT' \x94 'DIRT' = \x85";
+
+// The cameras of the sequence are turned a quarter about x into the world.
+void SetPreRaceCameraValues() {
+  AnimCamGroupDef_t& g = _PreRace_AnimCamGroups;
+  if (MatGetCurMatrixPtr()) {
+    MatPushUnit();
+    MatRotX(MATH_ANGLE_QUARTERTURN);
+    MatStore(&g.Frame);
+    MatPop();
+  } else {
+    f32 sn = 0.0f, cs = 0.0f;
+    MathSinCos(MATH_ANGLE_QUARTERTURN, &sn, &cs);
+    MatMakeUnitMatrix(&g.Frame);
+    for (int row = 0; row < 3; ++row) {
+      f32* m = g.Frame.m;
+      const f32 a = m[4 * row + 1], b = m[4 * row + 2];
+      m[4 * row + 1] = cs * a + sn * b;
+      m[4 * row + 2] = cs * b - sn * a;
+    }
+  }
+  g.fFov = 60.0f;
+  g.afOffset[0] = g.afOffset[1] = g.afOffset[2] = 0.0f;
+  g.iFirstCamera = 0;
+}
+}  // namespace
 
 s32 RacePreRaceSelectTrackAnimSeq() {
   s32 index = -1;
   if (QDbCompilePerformOp(nullptr, kSqlPreRaceAnim, &index, u32(TrackGetTrackID())) != QDB_ERROR_NONE) return -1;
   return index == -1 ? -1 : index * 2 + 256;
 }
-}  // namespace
+
+u32 _PreRaceOpcodeProcess(void* object, u32 opcode, u32 state) {
+  if (opcode != kOpcodeFlagObject && opcode != kOpcodeAccepted) return 0;
+  // The opcode's parameter names the animation state it is meant for.
+  const u32 meantFor = AnimSeqGetOpcodeParameter() & 0xFFFF;
+  if (meantFor != kEveryState && meantFor != state) return 1;
+  if (opcode == kOpcodeFlagObject && object) static_cast<ObjHdr_t*>(object)->Flags |= 1;
+  return 1;
+}
+
+u32 _PreRaceOpcodeSkip(void*, u32 opcode, u32) {
+  if (opcode != kOpcodeFlagObject && opcode != kOpcodeAccepted) return 0;
+  AnimSeqGetOpcodeParameter();
+  return 1;
+}
 
 void RacePreRaceInit() {
   (void)_PreRace_StageTimers;
@@ -56,8 +106,11 @@ void RacePreRaceInit() {
     _PreRace_bWantContinue = 1;
     return;
   }
+  AnimSetUserOpcodeCallbacks(_PreRaceOpcodeProcess, _PreRaceOpcodeSkip);
+  SetPreRaceCameraValues();
   AnimCamEnable(1);
-  AnimCamLoadSequence(_PreRace_Data.sequence, 60.0f);
+  AnimCamLoadSequence(_PreRace_Data.sequence, 60.0f, &_PreRace_AnimCamGroups);
+  AnimCamSetSpecificCamera(1, _PreRace_AnimCamGroups.iFirstCamera, 0);
   CarSetPreRacePositions();
   _PreRace_Data.active = 1;
   _PreRace_bWantContinue = 0;
@@ -68,10 +121,14 @@ void RacePreRaceShutdown() {
   if (_PreRace_Data.sequence >= 0) {
     AnimCamStopSequence();
     AnimCamEnable(0);
+    AnimSetUserOpcodeCallbacks(_AnimIntfOpcodeProcess, _AnimIntfOpcodeSkip);
   }
   _PreRace_Data.active = 0;
   _PreRace_Data.sequence = -1;
 }
+
+u8 RacePreRaceIsActive() { return _PreRace_Data.active; }
+u8 RacePreRaceWantContinue() { return _PreRace_bWantContinue; }
 
 // ============================================================================
 // [SECTION] intro
@@ -100,12 +157,50 @@ u8 _raceIntro_bCanContinue = 0;
 u8 _raceIntro_bWantContinue = 0;
 constexpr int kStagePreGreen = 27;
 
+constexpr s32 kDefaultDevice = 44;
+constexpr s32 kCameraDrive = 12;
+ResFileT* _raceIntro_pCharFile = nullptr;
+// The order of a pair on screen comes from a stream of the intro's own, so
+// the camera never moves the race's random numbers.
+u32 _raceIntro_uRand = 0x2545F491u;
+
+u8 IntroCoinFlip() {
+  _raceIntro_uRand = _raceIntro_uRand * 1664525u + 1013904223u;
+  return u8(_raceIntro_uRand >> 31);
+}
+
 void PointCameraAt(Car_t* a, Car_t* b) {
   CamMain_t* cam = CamGameGetCamera(0);
   CamDemoDirectorForceTargets(cam, a, b);
   CamDemoDirectorInvalidatePreviousCamera(cam);
   CamDemoDirectorForceCamera(cam, -1);
   CamDemoDirectorLockCamera(cam, 1);
+}
+
+// The line-up's pair from the current car down: the HUD row and, while the
+// line-up speech runs, the announcer's row.
+void ShowLineupPair(u8 speak) {
+  const s32 k = _raceIntroCurrentCar;
+  Car_t* first = _raceIntroCars[k - 1];
+  Car_t* second = k < CAR_MAX ? _raceIntroCars[k] : nullptr;
+  const u8 row = u8((k + 1) / 2);
+  GaugesMgr_UpdateGrid(row, 0, first);
+  GaugesMgr_UpdateGrid(row, 1, second);
+  if (speak) NSpeechPlayStartingLineupRow((k - 1) / 2, first, second);
+}
+
+void StartFlyBy() {
+  CamMain_t* cam = CamGameGetCamera(0);
+  CamDemoDirectorLockCamera(cam, 0);
+  Vec3_t from{};
+  CamMainGetPosition(cam, &from);
+  CamGameChangeType(0, kCameraDrive);
+  cam = CamGameGetCamera(0);
+  const Vec3_t none{};
+  _raceIntro.cameraSpeed = -5.0f;
+  CamDriveInitParams(cam, &from, &none, &none, _raceIntro.cameraSpeed, 0, 0);
+  CamDriveSetVelocityFactor(cam, 0.2f, 0.2f, 1.0f);
+  CamDriveSetAccelerationFactor(cam, 0.1f, 0.1f, 1.0f);
 }
 
 void _RaceIntroAdvanceStage() {
@@ -118,16 +213,13 @@ void _RaceIntroAdvanceStage() {
     case 1: PointCameraAt(CarPace, nullptr); break;
     case 2:
       if (!demo) NSpeechPlayStartingLineup();
-      CamDemoDirectorLockCamera(CamGameGetCamera(0), 0);
-      CamGameChangeType(0, 12);
-      _raceIntro.cameraSpeed = -5.0f;
+      StartFlyBy();
       break;
     case 3:
       if (demo) break;
       _raceIntroCurrentCar = 1;
       PointCameraAt(_raceIntroCars[1], _raceIntroCars[0]);
-      GaugesMgr_UpdateGrid(1, 0, _raceIntroCars[0]);
-      NSpeechPlayStartingLineupRow(0, _raceIntroCars[0], _raceIntroCars[1]);
+      ShowLineupPair(1);
       CameraFlashTakePictures();
       _raceIntro.stageEnd = now + 8.0f;
       break;
@@ -144,9 +236,56 @@ void _RaceIntroAdvanceStage() {
     default: break;
   }
 }
+
+// Stage 2: the camera runs back along the field, faster each frame, until
+// it is past the last car of the line-up.
+void IntroFlyByFrame(f32 now) {
+  _raceIntro.cameraSpeed -= 5.0f;
+  if (_raceIntro.cameraSpeed < -100.0f) _raceIntro.cameraSpeed = -100.0f;
+  CamMain_t* cam = CamGameGetCamera(0);
+  CamDriveSetFeetPerSec(cam, _raceIntro.cameraSpeed);
+  const s32 n = RLNumRacers();
+  Car_t* last = n > 0 ? _raceIntroCars[n - 1] : nullptr;
+  if (!last) return;
+  Vec3_t at{};
+  CamMainGetPosition(cam, &at);
+  const f32 camLap = TrackGetLapPosition(-1, &at);
+  if (_RaceIntroCameraPassed(camLap, RMOGetLapPctComplete(CarGetIndex(last))) && _raceIntro.stageEnd > now + 0.5f)
+    _raceIntro.stageEnd = now + 0.5f;
+}
+
+// Stage 3: every 8 s the next pair of the line-up.
+void IntroLineupFrame(f32 now) {
+  if (now <= _raceIntro.stageEnd) return;
+  _raceIntroCurrentCar += 2;
+  const s32 n = RLNumRacers();
+  if (_raceIntroCurrentCar - 1 >= n) {
+    _raceIntroCurrentCar = 1;
+    _raceIntro.lineupSpeech = 0;
+  }
+  const s32 k = _raceIntroCurrentCar;
+  Car_t* a = _raceIntroCars[k - 1];
+  Car_t* b = k < CAR_MAX ? _raceIntroCars[k] : nullptr;
+  if (IntroCoinFlip())
+    PointCameraAt(a, b);
+  else
+    PointCameraAt(b, a);
+  ShowLineupPair(_raceIntro.lineupSpeech);
+  _raceIntro.stageEnd = now + 8.0f;
+}
 }  // namespace
 
+u8 _RaceIntroCameraPassed(f32 cameraLap, f32 lastCarLap) {
+  // Near the line the two sides of the wrap belong together.
+  if (lastCarLap < 0.05f && cameraLap > 0.95f) cameraLap -= 1.0f;
+  else if (lastCarLap > 0.95f && cameraLap < 0.05f) cameraLap += 1.0f;
+  return cameraLap < lastCarLap && lastCarLap - cameraLap < 0.25f ? 1 : 0;
+}
+
 void RaceIntroInit() {
+  const s32 mode = GameGetGameMode();
+  if (GameGetNumPlayersLocal() == 1 && !RSRaceTypeIsDemo() && mode != 7 && !ResIsOpen("chardat.dat"))
+    _raceIntro_pCharFile = ResOpenDevice("chardat.dat", kDefaultDevice);
   for (Car_t*& c : _raceIntroCars) c = nullptr;
   const s32 n = RLNumRacers();
   for (s32 i = 0; i < n; ++i) {
@@ -161,6 +300,7 @@ void RaceIntroInit() {
   _raceIntro.lineupSpeech = 1;
   _raceIntro.cameraSpeed = -5.0f;
   _raceIntro.twoRacers = GameGetNumRacers() == 2 ? 1 : 0;
+  _raceIntroCurrentCar = 0;
   _raceIntro_bCanContinue = 1;
   _raceIntro_bWantContinue = 0;
   PointCameraAt(CarPace, nullptr);
@@ -170,6 +310,10 @@ void RaceIntroShutdown() { _raceIntro.active = 0; }
 u8 RaceIntroIsActive() { return _raceIntro.active; }
 u8 RaceIntroLineupSpeechActive() { return _raceIntro.lineupSpeech; }
 s32 RaceIntroGetStage() { return _raceIntro.stage; }
+s32 RaceIntroGetCurrentCar() { return _raceIntroCurrentCar; }
+f32 RaceIntroGetCameraSpeed() { return _raceIntro.cameraSpeed; }
+f32 RaceIntroGetStageEnd() { return _raceIntro.stageEnd; }
+u8 RaceIntroWantContinue() { return _raceIntro_bWantContinue; }
 
 void RaceIntroProcess() {
   if (!_raceIntro.active) return;
@@ -183,12 +327,10 @@ void RaceIntroProcess() {
     while (_raceIntro.stage < kLastIntroStage) _RaceIntroAdvanceStage();
   }
   const f32 now = RLGameTime();
+  if (_raceIntro.stage == 2) IntroFlyByFrame(now);
+  if (_raceIntro.stage == 3 && !RSRaceTypeIsDemo()) IntroLineupFrame(now);
   const IntroStage_t& s = _raceIntroInit[_raceIntro.stage];
-  if (_raceIntro.stage == 2) {
-    _raceIntro.cameraSpeed -= 5.0f;
-    if (_raceIntro.cameraSpeed < -100.0f) _raceIntro.cameraSpeed = -100.0f;
-  }
-  const s32 allStar = GameGetAllStarType();
+  const s32 allStar = GameGetAllStarRaceType();
   const bool holdStage1 = _raceIntro.stage == 1 && (allStar == 0 || allStar == 1 || allStar == 4 || allStar == 5);
   if (s.timed && now > _raceIntro.stageEnd && !holdStage1) _RaceIntroAdvanceStage();
 }
@@ -223,7 +365,7 @@ void _RacePreGreenPrintCountdownText(const char* text) {
 
 void _RIGoToPreGreenState() {
   const s32 type = RSGetRaceType();
-  const s32 allStar = GameGetAllStarType();
+  const s32 allStar = GameGetAllStarRaceType();
   if (type != RS_RACETYPE_LIGHTNING && allStar != 2 && allStar != 3) RaceManagerSetFirstLoop();
   if (type != RS_RACETYPE_QUALIFY) RLSetCarPlace(RLGameTime());
   if (type == RS_RACETYPE_RACE) NSpeechPlayPreGreen();
@@ -246,7 +388,7 @@ void HideLetterBoxes() {
 
 void GoGreen() {
   const s32 type = RSGetRaceType();
-  if (type != RS_RACETYPE_QUALIFY) _RLGenerateFlagEvent(nullptr, RS_FLAG_GREEN, 0, 0);
+  if (type != RS_RACETYPE_QUALIFY) _RLGenerateFlagEventWithCause(nullptr, RS_FLAG_GREEN, 0, 0, 0);
   switch (type) {
     case RS_RACETYPE_RACE:
       SetRaceState(RS_STAGE_RACE, 0);
@@ -300,11 +442,8 @@ void RacePreGreenProcess() {
   const u8 prologue = GameGetGameMode() == 7;
   const u8 demo = RSRaceTypeIsDemo();
   if (ePreGreenCountdownState == 0) {
-    // A restart clears the start so the race stage counts no second time;
-    // the pre-green stage itself always counts down, or it would never end.
-    const bool inPreGreen = flowManager.IsGroupStarted(FG_RACE) &&
-                            flowManager.GetActiveStage(FG_RACE) == kStagePreGreen;
-    if (!_bStartRace && !inPreGreen) return;
+    // A restart clears the start until the pre-green stage starts again.
+    if (!_bStartRace) return;
     _RIGoToPreGreenState();
     if (type == RS_RACETYPE_RACE) SetRaceState(2, 0);
     if (type == RS_RACETYPE_QUALIFY) SetRaceState(2, 1);

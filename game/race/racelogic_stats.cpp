@@ -67,7 +67,40 @@ constexpr char kSqlInsRecord[] =
     "\x92 \x97 'MTLB' \x9E 'TPAL' = \x82 \xB8 'DIRD' = \x82 \xB8 'TNOM' = \x82 \xB8 'YYAD' = \x82 \xB8 'RAEY' = \x82 "
     "\xB8 'DHPT' = \x85 \xB8 'SRES' = \x82";
 
+// select 'DIRD' into :i32 from 'NWNW' where 'RAEY' = :i32
+constexpr char kSqlYearWinner[] = "\x91 'DIRD' \x97 \x82 \x96 'NWNW' \x94 'RAEY' = \x82";
+// insert into 'NWNW' set 'DIRD' = :i32 and 'RAEY' = :i32
+constexpr char kSqlInsYearWinner[] = "\x92 \x97 'NWNW' \x9E 'DIRD' = \x82 \xB8 'RAEY' = \x82";
+// update 'NWNW' set 'DIRD' = :i32 where 'RAEY' = :i32
+constexpr char kSqlUpdYearWinner[] = "\x9C 'NWNW' \x9E 'DIRD' = \x82 \x94 'RAEY' = \x82";
+// insert into 'NWHS' set 'DIRD' = :i32 and 'RAEY' = :i32
+constexpr char kSqlInsShootoutWinner[] = "\x92 \x97 'NWHS' \x9E 'DIRD' = \x82 \xB8 'RAEY' = \x82";
+// select 'NRAE' into :u32 from 'SSRD' where 'DIRD' = :i32 and 'RAEY' = :i32 and 'SRES' = :i32
+constexpr char kSqlSeasonEarnings[] =
+    "\x91 'NRAE' \x97 \x85 \x96 'SSRD' \x94 'DIRD' = \x82 \xB8 'RAEY' = \x82 \xB8 'SRES' = \x82";
+// select 'NRAE' into :u32 from 'SRRD' where 'DIRD' = :i32 and 'DIAR' = :u32
+constexpr char kSqlRaceEarnings[] = "\x91 'NRAE' \x97 \x85 \x96 'SRRD' \x94 'DIRD' = \x82 \xB8 'DIAR' = \x85";
+// select 'SOPE' into :u8 from 'SRRD' where 'DIRD' = :i32 and 'DIAR' = :u32
+constexpr char kSqlRaceEndPos[] = "\x91 'SOPE' \x97 \x83 \x96 'SRRD' \x94 'DIRD' = \x82 \xB8 'DIAR' = \x85";
+// update 'SSRD' set 'NRAE' = :u32 where 'DIRD' = :i32 and 'RAEY' = :i32 and 'SRES' = :i32
+constexpr char kSqlUpdSeasonEarnings[] =
+    "\x9C 'SSRD' \x9E 'NRAE' = \x85 \x94 'DIRD' = \x82 \xB8 'RAEY' = \x82 \xB8 'SRES' = \x82";
+// insert into 'SSRD' set 'DIRD' = :i32 and 'RAEY' = :i32 and 'NRAE' = :u32 and 'SRES' = :i32 and
+//   'DIRF' = :i32 and 'SPRF' = :u32
+constexpr char kSqlInsSeasonEarnings[] =
+    "\x92 \x97 'SSRD' \x9E 'DIRD' = \x82 \xB8 'RAEY' = \x82 \xB8 'NRAE' = \x85 \xB8 'SRES' = \x82 \xB8 'DIRF' = "
+    "\x82 \xB8 'SPRF' = \x85";
+// delete from 'PERE'
+constexpr char kSqlDelEconomy[] = "\x95 \x96 'PERE'";
+// insert into 'PERE' set 'BPRE' = :i32 and 'NRES' = :i32 and 'REBS' = :i32 and 'RERM' = :i32 and
+//   'WRRE' = :i32 and 'PTRE' = :i32
+constexpr char kSqlInsEconomy[] =
+    "\x92 \x97 'PERE' \x9E 'BPRE' = \x82 \xB8 'NRES' = \x82 \xB8 'REBS' = \x82 \xB8 'RERM' = \x82 \xB8 'WRRE' = "
+    "\x82 \xB8 'PTRE' = \x82";
+
 constexpr s32 kNoRecordMs = 9999999;
+constexpr s32 kCareerPlayerDriver = 4321;
+constexpr u32 kIncomeAllStar = (u32('W') << 24) | (u32('R') << 16) | (u32('R') << 8) | u32('E');
 u16 g_raceId = 0;
 
 s32 Series() { return GameGetActiveSeries(); }
@@ -86,6 +119,49 @@ void RMOInitRaceData() {
   for (u8& b : _RMO_RaceHist.bestFinishByMake) b = 255;
 }
 
+u8 FlowGroupStarted(int group) { return flowManager.IsGroupStarted(group) ? 1 : 0; }
+RLGroupQueryT g_groupStarted = FlowGroupStarted;
+u8 SeasonOrCareerRuns() { return g_groupStarted(FG_SEASON) || g_groupStarted(FG_CAREER); }
+u8 CareerBackupDriver(s32 driver) {
+  return GameGetGameMode() == 2 && HiredDriverManagerC::IsBackupDriver(driver) ? 1 : 0;
+}
+
+// The year's winner of the all-star events, in the two winners' tables.
+void RecordAllStarWinner(s32 allStar, s32 driver) {
+  if (!SeasonOrCareerRuns()) return;
+  const s32 year = SeasonDateC::GetCurYear();
+  if (allStar == 3 || allStar == 4) {
+    s32 held = 0;
+    if (QDbCompilePerformOp(nullptr, kSqlYearWinner, &held, year) != QDB_ERROR_NONE)
+      QDbCompilePerformOp(nullptr, kSqlInsYearWinner, driver, year);
+    else
+      QDbCompilePerformOp(nullptr, kSqlUpdYearWinner, driver, year);
+  } else if (allStar == 0) {
+    QDbCompilePerformOp(nullptr, kSqlInsShootoutWinner, driver, year);
+  }
+}
+
+// A driver's all-star race earnings join his season's.
+void _RMOUpdateAllStarEarnings(s32 driver, u32 race, s32 year, s32, s32 series) {
+  u32 season = 0;
+  const u8 hadRow = QDbCompilePerformOp(nullptr, kSqlSeasonEarnings, &season, driver, year, series) == QDB_ERROR_NONE;
+  if (!hadRow) season = 0;
+  u32 earned = 0;
+  u8 endPos = 0;
+  if (QDbCompilePerformOp(nullptr, kSqlRaceEarnings, &earned, driver, race) != QDB_ERROR_NONE) earned = 0;
+  QDbCompilePerformOp(nullptr, kSqlRaceEndPos, &endPos, driver, race);
+  season += earned;
+  if (g_groupStarted(FG_CAREER) && driver == kCareerPlayerDriver) {
+    QDbCompilePerformOp(nullptr, kSqlDelEconomy);
+    QDbCompilePerformOp(nullptr, kSqlInsEconomy, EconomyManagerC::GetBalance(), 0, 0, 0, 0, 0);
+    EconomyManagerC::Deposit(s32(earned), kIncomeAllStar, series);
+  }
+  if (hadRow)
+    QDbCompilePerformOp(nullptr, kSqlUpdSeasonEarnings, season, driver, year, series);
+  else
+    QDbCompilePerformOp(nullptr, kSqlInsSeasonEarnings, driver, year, season, series, 0, u32(endPos));
+}
+
 u32 Earnings(s32 car) {
   s32 purse = 0;
   QDbCompilePerformOp(nullptr, kSqlPurse, &purse, u32(RMOGetRaceId()));
@@ -96,6 +172,8 @@ u32 Earnings(s32 car) {
   return u32(purse);
 }
 }  // namespace
+
+void RMOSetGroupQuery(RLGroupQueryT query) { g_groupStarted = query ? query : FlowGroupStarted; }
 
 void RMODumpPreRaceStats() {
   SeasonStatMgrProcessBeforeRace();
@@ -110,6 +188,7 @@ void RMODumpPreRaceStats() {
 }
 
 void RMODumpPostRaceStats() {
+  RLTrace("RMODumpPostRaceStats");
   const u32 raceId = RMOGetRaceId();
   const s32 series = Series();
   const s32 allStar = GameGetAllStarRaceType();
@@ -133,6 +212,11 @@ void RMODumpPostRaceStats() {
     }
     QDbCompilePerformOp(nullptr, kSqlUpdSpeeds, RMOGetTopSpeed(i), RMOGetFastestLapTime(i),
                         s32(RMOGetFastestLapNum(i)), earnings, raceId, driver);
+    const u8 backup = CareerBackupDriver(driver);
+    if (backup) {
+      HiredDriverManagerC::SetLastRaceId(driver, raceId);
+      HiredDriverManagerC::SetLastRaceEarnings(driver, earnings);
+    }
     QDbCompilePerformOp(nullptr, kSqlUpdResult, laps, s32(RMOLapsLeadGetCount(u8(i))), u32(pos),
                         RMOGetRaceFinishTime(i), raceId, driver);
     if (pos == 0) {
@@ -140,6 +224,8 @@ void RMODumpPostRaceStats() {
       QDbCompilePerformOp(nullptr, kSqlDelWinner, raceId);
       QDbCompilePerformOp(nullptr, kSqlInsWinner, driver, raceId);
     }
+    if (backup) HiredDriverManagerC::SetLastRaceEndPosition(driver, pos);
+    if (pos == 0) RecordAllStarWinner(allStar, driver);
     s32 make = 0;
     if (car->pInfo) QDbCompilePerformOp(nullptr, kSqlCarMake, &make, car->pInfo->iCarId);
     if (make == 3) make = 0;
@@ -150,10 +236,22 @@ void RMODumpPostRaceStats() {
                       RMOCalculateNumCautionFlags(), raceId, series);
   const s32 allStarType = GameGetAllStarType();
   if (allStarType == 5 || allStarType == 6) return;
-  // Charity events and all-star earnings belong to the career and season
-  // modes, which are not built yet; a points race updates the season tables.
-  if (RaceIsCharityEvent(s32(raceId)) || allStar != -1) return;
-  SeasonStatMgrUpdateAllDriverStats(u16(raceId), SeasonDateC::GetCurYear(), series);
+  if (RaceIsCharityEvent(s32(raceId))) {
+    SeasonAppointmentT appt{};
+    SeasonMgrGetCurrentAppt(&appt);
+    CareerPlayerRatingsUpdateAfterCharity(appt.raceId);
+  } else if (allStar != -1) {
+    if (!SeasonOrCareerRuns()) return;
+    const s32 year = SeasonDateC::GetCurYear();
+    const s32 racers = RLNumRacers();
+    for (s32 i = 0; i < racers; ++i) {
+      Car_t* car = CarGetByIndex(i);
+      if (!car || CarGetType(car) == CAR_TYPE_PACE) continue;
+      _RMOUpdateAllStarEarnings(CarGetDriverId(car), raceId & 0xFF, year, 0, series);
+    }
+  } else {
+    SeasonStatMgrUpdateAllDriverStats(u16(raceId), SeasonDateC::GetCurYear(), series);
+  }
 }
 
 void RMOWipeAllStarStats() {
@@ -164,6 +262,7 @@ void RMOWipeAllStarStats() {
 void RMORaceStatsExit() {}
 
 s32 RMOCheckTrackFastestLap(s32 localPlayer) {
+  RLTrace("RMOCheckTrackFastestLap");
   Car_t* car = CarGetPlayerCar(localPlayer);
   if (!car) return 0;
   const u32 track = TrackGetTrackPhysicalID();

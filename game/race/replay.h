@@ -42,3 +42,8 @@ u8 IsReelEmpty(s32 reel);
 struct Car_t;
 // Records a limited repair so that replays show the repaired car.
 void HlrSaveRepairState(Car_t* car);
+// One frame of a replay kind (0 race highlights, 1 marketing reel, 2 wreck
+// replay) with the effects, events and sound that go with it.
+void HlrManagerExecute(s32 kind);
+// True when the cameras must move this frame (not paused, or a redraw pending).
+u8 HlrIsCamUpdateNeeded();

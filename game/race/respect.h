@@ -27,6 +27,8 @@ class StylePointsIGMgrC {
   // The wrong-way warning came on (1) or went off (0); the race ended.
   void ProcessWrongWay(u8 on);
   void ProcessEndRace();
+  // Clears the in-race style points for a new race, and the HUD.
+  void Reset();
 };
 // One tick of slipstream sharing.
 void ShareDraftUpdate();

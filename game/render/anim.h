@@ -1,5 +1,6 @@
 // Character animation for a race, the victory lane and the autograph scene, and animated cameras.
 #pragma once
+#include "Source/Common/matrix/matrix.h"
 #include "platform/types.h"
 struct AnimFileDynBufferDef_t {
   u32 ByteSize;
@@ -47,5 +48,19 @@ void AnimCamShutdown();
 void AnimCamProcess(f32 ticks);
 // The animated camera of the pre-race sequence.
 void AnimCamEnable(u8 on);
-void AnimCamLoadSequence(s32 sequence, f32 frameRate);
+// The camera group definitions handed to a sequence: the frame of its
+// cameras, their field of view and offset, the group's first camera.
+struct AnimCamGroupDef_t {
+  Mat_t Frame;
+  f32 fFov;
+  f32 afOffset[3];
+  s32 iFirstCamera;
+};
+void AnimCamLoadSequence(s32 sequence, f32 frameRate, const AnimCamGroupDef_t* groups = nullptr);
+// Selects a camera of the sequence (looked up in group 1); ease on blends to it.
+void AnimCamSetSpecificCamera(s32 group, s32 camera, u8 ease);
+// The pit crew's handlers of user opcodes, as the animation library calls
+// them (user info, opcode, state) -> handled.
+u32 _AnimIntfOpcodeProcess(void* pUserInfo, u32 opcode, u32 state);
+u32 _AnimIntfOpcodeSkip(void* pUserInfo, u32 opcode, u32 state);
 void AnimCamStopSequence();

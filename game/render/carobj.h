@@ -33,3 +33,7 @@ struct Car_t;
 void CarObjSetVisibility(Car_t* car, u8 on);
 // Draws a car as a ghost or not.
 void CarObjSetGhost(Car_t* car, u8 on);
+// Before the victory lane: frees the render data of every car but the winner's.
+void CarObjVicLanePreShutdown();
+// One frame of the post-race free drive.
+void CelebrationProcess();

@@ -19,6 +19,6 @@ u8 bAdvanceToPostRace = 0;
 u8 CelebrationIsAllowed() { return u8(g_absent.Call("CelebrationIsAllowed")); }
 u8 CelebrationEnabled() { return u8(g_absent.Call("CelebrationEnabled")); }
 s32 CelebrationGetPlayer() { return s32(g_absent.Call("CelebrationGetPlayer", u32(-2))); }
-void CelebrationSet(u8) { g_absent.Call("CelebrationSet"); }
+void CelebrationSet(u8 on) { g_absent.CallArg("CelebrationSet", on ? "1" : "0"); }
 u8 PitCameraPitInProgress() { return u8(g_absent.Call("PitCameraPitInProgress")); }
 void VictoryLaneInputHandler(u32, u32, f32) { g_absent.Call("VictoryLaneInputHandler"); }

@@ -69,3 +69,12 @@ s32 evpCollisionSmokeGetPartEventTypeBySurface(u32 surface);
 void CameraFlashTakePictures();
 void CelebrationEnable(u8 on);
 u8 CelebrationShouldStart();
+// Crowd camera flashes at night: one frame of them, and all off.
+void CameraFlashUpdate();
+void CameraFlashReset();
+// Clears every skid mark, every scuff and paint mark, and every particle pool.
+void SkidClearSkids();
+void ScuffClearScuffs();
+void ParticlesResetAllDefault();
+// Turns the full-screen motion blur on or off.
+void LLMotBlurSetEnable(u8 on);

@@ -14,6 +14,9 @@ constexpr AbsentCallT kCalls[] = {
     {"AnimCamEnable", ABSENT_FREE, "AnimCam"},
     {"AnimCamLoadSequence", ABSENT_FREE, "AnimCam"},
     {"AnimCamStopSequence", ABSENT_FREE, "AnimCam"},
+    {"AnimCamSetSpecificCamera", ABSENT_FREE, "AnimCam"},
+    {"_AnimIntfOpcodeProcess", ABSENT_FREE, "PitCrew"},
+    {"_AnimIntfOpcodeSkip", ABSENT_FREE, "PitCrew"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
@@ -22,9 +25,16 @@ void CameraFlashTakePictures() { g_absent.Call("CameraFlashTakePictures"); }
 void CelebrationEnable(u8 on) { g_absent.CallArg("CelebrationEnable", on ? "1" : "0"); }
 u8 CelebrationShouldStart() { return u8(g_absent.Call("CelebrationShouldStart")); }
 void AnimCamEnable(u8 on) { g_absent.CallArg("AnimCamEnable", on ? "1" : "0"); }
-void AnimCamLoadSequence(s32 sequence, f32) {
+void AnimCamLoadSequence(s32 sequence, f32, const AnimCamGroupDef_t* groups) {
   char arg[16];
-  std::snprintf(arg, sizeof arg, "%d", int(sequence));
+  std::snprintf(arg, sizeof arg, groups ? "%d groups" : "%d", int(sequence));
   g_absent.CallArg("AnimCamLoadSequence", arg);
 }
 void AnimCamStopSequence() { g_absent.Call("AnimCamStopSequence"); }
+void AnimCamSetSpecificCamera(s32 group, s32 camera, u8 ease) {
+  char arg[32];
+  std::snprintf(arg, sizeof arg, "%d %d %d", int(group), int(camera), int(ease));
+  g_absent.CallArg("AnimCamSetSpecificCamera", arg);
+}
+u32 _AnimIntfOpcodeProcess(void*, u32, u32) { return g_absent.Call("_AnimIntfOpcodeProcess"); }
+u32 _AnimIntfOpcodeSkip(void*, u32, u32) { return g_absent.Call("_AnimIntfOpcodeSkip"); }

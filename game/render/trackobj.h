@@ -74,3 +74,9 @@ void VictoryLaneEndCreditsProcess(s32 stage);
 void VictoryLaneCleanup();
 // Lets the track's stretchable objects move with the cars (1) or not.
 void TrkObjSetDynStretch(u8 on);
+// Relaunches every ambient track object.
+void SimpleObjReset();
+// Shows or hides the track map in the spare quarter of a three-player screen.
+void TrackMap3PlayerDisplayMap(u8 on);
+// At the end of a race: picks the winner's scene and whether it plays.
+void VictoryLaneCalcWinningDriver();

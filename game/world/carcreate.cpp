@@ -443,6 +443,7 @@ void CarInit() {
     car->pDamage->uFuelCell = 1;
     car->pDamage->fEngine = 1.0f;
     car->pDamage->fFuelUsed = 0.0f;
+    car->pDamage->fRadiator = 1.0f;  // the engine's torque is scaled by it
     const bool pace = car->pInfo->iCarType == CAR_TYPE_PACE;
     if (pace) _CarSetStartingPosition(car, 0, 8);
     else _CarSetStartingPosition(car, i, 2);

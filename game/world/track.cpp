@@ -55,6 +55,7 @@ constexpr char kSqlSpeech[] =
 
 void TrackInit() {
   TrackInfo_t& t = _trackInfo;
+  t = TrackInfo_t{};  // a column the database lacks reads 0, not the last race's value
   QDbCompilePerformOp(nullptr, kSqlTrack, &t.trackId, &t.physId, &t.restrictorPlates, &t.night, &t.clockwise,
                       &t.insidePits[0], &t.insidePits[1], &t.freeWall[0], &t.freeWall[1], &t.trackType, &t.lengthMiles,
                       &t.twoTireFreqMod, &t.firstRowStalls, &t.firstUserStall, &t.qualifyDistOffset,
@@ -79,7 +80,8 @@ void TrackInit() {
   t.initialised = 1;
 }
 
-void TrackShutdown() { _trackInfo.initialised = 0; }
+// Nothing of the last race's track outlives it.
+void TrackShutdown() { _trackInfo = TrackInfo_t{}; }
 
 u32 TrackIsInitialized() { return _trackInfo.initialised; }
 u32 TrackIsClockwise() { return _trackInfo.clockwise; }

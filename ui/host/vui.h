@@ -78,3 +78,8 @@ void GaugesMgr_ToggleMap(s32 player, s32 mode);
 void GaugesMgr_ToggleMirror(s32 player);
 // Set while the autograph screen keeps the controllers to itself.
 extern u8 _bAutographControllersLocked;
+// Starts a screen transition (1 fade, 2 wipe left to right); refused while
+// one runs.
+void TransitionBegin(s32 type);
+// Forgets the auto-repeat state of every channel and message.
+void VuiResetAllTimedInputs();

@@ -557,7 +557,10 @@ s32 LGOpen(s32 channel, s32* handle) {
     d.position.err = -1;
     return LG_ERR_NO_ANSWER;
   }
-  Publish(d);
+  // A read that failed otherwise opens the wheel without calibrating from
+  // it: its axes are noise, and calibration only ever widens.
+  if (d.status.err == 0) Publish(d);
+  else zero_mem_aligned(&d.status, sizeof d.status);
   d.handle = kHandleBase | channel;
   *handle = d.handle;
   VDevice_Initialize(&d.vdevice, &d);
@@ -683,6 +686,15 @@ s32 LGGetEffectOutput(u32 effect) {
   IntrGuard g;
   Effect* e = FromEffect(effect);
   return e ? e->output : 0;
+}
+
+s32 LGGetEffectState(u32 effect, LGEffectState* out) {
+  IntrGuard g;
+  const Effect* e = FromEffect(effect);
+  if (!e || !out) return LG_ERR_BAD_ARG;
+  *out = LGEffectState{e->type, u8((e->flags & kFlagPlaying) ? 1 : 0), e->duration, e->magnitude, e->direction,
+                       e->period};
+  return LG_SUCCESS;
 }
 
 u8 LGGammaLookup(s32 i) {

@@ -110,5 +110,16 @@ void LGReset();
 // A wheel's last sent force, the output of one effect (tests and logs).
 s32 LGGetLastForce(s32 channel);
 s32 LGGetEffectOutput(u32 effect);
+// One effect as stored (tests and logs): LG_SUCCESS, or LG_ERR_BAD_ARG for an
+// empty slot or a closed wheel.
+struct LGEffectState {
+  u8 type;
+  u8 playing;
+  u32 duration;
+  s32 magnitude;  // constant and periodic
+  s32 direction;  // 0..255
+  s32 period;     // periodic, ms
+};
+s32 LGGetEffectState(u32 effect, LGEffectState* out);
 // The gamma curve's table entry (0..128).
 u8 LGGammaLookup(s32 i);

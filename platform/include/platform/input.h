@@ -16,6 +16,7 @@
 //   N wheel P accel V | brake V raw pedal value 0..255
 //   N wheel P paddle l|r V      raw paddle 0..255
 //   N wheel P pedals on|off     pedal unit attached (on when plugged)
+//   N wheel P error none|transfer  the wheel's samples fail to arrive (a transfer error)
 #pragma once
 #include <string>
 #include <vector>
@@ -32,7 +33,8 @@ PlatPortKind PlatInputPortKind(s32 port);
 // The raw pad record of a port (before PADClamp); err is the host's.
 void PlatInputSetPad(s32 port, const PADStatus& raw);
 PADStatus PlatInputGetPad(s32 port);
-// The raw wheel record of a port (err is ignored: a plugged wheel answers).
+// The raw wheel record of a port (a plugged wheel answers: err counts only
+// as SI_STEERING_ERR_TRANSFER, samples that fail to arrive).
 void PlatInputSetWheel(s32 port, const SISteeringStatus& raw);
 SISteeringStatus PlatInputGetWheel(s32 port);
 

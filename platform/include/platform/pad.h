@@ -87,8 +87,9 @@ struct SISteeringStatus {
   u8 brake;
   u8 leftPaddle;
   u8 rightPaddle;
-  s8 err;  // 0 good, -1 no wheel
+  s8 err;  // 0 good, -1 no wheel, -3 transfer error
 };
+inline constexpr s8 SI_STEERING_ERR_TRANSFER = -3;
 inline constexpr u8 SI_STEERING_MISC_PEDALS = 0x08;
 inline constexpr u32 SI_STEERING_FORCE = 0x0600;
 inline constexpr u32 SI_STEERING_STOP = 0x0400;

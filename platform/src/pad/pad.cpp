@@ -226,8 +226,10 @@ s32 SIReadSteering(s32 chan, SISteeringStatus* status) {
     return -1;
   }
   *status = p.wheel;
-  status->err = 0;
-  return 0;
+  // A plugged wheel answers; only a transfer error set by a test or script
+  // comes through.
+  status->err = p.wheel.err == SI_STEERING_ERR_TRANSFER ? SI_STEERING_ERR_TRANSFER : 0;
+  return status->err;
 }
 
 SISteeringSamplingCallback SISetSteeringSamplingCallback(SISteeringSamplingCallback callback) {

@@ -109,7 +109,10 @@ bool WheelCheck(const Args& a, std::string* error) {
   if (a.size() == 3 && (a[1] == "accel" || a[1] == "brake") && Number(a[2], 0, 255, &v)) return true;
   if (a.size() == 4 && a[1] == "paddle" && (a[2] == "l" || a[2] == "r") && Number(a[3], 0, 255, &v)) return true;
   if (a.size() == 3 && a[1] == "pedals" && (a[2] == "on" || a[2] == "off")) return true;
-  *error = "expected: wheel PORT BUTTON down|up, turn V, accel V, brake V, paddle l|r V or pedals on|off";
+  if (a.size() == 3 && a[1] == "error" && (a[2] == "none" || a[2] == "transfer")) return true;
+  *error =
+      "expected: wheel PORT BUTTON down|up, turn V, accel V, brake V, paddle l|r V, pedals on|off or error "
+      "none|transfer";
   return false;
 }
 void WheelApply(const Args& a) {
@@ -127,6 +130,8 @@ void WheelApply(const Args& a) {
     (a[2] == "l" ? s.leftPaddle : s.rightPaddle) = u8(std::atol(a[3].c_str()));
   } else if (a[1] == "pedals") {
     s.misc = u8(a[2] == "on" ? (s.misc | SI_STEERING_MISC_PEDALS) : (s.misc & ~SI_STEERING_MISC_PEDALS));
+  } else if (a[1] == "error") {
+    s.err = a[2] == "transfer" ? SI_STEERING_ERR_TRANSFER : 0;
   }
   PlatInputSetWheel(port, s);
 }

@@ -1,11 +1,89 @@
 // Interactive controllers through SDL2: game controllers fill the ports from
 // port 0 (wheels with haptics as steering wheels that take forces, others as
-// pads with rumble); with no controller the window's keyboard is pad 0.
+// pads with rumble); joysticks SDL2 has no controller mapping for (many
+// wheels) are read raw; with no controller the window's keyboard is pad 0.
 #include <string>
 
 #include "pad_local.h"
 #include "platform/hostalloc.h"
 #include "platform/input.h"
+
+// ---- raw joysticks -------------------------------------------------------------------
+namespace plat::internal {
+namespace {
+constexpr u8 kHatUp = 1, kHatRight = 2, kHatDown = 4, kHatLeft = 8;
+
+s8 JoyAxis8(s16 v) { return s8(v / 256); }
+// A pedal reads 0 at the value it had when opened and 255 at the far end of
+// its travel, whichever end it rests at.
+u8 JoyPedal(s16 v, s16 rest) {
+  const s32 travel = v > rest ? s32(v) - rest : s32(rest) - v;
+  const s32 up = 32767 - s32(rest), down = s32(rest) + 32768;
+  const s32 span = up > down ? up : down;
+  const s32 out = travel * 255 / (span > 0 ? span : 1);
+  return u8(out > 255 ? 255 : out);
+}
+bool JoyButton(const JoystickReading& r, s32 b) { return (r.buttons >> b) & 1u; }
+u16 JoyHat(u8 hat) {
+  u16 bits = 0;
+  if (hat & kHatUp) bits |= PAD_BUTTON_UP;
+  if (hat & kHatDown) bits |= PAD_BUTTON_DOWN;
+  if (hat & kHatLeft) bits |= PAD_BUTTON_LEFT;
+  if (hat & kHatRight) bits |= PAD_BUTTON_RIGHT;
+  return bits;
+}
+// Face buttons in the order most joysticks number them.
+constexpr u16 kFaceButtons[4] = {PAD_BUTTON_A, PAD_BUTTON_B, PAD_BUTTON_X, PAD_BUTTON_Y};
+}  // namespace
+
+// Axes 0/1 the main stick, 2/3 the second; buttons 0-3 the face buttons,
+// 4/5 the shoulders as fully pressed triggers, 6 Z, 7 Start; the hat the pad.
+void JoystickToPad(const JoystickReading& r, PADStatus* pad) {
+  auto axis = [&](s32 a) { return a < r.axes ? r.axis[a] : s16(0); };
+  u16 bits = JoyHat(r.hat);
+  for (s32 b = 0; b < 4; ++b)
+    if (JoyButton(r, b)) bits |= kFaceButtons[b];
+  if (JoyButton(r, 4)) bits |= PAD_TRIGGER_L;
+  if (JoyButton(r, 5)) bits |= PAD_TRIGGER_R;
+  if (JoyButton(r, 6)) bits |= PAD_TRIGGER_Z;
+  if (JoyButton(r, 7)) bits |= PAD_BUTTON_START;
+  pad->button = bits;
+  pad->stickX = JoyAxis8(axis(0));
+  pad->stickY = s8(-1 - JoyAxis8(axis(1)));
+  pad->substickX = JoyAxis8(axis(2));
+  pad->substickY = s8(-1 - JoyAxis8(axis(3)));
+  pad->triggerLeft = JoyButton(r, 4) ? 255 : 0;
+  pad->triggerRight = JoyButton(r, 5) ? 255 : 0;
+  pad->err = PAD_ERR_NONE;
+}
+
+// Axis 0 the wheel; pedals on axes 1 (accelerator) and 2 (brake), or, with
+// two axes only, one combined pedal axis (accelerator toward its negative
+// end); buttons 0-3 the face buttons, 4/5 the right and left paddles, 6 Z,
+// 7 Start; the hat the pad.
+void JoystickToWheel(const JoystickReading& r, SISteeringStatus* wheel) {
+  u16 bits = JoyHat(r.hat);
+  for (s32 b = 0; b < 4; ++b)
+    if (JoyButton(r, b)) bits |= kFaceButtons[b];
+  if (JoyButton(r, 4)) bits |= PAD_TRIGGER_R;
+  if (JoyButton(r, 5)) bits |= PAD_TRIGGER_L;
+  if (JoyButton(r, 6)) bits |= PAD_TRIGGER_Z;
+  if (JoyButton(r, 7)) bits |= PAD_BUTTON_START;
+  wheel->button = bits;
+  wheel->wheel = r.axes > 0 ? JoyAxis8(r.axis[0]) : 0;
+  if (r.axes >= 3) {
+    wheel->accelerator = JoyPedal(r.axis[1], r.rest[1]);
+    wheel->brake = JoyPedal(r.axis[2], r.rest[2]);
+  } else if (r.axes == 2) {
+    const s32 v = r.axis[1] - r.rest[1];
+    wheel->accelerator = v < 0 ? JoyPedal(r.axis[1], r.rest[1]) : 0;
+    wheel->brake = v > 0 ? JoyPedal(r.axis[1], r.rest[1]) : 0;
+  } else {
+    wheel->accelerator = wheel->brake = 0;
+  }
+  wheel->misc |= SI_STEERING_MISC_PEDALS;
+}
+}  // namespace plat::internal
 
 #if VELTRA_HAVE_SDL2
 #include <SDL.h>
@@ -17,6 +95,8 @@ namespace {
 
 struct SdlPort {
   SDL_GameController* gc = nullptr;
+  SDL_Joystick* js = nullptr;  // set alone for a joystick without a controller mapping
+  s16 rest[plat::internal::kJoystickAxes] = {};
   SDL_JoystickID id = -1;
   SDL_Haptic* haptic = nullptr;
   int effect = -1;
@@ -43,29 +123,58 @@ void Close(s32 i) {
   SdlPort& p = S().port[i];
   if (p.haptic) SDL_HapticClose(p.haptic);
   if (p.gc) SDL_GameControllerClose(p.gc);
+  else if (p.js) SDL_JoystickClose(p.js);
   p = SdlPort{};
   PlatInputUnplug(i);
 }
 
+// A constant force that plays from the start; its level follows the wheel
+// library's output.
+void StartForce(SdlPort& p, SDL_Joystick* js) {
+  if ((p.haptic = SDL_HapticOpenFromJoystick(js)) == nullptr) return;
+  if (!(SDL_HapticQuery(p.haptic) & SDL_HAPTIC_CONSTANT)) return;
+  SDL_HapticEffect e{};
+  e.type = SDL_HAPTIC_CONSTANT;
+  e.constant.direction.type = SDL_HAPTIC_CARTESIAN;
+  e.constant.direction.dir[0] = 1;
+  e.constant.length = SDL_HAPTIC_INFINITY;
+  p.effect = SDL_HapticNewEffect(p.haptic, &e);
+  if (p.effect >= 0) SDL_HapticRunEffect(p.haptic, p.effect, 1);
+}
+
+// The first free port takes the device at joystick index `index`: as a game
+// controller when SDL2 knows it as one, else as a raw joystick.
 void Open(int index) {
   for (s32 i = 0; i < PAD_MAX_CONTROLLERS; ++i) {
     SdlPort& p = S().port[i];
     if (p.keyboard) Close(i);  // a controller replaces the keyboard
-    if (p.gc) continue;
-    p.gc = SDL_GameControllerOpen(index);
-    if (!p.gc) return;
-    SDL_Joystick* js = SDL_GameControllerGetJoystick(p.gc);
+    if (p.js) continue;
+    SDL_Joystick* js = nullptr;
+    if (SDL_IsGameController(index)) {
+      p.gc = SDL_GameControllerOpen(index);
+      if (!p.gc) return;
+      js = SDL_GameControllerGetJoystick(p.gc);
+    } else {
+      js = SDL_JoystickOpen(index);
+      if (!js) return;
+      for (s32 a = 0; a < plat::internal::kJoystickAxes && a < SDL_JoystickNumAxes(js); ++a) {
+        Sint16 v = 0;
+        if (!SDL_JoystickGetAxisInitialState(js, a, &v)) v = SDL_JoystickGetAxis(js, a);
+        p.rest[a] = v;
+      }
+    }
+    p.js = js;
     p.id = SDL_JoystickInstanceID(js);
-    p.wheel = SDL_JoystickGetType(js) == SDL_JOYSTICK_TYPE_WHEEL;
-    if (p.wheel && (p.haptic = SDL_HapticOpenFromJoystick(js)) != nullptr &&
-        (SDL_HapticQuery(p.haptic) & SDL_HAPTIC_CONSTANT)) {
-      SDL_HapticEffect e{};
-      e.type = SDL_HAPTIC_CONSTANT;
-      e.constant.direction.type = SDL_HAPTIC_CARTESIAN;
-      e.constant.direction.dir[0] = 1;
-      e.constant.length = SDL_HAPTIC_INFINITY;
-      p.effect = SDL_HapticNewEffect(p.haptic, &e);
-      if (p.effect >= 0) SDL_HapticRunEffect(p.haptic, p.effect, 1);
+    const SDL_JoystickType type = SDL_JoystickGetType(js);
+    p.wheel = type == SDL_JOYSTICK_TYPE_WHEEL;
+    if (p.wheel || (!p.gc && SDL_JoystickIsHaptic(js) == 1)) StartForce(p, js);
+    // A joystick of no known kind that takes constant forces is taken for a
+    // wheel: pads and sticks rarely do.
+    if (!p.gc && type == SDL_JOYSTICK_TYPE_UNKNOWN && p.effect >= 0) p.wheel = true;
+    if (!p.wheel && p.haptic) {
+      SDL_HapticClose(p.haptic);
+      p.haptic = nullptr;
+      p.effect = -1;
     }
     PlatInputPlug(i, p.wheel ? PlatPortKind::kWheel : PlatPortKind::kPad);
     return;
@@ -94,6 +203,30 @@ void ReadKeyboard(s32 i) {
   s.triggerLeft = Key(SDL_SCANCODE_DOWN) ? 255 : 0;
   s.err = PAD_ERR_NONE;
   PlatInputSetPad(i, s);
+}
+
+void ReadJoystick(s32 i) {
+  SdlPort& p = S().port[i];
+  plat::internal::JoystickReading r;
+  const int axes = SDL_JoystickNumAxes(p.js);
+  r.axes = axes < 0 ? 0 : axes > plat::internal::kJoystickAxes ? plat::internal::kJoystickAxes : axes;
+  for (s32 a = 0; a < r.axes; ++a) {
+    r.axis[a] = SDL_JoystickGetAxis(p.js, a);
+    r.rest[a] = p.rest[a];
+  }
+  const int buttons = SDL_JoystickNumButtons(p.js);
+  for (int b = 0; b < buttons && b < 32; ++b)
+    if (SDL_JoystickGetButton(p.js, b)) r.buttons |= 1u << b;
+  if (SDL_JoystickNumHats(p.js) > 0) r.hat = SDL_JoystickGetHat(p.js, 0);
+  if (p.wheel) {
+    SISteeringStatus w = PlatInputGetWheel(i);
+    plat::internal::JoystickToWheel(r, &w);
+    PlatInputSetWheel(i, w);
+  } else {
+    PADStatus s = PlatInputGetPad(i);
+    plat::internal::JoystickToPad(r, &s);
+    PlatInputSetPad(i, s);
+  }
 }
 
 void ReadController(s32 i) {
@@ -156,7 +289,7 @@ void PlatInputStopSdl() {
   std::lock_guard<std::mutex> lk(S().m);
   if (!S().on) return;
   for (s32 i = 0; i < PAD_MAX_CONTROLLERS; ++i)
-    if (S().port[i].gc || S().port[i].keyboard) Close(i);
+    if (S().port[i].js || S().port[i].keyboard) Close(i);
   SDL_QuitSubSystem(SDL_INIT_HAPTIC);
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   S().on = false;
@@ -167,18 +300,17 @@ void InputSdlPoll() {
   if (!S().on) return;
   plat::HostAllocScope host;
   std::lock_guard<std::mutex> lk(S().m);
-  SDL_GameControllerUpdate();
+  SDL_JoystickUpdate();
   bool any = false;
   for (s32 i = 0; i < PAD_MAX_CONTROLLERS; ++i) {
     SdlPort& p = S().port[i];
-    if (p.gc && !SDL_GameControllerGetAttached(p.gc)) Close(i);
-    any = any || S().port[i].gc;
+    if (p.js && !SDL_JoystickGetAttached(p.js)) Close(i);
+    any = any || S().port[i].js;
   }
   for (int j = 0; j < SDL_NumJoysticks(); ++j) {
-    if (!SDL_IsGameController(j)) continue;
     const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(j);
     bool open = false;
-    for (const SdlPort& p : S().port) open = open || (p.gc && p.id == id);
+    for (const SdlPort& p : S().port) open = open || (p.js && p.id == id);
     if (!open) Open(j), any = true;
   }
   if (!any && S().keyboard && !S().port[0].keyboard) {
@@ -188,6 +320,7 @@ void InputSdlPoll() {
   for (s32 i = 0; i < PAD_MAX_CONTROLLERS; ++i) {
     if (S().port[i].keyboard) ReadKeyboard(i);
     else if (S().port[i].gc) ReadController(i);
+    else if (S().port[i].js) ReadJoystick(i);
   }
 }
 
@@ -196,6 +329,7 @@ void InputSdlMotor(s32 port, bool on) {
   std::lock_guard<std::mutex> lk(S().m);
   SdlPort& p = S().port[port];
   if (p.gc) SDL_GameControllerRumble(p.gc, on ? 0x4000 : 0, on ? 0xC000 : 0, on ? 10000 : 0);
+  else if (p.js && !p.wheel) SDL_JoystickRumble(p.js, on ? 0x4000 : 0, on ? 0xC000 : 0, on ? 10000 : 0);
 }
 
 void InputSdlForce(s32 port, s32 level) {

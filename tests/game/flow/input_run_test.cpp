@@ -1,17 +1,20 @@
 // Whole scripted runs through the controller ports: a quick race driven with
-// a pad through the real input path, a pad unplugged mid-race (the pause menu
-// and the reconnect popup until it is plugged back), and a pad plugged in
-// during the demo race, which ends it.
+// a pad through the real input path (the race hands the player's car to
+// player control; it drives off, brakes and selects reverse), a pad
+// unplugged mid-race (the pause menu and the reconnect popup until it is
+// plugged back), and a pad plugged in during the demo race, which ends it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
-#include "game/world/car.h"
 #include "Source/Common/absent/absent.h"
 #include "game/flow/gsmain.h"
 #include "game/race/racemonitor.h"
 #include "game/world/car.h"
+#include "game/world/carphys.h"
+#include "game/world/physobj.h"
 #include "platform/vi.h"
 #include "support/engine_state.h"
 #include "support/veltra_run.h"
@@ -22,18 +25,21 @@ struct Sample {
   u32 retrace;
   CarInput_t input;
   s32 state;
+  Vec4_t position;
+  f32 speed;
 };
 std::vector<Sample>* g_samples = nullptr;
 
-// Each frame: the player's car under player control (the race logic and AI
-// that hand it over are not built yet), and its control inputs recorded.
-// Until the pad takes it the car is held where the grid put it: a rolling
-// start would still carry it when the reverse check comes.
+// Each frame: the player's car's control inputs, AI state, position and speed.
 void Record(s64) {
-  if (!g_samples || !cars || !cars[0].pInput) return;
-  RMOSetCarState(0, 3);
-  if (VIGetRetraceCount() < 300) CARZeroSpeed(&cars[0]);
-  g_samples->push_back({VIGetRetraceCount(), *cars[0].pInput, RMOGetCarState(0)});
+  if (!g_samples || !cars || !cars[0].pInput || !cars[0].pPhysObj || !cars[0].pPhysics) return;
+  g_samples->push_back({VIGetRetraceCount(), *cars[0].pInput, RMOGetCarState(0), cars[0].pPhysObj->vPosition,
+                        cars[0].pPhysics->fSpeed});
+}
+
+f32 Distance(const Vec4_t& a, const Vec4_t& b) {
+  const f32 x = a.vx - b.vx, y = a.vy - b.vy, z = a.vz - b.vz;
+  return std::sqrt(x * x + y * y + z * z);
 }
 
 std::string RunScript(const char* script, s64 frames, std::vector<Sample>* samples, int* rc) {
@@ -66,15 +72,17 @@ TEST(InputRun, ScriptedPadDrivesThePlayersCarAndUnplugPausesUntilPlug) {
 300 pad 0 stick 127 0
 330 pad 0 trigger r 0
 330 pad 0 stick 0 0
-350 pad 0 x down
-370 pad 0 x up
-400 unplug 0
-460 plug 0 pad
-500 fe resume
+335 pad 0 trigger l 255
+385 pad 0 trigger l 0
+390 pad 0 x down
+410 pad 0 x up
+430 unplug 0
+490 plug 0 pad
+530 fe resume
 )";
   std::vector<Sample> s;
   int rc = -1;
-  const std::string log = RunScript(kScript, 560, &s, &rc);
+  const std::string log = RunScript(kScript, 590, &s, &rc);
   ASSERT_EQ(rc, 0) << log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
@@ -86,18 +94,28 @@ TEST(InputRun, ScriptedPadDrivesThePlayersCarAndUnplugPausesUntilPlug) {
                              &missing))
       << missing << "\n"
       << log;
-  // Throttle and steering arrive in the car's control inputs while held.
+  // The race hands the player's car to player control by itself.
+  const Sample* start = Before(s, 300);
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->state, 3) << "the player's car is under player control at the green flag";
+  // Throttle and steering arrive in the car's control inputs while held,
+  // and the car drives off.
   const Sample* held = Before(s, 330);
   ASSERT_NE(held, nullptr);
   EXPECT_FLOAT_EQ(held->input.fThrottle, 1.0f);
   EXPECT_FLOAT_EQ(held->input.fSteering, 1.0f);
-  // Released: both spring back to rest.
+  EXPECT_GT(held->speed, 3.0f);
+  EXPECT_GT(Distance(held->position, start->position), 1.0f) << "the car moved";
+  // Released: both spring back to rest; the brake stops the car.
   const Sample* released = Before(s, 350);
   ASSERT_NE(released, nullptr);
   EXPECT_EQ(released->input.fThrottle, 0.0f);
   EXPECT_EQ(released->input.fSteering, 0.0f);
-  // X at a standstill selects reverse and drives backwards.
-  const Sample* reverse = Before(s, 370);
+  const Sample* stopped = Before(s, 390);
+  ASSERT_NE(stopped, nullptr);
+  EXPECT_LT(std::fabs(stopped->speed), 1.0f);
+  // X at a standstill selects reverse with the throttle open.
+  const Sample* reverse = Before(s, 410);
   ASSERT_NE(reverse, nullptr);
   EXPECT_EQ(reverse->input.iGear, 5);
   EXPECT_FLOAT_EQ(reverse->input.fThrottle, 1.0f);
@@ -118,6 +136,10 @@ TEST(InputRun, ScriptedWheelSteersAndTakesForces) {
   ASSERT_FALSE(s.empty());
   EXPECT_FLOAT_EQ(s.back().input.fSteering, 1.0f);
   EXPECT_FLOAT_EQ(s.back().input.fThrottle, 1.0f);
+  const Sample* before = Before(s, 300);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before->state, 3);
+  EXPECT_GT(Distance(s.back().position, before->position), 1.0f) << "the wheel's pedal drives the car";
   // The wheel's effects send forces once force feedback has settled in.
   EXPECT_NE(log.find("input: wheel 0 force"), std::string::npos) << log;
 }

@@ -26,7 +26,9 @@
 #include "game/flow/gsmain.h"
 #include "game/flow/racegroup.h"
 #include "game/modes/scenario.h"
+#include "game/race/racelogic.h"
 #include "game/race/racemanager.h"
+#include "game/world/car.h"
 #include "game/time/gametime.h"
 #include "platform/memmap.h"
 #include "ui/host/frontend_standin.h"
@@ -66,16 +68,61 @@ struct SeenT {
   int backupDriverFired = -1;
   int themeMusicQuickRace = -1, themeMusicPrologue = -1;  // theme starts on entering the weekend
   int quickRaceBesideSeason = -2, seasonBesideQuickRace = -2;  // after returning to the front end
+  char cautionHooks[1024] = {};    // the quick-caution and all-star hooks of quick race 1
+  char raceEntry[256] = {};       // fades and screen transitions from the weekend to the pre-green
+  char victoryLaneEntry[256] = {};  // from the replay into the victory lane
+  int outOfRaceMarked = -1, outOfRaceInStall = -1;  // a practice car's out-of-race mark before and after
 };
 SeenT g_seen;
 
-int JournalCount(const char* call, const char* arg) {
+// The calls the checks count, sampled from the journal every frame: the race
+// frames journal more calls than the journal keeps between two checks.
+struct WatchedCallT {
+  const char* call;
+  const char* arg;  // null: any
+  int count;
+};
+WatchedCallT g_watched[] = {
+    {"NSndFXStartThemeMusic", nullptr, 0},
+    {"PlayMovie", "1", 0},
+    {"HiredDriverManagerC::FireBackupDriver", nullptr, 0},
+};
+u64 g_lastSerial = 0;
+// The race group's stage hooks, fades and screen transitions in call order.
+const char* const kTraced[] = {"QCTransition",     "AllStarTransition",    "LoadingBeginFadeOut",
+                               "LoadingEndFadeOut", "TransitionBegin",      "CarObjVicLanePreShutdown",
+                               "VictoryLaneCalcWinningDriver"};
+char g_trace[2048];
+size_t g_traceLen = 0;
+
+void Trace(const AbsentJournalEntryT& e) {
+  for (const char* name : kTraced) {
+    if (std::strcmp(e.pCall, name) != 0) continue;
+    const int n = std::snprintf(g_trace + g_traceLen, sizeof g_trace - g_traceLen, "%s%s%s%s",
+                                g_traceLen ? " " : "", name, e.aArg[0] ? ":" : "", e.aArg);
+    if (n > 0 && g_traceLen + size_t(n) < sizeof g_trace) g_traceLen += size_t(n);
+  }
+}
+
+void SampleJournal() {
   static AbsentJournalEntryT journal[1024];
   const u32 n = AbsentGetJournal(journal, 1024);
-  int count = 0;
-  for (u32 i = 0; i < n; ++i)
-    if (std::strcmp(journal[i].pCall, call) == 0 && (!arg || std::strcmp(journal[i].aArg, arg) == 0)) ++count;
-  return count;
+  for (u32 i = 0; i < n; ++i) {
+    if (journal[i].uSerial <= g_lastSerial) continue;
+    Trace(journal[i]);
+    for (WatchedCallT& w : g_watched)
+      if (std::strcmp(journal[i].pCall, w.call) == 0 && (!w.arg || std::strcmp(journal[i].aArg, w.arg) == 0))
+        ++w.count;
+  }
+  if (n) g_lastSerial = journal[n - 1].uSerial;
+}
+
+int JournalCount(const char* call, const char* arg) {
+  SampleJournal();
+  for (const WatchedCallT& w : g_watched)
+    if (std::strcmp(w.call, call) == 0 && ((!w.arg && !arg) || (w.arg && arg && std::strcmp(w.arg, arg) == 0)))
+      return w.count;
+  return -1;
 }
 
 bool SeeBranding() {
@@ -115,6 +162,10 @@ bool SeeQuickRaceAndSeason() {
 }
 bool ClearJournal() {
   AbsentClearJournal();
+  g_lastSerial = 0;
+  for (WatchedCallT& w : g_watched) w.count = 0;
+  g_traceLen = 0;
+  g_trace[0] = 0;
   return true;
 }
 template <int Prologue>
@@ -124,6 +175,33 @@ bool SeeThemeMusic() {
 }
 bool SeeBackupDriverFired() {
   g_seen.backupDriverFired = JournalCount("HiredDriverManagerC::FireBackupDriver", nullptr);
+  return true;
+}
+
+template <size_t N>
+bool CopyTrace(char (&out)[N]) {
+  SampleJournal();
+  const size_t n = std::min(g_traceLen, N - 1);
+  std::memcpy(out, g_trace, n);
+  out[n] = 0;
+  return true;
+}
+bool SeeCautionHooks() { return CopyTrace(g_seen.cautionHooks); }
+bool SeeRaceEntry() { return CopyTrace(g_seen.raceEntry); }
+bool SeeVictoryLaneEntry() { return GSStageOf(FG_RACE) == FS_RACE_VICTORYLANE && CopyTrace(g_seen.victoryLaneEntry); }
+// A practice car marked out of race (its run over) is back in the race once
+// the weekend puts it in its stall.
+bool MarkPlayerOutOfRace() {
+  Car_t* car = CarGetPlayerCar(0);
+  if (!car) return false;
+  RLSetOutOfRace(car, 1);
+  g_seen.outOfRaceMarked = RLOutOfRace(car);
+  return true;
+}
+bool SeePlayerInStall() {
+  if (GSStageOf(FG_RACE) != FS_RACE_RACEWEEKEND) return false;
+  Car_t* car = CarGetPlayerCar(0);
+  g_seen.outOfRaceInStall = car ? RLOutOfRace(car) : -2;
   return true;
 }
 
@@ -137,12 +215,12 @@ const std::vector<StepT>& Route() {
       Check(SeeBranding), FrontEnd(), Say("movies"), Wait(UI, FS_INTERFACE_MOVIEPLAYER), Say("quit"),
       // Quick race 1: pause and resume, the quick-caution stages, an all-star
       // break, restart, a return from practice and from the heat race.
-      FrontEnd(), Say("quickrace 18 1"), Go(FG_QUICK_RACE, 66, 67), Go(FG_QUICK_RACE, 67, 66), Wait(R, 28),
+      FrontEnd(), Check(ClearJournal), Say("quickrace 18 1"), Go(FG_QUICK_RACE, 66, 67), Go(FG_QUICK_RACE, 67, 66), Wait(R, 28),
       Say("pause"), Wait(R, 46), Check(SeePause<0>), Wait(R, 46), Wait(R, 46), Check(SeePause<1>), Say("resume"),
       Wait(R, 28), Check(AskTwoRaceChanges), Go(R, 32, 33), Go(R, 33, 34), Go(R, 34, 35), Go(R, 35, 36), Go(R, 36, 38), Go(R, 38, 28),
       Go(R, 28, 32), Go(R, 32, 33), Go(R, 33, 35), Go(R, 35, 37), Go(R, 37, 38), Go(R, 38, 28),
       Go(R, 28, 32), Go(R, 32, 33), Go(R, 33, 35), Go(R, 35, 39), Go(R, 39, 40), Go(R, 40, 29), Wait(R, 30),
-      Go(R, 30, 31), Go(R, 31, 28),
+      Go(R, 30, 31), Go(R, 31, 28), Wait(R, 28), Check(SeeCautionHooks),
       Go(R, 28, 46), Go(R, 46, 49), Wait(R, 28),
       Go(R, 28, 46), Go(R, 46, 21), Wait(R, 28),
       Go(R, 28, 22), Wait(R, 28),
@@ -151,8 +229,9 @@ const std::vector<StepT>& Route() {
       // Quick race 2: the pre-green transition, the celebration, the replay
       // and the victory lane's scene.
       FrontEnd(), Check(ClearJournal), Say("quickrace 18 2"), After(R, 19, 20), Go(R, 20, 27),
-      Check(SeeThemeMusic<0>), Wait(R, 28),
-      Go(R, 28, 40), Go(R, 40, 41), Go(R, 41, 23), Go(R, 23, 42), Wait(FG_VICTORY_LANE, 182),
+      Check(SeeThemeMusic<0>), Check(SeeRaceEntry), Wait(R, 28),
+      Go(R, 28, 40), Go(R, 40, 41), Check(ClearJournal), Go(R, 41, 23), Go(R, 23, 42), Check(SeeVictoryLaneEntry),
+      Wait(FG_VICTORY_LANE, 182),
       Go(FG_VICTORY_LANE, 182, 183), Go(FG_VICTORY_LANE, 183, 184), Go(FG_VICTORY_LANE, 184, 185),
       Go(R, 44, 45),
       // Quick race 3: the end-game credits instead of the scene.
@@ -162,8 +241,8 @@ const std::vector<StepT>& Route() {
       // Quick race 4: practice first (the weekend goes on to its next
       // session), then the post-race menu, a restart, marketing and the
       // quick-race group's own shutdown.
-      FrontEnd(), Say("session practice"), Say("quickrace 18 1"), Wait(R, 28), Say("pause"), Wait(R, 46),
-      Say("quit"), Wait(R, 28), Go(R, 28, 24), Go(R, 24, 49), Wait(R, 28), Go(R, 28, 40),
+      FrontEnd(), Say("session practice"), Say("quickrace 18 1"), Wait(R, 28), Check(MarkPlayerOutOfRace),
+      Say("pause"), Wait(R, 46), Say("quit"), Check(SeePlayerInStall), Wait(R, 28), Go(R, 28, 24), Go(R, 24, 49), Wait(R, 28), Go(R, 28, 40),
       Go(R, 40, 23), Go(R, 23, 24), Go(R, 24, 47), FrontEnd(), Say("quickrace 18 1"), Wait(R, 28),
       Go(FG_QUICK_RACE, 67, 68), Go(R, 28, 25), Go(R, 25, 47),
       // The demo race: its intro moves on to the countdown by itself; with no
@@ -230,6 +309,7 @@ bool Idle(int group) { return GSStageOf(group) != -1 && flowManager.GetQueuedTra
 
 // One step a frame at most; a step waits until its group is where it starts.
 void Hook(s64) {
+  SampleJournal();
   const std::vector<StepT>& route = Route();
   if (g_failedSay) return;
   if (g_step >= route.size()) {
@@ -274,6 +354,7 @@ std::string RunTour(int* rc) {
   AbsentResetAll();
   AbsentClearAnswers();
   g_step = 0;
+  ClearJournal();
   g_blocked[0] = 0;
   g_failedSay = false;
   g_seen = SeenT{};
@@ -336,6 +417,22 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
   EXPECT_EQ(seen.seasonQueuedAfterEmptyAppointment, -1);
   EXPECT_EQ(seen.backupDriverFired, 1);
   EXPECT_EQ(seen.themeMusicQuickRace, 1);
+  // Every change into, out of and between the quick-caution stages goes to
+  // the caution hook (a resume too), every all-star one to the format's hook.
+  EXPECT_STREQ(seen.cautionHooks,
+               "LoadingBeginFadeOut:white 1.5 LoadingEndFadeOut TransitionBegin:1 QCTransition:28 32 QCTransition:32 33 QCTransition:33 34 QCTransition:34 35 QCTransition:35 36 "
+               "QCTransition:36 38 QCTransition:38 28 QCTransition:28 32 QCTransition:32 33 QCTransition:33 35 "
+               "QCTransition:35 37 QCTransition:37 38 QCTransition:38 28 QCTransition:28 32 QCTransition:32 33 "
+               "QCTransition:33 35 QCTransition:35 39 QCTransition:39 40 AllStarTransition:40 29 TransitionBegin:2 "
+               "AllStarTransition:29 30 AllStarTransition:30 31 AllStarTransition:31 28");
+  // The weekend fades out into stage 19 and back in out of it, by day to
+  // white over 1.5 s, then fades the screen in.
+  EXPECT_STREQ(seen.raceEntry, "LoadingBeginFadeOut:white 1.5 LoadingEndFadeOut TransitionBegin:1");
+  EXPECT_STREQ(seen.victoryLaneEntry,
+               "VictoryLaneCalcWinningDriver CarObjVicLanePreShutdown LoadingBeginFadeOut:white 4.0 "
+               "LoadingEndFadeOut");
+  EXPECT_EQ(seen.outOfRaceMarked, 1);
+  EXPECT_EQ(seen.outOfRaceInStall, 0);
   EXPECT_EQ(seen.themeMusicPrologue, 0);
   EXPECT_EQ(seen.quickRaceBesideSeason, -1);
   EXPECT_EQ(seen.seasonBesideQuickRace, FS_SEASON_RACE);

@@ -15,6 +15,8 @@
 #include "game/race/racemonitor.h"
 #include "game/race/racestate_local.h"
 #include "game/time/gametime.h"
+#include "game/time/gametime_local.h"
+#include "platform/os.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
 #include "game/world/carphys.h"
@@ -62,6 +64,9 @@ class InputGameTest : public RaceHeapTest {
     }
     g_raceGroup = false;
     g_flowStage = -1;
+    savedFlowStage = _InputRaceFlowStage;
+    savedCameraType = _InputPlayerCameraType;
+    savedGetController = _InputMgrGetController;
     _InputMgrRaceGroupStarted = RaceGroupStarted;
     RSSetFlowStageQuery(FlowStage);
     _rsInit = 1;
@@ -109,6 +114,9 @@ class InputGameTest : public RaceHeapTest {
     RSSetFlowStageQuery(nullptr);
     _rsInit = 0;
     _InputMgrRaceGroupStarted = [] { return u8(0); };
+    _InputRaceFlowStage = savedFlowStage;
+    _InputPlayerCameraType = savedCameraType;
+    _InputMgrGetController = savedGetController;
   }
   // One frame as the race group runs it: the retrace's pad reading, the scans.
   void Frame() {
@@ -139,6 +147,9 @@ class InputGameTest : public RaceHeapTest {
   CarInput_t& In(s32 p = 0) { return set->input[p]; }
   CarSet* set = nullptr;
   Car_t* savedCars = nullptr;
+  int (*savedFlowStage)() = nullptr;
+  s32 (*savedCameraType)(s8) = nullptr;
+  void (*savedGetController)(u8, u8*, u8*) = nullptr;
 };
 
 // ---- driving controls ---------------------------------------------------------------------
@@ -255,6 +266,53 @@ TEST_F(InputGameTest, RaceButtons) {
   In().fThrottle = 0.0f;
   InputHandlerRace(3, EVENT_MSG_ACCELERATE, 1.0f);
   EXPECT_EQ(In().fThrottle, 0.0f);
+}
+
+TEST_F(InputGameTest, FreeCaptureCameraIgnoresEveryRaceMessage) {
+  RaceWithPad();
+  set->info[0].setup.iTransmission = 1;  // so the gear stick changes gear
+  static s32 camera;
+  _InputPlayerCameraType = [](s8) { return camera; };
+  struct Case {
+    u32 message;
+    f32 value;
+  } cases[] = {{EVENT_MSG_ACCELERATE, 1.0f}, {EVENT_MSG_BRAKE, 1.0f},     {EVENT_MSG_STEER, 1.0f},
+               {EVENT_MSG_STEER_RIGHT, 1.0f}, {EVENT_MSG_SHIFT_STICK, -1.0f}, {EVENT_MSG_PAUSE, 1.0f},
+               {EVENT_MSG_MAP, 1.0f},        {EVENT_MSG_CAMERA, 1.0f}};
+  for (s32 type : {11, 0}) {
+    camera = type;
+    for (const Case& c : cases) {
+      In() = CarInput_t{0.0f, 0.0f, 0.0f, 1};
+      RaceManagerResume(0, 0);
+      RaceManagerSetPausePlayer(INPUT_NO_PLAYER);
+      AbsentClearJournal();
+      InputHandlerRace(0, c.message, c.value);
+      const bool changed = In().fThrottle != 0.0f || In().fBrake != 0.0f || In().fSteering != 0.0f ||
+                           In().iGear != 1 || RaceManagerIsPaused() ||
+                           CountCalls(JournalCalls(), "GaugesMgr_ToggleMap") != 0 ||
+                           CountCalls(JournalCalls(), "CamGameSetNextUserCamera") != 0;
+      EXPECT_EQ(changed, type != 11) << "camera type " << type << ", message " << c.message;
+    }
+  }
+}
+
+TEST_F(InputGameTest, StartDuringTheCelebrationWithdrawsItsRequest) {
+  RaceWithPad();
+  static int stage;
+  _InputRaceFlowStage = [] { return stage; };
+  stage = 41;
+  // Only the celebrating player's Start counts.
+  AbsentSetAnswer("CelebrationGetPlayer", 1);
+  AbsentClearJournal();
+  InputHandlerRace(0, EVENT_MSG_PAUSE, 1.0f);
+  EXPECT_TRUE(JournalArgs("CelebrationSet").empty());
+  AbsentSetAnswer("CelebrationGetPlayer", 0);
+  bAdvanceToPostRace = 1;
+  InputHandlerRace(0, EVENT_MSG_PAUSE, 1.0f);
+  EXPECT_EQ(JournalArgs("CelebrationSet"), (std::vector<std::string>{"0", "0"}));
+  EXPECT_EQ(bAdvanceToPostRace, 1) << "the post-race handler's flag is not the celebration's";
+  EXPECT_FALSE(RaceManagerIsPaused()) << "Start ends the celebration rather than pausing";
+  bAdvanceToPostRace = 0;
 }
 
 // ---- layouts and the input manager --------------------------------------------------------
@@ -498,10 +556,19 @@ TEST(InputEvent, ButtonHintsAndControllerNames) {
 
 namespace {
 // ---- force feedback on a wheel ------------------------------------------------------------
+s64 g_fakeTicks = 0;
+s64 FakeTimeBase() { return g_fakeTicks; }
+void AdvanceMs(u32 ms) { g_fakeTicks += s64(ms) * (OS_BUS_CLOCK / 4000); }
+u8 g_vibration = 1;
+
 class ForceTest : public InputGameTest {
  protected:
   void SetUp() override {
     InputGameTest::SetUp();
+    g_fakeTicks = 0;
+    AdvanceMs(10000);
+    LLTIME_SetTimeBaseSource(FakeTimeBase);
+    _InputMgrGetController = [](u8, u8*, u8* vibration) { *vibration = g_vibration; };
     g_raceGroup = true;
     g_flowStage = FS_RACE_RACE;
     _gmData.numPlayers = 1;
@@ -518,7 +585,14 @@ class ForceTest : public InputGameTest {
   }
   void TearDown() override {
     lgFFShutdown();
+    LLTIME_SetTimeBaseSource(nullptr);
+    g_vibration = 1;
     InputGameTest::TearDown();
+  }
+  static LGEffectState Effect(u32 which) {
+    LGEffectState st{};
+    EXPECT_EQ(LGGetEffectState(lgFFGetEffect(0, which), &st), LG_SUCCESS) << "effect " << which;
+    return st;
   }
   // The force sent with the wheel held fully right, once the velocity
   // estimate has settled (the damper then adds only its 1).
@@ -561,5 +635,131 @@ TEST_F(ForceTest, ImpactsAreSpacedAndJitterRuns) {
   // Rumble forwards collisions to the wheel.
   RumbleSuspendSurfaceRumble(0);
   RumbleDoCollision(0, &impulse, 5.0f);
+}
+
+TEST_F(ForceTest, ImpactForcesScaleAndKeepTheirSpacing) {
+  // Collisions: magnitude 0..20 onto 0..255 for 150 ms, pushing away from the impulse.
+  struct Hit {
+    f32 magnitude;
+    f32 impulseX;
+    s32 force;
+    s32 direction;  // stored 0..255: 270 degrees 192, 90 degrees 64
+  } hits[] = {{0.0f, 1.0f, 0, 192}, {20.0f, -1.0f, 255, 64}, {40.0f, 0.0f, 255, 192}, {10.0f, 1.0f, 127, 192}};
+  for (const Hit& h : hits) {
+    AdvanceMs(151);
+    const Vec4_t impulse{h.impulseX, 0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(lgFFDoCollisionEffect(0, &impulse, h.magnitude), 1) << h.magnitude;
+    const LGEffectState st = Effect(LGFF_IMPACT);
+    EXPECT_EQ(st.type, LG_TYPE_CONSTANT) << h.magnitude;
+    EXPECT_EQ(st.magnitude, h.force) << h.magnitude;
+    EXPECT_EQ(st.duration, 150u) << h.magnitude;
+    EXPECT_EQ(st.direction, h.direction) << h.magnitude;
+    EXPECT_TRUE(st.playing) << h.magnitude;
+  }
+  // A second hit 100 ms later changes nothing.
+  AdvanceMs(100);
+  const Vec4_t impulse{1.0f, 0.0f, 0.0f, 0.0f};
+  EXPECT_EQ(lgFFDoCollisionEffect(0, &impulse, 20.0f), 0);
+  EXPECT_EQ(Effect(LGFF_IMPACT).magnitude, 127);
+  // Bumps: 0.42..0.7 onto 0..20 for 50 ms; they do not renew the spacing.
+  AdvanceMs(51);
+  struct Bump {
+    f32 size;
+    s32 force;
+  } bumps[] = {{0.7f, 20}, {1.5f, 20}, {-0.7f, 20}, {0.42f, 0}, {0.2f, 0}};
+  for (const Bump& b : bumps) {
+    ASSERT_EQ(lgFFDoSurfaceBumpEffect(0, b.size), 1) << b.size;
+    const LGEffectState st = Effect(LGFF_IMPACT);
+    EXPECT_EQ(st.magnitude, b.force) << b.size;
+    EXPECT_EQ(st.duration, 50u) << b.size;
+  }
+  // Not under player control: a bump gives nothing.
+  RMOSetCarState(0, 2);
+  ASSERT_EQ(lgFFDoSurfaceBumpEffect(0, 0.7f), 1);
+  EXPECT_EQ(Effect(LGFF_IMPACT).magnitude, 0);
+}
+
+TEST_F(ForceTest, JitterFollowsSurfaceAndSpeed) {
+  ASSERT_EQ(lgFFStartSurfaceJitter(0, 4), 1);
+  EXPECT_EQ(Effect(LGFF_JITTER).type, LG_TYPE_SQUARE);
+  EXPECT_EQ(Effect(LGFF_JITTER).period, 100);
+  EXPECT_TRUE(Effect(LGFF_JITTER).playing);
+  // Surface 4 draws no random period, so the period is exact; the magnitude
+  // is (80 + 5 r) x f for a draw r in -1..1.
+  struct Case {
+    f32 speed;
+    s32 period;
+    s32 magnitudeLo, magnitudeHi;
+  } cases[] = {{40.0f, 194, 38, 43}, {75.0f, 100, 75, 85}, {200.0f, 100, 75, 85}};
+  for (const Case& c : cases) {
+    set->phys[0].fSpeed = c.speed;
+    for (int i = 0; i < 8; ++i) {
+      ASSERT_EQ(lgFFContinueSurfaceJitter(0, 4), 1);
+      const LGEffectState st = Effect(LGFF_JITTER);
+      EXPECT_EQ(st.period, c.period) << c.speed;
+      EXPECT_GE(st.magnitude, c.magnitudeLo) << c.speed;
+      EXPECT_LE(st.magnitude, c.magnitudeHi) << c.speed;
+      EXPECT_TRUE(st.playing) << c.speed;
+    }
+  }
+}
+
+TEST_F(ForceTest, AWheelPluggedBackGetsItsEffectsAgain) {
+  set->phys[0].fSpeed = 0.0f;
+  ASSERT_EQ(lgFFUpdatePhysicsEffects(&set->car[0]), 1);
+  EXPECT_EQ(ForceAtFullLock(), -5 + 1);
+  // Unplugged: the wheel library closes the wheel and frees its effects.
+  PlatInputUnplug(0);
+  SteeringSamplingCallback();
+  Frame();
+  EXPECT_FALSE(InputMgrSupportedPad(0));
+  EXPECT_EQ(lgFFUpdatePhysicsEffects(&set->car[0]), 1) << "nothing to do without the wheel";
+  // Back: the next update creates and starts them again.
+  PlatInputPlug(0, PlatPortKind::kWheel);
+  Frame();
+  Frame();
+  ASSERT_EQ(PerGetDeviceStatus(0), PER_STATUS_VALID);
+  ASSERT_TRUE(InputMgrSupportedPad(0));
+  ASSERT_EQ(lgFFUpdatePhysicsEffects(&set->car[0]), 1);
+  EXPECT_TRUE(Effect(LGFF_SPRING).playing);
+  EXPECT_TRUE(Effect(LGFF_DAMPER).playing);
+  EXPECT_TRUE(Effect(LGFF_ROAD).playing);
+  EXPECT_EQ(ForceAtFullLock(), -5 + 1);
+}
+
+class ForceOffTest : public ForceTest {
+ protected:
+  void SetUp() override {
+    g_vibration = 0;
+    ForceTest::SetUp();
+  }
+};
+
+TEST_F(ForceOffTest, SwitchedOffInTheSettingsNothingIsCreatedAndAllIsRefused) {
+  ASSERT_EQ(PerGetDeviceStatus(0), PER_STATUS_VALID);
+  for (u32 which : {LGFF_SPRING, LGFF_DAMPER, LGFF_IMPACT, LGFF_JITTER, LGFF_ROAD})
+    EXPECT_EQ(lgFFGetEffect(0, which), 0xFFFFFFFFu) << which;
+  const Vec4_t impulse{1.0f, 0.0f, 0.0f, 0.0f};
+  EXPECT_EQ(lgFFUpdatePhysicsEffects(&set->car[0]), 0);
+  EXPECT_EQ(lgFFDoCollisionEffect(0, &impulse, 10.0f), 0);
+  EXPECT_EQ(lgFFDoSurfaceBumpEffect(0, 0.7f), 0);
+  EXPECT_EQ(lgFFStartSurfaceJitter(0, 4), 0);
+  EXPECT_EQ(lgFFContinueSurfaceJitter(0, 4), 0);
+  EXPECT_EQ(lgFFStopSurfaceJitter(0), 0);
+  EXPECT_EQ(ForceAtFullLock(), 0) << "the wheel gets no force";
+  EXPECT_FALSE(RumbleIsEnabledByChannel(0)) << "rumble follows the same setting";
+}
+
+TEST_F(InputGameTest, RumbleAndForcesAgreeWithoutAStoredSetting) {
+  _InputMgrGetController = [](u8, u8*, u8*) {};  // no row: nothing written
+  PlugPad(0);
+  const s32 ports[1] = {0};
+  InputMgrSetPlayersToController(1, ports);
+  EXPECT_FALSE(RumbleIsEnabledByChannel(0));
+  EXPECT_EQ(InputMgrGetVibrationSetting(0), 0);
+  _InputMgrGetController = [](u8, u8* config, u8* vibration) { *config = 2, *vibration = 1; };
+  u8 config = 0;
+  EXPECT_EQ(InputMgrGetVibrationSetting(0, &config), 1);
+  EXPECT_EQ(config, 2);
 }
 }  // namespace

@@ -3,6 +3,7 @@
 // prompt, the pre-green countdown by race type and the intro's advance.
 #include <algorithm>
 
+#include "Source/Common/object/object.h"
 #include "game/flow/gamemanager.h"
 #include "game/time/gamerand.h"
 #include "game/world/track.h"
@@ -229,6 +230,7 @@ TEST_F(RaceLogicChecks, TheCountdownGivesOneGreenFlagThreeSecondsOnAndEveryCarRa
   ASSERT_EQ(flags.size(), 1u);
   EXPECT_EQ(flags[0].a, RS_FLAG_GREEN);
   EXPECT_EQ(flags[0].car, -1);
+  EXPECT_EQ(flags[0].c, 0) << "the countdown's flag has cause 0";
   EXPECT_EQ(c.texts, (std::vector<std::string>{"0 100 3", "0 100 2", "0 100 1", "0 100 GO!"}));
   for (s32 i = 0; i < 3; ++i) EXPECT_EQ(RMOGetCarRaceState(i), 3) << i;
   EXPECT_EQ(RMOGetCarRaceState(3), -1) << "a car without race state keeps it";
@@ -262,6 +264,91 @@ TEST_F(RaceLogicChecks, TheCountdownByRaceTypeAndMode) {
     EXPECT_EQ(c.texts, k.texts) << k.what;
     GameSetGameMode(GAMEMODE_NONE);
   }
+}
+
+// A restart clears the start: the countdown waits until the pre-green stage
+// starts it again.
+TEST_F(RaceLogicChecks, TheCountdownWaitsForItsStart) {
+  Field(2, 1, RS_RACETYPE_RACE, 10);
+  RacePreGreenExit();
+  RacePreGreenRestart();
+  for (s32 f = 0; f < 400; ++f) {
+    gameData.uTime = u32(u64(++tick) * 1000 / 60);
+    RacePreGreenProcess();
+  }
+  EXPECT_EQ(RacePreGreenGetState(), 0);
+  EXPECT_TRUE(rec.Of(EQ_Flag).empty());
+  const Countdown c = RunCountdown(&tick, 400);
+  EXPECT_NEAR(f32(c.greenFrame), 180.0f, 1.0f);
+  EXPECT_EQ(rec.Of(EQ_Flag).size(), 1u);
+}
+
+// The pre-race sequence's user opcodes: two are the game's, each meant for
+// one animation state or every state (0xFFFF).
+TEST_F(RaceLogicChecks, PreRaceOpcodesActOnlyInTheirState) {
+  struct Case {
+    const char* what;
+    u32 opcode, meantFor, state;
+    u32 handled;
+    u8 flags;
+  } cases[] = {
+      {"0xC000 for every state", 0xC000, 0xFFFF, 3, 1, 1},
+      {"0xC000 for this state", 0xC000, 3, 3, 1, 1},
+      {"0xC000 for another state is skipped", 0xC000, 2, 3, 1, 0},
+      {"0xC012 has no effect", 0xC012, 0xFFFF, 3, 1, 0},
+      {"any other user opcode is not the game's", 0xC001, 0xFFFF, 3, 0, 0},
+  };
+  for (const Case& k : cases) {
+    ObjHdr_t object{};
+    object.Flags = 0x80;
+    AbsentSetAnswer("AnimSeqGetOpcodeParameter", k.meantFor);
+    EXPECT_EQ(_PreRaceOpcodeProcess(&object, k.opcode, k.state), k.handled) << k.what;
+    EXPECT_EQ(object.Flags, u8(0x80 | k.flags)) << k.what;
+    // Scanning without playing steps over the game's opcodes only.
+    EXPECT_EQ(_PreRaceOpcodeSkip(nullptr, k.opcode, 0), k.handled) << k.what;
+  }
+  AbsentClearAnswers();
+}
+
+TEST_F(RaceLogicChecks, TheFlyByCameraPassesTheLastCarWithinAQuarterLap) {
+  struct Case {
+    f32 camera, last;
+    u8 passed;
+  } cases[] = {
+      {0.50f, 0.60f, 1}, {0.60f, 0.50f, 0}, {0.30f, 0.60f, 0},  // behind, ahead, too far behind
+      {0.98f, 0.02f, 1}, {0.02f, 0.98f, 0},                     // across the line
+      {0.90f, 0.02f, 0},                                        // outside the wrap band
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(_RaceIntroCameraPassed(k.camera, k.last), k.passed) << k.camera << " " << k.last;
+}
+
+// The tutorial steps the intro one stage a frame: the fly-by on the drive
+// camera, then the pole pair on the HUD grid and in the line-up speech.
+TEST_F(RaceLogicChecks, TheIntroStepsThroughItsStagesInTheTutorial) {
+  Field(4, 1, RS_RACETYPE_RACE, 10);
+  GameSetGameMode(5);
+  RaceIntroInit();
+  AbsentClearJournal();
+  RaceIntroProcess();
+  EXPECT_EQ(RaceIntroGetStage(), 1);
+  RaceIntroProcess();
+  EXPECT_EQ(RaceIntroGetStage(), 2);
+  EXPECT_EQ(JournalArgs("CamDriveInitParams"), std::vector<std::string>{"-5 0 0"});
+  EXPECT_EQ(JournalArgs("CamDriveSetVelocityFactor"), std::vector<std::string>{"0.2 0.2 1"});
+  EXPECT_EQ(JournalArgs("CamDriveSetAccelerationFactor"), std::vector<std::string>{"0.1 0.1 1"});
+  EXPECT_EQ(JournalArgs("CamDriveSetFeetPerSec"), std::vector<std::string>{"-10"});
+  EXPECT_EQ(RaceIntroGetCameraSpeed(), -10.0f);
+  AbsentClearJournal();
+  RaceIntroProcess();
+  EXPECT_EQ(RaceIntroGetStage(), 3);
+  EXPECT_EQ(RaceIntroGetCurrentCar(), 1);
+  EXPECT_EQ(JournalArgs("GaugesMgr_UpdateGrid"), (std::vector<std::string>{"1 0", "1 1"}));
+  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayStartingLineupRow"), 1);
+  RaceIntroProcess();
+  EXPECT_EQ(RaceIntroGetStage(), 4);
+  EXPECT_EQ(g_rlStages, std::vector<int>{27});
+  GameSetGameMode(GAMEMODE_NONE);
 }
 
 TEST_F(RaceLogicChecks, TheIntroSkipsToItsLastStageAndAsksForThePreGreenStage) {

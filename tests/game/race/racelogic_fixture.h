@@ -43,6 +43,7 @@ class RLRecorder : public CEventObserver {
     std::memcpy(&r.a, p + 4, 4);
     std::memcpy(&r.b, p + 8, 4);
     if (e->type == EQ_CrossLine || e->type == EQ_CrossTenth) std::memcpy(&r.f, p + 12, 4);
+    if (e->type == EQ_Flag) std::memcpy(&r.c, p + 16, 4);  // the cause
     if (e->type == EQ_ChangePlace) {
       std::memcpy(&r.c, p + 12, 4);
       std::memcpy(&r.f, p + 16, 4);
@@ -88,7 +89,11 @@ struct RLRecords {
   AILine_t cur[CAR_MAX];
   LineLocId_t loc[CAR_MAX];
   f32 speed[CAR_MAX];  // ft per tick along the reference line
+  CarInput_t input[CAR_MAX];
 };
+
+// A test driver: writes a player car's controls before each tick.
+using RLDriverT = void (*)(Car_t* car, CarInput_t* controls);
 
 inline std::vector<int> g_rlStages;
 inline int g_rlFlowStage = FS_RACE_RACE;
@@ -106,6 +111,9 @@ class RaceLogicTest : public RaceHeapTest {
     RaceHeapTest::SetUp();
     ASSERT_TRUE(LoadSampleTrack());
     SortInit();
+    // No AI state (out of the game, a state's data) is carried over from an
+    // earlier test.
+    AICarInit(0);
     std::memset(_RMO_Cars, 0, sizeof _RMO_Cars);
     // Cars live in the engine's heap, as the game's do, so events can carry them.
     r = new (MemAllocMem(sizeof(RLRecords), 0, 0)) RLRecords{};
@@ -116,6 +124,10 @@ class RaceLogicTest : public RaceHeapTest {
     g_rlFlowStage = FS_RACE_RACE;
     RSSetFlowStageQuery(RLTestFlowStage);
     RLSetStageRequest(RLTestRequest);
+    // A flag or caution left by an earlier test would change every crossing.
+    _rsRaceState = RSRaceState_t{};
+    _rsRaceState.flag = RS_FLAG_NONE;
+    _rsRaceState.raceType = _rsRaceState.queuedRaceType = RS_RACETYPE_NONE;
     _rsInit = 1;
     gameData.uTime = 1000;
     _RM_uActualTicks = 60;
@@ -168,6 +180,8 @@ class RaceLogicTest : public RaceHeapTest {
       r->body[i] = {};
       r->physics[i] = {};
       r->info[i].iDriverId = 100 + i;
+      r->input[i] = {};
+      c.pInput = i < players ? &r->input[i] : nullptr;
       r->damage[i].uFuelCell = 1;
       r->damage[i].fEngine = 1.0f;
       r->body[i].vZAxis.vz = 1.0f;
@@ -196,12 +210,20 @@ class RaceLogicTest : public RaceHeapTest {
     gameData.uTime = u32(u64(tick) * 1000 / 60);
     const s32 n = GameGetNumRacers();
     for (s32 i = 0; i < n; ++i) {
-      if (r->speed[i] != 0.0f) {
+      // A player car in the player's hands runs on its controls.
+      f32 speed = r->speed[i];
+      Car_t* car = &r->car[i];
+      if (driver && car->pInput && RMOGetCarState(i) == RL_AI_PLAYERCONTROL) {
+        driver(car, car->pInput);
+        speed = (car->pInput->fThrottle - car->pInput->fBrake) * playerTopSpeed;
+        if (speed < 0.0f) speed = 0.0f;
+      }
+      if (speed != 0.0f) {
         f32 moved = 0.0f;
-        LineTravel(&r->loc[i], r->speed[i], &r->loc[i], &moved);
+        LineTravel(&r->loc[i], speed, &r->loc[i], &moved);
         r->ref[i].loc = r->loc[i];
       }
-      r->physics[i].fSpeed = r->speed[i] * 60.0f;
+      r->physics[i].fSpeed = speed * 60.0f;
       RMOSetPrevLapPctComplete(i, RMOGetLapPctComplete(i));
       RMOSetLapPctComplete(i, PtkGetLapPos(r->loc[i].segment, r->loc[i].t));
     }
@@ -217,5 +239,7 @@ class RaceLogicTest : public RaceHeapTest {
 
   RLRecords* r = nullptr;
   RLRecorder rec;
+  RLDriverT driver = nullptr;
+  f32 playerTopSpeed = 3.0f;  // ft per tick at full throttle
   u32 tick = 0;
 };

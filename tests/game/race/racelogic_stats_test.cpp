@@ -1,11 +1,15 @@
 // Race statistics in the database: the rows of the race and of every driver
 // before the race, the results after it (laps completed, laps led, finish,
 // purse, winner), and the track lap record.
+#include "Source/Common/Memory/mem.h"
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "qdbstmt/qdbstmt.h"
 #include "racelogic_fixture.h"
 #include "support/db_engine.h"
+#include "game/flow/gamemanager.h"
+#include "game/flow/gsflow.h"
+#include "game/world/track.h"
 
 namespace {
 
@@ -66,6 +70,33 @@ col RAEY int 32
 col DHPT uint 8
 col SRES int 8
 row 31000 5 1 1 2000 0 0
+table NWNW 16
+col RAEY int 32
+col DIRD int 32
+row 2004 999
+table NWHS 16
+col DIRD int 32
+col RAEY int 32
+table SSRD 64
+col DIRD int 32
+col RAEY int 32
+col SRES int 8
+col NRAE int 32
+col DIRF int 32
+col SPRF uint 8
+row 101 2004 0 1000 0 3
+table SPSA 8
+col DIRD int 32
+col RPSA int 32
+row 4321 2500
+table PERE 1
+col BPRE int 32
+col NRES int 32
+col REBS int 32
+col RERM int 32
+col WRRE int 32
+col PTRE int 32
+row 1 2 3 4 5 6
 )";
 
 class RaceLogicStats : public RaceLogicTest {
@@ -74,14 +105,21 @@ class RaceLogicStats : public RaceLogicTest {
     RaceLogicTest::SetUp();
     ASSERT_TRUE(TestDbEngineUp(0xB4000));
     ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
-    ASSERT_TRUE(TestDbLoadSource(kSource));
+    // The track's pre-race camera sequence: index 3.
+    ASSERT_TRUE(TestDbLoadSource(std::string(kSource) + "table KCRT 4\ncol DIRT uint 32\ncol CRPT int 32\nrow " +
+                                 std::to_string(TrackGetTrackID()) + " 3\n"));
     m_db = true;
   }
   void TearDown() override {
+    RMOSetGroupQuery(nullptr);
+    AbsentClearAnswers();
+    GameSetAllStarRaceType(-1);
+    GameSetGameMode(GAMEMODE_NONE);
     if (m_db) {
       QDbSQLShutdown();
       QDbShutdown();
       QDbExtShutdown();
+      MemShutdownHeap(MEM_HEAP_DB);
     }
     RaceLogicTest::TearDown();
   }
@@ -97,7 +135,6 @@ class RaceLogicStats : public RaceLogicTest {
   bool m_db = false;
 };
 
-// One test: the database heap is set up once per test binary.
 TEST_F(RaceLogicStats, ARaceWritesItsRowsBeforeAndItsResultsAfterAndTheLapRecord) {
   Field(4, 1, RS_RACETYPE_RACE, 3);
   RMODumpPreRaceStats();
@@ -171,6 +208,92 @@ TEST_F(RaceLogicStats, ARaceWritesItsRowsBeforeAndItsResultsAfterAndTheLapRecord
   RMOSetFastestLapTime(0, 30.4f);
   EXPECT_EQ(RMOCheckTrackFastestLap(0), 30400);
   EXPECT_EQ(Count("MTLB", "'DHPT' = 0"), 1u);
+}
+
+u8 CareerRuns(int group) { return group == FG_CAREER ? 1 : 0; }
+
+// An all-star race of the career: the year's winner, season earnings with
+// the all-star purse, the career player's economy row and deposit, the hired
+// drivers' last race; then a shootout's winner and a charity event.
+TEST_F(RaceLogicStats, AnAllStarRaceOfTheCareerBooksItsWinnerAndEarnings) {
+  Field(3, 1, RS_RACETYPE_RACE, 3);
+  r->info[0].iDriverId = 4321;  // the career player
+  RMODumpPreRaceStats();
+  GameSetGameMode(2);
+  GameSetAllStarRaceType(3);
+  RMOSetGroupQuery(CareerRuns);
+  AbsentSetAnswer("HiredDriverManagerC::IsBackupDriver", 1);
+  AbsentSetAnswer("EconomyManagerC::GetBalance", 7000);
+  const s32 pos[3] = {1, 0, 2};
+  for (s32 i = 0; i < 3; ++i) RMOSetRaceFinishPosition(i, pos[i]);
+  AbsentClearJournal();
+  RMODumpPostRaceStats();
+
+  s32 winner = 0;
+  ASSERT_EQ(Run("select 'DIRD' into :i32 from 'NWNW' where 'RAEY' = 2004", &winner), QDB_ERROR_NONE);
+  EXPECT_EQ(winner, 101) << "the year's row is updated";
+  EXPECT_EQ(Count("NWNW", "'RAEY' = 2004"), 1u);
+  // Season earnings: the winner had 1000 and won the whole purse; the player
+  // earned only his all-star purse and gets a new row with his finish.
+  s32 season = 0;
+  ASSERT_EQ(Run("select 'NRAE' into :i32 from 'SSRD' where 'DIRD' = 101", &season), QDB_ERROR_NONE);
+  EXPECT_EQ(season, 101000);
+  u8 endPos = 0;
+  ASSERT_EQ(Run("select 'NRAE' into :i32 from 'SSRD' where 'DIRD' = 4321", &season), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("select 'SPRF' into :u8 from 'SSRD' where 'DIRD' = 4321", &endPos), QDB_ERROR_NONE);
+  EXPECT_EQ(season, 2500);
+  EXPECT_EQ(endPos, 1);
+  EXPECT_EQ(Count("SSRD", "'DIRD' = 102 and 'NRAE' = 0"), 1u);
+  // The career economy's row is rewritten and the earnings deposited.
+  EXPECT_EQ(Count("PERE", "'BPRE' = 7000 and 'NRES' = 0 and 'REBS' = 0 and 'RERM' = 0 and 'WRRE' = 0 and 'PTRE' = 0"),
+            1u);
+  EXPECT_EQ(Count("PERE", "'BPRE' = 1"), 0u) << "the old row is gone";
+  EXPECT_EQ(JournalArgs("EconomyManagerC::Deposit"), std::vector<std::string>{"2500 WRRE 0"});
+  // Every hired driver's last race.
+  EXPECT_EQ(JournalArgs("HiredDriverManagerC::SetLastRaceId"),
+            (std::vector<std::string>{"4321 18", "101 18", "102 18"}));
+  EXPECT_EQ(JournalArgs("HiredDriverManagerC::SetLastRaceEarnings"),
+            (std::vector<std::string>{"4321 2500", "101 100000", "102 0"}));
+  EXPECT_EQ(JournalArgs("HiredDriverManagerC::SetLastRaceEndPosition"),
+            (std::vector<std::string>{"4321 1", "101 0", "102 2"}));
+  EXPECT_EQ(CountCalls(JournalCalls(), "SeasonStatMgrUpdateAllDriverStats"), 0);
+
+  // A shootout's winner joins the list of shootout winners.
+  GameSetAllStarRaceType(0);
+  RMODumpPostRaceStats();
+  EXPECT_EQ(Count("NWHS", "'DIRD' = 101 and 'RAEY' = 2004"), 1u);
+
+  // A charity event updates the career ratings instead of the earnings.
+  AbsentSetAnswer("RaceIsCharityEvent", 1);
+  ASSERT_EQ(Run("select 'NRAE' into :i32 from 'SSRD' where 'DIRD' = 101", &season), QDB_ERROR_NONE);
+  AbsentClearJournal();
+  RMODumpPostRaceStats();
+  EXPECT_EQ(CountCalls(JournalCalls(), "CareerPlayerRatingsUpdateAfterCharity"), 1);
+  s32 after = 0;
+  ASSERT_EQ(Run("select 'NRAE' into :i32 from 'SSRD' where 'DIRD' = 101", &after), QDB_ERROR_NONE);
+  EXPECT_EQ(after, season);
+}
+
+// A track with a pre-race sequence: the sequence's own opcode handlers and
+// camera group while it plays, the pit crew's handlers back afterwards.
+TEST_F(RaceLogicStats, APreRaceSequenceRunsWithItsCameraGroupAndOpcodeHandlers) {
+  Field(2, 1, RS_RACETYPE_RACE, 3);
+  AbsentClearJournal();
+  RacePreRaceInit();
+  EXPECT_TRUE(RacePreRaceIsActive());
+  EXPECT_FALSE(RacePreRaceWantContinue());
+  std::vector<std::string> calls = JournalCalls();
+  EXPECT_EQ(CountCalls(calls, "AnimSetUserOpcodeCallbacks"), 1);
+  EXPECT_EQ(JournalArgs("AnimCamEnable"), std::vector<std::string>{"1"});
+  EXPECT_EQ(JournalArgs("AnimCamLoadSequence"), std::vector<std::string>{"262 groups"});
+  EXPECT_EQ(JournalArgs("AnimCamSetSpecificCamera"), std::vector<std::string>{"1 0 0"});
+  AbsentClearJournal();
+  RacePreRaceShutdown();
+  EXPECT_FALSE(RacePreRaceIsActive());
+  calls = JournalCalls();
+  EXPECT_EQ(CountCalls(calls, "AnimCamStopSequence"), 1);
+  EXPECT_EQ(JournalArgs("AnimCamEnable"), std::vector<std::string>{"0"});
+  EXPECT_EQ(CountCalls(calls, "AnimSetUserOpcodeCallbacks"), 1);
 }
 
 }  // namespace

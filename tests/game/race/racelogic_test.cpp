@@ -3,6 +3,7 @@
 // the practice lap records.
 #include <cmath>
 
+#include "game/flow/gsflow.h"
 #include "game/time/gamerand.h"
 
 #include "racelogic_fixture.h"
@@ -16,11 +17,25 @@ using RaceLogic = RaceLogicTest;
 // white flag at the leader's lap 5, the checkered at its lap 6, every other
 // car finished at its next crossing, laps led summing to the race's laps,
 // PostRace once the player is out and the next stage 10 s after it.
+// The player's car 0 is driven through its controls by a test driver once
+// race logic has handed it to the player.
+u32 g_driven = 0;
+void HoldThrottle(Car_t*, CarInput_t* controls) {
+  ++g_driven;
+  controls->fThrottle = 0.8f;
+  controls->fBrake = 0.0f;
+}
+
 TEST_F(RaceLogic, ARaceRunsFromGreenToTheCheckeredFlagAndTheExitTimer) {
   constexpr s32 kLaps = 5;
   Field(6, 1, RS_RACETYPE_RACE, kLaps);
-  const f32 speeds[6] = {2.4f, 2.6f, 2.2f, 2.9f, 2.5f, 2.0f};
-  for (s32 i = 0; i < 6; ++i) r->speed[i] = speeds[i];
+  const f32 speeds[6] = {0.0f, 2.6f, 2.2f, 2.9f, 2.5f, 2.0f};
+  for (s32 i = 0; i < 6; ++i) {
+    r->speed[i] = speeds[i];
+    RMOSetCarState(i, RL_AI_PRERACE);
+  }
+  g_driven = 0;
+  driver = HoldThrottle;  // 0.8 x 3.0 ft a tick
   RaceLogicInit();
   _RLGenerateFlagEvent(nullptr, RS_FLAG_GREEN, 0, 0);
   rec.Dispatch([](s32 c) { return RMOGetLapTime(c); });
@@ -40,6 +55,7 @@ TEST_F(RaceLogic, ARaceRunsFromGreenToTheCheckeredFlagAndTheExitTimer) {
   ASSERT_EQ(flags.size(), 4u);  // green, white, checkered, none at the end of race logic
   EXPECT_EQ(flags[3].a, RS_FLAG_NONE);
   EXPECT_EQ(flags[1].a, RS_FLAG_WHITE);
+  EXPECT_EQ(flags[1].c, 14) << "race logic's own flags carry its cause";
   EXPECT_EQ(flags[1].b, kLaps);
   EXPECT_EQ(flags[2].a, RS_FLAG_CHECKERED);
   EXPECT_EQ(flags[2].b, kLaps + 1);
@@ -73,6 +89,11 @@ TEST_F(RaceLogic, ARaceRunsFromGreenToTheCheckeredFlagAndTheExitTimer) {
   for (s32 i = 0; i < 6; ++i) led += RMOLapsLeadGetCount(u8(i));
   EXPECT_EQ(led, u32(kLaps));
   EXPECT_TRUE(RLOutOfRace(&r->car[0]));
+  // The player drove the race on the controls and the AI took the car back
+  // at the finish; the computer cars raced.
+  EXPECT_GT(g_driven, 100u);
+  EXPECT_EQ(RMOGetCarState(0), RL_AI_POSTRACE);
+  EXPECT_EQ(RMOGetCarState(1), RL_AI_RACE);
 }
 
 TEST_F(RaceLogic, CarsCrossingInOneTickAreKeptApartByTheirPreviousPositions) {
@@ -285,15 +306,74 @@ TEST_F(RaceLogic, TheDemoQuitsAtOnceWhenTheLeaderIsStuck) {
   EXPECT_EQ(g_rlStages, std::vector<int>{47});
 }
 
-// Fault mended: with no local player only the demo may run; a race does not
-// end because "every local player is out" holds for nobody.
-TEST_F(RaceLogic, ARaceWithoutLocalPlayersIsNotEndedVacuously) {
-  Field(3, 0, RS_RACETYPE_RACE, 5);
-  std::vector<std::string> log;
+// Fault mended: with no local player only the demo may run. Any other run
+// is refused at start-up, says why and is left at once; "every local player
+// is out" never holds for nobody.
+std::vector<std::string> g_log;
+void KeepLog(const char* line) { g_log.push_back(line); }
+
+TEST_F(RaceLogic, ARaceWithoutLocalPlayersIsRefusedAtStartUp) {
+  InitRand(3);
+  for (s32 type : {RS_RACETYPE_RACE, RS_RACETYPE_PRACTICE, RS_RACETYPE_QUALIFY}) {
+    Field(3, 0, type, 5);
+    g_rlStages.clear();
+    g_log.clear();
+    GSSetLogFunc(KeepLog);
+    RaceLogicInit();
+    GSSetLogFunc(nullptr);
+    EXPECT_FALSE(RLAllLocalPlayersOut()) << type;
+    ASSERT_EQ(g_rlStages, std::vector<int>{47}) << type;
+    ASSERT_FALSE(g_log.empty()) << type;
+    EXPECT_NE(g_log.back().find("needs a local player"), std::string::npos) << g_log.back();
+    for (s32 n = 0; n < 10; ++n) Tick(type == RS_RACETYPE_RACE ? RaceLogicUpdateRace : RaceLogicUpdatePracticeOrQualify);
+    EXPECT_EQ(g_rlStages, std::vector<int>{47}) << "one request only, " << type;
+  }
+  DeInitRand();
+}
+
+// Two local players: the run goes on until the second one is out too.
+TEST_F(RaceLogic, WithTwoPlayersPostRaceWaitsForTheSecond) {
+  Field(4, 2, RS_RACETYPE_RACE, 3);
+  const f32 speeds[4] = {2.9f, 1.2f, 2.2f, 2.0f};
+  for (s32 i = 0; i < 4; ++i) r->speed[i] = speeds[i];
   RaceLogicInit();
-  EXPECT_FALSE(RLAllLocalPlayersOut());
-  for (s32 n = 0; n < 10; ++n) Tick(RaceLogicUpdateRace);
-  EXPECT_TRUE(g_rlStages.empty());
+  _RLGenerateFlagEvent(nullptr, RS_FLAG_GREEN, 0, 0);
+  rec.Dispatch([](s32 c) { return RMOGetLapTime(c); });
+  u32 firstOut = 0, postRace = 0;
+  for (s32 n = 0; n < 100000 && !postRace; ++n) {
+    Tick(RaceLogicUpdateRace);
+    if (!firstOut && RLOutOfRace(&r->car[0])) firstOut = tick;
+    if (!g_rlStages.empty() && g_rlStages.back() == 40) postRace = tick;
+  }
+  ASSERT_NE(firstOut, 0u);
+  ASSERT_NE(postRace, 0u);
+  EXPECT_GT(postRace, firstOut + 60) << "the slow player was still racing";
+  EXPECT_TRUE(RLOutOfRace(&r->car[1]));
+  EXPECT_FALSE(RLOutOfRace(&r->car[0]) && !RLOutOfRace(&r->car[1]));
+}
+
+// Pressing accept after the race ends the post-race wait before the exit time.
+TEST_F(RaceLogic, AcceptAfterTheRaceEndsThePostRaceWaitEarly) {
+  Field(3, 1, RS_RACETYPE_RACE, 2);
+  const f32 speeds[3] = {2.9f, 2.2f, 2.0f};
+  for (s32 i = 0; i < 3; ++i) r->speed[i] = speeds[i];
+  RaceLogicInit();
+  _RLGenerateFlagEvent(nullptr, RS_FLAG_GREEN, 0, 0);
+  rec.Dispatch([](s32 c) { return RMOGetLapTime(c); });
+  for (s32 n = 0; n < 100000 && (g_rlStages.empty() || g_rlStages.back() != 40); ++n) Tick(RaceLogicUpdateRace);
+  ASSERT_EQ(g_rlStages, std::vector<int>{40});
+  const f32 exitAt = _RL.exitTime;
+  // Well before the exit time: waiting.
+  for (s32 n = 0; n < 200; ++n) Tick(RaceLogicUpdateRace);
+  ASSERT_LT(RLGameTime(), exitAt);
+  EXPECT_EQ(g_rlStages, std::vector<int>{40});
+  RaceLogicSetAdvanceToPostRace(1);
+  Tick(RaceLogicUpdateRace);
+  EXPECT_EQ(g_rlStages, (std::vector<int>{40, 24}));
+  EXPECT_LT(RLGameTime(), exitAt);
+  // The mark lasts until race logic ends.
+  RaceLogicExit();
+  EXPECT_EQ(_RL.advanceToPostRace, 0);
 }
 
 }  // namespace

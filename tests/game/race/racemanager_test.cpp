@@ -19,13 +19,15 @@ namespace {
 
 u64 g_us = 0;  // the scripted time base, in microseconds
 
-// Race logic's updates are written into the journal among the absent calls,
-// so the order of a tick shows them.
+// Race logic's updates and the race statistics at the end of a race are
+// written into the journal among the absent calls, so the order shows them.
 constexpr AbsentCallT kLogicCalls[] = {
     {"RaceLogicUpdatePracticeOrQualify", ABSENT_FREE, "RaceLogic"},
     {"RaceLogicUpdateRace", ABSENT_FREE, "RaceLogic"},
     {"RaceLogicUpdateDemo", ABSENT_FREE, "RaceLogic"},
     {"RaceLogicUpdateTutorial", ABSENT_FREE, "RaceLogic"},
+    {"RMODumpPostRaceStats", ABSENT_FREE, "RaceLogic"},
+    {"RMOCheckTrackFastestLap", ABSENT_FREE, "RaceLogic"},
 };
 AbsentTableC g_logicTrace(5, "Race control", "tests", kLogicCalls);
 void TraceUpdate(const char* update) { g_logicTrace.Call(update); }
@@ -334,6 +336,8 @@ TEST_F(RaceManager, RaceEndWithoutALeaderSetsEveryFinishAndResetsTheClocks) {
   // Race logic's exit hands the rest of the race to the simulator.
   EXPECT_EQ(CountCalls(calls, "RSIM_SimulatePartialRace"), 1);
   for (s32 car = 0; car < 43; ++car) EXPECT_EQ(RMOGetRaceFinishPosition(car), 42 - car);
+  EXPECT_EQ(CountCalls(calls, "RMOCheckTrackFastestLap"), 1);
+  EXPECT_EQ(CountCalls(calls, "RMODumpPostRaceStats"), 1);
   EXPECT_EQ(CountCalls(calls, "TrophyMgrWinTrophy"), 0);
   EXPECT_EQ(CountCalls(calls, "StylePointsManagerC::CheckForCompletedTasks"), 0);
   EXPECT_EQ(_RM_uActualTicks, Now());

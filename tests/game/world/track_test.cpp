@@ -80,6 +80,10 @@ TEST_F(TrackRecord, InitReadsTheCurrentTrackAndItsPoleTimeAndSpeech) {
   EXPECT_EQ(TrackPitRowHasInsidePits(0), 1u);
   TrackShutdown();
   EXPECT_EQ(TrackIsInitialized(), 0u);
+  // Nothing of this track outlives it: a later race without a record (the
+  // drafting's lap length) must not read this one's values.
+  EXPECT_EQ(TrackGetTrackLength(), 0.0f);
+  EXPECT_EQ(TrackGetTrackID(), 0u);
 }
 
 TEST_F(TrackRecord, PitRoadQueriesFollowTheFirstRowAndTheNearCounts) {

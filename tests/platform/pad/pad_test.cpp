@@ -7,6 +7,7 @@
 
 #include "platform/input.h"
 #include "platform/script.h"
+#include "platform/src/pad/pad_local.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class PadPorts : public ::testing::Test {
 TEST_F(PadPorts, BadWordsAreRefusedWithTheLine) {
   const char* bad[] = {"1 plug 4 pad",         "1 plug 0 keyboard", "1 unplug",         "1 pad 0 q down",
                        "1 pad 0 stick 128 0",  "1 pad 0 trigger x 3", "1 pad 0 error maybe", "1 wheel 0 turn -129",
-                       "1 wheel 0 accel 256",  "1 wheel 0 pedals sometimes", "1 pad 0 paddle-l down", "1 pad"};
+                       "1 wheel 0 accel 256",  "1 wheel 0 pedals sometimes", "1 wheel 0 error notready", "1 pad 0 paddle-l down", "1 pad"};
   for (const char* text : bad) {
     std::string error;
     EXPECT_FALSE(PlatScriptLoad(text, &error)) << text;
@@ -83,6 +84,12 @@ TEST_F(PadPorts, WheelAndLinkAnswerTheSerialProbe) {
   EXPECT_TRUE(w.misc & SI_STEERING_MISC_PEDALS);
   EXPECT_EQ(SIReadSteering(0, &w), -1);
   EXPECT_EQ(w.err, -1);
+  // A transfer error comes through until the script clears it.
+  Run("3 wheel 1 error transfer\n");
+  EXPECT_EQ(SIReadSteering(1, &w), SI_STEERING_ERR_TRANSFER);
+  EXPECT_EQ(w.err, SI_STEERING_ERR_TRANSFER);
+  Run("4 wheel 1 error none\n");
+  EXPECT_EQ(SIReadSteering(1, &w), 0);
   u8 status = 9;
   EXPECT_EQ(GBAGetStatus(2, &status), GBA_READY);
   EXPECT_EQ(GBAGetStatus(1, &status), GBA_NOT_READY);
@@ -111,6 +118,72 @@ TEST_F(PadPorts, MotorAndForceChangesAreRecordedAndLogged) {
   EXPECT_EQ(logged, (std::vector<std::string>{"input: motor 0 on", "input: motor 0 off", "input: wheel 1 force -40",
                                               "input: wheel 1 force 0"}));
   EXPECT_TRUE(PlatInputTakeOutput().empty());
+}
+
+// ---- joysticks without a controller mapping ----------------------------------------------
+using plat::internal::JoystickReading;
+
+TEST(Joystick, PadMapping) {
+  JoystickReading r;
+  r.axes = 4;
+  r.axis[0] = 32767;
+  r.axis[1] = -32768;  // pushed up
+  r.axis[2] = -16384;
+  r.axis[3] = 0;
+  r.buttons = 1u << 0 | 1u << 5 | 1u << 7;
+  r.hat = 1 | 8;
+  PADStatus s{};
+  s.err = PAD_ERR_NO_CONTROLLER;
+  plat::internal::JoystickToPad(r, &s);
+  EXPECT_EQ(s.button, PAD_BUTTON_A | PAD_TRIGGER_R | PAD_BUTTON_START | PAD_BUTTON_UP | PAD_BUTTON_LEFT);
+  EXPECT_EQ(s.stickX, 127);
+  EXPECT_EQ(s.stickY, 127) << "up is positive";
+  EXPECT_EQ(s.substickX, -64);
+  EXPECT_EQ(s.substickY, -1);
+  EXPECT_EQ(s.triggerRight, 255) << "a shoulder button is a trigger pressed home";
+  EXPECT_EQ(s.triggerLeft, 0);
+  EXPECT_EQ(s.err, PAD_ERR_NONE);
+  // Missing axes read centred.
+  JoystickReading two;
+  two.axes = 2;
+  two.axis[2] = 32767;
+  plat::internal::JoystickToPad(two, &s);
+  EXPECT_EQ(s.substickX, 0);
+}
+
+TEST(Joystick, WheelMappingLearnsEachPedalsRest) {
+  struct Case {
+    const char* what;
+    s32 axes;
+    s16 a1, rest1, a2, rest2;
+    u8 accel, brake;
+  } cases[] = {
+      {"pedals resting at the top, at rest", 3, 32767, 32767, 32767, 32767, 0, 0},
+      {"pedals resting at the top, pressed home", 3, -32768, 32767, -32768, 32767, 255, 255},
+      {"pedals resting at the bottom, half way", 3, 0, -32768, -32768, -32768, 127, 0},
+      {"one combined axis, accelerator", 2, -32768, 0, 0, 0, 255, 0},
+      {"one combined axis, brake", 2, 16384, 0, 0, 0, 0, 127},
+      {"a wheel alone", 1, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    JoystickReading r;
+    r.axes = c.axes;
+    r.axis[0] = -32768;
+    r.axis[1] = c.a1;
+    r.rest[1] = c.rest1;
+    r.axis[2] = c.a2;
+    r.rest[2] = c.rest2;
+    r.buttons = 1u << 4 | 1u << 5;
+    SISteeringStatus w{};
+    w.leftPaddle = 80;
+    plat::internal::JoystickToWheel(r, &w);
+    EXPECT_EQ(w.wheel, -128) << c.what;
+    EXPECT_EQ(w.accelerator, c.accel) << c.what;
+    EXPECT_EQ(w.brake, c.brake) << c.what;
+    EXPECT_EQ(w.button, PAD_TRIGGER_R | PAD_TRIGGER_L) << c.what << ": buttons 4 and 5 are the paddles";
+    EXPECT_TRUE(w.misc & SI_STEERING_MISC_PEDALS) << c.what;
+    EXPECT_EQ(w.leftPaddle, 80) << c.what << ": fields the joystick has not are kept";
+  }
 }
 
 }  // namespace

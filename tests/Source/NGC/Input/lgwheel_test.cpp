@@ -147,6 +147,39 @@ TEST_F(WheelTest, ErrorsOfThePublicCalls) {
   EXPECT_EQ(LGClose(handle), LG_ERR_BAD_ARG);
 }
 
+TEST_F(WheelTest, OpenAfterAFailedReadDoesNotCalibrateFromIt) {
+  // Wheel 1 answers the reset but its first sample fails in transfer, with
+  // noise far outside the start range in the record.
+  PlatInputPlug(1, PlatPortKind::kWheel);
+  SISteeringStatus noise = PlatInputGetWheel(1);
+  noise.wheel = -128;
+  noise.err = SI_STEERING_ERR_TRANSFER;
+  PlatInputSetWheel(1, noise);
+  s32 h = -1;
+  ASSERT_EQ(LGOpen(1, &h), LG_SUCCESS) << "the wheel is there";
+  LGPosition p[4];
+  ASSERT_EQ(LGRead(p), LG_SUCCESS);
+  EXPECT_EQ(p[1].err, -1) << "no valid position yet";
+  // Samples that fail change nothing either; the first good one reads with
+  // the start calibration (-64..64), untouched by the noise.
+  SteeringSamplingCallback();
+  ASSERT_EQ(LGRead(p), LG_SUCCESS);
+  EXPECT_EQ(p[1].err, -1);
+  SISteeringStatus good = PlatInputGetWheel(1);
+  good.err = 0;
+  good.wheel = 64;
+  PlatInputSetWheel(1, good);
+  SteeringSamplingCallback();
+  ASSERT_EQ(LGRead(p), LG_SUCCESS);
+  EXPECT_EQ(p[1].err, 0);
+  EXPECT_EQ(p[1].wheel, 127);
+  good.wheel = 0;
+  PlatInputSetWheel(1, good);
+  SteeringSamplingCallback();
+  ASSERT_EQ(LGRead(p), LG_SUCCESS);
+  EXPECT_EQ(p[1].wheel, 0);
+}
+
 TEST_F(InputEngineTest, WheelPacketReportsThePreviousPollsPosition) {
   PlatInputPlug(1, PlatPortKind::kWheel);
   SISteeringStatus s = PlatInputGetWheel(1);

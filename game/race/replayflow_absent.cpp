@@ -1,0 +1,21 @@
+// Replays are not built yet: the replay frame the race flow group runs
+// answers from this table (every call journaled; no replay moves the cameras).
+#include <cstdio>
+
+#include "Source/Common/absent/absent.h"
+#include "game/race/replay.h"
+
+namespace {
+constexpr AbsentCallT kCalls[] = {
+    {"HlrManagerExecute", ABSENT_FREE, "Hlr"},
+    {"HlrIsCamUpdateNeeded", ABSENT_FREE, "Hlr"},
+};
+AbsentTableC g_absent(9, "Cameras, replays and input", "game/race", kCalls);
+}  // namespace
+
+void HlrManagerExecute(s32 kind) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%d", int(kind));
+  g_absent.CallArg("HlrManagerExecute", arg);
+}
+u8 HlrIsCamUpdateNeeded() { return u8(g_absent.Call("HlrIsCamUpdateNeeded")); }
