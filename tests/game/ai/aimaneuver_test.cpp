@@ -51,6 +51,7 @@ TEST_F(AIMFramework, TheFirstPassingEvaluationInPriorityOrderWinsAndPitIsNeverAs
   Order();
   AbsentSetAnswer("AIMScenarioHighEval", 1);
   AbsentSetAnswer("AIMStopOrDieManeuverEval", 1);
+  AbsentSetAnswer("AIMPitManeuverEval", 1);
   AICarGetDataByIndex(4)->bRegainControl = 1;
   Car_t* row[AIM_BUCKET_SIZE] = {&cars[4], nullptr};
   _AISRaceSelectManeuver(row, buckets);
@@ -68,6 +69,13 @@ TEST_F(AIMFramework, EvaluationsRunInPriorityOrderAndDriveKeepsTheRegainFlag) {
   Order();
   AICarGetDataByIndex(5)->bRegainControl = 1;
   Car_t* row[AIM_BUCKET_SIZE] = {&cars[5], nullptr};
+  // Scripted "no" answers make the absent evaluations show in the journal.
+  for (const char* e : {"AIMBExaminePotentialTargets", "AIMScenarioHighEval", "AIMStopOrDieManeuverEval",
+                        "AIMTurnAroundManeuverEval", "AIMRecoverManeuverEval", "AIMAvoidManeuverEval",
+                        "AIMScenarioLowEval", "AIMBlockManeuverEval", "AIMQuarterPanelManeuverEval",
+                        "AIMRearEndManeuverEval", "AIMSideSwipeManeuverEval", "AIMMoveAsideManeuverEval",
+                        "AIMPassManeuverEval", "AIMPitManeuverEval"})
+    AbsentSetAnswer(e, 0);
   _AISRaceSelectManeuver(row, buckets);
   const std::vector<std::string> want = {
       "AIMBExaminePotentialTargets", "AIMScenarioHighEval",          "AIMStopOrDieManeuverEval",
