@@ -41,13 +41,19 @@ enum AICarStateE : s32 {
 
 enum AIManeuverE : s32 {
   AIM_DRIVE = 0,
+  AIM_PIT = 1,
   AIM_PASS = 2,
   AIM_MOVEASIDE = 3,
   AIM_SIDESWIPE = 4,
   AIM_REAREND = 5,
   AIM_QUARTERPANEL = 6,
   AIM_BLOCK = 7,
+  AIM_AVOID = 8,
+  AIM_RECOVER = 9,
+  AIM_TURNAROUND = 10,
+  AIM_STOPORDIE = 11,
   AIM_SCENARIOHIGH = 12,
+  AIM_SCENARIOLOW = 13,
 };
 
 // ---- [SECTION] Records -----------------------------------------------------------------

@@ -40,6 +40,12 @@ void AICLProcess();
 void AICarTeleportOutOfGame(Car_t* car, u8 forPoints);
 u8 AICarWillRaceForPoints(const Car_t* car);
 void AICarReturnToRace(Car_t* car);
+// The pit decision for a racing car; the tire wear so far (0 new .. 1 worn
+// out), with the current lap or without.
+void AIPDMakePitDecision(Car_t* car);
+f32 AIPDCalculateTireDamage(const Car_t* car, u8 includeCurrentLap);
+// The respect rating of a's driver for b's (0..100).
+u8 AIRPGetRating(const Car_t* a, const Car_t* b);
 struct AIManeuver_t;
 struct AIManeuverStaticT;
 void AIManeuverDataInit(AIManeuver_t* m);

@@ -30,8 +30,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AIEventObserverCreateAndRegister", ABSENT_INIT, "AIObserver"},
     {"AIEventObserverUnregisterAndDestroy", ABSENT_SHUTDOWN, "AIObserver"},
     {"AISPlayerResetPitEntries", ABSENT_FREE, "AIState"},
-    {"AIMSetMaxRacingSpeedToAvoidLookahead", ABSENT_FREE, "AIManeuver"},
-    {"AIMRacingSpeedSelection", ABSENT_FREE, "AIManeuver"},
     {"AISPregreenQualifyStateUpdateSpeed", ABSENT_FREE, "AIState"},
     {"AIErrorUpdate", ABSENT_FREE, "AIError"},
     {"AIBDUpdate", ABSENT_FREE, "AIBD"},
@@ -43,10 +41,9 @@ constexpr AbsentCallT kCalls[] = {
     {"AICarTeleportOutOfGame", ABSENT_FREE, "AICar"},
     {"AICarWillRaceForPoints", ABSENT_FREE, "AICar"},
     {"AICarReturnToRace", ABSENT_FREE, "AICar"},
-    {"AIManeuverDataInit", ABSENT_FREE, "AIManeuver"},
-    {"AIManeuverStaticDataInit", ABSENT_FREE, "AIManeuver"},
-    {"AIManeuverResetSpeedHandicap", ABSENT_FREE, "AIManeuver"},
-    {"AISRaceStateExecute", ABSENT_FREE, "AIState"},
+    {"AIPDMakePitDecision", ABSENT_FREE, "AIPD"},
+    {"AIPDCalculateTireDamage", ABSENT_FREE, "AIPD"},
+    {"AIRPGetRating", ABSENT_FREE, "AIRP"},
     AI_STATE_LIST(AI_STATE_CALLS) AI_STATE_EXEC_LIST(AI_STATE_EXEC_CALLS)};
 #undef AI_STATE_CALLS
 #undef AI_STATE_EXEC_CALLS
@@ -76,8 +73,6 @@ void AICLDestructor() { g_absent.Call("AICLDestructor"); }
 void AIEventObserverCreateAndRegister() { g_absent.Call("AIEventObserverCreateAndRegister"); }
 void AIEventObserverUnregisterAndDestroy() { g_absent.Call("AIEventObserverUnregisterAndDestroy"); }
 void AISPlayerResetPitEntries() { g_absent.Call("AISPlayerResetPitEntries"); }
-void AIMSetMaxRacingSpeedToAvoidLookahead(f32) { g_absent.Call("AIMSetMaxRacingSpeedToAvoidLookahead"); }
-void AIMRacingSpeedSelection(Car_t*) { g_absent.Call("AIMRacingSpeedSelection"); }
 void AISPregreenQualifyStateUpdateSpeed(Car_t*) { g_absent.Call("AISPregreenQualifyStateUpdateSpeed"); }
 void AIErrorUpdate() { g_absent.Call("AIErrorUpdate"); }
 void AIBDUpdate() { g_absent.Call("AIBDUpdate"); }
@@ -89,10 +84,10 @@ void AICLProcess() { g_absent.Call("AICLProcess"); }
 void AICarTeleportOutOfGame(Car_t*, u8) { g_absent.Call("AICarTeleportOutOfGame"); }
 u8 AICarWillRaceForPoints(const Car_t*) { return u8(g_absent.Call("AICarWillRaceForPoints")); }
 void AICarReturnToRace(Car_t*) { g_absent.Call("AICarReturnToRace"); }
-void AIManeuverDataInit(AIManeuver_t*) { g_absent.Call("AIManeuverDataInit"); }
-void AIManeuverStaticDataInit(AIManeuverStaticT*) { g_absent.Call("AIManeuverStaticDataInit"); }
-void AIManeuverResetSpeedHandicap(Car_t*) { g_absent.Call("AIManeuverResetSpeedHandicap"); }
-void AISRaceStateExecute(Car_t* const*) { g_absent.Call("AISRaceStateExecute"); }
+void AIPDMakePitDecision(Car_t*) { g_absent.Call("AIPDMakePitDecision"); }
+// Tire wear answers in thousandths; ratings answer the neutral 50.
+f32 AIPDCalculateTireDamage(const Car_t*, u8) { return f32(g_absent.Call("AIPDCalculateTireDamage")) * 0.001f; }
+u8 AIRPGetRating(const Car_t*, const Car_t*) { return u8(g_absent.Call("AIRPGetRating", 50)); }
 #define AI_STATE_DEFINE(S)                                                                   \
   void AIS##S##StateEnter(Car_t*, s32 from) { CallState("AIS" #S "StateEnter", from); }     \
   void AIS##S##StateExit(Car_t*, s32 to) { CallState("AIS" #S "StateExit", to); }           \

@@ -11,11 +11,8 @@ constexpr AbsentCallT kCalls[] = {
     {"AICarTeleportRelativeToLine", ABSENT_FREE, "AICar"},
     {"AISPaceStateInitPreRaceLines", ABSENT_FREE, "AICar"},
     {"AICarFullRepair", ABSENT_FREE, "AICar"},
-    {"AIManeuverUpdateSpeed", ABSENT_FREE, "AICar"},
     {"AIRPUpdateDB", ABSENT_FREE, "AI"},
     {"AICarGetReferenceLapPos", ABSENT_FREE, "AI"},
-    {"AIGetFlankWindow", ABSENT_FREE, "AI"},
-    {"AIManeuverIsCarFlanked", ABSENT_FREE, "AI"},
     {"AICarReferenceDistSq", ABSENT_FREE, "AI"},
     {"AICarHeadingDotTrack", ABSENT_FREE, "AI"},
 };
@@ -30,14 +27,11 @@ void AICarTeleportRelativeToLine(Car_t*, s32 lineType, s32 lineIndex, s32 segmen
 }
 void AISPaceStateInitPreRaceLines() { g_absent.Call("AISPaceStateInitPreRaceLines"); }
 void AICarFullRepair(Car_t*) { g_absent.Call("AICarFullRepair"); }
-void AIManeuverUpdateSpeed(Car_t*) { g_absent.Call("AIManeuverUpdateSpeed"); }
 void AIRPUpdateDB() { g_absent.Call("AIRPUpdateDB"); }
 f32 AICarGetReferenceLapPos(s32) {
   g_absent.Call("AICarGetReferenceLapPos");
   return 0.0f;
 }
 // Fractions and distances answer in thousandths.
-f32 AIGetFlankWindow() { return f32(g_absent.Call("AIGetFlankWindow")) * 0.001f; }
-s32 AIManeuverIsCarFlanked(s32, s32) { return s32(g_absent.Call("AIManeuverIsCarFlanked")); }
 f32 AICarReferenceDistSq(s32, s32) { return f32(g_absent.Call("AICarReferenceDistSq")) * 0.001f; }
 f32 AICarHeadingDotTrack(s32) { return f32(g_absent.Call("AICarHeadingDotTrack", 1000)) * 0.001f; }

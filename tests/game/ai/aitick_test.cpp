@@ -163,15 +163,18 @@ TEST_F(AITick, RaceToRaceClearsStateDataButKeepsTheManoeuvre) {
   AIStateChange(&cars[6], AI_STATE_RACE);
   EXPECT_EQ(JournalArgs("AISRaceStateExit"), std::vector<std::string>{"2"});
   EXPECT_EQ(JournalArgs("AISRaceStateEnter"), std::vector<std::string>{"2"});
-  EXPECT_EQ(CountCalls(JournalCalls(), "AIManeuverDataInit"), 0);
-  EXPECT_EQ(CountCalls(JournalCalls(), "AIManeuverResetSpeedHandicap"), 0);
+  EXPECT_EQ(d->PrevManeuver.eManeuver, -1);
   EXPECT_EQ(d->StateData.aData[0], 0);
   EXPECT_EQ(d->StateData.aData[71], 0);
   EXPECT_EQ(d->StateData.eState, AI_STATE_RACE);
   EXPECT_EQ(d->CurManeuver.eManeuver, AIM_PASS);
+  d->PrevManeuver.eManeuver = AIM_DRIVE;
+  d->Speed.fSpeedHandicap = -3.0f;
   AbsentClearJournal();
   AIStateChange(&cars[6], AI_STATE_PITDRIVING);
-  EXPECT_EQ(CountCalls(JournalCalls(), "AIManeuverDataInit"), 2);
+  EXPECT_EQ(d->CurManeuver.eManeuver, -1);
+  EXPECT_EQ(d->PrevManeuver.eManeuver, -1);
+  EXPECT_EQ(d->Speed.fSpeedHandicap, 0.0f);
   EXPECT_EQ(JournalArgs("AISRaceStateExit"), std::vector<std::string>{"5"});
 }
 
@@ -180,7 +183,8 @@ TEST_F(AITick, RaceWeekendSkipsCoolDownExecuteAndGroupsPreRaceCars) {
     u32 weekend;
     int groupCalls, coolDownExecutes, coolDownTransitions, preRaceExecutes;
   };
-  const Case cases[] = {{0, 1, 1, 1, 1}, {1, 2, 0, 1, 0}};
+  // The group execute asks for one pit decision per car of its rows.
+  const Case cases[] = {{0, 0, 1, 1, 1}, {1, 1, 0, 1, 0}};
   for (const Case& c : cases) {
     AbsentSetAnswer("VuiIsRaceWeekend", c.weekend);
     AISchedule_t s{};
@@ -190,7 +194,7 @@ TEST_F(AITick, RaceWeekendSkipsCoolDownExecuteAndGroupsPreRaceCars) {
     AIStateProcesses(s.apBucket);
     AIStateTransitions(s.apBucket);
     const std::vector<std::string> calls = JournalCalls();
-    EXPECT_EQ(CountCalls(calls, "AISRaceStateExecute"), c.groupCalls) << c.weekend;
+    EXPECT_EQ(CountCalls(calls, "AIPDMakePitDecision"), c.groupCalls) << c.weekend;
     EXPECT_EQ(CountCalls(calls, "AISCoolDownStateExecute"), c.coolDownExecutes) << c.weekend;
     EXPECT_EQ(CountCalls(calls, "AISCoolDownStateTransition"), c.coolDownTransitions) << c.weekend;
     EXPECT_EQ(CountCalls(calls, "AISPreRaceStateExecute"), c.preRaceExecutes) << c.weekend;

@@ -31,8 +31,11 @@ struct Sample {
 std::vector<Sample>* g_samples = nullptr;
 
 // Each frame: the player's car's control inputs, AI state, position and speed.
+// Until the pad takes it the car is held where the grid put it: the grid's
+// rolling start would still carry it when the brake and reverse checks come.
 void Record(s64) {
   if (!g_samples || !cars || !cars[0].pInput || !cars[0].pPhysObj || !cars[0].pPhysics) return;
+  if (VIGetRetraceCount() < 300) CARZeroSpeed(&cars[0]);
   g_samples->push_back({VIGetRetraceCount(), *cars[0].pInput, RMOGetCarState(0), cars[0].pPhysObj->vPosition,
                         cars[0].pPhysics->fSpeed});
 }

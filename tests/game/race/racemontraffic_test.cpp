@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/ai/aicore.h"
 #include "game/flow/gsflowstages.h"
 #include "game/race/eventobserver.h"
 #include "game/race/eventqueue_local.h"
@@ -46,7 +47,7 @@ class Traffic : public RaceHeapTest {
     std::memset(_RMO_Cars, 0, sizeof _RMO_Cars);
     _gmData.numCars = 43;
     _gmData.numRacers = 43;
-    AbsentSetAnswer("AIGetFlankWindow", 50);  // 0.05 laps
+    AI_Globals.fLaneFactor = 0.05f;  // the flank window, 0.05 laps
     RMOInit();
     RMOTrafficSetFlankQuery(FlankByExtents);
     for (s32 c = 0; c < 43; ++c) {

@@ -143,11 +143,12 @@ class CarPlaceTest : public WorldTest {
     }
     return out;
   }
-  // The speeds AICarInitData hands out (the racing speed is not built, so the
-  // line speed stays what is set here).
+  // The speeds AICarInitData hands out come from the AI's line speed, which
+  // it works out again from the recorded speeds; this only seeds it.
   static void LineSpeeds(f32 v) {
     for (int i = 0; i < 5; ++i) AICarGetDataByIndex(i)->Speed.fLineSpeed = v;
   }
+  static f32 LineSpeed(int i) { return AICarGetDataByIndex(i)->Speed.fLineSpeed; }
 };
 
 // The challenge demo races from the grid: each racer on its qualifying slot,
@@ -169,7 +170,7 @@ TEST_F(CarPlaceTest, ChallengeDemoRacesFromTheGridOnTheFastLines) {
       LineSpeeds(100.0f);
       AbsentClearJournal();
       CarSetChallengeDemoPositions();
-      EXPECT_FLOAT_EQ(cars[3].ai.fTargetSpeed, 100.0f * c.factor) << c.raceType;
+      EXPECT_FLOAT_EQ(cars[3].ai.fTargetSpeed, LineSpeed(3) * c.factor) << c.raceType;
     }
     EXPECT_EQ(Lines({0, 1, 2, 3}), c.lines) << c.clockwise;
     EXPECT_EQ(States(), (std::vector<std::string>{"2", "2", "2", "2", "0"}));
@@ -296,8 +297,8 @@ TEST_F(CarPlaceTest, OvalBoostRaisesTheSpeedsOnceOnlyInARaceOnAnOval) {
     SetTrackColumn("PYTT", c.trackType);
     LineSpeeds(100.0f);  // the AI's reset gives target and top speed this
     CarSetPreGreenPositions();
-    EXPECT_FLOAT_EQ(cars[1].ai.fTargetSpeed, 100.0f * c.factor) << c.raceType << c.trackType;
-    EXPECT_FLOAT_EQ(cars[1].ai.fTopSpeed, 100.0f * c.factor);
+    EXPECT_FLOAT_EQ(cars[1].ai.fTargetSpeed, LineSpeed(1) * c.factor) << c.raceType << c.trackType;
+    EXPECT_FLOAT_EQ(cars[1].ai.fTopSpeed, LineSpeed(1) * c.factor);
   }
 }
 
@@ -327,7 +328,7 @@ TEST_F(CarPlaceTest, TutorialSpacesComputerCarsFiveCarLengthsApart) {
     EXPECT_EQ(type, 0);
     EXPECT_NEAR(PtkGetLengthFromStart(0, 0, u32(segment), t), expect[i], 0.5f) << i;
   }
-  EXPECT_FLOAT_EQ(cars[2].ai.fTargetSpeed, 150.0f + 5.0f * 1.4666667f);
+  EXPECT_FLOAT_EQ(cars[2].ai.fTargetSpeed, AICarGetDataByIndex(2)->Speed.fHandicapSpeed + 5.0f * 1.4666667f);
   EXPECT_EQ(States(), (std::vector<std::string>{"13", "13", "13", "13", "8"}));
 }
 

@@ -1,0 +1,101 @@
+// AI manoeuvres: the framework that picks one manoeuvre per decision update
+// and runs it (box tests, lateral limiter, random line offset, smoothing,
+// make-room), the manoeuvres themselves, and the racing-speed model they
+// share (line speed and modifiers, ramped handicap, slowing for traffic).
+//
+// A manoeuvre record keeps its target car as a car index (-1 none). Drive
+// and Block keep their remembered inside and outside flanker counts in the
+// first two data words (afData[0], afData[1]).
+#pragma once
+#include "game/ai/aicore.h"
+
+struct Car_t;
+struct Vec4_t;
+// How urgently the pit-lane slowing wants the speed (1 urgent).
+enum UrgencyE : s32 { AI_URGENCY_NONE = 0, AI_URGENCY_URGENT = 1 };
+
+inline constexpr s32 AIM_NUM_MANEUVERS = 14;
+inline constexpr s32 AIM_BUCKET_SIZE = 7;  // six cars and the terminating null
+inline constexpr f32 AIM_CAR_LENGTH = 16.2f;
+inline constexpr f32 AIM_HALF_WIDTH = 3.125f;
+inline constexpr f32 AIM_NO_LIMIT = 366.6667f;  // 250 mph
+
+using AIMEvalFn = s32 (*)(Car_t*, AIManeuver_t*);
+using AIMExecFn = void (*)(Car_t*);
+struct AIManeuverTableRow_t {
+  s32 eManeuver;
+  AIMEvalFn pEval;
+  AIMExecFn pExecute;
+};
+extern const AIManeuverTableRow_t AI_ManeuverTable[AIM_NUM_MANEUVERS];
+// The race state's priority list, ended by -1.
+extern const s32 maneuverOrder[AIM_NUM_MANEUVERS];
+
+using AIMBuckets_t = Car_t* [AIM_NUM_MANEUVERS][AIM_BUCKET_SIZE];
+
+// ---- [SECTION] Framework (aimaneuver.cpp) ------------------------------------------------
+// eManeuver -1, no aim hold, no target, data zeroed.
+void AIManeuverDataInit(AIManeuver_t* m);
+void AIManeuverStaticDataInit(AIManeuverStaticT* m);
+// The Race state's group execute: pit decisions, then the manoeuvres.
+void AISRaceStateExecute(Car_t* const* row);
+// Chooses a manoeuvre for each car of a null-terminated row into the buckets.
+void _AISRaceSelectManeuver(Car_t* const* row, AIMBuckets_t& buckets);
+void AICarExecuteManeuverMulti(AIMBuckets_t& buckets);
+void AICarExecuteManeuver(Car_t* car);
+u8 AIManeuverIsCarBlocked(const Car_t* car, const Car_t* other);
+u8 AIManeuverIsCarFlanked(const Car_t* car, const Car_t* other);
+u8 AIManeuverDoesBBoxBreakPlane(const Car_t* car, const Vec4_t* plane, u8 sidesOnly);
+void AIManeuverLimitTargetInOut(Car_t* car);
+void AIManeuverComputeRandomLineOffset(Car_t* car);
+f32 AIMSmoothOptimumInOut(const Car_t* car, f32 optimum);
+u8 AIMNeedToMakeRoom(const Car_t* car, s32 maneuver);
+bool _AIMWillCarAheadMerge(const Car_t* car, const Car_t* ahead);
+
+// ---- [SECTION] Drive (aimdrive.cpp) -----------------------------------------------------------
+s32 AIMDriveManeuverEval(Car_t* car, AIManeuver_t* m);
+void AIMDriveManeuverExecute(Car_t* car);
+void AIMDriveManeuverExecuteMulti(Car_t* const* list);
+void AIMDriveCalcTargetInOut(Car_t* car, f32 optimum);
+void AIMDriveSetSteeringUrgency(Car_t* car);
+void AIMDriveDefaultLineSelection(Car_t* car);
+f32 _AIMDriveCalcOptimumTargetInOut(Car_t* car);
+
+// ---- [SECTION] Other manoeuvres -----------------------------------------------------------------
+#define AIM_OTHER_MANEUVERS(X) \
+  X(Pit)                       \
+  X(Pass)                      \
+  X(MoveAside)                 \
+  X(SideSwipe)                 \
+  X(RearEnd)                   \
+  X(QuarterPanel)              \
+  X(Block)                     \
+  X(Avoid)                     \
+  X(Recover)                   \
+  X(TurnAround)                \
+  X(StopOrDie)
+#define AIM_DECLARE(M)                                 \
+  s32 AIM##M##ManeuverEval(Car_t* car, AIManeuver_t* m); \
+  void AIM##M##ManeuverExecute(Car_t* car);
+AIM_OTHER_MANEUVERS(AIM_DECLARE)
+#undef AIM_DECLARE
+void AIMAvoidManeuverExecuteMulti(Car_t* const* list);
+s32 AIMScenarioHighEval(Car_t* car, AIManeuver_t* m);
+void AIMScenarioHighExecute(Car_t* car);
+s32 AIMScenarioLowEval(Car_t* car, AIManeuver_t* m);
+void AIMScenarioLowExecute(Car_t* car);
+// The block manoeuvre's look at the cars that may become its targets.
+void AIMBExaminePotentialTargets(Car_t* car);
+
+// ---- [SECTION] Racing speed (aimspeed.cpp) -----------------------------------------------------
+void AIManeuverUpdateSpeed(Car_t* car);
+void AIMRacingSpeedSelection(Car_t* car);
+void AIManeuverResetSpeedHandicap(Car_t* car);
+f32 AIMMaxRacingSpeedToAvoid(const Car_t* car);
+f32 AIMMaxPitDrivingSpeedToAvoid(const Car_t* car, UrgencyE* out);
+f32 AIMMaxSpeedToAvoidCar(const Car_t* car, const Car_t* other, f32 gap, f32 closing);
+void AIMSetMaxRacingSpeedToAvoidLookahead(f32 feet);
+f32 AIMGetMaxRacingSpeedToAvoidLookahead();
+f32 _AIMMinSafeDist(const Car_t* car);
+// Race time in 60 Hz ticks, the handicap ramp's clock.
+u32 AIMSpeedNow();
