@@ -88,7 +88,8 @@ TEST(RaceGroupFrame, EveryStageRunsItsStepsInOrder) {
       // While the loading screen is up the intro only keeps the sound going.
       {FS_RACE_RACEINTRO, With(&AnswersT::notLoading, 0), "not loading, else sound?, sound while loading"},
       {FS_RACE_RACEPREGREEN, {},
-       "not loading?, render, input, race, pre-green, cameras, sound, environment, flashes, to race, render end"},
+       "not loading?, render, input, race, pre-green, cameras, sound, environment, flashes, to race, render end, "
+       "stand-in"},
       {FS_RACE_RACEPREGREEN, With(&AnswersT::notLoading, 0), "not loading?"},
       {FS_RACE_RACE, {}, race},
       // Crowd flashes only in races, qualifying and lightning challenges.
