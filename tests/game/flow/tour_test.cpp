@@ -124,4 +124,28 @@ TEST(Tour, FrontEndFrameAverageStaysWithinItsBounds) {
   EXPECT_NEAR(after, before + (67.0f - before) * 0.125f, 0.01f);
 }
 
+// The front end takes the card's messages only while no boot or autosave
+// check holds the card, or while one of them formats it.
+TEST(Tour, FrontEndTakesCardMessagesOnlyWhenTheChecksLetIt) {
+  struct Case {
+    int boot, autosave;
+    bool takes;
+  } cases[] = {
+      {-1, -1, true},
+      {FS_BOOT_FORMAT, -1, true},
+      {-1, FS_AUTOSAVE_FORMAT, true},
+      {FS_BOOT_FORMAT, FS_AUTOSAVE_FORMAT, true},
+      {FS_BOOT_WAITTOSTART, -1, false},
+      {FS_BOOT_FORMATSTART, -1, false},
+      {FS_BOOT_WAITFORINPUT, -1, false},
+      {FS_BOOT_END, -1, false},
+      {-1, FS_AUTOSAVE_SAVE, false},
+      {-1, FS_AUTOSAVE_FORMATCONFIRMED, false},
+      {FS_BOOT_FORMAT, FS_AUTOSAVE_SAVE, false},
+      {FS_BOOT_PROBE, FS_AUTOSAVE_FORMAT, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FGInterfaceTakesCardMessages(c.boot, c.autosave), c.takes) << c.boot << " " << c.autosave;
+}
+
 }  // namespace
