@@ -15,6 +15,7 @@
 #include "game/flow/gsflowstages.h"
 #include "game/flow/racegroup.h"
 #include "game/race/input.h"
+#include "game/race/racestate.h"
 
 namespace {
 
@@ -145,6 +146,8 @@ std::string Entry(int from, int to) {
   std::string seen;
   for (int pass = 0; pass < 2; ++pass) {
     RumbleSuspendSurfaceRumble(u8(pass));
+    // A race (not a demo, which would force the half rate and the rumble).
+    RSStartRaceType(RS_RACETYPE_RACE);
     AbsentClearJournal();
     FGRaceC race;
     EXPECT_EQ(race.GSTransition(from, to), 1);
