@@ -89,6 +89,9 @@ s32 SessionOf(const std::string& word) {
 // attract-mode idle time.
 bool g_inFrontEnd = false;
 
+// The race word whose wait the log has told (main thread only).
+u32 g_waitLogged = CHOICE_NONE;
+
 // Written by the script on the interrupt dispatcher, read on the main thread.
 std::atomic<u32> g_choice{CHOICE_NONE};
 std::atomic<u32> g_race{0};
@@ -320,8 +323,16 @@ bool InRace(ChoiceE choice) {
                      : choice == CHOICE_RESTART ? "restart"
                      : choice == CHOICE_QUIT    ? "quit"
                                                 : "";
-  const int to = FrontEndStandInRaceStageFor(word, race, Stage(FG_INTERFACE));
-  if (to < 0) return false;
+  const int ui = Stage(FG_INTERFACE);
+  const int to = FrontEndStandInRaceStageFor(word, race, ui);
+  if (to < 0) {
+    // Said once per word, so a run's log shows what it waits for.
+    if (g_waitLogged != choice) {
+      GSLog("frontend: %s waits (race stage %d, interface stage %d)", word, race, ui);
+      g_waitLogged = choice;
+    }
+    return false;
+  }
   GSLog("frontend: %s", word);
   const auto interfaceTo = [](int stage) {
     if (Stage(FG_INTERFACE) != stage) flowManager.QueueTransition(FG_INTERFACE, stage);
@@ -407,6 +418,7 @@ void FrontEndStandInReset() {
   g_choice = CHOICE_NONE;
   g_session = RWSESSION_RACE_IN_PROGRESS;
   g_inFrontEnd = false;
+  g_waitLogged = CHOICE_NONE;
 }
 
 void FrontEndStandInProcess() {
@@ -465,5 +477,8 @@ void FrontEndStandInProcess() {
     case CHOICE_RACE: done = InMode(choice); break;
     default: done = !InAMode() && FromFrontEnd(choice); break;
   }
-  if (done) g_choice = CHOICE_NONE;
+  if (done) {
+    g_choice = CHOICE_NONE;
+    g_waitLogged = CHOICE_NONE;
+  }
 }
