@@ -15,9 +15,10 @@
 //
 // A word is taken on the retrace it is due and acted on by the next frame
 // of the interface or race group where it fits; a word that does not fit
-// where the flow is waits until it does. The race words fit only where the
-// race and interface groups' transition tables allow the changes they make. A front end left idle for the
-// attract-mode time-out starts the demo race.
+// where the flow is waits until it does (a race word says once that it
+// waits). The race words fit only where the race and interface groups'
+// transition tables allow the changes they make. A front end left idle for
+// the attract-mode time-out starts the demo race.
 #include "ui/host/frontend_standin.h"
 
 #include <atomic>
