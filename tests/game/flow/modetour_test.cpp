@@ -5,10 +5,10 @@
 // stage it leaves. Race logic's own stage requests are held for the whole
 // run: the route leads the race stages, and a request race logic makes from
 // a stage the route put it in (the post-race after a caution finish, the end
-// of a practice run) would race the route's next step. Every logged change must be one its group's transition
-// table lists, every stage of those groups must be visited (the lightning
-// group's stage 57 has no module list and is never requested), and two runs
-// log the same.
+// of a practice run) would race the route's next step. Every logged change
+// must be one its group's transition table lists, every stage of those
+// groups must be visited (the lightning group's stage 57 has no module list
+// and is never requested), and two runs log the same.
 #include <gtest/gtest.h>
 
 #include "support/engine_state.h"
