@@ -113,6 +113,8 @@ void HandleRaceEventFlag(_VeltraEvent_t* event) {
   if (!Payload(event, &e)) return;
   Car_t* car = EQCarFromSlot(e.car);
   const s32 f = s8(e.flag);
+  // A flag no race knows (a damaged replay record) changes nothing.
+  if (f < RS_FLAG_NONE || f > RS_FLAG_BLACK) return;
   const s32 prev = RSGetRaceFlag();
   if (f == RS_FLAG_YELLOW) {
     if (QCFreezeFieldOnYellowFlag() && f != prev && !RSRaceStageIsReplay()) QCTakeSnapshotOfField();

@@ -97,6 +97,7 @@ class RaceEventTest : public DamageTest {
 
   void SetUp() override {
     DamageTest::SetUp();
+    EQSetDispatchFunc(nullptr);  // the real handlers
     LLTIME_SetTimeBaseSource(TestClock);
     g_clockMs = 100000;
     _uiLastCrashEventTime = 0;
@@ -564,6 +565,7 @@ TEST_F(FlagTest, TheYellowGate) {
       {"already checkered", RS_RACETYPE_RACE, 0, RS_FLAG_CHECKERED, FS_RACE_RACE, 1, 3, 1, false},
       {"wreck replay", RS_RACETYPE_RACE, 0, RS_FLAG_GREEN, FS_RACE_QC_WRECKREPLAY, 1, 3, 1, false},
       {"yellow flags off", RS_RACETYPE_RACE, 0, RS_FLAG_GREEN, FS_RACE_RACE, 0, 3, 1, false},
+      {"yellow flags off, the lone player's car", RS_RACETYPE_RACE, 0, RS_FLAG_GREEN, FS_RACE_RACE, 0, 3, 0, false},
       {"last lap", RS_RACETYPE_RACE, 0, RS_FLAG_GREEN, FS_RACE_RACE, 1, 10, 1, false},
       {"challenge, caution pending", RS_RACETYPE_LIGHTNING, 1, RS_FLAG_GREEN, FS_RACE_RACE, 1, 3, 1, true},
       {"challenge, last lap", RS_RACETYPE_LIGHTNING, 1, RS_FLAG_GREEN, FS_RACE_RACE, 1, 10, 1, true},
@@ -579,7 +581,10 @@ TEST_F(FlagTest, TheYellowGate) {
     AbsentClearAnswers();
     AbsentSetAnswer("ScenarioDefGetIsCautionEventPending", c.pending);
     eRLYellowFlags = 0;
+    iPrevSoundFlag = 0;
     const V calls = Flag(RS_FLAG_YELLOW, c.car);
+    // With yellow flags off only the sound flag remembers the yellow.
+    EXPECT_EQ(iPrevSoundFlag, c.yellowFlags || c.car == 0 ? 0 : 1);
     EXPECT_EQ(RSGetRaceFlag(), c.raised ? RS_FLAG_YELLOW : c.prev);
     EXPECT_EQ(eRLYellowFlags, c.raised ? 1 : 0);
     EXPECT_EQ(CountCalls(calls, "NSpeechPlayFlagEvent"), c.raised ? 1 : 0);
@@ -657,6 +662,10 @@ TEST_F(FlagTest, ASecondCheckeredFlagOnlySpeaksTheFinish) {
   EXPECT_EQ(Flag(RS_FLAG_CHECKERED, 1), V{});
   Flag(RS_FLAG_BLACK, 0);
   EXPECT_EQ(RSGetRaceFlag(), RS_FLAG_BLACK);
+  // A flag byte no race knows changes nothing.
+  EXPECT_EQ(Flag(9, 0), V{});
+  EXPECT_EQ(RSGetRaceFlag(), RS_FLAG_BLACK);
+  EXPECT_EQ(iPrevSoundFlag, RS_FLAG_BLACK);
 }
 
 // ---- crossings, places, passes, respect and rivals -------------------------------------------
