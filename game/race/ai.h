@@ -124,3 +124,12 @@ f32 AISpeedsGet(s32 lineType, s32 line, s32 segment, f32 t);
 Car_t* AIGetReferenceCar();
 // True while a mechanical breakdown of the AI is active for the car.
 u8 AIBDIsActive(Car_t* car);
+
+// ---- what the race events tell the AI ------------------------------------------
+// Adds a car-to-car contact's magnitude to the collision record of the pair
+// (a human's car and another) and classifies the contact for respect.
+void AICLUpdateCollisionRecord(const Car_t* a, const Car_t* b, f32 magnitude);
+// Respect change for a pass between a human's car and a computer car.
+void AIRPProcessPassEvent(Car_t* passing, Car_t* passed, f32 measure);
+// Clears the AI's record that the car left track sections 1-2 (green flag).
+void AICarClearLeftSections(Car_t* car);

@@ -22,3 +22,7 @@ struct Car_t;
 void QCCrossFinishLine(Car_t* car);
 // The quick-caution stage hook of the race flow group (from, to: flow stages).
 void QCTransition(int from, int to);
+// Whether the field is frozen in its order at the yellow; the snapshot of
+// race positions and laps down taken then.
+s32 QCFreezeFieldOnYellowFlag();
+void QCTakeSnapshotOfField();
