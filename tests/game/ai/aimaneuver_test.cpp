@@ -50,8 +50,9 @@ TEST_F(AIMFramework, TheFirstPassingEvaluationInPriorityOrderWinsAndPitIsNeverAs
   ParkOthers({});
   Order();
   AbsentSetAnswer("AIMScenarioHighEval", 1);
-  AbsentSetAnswer("AIMStopOrDieManeuverEval", 1);
   AbsentSetAnswer("AIMPitManeuverEval", 1);
+  // A wrecked computer car would stop or die: the scenario goes first.
+  r->damage[4].fEngine = 0.0f;
   AICarGetDataByIndex(4)->bRegainControl = 1;
   Car_t* row[AIM_BUCKET_SIZE] = {&cars[4], nullptr};
   _AISRaceSelectManeuver(row, buckets);
@@ -59,45 +60,49 @@ TEST_F(AIMFramework, TheFirstPassingEvaluationInPriorityOrderWinsAndPitIsNeverAs
   EXPECT_EQ(buckets[AIM_STOPORDIE][0], nullptr);
   EXPECT_EQ(AICarGetDataByIndex(4)->CurManeuver.eManeuver, AIM_SCENARIOHIGH);
   EXPECT_EQ(AICarGetDataByIndex(4)->bRegainControl, 0);
-  const std::vector<std::string> calls = ManeuverCalls();
-  EXPECT_EQ(CountCalls(calls, "AIMStopOrDieManeuverEval"), 0);
-  EXPECT_EQ(CountCalls(calls, "AIMPitManeuverEval"), 0);
+  EXPECT_EQ(CountCalls(ManeuverCalls(), "AIMPitManeuverEval"), 0);
 }
 
-TEST_F(AIMFramework, EvaluationsRunInPriorityOrderAndDriveKeepsTheRegainFlag) {
+TEST_F(AIMFramework, SafetyManeuversGoFirstAndDriveKeepsTheRegainFlag) {
   ParkOthers({});
   Order();
+  for (const char* e : {"AIMScenarioHighEval", "AIMScenarioLowEval", "AIMPitManeuverEval"}) AbsentSetAnswer(e, 0);
+  // Car 5 is well; car 6 is wrecked and faces the wrong way; car 7 only
+  // faces the wrong way.
   AICarGetDataByIndex(5)->bRegainControl = 1;
-  Car_t* row[AIM_BUCKET_SIZE] = {&cars[5], nullptr};
-  // Scripted "no" answers make the absent evaluations show in the journal.
-  for (const char* e : {"AIMBExaminePotentialTargets", "AIMScenarioHighEval", "AIMStopOrDieManeuverEval",
-                        "AIMTurnAroundManeuverEval", "AIMRecoverManeuverEval", "AIMAvoidManeuverEval",
-                        "AIMScenarioLowEval", "AIMBlockManeuverEval", "AIMQuarterPanelManeuverEval",
-                        "AIMRearEndManeuverEval", "AIMSideSwipeManeuverEval", "AIMMoveAsideManeuverEval",
-                        "AIMPassManeuverEval", "AIMPitManeuverEval"})
-    AbsentSetAnswer(e, 0);
+  r->damage[6].fEngine = 0.0f;
+  for (s32 i : {6, 7}) {
+    r->body[i].vYAxis = Vec4_t{-r->body[i].vYAxis.vx, -r->body[i].vYAxis.vy, 0.0f, 0.0f};
+    r->phys[i].fSpeed = 40.0f;
+  }
+  Car_t* row[AIM_BUCKET_SIZE] = {&cars[5], &cars[6], &cars[7], nullptr};
   _AISRaceSelectManeuver(row, buckets);
-  const std::vector<std::string> want = {
-      "AIMBExaminePotentialTargets", "AIMScenarioHighEval",          "AIMStopOrDieManeuverEval",
-      "AIMTurnAroundManeuverEval",   "AIMRecoverManeuverEval",       "AIMAvoidManeuverEval",
-      "AIMScenarioLowEval",          "AIMBlockManeuverEval",         "AIMQuarterPanelManeuverEval",
-      "AIMRearEndManeuverEval",      "AIMSideSwipeManeuverEval",     "AIMMoveAsideManeuverEval",
-      "AIMPassManeuverEval"};
-  EXPECT_EQ(ManeuverCalls(), want);
+  const std::vector<std::string> calls = ManeuverCalls();
+  // The high scenario is asked of every car before the low one; Pit never.
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls.front(), "AIMScenarioHighEval");
+  EXPECT_EQ(CountCalls(calls, "AIMScenarioHighEval"), 3);
+  EXPECT_EQ(CountCalls(calls, "AIMScenarioLowEval"), 1);
+  EXPECT_EQ(CountCalls(calls, "AIMPitManeuverEval"), 0);
   EXPECT_EQ(AICarGetDataByIndex(5)->CurManeuver.eManeuver, AIM_DRIVE);
   EXPECT_EQ(AICarGetDataByIndex(5)->bRegainControl, 1);
+  EXPECT_EQ(AICarGetDataByIndex(6)->CurManeuver.eManeuver, AIM_STOPORDIE);
+  EXPECT_EQ(AICarGetDataByIndex(7)->CurManeuver.eManeuver, AIM_TURNAROUND);
 }
 
 TEST_F(AIMFramework, RowsExecuteInIdOrderDriveAndAvoidAsWholeGroups) {
   buckets[AIM_AVOID][0] = &cars[1];
   buckets[AIM_AVOID][1] = &cars[2];
-  buckets[AIM_PASS][0] = &cars[3];
-  buckets[AIM_PASS][1] = &cars[4];
+  buckets[AIM_PIT][0] = &cars[3];
+  buckets[AIM_PIT][1] = &cars[4];
   buckets[AIM_SCENARIOLOW][0] = &cars[5];
   AICarExecuteManeuverMulti(buckets);
-  const std::vector<std::string> want = {"AIMPassManeuverExecute", "AIMPassManeuverExecute",
-                                         "AIMAvoidManeuverExecuteMulti", "AIMScenarioLowExecute"};
-  EXPECT_EQ(ManeuverCalls(), want);
+  std::vector<std::string> got;
+  for (const std::string& c : JournalCalls())
+    if (c.rfind("AIM", 0) == 0 || c == "AIOBFindPath") got.push_back(c);
+  const std::vector<std::string> want = {"AIMPitManeuverExecute", "AIMPitManeuverExecute", "AIOBFindPath",
+                                         "AIOBFindPath", "AIMScenarioLowExecute"};
+  EXPECT_EQ(got, want);
 }
 
 TEST_F(AIMFramework, BoxTestsTellAheadBehindInsideAndOutside) {
