@@ -10,6 +10,7 @@
 #include "game/time/gametime.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"
+#include "game/world/physobj.h"
 #include "game/world/ptrack.h"
 #include "game/world/track.h"
 
@@ -20,6 +21,7 @@ inline f32 RefInOut(const Car_t* c) { return c->ai.pRefLine ? c->ai.pRefLine->fO
 inline s32 CurType(const Car_t* c) { return c->ai.pCurLine ? c->ai.pCurLine->loc.line.type : AI_LINE_NONE; }
 inline s32 CurIndex(const Car_t* c) { return c->ai.pCurLine ? c->ai.pCurLine->loc.line.index : 0; }
 inline f32 PhysSpeed(const Car_t* c) { return c->pPhysics ? c->pPhysics->fSpeed : 0.0f; }
+inline Vec4_t Pos(const Car_t* c) { return c->pPhysObj ? c->pPhysObj->vPosition : Vec4_t{}; }
 inline f32 TrackSpeed(const Car_t* c) { return RMOGetCarTrackSpeed(c->iCarIndex); }
 // A human's car: player index neither computer nor not racing.
 inline bool IsHuman(const Car_t* c) { return c->cPlayerIndex != CAR_PLAYER_AI && c->cPlayerIndex != CAR_PLAYER_NONE; }

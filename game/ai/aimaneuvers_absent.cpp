@@ -8,8 +8,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"AIMPitManeuverEval", ABSENT_FREE, "AIManeuver"},
-    {"AIMPitManeuverExecute", ABSENT_FREE, "AIManeuver"},
     {"AIMScenarioHighEval", ABSENT_FREE, "AIManeuver"},
     {"AIMScenarioHighExecute", ABSENT_FREE, "AIManeuver"},
     {"AIMScenarioLowEval", ABSENT_FREE, "AIManeuver"},
@@ -23,8 +21,6 @@ u32 Quiet(const char* name) {
 }
 }  // namespace
 
-s32 AIMPitManeuverEval(Car_t*, AIManeuver_t*) { return s32(Quiet("AIMPitManeuverEval")); }
-void AIMPitManeuverExecute(Car_t*) { g_absent.Call("AIMPitManeuverExecute"); }
 s32 AIMScenarioHighEval(Car_t*, AIManeuver_t*) { return s32(Quiet("AIMScenarioHighEval")); }
 void AIMScenarioHighExecute(Car_t*) { g_absent.Call("AIMScenarioHighExecute"); }
 s32 AIMScenarioLowEval(Car_t*, AIManeuver_t*) { return s32(Quiet("AIMScenarioLowEval")); }

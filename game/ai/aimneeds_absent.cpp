@@ -19,12 +19,22 @@ constexpr AbsentCallT kRaceCalls[] = {
     {"RespectPortraitRegisterNoBlock", ABSENT_FREE, "Portrait"},
     {"RespectPortraitRegisterBlocking", ABSENT_FREE, "Portrait"},
     {"RespectPortraitRegisterMoveAside", ABSENT_FREE, "Portrait"},
+    {"PitManagerGetDistanceFromStall", ABSENT_FREE, "PitManager"},
+    {"PitManagerGetCarByPitStall", ABSENT_FREE, "PitManager"},
 };
 AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
 constexpr AbsentCallT kSoundCalls[] = {
     {"NSpeechPlayGainer", ABSENT_FREE, "NSpeech"},
 };
 AbsentTableC g_sound(11, "Race audio", "game/audio", kSoundCalls);
+constexpr AbsentCallT kWorldCalls[] = {
+    {"CarTurnOnFakeTireSmoke", ABSENT_FREE, "CarEffects"},
+};
+AbsentTableC g_world(4, "Race world", "game/world", kWorldCalls);
+constexpr AbsentCallT kPresentationCalls[] = {
+    {"PitActionStartFakeEngineRev", ABSENT_FREE, "PitAction"},
+};
+AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentationCalls);
 
 // Asked for every car on every decision update: journaled only while a
 // test scripts an answer.
@@ -50,3 +60,16 @@ void NSpeechPlayGainer(Car_t*, Car_t*, u32 kind, u32 flags) {
   std::snprintf(arg, sizeof arg, "%u %#x", unsigned(kind), unsigned(flags));
   g_sound.CallArg("NSpeechPlayGainer", arg);
 }
+// Without a pit manager every car is far from its stall (a scripted answer
+// gives the distance in feet) and no stall has a car.
+f32 PitManagerGetDistanceFromStall(const Car_t*) {
+  u32 v = 0;
+  return AbsentGetAnswer("PitManagerGetDistanceFromStall", &v) ? f32(g_race.Call("PitManagerGetDistanceFromStall"))
+                                                                : 1000.0f;
+}
+Car_t* PitManagerGetCarByPitStall(s32) {
+  g_race.Call("PitManagerGetCarByPitStall");
+  return nullptr;
+}
+void CarTurnOnFakeTireSmoke(Car_t*) { g_world.Call("CarTurnOnFakeTireSmoke"); }
+void PitActionStartFakeEngineRev(Car_t*) { g_presentation.Call("PitActionStartFakeEngineRev"); }

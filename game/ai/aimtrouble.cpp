@@ -27,7 +27,6 @@ constexpr s32 kQuarterTurn = 1 << 22;
 f32 InWall(const Car_t* c) { return c->ai.afRefInOuts[2]; }
 f32 OutWall(const Car_t* c) { return c->ai.afRefInOuts[3]; }
 bool InPits(const Car_t* c) { return RMOGetCarIsInPits(c->iCarIndex) != 0; }
-Vec4_t Pos(const Car_t* c) { return c->pPhysObj ? c->pPhysObj->vPosition : Vec4_t{}; }
 // The aim one tangent ahead (sign +1) or behind (-1) along a line.
 Vec4_t AlongLine(const Car_t* c, const AILine_t* line, f32 sign) {
   Vec4_t p = Pos(c);

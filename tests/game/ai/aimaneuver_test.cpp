@@ -93,15 +93,15 @@ TEST_F(AIMFramework, SafetyManeuversGoFirstAndDriveKeepsTheRegainFlag) {
 TEST_F(AIMFramework, RowsExecuteInIdOrderDriveAndAvoidAsWholeGroups) {
   buckets[AIM_AVOID][0] = &cars[1];
   buckets[AIM_AVOID][1] = &cars[2];
-  buckets[AIM_PIT][0] = &cars[3];
-  buckets[AIM_PIT][1] = &cars[4];
+  buckets[AIM_SCENARIOHIGH][0] = &cars[3];
+  buckets[AIM_SCENARIOHIGH][1] = &cars[4];
   buckets[AIM_SCENARIOLOW][0] = &cars[5];
   AICarExecuteManeuverMulti(buckets);
   std::vector<std::string> got;
   for (const std::string& c : JournalCalls())
     if (c.rfind("AIM", 0) == 0 || c == "AIOBFindPath") got.push_back(c);
-  const std::vector<std::string> want = {"AIMPitManeuverExecute", "AIMPitManeuverExecute", "AIOBFindPath",
-                                         "AIOBFindPath", "AIMScenarioLowExecute"};
+  const std::vector<std::string> want = {"AIOBFindPath", "AIOBFindPath", "AIMScenarioHighExecute",
+                                         "AIMScenarioHighExecute", "AIMScenarioLowExecute"};
   EXPECT_EQ(got, want);
 }
 
