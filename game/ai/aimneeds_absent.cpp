@@ -5,6 +5,7 @@
 
 #include "Source/Common/absent/absent.h"
 #include "game/ai/aimneeds.h"
+#include "game/modes/scenario.h"
 
 namespace {
 constexpr AbsentCallT kAiCalls[] = {
@@ -35,6 +36,14 @@ constexpr AbsentCallT kPresentationCalls[] = {
     {"PitActionStartFakeEngineRev", ABSENT_FREE, "PitAction"},
 };
 AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentationCalls);
+constexpr AbsentCallT kModeCalls[] = {
+    {"ScenarioCheckForEvent", ABSENT_FREE, "Scenario"},
+    {"ScenarioCarMgrC::EvalHighManeuver", ABSENT_FREE, "Scenario"},
+    {"ScenarioCarMgrC::EvalLowManeuver", ABSENT_FREE, "Scenario"},
+    {"ScenarioCarMgrC::ExecuteHighManeuver", ABSENT_FREE, "Scenario"},
+    {"ScenarioCarMgrC::ExecuteLowManeuver", ABSENT_FREE, "Scenario"},
+};
+AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCalls);
 
 // Asked for every car on every decision update: journaled only while a
 // test scripts an answer.
@@ -73,3 +82,9 @@ Car_t* PitManagerGetCarByPitStall(s32) {
 }
 void CarTurnOnFakeTireSmoke(Car_t*) { g_world.Call("CarTurnOnFakeTireSmoke"); }
 void PitActionStartFakeEngineRev(Car_t*) { g_presentation.Call("PitActionStartFakeEngineRev"); }
+// No scripted event is ever due and no action active until the modes exist.
+s32 ScenarioCheckForEvent(Car_t*, AIManeuver_t*) { return s32(Quiet(g_modes, "ScenarioCheckForEvent")); }
+u8 ScenarioCarMgrC::EvalHighManeuver(Car_t*) { return u8(Quiet(g_modes, "ScenarioCarMgrC::EvalHighManeuver")); }
+u8 ScenarioCarMgrC::EvalLowManeuver(Car_t*) { return u8(Quiet(g_modes, "ScenarioCarMgrC::EvalLowManeuver")); }
+void ScenarioCarMgrC::ExecuteHighManeuver(Car_t*) { g_modes.Call("ScenarioCarMgrC::ExecuteHighManeuver"); }
+void ScenarioCarMgrC::ExecuteLowManeuver(Car_t*) { g_modes.Call("ScenarioCarMgrC::ExecuteLowManeuver"); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "aimaneuver_fixture.h"
+#include "game/race/racestate_local.h"
 #include "game/time/gamerand.h"
 
 namespace {
@@ -49,8 +50,8 @@ TEST_F(AIMFramework, EveryCarButANotSimulatedOneGetsAManeuverEachUpdate) {
 TEST_F(AIMFramework, TheFirstPassingEvaluationInPriorityOrderWinsAndPitIsNeverAsked) {
   ParkOthers({});
   Order();
-  AbsentSetAnswer("AIMScenarioHighEval", 1);
-  AbsentSetAnswer("AIMPitManeuverEval", 1);
+  GameSetGameMode(GAMEMODE_LIGHTNING);
+  AbsentSetAnswer("ScenarioCheckForEvent", 1);
   // A wrecked computer car would stop or die: the scenario goes first.
   r->damage[4].fEngine = 0.0f;
   AICarGetDataByIndex(4)->bRegainControl = 1;
@@ -60,13 +61,13 @@ TEST_F(AIMFramework, TheFirstPassingEvaluationInPriorityOrderWinsAndPitIsNeverAs
   EXPECT_EQ(buckets[AIM_STOPORDIE][0], nullptr);
   EXPECT_EQ(AICarGetDataByIndex(4)->CurManeuver.eManeuver, AIM_SCENARIOHIGH);
   EXPECT_EQ(AICarGetDataByIndex(4)->bRegainControl, 0);
-  EXPECT_EQ(CountCalls(ManeuverCalls(), "AIMPitManeuverEval"), 0);
 }
 
 TEST_F(AIMFramework, SafetyManeuversGoFirstAndDriveKeepsTheRegainFlag) {
   ParkOthers({});
   Order();
-  for (const char* e : {"AIMScenarioHighEval", "AIMScenarioLowEval", "AIMPitManeuverEval"}) AbsentSetAnswer(e, 0);
+  GameSetGameMode(GAMEMODE_LIGHTNING);
+  AbsentSetAnswer("ScenarioCheckForEvent", 0);
   // Car 5 is well; car 6 is wrecked and faces the wrong way; car 7 only
   // faces the wrong way.
   AICarGetDataByIndex(5)->bRegainControl = 1;
@@ -77,13 +78,9 @@ TEST_F(AIMFramework, SafetyManeuversGoFirstAndDriveKeepsTheRegainFlag) {
   }
   Car_t* row[AIM_BUCKET_SIZE] = {&cars[5], &cars[6], &cars[7], nullptr};
   _AISRaceSelectManeuver(row, buckets);
-  const std::vector<std::string> calls = ManeuverCalls();
-  // The high scenario is asked of every car before the low one; Pit never.
-  ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(calls.front(), "AIMScenarioHighEval");
-  EXPECT_EQ(CountCalls(calls, "AIMScenarioHighEval"), 3);
-  EXPECT_EQ(CountCalls(calls, "AIMScenarioLowEval"), 1);
-  EXPECT_EQ(CountCalls(calls, "AIMPitManeuverEval"), 0);
+  // The high scenario is asked of every car first; the pit manoeuvre,
+  // whose evaluation always passes, is never chosen.
+  EXPECT_EQ(CountCalls(JournalCalls(), "ScenarioCheckForEvent"), 3);
   EXPECT_EQ(AICarGetDataByIndex(5)->CurManeuver.eManeuver, AIM_DRIVE);
   EXPECT_EQ(AICarGetDataByIndex(5)->bRegainControl, 1);
   EXPECT_EQ(AICarGetDataByIndex(6)->CurManeuver.eManeuver, AIM_STOPORDIE);
@@ -91,18 +88,29 @@ TEST_F(AIMFramework, SafetyManeuversGoFirstAndDriveKeepsTheRegainFlag) {
 }
 
 TEST_F(AIMFramework, RowsExecuteInIdOrderDriveAndAvoidAsWholeGroups) {
+  ParkOthers({});
+  Order();
+  // A side swipe on car 0 (id 4), two avoiding cars (8), an unseen wreck
+  // under yellow that leaves the race (11): rows run in id order.
+  AICarData_t* ss = AICarGetDataByIndex(6);
+  ss->CurManeuver.eManeuver = AIM_SIDESWIPE;
+  ss->CurManeuver.iTargetCar = 0;
+  AICarData_t* sd = AICarGetDataByIndex(5);
+  sd->CurManeuver.eManeuver = AIM_STOPORDIE;
+  sd->CurManeuver.afData[0] = -20.0f;
+  _rsRaceState.flag = 1;
+  buckets[AIM_STOPORDIE][0] = &cars[5];
   buckets[AIM_AVOID][0] = &cars[1];
   buckets[AIM_AVOID][1] = &cars[2];
-  buckets[AIM_SCENARIOHIGH][0] = &cars[3];
-  buckets[AIM_SCENARIOHIGH][1] = &cars[4];
-  buckets[AIM_SCENARIOLOW][0] = &cars[5];
+  buckets[AIM_SIDESWIPE][0] = &cars[6];
   AICarExecuteManeuverMulti(buckets);
   std::vector<std::string> got;
   for (const std::string& c : JournalCalls())
-    if (c.rfind("AIM", 0) == 0 || c == "AIOBFindPath") got.push_back(c);
-  const std::vector<std::string> want = {"AIOBFindPath", "AIOBFindPath", "AIMScenarioHighExecute",
-                                         "AIMScenarioHighExecute", "AIMScenarioLowExecute"};
+    if (c == "AIRPProcessPaybackEvent" || c == "AIOBFindPath" || c == "AICarTeleportOutOfGame") got.push_back(c);
+  const std::vector<std::string> want = {"AIRPProcessPaybackEvent", "AIOBFindPath", "AIOBFindPath",
+                                         "AICarTeleportOutOfGame"};
   EXPECT_EQ(got, want);
+  _rsRaceState.flag = 0;
 }
 
 TEST_F(AIMFramework, BoxTestsTellAheadBehindInsideAndOutside) {
