@@ -86,6 +86,16 @@ s32 AIMScenarioHighEval(Car_t* car, AIManeuver_t* m);
 void AIMScenarioHighExecute(Car_t* car);
 s32 AIMScenarioLowEval(Car_t* car, AIManeuver_t* m);
 void AIMScenarioLowExecute(Car_t* car);
+// ScenarioHigh's data in a lightning challenge, filled by the scenario layer:
+// the due events' kinds (1 turn, 2 accelerate/brake, 32 traction loss, 64
+// traction restore; 128, 256 and 512 are the layer's own), the steering
+// value, the commanded speed (ft/s) and the traction-loss level.
+struct AIMScenarioData_t {
+  u32 uEventFlags;
+  f32 fTurn;
+  f32 fAccelBrake;
+  f32 fTractionLoss;
+};
 // The block manoeuvre's look at the cars that may become its targets.
 void AIMBExaminePotentialTargets(Car_t* car);
 
