@@ -11,9 +11,6 @@ namespace {
 constexpr AbsentCallT kAiCalls[] = {
     {"AIRPProcessPaybackEvent", ABSENT_FREE, "AIRP"},
     {"AIRPProcessPaybackCompleteEvent", ABSENT_FREE, "AIRP"},
-    {"AICLGetImpulseSubTotal", ABSENT_FREE, "AICL"},
-    {"AIOBProcess", ABSENT_FREE, "AIOB"},
-    {"AIOBFindPath", ABSENT_FREE, "AIOB"},
 };
 AbsentTableC g_ai(6, "AI drivers", "game/ai", kAiCalls);
 constexpr AbsentCallT kRaceCalls[] = {
@@ -58,12 +55,6 @@ void RespectPortraitRegisterBlocking(Car_t*, Car_t*) { g_race.Call("RespectPortr
 void RespectPortraitRegisterMoveAside(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterMoveAside"); }
 void AIRPProcessPaybackEvent(Car_t*, Car_t*) { g_ai.Call("AIRPProcessPaybackEvent"); }
 void AIRPProcessPaybackCompleteEvent(Car_t*, Car_t*, s32) { g_ai.Call("AIRPProcessPaybackCompleteEvent"); }
-f32 AICLGetImpulseSubTotal(const Car_t*, const Car_t*) { return f32(Quiet(g_ai, "AICLGetImpulseSubTotal")); }
-u8 AIOBProcess(Car_t*) { return u8(Quiet(g_ai, "AIOBProcess")); }
-void AIOBFindPath(const Car_t*, AIOBPath_t* path) {
-  if (path) *path = AIOBPath_t{1, 0.0f, 0.0f, 0.0f, 0.0f, 0};
-  g_ai.Call("AIOBFindPath");
-}
 void NSpeechPlayGainer(Car_t*, Car_t*, u32 kind, u32 flags) {
   char arg[24];
   std::snprintf(arg, sizeof arg, "%u %#x", unsigned(kind), unsigned(flags));

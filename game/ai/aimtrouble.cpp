@@ -100,20 +100,7 @@ void AIMAvoidManeuverExecuteMulti(Car_t* const* list) {
 
 // ---- [SECTION] Recover ------------------------------------------------------------------------
 namespace {
-// The recover record's data: flags (1 blocked ahead, 2 blocked from behind,
-// 4 stuck at the outside wall, 8 at the inside wall), updates in a row, the
-// blocking car (index, -1 none), the saved-point mode and its point and
-// direction (never started: nothing sets the mode).
-struct AIMRecoverData_t {
-  u32 uFlags;
-  u32 uCount;
-  s32 iBlocker;
-  u8 bToPoint;
-  u8 aPad[3];
-  Vec4_t vPoint;
-  Vec4_t vDir;
-};
-static_assert(sizeof(AIMRecoverData_t) <= sizeof(AIManeuver_t::afData));
+// The recover record's data (AIMRecoverData_t, shared with the wall-hit event).
 AIMRecoverData_t GetRecover(const AIManeuver_t& m) {
   AIMRecoverData_t r;
   std::memcpy(&r, m.afData, sizeof r);

@@ -15,7 +15,6 @@
 
 namespace {
 constexpr AbsentCallT kAiCalls[] = {
-    {"AICLUpdateCollisionRecord", ABSENT_FREE, "AICL"},
     {"AIRPProcessPassEvent", ABSENT_FREE, "AIRP"},
     {"AICarClearLeftSections", ABSENT_FREE, "AICar"},
 };
@@ -54,9 +53,6 @@ u32 Log(AbsentTableC& table, const char* name, int a, int b, f32 value = 0.0f) {
 }
 }  // namespace
 
-void AICLUpdateCollisionRecord(const Car_t* a, const Car_t* b, f32 magnitude) {
-  Log(g_ai, "AICLUpdateCollisionRecord", Idx(a), Idx(b), magnitude);
-}
 void AIRPProcessPassEvent(Car_t* passing, Car_t* passed, f32 measure) {
   Log(g_ai, "AIRPProcessPassEvent", Idx(passing), Idx(passed), measure);
 }
