@@ -9,8 +9,11 @@
 #include "aimaneuver_fixture.h"
 #include "game/ai/aievents.h"
 #include "game/ai/aimaneuver.h"
+#include "game/ai/aiservices.h"
+#include "game/race/bodydamage.h"
 #include "game/flow/gsflowstages.h"
 #include "game/race/racestate_local.h"
+#include "game/time/gamerand.h"
 #include "game/time/gametime.h"
 #include "game/world/line.h"
 #include "Source/Common/Memory/mem.h"
@@ -371,6 +374,378 @@ TEST_F(AIObstacle, ACarClosingOnASlowOnePicksAGapAndAimsClearOfIt) {
                                            << RMOGetCarOutExtent(1);
   EXPECT_GE(p.fInOut - half, p.fGapStart - 0.01f);
   EXPECT_LE(p.fInOut + half, p.fGapEnd + 0.01f);
+}
+
+
+// ---- [SECTION] Teleports, repairs and retirement ---------------------------------------------------
+class AITeleport : public ManeuverTest {
+ protected:
+  void SetUp() override {
+    ManeuverTest::SetUp();
+    InitRand(35);
+    ParkOthers({});
+    Order();
+    for (s32 i = 0; i < 8; ++i) {
+      cars[i].pBodyDamage = &body[i];
+      cars[i].iPitStall = i;
+      RMOSetCarState(i, AI_STATE_RACE);
+      for (s32 w = 0; w < 4; ++w) r->tires[i][w].fCondition = 1.0f;
+    }
+  }
+  void TearDown() override {
+    _rsRaceState.raceType = 0;
+    DeInitRand();
+    ManeuverTest::TearDown();
+  }
+  // The car stands on the line point, facing along it.
+  void ExpectOnLine(s32 i, const LineLocId_t& loc, f32 lateral) {
+    Vec3_t p;
+    LineGetPos(&loc, &p);
+    s32 yaw = 0;
+    Vec2_t fwd{}, side{};
+    LineGetYawAndVectors(&loc, &yaw, &fwd, &side);
+    const Vec4_t& at = r->body[i].vPosition;
+    EXPECT_NEAR(at.vx, p.vx + fwd.vy * lateral, 1e-3f);
+    EXPECT_NEAR(at.vy, p.vy - fwd.vx * lateral, 1e-3f);
+    const s32 dyaw = (r->body[i].oAngles.vz - yaw) & (MATH_ANGLE_ONETURN - 1);
+    EXPECT_TRUE(dyaw < 16 || dyaw > MATH_ANGLE_ONETURN - 16) << dyaw;  // rounding of the axes only
+    EXPECT_NEAR(r->body[i].vYAxis.vx, fwd.vx, 1e-4f);
+    EXPECT_NEAR(r->body[i].vYAxis.vy, fwd.vy, 1e-4f);
+  }
+  CarBodyDamage_t body[8] = {};
+};
+
+TEST_F(AITeleport, ALineTeleportPutsTheCarExactlyBesideTheLineAtRest) {
+  const LineLocId_t loc{LineId_t{1, 0}, 3, 0.5f};
+  r->phys[0].fSpeed = 120.0f;
+  RMOSetCarIsStuck(0, 1);
+  cars[0].ai.iLineType = 1;
+  AICarTeleportRelativeToLine(&cars[0], 1, 0, 3, 0.5f, 3.0f, 0.0f);
+  ExpectOnLine(0, loc, 3.0f);
+  const AILine_t* cur = cars[0].ai.pCurLine;
+  EXPECT_EQ(cur->loc.line.type, 1);
+  EXPECT_EQ(cur->loc.segment, 3);
+  EXPECT_EQ(cur->loc.t, 0.5f);
+  EXPECT_EQ(cur->fOffset, 3.0f);
+  EXPECT_EQ(cars[0].ai.iLineType, AI_LINE_NONE);
+  EXPECT_EQ(AICarGetDataByIndex(0)->fTargetInOut, 3.0f);
+  EXPECT_EQ(cars[0].ai.fTargetSpeed, 0.0f);
+  EXPECT_EQ(r->body[0].vMomentum.vx, 0.0f);
+  EXPECT_EQ(r->body[0].vMomentum.vy, 0.0f);
+  EXPECT_EQ(RMOGetCarIsStuck(0), 0);
+  EXPECT_EQ(RMOGetLastStuckCheckLap(0), -1.0f);
+  // The AI's own search finds it 3 ft to the right of the line.
+  AILine_t again{};
+  const Vec4_t q = r->body[0].vPosition;
+  AILineCalcNearestPoint(0, 1, 0, &again, &q);
+  EXPECT_NEAR(again.fOffset, 3.0f, 0.01f);
+  // Moving: the speed argument is in mph.
+  AICarTeleportRelativeToLine(&cars[0], 1, 0, 5, 0.25f, 0.0f, 60.0f);
+  ExpectOnLine(0, LineLocId_t{LineId_t{1, 0}, 5, 0.25f}, 0.0f);
+  const Vec4_t& m = r->body[0].vMomentum;
+  const f32 mass = Physics_Constants[PHYSOBJ_TYPE_CAR].fMass;
+  EXPECT_NEAR(std::sqrt(m.vx * m.vx + m.vy * m.vy + m.vz * m.vz) / mass * 60.0f, 88.0f, 0.05f);
+  EXPECT_EQ(cars[0].ai.fTargetSpeed, 60.0f);
+}
+
+TEST_F(AITeleport, AStallTeleportFacesTheStallLineStoppedInTheRightState) {
+  struct Case {
+    u8 driving;
+    s32 state;
+  } cases[] = {{0, AI_STATE_PITWAIT}, {1, AI_STATE_PITDRIVING}};
+  for (const Case& c : cases) {
+    r->phys[2].fSpeed = 80.0f;
+    r->tires[2][1].auSkid[0] = 5;
+    AICarGetDataByIndex(2)->bPitting = 1;
+    AICarTeleportToPitStall(&cars[2], 0, 0, c.driving);
+    ExpectOnLine(2, LineLocId_t{LineId_t{10, 2}, 0, 0.0f}, 0.0f);
+    EXPECT_EQ(r->phys[2].fSpeed, 0.0f);
+    EXPECT_EQ(RMOGetCarState(2), c.state);
+    EXPECT_EQ(cars[2].ai.iMotionModel, 1);
+    EXPECT_EQ(RMOGetCarIsInPits(2), 1);
+    EXPECT_EQ(RMOGetCarIsOnRoad(2), 0);
+    EXPECT_EQ(AICarGetDataByIndex(2)->bPitting, 0);
+    EXPECT_EQ(r->body[2].vAngMomentum.vz, 0.0f);
+    for (s32 w = 0; w < 4; ++w) {
+      EXPECT_EQ(r->tires[2][w].iRenderYaw, (w & 1) ? MATH_ANGLE_HALFTURN : 0);
+      EXPECT_EQ(r->tires[2][w].fLoad, 0.24574308f);
+      EXPECT_EQ(r->tires[2][w].auSkid[0], 0);
+    }
+  }
+  // Repaired on the way in.
+  r->damage[2].fFuelUsed = 0.5f;
+  r->damage[2].afTire[3] = 0.3f;
+  AICarTeleportToPitStall(&cars[2], 1, 0, 0);
+  EXPECT_EQ(r->damage[2].fFuelUsed, 0.0f);
+  EXPECT_EQ(r->damage[2].afTire[3], 0.0f);
+}
+
+TEST_F(AITeleport, ARetiredComputerCarIsHiddenInItsStallAndReturnsOnce) {
+  _rsRaceState.raceType = RS_RACETYPE_RACE;
+  _gmData.numLaps = 100;
+  CarLeader = &cars[0];
+  RMOSetLapNum(0, 10);
+  r->damage[3].fEngine = 0.0f;
+  r->damage[3].uFuelCell = 0;
+  AbsentClearJournal();
+  AICarTeleportOutOfGame(&cars[3], 1);
+  AICarData_t* d = AICarGetDataByIndex(3);
+  ExpectOnLine(3, LineLocId_t{LineId_t{10, 3}, 0, 0.0f}, 0.0f);
+  EXPECT_EQ(CountCalls(JournalCalls(), "CarObjSetVisibility"), 1);
+  EXPECT_EQ(d->bOutOfRace, 1);
+  EXPECT_EQ(d->bWillReturnToRace, 1);
+  EXPECT_EQ(d->bOutForPoints, 1);
+  EXPECT_EQ(RMOGetCarState(3), AI_STATE_PITWAIT);
+  EXPECT_EQ(RMOGetCarIsInPits(3), 1);
+  EXPECT_EQ(r->damage[3].fEngine, 1.0f);
+  EXPECT_EQ(r->damage[3].uFuelCell, 1);
+  EXPECT_EQ(r->phys[3].fSpeed, 0.0f);
+  // Back into the race: visible, free to leave the stall, never for points again.
+  AICarReturnToRace(&cars[3]);
+  EXPECT_EQ(CountCalls(JournalCalls(), "CarObjSetVisibility"), 2);
+  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayCarReturning"), 1);
+  EXPECT_EQ(d->bOutOfRace, 0);
+  EXPECT_EQ(d->bWillReturnToRace, 0);
+  EXPECT_EQ(d->bReturnedToRace, 1);
+  EXPECT_EQ(d->bLeaveStall, 1);
+  EXPECT_EQ(RMOGetCarRaceState(3), 3);
+  for (s32 k = 0; k < 50; ++k) EXPECT_EQ(AICarWillRaceForPoints(&cars[3]), 0);
+  // A human's car out of the game is drawn as a ghost, not hidden.
+  cars[4].cPlayerIndex = 0;
+  AbsentClearJournal();
+  AICarTeleportOutOfGame(&cars[4], 0);
+  EXPECT_EQ(cars[4].render.uFlags & 0x10u, 0x10u);
+  EXPECT_EQ(CountCalls(JournalCalls(), "CarObjSetVisibility"), 0);
+  EXPECT_EQ(AICarGetDataByIndex(4)->bWillReturnToRace, 0);
+}
+
+TEST_F(AITeleport, OnlyARaceWithMostLapsLeftIsRacedForPointsAndThenAboutOneTimeInThree) {
+  _gmData.numLaps = 100;
+  CarLeader = &cars[0];
+  struct Case {
+    s32 raceType;
+    s16 leaderLap;
+    bool possible;
+  } cases[] = {{RS_RACETYPE_RACE, 10, true},
+               {RS_RACETYPE_PRACTICE, 10, false},
+               {RS_RACETYPE_RACE, 41, false},  // 59 left of 100
+               {RS_RACETYPE_RACE, 40, true}};
+  for (const Case& c : cases) {
+    _rsRaceState.raceType = c.raceType;
+    RMOSetLapNum(0, c.leaderLap);
+    s32 yes = 0;
+    for (s32 k = 0; k < 1000; ++k) yes += AICarWillRaceForPoints(&cars[5]);
+    if (c.possible) {
+      EXPECT_GT(yes, 220) << c.leaderLap;
+      EXPECT_LT(yes, 380) << c.leaderLap;
+    } else {
+      EXPECT_EQ(yes, 0) << c.raceType << " " << c.leaderLap;
+    }
+  }
+  _gmData.numLaps = 0;  // a race without laps
+  EXPECT_EQ(AICarWillRaceForPoints(&cars[5]), 0);
+}
+
+TEST_F(AITeleport, AStopChangesTheFirstRequestedTireSetAndClearsTheirBlownBits) {
+  struct Case {
+    u32 flags;
+    u8 changed;  // tires, bit w = tire w
+  } cases[] = {{8, 0x0A}, {4, 0x05}, {16, 0x0F}, {8 | 4, 0x0A}, {16 | 8, 0x0A}, {0, 0x00}};
+  for (const Case& c : cases) {
+    for (s32 w = 0; w < 4; ++w) {
+      r->damage[1].afTire[w] = 0.5f;
+      r->tires[1][w].fCondition = 0.505f;
+    }
+    r->damage[1].uTireFlags = 0x0F;
+    AICarGetDataByIndex(1)->uPitServiceFlags = c.flags;
+    AICarRepair(&cars[1]);
+    for (s32 w = 0; w < 4; ++w) {
+      const bool on = (c.changed >> w) & 1;
+      EXPECT_EQ(r->damage[1].afTire[w], on ? 0.0f : 0.5f) << c.flags << " tire " << w;
+      EXPECT_EQ(r->tires[1][w].fCondition, on ? 1.0f : 0.505f) << c.flags << " tire " << w;
+    }
+    // A changed blown tire is blown no more; the others stay blown.
+    EXPECT_EQ(r->damage[1].uTireFlags, u8(0x0F & ~c.changed)) << c.flags;
+  }
+  struct Fuel {
+    u32 flags;
+    f32 before, after;
+  } fuel[] = {{1, 0.7f, 0.2f}, {1, 0.3f, 0.0f}, {2, 0.7f, 0.0f}, {1 | 2, 0.7f, 0.2f}, {0, 0.7f, 0.7f}};
+  for (const Fuel& f : fuel) {
+    r->damage[1].fFuelUsed = f.before;
+    AICarGetDataByIndex(1)->uPitServiceFlags = f.flags;
+    AICarRepair(&cars[1]);
+    EXPECT_NEAR(r->damage[1].fFuelUsed, f.after, 1e-6f) << f.flags;
+  }
+}
+
+TEST_F(AITeleport, AFullRepairLeavesNoDamage) {
+  CarDamage_t& dm = r->damage[6];
+  for (s32 z = 0; z < 11; ++z) dm.aZone[z] = 200, body[6].aZone[z] = 200, body[6].aiZoneState[z] = 2;
+  for (s32 t = 0; t < 63; ++t) body[6].aTarget[t] = 100;
+  for (s32 w = 0; w < 4; ++w) dm.afTire[w] = 0.4f, r->tires[6][w].fCondition = 0.6f;
+  dm.uArea1 = dm.uArea2 = dm.uTotal = 9;
+  dm.fFuelUsed = 0.8f;
+  AICarFullRepair(&cars[6]);
+  for (s32 z = 0; z < 11; ++z) {
+    EXPECT_EQ(dm.aZone[z], 0) << z;
+    EXPECT_EQ(body[6].aZone[z], 0) << z;
+    EXPECT_EQ(body[6].aiZoneState[z], 0) << z;
+  }
+  for (s32 t = 3; t < 63; ++t) EXPECT_EQ(body[6].aTarget[t], 0) << t;
+  for (s32 w = 0; w < 4; ++w) {
+    EXPECT_EQ(dm.afTire[w], 0.0f);
+    EXPECT_EQ(r->tires[6][w].fCondition, 1.0f);
+  }
+  EXPECT_EQ(dm.uArea1 + dm.uArea2 + dm.uTotal, 0);
+  EXPECT_EQ(dm.fFuelUsed, 0.0f);
+}
+
+TEST_F(AITeleport, AnAbortedStopSendsTheCarBackToARacingLine) {
+  struct Case {
+    s32 state, kind;
+    s32 wantType;
+    u8 aborted;
+  } cases[] = {{AI_STATE_PITWAIT, 0, 0, 1}, {AI_STATE_PITDRIVING, 0, 1, 1}, {AI_STATE_PITWAIT, 2, 7, 0}};
+  for (const Case& c : cases) {
+    AICarData_t* d = AICarGetDataByIndex(0);
+    d->bPitStopAborted = 0;
+    d->bPitting = 1;
+    d->EndLine = LineId_t{3, 0};
+    cars[0].ai.iLineType = 7;
+    cars[0].ai.uLineSubIndex = 4;
+    r->info[0].iCarType = c.kind;
+    RMOSetCarState(0, c.state);
+    AbsentClearJournal();
+    AIAbortPlayerPitStop(&cars[0]);
+    EXPECT_EQ(cars[0].ai.iLineType, c.wantType) << c.state;
+    EXPECT_EQ(d->bPitStopAborted, c.aborted);
+    EXPECT_EQ(d->bPitting, c.aborted ? 0 : 1);
+    if (c.aborted) {
+      EXPECT_EQ(d->EndLine.type, AI_LINE_NONE);
+      EXPECT_EQ(cars[0].ai.uLineSubIndex, c.wantType == 1 ? u8(AISSelectFastLineForPitting(&cars[0])) : 0);
+    }
+    EXPECT_EQ(CountCalls(JournalCalls(), "PitActionStopCurrent"), 1);
+  }
+}
+
+// ---- [SECTION] Spotter and track warnings -------------------------------------------------------------
+class AISpotter : public ManeuverTest {
+ protected:
+  void SetUp() override {
+    ManeuverTest::SetUp();
+    RSSetFlowStageQuery([] { return int(FS_RACE_RACE); });
+    ParkOthers({0, 1});
+    cars[0].cPlayerIndex = 0;
+    for (s32 i : {0, 1}) {
+      RMOSetCarIsOnRoad(i, 1);
+      RMOSetCarState(i, i == 0 ? AI_STATE_PLAYERCONTROL : AI_STATE_RACE);
+      r->tires[i][0].fLoad = 0.3f;
+    }
+    gameData.uTime = 50000;
+    _rsRaceState.flag = 0;
+    AITrafficConstructor();
+  }
+  void TearDown() override {
+    RSSetFlowStageQuery(nullptr);
+    ManeuverTest::TearDown();
+  }
+  // Car 1 `ahead` ft from car 0 and `side` ft across; speeds; traffic refreshed.
+  void Scene(f32 ahead, f32 side, f32 v0, f32 v1) {
+    At(0, 1000.0f);
+    At(1, 1000.0f + ahead, side);
+    Order();
+    Speed(0, v0);
+    Speed(1, v1);
+    Car_t* list[3] = {&cars[0], &cars[1], nullptr};
+    RMOTrafficUpdate(list);
+    RMOTrafficUpdate(list);
+  }
+  std::vector<std::string> Calls() {
+    std::vector<std::string> v = JournalArgs("NSpeechPlayNeighbor");
+    AbsentClearJournal();
+    return v;
+  }
+};
+
+TEST_F(AISpotter, ACarAlongsideIsCalledThenStillThereThenClearOnce) {
+  Scene(5.0f, 8.0f, 140.0f, 150.0f);
+  const bool outside = RMOTrafficGetOutsideFlank(0) == &cars[1];
+  ASSERT_TRUE(outside || RMOTrafficGetInsideFlank(0) == &cars[1]);
+  const bool ccw = TrackIsClockwise() == 0;
+  std::string first = "1 ";
+  if (outside) first += ccw ? "0x24 0x15" : "0x10 0xa4";
+  else first += ccw ? "0x18 0x26" : "0x20 0x54";
+  AbsentClearJournal();
+  AICarGenerateNeighborEvents(&cars[0]);
+  EXPECT_EQ(Calls(), std::vector<std::string>{first});
+  EXPECT_EQ(outside ? AIT_TrafficSnapshots[0].pOutside : AIT_TrafficSnapshots[0].pInside, &cars[1]);
+  for (s32 k = 0; k < 3; ++k) {
+    AICarGenerateNeighborEvents(&cars[0]);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"1 0x80 0x4"});
+  }
+  // The speech turning a call down keeps the snapshot: the next update asks again.
+  AbsentSetAnswer("NSpeechPlayNeighbor", 0);
+  const f32 taken = AIT_TrafficSnapshots[0].fTime;
+  gameData.uTime = 60000;
+  AICarGenerateNeighborEvents(&cars[0]);
+  EXPECT_EQ(AIT_TrafficSnapshots[0].fTime, taken);
+  AbsentClearAnswers();
+  Calls();
+  // Car 1 drops back out of sight: one clear call, then nothing.
+  Scene(-400.0f, 8.0f, 150.0f, 140.0f);
+  ASSERT_EQ(RMOTrafficGetOutsideFlank(0), nullptr);
+  ASSERT_EQ(RMOTrafficGetInsideFlank(0), nullptr);
+  AICarGenerateNeighborEvents(&cars[0]);
+  EXPECT_EQ(Calls(), std::vector<std::string>{"0 0x40 0x4"});
+  AICarGenerateNeighborEvents(&cars[0]);
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(AISpotter, AFastCarAlreadyWellAheadOrBehindIsNotAnnounced) {
+  struct Case {
+    f32 ahead, v1;
+    bool called;
+  } cases[] = {{25.0f, 170.0f, false}, {-25.0f, 110.0f, false}, {10.0f, 170.0f, true}, {25.0f, 150.0f, true}};
+  for (const Case& c : cases) {
+    AITrafficConstructor();
+    Scene(c.ahead, 8.0f, 140.0f, c.v1);
+    if (!RMOTrafficGetOutsideFlank(0) && !RMOTrafficGetInsideFlank(0)) continue;  // not alongside on this track
+    AbsentClearJournal();
+    AICarGenerateNeighborEvents(&cars[0]);
+    EXPECT_EQ(Calls().size(), c.called ? 1u : 0u) << c.ahead << " " << c.v1;
+  }
+  // Computer cars and other race stages get no calls.
+  AITrafficConstructor();
+  Scene(5.0f, 8.0f, 140.0f, 150.0f);
+  cars[0].cPlayerIndex = CAR_PLAYER_AI;
+  AICarGenerateNeighborEvents(&cars[0]);
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(AISpotter, TrackWarningsComeEveryQuarterLapButNotUnderYellow) {
+  struct Case {
+    f32 lap, last;
+    s32 flag;
+    bool warned;
+  } cases[] = {{0.30f, 0.0f, 0, true},  {0.20f, 0.0f, 0, false}, {0.05f, 0.75f, 0, true},
+               {0.95f, 0.80f, 0, false}, {0.30f, 0.0f, 1, false}};
+  for (const Case& c : cases) {
+    AI_Globals.fLastWarningLap[0] = c.last;
+    RMOSetCarAILap(0, c.lap);
+    _rsRaceState.flag = c.flag;
+    AbsentClearJournal();
+    AICarGenerateTrackWarningEvents(&cars[0]);
+    EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayRaceWarnings"), c.warned ? 1 : 0) << c.lap << " " << c.last;
+    EXPECT_EQ(AI_Globals.fLastWarningLap[0], c.warned ? c.lap : c.last);
+  }
+  // Under yellow the neighbour calls still come.
+  _rsRaceState.flag = 1;
+  Scene(5.0f, 8.0f, 140.0f, 150.0f);
+  AbsentClearJournal();
+  AICarGenerateNeighborEvents(&cars[0]);
+  EXPECT_EQ(Calls().size(), 1u);
+  _rsRaceState.flag = 0;
 }
 
 }  // namespace
