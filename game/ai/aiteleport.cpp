@@ -17,6 +17,7 @@
 #include "game/world/cardamage.h"
 #include "game/world/careffects.h"
 #include "game/world/line.h"
+#include "game/world/ptrack.h"
 
 namespace {
 constexpr s32 kLineStallToPit = 10;
@@ -81,9 +82,18 @@ void TireService(Car_t* car, u8 bits) {
 }
 }  // namespace
 
+namespace {
+// The line point exists in the loaded track.
+bool LinePointExists(s32 type, s32 line, s32 segment) {
+  if (!PTrack_pHdr || type < 0 || type >= s32(PTK_NUM_LINE_TYPES) || line < 0 || segment < 0) return false;
+  return u32(line) < PtkGetNumLines(type) && u32(segment) < PtkGetNumLineSegs(type, u32(line));
+}
+}  // namespace
+
 void AICarTeleportRelativeToLine(Car_t* car, s32 type, s32 line, s32 segment, f32 t, f32 lateral, f32 speed) {
   AICarData_t* d = AICarGetData(car);
-  if (!d || !car->pPhysObj || !car->ai.pCurLine) return;
+  // Without the line (no track loaded, a stall the track lacks) the car stays where it is.
+  if (!d || !car->pPhysObj || !car->ai.pCurLine || !LinePointExists(type, line, segment)) return;
   const LineLocId_t loc{LineId_t{type, u8(line)}, u8(segment), t};
   Vec3_t p;
   LineGetPos(&loc, &p);
@@ -123,7 +133,8 @@ void AICarTeleportRelativeToLine(Car_t* car, s32 type, s32 line, s32 segment, f3
 }
 
 void AICarTeleportToInitPos(Car_t* car, ptrack_car_pos_t* placement, s32 type, s32 line) {
-  if (!AICarGetData(car) || !car->pPhysObj || !placement || !car->ai.pCurLine) return;
+  if (!AICarGetData(car) || !car->pPhysObj || !placement || !car->ai.pCurLine || !LinePointExists(type, line, 0))
+    return;
   const s32 i = car->iCarIndex;
   const Vec4_t at{placement->pos.vx, placement->pos.vy, placement->pos.vz, 0.0f};
   AILineCalcNearestPoint(i, type, line, car->ai.pCurLine, &at);

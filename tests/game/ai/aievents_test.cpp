@@ -448,6 +448,34 @@ TEST_F(AITeleport, ALineTeleportPutsTheCarExactlyBesideTheLineAtRest) {
   EXPECT_EQ(cars[0].ai.fTargetSpeed, 60.0f);
 }
 
+TEST_F(AITeleport, AStartPositionTeleportStandsOnThePlacementAndFindsTheLine) {
+  struct Case {
+    s32 type;
+  } cases[] = {{1}, {0}};
+  for (const Case& c : cases) {
+    ptrack_car_pos_t p{};
+    ASSERT_TRUE(PtkGetInitPos(2, 2, 0, &p));
+    RMOSetCarIsStuck(0, 1);
+    AICarTeleportToInitPos(&cars[0], &p, c.type, 0);
+    EXPECT_NEAR(r->body[0].vPosition.vx, p.pos.vx, 1e-3f);
+    EXPECT_NEAR(r->body[0].vPosition.vy, p.pos.vy, 1e-3f);
+    EXPECT_NEAR(r->body[0].vYAxis.vx * p.axisY.vx + r->body[0].vYAxis.vy * p.axisY.vy, 1.0f, 1e-3f);
+    EXPECT_EQ(cars[0].ai.pCurLine->loc.line.type, c.type);
+    EXPECT_EQ(cars[0].ai.pRefLine->loc.line.type, 0);
+    EXPECT_EQ(RMOGetCarIsStuck(0), 0);
+  }
+}
+
+TEST_F(AITeleport, ATeleportToALineTheTrackLacksLeavesTheCarWhereItIs) {
+  At(0, 500.0f);
+  const Vec4_t before = r->body[0].vPosition;
+  AICarTeleportRelativeToLine(&cars[0], 10, 200, 0, 0.0f, 0.0f, 0.0f);
+  AICarTeleportRelativeToLine(&cars[0], 1, 0, 100000, 0.0f, 0.0f, 0.0f);
+  AICarTeleportRelativeToLine(&cars[0], 25, 0, 0, 0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(r->body[0].vPosition.vx, before.vx);
+  EXPECT_EQ(r->body[0].vPosition.vy, before.vy);
+}
+
 TEST_F(AITeleport, AStallTeleportFacesTheStallLineStoppedInTheRightState) {
   struct Case {
     u8 driving;
