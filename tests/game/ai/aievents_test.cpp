@@ -734,11 +734,17 @@ TEST_F(AISpotter, AFastCarAlreadyWellAheadOrBehindIsNotAnnounced) {
   struct Case {
     f32 ahead, v1;
     bool called;
-  } cases[] = {{25.0f, 170.0f, false}, {-25.0f, 110.0f, false}, {10.0f, 170.0f, true}, {25.0f, 150.0f, true}};
+  } cases[] = {{25.0f, 170.0f, false}, {-25.0f, 110.0f, false}, {10.0f, 170.0f, true}, {-10.0f, 110.0f, true},
+               {25.0f, 150.0f, true}};
   for (const Case& c : cases) {
     AITrafficConstructor();
     Scene(c.ahead, 8.0f, 140.0f, c.v1);
-    if (!RMOTrafficGetOutsideFlank(0) && !RMOTrafficGetInsideFlank(0)) continue;  // not alongside on this track
+    // Still on the outside list (the race monitor keeps a flanker a little
+    // past the overlap of the boxes).
+    _RMOTraffic_pCur[0]->outsideFlank = 1;
+    _RMOTraffic_pCur[0]->insideFlank = -1;
+    _RMOTraffic_pCur[0]->numOutside = 1;
+    _RMOTraffic_pCur[0]->numInside = 0;
     AbsentClearJournal();
     AICarGenerateNeighborEvents(&cars[0]);
     EXPECT_EQ(Calls().size(), c.called ? 1u : 0u) << c.ahead << " " << c.v1;
