@@ -1,6 +1,6 @@
 // What the manoeuvres ask of subsystems that are not built yet: each entry
-// answers from its owner's table (journaled, neutral answers: no impulse
-// exchanged, no obstacles). The owner deletes its entries when it lands.
+// answers from its owner's table (journaled, neutral answers). The owner
+// deletes its entries when it lands.
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
