@@ -442,12 +442,8 @@ void RacePreGreenProcess() {
   const u8 prologue = GameGetGameMode() == 7;
   const u8 demo = RSRaceTypeIsDemo();
   if (ePreGreenCountdownState == 0) {
-    // A restart clears the start until the countdown is started again; the
-    // pre-green stage itself always counts down, since a restart through the
-    // flow reaches it without starting the countdown's module again.
-    const bool inPreGreen = flowManager.IsGroupStarted(FG_RACE) &&
-                            flowManager.GetActiveStage(FG_RACE) == kStagePreGreen;
-    if (!_bStartRace && !inPreGreen) return;
+    // A restart clears the start until the countdown is started again.
+    if (!_bStartRace) return;
     _RIGoToPreGreenState();
     if (type == RS_RACETYPE_RACE) SetRaceState(2, 0);
     if (type == RS_RACETYPE_QUALIFY) SetRaceState(2, 1);
