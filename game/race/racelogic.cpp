@@ -29,6 +29,7 @@
 #include "game/race/racemonitor.h"
 #include "game/race/racesim.h"
 #include "game/race/racestate.h"
+#include "game/race/racestate_local.h"
 #include "game/race/replay.h"
 #include "game/race/respect.h"
 #include "game/render/carobj.h"
@@ -74,7 +75,7 @@ RLUpdateTraceT g_trace = nullptr;
 void Trace(const char* update) { RLTrace(update); }
 
 u8 IsDemo() { return RSRaceTypeIsDemo(); }
-s32 RaceFlowStage() { return flowManager.IsGroupStarted(FG_RACE) ? flowManager.GetActiveStage(FG_RACE) : -1; }
+s32 RaceFlowStage() { return RSGetFlowStage(); }
 void CallUi(const char* function) {
   if (VuiIsStarted()) IvoxCallFunction(function, nullptr, nullptr, 0);
 }

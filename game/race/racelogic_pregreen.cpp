@@ -284,7 +284,7 @@ u8 _RaceIntroCameraPassed(f32 cameraLap, f32 lastCarLap) {
 
 void RaceIntroInit() {
   const s32 mode = GameGetGameMode();
-  if (GameGetNumPlayersLocal() == 1 && !RSRaceTypeIsDemo() && mode != 7 && !ResIsOpen("chardat.dat"))
+  if (GameGetNumPlayersLocal() == 1 && mode != GAMEMODE_DEMO && mode != GAMEMODE_PROLOGUE && !ResIsOpen("chardat.dat"))
     _raceIntro_pCharFile = ResOpenDevice("chardat.dat", kDefaultDevice);
   for (Car_t*& c : _raceIntroCars) c = nullptr;
   const s32 n = RLNumRacers();
@@ -372,8 +372,10 @@ void _RIGoToPreGreenState() {
   if (type == RS_RACETYPE_LIGHTNING) NSpeechPlayLightningStart();
 }
 
+// Every car of the race with a race state (the pace car too), or only the
+// local players' cars.
 void SetRaceState(s32 state, u8 playersOnly) {
-  const s32 n = RLNumRacers();
+  const s32 n = RLNumCars();
   for (s32 i = 0; i < n; ++i) {
     Car_t* car = CarGetByIndex(i);
     if (!car || (playersOnly && !CarIsHuman(car))) continue;

@@ -269,8 +269,9 @@ Countdown RunCountdown(u32* tick, s32 frames) {
 }
 
 TEST_F(RaceLogicChecks, TheCountdownGivesOneGreenFlagThreeSecondsOnAndEveryCarRaces) {
-  Field(4, 1, RS_RACETYPE_RACE, 10);
-  for (s32 i = 0; i < 4; ++i) RMOSetCarRaceState(i, 0);
+  Field(5, 1, RS_RACETYPE_RACE, 10);
+  _gmData.numRacers = 4;  // car 4 runs beside the field, as the pace car does
+  for (s32 i = 0; i < 5; ++i) RMOSetCarRaceState(i, 0);
   RMOSetCarRaceState(3, -1);
   AbsentClearJournal();
   const Countdown c = RunCountdown(&tick, 400);
@@ -282,6 +283,7 @@ TEST_F(RaceLogicChecks, TheCountdownGivesOneGreenFlagThreeSecondsOnAndEveryCarRa
   EXPECT_EQ(flags[0].c, 0) << "the countdown's flag has cause 0";
   EXPECT_EQ(c.texts, (std::vector<std::string>{"0 100 3", "0 100 2", "0 100 1", "0 100 GO!"}));
   for (s32 i = 0; i < 3; ++i) EXPECT_EQ(RMOGetCarRaceState(i), 3) << i;
+  EXPECT_EQ(RMOGetCarRaceState(4), 3) << "every car of the race, not only the racers";
   EXPECT_EQ(RMOGetCarRaceState(3), -1) << "a car without race state keeps it";
 }
 

@@ -9,6 +9,7 @@
 #include "support/db_engine.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
+#include "game/race/input.h"
 #include "game/world/track.h"
 
 namespace {
@@ -89,6 +90,11 @@ table SPSA 8
 col DIRD int 32
 col RPSA int 32
 row 4321 2500
+table NOCC 4
+col NAHC uint 8
+col GFCC uint 8
+row 0 0
+row 2 1
 table PERE 1
 col BPRE int 32
 col NRES int 32
@@ -294,6 +300,32 @@ TEST_F(RaceLogicStats, APreRaceSequenceRunsWithItsCameraGroupAndOpcodeHandlers) 
   EXPECT_EQ(CountCalls(calls, "AnimCamStopSequence"), 1);
   EXPECT_EQ(JournalArgs("AnimCamEnable"), std::vector<std::string>{"0"});
   EXPECT_EQ(CountCalls(calls, "AnimSetUserOpcodeCallbacks"), 1);
+}
+
+// The repair prompt names the repair button of the player's stored layout.
+TEST_F(RaceLogicStats, TheRepairPromptNamesTheButtonOfThePlayersLayout) {
+  ASSERT_NE(EventGetControllerButton(74, 0), EventGetControllerButton(74, 1)) << "the two pad layouts differ";
+  struct Case {
+    s32 channel;
+    u32 layout;
+  } cases[] = {{0, 0}, {2, 1}, {3, 0} /* no stored row */};
+  s8 was[5];
+  for (s32 c = 0; c < 5; ++c) was[c] = InputMgrGetPlayerID(c);
+  auto unassign = [] {
+    for (s32 c = 0; c < 5; ++c) InputMgrUnAssignController(c);
+  };
+  for (const Case& k : cases) {
+    unassign();
+    InputMgrAssignController(k.channel, 0);
+    ASSERT_EQ(InputMgrGetChannelFromPlayer(0), k.channel);
+    // A wheel names its own button of the layout.
+    const bool wheel = InputMgrGetDevType(k.channel) == 8;
+    const s32 want = wheel ? EventGetWheelButton(74, k.layout) : EventGetControllerButton(74, k.layout);
+    EXPECT_EQ(_RLRepairButton(0), want) << k.channel;
+  }
+  unassign();
+  for (s32 c = 0; c < 5; ++c)
+    if (was[c] >= 0) InputMgrAssignController(c, was[c]);
 }
 
 }  // namespace
