@@ -305,7 +305,8 @@ void RaceLogicUpdatePracticeOrQualify() {
   const f32 t = RLGameTime();
   const s32 type = RSGetRaceType();
   const u8 weekend = RSRaceTypeIsRaceWeekend();
-  u8 allOut = 1;
+  // Nobody being out never ends a run without local players.
+  u8 allOut = GameGetNumPlayersLocal() > 0 ? 1 : 0;
   const s32 n = RLNumRacers();
   for (s32 i = 0; i < n; ++i) {
     Car_t* car = CarGetByIndex(i);

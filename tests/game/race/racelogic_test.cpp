@@ -349,7 +349,8 @@ TEST_F(RaceLogic, ARaceWithoutLocalPlayersIsRefusedAtStartUp) {
     EXPECT_TRUE(g_rlStages.empty()) << type;
     ASSERT_FALSE(g_log.empty()) << type;
     EXPECT_NE(g_log.back().find("needs a local player"), std::string::npos) << g_log.back();
-    for (s32 n = 0; n < 10; ++n) Tick(type == RS_RACETYPE_RACE ? RaceLogicUpdateRace : RaceLogicUpdatePracticeOrQualify);
+    // Longer than any exit timer.
+    for (s32 n = 0; n < 900; ++n) Tick(type == RS_RACETYPE_RACE ? RaceLogicUpdateRace : RaceLogicUpdatePracticeOrQualify);
     EXPECT_TRUE(g_rlStages.empty()) << type;
   }
   DeInitRand();
