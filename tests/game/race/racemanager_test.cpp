@@ -182,7 +182,7 @@ TEST_F(RaceManager, AQueuedTransitionStopsTheFramesRemainingTicks) {
   EXPECT_EQ(Frame(k30), 1u);
   EXPECT_EQ(CarUpdatesSince(phase), 1);
   // The frame work still runs, with the one tick.
-  EXPECT_EQ(JournalArgs("PitManagerUpdate"), (std::vector<std::string>{"0.0167"}));
+  EXPECT_EQ(JournalArgs("PitActionProcess"), (std::vector<std::string>{"0.0167"}));
   EXPECT_EQ(_RM_uActualTicks, Now());
 }
 
@@ -202,7 +202,7 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
                                          "VuiIsRaceWeekend",    "RaceLogicUpdateRace", "RaceRecord",
                                          "QCProcess",           "AllStarRaceProcess"};
   const std::vector<std::string> frame = {
-      "TrackLightsCautionBlink", "ScoringTowerProcess",  "RespectPortraitProcess", "PitManagerUpdate",
+      "TrackLightsCautionBlink", "ScoringTowerProcess",  "RespectPortraitProcess", "PitActionProcess",
       "SimpleObjUpdate",         "SkidUpdate",           "ScuffUpdate",            "BDUpdatePlayerRepairs",
       "ParticlesUpdateAll",      "SparksGenerateRandomEffects", "FlameTrailUpdate", "TrkObjDynStretchUpdate",
       "TrackShadowCarUpdate",    "AnimCamProcess",       "ParticleLimitsProcess"};
@@ -218,7 +218,7 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
         break;
       }
   EXPECT_EQ(steps, want);
-  EXPECT_EQ(JournalArgs("PitManagerUpdate"), (std::vector<std::string>{"0.0333"}));
+  EXPECT_EQ(JournalArgs("PitActionProcess"), (std::vector<std::string>{"0.0333"}));
 }
 
 TEST_F(RaceManager, RaceLogicOfATickFollowsTheRaceType) {
