@@ -35,7 +35,7 @@ constexpr char kSqlStoreWedge[] = "\x9C 'TSCC' \x9E 'GDEW' = \x82 \x94 'SRES' = 
 constexpr char kSqlStorePressure[] = "\x9C 'TSCC' \x9E 'RPIT' = \x82 \x94 'SRES' = \x82 \xB8 'DHPT' = \x82";
 
 constexpr s32 kModeLightning = 4;
-constexpr s32 kModeSpeedZone = 5;
+constexpr s32 kModeMarketing = 5;
 constexpr s32 kModePrologue = 7;
 constexpr s32 kCarStateFinished = 13;
 constexpr s32 kPitSoundSlot = 3;
@@ -161,7 +161,7 @@ void HandleRaceEventPitEnterRow(_VeltraEvent_t* e) {
   const bool out = OutOfRace(car);
   const s32 type = RSGetRaceType();
   const s32 mode = GameGetGameMode();
-  if (CarIsHuman(car) && !out && type != RS_RACETYPE_QUALIFY && type != RS_RACETYPE_DEMO && mode != kModeSpeedZone &&
+  if (CarIsHuman(car) && !out && type != RS_RACETYPE_QUALIFY && type != RS_RACETYPE_DEMO && mode != kModeMarketing &&
       !flowManager.IsGroupStarted(FG_SPEED_ZONE) && RSGetRaceStage() != RS_STAGE_POSTRACE && !ScenarioForbidsPits() &&
       mode != kModePrologue) {
     const s32 i = CarGetIndex(car);

@@ -878,6 +878,56 @@ TEST_F(PitTest, ApproachingTheStallWithNothingToDoAbortsTheStop) {
   EXPECT_EQ(CountCalls(JournalCalls(), "PitActionLoadSequence"), 1);
 }
 
+TEST_F(PitTest, EnteringAndLeavingPitRoad) {
+  Field(2, 1);
+  r->setup[0].uCarModel = 0;
+  struct Case {
+    s32 flag;
+    const char* green;  // AllStarSetEnteredUnderGreen's argument
+    int go;             // "GO!" shown on leaving
+  };
+  for (const Case& c : {Case{RS_FLAG_GREEN, "1", 1}, Case{RS_FLAG_WHITE, "1", 1}, Case{RS_FLAG_YELLOW, "0", 0}}) {
+    _rsRaceState.flag = c.flag;
+    AbsentClearJournal();
+    r->car[0].fFakeRevEndTime = 5.0f;
+    Post(EQ_PitEnterRow, &r->car[0]);
+    EQProcessEvents();
+    EXPECT_EQ(r->car[0].fFakeRevEndTime, 0.0f);
+    EXPECT_EQ(JournalArgs("AllStarSetEnteredUnderGreen"), std::vector<std::string>{c.green});
+    EXPECT_EQ(CountCalls(JournalCalls(), "PitActionRequest"), 1);  // one player, a model with a crew
+    EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_EnterPitRow"), 1);
+    EXPECT_EQ(CountCalls(JournalCalls(), "AICarSetPitEntryLap"), 1);
+
+    PitManagerPlayerInfo[0].options = Opts(0, 1, 3.0f);
+    PitManagerPlayerInfo[0].sState = PIT_STATE_DONE;
+    r->car[0].fFakeRevEndTime = 5.0f;
+    AbsentClearJournal();
+    Post(EQ_PitExitRow, &r->car[0]);
+    EQProcessEvents();
+    EXPECT_EQ(r->car[0].fFakeRevEndTime, 0.0f);
+    EXPECT_EQ(JournalArgs("GaugesMgr_PrimaryText").size(), size_t(c.go));
+    EXPECT_EQ(PitManagerGetPlayerState(0), PIT_STATE_IDLE);
+    EXPECT_EQ(std::memcmp(&PitManagerPlayerInfo[0].options, &PitManagerPlayerInfo[0].defaults,
+                          sizeof(PitManagerOptions_t)),
+              0);
+  }
+  // In qualifying the player's pit-road popup stays shut; the AI's entry lap is still kept.
+  _rsRaceState.raceType = RS_RACETYPE_QUALIFY;
+  AbsentClearJournal();
+  Post(EQ_PitEnterRow, &r->car[0]);
+  EQProcessEvents();
+  EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_EnterPitRow"), 0);
+  EXPECT_EQ(CountCalls(JournalCalls(), "AICarSetPitEntryLap"), 1);
+  // A car out of the race leaves pit road unnoticed, and its abort does nothing.
+  RMOSetCarState(1, AI_STATE_NONE);
+  AbsentClearJournal();
+  Post(EQ_PitExitRow, &r->car[1]);
+  Post(EQ_PitAbort, &r->car[1]);
+  EQProcessEvents();
+  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayAIExitPitRow"), 0);
+  EXPECT_EQ(CountCalls(JournalCalls(), "AIAbortPlayerPitStop"), 0);
+}
+
 TEST_F(PitTest, PitNowAnswers) {
   Field(2, 1);
   for (s32 car : {0, 1}) {
@@ -894,22 +944,15 @@ TEST_F(PitTest, PitNowAnswers) {
 }
 
 // The sample database carries the pit defaults the pit manager reads.
-TEST(PitSampleDb, SampleDatabaseHasPitDefaults) {
-  struct SampleDb : WorldTest {
-    void TestBody() override {}
-    void Run() {
-      SetUp();
-      Load(dbbuild::kVeltraSource);
-      PitManagerResetPlayer(0);
-      const PitManagerOptions_t& d = PitManagerPlayerInfo[0].defaults;
-      EXPECT_EQ(d.uLeftTires, 1u);
-      EXPECT_EQ(d.uRightTires, 1u);
-      EXPECT_EQ(d.uRepair, 1u);
-      EXPECT_FLOAT_EQ(d.fFuel, 22.0f);
-      TearDown();
-    }
-  } db;
-  db.Run();
+class PitSampleDb : public WorldTest {};
+TEST_F(PitSampleDb, SampleDatabaseHasPitDefaults) {
+  Load(dbbuild::kVeltraSource);
+  PitManagerResetPlayer(0);
+  const PitManagerOptions_t& d = PitManagerPlayerInfo[0].defaults;
+  EXPECT_EQ(d.uLeftTires, 1u);
+  EXPECT_EQ(d.uRightTires, 1u);
+  EXPECT_EQ(d.uRepair, 1u);
+  EXPECT_FLOAT_EQ(d.fFuel, 22.0f);
 }
 
 }  // namespace
