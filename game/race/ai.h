@@ -138,7 +138,8 @@ void AICarSetPitNowAnswer(Car_t* car, u8 answer);
 // A pit-road entry on that lap: the previous entry lap takes the last one, the
 // laps since then are cleared.
 void AICarSetPitEntryLap(Car_t* car, u16 lap);
-// Applies a computer car's requested service after its stop.
+// Applies a computer car's requested service after its stop (the tire sides
+// as PitManagerTiresOfRequest reads the flags: 0x4 with 0x8 is all four).
 void AICarRepair(Car_t* car);
 // Cancels a human player's stop and sends the car back to racing.
 void AIAbortPlayerPitStop(Car_t* car);

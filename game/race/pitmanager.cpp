@@ -159,7 +159,7 @@ void PitManagerStartWait(Car_t* car) {
   const f32 now = _PMNow();
   if (CarIsHuman(car)) {
     PitManagerPlayerInfo_t& info = PitManagerPlayerInfo[CarGetPlayerIndex(car)];
-    if (GameGetNumPlayersLocal() == 1 && !RSRaceTypeIsDemo() && _PMModelHasCrew(car)) {
+    if (GameGetNumPlayersLocal() == 1 && !RSRaceTypeIsDemo() && _PMModelHasCrew(car) && PitActionCrewAvailable()) {
       // The crew sequence ends the stop.
       _AIPitTimers[i] = now + PIT_ANIMATED_STOP_WAIT;
       const bool speeding = car->aPitFlags[2] != 0;

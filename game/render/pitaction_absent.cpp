@@ -8,6 +8,7 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"PitActionRequest", ABSENT_FREE, "PitAction"},
     {"PitActionLoadSequence", ABSENT_FREE, "PitAction"},
+    {"PitActionCrewAvailable", ABSENT_FREE, "PitAction"},
     {"PitActionProcess", ABSENT_FREE, "PitAction"},
     {"PitActionEndPitOfficial", ABSENT_FREE, "PitAction"},
     {"PitActionFinishPitOfficial", ABSENT_FREE, "PitAction"},
@@ -23,6 +24,7 @@ void PitActionLoadSequence(u32 crewSeq, u32 fumbleSeq, u32, f32) {
   std::snprintf(arg, sizeof arg, "%u %u", unsigned(crewSeq), unsigned(fumbleSeq));
   g_absent.CallArg("PitActionLoadSequence", arg);
 }
+u8 PitActionCrewAvailable() { return u8(g_absent.Call("PitActionCrewAvailable")); }
 // The seconds are journaled, so the unit handed down can be checked.
 void PitActionProcess(f32 dt) {
   char arg[24];

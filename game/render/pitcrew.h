@@ -50,6 +50,9 @@ void PitActionStopFakeEngineRev(Car_t* car);
 void PitActionRequest(Car_t* car, s32 kind);
 // Plays a crew sequence (and a fumble sequence, 240 none) at the speed.
 void PitActionLoadSequence(u32 crewSeq, u32 fumbleSeq, u32 flags, f32 speed);
+// 1 when the pit crew can animate a player's stop; until it can, every stop
+// is timed by the pit manager.
+u8 PitActionCrewAvailable();
 // Advances the pit crew sequences by dt seconds.
 void PitActionProcess(f32 dt);
 // The pit official's hooks near the end of a penalty-box stop and when the

@@ -646,6 +646,7 @@ TEST_F(PitTest, ATimedStopEndsWithPitEndWhenItsTimerPasses) {
 TEST_F(PitTest, AnimatedStopWaitsForTheCrewAndThenForTheRepair) {
   Field(2, 1);
   r->setup[0].uCarModel = 0;
+  AbsentSetAnswer("PitActionCrewAvailable", 1);
   PitManagerPlayerInfo[0].options = Opts(1, 1, 11.0f, 0.0f, 0);
   PitManagerStartWait(&r->car[0]);
   EXPECT_NEAR(_AIPitTimers[0] - _PMNow(), 99999.0f, 0.01f);
@@ -702,12 +703,16 @@ TEST_F(PitTest, TwoLocalPlayersAndCrewlessModelsAreTimedAndAResetCancelsWithoutP
   EXPECT_EQ(_AIPitMask, 0u);
   for (int i = 0; i < 60 * 20; ++i) Frame();
   EXPECT_EQ(CountEvents(EQ_PitEnd), 0u);
-  // One local player with a model that has no crew: timed too.
+  // One local player with a model that has no crew, or while the pit crew
+  // cannot animate: timed too.
   _gmData.numPlayersLocal = 1;
-  r->setup[0].uCarModel = 3;
   PitManagerPlayerInfo[0].options = Opts(0, 0, 0, 1.0f);
-  PitManagerStartWait(&r->car[0]);
-  EXPECT_NEAR(_AIPitTimers[0] - _PMNow(), 3.479f, 1e-3f);
+  for (const auto& [model, crew] : {std::pair<u32, u32>{3, 1}, {9, 1}, {0, 0}}) {
+    r->setup[0].uCarModel = model;
+    AbsentSetAnswer("PitActionCrewAvailable", crew);
+    PitManagerStartWait(&r->car[0]);
+    EXPECT_NEAR(_AIPitTimers[0] - _PMNow(), 3.479f, 1e-3f) << model << " " << crew;
+  }
 }
 
 TEST_F(PitTest, PopupFlags) {
