@@ -196,14 +196,14 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   EXPECT_EQ(CarUpdatesSince(phase), 2);  // first in each tick, before any journaled step
   // The collision pass is built; it runs between the flying parts and the
   // monitor. The AI's steps (reference-line points, the AI tick last) are
-  // built and no longer journaled.
+  // built and no longer journaled; so are the players' body repairs of the frame.
   const std::vector<std::string> tick = {"FPUpdateFlyingParts",
                                          "ShareDraftUpdate",    "StylePointsIGMgrC::Instance",
                                          "VuiIsRaceWeekend",    "RaceLogicUpdateRace", "RaceRecord",
                                          "QCProcess",           "AllStarRaceProcess"};
   const std::vector<std::string> frame = {
       "TrackLightsCautionBlink", "ScoringTowerProcess",  "RespectPortraitProcess", "PitActionProcess",
-      "SimpleObjUpdate",         "SkidUpdate",           "ScuffUpdate",            "BDUpdatePlayerRepairs",
+      "SimpleObjUpdate",         "SkidUpdate",           "ScuffUpdate",
       "ParticlesUpdateAll",      "SparksGenerateRandomEffects", "FlameTrailUpdate", "TrkObjDynStretchUpdate",
       "TrackShadowCarUpdate",    "AnimCamProcess",       "ParticleLimitsProcess"};
   std::vector<std::string> want = tick;
