@@ -2360,6 +2360,15 @@ table ERAC 1              # career pit crew: skill, speed
 col KSPC float 32
 col PSPC float 32
 row 0.5 0.5
+table POPD 1              # pit options defaults: left tires, right tires, repair, fuel in cans
+col RITL uint 8
+col RITR uint 8
+col RPER uint 8
+col OLUF float 32
+row 1 1 1 2.0
+table DCLU 128            # reward cards unlocked: card, switched on
+col NDRC int 32
+col EDRC uint 8
 table RACC 8              # custom cars: three sponsor slots
 col DIRC uint 16
 col OPSP int 32
