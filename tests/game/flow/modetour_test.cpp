@@ -28,6 +28,7 @@
 #include "game/modes/scenario.h"
 #include "game/race/racelogic.h"
 #include "game/race/racemanager.h"
+#include "game/race/racemonitor.h"
 #include "game/world/car.h"
 #include "game/time/gametime.h"
 #include "platform/memmap.h"
@@ -205,6 +206,15 @@ bool SeePlayerInStall() {
   return true;
 }
 
+// The demo's cars drive once its green flag is handled: its leader is made
+// to stop, which ends the demo as a leader stuck on the track does.
+bool StopDemoLeader() {
+  const Car_t* leader = CarGetLeader();
+  if (!leader) return false;
+  RMOSetCarIsStuck(CarGetIndex(leader), 1);
+  return true;
+}
+
 constexpr int R = FG_RACE, UI = FG_INTERFACE;
 // Waits for the front end with nothing queued: the start of every choice.
 StepT FrontEnd() { return Wait(UI, FS_INTERFACE_FRONTEND); }
@@ -245,9 +255,9 @@ const std::vector<StepT>& Route() {
       Say("pause"), Wait(R, 46), Say("quit"), Check(SeePlayerInStall), Wait(R, 28), Go(R, 28, 24), Go(R, 24, 49), Wait(R, 28), Go(R, 28, 40),
       Go(R, 40, 23), Go(R, 23, 24), Go(R, 24, 47), FrontEnd(), Say("quickrace 18 1"), Wait(R, 28),
       Go(FG_QUICK_RACE, 67, 68), Go(R, 28, 25), Go(R, 25, 47),
-      // The demo race: its intro moves on to the countdown by itself; with no
-      // AI to drive, the stopped leader ends it there.
-      FrontEnd(), Say("demo"),
+      // The demo race: its intro moves on to the countdown by itself; the
+      // leader stopping on the track ends it there.
+      FrontEnd(), Say("demo"), Wait(R, 28), Check(StopDemoLeader),
       // Season with a simulation run beside it.
       FrontEnd(), Say("season"), Wait(FG_SEASON, 70), Answer("RSIM_NumApptsOnQueue", 1),
       Start(FG_SIMULATION, -1), Wait(FG_SIMULATION, 196), Go(FG_SIMULATION, 196, 194), Wait(FG_SIMULATION, 196),
