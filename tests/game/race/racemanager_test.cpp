@@ -195,17 +195,17 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   ASSERT_EQ(Frame(k30), 2u);
   EXPECT_EQ(CarUpdatesSince(phase), 2);  // first in each tick, before any journaled step
   // The collision pass is built; it runs between the flying parts and the
-  // monitor. The AI's steps (reference-line points, the AI tick last) are
-  // built and no longer journaled.
+  // monitor. The AI's steps (reference-line points, the AI tick last) and the
+  // players' body repairs of the frame are built and no longer journaled.
   const std::vector<std::string> tick = {"FPUpdateFlyingParts",
                                          "ShareDraftUpdate",    "StylePointsIGMgrC::Instance",
                                          "VuiIsRaceWeekend",    "RaceLogicUpdateRace", "RaceRecord",
                                          "QCProcess",           "AllStarRaceProcess"};
   const std::vector<std::string> frame = {
       "TrackLightsCautionBlink", "ScoringTowerProcess",  "RespectPortraitProcess", "PitManagerUpdate",
-      "SimpleObjUpdate",         "SkidUpdate",           "ScuffUpdate",            "BDUpdatePlayerRepairs",
-      "ParticlesUpdateAll",      "SparksGenerateRandomEffects", "FlameTrailUpdate", "TrkObjDynStretchUpdate",
-      "TrackShadowCarUpdate",    "AnimCamProcess",       "ParticleLimitsProcess"};
+      "SimpleObjUpdate",         "SkidUpdate",           "ScuffUpdate",            "ParticlesUpdateAll",
+      "SparksGenerateRandomEffects", "FlameTrailUpdate", "TrkObjDynStretchUpdate", "TrackShadowCarUpdate",
+      "AnimCamProcess",          "ParticleLimitsProcess"};
   std::vector<std::string> want = tick;
   want.insert(want.end(), tick.begin(), tick.end());
   want.insert(want.end(), frame.begin(), frame.end());
