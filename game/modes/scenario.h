@@ -35,3 +35,7 @@ class ScenarioC {
 
 // The current speed-zone scenario; null while none is loaded.
 extern ScenarioC* SZScn_pObj;
+// The lightning challenge's scripted caution is pending; cleared when the
+// yellow is handled.
+u8 ScenarioDefGetIsCautionEventPending();
+void ScenarioDefSetIsCautionEventPending(u8 on);
