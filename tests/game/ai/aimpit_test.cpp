@@ -152,4 +152,44 @@ TEST_F(AIMPit, APullingAwayCarSmokesUntilItSlows) {
   EXPECT_EQ(CountCalls(JournalCalls(), "PitActionStartFakeEngineRev"), 1);
 }
 
+TEST_F(AIMPit, TheSecondExitLineIsForComputerCarsOnTwoLanePitRoads) {
+  if (PtkGetNumLines(10) <= 49) GTEST_SKIP() << "no second stall set";
+  struct Case {
+    const char* what;
+    s8 player;
+    u32 bypassLines;
+    s32 want;
+  } cases[] = {
+      {"a computer car, two bypass lines", CAR_PLAYER_AI, 2, 49},
+      {"a human player's car", 0, 2, 5},
+      {"one bypass line per pit road", CAR_PLAYER_AI, 1, 5},
+  };
+  for (const Case& c : cases) {
+    cars[0].iPitStall = 5;
+    cars[0].cPlayerIndex = c.player;
+    AI_Globals.uBypassLinesPerPitRoad = c.bypassLines;
+    OnLine(0, 10, 5, PtkGetLengthToEnd(10, 5, 0, 0.0f) - 1.0f);
+    cars[0].ai.iMotionModel = 1;
+    AICarGetDataByIndex(0)->bPitting = 0;
+    At(1, PtkGetTrackLength() * 0.5f);
+    RMOSetCarState(1, AI_STATE_RACE);
+    Order();
+    AIMPitManeuverExecute(&cars[0]);
+    EXPECT_EQ(cars[0].ai.pCurLine->loc.line.type, 10) << c.what;
+    EXPECT_EQ(cars[0].ai.pCurLine->loc.line.index, c.want) << c.what;
+  }
+}
+
+TEST_F(AIMPit, WithTheLaneClearTheCarLeavesAfterAskingForThePreviousStallsCar) {
+  cars[0].iPitStall = 5;
+  OnLine(0, 10, 5, PtkGetLengthToEnd(10, 5, 0, 0.0f) - 1.0f);
+  cars[0].ai.iMotionModel = 1;
+  AICarGetDataByIndex(0)->bPitting = 0;
+  At(1, PtkGetTrackLength() * 0.5f);
+  Order();
+  AIMPitManeuverExecute(&cars[0]);
+  EXPECT_GT(cars[0].ai.fTargetSpeed, 0.0f);
+  EXPECT_EQ(CountCalls(JournalCalls(), "PitManagerGetCarByPitStall"), 1);
+}
+
 }  // namespace
