@@ -2,6 +2,7 @@
 // on the long sample oval: the AI tick (six decision updates with their
 // manoeuvres and racing speeds, every car's output) against the race
 // monitor's traffic refresh of the same tick and the 60 Hz tick budget.
+// Then a 20-lap race of the same field reports its position changes.
 // The cars move by a simple stand-in for the car dynamics (along their line
 // at the commanded speed, towards their lateral target), which is not timed.
 #include <benchmark/benchmark.h>
@@ -222,6 +223,52 @@ void BestUs(double* ai, double* traffic) {
     if (t < *traffic) *traffic = t;
   }
 }
+// Runs on until every car has covered 20 more laps: position changes (a
+// pair swapping order on the lap), those made through a car alongside, and
+// car-ticks overlapping the car ahead.
+void TwentyLaps() {
+  const u32 n = kCars;
+  std::vector<f32> start(n);
+  for (u32 i = 0; i < n; ++i) start[i] = RMOGetCarAILap(s32(i));
+  std::vector<s8> order(n * n, 0);
+  auto side = [](s32 a, s32 b) {
+    return !(RMOGetCarInExtent(a) > RMOGetCarOutExtent(b) || RMOGetCarInExtent(b) > RMOGetCarOutExtent(a));
+  };
+  u64 swaps = 0, dirty = 0, overlaps = 0, ticks = 0;
+  auto slowest = [&] {
+    f32 least = 1e9f;
+    for (u32 i = 0; i < n; ++i) least = std::fmin(least, RMOGetCarAILap(s32(i)) - start[i]);
+    return least;
+  };
+  while (slowest() < 20.0f && ticks < 60u * 60u * 60u) {
+    World();
+    AbsentClearJournal();
+    AIUpdate();
+    ++ticks;
+    for (u32 a = 0; a < n; ++a) {
+      for (u32 b = a + 1; b < n; ++b) {
+        const s8 o = RMOGetCarAILap(s32(a)) > RMOGetCarAILap(s32(b)) ? 1 : -1;
+        s8& was = order[a * n + b];
+        if (was != 0 && was != o) {
+          ++swaps;
+          if (side(s32(a), s32(b))) ++dirty;
+        }
+        was = o;
+      }
+      const s32 b = RMOTrafficGetCarAheadIndex(s32(a));
+      if (b < 0 || b == s32(a) || !side(s32(a), b)) continue;
+      f32 d = RMOGetLapPctComplete(b) - RMOGetLapPctComplete(s32(a));
+      if (d < 0.0f) d += 1.0f;
+      const f32 gap = d * PtkGetTrackLength() - 16.2f;
+      if (gap < -0.5f && gap > -16.2f) ++overlaps;
+    }
+  }
+  std::printf("\n20 laps of 43 cars: %llu ticks (%.1f min of racing), slowest car %.2f laps\n",
+              (unsigned long long)ticks, double(ticks) / 3600.0, double(slowest()));
+  std::printf("  position changes %llu, through a car alongside %llu, car-ticks overlapping the car ahead %llu of %llu\n",
+              (unsigned long long)swaps, (unsigned long long)dirty, (unsigned long long)overlaps,
+              (unsigned long long)(ticks * n));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,5 +284,6 @@ int main(int argc, char** argv) {
   std::printf("  %-30s %9.2f us  share %.4f\n", "traffic refresh (6 cars+sort)", traffic, traffic / kTickBudgetUs);
   if (traffic > 0) std::printf("  AI tick / traffic refresh      %9.2f\n", ai / traffic);
   std::printf("Subsystems still absent answer through their tables; their journaling is part of these times.\n");
+  TwentyLaps();
   return 0;
 }
