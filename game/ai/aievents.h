@@ -106,4 +106,3 @@ void AIErrorReset(Car_t* car);
 u32 NSpeechPlayNeighbor(Car_t* neighbour, Car_t* player, u32 kind, u32 detail);
 void NSpeechPlayRaceWarnings(Car_t* car);
 void NSpeechPlayCarReturning(Car_t* car);
-void AISPitDrivingResetJackassPlayer(s32 player);

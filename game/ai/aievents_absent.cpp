@@ -1,8 +1,7 @@
 // What the collision records, teleports and spotter ask of parts not built
-// yet: the respect ratings, driver errors, the pit-driving state's damage
-// memory and the race speech. Each answers from its owner's table
-// (journaled); the speech takes every spotter call, and the race warnings
-// keep the last warning lap as the speech will.
+// yet: the respect ratings, driver errors and the race speech. Each answers
+// from its owner's table (journaled); the speech takes every spotter call,
+// and the race warnings keep the last warning lap as the speech will.
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
@@ -15,7 +14,6 @@ namespace {
 constexpr AbsentCallT kAiCalls[] = {
     {"AIRPProcessColRecord", ABSENT_FREE, "AIRP"},
     {"AIErrorReset", ABSENT_FREE, "AIError"},
-    {"AISPitDrivingResetJackassPlayer", ABSENT_FREE, "AIState"},
 };
 AbsentTableC g_ai(6, "AI drivers", "game/ai", kAiCalls);
 constexpr AbsentCallT kSoundCalls[] = {
@@ -35,11 +33,6 @@ void AIRPProcessColRecord(AICLColRec_t* rec, s32 cls) {
   g_ai.CallArg("AIRPProcessColRecord", arg);
 }
 void AIErrorReset(Car_t*) { g_ai.Call("AIErrorReset"); }
-void AISPitDrivingResetJackassPlayer(s32 player) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%d", int(player));
-  g_ai.CallArg("AISPitDrivingResetJackassPlayer", arg);
-}
 u32 NSpeechPlayNeighbor(Car_t* neighbour, Car_t*, u32 kind, u32 detail) {
   char arg[32];
   std::snprintf(arg, sizeof arg, "%d %#x %#x", int(Idx(neighbour)), unsigned(kind), unsigned(detail));

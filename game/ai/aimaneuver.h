@@ -3,9 +3,13 @@
 // make-room), the manoeuvres themselves, and the racing-speed model they
 // share (line speed and modifiers, ramped handicap, slowing for traffic).
 //
-// A manoeuvre record keeps its target car as a car index (-1 none). Drive
-// and Block keep their remembered inside and outside flanker counts in the
-// first two data words (afData[0], afData[1]).
+// A manoeuvre record keeps its target car as a car index (-1 none); its
+// data words follow without the target: Drive and Block keep their
+// remembered inside and outside flanker counts in afData[0] and afData[1],
+// Pass its side and edge, the contact manoeuvres their contact flag, Avoid
+// the obstacle path, Recover its flags, count and blocker, Turn-around its
+// must-stop flag and countdown, Stop-or-die its start time, Pit its smoke
+// flag, ScenarioHigh the scripted inputs (AIMScenarioData_t).
 #pragma once
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // Services of other subsystems that the manoeuvres call: the collision
 // records' impulse subtotal and the obstacle list (aicollision.cpp,
 // aiobstacle.cpp); not built yet (stand-ins in aimneeds_absent.cpp): the
-// respect system's portraits and paybacks, the spotter's gainer call, the
-// pit manager's stall queries and the pull-away effects.
+// respect system's portraits and paybacks, the spotter's gainer call and
+// the pull-away effects.
 #pragma once
 #include "platform/types.h"
 
@@ -26,10 +26,6 @@ struct AIOBPath_t {
 u8 AIOBProcess(Car_t* car);
 void AIOBFindPath(const Car_t* car, AIOBPath_t* path);
 void NSpeechPlayGainer(Car_t* gainer, Car_t* player, u32 kind, u32 flags);
-// The pit manager: the horizontal distance from the car to its stall (ft),
-// the car of a stall (null when none).
-f32 PitManagerGetDistanceFromStall(const Car_t* car);
-Car_t* PitManagerGetCarByPitStall(s32 stall);
 // The fake tire smoke and engine rev of a car pulling away from its stall.
 void CarTurnOnFakeTireSmoke(Car_t* car);
 void PitActionStartFakeEngineRev(Car_t* car);

@@ -17,8 +17,6 @@ constexpr AbsentCallT kRaceCalls[] = {
     {"RespectPortraitRegisterNoBlock", ABSENT_FREE, "Portrait"},
     {"RespectPortraitRegisterBlocking", ABSENT_FREE, "Portrait"},
     {"RespectPortraitRegisterMoveAside", ABSENT_FREE, "Portrait"},
-    {"PitManagerGetDistanceFromStall", ABSENT_FREE, "PitManager"},
-    {"PitManagerGetCarByPitStall", ABSENT_FREE, "PitManager"},
 };
 AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
 constexpr AbsentCallT kSoundCalls[] = {
@@ -59,17 +57,6 @@ void NSpeechPlayGainer(Car_t*, Car_t*, u32 kind, u32 flags) {
   char arg[24];
   std::snprintf(arg, sizeof arg, "%u %#x", unsigned(kind), unsigned(flags));
   g_sound.CallArg("NSpeechPlayGainer", arg);
-}
-// Without a pit manager every car is far from its stall (a scripted answer
-// gives the distance in feet) and no stall has a car.
-f32 PitManagerGetDistanceFromStall(const Car_t*) {
-  u32 v = 0;
-  return AbsentGetAnswer("PitManagerGetDistanceFromStall", &v) ? f32(g_race.Call("PitManagerGetDistanceFromStall"))
-                                                                : 1000.0f;
-}
-Car_t* PitManagerGetCarByPitStall(s32) {
-  g_race.Call("PitManagerGetCarByPitStall");
-  return nullptr;
 }
 void CarTurnOnFakeTireSmoke(Car_t*) { g_world.Call("CarTurnOnFakeTireSmoke"); }
 void PitActionStartFakeEngineRev(Car_t*) { g_presentation.Call("PitActionStartFakeEngineRev"); }

@@ -19,6 +19,7 @@
 #include "game/ai/aim_local.h"
 #include "game/ai/aimneeds.h"
 #include "game/flow/gamemanager.h"
+#include "game/race/pitmanager.h"
 #include "game/race/racestate.h"
 #include "game/render/pitcrew.h"
 #include "game/world/cardyn.h"

@@ -82,14 +82,11 @@ void _HandleGroundCollision(Car_t* car, const RaceEventCollision& e) {
 // it hit and the wall's normal to back away along. Both manoeuvre records
 // are written, so the next decision update continues the recovery.
 void _RecoverFromWall(Car_t* car) {
-  const s32 i = car->iCarIndex;
-  if (car->cPlayerIndex == CAR_PLAYER_AI) {
-    // a computer driver
-  } else if (CarIsHuman(car)) {
-    const s32 state = RMOGetCarState(i);
+  // Computer drivers, and local players' cars while the AI drives them.
+  if (car->cPlayerIndex != CAR_PLAYER_AI) {
+    if (!CarIsHuman(car)) return;
+    const s32 state = RMOGetCarState(car->iCarIndex);
     if (state == AI_STATE_PLAYERCONTROL || state == AI_STATE_PLAYERREMOTECONTROL) return;
-  } else {
-    return;
   }
   if (!car->pTrackLoc || !car->pPhysObj) return;
   const PTrackLoc_t& wall = car->pTrackLoc->wall;

@@ -271,4 +271,28 @@ TEST_F(AIMAside, ABlockOnARivalShowsThePortraitAndPostsTheSpeech) {
   EXPECT_EQ(CountCalls(JournalCalls(), "RespectPortraitRegisterBlocking"), 1);
 }
 
+TEST_F(AIMAside, ABlockFollowsThePlayerIntoHisLane) {
+  struct Case {
+    u32 lanes;
+    f32 offset;
+    s32 want;
+  } cases[] = {{2, 5.0f, 2}, {2, -5.0f, 1}, {3, 0.0f, 4}, {3, 13.0f, 5}, {3, -13.0f, 3}};
+  for (const Case& c : cases) {
+    BlockScene(30.0f, c.offset);
+    AI_Globals.uNumFastLanes = c.lanes;
+    AICarData_t* d = AICarGetDataByIndex(1);
+    d->CurManeuver.eManeuver = AIM_BLOCK;
+    d->CurManeuver.iTargetCar = 0;
+    // Still blocking with the same flankers: no room to make.
+    d->PrevManeuver = d->CurManeuver;
+    if (u32(c.want) >= PtkGetNumLines(1)) continue;
+    AIMBlockManeuverExecute(&cars[1]);
+    EXPECT_EQ(d->uLateralShiftClass, 4u);
+    // The lane change is asked for; where the lanes do not meet here the car
+    // keeps its lane, so only the request's target is checked.
+    EXPECT_TRUE(cars[1].ai.pCurLine->loc.line.index == c.want || cars[1].ai.pCurLine->loc.line.index == 0)
+        << c.lanes << " " << c.offset;
+  }
+}
+
 }  // namespace

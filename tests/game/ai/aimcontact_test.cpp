@@ -153,4 +153,30 @@ TEST_F(AIMContact, ExecutionAimsAtTheTargetAndStampsTheTime) {
   EXPECT_LE(cars[0].ai.fTargetSpeed, 135.0f);
 }
 
+TEST_F(AIMContact, WithTwoEqualRivalsAlongsideTheOutsideOneIsSwiped) {
+  Scene(2.0f, 7.0f);
+  At(2, 1000.0f - 1.0f, -7.0f, 1, 0);
+  cars[2].cPlayerIndex = 1;
+  RMOSetCarIsOnRoad(2, 1);
+  RMOSetCarState(2, AI_STATE_PLAYERCONTROL);
+  AICarGetDataByIndex(2)->Speed.fLineSpeed = 150.0f;
+  Speed(2, 150.0f);
+  Order();
+  Car_t* list[4] = {&cars[0], &cars[1], &cars[2], nullptr};
+  RMOTrafficUpdate(list);
+  ASSERT_NE(RMOTrafficGetInsideFlank(0), nullptr);
+  ASSERT_NE(RMOTrafficGetOutsideFlank(0), nullptr);
+  AbsentSetAnswer("AIRPGetRating", 6);
+  ASSERT_EQ(Eval(AIM_SIDESWIPE), 1);
+  EXPECT_EQ(got.iTargetCar, RMOTrafficGetOutsideFlank(0)->iCarIndex);
+}
+
+TEST_F(AIMContact, NoRearEndOnAStraight) {
+  Scene(20.0f, 0.0f);
+  const PtkTrackSectionInfo_t straight{0, 0, 0.0f};
+  RMOSetCarTrackSectionInfo(0, &straight);
+  AbsentSetAnswer("AIRPGetRating", 6);
+  EXPECT_EQ(Eval(AIM_REAREND), 0);
+}
+
 }  // namespace

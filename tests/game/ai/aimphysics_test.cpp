@@ -38,7 +38,7 @@ class ManeuversOnPhysics : public WorldTest {
     AI_Globals = AIGlobals_t{};
     AI_Globals.fTargetInOutDeltaLimit = 2.0f;
     AI_Globals.fLaneFactor = 16.2f / PtkGetTrackLength() * 1.25f;
-    AI_Globals.uNumFastLanes = PtkGetNumLines(1);
+    AI_Globals.uNumFastLanes = u32(std::sqrt(f32(2 * PtkGetNumLines(1))));
     AI_Globals.fPassingModifier = 1.0f;
     AI_Globals.fBlockingModifier = 1.0f;
     gameData.uTime = 100000;
@@ -188,6 +188,31 @@ TEST_F(ManeuversOnPhysics, ACarClosingOnAStoppedOnePicksAGapAndGetsByClear) {
   EXPECT_GT(avoidTicks, 0);
   EXPECT_EQ(touches, 0);
   EXPECT_LT(Ahead(1, 0), -60.0f) << "not by after " << run->tick / 60 << " s; nearest " << nearest << " ft";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManeuversOnPhysics, ASpunCarTurnsAroundAndRejoins) {
+  Start(1, 30.0f, 0.0f);
+  Car_t* car = &run->field.car[0];
+  // Facing backwards at rest, on its lane.
+  const Vec3_t at{car->pPhysObj->vPosition.vx, car->pPhysObj->vPosition.vy, car->pPhysObj->vPosition.vz};
+  const Orient3_t back{0, 0, car->pPhysObj->oAngles.vz + (1 << 23)};
+  PhysSetPositionAndOrientation(car->pPhysObj, &at, &back);
+  CarPhysPutOnGroundAndSetPhysData(car, 0.0f);
+  Facts();
+  ASSERT_TRUE(AICarIsFacingWrongWay(car));
+  s32 turnTicks = 0;
+  u32 rejoined = 0;
+  for (u32 t = 0; t < 60 * 60 && !rejoined; ++t) {
+    Tick();
+    if (AICarGetData(car)->CurManeuver.eManeuver == AIM_TURNAROUND) ++turnTicks;
+    if (!AICarIsFacingWrongWay(car) && car->pPhysics->fSpeed > 60.0f) rejoined = run->tick;
+  }
+  EXPECT_GT(turnTicks, 0);
+  EXPECT_GT(rejoined, 0u) << "still facing the wrong way or slow after a minute";
 }
 
 }  // namespace

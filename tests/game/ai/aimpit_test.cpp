@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "aimaneuver_fixture.h"
+#include "game/race/pitmanager.h"
 #include "game/race/racestate_local.h"
 #include "game/time/gametime.h"
 #include "trackgen/trackgen.h"
@@ -150,6 +151,63 @@ TEST_F(AIMPit, APullingAwayCarSmokesUntilItSlows) {
   EXPECT_EQ(d->CurManeuver.afData[0], 1.0f);
   EXPECT_EQ(CountCalls(JournalCalls(), "CarTurnOnFakeTireSmoke"), 1);
   EXPECT_EQ(CountCalls(JournalCalls(), "PitActionStartFakeEngineRev"), 1);
+}
+
+TEST_F(AIMPit, TheSecondExitLineIsForComputerCarsOnTwoLanePitRoads) {
+  if (PtkGetNumLines(10) <= 49) GTEST_SKIP() << "no second stall set";
+  struct Case {
+    const char* what;
+    s8 player;
+    u32 bypassLines;
+    s32 want;
+  } cases[] = {
+      {"a computer car, two bypass lines", CAR_PLAYER_AI, 2, 49},
+      {"a human player's car", 0, 2, 5},
+      {"one bypass line per pit road", CAR_PLAYER_AI, 1, 5},
+  };
+  for (const Case& c : cases) {
+    cars[0].iPitStall = 5;
+    cars[0].cPlayerIndex = c.player;
+    AI_Globals.uBypassLinesPerPitRoad = c.bypassLines;
+    OnLine(0, 10, 5, PtkGetLengthToEnd(10, 5, 0, 0.0f) - 1.0f);
+    cars[0].ai.iMotionModel = 1;
+    AICarGetDataByIndex(0)->bPitting = 0;
+    At(1, PtkGetTrackLength() * 0.5f);
+    RMOSetCarState(1, AI_STATE_RACE);
+    Order();
+    AIMPitManeuverExecute(&cars[0]);
+    EXPECT_EQ(cars[0].ai.pCurLine->loc.line.type, 10) << c.what;
+    EXPECT_EQ(cars[0].ai.pCurLine->loc.line.index, c.want) << c.what;
+  }
+}
+
+TEST_F(AIMPit, ACarWaitsInItsStallWhileThePreviousStallsCarArrives) {
+  struct Case {
+    const char* what;
+    f32 left;  // feet of car 1's stall line still to go; 0: not arriving
+    bool waits;
+  } cases[] = {{"arriving 50 ft out", 50.0f, true}, {"still far off", 0.0f, false}};
+  for (const Case& c : cases) {
+    cars[0].iPitStall = 5;
+    OnLine(0, 10, 5, PtkGetLengthToEnd(10, 5, 0, 0.0f) - 1.0f);
+    cars[0].ai.iMotionModel = 1;
+    AICarGetDataByIndex(0)->bPitting = 0;
+    cars[1].iPitStall = 4;
+    if (c.left > 0.0f) {
+      OnLine(1, 9, 4, c.left);
+      RMOSetCarState(1, AI_STATE_PITDRIVING);
+      RMOSetCarIsInPits(1, 1);
+      AICarGetDataByIndex(1)->bPitting = 1;
+      ASSERT_LT(PitManagerGetDistanceFromStall(&cars[1]), 97.2f);
+    } else {
+      At(1, PtkGetTrackLength() * 0.5f);
+      RMOSetCarState(1, AI_STATE_RACE);
+      RMOSetCarIsInPits(1, 0);
+    }
+    Order();
+    AIMPitManeuverExecute(&cars[0]);
+    EXPECT_EQ(cars[0].ai.fTargetSpeed == 0.0f, c.waits) << c.what;
+  }
 }
 
 }  // namespace
