@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Source/Common/FlowMan/flowman.h"
+#include "Source/Common/maths/maths.h"
 #include "game/ai/aiservices.h"
 #include "game/ai/aim_local.h"
 #include "game/ai/aimneeds.h"
@@ -100,13 +101,11 @@ void AIMAvoidManeuverExecuteMulti(Car_t* const* list) {
 
 // ---- [SECTION] Recover ------------------------------------------------------------------------
 namespace {
-// The recover record's data (AIMRecoverData_t, shared with the wall-hit event).
-AIMRecoverData_t GetRecover(const AIManeuver_t& m) {
-  AIMRecoverData_t r;
-  std::memcpy(&r, m.afData, sizeof r);
-  return r;
-}
-void PutRecover(AIManeuver_t& m, const AIMRecoverData_t& r) { std::memcpy(m.afData, &r, sizeof r); }
+// The saved-point mode (started by a wall hit) is reached within these.
+constexpr f32 gMinRecoverFDist = 20.0f;
+constexpr f32 gMinRecvoerSDist = 3.25f;
+AIMRecoverData_t GetRecover(const AIManeuver_t& m) { return AIMGetRecoverData(&m); }
+void PutRecover(AIManeuver_t& m, const AIMRecoverData_t& r) { AIMSetRecoverData(&m, r); }
 
 s32 RelativeYaw(const Car_t* car) {
   if (!car->pPhysObj || !car->ai.pRefLine) return 0;
@@ -184,6 +183,22 @@ bool _AIMRecoverIsCarBlockedByWall(Car_t* car, AIMRecoverData_t* r) {
 bool _AIMRecoverShouldCarContinue(Car_t* car, const AIMRecoverData_t& prev, AIMRecoverData_t* next) {
   const bool pitWindow = PitState(State(car));
   bool yes = false;
+  if (prev.bToPoint && car->pPhysObj) {
+    const Vec4_t p = Pos(car);
+    const f32 dx = prev.vPoint.vx - p.vx, dy = prev.vPoint.vy - p.vy, dz = prev.vPoint.vz - p.vz;
+    const Vec4_t& fwd = car->pPhysObj->vYAxis;
+    const Vec4_t& lat = car->pPhysObj->vXAxis;
+    const f32 ahead = dx * fwd.vx + dy * fwd.vy + dz * fwd.vz;
+    const f32 side = dx * lat.vx + dy * lat.vy + dz * lat.vz;
+    if (ahead > gMinRecoverFDist || ahead < -1.5f || side > gMinRecvoerSDist) {
+      // Out of reach: the point is given up, so a later record cannot inherit it.
+      next->bToPoint = 0;
+      return false;
+    }
+    next->bToPoint = 1;
+    next->uFlags = 1;
+    yes = true;
+  }
   if (prev.uFlags & 4) {
     const s32 t = OutsideWallTest(car, pitWindow);
     if (t) next->uFlags |= 5;
@@ -287,6 +302,23 @@ void AIMRecoverManeuverExecute(Car_t* car) {
     return;
   }
   d->uLateralShiftClass = 4;
+  if (r.bToPoint && car->pPhysObj) {
+    const Vec4_t& fwd = car->pPhysObj->vYAxis;
+    if (r.vDir.vx * fwd.vx + r.vDir.vy * fwd.vy + r.vDir.vz * fwd.vz > 0.0f) {
+      car->ai.fTargetSpeed = 15.0f;
+      d->vAimPoint = AlongLine(car, car->ai.pRefLine, 1.0f);
+    } else {
+      // Reverse, turned 15 degrees towards the side the car sits on.
+      car->ai.fTargetSpeed = -15.0f;
+      f32 sn, cs;
+      MathSinCos(CurInOut(car) >= 0.0f ? 699050 : -699050, &sn, &cs);
+      const Vec4_t p = Pos(car);
+      d->vAimPoint = p;
+      d->vAimPoint.vx = p.vx - (fwd.vx * cs - fwd.vy * sn);
+      d->vAimPoint.vy = p.vy - (fwd.vx * sn + fwd.vy * cs);
+    }
+    return;
+  }
   car->ai.fTargetSpeed = pits ? -15.0f : -29.333334f;
   const s32 i = car->iCarIndex;
   if (!pitState && (RMOGetCarInExtent(i) < InWall(car) || RMOGetCarOutExtent(i) > OutWall(car)))

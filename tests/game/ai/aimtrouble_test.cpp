@@ -108,6 +108,52 @@ TEST_F(AIMTrouble, ARecoveringCarWaitsForTrafficAndOtherwiseBacksOut) {
   }
 }
 
+// A wall hit starts the saved-point mode: the car keeps recovering while the
+// point is within reach, driving forward when the wall's normal points ahead
+// and reversing otherwise; a point out of reach ends it at once.
+TEST_F(AIMTrouble, AWallHitPointIsDrivenToWhileItIsWithinReach) {
+  AICarData_t* d = AICarGetDataByIndex(0);
+  Speed(0, 60.0f);  // not slow: only the saved point keeps the manoeuvre
+  const Vec4_t pos = r->body[0].vPosition;
+  const Vec4_t fwd = r->body[0].vYAxis;
+  struct Case {
+    const char* what;
+    f32 ahead;
+    bool continues;
+  } cases[] = {{"the point 10 ft ahead", 10.0f, true},
+               {"the point 1 ft behind", -1.0f, true},
+               {"the point 25 ft ahead", 25.0f, false},
+               {"the point 2 ft behind", -2.0f, false}};
+  for (const Case& c : cases) {
+    AIManeuverDataInit(&d->PrevManeuver);
+    d->PrevManeuver.eManeuver = AIM_RECOVER;
+    AIMRecoverData_t data{};
+    data.uFlags = 1;
+    data.uCount = 5;  // past the three updates a recovery always lasts
+    data.iBlocker = -1;
+    data.bToPoint = 1;
+    data.vPoint = Vec4_t{pos.vx + fwd.vx * c.ahead, pos.vy + fwd.vy * c.ahead, pos.vz, 1.0f};
+    data.vDir = fwd;
+    AIMSetRecoverData(&d->PrevManeuver, data);
+    EXPECT_EQ(Eval(AIMRecoverManeuverEval), c.continues ? 1 : 0) << c.what;
+    if (c.continues) EXPECT_EQ(AIMGetRecoverData(&got).bToPoint, 1) << c.what;
+  }
+  for (f32 sign : {1.0f, -1.0f}) {
+    AIManeuverDataInit(&d->CurManeuver);
+    d->CurManeuver.eManeuver = AIM_RECOVER;
+    AIMRecoverData_t data{};
+    data.uFlags = 1;
+    data.iBlocker = -1;
+    data.bToPoint = 1;
+    data.vPoint = pos;
+    data.vDir = Vec4_t{fwd.vx * sign, fwd.vy * sign, 0.0f, 0.0f};
+    AIMSetRecoverData(&d->CurManeuver, data);
+    AIMRecoverManeuverExecute(&cars[0]);
+    EXPECT_FLOAT_EQ(cars[0].ai.fTargetSpeed, 15.0f * sign);
+    EXPECT_EQ(d->uLateralShiftClass, 4);
+  }
+}
+
 TEST_F(AIMTrouble, ATurnAroundBrakesFirstThenReaimsEveryEleventhUpdate) {
   Wrong(0);
   Speed(0, 10.0f);
