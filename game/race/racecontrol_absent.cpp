@@ -18,8 +18,6 @@ constexpr AbsentCallT kCalls[] = {
     {"PitManagerResetPlayer", ABSENT_FREE, "PitMgr"},
     {"QCInit", ABSENT_INIT, "QC"},
     {"QCShutdown", ABSENT_SHUTDOWN, "QC"},
-    {"RSIM_Init", ABSENT_INIT, "RSIM"},
-    {"RSIM_Shutdown", ABSENT_SHUTDOWN, "RSIM"},
     {"RespectPortraitInit", ABSENT_INIT, "Portrait"},
     {"RespectPortraitShutdown", ABSENT_SHUTDOWN, "Portrait"},
     {"RespectIndInit", ABSENT_INIT, "RespectInd"},
@@ -28,15 +26,12 @@ constexpr AbsentCallT kCalls[] = {
     {"ShareDraftShutdown", ABSENT_SHUTDOWN, "ShareDraft"},
     {"StylePointsIGMgrC::Create", ABSENT_INIT, "StylePointsIG"},
     {"StylePointsIGMgrC::Destroy", ABSENT_SHUTDOWN, "StylePointsIG"},
-    {"RSIM_IsSimulatingPastEvents", ABSENT_FREE, "RSIM"},
-    {"RSIM_AsyncProcessUpdate", ABSENT_FREE, "RSIM"},
     {"StylePointsIGMgrC::Instance", ABSENT_QUERY_UP, "StylePointsIG"},
     {"StylePointsIGMgrC::ProcessPerTick", ABSENT_USE, "StylePointsIG"},
     {"ShareDraftUpdate", ABSENT_FREE, "ShareDraft"},
     {"RespectPortraitProcess", ABSENT_FREE, "Portrait"},
     {"QCProcess", ABSENT_FREE, "QC"},
     {"PitManagerUpdate", ABSENT_FREE, "PitMgr"},
-    {"RSIM_IsCurrentlySimulating", ABSENT_FREE, "RSIM"},
     {"HandleRaceEventPitStart", ABSENT_FREE, "Events"},
     {"HandleRaceEventPitEnd", ABSENT_FREE, "Events"},
     {"HandleRaceEventPitAbort", ABSENT_FREE, "Events"},
@@ -73,8 +68,6 @@ void PitManagerExit() { g_absent.Call("PitManagerExit"); }
 void PitManagerResetPlayer(s32) { g_absent.Call("PitManagerResetPlayer"); }
 void QCInit() { g_absent.Call("QCInit"); }
 void QCShutdown() { g_absent.Call("QCShutdown"); }
-void RSIM_Init() { g_absent.Call("RSIM_Init"); }
-void RSIM_Shutdown() { g_absent.Call("RSIM_Shutdown"); }
 void RespectPortraitInit() { g_absent.Call("RespectPortraitInit"); }
 void RespectPortraitShutdown() { g_absent.Call("RespectPortraitShutdown"); }
 void RespectIndInit() { g_absent.Call("RespectIndInit"); }
@@ -83,8 +76,6 @@ void ShareDraftInit() { g_absent.Call("ShareDraftInit"); }
 void ShareDraftShutdown() { g_absent.Call("ShareDraftShutdown"); }
 void StylePointsIGMgrC::Create() { g_absent.Call("StylePointsIGMgrC::Create"); }
 void StylePointsIGMgrC::Destroy() { g_absent.Call("StylePointsIGMgrC::Destroy"); }
-u8 RSIM_IsSimulatingPastEvents() { return u8(g_absent.Call("RSIM_IsSimulatingPastEvents", 0)); }
-void RSIM_AsyncProcessUpdate() { g_absent.Call("RSIM_AsyncProcessUpdate"); }
 StylePointsIGMgrC* StylePointsIGMgrC::Instance() {
   static StylePointsIGMgrC stand;
   return g_absent.Call("StylePointsIGMgrC::Instance") ? &stand : nullptr;
@@ -99,7 +90,6 @@ void PitManagerUpdate(f32 seconds) {
   std::snprintf(text, sizeof text, "%.4f", double(seconds));
   g_absent.CallArg("PitManagerUpdate", text);
 }
-u8 RSIM_IsCurrentlySimulating() { return u8(g_absent.Call("RSIM_IsCurrentlySimulating")); }
 void HandleRaceEventPitStart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitStart"); }
 void HandleRaceEventPitEnd(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitEnd"); }
 void HandleRaceEventPitAbort(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitAbort"); }

@@ -333,8 +333,6 @@ TEST_F(RaceManager, RaceEndWithoutALeaderSetsEveryFinishAndResetsTheClocks) {
   AbsentClearJournal();
   RaceManagerLogicExit();
   const std::vector<std::string> calls = JournalCalls();
-  // Race logic's exit hands the rest of the race to the simulator.
-  EXPECT_EQ(CountCalls(calls, "RSIM_SimulatePartialRace"), 1);
   for (s32 car = 0; car < 43; ++car) EXPECT_EQ(RMOGetRaceFinishPosition(car), 42 - car);
   EXPECT_EQ(CountCalls(calls, "RMOCheckTrackFastestLap"), 1);
   EXPECT_EQ(CountCalls(calls, "RMODumpPostRaceStats"), 1);
