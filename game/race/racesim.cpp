@@ -91,6 +91,7 @@ bool _RSIM_DidCarWreck(Car_t*, s32) { return false; }
 
 RSIMRaceInfoT _RSIMRaceInfo = {};
 u8 _RSIM_bSimulationStarted = 0;
+void (*_RSIM_pfnResultsReady)() = nullptr;
 
 // ============================================================================
 // [SECTION] queue
@@ -421,6 +422,7 @@ void _RSIM_SimulateFullRace() {
   for (s32 i = 0; i < race.iRacers; ++i)
     race.afMean[i] = 100.0f * (cars[i].cPlayerIndex >= 0 ? playerRating : AIDriverRating(&cars[i]));
   _RSIM_RunFullRace(race);
+  if (_RSIM_pfnResultsReady) _RSIM_pfnResultsReady();
   RSIM_AsyncProcessUpdate();
   AIRPConstructor();
   AIRPUpdateDB();

@@ -47,3 +47,6 @@ void _RSIM_HandOutLapsLed(s32 laps, s32 racers, const u8* slotCars, u8 full);
 void _RSIM_QueueAppointment(const SeasonAppointmentT* appt);
 // The queue filling rule for one appointment of the calendar walk.
 void _RSIM_PreprocessCallback(const SeasonAppointmentT* appt);
+// Called with the results in place, before the race exit stores them and the
+// cars go (the racesim tool prints them); null for none.
+extern void (*_RSIM_pfnResultsReady)();
