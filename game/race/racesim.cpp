@@ -473,7 +473,9 @@ void PartialNotCheckered(f32 now, s32 racers, s32 laps) {
       if (!IsComputer(car) || RMOGetCarRaceState(i) == -1 || RMOGetRaceFinishTime(i) != 0.0f ||
           RMOGetLapNum(i) > lap)
         continue;
-      if (target[i] < lap) {
+      // A car laps down stops at the start of the lap past its target, so two
+      // laps down means two laps short.
+      if (target[i] <= RMOGetLapNum(i)) {
         RMOSetRaceFinishTime(i, RMOGetLapStartTime(i));
         continue;
       }

@@ -12,6 +12,10 @@
 #include "game/race/racestate_local.h"
 #include "game/time/gamerand.h"
 #include "game/world/car.h"
+#include "Source/Common/sort/sort.h"
+#include "game/ai/aicore.h"
+#include "game/race/racesim.h"
+#include "game/time/gametime.h"
 
 namespace {
 
@@ -332,4 +336,88 @@ TEST_F(RaceSim, PastEventsWithNothingToSimulateRestoreTheDate) {
   RSIM_Shutdown();
 }
 
+}  // namespace
+
+namespace {
+// ---- the rest of a left race -------------------------------------------------------
+class PartialRace : public RaceSim {
+ protected:
+  void SetUp() override {
+    RaceSim::SetUp();
+    SortInit();
+    _gmData.numRacers = 6;
+    _gmData.numCars = 6;
+    _gmData.numLaps = 10;
+    _rsInit = 1;
+    _rsRaceState = RSRaceState_t{};
+    _rsRaceState.flag = RS_FLAG_GREEN;
+    gameData.uTime = 500000;  // 500 s
+    InitRand(3);
+    for (s32 i = 0; i < 6; ++i) {
+      AICarGetDataByIndex(i)->fDrvSpeed = 0.8f;
+      AICarGetDataByIndex(i)->bOutOfRace = 0;
+      RMOSetCarRaceState(i, RS_STAGE_RACE);
+      RMOSetLapNum(i, 5);
+      RMOSetAmtRaceCompleted(i, 5.0f);
+      RMOSetCarAILap(i, 5.5f - 0.01f * f32(i));
+      RMOSetLapStartTime(i, 480.0f + f32(i));
+      RMOSetLapPctComplete(i, 0.0f);
+      RMOSetRacePosition(i, i);
+      RMOUpdatePositionForLeaderboard(&field[i], u8(i));
+    }
+    CarLeader = &field[0];
+  }
+  void TearDown() override {
+    CarLeader = nullptr;
+    SortShutdown();
+    RaceSim::TearDown();
+  }
+};
+
+TEST_F(PartialRace, ACarTwoLapsDownFinishesTwoLapsShortAtTheStartOfItsLastLap) {
+  RMOSetLapNum(3, 3);
+  RMOSetAmtRaceCompleted(3, 3.0f);
+  RMOSetCarAILap(3, 3.5f);
+  RSIM_SimulatePartialRace();
+  std::set<s32> positions;
+  for (s32 i = 0; i < 6; ++i) {
+    positions.insert(RMOGetRacePosition(i));
+    EXPECT_GT(RMOGetRaceFinishTime(i), 0.0f) << i;
+    EXPECT_LE(RMOGetTopSpeed(i), 202.499f) << i;
+    if (i == 3) continue;
+    EXPECT_EQ(RMOGetLapNum(i), 10) << i;
+  }
+  EXPECT_EQ(positions.size(), 6u);
+  EXPECT_EQ(RMOGetLapNum(3), 8);
+  EXPECT_EQ(RMOGetAmtRaceCompleted(3), 8.0f);
+  EXPECT_EQ(RMOGetRacePosition(3), 5);
+  // Finished at the start of its last lap: no later than the others.
+  for (s32 i = 0; i < 6; ++i) {
+    if (i != 3) EXPECT_LT(RMOGetRaceFinishTime(3), RMOGetRaceFinishTime(i)) << i;
+  }
+  // The laps left after the leader's five are led by somebody.
+  s32 led = 0;
+  for (s32 i = 0; i < 6; ++i) led += RMOLapsLeadGetCount(u8(i));
+  EXPECT_EQ(led, 5);
+}
+
+TEST_F(PartialRace, AStoppedCarKeepsItsPlaceInTimeAndPlayersAreLeftAlone) {
+  RMOSetCarRaceState(2, -1);
+  field[1].cPlayerIndex = 0;
+  RSIM_SimulatePartialRace();
+  EXPECT_EQ(RMOGetLapNum(2), 5);
+  EXPECT_EQ(RMOGetLapNum(1), 5);  // the player's car is not driven on
+  EXPECT_EQ(RMOGetRaceFinishTime(1), 0.0f);
+  EXPECT_EQ(RMOGetLapNum(0), 10);
+}
+
+TEST_F(PartialRace, AtTheCheckeredFlagCarsPartWayRoundCompleteTheirLap) {
+  _rsRaceState.flag = RS_FLAG_CHECKERED;
+  RMOSetLapPctComplete(4, 0.5f);  // 20 s into the lap, half way: a 40 s lap
+  RMOSetLapStartTime(4, 480.0f);
+  RSIM_SimulatePartialRace();
+  EXPECT_EQ(RMOGetLapNum(4), 6);
+  EXPECT_FLOAT_EQ(RMOGetLapStartTime(4), 520.0f);
+  EXPECT_GT(RMOGetRaceFinishTime(0), 0.0f);
+}
 }  // namespace
