@@ -1,0 +1,26 @@
+// What the black flag needs of modules not built yet answers from this table
+// (every call journaled, queries neutral: no pit entries, no contact).
+#include "Source/Common/absent/absent.h"
+#include "game/race/blackflag_local.h"
+
+namespace {
+constexpr AbsentCallT kCalls[] = {
+    {"NSpeechPlayBlackFlagWarning", ABSENT_FREE, "Speech"},
+    {"AISPlayerGetPitEntries", ABSENT_FREE, "AI"},
+    {"AICLGetImpulseSubTotal", ABSENT_FREE, "AI"},
+    {"VuiDisplayOnlineMessage", ABSENT_FREE, "Online"},
+    {"MsgBlackFlagSetInfo", ABSENT_FREE, "UI"},
+    {"VuiForceUnloadPause", ABSENT_FREE, "UI"},
+    {"QCCancelPitQuery", ABSENT_FREE, "QC"},
+};
+AbsentTableC g_absent(5, "Race control (black-flag needs)", "game/race", kCalls);
+}  // namespace
+
+void NSpeechPlayBlackFlagWarning(s32, s32) { g_absent.Call("NSpeechPlayBlackFlagWarning"); }
+s32 AISPlayerGetPitEntries(const Car_t*) { return s32(g_absent.Call("AISPlayerGetPitEntries")); }
+f32 AICLGetImpulseSubTotal(const Car_t*, const Car_t*) { return f32(g_absent.Call("AICLGetImpulseSubTotal")); }
+void VuiDisplayOnlineMessage(const char*) { g_absent.Call("VuiDisplayOnlineMessage"); }
+void MsgBlackFlagSetInfo(s32, s32) { g_absent.Call("MsgBlackFlagSetInfo"); }
+void VuiForceUnloadPause() { g_absent.Call("VuiForceUnloadPause"); }
+// Weak: the caution pit query's own module replaces it when built.
+__attribute__((weak)) void QCCancelPitQuery() { g_absent.Call("QCCancelPitQuery"); }
