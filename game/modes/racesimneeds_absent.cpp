@@ -2,9 +2,12 @@
 // contract calls of the race simulator and draft sharing answer from this
 // table (every call journaled, queries neutral: no appointments, the default
 // date, garage stats of 50, a neutral hero-versus-villain level).
+#include <cstdio>
+
 #include "Source/Common/absent/absent.h"
 #include "game/modes/career.h"
 #include "game/modes/seasonmgr.h"
+#include "game/modes/speedzone.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -22,6 +25,8 @@ constexpr AbsentCallT kCalls[] = {
     {"CareerGarageMgrGetSuspensionStats", ABSENT_FREE, "Career"},
     {"CareerPlayerLevelGetHvsV", ABSENT_FREE, "Career"},
     {"ContractManagerC::ReportTestingResults", ABSENT_FREE, "Contract"},
+    {"StylePointsManagerC::AddPoints", ABSENT_FREE, "StylePoints"},
+    {"StylePointsManagerC::SetDraftingTime", ABSENT_FREE, "StylePoints"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 
@@ -61,3 +66,9 @@ f32 CareerGarageMgrGetAerodynamicsStats(s32) { return f32(g_absent.Call("CareerG
 f32 CareerGarageMgrGetSuspensionStats(s32) { return f32(g_absent.Call("CareerGarageMgrGetSuspensionStats", 50)); }
 s32 CareerPlayerLevelGetHvsV() { return s32(g_absent.Call("CareerPlayerLevelGetHvsV")); }
 void ContractManagerC::ReportTestingResults(s32, s32) { g_absent.Call("ContractManagerC::ReportTestingResults"); }
+void StylePointsManagerC::AddPoints(s32 points) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", int(points));
+  g_absent.CallArg("StylePointsManagerC::AddPoints", text);
+}
+void StylePointsManagerC::SetDraftingTime(u8, f32) { g_absent.Call("StylePointsManagerC::SetDraftingTime"); }

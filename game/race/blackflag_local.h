@@ -18,3 +18,5 @@ void MsgBlackFlagSetInfo(s32 player, s32 offense);
 void VuiForceUnloadPause();
 // Withdraws the pit question of a caution.
 void QCCancelPitQuery();
+// Game-clock seconds of the last contact between two cars' drivers.
+f32 AICLGetLastCollisionTime(const Car_t* a, const Car_t* b);

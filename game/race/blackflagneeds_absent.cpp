@@ -12,6 +12,7 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgBlackFlagSetInfo", ABSENT_FREE, "UI"},
     {"VuiForceUnloadPause", ABSENT_FREE, "UI"},
     {"QCCancelPitQuery", ABSENT_FREE, "QC"},
+    {"AICLGetLastCollisionTime", ABSENT_FREE, "AI"},
 };
 AbsentTableC g_absent(5, "Race control (black-flag needs)", "game/race", kCalls);
 }  // namespace
@@ -24,3 +25,7 @@ void MsgBlackFlagSetInfo(s32, s32) { g_absent.Call("MsgBlackFlagSetInfo"); }
 void VuiForceUnloadPause() { g_absent.Call("VuiForceUnloadPause"); }
 // Weak: the caution pit query's own module replaces it when built.
 __attribute__((weak)) void QCCancelPitQuery() { g_absent.Call("QCCancelPitQuery"); }
+// Never touched: long before any race time.
+f32 AICLGetLastCollisionTime(const Car_t*, const Car_t*) {
+  return -f32(g_absent.Call("AICLGetLastCollisionTime", 1000000));
+}

@@ -24,10 +24,6 @@ constexpr AbsentCallT kCalls[] = {
     {"RespectIndShutdown", ABSENT_SHUTDOWN, "RespectInd"},
     {"ShareDraftInit", ABSENT_INIT, "ShareDraft"},
     {"ShareDraftShutdown", ABSENT_SHUTDOWN, "ShareDraft"},
-    {"StylePointsIGMgrC::Create", ABSENT_INIT, "StylePointsIG"},
-    {"StylePointsIGMgrC::Destroy", ABSENT_SHUTDOWN, "StylePointsIG"},
-    {"StylePointsIGMgrC::Instance", ABSENT_QUERY_UP, "StylePointsIG"},
-    {"StylePointsIGMgrC::ProcessPerTick", ABSENT_USE, "StylePointsIG"},
     {"ShareDraftUpdate", ABSENT_FREE, "ShareDraft"},
     {"RespectPortraitProcess", ABSENT_FREE, "Portrait"},
     {"QCProcess", ABSENT_FREE, "QC"},
@@ -55,8 +51,6 @@ constexpr AbsentCallT kCalls[] = {
     {"QCIsZeroLaps", ABSENT_FREE, "QC"},
     {"QCGetScaledCautionLaps", ABSENT_FREE, "QC"},
     {"QCCrossFinishLine", ABSENT_FREE, "QC"},
-    {"StylePointsIGMgrC::ProcessWrongWay", ABSENT_USE, "StylePointsIG"},
-    {"StylePointsIGMgrC::ProcessEndRace", ABSENT_USE, "StylePointsIG"},
     {"PitManagerUnloadPitOptions", ABSENT_FREE, "PitMgr"},
     {"PitManagerUnloadPitNow", ABSENT_FREE, "PitMgr"},
 };
@@ -74,13 +68,6 @@ void RespectIndInit() { g_absent.Call("RespectIndInit"); }
 void RespectIndShutdown() { g_absent.Call("RespectIndShutdown"); }
 void ShareDraftInit() { g_absent.Call("ShareDraftInit"); }
 void ShareDraftShutdown() { g_absent.Call("ShareDraftShutdown"); }
-void StylePointsIGMgrC::Create() { g_absent.Call("StylePointsIGMgrC::Create"); }
-void StylePointsIGMgrC::Destroy() { g_absent.Call("StylePointsIGMgrC::Destroy"); }
-StylePointsIGMgrC* StylePointsIGMgrC::Instance() {
-  static StylePointsIGMgrC stand;
-  return g_absent.Call("StylePointsIGMgrC::Instance") ? &stand : nullptr;
-}
-void StylePointsIGMgrC::ProcessPerTick() { g_absent.Call("StylePointsIGMgrC::ProcessPerTick"); }
 void ShareDraftUpdate() { g_absent.Call("ShareDraftUpdate"); }
 void RespectPortraitProcess() { g_absent.Call("RespectPortraitProcess"); }
 void QCProcess(s32) { g_absent.Call("QCProcess"); }
@@ -113,7 +100,5 @@ u8 QCStageIsQuickCaution() { return u8(g_absent.Call("QCStageIsQuickCaution")); 
 u8 QCIsZeroLaps() { return u8(g_absent.Call("QCIsZeroLaps")); }
 s32 QCGetScaledCautionLaps() { return s32(g_absent.Call("QCGetScaledCautionLaps")); }
 void QCCrossFinishLine(Car_t*) { g_absent.Call("QCCrossFinishLine"); }
-void StylePointsIGMgrC::ProcessWrongWay(u8) { g_absent.Call("StylePointsIGMgrC::ProcessWrongWay"); }
-void StylePointsIGMgrC::ProcessEndRace() { g_absent.Call("StylePointsIGMgrC::ProcessEndRace"); }
 void PitManagerUnloadPitOptions(s32) { g_absent.Call("PitManagerUnloadPitOptions"); }
 void PitManagerUnloadPitNow(s32) { g_absent.Call("PitManagerUnloadPitNow"); }

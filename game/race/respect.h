@@ -1,5 +1,6 @@
 // Respect indicators, draft sharing and in-race style points.
 #pragma once
+#include "game/race/stylepointsig.h"
 #include "platform/types.h"
 
 // Clears the move-aside and blocking car pointers.
@@ -14,22 +15,6 @@ void RespectIndShutdown();
 void ShareDraftInit();
 // Frees the slipstream-sharing records.
 void ShareDraftShutdown();
-class StylePointsIGMgrC {
- public:
-  // Creates the in-race style-points manager.
-  static void Create();
-  // Destroys the in-race style-points manager.
-  static void Destroy();
-  // The manager, or null while it does not exist.
-  static StylePointsIGMgrC* Instance();
-  // One tick of in-race style points.
-  void ProcessPerTick();
-  // The wrong-way warning came on (1) or went off (0); the race ended.
-  void ProcessWrongWay(u8 on);
-  void ProcessEndRace();
-  // Clears the in-race style points for a new race, and the HUD.
-  void Reset();
-};
 // One tick of slipstream sharing.
 void ShareDraftUpdate();
 // Per-frame update of the respect portraits.
