@@ -22,9 +22,6 @@ constexpr AbsentCallT kCalls[] = {
     {"RespectPortraitShutdown", ABSENT_SHUTDOWN, "Portrait"},
     {"RespectIndInit", ABSENT_INIT, "RespectInd"},
     {"RespectIndShutdown", ABSENT_SHUTDOWN, "RespectInd"},
-    {"ShareDraftInit", ABSENT_INIT, "ShareDraft"},
-    {"ShareDraftShutdown", ABSENT_SHUTDOWN, "ShareDraft"},
-    {"ShareDraftUpdate", ABSENT_FREE, "ShareDraft"},
     {"RespectPortraitProcess", ABSENT_FREE, "Portrait"},
     {"QCProcess", ABSENT_FREE, "QC"},
     {"PitManagerUpdate", ABSENT_FREE, "PitMgr"},
@@ -66,9 +63,6 @@ void RespectPortraitInit() { g_absent.Call("RespectPortraitInit"); }
 void RespectPortraitShutdown() { g_absent.Call("RespectPortraitShutdown"); }
 void RespectIndInit() { g_absent.Call("RespectIndInit"); }
 void RespectIndShutdown() { g_absent.Call("RespectIndShutdown"); }
-void ShareDraftInit() { g_absent.Call("ShareDraftInit"); }
-void ShareDraftShutdown() { g_absent.Call("ShareDraftShutdown"); }
-void ShareDraftUpdate() { g_absent.Call("ShareDraftUpdate"); }
 void RespectPortraitProcess() { g_absent.Call("RespectPortraitProcess"); }
 void QCProcess(s32) { g_absent.Call("QCProcess"); }
 // The seconds are journaled, so the unit handed over can be checked.
