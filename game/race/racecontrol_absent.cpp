@@ -18,11 +18,6 @@ constexpr AbsentCallT kCalls[] = {
     {"PitManagerResetPlayer", ABSENT_FREE, "PitMgr"},
     {"QCInit", ABSENT_INIT, "QC"},
     {"QCShutdown", ABSENT_SHUTDOWN, "QC"},
-    {"RespectPortraitInit", ABSENT_INIT, "Portrait"},
-    {"RespectPortraitShutdown", ABSENT_SHUTDOWN, "Portrait"},
-    {"RespectIndInit", ABSENT_INIT, "RespectInd"},
-    {"RespectIndShutdown", ABSENT_SHUTDOWN, "RespectInd"},
-    {"RespectPortraitProcess", ABSENT_FREE, "Portrait"},
     {"QCProcess", ABSENT_FREE, "QC"},
     {"PitManagerUpdate", ABSENT_FREE, "PitMgr"},
     {"HandleRaceEventPitStart", ABSENT_FREE, "Events"},
@@ -59,11 +54,6 @@ void PitManagerExit() { g_absent.Call("PitManagerExit"); }
 void PitManagerResetPlayer(s32) { g_absent.Call("PitManagerResetPlayer"); }
 void QCInit() { g_absent.Call("QCInit"); }
 void QCShutdown() { g_absent.Call("QCShutdown"); }
-void RespectPortraitInit() { g_absent.Call("RespectPortraitInit"); }
-void RespectPortraitShutdown() { g_absent.Call("RespectPortraitShutdown"); }
-void RespectIndInit() { g_absent.Call("RespectIndInit"); }
-void RespectIndShutdown() { g_absent.Call("RespectIndShutdown"); }
-void RespectPortraitProcess() { g_absent.Call("RespectPortraitProcess"); }
 void QCProcess(s32) { g_absent.Call("QCProcess"); }
 // The seconds are journaled, so the unit handed over can be checked.
 void PitManagerUpdate(f32 seconds) {
