@@ -37,3 +37,7 @@ void AllStarTorvalePaceInputHandler(u32 channel, u32 message, f32 value);
 // and the race restart that clears their per-race state.
 void AllStarTransition(int from, int to);
 void AllStarRestart();
+// A car's stop is done with that many tires changed; whether the car entered
+// pit road under green (or white).
+void AllStarPitStopComplete(s32 carIndex, s32 tires);
+void AllStarSetEnteredUnderGreen(s32 carIndex, u8 on);

@@ -18,6 +18,7 @@
 #include "game/race/gauges.h"
 #include "game/race/input.h"
 #include "game/race/pitmanager.h"
+#include "game/race/quickcaution.h"
 #include "game/race/racelogic.h"
 #include "game/race/racelogic_local.h"
 #include "game/race/racemanager.h"
@@ -271,7 +272,7 @@ void PitEmergencyShutdown(u8 full) {
   GaugesMgr_StopPit(0);
   PitManagerResetPlayer(0);
   if (full) NSndPitShutdown();
-  QCCancelPitQuery();
+  QCCancelPitQuery(car);
 }
 
 void BlackFlagC::AITakeControl() {

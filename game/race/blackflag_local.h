@@ -16,8 +16,6 @@ void VuiDisplayOnlineMessage(const char* text);
 void MsgBlackFlagSetInfo(s32 player, s32 offense);
 // Closes the pause screen.
 void VuiForceUnloadPause();
-// Withdraws the pit question of a caution.
-void QCCancelPitQuery();
 // Game-clock seconds of the last contact between two cars' drivers.
 f32 AICLGetLastCollisionTime(const Car_t* a, const Car_t* b);
 // The HUD's draft-sharing display: a partnership begins or ends; the

@@ -13,7 +13,6 @@ constexpr AbsentCallT kCalls[] = {
     {"VuiDisplayOnlineMessage", ABSENT_FREE, "Online"},
     {"MsgBlackFlagSetInfo", ABSENT_FREE, "UI"},
     {"VuiForceUnloadPause", ABSENT_FREE, "UI"},
-    {"QCCancelPitQuery", ABSENT_FREE, "QC"},
     {"AICLGetLastCollisionTime", ABSENT_FREE, "AI"},
     {"GaugesMgr_BeginShareDraft", ABSENT_FREE, "HUD"},
     {"GaugesMgr_EndShareDraft", ABSENT_FREE, "HUD"},
@@ -32,8 +31,6 @@ f32 AICLGetImpulseSubTotal(const Car_t*, const Car_t*) { return f32(g_absent.Cal
 void VuiDisplayOnlineMessage(const char*) { g_absent.Call("VuiDisplayOnlineMessage"); }
 void MsgBlackFlagSetInfo(s32, s32) { g_absent.Call("MsgBlackFlagSetInfo"); }
 void VuiForceUnloadPause() { g_absent.Call("VuiForceUnloadPause"); }
-// Weak: the caution pit query's own module replaces it when built.
-__attribute__((weak)) void QCCancelPitQuery() { g_absent.Call("QCCancelPitQuery"); }
 // Never touched: long before any race time.
 f32 AICLGetLastCollisionTime(const Car_t*, const Car_t*) {
   return -f32(g_absent.Call("AICLGetLastCollisionTime", 1000000));

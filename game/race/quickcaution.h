@@ -22,3 +22,8 @@ struct Car_t;
 void QCCrossFinishLine(Car_t* car);
 // The quick-caution stage hook of the race flow group (from, to: flow stages).
 void QCTransition(int from, int to);
+// A player pitting under caution: the place before the stop is kept, and the
+// car is marked as pitted in this caution; the pit query of a car is over.
+void QCSetCarPosBeforeLastPit(s32 carIndex);
+void QCSetCarPittedLastCaution(s32 carIndex, u8 on);
+void QCCancelPitQuery(Car_t* car);

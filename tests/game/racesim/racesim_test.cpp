@@ -393,7 +393,8 @@ TEST_F(PartialRace, ACarTwoLapsDownFinishesTwoLapsShortAtTheStartOfItsLastLap) {
   EXPECT_EQ(RMOGetRacePosition(3), 5);
   // Finished at the start of its last lap: no later than the others.
   for (s32 i = 0; i < 6; ++i) {
-    if (i != 3) EXPECT_LT(RMOGetRaceFinishTime(3), RMOGetRaceFinishTime(i)) << i;
+    if (i == 3) continue;
+    EXPECT_LT(RMOGetRaceFinishTime(3), RMOGetRaceFinishTime(i)) << i;
   }
   // The laps left after the leader's five are led by somebody.
   s32 led = 0;
