@@ -38,4 +38,6 @@ class StylePointsManagerC {
   void AddPoints(s32 points);
   // Keeps the longest drafting time (leading: intimidating).
   void SetDraftingTime(u8 leading, f32 seconds);
+  // The style tasks of a qualifying position (from 0).
+  void CheckQualifyingTasks(s8 position);
 };

@@ -8,6 +8,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/system/sys.h"
 #include "game/ai/aicore.h"
+#include "game/ai/aimneeds.h"
 #include "game/audio/nsound.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
@@ -112,7 +113,7 @@ s32 BlackFlagMonC::RaceEventCauseToOffense(s32 cause) {
   }
 }
 
-void BlackFlagMonC::IncrDmgCautions(const BlackFlagEventT* flag) {
+void BlackFlagMonC::IncrDmgCautions(const RaceEventFlag* flag) {
   if (!flag || flag->cause < 2 || flag->cause > 4) return;
   Record* rec = nullptr;
   for (s32 i = 0; i < m_iNumPlayers; ++i)
@@ -127,7 +128,7 @@ void BlackFlagMonC::IncrDmgCautions(const BlackFlagEventT* flag) {
   ++rec->damageCautions;
 }
 
-void BlackFlagMonC::IncrCarSpun(const BlackFlagEventT*) {}
+void BlackFlagMonC::IncrCarSpun(const RaceEventFlag*) {}
 
 namespace {
 // A timer that runs while its condition holds (starting with a warning) and
@@ -186,7 +187,7 @@ void BlackFlagMonC::Process() {
     if (r.damageCautions > 2) r.offense = BF_OFFENSE_CAUTIONS;
     else if (AICarIsOutOfRace(index) && LocalHuman(car)) r.offense = BF_OFFENSE_WRECKED;
     if (r.offense == BF_OFFENSE_NONE) continue;
-    const BlackFlagEventT e{EQCarToSlot(car), RS_FLAG_BLACK, RMOGetLapNum(index), _RM_uActualTicks,
+    const RaceEventFlag e{EQCarToSlot(car), RS_FLAG_BLACK, RMOGetLapNum(index), _RM_uActualTicks,
                             OffenseToRaceEventCause(r.offense)};
     EQEnqueueEvent(sizeof e, EQ_Flag, &e, 0);
     r.flaggedTime = m_fNow;
@@ -242,7 +243,7 @@ void BlackFlagC::Reset() {
   for (Event& e : m_aEvents) e.car = nullptr;
 }
 
-void BlackFlagC::AddEvent(const BlackFlagEventT* flag) {
+void BlackFlagC::AddEvent(const RaceEventFlag* flag) {
   if (!m_bActive || !flag) return;
   Car_t* car = EQCarFromSlot(flag->car);
   if (!car || car->cPlayerIndex < 0 || car->cPlayerIndex > 3) return;

@@ -3,6 +3,7 @@
 // disqualification. Both act only in an online quick race.
 #pragma once
 #include "game/flow/gsflow.h"
+#include "game/race/raceevents.h"
 #include "platform/types.h"
 
 struct Car_t;
@@ -21,15 +22,6 @@ enum BlackFlagOffenseE : s32 {
   BF_OFFENSE_WRECKED = 10,
 };
 
-// The flag event's payload as the flag handler passes it on (car slot, flag,
-// lap, tick, cause).
-struct BlackFlagEventT {
-  u32 car;
-  s32 flag;
-  s32 lap;
-  u32 tick;
-  s32 cause;
-};
 
 class BlackFlagMonC {
  public:
@@ -53,8 +45,8 @@ class BlackFlagMonC {
   // One tick: establishes offences and posts their black flags.
   void Process();
   // A caution a player's car caused on its own (counted on the server).
-  void IncrDmgCautions(const BlackFlagEventT* flag);
-  void IncrCarSpun(const BlackFlagEventT* flag);
+  void IncrDmgCautions(const RaceEventFlag* flag);
+  void IncrCarSpun(const RaceEventFlag* flag);
   static s32 OffenseToRaceEventCause(s32 offense);
   static s32 RaceEventCauseToOffense(s32 cause);
 
@@ -79,7 +71,7 @@ class BlackFlagC : public GSFlowModuleC {
   // Clears the module's state and its offence monitor (race-flow transition).
   void Reset();
   // A black flag from the flag handler.
-  void AddEvent(const BlackFlagEventT* flag);
+  void AddEvent(const RaceEventFlag* flag);
   // The offender's cool-down: the AI drives the local players' cars.
   void BeginCoolDown();
   void EndCoolDown();

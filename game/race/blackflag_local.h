@@ -8,8 +8,6 @@ struct Car_t;
 void NSpeechPlayBlackFlagWarning(s32 kind, s32 player);
 // Times the player's car entered the pits this race.
 s32 AISPlayerGetPitEntries(const Car_t* car);
-// The collision impulse a's driver dealt b's car lately.
-f32 AICLGetImpulseSubTotal(const Car_t* a, const Car_t* b);
 // An online message on the screen.
 void VuiDisplayOnlineMessage(const char* text);
 // The black-flag screen's player and offence.

@@ -9,7 +9,6 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"NSpeechPlayBlackFlagWarning", ABSENT_FREE, "Speech"},
     {"AISPlayerGetPitEntries", ABSENT_FREE, "AI"},
-    {"AICLGetImpulseSubTotal", ABSENT_FREE, "AI"},
     {"VuiDisplayOnlineMessage", ABSENT_FREE, "Online"},
     {"MsgBlackFlagSetInfo", ABSENT_FREE, "UI"},
     {"VuiForceUnloadPause", ABSENT_FREE, "UI"},
@@ -27,7 +26,6 @@ AbsentTableC g_absent(5, "Race control (black-flag needs)", "game/race", kCalls)
 
 void NSpeechPlayBlackFlagWarning(s32, s32) { g_absent.Call("NSpeechPlayBlackFlagWarning"); }
 s32 AISPlayerGetPitEntries(const Car_t*) { return s32(g_absent.Call("AISPlayerGetPitEntries")); }
-f32 AICLGetImpulseSubTotal(const Car_t*, const Car_t*) { return f32(g_absent.Call("AICLGetImpulseSubTotal")); }
 void VuiDisplayOnlineMessage(const char*) { g_absent.Call("VuiDisplayOnlineMessage"); }
 void MsgBlackFlagSetInfo(s32, s32) { g_absent.Call("MsgBlackFlagSetInfo"); }
 void VuiForceUnloadPause() { g_absent.Call("VuiForceUnloadPause"); }

@@ -102,7 +102,7 @@ TEST_F(BlackFlagTest, OfflineNothingRuns) {
   EXPECT_EQ(JournalCalls(), std::vector<std::string>{"MsgBlackFlagResetInfo"});
   // A black flag, ticks, a cool-down and a reset: all ignored.
   AbsentClearJournal();
-  const BlackFlagEventT flag{EQCarToSlot(&field[0]), RS_FLAG_BLACK, 1, 60, 5};
+  const RaceEventFlag flag{EQCarToSlot(&field[0]), RS_FLAG_BLACK, 1, 60, 5};
   BlackFlag.AddEvent(&flag);
   EXPECT_EQ(BlackFlag.Pending(), 0);
   Drive(-60.0f);
@@ -168,8 +168,8 @@ TEST_F(BlackFlagTest, AThreeLapRaceAllowsFivePitEntries) {
 
 TEST_F(BlackFlagTest, ThreeCausedCautionsFlagThePlayer) {
   BlackFlagMonC mon;
-  const BlackFlagEventT spun{EQCarToSlot(&field[0]), RS_FLAG_YELLOW, 1, 60, 3};
-  const BlackFlagEventT other{EQCarToSlot(&field[0]), RS_FLAG_YELLOW, 1, 60, 1};
+  const RaceEventFlag spun{EQCarToSlot(&field[0]), RS_FLAG_YELLOW, 1, 60, 3};
+  const RaceEventFlag other{EQCarToSlot(&field[0]), RS_FLAG_YELLOW, 1, 60, 1};
   for (int i = 0; i < 2; ++i) mon.IncrDmgCautions(&spun);
   mon.IncrDmgCautions(&other);  // not a cause the player is blamed for
   mon.Process();

@@ -1,0 +1,69 @@
+// What the race event handlers ask of subsystems that are not built yet:
+// these entry points answer from tables, one per owning subsystem (every
+// call journaled with its cars as car indices, queries neutral). The owner
+// deletes its entries when it lands.
+#include <cstdio>
+
+#include "Source/Common/absent/absent.h"
+#include "game/modes/scenario.h"
+#include "game/modes/speedzone.h"
+#include "game/race/ai.h"
+#include "game/race/quickcaution.h"
+#include "game/race/respect.h"
+#include "game/render/trackobj.h"
+#include "game/world/car.h"
+
+namespace {
+constexpr AbsentCallT kAiCalls[] = {
+    {"AICLUpdateCollisionRecord", ABSENT_FREE, "AICL"},
+    {"AIRPProcessPassEvent", ABSENT_FREE, "AIRP"},
+    {"AICarClearLeftSections", ABSENT_FREE, "AICar"},
+};
+AbsentTableC g_ai(6, "AI drivers", "game/race", kAiCalls);
+
+constexpr AbsentCallT kRaceCalls[] = {
+    {"QCFreezeFieldOnYellowFlag", ABSENT_FREE, "QC"},
+    {"QCTakeSnapshotOfField", ABSENT_FREE, "QC"},
+};
+AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
+
+constexpr AbsentCallT kRenderCalls[] = {
+    {"TrackLightsSetCaution", ABSENT_FREE, "TrackLights"},
+};
+AbsentTableC g_render(8, "Race presentation", "game/render", kRenderCalls);
+
+constexpr AbsentCallT kModeCalls[] = {
+    {"ScenarioDefGetIsCautionEventPending", ABSENT_FREE, "Scenario"},
+    {"ScenarioDefSetIsCautionEventPending", ABSENT_FREE, "Scenario"},
+    {"StylePointsManagerC::CheckQualifyingTasks", ABSENT_FREE, "StylePoints"},
+};
+AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCalls);
+
+int Idx(const Car_t* car) { return car ? int(CarGetIndex(car)) : -1; }
+
+// Journals a call with two whole numbers and a magnitude.
+u32 Log(AbsentTableC& table, const char* name, int a, int b, f32 value = 0.0f) {
+  char arg[kAbsentArgSize];
+  std::snprintf(arg, sizeof arg, "%d %d %.1f", a, b, double(value));
+  return table.CallArg(name, arg);
+}
+}  // namespace
+
+void AICLUpdateCollisionRecord(const Car_t* a, const Car_t* b, f32 magnitude) {
+  Log(g_ai, "AICLUpdateCollisionRecord", Idx(a), Idx(b), magnitude);
+}
+void AIRPProcessPassEvent(Car_t* passing, Car_t* passed, f32 measure) {
+  Log(g_ai, "AIRPProcessPassEvent", Idx(passing), Idx(passed), measure);
+}
+void AICarClearLeftSections(Car_t* car) { Log(g_ai, "AICarClearLeftSections", Idx(car), 0); }
+
+s32 QCFreezeFieldOnYellowFlag() { return s32(g_race.Call("QCFreezeFieldOnYellowFlag")); }
+void QCTakeSnapshotOfField() { g_race.Call("QCTakeSnapshotOfField"); }
+
+void TrackLightsSetCaution(u8 on) { Log(g_render, "TrackLightsSetCaution", on, 0); }
+
+u8 ScenarioDefGetIsCautionEventPending() { return u8(g_modes.Call("ScenarioDefGetIsCautionEventPending")); }
+void ScenarioDefSetIsCautionEventPending(u8 on) { Log(g_modes, "ScenarioDefSetIsCautionEventPending", on, 0); }
+void StylePointsManagerC::CheckQualifyingTasks(s8 position) {
+  Log(g_modes, "StylePointsManagerC::CheckQualifyingTasks", position, 0);
+}
