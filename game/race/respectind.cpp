@@ -219,21 +219,27 @@ void RespectPortraitInit() {
 
 void RespectPortraitShutdown() {}
 
+static s32 TraceIdx(const Car_t* car) { return car ? CarGetIndex(car) : -1; }
+
 void RespectPortraitRegisterCollision(Car_t* car, Car_t* other) {
+  RaceEntryTrace("RespectPortraitRegisterCollision", TraceIdx(car), TraceIdx(other), 0.0f);
   const s32 m = other ? Maneuver(other) : -1;
   if (IsCarZero(car) && (m == AIM_SIDESWIPE || m == AIM_REAREND || m == AIM_QUARTERPANEL)) Portrait(other);
 }
 
 void RespectPortraitRegisterNoBlock(Car_t* car, Car_t* other) {
+  RaceEntryTrace("RespectPortraitRegisterNoBlock", TraceIdx(car), TraceIdx(other), 0.0f);
   if (IsCarZero(car) && other) Portrait(other);
 }
 
 void RespectPortraitRegisterMoveAside(Car_t* car, Car_t* other) {
+  RaceEntryTrace("RespectPortraitRegisterMoveAside", TraceIdx(car), TraceIdx(other), 0.0f);
   if (!IsCarZero(car) || !other || g_moveAside.car == other) return;
   g_moveAside = PortraitCar{other, _RM_uActualTicks, 0};
 }
 
 void RespectPortraitRegisterBlocking(Car_t* car, Car_t* other) {
+  RaceEntryTrace("RespectPortraitRegisterBlocking", TraceIdx(car), TraceIdx(other), 0.0f);
   if (!IsCarZero(car) || !other || g_blocking.car == other) return;
   g_blocking = PortraitCar{other, _RM_uActualTicks, 0};
 }

@@ -31,6 +31,25 @@ bool IsPlayerZero(const Car_t* car) { return car && car->cPlayerIndex == 0; }
 }  // namespace
 
 StylePointsIGMgrC* StylePointsIGMgrC::s_pInstance = nullptr;
+void (*g_pfnRaceEntryTrace)(const char* call, const char* args) = nullptr;
+
+void RaceEntryTrace(const char* call, s32 a, s32 b, f32 value) {
+  if (!g_pfnRaceEntryTrace) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "%d %d %.1f", int(a), int(b), double(value));
+  g_pfnRaceEntryTrace(call, text);
+}
+
+void RaceEntryTrace3(const char* call, s32 a, s32 b, s32 c) {
+  if (!g_pfnRaceEntryTrace) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "%d %d %d", int(a), int(b), int(c));
+  g_pfnRaceEntryTrace(call, text);
+}
+
+namespace {
+s32 Idx(const Car_t* car) { return car ? CarGetIndex(car) : -1; }
+}  // namespace
 
 void StylePointsIGMgrC::Create() {
   if (s_pInstance) return;
@@ -131,6 +150,7 @@ void StylePointsIGMgrC::ProcessEndRace() {
 }
 
 void StylePointsIGMgrC::ProcessPassEvent(Car_t* passer, Car_t* passed, f32 time) {
+  RaceEntryTrace("StylePointsIGMgrC::ProcessPassEvent", Idx(passer), Idx(passed), time);
   if (!IsPlayerZero(passer) || !passed || !AllowPointsProcessing()) return;
   const s32 b = CarGetIndex(passed);
   if (AICLGetLastCollisionTime(passer, passed) <= time - 10.0f && !CarIsWrecked(passed) && !RMOGetCarIsInPits(b))
@@ -139,6 +159,7 @@ void StylePointsIGMgrC::ProcessPassEvent(Car_t* passer, Car_t* passed, f32 time)
 }
 
 void StylePointsIGMgrC::ProcessPositionChange(Car_t* car, s32 newPosition, s32 oldPosition) {
+  RaceEntryTrace3("StylePointsIGMgrC::ProcessPositionChange", Idx(car), newPosition, oldPosition);
   if (!IsPlayerZero(car) || !AllowPointsProcessing()) return;
   if (newPosition < oldPosition) {
     if (m_iBestPosition > newPosition) {
@@ -163,12 +184,14 @@ void StylePointsIGMgrC::ProcessWrongWay(u8 on) {
 }
 
 void StylePointsIGMgrC::ProcessCollision(Car_t* car, s32 type, f32 magnitude) {
+  RaceEntryTrace("StylePointsIGMgrC::ProcessCollision", Idx(car), type, magnitude);
   if (!AllowPointsProcessing() || !IsPlayerZero(car)) return;
   m_iContactKind = type;
   m_fContactThisTick += magnitude;
 }
 
 void StylePointsIGMgrC::ProcessRespectChange(u8 before, u8 after, Car_t* car) {
+  RaceEntryTrace3("StylePointsIGMgrC::ProcessRespectChange", before, after, Idx(car));
   if (!AllowPointsProcessing() || !IsPlayerZero(car) || before < 41 || before > 59) return;
   if (after <= 29) ProcessAccumTask(SPIG_NEW_RIVAL);
   else if (after >= 71) ProcessAccumTask(SPIG_NEW_ALLY);

@@ -5,6 +5,15 @@
 
 struct Car_t;
 
+// Observer of the entries the race events and the AI call here and in the
+// respect portraits, with their arguments as text (car indices); null for
+// none. Lets the callers' tests see what reached these modules.
+extern void (*g_pfnRaceEntryTrace)(const char* call, const char* args);
+// Reports a call with two whole numbers and a value ("%d %d %.1f"), or with
+// three whole numbers ("%d %d %d").
+void RaceEntryTrace(const char* call, s32 a, s32 b, f32 value);
+void RaceEntryTrace3(const char* call, s32 a, s32 b, s32 c);
+
 enum StylePointsIGTaskE : s32 {
   SPIG_LED_LAP = 1,
   SPIG_TOP5 = 2,
