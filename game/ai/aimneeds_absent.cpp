@@ -16,12 +16,6 @@ constexpr AbsentCallT kAiCalls[] = {
     {"AIOBFindPath", ABSENT_FREE, "AIOB"},
 };
 AbsentTableC g_ai(6, "AI drivers", "game/ai", kAiCalls);
-constexpr AbsentCallT kRaceCalls[] = {
-    {"RespectPortraitRegisterNoBlock", ABSENT_FREE, "Portrait"},
-    {"RespectPortraitRegisterBlocking", ABSENT_FREE, "Portrait"},
-    {"RespectPortraitRegisterMoveAside", ABSENT_FREE, "Portrait"},
-};
-AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
 constexpr AbsentCallT kSoundCalls[] = {
     {"NSpeechPlayGainer", ABSENT_FREE, "NSpeech"},
 };
@@ -51,9 +45,6 @@ u32 Quiet(AbsentTableC& t, const char* name) {
 }
 }  // namespace
 
-void RespectPortraitRegisterNoBlock(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterNoBlock"); }
-void RespectPortraitRegisterBlocking(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterBlocking"); }
-void RespectPortraitRegisterMoveAside(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterMoveAside"); }
 void AIRPProcessPaybackEvent(Car_t*, Car_t*) { g_ai.Call("AIRPProcessPaybackEvent"); }
 void AIRPProcessPaybackCompleteEvent(Car_t*, Car_t*, s32) { g_ai.Call("AIRPProcessPaybackCompleteEvent"); }
 f32 AICLGetImpulseSubTotal(const Car_t*, const Car_t*) { return f32(Quiet(g_ai, "AICLGetImpulseSubTotal")); }
