@@ -13,12 +13,6 @@ constexpr AbsentCallT kAiCalls[] = {
     {"AIRPProcessPaybackCompleteEvent", ABSENT_FREE, "AIRP"},
 };
 AbsentTableC g_ai(6, "AI drivers", "game/ai", kAiCalls);
-constexpr AbsentCallT kRaceCalls[] = {
-    {"RespectPortraitRegisterNoBlock", ABSENT_FREE, "Portrait"},
-    {"RespectPortraitRegisterBlocking", ABSENT_FREE, "Portrait"},
-    {"RespectPortraitRegisterMoveAside", ABSENT_FREE, "Portrait"},
-};
-AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
 constexpr AbsentCallT kSoundCalls[] = {
     {"NSpeechPlayGainer", ABSENT_FREE, "NSpeech"},
 };
@@ -48,9 +42,6 @@ u32 Quiet(AbsentTableC& t, const char* name) {
 }
 }  // namespace
 
-void RespectPortraitRegisterNoBlock(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterNoBlock"); }
-void RespectPortraitRegisterBlocking(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterBlocking"); }
-void RespectPortraitRegisterMoveAside(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterMoveAside"); }
 void AIRPProcessPaybackEvent(Car_t*, Car_t*) { g_ai.Call("AIRPProcessPaybackEvent"); }
 void AIRPProcessPaybackCompleteEvent(Car_t*, Car_t*, s32) { g_ai.Call("AIRPProcessPaybackCompleteEvent"); }
 void NSpeechPlayGainer(Car_t*, Car_t*, u32 kind, u32 flags) {
