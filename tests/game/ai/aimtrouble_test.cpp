@@ -136,7 +136,9 @@ TEST_F(AIMTrouble, AWallHitPointIsDrivenToWhileItIsWithinReach) {
     data.vDir = fwd;
     AIMSetRecoverData(&d->PrevManeuver, data);
     EXPECT_EQ(Eval(AIMRecoverManeuverEval), c.continues ? 1 : 0) << c.what;
-    if (c.continues) EXPECT_EQ(AIMGetRecoverData(&got).bToPoint, 1) << c.what;
+    if (c.continues) {
+      EXPECT_EQ(AIMGetRecoverData(&got).bToPoint, 1) << c.what;
+    }
   }
   for (f32 sign : {1.0f, -1.0f}) {
     AIManeuverDataInit(&d->CurManeuver);
