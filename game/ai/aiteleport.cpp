@@ -10,6 +10,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/race/bodydamage.h"
 #include "game/race/gauges.h"
+#include "game/race/pitmanager.h"
 #include "game/render/anim.h"
 #include "game/render/carobj.h"
 #include "game/render/pitcrew.h"
@@ -249,10 +250,12 @@ void AICarRepair(Car_t* car) {
   if (f & kHalfFuel) fuel = fuel - 0.5f < 0.0f ? 0.0f : fuel - 0.5f;
   else if (f & kFullFuel) fuel = 0.0f;
   SetPhysicsDamage(car, DZ_FUEL, fuel);
-  // One tire service per stop, the first that matches: right, left, four.
-  if (f & kRightTires) TireService(car, kRightBits);
-  else if (f & kLeftTires) TireService(car, kLeftBits);
-  else if (f & kFourTires) TireService(car, kAllBits);
+  // The tire sides as the stop was timed: 0x4 with 0x8 (or 0x10) is all four.
+  u32 left = 0, right = 0;
+  PitManagerTiresOfRequest(f, &left, &right);
+  if (left && right) TireService(car, kAllBits);
+  else if (right) TireService(car, kRightBits);
+  else if (left) TireService(car, kLeftBits);
 }
 
 void AICarFullRepair(Car_t* car) {

@@ -574,11 +574,11 @@ TEST_F(AITeleport, OnlyARaceWithMostLapsLeftIsRacedForPointsAndThenAboutOneTimeI
   EXPECT_EQ(AICarWillRaceForPoints(&cars[5]), 0);
 }
 
-TEST_F(AITeleport, AStopChangesTheFirstRequestedTireSetAndClearsTheirBlownBits) {
+TEST_F(AITeleport, AStopChangesTheTiresItWasTimedForAndClearsTheirBlownBits) {
   struct Case {
     u32 flags;
     u8 changed;  // tires, bit w = tire w
-  } cases[] = {{8, 0x0A}, {4, 0x05}, {16, 0x0F}, {8 | 4, 0x0A}, {16 | 8, 0x0A}, {0, 0x00}};
+  } cases[] = {{8, 0x0A}, {4, 0x05}, {16, 0x0F}, {8 | 4, 0x0F}, {16 | 8, 0x0F}, {0, 0x00}};
   for (const Case& c : cases) {
     for (s32 w = 0; w < 4; ++w) {
       r->damage[1].afTire[w] = 0.5f;
