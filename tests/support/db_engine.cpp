@@ -21,10 +21,8 @@
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult TestDbLoadSource(const std::string& source) {
-  std::vector<u8> image;
-  std::string error;
-  if (!dbbuild::BuildImage(source, &image, &error)) return ::testing::AssertionFailure() << "build: " << error;
+namespace {
+::testing::AssertionResult LoadImage(std::vector<u8>& image) {
   if (QDbErrorE e = QDbCreate(DB_VRDB, 0xB4000); e != QDB_ERROR_NONE)
     return ::testing::AssertionFailure() << "QDbCreate gave " << e;
   if (QDbErrorE e = QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_REPLACE);
@@ -33,6 +31,30 @@
   if (QDbErrorE e = QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr); e != QDB_ERROR_NONE)
     return ::testing::AssertionFailure() << "default push gave " << e;
   return ::testing::AssertionSuccess();
+}
+}  // namespace
+
+::testing::AssertionResult TestDbLoadSource(const std::string& source) {
+  std::vector<u8> image;
+  std::string error;
+  if (!dbbuild::BuildImage(source, &image, &error)) return ::testing::AssertionFailure() << "build: " << error;
+  return LoadImage(image);
+}
+
+std::vector<u8>& TestSampleDbImage() {
+  static std::vector<u8> image;
+  if (image.empty()) {
+    std::string error;
+    if (!dbbuild::WithEngine([&] { return dbbuild::BuildImage(dbbuild::kVeltraSource, &image, &error); }))
+      ADD_FAILURE() << "the sample database did not build: " << error;
+  }
+  return image;
+}
+
+::testing::AssertionResult TestSampleDbLoad() {
+  std::vector<u8>& image = TestSampleDbImage();
+  if (image.empty()) return ::testing::AssertionFailure() << "no sample database image";
+  return LoadImage(image);
 }
 
 ::testing::AssertionResult TestGameDbUp(u32 mainHeapBytes) {

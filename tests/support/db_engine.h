@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -15,6 +16,14 @@
 // Builds a readable database source into the game database (created with
 // 0xB4000 bytes) and makes it the default. Fails naming the step.
 ::testing::AssertionResult TestDbLoadSource(const std::string& source);
+
+// The sample database's image, built once per test program (call it before
+// the engine is up, e.g. in SetUpTestSuite: it builds on an engine of its own).
+std::vector<u8>& TestSampleDbImage();
+
+// Loads the sample database's image into the game database (created with
+// 0xB4000 bytes) and makes it the default. Fails naming the step.
+::testing::AssertionResult TestSampleDbLoad();
 
 // The memory manager with a main heap of the given size as the default heap,
 // the database engine on its heap (databases up to 0xB4000 bytes) and the

@@ -35,22 +35,11 @@ bool Logged(const char* part) {
 
 class GameMgr : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    ASSERT_TRUE(dbbuild::WithEngine([&] { return dbbuild::BuildImage(dbbuild::kVeltraSource, &Image(), &error); }))
-        << error;
-  }
-  static std::vector<u8>& Image() {
-    static std::vector<u8> image;
-    return image;
-  }
+  static void SetUpTestSuite() { ASSERT_FALSE(TestSampleDbImage().empty()); }
   void SetUp() override {
     ASSERT_TRUE(TestGameDbUp(0x400000));
     SortInit();
-    ASSERT_EQ(QDbCreate(DB_VRDB, 0xB4000), QDB_ERROR_NONE);
-    ASSERT_EQ(QDbExtLoadFromMemory(DB_VRDB, Image().data(), u32(Image().size()), QDB_LOADTYPE_REPLACE),
-              QDB_ERROR_NONE);
-    ASSERT_EQ(QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr), QDB_ERROR_NONE);
+    ASSERT_TRUE(TestSampleDbLoad());
     AbsentResetAll();
     AbsentClearAnswers();
     InitRand(kSeed);
@@ -255,7 +244,8 @@ TEST_F(GameMgr, BadDatabaseValuesAreClampedWithALoggedError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(QDbExtLoadFromMemory(DB_VRDB, Image().data(), u32(Image().size()), QDB_LOADTYPE_REPLACE) ==
+    std::vector<u8>& image = TestSampleDbImage();
+    ASSERT_TRUE(QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_REPLACE) ==
                 QDB_ERROR_NONE);
     g_log.clear();
     ASSERT_EQ(Run("update 'LPGC' set 'ISSA' = 3"), QDB_ERROR_NONE);

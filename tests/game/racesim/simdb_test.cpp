@@ -46,22 +46,11 @@ void Grab() {
 
 class SimDb : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    ASSERT_TRUE(dbbuild::WithEngine([&] { return dbbuild::BuildImage(dbbuild::kVeltraSource, &Image(), &error); }))
-        << error;
-  }
-  static std::vector<u8>& Image() {
-    static std::vector<u8> image;
-    return image;
-  }
+  static void SetUpTestSuite() { ASSERT_FALSE(TestSampleDbImage().empty()); }
   void SetUp() override {
     ASSERT_TRUE(TestGameDbUp(0x800000));
     SortInit();
-    ASSERT_EQ(QDbCreate(DB_VRDB, 0xB4000), QDB_ERROR_NONE);
-    ASSERT_EQ(QDbExtLoadFromMemory(DB_VRDB, Image().data(), u32(Image().size()), QDB_LOADTYPE_REPLACE),
-              QDB_ERROR_NONE);
-    ASSERT_EQ(QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr), QDB_ERROR_NONE);
+    ASSERT_TRUE(TestSampleDbLoad());
     AbsentResetAll();
     AbsentClearAnswers();
     _gmData = GameManagerData_t{};
