@@ -5,12 +5,14 @@
 
 #include "Source/Common/absent/absent.h"
 #include "game/ai/aimneeds.h"
+#include "game/ai/aibreakdown.h"
+#include "game/ai/aipitdecision.h"
+#include "game/ai/airespect.h"
 #include "game/modes/scenario.h"
 
 namespace {
 constexpr AbsentCallT kAiCalls[] = {
-    {"AIRPProcessPaybackEvent", ABSENT_FREE, "AIRP"},
-    {"AIRPProcessPaybackCompleteEvent", ABSENT_FREE, "AIRP"},
+    {"AICLGetLastCollisionTime", ABSENT_FREE, "AICL"},
     {"AICLGetImpulseSubTotal", ABSENT_FREE, "AICL"},
     {"AIOBProcess", ABSENT_FREE, "AIOB"},
     {"AIOBFindPath", ABSENT_FREE, "AIOB"},
@@ -20,10 +22,13 @@ constexpr AbsentCallT kRaceCalls[] = {
     {"RespectPortraitRegisterNoBlock", ABSENT_FREE, "Portrait"},
     {"RespectPortraitRegisterBlocking", ABSENT_FREE, "Portrait"},
     {"RespectPortraitRegisterMoveAside", ABSENT_FREE, "Portrait"},
+    {"RespectPortraitRegisterRespectChange", ABSENT_FREE, "Portrait"},
+    {"QCPitsAreOpen", ABSENT_FREE, "QuickCaution"},
 };
 AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
 constexpr AbsentCallT kSoundCalls[] = {
     {"NSpeechPlayGainer", ABSENT_FREE, "NSpeech"},
+    {"NSpeechPlayBreakdown", ABSENT_FREE, "NSpeech"},
 };
 AbsentTableC g_sound(11, "Race audio", "game/audio", kSoundCalls);
 constexpr AbsentCallT kWorldCalls[] = {
@@ -35,6 +40,7 @@ constexpr AbsentCallT kPresentationCalls[] = {
 };
 AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentationCalls);
 constexpr AbsentCallT kModeCalls[] = {
+    {"AllStarCarHasMadeRequiredStop", ABSENT_FREE, "AllStar"},
     {"ScenarioCheckForEvent", ABSENT_FREE, "Scenario"},
     {"ScenarioCarMgrC::EvalHighManeuver", ABSENT_FREE, "Scenario"},
     {"ScenarioCarMgrC::EvalLowManeuver", ABSENT_FREE, "Scenario"},
@@ -54,8 +60,13 @@ u32 Quiet(AbsentTableC& t, const char* name) {
 void RespectPortraitRegisterNoBlock(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterNoBlock"); }
 void RespectPortraitRegisterBlocking(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterBlocking"); }
 void RespectPortraitRegisterMoveAside(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterMoveAside"); }
-void AIRPProcessPaybackEvent(Car_t*, Car_t*) { g_ai.Call("AIRPProcessPaybackEvent"); }
-void AIRPProcessPaybackCompleteEvent(Car_t*, Car_t*, s32) { g_ai.Call("AIRPProcessPaybackCompleteEvent"); }
+void RespectPortraitRegisterRespectChange(Car_t*, Car_t*, s32 change) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%d", int(change));
+  g_race.CallArg("RespectPortraitRegisterRespectChange", arg);
+}
+// Game seconds in thousandths; no contact recorded answers 0.
+f32 AICLGetLastCollisionTime(const Car_t*, const Car_t*) { return f32(g_ai.Call("AICLGetLastCollisionTime")) * 0.001f; }
 f32 AICLGetImpulseSubTotal(const Car_t*, const Car_t*) { return f32(Quiet(g_ai, "AICLGetImpulseSubTotal")); }
 u8 AIOBProcess(Car_t*) { return u8(Quiet(g_ai, "AIOBProcess")); }
 void AIOBFindPath(const Car_t*, AIOBPath_t* path) {
@@ -75,3 +86,11 @@ u8 ScenarioCarMgrC::EvalHighManeuver(Car_t*) { return u8(Quiet(g_modes, "Scenari
 u8 ScenarioCarMgrC::EvalLowManeuver(Car_t*) { return u8(Quiet(g_modes, "ScenarioCarMgrC::EvalLowManeuver")); }
 void ScenarioCarMgrC::ExecuteHighManeuver(Car_t*) { g_modes.Call("ScenarioCarMgrC::ExecuteHighManeuver"); }
 void ScenarioCarMgrC::ExecuteLowManeuver(Car_t*) { g_modes.Call("ScenarioCarMgrC::ExecuteLowManeuver"); }
+// The pits stay shut under yellow and no all-star stop is made until those land.
+u8 QCPitsAreOpen() { return u8(Quiet(g_race, "QCPitsAreOpen")); }
+u8 AllStarCarHasMadeRequiredStop(const Car_t*) { return u8(Quiet(g_modes, "AllStarCarHasMadeRequiredStop")); }
+void NSpeechPlayBreakdown(u16 carNumber, f32) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%u", unsigned(carNumber));
+  g_sound.CallArg("NSpeechPlayBreakdown", arg);
+}

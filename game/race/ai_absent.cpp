@@ -11,7 +11,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AICarTeleportRelativeToLine", ABSENT_FREE, "AICar"},
     {"AISPaceStateInitPreRaceLines", ABSENT_FREE, "AICar"},
     {"AICarFullRepair", ABSENT_FREE, "AICar"},
-    {"AIRPUpdateDB", ABSENT_FREE, "AI"},
     {"AICarGetReferenceLapPos", ABSENT_FREE, "AI"},
     {"AICarReferenceDistSq", ABSENT_FREE, "AI"},
     {"AICarHeadingDotTrack", ABSENT_FREE, "AI"},
@@ -27,7 +26,6 @@ void AICarTeleportRelativeToLine(Car_t*, s32 lineType, s32 lineIndex, s32 segmen
 }
 void AISPaceStateInitPreRaceLines() { g_absent.Call("AISPaceStateInitPreRaceLines"); }
 void AICarFullRepair(Car_t*) { g_absent.Call("AICarFullRepair"); }
-void AIRPUpdateDB() { g_absent.Call("AIRPUpdateDB"); }
 f32 AICarGetReferenceLapPos(s32) {
   g_absent.Call("AICarGetReferenceLapPos");
   return 0.0f;

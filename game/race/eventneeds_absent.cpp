@@ -16,7 +16,6 @@
 namespace {
 constexpr AbsentCallT kAiCalls[] = {
     {"AICLUpdateCollisionRecord", ABSENT_FREE, "AICL"},
-    {"AIRPProcessPassEvent", ABSENT_FREE, "AIRP"},
     {"AICarClearLeftSections", ABSENT_FREE, "AICar"},
 };
 AbsentTableC g_ai(6, "AI drivers", "game/race", kAiCalls);
@@ -56,9 +55,6 @@ u32 Log(AbsentTableC& table, const char* name, int a, int b, f32 value = 0.0f) {
 
 void AICLUpdateCollisionRecord(const Car_t* a, const Car_t* b, f32 magnitude) {
   Log(g_ai, "AICLUpdateCollisionRecord", Idx(a), Idx(b), magnitude);
-}
-void AIRPProcessPassEvent(Car_t* passing, Car_t* passed, f32 measure) {
-  Log(g_ai, "AIRPProcessPassEvent", Idx(passing), Idx(passed), measure);
 }
 void AICarClearLeftSections(Car_t* car) { Log(g_ai, "AICarClearLeftSections", Idx(car), 0); }
 

@@ -106,9 +106,8 @@ TEST_F(AIMFramework, RowsExecuteInIdOrderDriveAndAvoidAsWholeGroups) {
   AICarExecuteManeuverMulti(buckets);
   std::vector<std::string> got;
   for (const std::string& c : JournalCalls())
-    if (c == "AIRPProcessPaybackEvent" || c == "AIOBFindPath" || c == "AICarTeleportOutOfGame") got.push_back(c);
-  const std::vector<std::string> want = {"AIRPProcessPaybackEvent", "AIOBFindPath", "AIOBFindPath",
-                                         "AICarTeleportOutOfGame"};
+    if (c == "AIOBFindPath" || c == "AICarTeleportOutOfGame") got.push_back(c);
+  const std::vector<std::string> want = {"AIOBFindPath", "AIOBFindPath", "AICarTeleportOutOfGame"};
   EXPECT_EQ(got, want);
   _rsRaceState.flag = 0;
 }
