@@ -144,4 +144,47 @@ TEST_F(AIPitDecision, StopsRequiredCountWholeTanks) {
   EXPECT_EQ(_AIPDMinNumStopsRequired(c), 0);
 }
 
+TEST_F(AIPitDecision, ShootoutForcesTheRequiredStopNearTheEnd) {
+  _gmData.allStarRaceType = 0;
+  CarLeader = &cars[0];
+  struct Case {
+    s16 leaderLap;
+    s32 minPits, maxPits;  // of 200 decisions
+  } cases[] = {{98, 200, 200}, {97, 60, 140}, {96, 15, 70}, {95, 0, 0}};
+  for (const Case& c : cases) {
+    RMOSetLapNum(0, c.leaderLap);
+    s32 pits = 0;
+    for (s32 i = 0; i < 200; ++i) {
+      // Plenty of fuel: only the override can send it in.
+      Car_t* car = Car(20, 0.1f);
+      AIPDMakePitDecision(car);
+      if (AICarGetData(car)->bPitting) {
+        ++pits;
+        EXPECT_EQ(AICarGetData(car)->uPitServiceFlags, 10u);
+        EXPECT_EQ(AICarGetData(car)->iPitPlanValue, 20);
+      }
+    }
+    EXPECT_GE(pits, c.minPits) << c.leaderLap;
+    EXPECT_LE(pits, c.maxPits) << c.leaderLap;
+  }
+  // The second all-star segment asks for four tires instead.
+  _gmData.allStarRaceType = 1;
+  RMOSetLapNum(0, 99);
+  Car_t* car = Car(20, 0.1f);
+  AIPDMakePitDecision(car);
+  EXPECT_EQ(AICarGetData(car)->uPitServiceFlags, 16u);
+  CarLeader = nullptr;
+}
+
+TEST_F(AIPitDecision, UnderYellowThePitsFollowTheQuickCautions) {
+  _rsRaceState.flag = 1;
+  Car_t* c = Car(20, 0.95f);
+  AIPDMakePitDecision(c);
+  EXPECT_EQ(AICarGetData(c)->bPitting, 0);
+  AbsentSetAnswer("QCPitsAreOpen", 1);
+  AIPDMakePitDecision(c);
+  EXPECT_EQ(AICarGetData(c)->bPitting, 1);
+  _rsRaceState.flag = 0;
+}
+
 }  // namespace
