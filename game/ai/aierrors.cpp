@@ -29,6 +29,13 @@ u32 _AIE_aNumLotteryTickets[44] = {};
 u32 _AIE_uTotalNumTickets = 0;
 AIErrorStatus_t _AIE_aStatus[44] = {};
 f32 _AIE_fLastDemoCamSwitch = 0.0f;
+f32 _AIE_afCountMean[AIERROR_NUM_KINDS] = {};
+f32 _AIE_afCountSpread[AIERROR_NUM_KINDS] = {};
+f32 _AIE_afPerLapMean[AIERROR_NUM_KINDS] = {1.0f, 1.0f};
+f32 _AIE_afPerLapSpread[AIERROR_NUM_KINDS] = {};
+f32 _AIE_fFrequencyScale = 1.0f;
+const AIErrorProfile_t* _AIE_apProfile[AIERROR_NUM_KINDS] = {};
+u32 _AIE_auProfileRows[AIERROR_NUM_KINDS] = {};
 
 namespace {
 Car_t* _AIE_pLastDemoCar = nullptr;
@@ -143,14 +150,30 @@ void AIErrorPlan(const AIErrorKindPlan_t (&kinds)[AIERROR_NUM_KINDS], s32 laps) 
   for (u32 c = 0; c < 44; ++c) _AIE_aStatus[c].next = FindNext(c, nullptr, 0.0f, true);
 }
 
+bool AIErrorAllowed() {
+  const s32 mode = GameGetGameMode();
+  if (mode == 5 || mode == 4 || mode == 7 || GameGetNumAI() == 0 || GameGetAllStarType() == 5) return false;
+  const s32 type = RSGetRaceType();
+  return type == RS_RACETYPE_RACE || type == RS_RACETYPE_DEMO;
+}
+
 void AIErrorConstructor() {
   _AIE_uNumErrors = 0;
   _AIE_aErrors = nullptr;
   _AIE_fLastDemoCamSwitch = 0.0f;
   _AIE_pLastDemoCar = nullptr;
   for (AIErrorStatus_t& s : _AIE_aStatus) s = AIErrorStatus_t{0, nullptr};
-  // The counts, per-lap limits and track profiles come from the constant
-  // tables, which hold none yet: no errors are planned.
+  if (!AIErrorAllowed()) return;
+  AIErrorInitLottery();
+  AIErrorKindPlan_t kinds[AIERROR_NUM_KINDS];
+  for (s32 k = 0; k < AIERROR_NUM_KINDS; ++k) {
+    f32 n = std::trunc(RandStat(_AIE_afCountMean[k], _AIE_afCountSpread[k]));
+    if (k == AIERROR_LOSSOFCONTROL && RSGetRaceType() == RS_RACETYPE_DEMO) n *= 2.0f;
+    n = std::trunc(std::max(n * _AIE_fFrequencyScale, 0.0f));
+    kinds[k] = AIErrorKindPlan_t{s32(std::min(n, 10000.0f)), _AIE_afPerLapMean[k], _AIE_afPerLapSpread[k],
+                                 _AIE_apProfile[k], _AIE_auProfileRows[k]};
+  }
+  AIErrorPlan(kinds, GameGetNumLaps());
 }
 
 void AIErrorDestructor() {

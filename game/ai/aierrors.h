@@ -35,6 +35,19 @@ extern u32 _AIE_uTotalNumTickets;
 extern AIErrorStatus_t _AIE_aStatus[44];
 extern f32 _AIE_fLastDemoCamSwitch;
 
+// The planning inputs of the constant tables (count mean and spread, the
+// per-lap limit's, the frequency setting's scale) and the track's profiles;
+// all zero plans no errors.
+extern f32 _AIE_afCountMean[AIERROR_NUM_KINDS];
+extern f32 _AIE_afCountSpread[AIERROR_NUM_KINDS];
+extern f32 _AIE_afPerLapMean[AIERROR_NUM_KINDS];
+extern f32 _AIE_afPerLapSpread[AIERROR_NUM_KINDS];
+extern f32 _AIE_fFrequencyScale;
+extern const AIErrorProfile_t* _AIE_apProfile[AIERROR_NUM_KINDS];
+extern u32 _AIE_auProfileRows[AIERROR_NUM_KINDS];
+// Errors happen only in races and demo races of the ordinary modes.
+bool AIErrorAllowed();
+
 // Lottery tickets of a driver's speed and control ratings.
 u32 AIErrorTickets(f32 speed, f32 control);
 void AIErrorInitLottery();
