@@ -19,10 +19,6 @@ constexpr AbsentCallT kAiCalls[] = {
 };
 AbsentTableC g_ai(6, "AI drivers", "game/ai", kAiCalls);
 constexpr AbsentCallT kRaceCalls[] = {
-    {"RespectPortraitRegisterNoBlock", ABSENT_FREE, "Portrait"},
-    {"RespectPortraitRegisterBlocking", ABSENT_FREE, "Portrait"},
-    {"RespectPortraitRegisterMoveAside", ABSENT_FREE, "Portrait"},
-    {"RespectPortraitRegisterRespectChange", ABSENT_FREE, "Portrait"},
     {"QCPitsAreOpen", ABSENT_FREE, "QuickCaution"},
 };
 AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
@@ -57,16 +53,6 @@ u32 Quiet(AbsentTableC& t, const char* name) {
 }
 }  // namespace
 
-void RespectPortraitRegisterNoBlock(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterNoBlock"); }
-void RespectPortraitRegisterBlocking(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterBlocking"); }
-void RespectPortraitRegisterMoveAside(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterMoveAside"); }
-void RespectPortraitRegisterRespectChange(Car_t*, Car_t*, s32 change) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%d", int(change));
-  g_race.CallArg("RespectPortraitRegisterRespectChange", arg);
-}
-// Game seconds in thousandths; no contact recorded answers 0.
-f32 AICLGetLastCollisionTime(const Car_t*, const Car_t*) { return f32(g_ai.Call("AICLGetLastCollisionTime")) * 0.001f; }
 f32 AICLGetImpulseSubTotal(const Car_t*, const Car_t*) { return f32(Quiet(g_ai, "AICLGetImpulseSubTotal")); }
 u8 AIOBProcess(Car_t*) { return u8(Quiet(g_ai, "AIOBProcess")); }
 void AIOBFindPath(const Car_t*, AIOBPath_t* path) {

@@ -13,6 +13,7 @@
 #include "game/race/ai.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racestate.h"
+#include "game/race/respect.h"
 #include "game/time/gametime.h"
 #include "game/world/car.h"
 #include "game/world/physobj.h"

@@ -37,7 +37,5 @@ extern f32 (*_AIRP_aPaybackTime)[44];
 // The allow bits of the current race (0 when ratings are off).
 u32 AIRPAllowed();
 
-// Shows a local human the change of a driver's respect (portrait).
-void RespectPortraitRegisterRespectChange(Car_t* human, Car_t* rater, s32 change);
 // Game seconds of the last contact between the two cars (0 when none).
 f32 AICLGetLastCollisionTime(const Car_t* a, const Car_t* b);

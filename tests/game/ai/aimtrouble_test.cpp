@@ -153,6 +153,22 @@ TEST_F(AIMTrouble, AWallHitPointIsDrivenToWhileItIsWithinReach) {
   }
 }
 
+// Another manoeuvre's data words never read as a saved point.
+TEST_F(AIMTrouble, ARecoveryAfterAnotherManeuverStartsWithoutASavedPoint) {
+  AICarData_t* d = AICarGetDataByIndex(0);
+  AIManeuverDataInit(&d->PrevManeuver);
+  d->PrevManeuver.eManeuver = AIM_AVOID;
+  std::memset(d->PrevManeuver.afData, 0x11, sizeof d->PrevManeuver.afData);  // every byte nonzero
+  At(1, 1000.0f + 10.0f, 0.0f, 1, 0);  // blocked ahead by a stopped car
+  Order();
+  Speed(0, 0.0f);
+  Speed(1, 0.0f);
+  ASSERT_EQ(Eval(AIMRecoverManeuverEval), 1);
+  const AIMRecoverData_t r = AIMGetRecoverData(&got);
+  EXPECT_EQ(r.bToPoint, 0);
+  EXPECT_EQ(r.uCount, 0u);
+}
+
 TEST_F(AIMTrouble, ATurnAroundBrakesFirstThenReaimsEveryEleventhUpdate) {
   Wrong(0);
   Speed(0, 10.0f);

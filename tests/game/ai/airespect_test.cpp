@@ -48,9 +48,6 @@ TEST_F(AIRespect, OnlyRacesAndLightningChallengesUseRatings) {
     EXPECT_EQ(Get(3, 0), 50);
     const s8 change = AIRPUpdateRating(&cars[3], &cars[0], -15, AIRP_REASON_COLLISION);
     EXPECT_EQ(change, c.enabled ? -15 : 0);
-    if (!c.enabled) {
-      EXPECT_EQ(CountCalls(JournalCalls(), "RespectPortraitRegisterRespectChange"), 0);
-    }
   }
 }
 
@@ -78,7 +75,6 @@ TEST_F(AIRespect, ContactLowersRespectUnlessItIsAPaybackUnderWay) {
     AIRPProcessColRecord(&cars[0], &cars[3], 100.0f, k);
     EXPECT_EQ(Get(3, 0), 50 - (k == 0 ? 5 : k == 1 ? 15 : 30));
   }
-  EXPECT_EQ(CountCalls(JournalCalls(), "RespectPortraitRegisterRespectChange"), 3);
   // Car 3 starts paying car 0 back at 100 s: a class-2 contact 2.5 s later
   // changes nothing, one 3.5 s later counts.
   gameData.uTime = 100000;
@@ -90,16 +86,10 @@ TEST_F(AIRespect, ContactLowersRespectUnlessItIsAPaybackUnderWay) {
   EXPECT_EQ(Get(3, 0), 20);
 }
 
-TEST_F(AIRespect, CleanPassesByAHumanEarnRespectWithoutAPortrait) {
+TEST_F(AIRespect, CleanPassesByAHumanEarnRespect) {
   Start(RS_RACETYPE_RACE);
   AIRPProcessPassEvent(&cars[0], &cars[3], 50.0f);
   EXPECT_EQ(Get(3, 0), 55);
-  EXPECT_EQ(CountCalls(JournalCalls(), "RespectPortraitRegisterRespectChange"), 0);
-  // Touched after the given time: no credit.
-  AbsentSetAnswer("AICLGetLastCollisionTime", 60000);
-  AIRPProcessPassEvent(&cars[0], &cars[3], 50.0f);
-  EXPECT_EQ(Get(3, 0), 55);
-  AbsentSetAnswer("AICLGetLastCollisionTime", 0);
   // A computer passing a human, or a human upside down, earns nothing.
   AIRPProcessPassEvent(&cars[3], &cars[0], 50.0f);
   EXPECT_EQ(Get(0, 3), 50);

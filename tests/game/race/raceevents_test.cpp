@@ -105,12 +105,16 @@ class RaceEventTest : public DamageTest {
     eRLYellowFlags = 0;
     bIntervalTime = 0;
     StylePointsIGMgrC::Create();
+    Trace().clear();
+    g_pfnRaceEntryTrace = [](const char* call, const char* args) { Trace().emplace_back(call, args); };
     MakeCars(3);
     _gmData.numLaps = 10;
     _gmData.useYellowFlags = 1;
     CarLeader = &cars[0];
   }
   void TearDown() override {
+    g_pfnRaceEntryTrace = nullptr;
+    StylePointsIGMgrC::Destroy();
     CarLeader = nullptr;
     FreeCars();
     LLTIME_SetTimeBaseSource(nullptr);
@@ -129,6 +133,7 @@ class RaceEventTest : public DamageTest {
   template <class T>
   std::vector<std::string> Handle(u16 type, const T& payload) {
     AbsentClearJournal();
+    Trace().clear();
     events.Clear();
     EXPECT_EQ(EQEnqueueEvent(sizeof payload, type, &payload, 0), EQ_OK);
     EQProcessEvents();
@@ -161,7 +166,17 @@ class RaceEventTest : public DamageTest {
     }
     return out;
   }
-  static std::vector<std::string> Args(const char* call) { return JournalArgs(call); }
+  // The built style points and portraits report their entries to the trace.
+  static std::vector<std::pair<std::string, std::string>>& Trace() {
+    static std::vector<std::pair<std::string, std::string>> t;
+    return t;
+  }
+  static std::vector<std::string> Args(const char* call) {
+    std::vector<std::string> out = JournalArgs(call);
+    for (const auto& [c, a] : Trace())
+      if (c == call) out.push_back(a);
+    return out;
+  }
   static int CountCalls(const std::vector<std::string>& calls, const std::string& name) {
     int n = 0;
     for (const std::string& c : calls) n += c == name ? 1 : 0;
