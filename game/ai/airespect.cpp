@@ -100,8 +100,8 @@ u8 AIRPGetRating(const Car_t* a, const Car_t* b) {
   return _AIRP_aRatings[a->iCarIndex][b->iCarIndex];
 }
 
-s8 AIRPUpdateRating(Car_t* a, Car_t* b, s8 delta, u32 reason) {
-  if (!_AIRP_bEnabled || !_AIRP_aRatings || reason > AIRP_REASON_PAYBACK) return 0;
+s8 AIRPUpdateRating(Car_t* a, Car_t* b, s8 delta, s32 reason) {
+  if (!_AIRP_bEnabled || !_AIRP_aRatings || reason < 0 || reason > s32(AIRP_REASON_PAYBACK)) return 0;
   if (!(_AIRP_iAllowFlags & kReasonFlags[reason]) || !Valid(a) || !Valid(b)) return 0;
   const s32 old = _AIRP_aRatings[a->iCarIndex][b->iCarIndex];
   // An unset rating (a car with itself) is never changed.
@@ -110,7 +110,7 @@ s8 AIRPUpdateRating(Car_t* a, Car_t* b, s8 delta, u32 reason) {
   if (now == old) return 0;
   _AIRP_aRatings[a->iCarIndex][b->iCarIndex] = u8(now);
   if (IsLocalHuman(b)) {
-    if (reason != AIRP_REASON_PASSING) RespectPortraitRegisterRespectChange(b, a, now - old);
+    if (reason != s32(AIRP_REASON_PASSING)) RespectPortraitRegisterRespectChange(b, a, now - old);
     RaceEventRespectChange_T e;
     e.rating = EQCarToSlot(a);
     e.human = EQCarToSlot(b);

@@ -16,7 +16,7 @@ inline constexpr u32 AIRP_RATING_UNSET = 255;
 
 u8 AIRPIsEnabled();
 u8 AIRPGetRating(const Car_t* a, const Car_t* b);
-s8 AIRPUpdateRating(Car_t* a, Car_t* b, s8 delta, u32 reason);
+s8 AIRPUpdateRating(Car_t* a, Car_t* b, s8 delta, s32 reason);
 // A contact record between a human's car and another car, of class 0..2.
 void AIRPProcessColRecord(Car_t* human, Car_t* other, f32 time, s32 contactClass);
 void AIRPProcessPassEvent(Car_t* passer, Car_t* passed, f32 time);
