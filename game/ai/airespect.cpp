@@ -21,6 +21,9 @@
 
 using namespace aim;
 
+// The speed-zone scenario's type (the speed zone's own module).
+s32 SZScenarioGetScenarioType();
+
 u8 _AIRP_bEnabled = 0;
 u8 _AIRP_bInit = 0;
 u32 _AIRP_iAllowFlags = 0;
@@ -51,6 +54,7 @@ u32 AIRPAllowed() {
   switch (RSGetRaceType()) {
     case RS_RACETYPE_RACE:
     case RS_RACETYPE_LIGHTNING: return 1 | 2 | 4 | 8;
+    case RS_RACETYPE_SPEEDZONE: return SZScenarioGetScenarioType() == 1 ? 1 | 4 : 0;
     default: return 0;
   }
 }

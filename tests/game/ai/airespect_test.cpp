@@ -51,6 +51,19 @@ TEST_F(AIRespect, OnlyRacesAndLightningChallengesUseRatings) {
   }
 }
 
+TEST_F(AIRespect, ASpeedZoneOfTypeOneTakesContactAndDraftingOnly) {
+  AbsentSetAnswer("SZScenarioGetScenarioType", 1);
+  Start(RS_RACETYPE_SPEEDZONE);
+  ASSERT_EQ(AIRPIsEnabled(), 1);
+  EXPECT_EQ(AIRPUpdateRating(&cars[3], &cars[0], -5, AIRP_REASON_COLLISION), -5);
+  EXPECT_EQ(AIRPUpdateRating(&cars[3], &cars[0], 3, AIRP_REASON_DRAFTING), 3);
+  EXPECT_EQ(AIRPUpdateRating(&cars[3], &cars[0], 5, AIRP_REASON_PASSING), 0);
+  EXPECT_EQ(AIRPUpdateRating(&cars[3], &cars[0], 10, AIRP_REASON_PAYBACK), 0);
+  AbsentSetAnswer("SZScenarioGetScenarioType", 2);
+  Start(RS_RACETYPE_SPEEDZONE);
+  EXPECT_EQ(AIRPIsEnabled(), 0);
+}
+
 TEST_F(AIRespect, UpdatesClampToTheScaleAndReturnTheChangeMade) {
   Start(RS_RACETYPE_RACE);
   struct Case {
