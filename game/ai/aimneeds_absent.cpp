@@ -1,6 +1,6 @@
 // What the manoeuvres ask of subsystems that are not built yet: each entry
-// answers from its owner's table (journaled, neutral answers: no impulse
-// exchanged, no obstacles). The owner deletes its entries when it lands.
+// answers from its owner's table (journaled, neutral answers). The owner
+// deletes its entries when it lands.
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
@@ -11,13 +11,6 @@
 #include "game/modes/scenario.h"
 
 namespace {
-constexpr AbsentCallT kAiCalls[] = {
-    {"AICLGetLastCollisionTime", ABSENT_FREE, "AICL"},
-    {"AICLGetImpulseSubTotal", ABSENT_FREE, "AICL"},
-    {"AIOBProcess", ABSENT_FREE, "AIOB"},
-    {"AIOBFindPath", ABSENT_FREE, "AIOB"},
-};
-AbsentTableC g_ai(6, "AI drivers", "game/ai", kAiCalls);
 constexpr AbsentCallT kRaceCalls[] = {
     {"QCPitsAreOpen", ABSENT_FREE, "QuickCaution"},
 };
@@ -53,12 +46,6 @@ u32 Quiet(AbsentTableC& t, const char* name) {
 }
 }  // namespace
 
-f32 AICLGetImpulseSubTotal(const Car_t*, const Car_t*) { return f32(Quiet(g_ai, "AICLGetImpulseSubTotal")); }
-u8 AIOBProcess(Car_t*) { return u8(Quiet(g_ai, "AIOBProcess")); }
-void AIOBFindPath(const Car_t*, AIOBPath_t* path) {
-  if (path) *path = AIOBPath_t{1, 0.0f, 0.0f, 0.0f, 0.0f, 0};
-  g_ai.Call("AIOBFindPath");
-}
 void NSpeechPlayGainer(Car_t*, Car_t*, u32 kind, u32 flags) {
   char arg[24];
   std::snprintf(arg, sizeof arg, "%u %#x", unsigned(kind), unsigned(flags));

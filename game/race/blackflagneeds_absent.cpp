@@ -12,7 +12,6 @@ constexpr AbsentCallT kCalls[] = {
     {"VuiDisplayOnlineMessage", ABSENT_FREE, "Online"},
     {"MsgBlackFlagSetInfo", ABSENT_FREE, "UI"},
     {"VuiForceUnloadPause", ABSENT_FREE, "UI"},
-    {"AICLGetLastCollisionTime", ABSENT_FREE, "AI"},
     {"GaugesMgr_BeginShareDraft", ABSENT_FREE, "HUD"},
     {"GaugesMgr_EndShareDraft", ABSENT_FREE, "HUD"},
     {"GaugesMgr_SetDraftingMsgState", ABSENT_FREE, "HUD"},
@@ -28,10 +27,6 @@ s32 AISPlayerGetPitEntries(const Car_t*) { return s32(g_absent.Call("AISPlayerGe
 void VuiDisplayOnlineMessage(const char*) { g_absent.Call("VuiDisplayOnlineMessage"); }
 void MsgBlackFlagSetInfo(s32, s32) { g_absent.Call("MsgBlackFlagSetInfo"); }
 void VuiForceUnloadPause() { g_absent.Call("VuiForceUnloadPause"); }
-// Never touched: long before any race time.
-f32 AICLGetLastCollisionTime(const Car_t*, const Car_t*) {
-  return -f32(g_absent.Call("AICLGetLastCollisionTime", 1000000));
-}
 void GaugesMgr_BeginShareDraft(s32, Car_t*) { g_absent.Call("GaugesMgr_BeginShareDraft"); }
 void GaugesMgr_EndShareDraft(s32) { g_absent.Call("GaugesMgr_EndShareDraft"); }
 void GaugesMgr_SetDraftingMsgState(s32, s32) { g_absent.Call("GaugesMgr_SetDraftingMsgState"); }

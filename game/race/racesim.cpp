@@ -268,7 +268,7 @@ f32 _RSIM_PlayerRating(u8 career, f32 engine, f32 aero, f32 suspension, s32 diff
 // [SECTION] laps led
 // ============================================================================
 
-void _RSIM_HandOutLapsLed(s32 laps, s32 racers, const u8* slotCars, u8 full) {
+void _RSIM_HandOutLapsLed(s32 lapsToGive, s32 laps, s32 racers, const u8* slotCars, u8 full) {
   if (racers <= 0) return;
   auto carOf = [&](s32 slot) -> s32 {
     if (full) return slotCars[slot];
@@ -277,7 +277,8 @@ void _RSIM_HandOutLapsLed(s32 laps, s32 racers, const u8* slotCars, u8 full) {
   };
   // Laps a car may still lead in a full race: those it ran and has not led.
   auto room = [&](s32 car) -> s32 { return car < 0 ? 0 : RMOGetLapNum(car) - s32(RMOLapsLeadGetCount(u8(car))); };
-  s32 remaining = laps;
+  // The laps handed out; the window and stint sizes go by the race's laps.
+  s32 remaining = lapsToGive;
   bool first = true;
   while (remaining > 0) {
     const s32 window = first ? 1 : remaining <= s32(f32(laps) * 0.2f) ? racers : std::min(racers, 15);
@@ -377,7 +378,7 @@ void _RSIM_RunFullRace(const RSIMFullRaceT& race) {
     RMOUpdatePositionForLeaderboard(s.car, u8(i));
     RMOForceRaceFinishTime(c, s.finishTime);
   }
-  _RSIM_HandOutLapsLed(laps, racers, slotCars, 1);
+  _RSIM_HandOutLapsLed(laps, laps, racers, slotCars, 1);
   if (racers > 0) CarLeader = field[0].car;
   if (race.bYellowFlags) {
     const s32 n = std::max(Rand32(5) - 2, 0);
@@ -504,7 +505,7 @@ void PartialNotCheckered(f32 now, s32 racers, s32 laps) {
   RLSetCarPlace(now);
   if (Car_t* leader = RMOGetCarByPosition(0)) CarLeader = leader;
   if (GameGetGameMode() == 5 || flowManager.IsGroupStarted(FG_SPEED_ZONE) || lapsLeft <= 0) return;
-  _RSIM_HandOutLapsLed(lapsLeft, racers, nullptr, 0);
+  _RSIM_HandOutLapsLed(lapsLeft, laps, racers, nullptr, 0);
 }
 
 void PartialCheckered(f32 now, s32 racers, s32 laps) {

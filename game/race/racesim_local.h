@@ -40,9 +40,9 @@ f32 _RSIM_PlayerRating(u8 career, f32 engine, f32 aero, f32 suspension, s32 diff
 // Steps from the initial field to the cautions of a full race, on the car
 // records and the race monitor.
 void _RSIM_RunFullRace(const RSIMFullRaceT& race);
-// Hands `laps` laps led out among the race positions (partial) or the slots
-// of the finishing order (full, slotCars given).
-void _RSIM_HandOutLapsLed(s32 laps, s32 racers, const u8* slotCars, u8 full);
+// Hands `lapsToGive` laps led out among the race positions (partial) or the slots
+// of the finishing order (full, slotCars given); `laps` is the race's length.
+void _RSIM_HandOutLapsLed(s32 lapsToGive, s32 laps, s32 racers, const u8* slotCars, u8 full);
 // Puts an appointment on the queue (refused when full or stopped).
 void _RSIM_QueueAppointment(const SeasonAppointmentT* appt);
 // The queue filling rule for one appointment of the calendar walk.

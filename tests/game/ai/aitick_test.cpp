@@ -135,7 +135,8 @@ TEST_F(AITick, ACarLapsDownByAFifthOfTheRaceReturnsWithFloatDivision) {
   AICarGetData(&cars[7])->bWillReturnToRace = 1;
   AbsentClearJournal();
   AIUpdate();  // 1 lap down of 4 is 0.25 of the race
-  EXPECT_EQ(CountCalls(JournalCalls(), "AICarReturnToRace"), 1);
+  EXPECT_EQ(AICarGetData(&cars[7])->bReturnedToRace, 1);
+  EXPECT_EQ(AICarGetData(&cars[7])->bWillReturnToRace, 0);
   AIShutdown();
   RSSetFlowStageQuery(nullptr);
 }

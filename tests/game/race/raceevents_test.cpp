@@ -7,6 +7,7 @@
 
 #include "../world/damage_fixture.h"
 #include "game/ai/aicore.h"
+#include "game/ai/aievents.h"
 #include "game/ai/aimaneuver.h"
 #include "game/race/raceevents_local.h"
 #include "game/race/respect.h"
@@ -251,6 +252,11 @@ TEST_F(RaceEventTest, CarContactsAreClassedByYawAndDistance) {
     Place(1, c.gap, 0.0f, 0.0f, c.yawDeg);
     AbsentClearAnswers();
     if (c.started) AbsentSetAnswer("NSndScrapesCarCarIsStarted", 1);
+    // Car 1 is a player's, so the contact opens a run in the AI's records.
+    cars[1].cPlayerIndex = 0;
+    RMOSetCarState(1, AI_STATE_PLAYERCONTROL);
+    _gmData.numPlayers = 1;
+    AICLConstructor();
     Handle(EQ_Collision, Hit(0, 1, 2, c.magnitude));
     char mag[16];
     std::snprintf(mag, sizeof mag, "%.1f", double(c.magnitude));
@@ -262,7 +268,9 @@ TEST_F(RaceEventTest, CarContactsAreClassedByYawAndDistance) {
     EXPECT_EQ(Args("NSndScrapesCarCarDonut").size(), c.donut ? 1u : 0u);
     EXPECT_EQ(Args("NSndScrapesStartCarCar").size(), c.scrapeSound && !c.started ? 1u : 0u);
     EXPECT_EQ(Args("NSndScrapesContinueCarScrape").size(), c.scrapeSound && c.started ? 1u : 0u);
-    EXPECT_EQ(Args("AICLUpdateCollisionRecord"), V{std::string("0 1 ") + mag});
+    EXPECT_FLOAT_EQ(AICLGetImpulseSubTotal(&cars[1], &cars[0]), c.magnitude);
+    AICLDestructor();
+    RMOSetCarState(1, 0);
   }
 }
 
