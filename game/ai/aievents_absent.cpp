@@ -13,7 +13,6 @@
 namespace {
 constexpr AbsentCallT kAiCalls[] = {
     {"AIRPProcessColRecord", ABSENT_FREE, "AIRP"},
-    {"AIErrorReset", ABSENT_FREE, "AIError"},
 };
 AbsentTableC g_ai(6, "AI drivers", "game/ai", kAiCalls);
 constexpr AbsentCallT kSoundCalls[] = {
@@ -32,7 +31,6 @@ void AIRPProcessColRecord(AICLColRec_t* rec, s32 cls) {
                 int(rec ? Idx(rec->pOtherCar) : -1), int(cls));
   g_ai.CallArg("AIRPProcessColRecord", arg);
 }
-void AIErrorReset(Car_t*) { g_ai.Call("AIErrorReset"); }
 u32 NSpeechPlayNeighbor(Car_t* neighbour, Car_t*, u32 kind, u32 detail) {
   char arg[32];
   std::snprintf(arg, sizeof arg, "%d %#x %#x", int(Idx(neighbour)), unsigned(kind), unsigned(detail));

@@ -4,6 +4,7 @@
 // respect system's portraits and paybacks, the spotter's gainer call and
 // the pull-away effects.
 #pragma once
+#include "game/ai/airespect.h"
 #include "platform/types.h"
 
 struct Car_t;
@@ -11,8 +12,6 @@ struct Car_t;
 void RespectPortraitRegisterNoBlock(Car_t* car, Car_t* other);
 void RespectPortraitRegisterBlocking(Car_t* car, Car_t* other);
 void RespectPortraitRegisterMoveAside(Car_t* car, Car_t* other);
-void AIRPProcessPaybackEvent(Car_t* payer, Car_t* human);
-void AIRPProcessPaybackCompleteEvent(Car_t* payer, Car_t* human, s32 kind);
 f32 AICLGetImpulseSubTotal(const Car_t* player, const Car_t* other);
 // The obstacle path written into a manoeuvre's data: no-path flag, target
 // in/out, gap start and end, distance, kind.

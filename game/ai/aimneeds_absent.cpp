@@ -5,16 +5,19 @@
 
 #include "Source/Common/absent/absent.h"
 #include "game/ai/aimneeds.h"
+#include "game/ai/aibreakdown.h"
+#include "game/ai/aipitdecision.h"
+#include "game/ai/airespect.h"
 #include "game/modes/scenario.h"
 
 namespace {
-constexpr AbsentCallT kAiCalls[] = {
-    {"AIRPProcessPaybackEvent", ABSENT_FREE, "AIRP"},
-    {"AIRPProcessPaybackCompleteEvent", ABSENT_FREE, "AIRP"},
+constexpr AbsentCallT kRaceCalls[] = {
+    {"QCPitsAreOpen", ABSENT_FREE, "QuickCaution"},
 };
-AbsentTableC g_ai(6, "AI drivers", "game/ai", kAiCalls);
+AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
 constexpr AbsentCallT kSoundCalls[] = {
     {"NSpeechPlayGainer", ABSENT_FREE, "NSpeech"},
+    {"NSpeechPlayBreakdown", ABSENT_FREE, "NSpeech"},
 };
 AbsentTableC g_sound(11, "Race audio", "game/audio", kSoundCalls);
 constexpr AbsentCallT kWorldCalls[] = {
@@ -26,6 +29,7 @@ constexpr AbsentCallT kPresentationCalls[] = {
 };
 AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentationCalls);
 constexpr AbsentCallT kModeCalls[] = {
+    {"AllStarCarHasMadeRequiredStop", ABSENT_FREE, "AllStar"},
     {"ScenarioCheckForEvent", ABSENT_FREE, "Scenario"},
     {"ScenarioCarMgrC::EvalHighManeuver", ABSENT_FREE, "Scenario"},
     {"ScenarioCarMgrC::EvalLowManeuver", ABSENT_FREE, "Scenario"},
@@ -42,8 +46,6 @@ u32 Quiet(AbsentTableC& t, const char* name) {
 }
 }  // namespace
 
-void AIRPProcessPaybackEvent(Car_t*, Car_t*) { g_ai.Call("AIRPProcessPaybackEvent"); }
-void AIRPProcessPaybackCompleteEvent(Car_t*, Car_t*, s32) { g_ai.Call("AIRPProcessPaybackCompleteEvent"); }
 void NSpeechPlayGainer(Car_t*, Car_t*, u32 kind, u32 flags) {
   char arg[24];
   std::snprintf(arg, sizeof arg, "%u %#x", unsigned(kind), unsigned(flags));
@@ -57,3 +59,11 @@ u8 ScenarioCarMgrC::EvalHighManeuver(Car_t*) { return u8(Quiet(g_modes, "Scenari
 u8 ScenarioCarMgrC::EvalLowManeuver(Car_t*) { return u8(Quiet(g_modes, "ScenarioCarMgrC::EvalLowManeuver")); }
 void ScenarioCarMgrC::ExecuteHighManeuver(Car_t*) { g_modes.Call("ScenarioCarMgrC::ExecuteHighManeuver"); }
 void ScenarioCarMgrC::ExecuteLowManeuver(Car_t*) { g_modes.Call("ScenarioCarMgrC::ExecuteLowManeuver"); }
+// The pits stay shut under yellow and no all-star stop is made until those land.
+u8 QCPitsAreOpen() { return u8(Quiet(g_race, "QCPitsAreOpen")); }
+u8 AllStarCarHasMadeRequiredStop(const Car_t*) { return u8(Quiet(g_modes, "AllStarCarHasMadeRequiredStop")); }
+void NSpeechPlayBreakdown(u16 carNumber, f32) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%u", unsigned(carNumber));
+  g_sound.CallArg("NSpeechPlayBreakdown", arg);
+}

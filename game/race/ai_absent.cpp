@@ -8,7 +8,6 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"AISPaceStateInitPreRaceLines", ABSENT_FREE, "AICar"},
-    {"AIRPUpdateDB", ABSENT_FREE, "AI"},
     {"AICarGetReferenceLapPos", ABSENT_FREE, "AI"},
     {"AICarReferenceDistSq", ABSENT_FREE, "AI"},
     {"AICarHeadingDotTrack", ABSENT_FREE, "AI"},
@@ -17,7 +16,6 @@ AbsentTableC g_absent(6, "AI drivers", "game/race", kCalls);
 }  // namespace
 
 void AISPaceStateInitPreRaceLines() { g_absent.Call("AISPaceStateInitPreRaceLines"); }
-void AIRPUpdateDB() { g_absent.Call("AIRPUpdateDB"); }
 f32 AICarGetReferenceLapPos(s32) {
   g_absent.Call("AICarGetReferenceLapPos");
   return 0.0f;

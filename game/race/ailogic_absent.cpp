@@ -16,8 +16,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AICarSetLeaveStall", ABSENT_FREE, "AICar"},
     {"AICarGetLastPitLap", ABSENT_FREE, "AICar"},
     {"AICarResetLineSearch", ABSENT_FREE, "AICar"},
-    {"AIPDGetWearPerLapForPractice", ABSENT_FREE, "AIPD"},
-    {"AIPDGetWearThresholdForPractice", ABSENT_FREE, "AIPD"},
     {"AISPitDrivingResetJackass", ABSENT_FREE, "AICar"},
 };
 AbsentTableC g_absent(6, "AI drivers", "game/race", kCalls);
@@ -37,6 +35,4 @@ void AICarSetLeaveStall(Car_t*, u8) { g_absent.Call("AICarSetLeaveStall"); }
 s16 AICarGetLastPitLap(const Car_t*) { return s16(g_absent.Call("AICarGetLastPitLap")); }
 void AICarResetLineSearch(Car_t*) { g_absent.Call("AICarResetLineSearch"); }
 // Wear values answer in thousandths.
-f32 AIPDGetWearPerLapForPractice() { return f32(g_absent.Call("AIPDGetWearPerLapForPractice")) * 0.001f; }
-f32 AIPDGetWearThresholdForPractice() { return f32(g_absent.Call("AIPDGetWearThresholdForPractice")) * 0.001f; }
 void AISPitDrivingResetJackass() { g_absent.Call("AISPitDrivingResetJackass"); }

@@ -16,7 +16,6 @@ constexpr AbsentCallT kCalls[] = {
     {"GaugesMgr_EndShareDraft", ABSENT_FREE, "HUD"},
     {"GaugesMgr_SetDraftingMsgState", ABSENT_FREE, "HUD"},
     {"NSndPlayMenuFX", ABSENT_FREE, "Sound"},
-    {"AIRPUpdateRating", ABSENT_FREE, "AI"},
     {"SZScenarioGetScenarioType", ABSENT_FREE, "SpeedZone"},
     {"SZScenarioClearHack", ABSENT_FREE, "SpeedZone"},
 };
@@ -35,13 +34,6 @@ void NSndPlayMenuFX(s32 id) {
   char text[12];
   std::snprintf(text, sizeof text, "%d", int(id));
   g_absent.CallArg("NSndPlayMenuFX", text);
-}
-// Applies the whole change, as a rating in the middle of its range would
-// take it; a test answers the change applied (as a signed byte).
-s8 AIRPUpdateRating(Car_t*, Car_t*, s8 change, s32) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%d", int(change));
-  return s8(g_absent.CallArg("AIRPUpdateRating", text, u32(u8(change))));
 }
 s32 SZScenarioGetScenarioType() { return s32(g_absent.Call("SZScenarioGetScenarioType")); }
 void SZScenarioClearHack() { g_absent.Call("SZScenarioClearHack"); }

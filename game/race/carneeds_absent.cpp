@@ -16,11 +16,6 @@
 #include "game/world/careffects.h"
 
 namespace {
-constexpr AbsentCallT kAiCalls[] = {
-    {"AIBDIsActive", ABSENT_FREE, "AI"},
-};
-AbsentTableC g_ai(6, "AI drivers", "game/race", kAiCalls);
-
 constexpr AbsentCallT kWorldCalls[] = {
     {"UpdateCarEffects", ABSENT_FREE, "CarEffects"},
     {"UpdateCarParticles60Hz", ABSENT_FREE, "CarEffects"},
@@ -55,7 +50,6 @@ AbsentTableC g_hud(13, "UI host layer", "game/race", kHudCalls);
 // journaled: they would push every other call out of the journal within a
 // few ticks.
 
-u8 AIBDIsActive(Car_t*) { return 0; }
 
 void UpdateCarEffects(Car_t*) {}
 void UpdateCarParticles60Hz(Car_t*) {}

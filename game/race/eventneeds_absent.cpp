@@ -15,7 +15,6 @@
 
 namespace {
 constexpr AbsentCallT kAiCalls[] = {
-    {"AIRPProcessPassEvent", ABSENT_FREE, "AIRP"},
     {"AICarClearLeftSections", ABSENT_FREE, "AICar"},
 };
 AbsentTableC g_ai(6, "AI drivers", "game/race", kAiCalls);
@@ -48,9 +47,6 @@ u32 Log(AbsentTableC& table, const char* name, int a, int b, f32 value = 0.0f) {
 }
 }  // namespace
 
-void AIRPProcessPassEvent(Car_t* passing, Car_t* passed, f32 measure) {
-  Log(g_ai, "AIRPProcessPassEvent", Idx(passing), Idx(passed), measure);
-}
 void AICarClearLeftSections(Car_t* car) { Log(g_ai, "AICarClearLeftSections", Idx(car), 0); }
 
 s32 QCFreezeFieldOnYellowFlag() { return s32(g_race.Call("QCFreezeFieldOnYellowFlag")); }

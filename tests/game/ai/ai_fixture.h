@@ -5,6 +5,8 @@
 
 #include "../race/race_fixture.h"
 #include "game/ai/aicore.h"
+#include "game/ai/airespect.h"
+#include "game/ai/aiservices.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate_local.h"
@@ -14,6 +16,18 @@
 #include "game/world/line.h"
 #include "game/world/physobj.h"
 #include "game/world/ptrackloc.h"
+
+// Turns respect ratings on with every rating at the value.
+inline void SetAllRatings(u32 rating) {
+  if (!_AIRP_aRatings) {
+    _AIRP_aRatings = new u8[44][44];
+    _AIRP_aPaybackTime = new f32[4][44]();
+  }
+  _AIRP_bEnabled = _AIRP_bInit = 1;
+  _AIRP_iAllowFlags = 15;
+  for (s32 a = 0; a < 44; ++a)
+    for (s32 b = 0; b < 44; ++b) _AIRP_aRatings[a][b] = u8(rating);
+}
 
 struct AITestRecords {
   Car_t car[CAR_MAX];
@@ -38,6 +52,7 @@ class AICoreTest : public RaceHeapTest {
     std::memset(_RMO_Cars, 0, sizeof _RMO_Cars);
     _gmData.numRacers = 43;
     _gmData.numCars = 44;
+    _gmData.allStarRaceType = -1;  // a regular race, no required stops
     RMOInit();
     r = new AITestRecords{};
     cars = r->car;
@@ -77,6 +92,7 @@ class AICoreTest : public RaceHeapTest {
     AI_Globals = AIGlobals_t{};
   }
   void TearDown() override {
+    AIRPDestructor();
     RSShutdown();
     RMOShutdown();
     AICarShutdown();

@@ -104,7 +104,7 @@ TEST_F(AIMAside, WhoIsLetByTable) {
     AICarGetDataByIndex(1)->Speed.fLineSpeed = c.lineSpeed;
     AICarGetDataByIndex(1)->fDrvSpeed = c.drvSpeed;
     cars[1].cPlayerIndex = c.human ? 0 : CAR_PLAYER_AI;
-    AbsentSetAnswer("AIRPGetRating", u32(c.rating));
+    SetAllRatings(u32(c.rating));
     AbsentClearJournal();
     EXPECT_EQ(EvalAside(), c.asides) << c.what;
     if (c.asides) {
@@ -194,7 +194,7 @@ TEST_F(AIMAside, BlockDiceFollowRespectAndBaseChance) {
     for (s32 k = 0; k < 200; ++k) {
       BlockScene(40.0f);
       AICarGetDataByIndex(1)->fDrvAggression = c.aggression;
-      AbsentSetAnswer("AIRPGetRating", c.rating);
+      SetAllRatings(c.rating);
       AbsentClearJournal();
       AIMBExaminePotentialTargets(&cars[1]);
       u8 mem[2];
@@ -221,7 +221,7 @@ TEST_F(AIMAside, BlockDiceFollowRespectAndBaseChance) {
 TEST_F(AIMAside, TheApproachEndsWhenThePlayerFallsOutOfTheWindow) {
   InitRand(5);
   BlockScene(40.0f);
-  AbsentSetAnswer("AIRPGetRating", 10);
+  SetAllRatings(10);
   AIMBExaminePotentialTargets(&cars[1]);
   const u8* mem = reinterpret_cast<const u8*>(&AICarGetDataByIndex(1)->ManeuverStatic) + 4;
   ASSERT_EQ(mem[0], 1);
@@ -254,15 +254,15 @@ TEST_F(AIMAside, BlockRulesTable) {
       {"slow", [] { AICarGetDataByIndex(1)->Speed.fLineSpeed = 210.0f; }, 30.0f, 0.0f, 0},
       {"yellow", [] { _rsRaceState.flag = 1; }, 30.0f, 0.0f, 0},
       {"passing", [] { AICarGetDataByIndex(1)->PrevManeuver.eManeuver = AIM_PASS; }, 30.0f, 0.0f, 0},
-      {"a respected leader", [] { AbsentSetAnswer("AIRPGetRating", 80); CarLeader = &cars[0]; }, 30.0f, 0.0f, 0},
-      {"respected, not the leader, a lap down", [] { AbsentSetAnswer("AIRPGetRating", 80); RMOSetLapNum(1, 3); RMOSetLapNum(0, 4); },
+      {"a respected leader", [] { SetAllRatings(80); CarLeader = &cars[0]; }, 30.0f, 0.0f, 0},
+      {"respected, not the leader, a lap down", [] { SetAllRatings(80); RMOSetLapNum(1, 3); RMOSetLapNum(0, 4); },
        30.0f, 0.0f, 0},
-      {"respected, not the leader, same lap", [] { AbsentSetAnswer("AIRPGetRating", 80); }, 30.0f, 0.0f, 1},
+      {"respected, not the leader, same lap", [] { SetAllRatings(80); }, 30.0f, 0.0f, 1},
   };
   for (const Case& c : cases) {
     BlockScene(c.behind, c.offset);
     CarLeader = nullptr;
-    AbsentSetAnswer("AIRPGetRating", 10);
+    SetAllRatings(10);
     u8* mem = reinterpret_cast<u8*>(&AICarGetDataByIndex(1)->ManeuverStatic) + 4;
     mem[0] = mem[1] = 1;
     c.arrange();
@@ -279,7 +279,7 @@ TEST_F(AIMAside, BlockRulesTable) {
 
 TEST_F(AIMAside, ABlockOnARivalShowsThePortraitAndPostsTheSpeech) {
   BlockScene(30.0f);
-  AbsentSetAnswer("AIRPGetRating", 10);
+  SetAllRatings(10);
   u8* mem = reinterpret_cast<u8*>(&AICarGetDataByIndex(1)->ManeuverStatic) + 4;
   mem[0] = mem[1] = 1;
   ASSERT_EQ(EvalBlock(), 1);

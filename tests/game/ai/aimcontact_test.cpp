@@ -80,7 +80,7 @@ TEST_F(AIMContact, RespectAndWindowsTable) {
   };
   for (const Case& c : cases) {
     Scene(c.ahead, c.offset);
-    AbsentSetAnswer("AIRPGetRating", c.rating);
+    SetAllRatings(c.rating);
     EXPECT_EQ(Eval(c.maneuver), c.attacks) << c.what;
     if (c.attacks) {
       EXPECT_EQ(got.iTargetCar, 1) << c.what;
@@ -106,7 +106,7 @@ TEST_F(AIMContact, RulesThatEndAnAttack) {
   };
   for (const Case& c : cases) {
     Scene(2.0f, 7.0f);
-    AbsentSetAnswer("AIRPGetRating", 6);
+    SetAllRatings(6);
     c.arrange();
     EXPECT_EQ(Eval(AIM_SIDESWIPE), 0) << c.what;
     AbsentClearAnswers();
@@ -118,7 +118,7 @@ TEST_F(AIMContact, RulesThatEndAnAttack) {
 
 TEST_F(AIMContact, AQuarterPanelPaybackHappensOnce) {
   Scene(6.0f, 7.0f);
-  AbsentSetAnswer("AIRPGetRating", 5);
+  SetAllRatings(5);
   ASSERT_EQ(Eval(AIM_QUARTERPANEL), 1);
   AICarData_t* d = AICarGetDataByIndex(0);
   // Next update, contact: the count goes up and the payback is complete.
@@ -126,12 +126,14 @@ TEST_F(AIMContact, AQuarterPanelPaybackHappensOnce) {
   Touch(10.0f);
   ASSERT_EQ(Eval(AIM_QUARTERPANEL), 1);
   EXPECT_EQ(got.afData[0], 1.0f);
-  EXPECT_EQ(CountCalls(JournalCalls(), "AIRPProcessPaybackCompleteEvent"), 1);
+  // The completed quarter-panel payback raises respect by 25.
+  EXPECT_EQ(AIRPGetRating(&cars[0], &cars[1]), 30);
   // A fresh attempt later finds the count used up.
   AIManeuverDataInit(&d->PrevManeuver);
   Touch(0.0f);
   EXPECT_EQ(Eval(AIM_QUARTERPANEL), 0);
   AIManeuverStaticDataInit(&d->ManeuverStatic);
+  SetAllRatings(5);
   EXPECT_EQ(Eval(AIM_QUARTERPANEL), 1);
 }
 
@@ -166,7 +168,7 @@ TEST_F(AIMContact, WithTwoEqualRivalsAlongsideTheOutsideOneIsSwiped) {
   RMOTrafficUpdate(list);
   ASSERT_NE(RMOTrafficGetInsideFlank(0), nullptr);
   ASSERT_NE(RMOTrafficGetOutsideFlank(0), nullptr);
-  AbsentSetAnswer("AIRPGetRating", 6);
+  SetAllRatings(6);
   ASSERT_EQ(Eval(AIM_SIDESWIPE), 1);
   EXPECT_EQ(got.iTargetCar, RMOTrafficGetOutsideFlank(0)->iCarIndex);
 }
@@ -175,7 +177,7 @@ TEST_F(AIMContact, NoRearEndOnAStraight) {
   Scene(20.0f, 0.0f);
   const PtkTrackSectionInfo_t straight{0, 0, 0.0f};
   RMOSetCarTrackSectionInfo(0, &straight);
-  AbsentSetAnswer("AIRPGetRating", 6);
+  SetAllRatings(6);
   EXPECT_EQ(Eval(AIM_REAREND), 0);
 }
 

@@ -61,7 +61,7 @@ TEST_F(AIMSpeed, SpeedToAvoidOneCarFollowsTheSafeDistance) {
   for (const OneCarCase& c : cases) {
     RMOSetCarState(0, c.state);
     cars[1].cPlayerIndex = c.otherPlayer;
-    AbsentSetAnswer("AIRPGetRating", c.respect);
+    SetAllRatings(c.respect);
     r->phys[1].fSpeed = 100.0f;
     const f32 v = AIMMaxSpeedToAvoidCar(&cars[0], &cars[1], c.gap, c.closing);
     EXPECT_FLOAT_EQ(v, c.expected == 0.0f ? AIM_NO_LIMIT : c.expected) << c.what;

@@ -191,11 +191,14 @@ TEST_F(AITick, RaceWeekendSkipsCoolDownExecuteAndGroupsPreRaceCars) {
     AISchedule_t s{};
     s.apBucket[AI_STATE_COOLDOWN][0] = &cars[1];
     s.apBucket[AI_STATE_PRERACE][0] = &cars[2];
+    // A damaged engine makes any pit decision taken a repair stop.
+    r->damage[1].fEngine = r->damage[2].fEngine = 0.5f;
+    AICarGetDataByIndex(1)->bPitting = AICarGetDataByIndex(2)->bPitting = 0;
     AbsentClearJournal();
     AIStateProcesses(s.apBucket);
     AIStateTransitions(s.apBucket);
     const std::vector<std::string> calls = JournalCalls();
-    EXPECT_EQ(CountCalls(calls, "AIPDMakePitDecision"), c.groupCalls) << c.weekend;
+    EXPECT_EQ(AICarGetDataByIndex(1)->bPitting + AICarGetDataByIndex(2)->bPitting, c.groupCalls) << c.weekend;
     EXPECT_EQ(CountCalls(calls, "AISCoolDownStateExecute"), c.coolDownExecutes) << c.weekend;
     EXPECT_EQ(CountCalls(calls, "AISCoolDownStateTransition"), c.coolDownTransitions) << c.weekend;
     EXPECT_EQ(CountCalls(calls, "AISPreRaceStateExecute"), c.preRaceExecutes) << c.weekend;

@@ -805,7 +805,6 @@ TEST_F(FlagTest, PassesCountOnlyInARaceBetweenRacingCars) {
   e.time = 12.0f;
   e.measure = 0.5f;
   Handle(EQ_Passing, e);
-  EXPECT_EQ(Args("AIRPProcessPassEvent"), V{"0 1 0.5"});
   EXPECT_EQ(Args("NSpeechPlayPassing"), V{"0 1"});
   EXPECT_EQ(Args("StylePointsIGMgrC::ProcessPassEvent"), V{"0 1 0.5"});
   RMOSetCarState(1, AI_STATE_PITWAIT);

@@ -3,6 +3,8 @@
 // draw passes, and the portraits' rules.
 #include "../race/race_fixture.h"
 #include "game/ai/aicore.h"
+#include "game/ai/airespect.h"
+#include "game/ai/aiservices.h"
 #include "game/race/racemanager.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racestate_local.h"
@@ -11,6 +13,18 @@
 #include "game/world/car.h"
 
 namespace {
+
+// Turns respect ratings on with every rating at the value.
+void SetAllRatings(u8 rating) {
+  if (!_AIRP_aRatings) {
+    _AIRP_aRatings = new u8[44][44];
+    _AIRP_aPaybackTime = new f32[4][44]();
+  }
+  _AIRP_bEnabled = _AIRP_bInit = 1;
+  _AIRP_iAllowFlags = 15;
+  for (s32 a = 0; a < 44; ++a)
+    for (s32 b = 0; b < 44; ++b) _AIRP_aRatings[a][b] = rating;
+}
 
 TEST(RespectIndPlacement, FadeAndSizeByDistance) {
   struct Case {
@@ -109,6 +123,7 @@ class RespectInd : public RaceHeapTest {
     AbsentSetAnswer("RespectIndCameraClipPoint", 1);
   }
   void TearDown() override {
+    AIRPDestructor();
     RespectIndShutdown();
     cars = savedCars;
     RSShutdown();
@@ -134,7 +149,7 @@ class RespectInd : public RaceHeapTest {
 
 TEST_F(RespectInd, TheWalkSkipsThePaceCarAndRejectsNeutralComputerCars) {
   // Ratings: 50 neutral for everyone but car 2 (a rival) and car 5 (an ally).
-  AbsentSetAnswer("AIRPGetRating", 50);
+  SetAllRatings(50);
   Order({8, 1, 2, 3, 4, 5, 6, 7});
   _RespectIndUpdateFront(0);
   EXPECT_TRUE(Marked().empty());  // everyone neutral
@@ -143,7 +158,7 @@ TEST_F(RespectInd, TheWalkSkipsThePaceCarAndRejectsNeutralComputerCars) {
   field[3].cPlayerIndex = 1;  // another human: marked whatever the rating
   _RespectIndUpdateFront(0);
   EXPECT_EQ(Marked(), std::vector<s32>{3});
-  AbsentSetAnswer("AIRPGetRating", 20);
+  SetAllRatings(20);
   _RespectIndUpdateFront(0);
   EXPECT_EQ(Marked(), (std::vector<s32>{1, 2, 3, 4}));  // four at most
   // Cars in the pits are rejected; cars not visible skipped.
@@ -157,7 +172,7 @@ TEST_F(RespectInd, TheWalkSkipsThePaceCarAndRejectsNeutralComputerCars) {
 }
 
 TEST_F(RespectInd, MarkersAreDrawnInFourPassesLastMarkerFirst) {
-  AbsentSetAnswer("AIRPGetRating", 80);
+  SetAllRatings(80);
   AbsentSetAnswer("GaugesMgr_PassIndActive", 1);
   Order({1, 2});
   for (s32 i = 3; i < 8; ++i) RMOSetCarIsInPits(i, 1);  // only cars 1 and 2 marked

@@ -2,6 +2,8 @@
 // partnership's respect bonuses and the penalty for leaving it.
 #include "../race/race_fixture.h"
 #include "game/ai/aicore.h"
+#include "game/ai/airespect.h"
+#include "game/ai/aiservices.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racestate_local.h"
 #include "game/race/sharedraft.h"
@@ -41,6 +43,7 @@ class ShareDraft : public RaceHeapTest {
     ShareDraftSetPenaltyConstants(&penalty);
   }
   void TearDown() override {
+    AIRPDestructor();
     ShareDraftShutdown();
     cars = savedCars;
     RSShutdown();
@@ -49,7 +52,18 @@ class ShareDraft : public RaceHeapTest {
   void Start(s32 raceType) {
     _rsRaceState.raceType = raceType;
     ShareDraftInit();
+    // Ratings on, all neutral.
+    if (!_AIRP_aRatings) {
+      _AIRP_aRatings = new u8[44][44];
+      _AIRP_aPaybackTime = new f32[4][44]();
+    }
+    _AIRP_bEnabled = _AIRP_bInit = 1;
+    _AIRP_iAllowFlags = 15;
+    for (s32 a = 0; a < 44; ++a)
+      for (s32 b = 0; b < 44; ++b) _AIRP_aRatings[a][b] = 50;
   }
+  // The partner's (car 3) rating of the player's car.
+  s32 Rating() const { return _AIRP_aRatings[3][0]; }
   void DraftBehind(s32 leader, f32 level) {
     phys[0].uDraftLeader = u8(leader);
     phys[0].fDraftStrength = level;
@@ -148,13 +162,14 @@ TEST_F(ShareDraft, SharingRaisesRespectAndLeavingTakesPartBack) {
   S().shareMeter = 1.0f;
   ShareDraftBtnPressed(0, 1);
   // Bonuses every 4 s (strictly more) in a full draft: 6 points x 1.0 x the respect
-  // curve at rating 50 (index 4: 0.6) = 3.6, so 3 a bonus.
+  // curve at the partner's rating (index 4 at 50: 0.6) = 3.6, so 3 a bonus; the
+  // third, with the rating risen to 56, climbs the curve to 4.
   for (f32 t = 100.0f; t <= 114.0f; t += 0.5f) {
     At(t);
     Ticks(1);
   }
-  EXPECT_EQ(JournalArgs("AIRPUpdateRating"), (std::vector<std::string>{"3", "3", "3"}));
-  EXPECT_EQ(S().accumulatedGain, 9);
+  EXPECT_EQ(Rating(), 60);
+  EXPECT_EQ(S().accumulatedGain, 10);
   // Out of the partner's draft for exactly 3 s: still partners.
   AbsentClearJournal();
   phys[0].uDraftLeader = 255;
@@ -166,12 +181,11 @@ TEST_F(ShareDraft, SharingRaisesRespectAndLeavingTakesPartBack) {
   // Past 3 s: the partnership ends, trunc(gain x 0.5) is taken back (after the
   // penalty steps of 3 points every 2 s that came first).
   const s32 gain = S().accumulatedGain;
+  const s32 before = Rating();
   At(123.1f);
   Ticks(1);
   EXPECT_EQ(ShareDraftMode(0), 0);
-  const std::vector<std::string> changes = JournalArgs("AIRPUpdateRating");
-  ASSERT_FALSE(changes.empty());
-  EXPECT_EQ(changes.back(), std::to_string(-s32(f32(gain) * 0.5f)));
+  EXPECT_EQ(Rating() - before, -s32(f32(gain) * 0.5f));
 }
 
 TEST_F(ShareDraft, IntimidationGainsNothingAndCostsNothingOnLeaving) {
@@ -185,7 +199,7 @@ TEST_F(ShareDraft, IntimidationGainsNothingAndCostsNothingOnLeaving) {
     Ticks(1);
   }
   // 6 x -1.0 x 0.6 = -3.6: three points off.
-  EXPECT_EQ(JournalArgs("AIRPUpdateRating"), std::vector<std::string>{"-3"});
+  EXPECT_EQ(Rating(), 47);
   EXPECT_EQ(S().accumulatedGain, 0);
   AbsentClearJournal();
   phys[0].uDraftLeader = 255;
@@ -194,7 +208,7 @@ TEST_F(ShareDraft, IntimidationGainsNothingAndCostsNothingOnLeaving) {
   At(114.0f);
   Ticks(1);
   EXPECT_EQ(ShareDraftMode(0), 0);
-  EXPECT_TRUE(JournalArgs("AIRPUpdateRating").empty());
+  EXPECT_EQ(Rating(), 47);
 }
 
 TEST_F(ShareDraft, AHumanPartnerGetsNoRespectChange) {
@@ -209,7 +223,7 @@ TEST_F(ShareDraft, AHumanPartnerGetsNoRespectChange) {
     Ticks(1);
   }
   EXPECT_EQ(ShareDraftMode(0), 1);
-  EXPECT_TRUE(JournalArgs("AIRPUpdateRating").empty());
+  EXPECT_EQ(Rating(), 50);
 }
 
 TEST_F(ShareDraft, AMinimumDraftOfOneLeavesNothingToDivideBy) {
@@ -225,7 +239,7 @@ TEST_F(ShareDraft, AMinimumDraftOfOneLeavesNothingToDivideBy) {
     Ticks(1);
   }
   // A full draft counts as full: the top of the curve.
-  EXPECT_EQ(JournalArgs("AIRPUpdateRating"), std::vector<std::string>{"3"});
+  EXPECT_EQ(Rating(), 53);
 }
 
 }  // namespace

@@ -1,0 +1,208 @@
+// Respect ratings between drivers. Only ratings toward human cars change in
+// a race; the rest come from the stored tables.
+#include "game/ai/airespect.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "game/ai/aicore.h"
+#include "game/ai/aim_local.h"
+#include "game/race/raceevents.h"
+#include "game/flow/gamemanager.h"
+#include "game/race/ai.h"
+#include "game/race/eventqueue.h"
+#include "game/race/racestate.h"
+#include "game/race/respect.h"
+#include "game/time/gametime.h"
+#include "game/world/car.h"
+#include "game/world/physobj.h"
+#include "game/world/ptrackloc.h"
+
+using namespace aim;
+
+// The speed-zone scenario's type (the speed zone's own module).
+s32 SZScenarioGetScenarioType();
+
+u8 _AIRP_bEnabled = 0;
+u8 _AIRP_bInit = 0;
+u32 _AIRP_iAllowFlags = 0;
+u8 (*_AIRP_aRatings)[44] = nullptr;
+f32 (*_AIRP_aPaybackTime)[44] = nullptr;
+
+namespace {
+constexpr u32 kReasonFlags[4] = {1, 2, 4, 8};
+constexpr s8 kRespectModifier[3] = {-5, -15, -30};
+constexpr s8 kPaybackDrift[3] = {10, 15, 25};
+constexpr u32 kAllStarShowdown = 5;
+
+bool Valid(const Car_t* c) { return c && c->iCarIndex >= 0 && c->iCarIndex < CAR_MAX; }
+bool OnlineClient() { return GameIsOnlineClient() != 0; }
+
+// Not going the wrong way and not upside down.
+bool InPassingCondition(const Car_t* c) {
+  if (AICarHeadingDotTrack(c->iCarIndex) < 0.5f) return false;
+  if (!c->pPhysObj || !c->pTrackLoc) return true;
+  const Vec4_t& up = c->pPhysObj->vYAxis;
+  const Vec4_t& n = c->pTrackLoc->vGroundPlane;
+  return up.vx * n.vx + up.vy * n.vy + up.vz * n.vz >= 0.0f;
+}
+}  // namespace
+
+u32 AIRPAllowed() {
+  if (GameGetAllStarType() == s32(kAllStarShowdown)) return 0;
+  switch (RSGetRaceType()) {
+    case RS_RACETYPE_RACE:
+    case RS_RACETYPE_LIGHTNING: return 1 | 2 | 4 | 8;
+    case RS_RACETYPE_SPEEDZONE: return SZScenarioGetScenarioType() == 1 ? 1 | 4 : 0;
+    default: return 0;
+  }
+}
+
+void AIRPConstructor() {
+  _AIRP_iAllowFlags = AIRPAllowed();
+  if (!_AIRP_iAllowFlags) {
+    _AIRP_bEnabled = _AIRP_bInit = 0;
+    return;
+  }
+  _AIRP_bEnabled = 1;
+  _AIRP_aRatings = new (std::nothrow) u8[44][44];
+  _AIRP_aPaybackTime = new (std::nothrow) f32[4][44];
+  if (!_AIRP_aRatings || !_AIRP_aPaybackTime) {
+    delete[] _AIRP_aRatings;
+    delete[] _AIRP_aPaybackTime;
+    _AIRP_aRatings = nullptr;
+    _AIRP_aPaybackTime = nullptr;
+    _AIRP_bEnabled = 0;
+    _AIRP_iAllowFlags = 0;
+    return;
+  }
+  std::memset(_AIRP_aRatings, 0xff, sizeof(u8[44][44]));
+  for (s32 h = 0; h < 4; ++h) std::fill(_AIRP_aPaybackTime[h], _AIRP_aPaybackTime[h] + 44, 0.0f);
+  _AIRP_bInit = 1;
+  // Nothing stored yet: every pair of different racers starts neutral.
+  for (s32 a = 0; a < 44; ++a)
+    for (s32 b = 0; b < 44; ++b)
+      if (a != b && _AIRP_aRatings[a][b] == AIRP_RATING_UNSET) _AIRP_aRatings[a][b] = 50;
+}
+
+void AIRPDestructor() {
+  if (_AIRP_bInit) {
+    delete[] _AIRP_aRatings;
+    delete[] _AIRP_aPaybackTime;
+    _AIRP_aRatings = nullptr;
+    _AIRP_aPaybackTime = nullptr;
+  }
+  _AIRP_bInit = _AIRP_bEnabled = 0;
+  _AIRP_iAllowFlags = 0;
+}
+
+u8 AIRPIsEnabled() { return _AIRP_bEnabled; }
+
+u8 AIRPGetRating(const Car_t* a, const Car_t* b) {
+  if (!_AIRP_bEnabled || !_AIRP_aRatings || !Valid(a) || !Valid(b)) return 50;
+  return _AIRP_aRatings[a->iCarIndex][b->iCarIndex];
+}
+
+s8 AIRPUpdateRating(Car_t* a, Car_t* b, s8 delta, s32 reason) {
+  if (!_AIRP_bEnabled || !_AIRP_aRatings || reason < 0 || reason > s32(AIRP_REASON_PAYBACK)) return 0;
+  if (!(_AIRP_iAllowFlags & kReasonFlags[reason]) || !Valid(a) || !Valid(b)) return 0;
+  const s32 old = _AIRP_aRatings[a->iCarIndex][b->iCarIndex];
+  // An unset rating (a car with itself) is never changed.
+  if (old > 100) return 0;
+  const s32 now = std::clamp(old + s32(delta), 0, 100);
+  if (now == old) return 0;
+  _AIRP_aRatings[a->iCarIndex][b->iCarIndex] = u8(now);
+  if (IsLocalHuman(b)) {
+    if (reason != s32(AIRP_REASON_PASSING)) RespectPortraitRegisterRespectChange(b, a, now - old);
+    RaceEventRespectChange_T e;
+    e.rating = EQCarToSlot(a);
+    e.human = EQCarToSlot(b);
+    e.oldRating = u8(old);
+    e.newRating = u8(now);
+    e.reason = s32(reason);
+    EQEnqueueEvent(sizeof e, EQ_RespectChange, &e, 0);
+  }
+  return s8(now - old);
+}
+
+void AIRPProcessColRecord(Car_t* human, Car_t* other, f32 time, s32 contactClass) {
+  if (!_AIRP_bEnabled || OnlineClient() || !Valid(human) || !Valid(other)) return;
+  if (contactClass < 0 || contactClass > 2 || human->iCarIndex >= 4) return;
+  // A contact soon after this car began paying the human back is the payback.
+  if (_AIRP_aPaybackTime[human->iCarIndex][other->iCarIndex] + 3.0f > time) return;
+  AIRPUpdateRating(other, human, kRespectModifier[contactClass], AIRP_REASON_COLLISION);
+}
+
+void AIRPProcessPassEvent(Car_t* passer, Car_t* passed, f32 time) {
+  if (!_AIRP_bEnabled || OnlineClient() || !Valid(passer) || !Valid(passed)) return;
+  if (!IsHuman(passer) || passed->cPlayerIndex != CAR_PLAYER_AI) return;
+  if (!InPassingCondition(passer) || !InPassingCondition(passed)) return;
+  if (AICLGetLastCollisionTime(passer, passed) > time) return;
+  AIRPUpdateRating(passed, passer, 5, AIRP_REASON_PASSING);
+}
+
+void AIRPProcessPaybackEvent(Car_t* payer, Car_t* human) {
+  if (!_AIRP_bEnabled || OnlineClient() || !Valid(payer) || !Valid(human) || human->iCarIndex >= 4) return;
+  _AIRP_aPaybackTime[human->iCarIndex][payer->iCarIndex] = f32(gameData.uTime) * 0.001f;
+}
+
+void AIRPProcessPaybackCompleteEvent(Car_t* payer, Car_t* human, s32 kind) {
+  if (kind < 0 || kind > 2) return;
+  AIRPUpdateRating(payer, human, kPaybackDrift[kind], AIRP_REASON_PAYBACK);
+}
+
+s32 AIRPGetLevelFromRating(u8 r) {
+  if (r <= 5) return 3;
+  if (r <= 10) return 2;
+  if (r <= 20) return 1;
+  if (r <= 30) return 0;
+  if (r <= 69) return 7;
+  if (r <= 79) return 4;
+  if (r <= 89) return 5;
+  return 6;
+}
+
+s32 AIRPIsRivalOrAlly(u8 rating) {
+  const s32 level = AIRPGetLevelFromRating(rating);
+  if (level <= 3) return 0;
+  if (level <= 6) return 1;
+  return 2;
+}
+
+f32 AIRPGetAverageRespect(s32 playerSlot) {
+  Car_t* p = CarGetPlayerCar(playerSlot);
+  if (!_AIRP_bEnabled || !Valid(p)) return 0.0f;
+  s32 sum = 0, n = 0;
+  for (s32 r = 0; r < CAR_MAX; ++r) {
+    Car_t* c = cars ? &cars[r] : nullptr;
+    if (!c || c->cPlayerIndex == CAR_PLAYER_NONE || c == p || IsLocalHuman(c)) continue;
+    const s32 v = _AIRP_aRatings[r][p->iCarIndex];
+    if (v > 100) continue;
+    const s32 d = v - 50;
+    if (d == 0) continue;
+    sum += d > 0 ? 2 * d : d;
+    ++n;
+  }
+  return f32(sum) / f32(std::max(n, 5));
+}
+
+u8 AIRPApplyDrift(u8 r) {
+  if (r > 50) return u8(r - std::min(r - 50, 2));
+  if (r < 50) return u8(r + std::min(50 - r, 5));
+  return r;
+}
+
+void AIRPUpdateDB() {
+  if (!_AIRP_bEnabled || OnlineClient()) return;
+  const s32 players = std::clamp(GameGetNumPlayers(), 0, 4);
+  for (s32 i = 0; i < players; ++i) {
+    Car_t* p = CarGetPlayerCar(i);
+    if (!Valid(p)) continue;
+    for (s32 a = 0; a < CAR_MAX; ++a) {
+      Car_t* c = cars ? &cars[a] : nullptr;
+      if (!c || c->cPlayerIndex == CAR_PLAYER_NONE || c == p || IsLocalHuman(c) || _AIRP_aRatings[a][p->iCarIndex] > 100) continue;
+      _AIRP_aRatings[a][p->iCarIndex] = AIRPApplyDrift(_AIRP_aRatings[a][p->iCarIndex]);
+    }
+  }
+}

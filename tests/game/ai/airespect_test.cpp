@@ -1,0 +1,158 @@
+// Respect ratings: which races use them, the clamped updates, contact,
+// passes and paybacks toward a human, the levels and the end-of-race drift.
+#include <string>
+#include <vector>
+
+#include "ai_fixture.h"
+#include "game/flow/gamemanager.h"
+#include "game/time/gametime.h"
+
+namespace {
+
+class AIRespect : public AICoreTest {
+ protected:
+  void SetUp() override {
+    AICoreTest::SetUp();
+    cars[0].cPlayerIndex = 0;
+    gPlayerCars[0] = &cars[0];
+    _gmData.allStarType = 0;
+  }
+  void TearDown() override {
+    gPlayerCars[0] = nullptr;
+    _gmData.allStarType = 0;
+    AICoreTest::TearDown();
+  }
+  void Start(s32 raceType) {
+    AIRPDestructor();
+    _rsRaceState.raceType = raceType;
+    AIRPConstructor();
+  }
+  void Set(s32 a, s32 b, u8 v) { _AIRP_aRatings[a][b] = v; }
+  u8 Get(s32 a, s32 b) { return AIRPGetRating(&cars[a], &cars[b]); }
+};
+
+TEST_F(AIRespect, OnlyRacesAndLightningChallengesUseRatings) {
+  struct Case {
+    s32 raceType, allStar;
+    u8 enabled;
+  } cases[] = {
+      {RS_RACETYPE_RACE, 0, 1},     {RS_RACETYPE_LIGHTNING, 0, 1}, {RS_RACETYPE_PRACTICE, 0, 0},
+      {RS_RACETYPE_QUALIFY, 0, 0},  {RS_RACETYPE_DEMO, 0, 0},      {RS_RACETYPE_RACE, 5, 0},
+      {RS_RACETYPE_SPEEDZONE, 0, 0},
+  };
+  for (const Case& c : cases) {
+    AbsentClearJournal();
+    _gmData.allStarType = c.allStar;
+    Start(c.raceType);
+    EXPECT_EQ(AIRPIsEnabled(), c.enabled) << c.raceType << " " << c.allStar;
+    EXPECT_EQ(Get(3, 0), 50);
+    const s8 change = AIRPUpdateRating(&cars[3], &cars[0], -15, AIRP_REASON_COLLISION);
+    EXPECT_EQ(change, c.enabled ? -15 : 0);
+  }
+}
+
+TEST_F(AIRespect, ASpeedZoneOfTypeOneTakesContactAndDraftingOnly) {
+  AbsentSetAnswer("SZScenarioGetScenarioType", 1);
+  Start(RS_RACETYPE_SPEEDZONE);
+  ASSERT_EQ(AIRPIsEnabled(), 1);
+  EXPECT_EQ(AIRPUpdateRating(&cars[3], &cars[0], -5, AIRP_REASON_COLLISION), -5);
+  EXPECT_EQ(AIRPUpdateRating(&cars[3], &cars[0], 3, AIRP_REASON_DRAFTING), 3);
+  EXPECT_EQ(AIRPUpdateRating(&cars[3], &cars[0], 5, AIRP_REASON_PASSING), 0);
+  EXPECT_EQ(AIRPUpdateRating(&cars[3], &cars[0], 10, AIRP_REASON_PAYBACK), 0);
+  AbsentSetAnswer("SZScenarioGetScenarioType", 2);
+  Start(RS_RACETYPE_SPEEDZONE);
+  EXPECT_EQ(AIRPIsEnabled(), 0);
+}
+
+TEST_F(AIRespect, UpdatesClampToTheScaleAndReturnTheChangeMade) {
+  Start(RS_RACETYPE_RACE);
+  struct Case {
+    u8 from;
+    s8 delta;
+    u8 to;
+    s8 change;
+  } cases[] = {{98, 5, 100, 2}, {3, -15, 0, -3}, {100, 10, 100, 0}, {0, -5, 0, 0}, {50, 25, 75, 25}};
+  for (const Case& c : cases) {
+    Set(3, 0, c.from);
+    EXPECT_EQ(AIRPUpdateRating(&cars[3], &cars[0], c.delta, AIRP_REASON_PAYBACK), c.change) << int(c.from);
+    EXPECT_EQ(Get(3, 0), c.to);
+  }
+  // A car's rating of itself stays unset and never changes.
+  EXPECT_EQ(AIRPUpdateRating(&cars[3], &cars[3], 5, AIRP_REASON_PAYBACK), 0);
+}
+
+TEST_F(AIRespect, ContactLowersRespectUnlessItIsAPaybackUnderWay) {
+  Start(RS_RACETYPE_RACE);
+  for (s32 k = 0; k < 3; ++k) {
+    Set(3, 0, 50);
+    AIRPProcessColRecord(&cars[0], &cars[3], 100.0f, k);
+    EXPECT_EQ(Get(3, 0), 50 - (k == 0 ? 5 : k == 1 ? 15 : 30));
+  }
+  // Car 3 starts paying car 0 back at 100 s: a class-2 contact 2.5 s later
+  // changes nothing, one 3.5 s later counts.
+  gameData.uTime = 100000;
+  AIRPProcessPaybackEvent(&cars[3], &cars[0]);
+  Set(3, 0, 50);
+  AIRPProcessColRecord(&cars[0], &cars[3], 102.5f, 2);
+  EXPECT_EQ(Get(3, 0), 50);
+  AIRPProcessColRecord(&cars[0], &cars[3], 103.5f, 2);
+  EXPECT_EQ(Get(3, 0), 20);
+}
+
+TEST_F(AIRespect, CleanPassesByAHumanEarnRespect) {
+  Start(RS_RACETYPE_RACE);
+  AIRPProcessPassEvent(&cars[0], &cars[3], 50.0f);
+  EXPECT_EQ(Get(3, 0), 55);
+  // A computer passing a human, or a human upside down, earns nothing.
+  AIRPProcessPassEvent(&cars[3], &cars[0], 50.0f);
+  EXPECT_EQ(Get(0, 3), 50);
+  r->loc[0].vGroundPlane = Vec4_t{0.0f, 1.0f, 0.0f, 0.0f};
+  r->body[0].vYAxis = Vec4_t{0.0f, -1.0f, 0.0f, 0.0f};
+  AIRPProcessPassEvent(&cars[0], &cars[3], 50.0f);
+  EXPECT_EQ(Get(3, 0), 55);
+}
+
+TEST_F(AIRespect, PaybacksCompletedRegainRespectByKind) {
+  Start(RS_RACETYPE_RACE);
+  const u8 want[3] = {60, 65, 75};
+  for (s32 k = 0; k < 3; ++k) {
+    Set(5, 0, 50);
+    AIRPProcessPaybackCompleteEvent(&cars[5], &cars[0], k);
+    EXPECT_EQ(Get(5, 0), want[k]);
+  }
+}
+
+TEST_F(AIRespect, LevelsAndGroups) {
+  struct Case {
+    u8 rating;
+    s32 level, group;
+  } cases[] = {{0, 3, 0},  {5, 3, 0},  {6, 2, 0},  {10, 2, 0}, {11, 1, 0},  {20, 1, 0}, {21, 0, 0}, {30, 0, 0},
+               {31, 7, 2}, {69, 7, 2}, {70, 4, 1}, {79, 4, 1}, {80, 5, 1},  {89, 5, 1}, {90, 6, 1}, {100, 6, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(AIRPGetLevelFromRating(c.rating), c.level) << int(c.rating);
+    EXPECT_EQ(AIRPIsRivalOrAlly(c.rating), c.group) << int(c.rating);
+  }
+}
+
+TEST_F(AIRespect, RatingsTowardPlayersDriftTowardNeutralAtRaceEnd) {
+  Start(RS_RACETYPE_RACE);
+  _gmData.numPlayers = 1;
+  const u8 from[] = {80, 47, 30, 50, 51, 49, 100, 0};
+  const u8 to[] = {78, 50, 35, 50, 50, 50, 98, 5};
+  for (s32 i = 0; i < 8; ++i) Set(1 + i, 0, from[i]);
+  Set(1, 2, 80);
+  AIRPUpdateDB();
+  for (s32 i = 0; i < 8; ++i) EXPECT_EQ(Get(1 + i, 0), to[i]) << int(from[i]);
+  // Ratings between computer drivers are not touched.
+  EXPECT_EQ(Get(1, 2), 80);
+}
+
+TEST_F(AIRespect, AverageRespectWeighsGainsTwiceOverAtLeastFive) {
+  Start(RS_RACETYPE_RACE);
+  EXPECT_EQ(AIRPGetAverageRespect(0), 0.0f);
+  Set(1, 0, 60);  // +10 counts 20
+  Set(2, 0, 40);  // -10
+  EXPECT_FLOAT_EQ(AIRPGetAverageRespect(0), 10.0f / 5.0f);
+}
+
+}  // namespace
