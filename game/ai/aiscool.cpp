@@ -194,8 +194,10 @@ void AISPostRaceStateEnter(Car_t* car, s32) {
   // race position a millisecond apart, on the clock base of line crossings.
   const f32 now = AISGameSeconds();
   const s32 n = GameGetNumRacers();
+  bool set = false;
   for (s32 i = 0; i < n && i < CAR_MAX; ++i) {
     if (RMOGetRaceFinishTime(i) != 0.0f) continue;
+    set = true;
     Car_t* c = CarGetByIndex(i);
     if (c) RLSetOutOfRace(c, 1);
     const s32 pos = RMOGetRacePosition(i);
@@ -203,7 +205,9 @@ void AISPostRaceStateEnter(Car_t* car, s32) {
     RMOSetRaceFinishPosition(i, pos);
     if (c != car) RMOSetLapNum(i, s16(RMOGetLapNum(i) + 1));
   }
-  RMOFudgeCautionFinishTimes();
+  // The spread is added once, with the times: the next finished car finds
+  // every time set and must not spread them again.
+  if (set) RMOFudgeCautionFinishTimes();
 }
 
 void AISPostRaceStateTransition(Car_t* car) {

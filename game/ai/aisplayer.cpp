@@ -70,9 +70,8 @@ void _AISPlayerModifySideEntryMomentum(Car_t* car) {
   const f32 M = AISpeedsGet(11, 0, 0, 0.0f) * AI_MPH_TO_FTPS;
   f = f < -L ? -L : (f > M ? M : f);
   s = s < -L ? -L : (s > L ? L : s);
-  const Vec2_t local{s, f};
-  Vec2_t world{};
-  Vec2Rotate(&world, &local, -yaw);
+  // The kept (side, forward) speeds back in the world frame of the line.
+  const Vec2_t world{side.vx * s + fwd.vx * f, side.vy * s + fwd.vy * f};
   const Vec4_t& h = car->pPhysObj->vYAxis;
   const f32 along = world.vx * h.vx + world.vy * h.vy;
   CarModifyMomentum(car, along * 0.6818182f, 1);

@@ -157,6 +157,29 @@ TEST_F(AIPitRoad, PitEntryTypesOfAHumanCar) {
   }
 }
 
+TEST_F(AIPitRoad, SideEntryKeepsAtMostTwentyMphAcross) {
+  Human(0);
+  AIStateChange(&cars[0], AI_STATE_PLAYERCONTROL);
+  const u32 seg = PtkGetNumLineSegs(11, 0) / 2;
+  OnLine(0, 11, 0, seg, 0.5f);
+  // Heading 45 degrees off the lane, moving straight across it at 40 mph.
+  const LineLocId_t at = cars[0].ai.pCurLine->loc;
+  s32 yaw = 0;
+  Vec2_t fwd{}, side{};
+  LineGetYawAndVectors(&at, &yaw, &fwd, &side);
+  Orient3_t o = r->body[0].oAngles;
+  o.vz += 0x200000;
+  const Vec3_t p{r->body[0].vPosition.vx, r->body[0].vPosition.vy, r->body[0].vPosition.vz};
+  PhysSetPositionAndOrientation(&r->body[0], &p, &o);
+  const f32 perTick = 40.0f * AI_MPH_TO_FTPS / 60.0f;
+  r->body[0].vVelocity = Vec4_t{side.vx * perTick, side.vy * perTick, 0.0f, 0.0f};
+  Speed(0, 30.0f);
+  ASSERT_EQ(_AISPlayerGetEntryType(&cars[0]), 6);
+  // 20 mph across, seen along a heading 45 degrees off: 14.14 mph.
+  const f32 mph = std::fabs(r->modMom[0].fTargetSpeed) / (AI_MPH_TO_FTPS / 60.0f);
+  EXPECT_NEAR(mph, 20.0f * 0.70710678f, 0.05f);
+}
+
 TEST_F(AIPitRoad, PlayerEnteringThroughTheExitIsStoppedAndWillNotStop) {
   Human(0);
   AIStateChange(&cars[0], AI_STATE_PLAYERCONTROL);
@@ -377,7 +400,6 @@ TEST_F(AIStates, PitWaitLeavesWhenTheStopEnds) {
   EXPECT_EQ(RMOGetCarState(9), AI_STATE_PITWAIT);
   AISPitWaitStateExecute(&cars[9]);
   EXPECT_NEAR(RMOGetNextStuckCheckTime(9), 130.0f, 0.01f);
-  AICarSetLeaveStall(&cars[9], 1);
   AICarGetData(&cars[9])->bLeaveStall = 1;
   AISPitWaitStateTransition(&cars[9]);
   EXPECT_EQ(RMOGetCarState(9), AI_STATE_PITDRIVING);
@@ -601,7 +623,7 @@ TEST_F(AIStates, OutOfFuelUnderCaution) {
   }
 }
 
-TEST_F(AIStates, FinishUnderCautionGivesTimesOnceByPosition) {
+TEST_F(AIPitRoad, FinishUnderCautionGivesTimesOnceByPosition) {
   _gmData.numRacers = 5;
   Stage(RS_STAGE_QC_FINISH);
   gameData.uTime = 200000;
@@ -609,26 +631,33 @@ TEST_F(AIStates, FinishUnderCautionGivesTimesOnceByPosition) {
     RMOForceRaceFinishTime(i, 0.0f);
     RMOSetRacePosition(i, 4 - i);
     RMOSetLapNum(i, 10);
+    RMOSetLapPctComplete(i, 0.25f);
   }
   RMOSetRaceFinishTime(4, 190.0f);  // the winner crossed already
   const f32 winner = RMOGetRaceFinishTime(4);
+  CarLeader = &cars[4];
   At(4, 300.0f);
   AIStateChange(&cars[4], AI_STATE_POSTRACE);
+  // The time still to run at pace speed to the line is added to each.
+  const f32 spread = 0.75f * TrackGetTrackLength() / AISpeedsGet(0, 0, 0, 0.0f) * 3600.0f;
+  ASSERT_GT(spread, 1.0f);
+  const f32 base = 200.0f - f32(RSGetRaceStartTime()) / 60.0f;
   for (s32 i = 0; i < 4; ++i) {
-    EXPECT_GT(RMOGetRaceFinishTime(i), winner) << i;
+    EXPECT_NEAR(RMOGetRaceFinishTime(i), base + f32(4 - i) * 0.001f + spread, 0.01f) << i;
     EXPECT_EQ(RMOGetRaceFinishPosition(i), 4 - i);
     EXPECT_EQ(RMOGetLapNum(i), 11);
   }
   EXPECT_EQ(RMOGetRaceFinishTime(4), winner);
-  // Better positions finish first, a millisecond apart before the spread.
+  // Better positions finish first, a millisecond apart.
   for (s32 i = 0; i + 1 < 4; ++i) EXPECT_GT(RMOGetRaceFinishTime(i), RMOGetRaceFinishTime(i + 1)) << i;
-  // A second finished car changes nothing: the times are set once.
+  // The next finished car changes nothing: the times are set, and spread, once.
   f32 before[5];
   for (s32 i = 0; i < 5; ++i) before[i] = RMOGetRaceFinishTime(i);
   At(3, 320.0f);
   gameData.uTime = 205000;
   AIStateChange(&cars[3], AI_STATE_POSTRACE);
   for (s32 i = 0; i < 5; ++i) EXPECT_EQ(RMOGetRaceFinishTime(i), before[i]) << i;
+  CarLeader = nullptr;
 }
 
 TEST_F(AIStates, QuickCautionPitApproachSpeeds) {
