@@ -459,6 +459,69 @@ TEST_F(AIStates, ClosestBypassLines) {
   EXPECT_EQ(AISPitDriveExitFindClosestBypassIndex(&cars[12]), 0u);
 }
 
+TEST_F(AIPitRoad, ComputerDriverTurningInHeadsForItsStall) {
+  ParkOthers({14});
+  OnLine(14, 3, 0, 0, 0.3f);
+  Order();
+  AICarData_t* d = AICarGetData(&cars[14]);
+  d->bPitting = 1;
+  RMOSetRacePosition(14, 2);
+  _gmData.numLaps = 50;
+  RMOSetCarState(14, AI_STATE_RACE);
+  AbsentClearJournal();
+  AIStateChange(&cars[14], AI_STATE_PITDRIVING);
+  EQProcessEvents();
+  EXPECT_EQ(rec.Count(EQ_PitEnterRow), 1);
+  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayLeaderPitting"), 1);
+  // Bound for its own stall's pit-to-stall line, through the line network.
+  EXPECT_EQ(d->EndLine.type, 9);
+  EXPECT_EQ(d->EndLine.index % 44, 14);
+  EXPECT_EQ(AISCurLine(&cars[14]).type, 3);
+  EXPECT_EQ(cars[14].ai.iLineType, 9);
+  // The reference frame follows the entry line.
+  EXPECT_EQ(Pit(14)->RefLine.loc.line.type, 3);
+  EXPECT_LE(Pit(14)->fInnerExtent, Pit(14)->fOuterExtent);
+}
+
+TEST_F(AIPitRoad, ComputerDriverAbandonsItsStopUnderYellow) {
+  ParkOthers({15});
+  OnLine(15, 3, 0, 0, 0.3f);
+  Order();
+  AICarData_t* d = AICarGetData(&cars[15]);
+  d->bPitting = 1;
+  d->uPrevPitStopLap = 7;
+  d->iPitStopLap = 12;
+  RMOSetCarState(15, AI_STATE_RACE);
+  AIStateChange(&cars[15], AI_STATE_PITDRIVING);
+  RMOSetCarIsInPits(15, 0);
+  AISPitDrivingStateTransition(&cars[15]);
+  EXPECT_EQ(RMOGetCarState(15), AI_STATE_PITDRIVING);
+  _rsRaceState.flag = RS_FLAG_YELLOW;
+  AISPitDrivingStateTransition(&cars[15]);
+  EXPECT_EQ(RMOGetCarState(15), AI_STATE_RACE);
+  EXPECT_EQ(d->bPitting, 0);
+  EXPECT_EQ(d->iPitStopLap, 7);
+}
+
+TEST_F(AIPitRoad, ADriveThroughMovesToTheLastBypassLane) {
+  ParkOthers({16});
+  const u32 seg = 1;
+  OnLine(16, 11, 0, seg, 0.0f);
+  Order();
+  RMOSetCarState(16, AI_STATE_RACE);
+  AICarData_t* d = AICarGetData(&cars[16]);
+  d->bPitting = 0;
+  RMOSetCarIsInPits(16, 1);
+  AIStateChange(&cars[16], AI_STATE_PITDRIVING);
+  AILineSetCarOnLine(&cars[16], 11, 0);
+  ASSERT_GT(PtkGetLengthToEnd(11, 0, seg, 0.0f), 162.0f);
+  AIManeuverUpdateSpeed(&cars[16]);
+  Speed(16, d->Speed.fLineSpeed);
+  AISPitDrivingStateExecute(&cars[16]);
+  EXPECT_EQ(AISCurLine(&cars[16]).type, 11);
+  EXPECT_EQ(AISCurLine(&cars[16]).index, 1);
+}
+
 // ---- Pace car and pace ----------------------------------------------------------------
 TEST_F(AIStates, PreRaceFormationOfAFullField) {
   _gmData.numRacers = 43;
