@@ -3,6 +3,7 @@
 // unfinished cars their times when the race ends under caution), QCPit is
 // the pit visit during a quick caution.
 #include <cmath>
+#include <cstring>
 
 #include "game/ai/aimaneuver.h"
 #include "game/ai/aiservices.h"
@@ -147,26 +148,34 @@ void AISCoolDownStateExecute(Car_t* car) {
   AIManeuver_t m;
   AIManeuverDataInit(&m);
   if (AIMStopOrDieManeuverEval(car, &m)) {
+    m.eManeuver = AIM_STOPORDIE;
     d->CurManeuver = m;
     AIMStopOrDieManeuverExecute(car);
     return;
   }
   AIManeuverDataInit(&m);
   if (AIMTurnAroundManeuverEval(car, &m)) {
+    m.eManeuver = AIM_TURNAROUND;
     d->CurManeuver = m;
     AIMTurnAroundManeuverExecute(car);
     return;
   }
   AIManeuverDataInit(&m);
   if (AIMRecoverManeuverEval(car, &m)) {
+    m.eManeuver = AIM_RECOVER;
     d->CurManeuver = m;
-    // The recover manoeuvre keeps its update count in its first data word.
-    if (car->cPlayerIndex == CAR_PLAYER_AI && m.afData[0] > 900.0f) _AISCoolDownDrasticRecoveryExecute(car);
+    // The recover record counts its updates in a row in its second data word.
+    u32 count = 0;
+    std::memcpy(&count, reinterpret_cast<const u8*>(m.afData) + 4, sizeof count);
+    if (car->cPlayerIndex == CAR_PLAYER_AI && count > 900) _AISCoolDownDrasticRecoveryExecute(car);
     else AIMRecoverManeuverExecute(car);
     return;
   }
   AIManeuverDataInit(&m);
-  if (AIMDriveManeuverEval(car, &m)) d->CurManeuver = m;
+  if (AIMDriveManeuverEval(car, &m)) {
+    m.eManeuver = AIM_DRIVE;
+    d->CurManeuver = m;
+  }
   else AIManeuverDataInit(&d->CurManeuver);
   _AISCoolDownSelectLine(car);
   AICarCalcTargetBezierPos(car);
@@ -229,13 +238,11 @@ void AISPostRaceStateExecute(Car_t* car) {
   if (AISCurLine(car).type == 1) AILineSetCarOnLine(car, 1, u8(AISSelectFastLineForPitting(car)));
   d->PrevManeuver = d->CurManeuver;
   AIManeuver_t m;
-  using Eval = s32 (*)(Car_t*, AIManeuver_t*);
-  const Eval order[] = {&AIMStopOrDieManeuverEval, &AIMTurnAroundManeuverEval, &AIMRecoverManeuverEval,
-                        &AIMAvoidManeuverEval};
   bool chosen = false;
-  for (Eval e : order) {
+  for (const s32 id : {AIM_STOPORDIE, AIM_TURNAROUND, AIM_RECOVER, AIM_AVOID}) {
     AIManeuverDataInit(&m);
-    if (e(car, &m)) {
+    if (AI_ManeuverTable[id].pEval(car, &m)) {
+      m.eManeuver = id;
       chosen = true;
       break;
     }
@@ -352,11 +359,13 @@ void AISQCPitStateExecute(Car_t* car) {
   AIManeuver_t m;
   AIManeuverDataInit(&m);
   if (!d->bPitStopDone && car->ai.iMotionModel == 0 && AIMRecoverManeuverEval(car, &m)) {
+    m.eManeuver = AIM_RECOVER;
     d->CurManeuver = m;
     AIMRecoverManeuverExecute(car);
   } else {
     AIManeuverDataInit(&m);
     AIMPitManeuverEval(car, &m);
+    m.eManeuver = AIM_PIT;
     d->CurManeuver = m;
     AIMPitManeuverExecute(car);
   }

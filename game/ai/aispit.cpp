@@ -313,7 +313,7 @@ void _AISPitDriveSelectLineFor(Car_t* car, bool all) {
       const bool inside = TrackPitRowHasInsidePits(u32(p)) != 0;
       const Car_t* s = inside ? I : O;
       bool blocked = false;
-      if (InPitState(s) && AICarGetData(s)->bPitting) {
+      if (InPitState(s)) {
         const f32 mine = AISStateData<AISPitDrivingData_t>(car)->RefLine.fOffset;
         const f32 theirs = AISStateData<AISPitDrivingData_t>(s)->RefLine.fOffset;
         blocked = inside ? theirs + 6.25f + 2.0f > mine : theirs - 6.25f - 2.0f < mine;
@@ -489,15 +489,20 @@ void AISPitDrivingStateExecute(Car_t* car) {
   AIManeuver_t m;
   AIManeuverDataInit(&m);
   if (!RMOGetCarIsInPits(car->iCarIndex) && AILineIsPitEntryLineType(AISCurLine(car).type)) {
+    AIManeuver_t stop;
+    AIManeuverDataInit(&stop);
     if (AIMRecoverManeuverEval(car, &m)) {
+      m.eManeuver = AIM_RECOVER;
       d->CurManeuver = m;
       AIMRecoverManeuverExecute(car);
-    } else if (AIManeuverDataInit(&m), AIMStopOrDieManeuverEval(car, &m)) {
-      d->CurManeuver = m;
+    } else if (AIMStopOrDieManeuverEval(car, &stop)) {
+      stop.eManeuver = AIM_STOPORDIE;
+      d->CurManeuver = stop;
       AIMStopOrDieManeuverExecute(car);
     } else {
       AIManeuverDataInit(&m);
       AIMDriveManeuverEval(car, &m);
+      m.eManeuver = AIM_DRIVE;
       d->CurManeuver = m;
       AICarCalcTargetBezierPos(car);
       AIMDriveSetSteeringUrgency(car);
@@ -509,11 +514,13 @@ void AISPitDrivingStateExecute(Car_t* car) {
     return;
   }
   if (!d->bPitStopDone && car->ai.iMotionModel == 0 && AIMRecoverManeuverEval(car, &m)) {
+    m.eManeuver = AIM_RECOVER;
     d->CurManeuver = m;
     AIMRecoverManeuverExecute(car);
   } else {
     AIManeuverDataInit(&m);
     AIMPitManeuverEval(car, &m);
+    m.eManeuver = AIM_PIT;
     d->CurManeuver = m;
     AIMPitManeuverExecute(car);
   }

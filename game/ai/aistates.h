@@ -52,12 +52,9 @@ struct AISPaceInfo_t {
 };
 // The formation record of a car index (null outside the table).
 AISPaceInfo_t* AISPaceGetInfo(s32 car);
-void AISPaceStateInitCautionLines(u8 behindPaceCar);
-Car_t* AISPaceStateGetPartner(const Car_t* car);
 void AISPaceCarExitStall(Car_t* car);
 
 // ---- [SECTION] Shared operations --------------------------------------------------------------
-u32 AISPlayerGetPitEntries(u32 slot);
 // Pit-road entry type of a human car reaching pit road (0..7).
 s32 _AISPlayerGetEntryType(Car_t* car);
 void AISPlayerHandlePitEntry(Car_t* car);
@@ -65,7 +62,6 @@ void AISPitDrivingUpdatePitRefData(Car_t* car);
 void AISPitDrivingHandleStallEntry(Car_t* car);
 u32 AISPitDriveEntryFindClosestBypassIndex(const Car_t* car);
 u32 AISPitDriveExitFindClosestBypassIndex(const Car_t* car);
-void AISPitDrivingResetJackassPlayer(s32 player);
 void AISPitDrivingRestoreJackassPlayerDamage(s32 carIndex);
 u8 _AISPitDriveAICarShouldAbortPitStop(Car_t* car);
 f32 _AISCoolDownGetOptimumSpeed(Car_t* car);
