@@ -522,6 +522,74 @@ TEST_F(AIPitRoad, ADriveThroughMovesToTheLastBypassLane) {
   EXPECT_EQ(AISCurLine(&cars[16]).index, 1);
 }
 
+// The chain of states of a stop, each step placed where the pit manoeuvre
+// would bring the car: in, stopped at the end of the stall line, serviced,
+// out on the stall's exit line and back to the track.
+TEST_F(AIPitRoad, ForcedStopsRunTheirStateChain) {
+  struct Case {
+    const char* name;
+    s32 car;
+    u8 caution;
+    s32 afterStall, afterService, afterExit;
+  };
+  const Case cases[] = {
+      {"green", 17, 0, AI_STATE_PITWAIT, AI_STATE_PITDRIVING, AI_STATE_RACE},
+      {"quick caution", 18, 1, AI_STATE_PITWAIT, AI_STATE_QCPIT, AI_STATE_COOLDOWN},
+      {"pace car", 43, 0, AI_STATE_PACECAROUT, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const s32 i = c.car;
+    Car_t* car = &cars[i];
+    if (i == 43) {
+      r->info[43].iCarType = CAR_TYPE_PACE;
+      car->iPitStall = CAR_PACE_STALL;
+    }
+    ParkOthers({i});
+    OnLine(i, 3, 0, 0, 0.3f);
+    Order();
+    AICarData_t* d = AICarGetData(car);
+    d->bPitting = 1;
+    Stage(RS_STAGE_RACE);
+    _rsRaceState.flag = RS_FLAG_GREEN;
+    RMOSetCarState(i, i == 43 ? AI_STATE_PACECARPACING : AI_STATE_RACE);
+    if (i == 43) AIStateChange(car, AI_STATE_PITDRIVING);
+    else AISRaceStateTransition(car);
+    ASSERT_EQ(RMOGetCarState(i), AI_STATE_PITDRIVING);
+    d->bPitting = 1;
+    const s32 stallLine = i == 43 ? CAR_PACE_STALL : d->EndLine.index;
+    if (i != 43) {
+      ASSERT_EQ(d->EndLine.type, 9);
+    }
+    // At the end of its stall line: within a foot of the stall.
+    OnLine(i, 9, u32(stallLine), PtkGetNumLineSegs(9, u32(stallLine)) - 1, 1.0f);
+    RMOSetCarIsInPits(i, 1);
+    const Vec3_t* stall = PtkGetLastCV(9, u32(stallLine));
+    EXPECT_LT(std::hypot(r->body[i].vPosition.vx - stall->vx, r->body[i].vPosition.vy - stall->vy), 1.0f);
+    rec.events.clear();
+    AISPitDrivingStateTransition(car);
+    EQProcessEvents();
+    ASSERT_EQ(RMOGetCarState(i), c.afterStall);
+    if (c.afterService < 0) continue;
+    EXPECT_EQ(rec.Count(EQ_PitStart), 1);
+    // The stop ends.
+    if (c.caution) Stage(RS_STAGE_QC_PITTING);
+    d->bLeaveStall = 1;
+    AISPitWaitStateTransition(car);
+    ASSERT_EQ(RMOGetCarState(i), c.afterService);
+    EXPECT_EQ(AISCurLine(car).type, 10);
+    EXPECT_EQ(AISCurLine(car).index % 44, car->iPitStall);
+    EXPECT_EQ(d->bPitting, 0);
+    // Out of pit road on the exit line, clear of its start.
+    OnLine(i, 6, 0, PtkGetNumLineSegs(6, 0) - 1, 0.5f);
+    RMOSetCarIsInPits(i, 0);
+    if (c.caution) _rsRaceState.flag = RS_FLAG_YELLOW;
+    if (c.afterService == AI_STATE_QCPIT) AISQCPitStateTransition(car);
+    else AISPitDrivingStateTransition(car);
+    EXPECT_EQ(RMOGetCarState(i), c.afterExit);
+  }
+}
+
 // ---- Pace car and pace ----------------------------------------------------------------
 TEST_F(AIStates, PreRaceFormationOfAFullField) {
   _gmData.numRacers = 43;
