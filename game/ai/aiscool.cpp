@@ -126,6 +126,8 @@ void _AISCoolDownSelectSpeed(Car_t* car) {
   car->ai.fTargetSpeed = std::fmin(s, AIMMaxRacingSpeedToAvoid(car));
 }
 
+}  // namespace
+
 void _AISCoolDownDrasticRecoveryExecute(Car_t* car) {
   const s32 n = GameGetNumCars();
   Car_t* c = RMOTrafficGetCarAhead(car->iCarIndex);
@@ -140,7 +142,6 @@ void _AISCoolDownDrasticRecoveryExecute(Car_t* car) {
   const Orient3_t o{car->pPhysObj->oAngles.vx, car->pPhysObj->oAngles.vy, car->ai.pCurLine->iHeading};
   CARSetOrientation(car, &o);
 }
-}  // namespace
 
 void AISCoolDownStateExecute(Car_t* car) {
   AICarData_t* d = AICarGetData(car);

@@ -65,6 +65,9 @@ u32 AISPitDriveExitFindClosestBypassIndex(const Car_t* car);
 void AISPitDrivingRestoreJackassPlayerDamage(s32 carIndex);
 u8 _AISPitDriveAICarShouldAbortPitStop(Car_t* car);
 f32 _AISCoolDownGetOptimumSpeed(Car_t* car);
+// A computer car stuck recovering too long under caution: out of the race
+// when a car is within a lane, else turned in place along its line.
+void _AISCoolDownDrasticRecoveryExecute(Car_t* car);
 f32 _AISCoolDownSpeedLaw(f32 pace, f32 racing, f32 lapFeet, f32 distFeet, s32 order, s32 leaderOrder);
 void _AISTutorialUpdateSpeed(Car_t* car);
 

@@ -730,6 +730,26 @@ TEST_F(AIStates, CoolDownSlowDownDistance) {
   EXPECT_NEAR(_AISCoolDownSpeedLaw(p, rs, L, 0.6f * L, 5, 2), p, 0.01f);
 }
 
+TEST_F(AIStates, DrasticRecoveryTurnsTheCarOrTakesItOut) {
+  for (const bool neighbour : {false, true}) {
+    SCOPED_TRACE(neighbour);
+    ParkOthers({22, 23});
+    At(22, 900.0f);
+    At(23, neighbour ? 905.0f : 1400.0f);
+    Orient3_t o = r->body[22].oAngles;
+    o.vz += 0x300000;  // facing well off the line
+    const Vec3_t p{r->body[22].vPosition.vx, r->body[22].vPosition.vy, r->body[22].vPosition.vz};
+    PhysSetPositionAndOrientation(&r->body[22], &p, &o);
+    Order();
+    AbsentClearJournal();
+    _AISCoolDownDrasticRecoveryExecute(&cars[22]);
+    EXPECT_EQ(CountCalls(JournalCalls(), "AICarTeleportOutOfGame"), neighbour ? 1 : 0);
+    if (!neighbour) {
+      EXPECT_LT(MathAngleDiff(r->body[22].oAngles.vz, cars[22].ai.pCurLine->iHeading), 16);
+    }
+  }
+}
+
 TEST_F(AIStates, OutOfFuelUnderCaution) {
   struct Case {
     s8 player;
