@@ -245,9 +245,9 @@ const std::vector<StepT>& Route() {
       Say("pause"), Wait(R, 46), Say("quit"), Check(SeePlayerInStall), Wait(R, 28), Go(R, 28, 24), Go(R, 24, 49), Wait(R, 28), Go(R, 28, 40),
       Go(R, 40, 23), Go(R, 23, 24), Go(R, 24, 47), FrontEnd(), Say("quickrace 18 1"), Wait(R, 28),
       Go(FG_QUICK_RACE, 67, 68), Go(R, 28, 25), Go(R, 25, 47),
-      // The demo race: its intro moves on to the countdown by itself; with no
-      // AI to drive, the stopped leader ends it there.
-      FrontEnd(), Say("demo"),
+      // The demo race: its intro moves on to the countdown by itself and the
+      // AI races on until a button ends the demo.
+      FrontEnd(), Say("demo"), Wait(R, 28), Go(R, 28, 47),
       // Season with a simulation run beside it.
       FrontEnd(), Say("season"), Wait(FG_SEASON, 70), Answer("RSIM_NumApptsOnQueue", 1),
       Start(FG_SIMULATION, -1), Wait(FG_SIMULATION, 196), Go(FG_SIMULATION, 196, 194), Wait(FG_SIMULATION, 196),
