@@ -159,6 +159,12 @@ f32 g_frontEndAverageMs = 16.67f;
 u32 g_frontEndLastTime = 0;
 }  // namespace
 
+// The card's messages wait while the boot or autosave checks own the card,
+// except while they format it.
+bool FGInterfaceTakesCardMessages(int boot, int autosave) {
+  return (boot == -1 || boot == FS_BOOT_FORMAT) && (autosave == -1 || autosave == FS_AUTOSAVE_FORMAT);
+}
+
 f32 FGInterfaceFrontEndFrameAverage(u32 now) {
   s32 dt = s32(now - g_frontEndLastTime);
   // A hitch counts as at most four frames, a fast frame as at least half of one.
@@ -193,12 +199,7 @@ void FrontEndFrame() {
   }
   BakingFactoryC::Process();
   FECarSkinMgrC::ProcessAndPruneLoadedSkins();
-  // The card's messages wait while the boot or autosave checks own the card,
-  // except while they format it.
-  const int boot = GSStageOf(FG_BOOT);
-  const int autosave = GSStageOf(FG_AUTOSAVE);
-  if ((boot == -1 || boot == FS_BOOT_FORMAT) && (autosave == -1 || autosave == FS_AUTOSAVE_FORMAT))
-    MemCardProcessMessages();
+  if (FGInterfaceTakesCardMessages(GSStageOf(FG_BOOT), GSStageOf(FG_AUTOSAVE))) MemCardProcessMessages();
   FrontEndStandInProcess();
 }
 

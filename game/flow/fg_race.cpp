@@ -395,6 +395,7 @@ u8 FGRaceQueueTransition(int stage) {
 namespace {
 int _TransitionStage = -1;
 int _PrePauseStage = FS_RACE_RACE;
+bool g_noTransitionStageLogged = false;
 
 bool Started(int group) { return flowManager.IsGroupStarted(group) != 0; }
 
@@ -505,7 +506,7 @@ constexpr FGRaceStepE kIntroSteps[] = {FGR_ASK_NOT_LOADING_SOUND,
 constexpr FGRaceStepE kPreGreenSteps[] = {
     FGR_ASK_NOT_LOADING,
     FGR_RACE_FRAME(FGR_PREGREEN, FGR_CAMERAS, FGR_SOUND, FGR_ENVIRONMENT, FGR_FLASHES, FGR_TO_RACE),
-    FGR_RENDER_END, FGR_END};
+    FGR_RENDER_END, FGR_STAND_IN, FGR_END};
 constexpr FGRaceStepE kRaceSteps[] = {
     FGR_RACE_FRAME(FGR_PREGREEN, FGR_CAMERAS, FGR_SOUND, FGR_ASK_FLASHES, FGR_FLASHES, FGR_ENVIRONMENT),
     FGR_RENDER_END, FGR_STAND_IN, FGR_END};
@@ -922,6 +923,7 @@ void FGRaceRunStage(int stage) {
 
 void FGRaceC::GSProcess() {
   const int stage = flowManager.GetActiveStage(FG_RACE);
+  if (stage != FS_RACE_TRANSITIONTORACE) g_noTransitionStageLogged = false;
   switch (stage) {
     case FS_RACE_TRANSITIONTORACEWEEKEND:
       GameManagerResetData(0);
@@ -937,7 +939,13 @@ void FGRaceC::GSProcess() {
       IvoxCallFunction("/_global/AdvanceToRaceWeekend", nullptr, nullptr, 0);
       break;
     case FS_RACE_TRANSITIONTORACE:
-      if (_TransitionStage >= 0) FGRaceQueueTransition(_TransitionStage);
+      if (_TransitionStage >= 0) {
+        FGRaceQueueTransition(_TransitionStage);
+      } else if (!g_noTransitionStageLogged) {
+        // A race type with no session stage leaves the group here; say so once.
+        GSLog("race: race type %d has no stage to go on to; the group waits in stage 19", RSGetRaceType());
+        g_noTransitionStageLogged = true;
+      }
       break;
     case FS_RACE_TRANSITIONFROMPRACTICE:
     case FS_RACE_TRANSITIONFROMSORVIC:

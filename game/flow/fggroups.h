@@ -33,6 +33,10 @@ GS_DECLARE_FLOW_GROUP(FGAutosaveC);  // 14 "AutoSave_Group"
 // a frame at time now: each frame counts as 8 to 67 ms, the average stays
 // within 16.67 to 133 ms.
 f32 FGInterfaceFrontEndFrameAverage(u32 now);
+// Whether the front-end frame takes the memory card's messages with the boot
+// and autosave groups in these stages (-1: not started): only while neither
+// checks the card, or while one formats it.
+bool FGInterfaceTakesCardMessages(int boot, int autosave);
 
 // The group's active stage, or -1 while it is not started.
 int GSStageOf(int groupId);

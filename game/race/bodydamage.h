@@ -4,9 +4,9 @@
 #include "game/world/ptrack.h"
 #include "platform/types.h"
 
-// Does nothing.
+// Loads the body-damage configuration (zones and targets) for the race.
 void BDInit();
-// Does nothing.
+// Releases the body-damage configuration.
 void BDShutdown();
 // Clears the flying-part pool and numbers its slots.
 void FPInitFlyingParts();

@@ -31,3 +31,8 @@ Car_t* QCGetPrimaryLineCar(u8 index);
 u8 QCGetNumLappedLineCars();
 Car_t* QCGetLappedLineCar(u8 index);
 u8 QCIsTransitioningToRestart();
+// A player pitting under caution: the place before the stop is kept, and the
+// car is marked as pitted in this caution; the pit query of a car is over.
+void QCSetCarPosBeforeLastPit(s32 carIndex);
+void QCSetCarPittedLastCaution(s32 carIndex, u8 on);
+void QCCancelPitQuery(Car_t* car);

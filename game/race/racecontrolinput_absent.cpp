@@ -1,7 +1,6 @@
 // Race control is not built yet: what the race input handlers ask of it
 // answers from this table (every call journaled).
 #include "Source/Common/absent/absent.h"
-#include "game/race/pitmanager.h"
 #include "game/race/quickcaution.h"
 #include "game/race/respect.h"
 
@@ -9,7 +8,6 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"QCSetButtonThrough", ABSENT_FREE, "QCInput"},
     {"QCCinematicStageInputHandler", ABSENT_FREE, "QCInput"},
-    {"PitManagerGetPlayerState", ABSENT_FREE, "PitInput"},
     {"ShareDraftBtnPressed", ABSENT_FREE, "ShareDraftInput"},
 };
 AbsentTableC g_absent(5, "Race control", "game/race", kCalls);
@@ -17,5 +15,4 @@ AbsentTableC g_absent(5, "Race control", "game/race", kCalls);
 
 void QCSetButtonThrough(u8) { g_absent.Call("QCSetButtonThrough"); }
 void QCCinematicStageInputHandler(u32, u32, f32) { g_absent.Call("QCCinematicStageInputHandler"); }
-s32 PitManagerGetPlayerState(s32) { return s32(g_absent.Call("PitManagerGetPlayerState")); }
 void ShareDraftBtnPressed(s32, s32) { g_absent.Call("ShareDraftBtnPressed"); }

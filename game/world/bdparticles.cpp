@@ -43,13 +43,13 @@ void BDTurnOnTireParticlesPeel(Car_t* car, s32 tire) {
   if (!TireOk(car, tire)) return;
   const u32 surface = car->pTires[tire].uSurface;
   TireEvent(car, tire, 1, u8(surface), evpGetPartPeelBySurface(surface));
-  if (Remote(car)) car->pTires[tire].auSkid[0] |= kRubber;
+  if (Remote(car)) car->pTires[tire].auSkid[2] |= kRubber;
 }
 void BDTurnOffTireParticlesPeel(Car_t* car, s32 tire) {
   if (!TireOk(car, tire)) return;
   const u8 surface = car->pParticles->auRubberSurface[tire];
   TireEvent(car, tire, 0, surface, evpGetPartPeelBySurface(surface));
-  if (Remote(car)) car->pTires[tire].auSkid[0] &= u8(~kRubber);
+  if (Remote(car)) car->pTires[tire].auSkid[2] &= u8(~kRubber);
 }
 
 void BDStartSkid(Car_t* car, s32 tire) {
@@ -61,7 +61,7 @@ void BDStartSkid(Car_t* car, s32 tire) {
   t.fSkidLevel = 0.5f;
   t.afEffect[0] = 0.5f;
   t.afEffect[1] = 0.5f;
-  t.auSkid[0] |= kSkidding;
+  t.auSkid[2] |= kSkidding;
 }
 void BDStopSkid(Car_t* car, s32 tire) {
   if (!car || !car->pTires || tire < 0 || tire > 3) return;
@@ -69,7 +69,7 @@ void BDStopSkid(Car_t* car, s32 tire) {
   CarTire_t& t = car->pTires[tire];
   t.fSkidLevel = 0.0f;
   for (f32& e : t.afEffect) e = 0.0f;
-  t.auSkid[0] &= u8(~kSkidding);
+  t.auSkid[2] &= u8(~kSkidding);
 }
 
 void BDGenerateFlyingPart(Car_t* car, u8 partType, s32 zone) {

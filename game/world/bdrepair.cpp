@@ -245,8 +245,10 @@ void BDRepairCar(Car_t* car, f32 seconds) {
   CarBodyDamage_t* b = car->pBodyDamage;
   if (LocalHuman(car) && seconds > 0.0f && !Replay() && !RSRaceTypeIsDemo() && BDIsStockModel(car)) {
     if (!b->uRepairMorph) {
-      const s32 step = s32(128.0f / (seconds * 60.0f));
-      b->uRepairStep = u8(step < 1 ? 1 : (step > 128 ? 128 : step));
+      // Clamped as a float first: a tiny repair time would overflow the cast.
+      f32 step = 128.0f / (seconds * 60.0f);
+      step = step < 1.0f ? 1.0f : (step > 128.0f ? 128.0f : step);
+      b->uRepairStep = u8(s32(step));
       _BDStartRepairMorph(car);
     }
   } else {

@@ -19,7 +19,8 @@ struct CarDamage_t {
 
 // Resets a car's handling damage and its damage emitters.
 void InitPhysicsDamage(Car_t* car);
-// Engine health 0 or fuel used 1: the car cannot go on.
+// Engine health 0.0 or exactly 0.01 (a human's blown engine), or a ruptured
+// fuel cell: the car cannot go on.
 u8 CarIsWrecked(const Car_t* car);
 // Repairs a share of the car's damage (and its tires when asked).
 void LimitedRepair(Car_t* car, f32 amount, u8 repairTires);

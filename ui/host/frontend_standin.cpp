@@ -10,13 +10,15 @@
 //   fe session practice|qualify|happyhour|race
 //                                 the session the race-weekend screen starts next
 //                                 (the race unless chosen)
-//   fe pause | resume | restart   in a race
+//   fe pause | resume | restart   in a race (restart also in a post-race menu)
 //   fe quit                       leave a race, a mode's screen or the movie player
 //
 // A word is taken on the retrace it is due and acted on by the next frame
 // of the interface or race group where it fits; a word that does not fit
-// where the flow is waits until it does. A front end left idle for the
-// attract-mode time-out starts the demo race.
+// where the flow is waits until it does (a race word says once that it
+// waits). The race words fit only where the race and interface groups'
+// transition tables allow the changes they make. A front end left idle for
+// the attract-mode time-out starts the demo race.
 #include "ui/host/frontend_standin.h"
 
 #include <atomic>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "game/db/dbutil.h"
+#include "game/flow/fggroups.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/movie.h"
@@ -86,6 +89,9 @@ s32 SessionOf(const std::string& word) {
 // Whether the last frame was in the front end: arriving there starts the
 // attract-mode idle time.
 bool g_inFrontEnd = false;
+
+// The race word whose wait the log has told (main thread only).
+u32 g_waitLogged = CHOICE_NONE;
 
 // Written by the script on the interrupt dispatcher, read on the main thread.
 std::atomic<u32> g_choice{CHOICE_NONE};
@@ -297,38 +303,56 @@ bool InMode(ChoiceE choice) {
   return false;
 }
 
-// In a race: pause, resume, restart and quit as the pause menu gives them.
+// The groups' transition tables, which say where each race word fits.
+const FGRaceC kRaceTables;
+const FGInterfaceC kInterfaceTables;
+
+bool RaceMayGo(int from, int to) { return GSTransitionListed(kRaceTables.GSGetTransitionList(), from, to); }
+bool InterfaceMayGo(int from, int to) {
+  return GSTransitionListed(kInterfaceTables.GSGetTransitionList(), from, to);
+}
+
+// In a race: pause, resume, restart and quit as the pause and post-race menus
+// give them, each only where its group's tables allow it.
 bool InRace(ChoiceE choice) {
   const int race = Stage(FG_RACE);
-  if (race < 0 || flowManager.GetQueuedTransition(FG_RACE) != -1) return false;
+  if (race < 0 || flowManager.GetQueuedTransition(FG_RACE) != -1 ||
+      flowManager.GetQueuedTransition(FG_INTERFACE) != -1)
+    return false;
+  const char* word = choice == CHOICE_PAUSE     ? "pause"
+                     : choice == CHOICE_RESUME  ? "resume"
+                     : choice == CHOICE_RESTART ? "restart"
+                     : choice == CHOICE_QUIT    ? "quit"
+                                                : "";
+  const int ui = Stage(FG_INTERFACE);
+  const int to = FrontEndStandInRaceStageFor(word, race, ui);
+  if (to < 0) {
+    // Said once per word, so a run's log shows what it waits for.
+    if (g_waitLogged != choice) {
+      GSLog("frontend: %s waits (race stage %d, interface stage %d)", word, race, ui);
+      g_waitLogged = choice;
+    }
+    return false;
+  }
+  GSLog("frontend: %s", word);
+  const auto interfaceTo = [](int stage) {
+    if (Stage(FG_INTERFACE) != stage) flowManager.QueueTransition(FG_INTERFACE, stage);
+  };
   switch (choice) {
-    case CHOICE_PAUSE:
-      if (race == FS_RACE_PAUSE || race == FS_RACE_RACEWEEKEND) return false;
-      GSLog("frontend: pause");
-      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_PAUSE);
-      return FGRaceQueueTransition(FS_RACE_PAUSE) != 0;
+    case CHOICE_PAUSE: interfaceTo(FS_INTERFACE_PAUSE); break;
     case CHOICE_RESUME:
-      if (race != FS_RACE_PAUSE) return false;
-      GSLog("frontend: resume");
       RaceManagerResume(1, 1);
       RaceManagerSetPausePlayer(-2);
-      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_IN_GAME);
-      return FGRaceQueueTransition(FS_RACE_RESUME) != 0;
-    case CHOICE_RESTART:
-      if (race != FS_RACE_PAUSE) return false;
-      GSLog("frontend: restart");
-      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_IN_GAME);
-      return FGRaceQueueTransition(FS_RACE_RESTART) != 0;
+      interfaceTo(FS_INTERFACE_IN_GAME);
+      break;
+    case CHOICE_RESTART: interfaceTo(FS_INTERFACE_IN_GAME); break;
     case CHOICE_QUIT:
-      GSLog("frontend: quit");
-      // The weekend screen quits through its own session; a race through the quit stage.
-      if (race == FS_RACE_RACEWEEKEND) {
-        RaceWeekendUiStateStartSession(RWSESSION_QUIT);
-        return FGRaceQueueTransition(FS_RACE_QUIT) != 0;
-      }
-      return FGRaceQueueTransition(FS_RACE_QUIT) != 0;
+      // The weekend screen quits through its own session.
+      if (race == FS_RACE_RACEWEEKEND) RaceWeekendUiStateStartSession(RWSESSION_QUIT);
+      break;
     default: return false;
   }
+  return FGRaceQueueTransition(to) != 0;
 }
 }  // namespace
 
@@ -339,6 +363,34 @@ bool InAMode() {
   return false;
 }
 }  // namespace
+
+int FrontEndStandInRaceStageFor(const char* word, int race, int ui) {
+  const std::string w = word ? word : "";
+  int to = -1;
+  int uiTo = -1;
+  if (w == "pause") {
+    to = FS_RACE_PAUSE;
+    uiTo = FS_INTERFACE_PAUSE;
+  } else if (w == "resume") {
+    to = FS_RACE_RESUME;
+    uiTo = FS_INTERFACE_IN_GAME;
+  } else if (w == "restart") {
+    to = FS_RACE_RESTART;
+    uiTo = FS_INTERFACE_IN_GAME;
+  } else if (w == "quit") {
+    // The victory lane's menu quits through its own stage; the session's end
+    // then takes the interface back to the front end (or on to the weekend).
+    to = race == FS_RACE_VICTORYLANE_POSTRACEMENU ? FS_RACE_VICTORYLANE_QUIT : FS_RACE_QUIT;
+    if (!InterfaceMayGo(ui, FS_INTERFACE_LOADINGFRONTEND) && !InterfaceMayGo(ui, FS_INTERFACE_LOADINGDEMOTOFE))
+      return -1;
+  } else {
+    return -1;
+  }
+  if (!RaceMayGo(race, to)) return -1;
+  // An interface already where the word takes it needs no change.
+  if (uiTo >= 0 && ui != uiTo && !InterfaceMayGo(ui, uiTo)) return -1;
+  return to;
+}
 
 void FrontEndStandInRegisterScript() { PlatScriptRegisterDevice("fe", PlatScriptDevice{Check, Apply}); }
 
@@ -367,6 +419,7 @@ void FrontEndStandInReset() {
   g_choice = CHOICE_NONE;
   g_session = RWSESSION_RACE_IN_PROGRESS;
   g_inFrontEnd = false;
+  g_waitLogged = CHOICE_NONE;
 }
 
 void FrontEndStandInProcess() {
@@ -425,5 +478,8 @@ void FrontEndStandInProcess() {
     case CHOICE_RACE: done = InMode(choice); break;
     default: done = !InAMode() && FromFrontEnd(choice); break;
   }
-  if (done) g_choice = CHOICE_NONE;
+  if (done) {
+    g_choice = CHOICE_NONE;
+    g_waitLogged = CHOICE_NONE;
+  }
 }

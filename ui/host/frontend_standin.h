@@ -13,6 +13,10 @@ void FrontEndStandInRegisterScript();
 bool FrontEndStandInSay(const char* words, std::string* error);
 // Forgets any choice not yet acted on.
 void FrontEndStandInReset();
+// The race stage the race word ("pause", "resume", "restart", "quit") asks
+// for with the race group in stage race and the interface group in stage ui;
+// -1 where the transition tables allow no such change (the word waits).
+int FrontEndStandInRaceStageFor(const char* word, int race, int ui);
 // Acts on the pending choice that fits where the flow is (main thread, from
 // the interface and race groups' frame work).
 void FrontEndStandInProcess();

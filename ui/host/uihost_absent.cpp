@@ -87,7 +87,7 @@ void TransitionInit() { g_absent.Call("TransitionInit"); }
 void MsgBlackFlagResetInfo() { g_absent.Call("MsgBlackFlagResetInfo"); }
 u8 MsgPrologueGetDestination() { return u8(g_absent.Call("MsgPrologueGetDestination", u32(0))); }
 s32 MsgPrologueGetStartedFrom() { return s32(g_absent.Call("MsgPrologueGetStartedFrom", u32(0))); }
-void GaugesMgr_SetEnable(u8) { g_absent.Call("GaugesMgr_SetEnable"); }
+void GaugesMgr_SetEnable(u8 on) { g_absent.CallArg("GaugesMgr_SetEnable", on ? "1" : "0"); }
 void FenraVeltraCustom3DC::Create() { g_absent.Call("FenraVeltraCustom3DC::Create"); }
 void FenraVeltraCustom3DC::Destroy() { g_absent.Call("FenraVeltraCustom3DC::Destroy"); }
 void BakingFactoryC::Init() { g_absent.Call("BakingFactoryC::Init"); }

@@ -72,7 +72,7 @@ TEST_F(AIFormation, PreRaceFormationRunsWithoutContactAndGoesGreenInOneRound) {
   RMOInit();
   for (s32 i = 0; i < n; ++i) RMOSetCarActive(i, 1);
   AIInit();
-  InitRand(4321);
+  Reseed(4321);
   g_stateTestFlowStage = FS_RACE_RACEINTRO;  // the formation laps
   r->info[43].iCarType = CAR_TYPE_PACE;
   const f32 front = 3000.0f;
@@ -134,7 +134,7 @@ TEST_F(AIFormation, PreGreenStartFromTheGridRunsWithoutContact) {
   RMOInit();
   for (s32 i = 0; i < n; ++i) RMOSetCarActive(i, 1);
   AIInit();
-  InitRand(99);
+  Reseed(99);
   Stage(RS_STAGE_PREGREEN);
   r->info[43].iCarType = CAR_TYPE_PACE;
   cars[43].iPitStall = CAR_PACE_STALL;

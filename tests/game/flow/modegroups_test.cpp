@@ -76,10 +76,11 @@ namespace {
 std::vector<std::string> g_lines;
 void Capture(const char* line) { g_lines.push_back(line); }
 
-// The catalogue's tables are kept as they are; the one change the game can
-// make that they lack (the weekend going on from the victory-lane quit) is
-// reported.
-TEST(QueuedChanges, OnlyTheVictoryLaneQuitIntoTheNextSessionIsMissingFromTheTables) {
+// The catalogue's tables are kept as they are; the changes the game can make
+// that they lack are reported: the weekend going on from the victory-lane
+// quit, the demo ended during its intro, and start pressed in the
+// celebration.
+TEST(QueuedChanges, TheChangesTheGameMakesThatTheTablesLackAreReported) {
   MemInit(nullptr);
   static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
   ASSERT_EQ(MemInitHeap(&kMain), 0u);
@@ -88,11 +89,17 @@ TEST(QueuedChanges, OnlyTheVictoryLaneQuitIntoTheNextSessionIsMissingFromTheTabl
   manager.Init();
   g_lines.clear();
   GSSetLogFunc(Capture);
-  EXPECT_EQ(GSCheckQueuedTransitions(manager), 1u);
+  EXPECT_EQ(GSCheckQueuedTransitions(manager), 3u);
   GSSetLogFunc(nullptr);
   manager.Shutdown();
   MemShutdown();
-  ASSERT_EQ(g_lines.size(), 1u);
-  EXPECT_NE(g_lines[0].find("group 2 stage change 45 -> 18"), std::string::npos) << g_lines[0];
+  ASSERT_EQ(g_lines.size(), 3u);
+  const char* const kMissing[] = {"group 2 stage change 45 -> 18", "group 2 stage change 26 -> 47",
+                                  "group 2 stage change 41 -> 24"};
+  for (const char* missing : kMissing) {
+    bool found = false;
+    for (const std::string& line : g_lines) found = found || line.find(missing) != std::string::npos;
+    EXPECT_TRUE(found) << missing;
+  }
 }
 }  // namespace

@@ -2,10 +2,13 @@
 // groups. The player's choices go through the front-end stand-in; the stage
 // changes the absent race, mode and screen subsystems would make are queued
 // by a frame hook, one step at a time, each when its group has reached the
-// stage it leaves. Every logged change must be one its group's transition
-// table lists, every stage of those groups must be visited (the lightning
-// group's stage 57 has no module list and is never requested), and two runs
-// log the same.
+// stage it leaves. Race logic's own stage requests are held for the whole
+// run: the route leads the race stages, and a request race logic makes from
+// a stage the route put it in (the post-race after a caution finish, the end
+// of a practice run) would race the route's next step. Every logged change
+// must be one its group's transition table lists, every stage of those
+// groups must be visited (the lightning group's stage 57 has no module list
+// and is never requested), and two runs log the same.
 #include <gtest/gtest.h>
 
 #include "support/engine_state.h"
@@ -27,6 +30,7 @@
 #include "game/flow/racegroup.h"
 #include "game/modes/scenario.h"
 #include "game/race/racelogic.h"
+#include "game/race/racelogic_local.h"
 #include "game/race/racemanager.h"
 #include "game/world/car.h"
 #include "game/time/gametime.h"
@@ -245,9 +249,9 @@ const std::vector<StepT>& Route() {
       Say("pause"), Wait(R, 46), Say("quit"), Check(SeePlayerInStall), Wait(R, 28), Go(R, 28, 24), Go(R, 24, 49), Wait(R, 28), Go(R, 28, 40),
       Go(R, 40, 23), Go(R, 23, 24), Go(R, 24, 47), FrontEnd(), Say("quickrace 18 1"), Wait(R, 28),
       Go(FG_QUICK_RACE, 67, 68), Go(R, 28, 25), Go(R, 25, 47),
-      // The demo race: its intro moves on to the countdown by itself and the
-      // AI races on until a button ends the demo.
-      FrontEnd(), Say("demo"), Wait(R, 28), Go(R, 28, 47),
+      // The demo race: from the intro to the countdown and the race, and the
+      // player's quit ends it (the interface through its stage 16).
+      FrontEnd(), Say("demo"), Wait(R, 26), Go(R, 26, 27), Wait(R, 28), Say("quit"),
       // Season with a simulation run beside it.
       FrontEnd(), Say("season"), Wait(FG_SEASON, 70), Answer("RSIM_NumApptsOnQueue", 1),
       Start(FG_SIMULATION, -1), Wait(FG_SIMULATION, 196), Go(FG_SIMULATION, 196, 194), Wait(FG_SIMULATION, 196),
@@ -348,6 +352,8 @@ void Hook(s64) {
 }
 
 const char kPopups[] = "20 popup 0\n40 popup 0\n";
+// Race logic asks for no stage while the route leads.
+u8 HoldRaceLogic(int) { return 0; }
 
 std::string RunTour(int* rc) {
   Route();  // built outside the game's heaps
@@ -363,7 +369,9 @@ std::string RunTour(int* rc) {
   o.virtualClock = true;
   o.frames = 12000;
   o.frameHook = Hook;
+  RLSetStageRequest(HoldRaceLogic);
   std::string log = TestRunVeltra(o, kPopups, rc);
+  RLSetStageRequest(nullptr);
   SZScn_pObj = nullptr;
   AbsentClearAnswers();
   return log;
@@ -385,8 +393,13 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
   groups.Init();
   const FlowVisitT visit = FlowListVisited(groups, log);
   EXPECT_TRUE(visit.unlisted.empty()) << visit.unlisted.front();
-  // Only the start-up check's one line (a change the tables lack) says so.
-  EXPECT_EQ(log.find("is not in its transition table"), log.rfind("is not in its transition table"));
+  // Only the start-up check's lines (changes the tables lack) say so.
+  for (size_t at = log.find("is not in its transition table"); at != std::string::npos;
+       at = log.find("is not in its transition table", at + 1)) {
+    const size_t begin = log.rfind('\n', at) + 1;
+    const std::string line = log.substr(begin, log.find('\n', at) - begin);
+    EXPECT_NE(line.find("which the game makes"), std::string::npos) << line;
+  }
   for (int id = 0; id < FG_NUM_GROUPS; ++id) {
     // The card groups follow the memory card, not the game.
     if (id == FG_MEMORY_CARD || id == FG_BOOT || id == FG_AUTOSAVE) continue;

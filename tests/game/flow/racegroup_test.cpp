@@ -5,10 +5,17 @@
 // leave out what they should.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "Source/Common/absent/absent.h"
+#include "game/flow/fggroups.h"
+#include "game/flow/gamemanager.h"
 #include "game/flow/gsflowstages.h"
 #include "game/flow/racegroup.h"
+#include "game/race/input.h"
+#include "game/race/racestate.h"
 
 namespace {
 
@@ -82,7 +89,8 @@ TEST(RaceGroupFrame, EveryStageRunsItsStepsInOrder) {
       // While the loading screen is up the intro only keeps the sound going.
       {FS_RACE_RACEINTRO, With(&AnswersT::notLoading, 0), "not loading, else sound?, sound while loading"},
       {FS_RACE_RACEPREGREEN, {},
-       "not loading?, render, input, race, pre-green, cameras, sound, environment, flashes, to race, render end"},
+       "not loading?, render, input, race, pre-green, cameras, sound, environment, flashes, to race, render end, "
+       "stand-in"},
       {FS_RACE_RACEPREGREEN, With(&AnswersT::notLoading, 0), "not loading?"},
       {FS_RACE_RACE, {}, race},
       // Crowd flashes only in races, qualifying and lightning challenges.
@@ -115,3 +123,122 @@ TEST(RaceGroupFrame, EveryStageRunsItsStepsInOrder) {
 }
 
 }  // namespace
+
+// ---- stage entry ----------------------------------------------------------------
+// The race group's work on a stage change, seen through the calls it makes to
+// the absent HUD, drawing, replay and sound tables and the surface rumble
+// switch: each entered stage sets the HUD and rumble as the race needs there.
+namespace {
+const char* const kEntryCalls[] = {
+    "GaugesMgr_SetEnable",        "NGRaceSetForce30FPSState", "LLMotBlurSetEnable",
+    "GaugesMgr_SwitchViewport",   "GaugesMgr_ShowLetterBox",  "VuiResetAllTimedInputs",
+    "CelebrationEnable",          "ParticlesResetAllDefault", "QCTransition",
+    "AllStarTransition",          "CameraFlashReset",         "NSndFXStartThemeMusic",
+    "NSndFXStopThemeMusic",       "VictoryLaneCalcWinningDriver", "VuiClearExclusiveChannel",
+    "GaugesMgr_PitNow_EnableInput", "SkidClearSkids"};
+
+void IgnoreMisuse(const char*, const char*, const char*) {}
+
+// The calls of one stage change, then what it does to the surface rumble:
+// "rumble off" (suspended), "rumble on" or "rumble kept".
+std::string Entry(int from, int to) {
+  u8 rumbleAfter[2] = {};
+  std::string seen;
+  for (int pass = 0; pass < 2; ++pass) {
+    RumbleSuspendSurfaceRumble(u8(pass));
+    // A race (not a demo, which would force the half rate and the rumble).
+    RSStartRaceType(RS_RACETYPE_RACE);
+    AbsentClearJournal();
+    FGRaceC race;
+    EXPECT_EQ(race.GSTransition(from, to), 1);
+    rumbleAfter[pass] = RumbleIsEnabled();
+    if (pass) continue;
+    static AbsentJournalEntryT journal[512];
+    const u32 n = AbsentGetJournal(journal, 512);
+    for (u32 i = 0; i < n; ++i)
+      for (const char* call : kEntryCalls)
+        if (std::strcmp(journal[i].pCall, call) == 0) {
+          if (!seen.empty()) seen += ", ";
+          seen += call;
+          if (journal[i].aArg[0]) seen += std::string(" ") + journal[i].aArg;
+        }
+  }
+  if (rumbleAfter[0] != rumbleAfter[1]) return seen + "; rumble kept";
+  return seen + (rumbleAfter[0] ? "; rumble on" : "; rumble off");
+}
+}  // namespace
+
+TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
+  AbsentResetAll();
+  const AbsentFailFuncT previous = AbsentSetFailFunc(IgnoreMisuse);
+  // The local players are whatever the game info holds (earlier tests may
+  // have left two); the letterbox shows for each, and the post-race HUD
+  // stays off after a caution finish with more than one.
+  const s32 players = std::clamp(GameGetNumPlayersLocal(), 0, 4);
+  std::string letterbox;
+  for (s32 i = 0; i < players; ++i) letterbox += ", GaugesMgr_ShowLetterBox " + std::to_string(i) + " 1";
+  const std::string postRaceHud = players > 1 ? "" : ", GaugesMgr_SetEnable 1";
+  struct Case {
+    int from, to;
+    std::string calls;
+  } cases[] = {
+      // The pause: a still, half-rate frame with no HUD; leaving it frees the
+      // pause menu's channel whichever way.
+      {FS_RACE_RACE, FS_RACE_PAUSE,
+       "LLMotBlurSetEnable 0, NGRaceSetForce30FPSState 1, GaugesMgr_SetEnable 0, VuiResetAllTimedInputs; rumble off"},
+      {FS_RACE_PAUSE, FS_RACE_RESUME,
+       "GaugesMgr_SetEnable 1, VuiClearExclusiveChannel, GaugesMgr_PitNow_EnableInput; rumble off"},
+      {FS_RACE_PAUSE, FS_RACE_QUIT,
+       "GaugesMgr_SetEnable 0, VuiResetAllTimedInputs, VuiClearExclusiveChannel, GaugesMgr_PitNow_EnableInput; "
+       "rumble off"},
+      {FS_RACE_PAUSE, FS_RACE_RESTART,
+       "GaugesMgr_SetEnable 1, VuiClearExclusiveChannel, GaugesMgr_PitNow_EnableInput; rumble off"},
+      // The quick-caution stages go to the caution's hook, a resume into one
+      // too; the cinematic ones hide the HUD and show the wide view.
+      {FS_RACE_RESUME, FS_RACE_QC_COOLDOWN, "QCTransition 48 32, GaugesMgr_SetEnable 1; rumble kept"},
+      {FS_RACE_QC_COOLDOWN, FS_RACE_QC_PACECAR,
+       "QCTransition 32 33, GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; rumble off"},
+      {FS_RACE_QC_PACECAR, FS_RACE_QC_WRECKREPLAY,
+       "QCTransition 33 34, GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; rumble off"},
+      {FS_RACE_QC_WRECKREPLAY, FS_RACE_QC_PITTING,
+       "QCTransition 34 35, GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; rumble on"},
+      // Back from the pause the pit view stays as it was.
+      {FS_RACE_RESUME, FS_RACE_QC_PITTING, "QCTransition 48 35, GaugesMgr_SetEnable 1; rumble on"},
+      {FS_RACE_QC_PITTING, FS_RACE_QC_POSTPIT_PACE,
+       "QCTransition 35 36, GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; rumble off"},
+      {FS_RACE_QC_PITTING, FS_RACE_QC_OUT_OF_FUEL, "QCTransition 35 37, GaugesMgr_SetEnable 1; rumble on"},
+      {FS_RACE_QC_OUT_OF_FUEL, FS_RACE_QC_RESTART,
+       "QCTransition 37 38, GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; rumble on"},
+      {FS_RACE_QC_PITTING, FS_RACE_QC_FINISH, "QCTransition 35 39, GaugesMgr_SetEnable 0; rumble on"},
+      {FS_RACE_QC_FINISH, FS_RACE_POSTRACE,
+       "QCTransition 39 40, CelebrationEnable 0" + postRaceHud + "; rumble off"},
+      {FS_RACE_QC_COOLDOWN, FS_RACE_BLACKFLAG_COOLDOWN, "QCTransition 32 50, GaugesMgr_SetEnable 1; rumble on"},
+      // The all-star break goes to the format's hook; its restart resets the
+      // crowd flashes and races at full rate.
+      {FS_RACE_POSTRACE, FS_RACE_ALLSTAR_ADVANCESEGMENT, "AllStarTransition 40 29, GaugesMgr_SetEnable 1; rumble off"},
+      {FS_RACE_ALLSTAR_ADVANCESEGMENT, FS_RACE_ALLSTAR_PACE_BREAK,
+       "AllStarTransition 29 30, GaugesMgr_SetEnable 0, VuiResetAllTimedInputs; rumble off"},
+      {FS_RACE_ALLSTAR_PACE_BREAK, FS_RACE_ALLSTAR_RESTART,
+       "AllStarTransition 30 31, CameraFlashReset, NGRaceSetForce30FPSState 0, GaugesMgr_SetEnable 1; rumble on"},
+      // The end of the race: celebration, replay with the winner's theme, the
+      // move into the victory lane, marketing.
+      {FS_RACE_POSTRACE, FS_RACE_CELEBRATION, "ParticlesResetAllDefault, GaugesMgr_SetEnable 0; rumble on"},
+      {FS_RACE_CELEBRATION, FS_RACE_REPLAY,
+       "NGRaceSetForce30FPSState 1, GaugesMgr_SetEnable 0, VuiResetAllTimedInputs, VictoryLaneCalcWinningDriver, "
+       "NSndFXStartThemeMusic; rumble off"},
+      {FS_RACE_REPLAY, FS_RACE_TRANSITIONTOVICTORYLANE, "GaugesMgr_SetEnable 1, NSndFXStopThemeMusic; rumble off"},
+      {FS_RACE_POSTRACE, FS_RACE_MARKETING, "GaugesMgr_SetEnable 0, VuiResetAllTimedInputs; rumble off"},
+      {FS_RACE_RACE, FS_RACE_POSTRACEMENU,
+       "NGRaceSetForce30FPSState 1, GaugesMgr_SetEnable 0, VuiResetAllTimedInputs; rumble off"},
+      // The countdown: flashes reset, full rate, HUD on, rumble on.
+      {FS_RACE_TRANSITIONTORACE, FS_RACE_TRANSITIONTOPREGREEN, "; rumble off"},
+      {FS_RACE_TRANSITIONTOPREGREEN, FS_RACE_RACEPREGREEN,
+       "CameraFlashReset, NGRaceSetForce30FPSState 0, GaugesMgr_SetEnable 1" + letterbox + "; rumble on"},
+      // Back from the pause the letterbox is not shown again.
+      {FS_RACE_RESUME, FS_RACE_RACEPREGREEN,
+       "CameraFlashReset, NGRaceSetForce30FPSState 0, GaugesMgr_SetEnable 1; rumble on"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Entry(c.from, c.to), c.calls) << c.from << " -> " << c.to;
+  AbsentSetFailFunc(previous);
+  AbsentResetAll();
+}

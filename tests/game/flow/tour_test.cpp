@@ -124,4 +124,46 @@ TEST(Tour, FrontEndFrameAverageStaysWithinItsBounds) {
   EXPECT_NEAR(after, before + (67.0f - before) * 0.125f, 0.01f);
 }
 
+// A pause said in the demo (whose interface has no pause) waits and is said
+// to wait; the quit that follows ends the demo from the race.
+TEST(Tour, APauseInTheDemoWaitsAndTheQuitEndsIt) {
+  int rc = -1;
+  const std::string log = RunVeltra("20 popup 0\n40 popup 0\n60 fe demo\n200 fe pause\n400 fe quit\n", &rc);
+  EXPECT_EQ(rc, 0);
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log,
+                             {"frontend: demo race", "frontend: pause waits (race stage", "interface stage 14)",
+                              "frontend: quit", "\"Race\" -> 47 \"Quit\"",
+                              "14 \"Interface Demo\" -> 16 \"Interface LoadingDemoToFE\""},
+                             &missing))
+      << missing << "\n"
+      << log;
+  EXPECT_EQ(log.find("-> 46 \"Pause\""), std::string::npos);
+  EXPECT_EQ(log.find("-> 12 \"Interface Pause\""), std::string::npos);
+}
+
+// The front end takes the card's messages only while no boot or autosave
+// check holds the card, or while one of them formats it.
+TEST(Tour, FrontEndTakesCardMessagesOnlyWhenTheChecksLetIt) {
+  struct Case {
+    int boot, autosave;
+    bool takes;
+  } cases[] = {
+      {-1, -1, true},
+      {FS_BOOT_FORMAT, -1, true},
+      {-1, FS_AUTOSAVE_FORMAT, true},
+      {FS_BOOT_FORMAT, FS_AUTOSAVE_FORMAT, true},
+      {FS_BOOT_WAITTOSTART, -1, false},
+      {FS_BOOT_FORMATSTART, -1, false},
+      {FS_BOOT_WAITFORINPUT, -1, false},
+      {FS_BOOT_END, -1, false},
+      {-1, FS_AUTOSAVE_SAVE, false},
+      {-1, FS_AUTOSAVE_FORMATCONFIRMED, false},
+      {FS_BOOT_FORMAT, FS_AUTOSAVE_SAVE, false},
+      {FS_BOOT_PROBE, FS_AUTOSAVE_FORMAT, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FGInterfaceTakesCardMessages(c.boot, c.autosave), c.takes) << c.boot << " " << c.autosave;
+}
+
 }  // namespace

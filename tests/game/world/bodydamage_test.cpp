@@ -575,16 +575,16 @@ TEST_F(BodyDamageTest, RemoteCarsTakeTheirSkidsFromTheCalls) {
   BDStartSkid(&cars[0], 3);
   EXPECT_EQ(t.fSkidLevel, 0.5f);
   EXPECT_EQ(t.afEffect[1], 0.5f);
-  EXPECT_EQ(t.auSkid[0] & 1, 1);
+  EXPECT_EQ(t.auSkid[2] & 1, 1);
   BDTurnOnTireParticlesPeel(&cars[0], 3);
-  EXPECT_EQ(t.auSkid[0] & 4, 4);
+  EXPECT_EQ(t.auSkid[2] & 4, 4);
   BDTurnOffTireParticlesPeel(&cars[0], 3);
-  EXPECT_EQ(t.auSkid[0] & 4, 0);
+  EXPECT_EQ(t.auSkid[2] & 4, 0);
   t.afEffect[2] = 0.7f;
   BDStopSkid(&cars[0], 3);
   EXPECT_EQ(t.fSkidLevel, 0.0f);
   EXPECT_EQ(t.afEffect[2], 0.0f);
-  EXPECT_EQ(t.auSkid[0] & 1, 0);
+  EXPECT_EQ(t.auSkid[2] & 1, 0);
   EXPECT_EQ(JournalArgs("SkidStartSkid"), std::vector<std::string>{"0 3"});
 }
 
