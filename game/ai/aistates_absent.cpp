@@ -8,7 +8,6 @@
 #include "game/race/quickcaution.h"
 #include "game/race/respect.h"
 #include "game/render/pitcrew.h"
-#include "game/world/careffects.h"
 
 namespace {
 constexpr AbsentCallT kAiCalls[] = {
@@ -28,10 +27,6 @@ constexpr AbsentCallT kRaceCalls[] = {
     {"ShareDraftEnd", ABSENT_FREE, "ShareDraft"},
 };
 AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
-constexpr AbsentCallT kWorldCalls[] = {
-    {"CarTurnOnFakeTireSmoke", ABSENT_FREE, "CarEffects"},
-};
-AbsentTableC g_world(4, "Race world", "game/world", kWorldCalls);
 constexpr AbsentCallT kPresentationCalls[] = {
     {"PitActionBegin", ABSENT_FREE, "PitAction"},
     {"PitActionForceBegin", ABSENT_FREE, "PitAction"},
@@ -69,7 +64,6 @@ Car_t* QCGetLappedLineCar(u8) {
 }
 u8 QCIsTransitioningToRestart() { return u8(g_race.Call("QCIsTransitioningToRestart")); }
 void ShareDraftEnd(s8) { g_race.Call("ShareDraftEnd"); }
-void CarTurnOnFakeTireSmoke(Car_t*) { g_world.Call("CarTurnOnFakeTireSmoke"); }
 u8 PitActionBegin(s32) { return u8(g_presentation.Call("PitActionBegin")); }
 u8 PitActionForceBegin(s32) { return u8(g_presentation.Call("PitActionForceBegin")); }
 void PaceCarTurnOnLights() { g_presentation.Call("PaceCarTurnOnLights"); }

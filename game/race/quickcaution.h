@@ -36,3 +36,7 @@ u8 QCIsTransitioningToRestart();
 void QCSetCarPosBeforeLastPit(s32 carIndex);
 void QCSetCarPittedLastCaution(s32 carIndex, u8 on);
 void QCCancelPitQuery(Car_t* car);
+// Whether the field is frozen in its order at the yellow; the snapshot of
+// race positions and laps down taken then.
+s32 QCFreezeFieldOnYellowFlag();
+void QCTakeSnapshotOfField();

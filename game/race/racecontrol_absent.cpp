@@ -32,17 +32,6 @@ constexpr AbsentCallT kCalls[] = {
     {"RespectPortraitProcess", ABSENT_FREE, "Portrait"},
     {"QCProcess", ABSENT_FREE, "QC"},
     {"RSIM_IsCurrentlySimulating", ABSENT_FREE, "RSIM"},
-    {"HandleRaceEventCollision", ABSENT_FREE, "Events"},
-    {"HandleRaceEventDamageBody", ABSENT_FREE, "Events"},
-    {"HandleRaceEventFuelCellDamage", ABSENT_FREE, "Events"},
-    {"HandleRaceEventDriverExpunged", ABSENT_FREE, "Events"},
-    {"HandleRaceEventFlag", ABSENT_FREE, "Events"},
-    {"HandleRaceEventCrossLine", ABSENT_FREE, "Events"},
-    {"HandleRaceEventCrossTenth", ABSENT_FREE, "Events"},
-    {"HandleRaceEventChangePlace", ABSENT_FREE, "Events"},
-    {"HandleRaceEventPassing", ABSENT_FREE, "Events"},
-    {"HandleRaceEventRespectChange", ABSENT_FREE, "Events"},
-    {"HandleRaceEventRivalActionSpeech", ABSENT_FREE, "Events"},
     {"QCStageIsQuickCaution", ABSENT_FREE, "QC"},
     {"QCIsZeroLaps", ABSENT_FREE, "QC"},
     {"QCGetScaledCautionLaps", ABSENT_FREE, "QC"},
@@ -76,17 +65,6 @@ void ShareDraftUpdate() { g_absent.Call("ShareDraftUpdate"); }
 void RespectPortraitProcess() { g_absent.Call("RespectPortraitProcess"); }
 void QCProcess(s32) { g_absent.Call("QCProcess"); }
 u8 RSIM_IsCurrentlySimulating() { return u8(g_absent.Call("RSIM_IsCurrentlySimulating")); }
-void HandleRaceEventCollision(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCollision"); }
-void HandleRaceEventDamageBody(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDamageBody"); }
-void HandleRaceEventFuelCellDamage(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFuelCellDamage"); }
-void HandleRaceEventDriverExpunged(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDriverExpunged"); }
-void HandleRaceEventFlag(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFlag"); }
-void HandleRaceEventCrossLine(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCrossLine"); }
-void HandleRaceEventCrossTenth(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCrossTenth"); }
-void HandleRaceEventChangePlace(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventChangePlace"); }
-void HandleRaceEventPassing(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPassing"); }
-void HandleRaceEventRespectChange(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventRespectChange"); }
-void HandleRaceEventRivalActionSpeech(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventRivalActionSpeech"); }
 u8 QCStageIsQuickCaution() { return u8(g_absent.Call("QCStageIsQuickCaution")); }
 u8 QCIsZeroLaps() { return u8(g_absent.Call("QCIsZeroLaps")); }
 s32 QCGetScaledCautionLaps() { return s32(g_absent.Call("QCGetScaledCautionLaps")); }
