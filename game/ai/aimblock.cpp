@@ -161,8 +161,8 @@ f32 _AIMBCalcLimitedTargetInOut(Car_t* car, const Car_t* p) {
     if (in) inward = false;
     else if (out) outward = false;
   } else if (in) {
-    if (fromLine(in) > c - 12.5f) inward = false;
-  } else if (out && fromLine(out) < c + 12.5f) {
+    if (fromLine(in) > -12.5f) inward = false;
+  } else if (out && fromLine(out) < 12.5f) {
     outward = false;
   }
   const f32 o = d->fManeuverTime1;

@@ -1,7 +1,8 @@
-// Services of other subsystems that the manoeuvres call and that are not
-// built yet (stand-ins in aimneeds_absent.cpp): the respect system's
-// portraits and paybacks, the collision records' impulse subtotal, the
-// obstacle list, the spotter's gainer call and the pull-away effects.
+// Services of other subsystems that the manoeuvres call: the collision
+// records' impulse subtotal and the obstacle list (aicollision.cpp,
+// aiobstacle.cpp); not built yet (stand-ins in aimneeds_absent.cpp): the
+// respect system's portraits and paybacks, the spotter's gainer call and
+// the pull-away effects.
 #pragma once
 #include "platform/types.h"
 

@@ -1,6 +1,6 @@
 // What the manoeuvres ask of subsystems that are not built yet: each entry
-// answers from its owner's table (journaled, neutral answers: no impulse
-// exchanged, no obstacles). The owner deletes its entries when it lands.
+// answers from its owner's table (journaled, neutral answers). The owner
+// deletes its entries when it lands.
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
@@ -11,17 +11,8 @@ namespace {
 constexpr AbsentCallT kAiCalls[] = {
     {"AIRPProcessPaybackEvent", ABSENT_FREE, "AIRP"},
     {"AIRPProcessPaybackCompleteEvent", ABSENT_FREE, "AIRP"},
-    {"AICLGetImpulseSubTotal", ABSENT_FREE, "AICL"},
-    {"AIOBProcess", ABSENT_FREE, "AIOB"},
-    {"AIOBFindPath", ABSENT_FREE, "AIOB"},
 };
 AbsentTableC g_ai(6, "AI drivers", "game/ai", kAiCalls);
-constexpr AbsentCallT kRaceCalls[] = {
-    {"RespectPortraitRegisterNoBlock", ABSENT_FREE, "Portrait"},
-    {"RespectPortraitRegisterBlocking", ABSENT_FREE, "Portrait"},
-    {"RespectPortraitRegisterMoveAside", ABSENT_FREE, "Portrait"},
-};
-AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
 constexpr AbsentCallT kSoundCalls[] = {
     {"NSpeechPlayGainer", ABSENT_FREE, "NSpeech"},
 };
@@ -51,17 +42,8 @@ u32 Quiet(AbsentTableC& t, const char* name) {
 }
 }  // namespace
 
-void RespectPortraitRegisterNoBlock(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterNoBlock"); }
-void RespectPortraitRegisterBlocking(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterBlocking"); }
-void RespectPortraitRegisterMoveAside(Car_t*, Car_t*) { g_race.Call("RespectPortraitRegisterMoveAside"); }
 void AIRPProcessPaybackEvent(Car_t*, Car_t*) { g_ai.Call("AIRPProcessPaybackEvent"); }
 void AIRPProcessPaybackCompleteEvent(Car_t*, Car_t*, s32) { g_ai.Call("AIRPProcessPaybackCompleteEvent"); }
-f32 AICLGetImpulseSubTotal(const Car_t*, const Car_t*) { return f32(Quiet(g_ai, "AICLGetImpulseSubTotal")); }
-u8 AIOBProcess(Car_t*) { return u8(Quiet(g_ai, "AIOBProcess")); }
-void AIOBFindPath(const Car_t*, AIOBPath_t* path) {
-  if (path) *path = AIOBPath_t{1, 0.0f, 0.0f, 0.0f, 0.0f, 0};
-  g_ai.Call("AIOBFindPath");
-}
 void NSpeechPlayGainer(Car_t*, Car_t*, u32 kind, u32 flags) {
   char arg[24];
   std::snprintf(arg, sizeof arg, "%u %#x", unsigned(kind), unsigned(flags));

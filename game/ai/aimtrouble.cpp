@@ -202,11 +202,11 @@ bool _AIMRecoverShouldCarContinue(Car_t* car, const AIMRecoverData_t& prev, AIMR
   if (prev.uFlags & 4) {
     const s32 t = OutsideWallTest(car, pitWindow);
     if (t) next->uFlags |= 5;
-    yes = t == 2;
+    yes = yes || t == 2;
   } else if (prev.uFlags & 8) {
     const s32 t = InsideWallTest(car, pitWindow);
     if (t) next->uFlags |= 9;
-    yes = t == 2;
+    yes = yes || t == 2;
   } else if (prev.uFlags & 1) {
     Car_t* b = prev.iBlocker >= 0 ? CarGetByIndex(prev.iBlocker) : nullptr;
     if (b && Dist2D(car, b) < 32.4f && std::fabs(RefInOut(b) - RefInOut(car)) < 24.3f &&
@@ -253,7 +253,11 @@ s32 AIMRecoverManeuverEval(Car_t* car, AIManeuver_t* m) {
   const AICarData_t* d = AICarGetData(car);
   if (!d || car->ai.iMotionModel == 1) return 0;
   const bool wasRecovering = d->PrevManeuver.eManeuver == AIM_RECOVER;
-  const AIMRecoverData_t prev = GetRecover(d->PrevManeuver);
+  // Only a recover record's data is inherited: another manoeuvre's words would
+  // read as a saved point.
+  AIMRecoverData_t fresh{};
+  fresh.iBlocker = -1;
+  const AIMRecoverData_t prev = wasRecovering ? GetRecover(d->PrevManeuver) : fresh;
   AIMRecoverData_t r = prev;
   r.uFlags = 0;
   if (!wasRecovering) r.uCount = 0;

@@ -45,9 +45,6 @@ void AICarReturnToRace(Car_t* car);
 void AIPDMakePitDecision(Car_t* car);
 f32 AIPDCalculateTireDamage(const Car_t* car, u8 includeCurrentLap);
 f32 AIPDCalculateFuelDamage(const Car_t* car, u8 includeCurrentLap);
-// Spotter and track-warning events of a human's car.
-void AICarGenerateNeighborEvents(Car_t* car);
-void AICarGenerateTrackWarningEvents(Car_t* car);
 // The respect rating of a's driver for b's (0..100).
 u8 AIRPGetRating(const Car_t* a, const Car_t* b);
 struct AIManeuver_t;

@@ -7,6 +7,7 @@
 
 #include "game/ai/aimaneuver.h"
 #include "game/ai/aiservices.h"
+#include "game/ai/aievents.h"
 #include "game/ai/aistates.h"
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
@@ -14,7 +15,7 @@
 #include "game/race/racelogic_local.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
-#include "game/race/respect.h"
+#include "game/race/sharedraft.h"
 #include "game/render/pitcrew.h"
 #include "game/world/cardyn.h"
 #include "game/world/cardamage.h"

@@ -6,14 +6,11 @@
 #include "game/audio/nsound.h"
 #include "game/modes/allstar.h"
 #include "game/race/quickcaution.h"
-#include "game/race/respect.h"
 #include "game/render/pitcrew.h"
 
 namespace {
 constexpr AbsentCallT kAiCalls[] = {
     {"AIPDCalculateFuelDamage", ABSENT_FREE, "AIPD"},
-    {"AICarGenerateNeighborEvents", ABSENT_FREE, "AISpotter"},
-    {"AICarGenerateTrackWarningEvents", ABSENT_FREE, "AISpotter"},
 };
 AbsentTableC g_ai(6, "AI drivers", "game/ai", kAiCalls);
 constexpr AbsentCallT kRaceCalls[] = {
@@ -24,7 +21,6 @@ constexpr AbsentCallT kRaceCalls[] = {
     {"QCGetNumLappedLineCars", ABSENT_FREE, "QuickCaution"},
     {"QCGetLappedLineCar", ABSENT_FREE, "QuickCaution"},
     {"QCIsTransitioningToRestart", ABSENT_FREE, "QuickCaution"},
-    {"ShareDraftEnd", ABSENT_FREE, "ShareDraft"},
 };
 AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
 constexpr AbsentCallT kPresentationCalls[] = {
@@ -48,8 +44,6 @@ AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCal
 
 // Fuel use answers in thousandths.
 f32 AIPDCalculateFuelDamage(const Car_t*, u8) { return f32(g_ai.Call("AIPDCalculateFuelDamage")) * 0.001f; }
-void AICarGenerateNeighborEvents(Car_t*) { g_ai.Call("AICarGenerateNeighborEvents"); }
-void AICarGenerateTrackWarningEvents(Car_t*) { g_ai.Call("AICarGenerateTrackWarningEvents"); }
 void QCPutCarUnderCaution(Car_t*, u8, u8, u8) { g_race.Call("QCPutCarUnderCaution"); }
 void QCRemoveCarFromLine(Car_t*) { g_race.Call("QCRemoveCarFromLine"); }
 u8 QCGetNumPrimaryLineCars() { return u8(g_race.Call("QCGetNumPrimaryLineCars")); }
@@ -63,7 +57,6 @@ Car_t* QCGetLappedLineCar(u8) {
   return nullptr;
 }
 u8 QCIsTransitioningToRestart() { return u8(g_race.Call("QCIsTransitioningToRestart")); }
-void ShareDraftEnd(s8) { g_race.Call("ShareDraftEnd"); }
 u8 PitActionBegin(s32) { return u8(g_presentation.Call("PitActionBegin")); }
 u8 PitActionForceBegin(s32) { return u8(g_presentation.Call("PitActionForceBegin")); }
 void PaceCarTurnOnLights() { g_presentation.Call("PaceCarTurnOnLights"); }

@@ -10,6 +10,17 @@ struct CareerUpgrades_t {
 void CareerMgrGetUpgrades(CareerUpgrades_t* out);
 // The setup's upgrade byte for a level of an attribute; 0 in series 4.
 s8 CareerGarageMgrGetUpgradeValue(f32 level, s32 attribute);
+// The garage's engine, aerodynamics and suspension stats of a series (50..100).
+f32 CareerGarageMgrGetEngineStats(s32 series);
+f32 CareerGarageMgrGetAerodynamicsStats(s32 series);
+f32 CareerGarageMgrGetSuspensionStats(s32 series);
+// The player's hero-versus-villain level, -3..3 (positive toward hero).
+s32 CareerPlayerLevelGetHvsV();
+class ContractManagerC {
+ public:
+  // Reports a testing session's result.
+  static void ReportTestingResults(s32 scenarioId, s32 result);
+};
 // The series the career's front end shows; setting it also sets the series
 // of the car-baking and create-a-driver screens.
 s32 CareerGetFESeries();

@@ -70,6 +70,14 @@ class SeasonDateC {
  public:
   // The current season year; 2004 outside the season and career.
   static s32 GetCurYear();
+  // The current date, and setting it (whole or by week or day).
+  static void GetCurDate(SeasonDateC* out);
+  static void SetCurDate(const SeasonDateC* date);
+  static void SetCurWeek(u8 week);
+  static void SetCurDay(u32 day);
+  s32 m_iYear = 2004;
+  u8 m_uWeek = 0;
+  u32 m_uDay = 0;
 };
 // Stores a driver's qualifying time (ms) when it beats the stored one.
 void SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(s32 driverId, s32 series, s32 ms);
@@ -102,6 +110,19 @@ class SeasonScheduleC {
  public:
   // The next unattended race appointment from today; race id 0xFFFF if none.
   static void GetNextRaceToAttend(SeasonAppointmentT* out);
+  // The next appointment the player attends (race id 0xFFFF if none).
+  static void GetNextAppointmentToAttend(SeasonAppointmentT* out);
+  // Calls fn for every appointment from (fromWeek, fromDay) to (toWeek,
+  // toDay) of the year, in calendar order.
+  using IterateFn = void (*)(const SeasonAppointmentT* appt);
+  static void IterateAppointments(s32 year, u8 fromWeek, u32 fromDay, u8 toWeek, u32 toDay, IterateFn fn);
+  // 0 simulated, 1 attended by the player, other values skipped.
+  static s32 GetAppointmentAttendance(const SeasonAppointmentT* appt);
+  // Appointments still active on a date.
+  static s32 GetNumActiveAppointments(const SeasonDateC* date);
+  // The latest appointment of a series up to a date (race id 0xFFFF if none).
+  static void GetLatestAppointmentInASeries(SeasonAppointmentT* out, s32 series, const SeasonDateC* date,
+                                            u8 dayHasActive);
 };
 class EconomyManagerC {
  public:

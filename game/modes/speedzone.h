@@ -34,6 +34,10 @@ class StylePointsManagerC {
   static void SetAchievementCompleted(s32 achievement);
   // A player leads the race into its last lap.
   void PlayerLeadingLastLap();
+  // Adds points to the player's style-points bank.
+  void AddPoints(s32 points);
+  // Keeps the longest drafting time (leading: intimidating).
+  void SetDraftingTime(u8 leading, f32 seconds);
   // The style tasks of a qualifying position (from 0).
   void CheckQualifyingTasks(s8 position);
 };

@@ -79,8 +79,9 @@ f32 AICarReferenceDistSq(s32 a, s32 b);
 // along the track).
 f32 AICarHeadingDotTrack(s32 car);
 // Puts a car into its pit stall: on its stall line, stopped, skids stopped;
-// repaired and given a new state when asked.
-void AICarTeleportToPitStall(Car_t* car, u8 stopped, u8 repair, u8 changeState);
+// repaired (and the repair shown on a local player's gauges) when asked; in
+// pit driving when driving is 1, else waiting in the stall.
+void AICarTeleportToPitStall(Car_t* car, u8 repair, u8 showRepair, u8 driving);
 // Records the time of the car's last wall hit.
 void AICarProcessWallCollisionEvent(Car_t* car);
 // May change the two collision response factors of a contact between a

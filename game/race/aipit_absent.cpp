@@ -12,8 +12,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AICarSetPitted", ABSENT_FREE, "AIPit"},
     {"AICarSetPitNowAnswer", ABSENT_FREE, "AIPit"},
     {"AICarSetPitEntryLap", ABSENT_FREE, "AIPit"},
-    {"AICarRepair", ABSENT_FREE, "AIPit"},
-    {"AIAbortPlayerPitStop", ABSENT_FREE, "AIPit"},
 };
 AbsentTableC g_absent(6, "AI drivers", "game/race", kCalls);
 
@@ -31,5 +29,3 @@ void AICarAddPitStop(Car_t*) { g_absent.Call("AICarAddPitStop"); }
 void AICarSetPitted(Car_t*, u8 on) { CallNumber("AICarSetPitted", on); }
 void AICarSetPitNowAnswer(Car_t*, u8 answer) { CallNumber("AICarSetPitNowAnswer", answer); }
 void AICarSetPitEntryLap(Car_t*, u16 lap) { CallNumber("AICarSetPitEntryLap", lap); }
-void AICarRepair(Car_t*) { g_absent.Call("AICarRepair"); }
-void AIAbortPlayerPitStop(Car_t*) { g_absent.Call("AIAbortPlayerPitStop"); }

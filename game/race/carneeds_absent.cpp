@@ -33,11 +33,6 @@ constexpr AbsentCallT kWorldCalls[] = {
 };
 AbsentTableC g_world(4, "Race world", "game/world", kWorldCalls);
 
-constexpr AbsentCallT kRaceCalls[] = {
-    {"ShareDraftMode", ABSENT_FREE, "ShareDraft"},
-};
-AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
-
 constexpr AbsentCallT kCamCalls[] = {
     {"CamApplyForce", ABSENT_FREE, "Cam"},
 };
@@ -72,8 +67,6 @@ s32 CarGetGrimeUpdateIdx() {
 }
 void CarApplyGrime(s32) { g_world.Call("CarApplyGrime"); }
 void CarAnimUpdate() {}
-
-s32 ShareDraftMode(s8) { return 0; }
 
 void CamApplyForce(Car_t*, const Vec4_t*) {}
 

@@ -15,7 +15,6 @@
 
 namespace {
 constexpr AbsentCallT kAiCalls[] = {
-    {"AICLUpdateCollisionRecord", ABSENT_FREE, "AICL"},
     {"AIRPProcessPassEvent", ABSENT_FREE, "AIRP"},
     {"AICarClearLeftSections", ABSENT_FREE, "AICar"},
 };
@@ -24,11 +23,6 @@ AbsentTableC g_ai(6, "AI drivers", "game/race", kAiCalls);
 constexpr AbsentCallT kRaceCalls[] = {
     {"QCFreezeFieldOnYellowFlag", ABSENT_FREE, "QC"},
     {"QCTakeSnapshotOfField", ABSENT_FREE, "QC"},
-    {"StylePointsIGMgrC::ProcessCollision", ABSENT_FREE, "StylePointsIG"},
-    {"StylePointsIGMgrC::ProcessPositionChange", ABSENT_FREE, "StylePointsIG"},
-    {"StylePointsIGMgrC::ProcessPassEvent", ABSENT_FREE, "StylePointsIG"},
-    {"StylePointsIGMgrC::ProcessRespectChange", ABSENT_FREE, "StylePointsIG"},
-    {"RespectPortraitRegisterCollision", ABSENT_FREE, "Portrait"},
 };
 AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
 
@@ -54,9 +48,6 @@ u32 Log(AbsentTableC& table, const char* name, int a, int b, f32 value = 0.0f) {
 }
 }  // namespace
 
-void AICLUpdateCollisionRecord(const Car_t* a, const Car_t* b, f32 magnitude) {
-  Log(g_ai, "AICLUpdateCollisionRecord", Idx(a), Idx(b), magnitude);
-}
 void AIRPProcessPassEvent(Car_t* passing, Car_t* passed, f32 measure) {
   Log(g_ai, "AIRPProcessPassEvent", Idx(passing), Idx(passed), measure);
 }
@@ -64,25 +55,6 @@ void AICarClearLeftSections(Car_t* car) { Log(g_ai, "AICarClearLeftSections", Id
 
 s32 QCFreezeFieldOnYellowFlag() { return s32(g_race.Call("QCFreezeFieldOnYellowFlag")); }
 void QCTakeSnapshotOfField() { g_race.Call("QCTakeSnapshotOfField"); }
-void StylePointsIGMgrC::ProcessCollision(Car_t* car, s32 type, f32 magnitude) {
-  Log(g_race, "StylePointsIGMgrC::ProcessCollision", Idx(car), type, magnitude);
-}
-void StylePointsIGMgrC::ProcessPositionChange(Car_t* car, s32 newPlace, s32 oldPlace) {
-  char arg[kAbsentArgSize];
-  std::snprintf(arg, sizeof arg, "%d %d %d", Idx(car), int(newPlace), int(oldPlace));
-  g_race.CallArg("StylePointsIGMgrC::ProcessPositionChange", arg);
-}
-void StylePointsIGMgrC::ProcessPassEvent(Car_t* passing, Car_t* passed, f32 time) {
-  Log(g_race, "StylePointsIGMgrC::ProcessPassEvent", Idx(passing), Idx(passed), time);
-}
-void StylePointsIGMgrC::ProcessRespectChange(u8 before, u8 after, Car_t* car) {
-  char arg[kAbsentArgSize];
-  std::snprintf(arg, sizeof arg, "%d %d %d", int(before), int(after), Idx(car));
-  g_race.CallArg("StylePointsIGMgrC::ProcessRespectChange", arg);
-}
-void RespectPortraitRegisterCollision(Car_t* car, Car_t* other) {
-  Log(g_race, "RespectPortraitRegisterCollision", Idx(car), Idx(other));
-}
 
 void TrackLightsSetCaution(u8 on) { Log(g_render, "TrackLightsSetCaution", on, 0); }
 

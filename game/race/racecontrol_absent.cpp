@@ -14,60 +14,19 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"QCInit", ABSENT_INIT, "QC"},
     {"QCShutdown", ABSENT_SHUTDOWN, "QC"},
-    {"RSIM_Init", ABSENT_INIT, "RSIM"},
-    {"RSIM_Shutdown", ABSENT_SHUTDOWN, "RSIM"},
-    {"RespectPortraitInit", ABSENT_INIT, "Portrait"},
-    {"RespectPortraitShutdown", ABSENT_SHUTDOWN, "Portrait"},
-    {"RespectIndInit", ABSENT_INIT, "RespectInd"},
-    {"RespectIndShutdown", ABSENT_SHUTDOWN, "RespectInd"},
-    {"ShareDraftInit", ABSENT_INIT, "ShareDraft"},
-    {"ShareDraftShutdown", ABSENT_SHUTDOWN, "ShareDraft"},
-    {"StylePointsIGMgrC::Create", ABSENT_INIT, "StylePointsIG"},
-    {"StylePointsIGMgrC::Destroy", ABSENT_SHUTDOWN, "StylePointsIG"},
-    {"RSIM_IsSimulatingPastEvents", ABSENT_FREE, "RSIM"},
-    {"RSIM_AsyncProcessUpdate", ABSENT_FREE, "RSIM"},
-    {"StylePointsIGMgrC::Instance", ABSENT_QUERY_UP, "StylePointsIG"},
-    {"StylePointsIGMgrC::ProcessPerTick", ABSENT_USE, "StylePointsIG"},
-    {"ShareDraftUpdate", ABSENT_FREE, "ShareDraft"},
-    {"RespectPortraitProcess", ABSENT_FREE, "Portrait"},
     {"QCProcess", ABSENT_FREE, "QC"},
-    {"RSIM_IsCurrentlySimulating", ABSENT_FREE, "RSIM"},
     {"QCStageIsQuickCaution", ABSENT_FREE, "QC"},
     {"QCIsZeroLaps", ABSENT_FREE, "QC"},
     {"QCGetScaledCautionLaps", ABSENT_FREE, "QC"},
     {"QCCrossFinishLine", ABSENT_FREE, "QC"},
-    {"StylePointsIGMgrC::ProcessWrongWay", ABSENT_USE, "StylePointsIG"},
-    {"StylePointsIGMgrC::ProcessEndRace", ABSENT_USE, "StylePointsIG"},
 };
 AbsentTableC g_absent(5, "Race control", "game/race", kCalls);
 }  // namespace
 
 void QCInit() { g_absent.Call("QCInit"); }
 void QCShutdown() { g_absent.Call("QCShutdown"); }
-void RSIM_Init() { g_absent.Call("RSIM_Init"); }
-void RSIM_Shutdown() { g_absent.Call("RSIM_Shutdown"); }
-void RespectPortraitInit() { g_absent.Call("RespectPortraitInit"); }
-void RespectPortraitShutdown() { g_absent.Call("RespectPortraitShutdown"); }
-void RespectIndInit() { g_absent.Call("RespectIndInit"); }
-void RespectIndShutdown() { g_absent.Call("RespectIndShutdown"); }
-void ShareDraftInit() { g_absent.Call("ShareDraftInit"); }
-void ShareDraftShutdown() { g_absent.Call("ShareDraftShutdown"); }
-void StylePointsIGMgrC::Create() { g_absent.Call("StylePointsIGMgrC::Create"); }
-void StylePointsIGMgrC::Destroy() { g_absent.Call("StylePointsIGMgrC::Destroy"); }
-u8 RSIM_IsSimulatingPastEvents() { return u8(g_absent.Call("RSIM_IsSimulatingPastEvents", 0)); }
-void RSIM_AsyncProcessUpdate() { g_absent.Call("RSIM_AsyncProcessUpdate"); }
-StylePointsIGMgrC* StylePointsIGMgrC::Instance() {
-  static StylePointsIGMgrC stand;
-  return g_absent.Call("StylePointsIGMgrC::Instance") ? &stand : nullptr;
-}
-void StylePointsIGMgrC::ProcessPerTick() { g_absent.Call("StylePointsIGMgrC::ProcessPerTick"); }
-void ShareDraftUpdate() { g_absent.Call("ShareDraftUpdate"); }
-void RespectPortraitProcess() { g_absent.Call("RespectPortraitProcess"); }
 void QCProcess(s32) { g_absent.Call("QCProcess"); }
-u8 RSIM_IsCurrentlySimulating() { return u8(g_absent.Call("RSIM_IsCurrentlySimulating")); }
 u8 QCStageIsQuickCaution() { return u8(g_absent.Call("QCStageIsQuickCaution")); }
 u8 QCIsZeroLaps() { return u8(g_absent.Call("QCIsZeroLaps")); }
 s32 QCGetScaledCautionLaps() { return s32(g_absent.Call("QCGetScaledCautionLaps")); }
 void QCCrossFinishLine(Car_t*) { g_absent.Call("QCCrossFinishLine"); }
-void StylePointsIGMgrC::ProcessWrongWay(u8) { g_absent.Call("StylePointsIGMgrC::ProcessWrongWay"); }
-void StylePointsIGMgrC::ProcessEndRace() { g_absent.Call("StylePointsIGMgrC::ProcessEndRace"); }

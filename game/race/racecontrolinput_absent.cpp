@@ -8,11 +8,9 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"QCSetButtonThrough", ABSENT_FREE, "QCInput"},
     {"QCCinematicStageInputHandler", ABSENT_FREE, "QCInput"},
-    {"ShareDraftBtnPressed", ABSENT_FREE, "ShareDraftInput"},
 };
 AbsentTableC g_absent(5, "Race control", "game/race", kCalls);
 }  // namespace
 
 void QCSetButtonThrough(u8) { g_absent.Call("QCSetButtonThrough"); }
 void QCCinematicStageInputHandler(u32, u32, f32) { g_absent.Call("QCCinematicStageInputHandler"); }
-void ShareDraftBtnPressed(s32, s32) { g_absent.Call("ShareDraftBtnPressed"); }

@@ -10,7 +10,6 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"QCTransition", ABSENT_FREE, "QC"},
-    {"StylePointsIGMgrC::Reset", ABSENT_FREE, "StylePointsIG"},
 };
 AbsentTableC g_absent(5, "Race control", "game/race", kCalls);
 }  // namespace
@@ -20,4 +19,3 @@ void QCTransition(int from, int to) {
   std::snprintf(arg, sizeof arg, "%d %d", from, to);
   g_absent.CallArg("QCTransition", arg);
 }
-void StylePointsIGMgrC::Reset() { g_absent.Call("StylePointsIGMgrC::Reset"); }

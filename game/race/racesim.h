@@ -1,5 +1,6 @@
-// The race simulator: appointments of the season schedule run without being
-// driven, one a frame, from a queue the season manager fills.
+// The race simulator: races nobody drives get results without physics (the
+// appointments of the season and career calendar, from a queue the
+// simulation flow group works through, and the rest of a race a player left).
 #pragma once
 #include "game/modes/seasonmgr.h"
 #include "game/race/racemonitor.h"
@@ -11,11 +12,18 @@ s32 RSIM_NumApptsOnQueue();
 void RSIM_GetNextAppointment(SeasonAppointmentT* out);
 // Copies the appointment simulated last.
 void RSIM_GetCurrentAppointment(SeasonAppointmentT* out);
-// Marks a simulation run active (1) or over (0).
+// On: takes the next appointment off the queue and starts it. Off: finishes
+// the appointment started.
 void RSIM_SetSimulationActivity(u8 active);
-// Simulates the oldest queued appointment and takes it off the queue.
+// Simulates the current appointment when its sessions include the race.
 void RSIM_SimulateAppt();
-// Ends the simulation of the appointments before the player's first race.
+// Queues the appointments up to appt (and appt itself when inclusive) and
+// starts the simulation flow group.
+void RSIM_PreprocessAppt(const SeasonAppointmentT* appt, u8 inclusive);
+// Queues the past events of a series the career player joins mid-season; 1
+// when something was queued.
+u32 RSIM_SimulatePastEvents(s32 series);
+// Ends the simulation of past events: the cached date is current again.
 void RSIM_FinishSimulatingPastEvents();
 // Empties the queue.
 void RSIM_ClearQueuedAppointments();

@@ -2692,6 +2692,25 @@ col CXMR float 32
 row 0 34.2 37.8
 row 1 142.934 157.979
 row 2 114.024 126.027
+table RPDS 8              # draft-sharing bonus by race length percent
+col NLRS uint 8
+col LDMS float 32         # draft level below which no bonus accrues (< 1.0)
+col PMDS uint 8           # respect points per bonus
+col RCDS float 32         # seconds between bonuses
+row 4 0.3 6 4.0
+row 8 0.3 6 4.0
+row 12 0.3 5 5.0
+row 25 0.35 5 5.0
+row 50 0.4 4 6.0
+row 100 0.4 4 6.0
+table LPDS 4              # draft-sharing penalty by difficulty
+col FIDS int 8
+col PMDS uint 8           # largest respect loss per step
+col RCDS float 32         # seconds between steps
+col PDDS float 32         # share of the gain taken back on a break
+row 0 2 3.0 0.25
+row 1 3 2.5 0.5
+row 2 4 2.0 0.75
 )DB";
 
 // The mode databases of gmodedb.dat, one image per resource, loaded over the

@@ -2,6 +2,7 @@
 #include "Source/Common/absent/absent.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -9,7 +10,7 @@
 namespace {
 
 constexpr u32 kJournalSize = 1024;
-constexpr u32 kMaxTables = 64;
+constexpr u32 kMaxTables = 128;
 constexpr u32 kMaxAnswers = 32;
 
 struct Answer {
@@ -54,6 +55,8 @@ AbsentTableC::AbsentTableC(u32 subsystem, const char* subsystemName, const char*
   State& s = GetState();
   std::lock_guard<std::mutex> g(s.lock);
   if (s.numTables < kMaxTables) s.tables[s.numTables++] = this;
+  // A table left out of the registry is never reset: say so rather than fail later.
+  else std::fprintf(stderr, "absent: more than %u stand-in tables; %s is not reset\n", unsigned(kMaxTables), folder);
 }
 
 void AbsentTableC::Reset() { std::fill(std::begin(m_aUp), std::end(m_aUp), u8(0)); }

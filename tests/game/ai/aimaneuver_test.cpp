@@ -106,10 +106,12 @@ TEST_F(AIMFramework, RowsExecuteInIdOrderDriveAndAvoidAsWholeGroups) {
   AICarExecuteManeuverMulti(buckets);
   std::vector<std::string> got;
   for (const std::string& c : JournalCalls())
-    if (c == "AIRPProcessPaybackEvent" || c == "AIOBFindPath" || c == "AICarTeleportOutOfGame") got.push_back(c);
-  const std::vector<std::string> want = {"AIRPProcessPaybackEvent", "AIOBFindPath", "AIOBFindPath",
-                                         "AICarTeleportOutOfGame"};
+    if (c == "AIRPProcessPaybackEvent" || c == "CarObjSetVisibility") got.push_back(c);
+  const std::vector<std::string> want = {"AIRPProcessPaybackEvent", "CarObjSetVisibility"};
   EXPECT_EQ(got, want);
+  EXPECT_EQ(AICarGetDataByIndex(1)->uLateralShiftClass, 2u);
+  EXPECT_EQ(AICarGetDataByIndex(2)->uLateralShiftClass, 2u);
+  EXPECT_EQ(AICarGetDataByIndex(5)->bOutOfRace, 1);
   _rsRaceState.flag = 0;
 }
 

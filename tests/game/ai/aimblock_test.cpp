@@ -9,8 +9,23 @@
 #include "game/time/gamerand.h"
 #include "game/time/gametime.h"
 #include "game/world/track.h"
+#include "Source/Common/absent/absent.h"
+#include "game/race/stylepointsig.h"
 
 namespace {
+// The built respect portraits report their registrations; they are journaled
+// here, so the journal shows what the manoeuvres registered.
+constexpr AbsentCallT kPortraitTrace[] = {
+    {"RespectPortraitRegisterNoBlock", ABSENT_FREE, "PortraitTrace"},
+    {"RespectPortraitRegisterBlocking", ABSENT_FREE, "PortraitTrace"},
+    {"RespectPortraitRegisterMoveAside", ABSENT_FREE, "PortraitTrace"},
+};
+AbsentTableC g_portraitTrace(5, "Race control (portrait trace of the tests)", "tests/game/ai", kPortraitTrace);
+struct PortraitTraceOn {
+  PortraitTraceOn() {
+    g_pfnRaceEntryTrace = [](const char* call, const char* args) { g_portraitTrace.CallArg(call, args); };
+  }
+} g_portraitTraceOn;
 
 class AIMAside : public ManeuverTest {
  protected:

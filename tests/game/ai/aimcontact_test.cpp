@@ -4,10 +4,21 @@
 #include <vector>
 
 #include "aimaneuver_fixture.h"
+#include "game/ai/aievents.h"
 #include "game/race/racestate_local.h"
 #include "game/time/gametime.h"
 
 namespace {
+
+// A contact between player car 1 and car 0 of that impulse opens a run in
+// the collision records; 0 forgets the records.
+void Touch(f32 impulse) {
+  AICLDestructor();
+  if (impulse <= 0.0f) return;
+  _gmData.numPlayers = 1;
+  AICLConstructor();
+  AICLUpdateCollisionRecord(&cars[1], &cars[0], impulse);
+}
 
 class AIMContact : public ManeuverTest {
  protected:
@@ -87,7 +98,7 @@ TEST_F(AIMContact, RulesThatEndAnAttack) {
          const f32 t = 98.0f;
          std::memcpy(AICarGetDataByIndex(1)->StateData.aData, &t, sizeof t);
        }},
-      {"impulse past the limit", [] { AbsentSetAnswer("AICLGetImpulseSubTotal", 71); }},
+      {"impulse past the limit", [] { Touch(71.0f); }},
       {"yellow", [] { _rsRaceState.flag = 1; }},
       {"the last attempt 2 s ago", [] { AICarGetDataByIndex(0)->fContactManeuverValue = 98.0f; }},
       {"15.5 ft/s apart", [] { RMOSetCarTrackSpeed(1, 134.5f); }},
@@ -99,6 +110,7 @@ TEST_F(AIMContact, RulesThatEndAnAttack) {
     c.arrange();
     EXPECT_EQ(Eval(AIM_SIDESWIPE), 0) << c.what;
     AbsentClearAnswers();
+    Touch(0.0f);
     AIManeuverDataInit(&AICarGetDataByIndex(0)->PrevManeuver);
     AICarGetDataByIndex(0)->fContactManeuverValue = 0.0f;
   }
@@ -111,13 +123,13 @@ TEST_F(AIMContact, AQuarterPanelPaybackHappensOnce) {
   AICarData_t* d = AICarGetDataByIndex(0);
   // Next update, contact: the count goes up and the payback is complete.
   d->PrevManeuver = got;
-  AbsentSetAnswer("AICLGetImpulseSubTotal", 10);
+  Touch(10.0f);
   ASSERT_EQ(Eval(AIM_QUARTERPANEL), 1);
   EXPECT_EQ(got.afData[0], 1.0f);
   EXPECT_EQ(CountCalls(JournalCalls(), "AIRPProcessPaybackCompleteEvent"), 1);
   // A fresh attempt later finds the count used up.
   AIManeuverDataInit(&d->PrevManeuver);
-  AbsentSetAnswer("AICLGetImpulseSubTotal", 0);
+  Touch(0.0f);
   EXPECT_EQ(Eval(AIM_QUARTERPANEL), 0);
   AIManeuverStaticDataInit(&d->ManeuverStatic);
   EXPECT_EQ(Eval(AIM_QUARTERPANEL), 1);

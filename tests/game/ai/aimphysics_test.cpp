@@ -9,6 +9,7 @@
 #include "../world/cardyn_harness.h"
 #include "../world/world_fixture.h"
 #include "game/ai/aicore.h"
+#include "game/ai/aievents.h"
 #include "game/ai/aimaneuver.h"
 #include "game/race/racemon_local.h"
 #include "game/time/gametime.h"
@@ -163,6 +164,30 @@ TEST_F(ManeuversOnPhysics, ACarStoppedBehindAnotherBacksAway) {
   EXPECT_GT(recoverTicks, 0);
   EXPECT_GT(most - start, 5.0f) << "backed away only " << most - start << " ft";
   EXPECT_EQ(touches, 0);
+}
+
+// A car closing on one stopped on its line: the obstacle list sees it, the
+// avoid manoeuvre picks a gap beside it, and the car goes by without contact.
+TEST_F(ManeuversOnPhysics, ACarClosingOnAStoppedOnePicksAGapAndGetsByClear) {
+  Start(2, 500.0f, 110.0f);
+  AIOBConstructor();
+  AI_Globals.fInsideWallClearance = AI_Globals.fOutsideWallClearance = 1.0f;  // a lane from the wall
+  for (s32 i = 0; i < 2; ++i) AICarGetData(&run->field.car[i])->iUpdateSlot = i;
+  s32 avoidTicks = 0, touches = 0;
+  f32 nearest = 1e9f;
+  Facts();
+  ASSERT_GT(Ahead(1, 0), 100.0f) << PtkGetTrackLength();
+  while (run->tick < 60 * 40) {
+    Tick(1u << 0);
+    if (AICarGetData(&run->field.car[1])->CurManeuver.eManeuver == AIM_AVOID) ++avoidTicks;
+    if (Touching(0, 1)) ++touches;
+    nearest = std::fmin(nearest, std::fabs(Ahead(1, 0)));
+    if (Ahead(1, 0) < -60.0f) break;
+  }
+  AIOBDestructor();
+  EXPECT_GT(avoidTicks, 0);
+  EXPECT_EQ(touches, 0);
+  EXPECT_LT(Ahead(1, 0), -60.0f) << "not by after " << run->tick / 60 << " s; nearest " << nearest << " ft";
 }
 
 }  // namespace

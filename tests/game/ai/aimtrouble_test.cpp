@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "aimaneuver_fixture.h"
+#include "game/ai/aievents.h"
 #include "game/race/racestate_local.h"
 #include "game/time/gametime.h"
 
@@ -135,7 +136,9 @@ TEST_F(AIMTrouble, AWallHitPointIsDrivenToWhileItIsWithinReach) {
     data.vDir = fwd;
     AIMSetRecoverData(&d->PrevManeuver, data);
     EXPECT_EQ(Eval(AIMRecoverManeuverEval), c.continues ? 1 : 0) << c.what;
-    if (c.continues) EXPECT_EQ(AIMGetRecoverData(&got).bToPoint, 1) << c.what;
+    if (c.continues) {
+      EXPECT_EQ(AIMGetRecoverData(&got).bToPoint, 1) << c.what;
+    }
   }
   for (f32 sign : {1.0f, -1.0f}) {
     AIManeuverDataInit(&d->CurManeuver);
@@ -151,6 +154,22 @@ TEST_F(AIMTrouble, AWallHitPointIsDrivenToWhileItIsWithinReach) {
     EXPECT_FLOAT_EQ(cars[0].ai.fTargetSpeed, 15.0f * sign);
     EXPECT_EQ(d->uLateralShiftClass, 4);
   }
+}
+
+// Another manoeuvre's data words never read as a saved point.
+TEST_F(AIMTrouble, ARecoveryAfterAnotherManeuverStartsWithoutASavedPoint) {
+  AICarData_t* d = AICarGetDataByIndex(0);
+  AIManeuverDataInit(&d->PrevManeuver);
+  d->PrevManeuver.eManeuver = AIM_AVOID;
+  std::memset(d->PrevManeuver.afData, 0x11, sizeof d->PrevManeuver.afData);  // every byte nonzero
+  At(1, 1000.0f + 10.0f, 0.0f, 1, 0);  // blocked ahead by a stopped car
+  Order();
+  Speed(0, 0.0f);
+  Speed(1, 0.0f);
+  ASSERT_EQ(Eval(AIMRecoverManeuverEval), 1);
+  const AIMRecoverData_t r = AIMGetRecoverData(&got);
+  EXPECT_EQ(r.bToPoint, 0);
+  EXPECT_EQ(r.uCount, 0u);
 }
 
 TEST_F(AIMTrouble, ATurnAroundBrakesFirstThenReaimsEveryEleventhUpdate) {
@@ -220,7 +239,7 @@ TEST_F(AIMTrouble, AnUnseenWreckUnderYellowLeavesAfterTenSeconds) {
     s32 teleports;
   } cases[] = {{109000, 0, 0}, {111000, 1, 0}, {111000, 0, 1}};
   for (const Case& c : cases) {
-    AbsentClearJournal();
+    d->bOutOfRace = 0;
     d->PrevManeuver = got;
     gameData.uTime = c.now;
     ASSERT_EQ(Eval(AIMStopOrDieManeuverEval), 1);
@@ -228,12 +247,17 @@ TEST_F(AIMTrouble, AnUnseenWreckUnderYellowLeavesAfterTenSeconds) {
     d->CurManeuver = got;
     RMOSetCarSeenByPlayer(0, c.seen);
     AIMStopOrDieManeuverExecute(&cars[0]);
-    EXPECT_EQ(CountCalls(JournalCalls(), "AICarTeleportOutOfGame"), c.teleports) << c.now << " " << int(c.seen);
+    EXPECT_EQ(d->bOutOfRace, c.teleports) << c.now << " " << int(c.seen);
   }
 }
 
 TEST_F(AIMTrouble, AnAvoidingCarDrivesAtLeastTheRecordedSpeed) {
-  AbsentSetAnswer("AIOBProcess", 1);
+  // Car 1 stopped 100 ft ahead is in the way.
+  AIOBConstructor();
+  At(1, 1100.0f);
+  Order();
+  Speed(0, 150.0f);
+  Speed(1, 0.0f);
   ASSERT_EQ(Eval(AIMAvoidManeuverEval), 1);
   AICarData_t* d = AICarGetDataByIndex(0);
   d->CurManeuver = got;
@@ -241,8 +265,9 @@ TEST_F(AIMTrouble, AnAvoidingCarDrivesAtLeastTheRecordedSpeed) {
   AIMAvoidManeuverExecuteMulti(list);
   EXPECT_EQ(d->uLateralShiftClass, 2u);
   EXPECT_GE(cars[0].ai.fTargetSpeed, AILineGetOptimalSpeed(&cars[0].ai.pRefLine->loc));
-  AbsentSetAnswer("AIOBProcess", 0);
+  Speed(1, 150.0f);  // moving again
   EXPECT_EQ(Eval(AIMAvoidManeuverEval), 0);
+  AIOBDestructor();
 }
 
 }  // namespace

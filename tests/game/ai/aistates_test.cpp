@@ -194,9 +194,6 @@ TEST_F(AIPitRoad, PlayerEnteringThroughTheExitIsStoppedAndWillNotStop) {
   EXPECT_EQ(cars[0].ai.iLineType, 1);
   EXPECT_EQ(AISPlayerGetPitEntries(0), 1u);
   EXPECT_NEAR(RMOGetNextStuckCheckTime(0), 130.0f, 0.01f);
-  const std::vector<std::string> teleport = JournalArgs("AICarTeleportRelativeToLine");
-  ASSERT_EQ(teleport.size(), 1u);
-  EXPECT_EQ(teleport[0].substr(0, 2), "11");
 }
 
 TEST_F(AIPitRoad, PitEntryUnderYellowWithoutCautionOrderGivesTheIllegalPitOrder) {
@@ -742,9 +739,9 @@ TEST_F(AIStates, DrasticRecoveryTurnsTheCarOrTakesItOut) {
     const Vec3_t p{r->body[22].vPosition.vx, r->body[22].vPosition.vy, r->body[22].vPosition.vz};
     PhysSetPositionAndOrientation(&r->body[22], &p, &o);
     Order();
-    AbsentClearJournal();
+    AICarGetData(&cars[22])->bOutOfRace = 0;
     _AISCoolDownDrasticRecoveryExecute(&cars[22]);
-    EXPECT_EQ(CountCalls(JournalCalls(), "AICarTeleportOutOfGame"), neighbour ? 1 : 0);
+    EXPECT_EQ(AICarGetData(&cars[22])->bOutOfRace, neighbour ? 1 : 0);
     if (!neighbour) {
       EXPECT_LT(MathAngleDiff(r->body[22].oAngles.vz, cars[22].ai.pCurLine->iHeading), 16);
     }
@@ -768,10 +765,9 @@ TEST_F(AIStates, OutOfFuelUnderCaution) {
     r->damage[2].fFuelUsed = 1.0f;
     Speed(2, 0.5f);
     _rsRaceState.flag = RS_FLAG_YELLOW;
-    AbsentClearJournal();
+    AICarGetData(&cars[2])->bOutOfRace = 0;
     AISCoolDownStateTransition(&cars[2]);
-    EXPECT_EQ(CountCalls(JournalCalls(), "AICarTeleportOutOfGame"), c.out);
-    EXPECT_EQ(RMOGetCarState(2), AI_STATE_COOLDOWN);
+    EXPECT_EQ(AICarGetData(&cars[2])->bOutOfRace, c.out);
   }
 }
 

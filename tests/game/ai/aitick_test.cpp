@@ -137,7 +137,8 @@ TEST_F(AITick, ACarLapsDownByAFifthOfTheRaceReturnsWithFloatDivision) {
   AICarGetData(&cars[7])->bWillReturnToRace = 1;
   AbsentClearJournal();
   AIUpdate();  // 1 lap down of 4 is 0.25 of the race
-  EXPECT_EQ(CountCalls(JournalCalls(), "AICarReturnToRace"), 1);
+  EXPECT_EQ(AICarGetData(&cars[7])->bReturnedToRace, 1);
+  EXPECT_EQ(AICarGetData(&cars[7])->bWillReturnToRace, 0);
   AIShutdown();
   RSSetFlowStageQuery(nullptr);
 }
@@ -202,14 +203,16 @@ TEST_F(AITick, RaceWeekendSkipsCoolDownExecuteAndGroupsPreRaceCars) {
     d->CurManeuver.eManeuver = AIM_PASS;
     d->PrevManeuver.eManeuver = -1;
     r->damage[1].fFuelUsed = 1.0f;
+    d->bOutOfRace = 0;
     cars[2].ai.fTargetSpeed = 50.0f;
     AbsentClearJournal();
     AIStateProcesses(s.apBucket);
+    const int executed = d->PrevManeuver.eManeuver == AIM_PASS ? 1 : 0;
     AIStateTransitions(s.apBucket);
     const std::vector<std::string> calls = JournalCalls();
     EXPECT_EQ(CountCalls(calls, "AIPDMakePitDecision"), c.groupCalls) << c.weekend;
-    EXPECT_EQ(d->PrevManeuver.eManeuver == AIM_PASS ? 1 : 0, c.coolDownExecutes) << c.weekend;
-    EXPECT_EQ(CountCalls(calls, "AICarTeleportOutOfGame"), c.coolDownTransitions) << c.weekend;
+    EXPECT_EQ(executed, c.coolDownExecutes) << c.weekend;
+    EXPECT_EQ(d->bOutOfRace, c.coolDownTransitions) << c.weekend;
     if (c.preRaceExecutes) {
       EXPECT_EQ(cars[2].ai.fTargetSpeed, 0.0f) << c.weekend;
     }

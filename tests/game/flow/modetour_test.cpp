@@ -32,6 +32,7 @@
 #include "game/race/racelogic.h"
 #include "game/race/racelogic_local.h"
 #include "game/race/racemanager.h"
+#include "game/race/racesim_local.h"
 #include "game/world/car.h"
 #include "game/time/gametime.h"
 #include "platform/memmap.h"
@@ -341,7 +342,18 @@ void Hook(s64) {
       if (flowManager.GetQueuedTransition(s.group) != s.from) return;
       flowManager.QueueTransition(s.group, s.to);
       break;
-    case ANSWER: AbsentSetAnswer(s.text, s.value); break;
+    case ANSWER:
+      // The simulator's queue is real: the tour fills it with appointments
+      // of no race instead of answering its count.
+      if (std::string(s.text) == "RSIM_NumApptsOnQueue") {
+        RSIM_ClearQueuedAppointments();
+        SeasonAppointmentT none{};
+        none.raceId = 0xFFFF;
+        for (u32 i = 0; i < s.value; ++i) _RSIM_QueueAppointment(&none);
+        break;
+      }
+      AbsentSetAnswer(s.text, s.value);
+      break;
     case START: flowManager.StartGroup(s.group, s.from); break;
     case SCENARIO: SZScn_pObj = s.from ? &g_scenario : nullptr; break;
     case CHECK:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/flow/gsflowstages.h"
+#include "game/race/sharedraft.h"
 #include "game/race/input.h"
 #include "game/race/inputmgr_local.h"
 #include "game/race/inputpad.h"
@@ -257,7 +258,7 @@ TEST_F(InputGameTest, RaceButtons) {
   InputHandlerRace(0, EVENT_MSG_PIT_REQUEST, 1.0f);
   EXPECT_EQ(set->player[0].aFlags[1], 1);
   InputHandlerRace(0, EVENT_MSG_SHARE_DRAFT, 1.0f);
-  EXPECT_EQ(CountCalls(JournalCalls(), "ShareDraftBtnPressed"), 1);
+  EXPECT_EQ(ShareDraftMode(0), 0);  // draft sharing is not started here: nothing changes
   // Start pauses once and records who holds the pause.
   InputHandlerRace(0, EVENT_MSG_PAUSE, 1.0f);
   EXPECT_TRUE(RaceManagerIsPaused());

@@ -613,6 +613,8 @@ TEST_F(PitTest, ATimedStopEndsWithPitEndWhenItsTimerPasses) {
   PitManagerUpdate(0.016f);
   EXPECT_EQ(PitManagerPlayerInfo[0].fStopStartTime, 0.0f);
   AbsentSetAnswer("AICarGetPitRequestFlags", 0x10 | 0x2);
+  AICarGetDataByIndex(1)->uPitServiceFlags = 0x10 | 0x2;  // the same request in the AI's record
+  r->damage[1].fFuelUsed = 0.5f;
   const f32 start = _PMNow();
   PitManagerStartWait(&r->car[1]);
   EXPECT_EQ(_AIPitMask, u64(1) << 1);
@@ -632,8 +634,8 @@ TEST_F(PitTest, ATimedStopEndsWithPitEndWhenItsTimerPasses) {
   EXPECT_EQ(e.word2, 77u);  // the bookkeeping word, as it was
   EXPECT_EQ(_AIPitMask, 0u);
   EXPECT_EQ(_AIPitTimers[1], 0.0f);
-  // The computer car's service is the AI's.
-  EXPECT_EQ(CountCalls(JournalCalls(), "AICarRepair"), 1);
+  // The computer car's service is the AI's: its full tank.
+  EXPECT_EQ(r->damage[1].fFuelUsed, 0.0f);
 
   // Where pitting for fuel and tires is not allowed the stop runs but posts no PitEnd.
   _gmData.series = 3;
@@ -840,10 +842,13 @@ TEST_F(PitTest, PitEndOutOfRaceAndInQualifying) {
   PitManagerPlayerInfo[0].options = Opts(1, 1, 22.0f);
   // Out of the race: nothing at all.
   RMOSetCarState(1, AI_STATE_NONE);
+  AICarGetDataByIndex(1)->uPitServiceFlags = 2;
+  r->damage[1].fFuelUsed = 0.5f;
   Post(EQ_PitEnd, &r->car[1]);
   EQProcessEvents();
   EXPECT_EQ(CountCalls(JournalCalls(), "AICarAddPitStop"), 0);
-  EXPECT_EQ(CountCalls(JournalCalls(), "AICarRepair"), 0);
+  EXPECT_EQ(r->damage[1].fFuelUsed, 0.5f);  // no service
+  AICarGetDataByIndex(1)->uPitServiceFlags = 0;
   // Qualifying: counted, no pitted flag, no service.
   _rsRaceState.raceType = RS_RACETYPE_QUALIFY;
   Post(EQ_PitEnd, &r->car[0]);
@@ -870,7 +875,8 @@ TEST_F(PitTest, ApproachingTheStallWithNothingToDoAbortsTheStop) {
   const std::vector<std::string> calls = JournalCalls();
   EXPECT_EQ(CountCalls(calls, "GaugesMgr_AbortPit"), 1);
   EXPECT_EQ(CountCalls(calls, "GaugesMgr_ShowLetterBox"), 1);
-  EXPECT_EQ(CountCalls(calls, "AIAbortPlayerPitStop"), 1);
+  EXPECT_EQ(AICarGetDataByIndex(0)->bPitStopAborted, 1);  // the AI's abort ran
+  AICarGetDataByIndex(0)->bPitStopAborted = 0;
   EXPECT_EQ(CountCalls(calls, "GaugesMgr_StartPit"), 0);
   EXPECT_EQ(PitManagerGetPlayerState(0), PIT_STATE_DONE);
 
@@ -931,7 +937,7 @@ TEST_F(PitTest, EnteringAndLeavingPitRoad) {
   Post(EQ_PitAbort, &r->car[1]);
   EQProcessEvents();
   EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayAIExitPitRow"), 0);
-  EXPECT_EQ(CountCalls(JournalCalls(), "AIAbortPlayerPitStop"), 0);
+  EXPECT_EQ(AICarGetDataByIndex(1)->bPitStopAborted, 0);
 }
 
 TEST_F(PitTest, PitNowAnswers) {

@@ -7,6 +7,7 @@
 
 #include "../world/damage_fixture.h"
 #include "game/ai/aicore.h"
+#include "game/ai/aievents.h"
 #include "game/ai/aimaneuver.h"
 #include "game/race/raceevents_local.h"
 #include "game/race/respect.h"
@@ -105,12 +106,16 @@ class RaceEventTest : public DamageTest {
     eRLYellowFlags = 0;
     bIntervalTime = 0;
     StylePointsIGMgrC::Create();
+    Trace().clear();
+    g_pfnRaceEntryTrace = [](const char* call, const char* args) { Trace().emplace_back(call, args); };
     MakeCars(3);
     _gmData.numLaps = 10;
     _gmData.useYellowFlags = 1;
     CarLeader = &cars[0];
   }
   void TearDown() override {
+    g_pfnRaceEntryTrace = nullptr;
+    StylePointsIGMgrC::Destroy();
     CarLeader = nullptr;
     FreeCars();
     LLTIME_SetTimeBaseSource(nullptr);
@@ -129,6 +134,7 @@ class RaceEventTest : public DamageTest {
   template <class T>
   std::vector<std::string> Handle(u16 type, const T& payload) {
     AbsentClearJournal();
+    Trace().clear();
     events.Clear();
     EXPECT_EQ(EQEnqueueEvent(sizeof payload, type, &payload, 0), EQ_OK);
     EQProcessEvents();
@@ -161,7 +167,17 @@ class RaceEventTest : public DamageTest {
     }
     return out;
   }
-  static std::vector<std::string> Args(const char* call) { return JournalArgs(call); }
+  // The built style points and portraits report their entries to the trace.
+  static std::vector<std::pair<std::string, std::string>>& Trace() {
+    static std::vector<std::pair<std::string, std::string>> t;
+    return t;
+  }
+  static std::vector<std::string> Args(const char* call) {
+    std::vector<std::string> out = JournalArgs(call);
+    for (const auto& [c, a] : Trace())
+      if (c == call) out.push_back(a);
+    return out;
+  }
   static int CountCalls(const std::vector<std::string>& calls, const std::string& name) {
     int n = 0;
     for (const std::string& c : calls) n += c == name ? 1 : 0;
@@ -236,6 +252,11 @@ TEST_F(RaceEventTest, CarContactsAreClassedByYawAndDistance) {
     Place(1, c.gap, 0.0f, 0.0f, c.yawDeg);
     AbsentClearAnswers();
     if (c.started) AbsentSetAnswer("NSndScrapesCarCarIsStarted", 1);
+    // Car 1 is a player's, so the contact opens a run in the AI's records.
+    cars[1].cPlayerIndex = 0;
+    RMOSetCarState(1, AI_STATE_PLAYERCONTROL);
+    _gmData.numPlayers = 1;
+    AICLConstructor();
     Handle(EQ_Collision, Hit(0, 1, 2, c.magnitude));
     char mag[16];
     std::snprintf(mag, sizeof mag, "%.1f", double(c.magnitude));
@@ -247,7 +268,9 @@ TEST_F(RaceEventTest, CarContactsAreClassedByYawAndDistance) {
     EXPECT_EQ(Args("NSndScrapesCarCarDonut").size(), c.donut ? 1u : 0u);
     EXPECT_EQ(Args("NSndScrapesStartCarCar").size(), c.scrapeSound && !c.started ? 1u : 0u);
     EXPECT_EQ(Args("NSndScrapesContinueCarScrape").size(), c.scrapeSound && c.started ? 1u : 0u);
-    EXPECT_EQ(Args("AICLUpdateCollisionRecord"), V{std::string("0 1 ") + mag});
+    EXPECT_FLOAT_EQ(AICLGetImpulseSubTotal(&cars[1], &cars[0]), c.magnitude);
+    AICLDestructor();
+    RMOSetCarState(1, 0);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "game/race/racemanager.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racestate_local.h"
+#include "game/time/gamerand.h"
 #include "game/time/gametime.h"
 #include "game/world/cardamage.h"
 #include "game/world/carphys.h"
@@ -125,8 +126,11 @@ class RaceLogicTest : public RaceHeapTest {
     gameData.uTime = 1000;
     _RM_uActualTicks = 60;
     tick = 60;
+    // The race exit plays out the rest of a race with the game's random stream.
+    InitRand(1);
   }
   void TearDown() override {
+    DeInitRand();
     RLSetStageRequest(nullptr);
     RSSetFlowStageQuery(nullptr);
     EQObserverUnRegister(&rec);

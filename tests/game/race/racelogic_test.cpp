@@ -74,7 +74,9 @@ TEST_F(RaceLogic, ARaceRunsFromGreenToTheCheckeredFlagAndTheExitTimer) {
     if (i == winner) {
       EXPECT_EQ(RMOGetAmtRaceCompleted(i), f32(kLaps));
     } else {
-      EXPECT_EQ(RMOGetAmtRaceCompleted(i), f32(RMOGetLapNum(i) - 1)) << i;
+      // The race exit's partial simulation closes the lap numbers off at
+      // the laps completed.
+      EXPECT_EQ(RMOGetAmtRaceCompleted(i), f32(RMOGetLapNum(i))) << i;
       EXPECT_GT(finish[i], finish[winner]) << i;
     }
   }

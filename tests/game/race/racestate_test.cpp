@@ -15,6 +15,7 @@
 #include "game/race/racemonitor.h"
 #include "game/race/racestate_local.h"
 #include "qdbstmt/qdbstmt.h"
+#include "game/race/racesim_local.h"
 #include "race_fixture.h"
 #include "support/db_engine.h"
 
@@ -152,7 +153,7 @@ TEST_F(RaceState, TheWeekendSessionOnlyMovesForward) {
     ASSERT_EQ(RaceWeekendGetSession(), c.session) << c.what;
     _gmData.allStarType = s32(c.allStarType);
     AbsentSetAnswer("AllStarSorvicComplete", c.duelsDone);
-    AbsentSetAnswer("RSIM_IsCurrentlySimulating", c.simulating);
+    _RSIM_bSimulationStarted = u8(c.simulating);
     RSStartRaceType(c.queued);
     RSTransition();
     EXPECT_EQ(RaceWeekendGetSession(), c.after) << c.what;
@@ -162,6 +163,7 @@ TEST_F(RaceState, TheWeekendSessionOnlyMovesForward) {
     RSTransition();
     EXPECT_EQ(RaceWeekendGetSession(), c.session) << c.what;
   }
+  _RSIM_bSimulationStarted = 0;
 }
 
 TEST_F(RaceState, HappyHourAfterTheHeatRaceRaisesTheResetFlag) {

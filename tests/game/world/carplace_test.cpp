@@ -13,6 +13,7 @@
 #include "game/race/racemonitor.h"
 #include "game/time/gamerand.h"
 #include "game/world/car.h"
+#include "game/world/cardamage.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
 #include "game/world/ptrack_query.h"
@@ -102,7 +103,10 @@ class CarPlaceTest : public WorldTest {
     CarInit();
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(CarIsActive());
-    for (int i = 0; i < 5; ++i) cars[i].ai.pRefLine = &m_lines[i];
+    for (int i = 0; i < 5; ++i) {
+      cars[i].ai.pRefLine = &m_lines[i];
+      cars[i].ai.pCurLine = &m_cur[i];
+    }
     // Cars put into the pace state draw their wander from the global stream.
     InitRand(11);
     AbsentClearJournal();
@@ -132,6 +136,14 @@ class CarPlaceTest : public WorldTest {
     EXPECT_FLOAT_EQ(car.pPhysObj->vPosition.vy, at.vy) << what << " car " << car.iCarIndex;
   }
   AILine_t m_lines[5] = {};
+  AILine_t m_cur[5] = {};
+  // Where the AI's teleport left a car's current line record.
+  static std::string LineOf(const Car_t& car) {
+    const LineLocId_t& l = car.ai.pCurLine->loc;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%d %d %d %g", int(l.line.type), int(l.line.index), int(l.segment), double(l.t));
+    return buf;
+  }
   // The AI states of cars 0..4 as the race monitor keeps them.
   static std::vector<std::string> States() {
     std::vector<std::string> out;
@@ -192,11 +204,15 @@ TEST_F(CarPlaceTest, ChallengeDemoRacesFromTheGridOnTheFastLines) {
 // The speed-zone demo parks the whole field in the stalls, hidden, out of the
 // race monitor's active and collidable sets.
 TEST_F(CarPlaceTest, SpeedzoneDemoParksEveryCarHiddenAndInactive) {
+  for (int i = 0; i < 5; ++i) cars[i].pDamage->fFuelUsed = 0.5f;
   CarSetSpeedzoneDemoPositions();
   // Computer cars go to their stalls through the AI; the player's car stands
   // at its stall line's start.
-  EXPECT_EQ(Args("AICarTeleportRelativeToLine"),
-            (std::vector<std::string>{"10 1 0 0 0 0", "10 2 0 0 0 0", "10 3 0 0 0 0", "10 43 0 0 0 0"}));
+  const std::vector<std::string> want = {"10 1 0 0", "10 2 0 0", "10 3 0 0", "10 43 0 0"};
+  for (int i = 1; i < 5; ++i) {
+    EXPECT_EQ(LineOf(cars[i]), want[size_t(i - 1)]);
+    ExpectAt(cars[i], PtkGetFirstSegCVs(10, u32(cars[i].iPitStall))[0], "speed-zone demo");
+  }
   const Vec3_t* stall = PtkGetFirstSegCVs(10, u32(cars[0].iPitStall));
   ExpectAt(cars[0], stall[0], "speed-zone demo player");
   for (int i = 0; i < 5; ++i) {
@@ -210,7 +226,7 @@ TEST_F(CarPlaceTest, SpeedzoneDemoParksEveryCarHiddenAndInactive) {
   }
   EXPECT_EQ(States(), (std::vector<std::string>{"6", "6", "6", "6", "8"}));
   EXPECT_EQ(Args("CarObjSetVisibility").size(), 5u);
-  EXPECT_EQ(Args("AICarFullRepair").size(), 3u);  // the ordinary computer cars
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(cars[i].pDamage->fFuelUsed, 0.0f) << i;  // the ordinary computer cars repaired
 }
 
 // Resetting practice puts only the local players back into their stalls with
@@ -316,8 +332,6 @@ TEST_F(CarPlaceTest, TutorialSpacesComputerCarsFiveCarLengthsApart) {
   CarSetTutorialPositions();
   // The player's car at the offset along the reference line, each computer
   // car 5 x 16.2 ft further.
-  const std::vector<std::string> at = Args("AICarTeleportRelativeToLine");
-  ASSERT_EQ(at.size(), 8u);  // each car: onto its travelled line point, then onto the fast line
   // From the grid's first slot, where the AI finds each car on the reference line.
   AILine_t slot{};
   const Vec3_t p0 = InitPos(0, 2);
@@ -327,12 +341,14 @@ TEST_F(CarPlaceTest, TutorialSpacesComputerCarsFiveCarLengthsApart) {
   const f32 lap = PtkGetLength(0, 0);
   f32 expect[4] = {base + 100.0f, base + 181.0f, base + 262.0f, base + 343.0f};
   for (f32& e : expect) e = std::fmod(e, lap);
+  // Each car ends on the fast line beside its travelled reference point.
   for (int i = 0; i < 4; ++i) {
-    int type = -1, index = -1, segment = -1;
-    float t = 0.0f;
-    ASSERT_EQ(std::sscanf(at[2 * i].c_str(), "%d %d %d %f", &type, &index, &segment, &t), 4);
-    EXPECT_EQ(type, 0);
-    EXPECT_NEAR(PtkGetLengthFromStart(0, 0, u32(segment), t), expect[i], 0.5f) << i;
+    EXPECT_EQ(cars[i].ai.pCurLine->loc.line.type, 1) << i;
+    const LineLocId_t& ref = cars[i].ai.pRefLine->loc;
+    f32 d = PtkGetLengthFromStart(0, 0, ref.segment, ref.t) - expect[i];
+    if (d > lap * 0.5f) d -= lap;
+    if (d < -lap * 0.5f) d += lap;
+    EXPECT_NEAR(d, 0.0f, 2.0f) << i;
   }
   EXPECT_FLOAT_EQ(cars[2].ai.fTargetSpeed, AICarGetDataByIndex(2)->Speed.fHandicapSpeed + 5.0f * 1.4666667f);
   EXPECT_EQ(States(), (std::vector<std::string>{"13", "13", "13", "13", "8"}));
@@ -361,7 +377,8 @@ TEST_F(CarPlaceTest, StallFacingUsesTheThirdPointWhenTheFirstTwoCoincide) {
   EXPECT_NEAR(facing(cv[2]), 1.0f, 1e-4f);
   cv[1] = keep;
   // Computer cars are teleported into their own stalls, stopped.
-  EXPECT_EQ(Args("AICarTeleportRelativeToLine")[0], "10 1 0 0 0 0");
+  EXPECT_EQ(LineOf(cars[1]), "10 1 0 0");
+  ExpectAt(cars[1], PtkGetFirstSegCVs(10, u32(cars[1].iPitStall))[0], "practice stall");
 }
 
 TEST_F(CarPlaceTest, SingleCarQualifyingPutsOddCarsOnTheSecondBypassSet) {

@@ -1,0 +1,32 @@
+// What the black flag, style points and draft sharing ask of modules that are not built yet (speech, the
+// AI's pit and contact bookkeeping, online messages, the pause screen).
+#pragma once
+#include "platform/types.h"
+
+struct Car_t;
+// The spoken black-flag warning of a kind (1 backwards, 6 stopped, 8 slow).
+void NSpeechPlayBlackFlagWarning(s32 kind, s32 player);
+// Times the player's car entered the pits this race.
+s32 AISPlayerGetPitEntries(const Car_t* car);
+// An online message on the screen.
+void VuiDisplayOnlineMessage(const char* text);
+// The black-flag screen's player and offence.
+void MsgBlackFlagSetInfo(s32 player, s32 offense);
+// Closes the pause screen.
+void VuiForceUnloadPause();
+// Game-clock seconds of the last contact between two cars' drivers.
+f32 AICLGetLastCollisionTime(const Car_t* a, const Car_t* b);
+// The HUD's draft-sharing display: a partnership begins or ends; the
+// drafting message on (1) or off.
+void GaugesMgr_BeginShareDraft(s32 player, Car_t* partner);
+void GaugesMgr_EndShareDraft(s32 player);
+void GaugesMgr_SetDraftingMsgState(s32 player, s32 state);
+// A front-end sound effect.
+void NSndPlayMenuFX(s32 id);
+// Changes a's respect for b by change for a reason (2 drafting); the change
+// actually applied (the rating stays 0..100).
+s8 AIRPUpdateRating(Car_t* a, Car_t* b, s8 change, s32 reason);
+// The speed-zone scenario's type (1 draft-sharing help), and the end of its
+// share-draft hint.
+s32 SZScenarioGetScenarioType();
+void SZScenarioClearHack();

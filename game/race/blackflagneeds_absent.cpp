@@ -1,0 +1,47 @@
+// What the black flag needs of modules not built yet answers from this table
+// (every call journaled, queries neutral: no pit entries, no contact).
+#include <cstdio>
+
+#include "Source/Common/absent/absent.h"
+#include "game/race/blackflag_local.h"
+
+namespace {
+constexpr AbsentCallT kCalls[] = {
+    {"NSpeechPlayBlackFlagWarning", ABSENT_FREE, "Speech"},
+    {"AISPlayerGetPitEntries", ABSENT_FREE, "AI"},
+    {"VuiDisplayOnlineMessage", ABSENT_FREE, "Online"},
+    {"MsgBlackFlagSetInfo", ABSENT_FREE, "UI"},
+    {"VuiForceUnloadPause", ABSENT_FREE, "UI"},
+    {"GaugesMgr_BeginShareDraft", ABSENT_FREE, "HUD"},
+    {"GaugesMgr_EndShareDraft", ABSENT_FREE, "HUD"},
+    {"GaugesMgr_SetDraftingMsgState", ABSENT_FREE, "HUD"},
+    {"NSndPlayMenuFX", ABSENT_FREE, "Sound"},
+    {"AIRPUpdateRating", ABSENT_FREE, "AI"},
+    {"SZScenarioGetScenarioType", ABSENT_FREE, "SpeedZone"},
+    {"SZScenarioClearHack", ABSENT_FREE, "SpeedZone"},
+};
+AbsentTableC g_absent(5, "Race control (black-flag needs)", "game/race", kCalls);
+}  // namespace
+
+void NSpeechPlayBlackFlagWarning(s32, s32) { g_absent.Call("NSpeechPlayBlackFlagWarning"); }
+s32 AISPlayerGetPitEntries(const Car_t*) { return s32(g_absent.Call("AISPlayerGetPitEntries")); }
+void VuiDisplayOnlineMessage(const char*) { g_absent.Call("VuiDisplayOnlineMessage"); }
+void MsgBlackFlagSetInfo(s32, s32) { g_absent.Call("MsgBlackFlagSetInfo"); }
+void VuiForceUnloadPause() { g_absent.Call("VuiForceUnloadPause"); }
+void GaugesMgr_BeginShareDraft(s32, Car_t*) { g_absent.Call("GaugesMgr_BeginShareDraft"); }
+void GaugesMgr_EndShareDraft(s32) { g_absent.Call("GaugesMgr_EndShareDraft"); }
+void GaugesMgr_SetDraftingMsgState(s32, s32) { g_absent.Call("GaugesMgr_SetDraftingMsgState"); }
+void NSndPlayMenuFX(s32 id) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%d", int(id));
+  g_absent.CallArg("NSndPlayMenuFX", text);
+}
+// Applies the whole change, as a rating in the middle of its range would
+// take it; a test answers the change applied (as a signed byte).
+s8 AIRPUpdateRating(Car_t*, Car_t*, s8 change, s32) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%d", int(change));
+  return s8(g_absent.CallArg("AIRPUpdateRating", text, u32(u8(change))));
+}
+s32 SZScenarioGetScenarioType() { return s32(g_absent.Call("SZScenarioGetScenarioType")); }
+void SZScenarioClearHack() { g_absent.Call("SZScenarioClearHack"); }

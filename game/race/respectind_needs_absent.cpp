@@ -1,0 +1,49 @@
+// The viewport manager, the HUD's passing indicator, car objects and the
+// quad renderer are not built yet: the respect indicators' calls answer from
+// this table (every call journaled; no viewport, no indicator, no camera;
+// quads are journaled with their texture, colour, place and size).
+#include <cstdio>
+
+#include "Source/Common/absent/absent.h"
+#include "game/race/respectind_local.h"
+
+namespace {
+constexpr AbsentCallT kCalls[] = {
+    {"VptManagerGetNumVpts", ABSENT_FREE, "Vpt"},
+    {"VptManagerGetRearMirrorIdx", ABSENT_FREE, "Vpt"},
+    {"VptManagerGetAspectRatioInv", ABSENT_FREE, "Vpt"},
+    {"GaugesMgr_PassIndActive", ABSENT_FREE, "HUD"},
+    {"GaugesMgr_IsEnabled", ABSENT_FREE, "HUD"},
+    {"CarObjGetVisibility", ABSENT_FREE, "CarObj"},
+    {"RespectIndCameraClipPoint", ABSENT_FREE, "Vpt"},
+    {"LLRespectIndInit", ABSENT_INIT, "LLRespectInd"},
+    {"LLRespectIndShutdown", ABSENT_SHUTDOWN, "LLRespectInd"},
+    {"LLRespectIndDrawQuad", ABSENT_USE, "LLRespectInd"},
+    {"LLRespectIndScreenWidth", ABSENT_FREE, "LLRespectInd"},
+    {"LLRespectIndScreenHeight", ABSENT_FREE, "LLRespectInd"},
+};
+AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
+}  // namespace
+
+s32 VptManagerGetNumVpts() { return s32(g_absent.Call("VptManagerGetNumVpts", 1)); }
+s32 VptManagerGetRearMirrorIdx() { return s32(g_absent.Call("VptManagerGetRearMirrorIdx", u32(-1))); }
+f32 VptManagerGetAspectRatioInv(s32) { return f32(g_absent.Call("VptManagerGetAspectRatioInv", 3)) * 0.25f; }
+u8 GaugesMgr_PassIndActive(s32) { return u8(g_absent.Call("GaugesMgr_PassIndActive")); }
+u8 GaugesMgr_IsEnabled() { return u8(g_absent.Call("GaugesMgr_IsEnabled", 1)); }
+u8 CarObjGetVisibility(const Car_t*) { return u8(g_absent.Call("CarObjGetVisibility", 1)); }
+// A test that answers 1 gets every car at the middle of the screen.
+bool RespectIndCameraClipPoint(s32, const Vec4_t*, Vec4_t* clip) {
+  if (!g_absent.Call("RespectIndCameraClipPoint")) return false;
+  *clip = Vec4_t{0.0f, 0.0f, 0.5f, 1.0f};
+  return true;
+}
+void LLRespectIndInit() { g_absent.Call("LLRespectIndInit"); }
+void LLRespectIndShutdown() { g_absent.Call("LLRespectIndShutdown"); }
+void LLRespectIndDrawQuad(s32 texture, const u8 rgba[4], f32 x, f32 y, f32 w, f32 h) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%d %u,%u,%u,%u %.1f %.1f %.1f %.1f", int(texture), rgba[0], rgba[1], rgba[2],
+                rgba[3], double(x), double(y), double(w), double(h));
+  g_absent.CallArg("LLRespectIndDrawQuad", text);
+}
+f32 LLRespectIndScreenWidth() { return f32(g_absent.Call("LLRespectIndScreenWidth", 640)); }
+f32 LLRespectIndScreenHeight() { return f32(g_absent.Call("LLRespectIndScreenHeight", 448)); }

@@ -1,0 +1,221 @@
+// Respect indicators and portraits: fade and size by distance, the screen
+// band, split-screen quarters, badges, the walk over the cars ahead, the
+// draw passes, and the portraits' rules.
+#include "../race/race_fixture.h"
+#include "game/ai/aicore.h"
+#include "game/race/racemanager.h"
+#include "game/race/racemon_local.h"
+#include "game/race/racestate_local.h"
+#include "game/race/respect.h"
+#include "game/race/respectind_local.h"
+#include "game/world/car.h"
+
+namespace {
+
+TEST(RespectIndPlacement, FadeAndSizeByDistance) {
+  struct Case {
+    f32 feet, alpha, scale;
+  };
+  const Case cases[] = {{-1.0f, 0.0f, 0.3f},  {0.0f, 1.0f, 1.0f},    {155.0f, 1.0f, 0.4575f},
+                        {177.5f, 0.5f, 0.37875f}, {200.0f, 0.0f, 0.3f}, {200.5f, 0.0f, 0.3f}, {100.0f, 1.0f, 0.65f}};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(_RespectIndCalcAlpha(c.feet), c.alpha, 1e-6f) << c.feet;
+    EXPECT_NEAR(_RespectIndCalcScale(c.feet), c.scale, 1e-6f) << c.feet;
+  }
+}
+
+TEST(RespectIndPlacement, OnlyPointsInFrontAndInsideTheBandAreUsed) {
+  struct Case {
+    Vec4_t clip;
+    bool found;
+  };
+  const Case cases[] = {
+      {{0.0f, 0.0f, 0.5f, 1.0f}, true},   {{0.0f, 0.0f, -2.0f, 1.0f}, false},  // behind: -w > z
+      {{0.95f, 0.0f, 0.5f, 1.0f}, false}, {{-0.9f, 0.0f, 0.5f, 1.0f}, true},
+      {{0.0f, 0.75f, 0.5f, 1.0f}, false}, {{0.0f, -1.0f, 0.5f, 1.0f}, true},
+      {{1.6f, 1.2f, 1.0f, 2.0f}, true},   {{0.0f, 0.0f, 0.0f, 0.0f}, false},
+  };
+  for (const Case& c : cases) {
+    Vec2_t pos{};
+    EXPECT_EQ(_RespectIndClipToScreen(c.clip, &pos), c.found) << c.clip.vx << " " << c.clip.vy << " " << c.clip.vw;
+  }
+}
+
+TEST(RespectIndPlacement, SplitScreenQuarters) {
+  struct Case {
+    s32 player, players;
+    Vec2_t in, out;
+  };
+  const Case cases[] = {
+      {0, 1, {0.4f, 0.2f}, {0.4f, 0.2f}},    {0, 2, {0.4f, 0.2f}, {0.4f, 0.6f}},
+      {1, 2, {0.4f, 0.2f}, {0.4f, -0.4f}},   {0, 4, {0.4f, 0.2f}, {-0.3f, 0.6f}},
+      {1, 4, {0.4f, 0.2f}, {0.7f, 0.6f}},    {2, 3, {0.4f, 0.2f}, {-0.3f, -0.4f}},
+      {3, 4, {0.4f, 0.2f}, {0.7f, -0.4f}},
+  };
+  for (const Case& c : cases) {
+    Vec2_t p = c.in;
+    _RespectIndAdjustPosition(c.player, c.players, &p);
+    EXPECT_NEAR(p.vx, c.out.vx, 1e-6f) << c.player << "/" << c.players;
+    EXPECT_NEAR(p.vy, c.out.vy, 1e-6f) << c.player << "/" << c.players;
+  }
+}
+
+TEST(RespectIndPlacement, Badges) {
+  struct Case {
+    u16 rating, partner;
+    bool human;
+    s32 colour;  // 0 none, 1 red, 2 green, 3 yellow
+  };
+  const Case cases[] = {{30, 0, false, 1}, {31, 0, false, 0}, {69, 0, false, 0}, {70, 0, false, 2},
+                        {49, 1, false, 1}, {50, 1, false, 2}, {50, 0, true, 3},  {10, 0, true, 3}};
+  for (const Case& c : cases) {
+    RespectIndT m{};
+    m.rating = c.rating;
+    m.draftPartner = c.partner;
+    Vec4_t colour{};
+    const bool has = _RespectIndBadgeColour(m, c.human, &colour);
+    const s32 got = !has ? 0 : colour.vx == 1.0f && colour.vy == 1.0f ? 3 : colour.vx > 0.0f ? 1 : 2;
+    EXPECT_EQ(got, c.colour) << c.rating << " " << c.partner << " " << c.human;
+  }
+}
+
+// ---- the walk and the passes -------------------------------------------------------
+class RespectInd : public RaceHeapTest {
+ protected:
+  void SetUp() override {
+    RaceHeapTest::SetUp();
+    _gmData.numRacers = 8;
+    _gmData.numCars = 9;
+    _gmData.numPlayers = 1;
+    _gmData.numPlayersLocal = 1;
+    RMOInit();
+    RMOInitLogicData();
+    for (s32 i = 0; i < CAR_MAX; ++i) {
+      field[i].iCarIndex = i;
+      field[i].cPlayerIndex = i == 0 ? 0 : -1;
+      field[i].pInfo = &info[i];
+      RMOSetCarState(i, AI_STATE_RACE);
+      RMOSetCarIsInPits(i, 0);
+      RMOSetCarRaceState(i, 0);
+      AICarGetDataByIndex(i)->bOutOfRace = 0;
+    }
+    info[8].iCarType = CAR_TYPE_PACE;
+    savedCars = cars;
+    cars = field;
+    _rsInit = 1;
+    _rsRaceState = RSRaceState_t{};
+    _rsRaceState.raceType = RS_RACETYPE_RACE;
+    RespectIndInit();
+    AbsentSetAnswer("RespectIndCameraClipPoint", 1);
+  }
+  void TearDown() override {
+    RespectIndShutdown();
+    cars = savedCars;
+    RSShutdown();
+    RMOShutdown();
+  }
+  // The traffic order: the player, then the cars ahead in that order.
+  void Order(const std::vector<s32>& ahead) {
+    for (s32 i = 0; i < 9; ++i) RMOSetLapPctComplete(i, 0.99f);
+    RMOSetLapPctComplete(0, 0.1f);
+    f32 at = 0.1f;
+    for (s32 c : ahead) RMOSetLapPctComplete(c, at += 0.001f);
+    RMOTrafficSort();
+  }
+  std::vector<s32> Marked() {
+    std::vector<s32> out;
+    for (s32 k = 0; k < _RespectInd_pInfo[0].count; ++k) out.push_back(_RespectInd_pInfo[0].markers[k].carIndex);
+    return out;
+  }
+  Car_t field[CAR_MAX] = {};
+  CarInfo_t info[CAR_MAX] = {};
+  Car_t* savedCars = nullptr;
+};
+
+TEST_F(RespectInd, TheWalkSkipsThePaceCarAndRejectsNeutralComputerCars) {
+  // Ratings: 50 neutral for everyone but car 2 (a rival) and car 5 (an ally).
+  AbsentSetAnswer("AIRPGetRating", 50);
+  Order({8, 1, 2, 3, 4, 5, 6, 7});
+  _RespectIndUpdateFront(0);
+  EXPECT_TRUE(Marked().empty());  // everyone neutral
+  // A neutral car is marked as the draft partner; others with a strong
+  // rating are: the walk passes the pace car directly ahead.
+  field[3].cPlayerIndex = 1;  // another human: marked whatever the rating
+  _RespectIndUpdateFront(0);
+  EXPECT_EQ(Marked(), std::vector<s32>{3});
+  AbsentSetAnswer("AIRPGetRating", 20);
+  _RespectIndUpdateFront(0);
+  EXPECT_EQ(Marked(), (std::vector<s32>{1, 2, 3, 4}));  // four at most
+  // Cars in the pits are rejected; cars not visible skipped.
+  RMOSetCarIsInPits(1, 1);
+  _RespectIndUpdateFront(0);
+  EXPECT_EQ(Marked(), (std::vector<s32>{2, 3, 4, 5}));
+  const RespectIndT& m = _RespectInd_pInfo[0].markers[0];
+  EXPECT_EQ(m.rating, 20);
+  EXPECT_EQ(m.draftPartner, 0);
+  EXPECT_EQ(m.colour.vw, 1.0f);
+}
+
+TEST_F(RespectInd, MarkersAreDrawnInFourPassesLastMarkerFirst) {
+  AbsentSetAnswer("AIRPGetRating", 80);
+  AbsentSetAnswer("GaugesMgr_PassIndActive", 1);
+  Order({1, 2});
+  for (s32 i = 3; i < 8; ++i) RMOSetCarIsInPits(i, 1);  // only cars 1 and 2 marked
+  AbsentClearJournal();
+  RespectIndRenderFront();
+  const std::vector<std::string> quads = JournalArgs("LLRespectIndDrawQuad");
+  // No draft partner: badges (batch 1, ally green), tiles (batch 0), numbers.
+  ASSERT_EQ(quads.size(), 6u);
+  EXPECT_EQ(quads[0].substr(0, 2), "1 ");
+  EXPECT_NE(quads[0].find("0,114,0,255"), std::string::npos) << quads[0];
+  EXPECT_EQ(quads[2].substr(0, 2), "0 ");
+  EXPECT_EQ(quads[4].substr(0, 4), "102 ");  // the last marker first
+  EXPECT_EQ(quads[5].substr(0, 4), "101 ");
+  // Qualifying and demo races draw nothing.
+  for (s32 type : {RS_RACETYPE_QUALIFY, RS_RACETYPE_DEMO}) {
+    _rsRaceState.raceType = type;
+    AbsentClearJournal();
+    RespectIndRenderFront();
+    EXPECT_TRUE(JournalArgs("LLRespectIndDrawQuad").empty()) << type;
+  }
+}
+
+TEST_F(RespectInd, PortraitsFollowManoeuvresAndRespectChanges) {
+  auto shown = [] { return CountCalls(JournalCalls(), "GaugesMgr_RADriverPortrait"); };
+  RespectPortraitInit();
+  RespectPortraitRegisterRespectChange(&field[0], &field[4], 4);
+  EXPECT_EQ(shown(), 0);
+  RespectPortraitRegisterRespectChange(&field[0], &field[4], -5);
+  EXPECT_EQ(shown(), 1);
+  RespectPortraitRegisterRespectChange(&field[2], &field[4], 50);  // not about car 0
+  EXPECT_EQ(shown(), 1);
+  // Contact counts only from a contact manoeuvre.
+  AICarGetDataByIndex(5)->CurManeuver.eManeuver = AIM_DRIVE;
+  RespectPortraitRegisterCollision(&field[0], &field[5]);
+  EXPECT_EQ(shown(), 1);
+  AICarGetDataByIndex(5)->CurManeuver.eManeuver = AIM_REAREND;
+  RespectPortraitRegisterCollision(&field[0], &field[5]);
+  EXPECT_EQ(shown(), 2);
+  // Moving aside: shown only after more than 3 s of it.
+  AICarGetDataByIndex(6)->CurManeuver.eManeuver = AIM_MOVEASIDE;
+  _RM_uActualTicks = 1000;
+  RespectPortraitRegisterMoveAside(&field[0], &field[6]);
+  _RM_uActualTicks = 1180;
+  RespectPortraitProcess();
+  EXPECT_EQ(shown(), 2);
+  AICarGetDataByIndex(6)->CurManeuver.eManeuver = AIM_DRIVE;  // stopped at 3 s
+  _RM_uActualTicks = 1181;
+  RespectPortraitProcess();
+  EXPECT_EQ(shown(), 2);
+  AICarGetDataByIndex(7)->CurManeuver.eManeuver = AIM_BLOCK;
+  RespectPortraitRegisterBlocking(&field[0], &field[7]);
+  _RM_uActualTicks = 1362;
+  RespectPortraitProcess();
+  RespectPortraitProcess();
+  EXPECT_EQ(shown(), 3);  // once
+  AICarGetDataByIndex(5)->CurManeuver.eManeuver = AIM_DRIVE;
+  AICarGetDataByIndex(7)->CurManeuver.eManeuver = AIM_DRIVE;
+  _RM_uActualTicks = 0;
+}
+
+}  // namespace
