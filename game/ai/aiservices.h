@@ -44,6 +44,7 @@ void AICarReturnToRace(Car_t* car);
 // out), with the current lap or without.
 void AIPDMakePitDecision(Car_t* car);
 f32 AIPDCalculateTireDamage(const Car_t* car, u8 includeCurrentLap);
+f32 AIPDCalculateFuelDamage(const Car_t* car, u8 includeCurrentLap);
 // The respect rating of a's driver for b's (0..100).
 u8 AIRPGetRating(const Car_t* a, const Car_t* b);
 struct AIManeuver_t;

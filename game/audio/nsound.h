@@ -140,6 +140,9 @@ void NSpeechPlayBlownTire(s32 zone, s32 player);
 void NSndGameUpdate(f32 ticks);
 // True while the in-race sound is paused.
 u8 NSndGameIsPaused();
+void NSpeechPlayTooFastInPits(Car_t* car);
+void NSpeechPlayPitLocation(Car_t* car);
+void NSpeechPlayLeaderPitting();
 // ---- pit stop sounds and speech ----
 struct PitManagerOptions_t;
 // The crew chief names the service of a player's stop; the car leaves the

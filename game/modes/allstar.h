@@ -37,6 +37,8 @@ void AllStarTorvalePaceInputHandler(u32 channel, u32 message, f32 value);
 // and the race restart that clears their per-race state.
 void AllStarTransition(int from, int to);
 void AllStarRestart();
+// A car's place in the all-star segment order.
+s32 AllStarGetTorvalePacePosition(s8 carIndex);
 // A car's stop is done with that many tires changed; whether the car entered
 // pit road under green (or white).
 void AllStarPitStopComplete(s32 carIndex, s32 tires);

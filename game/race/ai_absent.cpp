@@ -7,7 +7,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"AISPaceStateInitPreRaceLines", ABSENT_FREE, "AICar"},
     {"AICarGetReferenceLapPos", ABSENT_FREE, "AI"},
     {"AICarReferenceDistSq", ABSENT_FREE, "AI"},
     {"AICarHeadingDotTrack", ABSENT_FREE, "AI"},
@@ -15,7 +14,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(6, "AI drivers", "game/race", kCalls);
 }  // namespace
 
-void AISPaceStateInitPreRaceLines() { g_absent.Call("AISPaceStateInitPreRaceLines"); }
 f32 AICarGetReferenceLapPos(s32) {
   g_absent.Call("AICarGetReferenceLapPos");
   return 0.0f;

@@ -16,7 +16,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AICarSetLeaveStall", ABSENT_FREE, "AICar"},
     {"AICarGetLastPitLap", ABSENT_FREE, "AICar"},
     {"AICarResetLineSearch", ABSENT_FREE, "AICar"},
-    {"AISPitDrivingResetJackass", ABSENT_FREE, "AICar"},
 };
 AbsentTableC g_absent(6, "AI drivers", "game/race", kCalls);
 }  // namespace
@@ -35,4 +34,3 @@ void AICarSetLeaveStall(Car_t*, u8) { g_absent.Call("AICarSetLeaveStall"); }
 s16 AICarGetLastPitLap(const Car_t*) { return s16(g_absent.Call("AICarGetLastPitLap")); }
 void AICarResetLineSearch(Car_t*) { g_absent.Call("AICarResetLineSearch"); }
 // Wear values answer in thousandths.
-void AISPitDrivingResetJackass() { g_absent.Call("AISPitDrivingResetJackass"); }

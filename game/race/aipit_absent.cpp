@@ -12,7 +12,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AICarSetPitted", ABSENT_FREE, "AIPit"},
     {"AICarSetPitNowAnswer", ABSENT_FREE, "AIPit"},
     {"AICarSetPitEntryLap", ABSENT_FREE, "AIPit"},
-    {"AISPitDrivingResetJackassPlayer", ABSENT_FREE, "AIPit"},
 };
 AbsentTableC g_absent(6, "AI drivers", "game/race", kCalls);
 
@@ -30,4 +29,3 @@ void AICarAddPitStop(Car_t*) { g_absent.Call("AICarAddPitStop"); }
 void AICarSetPitted(Car_t*, u8 on) { CallNumber("AICarSetPitted", on); }
 void AICarSetPitNowAnswer(Car_t*, u8 answer) { CallNumber("AICarSetPitNowAnswer", answer); }
 void AICarSetPitEntryLap(Car_t*, u16 lap) { CallNumber("AICarSetPitEntryLap", lap); }
-void AISPitDrivingResetJackassPlayer(s32 carIndex) { CallNumber("AISPitDrivingResetJackassPlayer", u32(carIndex)); }

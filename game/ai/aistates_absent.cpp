@@ -1,0 +1,67 @@
+// Services the AI car states call that other subsystems and AI modules do
+// not provide yet: each answers from its subsystem's table (journaled,
+// neutral answers: no stall distance, no caution lines, nothing started).
+#include "Source/Common/absent/absent.h"
+#include "game/ai/aiservices.h"
+#include "game/audio/nsound.h"
+#include "game/modes/allstar.h"
+#include "game/race/quickcaution.h"
+#include "game/render/pitcrew.h"
+
+namespace {
+constexpr AbsentCallT kAiCalls[] = {
+    {"AIPDCalculateFuelDamage", ABSENT_FREE, "AIPD"},
+};
+AbsentTableC g_ai(6, "AI drivers", "game/ai", kAiCalls);
+constexpr AbsentCallT kRaceCalls[] = {
+    {"QCPutCarUnderCaution", ABSENT_FREE, "QuickCaution"},
+    {"QCRemoveCarFromLine", ABSENT_FREE, "QuickCaution"},
+    {"QCGetNumPrimaryLineCars", ABSENT_FREE, "QuickCaution"},
+    {"QCGetPrimaryLineCar", ABSENT_FREE, "QuickCaution"},
+    {"QCGetNumLappedLineCars", ABSENT_FREE, "QuickCaution"},
+    {"QCGetLappedLineCar", ABSENT_FREE, "QuickCaution"},
+    {"QCIsTransitioningToRestart", ABSENT_FREE, "QuickCaution"},
+};
+AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
+constexpr AbsentCallT kPresentationCalls[] = {
+    {"PitActionBegin", ABSENT_FREE, "PitAction"},
+    {"PitActionForceBegin", ABSENT_FREE, "PitAction"},
+    {"PaceCarTurnOnLights", ABSENT_FREE, "PaceCarLights"},
+    {"PaceCarTurnOffLights", ABSENT_FREE, "PaceCarLights"},
+};
+AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentationCalls);
+constexpr AbsentCallT kAudioCalls[] = {
+    {"NSpeechPlayTooFastInPits", ABSENT_FREE, "NSpeech"},
+    {"NSpeechPlayPitLocation", ABSENT_FREE, "NSpeech"},
+    {"NSpeechPlayLeaderPitting", ABSENT_FREE, "NSpeech"},
+};
+AbsentTableC g_audio(11, "Race audio", "game/audio", kAudioCalls);
+constexpr AbsentCallT kModeCalls[] = {
+    {"AllStarGetTorvalePacePosition", ABSENT_FREE, "AllStar"},
+};
+AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCalls);
+}  // namespace
+
+// Fuel use answers in thousandths.
+f32 AIPDCalculateFuelDamage(const Car_t*, u8) { return f32(g_ai.Call("AIPDCalculateFuelDamage")) * 0.001f; }
+void QCPutCarUnderCaution(Car_t*, u8, u8, u8) { g_race.Call("QCPutCarUnderCaution"); }
+void QCRemoveCarFromLine(Car_t*) { g_race.Call("QCRemoveCarFromLine"); }
+u8 QCGetNumPrimaryLineCars() { return u8(g_race.Call("QCGetNumPrimaryLineCars")); }
+Car_t* QCGetPrimaryLineCar(u8) {
+  g_race.Call("QCGetPrimaryLineCar");
+  return nullptr;
+}
+u8 QCGetNumLappedLineCars() { return u8(g_race.Call("QCGetNumLappedLineCars")); }
+Car_t* QCGetLappedLineCar(u8) {
+  g_race.Call("QCGetLappedLineCar");
+  return nullptr;
+}
+u8 QCIsTransitioningToRestart() { return u8(g_race.Call("QCIsTransitioningToRestart")); }
+u8 PitActionBegin(s32) { return u8(g_presentation.Call("PitActionBegin")); }
+u8 PitActionForceBegin(s32) { return u8(g_presentation.Call("PitActionForceBegin")); }
+void PaceCarTurnOnLights() { g_presentation.Call("PaceCarTurnOnLights"); }
+void PaceCarTurnOffLights() { g_presentation.Call("PaceCarTurnOffLights"); }
+void NSpeechPlayTooFastInPits(Car_t*) { g_audio.Call("NSpeechPlayTooFastInPits"); }
+void NSpeechPlayPitLocation(Car_t*) { g_audio.Call("NSpeechPlayPitLocation"); }
+void NSpeechPlayLeaderPitting() { g_audio.Call("NSpeechPlayLeaderPitting"); }
+s32 AllStarGetTorvalePacePosition(s8) { return s32(g_modes.Call("AllStarGetTorvalePacePosition")); }
