@@ -9,10 +9,6 @@
 #include "game/render/pitcrew.h"
 
 namespace {
-constexpr AbsentCallT kAiCalls[] = {
-    {"AIPDCalculateFuelDamage", ABSENT_FREE, "AIPD"},
-};
-AbsentTableC g_ai(6, "AI drivers", "game/ai", kAiCalls);
 constexpr AbsentCallT kRaceCalls[] = {
     {"QCPutCarUnderCaution", ABSENT_FREE, "QuickCaution"},
     {"QCRemoveCarFromLine", ABSENT_FREE, "QuickCaution"},
@@ -43,7 +39,6 @@ AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCal
 }  // namespace
 
 // Fuel use answers in thousandths.
-f32 AIPDCalculateFuelDamage(const Car_t*, u8) { return f32(g_ai.Call("AIPDCalculateFuelDamage")) * 0.001f; }
 void QCPutCarUnderCaution(Car_t*, u8, u8, u8) { g_race.Call("QCPutCarUnderCaution"); }
 void QCRemoveCarFromLine(Car_t*) { g_race.Call("QCRemoveCarFromLine"); }
 u8 QCGetNumPrimaryLineCars() { return u8(g_race.Call("QCGetNumPrimaryLineCars")); }
