@@ -1,17 +1,11 @@
 // The AI services other AI modules provide are not built yet: they answer
 // from this table (every call journaled, constructor and destructor pairs
 // checked, queries neutral: no driver error, not racing for points).
-#include <cstdio>
 
 #include "Source/Common/absent/absent.h"
 #include "game/ai/aiservices.h"
 
 namespace {
-#define AI_STATE_CALLS(S)                                  \
-  {"AIS" #S "StateEnter", ABSENT_FREE, "AIState"},        \
-      {"AIS" #S "StateExit", ABSENT_FREE, "AIState"},     \
-      {"AIS" #S "StateTransition", ABSENT_FREE, "AIState"},
-#define AI_STATE_EXEC_CALLS(S) {"AIS" #S "StateExecute", ABSENT_FREE, "AIState"},
 constexpr AbsentCallT kCalls[] = {
     {"AITrafficConstructor", ABSENT_INIT, "AITraffic"},
     {"AITrafficDestructor", ABSENT_SHUTDOWN, "AITraffic"},
@@ -29,8 +23,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AICLDestructor", ABSENT_SHUTDOWN, "AICL"},
     {"AIEventObserverCreateAndRegister", ABSENT_INIT, "AIObserver"},
     {"AIEventObserverUnregisterAndDestroy", ABSENT_SHUTDOWN, "AIObserver"},
-    {"AISPlayerResetPitEntries", ABSENT_FREE, "AIState"},
-    {"AISPregreenQualifyStateUpdateSpeed", ABSENT_FREE, "AIState"},
     {"AIErrorUpdate", ABSENT_FREE, "AIError"},
     {"AIBDUpdate", ABSENT_FREE, "AIBD"},
     {"AIErrorUpdateSpeeds", ABSENT_FREE, "AIError"},
@@ -44,16 +36,9 @@ constexpr AbsentCallT kCalls[] = {
     {"AIPDMakePitDecision", ABSENT_FREE, "AIPD"},
     {"AIPDCalculateTireDamage", ABSENT_FREE, "AIPD"},
     {"AIRPGetRating", ABSENT_FREE, "AIRP"},
-    AI_STATE_LIST(AI_STATE_CALLS) AI_STATE_EXEC_LIST(AI_STATE_EXEC_CALLS)};
-#undef AI_STATE_CALLS
-#undef AI_STATE_EXEC_CALLS
+};
 AbsentTableC g_absent(6, "AI drivers", "game/ai", kCalls);
 
-void CallState(const char* name, s32 other) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%d", int(other));
-  g_absent.CallArg(name, arg);
-}
 }  // namespace
 
 void AITrafficConstructor() { g_absent.Call("AITrafficConstructor"); }
@@ -72,8 +57,6 @@ void AICLConstructor() { g_absent.Call("AICLConstructor"); }
 void AICLDestructor() { g_absent.Call("AICLDestructor"); }
 void AIEventObserverCreateAndRegister() { g_absent.Call("AIEventObserverCreateAndRegister"); }
 void AIEventObserverUnregisterAndDestroy() { g_absent.Call("AIEventObserverUnregisterAndDestroy"); }
-void AISPlayerResetPitEntries() { g_absent.Call("AISPlayerResetPitEntries"); }
-void AISPregreenQualifyStateUpdateSpeed(Car_t*) { g_absent.Call("AISPregreenQualifyStateUpdateSpeed"); }
 void AIErrorUpdate() { g_absent.Call("AIErrorUpdate"); }
 void AIBDUpdate() { g_absent.Call("AIBDUpdate"); }
 void AIErrorUpdateSpeeds() { g_absent.Call("AIErrorUpdateSpeeds"); }
@@ -88,13 +71,3 @@ void AIPDMakePitDecision(Car_t*) { g_absent.Call("AIPDMakePitDecision"); }
 // Tire wear answers in thousandths; ratings answer the neutral 50.
 f32 AIPDCalculateTireDamage(const Car_t*, u8) { return f32(g_absent.Call("AIPDCalculateTireDamage")) * 0.001f; }
 u8 AIRPGetRating(const Car_t*, const Car_t*) { return u8(g_absent.Call("AIRPGetRating", 50)); }
-#define AI_STATE_DEFINE(S)                                                                   \
-  void AIS##S##StateEnter(Car_t*, s32 from) { CallState("AIS" #S "StateEnter", from); }     \
-  void AIS##S##StateExit(Car_t*, s32 to) { CallState("AIS" #S "StateExit", to); }           \
-  void AIS##S##StateTransition(Car_t*) { g_absent.Call("AIS" #S "StateTransition"); }
-AI_STATE_LIST(AI_STATE_DEFINE)
-#undef AI_STATE_DEFINE
-#define AI_STATE_EXEC_DEFINE(S) \
-  void AIS##S##StateExecute(Car_t*) { g_absent.Call("AIS" #S "StateExecute"); }
-AI_STATE_EXEC_LIST(AI_STATE_EXEC_DEFINE)
-#undef AI_STATE_EXEC_DEFINE

@@ -140,3 +140,6 @@ void NSpeechPlayBlownTire(s32 zone, s32 player);
 void NSndGameUpdate(f32 ticks);
 // True while the in-race sound is paused.
 u8 NSndGameIsPaused();
+void NSpeechPlayTooFastInPits(Car_t* car);
+void NSpeechPlayPitLocation(Car_t* car);
+void NSpeechPlayLeaderPitting();

@@ -37,3 +37,5 @@ void AllStarTorvalePaceInputHandler(u32 channel, u32 message, f32 value);
 // and the race restart that clears their per-race state.
 void AllStarTransition(int from, int to);
 void AllStarRestart();
+// A car's place in the all-star segment order.
+s32 AllStarGetTorvalePacePosition(s8 carIndex);

@@ -108,6 +108,14 @@ s32 AISSelectFastLine(const Car_t* car);
 f32 AIPDGetWearPerLapForPractice();
 f32 AIPDGetWearThresholdForPractice();
 void AISPitDrivingResetJackass();
+// One local player's pit-entry damage memory back to intact (pit end, a
+// teleport into the stall).
+void AISPitDrivingResetJackassPlayer(s32 player);
+// A human car's pit-road entries this race (black-flag monitor).
+u32 AISPlayerGetPitEntries(u32 slot);
+// The caution formation from the quick cautions' lines; the car beside.
+void AISPaceStateInitCautionLines(u8 behindPaceCar);
+Car_t* AISPaceStateGetPartner(const Car_t* car);
 // ---- what car physics asks of the AI ------------------------------------------
 // True for the pit exit line types (6..8).
 inline bool AILineIsPitExitLineType(s32 type) { return type >= 6 && type <= 8; }

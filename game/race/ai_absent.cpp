@@ -9,7 +9,6 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"AICarTeleportRelativeToLine", ABSENT_FREE, "AICar"},
-    {"AISPaceStateInitPreRaceLines", ABSENT_FREE, "AICar"},
     {"AICarFullRepair", ABSENT_FREE, "AICar"},
     {"AIRPUpdateDB", ABSENT_FREE, "AI"},
     {"AICarGetReferenceLapPos", ABSENT_FREE, "AI"},
@@ -25,7 +24,6 @@ void AICarTeleportRelativeToLine(Car_t*, s32 lineType, s32 lineIndex, s32 segmen
                 double(offset), double(speed));
   g_absent.CallArg("AICarTeleportRelativeToLine", arg);
 }
-void AISPaceStateInitPreRaceLines() { g_absent.Call("AISPaceStateInitPreRaceLines"); }
 void AICarFullRepair(Car_t*) { g_absent.Call("AICarFullRepair"); }
 void AIRPUpdateDB() { g_absent.Call("AIRPUpdateDB"); }
 f32 AICarGetReferenceLapPos(s32) {

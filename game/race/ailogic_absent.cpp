@@ -18,7 +18,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AICarResetLineSearch", ABSENT_FREE, "AICar"},
     {"AIPDGetWearPerLapForPractice", ABSENT_FREE, "AIPD"},
     {"AIPDGetWearThresholdForPractice", ABSENT_FREE, "AIPD"},
-    {"AISPitDrivingResetJackass", ABSENT_FREE, "AICar"},
 };
 AbsentTableC g_absent(6, "AI drivers", "game/race", kCalls);
 }  // namespace
@@ -39,4 +38,3 @@ void AICarResetLineSearch(Car_t*) { g_absent.Call("AICarResetLineSearch"); }
 // Wear values answer in thousandths.
 f32 AIPDGetWearPerLapForPractice() { return f32(g_absent.Call("AIPDGetWearPerLapForPractice")) * 0.001f; }
 f32 AIPDGetWearThresholdForPractice() { return f32(g_absent.Call("AIPDGetWearThresholdForPractice")) * 0.001f; }
-void AISPitDrivingResetJackass() { g_absent.Call("AISPitDrivingResetJackass"); }

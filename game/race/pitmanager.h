@@ -15,3 +15,9 @@ s32 PitManagerGetPlayerState(s32 localPlayer);
 // Unloads a player's pit-options and pit-now pop-ups.
 void PitManagerUnloadPitOptions(s32 localPlayer);
 void PitManagerUnloadPitNow(s32 localPlayer);
+struct Car_t;
+// Horizontal distance (ft) from the car to its stall; 1 when it is nearer
+// than the range; the car of a stall (null none).
+f32 PitManagerGetDistanceFromStall(Car_t* car);
+u8 PitManagerCarIsNearStall(Car_t* car, f32 range);
+Car_t* PitManagerGetCarByPitStall(s32 stall);

@@ -22,3 +22,12 @@ struct Car_t;
 void QCCrossFinishLine(Car_t* car);
 // The quick-caution stage hook of the race flow group (from, to: flow stages).
 void QCTransition(int from, int to);
+// Moves a car under caution (into cool-down when asked) and gives it a
+// caution order; takes a car out of the caution lines; the caution lines.
+void QCPutCarUnderCaution(Car_t* car, u8 changeState, u8 byLapFraction, u8 fromNextCrossing);
+void QCRemoveCarFromLine(Car_t* car);
+u8 QCGetNumPrimaryLineCars();
+Car_t* QCGetPrimaryLineCar(u8 index);
+u8 QCGetNumLappedLineCars();
+Car_t* QCGetLappedLineCar(u8 index);
+u8 QCIsTransitioningToRestart();

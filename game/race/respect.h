@@ -43,3 +43,5 @@ void ShareDraftBtnPressed(s32 player, s32 kind);
 // The player's share-draft mode (0 none, 1 share draft, 2 intimidate); 0
 // when not initialised.
 s32 ShareDraftMode(s8 player);
+// Ends the player's draft-sharing partnership, if one runs.
+void ShareDraftEnd(s8 player);

@@ -44,3 +44,10 @@ void LLTrackObj_TurnOffPits_Range(s32 first, s32 last);
 struct Car_t;
 // Ends the pit crew's fake engine rev of a car.
 void PitActionStopFakeEngineRev(Car_t* car);
+// Starts the local player's pit-stop presentation (forced: once the crew
+// sequence has loaded); 1 when started.
+u8 PitActionBegin(s32 player);
+u8 PitActionForceBegin(s32 player);
+// The pace car's light bar.
+void PaceCarTurnOnLights();
+void PaceCarTurnOffLights();

@@ -1,5 +1,6 @@
 // The AI tick: round-robin scheduling and state buckets, the lead player,
 // returning cars, and the state machine's dispatch and state changes.
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -8,6 +9,7 @@
 #include "ai_fixture.h"
 #include "game/ai/aiservices.h"
 #include "game/flow/gsflowstages.h"
+#include "game/time/gametime.h"
 
 namespace {
 
@@ -143,12 +145,11 @@ TEST_F(AITick, ACarLapsDownByAFifthOfTheRaceReturnsWithFloatDivision) {
 // ---- state machine ---------------------------------------------------------------
 TEST_F(AITick, FromStateZeroOnlyTheNewStatesEnterRuns) {
   AICarInitData(&cars[5]);
-  AbsentClearJournal();
+  cars[5].ai.fTargetSpeed = 50.0f;
   AIStateChange(&cars[5], AI_STATE_PRERACE);
-  const std::vector<std::string> calls = JournalCalls();
-  EXPECT_EQ(CountCalls(calls, "AISPreRaceStateEnter"), 1);
-  EXPECT_EQ(JournalArgs("AISPreRaceStateEnter"), std::vector<std::string>{"0"});
-  for (const std::string& c : calls) EXPECT_EQ(c.find("StateExit"), std::string::npos) << c;
+  // The pre-race Enter ran: stopped on the pre-race line.
+  EXPECT_EQ(cars[5].ai.pCurLine->loc.line.type, 18);
+  EXPECT_EQ(cars[5].ai.fTargetSpeed, 0.0f);
   EXPECT_EQ(RMOGetCarState(5), AI_STATE_PRERACE);
 }
 
@@ -157,25 +158,28 @@ TEST_F(AITick, RaceToRaceClearsStateDataButKeepsTheManoeuvre) {
   AICarData_t* d = AICarGetData(&cars[6]);
   d->CurManeuver.eManeuver = AIM_PASS;
   d->CurManeuver.iTargetCar = 12;
-  d->StateData.aData[0] = 7;
+  d->StateData.aData[5] = 7;
   d->StateData.aData[71] = 9;
-  AbsentClearJournal();
+  d->bRegainControl = 1;
+  const u32 before = TIMEGetTime();
   AIStateChange(&cars[6], AI_STATE_RACE);
-  EXPECT_EQ(JournalArgs("AISRaceStateExit"), std::vector<std::string>{"2"});
-  EXPECT_EQ(JournalArgs("AISRaceStateEnter"), std::vector<std::string>{"2"});
+  // Exit and Enter of Race both ran: the regain flag cleared, a new entry time.
+  EXPECT_EQ(d->bRegainControl, 0);
+  u32 entry = 0;
+  std::memcpy(&entry, d->StateData.aData, sizeof entry);
+  EXPECT_GE(entry, before);
   EXPECT_EQ(d->PrevManeuver.eManeuver, -1);
-  EXPECT_EQ(d->StateData.aData[0], 0);
+  EXPECT_EQ(d->StateData.aData[5], 0);
   EXPECT_EQ(d->StateData.aData[71], 0);
   EXPECT_EQ(d->StateData.eState, AI_STATE_RACE);
   EXPECT_EQ(d->CurManeuver.eManeuver, AIM_PASS);
   d->PrevManeuver.eManeuver = AIM_DRIVE;
   d->Speed.fSpeedHandicap = -3.0f;
-  AbsentClearJournal();
   AIStateChange(&cars[6], AI_STATE_PITDRIVING);
   EXPECT_EQ(d->CurManeuver.eManeuver, -1);
   EXPECT_EQ(d->PrevManeuver.eManeuver, -1);
   EXPECT_EQ(d->Speed.fSpeedHandicap, 0.0f);
-  EXPECT_EQ(JournalArgs("AISRaceStateExit"), std::vector<std::string>{"5"});
+  EXPECT_EQ(RMOGetCarState(6), AI_STATE_PITDRIVING);
 }
 
 TEST_F(AITick, RaceWeekendSkipsCoolDownExecuteAndGroupsPreRaceCars) {
@@ -185,19 +189,30 @@ TEST_F(AITick, RaceWeekendSkipsCoolDownExecuteAndGroupsPreRaceCars) {
   };
   // The group execute asks for one pit decision per car of its rows.
   const Case cases[] = {{0, 0, 1, 1, 1}, {1, 1, 0, 1, 0}};
+  _rsRaceState.raceType = RS_RACETYPE_QUALIFY;
   for (const Case& c : cases) {
     AbsentSetAnswer("VuiIsRaceWeekend", c.weekend);
     AISchedule_t s{};
     s.apBucket[AI_STATE_COOLDOWN][0] = &cars[1];
     s.apBucket[AI_STATE_PRERACE][0] = &cars[2];
+    // Seen through their effects: cool-down copies the manoeuvre record and,
+    // out of fuel at a standstill, its transition retires a computer car; a
+    // qualifying pre-race execute holds the car at 0.
+    AICarData_t* d = AICarGetData(&cars[1]);
+    d->CurManeuver.eManeuver = AIM_PASS;
+    d->PrevManeuver.eManeuver = -1;
+    r->damage[1].fFuelUsed = 1.0f;
+    cars[2].ai.fTargetSpeed = 50.0f;
     AbsentClearJournal();
     AIStateProcesses(s.apBucket);
     AIStateTransitions(s.apBucket);
     const std::vector<std::string> calls = JournalCalls();
     EXPECT_EQ(CountCalls(calls, "AIPDMakePitDecision"), c.groupCalls) << c.weekend;
-    EXPECT_EQ(CountCalls(calls, "AISCoolDownStateExecute"), c.coolDownExecutes) << c.weekend;
-    EXPECT_EQ(CountCalls(calls, "AISCoolDownStateTransition"), c.coolDownTransitions) << c.weekend;
-    EXPECT_EQ(CountCalls(calls, "AISPreRaceStateExecute"), c.preRaceExecutes) << c.weekend;
+    EXPECT_EQ(d->PrevManeuver.eManeuver == AIM_PASS ? 1 : 0, c.coolDownExecutes) << c.weekend;
+    EXPECT_EQ(CountCalls(calls, "AICarTeleportOutOfGame"), c.coolDownTransitions) << c.weekend;
+    if (c.preRaceExecutes) {
+      EXPECT_EQ(cars[2].ai.fTargetSpeed, 0.0f) << c.weekend;
+    }
   }
 }
 

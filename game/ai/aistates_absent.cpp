@@ -1,0 +1,93 @@
+// Services the AI car states call that other subsystems and AI modules do
+// not provide yet: each answers from its subsystem's table (journaled,
+// neutral answers: no stall distance, no caution lines, nothing started).
+#include "Source/Common/absent/absent.h"
+#include "game/ai/aiservices.h"
+#include "game/audio/nsound.h"
+#include "game/modes/allstar.h"
+#include "game/race/pitmanager.h"
+#include "game/race/quickcaution.h"
+#include "game/race/respect.h"
+#include "game/render/pitcrew.h"
+#include "game/world/careffects.h"
+
+namespace {
+constexpr AbsentCallT kAiCalls[] = {
+    {"AIPDCalculateFuelDamage", ABSENT_FREE, "AIPD"},
+    {"AIAbortPlayerPitStop", ABSENT_FREE, "AICar"},
+    {"AICarGenerateNeighborEvents", ABSENT_FREE, "AISpotter"},
+    {"AICarGenerateTrackWarningEvents", ABSENT_FREE, "AISpotter"},
+};
+AbsentTableC g_ai(6, "AI drivers", "game/ai", kAiCalls);
+constexpr AbsentCallT kRaceCalls[] = {
+    {"PitManagerGetDistanceFromStall", ABSENT_FREE, "PitManager"},
+    {"PitManagerCarIsNearStall", ABSENT_FREE, "PitManager"},
+    {"PitManagerGetCarByPitStall", ABSENT_FREE, "PitManager"},
+    {"QCPutCarUnderCaution", ABSENT_FREE, "QuickCaution"},
+    {"QCRemoveCarFromLine", ABSENT_FREE, "QuickCaution"},
+    {"QCGetNumPrimaryLineCars", ABSENT_FREE, "QuickCaution"},
+    {"QCGetPrimaryLineCar", ABSENT_FREE, "QuickCaution"},
+    {"QCGetNumLappedLineCars", ABSENT_FREE, "QuickCaution"},
+    {"QCGetLappedLineCar", ABSENT_FREE, "QuickCaution"},
+    {"QCIsTransitioningToRestart", ABSENT_FREE, "QuickCaution"},
+    {"ShareDraftEnd", ABSENT_FREE, "ShareDraft"},
+};
+AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
+constexpr AbsentCallT kWorldCalls[] = {
+    {"CarTurnOnFakeTireSmoke", ABSENT_FREE, "CarEffects"},
+};
+AbsentTableC g_world(4, "Race world", "game/world", kWorldCalls);
+constexpr AbsentCallT kPresentationCalls[] = {
+    {"PitActionBegin", ABSENT_FREE, "PitAction"},
+    {"PitActionForceBegin", ABSENT_FREE, "PitAction"},
+    {"PaceCarTurnOnLights", ABSENT_FREE, "PaceCarLights"},
+    {"PaceCarTurnOffLights", ABSENT_FREE, "PaceCarLights"},
+};
+AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentationCalls);
+constexpr AbsentCallT kAudioCalls[] = {
+    {"NSpeechPlayTooFastInPits", ABSENT_FREE, "NSpeech"},
+    {"NSpeechPlayPitLocation", ABSENT_FREE, "NSpeech"},
+    {"NSpeechPlayLeaderPitting", ABSENT_FREE, "NSpeech"},
+};
+AbsentTableC g_audio(11, "Race audio", "game/audio", kAudioCalls);
+constexpr AbsentCallT kModeCalls[] = {
+    {"AllStarGetTorvalePacePosition", ABSENT_FREE, "AllStar"},
+};
+AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCalls);
+}  // namespace
+
+// Fuel use answers in thousandths.
+f32 AIPDCalculateFuelDamage(const Car_t*, u8) { return f32(g_ai.Call("AIPDCalculateFuelDamage")) * 0.001f; }
+void AIAbortPlayerPitStop(Car_t*) { g_ai.Call("AIAbortPlayerPitStop"); }
+void AICarGenerateNeighborEvents(Car_t*) { g_ai.Call("AICarGenerateNeighborEvents"); }
+void AICarGenerateTrackWarningEvents(Car_t*) { g_ai.Call("AICarGenerateTrackWarningEvents"); }
+// Distances answer in thousandths of a foot.
+f32 PitManagerGetDistanceFromStall(Car_t*) { return f32(g_race.Call("PitManagerGetDistanceFromStall")) * 0.001f; }
+u8 PitManagerCarIsNearStall(Car_t*, f32) { return u8(g_race.Call("PitManagerCarIsNearStall")); }
+Car_t* PitManagerGetCarByPitStall(s32) {
+  g_race.Call("PitManagerGetCarByPitStall");
+  return nullptr;
+}
+void QCPutCarUnderCaution(Car_t*, u8, u8, u8) { g_race.Call("QCPutCarUnderCaution"); }
+void QCRemoveCarFromLine(Car_t*) { g_race.Call("QCRemoveCarFromLine"); }
+u8 QCGetNumPrimaryLineCars() { return u8(g_race.Call("QCGetNumPrimaryLineCars")); }
+Car_t* QCGetPrimaryLineCar(u8) {
+  g_race.Call("QCGetPrimaryLineCar");
+  return nullptr;
+}
+u8 QCGetNumLappedLineCars() { return u8(g_race.Call("QCGetNumLappedLineCars")); }
+Car_t* QCGetLappedLineCar(u8) {
+  g_race.Call("QCGetLappedLineCar");
+  return nullptr;
+}
+u8 QCIsTransitioningToRestart() { return u8(g_race.Call("QCIsTransitioningToRestart")); }
+void ShareDraftEnd(s8) { g_race.Call("ShareDraftEnd"); }
+void CarTurnOnFakeTireSmoke(Car_t*) { g_world.Call("CarTurnOnFakeTireSmoke"); }
+u8 PitActionBegin(s32) { return u8(g_presentation.Call("PitActionBegin")); }
+u8 PitActionForceBegin(s32) { return u8(g_presentation.Call("PitActionForceBegin")); }
+void PaceCarTurnOnLights() { g_presentation.Call("PaceCarTurnOnLights"); }
+void PaceCarTurnOffLights() { g_presentation.Call("PaceCarTurnOffLights"); }
+void NSpeechPlayTooFastInPits(Car_t*) { g_audio.Call("NSpeechPlayTooFastInPits"); }
+void NSpeechPlayPitLocation(Car_t*) { g_audio.Call("NSpeechPlayPitLocation"); }
+void NSpeechPlayLeaderPitting() { g_audio.Call("NSpeechPlayLeaderPitting"); }
+s32 AllStarGetTorvalePacePosition(s8) { return s32(g_modes.Call("AllStarGetTorvalePacePosition")); }
