@@ -23,13 +23,6 @@ constexpr AbsentCallT kRaceCalls[] = {
     {"PitManagerGetDistanceFromStall", ABSENT_FREE, "PitManager"},
     {"PitManagerCarIsNearStall", ABSENT_FREE, "PitManager"},
     {"PitManagerGetCarByPitStall", ABSENT_FREE, "PitManager"},
-    {"QCPutCarUnderCaution", ABSENT_FREE, "QuickCaution"},
-    {"QCRemoveCarFromLine", ABSENT_FREE, "QuickCaution"},
-    {"QCGetNumPrimaryLineCars", ABSENT_FREE, "QuickCaution"},
-    {"QCGetPrimaryLineCar", ABSENT_FREE, "QuickCaution"},
-    {"QCGetNumLappedLineCars", ABSENT_FREE, "QuickCaution"},
-    {"QCGetLappedLineCar", ABSENT_FREE, "QuickCaution"},
-    {"QCIsTransitioningToRestart", ABSENT_FREE, "QuickCaution"},
     {"ShareDraftEnd", ABSENT_FREE, "ShareDraft"},
 };
 AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
@@ -68,19 +61,6 @@ Car_t* PitManagerGetCarByPitStall(s32) {
   g_race.Call("PitManagerGetCarByPitStall");
   return nullptr;
 }
-void QCPutCarUnderCaution(Car_t*, u8, u8, u8) { g_race.Call("QCPutCarUnderCaution"); }
-void QCRemoveCarFromLine(Car_t*) { g_race.Call("QCRemoveCarFromLine"); }
-u8 QCGetNumPrimaryLineCars() { return u8(g_race.Call("QCGetNumPrimaryLineCars")); }
-Car_t* QCGetPrimaryLineCar(u8) {
-  g_race.Call("QCGetPrimaryLineCar");
-  return nullptr;
-}
-u8 QCGetNumLappedLineCars() { return u8(g_race.Call("QCGetNumLappedLineCars")); }
-Car_t* QCGetLappedLineCar(u8) {
-  g_race.Call("QCGetLappedLineCar");
-  return nullptr;
-}
-u8 QCIsTransitioningToRestart() { return u8(g_race.Call("QCIsTransitioningToRestart")); }
 void ShareDraftEnd(s8) { g_race.Call("ShareDraftEnd"); }
 void CarTurnOnFakeTireSmoke(Car_t*) { g_world.Call("CarTurnOnFakeTireSmoke"); }
 u8 PitActionBegin(s32) { return u8(g_presentation.Call("PitActionBegin")); }

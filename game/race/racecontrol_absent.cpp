@@ -16,8 +16,6 @@ constexpr AbsentCallT kCalls[] = {
     {"PitManagerInit", ABSENT_INIT, "PitMgr"},
     {"PitManagerExit", ABSENT_SHUTDOWN, "PitMgr"},
     {"PitManagerResetPlayer", ABSENT_FREE, "PitMgr"},
-    {"QCInit", ABSENT_INIT, "QC"},
-    {"QCShutdown", ABSENT_SHUTDOWN, "QC"},
     {"RSIM_Init", ABSENT_INIT, "RSIM"},
     {"RSIM_Shutdown", ABSENT_SHUTDOWN, "RSIM"},
     {"RespectPortraitInit", ABSENT_INIT, "Portrait"},
@@ -34,7 +32,6 @@ constexpr AbsentCallT kCalls[] = {
     {"StylePointsIGMgrC::ProcessPerTick", ABSENT_USE, "StylePointsIG"},
     {"ShareDraftUpdate", ABSENT_FREE, "ShareDraft"},
     {"RespectPortraitProcess", ABSENT_FREE, "Portrait"},
-    {"QCProcess", ABSENT_FREE, "QC"},
     {"PitManagerUpdate", ABSENT_FREE, "PitMgr"},
     {"RSIM_IsCurrentlySimulating", ABSENT_FREE, "RSIM"},
     {"HandleRaceEventPitStart", ABSENT_FREE, "Events"},
@@ -56,10 +53,6 @@ constexpr AbsentCallT kCalls[] = {
     {"HandleRaceEventPassing", ABSENT_FREE, "Events"},
     {"HandleRaceEventRespectChange", ABSENT_FREE, "Events"},
     {"HandleRaceEventRivalActionSpeech", ABSENT_FREE, "Events"},
-    {"QCStageIsQuickCaution", ABSENT_FREE, "QC"},
-    {"QCIsZeroLaps", ABSENT_FREE, "QC"},
-    {"QCGetScaledCautionLaps", ABSENT_FREE, "QC"},
-    {"QCCrossFinishLine", ABSENT_FREE, "QC"},
     {"StylePointsIGMgrC::ProcessWrongWay", ABSENT_USE, "StylePointsIG"},
     {"StylePointsIGMgrC::ProcessEndRace", ABSENT_USE, "StylePointsIG"},
     {"PitManagerUnloadPitOptions", ABSENT_FREE, "PitMgr"},
@@ -71,8 +64,6 @@ AbsentTableC g_absent(5, "Race control", "game/race", kCalls);
 void PitManagerInit() { g_absent.Call("PitManagerInit"); }
 void PitManagerExit() { g_absent.Call("PitManagerExit"); }
 void PitManagerResetPlayer(s32) { g_absent.Call("PitManagerResetPlayer"); }
-void QCInit() { g_absent.Call("QCInit"); }
-void QCShutdown() { g_absent.Call("QCShutdown"); }
 void RSIM_Init() { g_absent.Call("RSIM_Init"); }
 void RSIM_Shutdown() { g_absent.Call("RSIM_Shutdown"); }
 void RespectPortraitInit() { g_absent.Call("RespectPortraitInit"); }
@@ -92,7 +83,6 @@ StylePointsIGMgrC* StylePointsIGMgrC::Instance() {
 void StylePointsIGMgrC::ProcessPerTick() { g_absent.Call("StylePointsIGMgrC::ProcessPerTick"); }
 void ShareDraftUpdate() { g_absent.Call("ShareDraftUpdate"); }
 void RespectPortraitProcess() { g_absent.Call("RespectPortraitProcess"); }
-void QCProcess(s32) { g_absent.Call("QCProcess"); }
 // The seconds are journaled, so the unit handed over can be checked.
 void PitManagerUpdate(f32 seconds) {
   char text[24];
@@ -119,10 +109,6 @@ void HandleRaceEventChangePlace(_VeltraEvent_t*) { g_absent.Call("HandleRaceEven
 void HandleRaceEventPassing(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPassing"); }
 void HandleRaceEventRespectChange(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventRespectChange"); }
 void HandleRaceEventRivalActionSpeech(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventRivalActionSpeech"); }
-u8 QCStageIsQuickCaution() { return u8(g_absent.Call("QCStageIsQuickCaution")); }
-u8 QCIsZeroLaps() { return u8(g_absent.Call("QCIsZeroLaps")); }
-s32 QCGetScaledCautionLaps() { return s32(g_absent.Call("QCGetScaledCautionLaps")); }
-void QCCrossFinishLine(Car_t*) { g_absent.Call("QCCrossFinishLine"); }
 void StylePointsIGMgrC::ProcessWrongWay(u8) { g_absent.Call("StylePointsIGMgrC::ProcessWrongWay"); }
 void StylePointsIGMgrC::ProcessEndRace() { g_absent.Call("StylePointsIGMgrC::ProcessEndRace"); }
 void PitManagerUnloadPitOptions(s32) { g_absent.Call("PitManagerUnloadPitOptions"); }

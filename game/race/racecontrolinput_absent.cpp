@@ -7,15 +7,11 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"QCSetButtonThrough", ABSENT_FREE, "QCInput"},
-    {"QCCinematicStageInputHandler", ABSENT_FREE, "QCInput"},
     {"PitManagerGetPlayerState", ABSENT_FREE, "PitInput"},
     {"ShareDraftBtnPressed", ABSENT_FREE, "ShareDraftInput"},
 };
 AbsentTableC g_absent(5, "Race control", "game/race", kCalls);
 }  // namespace
 
-void QCSetButtonThrough(u8) { g_absent.Call("QCSetButtonThrough"); }
-void QCCinematicStageInputHandler(u32, u32, f32) { g_absent.Call("QCCinematicStageInputHandler"); }
 s32 PitManagerGetPlayerState(s32) { return s32(g_absent.Call("PitManagerGetPlayerState")); }
 void ShareDraftBtnPressed(s32, s32) { g_absent.Call("ShareDraftBtnPressed"); }

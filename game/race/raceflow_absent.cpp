@@ -9,15 +9,9 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"QCTransition", ABSENT_FREE, "QC"},
     {"StylePointsIGMgrC::Reset", ABSENT_FREE, "StylePointsIG"},
 };
 AbsentTableC g_absent(5, "Race control", "game/race", kCalls);
 }  // namespace
 
-void QCTransition(int from, int to) {
-  char arg[24];
-  std::snprintf(arg, sizeof arg, "%d %d", from, to);
-  g_absent.CallArg("QCTransition", arg);
-}
 void StylePointsIGMgrC::Reset() { g_absent.Call("StylePointsIGMgrC::Reset"); }

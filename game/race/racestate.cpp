@@ -246,6 +246,7 @@ RSFlowStageQueryT g_flowStage = FlowStageOfRaceGroup;
 }  // namespace
 
 void RSSetFlowStageQuery(RSFlowStageQueryT query) { g_flowStage = query ? query : FlowStageOfRaceGroup; }
+int RSGetFlowStage() { return g_flowStage(); }
 
 s32 RSGetRaceStage() {
   if (!_rsInit) return RS_STAGE_NONE;

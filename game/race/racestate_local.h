@@ -21,3 +21,5 @@ s32 RSRaceStageOfFlowStage(int flowStage);
 // group is stopped), or a test's function (null restores the flow manager).
 using RSFlowStageQueryT = int (*)();
 void RSSetFlowStageQuery(RSFlowStageQueryT query);
+// The race group's active flow stage through that query.
+int RSGetFlowStage();
