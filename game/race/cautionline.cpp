@@ -419,10 +419,11 @@ void _QCTeleportToFinish() {
 }
 
 void _QCTeleportCarsToSavedLapPercents(const f32* fractions) {
-  const f32 length = PtkGetLength(0, 0);
+  f32 length = -1.0f;
   for (s32 i = 0; i < RLNumRacers() && i < QC_MAX_CARS; ++i) {
     Car_t* car = CarGetByIndex(i);
     if (!car || !InRace(i)) continue;
+    if (length < 0.0f) length = PtkGetLength(0, 0);
     LineLocId_t from{}, to{};
     from.line = LineId_t{0, 0};
     f32 moved = 0.0f;

@@ -159,7 +159,8 @@ void _QCTransitionToPostPitPace() {
     ClearPrimaryText(p);
   }
   Car_t* target = CarPace;
-  if (GameGetNumPlayers() == 1 && PosRandF() < 0.5f) target = RLLocalPlayerCar(0);
+  // No stream (a flow without a race) keeps the pace car.
+  if (GameGetNumPlayers() == 1 && ThisRandomStream && PosRandF() < 0.5f) target = RLLocalPlayerCar(0);
   DirectCamera(target, kCameraForced);
   CamDemoDirectorProcess(CamGameGetCamera(0));
   _QC_Data.stageTimer = Now() + 6.0f;
