@@ -45,6 +45,13 @@ class QuickCaution : public RaceLogicTest {
     QCShutdown();
     std::memset(static_cast<void*>(&_QC_Data), 0, sizeof _QC_Data);
     _QC_bTransitioningToRestart = _QC_bButtonThrough = 0;
+    // Nor the race's caution and flag.
+    AILineClearCache();
+    RMOSetNumCautionLaps(0);
+    RMOSetCurrentCautionLap(0);
+    _rsRaceState = RSRaceState_t{};
+    _rsRaceState.flag = RS_FLAG_NONE;
+    _rsRaceState.raceType = _rsRaceState.queuedRaceType = RS_RACETYPE_NONE;
     // The AI states the caution set are not left to later tests.
     for (s32 i = 0; i < CAR_MAX; ++i) std::memset(static_cast<void*>(AICarGetDataByIndex(i)), 0, sizeof(AICarData_t));
     QCSetCautionLapsOverride(-1);
