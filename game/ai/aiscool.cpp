@@ -310,6 +310,8 @@ bool NeighbourArriving(Car_t* car) {
   return false;
 }
 
+}  // namespace
+
 void _AISQCPitDrivingSpeedSelection(Car_t* car) {
   AICarData_t* d = AICarGetData(car);
   AIManeuverUpdateSpeed(car);
@@ -340,7 +342,6 @@ void _AISQCPitDrivingSpeedSelection(Car_t* car) {
     car->ai.fTargetSpeed = std::fmin(d->Speed.fLineSpeed, AIMMaxPitDrivingSpeedToAvoid(car, nullptr));
   }
 }
-}  // namespace
 
 void AISQCPitStateExecute(Car_t* car) {
   AICarData_t* d = AICarGetData(car);

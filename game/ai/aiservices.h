@@ -45,8 +45,6 @@ void AICarReturnToRace(Car_t* car);
 void AIPDMakePitDecision(Car_t* car);
 f32 AIPDCalculateTireDamage(const Car_t* car, u8 includeCurrentLap);
 f32 AIPDCalculateFuelDamage(const Car_t* car, u8 includeCurrentLap);
-// Aborts a human player's stop and returns the car to racing.
-void AIAbortPlayerPitStop(Car_t* car);
 // Spotter and track-warning events of a human's car.
 void AICarGenerateNeighborEvents(Car_t* car);
 void AICarGenerateTrackWarningEvents(Car_t* car);

@@ -70,6 +70,9 @@ f32 _AISCoolDownGetOptimumSpeed(Car_t* car);
 void _AISCoolDownDrasticRecoveryExecute(Car_t* car);
 f32 _AISCoolDownSpeedLaw(f32 pace, f32 racing, f32 lapFeet, f32 distFeet, s32 order, s32 leaderOrder);
 void _AISTutorialUpdateSpeed(Car_t* car);
+// The quick-caution pit state's speed: kinematic cars leaving or reaching
+// their stall by the approach law, physics cars at the pit-lane speed.
+void _AISQCPitDrivingSpeedSelection(Car_t* car);
 
 // ---- [SECTION] Car tests ----------------------------------------------------------------------
 inline bool AISHasPlayerIndex(const Car_t* car) {

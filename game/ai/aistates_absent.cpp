@@ -5,7 +5,6 @@
 #include "game/ai/aiservices.h"
 #include "game/audio/nsound.h"
 #include "game/modes/allstar.h"
-#include "game/race/pitmanager.h"
 #include "game/race/quickcaution.h"
 #include "game/race/respect.h"
 #include "game/render/pitcrew.h"
@@ -14,15 +13,11 @@
 namespace {
 constexpr AbsentCallT kAiCalls[] = {
     {"AIPDCalculateFuelDamage", ABSENT_FREE, "AIPD"},
-    {"AIAbortPlayerPitStop", ABSENT_FREE, "AICar"},
     {"AICarGenerateNeighborEvents", ABSENT_FREE, "AISpotter"},
     {"AICarGenerateTrackWarningEvents", ABSENT_FREE, "AISpotter"},
 };
 AbsentTableC g_ai(6, "AI drivers", "game/ai", kAiCalls);
 constexpr AbsentCallT kRaceCalls[] = {
-    {"PitManagerGetDistanceFromStall", ABSENT_FREE, "PitManager"},
-    {"PitManagerCarIsNearStall", ABSENT_FREE, "PitManager"},
-    {"PitManagerGetCarByPitStall", ABSENT_FREE, "PitManager"},
     {"ShareDraftEnd", ABSENT_FREE, "ShareDraft"},
 };
 AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
@@ -51,16 +46,8 @@ AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCal
 
 // Fuel use answers in thousandths.
 f32 AIPDCalculateFuelDamage(const Car_t*, u8) { return f32(g_ai.Call("AIPDCalculateFuelDamage")) * 0.001f; }
-void AIAbortPlayerPitStop(Car_t*) { g_ai.Call("AIAbortPlayerPitStop"); }
 void AICarGenerateNeighborEvents(Car_t*) { g_ai.Call("AICarGenerateNeighborEvents"); }
 void AICarGenerateTrackWarningEvents(Car_t*) { g_ai.Call("AICarGenerateTrackWarningEvents"); }
-// Distances answer in thousandths of a foot.
-f32 PitManagerGetDistanceFromStall(Car_t*) { return f32(g_race.Call("PitManagerGetDistanceFromStall")) * 0.001f; }
-u8 PitManagerCarIsNearStall(Car_t*, f32) { return u8(g_race.Call("PitManagerCarIsNearStall")); }
-Car_t* PitManagerGetCarByPitStall(s32) {
-  g_race.Call("PitManagerGetCarByPitStall");
-  return nullptr;
-}
 void ShareDraftEnd(s8) { g_race.Call("ShareDraftEnd"); }
 void CarTurnOnFakeTireSmoke(Car_t*) { g_world.Call("CarTurnOnFakeTireSmoke"); }
 u8 PitActionBegin(s32) { return u8(g_presentation.Call("PitActionBegin")); }

@@ -143,3 +143,18 @@ u8 NSndGameIsPaused();
 void NSpeechPlayTooFastInPits(Car_t* car);
 void NSpeechPlayPitLocation(Car_t* car);
 void NSpeechPlayLeaderPitting();
+// ---- pit stop sounds and speech ----
+struct PitManagerOptions_t;
+// The crew chief names the service of a player's stop; the car leaves the
+// stall (grade 0 fast .. 2 slow); a player's or a computer car's car leaves
+// pit road.
+void NSpeechPlayPitService(Car_t* car, const PitManagerOptions_t* options);
+void NSpeechPlayExitPitStall(Car_t* car, u32 grade);
+void NSpeechPlayExitPitRow(Car_t* car);
+void NSpeechPlayAIExitPitRow(Car_t* car);
+// The pit ambience loop of a pit sound slot: start, instances playing, stop.
+void NSndPitLoopAmbientStart(s32 slot);
+s32 NSndPitGetNumInstances(s32 slot);
+void NSndPitLoopStop(s32 slot);
+// Called when the pit bank swap is done.
+void NSndPitBankSwapComplete();

@@ -75,6 +75,8 @@ void FGPrologueC::GSProcess() {
       PlayMovie(1, "movies.dat", 1);
       RacePreGreenResetCountdown();
       RacePreGreenRestart();
+      // The countdown starts over after the movie, engines unmuted.
+      RacePreGreenInit();
       _bMoviePlayed = 1;
       break;
     case FS_PROLOGUE_WIN_FMV:

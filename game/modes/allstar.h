@@ -39,3 +39,7 @@ void AllStarTransition(int from, int to);
 void AllStarRestart();
 // A car's place in the all-star segment order.
 s32 AllStarGetTorvalePacePosition(s8 carIndex);
+// A car's stop is done with that many tires changed; whether the car entered
+// pit road under green (or white).
+void AllStarPitStopComplete(s32 carIndex, s32 tires);
+void AllStarSetEnteredUnderGreen(s32 carIndex, u8 on);

@@ -115,3 +115,5 @@ class EconomyManagerC {
 void CareerPlayerRatingsUpdateAfterCharity(u16 raceId);
 // The engine upgrade (percent) the career gives computer cars.
 s8 CareerMgrGetAIEngineUpgradeFactor();
+// 1 while the reward card is locked at that level.
+u8 UnlockIsCardLocked(s32 card, s32 level);

@@ -108,9 +108,6 @@ s32 AISSelectFastLine(const Car_t* car);
 f32 AIPDGetWearPerLapForPractice();
 f32 AIPDGetWearThresholdForPractice();
 void AISPitDrivingResetJackass();
-// One local player's pit-entry damage memory back to intact (pit end, a
-// teleport into the stall).
-void AISPitDrivingResetJackassPlayer(s32 player);
 // A human car's pit-road entries this race (black-flag monitor).
 u32 AISPlayerGetPitEntries(u32 slot);
 // The caution formation from the quick cautions' lines; the car beside.
@@ -132,3 +129,24 @@ f32 AISpeedsGet(s32 lineType, s32 line, s32 segment, f32 t);
 Car_t* AIGetReferenceCar();
 // True while a mechanical breakdown of the AI is active for the car.
 u8 AIBDIsActive(Car_t* car);
+// ---- pit facts of the AI block (the AI owns the fields) ------------------------
+// Pit request flags: 0x1 half tank, 0x2 full tank, 0x4 left tires, 0x8 right
+// tires, 0x10 four tires, 0x20 repair.
+u32 AICarGetPitRequestFlags(const Car_t* car);
+// The pit crew's rating, 0..1.
+f32 AICarGetPitCrewRating(const Car_t* car);
+// One more stop in the pit-stop counter; the pitted flag; the answer to the
+// pit-now question.
+void AICarAddPitStop(Car_t* car);
+void AICarSetPitted(Car_t* car, u8 on);
+void AICarSetPitNowAnswer(Car_t* car, u8 answer);
+// A pit-road entry on that lap: the previous entry lap takes the last one, the
+// laps since then are cleared.
+void AICarSetPitEntryLap(Car_t* car, u16 lap);
+// Applies a computer car's requested service after its stop (the tire sides
+// as PitManagerTiresOfRequest reads the flags: 0x4 with 0x8 is all four).
+void AICarRepair(Car_t* car);
+// Cancels a human player's stop and sends the car back to racing.
+void AIAbortPlayerPitStop(Car_t* car);
+// Forgets the damage a player's car had when it entered the pits.
+void AISPitDrivingResetJackassPlayer(s32 carIndex);

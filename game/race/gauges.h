@@ -44,3 +44,10 @@ void GaugesMgr_LoadGauges();
 void GaugesMgr_Restart();
 void GaugesMgr_SwitchViewport(u8 layout);
 void GaugesMgr_PitNow_EnableInput();
+// ---- what the pit events show on the HUD ----
+// A player turned onto pit road (opens the pit-options popup); reached the
+// stall with work to do (closes the popup, shows the pit HUD); the pit-now
+// letterbox flag of a player.
+void GaugesMgr_EnterPitRow(s32 player);
+void GaugesMgr_StartPit(s32 player);
+void GaugesMgr_SetLetterBoxFlag(s32 player);

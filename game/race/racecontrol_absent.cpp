@@ -6,16 +6,12 @@
 #include "Source/Common/absent/absent.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racelogic.h"
-#include "game/race/pitmanager.h"
 #include "game/race/quickcaution.h"
 #include "game/race/racemonitor.h"
 #include "game/race/respect.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"PitManagerInit", ABSENT_INIT, "PitMgr"},
-    {"PitManagerExit", ABSENT_SHUTDOWN, "PitMgr"},
-    {"PitManagerResetPlayer", ABSENT_FREE, "PitMgr"},
     {"RSIM_Init", ABSENT_INIT, "RSIM"},
     {"RSIM_Shutdown", ABSENT_SHUTDOWN, "RSIM"},
     {"RespectPortraitInit", ABSENT_INIT, "Portrait"},
@@ -32,16 +28,7 @@ constexpr AbsentCallT kCalls[] = {
     {"StylePointsIGMgrC::ProcessPerTick", ABSENT_USE, "StylePointsIG"},
     {"ShareDraftUpdate", ABSENT_FREE, "ShareDraft"},
     {"RespectPortraitProcess", ABSENT_FREE, "Portrait"},
-    {"PitManagerUpdate", ABSENT_FREE, "PitMgr"},
     {"RSIM_IsCurrentlySimulating", ABSENT_FREE, "RSIM"},
-    {"HandleRaceEventPitStart", ABSENT_FREE, "Events"},
-    {"HandleRaceEventPitEnd", ABSENT_FREE, "Events"},
-    {"HandleRaceEventPitAbort", ABSENT_FREE, "Events"},
-    {"HandleRaceEventPitNow", ABSENT_FREE, "Events"},
-    {"HandleRaceEventPitEnterRow", ABSENT_FREE, "Events"},
-    {"HandleRaceEventPitExitRow", ABSENT_FREE, "Events"},
-    {"HandleRaceEventPitApproachStall", ABSENT_FREE, "Events"},
-    {"HandleRaceEventPitRepairBody", ABSENT_FREE, "Events"},
     {"HandleRaceEventCollision", ABSENT_FREE, "Events"},
     {"HandleRaceEventDamageBody", ABSENT_FREE, "Events"},
     {"HandleRaceEventFuelCellDamage", ABSENT_FREE, "Events"},
@@ -55,15 +42,10 @@ constexpr AbsentCallT kCalls[] = {
     {"HandleRaceEventRivalActionSpeech", ABSENT_FREE, "Events"},
     {"StylePointsIGMgrC::ProcessWrongWay", ABSENT_USE, "StylePointsIG"},
     {"StylePointsIGMgrC::ProcessEndRace", ABSENT_USE, "StylePointsIG"},
-    {"PitManagerUnloadPitOptions", ABSENT_FREE, "PitMgr"},
-    {"PitManagerUnloadPitNow", ABSENT_FREE, "PitMgr"},
 };
 AbsentTableC g_absent(5, "Race control", "game/race", kCalls);
 }  // namespace
 
-void PitManagerInit() { g_absent.Call("PitManagerInit"); }
-void PitManagerExit() { g_absent.Call("PitManagerExit"); }
-void PitManagerResetPlayer(s32) { g_absent.Call("PitManagerResetPlayer"); }
 void RSIM_Init() { g_absent.Call("RSIM_Init"); }
 void RSIM_Shutdown() { g_absent.Call("RSIM_Shutdown"); }
 void RespectPortraitInit() { g_absent.Call("RespectPortraitInit"); }
@@ -83,21 +65,7 @@ StylePointsIGMgrC* StylePointsIGMgrC::Instance() {
 void StylePointsIGMgrC::ProcessPerTick() { g_absent.Call("StylePointsIGMgrC::ProcessPerTick"); }
 void ShareDraftUpdate() { g_absent.Call("ShareDraftUpdate"); }
 void RespectPortraitProcess() { g_absent.Call("RespectPortraitProcess"); }
-// The seconds are journaled, so the unit handed over can be checked.
-void PitManagerUpdate(f32 seconds) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%.4f", double(seconds));
-  g_absent.CallArg("PitManagerUpdate", text);
-}
 u8 RSIM_IsCurrentlySimulating() { return u8(g_absent.Call("RSIM_IsCurrentlySimulating")); }
-void HandleRaceEventPitStart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitStart"); }
-void HandleRaceEventPitEnd(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitEnd"); }
-void HandleRaceEventPitAbort(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitAbort"); }
-void HandleRaceEventPitNow(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitNow"); }
-void HandleRaceEventPitEnterRow(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitEnterRow"); }
-void HandleRaceEventPitExitRow(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitExitRow"); }
-void HandleRaceEventPitApproachStall(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitApproachStall"); }
-void HandleRaceEventPitRepairBody(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPitRepairBody"); }
 void HandleRaceEventCollision(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCollision"); }
 void HandleRaceEventDamageBody(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDamageBody"); }
 void HandleRaceEventFuelCellDamage(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFuelCellDamage"); }
@@ -111,5 +79,3 @@ void HandleRaceEventRespectChange(_VeltraEvent_t*) { g_absent.Call("HandleRaceEv
 void HandleRaceEventRivalActionSpeech(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventRivalActionSpeech"); }
 void StylePointsIGMgrC::ProcessWrongWay(u8) { g_absent.Call("StylePointsIGMgrC::ProcessWrongWay"); }
 void StylePointsIGMgrC::ProcessEndRace() { g_absent.Call("StylePointsIGMgrC::ProcessEndRace"); }
-void PitManagerUnloadPitOptions(s32) { g_absent.Call("PitManagerUnloadPitOptions"); }
-void PitManagerUnloadPitNow(s32) { g_absent.Call("PitManagerUnloadPitNow"); }

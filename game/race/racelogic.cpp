@@ -29,6 +29,7 @@
 #include "game/race/racemonitor.h"
 #include "game/race/racesim.h"
 #include "game/race/racestate.h"
+#include "game/race/racestate_local.h"
 #include "game/race/replay.h"
 #include "game/race/respect.h"
 #include "game/render/carobj.h"
@@ -74,7 +75,7 @@ RLUpdateTraceT g_trace = nullptr;
 void Trace(const char* update) { RLTrace(update); }
 
 u8 IsDemo() { return RSRaceTypeIsDemo(); }
-s32 RaceFlowStage() { return flowManager.IsGroupStarted(FG_RACE) ? flowManager.GetActiveStage(FG_RACE) : -1; }
+s32 RaceFlowStage() { return RSGetFlowStage(); }
 void CallUi(const char* function) {
   if (VuiIsStarted()) IvoxCallFunction(function, nullptr, nullptr, 0);
 }
@@ -304,7 +305,8 @@ void RaceLogicUpdatePracticeOrQualify() {
   const f32 t = RLGameTime();
   const s32 type = RSGetRaceType();
   const u8 weekend = RSRaceTypeIsRaceWeekend();
-  u8 allOut = 1;
+  // Nobody being out never ends a run without local players.
+  u8 allOut = GameGetNumPlayersLocal() > 0 ? 1 : 0;
   const s32 n = RLNumRacers();
   for (s32 i = 0; i < n; ++i) {
     Car_t* car = CarGetByIndex(i);

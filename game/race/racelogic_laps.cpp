@@ -21,6 +21,7 @@
 #include "game/race/racemanager.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
+#include "game/race/racestate_local.h"
 #include "game/race/gauges.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/ivox.h"
@@ -30,6 +31,8 @@
 // ============================================================================
 
 namespace {
+// The race flow's stage "AllStar_AdvanceSegment".
+constexpr int kFlowStageAllStarSegment = 29;
 // Race logic's cause word of the flag event.
 constexpr s32 kFlagCauseRaceLogic = 14;
 
@@ -346,7 +349,7 @@ void RLSetCarPlace(f32 t) {
   if (k == 0) return;
   const s32 allStar = GameGetAllStarRaceType();
   const s32 stage = RSGetRaceStage();
-  const bool segmentEnd = stage == RS_STAGE_POSTRACE || stage == RS_STAGE_ALLSTAR_SEGMENT;
+  const bool segmentEnd = stage == RS_STAGE_POSTRACE || RSGetFlowStage() == kFlowStageAllStarSegment;
   const bool allStarOrder = (segmentEnd && (allStar == 1 || AllStarIsShootout())) || allStar == 2 || allStar == 3;
   SortArray(SORT_TYPE_QUICK, order, u32(k), sizeof order[0], allStarOrder ? _AllStarCompare : _CarPlaceCompare,
             nullptr, nullptr, 0);

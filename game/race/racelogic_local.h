@@ -119,6 +119,9 @@ u8 RLCarShouldBeExpunged(Car_t* car, s32* type, s32* cause);
 // Writes the cause's message (at most size bytes, terminated).
 void _RLGetExpungeMessage(s32 cause, char* buffer, u32 size);
 void _RaceLogicStartExpungeTimer();
+// The button the repair prompt names: input message 74 in the player's
+// stored controller layout, on a wheel or a pad.
+s32 _RLRepairButton(s32 player);
 // The per-tick repair and retirement checks of a human car; race = the
 // race form, else the practice and qualifying form.
 void _RLCheckPlayerCar(Car_t* car, u8 race);

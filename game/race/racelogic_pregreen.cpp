@@ -284,7 +284,7 @@ u8 _RaceIntroCameraPassed(f32 cameraLap, f32 lastCarLap) {
 
 void RaceIntroInit() {
   const s32 mode = GameGetGameMode();
-  if (GameGetNumPlayersLocal() == 1 && !RSRaceTypeIsDemo() && mode != 7 && !ResIsOpen("chardat.dat"))
+  if (GameGetNumPlayersLocal() == 1 && mode != GAMEMODE_DEMO && mode != GAMEMODE_PROLOGUE && !ResIsOpen("chardat.dat"))
     _raceIntro_pCharFile = ResOpenDevice("chardat.dat", kDefaultDevice);
   for (Car_t*& c : _raceIntroCars) c = nullptr;
   const s32 n = RLNumRacers();
@@ -372,8 +372,10 @@ void _RIGoToPreGreenState() {
   if (type == RS_RACETYPE_LIGHTNING) NSpeechPlayLightningStart();
 }
 
+// Every car of the race with a race state (the pace car too), or only the
+// local players' cars.
 void SetRaceState(s32 state, u8 playersOnly) {
-  const s32 n = RLNumRacers();
+  const s32 n = RLNumCars();
   for (s32 i = 0; i < n; ++i) {
     Car_t* car = CarGetByIndex(i);
     if (!car || (playersOnly && !CarIsHuman(car))) continue;
@@ -442,12 +444,8 @@ void RacePreGreenProcess() {
   const u8 prologue = GameGetGameMode() == 7;
   const u8 demo = RSRaceTypeIsDemo();
   if (ePreGreenCountdownState == 0) {
-    // A restart clears the start until the countdown is started again; the
-    // pre-green stage itself always counts down, since a restart through the
-    // flow reaches it without starting the countdown's module again.
-    const bool inPreGreen = flowManager.IsGroupStarted(FG_RACE) &&
-                            flowManager.GetActiveStage(FG_RACE) == kStagePreGreen;
-    if (!_bStartRace && !inPreGreen) return;
+    // A restart clears the start until the countdown is started again.
+    if (!_bStartRace) return;
     _RIGoToPreGreenState();
     if (type == RS_RACETYPE_RACE) SetRaceState(2, 0);
     if (type == RS_RACETYPE_QUALIFY) SetRaceState(2, 1);

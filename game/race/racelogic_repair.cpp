@@ -15,6 +15,7 @@
 #include "game/race/racelogic_local.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
+#include "game/race/racestate_local.h"
 #include "game/race/replay.h"
 #include "game/race/respect.h"
 #include "game/world/carphys.h"
@@ -40,8 +41,8 @@ constexpr ExpungeMessage kMessages[] = {
     {EXPUNGE_BLOWN_FUEL_CELL, "You Have Blown Your Fuel Cell!"},
 };
 
-// select 'GFCC' into :u32 from 'NOCC' where 'NAHC' = :u32
-constexpr char kSqlButtonLayout[] = "\x91 'GFCC' \x97 \x85 \x96 'NOCC' \x98 'NAHC' = \x85";
+// select 'GFCC' into :u8 from 'NOCC' where 'NAHC' = :u32
+constexpr char kSqlButtonLayout[] = "\x91 'GFCC' \x97 \x83 \x96 'NOCC' \x94 'NAHC' = \x85";
 
 // How upright the car stands: the orientation's z-z element.
 f32 Upright(Car_t* car) {
@@ -57,9 +58,7 @@ f32 VelocityTerm(Car_t* car) {
   return 60.0f * std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
-u8 InCelebration() {
-  return flowManager.IsGroupStarted(FG_RACE) && flowManager.GetActiveStage(FG_RACE) == kFlowStageCelebration;
-}
+u8 InCelebration() { return RSGetFlowStage() == kFlowStageCelebration; }
 }  // namespace
 
 // ---- wrong way ----------------------------------------------------------------------
@@ -205,14 +204,18 @@ void RaceLogicHandleLimitedRepairs(Car_t* car) {
   if (!pi->aFlags[RL_PI_REPAIR_OFFERED]) {
     pi->aFlags[RL_PI_REPAIR_OFFERED] = 1;
     const s32 player = CarGetPlayerIndex(car);
-    const s32 channel = InputMgrGetChannelFromPlayer(player);
-    u32 layout = 0;
-    QDbCompilePerformOp(nullptr, kSqlButtonLayout, &layout, u32(channel));
-    const s32 button = InputMgrGetDevType(channel) == kDevWheel ? EventGetWheelButton(kRepairMessage, s32(layout))
-                                                                 : EventGetControllerButton(kRepairMessage, s32(layout));
-    GaugesMgr_PressToRepair(player, button, 1);
+    GaugesMgr_PressToRepair(player, _RLRepairButton(player), 1);
   }
   RaceLogicProcessLimitedRepair(car);
+}
+
+s32 _RLRepairButton(s32 player) {
+  const s32 channel = InputMgrGetChannelFromPlayer(player);
+  // Layout 0 when the channel has no stored settings.
+  u8 layout = 0;
+  if (QDbCompilePerformOp(nullptr, kSqlButtonLayout, &layout, u32(channel)) != QDB_ERROR_NONE) layout = 0;
+  return InputMgrGetDevType(channel) == kDevWheel ? EventGetWheelButton(kRepairMessage, layout)
+                                                  : EventGetControllerButton(kRepairMessage, layout);
 }
 
 void RaceLogicProcessLimitedRepair(Car_t* car) {

@@ -12,6 +12,8 @@
 #include "game/race/racemon_local.h"
 #include "game/race/racestate.h"
 #include "game/time/gametime.h"
+#include "game/world/cardamage.h"
+#include "game/world/carphys.h"
 #include "game/world/track.h"
 
 namespace {
@@ -295,17 +297,19 @@ void RMOClampLapNums(f32 now) {
     s32 m = GameGetNumLaps();
     if (GameGetAllStarType() == 1 && AllStarIsCarDisqualified(i)) m = AllStarTorvaleCalcNumSegLaps(1, s16(GameGetTotalLaps()));
     if (RMOGetLapNum(i) == 0 && RMOGetCarRaceState(i) != -1) {
-      CarYellowFacts_t facts{};
+      // A car that never reached the line starts lap 1 there, a lap time
+      // from its qualifying pace.
       const f32 q = CarGetQualifyingTime(car);
-      if (!AICarIsOutOfGame(car) && CarGetYellowFacts(car, &facts) && facts.engineRunning &&
-          facts.engineHealth != 0.0f && facts.engineHealth != 0.01f)
-        RMOSetFastestLapTime(i, q * 1.1f);
+      const f32 health = car->pDamage ? car->pDamage->fEngine : 0.0f;
+      const u8 running = car->pPhysics && car->pPhysics->fRpm > 0.0f;
+      if (!AICarIsOutOfGame(car) && running && health != 0.0f && health != 0.01f) RMOSetFastestLapTime(i, q * 1.1f);
       RMOSetLapStartTime(i, now + (1.0f - RMOGetLapPctComplete(i)) * 2.0f * q);
       RMOSetLapNum(i, 1);
       RMOSetLapPctComplete(i, 0.0f);
-    } else if (RMOGetLapNum(i) > m) {
-      RMOSetLapNum(i, s16(m));
+      // Its distance (below a lap) must not take that lap back.
+      continue;
     }
+    if (RMOGetLapNum(i) > m) RMOSetLapNum(i, s16(m));
     const s32 done = s32(RMOGetAmtRaceCompleted(i));
     if (RMOGetLapNum(i) > done) RMOSetLapNum(i, s16(done));
   }

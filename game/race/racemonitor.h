@@ -253,6 +253,8 @@ void RMOPUpdate(s32 car);
 // ---- race statistics ------------------------------------------------------------
 // Race statistics at race start: laps led, caution laps and flags cleared.
 void RMORaceStatsInit();
+// The car the commentary keeps for its laps-led bonus; cleared at race start.
+extern Car_t* RMOStatus;
 // Laps led: cleared; a lap completed by a car (fastest lap and laps led;
 // lapTime and crossTime in seconds); the car counted as leader of the next
 // lap; the count of one car; the current leader (44 none); the car with the

@@ -21,5 +21,6 @@ s32 RSRaceStageOfFlowStage(int flowStage);
 // group is stopped), or a test's function (null restores the flow manager).
 using RSFlowStageQueryT = int (*)();
 void RSSetFlowStageQuery(RSFlowStageQueryT query);
-// The race group's active flow stage through that query.
+// The race flow group's active stage (-1 when it is not started), as the
+// race stage reads it.
 int RSGetFlowStage();

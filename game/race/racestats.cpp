@@ -34,6 +34,9 @@ RMOLapsLead_t _RMO_LapsLead = {};
 
 // ---- laps led -------------------------------------------------------------------
 
+Car_t* RMOStatus = nullptr;
+
+
 void RMOLapsLeadInit() {
   for (u16& n : _RMO_LapsLead.lapsLed) n = 0;
   _RMO_LapsLead.lastLapCounted = 0;
@@ -108,6 +111,7 @@ void RMOLapComplete(Car_t* car, s32 lap, f32 lapTime, f32 crossTime) {
 
 void RMORaceStatsInit() {
   RMOLapsLeadInit();
+  RMOStatus = nullptr;
   for (u8& lap : _RMOCautionLaps) lap = 0;
   _RMOCautionFlagsCount = 0;
   RMOSetTotalNumCautionLaps(0);

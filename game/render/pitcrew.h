@@ -51,3 +51,21 @@ u8 PitActionForceBegin(s32 player);
 // The pace car's light bar.
 void PaceCarTurnOnLights();
 void PaceCarTurnOffLights();
+
+// ---- the pit stop as the pit manager drives it ----
+// Readies the pit crew of a player's car turning onto pit road.
+void PitActionRequest(Car_t* car, s32 kind);
+// Plays a crew sequence (and a fumble sequence, 240 none) at the speed.
+void PitActionLoadSequence(u32 crewSeq, u32 fumbleSeq, u32 flags, f32 speed);
+// 1 when the pit crew can animate a player's stop; until it can, every stop
+// is timed by the pit manager.
+u8 PitActionCrewAvailable();
+// Advances the pit crew sequences by dt seconds.
+void PitActionProcess(f32 dt);
+// The pit official's hooks near the end of a penalty-box stop and when the
+// crew releases the car.
+void PitActionEndPitOfficial(s32 player);
+void PitActionFinishPitOfficial(s32 player);
+// Ends a player's pit camera sequence; the camera type the player had before it.
+void PitCameraEndPlayerCamSeq(s32 player, u8 a, u8 b);
+s32 PitCameraGetPrePitCameraType(s32 player);

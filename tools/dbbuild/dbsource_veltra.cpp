@@ -2128,33 +2128,45 @@ table FQRD 200            # play-off backup of SQRD
 col SRES int 8
 col DIRD int 32
 col TPAL int 32
-table SSRD 200            # season standings
+table SSRD 200            # season standings: rank, points, earnings, end position of the last all-star race
 col DIRD int 32
 col SRES int 8
 col RAEY int 32
 col KNRC int 32
 col TNPC int 32
-row 100 0 2004 1 150
-row 101 0 2004 2 140
-row 102 0 2004 3 130
+col NRAE int 32
+col DIRF int 32
+col SPRF uint 8
+row 100 0 2004 1 150 0 0 0
+row 101 0 2004 2 140 0 0 0
+row 102 0 2004 3 130 0 0 0
 table ESRD 200            # season backup of SSRD
 col DIRD int 32
 col SRES int 8
 col RAEY int 32
 col KNRC int 32
 col TNPC int 32
+col NRAE int 32
+col DIRF int 32
+col SPRF uint 8
 table CSRD 200            # career backup of SSRD
 col DIRD int 32
 col SRES int 8
 col RAEY int 32
 col KNRC int 32
 col TNPC int 32
+col NRAE int 32
+col DIRF int 32
+col SPRF uint 8
 table FSRD 200            # play-off backup of SSRD
 col DIRD int 32
 col SRES int 8
 col RAEY int 32
 col KNRC int 32
 col TNPC int 32
+col NRAE int 32
+col DIRF int 32
+col SPRF uint 8
 table NIWC 64             # championship wins
 col DIRD int 32
 col RAEY int 32
@@ -2279,6 +2291,33 @@ col PALN int 16
 col DLLN int 16
 col SOPE uint 8
 col TIPF float 32
+table SPSA 16             # extra all-star purse by driver
+col DIRD int 32
+col RPSA int 32
+table PERE 1              # the career economy's one row: balance and earnings by kind
+col BPRE int 32
+col NRES int 32
+col REBS int 32
+col RERM int 32
+col WRRE int 32
+col PTRE int 32
+row 0 0 0 0 0 0
+table MTLB 64             # track lap records (ms) by track and series, as set by the players
+col TPAL int 32
+col DIRD int 32
+col TNOM int 32
+col YYAD int 32
+col RAEY int 32
+col DHPT uint 8
+col SRES int 8
+table SHLB 64             # track lap records to beat when a track has none of its own
+col TPAL int 32
+col DIRD int 32
+col TNOM int 32
+col YYAD int 32
+col RAEY int 32
+col DHPT uint 8
+col SRES int 8
 table STNP 43             # prize share of the purse by finishing place (percent)
 col CALP uint 8
 col TCPP float 32
@@ -2321,6 +2360,15 @@ table ERAC 1              # career pit crew: skill, speed
 col KSPC float 32
 col PSPC float 32
 row 0.5 0.5
+table POPD 1              # pit options defaults: left tires, right tires, repair, fuel in cans
+col RITL uint 8
+col RITR uint 8
+col RPER uint 8
+col OLUF float 32
+row 1 1 1 2.0
+table DCLU 128            # reward cards unlocked: card, switched on
+col NDRC int 32
+col EDRC uint 8
 table RACC 8              # custom cars: three sponsor slots
 col DIRC uint 16
 col OPSP int 32

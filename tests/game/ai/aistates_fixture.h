@@ -14,6 +14,7 @@
 #include "game/race/eventqueue.h"
 #include "game/race/racemanager.h"
 #include "game/race/racestate_local.h"
+#include "game/time/gamerand.h"
 #include "game/time/gametime.h"
 #include "game/world/track.h"
 #include "Source/Common/QDbExt/qdbext.h"
@@ -81,6 +82,8 @@ class StateTest : public ManeuverTest {
     _rsRaceState.raceType = RS_RACETYPE_RACE;
     _rsRaceState.flag = RS_FLAG_GREEN;
     gameData.uTime = 100000;
+    // The pace wander and the pit crew's fumbles draw from the global stream.
+    InitRand(1);
     CarPace = &cars[43];
     AI_Globals.uBypassLinesPerPitRoad = 2;
     AISPlayerResetPitEntries();
@@ -92,6 +95,7 @@ class StateTest : public ManeuverTest {
     }
   }
   void TearDown() override {
+    DeInitRand();
     EQObserverUnRegister(&rec);
     EQKillEventQueueSystem();
     RSSetFlowStageQuery(nullptr);
@@ -137,6 +141,11 @@ class StateTest : public ManeuverTest {
     cars[i].cPlayerIndex = player;
     cars[i].iRemote = 0;
     gPlayerCars[player] = &cars[i];
+  }
+  // A fresh global stream with that seed.
+  static void Reseed(u32 seed) {
+    DeInitRand();
+    InitRand(seed);
   }
   AISPitDrivingData_t* Pit(s32 i) { return AISStateData<AISPitDrivingData_t>(&cars[i]); }
   // Puts car i on a line at (segment, t) and gives it that line as current.

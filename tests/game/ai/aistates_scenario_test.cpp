@@ -72,7 +72,7 @@ TEST_F(AIFormation, PreRaceFormationRunsWithoutContactAndGoesGreenInOneRound) {
   RMOInit();
   for (s32 i = 0; i < n; ++i) RMOSetCarActive(i, 1);
   AIInit();
-  InitRand(4321);
+  Reseed(4321);
   g_stateTestFlowStage = FS_RACE_RACEINTRO;  // the formation laps
   r->info[43].iCarType = CAR_TYPE_PACE;
   const f32 front = 3000.0f;
@@ -120,6 +120,55 @@ TEST_F(AIFormation, PreRaceFormationRunsWithoutContactAndGoesGreenInOneRound) {
   for (s32 t = 0; t < round; ++t) Tick(n);
   for (s32 p = 0; p < n - 1; ++p) EXPECT_EQ(RMOGetCarState(p), AI_STATE_RACE) << p;
   EXPECT_EQ(RMOGetCarState(43), AI_STATE_PACECARPACING);
+  DeInitRand();
+  AIShutdown();
+}
+
+// The pre-green start as the grid placement leaves it: two abreast on the
+// first two fast lanes, single file on each lane, the pace car parked.
+TEST_F(AIFormation, PreGreenStartFromTheGridRunsWithoutContact) {
+  const s32 n = CAR_MAX;
+  _gmData.numCars = n;
+  _gmData.numRacers = n - 1;
+  RMOShutdown();
+  RMOInit();
+  for (s32 i = 0; i < n; ++i) RMOSetCarActive(i, 1);
+  AIInit();
+  Reseed(99);
+  Stage(RS_STAGE_PREGREEN);
+  r->info[43].iCarType = CAR_TYPE_PACE;
+  cars[43].iPitStall = CAR_PACE_STALL;
+  AIStateChange(&cars[43], AI_STATE_PACECAROUT);
+  const f32 front = 3000.0f;
+  for (s32 p = 0; p < n - 1; ++p) {
+    RMOSetRaceStartPosition(p, p);
+    At(p, front - 48.6f * f32(p / 2));
+    RMOSetCarRaceState(p, RS_STAGE_RACE);
+    RMOSetCarIsOnRoad(p, 1);
+    AIStateChange(&cars[p], AI_STATE_PACE);
+    // Snapped onto its lane after entering the state, as the grid does.
+    const u32 lane = p % 2 == 0 ? 1 : 2;
+    const Vec4_t q = r->body[p].vPosition;
+    AILineCalcNearestPoint(p, 1, s32(lane), cars[p].ai.pCurLine, &q);
+    const LineLocId_t loc = cars[p].ai.pCurLine->loc;
+    PlaceOnLine(p, 1, lane, loc.segment, loc.t);
+    Box(p);
+    Speed(p, 0.0f);
+  }
+  Order(n - 1);
+  AISPaceStateInitPreRaceLines();
+  int contacts = 0;
+  for (s32 t = 0; t < 180; ++t) {
+    Tick(n - 1);
+    contacts += Contacts(n - 1);
+  }
+  EXPECT_EQ(contacts, 0);
+  for (s32 p = 0; p < n - 1; ++p) {
+    EXPECT_EQ(RMOGetCarState(p), AI_STATE_PACE) << p;
+    EXPECT_EQ(AISCurLine(&cars[p]).type, 1) << p;
+  }
+  EXPECT_GT(r->phys[0].fSpeed, 20.0f);
+  EXPECT_GT(r->phys[n - 2].fSpeed, 5.0f);
   DeInitRand();
   AIShutdown();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "aistates_fixture.h"
+#include "game/race/pitmanager.h"
 #include "game/race/racelogic_local.h"
 #include "game/time/gamerand.h"
 
@@ -106,7 +107,7 @@ TEST_F(AIStates, RaceEntryTimeIsDelayedInScenarioAndSpeedZoneModes) {
   EXPECT_EQ(AISCurLine(&cars[4]).type, 1);
   GameSetGameMode(GameModeE(4));
   AICarGetData(&cars[4])->bRegainControl = 1;
-  InitRand(5);
+  Reseed(5);
   AIStateChange(&cars[4], AI_STATE_PACE);
   before = TIMEGetTime();
   AIStateChange(&cars[4], AI_STATE_RACE);
@@ -635,7 +636,7 @@ TEST_F(AIStates, CautionFormationWithoutLappedCarsIsSingleFile) {
 }
 
 TEST_F(AIStates, WanderStaysSmallAndSlow) {
-  InitRand(77);
+  Reseed(77);
   At(20, 1500.0f);
   AISPaceGetInfo(20)->pLeader = nullptr;
   AIStateChange(&cars[20], AI_STATE_PACE);
@@ -665,7 +666,7 @@ TEST_F(AIStates, WanderStaysSmallAndSlow) {
 }
 
 TEST_F(AIStates, PaceTargetInOutByStage) {
-  InitRand(3);
+  Reseed(3);
   At(21, 1500.0f);
   AISPaceGetInfo(21)->fLateralOffset = 6.25f;
   AIStateChange(&cars[21], AI_STATE_PACE);
@@ -818,46 +819,62 @@ TEST_F(AIStates, QuickCautionPitApproachSpeeds) {
     u8 pitting;
     f32 want;
   };
-  const Case cases[] = {{17.5f, 1, 22.0f}, {10.0f, 1, 15.0f}, {20.0f, 0, 25.142857f}};
+  const Case cases[] = {{17.5f, 1, 22.0f}, {10.0f, 1, 15.0f}, {20.0f, 0, 25.142857f}, {40.0f, 1, -1.0f}};
+  const u32 n = PtkGetNumLineSegs(9, stall);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.distance);
-    OnLine(stall, 9, stall, 0, 0.5f);
+    // Back from the stall along its line until that far from it.
+    const LineLocId_t end{LineId_t{9, u8(stall)}, u8(n - 1), 1.0f};
+    f32 back = c.distance;
+    for (int k = 0; k < 20; ++k) {
+      LineLocId_t at{};
+      f32 moved = 0.0f;
+      LineTravel(&end, -back, &at, &moved);
+      OnLine(stall, 9, stall, at.segment, at.t);
+      back += c.distance - PitManagerGetDistanceFromStall(&cars[stall]);
+    }
+    ASSERT_NEAR(PitManagerGetDistanceFromStall(&cars[stall]), c.distance, 0.01f);
     AICarData_t* d = AICarGetData(&cars[stall]);
     d->EndLine = LineId_t{9, u8(stall)};
     d->bPitting = c.pitting;
     d->bPitStopDone = 0;
     cars[stall].ai.iMotionModel = 1;
-    RMOSetCarIsInPits(stall, 1);
-    AbsentSetAnswer("PitManagerGetDistanceFromStall", u32(c.distance * 1000.0f));
-    RMOSetCarState(stall, AI_STATE_QCPIT);
-    AISQCPitStateExecute(&cars[stall]);
-    // The pit manoeuvre is not built yet; the state's own law runs on the
-    // entry branch, so call it through a car on the pit entry line instead.
-    RMOSetCarIsInPits(stall, 0);
-    AILineSetCarOnLine(&cars[stall], 3, 0);
-    d->EndLine = LineId_t{3, 0};
-    AISQCPitStateExecute(&cars[stall]);
-    EXPECT_NEAR(cars[stall].ai.fTargetSpeed, c.want, 0.01f);
-    if (c.pitting) {
-      EXPECT_EQ(d->bPitStopDone, 1);
-    }
+    _AISQCPitDrivingSpeedSelection(&cars[stall]);
+    // 35 ft or more from the stall: the lane speed.
+    const f32 want = c.want < 0.0f ? d->Speed.fLineSpeed : c.want;
+    EXPECT_NEAR(cars[stall].ai.fTargetSpeed, want, 0.01f);
+    EXPECT_EQ(d->bPitStopDone, c.pitting && c.distance < 35.0f ? 1 : 0);
   }
 }
 
 TEST_F(AIStates, KinematicCarLeavingItsStallWaitsForAnArrivingNeighbour) {
   const s32 stall = 6;
-  OnLine(stall, 3, 0, 0, 0.5f);
-  AICarData_t* d = AICarGetData(&cars[stall]);
-  d->bPitting = 0;
-  cars[stall].ai.iMotionModel = 1;
-  RMOSetCarIsInPits(stall, 0);
-  RMOSetCarState(stall, AI_STATE_QCPIT);
-  AbsentSetAnswer("PitManagerGetDistanceFromStall", 0);
-  AbsentClearJournal();
-  AISQCPitStateExecute(&cars[stall]);
-  // The absent pit manager names no neighbour: it drives off with smoke.
-  EXPECT_EQ(cars[stall].ai.fTargetSpeed, 15.0f);
-  EXPECT_EQ(CountCalls(JournalCalls(), "CarTurnOnFakeTireSmoke"), 1);
+  for (const bool arriving : {true, false}) {
+    SCOPED_TRACE(arriving);
+    // Parked exactly in the stall.
+    OnLine(stall, 9, stall, PtkGetNumLineSegs(9, stall) - 1, 1.0f);
+    const Vec3_t s = *PtkGetLastCV(9, stall);
+    PhysSetPositionAndOrientation(&r->body[stall], &s, &r->body[stall].oAngles);
+    ASSERT_EQ(PitManagerGetDistanceFromStall(&cars[stall]), 0.0f);
+    AICarData_t* d = AICarGetData(&cars[stall]);
+    d->bPitting = 0;
+    cars[stall].ai.iMotionModel = 1;
+    RMOSetCarState(stall, AI_STATE_QCPIT);
+    // The car of the next stall, 20 ft short of it and rolling in.
+    const s32 next = stall + 1;
+    const u32 m = PtkGetNumLineSegs(9, next);
+    const LineLocId_t end{LineId_t{9, u8(next)}, u8(m - 1), 1.0f};
+    LineLocId_t at{};
+    f32 moved = 0.0f;
+    LineTravel(&end, arriving ? -20.0f : -200.0f, &at, &moved);
+    OnLine(next, 9, next, at.segment, at.t);
+    RMOSetCarState(next, AI_STATE_QCPIT);
+    cars[next].ai.fTargetSpeed = 20.0f;
+    AbsentClearJournal();
+    _AISQCPitDrivingSpeedSelection(&cars[stall]);
+    EXPECT_EQ(cars[stall].ai.fTargetSpeed, arriving ? 0.0f : 15.0f);
+    EXPECT_EQ(CountCalls(JournalCalls(), "CarTurnOnFakeTireSmoke"), arriving ? 0 : 1);
+  }
 }
 
 }  // namespace

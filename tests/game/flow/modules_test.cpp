@@ -19,6 +19,7 @@
 #include "game/db/dbutil.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
+#include "game/race/pitmanager.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/world/track.h"
@@ -308,9 +309,11 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
   runner.Start(&FMLogicalPit);
   SetRaceType(1);
   _gmData.numPlayersLocal = 2;
+  PitManagerPlayerInfo[0].sState = PIT_STATE_STOPPING;
   std::vector<std::string> stop = StopJournal(&FMLogicalPit);
   EXPECT_EQ(Count(stop, "PitActionEnable"), 1);
-  EXPECT_EQ(Count(stop, "PitManagerResetPlayer"), 1);
+  // The player's stop is cancelled.
+  EXPECT_EQ(PitManagerGetPlayerState(0), PIT_STATE_IDLE);
 
   // Replay buffers of a race, marketing mode switched on before the stop.
   AbsentClearAnswers();

@@ -7,6 +7,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/time/gamerand.h"
 #include "game/world/track.h"
+#include "game/race/bodydamage.h"
 #include "racelogic_fixture.h"
 
 namespace {
@@ -63,6 +64,9 @@ TEST_F(RaceLogicChecks, TheWrongWayWarningNeedsUninterruptedRunning) {
   EXPECT_FALSE(hud.empty());
 }
 
+// The damage record as the damage module leaves it: a dead engine reads 0.0,
+// a player's blown engine 0.01 and a computer car's 0.1; the first two and a
+// ruptured fuel cell make the car wrecked.
 TEST_F(RaceLogicChecks, TheRetirementTestNamesTheCause) {
   struct Case {
     const char* what;
@@ -72,23 +76,30 @@ TEST_F(RaceLogicChecks, TheRetirementTestNamesTheCause) {
     f32 fuelUsed;
     f32 velocity;  // ft per tick
     f32 speed;     // ft/s
-    u8 inPits, wrecked, pitEntry, inStall, yellowWithOrder;
+    u8 inPits, pitEntry, inStall, yellowWithOrder, pitWaitOutOfGame;
+    u8 wrecked;  // what the damage module says of the record
     u8 expect;
     s32 type, cause;
   } cases[] = {
-      {"healthy and stopped", 1, 1.0f, 1, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0},
-      {"wrecked", 1, 1.0f, 1, 0.0f, 0.5f, 30.0f, 0, 1, 0, 0, 0, 1, 3, 0},
-      {"wrecked, damage off: only once stopped", 2, 1.0f, 1, 0.0f, 0.5f, 30.0f, 0, 1, 0, 0, 0, 0, 0, 0},
-      {"wrecked and stopped, damage off", 2, 1.0f, 1, 0.0f, 0.0f, 0.0f, 0, 1, 0, 0, 0, 1, 3, 0},
-      {"blown engine, stopped", 1, 0.1f, 1, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 1, 2, 1},
-      {"blown engine, rolling", 1, 0.1f, 1, 0.0f, 0.1f, 6.0f, 0, 0, 0, 0, 0, 0, 0, 0},
-      {"blown engine, parked in the stall", 1, 0.1f, 1, 0.0f, 0.0f, 0.0f, 0, 0, 0, 1, 0, 0, 0, 0},
-      {"fuel cell ruptured", 1, 1.0f, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 1, 2, 3},
-      {"out of fuel, stopped", 1, 1.0f, 1, 1.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 1, 3, 2},
-      {"out of fuel, rolling", 1, 1.0f, 1, 1.0f, 0.1f, 6.0f, 0, 0, 0, 0, 0, 0, 0, 0},
-      {"out of fuel, rolling under yellow in line", 1, 1.0f, 1, 1.0f, 0.1f, 6.0f, 0, 0, 0, 0, 1, 1, 3, 2},
-      {"out of fuel, stopped in the pits", 1, 1.0f, 1, 1.0f, 0.0f, 0.0f, 1, 0, 0, 0, 0, 0, 0, 0},
-      {"wrecked, slowing into the pits", 1, 1.0f, 1, 0.0f, 0.2f, 8.0f, 0, 1, 1, 0, 0, 0, 0, 0},
+      {"healthy and stopped", 1, 1.0f, 1, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"engine dead, moving", 1, 0.0f, 1, 0.0f, 0.5f, 30.0f, 0, 0, 0, 0, 0, 1, 1, 3, 0},
+      {"player's blown engine, moving", 1, 0.01f, 1, 0.0f, 0.5f, 30.0f, 0, 0, 0, 0, 0, 1, 1, 3, 0},
+      {"fuel cell ruptured, moving", 1, 1.0f, 0, 0.0f, 0.5f, 30.0f, 0, 0, 0, 0, 0, 1, 1, 3, 0},
+      {"engine dead, damage off: only once stopped", 2, 0.0f, 1, 0.0f, 0.5f, 30.0f, 0, 0, 0, 0, 0, 1, 0, 0, 0},
+      {"engine dead and stopped, damage off", 2, 0.0f, 1, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 1, 1, 2, 1},
+      {"player's blown engine, stopped, damage off", 2, 0.01f, 1, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 1, 1, 2, 1},
+      {"fuel cell ruptured, stopped, damage off", 2, 1.0f, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 1, 1, 2, 3},
+      {"wrecked and parked in the stall, damage off", 2, 0.0f, 1, 0.0f, 0.0f, 0.0f, 0, 0, 1, 0, 0, 1, 1, 3, 0},
+      {"engine at 0.1, stopped", 1, 0.1f, 1, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 0, 1, 2, 1},
+      {"engine at 0.1, rolling", 1, 0.1f, 1, 0.0f, 0.1f, 6.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"engine at 0.1, parked in the stall", 1, 0.1f, 1, 0.0f, 0.0f, 0.0f, 0, 0, 1, 0, 0, 0, 0, 0, 0},
+      {"engine at 0.2 still runs", 1, 0.2f, 1, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"out of fuel, stopped", 1, 1.0f, 1, 1.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 0, 1, 3, 2},
+      {"out of fuel, rolling", 1, 1.0f, 1, 1.0f, 0.1f, 6.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"out of fuel, rolling under yellow in line", 1, 1.0f, 1, 1.0f, 0.1f, 6.0f, 0, 0, 0, 1, 0, 0, 1, 3, 2},
+      {"out of fuel, stopped in the pits", 1, 1.0f, 1, 1.0f, 0.0f, 0.0f, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"engine dead, slowing into the pits", 1, 0.0f, 1, 0.0f, 0.2f, 8.0f, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+      {"waiting in the pits out of the game", 1, 1.0f, 1, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 1, 0, 1, 3, 0},
   };
   for (const Case& k : cases) {
     Field(1, 1, RS_RACETYPE_RACE, 10);
@@ -100,11 +111,15 @@ TEST_F(RaceLogicChecks, TheRetirementTestNamesTheCause) {
     r->body[0].vVelocity.vx = k.velocity;
     r->physics[0].fSpeed = k.speed;
     RMOSetCarIsInPits(0, k.inPits);
-    if (k.wrecked) AbsentSetAnswer("CarIsWrecked", 1);
     if (k.pitEntry) AbsentSetAnswer("AICarGetPitEntry", 1);
     if (k.inStall) AbsentSetAnswer("AICarGetInStall", 1);
+    if (k.pitWaitOutOfGame) {
+      RMOSetCarState(0, RL_AI_PITWAIT);
+      AbsentSetAnswer("AICarIsOutOfGame", 1);
+    }
     RSSetRaceFlag(k.yellowWithOrder ? RS_FLAG_YELLOW : RS_FLAG_GREEN);
     RMOSetCarCautionOrder(0, k.yellowWithOrder);
+    ASSERT_EQ(CarIsWrecked(&r->car[0]), k.wrecked) << k.what;
     s32 type = -1, cause = -1;
     EXPECT_EQ(RLCarShouldBeExpunged(&r->car[0], &type, &cause), k.expect) << k.what;
     if (k.expect) {
@@ -112,6 +127,7 @@ TEST_F(RaceLogicChecks, TheRetirementTestNamesTheCause) {
       EXPECT_EQ(cause, k.cause) << k.what;
     }
   }
+  AbsentClearAnswers();
 }
 
 TEST_F(RaceLogicChecks, EachCauseHasItsMessage) {
@@ -140,13 +156,17 @@ TEST_F(RaceLogicChecks, ARepairIsOfferedUnlessTheCarMustRetire) {
     const char* what;
     s32 damageSetting;
     f32 engine, fuelUsed, upright;
+    u8 tireFlags;
     u8 retired, prompt;
     const char* message;
   } cases[] = {
-      {"blown engine, damage 1: repair offered", 1, 0.1f, 0.0f, 1.0f, 0, 1, nullptr},
-      {"out of fuel, damage 1: retired", 1, 1.0f, 1.0f, 1.0f, 1, 0, "0 3000 You Have Run Out Of Fuel!"},
-      {"blown engine, damage 2: retired, no prompt", 2, 0.1f, 0.0f, 1.0f, 1, 0, "0 3000 You Have Blown Your Engine!"},
-      {"blown engine on its side: no prompt yet", 1, 0.1f, 0.0f, 0.4f, 0, 0, nullptr},
+      {"player's blown engine, damage 1: repair offered", 1, 0.01f, 0.0f, 1.0f, 0, 0, 1, nullptr},
+      {"a blown tire, damage 1: repair offered", 1, 1.0f, 0.0f, 1.0f, 0x2, 0, 1, nullptr},
+      {"a blown tire, damage 2: nothing", 2, 1.0f, 0.0f, 1.0f, 0x2, 0, 0, nullptr},
+      {"out of fuel, damage 1: retired", 1, 1.0f, 1.0f, 1.0f, 0, 1, 0, "0 3000 You Have Run Out Of Fuel!"},
+      {"player's blown engine, damage 2: retired, no prompt", 2, 0.01f, 0.0f, 1.0f, 0, 1, 0,
+       "0 3000 You Have Blown Your Engine!"},
+      {"player's blown engine on its side: no prompt yet", 1, 0.01f, 0.0f, 0.4f, 0, 0, 0, nullptr},
   };
   for (const Case& k : cases) {
     Field(2, 1, RS_RACETYPE_RACE, 10);
@@ -154,6 +174,7 @@ TEST_F(RaceLogicChecks, ARepairIsOfferedUnlessTheCarMustRetire) {
     _gmData.damage = k.damageSetting;
     r->damage[0].fEngine = k.engine;
     r->damage[0].fFuelUsed = k.fuelUsed;
+    r->damage[0].uTireFlags = k.tireFlags;
     r->body[0].vZAxis.vz = k.upright;
     _RL.expungeTime = 0.0f;
     _RLCheckPlayerCar(&r->car[0], 1);
@@ -172,17 +193,45 @@ TEST_F(RaceLogicChecks, ARepairIsOfferedUnlessTheCarMustRetire) {
       EXPECT_TRUE(texts.empty()) << k.what;
     }
   }
-  // An offered repair is made once the player asks for it.
+  // An offered repair is made once the player asks for it: the damage
+  // module mends the engine and changes the blown tire.
   Field(1, 1, RS_RACETYPE_RACE, 10);
+  CarBodyDamage_t* bodyDamage = static_cast<CarBodyDamage_t*>(MemAllocMem(sizeof(CarBodyDamage_t), 0, 0));
+  CarTire_t* tires = static_cast<CarTire_t*>(MemAllocMem(4 * sizeof(CarTire_t), 0, 0));
+  CarSetup_t* setup = static_cast<CarSetup_t*>(MemAllocMem(sizeof(CarSetup_t), 0, 0));
+  std::memset(static_cast<void*>(bodyDamage), 0, sizeof(CarBodyDamage_t));
+  std::memset(static_cast<void*>(tires), 0, 4 * sizeof(CarTire_t));
+  std::memset(static_cast<void*>(setup), 0, sizeof(CarSetup_t));  // a stock model
+  r->car[0].pBodyDamage = bodyDamage;
+  r->car[0].pTires = tires;
+  r->car[0].pSetup = setup;
   _gmData.damage = 1;
-  r->damage[0].fEngine = 0.1f;
+  r->damage[0].fEngine = 0.01f;
+  r->damage[0].uTireFlags = 0x2;
   _RLCheckPlayerCar(&r->car[0], 1);
+  ASSERT_EQ(r->player[0].aFlags[RL_PI_REPAIR_OFFERED], 1);
+  // Not asked for: nothing is mended.
+  RaceLogicProcessLimitedRepair(&r->car[0]);
+  EXPECT_EQ(r->damage[0].fEngine, 0.01f);
   r->player[0].aFlags[RL_PI_REPAIR_REQUESTED] = 1;
   AbsentClearJournal();
   RaceLogicProcessLimitedRepair(&r->car[0]);
-  EXPECT_EQ(CountCalls(JournalCalls(), "LimitedRepair"), 1);
+  EXPECT_EQ(r->damage[0].fEngine, 1.0f);
+  EXPECT_EQ(r->damage[0].uTireFlags, 0);
+  EXPECT_FALSE(CarIsWrecked(&r->car[0]));
   EXPECT_EQ(r->player[0].aFlags[RL_PI_REPAIR_OFFERED], 0);
   EXPECT_EQ(r->player[0].aFlags[RL_PI_REPAIR_REQUESTED], 0);
+  EXPECT_EQ(JournalArgs("GaugesMgr_PressToRepair"), (std::vector<std::string>{"0 0"}));  // hidden
+  // The mended car races on: no retirement, no second prompt.
+  _RLCheckPlayerCar(&r->car[0], 1);
+  EXPECT_FALSE(RLOutOfRace(&r->car[0]));
+  EXPECT_EQ(r->player[0].aFlags[RL_PI_REPAIR_OFFERED], 0);
+  r->car[0].pBodyDamage = nullptr;
+  r->car[0].pTires = nullptr;
+  r->car[0].pSetup = nullptr;
+  MemFree(setup);
+  MemFree(tires);
+  MemFree(bodyDamage);
 }
 
 TEST_F(RaceLogicChecks, RetiringInQualifyingBeforeTheTimedLapPostsTheEventAndNoTime) {
@@ -220,8 +269,9 @@ Countdown RunCountdown(u32* tick, s32 frames) {
 }
 
 TEST_F(RaceLogicChecks, TheCountdownGivesOneGreenFlagThreeSecondsOnAndEveryCarRaces) {
-  Field(4, 1, RS_RACETYPE_RACE, 10);
-  for (s32 i = 0; i < 4; ++i) RMOSetCarRaceState(i, 0);
+  Field(5, 1, RS_RACETYPE_RACE, 10);
+  _gmData.numRacers = 4;  // car 4 runs beside the field, as the pace car does
+  for (s32 i = 0; i < 5; ++i) RMOSetCarRaceState(i, 0);
   RMOSetCarRaceState(3, -1);
   AbsentClearJournal();
   const Countdown c = RunCountdown(&tick, 400);
@@ -233,6 +283,7 @@ TEST_F(RaceLogicChecks, TheCountdownGivesOneGreenFlagThreeSecondsOnAndEveryCarRa
   EXPECT_EQ(flags[0].c, 0) << "the countdown's flag has cause 0";
   EXPECT_EQ(c.texts, (std::vector<std::string>{"0 100 3", "0 100 2", "0 100 1", "0 100 GO!"}));
   for (s32 i = 0; i < 3; ++i) EXPECT_EQ(RMOGetCarRaceState(i), 3) << i;
+  EXPECT_EQ(RMOGetCarRaceState(4), 3) << "every car of the race, not only the racers";
   EXPECT_EQ(RMOGetCarRaceState(3), -1) << "a car without race state keeps it";
 }
 

@@ -9,6 +9,7 @@
 #include "support/db_engine.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
+#include "game/race/input.h"
 #include "game/world/track.h"
 
 namespace {
@@ -89,6 +90,17 @@ table SPSA 8
 col DIRD int 32
 col RPSA int 32
 row 4321 2500
+table SQRD 16
+col SRES int 8
+col DIRD int 32
+col TPAL int 32
+row 0 100 30000
+row 0 101 31000
+table NOCC 4
+col NAHC uint 8
+col GFCC uint 8
+row 0 0
+row 2 1
 table PERE 1
 col BPRE int 32
 col NRES int 32
@@ -294,6 +306,78 @@ TEST_F(RaceLogicStats, APreRaceSequenceRunsWithItsCameraGroupAndOpcodeHandlers) 
   EXPECT_EQ(CountCalls(calls, "AnimCamStopSequence"), 1);
   EXPECT_EQ(JournalArgs("AnimCamEnable"), std::vector<std::string>{"0"});
   EXPECT_EQ(CountCalls(calls, "AnimSetUserOpcodeCallbacks"), 1);
+}
+
+// The repair prompt names the repair button of the player's stored layout.
+TEST_F(RaceLogicStats, TheRepairPromptNamesTheButtonOfThePlayersLayout) {
+  ASSERT_NE(EventGetControllerButton(74, 0), EventGetControllerButton(74, 1)) << "the two pad layouts differ";
+  struct Case {
+    s32 channel;
+    u32 layout;
+  } cases[] = {{0, 0}, {2, 1}, {3, 0} /* no stored row */};
+  s8 was[5];
+  for (s32 c = 0; c < 5; ++c) was[c] = InputMgrGetPlayerID(c);
+  auto unassign = [] {
+    for (s32 c = 0; c < 5; ++c) InputMgrUnAssignController(c);
+  };
+  for (const Case& k : cases) {
+    unassign();
+    InputMgrAssignController(k.channel, 0);
+    ASSERT_EQ(InputMgrGetChannelFromPlayer(0), k.channel);
+    // A wheel names its own button of the layout.
+    const bool wheel = InputMgrGetDevType(k.channel) == 8;
+    const s32 want = wheel ? EventGetWheelButton(74, k.layout) : EventGetControllerButton(74, k.layout);
+    EXPECT_EQ(_RLRepairButton(0), want) << k.channel;
+  }
+  unassign();
+  for (s32 c = 0; c < 5; ++c)
+    if (was[c] >= 0) InputMgrAssignController(c, was[c]);
+}
+
+// A race finished by the simulator: a car that never reached the line
+// starts lap 1 there (a lap time from its qualifying pace when its engine
+// runs), the others keep no lap beyond the race or their distance.
+TEST_F(RaceLogicStats, ClampingLapsPutsCarsOnTheirLastCountedLap) {
+  Field(6, 1, RS_RACETYPE_RACE, 10);
+  for (s32 i = 0; i < 6; ++i) {
+    RMOSetFastestLapTime(i, 9999.99f);
+    RMOSetCarRaceState(i, 3);
+    r->physics[i].fRpm = 5000.0f;
+  }
+  // Cars 0 and 1 (qualified in 30 s and 31 s) are short of the line.
+  RMOSetLapNum(0, 0);
+  RMOSetLapPctComplete(0, 0.4f);
+  RMOSetAmtRaceCompleted(0, -0.6f);
+  RMOSetLapNum(1, 0);
+  RMOSetLapPctComplete(1, 0.25f);
+  RMOSetAmtRaceCompleted(1, -0.75f);
+  r->damage[1].fEngine = 0.01f;  // blown: no lap time
+  // Car 2 never raced.
+  RMOSetLapNum(2, 0);
+  RMOSetCarRaceState(2, -1);
+  RMOSetLapPctComplete(2, 0.5f);
+  RMOSetAmtRaceCompleted(2, -0.5f);
+  // Car 3 is beyond the race, car 4 beyond its distance, car 5 fine.
+  RMOSetLapNum(3, 12);
+  RMOSetAmtRaceCompleted(3, 11.5f);
+  RMOSetLapNum(4, 6);
+  RMOSetAmtRaceCompleted(4, 4.7f);
+  RMOSetLapNum(5, 7);
+  RMOSetAmtRaceCompleted(5, 7.2f);
+  const f32 now = 100.0f;
+  RMOClampLapNums(now);
+  EXPECT_EQ(RMOGetLapNum(0), 1);
+  EXPECT_EQ(RMOGetLapPctComplete(0), 0.0f);
+  EXPECT_NEAR(RMOGetFastestLapTime(0), 33.0f, 1e-3f);
+  EXPECT_NEAR(RMOGetLapStartTime(0), now + 0.6f * 2.0f * 30.0f, 1e-3f);
+  EXPECT_EQ(RMOGetLapNum(1), 1);
+  EXPECT_EQ(RMOGetFastestLapTime(1), 9999.99f);
+  EXPECT_NEAR(RMOGetLapStartTime(1), now + 0.75f * 2.0f * 31.0f, 1e-3f);
+  EXPECT_EQ(RMOGetLapNum(2), 0);
+  EXPECT_EQ(RMOGetLapPctComplete(2), 0.5f);
+  EXPECT_EQ(RMOGetLapNum(3), 10);
+  EXPECT_EQ(RMOGetLapNum(4), 4);
+  EXPECT_EQ(RMOGetLapNum(5), 7);
 }
 
 }  // namespace

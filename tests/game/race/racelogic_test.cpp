@@ -250,6 +250,30 @@ TEST_F(RaceLogic, ThePlaceSortPostsChangePlaceAndSetsTheLeader) {
   EXPECT_EQ(changes[1].car, 0);
 }
 
+// The all-star order (disqualified cars last) holds in the segment races 2
+// and 3 throughout, and in the shootout and segment 1 once the segment is
+// over: the PostRace stage or the race flow's "AllStar_AdvanceSegment" (29),
+// not its pace break (30).
+TEST_F(RaceLogic, ThePlaceSortTakesTheAllStarOrderWhereTheFormatAsks) {
+  struct Case {
+    s32 allStar;
+    int flowStage;
+    u8 allStarOrder;
+  } cases[] = {
+      {-1, 28, 0}, {-1, 40, 0}, {1, 28, 0}, {1, 29, 1}, {1, 30, 0}, {1, 40, 1}, {2, 28, 1}, {3, 30, 1}, {4, 40, 0},
+  };
+  for (const Case& k : cases) {
+    Field(3, 1, RS_RACETYPE_RACE, 10);
+    GameSetAllStarRaceType(k.allStar);
+    g_rlFlowStage = k.flowStage;
+    AbsentClearJournal();
+    RLSetCarPlace(5.0f);
+    EXPECT_EQ(CountCalls(JournalCalls(), "AllStarIsCarDisqualified") > 0, k.allStarOrder != 0)
+        << k.allStar << " in " << k.flowStage;
+  }
+  GameSetAllStarRaceType(-1);
+}
+
 TEST_F(RaceLogic, PracticeLapRecordsKeepOneLapPerDriverInOrder) {
   Field(6, 0, RS_RACETYPE_PRACTICE, 10);
   for (PracticeLapRecord_t& p : _RL.practiceLaps) p = {-1, 9999.99f};
@@ -326,7 +350,8 @@ TEST_F(RaceLogic, ARaceWithoutLocalPlayersIsRefusedAtStartUp) {
     EXPECT_TRUE(g_rlStages.empty()) << type;
     ASSERT_FALSE(g_log.empty()) << type;
     EXPECT_NE(g_log.back().find("needs a local player"), std::string::npos) << g_log.back();
-    for (s32 n = 0; n < 10; ++n) Tick(type == RS_RACETYPE_RACE ? RaceLogicUpdateRace : RaceLogicUpdatePracticeOrQualify);
+    // Longer than any exit timer.
+    for (s32 n = 0; n < 900; ++n) Tick(type == RS_RACETYPE_RACE ? RaceLogicUpdateRace : RaceLogicUpdatePracticeOrQualify);
     EXPECT_TRUE(g_rlStages.empty()) << type;
   }
   DeInitRand();

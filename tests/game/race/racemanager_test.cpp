@@ -182,7 +182,7 @@ TEST_F(RaceManager, AQueuedTransitionStopsTheFramesRemainingTicks) {
   EXPECT_EQ(Frame(k30), 1u);
   EXPECT_EQ(CarUpdatesSince(phase), 1);
   // The frame work still runs, with the one tick.
-  EXPECT_EQ(JournalArgs("PitManagerUpdate"), (std::vector<std::string>{"0.0167"}));
+  EXPECT_EQ(JournalArgs("PitActionProcess"), (std::vector<std::string>{"0.0167"}));
   EXPECT_EQ(_RM_uActualTicks, Now());
 }
 
@@ -196,14 +196,14 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   EXPECT_EQ(CarUpdatesSince(phase), 2);  // first in each tick, before any journaled step
   // The collision pass is built; it runs between the flying parts and the
   // monitor. The AI's steps (reference-line points, the AI tick last) are
-  // built and no longer journaled.
+  // built and no longer journaled; so are the players' body repairs of the frame.
   const std::vector<std::string> tick = {"FPUpdateFlyingParts",
                                          "ShareDraftUpdate",    "StylePointsIGMgrC::Instance",
                                          "VuiIsRaceWeekend",    "RaceLogicUpdateRace", "RaceRecord",
                                          "AllStarRaceProcess"};
   const std::vector<std::string> frame = {
-      "TrackLightsCautionBlink", "ScoringTowerProcess",  "RespectPortraitProcess", "PitManagerUpdate",
-      "SimpleObjUpdate",         "SkidUpdate",           "ScuffUpdate",            "BDUpdatePlayerRepairs",
+      "TrackLightsCautionBlink", "ScoringTowerProcess",  "RespectPortraitProcess", "PitActionProcess",
+      "SimpleObjUpdate",         "SkidUpdate",           "ScuffUpdate",
       "ParticlesUpdateAll",      "SparksGenerateRandomEffects", "FlameTrailUpdate", "TrkObjDynStretchUpdate",
       "TrackShadowCarUpdate",    "AnimCamProcess",       "ParticleLimitsProcess"};
   std::vector<std::string> want = tick;
@@ -218,7 +218,7 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
         break;
       }
   EXPECT_EQ(steps, want);
-  EXPECT_EQ(JournalArgs("PitManagerUpdate"), (std::vector<std::string>{"0.0333"}));
+  EXPECT_EQ(JournalArgs("PitActionProcess"), (std::vector<std::string>{"0.0333"}));
 }
 
 TEST_F(RaceManager, RaceLogicOfATickFollowsTheRaceType) {

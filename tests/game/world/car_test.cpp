@@ -7,6 +7,7 @@
 
 #include "game/race/ai.h"
 #include "game/race/racemonitor.h"
+#include "game/time/gamerand.h"
 #include "game/world/line.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"
@@ -63,8 +64,11 @@ class CarFieldTest : public WorldTest {
     SetRaceType(3);
     Answer("GameGetActiveProductionCarModel", -1);
     CarPhysInit();
+    // Cars put into the pace state draw their wander from the global stream.
+    InitRand(11);
   }
   void TearDown() override {
+    DeInitRand();
     if (cars) CarShutdown();
     WorldTest::TearDown();
   }

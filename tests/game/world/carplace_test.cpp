@@ -11,6 +11,7 @@
 #include "game/ai/aicore.h"
 #include "game/race/ai.h"
 #include "game/race/racemonitor.h"
+#include "game/time/gamerand.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
@@ -102,9 +103,12 @@ class CarPlaceTest : public WorldTest {
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(CarIsActive());
     for (int i = 0; i < 5; ++i) cars[i].ai.pRefLine = &m_lines[i];
+    // Cars put into the pace state draw their wander from the global stream.
+    InitRand(11);
     AbsentClearJournal();
   }
   void TearDown() override {
+    DeInitRand();
     if (cars) CarShutdown();
     WorldTest::TearDown();
   }
@@ -199,8 +203,10 @@ TEST_F(CarPlaceTest, SpeedzoneDemoParksEveryCarHiddenAndInactive) {
     EXPECT_EQ(RMOGetCarActive(i), 0) << i;
     EXPECT_EQ(RMOGetCarCollidable(i), 0) << i;
     EXPECT_EQ(RMOGetCarIsInPits(i), 1) << i;
-    EXPECT_EQ(cars[i].ai.iLineType, 6) << i;
-    EXPECT_EQ(cars[i].ai.iMotionModel, 1) << i;
+    // The parked pace car's own state leaves it without a target, on physics.
+    const bool pace = i == 4;
+    EXPECT_EQ(cars[i].ai.iLineType, pace ? 20 : 6) << i;
+    EXPECT_EQ(cars[i].ai.iMotionModel, pace ? 0 : 1) << i;
   }
   EXPECT_EQ(States(), (std::vector<std::string>{"6", "6", "6", "6", "8"}));
   EXPECT_EQ(Args("CarObjSetVisibility").size(), 5u);
@@ -363,6 +369,7 @@ TEST_F(CarPlaceTest, SingleCarQualifyingPutsOddCarsOnTheSecondBypassSet) {
   Answer("GameGetNumPlayersLocal", 2);
 
   Answer("RSRaceTypeIsRaceWeekend", 0);
+  SetRaceType(1);  // qualifying: the pre-race state leaves the car where it is
   CarSetQualifyingPositions();
   // One pit road: the second set is index 1.
   EXPECT_EQ(Lines({0, 1}), (std::vector<std::string>{"0 11 0", "1 11 1"}));

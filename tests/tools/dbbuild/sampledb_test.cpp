@@ -119,6 +119,10 @@ const ColumnCase kColumns[] = {
     {"GSQD", "LUML", F}, {"LKSD", "DIRD", I}, {"LKSD", "PYTT", I}, {"LKSD", "LKSD", I}, {"SSRD", "DIRD", I},
     {"SSRD", "SRES", I}, {"SSRD", "RAEY", I}, {"SSRD", "KNRC", I}, {"TMSQ", "CPSQ", I}, {"TMSQ", "DNSQ", I},
     {"TMSQ", "BMSQ", I}, {"NWNW", "RAEY", I}, {"NWNW", "DIRD", I}, {"NSER", "LAVE", I}, {"NSER", "SIDE", S},
+    // Race statistics: season earnings, all-star purses, the career economy, lap records.
+    {"SSRD", "NRAE", I}, {"SSRD", "DIRF", I}, {"SSRD", "SPRF", U}, {"SPSA", "DIRD", I}, {"SPSA", "RPSA", I},
+    {"PERE", "BPRE", I}, {"PERE", "WRRE", I}, {"MTLB", "TPAL", I}, {"MTLB", "DHPT", U}, {"SHLB", "TPAL", I},
+    {"SHLB", "SRES", I},
 };
 
 TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
