@@ -17,8 +17,5 @@ void NSpeechPlayCautionReordering(Car_t* car);
 void NSpeechPlayPitsOpen(Car_t* car);
 void CamDemoDirectorProcess(CamMain_t* cam);
 void FPClearFlyingParts();
-// Services the car by its pit-service mask.
-void AICarRepair(Car_t* car);
 // Puts a car at a start position on a line (type, index).
 void AICarTeleportToInitPos(Car_t* car, const PtkStartPos_t* start, s32 lineType, s32 lineIndex);
-void PitManagerLoadPitNow(s32 player);

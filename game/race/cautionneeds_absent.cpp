@@ -15,7 +15,6 @@ AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kScenari
 constexpr AbsentCallT kHud[] = {
     {"GaugesMgr_Transition", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_ResetPitStateFlags", ABSENT_FREE, "Gauges"},
-    {"PitManagerLoadPitNow", ABSENT_FREE, "PitMgr"},
 };
 AbsentTableC g_hud(13, "UI host layer, screens and front-end 3D", "ui/host", kHud);
 constexpr AbsentCallT kPresentation[] = {
@@ -27,7 +26,6 @@ constexpr AbsentCallT kPresentation[] = {
 };
 AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentation);
 constexpr AbsentCallT kAI[] = {
-    {"AICarRepair", ABSENT_FREE, "AICar"},
     {"AICarTeleportToInitPos", ABSENT_FREE, "AICar"},
 };
 AbsentTableC g_ai(6, "AI drivers", "game/ai", kAI);
@@ -42,11 +40,9 @@ void GaugesMgr_Transition(s32 kind) {
   g_hud.CallArg("GaugesMgr_Transition", arg);
 }
 void GaugesMgr_ResetPitStateFlags(s32) { g_hud.Call("GaugesMgr_ResetPitStateFlags"); }
-void PitManagerLoadPitNow(s32) { g_hud.Call("PitManagerLoadPitNow"); }
 void PitActionForceTimeout(s32) { g_presentation.Call("PitActionForceTimeout"); }
 void CamDemoDirectorProcess(CamMain_t*) { g_presentation.Call("CamDemoDirectorProcess"); }
 void FPClearFlyingParts() { g_presentation.Call("FPClearFlyingParts"); }
 void NSpeechPlayCautionReordering(Car_t*) { g_presentation.Call("NSpeechPlayCautionReordering"); }
 void NSpeechPlayPitsOpen(Car_t*) { g_presentation.Call("NSpeechPlayPitsOpen"); }
-void AICarRepair(Car_t*) { g_ai.Call("AICarRepair"); }
 void AICarTeleportToInitPos(Car_t*, const PtkStartPos_t*, s32, s32) { g_ai.Call("AICarTeleportToInitPos"); }

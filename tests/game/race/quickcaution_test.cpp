@@ -428,7 +428,7 @@ TEST_F(QuickCaution, ThePitQuestionWaitsForTheLine) {
   g_rlFlowStage = FS_RACE_QC_PITTING;
   _QCPittingLogic();
   EXPECT_EQ(_QC_Data.pitQueries[0].asked, 1);
-  EXPECT_EQ(CountCalls(JournalCalls(), "PitManagerLoadPitNow"), 1);
+  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayPitsOpen"), 1);
   EXPECT_EQ(_QC_Data.pitQueries[0].pastQueryEnd, 1);
   EXPECT_EQ(_QC_Data.pittingDone, 0) << "waits for the answer";
   QCCancelPitQuery(&r->car[0]);
