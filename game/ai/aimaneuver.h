@@ -3,10 +3,16 @@
 // make-room), the manoeuvres themselves, and the racing-speed model they
 // share (line speed and modifiers, ramped handicap, slowing for traffic).
 //
-// A manoeuvre record keeps its target car as a car index (-1 none). Drive
-// and Block keep their remembered inside and outside flanker counts in the
-// first two data words (afData[0], afData[1]).
+// A manoeuvre record keeps its target car as a car index (-1 none); its
+// data words follow without the target: Drive and Block keep their
+// remembered inside and outside flanker counts in afData[0] and afData[1],
+// Pass its side and edge, the contact manoeuvres their contact flag, Avoid
+// the obstacle path, Recover its flags, count and blocker, Turn-around its
+// must-stop flag and countdown, Stop-or-die its start time, Pit its smoke
+// flag, ScenarioHigh the scripted inputs (AIMScenarioData_t).
 #pragma once
+#include <cstring>
+
 #include "game/ai/aicore.h"
 
 struct Car_t;
@@ -84,8 +90,42 @@ s32 AIMScenarioHighEval(Car_t* car, AIManeuver_t* m);
 void AIMScenarioHighExecute(Car_t* car);
 s32 AIMScenarioLowEval(Car_t* car, AIManeuver_t* m);
 void AIMScenarioLowExecute(Car_t* car);
+// ScenarioHigh's data in a lightning challenge, filled by the scenario layer:
+// the due events' kinds (1 turn, 2 accelerate/brake, 32 traction loss, 64
+// traction restore; 128, 256 and 512 are the layer's own), the steering
+// value, the commanded speed (ft/s) and the traction-loss level.
+struct AIMScenarioData_t {
+  u32 uEventFlags;
+  f32 fTurn;
+  f32 fAccelBrake;
+  f32 fTractionLoss;
+};
 // The block manoeuvre's look at the cars that may become its targets.
 void AIMBExaminePotentialTargets(Car_t* car);
+
+// ---- [SECTION] Recover's data ----------------------------------------------------------------
+// The data words of a Recover record. uFlags: 1 blocked ahead, 2 a car
+// blocks from behind, 4 stuck at the outside wall, 8 at the inside wall (4
+// and 8 come with 1); uCount: decision updates spent recovering in a row;
+// iBlocker: the car that blocks (index, -1 none); while bToPoint is 1 the
+// car drives to vPoint, along vDir or backing away from it. A wall hit
+// (the collision event) starts that mode with the point it hit and the
+// wall's normal.
+struct AIMRecoverData_t {
+  u32 uFlags;
+  u32 uCount;
+  s32 iBlocker;
+  u8 bToPoint;
+  Vec4_t vPoint;
+  Vec4_t vDir;
+};
+static_assert(sizeof(AIMRecoverData_t) == sizeof(AIManeuver_t::afData));
+inline AIMRecoverData_t AIMGetRecoverData(const AIManeuver_t* m) {
+  AIMRecoverData_t d{};
+  std::memcpy(&d, m->afData, sizeof d);
+  return d;
+}
+inline void AIMSetRecoverData(AIManeuver_t* m, const AIMRecoverData_t& d) { std::memcpy(m->afData, &d, sizeof d); }
 
 // ---- [SECTION] Racing speed (aimspeed.cpp) -----------------------------------------------------
 void AIManeuverUpdateSpeed(Car_t* car);

@@ -158,3 +158,34 @@ s32 NSndPitGetNumInstances(s32 slot);
 void NSndPitLoopStop(s32 slot);
 // Called when the pit bank swap is done.
 void NSndPitBankSwapComplete();
+
+// ---- what the race events play ----
+// Crash sounds: points in the car's body frame (the second point in the
+// other car's), intensity the contact's magnitude.
+void NSndCollisionCarGround(Car_t* car, const Vec4_t* point, f32 intensity);
+void NSndCollisionCarWall(Car_t* car, const Vec4_t* point, f32 intensity);
+void NSndCollisionCarCar(Car_t* car, Car_t* other, const Vec4_t* point, const Vec4_t* otherPoint, f32 intensity);
+// Car-to-car scrape and tire-stamp sounds at a world point.
+void NSndScrapesStartCarCar(Car_t* car, Car_t* other, const Vec4_t* point, f32 intensity);
+void NSndScrapesContinueCarScrape(Car_t* car, Car_t* other, const Vec4_t* point, f32 intensity);
+u8 NSndScrapesCarCarIsStarted(Car_t* car, Car_t* other);
+void NSndScrapesCarCarDonut(Car_t* car, Car_t* other, const Vec4_t* point);
+// The burst of a blown tire (CphTireLocT).
+void NSndTiresBlownTire(Car_t* car, s32 tire);
+// Speech lines of flags, laps, places, damage and rivals.
+void NSpeechPlayFlagEvent();
+void NSpeechPlayBonus(Car_t* car);
+void NSpeechPlayInterval(Car_t* car);
+void NSpeechPlayLapCounts(Car_t* car);
+void NSpeechPlayLapTime(Car_t* car, s32 seconds, s32 hundredths);
+void NSpeechPlayLapTimeCommentary(Car_t* car);
+void NSpeechPlayHalfway(Car_t* car);
+void NSpeechPlayChangedRacePos(Car_t* car, s32 newPlace, s32 oldPlace);
+void NSpeechPlayPassing(Car_t* car, Car_t* other);
+void NSpeechPlayDamageStatus(Car_t* car, u32 location, u32 severity);
+void NSpeechPlayTireStatus(Car_t* car, u32 location, u32 code);
+void NSpeechPlayOutOfRace(Car_t* car, s32 type, s32 cause);
+void NSpeechPlayQualifyFinish(Car_t* car);
+void NSpeechPlayRaceFinish(Car_t* car);
+void NSpeechPlayRespectChange(u8 oldRating, u8 newRating);
+void NSpeechPlayRivalAction(Car_t* car, u32 a, u32 b);

@@ -12,11 +12,24 @@ u8 ScenarioDefGetIsCautionRestart();
 u8 ScenarioDefGetDoesCautionEventExist();
 
 // The speed-zone scenario's car manager; its first word is its car count.
+struct Car_t;
+struct AIManeuver_t;
 class ScenarioCarMgrC {
  public:
   s32 m_iNumCars = 0;
   void SelectCars();
+  // The AI's scenario manoeuvres: whether one of the car's high (low)
+  // priority actions is active (0 once the scenario is finished), and
+  // running the active actions of that priority.
+  u8 EvalHighManeuver(Car_t* car);
+  u8 EvalLowManeuver(Car_t* car);
+  void ExecuteHighManeuver(Car_t* car);
+  void ExecuteLowManeuver(Car_t* car);
 };
+
+// A lightning challenge car's due scripted events into the manoeuvre
+// record's scenario data; 1 when any is due.
+s32 ScenarioCheckForEvent(Car_t* car, AIManeuver_t* m);
 
 class ScenarioC {
  public:
@@ -35,3 +48,7 @@ class ScenarioC {
 
 // The current speed-zone scenario; null while none is loaded.
 extern ScenarioC* SZScn_pObj;
+// The lightning challenge's scripted caution is pending; cleared when the
+// yellow is handled.
+u8 ScenarioDefGetIsCautionEventPending();
+void ScenarioDefSetIsCautionEventPending(u8 on);

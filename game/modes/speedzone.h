@@ -34,4 +34,6 @@ class StylePointsManagerC {
   static void SetAchievementCompleted(s32 achievement);
   // A player leads the race into its last lap.
   void PlayerLeadingLastLap();
+  // The style tasks of a qualifying position (from 0).
+  void CheckQualifyingTasks(s8 position);
 };

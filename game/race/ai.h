@@ -150,3 +150,12 @@ void AICarRepair(Car_t* car);
 void AIAbortPlayerPitStop(Car_t* car);
 // Forgets the damage a player's car had when it entered the pits.
 void AISPitDrivingResetJackassPlayer(s32 carIndex);
+
+// ---- what the race events tell the AI ------------------------------------------
+// Adds a car-to-car contact's magnitude to the collision record of the pair
+// (a human's car and another) and classifies the contact for respect.
+void AICLUpdateCollisionRecord(const Car_t* a, const Car_t* b, f32 magnitude);
+// Respect change for a pass between a human's car and a computer car.
+void AIRPProcessPassEvent(Car_t* passing, Car_t* passed, f32 measure);
+// Clears the AI's record that the car left track sections 1-2 (green flag).
+void AICarClearLeftSections(Car_t* car);

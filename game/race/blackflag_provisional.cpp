@@ -17,3 +17,9 @@ void BlackFlagC::Process() {}
 // Nothing is monitored offline, so there is nothing to reset or cool down.
 void BlackFlagC::Reset() {}
 void BlackFlagC::BeginCoolDown() {}
+// Never active offline: no black flag is collected, no offence monitor exists.
+BlackFlagMonC* BlackFlagC::s_pBlackFlagMon = nullptr;
+u8 BlackFlagC::IsActive() const { return 0; }
+void BlackFlagC::AddEvent(RaceEventFlag*) {}
+void BlackFlagMonC::IncrDmgCautions(RaceEventFlag*) {}
+void BlackFlagMonC::IncrCarSpun(RaceEventFlag*) {}

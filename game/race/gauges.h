@@ -51,3 +51,11 @@ void GaugesMgr_PitNow_EnableInput();
 void GaugesMgr_EnterPitRow(s32 player);
 void GaugesMgr_StartPit(s32 player);
 void GaugesMgr_SetLetterBoxFlag(s32 player);
+
+// ---- what the race events show on the HUD ----
+// A flag on a player's HUD (GaugeFlagE: 0 green, 1 checkered, 2 white, 3 yellow).
+void GaugesMgr_DisplayFlag(s32 player, s32 flag);
+void GaugesMgr_UpdateLeaderboard(s32 player);
+// A time as the HUD shows it ("1:02.345", "--:--.---" past 99 minutes) into
+// a text of at least 16 bytes.
+void UISUtils_FormatTimeString(f32 seconds, char* text);

@@ -29,17 +29,6 @@ constexpr AbsentCallT kCalls[] = {
     {"ShareDraftUpdate", ABSENT_FREE, "ShareDraft"},
     {"RespectPortraitProcess", ABSENT_FREE, "Portrait"},
     {"RSIM_IsCurrentlySimulating", ABSENT_FREE, "RSIM"},
-    {"HandleRaceEventCollision", ABSENT_FREE, "Events"},
-    {"HandleRaceEventDamageBody", ABSENT_FREE, "Events"},
-    {"HandleRaceEventFuelCellDamage", ABSENT_FREE, "Events"},
-    {"HandleRaceEventDriverExpunged", ABSENT_FREE, "Events"},
-    {"HandleRaceEventFlag", ABSENT_FREE, "Events"},
-    {"HandleRaceEventCrossLine", ABSENT_FREE, "Events"},
-    {"HandleRaceEventCrossTenth", ABSENT_FREE, "Events"},
-    {"HandleRaceEventChangePlace", ABSENT_FREE, "Events"},
-    {"HandleRaceEventPassing", ABSENT_FREE, "Events"},
-    {"HandleRaceEventRespectChange", ABSENT_FREE, "Events"},
-    {"HandleRaceEventRivalActionSpeech", ABSENT_FREE, "Events"},
     {"StylePointsIGMgrC::ProcessWrongWay", ABSENT_USE, "StylePointsIG"},
     {"StylePointsIGMgrC::ProcessEndRace", ABSENT_USE, "StylePointsIG"},
 };
@@ -66,16 +55,5 @@ void StylePointsIGMgrC::ProcessPerTick() { g_absent.Call("StylePointsIGMgrC::Pro
 void ShareDraftUpdate() { g_absent.Call("ShareDraftUpdate"); }
 void RespectPortraitProcess() { g_absent.Call("RespectPortraitProcess"); }
 u8 RSIM_IsCurrentlySimulating() { return u8(g_absent.Call("RSIM_IsCurrentlySimulating")); }
-void HandleRaceEventCollision(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCollision"); }
-void HandleRaceEventDamageBody(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDamageBody"); }
-void HandleRaceEventFuelCellDamage(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFuelCellDamage"); }
-void HandleRaceEventDriverExpunged(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDriverExpunged"); }
-void HandleRaceEventFlag(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFlag"); }
-void HandleRaceEventCrossLine(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCrossLine"); }
-void HandleRaceEventCrossTenth(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCrossTenth"); }
-void HandleRaceEventChangePlace(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventChangePlace"); }
-void HandleRaceEventPassing(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventPassing"); }
-void HandleRaceEventRespectChange(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventRespectChange"); }
-void HandleRaceEventRivalActionSpeech(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventRivalActionSpeech"); }
 void StylePointsIGMgrC::ProcessWrongWay(u8) { g_absent.Call("StylePointsIGMgrC::ProcessWrongWay"); }
 void StylePointsIGMgrC::ProcessEndRace() { g_absent.Call("StylePointsIGMgrC::ProcessEndRace"); }

@@ -2,6 +2,8 @@
 #pragma once
 #include "platform/types.h"
 
+struct Car_t;
+
 // Clears the move-aside and blocking car pointers.
 void RespectPortraitInit();
 // Does nothing.
@@ -27,6 +29,12 @@ class StylePointsIGMgrC {
   // The wrong-way warning came on (1) or went off (0); the race ended.
   void ProcessWrongWay(u8 on);
   void ProcessEndRace();
+  // Style points of the race events: a contact (COLCollisionType), a place
+  // change (places from 0), a pass and a change of respect for the car.
+  void ProcessCollision(Car_t* car, s32 type, f32 magnitude);
+  void ProcessPositionChange(Car_t* car, s32 newPlace, s32 oldPlace);
+  void ProcessPassEvent(Car_t* passing, Car_t* passed, f32 time);
+  void ProcessRespectChange(u8 before, u8 after, Car_t* car);
   // Clears the in-race style points for a new race, and the HUD.
   void Reset();
 };
@@ -45,3 +53,6 @@ void ShareDraftBtnPressed(s32 player, s32 kind);
 s32 ShareDraftMode(s8 player);
 // Ends the player's draft-sharing partnership, if one runs.
 void ShareDraftEnd(s8 player);
+// A human's car touched a computer car: the portrait of the other driver
+// when it was paying the human back.
+void RespectPortraitRegisterCollision(Car_t* car, Car_t* other);

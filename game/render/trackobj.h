@@ -80,3 +80,5 @@ void SimpleObjReset();
 void TrackMap3PlayerDisplayMap(u8 on);
 // At the end of a race: picks the winner's scene and whether it plays.
 void VictoryLaneCalcWinningDriver();
+// Caution lights on (blinking) or off.
+void TrackLightsSetCaution(u8 on);

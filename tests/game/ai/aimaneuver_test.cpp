@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "aimaneuver_fixture.h"
+#include "game/race/racestate_local.h"
 #include "game/time/gamerand.h"
 
 namespace {
@@ -49,9 +50,10 @@ TEST_F(AIMFramework, EveryCarButANotSimulatedOneGetsAManeuverEachUpdate) {
 TEST_F(AIMFramework, TheFirstPassingEvaluationInPriorityOrderWinsAndPitIsNeverAsked) {
   ParkOthers({});
   Order();
-  AbsentSetAnswer("AIMScenarioHighEval", 1);
-  AbsentSetAnswer("AIMStopOrDieManeuverEval", 1);
-  AbsentSetAnswer("AIMPitManeuverEval", 1);
+  GameSetGameMode(GAMEMODE_LIGHTNING);
+  AbsentSetAnswer("ScenarioCheckForEvent", 1);
+  // A wrecked computer car would stop or die: the scenario goes first.
+  r->damage[4].fEngine = 0.0f;
   AICarGetDataByIndex(4)->bRegainControl = 1;
   Car_t* row[AIM_BUCKET_SIZE] = {&cars[4], nullptr};
   _AISRaceSelectManeuver(row, buckets);
@@ -59,45 +61,56 @@ TEST_F(AIMFramework, TheFirstPassingEvaluationInPriorityOrderWinsAndPitIsNeverAs
   EXPECT_EQ(buckets[AIM_STOPORDIE][0], nullptr);
   EXPECT_EQ(AICarGetDataByIndex(4)->CurManeuver.eManeuver, AIM_SCENARIOHIGH);
   EXPECT_EQ(AICarGetDataByIndex(4)->bRegainControl, 0);
-  const std::vector<std::string> calls = ManeuverCalls();
-  EXPECT_EQ(CountCalls(calls, "AIMStopOrDieManeuverEval"), 0);
-  EXPECT_EQ(CountCalls(calls, "AIMPitManeuverEval"), 0);
 }
 
-TEST_F(AIMFramework, EvaluationsRunInPriorityOrderAndDriveKeepsTheRegainFlag) {
+TEST_F(AIMFramework, SafetyManeuversGoFirstAndDriveKeepsTheRegainFlag) {
   ParkOthers({});
   Order();
+  GameSetGameMode(GAMEMODE_LIGHTNING);
+  AbsentSetAnswer("ScenarioCheckForEvent", 0);
+  // Car 5 is well; car 6 is wrecked and faces the wrong way; car 7 only
+  // faces the wrong way.
   AICarGetDataByIndex(5)->bRegainControl = 1;
-  Car_t* row[AIM_BUCKET_SIZE] = {&cars[5], nullptr};
-  // Scripted "no" answers make the absent evaluations show in the journal.
-  for (const char* e : {"AIMBExaminePotentialTargets", "AIMScenarioHighEval", "AIMStopOrDieManeuverEval",
-                        "AIMTurnAroundManeuverEval", "AIMRecoverManeuverEval", "AIMAvoidManeuverEval",
-                        "AIMScenarioLowEval", "AIMBlockManeuverEval", "AIMQuarterPanelManeuverEval",
-                        "AIMRearEndManeuverEval", "AIMSideSwipeManeuverEval", "AIMMoveAsideManeuverEval",
-                        "AIMPassManeuverEval", "AIMPitManeuverEval"})
-    AbsentSetAnswer(e, 0);
+  r->damage[6].fEngine = 0.0f;
+  for (s32 i : {6, 7}) {
+    r->body[i].vYAxis = Vec4_t{-r->body[i].vYAxis.vx, -r->body[i].vYAxis.vy, 0.0f, 0.0f};
+    r->phys[i].fSpeed = 40.0f;
+  }
+  Car_t* row[AIM_BUCKET_SIZE] = {&cars[5], &cars[6], &cars[7], nullptr};
   _AISRaceSelectManeuver(row, buckets);
-  const std::vector<std::string> want = {
-      "AIMBExaminePotentialTargets", "AIMScenarioHighEval",          "AIMStopOrDieManeuverEval",
-      "AIMTurnAroundManeuverEval",   "AIMRecoverManeuverEval",       "AIMAvoidManeuverEval",
-      "AIMScenarioLowEval",          "AIMBlockManeuverEval",         "AIMQuarterPanelManeuverEval",
-      "AIMRearEndManeuverEval",      "AIMSideSwipeManeuverEval",     "AIMMoveAsideManeuverEval",
-      "AIMPassManeuverEval"};
-  EXPECT_EQ(ManeuverCalls(), want);
+  // The high scenario is asked of every car first; the pit manoeuvre,
+  // whose evaluation always passes, is never chosen.
+  EXPECT_EQ(CountCalls(JournalCalls(), "ScenarioCheckForEvent"), 3);
   EXPECT_EQ(AICarGetDataByIndex(5)->CurManeuver.eManeuver, AIM_DRIVE);
   EXPECT_EQ(AICarGetDataByIndex(5)->bRegainControl, 1);
+  EXPECT_EQ(AICarGetDataByIndex(6)->CurManeuver.eManeuver, AIM_STOPORDIE);
+  EXPECT_EQ(AICarGetDataByIndex(7)->CurManeuver.eManeuver, AIM_TURNAROUND);
 }
 
 TEST_F(AIMFramework, RowsExecuteInIdOrderDriveAndAvoidAsWholeGroups) {
+  ParkOthers({});
+  Order();
+  // A side swipe on car 0 (id 4), two avoiding cars (8), an unseen wreck
+  // under yellow that leaves the race (11): rows run in id order.
+  AICarData_t* ss = AICarGetDataByIndex(6);
+  ss->CurManeuver.eManeuver = AIM_SIDESWIPE;
+  ss->CurManeuver.iTargetCar = 0;
+  AICarData_t* sd = AICarGetDataByIndex(5);
+  sd->CurManeuver.eManeuver = AIM_STOPORDIE;
+  sd->CurManeuver.afData[0] = -20.0f;
+  _rsRaceState.flag = 1;
+  buckets[AIM_STOPORDIE][0] = &cars[5];
   buckets[AIM_AVOID][0] = &cars[1];
   buckets[AIM_AVOID][1] = &cars[2];
-  buckets[AIM_PASS][0] = &cars[3];
-  buckets[AIM_PASS][1] = &cars[4];
-  buckets[AIM_SCENARIOLOW][0] = &cars[5];
+  buckets[AIM_SIDESWIPE][0] = &cars[6];
   AICarExecuteManeuverMulti(buckets);
-  const std::vector<std::string> want = {"AIMPassManeuverExecute", "AIMPassManeuverExecute",
-                                         "AIMAvoidManeuverExecuteMulti", "AIMScenarioLowExecute"};
-  EXPECT_EQ(ManeuverCalls(), want);
+  std::vector<std::string> got;
+  for (const std::string& c : JournalCalls())
+    if (c == "AIRPProcessPaybackEvent" || c == "AIOBFindPath" || c == "AICarTeleportOutOfGame") got.push_back(c);
+  const std::vector<std::string> want = {"AIRPProcessPaybackEvent", "AIOBFindPath", "AIOBFindPath",
+                                         "AICarTeleportOutOfGame"};
+  EXPECT_EQ(got, want);
+  _rsRaceState.flag = 0;
 }
 
 TEST_F(AIMFramework, BoxTestsTellAheadBehindInsideAndOutside) {

@@ -175,4 +175,69 @@ TEST_F(AIRace, FortyThreeCarsRaceLapsWithoutRunningIntoTheCarAhead) {
   AIShutdown();
 }
 
+// Three laps of a full field with drivers of mixed speed and aggression:
+// cars change places (a pass is a pair swapping order on the lap), no pass
+// goes through a car alongside, and cars overlap the car ahead only rarely.
+TEST_F(AIRace, FortyThreeCarsChangePlacesCleanlyOverThreeLaps) {
+  const s32 n = 43;
+  Field(n);
+  AIInit();
+  AI_Globals.fTargetInOutDeltaLimit = 2.0f;
+  AI_Globals.uNumFastLanes = u32(std::sqrt(f32(2 * PtkGetNumLines(1))));
+  InitRand(99);
+  for (s32 i = 0; i < n; ++i) {
+    AICarGetDataByIndex(i)->fDrvSpeed = 0.95f + 0.1f * PosRandF();
+    AICarGetDataByIndex(i)->fDrvAggression = 0.5f + 0.5f * PosRandF();
+    RMOSetCarLastCautionLap(i, -1);
+  }
+  AI_Globals.fPassingModifier = 1.0f;
+  std::vector<f32> start(n);
+  for (s32 i = 0; i < n; ++i) start[i] = RMOGetCarAILap(i);
+  auto distance = [](s32 i) { return RMOGetCarAILap(i); };
+  std::vector<s8> order(size_t(n * n), 0);
+  auto snapshot = [&](s32& swaps, s32& dirty) {
+    for (s32 a = 0; a < n; ++a)
+      for (s32 b = a + 1; b < n; ++b) {
+        const s8 o = distance(a) > distance(b) ? 1 : -1;
+        s8& was = order[size_t(a * n + b)];
+        if (was != 0 && was != o) {
+          ++swaps;
+          // The cars swapped places: never through one another.
+          if (SideBySide(a, b)) ++dirty;
+        }
+        was = o;
+      }
+  };
+  s32 swaps = 0, dirty = 0, contacts = 0, passTicks = 0;
+  snapshot(swaps, dirty);
+  swaps = dirty = 0;
+  auto slowest = [&] {
+    f32 least = 1e9f;
+    for (s32 i = 0; i < n; ++i) least = std::fmin(least, RMOGetCarAILap(i) - start[i]);
+    return least;
+  };
+  s32 t = 0;
+  for (; t < 60 * 60 * 6 && slowest() < 3.0f; ++t) {
+    Tick(n);
+    snapshot(swaps, dirty);
+    for (s32 a = 0; a < n; ++a) {
+      if (AICarGetDataByIndex(a)->CurManeuver.eManeuver == AIM_PASS) ++passTicks;
+      const s32 b = RMOTrafficGetCarAheadIndex(a);
+      if (b < 0 || b == a || !SideBySide(a, b)) continue;
+      const f32 gap = Ahead(a, b) - AIM_CAR_LENGTH;
+      if (gap < -0.5f && gap > -AIM_CAR_LENGTH) ++contacts;
+    }
+  }
+  std::printf("3 laps: %d ticks, %d position changes (%d through a car alongside), %d car-ticks passing, %d "
+              "overlapping car-ticks\n",
+              t, swaps, dirty, passTicks, contacts);
+  EXPECT_GE(slowest(), 3.0f);
+  EXPECT_GT(swaps, 0);
+  EXPECT_GT(passTicks, 0);
+  EXPECT_LT(dirty, swaps / 20 + 1);
+  EXPECT_LT(contacts, t * n / 1000);
+  DeInitRand();
+  AIShutdown();
+}
+
 }  // namespace

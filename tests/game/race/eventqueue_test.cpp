@@ -1,6 +1,7 @@
 // Race event queue: posting order, handlers that post, overflow until the
 // next dispatch, exact fits, delayed events, restarts, space given back by
 // delayed events and zero-filled records.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -79,7 +80,14 @@ TEST_F(EventQueue, TheRealHandlerTableReachesEachTypesHandler) {
   Post(EQ_Scenario, 0, 8);              // does nothing
   AbsentClearJournal();
   EQProcessEvents();
-  EXPECT_EQ(JournalCalls(), (std::vector<std::string>{"HandleRaceEventFlag", "HandleRaceEventSkid"}));
+  // A zero flag payload is a green flag: its handler speaks, then the skid's runs.
+  const std::vector<std::string> calls = JournalCalls();
+  const auto flag = std::find(calls.begin(), calls.end(), "NSpeechPlayFlagEvent");
+  const auto skid = std::find(calls.begin(), calls.end(), "HandleRaceEventSkid");
+  ASSERT_NE(flag, calls.end());
+  ASSERT_NE(skid, calls.end());
+  EXPECT_LT(flag, skid);
+  EXPECT_EQ(skid + 1, calls.end());
   for (u32 t = 0; t < EQ_NUM_EVENT_TYPES; ++t) EXPECT_EQ(eventHandleTable[t].type, t);
 }
 

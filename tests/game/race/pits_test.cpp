@@ -865,7 +865,8 @@ TEST_F(PitTest, ApproachingTheStallWithNothingToDoAbortsTheStop) {
   EXPECT_EQ(r->damage[0].fEngine, 0.01f);
   EXPECT_EQ(r->damage[0].uFuelCell, 0);
   EXPECT_EQ(CountEvents(EQ_FuelCellDamage), 1u);
-  EXPECT_EQ(CountEvents(EQ_CarParticles), 1u);
+  // The put-out's own particle event, then the fuel-cell handler's fire and smoke.
+  EXPECT_EQ(CountEvents(EQ_CarParticles), 3u);
   EXPECT_EQ(CountEvents(EQ_PitAbort), 1u);
   const std::vector<std::string> calls = JournalCalls();
   EXPECT_EQ(CountCalls(calls, "GaugesMgr_AbortPit"), 1);

@@ -1,8 +1,7 @@
 // Race-logic tests: a field of car records on the generator's first sample
 // track, moved kinematically along the reference line at set speeds. The
-// race events are recorded as they are posted; the flag and line-crossing
-// reactions of the event handlers are played by a test double after each
-// tick, as the frame's dispatch would.
+// race events are recorded as they are posted and handled by the real
+// handlers after each tick, as the frame's dispatch does.
 #pragma once
 #include <cstring>
 #include <new>
@@ -52,17 +51,10 @@ class RLRecorder : public CEventObserver {
     events.push_back(r);
     pending.push_back(r);
   }
-  // What the flag and line-crossing handlers do with the events of a frame.
-  void Dispatch(f32 lapTimeOfCar(s32)) {
-    for (const RLEvent& r : pending) {
-      if (r.type == EQ_Flag) {
-        RSSetRaceFlag(r.a);
-        if (r.a == RS_FLAG_GREEN) RSSetGreenFlagTime(r.tick);
-      } else if (r.type == EQ_CrossLine && r.a != 0 && r.car >= 0) {
-        RMOLapComplete(CarGetByIndex(r.car), r.a, lapTimeOfCar(r.car), r.f);
-      }
-    }
+  // The frame's dispatch: the real handlers of the events posted so far.
+  void Dispatch(f32 (*)(s32)) {
     pending.clear();
+    EQProcessEvents();
   }
   std::vector<RLEvent> Of(u16 type) const {
     std::vector<RLEvent> out;

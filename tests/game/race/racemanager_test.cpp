@@ -154,7 +154,7 @@ TEST_F(RaceManager, PausedTimeRunsNothingAndIsNeverCaughtUp) {
   EXPECT_EQ(CountCalls(calls, "NSndGamePause"), 1);
   EXPECT_EQ(CountCalls(calls, "NSpeechPause"), 1);
   EXPECT_EQ(_CarPhys_iTireWearIdx, phase);  // no car update
-  EXPECT_EQ(CountCalls(calls, "HandleRaceEventFlag"), 0);
+  EXPECT_EQ(CountCalls(calls, "NSpeechPlayFlagEvent"), 0);  // the green flag waits
   RaceManagerResume(1, 0);
   EXPECT_EQ(Frame(k60), 1u);
   EXPECT_EQ(_RM_uActualTicks, clock + 1);
@@ -162,7 +162,7 @@ TEST_F(RaceManager, PausedTimeRunsNothingAndIsNeverCaughtUp) {
   calls = JournalCalls();
   EXPECT_EQ(CountCalls(calls, "NSndGameResume"), 1);
   EXPECT_EQ(CountCalls(calls, "NSpeechResume"), 0);
-  EXPECT_EQ(CountCalls(calls, "HandleRaceEventFlag"), 1);
+  EXPECT_EQ(CountCalls(calls, "NSpeechPlayFlagEvent"), 1);
   EQKillEventQueueSystem();
 }
 

@@ -12,6 +12,7 @@
 #include "game/race/collision.h"
 #include "game/race/eventobserver.h"
 #include "game/race/eventqueue.h"
+#include "game/race/eventqueue_local.h"
 #include "game/race/racemanager.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
@@ -82,6 +83,7 @@ inline int CollisionFlowStage() { return g_collisionFlowStage; }
 
 class CollisionTest : public WorldTest {
  protected:
+  static void IgnoreEvent(_VeltraEvent_t*) {}
   static constexpr f32 kMass = 110.0f;
   static constexpr f32 kLength = 16.2f;
 
@@ -93,6 +95,9 @@ class CollisionTest : public WorldTest {
     SetRaceType(RS_RACETYPE_RACE);
     _RM_uActualTicks = 1000;
     EQInitEventQueueSystem();
+    // The frame's handlers are race control's, tested with it: here the
+    // dispatch only empties the queue.
+    EQSetDispatchFunc(IgnoreEvent);
     ASSERT_EQ(EQObserverRegister(&capture, 1), 0u);
     ColInitConvexColliderSys();
   }
@@ -101,6 +106,7 @@ class CollisionTest : public WorldTest {
     ColShutdownConvexColliderSys();
     EQObserverUnRegister(&capture);
     EQKillEventQueueSystem();
+    EQSetDispatchFunc(nullptr);
     RSSetFlowStageQuery(nullptr);
     if (cars) CarFree(CAR_MAX);
     _gmData.numCars = 0;

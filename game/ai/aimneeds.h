@@ -1,0 +1,30 @@
+// Services of other subsystems that the manoeuvres call and that are not
+// built yet (stand-ins in aimneeds_absent.cpp): the respect system's
+// portraits and paybacks, the collision records' impulse subtotal, the
+// obstacle list, the spotter's gainer call and the pull-away effects.
+#pragma once
+#include "platform/types.h"
+
+struct Car_t;
+
+void RespectPortraitRegisterNoBlock(Car_t* car, Car_t* other);
+void RespectPortraitRegisterBlocking(Car_t* car, Car_t* other);
+void RespectPortraitRegisterMoveAside(Car_t* car, Car_t* other);
+void AIRPProcessPaybackEvent(Car_t* payer, Car_t* human);
+void AIRPProcessPaybackCompleteEvent(Car_t* payer, Car_t* human, s32 kind);
+f32 AICLGetImpulseSubTotal(const Car_t* player, const Car_t* other);
+// The obstacle path written into a manoeuvre's data: no-path flag, target
+// in/out, gap start and end, distance, kind.
+struct AIOBPath_t {
+  s32 bNoPath;
+  f32 fInOut;
+  f32 fGapStart, fGapEnd;
+  f32 fDistance;
+  s32 iKind;
+};
+u8 AIOBProcess(Car_t* car);
+void AIOBFindPath(const Car_t* car, AIOBPath_t* path);
+void NSpeechPlayGainer(Car_t* gainer, Car_t* player, u32 kind, u32 flags);
+// The fake tire smoke and engine rev of a car pulling away from its stall.
+void CarTurnOnFakeTireSmoke(Car_t* car);
+void PitActionStartFakeEngineRev(Car_t* car);
