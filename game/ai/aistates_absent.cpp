@@ -21,10 +21,6 @@ constexpr AbsentCallT kRaceCalls[] = {
     {"ShareDraftEnd", ABSENT_FREE, "ShareDraft"},
 };
 AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
-constexpr AbsentCallT kWorldCalls[] = {
-    {"CarTurnOnFakeTireSmoke", ABSENT_FREE, "CarEffects"},
-};
-AbsentTableC g_world(4, "Race world", "game/world", kWorldCalls);
 constexpr AbsentCallT kPresentationCalls[] = {
     {"PitActionBegin", ABSENT_FREE, "PitAction"},
     {"PitActionForceBegin", ABSENT_FREE, "PitAction"},
@@ -49,7 +45,6 @@ f32 AIPDCalculateFuelDamage(const Car_t*, u8) { return f32(g_ai.Call("AIPDCalcul
 void AICarGenerateNeighborEvents(Car_t*) { g_ai.Call("AICarGenerateNeighborEvents"); }
 void AICarGenerateTrackWarningEvents(Car_t*) { g_ai.Call("AICarGenerateTrackWarningEvents"); }
 void ShareDraftEnd(s8) { g_race.Call("ShareDraftEnd"); }
-void CarTurnOnFakeTireSmoke(Car_t*) { g_world.Call("CarTurnOnFakeTireSmoke"); }
 u8 PitActionBegin(s32) { return u8(g_presentation.Call("PitActionBegin")); }
 u8 PitActionForceBegin(s32) { return u8(g_presentation.Call("PitActionForceBegin")); }
 void PaceCarTurnOnLights() { g_presentation.Call("PaceCarTurnOnLights"); }

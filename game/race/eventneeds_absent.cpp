@@ -22,8 +22,6 @@ constexpr AbsentCallT kAiCalls[] = {
 AbsentTableC g_ai(6, "AI drivers", "game/race", kAiCalls);
 
 constexpr AbsentCallT kRaceCalls[] = {
-    {"QCFreezeFieldOnYellowFlag", ABSENT_FREE, "QC"},
-    {"QCTakeSnapshotOfField", ABSENT_FREE, "QC"},
     {"StylePointsIGMgrC::ProcessCollision", ABSENT_FREE, "StylePointsIG"},
     {"StylePointsIGMgrC::ProcessPositionChange", ABSENT_FREE, "StylePointsIG"},
     {"StylePointsIGMgrC::ProcessPassEvent", ABSENT_FREE, "StylePointsIG"},
@@ -62,8 +60,6 @@ void AIRPProcessPassEvent(Car_t* passing, Car_t* passed, f32 measure) {
 }
 void AICarClearLeftSections(Car_t* car) { Log(g_ai, "AICarClearLeftSections", Idx(car), 0); }
 
-s32 QCFreezeFieldOnYellowFlag() { return s32(g_race.Call("QCFreezeFieldOnYellowFlag")); }
-void QCTakeSnapshotOfField() { g_race.Call("QCTakeSnapshotOfField"); }
 void StylePointsIGMgrC::ProcessCollision(Car_t* car, s32 type, f32 magnitude) {
   Log(g_race, "StylePointsIGMgrC::ProcessCollision", Idx(car), type, magnitude);
 }
