@@ -3,9 +3,9 @@
 // unfinished cars their times when the race ends under caution), QCPit is
 // the pit visit during a quick caution.
 #include <cmath>
-#include <cstring>
 
 #include "game/ai/aimaneuver.h"
+#include "game/ai/aimneeds.h"
 #include "game/ai/aiservices.h"
 #include "game/ai/aistates.h"
 #include "game/flow/gamemanager.h"
@@ -165,10 +165,7 @@ void AISCoolDownStateExecute(Car_t* car) {
   if (AIMRecoverManeuverEval(car, &m)) {
     m.eManeuver = AIM_RECOVER;
     d->CurManeuver = m;
-    // The recover record counts its updates in a row in its second data word.
-    u32 count = 0;
-    std::memcpy(&count, reinterpret_cast<const u8*>(m.afData) + 4, sizeof count);
-    if (car->cPlayerIndex == CAR_PLAYER_AI && count > 900) _AISCoolDownDrasticRecoveryExecute(car);
+    if (car->cPlayerIndex == CAR_PLAYER_AI && AIMGetRecoverData(&m).uCount > 900) _AISCoolDownDrasticRecoveryExecute(car);
     else AIMRecoverManeuverExecute(car);
     return;
   }

@@ -8,7 +8,6 @@
 #include "game/race/quickcaution.h"
 #include "game/race/respect.h"
 #include "game/render/pitcrew.h"
-#include "game/world/careffects.h"
 
 namespace {
 constexpr AbsentCallT kAiCalls[] = {

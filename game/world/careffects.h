@@ -41,5 +41,3 @@ void CarApplyGrime(s32 carIndex);
 void BDStopSkid(Car_t* car, s32 tire);
 // Stops the tire smoke shown while a car stands revving in its stall.
 void CarTurnOffFakeTireSmoke(Car_t* car);
-// Peel smoke of a car pulling away from its pit stall.
-void CarTurnOnFakeTireSmoke(Car_t* car);
