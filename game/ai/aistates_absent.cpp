@@ -9,16 +9,6 @@
 #include "game/render/pitcrew.h"
 
 namespace {
-constexpr AbsentCallT kRaceCalls[] = {
-    {"QCPutCarUnderCaution", ABSENT_FREE, "QuickCaution"},
-    {"QCRemoveCarFromLine", ABSENT_FREE, "QuickCaution"},
-    {"QCGetNumPrimaryLineCars", ABSENT_FREE, "QuickCaution"},
-    {"QCGetPrimaryLineCar", ABSENT_FREE, "QuickCaution"},
-    {"QCGetNumLappedLineCars", ABSENT_FREE, "QuickCaution"},
-    {"QCGetLappedLineCar", ABSENT_FREE, "QuickCaution"},
-    {"QCIsTransitioningToRestart", ABSENT_FREE, "QuickCaution"},
-};
-AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
 constexpr AbsentCallT kPresentationCalls[] = {
     {"PitActionBegin", ABSENT_FREE, "PitAction"},
     {"PitActionForceBegin", ABSENT_FREE, "PitAction"},
@@ -38,20 +28,6 @@ constexpr AbsentCallT kModeCalls[] = {
 AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCalls);
 }  // namespace
 
-// Fuel use answers in thousandths.
-void QCPutCarUnderCaution(Car_t*, u8, u8, u8) { g_race.Call("QCPutCarUnderCaution"); }
-void QCRemoveCarFromLine(Car_t*) { g_race.Call("QCRemoveCarFromLine"); }
-u8 QCGetNumPrimaryLineCars() { return u8(g_race.Call("QCGetNumPrimaryLineCars")); }
-Car_t* QCGetPrimaryLineCar(u8) {
-  g_race.Call("QCGetPrimaryLineCar");
-  return nullptr;
-}
-u8 QCGetNumLappedLineCars() { return u8(g_race.Call("QCGetNumLappedLineCars")); }
-Car_t* QCGetLappedLineCar(u8) {
-  g_race.Call("QCGetLappedLineCar");
-  return nullptr;
-}
-u8 QCIsTransitioningToRestart() { return u8(g_race.Call("QCIsTransitioningToRestart")); }
 u8 PitActionBegin(s32) { return u8(g_presentation.Call("PitActionBegin")); }
 u8 PitActionForceBegin(s32) { return u8(g_presentation.Call("PitActionForceBegin")); }
 void PaceCarTurnOnLights() { g_presentation.Call("PaceCarTurnOnLights"); }

@@ -19,12 +19,6 @@ constexpr AbsentCallT kAiCalls[] = {
 };
 AbsentTableC g_ai(6, "AI drivers", "game/race", kAiCalls);
 
-constexpr AbsentCallT kRaceCalls[] = {
-    {"QCFreezeFieldOnYellowFlag", ABSENT_FREE, "QC"},
-    {"QCTakeSnapshotOfField", ABSENT_FREE, "QC"},
-};
-AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
-
 constexpr AbsentCallT kRenderCalls[] = {
     {"TrackLightsSetCaution", ABSENT_FREE, "TrackLights"},
 };
@@ -48,9 +42,6 @@ u32 Log(AbsentTableC& table, const char* name, int a, int b, f32 value = 0.0f) {
 }  // namespace
 
 void AICarClearLeftSections(Car_t* car) { Log(g_ai, "AICarClearLeftSections", Idx(car), 0); }
-
-s32 QCFreezeFieldOnYellowFlag() { return s32(g_race.Call("QCFreezeFieldOnYellowFlag")); }
-void QCTakeSnapshotOfField() { g_race.Call("QCTakeSnapshotOfField"); }
 
 void TrackLightsSetCaution(u8 on) { Log(g_render, "TrackLightsSetCaution", on, 0); }
 

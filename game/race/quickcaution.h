@@ -1,42 +1,56 @@
-// Quick cautions.
+// Quick cautions: the cinematic caution sequence, the caution line and the
+// restart lines, the laps simulated under caution and the pit phase.
 #pragma once
 #include "platform/types.h"
 
-// Clears the quick-caution state.
-void QCInit();
-// Clears the quick-caution initialised flag.
-void QCShutdown();
-// One tick of the quick-caution sequence.
-void QCProcess(s32 ticks);
-// True while the race flow is in a quick-caution stage; true when the
-// caution runs no laps; the caution's length in laps for this race.
-u8 QCStageIsQuickCaution();
-u8 QCIsZeroLaps();
-s32 QCGetScaledCautionLaps();
-// The player skipped the wreck replay with a button.
-void QCSetButtonThrough(u8 on);
-// Message function of the cut-scene layout in the quick-caution stages.
-void QCCinematicStageInputHandler(u32 channel, u32 message, f32 value);
 struct Car_t;
+
+// Clears the quick-caution state; marks it stopped.
+void QCInit();
+void QCShutdown();
+// One race tick of the quick-caution sequence.
+void QCProcess(s32 ticks);
+// Entry work of a quick-caution stage (race flow stages; nothing from Resume).
+void QCTransition(int from, int to);
+// True for the race flow's quick-caution stages (32..39).
+u8 QCStageIsQuickCaution(s32 stage);
+// The race flow's active stage is a quick-caution stage.
+u8 QCStageIsQuickCaution();
+// The caution runs no laps.
+u8 QCIsZeroLaps();
+u8 QCIsTransitioningToRestart();
+// Always 1: the field is put back as it stood at the yellow.
+s32 QCFreezeFieldOnYellowFlag();
+// Caution laps of this race at its race length, from the race table.
+s32 QCGetScaledCautionLaps();
+void QCSetButtonThrough(u8 on);
+// Message function of the cinematic stages: a confirm button skips.
+void QCCinematicStageInputHandler(u32 channel, u32 message, f32 value);
+// The wreck replay has ended: on to the pit phase or the finish.
+void QCQueueTransitionAfterWreckReplay();
+// The lightning challenge starts at a restart.
+void QuickCautionRestartFromLightningChallenge();
+
+// ---- caution line -------------------------------------------------------------
+// Moves a car under caution (into cool-down when asked) and gives it a
+// caution order.
+void QCPutCarUnderCaution(Car_t* car, u8 changeState, u8 byPosition, u8 fromNextCrossing);
 // Every forward crossing of the line by a car (caution bookkeeping).
 void QCCrossFinishLine(Car_t* car);
-// The quick-caution stage hook of the race flow group (from, to: flow stages).
-void QCTransition(int from, int to);
-// Moves a car under caution (into cool-down when asked) and gives it a
-// caution order; takes a car out of the caution lines; the caution lines.
-void QCPutCarUnderCaution(Car_t* car, u8 changeState, u8 byLapFraction, u8 fromNextCrossing);
-void QCRemoveCarFromLine(Car_t* car);
+// The field at the yellow flag: positions, laps down, the lap-back car.
+void QCTakeSnapshotOfField();
 u8 QCGetNumPrimaryLineCars();
 Car_t* QCGetPrimaryLineCar(u8 index);
 u8 QCGetNumLappedLineCars();
 Car_t* QCGetLappedLineCar(u8 index);
-u8 QCIsTransitioningToRestart();
-// A player pitting under caution: the place before the stop is kept, and the
-// car is marked as pitted in this caution; the pit query of a car is over.
-void QCSetCarPosBeforeLastPit(s32 carIndex);
-void QCSetCarPittedLastCaution(s32 carIndex, u8 on);
+
+// ---- pitting under caution ------------------------------------------------------
+// A car turning into the pits under caution leaves the restart lines.
+void QCRemoveCarFromLine(Car_t* car);
+u8 QCPitsAreOpen(Car_t* car);
 void QCCancelPitQuery(Car_t* car);
-// Whether the field is frozen in its order at the yellow; the snapshot of
-// race positions and laps down taken then.
-s32 QCFreezeFieldOnYellowFlag();
-void QCTakeSnapshotOfField();
+u8 QCGetNumPittingCars();
+void QCSetCarPittedLastCaution(s32 car, u8 on);
+u8 QCGetCarPittedLastCaution(s32 car);
+void QCSetCarPosBeforeLastPit(s32 car);
+void QCSetPlayerEngineSmokeState(s32 player, u8 on);

@@ -4,6 +4,7 @@
 
 #include "Source/Common/absent/absent.h"
 #include "game/race/gauges.h"
+#include "ui/host/transition_standin.h"
 #include "ui/host/vui.h"
 
 namespace {
@@ -28,5 +29,8 @@ void GaugesMgr_LoadGauges() { g_absent.Call("GaugesMgr_LoadGauges"); }
 void GaugesMgr_Restart() { g_absent.Call("GaugesMgr_Restart"); }
 void GaugesMgr_SwitchViewport(u8 layout) { CallInt("GaugesMgr_SwitchViewport", layout); }
 void GaugesMgr_PitNow_EnableInput() { g_absent.Call("GaugesMgr_PitNow_EnableInput"); }
-void TransitionBegin(s32 type) { CallInt("TransitionBegin", type); }
+void TransitionBegin(s32 type) {
+  CallInt("TransitionBegin", type);
+  TransitionStandInBegin(type);
+}
 void VuiResetAllTimedInputs() { g_absent.Call("VuiResetAllTimedInputs"); }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
+#include "ui/host/transition_standin.h"
 #include "ui/host/vui.h"
 #include "ui/host/uiservices.h"
 
@@ -83,7 +84,10 @@ static void _VuiLibraryItemCall(const char* call, u16 library, s32 item) {
 }
 void VuiLoadLibraryItem(u16 library, s32 item) { _VuiLibraryItemCall("VuiLoadLibraryItem", library, item); }
 void VuiUnloadLibraryItem(u16 library, s32 item) { _VuiLibraryItemCall("VuiUnloadLibraryItem", library, item); }
-void TransitionInit() { g_absent.Call("TransitionInit"); }
+void TransitionInit() {
+  g_absent.Call("TransitionInit");
+  TransitionStandInReset();
+}
 void MsgBlackFlagResetInfo() { g_absent.Call("MsgBlackFlagResetInfo"); }
 u8 MsgPrologueGetDestination() { return u8(g_absent.Call("MsgPrologueGetDestination", u32(0))); }
 s32 MsgPrologueGetStartedFrom() { return s32(g_absent.Call("MsgPrologueGetStartedFrom", u32(0))); }

@@ -1,6 +1,7 @@
 // UI host layer is not built yet: what the input path asks of it answers
 // from this table (every call journaled; nothing pitting, no transition).
 #include "Source/Common/absent/absent.h"
+#include "ui/host/transition_standin.h"
 #include "ui/host/vui.h"
 
 namespace {
@@ -19,7 +20,11 @@ AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", 
 u8 _bAutographControllersLocked = 0;
 void VuiAddUserInput(u32, u32, f32) { g_absent.Call("VuiAddUserInput"); }
 void VuiSetExclusiveChannel(s32) { g_absent.Call("VuiSetExclusiveChannel"); }
-s32 TransitionGetState() { return s32(g_absent.Call("TransitionGetState")); }
+// Each look at a running transition moves it on one frame.
+s32 TransitionGetState() {
+  TransitionStandInFrame();
+  return s32(g_absent.Call("TransitionGetState", u32(TransitionStandInState())));
+}
 u8 GaugesMgr_PlayerIsPitting(s32) { return u8(g_absent.Call("GaugesMgr_PlayerIsPitting")); }
 void GaugesMgr_ToggleDisplay(s32) { g_absent.Call("GaugesMgr_ToggleDisplay"); }
 void GaugesMgr_ToggleMap(s32, s32) { g_absent.Call("GaugesMgr_ToggleMap"); }

@@ -71,6 +71,8 @@ void VuiAddUserInput(u32 channel, u32 message, f32 value);
 void VuiSetExclusiveChannel(s32 channel);
 // The screen transition's state; 0 when none is under way.
 s32 TransitionGetState();
+// True while a running transition covers the screen.
+u8 TransitionIsScreenCovered();
 // The in-race HUD a player's buttons cycle: pitting, display, map, mirror.
 u8 GaugesMgr_PlayerIsPitting(s32 player);
 void GaugesMgr_ToggleDisplay(s32 player);

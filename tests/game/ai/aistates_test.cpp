@@ -433,7 +433,7 @@ TEST_F(AIStates, NonStoppingHumanUnderYellowIsPutUnderCautionLeavingPitRoad) {
   AISPitDrivingStateTransition(&cars[0]);
   EXPECT_EQ(rec.Count(EQ_PitExitRow), 1);
   const std::vector<std::string> calls = JournalCalls();
-  EXPECT_EQ(CountCalls(calls, "QCPutCarUnderCaution"), 1);
+  EXPECT_NE(RMOGetCarCautionOrder(0), 0) << "put under caution";
   EXPECT_EQ(CountCalls(calls, "PitActionStopCurrent"), 1);
 }
 

@@ -442,13 +442,12 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
   EXPECT_EQ(seen.seasonQueuedAfterEmptyAppointment, -1);
   EXPECT_EQ(seen.backupDriverFired, 1);
   EXPECT_EQ(seen.themeMusicQuickRace, 1);
-  // Every change into, out of and between the quick-caution stages goes to
-  // the caution hook (a resume too), every all-star one to the format's hook.
+  // The quick-caution hook is built (its stage changes are in the flow log);
+  // its pace-car stage starts a screen transition, and every all-star change
+  // goes to the format's hook.
   EXPECT_STREQ(seen.cautionHooks,
-               "LoadingBeginFadeOut:white 1.5 LoadingEndFadeOut TransitionBegin:1 QCTransition:28 32 QCTransition:32 33 QCTransition:33 34 QCTransition:34 35 QCTransition:35 36 "
-               "QCTransition:36 38 QCTransition:38 28 QCTransition:28 32 QCTransition:32 33 QCTransition:33 35 "
-               "QCTransition:35 37 QCTransition:37 38 QCTransition:38 28 QCTransition:28 32 QCTransition:32 33 "
-               "QCTransition:33 35 QCTransition:35 39 QCTransition:39 40 AllStarTransition:40 29 TransitionBegin:2 "
+               "LoadingBeginFadeOut:white 1.5 LoadingEndFadeOut TransitionBegin:1 TransitionBegin:16 "
+               "AllStarTransition:40 29 TransitionBegin:2 "
                "AllStarTransition:29 30 AllStarTransition:30 31 AllStarTransition:31 28");
   // The weekend fades out into stage 19 and back in out of it, by day to
   // white over 1.5 s, then fades the screen in.

@@ -193,26 +193,27 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
        "rumble off"},
       {FS_RACE_PAUSE, FS_RACE_RESTART,
        "GaugesMgr_SetEnable 1, VuiClearExclusiveChannel, GaugesMgr_PitNow_EnableInput; rumble off"},
-      // The quick-caution stages go to the caution's hook, a resume into one
-      // too; the cinematic ones hide the HUD and show the wide view.
-      {FS_RACE_RESUME, FS_RACE_QC_COOLDOWN, "QCTransition 48 32, GaugesMgr_SetEnable 1; rumble kept"},
+      // The cinematic quick-caution stages hide the HUD and show the wide
+      // view; the caution's own entry work clears the effects of the pit
+      // phase, the post-pit pace and the restart.
+      {FS_RACE_RESUME, FS_RACE_QC_COOLDOWN, "GaugesMgr_SetEnable 1; rumble kept"},
       {FS_RACE_QC_COOLDOWN, FS_RACE_QC_PACECAR,
-       "QCTransition 32 33, GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; rumble off"},
+       "GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; rumble off"},
       {FS_RACE_QC_PACECAR, FS_RACE_QC_WRECKREPLAY,
-       "QCTransition 33 34, GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; rumble off"},
+       "GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; rumble off"},
       {FS_RACE_QC_WRECKREPLAY, FS_RACE_QC_PITTING,
-       "QCTransition 34 35, GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; rumble on"},
+       "ParticlesResetAllDefault, GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; rumble on"},
       // Back from the pause the pit view stays as it was.
-      {FS_RACE_RESUME, FS_RACE_QC_PITTING, "QCTransition 48 35, GaugesMgr_SetEnable 1; rumble on"},
+      {FS_RACE_RESUME, FS_RACE_QC_PITTING, "GaugesMgr_SetEnable 1; rumble on"},
       {FS_RACE_QC_PITTING, FS_RACE_QC_POSTPIT_PACE,
-       "QCTransition 35 36, GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; rumble off"},
-      {FS_RACE_QC_PITTING, FS_RACE_QC_OUT_OF_FUEL, "QCTransition 35 37, GaugesMgr_SetEnable 1; rumble on"},
+       "ParticlesResetAllDefault, GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; rumble off"},
+      {FS_RACE_QC_PITTING, FS_RACE_QC_OUT_OF_FUEL, "GaugesMgr_SetEnable 1; rumble on"},
       {FS_RACE_QC_OUT_OF_FUEL, FS_RACE_QC_RESTART,
-       "QCTransition 37 38, GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; rumble on"},
-      {FS_RACE_QC_PITTING, FS_RACE_QC_FINISH, "QCTransition 35 39, GaugesMgr_SetEnable 0; rumble on"},
+       "SkidClearSkids, ParticlesResetAllDefault, GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; rumble on"},
+      {FS_RACE_QC_PITTING, FS_RACE_QC_FINISH, "GaugesMgr_SetEnable 0; rumble on"},
       {FS_RACE_QC_FINISH, FS_RACE_POSTRACE,
-       "QCTransition 39 40, CelebrationEnable 0" + postRaceHud + "; rumble off"},
-      {FS_RACE_QC_COOLDOWN, FS_RACE_BLACKFLAG_COOLDOWN, "QCTransition 32 50, GaugesMgr_SetEnable 1; rumble on"},
+       "CelebrationEnable 0" + postRaceHud + "; rumble off"},
+      {FS_RACE_QC_COOLDOWN, FS_RACE_BLACKFLAG_COOLDOWN, "GaugesMgr_SetEnable 1; rumble on"},
       // The all-star break goes to the format's hook; its restart resets the
       // crowd flashes and races at full rate.
       {FS_RACE_POSTRACE, FS_RACE_ALLSTAR_ADVANCESEGMENT, "AllStarTransition 40 29, GaugesMgr_SetEnable 1; rumble off"},

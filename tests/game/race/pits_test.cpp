@@ -12,6 +12,7 @@
 
 #include "../world/world_fixture.h"
 #include "race_fixture.h"
+#include "game/race/quickcaution_local.h"
 #include "game/ai/aicore.h"
 #include "game/race/ai.h"
 #include "game/race/bodydamage.h"
@@ -944,13 +945,15 @@ TEST_F(PitTest, PitNowAnswers) {
   Field(2, 1);
   for (s32 car : {0, 1}) {
     AbsentClearJournal();
+    QCSetCarPittedLastCaution(car, 0);
+    _QC_Data.pitQueries[car].asked = 1;
     const u8 payload[2] = {1, u8(car)};
     ASSERT_EQ(EQEnqueueEvent(2, EQ_PitNow, payload, 0), EQ_OK);
     EQProcessEvents();
     const std::vector<std::string> calls = JournalCalls();
     EXPECT_EQ(JournalArgs("AICarSetPitNowAnswer"), std::vector<std::string>{"1"});
-    EXPECT_EQ(CountCalls(calls, "QCCancelPitQuery"), 1);
-    EXPECT_EQ(CountCalls(calls, "QCSetCarPittedLastCaution"), car == 0 ? 1 : 0);
+    EXPECT_EQ(_QC_Data.pitQueries[car].asked, 0) << "the query is over";
+    EXPECT_EQ(QCGetCarPittedLastCaution(car), car == 0 ? 1 : 0);
     EXPECT_EQ(CountCalls(calls, "GaugesMgr_SetLetterBoxFlag"), car == 0 ? 1 : 0);
   }
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "../world/damage_fixture.h"
+#include "game/race/quickcaution_local.h"
 #include "game/ai/aicore.h"
 #include "game/ai/aievents.h"
 #include "game/ai/aimaneuver.h"
@@ -620,11 +621,12 @@ TEST_F(FlagTest, TheYellowGate) {
 }
 
 TEST_F(FlagTest, YellowRecordsAndTheFirstYellowsWork) {
-  AbsentSetAnswer("QCFreezeFieldOnYellowFlag", 1);
   RMOSetLapPctComplete(1, 0.25f);
   RMOSetLapNum(0, 4);
+  // The caution's snapshot of the field is taken at the first yellow only.
+  _QC_Data.snapshotPositions[1] = 99;
   const V first = Flag(RS_FLAG_YELLOW, 1, 3, 700);
-  EXPECT_EQ(CountCalls(first, "QCTakeSnapshotOfField"), 1);
+  EXPECT_EQ(_QC_Data.snapshotPositions[1], u8(RMOGetRacePosition(1)));
   EXPECT_EQ(CountCalls(first, "CameraFlashTakePictures"), 1);
   ASSERT_EQ(eRLYellowFlags, 1);
   EXPECT_EQ(eRLYellowFlag[0].cause, 3);
@@ -632,10 +634,11 @@ TEST_F(FlagTest, YellowRecordsAndTheFirstYellowsWork) {
   EXPECT_EQ(eRLYellowFlag[0].tick, 700.0f);
   EXPECT_EQ(eRLYellowFlag[0].lapPct, 0.25f);
   // A yellow while the yellow is out is only recorded; a ninth is dropped.
+  _QC_Data.snapshotPositions[1] = 99;
   for (s32 k = 2; k <= 9; ++k) {
     const V more = Flag(RS_FLAG_YELLOW, 2, 10 + k);
     EXPECT_EQ(CountCalls(more, "NSpeechPlayFlagEvent"), 0);
-    EXPECT_EQ(CountCalls(more, "QCTakeSnapshotOfField"), 0);
+    EXPECT_EQ(_QC_Data.snapshotPositions[1], 99);
   }
   EXPECT_EQ(eRLYellowFlags, 8);
   EXPECT_EQ(eRLYellowFlag[0].cause, 3);

@@ -8,6 +8,7 @@
 
 #include "racelogic_fixture.h"
 #include "game/ai/aicore.h"
+#include "game/race/quickcaution_local.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST_F(RaceLogic, TheCrossingTestTellsLapsBackwardCrossingsAndZeroLapCautions) {
   CarLeader = &r->car[0];
   for (const Case& k : cases) {
     AbsentClearAnswers();
-    if (k.zeroLaps) AbsentSetAnswer("QCIsZeroLaps", 1);
+    _QC_Data.cautionLaps = k.zeroLaps ? 0 : 4;
     RSSetRaceFlag(k.flag);
     RMOSetLapNum(0, k.lap);
     Fractions(0, k.p, k.c);
@@ -152,7 +153,7 @@ TEST_F(RaceLogic, TheCrossingTestTellsLapsBackwardCrossingsAndZeroLapCautions) {
   }
   // Under a zero-lap caution a car behind a leader that has no caution order
   // still completes its lap; once the leader has one, it does not.
-  AbsentSetAnswer("QCIsZeroLaps", 1);
+  _QC_Data.cautionLaps = 0;
   RSSetRaceFlag(RS_FLAG_YELLOW);
   RMOSetLapNum(1, 3);
   Fractions(1, 0.8f, 0.1f);

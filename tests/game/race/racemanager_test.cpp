@@ -199,7 +199,7 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   // built and no longer journaled; so are the players' body repairs of the
   // frame, draft sharing, style points and the respect portraits.
   const std::vector<std::string> tick = {"FPUpdateFlyingParts", "VuiIsRaceWeekend", "RaceLogicUpdateRace",
-                                         "RaceRecord",          "QCProcess",        "AllStarRaceProcess"};
+                                         "RaceRecord",          "AllStarRaceProcess"};
   const std::vector<std::string> frame = {
       "TrackLightsCautionBlink", "ScoringTowerProcess",  "PitActionProcess",
       "SimpleObjUpdate",         "SkidUpdate",           "ScuffUpdate",

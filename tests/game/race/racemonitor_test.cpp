@@ -8,6 +8,7 @@
 
 #include "game/race/eventobserver.h"
 #include "game/race/eventqueue_local.h"
+#include "game/race/quickcaution_local.h"
 #include "game/race/racemanager.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racestate.h"
@@ -303,11 +304,12 @@ TEST_F(RaceMonitor, CautionLapsAreCountedWithinTheRaceAndTheTable) {
   };
   for (const Case& c : cases) {
     _gmData.numLaps = s16(c.raceLaps);
-    AbsentSetAnswer("QCGetScaledCautionLaps", u32(c.cautionLength));
+    QCSetCautionLapsOverride(c.cautionLength);
     RMORaceStatsInit();
     RMOSetCautionLaps(c.from);
     EXPECT_EQ(RMOCalculateNumCautionLaps(), c.counted) << c.raceLaps << " from " << c.from;
   }
+  QCSetCautionLapsOverride(-1);
   RMOIncCautionFlagsCount();
   RMOIncCautionFlagsCount();
   EXPECT_EQ(RMOCalculateNumCautionFlags(), 2);

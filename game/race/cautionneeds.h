@@ -1,0 +1,21 @@
+// What the quick cautions ask of subsystems not built yet (their stand-ins
+// answer from game/race/cautionneeds_absent.cpp).
+#pragma once
+#include "platform/types.h"
+
+struct Car_t;
+struct PtkStartPos_t;
+struct CamMain_t;
+
+void ScenarioDefSetLastLapDownLapChecked(s32 lap);
+s32 ScenarioDefGetStartingLapNum();
+u8 AllStarIsTorvaleOpen();
+void GaugesMgr_Transition(s32 kind);
+void GaugesMgr_ResetPitStateFlags(s32 player);
+void PitActionForceTimeout(s32 player);
+void NSpeechPlayCautionReordering(Car_t* car);
+void NSpeechPlayPitsOpen(Car_t* car);
+void CamDemoDirectorProcess(CamMain_t* cam);
+void FPClearFlyingParts();
+// Puts a car at a start position on a line (type, index).
+void AICarTeleportToInitPos(Car_t* car, const PtkStartPos_t* start, s32 lineType, s32 lineIndex);

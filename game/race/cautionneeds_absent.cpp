@@ -1,0 +1,48 @@
+// The quick cautions' needs of subsystems not built yet: they answer from
+// this table (every call journaled, queries neutral).
+#include <cstdio>
+
+#include "Source/Common/absent/absent.h"
+#include "game/race/cautionneeds.h"
+
+namespace {
+constexpr AbsentCallT kScenario[] = {
+    {"ScenarioDefSetLastLapDownLapChecked", ABSENT_FREE, "Scenario"},
+    {"ScenarioDefGetStartingLapNum", ABSENT_FREE, "Scenario"},
+    {"AllStarIsTorvaleOpen", ABSENT_FREE, "AllStar"},
+};
+AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kScenario);
+constexpr AbsentCallT kHud[] = {
+    {"GaugesMgr_Transition", ABSENT_FREE, "Gauges"},
+    {"GaugesMgr_ResetPitStateFlags", ABSENT_FREE, "Gauges"},
+};
+AbsentTableC g_hud(13, "UI host layer, screens and front-end 3D", "ui/host", kHud);
+constexpr AbsentCallT kPresentation[] = {
+    {"PitActionForceTimeout", ABSENT_FREE, "PitAction"},
+    {"CamDemoDirectorProcess", ABSENT_FREE, "Camera"},
+    {"FPClearFlyingParts", ABSENT_FREE, "FlyingParts"},
+    {"NSpeechPlayCautionReordering", ABSENT_FREE, "Speech"},
+    {"NSpeechPlayPitsOpen", ABSENT_FREE, "Speech"},
+};
+AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentation);
+constexpr AbsentCallT kAI[] = {
+    {"AICarTeleportToInitPos", ABSENT_FREE, "AICar"},
+};
+AbsentTableC g_ai(6, "AI drivers", "game/ai", kAI);
+}  // namespace
+
+void ScenarioDefSetLastLapDownLapChecked(s32) { g_modes.Call("ScenarioDefSetLastLapDownLapChecked"); }
+s32 ScenarioDefGetStartingLapNum() { return s32(g_modes.Call("ScenarioDefGetStartingLapNum")); }
+u8 AllStarIsTorvaleOpen() { return u8(g_modes.Call("AllStarIsTorvaleOpen")); }
+void GaugesMgr_Transition(s32 kind) {
+  char arg[12];
+  std::snprintf(arg, sizeof arg, "%d", int(kind));
+  g_hud.CallArg("GaugesMgr_Transition", arg);
+}
+void GaugesMgr_ResetPitStateFlags(s32) { g_hud.Call("GaugesMgr_ResetPitStateFlags"); }
+void PitActionForceTimeout(s32) { g_presentation.Call("PitActionForceTimeout"); }
+void CamDemoDirectorProcess(CamMain_t*) { g_presentation.Call("CamDemoDirectorProcess"); }
+void FPClearFlyingParts() { g_presentation.Call("FPClearFlyingParts"); }
+void NSpeechPlayCautionReordering(Car_t*) { g_presentation.Call("NSpeechPlayCautionReordering"); }
+void NSpeechPlayPitsOpen(Car_t*) { g_presentation.Call("NSpeechPlayPitsOpen"); }
+void AICarTeleportToInitPos(Car_t*, const PtkStartPos_t*, s32, s32) { g_ai.Call("AICarTeleportToInitPos"); }

@@ -1,0 +1,440 @@
+// Quick cautions over a kinematic field: the stage walk of a caution with
+// its entry work, the start rules, the caution line, the restart lines and
+// their order, the lap-back car, the lap simulation and the pit phase.
+#include <map>
+
+#include "game/ai/aicore.h"
+#include "game/time/gamerand.h"
+#include "game/race/quickcaution_local.h"
+#include "game/world/careffects.h"
+#include "game/world/ptrackloc.h"
+#include "ui/host/transition_standin.h"
+#include "ui/host/vui.h"
+
+#include "racelogic_fixture.h"
+
+namespace {
+
+// Stage changes asked for by the sequence are taken at once, with the entry
+// work the race flow group would run; the absent calls each entry made are
+// kept by stage.
+std::map<int, std::vector<std::string>> g_entryCalls;
+u8 QCTestRequest(int stage) {
+  const int from = g_rlFlowStage;
+  g_rlStages.push_back(stage);
+  g_rlFlowStage = stage;
+  AbsentClearJournal();
+  QCTransition(from, stage);
+  g_entryCalls[stage] = JournalCalls();
+  return 1;
+}
+
+class QuickCaution : public RaceLogicTest {
+ protected:
+  void SetUp() override {
+    RaceLogicTest::SetUp();
+    RLSetStageRequest(QCTestRequest);
+    g_entryCalls.clear();
+    TransitionStandInReset();
+    InitRand(3);
+    QCSetCautionLapsOverride(4);
+    QCSetPaceLapTimeOverride(30.0f);
+    QCInit();
+  }
+  void TearDown() override {
+    QCShutdown();
+    std::memset(static_cast<void*>(&_QC_Data), 0, sizeof _QC_Data);
+    _QC_bTransitioningToRestart = _QC_bButtonThrough = 0;
+    // Nor the race's caution and flag.
+    AILineClearCache();
+    RMOSetNumCautionLaps(0);
+    RMOSetCurrentCautionLap(0);
+    _rsRaceState = RSRaceState_t{};
+    _rsRaceState.flag = RS_FLAG_NONE;
+    _rsRaceState.raceType = _rsRaceState.queuedRaceType = RS_RACETYPE_NONE;
+    // The AI states the caution set are not left to later tests.
+    for (s32 i = 0; i < CAR_MAX; ++i) std::memset(static_cast<void*>(AICarGetDataByIndex(i)), 0, sizeof(AICarData_t));
+    QCSetCautionLapsOverride(-1);
+    QCSetPaceLapTimeOverride(-1.0f);
+    TransitionStandInReset();
+    DeInitRand();
+    for (s32 i = 0; i < CAR_MAX; ++i) r->car[i].pTrackLoc = nullptr, r->car[i].pTires = nullptr, r->car[i].pModMom = nullptr;
+    RaceLogicTest::TearDown();
+  }
+  // n racers (car 0 the local player) on lap `lap` of `laps`, in index
+  // order, and a pace car after them.
+  void Caution(s32 n, s32 lap, s32 laps) {
+    Field(n + 1, 1, RS_RACETYPE_RACE, laps);
+    _gmData.numRacers = s8(n);
+    _gmData.numAI = s8(n - 1);
+    _gmData.pitMode = 1;
+    r->info[n].iCarType = CAR_TYPE_PACE;
+    CarPace = &r->car[n];
+    CarLeader = &r->car[0];
+    for (s32 i = 0; i <= n; ++i) {
+      r->car[i].pTrackLoc = &trackLoc[i];
+      r->car[i].pTires = tires[i];
+      r->car[i].pModMom = &modMom[i];
+    }
+    for (s32 i = 0; i < n; ++i) {
+      Lap(i, lap);
+      r->damage[i].fRadiator = 1.0f;
+      RMOSetRacePosition(i, i);
+      RMOUpdatePositionForLeaderboard(&r->car[i], u8(i));
+      RMOSetCarState(i, i == 0 ? AI_STATE_PLAYERCONTROL : AI_STATE_RACE);
+      RMOSetCarRaceState(i, 3);
+    }
+    RMOSetCarState(n, AI_STATE_PACECAROUT);
+    RMOSetCarRaceState(n, 3);
+    RSSetRaceFlag(RS_FLAG_YELLOW);
+    QCTakeSnapshotOfField();
+  }
+  // A car's lap and its AI lap (laps down are read from the AI lap).
+  static void Lap(s32 i, s32 lap) {
+    RMOSetLapNum(i, s16(lap));
+    RMOSetCarAILap(i, f32(lap) + RMOGetLapPctComplete(i));
+  }
+  CarTrackLoc_t trackLoc[CAR_MAX] = {};
+  CarTire_t tires[CAR_MAX][4] = {};
+  CarModMom_t modMom[CAR_MAX] = {};
+  // Race ticks of the sequence until it is back at the green or `max` ticks
+  // ran; a player's pit question is answered "no" at once.
+  void Run(u32 max) {
+    for (u32 k = 0; k < max; ++k) {
+      ++tick;
+      _RM_uActualTicks = tick;
+      gameData.uTime += 17;
+      if (g_rlFlowStage == FS_RACE_QC_PITTING && _QC_Data.pitQueries[0].asked) QCCancelPitQuery(&r->car[0]);
+      if (g_rlFlowStage == FS_RACE_QC_RESTART) RacePreGreenExit();
+      QCProcess(1);
+      if (g_rlFlowStage == FS_RACE_RACE && !g_rlStages.empty()) return;
+      if (g_rlFlowStage == FS_RACE_POSTRACE) return;
+    }
+  }
+};
+
+// ---- the sequence ------------------------------------------------------------------------------
+
+// The caution on lap 5 of 20: 28 -> 32 -> 33 -> 35 -> 36 -> 38 -> 28, each
+// stage's entry work made, the race clock moved on by the simulated laps.
+TEST_F(QuickCaution, AForcedCautionOnLapFiveWalksTheStagesBackToGreen) {
+  Caution(6, 5, 20);
+  const u32 before = gameData.uTime;
+  Run(20000);
+  EXPECT_EQ(g_rlStages, (std::vector<int>{32, 33, 35, 36, 38, 28}));
+  EXPECT_EQ(CountCalls(g_entryCalls[35], "GaugesMgr_Transition"), 1);
+  EXPECT_EQ(CountCalls(g_entryCalls[35], "AICarTeleportToInitPos"), 13)
+      << "pace car and six racers lined up, the six again as frozen at the yellow";
+  EXPECT_EQ(CountCalls(g_entryCalls[36], "NSpeechPlayCautionReordering"), 1);
+  EXPECT_EQ(CountCalls(g_entryCalls[36], "GaugesMgr_Transition"), 1);
+  EXPECT_EQ(CountCalls(g_entryCalls[38], "FPClearFlyingParts"), 1);
+  EXPECT_EQ(CountCalls(g_entryCalls[28], "PitActionForceTimeout"), 1) << "the one human car";
+  for (s32 i = 1; i < 6; ++i) EXPECT_EQ(RMOGetCarState(i), AI_STATE_RACE) << "computer cars race again";
+  for (s32 i = 0; i < 6; ++i) {
+    EXPECT_EQ(RMOGetCarCautionOrder(i), 0) << i;
+    EXPECT_EQ(RMOGetCarCurrentCautionLap(i), 0) << i;
+    EXPECT_EQ(r->info[i].uDamageAllowed, 1) << "damage back on at the green";
+  }
+  // Ticks ran 17 ms each; the rest is time travel of whole simulated laps.
+  const u32 ran = (tick - 60) * 17;
+  EXPECT_GE(gameData.uTime - before - ran, 4u * 30000u - 30000u) << "about the caution's laps at 30 s a lap";
+  EXPECT_GE(RMOGetLapNum(0), 8) << "the caution's laps were counted";
+  EXPECT_EQ(_QC_Data.yellowTicks, 0);
+}
+
+// 179 ticks after the yellow the player still drives; at 180 the AI has the
+// car and the cool-down begins (damage off from then on).
+TEST_F(QuickCaution, ThePlayerKeepsTheCarFor180TicksAfterTheYellow) {
+  Caution(4, 5, 20);
+  for (s32 k = 0; k < 179; ++k) QCProcess(1);
+  EXPECT_EQ(RMOGetCarState(0), AI_STATE_PLAYERCONTROL);
+  EXPECT_TRUE(g_rlStages.empty());
+  QCProcess(1);
+  EXPECT_NE(RMOGetCarState(0), AI_STATE_PLAYERCONTROL);
+  EXPECT_EQ(g_rlStages, (std::vector<int>{32}));
+  for (s32 i = 0; i < 4; ++i) EXPECT_EQ(r->info[i].uDamageAllowed, 0) << i;
+}
+
+// A player's car in the pits holds the sequence back; a demo race (no local
+// player) never starts it.
+TEST_F(QuickCaution, APittingPlayerOrADemoRaceHoldsTheCautionBack) {
+  Caution(4, 5, 20);
+  RMOSetCarState(0, AI_STATE_PITWAIT);
+  for (s32 k = 0; k < 400; ++k) QCProcess(1);
+  EXPECT_TRUE(g_rlStages.empty());
+  RMOSetCarState(0, AI_STATE_RACE);
+  QCProcess(1);
+  EXPECT_EQ(g_rlStages, (std::vector<int>{32}));
+
+  g_rlStages.clear();
+  g_rlFlowStage = FS_RACE_RACE;
+  _gmData.numPlayers = _gmData.numPlayersLocal = 0;
+  gPlayerCars[0] = nullptr;
+  for (s32 k = 0; k < 400; ++k) QCProcess(1);
+  EXPECT_TRUE(g_rlStages.empty());
+}
+
+// Skip in the cool-down ends it at once; other messages and channels of no
+// player do nothing. Resuming into a stage repeats no entry work.
+TEST_F(QuickCaution, SkipEndsTheCooldownAndResumeRepeatsNoEntryWork) {
+  Caution(4, 5, 20);
+  g_rlFlowStage = FS_RACE_QC_COOLDOWN;
+  QCTransition(FS_RACE_RACE, FS_RACE_QC_COOLDOWN);
+  QCProcess(1);
+  EXPECT_TRUE(g_rlStages.empty()) << "5 s to go";
+  QCCinematicStageInputHandler(0, 65, 1.0f);
+  QCProcess(1);
+  EXPECT_TRUE(g_rlStages.empty());
+  QCCinematicStageInputHandler(0, 66, 1.0f);
+  QCProcess(1);
+  EXPECT_EQ(g_rlStages, (std::vector<int>{33}));
+  EXPECT_EQ(TransitionStandInState(), TRANSITION_BEGIN);
+
+  const f32 timer = _QC_Data.stageTimer;
+  gameData.uTime += 1000;
+  QCTransition(FS_RACE_RESUME, FS_RACE_QC_PACECAR);
+  EXPECT_EQ(_QC_Data.stageTimer, timer);
+}
+
+// The screen transition runs begin -> covering -> idle over frames and
+// refuses a second start while running.
+TEST_F(QuickCaution, TheScreenTransitionStandInRunsThroughItsStates) {
+  TransitionBegin(16);
+  EXPECT_EQ(TransitionStandInState(), TRANSITION_BEGIN);
+  TransitionBegin(2);
+  EXPECT_EQ(TransitionStandInType(), 16);
+  std::vector<s32> seen;
+  for (s32 k = 0; k < 20; ++k) seen.push_back(TransitionGetState());
+  EXPECT_EQ(seen.front(), TRANSITION_BEGIN);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), TRANSITION_COVERING), seen.end());
+  EXPECT_EQ(seen.back(), TRANSITION_IDLE);
+  EXPECT_EQ(TransitionIsScreenCovered(), 0);
+}
+
+// A caution on the last laps ends the race under caution after the pit
+// phase: two laps to go, four caution laps, full length, series 0.
+TEST_F(QuickCaution, ACautionWithTwoLapsToGoFinishesUnderCaution) {
+  Caution(5, 18, 20);
+  _gmData.raceLengthPct = 100;
+  Run(20000);
+  ASSERT_GE(g_rlStages.size(), 4u);
+  EXPECT_EQ(std::vector<int>(g_rlStages.begin(), g_rlStages.begin() + 4), (std::vector<int>{32, 33, 35, 39}));
+  EXPECT_EQ(RSEndedOnCaution(), 1);
+  EXPECT_EQ(r->info[0].uDamageAllowed, 0);
+}
+
+// A zero-lap caution: the clock does not jump and every car takes the race's
+// caution lap.
+TEST_F(QuickCaution, AZeroLapCautionRunsNoLaps) {
+  QCSetCautionLapsOverride(0);
+  QCInit();
+  EXPECT_EQ(QCIsZeroLaps(), 1);
+  Caution(4, 5, 20);
+  const u32 before = gameData.uTime;
+  Run(20000);
+  EXPECT_EQ(g_rlStages, (std::vector<int>{32, 33, 35, 36, 38, 28}));
+  EXPECT_EQ(gameData.uTime - before, (tick - 60) * 17) << "no time travel";
+  EXPECT_EQ(RMOGetLapNum(1), 5);
+}
+
+// ---- caution line ------------------------------------------------------------------------------
+
+// The leader first under caution: first caution car, order 1, the pace car's
+// lap reset and the race's caution laps starting at 1.
+TEST_F(QuickCaution, TheLeaderFirstUnderCautionHeadsTheLine) {
+  Caution(4, 5, 20);
+  Lap(4, 3);
+  QCPutCarUnderCaution(&r->car[0], 0, 0, 0);
+  EXPECT_EQ(_QC_Data.firstCautionCar, &r->car[0]);
+  EXPECT_EQ(RMOGetCarCautionOrder(0), 1);
+  EXPECT_EQ(RMOGetLapNum(4), 0);
+  EXPECT_EQ(RMOGetNumCautionLaps(), 4);
+  EXPECT_EQ(RMOGetCurrentCautionLap(), 1);
+  EXPECT_EQ(RMOGetCarCurrentCautionLap(0), 1);
+  // A pitting car crossing the line joins the line in its own AI state.
+  RMOSetCarState(2, AI_STATE_PITDRIVING);
+  QCCrossFinishLine(&r->car[2]);
+  EXPECT_EQ(RMOGetCarState(2), AI_STATE_PITDRIVING);
+  EXPECT_EQ(RMOGetCarCautionOrder(2), 2);
+  EXPECT_EQ(RMOGetCarLapsCrossedUnderCaution(2), 1);
+}
+
+// The snapshot's lap-back car: the best-placed car at least one lap down, in
+// series 0 only.
+TEST_F(QuickCaution, TheLuckyDogIsTheBestPlacedLappedCar) {
+  Caution(5, 10, 50);
+  Lap(3, 9);
+  Lap(4, 8);
+  QCTakeSnapshotOfField();
+  EXPECT_EQ(_QC_Data.luckyDog, &r->car[3]);
+  EXPECT_EQ(_QC_Data.snapshotLapsDown[4], 2);
+  _gmData.series = 1;
+  QCTakeSnapshotOfField();
+  EXPECT_EQ(_QC_Data.luckyDog, nullptr);
+}
+
+// Restart lines with 30 laps to go: the lead lap in the primary line, lapped
+// cars in the lapped line, the illegal pit stop at the tail of the longer
+// line, the lucky dog behind the rest of its line with a lap more; with 10
+// to go one single file and no lap back; two blown tires go behind.
+TEST_F(QuickCaution, RestartLinesFollowTheirRules) {
+  Caution(8, 20, 50);
+  for (s32 i : {5, 6, 7}) Lap(i, 19);
+  QCTakeSnapshotOfField();
+  ASSERT_EQ(_QC_Data.luckyDog, &r->car[5]);
+  RMOSetCarCautionIllegalPitOrder(1, 1);
+  r->damage[2].uTireFlags = 0x3;
+  _QCCalculateRestartLines();
+  // The illegal stop and then the lucky dog join the primary line while it is
+  // no shorter than the lapped one; the dog behind every car but the
+  // illegal stop, two blown tires behind everyone.
+  std::vector<int> primary, lapped;
+  for (u8 k = 0; k < QCGetNumPrimaryLineCars(); ++k) primary.push_back(CarGetIndex(QCGetPrimaryLineCar(k)));
+  for (u8 k = 0; k < QCGetNumLappedLineCars(); ++k) lapped.push_back(CarGetIndex(QCGetLappedLineCar(k)));
+  EXPECT_EQ(primary, (std::vector<int>{0, 3, 4, 5, 1, 2}));
+  EXPECT_EQ(lapped, (std::vector<int>{6, 7}));
+
+  const s16 dogLap = RMOGetLapNum(5);
+  _QCPostPitPaceLineUp();
+  EXPECT_EQ(RMOGetLapNum(5), dogLap + 1) << "the lucky dog has its lap back";
+
+  for (s32 i = 0; i < 8; ++i) Lap(i, i >= 5 ? 39 : 40);
+  _QCCalculateRestartLines();
+  EXPECT_EQ(QCGetNumLappedLineCars(), 0);
+  EXPECT_EQ(QCGetNumPrimaryLineCars(), 8);
+  EXPECT_EQ(CarGetIndex(QCGetPrimaryLineCar(7)), 2) << "two blown tires last";
+}
+
+// A car that gained a lap after the yellow loses it again, one that lost a
+// lap gets it back.
+TEST_F(QuickCaution, TheFieldIsFrozenAtTheYellow) {
+  Caution(4, 10, 50);
+  Lap(3, 9);
+  QCTakeSnapshotOfField();
+  Lap(3, 10);  // passed the leader meanwhile
+  Lap(2, 9);   // fell a lap down
+  _QC_Data.primaryCount = 4;
+  for (u8 k = 0; k < 4; ++k) _QC_Data.primaryLine[k] = k;
+  _QCRearrangeFieldBasedOnSnapshot(4);
+  EXPECT_EQ(RMOGetLapNum(3), 9);
+  EXPECT_EQ(RMOGetLapNum(2), 10);
+  EXPECT_EQ(_QC_Data.prePitOrderValid, 4);
+}
+
+// Series 2: the leader on lap laps - 1 puts every running car a lap back.
+TEST_F(QuickCaution, GreenWhiteCheckeredKeepsTwoGreenLaps) {
+  Caution(3, 19, 20);
+  Lap(2, 18);
+  _QCEnforceGreenWhiteCheckeredRule();
+  EXPECT_EQ(RMOGetLapNum(0), 18);
+  EXPECT_EQ(RMOGetLapNum(2), 17);
+}
+
+// ---- lap simulation ----------------------------------------------------------------------------
+
+// 2.3 laps: two whole steps crossing the line back to the start fraction,
+// then 0.3; negative laps advance nothing; the clock jumps by the furthest
+// car's time in whole ms; a car on the last lap counts no lap; wear capped.
+TEST_F(QuickCaution, LapSimulationStepsAndCaps) {
+  Caution(4, 5, 20);
+  f32 start[QC_MAX_CARS] = {}, end[QC_MAX_CARS] = {}, laps[QC_MAX_CARS] = {};
+  start[0] = 0.2f, end[0] = 0.5f, laps[0] = 2.3f;
+  start[1] = 0.8f, end[1] = 0.1f, laps[1] = 2.3f;
+  start[2] = 0.4f, end[2] = 0.3f, laps[2] = -0.1f;
+  start[3] = 0.5f, end[3] = 0.6f, laps[3] = 1.0f;
+  Lap(3, 20);
+  r->damage[0].afTire[0] = 0.49f;
+  r->damage[0].fFuelUsed = 0.99f;
+  _gmData.aiTireWearPerLap = 0.1f;
+  _gmData.aiFuelWearPerLap = 0.1f;
+  const u32 before = gameData.uTime;
+  _QCSimulateLaps(start, end, laps, 0);
+  EXPECT_EQ(RMOGetLapNum(0), 7) << "0.2 + 0.3 does not reach the line";
+  EXPECT_EQ(RMOGetLapNum(1), 8) << "0.8 + 0.3 does";
+  EXPECT_EQ(RMOGetCarLapsCrossedUnderCaution(1), 3);
+  EXPECT_FLOAT_EQ(RMOGetLapPctComplete(0), 0.5f);
+  EXPECT_EQ(RMOGetLapNum(2), 5);
+  EXPECT_FLOAT_EQ(RMOGetLapPctComplete(2), 0.4f);
+  EXPECT_EQ(RMOGetLapNum(3), 20) << "no lap past the race's laps";
+  EXPECT_EQ(RMOGetCarLapsCrossedUnderCaution(3), 0);
+  EXPECT_LE(r->damage[0].afTire[0], 0.5f);
+  EXPECT_LE(r->damage[0].fFuelUsed, 1.0f);
+  EXPECT_FLOAT_EQ(r->damage[2].afTire[0], 0.0f) << "no wear for negative laps";
+  // The game clock keeps whole ticks of the jump.
+  EXPECT_NEAR(f64(gameData.uTime - before), 2.3 * 30.0 * 1000.0, 17.0) << "2.3 laps at 30 s";
+}
+
+// A recorded speed of 0 gives no pace lap time rather than an endless one.
+TEST_F(QuickCaution, NoRecordedSpeedMeansNoTimeTravel) {
+  QCSetPaceLapTimeOverride(-1.0f);
+  EXPECT_EQ(_QCPaceLapTime(), 0.0f);
+}
+
+// ---- pitting -----------------------------------------------------------------------------------
+
+// Three computer cars pit in positions 12, 5 and 20: pit orders 2, 1, 3.
+TEST_F(QuickCaution, CautionPitOrdersFollowTheRunningOrder) {
+  Caution(22, 10, 50);
+  for (s32 i = 0; i < 22; ++i) RMOSetRacePosition(i, i);
+  _QC_Data.pittingCount = 0;
+  _QC_Data.pitsOpen = 1;
+  for (s32 i : {12, 5, 20}) {
+    RMOSetCarState(i, AI_STATE_QCPIT);
+    AICarGetData(&r->car[i])->bPitting = 1;
+    QCRemoveCarFromLine(&r->car[i]);
+  }
+  _QCSimulatePittingPostPitting();
+  EXPECT_EQ(RMOGetCarCautionPitOrder(12), 2);
+  EXPECT_EQ(RMOGetCarCautionPitOrder(5), 1);
+  EXPECT_EQ(RMOGetCarCautionPitOrder(20), 3);
+  EXPECT_EQ(AICarGetData(&r->car[5])->bPitting, 0) << "stop completed";
+}
+
+// A lapped car turning into the pits leaves the lapped line; the cars behind
+// move up.
+TEST_F(QuickCaution, APittingLappedCarLeavesItsLine) {
+  Caution(5, 10, 50);
+  _QC_Data.pitsOpen = 1;
+  _QC_Data.lappedCount = 3;
+  _QC_Data.lappedLine[0] = 2, _QC_Data.lappedLine[1] = 3, _QC_Data.lappedLine[2] = 4;
+  QCRemoveCarFromLine(&r->car[3]);
+  EXPECT_EQ(QCGetNumLappedLineCars(), 2);
+  EXPECT_EQ(QCGetLappedLineCar(1), &r->car[4]);
+  EXPECT_EQ(QCGetNumPittingCars(), 1);
+  _QC_Data.pitsOpen = 0;
+  QCRemoveCarFromLine(&r->car[4]);
+  EXPECT_EQ(QCGetNumLappedLineCars(), 2) << "pits closed";
+}
+
+// A computer car waiting in its stall at the yellow: stop completed, put at
+// the back of the caution line with an illegal pit order.
+TEST_F(QuickCaution, ACarCaughtInItsStallRestartsAtTheTail) {
+  Caution(4, 10, 50);
+  RMOSetCarState(2, AI_STATE_PITWAIT);
+  _QCSimulatePittingPostCooldown();
+  EXPECT_EQ(RMOGetCarCautionIllegalPitOrder(2), 1);
+  EXPECT_EQ(RMOGetCarCautionOrder(2), 1);
+  EXPECT_EQ(RMOGetCarState(2), AI_STATE_COOLDOWN);
+}
+
+// A player past the question point when the phase begins is asked, but the
+// question is not closed on him until he has crossed the line and passed
+// the point again; the phase waits for the pit manager's answer.
+TEST_F(QuickCaution, ThePitQuestionWaitsForTheLine) {
+  Caution(3, 10, 50);
+  _QC_Data.pitQueries[0] = QCPitQuery_t{0, 1, 1};
+  RMOSetLapPctComplete(0, 0.99f);
+  Lap(0, 10);
+  g_rlFlowStage = FS_RACE_QC_PITTING;
+  _QCPittingLogic();
+  EXPECT_EQ(_QC_Data.pitQueries[0].asked, 1);
+  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayPitsOpen"), 1);
+  EXPECT_EQ(_QC_Data.pitQueries[0].pastQueryEnd, 1);
+  EXPECT_EQ(_QC_Data.pittingDone, 0) << "waits for the answer";
+  QCCancelPitQuery(&r->car[0]);
+  EXPECT_EQ(_QC_Data.pitQueries[0].asked, 0);
+  _QCPittingLogic();
+  EXPECT_EQ(_QC_Data.pittingDone, 1);
+}
+
+}  // namespace
