@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr u32 kJournalSize = 1024;
+constexpr u32 kJournalSize = 8192;
 constexpr u32 kMaxTables = 128;
 constexpr u32 kMaxAnswers = 32;
 

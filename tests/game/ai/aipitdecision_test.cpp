@@ -3,6 +3,7 @@
 #include "ai_fixture.h"
 #include "game/ai/aipitdecision.h"
 #include "game/flow/gamemanager.h"
+#include "game/race/quickcaution_local.h"
 #include "game/time/gamerand.h"
 
 namespace {
@@ -42,6 +43,7 @@ class AIPitDecision : public AICoreTest {
 };
 
 TEST_F(AIPitDecision, WearEstimatesCountCautionLapsHalf) {
+  _QC_Data.cautionLaps = 3;  // cautions that run laps
   Car_t* c = Car(10, 0.0f);
   AICarGetData(c)->iPitStopLap = 4;
   EXPECT_FLOAT_EQ(AIPDCalculateFuelDamage(c, 0), 6 * 0.02f);

@@ -79,13 +79,22 @@ TEST(InputRun, ScriptedPadDrivesThePlayersCarAndUnplugPausesUntilPlug) {
 385 pad 0 trigger l 0
 390 pad 0 x down
 410 pad 0 x up
-430 unplug 0
-490 plug 0 pad
-530 fe resume
+)";
+  // The pad is pulled while the car still rolls, in a run of its own: a car
+  // left standing on the track brings out the yellow.
+  const char kUnplug[] = R"(1 plug 0 pad
+20 popup 0
+40 popup 0
+60 fe quickrace 18 1
+300 pad 0 trigger r 255
+330 pad 0 trigger r 0
+340 unplug 0
+400 plug 0 pad
+440 fe resume
 )";
   std::vector<Sample> s;
   int rc = -1;
-  const std::string log = RunScript(kScript, 590, &s, &rc);
+  const std::string log = RunScript(kUnplug, 500, &s, &rc);
   ASSERT_EQ(rc, 0) << log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
@@ -97,6 +106,9 @@ TEST(InputRun, ScriptedPadDrivesThePlayersCarAndUnplugPausesUntilPlug) {
                              &missing))
       << missing << "\n"
       << log;
+  s.clear();
+  const std::string driven = RunScript(kScript, 420, &s, &rc);
+  ASSERT_EQ(rc, 0) << driven;
   // The race hands the player's car to player control by itself.
   const Sample* start = Before(s, 300);
   ASSERT_NE(start, nullptr);

@@ -110,8 +110,8 @@ void Trace(const AbsentJournalEntryT& e) {
 }
 
 void SampleJournal() {
-  static AbsentJournalEntryT journal[1024];
-  const u32 n = AbsentGetJournal(journal, 1024);
+  static AbsentJournalEntryT journal[8192];
+  const u32 n = AbsentGetJournal(journal, 8192);
   for (u32 i = 0; i < n; ++i) {
     if (journal[i].uSerial <= g_lastSerial) continue;
     Trace(journal[i]);
@@ -132,8 +132,8 @@ int JournalCount(const char* call, const char* arg) {
 
 bool SeeBranding() {
   if (GSStageOf(FG_INTERFACE) != FS_INTERFACE_MAINLOADING) return false;
-  static AbsentJournalEntryT journal[1024];
-  const u32 n = AbsentGetJournal(journal, 1024);
+  static AbsentJournalEntryT journal[8192];
+  const u32 n = AbsentGetJournal(journal, 8192);
   int k = 0;
   for (u32 i = 0; i < n && k < 4; ++i)
     if (std::strcmp(journal[i].pCall, "PlayMovie") == 0) g_seen.brandingMovies[k++] = std::atoi(journal[i].aArg);

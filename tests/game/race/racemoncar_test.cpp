@@ -172,7 +172,8 @@ TEST_F(MonitorCars, LapFractionsComeFromTheReferenceLineAndATeleportHidesTheCros
   PlaceOnReference(4, 0, 0.1f, true);
   RMOProcess();
   EXPECT_FLOAT_EQ(RMOGetPrevLapPctComplete(4), before);
-  EXPECT_FLOAT_EQ(RMOGetLapPctComplete(4), PtkGetLapPos(0, 0.1f));
+  // Near, not exact: the line search's cache may reach the point another way.
+  EXPECT_NEAR(RMOGetLapPctComplete(4), PtkGetLapPos(0, 0.1f), 1e-7f);
   // Teleported half a lap on: both fractions at the new place.
   PlaceOnReference(4, u8(segs / 2), 0.0f, true);
   RMOResetLapPctForTeleport(4);
