@@ -132,9 +132,15 @@ void _AIOBListMerge(AIObstacleList_t* list) {
 
 u8 AIOBProcess(Car_t* car) {
   const AICarData_t* d = AICarGetData(car);
-  if (!d || !car->ai.pRefLine) return 0;
+  if (!d) return 0;
   AIObstacleList_t* list = AIOBGetList(d->iUpdateSlot);
   if (!list) return 0;
+  if (!car->ai.pRefLine) {
+    // Nothing to list: the slot's list must not keep the last car's obstacles.
+    list->pHead = list->pTail = nullptr;
+    list->uCount = 0;
+    return 0;
+  }
   const s32 i = car->iCarIndex;
   const f32 inLimit = std::fmax(car->ai.afRefInOuts[2], RMOTrafficGetInsideFlankInOut(i));
   const f32 outLimit = std::fmin(car->ai.afRefInOuts[3], RMOTrafficGetOutsideFlankInOut(i));

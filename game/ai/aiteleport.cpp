@@ -283,7 +283,7 @@ void AICarFullRepair(Car_t* car) {
 void AIAbortPlayerPitStop(Car_t* car) {
   AICarData_t* d = AICarGetData(car);
   if (!d) return;
-  if (!car->pInfo || car->pInfo->iCarType != kKindNoPitAbort) {
+  if (car->iControllerKind != kKindNoPitAbort) {
     d->EndLine = LineId_t{AI_LINE_NONE, 0};
     d->bPitting = 0;
     d->bPitStopAborted = 1;

@@ -642,7 +642,7 @@ TEST_F(AITeleport, AnAbortedStopSendsTheCarBackToARacingLine) {
     d->EndLine = LineId_t{3, 0};
     cars[0].ai.iLineType = 7;
     cars[0].ai.uLineSubIndex = 4;
-    r->info[0].iCarType = c.kind;
+    cars[0].iControllerKind = c.kind;
     RMOSetCarState(0, c.state);
     AbsentClearJournal();
     AIAbortPlayerPitStop(&cars[0]);
@@ -655,6 +655,7 @@ TEST_F(AITeleport, AnAbortedStopSendsTheCarBackToARacingLine) {
     }
     EXPECT_EQ(CountCalls(JournalCalls(), "PitActionStopCurrent"), 1);
   }
+  cars[0].iControllerKind = 0;
 }
 
 // ---- [SECTION] Spotter and track warnings -------------------------------------------------------------
