@@ -355,20 +355,7 @@ void AISQCPitStateExecute(Car_t* car) {
     AISPitDrivingHandleStallEntry(car);
     return;
   }
-  AIManeuver_t m;
-  AIManeuverDataInit(&m);
-  if (!d->bPitStopDone && car->ai.iMotionModel == 0 && AIMRecoverManeuverEval(car, &m)) {
-    m.eManeuver = AIM_RECOVER;
-    d->CurManeuver = m;
-    AIMRecoverManeuverExecute(car);
-  } else {
-    AIManeuverDataInit(&m);
-    AIMPitManeuverEval(car, &m);
-    m.eManeuver = AIM_PIT;
-    d->CurManeuver = m;
-    AIMPitManeuverExecute(car);
-  }
-  AISPitDrivingHandleStallEntry(car);
+  AISPitDrivingRecoverOrPit(car);
 }
 
 void AISQCPitStateExit(Car_t* car, s32) {

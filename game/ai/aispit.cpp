@@ -513,6 +513,13 @@ void AISPitDrivingStateExecute(Car_t* car) {
     }
     return;
   }
+  AISPitDrivingRecoverOrPit(car);
+}
+
+void AISPitDrivingRecoverOrPit(Car_t* car) {
+  AICarData_t* d = AICarGetData(car);
+  AIManeuver_t m;
+  AIManeuverDataInit(&m);
   if (!d->bPitStopDone && car->ai.iMotionModel == 0 && AIMRecoverManeuverEval(car, &m)) {
     m.eManeuver = AIM_RECOVER;
     d->CurManeuver = m;

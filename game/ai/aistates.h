@@ -60,6 +60,9 @@ s32 _AISPlayerGetEntryType(Car_t* car);
 void AISPlayerHandlePitEntry(Car_t* car);
 void AISPitDrivingUpdatePitRefData(Car_t* car);
 void AISPitDrivingHandleStallEntry(Car_t* car);
+// On pit road: Recover while the car is stuck (before its stop), else the pit
+// manoeuvre; then the stall-entry checks.
+void AISPitDrivingRecoverOrPit(Car_t* car);
 u32 AISPitDriveEntryFindClosestBypassIndex(const Car_t* car);
 u32 AISPitDriveExitFindClosestBypassIndex(const Car_t* car);
 void AISPitDrivingRestoreJackassPlayerDamage(s32 carIndex);
