@@ -6,6 +6,7 @@
 #include "game/ai/aicore.h"
 #include "game/ai/aievents.h"
 #include "game/ai/aim_local.h"
+#include "game/ai/airespect.h"
 #include "game/ai/aiservices.h"
 #include "game/flow/gamemanager.h"
 

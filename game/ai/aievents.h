@@ -97,8 +97,6 @@ void AICarGenerateNeighborEvents(Car_t* car);
 void AICarGenerateTrackWarningEvents(Car_t* car);
 
 // ---- [SECTION] Services of other subsystems (aievents_absent.cpp) ----------------------------------
-// Hands a closed contact run of class 0..2 to the respect ratings.
-void AIRPProcessColRecord(AICLColRec_t* rec, s32 cls);
 // Ends a driver error.
 void AIErrorReset(Car_t* car);
 // Spotter calls; nonzero when the speech took the request. The race

@@ -1,7 +1,7 @@
-// What the collision records, teleports and spotter ask of parts not built
-// yet: the respect ratings, driver errors and the race speech. Each answers
-// from its owner's table (journaled); the speech takes every spotter call,
-// and the race warnings keep the last warning lap as the speech will.
+// What the teleports and spotter ask of parts not built yet: the race
+// speech. Each answers from its owner's table (journaled); the speech takes
+// every spotter call, and the race warnings keep the last warning lap as the
+// speech will.
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
@@ -11,10 +11,6 @@
 #include "game/world/car.h"
 
 namespace {
-constexpr AbsentCallT kAiCalls[] = {
-    {"AIRPProcessColRecord", ABSENT_FREE, "AIRP"},
-};
-AbsentTableC g_ai(6, "AI drivers", "game/ai", kAiCalls);
 constexpr AbsentCallT kSoundCalls[] = {
     {"NSpeechPlayNeighbor", ABSENT_FREE, "NSpeech"},
     {"NSpeechPlayRaceWarnings", ABSENT_FREE, "NSpeech"},
@@ -25,12 +21,6 @@ AbsentTableC g_sound(11, "Race audio", "game/audio", kSoundCalls);
 s32 Idx(const Car_t* c) { return c ? c->iCarIndex : -1; }
 }  // namespace
 
-void AIRPProcessColRecord(AICLColRec_t* rec, s32 cls) {
-  char arg[32];
-  std::snprintf(arg, sizeof arg, "%d %d %d", int(rec ? Idx(rec->pPlayerCar) : -1),
-                int(rec ? Idx(rec->pOtherCar) : -1), int(cls));
-  g_ai.CallArg("AIRPProcessColRecord", arg);
-}
 u32 NSpeechPlayNeighbor(Car_t* neighbour, Car_t*, u32 kind, u32 detail) {
   char arg[32];
   std::snprintf(arg, sizeof arg, "%d %#x %#x", int(Idx(neighbour)), unsigned(kind), unsigned(detail));

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "game/ai/aicore.h"
+#include "game/ai/aievents.h"
 #include "game/ai/aim_local.h"
 #include "game/race/raceevents.h"
 #include "game/flow/gamemanager.h"
@@ -132,6 +133,13 @@ void AIRPProcessColRecord(Car_t* human, Car_t* other, f32 time, s32 contactClass
   // A contact soon after this car began paying the human back is the payback.
   if (_AIRP_aPaybackTime[human->iCarIndex][other->iCarIndex] + 3.0f > time) return;
   AIRPUpdateRating(other, human, kRespectModifier[contactClass], AIRP_REASON_COLLISION);
+}
+
+// The record's run began at its first contact: a payback begun less than
+// three seconds before that is what the run was.
+void AIRPProcessColRecord(AICLColRec_t* rec, s32 cls) {
+  if (!rec) return;
+  AIRPProcessColRecord(rec->pPlayerCar, rec->pOtherCar, rec->fFirstContact, cls);
 }
 
 void AIRPProcessPassEvent(Car_t* passer, Car_t* passed, f32 time) {

@@ -4,6 +4,7 @@
 #include "platform/types.h"
 
 struct Car_t;
+struct AICLColRec_t;
 
 // Change reasons (AIRPChangeReason_e) and their allow bits.
 enum AIRPChangeReason_e : u32 {
@@ -19,6 +20,8 @@ u8 AIRPGetRating(const Car_t* a, const Car_t* b);
 s8 AIRPUpdateRating(Car_t* a, Car_t* b, s8 delta, s32 reason);
 // A contact record between a human's car and another car, of class 0..2.
 void AIRPProcessColRecord(Car_t* human, Car_t* other, f32 time, s32 contactClass);
+// The same for a closed run of the collision records, timed at its first contact.
+void AIRPProcessColRecord(AICLColRec_t* rec, s32 cls);
 void AIRPProcessPassEvent(Car_t* passer, Car_t* passed, f32 time);
 void AIRPProcessPaybackEvent(Car_t* payer, Car_t* human);
 void AIRPProcessPaybackCompleteEvent(Car_t* payer, Car_t* human, s32 kind);

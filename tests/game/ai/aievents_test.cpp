@@ -9,6 +9,7 @@
 #include "aimaneuver_fixture.h"
 #include "game/ai/aievents.h"
 #include "game/ai/aimaneuver.h"
+#include "game/ai/airespect.h"
 #include "game/ai/aiservices.h"
 #include "game/race/bodydamage.h"
 #include "game/flow/gsflowstages.h"
@@ -33,6 +34,10 @@ class AICollision : public ManeuverTest {
     for (s32 i = 2; i < 12; ++i) RMOSetCarState(i, AI_STATE_RACE);
     gameData.uTime = 100000;
     AICLConstructor();
+    // The ratings are on, so a class handed on shows as a rating change.
+    _rsRaceState.raceType = RS_RACETYPE_RACE;
+    AIRPConstructor();
+    ASSERT_EQ(AIRPIsEnabled(), 1);
   }
   void TearDown() override {
     AICLDestructor();
@@ -47,7 +52,26 @@ class AICollision : public ManeuverTest {
     for (const AICLColRec_t* r = AICLGetListHead(); r; r = r->pNext) ++n;
     return n;
   }
-  std::vector<std::string> Classes() { return JournalArgs("AIRPProcessColRecord"); }
+  // The classes handed to the ratings since Forget(), as "human other class",
+  // read back from each computer car's rating of the human (class 0, 1, 2
+  // take 5, 15, 30 off it).
+  static std::vector<std::string> Classes() {
+    std::vector<std::string> v;
+    for (s32 h : {0, 1})
+      for (s32 o = 0; o < 44; ++o) {
+        const s32 r = AIRPGetRating(&cars[o], &cars[h]);
+        if (o == h || r == 50) continue;
+        const s32 d = 50 - r;
+        const std::string cls = d == 5 ? "0" : d == 15 ? "1" : d == 30 ? "2" : "?" + std::to_string(-d);
+        v.push_back(std::to_string(h) + " " + std::to_string(o) + " " + cls);
+      }
+    return v;
+  }
+  static void Forget() {
+    for (s32 h : {0, 1})
+      for (s32 o = 0; o < 44; ++o)
+        if (o != h) _AIRP_aRatings[o][h] = 50;
+  }
 };
 
 TEST_F(AICollision, ComputerCarsTouchingLeaveEveryRecordAlone) {
@@ -90,7 +114,7 @@ TEST_F(AICollision, ARunClosesOneSecondAfterItsLastTouchOrFiveAfterItsFirst) {
   EXPECT_EQ(Count(), 0);
   EXPECT_EQ(Classes(), std::vector<std::string>{"0 5 0"});
   // Touches that never stop: the run still closes five seconds after its first.
-  AbsentClearJournal();
+  Forget();
   for (s32 k = 0; k <= 12; ++k) {
     At(10.0f + 0.5f * f32(k));
     EXPECT_EQ(Classes().size(), k <= 10 ? 0u : 1u) << k;
@@ -107,7 +131,7 @@ TEST_F(AICollision, ClassesAreCountedTwicePerLapAndTheImpulseIsCapped) {
   } cases[] = {{150.0f, "1"}, {150.0f, "1"}, {150.0f, ""}, {40.0f, ""}, {60.0f, "0"}, {5000.0f, "2"}};
   f32 t = 0.0f;
   for (const Case& c : cases) {
-    AbsentClearJournal();
+    Forget();
     At(t);
     AICLUpdateCollisionRecord(&cars[0], &cars[6], c.impulse);
     EXPECT_LE(AICLGetImpulseSubTotal(&cars[0], &cars[6]), 3000.0f);
@@ -119,7 +143,7 @@ TEST_F(AICollision, ClassesAreCountedTwicePerLapAndTheImpulseIsCapped) {
   EXPECT_EQ(AICLGetRecord(&cars[0], &cars[6])->fImpulse, 3000.0f);
   // A new lap clears the counts when the next run opens.
   RMOSetLapNum(0, 1);
-  AbsentClearJournal();
+  Forget();
   At(t);
   AICLUpdateCollisionRecord(&cars[0], &cars[6], 150.0f);
   At(t + 2.0f);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ai_fixture.h"
+#include "game/ai/aievents.h"
 #include "game/flow/gamemanager.h"
 #include "game/time/gametime.h"
 
@@ -97,6 +98,24 @@ TEST_F(AIRespect, ContactLowersRespectUnlessItIsAPaybackUnderWay) {
   EXPECT_EQ(Get(3, 0), 50);
   AIRPProcessColRecord(&cars[0], &cars[3], 103.5f, 2);
   EXPECT_EQ(Get(3, 0), 20);
+}
+
+TEST_F(AIRespect, AContactRunIsTimedFromItsFirstTouch) {
+  Start(RS_RACETYPE_RACE);
+  gameData.uTime = 100000;
+  AIRPProcessPaybackEvent(&cars[3], &cars[0]);
+  // A run that began 2.5 s into the payback is the payback, however late it ended.
+  AICLColRec_t rec{};
+  rec.pPlayerCar = &cars[0];
+  rec.pOtherCar = &cars[3];
+  rec.fFirstContact = 102.5f;
+  rec.fLastContact = 107.0f;
+  AIRPProcessColRecord(&rec, 1);
+  EXPECT_EQ(Get(3, 0), 50);
+  rec.fFirstContact = 103.5f;
+  AIRPProcessColRecord(&rec, 1);
+  EXPECT_EQ(Get(3, 0), 35);
+  AIRPProcessColRecord(nullptr, 1);
 }
 
 TEST_F(AIRespect, CleanPassesByAHumanEarnRespect) {
