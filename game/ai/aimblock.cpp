@@ -214,12 +214,18 @@ s32 AIMMoveAsideManeuverEval(Car_t* car, AIManeuver_t* m) {
   return 0;
 }
 
-void AIMMoveAsideManeuverExecute(Car_t* car) {
-  AICarData_t* d = AICarGetData(car);
-  if (!d) return;
+namespace {
+void _AIMMASelectOutsideLine(Car_t* car) {
   const bool three = AI_Globals.uNumFastLanes == 3;
   const u8 lane = Clockwise() ? (three ? 3 : 1) : (three ? 5 : 2);
   AILineSetCarOnLine(car, 1, lane);
+}
+}  // namespace
+
+void AIMMoveAsideManeuverExecute(Car_t* car) {
+  AICarData_t* d = AICarGetData(car);
+  if (!d) return;
+  _AIMMASelectOutsideLine(car);
   AIManeuverComputeRandomLineOffset(car);
   AIMDriveCalcTargetInOut(car, AIMSmoothOptimumInOut(car, d->fManeuverTime1));
   AICarCalcAimPoint(car);
@@ -290,20 +296,27 @@ s32 AIMBlockManeuverEval(Car_t* car, AIManeuver_t* m) {
   return 1;
 }
 
+namespace {
+// Make room when asked to, else follow the player into his lane.
+void _AIMBSelectLine(Car_t* car, const Car_t* p) {
+  if (AIMNeedToMakeRoom(car, AIM_BLOCK)) {
+    AILineAttemptLineChange(car, 1, u8(AISSelectFastLine(car)));
+    return;
+  }
+  const f32 y = RefInOut(p);
+  u8 lane;
+  if (AI_Globals.uNumFastLanes <= 2) lane = y > 0.0f ? 2 : 1;
+  else if (y > -12.5f && y < 12.5f) lane = 4;
+  else lane = y >= 12.5f ? 5 : 3;
+  AILineAttemptLineChange(car, 1, lane);
+}
+}  // namespace
+
 void AIMBlockManeuverExecute(Car_t* car) {
   AICarData_t* d = AICarGetData(car);
   Car_t* p = d ? TargetOf(d->CurManeuver) : nullptr;
   if (!p) return;
-  if (AIMNeedToMakeRoom(car, AIM_BLOCK)) {
-    AILineAttemptLineChange(car, 1, u8(AISSelectFastLine(car)));
-  } else {
-    const f32 y = RefInOut(p);
-    u8 lane;
-    if (AI_Globals.uNumFastLanes <= 2) lane = y > 0.0f ? 2 : 1;
-    else if (y > -12.5f && y < 12.5f) lane = 4;
-    else lane = y >= 12.5f ? 5 : 3;
-    AILineAttemptLineChange(car, 1, lane);
-  }
+  _AIMBSelectLine(car, p);
   AIManeuverComputeRandomLineOffset(car);
   AIMDriveCalcTargetInOut(car, _AIMBCalcLimitedTargetInOut(car, p));
   d->uLateralShiftClass = 4;

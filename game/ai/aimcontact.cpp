@@ -80,45 +80,119 @@ u8 Count(const Car_t* car, const Car_t* target, s32 m) {
   return CountsOf(s, m)[target->iCarIndex];
 }
 
-// The fourteen rules in table order; the rear end has no relative-speed
-// rule, the others no track-section rule.
-bool RulesPass(Car_t* car, Car_t* t, const Member_t& mb) {
-  const AICarData_t* d = AICarGetData(car);
-  const s32 i = car->iCarIndex, j = t->iCarIndex;
-  const bool cont = Continuing(car, mb);
-  if (Count(car, t, mb.eManeuver) > mb.uCountLimit) return false;
-  if (mb.eManeuver == AIM_REAREND && RMOGetCarTrackSection(i) == 0) return false;
-  if (d->bRegainControl) return false;
-  if (d->PrevManeuver.eManeuver == AIM_PASS) return false;
-  if (!cont && d->bPitting) return false;
-  if (CurType(car) != 1) return false;
-  if (!(TrackSpeed(car) > 0.75f * d->Speed.fLineSpeed)) return false;
-  if (!cont && !(Now() - d->fContactManeuverValue > 3.0f)) return false;
-  if (!(cont && mb.eManeuver == AIM_QUARTERPANEL)) {
-    const f32 ahead = FeetAhead(car, t);
-    if (ahead < mb.fDistLo || ahead > mb.fDistHi || LateralGap(car, t) > mb.fGapLimit) return false;
-  }
-  if (mb.eManeuver != AIM_REAREND && std::fabs(TrackSpeed(car) - TrackSpeed(t)) > 15.0f) return false;
-  if (!cont && !(AILineIsCarOnLine(i, 50.0f, mb.fAlignTolerance) && AILineIsCarOnLine(j, 50.0f, mb.fAlignTolerance)))
-    return false;
-  if (!RMOGetCarIsOnRoad(i) || !RMOGetCarIsOnRoad(j)) return false;
-  const s32 ts = RMOGetCarState(j);
-  if (ts == AI_STATE_PLAYERCONTROL || ts == AI_STATE_PLAYERREMOTECONTROL) {
-    const AICarData_t* td = AICarGetData(t);
-    f32 lastWall = 0.0f;
-    std::memcpy(&lastWall, td->StateData.aData, sizeof lastWall);
-    if (Now() - lastWall < 3.0f) return false;
-  }
-  if (AICLGetImpulseSubTotal(t, car) > mb.fImpulseLimit) return false;
-  return !Yellow();
+// The rules' bodies, shared by the three members; each member's table below
+// names them with its own prefix and figures.
+bool CountRule(Car_t* car, Car_t* t, const Member_t& mb) { return Count(car, t, mb.eManeuver) <= mb.uCountLimit; }
+bool TrackSectionRule(Car_t* car) { return RMOGetCarTrackSection(car->iCarIndex) != 0; }
+bool RegainingControlRule(Car_t* car) { return !AICarGetData(car)->bRegainControl; }
+bool PassingRule(Car_t* car) { return AICarGetData(car)->PrevManeuver.eManeuver != AIM_PASS; }
+bool PittingRule(Car_t* car, const Member_t& mb) { return Continuing(car, mb) || !AICarGetData(car)->bPitting; }
+bool LineRule(Car_t* car) { return CurType(car) == 1; }
+bool SpeedRule(Car_t* car) { return TrackSpeed(car) > 0.75f * AICarGetData(car)->Speed.fLineSpeed; }
+bool TimeRule(Car_t* car, const Member_t& mb) {
+  return Continuing(car, mb) || Now() - AICarGetData(car)->fContactManeuverValue > 3.0f;
+}
+bool RelativeDistanceRule(Car_t* car, Car_t* t, const Member_t& mb) {
+  if (mb.eManeuver == AIM_QUARTERPANEL && Continuing(car, mb)) return true;
+  const f32 ahead = FeetAhead(car, t);
+  return !(ahead < mb.fDistLo || ahead > mb.fDistHi || LateralGap(car, t) > mb.fGapLimit);
+}
+bool RelativeSpeedRule(Car_t* car, Car_t* t) { return !(std::fabs(TrackSpeed(car) - TrackSpeed(t)) > 15.0f); }
+bool AlignmentRule(Car_t* car, Car_t* t, const Member_t& mb) {
+  return Continuing(car, mb) || (AILineIsCarOnLine(car->iCarIndex, 50.0f, mb.fAlignTolerance) &&
+                                 AILineIsCarOnLine(t->iCarIndex, 50.0f, mb.fAlignTolerance));
+}
+bool LocationRule(Car_t* car, Car_t* t) { return RMOGetCarIsOnRoad(car->iCarIndex) && RMOGetCarIsOnRoad(t->iCarIndex); }
+bool WallCollisionRule(Car_t* t) {
+  const s32 ts = RMOGetCarState(t->iCarIndex);
+  if (ts != AI_STATE_PLAYERCONTROL && ts != AI_STATE_PLAYERREMOTECONTROL) return true;
+  f32 lastWall = 0.0f;
+  std::memcpy(&lastWall, AICarGetData(t)->StateData.aData, sizeof lastWall);
+  return !(Now() - lastWall < 3.0f);
+}
+bool CollisionImpulseRule(Car_t* car, Car_t* t, const Member_t& mb) {
+  return !(AICLGetImpulseSubTotal(t, car) > mb.fImpulseLimit);
+}
+bool YellowFlagRule() { return !Yellow(); }
+
+using ContactRule = bool (*)(Car_t*, Car_t*);
+
+bool _AIMSSCountRule(Car_t* car, Car_t* t) { return CountRule(car, t, kSideSwipe); }
+bool _AIMSSRegainingControlRule(Car_t* car, Car_t*) { return RegainingControlRule(car); }
+bool _AIMSSPassingRule(Car_t* car, Car_t*) { return PassingRule(car); }
+bool _AIMSSPittingRule(Car_t* car, Car_t*) { return PittingRule(car, kSideSwipe); }
+bool _AIMSSLineRule(Car_t* car, Car_t*) { return LineRule(car); }
+bool _AIMSSSpeedRule(Car_t* car, Car_t*) { return SpeedRule(car); }
+bool _AIMSSTimeRule(Car_t* car, Car_t*) { return TimeRule(car, kSideSwipe); }
+bool _AIMSSRelativeDistanceRule(Car_t* car, Car_t* t) { return RelativeDistanceRule(car, t, kSideSwipe); }
+bool _AIMSSRelativeSpeedRule(Car_t* car, Car_t* t) { return RelativeSpeedRule(car, t); }
+bool _AIMSSAlignmentRule(Car_t* car, Car_t* t) { return AlignmentRule(car, t, kSideSwipe); }
+bool _AIMSSLocationRule(Car_t* car, Car_t* t) { return LocationRule(car, t); }
+bool _AIMSSWallCollisionRule(Car_t*, Car_t* t) { return WallCollisionRule(t); }
+bool _AIMSSCollisionImpulseRule(Car_t* car, Car_t* t) { return CollisionImpulseRule(car, t, kSideSwipe); }
+bool _AIMSSYellowFlagRule(Car_t*, Car_t*) { return YellowFlagRule(); }
+constexpr ContactRule _AIMSS_aRules[] = {
+    _AIMSSCountRule,           _AIMSSRegainingControlRule, _AIMSSPassingRule,        _AIMSSPittingRule,
+    _AIMSSLineRule,            _AIMSSSpeedRule,            _AIMSSTimeRule,           _AIMSSRelativeDistanceRule,
+    _AIMSSRelativeSpeedRule,   _AIMSSAlignmentRule,        _AIMSSLocationRule,       _AIMSSWallCollisionRule,
+    _AIMSSCollisionImpulseRule, _AIMSSYellowFlagRule,
+};
+
+bool _AIMRECountRule(Car_t* car, Car_t* t) { return CountRule(car, t, kRearEnd); }
+bool _AIMRETrackSectionRule(Car_t* car, Car_t*) { return TrackSectionRule(car); }
+bool _AIMRERegainingControlRule(Car_t* car, Car_t*) { return RegainingControlRule(car); }
+bool _AIMREPassingRule(Car_t* car, Car_t*) { return PassingRule(car); }
+bool _AIMREPittingRule(Car_t* car, Car_t*) { return PittingRule(car, kRearEnd); }
+bool _AIMRELineRule(Car_t* car, Car_t*) { return LineRule(car); }
+bool _AIMRESpeedRule(Car_t* car, Car_t*) { return SpeedRule(car); }
+bool _AIMRETimeRule(Car_t* car, Car_t*) { return TimeRule(car, kRearEnd); }
+bool _AIMRERelativeDistanceRule(Car_t* car, Car_t* t) { return RelativeDistanceRule(car, t, kRearEnd); }
+bool _AIMREAlignmentRule(Car_t* car, Car_t* t) { return AlignmentRule(car, t, kRearEnd); }
+bool _AIMRELocationRule(Car_t* car, Car_t* t) { return LocationRule(car, t); }
+bool _AIMREWallCollisionRule(Car_t*, Car_t* t) { return WallCollisionRule(t); }
+bool _AIMRECollisionImpulseRule(Car_t* car, Car_t* t) { return CollisionImpulseRule(car, t, kRearEnd); }
+bool _AIMREYellowFlagRule(Car_t*, Car_t*) { return YellowFlagRule(); }
+constexpr ContactRule _AIMRE_aRules[] = {
+    _AIMRECountRule,           _AIMRETrackSectionRule, _AIMRERegainingControlRule, _AIMREPassingRule,
+    _AIMREPittingRule,         _AIMRELineRule,         _AIMRESpeedRule,            _AIMRETimeRule,
+    _AIMRERelativeDistanceRule, _AIMREAlignmentRule,   _AIMRELocationRule,         _AIMREWallCollisionRule,
+    _AIMRECollisionImpulseRule, _AIMREYellowFlagRule,
+};
+
+bool _AIMQPCountRule(Car_t* car, Car_t* t) { return CountRule(car, t, kQuarterPanel); }
+bool _AIMQPRegainingControlRule(Car_t* car, Car_t*) { return RegainingControlRule(car); }
+bool _AIMQPPassingRule(Car_t* car, Car_t*) { return PassingRule(car); }
+bool _AIMQPPittingRule(Car_t* car, Car_t*) { return PittingRule(car, kQuarterPanel); }
+bool _AIMQPLineRule(Car_t* car, Car_t*) { return LineRule(car); }
+bool _AIMQPSpeedRule(Car_t* car, Car_t*) { return SpeedRule(car); }
+bool _AIMQPTimeRule(Car_t* car, Car_t*) { return TimeRule(car, kQuarterPanel); }
+bool _AIMQPRelativeDistanceRule(Car_t* car, Car_t* t) { return RelativeDistanceRule(car, t, kQuarterPanel); }
+bool _AIMQPRelativeSpeedRule(Car_t* car, Car_t* t) { return RelativeSpeedRule(car, t); }
+bool _AIMQPAlignmentRule(Car_t* car, Car_t* t) { return AlignmentRule(car, t, kQuarterPanel); }
+bool _AIMQPLocationRule(Car_t* car, Car_t* t) { return LocationRule(car, t); }
+bool _AIMQPWallCollisionRule(Car_t*, Car_t* t) { return WallCollisionRule(t); }
+bool _AIMQPCollisionImpulseRule(Car_t* car, Car_t* t) { return CollisionImpulseRule(car, t, kQuarterPanel); }
+bool _AIMQPYellowFlagRule(Car_t*, Car_t*) { return YellowFlagRule(); }
+constexpr ContactRule _AIMQP_aRules[] = {
+    _AIMQPCountRule,           _AIMQPRegainingControlRule, _AIMQPPassingRule,        _AIMQPPittingRule,
+    _AIMQPLineRule,            _AIMQPSpeedRule,            _AIMQPTimeRule,           _AIMQPRelativeDistanceRule,
+    _AIMQPRelativeSpeedRule,   _AIMQPAlignmentRule,        _AIMQPLocationRule,       _AIMQPWallCollisionRule,
+    _AIMQPCollisionImpulseRule, _AIMQPYellowFlagRule,
+};
+
+// All of a member's rules, in table order, stopping at the first that fails.
+bool RulesPass(const ContactRule (&rules)[14], Car_t* car, Car_t* t) {
+  for (ContactRule rule : rules)
+    if (!rule(car, t)) return false;
+  return true;
 }
 
-s32 Eval(Car_t* car, AIManeuver_t* m, const Member_t& mb) {
+s32 Eval(Car_t* car, AIManeuver_t* m, const Member_t& mb, const ContactRule (&rules)[14]) {
   AICarData_t* d = AICarGetData(car);
   if (!d) return 0;
   const bool cont = Continuing(car, mb);
   Car_t* t = cont ? TargetOf(d->PrevManeuver) : FindTarget(car, mb);
-  if (!t || t == car || !RulesPass(car, t, mb)) return 0;
+  if (!t || t == car || !RulesPass(rules, car, t)) return 0;
   m->eManeuver = mb.eManeuver;
   m->iTargetCar = t->iCarIndex;
   m->afData[0] = cont ? d->PrevManeuver.afData[0] : 0.0f;
@@ -149,9 +223,9 @@ void ExecuteAtTarget(Car_t* car) {
 }
 }  // namespace
 
-s32 AIMSideSwipeManeuverEval(Car_t* car, AIManeuver_t* m) { return Eval(car, m, kSideSwipe); }
-s32 AIMRearEndManeuverEval(Car_t* car, AIManeuver_t* m) { return Eval(car, m, kRearEnd); }
-s32 AIMQuarterPanelManeuverEval(Car_t* car, AIManeuver_t* m) { return Eval(car, m, kQuarterPanel); }
+s32 AIMSideSwipeManeuverEval(Car_t* car, AIManeuver_t* m) { return Eval(car, m, kSideSwipe, _AIMSS_aRules); }
+s32 AIMRearEndManeuverEval(Car_t* car, AIManeuver_t* m) { return Eval(car, m, kRearEnd, _AIMRE_aRules); }
+s32 AIMQuarterPanelManeuverEval(Car_t* car, AIManeuver_t* m) { return Eval(car, m, kQuarterPanel, _AIMQP_aRules); }
 void AIMSideSwipeManeuverExecute(Car_t* car) { ExecuteAtTarget(car); }
 void AIMQuarterPanelManeuverExecute(Car_t* car) { ExecuteAtTarget(car); }
 

@@ -39,7 +39,7 @@ void ChangeIfMerging(Car_t* car, s32 w) {
   if (merge) AILineAttemptLineChange(car, 1, u8(w));
 }
 
-void SelectLine(Car_t* car) {
+void _AIMDriveSelectLine(Car_t* car) {
   AICarData_t* d = AICarGetData(car);
   const s32 i = car->iCarIndex;
   const s32 state = RMOGetCarState(i);
@@ -181,7 +181,7 @@ void AIMDriveCalcTargetInOut(Car_t* car, f32 opt) {
 }
 
 void AIMDriveManeuverExecute(Car_t* car) {
-  SelectLine(car);
+  _AIMDriveSelectLine(car);
   AICarCalcTargetBezierPos(car);
   const bool pit = AILineIsPitLineType(CurType(car));
   f32 opt = Optimum(car, pit);
@@ -195,7 +195,7 @@ void AIMDriveManeuverExecuteMulti(Car_t* const* list) {
   f32 opt[AIM_BUCKET_SIZE] = {};
   s32 n = 0;
   while (n < AIM_BUCKET_SIZE && list[n]) ++n;
-  for (s32 k = 0; k < n; ++k) SelectLine(list[k]);
+  for (s32 k = 0; k < n; ++k) _AIMDriveSelectLine(list[k]);
   for (s32 k = 0; k < n; ++k) AICarCalcTargetBezierPos(list[k]);
   for (s32 k = 0; k < n; ++k) opt[k] = Optimum(list[k], AILineIsPitLineType(CurType(list[k])));
   for (s32 k = 0; k < n; ++k) AIMDriveCalcTargetInOut(list[k], AIMSmoothOptimumInOut(list[k], opt[k]));

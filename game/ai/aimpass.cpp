@@ -44,7 +44,7 @@ Car_t* RearFlanker(const Car_t* car, bool inside) {
   return best;
 }
 
-f32 DesiredCurbClearance(const Car_t* car) {
+f32 _AIMPGetDesiredCurbClearance(const Car_t* car) {
   f32 q = AICarGetData(car)->fDrvAggression;
   q = q < 0.5f ? 0.5f : (q > 1.0f ? 1.0f : q);
   return 1.5625f + (q - 0.5f) * (3.125f - 1.5625f) / 0.5f;
@@ -81,7 +81,7 @@ void _AIMPStartPassRule(Car_t* car, Car_t* t, AIMPPermit_t* p) {
 }
 void _AIMPTargetToCurbDistanceRule(Car_t* car, Car_t* t, AIMPPermit_t* p) {
   const s32 j = t->iCarIndex;
-  const f32 need = 2.0f * DesiredCurbClearance(car) + 6.25f;
+  const f32 need = 2.0f * _AIMPGetDesiredCurbClearance(car) + 6.25f;
   if (RMOGetCarInExtent(j) < RMOGetCarInnerCurbInOut(j) + need) p->bInside = 0;
   if (RMOGetCarOutExtent(j) > RMOGetCarOuterCurbInOut(j) - need) p->bOutside = 0;
 }
@@ -217,14 +217,15 @@ s32 AIMPassManeuverEval(Car_t* car, AIManeuver_t* m) {
   return 1;
 }
 
-void AIMPassManeuverExecute(Car_t* car) {
-  AICarData_t* d = AICarGetData(car);
-  Car_t* target = d ? TargetOf(d->CurManeuver) : nullptr;
-  if (!target) return;
-  const u32 side = u32(d->CurManeuver.afData[0]);
+namespace {
+void _AIMPSelectLine(Car_t* car, Car_t* target, u32 side) {
   const u8 lane = target->cPlayerIndex == CAR_PLAYER_AI && CurType(target) == 1 ? LaneForComputer(side, CurIndex(target))
                                                                                   : LaneForPlayer(side, target);
   AILineSetCarOnLine(car, 1, lane);
+}
+
+void _AIMPSteering(Car_t* car, Car_t* target, u32 side) {
+  const AICarData_t* d = AICarGetData(car);
   AICarCalcTargetBezierPos(car);
   f32 opt;
   if (IsHuman(target) && car->ai.pCurLine) {
@@ -238,6 +239,16 @@ void AIMPassManeuverExecute(Car_t* car) {
   }
   AIMDriveCalcTargetInOut(car, opt);
   AICarCalcAimPoint(car);
+}
+}  // namespace
+
+void AIMPassManeuverExecute(Car_t* car) {
+  AICarData_t* d = AICarGetData(car);
+  Car_t* target = d ? TargetOf(d->CurManeuver) : nullptr;
+  if (!target) return;
+  const u32 side = u32(d->CurManeuver.afData[0]);
+  _AIMPSelectLine(car, target, side);
+  _AIMPSteering(car, target, side);
   if (car == CarLeader && IsLocalHuman(target) && !Yellow() &&
       RMOGetAmtRaceCompleted(car->iCarIndex) - RMOGetAmtRaceCompleted(target->iCarIndex) > 0.9f)
     NSpeechPlayGainer(car, target, 1, 0x104);
