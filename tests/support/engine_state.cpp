@@ -1,4 +1,5 @@
 #include "support/engine_state.h"
+#include "build_paths.h"
 
 #include <cstdlib>
 #include <map>

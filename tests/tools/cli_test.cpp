@@ -1,6 +1,7 @@
 // What a user types: bad command lines and bad files through `veltra` and
 // every tool. Each must exit with the right code and say what went wrong, and
 // no file may change unless the case allows it.
+#include "build_paths.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -1,5 +1,6 @@
 // Whole runs of the program with a card in the first slot: the boot group
 // examines the card and, answered from the script, ends.
+#include "build_paths.h"
 #include <gtest/gtest.h>
 
 #include "support/engine_state.h"

@@ -1,5 +1,6 @@
 // Start-up, main loop and shutdown: heap placement, the command line, whole
 // runs of the program and the two maths routines of the main init.
+#include "build_paths.h"
 #include <gtest/gtest.h>
 
 #include "support/engine_state.h"
