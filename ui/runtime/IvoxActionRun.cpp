@@ -23,7 +23,7 @@ constexpr int kGlobalName = 7;
 
 u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
 // The aligned operand of the opcode just read.
-u8* Aligned(const Ctx* c) { return Ptr((u32(reinterpret_cast<uintptr_t>(c->pc)) + 3) & ~3u); }
+u8* Aligned(const Ctx* c) { return reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 3) & ~uintptr_t(3)); }
 
 void FlushIfEmpty(IvoxActionInterpreter* in) {
   if (in->StackCount() == 0 && gpValuesToRelease && gpValuesToRelease->Count()) gpValuesToRelease->ReleaseValues();
