@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+
+#include "build_paths.h"
 
 #include "runtime_fixture.h"
 #include "ui/runtime/IvoxActionInterpreter.h"
@@ -763,4 +767,49 @@ TEST_F(IvoxStage, DeepNestingIsCutAtTheStacksAndReportedOnce) {
   EXPECT_EQ(gpRenderingContext->m_uColourDepth, 0u);
 }
 
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The journal of each stage movie over ten frames
+// ---------------------------------------------------------------------------
+namespace {
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class IvoxStageJournal : public IvoxStage {};
+
+TEST_F(IvoxStageJournal, EveryStageMovieMatchesItsCheckedInJournal) {
+  const auto& scenes = vmvc::StageScenes();
+  for (size_t k = 0; k < scenes.size(); ++k) {
+    const std::string name = "stage" + std::to_string(k);
+    Add(name.c_str(), scenes[k]);
+    host->journal.clear();
+    IvoxLoadAnimation(name.c_str(), "_level0");
+    IvoxUpdate(0);
+    auto* root = static_cast<IvoxCharacterAnimationInst*>(_IvoxGetAnimationAtLevel(0)->m_pInstance);
+    ASSERT_NE(root, nullptr);
+    const u32 ms = root->m_pCharacter->Word(ivoximg::kRootFrameMs);
+    for (int frame = 0; frame < 10; ++frame) {
+      host->journal.push_back("-- frame " + std::to_string(frame));
+      IvoxUpdate(ms);
+      IvoxRender();
+      EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
+    }
+    const std::string path = std::string(VELTRA_SOURCE_DIR) + "/tests/ui/runtime/data/" + name + ".journal";
+    if (std::getenv("VELTRA_WRITE_JOURNALS")) {
+      std::ofstream out(path);
+      for (const std::string& line : host->journal) out << line << "\n";
+    }
+    const std::vector<std::string> expected = ReadLines(path);
+    ASSERT_FALSE(expected.empty()) << path;
+    ASSERT_EQ(host->journal.size(), expected.size()) << name;
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(host->journal[i], expected[i]) << name << " line " << i + 1;
+    IvoxLoadAnimation("", "_level0");
+    IvoxUpdate(0);
+  }
+}
 }  // namespace
