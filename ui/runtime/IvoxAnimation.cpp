@@ -174,10 +174,14 @@ void IvoxCIH::DetachForSweep() {
 // ---------------------------------------------------------------------------
 // Sets
 // ---------------------------------------------------------------------------
+// Walks stop once they have met count entries.
 template <int N>
 bool IvoxValueSet<N>::Contains(const IvoxValue* v) const {
-  for (int i = 0; i < N; ++i)
-    if (slots[i] == v) return true;
+  for (int i = 0, seen = 0; i < N && seen < count; ++i)
+    if (slots[i]) {
+      if (slots[i] == v) return true;
+      ++seen;
+    }
   return false;
 }
 template <int N>
@@ -197,7 +201,9 @@ bool IvoxValueSet<N>::Add(IvoxValue* v) {
 }
 template <int N>
 bool IvoxValueSet<N>::Remove(const IvoxValue* v) {
-  for (int i = 0; i < N; ++i)
+  for (int i = 0, seen = 0; i < N && seen < count; ++i) {
+    if (!slots[i]) continue;
+    ++seen;
     if (slots[i] == v) {
       IvoxValue* old = slots[i];
       slots[i] = nullptr;
@@ -205,6 +211,7 @@ bool IvoxValueSet<N>::Remove(const IvoxValue* v) {
       old->Release();
       return true;
     }
+  }
   return false;
 }
 template <int N>

@@ -35,6 +35,8 @@ class IvoxCharacterInst {
   virtual IvoxCIH* DisplayListHead() const { return nullptr; }
   virtual IvoxValue* objectMemberLookup(IvoxValue*, const KivStringC*) const { return nullptr; }
   virtual int objectMemberSet(IvoxValue*, const KivStringC*, IvoxValue*) { return 0; }
+  // The sprite part of sprites and movie roots, else null.
+  virtual class IvoxCharacterSpriteInst* AsSprite() { return nullptr; }
 
   // -1: ordinary; >= 0: a mask over the following depths up to this one.
   s32 m_iClipDepth = -1;

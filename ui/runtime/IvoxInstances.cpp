@@ -3,6 +3,7 @@
 #include "ui/runtime/IvoxInstances.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxCharacter.h"
@@ -24,7 +25,7 @@ constexpr u32 kInitSpent = 0x80000000u;
 IvoxCharacterSpriteInst* IvoxSpriteOf(const IvoxCIH* h) {
   if (!h || !(h->isKind(IvoxVFT_CharacterSpriteInst) || h->isKind(IvoxVFT_CharacterAnimationInst))) return nullptr;
   if (!h->m_pInstance || h->m_pInstance == kIvoxHeadMarker) return nullptr;
-  return dynamic_cast<IvoxCharacterSpriteInst*>(h->m_pInstance);
+  return h->m_pInstance->AsSprite();
 }
 
 IvoxCharacter* IvoxRootOf(const IvoxCharacter* c) {
@@ -238,6 +239,19 @@ constexpr struct {
 constexpr const char* kInputHandlers[6] = {"onPress", "onRelease", "onReleaseOutside",
                                            "onMouseDown", "onMouseUp", "onMouseMove"};
 
+// The runtime's fixed name of a handler; the table's order never changes,
+// so each index is found once.
+const KivStringC& FixedName(int event) {
+  static int index[12] = {-2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2};
+  if (index[event] == -2) {
+    index[event] = -1;
+    for (int i = 0; i < StringPool::kNumConstants; ++i)
+      if (std::strcmp(StringPool::saConstant[i].c_str(), kClipEvents[event].name) == 0) index[event] = i;
+  }
+  static KivStringC empty;
+  return index[event] >= 0 ? StringPool::saConstant[index[event]] : empty;
+}
+
 // Runs a stream now with the value stack set aside.
 void RunNow(IvoxCIH* h, u8* stream) {
   IvoxActionInterpreter& in = gIvoxActionInterpreter;
@@ -285,9 +299,9 @@ int IvoxCIH::queueClipEvents(u32 mask, u32 input, int includeHandlers) {
     }
   }
   if (!includeHandlers) return any;
-  for (const auto& ev : kClipEvents) {
-    if (!(ev.flag & mask)) continue;
-    KivStringC name(ev.name);
+  for (int e = 0; e < 12; ++e) {
+    if (!(kClipEvents[e].flag & mask)) continue;
+    const KivStringC& name = FixedName(e);
     if (IvoxValue* v = s->m_pMembers->Lookup(&name)) {
       any |= gpPool->addFunctionFront(this, v, 0, input);
       continue;

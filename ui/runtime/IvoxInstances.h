@@ -55,6 +55,7 @@ class IvoxCharacterSpriteInst : public IvoxCharacterInst {
   void DestroyGCPointers() override;
   IvoxNativeHash* Members() override { return m_pMembers; }
   IvoxCIH* DisplayListHead() const override { return m_list.Head(); }
+  IvoxCharacterSpriteInst* AsSprite() override { return this; }
 
   int FrameCount() const;
   bool Playing() const { return m_uFlags & kIvoxSpritePlaying; }
