@@ -659,7 +659,12 @@ int IvoxAnimationPoolData::isInputMasked(IvoxCIH* handle) const {
 // Inputs
 // ---------------------------------------------------------------------------
 void IvoxAnimationPoolData::addInput(u32 word) {
-  if (m_iQueuedInputs < m_iMaxQueuedInputs) m_pInputs[m_iQueuedInputs++] = word;
+  if (m_iQueuedInputs >= m_iMaxQueuedInputs) return;
+  m_pInputs[m_iQueuedInputs++] = word;
+  if (gbSavedInputsEnabled && gIvoxFuncs.pfnDebugAddSavedInput) {
+    u32 record[2] = {gnCurTick, word};
+    gIvoxFuncs.pfnDebugAddSavedInput(reinterpret_cast<IvoxSavedInputRecord*>(record), 8);
+  }
 }
 void IvoxAnimationPoolData::addInput(IvoxInputType type, IvoxInputState state, IvoxInputController controller) {
   addInput((u32(type) << 17) | ((u32(state) & 0x7F) << 10) | ((u32(controller) & 0xFF) << 2) | 1u);

@@ -365,8 +365,37 @@ void IvoxCIH::associateInstToClass() {
   auto* proto = new IvoxPrototype();
   s->m_pMembers->SetPrototypeGC(proto);
   s->m_pMembers->SetProtoGC(gpGlobalMovieclipPrototype);
-  // Registered classes and their constructors come with the function layer;
-  // the input set learns of handlers along the prototype chain now.
+  // A class registered under the name the character is exported as.
+  IvoxCharacter* root = IvoxRootOf(s->m_pCharacter);
+  if (root && gpObjRegistrationHash && root != s->m_pCharacter) {
+    const u8* exports = root->Pointer(kRootExports);
+    const u8* table = root->Pointer(kRootCharTable);
+    for (u32 e = 0, ne = root->Word(kRootExportCount); e < ne; ++e) {
+      const u32 index = W(exports + e * kExportSize + kExportIndex);
+      if (index >= root->Word(kRootCharCount) || IvoxCharacter::At(W(table + 4 * index)) != s->m_pCharacter) continue;
+      KivStringC name(reinterpret_cast<const char*>(Ptr(W(exports + e * kExportSize + kExportName))));
+      IvoxValue* ctor = gpObjRegistrationHash->Lookup(&name);
+      if (ctor && ctor->isDefined()) {
+        IvoxNativeHash* ct = ctor->getNativeHashVirtual();
+        if (IvoxValue* cp = ct ? ct->GetPrototype() : nullptr)
+          if (cp->isDefined()) s->m_pMembers->SetProtoGC(cp);
+        AddRef();
+        tick();
+        if (m_pInstance == s) {
+          m_uFlags |= 3;
+          IvoxActionInterpreter& in = gIvoxActionInterpreter;
+          const int base = in.StackCount();
+          in.callFunction(this, ctor, 0);
+          while (in.StackCount() > base) in.pop();
+          m_uFlags &= ~2u;
+        }
+        Release();
+      }
+      break;
+    }
+  }
+  if (m_pInstance != s) return;
+  // The input set learns of handlers along the prototype chain.
   IvoxValue* q = s->m_pMembers->GetProto();
   for (int links = 0; q && links < kIvoxMaxChainLinks; ++links) {
     IvoxNativeHash* t = q->getNativeHashVirtual();

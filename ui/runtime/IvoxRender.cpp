@@ -174,6 +174,53 @@ void DrawShape(const IvoxCharacter* c, IvoxMaskRenderOperation op) {
     gIvoxFuncs.pfnDrawRenderingUnit(c->Handle(kShapeHandle), op);
 }
 
+IvoxMatrix MatrixAt(const u8* p) {
+  return {plat::bef32(p), plat::bef32(p + 4), plat::bef32(p + 8), plat::bef32(p + 12), plat::bef32(p + 16),
+          plat::bef32(p + 20)};
+}
+
+// Glyph runs: the pen's advance starts over where a run moves.
+void DrawStaticText(IvoxRenderingContext* context, const IvoxCharacter* c, IvoxMaskRenderOperation op) {
+  IvoxCharacter* root = IvoxRootOf(c);
+  if (!root || !context->pushVertexMatrix()) return;
+  const IvoxMatrix textMatrix = MatrixAt(c->Bytes() + kStaticMatrix);
+  context->appendVertexMatrix(&textMatrix);
+  float advance = 0, prevX = -1.0e8f, prevY = -1.0e8f;
+  const u8* recs = c->Pointer(kStaticRecords);
+  for (u32 r = 0, nr = c->Word(kStaticRecordCount); r < nr; ++r) {
+    const u8* rec = recs + r * kStaticRecordSize;
+    if (!context->pushColourTransform()) break;
+    IvoxCXForm colour;
+    for (int k = 0; k < 4; ++k) {
+      colour.scale[k] = plat::bef32(rec + 4 + 4 * k);
+      colour.translate[k] = plat::bef32(rec + 20 + 4 * k);
+    }
+    context->appendColourTransform(&colour);
+    const u32 fontIndex = W(rec + kStaticRecFont);
+    const IvoxCharacter* font = fontIndex < root->Word(kRootCharCount)
+                                    ? IvoxCharacter::At(W(root->Pointer(kRootCharTable) + 4 * fontIndex))
+                                    : nullptr;
+    const float x = plat::bef32(rec + 36), y = plat::bef32(rec + 40), height = plat::bef32(rec + 44);
+    if (x != prevX || y != prevY) advance = 0;
+    prevX = x;
+    prevY = y;
+    const u8* glyphs = reinterpret_cast<const u8*>(uintptr_t(W(rec + kStaticRecGlyphs)));
+    for (u32 g = 0, ng = W(rec + kStaticRecGlyphCount); g < ng && font && font->Type() == kFont; ++g) {
+      const u32 glyph = plat::be16(glyphs + 4 * g);
+      const float glyphAdvance = float(plat::be16(glyphs + 4 * g + 2));
+      if (glyph < font->Word(kFontGlyphCount) && context->pushVertexMatrix()) {
+        const IvoxMatrix m{height, 0, 0, height, x + advance, y};
+        context->appendVertexMatrix(&m);
+        DrawShape(IvoxCharacter::At(W(font->Pointer(kFontGlyphs) + 4 * glyph)), op);
+        context->popVertexMatrix();
+      }
+      advance += glyphAdvance * 0.05f;
+    }
+    context->popColourTransform();
+  }
+  context->popVertexMatrix();
+}
+
 // Decides once whether a sprite is a custom control; draws it if so.
 bool DrawCustom(IvoxCIH* h, IvoxCharacterSpriteInst* s) {
   if ((s->m_uFlags & kIvoxSpriteRenderMask) == 0) {
@@ -186,7 +233,11 @@ bool DrawCustom(IvoxCIH* h, IvoxCharacterSpriteInst* s) {
   if (t) t->toString(type);
   IvoxValue* tv = gIvoxActionInterpreter.getVariable(h, nullptr, &targetName, 1, 1);
   if (!tv->IsReleaseAtEnd()) tv->AddRef();
-  tv->toString(target);
+  // Until the clip properties answer _target, it is the slash-form path.
+  if (tv->isUndefined())
+    IvoxActionInterpreter::getName2(h, target);
+  else
+    tv->toString(target);
   // A control without a shape first in its list gets no rendering unit.
   IvoxCIH* first = s->m_list.Head() ? s->m_list.Head()->m_pNext : nullptr;
   void* unit = nullptr;
@@ -237,6 +288,9 @@ void IvoxCIH::render(IvoxRenderingContext* context, IvoxClipTransform*, IvoxMask
       break;
     }
     case IvoxVFT_CharacterShapeInst: DrawShape(c, op); break;
+    case IvoxVFT_CharacterStaticTextInst:
+      if (c) DrawStaticText(context, c, op);
+      break;
     default: break;
   }
 }

@@ -770,6 +770,197 @@ TEST_F(IvoxStage, DeepNestingIsCutAtTheStacksAndReportedOnce) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// More of the stage's edges
+// ---------------------------------------------------------------------------
+IvoxCIH* s_queueTarget = nullptr;
+u8 s_pushOneWord[4];  // the address of a stream in the console map
+int s_chainRuns = 0;
+IvoxValue* QueueAnother(IvoxValue*, int) {
+  ++s_chainRuns;
+  gpPool->addActionBack(s_pushOneWord, s_queueTarget, 0);
+  return gpUndefinedValue;
+}
+
+TEST_F(IvoxStage, AnActionQueuedWhileTheQueueRunsRunsInTheSameCall) {
+  IvoxCIH* level = Show("acts", "movie \"acts\"\nframe { }\n");
+  s_queueTarget = level;
+  auto* stream = static_cast<u8*>(IvoxMemAlloc(4));
+  std::memcpy(stream, "\x5A\0\0\0", 4);  // Push1; End
+  plat::put_be32(s_pushOneWord, u32(reinterpret_cast<uintptr_t>(stream)));
+  auto* f = new IvoxNativeFunction(QueueAnother);
+  s_chainRuns = 0;
+  ASSERT_TRUE(gpPool->addFunctionBack(level, f, 0, 0));
+  gpPool->runActions();
+  EXPECT_EQ(s_chainRuns, 1);
+  EXPECT_EQ(gpPool->QueuedActions(), 0);
+  EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);  // the second entry's value was popped too
+  IvoxMemFree(stream);
+}
+
+TEST_F(IvoxStage, ANameRemovedWhileHeldComesBackAsANewHandle) {
+  IvoxCIH* level = Show("clip", R"(movie "clip"
+sprite s { frame { } }
+frame { place s depth 1 name "c" }
+)");
+  IvoxCIH* held = At(level, 1);
+  held->AddRef();
+  IvoxCharacter* sprite = held->m_pInstance->m_pCharacter;
+  Sprite(level)->m_list.removeObject(held);
+  EXPECT_FALSE(held->isDefined());
+  EXPECT_EQ(Member(level, "c"), nullptr);
+  KivStringC name("c");
+  IvoxCIH* again = Sprite(level)->m_list.placeObject(nullptr, 1, sprite, &name, level, false, -1, nullptr, nullptr,
+                                                     nullptr, 0, nullptr);
+  EXPECT_NE(again, held);
+  EXPECT_EQ(Member(level, "c"), again);
+  EXPECT_FALSE(held->isDefined());
+  held->Release();
+}
+
+TEST_F(IvoxStage, CustomControlsAreDecidedAtTheirFirstDraw) {
+  IvoxCIH* level = Show("cc", R"(movie "cc"
+shape placeholder rect 0 0 30 10
+sprite ctl { frame { place placeholder depth 1 } }
+sprite bare { frame { } }
+frame { place ctl depth 1 name "gauge"; place ctl depth 2 name "late"; place bare depth 3 name "bare" }
+)");
+  KivStringC type("_type"), speed("_speed");
+  for (const char* n : {"gauge", "bare"}) {
+    IvoxCIH* h = static_cast<IvoxCIH*>(Member(level, n));
+    h->getNativeHash()->Set(&type, IvoxString::Create("Needle"));
+    h->getNativeHash()->Set(&speed, IvoxInteger::Create(120));
+  }
+  host->journal.clear();
+  IvoxRender();
+  auto late = static_cast<IvoxCIH*>(Member(level, "late"));
+  late->getNativeHash()->Set(&type, IvoxString::Create("Needle"));
+  IvoxRender();
+  const auto calls = host->Calls("CustomControlRender");
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0], "CustomControlRender \"Needle\" \"/gauge\" 0x100 \"_speed=120\"");
+  EXPECT_EQ(calls[1], "CustomControlRender \"Needle\" \"/bare\" (nil) \"_speed=120\"");
+  // The late one stays ordinary and draws its placeholder twice.
+  EXPECT_EQ(host->Calls("DrawRenderingUnit").size(), 2u);
+}
+
+TEST_F(IvoxStage, GlobalTranslationComposesAncestorsFirst) {
+  IvoxCIH* level = Show("nested", R"(movie "nested"
+shape box rect 0 0 10 10
+sprite s { frame { place box depth 1 at 10 0 } }
+frame { place s depth 1 scale 2 }
+)");
+  float x = 0, y = 0;
+  At(At(level, 1), 1)->getGlobalTranslation(&x, &y);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 0);
+  IvoxRect r;
+  At(At(level, 1), 1)->getGlobalBoundingRect(&r);
+  EXPECT_EQ(r.fLeft, 20);
+  EXPECT_EQ(r.fRight, 40);
+}
+
+TEST_F(IvoxStage, AnEmptyClipThatPlaysRaisesNeitherLoadNorEnterFrame) {
+  IvoxCIH* level = Show("empty", "movie \"empty\"\nms 10\nframe { }\n");
+  // A script-made empty clip: it owns a sprite record of no frames.
+  auto* record = static_cast<u8*>(IvoxMemAlloc(ivoximg::RecordSize(ivoximg::kSprite)));
+  std::memset(record, 0, ivoximg::RecordSize(ivoximg::kSprite));
+  plat::put_be32(record, ivoximg::kSprite);
+  auto* h = new IvoxCIH(IvoxVFT_CharacterSpriteInst, 16384);
+  auto* inst = new IvoxCharacterSpriteInst();
+  inst->m_pCharacter = IvoxCharacter::At(u32(reinterpret_cast<uintptr_t>(record)));
+  inst->m_uOwnsCharacter = 1;
+  h->m_pInstance = inst;
+  Sprite(level)->m_list.getState()->insert(16384, h);
+  h->SetParent(level);
+  KivStringC onLoad("onLoad"), onEnter("onEnterFrame");
+  auto* f = new IvoxNativeFunction(Count);
+  inst->m_pMembers->Set(&onLoad, f);
+  s_calls = 0;
+  IvoxUpdate(10);
+  IvoxUpdate(10);
+  EXPECT_EQ(s_calls, 0);
+  inst->SetPlaying(false);
+  IvoxUpdate(10);
+  EXPECT_EQ(s_calls, 1);  // load
+  inst->m_pMembers->Set(&onEnter, f);
+  IvoxUpdate(10);
+  EXPECT_EQ(s_calls, 2);  // enter frame
+}
+
+TEST_F(IvoxStage, StreamsReadThisRegistersAndTheirOwnPushes) {
+  IvoxCIH* level = Show("reg", R"(movie "reg"
+frame { actions { Push "v" r1; SetVariable; Push "me"; PushThisVariable; SetVariable; Push "me2"; PushThis; GetVariable; SetVariable; Push "a" "b"; StackSwap; SetVariable } }
+)");
+  EXPECT_EQ(Member(level, "v"), gpUndefinedValue);
+  EXPECT_EQ(Member(level, "me"), level);
+  EXPECT_EQ(Member(level, "me2"), level);
+  IvoxValue* a = Member(level, "a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(static_cast<IvoxString*>(a)->str.c_str(), "b");
+}
+
+TEST_F(IvoxStage, StaticTextRunsRestartTheirAdvanceWhereTheyMove) {
+  IvoxCIH* level = Show("st", R"(movie "st"
+shape g0 rect 0 0 10 10
+font body "Body" glyphs g0
+statictext title box 0 0 200 40 { run body height 20 at 10 30 color #FFFFFFFF glyphs 0:200 0:200; run body height 20 at 10 30 color #FFFFFFFF glyphs 0:200; run body height 20 at 50 30 color #FFFFFFFF glyphs 0:200 }
+frame { place title depth 1 }
+)");
+  (void)level;
+  host->journal.clear();
+  IvoxRender();
+  std::vector<std::string> glyphs;
+  const auto j = host->journal;
+  for (size_t i = 1; i < j.size(); ++i)
+    if (j[i].rfind("DrawRenderingUnit", 0) == 0) glyphs.push_back(j[i - 1]);
+  ASSERT_EQ(glyphs.size(), 4u);
+  EXPECT_EQ(glyphs[0], "SetVertexMatrix 20 0 0 20 10 30");
+  EXPECT_EQ(glyphs[1], "SetVertexMatrix 20 0 0 20 20 30");
+  EXPECT_EQ(glyphs[2], "SetVertexMatrix 20 0 0 20 30 30");  // the same position continues the line
+  EXPECT_EQ(glyphs[3], "SetVertexMatrix 20 0 0 20 50 30");
+}
+
+// A With block for this test: its target is the this instance, up to the
+// position given by the next byte.
+void TestWith(IvoxActionInterpreter*, IvoxActionInterpreter::LocalContextT* c) {
+  const u8 length = *c->pc++;
+  c->target = c->thisInstance;
+  c->target->AddRef();
+  c->targetEnd = c->pc + length;
+}
+IvoxValue* s_targetSeen = nullptr;
+void SeeTarget(IvoxActionInterpreter*, IvoxActionInterpreter::LocalContextT* c) { s_targetSeen = c->target; }
+
+TEST_F(IvoxRun, AWithTargetIsDroppedWhenItsEndIsReached) {
+  IvoxCIH* level = Show("empty", "movie \"empty\"\nframe { }\n");
+  auto savedWith = IvoxActionInterpreter::sGlobalTable[0x94];
+  auto savedSee = IvoxActionInterpreter::sGlobalTable[0x99];
+  IvoxActionInterpreter::sGlobalTable[0x94] = TestWith;
+  IvoxActionInterpreter::sGlobalTable[0x99] = SeeTarget;
+  const u32 refs = level->getRefCount();
+  u8 atEnd[] = {0x94, 0, 0x99, 0x00};
+  in.runStream(atEnd, level, -1);
+  EXPECT_EQ(s_targetSeen, nullptr);  // dropped before the opcode at the end ran
+  u8 inside[] = {0x94, 1, 0x99, 0x00};
+  in.runStream(inside, level, -1);
+  EXPECT_EQ(s_targetSeen, level);
+  IvoxActionInterpreter::sGlobalTable[0x94] = savedWith;
+  IvoxActionInterpreter::sGlobalTable[0x99] = savedSee;
+  EXPECT_EQ(level->getRefCount(), refs);
+}
+
+TEST_F(IvoxRun, FreshValuesGoWhenARunEndsWithAnEmptyStack) {
+  u8 leave[] = {0x59, 0x59, 0x00};
+  in.runStream(leave, nullptr, -1);
+  EXPECT_GT(gpValuesToRelease->Count(), 0);
+  in.pop();
+  in.pop();
+  u8 none[] = {0x59, 0x17, 0x00};
+  in.runStream(none, nullptr, -1);
+  EXPECT_EQ(gpValuesToRelease->Count(), 0);
+}
+
+// ---------------------------------------------------------------------------
 // The journal of each stage movie over ten frames
 // ---------------------------------------------------------------------------
 namespace {
