@@ -426,12 +426,17 @@ void PopOne() {
 }
 }  // namespace
 
+// The walk re-reads the tail at every step, so entries added while it runs
+// are run too; an entry removed before the running one shifts it, and the
+// walk follows (removeActionFor keeps m_iWalk up to date).
 void IvoxAnimationPoolData::runActions() {
   IvoxActionInterpreter& in = gIvoxActionInterpreter;
-  int i = m_iHead;
-  while (i != m_iTail) {
-    const int tailBefore = m_iTail;
-    Action a = m_pActions[i];
+  const int outerWalk = m_iWalk;
+  const bool outerStay = m_bWalkStay;
+  m_iWalk = m_iHead;
+  while (m_iWalk != m_iTail) {
+    m_bWalkStay = false;
+    Action a = m_pActions[m_iWalk];
     in.m_uCurrentInput = a.input;
     if (a.kind == 0) {
       IvoxCIH* t = a.target;
@@ -448,21 +453,21 @@ void IvoxAnimationPoolData::runActions() {
       }
     } else {
       const int base = in.StackCount();
+      if (a.thisValue) a.thisValue->AddRef();
+      if (a.function) a.function->AddRef();
       if (in.pushThis(a.thisValue)) {
         in.callFunction(a.thisValue, a.function, a.argc);
         in.popThis();
       }
       if (in.StackCount() > base) PopOne();
+      if (a.function) a.function->Release();
+      if (a.thisValue) a.thisValue->Release();
     }
     PopOne();
-    // An entry removed before this one moved the tail back: follow it.
-    if (m_iTail != tailBefore && ((m_iTail - tailBefore + m_iActionPoolSize) % m_iActionPoolSize) != 0) {
-      const int moved = (tailBefore - m_iTail + m_iActionPoolSize) % m_iActionPoolSize;
-      if (moved > 0 && moved < m_iActionPoolSize / 2) i = (i - moved + m_iActionPoolSize) % m_iActionPoolSize;
-    }
-    if (i == m_iTail) break;
-    i = (i + 1) % m_iActionPoolSize;
+    if (!m_bWalkStay) m_iWalk = (m_iWalk + 1) % m_iActionPoolSize;
   }
+  m_iWalk = outerWalk;
+  m_bWalkStay = outerStay;
   _tickNewInsts();
   clearActions();
 }
@@ -477,13 +482,17 @@ void IvoxAnimationPoolData::removeActionFor(IvoxCIH* handle) {
     }
   if (at < 0) return;
   Action gone = m_pActions[at];
+  const int w = m_iWalk;
   if (at < m_iTail) {
     for (int i = at; i + 1 < m_iTail; ++i) m_pActions[i] = m_pActions[i + 1];
+    if (w >= 0 && w > at && w < m_iTail) m_iWalk = w - 1;
+    if (w == at) m_bWalkStay = true;  // the next entry moved into the running one's place
     m_iTail = m_iTail == 0 ? n - 1 : m_iTail - 1;
   } else if (at == m_iHead) {
     m_iHead = (m_iHead + 1) % n;
   } else {
     for (int i = at; i > m_iHead; --i) m_pActions[i] = m_pActions[i - 1];
+    if (w >= m_iHead && w < at) m_iWalk = w + 1;
     m_iHead = (m_iHead + 1) % n;
   }
   ReleaseAction(gone);

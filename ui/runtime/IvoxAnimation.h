@@ -268,6 +268,8 @@ class IvoxAnimationPoolData {
   IvoxCIH* m_pFocus = nullptr;   // one reference
   Action* m_pActions;
   s32 m_iHead = 0, m_iTail = 0;  // indexes into m_pActions
+  s32 m_iWalk = -1;               // the entry runActions runs, or -1
+  bool m_bWalkStay = false;       // the running entry was removed: do not advance
   IvoxCIH** m_ppNewInstances;
   s32 m_iNewInstances = 0;
   DrawnButton* m_pButtonList;

@@ -797,6 +797,40 @@ TEST_F(IvoxStage, AnActionQueuedWhileTheQueueRunsRunsInTheSameCall) {
   IvoxMemFree(stream);
 }
 
+TEST_F(IvoxStage, RemovingAQueuedActionKeepsTheOthersInOrderAcrossTheWrap) {
+  IvoxCIH* level = Show("clip", R"(movie "clip"
+sprite s { frame { } }
+frame { place s depth 1; place s depth 2; place s depth 3; place s depth 4 }
+)");
+  IvoxCIH* t[4] = {At(level, 1), At(level, 2), At(level, 3), At(level, 4)};
+  static const u8 kWord[4] = {};
+  u32 refs[4];
+  for (int i = 0; i < 4; ++i) refs[i] = t[i]->getRefCount();
+  auto order = [&] {
+    std::string o;
+    for (int i = 0; i < gpPool->QueuedActions(); ++i)
+      for (int k = 0; k < 4; ++k)
+        if (gpPool->GetDequeLocation(i)->target == t[k]) o += char('0' + k);
+    return o;
+  };
+  // Front entries wrap to the end of the storage.
+  gpPool->addActionFront(kWord, t[1], 0);
+  gpPool->addActionFront(kWord, t[0], 0);
+  gpPool->addActionBack(kWord, t[2], 0);
+  gpPool->addActionBack(kWord, t[3], 0);
+  EXPECT_EQ(order(), "0123");
+  gpPool->removeActionFor(t[1]);  // between the head and the end of the storage
+  EXPECT_EQ(order(), "023");
+  gpPool->removeActionFor(t[0]);  // the head
+  EXPECT_EQ(order(), "23");
+  gpPool->removeActionFor(t[2]);  // before the tail
+  EXPECT_EQ(order(), "3");
+  EXPECT_EQ(t[1]->getRefCount(), refs[1]);
+  EXPECT_EQ(t[2]->getRefCount(), refs[2]);
+  gpPool->clearActions();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t[i]->getRefCount(), refs[i]);
+}
+
 TEST_F(IvoxStage, ANameRemovedWhileHeldComesBackAsANewHandle) {
   IvoxCIH* level = Show("clip", R"(movie "clip"
 sprite s { frame { } }
