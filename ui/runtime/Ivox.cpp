@@ -14,17 +14,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/memmap.h"
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxAnimation.h"
-#include "ui/runtime/IvoxGC.h"
 #include "ui/runtime/IvoxCharacter.h"
+#include "ui/runtime/IvoxGC.h"
 #include "ui/runtime/IvoxInstances.h"
-#include "ui/runtime/IvoxRender.h"
-#include <new>
 #include "ui/runtime/IvoxLoad.h"
 #include "ui/runtime/IvoxObjects.h"
+#include "ui/runtime/IvoxRender.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
 #include "ui/runtime/ivoxext.h"
@@ -150,6 +150,7 @@ void IvoxShutdown(int arg) {
   IvoxGC::GarbageCollection(true);
   delete gpValuesToRelease;
   gpValuesToRelease = nullptr;
+  IvoxDisplayListState::ClearSpares();
   IvoxGC::Shutdown();
   KivStringC::sIvoxCallbacks = nullptr;
   bInitialized = 0;

@@ -1,12 +1,15 @@
-// The animation pool: levels on demand and the input queue.
+// Character instance handles and the animation pool: levels, the action
+// queue, new instances, interval timers, the registration sets, drawn
+// buttons and the input queue.
 #include "ui/runtime/IvoxAnimation.h"
 
+#include <new>
+
 #include "ui/runtime/IvoxActionInterpreter.h"
-#include "ui/runtime/IvoxHash.h"
 #include "ui/runtime/IvoxCharacter.h"
+#include "ui/runtime/IvoxHash.h"
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxLoad.h"
-#include <new>
 #include "ui/runtime/Ivox_local.h"
 
 IvoxAnimationPoolData* gpPool = nullptr;

@@ -16,7 +16,16 @@ using namespace ivoximg;
 // States
 // ---------------------------------------------------------------------------
 // The head is owned by its state alone: it never enters the collector's list.
+// Frame jumps make and drop a state each time, so a few spare states wait in
+// a free list until shutdown.
+namespace {
+constexpr int kSpareStates = 16;
+IvoxDisplayListState* s_spare[kSpareStates];
+int s_spareCount = 0;
+}  // namespace
+
 IvoxDisplayListState* IvoxDisplayListState::Create() {
+  if (s_spareCount) return s_spare[--s_spareCount];
   auto* s = static_cast<IvoxDisplayListState*>(IvoxMemAlloc(sizeof(IvoxDisplayListState)));
   auto* head = new IvoxCIH(IvoxVFT_Object, -1);
   IvoxGC::RemoveGCIvoxValue(head);
@@ -31,9 +40,22 @@ void IvoxDisplayListState::Destroy(IvoxDisplayListState* s) {
   if (!s) return;
   IvoxCIH* head = s->head;
   head->m_pNext = nullptr;
+  if (s_spareCount < kSpareStates) {
+    s_spare[s_spareCount++] = s;
+    return;
+  }
   head->m_pInstance = nullptr;
   head->ForceDelete();
   IvoxMemFreeSize(s, sizeof(IvoxDisplayListState));
+}
+
+void IvoxDisplayListState::ClearSpares() {
+  while (s_spareCount) {
+    IvoxDisplayListState* s = s_spare[--s_spareCount];
+    s->head->m_pInstance = nullptr;
+    s->head->ForceDelete();
+    IvoxMemFreeSize(s, sizeof(IvoxDisplayListState));
+  }
 }
 
 void IvoxDisplayListState::findInst(int depth, IvoxCIH** previous, IvoxCIH** found) const {

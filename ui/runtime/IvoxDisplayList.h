@@ -11,6 +11,8 @@ struct IvoxDisplayListState {
   static IvoxDisplayListState* Create();
   // Gives the head back; the entries must be gone or moved.
   static void Destroy(IvoxDisplayListState* state);
+  // Frees the spare states kept for reuse (shutdown).
+  static void ClearSpares();
 
   // The first entry whose depth is not below depth: found when equal;
   // previous is the last entry with a smaller depth (the head when none).
