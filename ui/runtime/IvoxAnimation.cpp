@@ -30,6 +30,8 @@ IvoxCIH::IvoxCIH(IvoxVirtualFunctionTable_Indices kind, int depth)
 }
 
 IvoxCIH::~IvoxCIH() {
+  // A request must not outlive its target, however the handle went.
+  if (gpLinker && m_pInstance != kIvoxHeadMarker) gpLinker->CancelLoad(this);
   ClearCIH(false);
   UnlinkFromDisplayList();
   FreeProcedural();

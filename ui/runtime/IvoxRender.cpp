@@ -259,8 +259,8 @@ void IvoxCIH::render(IvoxRenderingContext* context, IvoxClipTransform*, IvoxMask
   switch (getVtblIndex()) {
     case IvoxVFT_CharacterSpriteInst:
     case IvoxVFT_CharacterAnimationInst: {
-      auto* s = static_cast<IvoxCharacterSpriteInst*>(m_pInstance);
-      if (!DrawCustom(this, s)) s->m_list.render(context, op);
+      IvoxCharacterSpriteInst* s = m_pInstance->AsSprite();
+      if (s && !DrawCustom(this, s)) s->m_list.render(context, op);
       break;
     }
     case IvoxVFT_CharacterButtonInst: {
@@ -309,7 +309,7 @@ void IvoxCIH::_getBoundingRect(IvoxRenderingContext* context, IvoxRect* rect) {
   switch (getVtblIndex()) {
     case IvoxVFT_CharacterSpriteInst:
     case IvoxVFT_CharacterAnimationInst:
-      static_cast<IvoxCharacterSpriteInst*>(m_pInstance)->m_list._getBoundingRect(context, rect);
+      if (IvoxCharacterSpriteInst* s = m_pInstance->AsSprite()) s->m_list._getBoundingRect(context, rect);
       break;
     case IvoxVFT_CharacterButtonInst:
       static_cast<IvoxCharacterButtonInst*>(m_pInstance)->m_list._getBoundingRect(context, rect);
