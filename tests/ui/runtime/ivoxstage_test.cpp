@@ -831,6 +831,44 @@ frame { place s depth 1; place s depth 2; place s depth 3; place s depth 4 }
   for (int i = 0; i < 4; ++i) EXPECT_EQ(t[i]->getRefCount(), refs[i]);
 }
 
+TEST_F(IvoxStage, HandlerMembersMarkTheSpriteAndEnterTheInputSet) {
+  IvoxCIH* level = Show("clip", R"(movie "clip"
+sprite s { frame { } }
+frame { place s depth 1 name "c" }
+)");
+  IvoxCIH* c = At(level, 1);
+  EXPECT_FALSE(gpPool->m_inputSet.Contains(c));
+  KivStringC name("onMouseDown");
+  auto* f = new IvoxNativeFunction(Count);
+  gIvoxActionInterpreter.setVariable(c, nullptr, &name, f, 1, 0);
+  EXPECT_TRUE(gpPool->m_inputSet.Contains(c));
+  EXPECT_EQ(Sprite(c)->m_uFlags & (0x10u << 8), 0x10u << 8);
+  gIvoxActionInterpreter.setVariable(c, nullptr, &name, nullptr, 1, 0);
+  EXPECT_EQ(Sprite(c)->m_uFlags & (0x10u << 8), 0u);
+  EXPECT_TRUE(gpPool->m_inputSet.Contains(c));  // until the instance is cleared
+  Sprite(level)->m_list.removeObject(c);
+  EXPECT_EQ(gpPool->m_inputSet.count, 0);
+}
+
+TEST_F(IvoxStage, FullSetsRefuseAndReport) {
+  constexpr int N = IvoxAnimationPoolData::kListenerSetSize;
+  IvoxValueSet<N> set;
+  IvoxValue* v[N + 1];
+  for (auto& x : v) {
+    x = new IvoxObject();
+    x->AddRef();
+  }
+  for (int i = 0; i < N; ++i) EXPECT_TRUE(set.Add(v[i]));
+  EXPECT_FALSE(set.Add(v[N]));
+  EXPECT_EQ(set.count, N);
+  EXPECT_FALSE(host->Calls("DebugPrint").empty());
+  EXPECT_TRUE(set.Remove(v[2]));
+  EXPECT_TRUE(set.Add(v[N]));
+  EXPECT_TRUE(set.Contains(v[N]));
+  set.Clear();
+  for (auto& x : v) x->Release();
+}
+
 TEST_F(IvoxStage, ANameRemovedWhileHeldComesBackAsANewHandle) {
   IvoxCIH* level = Show("clip", R"(movie "clip"
 sprite s { frame { } }
