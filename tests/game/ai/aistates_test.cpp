@@ -873,4 +873,71 @@ TEST_F(AIStates, KinematicCarLeavingItsStallWaitsForAnArrivingNeighbour) {
   }
 }
 
+// Race flag 4 (black) keeps a human car with the AI, as yellow does.
+TEST_F(AIStates, BlackFlagKeepsTheHumanCarWithTheAI) {
+  ParkOthers({0});
+  At(0, 1000.0f);
+  Order();
+  for (const s32 flag : {RS_FLAG_BLACK, RS_FLAG_GREEN}) {
+    SCOPED_TRACE(flag);
+    cars[0].cPlayerIndex = 0;
+    cars[0].iControllerKind = 0;
+    AIStateChange(&cars[0], AI_STATE_RACE);
+    AILineSetCarOnLine(&cars[0], 1, 0);
+    RMOSetCarIsInPits(0, 0);
+    _rsRaceState.flag = flag;
+    AISRaceStateTransition(&cars[0]);
+    EXPECT_EQ(RMOGetCarState(0), flag == RS_FLAG_BLACK ? AI_STATE_RACE : AI_STATE_PLAYERCONTROL);
+  }
+  cars[0].cPlayerIndex = CAR_PLAYER_AI;
+  cars[0].iControllerKind = 0;
+}
+
+// Line keeping in the quick-caution pit state on a pit road of two bypass
+// sets: a stopping car keeps its bypass line beside a car on the same one
+// (no moving a set back or forward, as pit driving would); a car not
+// stopping, human or not, moves out to the last bypass line. The pit
+// reference data follow every time.
+TEST_F(AIPitRoad, QuickCautionPitLineKeepingMovesOnlyCarsNotStopping) {
+  ASSERT_EQ(AI_Globals.uBypassLinesPerPitRoad, 2u);
+  ASSERT_GE(PtkGetNumLines(11), 2u);
+  struct Case {
+    const char* name;
+    u8 pitting;
+    s8 player;
+    u32 from;
+    u32 want;
+  };
+  const Case cases[] = {{"stopping car beside a car on its line", 1, CAR_PLAYER_AI, 1, 1},
+                        {"human drive-through", 0, 0, 0, 1},
+                        {"computer drive-through", 0, CAR_PLAYER_AI, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParkOthers({16, 17});
+    OnLine(16, 11, c.from, 1, 0.0f);
+    OnLine(17, 11, c.from, 1, 0.0f, 6.25f);
+    Order();
+    cars[16].cPlayerIndex = c.player;
+    RMOSetCarState(16, AI_STATE_QCPIT);
+    RMOSetCarState(17, AI_STATE_RACE);
+    _RMOTraffic_pCur[16]->outsideFlank = c.pitting ? 17 : -1;
+    _RMOTraffic_pCur[16]->insideFlank = -1;
+    AICarData_t* d = AICarGetData(&cars[16]);
+    d->bPitting = c.pitting;
+    d->EndLine = LineId_t{9, 16};
+    AISSetTargetNone(&cars[16]);
+    RMOSetCarIsInPits(16, 1);
+    AIManeuverUpdateSpeed(&cars[16]);
+    Speed(16, d->Speed.fLineSpeed);
+    Pit(16)->RefLine.loc.line = LineId_t{0, 0};
+    _AISQCPitSelectLine(&cars[16]);
+    EXPECT_EQ(AISCurLine(&cars[16]).type, 11);
+    EXPECT_EQ(AISCurLine(&cars[16]).index, c.want);
+    EXPECT_EQ(d->EndLine.type, 9);
+    EXPECT_EQ(d->EndLine.index, 16) << "the stall line is not recomputed";
+    EXPECT_EQ(Pit(16)->RefLine.loc.line.type, 11) << "reference data updated";
+  }
+  cars[16].cPlayerIndex = CAR_PLAYER_AI;
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "game/ai/aicore.h"
+#include "game/race/bodydamage.h"
 #include "game/time/gamerand.h"
 #include "game/race/quickcaution_local.h"
 #include "game/world/careffects.h"
@@ -435,6 +436,156 @@ TEST_F(QuickCaution, ThePitQuestionWaitsForTheLine) {
   EXPECT_EQ(_QC_Data.pitQueries[0].asked, 0);
   _QCPittingLogic();
   EXPECT_EQ(_QC_Data.pittingDone, 1);
+}
+
+// ---- second reading --------------------------------------------------------------------------
+
+// Every car-particles event posted, with its car, on flag and type.
+class ParticleEvents : public CEventObserver {
+ public:
+  ParticleEvents() { SetEventList(kTypes, 1); }
+  void Notify(_VeltraEvent_t* e) override {
+    RaceEventCarParticles_T p{};
+    std::memcpy(&p, EQPayload(e), sizeof p);
+    Car_t* car = EQCarFromSlot(p.car);
+    seen.push_back({car ? CarGetIndex(car) : -1, p.on, p.particleType});
+  }
+  struct Seen {
+    s32 car;
+    u8 on;
+    s32 type;
+  };
+  std::vector<Seen> seen;
+
+ private:
+  static inline EQEventType_e kTypes[1] = {EQ_CarParticles};
+};
+
+// A player's engine smoke comes back after the stop as it was: black smoke
+// (type 10) when the black-smoke emitter was running, grey (11) otherwise;
+// both smoke handles are let go, the engine fire's second emitter is not.
+TEST_F(QuickCaution, EngineSmokeComesBackInItsOwnColour) {
+  struct Case {
+    bool black, fire2;
+    s32 type;
+  };
+  static u8 emitter[3];
+  auto handle = [](s32 k) { return reinterpret_cast<ParticleEmitter_t*>(&emitter[k]); };
+  for (const Case& c : {Case{true, false, 10}, Case{false, true, 11}, Case{false, false, 11}, Case{true, true, 10}}) {
+    SCOPED_TRACE(testing::Message() << "black " << c.black << " fire2 " << c.fire2);
+    Caution(3, 10, 50);
+    _gmData.damage = 2;
+    CarParticle_t parts{};
+    parts.pEngineSmoke = handle(0);
+    parts.pBlackSmoke = c.black ? handle(1) : nullptr;
+    parts.pEngineFire2 = c.fire2 ? handle(2) : nullptr;
+    r->car[0].pParticles = &parts;
+    QCSetPlayerEngineSmokeState(0, 1);
+    ParticleEvents events;
+    EQObserverRegister(&events, 1);
+    _QCEngineSmokeForPlayer(0);
+    EQObserverUnRegister(&events);
+    r->car[0].pParticles = nullptr;
+    ASSERT_EQ(events.seen.size(), 1u);
+    EXPECT_EQ(events.seen[0].car, 0);
+    EXPECT_EQ(events.seen[0].on, 1);
+    EXPECT_EQ(events.seen[0].type, c.type);
+    EXPECT_EQ(parts.pEngineSmoke, nullptr);
+    EXPECT_EQ(parts.pBlackSmoke, nullptr);
+    EXPECT_EQ(parts.pEngineFire2, c.fire2 ? handle(2) : nullptr) << "the fire is no smoke";
+  }
+}
+
+// The green after a caution: cars retired meanwhile (a computer car retired
+// in its stall has race state -1 with no out-of-race flag) and finished cars
+// keep their race state; the others race again. The leader-past-start mark
+// (the restart-speed flag) is cleared.
+TEST_F(QuickCaution, TheGreenBringsNoRetiredCarBack) {
+  Caution(5, 10, 50);
+  RMOSetCarState(2, AI_STATE_PITWAIT);
+  RMOSetCarRaceState(2, -1);
+  ASSERT_EQ(AICarGetData(&r->car[2])->bOutOfRace, 0);
+  RMOSetCarRaceState(3, 13);
+  RMOSetCarRaceState(4, 10);
+  AISetLeaderChangedSoundSection(1);
+  g_rlFlowStage = FS_RACE_RACE;
+  QCTransition(FS_RACE_QC_RESTART, FS_RACE_RACE);
+  EXPECT_EQ(RMOGetCarRaceState(2), -1);
+  EXPECT_EQ(AICarIsOutOfRace(2), 1) << "still out of the race";
+  EXPECT_EQ(RMOGetCarRaceState(3), 13);
+  EXPECT_EQ(RMOGetCarRaceState(4), 3);
+  EXPECT_EQ(RMOGetCarRaceState(1), 3);
+  EXPECT_EQ(AIGetLeaderChangedSoundSection(), 0);
+}
+
+// The restart on an oval in a race: every line car's racing speed and
+// target speed are half as much again as without the boost, so the pace
+// state, which starts at the racing speed, keeps it.
+TEST_F(QuickCaution, TheRestartBoostReachesTheRacingSpeed) {
+  std::vector<u8> speeds;
+  {
+    trackgen::Track info;
+    std::string error;
+    ptrack_t generated;
+    ASSERT_TRUE(trackgen::BuildModel(trackgen::SampleTracks()[0], &generated, &speeds, &info, &error)) << error;
+  }
+  ASSERT_TRUE(AISpeedsLoadBlob(speeds.data(), u32(speeds.size())));
+  ASSERT_EQ(TrackGetTrackType(), 0);
+  auto lineUp = [&](s32 type, f32* line, f32* target) {
+    Caution(4, 10, 50);
+    // The same line places each time (the snap moves the current line).
+    for (s32 i = 0; i <= 4; ++i) r->cur[i] = AILine_t{};
+    _rsRaceState.raceType = type;
+    _QCCalculateRestartLines();
+    ASSERT_EQ(QCGetNumPrimaryLineCars(), 4);
+    _QCRestartLineUp();
+    for (s32 i = 0; i < 4; ++i) {
+      line[i] = AICarGetData(&r->car[i])->Speed.fLineSpeed;
+      target[i] = r->car[i].ai.fTargetSpeed;
+    }
+  };
+  f32 line[4], target[4], line0[4], target0[4];
+  lineUp(RS_RACETYPE_SPECIAL, line0, target0);
+  lineUp(RS_RACETYPE_RACE, line, target);
+  AISpeedsUnloadBlob();
+  for (s32 i = 0; i < 4; ++i) {
+    ASSERT_GT(line0[i], 0.0f) << i;
+    EXPECT_FLOAT_EQ(line[i], line0[i] * 1.5f) << i;
+    EXPECT_FLOAT_EQ(target[i], target0[i] * 1.5f) << i;
+  }
+}
+
+// A lucky dog that is back on the lead lap by the restart is in a line once.
+TEST_F(QuickCaution, TheLuckyDogIsLinedUpOnce) {
+  Caution(5, 20, 50);
+  Lap(4, 19);
+  QCTakeSnapshotOfField();
+  ASSERT_EQ(_QC_Data.luckyDog, &r->car[4]);
+  Lap(4, 20);
+  _QCCalculateRestartLines();
+  s32 times = 0;
+  for (u8 k = 0; k < QCGetNumPrimaryLineCars(); ++k) times += QCGetPrimaryLineCar(k) == &r->car[4];
+  for (u8 k = 0; k < QCGetNumLappedLineCars(); ++k) times += QCGetLappedLineCar(k) == &r->car[4];
+  EXPECT_EQ(times, 1);
+  EXPECT_EQ(QCGetNumPrimaryLineCars() + QCGetNumLappedLineCars(), 5);
+  EXPECT_EQ(QCGetPrimaryLineCar(u8(QCGetNumPrimaryLineCars() - 1)), &r->car[4]) << "behind the rest of its line";
+}
+
+// Cancelling a player's pit question always tidies the player's pit input,
+// HUD and pop-up, asked or not.
+TEST_F(QuickCaution, CancellingAPitQuestionAlwaysTidiesUp) {
+  Caution(3, 10, 50);
+  for (u8 asked : {1, 0}) {
+    _QC_Data.pitQueries[0] = QCPitQuery_t{asked, 1, 1};
+    AbsentClearJournal();
+    QCCancelPitQuery(&r->car[0]);
+    EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_ResetPitStateFlags"), 1) << int(asked);
+    EXPECT_EQ(_QC_Data.pitQueries[0].asked, 0);
+    EXPECT_EQ(_QC_Data.pitQueries[0].eligible, asked ? 0 : 1) << "an unasked slot keeps its record";
+  }
+  AbsentClearJournal();
+  QCCancelPitQuery(&r->car[1]);
+  EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_ResetPitStateFlags"), 0) << "a computer car has no pit HUD";
 }
 
 }  // namespace
