@@ -82,14 +82,15 @@ void IvoxDisplayListState::insert(int depth, IvoxCIH* handle) {
   insert(prev, handle);
 }
 
+// A handle of another list is left alone.
 void IvoxDisplayListState::remove(IvoxCIH* handle) {
   for (IvoxCIH* p = head; p; p = p->m_pNext) {
     if (p->m_pNext == handle) {
       p->m_pNext = handle->m_pNext;
-      break;
+      handle->m_pNext = nullptr;
+      return;
     }
   }
-  handle->m_pNext = nullptr;
 }
 
 int IvoxDisplayListState::getLength() const {
