@@ -285,6 +285,30 @@ frame { actions { Push "ready" 0; SetVariable } }
   EXPECT_EQ(movie.labelToFrame(&none), -1);
 }
 
+TEST_F(IvoxStage, AnImageWhoseInitActionsRanComesBackAsStored) {
+  IvoxCIH* level = Show("init", R"(movie "init"
+ms 10
+sprite s { frame { } }
+frame { init s { Push "ready" 1; SetVariable } }
+frame { }
+)");
+  EXPECT_EQ(IntMember(level, "ready"), 1);
+  IvoxUpdate(30);
+  IvoxShutdown(0);
+  ASSERT_EQ(host->returned.size(), 1u);
+  EXPECT_TRUE(host->returned[0].restored);
+}
+
+TEST_F(IvoxStage, AFileThatNeverArrivesLeavesItsTargetEmptyAndPending) {
+  Add("two", kTwoFrames);
+  host->loadMode = IvoxTestHost::kNeverComplete;
+  IvoxLoadAnimation("two", "_level0");
+  for (int i = 0; i < 3; ++i) IvoxUpdate(100);
+  EXPECT_TRUE(_IvoxGetAnimationAtLevel(0)->isKind(IvoxVFT_CharacterLevelInst));
+  EXPECT_EQ(gpLinker->PendingRequests(), 1);
+  EXPECT_EQ(gnCurTick, 0u);
+}
+
 TEST_F(IvoxStage, TheBackgroundColourReachesTheHostOncePerLoad) {
   Show("bg", R"(movie "bg"
 ms 10
