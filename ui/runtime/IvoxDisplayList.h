@@ -33,6 +33,8 @@ class IvoxDisplayList {
   static constexpr int kMaxMasks = 32;
 
   IvoxDisplayList();
+  // A list over an existing state, which it then owns.
+  explicit IvoxDisplayList(IvoxDisplayListState* state) : m_pState(state) {}
   ~IvoxDisplayList();
   IvoxDisplayList(const IvoxDisplayList&) = delete;
   IvoxDisplayList& operator=(const IvoxDisplayList&) = delete;

@@ -71,7 +71,9 @@ void IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int fram
   if (frame < 0 || frame >= FrameCount()) return;
   u32 n = 0;
   Control(frame, 0, &n);
-  for (u32 k = 0; k < n; ++k) {
+  // A script run by a control may take the instance, and the list, away.
+  IvoxCharacterInst* const inst = handle->m_pInstance;
+  for (u32 k = 0; k < n && handle->isDefined() && handle->m_pInstance == inst; ++k) {
     u8* ctl = const_cast<u8*>(Control(frame, k, &n));
     if (!ctl) break;
     switch (W(ctl)) {
@@ -103,7 +105,6 @@ void IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int fram
       }
       default: break;
     }
-    if (!handle->isDefined()) break;
   }
 }
 
@@ -196,7 +197,15 @@ void IvoxCIH::jumpToFrame(int frame) {
     for (int f = 0; f <= frame && f < s->FrameCount(); ++f) {
       s->m_iCurrentFrame = f;
       movie.doFrameControls(&s->m_list, this, f);
-      if (m_pInstance != s) break;
+      if (m_pInstance != s) {
+        // A script took the instance away during the replay; it took the
+        // replayed state with it, and what was on stage goes now.
+        IvoxDisplayList gone(old);
+        gone.PreDestroy();
+        oldMembers->DestroyGCPointers();
+        delete oldMembers;
+        return;
+      }
     }
     s->m_iCurrentFrame = frame;
     s->m_list.useState(old);

@@ -562,6 +562,33 @@ frame { }
   EXPECT_EQ(Entries(level), 3);
 }
 
+// Unloads level 0 when armed, standing in for a script that does so.
+bool s_armed = false;
+void UnloadWhenArmed(IvoxActionInterpreter*, IvoxActionInterpreter::LocalContextT*) {
+  if (s_armed) IvoxLoadAnimation("", "_level0");
+}
+
+TEST_F(IvoxStage, AScriptThatUnloadsAClipDuringItsReplayEndsTheJump) {
+  auto saved = IvoxActionInterpreter::sGlobalTable[0x09];
+  IvoxActionInterpreter::sGlobalTable[0x09] = UnloadWhenArmed;
+  s_armed = false;
+  IvoxCIH* level = Show("replay", R"(movie "replay"
+ms 10
+shape box rect 0 0 4 4
+sprite c { frame { } }
+frame { place c depth 1 clip { event 512 { StopSounds } }; place box depth 2; place box depth 3 }
+frame { }
+)");
+  ASSERT_TRUE(level->isKind(IvoxVFT_CharacterAnimationInst));
+  IvoxUpdate(10);
+  s_armed = true;
+  IvoxUpdate(10);  // the wrap replays frame 0
+  s_armed = false;
+  IvoxActionInterpreter::sGlobalTable[0x09] = saved;
+  EXPECT_TRUE(_IvoxGetAnimationAtLevel(0)->isKind(IvoxVFT_CharacterLevelInst));
+  EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
+}
+
 TEST_F(IvoxStage, MasksClipTheDepthsUpToTheirClipDepth) {
   IvoxCIH* level = Show("mask", R"(movie "mask"
 shape m rect 0 0 10 10
