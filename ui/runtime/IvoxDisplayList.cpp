@@ -119,6 +119,7 @@ IvoxCXForm IvoxCXFormFromCompact(const u8* b) {
 IvoxDisplayList::IvoxDisplayList() : m_pState(IvoxDisplayListState::Create()) {}
 
 IvoxDisplayList::~IvoxDisplayList() {
+  if (m_pAlive) *m_pAlive = false;
   if (!m_pState) return;
   // A sweep deletes the entries itself; they were unlinked before.
   if (!IvoxGC::sSweeping) clear();
@@ -127,6 +128,7 @@ IvoxDisplayList::~IvoxDisplayList() {
 }
 
 void IvoxDisplayList::PreDestroy() {
+  if (m_pAlive) *m_pAlive = false;
   if (!m_pState) return;
   if (!IvoxGC::sSweeping) clear();
   IvoxDisplayListState::Destroy(m_pState);
@@ -403,38 +405,56 @@ bool SameInstance(IvoxCIH* n, IvoxCIH* o) {
 }
 }  // namespace
 
+namespace {
+void DropReplay(IvoxDisplayListState* fresh, IvoxNativeHash* newMembers) {
+  IvoxDisplayList gone(fresh);
+  gone.PreDestroy();
+  if (newMembers) {
+    newMembers->DestroyGCPointers();
+    delete newMembers;
+  }
+}
+}  // namespace
+
+// Unload actions run while entries go. The last settled entry is held, and
+// the walk goes on from it; if a script takes this list's owner or that entry
+// away, the merge stops and the replayed entries left go too.
 void IvoxDisplayList::mergeState(IvoxDisplayListState* fresh, IvoxNativeHash* newMembers, IvoxNativeHash* members) {
-  IvoxCIH* p = m_pState->head;
-  IvoxCIH* o = p->m_pNext;
-  while (o) {
+  bool alive = true;
+  bool* const outer = m_pAlive;
+  m_pAlive = &alive;
+  IvoxCIH* const head = m_pState->head;
+  IvoxCIH* p = head;
+  auto settle = [&](IvoxCIH* x) {
+    if (x != head) x->AddRef();
+    if (p != head) p->Release();
+    p = x;
+  };
+  // Whether the walk can go on after scripts ran.
+  auto intact = [&] { return alive && (p == head || p->isDefined()); };
+  bool broken = false;
+  for (IvoxCIH* o = p->m_pNext; o; o = p->m_pNext) {
     IvoxCIH* n = fresh->head->m_pNext;
-    if (o->m_iDepth >= s32(kMaxTimelineDepth)) {
-      while (fresh->head->m_pNext) p = MoveFirst(fresh, p, members);
-      break;
-    }
-    if (!n || n->m_iDepth > o->m_iDepth) {
-      IvoxCIH* next = o->m_pNext;
+    if (o->m_iDepth >= s32(kMaxTimelineDepth)) break;
+    if (!n || n->m_iDepth > o->m_iDepth || (n->m_iDepth == o->m_iDepth && !o->isKind(IvoxVFT_CharacterAnimationInst) &&
+                                             (n->m_pInstance ? n->m_pInstance->m_iPlacementFrame : -1) !=
+                                                 (o->m_pInstance ? o->m_pInstance->m_iPlacementFrame : -1))) {
       removeObject(o);
-      o = next;
+      if (!intact()) {
+        broken = true;
+        break;
+      }
       continue;
     }
     if (n->m_iDepth < o->m_iDepth) {
-      while (fresh->head->m_pNext && fresh->head->m_pNext->m_iDepth < o->m_iDepth) p = MoveFirst(fresh, p, members);
+      while (fresh->head->m_pNext && fresh->head->m_pNext->m_iDepth < o->m_iDepth) settle(MoveFirst(fresh, p, members));
       continue;
     }
-    const bool oAnim = o->isKind(IvoxVFT_CharacterAnimationInst);
-    const int nFrame = n->m_pInstance ? n->m_pInstance->m_iPlacementFrame : -1;
-    const int oFrame = o->m_pInstance ? o->m_pInstance->m_iPlacementFrame : -1;
-    if (nFrame != oFrame && !oAnim) {
-      IvoxCIH* next = o->m_pNext;
-      removeObject(o);
-      o = next;
-      continue;
-    }
-    // n leaves the new state in every case below.
+    // Equal depths: n leaves the new state in either case.
     fresh->head->m_pNext = n->m_pNext;
     n->m_pNext = nullptr;
-    if (SameInstance(n, o) || oAnim) {
+    settle(o);
+    if (SameInstance(n, o) || o->isKind(IvoxVFT_CharacterAnimationInst)) {
       if (!o->m_iScriptPlaced) {
         o->m_matrix = n->m_matrix;
         o->m_cxform = n->m_cxform;
@@ -461,18 +481,28 @@ void IvoxDisplayList::mergeState(IvoxDisplayListState* fresh, IvoxNativeHash* ne
       o->m_name = n->m_name;
       EnterName(members, o);
       // The children of the taken instance now belong to o.
-      for (IvoxCIH* c = o->m_pInstance && o->m_pInstance->DisplayListHead() ? o->m_pInstance->DisplayListHead()->m_pNext
-                                                                            : nullptr;
-           c; c = c->m_pNext)
-        c->SetParent(o);
+      IvoxCIH* childHead = o->m_pInstance ? o->m_pInstance->DisplayListHead() : nullptr;
+      for (IvoxCIH* c = childHead ? childHead->m_pNext : nullptr; c; c = c->m_pNext) c->SetParent(o);
       if (gpPool) gpPool->addNewInstance(o);
       _addToSetCaches(o, false);
       n->Remove();
     }
-    p = o;
-    o = o->m_pNext;
+    if (!intact()) {
+      broken = true;
+      break;
+    }
   }
-  while (fresh->head->m_pNext) p = MoveFirst(fresh, p, members);
+  if (broken || !alive) {
+    if (p != head) p->Release();
+    DropReplay(fresh, newMembers);
+    if (alive) m_pAlive = outer;
+    if (outer && !alive) *outer = false;
+    return;
+  }
+  m_pAlive = outer;
+  // Script depths stay as they are; what is left of the replay goes before them.
+  while (fresh->head->m_pNext) settle(MoveFirst(fresh, p, members));
+  if (p != head) p->Release();
   if (newMembers) {
     newMembers->DestroyGCPointers();
     delete newMembers;

@@ -71,6 +71,7 @@ class IvoxDisplayList {
 
  private:
   IvoxDisplayListState* m_pState;
+  bool* m_pAlive = nullptr;  // cleared when the list goes while a merge runs
 };
 
 // Draws one instance on the context path or the clip-transform path.
