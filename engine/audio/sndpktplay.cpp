@@ -3,6 +3,7 @@
 // callbacks, queued while the driver works and delivered in one batch.
 #include <cstring>
 
+#include "engine/audio/snddrvmix.h"
 #include "engine/audio/sndlib_local.h"
 
 namespace {
@@ -183,7 +184,9 @@ s32 SNDPKTPLAY_start(s32 player, const SNDSAMPLEFORMAT* format, const SNDSAMPLEA
     const s32 r = (mode & SND_RENDER_DSP) ? SNDPLATFORM_packetplay(player, master, opts->timemult,
                                                                       opts->lowpasscutoff, opts->highpasscutoff,
                                                                       format, attr)
-                                           : SND_ERR_NOTONCONSOLE;
+                   : SndCpuMixerRunning() ? SndCpuPacketPlay(player, master, opts->timemult, opts->lowpasscutoff,
+                                                             opts->highpasscutoff, format, attr)
+                                          : SND_ERR_NOTONCONSOLE;
     if (r < 0) {
       const CHANPUB mc = Chan(master);
       for (s32 k = 0; k < n; ++k)

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "engine/audio/sndcpu.h"
+#include "engine/audio/snddrvmix.h"
 #include "engine/audio/sndlib_local.h"
 #include "sndenc/sndenc.h"
+#include "wav/wav.h"
 #include "support/sndlib_harness.h"
 
 namespace {
@@ -245,6 +247,7 @@ class SndCpuMix : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sndtest::Up());
+    SNDDRV_restoremixer();  // the library's own mixer makes way for one driven here
     g_freed.clear();
     SNDMIXPARAMS p{32000, 4096, 4, 2, 0, [](s32 v) { g_freed.push_back(v); }};
     ASSERT_EQ(MIX_create(&p), 0);
@@ -398,3 +401,64 @@ TEST_F(SndCpuMix, FxLevelScale) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The mixer inside the library: packets of XA-style ADPCM on CPU voices come
+// back through the auxiliary-A return.
+// ---------------------------------------------------------------------------
+namespace {
+struct Producer {
+  u32 released = 0;
+  u64 frames = 0;
+};
+alignas(32) u8 g_pktmem[64 * 1024];
+}  // namespace
+
+TEST(SndCpuDevice, XaPacketsPlayOnTheMixer) {
+  const std::string wav = ::testing::TempDir() + "sndcpu_packets.wav";
+  sndtest::Options o;
+  o.wav = wav;
+  ASSERT_TRUE(sndtest::Up(o));
+  ASSERT_TRUE(SndCpuMixerRunning());
+  std::vector<s16> pcm(3 * 1120);
+  for (u32 i = 0; i < pcm.size(); ++i) pcm[i] = s16(std::lround(10000 * std::sin(2 * M_PI * 1000 * i / 32000.0)));
+  std::vector<std::vector<u8>> packets;
+  sndenc::XaOptions xo;
+  for (u32 k = 0; k < 3; ++k) packets.push_back(sndenc::EncodeXa(pcm.data() + 1120 * k, 1120, &xo));
+  Producer prod;
+  SNDSYS_entercritical();
+  const s32 player = SNDPKTPLAY_create([](const void*, void* u) { ++static_cast<Producer*>(u)->released; },
+                                       [](s32, u32 f, void* u) { static_cast<Producer*>(u)->frames += f; }, &prod,
+                                       g_pktmem, SNDPKTPLAY_overhead(8));
+  ASSERT_GE(player, 0);
+  SNDSAMPLEFORMAT f{32000, 1, 10};
+  SNDSAMPLEATTR a;
+  SND_attrsetdef(&a);
+  a.rendermode = SND_RENDER_CPU;
+  a.platformver = 3;
+  SNDPLAYOPTS po = sndtest::DefaultOpts();
+  const s32 handle = SNDPKTPLAY_start(player, &f, &a, &po);
+  ASSERT_GE(handle, 0);
+  EXPECT_GE(SNDVOICEI_get(handle), SNDSYS_totalvoices() - 8);  // a CPU-mixer voice
+  for (u32 k = 0; k < 3; ++k) {
+    SNDPACKET p{};
+    p.ssf = f;
+    p.framesword = (1120u << 1) | (k ? 1u : 0u);
+    p.psamples[0] = packets[k].data();
+    ASSERT_GE(SNDPKTPLAY_submit(player, &p), 0);
+  }
+  SNDSYS_leavecritical();
+  sndtest::RunFrames(30);
+  EXPECT_EQ(prod.frames, 3360u);
+  EXPECT_GE(prod.released, 2u);
+  SNDSYS_entercritical();
+  SNDPKTPLAY_destroy(player);
+  SNDSYS_leavecritical();
+  sndtest::Down();
+  wav::Audio out;
+  std::string error;
+  ASSERT_TRUE(wav::ReadFile(wav, &out, &error)) << error;
+  s32 peak = 0;
+  for (s16 v : out.samples) peak = std::abs(v) > peak ? std::abs(v) : peak;
+  EXPECT_GT(peak, 3000);
+}
