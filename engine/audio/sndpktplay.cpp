@@ -12,6 +12,7 @@ struct PktSlot {
   u32 serial;
   u32 framesword;
   const void* samples[SND_MAXCHANNELS];
+  u32 bytes[SND_MAXCHANNELS];
 };
 
 struct PktPlayer {
@@ -209,7 +210,10 @@ s32 SNDPKTPLAY_submit(s32 player, const SNDPACKET* packet) {
   PktSlot& s = p->ring[p->writepos];
   s.serial = p->submitted++;
   s.framesword = packet->framesword;
-  for (u32 k = 0; k < SND_MAXCHANNELS; ++k) s.samples[k] = packet->psamples[k];
+  for (u32 k = 0; k < SND_MAXCHANNELS; ++k) {
+    s.samples[k] = packet->psamples[k];
+    s.bytes[k] = packet->channelbytes[k];
+  }
   for (s32 k = 0; k < n; ++k) ++p->queued[k];
   p->framesqueued += packet->framesword >> 1;
   if (++p->writepos >= p->slots) p->writepos = 0;
@@ -255,6 +259,11 @@ s32 SNDPKTPLAY_destroy(s32 player) {
 }
 
 const void* SNDPKTPLAYI_get(s32 player, s32 channel, u32* frames, u32* continuation) {
+  u32 bytes;
+  return SNDPKTPLAYI_getbytes(player, channel, frames, continuation, &bytes);
+}
+
+const void* SNDPKTPLAYI_getbytes(s32 player, s32 channel, u32* frames, u32* continuation, u32* bytes) {
   PktPlayer* p = Get(player);
   if (!p || channel < 0 || channel >= s32(SND_MAXCHANNELS)) return nullptr;
   if (p->released < p->submitted && AllTakenBeyond(*p, p->released)) {
@@ -266,6 +275,7 @@ const void* SNDPKTPLAYI_get(s32 player, s32 channel, u32* frames, u32* continuat
   const PktSlot& s = p->ring[p->readpos[channel]];
   *frames = s.framesword >> 1;
   *continuation = s.framesword & 1;
+  *bytes = s.bytes[channel];
   if (++p->readpos[channel] >= p->slots) p->readpos[channel] = 0;
   ++p->taken[channel];
   if (AllTakenBeyond(*p, p->completed)) {

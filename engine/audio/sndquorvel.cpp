@@ -387,8 +387,8 @@ s32 Packet(void* state, s32 n, f32*, f32* out, s32) {
     s->taken += got;
     done += got;
     if (done >= n) break;
-    u32 frames = 0, cont = 0;
-    const void* p = SNDPKTPLAYI_get(s->player, s->channel, &frames, &cont);
+    u32 frames = 0, cont = 0, bytes = 0;
+    const void* p = SNDPKTPLAYI_getbytes(s->player, s->channel, &frames, &cont, &bytes);
     if (!p) {
       if (s->taken > 0) ZeroRest(out + done, n - done);
       s->packetframes = 0;
@@ -407,7 +407,8 @@ s32 Packet(void* state, s32 n, f32*, f32* out, s32) {
     st.reset = cont ? 0 : 1;
     s->dec->SetState(st);
     s->dec->SetCodecVersion(s->version > 2 ? 1 : 0);
-    s->dec->Feed(s->packet + 1, 4 * frames, s32(frames));
+    // The packet's first byte is not coded data; its bytes bound the reader.
+    s->dec->Feed(s->packet + 1, bytes ? (bytes > 1 ? bytes - 1 : 0) : 4 * frames, s32(frames));
   }
   return done;
 }

@@ -197,10 +197,12 @@ s32 UnpackPF(void* state, s32 n, f32*, f32* out, s32) {
   s32 done = 0;
   while (done < n) {
     if (s->packetframes < 0 || s->position >= s->packetframes) {
-      u32 frames = 0, cont = 0;
-      const void* p = SNDPKTPLAYI_get(s->player, s->channel, &frames, &cont);
+      u32 frames = 0, cont = 0, bytes = 0;
+      const void* p = SNDPKTPLAYI_getbytes(s->player, s->channel, &frames, &cont, &bytes);
       if (!p) break;
       s->packet = p == SND_PKT_NOSAMPLES ? nullptr : static_cast<const u8*>(p);
+      // Frames past the packet's bytes play as silence.
+      if (s->packet && bytes && frames > bytes / 2) s->packet = nullptr;
       s->packetframes = s32(frames);
       s->position = 0;
       continue;
@@ -356,8 +358,8 @@ s32 UnpackXAPF(void* state, s32 n, f32*, f32* out, s32) {
       s->position += got;
       continue;
     }
-    u32 frames = 0, cont = 0;
-    const void* p = SNDPKTPLAYI_get(s->player, s->channel, &frames, &cont);
+    u32 frames = 0, cont = 0, bytes = 0;
+    const void* p = SNDPKTPLAYI_getbytes(s->player, s->channel, &frames, &cont, &bytes);
     if (!p) {
       if (done > 0) Zero(out + done, n - done);
       break;
@@ -372,13 +374,15 @@ s32 UnpackXAPF(void* state, s32 n, f32*, f32* out, s32) {
       continue;
     }
     const u8* d = static_cast<const u8*>(p);
+    u32 size = bytes ? bytes : XaBytes(s32(frames));
     if (s->version <= 2) {
-      s->dec->SetState({f32(Be16(d)), f32(Be16(d + 2))});
+      if (size < 4) size = 4;  // what is missing reads as silence
+      if (!bytes || bytes >= 4) s->dec->SetState({f32(Be16(d)), f32(Be16(d + 2))});
       d += 4;
+      size -= 4;
     }
     s->packet = d;
-    // The stream checked that the packet's blocks lie inside its chunk.
-    s->dec->Feed(d, XaBytes(s32(frames)), s32(frames));
+    s->dec->Feed(d, bytes ? size : XaBytes(s32(frames)), s32(frames));
   }
   s->taken = done;
   return done;

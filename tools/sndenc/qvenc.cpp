@@ -150,17 +150,17 @@ void QvPutFrame(BitWriter* w, const QvHeader& h, const QvFrame& f) {
   }
 }
 
-std::vector<u8> QvWrite(const QvHeader& h, const std::vector<QvFrame>& frames, s32 version) {
+std::vector<u8> QvWrite(const QvHeader& h, const std::vector<QvFrame>& frames, s32 version, bool header) {
   BitWriter w;
   if (version != 1) {
-    QvPutHeader(&w, h);
+    if (header) QvPutHeader(&w, h);
     for (const QvFrame& f : frames) QvPutFrame(&w, h, f);
     return w.Bytes();
   }
   for (size_t i = 0; i < frames.size(); ++i) {
     const QvFrame& f = frames[i];
     w.Byte(f.raw ? 0xEE : 0x00);
-    if (i == 0) QvPutHeader(&w, h);
+    if (i == 0 && header) QvPutHeader(&w, h);
     QvPutFrame(&w, h, f);
     w.Pad();
     if (f.raw) {

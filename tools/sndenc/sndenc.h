@@ -95,8 +95,9 @@ void QvPutHeader(BitWriter* w, const QvHeader& h);
 // One frame's bits; table coding when c[0] is below the header's threshold.
 void QvPutFrame(BitWriter* w, const QvHeader& h, const QvFrame& f);
 void QvPutResidual(BitWriter* w, bool table, const s32* r, u32 count);
-// A whole coded sample: version 1 (markers, raw blocks) or 0 (continuous).
-std::vector<u8> QvWrite(const QvHeader& h, const std::vector<QvFrame>& frames, s32 version);
+// A whole coded sample: version 1 (markers, raw blocks) or 0 (continuous);
+// without the header when the frames continue an earlier piece.
+std::vector<u8> QvWrite(const QvHeader& h, const std::vector<QvFrame>& frames, s32 version, bool header = true);
 // The simple LPC encoder: 12 reflection coefficients per 432 samples, the
 // residual quantised in closed loop against the decoder's own synthesis.
 std::vector<QvFrame> QvAnalyse(const std::vector<s16>& samples, const QvHeader& h);
