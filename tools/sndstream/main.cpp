@@ -1,5 +1,5 @@
 // sndstream: codes mono or stereo 16-bit WAV files into a sound stream file.
-//   sndstream CODING OUT IN.wav [IN2.wav ...] [--version V] [--generic] [--chunk FRAMES]
+//   sndstream CODING OUT IN.wav [IN2.wav ...] [--version V] [--generic] [--chunk FRAMES] [--stretch H]
 //   sndstream seeds DIR
 // CODING: xa, pcm16, speech (block codec, full rate) or speechhalf. Each
 // input file is one channel (a stereo file gives two); all the same length.
@@ -13,9 +13,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: sndstream CODING OUT IN.wav [IN2.wav ...] [--version V] [--generic] [--chunk FRAMES]\n"
+    "usage: sndstream CODING OUT IN.wav [IN2.wav ...] [--version V] [--generic] [--chunk FRAMES] [--stretch H]\n"
     "       sndstream seeds DIR\n"
-    "CODING: xa | pcm16 | speech | speechhalf. V: the codec version (0..255, default 3).\n";
+    "CODING: xa | pcm16 | speech | speechhalf. V: the codec version (0..255, default 3).\n"
+    "H: time-stretch data with segments of 2 H frames (1..255).\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -58,6 +59,9 @@ int Main(int argc, char** argv) {
     } else if (a == "--version" && i + 1 < argc) {
       if (!cli::ParseDecimal(argv[++i], 255, &v)) return Usage();
       spec.platformver = u8(v);
+    } else if (a == "--stretch" && i + 1 < argc) {
+      if (!cli::ParseDecimal(argv[++i], 255, &v) || v == 0) return Usage();
+      spec.stretchHalf = u32(v);
     } else if (a == "--chunk" && i + 1 < argc) {
       if (!cli::ParseDecimal(argv[++i], 1u << 20, &v) || v == 0) return Usage();
       spec.framesPerChunk = u32(v);

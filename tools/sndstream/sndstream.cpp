@@ -93,7 +93,10 @@ std::vector<u8> EndChunk() { return Chunk("SCEl", {}); }
 std::vector<u8> Encode(const std::vector<std::vector<s16>>& channels, const Spec& spec) {
   const u8 n = u8(channels.size());
   const u32 total = n ? u32(channels[0].size()) : 0;
-  std::vector<u8> out = HeaderChunk(spec, n, total);
+  Spec head = spec;
+  if (head.stretch.empty() && head.stretchHalf)
+    for (const std::vector<s16>& c : channels) head.stretch.push_back(sndenc::MakeTimeStretch(c, head.stretchHalf));
+  std::vector<u8> out = HeaderChunk(head, n, total);
   const u32 per = spec.framesPerChunk ? spec.framesPerChunk : DefaultFrames(spec.rep);
   const u8 version = spec.generic ? 3 : spec.platformver;
   // Per channel coding state that runs across chunks.

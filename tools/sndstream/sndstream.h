@@ -19,6 +19,7 @@ struct Spec {
   u32 framesPerChunk = 0;  // 0: a sensible size for the coding
   u16 render = 0x4;     // PT only: the render mode (0x4 the CPU mixer, 0x200 the DSP)
   std::vector<std::vector<u8>> stretch;  // PT only: time-stretch data per channel
+  u32 stretchHalf = 0;  // PT only: when stretch is empty, data made with this half segment length
   std::vector<std::vector<u8>> userdata;  // PT only: user-data blocks
 };
 
