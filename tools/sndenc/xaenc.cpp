@@ -53,11 +53,23 @@ std::vector<u8> EncodeXa(const s16* samples, u32 count, XaOptions* o) {
     Trial best{};
     s32 bp = 0, bs = 0;
     best.sse = -1;
-    for (s32 p = 0; p < 4; ++p)
-      for (s32 s = 0; s <= 12; ++s) {
+    for (s32 p = 0; p < 4; ++p) {
+      // The shift that fits the open-loop residual, and its neighbours.
+      f32 peak = 0, h1 = y1, h2 = y2;
+      for (s32 i = 0; i < 28; ++i) {
+        const f32 r = std::fabs(f32(x[i]) - kK[p][0] * h1 - kK[p][1] * h2);
+        peak = r > peak ? r : peak;
+        h2 = h1;
+        h1 = f32(x[i]);
+      }
+      s32 fit = 12;
+      while (fit > 0 && peak > 7.0f * f32(1 << (12 - fit))) --fit;
+      for (s32 s = fit - 1; s <= fit + 1; ++s) {
+        if (s < 0 || s > 12) continue;
         const Trial t = Try(x, y1, y2, p, s);
         if (best.sse < 0 || t.sse < best.sse) best = t, bp = p, bs = s;
       }
+    }
     if (o->rawError > 0 && b >= o->rawFrom && best.maxerr > o->rawError) {
       out.push_back(0xEE);
       Be16(&out, x[27]);
