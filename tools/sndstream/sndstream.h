@@ -30,6 +30,10 @@ std::vector<u8> DataChunk(u32 frames, const std::vector<std::vector<u8>>& channe
 std::vector<u8> EndChunk();
 // A whole request: header, data chunks, end. Channels of equal length.
 std::vector<u8> Encode(const std::vector<std::vector<s16>>& channels, const Spec& spec);
+// The sample disc: nmusic.dat (two stereo XA songs at 24 kHz) and the short
+// preview streams of nsound.dat's resources 44-48 (index 0..4).
+bool WriteNmusic(const std::string& dir, std::string* error);
+std::vector<u8> PreviewStream(u32 index);
 // Writes fuzz seeds under dir/fuzz_sndstream.
 bool WriteSeeds(const std::string& dir, std::string* error);
 

@@ -10,7 +10,10 @@
 #include "engine/audio/sndlib_local.h"
 #include "engine/audio/sndstrm.h"
 #include "platform/memmap.h"
+#include "cli/cli.h"
+#include "resfile/resfile.h"
 #include "sndstream/sndstream.h"
+#include "support/engine_state.h"
 #include "support/sndlib_harness.h"
 
 namespace {
@@ -247,6 +250,34 @@ TEST_F(SndStrm, EveryCodingPlaysThroughTheMixer) {
     SNDSTRM_requeststatus(r, &rs);
     EXPECT_EQ(rs.state, 3);
   }
+}
+
+TEST_F(SndStrm, TheDiscsMusicAndPreviewsPlay) {
+  // Read first: the resource reader works in the console's main memory too.
+  std::vector<u8> file, preview;
+  std::string error;
+  ASSERT_TRUE(cli::ReadFile(std::string(TestDiscRoot()) + "/nsound.dat", &file, &error)) << error;
+  ASSERT_TRUE(resfile::Extract(file, 44, preview, &error)) << error;
+  std::vector<u8> music;
+  ASSERT_TRUE(cli::ReadFile(std::string(TestDiscRoot()) + "/nmusic.dat", &music, &error)) << error;
+  resfile::Listing listing;
+  ASSERT_TRUE(resfile::List(music, listing, &error)) << error;
+  EXPECT_EQ(listing.Entries.size(), 2u);
+  ASSERT_EQ(Create(), 0);
+  const s32 r = SNDSTRM_queuemem(stream, 0, preview.data());
+  ASSERT_GE(r, 0);
+  Run(3);
+  const s32 master = SNDVOICEI_get(SNDSTRMI_voice(stream));
+  ASSERT_GE(master, 0);
+  EXPECT_EQ(Chan(master).channels, 2);
+  EXPECT_EQ(Chan(master).samplerate, 24000);
+  SNDREQUESTSTATUS rs;
+  for (u32 i = 0; i < 400; ++i) {
+    Run(1);
+    SNDSTRM_requeststatus(r, &rs);
+    if (rs.state == 3) break;
+  }
+  EXPECT_EQ(rs.state, 3);
 }
 
 }  // namespace
