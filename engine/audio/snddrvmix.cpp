@@ -63,9 +63,12 @@ s32 SNDDRV_initmixer() {
     if (g_cpu.outblock[c])
       g_cpu.out[c] = reinterpret_cast<s32*>((reinterpret_cast<uintptr_t>(g_cpu.outblock[c]) + 31) & ~uintptr_t(31));
   }
+  // The frame callback reads these with interrupts disabled.
+  const OSIntrState s = OSDisableInterrupts();
   std::memset(g_cpu.front, 0, sizeof g_cpu.front);
   g_cpu.fresh = false;
   g_cpu.running = ok;
+  OSRestoreInterrupts(s);
   SNDSYS_leavecritical();
   if (!ok) {
     SNDDRV_restoremixer();
