@@ -938,14 +938,17 @@ GX_AVX2_FN void Prepass8(const PrepassArgs& a) {
 
 // The common shape, specialised: one lit channel half (colour and alpha
 // together), vertex colour 1 passed on, and no generator or one matrix (or
-// none) on a coordinate. Eye space, 1/w and the lights are worked out in the
-// same loop, so each vertex is read once.
+// none) on a coordinate. Four at a time it reads eye space, 1/w and the
+// light factors from the pass before; eight at a time it works them out
+// itself, so each vertex is read once.
 struct FastArgs {
   const f32 *pos, *rn;  // eye space from these through pm and nm ...
   const f32 (*pm)[4];
   const f32 (*nm)[3];
   bool perVertex, needNormal;
   const f32 *ex, *ey, *ez, *nx, *ny, *nz;  // ... or, with per-vertex matrices, from these
+  const f32* iw;
+  const f32* k[8];
   const Light4* lights;
   u32 nLights;
   F4 amb[4], mat[4];
@@ -985,29 +988,9 @@ template <bool Persp, bool AmbVtx, bool MatVtx, FastGen Gen>
 void FastLoop(const FastArgs& a, u32 n, Vertex* outs) {
   const F4 zero = _mm_setzero_ps(), one = Splat(1.0f);
   const u32 nLights = a.nLights;
-  F4 pm[3][4], nm[3][3];
-  for (u32 r = 0; r < 3; ++r) {
-    for (u32 c = 0; c < 4; ++c) pm[r][c] = Splat(a.pm[r][c]);
-    for (u32 c = 0; c < 3; ++c) nm[r][c] = Splat(a.nm[r][c]);
-  }
   for (u32 v = 0; v < n; v += 4) {
-    F4 ex, ey, ez, nx = zero, ny = zero, nz = zero;
-    if (!a.perVertex) {
-      F4 x, y, z;
-      Load3x4(a.pos + v * 3, x, y, z);
-      ex = Add(Add(Add(Mul(pm[0][0], x), Mul(pm[0][1], y)), Mul(pm[0][2], z)), pm[0][3]);
-      ey = Add(Add(Add(Mul(pm[1][0], x), Mul(pm[1][1], y)), Mul(pm[1][2], z)), pm[1][3]);
-      ez = Add(Add(Add(Mul(pm[2][0], x), Mul(pm[2][1], y)), Mul(pm[2][2], z)), pm[2][3]);
-      if (a.needNormal) {
-        Load3x4(a.rn + v * 3, x, y, z);
-        nx = Add(Add(Mul(nm[0][0], x), Mul(nm[0][1], y)), Mul(nm[0][2], z));
-        ny = Add(Add(Mul(nm[1][0], x), Mul(nm[1][1], y)), Mul(nm[1][2], z));
-        nz = Add(Add(Mul(nm[2][0], x), Mul(nm[2][1], y)), Mul(nm[2][2], z));
-      }
-    } else {
-      ex = _mm_loadu_ps(a.ex + v), ey = _mm_loadu_ps(a.ey + v), ez = _mm_loadu_ps(a.ez + v);
-      nx = _mm_loadu_ps(a.nx + v), ny = _mm_loadu_ps(a.ny + v), nz = _mm_loadu_ps(a.nz + v);
-    }
+    const F4 ex = _mm_loadu_ps(a.ex + v), ey = _mm_loadu_ps(a.ey + v), ez = _mm_loadu_ps(a.ez + v);
+    const F4 iw = _mm_loadu_ps(a.iw + v);
     F4 c0, c1, c2 = Add(Mul(a.p[4], ez), a.p[5]), c3;
     if constexpr (Persp) {
       c0 = Add(Mul(a.p[0], ex), Mul(a.p[1], ez));
@@ -1018,7 +1001,6 @@ void FastLoop(const FastArgs& a, u32 n, Vertex* outs) {
       c1 = Add(Mul(a.p[2], ey), a.p[3]);
       c3 = one;
     }
-    const F4 iw = _mm_and_ps(_mm_cmpneq_ps(c3, zero), _mm_div_ps(one, c3));
     F4 w0 = Add(a.vcx, Mul(a.hw, Mul(c0, iw)));
     F4 w1 = Sub(a.vcy, Mul(a.hh, Mul(c1, iw)));
     F4 w2 = Add(a.zf, Mul(Mul(c2, iw), a.zr));
@@ -1028,9 +1010,8 @@ void FastLoop(const FastArgs& a, u32 n, Vertex* outs) {
     F4 sum[4];
     for (u32 j = 0; j < 4; ++j) sum[j] = AmbVtx ? vcol[j] : a.amb[j];
     for (u32 i = 0; i < nLights; ++i) {
-      const Light4& lt = a.lights[i];
-      const F4 k = LightKind4(lt, ex, ey, ez, nx, ny, nz);
-      for (u32 j = 0; j < 4; ++j) sum[j] = Add(sum[j], Mul(lt.col[j], k));
+      const F4 k = _mm_loadu_ps(a.k[i] + v);
+      for (u32 j = 0; j < 4; ++j) sum[j] = Add(sum[j], Mul(a.lights[i].col[j], k));
     }
     F4 lit[4];
     for (u32 j = 0; j < 4; ++j) lit[j] = Mul(MatVtx ? vcol[j] : a.mat[j], _mm_min_ps(_mm_max_ps(sum[j], zero), one));
@@ -1110,8 +1091,8 @@ struct Front8 {
   F8 ex, ey, ez, iw, k[8];
 };
 template <bool Persp>
-GX_AVX2_FN inline void Front(const FastArgs& a, const F8 (&pm)[3][4], const F8 (&nm)[3][3], const Light8* lts,
-                             u32 nLights, u32 v, Front8& f) {
+GX_AVX2_FN inline void FrontAt8(const FastArgs& a, const F8 (&pm)[3][4], const F8 (&nm)[3][3], const Light8* lts,
+                               u32 nLights, u32 v, Front8& f) {
   const F8 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
   F8 nx = zero, ny = zero, nz = zero;
   if (!a.perVertex) {
@@ -1160,9 +1141,9 @@ GX_AVX2_FN void FastLoop8(const FastArgs& a, u32 n, Vertex* outs) {
   const F8 hw = Wide(a.hw, a.hw), hh = Wide(a.hh, a.hh), vcx = Wide(a.vcx, a.vcx), vcy = Wide(a.vcy, a.vcy);
   const F8 zr = Wide(a.zr, a.zr), zf = Wide(a.zf, a.zf);
   Front8 fr[2];
-  if (n) Front<Persp>(a, pm, nm, lts, nLights, 0, fr[0]);
+  if (n) FrontAt8<Persp>(a, pm, nm, lts, nLights, 0, fr[0]);
   for (u32 v = 0, g = 0; v < n; v += 8, g ^= 1) {
-    if (v + 8 < n) Front<Persp>(a, pm, nm, lts, nLights, v + 8, fr[g ^ 1]);
+    if (v + 8 < n) FrontAt8<Persp>(a, pm, nm, lts, nLights, v + 8, fr[g ^ 1]);
     const Front8& f = fr[g];
     const F8 ex = f.ex, ey = f.ey, ez = f.ez, iw = f.iw;
     F8 c0, c1, c2 = Add8(Mul8(p[4], ez), p[5]), c3;
@@ -1342,10 +1323,11 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
   const bool fast = s.numChans == 1 && nHalves[0] == 1 && halves[0][0].enable && halves[0][0].nLights <= 8 &&
                     numGens == s.numTexGens &&
                     (numGens == 0 || (numGens == 1 && gens[0].src == 0 && gens[0].tc && (gens[0].identity || gens[0].two)));
+  const bool avx2 = Avx2Paths();
   static thread_local Lanes w;
-  w.Size(n4, fast ? 0 : u32(lights.size()));
+  w.Size(n4, fast && avx2 ? 0 : u32(lights.size()));
   // Eye space (per-vertex matrices: vertex by vertex first), 1/w and each
-  // light's factor, in one pass (the specialised loop does its own).
+  // light's factor, in one pass (the eight-wide specialised loop does its own).
   if (perVertexMtx) {
     for (u32 v = 0; v < n4; ++v) {
       f32 e[3] = {0, 0, 0}, d[3] = {0, 0, 0};
@@ -1361,16 +1343,12 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
     }
   }
 #if defined(GX_AVX2)
-  if (fast) {
+  if (fast && avx2) {
     // eye space and lights come in the specialised loop
-  } else if (Avx2Paths() && lights.size() <= 32) {
+  } else if (avx2 && lights.size() <= 32) {
     PrepassArgs a{pos, rn, s.posMem + mtxOf(0), nrmMtx(mtxOf(0)), perVertexMtx, needNormal, persp,
                   w.ex, w.ey, w.ez, w.iw, w.k.data(), w.nx, w.ny, w.nz, lights.data(), u32(lights.size()), n4};
     Prepass8(a);
-  } else
-#else
-  if (fast) {
-    // eye space and lights come in the specialised loop
   } else
 #endif
   {
@@ -1419,9 +1397,10 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
     FastArgs a;
     a.pos = pos, a.rn = rn, a.pm = s.posMem + mtxOf(0), a.nm = nrmMtx(mtxOf(0));
     a.perVertex = perVertexMtx, a.needNormal = needNormal;
-    a.ex = w.ex, a.ey = w.ey, a.ez = w.ez, a.nx = w.nx, a.ny = w.ny, a.nz = w.nz;
+    a.ex = w.ex, a.ey = w.ey, a.ez = w.ez, a.nx = w.nx, a.ny = w.ny, a.nz = w.nz, a.iw = w.iw;
     a.lights = lights.data() + hf.firstLight;
     a.nLights = hf.nLights;
+    for (u32 i = 0; i < hf.nLights && !avx2; ++i) a.k[i] = w.k.data() + size_t(hf.firstLight + i) * n4;
     for (u32 j = 0; j < 4; ++j) a.amb[j] = hf.amb[j], a.mat[j] = hf.mat[j];
     a.clr0 = in.clr[0].data(), a.clr1 = in.clr[1].data();
     FastGen gen = kGenNone;
@@ -1435,7 +1414,6 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
     }
     a.p[0] = p0, a.p[1] = p1, a.p[2] = p2, a.p[3] = p3, a.p[4] = p4, a.p[5] = p5;
     a.hw = hw, a.hh = hh, a.vcx = vcx, a.vcy = vcy, a.zr = zr, a.zf = zf;
-    const bool avx2 = Avx2Paths();
     if (persp) FastLoopSrc<true>(avx2, hf.ambVtx, hf.matVtx, gen, a, n, outs);
     else FastLoopSrc<false>(avx2, hf.ambVtx, hf.matVtx, gen, a, n, outs);
     return true;
