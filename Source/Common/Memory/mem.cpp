@@ -241,15 +241,11 @@ constexpr u32 kClassWords = (kBigClass + 1 + 63) / 64;
 
 // A bucket keeps its keys in descending order, so that best fit, which takes
 // a bucket's smallest key, removes its last entry. Positions (OrderPos) count
-// in ascending order. Its smallest and largest keys are copied beside the
-// count: most questions (best fit, a neighbour in the next bucket) end there
-// without loading the keys.
+// in ascending order.
 struct SizeClass {
-  u64 lo, hi;  // smallest and largest key, while n > 0
-  u64* keys;   // descending NodeKey
+  u64* keys;  // descending NodeKey
   u32 n, cap;
   u64 At(u32 i) const { return keys[n - 1 - i]; }  // i-th smallest
-  u64 Key(u32 i) const { return i == 0 ? lo : i + 1 == n ? hi : At(i); }
 };
 
 struct OrderIndex {
@@ -348,9 +344,7 @@ u32 PrevClass(const OrderIndex& x, u32 c) {
 }
 
 u32 LowerBound(const SizeClass& sc, u64 k) {
-  if (!sc.n || k <= sc.lo) return 0;
-  if (k > sc.hi) return sc.n;
-  u32 lo = 1, hi = sc.n - 1;
+  u32 lo = 0, hi = sc.n;
   while (lo < hi) {
     u32 mid = (lo + hi) / 2;
     if (sc.At(mid) < k)
@@ -372,7 +366,7 @@ struct OrderPos {
   const SizeClass& sc = x.cls[c];
   // A request off the 16-byte grid starts in a bucket that mostly holds
   // only smaller sizes: skip the search when its largest key is below.
-  if (sc.n && sc.hi >= k) return {c, LowerBound(sc, k)};
+  if (sc.n && sc.keys[0] >= k) return {c, sc.At(0) >= k ? 0 : LowerBound(sc, k)};
   return {NextClass(x, c + 1), 0};
 }
 
@@ -387,7 +381,7 @@ OrderPos OrderFindNode(const OrderIndex& x, u32 node) {
 }
 
 inline u64 KeyAt(const OrderIndex& x, OrderPos p) {
-  return p.c <= kBigClass ? x.cls[p.c].Key(p.i) : 0;
+  return p.c <= kBigClass ? x.cls[p.c].At(p.i) : 0;
 }
 
 OrderPos OrderNext(const OrderIndex& x, OrderPos p) {
@@ -404,8 +398,6 @@ void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
   const u32 at = sc.n - i;  // the larger keys stay in front
   for (u32 j = sc.n; j > at; --j) sc.keys[j] = sc.keys[j - 1];
   sc.keys[at] = k;
-  if (i == 0) sc.lo = k;
-  if (i == sc.n) sc.hi = k;
   if (sc.n++ == 0) {
     x.bits[c / 64] |= 1ull << (c % 64);
     x.summary |= 1ull << (c / 64);
@@ -415,8 +407,6 @@ void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
 void OrderErase(OrderIndex& x, OrderPos p) {
   SizeClass& sc = x.cls[p.c];
   for (u32 j = sc.n - p.i; j < sc.n; ++j) sc.keys[j - 1] = sc.keys[j];
-  if (p.i == 0 && sc.n > 1) sc.lo = sc.keys[sc.n - 2];
-  if (p.i + 1 == sc.n && sc.n > 1) sc.hi = sc.keys[0];
   if (--sc.n == 0) {
     x.bits[p.c / 64] &= ~(1ull << (p.c % 64));
     if (!x.bits[p.c / 64]) x.summary &= ~(1ull << (p.c / 64));
@@ -441,14 +431,14 @@ void TreeInsert(MemHeapT* h, u32 b, u32 userSize) {
   const u32 i = LowerBound(sc, k);
   u32 pred = 0, succ = 0;
   if (i) {
-    pred = NodeOfKey(sc.Key(i - 1));
+    pred = NodeOfKey(sc.At(i - 1));
   } else if (u32 pc = PrevClass(x, c - 1); pc != ~0u) {
-    pred = NodeOfKey(x.cls[pc].hi);
+    pred = NodeOfKey(x.cls[pc].keys[0]);
   }
   if (i < sc.n) {
-    succ = NodeOfKey(sc.Key(i));
+    succ = NodeOfKey(sc.At(i));
   } else if (u32 nc = NextClass(x, c + 1); nc <= kBigClass) {
-    succ = NodeOfKey(x.cls[nc].lo);
+    succ = NodeOfKey(x.cls[nc].At(0));
   }
   Prefetch(pred);
   Prefetch(succ);
@@ -533,7 +523,7 @@ void FreeDel(MemHeapT* h, u32 b, const OrderPos* at = nullptr) {
 u32 LargestFree(MemHeapT* h) {
   const OrderIndex& x = OrderOf(h);
   u32 c = PrevClass(x, kBigClass);
-  return c == ~0u ? 0 : u32(x.cls[c].hi >> 32);
+  return c == ~0u ? 0 : u32(x.cls[c].keys[0] >> 32);
 }
 
 // Header length for a region at r whose user area must be 16-aligned.
