@@ -130,7 +130,3 @@ void IvoxActionInterpreter::callFunction(IvoxValue* thisValue, IvoxValue* functi
 
 IvoxValue* IvoxActionInterpreter::cbCallMethod_setInterval(IvoxValue*, int) { return gpUndefinedValue; }
 IvoxValue* IvoxActionInterpreter::cbCallMethod_clearInterval(IvoxValue*, int) { return gpUndefinedValue; }
-IvoxValue* IvoxActionInterpreter::cbCallMethod_isNaN(IvoxValue*, int) { return gpUndefinedValue; }
-IvoxValue* IvoxActionInterpreter::cbCallMethod_unescape(IvoxValue*, int) { return gpUndefinedValue; }
-IvoxValue* IvoxActionInterpreter::cbCallMethod_escape(IvoxValue*, int) { return gpUndefinedValue; }
-IvoxValue* IvoxActionInterpreter::cbCallMethod_boolean(IvoxValue*, int) { return gpUndefinedValue; }

@@ -131,6 +131,15 @@ class IvoxActionInterpreter {
   static IvoxValue* cbCallMethod_escape(IvoxValue* thisValue, int argc);
   static IvoxValue* cbCallMethod_boolean(IvoxValue* thisValue, int argc);
 
+  // URL-encoded variables: one name=value pair decoded (the last '=' splits
+  // it); answers where the next pair starts, or null when none does.
+  static const char* urlDecode(const char* text, KivStringC& name, KivStringC& value);
+  // Sets each variable of the text the host gives for url (null: the host's
+  // own) as a string.
+  void loadVariables(IvoxValue* context, IvoxValue* target, const KivStringC* url);
+  static int isFSCommand(const char* url);
+  static int doFSCommand(const char* url, const char* arguments);
+
   // Action streams of a movie image: resolve turns pointer operands into
   // addresses and constant indexes into values, unresolve turns them back.
   // stream is the stream's address, imageStart the movie data block's;
