@@ -15,6 +15,7 @@
 #include "ui/runtime/ivox.h"
 
 class IvoxCIH;
+class IvoxScriptFunction;
 
 class IvoxActionInterpreter {
  public:
@@ -108,6 +109,8 @@ class IvoxActionInterpreter {
   // Calls function with `this` and the top argc stack entries as arguments;
   // consumes them and leaves one result on the stack.
   void callFunction(IvoxValue* thisValue, IvoxValue* function, int argc);
+  // Whether another script call would overflow the local-frame or this stack.
+  bool CallStacksFull() const;
   // Arguments of the native call in progress (0 outside one).
   int NativeArgc() const { return m_iNativeArgc; }
 
@@ -154,6 +157,7 @@ class IvoxActionInterpreter {
   static u8* _skipOperand(u8 op, u8* pc);
 
  private:
+  void runScriptFunction(IvoxValue* thisValue, IvoxScriptFunction* fn, int argc);
   struct Stack {
     void** items = nullptr;
     int size = 0;

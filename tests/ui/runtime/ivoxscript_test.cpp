@@ -1,0 +1,128 @@
+// Script programs on the stage: functions, calls, branches and the call
+// opcodes, written in the movie compiler's assembly.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime_fixture.h"
+#include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxAnimation.h"
+#include "ui/runtime/IvoxHash.h"
+#include "ui/runtime/IvoxObjects.h"
+#include "ui/runtime/Ivox_local.h"
+#include "vmvc/vmvc.h"
+
+namespace {
+
+class IvoxScript : public RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    host->nextHandle = 0x100;
+  }
+  // Runs the actions as the first frame of a movie on level 0.
+  IvoxCIH* Run(const std::string& actions) {
+    vmvc::Image img;
+    std::string error;
+    const std::string scene = "movie \"s\"\nframe { actions {\n" + actions + "\n} }\n";
+    EXPECT_TRUE(vmvc::Compile(scene, &img, &error)) << error;
+    host->AddMovie("s", img.movie, img.constants);
+    IvoxLoadAnimation("s", "_level0");
+    IvoxUpdate(0);
+    return static_cast<IvoxCIH*>(gIvoxActionInterpreter.getVariable(_IvoxGetAnimationAtLevel(0), "_level0"));
+  }
+  static std::string Var(IvoxValue* owner, const char* name) {
+    IvoxNativeHash* t = owner ? owner->getNativeHashVirtual() : nullptr;
+    IvoxValue* v = t ? t->Lookup(KivStringC(name)) : nullptr;
+    if (!v) return "<none>";
+    if (v->isUndefined()) return "undefined";
+    KivStringC s;
+    v->toString(s);
+    return s.c_str();
+  }
+};
+
+TEST_F(IvoxScript, ArgumentsBindToParametersAndExtraOnesAreDropped) {
+  IvoxCIH* level = Run(R"(
+  DefineFunction "add" "a" "b" {
+    Push "a"; GetVariable; Push "b"; GetVariable; Add2; Return
+  }
+  Push "r1" 9 4 3 3 "add"; CallFunction; SetVariable
+  Push "r2" 5 1 "add"; CallFunction; SetVariable
+  Push "r3" "x" 1 "nothing"; CallFunction; SetVariable
+  DefineFunction "none" { Push 7; Return }
+  Push "r4" 1 2 3 3 "none"; CallFunction; SetVariable)");
+  EXPECT_EQ(Var(level, "r1"), "7");
+  EXPECT_EQ(Var(level, "r2"), "5");  // b reads as undefined
+  EXPECT_EQ(Var(level, "r3"), "undefined");
+  EXPECT_EQ(Var(level, "r4"), "7");
+  EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
+  EXPECT_EQ(gIvoxActionInterpreter.LocalFrameCount(), 0);
+}
+
+TEST_F(IvoxScript, NestedFunctionsShareTheirDefinersFrame) {
+  IvoxCIH* level = Run(R"(
+  DefineFunction "outer" "x" {
+    DefineFunction "inner" { Push "x"; GetVariable; Return }
+    Push 0 "inner"; CallFunction; Return
+  }
+  Push "n" 42 1 "outer"; CallFunction; SetVariable)");
+  EXPECT_EQ(Var(level, "n"), "42");
+}
+
+TEST_F(IvoxScript, EndlessRecursionYieldsUndefinedAtTheCheckedStacks) {
+  IvoxCIH* level = Run(R"(
+  DefineFunction "rec" { Push 0 "rec"; CallFunction; Return }
+  Push "r" 0 "rec"; CallFunction; SetVariable
+  Push "after" 1; SetVariable)");
+  EXPECT_EQ(Var(level, "r"), "undefined");
+  EXPECT_EQ(Var(level, "after"), "1");
+  EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
+  EXPECT_EQ(gIvoxActionInterpreter.LocalFrameCount(), 0);
+}
+
+TEST_F(IvoxScript, BranchesTestTheIntegerValue) {
+  IvoxCIH* level = Run(R"(
+  Push "i" 0; SetVariable; Push "s" 0; SetVariable
+  top:
+  Push "i"; GetVariable; Push 10; LessThan2; BranchIfFalse end
+  Push "s"; Push "s"; GetVariable; Push "i"; GetVariable; Add2; SetVariable
+  Push "i"; Push "i"; GetVariable; Increment; SetVariable
+  BranchAlways top
+  end:
+  Push 0.5; BranchIfTrue a
+  Push "half" 1; SetVariable
+  a:
+  Push "true"; BranchIfTrue b
+  Push "text" 1; SetVariable
+  b:
+  Push -1; BranchIfTrue c
+  Push "minus" 1; SetVariable
+  c:
+  BranchAlways d
+  d:
+  Push "zero" 1; SetVariable)");
+  EXPECT_EQ(Var(level, "s"), "45");
+  EXPECT_EQ(Var(level, "half"), "1");
+  EXPECT_EQ(Var(level, "text"), "1");
+  EXPECT_EQ(Var(level, "minus"), "<none>");
+  EXPECT_EQ(Var(level, "zero"), "1");
+}
+
+TEST_F(IvoxScript, MethodCallsOnUndefinedAndCallWithAReceiver) {
+  IvoxCIH* level = Run(R"(
+  Push "cm" 1 2 3 3 undefined "m"; CallMethod; SetVariable
+  DefineFunction "f" "a" "b" { Push "a"; GetVariable; Push "b"; GetVariable; Add2; Return }
+  Push "c" 2 1 "recv" 3 "f"; GetVariable; Push "call"; CallMethod; SetVariable
+  Push "e" 0 "f"; GetVariable; Push "call"; CallMethod; SetVariable
+  Push 1 "f"; GetVariable; Push "call"; CallMethodPop
+  Push "kept" 1; SetVariable)");
+  EXPECT_EQ(Var(level, "cm"), "undefined");
+  EXPECT_EQ(Var(level, "c"), "3");
+  EXPECT_EQ(Var(level, "e"), "0");  // no receiver, no arguments: undefined + undefined
+  EXPECT_EQ(Var(level, "kept"), "1");
+  EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
+  EXPECT_EQ(gIvoxActionInterpreter.ThisCount(), 0);
+}
+
+}  // namespace
