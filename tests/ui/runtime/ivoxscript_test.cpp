@@ -125,4 +125,60 @@ TEST_F(IvoxScript, MethodCallsOnUndefinedAndCallWithAReceiver) {
   EXPECT_EQ(gIvoxActionInterpreter.ThisCount(), 0);
 }
 
+TEST_F(IvoxScript, ObjectLiteralsTypesDeletesAndWithBlocks) {
+  IvoxCIH* level = Run(R"(
+  Push "o" "x" 1 "x" 2 "y" 3 3; InitObject; SetVariable
+  Push "ox" "o"; GetVariable; Push "x"; GetMember; SetVariable
+  DefineFunction "f" { Push 1; Return }
+  Push "t1" 5; TypeOf; SetVariable
+  Push "t2" "o"; GetVariable; TypeOf; SetVariable
+  Push "t3" "f"; GetVariable; TypeOf; SetVariable
+  Push "t4" undefined; TypeOf; SetVariable
+  Push "t5" "s"; TypeOf; SetVariable
+  Push "d" "o"; GetVariable; Push "nope"; Delete; SetVariable
+  Push "o"; GetVariable; Push "y"; Delete; Pop
+  Push "oy" "o"; GetVariable; Push "y"; GetMember; SetVariable
+  Push undefined; With w1
+  Push "skipped" 1; SetVariable
+  w1:
+  Push "wx"; Push "o"; GetVariable; With w2
+  Push "x"; GetVariable
+  w2:
+  SetVariable)");
+  EXPECT_EQ(Var(level, "ox"), "1");  // the pair pushed first is stored last
+  EXPECT_EQ(Var(level, "t1"), "number");
+  EXPECT_EQ(Var(level, "t2"), "object");
+  EXPECT_EQ(Var(level, "t3"), "function");
+  EXPECT_EQ(Var(level, "t4"), "undefined");
+  EXPECT_EQ(Var(level, "t5"), "string");
+  EXPECT_EQ(Var(level, "d"), "1");
+  EXPECT_EQ(Var(level, "oy"), "undefined");
+  EXPECT_EQ(Var(level, "skipped"), "<none>");
+  EXPECT_EQ(Var(level, "wx"), "1");
+  EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
+}
+
+TEST_F(IvoxScript, NewRunsTheConstructorAndForInWalksThePrototypes) {
+  // Names ignore letter case: the class and its instance need distinct names.
+  IvoxCIH* level = Run(R"(
+  DefineFunction "Cls" "v" { Push "this"; GetVariable; Push "v" "v"; GetVariable; SetMember; Push 99; Return }
+  Push "inst" 7 1 "Cls"; NewObject; SetVariable
+  Push "pv" "inst"; GetVariable; Push "v"; GetMember; SetVariable
+  Push "bad" 1 2 2 "Nope"; NewObject; SetVariable
+  Push "Cls"; GetVariable; Push "prototype"; GetMember; Push "shared" 5; SetMember
+  Push "ps" "inst"; GetVariable; Push "shared"; GetMember; SetVariable
+  Push "names" ""; SetVariable
+  Push "inst"; GetVariable; Enumerate2
+  next:
+  StoreRegister 0; Push undefined; StrictEquals; BranchIfTrue fin
+  Push "names" "names"; GetVariable; Push r0; Add2; Push ","; Add2; SetVariable
+  BranchAlways next
+  fin:)");
+  EXPECT_EQ(Var(level, "pv"), "7");
+  EXPECT_EQ(Var(level, "bad"), "undefined");
+  EXPECT_EQ(Var(level, "ps"), "5");
+  EXPECT_EQ(Var(level, "names"), "shared,v,");  // own names pushed first, so read last
+  EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
+}
+
 }  // namespace
