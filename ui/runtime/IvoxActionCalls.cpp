@@ -57,6 +57,11 @@ void IvoxScriptFunction::DestroyGCPointers() {
   m_hash.DestroyGCPointers();
 }
 
+IvoxCIH* IvoxScriptFunctionInstance(IvoxValue* function) {
+  return function && function->isKind(IvoxVFT_ScriptFunction) ? static_cast<IvoxScriptFunction*>(function)->m_pInstance
+                                                               : nullptr;
+}
+
 u32 IvoxScriptFunction::ParamCount() const { return W(m_pDefinition + 4); }
 const char* IvoxScriptFunction::ParamName(u32 i) const {
   const char* n = reinterpret_cast<const char*>(Ptr(W(Ptr(W(m_pDefinition + 8)) + 4 * i)));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
@@ -16,6 +17,11 @@ constexpr char kFSCommand[] = "FSCommand:";
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAlnum(unsigned char c) { return IsDigit(char(c)) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 IvoxValue* Arg0(int argc) { return argc > 0 ? gIvoxActionInterpreter.at(0) : nullptr; }
+// Argument i, or undefined when fewer were passed.
+IvoxValue* Arg(int i, int argc) {
+  IvoxValue* v = i < argc ? gIvoxActionInterpreter.at(i) : nullptr;
+  return v ? v : gpUndefinedValue;
+}
 }  // namespace
 
 int _isNaN(IvoxValue* v) {
@@ -185,4 +191,33 @@ int IvoxActionInterpreter::isFSCommand(const char* url) {
 int IvoxActionInterpreter::doFSCommand(const char* url, const char* arguments) {
   if (gIvoxFuncs.pfnCommand) gIvoxFuncs.pfnCommand(url + sizeof kFSCommand - 1, arguments ? arguments : "");
   return 1;
+}
+
+IvoxValue* IvoxActionInterpreter::cbCallMethod_setInterval(IvoxValue*, int argc) {
+  IvoxValue* a0 = Arg(0, argc);
+  if (a0->isUndefined() || !gpPool) return IvoxInteger::Create(0);
+  IvoxValue* function = a0;
+  IvoxValue* thisObject = nullptr;
+  int first = 2;  // the first extra argument
+  if (!a0->isKind(IvoxVFT_NativeFunction) && !a0->isKind(IvoxVFT_ScriptFunction)) {
+    KivStringC name;
+    Arg(1, argc)->toString(name);
+    function = a0->findChild(&name, nullptr);
+    if (!function || function->isUndefined()) return IvoxInteger::Create(0);  // no such method
+    thisObject = a0;
+    first = 3;
+  }
+  const float interval = Arg(first - 1, argc)->toFloat();
+  IvoxValue* extra[IvoxAnimationPoolData::kTimerArgs];
+  int n = 0;
+  // Past six extra arguments the rest are dropped.
+  for (int i = first; i < argc && n < IvoxAnimationPoolData::kTimerArgs; ++i) extra[n++] = Arg(i, argc);
+  const int slot = gpPool->addIntervalTimer(function, thisObject, interval, extra, n);
+  return IvoxInteger::Create(slot < 0 ? gpPool->TimerSlots() : slot);
+}
+
+IvoxValue* IvoxActionInterpreter::cbCallMethod_clearInterval(IvoxValue*, int argc) {
+  IvoxValue* a0 = Arg(0, argc);
+  if (a0->isDefined() && gpPool) gpPool->clearIntervalTimer(a0->toInteger());  // ids outside the table do nothing
+  return gpUndefinedValue;
 }

@@ -112,5 +112,3 @@ void IvoxActionInterpreter::setVariable(IvoxValue* object, const KivStringC* nam
   setVariable(object, nullptr, name, value, 1, 0);
 }
 
-IvoxValue* IvoxActionInterpreter::cbCallMethod_setInterval(IvoxValue*, int) { return gpUndefinedValue; }
-IvoxValue* IvoxActionInterpreter::cbCallMethod_clearInterval(IvoxValue*, int) { return gpUndefinedValue; }

@@ -181,4 +181,55 @@ TEST_F(IvoxScript, NewRunsTheConstructorAndForInWalksThePrototypes) {
   EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
 }
 
+TEST_F(IvoxScript, IntervalsCallTheirFunctionAndTheTableHasBounds) {
+  // Clips answer the global functions' names; here the global object does.
+  gpGlobalGlobalObject->m_hash.Set(KivStringC("setInterval"), gpCBsetInterval);
+  IvoxCIH* level = Run(R"(
+  DefineFunction "tick" "a" {
+    Push "ticks" "ticks"; GetVariable; Push 1; Add2; SetVariable
+    Push "last" "a"; GetVariable; SetVariable
+  }
+  Push "ticks" 0; SetVariable
+  Push "id" "z" 100 "tick"; GetVariable; Push 3 "setInterval"; CallFunction; SetVariable)");
+  EXPECT_EQ(Var(level, "id"), "0");
+  IvoxUpdate(1000);
+  EXPECT_NE(Var(level, "ticks"), "0");
+  EXPECT_EQ(Var(level, "last"), "z");
+
+  IvoxActionInterpreter& in = gIvoxActionInterpreter;
+  IvoxValue* fn = level->getNativeHashVirtual()->Lookup(KivStringC("tick"));
+  ASSERT_NE(fn, nullptr);
+  // Eight extra arguments: the first six are kept.
+  for (int i = 8; i >= 1; --i) in.push(IvoxInteger::Create(i));
+  in.push(IvoxInteger::Create(50));
+  in.push(fn);
+  IvoxValue* id = IvoxActionInterpreter::cbCallMethod_setInterval(nullptr, 10);
+  const int slot = id->toInteger();
+  while (in.StackCount()) in.pop();
+  ASSERT_EQ(slot, 1);
+  EXPECT_EQ(gpPool->Timer(slot).argCount, 6);
+  // Fill the table: the next call answers the slot count.
+  const int slots = gpPool->TimerSlots();
+  for (int i = gpPool->ActiveTimers(); i <= slots; ++i) {
+    in.push(IvoxInteger::Create(50));
+    in.push(fn);
+    id = IvoxActionInterpreter::cbCallMethod_setInterval(nullptr, 2);
+    in.pop();
+    in.pop();
+  }
+  EXPECT_EQ(id->toInteger(), slots);
+  EXPECT_EQ(gpPool->ActiveTimers(), slots);
+  for (int bad : {slots, -1, 100000}) {
+    in.push(IvoxInteger::Create(bad));
+    IvoxActionInterpreter::cbCallMethod_clearInterval(nullptr, 1);
+    in.pop();
+  }
+  EXPECT_EQ(gpPool->ActiveTimers(), slots);
+  in.push(IvoxInteger::Create(slot));
+  IvoxActionInterpreter::cbCallMethod_clearInterval(nullptr, 1);
+  in.pop();
+  EXPECT_EQ(gpPool->ActiveTimers(), slots - 1);
+  EXPECT_EQ(IvoxActionInterpreter::cbCallMethod_setInterval(nullptr, 0)->toInteger(), 0);
+}
+
 }  // namespace
