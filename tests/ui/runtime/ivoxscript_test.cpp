@@ -8,6 +8,7 @@
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/IvoxHash.h"
+#include "ui/runtime/IvoxLoad.h"
 #include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/Ivox_local.h"
 #include "vmvc/vmvc.h"
@@ -230,6 +231,46 @@ TEST_F(IvoxScript, IntervalsCallTheirFunctionAndTheTableHasBounds) {
   in.pop();
   EXPECT_EQ(gpPool->ActiveTimers(), slots - 1);
   EXPECT_EQ(IvoxActionInterpreter::cbCallMethod_setInterval(nullptr, 0)->toInteger(), 0);
+}
+
+TEST_F(IvoxScript, HostOpcodesTraceDrawAndLoad) {
+  host->loadVariables["data.txt"] = "a=1&b=x%20y&&c=3";
+  IvoxCIH* level = Run(R"(
+  Push 5; Trace
+  Push "r10" 10; Random; SetVariable
+  Push "ru" undefined; Random; SetVariable
+  Push "r1" 1; Random; SetVariable
+  Push "FSCommand:quit" 1; GetUrl2
+  GetUrl "menu.VMV" "_level1"
+  GetUrl "http://example.invalid/page" "_level2"
+  Push "data.txt" "_level0"; GetUrl2
+  Push "t" 99; SetVariable
+  Push "" 4; GetProperty; Push "cf"; StackSwap; Pop
+  Push "x1" "" 0; GetProperty; SetVariable
+  Push "x2" "nothing" 0; GetProperty; SetVariable)");
+  bool traced = false;
+  for (const std::string& p : host->prints) traced |= p == "IvoxTrace: 5\n";
+  EXPECT_TRUE(traced);
+  const int r10 = std::stoi(Var(level, "r10"));
+  EXPECT_GE(r10, 0);
+  EXPECT_LT(r10, 10);
+  EXPECT_EQ(Var(level, "ru"), "0");
+  EXPECT_EQ(Var(level, "r1"), "0");
+  EXPECT_EQ(host->Calls("Command"), (std::vector<std::string>{"Command \"quit\" \"1\""}));
+  EXPECT_EQ(Var(level, "a"), "1");
+  EXPECT_EQ(Var(level, "b"), "x y");
+  EXPECT_EQ(Var(level, "c"), "<none>");
+  EXPECT_EQ(Var(level, "x2"), "undefined");
+  EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
+  ASSERT_NE(gpLinker, nullptr);
+  EXPECT_EQ(gpLinker->NumRequests(), 2);  // the movie itself and menu; the web page is ignored
+}
+
+TEST_F(IvoxScript, UrlsPastTheWorkBufferAreIgnored) {
+  const std::string longUrl(1100, 'a');
+  Run("GetUrl \"" + longUrl + ".vmv\" \"_level1\"");
+  ASSERT_NE(gpLinker, nullptr);
+  EXPECT_EQ(gpLinker->NumRequests(), 1);  // the movie itself only
 }
 
 }  // namespace
