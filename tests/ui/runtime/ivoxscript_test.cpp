@@ -8,6 +8,7 @@
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/IvoxHash.h"
+#include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxLoad.h"
 #include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/Ivox_local.h"
@@ -22,10 +23,11 @@ class IvoxScript : public RuntimeTest {
     host->nextHandle = 0x100;
   }
   // Runs the actions as the first frame of a movie on level 0.
-  IvoxCIH* Run(const std::string& actions) {
+  IvoxCIH* Run(const std::string& actions) { return RunScene("frame { actions {\n" + actions + "\n} }\n"); }
+  IvoxCIH* RunScene(const std::string& frames) {
     vmvc::Image img;
     std::string error;
-    const std::string scene = "movie \"s\"\nframe { actions {\n" + actions + "\n} }\n";
+    const std::string scene = "movie \"s\"\n" + frames;
     EXPECT_TRUE(vmvc::Compile(scene, &img, &error)) << error;
     host->AddMovie("s", img.movie, img.constants);
     IvoxLoadAnimation("s", "_level0");
@@ -271,6 +273,33 @@ TEST_F(IvoxScript, UrlsPastTheWorkBufferAreIgnored) {
   Run("GetUrl \"" + longUrl + ".vmv\" \"_level1\"");
   ASSERT_NE(gpLinker, nullptr);
   EXPECT_EQ(gpLinker->NumRequests(), 1);  // the movie itself only
+}
+
+TEST_F(IvoxScript, CallFrameTakesIntegersAndStepsStopTheClip) {
+  IvoxCIH* level = RunScene(R"(frame { actions {
+  Stop
+  Push "f2" 0; SetVariable
+  Push 2.0; CallFrame
+  Push 2; CallFrame
+  Push 3.0; GotoFrame2 1
+} }
+frame { actions { Push "f1" 1; SetVariable } }
+frame { actions { Push "f2" "f2"; GetVariable; Increment; SetVariable } }
+)");
+  EXPECT_EQ(Var(level, "f2"), "1");  // the float 2.0 ran nothing
+  EXPECT_EQ(Var(level, "f1"), "<none>");
+  IvoxCharacterSpriteInst* s = IvoxSpriteOf(level);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->m_iCurrentFrame, 0);
+  EXPECT_FALSE(s->Playing());
+}
+
+TEST_F(IvoxScript, NextFrameOnTheLastFrameStaysAndStops) {
+  IvoxCIH* level = RunScene("frame { actions { Play; NextFrame; PrevFrame } }\n");
+  IvoxCharacterSpriteInst* s = IvoxSpriteOf(level);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->m_iCurrentFrame, 0);
+  EXPECT_FALSE(s->Playing());
 }
 
 }  // namespace
