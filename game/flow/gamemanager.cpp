@@ -209,6 +209,11 @@ s32 GameGetSeriesFromRaceId(u16 raceId) {
   return series;
 }
 
+u8 GameRaceIdHasRow(u16 raceId) {
+  s8 series = kDefaultSeries;
+  return gm::Run(kSqlRaceSeries, &series, u32(raceId)) == QDB_ERROR_NONE ? 1 : 0;
+}
+
 s32 GameGetAllStarTypeFromRaceId(u16 raceId) {
   s8 type = 0;
   gm::Run(kSqlRaceAllStar, &type, u32(raceId));

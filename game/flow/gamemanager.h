@@ -174,6 +174,8 @@ s32 GameGetAllStarType();
 // Defaults without a row: 43 racers, series 0, all-star type 0.
 s32 GameGetMaxNumRacersForSeriesPointsRace(s32 series);
 s32 GameGetSeriesFromRaceId(u16 raceId);
+// 1 when the race table holds a row for the race id.
+u8 GameRaceIdHasRow(u16 raceId);
 s32 GameGetAllStarTypeFromRaceId(u16 raceId);
 s32 GameGetActiveProductionCarModel();
 u8 GameIsOnline();

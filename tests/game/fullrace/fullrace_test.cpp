@@ -1,0 +1,211 @@
+// Whole races from the front-end stand-in to the results: the 10-lap demo
+// race of 43 computer cars on each sample track, runs that repeat byte for
+// byte under one seed, and race data that cannot race.
+//
+// Each demo race runs some 20,000 to 40,000 frames of 43 cars; under the
+// sanitizers one takes tens of seconds, so the runs are shared between the
+// tests of this binary.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "support/engine_state.h"
+#include "support/veltra_run.h"
+
+#include "Source/Common/absent/absent.h"
+#include "game/race/raceresults.h"
+
+namespace {
+
+// The series-0 races of the sample database on each sample track (200 laps,
+// so the demo runs 10).
+struct TrackRaceT {
+  const char* track;
+  int race;
+};
+constexpr TrackRaceT kTracks[] = {{"short oval", 3}, {"superspeedway", 1}, {"road course", 2}};
+
+struct RunT {
+  int rc = -1;
+  std::string log;
+  std::string json;
+  RaceResultsT results;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string DemoScript(int race) {
+  return "1 plug 0 pad\n20 popup 0\n40 popup 0\n60 fe demo " + std::to_string(race) + "\n61 fe exit\n";
+}
+
+RunT RunGame(const std::string& script, u32 seed, const std::string& disc = TestDiscRoot(), s64 frames = 200000) {
+  static int serial = 0;
+  RunT r;
+  VeltraOptionsT o;
+  o.disc = disc;
+  o.virtualClock = true;
+  o.frames = frames;
+  o.seed = seed;
+  o.results = TestTempFolder("fullrace") + "/results" + std::to_string(++serial) + ".json";
+  std::filesystem::remove(o.results);
+  AbsentResetAll();
+  r.log = TestRunVeltra(o, script, &r.rc);
+  r.json = ReadFile(o.results);
+  r.results = RaceResultsLast();
+  return r;
+}
+
+// One run per race and seed in this process.
+const RunT& DemoRun(int race, u32 seed) {
+  static std::map<std::pair<int, u32>, RunT> runs;
+  auto it = runs.find({race, seed});
+  if (it == runs.end()) it = runs.emplace(std::make_pair(race, seed), RunGame(DemoScript(race), seed)).first;
+  return it->second;
+}
+
+TEST(FullRace, TenLapDemoOnEachSampleTrackRunsToTheResultsAndBackToTheFrontEnd) {
+  for (const TrackRaceT& t : kTracks) {
+    SCOPED_TRACE(t.track);
+    const RunT& run = DemoRun(t.race, 0);
+    ASSERT_EQ(run.rc, 0) << run.log;
+    std::string missing;
+    EXPECT_TRUE(TestLogInOrder(run.log,
+                               {"game: set-up mode 3 (demo) race", "field 44 racers 43", "laps 10",
+                                "-> 27 \"RacePreGreen\"",
+                                "race: no renderer; the race runs without pictures", "-> 28 \"Race\"", "-> 40 \"PostRace\"", "-> 47 \"Quit\"",
+                                "results: lap 1 crossing order:", "results: lap 10 crossing order:",
+                                "results:   1  #", "-> 5 \"Interface Frontend\"",
+                                "frontend: exit", "veltra: orderly shutdown"},
+                               &missing))
+        << missing << "\n" << run.log;
+    EXPECT_EQ(run.log.find("results: lap 11 "), std::string::npos);
+    // Told once a run.
+    EXPECT_EQ(run.log.find("no renderer"), run.log.rfind("no renderer"));
+
+    const RaceResultsT& r = run.results;
+    EXPECT_EQ(r.raceId, t.race);
+    EXPECT_EQ(r.laps, 10);
+    ASSERT_EQ(r.cars.size(), 43u);
+    EXPECT_EQ(r.cars[0].laps, 10);
+    EXPECT_TRUE(r.cars[0].running);
+    s32 led = 0;
+    for (size_t k = 0; k < r.cars.size(); ++k) {
+      const RaceResultCarT& c = r.cars[k];
+      EXPECT_EQ(c.position, s32(k + 1));
+      EXPECT_LE(c.laps, 10) << "#" << c.number;
+      EXPECT_GE(c.laps, 0);
+      EXPECT_TRUE(std::isfinite(c.fastestLap)) << "#" << c.number;
+      if (c.fastestLapNum > 0) {
+        EXPECT_GT(c.fastestLap, 0.0f);
+      }
+      EXPECT_FALSE(c.driver.empty());
+      if (k > 0) {
+        EXPECT_LE(c.laps, r.cars[k - 1].laps);
+      }
+      led += c.lapsLed;
+    }
+    EXPECT_EQ(led, 10);
+    ASSERT_EQ(r.crossings.size(), 10u);
+    // The leader of every lap is the car that completed it first.
+    EXPECT_EQ(r.crossings[9].front(), r.cars[0].carIndex);
+    // The file holds the same order.
+    EXPECT_NE(run.json.find("\"laps\": 10"), std::string::npos);
+    EXPECT_NE(run.json.find("{\"position\": 43,"), std::string::npos) << run.json;
+    EXPECT_EQ(run.json, RaceResultsJson(r));
+  }
+}
+
+TEST(FullRace, OneSeedRepeatsByteForByteAndAnotherDiffers) {
+  const int race = kTracks[0].race;
+  const RunT& a = DemoRun(race, 0);
+  const RunT b = RunGame(DemoScript(race), 0);
+  const RunT& c = DemoRun(race, 11);
+  ASSERT_EQ(a.rc, 0);
+  ASSERT_EQ(b.rc, 0);
+  ASSERT_EQ(c.rc, 0);
+  EXPECT_EQ(a.log, b.log);
+  EXPECT_EQ(a.json, b.json);
+  EXPECT_FALSE(a.json.empty());
+  EXPECT_NE(a.json, c.json);
+  EXPECT_NE(a.log, c.log);
+}
+
+TEST(FullRace, ResultsTextAndJsonNameEveryCautionAndStop) {
+  RaceResultsT r;
+  r.raceId = 7;
+  r.raceType = 3;
+  r.laps = 3;
+  RaceResultCarT a;
+  a.position = 1;
+  a.carIndex = 0;
+  a.number = 12;
+  a.driver = "Ann \"Quick\" Lee";
+  a.laps = 3;
+  a.lapsLed = 3;
+  a.fastestLap = 31.25f;
+  a.fastestLapNum = 2;
+  a.pitStops = 2;
+  a.pitStopsUnderCaution = 1;
+  RaceResultCarT b;
+  b.position = 2;
+  b.carIndex = 1;
+  b.number = 5;
+  b.driver = "Bo Dee";
+  b.laps = 1;
+  b.running = false;
+  b.status = "retired (blown engine)";
+  a.status = "running";
+  r.cars = {a, b};
+  RaceResultCautionT y;
+  y.lap = 1;
+  y.endLap = 2;
+  y.cause = 3;
+  y.causeName = "spun car";
+  y.carIndex = 1;
+  r.cautions = {y};
+  r.crossings = {{0, 1}, {0}, {0}};
+  const std::string text = RaceResultsText(r);
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(text,
+                             {"results: race 7 (race type 3), 3 laps, 2 cars", "results: lap 1 crossing order: #12 #5",
+                              "results: lap 3 crossing order: #12", "results:   1  #12  Ann \"Quick\" Lee",
+                              "31.250 (lap 2)", "running", "results:   2  #5   Bo Dee", "retired (blown engine)",
+                              "results: 1 caution(s)", "results: caution 1: laps 2-2, spun car (car #5)",
+                              "results: pit stops of #12: 2 (1 under caution)"},
+                             &missing))
+      << missing << "\n" << text;
+  const std::string json = RaceResultsJson(r);
+  EXPECT_NE(json.find("\"driver\": \"Ann \\\"Quick\\\" Lee\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"fastestLap\": null"), std::string::npos);
+  EXPECT_NE(json.find("{\"lap\": 2, \"endLap\": 2, \"cause\": \"spun car\", \"car\": 5}"), std::string::npos) << json;
+  EXPECT_NE(json.find("[12, 5]"), std::string::npos);
+}
+
+TEST(FullRace, ARaceIdWithNoRowStartsNothingAndTheProgramStopsInOrder) {
+  const RunT run = RunGame("20 popup 0\n40 popup 0\n60 fe demo 9999\n61 fe exit\n", 0, TestDiscRoot(), 2000);
+  EXPECT_EQ(run.rc, 0);
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(run.log,
+                             {"frontend: race 9999 has no row in the race table; nothing starts", "frontend: exit",
+                              "veltra: orderly shutdown"},
+                             &missing))
+      << missing << "\n" << run.log;
+  EXPECT_EQ(run.log.find("Race_Group"), std::string::npos);
+  const RunT quick = RunGame("20 popup 0\n40 popup 0\n60 fe quickrace 9999\n61 fe exit\n", 0, TestDiscRoot(), 2000);
+  EXPECT_EQ(quick.rc, 0);
+  EXPECT_NE(quick.log.find("frontend: race 9999 has no row"), std::string::npos) << quick.log;
+  EXPECT_EQ(quick.log.find("Race_Group"), std::string::npos);
+}
+
+}  // namespace
