@@ -34,6 +34,8 @@
 #include "game/flow/gsflow.h"
 #include "game/flow/movie.h"
 #include "game/flow/racegroup.h"
+#include "game/ai/aicore.h"
+#include "game/world/ptrack.h"
 #include "game/modes/speedzone.h"
 #include "game/race/input.h"
 #include "game/race/inputpad.h"
@@ -198,6 +200,21 @@ bool RaceKnown(u32 race) {
   return false;
 }
 
+// The race set up in the database can race: its track entry loads with a
+// start slot for every car, and its computer speeds load. Otherwise the log
+// says why and nothing starts.
+bool RaceDataReady(u32 race) {
+  s32 cars = race <= 0xFFFF ? GameGetMaxNumRacersForSeriesPointsRace(GameGetSeriesFromRaceId(u16(race))) : 43;
+  if (cars > 43 || cars < 1) cars = 43;
+  std::string why;
+  if (PTrackCheck(u32(cars), &why) && AISpeedsCheck(&why)) return true;
+  if (race <= 0xFFFF)
+    GSLog("frontend: race %u cannot run: %s; nothing starts", unsigned(race), why.c_str());
+  else
+    GSLog("frontend: the demo race cannot run: %s; nothing starts", why.c_str());
+  return false;
+}
+
 void StartDemo(const char* why, u32 race = 0x10000) {
   if (race <= 0xFFFF) {
     GSLog("frontend: demo race on race %u%s", unsigned(race), why);
@@ -206,6 +223,7 @@ void StartDemo(const char* why, u32 race = 0x10000) {
     GSLog("frontend: demo race%s", why);
     DbUtilStartDemoRace();
   }
+  if (!RaceDataReady(race)) return;
   flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGDEMO);
 }
 
@@ -253,6 +271,8 @@ bool FromFrontEnd(ChoiceE choice) {
   }
   if (choice == CHOICE_QUICK_RACE) {
     if (!RaceKnown(g_race.load())) return true;
+    GameSetRaceId(u16(g_race.load()));
+    if (!RaceDataReady(g_race.load())) return true;
     const u8 players = u8(g_players.load());
     GSLog("frontend: quick race %u with %u player(s)", unsigned(g_race.load()), unsigned(players));
     GameStartQuickRace(players, players);
