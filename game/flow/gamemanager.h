@@ -121,6 +121,9 @@ s32 GameGetActiveSeries();
 // numRacers = min(n, numSelectedCars - 1); numAI may go below 0.
 void GameSetNumRacers(s8 n);
 void GameSetNumLaps(s32 laps);
+// The laps of every later race session (race type 3) in place of its share of
+// the distance (the front-end stand-in's "fe laps"); 0 goes back to the share.
+void GameSetLapsOverride(s32 laps);
 void GameSetNumSelectedCars(s8 n);
 void GameSetRestart(u8 restarted);
 void GameSetAllStarRaceType(s32 type);

@@ -13,6 +13,7 @@
 //   fe pause | resume | restart   in a race (restart also in a post-race menu)
 //   fe quit                       leave a race, a mode's screen or the movie player
 //   fe exit                       back on the front end, stop the program in order
+//   fe laps N                     later races run N laps (0: their share of the distance)
 //
 // A word is taken on the retrace it is due and acted on by the next frame
 // of the interface or race group where it fits; a word that does not fit
@@ -63,6 +64,7 @@ enum ChoiceE : u32 {
   CHOICE_RACE,
   CHOICE_SESSION,
   CHOICE_EXIT,
+  CHOICE_LAPS,
 };
 
 struct WordT {
@@ -75,7 +77,7 @@ constexpr WordT kWords[] = {
     {"season", CHOICE_SEASON},        {"career", CHOICE_CAREER},     {"playoff", CHOICE_PLAYOFF},
     {"lightning", CHOICE_LIGHTNING},  {"speedzone", CHOICE_SPEEDZONE}, {"prologue", CHOICE_PROLOGUE},
     {"movies", CHOICE_MOVIES},        {"race", CHOICE_RACE},         {"session", CHOICE_SESSION},
-    {"exit", CHOICE_EXIT},
+    {"exit", CHOICE_EXIT},                {"laps", CHOICE_LAPS},
 };
 
 struct SessionWordT {
@@ -146,6 +148,11 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
         *error = "fe demo takes at most a race id (0-65534)";
         return false;
       }
+    } else if (w.choice == CHOICE_LAPS) {
+      if (args.size() != 2 || !ParseNumber(args[1], 0, 9999, &v)) {
+        *error = "fe laps needs a number of laps (0-9999)";
+        return false;
+      }
     } else if (w.choice == CHOICE_SESSION) {
       if (args.size() != 2 || SessionOf(args[1]) < 0) {
         *error = "fe session takes practice, qualify, happyhour or race";
@@ -169,6 +176,10 @@ void Apply(const std::vector<std::string>& args) {
     if (w.choice == CHOICE_SESSION) {
       g_session = u32(SessionOf(args[1]));
       return;  // a setting for the weekend screen, not a choice to act on
+    }
+    if (w.choice == CHOICE_LAPS) {
+      GameSetLapsOverride(s32(std::strtol(args[1].c_str(), nullptr, 10)));
+      return;  // a setting, not a choice to act on
     }
     if (w.choice == CHOICE_EXIT) {
       g_exit = true;
@@ -480,6 +491,7 @@ void FrontEndStandInReset() {
   g_waitLogged = CHOICE_NONE;
   g_demoRace = 0x10000;
   g_exit = false;
+  GameSetLapsOverride(0);
 }
 
 void FrontEndStandInProcess() {

@@ -20,7 +20,11 @@
 #include "support/veltra_run.h"
 
 #include "Source/Common/absent/absent.h"
+#include "game/flow/fggroups.h"
+#include "game/flow/gsflow.h"
+#include "game/race/racelogic.h"
 #include "game/race/raceresults.h"
+#include "game/world/car.h"
 
 namespace {
 
@@ -31,10 +35,11 @@ struct TrackRaceT {
   int race;
 };
 constexpr TrackRaceT kTracks[] = {{"short oval", 3}, {"superspeedway", 1}};
-// On the figure-eight road course the leader stops at the overpass (the upper
-// road's crossing station, 0.557 of the lap) about a minute after the green,
-// off the road by the race monitor, and the demo ends by its stuck-leader rule
-// before the flag. Kept as a disabled case until that is mended.
+// On the figure-eight road course the field stops at the foot of the ramp up
+// to the overpass (0.47 of the lap, about 35 s after the green: a car at
+// 120 ft/s stops within a second at ground level) and the demo ends by its
+// stuck-leader rule before the flag. Kept as a disabled case until the
+// car and track models are mended there.
 constexpr TrackRaceT kRoadCourse = {"road course", 2};
 
 struct RunT {
@@ -246,6 +251,53 @@ TEST(FullRace, ARaceIdWithNoRowStartsNothingAndTheProgramStopsInOrder) {
   EXPECT_EQ(quick.rc, 0);
   EXPECT_NE(quick.log.find("frontend: race 9999 has no row"), std::string::npos) << quick.log;
   EXPECT_EQ(quick.log.find("Race_Group"), std::string::npos);
+}
+
+// The test driver: from the green, the computer drives the local player's car.
+Car_t* g_driven = nullptr;
+void DriveThePlayer(s64) {
+  if (!flowManager.IsGroupStarted(FG_RACE) || flowManager.GetActiveStage(FG_RACE) != FS_RACE_RACE) return;
+  Car_t* car = CarGetPlayerCar(0);
+  if (!car || car == g_driven) return;
+  g_driven = car;
+  car->iControllerKind = 0;
+  RLTakeControlFromPlayer(car, 2);
+}
+
+// With the player's car handed to the computer at the green, the 3-lap quick
+// race on the short oval throws a caution on its first lap and then waits in
+// QC_Restart to the end of the run (60,000 frames). Disabled until the
+// caution sequence with a local player is mended.
+TEST(FullRace, DISABLED_AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
+  g_driven = nullptr;
+  AbsentResetAll();
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 60000;
+  o.frameHook = DriveThePlayer;
+  o.results = TestTempFolder("fullrace") + "/quick.json";
+  int rc = -1;
+  const std::string log =
+      TestRunVeltra(o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 fe laps 3\n60 fe quickrace 3 1\n61 fe exit\n", &rc);
+  EXPECT_EQ(rc, 0);
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log,
+                             {"frontend: quick race 3 with 1 player(s)", "-> 27 \"RacePreGreen\"", "-> 28 \"Race\"",
+                              "-> 40 \"PostRace\"", "results: race 3 (race type 3), 3 laps, 43 cars",
+                              "results: lap 3 crossing order:", "-> 5 \"Interface Frontend\"", "frontend: exit",
+                              "veltra: orderly shutdown"},
+                             &missing))
+      << missing << "\n" << log;
+  const RaceResultsT& r = RaceResultsLast();
+  ASSERT_EQ(r.cars.size(), 43u);
+  EXPECT_EQ(r.cars[0].laps, 3);
+  s32 led = 0;
+  for (const RaceResultCarT& c : r.cars) {
+    EXPECT_LE(c.laps, 3);
+    led += c.lapsLed;
+  }
+  EXPECT_EQ(led, 3);
 }
 
 // Copies of the sample disc with one race file missing or cut short.
