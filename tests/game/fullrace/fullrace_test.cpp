@@ -7,6 +7,8 @@
 // tests of this binary.
 #include "build_paths.h"
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/engine_state.h"
 #include "support/veltra_run.h"
@@ -25,6 +28,8 @@
 #include "game/race/racelogic.h"
 #include "game/race/raceresults.h"
 #include "game/world/car.h"
+#include "game/world/ptrack.h"
+#include "trackgen/trackgen.h"
 
 namespace {
 
@@ -326,6 +331,87 @@ TEST(FullRace, MissingOrCutRaceFilesStartNothingAndTheProgramStopsInOrder) {
       fs::remove(disc / c.file);
     const RunT run = RunGame("20 popup 0\n40 popup 0\n60 fe demo 3\n61 fe exit\n", 0, disc.string(), 3000);
     EXPECT_EQ(run.rc, 0) << run.log;
+    std::string missing;
+    EXPECT_TRUE(TestLogInOrder(run.log, {c.says, "frontend: exit", "veltra: orderly shutdown"}, &missing))
+        << missing << "\n" << run.log;
+    EXPECT_EQ(run.log.find("Race_Group"), std::string::npos);
+  }
+}
+
+// Discs whose track files the track generator writes with one entry spoilt:
+// the short oval's track entry cut short, its grid cut to ten slots, its
+// speeds entry cut short; and one with the files as generated.
+struct SpoiltCaseT {
+  const char* name;
+  const char* says;
+};
+constexpr SpoiltCaseT kSpoilt[] = {
+    {"track entry cut short", "frontend: race 3 cannot run: tk_phys.dat entry 0 refused: "},
+    {"ten start slots", "frontend: race 3 cannot run: tk_phys.dat entry 0 has 10 start slots for 43 cars"},
+    {"speeds entry cut short", "frontend: race 3 cannot run: ai_spds.dat entry 0 refused"},
+    {"as generated", nullptr},
+};
+
+// Writes disc k of kSpoilt into dir (a copy of the sample disc); false with
+// the reason.
+bool WriteSpoiltDisc(size_t k, const std::string& dir, std::string* error) {
+  namespace fs = std::filesystem;
+  std::vector<trackgen::Track> tracks;
+  for (const trackgen::Params& p : trackgen::SampleTracks()) {
+    trackgen::Track t;
+    if (!trackgen::Generate(p, &t, error)) return false;
+    tracks.push_back(t);
+  }
+  if (k == 0) tracks[0].phys.resize(64);
+  if (k == 1) {
+    ptrack_t model;
+    std::vector<u8> speeds;
+    trackgen::Track info;
+    if (!trackgen::BuildModel(tracks[0].params, &model, &speeds, &info, error)) return false;
+    model.startPos[2].resize(10);
+    model.numStartPos[2] = 10;
+    tracks[0].phys = PtkSerialiseBlob(model);
+  }
+  if (k == 2) tracks[0].speeds.resize(8);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::copy(TestDiscRoot(), dir, fs::copy_options::recursive, ec);
+  if (ec) {
+    *error = ec.message();
+    return false;
+  }
+  return trackgen::WriteDiscFiles(dir, tracks, error);
+}
+
+TEST(FullRace, SpoiltTrackEntriesStartNothingAndTheProgramStopsInOrder) {
+  const std::string root = TestTempFolder("fullrace_spoilt");
+  // The generator runs the engine's loaders, whose state a later whole run
+  // must not inherit: the discs are written by a child process.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (size_t k = 0; k < std::size(kSpoilt); ++k) {
+      std::string error;
+      if (!WriteSpoiltDisc(k, root + "/disc" + std::to_string(k), &error)) {
+        std::fprintf(stderr, "%s: %s\n", kSpoilt[k].name, error.c_str());
+        _exit(1);
+      }
+    }
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (size_t k = 0; k < std::size(kSpoilt); ++k) {
+    const SpoiltCaseT& c = kSpoilt[k];
+    SCOPED_TRACE(c.name);
+    const std::string disc = root + "/disc" + std::to_string(k);
+    const RunT run = RunGame("20 popup 0\n40 popup 0\n60 fe demo 3\n61 fe exit\n", 0, disc, 2000);
+    EXPECT_EQ(run.rc, 0) << run.log;
+    if (!c.says) {
+      EXPECT_NE(run.log.find("-> 28 \"Race\""), std::string::npos) << run.log;
+      continue;
+    }
     std::string missing;
     EXPECT_TRUE(TestLogInOrder(run.log, {c.says, "frontend: exit", "veltra: orderly shutdown"}, &missing))
         << missing << "\n" << run.log;
