@@ -243,6 +243,12 @@ void RaceResultsCautionOut(s32 cause, s32 carIndex) {
   c.causeName = CautionCauseName(cause);
   c.carIndex = carIndex;
   g_state.cautions.push_back(c);
+  Car_t* car = carIndex >= 0 ? CarGetByIndex(carIndex) : nullptr;
+  const unsigned number = car && car->pInfo ? unsigned(car->pInfo->uNumberId) : 0u;
+  if (car)
+    GSLog("race: caution on lap %d: %s (car #%u)", int(c.lap + 1), c.causeName.c_str(), number);
+  else
+    GSLog("race: caution on lap %d: %s", int(c.lap + 1), c.causeName.c_str());
 }
 
 void RaceResultsGreen() {
