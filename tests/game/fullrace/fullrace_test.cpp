@@ -270,9 +270,9 @@ void DriveThePlayer(s64) {
 }
 
 // With the player's car handed to the computer at the green, the 3-lap quick
-// race on the short oval throws a caution on its first lap and then waits in
-// QC_Restart to the end of the run (60,000 frames). Disabled until the
-// caution sequence with a local player is mended.
+// race on the short oval throws a caution on its first lap (a computer car,
+// #48, backwards) and then waits in QC_Restart to the end of the run (60,000
+// frames). Disabled until the caution sequence with a local player is mended.
 TEST(FullRace, DISABLED_AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
   g_driven = nullptr;
   AbsentResetAll();
