@@ -21,6 +21,39 @@ const char* const gaszPropertyNames[22] = {
 };
 
 namespace {
+constexpr u32 kSpriteRecordSize = 20;
+}  // namespace
+
+// Places a copy of a clip next to it. A copy of a clip that owns its record
+// owns a copy of that record, so that each record is freed once.
+void _doCloneSprite(IvoxCIH* context, IvoxValue* target, IvoxValue* source, IvoxValue* newName, int depth,
+                    IvoxValue* initObject) {
+  IvoxValue* found = nullptr;
+  IvoxActionInterpreter::valueToObject(context, target, source, &found);
+  if (!found || !found->isMovieClipHandle()) return;
+  auto* src = static_cast<IvoxCIH*>(found);
+  IvoxCIH* parent = src->m_pParent;
+  IvoxCharacterSpriteInst* list = parent ? IvoxSpriteOf(parent) : nullptr;
+  IvoxCharacterInst* inst = src->m_pInstance;
+  if (!list || !inst || inst == kIvoxHeadMarker) return;
+  KivStringC name;
+  newName->toString(name);
+  IvoxCharacterSpriteInst* srcSprite = IvoxSpriteOf(src);
+  const u8* actions = srcSprite ? srcSprite->m_pClipActions : nullptr;
+  const float ratio = src->isKind(IvoxVFT_CharacterMorphInst) ? static_cast<IvoxCharacterMorphInst*>(inst)->m_fRatio : 0.0f;
+  IvoxCIH* copy = list->m_list.placeObject(nullptr, depth, inst->m_pCharacter, &name, parent, true, -1, &src->m_cxform,
+                                           &src->m_matrix, actions, ratio, initObject);
+  if (srcSprite && srcSprite->m_uOwnsCharacter && copy && copy->isDefined())
+    if (IvoxCharacterSpriteInst* cs = IvoxSpriteOf(copy)) {
+      void* record = IvoxMemAlloc(kSpriteRecordSize);
+      std::memcpy(record, inst->m_pCharacter, kSpriteRecordSize);
+      cs->m_pCharacter = static_cast<IvoxCharacter*>(record);
+      cs->m_uOwnsCharacter = 1;
+    }
+  if (gpPool) gpPool->_tickNewInsts();
+}
+
+namespace {
 using In = IvoxActionInterpreter;
 using Ctx = IvoxActionInterpreter::LocalContextT;
 constexpr u32 kUrlBuffer = 1024;
@@ -162,6 +195,13 @@ void RemoveSprite(In* in, Ctx* c) {
   }
   in->pop();
 }
+void CloneSprite(In* in, Ctx* c) {
+  if (!Need(in, 3)) return;
+  _doCloneSprite(c->thisInstance, c->target, in->at(2), in->at(1), in->at(0)->toInteger(), nullptr);
+  in->pop();
+  in->pop();
+  in->pop();
+}
 void Trace(In* in, Ctx*) {
   if (!Need(in, 1)) return;
   KivStringC text;
@@ -242,7 +282,7 @@ void GetUrl2(In* in, Ctx* c) {
 const IvoxActionInterpreter::RegisterHandlers s_timelineHandlers{
     {0x04, NextFrame},   {0x05, PrevFrame},    {0x06, Play},       {0x07, Stop},        {0x81, GotoFrame},
     {0x9F, GotoFrame2},  {0x8B, SetTarget},    {0x20, SetTarget2}, {0x22, GetProperty}, {0x23, SetProperty},
-    {0x25, RemoveSprite}, {0x26, Trace},       {0x34, GetTimer},   {0x30, Random},      {0x83, GetUrl},
+    {0x24, CloneSprite}, {0x25, RemoveSprite}, {0x26, Trace},       {0x34, GetTimer},   {0x30, Random},      {0x83, GetUrl},
     {0x9A, GetUrl2},
 };
 }  // namespace

@@ -302,4 +302,20 @@ TEST_F(IvoxScript, NextFrameOnTheLastFrameStaysAndStops) {
   EXPECT_FALSE(s->Playing());
 }
 
+TEST_F(IvoxScript, ClonesAreMadeAndOnlyScriptMadeClipsAreRemoved) {
+  IvoxCIH* level = RunScene(R"(sprite s { frame { } }
+frame { place s depth 1 name "menu"; actions {
+  Push "menu" "copy" 16384; CloneSprite
+  Push "t1" "copy"; GetVariable; TypeOf; SetVariable
+  Push "menu"; RemoveSprite
+  Push "t2" "menu"; GetVariable; TypeOf; SetVariable
+  Push "copy"; RemoveSprite
+  Push "t3" "copy"; GetVariable; TypeOf; SetVariable
+} }
+)");
+  EXPECT_EQ(Var(level, "t1"), "movieclip");
+  EXPECT_EQ(Var(level, "t2"), "movieclip");  // placed by the timeline: stays
+  EXPECT_EQ(Var(level, "t3"), "undefined");
+}
+
 }  // namespace
