@@ -99,10 +99,10 @@ void IvoxActionInterpreter::callFunction(IvoxValue* thisValue, IvoxValue* functi
       }
     }
   }
-  if (!result->IsReleaseAtEnd()) result->AddRef();  // kept alive across the pops
+  result->AddRef();  // kept alive across the pops
   for (int i = 0; i < argc; ++i) pop();
   push(result);
-  if (!result->IsReleaseAtEnd()) result->Release();
+  result->Release();
 }
 
 void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFunction* fn, int argc) {

@@ -38,12 +38,12 @@ void CallFunction(In* in, Ctx* c) {
     In::getContext(c->thisInstance, c->target, &static_cast<IvoxString*>(name)->str, &context, leaf);
     fn = in->getVariable(context ? context : c->thisInstance, c->target, &leaf, 1, 1);
   }
-  if (!fn->IsReleaseAtEnd()) fn->AddRef();
+  fn->AddRef();
   in->pop();
   in->pop();
   // A count past the stack would take what is not there: no arguments then.
   in->callFunction(context ? context : c->thisInstance, fn, argc >= 0 && argc <= in->StackCount() ? argc : 0);
-  if (!fn->IsReleaseAtEnd()) fn->Release();
+  fn->Release();
 }
 
 bool NameIs(const KivStringC& name, const char* what) { return Ivox_stricmp(name.c_str(), what) == 0; }
@@ -79,7 +79,7 @@ void CallMethod(In* in, Ctx* c) {
   IvoxValue* held[3];
   int nHeld = 0;
   auto Hold = [&](IvoxValue* v) {
-    if (!v->IsReleaseAtEnd()) v->AddRef();
+    v->AddRef();
     held[nHeld++] = v;
   };
   Hold(object);
@@ -138,7 +138,7 @@ void CallMethod(In* in, Ctx* c) {
     flagged->m_uFlags &= ~2u;
   }
   for (int i = 0; i < nHeld; ++i)
-    if (!held[i]->IsReleaseAtEnd()) held[i]->Release();
+    held[i]->Release();
   in->popThis();
 }
 

@@ -49,7 +49,7 @@ IvoxValue* _createObject(IvoxValue* context, IvoxValue* target, const KivStringC
     PopN(&in, argc);
     return nullptr;
   }
-  if (!ctor->IsReleaseAtEnd()) ctor->AddRef();
+  ctor->AddRef();
   auto* obj = new IvoxObject();
   obj->AddRef();
   IvoxNativeHash* ch = ctor->getNativeHashVirtual();
@@ -63,7 +63,7 @@ IvoxValue* _createObject(IvoxValue* context, IvoxValue* target, const KivStringC
   in.callFunction(obj, ctor, argc);
   obj->m_uFlags &= ~2u;
   in.pop();  // new yields the object, never the constructor's result
-  if (!ctor->IsReleaseAtEnd()) ctor->Release();
+  ctor->Release();
   return obj;
 }
 
@@ -148,10 +148,10 @@ void New(In* in, Ctx* c, IvoxValue* context, int operands) {
   KivStringC name = Text(in->at(0));
   const int argc = in->at(operands - 1)->toInteger();
   IvoxValue* holder = context;
-  if (holder && !holder->IsReleaseAtEnd()) holder->AddRef();
+  if (holder) holder->AddRef();
   PopN(in, operands);
   IvoxValue* obj = _createObject(context, c->target, &name, argc);
-  if (holder && !holder->IsReleaseAtEnd()) holder->Release();
+  if (holder) holder->Release();
   if (!obj) {
     in->push(gpUndefinedValue);
     return;

@@ -263,9 +263,9 @@ void GetUrl2(In* in, Ctx* c) {
     In::doFSCommand(url.c_str(), t.c_str());
   } else if (url.Size() && !MovieSuffix(url.c_str(), url.Size())) {
     IvoxValue* where = b->isString() ? in->getVariable(c->thisInstance, c->target, &static_cast<IvoxString*>(b)->str, 1, 1) : b;
-    if (!where->IsReleaseAtEnd()) where->AddRef();
+    where->AddRef();
     in->loadVariables(where, c->target, &url);
-    if (!where->IsReleaseAtEnd()) where->Release();
+    where->Release();
   } else {
     KivStringC target;
     b->toString(target);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "runtime_fixture.h"
 #include "ui/runtime/IvoxActionInterpreter.h"
@@ -33,6 +34,17 @@ class IvoxScript : public RuntimeTest {
     IvoxLoadAnimation("s", "_level0");
     IvoxUpdate(0);
     return static_cast<IvoxCIH*>(gIvoxActionInterpreter.getVariable(_IvoxGetAnimationAtLevel(0), "_level0"));
+  }
+  // Compiles a script, runs it, and answers its trace lines.
+  std::vector<std::string> Script(const std::string& source) {
+    std::string assembly, error;
+    EXPECT_TRUE(vmvc::CompileScript(source, &assembly, &error)) << error;
+    host->prints.clear();
+    Run(assembly);
+    std::vector<std::string> lines;
+    for (const std::string& p : host->prints)
+      if (p.rfind("IvoxTrace: ", 0) == 0) lines.push_back(p.substr(11, p.size() - 12));
+    return lines;
   }
   static std::string Var(IvoxValue* owner, const char* name) {
     IvoxNativeHash* t = owner ? owner->getNativeHashVirtual() : nullptr;
@@ -316,6 +328,52 @@ frame { place s depth 1 name "menu"; actions {
   EXPECT_EQ(Var(level, "t1"), "movieclip");
   EXPECT_EQ(Var(level, "t2"), "movieclip");  // placed by the timeline: stays
   EXPECT_EQ(Var(level, "t3"), "undefined");
+}
+
+TEST_F(IvoxScript, CompiledScriptsRunLoopsFunctionsAndObjects) {
+  const auto lines = Script(R"(
+    var s = 0;
+    for (var i = 0; i < 10; i++) { if (i == 3) continue; if (i == 8) break; s += i; }
+    trace(s);
+    var n = 0;
+    while (true) { n++; if (n >= 5) break; }
+    do { n = n * 2; } while (n < 100);
+    trace(n);
+    function fact(k) { if (k <= 1) return 1; return k * fact(k - 1); }
+    trace(fact(5));
+    function counter(start) {
+      var c = start;
+      function bump() { c = c + 1; return c; }
+      bump(); return bump();
+    }
+    trace(counter(40));
+    var o = {x: 1, y: "two"};
+    o.z = o.x + 2;
+    o["w"] = 7;
+    trace(o.x + "," + o.y + "," + o.z + "," + o.w);
+    function Point(x, y) { this.x = x; this.y = y; }
+    var p = new Point(3, 4);
+    trace(p.x * p.x + p.y * p.y);
+    trace(typeof p + " " + typeof fact + " " + typeof 1 + " " + typeof "s");
+    trace(1 && 0 || "or");
+    trace(7 % 4 + (1 << 4) - (-8 >> 1));
+    var f = function (a) { return a + 1; };
+    trace(f.call(null, 41));
+    trace(!false);
+    trace(3 != 4);
+  )");
+  const std::vector<std::string> expected = {
+      "25", "160", "120", "42", "1,two,3,7", "25", "object function number string", "or", "23", "42", "true", "true"};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
+}
+
+TEST_F(IvoxScript, CompilerErrorsNameTheLine) {
+  std::string assembly, error;
+  EXPECT_FALSE(vmvc::CompileScript("var a = 1;\nbreak;", &assembly, &error));
+  EXPECT_EQ(error, "line 2: break outside a loop");
+  EXPECT_FALSE(vmvc::CompileScript("trace(\"open", &assembly, &error));
+  EXPECT_FALSE(vmvc::CompileScript("if (", &assembly, &error));
 }
 
 }  // namespace
