@@ -2,6 +2,7 @@
 //   vmvc SCENE OUT          the movie file (movie data, constants, assets)
 //   vmvc --image SCENE OUT  the bare image: OUT.dat (movie data), OUT.cst (constants)
 //   vmvc --seeds DIR        the fuzz seed corpus
+//   vmvc --asm SCRIPT       a script translated to assembler text, printed
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
