@@ -376,4 +376,75 @@ TEST_F(IvoxScript, CompilerErrorsNameTheLine) {
   EXPECT_FALSE(vmvc::CompileScript("if (", &assembly, &error));
 }
 
+// Random integer programs against a plain evaluator of the same rules:
+// wrapping addition, bit operations, shifts by the low six bits of the count.
+struct IntProgram {
+  u32 seed;
+  u32 Next() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  }
+  // Writes an expression over a, b, c and answers its value.
+  s32 Expr(int depth, const s32* vars, std::string* out) {
+    const u32 pick = Next() % (depth > 2 ? 2 : 8);
+    if (pick == 0) {
+      const s32 k = s32(Next() % 1000);
+      *out += std::to_string(k);
+      return k;
+    }
+    if (pick == 1) {
+      const int v = int(Next() % 3);
+      *out += char('a' + v);
+      return vars[v];
+    }
+    static const char* const kOps[] = {"+", "&", "|", "^", "<<", ">>"};
+    const int op = int(Next() % 6);
+    *out += "(";
+    const s32 x = Expr(depth + 1, vars, out);
+    *out += std::string(" ") + kOps[op] + " ";
+    const s32 y = Expr(depth + 1, vars, out);
+    *out += ")";
+    const int n = y & 63;
+    switch (op) {
+      case 0: return s32(u32(x) + u32(y));
+      case 1: return x & y;
+      case 2: return x | y;
+      case 3: return x ^ y;
+      case 4: return n >= 32 ? 0 : s32(u32(x) << n);
+      default: return n >= 32 ? (x < 0 ? -1 : 0) : x >> n;
+    }
+  }
+};
+
+TEST_F(IvoxScript, GeneratedIntegerProgramsAgreeWithAPlainEvaluator) {
+  for (u32 program = 0; program < 40; ++program) {
+    IntProgram g{program * 7919u + 1};
+    s32 vars[3] = {s32(g.Next() % 100), s32(g.Next() % 100), s32(g.Next() % 100)};
+    std::string src = "var a = " + std::to_string(vars[0]) + "; var b = " + std::to_string(vars[1]) +
+                      "; var c = " + std::to_string(vars[2]) + ";\n";
+    for (int st = 0; st < 8; ++st) {
+      const int target = int(g.Next() % 3);
+      const std::string name(1, char('a' + target));
+      if (g.Next() % 3 == 0) {
+        std::string l, r, e;
+        const s32 lv = g.Expr(1, vars, &l), rv = g.Expr(1, vars, &r);
+        const s32 ev = g.Expr(0, vars, &e);
+        src += "if (" + l + " < " + r + ") " + name + " = " + e + ";\n";
+        if (lv < rv) vars[target] = ev;
+      } else {
+        std::string e;
+        const s32 ev = g.Expr(0, vars, &e);
+        src += name + " = " + e + ";\n";
+        vars[target] = ev;
+      }
+    }
+    src += "trace(a); trace(b); trace(c);\n";
+    const std::vector<std::string> expected = {std::to_string(vars[0]), std::to_string(vars[1]),
+                                               std::to_string(vars[2])};
+    EXPECT_EQ(Script(src), expected) << src;
+    host.reset();
+    SetUp();
+  }
+}
+
 }  // namespace
