@@ -201,6 +201,25 @@ class Compiler {
       Accept(";");
       return true;
     }
+    if (Accept("with")) {
+      const std::string end = Label();
+      if (!Expect("(") || !Expr() || !Expect(")")) return false;
+      Emit("With " + end);
+      if (!Statement()) return false;
+      Emit(end + ":");
+      return true;
+    }
+    if (Accept("delete")) {
+      std::string code;
+      const int kind = Place(&code);
+      if (!kind) return Fail("a variable or member expected after delete");
+      m_out += code;
+      Emit(kind == 1 ? "Delete2" : "Delete");
+      Emit("Pop");
+      return Expect(";");
+    }
+    if (Is("for") && ForIn()) return true;
+    if (!m_error.empty()) return false;
     if (Accept("for")) {
       if (!Expect("(")) return false;
       if (!Accept(";")) {
@@ -262,6 +281,31 @@ class Compiler {
         return Expect(";");
       }
     return Simple() && Expect(";");
+  }
+  // for (var k in o) and for (k in o): the names lie on the stack above an
+  // undefined marker; a break drains them.
+  bool ForIn() {
+    const size_t start = m_i;
+    ++m_i;
+    if (!Accept("(")) return m_i = start, false;
+    const bool local = Accept("var");
+    if (!At(Tok::kName) || m_t[m_i + 1].text != "in") return m_i = start, false;
+    const std::string name = m_t[m_i].text;
+    m_i += 2;
+    if (!Expr() || !Expect(")")) return false;
+    const std::string top = Label(), drain = Label(), end = Label();
+    Emit("Enumerate2");
+    Emit(top + ":");
+    Emit("StoreRegister 0; Push undefined; StrictEquals; BranchIfTrue " + end);
+    Emit("Push " + Quote(name) + " r0; " + (local ? "DefineLocal" : "SetVariable"));
+    m_loops.push_back({top, drain});
+    if (!Statement()) return false;
+    m_loops.pop_back();
+    Emit("BranchAlways " + top);
+    Emit(drain + ":");
+    Emit("Push undefined; StrictEquals; BranchIfFalse " + drain);
+    Emit(end + ":");
+    return true;
   }
   template <class F>
   bool LoopBody(const std::string& cont, const std::string& end, F after) {
@@ -346,7 +390,7 @@ class Compiler {
     return kind;
   }
   static bool IsKeyword(const std::string& t) {
-    for (const char* k : {"new", "typeof", "function", "true", "false", "null", "undefined", "this", "delete"})
+    for (const char* k : {"new", "typeof", "function", "true", "false", "null", "undefined", "this", "delete", "with"})
       if (t == k) return true;
     return false;
   }

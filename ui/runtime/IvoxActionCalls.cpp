@@ -125,6 +125,15 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
   const int base = m_iStackCount;
   runStream(fn->Body(), fn->m_pInstance, s32(fn->BodyLength()));
   if (m_iStackCount == base) push(gpUndefinedValue);  // an ended run leaves no result
+  // A body that returned with values of its own below the result (a loop's
+  // names) leaves only the result.
+  if (m_iStackCount > base + 1) {
+    IvoxValue* result = top();
+    result->AddRef();
+    while (m_iStackCount > base) pop();
+    push(result);
+    result->Release();
+  }
   popThis();
   popLocalFrame();
   m_uDictCount = savedCount;
