@@ -89,8 +89,35 @@ class Compiler {
       *error = m_error;
       return false;
     }
-    *out = m_out;
+    *out = Fuse(m_out);
     return true;
+  }
+  // The compact forms: a name read in one opcode, a call whose result is
+  // dropped in one opcode.
+  static std::string Fuse(std::string text) {
+    auto replace = [&](const std::string& from, const std::string& to) {
+      for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    };
+    replace("; CallFunction\nPop\n", "; CallFuncAndPop\n");
+    replace("\nCallMethod\nPop\n", "\nCallMethodPop\n");
+    std::string out;
+    size_t begin = 0;
+    while (begin < text.size()) {
+      size_t end = text.find('\n', begin);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(begin, end - begin);
+      const std::string suffix = "; GetVariable";
+      if (line.rfind("Push \"", 0) == 0 && line.size() > suffix.size() &&
+          line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        const std::string operand = line.substr(5, line.size() - 5 - suffix.size());
+        if (operand.size() >= 2 && operand.back() == '"' && operand.find("\" ") == std::string::npos)
+          line = "PushStringGetVar " + operand;
+      }
+      out += line + "\n";
+      begin = end + 1;
+    }
+    return out;
   }
 
  private:
