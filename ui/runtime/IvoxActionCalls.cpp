@@ -135,7 +135,14 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
     result->Release();
   }
   popThis();
+  // Off the stack the frame is no root: a function that kept it reaches it,
+  // and a cycle of the two is garbage the collector can take.
+  frame->AddRef();
   popLocalFrame();
+  bool stillRunning = false;
+  for (int i = 0; i < m_iLocalFrameCount; ++i) stillRunning |= m_localFrames.items[i] == frame;
+  if (!stillRunning) frame->setGCRoot(0);
+  frame->Release();
   m_uDictCount = savedCount;
   m_pDictItems = savedItems;
   fn->Release();

@@ -12,6 +12,7 @@
 #include "runtime_fixture.h"
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxAnimation.h"
+#include "ui/runtime/IvoxGC.h"
 #include "ui/runtime/IvoxHash.h"
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxLoad.h"
@@ -486,6 +487,31 @@ TEST_F(IvoxScript, ConformanceCases) {
     SetUp();
   }
   EXPECT_GE(cases, 2);
+}
+
+TEST_F(IvoxScript, ClosuresLiveWhileKeptAndTheirCyclesAreCollected) {
+  Script(R"(
+    function mk(v) { var get = function () { return v; }; return get; }
+    var g = mk(7);
+  )");
+  IvoxActionInterpreter& in = gIvoxActionInterpreter;
+  IvoxCIH* level = static_cast<IvoxCIH*>(in.getVariable(_IvoxGetAnimationAtLevel(0), "_level0"));
+  IvoxGC::GarbageCollection(false);
+  const int kept = IvoxGC::CountValues();
+  IvoxValue* g = level->getNativeHashVirtual()->Lookup(KivStringC("g"));
+  ASSERT_NE(g, nullptr);
+  in.callFunction(nullptr, g, 0);
+  EXPECT_EQ(in.top()->toInteger(), 7);
+  in.pop();
+  // A closure nobody keeps: the frame and the function hold each other.
+  KivStringC mk("mk");
+  in.push(IvoxInteger::Create(8));
+  in.callFunction(nullptr, level->getNativeHashVirtual()->Lookup(mk), 1);
+  in.pop();
+  gpValuesToRelease->ReleaseValues();
+  EXPECT_GT(IvoxGC::CountValues(), kept);
+  IvoxGC::GarbageCollection(false);
+  EXPECT_EQ(IvoxGC::CountValues(), kept);
 }
 
 }  // namespace
