@@ -602,11 +602,11 @@ void IvoxAnimationPoolData::CallTimer(IvoxIntervalTimer& t, IvoxValue* thisValue
 IvoxCIH* IvoxScriptFunctionInstance(IvoxValue* function);
 
 void IvoxAnimationPoolData::tickIntervalTimers(int ms) {
-  int seen = 0;
-  for (int i = 0; i < m_iMaxIntervalFunctions && seen < m_iActiveTimers; ++i) {
+  // Every slot is looked at: a call may clear timers, so the active count
+  // cannot tell when the walk has met them all.
+  for (int i = 0; i < m_iMaxIntervalFunctions; ++i) {
     IvoxIntervalTimer& t = m_pTimers[i];
     if (!t.inUse) continue;
-    ++seen;
     t.remaining -= float(ms);
     if (!(t.remaining < 0)) continue;
     IvoxValue* f = t.function;
@@ -618,7 +618,6 @@ void IvoxAnimationPoolData::tickIntervalTimers(int ms) {
         CallTimer(t, t.thisObject->isUndefined() ? owner : t.thisObject);
       } else {
         FreeTimer(t);
-        --seen;
       }
     }
   }

@@ -429,6 +429,26 @@ TEST_F(StageEdges, ATimerThatReplacesItselfLeavesTheNewOneItsFullInterval) {
   s_nextFunction->Release();
 }
 
+IvoxValue* ClearOwnTimer(IvoxValue*, int) {
+  gpPool->clearIntervalTimer(s_timerSlot);
+  return gpUndefinedValue;
+}
+
+TEST_F(StageEdges, ATimerThatClearsItselfDoesNotHoldBackTheNextOne) {
+  Show("two", "movie \"two\"\nms 33\nframe { }\nframe { }\n");
+  auto* clear = new IvoxNativeFunction(ClearOwnTimer);
+  auto* count = new IvoxNativeFunction(Count);
+  s_timerSlot = gpPool->addIntervalTimer(clear, nullptr, 10, nullptr, 0);
+  const int other = gpPool->addIntervalTimer(count, nullptr, 10, nullptr, 0);
+  ASSERT_GT(other, s_timerSlot);
+  s_calls = 0;
+  IvoxUpdate(33);
+  EXPECT_EQ(s_calls, 1);
+  EXPECT_EQ(gpPool->Timer(other).remaining, -13.0f);
+  EXPECT_EQ(gpPool->ActiveTimers(), 1);
+  gpPool->clearIntervalTimer(other);
+}
+
 // ---------------------------------------------------------------------------
 // Linker
 // ---------------------------------------------------------------------------
