@@ -19,7 +19,6 @@ constexpr AbsentCallT kCalls[] = {
     {"CarAnimShutdown", ABSENT_SHUTDOWN, "CarAnim"},
     {"FPInitFlyingParts", ABSENT_INIT, "FP"},
     {"FPDestroyFlyingParts", ABSENT_SHUTDOWN, "FP"},
-    {"CarGrimeReset", ABSENT_FREE, "Grime"},
     {"FPUpdateFlyingParts", ABSENT_FREE, "FP"},
     {"HandleRaceEventDebrisPart", ABSENT_FREE, "FP"},
     {"HandleRaceEventFlyingPart", ABSENT_FREE, "FP"},
@@ -35,7 +34,6 @@ void CarAnimInit() { g_absent.Call("CarAnimInit"); }
 void CarAnimShutdown() { g_absent.Call("CarAnimShutdown"); }
 void FPInitFlyingParts() { g_absent.Call("FPInitFlyingParts"); }
 void FPDestroyFlyingParts() { g_absent.Call("FPDestroyFlyingParts"); }
-void CarGrimeReset() { g_absent.Call("CarGrimeReset"); }
 void FPUpdateFlyingParts(f32) { g_absent.Call("FPUpdateFlyingParts"); }
 void HandleRaceEventDebrisPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDebrisPart"); }
 void HandleRaceEventFlyingPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFlyingPart"); }

@@ -9,7 +9,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"CarIncrementGrimeForCollision", ABSENT_FREE, "Grime"},
     {"FPDamageCarFromPartImpact", ABSENT_FREE, "FP"},
 };
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
@@ -18,11 +17,6 @@ AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 // The flying-part pool; empty while FP_NumFlyingParts answers 0.
 FlyingPart_t FP_asFlyingParts[FP_MAX_FLYING_PARTS];
 
-void CarIncrementGrimeForCollision(s32 carIndex, u8 heavy) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%d %u", int(carIndex), unsigned(heavy));
-  g_absent.CallArg("CarIncrementGrimeForCollision", arg);
-}
 void FPDamageCarFromPartImpact(FlyingPart_t* part, Car_t* car, const Vec4_t*, const Vec4_t*, f32* strength) {
   char arg[48];
   std::snprintf(arg, sizeof arg, "%u %d %.3f", part ? unsigned(part->uSlot) : 255u, car ? int(car->iCarIndex) : -1,
