@@ -17,13 +17,6 @@ constexpr AbsentCallT kCalls[] = {
     {"CarOffsetShutdown", ABSENT_SHUTDOWN, "CarOffset"},
     {"CarAnimInit", ABSENT_INIT, "CarAnim"},
     {"CarAnimShutdown", ABSENT_SHUTDOWN, "CarAnim"},
-    {"FPInitFlyingParts", ABSENT_INIT, "FP"},
-    {"FPDestroyFlyingParts", ABSENT_SHUTDOWN, "FP"},
-    {"FPUpdateFlyingParts", ABSENT_FREE, "FP"},
-    {"HandleRaceEventDebrisPart", ABSENT_FREE, "FP"},
-    {"HandleRaceEventFlyingPart", ABSENT_FREE, "FP"},
-    {"FP_NumFlyingParts", ABSENT_FREE, "FP"},
-    {"FPGetCarFromFlyingPart", ABSENT_FREE, "FP"},
 };
 AbsentTableC g_absent(4, "Race world", "game/race", kCalls);
 }  // namespace
@@ -32,13 +25,3 @@ void CarOffsetInit() { g_absent.Call("CarOffsetInit"); }
 void CarOffsetShutdown() { g_absent.Call("CarOffsetShutdown"); }
 void CarAnimInit() { g_absent.Call("CarAnimInit"); }
 void CarAnimShutdown() { g_absent.Call("CarAnimShutdown"); }
-void FPInitFlyingParts() { g_absent.Call("FPInitFlyingParts"); }
-void FPDestroyFlyingParts() { g_absent.Call("FPDestroyFlyingParts"); }
-void FPUpdateFlyingParts(f32) { g_absent.Call("FPUpdateFlyingParts"); }
-void HandleRaceEventDebrisPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventDebrisPart"); }
-void HandleRaceEventFlyingPart(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventFlyingPart"); }
-s32 FP_NumFlyingParts() { return s32(g_absent.Call("FP_NumFlyingParts")); }
-Car_t* FPGetCarFromFlyingPart(s32) {
-  g_absent.Call("FPGetCarFromFlyingPart");
-  return nullptr;
-}

@@ -46,7 +46,6 @@ constexpr AbsentCallT kWorldCalls[] = {
     {"CarAnimHIDPZone", ABSENT_FREE, "CarAnim"},
     {"CarAnimHIDPSetDetached", ABSENT_FREE, "CarAnim"},
     {"CarAnimClearOneCar", ABSENT_FREE, "CarAnim"},
-    {"ValidMapZoneToPartType", ABSENT_FREE, "FP"},
 };
 AbsentTableC g_world(4, "Race world", "game/world", kWorldCalls);
 
@@ -127,10 +126,4 @@ s32 CarAnimHIDPZone(const CarAnimHIDPInfo_t*, s32) {
 }
 void CarAnimHIDPSetDetached(CarAnimHIDPInfo_t*) { g_world.Call("CarAnimHIDPSetDetached"); }
 void CarAnimClearOneCar(Car_t* car) { CallCar(g_world, "CarAnimClearOneCar", car); }
-u8 ValidMapZoneToPartType(s32* part, s32 zone, s32 model) {
-  char arg[24];
-  std::snprintf(arg, sizeof arg, "%d %d", int(zone), int(model));
-  g_world.CallArg("ValidMapZoneToPartType", arg);
-  if (part) *part = 22;
-  return 0;
-}
+
