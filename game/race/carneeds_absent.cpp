@@ -13,14 +13,8 @@
 #include "game/race/respect.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
-#include "game/world/careffects.h"
 
 namespace {
-constexpr AbsentCallT kWorldCalls[] = {
-    {"CarAnimUpdate", ABSENT_FREE, "CarAnim"},
-};
-AbsentTableC g_world(4, "Race world", "game/world", kWorldCalls);
-
 constexpr AbsentCallT kCamCalls[] = {
     {"CamApplyForce", ABSENT_FREE, "Cam"},
 };
@@ -44,7 +38,6 @@ AbsentTableC g_hud(13, "UI host layer", "game/race", kHudCalls);
 // few ticks.
 
 
-void CarAnimUpdate() {}
 
 void CamApplyForce(Car_t*, const Vec4_t*) {}
 
