@@ -75,3 +75,5 @@ u8 CarAnimCarShouldDrawTrunkDetails(Car_t* car);
 // The hanging parts' own random stream: swinging never moves the race's.
 void CarAnimSeedRandom(u32 seed);
 void* CarAnimRandomStream();
+// Draws the car's hanging parts (only those that hang from zone 9 when asked).
+void LLCarAnimDrawHIDPsForCar(Car_t* car, u8 zone9Only);

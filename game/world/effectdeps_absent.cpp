@@ -1,5 +1,6 @@
-// What the car effects ask of race presentation before it is built: the
-// particle emitters, sparks and skid-mark flags. Per-tick calls are listed
+// What the car effects and hanging parts ask of race presentation and the
+// rendering engine before they are built: the particle emitters, sparks,
+// skid-mark flags, the car's view matrix and geometry nodes. Per-tick calls are listed
 // but not journaled, as they would flood the journal; the emitter calls only
 // run once the presentation has filled a handle.
 #include <cstdio>
@@ -27,3 +28,27 @@ void ParticleEmitterSetVelocity(ParticleEmitter_t*, const Vec4_t* v) {
 u32 ParticleEmitterGetLifetime(const ParticleEmitter_t*) { return g_render.Call("ParticleEmitterGetLifetime", 1); }
 void SparksSystemUpdateAll(s32, const Vec4_t*) {}
 u8 GetTireSkiddingFlags(s32, s32) { return 0; }
+
+// The renderers' side of the hanging parts' drawing: the journal shows the
+// geometry nodes drawn; the view matrix is the identity.
+#include "game/render/carobj.h"
+namespace {
+constexpr AbsentCallT kCarObjCalls[] = {
+    {"LLCarObjGetViewMatrix", ABSENT_FREE, "CarObj"},
+};
+AbsentTableC g_carObj(8, "Race presentation", "game/render", kCarObjCalls);
+constexpr AbsentCallT kRenderCalls7[] = {
+    {"TMRenderGeomNode", ABSENT_FREE, "TM"},
+};
+AbsentTableC g_tm(7, "Rendering engine", "game/render", kRenderCalls7);
+}  // namespace
+void LLCarObjGetViewMatrix(Car_t*, f32 out[3][4]) {
+  g_carObj.Call("LLCarObjGetViewMatrix");
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 4; ++k) out[r][k] = r == k ? 1.0f : 0.0f;
+}
+void TMRenderGeomNode(s32 geomSet, s32 node) {
+  char arg[24];
+  std::snprintf(arg, sizeof arg, "%d %d", int(geomSet), int(node));
+  g_tm.CallArg("TMRenderGeomNode", arg);
+}

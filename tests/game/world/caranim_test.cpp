@@ -215,6 +215,26 @@ TEST_F(CarAnimTest, ADraggingPartSparksOnlyAbove16000) {
   }
 }
 
+// ---- [SECTION] Drawing --------------------------------------------------------------------------
+TEST_F(CarAnimTest, DrawingShowsTheGroupsPiecesAndSkipsTheMovingPieceOfAFrozenPart) {
+  MakeDamageCars(1);
+  cars[0].pSetup->uShapeIndex = 1;
+  CarAnimHIDPInfo_t* hood = Hang(0, 2);  // group 5, zone 9
+  CarAnimHIDPInfo_t* trunk = Hang(0, 4);  // group 7, zone 3
+  ASSERT_NE(hood, nullptr);
+  ASSERT_NE(trunk, nullptr);
+  ASSERT_EQ(trunk->pInfo, &_CarOffset[3]);  // same centre as row 4: the first row wins
+  AbsentClearJournal();
+  LLCarAnimDrawHIDPsForCar(&cars[0], 0);
+  // Piece p of group g: 15 x shape + 3 x (g - 3) + p.
+  EXPECT_EQ(JournalArgs("TMRenderGeomNode"),
+            (std::vector<std::string>{"34 23", "34 21", "34 22", "34 26", "34 24", "34 25"}));
+  hood->flags = 1;
+  AbsentClearJournal();
+  LLCarAnimDrawHIDPsForCar(&cars[0], 1);
+  EXPECT_EQ(JournalArgs("TMRenderGeomNode"), (std::vector<std::string>{"34 23", "34 21"}));
+}
+
 // ---- [SECTION] Independence from the picture ------------------------------------------------------
 TEST_F(CarAnimTest, WhetherACarIsInViewChangesNoRandomNumbers) {
   struct Run {
