@@ -125,6 +125,21 @@ TEST_F(CarEffectsTest, SmokeNeedsSpeedAndSlideAndTheSmokeSurface) {
   EXPECT_EQ(JournalArgs("evpTireSmokeGetPartEventTypeBySurface"), std::vector<std::string>({"3", "0"}));
 }
 
+TEST_F(CarEffectsTest, ReplaysSwitchNoTireParticlesAndLeaveEngineSmokeBehind) {
+  g_collisionFlowStage = FS_RACE_REPLAY;
+  Slide(0);
+  UpdateCarEffects(&cars[0]);
+  EXPECT_TRUE(events.particles.empty());
+  EXPECT_EQ(JournalArgs("SkidStartSkid").size(), 4u);  // marks still follow the tires
+  Place(0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 60.0f);
+  cars[0].pParticles->pEngineSmoke = FakeEmitter(1);
+  cars[0].pParticles->pDamageSmoke = FakeEmitter(2);
+  AbsentClearJournal();
+  UpdateCarParticles15Hz(&cars[0]);
+  EXPECT_EQ(JournalArgs("ParticleEmitterSetVelocity").size(), 1u);  // the damage smoke only
+  g_collisionFlowStage = FS_RACE_RACE;
+}
+
 TEST_F(CarEffectsTest, SplineAndRemoteCarsShowNothing) {
   Slide(0);
   cars[0].ai.iMotionModel = 1;

@@ -112,6 +112,27 @@ TEST_F(FlyingPartsTest, ATornOffHoodChainsToALaunchAndAPlayerGetsLimitedRepairs)
   EXPECT_EQ(JournalArgs("NSndFXPlayPositionalOneShot"), std::vector<std::string>{"10"});
 }
 
+TEST_F(FlyingPartsTest, AReplayBringsTheBodysLookBackFromTheEvent) {
+  g_collisionFlowStage = FS_RACE_REPLAY;
+  RaceEventFlyingPart_T e;
+  e.car = EQCarToSlot(&cars[0]);
+  e.partType = 1;  // the quarter panel of zone 7
+  EQEnqueueEvent(sizeof e, EQ_FlyingPart, &e, 0);
+  e.partType = 7;  // a corner piece: nothing without hanging parts
+  EQEnqueueEvent(sizeof e, EQ_FlyingPart, &e, 0);
+  EQProcessEvents();
+  EXPECT_EQ(FP_NumFlyingParts(), 2);
+  EXPECT_EQ(cars[0].pBodyDamage->aiZoneState[7], 2);
+  EXPECT_EQ(cars[0].pBodyDamage->aiZoneState[2], 0);
+  EXPECT_EQ(Zone(0, 2), 0);
+  // A short payload or a slot without a car is no part.
+  _VeltraEvent_t bad{};
+  bad.type = EQ_DebrisPart;
+  HandleRaceEventDebrisPart(&bad);
+  EXPECT_EQ(FP_NumFlyingParts(), 2);
+  g_collisionFlowStage = FS_RACE_RACE;
+}
+
 // ---- [SECTION] Flight, rest and clean-up ------------------------------------------------------------
 TEST_F(FlyingPartsTest, APartFallsToTheGroundAndStopsThereLyingFlat) {
   FlatGround();
