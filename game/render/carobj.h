@@ -51,3 +51,5 @@ void CelebrationProcess();
 // the current matrix.
 void LLCarObjGetViewMatrix(Car_t* car, f32 out[3][4]);
 void TMRenderGeomNode(s32 geomSet, s32 node);
+// The scene node of the car body that draws a damage zone (-1 none).
+s32 CarObjMapDamageZoneToSGNode(Car_t* car, s32 zone);

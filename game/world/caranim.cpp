@@ -13,6 +13,7 @@
 #include "Source/Common/maths/maths.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/bodydamage.h"
+#include "game/render/carobj.h"
 #include "game/world/bodydamage_local.h"
 #include "game/world/car.h"
 #include "game/world/ptrack_query.h"
@@ -462,6 +463,17 @@ u8 CarAnimCarShouldDrawTrunkDetails(Car_t* car) {
     return yes = p->pInfo && (p->pInfo->activationZone == 3 || p->pInfo->activationZone == 4);
   });
   return yes;
+}
+
+u8 CarAnimSGNodeInUse(Car_t* car, s32 node) {
+  bool used = false;
+  ForEachPart(car, [&](CarAnimHIDPInfo_t* p) {
+    if (p->pInfo)
+      for (s32 z : p->pInfo->zones)
+        if (z >= 0 && z < 11 && CarObjMapDamageZoneToSGNode(car, z) == node) used = true;
+    return used;
+  });
+  return used;
 }
 
 s32 CarAnimHIDPZone(const CarAnimHIDPInfo_t* part, s32 z) {

@@ -72,6 +72,9 @@ void CarAnimClearAllCars();
 void CarAnimRefreshHIDPs(Car_t* car);
 CarAnimHIDPInfo_t* CarAnimGetHIDPInfo(Car_t* car, s32 group);
 u8 CarAnimCarShouldDrawTrunkDetails(Car_t* car);
+// True when a hanging part of the car draws the zone of that body node, so
+// the body leaves the node out.
+u8 CarAnimSGNodeInUse(Car_t* car, s32 node);
 // The hanging parts' own random stream: swinging never moves the race's.
 void CarAnimSeedRandom(u32 seed);
 void* CarAnimRandomStream();

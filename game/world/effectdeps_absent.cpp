@@ -35,6 +35,7 @@ u8 GetTireSkiddingFlags(s32, s32) { return 0; }
 namespace {
 constexpr AbsentCallT kCarObjCalls[] = {
     {"LLCarObjGetViewMatrix", ABSENT_FREE, "CarObj"},
+    {"CarObjMapDamageZoneToSGNode", ABSENT_FREE, "CarObj"},
 };
 AbsentTableC g_carObj(8, "Race presentation", "game/render", kCarObjCalls);
 constexpr AbsentCallT kRenderCalls7[] = {
@@ -46,6 +47,12 @@ void LLCarObjGetViewMatrix(Car_t*, f32 out[3][4]) {
   g_carObj.Call("LLCarObjGetViewMatrix");
   for (int r = 0; r < 3; ++r)
     for (int k = 0; k < 4; ++k) out[r][k] = r == k ? 1.0f : 0.0f;
+}
+// No body node draws a zone while the car renderer is absent.
+s32 CarObjMapDamageZoneToSGNode(Car_t*, s32 zone) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%d", int(zone));
+  return s32(g_carObj.CallArg("CarObjMapDamageZoneToSGNode", arg, u32(-1)));
 }
 void TMRenderGeomNode(s32 geomSet, s32 node) {
   char arg[24];

@@ -229,6 +229,12 @@ TEST_F(CarAnimTest, DrawingShowsTheGroupsPiecesAndSkipsTheMovingPieceOfAFrozenPa
   // Piece p of group g: 15 x shape + 3 x (g - 3) + p.
   EXPECT_EQ(JournalArgs("TMRenderGeomNode"),
             (std::vector<std::string>{"34 23", "34 21", "34 22", "34 26", "34 24", "34 25"}));
+  // The body leaves out a node a hanging part draws (the renderer's map is
+  // scripted to answer node 109 for every zone).
+  AbsentSetAnswer("CarObjMapDamageZoneToSGNode", 109);
+  EXPECT_TRUE(CarAnimSGNodeInUse(&cars[0], 109));
+  EXPECT_FALSE(CarAnimSGNodeInUse(&cars[0], 108));
+  AbsentClearAnswers();
   hood->flags = 1;
   AbsentClearJournal();
   LLCarAnimDrawHIDPsForCar(&cars[0], 1);
