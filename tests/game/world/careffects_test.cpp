@@ -228,6 +228,7 @@ TEST_F(CarEffectsTest, GrimeFollowsRaceProgressOneCarPerCall) {
   CarLeader = &cars[1];
   RMOSetAmtRaceCompleted(1, 12.0f);  // past the distance: capped at 1
   CarProcessGrime();
+  EXPECT_FLOAT_EQ(_Car_GrimeDef.afGrime[0], 127.5f);
   EXPECT_EQ(CarGetGrimeState(0), 127);
   EXPECT_EQ(CarGetGrimeState(1), 0);  // its turn is the next call
   CarProcessGrime();
@@ -264,6 +265,15 @@ TEST_F(CarEffectsTest, QualifyingLeavesGrimeAndDraftNeedsMoreThan065) {
   for (int k = 0; k < 100; ++k) CarProcessGrime();
   EXPECT_EQ(_Car_GrimeDef.afEventGrime[0], 0.0f);
   EXPECT_NEAR(_Car_GrimeDef.afEventGrime[1], 2.0f, 1e-4f);  // 100 x 0.02
+  // A fast car on a dirty surface (1, 2, 5 or 14) under its first tire.
+  CarGrimeReset();
+  cars[1].pPhysics->fDraftStrength = 0.0f;
+  cars[0].pTires[0].uSurface = 5;
+  cars[1].pTires[0].uSurface = 3;
+  for (s32 i = 0; i < 2; ++i) cars[i].pPhysObj->vMomentum = {0.0f, 71.0f, 0.0f, 0.0f};  // |p|^2 5041
+  CarProcessGrime();
+  EXPECT_FLOAT_EQ(_Car_GrimeDef.afEventGrime[0], 1.7f);
+  EXPECT_EQ(_Car_GrimeDef.afEventGrime[1], 0.0f);
   // The update index walks the racers.
   EXPECT_EQ(CarGetGrimeUpdateIdx(), 0);
   EXPECT_EQ(CarGetGrimeUpdateIdx(), 1);
