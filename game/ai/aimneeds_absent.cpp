@@ -20,10 +20,6 @@ constexpr AbsentCallT kSoundCalls[] = {
     {"NSpeechPlayBreakdown", ABSENT_FREE, "NSpeech"},
 };
 AbsentTableC g_sound(11, "Race audio", "game/audio", kSoundCalls);
-constexpr AbsentCallT kWorldCalls[] = {
-    {"CarTurnOnFakeTireSmoke", ABSENT_FREE, "CarEffects"},
-};
-AbsentTableC g_world(4, "Race world", "game/world", kWorldCalls);
 constexpr AbsentCallT kPresentationCalls[] = {
     {"PitActionStartFakeEngineRev", ABSENT_FREE, "PitAction"},
 };
@@ -51,7 +47,6 @@ void NSpeechPlayGainer(Car_t*, Car_t*, u32 kind, u32 flags) {
   std::snprintf(arg, sizeof arg, "%u %#x", unsigned(kind), unsigned(flags));
   g_sound.CallArg("NSpeechPlayGainer", arg);
 }
-void CarTurnOnFakeTireSmoke(Car_t*) { g_world.Call("CarTurnOnFakeTireSmoke"); }
 void PitActionStartFakeEngineRev(Car_t*) { g_presentation.Call("PitActionStartFakeEngineRev"); }
 // No scripted event is ever due and no action active until the modes exist.
 s32 ScenarioCheckForEvent(Car_t*, AIManeuver_t*) { return s32(Quiet(g_modes, "ScenarioCheckForEvent")); }

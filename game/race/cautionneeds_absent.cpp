@@ -20,7 +20,6 @@ AbsentTableC g_hud(13, "UI host layer, screens and front-end 3D", "ui/host", kHu
 constexpr AbsentCallT kPresentation[] = {
     {"PitActionForceTimeout", ABSENT_FREE, "PitAction"},
     {"CamDemoDirectorProcess", ABSENT_FREE, "Camera"},
-    {"FPClearFlyingParts", ABSENT_FREE, "FlyingParts"},
     {"NSpeechPlayCautionReordering", ABSENT_FREE, "Speech"},
     {"NSpeechPlayPitsOpen", ABSENT_FREE, "Speech"},
 };
@@ -42,7 +41,6 @@ void GaugesMgr_Transition(s32 kind) {
 void GaugesMgr_ResetPitStateFlags(s32) { g_hud.Call("GaugesMgr_ResetPitStateFlags"); }
 void PitActionForceTimeout(s32) { g_presentation.Call("PitActionForceTimeout"); }
 void CamDemoDirectorProcess(CamMain_t*) { g_presentation.Call("CamDemoDirectorProcess"); }
-void FPClearFlyingParts() { g_presentation.Call("FPClearFlyingParts"); }
 void NSpeechPlayCautionReordering(Car_t*) { g_presentation.Call("NSpeechPlayCautionReordering"); }
 void NSpeechPlayPitsOpen(Car_t*) { g_presentation.Call("NSpeechPlayPitsOpen"); }
 void AICarTeleportToInitPos(Car_t*, const PtkStartPos_t*, s32, s32) { g_ai.Call("AICarTeleportToInitPos"); }

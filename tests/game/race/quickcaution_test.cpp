@@ -128,7 +128,7 @@ TEST_F(QuickCaution, AForcedCautionOnLapFiveWalksTheStagesBackToGreen) {
       << "pace car and six racers lined up, the six again as frozen at the yellow";
   EXPECT_EQ(CountCalls(g_entryCalls[36], "NSpeechPlayCautionReordering"), 1);
   EXPECT_EQ(CountCalls(g_entryCalls[36], "GaugesMgr_Transition"), 1);
-  EXPECT_EQ(CountCalls(g_entryCalls[38], "FPClearFlyingParts"), 1);
+  EXPECT_EQ(FP_NumFlyingParts(), 0);  // the restart's entry empties the pool
   EXPECT_EQ(CountCalls(g_entryCalls[28], "PitActionForceTimeout"), 1) << "the one human car";
   for (s32 i = 1; i < 6; ++i) EXPECT_EQ(RMOGetCarState(i), AI_STATE_RACE) << "computer cars race again";
   for (s32 i = 0; i < 6; ++i) {
