@@ -19,20 +19,26 @@
 #include "../world/cardyn_harness.h"
 #include "../world/world_fixture.h"
 #include "Source/Common/Memory/mem.h"
+#include "game/ai/aibreakdown.h"
 #include "game/ai/aicore.h"
+#include "game/ai/aierrors.h"
 #include "game/ai/aievents.h"
 #include "game/ai/aimaneuver.h"
+#include "game/ai/aiservices.h"
 #include "game/flow/gsflowstages.h"
-#include "game/race/eventobserver.h"
 #include "game/race/eventqueue_local.h"
+#include "game/race/racemonitor.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racestate_local.h"
 #include "game/time/gamerand.h"
 #include "game/time/gametime.h"
+#include "support/db_engine.h"
 
 namespace {
 
 int RaceFlowStage() { return FS_RACE_RACE; }
+// The AI lap of a car on its first lap: past the start and its restrictions.
+constexpr f32 kLapOffset = 2.0f;
 
 struct Pass {
   s32 passer, passed;
@@ -42,10 +48,16 @@ struct Pass {
 std::vector<Pass> g_passes;
 u32 g_tick = 0;
 
-class PassObserver : public CEventObserver {
- public:
-  PassObserver() : CEventObserver(m_types, 1) {}
-  void Notify(_VeltraEvent_t* e) override {
+// Yellow-flag calls of the race monitor: the car and its cause.
+struct Yellow {
+  s32 car, cause;
+  u32 tick;
+};
+std::vector<Yellow> g_yellows;
+
+// The race's events as the tests see them; race control does not run here.
+void Record(_VeltraEvent_t* e) {
+  if (e->type == EQ_Passing) {
     u32 slots[2];
     f32 times[2];
     std::memcpy(slots, EQPayload(e), sizeof slots);
@@ -53,22 +65,20 @@ class PassObserver : public CEventObserver {
     Car_t* a = EQCarFromSlot(slots[0]);
     Car_t* b = EQCarFromSlot(slots[1]);
     g_passes.push_back({a ? a->iCarIndex : -1, b ? b->iCarIndex : -1, g_tick, times[1]});
+  } else if (e->type == EQ_Flag) {
+    u32 slot;
+    s32 cause;
+    std::memcpy(&slot, EQPayload(e), sizeof slot);
+    std::memcpy(&cause, EQPayload(e) + 16, sizeof cause);
+    Car_t* c = EQCarFromSlot(slot);
+    g_yellows.push_back({c ? c->iCarIndex : -1, cause, g_tick});
   }
-
- private:
-  EQEventType_e m_types[1] = {EQ_Passing};
-};
+}
 
 class RaceOnPhysics : public WorldTest {
  protected:
   void TearDown() override {
-    run.reset();
-    EQObserverUnRegister(&observer);
-    EQKillEventQueueSystem();
-    RSSetFlowStageQuery(nullptr);
-    AISpeedsUnloadBlob();
-    RMOPShutdown();
-    RMOTrafficShutdown();
+    Stop();
     cars = nullptr;
     CarLeader = nullptr;
     DeInitRand();
@@ -76,27 +86,44 @@ class RaceOnPhysics : public WorldTest {
     PtkSetModel(nullptr);
     WorldTest::TearDown();
   }
+  // Ends one race: the field, the event queue and the traffic.
+  void Stop() {
+    if (!run) return;
+    AIErrorDestructor();
+    AIBDDestructor();
+    run.reset();
+    EQSetDispatchFunc(nullptr);
+    EQKillEventQueueSystem();
+    RSSetFlowStageQuery(nullptr);
+    AISpeedsUnloadBlob();
+    RMOPShutdown();
+    RMOTrafficShutdown();
+    start.clear();
+  }
   // n computer cars in single file 40 ft apart, rolling at `speed`, drivers of
   // mixed speed and aggression drawn from `seed`.
-  void Start(s32 n, f32 speed, u32 seed) {
+  void Start(s32 n, f32 speed, u32 seed, int track = 1) {
     // The field lives on the game heap so that events can name its cars.
     void* mem = MemHAllocMem(MEM_HEAP_MAIN, u32(sizeof(cardyn::Run)), 0, 0);
     ASSERT_NE(mem, nullptr) << sizeof(cardyn::Run);
     run.reset(new (mem) cardyn::Run());
     std::string error;
-    ASSERT_TRUE(run->Start(1, n, 0, 4000.0f, speed, &error, 1, 40.0f)) << error;
+    ASSERT_TRUE(run->Start(track, n, 0, track == 1 ? 4000.0f : 2000.0f, speed, &error, 1, 40.0f))
+        << error;
     ASSERT_TRUE(AISpeedsLoadBlob(run->track.speeds.data(), u32(run->track.speeds.size())));
     RMOTrafficInit();
     _rsInit = 1;
     RSSetFlowStageQuery(RaceFlowStage);
     RSStartRaceType(RS_RACETYPE_RACE);
     RSTransition();
+    RSSetRaceFlag(RS_FLAG_GREEN);
     RMOPInit();
     // Every car's passes are reported, not only a player's.
     _RMOP_bAllowFullFieldPassing = 1;
     EQInitEventQueueSystem();
-    EQObserverRegister(&observer, 2);
+    EQSetDispatchFunc(Record);
     g_passes.clear();
+    g_yellows.clear();
     AI_Globals = AIGlobals_t{};
     AI_Globals.fTargetInOutDeltaLimit = 2.0f;
     AI_Globals.fLaneFactor = 16.2f / PtkGetTrackLength() * 1.25f;
@@ -125,6 +152,8 @@ class RaceOnPhysics : public WorldTest {
       car->pSetup->fReverseRatio = -std::fabs(car->pSetup->fReverseRatio);
       RMOSetCarState(i, AI_STATE_RACE);
       RMOSetCarLastCautionLap(i, -1);
+      RMOSetLapNum(i, 0);  // whatever an earlier race left
+      RMOSetLapPctComplete(i, 0.5f);
       RMOSetRacePosition(i, i);
     }
     AIOutputResetMaxThrottle();
@@ -148,7 +177,7 @@ class RaceOnPhysics : public WorldTest {
       if (before > 0.9f && lap < 0.1f) RMOSetLapNum(i, s16(RMOGetLapNum(i) + 1));
       if (before < 0.1f && lap > 0.9f) RMOSetLapNum(i, s16(RMOGetLapNum(i) - 1));
       RMOSetLapPctComplete(i, lap);
-      RMOSetCarAILap(i, 5.0f + f32(RMOGetLapNum(i)) + lap);
+      RMOSetCarAILap(i, kLapOffset + f32(RMOGetLapNum(i)) + lap);
       RMOSetCarTrackSpeed(i, car->pPhysics->fSpeed);
       list[i] = car;
     }
@@ -165,6 +194,10 @@ class RaceOnPhysics : public WorldTest {
     if (k > 0) {
       AIMBuckets_t buckets{};
       _AISRaceSelectManeuver(row, buckets);
+      if (errors) {
+        AIErrorUpdate();
+        AIBDUpdate();
+      }
       AICarExecuteManeuverMulti(buckets);
       for (s32 j = 0; j < k; ++j) {
         const s32 m = AICarGetData(row[j])->CurManeuver.eManeuver;
@@ -179,6 +212,7 @@ class RaceOnPhysics : public WorldTest {
       if (!AICarGetData(car)->CurManeuver.bHoldAim) AICarCalcAimPoint(car);
       AIOutput(car);
     }
+    if (errors) AIErrorUpdateSteering();
     UpdateCars(1);
     ++run->tick;
     g_tick = run->tick;
@@ -218,7 +252,7 @@ class RaceOnPhysics : public WorldTest {
     return true;
   }
 
-  PassObserver observer;
+  bool errors = false;  // driver errors and breakdowns run
   struct OnHeap {
     void operator()(cardyn::Run* r) const {
       r->~Run();
@@ -312,6 +346,78 @@ TEST_F(RaceOnPhysics, AFullFieldChangesPlacesOnlyCleanly) {
   EXPECT_EQ(unreacted, 0);
   // Touches stay rare: far fewer pair-ticks than passes take.
   EXPECT_LT(touches, 20 * laps + passes);
+}
+
+// Driver errors planned from the sample database on the short oval: across
+// the runs a car's error brings out at least one caution of itself, and no
+// car stays stuck for more than a minute. VELTRA_AI_CAUTION_RUNS ("runs x laps",
+// 10x50 for the full check) sizes it; the suite runs a short race.
+class CautionsOnPhysics : public RaceOnPhysics {
+ protected:
+  static void SetUpTestSuite() { ASSERT_FALSE(TestSampleDbImage().empty()); }
+};
+
+TEST_F(CautionsOnPhysics, DriverErrorsBringOutCautionsAndNoCarStaysStuck) {
+  s32 runs = 1, laps = 3;
+  if (const char* env = std::getenv("VELTRA_AI_CAUTION_RUNS")) std::sscanf(env, "%dx%d", &runs, &laps);
+  ASSERT_TRUE(TestSampleDbLoad());
+  const s32 n = 43;
+  s32 incidents = 0, errorsFired = 0, breakdowns = 0;
+  u32 worstStuck = 0;
+  for (s32 seed = 1; seed <= runs; ++seed) {
+    Start(n, 120.0f, u32(seed), 0);
+    if (HasFatalFailure()) return;
+    _gmData.numLaps = s16(laps);
+    _gmData.raceLengthPct = 100;
+    _gmData.numAI = s8(n);
+    for (s32 i = 0; i < n; ++i) {
+      AICarData_t* d = AICarGetData(&run->field.car[i]);
+      d->fDrvControl = 0.7f + 0.3f * PosRandF();
+      d->fDrvDurability = 0.8f + 0.2f * PosRandF();
+    }
+    AIErrorConstructor();
+    AIBDConstructor();
+    errors = true;
+    std::vector<u32> slow(size_t(n), 0);
+    std::vector<u32> lastYellow(size_t(n), 0);
+    std::vector<u8> wasActive(size_t(n), 0);
+    auto leader = [&] {
+      f32 most = -1e9f;
+      for (s32 i = 0; i < n; ++i) most = std::fmax(most, Distance(i) - start[size_t(i)]);
+      return most;
+    };
+    const u32 limit = u32(laps) * 60u * 60u;
+    while (run->tick < limit && leader() < f32(laps)) {
+      Tick();
+      for (s32 i = 0; i < n; ++i) {
+        const u8 on = AIErrorIsActive(&run->field.car[i]);
+        if (on && !wasActive[size_t(i)]) ++errorsFired;
+        wasActive[size_t(i)] = on;
+        // The race monitor's yellow check of every car; a car's incident is
+        // counted once until it has run clean for five seconds.
+        if (RMOCheckYellowFlagConditions(i)) {
+          if (run->tick - lastYellow[size_t(i)] > 300 || lastYellow[size_t(i)] == 0) ++incidents;
+          lastYellow[size_t(i)] = run->tick;
+        }
+        const u32 s = run->field.phys[i].fSpeed < 15.0f ? slow[size_t(i)] + 1 : 0;
+        slow[size_t(i)] = s;
+        if (s > worstStuck) worstStuck = s;
+      }
+    }
+    for (s32 i = 0; i < n; ++i) breakdowns += AIBDIsActive(&run->field.car[i]);
+    std::printf("run %d: %u ticks, %u errors planned, leader %.2f laps, %d incidents so far\n", seed, run->tick,
+                _AIE_uNumErrors, leader(), incidents);
+    errors = false;
+    Stop();
+  }
+  std::printf("%d runs x %d laps: %d errors fired, %d breakdowns, %d caution incidents, longest stop %.1f s\n", runs,
+              laps, errorsFired, breakdowns, incidents, f32(worstStuck) / 60.0f);
+  EXPECT_GT(errorsFired, 0);
+  // Errors are rare: a caution needs the long run.
+  if (runs * laps >= 100) {
+    EXPECT_GT(incidents, 0) << "no natural caution";
+  }
+  EXPECT_LE(worstStuck, 60u * 60u) << "a car stood for more than a minute";
 }
 
 }  // namespace
