@@ -370,6 +370,7 @@ TEST_F(CautionsOnPhysics, DriverErrorsBringOutCautionsAndNoCarStaysStuck) {
     _gmData.numLaps = s16(laps);
     _gmData.raceLengthPct = 100;
     _gmData.numAI = s8(n);
+    _gmData.allStarRaceType = -1;  // a points race: cautions up to the last lap
     for (s32 i = 0; i < n; ++i) {
       AICarData_t* d = AICarGetData(&run->field.car[i]);
       d->fDrvControl = 0.7f + 0.3f * PosRandF();
@@ -407,16 +408,14 @@ TEST_F(CautionsOnPhysics, DriverErrorsBringOutCautionsAndNoCarStaysStuck) {
     for (s32 i = 0; i < n; ++i) breakdowns += AIBDIsActive(&run->field.car[i]);
     std::printf("run %d: %u ticks, %u errors planned, leader %.2f laps, %d incidents so far\n", seed, run->tick,
                 _AIE_uNumErrors, leader(), incidents);
+    std::fflush(stdout);
     errors = false;
     Stop();
   }
   std::printf("%d runs x %d laps: %d errors fired, %d breakdowns, %d caution incidents, longest stop %.1f s\n", runs,
               laps, errorsFired, breakdowns, incidents, f32(worstStuck) / 60.0f);
   EXPECT_GT(errorsFired, 0);
-  // Errors are rare: a caution needs the long run.
-  if (runs * laps >= 100) {
-    EXPECT_GT(incidents, 0) << "no natural caution";
-  }
+  EXPECT_GT(incidents, 0) << "no natural caution";
   EXPECT_LE(worstStuck, 60u * 60u) << "a car stood for more than a minute";
 }
 
