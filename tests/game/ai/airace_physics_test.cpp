@@ -91,6 +91,7 @@ class RaceOnPhysics : public WorldTest {
     if (!run) return;
     AIErrorDestructor();
     AIBDDestructor();
+    AIOBDestructor();
     run.reset();
     EQSetDispatchFunc(nullptr);
     EQKillEventQueueSystem();
@@ -130,6 +131,10 @@ class RaceOnPhysics : public WorldTest {
     AI_Globals.uNumFastLanes = u32(std::sqrt(f32(2 * PtkGetNumLines(1))));
     AI_Globals.fPassingModifier = 1.0f;
     AI_Globals.fBlockingModifier = 1.0f;
+    // The sample tracks' wall clearances, and the obstacle lists the avoid
+    // manoeuvre reads.
+    AI_Globals.fInsideWallClearance = AI_Globals.fOutsideWallClearance = 3.0f;
+    AIOBConstructor();
     // Well after the green: each driver runs at the speed of his ability.
     AI_Globals.bLeaderPastStartMark = 1;
     _RMO_RaceHist.timeSinceGreen = 60.0f;
@@ -189,8 +194,12 @@ class RaceOnPhysics : public WorldTest {
     Facts();
     Car_t* row[AIM_BUCKET_SIZE] = {};
     s32 k = 0;
+    for (s32 i = 0; i < num; ++i) AICarGetData(&run->field.car[i])->iUpdateSlot = -1;
     for (s32 i = 0; i < num && k < AIM_BUCKET_SIZE - 1; ++i)
-      if (u32(i) % 8 == run->tick % 8) row[k++] = &run->field.car[i];
+      if (u32(i) % 8 == run->tick % 8) {
+        AICarGetData(&run->field.car[i])->iUpdateSlot = k;
+        row[k++] = &run->field.car[i];
+      }
     if (k > 0) {
       AIMBuckets_t buckets{};
       _AISRaceSelectManeuver(row, buckets);
@@ -209,7 +218,9 @@ class RaceOnPhysics : public WorldTest {
     }
     for (s32 i = 0; i < num; ++i) {
       Car_t* car = &run->field.car[i];
-      if (!AICarGetData(car)->CurManeuver.bHoldAim) AICarCalcAimPoint(car);
+      // A car updated this tick has its aim from its manoeuvre.
+      const AICarData_t* d = AICarGetData(car);
+      if (!d->CurManeuver.bHoldAim && d->iUpdateSlot == -1) AICarCalcAimPoint(car);
       AIOutput(car);
     }
     if (errors) AIErrorUpdateSteering();
