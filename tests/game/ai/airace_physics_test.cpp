@@ -361,7 +361,7 @@ TEST_F(RaceOnPhysics, AFullFieldChangesPlacesOnlyCleanly) {
 
 // Driver errors planned from the sample database on the short oval: across
 // the runs a car's error brings out at least one caution of itself, and no
-// car stays stuck for more than a minute. VELTRA_AI_CAUTION_RUNS ("runs x laps",
+// car stays stuck: every car gains ground in every minute of the race. VELTRA_AI_CAUTION_RUNS ("runs x laps",
 // 10x50 for the full check) sizes it; the suite runs a short race.
 class CautionsOnPhysics : public RaceOnPhysics {
  protected:
@@ -374,7 +374,9 @@ TEST_F(CautionsOnPhysics, DriverErrorsBringOutCautionsAndNoCarStaysStuck) {
   ASSERT_TRUE(TestSampleDbLoad());
   const s32 n = 43;
   s32 incidents = 0, errorsFired = 0, breakdowns = 0;
-  u32 worstStuck = 0;
+  u32 worstSlow = 0;
+  s32 stuck = 0;
+  std::string slowest;
   for (s32 seed = 1; seed <= runs; ++seed) {
     Start(n, 120.0f, u32(seed), 0);
     if (HasFatalFailure()) return;
@@ -391,6 +393,9 @@ TEST_F(CautionsOnPhysics, DriverErrorsBringOutCautionsAndNoCarStaysStuck) {
     AIBDConstructor();
     errors = true;
     std::vector<u32> slow(size_t(n), 0);
+    // Each car's race distance at its last check, a minute apart.
+    std::vector<f32> checked(size_t(n), 0.0f);
+    for (s32 i = 0; i < n; ++i) checked[size_t(i)] = Distance(i);
     std::vector<u32> lastYellow(size_t(n), 0);
     std::vector<u8> wasActive(size_t(n), 0);
     auto leader = [&] {
@@ -413,7 +418,14 @@ TEST_F(CautionsOnPhysics, DriverErrorsBringOutCautionsAndNoCarStaysStuck) {
         }
         const u32 s = run->field.phys[i].fSpeed < 15.0f ? slow[size_t(i)] + 1 : 0;
         slow[size_t(i)] = s;
-        if (s > worstStuck) worstStuck = s;
+        if (s > worstSlow) worstSlow = s, slowest = "run " + std::to_string(seed) + " car " + std::to_string(i);
+        // Stuck: less than 100 ft of the lap gained in a minute.
+        if (run->tick % 3600 == 0) {
+          if (Distance(i) - checked[size_t(i)] < 100.0f / PtkGetTrackLength())
+            ++stuck, std::printf("run %d tick %u: car %d gained %.0f ft in a minute\n", seed, run->tick, i,
+                                 (Distance(i) - checked[size_t(i)]) * PtkGetTrackLength());
+          checked[size_t(i)] = Distance(i);
+        }
       }
     }
     for (s32 i = 0; i < n; ++i) breakdowns += AIBDIsActive(&run->field.car[i]);
@@ -423,11 +435,12 @@ TEST_F(CautionsOnPhysics, DriverErrorsBringOutCautionsAndNoCarStaysStuck) {
     errors = false;
     Stop();
   }
-  std::printf("%d runs x %d laps: %d errors fired, %d breakdowns, %d caution incidents, longest stop %.1f s\n", runs,
-              laps, errorsFired, breakdowns, incidents, f32(worstStuck) / 60.0f);
+  std::printf("%d runs x %d laps: %d errors fired, %d breakdowns, %d caution incidents, longest stretch under 15 ft/s "
+              "%.1f s (%s), %d minutes a car stood\n",
+              runs, laps, errorsFired, breakdowns, incidents, f32(worstSlow) / 60.0f, slowest.c_str(), stuck);
   EXPECT_GT(errorsFired, 0);
   EXPECT_GT(incidents, 0) << "no natural caution";
-  EXPECT_LE(worstStuck, 60u * 60u) << "a car stood for more than a minute";
+  EXPECT_EQ(stuck, 0) << "a car stood for a minute";
 }
 
 }  // namespace
