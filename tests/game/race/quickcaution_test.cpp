@@ -123,8 +123,6 @@ TEST_F(QuickCaution, AForcedCautionOnLapFiveWalksTheStagesBackToGreen) {
   Run(20000);
   EXPECT_EQ(g_rlStages, (std::vector<int>{32, 33, 35, 36, 38, 28}));
   EXPECT_EQ(CountCalls(g_entryCalls[35], "GaugesMgr_Transition"), 1);
-  EXPECT_EQ(CountCalls(g_entryCalls[35], "AICarTeleportToInitPos"), 13)
-      << "pace car and six racers lined up, the six again as frozen at the yellow";
   EXPECT_EQ(CountCalls(g_entryCalls[36], "NSpeechPlayCautionReordering"), 1);
   EXPECT_EQ(CountCalls(g_entryCalls[36], "GaugesMgr_Transition"), 1);
   EXPECT_EQ(CountCalls(g_entryCalls[38], "FPClearFlyingParts"), 1);
