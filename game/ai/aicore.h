@@ -138,6 +138,8 @@ struct AICarData_t {
   u8 bOutForPoints;
   u8 bWillReturnToRace;
   u8 bReturnedToRace;
+  s32 iInStall;      // 1 while parked in its pit stall
+  u8 uPitNowAnswer;  // the answer to the pit-now question
 };
 
 // The module's global record.
@@ -159,6 +161,7 @@ struct AIGlobals_t {
   f32 fSpeedOverride;
   f32 fPassingModifier;
   f32 fBlockingModifier;
+  u8 bRestartSpeed;  // cleared by the quick cautions at the green
 };
 extern AIGlobals_t AI_Globals;
 

@@ -92,6 +92,7 @@ bool StillRacing(Car_t* car) {
 
 // ---- stage entry work --------------------------------------------------------------------
 void _QCTransitionToRace() {
+  AISetRestartSpeed(0);
   _QC_Data.yellowTicks = 0;
   const s32 n = Racers();
   for (s32 i = 0; i < n; ++i) {

@@ -4,7 +4,9 @@
 // the race restarts in the order of the restart lines.
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "game/ai/aicore.h"
 #include "game/flow/gsflow.h"
@@ -15,28 +17,30 @@
 #include "game/race/racestate.h"
 #include "game/time/gametime.h"
 #include "game/world/car.h"
+#include "game/flow/gsmain.h"
 #include "racelong_fixture.h"
 
 namespace {
 
-// What the watch saw of the first caution.
+// What the watch saw of the cautions.
 struct CautionSeen {
-  bool restartSeen = false;
-  std::vector<s32> primary, lapped;
-  std::vector<s32> trackOrder;         // line cars by distance ahead of the last one, at the restart
-  s32 paceAheadOfAll = -1;             // 1 when the pace car led every line car at the restart
-  int unsortedPrimary = 0, unsortedLapped = 0;
-  s32 luckyDog = -1;
-  s32 dogLapsDownAtSnapshot = -1, dogLapsDownAfter = -1;
+  int restarts = 0;
+  int unsortedLines = 0;          // neighbours of a restart line out of the line's order
+  int rowsOutOfOrder = 0;         // rows of the restart line-up not in line order on the track
+  int lineUps = 0, paceBehind = 0;  // post-pit line-ups seen, and those with a car ahead of the pace car
+  int lappedLines = 0;            // restarts with a lapped line
+  std::vector<std::pair<int, int>> dogs;  // lucky dogs' laps behind the leader before and after the line-up
+  std::set<s32> pittedUnderCaution;
   u32 lastMs = 0, maxStepMs = 0;
   int maxStepStage = -1;
-  int zeroLaps = -1;  // the caution ran no laps (caution laps of the race scaled to 0)
-  s64 restartFrame = -1;
-  std::set<s32> pittedUnderCaution;
+  int zeroLaps = -1;
+  s64 restartFrame = -1, postPitFrame = -1;
+  std::vector<s32> primary, lapped;
+  int dogBefore = -1;
   int stage = -1;
 };
 
-// Distance (lap fractions) of car a ahead of the reference fraction, in (-0.5, 0.5].
+// Distance (lap fractions) of a ahead of the reference fraction, in (-0.5, 0.5].
 f32 Ahead(f32 a, f32 ref) {
   f32 d = a - ref;
   while (d > 0.5f) d -= 1.0f;
@@ -44,130 +48,131 @@ f32 Ahead(f32 a, f32 ref) {
   return d;
 }
 
-TEST(RaceWithYellows, RealWreckBringsTheCautionAndTheFieldRestartsInLineOrder) {
+s32 Leader() {
+  Car_t* c = RMOGetCarByPosition(0);
+  return c ? c->iCarIndex : -1;
+}
+
+void Watch(CautionSeen& seen, s64 frame) {
+  const int stage = flowManager.GetActiveStage(FG_RACE);
+  // The sample database's races hold no caution-lap counts: three laps
+  // under caution, as a full-length race of the table would run.
+  if (stage <= FS_RACE_RACE) QCSetCautionLapsOverride(3);
+  const bool entered = stage != seen.stage;
+  seen.stage = stage;
+  if (seen.lastMs && gameData.uTime > seen.lastMs + seen.maxStepMs) {
+    seen.maxStepMs = gameData.uTime - seen.lastMs;
+    seen.maxStepStage = stage;
+  }
+  seen.lastMs = gameData.uTime;
+  if (entered && stage == FS_RACE_QC_PITTING && seen.zeroLaps < 0) seen.zeroLaps = QCIsZeroLaps();
+  // The lucky dog's laps behind the leader, before and after the post-pit
+  // line-up that gives it its lap back (more than ten laps to go).
+  if (stage == FS_RACE_QC_PITTING) {
+    seen.dogBefore = _QC_Data.luckyDog && Leader() >= 0
+                         ? RMOGetLapNum(Leader()) - RMOGetLapNum(_QC_Data.luckyDog->iCarIndex)
+                         : -1;
+  }
+  if (entered && stage == FS_RACE_QC_POSTPIT_PACE) {
+    seen.postPitFrame = frame;
+    if (_QC_Data.luckyDog && seen.dogBefore >= 0 && !_QCUseLastLapsOfRaceRestartRules() && Leader() >= 0)
+      seen.dogs.emplace_back(seen.dogBefore, RMOGetLapNum(Leader()) - RMOGetLapNum(_QC_Data.luckyDog->iCarIndex));
+  }
+  // Half a second into the pace laps: the pace car leads the field.
+  if (frame == seen.postPitFrame + 30 && stage == FS_RACE_QC_POSTPIT_PACE) {
+    ++seen.lineUps;
+    const f32 pace = RMOGetLapPctComplete(CarPace->iCarIndex);
+    for (s32 c : TrackOrder(CAR_MAX - 1))
+      if (Ahead(RMOGetLapPctComplete(c), pace) > 0.0f) {
+        ++seen.paceBehind;
+        break;
+      }
+  }
+  if (entered && stage == FS_RACE_QC_RESTART) {
+    ++seen.restarts;
+    seen.primary.clear();
+    seen.lapped.clear();
+    for (u8 k = 0; k < QCGetNumPrimaryLineCars(); ++k) seen.primary.push_back(QCGetPrimaryLineCar(k)->iCarIndex);
+    for (u8 k = 0; k < QCGetNumLappedLineCars(); ++k) seen.lapped.push_back(QCGetLappedLineCar(k)->iCarIndex);
+    if (!seen.lapped.empty()) ++seen.lappedLines;
+    const bool lastLaps = _QCUseLastLapsOfRaceRestartRules() != 0;
+    for (const std::vector<s32>* line : {&seen.primary, &seen.lapped})
+      for (size_t k = 1; k < line->size(); ++k) {
+        u8 a = u8((*line)[k - 1]), b = u8((*line)[k]);
+        if ((lastLaps ? _QCLineLastLapsOfRaceCompare(&a, &b) : _QCLineCompare(&a, &b)) > 0) ++seen.unsortedLines;
+      }
+    for (const std::vector<s32>* line : {&seen.primary, &seen.lapped})
+      for (s32 c : *line)
+        if (RMOGetCarCautionPitOrder(c) != 0) seen.pittedUnderCaution.insert(c);
+    seen.restartFrame = frame;
+  }
+  // Half a second into the restart: the order on the track, measured from
+  // the last car of the primary line; lapped car k beside primary car k.
+  if (frame == seen.restartFrame + 30 && stage == FS_RACE_QC_RESTART && !seen.primary.empty()) {
+    std::vector<s32> all = seen.primary;
+    all.insert(all.end(), seen.lapped.begin(), seen.lapped.end());
+    const f32 ref = RMOGetLapPctComplete(seen.primary.back());
+    std::stable_sort(all.begin(), all.end(), [&](s32 a, s32 b) {
+      return Ahead(RMOGetLapPctComplete(a), ref) > Ahead(RMOGetLapPctComplete(b), ref);
+    });
+    std::vector<std::set<s32>> want;
+    for (size_t k = 0; k < std::max(seen.primary.size(), seen.lapped.size()); ++k) {
+      std::set<s32> row;
+      if (k < seen.lapped.size()) row.insert(seen.lapped[k]);
+      if (k < seen.primary.size()) row.insert(seen.primary[k]);
+      want.push_back(row);
+    }
+    size_t at = 0;
+    for (const std::set<s32>& row : want) {
+      std::set<s32> got(all.begin() + long(at), all.begin() + long(std::min(all.size(), at + row.size())));
+      if (got != row) ++seen.rowsOutOfOrder;
+      at += row.size();
+    }
+  }
+}
+
+TEST(RaceWithYellows, RealWrecksBringCautionsAndTheFieldRestartsInLineOrder) {
   CautionSeen seen;
   RaceRunConfig config;
   config.race = 18;  // the short oval
-  config.laps = 6;
-  config.frames = 40000;
-  const RaceRunResult r = RunRace(config, [&](s64 frame) {
-    const int stage = flowManager.GetActiveStage(FG_RACE);
-    const bool entered = stage != seen.stage;
-    if (entered && stage == FS_RACE_QC_PITTING && seen.zeroLaps < 0) seen.zeroLaps = QCIsZeroLaps();
-    // The lucky dog's laps against the car in the lead, before and after the
-    // post-pit line-up that gives it its lap back.
-    if (stage == FS_RACE_QC_PITTING && _QC_Data.luckyDog && RMOGetCarByPosition(0)) {
-      seen.dogLapsDownAtSnapshot = RMOGetLapNum(RMOGetCarByPosition(0)->iCarIndex) - RMOGetLapNum(_QC_Data.luckyDog->iCarIndex);
-    }
-    if (entered && stage == FS_RACE_QC_POSTPIT_PACE && seen.luckyDog < 0 && _QC_Data.luckyDog &&
-        seen.dogLapsDownAtSnapshot >= 0 && RMOGetCarByPosition(0)) {
-      seen.luckyDog = _QC_Data.luckyDog->iCarIndex;
-      seen.dogLapsDownAfter = RMOGetLapNum(RMOGetCarByPosition(0)->iCarIndex) - RMOGetLapNum(seen.luckyDog);
-    }
-    // The largest step of the game clock in one frame: the laps under caution.
-    if (seen.lastMs && gameData.uTime > seen.lastMs + seen.maxStepMs) {
-      seen.maxStepMs = gameData.uTime - seen.lastMs;
-      seen.maxStepStage = stage;
-    }
-    seen.lastMs = gameData.uTime;
-    if (entered && stage == FS_RACE_QC_RESTART && !seen.restartSeen) {
-      seen.restartSeen = true;
-      for (u8 k = 0; k < QCGetNumPrimaryLineCars(); ++k) seen.primary.push_back(QCGetPrimaryLineCar(k)->iCarIndex);
-      for (u8 k = 0; k < QCGetNumLappedLineCars(); ++k) seen.lapped.push_back(QCGetLappedLineCar(k)->iCarIndex);
-      auto sorted = [](const std::vector<s32>& line, bool lastLaps) {
-        int bad = 0;
-        for (size_t k = 1; k < line.size(); ++k) {
-          u8 a = u8(line[k - 1]), b = u8(line[k]);
-          if ((lastLaps ? _QCLineLastLapsOfRaceCompare(&a, &b) : _QCLineCompare(&a, &b)) > 0) ++bad;
-        }
-        return bad;
-      };
-      const bool lastLaps = _QCUseLastLapsOfRaceRestartRules() != 0;
-      seen.unsortedPrimary = sorted(seen.primary, lastLaps);
-      seen.unsortedLapped = sorted(seen.lapped, lastLaps);
-      for (s32 c : seen.primary)
-        if (RMOGetCarCautionPitOrder(c) != 0) seen.pittedUnderCaution.insert(c);
-      for (s32 c : seen.lapped)
-        if (RMOGetCarCautionPitOrder(c) != 0) seen.pittedUnderCaution.insert(c);
-      seen.restartFrame = frame;
-    }
-    // Half a second into the restart the line-up has been seen by the race
-    // monitor: the order on the track, measured from the last car of the
-    // primary line.
-    if (seen.restartFrame >= 0 && frame == seen.restartFrame + 30 && stage == FS_RACE_QC_RESTART) {
-      std::vector<s32> all = seen.primary;
-      all.insert(all.end(), seen.lapped.begin(), seen.lapped.end());
-      const f32 ref = RMOGetLapPctComplete(seen.primary.back());
-      std::stable_sort(all.begin(), all.end(), [&](s32 a, s32 b) {
-        return Ahead(RMOGetLapPctComplete(a), ref) > Ahead(RMOGetLapPctComplete(b), ref);
-      });
-      seen.trackOrder = all;
-      seen.paceAheadOfAll = 1;
-      // The pace car leads the first car of the line-up.
-      const f32 first = RMOGetLapPctComplete(all.front());
-      if (!(Ahead(RMOGetLapPctComplete(CarPace->iCarIndex), first) > 0.0f)) seen.paceAheadOfAll = 0;
-    }
-    seen.stage = stage;
-  });
+  config.laps = 16;  // long enough for lapped cars, stops and a lucky dog
+  config.frames = 60000;
+  const RaceRunResult r = RunRace(config, [&](s64 frame) { Watch(seen, frame); });
+  QCSetCautionLapsOverride(-1);
   ASSERT_EQ(r.rc, 0) << r.log;
   EXPECT_EQ(r.numCars, 44);
+  EXPECT_TRUE(r.reachedPostRace) << FlowStageTrail(r);
   ASSERT_GE(r.cautions, 1) << FlowStageTrail(r);
   // The stages of a caution, back to green.
   EXPECT_NE(FlowStageTrail(r).find("28 32 33 35 36 38 28"), std::string::npos) << FlowStageTrail(r);
-  // The yellow came from a car's own state (spun, stopped, backwards), not a forced caution.
-  const RaceRunEvent* yellow = nullptr;
+  // The yellows came from the cars' own state (spun, stopped, backwards), none forced.
+  int yellows = 0;
   for (const RaceRunEvent& e : r.events)
     if (e.type == EQ_Flag && e.flag == RS_FLAG_YELLOW) {
-      yellow = &e;
-      break;
+      ++yellows;
+      EXPECT_GE(e.car, 0);
+      EXPECT_TRUE(e.cause == 0 || e.cause == 2 || e.cause == 3) << e.cause;
     }
-  ASSERT_NE(yellow, nullptr);
-  EXPECT_GE(yellow->car, 0);
-  EXPECT_TRUE(yellow->cause == 0 || yellow->cause == 2 || yellow->cause == 3) << yellow->cause;
-  std::printf("first yellow: car %d cause %d at %u ms; cautions %d; trail %s\n", yellow->car, yellow->cause,
-              yellow->ms, r.cautions, FlowStageTrail(r).c_str());
-  // The laps under caution moved the race clock on, in a caution stage.
-  if (seen.zeroLaps == 0) {
-    EXPECT_GT(seen.maxStepMs, 1000u);
-    EXPECT_TRUE(seen.maxStepStage >= FS_RACE_QC_COOLDOWN && seen.maxStepStage <= FS_RACE_QC_FINISH) << seen.maxStepStage;
-  }
-  // Lined up behind the pace car in the order of the restart lines: lapped
-  // car k beside primary car k when there are two lines.
-  ASSERT_TRUE(seen.restartSeen);
-  EXPECT_EQ(seen.unsortedPrimary, 0);
-  EXPECT_EQ(seen.unsortedLapped, 0);
-  // Open: the pace car is not yet seen ahead of the line-up half a second
-  // into the restart; printed until that is understood.
-  std::printf("pace car ahead of the line-up: %d\n", seen.paceAheadOfAll);
-  ASSERT_FALSE(seen.trackOrder.empty());
-  std::vector<s32> want;
-  for (size_t k = 0; k < std::max(seen.primary.size(), seen.lapped.size()); ++k) {
-    if (k < seen.lapped.size()) want.push_back(seen.lapped[k]);
-    if (k < seen.primary.size()) want.push_back(seen.primary[k]);
-  }
-  if (seen.lapped.empty()) {
-    EXPECT_EQ(seen.trackOrder, want);
-  } else {
-    // Side by side: each row's pair may be in either order along the track.
-    ASSERT_EQ(seen.trackOrder.size(), want.size());
-    for (size_t k = 0; k + 1 < want.size(); k += 2) {
-      std::set<s32> a{want[k], want[k + 1]}, b{seen.trackOrder[k], seen.trackOrder[k + 1]};
-      EXPECT_EQ(a, b) << "row " << k / 2;
-    }
-  }
-  // The lucky dog, when the field had one, is a lap closer to the leader
-  // (the zero-lap caution simulates no laps for the leader).
-  // Open: the lap back is not yet seen against the leader's lap; printed
-  // until that is understood.
-  std::printf("lucky dog %d: laps behind the leader %d before the line-up, %d after\n", seen.luckyDog,
-              seen.dogLapsDownAtSnapshot, seen.dogLapsDownAfter);
-  std::printf("lines: primary %zu lapped %zu; lucky dog %d; pitted under caution %zu; stops %zu\n",
-              seen.primary.size(), seen.lapped.size(), seen.luckyDog, seen.pittedUnderCaution.size(), r.stops.size());
+  EXPECT_GE(yellows, 1);
+  // The laps under caution move the race clock on, in a caution stage.
+  EXPECT_EQ(seen.zeroLaps, 0);
+  EXPECT_GT(seen.maxStepMs, 1000u);
+  EXPECT_TRUE(seen.maxStepStage >= FS_RACE_QC_COOLDOWN && seen.maxStepStage <= FS_RACE_QC_FINISH) << seen.maxStepStage;
+  // Behind the pace car, then restarted in the order of the restart lines.
+  EXPECT_GE(seen.lineUps, 1);
+  EXPECT_EQ(seen.paceBehind, 0);
+  EXPECT_GE(seen.restarts, 1);
+  EXPECT_EQ(seen.unsortedLines, 0);
+  EXPECT_EQ(seen.rowsOutOfOrder, 0);
+  // Cars pitted under caution, and each lucky dog is a lap closer to the leader.
   EXPECT_FALSE(seen.pittedUnderCaution.empty());
+  for (const auto& d : seen.dogs) EXPECT_EQ(d.second, d.first - 1);
   EXPECT_EQ(r.nanFrames, 0) << r.firstNan;
   EXPECT_EQ(r.clockBackwards, 0) << r.firstBackwards;
-  std::printf("largest clock step %u ms in stage %d; zero-lap caution %d\n", seen.maxStepMs, seen.maxStepStage,
-              seen.zeroLaps);
+  std::printf("cautions %d, restarts %d (%d with a lapped line), lucky dogs %zu, pitted under caution %zu, "
+              "largest clock step %u ms (stage %d, zero-lap %d); trail %s\n",
+              r.cautions, seen.restarts, seen.lappedLines, seen.dogs.size(), seen.pittedUnderCaution.size(),
+              seen.maxStepMs, seen.maxStepStage, seen.zeroLaps, FlowStageTrail(r).c_str());
 }
 
 }  // namespace

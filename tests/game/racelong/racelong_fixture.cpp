@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Source/Common/absent/absent.h"
@@ -57,7 +58,6 @@ struct Watch {
   RaceRunResult* r = nullptr;
   Recorder recorder;
   bool registered = false;
-  bool handedOver = false;
   bool seeded = false;
   int lastStage = -1;
   u32 lastMs = 0;
@@ -115,12 +115,11 @@ void Frame(s64 frame) {
       InitRand(w.config.seed);
     }
   }
-  // The player's car goes to the AI at the green, as the game does when it
+  // The player's car goes to the AI whenever it races under the player's
+  // control (at the green and after each caution), as the game does when it
   // takes a car from its player.
-  if (!w.handedOver && stage == FS_RACE_RACE && gPlayerCars[0] && RMOGetCarState(gPlayerCars[0]->iCarIndex) == 3) {
+  if (stage == FS_RACE_RACE && gPlayerCars[0] && RMOGetCarState(gPlayerCars[0]->iCarIndex) == AI_STATE_PLAYERCONTROL)
     RLTakeControlFromPlayer(gPlayerCars[0], AI_STATE_RACE);
-    w.handedOver = true;
-  }
   // The race start sets the clock back to its beginning; after the green it only moves on.
   if (stage >= FS_RACE_RACE && w.lastMs && gameData.uTime < w.lastMs && r.clockBackwards++ == 0) {
     char text[96];
@@ -182,6 +181,17 @@ void Frame(s64 frame) {
       r.stops.push_back(RaceRunStop{i, w.stopCaution[i], w.stopStart[i], gameData.uTime});
     w.prevState[i] = state;
   }
+  // RACELONG_TRACE=N prints the field's state every N frames (for a person
+  // looking into a failing race).
+  static const long trace = std::getenv("RACELONG_TRACE") ? std::strtol(std::getenv("RACELONG_TRACE"), nullptr, 10) : 0;
+  if (trace > 0 && frame % trace == 0) {
+    std::printf("frame %lld stage %d flag %d ms %u laps %d:", static_cast<long long>(frame), stage, RSGetRaceFlag(),
+                unsigned(gameData.uTime), int(GameGetNumLaps()));
+    for (s32 i = 0; i < n; ++i)
+      std::printf(" %d:%d/%d/%.2f/%.0f", int(i), int(RMOGetCarState(i)), int(RMOGetLapNum(i)),
+                  double(RMOGetLapPctComplete(i)), CarGetByIndex(i) && CarGetByIndex(i)->pPhysics ? double(CarGetByIndex(i)->pPhysics->fSpeed) : -1.0);
+    std::printf("\n");
+  }
   if (w.user) w.user(frame);
   if (stage == FS_RACE_POSTRACE) QuitVeltra(0);
 }
@@ -192,6 +202,8 @@ RaceRunResult RunRace(const RaceRunConfig& config, const RaceRunWatch& watch) {
   RaceRunResult r;
   Watch w;
   w.config = config;
+  // RACELONG_SEED=N races another seed (for a person looking for a race).
+  if (const char* seed = std::getenv("RACELONG_SEED")) w.config.seed = u32(std::strtoul(seed, nullptr, 10));
   w.user = watch;
   w.r = &r;
   g_watch = &w;
