@@ -115,6 +115,8 @@ f32 AICarHeadingDotTrack(s32 car) {
   const Car_t* c = CarGetByIndex(car);
   const AILine_t* ref = Ref(car);
   if (!c || !ref || !c->pPhysObj) return 1.0f;
+  // A record whose nearest point was never found has no direction yet.
+  if (ref->afTangent[0] == 0.0f && ref->afTangent[1] == 0.0f) return 1.0f;
   const Vec4_t& y = c->pPhysObj->vYAxis;
   return y.vx * ref->afTangent[0] + y.vy * ref->afTangent[1];
 }
