@@ -83,8 +83,9 @@ f32 AICarGetPitCrewRating(const Car_t* car) {
 void AICarAddPitStop(Car_t* car) {
   if (AICarData_t* d = Data(car)) ++d->uNumPitStops;
 }
+// The end of a stop: the pit-wait state lets the car leave its stall.
 void AICarSetPitted(Car_t* car, u8 on) {
-  if (AICarData_t* d = Data(car)) d->bPitStopDone = on;
+  if (AICarData_t* d = Data(car)) d->bLeaveStall = on;
 }
 void AICarSetPitNowAnswer(Car_t* car, u8 answer) {
   if (AICarData_t* d = Data(car)) d->uPitNowAnswer = answer;

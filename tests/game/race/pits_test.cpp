@@ -863,8 +863,18 @@ TEST_F(PitTest, PitEndOutOfRaceAndInQualifying) {
   Post(EQ_PitEnd, &r->car[0]);
   EQProcessEvents();
   EXPECT_EQ(AICarGetDataByIndex(0)->uNumPitStops, 1);
-  EXPECT_EQ(AICarGetDataByIndex(0)->bPitStopDone, 0);
+  EXPECT_EQ(AICarGetDataByIndex(0)->bLeaveStall, 0);
   EXPECT_EQ(r->damage[0].fFuelUsed, 0.5f);
+  // In a race a computer car's stop ends with the crew's service and lets it
+  // leave its stall.
+  _rsRaceState.raceType = RS_RACETYPE_RACE;
+  RMOSetCarState(1, AI_STATE_PITWAIT);
+  AICarGetDataByIndex(1)->uPitServiceFlags = 2;
+  Post(EQ_PitEnd, &r->car[1]);
+  EQProcessEvents();
+  EXPECT_EQ(AICarGetDataByIndex(1)->uNumPitStops, 1);
+  EXPECT_EQ(AICarGetDataByIndex(1)->bLeaveStall, 1);
+  EXPECT_EQ(r->damage[1].fFuelUsed, 0.0f);  // a full tank
 }
 
 TEST_F(PitTest, ApproachingTheStallWithNothingToDoAbortsTheStop) {

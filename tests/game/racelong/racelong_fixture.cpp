@@ -15,12 +15,14 @@
 #include "game/race/ai.h"
 #include "game/race/eventobserver.h"
 #include "game/race/eventqueue.h"
+#include "game/race/pitmanager.h"
 #include "game/race/racelogic.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/time/gamerand.h"
 #include "game/time/gametime.h"
 #include "game/world/car.h"
+#include "game/world/cardamage.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
 #include "game/world/ptrack.h"
@@ -38,12 +40,19 @@ class Recorder : public CEventObserver {
     u32 slot = 0;
     std::memcpy(&slot, p, 4);
     Car_t* car = EQCarFromSlot(slot);
-    RaceRunEvent ev{e->type, car ? car->iCarIndex : -1, gameData.uTime, RSGetRaceStage(), 0, 0};
+    RaceRunEvent ev{e->type, car ? car->iCarIndex : -1, gameData.uTime, RSGetRaceStage(), 0, 0, 0, -1.0f};
+    if (e->type == EQ_PitStart && car) {
+      ev.serviceFlags = AICarGetPitRequestFlags(car);
+      ev.stallFt = PitManagerGetDistanceFromStall(car);
+    }
     if (e->type == EQ_Flag) {
       std::memcpy(&ev.flag, p + 4, 4);
       std::memcpy(&ev.cause, p + 16, 4);
     }
     out->push_back(ev);
+    if (std::getenv("RACELONG_TRACE"))
+      std::printf("event %u car %d at %u ms stage %d flag %d cause %d\n", unsigned(ev.type), int(ev.car),
+                  unsigned(ev.ms), int(ev.stage), int(ev.flag), int(ev.cause));
   }
   std::vector<RaceRunEvent>* out = nullptr;
 
@@ -61,7 +70,7 @@ struct Watch {
   bool seeded = false;
   int lastStage = -1;
   u32 lastMs = 0;
-  std::vector<f32> stuck, inPits;
+  std::vector<f32> stuck, inPits, pitStopped;
   std::vector<s32> prevState;
   std::vector<u32> stopStart;
   std::vector<bool> stopCaution;
@@ -86,6 +95,7 @@ void Frame(s64 frame) {
   // The set-up, before the field is built.
   if (stage < FS_RACE_RACE) {
     if (w.config.laps > 0) _gmData.numLaps = w.config.laps;
+    if (w.config.aiFuelPerLap > 0.0f) _gmData.aiFuelWearPerLap = w.config.aiFuelPerLap;
   }
   if (!cars) return;
   if (!w.registered && CEventObserverHandler::Instance() && stage >= FS_RACE_RACEPREGREEN) {
@@ -104,6 +114,7 @@ void Frame(s64 frame) {
   if (w.stuck.empty()) {
     w.stuck.assign(CAR_MAX, 0.0f);
     w.inPits.assign(CAR_MAX, 0.0f);
+    w.pitStopped.assign(CAR_MAX, 0.0f);
     w.prevState.assign(CAR_MAX, -1);
     w.stopStart.assign(CAR_MAX, 0);
     w.stopCaution.assign(CAR_MAX, false);
@@ -172,6 +183,16 @@ void Frame(s64 frame) {
     } else {
       w.inPits[i] = 0.0f;
     }
+    // Standing still on pit road (the stop in the stall is PitWait).
+    if (state == AI_STATE_PITDRIVING && RMOGetCarActive(i) && !AICarIsOutOfRace(i) && car->pPhysics->fSpeed < 1.0f) {
+      w.pitStopped[i] += dt;
+      if (w.pitStopped[i] > r.maxPitStoppedS) {
+        r.maxPitStoppedS = w.pitStopped[i];
+        r.maxPitStoppedCar = i;
+      }
+    } else {
+      w.pitStopped[i] = 0.0f;
+    }
     // A stop: from entering PitWait to leaving it.
     if (state == AI_STATE_PITWAIT && w.prevState[i] != AI_STATE_PITWAIT) {
       w.stopStart[i] = gameData.uTime;
@@ -185,11 +206,14 @@ void Frame(s64 frame) {
   // looking into a failing race).
   static const long trace = std::getenv("RACELONG_TRACE") ? std::strtol(std::getenv("RACELONG_TRACE"), nullptr, 10) : 0;
   if (trace > 0 && frame % trace == 0) {
-    std::printf("frame %lld stage %d flag %d ms %u laps %d:", static_cast<long long>(frame), stage, RSGetRaceFlag(),
-                unsigned(gameData.uTime), int(GameGetNumLaps()));
+    std::printf("frame %lld stage %d flag %d ms %u laps %d wear/lap fuel %.3f tires %.3f:", static_cast<long long>(frame),
+                stage, RSGetRaceFlag(), unsigned(gameData.uTime), int(GameGetNumLaps()),
+                double(GameGetAIFuelWearPerLap()), double(GameGetAITireWearPerLap()));
     for (s32 i = 0; i < n; ++i)
-      std::printf(" %d:%d/%d/%.2f/%.0f", int(i), int(RMOGetCarState(i)), int(RMOGetLapNum(i)),
-                  double(RMOGetLapPctComplete(i)), CarGetByIndex(i) && CarGetByIndex(i)->pPhysics ? double(CarGetByIndex(i)->pPhysics->fSpeed) : -1.0);
+      std::printf(" %d:%d/%d/%.2f/%.0f/%.2f", int(i), int(RMOGetCarState(i)), int(RMOGetLapNum(i)),
+                  double(RMOGetLapPctComplete(i)),
+                  CarGetByIndex(i) && CarGetByIndex(i)->pPhysics ? double(CarGetByIndex(i)->pPhysics->fSpeed) : -1.0,
+                  CarGetByIndex(i) && CarGetByIndex(i)->pDamage ? double(CarGetByIndex(i)->pDamage->fFuelUsed) : -1.0);
     std::printf("\n");
   }
   if (w.user) w.user(frame);
@@ -213,6 +237,8 @@ RaceRunResult RunRace(const RaceRunConfig& config, const RaceRunWatch& watch) {
   o.disc = TestDiscRoot();
   o.virtualClock = true;
   o.frames = config.frames;
+  // RACELONG_FRAMES=N stops the run sooner (for a person looking into a race).
+  if (const char* frames = std::getenv("RACELONG_FRAMES")) o.frames = std::strtoll(frames, nullptr, 10);
   o.frameHook = Frame;
   const std::string script =
       "20 popup 0\n40 popup 0\n60 fe quickrace " + std::to_string(config.race) + " 1\n";

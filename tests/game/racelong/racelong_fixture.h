@@ -19,6 +19,7 @@ struct RaceRunConfig {
   s16 laps = 0;        // the race's laps; 0 keeps the set-up's
   u32 seed = 0;        // the game's random stream at the green; 0 keeps it
   s64 frames = 60000;  // the run stops at post race or after this many frames
+  f32 aiFuelPerLap = 0.0f;  // the computer cars' fuel per lap (1/30: a 30-lap tank); 0 keeps the set-up's
 };
 
 // One event seen by the run's observer: type, car index, game time (ms),
@@ -30,6 +31,8 @@ struct RaceRunEvent {
   s32 stage;
   s32 flag;
   s32 cause;
+  u32 serviceFlags;  // PitStart: the car's pit request
+  f32 stallFt;       // PitStart: distance from the car to its stall
 };
 
 // A computer car's visit to its stall: car, whether the caution sequence
@@ -57,6 +60,8 @@ struct RaceRunResult {
   s32 maxStuckCar = -1;
   f32 maxPitS = 0.0f;          // longest continuous time a car spent pit driving or waiting
   s32 maxPitCar = -1;
+  f32 maxPitStoppedS = 0.0f;   // longest time a car stood still while driving in the pits
+  s32 maxPitStoppedCar = -1;
   bool reachedPostRace = false;
   int clockBackwards = 0;      // frames whose game clock was behind the frame before
   std::string firstBackwards;
