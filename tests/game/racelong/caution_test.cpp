@@ -18,118 +18,9 @@
 #include "game/time/gametime.h"
 #include "game/world/car.h"
 #include "game/flow/gsmain.h"
-#include "racelong_fixture.h"
+#include "caution_watch.h"
 
 namespace {
-
-// What the watch saw of the cautions.
-struct CautionSeen {
-  int restarts = 0;
-  int unsortedLines = 0;          // neighbours of a restart line out of the line's order
-  int rowsOutOfOrder = 0;         // rows of the restart line-up not in line order on the track
-  int lineUps = 0, paceBehind = 0;  // post-pit line-ups seen, and those with a car ahead of the pace car
-  int lappedLines = 0;            // restarts with a lapped line
-  std::vector<std::pair<int, int>> dogs;  // lucky dogs' laps behind the leader before and after the line-up
-  std::set<s32> pittedUnderCaution;
-  u32 lastMs = 0, maxStepMs = 0;
-  int maxStepStage = -1;
-  int zeroLaps = -1;
-  s64 restartFrame = -1, postPitFrame = -1;
-  std::vector<s32> primary, lapped;
-  int dogBefore = -1;
-  int stage = -1;
-};
-
-// Distance (lap fractions) of a ahead of the reference fraction, in (-0.5, 0.5].
-f32 Ahead(f32 a, f32 ref) {
-  f32 d = a - ref;
-  while (d > 0.5f) d -= 1.0f;
-  while (d <= -0.5f) d += 1.0f;
-  return d;
-}
-
-s32 Leader() {
-  Car_t* c = RMOGetCarByPosition(0);
-  return c ? c->iCarIndex : -1;
-}
-
-void Watch(CautionSeen& seen, s64 frame) {
-  const int stage = flowManager.GetActiveStage(FG_RACE);
-  // The sample database's races hold no caution-lap counts: three laps
-  // under caution, as a full-length race of the table would run.
-  if (stage <= FS_RACE_RACE) QCSetCautionLapsOverride(3);
-  const bool entered = stage != seen.stage;
-  seen.stage = stage;
-  if (seen.lastMs && gameData.uTime > seen.lastMs + seen.maxStepMs) {
-    seen.maxStepMs = gameData.uTime - seen.lastMs;
-    seen.maxStepStage = stage;
-  }
-  seen.lastMs = gameData.uTime;
-  if (entered && stage == FS_RACE_QC_PITTING && seen.zeroLaps < 0) seen.zeroLaps = QCIsZeroLaps();
-  // The lucky dog's laps behind the leader, before and after the post-pit
-  // line-up that gives it its lap back (more than ten laps to go).
-  if (stage == FS_RACE_QC_PITTING) {
-    seen.dogBefore = _QC_Data.luckyDog && Leader() >= 0
-                         ? RMOGetLapNum(Leader()) - RMOGetLapNum(_QC_Data.luckyDog->iCarIndex)
-                         : -1;
-  }
-  if (entered && stage == FS_RACE_QC_POSTPIT_PACE) {
-    seen.postPitFrame = frame;
-    if (_QC_Data.luckyDog && seen.dogBefore >= 0 && !_QCUseLastLapsOfRaceRestartRules() && Leader() >= 0)
-      seen.dogs.emplace_back(seen.dogBefore, RMOGetLapNum(Leader()) - RMOGetLapNum(_QC_Data.luckyDog->iCarIndex));
-  }
-  // Half a second into the pace laps: the pace car leads the field.
-  if (frame == seen.postPitFrame + 30 && stage == FS_RACE_QC_POSTPIT_PACE) {
-    ++seen.lineUps;
-    const f32 pace = RMOGetLapPctComplete(CarPace->iCarIndex);
-    for (s32 c : TrackOrder(CAR_MAX - 1))
-      if (Ahead(RMOGetLapPctComplete(c), pace) > 0.0f) {
-        ++seen.paceBehind;
-        break;
-      }
-  }
-  if (entered && stage == FS_RACE_QC_RESTART) {
-    ++seen.restarts;
-    seen.primary.clear();
-    seen.lapped.clear();
-    for (u8 k = 0; k < QCGetNumPrimaryLineCars(); ++k) seen.primary.push_back(QCGetPrimaryLineCar(k)->iCarIndex);
-    for (u8 k = 0; k < QCGetNumLappedLineCars(); ++k) seen.lapped.push_back(QCGetLappedLineCar(k)->iCarIndex);
-    if (!seen.lapped.empty()) ++seen.lappedLines;
-    const bool lastLaps = _QCUseLastLapsOfRaceRestartRules() != 0;
-    for (const std::vector<s32>* line : {&seen.primary, &seen.lapped})
-      for (size_t k = 1; k < line->size(); ++k) {
-        u8 a = u8((*line)[k - 1]), b = u8((*line)[k]);
-        if ((lastLaps ? _QCLineLastLapsOfRaceCompare(&a, &b) : _QCLineCompare(&a, &b)) > 0) ++seen.unsortedLines;
-      }
-    for (const std::vector<s32>* line : {&seen.primary, &seen.lapped})
-      for (s32 c : *line)
-        if (RMOGetCarCautionPitOrder(c) != 0) seen.pittedUnderCaution.insert(c);
-    seen.restartFrame = frame;
-  }
-  // Half a second into the restart: the order on the track, measured from
-  // the last car of the primary line; lapped car k beside primary car k.
-  if (frame == seen.restartFrame + 30 && stage == FS_RACE_QC_RESTART && !seen.primary.empty()) {
-    std::vector<s32> all = seen.primary;
-    all.insert(all.end(), seen.lapped.begin(), seen.lapped.end());
-    const f32 ref = RMOGetLapPctComplete(seen.primary.back());
-    std::stable_sort(all.begin(), all.end(), [&](s32 a, s32 b) {
-      return Ahead(RMOGetLapPctComplete(a), ref) > Ahead(RMOGetLapPctComplete(b), ref);
-    });
-    std::vector<std::set<s32>> want;
-    for (size_t k = 0; k < std::max(seen.primary.size(), seen.lapped.size()); ++k) {
-      std::set<s32> row;
-      if (k < seen.lapped.size()) row.insert(seen.lapped[k]);
-      if (k < seen.primary.size()) row.insert(seen.primary[k]);
-      want.push_back(row);
-    }
-    size_t at = 0;
-    for (const std::set<s32>& row : want) {
-      std::set<s32> got(all.begin() + long(at), all.begin() + long(std::min(all.size(), at + row.size())));
-      if (got != row) ++seen.rowsOutOfOrder;
-      at += row.size();
-    }
-  }
-}
 
 TEST(RaceWithYellows, RealWrecksBringCautionsAndTheFieldRestartsInLineOrder) {
   CautionSeen seen;
@@ -137,7 +28,7 @@ TEST(RaceWithYellows, RealWrecksBringCautionsAndTheFieldRestartsInLineOrder) {
   config.race = 18;  // the short oval
   config.laps = 16;  // long enough for lapped cars, stops and a lucky dog
   config.frames = 60000;
-  const RaceRunResult r = RunRace(config, [&](s64 frame) { Watch(seen, frame); });
+  const RaceRunResult r = RunRace(config, [&](s64 frame) { WatchCautions(seen, frame); });
   QCSetCautionLapsOverride(-1);
   ASSERT_EQ(r.rc, 0) << r.log;
   EXPECT_EQ(r.numCars, 44);

@@ -23,7 +23,16 @@ TEST(PitRace, EveryRunningCarStopsAndEachStopRunsItsEventsInOrderAndTime) {
   config.aiFuelPerLap = 1.0f / 12.0f;
   config.frames = 60000;
   std::vector<s32> running;  // cars still racing at the end
+  // A stop forced on car 5 on its second lap, long before its tank asks for
+  // one; the lap on which it waits in its stall.
+  bool forced = false;
+  s32 forcedStopLap = -1;
   const RaceRunResult r = RunRace(config, [&](s64) {
+    if (!forced && RMOGetLapNum(5) == 2 && RMOGetCarState(5) == 2) {
+      AICarRequestPit(CarGetByIndex(5), 18);
+      forced = true;
+    }
+    if (forced && forcedStopLap < 0 && RMOGetCarState(5) == 6) forcedStopLap = RMOGetLapNum(5);
     if (!running.empty() || RSGetRaceStage() != RS_STAGE_POSTRACE) return;
     for (s32 i = 0; i < CAR_MAX - 1; ++i)
       if (RMOGetCarActive(i) && !AICarIsOutOfRace(i)) running.push_back(i);
@@ -31,6 +40,9 @@ TEST(PitRace, EveryRunningCarStopsAndEachStopRunsItsEventsInOrderAndTime) {
   ASSERT_EQ(r.rc, 0);
   EXPECT_TRUE(r.reachedPostRace) << FlowStageTrail(r);
   ASSERT_FALSE(running.empty());
+  ASSERT_TRUE(forced);
+  EXPECT_GE(forcedStopLap, 2);
+  EXPECT_LE(forcedStopLap, 3);
   // The events of each car's stops, in order.
   std::map<s32, std::vector<u16>> seq;
   for (const RaceRunEvent& e : r.events)
@@ -43,17 +55,34 @@ TEST(PitRace, EveryRunningCarStopsAndEachStopRunsItsEventsInOrderAndTime) {
     if (c == 0) continue;
     EXPECT_GT(seq[c].size(), 0u) << "car " << c << " never pitted";
   }
-  int stops = 0, badOrder = 0;
+  // Each visit starts with PitEnterRow; its events follow 16 -> 18 -> 0 -> 1
+  // (-> 17 for a car with a player index: a computer car leaves pit road
+  // without one). A stop the caution completes at once skips the stall's events.
+  int stops = 0, fullStops = 0, badOrder = 0;
+  const std::vector<u16> order = {16, 18, 0, 1, 17};
   for (const auto& [car, types] : seq) {
-    // A computer car leaves pit road without an event; a car with a player index posts PitExitRow.
-    const bool player = car == 0;
-    const std::vector<u16> one = player ? std::vector<u16>{16, 18, 0, 1, 17} : std::vector<u16>{16, 18, 0, 1};
-    for (size_t k = 0; k + one.size() <= types.size(); k += one.size()) {
+    size_t k = 0;
+    while (k < types.size()) {
       ++stops;
-      if (!std::equal(one.begin(), one.end(), types.begin() + long(k))) ++badOrder;
+      if (types[k] != 16) ++badOrder;
+      size_t at = 0;
+      std::vector<u16> visit;
+      do {
+        visit.push_back(types[k]);
+        ++k;
+      } while (k < types.size() && types[k] != 16);
+      for (u16 t : visit) {
+        while (at < order.size() && order[at] != t) ++at;
+        if (at == order.size()) ++badOrder;
+      }
+      if (std::find(visit.begin(), visit.end(), u16(0)) != visit.end() &&
+          std::find(visit.begin(), visit.end(), u16(1)) != visit.end())
+        ++fullStops;
+      if (car != 0 && std::find(visit.begin(), visit.end(), u16(17)) != visit.end()) ++badOrder;
     }
   }
   EXPECT_EQ(badOrder, 0);
+  EXPECT_GT(fullStops, 0);
   // Stop lengths: a computer stop without repair takes 0.85 of the longer of
   // fuel (7.2 .. 11.978 s) and tires (8.837 .. 18.12 s), and a fumble adds a second.
   std::map<s32, const RaceRunEvent*> started;
@@ -84,9 +113,10 @@ TEST(PitRace, EveryRunningCarStopsAndEachStopRunsItsEventsInOrderAndTime) {
   EXPECT_LE(longestWait, 60.0f);
   EXPECT_LE(r.maxPitStoppedS, 30.0f) << "car " << r.maxPitStoppedCar;
   EXPECT_EQ(r.nanFrames, 0) << r.firstNan;
-  std::printf("running %zu, stops %d (%d timed: %.2f .. %.2f s), longest wait in a stall %.1f s, longest pit visit "
+  std::printf("forced stop waited in its stall on lap %d; ", forcedStopLap);
+  std::printf("running %zu, visits %d (%d with a stop in the stall; %d timed: %.2f .. %.2f s), longest wait in a stall %.1f s, longest pit visit "
               "%.1f s, longest stand on pit road %.1f s, cautions %d; trail %s\n",
-              running.size(), stops, timed, double(shortest), double(longest), double(longestWait), double(r.maxPitS),
+              running.size(), stops, fullStops, timed, double(shortest), double(longest), double(longestWait), double(r.maxPitS),
               double(r.maxPitStoppedS), r.cautions, FlowStageTrail(r).c_str());
 }
 
