@@ -66,8 +66,6 @@ void AICarResetLineSearch(Car_t* car) {
   car->ai.iLineType = AI_LINE_NONE;
   car->ai.uLineSubIndex = 0;
 }
-u8 AIGetRestartSpeed() { return AI_Globals.bRestartSpeed; }
-void AISetRestartSpeed(u8 on) { AI_Globals.bRestartSpeed = on; }
 
 // ---- the pit manager and the pit events --------------------------------------------------------
 u32 AICarGetPitRequestFlags(const Car_t* car) {

@@ -113,7 +113,7 @@ struct AICarData_t {
   u32 uPitValue0;
   s16 iPitPlanValue;
   s16 iPitStopLap;
-  u16 uPrevPitStopLap;
+  s16 uPrevPitStopLap;
   u16 uNumPitStops;
   u8 bLeaveStall;
   u8 bPitStopDone;
@@ -161,7 +161,6 @@ struct AIGlobals_t {
   f32 fSpeedOverride;
   f32 fPassingModifier;
   f32 fBlockingModifier;
-  u8 bRestartSpeed;  // cleared by the quick cautions at the green
 };
 extern AIGlobals_t AI_Globals;
 

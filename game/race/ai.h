@@ -105,9 +105,6 @@ s16 AICarGetLastPitLap(const Car_t* car);
 void AICarSetInStall(Car_t* car, s32 on);
 s32 AICarGetLapsSincePit(const Car_t* car);
 void AICarSetLapsSincePit(Car_t* car, s32 laps);
-// The AI globals' restart-speed flag.
-u8 AIGetRestartSpeed();
-void AISetRestartSpeed(u8 on);
 // Line-search counter 20 and flag 0, before the car is put on a line.
 void AICarResetLineSearch(Car_t* car);
 // Removes a car from the race (off the track, stopped, out of the game).

@@ -2,12 +2,13 @@
 // incidents bring out cautions, cars stop under green and under caution,
 // the race restarts and reaches its end with every car on the ground and
 // none stuck.
+#include <algorithm>
 #include <cstdio>
 
 #include "game/flow/gsflowstages.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racestate.h"
-#include "racelong_fixture.h"
+#include "caution_watch.h"
 
 namespace {
 
@@ -15,8 +16,14 @@ TEST(LongOvalRace, ThirtyLapsWithYellowsAndWear) {
   RaceRunConfig config;
   config.race = 1;  // the long oval
   config.laps = 30;
+  config.aiFuelPerLap = 1.0f / 15.0f;  // a 15-lap tank: two stops each
+  // Of seeds 1, 7, 11 and 13 (the game's stream at the green), 7 and 13 wreck
+  // cars in the first twenty laps; 13 also has stops under both flags.
+  config.seed = 13;
   config.frames = 150000;
-  const RaceRunResult r = RunRace(config);
+  CautionSeen seen;
+  const RaceRunResult r = RunRace(config, [&](s64 frame) { WatchCautions(seen, frame); });
+  QCSetCautionLapsOverride(-1);
   ASSERT_EQ(r.rc, 0);
   EXPECT_TRUE(r.reachedPostRace) << FlowStageTrail(r);
   EXPECT_EQ(r.numLaps, 30);
@@ -28,6 +35,12 @@ TEST(LongOvalRace, ThirtyLapsWithYellowsAndWear) {
   EXPECT_GE(r.cautions, 1) << FlowStageTrail(r);
   EXPECT_GE(yellows, 1);
   EXPECT_NE(FlowStageTrail(r).find("38 28"), std::string::npos) << FlowStageTrail(r);
+  // Restarts in the order of the restart lines, behind the pace car first.
+  EXPECT_GE(seen.restarts, 1);
+  EXPECT_EQ(seen.unsortedLines, 0);
+  EXPECT_EQ(seen.rowsOutOfOrder, 0);
+  EXPECT_EQ(seen.paceBehind, 0);
+  for (const auto& d : seen.dogs) EXPECT_EQ(d.second, d.first - 1);
   // Stops under green and under caution.
   int green = 0, caution = 0;
   for (const RaceRunEvent& e : r.events)
@@ -37,7 +50,10 @@ TEST(LongOvalRace, ThirtyLapsWithYellowsAndWear) {
   EXPECT_EQ(r.nanFrames, 0) << r.firstNan;
   EXPECT_EQ(r.offTrack, 0) << r.firstOffTrack;
   EXPECT_LE(r.maxStuckS, 60.0f) << "car " << r.maxStuckCar;
-  EXPECT_LE(r.maxPitS, 60.0f) << "car " << r.maxPitCar;
+  f32 longestWait = 0.0f;
+  for (const RaceRunStop& st : r.stops) longestWait = std::max(longestWait, f32(st.endMs - st.startMs) / 1000.0f);
+  EXPECT_LE(longestWait, 60.0f);
+  EXPECT_LE(r.maxPitStoppedS, 60.0f) << "car " << r.maxPitStoppedCar;
   EXPECT_EQ(r.clockBackwards, 0) << r.firstBackwards;
   std::printf("cautions %d (yellow flags %d), stops under green %d under caution %d, stalls %zu; longest crawl %.1f s "
               "(car %d), longest pit visit %.1f s (car %d); off-track frames %d; trail %s\n",
