@@ -27,6 +27,7 @@ TEST(LongOvalRace, ThirtyLapsWithYellowsAndWear) {
   ASSERT_EQ(r.rc, 0);
   EXPECT_TRUE(r.reachedPostRace) << FlowStageTrail(r);
   EXPECT_EQ(r.numLaps, 30);
+  EXPECT_GE(r.leaderLapAtEnd, 30) << "the race ended early";
   // Cautions from the cars' own state.
   int yellows = 0;
   for (const RaceRunEvent& e : r.events)
@@ -55,6 +56,7 @@ TEST(LongOvalRace, ThirtyLapsWithYellowsAndWear) {
   EXPECT_LE(longestWait, 60.0f);
   EXPECT_LE(r.maxPitStoppedS, 60.0f) << "car " << r.maxPitStoppedCar;
   EXPECT_EQ(r.clockBackwards, 0) << r.firstBackwards;
+  std::printf("leader's lap at the end %d; ", r.leaderLapAtEnd);
   std::printf("cautions %d (yellow flags %d), stops under green %d under caution %d, stalls %zu; longest crawl %.1f s "
               "(car %d), longest pit visit %.1f s (car %d); off-track frames %d; trail %s\n",
               r.cautions, yellows, green, caution, r.stops.size(), double(r.maxStuckS), r.maxStuckCar,

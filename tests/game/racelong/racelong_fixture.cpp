@@ -105,7 +105,10 @@ void Frame(s64 frame) {
   if (stage != w.lastStage) {
     r.flowStages.emplace_back(gameData.uTime, stage);
     if (stage == FS_RACE_QC_COOLDOWN) ++r.cautions;
-    if (stage == FS_RACE_POSTRACE) r.reachedPostRace = true;
+    if (stage == FS_RACE_POSTRACE) {
+      r.reachedPostRace = true;
+      for (s32 i = 0; i < GameGetNumRacers(); ++i) r.leaderLapAtEnd = std::max<s32>(r.leaderLapAtEnd, RMOGetLapNum(i));
+    }
     w.lastStage = stage;
   }
   const s32 n = GameGetNumCars();

@@ -63,6 +63,7 @@ struct RaceRunResult {
   f32 maxPitStoppedS = 0.0f;   // longest time a car stood still while driving in the pits
   s32 maxPitStoppedCar = -1;
   bool reachedPostRace = false;
+  s32 leaderLapAtEnd = 0;      // the most laps a racer had begun when post race came
   int clockBackwards = 0;      // frames whose game clock was behind the frame before
   std::string firstBackwards;
   s32 numCars = 0;
