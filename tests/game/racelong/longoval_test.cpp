@@ -17,8 +17,9 @@ TEST(LongOvalRace, ThirtyLapsWithYellowsAndWear) {
   config.race = 1;  // the long oval
   config.laps = 30;
   config.aiFuelPerLap = 1.0f / 15.0f;  // a 15-lap tank: two stops each
-  // Of seeds 1, 7, 11 and 13 (the game's stream at the green), 7 and 13 wreck
-  // cars in the first twenty laps; 13 also has stops under both flags.
+  // Of the game's own stream and seeds 7, 11 and 13 (the stream at the
+  // green), 7 and 13 wreck cars in the first twenty laps; 13 also has stops
+  // under both flags.
   config.seed = 13;
   config.frames = 150000;
   CautionSeen seen;

@@ -3,6 +3,9 @@
 // a frame hook watches the race between frames. The player's car is handed
 // to the AI at the green (the game's own take-over of a player's car), so
 // the whole field is driven by the real AI on the real car physics.
+// For a person looking into a race: RACELONG_TRACE=N prints the field every
+// N frames and every pit and flag event, RACELONG_SEED=N races another seed,
+// RACELONG_FRAMES=N stops sooner.
 #pragma once
 #include <gtest/gtest.h>
 
