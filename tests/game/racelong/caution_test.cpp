@@ -57,9 +57,13 @@ TEST(RaceWithYellows, RealWrecksBringCautionsAndTheFieldRestartsInLineOrder) {
   EXPECT_EQ(seen.rowsOutOfOrder, 0);
   // Cars pitted under caution, and each lucky dog is a lap closer to the leader.
   EXPECT_FALSE(seen.pittedUnderCaution.empty());
+  // The pace car, off after the restart, parks within a foot of its stall.
+  EXPECT_GE(seen.paceParkedFt, 0.0f);
+  EXPECT_LE(seen.paceParkedFt, 1.0f);
   for (const auto& d : seen.dogs) EXPECT_EQ(d.second, d.first - 1);
   EXPECT_EQ(r.nanFrames, 0) << r.firstNan;
   EXPECT_EQ(r.clockBackwards, 0) << r.firstBackwards;
+  std::printf("pace car parked %.2f ft from its stall; ", double(seen.paceParkedFt));
   std::printf("cautions %d, restarts %d (%d with a lapped line), lucky dogs %zu, pitted under caution %zu, "
               "largest clock step %u ms (stage %d, zero-lap %d); trail %s\n",
               r.cautions, seen.restarts, seen.lappedLines, seen.dogs.size(), seen.pittedUnderCaution.size(),

@@ -3,6 +3,7 @@
 // the track, the cars that pitted and the lucky dogs' laps.
 #pragma once
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <utility>
 #include <vector>
@@ -10,10 +11,12 @@
 #include "game/ai/aicore.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
+#include "game/race/pitmanager.h"
 #include "game/race/quickcaution_local.h"
 #include "game/race/racemonitor.h"
 #include "game/time/gametime.h"
 #include "game/world/car.h"
+#include "game/world/carphys.h"
 #include "racelong_fixture.h"
 
 // What the watch saw of the cautions.
@@ -32,7 +35,47 @@ struct CautionSeen {
   std::vector<s32> primary, lapped;
   int dogBefore = -1;
   int stage = -1;
+  f32 paceParkedFt = -1.0f;  // the pace car's distance from its stall once it stood still after a restart
+  // Laps down and race positions as the restart lines were sorted with them
+  // (the end of the pit phase; the post-pit line-up's lap simulation and
+  // lucky dog come after the sort).
+  s32 lapsDown[CAR_MAX] = {};
+  s32 position[CAR_MAX] = {};
 };
+
+inline s32 RestartSign(s32 v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// The restart lines' comparisons, on the laps down and positions the sort saw.
+inline s32 RestartCompare(const CautionSeen& seen, s32 x, s32 y, bool lastLaps) {
+  const s32 bx = _QCBlownTires(x) >= 2, by = _QCBlownTires(y) >= 2;
+  if (bx != by) return bx - by;
+  const s32 ipx = RMOGetCarCautionIllegalPitOrder(x), ipy = RMOGetCarCautionIllegalPitOrder(y);
+  const s32 px = RMOGetCarCautionPitOrder(x), py = RMOGetCarCautionPitOrder(y);
+  auto prePit = [](s32 c) {
+    for (u8 k = 0; k < _QC_Data.prePitOrderValid; ++k)
+      if (_QC_Data.prePitPaceOrder[k] == c) return s32(k);
+    return s32(43);
+  };
+  const s32 last = _QC_Data.prePitOrderValid ? prePit(x) - prePit(y) : RestartSign(seen.position[x] - seen.position[y]);
+  if (lastLaps) {
+    auto down = [&](s32 c) { return _QC_Data.prePitOrderValid ? s32(_QC_Data.prePitLapsDown[c]) : seen.lapsDown[c]; };
+    if (down(x) != down(y)) return RestartSign(down(x) - down(y));
+    if ((ipx != 0) != (ipy != 0)) return (ipx != 0) - (ipy != 0);
+    if (px != py) return px - py;
+    return last;
+  }
+  if ((ipx != 0) != (ipy != 0)) return (ipx != 0) - (ipy != 0);
+  if (ipx != 0) {
+    if (seen.lapsDown[x] != seen.lapsDown[y]) return RestartSign(seen.lapsDown[x] - seen.lapsDown[y]);
+    return ipx - ipy;
+  }
+  const bool dx = _QC_Data.luckyDog && _QC_Data.luckyDog->iCarIndex == x;
+  const bool dy = _QC_Data.luckyDog && _QC_Data.luckyDog->iCarIndex == y;
+  if (dx != dy) return dx ? 1 : -1;
+  if (seen.lapsDown[x] != seen.lapsDown[y]) return RestartSign(seen.lapsDown[x] - seen.lapsDown[y]);
+  if (px != py) return px - py;
+  return last;
+}
 
 // Distance (lap fractions) of a ahead of the reference fraction, in (-0.5, 0.5].
 inline f32 Ahead(f32 a, f32 ref) {
@@ -59,10 +102,18 @@ inline void WatchCautions(CautionSeen& seen, s64 frame) {
     seen.maxStepStage = stage;
   }
   seen.lastMs = gameData.uTime;
+  // After the restart the pace car drives off to its stall and parks.
+  if (seen.restarts > 0 && stage == FS_RACE_RACE && CarPace && RMOGetCarState(CarPace->iCarIndex) == AI_STATE_PACECAROUT &&
+      CarPace->pPhysics && CarPace->pPhysics->fSpeed < 0.5f && RMOGetCarIsInPits(CarPace->iCarIndex))
+    seen.paceParkedFt = PitManagerGetDistanceFromStall(CarPace);
   if (entered && stage == FS_RACE_QC_PITTING && seen.zeroLaps < 0) seen.zeroLaps = QCIsZeroLaps();
   // The lucky dog's laps behind the leader, before and after the post-pit
   // line-up that gives it its lap back (more than ten laps to go).
   if (stage == FS_RACE_QC_PITTING) {
+    for (s32 i = 0; i < CAR_MAX - 1; ++i) {
+      seen.lapsDown[i] = RMOGetCarLapsDown(i);
+      seen.position[i] = RMOGetRacePosition(i);
+    }
     seen.dogBefore = _QC_Data.luckyDog && Leader() >= 0
                          ? RMOGetLapNum(Leader()) - RMOGetLapNum(_QC_Data.luckyDog->iCarIndex)
                          : -1;
@@ -93,7 +144,16 @@ inline void WatchCautions(CautionSeen& seen, s64 frame) {
     for (const std::vector<s32>* line : {&seen.primary, &seen.lapped})
       for (size_t k = 1; k < line->size(); ++k) {
         u8 a = u8((*line)[k - 1]), b = u8((*line)[k]);
-        if ((lastLaps ? _QCLineLastLapsOfRaceCompare(&a, &b) : _QCLineCompare(&a, &b)) > 0) ++seen.unsortedLines;
+        if (RestartCompare(seen, a, b, lastLaps) > 0) {
+          ++seen.unsortedLines;
+          std::printf("restart %d, line places %zu and %zu (cars %d, %d): blown %d %d, illegal %d %d, laps down %d %d, "
+                      "pit order %d %d, position %d %d, last laps %d\n",
+                      seen.restarts, k - 1, k, int(a), int(b), int(_QCBlownTires(a)), int(_QCBlownTires(b)),
+                      int(RMOGetCarCautionIllegalPitOrder(a)), int(RMOGetCarCautionIllegalPitOrder(b)),
+                      int(RMOGetCarLapsDown(a)), int(RMOGetCarLapsDown(b)), int(RMOGetCarCautionPitOrder(a)),
+                      int(RMOGetCarCautionPitOrder(b)), int(RMOGetRacePosition(a)), int(RMOGetRacePosition(b)),
+                      int(lastLaps));
+        }
       }
     for (const std::vector<s32>* line : {&seen.primary, &seen.lapped})
       for (s32 c : *line)
