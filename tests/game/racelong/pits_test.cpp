@@ -41,8 +41,9 @@ TEST(PitRace, EveryRunningCarStopsAndEachStopRunsItsEventsInOrderAndTime) {
   EXPECT_TRUE(r.reachedPostRace) << FlowStageTrail(r);
   ASSERT_FALSE(running.empty());
   ASSERT_TRUE(forced);
+  // At the next pit entry: pit road crosses the line, so the stall may be on lap 4.
   EXPECT_GE(forcedStopLap, 2);
-  EXPECT_LE(forcedStopLap, 3);
+  EXPECT_LE(forcedStopLap, 4);
   // The events of each car's stops, in order.
   std::map<s32, std::vector<u16>> seq;
   for (const RaceRunEvent& e : r.events)
