@@ -31,7 +31,7 @@ void IvoxActionInterpreter::initStacks(const IvoxInitParmsT& parms) {
   MakeStack(m_setTarget, parms.iSetTargetStackSize);
   MakeStack(m_this, parms.iThisStackSize);
   for (IvoxValue*& r : m_apRegisters) r = nullptr;
-  m_bOverflowReported = false;
+  m_bOverflowReported = m_bThisFullReported = m_bFramesFullReported = false;
   m_iThisCount = m_iWithCount = m_iNativeArgc = m_iMethodCallDepth = 0;
 }
 

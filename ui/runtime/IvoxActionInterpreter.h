@@ -170,5 +170,7 @@ class IvoxActionInterpreter {
   Stack m_localFrames, m_with, m_setTarget, m_this;
   IvoxValue* m_apRegisters[kNumRegisters] = {};
   bool m_bOverflowReported = false;
+  bool m_bThisFullReported = false;
+  bool m_bFramesFullReported = false;
 };
 extern IvoxActionInterpreter gIvoxActionInterpreter;
