@@ -11,10 +11,6 @@
 #include "game/modes/scenario.h"
 
 namespace {
-constexpr AbsentCallT kRaceCalls[] = {
-    {"QCPitsAreOpen", ABSENT_FREE, "QuickCaution"},
-};
-AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
 constexpr AbsentCallT kSoundCalls[] = {
     {"NSpeechPlayGainer", ABSENT_FREE, "NSpeech"},
     {"NSpeechPlayBreakdown", ABSENT_FREE, "NSpeech"},
@@ -54,8 +50,7 @@ u8 ScenarioCarMgrC::EvalHighManeuver(Car_t*) { return u8(Quiet(g_modes, "Scenari
 u8 ScenarioCarMgrC::EvalLowManeuver(Car_t*) { return u8(Quiet(g_modes, "ScenarioCarMgrC::EvalLowManeuver")); }
 void ScenarioCarMgrC::ExecuteHighManeuver(Car_t*) { g_modes.Call("ScenarioCarMgrC::ExecuteHighManeuver"); }
 void ScenarioCarMgrC::ExecuteLowManeuver(Car_t*) { g_modes.Call("ScenarioCarMgrC::ExecuteLowManeuver"); }
-// The pits stay shut under yellow and no all-star stop is made until those land.
-u8 QCPitsAreOpen() { return u8(Quiet(g_race, "QCPitsAreOpen")); }
+// No all-star stop is made until the modes land.
 u8 AllStarCarHasMadeRequiredStop(const Car_t*) { return u8(Quiet(g_modes, "AllStarCarHasMadeRequiredStop")); }
 void NSpeechPlayBreakdown(u16 carNumber, f32) {
   char arg[16];

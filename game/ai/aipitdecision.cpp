@@ -141,7 +141,7 @@ bool InPitWindow(Car_t* c, bool* urgent) {
 }
 
 bool PitsOpen(const Car_t* c) {
-  if (RSGetRaceFlag() == 1) return QCPitsAreOpen() != 0;
+  if (RSGetRaceFlag() == 1) return QCPitsAreOpen(const_cast<Car_t*>(c)) != 0;
   return Lap(c) != 0 && Lap(c) != GameGetNumLaps();
 }
 

@@ -22,5 +22,4 @@ extern f32 _AIPD_afWindowFuel[2];
 extern f32 _AIPD_afMustPitFuel[2];
 
 // Services of other subsystems (stand-ins until they land).
-u8 QCPitsAreOpen();
 u8 AllStarCarHasMadeRequiredStop(const Car_t* car);

@@ -24,10 +24,6 @@ constexpr AbsentCallT kPresentation[] = {
     {"NSpeechPlayPitsOpen", ABSENT_FREE, "Speech"},
 };
 AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentation);
-constexpr AbsentCallT kAI[] = {
-    {"AICarTeleportToInitPos", ABSENT_FREE, "AICar"},
-};
-AbsentTableC g_ai(6, "AI drivers", "game/ai", kAI);
 }  // namespace
 
 void ScenarioDefSetLastLapDownLapChecked(s32) { g_modes.Call("ScenarioDefSetLastLapDownLapChecked"); }
@@ -43,4 +39,3 @@ void PitActionForceTimeout(s32) { g_presentation.Call("PitActionForceTimeout"); 
 void CamDemoDirectorProcess(CamMain_t*) { g_presentation.Call("CamDemoDirectorProcess"); }
 void NSpeechPlayCautionReordering(Car_t*) { g_presentation.Call("NSpeechPlayCautionReordering"); }
 void NSpeechPlayPitsOpen(Car_t*) { g_presentation.Call("NSpeechPlayPitsOpen"); }
-void AICarTeleportToInitPos(Car_t*, const PtkStartPos_t*, s32, s32) { g_ai.Call("AICarTeleportToInitPos"); }
