@@ -17,10 +17,10 @@ TEST(LongOvalRace, ThirtyLapsWithYellowsAndWear) {
   config.race = 1;  // the long oval
   config.laps = 30;
   config.aiFuelPerLap = 1.0f / 15.0f;  // a 15-lap tank: two stops each
-  // Of the game's own stream and seeds 7, 11 and 13 (the stream at the
-  // green), 7 and 13 wreck cars in the first twenty laps; 13 also has stops
-  // under both flags.
-  config.seed = 13;
+  // Seeds 7, 11, 13, 17, 19, 23 and 29 (the stream at the green) were tried
+  // once the computer cars' fuel levels came from the database: 11 wrecks
+  // cars and has stops under both flags.
+  config.seed = 11;
   config.frames = 150000;
   CautionSeen seen;
   const RaceRunResult r = RunRace(config, [&](s64 frame) { WatchCautions(seen, frame); });
