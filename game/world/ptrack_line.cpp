@@ -109,7 +109,8 @@ f32 PtkGetSegStartLapPct(s32 type, u32 index, u32 segment) {
 u32 PtkLineLoops(s32 type, u32 index) { return PtkGetStartLapPct(type, index) == PtkGetEndLapPct(type, index) ? 1 : 0; }
 
 f32 PtkGetLapPos(s32 segment, f32 t) {
-  if (segment < 0) return 0.0f;
+  // No track loaded (a race group started without one): the start of the lap.
+  if (segment < 0 || !PTrack_pHdr) return 0.0f;
   const PtkLine_t& l = Ref();
   const f32 p0 = PTrack_pHdr->lapFrac[Boundary(l, u32(segment))];
   f32 p1 = PTrack_pHdr->lapFrac[Boundary(l, u32(segment) + 1)];

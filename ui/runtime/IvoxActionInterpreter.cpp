@@ -112,25 +112,3 @@ void IvoxActionInterpreter::setVariable(IvoxValue* object, const KivStringC* nam
   setVariable(object, nullptr, name, value, 1, 0);
 }
 
-// A native routine reads its arguments in place; they go after it returns.
-void IvoxActionInterpreter::callFunction(IvoxValue* thisValue, IvoxValue* function, int argc) {
-  IvoxValue* result = gpUndefinedValue;
-  if (function && function->isKind(IvoxVFT_NativeFunction)) {
-    const int saved = m_iNativeArgc;
-    m_iNativeArgc = argc;
-    result = static_cast<IvoxNativeFunction*>(function)->m_pRoutine(thisValue, argc);
-    m_iNativeArgc = saved;
-    if (!result) result = gpUndefinedValue;
-  }
-  if (!result->IsReleaseAtEnd()) result->AddRef();  // kept alive across the pops
-  for (int i = 0; i < argc; ++i) pop();
-  push(result);
-  if (!result->IsReleaseAtEnd()) result->Release();
-}
-
-IvoxValue* IvoxActionInterpreter::cbCallMethod_setInterval(IvoxValue*, int) { return gpUndefinedValue; }
-IvoxValue* IvoxActionInterpreter::cbCallMethod_clearInterval(IvoxValue*, int) { return gpUndefinedValue; }
-IvoxValue* IvoxActionInterpreter::cbCallMethod_isNaN(IvoxValue*, int) { return gpUndefinedValue; }
-IvoxValue* IvoxActionInterpreter::cbCallMethod_unescape(IvoxValue*, int) { return gpUndefinedValue; }
-IvoxValue* IvoxActionInterpreter::cbCallMethod_escape(IvoxValue*, int) { return gpUndefinedValue; }
-IvoxValue* IvoxActionInterpreter::cbCallMethod_boolean(IvoxValue*, int) { return gpUndefinedValue; }

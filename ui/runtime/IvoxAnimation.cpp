@@ -623,9 +623,6 @@ void IvoxAnimationPoolData::tickIntervalTimers(int ms) {
   }
 }
 
-// Script functions and their defining instances come with the function layer.
-IvoxCIH* IvoxScriptFunctionInstance(IvoxValue*) { return nullptr; }
-
 void IvoxAnimationPoolData::removeTimerFunctions(IvoxCIH* handle) {
   if (!handle->m_pInstance || handle->m_pInstance == kIvoxHeadMarker) return;
   int seen = 0;

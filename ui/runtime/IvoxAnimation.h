@@ -214,6 +214,7 @@ class IvoxAnimationPoolData {
   void removeTimerFunctions(IvoxCIH* handle);
   const IvoxIntervalTimer& Timer(int slot) const { return m_pTimers[slot]; }
   int ActiveTimers() const { return m_iActiveTimers; }
+  int TimerSlots() const { return m_iMaxIntervalFunctions; }
 
   void addInput(u32 word);
   void addInput(IvoxInputType type, IvoxInputState state, IvoxInputController controller);
