@@ -279,9 +279,17 @@ void _FPDeleteOldParts() {
   for (s32 s = FP_uNumFlyingParts - 1; s >= 0; --s) {
     FlyingPart_t& p = FP_asFlyingParts[s];
     Car_t* car = CarOf(p);
-    if (!car || p.cLapsOut <= 1 || PtkIsSliceVisible(PtkLocSlice(&p.wall)) != 2) continue;
-    car->pInfo->aFlyingParts[p.uPartType] = -1;
+    // Old parts go after two laps whatever the camera sees: a part left on
+    // the track can still hit a car, so its removal must not follow the view.
+    if (!car || p.cLapsOut <= 1) continue;
+    const u32 type = p.uPartType;
     _FPRemoveFlyingPartFromList(s);
+    s8 newest = -1;
+    for (s32 o = 0; o < FP_uNumFlyingParts; ++o) {
+      const FlyingPart_t& q = FP_asFlyingParts[o];
+      if (CarOf(q) == car && q.uPartType == type) newest = q.cLapsOut;
+    }
+    car->pInfo->aFlyingParts[type] = newest;
   }
 }
 

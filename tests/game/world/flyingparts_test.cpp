@@ -209,11 +209,17 @@ TEST_F(FlyingPartsTest, EachPartCountsItsOwnLaps) {
   FPUpdateFlyingParts(1.0f);
   EXPECT_EQ(FP_asFlyingParts[0].cLapsOut, 1);
   EXPECT_EQ(FP_asFlyingParts[1].cLapsOut, 0);
+  // Two laps out, the first part goes, in view or not (headless, every
+  // slice counts as visible); the car's counter follows the part left.
   RMOSetLapNum(0, 5);
   FPUpdateFlyingParts(1.0f);
-  EXPECT_EQ(FP_asFlyingParts[0].cLapsOut, 2);
-  EXPECT_EQ(FP_asFlyingParts[1].cLapsOut, 1);
+  ASSERT_EQ(FP_NumFlyingParts(), 1);
+  EXPECT_EQ(FP_asFlyingParts[0].cLapsOut, 1);
   EXPECT_EQ(cars[0].pInfo->aFlyingParts[8], 1);
+  RMOSetLapNum(0, 6);
+  FPUpdateFlyingParts(1.0f);
+  EXPECT_EQ(FP_NumFlyingParts(), 0);
+  EXPECT_EQ(cars[0].pInfo->aFlyingParts[8], -1);
 }
 
 // ---- [SECTION] Damage to cars --------------------------------------------------------------------
