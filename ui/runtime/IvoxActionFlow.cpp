@@ -194,17 +194,7 @@ void CallFrame(In* in, Ctx* c) {
     in->Abort("value stack empty");
     return;
   }
-  int frame = -1;
-  if (v->isString()) {
-    IvoxValue* clip = nullptr;
-    KivStringC label;
-    In::getContext(c->thisInstance, c->target, &static_cast<IvoxString*>(v)->str, &clip, label);
-    if (clip && (clip->isKind(IvoxVFT_CharacterSpriteInst) || clip->isKind(IvoxVFT_CharacterAnimationInst)))
-      if (IvoxCharacterSpriteInst* s = IvoxSpriteOf(static_cast<IvoxCIH*>(clip)))
-        frame = IvoxMovie(s->m_pCharacter).labelToFrame(&label);
-  } else if (v->isInteger()) {
-    frame = v->toInteger();
-  }
+  const int frame = IvoxFrameOfValue(v, c);
   in->pop();
   if (frame == -1 || !c->thisInstance) return;
   if (IvoxCharacterSpriteInst* s = IvoxSpriteOf(c->thisInstance))

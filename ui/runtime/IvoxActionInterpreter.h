@@ -187,3 +187,6 @@ class IvoxActionInterpreter {
   bool m_bFramesFullReported = false;
 };
 extern IvoxActionInterpreter gIvoxActionInterpreter;
+
+// The frame a GotoFrame-style operand names (label or number), -1 if none.
+int IvoxFrameOfValue(IvoxValue* v, IvoxActionInterpreter::LocalContextT* c);

@@ -53,6 +53,24 @@ void _doCloneSprite(IvoxCIH* context, IvoxValue* target, IvoxValue* source, Ivox
   if (gpPool) gpPool->_tickNewInsts();
 }
 
+// A frame named by a value: a label (looked up in the clip its path names) or
+// a number; -1 when neither finds one.
+int IvoxFrameOfValue(IvoxValue* v, IvoxActionInterpreter::LocalContextT* c) {
+  using In = IvoxActionInterpreter;
+  int frame = -1;
+  if (v->isString()) {
+    IvoxValue* clip = nullptr;
+    KivStringC label;
+    In::getContext(c->thisInstance, c->target, &static_cast<IvoxString*>(v)->str, &clip, label);
+    if (clip && (clip->isKind(IvoxVFT_CharacterSpriteInst) || clip->isKind(IvoxVFT_CharacterAnimationInst)))
+      if (IvoxCharacterSpriteInst* s = IvoxSpriteOf(static_cast<IvoxCIH*>(clip)))
+        frame = IvoxMovie(s->m_pCharacter).labelToFrame(&label);
+  } else if (v->isInteger()) {
+    frame = v->toInteger();
+  }
+  return frame;
+}
+
 namespace {
 using In = IvoxActionInterpreter;
 using Ctx = IvoxActionInterpreter::LocalContextT;
@@ -123,17 +141,7 @@ void GotoFrame2(In* in, Ctx* c) {
   const u32 play = ivoximg::W(Aligned(c));
   if (!Need(in, 1)) return;
   IvoxValue* v = in->top();
-  int frame = -1;
-  if (v->isString()) {
-    IvoxValue* clip = nullptr;
-    KivStringC label;
-    In::getContext(c->thisInstance, c->target, &static_cast<IvoxString*>(v)->str, &clip, label);
-    if (clip && (clip->isKind(IvoxVFT_CharacterSpriteInst) || clip->isKind(IvoxVFT_CharacterAnimationInst)))
-      if (IvoxCharacterSpriteInst* s = IvoxSpriteOf(static_cast<IvoxCIH*>(clip)))
-        frame = IvoxMovie(s->m_pCharacter).labelToFrame(&label);
-  } else if (v->isInteger()) {
-    frame = v->toInteger();
-  }
+  const int frame = IvoxFrameOfValue(v, c);
   if (frame != -1 && Timeline(c)) {
     c->thisInstance->jumpToFrame(frame);
     if (IvoxCharacterSpriteInst* s = Timeline(c)) s->SetPlaying(play != 0);
