@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime_fixture.h"
+#include "stage_fixture.h"
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/IvoxCharacter.h"
@@ -38,33 +38,17 @@ class OpcodeSwap {
   Handler m_saved;
 };
 
-class StageEdges : public RuntimeTest {
+class StageEdges : public StageTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
+    StageTest::SetUp();
     host->nextHandle = 0x100;
     gIvoxOptFlags = 0;
     gbSavedInputsEnabled = 0;
   }
   void TearDown() override {
     for (void* p : m_streams) IvoxMemFree(p);
-    RuntimeTest::TearDown();
-  }
-  void Add(const char* name, const std::string& scene) {
-    vmvc::Image img;
-    std::string error;
-    ASSERT_TRUE(vmvc::Compile(scene, &img, &error)) << error;
-    host->AddMovie(name, img.movie, img.constants);
-  }
-  IvoxCIH* Show(const char* name, const std::string& scene, const char* level = "_level0") {
-    Add(name, scene);
-    IvoxLoadAnimation(name, level);
-    IvoxUpdate(0);
-    return static_cast<IvoxCIH*>(gIvoxActionInterpreter.getVariable(_IvoxGetAnimationAtLevel(0), level));
-  }
-  static IvoxValue* Member(IvoxValue* owner, const char* name) {
-    IvoxNativeHash* t = owner ? owner->getNativeHashVirtual() : nullptr;
-    return t ? t->Lookup(KivStringC(name)) : nullptr;
+    StageTest::TearDown();
   }
   static IvoxCharacterSpriteInst* Sprite(IvoxCIH* h) { return IvoxSpriteOf(h); }
   static IvoxCIH* At(IvoxCIH* parent, int depth) {
