@@ -23,6 +23,7 @@
 #include "ui/runtime/IvoxGC.h"
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxLoad.h"
+#include "ui/runtime/IvoxNative.h"
 #include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/IvoxRender.h"
 #include "ui/runtime/Ivox_local.h"
@@ -137,6 +138,7 @@ void IvoxShutdown(int arg) {
   delete gpLoader;
   gpLoader = nullptr;
   gIvoxActionInterpreter.shutdownStacks();
+  IvoxCleanAllNativeFunctions();
   IvoxValueShutdown(arg);
   IvoxGC::GarbageCollection(true);
   IvoxValueShutdownRemaining();
