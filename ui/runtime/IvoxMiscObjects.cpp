@@ -89,8 +89,7 @@ IvoxValue* MathAbs(IvoxValue*, int argc) {
   const int v = Arg(0, argc)->toInteger();
   return IvoxInteger::Create(v < 0 ? int(0u - u32(v)) : v);
 }
-// Rounded to the nearest float first, so the top 128 outputs give 1.0.
-IvoxValue* MathRandom(IvoxValue*, int) { return IvoxFloat::Create(std::ldexp(float(IvoxRand()), -32)); }
+IvoxValue* MathRandom(IvoxValue*, int) { return IvoxFloat::Create(IvoxMathMethods::RandomOf(IvoxRand())); }
 
 IvoxNativeFunction* s_math[kMathCodes] = {};
 const IvoxNativeRoutine kMathRoutines[kMathCodes] = {
@@ -105,6 +104,8 @@ IvoxValue* IvoxMathObj::objectMemberLookup(IvoxValue* self, const KivStringC* na
   return e ? IvoxMethod(s_math[e->id], kMathRoutines[e->id]) : nullptr;
 }
 void IvoxMathMethods::CleanNativeFunctions() { IvoxCleanMethods(s_math); }
+// Rounded to the nearest float first, so the top 128 outputs give 1.0.
+float IvoxMathMethods::RandomOf(u32 r) { return std::ldexp(float(r), -32); }
 
 // ---------------------------------------------------------------------------
 // Key and Mouse

@@ -8,6 +8,9 @@ class IvoxCIH;
 class IvoxCharacter;
 
 struct IvoxMathMethods {
+  // Math.random's value for one generator output: in [0, 1], the top 128
+  // outputs rounding to 1.0.
+  static float RandomOf(u32 r);
   static void CleanNativeFunctions();
 };
 struct IvoxKeyMethods {
