@@ -164,8 +164,12 @@ int IvoxArray::_isIndex(const char* name) {
 
 void IvoxArray::toString(KivStringC& out, const char* separator) const {
   out.Clear();
-  if (m_bConverting) return;  // it contains itself
+  // An array that contains itself, or nesting deep enough to exhaust the
+  // native stack, gives the empty text.
+  static int s_depth = 0;
+  if (m_bConverting || s_depth >= kMaxTextNesting) return;
   m_bConverting = true;
+  ++s_depth;
   KivStringC text;
   for (int i = 0; i < m_iLength; ++i) {
     if (m_pElements[i]) {
@@ -174,6 +178,7 @@ void IvoxArray::toString(KivStringC& out, const char* separator) const {
     }
     if (i + 1 < m_iLength) out += separator;
   }
+  --s_depth;
   m_bConverting = false;
 }
 

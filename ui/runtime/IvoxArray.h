@@ -15,6 +15,9 @@ class IvoxArray : public IvoxObject {
   // One array holds at most this many elements; a store past it is refused
   // and reported once.
   static constexpr int kMaxLength = 1 << 20;
+  // Arrays nested deeper than this inside one text conversion give the
+  // empty text.
+  static constexpr int kMaxTextNesting = 256;
 
   IvoxArray() : IvoxObject(8, IvoxVFT_Array) {}
   ~IvoxArray() override;
@@ -35,7 +38,7 @@ class IvoxArray : public IvoxObject {
   IvoxValue* get(int index) const;
   int Length() const { return m_iLength; }
   // The elements' texts joined by separator; an array already being
-  // converted (it contains itself) gives the empty text.
+  // converted (it contains itself) or nested too deep gives the empty text.
   void toString(KivStringC& out, const char* separator) const;
   // Whether an assignment name counts as an index.
   static int _isIndex(const char* name);
