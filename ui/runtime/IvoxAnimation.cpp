@@ -525,7 +525,8 @@ void IvoxAnimationPoolData::_tickNewInsts() {
   for (int i = 0; i < m_iNewInstances; ++i) {
     IvoxCIH* h = m_ppNewInstances[i];
     if (h->isKind(IvoxVFT_CharacterButtonInst)) {
-      // Button states come with the button layer.
+      if (h->isDefined() && h->m_pInstance && static_cast<IvoxCharacterButtonInst*>(h->m_pInstance)->m_uState == 0)
+        h->gotoState(1);
     } else if (IvoxCharacterSpriteInst* s = IvoxSpriteOf(h)) {
       if (s->m_iCurrentFrame == -1) h->tick();
     }

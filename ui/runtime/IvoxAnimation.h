@@ -94,6 +94,8 @@ class IvoxCIH : public IvoxValue {
   // One frame step of a sprite, animation or button; other kinds do nothing.
   void tick();
   void jumpToFrame(int frame);
+  // Shows the records of a button state (buttons only).
+  void gotoState(u32 state);
   int queueClipEvents(u32 mask, u32 input, int includeHandlers);
   void doInitActions();
   void associateInstToClass();
@@ -222,9 +224,9 @@ class IvoxAnimationPoolData {
   int QueuedInputs() const { return m_iQueuedInputs; }
   u32 QueuedInput(int i) const { return m_pInputs[i]; }
   void DiscardInputs() { m_iQueuedInputs = 0; }
-  // Routes the queued inputs; input routing is not built yet, so they are
-  // dropped.
-  void processInputs() { m_iQueuedInputs = 0; }
+  // Routes the queued inputs in queue order (IvoxInput), then empties the
+  // queue.
+  void processInputs();
   const IvoxAnalogStickInfo& Stick(int side) const { return side ? m_rightStick : m_leftStick; }
 
   // The buttons drawn in the last render.
