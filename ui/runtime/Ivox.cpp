@@ -138,6 +138,7 @@ void IvoxShutdown(int arg) {
   gpLoader = nullptr;
   gIvoxActionInterpreter.shutdownStacks();
   IvoxValueShutdown(arg);
+  IvoxCharacterInst::CleanNativeFunctions();
   IvoxGC::GarbageCollection(true);
   IvoxValueShutdownRemaining();
   gpValuesToRelease->ReleaseValues();

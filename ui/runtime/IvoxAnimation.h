@@ -33,8 +33,12 @@ class IvoxCharacterInst {
   virtual IvoxNativeHash* Members() { return nullptr; }
   // The head node of the instance's display list (sprites and animations).
   virtual IvoxCIH* DisplayListHead() const { return nullptr; }
-  virtual IvoxValue* objectMemberLookup(IvoxValue*, const KivStringC*) const { return nullptr; }
-  virtual int objectMemberSet(IvoxValue*, const KivStringC*, IvoxValue*) { return 0; }
+  // The movie-clip properties, global functions and methods, served for the
+  // handle context; null / 0 for every other name.
+  virtual IvoxValue* objectMemberLookup(IvoxValue* context, const KivStringC* name) const;
+  virtual int objectMemberSet(IvoxValue* context, const KivStringC* name, IvoxValue* value);
+  // Lets go of the method values (shutdown).
+  static void CleanNativeFunctions();
   // The sprite part of sprites and movie roots, else null.
   virtual class IvoxCharacterSpriteInst* AsSprite() { return nullptr; }
 

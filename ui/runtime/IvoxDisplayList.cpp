@@ -188,6 +188,7 @@ IvoxCIH* IvoxDisplayList::instantiateCharacter(int depth, IvoxCharacter* charact
   h->SetParent(parent);
   h->m_pInstance->m_pCharacter = character ? character : h->m_pInstance->m_pCharacter;
   h->m_pInstance->m_iClipDepth = clipDepth;
+  if (*created && h->isKind(IvoxVFT_CharacterTextInst)) static_cast<IvoxCharacterTextInst*>(h->m_pInstance)->Init(h);
   if (h->isKind(IvoxVFT_CharacterButtonInst)) h->gotoState(1);
   return h;
 }
