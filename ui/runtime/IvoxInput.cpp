@@ -455,7 +455,7 @@ void IvoxInput::setValidFocusButton() {
     IvoxValue* v = set.slots[i];
     if (!IsButton(v)) continue;
     auto* h = static_cast<IvoxCIH*>(v);
-    if (h->m_name.Size() == 0 || !_getCharacterGridPosition(h->m_name, &x, &y)) continue;
+    if (h->m_name.Size() == 0 || !_getCharacterGridPosition(h->m_name, &x, &y) || gpPool->isInputMasked(h)) continue;
     gpPool->SetFocus(h);
     h->AddRef();
     h->gotoState(kIvoxButtonOver);

@@ -382,3 +382,20 @@ TEST_F(IvoxInputTest, FocusIsAlwaysADefinedButtonAfterItsButtonGoes) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(IvoxInputTest, AFullButtonSetRefusesFurtherButtons) {
+  std::string places;
+  for (int i = 0; i < 520; ++i)
+    places += "place item depth " + std::to_string(i + 1) + " name \"b" + std::to_string(i) + "_0\" at " +
+              std::to_string(i) + " 0; ";
+  IvoxCIH* level = ShowScript("full", kGridHead, places);
+  EXPECT_EQ(gpPool->m_buttonSet.count, IvoxAnimationPoolData::kSetSize);
+  int reports = 0;
+  for (const std::string& p : host->prints) reports += p.find("is full") != std::string::npos;
+  EXPECT_EQ(reports, 1);
+  gpPool->SetFocus(Handle(level, "b3_0"));
+  Press(IvoxInputType_Right);
+  EXPECT_EQ(FocusName(), "b4_0");
+}
+}  // namespace
