@@ -198,8 +198,9 @@ TEST_F(IvoxClip, FramesAndEmptyClips) {
   host->prints.clear();
   IvoxCIH* level = Movie("sprite two { frame { } frame { } frame { } }\n", "place two depth 1 name \"t\";","t.nextFrame(); trace(t._currentframe); t.prevFrame(); trace(t._currentframe);\n"
                 "t.gotoAndStop(3); trace(t._currentframe); createEmptyMovieClip(\"e\", 4); trace(e.getDepth());\n"
-                "trace(e._totalframes); createEmptyMovieClip(\"x\"); trace(typeof(x));");
-  EXPECT_EQ(Traces(), (std::vector<std::string>{"2", "1", "3", "4", "0", "undefined"}));
+                "trace(e._totalframes); createEmptyMovieClip(\"x\"); trace(typeof(x));\n"
+        "t.duplicateMovieClip(\"t2\", 7); trace(t2.getDepth()); trace(t2._totalframes);");
+  EXPECT_EQ(Traces(), (std::vector<std::string>{"2", "1", "3", "4", "0", "undefined", "7", "3"}));
   EXPECT_NE(H(level, "e"), nullptr);
 }
 
