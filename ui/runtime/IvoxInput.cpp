@@ -35,6 +35,16 @@ bool IsNavigable(const IvoxValue* v) {
           v->isKind(IvoxVFT_CharacterAnimationInst));
 }
 bool IsButton(const IvoxValue* v) { return v && v->isDefined() && v->isKind(IvoxVFT_CharacterButtonInst); }
+
+// The string pool's fixed name for a text, found once per call site.
+const KivStringC* Fixed(const char* text, int* index) {
+  if (*index == -2) {
+    *index = -1;
+    for (int i = 0; i < StringPool::kNumConstants; ++i)
+      if (std::strcmp(StringPool::saConstant[i].c_str(), text) == 0) *index = i;
+  }
+  return *index >= 0 ? &StringPool::saConstant[*index] : nullptr;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -125,9 +135,11 @@ IvoxAnimationPoolData& Pool() { return *gpPool; }
 template <class F>
 void ForInputSet(F&& f) {
   auto& set = Pool().m_inputSet;
-  for (int i = 0; i < IvoxAnimationPoolData::kSetSize && gpPool; ++i) {
+  for (int i = 0, seen = 0; gpPool && i < IvoxAnimationPoolData::kSetSize && seen < set.count; ++i) {
     IvoxValue* v = set.slots[i];
-    if (!v || !v->isMovieClipHandle()) continue;
+    if (!v) continue;
+    ++seen;
+    if (!v->isMovieClipHandle()) continue;
     auto* h = static_cast<IvoxCIH*>(v);
     if (!h->isDefined() || Pool().isInputMasked(h)) continue;
     h->AddRef();
@@ -199,16 +211,19 @@ void IvoxInput::_processKeyboardInput(int type, int state, u32 word) {
       if (h->isDefined()) h->queueClipEvents(_pointHits(h, word) ? 0x800 : 0x1000, word, 1);
     }
   });
-  if (state != kPressed || accepted || !gpPool) return;
+  // Key codes are 7 bits wide: other inputs cannot match one.
+  if (state != kPressed || accepted || !gpPool || type <= 0 || type > 0x7F) return;
   auto& set = Pool().m_buttonSet;
-  for (int i = 0; i < IvoxAnimationPoolData::kSetSize; ++i) {
+  for (int i = 0, seen = 0; i < IvoxAnimationPoolData::kSetSize && seen < set.count; ++i) {
     IvoxValue* v = set.slots[i];
+    if (v) ++seen;
     if (!IsButton(v)) continue;
     auto* h = static_cast<IvoxCIH*>(v);
     if (Pool().isInputMasked(h)) continue;
     const IvoxCharacter* c = h->m_pInstance->m_pCharacter;
-    const u8* actions = c ? c->Pointer(kButtonActions) : nullptr;
-    for (u32 a = 0, n = actions ? c->Word(kButtonActionCount) : 0; a < n; ++a) {
+    const u32 n = c ? c->Word(kButtonActionCount) : 0;
+    const u8* actions = n ? c->Pointer(kButtonActions) : nullptr;
+    for (u32 a = 0; a < n && actions; ++a) {
       const u8* e = actions + a * kButtonActionSize;
       const u32 key = (W(e) >> 9) & 0x7F;
       if (key == 0 || int(key) != type) continue;
@@ -334,7 +349,10 @@ void IvoxInput::_handleFocusButton(int type, int state, IvoxCIH** newFocus, bool
   if (state != kPressed || !member || !focus || !focus->isDefined()) return;
   IvoxCIH* parent = focus->m_pParent;
   IvoxNativeHash* table = parent ? parent->getNativeHash() : nullptr;
-  IvoxValue* m = table ? table->Lookup(KivStringC(member)) : nullptr;
+  static int fixed[4] = {-2, -2, -2, -2};
+  const int which = type == IvoxInputType_Right ? 0 : type == IvoxInputType_Left ? 1 : type == IvoxInputType_Up ? 2 : 3;
+  const KivStringC* key = Fixed(member, &fixed[which]);
+  IvoxValue* m = table ? (key ? table->Lookup(key) : table->Lookup(KivStringC(member))) : nullptr;
   if (!m) return;
   IvoxActionInterpreter& in = gIvoxActionInterpreter;
   IvoxValue* candidate = nullptr;
@@ -471,11 +489,12 @@ void IvoxInput::setValidFocusButton() {
 int IvoxInput::_getCharacterGridPosition(const KivStringC& name, int* x, int* y) {
   const char* s = name.c_str();
   int i = int(name.Size()) - 1;
-  auto digit = [&](int k) { return k >= 0 && s[k] >= '0' && s[k] <= '9'; };
+  if (i < 2 || u8(s[i] - '0') > 9) return 0;
+  auto digit = [&](int k) { return k >= 0 && u8(s[k] - '0') <= 9; };
   auto number = [&](int from, int to) {  // saturates instead of wrapping
-    long v = 0;
+    int v = 0;
     for (int k = from; k <= to; ++k) v = v < 100000000 ? v * 10 + (s[k] - '0') : 1000000000;
-    return int(v);
+    return v;
   };
   const int yEnd = i;
   while (digit(i)) --i;
@@ -489,7 +508,8 @@ int IvoxInput::_getCharacterGridPosition(const KivStringC& name, int* x, int* y)
   return 1;
 }
 
-float IvoxInput::_getButtonScore(IvoxInputType direction, int x0, int y0, int x1, int y1) {
+namespace {
+inline float Score(IvoxInputType direction, int x0, int y0, int x1, int y1) {
   const float dx = float(x1) - float(x0), dy = float(y1) - float(y0);
   const float ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
   switch (direction) {
@@ -509,6 +529,11 @@ float IvoxInput::_getButtonScore(IvoxInputType direction, int x0, int y0, int x1
   }
   return -1;
 }
+}  // namespace
+
+float IvoxInput::_getButtonScore(IvoxInputType direction, int x0, int y0, int x1, int y1) {
+  return Score(direction, x0, y0, x1, y1);
+}
 
 IvoxCIH* IvoxInput::_getBestButton(IvoxInputType direction, IvoxCIH* container, IvoxCIH* current) {
   // Widening and descending alternate at most this often: two empty clips
@@ -517,6 +542,7 @@ IvoxCIH* IvoxInput::_getBestButton(IvoxInputType direction, IvoxCIH* container, 
     int cx = 0, cy = 0;
     if (current && !_getCharacterGridPosition(current->m_name, &cx, &cy)) cx = cy = 0;
     IvoxNativeHash* table = container->getNativeHash();
+    const bool masking = Pool().m_pInputMaskRoot != nullptr;
     IvoxCIH* chosen = nullptr;
     float best = 1000000000.0f;
     for (IvoxHashItem* it = table ? table->getFirstItem() : nullptr; it; it = table->getNextItem(it)) {
@@ -524,12 +550,12 @@ IvoxCIH* IvoxInput::_getBestButton(IvoxInputType direction, IvoxCIH* container, 
       if (!IsNavigable(v) || v == current) continue;
       auto* h = static_cast<IvoxCIH*>(v);
       int x, y;
-      if (!_getCharacterGridPosition(h->m_name, &x, &y) || Pool().isInputMasked(h)) continue;
+      if (!_getCharacterGridPosition(h->m_name, &x, &y) || (masking && Pool().isInputMasked(h))) continue;
       if (!current) {
         chosen = h;
         break;
       }
-      const float score = _getButtonScore(direction, cx, cy, x, y);
+      const float score = Score(direction, cx, cy, x, y);
       if (score >= 0 && score < best) {
         best = score;
         chosen = h;
