@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "silog/silog.h"
 #include "stage_fixture.h"
 #include "ui/runtime/IvoxInput.h"
 #include "ui/runtime/IvoxSavedInput.h"
@@ -108,9 +109,8 @@ TEST_F(IvoxSaved, AFileRecordAheadOfItsLoadHoldsPlayback) {
   Add("late", "movie \"late\"\nms 10\nframe { actions { PushString \"shown\"; Trace; Stop } }\n");
   host->loadMode = IvoxTestHost::kCompleteLater;
   std::vector<u8> log;
-  Linked(log, 0, "late");
-  Grab(log, 0);
-  Grab(log, 40);
+  std::string error;
+  ASSERT_TRUE(silog::Write("0 linked late\n0 grab\n40 grab\n", &log, &error)) << error;
   IvoxLoadAnimation("late", "_level0");
   host->StartPlayback(log);
   for (int i = 0; i < 5; ++i) IvoxUpdate(1);
