@@ -152,7 +152,8 @@ void ForInputSet(F&& f) {
 void IvoxAnimationPoolData::processInputs() { IvoxInput::processInputs(this); }
 
 void IvoxInput::processInputs(IvoxAnimationPoolData* pool) {
-  // An input's scripts may queue further inputs; they wait for the next frame.
+  // Routed from a copy: the queue is emptied afterwards, and inputs queued
+  // while scripts run go with it.
   const int n = pool->QueuedInputs();
   u32 words[64];
   for (int base = 0; base < n; base += 64) {
@@ -356,6 +357,7 @@ void IvoxInput::_handleFocusButton(int type, int state, IvoxCIH** newFocus, bool
   if (!m) return;
   IvoxActionInterpreter& in = gIvoxActionInterpreter;
   IvoxValue* candidate = nullptr;
+  IvoxValue* held = nullptr;  // a function's answer, kept until it is taken
   if (m->isDefined() && m->isString()) {
     IvoxValue* owner = nullptr;
     KivStringC leaf;
@@ -373,10 +375,9 @@ void IvoxInput::_handleFocusButton(int type, int state, IvoxCIH** newFocus, bool
     in.callFunction(parent, m, 0);
     IvoxValue* r = in.StackCount() > base ? in.top() : nullptr;
     if (r && IsDefinedHandle(r)) {
-      candidate = r;
-      candidate->AddRef();
+      candidate = held = r;
+      held->AddRef();
       while (in.StackCount() > base) in.pop();
-      candidate->Release();  // a handle stays while it is on stage
     } else {
       while (in.StackCount() > base) in.pop();
       *handled = true;
@@ -389,6 +390,7 @@ void IvoxInput::_handleFocusButton(int type, int state, IvoxCIH** newFocus, bool
     *newFocus = static_cast<IvoxCIH*>(candidate);
     (*newFocus)->AddRef();
   }
+  if (held) held->Release();
 }
 
 namespace {
