@@ -6,6 +6,9 @@
 
 #include "platform/byteorder.h"
 #include "sndbank/sndbank.h"
+#include "sndgen/sndgen.h"
+#include "sndstream/sndstream.h"
+#include "vormsys/vormsys.h"
 
 namespace aemsbank {
 
@@ -331,6 +334,44 @@ bool DiscBank(const std::vector<Graph>& graphs, std::vector<u8>* out, std::strin
   bank.graphs = graphs;
   if (!sndbank::Build(samples, &bank.sampleBankA, error)) return false;
   return Build(bank, out, error);
+}
+
+bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::string* error) {
+  out->clear();
+  out->push_back({5, vormsys::SystemDescriptor()});
+  out->push_back({6, vormsys::CompatDescriptor()});
+  for (u32 i : {4u, 16u}) {  // ambience: a looped noise bed, 4 s at 24 kHz
+    sndstream::Spec spec;
+    spec.rep = 10;
+    spec.rate = 24000;
+    spec.generic = true;
+    out->push_back({i, sndstream::Encode({sndgen::Noise(i, 96000, i == 4 ? 0.25 : 0.35)}, spec)});
+  }
+  // The race classes played by module graphs, engines first, one or two a bank.
+  std::vector<const vormsys::ClassRow*> rows;
+  for (const vormsys::ClassRow& r : vormsys::kClasses)
+    if (!r.global && !r.triplet) rows.push_back(&r);
+  std::vector<u32> banks = {0, 1, 2, 3};
+  for (u32 i = 7; i <= 15; ++i) banks.push_back(i);
+  for (u32 i = 17; i <= 26; ++i) banks.push_back(i);
+  sndbank::Bank engine = sndbank::SampleBank(1), noise = sndbank::SampleBank(3);
+  std::vector<u8> engineSamples, noiseSamples;
+  if (!sndbank::Build(engine, &engineSamples, error) || !sndbank::Build(noise, &noiseSamples, error)) return false;
+  for (size_t k = 0; k < banks.size(); ++k) {
+    Bank b;
+    bool engines = false;
+    for (size_t r = k; r < rows.size(); r += banks.size()) {
+      const Id id{rows[r]->name, vormsys::kSystemId, s16(rows[r]->id)};
+      const bool isEngine = std::string(rows[r]->name).find("Engine") != std::string::npos;
+      engines = engines || isEngine;
+      b.graphs.push_back(isEngine ? EngineGraph(id) : NoiseGraph(id, 0));
+    }
+    b.sampleBankA = engines ? engineSamples : noiseSamples;
+    std::vector<u8> image;
+    if (!Build(b, &image, error)) return false;
+    out->push_back({banks[k], std::move(image)});
+  }
+  return true;
 }
 
 bool WriteSeeds(const std::string& dir, std::string* error) {

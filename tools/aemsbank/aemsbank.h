@@ -112,6 +112,11 @@ Graph EngineGraph(const Id& cls);
 Graph NoiseGraph(const Id& cls, s32 patch);
 // A bank of those graphs over a generated sample bank.
 bool DiscBank(const std::vector<Graph>& graphs, std::vector<u8>* out, std::string* error);
+// The sample disc's nsound.dat entries of the event modules: banks 0-3,
+// 7-15 and 17-26 (the race classes over the two graphs), the ambience
+// streams 4 and 16, the system descriptor 5 and the compatibility
+// descriptor 6. Each pair is {index, bytes}.
+bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::string* error);
 // Writes fuzz seeds under dir/fuzz_aemsbank.
 bool WriteSeeds(const std::string& dir, std::string* error);
 

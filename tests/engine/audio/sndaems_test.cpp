@@ -302,6 +302,21 @@ class Aems : public ::testing::Test {
   alignas(16) s32 params_[8] = {};
 };
 
+TEST_F(Aems, TheSystemDescriptorNamesEveryRaceClass) {
+  for (const vormsys::ClassRow& r : vormsys::kClasses) {
+    const Vorm::InterfaceId id{r.name, vormsys::kSystemId, s16(r.id)};
+    if (r.global) {
+      Vorm::GlobalVariableHandle h;
+      Vorm::System::Lock();
+      EXPECT_EQ(h.SetFast(id), 0) << r.name;
+      Vorm::System::Unlock();
+    } else {
+      Vorm::ClassHandle h;
+      EXPECT_EQ(h.Set(id), 0) << r.name;
+    }
+  }
+}
+
 bool TimerLinked() {
   for (Snd::VariableTimerClient* c = Snd::gVariableTimerList; c; c = c->next)
     if (c == &sndaems.timer) return true;
