@@ -844,10 +844,13 @@ s32 SNDAEMSI_validatesystem(const void* descriptor, u32 size) {
   const u64 nf = Be16(d + 10), nc = Be16(d + 12), ng = Be16(d + 14);
   const u64 end = 40 + 12 * (nf + nc) + 16 * ng;
   if (end > size) return SND_ERR_DEAD;
+  // A stored descriptor has no clients yet: the list heads are links the
+  // registry follows.
   for (u64 i = 0; i < nf + nc; ++i)
-    if (!Named(d, size, Be32(d + 40 + 12 * i + 4))) return SND_ERR_DEAD;
+    if (Be32(d + 40 + 12 * i) != 0 || !Named(d, size, Be32(d + 40 + 12 * i + 4))) return SND_ERR_DEAD;
   for (u64 i = 0; i < ng; ++i)
-    if (!Named(d, size, Be32(d + 40 + 12 * (nf + nc) + 16 * i + 8))) return SND_ERR_DEAD;
+    if (Be32(d + 40 + 12 * (nf + nc) + 16 * i) != 0 || !Named(d, size, Be32(d + 40 + 12 * (nf + nc) + 16 * i + 8)))
+      return SND_ERR_DEAD;
   return 0;
 }
 

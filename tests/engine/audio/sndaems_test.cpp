@@ -10,12 +10,17 @@
 #include <vector>
 
 #include "aemsbank/aemsbank.h"
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/Resource/res.h"
+#include "Source/Common/fileio/file.h"
 #include "engine/audio/sndaems.h"
 #include "engine/audio/sndlib_local.h"
 #include "engine/audio/sndstrm.h"
 #include "platform/byteorder.h"
+#include "platform/dvd.h"
 #include "platform/memmap.h"
 #include "sndbank/sndbank.h"
+#include "support/engine_state.h"
 #include "support/sndlib_harness.h"
 #include "vormsys/vormsys.h"
 
@@ -568,6 +573,68 @@ TEST_F(AemsStreams, APlayerWhoseSlotIsStolenResets) {
   Tick();
   EXPECT_EQ(pl->type, -1);
   EXPECT_EQ(AemsDef::PlayerOutputs(pl)[0], 0);
+}
+
+// The disc's ambience (nsound.dat resource 4) through the pool: a looping
+// entry keeps its stream's requests filled; a one-shot frees its slot.
+TEST_F(AemsStreams, LoopsQueueAgainAndOneShotsFreeTheirSlot) {
+  static const MemHeapDef_t mainHeap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x01400000u, 0x200000, 32, 0};
+  MemInitParms_t mp{};
+  mp.pMainHeapDef = &mainHeap;
+  ASSERT_EQ(MemInit(&mp), 0u);
+  PlatDvdSetRoot(TestDiscRoot());
+  TestFilesUp(16);
+  StreamInit();
+  ResInit(8);
+  static ResFileT* file = nullptr;
+  file = ResOpenDevice("nsound.dat", FILE_DEVICE_DEFAULT);
+  ASSERT_NE(file, nullptr);
+  static StreamFileT ambience;
+  ambience = {file, 4};
+  StreamAemsResolveFunc old = STREAM_setaemsresolver(
+      [](const char* d) -> const StreamFileT* { return d[4] == '0' && d[5] == '4' ? &ambience : nullptr; });
+  Graph g(kWindId, 4);
+  g.Destructor();
+  const u32 data = g.Data(2);
+  const u32 loop = g.Player({{2, 5, 0, 0}}, {}, true);
+  const u32 once = g.Player({{1, 5, 0, 0}}, {}, false);
+  g.Call(1, data);
+  g.Copy(Graph::DataWord(data, 0), Graph::PlayerState(loop));
+  g.Copy(Graph::DataWord(data, 1), Graph::PlayerState(once));
+  g.Call(27, loop);
+  g.Store(g.Module(3, State{}.S32(0)));
+  g.Call(27, once);
+  ASSERT_GT(Load({g}), 0);
+  Create(kWindId, {1, 1});
+  Tick();
+  AemsDef::PLAYERSTATE* l = PlayerOf(Newest(), loop);
+  AemsDef::PLAYERSTATE* o = PlayerOf(Newest(), once);
+  ASSERT_EQ(l->type, 2);
+  ASSERT_EQ(o->type, 1);
+  const s32 loopStream = SNDAEMSI_streamofslot(SNDAEMSI_streamslot(l->handle));
+  s32 most = 0;
+  bool freed = false;
+  int frame = 0;
+  for (; frame < 2400 && !freed; ++frame) {
+    SNDSYS_service();
+    sndtest::RunFrames(1);
+    if (frame % 4 == 0) Tick();
+    SNDSTREAMSTATUS st;
+    SNDSTRM_status(loopStream, &st);
+    most = std::max(most, st.outstandingrequests);
+    freed = o->type == -1;
+  }
+  EXPECT_TRUE(freed);  // the one-shot ran dry: its slot is free again
+  EXPECT_GT(frame, 700);  // after its 4 s (5 ms frames)
+  EXPECT_EQ(most, 3);  // the loop's three requests stay filled with repeats
+  EXPECT_EQ(l->type, 2);
+  EXPECT_GT(AemsDef::PlayerOutputs(l)[1], 0);  // a position
+  EXPECT_GE(SNDAEMSI_streamgethandle(1), 0);  // the freed slot
+  STREAM_setaemsresolver(old);
+  SNDAEMS_streamrestore();
+  ResClose(file);
+  TestFlowLeftoversDown();
+  MemShutdown();
 }
 
 // ---- the compatibility layer -------------------------------------------------------------------------
