@@ -146,6 +146,12 @@ void SetUp() {
     members[0] = 1000 + 100 * i;
     Vorm::Class::CreateInstance(h, members, &c);
   }
+  s32 live = 0;
+  for (u8* node = sndaems.active; node; node = reinterpret_cast<u8*>(uintptr_t(*reinterpret_cast<u32*>(node)))) ++live;
+  if (live != 64) {
+    std::fprintf(stderr, "bench_aems: %d instances, not 64\n", live);
+    std::abort();
+  }
 }
 
 void BM_Tick64InstancesOf24Modules(benchmark::State& state) {
