@@ -215,6 +215,11 @@ const aemsbank::Id kEngineId{"GEN5_Engine", vormsys::kSystemId, 0x3F7B};
 const aemsbank::Id kWindId{"WindEvent", vormsys::kSystemId, 0x0696};
 
 void* KeepSame(void* block, u32, u32) { return block; }
+u32 g_kept = 0;
+void* KeepElsewhere(void*, u32 keep, u32) {
+  g_kept = keep;
+  return g_low.Take(keep);
+}
 void* KeepNone(void*, u32, u32) { return nullptr; }
 
 // A probe graph: member data {select, state, destroy, pitch}; a player of
@@ -344,6 +349,19 @@ TEST_F(Aems, TheFirstBankLinksTheTimerAndTheLastRemovalUnlinksIt) {
   EXPECT_FALSE(TimerLinked());
   EXPECT_EQ(Load({p.g}, true, KeepNone), SND_ERR_NOARAM);
   EXPECT_EQ(SNDBANKI_valid(0), SND_ERR_DEAD);  // the sample bank went again
+}
+
+TEST_F(Aems, ABankKeptInAnotherBlockStillPlaysItsSamples) {
+  Probe p;
+  ASSERT_GT(Load({p.g}, true, KeepElsewhere), 0);
+  const u32 resident = plat::be32(&image_[24]);
+  EXPECT_EQ(g_kept, resident + SNDbankheadersize(0));  // the samples went to aux RAM
+  Vorm::Class* c = Create(kWindId, {1, 1, 0, 4096});
+  Tick();
+  const s32 voice = SNDVOICEI_get(PlayerOf(Newest(), p.player)->handle);
+  ASSERT_GE(voice, 0);
+  EXPECT_EQ(Chan(voice).patch, 1);
+  c->Release();
 }
 
 TEST_F(Aems, AnInstanceLimitOfTwoLeavesTheThirdSilent) {
