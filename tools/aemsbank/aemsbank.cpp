@@ -15,7 +15,7 @@ namespace aemsbank {
 namespace {
 
 constexpr u32 kHeader = 88;
-constexpr u8 kEnd = 0, kCall = 1, kStore = 2, kCopy = 3;
+constexpr u8 kCall = 1, kStore = 2, kCopy = 3;  // 0 ends a program
 
 void Le32(std::vector<u8>& v, u32 at, u32 x) { std::memcpy(&v[at], &x, 4); }
 void PushBe32(std::vector<u8>& v, u32 x) {
