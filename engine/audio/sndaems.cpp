@@ -279,7 +279,9 @@ struct Checker {
     reserved.push_back({0, kHeaderSize, -1});
     // Sample banks follow the resident part.
     const u32 aAt = Be32(b + 32), aSize = Be32(b + 36), bAt = Be32(b + 40), bSize = Be32(b + 44);
-    if (aAt && (aAt < resident || !Inside(aAt, aSize, size) || aSize < sizeof(BANKVER5))) return -1;
+    // Sample bank A follows the resident part at once (the loader keeps its
+    // header there and moves B's behind it).
+    if (aAt && (aAt != resident || !Inside(aAt, aSize, size) || aSize < sizeof(BANKVER5))) return -1;
     if (bAt && (bAt < (aAt ? aAt + aSize : resident) || !Inside(bAt, bSize, size) || bSize < sizeof(BANKVER5))) return -1;
     if (!aAt && bAt) return -1;
     // Fixup tables: no function fixups exist in the portable form.
