@@ -62,9 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool up = Up();
   if (!up) __builtin_trap();
   if (size > 0x400000) return 0;
-  // Exactly the input in the console map: a read past the bank is caught
-  // by the check, not by the sanitizer, so the bank is checked first from a
-  // heap copy of exactly its size.
+  // Checked from a heap copy of exactly its size, so a read past the bank
+  // is caught; then loaded from the console map.
   std::vector<u8> copy(data, data + size);
   if (SNDAEMSI_validate(copy.data(), u32(copy.size())) < 0) return 0;
   u8* bank = static_cast<u8*>(plat::MemMapPtr(kBankAt));
