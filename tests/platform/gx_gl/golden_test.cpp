@@ -1,13 +1,24 @@
 // Golden table: each scene drawn by the reference rasterizer and the GL back
 // end, compared with the thresholds; hand-computed probes check the reference.
+#include <algorithm>
 #include <cmath>
 
+#include "platform/gx_gl/car_programmes.h"
 #include "platform/gx_gl/golden_fixture.h"
 
 namespace gxgold {
 namespace {
 
 using namespace plat::gx;
+
+// Distinct colours in a picture: a programme that draws one flat colour
+// would compare equal without showing anything.
+size_t Distinct(const Pixels& p) {
+  std::vector<u32> v;
+  for (size_t i = 0; i < p.size(); i += 4) v.push_back(u32(p[i]) | u32(p[i + 1]) << 8 | u32(p[i + 2]) << 16 | u32(p[i + 3]) << 24);
+  std::sort(v.begin(), v.end());
+  return size_t(std::unique(v.begin(), v.end()) - v.begin());
+}
 
 class GoldenTest : public SceneTest {
  protected:
@@ -235,6 +246,47 @@ TEST_F(GoldenTest, SplitPalettePairAndSwapTables) {
   EXPECT_EQ(px[1], 255);
   EXPECT_EQ(px[2], (((39 * 128 + 128) >> 8) * 2));
   EXPECT_EQ(px[3], 19);
+}
+
+TEST_F(GoldenTest, TenStageCarBodyWithTheIndirectWarp) {
+  auto alloc = [this](size_t n) { return Alloc(n); };
+  auto scene = [&] {
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    LoadCarMaps(alloc);
+    CarDecalProgramme();
+    ColourQuad(1.3f, 1.1f);
+  };
+  Pixels warped = Golden("car_decal", scene);
+  // Without the warp the curve shadow lands elsewhere: the warp is drawn.
+  Pixels flat = Draw(ref_.get(), [&] {
+    scene();
+    GXSetTevDirect(GX_TEVSTAGE7);
+    ColourQuad(1.3f, 1.1f);
+  });
+  EXPECT_NE(warped, flat);
+  EXPECT_GT(Distinct(warped), 100u);
+}
+
+TEST_F(GoldenTest, FifteenStageRemapProgramme) {
+  auto scene = [&] {
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    for (u32 i = 0; i < 4; ++i) {
+      LoadIa8Palette(i, [i](u32 k, u8* ia) { ia[0] = u8(k * (i + 1)), ia[1] = u8(255 - k); });
+      LoadIa8Palette(i + 4, [i](u32 k, u8* ia) { ia[0] = u8(k / 2 + 20 * i), ia[1] = u8((k * 3 + 60 * i) | 1); });
+      GXTexObj a = MakeC8(16, 16, [i](u32 x, u32 y) { return u8((x * 16 + y * (3 + i) + i * 40) & 255); }, i);
+      GXTexObj b = a;
+      GXInitTexObjTlut(&b, i + 4);
+      GXLoadTexObj(&a, GXTexMapID(i));
+      GXLoadTexObj(&b, GXTexMapID(i + 4));
+    }
+    // The remap ramp on map 7: red 85 x, green 85 y.
+    GXTexObj remap = MakeTex(4, 4, [](u32 x, u32 y, u8* p) { p[0] = u8(85 * x), p[1] = u8(85 * y), p[2] = 0, p[3] = 0; });
+    GXLoadTexObj(&remap, GX_TEXMAP7);
+    RemapProgramme(4);
+    ColourQuad(1.2f, 0.9f);
+  };
+  EXPECT_GT(Distinct(Golden("remap15", scene)), 100u);
+  EXPECT_EQ(GXGetStats().ignoredIds, 0u);
 }
 
 TEST_F(GoldenTest, AlphaTestGreaterZeroAndGreaterZero) {
