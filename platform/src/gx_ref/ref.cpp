@@ -90,14 +90,6 @@ void SampleLevel(const Level& l, f32 u, f32 v, bool linear, const TexBinding& b,
     out[i] = (t00[i] * (1 - fx) + t10[i] * fx) * (1 - fy) + (t01[i] * (1 - fx) + t11[i] * fx) * fy;
 }
 
-// Level of detail takes log2 piecewise linear between powers of two (the
-// exponent plus the mantissa's fraction), as filtering hardware does.
-f32 FastLog2(f32 x) {
-  int e;
-  f32 m = std::frexp(x, &e);  // x = m 2^e, m in [0.5, 1)
-  return f32(e - 1) + (m * 2.0f - 1.0f);
-}
-
 // Samples a map at (u, v) with the screen derivatives of the coordinate;
 // level of detail as GL computes it from them, then the GX filter modes.
 Ivec4 Sample(const TexBinding& b, f32 u, f32 v, const f32 d[4]) {
