@@ -50,8 +50,8 @@ struct Context {
   void Release() {
     if (ctx != EGL_NO_CONTEXT) {
       eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      // The display stays initialised: other back ends in the process share it.
       eglDestroyContext(dpy, ctx);
-      eglTerminate(dpy);
       ctx = EGL_NO_CONTEXT;
     }
 #if VELTRA_HAVE_SDL2
@@ -65,17 +65,13 @@ bool EglContextOn(EGLDisplay dpy, Context* out) {
   EGLint major = 0, minor = 0;
   if (dpy == EGL_NO_DISPLAY || !eglInitialize(dpy, &major, &minor)) return false;
   if (!epoxy_has_egl_extension(dpy, "EGL_KHR_surfaceless_context") || !eglBindAPI(EGL_OPENGL_API)) {
-    eglTerminate(dpy);
     return false;
   }
   const EGLint cfgAttrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
   EGLConfig cfg = nullptr;
   EGLint count = 0;
   if (!eglChooseConfig(dpy, cfgAttrs, &cfg, 1, &count) || count < 1) {
-    if (!epoxy_has_egl_extension(dpy, "EGL_KHR_no_config_context")) {
-      eglTerminate(dpy);
-      return false;
-    }
+    if (!epoxy_has_egl_extension(dpy, "EGL_KHR_no_config_context")) return false;
     cfg = EGL_NO_CONFIG_KHR;
   }
   const EGLint ctxAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
@@ -83,7 +79,6 @@ bool EglContextOn(EGLDisplay dpy, Context* out) {
   EGLContext ctx = eglCreateContext(dpy, cfg, EGL_NO_CONTEXT, ctxAttrs);
   if (ctx == EGL_NO_CONTEXT || !eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx)) {
     if (ctx != EGL_NO_CONTEXT) eglDestroyContext(dpy, ctx);
-    eglTerminate(dpy);
     return false;
   }
   out->dpy = dpy;

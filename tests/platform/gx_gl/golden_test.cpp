@@ -460,6 +460,9 @@ TEST_F(GoldenTest, LinesPointsAndCulling) {
 
 TEST_F(GoldenTest, EqualStatesShareOneProgram) {
   if (!gl_) GTEST_SKIP() << "no GL context";
+  std::string why;
+  auto gl = CreateGlBackend(&why);  // its own cache, counted from nothing
+  ASSERT_TRUE(gl) << why;
   GXTexObj tex = Ramp();
   auto scene = [&](u8 k) {
     return [&, k] {
@@ -472,16 +475,17 @@ TEST_F(GoldenTest, EqualStatesShareOneProgram) {
       ColourQuad();
     };
   };
-  Draw(gl_, scene(10));
-  size_t before = gl_->ProgramCount();
-  Draw(gl_, scene(200));  // another konst colour: a uniform, same program
-  EXPECT_EQ(gl_->ProgramCount(), before);
-  Draw(gl_, [&] {
+  Draw(gl.get(), scene(10));
+  EXPECT_EQ(gl->ProgramCount(), 1u);
+  Draw(gl.get(), scene(200));  // another konst colour: a uniform, same program
+  EXPECT_EQ(gl->ProgramCount(), 1u);
+  Draw(gl.get(), [&] {
     scene(10)();
     GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
     ColourQuad();
   });
-  EXPECT_EQ(gl_->ProgramCount(), before + 1);
+  EXPECT_EQ(gl->ProgramCount(), 2u);
+  SetBackend(nullptr);
 }
 
 }  // namespace
