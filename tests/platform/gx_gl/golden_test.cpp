@@ -369,15 +369,69 @@ TEST_F(GoldenTest, DestinationAlphaReadsOneWithoutAnAlphaBuffer) {
   EXPECT_EQ(At(p, 16, 16)[0] & 7, (At(p, 16, 16)[0] >> 5) & 7);  // 5 bits replicated
 }
 
+TEST_F(GoldenTest, LogicNoOpAndUpdateMasks) {
+  const Corner bg[4] = {{{10, 200, 90, 50}, 0, 0}, {{240, 30, 60, 90}, 1, 0},
+                        {{90, 90, 250, 130}, 1, 1}, {{160, 160, 0, 170}, 0, 1}};
+  struct Case {
+    GXBlendMode blend;
+    bool color, alpha;
+  } cases[] = {{GX_BM_LOGIC, true, true}, {GX_BM_NONE, false, true}, {GX_BM_NONE, true, false}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Pixels p = Golden("masks" + std::to_string(i), [&] {
+      GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+      Quad(0, 0, 32, 32, 0.5f, bg);
+      GXSetBlendMode(c.blend, GX_BL_ONE, GX_BL_ZERO, GX_LO_NOOP);
+      GXSetColorUpdate(c.color);
+      GXSetAlphaUpdate(c.alpha);
+      FlatQuad(0, 0, 32, 32, 0.5f, {1, 2, 3, 4});
+    });
+    const u8* px = At(p, 0, 0);
+    EXPECT_EQ(px[0] == 1, c.blend != GX_BM_LOGIC && c.color) << i;
+    EXPECT_EQ(px[3] == 4, c.blend != GX_BM_LOGIC && c.alpha) << i;
+  }
+}
+
+TEST_F(GoldenTest, LinearAndExponentialFogTypes) {
+  for (u32 type : {u32(GX_FOG_PERSP_LIN), u32(GX_FOG_PERSP_EXP), u32(GX_FOG_PERSP_REVEXP2), u32(GX_FOG_ORTHO_LIN)}) {
+    Golden("fog" + std::to_string(type), [&] {
+      GXSetFog(GXFogType(type), 2.0f, 25.0f, 0.5f, 8000.0f, {200, 210, 220, 255});
+      if (type == GX_FOG_ORTHO_LIN) {
+        GXSetFog(GXFogType(type), 0.0f, 1.0f, 0.0f, 1.0f, {200, 210, 220, 255});
+        const Corner q[4] = {{{250, 10, 90, 255}, 0, 0}, {{30, 200, 60, 180}, 1, 0},
+                             {{120, 120, 250, 40}, 1, 1}, {{200, 60, 10, 0}, 0, 1}};
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        const f32 xs[4] = {0.3f, 31.7f, 31.7f, 0.3f}, ys[4] = {0.3f, 0.3f, 31.7f, 31.7f}, zs[4] = {0.1f, 0.3f, 0.9f, 0.6f};
+        for (int i = 0; i < 4; ++i) {
+          GXPosition3f32(xs[i], ys[i], -zs[i]);
+          GXColor4u8(q[i].c[0], q[i].c[1], q[i].c[2], q[i].c[3]);
+          GXTexCoord2f32(q[i].s, q[i].t);
+        }
+        GXEnd();
+      } else {
+        PerspectiveFloor({255, 120, 40, 255}, 4);
+      }
+    });
+  }
+}
+
 TEST_F(GoldenTest, Exp2FogOverAPerspectiveFloor) {
   GXTexObj tex = Ramp(GX_REPEAT, false);
-  Golden("fog_exp2", [&] {
-    GXLoadTexObj(&tex, GX_TEXMAP0);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
-    GXSetFog(GX_FOG_PERSP_EXP2, 2.0f, 30.0f, 0.5f, 8000.0f, {200, 210, 220, 255});
-    PerspectiveFloor({255, 120, 255, 255}, 4);
-  });
+  auto scene = [&](GXFogType type) {
+    return [&, type] {
+      GXLoadTexObj(&tex, GX_TEXMAP0);
+      GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+      GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+      GXSetFog(type, 2.0f, 30.0f, 0.5f, 8000.0f, {200, 210, 220, 255});
+      PerspectiveFloor({255, 120, 255, 255}, 4);
+    };
+  };
+  Pixels fogged = Golden("fog_exp2", scene(GX_FOG_PERSP_EXP2));
+  Pixels clear = Draw(ref_.get(), scene(GX_FOG_NONE));
+  // The far floor (top rows) turns to the fog colour, the near rows keep theirs.
+  EXPECT_LT(std::abs(At(fogged, 16, 17)[1] - 210), std::abs(At(clear, 16, 17)[1] - 210));
+  EXPECT_EQ(At(fogged, 16, 30)[1], At(clear, 16, 30)[1]);
+  EXPECT_NE(At(fogged, 16, 17)[1], At(clear, 16, 17)[1]);
 }
 
 TEST_F(GoldenTest, WrapModesAndPerspectiveCorrectCoordinates) {
