@@ -242,6 +242,8 @@ class GlBackendImpl final : public GlBackend {
   size_t ProgramCount() const override { return programs_.size(); }
   const char* ContextKind() const override { return ctx_.kind; }
   void Finish() override {
+    // The driver (a compiler among it) allocates with the global operators.
+    plat::HostAllocScope host;
     ctx_.MakeCurrent();
     glFinish();
   }
@@ -284,6 +286,7 @@ class GlBackendImpl final : public GlBackend {
   }
 
   void Clear(const u32 rect[4], GXColor c, u32 z, bool colorMask, bool alphaMask, bool zMask) override {
+    plat::HostAllocScope host;
     ctx_.MakeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     Scissor(rect[0], rect[1], rect[2], rect[3]);
@@ -318,6 +321,7 @@ class GlBackendImpl final : public GlBackend {
 
   u32 ReadZ(u32 x, u32 y) override {
     if (x >= kEfbWidth || y >= kEfbHeight) return 0xFFFFFF;
+    plat::HostAllocScope host;
     ctx_.MakeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     GLuint z = 0;

@@ -467,10 +467,6 @@ void RefBackend::DrawPrimitive(const FragmentState& s, const Draw& draw) {
           switch (s.blendType) {
             case GX_BM_BLEND: {
               s32 sf = Factor(s.blendSrc, true, src, d, dstA, k), df = Factor(s.blendDst, false, src, d, dstA, k);
-              if (k == 3) {
-                sf = Factor(s.blendSrc, true, src, d, dstA, 3);
-                df = Factor(s.blendDst, false, src, d, dstA, 3);
-              }
               o[k] = u8(std::min(255, (src[k] * sf + d[k] * df + 127) / 255));
               break;
             }
