@@ -4,7 +4,11 @@
 #include <filesystem>
 
 #include "platform/gx_gl/golden_fixture.h"
+#include "platform/interrupt.h"
+#include "platform/os.h"
+#include "platform/vi.h"
 #include "platform/vipresent.h"
+#include "texfile/texfile.h"
 
 namespace gxgold {
 namespace {
@@ -61,6 +65,50 @@ TEST_F(ReadbackTest, RunsWithPicturesDrawThroughAPictureBackEnd) {
   ASSERT_TRUE(PlatVideoApplyOptions(PlatVideoOptions{}, &error));
   EXPECT_EQ(GetBackend(), static_cast<Backend*>(&DefaultRecorder()));
 }
+
+#if VELTRA_HAVE_PNG
+TEST_F(ReadbackTest, DumpedFramesHoldWhatWasDrawn) {
+  if (!gl_) GTEST_SKIP() << "no GL context";
+  PlatReset();
+  PlatSetClockMode(PlatClockMode::Virtual);
+  OSInit();
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "veltra_gl_frames";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  PlatVideoOptions o;
+  o.dumpDir = dir.string();
+  std::string error;
+  ASSERT_TRUE(PlatVideoApplyOptions(o, &error)) << error;
+  static GXRenderModeObj mode;
+  GXAdjustForOverscan(&GXNtsc480IntDf, &mode, 0, 16);
+  u8* xfb = Alloc(640 * 448 * 2);
+  Reset();
+  const u32 all[4] = {0, 0, 640, 448};
+  GetBackend()->Clear(all, {0, 0, 0, 255}, 0xFFFFFF, true, true, true);
+  FlatQuad(0, 0, 32, 32, 0.5f, {220, 30, 30, 255});
+  GXSetDispCopySrc(0, 0, 640, 448);
+  GXSetDispCopyDst(640, 448);
+  GXCopyDisp(xfb, GX_FALSE);
+  VIInit();
+  VIConfigure(&mode);
+  VISetNextFrameBuffer(xfb);
+  VISetBlack(0);
+  VIFlush();
+  VIWaitForRetrace();
+  VIWaitForRetrace();
+  PlatVideoStopPresenters();
+  PlatReset();
+  ASSERT_FALSE(std::filesystem::is_empty(dir));
+  texfile::Image img;
+  std::string path = std::filesystem::directory_iterator(dir)->path().string();
+  ASSERT_TRUE(texfile::ReadPng(path, &img, &error)) << error;
+  const u8* red = &img.Rgba[(size_t(16 + 10) * img.Width + 10) * 4];
+  const u8* black = &img.Rgba[(size_t(16 + 100) * img.Width + 100) * 4];
+  EXPECT_GT(red[0], 170);
+  EXPECT_LT(red[1], 80);
+  EXPECT_LT(black[0], 20);
+}
+#endif
 
 }  // namespace
 }  // namespace gxgold
