@@ -99,6 +99,11 @@ namespace plat::gx {
 using gl::StageSamples;
 using gl::StageWarped;
 
+namespace {
+// A stage with a map but no coordinate reads coordinate 0, as the reference.
+u32 CoordOf(const TevStage& st) { return st.texCoord < 8 ? st.texCoord : 0; }
+}  // namespace
+
 std::string GenerateFragmentShader(const FragmentState& s) {
   std::string o;
   char b[512];
@@ -176,7 +181,7 @@ void main() {
   // Coordinates and their derivatives, taken once in uniform control flow.
   bool coordUsed[8] = {};
   for (u32 i = 0; i < n; ++i) {
-    if (StageSamples(s, i)) coordUsed[s.stages[i].texCoord & 7] = true;
+    if (StageSamples(s, i)) coordUsed[CoordOf(s.stages[i])] = true;
     if (StageWarped(s, i)) coordUsed[s.indOrderCoord[s.stages[i].indStage] & 7] = true;
   }
   for (int c = 0; c < 8; ++c) {
@@ -193,7 +198,7 @@ void main() {
     } else if (!StageSamples(s, i)) {
       o += "  tex = ivec4(255);\n";
     } else {
-      const u32 c = st.texCoord & 7;
+      const u32 c = CoordOf(st);
       const u8* sw = s.swapTable[st.texSwap & 3];
       if (StageWarped(s, i)) {
         const u8 ind = st.indStage;
