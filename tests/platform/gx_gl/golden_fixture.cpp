@@ -241,6 +241,9 @@ Pixels SceneTest::Golden(const std::string& name, const std::function<void()>& s
   Pixels gl = Draw(gl_, scene, clear);
   SetBackend(nullptr);
   Diff d = Compare(ref, gl);
+  if (const char* v = std::getenv("VELTRA_GOLDEN_VERBOSE"); v && *v)
+    std::printf("golden %-24s mean %.3f  >2 %.2f %%  >16 %.2f %%  worst %d\n", name.c_str(), d.mean, d.over2 * 100,
+                d.over16 * 100, d.worst);
   if (!WithinThresholds(d)) {
     std::string dir = WriteFailurePngs(name, ref, gl, kW, kH);
     ADD_FAILURE() << name << ": mean " << d.mean << ", pixels off by more than 2: " << d.over2 * 100
