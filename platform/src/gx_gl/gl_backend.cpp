@@ -124,8 +124,8 @@ struct Program {
 };
 
 struct SamplerParams {
-  u8 wrapS = 0xFF, wrapT, minF, magF;
-  f32 minLod, maxLod, bias;
+  u8 wrapS = 0xFF, wrapT = 0, minF = 0, magF = 0;  // never a real mode: the first bind sets all
+  f32 minLod = 0, maxLod = 0, bias = 0;
   bool operator==(const SamplerParams& o) const {
     return wrapS == o.wrapS && wrapT == o.wrapT && minF == o.minF && magF == o.magF && minLod == o.minLod &&
            maxLod == o.maxLod && bias == o.bias;
