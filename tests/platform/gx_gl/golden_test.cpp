@@ -330,6 +330,27 @@ TEST_F(GoldenTest, ZLessOrEqualWithoutUpdate) {
   }
 }
 
+TEST_F(GoldenTest, DepthBeforeTexturingWithAnAlphaTestActsAfter) {
+  // Fragments the alpha test drops leave depth alone even when the compare
+  // is set before texturing, so the quad behind shows through them.
+  GXTexObj tex = Ramp();
+  Pixels p = Golden("zloc_alpha", [&] {
+    GXSetZCompLoc(GX_TRUE);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXLoadTexObj(&tex, GX_TEXMAP0);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    GXSetAlphaCompare(GX_GREATER, 40, GX_AOP_AND, GX_ALWAYS, 0);
+    FlatQuad(0, 0, 32, 32, 0.25f, {255, 255, 255, 255});
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    FlatQuad(0, 0, 32, 32, 0.5f, {0, 250, 0, 255});
+  });
+  EXPECT_EQ(At(p, 5, 2)[1], 250);  // texel alpha 0 and 36: dropped, the green quad shows
+  EXPECT_EQ(At(p, 5, 10)[0], 42);  // alpha 72: drawn in front
+}
+
 TEST_F(GoldenTest, EachBlendModeOfTheRenderer) {
   struct Mode {
     GXBlendMode type;
