@@ -351,6 +351,25 @@ TEST_F(GoldenTest, DepthBeforeTexturingWithAnAlphaTestActsAfter) {
   EXPECT_EQ(At(p, 5, 10)[0], 42);  // alpha 72: drawn in front
 }
 
+TEST_F(GoldenTest, SharedEdgesThroughPixelCentresDrawOnce) {
+  // Added up, a pixel drawn twice or never shows: every pixel of the covered
+  // area holds one quad's colour, on the diagonal and on the seam at x 8.5.
+  Pixels p = Golden("top_left", [&] {
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_NOOP);
+    FlatQuad(0.5f, 0.5f, 8.5f, 16.5f, 0.5f, {100, 100, 100, 255});
+    FlatQuad(8.5f, 0.5f, 16.5f, 16.5f, 0.5f, {100, 100, 100, 255});
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
+    const f32 v[6][2] = {{16.5f, 16.5f}, {32.5f, 16.5f}, {32.5f, 32.5f}, {16.5f, 16.5f}, {32.5f, 32.5f}, {16.5f, 32.5f}};
+    for (const auto& q : v) GXPosition3f32(q[0], q[1], -0.5f), GXColor4u8(100, 100, 100, 255), GXTexCoord2f32(0, 0);
+    GXEnd();
+  }, {0, 0, 0, 0});
+  for (u32 y = 0; y < kH; ++y)
+    for (u32 x = 0; x < kW; ++x) {
+      const bool covered = (x < 16 && y < 16) || (x >= 16 && y >= 16);
+      EXPECT_EQ(At(p, x, y)[0], covered ? 100 : 0) << x << " " << y;
+    }
+}
+
 TEST_F(GoldenTest, EachBlendModeOfTheRenderer) {
   struct Mode {
     GXBlendMode type;
