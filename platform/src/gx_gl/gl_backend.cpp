@@ -185,6 +185,24 @@ class GlBackendImpl final : public GlBackend {
       *why = "the embedded buffer's frame-buffer object is incomplete";
       return false;
     }
+    // RGB565_Z16 draws into a 5/6/5 colour buffer beside it (same depth), so
+    // blending happens before the rounding as on the hardware; a driver
+    // without one keeps the 8-bit buffer.
+    glGenFramebuffers(1, &fbo565_);
+    glGenRenderbuffers(1, &colorRb565_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colorRb565_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, kEfbWidth, kEfbHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo565_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb565_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      glDeleteFramebuffers(1, &fbo565_);
+      fbo565_ = 0;
+    } else {
+      glClearColor(0, 0, 0, 0);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, kEfbWidth, kEfbHeight);
     glClearColor(0, 0, 0, 0);
     glClearDepth(1.0);
@@ -214,6 +232,7 @@ class GlBackendImpl final : public GlBackend {
     if (!vs_) return false;
     glEnable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
+    glDisable(GL_DITHER);  // the 5/6/5 buffer rounds as the reference does
     return true;
   }
 
@@ -233,6 +252,8 @@ class GlBackendImpl final : public GlBackend {
       glDeleteBuffers(1, &vbo_);
       glDeleteVertexArrays(1, &vao_);
       glDeleteRenderbuffers(1, &colorRb_);
+      glDeleteRenderbuffers(1, &colorRb565_);
+      if (fbo565_) glDeleteFramebuffers(1, &fbo565_);
       glDeleteRenderbuffers(1, &depthRb_);
       glDeleteFramebuffers(1, &fbo_);
     }
@@ -288,7 +309,7 @@ class GlBackendImpl final : public GlBackend {
   void Clear(const u32 rect[4], GXColor c, u32 z, bool colorMask, bool alphaMask, bool zMask) override {
     plat::HostAllocScope host;
     ctx_.MakeCurrent();
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, Fbo());
     Scissor(rect[0], rect[1], rect[2], rect[3]);
     glColorMask(colorMask, colorMask, colorMask, alphaMask);
     glDepthMask(zMask);
@@ -301,7 +322,7 @@ class GlBackendImpl final : public GlBackend {
   void ReadColor(const u32 rect[4], u8* rgba) override {
     plat::HostAllocScope host;
     ctx_.MakeCurrent();
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, Fbo());
     const u32 x0 = std::min(rect[0], kEfbWidth - 1), y0 = std::min(rect[1], kEfbHeight - 1);
     const u32 w = std::min(rect[2], kEfbWidth - x0), h = std::min(rect[3], kEfbHeight - y0);
     std::vector<u8> buf(size_t(w) * h * 4);
@@ -323,7 +344,7 @@ class GlBackendImpl final : public GlBackend {
     if (x >= kEfbWidth || y >= kEfbHeight) return 0xFFFFFF;
     plat::HostAllocScope host;
     ctx_.MakeCurrent();
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, Fbo());
     GLuint z = 0;
     glReadPixels(GLint(x), GLint(y), 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &z);
     return z >> 8;
@@ -475,8 +496,11 @@ class GlBackendImpl final : public GlBackend {
     glScissor(GLint(x0), GLint(y0), GLsizei(x1 > x0 ? x1 - x0 : 0), GLsizei(y1 > y0 ? y1 - y0 : 0));
   }
 
+  // The colour buffer of the pixel format drawn last.
+  GLuint Fbo() const { return pixelFmt_ == GX_PF_RGB565_Z16 && fbo565_ ? fbo565_ : fbo_; }
+
   void SetPipeline(const FragmentState& s) {
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, Fbo());
     glBindVertexArray(vao_);
     Scissor(s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]);
     if (s.zEnable) {
@@ -516,7 +540,7 @@ class GlBackendImpl final : public GlBackend {
   }
 
   Context ctx_;
-  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0, vao_ = 0, vbo_ = 0, vs_ = 0, white_ = 0;
+  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0, fbo565_ = 0, colorRb565_ = 0, vao_ = 0, vbo_ = 0, vs_ = 0, white_ = 0;
   GLuint samplers_[8] = {};
   SamplerParams samplerParams_[8];
   GLsizeiptr vboSize_ = 0;

@@ -88,7 +88,7 @@ std::string ProgramKey(const FragmentState& s) {
     }
   }
   put(s.alphaComp0), put(s.alphaComp1), put(s.alphaOp);
-  put(s.fogType), put(s.dstAlphaEnable), put(s.pixelFmt == GX_PF_RGB565_Z16);
+  put(s.fogType), put(s.dstAlphaEnable);
   return k;
 }
 
@@ -328,10 +328,6 @@ void main() {
   emit("  if (!(acmp(%u, c.a, uAlphaRef.x) %s acmp(%u, c.a, uAlphaRef.y))) discard;\n", s.alphaComp0, kAop[s.alphaOp & 3],
        s.alphaComp1);
   o += "  oBlend = vec4(c) / 255.0;\n";
-  if (s.pixelFmt == GX_PF_RGB565_Z16) {
-    o += "  ivec3 q = (c.rgb * ivec3(31, 63, 31) + 127) / 255;\n"
-         "  c.rgb = ivec3((q.r << 3) | (q.r >> 2), (q.g << 2) | (q.g >> 4), (q.b << 3) | (q.b >> 2));\n";
-  }
   if (s.dstAlphaEnable) o += "  c.a = uAlphaRef.z;\n";
   o += "  oColor = vec4(c) / 255.0;\n}\n";
   return o;

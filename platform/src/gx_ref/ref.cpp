@@ -363,8 +363,10 @@ s32 Factor(u8 f, bool src, const u8 s[4], const u8 d[4], u8 dstA, int k) {
   }
 }
 
+// A 5/6/5 buffer keeps the top bits of each byte and reads them back with
+// the bits repeated.
 u8 To565(u8 v, int bits) {
-  s32 q = (v * ((1 << bits) - 1) + 127) / 255;
+  s32 q = v >> (8 - bits);
   return u8((q << (8 - bits)) | (q >> (2 * bits - 8)));
 }
 
@@ -461,6 +463,7 @@ void RefBackend::DrawPrimitive(const FragmentState& s, const Draw& draw) {
           if (s.zUpdate) depth_[i] = z;
         }
         u8* d = &color_[i * 4];
+        const bool rgb565 = s.pixelFmt == GX_PF_RGB565_Z16;
         const u8 dstA = s.pixelFmt == GX_PF_RGBA6_Z24 ? d[3] : 255;
         u8 o[4];
         for (int k = 0; k < 4; ++k) {
@@ -476,7 +479,7 @@ void RefBackend::DrawPrimitive(const FragmentState& s, const Draw& draw) {
           }
         }
         if (s.dstAlphaEnable) o[3] = s.dstAlpha;
-        if (s.pixelFmt == GX_PF_RGB565_Z16) o[0] = To565(o[0], 5), o[1] = To565(o[1], 6), o[2] = To565(o[2], 5);
+        if (rgb565) o[0] = To565(o[0], 5), o[1] = To565(o[1], 6), o[2] = To565(o[2], 5);
         if (s.colorUpdate) d[0] = o[0], d[1] = o[1], d[2] = o[2];
         if (s.alphaUpdate) d[3] = o[3];
       }

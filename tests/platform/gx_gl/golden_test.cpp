@@ -407,6 +407,19 @@ TEST_F(GoldenTest, DestinationAlphaReadsOneWithoutAnAlphaBuffer) {
     ColourQuad();
   });
   EXPECT_EQ(At(p, 16, 16)[0] & 7, (At(p, 16, 16)[0] >> 5) & 7);  // 5 bits replicated
+  // Blended, the two back ends may round a channel to neighbouring 5/6/5
+  // steps; the reference's picture keeps the format's bits.
+  Pixels b = Draw(ref_.get(), [&] {
+    GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
+    FlatQuad(0, 0, 32, 32, 0.5f, {37, 91, 203, 255});
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_NOOP);
+    ColourQuad();
+  });
+  for (u32 i = 0; i < kW * kH; i += 37) {
+    EXPECT_EQ(b[i * 4] & 7, (b[i * 4] >> 5) & 7);
+    EXPECT_EQ(b[i * 4 + 1] & 3, (b[i * 4 + 1] >> 6) & 3);
+    EXPECT_EQ(b[i * 4 + 3], 255);
+  }
 }
 
 TEST_F(GoldenTest, LogicNoOpAndUpdateMasks) {
