@@ -272,7 +272,7 @@ class GlBackendImpl final : public GlBackend {
   void DrawPrimitive(const FragmentState& s, const Draw& draw) override {
     plat::HostAllocScope host;
     ctx_.MakeCurrent();
-    pixelFmt_ = s.pixelFmt;
+    SwitchFormat(s.pixelFmt);
     tris_.clear();
     raster::Assemble(s, draw, &tris_);
     if (tris_.empty()) return;
@@ -304,6 +304,16 @@ class GlBackendImpl final : public GlBackend {
       glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts_.data());
     }
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(tris_.size()));
+    // The pixels this draw may have touched, for a later change of format.
+    f32 x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const raster::SVert& v : tris_) x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+    const GLint sx0 = GLint(s.scissor[0]), sy0 = GLint(s.scissor[1]);
+    const GLint sx1 = GLint(std::min(s.scissor[0] + s.scissor[2], kEfbWidth));
+    const GLint sy1 = GLint(std::min(s.scissor[1] + s.scissor[3], kEfbHeight));
+    dirty_[0] = std::min(dirty_[0], std::max(sx0, GLint(std::max(0.0f, std::floor(x0)))));
+    dirty_[1] = std::min(dirty_[1], std::max(sy0, GLint(std::max(0.0f, std::floor(y0)))));
+    dirty_[2] = std::max(dirty_[2], std::min(sx1, GLint(std::min(f32(kEfbWidth), std::ceil(x1) + 1))));
+    dirty_[3] = std::max(dirty_[3], std::min(sy1, GLint(std::min(f32(kEfbHeight), std::ceil(y1) + 1))));
   }
 
   void Clear(const u32 rect[4], GXColor c, u32 z, bool colorMask, bool alphaMask, bool zMask) override {
@@ -317,6 +327,17 @@ class GlBackendImpl final : public GlBackend {
     glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
     glClearDepth(f64(z & 0xFFFFFF) / 16777215.0);
     glClear((colorMask || alphaMask ? GL_COLOR_BUFFER_BIT : 0) | (zMask ? GL_DEPTH_BUFFER_BIT : 0));
+    // The other colour buffer takes the clear too (the depth is shared), so
+    // a draw in either format starts from it.
+    if (fbo565_ && (colorMask || alphaMask)) {
+      glBindFramebuffer(GL_FRAMEBUFFER, Fbo() == fbo_ ? fbo565_ : fbo_);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glBindFramebuffer(GL_FRAMEBUFFER, Fbo());
+      // Drawn pixels the clear covers need not move across any more.
+      const s64 r0 = rect[0], r1 = rect[1], r2 = s64(rect[0]) + rect[2], r3 = s64(rect[1]) + rect[3];
+      if (colorMask && alphaMask && r0 <= dirty_[0] && r1 <= dirty_[1] && r2 >= dirty_[2] && r3 >= dirty_[3])
+        dirty_[0] = dirty_[1] = kEfbWidth + kEfbHeight, dirty_[2] = dirty_[3] = 0;
+    }
   }
 
   void ReadColor(const u32 rect[4], u8* rgba) override {
@@ -496,6 +517,25 @@ class GlBackendImpl final : public GlBackend {
     glScissor(GLint(x0), GLint(y0), GLsizei(x1 > x0 ? x1 - x0 : 0), GLsizei(y1 > y0 ? y1 - y0 : 0));
   }
 
+  // One embedded buffer on the console: when a draw changes between the
+  // 8-bit and the 5/6/5 colour buffers, the picture so far (a clear made
+  // under the old format among it) moves across.
+  void SwitchFormat(u8 fmt) {
+    const bool was565 = pixelFmt_ == GX_PF_RGB565_Z16, is565 = fmt == GX_PF_RGB565_Z16;
+    if (fbo565_ && was565 != is565 && dirty_[0] < dirty_[2] && dirty_[1] < dirty_[3]) {
+      const GLint* d = dirty_;
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, was565 ? fbo565_ : fbo_);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, is565 ? fbo565_ : fbo_);
+      glDisable(GL_SCISSOR_TEST);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glBlitFramebuffer(d[0], d[1], d[2], d[3], d[0], d[1], d[2], d[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glEnable(GL_SCISSOR_TEST);
+      glBindFramebuffer(GL_FRAMEBUFFER, is565 ? fbo565_ : fbo_);
+    }
+    if (was565 != is565) dirty_[0] = dirty_[1] = kEfbWidth + kEfbHeight, dirty_[2] = dirty_[3] = 0;
+    pixelFmt_ = fmt;
+  }
+
   // The colour buffer of the pixel format drawn last.
   GLuint Fbo() const { return pixelFmt_ == GX_PF_RGB565_Z16 && fbo565_ ? fbo565_ : fbo_; }
 
@@ -545,6 +585,8 @@ class GlBackendImpl final : public GlBackend {
   SamplerParams samplerParams_[8];
   GLsizeiptr vboSize_ = 0;
   u8 pixelFmt_ = 0;
+  // Box of pixels drawn since the colour buffers last agreed (x0, y0, x1, y1).
+  GLint dirty_[4] = {GLint(kEfbWidth + kEfbHeight), GLint(kEfbWidth + kEfbHeight), 0, 0};
   std::unordered_map<std::string, Program> programs_;
   std::unordered_map<u64, GLuint> textures_;
   std::vector<raster::SVert> tris_;

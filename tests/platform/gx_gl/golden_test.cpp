@@ -407,6 +407,15 @@ TEST_F(GoldenTest, DestinationAlphaReadsOneWithoutAnAlphaBuffer) {
     ColourQuad();
   });
   EXPECT_EQ(At(p, 16, 16)[0] & 7, (At(p, 16, 16)[0] >> 5) & 7);  // 5 bits replicated
+  // One embedded buffer: what was drawn under one format stays under the next.
+  Pixels sw = Golden("format_switch", [&] {
+    GXSetPixelFmt(GX_PF_RGB565_Z16, GX_ZC_LINEAR);
+    FlatQuad(0, 0, 16, 32, 0.5f, {200, 100, 50, 255});
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    FlatQuad(16, 0, 32, 32, 0.5f, {10, 220, 30, 255});
+  });
+  EXPECT_EQ(At(sw, 4, 4)[0], 206);  // 200 kept to 5 bits: 11001 110
+  EXPECT_EQ(At(sw, 20, 4)[1], 220);
   // Blended, the two back ends may round a channel to neighbouring 5/6/5
   // steps; the reference's picture keeps the format's bits.
   Pixels b = Draw(ref_.get(), [&] {
