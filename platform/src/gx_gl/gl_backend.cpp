@@ -307,6 +307,9 @@ class GlBackendImpl final : public GlBackend {
     // The pixels this draw may have touched, for a later change of format.
     f32 x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (const raster::SVert& v : tris_) x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+    // Within the buffer before they become integers (a vertex may lie far off screen).
+    auto fit = [](f32 v, f32 hi) { return v >= 0.0f ? std::min(v, hi) : 0.0f; };
+    x0 = fit(x0, f32(kEfbWidth)), x1 = fit(x1, f32(kEfbWidth)), y0 = fit(y0, f32(kEfbHeight)), y1 = fit(y1, f32(kEfbHeight));
     const GLint sx0 = GLint(s.scissor[0]), sy0 = GLint(s.scissor[1]);
     const GLint sx1 = GLint(std::min(s.scissor[0] + s.scissor[2], kEfbWidth));
     const GLint sy1 = GLint(std::min(s.scissor[1] + s.scissor[3], kEfbHeight));

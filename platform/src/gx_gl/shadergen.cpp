@@ -81,7 +81,7 @@ std::string ProgramKey(const FragmentState& s) {
     if (StageWarped(s, i)) {
       const u8 ind = st.indStage;
       put(1), put(ind), put(st.indFormat), put(st.indBias), put(st.indMtx);
-      put(s.indOrderCoord[ind]), put(IndSamples(s, ind) ? s.indOrderMap[ind] : 0xFE);
+      put(s.indOrderCoord[ind]), put(IndSamples(s, ind) ? s.indOrderMap[ind] : (s.indOrderMap[ind] < 8 ? 0xFE : 0xFF));
       put(s.indScaleS[ind]), put(s.indScaleT[ind]);
     } else {
       put(0);
@@ -206,8 +206,10 @@ void main() {
         emit("  {\n    vec2 is = vec2(exp2(-%d.0), exp2(-%d.0));\n", s.indScaleS[ind], s.indScaleT[ind]);
         const u8 im = s.indOrderMap[ind];
         const bool indOk = im < 8 && s.maps[im].texture && !s.maps[im].texture->rgba.empty();
+        // As a stage's own map: no map reads zero, a map with no texture white.
         if (indOk) emit("    ivec4 it = fetch(uMap[%u], uv%u * is, dx%u * is, dy%u * is);\n", im, ic, ic, ic);
-        else o += "    ivec4 it = ivec4(255);\n";
+        else if (im < 8) o += "    ivec4 it = ivec4(255);\n";
+        else o += "    ivec4 it = ivec4(0);\n";
         static const int kMask[4] = {255, 31, 15, 7};
         const int bias = (st.indFormat & 3) == GX_ITF_8 ? -128 : 1;
         emit("    ivec3 stu = ivec3(it.a, it.b, it.g) & %d;\n", kMask[st.indFormat & 3]);

@@ -389,10 +389,14 @@ void RefBackend::DrawPrimitive(const FragmentState& s, const Draw& draw) {
       return (px - a.x) * (f64(b.y) - a.y) - (py - a.y) * (f64(b.x) - a.x);
     };
     f64 area = edge(*v[0], *v[1], v[2]->x, v[2]->y);
-    if (area == 0) continue;
+    if (area == 0 || !std::isfinite(area)) continue;  // nothing to fill, or a position that is not a number
     if (area < 0) std::swap(v[1], v[2]), area = -area;
-    f32 minX = std::min({v[0]->x, v[1]->x, v[2]->x}), maxX = std::max({v[0]->x, v[1]->x, v[2]->x});
-    f32 minY = std::min({v[0]->y, v[1]->y, v[2]->y}), maxY = std::max({v[0]->y, v[1]->y, v[2]->y});
+    // Clamped to the buffer before they become integers: a vertex far off
+    // screen would not fit in one.
+    auto inX = [](f32 x) { return x >= -1.0f ? std::min(x, f32(kEfbWidth) + 1.0f) : -1.0f; };
+    auto inY = [](f32 y) { return y >= -1.0f ? std::min(y, f32(kEfbHeight) + 1.0f) : -1.0f; };
+    f32 minX = inX(std::min({v[0]->x, v[1]->x, v[2]->x})), maxX = inX(std::max({v[0]->x, v[1]->x, v[2]->x}));
+    f32 minY = inY(std::min({v[0]->y, v[1]->y, v[2]->y})), maxY = inY(std::max({v[0]->y, v[1]->y, v[2]->y}));
     s32 x0 = std::max(sx0, s32(std::floor(minX))), x1 = std::min(sx1, s32(std::ceil(maxX)) + 1);
     s32 y0 = std::max(sy0, s32(std::floor(minY))), y1 = std::min(sy1, s32(std::ceil(maxY)) + 1);
     // Top-left rule: a pixel centre on an edge belongs to a left or top edge.

@@ -235,7 +235,13 @@ Pixels SceneTest::Golden(const std::string& name, const std::function<void()>& s
     std::string why;
     SharedGl(&why);
     const char* ci = std::getenv("CI");
-    if (ci && *ci) ADD_FAILURE() << "CI is set and there is no GL context: " << why;
+    if (ci && *ci) {
+      ADD_FAILURE() << "CI is set and there is no GL context: " << why;
+    } else {
+      static bool told = false;
+      if (!told) std::fprintf(stderr, "golden: no GL context (%s): the reference is drawn alone\n", why.c_str());
+      told = true;
+    }
     return ref;
   }
   Pixels gl = Draw(gl_, scene, clear);

@@ -2,9 +2,12 @@
 // end, compared with the thresholds; hand-computed probes check the reference.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/gx_gl/car_programmes.h"
 #include "platform/gx_gl/golden_fixture.h"
+#include "texfile/texfile.h"
 
 namespace gxgold {
 namespace {
@@ -303,6 +306,126 @@ TEST_F(GoldenTest, AlphaTestGreaterZeroAndGreaterZero) {
   EXPECT_EQ(At(p, 5, 5)[0], 42);
 }
 
+TEST_F(GoldenTest, AlphaTestOrKeepsBothEnds) {
+  // Texel rows hold alpha 0, 36, 72 ... 252: LESS 40 OR GREATER 200 keeps
+  // the first two rows and the last two.
+  GXTexObj tex = Ramp();
+  Pixels p = Golden("alpha_lt40_or_gt200", [&] {
+    GXLoadTexObj(&tex, GX_TEXMAP0);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    GXSetAlphaCompare(GX_LESS, 40, GX_AOP_OR, GX_GREATER, 200);
+    FlatQuad(0, 0, 32, 32, 0.5f, {255, 255, 255, 255});
+  });
+  for (u32 row = 0; row < 8; ++row)
+    EXPECT_EQ(At(p, 5, row * 4 + 1)[0], row < 2 || row > 5 ? 42 : 20) << row;
+}
+
+TEST_F(GoldenTest, SixteenStagesAllRun) {
+  // The rasterised colour, then fifteen stages each taking 8 off: red 200
+  // ends at 80 only when the sixteenth stage runs; blue bottoms out at 0.
+  Pixels p = Golden("sixteen_stages", [&] {
+    GXSetNumTevStages(16);
+    GXSetTevKColor(GX_KCOLOR0, {8, 8, 8, 8});
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    for (u32 i = 1; i < 16; ++i) {
+      const GXTevStageID st = GXTevStageID(i);
+      GXSetTevOrder(st, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+      GXSetTevKColorSel(st, GX_TEV_KCSEL_K0);
+      GXSetTevColorIn(st, GX_CC_ZERO, GX_CC_KONST, GX_CC_ONE, GX_CC_CPREV);
+      GXSetTevColorOp(st, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+      GXSetTevAlphaIn(st, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+      GXSetTevAlphaOp(st, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    }
+    FlatQuad(0, 0, 32, 32, 0.5f, {200, 150, 100, 255});
+  });
+  EXPECT_EQ(At(p, 7, 7)[0], 80);
+  EXPECT_EQ(At(p, 7, 7)[1], 30);
+  EXPECT_EQ(At(p, 7, 7)[2], 0);
+}
+
+TEST_F(GoldenTest, IndirectStageWithoutAMapReadsZero) {
+  // 8-bit offsets with the bias: a map-less indirect stage reads 0, so -128
+  // (through 0.5, -64 texels) pins the warped ramp at its first texel; a map
+  // with nothing loaded reads white, +127 pinning it at the last.
+  GXTexObj tex = Ramp();
+  for (u32 map : {u32(GX_TEXMAP_NULL), u32(GX_TEXMAP6)}) {
+    Pixels p = Golden("indirect_map" + std::to_string(map), [&] {
+      GXLoadTexObj(&tex, GX_TEXMAP0);
+      GXSetNumIndStages(1);
+      GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GXTexMapID(map));
+      GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
+      const f32 m[2][3] = {{0.5f, 0, 0}, {0, 0.5f, 0}};
+      GXSetIndTexMtx(GX_ITM_0, m, 0);
+      GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+      GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_ST, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
+                       GX_FALSE, GX_ITBA_OFF);
+      GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+      FlatQuad(0, 0, 32, 32, 0.5f, {255, 255, 255, 255});
+    });
+    EXPECT_EQ(At(p, 16, 16)[0], map == GX_TEXMAP_NULL ? 10 : 234) << map;
+  }
+}
+
+TEST_F(GoldenTest, ProjectiveCoordinates) {
+  // A 3x4 coordinate from the position whose q grows across the quad: the
+  // texture compresses towards the right, divided per pixel.
+  GXTexObj tex = Ramp(GX_REPEAT, false);
+  Golden("projective_coordinate", [&] {
+    f32 m[3][4] = {{1.0f / 16, 0, 0, 0}, {0, 1.0f / 16, 0, 0}, {1.0f / 16, 0, 0, 0.5f}};
+    GXLoadTexMtxImm(m, GX_TEXMTX0, GX_MTX3x4);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_POS, GX_TEXMTX0);
+    GXLoadTexObj(&tex, GX_TEXMAP0);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+    ColourQuad();
+  });
+}
+
+TEST(GoldenThresholds, CountsAndMeanAsTheTableSays) {
+  const size_t n = 32 * 32;
+  auto off = [n](size_t pixels, int by, int channels = 1) {
+    Pixels a(n * 4, 100), b(n * 4, 100);
+    for (size_t i = 0; i < pixels; ++i)
+      for (int k = 0; k < channels; ++k) b[i * 4 + k] = u8(100 + by);
+    return WithinThresholds(Compare(a, b));
+  };
+  struct Case {
+    size_t pixels;
+    int by, channels;
+    bool pass;
+  } cases[] = {
+      {0, 0, 1, true},      {5, 3, 1, true},    // 0.49 % off by more than 2
+      {6, 3, 1, false},     {2, 17, 1, true},   // 0.59 %; 0.2 % off by more than 16
+      {3, 17, 1, false},    {200, 2, 4, true},  // 0.29 %; mean 0.39
+      {260, 2, 4, false},                       // mean 0.51
+  };
+  for (const Case& c : cases) EXPECT_EQ(off(c.pixels, c.by, c.channels), c.pass) << c.pixels << " x " << c.by;
+}
+
+#if VELTRA_HAVE_PNG
+TEST(GoldenThresholds, AFailureWritesTheThreePictures) {
+  const std::string dir = (std::filesystem::path(::testing::TempDir()) / "veltra_golden_probe").string();
+  std::filesystem::remove_all(dir);
+  setenv("VELTRA_GOLDEN_OUT", dir.c_str(), 1);
+  Pixels ref(4 * 4 * 4, 0), gl(4 * 4 * 4, 0);
+  gl[0] = 10;  // pixel 0 red off by 10: drawn x16 in the difference
+  EXPECT_EQ(WriteFailurePngs("probe", ref, gl, 4, 4), dir);
+  unsetenv("VELTRA_GOLDEN_OUT");
+  for (const char* kind : {"ref", "gl", "diff"}) {
+    texfile::Image img;
+    std::string error;
+    ASSERT_TRUE(texfile::ReadPng(dir + "/probe_" + kind + ".png", &img, &error)) << kind << ": " << error;
+    EXPECT_EQ(img.Width, 4u);
+    EXPECT_EQ(img.Height, 4u);
+    if (std::string(kind) == "diff") {
+      EXPECT_EQ(img.Rgba[0], 160);
+      EXPECT_EQ(img.Rgba[4], 0);
+    }
+  }
+}
+#endif
+
 TEST_F(GoldenTest, ZLessOrEqualWithoutUpdate) {
   u32 zRef[3] = {}, zGl[3] = {};
   auto scene = [&](u32* z) {
@@ -368,6 +491,20 @@ TEST_F(GoldenTest, SharedEdgesThroughPixelCentresDrawOnce) {
       const bool covered = (x < 16 && y < 16) || (x >= 16 && y >= 16);
       EXPECT_EQ(At(p, x, y)[0], covered ? 100 : 0) << x << " " << y;
     }
+}
+
+TEST_F(GoldenTest, AVertexFarOffScreenStillDraws) {
+  // One corner some 3e10 pixels to the right: the triangle covers the whole
+  // rectangle, though its box does not fit in an integer.
+  Pixels p = Golden("far_vertex", [&] {
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    GXPosition3f32(-1, -1, -0.5f), GXColor4u8(200, 100, 50, 255), GXTexCoord2f32(0, 0);
+    GXPosition3f32(3e10f, -1, -0.5f), GXColor4u8(200, 100, 50, 255), GXTexCoord2f32(0, 0);
+    GXPosition3f32(-1, 40, -0.5f), GXColor4u8(200, 100, 50, 255), GXTexCoord2f32(0, 0);
+    GXEnd();
+  });
+  EXPECT_EQ(At(p, 0, 0)[0], 200);
+  EXPECT_EQ(At(p, 31, 31)[0], 200);
 }
 
 TEST_F(GoldenTest, EachBlendModeOfTheRenderer) {
