@@ -315,7 +315,7 @@ void main() {
     else o += "    float ze = n * fa / (fa - (fa - n) * z);\n";
     o += "    float den = uFog.y - uFog.x;\n"
          "    float fr = den != 0.0 ? (ze - uFog.x) / den : (ze > uFog.x ? 1.0 : 0.0);\n"
-         "    fr = clamp(fr, 0.0, 1.0);\n";
+         "    fr = fr > 0.0 ? min(fr, 1.0) : 0.0;\n";
     switch (fogKind) {
       case 4: o += "    float F = 1.0 - exp2(-8.0 * fr);\n"; break;
       case 5: o += "    float F = 1.0 - exp2(-8.0 * fr * fr);\n"; break;

@@ -75,12 +75,17 @@ void Fetch(const Level& l, s32 x, s32 y, const TexBinding& b, f32 out[4]) {
   for (int i = 0; i < 4; ++i) out[i] = p[i];
 }
 
+// A texel position kept within what an integer holds (a coordinate divided
+// by a q near 0 may be anything, not a number among it); wrapping makes the
+// far ones alike anyway.
+f32 TexelRange(f32 x) { return x >= -1e9f ? std::min(x, 1e9f) : (x < 0 ? -1e9f : 0.0f); }
+
 void SampleLevel(const Level& l, f32 u, f32 v, bool linear, const TexBinding& b, f32 out[4]) {
   if (!linear) {
-    Fetch(l, s32(std::floor(u * l.w)), s32(std::floor(v * l.h)), b, out);
+    Fetch(l, s32(std::floor(TexelRange(u * l.w))), s32(std::floor(TexelRange(v * l.h))), b, out);
     return;
   }
-  f32 x = u * l.w - 0.5f, y = v * l.h - 0.5f;
+  f32 x = TexelRange(u * l.w - 0.5f), y = TexelRange(v * l.h - 0.5f);
   f32 fx0 = std::floor(x), fy0 = std::floor(y);
   f32 fx = x - fx0, fy = y - fy0;
   s32 x0 = s32(fx0), y0 = s32(fy0);
@@ -300,7 +305,7 @@ bool Shade(const FragmentState& s, const Frag& f, u8 out[4]) {
     f32 ze = (s.fogType & 8) ? n + (fa - n) * f.z : n * fa / (fa - (fa - n) * f.z);
     f32 den = s.fogEnd - s.fogStart;
     f32 fr = den != 0 ? (ze - s.fogStart) / den : (ze > s.fogStart ? 1.0f : 0.0f);
-    fr = std::clamp(fr, 0.0f, 1.0f);
+    fr = fr > 0.0f ? std::min(fr, 1.0f) : 0.0f;  // not a number (near and far both 0) gives no fog
     f32 F;
     switch (fogKind) {
       case 4: F = 1.0f - std::exp2(-8.0f * fr); break;

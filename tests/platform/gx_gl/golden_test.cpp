@@ -614,6 +614,17 @@ TEST_F(GoldenTest, LinearAndExponentialFogTypes) {
   }
 }
 
+TEST_F(GoldenTest, FogWithoutADepthRangeLeavesTheColour) {
+  // Near and far both 0 make the eye depth 0/0: no fog, on both back ends.
+  auto scene = [&](bool fog) {
+    return [&, fog] {
+      if (fog) GXSetFog(GX_FOG_PERSP_LIN, 2.0f, 25.0f, 0.0f, 0.0f, {200, 210, 220, 255});
+      PerspectiveFloor({255, 120, 40, 255}, 4);
+    };
+  };
+  EXPECT_EQ(Golden("fog_no_range", scene(true)), Draw(ref_.get(), scene(false)));
+}
+
 TEST_F(GoldenTest, Exp2FogOverAPerspectiveFloor) {
   GXTexObj tex = Ramp(GX_REPEAT, false);
   auto scene = [&](GXFogType type) {
