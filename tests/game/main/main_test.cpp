@@ -265,6 +265,29 @@ TEST(Run, ProgramWritesTheSameWavTwice) {
   EXPECT_EQ(a, b);
 }
 
+TEST(Run, ProgramDumpsWithoutADisplay) {
+  // --dump draws off screen: no display is needed, and with CI set a missing
+  // GL context fails the run instead of falling back to the slow reference.
+  const std::string exe = std::string(VELTRA_BINARY_DIR) + "/veltra";
+  if (std::FILE* probe = std::fopen(exe.c_str(), "rb")) {
+    std::fclose(probe);
+  } else {
+    GTEST_SKIP() << exe << " is not built";
+  }
+  const std::string dir = TestTempFolder("maindump");
+  std::string out;
+  std::FILE* p = popen(("env -u DISPLAY -u WAYLAND_DISPLAY " + exe + " --virtual --frames 30 --dump " + dir + " 2>&1").c_str(), "r");
+  char buf[512];
+  while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+  const int status = p ? pclose(p) : -1;
+  EXPECT_EQ(status, 0) << out;
+  const char* ci = std::getenv("CI");
+  if (ci && *ci) {
+    EXPECT_EQ(out.find("reference rasterizer"), std::string::npos) << out;
+  }
+  EXPECT_NE(out.find("orderly shutdown after 30 frames"), std::string::npos) << out;
+}
+
 TEST(MainMaths, Move3dMovesAlongTheRotatedYAxis) {
   Vec4_t p = {1.0f, 2.0f, 3.0f, 7.0f};
   Move3d(&p, 0, 0, 5.0f);
