@@ -315,6 +315,21 @@ TEST_F(IvoxInputTest, MouseListenersAddedByScriptHearTheSelectButton) {
   EXPECT_EQ(gpPool->m_mouseListeners.count, 0);
 }
 
+TEST_F(IvoxInputTest, AClipLeavingTheStageLeavesBothListenerSets) {
+  ShowScript("l", kGridHead, "",
+             "this.createEmptyMovieClip(\"c\", 5);\n"
+             "c.onKeyDown = function () { trace(\"still here\"); };\n"
+             "Key.addListener(c); Mouse.addListener(c);\n"
+             "trace(\"added\");\n"
+             "c.removeMovieClip();");
+  EXPECT_EQ(gpPool->m_keyListeners.count, 0);
+  EXPECT_EQ(gpPool->m_mouseListeners.count, 0);
+  for (IvoxValue* v : gpPool->m_keyListeners.slots) EXPECT_EQ(v, nullptr);
+  host->prints.clear();
+  Press(IvoxInputType_PadA);
+  EXPECT_EQ(Traces(), std::vector<std::string>{});
+}
+
 // A clip with the handler also takes the key as an input clip: it runs twice.
 TEST_F(IvoxInputTest, AListenerClipRunsAFunctionDefinedElsewhereAsItsOwn) {
   IvoxCIH* level = ShowScript("l", std::string(kGridHead) + "sprite c { frame { } }\n", "place c depth 1 name \"c\";",
