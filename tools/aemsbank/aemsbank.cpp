@@ -305,19 +305,26 @@ Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 ba
   return g;
 }
 
-Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch) {
+Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32 tail) {
   Graph g(cls, 8);
   const u32 dtor = g.Destructor();
   const u32 data = g.Data(count);
   const u32 latch = g.Module(6, State{}.S32(0).S32(1).S32(0).U8(1).Pad(3).S32(0).S32(-1));
+  // An idle timer the release starts: the sound goes tail ms later.
+  const u32 after = tail > 0 ? g.Module(11, State{}.F32(-1.0f).U8(0).Pad(3).S32(0).S32(tail)) : 0;
   const u32 player = g.Player({{0, 0, patch, 0}}, {0, 2}, false);
   const u32 destroy = g.DestroyBlock();
   std::memcpy(&g.templ[Graph::PlayerState(player)], "\x01\0\0\0", 4);
   const s32 unity = 4096;  // a class without a pitch word plays at pitch 1.0
   std::memcpy(&g.templ[Graph::PlayerControl(player, 0)], &unity, 4);
   g.Call(0, dtor);
-  g.Store(latch + 16);
-  g.Call(6, latch);
+  if (tail > 0) {
+    g.Store(after + 8);
+    g.Call(11, after);
+  } else {
+    g.Store(latch + 16);
+    g.Call(6, latch);
+  }
   g.Store(destroy + 12);
   g.Call(1, data);
   if (pitch >= 0) g.Copy(Graph::DataWord(data, u32(pitch)), Graph::PlayerControl(player, 0));
@@ -341,7 +348,10 @@ Graph ClassGraph(const vormsys::ClassRow& row) {
   }
   s32 pitch = vormsys::MemberIndex(row, "pitch");
   if (pitch < 0) pitch = vormsys::MemberIndex(row, "doppler");
-  return NoiseGraph(id, count, volume, pitch, 0);
+  // Race audio creates these and releases them at once: they play on a while.
+  const std::string name = row.name;
+  const bool burst = name == "TireBlowEvent" || name == "DonutEvent" || name == "DebrisEvent";
+  return NoiseGraph(id, count, volume, pitch, 0, burst ? 600 : 0);
 }
 
 bool DiscBank(const std::vector<Graph>& graphs, std::vector<u8>* out, std::string* error) {

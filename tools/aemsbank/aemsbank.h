@@ -109,9 +109,10 @@ bool Build(const Bank& bank, std::vector<u8>* out, std::string* error);
 // The sample disc's two generated graphs, each reading count member words
 // (its class's whole block, never more): an engine (rpm to pitch, a level
 // word times gain plus base to volume, fading out after the release) and a
-// noise (volume and pitch words, -1 for none: silent, or pitch 1.0).
+// noise (volume and pitch words, -1 for none: silent, or pitch 1.0; with a
+// tail it sounds on that many ms after the release, else it goes at once).
 Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 base);
-Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch);
+Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32 tail = 0);
 // The disc graph of a race class, reading the words its member layout names.
 Graph ClassGraph(const vormsys::ClassRow& row);
 // A bank of those graphs over a generated sample bank.

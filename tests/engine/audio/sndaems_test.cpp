@@ -527,6 +527,21 @@ TEST_F(Aems, DiscGraphsReadTheirClassesMemberLayouts) {
   EXPECT_EQ(p->control[1].input, 12345);
 }
 
+// A blown tire is created and released at once: it sounds on for 600 ms.
+TEST_F(Aems, ABurstClassSoundsOnAfterItsRelease) {
+  const aemsbank::Id id{"TireBlowEvent", vormsys::kSystemId, 0x47D2};
+  ASSERT_GT(Load({aemsbank::ClassGraph(Row("TireBlowEvent"))}), 0);
+  Create(id, {0, 20000, 100})->Release();
+  const s32 ticks = s32(600.0f / Snd::gVariableTimerPeriod);
+  Tick(ticks - 2);
+  ASSERT_EQ(Instances(), 1);
+  s32 voices = 0;
+  for (s32 v = 0; v < sndgs.totalvoices; ++v) voices += Chan(v).state && Chan(v).master == -1 && Chan(v).bank >= 0;
+  EXPECT_EQ(voices, 1);
+  Tick(4);
+  EXPECT_EQ(Instances(), 0);
+}
+
 // ---- checking banks -------------------------------------------------------------------------------
 
 TEST_F(Aems, DamagedBanksAreRefusedBeforeAnythingIsWritten) {
