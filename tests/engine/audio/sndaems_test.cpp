@@ -527,6 +527,31 @@ TEST_F(Aems, DiscGraphsReadTheirClassesMemberLayouts) {
   EXPECT_EQ(p->control[1].input, 12345);
 }
 
+// A controlling graph hands its one member word on; the controlled class's
+// graph reads eight, the rest zero, not the bytes behind the control state.
+TEST_F(Aems, AControlledClassReadsNoFurtherThanTheControlsMembers) {
+  Graph wind{kWindId, 2};
+  wind.Destructor();
+  const u32 data = wind.Data(8);
+  wind.Call(1, data);
+  Graph engine{kEngineId, 2};
+  const u32 control = engine.Control(kWindId, 1);
+  engine.Module(3, State{}.S32(-1).S32(-1).S32(-1).S32(-1).S32(-1).S32(-1).S32(-1).S32(-1));
+  std::memcpy(&engine.templ[Graph::ControlMember(control, 0, 0)], "\x07\0\0\0", 4);
+  std::memcpy(&engine.templ[Graph::ControlCreate(control, 0)], "\x01\0\0\0", 4);
+  engine.Call(38, control);
+  ASSERT_GT(Load({wind, engine}), 0);
+  Create(kEngineId, {});
+  Tick();
+  u8* inst = Newest();  // the wind instance the engine's graph made
+  ASSERT_NE(inst, nullptr);
+  s32 words[8];
+  std::memcpy(words, inst + data + 20, sizeof words);
+  EXPECT_EQ(words[0], 7);
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(words[i], 0) << i;
+  EXPECT_EQ(Instances(), 2);
+}
+
 // A blown tire is created and released at once: it sounds on for 600 ms.
 TEST_F(Aems, ABurstClassSoundsOnAfterItsRelease) {
   const aemsbank::Id id{"TireBlowEvent", vormsys::kSystemId, 0x47D2};
