@@ -78,3 +78,9 @@ struct Bank {
 std::vector<u8> BuildBank(const Bank& bank);
 
 }  // namespace spchdb
+
+namespace spchdb {
+// Reads the declarative source (see tools/spchdb/main.cpp); false with a
+// message naming the line on a fault.
+bool ParseSource(const std::string& text, Database& db, std::vector<Bank>& banks, std::string& error);
+}  // namespace spchdb
