@@ -1,8 +1,11 @@
 #include "Source/Common/speech/spch.h"
 
 #include <cstring>
+#include <new>
 
+#include "engine/audio/sndlib.h"
 #include "platform/byteorder.h"
+#include "platform/ptr32.h"
 
 using plat::be16;
 using plat::be32;
@@ -965,6 +968,63 @@ void SPCH_ClearEventQueue() {
     gVoxEvents.count[ch] = 0;
     gVoxInGame[ch] = {SPCH_MakeEventSpec(0, 0, 0xFFFF), 0};
   }
+}
+
+// ---------------------------------------------------------------------------
+// Registry: each event of a bound database answers one audio-core function.
+
+namespace {
+
+constexpr u32 kCbSpeechEvent = 0x53500001u;
+
+void iSPCH_VormCb(Vorm::Parameter parameter, u32 user) {
+  const EventSpec spec = user;
+  u8* db = iSPCH_FindEventDat(SPCH_SpecProjectID(spec), SPCH_SpecDatID(spec), nullptr);
+  u8* ev = db ? iSPCH_FindEvent(db, SPCH_SpecEventID(spec)) : nullptr;
+  if (!ev || !parameter) return;
+  const s32 n = s8(ev[11]);
+  SPCH_AddEventWords(spec, n, static_cast<const s32*>(parameter));
+}
+
+const Vorm::CallbackDecl kSpeechCallbacks[] = {{kCbSpeechEvent, iSPCH_VormCb, nullptr, nullptr}};
+VORM_DECLARE_CALLBACKS(kSpeechCallbacks);
+
+u8* RegistryEntry(u8* db, u32 e) { return db + be32(db + 4) + 32u * e; }
+
+}  // namespace
+
+void iSPCH_InitVorm(u8* db) {
+  if (!db || be32(db + 4) == 0 || db[11] != 0) return;
+  const u32 n = be16(db + 16);
+  if (!Ptr32<u8>::fits(db + be32(db + 4) + 32u * n)) return;  // not in the console map
+  const char* names = reinterpret_cast<const char*>(db + be32(db + 4) + 32u * n);
+  for (u32 e = 0; e < n; ++e) {
+    u8* entry = RegistryEntry(db, e);
+    u8* ev = db + 4u * be16(db + 24 + 2 * e);
+    auto* handle = new (entry + 8) Vorm::FunctionHandle{};
+    auto* client = new (entry + 16) Vorm::FunctionClient{};
+    const Vorm::InterfaceId id{names + be32(entry), s16(be16(entry + 4)), s16(be16(entry + 6))};
+    if (handle->Set(id) != 0) continue;
+    client->callback = kCbSpeechEvent;
+    client->user = SPCH_MakeEventSpec(db[8], db[9], be16(ev));
+    if (Vorm::Function::Subscribe(*handle, client) != 0) client->callback = 0;
+  }
+  db[11] = 1;
+}
+
+void iSPCH_ReleaseVorm(u8* db) {
+  if (!db || be32(db + 4) == 0 || db[11] != 1) return;
+  const u32 n = be16(db + 16);
+  Vorm::System::Lock();
+  for (u32 e = 0; e < n; ++e) {
+    u8* entry = RegistryEntry(db, e);
+    auto* handle = reinterpret_cast<Vorm::FunctionHandle*>(entry + 8);
+    auto* client = reinterpret_cast<Vorm::FunctionClient*>(entry + 16);
+    if (client->callback == kCbSpeechEvent) Vorm::Function::UnsubscribeFast(*handle, client);
+    client->callback = 0;
+  }
+  Vorm::System::Unlock();
+  db[11] = 0;
 }
 
 SPCHType_ExtVecs* SPCH_GetExtVecs() { return &gExtVecs; }

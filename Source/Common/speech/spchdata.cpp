@@ -204,6 +204,9 @@ s32 iSPCH_BindData(u8* db, s32 channel) {
     break;
   }
   ResetChannelGlobals(channel);
+  // Only a bound database is subscribed: its subscriptions are withdrawn
+  // when it is unbound, before its owner may free it.
+  if (result) iSPCH_InitVorm(db);
   return result;
 }
 
@@ -222,7 +225,10 @@ void SPCH_GetEventDatInfo(const u8* db, s32* projectId, s32* datId) {
 void SPCH_ClearMatchParmSettings(s32 channel) { ResetChannelGlobals(channel); }
 
 void iSPCH_UnbindAll() {
-  for (Binding& b : gEventDats) b = {nullptr, -1};
+  for (Binding& b : gEventDats) {
+    if (b.db) iSPCH_ReleaseVorm(b.db);
+    b = {nullptr, -1};
+  }
 }
 
 u8* iSPCH_FindEventDat(u8 projectId, u8 datId, s32* channel) {

@@ -53,7 +53,12 @@ void SPCH_BankView(const u8* bank, SPCHBankView& out);
 s32 SPCH_AddEventDB(u8* db, s32 channel);
 void SPCH_GetEventDatInfo(const u8* db, s32* projectId, s32* datId);
 void SPCH_ClearMatchParmSettings(s32 channel);
+// Unbinds every database, withdrawing its registry subscriptions first.
 void iSPCH_UnbindAll();
+// Registry side (spch.cpp): subscribes a bound database's events / withdraws
+// them. Only a database lying in the console map can be subscribed.
+void iSPCH_InitVorm(u8* db);
+void iSPCH_ReleaseVorm(u8* db);
 // The bound database with the pair, and its channel; null when none.
 u8* iSPCH_FindEventDat(u8 projectId, u8 datId, s32* channel);
 // The event with the id in the database, or null.

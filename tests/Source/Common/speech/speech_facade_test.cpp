@@ -71,6 +71,7 @@ TEST_F(Facade, LoadsCheckedBlocksAndSpeaks) {
   EXPECT_EQ(g_req[0].numBytes + g_req[1].numBytes, 10u * 256u);
   SpchUnloadBank(h);
   EXPECT_EQ(iSPCH_BankCount(), 0u);
+  SpchShutdown();  // unbinds before the blocks go
 }
 
 TEST_F(Facade, LogKeepsTheLastEight) {
