@@ -303,4 +303,63 @@ TEST_F(Speech, UnloadedBankCancelsTheLine) {
   EXPECT_TRUE(g_requests.empty());  // ...but nothing is requested
 }
 
+TEST_F(Speech, RowLimitArrayOffsetsAndExactMatch) {
+  spchdb::Database d;
+  d.project = 1;
+  spchdb::Event limited = Ev(1, 1, SayBank(1));
+  limited.rowLimit = 2;
+  // Array bank 2, sub-bank from parameter 1.
+  spchdb::Sentence arr;
+  spchdb::Phrase ap = PhraseOn(2);
+  ap.ref = 2;
+  ap.parm = 1;
+  arr.phrases = {ap};
+  // Exact match: parameter 1 typed "valid when non-zero", parameter 2 "valid when not -1".
+  spchdb::Sentence withOne = SayBank(1), withBoth = SayBank(3);
+  withOne.parmMask = 1;
+  withBoth.parmMask = 3;
+  spchdb::Event exact = Ev(4, 1, withOne, kSPCH_EvExactMatch);
+  exact.sentences.push_back(withBoth);
+  exact.typeMask = 1 | (2 << 2);
+  d.events = {limited, Ev(2, 1, SayBank(1)), Ev(3, 1, arr), exact};
+  Bind(d, db0, 0);
+  const s32 b1 = AddBank(Plain(1, 4));
+  spchdb::Bank a = Plain(2, 3);
+  a.arrayCount = 2;
+  a.unitCode = 1;
+  a.arrayBits = {0x3F};  // both sub-banks whole
+  const s32 b2 = AddBank(a);
+  const s32 b3 = AddBank(Plain(3, 2));
+
+  for (int i = 0; i < 2; ++i) {
+    SPCH_AddEventV(Spec(1), 0);
+    EXPECT_EQ(SPCH_Play(0), 1);
+  }
+  SPCH_AddEventV(Spec(1), 0);
+  EXPECT_EQ(SPCH_Play(0), 0);  // a third in a row is refused
+  SPCH_AddEventV(Spec(2), 0);
+  EXPECT_EQ(SPCH_Play(0), 1);
+  SPCH_AddEventV(Spec(1), 0);
+  EXPECT_EQ(SPCH_Play(0), 1);  // another event came between
+
+  g_requests.clear();
+  SPCH_AddEventV(Spec(3), 1, 1);
+  ASSERT_EQ(SPCH_Play(0), 1);
+  EXPECT_EQ(g_requests[0].bankNum, b2);
+  EXPECT_EQ(g_requests[0].subID, 1);
+  EXPECT_GE(g_requests[0].sampleOffset, 3u * 512u);  // sub-bank 1 lies one bank size further
+  SPCH_AddEventV(Spec(3), 1, 2);
+  EXPECT_EQ(SPCH_Play(0), 0);  // past the array count
+
+  g_requests.clear();
+  SPCH_AddEventV(Spec(4), 2, 5, -1);
+  ASSERT_EQ(SPCH_Play(0), 1);
+  EXPECT_EQ(g_requests.back().bankNum, b1);
+  SPCH_AddEventV(Spec(4), 2, 5, 0);
+  ASSERT_EQ(SPCH_Play(0), 1);
+  EXPECT_EQ(g_requests.back().bankNum, b3);
+  SPCH_AddEventV(Spec(4), 2, 0, -1);
+  EXPECT_EQ(SPCH_Play(0), 0);
+}
+
 }  // namespace
