@@ -695,8 +695,9 @@ s32 SNDAEMSI_validate(const void* bank, u32 size) {
 s32 SNDAEMS_addmodulebank(void* bankIn, u32 size, const char* streamfile, s32 streamuser, SNDAEMSKEEPFN keep) {
   u8* bank = static_cast<u8*>(bankIn);
   if (!bank || !Ptr32<u8>::fits(bank) || SNDAEMSI_validate(bank, size) < 0) return SND_ERR_DEAD;
-  s32 handle = ++g_modulebankhandle;
-  if (handle < 0) handle = g_modulebankhandle = 1;
+  s32 handle = s32(u32(g_modulebankhandle) + 1);  // past the top: 1 again, never a signed overflow
+  if (handle < 0) handle = 1;
+  g_modulebankhandle = handle;
   Wr(bank + kHandleAt, u32(handle));
   const u32 resident = Be32(bank + 24), code = Be32(bank + 20);
   const u32 aAt = Be32(bank + 32), aSize = Be32(bank + 36), bAt = Be32(bank + 40), bSize = Be32(bank + 44);

@@ -435,16 +435,23 @@ s32 ControlClass(u8* s) {
     store(nullptr);
     return 0;
   }
+  // The controlled class's graph may read more words than this state has:
+  // it reads them from a zero-padded copy, never past the instance.
+  s32 block[256] = {};
+  auto fill = [&] {
+    ClampTo(counts, s + 16, members);
+    std::memcpy(block, members, 4u * counts[1]);
+  };
   if (Rd(trig)) {
     if (!inst) {
-      ClampTo(counts, s + 16, members);
+      fill();
       Vorm::Class* c = nullptr;
-      if (Vorm::Class::CreateInstanceFast(*handle, members, &c) < 0) c = nullptr;
+      if (Vorm::Class::CreateInstanceFast(*handle, block, &c) < 0) c = nullptr;
       store(c);
     }
   } else if (inst) {
-    ClampTo(counts, s + 16, members);
-    inst->SetMemberDataFast(members);
+    fill();
+    inst->SetMemberDataFast(block);
   }
   return inst ? inst->refCount : 0;
 }

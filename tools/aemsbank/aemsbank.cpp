@@ -257,71 +257,101 @@ bool Build(const Bank& bank, std::vector<u8>* out, std::string* error) {
 
 // ---- the disc's graphs ----------------------------------------------------------------------
 
-Graph EngineGraph(const Id& cls) {
+Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 base) {
   Graph g(cls, 8);
   const u32 dtor = g.Destructor();
-  const u32 data = g.Data(2);  // rpm, throttle (0..100)
+  const u32 data = g.Data(count);
   const u32 latch = g.Module(6, State{}.S32(0).S32(1).S32(0).U8(1).Pad(3).S32(0).S32(-1));
   const u32 pitch = g.Module(35, State{}.F32(4096.0f / 4000.0f).S32(0).S32(1));
-  const u32 gain = g.Module(35, State{}.F32(247.0f).S32(0).S32(1));
-  const u32 base = g.Module(36, State{}.S32(0).S32(8000));
+  const u32 loud = g.Module(35, State{}.F32(gain).S32(0).S32(1));
+  const u32 floor = g.Module(36, State{}.S32(0).S32(base));
   const u32 held = g.Module(23, State{}.S32(1).S32(0));
   const u32 target = g.Module(24, State{}.S32(0).S32(0));
   const u32 ramp = g.Module(29, State{}.F32(0).F32(0).S32(0).S32(0).S32(300).S32(4096).S32(0));
   const u32 player = g.Player({{0, 0, 0, 0}}, {0, 2}, false);
+  // Volume plus "not released": 0 only once released and faded out.
+  const u32 awake = g.Module(36, State{}.S32(0).S32(0));
   const u32 silent = g.Module(10, State{}.S32(0).S32(0).S32(1).S32(0x7FFFFFFF).U8(0).U8(0).Pad(2).S32(0));
-  const u32 done = g.Module(24, State{}.S32(0).S32(0));
   const u32 destroy = g.DestroyBlock();
   // The player plays from the first tick; its template state input is 1.
   std::memcpy(&g.templ[Graph::PlayerState(player)], "\x01\0\0\0", 4);
   g.Call(0, dtor);
   g.Store(latch + 16);
   g.Call(1, data);
-  g.Copy(Graph::DataWord(data, 0), pitch + 4);
+  g.Copy(Graph::DataWord(data, rpm), pitch + 4);
   g.Call(35, pitch);
   g.Store(Graph::PlayerControl(player, 0));
-  g.Copy(Graph::DataWord(data, 1), gain + 4);
-  g.Call(35, gain);
-  g.Store(base);
-  g.Call(36, base);
+  g.Copy(Graph::DataWord(data, level), loud + 4);
+  g.Call(35, loud);
+  g.Store(floor);
+  g.Call(36, floor);
   g.Store(target);
   g.Call(6, latch);
   g.Store(held + 4);
-  g.Store(done + 4);
   g.Call(23, held);
   g.Store(target + 4);
+  g.Store(awake + 4);
   g.Call(24, target);
   g.Store(ramp + 24);
   g.Call(29, ramp);
   g.Store(Graph::PlayerControl(player, 1));
-  g.Store(silent + 20);
+  g.Store(awake);
   g.Call(27, player);
+  g.Call(36, awake);
+  g.Store(silent + 20);
   g.Call(10, silent);
-  g.Store(done);
-  g.Call(24, done);
   g.Store(destroy + 12);
   g.Call(4, destroy);
   return g;
 }
 
-Graph NoiseGraph(const Id& cls, s32 patch) {
+Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32 tail) {
   Graph g(cls, 8);
   const u32 dtor = g.Destructor();
-  const u32 data = g.Data(2);  // volume 0..32767, pitch (4096 = 1.0)
+  const u32 data = g.Data(count);
   const u32 latch = g.Module(6, State{}.S32(0).S32(1).S32(0).U8(1).Pad(3).S32(0).S32(-1));
+  // An idle timer the release starts: the sound goes tail ms later.
+  const u32 after = tail > 0 ? g.Module(11, State{}.F32(-1.0f).U8(0).Pad(3).S32(0).S32(tail)) : 0;
   const u32 player = g.Player({{0, 0, patch, 0}}, {0, 2}, false);
   const u32 destroy = g.DestroyBlock();
   std::memcpy(&g.templ[Graph::PlayerState(player)], "\x01\0\0\0", 4);
+  const s32 unity = 4096;  // a class without a pitch word plays at pitch 1.0
+  std::memcpy(&g.templ[Graph::PlayerControl(player, 0)], &unity, 4);
   g.Call(0, dtor);
-  g.Store(latch + 16);
-  g.Call(6, latch);
+  if (tail > 0) {
+    g.Store(after + 8);
+    g.Call(11, after);
+  } else {
+    g.Store(latch + 16);
+    g.Call(6, latch);
+  }
   g.Store(destroy + 12);
   g.Call(1, data);
-  g.Copy(Graph::DataWord(data, 1), Graph::PlayerControl(player, 0));
-  g.Copy(Graph::DataWord(data, 0), Graph::PlayerControl(player, 1));
+  if (pitch >= 0) g.Copy(Graph::DataWord(data, u32(pitch)), Graph::PlayerControl(player, 0));
+  if (volume >= 0) g.Copy(Graph::DataWord(data, u32(volume)), Graph::PlayerControl(player, 1));
   g.Call(27, player);
   g.Call(4, destroy);
   return g;
+}
+
+Graph ClassGraph(const vormsys::ClassRow& row) {
+  const Id id{row.name, vormsys::kSystemId, s16(row.id)};
+  const u32 count = vormsys::MemberCount(row);
+  const s32 rpm = vormsys::MemberIndex(row, "rpm");
+  const s32 throttle = vormsys::MemberIndex(row, "throttle");
+  const s32 volume = vormsys::MemberIndex(row, "volume");
+  if (rpm >= 0) {
+    // The player engine's throttle (0..32767) opens the volume from 8,000;
+    // AI engines and the pack give their volume as it is.
+    if (throttle >= 0) return EngineGraph(id, count, u32(rpm), u32(throttle), 24700.0f / 32767.0f, 8000);
+    if (volume >= 0) return EngineGraph(id, count, u32(rpm), u32(volume), 1.0f, 0);
+  }
+  s32 pitch = vormsys::MemberIndex(row, "pitch");
+  if (pitch < 0) pitch = vormsys::MemberIndex(row, "doppler");
+  // Race audio creates these and releases them at once: they play on a while.
+  const std::string name = row.name;
+  const bool burst = name == "TireBlowEvent" || name == "DonutEvent" || name == "DebrisEvent";
+  return NoiseGraph(id, count, volume, pitch, 0, burst ? 600 : 0);
 }
 
 bool DiscBank(const std::vector<Graph>& graphs, std::vector<u8>* out, std::string* error) {
@@ -361,10 +391,8 @@ bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::strin
     Bank b;
     bool engines = false;
     for (size_t r = k; r < rows.size(); r += banks.size()) {
-      const Id id{rows[r]->name, vormsys::kSystemId, s16(rows[r]->id)};
-      const bool isEngine = std::string(rows[r]->name).find("Engine") != std::string::npos;
-      engines = engines || isEngine;
-      b.graphs.push_back(isEngine ? EngineGraph(id) : NoiseGraph(id, 0));
+      engines = engines || vormsys::MemberIndex(*rows[r], "rpm") >= 0;
+      b.graphs.push_back(ClassGraph(*rows[r]));
     }
     b.sampleBankA = engines ? engineSamples : noiseSamples;
     std::vector<u8> image;
@@ -378,9 +406,14 @@ bool WriteSeeds(const std::string& dir, std::string* error) {
   const std::string d = dir + "/fuzz_aemsbank";
   std::filesystem::create_directories(d);
   std::vector<std::vector<u8>> seeds(2);
-  if (!DiscBank({EngineGraph({"GEN5_Engine", 0x13A1, 0x3F7B})}, &seeds[0], error)) return false;
+  auto row = [](const char* name) -> const vormsys::ClassRow& {
+    for (const vormsys::ClassRow& r : vormsys::kClasses)
+      if (std::strcmp(r.name, name) == 0) return r;
+    return vormsys::kClasses[0];
+  };
+  if (!DiscBank({ClassGraph(row("GEN5_Engine"))}, &seeds[0], error)) return false;
   Bank plain;
-  plain.graphs = {NoiseGraph({"WindEvent", 0x13A1, 0x0696}, 0)};
+  plain.graphs = {ClassGraph(row("WindEvent"))};
   if (!Build(plain, &seeds[1], error)) return false;
   for (size_t i = 0; i < seeds.size(); ++i) {
     std::ofstream f(d + "/seed" + std::to_string(i), std::ios::binary);

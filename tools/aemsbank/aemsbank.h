@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "vormsys/vormsys.h"
 
 namespace aemsbank {
 
@@ -105,11 +106,15 @@ struct Bank {
 // The bank image; false with a reason.
 bool Build(const Bank& bank, std::vector<u8>* out, std::string* error);
 
-// The sample disc's two generated graphs: an engine (member data rpm and
-// throttle; rpm to pitch, throttle to volume, looping) and a noise (wind or
-// skid: member data volume and pitch), each in its own class.
-Graph EngineGraph(const Id& cls);
-Graph NoiseGraph(const Id& cls, s32 patch);
+// The sample disc's two generated graphs, each reading count member words
+// (its class's whole block, never more): an engine (rpm to pitch, a level
+// word times gain plus base to volume, fading out after the release) and a
+// noise (volume and pitch words, -1 for none: silent, or pitch 1.0; with a
+// tail it sounds on that many ms after the release, else it goes at once).
+Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 base);
+Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32 tail = 0);
+// The disc graph of a race class, reading the words its member layout names.
+Graph ClassGraph(const vormsys::ClassRow& row);
 // A bank of those graphs over a generated sample bank.
 bool DiscBank(const std::vector<Graph>& graphs, std::vector<u8>* out, std::string* error);
 // The sample disc's nsound.dat entries of the event modules: banks 0-3,

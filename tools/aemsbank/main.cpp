@@ -41,10 +41,8 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "aemsbank: no race class named %s\n", what.c_str());
     return 1;
   }
-  const aemsbank::Id id{row->name, vormsys::kSystemId, s16(row->id)};
-  const bool engine = what.find("Engine") != std::string::npos;
   std::vector<u8> image;
-  if (!aemsbank::DiscBank({engine ? aemsbank::EngineGraph(id) : aemsbank::NoiseGraph(id, 0)}, &image, &error) ||
+  if (!aemsbank::DiscBank({aemsbank::ClassGraph(*row)}, &image, &error) ||
       !cli::WriteFile(argv[2], image, &error)) {
     std::fprintf(stderr, "aemsbank: %s\n", error.c_str());
     return 1;

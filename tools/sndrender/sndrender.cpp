@@ -117,7 +117,7 @@ bool Render(const std::string& script, const std::string& dir, const std::string
         {"bank", {3, 4}}, {"patch", {4, 12}}, {"stop", {2, 2}}, {"vol", {3, 3}},
         {"pitch", {3, 3}}, {"pan", {3, 3}}, {"end", {1, 1}}, {"stream", {3, 5}}, {"sfade", {4, 4}},
         {"stime", {3, 3}}, {"slow", {3, 3}}, {"shigh", {3, 3}}, {"saz", {3, 3}}, {"spurge", {2, 2}},
-        {"aems", {2, 2}}, {"class", {3, 10}}, {"member", {2, 9}}, {"release", {2, 2}}};
+        {"aems", {2, 2}}, {"class", {3, 19}}, {"member", {2, 18}}, {"release", {2, 2}}};
     const auto a = kArity.find(l.words[0]);
     if (a == kArity.end()) return bad(number, "unknown word \"" + l.words[0] + "\"");
     if (l.words.size() < a->second.first || l.words.size() > a->second.second)

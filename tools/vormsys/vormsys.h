@@ -17,9 +17,13 @@ struct ClassRow {
   u16 id;
   bool global;            // a global variable, not a class
   bool triplet;           // played through create/member-data/destroy functions
-  const char* members[4];  // member-data words in order (null-terminated list)
+  const char* members[16];  // member-data words in order (null-terminated list)
 };
 extern const ClassRow kClasses[24];
+
+// Member words of a row, and the index of a named one (-1 none).
+u32 MemberCount(const ClassRow& row);
+s32 MemberIndex(const ClassRow& row, const char* name);
 
 // The id of a triplet class's function f (0 create, 1 member data, 2 destroy).
 u16 TripletFunctionId(u32 row, u32 f);

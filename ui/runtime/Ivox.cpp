@@ -145,7 +145,6 @@ void IvoxShutdown(int arg) {
   gIvoxActionInterpreter.shutdownStacks();
   IvoxCleanAllNativeFunctions();
   IvoxValueShutdown(arg);
-  IvoxCharacterInst::CleanNativeFunctions();
   IvoxGC::GarbageCollection(true);
   IvoxValueShutdownRemaining();
   gpValuesToRelease->ReleaseValues();

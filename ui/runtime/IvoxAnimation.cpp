@@ -298,6 +298,8 @@ void IvoxAnimationPoolData::PreDestroy() {
 void IvoxAnimationPoolData::ForgetHandle(IvoxCIH* h) {
   m_buttonSet.Remove(h);
   m_inputSet.Remove(h);
+  m_keyListeners.Remove(h);
+  m_mouseListeners.Remove(h);
   removeFromBIL(h);
   removeTimerFunctions(h);
   if (m_pFocus == h) SetFocus(nullptr);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/IvoxArray.h"
 #include "ui/runtime/IvoxDate.h"
 #include "ui/runtime/IvoxMiscObjects.h"
@@ -67,5 +68,6 @@ void IvoxCleanAllNativeFunctions() {
   IvoxScriptColour::CleanNativeFunctions();
   IvoxXml::CleanNativeFunctions();
   IvoxXmlNode::CleanNativeFunctions();
+  IvoxCharacterInst::CleanNativeFunctions();
   IvoxString::CleanNativeFunctions();
 }

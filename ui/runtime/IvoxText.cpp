@@ -347,29 +347,12 @@ int IvoxCharacterTextInst::objectMemberSet(IvoxValue* context, const KivStringC*
 // ---------------------------------------------------------------------------
 // Text formats
 // ---------------------------------------------------------------------------
-namespace {
-IvoxValue* Member(IvoxValue* object, const char* name) {
-  KivStringC n(name);
-  return gIvoxActionInterpreter.getVariable(object, nullptr, &n, 1, 0);
-}
-}  // namespace
-
 IvoxValue* IvoxCharacterTextInst::setTextFormat(int argc) {
   IvoxValue* f = gIvoxActionInterpreter.top();
   if (argc < 1 || argc > 3 || !f || !f->isDefined() || !f->isKind(IvoxVFT_TextFormat)) return gpUndefinedValue;
-  if (!m_pTextFormat) m_pTextFormat = new IvoxTextFormatCopy();
-  IvoxTextFormatCopy& t = *m_pTextFormat;
-  IvoxValue* font = Member(f, "font");
-  IvoxValue* size = Member(f, "size");
-  IvoxValue* color = Member(f, "color");
-  IvoxValue* align = Member(f, "align");
-  t.font.Clear();
-  if (font->isDefined()) font->toString(t.font);
-  t.size = size->isDefined() ? size->toFloat() : -1.0f;
-  t.color = color->isDefined() ? color->toInteger() : -1;
-  KivStringC a;
-  if (align->isDefined()) align->toString(a);
-  t.align = a == "left" ? 0 : a == "right" ? 1 : a == "center" ? 2 : 3;
+  if (!m_pTextFormat) m_pTextFormat = new TextFormat();
+  TextFormat& t = *m_pTextFormat;
+  t.copyTextFormatObj(static_cast<IvoxTextFormat*>(f)->m_format);
   if (t.font.Size()) {
     const IvoxCharacter* root = IvoxRootOf(m_pCharacter);
     for (u32 i = 0, n = root ? root->Word(kRootCharCount) : 0; i < n; ++i) {
@@ -394,22 +377,20 @@ IvoxValue* IvoxCharacterTextInst::setTextFormat(int argc) {
   return gpUndefinedValue;
 }
 
-// Until the TextFormat class exists the answer is a plain object with the
-// four members; a record without a font gives an empty font name.
+// A new TextFormat with the field's settings; a record without a font gives
+// an empty font name. The colour keeps its low 24 bits, so opaque white is
+// not taken for "not set".
 IvoxValue* IvoxCharacterTextInst::getTextFormat(int argc) const {
   if (argc != 0) return gpUndefinedValue;
   const IvoxCharacter* root = IvoxRootOf(m_pCharacter);
   const IvoxCharacter* font = IvoxFontRecord(root, m_pCharacter ? s32(m_pCharacter->Word(kTextFont)) : -1);
-  auto* obj = new IvoxObject();
+  auto* obj = new IvoxTextFormat();
   if (gpGlobalObjectPrototype) obj->m_hash.SetProtoGC(gpGlobalObjectPrototype);
-  obj->m_hash.Set(KivStringC("font"), IvoxString::Create(font ? Str(font->Word(kFontName)) : ""));
-  obj->m_hash.Set(KivStringC("size"), IvoxFloat::Create(m_fFontHeight));
+  TextFormat& f = obj->m_format;
+  f.font = font ? Str(font->Word(kFontName)) : "";
+  f.size = m_fFontHeight;
   const u32 colour = m_pTextFormat && m_pTextFormat->color != -1 ? u32(m_pTextFormat->color) : m_uTextColour;
-  obj->m_hash.Set(KivStringC("color"), IvoxInteger::Create(int(colour & 0xFFFFFF)));
-  const char* align = m_eAlignment == IvoxStringAlignment_Left     ? "left"
-                      : m_eAlignment == IvoxStringAlignment_Right  ? "right"
-                      : m_eAlignment == IvoxStringAlignment_Center ? "center"
-                                                                   : nullptr;
-  obj->m_hash.Set(KivStringC("align"), align ? static_cast<IvoxValue*>(IvoxString::Create(align)) : gpUndefinedValue);
+  f.color = s32(colour & 0xFFFFFF);
+  f.align = m_eAlignment;
   return obj;
 }

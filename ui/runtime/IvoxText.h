@@ -3,15 +3,7 @@
 // rebuilt, and the members scripts read and write.
 #pragma once
 #include "ui/runtime/IvoxAnimation.h"
-
-// The four settings of a text format that a field keeps (font, size,
-// colour, alignment); -1 / 3 mean not set.
-struct IvoxTextFormatCopy {
-  KivStringC font;
-  float size = -1.0f;
-  s32 color = -1;
-  s32 align = IvoxStringAlignment_None;
-};
+#include "ui/runtime/IvoxMiscObjects.h"
 
 // Change flags of a text field (the word handed to the host as eFlags).
 enum IvoxTextFlags : u32 {
@@ -68,7 +60,7 @@ class IvoxCharacterTextInst : public IvoxCharacterInst {
   float m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
   float m_fFontHeight = 0;
   s32 m_iFont = -1;
-  IvoxTextFormatCopy* m_pTextFormat = nullptr;
+  TextFormat* m_pTextFormat = nullptr;  // the copy setTextFormat keeps
   u32 m_uFlags = 6;
 };
 

@@ -283,15 +283,15 @@ class Aems : public ::testing::Test {
   Vorm::Class* Create(const aemsbank::Id& id, std::vector<s32> members) {
     Vorm::ClassHandle h;
     EXPECT_EQ(h.Set({id.name.c_str(), id.system, id.id}), 0);
-    members.resize(8, 0);
-    std::memcpy(params_, members.data(), 32);
+    members.resize(16, 0);
+    std::memcpy(params_, members.data(), 64);
     Vorm::Class* c = nullptr;
     EXPECT_EQ(Vorm::Class::CreateInstance(h, params_, &c), 0);
     return c;
   }
   void Members(Vorm::Class* c, std::vector<s32> members) {
-    members.resize(8, 0);
-    std::memcpy(params_, members.data(), 32);
+    members.resize(16, 0);
+    std::memcpy(params_, members.data(), 64);
     c->SetMemberData(params_);
   }
   static void Tick(int n = 1) {
@@ -309,7 +309,7 @@ class Aems : public ::testing::Test {
   u8* system_ = nullptr;
   std::vector<u8> sampleBank_;
   std::vector<u8> image_;
-  alignas(16) s32 params_[8] = {};
+  alignas(16) s32 params_[16] = {};
 };
 
 TEST_F(Aems, TheSystemDescriptorNamesEveryRaceClass) {
@@ -468,9 +468,17 @@ TEST_F(Aems, ATickWhileTheStreamTaskIsBusyRunsLater) {
   EXPECT_EQ(SNDAEMS_streamrestore(), 0);
 }
 
+const vormsys::ClassRow& Row(const char* name) {
+  for (const vormsys::ClassRow& r : vormsys::kClasses)
+    if (std::string(r.name) == name) return r;
+  ADD_FAILURE() << name;
+  return vormsys::kClasses[0];
+}
+
 TEST_F(Aems, TheDiscEngineSweepsPitchAndFadesOutOnRelease) {
-  ASSERT_GT(Load({aemsbank::EngineGraph(kEngineId)}), 0);
-  Vorm::Class* c = Create(kEngineId, {1000, 50});
+  ASSERT_GT(Load({aemsbank::ClassGraph(Row("GEN5_Engine"))}), 0);
+  // throttle, volumes A and B, 0, 0, 0, camera, rpm
+  Vorm::Class* c = Create(kEngineId, {16383, 32767, 32767, 0, 0, 0, 512, 1000});
   Tick(20);
   u8* inst = Newest();
   ASSERT_NE(inst, nullptr);
@@ -480,13 +488,83 @@ TEST_F(Aems, TheDiscEngineSweepsPitchAndFadesOutOnRelease) {
     if (Chan(v).state && Chan(v).master == -1 && Chan(v).bank >= 0) voice = v;
   ASSERT_GE(voice, 0);
   EXPECT_EQ(Chan(voice).pitchmult, 1024);
-  Members(c, {8000, 100});
+  Members(c, {32767, 32767, 32767, 0, 0, 0, 512, 8000});
   Tick();
   EXPECT_EQ(Chan(voice).pitchmult, 8192);
   c->Release();
   Tick(30);
   EXPECT_EQ(Instances(), 0);
   EXPECT_EQ(Chan(voice).state, 0);
+}
+
+// Race audio hands each class a block of exactly its members: a disc graph
+// reads no more words than that, and finds volume and pitch where they lie.
+TEST_F(Aems, DiscGraphsReadTheirClassesMemberLayouts) {
+  const struct {
+    const char* name;
+    u32 words;
+  } cases[] = {{"PauseEvent", 1},     {"HelicopterEvent", 1}, {"TireBlowEvent", 3}, {"WindEvent", 4},
+               {"SkidEvent_Stereo", 7}, {"EngineEvent_AICar", 6}, {"ThePack", 4},   {"GEN5_Engine", 16}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(vormsys::MemberCount(Row(k.name)), k.words);
+    const aemsbank::Graph g = aemsbank::ClassGraph(Row(k.name));
+    ASSERT_TRUE(g.data);
+    // The member-data state follows the destructor state.
+    EXPECT_EQ(g.templ[24 + 20 + 16], k.words);
+  }
+  // Wind: speed, volume, draft, draft volume; the noise takes word 1 as its
+  // volume and plays at pitch 1.0 (the class has no pitch word).
+  ASSERT_GT(Load({aemsbank::ClassGraph(Row("WindEvent"))}), 0);
+  Create(kWindId, {200, 12345, 50, 999});
+  Tick(2);
+  u8* inst = Newest();
+  ASSERT_NE(inst, nullptr);
+  const aemsbank::Graph g = aemsbank::ClassGraph(Row("WindEvent"));
+  const AemsDef::PLAYERSTATE* p = PlayerOf(inst, g.players[0]);
+  ASSERT_EQ(p->controls, 2);
+  EXPECT_EQ(p->control[0].input, 4096);
+  EXPECT_EQ(p->control[1].input, 12345);
+}
+
+// A controlling graph hands its one member word on; the controlled class's
+// graph reads eight, the rest zero, not the bytes behind the control state.
+TEST_F(Aems, AControlledClassReadsNoFurtherThanTheControlsMembers) {
+  Graph wind{kWindId, 2};
+  wind.Destructor();
+  const u32 data = wind.Data(8);
+  wind.Call(1, data);
+  Graph engine{kEngineId, 2};
+  const u32 control = engine.Control(kWindId, 1);
+  engine.Module(3, State{}.S32(-1).S32(-1).S32(-1).S32(-1).S32(-1).S32(-1).S32(-1).S32(-1));
+  std::memcpy(&engine.templ[Graph::ControlMember(control, 0, 0)], "\x07\0\0\0", 4);
+  std::memcpy(&engine.templ[Graph::ControlCreate(control, 0)], "\x01\0\0\0", 4);
+  engine.Call(38, control);
+  ASSERT_GT(Load({wind, engine}), 0);
+  Create(kEngineId, {});
+  Tick();
+  u8* inst = Newest();  // the wind instance the engine's graph made
+  ASSERT_NE(inst, nullptr);
+  s32 words[8];
+  std::memcpy(words, inst + data + 20, sizeof words);
+  EXPECT_EQ(words[0], 7);
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(words[i], 0) << i;
+  EXPECT_EQ(Instances(), 2);
+}
+
+// A blown tire is created and released at once: it sounds on for 600 ms.
+TEST_F(Aems, ABurstClassSoundsOnAfterItsRelease) {
+  const aemsbank::Id id{"TireBlowEvent", vormsys::kSystemId, 0x47D2};
+  ASSERT_GT(Load({aemsbank::ClassGraph(Row("TireBlowEvent"))}), 0);
+  Create(id, {0, 20000, 100})->Release();
+  const s32 ticks = s32(600.0f / Snd::gVariableTimerPeriod);
+  Tick(ticks - 2);
+  ASSERT_EQ(Instances(), 1);
+  s32 voices = 0;
+  for (s32 v = 0; v < sndgs.totalvoices; ++v) voices += Chan(v).state && Chan(v).master == -1 && Chan(v).bank >= 0;
+  EXPECT_EQ(voices, 1);
+  Tick(4);
+  EXPECT_EQ(Instances(), 0);
 }
 
 // ---- checking banks -------------------------------------------------------------------------------

@@ -100,7 +100,7 @@ class SndRender : public ::testing::Test {
     };
     std::vector<u8> engine;
     std::string failure;
-    ASSERT_TRUE(aemsbank::DiscBank({aemsbank::EngineGraph({"GEN5_Engine", 0x13A1, 0x3F7B})}, &engine, &failure)) << failure;
+    ASSERT_TRUE(aemsbank::DiscBank({aemsbank::ClassGraph(*std::find_if(std::begin(vormsys::kClasses), std::end(vormsys::kClasses), [](const vormsys::ClassRow& r) { return std::string(r.name) == "GEN5_Engine"; }))}, &engine, &failure)) << failure;
     ASSERT_TRUE(cli::WriteFile(dir_ + "/engine.aems", engine, &failure)) << failure;
     for (const auto& st : streams) {
       std::string error;
@@ -159,10 +159,13 @@ TEST_F(SndRender, StreamScenesGiveTheSameBytesEveryTime) {
 // A player engine swept from 1,000 to 8,000 rpm over 3 s with the throttle
 // opening, then released (its graph fades it and goes), over an ambience.
 TEST_F(SndRender, AnEventModuleEngineSweepsOverAnAmbience) {
-  std::string script = "0 stream amb ambience.str\n0 aems engine.aems\n0 class car GEN5_Engine 1000 20\n";
+  // Member words: throttle, volumes A and B, 0, 0, 0, camera 512, rpm.
+  auto words = [](u32 throttle, u32 rpm) {
+    return std::to_string(throttle) + " 32767 32767 0 0 0 512 " + std::to_string(rpm) + "\n";
+  };
+  std::string script = "0 stream amb ambience.str\n0 aems engine.aems\n0 class car GEN5_Engine " + words(19660, 1000);
   for (u32 ms = 100; ms <= 3000; ms += 100)
-    script += std::to_string(ms) + " member car " + std::to_string(1000 + 7000 * ms / 3000) + " " +
-              std::to_string(20 + 80 * ms / 3000) + "\n";
+    script += std::to_string(ms) + " member car " + words(19660 + 13107 * ms / 3000, 1000 + 7000 * ms / 3000);
   script += "3100 release car\n3800 end\n";
   const Scene s{"engine sweep", script.c_str(), 0};
   std::vector<std::string> log;
@@ -181,7 +184,7 @@ TEST_F(SndRender, AnEventModuleEngineSweepsOverAnAmbience) {
   };
   EXPECT_GT(peak(0.4, 0.7), 2 * peak(0.9, 1.0));
   EXPECT_GT(peak(0.9, 1.0), 100);
-  EXPECT_EQ(Fnv1a(a), 0x2d9b51e6d26eaf09ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0xc2cac4e98f093fadull) << std::hex << "0x" << Fnv1a(a);
 }
 
 TEST_F(SndRender, BadScriptsNameTheLine) {

@@ -436,4 +436,30 @@ TEST_F(IvoxClasses, MethodValuesAreSharedAndGoAtShutdown) {
   // The host's checks at teardown find every method value given back.
 }
 
+TEST_F(IvoxClasses, TheCleanupOfEveryClassTakesTheClipMethodsToo) {
+  Script("var x = 1;");
+  IvoxCIH* root = _IvoxGetAnimationAtLevel(0);
+  ASSERT_NE(root, nullptr);
+  KivStringC stop("gotoAndStop"), upper("toUpperCase");
+  IvoxValue* clipMethod = root->objectMemberLookup(root, &stop);
+  ASSERT_TRUE(clipMethod && clipMethod->isKind(IvoxVFT_NativeFunction));
+  IvoxString* s = IvoxString::Create("a");
+  s->AddRef();
+  IvoxValue* stringMethod = s->objectMemberLookup(s, &upper);
+  ASSERT_TRUE(stringMethod && stringMethod->isKind(IvoxVFT_NativeFunction));
+  clipMethod->AddRef();
+  stringMethod->AddRef();
+  EXPECT_EQ(clipMethod->getGCRoot(), 1);
+  IvoxCleanAllNativeFunctions();
+  EXPECT_EQ(clipMethod->getGCRoot(), 0);
+  EXPECT_EQ(clipMethod->getRefCount(), 1u);
+  EXPECT_EQ(stringMethod->getRefCount(), 1u);
+  // A later lookup makes a new value.
+  IvoxValue* again = root->objectMemberLookup(root, &stop);
+  EXPECT_NE(again, clipMethod);
+  clipMethod->Release();
+  stringMethod->Release();
+  s->Release();
+}
+
 }  // namespace

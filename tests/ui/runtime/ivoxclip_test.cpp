@@ -351,4 +351,24 @@ TEST_F(IvoxClip, TextFormatOfAFieldWithoutAFontHasAnEmptyFontName) {
   EXPECT_EQ(Traces(), (std::vector<std::string>{"", "10", "Body", "18", ""}));
 }
 
+TEST_F(IvoxClip, TextFormatsGoBetweenFieldsAndTheTextFormatClass) {
+  host->prints.clear();
+  IvoxCIH* level = Movie(std::string(kTextHead) + "font title \"Title\"\n", "place wide depth 1 name \"w\";",
+                         "var a = w.getTextFormat(); a.bold = true; trace(a.bold); trace(a.align); trace(a.color);\n"
+                         "w.setTextFormat({font: \"Title\", size: 30});\n"
+                         "trace(w.getTextFormat().size);\n"
+                         "w.setTextFormat(new TextFormat(\"Title\", 24, 267461445, 0, 0, 0, \"center\"));\n"
+                         "var b = w.getTextFormat(); trace(b.font); trace(b.size); trace(b.color); trace(b.align);\n"
+                         "var c = new TextFormat(); c.color = 16777215; w.setTextFormat(c); trace(w.getTextFormat().color);");
+  IvoxCharacterTextInst* t = Text(H(level, "w"));
+  ASSERT_TRUE(t);
+  // A plain object is no format; the class's fields are copied whole.
+  EXPECT_EQ(Traces(), (std::vector<std::string>{"", "left", "0", "18", "Body", "24", std::to_string(0xF12345),
+                                                "center", std::to_string(0xFFFFFF)}));
+  ASSERT_TRUE(t->m_pTextFormat);
+  EXPECT_EQ(t->m_pTextFormat->font, "");
+  EXPECT_EQ(t->m_eAlignment, IvoxStringAlignment_Center);
+  EXPECT_EQ(t->m_fFontHeight, 24.0f);
+}
+
 }  // namespace

@@ -279,13 +279,55 @@ TEST_F(IvoxInputTest, AKeyListenerAnswersPadA) {
   IvoxCIH* level = ShowScript("l", kGridHead, "",
                               "var l = new Object();\n"
                               "l.onKeyDown = function () { trace(\"down\"); };\n"
-                              "l.onKeyUp = function () { trace(\"up\"); };");
+                              "l.onKeyUp = function () { trace(\"up\"); };\n"
+                              "Key.addListener(l);");
   ASSERT_TRUE(Member(level, "l"));
-  gpPool->m_keyListeners.Add(Member(level, "l"));
+  EXPECT_TRUE(gpPool->m_keyListeners.Contains(Member(level, "l")));
   host->prints.clear();
   Press(IvoxInputType_PadA);
   IvoxUpdate(10);
   EXPECT_EQ(Traces(), (std::vector<std::string>{"down", "up"}));
+}
+
+// The sets the script methods fill are the ones routing reads, and a
+// removed listener hears nothing more.
+TEST_F(IvoxInputTest, MouseListenersAddedByScriptHearTheSelectButton) {
+  IvoxCIH* level = ShowScript("l", kGridHead, "",
+                              "var m = new Object();\n"
+                              "m.onMouseDown = function () { trace(\"mdown\"); };\n"
+                              "m.onMouseUp = function () { trace(\"mup\"); };\n"
+                              "m.onKeyDown = function () { trace(\"key\"); };\n"
+                              "Mouse.addListener(m);\n"
+                              "var k = new Object();\n"
+                              "k.onKeyDown = function () { trace(Mouse.removeListener(m)); };\n"
+                              "Key.addListener(k);");
+  ASSERT_TRUE(Member(level, "m"));
+  EXPECT_TRUE(gpPool->m_mouseListeners.Contains(Member(level, "m")));
+  EXPECT_FALSE(gpPool->m_keyListeners.Contains(Member(level, "m")));
+  host->prints.clear();
+  Select(IvoxInputState_Pressed);
+  Select(IvoxInputState_Released);
+  Press(IvoxInputType_PadA, false);
+  IvoxUpdate(10);
+  Select(IvoxInputState_Pressed);
+  Select(IvoxInputState_Released);
+  EXPECT_EQ(Traces(), (std::vector<std::string>{"mdown", "mup", "true"}));
+  EXPECT_EQ(gpPool->m_mouseListeners.count, 0);
+}
+
+TEST_F(IvoxInputTest, AClipLeavingTheStageLeavesBothListenerSets) {
+  ShowScript("l", kGridHead, "",
+             "this.createEmptyMovieClip(\"c\", 5);\n"
+             "c.onKeyDown = function () { trace(\"still here\"); };\n"
+             "Key.addListener(c); Mouse.addListener(c);\n"
+             "trace(\"added\");\n"
+             "c.removeMovieClip();");
+  EXPECT_EQ(gpPool->m_keyListeners.count, 0);
+  EXPECT_EQ(gpPool->m_mouseListeners.count, 0);
+  for (IvoxValue* v : gpPool->m_keyListeners.slots) EXPECT_EQ(v, nullptr);
+  host->prints.clear();
+  Press(IvoxInputType_PadA);
+  EXPECT_EQ(Traces(), std::vector<std::string>{});
 }
 
 // A clip with the handler also takes the key as an input clip: it runs twice.
