@@ -1,0 +1,87 @@
+#include "spchdb/spchdb.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "Source/Common/speech/spch.h"
+#include "build_paths.h"
+
+namespace {
+
+std::string ReadText(const char* path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Heap : SPCHAllocator {
+  void* Allocate(u32 size, u32, s32) override { return ::operator new(size); }
+  void Deallocate(void* p) override { ::operator delete(p); }
+} g_heap;
+std::vector<SPCHType_SampleRequestData> g_req;
+void OnRequest(SPCHType_SampleRequestData* r) { g_req.push_back(*r); }
+
+TEST(SpchdbSource, SpotterSourceBuildsAndSpeaks) {
+  spchdb::Database db;
+  std::vector<spchdb::Bank> banks;
+  std::string error;
+  ASSERT_TRUE(spchdb::ParseSource(ReadText(VELTRA_SOURCE_DIR "/tests/data/speech/spotter.spch"), db, banks, error))
+      << error;
+  ASSERT_EQ(db.events.size(), 2u);
+  ASSERT_EQ(banks.size(), 3u);
+  std::vector<u8> image = spchdb::BuildDatabase(db);
+  ASSERT_EQ(SPCH_ValidateEventDB(image.data(), u32(image.size())), 0);
+  std::vector<std::vector<u8>> bankImages;
+  for (const spchdb::Bank& b : banks) bankImages.push_back(spchdb::BuildBank(b));
+
+  SPCH_SetAllocator(&g_heap);
+  ASSERT_EQ(SPCH_Init(OnRequest, 0, 13714), 1);
+  std::vector<SPCHBankEntry> table(8);
+  SPCH_InitBankMem(8, table.data());
+  for (auto& b : bankImages) {
+    ASSERT_EQ(SPCH_ValidateBank(b.data(), u32(b.size())), 0);
+    ASSERT_GE(SPCH_AddBank(b.data()), 0);
+  }
+  ASSERT_EQ(SPCH_AddEventDB(image.data(), 0), 1);
+  // The caution interrupts: spoken inside the add; its first phrase leaves
+  // its value in global match parameter 0.
+  g_req.clear();
+  EXPECT_EQ(SPCH_AddEventV(SPCH_MakeEventSpec(1, 0, 2), 1, 0), 1);
+  ASSERT_EQ(g_req.size(), 2u);
+  EXPECT_EQ(g_req[0].interruptFlag, 1);
+  EXPECT_EQ(g_req[1].interruptFlag, 0);
+  EXPECT_LE(iSPCH_GlobalMatchParms(image.data())[0], 1);
+  // A pass call: phrase 2's sample carries the value phrase 1 posted.
+  g_req.clear();
+  EXPECT_EQ(SPCH_AddEventV(SPCH_MakeEventSpec(1, 0, 1), 2, 1, 0), 1);
+  EXPECT_GE(SPCH_Play(0), 1);
+  EXPECT_FALSE(g_req.empty());
+  SPCH_ClearEventQueue();
+  SPCH_Deinit();
+}
+
+TEST(SpchdbSource, FaultsNameTheLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"event id=1\n", "line 1: an event before the database"},
+      {"database\nevent id=1 flags=loud\n", "line 2: unknown event flag"},
+      {"database\nsentence\n", "line 2: sentence outside an event or past 104"},
+      {"bank id=1\nsample start=0 values=40\n", "line 2: sample value outside 0..31"},
+      {"database\nwhatever\n", "line 2: unknown line 'whatever'"},
+      {"database project=300\n", "line 1: bad value of project"},
+  };
+  for (const Case& c : cases) {
+    spchdb::Database db;
+    std::vector<spchdb::Bank> banks;
+    std::string error;
+    EXPECT_FALSE(spchdb::ParseSource(c.text, db, banks, error)) << c.text;
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// spchdb: speech event database and speech bank headers from a declarative
+// source.
+//
+//   spchdb <source> <database-out> [<bank-prefix>]
+//
+// Source lines (key=value, '#' comments; numbers in C notation):
+//   database project= dat= globals= filter= threshold=
+//   event id= priority= expiry= probability= limit= parms= typemask=
+//         flags=flen,fprio,keep,exact,follow,interrupt
+//     registry name= system= interface=      (all events or none)
+//     rule id= parm= kind=
+//     context parm=
+//     follow <event id>...
+//     sentence weight= frequency= short= slots= required= care= mask= contexts=w,w
+//       phrase bank= ref= parm=
+//         parm allowed= source= rule= slot=
+//   bank id= sub= cycle=<groups> parms= recent= unit= end= array=
+//     sample start= values=v,v
+// Banks are written to <bank-prefix>NN (one file each, in source order).
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "Source/Common/speech/spchdata.h"
+#include "spchdb/spchdb.h"
+
+namespace {
+bool Write(const std::string& path, const std::vector<u8>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: spchdb <source> <database-out> [<bank-prefix>]\n");
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  if (!in) {
+    std::fprintf(stderr, "spchdb: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  spchdb::Database db;
+  std::vector<spchdb::Bank> banks;
+  std::string error;
+  if (!spchdb::ParseSource(text, db, banks, error)) {
+    std::fprintf(stderr, "spchdb: %s: %s\n", argv[1], error.c_str());
+    return 1;
+  }
+  const std::vector<u8> image = spchdb::BuildDatabase(db);
+  if (SPCH_ValidateEventDB(image.data(), u32(image.size())) != 0) {
+    std::fprintf(stderr, "spchdb: the database does not pass its check (slots, globals, sizes)\n");
+    return 1;
+  }
+  if (!Write(argv[2], image)) {
+    std::fprintf(stderr, "spchdb: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  for (size_t i = 0; i < banks.size(); ++i) {
+    const std::vector<u8> b = spchdb::BuildBank(banks[i]);
+    if (SPCH_ValidateBank(b.data(), u32(b.size())) != 0) {
+      std::fprintf(stderr, "spchdb: bank %zu does not pass its check\n", i);
+      return 1;
+    }
+    if (argc < 4) continue;
+    char name[32];
+    std::snprintf(name, sizeof name, "%02zu", i);
+    if (!Write(std::string(argv[3]) + name, b)) {
+      std::fprintf(stderr, "spchdb: cannot write bank %zu\n", i);
+      return 1;
+    }
+  }
+  return 0;
+}
