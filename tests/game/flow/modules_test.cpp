@@ -114,7 +114,7 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
       {&FMLogicalCar, "CarOffsetInit"},
       {&FMGameManager, "AllStarInit"},
-      {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"}, {&FMGlib, "GlibInit"},
+      {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"}, {&FMGlib, "TMRenderInit"},
       {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "ParticlesInit"}, {&FMMotionObj, "LLMotObjInit"},
       {&FMCamera, "CamInit"},             {&FMRenderSky, "PollInit"},       {&FMRenderCar, "CarObjInit"},
       {&FMSoundEffects, "NSndFXInit"},    {&FMMotionBlur, "LLMotBlurInit"}, {&FMVictoryLane, "VictoryLaneInit"}};
@@ -338,7 +338,7 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
   _gmData.numPlayersLocal = 1;
   stop = StopJournal(&FMRaceVpt);
   EXPECT_EQ(Count(stop, "CamGameShutdown"), 2);
-  EXPECT_EQ(Count(stop, "VptClose"), 2);
+  EXPECT_EQ(Count(stop, "VptManagerRemoveViewport"), 2);
   EXPECT_EQ(Count(stop, "GaugesMgr_SetEnable"), 0);
 
   // Pit crew for one player, a demo race by the stop.
