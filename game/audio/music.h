@@ -16,3 +16,6 @@ void MusicEnable(u8 on);
 u8 MusicIsPlaying();
 void MusicPause();
 void MusicResume();
+// A loading screen starts and ends.
+void MusicBeginLoad();
+void MusicEndLoad();

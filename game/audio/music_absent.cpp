@@ -8,6 +8,8 @@ constexpr AbsentCallT kMusicCalls[] = {
     {"MusicInit", ABSENT_INIT, "Music"},
     {"MusicShutdown", ABSENT_SHUTDOWN, "Music"},
     {"MusicProcess", ABSENT_FREE, "Music"},
+    {"MusicBeginLoad", ABSENT_FREE, "Music"},
+    {"MusicEndLoad", ABSENT_FREE, "Music"},
 };
 AbsentTableC g_musicAbsent(11, "Race audio", "game/audio", kMusicCalls);
 }  // namespace
@@ -22,3 +24,5 @@ u32 MusicShutdown() {
   return 1;
 }
 void MusicProcess() { g_musicAbsent.Call("MusicProcess"); }
+void MusicBeginLoad() { g_musicAbsent.Call("MusicBeginLoad"); }
+void MusicEndLoad() { g_musicAbsent.Call("MusicEndLoad"); }

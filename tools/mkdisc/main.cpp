@@ -8,6 +8,7 @@
 #include "dbbuild/dbbuild.h"
 #include "dmgcfg/dmgcfg.h"
 #include "fontfile/fontfile.h"
+#include "loaddata/loaddata.h"
 #include "qkl/qkl.h"
 #include "resfile/discfiles.h"
 #include "resfile/resfile.h"
@@ -66,6 +67,10 @@ int Main(int argc, char** argv) {
   if (!resfile::WriteDiscFiles(argv[1], &error) || !sndbank::WriteNsound(argv[1], &error) ||
       !dmgcfg::WriteDiscFile(argv[1], &error)) {
     std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
+    return 1;
+  }
+  if (!loaddata::WriteDiscFile(argv[1], &error)) {
+    std::fprintf(stderr, "mkdisc: loaddata.dat: %s\n", error.c_str());
     return 1;
   }
   // The interface fonts: a body font and an outline font.

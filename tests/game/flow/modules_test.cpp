@@ -110,13 +110,14 @@ class Modules : public ::testing::Test {
 TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // The first call each dependency makes when it starts. Game time, the
   // random stream, resources, the logical track and car physics are built
-  // modules now and make no journaled call of their own.
+  // modules now and make no journaled call of their own, nor does the
+  // camera module.
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
       {&FMLogicalCar, "CarOffsetInit"},
       {&FMGameManager, "AllStarInit"},
       {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"}, {&FMGlib, "TMRenderInit"},
       {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "ParticlesInit"}, {&FMMotionObj, "LLMotObjInit"},
-      {&FMCamera, "CamInit"},             {&FMRenderSky, "PollInit"},       {&FMRenderCar, "CarObjInit"},
+      {&FMRenderSky, "PollInit"},       {&FMRenderCar, "CarObjInit"},
       {&FMSoundEffects, "NSndFXInit"},    {&FMMotionBlur, "LLMotBlurInit"}, {&FMVictoryLane, "VictoryLaneInit"}};
   const FlowModuleListEntryT list[] = {{&FMVictoryLane}, {nullptr}};
   const std::vector<FlowModuleC*> order = FlowListClosure(list);

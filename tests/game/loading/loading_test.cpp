@@ -1,0 +1,116 @@
+// Loading screens: the progress bar's slowing steps, the finish-up and the
+// fade-out's length.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/flow/loading.h"
+
+namespace {
+
+struct Halving {
+  u32 retrace;
+  s32 width;
+};
+
+// Steps the bar until its width is full (or a limit); the halvings seen.
+u32 RunBar(s32 step, std::vector<Halving>* halvings, u32 limit = 5000) {
+  LoadingSetUpBar(step);
+  s32 lastStep = step;
+  for (u32 r = 1; r <= limit; ++r) {
+    LoadingUpdateLoadingBar();
+    const LoadingBarStateT& b = LoadingGetBarState();
+    const s32 width = s32(s64(b.iRightX - b.iLeftX) * b.iBarFraction / LOADING_FULL);
+    if (b.iBarStep != lastStep && halvings) halvings->push_back({r, width});
+    lastStep = b.iBarStep;
+    if (width == b.iRightX - b.iLeftX) return r;
+  }
+  return 0;
+}
+
+TEST(Loading, TheBarHalvesItsStepAtEachMiddleAndFillsAt1071) {
+  std::vector<Halving> h;
+  EXPECT_EQ(RunBar(436, &h), 1071u);
+  ASSERT_GE(h.size(), 6u);
+  EXPECT_EQ(h[0].retrace, 153u);
+  EXPECT_EQ(h[0].width, 82);
+  const s32 widths[] = {82, 123, 143, 153, 158, 161};
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(h[i].width, widths[i]) << i;
+  EXPECT_EQ(RunBar(218, nullptr), 2190u);
+  // A step below 1 becomes 1.
+  LoadingSetUpBar(0);
+  EXPECT_EQ(LoadingGetBarState().iBarStep, 1);
+}
+
+TEST(Loading, AnEndedLoadFillsTheBarWithin16Retraces) {
+  for (u32 after : {1u, 100u, 600u}) {
+    LoadingSetUpBar(436);
+    for (u32 r = 0; r < after; ++r) LoadingUpdateLoadingBar();
+    LoadingSetFinishUp(1);
+    u32 n = 0;
+    while (LoadingGetBarState().iBarFraction < LOADING_FULL && n < 100) {
+      LoadingUpdateLoadingBar();
+      ++n;
+    }
+    EXPECT_LE(n, 17u) << after;
+    EXPECT_EQ(LoadingGetBarState().iBarFraction, LOADING_FULL);
+    LoadingSetFinishUp(0);
+  }
+}
+
+TEST(Loading, AFadeOfASecondAndAHalfTakes90Retraces) {
+  u32 n = 0;
+  LoadingBeginFadeOut(&Loading_FadeToBlack, 1.5f);
+  while (LoadingGetFadeCounter() < LOADING_FADE_FULL && n < 1000) {
+    LoadingUpdateFade();
+    ++n;
+  }
+  EXPECT_EQ(n, 90u);
+  // Ended at once: the fast increment, about a quarter.
+  LoadingBeginFadeOut(&Loading_FadeToWhite, 1.5f);
+  LoadingSetFinishUp(1);
+  n = 0;
+  while (LoadingGetFadeCounter() < LOADING_FADE_FULL && n < 1000) {
+    LoadingUpdateFade();
+    ++n;
+  }
+  EXPECT_EQ(n, 23u);
+  LoadingSetFinishUp(0);
+}
+
+}  // namespace
+
+#include <algorithm>
+#include <string>
+
+#include "Source/Common/fileio/fileasync.h"
+#include "support/engine_state.h"
+#include "support/veltra_run.h"
+
+namespace {
+
+// The boot flow of the sample disc: the start-up loading screen draws its bar
+// from the retrace; a cover opened during the start-up loads shows the
+// cover-open message until it is closed.
+TEST(LoadingRun, TheStartUpLoadShowsItsBarAndAnOpenCoverItsMessage) {
+  FileErrorScreenClearJournal();
+  const u32 before = LLLoadingCallbackFrames();
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 400;
+  int rc = -1;
+  const std::string log = TestRunVeltra(
+      o, "20 popup 0\n40 popup 0\n60 fe quickrace 18 1\n100 disc cover-open\n160 disc ready\n", &rc);
+  ASSERT_EQ(rc, 0) << log;
+  EXPECT_GT(LLLoadingCallbackFrames(), before) << "the retrace drew the loading bar";
+  const std::vector<FileErrorJournalEntry> j = FileErrorScreenJournal();
+  const auto has = [&](const char* text) {
+    return std::any_of(j.begin(), j.end(), [&](const FileErrorJournalEntry& e) { return e.op == "FontDraw" && e.text == text; });
+  };
+  EXPECT_TRUE(has("The Disc Cover is open."));
+  EXPECT_TRUE(has("please close the Disc Cover."));
+  EXPECT_TRUE(has("Loading..."));
+}
+
+}  // namespace
