@@ -114,3 +114,67 @@ TEST(LoadingRun, TheStartUpLoadShowsItsBarAndAnOpenCoverItsMessage) {
 }
 
 }  // namespace
+
+#include "Source/Common/glib/glib.h"
+#include "platform/dvd.h"
+#include "platform/interrupt.h"
+#include "platform/vi.h"
+
+namespace {
+
+struct HoldRecord {
+  bool held = false;
+  s32 fractionAtHold = 0, fractionAtRelease = 0;
+  u32 framesAtHold = 0, framesAtRelease = 0;
+  bool drawingAfterLoad = true;
+  bool sawLoadEnd = false;
+};
+HoldRecord g_hold;
+
+void ReleaseDisc(void*) {
+  g_hold.fractionAtRelease = LoadingGetBarState().iBarFraction;
+  g_hold.framesAtRelease = LLLoadingCallbackFrames();
+  PlatDvdHold(false);
+  PlatNotifyWaiters();
+}
+
+// At the first retrace that finds the in-game bar drawn by the retrace, the
+// disc is held for two seconds: the load blocks meanwhile.
+void HoldAtRetrace() {
+  if (!g_hold.held && LLLoadingCallbackDraws() && LoadingGetShownImage() >= 5) {
+    g_hold.held = true;
+    g_hold.fractionAtHold = LoadingGetBarState().iBarFraction;
+    g_hold.framesAtHold = LLLoadingCallbackFrames();
+    PlatDvdHold(true);
+    PlatScheduleInterruptIn(120 * VI_RETRACE_TICKS, ReleaseDisc, nullptr);
+  }
+}
+
+// Notes whether drawing ended with the load.
+void HoldHook(s64) {
+  if (g_hold.held && !g_hold.sawLoadEnd && !LoadingIsLoading()) {
+    g_hold.sawLoadEnd = true;
+    g_hold.drawingAfterLoad = LLLoadingCallbackDraws() != 0;
+  }
+}
+
+TEST(LoadingRun, TheBarMovesWhileTheDiscIsHeldAndStopsWithTheLoad) {
+  g_hold = {};
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 400;
+  o.frameHook = HoldHook;
+  int rc = -1;
+  GlibSetVsyncCallbackAfter(HoldAtRetrace);
+  const std::string log = TestRunVeltra(o, "20 popup 0\n40 popup 0\n60 fe quickrace 18 1\n", &rc);
+  GlibSetVsyncCallbackAfter(nullptr);
+  ASSERT_EQ(rc, 0) << log;
+  ASSERT_TRUE(g_hold.held) << "no loading screen drew its bar";
+  EXPECT_GT(g_hold.framesAtRelease - g_hold.framesAtHold, 10u) << "the retrace kept drawing while the disc was held";
+  EXPECT_GT(g_hold.fractionAtRelease, g_hold.fractionAtHold);
+  EXPECT_TRUE(g_hold.sawLoadEnd);
+  EXPECT_FALSE(g_hold.drawingAfterLoad);
+}
+
+}  // namespace
