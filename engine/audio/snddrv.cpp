@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/audio/snddrvmix.h"
 #include "engine/audio/sndlib_local.h"
 #include "platform/ax.h"
 #include "platform/byteorder.h"
@@ -270,6 +271,7 @@ s32 SNDPLATFORM_playtimbre(const SNDIPATCHHEADER* h, const void*, s32 voice, u16
 s32 SNDPLATFORM_stop(s32 voice) {
   CHANPUB m = Chan(voice);  // a copy: freeing changes the record
   if (!(m.rendermode & SND_RENDER_DSP)) {
+    SndCpuStop(voice);
     for (s32 k = 0; k < m.channels && k < s32(SND_MAXCHANNELS); ++k)
       if (m.voices[k] >= 0 && Chan(m.voices[k]).state != 0) SNDVOICEI_free(m.voices[k]);
     return 0;

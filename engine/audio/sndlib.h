@@ -196,6 +196,7 @@ struct SNDPACKET {
   u32 framesword;  // numframes << 1 | continuation
   u32 sizeofsamples;
   const void* psamples[SND_MAXCHANNELS];
+  u32 channelbytes[SND_MAXCHANNELS];  // bytes readable from each channel's samples; 0: not known
 };
 
 struct SNDLINKNODE {
@@ -624,6 +625,8 @@ s32 SNDPKTPLAY_stop(s32 player);
 s32 SNDPKTPLAY_purge(s32 player);
 s32 SNDPKTPLAY_destroy(s32 player);
 const void* SNDPKTPLAYI_get(s32 player, s32 channel, u32* frames, u32* continuation);
+// The same with the bytes readable from the samples (0: not known).
+const void* SNDPKTPLAYI_getbytes(s32 player, s32 channel, u32* frames, u32* continuation, u32* bytes);
 void SNDPKTPLAYI_freeframes(s32 player, s32 channel, u32 frames);
 // Frames that left the ring unheard: out of flight, with no played report.
 void SNDPKTPLAYI_dropframes(s32 player, s32 channel, u32 frames);

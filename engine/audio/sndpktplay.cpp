@@ -3,6 +3,7 @@
 // callbacks, queued while the driver works and delivered in one batch.
 #include <cstring>
 
+#include "engine/audio/snddrvmix.h"
 #include "engine/audio/sndlib_local.h"
 
 namespace {
@@ -11,6 +12,7 @@ struct PktSlot {
   u32 serial;
   u32 framesword;
   const void* samples[SND_MAXCHANNELS];
+  u32 bytes[SND_MAXCHANNELS];
 };
 
 struct PktPlayer {
@@ -183,7 +185,9 @@ s32 SNDPKTPLAY_start(s32 player, const SNDSAMPLEFORMAT* format, const SNDSAMPLEA
     const s32 r = (mode & SND_RENDER_DSP) ? SNDPLATFORM_packetplay(player, master, opts->timemult,
                                                                       opts->lowpasscutoff, opts->highpasscutoff,
                                                                       format, attr)
-                                           : SND_ERR_NOTONCONSOLE;
+                   : SndCpuMixerRunning() ? SndCpuPacketPlay(player, master, opts->timemult, opts->lowpasscutoff,
+                                                             opts->highpasscutoff, format, attr)
+                                          : SND_ERR_NOTONCONSOLE;
     if (r < 0) {
       const CHANPUB mc = Chan(master);
       for (s32 k = 0; k < n; ++k)
@@ -206,7 +210,10 @@ s32 SNDPKTPLAY_submit(s32 player, const SNDPACKET* packet) {
   PktSlot& s = p->ring[p->writepos];
   s.serial = p->submitted++;
   s.framesword = packet->framesword;
-  for (u32 k = 0; k < SND_MAXCHANNELS; ++k) s.samples[k] = packet->psamples[k];
+  for (u32 k = 0; k < SND_MAXCHANNELS; ++k) {
+    s.samples[k] = packet->psamples[k];
+    s.bytes[k] = packet->channelbytes[k];
+  }
   for (s32 k = 0; k < n; ++k) ++p->queued[k];
   p->framesqueued += packet->framesword >> 1;
   if (++p->writepos >= p->slots) p->writepos = 0;
@@ -252,6 +259,11 @@ s32 SNDPKTPLAY_destroy(s32 player) {
 }
 
 const void* SNDPKTPLAYI_get(s32 player, s32 channel, u32* frames, u32* continuation) {
+  u32 bytes;
+  return SNDPKTPLAYI_getbytes(player, channel, frames, continuation, &bytes);
+}
+
+const void* SNDPKTPLAYI_getbytes(s32 player, s32 channel, u32* frames, u32* continuation, u32* bytes) {
   PktPlayer* p = Get(player);
   if (!p || channel < 0 || channel >= s32(SND_MAXCHANNELS)) return nullptr;
   if (p->released < p->submitted && AllTakenBeyond(*p, p->released)) {
@@ -263,6 +275,7 @@ const void* SNDPKTPLAYI_get(s32 player, s32 channel, u32* frames, u32* continuat
   const PktSlot& s = p->ring[p->readpos[channel]];
   *frames = s.framesword >> 1;
   *continuation = s.framesword & 1;
+  *bytes = s.bytes[channel];
   if (++p->readpos[channel] >= p->slots) p->readpos[channel] = 0;
   ++p->taken[channel];
   if (AllTakenBeyond(*p, p->completed)) {

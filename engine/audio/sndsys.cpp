@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/audio/snddrvmix.h"
 #include "engine/audio/sndlib_local.h"
 #include "platform/ax.h"
 
@@ -51,10 +52,9 @@ void FillDefaults(SNDSYSOPTS* o) {
   o->maxpacketchannels = 8;
   o->channels = 2;
   o->extrachannels = 0;
-  // Only the DSP device until the CPU mixer exists.
-  o->numdevices = 1;
+  o->numdevices = 2;
   o->devices[0] = 0x220;
-  o->devices[1] = 0;
+  o->devices[1] = 0x24;
   o->arambase = ARGetBaseAddress() + 256;
   o->aramsize = 0x800000 - o->arambase;
 }
@@ -427,7 +427,8 @@ void SNDSYSI_variabletimerservice() {
 
 namespace {
 
-void AudioCallback(void*, void*) {
+void AudioCallback(void* data, void*) {
+  SndCpuInject(data);  // the slice rendered after the last frame
   const OSIntrState s = OSEnableInterrupts();
   ++snddrv.everyother;
   OSWakeupThread(&snddrv.queue);
@@ -437,6 +438,7 @@ void AudioCallback(void*, void*) {
 void* AudioThread(void*) {
   while (!snddrv.stop) {
     Snd::gMutexLockFn();
+    if (!snddrv.stop) SndCpuRenderSlice();
     if (!snddrv.stop && (snddrv.everyother & 1)) {
       SNDSYSI_100hzserver();
       snddrv.timeracc += snddrv.timerinc;
@@ -494,6 +496,7 @@ s32 SNDPLATFORM_init(s32 mode) {
   }
   SndVoiceReset();
   SndPktReset();
+  SNDDRV_initmixer();  // without it, CPU voices stay unplayable (-15)
   OSInitThreadQueue(&snddrv.queue);
   snddrv.stop = false;
   snddrv.everyother = 0;
@@ -528,6 +531,7 @@ void SNDPLATFORM_restore() {
   for (s32 v = 0; v < SND_MAXDSPVOICES && v < sndgs.totalvoices; ++v)
     if (snddrv.slots[v].ax) SNDDRV_freeaxvoice(v, 0);
   SNDSYS_leavecritical();
+  SNDDRV_restoremixer();
   SNDARAM_restore();
   AXQuit();
 }

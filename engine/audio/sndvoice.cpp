@@ -2,6 +2,7 @@
 // the device-independent layer that sends each change to its device.
 #include <cmath>
 
+#include "engine/audio/snddrvmix.h"
 #include "engine/audio/sndlib_local.h"
 #include "platform/ax.h"
 
@@ -249,7 +250,7 @@ void SndHalSendPitch(s32 voice) {
 
 s32 SNDPLATFORM_setpitch(s32 voice) {
   const CHANPUB& m = Chan(voice);
-  if (!IsDsp(m)) return SND_ERR_NOTONCONSOLE;
+  if (!IsDsp(m)) return SndCpuVoice(m.voices[0]) ? SndCpuSetPitch(voice) : SND_ERR_NOTONCONSOLE;
   const u32 base = u32(m.samplerate) * 4096 / kSndOutputRate;
   const f32 ratio = f32(base * m.pitch / 4096) / 4096.0f;
   for (s32 k = 0; k < m.channels && k < s32(SND_MAXCHANNELS); ++k) {
@@ -260,14 +261,21 @@ s32 SNDPLATFORM_setpitch(s32 voice) {
   return 0;
 }
 
-s32 SNDPLATFORM_timemult(s32, u16) { return 0; }  // DSP voices keep their speed
+s32 SNDPLATFORM_timemult(s32 voice, u16 mult) {
+  const CHANPUB& m = Chan(voice);
+  return IsDsp(m) ? 0 : SndCpuTimeMult(voice, mult);  // DSP voices keep their speed
+}
 
-s32 SNDPLATFORM_filteradd(s32 voice, const void*) {
-  return IsDsp(Chan(voice)) ? SND_ERR_NOTPOSSIBLE : SND_ERR_NOTONCONSOLE;
+s32 SNDPLATFORM_filteradd(s32 voice, const void* filter) {
+  const CHANPUB& m = Chan(voice);
+  if (IsDsp(m)) return SND_ERR_NOTPOSSIBLE;
+  if (!SndCpuVoice(m.voices[0])) return SND_ERR_NOTONCONSOLE;
+  return SndCpuFilterAdd(voice, static_cast<const SNDFILTERDEF*>(filter));
 }
 
 s32 SNDPLATFORM_getcurframe(s32 voice) {
   const CHANPUB& m = Chan(voice);
+  if (!IsDsp(m) && SndCpuVoice(m.voices[0])) return SndCpuGetFrame(voice);
   AXVPB* ax = SNDDRV_axvoice(voice);
   if (!ax) return SND_ERR_DEAD;
   const s32 start = snddrv.slots[voice].startpos;
@@ -279,7 +287,7 @@ s32 SNDPLATFORM_getcurframe(s32 voice) {
 
 s32 SNDPLATFORM_setfxlevel(s32 voice, s32 bus) {
   const CHANPUB& m = Chan(voice);
-  if (!IsDsp(m)) return SND_ERR_NOTONCONSOLE;
+  if (!IsDsp(m)) return SndCpuVoice(m.voices[0]) ? SndCpuFxLevel(voice, bus) : SND_ERR_NOTONCONSOLE;
   for (s32 k = 0; k < m.channels && k < s32(SND_MAXCHANNELS); ++k) {
     const s32 v = m.voices[k];
     AXVPB* ax = SNDDRV_axvoice(v);
@@ -294,6 +302,10 @@ s32 SNDPLATFORM_setfxlevel(s32 voice, s32 bus) {
 namespace Snd::Hal {
 
 void SetVol(s32 voice) {
+  if (SndCpuVoice(voice)) {
+    SndCpuSetVol(voice);
+    return;
+  }
   const CHANPUB& c = Chan(voice);
   if (AXVPB* ax = SNDDRV_axvoice(voice)) SNDDRV_DSPMixerSetVol(ax, s32(c.volume * f32(c.drylevel) * 258.0f));
 }
@@ -310,6 +322,7 @@ void SetPan(s32 voice) {
   } else {
     SNDI_aztospkrvol(c.azimuth, g);
   }
+  if (SndCpuVoice(voice)) SndCpuSetPan(voice, g);
   if (!slot) return;
   for (s32 i = 0; i < s32(SND_MAXCHANNELS); ++i) slot->gains[i] = g[i];
   if (slot->ax) SNDDRV_DSPMixerSetPan(slot->ax, g, c.azimuth, c.mutepan != 0);

@@ -150,9 +150,7 @@ u8 AICarIsPitting(const Car_t* car) {
   if (s == AI_STATE_PITDRIVING || s == AI_STATE_PITWAIT) return 1;
   if (s == AI_STATE_REMOTEAICONTROL) {
     const AICarData_t* d = AICarGetData(car);
-    u32 v = 0;
-    std::memcpy(&v, d->StateData.aData, sizeof v);
-    return v != 0 ? 1 : 0;
+    return d->StateData.aData[0] != 0 ? 1 : 0;
   }
   return 0;
 }

@@ -113,7 +113,7 @@ struct AICarData_t {
   u32 uPitValue0;
   s16 iPitPlanValue;
   s16 iPitStopLap;
-  u16 uPrevPitStopLap;
+  s16 uPrevPitStopLap;
   u16 uNumPitStops;
   u8 bLeaveStall;
   u8 bPitStopDone;

@@ -23,8 +23,6 @@
 #include "game/world/physobj.h"
 #include "game/world/track.h"
 
-void _AISPitDriveSelectLineFor(Car_t* car, bool all);
-
 namespace {
 void RepairRequest(Car_t* car) {
   if (AISIsLocalHuman(car) && car->pPlayerInfo && car->pPlayerInfo->aFlags[RL_PI_REPAIR_REQUESTED])
@@ -344,8 +342,7 @@ void AISQCPitStateExecute(Car_t* car) {
   AICarData_t* d = AICarGetData(car);
   d->PrevManeuver = d->CurManeuver;
   AIManeuverDataInit(&d->CurManeuver);
-  _AISPitDriveSelectLineFor(car, true);
-  AISPitDrivingUpdatePitRefData(car);
+  _AISQCPitSelectLine(car);
   if (!RMOGetCarIsInPits(car->iCarIndex) && AILineIsPitEntryLineType(AISCurLine(car).type)) {
     AICarCalcTargetBezierPos(car);
     d->uLateralShiftClass = 2;

@@ -255,16 +255,41 @@ void _AISPitDriveSelectInitialLine(Car_t* car, s32 from) {
 }
 }  // namespace
 
-// Shared by the quick-caution pit state: step 2 for every car when `all`.
-void _AISPitDriveSelectLineFor(Car_t* car, bool all);
+namespace {
+// A car not stopping, on a bypass line before the last one, moves out to
+// the last one when it runs steadily at lane speed with room left and no
+// pitting car beside it on the stall side. `every` takes human cars too.
+// 0: not such a car; 1: such a car, left where it is; 2: moved.
+s32 MoveToLastBypass(Car_t* car, bool every) {
+  AICarData_t* d = AICarGetData(car);
+  const s32 i = car->iCarIndex;
+  const LineId_t cur = AISCurLine(car);
+  const s32 p = AILineGetPitRoadIndexFromCurLine(car);
+  const s32 last = (s32(Sets()) - 1) * s32(Roads()) + p;
+  if (d->bPitting || !(every || car->cPlayerIndex == CAR_PLAYER_AI) || !RMOGetCarIsInPits(i) || cur.type != 11 ||
+      cur.index >= last)
+    return 0;
+  const f32 toEnd = PtkGetLengthToEnd(11, cur.index, car->ai.pCurLine->loc.segment, car->ai.pCurLine->loc.t);
+  if (std::fabs(d->Speed.fLineSpeed - Speed(car)) >= 2.0f || std::fabs(car->ai.pCurLine->fOffset) >= 1.0f ||
+      !AICarYawIsStable(car) || toEnd <= 162.0f)
+    return 1;
+  const Car_t* stallSide =
+      TrackPitRowHasInsidePits(u32(p)) ? RMOTrafficGetOutsideFlank(i) : RMOTrafficGetInsideFlank(i);
+  if (InPitState(stallSide) || !Exists(11, last)) return 1;
+  AILineSetCarOnLine(car, 11, u8(last));
+  if (car->ai.iLineType == 6) AILineAttemptLineChange(car, 6, u8(last));
+  return 2;
+}
+}  // namespace
 
-void _AISPitDriveSelectLineFor(Car_t* car, bool all) {
+// Pit driving's line keeping, every execute.
+void _AISPitDriveSelectLine(Car_t* car);
+void _AISPitDriveSelectLine(Car_t* car) {
   AICarData_t* d = AICarGetData(car);
   const s32 i = car->iCarIndex;
   const s32 R = s32(Roads()), K = s32(Sets());
   const LineId_t cur = AISCurLine(car);
   const s32 p = AILineGetPitRoadIndexFromCurLine(car);
-  const s32 last = (K - 1) * R + p;
   Car_t* I = RMOTrafficGetInsideFlank(i);
   Car_t* O = RMOTrafficGetOutsideFlank(i);
   const bool onBypass = cur.type == 11;
@@ -289,20 +314,8 @@ void _AISPitDriveSelectLineFor(Car_t* car, bool all) {
       AttemptEndLine(car);
     }
   }
-  // 2: a car not stopping moves to the last bypass line, out of the way.
-  const bool who = all || car->cPlayerIndex == CAR_PLAYER_AI;
-  if (!d->bPitting && who && RMOGetCarIsInPits(i) && onBypass && cur.index < last) {
-    const f32 toEnd = PtkGetLengthToEnd(11, cur.index, car->ai.pCurLine->loc.segment, car->ai.pCurLine->loc.t);
-    if (std::fabs(d->Speed.fLineSpeed - Speed(car)) < 2.0f && std::fabs(car->ai.pCurLine->fOffset) < 1.0f &&
-        AICarYawIsStable(car) && toEnd > 162.0f) {
-      const Car_t* stallSide = TrackPitRowHasInsidePits(u32(p)) ? O : I;
-      if (!InPitState(stallSide) && Exists(11, last)) {
-        AILineSetCarOnLine(car, 11, u8(last));
-        if (car->ai.iLineType == 6) AILineAttemptLineChange(car, 6, u8(last));
-      }
-    }
-    return;
-  }
+  // 2: a computer car not stopping moves out of the way; nothing else for it.
+  if (MoveToLastBypass(car, false) != 0) return;
   // 3: nearing the stall from a later set: back one set unless a stopping
   // car on the stall side is level.
   if (car->ai.iLineType == 9 && onBypass && cur.index >= 2 * R && Exists(9, car->ai.uLineSubIndex)) {
@@ -323,6 +336,13 @@ void _AISPitDriveSelectLineFor(Car_t* car, bool all) {
     }
   }
   if (AISTargetIsSet(car)) AISAttemptTarget(car);
+}
+
+// Under a quick caution every car not stopping may move out; a stopping
+// car only follows its target line.
+void _AISQCPitSelectLine(Car_t* car) {
+  if (MoveToLastBypass(car, true) != 2 && AISTargetIsSet(car)) AISAttemptTarget(car);
+  AISPitDrivingUpdatePitRefData(car);
 }
 
 // ---- [SECTION] Abort tests ----------------------------------------------------------------------
@@ -452,7 +472,7 @@ void AISPitDrivingStateTransition(Car_t* car) {
         AILineSetCarOnLine(car, 2, 0);
         AILineAttemptLineChange(car, 2, 0);
         AIStateChange(car, AI_STATE_RACE);
-        d->iPitStopLap = s16(d->uPrevPitStopLap);
+        d->iPitStopLap = d->uPrevPitStopLap;
       }
       return;
     }
@@ -482,7 +502,7 @@ void AISPitDrivingStateExecute(Car_t* car) {
   AICarData_t* d = AICarGetData(car);
   _AISCheckForIllegalPitting(car, AI_STATE_PITDRIVING);
   if (RSGetRaceType() != RS_RACETYPE_QUALIFY || RMOGetCarRaceState(car->iCarIndex) == RS_STAGE_POSTRACE)
-    _AISPitDriveSelectLineFor(car, false);
+    _AISPitDriveSelectLine(car);
   AISPitDrivingUpdatePitRefData(car);
   d->PrevManeuver = d->CurManeuver;
   AIManeuverDataInit(&d->CurManeuver);

@@ -232,12 +232,12 @@ void AISPlayerRemoteControlStateTransition(Car_t* car) { AICarGetData(car)->fTar
 void AISPlayerRemoteControlStateExit(Car_t* car, s32) { AICarGetData(car)->fTargetInOut = 0.0f; }
 
 // ---- [SECTION] RemoteAIControl -----------------------------------------------------------------
-// The state data's first word is the came-from-pit-driving flag, read as a
-// word by the pitting query.
+// The state data's first byte is the came-from-pit-driving flag, read by the
+// pitting query.
 void AISRemoteAIControlStateEnter(Car_t* car, s32 from) {
   AICarData_t* d = AICarGetData(car);
-  const u32 fromPit = from == AI_STATE_PITDRIVING ? 1 : 0;
-  std::memcpy(d->StateData.aData, &fromPit, sizeof fromPit);
+  const u8 fromPit = from == AI_STATE_PITDRIVING ? 1 : 0;
+  d->StateData.aData[0] = fromPit;
   if (fromPit) d->bPitting = 0;
   AISClearApproachFlags(car);
 }

@@ -100,8 +100,9 @@ void AISRaceStateTransition(Car_t* car) {
   if (!AISIsLocalHuman(car)) return;
   const s32 flag = RSGetRaceFlag();
   const s32 type = RSGetRaceType();
-  // Flag value 4 has no meaning in our flag set: the test is for yellow.
-  if (car->iControllerKind != 1 && !RSRaceTypeIsDemo() && flag != RS_FLAG_YELLOW && !CarIsWrecked(car)) {
+  // Under the yellow or the black flag the AI keeps the car.
+  if (car->iControllerKind != 1 && !RSRaceTypeIsDemo() && flag != RS_FLAG_YELLOW && flag != RS_FLAG_BLACK &&
+      !CarIsWrecked(car)) {
     bool give = true;
     if (type == RS_RACETYPE_LIGHTNING || type == RS_RACETYPE_SPEEDZONE) {
       const s32 stage = RSGetRaceStage();

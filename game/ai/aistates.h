@@ -76,6 +76,9 @@ void _AISTutorialUpdateSpeed(Car_t* car);
 // The quick-caution pit state's speed: kinematic cars leaving or reaching
 // their stall by the approach law, physics cars at the pit-lane speed.
 void _AISQCPitDrivingSpeedSelection(Car_t* car);
+// The quick-caution pit state's line keeping: a car not stopping moves out
+// to the last bypass line, else the target line; then the pit reference data.
+void _AISQCPitSelectLine(Car_t* car);
 
 // ---- [SECTION] Car tests ----------------------------------------------------------------------
 inline bool AISHasPlayerIndex(const Car_t* car) {

@@ -48,6 +48,11 @@ void SetOptimalSpeeds(Car_t* car) {
   car->ai.fTargetSpeed = v;
   if (AICarData_t* d = AICarGetData(car)) d->Speed.fLineSpeed = v;
 }
+// The restart boost: the pace state starts from the racing speed, so both go.
+void BoostSpeeds(Car_t* car) {
+  car->ai.fTargetSpeed *= 1.5f;
+  if (AICarData_t* d = AICarGetData(car)) d->Speed.fLineSpeed *= 1.5f;
+}
 bool IsLuckyDog(s32 i) { return _QC_Data.luckyDog && Idx(_QC_Data.luckyDog) == i; }
 s32 PrePitPacePosition(s32 car) {
   for (s32 k = 0; k < _QC_Data.prePitOrderValid && k < QC_MAX_CARS; ++k)
@@ -292,7 +297,7 @@ void _QCCalculateRestartLines() {
     if (!car || IsPace(car) || !InRace(i)) continue;
     if (RMOGetCarCautionIllegalPitOrder(i) != 0)
       penalty[penalties++] = u8(i);
-    else if (lastLaps || RMOGetCarOnLeadLap(i))
+    else if (lastLaps || (RMOGetCarOnLeadLap(i) && !IsLuckyDog(i)))
       _QC_Data.primaryLine[_QC_Data.primaryCount++] = u8(i);
     else if (!IsLuckyDog(i))
       _QC_Data.lappedLine[_QC_Data.lappedCount++] = u8(i);
@@ -383,13 +388,13 @@ void _QCRestartLineUp() {
   for (u8 k = 0; k < _QC_Data.lappedCount; ++k) {
     Car_t* car = CarGetByIndex(_QC_Data.lappedLine[k]);
     if (!car) continue;
-    if (fast) car->ai.fTargetSpeed *= 1.5f;
+    if (fast) BoostSpeeds(car);
     CarSnapToFastLine(car, cw ? 2 : 1);
   }
   for (u8 k = 0; k < _QC_Data.primaryCount; ++k) {
     Car_t* car = CarGetByIndex(_QC_Data.primaryLine[k]);
     if (!car) continue;
-    if (fast) car->ai.fTargetSpeed *= 1.5f;
+    if (fast) BoostSpeeds(car);
     CarSnapToFastLine(car, _QC_Data.lappedCount ? (cw ? 1 : 2) : 0);
   }
   _QCGetCurrentLapPercents(end);

@@ -135,7 +135,7 @@ void _QCCompleteStop(Car_t* car) {
   AICarRepair(car);
   if (!d) return;
   d->bPitting = 0;
-  d->uPrevPitStopLap = u16(d->iPitStopLap);
+  d->uPrevPitStopLap = d->iPitStopLap;
   d->bLeaveStall = 0;
   d->iPitStopLap = s16(RMOGetCarAILap(Idx(car)));
 }
@@ -317,8 +317,10 @@ u8 QCPitsAreOpen(Car_t* car) {
 
 void QCCancelPitQuery(Car_t* car) {
   const s32 p = Idx(car);
-  if (p < 0 || p >= 4 || !_QC_Data.pitQueries[p].asked) return;
-  _QC_Data.pitQueries[p] = QCPitQuery_t{};
+  if (p < 0 || p >= 4) return;
+  if (_QC_Data.pitQueries[p].asked) _QC_Data.pitQueries[p] = QCPitQuery_t{};
+  // The pit-now handler and the quit path cancel whether or not the
+  // question was put: the player's pit input and pop-up go either way.
   if (CarIsHuman(car)) {
     InputMgrEndPitting(InputMgrGetChannelFromPlayer(p));
     GaugesMgr_ResetPitStateFlags(p);
@@ -352,9 +354,10 @@ void _QCEngineSmokeForPlayer(s32 player) {
   if (player < 0 || player >= 4 || GameGetDamageSetting() != 2 || !_QC_Data.engineSmoke[player]) return;
   Car_t* car = RLLocalPlayerCar(player);
   if (!car || !car->pParticles) return;
-  const s32 kind = car->pParticles->pEngineFire2 ? 10 : 11;
+  // Black smoke runs on the second emitter; its handle gives the colour back.
+  const s32 kind = car->pParticles->pBlackSmoke ? 10 : 11;
   car->pParticles->pEngineSmoke = nullptr;
-  car->pParticles->pEngineFire2 = nullptr;
+  car->pParticles->pBlackSmoke = nullptr;
   RaceEventCarParticles_T e{};
   e.car = EQCarToSlot(car);
   e.on = 1;

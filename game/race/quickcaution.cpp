@@ -92,6 +92,7 @@ bool StillRacing(Car_t* car) {
 
 // ---- stage entry work --------------------------------------------------------------------
 void _QCTransitionToRace() {
+  AISetLeaderChangedSoundSection(0);
   _QC_Data.yellowTicks = 0;
   const s32 n = Racers();
   for (s32 i = 0; i < n; ++i) {
@@ -110,7 +111,9 @@ void _QCTransitionToRace() {
       if (state != AI_STATE_PITDRIVING && state != AI_STATE_PITWAIT && state != AI_STATE_NONE)
         AIStateChange(car, AI_STATE_RACE);
     }
-    RMOSetCarRaceState(i, 3);
+    // A car retired meanwhile (in its stall, say) or finished stays so.
+    const s32 raceState = RMOGetCarRaceState(i);
+    if (raceState != -1 && raceState != 13) RMOSetCarRaceState(i, 3);
   }
   RaceManagerTimeCriticalSet(1);
   _QCToggleDamageAllowed(1);
@@ -330,8 +333,8 @@ void _QCHandleLimitedRepairs() {
   }
 }
 
-void QCProcess(s32 ticks) {
-  _QC_Data.ticks = u32(ticks);
+void QCProcess(u32 ticks) {
+  _QC_Data.ticks = ticks;
   if (!RaceTypeRuns()) return;
   const int stage = QCActiveStage();
   if (RSGetRaceFlag() != RS_FLAG_YELLOW && !QCStageIsQuickCaution(stage)) return;

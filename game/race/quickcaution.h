@@ -9,7 +9,7 @@ struct Car_t;
 void QCInit();
 void QCShutdown();
 // One race tick of the quick-caution sequence.
-void QCProcess(s32 ticks);
+void QCProcess(u32 ticks);
 // Entry work of a quick-caution stage (race flow stages; nothing from Resume).
 void QCTransition(int from, int to);
 // True for the race flow's quick-caution stages (32..39).

@@ -13,6 +13,7 @@
 #include "resfile/discfiles.h"
 #include "resfile/resfile.h"
 #include "sndbank/nsound.h"
+#include "sndstream/sndstream.h"
 #include "trackgen/trackgen.h"
 
 namespace {
@@ -65,6 +66,7 @@ int Main(int argc, char** argv) {
   }
   if (!WriteDatabases(argv[1])) return 1;
   if (!resfile::WriteDiscFiles(argv[1], &error) || !sndbank::WriteNsound(argv[1], &error) ||
+      !sndstream::WriteNmusic(argv[1], &error) ||
       !dmgcfg::WriteDiscFile(argv[1], &error)) {
     std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
     return 1;

@@ -1,10 +1,12 @@
 // The sample disc's nsound.dat: one table in resource order. The patch banks
 // hold generated blips, engine loops, crash and scrape bursts and a squeal;
-// every other index is an empty placeholder until its writer exists.
+// previews 44-48 are short stereo music streams; every other index is an
+// empty placeholder until its writer exists.
 #include "sndbank/nsound.h"
 
 #include "resfile/resfile.h"
 #include "sndbank/sndbank.h"
+#include "sndstream/sndstream.h"
 
 namespace sndbank {
 namespace {
@@ -43,6 +45,10 @@ bool NsoundEntries(std::vector<resfile::Entry>* out, std::string* error) {
     resfile::Entry& entry = (*out)[e.index];
     entry.Label = e.label;
     if (!Build(bank, &entry.Data, error)) return false;
+  }
+  for (u32 i = 44; i <= 48; ++i) {  // preview streams
+    (*out)[i].Label = "preview_" + std::to_string(i - 44);
+    (*out)[i].Data = sndstream::PreviewStream(i - 44);
   }
   return true;
 }

@@ -5,6 +5,10 @@
 // sample (0xFFFFFFFF: none), 16 x s16 coefficients, u16 predictor/scale,
 // u16 loop predictor/scale, s16 loop history 1, s16 loop history 2, zeros to
 // 64 bytes; the 8-byte frames follow.
+//   sndenc xa IN.wav OUT [--loop S]    XA-style ADPCM blocks (raw blocks for
+//                                      what codes badly; nothing raw before the loop's block)
+//   sndenc speech|speechhalf IN.wav OUT  the block speech codec (marker format)
+//   sndenc stretch IN.wav OUT          time-stretch data (segments of 256 frames)
 #include <cstdio>
 #include <string>
 
@@ -18,6 +22,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: sndenc pcm16 IN.wav OUT            16-bit big-endian samples\n"
     "       sndenc adpcm IN.wav OUT [--loop S] 4-bit ADPCM after a 64-byte header\n"
+    "       sndenc xa IN.wav OUT [--loop S]    XA-style ADPCM blocks\n"
+    "       sndenc speech IN.wav OUT           block speech codec (speechhalf: half rate)\n"
+    "       sndenc stretch IN.wav OUT          time-stretch data\n"
     "IN.wav: mono 16-bit PCM. S: the loop start sample.\n";
 
 int Usage() {
@@ -32,10 +39,12 @@ int Main(int argc, char** argv) {
   }
   if (argc != 4 && argc != 6) return Usage();
   const std::string kind = argv[1];
-  if (kind != "pcm16" && kind != "adpcm") return Usage();
+  if (kind != "pcm16" && kind != "adpcm" && kind != "xa" && kind != "speech" && kind != "speechhalf" &&
+      kind != "stretch")
+    return Usage();
   u64 loop = sndenc::kNoLoop;
   if (argc == 6) {
-    if (kind != "adpcm" || std::string(argv[4]) != "--loop") return Usage();
+    if ((kind != "adpcm" && kind != "xa") || std::string(argv[4]) != "--loop") return Usage();
     if (!cli::ParseDecimal(argv[5], 0xFFFFFFFEu, &loop)) {
       std::fprintf(stderr, "sndenc: --loop needs a whole decimal sample number, not \"%s\"\n", argv[5]);
       return 2;
@@ -59,6 +68,15 @@ int Main(int argc, char** argv) {
   std::vector<u8> out;
   if (kind == "pcm16") {
     out = sndenc::EncodePcm16(in.samples);
+  } else if (kind == "xa") {
+    sndenc::XaOptions o;
+    o.rawError = 2048;
+    o.rawFrom = loop == sndenc::kNoLoop ? 0 : u32(loop) / 28 * 28;
+    out = sndenc::EncodeXa(in.samples.data(), u32(in.samples.size()), &o);
+  } else if (kind == "speech" || kind == "speechhalf") {
+    out = sndenc::EncodeBlockSpeech(in.samples, kind == "speechhalf", 1);
+  } else if (kind == "stretch") {
+    out = sndenc::MakeTimeStretch(in.samples, 128);
   } else {
     sndenc::AdpcmChannel ch = sndenc::EncodeAdpcm(in.samples, u32(loop));
     out.assign(64, 0);

@@ -1,11 +1,14 @@
 #include "sndrender/sndrender.h"
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <sstream>
 
 #include "cli/cli.h"
 #include "engine/audio/sndlib_local.h"
+#include "engine/audio/sndstrm.h"
+#include "platform/memmap.h"
 #include "platform/axsink.h"
 #include "platform/interrupt.h"
 #include "platform/os.h"
@@ -88,7 +91,8 @@ bool Render(const std::string& script, const std::string& dir, const std::string
     if (l.words.empty()) return bad(number, "a time without a word");
     static const std::map<std::string, std::pair<size_t, size_t>> kArity = {
         {"bank", {3, 4}}, {"patch", {4, 12}}, {"stop", {2, 2}}, {"vol", {3, 3}},
-        {"pitch", {3, 3}}, {"pan", {3, 3}}, {"end", {1, 1}}};
+        {"pitch", {3, 3}}, {"pan", {3, 3}}, {"end", {1, 1}}, {"stream", {3, 5}}, {"sfade", {4, 4}},
+        {"stime", {3, 3}}, {"slow", {3, 3}}, {"shigh", {3, 3}}, {"saz", {3, 3}}, {"spurge", {2, 2}}};
     const auto a = kArity.find(l.words[0]);
     if (a == kArity.end()) return bad(number, "unknown word \"" + l.words[0] + "\"");
     if (l.words.size() < a->second.first || l.words.size() > a->second.second)
@@ -105,6 +109,16 @@ bool Render(const std::string& script, const std::string& dir, const std::string
   // Everything is read before the library starts: banks first.
   std::map<std::string, std::vector<u8>> files;
   for (const Line& l : lines) {
+    if (l.words[0] == "stream") {
+      if (l.words.size() == 4 || (l.words.size() == 5 && l.words[3] != "hold"))
+        return bad(l.number, "stream NAME FILE [hold MS]");
+      std::vector<u8> bytes;
+      std::string e;
+      const std::string path = dir.empty() ? l.words[2] : dir + "/" + l.words[2];
+      if (!cli::ReadFile(path, &bytes, &e)) return bad(l.number, e);
+      files[l.words[2]] = std::move(bytes);
+      continue;
+    }
     if (l.words[0] != "bank") continue;
     if (l.words.size() == 4 && l.words[3] != "async") return bad(l.number, "bank NAME FILE [async]");
     std::vector<u8> bytes;
@@ -119,15 +133,63 @@ bool Render(const std::string& script, const std::string& dir, const std::string
     return false;
   }
   std::list<std::vector<u8>> banks;  // in place while registered
-  std::map<std::string, s32> bankHandles, sounds;
+  std::map<std::string, s32> bankHandles, sounds, streams;
+  // Stream memory in the console map (queued chunks carry 32-bit addresses).
+  plat::MemMapInit();
+  constexpr s32 kStreamBytes = 96 * 1024;
+  u8* streamMemory = static_cast<u8*>(plat::MemMapPtr(plat::kMainRamBase + 0x00800000u));
   bool ok = true;
+  u64 frame = 0;
   for (const Line& l : lines) {
-    RunTo(l.ms / kFrameMs);
+    // The stream service runs once per (60 Hz) game frame, as the facade's does.
+    for (const u64 want = l.ms / kFrameMs; frame < want;) {
+      frame = std::min<u64>(want, (frame / 3 + 1) * 3);
+      RunTo(frame);
+      SNDSYS_service();
+    }
     const std::vector<std::string>& w = l.words;
     if (w[0] == "end") break;
     s32 r = 0;
     s64 v = 0;
-    if (w[0] == "bank") {
+    if (w[0] == "stream") {
+      auto it = streams.find(w[1]);
+      if (it == streams.end()) {
+        if (streams.size() >= 4) {
+          ok = bad(l.number, "at most four streams");
+          break;
+        }
+        SNDPLAYOPTS o;
+        SNDplaysetdef(&o);
+        const s32 st = SNDSTRM_create(&o, 4, 45, streamMemory + kStreamBytes * streams.size(), kStreamBytes);
+        it = streams.emplace(w[1], st).first;
+      }
+      s64 hold = 0;
+      if (w.size() == 5 && !Number(w[4], -1, 60000, &hold)) {
+        ok = bad(l.number, "hold is -1..60000 ms");
+        break;
+      }
+      r = it->second < 0 ? it->second : SNDSTRM_queuemem(it->second, s32(hold), files[w[2]].data());
+    } else if (w[0][0] == 's' && w[0] != "stop") {
+      const auto st = streams.find(w[1]);
+      if (st == streams.end()) {
+        ok = bad(l.number, "no stream named " + w[1]);
+        break;
+      }
+      s64 a = 0, b = 0;
+      const bool fine = (w[0] == "spurge") || (w[0] == "sfade" && Number(w[2], 0, 127, &a) && Number(w[3], 0, 60000, &b)) ||
+                        (w[0] == "stime" && Number(w[2], 0, 65535, &a)) || (w[0] == "slow" && Number(w[2], 0, 65535, &a)) ||
+                        (w[0] == "shigh" && Number(w[2], 0, 65535, &a)) || (w[0] == "saz" && Number(w[2], -360, 360, &a));
+      if (!fine) {
+        ok = bad(l.number, "bad value for " + w[0]);
+        break;
+      }
+      if (w[0] == "spurge") r = SNDSTRM_purge(st->second);
+      if (w[0] == "sfade") r = SNDSTRM_autovol(st->second, s32(b), s32(a));
+      if (w[0] == "stime") r = SNDSTRM_timemult(st->second, s32(a));
+      if (w[0] == "slow") r = SNDSTRM_lowpass(st->second, s32(a));
+      if (w[0] == "shigh") r = SNDSTRM_highpass(st->second, s32(a));
+      if (w[0] == "saz") r = SNDSTRM_setazimuth(st->second, -1, f32(a));
+    } else if (w[0] == "bank") {
       std::vector<u8>& b = banks.emplace_back(files[w[2]]);
       s32 h = -1;
       auto* bank = reinterpret_cast<BANKVER5*>(b.data());
@@ -194,7 +256,14 @@ bool Render(const std::string& script, const std::string& dir, const std::string
     }
     if (log) log->push_back(std::to_string(l.ms) + " " + w[0] + " " + w[1] + ": " + std::to_string(r));
   }
-  if (ok) RunTo(endMs / kFrameMs);
+  if (ok)
+    for (const u64 want = endMs / kFrameMs; frame < want;) {
+      frame = std::min<u64>(want, (frame / 3 + 1) * 3);
+      RunTo(frame);
+      SNDSYS_service();
+    }
+  for (const auto& [name, st] : streams)
+    if (st >= 0) SNDSTRM_destroy(st);
   Down();
   return ok;
 }

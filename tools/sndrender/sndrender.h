@@ -6,6 +6,10 @@
 //                                         the script's folder)
 //   MS patch SOUND BANK INDEX [key K] [vel V] [vol V] [pan AZ]
 //   MS stop SOUND | vol SOUND V | pitch SOUND MULT | pan SOUND AZIMUTH
+//   MS stream NAME FILE [hold MS]         queue a stream file (sndstream) on
+//                                         the stream NAME (made on first use)
+//   MS sfade NAME V MS | stime NAME MULT | slow NAME HZ | shigh NAME HZ
+//   MS saz NAME DEGREES | spurge NAME     stream controls
 //   MS end                                render up to this time
 //
 // Times are milliseconds from the start, in order; without an end line the

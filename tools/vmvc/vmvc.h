@@ -60,5 +60,8 @@ bool WriteMovieFile(const Image& image, std::vector<u8>* out, std::string* error
 bool WriteSeeds(const std::string& dir);
 // The scene sources the tests and seeds compile.
 const std::vector<std::string>& SampleScenes();
+// Stage movies: timelines, masks, nesting and wrap-around jumps that the
+// stage's journal tests play.
+const std::vector<std::string>& StageScenes();
 
 }  // namespace vmvc

@@ -103,6 +103,46 @@ frame { place wrap depth 1; place bar depth 2 at 10 10; actions { Push "hud" 1; 
   return kScenes;
 }
 
+const std::vector<std::string>& StageScenes() {
+  static const std::vector<std::string> kScenes = {
+      // Timelines: a clip that walks a shape across three frames, a root of
+      // two frames that places and removes, frame actions and clip events.
+      R"(movie "stage/timeline"
+ms 33
+shape dot rect 0 0 8 8 fill #FFFFFF
+shape bar rect 0 0 100 4 fill #3060C0
+sprite walker {
+  frame { place dot depth 1 at 0 0 }
+  frame { move depth 1 at 10 0 }
+  frame { move depth 1 at 20 0; actions { Push "steps" 3; SetVariable } }
+}
+frame {
+  background #202030
+  place walker depth 1 name "walker" at 50 50 clip { event 1 { Push "loaded" 1; SetVariable } }
+  place bar depth 2 at 0 100
+  actions { Push "frame" 0; SetVariable }
+}
+frame { remove 2; place dot depth 3 at 5 5 color 1 0 0 1; actions { Push "frame" 1; SetVariable } }
+)",
+      // Masks and nesting: a mask over two depths, a scaled and tinted clip
+      // inside another.
+      R"(movie "stage/masks"
+ms 20
+shape cover rect 0 0 64 64
+shape tile rect 0 0 16 16 fill #80FF8000
+sprite inner { frame { place tile depth 1 at 2 2 color 1 1 1 0.5 } }
+sprite outer { frame { place inner depth 1 scale 2 } frame { place inner depth 2 at 30 0 } }
+frame {
+  place cover depth 1 clipdepth 3
+  place tile depth 2 at 4 4
+  place outer depth 3 name "outer" at 8 8
+  place tile depth 4 at 40 40
+}
+)",
+  };
+  return kScenes;
+}
+
 bool WriteSeeds(const std::string& dir) {
   namespace fs = std::filesystem;
   std::error_code ec;

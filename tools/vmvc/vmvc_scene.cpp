@@ -29,7 +29,7 @@ struct ClipEvent {
 };
 struct Control {
   u32 type = 0;
-  u32 flags = 0, depth = 0, clipDepth = 0;
+  u32 flags = 0, depth = 0, clipDepth = 0xFFFFFFFFu;  // -1: not a mask
   std::string character, name, text;
   Matrix matrix;
   u8 colour[8] = {255, 255, 255, 255, 0, 0, 0, 0};

@@ -14,13 +14,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/memmap.h"
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxAnimation.h"
+#include "ui/runtime/IvoxCharacter.h"
 #include "ui/runtime/IvoxGC.h"
+#include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxLoad.h"
 #include "ui/runtime/IvoxObjects.h"
+#include "ui/runtime/IvoxRender.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
 #include "ui/runtime/ivoxext.h"
@@ -111,6 +115,8 @@ void IvoxInitialize(const IvoxInitParmsT* parms) {
   gpLinker = new IvoxLinker();
   gpPool = new IvoxAnimationPoolData(p);
   IvoxInitializeGCTraceObjects();
+  gpRenderingContext = new (IvoxMemAlloc(sizeof(IvoxRenderingContext))) IvoxRenderingContext();
+  IvoxMath::ClipStackInit(2048);
   gnCurTick = 0;
   gbBackgroundColorSet = 0;
   bInitialized = 1;
@@ -122,6 +128,10 @@ void IvoxShutdown(int arg) {
   // of them while the levels still exist.
   gIvoxActionInterpreter.releaseValues();
   gpPool->PreDestroy();
+  IvoxMath::ClipStackShutdown();
+  gpRenderingContext->~IvoxRenderingContext();
+  IvoxMemFreeSize(gpRenderingContext, sizeof(IvoxRenderingContext));
+  gpRenderingContext = nullptr;
   delete gpLinker;
   gpLinker = nullptr;
   delete gpLoader;
@@ -140,6 +150,7 @@ void IvoxShutdown(int arg) {
   IvoxGC::GarbageCollection(true);
   delete gpValuesToRelease;
   gpValuesToRelease = nullptr;
+  IvoxDisplayListState::ClearSpares();
   IvoxGC::Shutdown();
   KivStringC::sIvoxCallbacks = nullptr;
   bInitialized = 0;
@@ -156,11 +167,45 @@ bool ClockMoviePresent() {
   return clock && clock->isKind(IvoxVFT_CharacterAnimationInst);
 }
 
+IvoxCharacterAnimationInst* ClockMovie() {
+  IvoxCIH* clock = gpPool ? gpPool->ClockLevel() : nullptr;
+  if (!clock || !clock->isKind(IvoxVFT_CharacterAnimationInst)) return nullptr;
+  return static_cast<IvoxCharacterAnimationInst*>(clock->m_pInstance);
+}
+
+// Every level ticks, each held while it does.
+void TickLevels() {
+  for (IvoxCIH* h = gpPool->ClockLevel(); h;) {
+    h->AddRef();
+    if (h->isKind(IvoxVFT_CharacterAnimationInst)) h->tick();
+    IvoxCIH* next = h->m_pNext;
+    h->Release();
+    h = next;
+  }
+}
+
 int _tick(unsigned int ms) {
-  if (!ClockMoviePresent()) return 0;
-  // Movies do not reach a level yet, so no frame has a movie to run.
-  (void)ms;
-  return 0;
+  IvoxCharacterAnimationInst* clock = ClockMovie();
+  if (!clock) return 0;
+  u32 duration = clock->m_pCharacter ? clock->m_pCharacter->Word(ivoximg::kRootFrameMs) : 1;
+  if (duration == 0) duration = 1;
+  u64 acc = u64(ms) + clock->m_uAccumulatedMs;
+  int ran = 0;
+  while (acc >= duration) {
+    acc -= duration;
+    ran = 1;
+    gpPool->tickIntervalTimers(int(duration));
+    TickLevels();
+    gpPool->runActions();
+    gpPool->processInputs();
+    gpLinker->Update();
+    gnCurTick += duration;
+    // A script unloaded the clock movie: the remainder goes with it.
+    if (ClockMovie() != clock) return 1;
+    if (gbSavedInputsEnabled) break;
+  }
+  clock->m_uAccumulatedMs = acc > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(acc);
+  return ran;
 }
 
 // Pins every loaded file for the update, however many there are.
@@ -227,7 +272,11 @@ void IvoxUpdate(unsigned int ms) {
 static void _IvoxInternalRender() {
   if (!gpPool) return;
   gpPool->clearBIL();
-  // Level placeholders draw nothing.
+  if (!gpRenderingContext || !IvoxMath::ClipStackPushUnit()) return;
+  auto draw = (gIvoxOptFlags & 4) ? _drawCharacterInstOpti : _drawCharacterInst;
+  for (IvoxCIH* h = gpPool->ClockLevel(); h; h = h->m_pNext)
+    if (h->isDefined() && !h->isKind(IvoxVFT_CharacterLevelInst)) draw(gpRenderingContext, h, IvoxMaskRenderOperation_None);
+  IvoxMath::ClipStackPop();
 }
 void IvoxRender() { _IvoxInternalRender(); }
 

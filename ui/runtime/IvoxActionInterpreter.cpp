@@ -37,6 +37,8 @@ void IvoxActionInterpreter::initStacks(const IvoxInitParmsT& parms) {
 
 void IvoxActionInterpreter::releaseValues() {
   while (m_iStackCount) pop();
+  while (m_iLocalFrameCount) popLocalFrame();
+  while (m_iThisCount) popThis();
   for (IvoxValue*& r : m_apRegisters) {
     IvoxValue* old = r;
     r = nullptr;
@@ -54,7 +56,9 @@ void IvoxActionInterpreter::shutdownStacks() {
   FreeStack(m_with);
   FreeStack(m_setTarget);
   FreeStack(m_this);
-  m_iThisCount = m_iWithCount = 0;
+  m_iThisCount = m_iWithCount = m_iLocalFrameCount = 0;
+  m_uDictCount = 0;
+  m_pDictItems = nullptr;
 }
 
 void IvoxActionInterpreter::clearRegisters() {
@@ -79,6 +83,7 @@ bool IvoxActionInterpreter::push(IvoxValue* value) {
       m_bOverflowReported = true;
       IvoxReport("value stack full (%d entries)", m_iStackSize);
     }
+    if (m_iRunDepth > 0) Abort(nullptr);
     return false;
   }
   if (!value->IsReleaseAtEnd()) value->AddRef();
@@ -87,55 +92,24 @@ bool IvoxActionInterpreter::push(IvoxValue* value) {
 }
 
 bool IvoxActionInterpreter::pop() {
-  if (m_iStackCount == 0) return false;
+  if (m_iStackCount == 0) {
+    if (m_iRunDepth > 0) Abort("value stack empty");
+    return false;
+  }
   IvoxValue* v = m_ppStack[--m_iStackCount];
   if (!v->IsReleaseAtEnd()) v->Release();
   return true;
 }
 
-namespace {
-// A level name ("_level0" to "_level24", any case, after an optional slash)
-// gives its level; -1 otherwise.
-int LevelOfPath(const char* path) {
-  if (path[0] == '/') ++path;
-  static const char kLevel[] = "_level";
-  for (int i = 0; i < 6; ++i) {
-    char c = path[i];
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-    if (c != kLevel[i]) return -1;
-  }
-  const char* digits = path + 6;
-  const size_t n = std::strlen(digits);
-  if (n < 1 || n > 2 || std::strspn(digits, "0123456789") != n) return -1;
-  const int level = std::atoi(digits);
-  return level > 24 ? -1 : level;
-}
-}  // namespace
-
 IvoxValue* IvoxActionInterpreter::getVariable(IvoxValue* object, const char* path) {
-  if (!path || !*path) return gpUndefinedValue;
-  const int level = LevelOfPath(path);
-  if (level >= 0) {
-    IvoxCIH* h = _IvoxGetAnimationAtLevel(level);
-    return h ? static_cast<IvoxValue*>(h) : gpUndefinedValue;
-  }
-  IvoxValue* v = object;
-  for (const char* p = path; v && *p;) {
-    const char* dot = std::strchr(p, '.');
-    const size_t n = dot ? size_t(dot - p) : std::strlen(p);
-    KivStringC name(n);
-    name.Append(p, unsigned(n));
-    IvoxValue* next = v->objectMemberLookup(v, &name);
-    if (!next) next = v->findChild(&name, nullptr);
-    v = next;
-    p += n + (dot ? 1 : 0);
-  }
-  return v ? v : gpUndefinedValue;
+  if (!object || !path) return gpUndefinedValue;
+  KivStringC name(path);
+  return getVariable(object, nullptr, &name, 1, 1);
 }
 
 void IvoxActionInterpreter::setVariable(IvoxValue* object, const KivStringC* name, IvoxValue* value) {
-  if (!object || object->objectMemberSet(object, name, value)) return;
-  if (IvoxNativeHash* h = object->getNativeHashVirtual()) h->Set(name, value);
+  if (!object) return;
+  setVariable(object, nullptr, name, value, 1, 0);
 }
 
 // A native routine reads its arguments in place; they go after it returns.

@@ -2,15 +2,69 @@
 // code makes into scripts.
 //
 // Pushes and pops are checked: a push onto a full stack or a pop from an
-// empty one is refused and reported. Script functions do not run yet: a call
-// runs native functions only and yields undefined for anything else.
+// empty one is refused and reported, and ends the running stream, which puts
+// the stacks back to the depths it started with. A top-level run has an
+// opcode budget, so an endless loop cannot hang the game. Script functions do
+// not run yet: a call runs native functions only and yields undefined for
+// anything else.
 #pragma once
+#include <initializer_list>
+#include <utility>
+
 #include "ui/runtime/IvoxValue.h"
 #include "ui/runtime/ivox.h"
+
+class IvoxCIH;
 
 class IvoxActionInterpreter {
  public:
   static constexpr int kNumRegisters = 4;
+  // Opcodes one top-level run may execute before it is ended.
+  static constexpr u32 kOpcodeBudget = 10000000;
+
+  // One running stream.
+  struct LocalContextT {
+    u8* pc;
+    IvoxCIH* thisInstance;
+    IvoxValue* target;  // one reference, or null
+    u8* targetEnd;      // a With block's end, or null
+    IvoxValue* super;
+    s32 returned;
+  };
+  using Handler = void (*)(IvoxActionInterpreter*, LocalContextT*);
+  static constexpr int kNumTableEntries = 0xB9;
+  // Filled by the handler families as the program starts; an empty entry
+  // ends the run as at End.
+  static Handler sGlobalTable[kNumTableEntries];
+  struct RegisterHandlers {
+    RegisterHandlers(std::initializer_list<std::pair<u8, Handler>> entries) {
+      for (const auto& e : entries) sGlobalTable[e.first] = e.second;
+    }
+  };
+
+  // Runs a stream on instance: length -1 for a frame-style run to End with
+  // the instance as `this`, else a function body of length bytes that leaves
+  // one result. Returns where the run stopped.
+  u8* runStream(u8* stream, IvoxCIH* instance, s32 length);
+  // Ends the running top-level run (a refused push or pop, a spent budget).
+  void Abort(const char* why);
+  bool Aborted() const { return m_bAbort; }
+  int RunDepth() const { return m_iRunDepth; }
+  u32 OpcodesRun() const { return m_uOpcodes; }
+
+  // The dictionary that DefineDictionary set.
+  u32 m_uDictCount = 0;
+  u8* m_pDictItems = nullptr;  // the resolved item words (32-bit, big-endian)
+  IvoxValue* DictItem(u32 i) const;
+  // The input word of the queued action that runs.
+  u32 m_uCurrentInput = 0;
+
+  // The local-frame stack: a push takes a reference, a pop gives it back.
+  bool pushLocalFrame(IvoxValue* frame);
+  void popLocalFrame();
+  IvoxValue* localFrameTop() const;
+  int LocalFrameCount() const { return m_iLocalFrameCount; }
+  int ThisCount() const { return m_iThisCount; }
 
   void initStacks(const IvoxInitParmsT& parms);
   void shutdownStacks();
@@ -32,11 +86,24 @@ class IvoxActionInterpreter {
   int StackCount() const { return m_iStackCount; }
   int StackSize() const { return m_iStackSize; }
 
-  // The value a variable path names relative to object: a level name, or
-  // names joined by dots, each resolved as a member and then by name
-  // resolution. Undefined when nothing is named.
+  // Variables, targets and paths. getVariable never answers null; setVariable
+  // answers 1 when the name had an owner. Segments and leaves longer than 255
+  // bytes leave a path unresolved.
+  IvoxValue* getVariable(IvoxValue* context, IvoxValue* target, const KivStringC* name, int passOn,
+                         int searchLocals);
+  int setVariable(IvoxValue* context, IvoxValue* target, const KivStringC* name, IvoxValue* value, int assign,
+                  int searchLocals);
+  static int getContext(IvoxValue* context, IvoxValue* target, const KivStringC* name, IvoxValue** owner,
+                        KivStringC& leaf);
+  static int getContext(IvoxValue* context, IvoxValue* target, const KivStringC* name, IvoxValue** owner,
+                        char* leaf);
+  static IvoxValue* getObject(IvoxValue* context, IvoxValue* target, const KivStringC* path);
+  static void valueToObject(IvoxValue* context, IvoxValue* target, IvoxValue* value, IvoxValue** object);
+  static void getName(IvoxCIH* instance, KivStringC& out);
+  static void getName2(IvoxCIH* instance, KivStringC& out);
+  // The value a path names relative to object (native callers).
   IvoxValue* getVariable(IvoxValue* object, const char* path);
-  // Stores value as member name of object (the object's own rule first).
+  // Stores value as member name of object (native callers).
   void setVariable(IvoxValue* object, const KivStringC* name, IvoxValue* value);
   // Calls function with `this` and the top argc stack entries as arguments;
   // consumes them and leaves one result on the stack.
@@ -46,8 +113,9 @@ class IvoxActionInterpreter {
 
   // The this and with stacks, and the depth of method calls, that name
   // resolution reads. A push onto a full stack is refused.
-  bool pushThis(IvoxValue* v) { return PushRaw(m_this, m_iThisCount, v); }
-  void popThis() { if (m_iThisCount) --m_iThisCount; }
+  // A this push takes a reference and a pop gives it back.
+  bool pushThis(IvoxValue* v);
+  void popThis();
   IvoxValue* thisTop() const { return m_iThisCount ? static_cast<IvoxValue*>(m_this.items[m_iThisCount - 1]) : nullptr; }
   bool pushWith(IvoxValue* v) { return PushRaw(m_with, m_iWithCount, v); }
   void popWith() { if (m_iWithCount) --m_iWithCount; }
@@ -90,6 +158,10 @@ class IvoxActionInterpreter {
   }
   int m_iThisCount = 0;
   int m_iWithCount = 0;
+  int m_iLocalFrameCount = 0;
+  int m_iRunDepth = 0;
+  u32 m_uOpcodes = 0;
+  bool m_bAbort = false;
   int m_iNativeArgc = 0;
 
   IvoxValue** m_ppStack = nullptr;

@@ -11,6 +11,10 @@
 class IvoxNativeHash;
 class IvoxCIH;
 
+class IvoxCharacter;
+class IvoxRenderingContext;
+struct IvoxClipTransform;
+
 // The character instance behind a handle; the character layer derives the
 // shape, sprite, button, text and animation instances from it.
 class IvoxCharacterInst {
@@ -31,6 +35,14 @@ class IvoxCharacterInst {
   virtual IvoxCIH* DisplayListHead() const { return nullptr; }
   virtual IvoxValue* objectMemberLookup(IvoxValue*, const KivStringC*) const { return nullptr; }
   virtual int objectMemberSet(IvoxValue*, const KivStringC*, IvoxValue*) { return 0; }
+  // The sprite part of sprites and movie roots, else null.
+  virtual class IvoxCharacterSpriteInst* AsSprite() { return nullptr; }
+
+  // -1: ordinary; >= 0: a mask over the following depths up to this one.
+  s32 m_iClipDepth = -1;
+  // The parent's frame when the instance was made (-1 outside timelines).
+  s32 m_iPlacementFrame = -1;
+  IvoxCharacter* m_pCharacter = nullptr;
 };
 
 // The instance field of a display list's head handle.
@@ -70,6 +82,29 @@ class IvoxCIH : public IvoxValue {
   // Holds a reference on parent (display lists set it).
   void SetParent(IvoxCIH* parent);
 
+  // Procedural properties: x, y, x scale, y scale, (two unused), rotation,
+  // alpha, red, green, blue offsets, visible.
+  enum { kNumProcedural = 12, kPropX = 0, kPropY, kPropXScale, kPropYScale, kPropRotation = 6, kPropAlpha,
+         kPropRed, kPropGreen, kPropBlue, kPropVisible };
+  void setupProceduralProperty();
+  float getProceduralProperty(int property) const { return m_pProcedural[property]; }
+  void setProceduralProperty(int property, float value, bool scriptPlaced);
+  bool HasProcedural() const { return m_pProcedural != nullptr; }
+
+  // One frame step of a sprite, animation or button; other kinds do nothing.
+  void tick();
+  void jumpToFrame(int frame);
+  int queueClipEvents(u32 mask, u32 input, int includeHandlers);
+  void doInitActions();
+  void associateInstToClass();
+
+  // Bounds in the parent's space, grown through the context's matrix.
+  void getBoundingRect(IvoxRect* out);
+  void _getBoundingRect(IvoxRenderingContext* context, IvoxRect* rect);
+  void getGlobalBoundingRect(IvoxRect* out);
+  void getGlobalTranslation(float* x, float* y);
+  void render(IvoxRenderingContext* context, IvoxClipTransform* clip, IvoxMaskRenderOperation op);
+
   int Depth() const { return m_iDepth; }
   IvoxCIH* Next() const { return m_pNext; }
 
@@ -82,19 +117,50 @@ class IvoxCIH : public IvoxValue {
   IvoxCIH* m_pParent = nullptr;  // one reference held
   IvoxCharacterInst* m_pInstance = nullptr;
   IvoxCIH* m_pNext = nullptr;  // next in the parent's display list, by depth
+  float* m_pProcedural = nullptr;  // kNumProcedural floats, made on first use
   s32 m_iScriptPlaced = 0;
   u32 m_uFlags = 0;  // bit 0: the registered class constructor has run
 
   // Before a sweep deletes the handle: out of its display list, parent
   // forgotten without a release (the parent may be swept in the same pass).
   void DetachForSweep();
+  void FreeProcedural();
 
  private:
   void UnlinkFromDisplayList();
 };
 
+// A registry of values: a count and fixed slots, null marking a free one.
+// Each entry holds one reference; an insertion into a full set is refused.
+template <int N>
+struct IvoxValueSet {
+  s32 count = 0;
+  IvoxValue* slots[N] = {};
+  bool Contains(const IvoxValue* v) const;
+  // Adds v when absent (one reference); false when the set is full.
+  bool Add(IvoxValue* v);
+  // Drops v when present, giving back its reference.
+  bool Remove(const IvoxValue* v);
+  void Clear();
+};
+
+struct IvoxIntervalTimer {
+  s32 inUse = 0;
+  IvoxValue* function = nullptr;  // one reference
+  float interval = 0;
+  float remaining = 0;
+  IvoxValue* thisObject = nullptr;  // no reference
+  s32 argCount = 0;
+  s32 argCapacity = 6;
+  IvoxValue** args = nullptr;  // argCapacity entries, one reference each
+};
+
 class IvoxAnimationPoolData {
  public:
+  static constexpr int kSetSize = 512;
+  static constexpr int kListenerSetSize = 64;
+  static constexpr int kTimerArgs = 6;
+
   explicit IvoxAnimationPoolData(const IvoxInitParmsT& parms);
   ~IvoxAnimationPoolData();
   static void* operator new(std::size_t size);
@@ -110,32 +176,112 @@ class IvoxAnimationPoolData {
   IvoxCIH* ClockLevel() const { return m_pLevels; }
   int NumLevels() const;
 
+  // The action queue.
+  struct Action {
+    s32 kind;  // 0 action block, 1 function call
+    u32 input;
+    s32 stamp;               // kind 0
+    const u8* block;         // kind 0: the stream's pointer word in the image
+    IvoxCIH* target;         // kind 0, one reference
+    IvoxValue* thisValue;    // kind 1, one reference
+    IvoxValue* function;     // kind 1, one reference
+    s32 argc;                // kind 1
+  };
+  // False when the queue is full (the entry is dropped).
+  bool addActionBack(const u8* block, IvoxCIH* target, u32 input);
+  bool addActionFront(const u8* block, IvoxCIH* target, u32 input);
+  bool addFunctionBack(IvoxValue* thisValue, IvoxValue* function, int argc, u32 input);
+  bool addFunctionFront(IvoxValue* thisValue, IvoxValue* function, int argc, u32 input);
+  void runActions();
+  void clearActions();
+  void removeActionFor(IvoxCIH* handle);
+  int QueuedActions() const;
+  const Action* GetDequeLocation(int i) const;
+
+  // Instances made while actions run; each holds one reference. False when
+  // the list is full.
+  bool addNewInstance(IvoxCIH* handle);
+  void _tickNewInsts();
+  int NewInstances() const { return m_iNewInstances; }
+
+  // Interval timers. addIntervalTimer answers the slot, or -1 when every
+  // slot is used or there are more than six arguments.
+  int addIntervalTimer(IvoxValue* function, IvoxValue* thisObject, float interval, IvoxValue** args, int argc);
+  void clearIntervalTimer(int slot);
+  void tickIntervalTimers(int ms);
+  void removeTimerFunctions(IvoxCIH* handle);
+  const IvoxIntervalTimer& Timer(int slot) const { return m_pTimers[slot]; }
+  int ActiveTimers() const { return m_iActiveTimers; }
+
   void addInput(u32 word);
   void addInput(IvoxInputType type, IvoxInputState state, IvoxInputController controller);
   void addAnalogInput(const IvoxAnalogStickInfo& info);
   int QueuedInputs() const { return m_iQueuedInputs; }
   u32 QueuedInput(int i) const { return m_pInputs[i]; }
   void DiscardInputs() { m_iQueuedInputs = 0; }
+  // Routes the queued inputs; input routing is not built yet, so they are
+  // dropped.
+  void processInputs() { m_iQueuedInputs = 0; }
   const IvoxAnalogStickInfo& Stick(int side) const { return side ? m_rightStick : m_leftStick; }
-  void clearBIL() { m_iButtonInstances = 0; }
+
+  // The buttons drawn in the last render.
+  struct DrawnButton {
+    IvoxCIH* button;  // one reference
+    IvoxMatrix matrix;
+  };
+  void clearBIL();
+  // False when the list is full.
+  bool appendButtonToBIL(IvoxCIH* button, const IvoxMatrix* matrix);
+  void removeFromBIL(IvoxCIH* button);
+  int ButtonInstances() const { return m_iButtonInstances; }
+  const DrawnButton& ButtonInstance(int i) const { return m_pButtonList[i]; }
+  int isInputMasked(IvoxCIH* handle) const;
+
+  IvoxValueSet<kSetSize> m_buttonSet;
+  IvoxValueSet<kListenerSetSize> m_keyListeners;
+  IvoxValueSet<kListenerSetSize> m_mouseListeners;
+  IvoxValueSet<kSetSize> m_inputSet;
+  IvoxCIH* m_pInputMaskRoot = nullptr;
+  s32 m_iPointerX = -1, m_iPointerY = -1;
+  s32 m_iSelectPressed = 0;
+
+  // Lets go of every registration of a handle that leaves the stage.
+  void ForgetHandle(IvoxCIH* h);
 
   int GetNumGCPointers() const;
   IvoxValue* GetGCPointer(int i) const;
   // Takes a level out of the root display list (its reference stays).
   void UnlinkLevel(IvoxCIH* h);
+  // Links a level handle at its depth (one reference taken).
+  void LinkLevel(IvoxCIH* h);
   // Whether the focus button is h; ClearFocus lets go of it.
   IvoxCIH* Focus() const { return m_pFocus; }
   void SetFocus(IvoxCIH* h);
 
  private:
+  bool AddAction(const Action& a, bool front);
+  void ReleaseAction(Action& a);
+  void FreeTimer(IvoxIntervalTimer& t);
+  void CallTimer(IvoxIntervalTimer& t, IvoxValue* thisValue);
+
   IvoxCIH* m_pLevels = nullptr;  // one reference each
   IvoxCIH* m_pFocus = nullptr;   // one reference
-  s32 m_iMaxQueuedInputs;
+  Action* m_pActions;
+  s32 m_iHead = 0, m_iTail = 0;  // indexes into m_pActions
+  s32 m_iWalk = -1;               // the entry runActions runs, or -1
+  bool m_bWalkStay = false;       // the running entry was removed: do not advance
+  IvoxCIH** m_ppNewInstances;
+  s32 m_iNewInstances = 0;
+  DrawnButton* m_pButtonList;
+  s32 m_iButtonInstances = 0;
+  IvoxIntervalTimer* m_pTimers;
+  s32 m_iActiveTimers = 0;
+  s32 m_iMaxNewInstances, m_iMaxIntervalFunctions, m_iMaxQueuedInputs, m_iMaxButtonInstances, m_iActionPoolSize;
   s32 m_iQueuedInputs = 0;
   u32* m_pInputs;
-  s32 m_iButtonInstances = 0;
   IvoxAnalogStickInfo m_leftStick{};
   IvoxAnalogStickInfo m_rightStick{};
+  bool m_bFullReported = false;
 };
 extern IvoxAnimationPoolData* gpPool;
 

@@ -8,6 +8,7 @@
 #include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/IvoxCharacter.h"
 #include "ui/runtime/IvoxHash.h"
+#include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxValidate.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
@@ -138,7 +139,9 @@ int IvoxLoader::AllImportsAvailable(IvoxFile* file) const {
   return 1;
 }
 
-void IvoxLoader::notify(IvoxFile*) {}
+void IvoxLoader::notify(IvoxFile* file) {
+  if (gpLinker) gpLinker->Notify(file);
+}
 
 namespace {
 void* ScratchAlloc(u32 size) { return IvoxMemAlloc(size ? size : 1); }
@@ -286,7 +289,13 @@ void UnresolveMovie(u8* movie, Ctx& c) {
           Unrelocate(ctl + kPlaceClipActions, c.base);
           break;
         }
-        case kCtlInitActions: Stream(ctl + kInitStream, c); break;
+        case kCtlInitActions: {
+          // A spent control keeps its index under bit 31.
+          Stream(ctl + kInitStream, c);
+          const u32 index = W(ctl + kInitSprite);
+          if (index != 0xFFFFFFFFu) SetW(ctl + kInitSprite, index & 0x7FFFFFFFu);
+          break;
+        }
         default: break;
       }
       Unrelocate(ctls + 4 * k, c.base);
@@ -546,6 +555,7 @@ void IvoxCharacterAnimation::unresolve(IvoxCharacter* rootChar, u8* movie, bool 
 // Linker
 // ---------------------------------------------------------------------------
 IvoxLinker::~IvoxLinker() {
+  ClearLinked();
   while (Request* r = m_pRequests) {
     m_pRequests = r->next;
     IvoxFile* f = r->file;
@@ -554,24 +564,63 @@ IvoxLinker::~IvoxLinker() {
   }
 }
 
+void IvoxLinker::ClearLinked() {
+  const int n = m_iLinked;
+  IvoxFile** files = m_ppLinked;
+  const int capacity = m_iLinkedCapacity;
+  m_ppLinked = m_inline;
+  m_iLinked = 0;
+  m_iLinkedCapacity = 2;
+  for (int i = 0; i < n; ++i)
+    if (IvoxSharedPtrDecRef(files[i]) == 0) IvoxSharedPtrDelete(files[i]);
+  if (files != m_inline) IvoxMemFree(files);
+  (void)capacity;
+}
+
+void IvoxLinker::Notify(IvoxFile* file) {
+  for (int i = 0; i < m_iLinked; ++i)
+    if (m_ppLinked[i] == file) return;
+  if (m_iLinked + 1 >= m_iLinkedCapacity) {
+    int capacity = m_iLinkedCapacity * 2;
+    if (capacity < m_iLinked + 2) capacity = m_iLinked + 2;
+    auto* grown = static_cast<IvoxFile**>(IvoxMemAlloc(u32(capacity + 1) * u32(sizeof(IvoxFile*))));
+    for (int i = 0; i < m_iLinked; ++i) grown[i] = m_ppLinked[i];
+    if (m_ppLinked != m_inline) IvoxMemFree(m_ppLinked);
+    m_ppLinked = grown;
+    m_iLinkedCapacity = capacity;
+  }
+  IvoxSharedPtrIncRef(file);
+  m_ppLinked[m_iLinked++] = file;
+}
+
 void IvoxLinker::Load(const KivStringC& name, const KivStringC& target) {
   IvoxValue* t = gIvoxActionInterpreter.getVariable(_IvoxGetAnimationAtLevel(0), target.c_str());
   if (!t || !t->isMovieClipHandle()) return;
   auto* handle = static_cast<IvoxCIH*>(t);
+  handle->AddRef();
   IvoxSharedPtr<IvoxFile> file;
   if (name.Size() != 0) {
     file = gpLoader->IsLoaded(name);
-    if (!file) file = gpLoader->Load(name);
+    if (file)
+      Notify(file.Get());
+    else
+      file = gpLoader->Load(name);
   }
+  // The target is emptied at once, also while the file still loads.
+  handle->ClearCIH(true);
+  handle->setVtblIndex(IvoxVFT_CharacterLevelInst);
+  handle->setIsDefined(1);
   CancelLoad(handle);  // a newer request replaces an older one
-  if (!file) return;
-  auto* r = static_cast<Request*>(IvoxMemAlloc(sizeof(Request)));
-  r->file = file.Get();
-  IvoxSharedPtrIncRef(r->file);
-  r->target = handle;
-  r->done = 0;
-  r->next = m_pRequests;
-  m_pRequests = r;
+  if (file) {
+    auto* r = static_cast<Request*>(IvoxMemAlloc(sizeof(Request)));
+    r->file = file.Get();
+    IvoxSharedPtrIncRef(r->file);
+    r->target = handle;
+    r->done = 0;
+    r->next = m_pRequests;
+    m_pRequests = r;
+  }
+  handle->Release();
 }
 
 void IvoxLinker::CancelLoad(IvoxCIH* target) {
@@ -592,5 +641,44 @@ int IvoxLinker::NumRequests() const {
   for (Request* r = m_pRequests; r; r = r->next) ++n;
   return n;
 }
+int IvoxLinker::PendingRequests() const {
+  int n = 0;
+  for (Request* r = m_pRequests; r; r = r->next) n += r->done ? 0 : 1;
+  return n;
+}
 
-void IvoxLinker::Update() { gpLoader->Update(); }
+// Scripts that run while a movie is placed may change the requests: the walk
+// starts over after each placement.
+void IvoxLinker::Update() {
+  gpLoader->Update();
+  const bool any = m_iLinked > 0;
+  for (int i = 0; i < m_iLinked; ++i) {
+    IvoxFile* file = m_ppLinked[i];
+    for (bool again = true; again;) {
+      again = false;
+      for (Request* r = m_pRequests; r; r = r->next) {
+        if (r->file != file || r->done) continue;
+        IvoxCIH* target = r->target;
+        r->done = 1;
+        target->AddRef();
+        target->ClearCIH(true);
+        auto* inst = new IvoxCharacterAnimationInst(IvoxSharedPtr<IvoxFile>(file));
+        inst->m_pCharacter = static_cast<IvoxCharacter*>(file->root);
+        target->m_pInstance = inst;
+        target->setVtblIndex(IvoxVFT_CharacterAnimationInst);
+        target->setIsDefined(1);
+        target->doInitActions();
+        if (target->m_pInstance == inst) target->tick();
+        if (gIvoxFuncs.pfnLoadAnimationCompleted)
+          gIvoxFuncs.pfnLoadAnimationCompleted(file->name.c_str(), target->m_name.c_str());
+        target->Release();
+        again = true;
+        break;
+      }
+    }
+  }
+  if (any) {
+    ClearLinked();
+    if (gpPool) gpPool->runActions();
+  }
+}

@@ -96,6 +96,10 @@ class IvoxLinker {
   void Update();
   void CancelLoad(IvoxCIH* target);
   int NumRequests() const;
+  int PendingRequests() const;
+  // A file has linked: it is placed into its targets at the next update.
+  void Notify(IvoxFile* file);
+  int LinkedFiles() const { return m_iLinked; }
 
  private:
   struct Request {
@@ -105,5 +109,11 @@ class IvoxLinker {
     Request* next;
   };
   Request* m_pRequests = nullptr;
+  // Files linked since the last update, once each, one reference each.
+  IvoxFile** m_ppLinked = m_inline;
+  s32 m_iLinked = 0;
+  s32 m_iLinkedCapacity = 2;
+  IvoxFile* m_inline[2] = {};
+  void ClearLinked();
 };
 extern IvoxLinker* gpLinker;

@@ -130,6 +130,8 @@ struct VertexBatch {
   std::vector<f32> tex[8];  // s, t
   std::vector<u8> pnmtx;    // empty: the current matrix
   std::vector<u8> texmtx[8];
+  // pos, nrm, clr[0], clr[1] hold only zeros (left so by an earlier batch).
+  bool zero[4] = {false, false, false, false};
 };
 // Transforms, lights and generates coordinates for a batch.
 void TransformBatch(const VertexBatch& in, Vertex* out);

@@ -413,14 +413,16 @@ bool DecodeBatch(const Plan& plan, const u8* stream, u32 count, VertexBatch& b) 
     if (a.kind == kClr) hasClr[a.slot] = true;
   }
   const size_t count4 = (count + 7) & ~7u;  // whole groups of eight
-  if (hasPos) b.pos.resize(count4 * 3 + 1);
-  else b.pos.assign(count4 * 3 + 1, 0.0f);
-  if (hasNrm) b.nrm.resize(count4 * 3 + 1);
-  else b.nrm.assign(count4 * 3 + 1, 0.0f);
-  for (u32 c = 0; c < 2; ++c) {
-    if (hasClr[c]) b.clr[c].resize(count4 * 4);
-    else b.clr[c].assign(count4 * 4, 0);
-  }
+  // An absent attribute reads as zeros; an array still all zero from the
+  // batch before only needs its length (new elements start at zero).
+  auto size = [&](auto& v, size_t n, bool present, bool& zero) {
+    if (present || zero) v.resize(n);
+    else v.assign(n, 0);
+    zero = !present;
+  };
+  size(b.pos, count4 * 3 + 1, hasPos, b.zero[0]);
+  size(b.nrm, count4 * 3 + 1, hasNrm, b.zero[1]);
+  for (u32 c = 0; c < 2; ++c) size(b.clr[c], count4 * 4, hasClr[c], b.zero[2 + c]);
   bool hasTex[8] = {};
   for (u32 i = 0; i < plan.count; ++i)
     if (plan.attrs[i].kind == kTex) hasTex[plan.attrs[i].slot] = true;

@@ -751,6 +751,20 @@ inline F4 LightFactor4(const Light4& lt, F4 ex, F4 ey, F4 ez, F4 nx, F4 ny, F4 n
   return k;
 }
 
+inline F4 LightKind4(const Light4& lt, F4 e0, F4 e1, F4 e2, F4 n0, F4 n1, F4 n2) {
+  switch (lt.kind) {
+    case 0: return LightFactor4<GX_AF_NONE, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2);
+    case 1: return LightFactor4<GX_AF_NONE, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2);
+    case 2: return LightFactor4<GX_AF_NONE, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2);
+    case 3: return LightFactor4<GX_AF_SPEC, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2);
+    case 4: return LightFactor4<GX_AF_SPEC, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2);
+    case 5: return LightFactor4<GX_AF_SPEC, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2);
+    case 6: return LightFactor4<GX_AF_SPOT, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2);
+    case 7: return LightFactor4<GX_AF_SPOT, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2);
+    default: return LightFactor4<GX_AF_SPOT, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2);
+  }
+}
+
 
 // One half of a lighting channel, prepared once per batch.
 struct Half4 {
@@ -849,6 +863,28 @@ GX_AVX2_FN inline F8 LightFactor8(const Light8& lt, F8 ex, F8 ey, F8 ez, F8 nx, 
   }
 }
 
+GX_AVX2_FN inline F8 LightKind8(const Light8& lt, F8 e0, F8 e1, F8 e2, F8 n0, F8 n1, F8 n2) {
+  switch (lt.kind) {
+    case 0: return LightFactor8<GX_AF_NONE, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2);
+    case 1: return LightFactor8<GX_AF_NONE, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2);
+    case 2: return LightFactor8<GX_AF_NONE, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2);
+    case 3: return LightFactor8<GX_AF_SPEC, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2);
+    case 4: return LightFactor8<GX_AF_SPEC, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2);
+    case 5: return LightFactor8<GX_AF_SPEC, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2);
+    case 6: return LightFactor8<GX_AF_SPOT, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2);
+    case 7: return LightFactor8<GX_AF_SPOT, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2);
+    default: return LightFactor8<GX_AF_SPOT, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2);
+  }
+}
+
+// A Light4 splatted to eight lanes.
+GX_AVX2_FN inline void Widen(const Light4& s, Light8& d) {
+  d.kind = s.kind;
+  const F4* src[] = {&s.px, &s.py, &s.pz, &s.dx, &s.dy, &s.dz, &s.a0, &s.a1, &s.a2, &s.k0, &s.k1, &s.k2, &s.hx, &s.hy, &s.hz};
+  F8* dst[] = {&d.px, &d.py, &d.pz, &d.dx, &d.dy, &d.dz, &d.a0, &d.a1, &d.a2, &d.k0, &d.k1, &d.k2, &d.hx, &d.hy, &d.hz};
+  for (u32 j = 0; j < 15; ++j) *dst[j] = Wide(*src[j], *src[j]);
+}
+
 struct PrepassArgs {
   const f32 *pos, *rn;
   const f32 (*pm)[4];
@@ -868,14 +904,7 @@ GX_AVX2_FN void Prepass8(const PrepassArgs& a) {
   }
   Light8 lts[32];
   const u32 nl = a.nLights < 32 ? a.nLights : 32;
-  for (u32 i = 0; i < nl; ++i) {
-    const Light4& s = a.lights[i];
-    Light8& d = lts[i];
-    d.kind = s.kind;
-    const F4* src[] = {&s.px, &s.py, &s.pz, &s.dx, &s.dy, &s.dz, &s.a0, &s.a1, &s.a2, &s.k0, &s.k1, &s.k2, &s.hx, &s.hy, &s.hz};
-    F8* dst[] = {&d.px, &d.py, &d.pz, &d.dx, &d.dy, &d.dz, &d.a0, &d.a1, &d.a2, &d.k0, &d.k1, &d.k2, &d.hx, &d.hy, &d.hz};
-    for (u32 j = 0; j < 15; ++j) *dst[j] = Wide(*src[j], *src[j]);
-  }
+  for (u32 i = 0; i < nl; ++i) Widen(a.lights[i], lts[i]);
   const F8 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
   for (u32 v = 0; v < a.n; v += 8) {
     F8 e0, e1, e2, n0 = zero, n1 = zero, n2 = zero;
@@ -900,18 +929,7 @@ GX_AVX2_FN void Prepass8(const PrepassArgs& a) {
     _mm256_storeu_ps(a.iw + v, _mm256_and_ps(_mm256_cmp_ps(c3, zero, _CMP_NEQ_UQ), _mm256_div_ps(one, c3)));
     for (u32 i = 0; i < nl; ++i) {
       const Light8& lt = lts[i];
-      F8 k;
-      switch (lt.kind) {
-        case 0: k = LightFactor8<GX_AF_NONE, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
-        case 1: k = LightFactor8<GX_AF_NONE, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
-        case 2: k = LightFactor8<GX_AF_NONE, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
-        case 3: k = LightFactor8<GX_AF_SPEC, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
-        case 4: k = LightFactor8<GX_AF_SPEC, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
-        case 5: k = LightFactor8<GX_AF_SPEC, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
-        case 6: k = LightFactor8<GX_AF_SPOT, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
-        case 7: k = LightFactor8<GX_AF_SPOT, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
-        default: k = LightFactor8<GX_AF_SPOT, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
-      }
+      const F8 k = LightKind8(lt, e0, e1, e2, n0, n1, n2);
       _mm256_storeu_ps(a.k + size_t(i) * a.n + v, k);
     }
   }
@@ -920,11 +938,18 @@ GX_AVX2_FN void Prepass8(const PrepassArgs& a) {
 
 // The common shape, specialised: one lit channel half (colour and alpha
 // together), vertex colour 1 passed on, and no generator or one matrix (or
-// none) on a coordinate.
+// none) on a coordinate. Four at a time it reads eye space, 1/w and the
+// light factors from the pass before; eight at a time it works them out
+// itself, so each vertex is read once.
 struct FastArgs {
-  const f32 *ex, *ey, *ez, *iw;
+  const f32 *pos, *rn;  // eye space from these through pm and nm ...
+  const f32 (*pm)[4];
+  const f32 (*nm)[3];
+  bool perVertex, needNormal;
+  const f32 *ex, *ey, *ez, *nx, *ny, *nz;  // ... or, with per-vertex matrices, from these
+  const f32* iw;
   const f32* k[8];
-  F4 col[8][4];
+  const Light4* lights;
   u32 nLights;
   F4 amb[4], mat[4];
   const u8 *clr0, *clr1;
@@ -986,7 +1011,7 @@ void FastLoop(const FastArgs& a, u32 n, Vertex* outs) {
     for (u32 j = 0; j < 4; ++j) sum[j] = AmbVtx ? vcol[j] : a.amb[j];
     for (u32 i = 0; i < nLights; ++i) {
       const F4 k = _mm_loadu_ps(a.k[i] + v);
-      for (u32 j = 0; j < 4; ++j) sum[j] = Add(sum[j], Mul(a.col[i][j], k));
+      for (u32 j = 0; j < 4; ++j) sum[j] = Add(sum[j], Mul(a.lights[i].col[j], k));
     }
     F4 lit[4];
     for (u32 j = 0; j < 4; ++j) lit[j] = Mul(MatVtx ? vcol[j] : a.mat[j], _mm_min_ps(_mm_max_ps(sum[j], zero), one));
@@ -1013,15 +1038,101 @@ void FastLoop(const FastArgs& a, u32 n, Vertex* outs) {
 GX_AVX2_FN inline F4 Lo(F8 x) { return _mm256_castps256_ps128(x); }
 GX_AVX2_FN inline F4 Hi(F8 x) { return _mm256_extractf128_ps(x, 1); }
 
-// FastLoop eight at a time.
+// Words for eight vertices: per 128-bit half, what Words gives for four.
+GX_AVX2_FN inline __m256i Words8(const F8* v) {
+  const F8 k255 = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+  __m256i c[4];
+  for (u32 j = 0; j < 4; ++j) c[j] = _mm256_cvttps_epi32(Add8(Mul8(v[j], k255), half));
+  __m256i y = _mm256_packus_epi16(_mm256_packs_epi32(c[0], c[1]), _mm256_packs_epi32(c[2], c[3]));
+  y = _mm256_unpacklo_epi8(y, _mm256_srli_si256(y, 8));
+  return _mm256_unpacklo_epi8(y, _mm256_srli_si256(y, 8));
+}
+
+// _MM_TRANSPOSE4_PS within each 128-bit half.
+GX_AVX2_FN inline void Transpose8(F8& a, F8& b, F8& c, F8& d) {
+  const F8 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpacklo_ps(c, d);
+  const F8 t2 = _mm256_unpackhi_ps(a, b), t3 = _mm256_unpackhi_ps(c, d);
+  a = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+  b = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+  c = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  d = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// StoreGroup for eight vertices (lanes: vertices to store).
+GX_AVX2_FN inline void StoreGroup8(F8 c0, F8 c1, F8 c2, F8 c3, F8 w0, F8 w1, F8 w2, F8 col0, F8 col1, F8 t0, F8 t1,
+                                   F8 t2, Vertex* outs, u32 lanes) {
+  Transpose8(c0, c1, c2, c3);
+  Transpose8(w0, w1, w2, col0);
+  Transpose8(col1, t0, t1, t2);
+  // Vertex i (and i + 4 in the upper half): r0[i], r1[i], r2[i].
+  const F8 r0[4] = {c0, c1, c2, c3}, r1[4] = {w0, w1, w2, col0}, r2[4] = {col1, t0, t1, t2};
+  constexpr size_t kStride = sizeof(Vertex) / sizeof(f32);
+  f32* o = outs[0].clip;
+  if (lanes >= 8) {
+    for (u32 i = 0; i < 4; ++i) {
+      f32* lo = o + i * kStride;
+      f32* hi = o + (i + 4) * kStride;
+      _mm_storeu_ps(lo, Lo(r0[i])), _mm_storeu_ps(lo + 4, Lo(r1[i])), _mm_storeu_ps(lo + 8, Lo(r2[i]));
+      _mm_storeu_ps(hi, Hi(r0[i])), _mm_storeu_ps(hi + 4, Hi(r1[i])), _mm_storeu_ps(hi + 8, Hi(r2[i]));
+    }
+    return;
+  }
+  for (u32 i = 0; i < lanes; ++i, o += kStride) {
+    const u32 k = i & 3;
+    const bool up = i >= 4;
+    _mm_storeu_ps(o, up ? Hi(r0[k]) : Lo(r0[k]));
+    _mm_storeu_ps(o + 4, up ? Hi(r1[k]) : Lo(r1[k]));
+    _mm_storeu_ps(o + 8, up ? Hi(r2[k]) : Lo(r2[k]));
+  }
+}
+
+// Eye space, 1/w and the light factors of the eight vertices at v.
+struct Front8 {
+  F8 ex, ey, ez, iw, k[8];
+};
+template <bool Persp>
+GX_AVX2_FN inline void FrontAt8(const FastArgs& a, const F8 (&pm)[3][4], const F8 (&nm)[3][3], const Light8* lts,
+                               u32 nLights, u32 v, Front8& f) {
+  const F8 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  F8 nx = zero, ny = zero, nz = zero;
+  if (!a.perVertex) {
+    F8 x, y, z;
+    Load3x8(a.pos + v * 3, x, y, z);
+    f.ex = Add8(Add8(Add8(Mul8(pm[0][0], x), Mul8(pm[0][1], y)), Mul8(pm[0][2], z)), pm[0][3]);
+    f.ey = Add8(Add8(Add8(Mul8(pm[1][0], x), Mul8(pm[1][1], y)), Mul8(pm[1][2], z)), pm[1][3]);
+    f.ez = Add8(Add8(Add8(Mul8(pm[2][0], x), Mul8(pm[2][1], y)), Mul8(pm[2][2], z)), pm[2][3]);
+    if (a.needNormal) {
+      Load3x8(a.rn + v * 3, x, y, z);
+      nx = Add8(Add8(Mul8(nm[0][0], x), Mul8(nm[0][1], y)), Mul8(nm[0][2], z));
+      ny = Add8(Add8(Mul8(nm[1][0], x), Mul8(nm[1][1], y)), Mul8(nm[1][2], z));
+      nz = Add8(Add8(Mul8(nm[2][0], x), Mul8(nm[2][1], y)), Mul8(nm[2][2], z));
+    }
+  } else {
+    f.ex = _mm256_loadu_ps(a.ex + v), f.ey = _mm256_loadu_ps(a.ey + v), f.ez = _mm256_loadu_ps(a.ez + v);
+    nx = _mm256_loadu_ps(a.nx + v), ny = _mm256_loadu_ps(a.ny + v), nz = _mm256_loadu_ps(a.nz + v);
+  }
+  const F8 c3 = Persp ? _mm256_xor_ps(f.ez, _mm256_set1_ps(-0.0f)) : one;
+  f.iw = _mm256_and_ps(_mm256_cmp_ps(c3, zero, _CMP_NEQ_UQ), _mm256_div_ps(one, c3));
+  for (u32 i = 0; i < nLights; ++i) f.k[i] = LightKind8(lts[i], f.ex, f.ey, f.ez, nx, ny, nz);
+}
+
+// FastLoop eight at a time. The next group's square roots and divisions
+// start before this group's output, so their latency overlaps.
 template <bool Persp, bool AmbVtx, bool MatVtx, FastGen Gen>
 GX_AVX2_FN void FastLoop8(const FastArgs& a, u32 n, Vertex* outs) {
   const F8 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-  F8 p[6], col[8][4], amb[4], mat[4], m[2][4], m3[2];
+  F8 p[6], col[8][4], amb[4], mat[4], m[2][4], m3[2], pm[3][4], nm[3][3];
   for (u32 i = 0; i < 6; ++i) p[i] = Wide(a.p[i], a.p[i]);
-  const u32 nLights = a.nLights;
-  for (u32 i = 0; i < nLights; ++i)
-    for (u32 j = 0; j < 4; ++j) col[i][j] = Wide(a.col[i][j], a.col[i][j]);
+  const u32 nLights = a.nLights < 8 ? a.nLights : 8;
+  Light8 lts[8];
+  for (u32 i = 0; i < nLights; ++i) {
+    Widen(a.lights[i], lts[i]);
+    for (u32 j = 0; j < 4; ++j) col[i][j] = Wide(a.lights[i].col[j], a.lights[i].col[j]);
+  }
+  for (u32 r = 0; r < 3; ++r) {
+    for (u32 c = 0; c < 4; ++c) pm[r][c] = _mm256_set1_ps(a.pm[r][c]);
+    for (u32 c = 0; c < 3; ++c) nm[r][c] = _mm256_set1_ps(a.nm[r][c]);
+  }
   for (u32 j = 0; j < 4; ++j) amb[j] = Wide(a.amb[j], a.amb[j]), mat[j] = Wide(a.mat[j], a.mat[j]);
   for (u32 r = 0; r < 2; ++r) {
     for (u32 c = 0; c < 4; ++c) m[r][c] = Wide(a.m[r][c], a.m[r][c]);
@@ -1029,9 +1140,12 @@ GX_AVX2_FN void FastLoop8(const FastArgs& a, u32 n, Vertex* outs) {
   }
   const F8 hw = Wide(a.hw, a.hw), hh = Wide(a.hh, a.hh), vcx = Wide(a.vcx, a.vcx), vcy = Wide(a.vcy, a.vcy);
   const F8 zr = Wide(a.zr, a.zr), zf = Wide(a.zf, a.zf);
-  for (u32 v = 0; v < n; v += 8) {
-    const F8 ex = _mm256_loadu_ps(a.ex + v), ey = _mm256_loadu_ps(a.ey + v), ez = _mm256_loadu_ps(a.ez + v);
-    const F8 iw = _mm256_loadu_ps(a.iw + v);
+  Front8 fr[2];
+  if (n) FrontAt8<Persp>(a, pm, nm, lts, nLights, 0, fr[0]);
+  for (u32 v = 0, g = 0; v < n; v += 8, g ^= 1) {
+    if (v + 8 < n) FrontAt8<Persp>(a, pm, nm, lts, nLights, v + 8, fr[g ^ 1]);
+    const Front8& f = fr[g];
+    const F8 ex = f.ex, ey = f.ey, ez = f.ez, iw = f.iw;
     F8 c0, c1, c2 = Add8(Mul8(p[4], ez), p[5]), c3;
     if constexpr (Persp) {
       c0 = Add8(Mul8(p[0], ex), Mul8(p[1], ez));
@@ -1055,15 +1169,10 @@ GX_AVX2_FN void FastLoop8(const FastArgs& a, u32 n, Vertex* outs) {
     }
     F8 sum[4];
     for (u32 j = 0; j < 4; ++j) sum[j] = AmbVtx ? vcol[j] : amb[j];
-    for (u32 i = 0; i < nLights; ++i) {
-      const F8 k = _mm256_loadu_ps(a.k[i] + v);
-      for (u32 j = 0; j < 4; ++j) sum[j] = Add8(sum[j], Mul8(col[i][j], k));
-    }
-    F4 litLo[4], litHi[4];
-    for (u32 j = 0; j < 4; ++j) {
-      const F8 l = Mul8(MatVtx ? vcol[j] : mat[j], _mm256_min_ps(_mm256_max_ps(sum[j], zero), one));
-      litLo[j] = Lo(l), litHi[j] = Hi(l);
-    }
+    for (u32 i = 0; i < nLights; ++i)
+      for (u32 j = 0; j < 4; ++j) sum[j] = Add8(sum[j], Mul8(col[i][j], f.k[i]));
+    F8 lit[4];
+    for (u32 j = 0; j < 4; ++j) lit[j] = Mul8(MatVtx ? vcol[j] : mat[j], _mm256_min_ps(_mm256_max_ps(sum[j], zero), one));
 
     F8 t0 = zero, t1 = zero, t2 = zero;
     if constexpr (Gen != kGenNone) {
@@ -1081,14 +1190,9 @@ GX_AVX2_FN void FastLoop8(const FastArgs& a, u32 n, Vertex* outs) {
       }
       t2 = one;
     }
-    const F4 col0Lo = _mm_castsi128_ps(Words(litLo)), col0Hi = _mm_castsi128_ps(Words(litHi));
-    const F4 col1Lo = _mm_loadu_ps(reinterpret_cast<const f32*>(a.clr1 + v * 4));
-    const F4 col1Hi = _mm_loadu_ps(reinterpret_cast<const f32*>(a.clr1 + v * 4 + 16));
-    StoreGroup(Lo(c0), Lo(c1), Lo(c2), Lo(c3), Lo(w0), Lo(w1), Lo(w2), col0Lo, col1Lo, Lo(t0), Lo(t1), Lo(t2),
-               outs + v, n - v);
-    if (n - v > 4)
-      StoreGroup(Hi(c0), Hi(c1), Hi(c2), Hi(c3), Hi(w0), Hi(w1), Hi(w2), col0Hi, col1Hi, Hi(t0), Hi(t1), Hi(t2),
-                 outs + v + 4, n - v - 4);
+    const F8 col0 = _mm256_castsi256_ps(Words8(lit));
+    const F8 col1 = _mm256_loadu_ps(reinterpret_cast<const f32*>(a.clr1 + v * 4));
+    StoreGroup8(c0, c1, c2, c3, w0, w1, w2, col0, col1, t0, t1, t2, outs + v, n - v);
   }
 }
 #endif
@@ -1215,10 +1319,15 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
   }
 
   const F4 zero = _mm_setzero_ps(), one = Splat(1.0f);
+  // The common shape takes the specialised loop.
+  const bool fast = s.numChans == 1 && nHalves[0] == 1 && halves[0][0].enable && halves[0][0].nLights <= 8 &&
+                    numGens == s.numTexGens &&
+                    (numGens == 0 || (numGens == 1 && gens[0].src == 0 && gens[0].tc && (gens[0].identity || gens[0].two)));
+  const bool avx2 = Avx2Paths();
   static thread_local Lanes w;
-  w.Size(n4, u32(lights.size()));
+  w.Size(n4, fast && avx2 ? 0 : u32(lights.size()));
   // Eye space (per-vertex matrices: vertex by vertex first), 1/w and each
-  // light's factor, in one pass.
+  // light's factor, in one pass (the eight-wide specialised loop does its own).
   if (perVertexMtx) {
     for (u32 v = 0; v < n4; ++v) {
       f32 e[3] = {0, 0, 0}, d[3] = {0, 0, 0};
@@ -1234,7 +1343,9 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
     }
   }
 #if defined(GX_AVX2)
-  if (Avx2Paths() && lights.size() <= 32) {
+  if (fast && avx2) {
+    // eye space and lights come in the specialised loop
+  } else if (avx2 && lights.size() <= 32) {
     PrepassArgs a{pos, rn, s.posMem + mtxOf(0), nrmMtx(mtxOf(0)), perVertexMtx, needNormal, persp,
                   w.ex, w.ey, w.ez, w.iw, w.k.data(), w.nx, w.ny, w.nz, lights.data(), u32(lights.size()), n4};
     Prepass8(a);
@@ -1275,35 +1386,21 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
       _mm_storeu_ps(iwOut + v, _mm_and_ps(_mm_cmpneq_ps(c3, zero), _mm_div_ps(one, c3)));
       for (u32 i = 0; i < nl; ++i) {
         const Light4& lt = lts[i];
-        F4 k;
-        switch (lt.kind) {
-          case 0: k = LightFactor4<GX_AF_NONE, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
-          case 1: k = LightFactor4<GX_AF_NONE, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
-          case 2: k = LightFactor4<GX_AF_NONE, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
-          case 3: k = LightFactor4<GX_AF_SPEC, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
-          case 4: k = LightFactor4<GX_AF_SPEC, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
-          case 5: k = LightFactor4<GX_AF_SPEC, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
-          case 6: k = LightFactor4<GX_AF_SPOT, GX_DF_NONE>(lt, e0, e1, e2, n0, n1, n2); break;
-          case 7: k = LightFactor4<GX_AF_SPOT, GX_DF_SIGN>(lt, e0, e1, e2, n0, n1, n2); break;
-          default: k = LightFactor4<GX_AF_SPOT, GX_DF_CLAMP>(lt, e0, e1, e2, n0, n1, n2); break;
-        }
+        const F4 k = LightKind4(lt, e0, e1, e2, n0, n1, n2);
         _mm_storeu_ps(kOut + size_t(i) * n4 + v, k);
       }
     }
   }
 
-  // The common shape takes the specialised loop.
-  const u32 n0 = nHalves[0];
-  if (s.numChans == 1 && n0 == 1 && halves[0][0].enable && halves[0][0].nLights <= 8 && numGens == s.numTexGens &&
-      (numGens == 0 || (numGens == 1 && gens[0].src == 0 && gens[0].tc && (gens[0].identity || gens[0].two)))) {
+  if (fast) {
     const Half4& hf = halves[0][0];
     FastArgs a;
-    a.ex = w.ex, a.ey = w.ey, a.ez = w.ez, a.iw = w.iw;
+    a.pos = pos, a.rn = rn, a.pm = s.posMem + mtxOf(0), a.nm = nrmMtx(mtxOf(0));
+    a.perVertex = perVertexMtx, a.needNormal = needNormal;
+    a.ex = w.ex, a.ey = w.ey, a.ez = w.ez, a.nx = w.nx, a.ny = w.ny, a.nz = w.nz, a.iw = w.iw;
+    a.lights = lights.data() + hf.firstLight;
     a.nLights = hf.nLights;
-    for (u32 i = 0; i < hf.nLights; ++i) {
-      a.k[i] = w.k.data() + size_t(hf.firstLight + i) * n4;
-      for (u32 j = 0; j < 4; ++j) a.col[i][j] = lights[hf.firstLight + i].col[j];
-    }
+    for (u32 i = 0; i < hf.nLights && !avx2; ++i) a.k[i] = w.k.data() + size_t(hf.firstLight + i) * n4;
     for (u32 j = 0; j < 4; ++j) a.amb[j] = hf.amb[j], a.mat[j] = hf.mat[j];
     a.clr0 = in.clr[0].data(), a.clr1 = in.clr[1].data();
     FastGen gen = kGenNone;
@@ -1317,7 +1414,6 @@ bool TransformBatchSimd(const VertexBatch& in, Vertex* outs) {
     }
     a.p[0] = p0, a.p[1] = p1, a.p[2] = p2, a.p[3] = p3, a.p[4] = p4, a.p[5] = p5;
     a.hw = hw, a.hh = hh, a.vcx = vcx, a.vcy = vcy, a.zr = zr, a.zf = zf;
-    const bool avx2 = Avx2Paths();
     if (persp) FastLoopSrc<true>(avx2, hf.ambVtx, hf.matVtx, gen, a, n, outs);
     else FastLoopSrc<false>(avx2, hf.ambVtx, hf.matVtx, gen, a, n, outs);
     return true;

@@ -36,9 +36,10 @@ TEST_F(SndSys, OptionsClampAndRefuseAsTheCapabilitiesSay) {
     EXPECT_EQ(o.cpuvoices, c.cpu);
     EXPECT_EQ(o.dspvoices, c.dsp);
     EXPECT_EQ(o.samplerate, 32000);
-    // Only the DSP device is named.
-    EXPECT_EQ(o.numdevices, 1);
+    // The DSP and the CPU mixer.
+    EXPECT_EQ(o.numdevices, 2);
     EXPECT_EQ(o.devices[0], 0x220);
+    EXPECT_EQ(o.devices[1], 0x24);
   }
   sndgs = SndGlobalState{};
   SNDSYSOPTS o;

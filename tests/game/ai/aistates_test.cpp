@@ -873,4 +873,175 @@ TEST_F(AIStates, KinematicCarLeavingItsStallWaitsForAnArrivingNeighbour) {
   }
 }
 
+// Race flag 4 (black) keeps a human car with the AI, as yellow does.
+TEST_F(AIStates, BlackFlagKeepsTheHumanCarWithTheAI) {
+  ParkOthers({0});
+  At(0, 1000.0f);
+  Order();
+  for (const s32 flag : {RS_FLAG_BLACK, RS_FLAG_GREEN}) {
+    SCOPED_TRACE(flag);
+    cars[0].cPlayerIndex = 0;
+    cars[0].iControllerKind = 0;
+    AIStateChange(&cars[0], AI_STATE_RACE);
+    AILineSetCarOnLine(&cars[0], 1, 0);
+    RMOSetCarIsInPits(0, 0);
+    _rsRaceState.flag = flag;
+    AISRaceStateTransition(&cars[0]);
+    EXPECT_EQ(RMOGetCarState(0), flag == RS_FLAG_BLACK ? AI_STATE_RACE : AI_STATE_PLAYERCONTROL);
+  }
+  cars[0].cPlayerIndex = CAR_PLAYER_AI;
+  cars[0].iControllerKind = 0;
+}
+
+// Line keeping in the quick-caution pit state on a pit road of two bypass
+// sets: a stopping car keeps its bypass line beside a car on the same one
+// (no moving a set back or forward, as pit driving would); a car not
+// stopping, human or not, moves out to the last bypass line. The pit
+// reference data follow every time.
+TEST_F(AIPitRoad, QuickCautionPitLineKeepingMovesOnlyCarsNotStopping) {
+  ASSERT_EQ(AI_Globals.uBypassLinesPerPitRoad, 2u);
+  ASSERT_GE(PtkGetNumLines(11), 2u);
+  struct Case {
+    const char* name;
+    u8 pitting;
+    s8 player;
+    u32 from;
+    u32 want;
+  };
+  const Case cases[] = {{"stopping car beside a car on its line", 1, CAR_PLAYER_AI, 1, 1},
+                        {"human drive-through", 0, 0, 0, 1},
+                        {"computer drive-through", 0, CAR_PLAYER_AI, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParkOthers({16, 17});
+    OnLine(16, 11, c.from, 1, 0.0f);
+    OnLine(17, 11, c.from, 1, 0.0f, 6.25f);
+    Order();
+    cars[16].cPlayerIndex = c.player;
+    RMOSetCarState(16, AI_STATE_QCPIT);
+    RMOSetCarState(17, AI_STATE_RACE);
+    _RMOTraffic_pCur[16]->outsideFlank = c.pitting ? 17 : -1;
+    _RMOTraffic_pCur[16]->insideFlank = -1;
+    AICarData_t* d = AICarGetData(&cars[16]);
+    d->bPitting = c.pitting;
+    d->EndLine = LineId_t{9, 16};
+    AISSetTargetNone(&cars[16]);
+    RMOSetCarIsInPits(16, 1);
+    AIManeuverUpdateSpeed(&cars[16]);
+    Speed(16, d->Speed.fLineSpeed);
+    Pit(16)->RefLine.loc.line = LineId_t{0, 0};
+    _AISQCPitSelectLine(&cars[16]);
+    EXPECT_EQ(AISCurLine(&cars[16]).type, 11);
+    EXPECT_EQ(AISCurLine(&cars[16]).index, c.want);
+    EXPECT_EQ(d->EndLine.type, 9);
+    EXPECT_EQ(d->EndLine.index, 16) << "the stall line is not recomputed";
+    EXPECT_EQ(Pit(16)->RefLine.loc.line.type, 11) << "reference data updated";
+  }
+  cars[16].cPlayerIndex = CAR_PLAYER_AI;
+}
+
+// Under yellow a human car in Race cools down only for a pacing pace car or
+// a cooling-down car ahead on this lap: the walk ahead stops where it
+// crosses the line, and walks past cars that are neither.
+TEST_F(AIStates, RaceRuleFourWalksAheadToTheLine) {
+  const f32 L = PtkGetTrackLength();
+  struct Case {
+    const char* name;
+    f32 at7, at8, at43;
+    s32 s7, s8, s43;
+    s32 want;
+  };
+  const Case cases[] = {
+      {"pace car pacing beyond the line", L - 200.0f, L - 150.0f, 50.0f, AI_STATE_RACE, AI_STATE_RACE,
+       AI_STATE_PACECARPACING, AI_STATE_RACE},
+      {"cooling car behind a racing one", L - 200.0f, L - 100.0f, 100.0f, AI_STATE_RACE, AI_STATE_COOLDOWN,
+       AI_STATE_PACE, AI_STATE_COOLDOWN},
+      {"cooling car beyond the line", L - 200.0f, 50.0f, 100.0f, AI_STATE_RACE, AI_STATE_COOLDOWN, AI_STATE_PACE,
+       AI_STATE_RACE},
+      {"pacing pace car ahead of a pace car", L - 200.0f, L - 150.0f, L - 100.0f, AI_STATE_PACE, AI_STATE_RACE,
+       AI_STATE_PACECARPACING, AI_STATE_COOLDOWN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParkOthers({0, 7, 8, 43});
+    At(0, L - 300.0f);
+    At(7, c.at7);
+    At(8, c.at8);
+    At(43, c.at43);
+    RMOSetCarState(7, c.s7);
+    RMOSetCarState(8, c.s8);
+    RMOSetCarState(43, c.s43);
+    Order();
+    Human(0);
+    cars[0].iControllerKind = 0;
+    AIStateChange(&cars[0], AI_STATE_RACE);
+    AILineSetCarOnLine(&cars[0], 1, 0);
+    RMOSetCarIsInPits(0, 0);
+    RMOSetCarCautionOrder(0, 0);
+    _rsRaceState.flag = RS_FLAG_YELLOW;
+    AISRaceStateTransition(&cars[0]);
+    EXPECT_EQ(RMOGetCarState(0), c.want);
+  }
+  cars[0].cPlayerIndex = CAR_PLAYER_AI;
+  gPlayerCars[0] = nullptr;
+}
+
+// Pace speed: behind its leader a car closes on a gap of 32.4 ft plus its
+// gap wander at half the difference; beside its partner it closes on the
+// lap difference, brought into half a lap either way, plus the wander (less
+// 2 ft in pre-green).
+TEST_F(AIStates, PaceSpeedLaw) {
+  const f32 L = PtkGetTrackLength();
+  ParkOthers({22, 23, 24, 25});
+  At(22, 1500.0f);
+  At(23, 1520.0f, 3.0f);
+  At(24, 3000.0f);
+  At(25, 5000.0f);
+  Order();
+  for (s32 i : {22, 24}) {
+    AISPaceGetInfo(i)->pLeader = nullptr;
+    AISPaceGetInfo(i)->pPartner = nullptr;
+  }
+  AISPaceGetInfo(22)->pLeader = &cars[23];
+  AISPaceGetInfo(24)->uBeside = 1;
+  AISPaceGetInfo(24)->pPartner = &cars[25];
+  const f32 w = 1.5f;
+  auto run = [&](s32 i) {
+    AIStateChange(&cars[i], AI_STATE_PACE);
+    AISPaceData_t* pd = AISStateData<AISPaceData_t>(&cars[i]);
+    pd->fGapWander = w;
+    pd->uLastGap = pd->uLastLateral = AISNowTicks();
+    pd->uGapInterval = pd->uLateralInterval = 100000;
+    AISPaceStateExecute(&cars[i]);
+    return AICarGetData(&cars[i])->Speed.fLineSpeed;
+  };
+  Reseed(9);
+  {
+    const f32 line = run(22);
+    const Vec4_t& a = r->body[22].vPosition;
+    const Vec4_t& b = r->body[23].vPosition;
+    const f32 dx = a.vx - b.vx, dy = a.vy - b.vy, dz = a.vz - b.vz;
+    const f32 want = line + 0.5f * (std::sqrt(dx * dx + dy * dy + dz * dz) - (32.4f + w));
+    ASSERT_LT(want, AIMMaxRacingSpeedToAvoid(&cars[22]));
+    EXPECT_NEAR(cars[22].ai.fTargetSpeed, want, 1e-3f);
+  }
+  struct Lap {
+    f32 own, partner, diff;
+    s32 stage;
+  };
+  for (const Lap& c : {Lap{12.03f, 10.99f, -0.04f, RS_STAGE_RACE}, Lap{10.98f, 11.95f, -0.03f, RS_STAGE_RACE},
+                       Lap{10.50f, 10.45f, -0.05f, RS_STAGE_QC_PACECAR}, Lap{10.50f, 10.47f, -0.03f, RS_STAGE_PREGREEN}}) {
+    SCOPED_TRACE(testing::Message() << c.own << " beside " << c.partner);
+    Stage(c.stage);
+    RMOSetCarAILap(24, c.own);
+    RMOSetCarAILap(25, c.partner);
+    const f32 line = run(24);
+    const f32 e = c.diff * L;
+    const f32 want = line + 0.5f * (c.stage == RS_STAGE_PREGREEN ? e - 2.0f : e + w);
+    ASSERT_LT(want, AIMMaxRacingSpeedToAvoid(&cars[24]));
+    EXPECT_NEAR(cars[24].ai.fTargetSpeed, want, 0.01f * L * 0.5f * 1e-2f + 0.05f);
+  }
+  DeInitRand();
+}
+
 }  // namespace

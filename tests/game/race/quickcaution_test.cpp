@@ -4,6 +4,7 @@
 #include <map>
 
 #include "game/ai/aicore.h"
+#include "game/race/bodydamage.h"
 #include "game/time/gamerand.h"
 #include "game/race/quickcaution_local.h"
 #include "game/world/careffects.h"
@@ -435,6 +436,430 @@ TEST_F(QuickCaution, ThePitQuestionWaitsForTheLine) {
   EXPECT_EQ(_QC_Data.pitQueries[0].asked, 0);
   _QCPittingLogic();
   EXPECT_EQ(_QC_Data.pittingDone, 1);
+}
+
+// ---- second reading --------------------------------------------------------------------------
+
+// Every car-particles event posted, with its car, on flag and type.
+class ParticleEvents : public CEventObserver {
+ public:
+  ParticleEvents() { SetEventList(kTypes, 1); }
+  void Notify(_VeltraEvent_t* e) override {
+    RaceEventCarParticles_T p{};
+    std::memcpy(&p, EQPayload(e), sizeof p);
+    Car_t* car = EQCarFromSlot(p.car);
+    seen.push_back({car ? CarGetIndex(car) : -1, p.on, p.particleType});
+  }
+  struct Seen {
+    s32 car;
+    u8 on;
+    s32 type;
+  };
+  std::vector<Seen> seen;
+
+ private:
+  static inline EQEventType_e kTypes[1] = {EQ_CarParticles};
+};
+
+// A player's engine smoke comes back after the stop as it was: black smoke
+// (type 10) when the black-smoke emitter was running, grey (11) otherwise;
+// both smoke handles are let go, the engine fire's second emitter is not.
+TEST_F(QuickCaution, EngineSmokeComesBackInItsOwnColour) {
+  struct Case {
+    bool black, fire2;
+    s32 type;
+  };
+  static u8 emitter[3];
+  auto handle = [](s32 k) { return reinterpret_cast<ParticleEmitter_t*>(&emitter[k]); };
+  for (const Case& c : {Case{true, false, 10}, Case{false, true, 11}, Case{false, false, 11}, Case{true, true, 10}}) {
+    SCOPED_TRACE(testing::Message() << "black " << c.black << " fire2 " << c.fire2);
+    Caution(3, 10, 50);
+    _gmData.damage = 2;
+    CarParticle_t parts{};
+    parts.pEngineSmoke = handle(0);
+    parts.pBlackSmoke = c.black ? handle(1) : nullptr;
+    parts.pEngineFire2 = c.fire2 ? handle(2) : nullptr;
+    r->car[0].pParticles = &parts;
+    QCSetPlayerEngineSmokeState(0, 1);
+    ParticleEvents events;
+    EQObserverRegister(&events, 1);
+    _QCEngineSmokeForPlayer(0);
+    EQObserverUnRegister(&events);
+    r->car[0].pParticles = nullptr;
+    ASSERT_EQ(events.seen.size(), 1u);
+    EXPECT_EQ(events.seen[0].car, 0);
+    EXPECT_EQ(events.seen[0].on, 1);
+    EXPECT_EQ(events.seen[0].type, c.type);
+    EXPECT_EQ(parts.pEngineSmoke, nullptr);
+    EXPECT_EQ(parts.pBlackSmoke, nullptr);
+    EXPECT_EQ(parts.pEngineFire2, c.fire2 ? handle(2) : nullptr) << "the fire is no smoke";
+  }
+}
+
+// The green after a caution: cars retired meanwhile (a computer car retired
+// in its stall has race state -1 with no out-of-race flag) and finished cars
+// keep their race state; the others race again. The leader-past-start mark
+// (the restart-speed flag) is cleared.
+TEST_F(QuickCaution, TheGreenBringsNoRetiredCarBack) {
+  Caution(5, 10, 50);
+  RMOSetCarState(2, AI_STATE_PITWAIT);
+  RMOSetCarRaceState(2, -1);
+  ASSERT_EQ(AICarGetData(&r->car[2])->bOutOfRace, 0);
+  RMOSetCarRaceState(3, 13);
+  RMOSetCarRaceState(4, 10);
+  AISetLeaderChangedSoundSection(1);
+  g_rlFlowStage = FS_RACE_RACE;
+  QCTransition(FS_RACE_QC_RESTART, FS_RACE_RACE);
+  EXPECT_EQ(RMOGetCarRaceState(2), -1);
+  EXPECT_EQ(AICarIsOutOfRace(2), 1) << "still out of the race";
+  EXPECT_EQ(RMOGetCarRaceState(3), 13);
+  EXPECT_EQ(RMOGetCarRaceState(4), 3);
+  EXPECT_EQ(RMOGetCarRaceState(1), 3);
+  EXPECT_EQ(AIGetLeaderChangedSoundSection(), 0);
+}
+
+// The restart on an oval in a race: every line car's racing speed and
+// target speed are half as much again as without the boost, so the pace
+// state, which starts at the racing speed, keeps it.
+TEST_F(QuickCaution, TheRestartBoostReachesTheRacingSpeed) {
+  std::vector<u8> speeds;
+  {
+    trackgen::Track info;
+    std::string error;
+    ptrack_t generated;
+    ASSERT_TRUE(trackgen::BuildModel(trackgen::SampleTracks()[0], &generated, &speeds, &info, &error)) << error;
+  }
+  ASSERT_TRUE(AISpeedsLoadBlob(speeds.data(), u32(speeds.size())));
+  ASSERT_EQ(TrackGetTrackType(), 0);
+  auto lineUp = [&](s32 type, f32* line, f32* target) {
+    Caution(4, 10, 50);
+    // The same line places each time (the snap moves the current line).
+    for (s32 i = 0; i <= 4; ++i) r->cur[i] = AILine_t{};
+    _rsRaceState.raceType = type;
+    _QCCalculateRestartLines();
+    ASSERT_EQ(QCGetNumPrimaryLineCars(), 4);
+    _QCRestartLineUp();
+    for (s32 i = 0; i < 4; ++i) {
+      line[i] = AICarGetData(&r->car[i])->Speed.fLineSpeed;
+      target[i] = r->car[i].ai.fTargetSpeed;
+    }
+  };
+  f32 line[4], target[4], line0[4], target0[4];
+  lineUp(RS_RACETYPE_SPECIAL, line0, target0);
+  lineUp(RS_RACETYPE_RACE, line, target);
+  AISpeedsUnloadBlob();
+  for (s32 i = 0; i < 4; ++i) {
+    ASSERT_GT(line0[i], 0.0f) << i;
+    EXPECT_FLOAT_EQ(line[i], line0[i] * 1.5f) << i;
+    EXPECT_FLOAT_EQ(target[i], target0[i] * 1.5f) << i;
+  }
+}
+
+// A lucky dog that is back on the lead lap by the restart is in a line once.
+TEST_F(QuickCaution, TheLuckyDogIsLinedUpOnce) {
+  Caution(5, 20, 50);
+  Lap(4, 19);
+  QCTakeSnapshotOfField();
+  ASSERT_EQ(_QC_Data.luckyDog, &r->car[4]);
+  Lap(4, 20);
+  _QCCalculateRestartLines();
+  s32 times = 0;
+  for (u8 k = 0; k < QCGetNumPrimaryLineCars(); ++k) times += QCGetPrimaryLineCar(k) == &r->car[4];
+  for (u8 k = 0; k < QCGetNumLappedLineCars(); ++k) times += QCGetLappedLineCar(k) == &r->car[4];
+  EXPECT_EQ(times, 1);
+  EXPECT_EQ(QCGetNumPrimaryLineCars() + QCGetNumLappedLineCars(), 5);
+  EXPECT_EQ(QCGetPrimaryLineCar(u8(QCGetNumPrimaryLineCars() - 1)), &r->car[4]) << "behind the rest of its line";
+}
+
+// Cancelling a player's pit question always tidies the player's pit input,
+// HUD and pop-up, asked or not.
+TEST_F(QuickCaution, CancellingAPitQuestionAlwaysTidiesUp) {
+  Caution(3, 10, 50);
+  for (u8 asked : {1, 0}) {
+    _QC_Data.pitQueries[0] = QCPitQuery_t{asked, 1, 1};
+    AbsentClearJournal();
+    QCCancelPitQuery(&r->car[0]);
+    EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_ResetPitStateFlags"), 1) << int(asked);
+    EXPECT_EQ(_QC_Data.pitQueries[0].asked, 0);
+    EXPECT_EQ(_QC_Data.pitQueries[0].eligible, asked ? 0 : 1) << "an unasked slot keeps its record";
+  }
+  AbsentClearJournal();
+  QCCancelPitQuery(&r->car[1]);
+  EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_ResetPitStateFlags"), 0) << "a computer car has no pit HUD";
+}
+
+// The three rules of laps to simulate, per car: the base is end - start;
+// out-of-race cars get none.
+TEST_F(QuickCaution, LapsToSimulateFollowTheirRules) {
+  Caution(5, 10, 50);
+  AICarGetData(&r->car[4])->bOutOfRace = 1;
+  f32 start[QC_MAX_CARS] = {}, end[QC_MAX_CARS] = {}, laps[QC_MAX_CARS] = {};
+  const f32 st[6] = {0.5f, 0.6f, 0.6f, 0.4f, 0.2f, 0.5f}, en[6] = {0.7f, 0.65f, 0.9f, 0.3f, 0.4f, 0.55f};
+  for (s32 i = 0; i < 6; ++i) start[i] = st[i], end[i] = en[i];
+  auto base = [&](s32 i) { return end[i] - start[i]; };
+  _QC_Data.firstCautionCar = &r->car[0];
+
+  // Before pitting, the first caution car not counting from the next
+  // crossing: cars on an earlier caution lap than it run one more.
+  RMOSetCarCurrentCautionLap(0, 2);
+  RMOSetCarCurrentCautionLap(1, 1);
+  RMOSetCarCurrentCautionLap(2, 2);
+  RMOSetCarCurrentCautionLap(3, 3);
+  _QCCalculateLapsToSimBeforePitting(start, end, laps);
+  EXPECT_FLOAT_EQ(laps[0], base(0));
+  EXPECT_FLOAT_EQ(laps[1], base(1) + 1.0f);
+  EXPECT_FLOAT_EQ(laps[2], base(2));
+  EXPECT_FLOAT_EQ(laps[3], base(3));
+  EXPECT_EQ(laps[4], 0.0f) << "out of the race";
+
+  // ... counting from the next crossing: one more for everyone, and one
+  // more again for a car past it that counts from its next crossing too.
+  _QC_Data.countsFromNextCrossing[0] = 1;
+  _QC_Data.countsFromNextCrossing[1] = 1;
+  _QC_Data.countsFromNextCrossing[3] = 1;
+  _QCCalculateLapsToSimBeforePitting(start, end, laps);
+  EXPECT_FLOAT_EQ(laps[0], base(0) + 1.0f);
+  EXPECT_FLOAT_EQ(laps[1], base(1) + 2.0f);
+  EXPECT_FLOAT_EQ(laps[2], base(2) + 1.0f) << "does not count from its next crossing";
+  EXPECT_FLOAT_EQ(laps[3], base(3) + 1.0f) << "behind the first caution car";
+  QCSetCautionLapsOverride(0);
+  QCInit();
+  _QC_Data.firstCautionCar = &r->car[0];
+  _QC_Data.countsFromNextCrossing[0] = _QC_Data.countsFromNextCrossing[1] = 1;
+  _QCCalculateLapsToSimBeforePitting(start, end, laps);
+  EXPECT_FLOAT_EQ(laps[0], base(0)) << "a zero-lap caution adds no lap for all";
+  EXPECT_FLOAT_EQ(laps[1], base(1) + 1.0f);
+
+  // After pitting: a car past the pace car but behind it on caution laps
+  // runs one more; all run the extra laps. A zero-lap caution takes the
+  // simple rule with no extra.
+  CarLeader = &r->car[3];
+  RMOSetCarCurrentCautionLap(5, 2);
+  _QCCalculateLapsToSimAfterPitting(3.0f, start, end, laps);
+  EXPECT_FLOAT_EQ(laps[1], base(1) + 2.0f) << "zero-lap: simple rule, two caution laps behind the leader, no extra";
+  QCSetCautionLapsOverride(4);
+  QCInit();
+  _QCCalculateLapsToSimAfterPitting(3.0f, start, end, laps);
+  EXPECT_FLOAT_EQ(laps[1], base(1) + 1.0f + 3.0f) << "1 + 0.6 is short of 2 + 0.5";
+  EXPECT_FLOAT_EQ(laps[2], base(2) + 3.0f) << "2 + 0.6 is not";
+  EXPECT_FLOAT_EQ(laps[3], base(3) + 3.0f) << "not past the pace car";
+  EXPECT_EQ(laps[4], 0.0f);
+
+  // Simple transition: the caution laps the car is behind the leader, plus
+  // the extra.
+  _QCCalculateLapsToSimForSimpleTransition(1.5f, start, end, laps);
+  EXPECT_FLOAT_EQ(laps[0], base(0) + 1.0f + 1.5f);
+  EXPECT_FLOAT_EQ(laps[1], base(1) + 2.0f + 1.5f);
+  EXPECT_FLOAT_EQ(laps[3], base(3) + 0.0f + 1.5f);
+  EXPECT_EQ(laps[4], 0.0f);
+}
+
+// A crash on the highlight reel: the pace-car stage goes on to the replay,
+// whose entry marks every car as having been under caution; when the replay
+// ends the pit phase puts the cars back where the pace-car stage left them,
+// and the caution runs on to the green.
+TEST_F(QuickCaution, AWreckReplayComesBetweenThePaceCarAndThePits) {
+  Caution(6, 5, 20);
+  AbsentSetAnswer("IsReelEmpty", 0);
+  Run(2000);
+  ASSERT_EQ(g_rlStages, (std::vector<int>{32, 33, 34}));
+  EXPECT_EQ(CountCalls(g_entryCalls[34], "GaugesMgr_Transition"), 1);
+  for (s32 i = 0; i < 6; ++i) EXPECT_EQ(RMOGetWasUnderCaution(i), 1) << i;
+  // Cars moved meanwhile are put back on the reference line at the saved
+  // fractions.
+  for (s32 i = 0; i < 6; ++i) r->cur[i].loc = LineLocId_t{LineId_t{1, 0}, 0, 0.0f};
+  QCQueueTransitionAfterWreckReplay();
+  EXPECT_EQ(g_rlStages.back(), FS_RACE_QC_PITTING);
+  for (s32 i = 0; i < 6; ++i) {
+    EXPECT_EQ(r->cur[i].loc.line.type, 0) << i;
+    EXPECT_NEAR(PtkGetLapPos(r->cur[i].loc.segment, r->cur[i].loc.t), _QC_Data.savedLapFractions[i], 1e-4f) << i;
+  }
+  Run(20000);
+  EXPECT_EQ(g_rlStages, (std::vector<int>{32, 33, 34, 35, 36, 38, 28}));
+}
+
+// After the replay: the finish under caution on the last lap, except at race
+// lengths 4 and 8 % and in series 2; otherwise the pit phase.
+TEST_F(QuickCaution, AfterTheWreckReplayTheLastLapFinishes) {
+  struct Case {
+    s32 lap;
+    u8 length;
+    s32 series;
+    int want;
+  };
+  for (const Case& c : {Case{20, 100, 0, FS_RACE_QC_FINISH}, Case{20, 4, 0, FS_RACE_QC_PITTING},
+                        Case{20, 8, 0, FS_RACE_QC_PITTING}, Case{20, 12, 0, FS_RACE_QC_FINISH},
+                        Case{20, 100, 2, FS_RACE_QC_PITTING}, Case{19, 100, 0, FS_RACE_QC_PITTING}}) {
+    SCOPED_TRACE(testing::Message() << "lap " << c.lap << " length " << int(c.length) << " series " << c.series);
+    Caution(4, c.lap, 20);
+    _gmData.raceLengthPct = c.length;
+    _gmData.series = c.series;
+    _QCGetCurrentLapPercents(_QC_Data.savedLapFractions);
+    g_rlStages.clear();
+    g_rlFlowStage = FS_RACE_QC_WRECKREPLAY;
+    QCQueueTransitionAfterWreckReplay();
+    EXPECT_EQ(g_rlStages, (std::vector<int>{c.want}));
+  }
+}
+
+// The finish straight after the replay: the field is frozen at the yellow
+// (a lap won back since is taken again) and lined up by the snapshot's
+// order, not by the running order since.
+TEST_F(QuickCaution, AFinishAfterTheReplayLinesUpBySnapshot) {
+  Caution(5, 20, 20);
+  _gmData.raceLengthPct = 100;
+  Lap(4, 19);
+  QCTakeSnapshotOfField();
+  _QC_Data.luckyDog = nullptr;
+  for (s32 i = 0; i < 5; ++i) RMOSetRacePosition(i, 4 - i);
+  Lap(4, 20);
+  _QCGetCurrentLapPercents(_QC_Data.savedLapFractions);
+  g_rlFlowStage = FS_RACE_QC_WRECKREPLAY;
+  QCQueueTransitionAfterWreckReplay();
+  ASSERT_EQ(g_rlStages, (std::vector<int>{FS_RACE_QC_FINISH}));
+  EXPECT_EQ(RSEndedOnCaution(), 1);
+  EXPECT_EQ(RMOGetLapNum(4), 19) << "the lap gained since the yellow is undone";
+  std::vector<int> order;
+  for (u8 k = 0; k < QCGetNumPrimaryLineCars(); ++k) order.push_back(CarGetIndex(QCGetPrimaryLineCar(k)));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+  for (s32 i = 0; i < 5; ++i) EXPECT_EQ(RMOGetCarState(i), AI_STATE_PACE) << i;
+}
+
+// By position: a car past half its lap is placed later; nearer the line it
+// takes the place after the cars ahead of it on the lap, and the cars behind
+// move down one.
+TEST_F(QuickCaution, PuttingACarUnderCautionByPosition) {
+  Caution(5, 10, 50);
+  const f32 fr[5] = {0.4f, 0.3f, 0.1f, 0.35f, 0.7f};
+  for (s32 i = 0; i < 5; ++i) RMOSetLapPctComplete(i, fr[i]);
+  RMOSetCarCautionOrder(0, 1);
+  RMOSetCarCautionOrder(1, 2);
+  RMOSetCarCautionOrder(2, 3);
+  QCPutCarUnderCaution(&r->car[4], 0, 1, 0);
+  EXPECT_EQ(RMOGetCarCautionOrder(4), 0) << "past half the lap";
+  QCPutCarUnderCaution(&r->car[3], 0, 1, 0);
+  EXPECT_EQ(RMOGetCarCautionOrder(3), 2);
+  EXPECT_EQ(RMOGetCarCautionOrder(0), 1);
+  EXPECT_EQ(RMOGetCarCautionOrder(1), 3);
+  EXPECT_EQ(RMOGetCarCautionOrder(2), 4);
+  EXPECT_EQ(RMOGetCarState(3), AI_STATE_RACE) << "no state change asked";
+}
+
+// The pit-phase line starts at the first caution car and runs on through
+// the caution line, the cars ahead of it at the end (order + 44); two blown
+// tires go to the back.
+TEST_F(QuickCaution, ThePitPhaseLineStartsAtTheFirstCautionCar) {
+  Caution(5, 10, 50);
+  const u8 orders[5] = {3, 4, 1, 2, 5};
+  for (s32 i = 0; i < 5; ++i) RMOSetCarCautionOrder(i, orders[i]);
+  _QC_Data.firstCautionCar = &r->car[1];
+  _QCTeleportToPitting();
+  auto line = [] {
+    std::vector<int> v;
+    for (u8 k = 0; k < QCGetNumPrimaryLineCars(); ++k) v.push_back(CarGetIndex(QCGetPrimaryLineCar(k)));
+    return v;
+  };
+  EXPECT_EQ(line(), (std::vector<int>{1, 4, 2, 3, 0}));
+  EXPECT_EQ(_QC_Data.prePitOrderValid, 5);
+  EXPECT_EQ(RMOGetCarState(5), AI_STATE_PACECARPACING);
+  r->damage[4].uTireFlags = 0x5;
+  _QCTeleportToPitting();
+  EXPECT_EQ(line(), (std::vector<int>{1, 2, 3, 0, 4}));
+  EXPECT_EQ(std::vector<int>(_QC_Data.prePitPaceOrder, _QC_Data.prePitPaceOrder + 5), line());
+}
+
+// In the last laps the restart order reads the laps down taken when the pit
+// phase began: a car a lap down then restarts behind cars on the lead lap
+// then, whatever its laps down now; a stop puts a car behind those that
+// did not stop.
+TEST_F(QuickCaution, LastLapsRestartOrderUsesThePrePitLapsDown) {
+  Caution(4, 45, 50);
+  _QC_Data.luckyDog = nullptr;
+  _QC_Data.prePitOrderValid = 4;
+  for (u8 k = 0; k < 4; ++k) _QC_Data.prePitPaceOrder[k] = k;
+  _QC_Data.prePitLapsDown[1] = 1;
+  Lap(3, 44);
+  RMOSetCarCautionPitOrder(2, 1);
+  _QCCalculateRestartLines();
+  std::vector<int> order;
+  for (u8 k = 0; k < QCGetNumPrimaryLineCars(); ++k) order.push_back(CarGetIndex(QCGetPrimaryLineCar(k)));
+  EXPECT_EQ(QCGetNumLappedLineCars(), 0);
+  EXPECT_EQ(order, (std::vector<int>{0, 3, 2, 1}));
+}
+
+// All-star lines: by race position, alternately lapped (1st, 3rd, ...) and
+// primary; illegal stops left out and added at the end, going on with the
+// alternation.
+TEST_F(QuickCaution, AllStarLinesAlternateWithIllegalStopsLast) {
+  Caution(6, 10, 50);
+  AbsentSetAnswer("AllStarIsTorvale", 1);
+  RMOSetCarCautionIllegalPitOrder(2, 1);
+  _QCCalculateRestartLines();
+  std::vector<int> primary, lapped;
+  for (u8 k = 0; k < QCGetNumPrimaryLineCars(); ++k) primary.push_back(CarGetIndex(QCGetPrimaryLineCar(k)));
+  for (u8 k = 0; k < QCGetNumLappedLineCars(); ++k) lapped.push_back(CarGetIndex(QCGetLappedLineCar(k)));
+  EXPECT_EQ(lapped, (std::vector<int>{0, 3, 5}));
+  EXPECT_EQ(primary, (std::vector<int>{1, 4, 2}));
+}
+
+// A player who lets the question close has "no" answered for him (event 15,
+// answer 0, his car); the pit manager's handling closes the question and the
+// phase may end.
+TEST_F(QuickCaution, APlayerPastTheQueryEndIsAnsweredNo) {
+  struct PitNows : public CEventObserver {
+    PitNows() { SetEventList(kTypes, 1); }
+    void Notify(_VeltraEvent_t* e) override {
+      const u8* p = EQPayload(e);
+      seen.push_back({p[0], p[1]});
+    }
+    std::vector<std::pair<u8, u8>> seen;
+    EQEventType_e kTypes[1] = {EQ_PitNow};
+  } events;
+  Caution(3, 10, 50);
+  ASSERT_LT(TrackGetPitQueryEnd(), 0.99f);
+  _QC_Data.pitQueries[0] = QCPitQuery_t{1, 1, 0};
+  RMOSetLapPctComplete(0, 0.99f);
+  g_rlFlowStage = FS_RACE_QC_PITTING;
+  EQObserverRegister(&events, 1);
+  _QCPittingLogic();
+  EQObserverUnRegister(&events);
+  ASSERT_EQ(events.seen.size(), 1u);
+  EXPECT_EQ(events.seen[0], (std::pair<u8, u8>{0, 0}));
+  EXPECT_EQ(_QC_Data.pittingDone, 0);
+  EQProcessEvents();
+  EXPECT_EQ(_QC_Data.pitQueries[0].asked, 0);
+  _QCPittingLogic();
+  EXPECT_EQ(_QC_Data.pittingDone, 1);
+}
+
+// End of the pace-car stage: wrecked computer cars leave the race; the
+// walk back from the line puts the others under caution, the best placed
+// heading the caution, but not a seriously damaged computer car or one in
+// its stall, whose stops are completed and which go to the tail with an
+// illegal pit order; a seriously damaged player car is walked as usual.
+TEST_F(QuickCaution, OutOfThePaceCarStage) {
+  Caution(6, 10, 50);
+  r->damage[2].fEngine = 0.0f;       // wrecked
+  r->damage[3].fRadiator = 0.5f;     // seriously damaged
+  r->damage[0].fRadiator = 0.5f;     // the player's, seriously damaged too
+  RMOSetCarState(5, AI_STATE_PITWAIT);
+  RMOSetRacePosition(1, 0);
+  RMOSetRacePosition(0, 1);
+  RMOTrafficInit();
+  RMOTrafficSort();
+  _QCTransitionOutOfPaceCar();
+  EXPECT_EQ(AICarIsOutOfRace(2), 1);
+  EXPECT_EQ(RMOGetCarCautionOrder(2), 0);
+  EXPECT_EQ(_QC_Data.firstCautionCar, &r->car[1]);
+  EXPECT_EQ(RMOGetCarCautionOrder(0), 1);
+  EXPECT_EQ(RMOGetCarCautionOrder(1), 2);
+  EXPECT_EQ(RMOGetCarCautionOrder(4), 3);
+  EXPECT_EQ(RMOGetCarCautionOrder(5), 4);
+  EXPECT_EQ(RMOGetCarCautionOrder(3), 5);
+  EXPECT_EQ(RMOGetCarCautionIllegalPitOrder(5), 1);
+  EXPECT_EQ(RMOGetCarCautionIllegalPitOrder(3), 2);
+  EXPECT_EQ(RMOGetCarCautionIllegalPitOrder(0), 0);
+  for (s32 i : {0, 1, 3, 4, 5}) EXPECT_EQ(RMOGetCarState(i), AI_STATE_COOLDOWN) << i;
 }
 
 }  // namespace

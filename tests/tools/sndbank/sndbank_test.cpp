@@ -111,6 +111,11 @@ TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
   for (u32 i = 0; i < sndbank::kNsoundEntries; ++i) {
     std::vector<u8> entry;
     ASSERT_TRUE(resfile::Extract(file, i, entry, &error)) << i << error;
+    if (i >= 44 && i <= 48) {  // preview streams
+      ASSERT_GE(entry.size(), 8u) << i;
+      EXPECT_EQ(std::string(entry.begin(), entry.begin() + 4), "SCHl") << i;
+      continue;
+    }
     if (!banks.count(i)) {
       EXPECT_TRUE(entry.empty()) << i;
       continue;

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "cli/cli.h"
 #include "sndbank/sndbank.h"
 #include "sndrender/sndrender.h"
+#include "sndstream/sndstream.h"
 #include "support/engine_state.h"
 
 namespace {
@@ -44,6 +46,24 @@ const Scene kScenes[] = {
      0xe63c8e450fe810cdull},
 };
 
+// Streams on the CPU mixer: music, speech, a time-stretched and a filtered voice.
+const Scene kStreamScenes[] = {
+    {"music", "0 stream m music.str\n400 saz m 30\n800 sfade m 40 300\n1300 end\n", 0x67ae4cd1477c39f7ull},
+    {"speech", "0 stream s speech.str\n100 stream h speechhalf.str\n1100 end\n", 0x2a88975ed1817691ull},
+    {"time-stretched", "0 stream t stretch.str\n0 stime t 6144\n600 stime t 4096\n1100 end\n", 0xdde04dd639fac2e1ull},
+    {"filtered", "0 stream f music.str\n200 slow f 1500\n500 shigh f 2000\n800 slow f 16000\n1100 end\n", 0x16c62ad3551ead5full},
+};
+
+std::vector<s16> Chord(u32 n, u32 rate, f64 a, f64 b, f64 wobble) {
+  std::vector<s16> v(n);
+  for (u32 i = 0; i < n; ++i) {
+    const f64 t = f64(i) / rate;
+    const f64 env = 0.6 + 0.4 * std::sin(2 * M_PI * wobble * t);
+    v[i] = s16(std::lround(env * (7000 * std::sin(2 * M_PI * a * t) + 5000 * std::sin(2 * M_PI * b * t))));
+  }
+  return v;
+}
+
 class SndRender : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,6 +74,30 @@ class SndRender : public ::testing::Test {
       std::string error;
       ASSERT_TRUE(sndbank::Build(sndbank::SampleBank(kind), &image, &error)) << error;
       ASSERT_TRUE(cli::WriteFile(dir_ + "/" + name, image, &error)) << error;
+    }
+    sndstream::Spec music;
+    music.rep = 10;
+    music.generic = true;
+    sndstream::Spec speech;
+    speech.rep = 22;
+    sndstream::Spec half = speech;
+    half.rep = 4;
+    sndstream::Spec stretch;
+    stretch.rep = 10;
+    stretch.stretchHalf = 128;
+    const struct {
+      const char* name;
+      const sndstream::Spec* spec;
+      std::vector<std::vector<s16>> channels;
+    } streams[] = {
+        {"music.str", &music, {Chord(28800, 24000, 262, 330, 2), Chord(28800, 24000, 196, 392, 3)}},
+        {"speech.str", &speech, {Chord(17280, 24000, 140, 420, 5)}},
+        {"speechhalf.str", &half, {Chord(17280, 24000, 180, 300, 4)}},
+        {"stretch.str", &stretch, {Chord(12000, 24000, 440, 660, 6)}},
+    };
+    for (const auto& st : streams) {
+      std::string error;
+      ASSERT_TRUE(cli::WriteFile(dir_ + "/" + st.name, sndstream::Encode(st.channels, *st.spec), &error)) << error;
     }
   }
   std::vector<u8> Render(const Scene& s, const std::string& name, std::vector<std::string>* log) {
@@ -82,6 +126,22 @@ TEST_F(SndRender, ScenesGiveTheSameBytesEveryTime) {
         EXPECT_NE(l.find(": -8"), std::string::npos) << l;
       }
     }
+    s32 peak = 0;
+    for (size_t i = 44; i + 1 < a.size(); i += 2) peak = std::max(peak, std::abs(s32(s16(a[i] | a[i + 1] << 8))));
+    EXPECT_GT(peak, 2000) << peak;
+    EXPECT_EQ(Fnv1a(a), s.hash) << std::hex << "0x" << Fnv1a(a);
+  }
+}
+
+TEST_F(SndRender, StreamScenesGiveTheSameBytesEveryTime) {
+  for (const Scene& s : kStreamScenes) {
+    SCOPED_TRACE(s.name);
+    std::vector<std::string> log;
+    const std::vector<u8> a = Render(s, "a.wav", &log);
+    const std::vector<u8> b = Render(s, "b.wav", nullptr);
+    ASSERT_GT(a.size(), 44u);
+    EXPECT_EQ(a, b);
+    for (const std::string& l : log) EXPECT_EQ(l.find(": -"), std::string::npos) << l;
     s32 peak = 0;
     for (size_t i = 44; i + 1 < a.size(); i += 2) peak = std::max(peak, std::abs(s32(s16(a[i] | a[i + 1] << 8))));
     EXPECT_GT(peak, 2000) << peak;

@@ -1,0 +1,113 @@
+// The stage: one frame of 500 playing two-frame clips (the tick, then a
+// render on the clip-transform path to a host that draws nothing) against a
+// loop that advances 500 frame counters, composes their matrices and calls
+// a function that does nothing (goal: ours at least 0.1x as fast, that is a
+// ratio ours/loop of at most 10).
+#include <cstring>
+#include <string>
+
+#include "bench_ivox_runtime.h"
+#include "bench_ratio.h"
+#include "ui/runtime/IvoxAnimation.h"
+#include "ui/runtime/IvoxInstances.h"
+#include "ui/runtime/Ivox_local.h"
+#include "ui/runtime/ivox.h"
+#include "vmvc/vmvc.h"
+
+namespace {
+using benchivox::RuntimeUp;
+constexpr int kClips = 500;
+
+std::string Scene() {
+  std::string s = "ms 16\nshape dot rect 0 0 4 4\nsprite clip { frame { place dot depth 1 } frame { move depth 1 at 2 2 } }\n";
+  s += "frame {";
+  for (int i = 0; i < kClips; ++i)
+    s += " place clip depth " + std::to_string(i + 1) + " at " + std::to_string(i % 40 * 16) + " " +
+         std::to_string(i / 40 * 16) + ";";
+  s += " }\n";
+  return s;
+}
+
+vmvc::Image g_image;
+void* g_movie = nullptr;
+void LoadAnimation(const char*, IvoxSharedPtr<IvoxFile> file) {
+  g_movie = IvoxMemAlloc(u32(g_image.movie.size()));
+  void* constants = IvoxMemAlloc(u32(g_image.constants.size()));
+  std::memcpy(g_movie, g_image.movie.data(), g_image.movie.size());
+  std::memcpy(constants, g_image.constants.data(), g_image.constants.size());
+  IvoxCompleteAnimationAsyncLoadSized(file, g_movie, u32(g_image.movie.size()), constants,
+                                      u32(g_image.constants.size()), g_movie);
+}
+void FreeAnimation(void* block) { IvoxMemFree(block); }
+void FreeConstants(void* block) { IvoxMemFree(block); }
+void* Handle(void*, int) { return nullptr; }
+void FreeHandle(void*) {}
+void Draw(void*, IvoxMaskRenderOperation) {}
+
+void BM_StageFrame(benchmark::State& state) {
+  std::string error;
+  if (!vmvc::Compile(Scene(), &g_image, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  RuntimeUp up;
+  gIvoxFuncs.pfnLoadAnimation = LoadAnimation;
+  gIvoxFuncs.pfnFreeAnimation = FreeAnimation;
+  gIvoxFuncs.pfnFreeConstantTable = FreeConstants;
+  gIvoxFuncs.pfnLoadRenderingUnit = Handle;
+  gIvoxFuncs.pfnFreeRenderingUnit = FreeHandle;
+  gIvoxFuncs.pfnDrawRenderingUnit = Draw;
+  gIvoxOptFlags |= 4;
+  IvoxLoadAnimation("bench", "_level0");
+  IvoxUpdate(0);
+  if (!_IvoxGetAnimationAtLevel(0)->isKind(IvoxVFT_CharacterAnimationInst)) {
+    state.SkipWithError("the movie did not reach its level");
+    return;
+  }
+  for (auto _ : state) {
+    IvoxUpdate(16);
+    IvoxRender();
+  }
+  IvoxLoadAnimation("", "_level0");
+  IvoxUpdate(0);
+}
+BENCHMARK(BM_StageFrame)->Unit(benchmark::kMicrosecond);
+
+struct Counter {
+  int frame;
+  float a, b, c, d, tx, ty;
+};
+void (*volatile g_noop)(const float*) = [](const float*) {};
+
+void BM_CounterLoop(benchmark::State& state) {
+  Counter counters[kClips];
+  for (int i = 0; i < kClips; ++i) counters[i] = {0, 1, 0, 0, 1, float(i % 40 * 16), float(i / 40 * 16)};
+  const float child[6] = {1, 0, 0, 1, 2, 2};
+  for (auto _ : state) {
+    for (Counter& k : counters) {
+      k.frame = k.frame == 1 ? 0 : k.frame + 1;
+      float m[6];
+      m[0] = child[0] * k.a + child[1] * k.c;
+      m[1] = child[0] * k.b + child[1] * k.d;
+      m[2] = child[2] * k.a + child[3] * k.c;
+      m[3] = child[2] * k.b + child[3] * k.d;
+      m[4] = child[4] * k.a + child[5] * k.c + k.tx;
+      m[5] = child[4] * k.b + child[5] * k.d + k.ty;
+      g_noop(m);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CounterLoop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchratio::BestCpuReporter reporter;
+  benchratio::RunAll(argc, argv, &reporter);
+  benchratio::PrintHeader("loop");
+  benchratio::PrintRatio("500 clips, one frame (goal <= 10)", reporter.Best("BM_StageFrame"),
+                         reporter.Best("BM_CounterLoop"), "loop");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,61 @@
+// Fuzzes the XA-style ADPCM decoder and its one-shot and looping stages: the
+// input is the coded data; its first bytes choose frame counts, loop points,
+// the codec version and the sizes of the decode calls. Reads stay inside the
+// input whatever it holds.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine/audio/sndcpu.h"
+#include "engine/audio/sndlib.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  alignas(16) static u8 heap[1 << 18];
+  static bool up = [] {
+    SNDMEMI_init(heap, sizeof heap);
+    return true;
+  }();
+  (void)up;
+  if (size < 6) return 0;
+  const u32 frames = u32(data[0] << 8 | data[1]) % 4000;
+  const s32 loopstart = s32(data[2] << 4) % 2000;
+  const s32 loopend = loopstart + s32(data[3] << 2);
+  const s32 version = data[4] & 3;
+  const u8 step = u8(data[5] | 1);
+  std::vector<u8> coded(data + 6, data + size);  // exactly the input
+  f32 out[700];
+
+  Snd::CKivXABLKDecf* dec = new Snd::CKivXABLKDecf();
+  if (!dec) return 0;
+  dec->Feed(coded.empty() ? out : static_cast<const void*>(coded.data()), u32(coded.size()), s32(frames));
+  while (dec->Decode(out, step) > 0) {
+  }
+  delete dec;
+
+  UNPACKINITPARAMS p{};
+  p.data = coded.data();
+  p.datasize = u32(coded.size());
+  p.loopdata = coded.data();
+  p.loopdatasize = u32(coded.size());
+  p.frames = s32(frames);
+  p.loopstart = loopstart;
+  p.loopend = loopend;
+  p.version = version + 1;
+  p.output = 1;
+  f32 scratch[700];
+  {
+    UNPACKXAF_STATE s{};
+    SFILTER_unpackxafinit(&s, &p);
+    for (s32 i = 0; i < 40 && s.hdr.process(&s, 160, scratch, out, 0) > 0; ++i) {
+    }
+    s.hdr.restore(&s);
+  }
+  {
+    UNPACKXALF_STATE s{};
+    SFILTER_unpackxalfinit(&s, &p);
+    for (s32 i = 0; i < 40; ++i) s.hdr.process(&s, step, scratch, out, 0);
+    s.hdr.restore(&s);
+  }
+  return 0;
+}

@@ -1,0 +1,338 @@
+// The interpreter's run loop, its checked stack helpers, and the push, stack,
+// register and dictionary opcodes with the fused pushes.
+#include <cstring>
+
+#include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxAnimation.h"
+#include "ui/runtime/IvoxImage.h"
+#include "ui/runtime/IvoxObjects.h"
+#include "ui/runtime/IvoxOpcodes.h"
+#include "ui/runtime/Ivox_local.h"
+#include "ui/runtime/StringPool.h"
+
+using ivoximg::W;
+using Ctx = IvoxActionInterpreter::LocalContextT;
+
+IvoxActionInterpreter::Handler IvoxActionInterpreter::sGlobalTable[IvoxActionInterpreter::kNumTableEntries];
+extern KivStringC gstrTempString;
+
+namespace {
+constexpr int kSuperName = 158;
+constexpr int kThisName = 162;
+constexpr int kGlobalName = 7;
+
+u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
+// The aligned operand of the opcode just read.
+u8* Aligned(const Ctx* c) { return reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 3) & ~uintptr_t(3)); }
+
+void FlushIfEmpty(IvoxActionInterpreter* in) {
+  if (in->StackCount() == 0 && gpValuesToRelease && gpValuesToRelease->Count()) gpValuesToRelease->ReleaseValues();
+}
+
+// Opcodes that were never expected here end the run once reported.
+bool s_unknownReported[256];
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Local frames and this
+// ---------------------------------------------------------------------------
+bool IvoxActionInterpreter::pushThis(IvoxValue* v) {
+  if (!PushRaw(m_this, m_iThisCount, v)) {
+    IvoxReport("this stack full (%d entries)", m_this.size);
+    if (m_iRunDepth > 0) Abort(nullptr);
+    return false;
+  }
+  if (v) v->AddRef();
+  return true;
+}
+void IvoxActionInterpreter::popThis() {
+  if (!m_iThisCount) return;
+  auto* v = static_cast<IvoxValue*>(m_this.items[--m_iThisCount]);
+  if (v) v->Release();
+}
+bool IvoxActionInterpreter::pushLocalFrame(IvoxValue* frame) {
+  if (!PushRaw(m_localFrames, m_iLocalFrameCount, frame)) {
+    IvoxReport("local-frame stack full (%d entries)", m_localFrames.size);
+    if (m_iRunDepth > 0) Abort(nullptr);
+    return false;
+  }
+  frame->AddRef();
+  return true;
+}
+void IvoxActionInterpreter::popLocalFrame() {
+  if (!m_iLocalFrameCount) return;
+  auto* v = static_cast<IvoxValue*>(m_localFrames.items[--m_iLocalFrameCount]);
+  if (v) v->Release();
+}
+IvoxValue* IvoxActionInterpreter::localFrameTop() const {
+  return m_iLocalFrameCount ? static_cast<IvoxValue*>(m_localFrames.items[m_iLocalFrameCount - 1]) : nullptr;
+}
+
+IvoxValue* IvoxActionInterpreter::DictItem(u32 i) const {
+  if (!m_pDictItems || i >= m_uDictCount) return gpUndefinedValue;
+  auto* v = reinterpret_cast<IvoxValue*>(Ptr(W(m_pDictItems + 4 * i)));
+  return v ? v : gpUndefinedValue;
+}
+
+// ---------------------------------------------------------------------------
+// The run loop
+// ---------------------------------------------------------------------------
+void IvoxActionInterpreter::Abort(const char* why) {
+  if (!m_bAbort && why) IvoxReport("script run ended: %s", why);
+  m_bAbort = true;
+}
+
+u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) {
+  const bool topLevel = m_iRunDepth == 0;
+  if (topLevel) {
+    m_uOpcodes = 0;
+    m_bAbort = false;
+  }
+  const int baseValues = m_iStackCount, baseLocals = m_iLocalFrameCount, baseWith = m_iWithCount;
+  const int baseThis = m_iThisCount;
+  ++m_iRunDepth;
+  const bool frameRun = length == -1;
+  bool thisPushed = frameRun && pushThis(instance);
+
+  Ctx c{stream, instance, nullptr, nullptr, gpUndefinedValue, 0};
+  if (instance) c.super = getVariable(instance, nullptr, &StringPool::saConstant[kSuperName], 1, 1);
+  while (!m_bAbort && stream) {
+    if (c.targetEnd && c.pc == c.targetEnd) {
+      IvoxValue* t = c.target;
+      c.target = nullptr;
+      c.targetEnd = nullptr;
+      if (t) t->Release();
+    }
+    const u8 op = *c.pc++;
+    if (c.returned) break;
+    if (length >= 0 && c.pc - stream > length) {
+      push(gpUndefinedValue);
+      break;
+    }
+    if (op == 0) {
+      if (length >= 0) push(gpUndefinedValue);
+      break;
+    }
+    if (++m_uOpcodes > kOpcodeBudget) {
+      Abort("the opcode budget of one run is spent");
+      break;
+    }
+    Handler h = op < kNumTableEntries ? sGlobalTable[op] : nullptr;
+    if (!h) {
+      if (!s_unknownReported[op]) {
+        s_unknownReported[op] = true;
+        IvoxReport("opcode 0x%02X has no handler; the run ends there", op);
+      }
+      if (length >= 0) push(gpUndefinedValue);
+      break;
+    }
+    h(this, &c);
+  }
+  if (c.target) {
+    c.target->Release();
+    c.target = nullptr;
+  }
+  if (m_bAbort) {
+    // Back to the depths the run started with; what it took from below is gone.
+    while (m_iStackCount > baseValues) {
+      IvoxValue* v = m_ppStack[--m_iStackCount];
+      if (!v->IsReleaseAtEnd()) v->Release();
+    }
+    while (m_iLocalFrameCount > baseLocals) popLocalFrame();
+    while (m_iWithCount > baseWith) popWith();
+    while (m_iThisCount > baseThis + (thisPushed ? 1 : 0)) popThis();
+  }
+  if (thisPushed && m_iThisCount > baseThis) popThis();
+  --m_iRunDepth;
+  if (topLevel) m_bAbort = false;
+  const IvoxValue* only = m_iStackCount == 1 ? m_ppStack[0] : nullptr;
+  if ((m_iStackCount == 0 || only == gpUndefinedValue) && gpValuesToRelease && gpValuesToRelease->Count())
+    gpValuesToRelease->ReleaseValues();
+  return c.pc;
+}
+
+// ---------------------------------------------------------------------------
+// Push, stack, register and dictionary opcodes
+// ---------------------------------------------------------------------------
+namespace {
+using In = IvoxActionInterpreter;
+
+void PushItems(In* in, const u8* list) {
+  const u32 n = W(list);
+  const u8* items = Ptr(W(list + 4));
+  for (u32 i = 0; i < n && !in->Aborted(); ++i) {
+    auto* v = reinterpret_cast<IvoxValue*>(Ptr(W(items + 4 * i)));
+    if (!v) v = gpUndefinedValue;
+    if (v->isLookup()) {
+      v = in->DictItem(u32(static_cast<IvoxLookup*>(v)->m_iIndex));
+    } else if (v->isRegister()) {
+      const int r = static_cast<IvoxRegister*>(v)->m_iRegister;
+      v = r >= 0 && r < In::kNumRegisters && in->Register(r) ? in->Register(r) : gpUndefinedValue;
+    }
+    in->push(v);
+  }
+}
+
+void Push(In* in, Ctx* c) {
+  const u8* o = Aligned(c);
+  PushItems(in, o);
+  c->pc = const_cast<u8*>(o) + 8;
+}
+void Pop(In* in, Ctx*) {
+  in->pop();
+  FlushIfEmpty(in);
+}
+void PushDuplicate(In* in, Ctx*) {
+  if (IvoxValue* v = in->top())
+    in->push(v);
+  else
+    in->Abort("value stack empty");
+}
+void StackSwap(In*, Ctx*) {}
+void StoreRegister(In* in, Ctx* c) {
+  const u8* o = Aligned(c);
+  c->pc = const_cast<u8*>(o) + 4;
+  const s32 n = s32(W(o));
+  IvoxValue* v = in->top();
+  if (!v) {
+    in->Abort("value stack empty");
+    return;
+  }
+  if (n >= 0 && n < In::kNumRegisters) in->StoreRegister(n, v);
+}
+void DefineDictionary(In* in, Ctx* c) {
+  const u8* o = Aligned(c);
+  c->pc = const_cast<u8*>(o) + 8;
+  in->m_uDictCount = W(o);
+  in->m_pDictItems = Ptr(W(o + 4));
+}
+void PushThis(In* in, Ctx*) { in->push(IvoxString::Create(StringPool::saConstant[kThisName])); }
+void PushGlobal(In* in, Ctx*) { in->push(IvoxString::Create(StringPool::saConstant[kGlobalName])); }
+void Push0(In* in, Ctx*) { in->push(IvoxInteger::Create(0)); }
+void Push1(In* in, Ctx*) { in->push(IvoxInteger::Create(1)); }
+void PushTrue(In* in, Ctx*) { in->push(IvoxBoolean::Create(true)); }
+void PushFalse(In* in, Ctx*) { in->push(IvoxBoolean::Create(false)); }
+void PushUndefined(In* in, Ctx*) { in->push(gpUndefinedValue); }
+void PushThisVariable(In* in, Ctx* c) {
+  in->push(in->getVariable(c->thisInstance, c->target, &StringPool::saConstant[kThisName], 1, 1));
+}
+void PushGlobalVariable(In* in, Ctx*) {
+  in->push(gpGlobalGlobalObject ? static_cast<IvoxValue*>(gpGlobalGlobalObject) : gpUndefinedValue);
+}
+void PushFloat(In* in, Ctx* c) {
+  const u32 bits = W(c->pc);
+  c->pc += 4;
+  float f;
+  std::memcpy(&f, &bits, 4);
+  in->push(IvoxFloat::Create(f));
+}
+void PushByte(In* in, Ctx* c) { in->push(IvoxInteger::Create(s8(*c->pc++))); }
+void PushWord(In* in, Ctx* c) {
+  const s16 v = s16(u16((c->pc[0] << 8) | c->pc[1]));
+  c->pc += 2;
+  in->push(IvoxInteger::Create(v));
+}
+void PushDWord(In* in, Ctx* c) {
+  const s32 v = s32(W(c->pc));
+  c->pc += 4;
+  in->push(IvoxInteger::Create(v));
+}
+const char* TextOperand(Ctx* c) {
+  const u8* o = Aligned(c);
+  c->pc = const_cast<u8*>(o) + 4;
+  const char* t = reinterpret_cast<const char*>(Ptr(W(o)));
+  return t ? t : "";
+}
+void PushString(In* in, Ctx* c) { in->push(IvoxString::Create(TextOperand(c))); }
+void PushStringDictByte(In* in, Ctx* c) { in->push(in->DictItem(*c->pc++)); }
+void PushStringDictWord(In* in, Ctx* c) {
+  const u32 i = u32((c->pc[0] << 8) | c->pc[1]);
+  c->pc += 2;
+  in->push(in->DictItem(i));
+}
+void PushStringGetVar(In* in, Ctx* c) {
+  gstrTempString = TextOperand(c);
+  in->push(in->getVariable(c->thisInstance, c->target, &gstrTempString, 1, 1));
+}
+void StringDictByteGetVar(In* in, Ctx* c) {
+  IvoxValue* item = in->DictItem(*c->pc++);
+  KivStringC name;
+  if (item->isString())
+    name = static_cast<IvoxString*>(item)->str;
+  else
+    item->toString(name);
+  in->push(in->getVariable(c->thisInstance, c->target, &name, 1, 1));
+}
+}  // namespace
+
+// The variable and member opcodes that the fused pushes run after them.
+void IvoxActionGetVariable(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT* c);
+void IvoxActionSetVariable(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT* c);
+void IvoxActionGetMember(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT* c);
+void IvoxActionSetMember(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT* c);
+
+namespace {
+void PushStringGetMember(In* in, Ctx* c) {
+  PushString(in, c);
+  if (!in->Aborted()) IvoxActionGetMember(in, c);
+}
+void PushStringSetVar(In* in, Ctx* c) {
+  PushString(in, c);
+  if (!in->Aborted()) IvoxActionSetVariable(in, c);
+}
+void PushStringSetMember(In* in, Ctx* c) {
+  PushString(in, c);
+  if (!in->Aborted()) IvoxActionSetMember(in, c);
+}
+void StringDictByteGetMember(In* in, Ctx* c) {
+  PushStringDictByte(in, c);
+  if (!in->Aborted()) IvoxActionGetMember(in, c);
+}
+void PushZeroSetVar(In* in, Ctx* c) {
+  Push0(in, c);
+  if (!in->Aborted()) IvoxActionSetVariable(in, c);
+}
+
+// The opcodes whose handlers do nothing step over their operands.
+void Empty(In*, Ctx* c) { c->pc = IvoxActionInterpreter::_skipOperand(c->pc[-1], c->pc); }
+
+struct EmptyEntries {
+  EmptyEntries() {
+    for (int op = 1; op < IvoxActionInterpreter::kNumTableEntries; ++op)
+      if (IvoxOpcode(u8(op)).name && IvoxOpcode(u8(op)).empty) IvoxActionInterpreter::sGlobalTable[op] = Empty;
+  }
+} s_emptyEntries;
+
+const IvoxActionInterpreter::RegisterHandlers s_pushHandlers{
+    {0x96, Push},
+    {0x17, Pop},
+    {0x4C, PushDuplicate},
+    {0x4D, StackSwap},
+    {0x87, StoreRegister},
+    {0x88, DefineDictionary},
+    {0x56, PushThis},
+    {0x58, PushGlobal},
+    {0x59, Push0},
+    {0x5A, Push1},
+    {0x73, PushTrue},
+    {0x74, PushFalse},
+    {0x75, PushUndefined},
+    {0x76, PushUndefined},
+    {0x70, PushThisVariable},
+    {0x71, PushGlobalVariable},
+    {0xB4, PushFloat},
+    {0xB5, PushByte},
+    {0xB6, PushWord},
+    {0xB7, PushDWord},
+    {0xA1, PushString},
+    {0xA2, PushStringDictByte},
+    {0xA3, PushStringDictWord},
+    {0xA4, PushStringGetVar},
+    {0xAE, StringDictByteGetVar},
+    {0xA5, PushStringGetMember},
+    {0xA6, PushStringSetVar},
+    {0xA7, PushStringSetMember},
+    {0xAF, StringDictByteGetMember},
+    {0x72, PushZeroSetVar},
+};
+}  // namespace

@@ -1,0 +1,79 @@
+// Display lists: the depth-ordered instances a sprite, button or movie root
+// shows, with placement, removal, the frame-jump merge, drawing with masks,
+// the per-frame tick and bounds.
+#pragma once
+#include "ui/runtime/IvoxAnimation.h"
+
+class IvoxNativeHash;
+
+struct IvoxDisplayListState {
+  IvoxCIH* head;  // a kind-27 handle with the head marker; entries follow
+  static IvoxDisplayListState* Create();
+  // Gives the head back; the entries must be gone or moved.
+  static void Destroy(IvoxDisplayListState* state);
+  // Frees the spare states kept for reuse (shutdown).
+  static void ClearSpares();
+
+  // The first entry whose depth is not below depth: found when equal;
+  // previous is the last entry with a smaller depth (the head when none).
+  void findInst(int depth, IvoxCIH** previous, IvoxCIH** found) const;
+  void insert(IvoxCIH* previous, IvoxCIH* handle);
+  void insert(int depth, IvoxCIH* handle);
+  void remove(IvoxCIH* handle);
+  int getLength() const;
+  IvoxCIH* getValue(int index) const;
+};
+
+// An IvoxnCXForm: the compact colour of a place-object control, 8 bytes
+// (alpha, red, green, blue multiply, then the offsets), each byte / 255.
+IvoxCXForm IvoxCXFormFromCompact(const u8* bytes);
+
+class IvoxDisplayList {
+ public:
+  static constexpr int kMaxMasks = 32;
+
+  IvoxDisplayList();
+  // A list over an existing state, which it then owns.
+  explicit IvoxDisplayList(IvoxDisplayListState* state) : m_pState(state) {}
+  ~IvoxDisplayList();
+  IvoxDisplayList(const IvoxDisplayList&) = delete;
+  IvoxDisplayList& operator=(const IvoxDisplayList&) = delete;
+  void PreDestroy();
+
+  IvoxDisplayListState* getState() const { return m_pState; }
+  void useState(IvoxDisplayListState* state) { m_pState = state; }
+  IvoxCIH* Head() const { return m_pState ? m_pState->head : nullptr; }
+
+  // The handle at depth (reused when present unless replace), created with
+  // an instance of character's type; null for types without instances.
+  IvoxCIH* instantiateCharacter(int depth, IvoxCharacter* character, const KivStringC* name, IvoxCIH* parent,
+                                bool replace, int clipDepth, bool* created);
+  IvoxCIH* placeObject(IvoxCIH* existing, int depth, IvoxCharacter* character, const KivStringC* name,
+                       IvoxCIH* parent, bool replace, int clipDepth, const IvoxCXForm* colour,
+                       const IvoxMatrix* matrix, const u8* clipActions, float ratio, IvoxValue* initObject);
+  IvoxCIH* placeObjectNCXForm(IvoxCIH* existing, int depth, IvoxCharacter* character, const KivStringC* name,
+                              IvoxCIH* parent, bool replace, int clipDepth, const u8* colour,
+                              const IvoxMatrix* matrix, const u8* clipActions, float ratio);
+  // The timeline's place-object control (its body in the image).
+  void placeObject(const u8* control, IvoxCIH* parent);
+  void removeObject(IvoxCIH* handle);
+  void removeObject(int depth);
+  void removeObjectControl(const u8* control);
+  void removeClonedObject(IvoxCIH* handle);
+
+  void render(IvoxRenderingContext* context, IvoxMaskRenderOperation op);
+  void _getBoundingRect(IvoxRenderingContext* context, IvoxRect* rect);
+  void tick();
+  void clear();
+  // The frame-jump merge of a replayed state into the list on stage.
+  void mergeState(IvoxDisplayListState* newState, IvoxNativeHash* newMembers, IvoxNativeHash* members);
+  static void _addToSetCaches(IvoxCIH* handle, bool created);
+
+ private:
+  IvoxDisplayListState* m_pState;
+  bool* m_pAlive = nullptr;  // cleared when the list goes while a merge runs
+};
+
+// Draws one instance on the context path or the clip-transform path.
+void _drawCharacterInst(IvoxRenderingContext* context, IvoxCIH* handle, IvoxMaskRenderOperation op);
+void _drawCharacterInstOpti(IvoxRenderingContext* context, IvoxCIH* handle, IvoxMaskRenderOperation op);

@@ -1,0 +1,502 @@
+// Instance objects, procedural properties, the sprite timeline step with its
+// frame jump and clip events, and the frame controls of movies.
+#include "ui/runtime/IvoxInstances.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxCharacter.h"
+#include "ui/runtime/IvoxGC.h"
+#include "ui/runtime/IvoxMemberNames.h"
+#include "ui/runtime/IvoxObjects.h"
+#include "ui/runtime/Ivox_local.h"
+#include "ui/runtime/StringPool.h"
+
+using namespace ivoximg;
+
+u32 gIvoxOptFlags = 0;
+
+namespace {
+u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
+constexpr u32 kInitSpent = 0x80000000u;
+}  // namespace
+
+IvoxCharacterSpriteInst* IvoxSpriteOf(const IvoxCIH* h) {
+  if (!h || !(h->isKind(IvoxVFT_CharacterSpriteInst) || h->isKind(IvoxVFT_CharacterAnimationInst))) return nullptr;
+  if (!h->m_pInstance || h->m_pInstance == kIvoxHeadMarker) return nullptr;
+  return h->m_pInstance->AsSprite();
+}
+
+IvoxCharacter* IvoxRootOf(const IvoxCharacter* c) {
+  if (!c) return nullptr;
+  if (c->Type() == kAnimation) return const_cast<IvoxCharacter*>(c);
+  return c->Root();
+}
+
+// ---------------------------------------------------------------------------
+// Sprite instances
+// ---------------------------------------------------------------------------
+IvoxCharacterSpriteInst::IvoxCharacterSpriteInst() : m_pMembers(new IvoxHash(8)) {
+  if (gpGlobalMovieclipPrototype) m_pMembers->SetProtoGC(gpGlobalMovieclipPrototype);
+}
+
+IvoxCharacterSpriteInst::~IvoxCharacterSpriteInst() {
+  m_list.PreDestroy();
+  // A sweep deletes the collectable values itself.
+  if (!IvoxGC::sSweeping) m_pMembers->DestroyGCPointers();
+  delete m_pMembers;
+  if (m_uOwnsCharacter && m_pCharacter) IvoxMemFree(m_pCharacter);
+}
+
+void IvoxCharacterSpriteInst::DestroyGCPointers() { m_pMembers->DestroyGCPointers(); }
+
+int IvoxCharacterSpriteInst::FrameCount() const { return m_pCharacter ? int(m_pCharacter->FrameCount()) : 0; }
+
+// ---------------------------------------------------------------------------
+// Movies and frame controls
+// ---------------------------------------------------------------------------
+IvoxMovie::IvoxMovie(const IvoxCharacter* character) : m_pCharacter(character) {}
+
+int IvoxMovie::FrameCount() const { return m_pCharacter ? int(m_pCharacter->FrameCount()) : 0; }
+
+const u8* IvoxMovie::Control(int frame, u32 k, u32* count) const {
+  const u8* frames = m_pCharacter->Pointer(kMovie + kMovieFrames);
+  const u8* f = frames + u32(frame) * kFrameSize;
+  *count = W(f + kFrameControlCount);
+  return k < *count ? Ptr(W(Ptr(W(f + kFrameControls)) + 4 * k)) : nullptr;
+}
+
+void IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int frame) const {
+  if (frame < 0 || frame >= FrameCount()) return;
+  u32 n = 0;
+  Control(frame, 0, &n);
+  // A script run by a control may take the instance, and the list, away.
+  IvoxCharacterInst* const inst = handle->m_pInstance;
+  for (u32 k = 0; k < n && handle->isDefined() && handle->m_pInstance == inst; ++k) {
+    u8* ctl = const_cast<u8*>(Control(frame, k, &n));
+    if (!ctl) break;
+    switch (W(ctl)) {
+      case kCtlPlace: list->placeObject(ctl, handle); break;
+      case kCtlRemove: list->removeObjectControl(ctl); break;
+      case kCtlBackground:
+        if (!gbBackgroundColorSet) {
+          if (gIvoxFuncs.pfnSetBackgroundColour) gIvoxFuncs.pfnSetBackgroundColour(W(ctl + 4));
+          gbBackgroundColorSet = 1;
+        }
+        break;
+      case kCtlSound: {
+        IvoxCharacter* root = IvoxRootOf(handle->m_pInstance ? handle->m_pInstance->m_pCharacter : nullptr);
+        const u32 index = W(ctl + kSoundChar);
+        if (!root || index >= root->Word(kRootCharCount)) break;
+        IvoxCharacter* sound = IvoxCharacter::At(W(root->Pointer(kRootCharTable) + 4 * index));
+        if (sound && sound->Type() == kSound && gIvoxFuncs.pfnStartSound)
+          gIvoxFuncs.pfnStartSound(sound->Handle(kHandle), nullptr);
+        break;
+      }
+      case kCtlInitActions: {
+        // Spent controls keep their index under bit 31, so the image can be
+        // given back as it was stored.
+        const u32 index = W(ctl + kInitSprite);
+        if (index & kInitSpent) break;
+        SetW(ctl + kInitSprite, index | kInitSpent);
+        gIvoxActionInterpreter.runStream(Ptr(W(ctl + kInitStream)), handle, -1);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void IvoxMovie::queueFrameActions(IvoxCIH* handle, int frame) const {
+  if (frame < 0 || frame >= FrameCount() || !gpPool) return;
+  u32 n = 0;
+  Control(frame, 0, &n);
+  for (u32 k = 0; k < n; ++k) {
+    const u8* ctl = Control(frame, k, &n);
+    if (ctl && W(ctl) == kCtlAction) gpPool->addActionBack(ctl + kCtlStream, handle, gNullInput);
+  }
+}
+
+void IvoxMovie::runFrameActions(IvoxCIH* handle, int frame) const {
+  if (frame < 0 || frame >= FrameCount()) return;
+  u32 n = 0;
+  Control(frame, 0, &n);
+  for (u32 k = 0; k < n; ++k) {
+    const u8* ctl = Control(frame, k, &n);
+    if (ctl && W(ctl) == kCtlAction) gIvoxActionInterpreter.runStream(Ptr(W(ctl + kCtlStream)), handle, -1);
+  }
+}
+
+int IvoxMovie::labelToFrame(const KivStringC* label) const {
+  IvoxNativeHash* labels = m_pCharacter ? m_pCharacter->Labels() : nullptr;
+  IvoxValue* v = labels ? labels->Lookup(label) : nullptr;
+  return v ? v->toInteger() : -1;
+}
+
+// ---------------------------------------------------------------------------
+// The timeline step
+// ---------------------------------------------------------------------------
+void IvoxCIH::tick() {
+  if (isKind(IvoxVFT_CharacterButtonInst)) {
+    static_cast<IvoxCharacterButtonInst*>(m_pInstance)->m_list.tick();
+    return;
+  }
+  IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
+  if (!s) return;
+  AddRef();  // the tick may take the handle off the stage
+  IvoxMovie movie(s->m_pCharacter);
+  s->m_iStamp = 0;
+  bool wrapped = false;
+  if (s->Playing()) {
+    const int next = s->m_uOwnsCharacter ? 0 : s->m_iCurrentFrame + 1;
+    s->m_iCurrentFrame = next;
+    if (next == 1 && s->FrameCount() == 1) {
+      s->m_iCurrentFrame = 0;
+    } else if (next == s->FrameCount()) {
+      jumpToFrame(0);
+      if (isDefined() && m_pInstance == s) s->m_list.tick();
+      wrapped = true;
+    } else if (s->Playing()) {
+      movie.doFrameControls(&s->m_list, this, next);
+      if (isDefined() && m_pInstance == s && s->Playing()) {
+        s->m_iStamp = -next;
+        movie.queueFrameActions(this, next);
+        s->m_iStamp = next;
+      }
+    }
+  }
+  if (!wrapped && isDefined() && m_pInstance == s) {
+    const bool pending = s->m_uFlags & kIvoxSpriteLoadPending;
+    if (!(gIvoxOptFlags & 2) && (!pending || isKind(IvoxVFT_CharacterAnimationInst)))
+      queueClipEvents(kIvoxEventEnterFrame, gNullInput, 1);
+    if (isDefined() && m_pInstance == s && (s->m_uFlags & kIvoxSpriteLoadPending)) {
+      s->m_uFlags &= ~kIvoxSpriteLoadPending;
+      queueClipEvents(kIvoxEventLoad, gNullInput, 1);
+    }
+    if (isDefined() && m_pInstance == s) s->m_list.tick();
+  }
+  Release();
+}
+
+void IvoxCIH::jumpToFrame(int frame) {
+  IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
+  if (!s || frame < 0 || frame >= s->FrameCount() || frame == s->m_iCurrentFrame) return;
+  IvoxMovie movie(s->m_pCharacter);
+  if (frame == s->m_iCurrentFrame + 1) {
+    s->m_iCurrentFrame = frame;
+    movie.doFrameControls(&s->m_list, this, frame);
+  } else {
+    IvoxDisplayListState* old = s->m_list.getState();
+    IvoxHash* oldMembers = s->m_pMembers;
+    IvoxDisplayListState* fresh = IvoxDisplayListState::Create();
+    auto* freshMembers = new IvoxHash(8);
+    s->m_list.useState(fresh);
+    s->m_pMembers = freshMembers;
+    s->m_iCurrentFrame = 0;
+    for (int f = 0; f <= frame && f < s->FrameCount(); ++f) {
+      s->m_iCurrentFrame = f;
+      movie.doFrameControls(&s->m_list, this, f);
+      if (m_pInstance != s) {
+        // A script took the instance away during the replay; it took the
+        // replayed state with it, and what was on stage goes now.
+        IvoxDisplayList gone(old);
+        gone.PreDestroy();
+        oldMembers->DestroyGCPointers();
+        delete oldMembers;
+        return;
+      }
+    }
+    s->m_iCurrentFrame = frame;
+    s->m_list.useState(old);
+    s->m_pMembers = oldMembers;
+    s->m_list.mergeState(fresh, freshMembers, oldMembers);
+  }
+  if (m_pInstance != s) return;
+  s->m_iStamp = s->m_iCurrentFrame;
+  movie.queueFrameActions(this, s->m_iCurrentFrame);
+}
+
+IvoxValue* IvoxGotoAndX(IvoxCIH* h, int argc, bool play) {
+  IvoxCharacterSpriteInst* s = IvoxSpriteOf(h);
+  IvoxValue* arg = gIvoxActionInterpreter.top();
+  if (argc < 1 || !s || !arg) return gpUndefinedValue;
+  int target;
+  if (arg->isString()) {
+    target = IvoxMovie(s->m_pCharacter).labelToFrame(&static_cast<IvoxString*>(arg)->str) + 1;
+  } else {
+    target = arg->toInteger();
+  }
+  target -= 1;
+  if (target < 0) return gpUndefinedValue;
+  h->jumpToFrame(target);
+  s->SetPlaying(play);
+  return gpUndefinedValue;
+}
+
+// ---------------------------------------------------------------------------
+// Clip events
+// ---------------------------------------------------------------------------
+namespace {
+constexpr struct {
+  const char* name;
+  u32 flag;
+} kClipEvents[12] = {{"onEnterFrame", 0x2},  {"onPress", 0x400},   {"onRelease", 0x800},
+                     {"onReleaseOutside", 0x1000}, {"onMouseDown", 0x10}, {"onMouseUp", 0x20},
+                     {"onMouseMove", 0x8}, {"onKeyUp", 0x80},     {"onKeyDown", 0x40},
+                     {"onLoad", 0x1},       {"onUnload", 0x4},     {"onData", 0x100}};
+constexpr const char* kInputHandlers[6] = {"onPress", "onRelease", "onReleaseOutside",
+                                           "onMouseDown", "onMouseUp", "onMouseMove"};
+
+// The runtime's fixed name of a handler; the table's order never changes,
+// so each index is found once.
+const KivStringC& FixedName(int event) {
+  static int index[12] = {-2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2, -2};
+  if (index[event] == -2) {
+    index[event] = -1;
+    for (int i = 0; i < StringPool::kNumConstants; ++i)
+      if (std::strcmp(StringPool::saConstant[i].c_str(), kClipEvents[event].name) == 0) index[event] = i;
+  }
+  static KivStringC empty;
+  return index[event] >= 0 ? StringPool::saConstant[index[event]] : empty;
+}
+
+// Runs a stream now with the value stack set aside.
+void RunNow(IvoxCIH* h, u8* stream) {
+  IvoxActionInterpreter& in = gIvoxActionInterpreter;
+  const int n = in.StackCount();
+  IvoxValue** saved = n ? static_cast<IvoxValue**>(IvoxMemAlloc(u32(n) * u32(sizeof(IvoxValue*)))) : nullptr;
+  for (int i = 0; i < n; ++i) {
+    saved[i] = in.at(n - 1 - i);
+    saved[i]->AddRef();
+  }
+  while (in.StackCount()) in.pop();
+  auto* frame = new IvoxFrameStack();
+  const bool framePushed = in.pushLocalFrame(frame);
+  in.runStream(stream, h, -1);
+  if (framePushed) in.popLocalFrame();
+  while (in.StackCount()) in.pop();
+  for (int i = 0; i < n; ++i) {
+    in.push(saved[i]);
+    saved[i]->Release();
+  }
+  if (saved) IvoxMemFreeSize(saved, u32(n) * u32(sizeof(IvoxValue*)));
+}
+}  // namespace
+
+int IvoxCIH::queueClipEvents(u32 mask, u32 input, int includeHandlers) {
+  IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
+  if (!s || !gpPool) return 0;
+  int any = 0;
+  if (const u8* set = s->m_pClipActions) {
+    const u8* entries = Ptr(W(set + kClipEntries));
+    for (u32 i = 0, n = W(set + kClipCount); i < n; ++i) {
+      const u8* e = entries + i * kClipEntrySize;
+      if (!(W(e) & mask)) continue;
+      const u8* streamWord = e + kClipEntryStream;
+      if (mask == kIvoxEventUnload || mask == kIvoxEventInitialize) {
+        RunNow(this, Ptr(W(streamWord)));
+        any = 1;
+      } else if (mask == kIvoxEventEnterFrame) {
+        any |= gpPool->addActionFront(streamWord, this, gNullInput);
+      } else if (mask == kIvoxEventKeyPress) {
+        if (W(e + 4) == (input >> 17)) any |= gpPool->addActionFront(streamWord, this, input);
+      } else {
+        any |= gpPool->addActionBack(streamWord, this, input);
+      }
+      if (!isDefined() || m_pInstance != s) return 1;
+    }
+  }
+  if (!includeHandlers) return any;
+  for (int e = 0; e < 12; ++e) {
+    if (!(kClipEvents[e].flag & mask)) continue;
+    const KivStringC& name = FixedName(e);
+    if (IvoxValue* v = s->m_pMembers->Lookup(&name)) {
+      any |= gpPool->addFunctionFront(this, v, 0, input);
+      continue;
+    }
+    IvoxValue* p = s->m_pMembers->GetPrototype();
+    IvoxNativeHash* t = p ? p->getNativeHashVirtual() : nullptr;
+    IvoxValue* found = t ? t->Lookup(&name) : nullptr;
+    IvoxValue* q = s->m_pMembers->GetProto();
+    for (int links = 0; !found && q && links < kIvoxMaxChainLinks; ++links) {
+      IvoxNativeHash* qt = q->getNativeHashVirtual();
+      if (!qt) break;
+      found = qt->Lookup(&name);
+      q = qt->GetProto();
+    }
+    // Script functions bound to another instance are the function layer's;
+    // until it exists a handler found on a prototype is queued as it is.
+    if (found && found->isDefined()) any |= gpPool->addFunctionFront(this, found, 0, input);
+  }
+  return any;
+}
+
+void IvoxCIH::doInitActions() {
+  if (!isKind(IvoxVFT_CharacterAnimationInst)) return;
+  IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
+  IvoxCharacter* root = s ? s->m_pCharacter : nullptr;
+  if (!root) return;
+  const u8* imports = root->Pointer(kRootImports);
+  for (u32 i = 0, n = root->Word(kRootImportCount); i < n; ++i) {
+    IvoxFile* file = IvoxCharacterAnimation::ImportFile(root, int(i));
+    const auto* other = file && file->state == IvoxFile_Linked ? static_cast<IvoxCharacter*>(file->root) : nullptr;
+    if (!other) continue;
+    const char* wanted = reinterpret_cast<const char*>(Ptr(W(imports + i * kImportSize + kImportName)));
+    const u8* exports = other->Pointer(kRootExports);
+    s32 index = -1;
+    for (u32 e = 0, ne = other->Word(kRootExportCount); e < ne; ++e)
+      if (Ivox_stricmp(reinterpret_cast<const char*>(Ptr(W(exports + e * kExportSize + kExportName))), wanted) == 0 ||
+          KivStringC(reinterpret_cast<const char*>(Ptr(W(exports + e * kExportSize + kExportName)))) == wanted) {
+        index = s32(W(exports + e * kExportSize + kExportIndex));
+        break;
+      }
+    if (index < 0 || other->FrameCount() == 0) continue;
+    IvoxMovie movie(other);
+    u32 nc = 0;
+    const u8* frames = other->Pointer(kMovie + kMovieFrames);
+    nc = W(frames + kFrameControlCount);
+    const u8* ctls = Ptr(W(frames + kFrameControls));
+    for (u32 k = 0; k < nc; ++k) {
+      const u8* ctl = Ptr(W(ctls + 4 * k));
+      if (W(ctl) == kCtlInitActions && W(ctl + kInitSprite) == u32(index)) {
+        gIvoxActionInterpreter.runStream(Ptr(W(ctl + kInitStream)), this, -1);
+        break;
+      }
+    }
+    if (!isDefined()) return;
+  }
+}
+
+void IvoxCIH::associateInstToClass() {
+  IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
+  if (!s || s->m_uOwnsCharacter) return;
+  auto* proto = new IvoxPrototype();
+  s->m_pMembers->SetPrototypeGC(proto);
+  s->m_pMembers->SetProtoGC(gpGlobalMovieclipPrototype);
+  // A class registered under the name the character is exported as.
+  IvoxCharacter* root = IvoxRootOf(s->m_pCharacter);
+  if (root && gpObjRegistrationHash && root != s->m_pCharacter) {
+    const u8* exports = root->Pointer(kRootExports);
+    const u8* table = root->Pointer(kRootCharTable);
+    for (u32 e = 0, ne = root->Word(kRootExportCount); e < ne; ++e) {
+      const u32 index = W(exports + e * kExportSize + kExportIndex);
+      if (index >= root->Word(kRootCharCount) || IvoxCharacter::At(W(table + 4 * index)) != s->m_pCharacter) continue;
+      KivStringC name(reinterpret_cast<const char*>(Ptr(W(exports + e * kExportSize + kExportName))));
+      IvoxValue* ctor = gpObjRegistrationHash->Lookup(&name);
+      if (ctor && ctor->isDefined()) {
+        IvoxNativeHash* ct = ctor->getNativeHashVirtual();
+        if (IvoxValue* cp = ct ? ct->GetPrototype() : nullptr)
+          if (cp->isDefined()) s->m_pMembers->SetProtoGC(cp);
+        AddRef();
+        tick();
+        if (m_pInstance == s) {
+          m_uFlags |= 3;
+          IvoxActionInterpreter& in = gIvoxActionInterpreter;
+          const int base = in.StackCount();
+          in.callFunction(this, ctor, 0);
+          while (in.StackCount() > base) in.pop();
+          m_uFlags &= ~2u;
+        }
+        Release();
+      }
+      break;
+    }
+  }
+  if (m_pInstance != s) return;
+  // The input set learns of handlers along the prototype chain.
+  IvoxValue* q = s->m_pMembers->GetProto();
+  for (int links = 0; q && links < kIvoxMaxChainLinks; ++links) {
+    IvoxNativeHash* t = q->getNativeHashVirtual();
+    if (!t) break;
+    bool hit = false;
+    for (const char* name : kInputHandlers)
+      if (t->Lookup(KivStringC(name))) hit = true;
+    if (hit) {
+      if (gpPool) gpPool->m_inputSet.Add(this);
+      break;
+    }
+    q = t->GetProto();
+  }
+}
+
+namespace {
+constexpr u32 kHandlerFlags[18] = {0x100,      0xFFFFFFFF, 0xFFFFFFFF, 0x2,  0x40,  0x80,
+                                   0xFFFFFFFF, 0x1,        0x10,       0x8,  0x20,  0x400,
+                                   0x800,      0x1000,     0x4000,     0x2000, 0xFFFFFFFF, 0x4};
+}  // namespace
+
+void IvoxSpriteUpdateObjectMethods(IvoxCIH* h, const KivStringC* name, bool cleared) {
+  IvoxCharacterSpriteInst* s = IvoxSpriteOf(h);
+  if (!s) return;
+  const IvoxWordEntry* e = SpriteMembersIndex::in_word_set(name->c_str(), name->Size());
+  if (!e || e->id < SpriteMembersIndex::kFirstHandler || e->id >= SpriteMembersIndex::kFirstHandler + 18) return;
+  const u32 flag = kHandlerFlags[e->id - SpriteMembersIndex::kFirstHandler];
+  if (cleared) {
+    s->m_uFlags &= ~(flag << 8);
+  } else {
+    s->m_uFlags |= flag << 8;
+    if (gpPool) gpPool->m_inputSet.Add(h);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Procedural properties
+// ---------------------------------------------------------------------------
+namespace {
+float NormAngle(float v) {
+  const float pi = 3.14159265f;
+  v = std::fmod(v, pi);
+  if (v >= pi / 2) v -= pi;
+  if (v < -pi / 2) v += pi;
+  return v;
+}
+}  // namespace
+
+void IvoxCIH::setupProceduralProperty() {
+  if (m_pProcedural) return;
+  m_pProcedural = static_cast<float*>(IvoxMemAlloc(kNumProcedural * sizeof(float)));
+  float* p = m_pProcedural;
+  for (int i = 0; i < kNumProcedural; ++i) p[i] = 0;
+  const IvoxMatrix& m = m_matrix;
+  p[kPropX] = m.tx;
+  p[kPropY] = m.ty;
+  const float r1 = NormAngle(std::atan2(m.b, m.a));
+  const float r2 = NormAngle(std::atan2(-m.c, m.d));
+  const float r = r2 + NormAngle(r1 - r2) * 0.5f;
+  p[kPropRotation] = r * 57.295776f;
+  const float cr = std::cos(r);
+  if (cr > -0.0001f && cr < 0.0001f) {
+    const float sr = std::sin(r);
+    p[kPropXScale] = m.b / sr * 100.0f;
+    p[kPropYScale] = -m.c / sr * 100.0f;
+  } else {
+    p[kPropXScale] = m.a / cr * 100.0f;
+    p[kPropYScale] = m.d / cr * 100.0f;
+  }
+  p[kPropAlpha] = m_cxform.scale[0] * 100.0f;
+  p[kPropRed] = m_cxform.translate[1] * 255.0f;
+  p[kPropGreen] = m_cxform.translate[2] * 255.0f;
+  p[kPropBlue] = m_cxform.translate[3] * 255.0f;
+  p[kPropVisible] = 1.0f;
+}
+
+void IvoxCIH::setProceduralProperty(int property, float value, bool scriptPlaced) {
+  setupProceduralProperty();
+  float* p = m_pProcedural;
+  p[property] = value;
+  const float r = p[kPropRotation] * 0.017453294f;
+  const float sx = p[kPropXScale] * 0.01f, sy = p[kPropYScale] * 0.01f;
+  const float c = std::cos(r), s = std::sin(r);
+  m_matrix = {sx * c, sx * s, -sy * s, sy * c, p[kPropX], p[kPropY]};
+  m_cxform.scale[0] = p[kPropAlpha] * 0.01f;
+  m_cxform.translate[1] = p[kPropRed] * 0.003921569f;
+  m_cxform.translate[2] = p[kPropGreen] * 0.003921569f;
+  m_cxform.translate[3] = p[kPropBlue] * 0.003921569f;
+  m_iScriptPlaced = scriptPlaced ? 1 : 0;
+}
+
+void IvoxCIH::FreeProcedural() {
+  if (m_pProcedural) IvoxMemFreeSize(m_pProcedural, kNumProcedural * sizeof(float));
+  m_pProcedural = nullptr;
+}

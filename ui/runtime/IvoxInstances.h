@@ -1,0 +1,102 @@
+// The instance objects behind the handles: shapes, static texts, morphs,
+// buttons, text fields, sprites and movie roots, the timeline step of sprites
+// and the frame controls of their movies.
+#pragma once
+#include "ui/runtime/IvoxDisplayList.h"
+#include "ui/runtime/IvoxHash.h"
+#include "ui/runtime/IvoxLoad.h"
+
+// Event flags of clip events and handlers.
+enum IvoxClipEvent : u32 {
+  kIvoxEventLoad = 0x1,
+  kIvoxEventEnterFrame = 0x2,
+  kIvoxEventUnload = 0x4,
+  kIvoxEventInitialize = 0x200,
+  kIvoxEventKeyPress = 0x20000,
+};
+
+// Sprite flags word.
+constexpr u32 kIvoxSpritePlaying = 0x40;
+constexpr u32 kIvoxSpriteLoadPending = 0x80;
+constexpr u32 kIvoxSpriteRenderMask = 0x30;
+constexpr u32 kIvoxSpriteRenderCustom = 0x10;
+constexpr u32 kIvoxSpriteRenderOrdinary = 0x20;
+
+extern u32 gIvoxOptFlags;
+extern u32 gNullInput;
+
+class IvoxCharacterShapeInst : public IvoxCharacterInst {};
+class IvoxCharacterStaticTextInst : public IvoxCharacterInst {};
+class IvoxCharacterMorphInst : public IvoxCharacterInst {
+ public:
+  float m_fRatio = 0;
+};
+// Text fields get their host string with the text-field layer; until then
+// they draw nothing.
+class IvoxCharacterTextInst : public IvoxCharacterInst {
+ public:
+  void* m_pHostString = nullptr;
+};
+
+class IvoxCharacterButtonInst : public IvoxCharacterInst {
+ public:
+  void PreDestroy() override { m_list.PreDestroy(); }
+  IvoxCIH* DisplayListHead() const override { return m_list.Head(); }
+  u32 m_uHandlerFlags = 0;
+  u32 m_uState = 0;
+  IvoxDisplayList m_list;
+};
+
+class IvoxCharacterSpriteInst : public IvoxCharacterInst {
+ public:
+  IvoxCharacterSpriteInst();
+  ~IvoxCharacterSpriteInst() override;
+  void PreDestroy() override { m_list.PreDestroy(); }
+  void DestroyGCPointers() override;
+  IvoxNativeHash* Members() override { return m_pMembers; }
+  IvoxCIH* DisplayListHead() const override { return m_list.Head(); }
+  IvoxCharacterSpriteInst* AsSprite() override { return this; }
+
+  int FrameCount() const;
+  bool Playing() const { return m_uFlags & kIvoxSpritePlaying; }
+  void SetPlaying(bool on) { m_uFlags = on ? m_uFlags | kIvoxSpritePlaying : m_uFlags & ~kIvoxSpritePlaying; }
+
+  s32 m_iCurrentFrame = -1;
+  u32 m_uFlags = kIvoxSpritePlaying | kIvoxSpriteLoadPending;
+  const u8* m_pClipActions = nullptr;  // an event-action set in the image
+  IvoxDisplayList m_list;
+  s32 m_iStamp = 0;
+  u32 m_uOwnsCharacter = 0;
+  IvoxHash* m_pMembers;
+};
+
+class IvoxCharacterAnimationInst : public IvoxCharacterSpriteInst {
+ public:
+  explicit IvoxCharacterAnimationInst(IvoxSharedPtr<IvoxFile> file) : m_file(file) {}
+  void PreDestroy() override { m_list.clear(); }
+  u32 m_uAccumulatedMs = 0;
+  IvoxSharedPtr<IvoxFile> m_file;
+};
+
+// A movie of a sprite or file root: frames of controls.
+class IvoxMovie {
+ public:
+  explicit IvoxMovie(const IvoxCharacter* character);
+  int FrameCount() const;
+  void doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int frame) const;
+  void queueFrameActions(IvoxCIH* handle, int frame) const;
+  void runFrameActions(IvoxCIH* handle, int frame) const;
+  int labelToFrame(const KivStringC* label) const;
+
+ private:
+  const u8* Control(int frame, u32 k, u32* count) const;
+  const IvoxCharacter* m_pCharacter;
+};
+
+// The sprite of a handle (sprite or animation), or null.
+IvoxCharacterSpriteInst* IvoxSpriteOf(const IvoxCIH* h);
+// gotoAndPlay / gotoAndStop with the frame argument on the value stack.
+IvoxValue* IvoxGotoAndX(IvoxCIH* h, int argc, bool play);
+// The file root of the file that defines a character (the character itself
+// for roots).
+IvoxCharacter* IvoxRootOf(const IvoxCharacter* c);

@@ -1,0 +1,349 @@
+// Drawing: the rendering context, the clip-transform stack, the two instance
+// drawers, what each kind of instance hands the host, and bounds.
+#include "ui/runtime/IvoxRender.h"
+
+#include <cstring>
+
+#include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxCharacter.h"
+#include "ui/runtime/IvoxInstances.h"
+#include "ui/runtime/Ivox_local.h"
+#include "ui/runtime/StringPool.h"
+
+using namespace ivoximg;
+
+IvoxRenderingContext* gpRenderingContext = nullptr;
+
+namespace {
+u32 s_skipped = 0;
+void SkipDeep(const IvoxCIH* h) {
+  if (s_skipped++ == 0) IvoxReport("instances nested too deep to draw are skipped (depth %d)", h->m_iDepth);
+}
+}  // namespace
+u32 IvoxSkippedDeepInstances() { return s_skipped; }
+
+// ---------------------------------------------------------------------------
+// Rendering context
+// ---------------------------------------------------------------------------
+IvoxRenderingContext::IvoxRenderingContext() : m_colour{{1, 1, 1, 1}, {0, 0, 0, 0}}, m_matrix{1, 0, 0, 1, 0, 0} {}
+
+bool IvoxRenderingContext::pushColourTransform() {
+  if (m_uColourDepth >= kStackSize) return false;
+  m_colourStack[m_uColourDepth++] = m_colour;
+  return true;
+}
+void IvoxRenderingContext::popColourTransform() {
+  if (m_uColourDepth) m_colour = m_colourStack[--m_uColourDepth];
+}
+void IvoxRenderingContext::appendColourTransform(const IvoxCXForm* x) {
+  for (int i = 0; i < 4; ++i) {
+    m_colour.scale[i] *= x->scale[i];
+    m_colour.translate[i] += x->translate[i];
+  }
+  if (gIvoxFuncs.pfnSetColourTransform) gIvoxFuncs.pfnSetColourTransform(&m_colour);
+}
+void IvoxRenderingContext::getVertexMatrix(IvoxMatrix* out) const {
+  *out = m_uMatrixDepth ? m_matrix : IvoxMatrix{1, 0, 0, 1, 0, 0};
+}
+bool IvoxRenderingContext::pushVertexMatrix() {
+  if (m_uMatrixDepth >= kStackSize) return false;
+  m_matrixStack[m_uMatrixDepth++] = m_matrix;
+  return true;
+}
+void IvoxRenderingContext::popVertexMatrix() {
+  if (!m_uMatrixDepth) return;
+  m_matrix = m_matrixStack[--m_uMatrixDepth];
+  if (gIvoxFuncs.pfnSetVertexMatrix) gIvoxFuncs.pfnSetVertexMatrix(&m_matrix);
+}
+void IvoxRenderingContext::multMatrix(const IvoxMatrix* a, const IvoxMatrix* b, IvoxMatrix* out) {
+  const IvoxMatrix A = *a, B = *b;
+  out->a = B.a * A.a + B.b * A.c;
+  out->b = B.a * A.b + B.b * A.d;
+  out->c = B.c * A.a + B.d * A.c;
+  out->d = B.c * A.b + B.d * A.d;
+  out->tx = B.tx * A.a + B.ty * A.c + A.tx;
+  out->ty = B.tx * A.b + B.ty * A.d + A.ty;
+}
+void IvoxRenderingContext::appendVertexMatrix(const IvoxMatrix* local) {
+  multMatrix(&m_matrix, local, &m_matrix);
+  if (gIvoxFuncs.pfnSetVertexMatrix) gIvoxFuncs.pfnSetVertexMatrix(&m_matrix);
+}
+void IvoxRenderingContext::expandBoundingRect(IvoxRect* rect, const IvoxRect* l) const {
+  const float xs[4] = {l->fLeft, l->fRight, l->fRight, l->fLeft};
+  const float ys[4] = {l->fTop, l->fTop, l->fBottom, l->fBottom};
+  const IvoxMatrix& m = m_matrix;
+  for (int i = 0; i < 4; ++i) {
+    const float x = m.a * xs[i] + m.c * ys[i] + m.tx;
+    const float y = m.b * xs[i] + m.d * ys[i] + m.ty;
+    if (x < rect->fLeft) rect->fLeft = x;
+    if (x > rect->fRight) rect->fRight = x;
+    if (y < rect->fTop) rect->fTop = y;
+    if (y > rect->fBottom) rect->fBottom = y;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Clip-transform stack
+// ---------------------------------------------------------------------------
+namespace IvoxMath {
+IvoxClipTransform* m_pStackBase = nullptr;
+IvoxClipTransform* m_pStackEnd = nullptr;
+IvoxClipTransform* m_pTransformStack = nullptr;
+
+void ClipStackInit(u32 size) {
+  m_pStackBase = static_cast<IvoxClipTransform*>(::operator new[](kClipStackBytes));
+  m_pTransformStack = m_pStackBase;
+  m_pStackEnd = reinterpret_cast<IvoxClipTransform*>(reinterpret_cast<u8*>(m_pStackBase) + size);
+  ClipStackMakeUnit();
+}
+void ClipStackShutdown() {
+  ::operator delete[](m_pStackBase);
+  m_pStackBase = m_pStackEnd = m_pTransformStack = nullptr;
+}
+void ClipStackMakeUnit() {
+  IvoxClipTransform& t = *m_pTransformStack;
+  std::memset(t.m, 0, sizeof t.m);
+  t.m[0] = t.m[5] = t.m[10] = t.m[15] = 1;
+  for (int i = 0; i < 4; ++i) {
+    t.colorMul[i] = 1;
+    t.colorAdd[i] = 0;
+  }
+}
+// The whole block holds the entries: the size given at start-up is not a limit.
+bool ClipStackPush() {
+  if (!m_pTransformStack || m_pTransformStack + 1 >= m_pStackBase + kClipStackEntries) return false;
+  ++m_pTransformStack;
+  return true;
+}
+bool ClipStackPushUnit() {
+  if (!ClipStackPush()) return false;
+  ClipStackMakeUnit();
+  return true;
+}
+void ClipStackPop() {
+  if (m_pTransformStack && m_pTransformStack > m_pStackBase) --m_pTransformStack;
+}
+}  // namespace IvoxMath
+
+// ---------------------------------------------------------------------------
+// The two drawers
+// ---------------------------------------------------------------------------
+void _drawCharacterInst(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskRenderOperation op) {
+  if (context->m_uMatrixDepth >= IvoxRenderingContext::kStackSize || !context->pushColourTransform()) {
+    SkipDeep(h);
+    return;
+  }
+  context->appendColourTransform(&h->m_cxform);
+  context->pushVertexMatrix();
+  context->appendVertexMatrix(&h->m_matrix);
+  h->render(context, nullptr, op);
+  context->popVertexMatrix();
+  context->popColourTransform();
+}
+
+void _drawCharacterInstOpti(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskRenderOperation op) {
+  const IvoxClipTransform* P = IvoxMath::ClipStackGetTop();
+  if (!P || !IvoxMath::ClipStackPush()) {
+    SkipDeep(h);
+    return;
+  }
+  IvoxClipTransform& N = *IvoxMath::ClipStackGetTop();
+  const IvoxMatrix& m = h->m_matrix;
+  std::memset(N.m, 0, sizeof N.m);
+  N.m[10] = N.m[15] = 1;
+  N.m[0] = m.a * P->m[0] + m.b * P->m[4];
+  N.m[1] = m.a * P->m[1] + m.b * P->m[5];
+  N.m[4] = m.c * P->m[0] + m.d * P->m[4];
+  N.m[5] = m.c * P->m[1] + m.d * P->m[5];
+  N.m[12] = m.tx * P->m[0] + m.ty * P->m[4] + P->m[12];
+  N.m[13] = m.tx * P->m[1] + m.ty * P->m[5] + P->m[13];
+  for (int i = 0; i < 4; ++i) {
+    N.colorMul[i] = h->m_cxform.scale[i] * P->colorMul[i];
+    N.colorAdd[i] = h->m_cxform.translate[i] + P->colorAdd[i];
+  }
+  h->render(context, &N, op);
+  IvoxMath::ClipStackPop();
+}
+
+// ---------------------------------------------------------------------------
+// What each instance hands the host
+// ---------------------------------------------------------------------------
+namespace {
+void DrawShape(const IvoxCharacter* c, IvoxMaskRenderOperation op) {
+  if (c && c->Type() == kShape && gIvoxFuncs.pfnDrawRenderingUnit)
+    gIvoxFuncs.pfnDrawRenderingUnit(c->Handle(kShapeHandle), op);
+}
+
+IvoxMatrix MatrixAt(const u8* p) {
+  return {plat::bef32(p), plat::bef32(p + 4), plat::bef32(p + 8), plat::bef32(p + 12), plat::bef32(p + 16),
+          plat::bef32(p + 20)};
+}
+
+// Glyph runs: the pen's advance starts over where a run moves.
+void DrawStaticText(IvoxRenderingContext* context, const IvoxCharacter* c, IvoxMaskRenderOperation op) {
+  IvoxCharacter* root = IvoxRootOf(c);
+  if (!root || !context->pushVertexMatrix()) return;
+  const IvoxMatrix textMatrix = MatrixAt(c->Bytes() + kStaticMatrix);
+  context->appendVertexMatrix(&textMatrix);
+  float advance = 0, prevX = -1.0e8f, prevY = -1.0e8f;
+  const u8* recs = c->Pointer(kStaticRecords);
+  for (u32 r = 0, nr = c->Word(kStaticRecordCount); r < nr; ++r) {
+    const u8* rec = recs + r * kStaticRecordSize;
+    if (!context->pushColourTransform()) break;
+    IvoxCXForm colour;
+    for (int k = 0; k < 4; ++k) {
+      colour.scale[k] = plat::bef32(rec + 4 + 4 * k);
+      colour.translate[k] = plat::bef32(rec + 20 + 4 * k);
+    }
+    context->appendColourTransform(&colour);
+    const u32 fontIndex = W(rec + kStaticRecFont);
+    const IvoxCharacter* font = fontIndex < root->Word(kRootCharCount)
+                                    ? IvoxCharacter::At(W(root->Pointer(kRootCharTable) + 4 * fontIndex))
+                                    : nullptr;
+    const float x = plat::bef32(rec + 36), y = plat::bef32(rec + 40), height = plat::bef32(rec + 44);
+    if (x != prevX || y != prevY) advance = 0;
+    prevX = x;
+    prevY = y;
+    const u8* glyphs = reinterpret_cast<const u8*>(uintptr_t(W(rec + kStaticRecGlyphs)));
+    for (u32 g = 0, ng = W(rec + kStaticRecGlyphCount); g < ng && font && font->Type() == kFont; ++g) {
+      const u32 glyph = plat::be16(glyphs + 4 * g);
+      const float glyphAdvance = float(plat::be16(glyphs + 4 * g + 2));
+      if (glyph < font->Word(kFontGlyphCount) && context->pushVertexMatrix()) {
+        const IvoxMatrix m{height, 0, 0, height, x + advance, y};
+        context->appendVertexMatrix(&m);
+        DrawShape(IvoxCharacter::At(W(font->Pointer(kFontGlyphs) + 4 * glyph)), op);
+        context->popVertexMatrix();
+      }
+      advance += glyphAdvance * 0.05f;
+    }
+    context->popColourTransform();
+  }
+  context->popVertexMatrix();
+}
+
+// Decides once whether a sprite is a custom control; draws it if so.
+bool DrawCustom(IvoxCIH* h, IvoxCharacterSpriteInst* s) {
+  if ((s->m_uFlags & kIvoxSpriteRenderMask) == 0) {
+    KivStringC type("_type");
+    s->m_uFlags |= s->m_pMembers->Lookup(&type) ? kIvoxSpriteRenderCustom : kIvoxSpriteRenderOrdinary;
+  }
+  if ((s->m_uFlags & kIvoxSpriteRenderMask) != kIvoxSpriteRenderCustom) return false;
+  KivStringC typeName("_type"), targetName("_target"), type, target;
+  IvoxValue* t = s->m_pMembers->Lookup(&typeName);
+  if (t) t->toString(type);
+  IvoxValue* tv = gIvoxActionInterpreter.getVariable(h, nullptr, &targetName, 1, 1);
+  if (!tv->IsReleaseAtEnd()) tv->AddRef();
+  // Until the clip properties answer _target, it is the slash-form path.
+  if (tv->isUndefined())
+    IvoxActionInterpreter::getName2(h, target);
+  else
+    tv->toString(target);
+  // A control without a shape first in its list gets no rendering unit.
+  IvoxCIH* first = s->m_list.Head() ? s->m_list.Head()->m_pNext : nullptr;
+  void* unit = nullptr;
+  if (first && first->isKind(IvoxVFT_CharacterShapeInst) && first->m_pInstance && first->m_pInstance->m_pCharacter)
+    unit = first->m_pInstance->m_pCharacter->Handle(kShapeHandle);
+  KivStringC props = h->urlEncodeCustomRender();
+  if (gIvoxFuncs.pfnCustomControlRender)
+    gIvoxFuncs.pfnCustomControlRender(const_cast<char*>(type.c_str()), const_cast<char*>(target.c_str()), unit,
+                                      props.c_str());
+  if (!tv->IsReleaseAtEnd()) tv->Release();
+  return true;
+}
+}  // namespace
+
+void IvoxCIH::render(IvoxRenderingContext* context, IvoxClipTransform*, IvoxMaskRenderOperation op) {
+  if (m_pProcedural && m_pProcedural[kPropVisible] < 0.5f) return;
+  if (isUndefined() || !m_pInstance || m_pInstance == kIvoxHeadMarker) return;
+  const IvoxCharacter* c = m_pInstance->m_pCharacter;
+  switch (getVtblIndex()) {
+    case IvoxVFT_CharacterSpriteInst:
+    case IvoxVFT_CharacterAnimationInst: {
+      IvoxCharacterSpriteInst* s = m_pInstance->AsSprite();
+      if (s && !DrawCustom(this, s)) s->m_list.render(context, op);
+      break;
+    }
+    case IvoxVFT_CharacterButtonInst: {
+      IvoxMatrix m;
+      context->getVertexMatrix(&m);
+      if (gpPool) gpPool->appendButtonToBIL(this, &m);
+      static_cast<IvoxCharacterButtonInst*>(m_pInstance)->m_list.render(context, op);
+      break;
+    }
+    case IvoxVFT_CharacterTextInst: {
+      void* s = static_cast<IvoxCharacterTextInst*>(m_pInstance)->m_pHostString;
+      if (s && gIvoxFuncs.pfnDrawString) gIvoxFuncs.pfnDrawString(s, op);
+      break;
+    }
+    case IvoxVFT_CharacterMorphInst: {
+      if (!c || !context->pushColourTransform()) break;
+      const float ratio = static_cast<IvoxCharacterMorphInst*>(m_pInstance)->m_fRatio;
+      context->m_colour.scale[0] = 1 - ratio;
+      if (gIvoxFuncs.pfnSetColourTransform) gIvoxFuncs.pfnSetColourTransform(&context->m_colour);
+      DrawShape(c->Reference(kMorphStart), op);
+      context->m_colour.scale[0] = ratio;
+      if (gIvoxFuncs.pfnSetColourTransform) gIvoxFuncs.pfnSetColourTransform(&context->m_colour);
+      DrawShape(c->Reference(kMorphEnd), op);
+      context->popColourTransform();
+      break;
+    }
+    case IvoxVFT_CharacterShapeInst: DrawShape(c, op); break;
+    case IvoxVFT_CharacterStaticTextInst:
+      if (c) DrawStaticText(context, c, op);
+      break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Bounds
+// ---------------------------------------------------------------------------
+void IvoxCIH::_getBoundingRect(IvoxRenderingContext* context, IvoxRect* rect) {
+  if (isKind(IvoxVFT_CharacterLevelInst) || !m_pInstance || m_pInstance == kIvoxHeadMarker) return;
+  if (!context->pushVertexMatrix()) {
+    SkipDeep(this);
+    return;
+  }
+  context->appendVertexMatrix(&m_matrix);
+  const IvoxCharacter* c = m_pInstance->m_pCharacter;
+  switch (getVtblIndex()) {
+    case IvoxVFT_CharacterSpriteInst:
+    case IvoxVFT_CharacterAnimationInst:
+      if (IvoxCharacterSpriteInst* s = m_pInstance->AsSprite()) s->m_list._getBoundingRect(context, rect);
+      break;
+    case IvoxVFT_CharacterButtonInst:
+      static_cast<IvoxCharacterButtonInst*>(m_pInstance)->m_list._getBoundingRect(context, rect);
+      break;
+    case IvoxVFT_CharacterShapeInst:
+    case IvoxVFT_CharacterStaticTextInst:
+      if (c) {
+        const IvoxRect local = c->Bounds();
+        context->expandBoundingRect(rect, &local);
+      }
+      break;
+    default: break;
+  }
+  context->popVertexMatrix();
+}
+
+void IvoxCIH::getBoundingRect(IvoxRect* out) {
+  *out = {1.0e9f, 1.0e9f, -1.0e9f, -1.0e9f};
+  if (gpRenderingContext) _getBoundingRect(gpRenderingContext, out);
+}
+
+void IvoxCIH::getGlobalTranslation(float* x, float* y) {
+  IvoxMatrix m{1, 0, 0, 1, 0, 0};
+  for (IvoxCIH* h = this; h; h = h->m_pParent) IvoxRenderingContext::multMatrix(&m, &h->m_matrix, &m);
+  if (x) *x = m.tx;
+  if (y) *y = m.ty;
+}
+
+void IvoxCIH::getGlobalBoundingRect(IvoxRect* out) {
+  IvoxMatrix m{1, 0, 0, 1, 0, 0};
+  for (IvoxCIH* h = m_pParent; h; h = h->m_pParent) IvoxRenderingContext::multMatrix(&m, &h->m_matrix, &m);
+  *out = {1.0e9f, 1.0e9f, -1.0e9f, -1.0e9f};
+  if (!gpRenderingContext || !gpRenderingContext->pushVertexMatrix()) return;
+  gpRenderingContext->appendVertexMatrix(&m);
+  getBoundingRect(out);
+  gpRenderingContext->popVertexMatrix();
+}

@@ -1,0 +1,352 @@
+// Variables, targets and paths: how a name in slash or dot form becomes an
+// owner and a leaf, variable reads and writes with locals and targets, and
+// the target path text of an instance. Also the variable and member opcodes.
+#include <cstdio>
+#include <cstring>
+
+#include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxAnimation.h"
+#include "ui/runtime/IvoxHash.h"
+#include "ui/runtime/IvoxObjects.h"
+#include "ui/runtime/Ivox_local.h"
+#include "ui/runtime/StringPool.h"
+
+void IvoxSpriteUpdateObjectMethods(IvoxCIH* handle, const KivStringC* name, bool cleared);
+
+namespace {
+constexpr int kMaxSegment = 255;
+
+// Every byte above '/' and none ':'.
+bool IsSimpleName(const char* s) {
+  for (; *s; ++s) {
+    const signed char b = static_cast<signed char>(*s);
+    if (b <= '/' || b == ':') return false;
+  }
+  return true;
+}
+
+IvoxValue* FindChild(IvoxValue* current, const char* segment, IvoxValue* target) {
+  if (!current) return nullptr;
+  KivStringC name(segment);
+  return current->findChild(&name, target);
+}
+
+// Named instances are entered in their parent's members.
+IvoxNativeHash* MembersOf(IvoxValue* v) { return v ? v->getNativeHashVirtual() : nullptr; }
+}  // namespace
+
+int IvoxActionInterpreter::getContext(IvoxValue* context, IvoxValue* target, const KivStringC* name,
+                                      IvoxValue** owner, char* leaf) {
+  leaf[0] = 0;
+  const char* p = name->c_str();
+  IvoxValue* current = context;
+  int absolute = 0;
+  *owner = context;
+  if (*p == '/') {
+    // No level yet: nothing to start from.
+    current = gpPool ? gpPool->ClockLevel() : nullptr;
+    *owner = current;
+    absolute = 1;
+    ++p;
+    if (!current) {
+      *owner = nullptr;
+      return absolute;
+    }
+  }
+  char segment[kMaxSegment + 1];
+  int n = 0;
+  auto append = [&](char ch) {
+    if (n >= kMaxSegment) return false;
+    segment[n++] = ch;
+    return true;
+  };
+  for (;;) {
+    const char ch = *p;
+    if (ch == '.' && p[1] == '.') {
+      if (!append('.') || !append('.')) break;
+      p += 2;
+      continue;
+    }
+    if (ch == '/' || ch == '.') {
+      segment[n] = 0;
+      IvoxValue* child = FindChild(current, segment, target);
+      if (!child) {
+        *owner = nullptr;
+        return absolute;
+      }
+      current = child;
+      target = nullptr;
+      n = 0;
+      ++p;
+      continue;
+    }
+    if (ch == ':') {
+      segment[n] = 0;
+      IvoxValue* child = FindChild(current, segment, target);
+      target = nullptr;
+      if (child) {
+        *owner = child;
+        const size_t rest = std::strlen(p + 1);
+        if (rest > size_t(kMaxSegment)) {
+          *owner = nullptr;
+          return absolute;
+        }
+        std::memcpy(leaf, p + 1, rest + 1);
+        return absolute;
+      }
+      n = 0;
+      ++p;
+      continue;
+    }
+    if (ch == 0) {
+      segment[n] = 0;
+      *owner = target ? target : current;
+      std::memcpy(leaf, segment, size_t(n) + 1);
+      return absolute;
+    }
+    if (!append(ch)) break;
+    ++p;
+  }
+  // A segment or leaf past 255 bytes names nothing.
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    IvoxReport("a name segment longer than %d bytes is left unresolved", kMaxSegment);
+  }
+  *owner = nullptr;
+  leaf[0] = 0;
+  return absolute;
+}
+
+int IvoxActionInterpreter::getContext(IvoxValue* context, IvoxValue* target, const KivStringC* name,
+                                      IvoxValue** owner, KivStringC& leaf) {
+  if (!target && IsSimpleName(name->c_str())) {
+    leaf = *name;
+    *owner = context;
+    return 0;
+  }
+  char buffer[kMaxSegment + 1];
+  const int absolute = getContext(context, target, name, owner, buffer);
+  leaf = buffer;
+  return absolute;
+}
+
+IvoxValue* IvoxActionInterpreter::getVariable(IvoxValue* context, IvoxValue* target, const KivStringC* name,
+                                              int passOn, int searchLocals) {
+  if (name->c_str()[0] == '$') return IvoxString::Create(*name);
+  IvoxValue* owner = nullptr;
+  KivStringC leaf;
+  const int absolute = getContext(context, target, name, &owner, leaf);
+  if (leaf.Size() == 0) return owner ? owner : gpUndefinedValue;
+  if (absolute && owner)
+    if (IvoxValue* v = owner->findChild(&leaf, target)) return v;
+  if (searchLocals && m_iLocalFrameCount)
+    if (IvoxNativeHash* h = MembersOf(localFrameTop()))
+      if (IvoxValue* v = h->Lookup(&leaf)) return v;
+  if (!owner || owner->isUndefined()) {
+    if (target) return getVariable(context, nullptr, name, passOn, 1);
+    return gpUndefinedValue;
+  }
+  if (IvoxValue* v = owner->objectMemberLookup(owner, &leaf)) return v;
+  if (IvoxValue* v = owner->findChild(&leaf, target)) return v;
+  if (target) return getVariable(context, nullptr, name, passOn, 1);
+  if (gIvoxFuncs.pfnUninitializedVarAccess) gIvoxFuncs.pfnUninitializedVarAccess(name->c_str());
+  return gpUndefinedValue;
+}
+
+namespace {
+void UpdateObjectMethods(IvoxValue* owner, const KivStringC* name, bool cleared) {
+  if (owner->isKind(IvoxVFT_CharacterSpriteInst) || owner->isKind(IvoxVFT_CharacterAnimationInst) ||
+      owner->isKind(IvoxVFT_CharacterButtonInst))
+    IvoxSpriteUpdateObjectMethods(static_cast<IvoxCIH*>(owner), name, cleared);
+}
+}  // namespace
+
+int IvoxActionInterpreter::setVariable(IvoxValue* context, IvoxValue* target, const KivStringC* name,
+                                       IvoxValue* value, int assign, int searchLocals) {
+  IvoxValue* owner = nullptr;
+  KivStringC leaf;
+  getContext(context, target, name, &owner, leaf);
+  if (!owner || owner->isKind(IvoxVFT_CharacterShapeInst)) return 0;
+  if (owner->isDefined() && owner->objectMemberSet(owner, &leaf, value)) return 1;
+  if (!assign) {
+    if (m_iLocalFrameCount) {
+      if (IvoxNativeHash* h = MembersOf(localFrameTop())) h->Set(&leaf, value);
+      return 1;
+    }
+    UpdateObjectMethods(owner, &leaf, value == gpUndefinedValue);
+    if (IvoxNativeHash* h = MembersOf(owner)) h->Set(&leaf, value);
+    return 1;
+  }
+  if (searchLocals && m_iLocalFrameCount) {
+    IvoxNativeHash* h = MembersOf(localFrameTop());
+    if (h && h->Lookup(&leaf)) {
+      h->Set(&leaf, value);
+      return 1;
+    }
+  }
+  UpdateObjectMethods(owner, &leaf, !value || value->isUndefined());
+  if (IvoxNativeHash* h = MembersOf(owner)) {
+    h->Set(&leaf, value);
+    if (owner == gpGlobalObjectPrototype && value && value->isKind(IvoxVFT_ScriptFunction))
+      if (IvoxNativeHash* fh = value->getNativeHashVirtual())
+        if (IvoxValue* proto = fh->GetPrototype())
+          if (IvoxNativeHash* ph = proto->getNativeHashVirtual()) ph->SetProtoGC(nullptr);
+    return 1;
+  }
+  if (owner->isKind(IvoxVFT_CharacterButtonInst)) {
+    IvoxCIH* parent = static_cast<IvoxCIH*>(owner)->m_pParent;
+    if (IvoxNativeHash* ph = parent ? parent->getNativeHash() : nullptr) ph->Set(&leaf, value);
+  }
+  return 1;
+}
+
+IvoxValue* IvoxActionInterpreter::getObject(IvoxValue* context, IvoxValue* target, const KivStringC* path) {
+  if (path->Size() == 0) return context;
+  IvoxValue* owner = nullptr;
+  KivStringC leaf;
+  getContext(context, target, path, &owner, leaf);
+  IvoxNativeHash* h = MembersOf(owner);
+  IvoxValue* v = h ? h->Lookup(&leaf) : nullptr;
+  return v && v->ContainsNativeHashVirtual() ? v : nullptr;
+}
+
+void IvoxActionInterpreter::valueToObject(IvoxValue* context, IvoxValue* target, IvoxValue* value,
+                                          IvoxValue** object) {
+  if (value->isMovieClipHandle() || value->ContainsNativeHashVirtual()) {
+    *object = value;
+  } else if (value->isString()) {
+    *object = getObject(context, target, &static_cast<IvoxString*>(value)->str);
+  } else {
+    *object = nullptr;
+  }
+}
+
+namespace {
+void NameString(IvoxCIH* h, KivStringC& out, int dotForm, int depth) {
+  if (!h->m_pParent || depth > 4096) {
+    if (!dotForm && h->m_iDepth == 0) return;
+    out.Format("_level%d", h->m_iDepth);
+    return;
+  }
+  NameString(h->m_pParent, out, dotForm, depth + 1);
+  if (h->m_name.Size() == 0) {
+    KivStringC name;
+    name.Format("instance%ld", long(h->m_iDepth));
+    h->m_name = name;
+    if (IvoxNativeHash* t = h->m_pParent->getNativeHash()) t->Set(&name, h);
+  }
+  out += dotForm ? "." : "/";
+  out += h->m_name;
+}
+}  // namespace
+
+void IvoxActionInterpreter::getName(IvoxCIH* instance, KivStringC& out) {
+  out.Clear();
+  NameString(instance, out, 1, 0);
+}
+void IvoxActionInterpreter::getName2(IvoxCIH* instance, KivStringC& out) {
+  out.Clear();
+  NameString(instance, out, 0, 0);
+  if (out.Size() == 0) out = "/";
+}
+
+// ---------------------------------------------------------------------------
+// Variable and member opcodes
+// ---------------------------------------------------------------------------
+namespace {
+using In = IvoxActionInterpreter;
+using Ctx = IvoxActionInterpreter::LocalContextT;
+
+void FlushIfEmpty(In* in) {
+  if (in->StackCount() == 0 && gpValuesToRelease && gpValuesToRelease->Count()) gpValuesToRelease->ReleaseValues();
+}
+bool Need(In* in, int n) {
+  if (in->StackCount() >= n) return true;
+  in->Abort("value stack empty");
+  return false;
+}
+void Text(IvoxValue* v, KivStringC& out) {
+  if (v->isString())
+    out = static_cast<IvoxString*>(v)->str;
+  else
+    v->toString(out);
+}
+// Replaces the top n values with result.
+void Replace(In* in, int n, IvoxValue* result) {
+  const bool hold = !result->IsReleaseAtEnd();
+  if (hold) result->AddRef();
+  for (int i = 0; i < n; ++i) in->pop();
+  in->push(result);
+  if (hold) result->Release();
+}
+}  // namespace
+
+void IvoxActionGetVariable(In* in, Ctx* c) {
+  if (!Need(in, 1)) return;
+  IvoxValue* name = in->top();
+  if (name->isUndefined()) return;
+  KivStringC text;
+  Text(name, text);
+  Replace(in, 1, in->getVariable(c->thisInstance, c->target, &text, 1, 1));
+}
+
+void IvoxActionSetVariable(In* in, Ctx* c) {
+  if (!Need(in, 2)) return;
+  IvoxValue* value = in->at(0);
+  KivStringC text;
+  in->at(1)->toString(text);
+  in->setVariable(c->thisInstance, c->target, &text, value, 1, 1);
+  in->pop();
+  in->pop();
+  FlushIfEmpty(in);
+}
+
+void IvoxActionGetMember(In* in, Ctx*) {
+  if (!Need(in, 2)) return;
+  IvoxValue* object = in->at(1);
+  IvoxValue* name = in->at(0);
+  IvoxValue* result = gpUndefinedValue;
+  if (!object->isUndefined() && !name->isUndefined()) {
+    KivStringC text;
+    Text(name, text);
+    if (object->isKind(IvoxVFT_Extern)) {
+      if (gIvoxFuncs.pfnGetExternVariable) {
+        char* answer = gIvoxFuncs.pfnGetExternVariable(text.c_str());
+        result = IvoxString::Create(answer ? answer : "");
+        if (answer) gIvoxFuncs.pfnMemFree(answer);
+      }
+    } else {
+      result = in->getVariable(object, nullptr, &text, 1, 0);
+    }
+  }
+  Replace(in, 2, result);
+}
+
+void IvoxActionSetMember(In* in, Ctx* c) {
+  if (!Need(in, 3)) return;
+  IvoxValue* object = in->at(2);
+  IvoxValue* value = in->at(0);
+  KivStringC text;
+  Text(in->at(1), text);
+  if (object->ContainsNativeHashVirtual() || object->isMovieClipHandle()) {
+    in->setVariable(object, c->target, &text, value, 1, 0);
+  } else if (object->isKind(IvoxVFT_Extern) && gIvoxFuncs.pfnSetExternVariable) {
+    KivStringC v;
+    value->toString(v);
+    gIvoxFuncs.pfnSetExternVariable(text.c_str(), v.c_str());
+  }
+  in->pop();
+  in->pop();
+  in->pop();
+  FlushIfEmpty(in);
+}
+
+namespace {
+const IvoxActionInterpreter::RegisterHandlers s_variableHandlers{
+    {0x1C, IvoxActionGetVariable},
+    {0x1D, IvoxActionSetVariable},
+    {0x4E, IvoxActionGetMember},
+    {0x4F, IvoxActionSetMember},
+};
+}  // namespace
