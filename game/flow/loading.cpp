@@ -162,6 +162,8 @@ void LoadingResetTips() { _Loading_bControllerTipShown = 0; }
 
 // ---- loads ----------------------------------------------------------------------------------
 void LoadingBeginLoad(s32 state) {
+  // The cold-boot load comes once per start-up: the tips start over.
+  if (state == LOADING_COLDBOOT) _Loading_bControllerTipShown = 0;
   ResSetMemFlags(4);
   FileSetMemAllocFlags(4);
   _Loading_bLoading = 1;

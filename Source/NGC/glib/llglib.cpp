@@ -100,6 +100,8 @@ u32 GlibLLInit(const GlibLLInitBlock_t* pInfo) {
   VIInit();
   _Glib_LLInfo = *pInfo;
   _Glib_Progressive = 0;
+  _bVIInt = 1;
+  _Glib_bBreakPoint = 0;
   const GXRenderModeObj* record = ModeRecord(pInfo->OutputMode);
   if (pInfo->OutputMode == GLIB_RENDERMODE_480_PROG) _Glib_Progressive = 1;
   GlibLLRenderObj_t& r = _GlibLL_RenderObj;
