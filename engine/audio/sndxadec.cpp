@@ -87,7 +87,7 @@ void CKivXABLKDecf::DecodeBlocks(s32 blocks, f32* out) {
   u32 pos = packet.datapos;
   for (s32 b = 0; b < blocks; ++b, out += kBlock) {
     u8 pad[kRawBytes];
-    const u8* blk = data + pos;
+    const u8* blk = pos < bytes ? data + pos : pad;
     const bool raw = pos < bytes && blk[0] == kRawMark;
     const u32 size = raw ? kRawBytes : kCodedBytes;
     if (pos >= bytes || bytes - pos < size) {
@@ -300,7 +300,7 @@ s32 UnpackXALF(void* state, s32 n, f32*, f32* out, s32) {
     Zero(out, n);
     return 0;
   }
-  if (s->version <= 2 && !s->primed) {
+  if (s->version <= 2 && !s->primed && s->data) {
     s->primed = 1;
     s->dec->Feed(s->data, s->datasize, s->blockstart);
   }
@@ -321,6 +321,7 @@ s32 UnpackXALF(void* state, s32 n, f32*, f32* out, s32) {
       s->position = s->loopstart;
       continue;
     }
+    if (!s->data) break;  // no data: silence
     const u32 offset = u32(s->blockstart / 28) * kCodedBytes;
     const u32 avail = s->datasize > offset ? s->datasize - offset : 0;
     s->dec->Feed(s->data + (offset <= s->datasize ? offset : 0), avail, s->blockend - s->blockstart + 1);

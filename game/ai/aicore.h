@@ -7,6 +7,7 @@
 // (`Car_t::ai`): the two line records, the target line, the commanded speed
 // (fTargetSpeed), the handicap speed (fTopSpeed) and the motion model.
 #pragma once
+#include <string>
 #include "Source/Common/vector/vector.h"
 #include "game/race/ai.h"
 #include "game/world/ptrack_query.h"
@@ -255,6 +256,9 @@ void AITHProcess();
 // read); false when the blob is malformed. The blob must outlive the use.
 bool AISpeedsLoadBlob(u8* blob, u32 size);
 void AISpeedsUnloadBlob();
+// Checks, while no race runs, that the current race's speeds entry loads;
+// false with the reason in why otherwise.
+bool AISpeedsCheck(std::string* why);
 void AISCConstructor();
 void AISCDestructor();
 f32 AISCCalculate(const Car_t* car);

@@ -157,12 +157,16 @@ void AILineCalcNearestPoint(s32 car, s32 lineType, s32 lineIndex, AILine_t* rec,
   }
   if (!done) {
     // Full search: the two segments around the nearest first control point.
+    // Height counts five times over, so that where a road passes over itself
+    // a car finds its own level (the deck is 28 ft up, control points lie
+    // closer than 140 ft along a line), while along one level the heights of
+    // neighbouring points differ too little to change the choice.
     u32 j = 0;
     f32 best = 0.0f;
     for (u32 s = 0; s < N; ++s) {
       const Vec3_t* cv = PtkGetSegCVs(type, index, s);
-      const f32 dx = cv[0].vx - point->vx, dy = cv[0].vy - point->vy;
-      const f32 d2 = dx * dx + dy * dy;
+      const f32 dx = cv[0].vx - point->vx, dy = cv[0].vy - point->vy, dz = (cv[0].vz - point->vz) * 5.0f;
+      const f32 d2 = dx * dx + dy * dy + dz * dz;
       if (s == 0 || d2 < best) {
         best = d2;
         j = s;

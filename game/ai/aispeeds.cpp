@@ -152,6 +152,41 @@ void AISpeedsConstructor() {
   AISpeedsLoadBlob(_AISpeeds_Hdr->data(), size);
 }
 
+bool AISpeedsCheck(std::string* why) {
+  u16 index = 0;
+  s8 series = 0;
+  if (QDbCompilePerformOp(nullptr, kSqlRaceSpeeds, &index, &series) != QDB_ERROR_NONE) {
+    *why = "the race has no computer speeds entry";
+    return false;
+  }
+  if (series == 4) {
+    u16 prod = index;
+    if (QDbCompilePerformOp(nullptr, kSqlProductionSpeeds, &prod, s32(TrackGetTrackPhysicalID()),
+                            GameGetActiveProductionCarModel()) == QDB_ERROR_NONE)
+      index = prod;
+  }
+  ResFileT* file = ResOpenDevice("ai_spds.dat", kDevice);
+  if (!file) {
+    *why = "ai_spds.dat cannot be opened";
+    return false;
+  }
+  const u32 size = ResGetSize(file, index);
+  const u8* data = static_cast<const u8*>(ResLoad(file, index, 0));
+  if (!data) {
+    ResClose(file);
+    *why = "ai_spds.dat has no entry " + std::to_string(index);
+    return false;
+  }
+  // Checked on a copy, loaded and let go at once: no race holds speeds now.
+  std::vector<u8> copy(data, data + size);
+  ResUnLoad(file, index);
+  ResClose(file);
+  const bool ok = AISpeedsLoadBlob(copy.data(), size);
+  AISpeedsUnloadBlob();
+  if (!ok) *why = "ai_spds.dat entry " + std::to_string(index) + " refused";
+  return ok;
+}
+
 void AISpeedsDestructor() {
   if (_AISpeeds_Hdr) FMMemBudget.RegisterFree(MemBudgetE(0), u32(_AISpeeds_Hdr->size()));
   FreeLines();

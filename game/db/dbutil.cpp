@@ -265,15 +265,11 @@ u16 PickDemoRace(QDbExprCursor_t* c) {
 }
 }  // namespace
 
-void DbUtilStartDemoRace() {
+namespace {
+// Steps 4 to 7 of a demo race: settings, mode and race id, the player's car
+// and the series' starters.
+void DemoRaceSetUp(int series, u16 race) {
   QDbExprCursor_t c{};
-  const int series = OpenDemoRaces(&c);
-  u16 race = 0xFFFF;
-  if (series >= 0) {
-    race = PickDemoRace(&c);
-    QDbSQLDestroyCursor(&c);
-  }
-
   QDbCompilePerformOp(nullptr, kSqlDemoSettings);
   GameSetGameMode(3);
   GameSetRaceId(race);
@@ -294,6 +290,24 @@ void DbUtilStartDemoRace() {
       QDbCompilePerformOp(nullptr, kSqlSeriesCarStart, u32(car));
   }
   Release(&c, e);
+}
+}  // namespace
+
+void DbUtilStartDemoRace() {
+  QDbExprCursor_t c{};
+  const int series = OpenDemoRaces(&c);
+  u16 race = 0xFFFF;
+  if (series >= 0) {
+    race = PickDemoRace(&c);
+    QDbSQLDestroyCursor(&c);
+  }
+  DemoRaceSetUp(series, race);
+}
+
+int DbUtilStartDemoRaceOn(u16 race) {
+  const s32 series = GameGetSeriesFromRaceId(race);
+  DemoRaceSetUp(series, race);
+  return series;
 }
 
 // ---- [SECTION] Size-counting backend ---------------------------------------------------

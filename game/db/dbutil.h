@@ -76,6 +76,9 @@ int DbGetEnumDisplay(u32 tableId, int value, char* out);
 // Picks an attract-mode race weighted by HCDR and sets the field up for it;
 // sets game mode 3 and the race id.
 void DbUtilStartDemoRace();
+// The demo race on a given race id (its own series); returns that series, -1
+// for a race id with no row.
+int DbUtilStartDemoRaceOn(u16 race);
 
 // [SECTION] Size-counting backend
 // The location is the caller's u32 counter: opening zeroes it, each write

@@ -11,6 +11,7 @@
 #include "game/modes/seasonmgr.h"
 #include "game/race/ai.h"
 #include "game/race/blackflag.h"
+#include "game/race/raceresults.h"
 #include "game/race/gauges.h"
 #include "game/race/input.h"
 #include "game/race/quickcaution.h"
@@ -472,6 +473,23 @@ void SessionEnd() {
     flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_RACEWEEKEND);
     FGRaceQueueTransition(FS_RACE_TRANSITIONTORACEWEEKEND);
   }
+}
+
+// Results follow a race from its pre-green (or a direct start) to
+// the end of its session; a restart throws them away.
+void RaceResultsTransition(int from, int to, s32 v) {
+  const bool raceType = v >= 3;
+  const bool resumed = from == FS_RACE_PAUSE || from == FS_RACE_RESUME;
+  if (raceType && !resumed && to == FS_RACE_RACEPREGREEN)
+    RaceResultsBegin();
+  else if (raceType && to == FS_RACE_RACE && from == FS_RACE_TRANSITIONTORACE)
+    RaceResultsBegin();
+  else if (to == FS_RACE_POSTRACE)
+    RaceResultsOver();
+  else if (to == FS_RACE_RESTART)
+    RaceResultsAbandon();
+  else if (to == FS_RACE_QUIT || to == FS_RACE_VICTORYLANE_QUIT)
+    RaceResultsEnd();
 }
 
 bool IsQuickCautionStage(int stage) { return stage >= FS_RACE_QC_COOLDOWN && stage <= FS_RACE_QC_FINISH; }
@@ -1015,6 +1033,7 @@ u8 FGRaceC::GSTransition(int from, int to) {
   if (players == 3 && (to == FS_RACE_RACEPREGREEN || to == FS_RACE_RACE)) TrackMap3PlayerDisplayMap(1);
 
   EnterStage(from, to, v, t0);
+  RaceResultsTransition(from, to, v);
 
   if (to == FS_RACE_PAUSE) _PrePauseStage = from;
   if (from == FS_RACE_PAUSE) {

@@ -11,6 +11,7 @@
 // [SECTION] Accessors
 #include "game/flow/gamemanager.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -207,6 +208,11 @@ s32 GameGetSeriesFromRaceId(u16 raceId) {
   s8 series = kDefaultSeries;
   gm::Run(kSqlRaceSeries, &series, u32(raceId));
   return series;
+}
+
+u8 GameRaceIdHasRow(u16 raceId) {
+  s8 series = kDefaultSeries;
+  return gm::Run(kSqlRaceSeries, &series, u32(raceId)) == QDB_ERROR_NONE ? 1 : 0;
 }
 
 s32 GameGetAllStarTypeFromRaceId(u16 raceId) {
@@ -470,6 +476,9 @@ void Assists() {
   }
 }
 
+// Laps a race (race type 3) runs in place of its share of the distance; 0 none.
+std::atomic<s32> _GameManager_iLapsOverride{0};
+
 void RaceLaps(s32 n) {
   const s32 pct = _gmData.raceLengthPct;
   const bool shortRace = pct == 4 || pct == 8;
@@ -529,7 +538,10 @@ void CountsAndLaps() {
       _gmData.allStarRaceType = -1;
       FieldCounts();
       break;
-    case 3: RaceLaps(n); break;
+    case 3:
+      RaceLaps(n);
+      if (const s32 laps = _GameManager_iLapsOverride.load(); laps > 0) _gmData.numLaps = s16(laps);
+      break;
     case 4:
       _gmData.difficulty = 1;
       _gmData.numLaps = s16(n / 20);
@@ -725,6 +737,7 @@ void GameSetNumRacers(s8 n) {
   _gmData.numAI = s8(_gmData.numRacers - _gmData.numPlayers);
 }
 void GameSetNumLaps(s32 laps) { _gmData.numLaps = s16(laps); }
+void GameSetLapsOverride(s32 laps) { _GameManager_iLapsOverride = laps > 0 ? laps : 0; }
 void GameSetNumSelectedCars(s8 n) { _gmData.numSelectedCars = n; }
 void GameSetRestart(u8 restarted) { _gmData.restarted = restarted; }
 void GameSetAllStarRaceType(s32 type) { _gmData.allStarRaceType = type; }

@@ -121,6 +121,9 @@ s32 GameGetActiveSeries();
 // numRacers = min(n, numSelectedCars - 1); numAI may go below 0.
 void GameSetNumRacers(s8 n);
 void GameSetNumLaps(s32 laps);
+// The laps of every later race session (race type 3) in place of its share of
+// the distance (the front-end stand-in's "fe laps"); 0 goes back to the share.
+void GameSetLapsOverride(s32 laps);
 void GameSetNumSelectedCars(s8 n);
 void GameSetRestart(u8 restarted);
 void GameSetAllStarRaceType(s32 type);
@@ -174,6 +177,8 @@ s32 GameGetAllStarType();
 // Defaults without a row: 43 racers, series 0, all-star type 0.
 s32 GameGetMaxNumRacersForSeriesPointsRace(s32 series);
 s32 GameGetSeriesFromRaceId(u16 raceId);
+// 1 when the race table holds a row for the race id.
+u8 GameRaceIdHasRow(u16 raceId);
 s32 GameGetAllStarTypeFromRaceId(u16 raceId);
 s32 GameGetActiveProductionCarModel();
 u8 GameIsOnline();

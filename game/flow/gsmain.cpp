@@ -9,12 +9,14 @@
 
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/absent/absent.h"
+#include "Source/Common/maths/maths.h"
 #include "Source/Common/system/sys.h"
 #include "Source/NGC/main/consolelib.h"
 #include "Source/NGC/main/platform_main.h"
 #include "Source/NGC/main/veltra_main.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gsflow.h"
+#include "game/race/raceresults.h"
 #include "platform/os.h"
 #include "platform/card.h"
 #include "platform/input.h"
@@ -71,6 +73,8 @@ constexpr OptionT kOptions[] = {
     {"--dump", "DIR", "write every presented frame to DIR/frame_<retrace>.png"},
     {"--window", nullptr, "show the frames in a window"},
     {"--wav", "FILE", "write the sound to FILE (WAV, 32 kHz, 16-bit) instead of playing it"},
+    {"--seed", "N", "the run's random seed (a whole decimal number; default 0)"},
+    {"--results", "FILE", "write the results of each race that ends to FILE (JSON)"},
     {"--help", nullptr, "print this help and exit (also -h)"},
 };
 
@@ -141,6 +145,15 @@ bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOp
       }
       continue;
     }
+    if (arg == "--seed") {
+      s64 seed = 0;
+      if (!ParseCount(value.c_str(), &seed) || seed > 0xFFFFFFFFll) {
+        *error = "--seed needs a whole decimal number from 0 to 4294967295, not \"" + value + "\"";
+        return false;
+      }
+      out->seed = u32(seed);
+      continue;
+    }
     if (value.empty()) {
       *error = arg + " needs a " + opt->value + ", not an empty name";
       return false;
@@ -156,6 +169,7 @@ bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOp
       if (PlatAudioTakeOption(arg.c_str(), value.c_str(), &out->audio, error) < 0) return false;
     } else if (arg == "--disc") out->disc = value;
     else if (arg == "--script") out->script = value;
+    else if (arg == "--results") out->results = value;
     else if (arg == "--card-a") out->cardA = value;
     else out->cardB = value;
   }
@@ -192,10 +206,14 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     PlatInputSetLogFunc(nullptr);
     UIListenerStandInSetLog(nullptr);
     g_log = nullptr;
+    MathSetRandomSeedSalt(0);
+    RaceResultsSetFile("");
   };
   PlatSetDiscRoot(options.disc.c_str());
   PlatSetClockMode(options.virtualClock ? PlatClockMode::Virtual : PlatClockMode::Real);
   PlatSetResetHook(LogReset);
+  MathSetRandomSeedSalt(options.seed);
+  RaceResultsSetFile(options.results.c_str());
   bExitGame = 0;
   bGoToMemoryManager = 0;
   if (log) AbsentPrintSubsystems(log);

@@ -27,6 +27,8 @@ struct VeltraOptionsT {
   bool help = false;  // --help or -h: print the help, run nothing
   PlatVideoOptions video;  // --dump DIR, --window
   PlatAudioOptions audio;  // --wav FILE
+  u32 seed = 0;            // --seed N: added to every seed taken from the clock
+  std::string results;     // --results FILE: each race's results as JSON
   // Called at the start of every frame, before the flow groups run (tests
   // drive stages the absent subsystems would move).
   void (*frameHook)(s64 frame) = nullptr;

@@ -16,6 +16,7 @@
 #include "game/modes/racemodes.h"
 #include "game/modes/scenario.h"
 #include "game/modes/speedzone.h"
+#include "game/race/raceresults.h"
 #include "game/race/ai.h"
 #include "game/race/blackflag.h"
 #include "game/race/eventqueue.h"
@@ -127,6 +128,7 @@ void HandleRaceEventFlag(_VeltraEvent_t* event) {
   switch (f) {
     case RS_FLAG_GREEN: {
       RSSetGreenFlagTime(e.tick);
+      if (prev == RS_FLAG_YELLOW) RaceResultsGreen();
       eRLYellowFlags = 0;
       CameraFlashTakePictures();
       HudFlagAll(kHudGreen);
@@ -149,6 +151,7 @@ void HandleRaceEventFlag(_VeltraEvent_t* event) {
       HudFlagAll(kHudYellow);
       TrackLightsSetCaution(1);
       RMOIncCautionFlagsCount();
+      RaceResultsCautionOut(e.cause, car ? CarGetIndex(car) : -1);
       RMOSetCautionLaps(s16(LeaderLap() + 1));
       if (RSGetRaceType() == RS_RACETYPE_LIGHTNING) ScenarioDefSetIsCautionEventPending(0);
       break;

@@ -75,6 +75,43 @@ u32 PTrackLoad() {
   return 1;
 }
 
+u32 PTrackCheck(u32 cars, std::string* why) {
+  s32 index = -1;
+  if (QDbCompilePerformOp(nullptr, kSqlPhysIndex, &index) != QDB_ERROR_NONE || index < 0) {
+    *why = "the track has no physical track entry";
+    return 0;
+  }
+  ResFileT* file = ResOpenDevice("tk_phys.dat", kDefaultDevice);
+  if (!file) {
+    *why = "tk_phys.dat cannot be opened";
+    return 0;
+  }
+  const u32 size = ResGetSize(file, u32(index));
+  const u8* data = static_cast<const u8*>(ResLoad(file, u32(index), 0));
+  if (!data) {
+    ResClose(file);
+    *why = "tk_phys.dat has no entry " + std::to_string(index);
+    return 0;
+  }
+  ptrack_t model{};
+  std::string reason;
+  u32 err = PtkParseBlob(data, size, &model, &reason);
+  if (err == 0) err = PtkProcessModel(&model, &reason);
+  ResUnLoad(file, u32(index));
+  ResClose(file);
+  if (err != 0) {
+    *why = "tk_phys.dat entry " + std::to_string(index) + " refused: " + reason;
+    return 0;
+  }
+  // The grid of the race's start (table 2) holds a slot for every racer.
+  if (model.startPos[2].size() < cars) {
+    *why = "tk_phys.dat entry " + std::to_string(index) + " has " + std::to_string(model.startPos[2].size()) +
+           " start slots for " + std::to_string(cars) + " cars";
+    return 0;
+  }
+  return 1;
+}
+
 void PTrackUnload() {
   PtkFreeModel();
   if (_PTrack_ResFile) ResClose(_PTrack_ResFile);

@@ -219,6 +219,10 @@ std::vector<u8> PtkSerialiseBlob(const ptrack_t& model);
 // PTK_ERR_BAD_BLOB when a list or the model is over the limits.
 u32 PtkProcessModel(ptrack_t* model, std::string* why = nullptr);
 
+// Checks, without loading it, that the current race's track entry loads and
+// has a start slot for each of cars; 0 with the reason in why otherwise.
+u32 PTrackCheck(u32 cars, std::string* why);
+
 // ---- [SECTION] Loaded model ------------------------------------------------
 // The loaded model, null while none is loaded.
 extern ptrack_t* PTrack_pHdr;

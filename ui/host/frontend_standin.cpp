@@ -1,7 +1,7 @@
 // Front-end stand-in: script words in place of the front-end screens.
 //
 //   fe quickrace RACE [PLAYERS]   start a quick race (1-4 local players)
-//   fe demo                       start the attract-mode demo race
+//   fe demo [RACE]                start the attract-mode demo race (on that race id)
 //   fe season | career | playoff | lightning | speedzone
 //                                 enter that mode (its group starts)
 //   fe prologue                   start the prologue and its race
@@ -12,6 +12,8 @@
 //                                 (the race unless chosen)
 //   fe pause | resume | restart   in a race (restart also in a post-race menu)
 //   fe quit                       leave a race, a mode's screen or the movie player
+//   fe exit                       back on the front end, stop the program in order
+//   fe laps N                     later races run N laps (0: their share of the distance)
 //
 // A word is taken on the retrace it is due and acted on by the next frame
 // of the interface or race group where it fits; a word that does not fit
@@ -29,9 +31,12 @@
 #include "game/db/dbutil.h"
 #include "game/flow/fggroups.h"
 #include "game/flow/gamemanager.h"
+#include "game/flow/gsmain.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/movie.h"
 #include "game/flow/racegroup.h"
+#include "game/ai/aicore.h"
+#include "game/world/ptrack.h"
 #include "game/modes/speedzone.h"
 #include "game/race/input.h"
 #include "game/race/inputpad.h"
@@ -58,6 +63,8 @@ enum ChoiceE : u32 {
   CHOICE_MOVIES,
   CHOICE_RACE,
   CHOICE_SESSION,
+  CHOICE_EXIT,
+  CHOICE_LAPS,
 };
 
 struct WordT {
@@ -70,6 +77,7 @@ constexpr WordT kWords[] = {
     {"season", CHOICE_SEASON},        {"career", CHOICE_CAREER},     {"playoff", CHOICE_PLAYOFF},
     {"lightning", CHOICE_LIGHTNING},  {"speedzone", CHOICE_SPEEDZONE}, {"prologue", CHOICE_PROLOGUE},
     {"movies", CHOICE_MOVIES},        {"race", CHOICE_RACE},         {"session", CHOICE_SESSION},
+    {"exit", CHOICE_EXIT},                {"laps", CHOICE_LAPS},
 };
 
 struct SessionWordT {
@@ -98,6 +106,10 @@ std::atomic<u32> g_choice{CHOICE_NONE};
 std::atomic<u32> g_race{0};
 std::atomic<u32> g_players{1};
 std::atomic<u32> g_session{RWSESSION_RACE_IN_PROGRESS};
+// The demo's race id (0x10000: the demo draws its own).
+std::atomic<u32> g_demoRace{0x10000};
+// Set by "fe exit": the program stops once it is back on an idle front end.
+std::atomic<bool> g_exit{false};
 
 bool ParseNumber(const std::string& text, long lo, long hi, long* out) {
   char* end = nullptr;
@@ -111,7 +123,7 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
   if (args.empty()) {
     *error =
         "fe needs a choice: quickrace RACE [PLAYERS], demo, season, career, playoff, lightning, speedzone, "
-        "prologue, movies, race RACE, pause, resume, restart or quit";
+        "prologue, movies, race RACE, pause, resume, restart, quit or exit";
     return false;
   }
   for (const WordT& w : kWords) {
@@ -129,6 +141,16 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
     } else if (w.choice == CHOICE_RACE) {
       if (args.size() != 2 || !ParseNumber(args[1], 0, 0xFFFE, &v)) {
         *error = "fe race needs a race id (0-65534)";
+        return false;
+      }
+    } else if (w.choice == CHOICE_DEMO) {
+      if (args.size() > 2 || (args.size() == 2 && !ParseNumber(args[1], 0, 0xFFFE, &v))) {
+        *error = "fe demo takes at most a race id (0-65534)";
+        return false;
+      }
+    } else if (w.choice == CHOICE_LAPS) {
+      if (args.size() != 2 || !ParseNumber(args[1], 0, 9999, &v)) {
+        *error = "fe laps needs a number of laps (0-9999)";
         return false;
       }
     } else if (w.choice == CHOICE_SESSION) {
@@ -155,6 +177,16 @@ void Apply(const std::vector<std::string>& args) {
       g_session = u32(SessionOf(args[1]));
       return;  // a setting for the weekend screen, not a choice to act on
     }
+    if (w.choice == CHOICE_LAPS) {
+      GameSetLapsOverride(s32(std::strtol(args[1].c_str(), nullptr, 10)));
+      return;  // a setting, not a choice to act on
+    }
+    if (w.choice == CHOICE_EXIT) {
+      g_exit = true;
+      return;  // waits beside any other choice
+    }
+    if (w.choice == CHOICE_DEMO)
+      g_demoRace = args.size() == 2 ? u32(std::strtol(args[1].c_str(), nullptr, 10)) : 0x10000u;
     if (w.choice == CHOICE_QUICK_RACE) g_players = args.size() == 3 ? u32(std::strtol(args[2].c_str(), nullptr, 10)) : 1u;
     g_choice = w.choice;
   }
@@ -171,9 +203,38 @@ s32 FrontEndController() {
   return -1;
 }
 
-void StartDemo(const char* why) {
-  GSLog("frontend: demo race%s", why);
-  DbUtilStartDemoRace();
+// A race id the database has no row for starts nothing: the player stays on
+// the screen, and the log says why.
+bool RaceKnown(u32 race) {
+  if (GameRaceIdHasRow(u16(race))) return true;
+  GSLog("frontend: race %u has no row in the race table; nothing starts", unsigned(race));
+  return false;
+}
+
+// The race set up in the database can race: its track entry loads with a
+// start slot for every car, and its computer speeds load. Otherwise the log
+// says why and nothing starts.
+bool RaceDataReady(u32 race) {
+  s32 cars = race <= 0xFFFF ? GameGetMaxNumRacersForSeriesPointsRace(GameGetSeriesFromRaceId(u16(race))) : 43;
+  if (cars > 43 || cars < 1) cars = 43;
+  std::string why;
+  if (PTrackCheck(u32(cars), &why) && AISpeedsCheck(&why)) return true;
+  if (race <= 0xFFFF)
+    GSLog("frontend: race %u cannot run: %s; nothing starts", unsigned(race), why.c_str());
+  else
+    GSLog("frontend: the demo race cannot run: %s; nothing starts", why.c_str());
+  return false;
+}
+
+void StartDemo(const char* why, u32 race = 0x10000) {
+  if (race <= 0xFFFF) {
+    GSLog("frontend: demo race on race %u%s", unsigned(race), why);
+    DbUtilStartDemoRaceOn(u16(race));
+  } else {
+    GSLog("frontend: demo race%s", why);
+    DbUtilStartDemoRace();
+  }
+  if (!RaceDataReady(race)) return;
   flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGDEMO);
 }
 
@@ -220,6 +281,9 @@ bool FromFrontEnd(ChoiceE choice) {
     default: break;
   }
   if (choice == CHOICE_QUICK_RACE) {
+    if (!RaceKnown(g_race.load())) return true;
+    GameSetRaceId(u16(g_race.load()));
+    if (!RaceDataReady(g_race.load())) return true;
     const u8 players = u8(g_players.load());
     GSLog("frontend: quick race %u with %u player(s)", unsigned(g_race.load()), unsigned(players));
     GameStartQuickRace(players, players);
@@ -238,7 +302,9 @@ bool FromFrontEnd(ChoiceE choice) {
     return true;
   }
   if (choice == CHOICE_DEMO) {
-    StartDemo("");
+    const u32 race = g_demoRace.load();
+    if (race <= 0xFFFF && !RaceKnown(race)) return true;
+    StartDemo("", race);
     return true;
   }
   return false;
@@ -250,6 +316,9 @@ bool InMode(ChoiceE choice) {
   if (Stage(FG_INTERFACE) != FS_INTERFACE_FRONTEND) return false;
   const u16 race = u16(g_race.load());
   if (choice == CHOICE_RACE) {
+    // The play-off races its own schedule and a speed-zone word names a scenario.
+    const bool byRaceId = Stage(FG_DRAVIN) != FS_DRAVIN_MANAGEMENT && Stage(FG_SPEED_ZONE) != FS_SPEEDZONE_SETUP;
+    if (byRaceId && !RaceKnown(race)) return true;
     if (Stage(FG_SEASON) == FS_SEASON_MANAGEMENT) {
       GSLog("frontend: season race %u", unsigned(race));
       GameSetRaceId(race);
@@ -420,6 +489,9 @@ void FrontEndStandInReset() {
   g_session = RWSESSION_RACE_IN_PROGRESS;
   g_inFrontEnd = false;
   g_waitLogged = CHOICE_NONE;
+  g_demoRace = 0x10000;
+  g_exit = false;
+  GameSetLapsOverride(0);
 }
 
 void FrontEndStandInProcess() {
@@ -459,6 +531,13 @@ void FrontEndStandInProcess() {
     return;
   }
   const ChoiceE choice = ChoiceE(g_choice.load());
+  if (choice == CHOICE_NONE && g_exit.load() && inFrontEnd && flowManager.GetNumQueuedTransitions() == 0 &&
+      !Started(FG_RACE) && !InAMode()) {
+    GSLog("frontend: exit");
+    g_exit = false;
+    QuitVeltra(0);
+    return;
+  }
   if (choice == CHOICE_NONE) {
     // Attract mode: a front end nobody touches shows the demo race. A mode's
     // own screens are not idle time.

@@ -216,6 +216,14 @@ u32 AbsentNumSubsystems() {
   return n;
 }
 
+u32 AbsentServes(const char* call) {
+  Sorted s = SortedTables();
+  for (u32 i = 0; i < s.size; ++i)
+    for (u32 c = 0; c < s.t[i]->NumCalls(); ++c)
+      if (call && std::strcmp(s.t[i]->GetCall(c).pName, call) == 0) return 1;
+  return 0;
+}
+
 void AbsentPrintSubsystems(std::FILE* out) {
   Sorted s = SortedTables();
   AbsentTableC** t = s.t;

@@ -95,4 +95,6 @@ void AbsentClearAnswers();
 // Number of distinct absent subsystems, and the start-up listing, one line per
 // subsystem in subsystem order.
 u32 AbsentNumSubsystems();
+// 1 when an absent table serves the call (its subsystem is not built).
+u32 AbsentServes(const char* call);
 void AbsentPrintSubsystems(std::FILE* out);

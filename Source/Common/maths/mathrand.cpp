@@ -162,7 +162,14 @@ u32 MathGetRandomRange(void* stream, u32 range) {
   return u < range ? u : 0;
 }
 
-u32 MathGetRandomSeed() { return OSGetTick(); }
+namespace {
+u32 g_seedSalt = 0;
+}  // namespace
+
+// A run's seed (veltra --seed) moves every stream seeded from the clock; 0
+// leaves the clock's own value.
+void MathSetRandomSeedSalt(u32 salt) { g_seedSalt = salt; }
+u32 MathGetRandomSeed() { return OSGetTick() + g_seedSalt * 0x9E3779B9u; }
 
 u32 MathCopyRandomStream(void* dst, const void* src) {
   const u32 type = static_cast<MathRandHeader_t*>(dst)->StreamType;

@@ -115,5 +115,7 @@ float MathGetRandom(void* stream);
 u32 MathGetRandomRange(void* stream, u32 range);
 // A seed from the console's tick counter.
 u32 MathGetRandomSeed();
+// Adds a run's seed to every later MathGetRandomSeed (0: the clock alone).
+void MathSetRandomSeedSalt(u32 salt);
 // Copies the whole state of src into dst; 0x40003 when their kinds differ.
 u32 MathCopyRandomStream(void* dst, const void* src);

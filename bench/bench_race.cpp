@@ -1,0 +1,83 @@
+// A whole race, headless: the 10-lap demo race of 43 computer cars on the
+// short sample oval, from the front end to the results and back, under the
+// virtual clock, nothing drawn. The figure is simulated time (frames / 60)
+// per CPU second of the process, on one core; the goal is 1000x real time.
+//
+//   bench_race [--race ID] [google-benchmark options]
+// The sample disc is VELTRA_DISC, else the disc beside the binary.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "Source/Common/absent/absent.h"
+#include "game/flow/gsmain.h"
+#include "game/race/raceresults.h"
+
+namespace {
+
+int g_race = 3;
+
+std::string DiscRoot() {
+  if (const char* d = std::getenv("VELTRA_DISC")) return d;
+  char exe[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string("./bench_race");
+  dir = dir.substr(0, dir.rfind('/'));
+  return dir + "/disc";
+}
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Frames of the last run, counted by the frame hook.
+s64 g_frames = 0;
+void CountFrame(s64 frame) { g_frames = frame + 1; }
+
+void BM_DemoRace43Cars(benchmark::State& state) {
+  const std::string script = "/tmp/bench_race_script." + std::to_string(getpid());
+  std::ofstream(script) << "20 popup 0\n40 popup 0\n60 fe demo " << g_race << "\n61 fe exit\n";
+  std::FILE* devnull = std::fopen("/dev/null", "w");
+  double simulated = 0.0, cpu = 0.0;
+  for (auto _ : state) {
+    AbsentResetAll();
+    VeltraOptionsT o;
+    o.disc = DiscRoot();
+    o.virtualClock = true;
+    o.frames = 400000;
+    o.script = script;
+    o.frameHook = CountFrame;
+    const double c0 = CpuSeconds();
+    const int rc = VeltraRun(o, devnull);
+    cpu += CpuSeconds() - c0;
+    simulated += double(g_frames) / 60.0;
+    if (rc != 0 || RaceResultsLast().cars.size() != 43) {
+      state.SkipWithError("the race did not run to its results");
+      break;
+    }
+  }
+  std::fclose(devnull);
+  std::remove(script.c_str());
+  state.counters["simulated_s"] = simulated / double(state.iterations());
+  state.counters["cpu_s"] = cpu / double(state.iterations());
+  state.counters["x_real_time"] = cpu > 0.0 ? simulated / cpu : 0.0;
+}
+BENCHMARK(BM_DemoRace43Cars)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->MeasureProcessCPUTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--race") g_race = std::atoi(argv[i + 1]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
