@@ -8,6 +8,7 @@
 #include "Source/Common/glib/glib.h"
 #include "game/flow/loading.h"
 #include "game/render/llframebuffer.h"
+#include "platform/cache.h"
 #include "platform/gx.h"
 #include "platform/mtx.h"
 #include "platform/os.h"
@@ -122,6 +123,8 @@ u32 LLLoadingLoadTexture(LLTextureT* pOut, ResFileT* pFile, u32 index) {
   if (!size) return 0;
   void* data = ResLoad(pFile, index, MEM_HEAP_MAIN);
   if (!data) return 0;
+  // New texels where older pictures may have lain: the graphics library reads them afresh.
+  DCFlushRange(data, size);
   TMTexLibLoad(&pOut->TexLib, data, size);
   if (pOut->TexLib.nTextures < 1) {
     TMTexLibUnload(&pOut->TexLib);
