@@ -289,6 +289,9 @@ bool FromFrontEnd(ChoiceE choice) {
     GameStartQuickRace(players, players);
     // Player i drives with the controller in port i, while ports hold
     // controllers; a race with none runs without one, as it always has.
+    // The ports are read first: the choice may come on the front end's
+    // first frame, before its frame has scanned them.
+    InputMgrDeviceScan();
     s32 ports[4];
     s32 assigned = 0;
     while (assigned < players && assigned < 4 && InputMgrSupportedPad(u8(assigned))) {
