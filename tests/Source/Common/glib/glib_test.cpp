@@ -209,7 +209,9 @@ TEST_F(Glib, StorageTablesMatchTheTextureModule) {
   for (u32 t = 0; t < GLIB_TEXSTORAGETYPE_COUNT; ++t) {
     EXPECT_EQ(Glib_TexBitsPerPixel[t], TexStorageBits(t)) << t;
     // The texture module reads types 0 and 1 as intensity, without a palette.
-    if (t > GLIB_TEXSTORAGETYPE_8BIT) EXPECT_EQ(Glib_TexPalEntries[t], TexStoragePalEntries(t)) << t;
+    if (t > GLIB_TEXSTORAGETYPE_8BIT) {
+      EXPECT_EQ(Glib_TexPalEntries[t], TexStoragePalEntries(t)) << t;
+    }
   }
   for (u32 t = 0; t < GLIB_PALSTORAGETYPE_COUNT; ++t) EXPECT_EQ(Glib_PalBitsPerPixel[t], TexPalStorageBits(t)) << t;
 }
