@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "Source/Common/q7db/q7db_sql.h"
 #include "game/ai/aicore.h"
 #include "game/ai/aim_local.h"
 #include "game/ai/aiservices.h"
@@ -25,6 +26,22 @@ u32 _AIBD_aNumLotteryTickets[44] = {};
 u32 _AIBD_uTotalNumTickets = 0;
 u8 _AIBD_aStatus[44] = {};
 f32 _AIBD_fCountMean = 0.0f, _AIBD_fCountSpread = 0.0f;
+
+namespace {
+// select 'DBNA' into :f32 and 'AVDB' into :f32 from 'DBIA' where 'NLRS' = :i32
+constexpr char kSqlBreakdownCount[] =
+    "\x91"" 'DBNA' \x97"" \x86"" \xB8"" 'AVDB' \x97"" \x86"" \x96"" 'DBIA' \x94"" 'NLRS' = \x82""";
+
+}  // namespace
+
+void AIBDLoadInputs() {
+  f32 mean = 0.0f, spread = 0.0f;
+  // No row for this race length: no breakdowns.
+  if (QDbCompilePerformOp(nullptr, kSqlBreakdownCount, &mean, &spread, s32(GameGetRaceLength())) != QDB_ERROR_NONE)
+    mean = spread = 0.0f;
+  _AIBD_fCountMean = mean;
+  _AIBD_fCountSpread = spread;
+}
 
 // Tickets follow the durability rating (0..1): 100 x (1 - durability),
 // rounded to the nearest whole and kept within 0..100, so 1.0 holds none and
@@ -83,6 +100,7 @@ void AIBDConstructor() {
   std::fill(_AIBD_aStatus, _AIBD_aStatus + 44, u8(0));
   const s32 mode = GameGetGameMode();
   if (mode == 5 || mode == 4 || mode == 7 || GameGetNumAI() == 0 || GameIsOnlineClient()) return;
+  AIBDLoadInputs();
   AIBDInitLottery();
   const f32 v = RandStat(_AIBD_fCountMean, _AIBD_fCountSpread);
   AIBDPlan(v < 0.0f ? 0 : s32(v), GameGetNumLaps());

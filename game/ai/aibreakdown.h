@@ -19,6 +19,8 @@ extern u8 _AIBD_aStatus[44];
 // The breakdown count's mean and spread for the race length (from the
 // constant tables; 0 plans none).
 extern f32 _AIBD_fCountMean, _AIBD_fCountSpread;
+// Reads the count's mean and spread for this race's length (0 without a row).
+void AIBDLoadInputs();
 
 // Plans `count` breakdowns over a race of `laps` laps from the lottery.
 void AIBDPlan(s32 count, s32 laps);

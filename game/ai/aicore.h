@@ -139,6 +139,8 @@ struct AICarData_t {
   u8 bOutForPoints;
   u8 bWillReturnToRace;
   u8 bReturnedToRace;
+  s32 iInStall;      // 1 while parked in its pit stall
+  u8 uPitNowAnswer;  // the answer to the pit-now question
 };
 
 // The module's global record.

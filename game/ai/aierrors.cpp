@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "Source/Common/q7db/q7db_sql.h"
 #include "game/ai/aicore.h"
 #include "game/ai/aim_local.h"
 #include "game/ai/aiservices.h"
@@ -38,7 +39,28 @@ const AIErrorProfile_t* _AIE_apProfile[AIERROR_NUM_KINDS] = {};
 u32 _AIE_auProfileRows[AIERROR_NUM_KINDS] = {};
 
 namespace {
+// select 'ENVA' into :f32 and 'AVRE' into :f32 and 'LLPA' into :f32 and 'VLLP' into :f32 from 'REIA' where 'NLRS' = :i32 and 'RORE' = :i32
+constexpr char kSqlErrorCounts[] =
+    "\x91"" 'ENVA' \x97"" \x86"" \xB8"" 'AVRE' \x97"" \x86"" \xB8"" 'LLPA' \x97"" \x86"" \xB8"" 'VLLP' \x97"" \x86"" \x96"" 'REIA' \x94"" 'NLRS' = \x82"" \xB8"" 'RORE' = \x82""";
+// select 'IAFW' into :i8 from 'SIAC'
+constexpr char kSqlFrequency[] =
+    "\x91"" 'IAFW' \x97"" \x80"" \x96"" 'SIAC'";
+// select 'OMFW' into :f32 from 'MESA' where 'MSIA' = :i32
+constexpr char kSqlFrequencyScale[] =
+    "\x91"" 'OMFW' \x97"" \x86"" \x96"" 'MESA' \x94"" 'MSIA' = \x82""";
+// declare :cursor cursor for select * from 'OBRE' where 'DHPT' = :i32
+constexpr char kSqlBobbles[] =
+    "\xA4"" \x8A"" \xA7"" \xA9"" \x91"" * \x96"" 'OBRE' \x94"" 'DHPT' = \x82""";
+// declare :cursor cursor for select * from 'CLRE' where 'DHPT' = :i32
+constexpr char kSqlLossesOfControl[] =
+    "\xA4"" \x8A"" \xA7"" \xA9"" \x91"" * \x96"" 'CLRE' \x94"" 'DHPT' = \x82""";
+// fetch next :cursor 'TRTS' into :f32 and 'DNEE' into :f32 and 'ERHS' into :f32 and 'TOMT' into :f32 and 'FOOI' into :i8
+constexpr char kSqlFetchProfile[] =
+    "\x93"" next \x8A"" 'TRTS' \x97"" \x86"" \xB8"" 'DNEE' \x97"" \x86"" \xB8"" 'ERHS' \x97"" \x86"" \xB8"" 'TOMT' \x97"" \x86"" \xB8"" 'FOOI' \x97"" \x80""";
+
 Car_t* _AIE_pLastDemoCar = nullptr;
+// The current track's profile rows, per kind.
+std::vector<AIErrorProfile_t> _AIE_aProfileRows[AIERROR_NUM_KINDS];
 
 u8 ClampRating(f32 r) { return u8(std::clamp(std::round(100.0f * r), 0.0f, 100.0f)); }
 f32 Key(const AIError_t& e) { return f32(e.lap) + e.windowStart; }
@@ -157,6 +179,47 @@ bool AIErrorAllowed() {
   return type == RS_RACETYPE_RACE || type == RS_RACETYPE_DEMO;
 }
 
+void AIErrorLoadInputs() {
+  const s32 length = GameGetRaceLength();
+  for (s32 k = 0; k < AIERROR_NUM_KINDS; ++k) {
+    f32 v[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    // No row for this race length: nothing of this kind.
+    if (QDbCompilePerformOp(nullptr, kSqlErrorCounts, &v[0], &v[1], &v[2], &v[3], length, k) != QDB_ERROR_NONE)
+      v[0] = v[1] = v[3] = 0.0f, v[2] = 1.0f;
+    _AIE_afCountMean[k] = v[0];
+    _AIE_afCountSpread[k] = v[1];
+    _AIE_afPerLapMean[k] = v[2];
+    _AIE_afPerLapSpread[k] = v[3];
+  }
+  s8 setting = 0;
+  f32 scale = 1.0f;
+  if (QDbCompilePerformOp(nullptr, kSqlFrequency, &setting) == QDB_ERROR_NONE &&
+      QDbCompilePerformOp(nullptr, kSqlFrequencyScale, &scale, s32(setting)) != QDB_ERROR_NONE)
+    scale = 1.0f;
+  _AIE_fFrequencyScale = scale;
+  const s32 track = s32(TrackGetTrackPhysicalID());
+  const char* const tables[AIERROR_NUM_KINDS] = {kSqlBobbles, kSqlLossesOfControl};
+  for (s32 k = 0; k < AIERROR_NUM_KINDS; ++k) {
+    std::vector<AIErrorProfile_t>& rows = _AIE_aProfileRows[k];
+    rows.clear();
+    QDbExprCursor_t cur{};
+    QDbReturn_t ret{};
+    const QDbErrorE declared = QDbCompilePerformOp(&ret, tables[k], &cur, track);
+    if (declared == QDB_ERROR_NONE) {
+      AIErrorProfile_t p{};
+      s8 steering = 0;
+      while (rows.size() < 64 && QDbCompilePerformOp(nullptr, kSqlFetchProfile, &cur, &p.windowStart, &p.windowEnd,
+                                                     &p.share, &p.duration, &steering) == QDB_ERROR_NONE) {
+        p.steering = f32(steering);
+        rows.push_back(p);
+      }
+    }
+    if (declared == QDB_ERROR_NONE || declared == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(&cur);
+    _AIE_apProfile[k] = rows.empty() ? nullptr : rows.data();
+    _AIE_auProfileRows[k] = u32(rows.size());
+  }
+}
+
 void AIErrorConstructor() {
   _AIE_uNumErrors = 0;
   _AIE_aErrors = nullptr;
@@ -164,6 +227,7 @@ void AIErrorConstructor() {
   _AIE_pLastDemoCar = nullptr;
   for (AIErrorStatus_t& s : _AIE_aStatus) s = AIErrorStatus_t{0, nullptr};
   if (!AIErrorAllowed()) return;
+  AIErrorLoadInputs();
   AIErrorInitLottery();
   AIErrorKindPlan_t kinds[AIERROR_NUM_KINDS];
   for (s32 k = 0; k < AIERROR_NUM_KINDS; ++k) {

@@ -45,6 +45,9 @@ extern f32 _AIE_afPerLapSpread[AIERROR_NUM_KINDS];
 extern f32 _AIE_fFrequencyScale;
 extern const AIErrorProfile_t* _AIE_apProfile[AIERROR_NUM_KINDS];
 extern u32 _AIE_auProfileRows[AIERROR_NUM_KINDS];
+// Reads the planning inputs for this race's length and track from the
+// database; a missing row plans nothing of that kind.
+void AIErrorLoadInputs();
 // Errors happen only in races and demo races of the ordinary modes.
 bool AIErrorAllowed();
 

@@ -80,7 +80,7 @@ void _AIOBListAdd(AIObstacleList_t* list, Car_t* car, f32 in, f32 out);
 void _AIOBListMerge(AIObstacleList_t* list);
 
 // ---- [SECTION] Teleports, repairs and retirement (aiteleport.cpp) -----------------------------------
-void AICarTeleportToInitPos(Car_t* car, ptrack_car_pos_t* placement, s32 lineType, s32 line);
+void AICarTeleportToInitPos(Car_t* car, const ptrack_car_pos_t* placement, s32 lineType, s32 line);
 void AICarRepair(Car_t* car);
 void AIAbortPlayerPitStop(Car_t* car);
 

@@ -11,19 +11,11 @@
 #include "game/modes/scenario.h"
 
 namespace {
-constexpr AbsentCallT kRaceCalls[] = {
-    {"QCPitsAreOpen", ABSENT_FREE, "QuickCaution"},
-};
-AbsentTableC g_race(5, "Race control", "game/race", kRaceCalls);
 constexpr AbsentCallT kSoundCalls[] = {
     {"NSpeechPlayGainer", ABSENT_FREE, "NSpeech"},
     {"NSpeechPlayBreakdown", ABSENT_FREE, "NSpeech"},
 };
 AbsentTableC g_sound(11, "Race audio", "game/audio", kSoundCalls);
-constexpr AbsentCallT kWorldCalls[] = {
-    {"CarTurnOnFakeTireSmoke", ABSENT_FREE, "CarEffects"},
-};
-AbsentTableC g_world(4, "Race world", "game/world", kWorldCalls);
 constexpr AbsentCallT kPresentationCalls[] = {
     {"PitActionStartFakeEngineRev", ABSENT_FREE, "PitAction"},
 };
@@ -51,7 +43,6 @@ void NSpeechPlayGainer(Car_t*, Car_t*, u32 kind, u32 flags) {
   std::snprintf(arg, sizeof arg, "%u %#x", unsigned(kind), unsigned(flags));
   g_sound.CallArg("NSpeechPlayGainer", arg);
 }
-void CarTurnOnFakeTireSmoke(Car_t*) { g_world.Call("CarTurnOnFakeTireSmoke"); }
 void PitActionStartFakeEngineRev(Car_t*) { g_presentation.Call("PitActionStartFakeEngineRev"); }
 // No scripted event is ever due and no action active until the modes exist.
 s32 ScenarioCheckForEvent(Car_t*, AIManeuver_t*) { return s32(Quiet(g_modes, "ScenarioCheckForEvent")); }
@@ -59,8 +50,7 @@ u8 ScenarioCarMgrC::EvalHighManeuver(Car_t*) { return u8(Quiet(g_modes, "Scenari
 u8 ScenarioCarMgrC::EvalLowManeuver(Car_t*) { return u8(Quiet(g_modes, "ScenarioCarMgrC::EvalLowManeuver")); }
 void ScenarioCarMgrC::ExecuteHighManeuver(Car_t*) { g_modes.Call("ScenarioCarMgrC::ExecuteHighManeuver"); }
 void ScenarioCarMgrC::ExecuteLowManeuver(Car_t*) { g_modes.Call("ScenarioCarMgrC::ExecuteLowManeuver"); }
-// The pits stay shut under yellow and no all-star stop is made until those land.
-u8 QCPitsAreOpen() { return u8(Quiet(g_race, "QCPitsAreOpen")); }
+// No all-star stop is made until the modes land.
 u8 AllStarCarHasMadeRequiredStop(const Car_t*) { return u8(Quiet(g_modes, "AllStarCarHasMadeRequiredStop")); }
 void NSpeechPlayBreakdown(u16 carNumber, f32) {
   char arg[16];

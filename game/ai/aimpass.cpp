@@ -27,23 +27,6 @@ f32 LineSpeedMargin(const Car_t* c) {
   return d ? d->Speed.fLineSpeed - d->Speed.fHandicapSpeed : 0.0f;
 }
 
-// The flanker on one side of a car that is furthest behind it.
-Car_t* RearFlanker(const Car_t* car, bool inside) {
-  RMOTrafficFlankers_t *in = nullptr, *out = nullptr;
-  RMOTrafficGetCurFlankers(car->iCarIndex, &in, &out);
-  const RMOTrafficFlankers_t* list = inside ? in : out;
-  if (!list) return nullptr;
-  Car_t* best = nullptr;
-  f32 bestRel = 0.0f;
-  for (u32 k = 0; k < list->count && k < RMO_MAX_CARS; ++k) {
-    Car_t* f = list->cars[k];
-    if (!f) continue;
-    const f32 rel = RMOTrafficGetRelativeDist(u8(car->iCarIndex), u8(f->iCarIndex));
-    if (!best || rel < bestRel) best = f, bestRel = rel;
-  }
-  return best;
-}
-
 f32 _AIMPGetDesiredCurbClearance(const Car_t* car) {
   f32 q = AICarGetData(car)->fDrvAggression;
   q = q < 0.5f ? 0.5f : (q > 1.0f ? 1.0f : q);
@@ -92,7 +75,7 @@ void _AIMPElbowRoomRule(Car_t* car, Car_t* t, AIMPPermit_t* p) {
 }
 void _AIMPFlankerSpeedRule(Car_t*, Car_t* t, AIMPPermit_t* p) {
   for (const bool inside : {true, false}) {
-    const Car_t* f = RearFlanker(t, inside);
+    const Car_t* f = inside ? RMOTrafficGetRearInsideFlanker(t->iCarIndex) : RMOTrafficGetRearOutsideFlanker(t->iCarIndex);
     if (!f || !RMOGetCarIsOnRoad(f->iCarIndex)) continue;
     if (LineSpeedMargin(t) > LineSpeedMargin(f) && TrackSpeed(t) > TrackSpeed(f)) {
       if (inside) p->bInside = 0;

@@ -8,10 +8,6 @@
 #include "game/world/careffects.h"
 
 namespace {
-constexpr AbsentCallT kWorldCalls[] = {
-    {"CarTurnOffFakeTireSmoke", ABSENT_FREE, "CarEffects"},
-};
-AbsentTableC g_world(4, "Race world", "game/race", kWorldCalls);
 constexpr AbsentCallT kPresentationCalls[] = {
     {"PitActionStopFakeEngineRev", ABSENT_FREE, "PitAction"},
 };
@@ -22,6 +18,5 @@ constexpr AbsentCallT kModeCalls[] = {
 AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCalls);
 }  // namespace
 
-void CarTurnOffFakeTireSmoke(Car_t*) { g_world.Call("CarTurnOffFakeTireSmoke"); }
 void PitActionStopFakeEngineRev(Car_t*) { g_presentation.Call("PitActionStopFakeEngineRev"); }
 s8 CareerMgrGetAIEngineUpgradeFactor() { return s8(g_modes.Call("CareerMgrGetAIEngineUpgradeFactor")); }

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Source/Common/q7db/q7db_sql.h"
 #include "game/ai/aicore.h"
 #include "game/ai/aim_local.h"
 #include "game/ai/aiservices.h"
+#include "game/db/dbutil.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/bodydamage.h"
 #include "game/race/quickcaution.h"
@@ -18,17 +20,30 @@
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
 #include "game/world/track.h"
+#include "platform/byteorder.h"
 
 using namespace aim;
 
 f32 _AIPD_fPitStrategyModifier = 1.0f;
 f32 _AIPD_fPerLapPracticeWear = 0.0f;
-// Window-open and must-pit fuel levels by race-length class.
-f32 _AIPD_afWindowFuel[2] = {0.6f, 0.6f};
-f32 _AIPD_afMustPitFuel[2] = {0.9f, 0.9f};
-f32 _AIPD_afPracticeWearThreshold[2] = {0.0f, 0.0f};
+// Window-open and must-pit fuel levels by race-length class, read from the
+// constants buffer at the AI's start.
+f32 _AIPD_afWindowFuel[2] = {};
+f32 _AIPD_afMustPitFuel[2] = {};
+f32 _AIPD_afPracticeWearThreshold[2] = {};
 
 namespace {
+// select 'IASP' into :i8 from 'SIAC'
+constexpr char kSqlPitStrategy[] =
+    "\x91"" 'IASP' \x97"" \x80"" \x96"" 'SIAC'";
+// select 'OMSP' into :f32 from 'MESA' where 'MSIA' = :i32
+constexpr char kSqlPitStrategyModifier[] =
+    "\x91"" 'OMSP' \x97"" \x86"" \x96"" 'MESA' \x94"" 'MSIA' = \x82""";
+
+// The sample disc's own levels, for a disc without them.
+constexpr f32 kDefaultWindowFuel[2] = {0.7f, 0.6f};
+constexpr f32 kDefaultMustPitFuel[2] = {0.9f, 0.85f};
+
 s32 LengthClass() {
   const u8 len = GameGetRaceLength();
   return len == 25 || len == 50 || len == 100 ? 0 : 1;
@@ -50,7 +65,24 @@ f32 Wear(const Car_t* c, u8 includeCurrentLap, f32 w) {
 }
 }  // namespace
 
-void AIPDConstructor() {}
+void AIPDConstructor() {
+  s8 setting = 0;
+  f32 modifier = 1.0f;
+  if (QDbCompilePerformOp(nullptr, kSqlPitStrategy, &setting) != QDB_ERROR_NONE ||
+      QDbCompilePerformOp(nullptr, kSqlPitStrategyModifier, &modifier, s32(setting)) != QDB_ERROR_NONE)
+    modifier = 1.0f;
+  _AIPD_fPitStrategyModifier = modifier;
+  for (u32 c = 0; c < 2; ++c) {
+    const u32 at = AIPD_FUEL_CONSTANTS_OFFSET + AIPD_FUEL_CONSTANTS_STRIDE * c;
+    // A disc whose constants stop short of the fuel levels leaves them 0:
+    // such a buffer counts as missing and the defaults stand.
+    const bool present = DBC_Buffer && at + AIPD_FUEL_CONSTANTS_STRIDE <= DBC_BUFFER_BYTES &&
+                         plat::bef32(DBC_Buffer + at + 4) > 0.0f;
+    _AIPD_afMustPitFuel[c] = present ? plat::bef32(DBC_Buffer + at + 4) : kDefaultMustPitFuel[c];
+    _AIPD_afWindowFuel[c] = present ? plat::bef32(DBC_Buffer + at + 8) : kDefaultWindowFuel[c];
+    _AIPD_afPracticeWearThreshold[c] = present ? plat::bef32(DBC_Buffer + at + 12) : 0.0f;
+  }
+}
 void AIPDDestructor() {}
 
 f32 AIPDCalculateFuelDamage(const Car_t* car, u8 includeCurrentLap) {
@@ -109,7 +141,7 @@ bool InPitWindow(Car_t* c, bool* urgent) {
 }
 
 bool PitsOpen(const Car_t* c) {
-  if (RSGetRaceFlag() == 1) return QCPitsAreOpen() != 0;
+  if (RSGetRaceFlag() == 1) return QCPitsAreOpen(const_cast<Car_t*>(c)) != 0;
   return Lap(c) != 0 && Lap(c) != GameGetNumLaps();
 }
 

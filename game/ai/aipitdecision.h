@@ -11,10 +11,15 @@ bool _AIPDPitForExcessiveDamage(Car_t* car);
 s16 _AIPDMinNumStopsRequired(const Car_t* car);
 s16 _AIPDMinNumStopsRequiredIfCarPitsNow(const Car_t* car);
 
+// Byte offset in the constants buffer of the fuel levels of race-length
+// class 0, and the step to class 1. Each class holds, in column order, the
+// pit-abort level, the must-pit level, the window-open level and the practice
+// wear threshold.
+inline constexpr u32 AIPD_FUEL_CONSTANTS_OFFSET = 52;
+inline constexpr u32 AIPD_FUEL_CONSTANTS_STRIDE = 16;
 extern f32 _AIPD_fPitStrategyModifier;
 extern f32 _AIPD_afWindowFuel[2];
 extern f32 _AIPD_afMustPitFuel[2];
 
 // Services of other subsystems (stand-ins until they land).
-u8 QCPitsAreOpen();
 u8 AllStarCarHasMadeRequiredStop(const Car_t* car);

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <new>
 
+#include "Source/Common/q7db/q7db_sql.h"
 #include "game/ai/aicore.h"
 #include "game/ai/aievents.h"
 #include "game/ai/aim_local.h"
 #include "game/race/raceevents.h"
 #include "game/flow/gamemanager.h"
+#include "game/flow/gsflow.h"
 #include "game/race/ai.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racestate.h"
@@ -30,8 +32,42 @@ u8 _AIRP_bInit = 0;
 u32 _AIRP_iAllowFlags = 0;
 u8 (*_AIRP_aRatings)[44] = nullptr;
 f32 (*_AIRP_aPaybackTime)[44] = nullptr;
+u8 (*_AIRP_aPrevRatings)[44] = nullptr;
 
 namespace {
+// Stored ratings: toward a player slot (with the rating before the last
+// race) and between two drivers.
+// declare :cursor cursor for select * from 'SERD'
+constexpr char kSqlPairRows[] =
+    "\xA4"" \x8A"" \xA7"" \xA9"" \x91"" * \x96"" 'SERD'";
+// fetch next :cursor 'DIRD' into :i32 and 'DIRO' into :i32 and 'PSER' into :u8
+constexpr char kSqlFetchPair[] =
+    "\x93"" next \x8A"" 'DIRD' \x97"" \x82"" \xB8"" 'DIRO' \x97"" \x82"" \xB8"" 'PSER' \x97"" \x83""";
+// declare :cursor cursor for select * from 'PRPA' where 'DILP' = :i32
+constexpr char kSqlSlotRows[] =
+    "\xA4"" \x8A"" \xA7"" \xA9"" \x91"" * \x96"" 'PRPA' \x94"" 'DILP' = \x82""";
+// fetch next :cursor 'DIRD' into :i32 and 'PSER' into :u8
+constexpr char kSqlFetchSlot[] =
+    "\x93"" next \x8A"" 'DIRD' \x97"" \x82"" \xB8"" 'PSER' \x97"" \x83""";
+// select 'PSER' into :u8 from 'PRPA' where 'DIRD' = :i32 and 'DILP' = :i32
+constexpr char kSqlSlotRating[] =
+    "\x91"" 'PSER' \x97"" \x83"" \x96"" 'PRPA' \x94"" 'DIRD' = \x82"" \xB8"" 'DILP' = \x82""";
+// insert into 'PRPA' set 'DIRD' = :i32 and 'DILP' = :i32 and 'PSER' = :i32 and 'VERP' = :i32
+constexpr char kSqlSlotInsert[] =
+    "\x92"" \x97"" 'PRPA' \x9E"" 'DIRD' = \x82"" \xB8"" 'DILP' = \x82"" \xB8"" 'PSER' = \x82"" \xB8"" 'VERP' = \x82""";
+// update 'PRPA' set 'PSER' = :i32 and 'VERP' = :i32 where 'DIRD' = :i32 and 'DILP' = :i32
+constexpr char kSqlSlotUpdate[] =
+    "\x9C"" 'PRPA' \x9E"" 'PSER' = \x82"" \xB8"" 'VERP' = \x82"" \x94"" 'DIRD' = \x82"" \xB8"" 'DILP' = \x82""";
+// select 'PSER' into :u8 from 'SERD' where 'DIRD' = :i32 and 'DIRO' = :i32
+constexpr char kSqlPairRating[] =
+    "\x91"" 'PSER' \x97"" \x83"" \x96"" 'SERD' \x94"" 'DIRD' = \x82"" \xB8"" 'DIRO' = \x82""";
+// insert into 'SERD' set 'DIRD' = :i32 and 'DIRO' = :i32 and 'PSER' = :i32
+constexpr char kSqlPairInsert[] =
+    "\x92"" \x97"" 'SERD' \x9E"" 'DIRD' = \x82"" \xB8"" 'DIRO' = \x82"" \xB8"" 'PSER' = \x82""";
+// update 'SERD' set 'PSER' = :i32 where 'DIRD' = :i32 and 'DIRO' = :i32
+constexpr char kSqlPairUpdate[] =
+    "\x9C"" 'SERD' \x9E"" 'PSER' = \x82"" \x94"" 'DIRD' = \x82"" \xB8"" 'DIRO' = \x82""";
+
 constexpr u32 kReasonFlags[4] = {1, 2, 4, 8};
 constexpr s8 kRespectModifier[3] = {-5, -15, -30};
 constexpr s8 kPaybackDrift[3] = {10, 15, 25};
@@ -69,19 +105,76 @@ void AIRPConstructor() {
   _AIRP_bEnabled = 1;
   _AIRP_aRatings = new (std::nothrow) u8[44][44];
   _AIRP_aPaybackTime = new (std::nothrow) f32[4][44];
-  if (!_AIRP_aRatings || !_AIRP_aPaybackTime) {
+  _AIRP_aPrevRatings = new (std::nothrow) u8[44][44];
+  if (!_AIRP_aRatings || !_AIRP_aPaybackTime || !_AIRP_aPrevRatings) {
     delete[] _AIRP_aRatings;
     delete[] _AIRP_aPaybackTime;
+    delete[] _AIRP_aPrevRatings;
     _AIRP_aRatings = nullptr;
     _AIRP_aPaybackTime = nullptr;
+    _AIRP_aPrevRatings = nullptr;
     _AIRP_bEnabled = 0;
     _AIRP_iAllowFlags = 0;
     return;
   }
   std::memset(_AIRP_aRatings, 0xff, sizeof(u8[44][44]));
+  std::memset(_AIRP_aPrevRatings, 0xff, sizeof(u8[44][44]));
   for (s32 h = 0; h < 4; ++h) std::fill(_AIRP_aPaybackTime[h], _AIRP_aPaybackTime[h] + 44, 0.0f);
   _AIRP_bInit = 1;
-  // Nothing stored yet: every pair of different racers starts neutral.
+  AIRPRefreshFromDB();
+}
+
+namespace {
+Car_t* CarOfDriver(s32 driverId) {
+  Car_t* c = driverId >= 0 ? CarLookupCarByDriverID(driverId) : nullptr;
+  return Valid(c) ? c : nullptr;
+}
+}  // namespace
+
+void AIRPRefreshFromDB() {
+  if (!_AIRP_bInit || !_AIRP_aRatings) return;
+  const s32 players = std::clamp(GameGetNumPlayers(), 0, 4);
+  // What was stored before this race, for the rating changes: the rows by
+  // player slot stand over the rows by driver.
+  if (!GameIsOnline()) {
+    QDbExprCursor_t cur{};
+    QDbReturn_t ret{};
+    const QDbErrorE declared = QDbCompilePerformOp(&ret, kSqlPairRows, &cur);
+    if (declared == QDB_ERROR_NONE) {
+      s32 da = -1, db = -1;
+      u8 v = 0;
+      const bool zone = flowManager.IsInitialized() && flowManager.IsGroupStarted(FG_SPEED_ZONE);
+      while (QDbCompilePerformOp(nullptr, kSqlFetchPair, &cur, &da, &db, &v) == QDB_ERROR_NONE) {
+        Car_t* a = CarOfDriver(da);
+        Car_t* b = CarOfDriver(db);
+        if (!a || !b || a == b || v > 100) continue;
+        _AIRP_aPrevRatings[a->iCarIndex][b->iCarIndex] = v;
+        if (!zone) _AIRP_aRatings[a->iCarIndex][b->iCarIndex] = IsHuman(a) && IsHuman(b) ? 50 : v;
+      }
+    }
+    if (declared == QDB_ERROR_NONE || declared == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(&cur);
+  }
+  const s32 mode = GameGetGameMode();
+  const bool career = mode == GAMEMODE_SEASON || mode == GAMEMODE_CAREER || mode == GAMEMODE_PLAYOFF;
+  for (s32 i = 0; i < players; ++i) {
+    Car_t* p = CarGetPlayerCar(i);
+    if (!Valid(p)) continue;
+    QDbExprCursor_t cur{};
+    QDbReturn_t ret{};
+    const QDbErrorE declared = QDbCompilePerformOp(&ret, kSqlSlotRows, &cur, i);
+    if (declared == QDB_ERROR_NONE) {
+      s32 d = -1;
+      u8 v = 0;
+      while (QDbCompilePerformOp(nullptr, kSqlFetchSlot, &cur, &d, &v) == QDB_ERROR_NONE) {
+        Car_t* c = CarOfDriver(d);
+        if (!c || c == p || v > 100) continue;
+        _AIRP_aPrevRatings[c->iCarIndex][p->iCarIndex] = v;
+        if (career) _AIRP_aRatings[c->iCarIndex][p->iCarIndex] = v;
+      }
+    }
+    if (declared == QDB_ERROR_NONE || declared == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(&cur);
+  }
+  // Nothing stored: neutral.
   for (s32 a = 0; a < 44; ++a)
     for (s32 b = 0; b < 44; ++b)
       if (a != b && _AIRP_aRatings[a][b] == AIRP_RATING_UNSET) _AIRP_aRatings[a][b] = 50;
@@ -91,8 +184,10 @@ void AIRPDestructor() {
   if (_AIRP_bInit) {
     delete[] _AIRP_aRatings;
     delete[] _AIRP_aPaybackTime;
+    delete[] _AIRP_aPrevRatings;
     _AIRP_aRatings = nullptr;
     _AIRP_aPaybackTime = nullptr;
+    _AIRP_aPrevRatings = nullptr;
   }
   _AIRP_bInit = _AIRP_bEnabled = 0;
   _AIRP_iAllowFlags = 0;
@@ -195,6 +290,43 @@ f32 AIRPGetAverageRespect(s32 playerSlot) {
   return f32(sum) / f32(std::max(n, 5));
 }
 
+u8 AIRPGetPrevRating(const Car_t* a, const Car_t* b) {
+  if (!_AIRP_bEnabled || !_AIRP_aPrevRatings || !Valid(a) || !Valid(b)) return 50;
+  const u8 v = _AIRP_aPrevRatings[a->iCarIndex][b->iCarIndex];
+  return v > 100 ? 50 : v;
+}
+
+f32 AIRPGetAverageRatingChange(s32 playerSlot) {
+  Car_t* p = CarGetPlayerCar(playerSlot);
+  if (!_AIRP_bEnabled || !Valid(p)) return 0.0f;
+  s32 sum = 0, n = 0;
+  for (s32 r = 0; r < CAR_MAX; ++r) {
+    Car_t* c = cars ? &cars[r] : nullptr;
+    if (!c || c->cPlayerIndex == CAR_PLAYER_NONE || c == p || IsLocalHuman(c)) continue;
+    const s32 v = _AIRP_aRatings[r][p->iCarIndex];
+    if (v > 100) continue;
+    const s32 d = v - s32(AIRPGetPrevRating(c, p));
+    if (d == 0) continue;
+    sum += d > 0 ? 2 * d : d;
+    ++n;
+  }
+  return f32(sum) / f32(std::max(n, 5));
+}
+
+u8 AIRPGetRatingDirectlyFromDb(s32 driverA, s32 driverB) {
+  u8 v = 50;
+  if (QDbCompilePerformOp(nullptr, kSqlPairRating, &v, driverA, driverB) != QDB_ERROR_NONE) return 50;
+  return v;
+}
+
+void AIRPSetRatingDirectlyIntoDb(s32 driverA, s32 driverB, u8 rating) {
+  u8 old = 0;
+  if (QDbCompilePerformOp(nullptr, kSqlPairRating, &old, driverA, driverB) == QDB_ERROR_NOROWRESOLVE)
+    QDbCompilePerformOp(nullptr, kSqlPairInsert, driverA, driverB, s32(rating));
+  else
+    QDbCompilePerformOp(nullptr, kSqlPairUpdate, s32(rating), driverA, driverB);
+}
+
 u8 AIRPApplyDrift(u8 r) {
   if (r > 50) return u8(r - std::min(r - 50, 2));
   if (r < 50) return u8(r + std::min(50 - r, 5));
@@ -210,7 +342,16 @@ void AIRPUpdateDB() {
     for (s32 a = 0; a < CAR_MAX; ++a) {
       Car_t* c = cars ? &cars[a] : nullptr;
       if (!c || c->cPlayerIndex == CAR_PLAYER_NONE || c == p || IsLocalHuman(c) || _AIRP_aRatings[a][p->iCarIndex] > 100) continue;
-      _AIRP_aRatings[a][p->iCarIndex] = AIRPApplyDrift(_AIRP_aRatings[a][p->iCarIndex]);
+      const u8 now = AIRPApplyDrift(_AIRP_aRatings[a][p->iCarIndex]);
+      _AIRP_aRatings[a][p->iCarIndex] = now;
+      const s32 driver = c->pInfo ? c->pInfo->iDriverId : -1;
+      if (driver < 0) continue;
+      u8 stored = 50;
+      const QDbErrorE e = QDbCompilePerformOp(nullptr, kSqlSlotRating, &stored, driver, i);
+      if (e == QDB_ERROR_NOROWRESOLVE)
+        QDbCompilePerformOp(nullptr, kSqlSlotInsert, driver, i, s32(now), 50);
+      else if (e == QDB_ERROR_NONE)
+        QDbCompilePerformOp(nullptr, kSqlSlotUpdate, s32(now), s32(stored), driver, i);
     }
   }
 }

@@ -28,6 +28,14 @@ void AIRPProcessPaybackCompleteEvent(Car_t* payer, Car_t* human, s32 kind);
 s32 AIRPGetLevelFromRating(u8 rating);
 s32 AIRPIsRivalOrAlly(u8 rating);
 f32 AIRPGetAverageRespect(s32 playerSlot);
+// The rating of a toward b stored before this race (50 when none).
+u8 AIRPGetPrevRating(const Car_t* a, const Car_t* b);
+f32 AIRPGetAverageRatingChange(s32 playerSlot);
+// One stored rating between two drivers by driver ids (50 when none).
+u8 AIRPGetRatingDirectlyFromDb(s32 driverA, s32 driverB);
+void AIRPSetRatingDirectlyIntoDb(s32 driverA, s32 driverB, u8 rating);
+// Reads the stored ratings of the drivers in this race.
+void AIRPRefreshFromDB();
 // The drifted value a rating toward a human is stored with.
 u8 AIRPApplyDrift(u8 rating);
 
@@ -37,6 +45,8 @@ extern u8 _AIRP_bInit;
 extern u32 _AIRP_iAllowFlags;
 extern u8 (*_AIRP_aRatings)[44];
 extern f32 (*_AIRP_aPaybackTime)[44];
+// The stored ratings read at the race start (255 where none).
+extern u8 (*_AIRP_aPrevRatings)[44];
 // The allow bits of the current race (0 when ratings are off).
 u32 AIRPAllowed();
 

@@ -625,6 +625,7 @@ void AISPitWaitStateEnter(Car_t* car, s32 from) {
   if (car->pInfo) car->pInfo->uContact = 0;
   d->bPitStopDone = 0;
   d->bLeaveStall = 0;
+  d->iInStall = 1;
   const s32 rs = RMOGetCarRaceState(i);
   const bool done = rs == RS_STAGE_POSTRACE || rs == -1;
   ResetTires(car);
@@ -679,6 +680,7 @@ void AISPitWaitStateExecute(Car_t* car) { RMOSetNextStuckCheckTime(car->iCarInde
 void AISPitWaitStateExit(Car_t* car, s32) {
   AICarData_t* d = AICarGetData(car);
   d->bLeaveStall = 0;
+  d->iInStall = 0;
   d->bPitting = 0;
   car->aPitFlags[AIS_PF_TOO_FAST] = 0;
   if (car->pInfo) car->pInfo->uContact = 1;

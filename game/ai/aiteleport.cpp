@@ -133,7 +133,7 @@ void AICarTeleportRelativeToLine(Car_t* car, s32 type, s32 line, s32 segment, f3
   NotStuck(car->iCarIndex);
 }
 
-void AICarTeleportToInitPos(Car_t* car, ptrack_car_pos_t* placement, s32 type, s32 line) {
+void AICarTeleportToInitPos(Car_t* car, const ptrack_car_pos_t* placement, s32 type, s32 line) {
   if (!AICarGetData(car) || !car->pPhysObj || !placement || !car->ai.pCurLine || !LinePointExists(type, line, 0))
     return;
   const s32 i = car->iCarIndex;

@@ -189,3 +189,9 @@ void NSpeechPlayQualifyFinish(Car_t* car);
 void NSpeechPlayRaceFinish(Car_t* car);
 void NSpeechPlayRespectChange(u8 oldRating, u8 newRating);
 void NSpeechPlayRivalAction(Car_t* car, u32 a, u32 b);
+// A positional one-shot effect at a world point, and the sound of a flying
+// part striking a surface (magnitude of the contact force, part type,
+// surface value, number of contacts).
+struct FlyingPart_t;
+void NSndFXPlayPositionalOneShot(s32 sound, const Vec4_t* position);
+void NSndDebrisPlay(FlyingPart_t* part, const Vec4_t* position, f32 magnitude, u8 partType, u32 surface, s32 contacts);

@@ -101,6 +101,10 @@ void AICarRequestPit(Car_t* car, u32 serviceMask);
 void AICarClearPitRequest(Car_t* car);
 void AICarSetLeaveStall(Car_t* car, u8 on);
 s16 AICarGetLastPitLap(const Car_t* car);
+// In its stall (1 while parked there); the caution laps since the last stop.
+void AICarSetInStall(Car_t* car, s32 on);
+s32 AICarGetLapsSincePit(const Car_t* car);
+void AICarSetLapsSincePit(Car_t* car, s32 laps);
 // Line-search counter 20 and flag 0, before the car is put on a line.
 void AICarResetLineSearch(Car_t* car);
 // Removes a car from the race (off the track, stopped, out of the game).

@@ -54,10 +54,17 @@ struct FlyingPart_t {
   PTrackLoc_t wall;
   s32 iLaunchLap;
   PtkTri_t* pGroundTri;
+  s8 cLapsOut;             // laps the car has completed since this part's launch
 };
 inline constexpr s32 FP_MAX_FLYING_PARTS = 12;
 // The pool; slots 0..FP_NumFlyingParts()-1 are in use.
 extern FlyingPart_t FP_asFlyingParts[FP_MAX_FLYING_PARTS];
+// The number of parts out (the pool stays compact, oldest first).
+extern u8 FP_uNumFlyingParts;
+// Empties the pool (restarts, segment changes); the cars' counters stay.
+void FPClearFlyingParts();
+// Posts the DebrisPart event that launches a part of the car.
+void FPAddFlyingPart(Car_t* car, u16 partType);
 // Damage to a car hit by a part: point in the car's body frame, the impulse
 // vector and the strength.
 void FPDamageCarFromPartImpact(FlyingPart_t* part, Car_t* car, const Vec4_t* point, const Vec4_t* impulse,

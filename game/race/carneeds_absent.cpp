@@ -13,21 +13,8 @@
 #include "game/race/respect.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
-#include "game/world/careffects.h"
 
 namespace {
-constexpr AbsentCallT kWorldCalls[] = {
-    {"UpdateCarEffects", ABSENT_FREE, "CarEffects"},
-    {"UpdateCarParticles60Hz", ABSENT_FREE, "CarEffects"},
-    {"UpdateCarParticles15Hz", ABSENT_FREE, "CarEffects"},
-    {"CarUpdateFlaps", ABSENT_FREE, "CarEffects"},
-    {"CarProcessGrime", ABSENT_FREE, "Grime"},
-    {"CarGetGrimeUpdateIdx", ABSENT_FREE, "Grime"},
-    {"CarApplyGrime", ABSENT_FREE, "Grime"},
-    {"CarAnimUpdate", ABSENT_FREE, "CarAnim"},
-};
-AbsentTableC g_world(4, "Race world", "game/world", kWorldCalls);
-
 constexpr AbsentCallT kCamCalls[] = {
     {"CamApplyForce", ABSENT_FREE, "Cam"},
 };
@@ -51,16 +38,6 @@ AbsentTableC g_hud(13, "UI host layer", "game/race", kHudCalls);
 // few ticks.
 
 
-void UpdateCarEffects(Car_t*) {}
-void UpdateCarParticles60Hz(Car_t*) {}
-void UpdateCarParticles15Hz(Car_t*) {}
-void CarUpdateFlaps(Car_t*) {}
-void CarProcessGrime() {}
-s32 CarGetGrimeUpdateIdx() {
-  return -1;
-}
-void CarApplyGrime(s32) { g_world.Call("CarApplyGrime"); }
-void CarAnimUpdate() {}
 
 void CamApplyForce(Car_t*, const Vec4_t*) {}
 

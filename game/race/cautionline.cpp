@@ -39,7 +39,9 @@ s32 CarA(void* a) { return *static_cast<u8*>(a); }
 // Car k of a list to placement k of a start table.
 void Place(Car_t* car, u32 entry, u32 table, u32 width) {
   PtkStartPos_t pos{};
-  if (!car || !PtkGetInitPos(entry, table, width, &pos)) return;
+  if (!car) return;
+  AICarSetInStall(car, 0);
+  if (!PtkGetInitPos(entry, table, width, &pos)) return;
   AICarTeleportToInitPos(car, &pos, 0, 0);
 }
 void SetOptimalSpeeds(Car_t* car) {

@@ -20,15 +20,10 @@ AbsentTableC g_hud(13, "UI host layer, screens and front-end 3D", "ui/host", kHu
 constexpr AbsentCallT kPresentation[] = {
     {"PitActionForceTimeout", ABSENT_FREE, "PitAction"},
     {"CamDemoDirectorProcess", ABSENT_FREE, "Camera"},
-    {"FPClearFlyingParts", ABSENT_FREE, "FlyingParts"},
     {"NSpeechPlayCautionReordering", ABSENT_FREE, "Speech"},
     {"NSpeechPlayPitsOpen", ABSENT_FREE, "Speech"},
 };
 AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentation);
-constexpr AbsentCallT kAI[] = {
-    {"AICarTeleportToInitPos", ABSENT_FREE, "AICar"},
-};
-AbsentTableC g_ai(6, "AI drivers", "game/ai", kAI);
 }  // namespace
 
 void ScenarioDefSetLastLapDownLapChecked(s32) { g_modes.Call("ScenarioDefSetLastLapDownLapChecked"); }
@@ -42,7 +37,5 @@ void GaugesMgr_Transition(s32 kind) {
 void GaugesMgr_ResetPitStateFlags(s32) { g_hud.Call("GaugesMgr_ResetPitStateFlags"); }
 void PitActionForceTimeout(s32) { g_presentation.Call("PitActionForceTimeout"); }
 void CamDemoDirectorProcess(CamMain_t*) { g_presentation.Call("CamDemoDirectorProcess"); }
-void FPClearFlyingParts() { g_presentation.Call("FPClearFlyingParts"); }
 void NSpeechPlayCautionReordering(Car_t*) { g_presentation.Call("NSpeechPlayCautionReordering"); }
 void NSpeechPlayPitsOpen(Car_t*) { g_presentation.Call("NSpeechPlayPitsOpen"); }
-void AICarTeleportToInitPos(Car_t*, const PtkStartPos_t*, s32, s32) { g_ai.Call("AICarTeleportToInitPos"); }

@@ -138,6 +138,7 @@ void _QCCompleteStop(Car_t* car) {
   d->uPrevPitStopLap = d->iPitStopLap;
   d->bLeaveStall = 0;
   d->iPitStopLap = s16(RMOGetCarAILap(Idx(car)));
+  AICarSetLapsSincePit(car, 0);
 }
 
 s32 _QCLineForPittingCompare(void* a, void* b) {
@@ -162,6 +163,7 @@ void _QCTeleportToPitting() {
   for (u8 k = 0; k < _QC_Data.primaryCount; ++k) {
     Car_t* car = CarGetByIndex(_QC_Data.primaryLine[k]);
     if (car && PtkGetInitPos(k, 4, 1, &pos)) AICarTeleportToInitPos(car, &pos, 0, 0);
+    AICarSetInStall(car, 0);
   }
   _QC_Data.prePitOrderValid = _QC_Data.primaryCount;
   std::memcpy(_QC_Data.prePitPaceOrder, _QC_Data.primaryLine, _QC_Data.primaryCount);

@@ -175,6 +175,9 @@ void _QCTransitionToOutOfFuel() { _QC_Data.pitsOpen = 0; }
 
 void _QCTransitionToRestart() {
   RacePreGreenRestart();
+  // The pre-green module runs on from the pace stages and is not started
+  // again, so nothing else would ever count the restart down to the green.
+  RacePreGreenArmCountdown();
   const s32 n = Racers();
   for (s32 i = 0; i < n; ++i) {
     RMOClearAirborne(i);

@@ -33,6 +33,9 @@ void RaceLogicPartialInit();
 u8 RacePreGreenDone();
 // Starts the pre-green sequence over.
 void RacePreGreenRestart();
+// Lets the countdown start again after RacePreGreenRestart (a caution's
+// restart, whose stage keeps the pre-green module running).
+void RacePreGreenArmCountdown();
 
 struct Car_t;
 // Per-frame work of the intro and the pre-green countdown (race flow group).

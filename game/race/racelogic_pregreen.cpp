@@ -430,6 +430,8 @@ void RacePreGreenRestart() {
   if (ePreGreenCountdownState == 2) ePreGreenCountdownState = 0;
 }
 
+void RacePreGreenArmCountdown() { _bStartRace = 1; }
+
 void RacePreGreenResetCountdown() {
   ePreGreenCountdownState = 2;
   PreGreenStartTime = 0.0f;

@@ -226,6 +226,9 @@ f32 RMOTrafficGetInsideFlankInOut(s32 car);
 f32 RMOTrafficGetOutsideFlankInOut(s32 car);
 u32 RMOTrafficGetNumInsideFlankers(s32 car);
 u32 RMOTrafficGetNumOutsideFlankers(s32 car);
+// Among the flankers on that side, the one furthest behind; null when none.
+Car_t* RMOTrafficGetRearInsideFlanker(s32 car);
+Car_t* RMOTrafficGetRearOutsideFlanker(s32 car);
 u8 RMOTrafficIsCarOnInsideFlank(s32 car, s32 other);
 u8 RMOTrafficIsCarOnOutsideFlank(s32 car, s32 other);
 u8 RMOTrafficIsCarOnImmediateFlank(s32 car, s32 other);

@@ -328,6 +328,24 @@ f32 RMOTrafficGetOutsideFlankInOut(s32 car) { return Valid(car) ? _RMOTraffic_pC
 u32 RMOTrafficGetNumInsideFlankers(s32 car) { return Valid(car) ? _RMOTraffic_pCur[car]->numInside : 0; }
 u32 RMOTrafficGetNumOutsideFlankers(s32 car) { return Valid(car) ? _RMOTraffic_pCur[car]->numOutside : 0; }
 
+namespace {
+Car_t* RearFlanker(s32 car, bool inside) {
+  if (!Valid(car)) return nullptr;
+  const RMOTrafficCar_t* r = _RMOTraffic_pCur[car];
+  const u8* idx = inside ? r->insideIdx : r->outsideIdx;
+  const u32 count = inside ? r->inside.count : r->outside.count;
+  s32 best = -1;
+  f32 bestRel = 0.0f;
+  for (u32 i = 0; i < count && i < u32(RMO_MAX_CARS); ++i) {
+    const f32 rel = RMOTrafficGetRelativeDist(u8(car), idx[i]);
+    if (best < 0 || rel < bestRel) best = idx[i], bestRel = rel;
+  }
+  return best >= 0 ? CarGetByIndex(best) : nullptr;
+}
+}  // namespace
+Car_t* RMOTrafficGetRearInsideFlanker(s32 car) { return RearFlanker(car, true); }
+Car_t* RMOTrafficGetRearOutsideFlanker(s32 car) { return RearFlanker(car, false); }
+
 bool RMOTrafficIndexInList(const RMOTrafficCar_t* r, bool inside, s32 other) {
   const u8* idx = inside ? r->insideIdx : r->outsideIdx;
   const u32 count = inside ? r->inside.count : r->outside.count;

@@ -84,3 +84,14 @@ void ScuffClearScuffs();
 void ParticlesResetAllDefault();
 // Turns the full-screen motion blur on or off.
 void LLMotBlurSetEnable(u8 on);
+// Particle emitters of the presentation, as the race world's car effects
+// drive them: the velocity an emitter follows (ft/s) and its lifetime value
+// (0 once it has run out).
+struct ParticleEmitter_t;
+struct Vec4_t;
+void ParticleEmitterSetVelocity(ParticleEmitter_t* emitter, const Vec4_t* velocity);
+u32 ParticleEmitterGetLifetime(const ParticleEmitter_t* emitter);
+// The sparks of a car follow its velocity (ft/s).
+void SparksSystemUpdateAll(s32 carIndex, const Vec4_t* velocity);
+// Non-zero while the skid-mark code lays a mark under the tire.
+u8 GetTireSkiddingFlags(s32 carIndex, s32 tire);

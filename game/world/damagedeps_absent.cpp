@@ -38,17 +38,6 @@ constexpr AbsentCallT kHudCalls[] = {
 };
 AbsentTableC g_hud(13, "UI host layer", "game/race", kHudCalls);
 
-constexpr AbsentCallT kWorldCalls[] = {
-    {"CarAnimCarHasHIDPs", ABSENT_FREE, "CarAnim"},
-    {"CarAnimGetHIDPFromBDZone", ABSENT_FREE, "CarAnim"},
-    {"CarAnimTryActivateHIDPByColPt", ABSENT_FREE, "CarAnim"},
-    {"CarAnimTryActivateHIDPByDamageZone", ABSENT_FREE, "CarAnim"},
-    {"CarAnimHIDPZone", ABSENT_FREE, "CarAnim"},
-    {"CarAnimHIDPSetDetached", ABSENT_FREE, "CarAnim"},
-    {"CarAnimClearOneCar", ABSENT_FREE, "CarAnim"},
-    {"ValidMapZoneToPartType", ABSENT_FREE, "FP"},
-};
-AbsentTableC g_world(4, "Race world", "game/world", kWorldCalls);
 
 s32 CarIdx(const Car_t* car) { return car ? s32(car->iCarIndex) : -1; }
 void CallCar(AbsentTableC& t, const char* name, const Car_t* car) {
@@ -107,30 +96,4 @@ void GaugesMgr_UpdateDamage(s32 player) {
   g_hud.CallArg("GaugesMgr_UpdateDamage", arg);
 }
 
-// No car has hanging parts while they are absent.
-u8 CarAnimCarHasHIDPs(Car_t* car) { return u8(g_world.CallArg("CarAnimCarHasHIDPs", car ? "car" : "none")); }
-CarAnimHIDPInfo_t* CarAnimGetHIDPFromBDZone(Car_t* car, s32) {
-  CallCar(g_world, "CarAnimGetHIDPFromBDZone", car);
-  return nullptr;
-}
-CarAnimHIDPInfo_t* CarAnimTryActivateHIDPByColPt(Car_t* car, const Vec3_t*) {
-  CallCar(g_world, "CarAnimTryActivateHIDPByColPt", car);
-  return nullptr;
-}
-CarAnimHIDPInfo_t* CarAnimTryActivateHIDPByDamageZone(Car_t* car, s32) {
-  CallCar(g_world, "CarAnimTryActivateHIDPByDamageZone", car);
-  return nullptr;
-}
-s32 CarAnimHIDPZone(const CarAnimHIDPInfo_t*, s32) {
-  g_world.Call("CarAnimHIDPZone");
-  return -1;
-}
-void CarAnimHIDPSetDetached(CarAnimHIDPInfo_t*) { g_world.Call("CarAnimHIDPSetDetached"); }
-void CarAnimClearOneCar(Car_t* car) { CallCar(g_world, "CarAnimClearOneCar", car); }
-u8 ValidMapZoneToPartType(s32* part, s32 zone, s32 model) {
-  char arg[24];
-  std::snprintf(arg, sizeof arg, "%d %d", int(zone), int(model));
-  g_world.CallArg("ValidMapZoneToPartType", arg);
-  if (part) *part = 22;
-  return 0;
-}
+

@@ -35,6 +35,12 @@ f32 FromStart(const PtkLine_t& l, u32 segment, f32 t) {
 
 // Samples table k of a line: 7 per segment plus the line's final one.
 f32 InOut(const PtkLine_t& l, u32 table, u32 segment, f32 t) {
+  // A bad location (a NaN parameter, a segment past the line) reads the
+  // line's first sample rather than memory beyond the table.
+  if (l.numSegs == 0) return 0.0f;
+  if (!(t >= 0.0f)) t = 0.0f;
+  if (t > 1.0f) t = 1.0f;
+  if (segment >= l.numSegs) segment = l.numSegs - 1u;
   const s16* T = PTrack_pHdr->inOut[table].data() + 7 * l.firstSeg + l.ordinal;
   const s32 k = s32(t * 6.9999995f);
   const f32 u = std::fmod(t, 0.14285715f) * 6.9999995f;
@@ -109,7 +115,8 @@ f32 PtkGetSegStartLapPct(s32 type, u32 index, u32 segment) {
 u32 PtkLineLoops(s32 type, u32 index) { return PtkGetStartLapPct(type, index) == PtkGetEndLapPct(type, index) ? 1 : 0; }
 
 f32 PtkGetLapPos(s32 segment, f32 t) {
-  if (segment < 0) return 0.0f;
+  // No track loaded (a race group started without one): the start of the lap.
+  if (segment < 0 || !PTrack_pHdr) return 0.0f;
   const PtkLine_t& l = Ref();
   const f32 p0 = PTrack_pHdr->lapFrac[Boundary(l, u32(segment))];
   f32 p1 = PTrack_pHdr->lapFrac[Boundary(l, u32(segment) + 1)];

@@ -16,6 +16,7 @@ col MANT string 64
 col BDRO string 64
 row "YHPC" "RDRO"
 row "PIAC" ""
+row "AIFP" "RDRO"
 table BATS 64             # save-file tables
 col MANT string 64
 col CRCI uint 8
@@ -180,13 +181,15 @@ col IAGA int 8
 col IAED int 8
 col IASP int 8
 row 1 1 1 1 1
-table MESA 8              # aggression and defence modifiers by AI setting value
+table MESA 8              # modifiers by AI setting value: aggression, defence, driver errors, pit strategy
 col MSIA int 8
 col OMGA float 32
 col OMFD float 32
-row 0 0.85 0.9
-row 1 1.0 1.0
-row 2 1.15 1.1
+col OMFW float 32
+col OMSP float 32
+row 0 0.85 0.9 0.5 0.8
+row 1 1.0 1.0 1.0 1.0
+row 2 1.15 1.1 1.5 1.2
 table SDIA 4              # rating shaping by difficulty: minimum, maximum, scale for speed,
 col FIDS int 8             # control, durability, aggression, defence, pit quality
 col NSDA float 32
@@ -2592,6 +2595,94 @@ row 5 18 0.97 0.99 1.00 1.00 0.40 0.14 0.90 0.50 220 200 185 170 1.03 0.95 0.000
 index XFST DHPT LDMC
 # ---- end of the car rows ----
 
+# ---- AI decisions: respect, driver errors, breakdowns -----------------------------
+table PRPA 800            # respect of a driver toward a player slot: rating, rating before the last race
+col DIRD int 32
+col DILP int 8
+col PSER uint 8
+col VERP uint 8
+row 101 0 62 55
+row 104 0 28 34
+row 107 0 81 79
+table SRPA 800            # season backup of PRPA
+col DIRD int 32
+col DILP int 8
+col PSER uint 8
+col VERP uint 8
+table CRPA 800            # career backup of PRPA
+col DIRD int 32
+col DILP int 8
+col PSER uint 8
+col VERP uint 8
+table FRPA 800            # play-off backup of PRPA
+col DIRD int 32
+col DILP int 8
+col PSER uint 8
+col VERP uint 8
+table SERD 512            # respect between two drivers: of DIRD toward DIRO
+col DIRD int 32
+col DIRO int 32
+col PSER uint 8
+row 101 102 35
+row 102 101 40
+row 103 105 88
+row 106 108 12
+table REIA 16             # planned driver errors by race length and kind (0 bobble, 1 loss of control):
+col NLRS uint 8            # count mean and spread, per-lap limit mean and spread
+col RORE int 8
+col ENVA float 32
+col AVRE float 32
+col LLPA float 32
+col VLLP float 32
+row 4 0 0.5 0.5 1.0 0.0
+row 4 1 0.3 0.5 1.0 0.0
+row 8 0 1.0 0.7 1.0 0.0
+row 8 1 0.5 0.5 1.0 0.0
+row 12 0 1.5 1.0 1.0 0.3
+row 12 1 0.7 0.6 1.0 0.0
+row 25 0 3.0 1.5 1.0 0.5
+row 25 1 1.5 1.0 1.0 0.3
+row 50 0 6.0 2.0 1.2 0.5
+row 50 1 3.0 1.5 1.0 0.3
+row 100 0 10.0 3.0 1.5 0.5
+row 100 1 5.0 2.0 1.0 0.5
+table OBRE 16             # bobble profiles by physical track: window start and end (lap fraction),
+col DHPT uint 8            # share in percent, duration (s), steering disturbance
+col TRTS float 32
+col DNEE float 32
+col ERHS float 32
+col TOMT float 32
+col FOOI int 8
+row 0 0.05 0.30 50.0 0.8 3
+row 0 0.50 0.80 50.0 0.8 3
+row 1 0.10 0.35 40.0 1.0 2
+row 1 0.55 0.85 60.0 1.0 2
+row 2 0.20 0.45 50.0 0.7 4
+row 2 0.60 0.90 50.0 0.7 4
+table CLRE 16             # loss-of-control profiles by physical track, columns as OBRE
+col DHPT uint 8
+col TRTS float 32
+col DNEE float 32
+col ERHS float 32
+col TOMT float 32
+col FOOI int 8
+row 0 0.10 0.30 60.0 2.0 8
+row 0 0.55 0.75 40.0 2.5 10
+row 1 0.15 0.35 50.0 2.5 9
+row 1 0.60 0.80 50.0 2.5 9
+row 2 0.25 0.45 50.0 2.0 10
+row 2 0.65 0.85 50.0 2.0 10
+table DBIA 8              # planned breakdowns by race length: count mean and spread
+col NLRS uint 8
+col DBNA float 32
+col AVDB float 32
+row 4 0.1 0.3
+row 8 0.2 0.4
+row 12 0.2 0.4
+row 25 0.4 0.6
+row 50 0.8 0.8
+row 100 1.5 1.0
+
 # ---- Constant tables flattened for physics and AI; CPHY rows go by ORDR ------------------
 table CPHY 8
 col ORDR uint 8
@@ -2607,6 +2698,14 @@ col FUEL float 32
 col TIRE uint 16
 row 0.25 40
 row 0.125 60
+table PFIA 2              # AI pit fuel levels (fraction of a tank used) by race-length class (ORDR 0: 25, 50
+col ORDR uint 8            # and 100 percent; 1: the others): pit abort, must pit, window open; practice wear
+col FLAB float 32
+col FLMP float 32
+col FLWO float 32
+col WRPT float 32
+row 0 0.5 0.9 0.7 0.6
+row 1 0.25 0.85 0.6 0.6
 )DB"
 // ---- Track tables: rows of the sample tracks, as tools/trackgen writes them.
 R"DB(

@@ -255,8 +255,12 @@ void BuildInOuts(const Geometry& g, BuiltLine& bl, const std::function<double(do
   const PathDef& d = bl.def;
   auto sample = [&](double s) {
     const double u = d.u(s);
-    const double edges[6] = {g.InsideCurb(), g.OutsideCurb(), g.InsideApron(), g.OutsideApron(), g.InsideWall(s, u),
-                             g.OutsideWall()};
+    double edges[6] = {g.InsideCurb(), g.OutsideCurb(), g.InsideApron(), g.OutsideApron(), g.InsideWall(s, u),
+                       g.OutsideWall()};
+    // The tables name the left edges "inside" whichever way the track runs;
+    // on a clockwise track the infield lies on the right.
+    if (g.si > 0)
+      for (int k = 0; k < 6; k += 2) std::swap(edges[k], edges[k + 1]);
     bl.inOut[0].push_back(Inches(u - uRef(s)));
     for (int k = 0; k < 6; ++k) bl.inOut[k + 1].push_back(Inches(edges[k] - u));
   };

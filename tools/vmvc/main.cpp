@@ -2,6 +2,7 @@
 //   vmvc SCENE OUT          the movie file (movie data, constants, assets)
 //   vmvc --image SCENE OUT  the bare image: OUT.dat (movie data), OUT.cst (constants)
 //   vmvc --seeds DIR        the fuzz seed corpus
+//   vmvc --asm SCRIPT       a script translated to assembler text, printed
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +18,26 @@ static void Free(void* p, u32) { std::free(p); }
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--seeds") == 0) return vmvc::WriteSeeds(argv[2]) ? 0 : 1;
+  if (argc == 3 && std::strcmp(argv[1], "--asm") == 0) {
+    // A script translated to assembler text, printed.
+    std::ifstream f(argv[2]);
+    if (!f) {
+      std::fprintf(stderr, "vmvc: cannot read %s\n", argv[2]);
+      return 1;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::string assembly, error;
+    if (!vmvc::CompileScript(ss.str(), &assembly, &error)) {
+      std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
+      return 1;
+    }
+    std::fputs(assembly.c_str(), stdout);
+    return 0;
+  }
   const bool bare = argc == 4 && std::strcmp(argv[1], "--image") == 0;
   if (argc != 3 && !bare) {
-    std::fprintf(stderr, "usage: vmvc [--image] SCENE OUT | vmvc --seeds DIR\n");
+    std::fprintf(stderr, "usage: vmvc [--image] SCENE OUT | vmvc --asm SCRIPT | vmvc --seeds DIR\n");
     return 2;
   }
   const char* in = argv[bare ? 2 : 1];

@@ -173,14 +173,15 @@ IvoxCharacterAnimationInst* ClockMovie() {
   return static_cast<IvoxCharacterAnimationInst*>(clock->m_pInstance);
 }
 
-// Every level ticks, each held while it does.
+// Every level ticks, each held while it does. A tick may unload levels, so
+// the walk resumes at the first level deeper than the one just ticked.
 void TickLevels() {
   for (IvoxCIH* h = gpPool->ClockLevel(); h;) {
+    const int depth = h->m_iDepth;
     h->AddRef();
     if (h->isKind(IvoxVFT_CharacterAnimationInst)) h->tick();
-    IvoxCIH* next = h->m_pNext;
     h->Release();
-    h = next;
+    for (h = gpPool ? gpPool->ClockLevel() : nullptr; h && h->m_iDepth <= depth;) h = h->m_pNext;
   }
 }
 

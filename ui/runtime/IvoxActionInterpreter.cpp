@@ -31,7 +31,7 @@ void IvoxActionInterpreter::initStacks(const IvoxInitParmsT& parms) {
   MakeStack(m_setTarget, parms.iSetTargetStackSize);
   MakeStack(m_this, parms.iThisStackSize);
   for (IvoxValue*& r : m_apRegisters) r = nullptr;
-  m_bOverflowReported = false;
+  m_bOverflowReported = m_bThisFullReported = m_bFramesFullReported = false;
   m_iThisCount = m_iWithCount = m_iNativeArgc = m_iMethodCallDepth = 0;
 }
 
@@ -112,25 +112,3 @@ void IvoxActionInterpreter::setVariable(IvoxValue* object, const KivStringC* nam
   setVariable(object, nullptr, name, value, 1, 0);
 }
 
-// A native routine reads its arguments in place; they go after it returns.
-void IvoxActionInterpreter::callFunction(IvoxValue* thisValue, IvoxValue* function, int argc) {
-  IvoxValue* result = gpUndefinedValue;
-  if (function && function->isKind(IvoxVFT_NativeFunction)) {
-    const int saved = m_iNativeArgc;
-    m_iNativeArgc = argc;
-    result = static_cast<IvoxNativeFunction*>(function)->m_pRoutine(thisValue, argc);
-    m_iNativeArgc = saved;
-    if (!result) result = gpUndefinedValue;
-  }
-  if (!result->IsReleaseAtEnd()) result->AddRef();  // kept alive across the pops
-  for (int i = 0; i < argc; ++i) pop();
-  push(result);
-  if (!result->IsReleaseAtEnd()) result->Release();
-}
-
-IvoxValue* IvoxActionInterpreter::cbCallMethod_setInterval(IvoxValue*, int) { return gpUndefinedValue; }
-IvoxValue* IvoxActionInterpreter::cbCallMethod_clearInterval(IvoxValue*, int) { return gpUndefinedValue; }
-IvoxValue* IvoxActionInterpreter::cbCallMethod_isNaN(IvoxValue*, int) { return gpUndefinedValue; }
-IvoxValue* IvoxActionInterpreter::cbCallMethod_unescape(IvoxValue*, int) { return gpUndefinedValue; }
-IvoxValue* IvoxActionInterpreter::cbCallMethod_escape(IvoxValue*, int) { return gpUndefinedValue; }
-IvoxValue* IvoxActionInterpreter::cbCallMethod_boolean(IvoxValue*, int) { return gpUndefinedValue; }

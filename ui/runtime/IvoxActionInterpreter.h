@@ -15,6 +15,7 @@
 #include "ui/runtime/ivox.h"
 
 class IvoxCIH;
+class IvoxScriptFunction;
 
 class IvoxActionInterpreter {
  public:
@@ -108,6 +109,8 @@ class IvoxActionInterpreter {
   // Calls function with `this` and the top argc stack entries as arguments;
   // consumes them and leaves one result on the stack.
   void callFunction(IvoxValue* thisValue, IvoxValue* function, int argc);
+  // Whether another script call would overflow the local-frame or this stack.
+  bool CallStacksFull() const;
   // Arguments of the native call in progress (0 outside one).
   int NativeArgc() const { return m_iNativeArgc; }
 
@@ -131,6 +134,15 @@ class IvoxActionInterpreter {
   static IvoxValue* cbCallMethod_escape(IvoxValue* thisValue, int argc);
   static IvoxValue* cbCallMethod_boolean(IvoxValue* thisValue, int argc);
 
+  // URL-encoded variables: one name=value pair decoded (the last '=' splits
+  // it); answers where the next pair starts, or null when none does.
+  static const char* urlDecode(const char* text, KivStringC& name, KivStringC& value);
+  // Sets each variable of the text the host gives for url (null: the host's
+  // own) as a string.
+  void loadVariables(IvoxValue* context, IvoxValue* target, const KivStringC* url);
+  static int isFSCommand(const char* url);
+  static int doFSCommand(const char* url, const char* arguments);
+
   // Action streams of a movie image: resolve turns pointer operands into
   // addresses and constant indexes into values, unresolve turns them back.
   // stream is the stream's address, imageStart the movie data block's;
@@ -145,6 +157,7 @@ class IvoxActionInterpreter {
   static u8* _skipOperand(u8 op, u8* pc);
 
  private:
+  void runScriptFunction(IvoxValue* thisValue, IvoxScriptFunction* fn, int argc);
   struct Stack {
     void** items = nullptr;
     int size = 0;
@@ -170,5 +183,10 @@ class IvoxActionInterpreter {
   Stack m_localFrames, m_with, m_setTarget, m_this;
   IvoxValue* m_apRegisters[kNumRegisters] = {};
   bool m_bOverflowReported = false;
+  bool m_bThisFullReported = false;
+  bool m_bFramesFullReported = false;
 };
 extern IvoxActionInterpreter gIvoxActionInterpreter;
+
+// The frame a GotoFrame-style operand names (label or number), -1 if none.
+int IvoxFrameOfValue(IvoxValue* v, IvoxActionInterpreter::LocalContextT* c);

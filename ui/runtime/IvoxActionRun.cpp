@@ -38,7 +38,10 @@ bool s_unknownReported[256];
 // ---------------------------------------------------------------------------
 bool IvoxActionInterpreter::pushThis(IvoxValue* v) {
   if (!PushRaw(m_this, m_iThisCount, v)) {
-    IvoxReport("this stack full (%d entries)", m_this.size);
+    if (!m_bThisFullReported) {
+      m_bThisFullReported = true;
+      IvoxReport("this stack full (%d entries)", m_this.size);
+    }
     if (m_iRunDepth > 0) Abort(nullptr);
     return false;
   }
@@ -52,7 +55,10 @@ void IvoxActionInterpreter::popThis() {
 }
 bool IvoxActionInterpreter::pushLocalFrame(IvoxValue* frame) {
   if (!PushRaw(m_localFrames, m_iLocalFrameCount, frame)) {
-    IvoxReport("local-frame stack full (%d entries)", m_localFrames.size);
+    if (!m_bFramesFullReported) {
+      m_bFramesFullReported = true;
+      IvoxReport("local-frame stack full (%d entries)", m_localFrames.size);
+    }
     if (m_iRunDepth > 0) Abort(nullptr);
     return false;
   }

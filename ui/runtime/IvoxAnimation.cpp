@@ -193,7 +193,10 @@ template <int N>
 bool IvoxValueSet<N>::Add(IvoxValue* v) {
   if (!v || Contains(v)) return true;
   if (count >= N) {
-    IvoxReport("a registration set of %d entries is full: an entry is refused", N);
+    if (!fullReported) {
+      fullReported = true;
+      IvoxReport("a registration set of %d entries is full: an entry is refused", N);
+    }
     return false;
   }
   // The first free slot at or after the new count, wrapping.
@@ -563,6 +566,7 @@ void IvoxAnimationPoolData::FreeTimer(IvoxIntervalTimer& t) {
   const int n = t.argCount;
   t.argCount = 0;
   t.inUse = 0;
+  ++t.generation;
   --m_iActiveTimers;
   if (f) f->Release();
   for (int k = 0; k < n; ++k) t.args[k]->Release();
@@ -577,6 +581,7 @@ void IvoxAnimationPoolData::CallTimer(IvoxIntervalTimer& t, IvoxValue* thisValue
   const int base = in.StackCount();
   IvoxValue* f = t.function;
   f->AddRef();  // the call may clear the timer
+  const u32 generation = t.generation;
   if (t.argCount == 0) {
     in.callFunction(thisValue, f, -1);
   } else {
@@ -590,17 +595,18 @@ void IvoxAnimationPoolData::CallTimer(IvoxIntervalTimer& t, IvoxValue* thisValue
   }
   while (in.StackCount() > base) in.pop();
   f->Release();
-  t.remaining += t.interval;
+  // A timer cleared by its call (its slot perhaps taken by a new one) keeps nothing.
+  if (t.inUse && t.generation == generation) t.remaining += t.interval;
 }
 
 IvoxCIH* IvoxScriptFunctionInstance(IvoxValue* function);
 
 void IvoxAnimationPoolData::tickIntervalTimers(int ms) {
-  int seen = 0;
-  for (int i = 0; i < m_iMaxIntervalFunctions && seen < m_iActiveTimers; ++i) {
+  // Every slot is looked at: a call may clear timers, so the active count
+  // cannot tell when the walk has met them all.
+  for (int i = 0; i < m_iMaxIntervalFunctions; ++i) {
     IvoxIntervalTimer& t = m_pTimers[i];
     if (!t.inUse) continue;
-    ++seen;
     t.remaining -= float(ms);
     if (!(t.remaining < 0)) continue;
     IvoxValue* f = t.function;
@@ -612,14 +618,10 @@ void IvoxAnimationPoolData::tickIntervalTimers(int ms) {
         CallTimer(t, t.thisObject->isUndefined() ? owner : t.thisObject);
       } else {
         FreeTimer(t);
-        --seen;
       }
     }
   }
 }
-
-// Script functions and their defining instances come with the function layer.
-IvoxCIH* IvoxScriptFunctionInstance(IvoxValue*) { return nullptr; }
 
 void IvoxAnimationPoolData::removeTimerFunctions(IvoxCIH* handle) {
   if (!handle->m_pInstance || handle->m_pInstance == kIvoxHeadMarker) return;
@@ -644,7 +646,13 @@ void IvoxAnimationPoolData::clearBIL() {
   for (int i = 0; i < n; ++i) m_pButtonList[i].button->Release();
 }
 bool IvoxAnimationPoolData::appendButtonToBIL(IvoxCIH* button, const IvoxMatrix* matrix) {
-  if (m_iButtonInstances >= m_iMaxButtonInstances) return false;
+  if (m_iButtonInstances >= m_iMaxButtonInstances) {
+    if (!m_bButtonsFullReported) {
+      m_bButtonsFullReported = true;
+      IvoxReport("more than %d buttons drawn in one frame: the rest take no input", m_iMaxButtonInstances);
+    }
+    return false;
+  }
   button->AddRef();
   m_pButtonList[m_iButtonInstances++] = {button, *matrix};
   return true;

@@ -136,6 +136,7 @@ template <int N>
 struct IvoxValueSet {
   s32 count = 0;
   IvoxValue* slots[N] = {};
+  bool fullReported = false;
   bool Contains(const IvoxValue* v) const;
   // Adds v when absent (one reference); false when the set is full.
   bool Add(IvoxValue* v);
@@ -153,6 +154,7 @@ struct IvoxIntervalTimer {
   s32 argCount = 0;
   s32 argCapacity = 6;
   IvoxValue** args = nullptr;  // argCapacity entries, one reference each
+  u32 generation = 0;           // moves on each time the slot is freed
 };
 
 class IvoxAnimationPoolData {
@@ -212,6 +214,7 @@ class IvoxAnimationPoolData {
   void removeTimerFunctions(IvoxCIH* handle);
   const IvoxIntervalTimer& Timer(int slot) const { return m_pTimers[slot]; }
   int ActiveTimers() const { return m_iActiveTimers; }
+  int TimerSlots() const { return m_iMaxIntervalFunctions; }
 
   void addInput(u32 word);
   void addInput(IvoxInputType type, IvoxInputState state, IvoxInputController controller);
@@ -282,6 +285,7 @@ class IvoxAnimationPoolData {
   IvoxAnalogStickInfo m_leftStick{};
   IvoxAnalogStickInfo m_rightStick{};
   bool m_bFullReported = false;
+  bool m_bButtonsFullReported = false;
 };
 extern IvoxAnimationPoolData* gpPool;
 

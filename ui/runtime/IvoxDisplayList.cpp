@@ -298,17 +298,24 @@ void IvoxDisplayList::clear() {
 }
 
 void IvoxDisplayList::tick() {
-  // An entry may remove itself or others while it ticks: hold the next one.
+  // An entry may remove itself or others while it ticks. While it keeps its
+  // place the walk goes on from its successor; otherwise it resumes at the
+  // first entry deeper than the one just ticked, so every entry ticks.
   for (IvoxCIH* h = m_pState->head->m_pNext; h;) {
+    const int depth = h->m_iDepth;
+    h->AddRef();
     IvoxCIH* next = h->m_pNext;
-    if (next) next->AddRef();
     if (h->isKind(IvoxVFT_CharacterSpriteInst) || h->isKind(IvoxVFT_CharacterAnimationInst) ||
         h->isKind(IvoxVFT_CharacterButtonInst))
       h->tick();
-    // A next entry that left the stage during the tick ends the walk.
-    const bool stillLinked = next && next->isDefined();
-    if (next) next->Release();
-    h = stillLinked ? next : nullptr;
+    const bool inPlace = h->isDefined() && h->m_pNext == next && h->m_iDepth == depth;
+    h->Release();
+    if (inPlace && (!next || next->m_iDepth > depth)) {
+      h = next;
+      continue;
+    }
+    h = m_pState->head->m_pNext;
+    while (h && h->m_iDepth <= depth) h = h->m_pNext;
   }
 }
 

@@ -153,7 +153,7 @@ void IvoxCIH::tick() {
     s->m_iCurrentFrame = next;
     if (next == 1 && s->FrameCount() == 1) {
       s->m_iCurrentFrame = 0;
-    } else if (next == s->FrameCount()) {
+    } else if (next >= s->FrameCount()) {  // a shorter character taken over mid-play wraps too
       jumpToFrame(0);
       if (isDefined() && m_pInstance == s) s->m_list.tick();
       wrapped = true;

@@ -228,16 +228,12 @@ bool DrawCustom(IvoxCIH* h, IvoxCharacterSpriteInst* s) {
     s->m_uFlags |= s->m_pMembers->Lookup(&type) ? kIvoxSpriteRenderCustom : kIvoxSpriteRenderOrdinary;
   }
   if ((s->m_uFlags & kIvoxSpriteRenderMask) != kIvoxSpriteRenderCustom) return false;
-  KivStringC typeName("_type"), targetName("_target"), type, target;
+  KivStringC typeName("_type"), type, target;
   IvoxValue* t = s->m_pMembers->Lookup(&typeName);
   if (t) t->toString(type);
-  IvoxValue* tv = gIvoxActionInterpreter.getVariable(h, nullptr, &targetName, 1, 1);
-  if (!tv->IsReleaseAtEnd()) tv->AddRef();
-  // Until the clip properties answer _target, it is the slash-form path.
-  if (tv->isUndefined())
-    IvoxActionInterpreter::getName2(h, target);
-  else
-    tv->toString(target);
+  // Until the clip properties answer _target, it is the slash-form path; a
+  // variable lookup would miss every frame and call the host's miss hook.
+  IvoxActionInterpreter::getName2(h, target);
   // A control without a shape first in its list gets no rendering unit.
   IvoxCIH* first = s->m_list.Head() ? s->m_list.Head()->m_pNext : nullptr;
   void* unit = nullptr;
@@ -247,7 +243,6 @@ bool DrawCustom(IvoxCIH* h, IvoxCharacterSpriteInst* s) {
   if (gIvoxFuncs.pfnCustomControlRender)
     gIvoxFuncs.pfnCustomControlRender(const_cast<char*>(type.c_str()), const_cast<char*>(target.c_str()), unit,
                                       props.c_str());
-  if (!tv->IsReleaseAtEnd()) tv->Release();
   return true;
 }
 }  // namespace

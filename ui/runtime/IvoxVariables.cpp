@@ -302,6 +302,27 @@ void IvoxActionSetVariable(In* in, Ctx* c) {
   FlushIfEmpty(in);
 }
 
+namespace {
+// Inside a class method, a member the object lacks is looked for where the
+// running instance's prototype chain meets that object.
+IvoxValue* ClassScope(In* in, IvoxValue* object, const KivStringC* name) {
+  IvoxValue* w = in->withTop();
+  if (in->m_iMethodCallDepth <= 0 || !w || !(w->isKind(IvoxVFT_Object) || w->isMovieClipHandle()))
+    return gpUndefinedValue;
+  IvoxNativeHash* table = w->getNativeHashVirtual();
+  for (int links = 0; table && links < kIvoxMaxChainLinks; ++links) {
+    IvoxValue* p = table->GetProto();
+    if (!p) break;
+    if (p == object) {
+      IvoxValue* v = in->getVariable(p, w, name, 0, 0);
+      if (v->isDefined()) return v;
+    }
+    table = p->getNativeHashVirtual();
+  }
+  return gpUndefinedValue;
+}
+}  // namespace
+
 void IvoxActionGetMember(In* in, Ctx*) {
   if (!Need(in, 2)) return;
   IvoxValue* object = in->at(1);
@@ -318,6 +339,7 @@ void IvoxActionGetMember(In* in, Ctx*) {
       }
     } else {
       result = in->getVariable(object, nullptr, &text, 1, 0);
+      if (result->isUndefined()) result = ClassScope(in, object, &text);
     }
   }
   Replace(in, 2, result);

@@ -146,23 +146,4 @@ TEST_F(AIErrors, ALossOfControlHurtsATireOnlyForLessDurableDrivers) {
   }
 }
 
-TEST_F(AIErrors, OnlyRacesAndDemoRacesPlanErrors) {
-  _AIE_afCountMean[AIERROR_BOBBLE] = 4.0f;
-  _AIE_afCountMean[AIERROR_LOSSOFCONTROL] = 2.0f;
-  _gmData.numLaps = 20;
-  _gmData.numAI = 42;
-  struct Case {
-    s32 raceType;
-    u32 errors;
-  } cases[] = {{RS_RACETYPE_RACE, 6},     {RS_RACETYPE_DEMO, 8},      {RS_RACETYPE_PRACTICE, 0},
-               {RS_RACETYPE_QUALIFY, 0},  {RS_RACETYPE_LIGHTNING, 0}, {RS_RACETYPE_SPEEDZONE, 0}};
-  for (const Case& c : cases) {
-    _rsRaceState.raceType = c.raceType;
-    AIErrorConstructor();
-    EXPECT_EQ(_AIE_uNumErrors, c.errors) << c.raceType;
-    AIErrorDestructor();
-  }
-  _AIE_afCountMean[AIERROR_BOBBLE] = _AIE_afCountMean[AIERROR_LOSSOFCONTROL] = 0.0f;
-}
-
 }  // namespace

@@ -149,7 +149,7 @@ TEST_F(AIMPit, APullingAwayCarSmokesUntilItSlows) {
   AIMPitManeuverExecute(&cars[0]);
   EXPECT_GT(cars[0].ai.fTargetSpeed, 4.0f);
   EXPECT_EQ(d->CurManeuver.afData[0], 1.0f);
-  EXPECT_EQ(CountCalls(JournalCalls(), "CarTurnOnFakeTireSmoke"), 1);
+  EXPECT_EQ(cars[0].pTires[2].afEffect[0], 0.8f);  // the fake tire smoke's level
   EXPECT_EQ(CountCalls(JournalCalls(), "PitActionStartFakeEngineRev"), 1);
 }
 

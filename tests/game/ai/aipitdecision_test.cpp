@@ -3,7 +3,9 @@
 #include "ai_fixture.h"
 #include "game/ai/aipitdecision.h"
 #include "game/flow/gamemanager.h"
+#include "game/flow/gsflowstages.h"
 #include "game/race/quickcaution_local.h"
+#include "game/race/racestate_local.h"
 #include "game/time/gamerand.h"
 
 namespace {
@@ -183,8 +185,10 @@ TEST_F(AIPitDecision, UnderYellowThePitsFollowTheQuickCautions) {
   Car_t* c = Car(20, 0.95f);
   AIPDMakePitDecision(c);
   EXPECT_EQ(AICarGetData(c)->bPitting, 0);
-  AbsentSetAnswer("QCPitsAreOpen", 1);
+  // The caution's pitting stage opens them.
+  RSSetFlowStageQuery([] { return int(FS_RACE_QC_PITTING); });
   AIPDMakePitDecision(c);
+  RSSetFlowStageQuery(nullptr);
   EXPECT_EQ(AICarGetData(c)->bPitting, 1);
   _rsRaceState.flag = 0;
 }

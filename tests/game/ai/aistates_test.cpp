@@ -867,9 +867,10 @@ TEST_F(AIStates, KinematicCarLeavingItsStallWaitsForAnArrivingNeighbour) {
     RMOSetCarState(next, AI_STATE_QCPIT);
     cars[next].ai.fTargetSpeed = 20.0f;
     AbsentClearJournal();
+    cars[stall].pTires[2].afEffect[0] = 0.0f;
     _AISQCPitDrivingSpeedSelection(&cars[stall]);
     EXPECT_EQ(cars[stall].ai.fTargetSpeed, arriving ? 0.0f : 15.0f);
-    EXPECT_EQ(CountCalls(JournalCalls(), "CarTurnOnFakeTireSmoke"), arriving ? 0 : 1);
+    EXPECT_EQ(cars[stall].pTires[2].afEffect[0], arriving ? 0.0f : 0.8f);  // the fake tire smoke
   }
 }
 

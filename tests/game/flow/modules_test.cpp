@@ -22,6 +22,7 @@
 #include "game/race/pitmanager.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
+#include "game/world/caranim.h"
 #include "game/world/track.h"
 #include "platform/dvd.h"
 #include "platform/memmap.h"
@@ -109,11 +110,10 @@ class Modules : public ::testing::Test {
 
 TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // The first call each dependency makes when it starts. Game time, the
-  // random stream, resources, the logical track and car physics are built
-  // modules now and make no journaled call of their own, nor does the
-  // camera module.
+  // random stream, resources, the logical track, car physics and the logical
+  // cars are built modules now and make no journaled call of their own, nor
+  // does the camera module.
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
-      {&FMLogicalCar, "CarOffsetInit"},
       {&FMGameManager, "AllStarInit"},
       {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"}, {&FMGlib, "TMRenderInit"},
       {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "ParticlesInit"}, {&FMMotionObj, "LLMotObjInit"},
@@ -359,15 +359,10 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
 TEST_F(Modules, LogicalCarResetRebuildsTheCarsAndKeepsItsCount) {
   runner.Start(&FMLogicalCar);
   const int refs = FMLogicalCar.GetRefCount();
-  AbsentClearJournal();
+  // The cars' hanging parts go with the stop and start afresh.
+  _CarAnim_Def.numAI = 3;
   EXPECT_EQ(FMLogicalCar.GSReset(), 1u);
-  // Car physics, the cars and the AI's per-car data are built: the cars'
-  // stop and start show as the absent car parts going and coming.
-  const std::vector<std::string> order = {"CarAnimShutdown", "CarOffsetShutdown", "CarOffsetInit", "CarAnimInit"};
-  std::vector<std::string> got;
-  for (const std::string& call : Journal())
-    if (std::find(order.begin(), order.end(), call) != order.end()) got.push_back(call);
-  EXPECT_EQ(got, order);
+  EXPECT_EQ(_CarAnim_Def.numAI, 0);
   EXPECT_EQ(FMLogicalCar.GetRefCount(), refs);
   EXPECT_TRUE(FMLogicalCar.IsStarted());
   runner.Stop(&FMLogicalCar);

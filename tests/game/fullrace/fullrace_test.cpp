@@ -40,11 +40,7 @@ struct TrackRaceT {
   int race;
 };
 constexpr TrackRaceT kTracks[] = {{"short oval", 3}, {"superspeedway", 1}};
-// On the figure-eight road course the field stops at the foot of the ramp up
-// to the overpass (0.47 of the lap, about 35 s after the green: a car at
-// 120 ft/s stops within a second at ground level) and the demo ends by its
-// stuck-leader rule before the flag. Kept as a disabled case until the
-// car and track models are mended there.
+// The clockwise figure-eight road course with its overpass.
 constexpr TrackRaceT kRoadCourse = {"road course", 2};
 
 struct RunT {
@@ -146,7 +142,7 @@ TEST(FullRace, TenLapDemoOnEachOvalRunsToTheResultsAndBackToTheFrontEnd) {
   for (const TrackRaceT& t : kTracks) CheckTenLapDemo(t);
 }
 
-TEST(FullRace, DISABLED_TenLapDemoOnTheRoadCourseRunsToTheResults) { CheckTenLapDemo(kRoadCourse); }
+TEST(FullRace, TenLapDemoOnTheRoadCourseRunsToTheResults) { CheckTenLapDemo(kRoadCourse); }
 
 // Separate processes, as a player runs them: a second run inside one process
 // starts from what the first left in some modules' statics.

@@ -130,8 +130,16 @@ class PitTest : public WorldTest {
     _rsRaceState.flag = RS_FLAG_GREEN;
     _rsInit = 1;
     gameData.uTime = 100000;
-    AbsentSetAnswer("AICarGetPitCrewRating", 950);
+    CrewRating(950);
     m_cars = true;
+  }
+  // The AI's pit-crew rating of every car, in thousandths.
+  static void CrewRating(s32 thousandths) {
+    for (s32 i = 0; i < CAR_MAX; ++i) AICarGetDataByIndex(i)->fDrvPitQuality = f32(thousandths) * 0.001f;
+  }
+  // The AI's pit request of every car.
+  static void RequestFlags(u32 flags) {
+    for (s32 i = 0; i < CAR_MAX; ++i) AICarGetDataByIndex(i)->uPitServiceFlags = flags;
   }
   void TearDown() override {
     if (m_cars) {
@@ -251,7 +259,7 @@ TEST_F(PitTest, ServiceTimesInterpolateTheCrewSkillAndTakeTheLongerOfFuelAndTire
   };
   Field(2, 1);
   for (const Case& c : cases) {
-    AbsentSetAnswer("AICarGetPitCrewRating", c.rating);
+    CrewRating(c.rating);
     _gmData.numPlayersLocal = s8(c.locals);
     SetTrackColumn("PIOR", s32(c.inside));
     EXPECT_NEAR(_PitManagerEstTimeForFuelAndTires(&r->car[1], &c.o), c.want, 1e-3f) << c.what;
@@ -332,7 +340,7 @@ TEST_F(PitTest, FumbleGroupsFollowTheServiceBitAndCostOneSecond) {
     Car_t* car = c.player == 0 ? &r->car[0] : &r->car[1];
     PitManagerPlayerInfo[0].options = c.o;
     PitManagerPlayerInfo[0].uFumbleSeq = PIT_FUMBLE_SEQ_NONE;
-    AbsentSetAnswer("AICarGetPitRequestFlags", c.flags);
+    RequestFlags(c.flags);
     std::set<u32> seen;
     for (int i = 0; i < 400; ++i) {
       u32 res = 0, group = 0;
@@ -445,13 +453,13 @@ TEST_F(PitTest, FumbleChanceAndPitGradeFollowTheirOdds) {
     f32 chance;
   };
   for (const Case& c : {Case{0, 0.25f}, Case{600, 0.25f}, Case{750, 0.175f}, Case{900, 0.1f}, Case{1000, 0.1f}}) {
-    AbsentSetAnswer("AICarGetPitCrewRating", c.rating);
+    CrewRating(c.rating);
     int n = 0;
     for (int i = 0; i < 20000; ++i) n += int(PitManagerFumbleThisPit(&r->car[1]));
     EXPECT_NEAR(f32(n) / 20000.0f, c.chance, 0.012f) << c.rating;
   }
   // The player's roll is kept.
-  AbsentSetAnswer("AICarGetPitCrewRating", 600);
+  CrewRating(600);
   for (int i = 0; i < 50; ++i) {
     const u32 fumble = PitManagerFumbleThisPit(&r->car[0]);
     EXPECT_EQ(fumble, PitManagerPlayerHasFumble(0));
@@ -488,7 +496,7 @@ TEST_F(PitTest, ComputerStopsTakeEightyFivePercentOfTheServiceTime) {
   };
   Field(2, 1);
   for (const Case& c : cases) {
-    AbsentSetAnswer("AICarGetPitRequestFlags", c.flags);
+    RequestFlags(c.flags);
     for (int i = 0; i < 40; ++i) {
       AbsentClearJournal();
       const f32 t = _PitManagerCalcTimeForAIPit(&r->car[1]);
@@ -500,8 +508,8 @@ TEST_F(PitTest, ComputerStopsTakeEightyFivePercentOfTheServiceTime) {
   }
   // Repair asked: the repair time joins the service.
   r->damage[1].fRadiator = 0.5f;
-  AbsentSetAnswer("AICarGetPitRequestFlags", 0x20);
-  AbsentSetAnswer("AICarGetPitCrewRating", 900);  // fumbles 1 in 10
+  RequestFlags(0x20);
+  CrewRating(900);  // fumbles 1 in 10
   const f32 t = _PitManagerCalcTimeForAIPit(&r->car[1]);
   EXPECT_TRUE(std::fabs(t - 5.0f * 0.85f) < 1e-3f || std::fabs(t - 6.0f * 0.85f) < 1e-3f) << t;
 
@@ -519,7 +527,7 @@ TEST_F(PitTest, ComputerStopsTakeEightyFivePercentOfTheServiceTime) {
 TEST_F(PitTest, TimedPlayerStopAddsRepairFumbleAndTheSpeedingPenalty) {
   Field(2, 2);
   PitManagerPlayerInfo[0].options = Opts(0, 0, 0, 1.0f);  // wedge only: no fumble group
-  AbsentSetAnswer("AICarGetPitCrewRating", 950);
+  CrewRating(950);
   EXPECT_NEAR(_PitManagerCalcTimeForPlayerPit(&r->car[0]), 3.869f, 1e-3f);
   r->car[0].aPitFlags[2] = 1;
   PitManagerPlayerInfo[0].uPenaltyBox = 1;
@@ -613,7 +621,7 @@ TEST_F(PitTest, ATimedStopEndsWithPitEndWhenItsTimerPasses) {
   // Nothing timed: the update touches nothing, not even a player's stop clock.
   PitManagerUpdate(0.016f);
   EXPECT_EQ(PitManagerPlayerInfo[0].fStopStartTime, 0.0f);
-  AbsentSetAnswer("AICarGetPitRequestFlags", 0x10 | 0x2);
+  RequestFlags(0x10 | 0x2);
   AICarGetDataByIndex(1)->uPitServiceFlags = 0x10 | 0x2;  // the same request in the AI's record
   r->damage[1].fFuelUsed = 0.5f;
   const f32 start = _PMNow();
@@ -745,8 +753,8 @@ TEST_F(PitTest, ScriptedStopsPostTheirEventsInOrderWithinTheModelsTimes) {
   Field(4, 1);
   gPlayerCars[0] = nullptr;   // the set-up is not re-applied to these bare records
   r->setup[0].uCarModel = 3;  // no animated crew: the player's stop is timed
-  AbsentSetAnswer("AICarGetPitRequestFlags", 0x10 | 0x2 | 0x20);
-  AbsentSetAnswer("AICarGetPitCrewRating", 500);
+  RequestFlags(0x10 | 0x2 | 0x20);
+  CrewRating(500);
   PitManagerPlayerInfo[0].options = Opts(1, 1, 22.0f);
   for (s32 i = 0; i < 4; ++i) std::memset(r->body[i].aZone, 64, 11);  // repair 5.5 s, capped at 5
   std::vector<f32> starts(4, 0.0f);
@@ -847,16 +855,26 @@ TEST_F(PitTest, PitEndOutOfRaceAndInQualifying) {
   r->damage[1].fFuelUsed = 0.5f;
   Post(EQ_PitEnd, &r->car[1]);
   EQProcessEvents();
-  EXPECT_EQ(CountCalls(JournalCalls(), "AICarAddPitStop"), 0);
+  EXPECT_EQ(AICarGetDataByIndex(1)->uNumPitStops, 0);
   EXPECT_EQ(r->damage[1].fFuelUsed, 0.5f);  // no service
   AICarGetDataByIndex(1)->uPitServiceFlags = 0;
   // Qualifying: counted, no pitted flag, no service.
   _rsRaceState.raceType = RS_RACETYPE_QUALIFY;
   Post(EQ_PitEnd, &r->car[0]);
   EQProcessEvents();
-  EXPECT_EQ(CountCalls(JournalCalls(), "AICarAddPitStop"), 1);
-  EXPECT_EQ(CountCalls(JournalCalls(), "AICarSetPitted"), 0);
+  EXPECT_EQ(AICarGetDataByIndex(0)->uNumPitStops, 1);
+  EXPECT_EQ(AICarGetDataByIndex(0)->bLeaveStall, 0);
   EXPECT_EQ(r->damage[0].fFuelUsed, 0.5f);
+  // In a race a computer car's stop ends with the crew's service and lets it
+  // leave its stall.
+  _rsRaceState.raceType = RS_RACETYPE_RACE;
+  RMOSetCarState(1, AI_STATE_PITWAIT);
+  AICarGetDataByIndex(1)->uPitServiceFlags = 2;
+  Post(EQ_PitEnd, &r->car[1]);
+  EQProcessEvents();
+  EXPECT_EQ(AICarGetDataByIndex(1)->uNumPitStops, 1);
+  EXPECT_EQ(AICarGetDataByIndex(1)->bLeaveStall, 1);
+  EXPECT_EQ(r->damage[1].fFuelUsed, 0.0f);  // a full tank
 }
 
 TEST_F(PitTest, ApproachingTheStallWithNothingToDoAbortsTheStop) {
@@ -903,13 +921,14 @@ TEST_F(PitTest, EnteringAndLeavingPitRoad) {
     _rsRaceState.flag = c.flag;
     AbsentClearJournal();
     r->car[0].fFakeRevEndTime = 5.0f;
+    AICarGetDataByIndex(0)->uPitValue0 = 5;
     Post(EQ_PitEnterRow, &r->car[0]);
     EQProcessEvents();
     EXPECT_EQ(r->car[0].fFakeRevEndTime, 0.0f);
     EXPECT_EQ(JournalArgs("AllStarSetEnteredUnderGreen"), std::vector<std::string>{c.green});
     EXPECT_EQ(CountCalls(JournalCalls(), "PitActionRequest"), 1);  // one player, a model with a crew
     EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_EnterPitRow"), 1);
-    EXPECT_EQ(CountCalls(JournalCalls(), "AICarSetPitEntryLap"), 1);
+    EXPECT_EQ(AICarGetDataByIndex(0)->uPitValue0, 0u);  // the AI's entry lap kept, the laps since cleared
 
     PitManagerPlayerInfo[0].options = Opts(0, 1, 3.0f);
     PitManagerPlayerInfo[0].sState = PIT_STATE_DONE;
@@ -927,10 +946,11 @@ TEST_F(PitTest, EnteringAndLeavingPitRoad) {
   // In qualifying the player's pit-road popup stays shut; the AI's entry lap is still kept.
   _rsRaceState.raceType = RS_RACETYPE_QUALIFY;
   AbsentClearJournal();
+  AICarGetDataByIndex(0)->uPitValue0 = 5;
   Post(EQ_PitEnterRow, &r->car[0]);
   EQProcessEvents();
   EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_EnterPitRow"), 0);
-  EXPECT_EQ(CountCalls(JournalCalls(), "AICarSetPitEntryLap"), 1);
+  EXPECT_EQ(AICarGetDataByIndex(0)->uPitValue0, 0u);
   // A car out of the race leaves pit road unnoticed, and its abort does nothing.
   RMOSetCarState(1, AI_STATE_NONE);
   AbsentClearJournal();
@@ -946,12 +966,13 @@ TEST_F(PitTest, PitNowAnswers) {
   for (s32 car : {0, 1}) {
     AbsentClearJournal();
     QCSetCarPittedLastCaution(car, 0);
+    AICarGetDataByIndex(car)->uPitNowAnswer = 0;
     _QC_Data.pitQueries[car].asked = 1;
     const u8 payload[2] = {1, u8(car)};
     ASSERT_EQ(EQEnqueueEvent(2, EQ_PitNow, payload, 0), EQ_OK);
     EQProcessEvents();
     const std::vector<std::string> calls = JournalCalls();
-    EXPECT_EQ(JournalArgs("AICarSetPitNowAnswer"), std::vector<std::string>{"1"});
+    EXPECT_EQ(AICarGetDataByIndex(car)->uPitNowAnswer, 1);
     EXPECT_EQ(_QC_Data.pitQueries[car].asked, 0) << "the query is over";
     EXPECT_EQ(QCGetCarPittedLastCaution(car), car == 0 ? 1 : 0);
     EXPECT_EQ(CountCalls(calls, "GaugesMgr_SetLetterBoxFlag"), car == 0 ? 1 : 0);

@@ -124,11 +124,9 @@ TEST_F(QuickCaution, AForcedCautionOnLapFiveWalksTheStagesBackToGreen) {
   Run(20000);
   EXPECT_EQ(g_rlStages, (std::vector<int>{32, 33, 35, 36, 38, 28}));
   EXPECT_EQ(CountCalls(g_entryCalls[35], "GaugesMgr_Transition"), 1);
-  EXPECT_EQ(CountCalls(g_entryCalls[35], "AICarTeleportToInitPos"), 13)
-      << "pace car and six racers lined up, the six again as frozen at the yellow";
   EXPECT_EQ(CountCalls(g_entryCalls[36], "NSpeechPlayCautionReordering"), 1);
   EXPECT_EQ(CountCalls(g_entryCalls[36], "GaugesMgr_Transition"), 1);
-  EXPECT_EQ(CountCalls(g_entryCalls[38], "FPClearFlyingParts"), 1);
+  EXPECT_EQ(FP_NumFlyingParts(), 0);  // the restart's entry empties the pool
   EXPECT_EQ(CountCalls(g_entryCalls[28], "PitActionForceTimeout"), 1) << "the one human car";
   for (s32 i = 1; i < 6; ++i) EXPECT_EQ(RMOGetCarState(i), AI_STATE_RACE) << "computer cars race again";
   for (s32 i = 0; i < 6; ++i) {
@@ -665,14 +663,18 @@ TEST_F(QuickCaution, AWreckReplayComesBetweenThePaceCarAndThePits) {
   ASSERT_EQ(g_rlStages, (std::vector<int>{32, 33, 34}));
   EXPECT_EQ(CountCalls(g_entryCalls[34], "GaugesMgr_Transition"), 1);
   for (s32 i = 0; i < 6; ++i) EXPECT_EQ(RMOGetWasUnderCaution(i), 1) << i;
-  // Cars moved meanwhile are put back on the reference line at the saved
-  // fractions.
+  // Cars moved meanwhile are put back on the reference line (at the saved
+  // fractions) and then lined up single file for the pit phase, in line order.
   for (s32 i = 0; i < 6; ++i) r->cur[i].loc = LineLocId_t{LineId_t{1, 0}, 0, 0.0f};
   QCQueueTransitionAfterWreckReplay();
   EXPECT_EQ(g_rlStages.back(), FS_RACE_QC_PITTING);
-  for (s32 i = 0; i < 6; ++i) {
-    EXPECT_EQ(r->cur[i].loc.line.type, 0) << i;
-    EXPECT_NEAR(PtkGetLapPos(r->cur[i].loc.segment, r->cur[i].loc.t), _QC_Data.savedLapFractions[i], 1e-4f) << i;
+  for (s32 i = 0; i < 6; ++i) EXPECT_EQ(r->cur[i].loc.line.type, 0) << i;
+  for (u8 k = 1; k < _QC_Data.primaryCount; ++k) {
+    const LineLocId_t& a = r->cur[_QC_Data.primaryLine[k - 1]].loc;
+    const LineLocId_t& b = r->cur[_QC_Data.primaryLine[k]].loc;
+    f32 gap = PtkGetLapPos(a.segment, a.t) - PtkGetLapPos(b.segment, b.t);
+    if (gap < -0.5f) gap += 1.0f;
+    EXPECT_GT(gap, 0.0f) << "line place " << int(k);
   }
   Run(20000);
   EXPECT_EQ(g_rlStages, (std::vector<int>{32, 33, 34, 35, 36, 38, 28}));

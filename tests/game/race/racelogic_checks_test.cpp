@@ -111,11 +111,15 @@ TEST_F(RaceLogicChecks, TheRetirementTestNamesTheCause) {
     r->body[0].vVelocity.vx = k.velocity;
     r->physics[0].fSpeed = k.speed;
     RMOSetCarIsInPits(0, k.inPits);
-    if (k.pitEntry) AbsentSetAnswer("AICarGetPitEntry", 1);
-    if (k.inStall) AbsentSetAnswer("AICarGetInStall", 1);
+    // Slowing into the pits: a stop asked for, on a pit entry line.
+    AICarData_t* ai = AICarGetDataByIndex(0);
+    ai->bPitting = k.pitEntry;
+    r->cur[0].loc.line.type = k.pitEntry ? 3 : 1;
+    ai->iInStall = k.inStall;
+    ai->bOutOfRace = 0;
     if (k.pitWaitOutOfGame) {
       RMOSetCarState(0, RL_AI_PITWAIT);
-      AbsentSetAnswer("AICarIsOutOfGame", 1);
+      ai->bOutOfRace = 1;
     }
     RSSetRaceFlag(k.yellowWithOrder ? RS_FLAG_YELLOW : RS_FLAG_GREEN);
     RMOSetCarCautionOrder(0, k.yellowWithOrder);
@@ -127,6 +131,8 @@ TEST_F(RaceLogicChecks, TheRetirementTestNamesTheCause) {
       EXPECT_EQ(cause, k.cause) << k.what;
     }
   }
+  *AICarGetDataByIndex(0) = AICarData_t{};
+  r->cur[0].loc.line.type = 0;
   AbsentClearAnswers();
 }
 

@@ -161,8 +161,9 @@ TEST_F(RaceLogic, TheCrossingTestTellsLapsBackwardCrossingsAndZeroLapCautions) {
   RMOSetCarCautionOrder(0, 1);
   EXPECT_EQ(_RLCarStartsNewLap(&r->car[1]), 2);
   // A car taken out of the game never crosses.
-  AbsentSetAnswer("AICarIsOutOfGame", 1);
+  AICarGetDataByIndex(1)->bOutOfRace = 1;
   EXPECT_EQ(_RLCarStartsNewLap(&r->car[1]), 0);
+  AICarGetDataByIndex(1)->bOutOfRace = 0;
 }
 
 TEST_F(RaceLogic, ABackwardCrossingTakesTheNextLapAway) {

@@ -197,9 +197,9 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   // The collision pass is built; it runs between the flying parts and the
   // monitor. The AI's steps (reference-line points, the AI tick last) are
   // built and no longer journaled; so are the players' body repairs of the
-  // frame, draft sharing, style points and the respect portraits.
-  const std::vector<std::string> tick = {"FPUpdateFlyingParts", "VuiIsRaceWeekend", "RaceLogicUpdateRace",
-                                         "RaceRecord",          "AllStarRaceProcess"};
+  // frame, draft sharing, style points, the respect portraits and the flying parts.
+  const std::vector<std::string> tick = {"VuiIsRaceWeekend", "RaceLogicUpdateRace", "RaceRecord",
+                                         "AllStarRaceProcess"};
   const std::vector<std::string> frame = {
       "TrackLightsCautionBlink", "ScoringTowerProcess",  "PitActionProcess",
       "SimpleObjUpdate",         "SkidUpdate",           "ScuffUpdate",

@@ -148,6 +148,25 @@ TEST_F(Traffic, ThreeAbreastEachCarListsItsFlankersAndTheStackDepth) {
   EXPECT_TRUE(RMOTrafficIsCarOnOutsideFlank(0, 1));
 }
 
+TEST_F(Traffic, TheRearFlankerIsTheOneFurthestBehindOnThatSide) {
+  _gmData.numCars = 3;
+  RMOTrafficInit();
+  Place(0, 4.499f, 0.0f);   // inside, furthest back
+  Place(1, 4.501f, 7.0f);   // middle
+  Place(2, 4.502f, 14.0f);  // outside, furthest ahead
+  const s32 all[] = {0, 1, 2, -1};
+  RMOTrafficUpdateIndices(all);
+  RMOTrafficUpdateIndices(all);
+  EXPECT_EQ(RMOTrafficGetRearInsideFlanker(2), CarGetByIndex(0));
+  EXPECT_EQ(RMOTrafficGetRearOutsideFlanker(0), CarGetByIndex(1));
+  EXPECT_EQ(RMOTrafficGetRearInsideFlanker(1), CarGetByIndex(0));
+  EXPECT_EQ(RMOTrafficGetRearOutsideFlanker(1), CarGetByIndex(2));
+  // No flanker on that side, or no such car: none.
+  EXPECT_EQ(RMOTrafficGetRearInsideFlanker(0), nullptr);
+  EXPECT_EQ(RMOTrafficGetRearOutsideFlanker(2), nullptr);
+  EXPECT_EQ(RMOTrafficGetRearInsideFlanker(-1), nullptr);
+}
+
 class Passing : public Traffic {
  protected:
   void SetUp() override {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/flow/gsflowstages.h"
+#include "game/race/bodydamage.h"
 #include "game/race/eventqueue_local.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racestate_local.h"
@@ -138,10 +139,10 @@ TEST_F(Yellow, NoCautionInTheLastTwoLapsOfAShootoutOrAFirstSegment) {
 }
 
 TEST_F(Yellow, APartOnTheTrackOrAPracticeSpinAndTheGreenFlagGate) {
-  AbsentSetAnswer("FP_NumFlyingParts", 1);
+  FP_uNumFlyingParts = 1;
   RMOCheckYellowFlagConditions(5);
   EXPECT_EQ(Flags(), (std::vector<s32>{4}));
-  AbsentSetAnswer("FP_NumFlyingParts", 0);
+  FP_uNumFlyingParts = 0;
   // Under yellow nothing new is raised.
   RSSetRaceFlag(RS_FLAG_YELLOW);
   g_facts[5].forwardDotTangent = 0.0f;

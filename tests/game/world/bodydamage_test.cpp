@@ -223,6 +223,7 @@ TEST_F(BodyDamageTest, RandomDrawsPerPath) {
     SetZone(0, c.zone, c.before);
     const Vec4_t points[11] = {P(2, 7), P(3, 0), P(2, -7), P(0, 0), P(0, -7), P(-2, -7), P(-3, 0), P(-2, 7),
                                P(0, 7), P(0, 0), P(0, 0)};
+    FillHangingPools();  // the broken panels' own path, not a hanging part
     Mark();
     BDApplyGeneralDamage(&cars[0], &points[c.zone], 0, c.m);
     EXPECT_EQ(Draws(), c.draws) << c.name;
@@ -268,6 +269,7 @@ TEST_F(BodyDamageTest, FrontEndFailuresFollowTheirDraws) {
 TEST_F(BodyDamageTest, ARearHitBlowsTheFuelCellOfAComputerCarWhichIsThenWrecked) {
   MakeDamageCars(1);
   _gmData.damage = 0;  // computer cars take failures whatever the setting
+  FillHangingPools();
   NextDrawBelow(0.4f);
   const Vec4_t p = P(0.0f, -7.0f);
   BDApplyGeneralDamage(&cars[0], &p, 0, 450.0f);

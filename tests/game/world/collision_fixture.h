@@ -100,8 +100,10 @@ class CollisionTest : public WorldTest {
     EQSetDispatchFunc(IgnoreEvent);
     ASSERT_EQ(EQObserverRegister(&capture, 1), 0u);
     ColInitConvexColliderSys();
+    FPInitFlyingParts();  // no part left by an earlier test
   }
   void TearDown() override {
+    FPClearFlyingParts();
     ColShutdownColSweepAndPrune();
     ColShutdownConvexColliderSys();
     EQObserverUnRegister(&capture);

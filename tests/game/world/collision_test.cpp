@@ -5,6 +5,7 @@
 #include <string>
 
 #include "collision_fixture.h"
+#include "game/world/careffects.h"
 #include "ptrack_fixture.h"
 
 namespace {
@@ -44,6 +45,7 @@ TEST_F(CollisionEventTest, GroundHitsBelow1200SendNothing) {
   for (const Case& c : cases) {
     capture.Clear();
     AbsentClearJournal();
+    CarGrimeReset();
     const Vec4_t n{0.0f, 0.0f, 1.0f, 0.0f}, at{1.0f, 2.0f, 0.0f, 0.0f};
     ReportCollision(&cars[0], &n, &at, c.k, COL_GROUND);
     EXPECT_EQ(capture.Count(COL_GROUND), c.events) << c.k;
@@ -57,7 +59,7 @@ TEST_F(CollisionEventTest, GroundHitsBelow1200SendNothing) {
     }
     // Ground hits make no particles and no grime.
     EXPECT_TRUE(capture.particles.empty());
-    EXPECT_EQ(Calls("CarIncrementGrimeForCollision"), 0);
+    EXPECT_EQ(_Car_GrimeDef.afEventGrime[0], 0.0f);
   }
 }
 
@@ -65,13 +67,14 @@ TEST_F(CollisionEventTest, WallAndCarHitsAlwaysSendTheirEventAndGrime) {
   CarAtWall(8, 5, 2);
   colContact c{};
   const Vec4_t n{0.0f, -1.0f, 0.0f, 0.0f};
-  AbsentClearJournal();
+  CarGrimeReset();
   COLSendEvent(&cars[0], nullptr, COL_WALL, 1, &n, 0.01f, &c);
   COLSendEvent(&cars[0], &cars[1], COL_CAR, 1, &n, 0.01f, &c);
   EXPECT_EQ(capture.Count(COL_WALL), 1);
   EXPECT_EQ(capture.Count(COL_CAR), 1);
   EXPECT_EQ(capture.collisions[1].other, EQCarToSlot(&cars[1]));
-  EXPECT_EQ(JournalArgs("CarIncrementGrimeForCollision"), (std::vector<std::string>{"0 0", "0 1", "1 1"}));
+  EXPECT_FLOAT_EQ(_Car_GrimeDef.afEventGrime[0], 0.85f + 1.275f);  // light wall, heavy car
+  EXPECT_FLOAT_EQ(_Car_GrimeDef.afEventGrime[1], 1.275f);
 }
 
 TEST_F(CollisionEventTest, WallMarksFollowTheSurfaceTheImpulseAndTheReplay) {
@@ -100,12 +103,13 @@ TEST_F(CollisionEventTest, WallMarksFollowTheSurfaceTheImpulseAndTheReplay) {
     AbsentSetAnswer("evpCollisionSmokeGetPartEventTypeBySurface", 3);
     capture.Clear();
     AbsentClearJournal();
+    CarGrimeReset();
     WallHit(c.j);
     EXPECT_EQ(capture.Count(COL_WALL), c.collisions) << c.name;
     EXPECT_EQ(int(capture.particles.size()) - capture.Sparks(), c.surfaceParticles) << c.name;
     EXPECT_EQ(capture.Sparks(), c.sparks) << c.name;
     EXPECT_EQ(Calls("ScuffEventBasedPaintMark"), c.scuffs) << c.name;
-    EXPECT_EQ(Calls("CarIncrementGrimeForCollision"), 1) << c.name;  // grime in every case
+    EXPECT_FLOAT_EQ(_Car_GrimeDef.afEventGrime[0], 0.85f) << c.name;  // grime in every case
     CarFree(CAR_MAX);
     PtkSetModel(nullptr);
   }

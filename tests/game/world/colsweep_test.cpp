@@ -51,7 +51,7 @@ TEST_F(SweepTest, EqualsBruteForceOverRandomMotionsIncludingExactTies) {
   const u32 seed = 24017;
   std::mt19937 rng(seed);
   MakeCars(43);
-  AbsentSetAnswer("FP_NumFlyingParts", 12);
+  FP_uNumFlyingParts = 12;
   // Whole-foot boxes on a small field: endpoints meet exactly all the time.
   auto pick = [&](int lo, int hi) { return f32(std::uniform_int_distribution<int>(lo, hi)(rng)); };
   std::vector<f32> x(43), y(43), w(43), l(43);
@@ -132,7 +132,7 @@ TEST_F(SweepTest, OutputRules) {
     RMOSetCarCollidable(1, c.collidable1);
     RMOSetCarActive(1, c.active1);
     RMOSetCarState(1, c.state1);
-    AbsentSetAnswer("FP_NumFlyingParts", u32(c.numParts));
+    FP_uNumFlyingParts = u8(c.numParts);
     ColInitColSweepAndPrune();
     Box(&FP_asFlyingParts[5].box, 14.0f, 15.0f, 1.0f, 2.0f);
     ColSweepAndPrune();

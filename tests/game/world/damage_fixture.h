@@ -12,6 +12,7 @@
 #include "game/render/damageconfig.h"
 #include "game/time/gamerand.h"
 #include "game/world/bodydamage_local.h"
+#include "game/world/caranim.h"
 #include "game/world/careffects.h"
 
 class DamageObserver : public CEventObserver {
@@ -62,9 +63,11 @@ class DamageTest : public CollisionTest {
     const std::vector<u8> entry = dmgcfg::SampleEntry();
     ASSERT_TRUE(DamageConfigC::LoadFromMemory(entry.data(), u32(entry.size())));
     InitRand(12345);
+    CarAnimInit();
     mark_ = MathNewRandomStream(MATH_RAND_FASTLINEAR, 0);
   }
   void TearDown() override {
+    _CarAnim_Def = {};  // its parts name this test's cars
     if (mark_) MathDelRandomStream(mark_);
     DeInitRand();
     DamageConfigC::Unload();
@@ -91,6 +94,12 @@ class DamageTest : public CollisionTest {
     cars[i].cPlayerIndex = 0;
     cars[i].iControllerKind = 1;
     gPlayerCars[0] = &cars[i];
+  }
+  // No room for hanging parts: a broken panel takes its own path.
+  static void FillHangingPools() {
+    _CarAnim_Def = {};
+    _CarAnim_Def.numAI = CARANIM_AI_PARTS;
+    for (s32& n : _CarAnim_Def.numHuman) n = CARANIM_HUMAN_PARTS;
   }
   // Marks the random stream's position; Draws() counts the draws since.
   void Mark() { MathCopyRandomStream(mark_, ThisRandomStream); }

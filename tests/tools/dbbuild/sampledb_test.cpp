@@ -123,6 +123,11 @@ const ColumnCase kColumns[] = {
     {"SSRD", "NRAE", I}, {"SSRD", "DIRF", I}, {"SSRD", "SPRF", U}, {"SPSA", "DIRD", I}, {"SPSA", "RPSA", I},
     {"PERE", "BPRE", I}, {"PERE", "WRRE", I}, {"MTLB", "TPAL", I}, {"MTLB", "DHPT", U}, {"SHLB", "TPAL", I},
     {"SHLB", "SRES", I},
+    // AI decisions: stored respect, error and breakdown planning, pit fuel levels.
+    {"PRPA", "DIRD", I}, {"PRPA", "DILP", I}, {"PRPA", "PSER", U}, {"PRPA", "VERP", U}, {"SERD", "DIRO", I},
+    {"SERD", "PSER", U}, {"REIA", "NLRS", U}, {"REIA", "RORE", I}, {"REIA", "ENVA", F}, {"REIA", "VLLP", F},
+    {"OBRE", "DHPT", U}, {"CLRE", "FOOI", I}, {"DBIA", "DBNA", F}, {"MESA", "OMFW", F}, {"MESA", "OMSP", F},
+    {"PFIA", "FLMP", F}, {"PFIA", "FLWO", F},
 };
 
 TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
@@ -137,7 +142,7 @@ TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
   }
   // Working mode tables come with the columns their modes read or not at all: no
   // two-column placeholders.
-  for (const char* t : {"PRPA", "DTWA", "YKWA", "NIWP"}) EXPECT_NE(QDbTblExists(kDb, Ref4(t)), QDB_ERROR_NONE) << t;
+  for (const char* t : {"DTWA", "YKWA", "NIWP"}) EXPECT_NE(QDbTblExists(kDb, Ref4(t)), QDB_ERROR_NONE) << t;
   EXPECT_TRUE(Columns(Ref4("SQRD")).size() == 3);
 }
 

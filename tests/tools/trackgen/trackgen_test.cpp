@@ -69,6 +69,28 @@ TEST(TrackGen, SampleTracksHaveTheShapesTheDiscNeeds) {
   }
 }
 
+// The engine reads the in-out tables as left (inside) below right (outside)
+// whichever way the track runs: on a clockwise track the infield edges are
+// the outside tables, else its computer cars aim off the road.
+TEST(TrackGen, InsideEdgesLieLeftOfOutsideEdgesOnEveryTrack) {
+  for (const trackgen::Track& t : Samples()) {
+    ptrack_t m;
+    ASSERT_EQ(PtkParseBlob(t.phys.data(), u32(t.phys.size()), &m), 0u) << t.params.name;
+    const size_t n = m.inOut[1].size();
+    ASSERT_GT(n, 0u);
+    size_t bad[3] = {0, 0, 0};
+    for (size_t e = 0; e < n; ++e)
+      for (int k = 0; k < 3; ++k)
+        if (!(m.inOut[1 + 2 * k][e] < m.inOut[2 + 2 * k][e])) ++bad[k];
+    EXPECT_EQ(bad[0], 0u) << t.params.name << ": curb";
+    EXPECT_EQ(bad[1], 0u) << t.params.name << ": apron";
+    EXPECT_EQ(bad[2], 0u) << t.params.name << ": wall";
+    // The reference line's own tables: the racing surface lies between the curbs.
+    EXPECT_LT(m.inOut[1][0], 0) << t.params.name;
+    EXPECT_GT(m.inOut[2][0], 0) << t.params.name;
+  }
+}
+
 // Everything a run produces: the track records, the database rows, the
 // listing and the three disc files.
 struct RunOutput {

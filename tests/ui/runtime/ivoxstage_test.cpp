@@ -10,7 +10,7 @@
 
 #include "build_paths.h"
 
-#include "runtime_fixture.h"
+#include "stage_fixture.h"
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/IvoxCharacter.h"
@@ -24,10 +24,10 @@
 
 namespace {
 
-class IvoxStage : public RuntimeTest {
+class IvoxStage : public StageTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
+    StageTest::SetUp();
     host->nextHandle = 0x100;
     gIvoxOptFlags = 0;
     gbSavedInputsEnabled = 0;
@@ -35,24 +35,7 @@ class IvoxStage : public RuntimeTest {
   void TearDown() override {
     gIvoxOptFlags = 0;
     gbSavedInputsEnabled = 0;
-    RuntimeTest::TearDown();
-  }
-  void Add(const char* name, const std::string& scene) {
-    vmvc::Image img;
-    std::string error;
-    ASSERT_TRUE(vmvc::Compile(scene, &img, &error)) << error;
-    host->AddMovie(name, img.movie, img.constants);
-  }
-  // Loads a scene into a level and places it.
-  IvoxCIH* Show(const char* name, const std::string& scene, const char* level = "_level0") {
-    Add(name, scene);
-    IvoxLoadAnimation(name, level);
-    IvoxUpdate(0);
-    return static_cast<IvoxCIH*>(gIvoxActionInterpreter.getVariable(_IvoxGetAnimationAtLevel(0), level));
-  }
-  static IvoxValue* Member(IvoxValue* owner, const char* name) {
-    IvoxNativeHash* t = owner ? owner->getNativeHashVirtual() : nullptr;
-    return t ? t->Lookup(KivStringC(name)) : nullptr;
+    StageTest::TearDown();
   }
   static int IntMember(IvoxValue* owner, const char* name) {
     IvoxValue* v = Member(owner, name);

@@ -1,0 +1,61 @@
+// What the car effects and hanging parts ask of race presentation and the
+// rendering engine before they are built: the particle emitters, sparks,
+// skid-mark flags, the car's view matrix and geometry nodes. Per-tick calls are listed
+// but not journaled, as they would flood the journal; the emitter calls only
+// run once the presentation has filled a handle.
+#include <cstdio>
+
+#include "Source/Common/absent/absent.h"
+#include "Source/Common/vector/vector.h"
+#include "game/render/effects.h"
+
+namespace {
+constexpr AbsentCallT kRenderCalls[] = {
+    {"ParticleEmitterSetVelocity", ABSENT_FREE, "Particles"},
+    {"ParticleEmitterGetLifetime", ABSENT_FREE, "Particles"},
+    {"SparksSystemUpdateAll", ABSENT_FREE, "Sparks"},
+    {"GetTireSkiddingFlags", ABSENT_FREE, "Skid"},
+};
+AbsentTableC g_render(8, "Race presentation", "game/render", kRenderCalls);
+}  // namespace
+
+void ParticleEmitterSetVelocity(ParticleEmitter_t*, const Vec4_t* v) {
+  char arg[48];
+  std::snprintf(arg, sizeof arg, "%.2f %.2f %.2f", double(v->vx), double(v->vy), double(v->vz));
+  g_render.CallArg("ParticleEmitterSetVelocity", arg);
+}
+// An emitter that exists is alive.
+u32 ParticleEmitterGetLifetime(const ParticleEmitter_t*) { return g_render.Call("ParticleEmitterGetLifetime", 1); }
+void SparksSystemUpdateAll(s32, const Vec4_t*) {}
+u8 GetTireSkiddingFlags(s32, s32) { return 0; }
+
+// The renderers' side of the hanging parts' drawing: the journal shows the
+// geometry nodes drawn; the view matrix is the identity.
+#include "game/render/carobj.h"
+namespace {
+constexpr AbsentCallT kCarObjCalls[] = {
+    {"LLCarObjGetViewMatrix", ABSENT_FREE, "CarObj"},
+    {"CarObjMapDamageZoneToSGNode", ABSENT_FREE, "CarObj"},
+};
+AbsentTableC g_carObj(8, "Race presentation", "game/render", kCarObjCalls);
+constexpr AbsentCallT kRenderCalls7[] = {
+    {"TMRenderGeomNode", ABSENT_FREE, "TM"},
+};
+AbsentTableC g_tm(7, "Rendering engine", "game/render", kRenderCalls7);
+}  // namespace
+void LLCarObjGetViewMatrix(Car_t*, f32 out[3][4]) {
+  g_carObj.Call("LLCarObjGetViewMatrix");
+  for (int r = 0; r < 3; ++r)
+    for (int k = 0; k < 4; ++k) out[r][k] = r == k ? 1.0f : 0.0f;
+}
+// No body node draws a zone while the car renderer is absent.
+s32 CarObjMapDamageZoneToSGNode(Car_t*, s32 zone) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%d", int(zone));
+  return s32(g_carObj.CallArg("CarObjMapDamageZoneToSGNode", arg, u32(-1)));
+}
+void TMRenderGeomNode(s32 geomSet, s32 node) {
+  char arg[24];
+  std::snprintf(arg, sizeof arg, "%d %d", int(geomSet), int(node));
+  g_tm.CallArg("TMRenderGeomNode", arg);
+}

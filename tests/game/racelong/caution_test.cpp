@@ -1,0 +1,73 @@
+// A 43-car race with yellows on the short oval: a real wreck brings out the
+// caution, the field is frozen and lined up behind the pace car, the laps
+// under caution are simulated, cars pit, the lucky dog gets its lap back and
+// the race restarts in the order of the restart lines.
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "game/ai/aicore.h"
+#include "game/flow/gsflow.h"
+#include "game/flow/gsflowstages.h"
+#include "game/race/eventqueue.h"
+#include "game/race/quickcaution_local.h"
+#include "game/race/racemonitor.h"
+#include "game/race/racestate.h"
+#include "game/time/gametime.h"
+#include "game/world/car.h"
+#include "game/flow/gsmain.h"
+#include "caution_watch.h"
+
+namespace {
+
+TEST(RaceWithYellows, RealWrecksBringCautionsAndTheFieldRestartsInLineOrder) {
+  CautionSeen seen;
+  RaceRunConfig config;
+  config.race = 18;  // the short oval
+  config.laps = 16;  // long enough for lapped cars, stops and a lucky dog
+  config.frames = 60000;
+  const RaceRunResult r = RunRace(config, [&](s64 frame) { WatchCautions(seen, frame); });
+  QCSetCautionLapsOverride(-1);
+  ASSERT_EQ(r.rc, 0) << r.log;
+  EXPECT_EQ(r.numCars, 44);
+  EXPECT_TRUE(r.reachedPostRace) << FlowStageTrail(r);
+  ASSERT_GE(r.cautions, 1) << FlowStageTrail(r);
+  // The stages of a caution, back to green.
+  EXPECT_NE(FlowStageTrail(r).find("28 32 33 35 36 38 28"), std::string::npos) << FlowStageTrail(r);
+  // The yellows came from the cars' own state (spun, stopped, backwards), none forced.
+  int yellows = 0;
+  for (const RaceRunEvent& e : r.events)
+    if (e.type == EQ_Flag && e.flag == RS_FLAG_YELLOW) {
+      ++yellows;
+      EXPECT_GE(e.car, 0);
+      EXPECT_TRUE(e.cause == 0 || e.cause == 2 || e.cause == 3) << e.cause;
+    }
+  EXPECT_GE(yellows, 1);
+  // The laps under caution move the race clock on, in a caution stage.
+  EXPECT_EQ(seen.zeroLaps, 0);
+  EXPECT_GT(seen.maxStepMs, 1000u);
+  EXPECT_TRUE(seen.maxStepStage >= FS_RACE_QC_COOLDOWN && seen.maxStepStage <= FS_RACE_QC_FINISH) << seen.maxStepStage;
+  // Behind the pace car, then restarted in the order of the restart lines.
+  EXPECT_GE(seen.lineUps, 1);
+  EXPECT_EQ(seen.paceBehind, 0);
+  EXPECT_GE(seen.restarts, 1);
+  EXPECT_EQ(seen.unsortedLines, 0);
+  EXPECT_EQ(seen.rowsOutOfOrder, 0);
+  // Cars pitted under caution, and each lucky dog is a lap closer to the leader.
+  EXPECT_FALSE(seen.pittedUnderCaution.empty());
+  // The pace car, off after the restart, parks within a foot of its stall.
+  EXPECT_GE(seen.paceParkedFt, 0.0f);
+  EXPECT_LE(seen.paceParkedFt, 1.0f);
+  for (const auto& d : seen.dogs) EXPECT_EQ(d.second, d.first - 1);
+  EXPECT_EQ(r.nanFrames, 0) << r.firstNan;
+  EXPECT_EQ(r.clockBackwards, 0) << r.firstBackwards;
+  std::printf("pace car parked %.2f ft from its stall; ", double(seen.paceParkedFt));
+  std::printf("cautions %d, restarts %d (%d with a lapped line), lucky dogs %zu, pitted under caution %zu, "
+              "largest clock step %u ms (stage %d, zero-lap %d); trail %s\n",
+              r.cautions, seen.restarts, seen.lappedLines, seen.dogs.size(), seen.pittedUnderCaution.size(),
+              seen.maxStepMs, seen.maxStepStage, seen.zeroLaps, FlowStageTrail(r).c_str());
+}
+
+}  // namespace

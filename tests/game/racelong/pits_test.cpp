@@ -1,0 +1,124 @@
+// A race in which every car must stop: the AI's pit decision, pit driving
+// and pit wait on the real car physics, the pit manager timing each stop.
+// The sample oval's 24 laps on a 12-lap tank stand for the 60 laps on a
+// 30-lap tank of a full race: every running car needs a stop.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "game/race/ai.h"
+#include "game/race/eventqueue.h"
+#include "game/race/racemonitor.h"
+#include "game/race/racestate.h"
+#include "game/world/car.h"
+#include "racelong_fixture.h"
+
+namespace {
+
+TEST(PitRace, EveryRunningCarStopsAndEachStopRunsItsEventsInOrderAndTime) {
+  RaceRunConfig config;
+  config.race = 18;  // the short oval
+  config.laps = 24;
+  config.aiFuelPerLap = 1.0f / 12.0f;
+  config.frames = 60000;
+  std::vector<s32> running;  // cars still racing at the end
+  // A stop forced on car 5 on its second lap, long before its tank asks for
+  // one; the lap on which it waits in its stall.
+  bool forced = false;
+  s32 forcedStopLap = -1;
+  const RaceRunResult r = RunRace(config, [&](s64) {
+    if (!forced && RMOGetLapNum(5) == 2 && RMOGetCarState(5) == 2) {
+      AICarRequestPit(CarGetByIndex(5), 18);
+      forced = true;
+    }
+    if (forced && forcedStopLap < 0 && RMOGetCarState(5) == 6) forcedStopLap = RMOGetLapNum(5);
+    if (!running.empty() || RSGetRaceStage() != RS_STAGE_POSTRACE) return;
+    for (s32 i = 0; i < CAR_MAX - 1; ++i)
+      if (RMOGetCarActive(i) && !AICarIsOutOfRace(i)) running.push_back(i);
+  });
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.reachedPostRace) << FlowStageTrail(r);
+  ASSERT_FALSE(running.empty());
+  ASSERT_TRUE(forced);
+  // At the next pit entry: pit road crosses the line, so the stall may be on lap 4.
+  EXPECT_GE(forcedStopLap, 2);
+  EXPECT_LE(forcedStopLap, 4);
+  // The events of each car's stops, in order.
+  std::map<s32, std::vector<u16>> seq;
+  for (const RaceRunEvent& e : r.events)
+    if (e.type == EQ_PitEnterRow || e.type == EQ_PitApproachStall || e.type == EQ_PitStart || e.type == EQ_PitEnd ||
+        e.type == EQ_PitExitRow)
+      seq[e.car].push_back(e.type);
+  // The player's car, driven by the AI for the test, stops only when its
+  // player asks; every computer car still running has stopped.
+  for (s32 c : running) {
+    if (c == 0) continue;
+    EXPECT_GT(seq[c].size(), 0u) << "car " << c << " never pitted";
+  }
+  // Each visit starts with PitEnterRow; its events follow 16 -> 18 -> 0 -> 1
+  // (-> 17 for a car with a player index: a computer car leaves pit road
+  // without one). A stop the caution completes at once skips the stall's events.
+  int stops = 0, fullStops = 0, badOrder = 0;
+  const std::vector<u16> order = {16, 18, 0, 1, 17};
+  for (const auto& [car, types] : seq) {
+    size_t k = 0;
+    while (k < types.size()) {
+      ++stops;
+      if (types[k] != 16) ++badOrder;
+      size_t at = 0;
+      std::vector<u16> visit;
+      do {
+        visit.push_back(types[k]);
+        ++k;
+      } while (k < types.size() && types[k] != 16);
+      for (u16 t : visit) {
+        while (at < order.size() && order[at] != t) ++at;
+        if (at == order.size()) ++badOrder;
+      }
+      if (std::find(visit.begin(), visit.end(), u16(0)) != visit.end() &&
+          std::find(visit.begin(), visit.end(), u16(1)) != visit.end())
+        ++fullStops;
+      if (car != 0 && std::find(visit.begin(), visit.end(), u16(17)) != visit.end()) ++badOrder;
+    }
+  }
+  EXPECT_EQ(badOrder, 0);
+  EXPECT_GT(fullStops, 0);
+  // Stop lengths: a computer stop without repair takes 0.85 of the longer of
+  // fuel (7.2 .. 11.978 s) and tires (8.837 .. 18.12 s), and a fumble adds a second.
+  std::map<s32, const RaceRunEvent*> started;
+  int timed = 0, outside = 0, farFromStall = 0;
+  f32 shortest = 1e9f, longest = 0.0f;
+  for (const RaceRunEvent& e : r.events) {
+    if (e.type == EQ_PitStart) {
+      started[e.car] = &e;
+      if (!(e.stallFt >= 0.0f && e.stallFt <= 1.0f)) ++farFromStall;
+    }
+    if (e.type != EQ_PitEnd || !started[e.car]) continue;
+    const RaceRunEvent& s = *started[e.car];
+    started[e.car] = nullptr;
+    const f32 secs = f32(e.ms - s.ms) / 1000.0f;
+    if (e.car == 0 || (s.serviceFlags & 0x20)) continue;  // the player's crew, repairs
+    ++timed;
+    shortest = std::min(shortest, secs);
+    longest = std::max(longest, secs);
+    if (secs < 0.85f * 7.2f - 0.05f || secs > 0.85f * 18.12f + 1.05f) ++outside;
+  }
+  EXPECT_GT(timed, 0);
+  EXPECT_EQ(outside, 0) << "shortest " << shortest << " s, longest " << longest << " s";
+  // Stopped within a foot of the stall; nobody waits in a stall a minute or
+  // stands on pit road half a minute.
+  EXPECT_EQ(farFromStall, 0);
+  f32 longestWait = 0.0f;
+  for (const RaceRunStop& st : r.stops) longestWait = std::max(longestWait, f32(st.endMs - st.startMs) / 1000.0f);
+  EXPECT_LE(longestWait, 60.0f);
+  EXPECT_LE(r.maxPitStoppedS, 30.0f) << "car " << r.maxPitStoppedCar;
+  EXPECT_EQ(r.nanFrames, 0) << r.firstNan;
+  std::printf("forced stop waited in its stall on lap %d; ", forcedStopLap);
+  std::printf("running %zu, visits %d (%d with a stop in the stall; %d timed: %.2f .. %.2f s), longest wait in a stall %.1f s, longest pit visit "
+              "%.1f s, longest stand on pit road %.1f s, cautions %d; trail %s\n",
+              running.size(), stops, fullStops, timed, double(shortest), double(longest), double(longestWait), double(r.maxPitS),
+              double(r.maxPitStoppedS), r.cautions, FlowStageTrail(r).c_str());
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// Arithmetic, comparison, logic and conversion opcodes, and the string
+// opcodes of the older action set. Operands are read in place, converted,
+// then consumed; the result is a fresh pooled value.
+#include <cmath>
+#include <cstring>
+
+#include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxObjects.h"
+#include "ui/runtime/Ivox_local.h"
+#include "ui/runtime/StringPool.h"
+
+int _isNaN(IvoxValue* v);
+IvoxValue* _concatAsStrings(IvoxValue* first, IvoxValue* second);
+
+namespace {
+using In = IvoxActionInterpreter;
+using Ctx = IvoxActionInterpreter::LocalContextT;
+
+// Takes n operands and pushes r (r was computed before).
+void Result(In* in, int n, IvoxValue* r) {
+  for (int i = 0; i < n; ++i) in->pop();
+  in->push(r);
+}
+// The two operands a (below) and b (top); a short stack ends the run.
+bool Two(In* in, IvoxValue*& a, IvoxValue*& b) {
+  b = in->at(0);
+  a = in->at(1);
+  if (!a) in->Abort("value stack empty");
+  return a != nullptr;
+}
+bool One(In* in, IvoxValue*& a) {
+  a = in->at(0);
+  if (!a) in->Abort("value stack empty");
+  return a != nullptr;
+}
+IvoxValue* Bool(bool b) { return IvoxBoolean::Create(b); }
+IvoxValue* Float(float f) { return IvoxFloat::Create(f); }
+IvoxValue* Int(s32 i) { return IvoxInteger::Create(i); }
+s32 Wrap(s64 v) { return s32(u32(u64(v))); }
+bool DefinedNumber(const IvoxValue* v) { return v->isInteger() || v->isFloat(); }
+bool DefinedPrimitive(const IvoxValue* v) { return DefinedNumber(v) || v->isBoolean() || v->isString(); }
+const KivStringC& Text(const IvoxValue* v) { return static_cast<const IvoxString*>(v)->str; }
+bool SameText(const KivStringC& x, const KivStringC& y) {
+  return x.Data() == y.Data() || (x.Size() == y.Size() && std::memcmp(x.c_str(), y.c_str(), x.Size()) == 0);
+}
+bool HasDot(const KivStringC& s) { return std::memchr(s.c_str(), '.', s.Size()) != nullptr; }
+bool Dot(const IvoxValue* v) { return v->isFloat() || (v->isString() && HasDot(Text(v))); }
+bool Near(float x, float y) { return std::fabs(x - y) < 0.001f; }
+IvoxValue* Level(IvoxValue* v) { return v->isKind(IvoxVFT_CharacterLevelInst) ? gpUndefinedValue : v; }
+
+// ---------------------------------------------------------------------------
+// The older numeric set
+// ---------------------------------------------------------------------------
+template <float (*F)(float, float)>
+void FloatOp(In* in, Ctx*) {
+  IvoxValue *a, *b;
+  if (Two(in, a, b)) Result(in, 2, Float(F(a->toFloat(), b->toFloat())));
+}
+float FAdd(float x, float y) { return x + y; }
+float FSub(float x, float y) { return x - y; }
+float FMul(float x, float y) { return x * y; }
+void Divide(In* in, Ctx*) {
+  IvoxValue *a, *b;
+  if (!Two(in, a, b)) return;
+  const float y = b->toFloat();
+  Result(in, 2, y == 0.0f ? gpUndefinedValue : Float(a->toFloat() / y));
+}
+void Modulo(In* in, Ctx*) {
+  IvoxValue *a, *b;
+  if (!Two(in, a, b)) return;
+  const float y = b->toFloat();
+  Result(in, 2, y == 0.0f ? gpUndefinedValue : Float(std::fmod(a->toFloat(), y)));
+}
+void Equals(In* in, Ctx*) {
+  IvoxValue *a, *b;
+  if (!Two(in, a, b)) return;
+  const float d = b->toFloat() - a->toFloat();
+  Result(in, 2, Bool(double(std::fabs(d)) < 0.001));
+}
+void LessThan(In* in, Ctx*) {
+  IvoxValue *a, *b;
+  if (Two(in, a, b)) Result(in, 2, Bool(a->toFloat() < b->toFloat()));
+}
+void And(In* in, Ctx*) {
+  IvoxValue *a, *b;
+  if (Two(in, a, b)) Result(in, 2, Bool(b->toFloat() != 0.0f && a->toFloat() != 0.0f));
+}
+void Or(In* in, Ctx*) {
+  IvoxValue *a, *b;
+  if (Two(in, a, b)) Result(in, 2, Bool(b->toFloat() != 0.0f || a->toFloat() != 0.0f));
+}
+void Not(In* in, Ctx*) {
+  IvoxValue* a;
+  if (One(in, a)) Result(in, 1, Bool(a->toFloat() == 0.0f));
+}
+void ToInteger(In* in, Ctx*) {
+  IvoxValue* a;
+  if (One(in, a)) Result(in, 1, Int(a->toInteger()));
+}
+
+// ---------------------------------------------------------------------------
+// The typed set
+// ---------------------------------------------------------------------------
+void Add2(In* in, Ctx*) {
+  IvoxValue *a, *b;
+  if (!Two(in, a, b)) return;
+  IvoxValue* r;
+  if (a->isString() || b->isString())
+    r = _concatAsStrings(b, a);
+  else if ((a->isInteger() || b->isInteger()) && !a->isFloat() && !b->isFloat())
+    r = Int(Wrap(s64(a->toInteger()) + b->toInteger()));
+  else
+    r = Float(a->toFloat() + b->toFloat());
+  Result(in, 2, r);
+}
+
+// -1, 0 or 1 as a orders before, with or after b; 2 when unordered (NaN).
+int Order(IvoxValue* a, IvoxValue* b) {
+  if (a->isString() && b->isString()) {
+    if (Text(a).Data() == Text(b).Data()) return 0;
+    return Ivox_stricmp(Text(a).c_str(), Text(b).c_str());
+  }
+  if (a->isFloat() || b->isFloat()) {
+    const float x = a->toFloat(), y = b->toFloat();
+    return x < y ? -1 : x > y ? 1 : x == y ? 0 : 2;
+  }
+  const s32 x = a->toInteger(), y = b->toInteger();
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+void LessThan2(In* in, Ctx*) {
+  IvoxValue *a, *b;
+  if (Two(in, a, b)) Result(in, 2, Bool(Order(a, b) == -1));
+}
+void Greater(In* in, Ctx*) {
+  IvoxValue *a, *b;
+  if (Two(in, a, b)) Result(in, 2, Bool(Order(a, b) == 1));
+}
+
+bool Equal2(IvoxValue* a, IvoxValue* b) {
+  a = Level(a);
+  b = Level(b);
+  if (!(DefinedPrimitive(a) && DefinedPrimitive(b)) && a->getVtblIndex() != b->getVtblIndex())
+    return a->isUndefined() && b->isUndefined();
+  if (b->isUndefined()) return true;
+  if (b->isInteger() && a->isInteger()) return b->toInteger() == a->toInteger();
+  if (b->isFloat() && a->isFloat()) return IvoxFloat::GetFloat(b) == IvoxFloat::GetFloat(a);
+  if (b->isString() && a->isString()) return SameText(Text(b), Text(a));
+  if ((DefinedNumber(b) && !_isNaN(a)) || (DefinedNumber(a) && !_isNaN(b))) {
+    if (b->isInteger()) return Dot(a) ? Near(float(b->toInteger()), a->toFloat()) : a->toInteger() == b->toInteger();
+    if (a->isInteger()) return Dot(b) ? Near(b->toFloat(), float(a->toInteger())) : b->toInteger() == a->toInteger();
+    return Near(b->toFloat(), a->toFloat());
+  }
+  if (b->isString() && !a->isBoolean()) {
+    KivStringC x, y;
+    b->toString(x);
+    a->toString(y);
+    return SameText(x, y);
+  }
+  if (b->isBoolean() && !a->isString()) return b->toInteger() == a->toInteger();
+  return a == b;
+}
+void Equals2(In* in, Ctx*) {
+  IvoxValue *a, *b;
+  if (Two(in, a, b)) Result(in, 2, Bool(Equal2(a, b)));
+}
+
+bool StrictEqual(IvoxValue* a, IvoxValue* b) {
+  a = Level(a);
+  b = Level(b);
+  if (!(DefinedNumber(a) && DefinedNumber(b)) && a->getVtblIndex() != b->getVtblIndex()) return false;
+  if (b->isBoolean() || b->isInteger())
+    return a->isInteger() ? b->toInteger() == a->toInteger() : Near(float(b->toInteger()), a->toFloat());
+  if (b->isFloat()) return a->isInteger() ? Near(b->toFloat(), float(a->toInteger())) : Near(b->toFloat(), a->toFloat());
+  if (b->isString() && a->isString()) {
+    const KivStringC &x = Text(b), &y = Text(a);
+    return x.Size() == y.Size() && (x.Data() == y.Data() || Ivox_stricmp(x.c_str(), y.c_str()) == 0);
+  }
+  return a == b;
+}
+void StrictEquals(In* in, Ctx*) {
+  IvoxValue *a, *b;
+  if (Two(in, a, b)) Result(in, 2, Bool(StrictEqual(a, b)));
+}
+
+template <int D>
+void Step(In* in, Ctx*) {
+  IvoxValue* a;
+  if (!One(in, a)) return;
+  Result(in, 1, a->isInteger() ? Int(Wrap(s64(a->toInteger()) + D)) : Float(a->toFloat() + float(D)));
+}
+
+template <s32 (*F)(s32, s32)>
+void BitOp(In* in, Ctx*) {
+  IvoxValue *a, *b;
+  if (!Two(in, a, b)) return;
+  const s32 y = b->toInteger();
+  Result(in, 2, Int(F(a->toInteger(), y)));
+}
+s32 BAnd(s32 x, s32 y) { return x & y; }
+s32 BOr(s32 x, s32 y) { return x | y; }
+s32 BXor(s32 x, s32 y) { return x ^ y; }
+s32 BShl(s32 x, s32 y) {
+  const int n = y & 63;
+  return n >= 32 ? 0 : s32(u32(x) << n);
+}
+s32 BShr(s32 x, s32 y) {
+  const int n = y & 63;
+  return n >= 32 ? (x < 0 ? -1 : 0) : x >> n;
+}
+
+void ToNumber(In* in, Ctx*) {
+  IvoxValue* a;
+  if (!One(in, a) || DefinedNumber(a)) return;
+  if (_isNaN(a)) {
+    Result(in, 1, gpUndefinedValue);
+    return;
+  }
+  KivStringC t;
+  a->toString(t);
+  Result(in, 1, HasDot(t) ? Float(a->toFloat()) : Int(a->toInteger()));
+}
+void ToString(In* in, Ctx*) {
+  IvoxValue* a;
+  if (!One(in, a) || a->isString()) return;
+  KivStringC t;
+  a->toString(t);
+  Result(in, 1, IvoxString::Create(t));
+}
+
+// ---------------------------------------------------------------------------
+// Strings
+// ---------------------------------------------------------------------------
+void StringAdd(In* in, Ctx*) {
+  IvoxValue *a, *b;
+  if (Two(in, a, b)) Result(in, 2, _concatAsStrings(b, a));
+}
+void StringEquals(In* in, Ctx*) {
+  IvoxValue *a, *b;
+  if (!Two(in, a, b)) return;
+  KivStringC x, y;
+  b->toString(x);
+  a->toString(y);
+  Result(in, 2, Bool(SameText(x, y)));
+}
+void SubString(In* in, Ctx*) {
+  IvoxValue* count = in->at(0);
+  IvoxValue* index = in->at(1);
+  IvoxValue* s = in->at(2);
+  if (!s) {
+    in->Abort("value stack empty");
+    return;
+  }
+  const s32 n = count->toInteger();
+  s32 start = index->toInteger();
+  start = start > 0 ? start - 1 : 0;  // 1-based; INT_MIN must not wrap
+  KivStringC text;
+  s->toString(text);
+  KivStringC r;
+  if (n < 0)
+    r = text.UTF8_Mid(start);
+  else if (n > 0)
+    r = text.UTF8_Mid(start, n);
+  Result(in, 3, IvoxString::Create(r));
+}
+void Chr(In* in, Ctx*) {
+  IvoxValue* a;
+  if (!One(in, a)) return;
+  if (a->isUndefined()) {
+    Result(in, 1, gpUndefinedValue);
+    return;
+  }
+  Result(in, 1, IvoxString::Create(KivStringC(u32(a->toInteger()) & 0xFF, 1)));
+}
+
+const IvoxActionInterpreter::RegisterHandlers s_arithHandlers{
+    {0x0A, FloatOp<FAdd>},
+    {0x0B, FloatOp<FSub>},
+    {0x0C, FloatOp<FMul>},
+    {0x0D, Divide},
+    {0x3F, Modulo},
+    {0x0E, Equals},
+    {0x0F, LessThan},
+    {0x10, And},
+    {0x11, Or},
+    {0x12, Not},
+    {0x18, ToInteger},
+    {0x47, Add2},
+    {0x48, LessThan2},
+    {0x67, Greater},
+    {0x49, Equals2},
+    {0x66, StrictEquals},
+    {0x50, Step<1>},
+    {0x51, Step<-1>},
+    {0x60, BitOp<BAnd>},
+    {0x61, BitOp<BOr>},
+    {0x62, BitOp<BXor>},
+    {0x63, BitOp<BShl>},
+    {0x64, BitOp<BShr>},
+    {0x4A, ToNumber},
+    {0x4B, ToString},
+    {0x21, StringAdd},
+    {0x13, StringEquals},
+    {0x15, SubString},
+    {0x33, Chr},
+};
+}  // namespace

@@ -1,0 +1,181 @@
+// Calling a function value: natives read their arguments in place, script
+// functions run their body in a local frame with their definer's dictionary.
+#include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxAnimation.h"
+#include "ui/runtime/IvoxFunction.h"
+#include "ui/runtime/IvoxImage.h"
+#include "ui/runtime/IvoxInstances.h"
+#include "ui/runtime/IvoxOpcodes.h"
+#include "ui/runtime/Ivox_local.h"
+#include "ui/runtime/StringPool.h"
+
+using ivoximg::SetW;
+using ivoximg::W;
+
+namespace {
+u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
+bool s_depthReported = false;
+}  // namespace
+
+IvoxScriptFunction::IvoxScriptFunction(u8* definition, IvoxValue* frame, IvoxCharacter* character, IvoxCIH* instance)
+    : IvoxObject(8, IvoxVFT_ScriptFunction),
+      m_pFrame(frame),
+      m_pDefinition(definition),
+      m_pCharacter(character),
+      m_pInstance(instance) {
+  if (m_pInstance) m_pInstance->AddRef();
+  auto* prototype = new IvoxPrototype();
+  m_hash.SetPrototypeGC(prototype);
+  if (gpGlobalGlobalObject) {
+    IvoxValue* object = gpGlobalGlobalObject->m_hash.Lookup(KivStringC("object"));
+    if (IvoxNativeHash* h = object ? object->getNativeHashVirtual() : nullptr)
+      if (IvoxValue* proto = h->GetProto()) prototype->m_hash.SetProtoGC(proto);
+  }
+}
+
+IvoxValue* IvoxScriptFunction::GetGCPointer(int i) const {
+  if (i == 0) return m_pFrame;
+  if (i == 1) return m_pInstance;
+  return m_hash.GetGCPointer(i - 2);
+}
+
+void IvoxScriptFunction::VisitGCPointers(void (*visit)(IvoxValue*)) const {
+  if (m_pFrame) visit(m_pFrame);
+  if (m_pInstance) visit(m_pInstance);
+  m_hash.VisitGCPointers(visit);
+}
+
+void IvoxScriptFunction::DestroyGCPointers() {
+  if (IvoxValue* f = m_pFrame) {
+    m_pFrame = nullptr;
+    f->Release();
+  }
+  if (IvoxCIH* h = m_pInstance) {
+    m_pInstance = nullptr;
+    h->Release();
+  }
+  m_hash.DestroyGCPointers();
+}
+
+IvoxCIH* IvoxScriptFunctionInstance(IvoxValue* function) {
+  return function && function->isKind(IvoxVFT_ScriptFunction) ? static_cast<IvoxScriptFunction*>(function)->m_pInstance
+                                                               : nullptr;
+}
+
+u32 IvoxScriptFunction::ParamCount() const { return W(m_pDefinition + 4); }
+const char* IvoxScriptFunction::ParamName(u32 i) const {
+  const char* n = reinterpret_cast<const char*>(Ptr(W(Ptr(W(m_pDefinition + 8)) + 4 * i)));
+  return n ? n : "";
+}
+u32 IvoxScriptFunction::BodyLength() const { return W(m_pDefinition + 12); }
+u8* IvoxScriptFunction::Body() const { return m_pDefinition + kIvoxFunctionRecordSize; }
+
+bool IvoxActionInterpreter::CallStacksFull() const {
+  return m_iLocalFrameCount >= m_localFrames.size || m_iThisCount >= m_this.size;
+}
+
+// A native routine reads its arguments in place; they go after it returns.
+void IvoxActionInterpreter::callFunction(IvoxValue* thisValue, IvoxValue* function, int argc) {
+  if (argc < 0) argc = 0;
+  if (argc > m_iStackCount) argc = m_iStackCount;
+  IvoxValue* result = gpUndefinedValue;
+  if (function && function->isKind(IvoxVFT_NativeFunction)) {
+    const int saved = m_iNativeArgc;
+    m_iNativeArgc = argc;
+    result = static_cast<IvoxNativeFunction*>(function)->m_pRoutine(thisValue, argc);
+    m_iNativeArgc = saved;
+    if (!result) result = gpUndefinedValue;
+  } else if (function && function->isKind(IvoxVFT_ScriptFunction)) {
+    auto* fn = static_cast<IvoxScriptFunction*>(function);
+    IvoxCIH* instance = fn->m_pInstance;
+    if (instance && instance->isDefined() && instance->getVtblIndex() != IvoxVFT_CharacterLevelInst) {
+      if (CallStacksFull()) {
+        // Endless recursion: the call yields undefined instead.
+        if (!s_depthReported) IvoxReport("script calls nested too deep; the innermost call yields undefined");
+        s_depthReported = true;
+      } else {
+        runScriptFunction(thisValue, fn, argc);
+        return;
+      }
+    }
+  }
+  result->AddRef();  // kept alive across the pops
+  for (int i = 0; i < argc; ++i) pop();
+  push(result);
+  result->Release();
+}
+
+void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFunction* fn, int argc) {
+  fn->AddRef();  // a body may drop the last other reference
+  const u32 savedCount = m_uDictCount;
+  u8* const savedItems = m_pDictItems;
+  m_uDictCount = W(fn->m_pDefinition + 16);
+  m_pDictItems = Ptr(W(fn->m_pDefinition + 20));
+  IvoxValue* frame = fn->m_pFrame ? fn->m_pFrame : new IvoxFrameStack();
+  pushLocalFrame(frame);
+  frame->setGCRoot(1);
+  const u32 params = fn->ParamCount();
+  for (u32 i = 0; i < params; ++i) {
+    IvoxValue* v = int(i) < argc ? at(int(i)) : gpUndefinedValue;
+    KivStringC name(fn->ParamName(i));
+    setVariable(fn->m_pInstance, nullptr, &name, v, 0, 1);
+  }
+  for (int i = 0; i < argc; ++i) pop();
+  pushThis(thisValue ? thisValue : gpUndefinedValue);
+  const int base = m_iStackCount;
+  runStream(fn->Body(), fn->m_pInstance, s32(fn->BodyLength()));
+  if (m_iStackCount == base) push(gpUndefinedValue);  // an ended run leaves no result
+  // A body that returned with values of its own below the result (a loop's
+  // names) leaves only the result.
+  if (m_iStackCount > base + 1) {
+    IvoxValue* result = top();
+    result->AddRef();
+    while (m_iStackCount > base) pop();
+    push(result);
+    result->Release();
+  }
+  popThis();
+  // Off the stack the frame is no root: a function that kept it reaches it,
+  // and a cycle of the two is garbage the collector can take.
+  frame->AddRef();
+  popLocalFrame();
+  bool stillRunning = false;
+  for (int i = 0; i < m_iLocalFrameCount; ++i) stillRunning |= m_localFrames.items[i] == frame;
+  if (!stillRunning) frame->setGCRoot(0);
+  frame->Release();
+  m_uDictCount = savedCount;
+  m_pDictItems = savedItems;
+  fn->Release();
+}
+
+// ---------------------------------------------------------------------------
+// DefineFunction
+// ---------------------------------------------------------------------------
+namespace {
+using In = IvoxActionInterpreter;
+using Ctx = IvoxActionInterpreter::LocalContextT;
+
+void DefineFunction(In* in, Ctx* c) {
+  u8* record = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 3) & ~uintptr_t(3));
+  c->pc = record + kIvoxFunctionRecordSize + W(record + 12);
+  SetW(record + 16, in->m_uDictCount);
+  SetW(record + 20, u32(reinterpret_cast<uintptr_t>(in->m_pDictItems)));
+  IvoxValue* frame = in->localFrameTop();
+  if (frame) frame->AddRef();
+  IvoxCharacter* root = nullptr;
+  if (IvoxCharacterSpriteInst* s = c->thisInstance ? IvoxSpriteOf(c->thisInstance) : nullptr)
+    root = IvoxRootOf(s->m_pCharacter);
+  auto* fn = new IvoxScriptFunction(record, frame, root, c->thisInstance);
+  const char* name = reinterpret_cast<const char*>(Ptr(W(record)));
+  if (name && *name) {
+    KivStringC n(name);
+    in->setVariable(c->thisInstance, c->target, &n, fn, 1, 1);
+  } else {
+    in->push(fn);
+  }
+}
+
+const IvoxActionInterpreter::RegisterHandlers s_callHandlers{
+    {0x9B, DefineFunction},
+};
+}  // namespace

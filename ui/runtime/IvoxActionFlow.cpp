@@ -1,0 +1,221 @@
+// Call and control-flow opcodes: calls of functions and methods, the fused
+// call-and-pop and call-and-assign forms, return, branches and CallFrame.
+#include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxImage.h"
+#include "ui/runtime/IvoxInstances.h"
+#include "ui/runtime/IvoxObjects.h"
+#include "ui/runtime/Ivox_local.h"
+#include "ui/runtime/StringPool.h"
+
+void IvoxActionSetVariable(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT* c);
+
+namespace {
+using In = IvoxActionInterpreter;
+using Ctx = IvoxActionInterpreter::LocalContextT;
+
+void Flush(In* in) {
+  if (in->StackCount() == 0 && gpValuesToRelease && gpValuesToRelease->Count()) gpValuesToRelease->ReleaseValues();
+}
+u8* Aligned(const Ctx* c) { return reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 3) & ~uintptr_t(3)); }
+s32 Offset(Ctx* c) {
+  u8* o = Aligned(c);
+  c->pc = o + 4;
+  return s32(ivoximg::W(o));
+}
+
+void CallFunction(In* in, Ctx* c) {
+  IvoxValue* name = in->at(0);
+  IvoxValue* count = in->at(1);
+  if (!count) {
+    in->Abort("value stack empty");
+    return;
+  }
+  const int argc = count->toInteger();
+  IvoxValue* context = nullptr;
+  IvoxValue* fn = name;
+  if (name->isString()) {
+    KivStringC leaf;
+    In::getContext(c->thisInstance, c->target, &static_cast<IvoxString*>(name)->str, &context, leaf);
+    fn = in->getVariable(context ? context : c->thisInstance, c->target, &leaf, 1, 1);
+  }
+  fn->AddRef();
+  in->pop();
+  in->pop();
+  // A count past the stack would take what is not there: no arguments then.
+  in->callFunction(context ? context : c->thisInstance, fn, argc >= 0 && argc <= in->StackCount() ? argc : 0);
+  fn->Release();
+}
+
+bool NameIs(const KivStringC& name, const char* what) { return Ivox_stricmp(name.c_str(), what) == 0; }
+
+// Class instances built by a class constructor; bit 1 marks a running method.
+IvoxObject* Flagged(IvoxValue* v) {
+  if (!v || !v->isKind(IvoxVFT_Object)) return nullptr;
+  auto* o = static_cast<IvoxObject*>(v);
+  return (o->m_uFlags & 1) ? o : nullptr;
+}
+
+void CallMethod(In* in, Ctx* c) {
+  IvoxValue* nameValue = in->at(0);
+  IvoxValue* object = in->at(1);
+  IvoxValue* count = in->at(2);
+  if (!count) {
+    in->Abort("value stack empty");
+    return;
+  }
+  KivStringC name;
+  nameValue->toString(name);
+  int argc = count->toInteger();
+  // A count past the stack would take what is not there.
+  if (argc < 0) argc = 0;
+  if (argc > in->StackCount() - 3) argc = in->StackCount() - 3;
+  if (object->isUndefined()) {
+    for (int i = 0; i < argc + 3; ++i) in->pop();
+    in->push(gpUndefinedValue);
+    return;
+  }
+  if (!in->pushThis(c->thisInstance)) return;
+  // The object and a taken receiver outlive their stack entries.
+  IvoxValue* held[3];
+  int nHeld = 0;
+  auto Hold = [&](IvoxValue* v) {
+    v->AddRef();
+    held[nHeld++] = v;
+  };
+  Hold(object);
+  const bool countIsNumber = count->isInteger() || count->isFloat();
+  Hold(count);
+  in->pop();
+  in->pop();
+  in->pop();
+  IvoxValue* fn = in->getVariable(object, nullptr, &name, 1, 1);
+  IvoxValue* receiver = object;
+  if (fn->isUndefined() && (NameIs(name, "apply") || NameIs(name, "call"))) {
+    fn = object;
+    if (countIsNumber) {
+      if (argc > 0) {
+        receiver = in->top();
+        Hold(receiver);
+        in->pop();
+        --argc;
+      } else {
+        receiver = gpUndefinedValue;
+      }
+    } else {
+      receiver = count;
+      if (IvoxValue* t = in->top()) {
+        if (t->toInteger() > 1 && in->at(1)) {
+          if (in->at(1)->isDefined()) Hold(receiver = in->at(1));
+          in->pop();
+        }
+        in->pop();
+      }
+      if (argc > in->StackCount()) argc = in->StackCount();
+    }
+  }
+  IvoxObject* flagged = Flagged(receiver);
+  IvoxValue* pushedWith = nullptr;
+  if (flagged) {
+    if (in->m_iMethodCallDepth == 0) {
+      flagged->m_uFlags |= 2;
+      IvoxValue* w = receiver == c->super
+                         ? in->getVariable(c->thisInstance, nullptr, &StringPool::saConstant[162], 1, 1)
+                         : receiver;
+      if (in->pushWith(w)) {
+        w->AddRef();
+        pushedWith = w;
+      }
+    }
+    ++in->m_iMethodCallDepth;
+  }
+  if (receiver->isMCInParentChain() && receiver == gpGlobalMovieclipPrototype) receiver = in->thisTop();
+  in->callFunction(receiver, fn, argc);
+  if (Flagged(receiver) && --in->m_iMethodCallDepth < 0) in->m_iMethodCallDepth = 0;
+  // The entry this call pushed goes with it, also the "this" of a super call.
+  if (pushedWith && in->withTop() == pushedWith && in->m_iMethodCallDepth == 0) {
+    in->popWith();
+    pushedWith->Release();
+    flagged->m_uFlags &= ~2u;
+  }
+  for (int i = 0; i < nHeld; ++i)
+    held[i]->Release();
+  in->popThis();
+}
+
+void CallFuncAndPop(In* in, Ctx* c) {
+  CallFunction(in, c);
+  if (in->Aborted()) return;
+  in->pop();
+  Flush(in);
+}
+void CallFuncSetVar(In* in, Ctx* c) {
+  CallFunction(in, c);
+  if (!in->Aborted()) IvoxActionSetVariable(in, c);
+}
+void CallMethodPop(In* in, Ctx* c) {
+  CallMethod(in, c);
+  if (in->Aborted()) return;
+  in->pop();
+  Flush(in);
+}
+void CallMethodSetVar(In* in, Ctx* c) {
+  CallMethod(in, c);
+  if (!in->Aborted()) IvoxActionSetVariable(in, c);
+}
+template <void (*Then)(In*, Ctx*)>
+void Dict(In* in, Ctx* c) {
+  in->push(in->DictItem(*c->pc++));
+  if (!in->Aborted()) Then(in, c);
+}
+
+void Return(In*, Ctx* c) { c->returned = 1; }
+void BranchAlways(In* in, Ctx* c) {
+  const s32 off = Offset(c);
+  c->pc += off;
+  Flush(in);
+}
+template <bool OnTrue>
+void BranchIf(In* in, Ctx* c) {
+  const s32 off = Offset(c);
+  IvoxValue* v = in->top();
+  if (!v) {
+    in->Abort("value stack empty");
+    return;
+  }
+  const bool cond = v->toInteger() != 0;
+  in->pop();
+  if (cond == OnTrue) c->pc += off;
+  Flush(in);
+}
+
+void CallFrame(In* in, Ctx* c) {
+  IvoxValue* v = in->top();
+  if (!v) {
+    in->Abort("value stack empty");
+    return;
+  }
+  const int frame = IvoxFrameOfValue(v, c);
+  in->pop();
+  if (frame == -1 || !c->thisInstance) return;
+  if (IvoxCharacterSpriteInst* s = IvoxSpriteOf(c->thisInstance))
+    IvoxMovie(s->m_pCharacter).runFrameActions(c->thisInstance, frame);
+}
+
+const IvoxActionInterpreter::RegisterHandlers s_flowHandlers{
+    {0x3D, CallFunction},
+    {0x52, CallMethod},
+    {0x5B, CallFuncAndPop},
+    {0x5C, CallFuncSetVar},
+    {0x5D, CallMethodPop},
+    {0x5E, CallMethodSetVar},
+    {0xB0, Dict<CallFuncAndPop>},
+    {0xB1, Dict<CallFuncSetVar>},
+    {0xB2, Dict<CallMethodPop>},
+    {0xB3, Dict<CallMethodSetVar>},
+    {0x3E, Return},
+    {0x99, BranchAlways},
+    {0x9D, BranchIf<true>},
+    {0xB8, BranchIf<false>},
+    {0x9E, CallFrame},
+};
+}  // namespace

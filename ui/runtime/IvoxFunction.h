@@ -1,0 +1,30 @@
+// Script-defined functions: the DefineFunction record they were made from,
+// the frame of their definer and the instance their body runs on.
+#pragma once
+#include "ui/runtime/IvoxObjects.h"
+
+class IvoxCIH;
+class IvoxCharacter;
+
+class IvoxScriptFunction : public IvoxObject {
+ public:
+  // Takes over the caller's reference on frame; adds one on instance.
+  IvoxScriptFunction(u8* definition, IvoxValue* frame, IvoxCharacter* character, IvoxCIH* instance);
+  int GetNumGCPointers() const override { return 2 + m_hash.GetNumGCPointers(); }
+  IvoxValue* GetGCPointer(int i) const override;
+  void VisitGCPointers(void (*visit)(IvoxValue*)) const override;
+  void PreDestroy() override { m_pCharacter = nullptr; }
+  void DestroyGCPointers() override;
+
+  // The record: name, parameter count, parameter names, body length,
+  // dictionary count and items; the body follows it.
+  u32 ParamCount() const;
+  const char* ParamName(u32 i) const;
+  u32 BodyLength() const;
+  u8* Body() const;
+
+  IvoxValue* m_pFrame;
+  u8* m_pDefinition;
+  IvoxCharacter* m_pCharacter;
+  IvoxCIH* m_pInstance;
+};
