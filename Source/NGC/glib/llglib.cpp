@@ -197,6 +197,9 @@ void GlibFinishRender() {
 void GlibSyncFrame() { GXDrawDone(); }
 
 void GlibSwapBuffers() {
+  // A driver that is not running has no buffer to show and no retrace
+  // handler that could release a breakpoint: nothing is presented.
+  if (!_Glib_ModuleActive) return;
   GlibLLRenderObj_t& r = _GlibLL_RenderObj;
   if (_Glib_DoubleBuffered) {
     VISetNextFrameBuffer(r.pFrameBuffer[r.iFrame]);
@@ -208,7 +211,8 @@ void GlibSwapBuffers() {
   GXDrawDone();
   VISetNextFrameBuffer(r.pFrameBuffer[0]);
   VIFlush();
-  if (_bVIInt) {
+  // Only the retrace handler releases the breakpoint: with it off, wait.
+  if (_bVIInt && _Glib_bHandlerOn.load()) {
     GXFlush();
     void* writePtr = nullptr;
     GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &writePtr);

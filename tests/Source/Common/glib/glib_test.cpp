@@ -99,6 +99,33 @@ TEST_F(Glib, AProcessorWaitSwapHasNoBreakpoint) {
   GlibSetVIInt(1);
 }
 
+// Nothing could release a breakpoint with the handler off or the driver
+// down: the first presents at the next retrace, the second not at all, and
+// neither leaves the following frame waiting.
+TEST_F(Glib, SwapsThatNoRetraceHandlerCouldReleaseDoNotArmTheBreakpoint) {
+  GlibEnableVIRetraceCallback(0);
+  u32 r0 = VIGetRetraceCount();
+  GlibSwapBuffers();
+  EXPECT_FALSE(Has("GXEnableBreakPt"));
+  EXPECT_TRUE(Has("GXCopyDisp"));
+  EXPECT_EQ(VIGetRetraceCount(), r0 + 1);
+  GlibSetUpRender();
+  EXPECT_EQ(VIGetRetraceCount(), r0 + 1);
+  GlibEnableVIRetraceCallback(1);
+
+  GlibShutdown();
+  Rec().ClearJournal();
+  r0 = VIGetRetraceCount();
+  for (int i = 0; i < 3; ++i) {
+    GlibSetUpRender();
+    GlibFinishRender();
+    GlibSwapBuffers();
+  }
+  EXPECT_FALSE(Has("GXEnableBreakPt"));
+  EXPECT_FALSE(Has("GXCopyDisp"));
+  EXPECT_EQ(VIGetRetraceCount(), r0);
+}
+
 TEST_F(Glib, ClearingDecidesWhereDepthIsCleared) {
   char fb[16];
   std::snprintf(fb, sizeof fb, "%08x", u32(reinterpret_cast<uintptr_t>(GlibGetFrameBufferAddr(0))));
