@@ -19,3 +19,5 @@ void MusicResume();
 // A loading screen starts and ends.
 void MusicBeginLoad();
 void MusicEndLoad();
+// The loading screen's progress out of full (from the retrace while it draws).
+void MusicOnLoadingScreen(s32 progress, s32 full);

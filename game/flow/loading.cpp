@@ -127,6 +127,7 @@ void LoadingUpdateLoadingBar() {
       b.iSegmentEnd = width;
     }
   }
+  MusicOnLoadingScreen(fraction, LOADING_FULL);
   SetBarRight(b.iLeftX + width);
 }
 
@@ -239,6 +240,7 @@ void LoadingEndLoad() {
     if (LLLoadingCallbackDraws())
       WaitForCallback("progress bar", [] { return _Loading_iBarFraction.load() >= LOADING_FULL; });
     LLLoadingEndLoadingBar();
+    MusicOnLoadingScreen(_Loading_iBarFraction.load(), LOADING_FULL);
     _Loading_Bar.bRenderLoadingBar = 0;
   }
   Unload(&_Loading_LoadingBarPoly);

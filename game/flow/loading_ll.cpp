@@ -17,10 +17,49 @@ u8 _LLLoading_bPrepped = 0;
 
 namespace {
 
+TMShader_T* _LLLoading_pShader = nullptr;
+// The projection found at the frame's begin: its type, then its six terms.
+f32 _LLLoading_MatOldProj[7] = {};
 LoadingPoly_t* _LLLoading_pAsyncPoly = nullptr;
 void (*_LLLoading_pUpdateCallback)() = nullptr;
 std::atomic<u8> _LLLoading_bCallbackDraws{0};
 std::atomic<u32> _LLLoading_uCallbackFrames{0};
+
+// The renderer's blend mode 2: alpha over what is drawn.
+void BlendAlpha() { GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_NOOP); }
+
+// "ComOnePassNL": unlit vertex colour, texel times colour and alpha times
+// alpha. Until a shader library registers it, its one stage is set here.
+void BindShader() {
+  if (_LLLoading_pShader) TMRenderBindShader(_LLLoading_pShader);
+  GXSetNumChans(1);
+  GXSetChanCtrl(GX_COLOR0A0, GX_DISABLE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+  GXSetNumTevStages(1);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+}
+
+void SaveProjection() { GXGetProjectionv(_LLLoading_MatOldProj); }
+
+void RestoreProjection() {
+  const f32* p = _LLLoading_MatOldProj;
+  f32 m[4][4] = {};
+  const bool ortho = u32(p[0]) == GX_ORTHOGRAPHIC;
+  m[0][0] = p[1];
+  m[1][1] = p[3];
+  m[2][2] = p[5];
+  m[2][3] = p[6];
+  if (ortho) {
+    m[0][3] = p[2];
+    m[1][3] = p[4];
+    m[3][3] = 1.0f;
+  } else {
+    m[0][2] = p[2];
+    m[1][2] = p[4];
+    m[3][2] = -1.0f;
+  }
+  GXSetProjection(m, ortho ? GX_ORTHOGRAPHIC : GX_PERSPECTIVE);
+}
 
 void Set2DState() {
   GXClearVtxDesc();
@@ -32,17 +71,15 @@ void Set2DState() {
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
   GXSetZMode(GX_FALSE, GX_LEQUAL, GX_FALSE);
   GXSetCullMode(GX_CULL_NONE);
-  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+  BlendAlpha();
   f32 ortho[4][4];
   MTXOrtho(ortho, 0.0f, f32(GlibGetScreenHeight()), 0.0f, f32(GlibGetScreenWidth()), 1.0f, 2.0f);
   GXSetProjection(ortho, GX_ORTHOGRAPHIC);
   const Mtx unit = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
   GXLoadPosMtxImm(unit, GX_PNMTX0);
   GXSetCurrentMtx(GX_PNMTX0);
-  GXSetNumChans(1);
-  GXSetChanCtrl(GX_COLOR0A0, GX_DISABLE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-  GXSetNumTevStages(1);
   GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+  BindShader();
 }
 
 void Strip(const s32* pos, const f32* tex, const u8* c) {
@@ -59,7 +96,7 @@ void DrawLastFrame() {
   LLFrameBufferBind();
   GXSetNumTexGens(1);
   GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-  GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+  GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);  // after an untextured quad
   const s32 pos[8] = {0, 0, s32(GlibGetScreenWidth()), 0, 0, s32(GlibGetScreenHeight()), s32(GlibGetScreenWidth()),
                       s32(GlibGetScreenHeight())};
   const f32 tex[8] = {0, 0, 1, 0, 0, 1, 1, 1};
@@ -105,6 +142,7 @@ void EndAsync() {
 }  // namespace
 
 void LLLoadingInit(ResFileT*) {
+  _LLLoading_pShader = TMShaderLibGetShader("ComOnePassNL");
   if (_LLLoading_bPrepped && GlibIsActive()) {
     // The last finished frame once more, so the screen holds while the load starts.
     LLLoadingRenderBegin();
@@ -114,7 +152,7 @@ void LLLoadingInit(ResFileT*) {
   _LLLoading_bPrepped = 0;
 }
 
-void LLLoadingShutdown() {}
+void LLLoadingShutdown() { _LLLoading_pShader = nullptr; }
 
 u32 LLLoadingLoadTexture(LLTextureT* pOut, ResFileT* pFile, u32 index) {
   std::memset(pOut, 0, sizeof *pOut);
@@ -149,6 +187,7 @@ void LLLoadingUnloadTexture(ResFileT* pFile, LLTextureT* pTexture) {
 
 void LLLoadingRenderBegin() {
   GlibSetUpRender();
+  SaveProjection();
   Set2DState();
 }
 
@@ -168,21 +207,30 @@ void LLLoadingRenderPoly(const LoadingPoly_t* p) {
 }
 
 void LLLoadingRenderEnd() {
+  // Shown without clearing (the end of the frame clears depth instead); the
+  // caller's clearing holds again for the frames after the loading screen.
+  const u8 clear = GlibGetClear();
+  GlibSetClear(0);
   GlibFinishRender();
-  const u8 clear = 0;
-  GlibSetClear(clear);
   GlibSwapBuffers();
+  GlibSetClear(clear);
   LLFrameBufferCopyFrame(1);
+  RestoreProjection();
   GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+  BlendAlpha();
 }
 
 void LLLoadingBeginLoadingBar(LoadingPoly_t* pPoly) { BeginAsync(pPoly, LoadingUpdateLoadingBar); }
 void LLLoadingEndLoadingBar() { EndAsync(); }
 void LLLoadingBeginFade(LoadingPoly_t* pPoly) {
   LLFrameBufferCopyFrame(1);
+  _LLLoading_pShader = TMShaderLibGetShader("ComOnePassNL");
   BeginAsync(pPoly, LoadingUpdateFade);
 }
-void LLLoadingEndFade() { EndAsync(); }
+void LLLoadingEndFade() {
+  EndAsync();
+  _LLLoading_pShader = nullptr;
+}
 
 u8 LLLoadingCallbackDraws() { return _LLLoading_bCallbackDraws.load(); }
 u32 LLLoadingCallbackFrames() { return _LLLoading_uCallbackFrames.load(); }

@@ -241,6 +241,10 @@ void StartDemo(const char* why, u32 race = 0x10000) {
 // The front end: start a quick race, the demo race or a mode.
 bool FromFrontEnd(ChoiceE choice) {
   if (Stage(FG_INTERFACE) != FS_INTERFACE_FRONTEND || flowManager.GetNumQueuedTransitions() > 0) return false;
+  // The ports are read first: the choice may come on the front end's first
+  // frame, before its frame has scanned them; a controller found only once
+  // the demo runs would end it.
+  InputMgrDeviceScan();
   switch (choice) {
     case CHOICE_SEASON:
       GSLog("frontend: season");
@@ -289,9 +293,6 @@ bool FromFrontEnd(ChoiceE choice) {
     GameStartQuickRace(players, players);
     // Player i drives with the controller in port i, while ports hold
     // controllers; a race with none runs without one, as it always has.
-    // The ports are read first: the choice may come on the front end's
-    // first frame, before its frame has scanned them.
-    InputMgrDeviceScan();
     s32 ports[4];
     s32 assigned = 0;
     while (assigned < players && assigned < 4 && InputMgrSupportedPad(u8(assigned))) {

@@ -87,6 +87,7 @@ void GlibSetVsyncFlipEnable(u8 bEnable);
 // ---- state --------------------------------------------------------------------------
 // Whether the display copy clears the embedded buffer (starts at 1).
 void GlibSetClear(u8 bClear);
+u8 GlibGetClear();
 // Clears the embedded buffer's depth (and colour) without showing it.
 void GlibClearZBuffer();
 void GlibSetZBufferEnable(u8 bEnable);

@@ -556,3 +556,7 @@ void TMRenderBeginFrame();
 void TMRenderEndFrame();
 // Begins drawing into the viewport just set up.
 void TMRenderBeginViewport();
+// The registered shader of that path (null while none is); makes a shader current.
+struct TMShader_T;
+TMShader_T* TMShaderLibGetShader(const char* pShaderPath);
+void TMRenderBindShader(TMShader_T* pPixelShader);

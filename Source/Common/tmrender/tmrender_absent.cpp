@@ -15,6 +15,8 @@ constexpr AbsentCallT kCalls[] = {
     {"TMRenderBeginFrame", ABSENT_FREE, "TMRender"},
     {"TMRenderEndFrame", ABSENT_FREE, "TMRender"},
     {"TMRenderBeginViewport", ABSENT_FREE, "TMRender"},
+    {"TMShaderLibGetShader", ABSENT_FREE, "TMRender"},
+    {"TMRenderBindShader", ABSENT_FREE, "TMRender"},
 };
 AbsentTableC g_absent(7, "Rendering engine", "Source/Common/tmrender", kCalls);
 }  // namespace
@@ -28,3 +30,9 @@ void TMMaterialShutdown() { g_absent.Call("TMMaterialShutdown"); }
 void TMRenderBeginFrame() { g_absent.Call("TMRenderBeginFrame"); }
 void TMRenderEndFrame() { g_absent.Call("TMRenderEndFrame"); }
 void TMRenderBeginViewport() { g_absent.Call("TMRenderBeginViewport"); }
+// No shader library yet: every lookup finds nothing.
+TMShader_T* TMShaderLibGetShader(const char* pShaderPath) {
+  g_absent.CallArg("TMShaderLibGetShader", pShaderPath ? pShaderPath : "");
+  return nullptr;
+}
+void TMRenderBindShader(TMShader_T*) { g_absent.Call("TMRenderBindShader"); }

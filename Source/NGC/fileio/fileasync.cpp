@@ -15,6 +15,7 @@
 #include "Source/NGC/fileio/fs_cli.h"
 #include "platform/dvd.h"
 #include "platform/gx.h"
+#include "platform/hostalloc.h"
 #include "platform/vi.h"
 
 namespace {
@@ -180,7 +181,9 @@ FileErrorScreenOps* FileAsyncSetErrorScreenOps(FileErrorScreenOps* ops) {
   return old == &g_defaultOps ? nullptr : old;
 }
 
+// The journal outlives every run's heaps: it lives in host memory.
 void FileErrorScreenRecord(const FileErrorJournalEntry& entry) {
+  plat::HostAllocScope host;
   std::lock_guard<std::mutex> g(g_journalLock);
   if (g_journal.size() >= 4096) g_journal.pop_front();
   g_journal.push_back(entry);
@@ -192,6 +195,7 @@ std::vector<FileErrorJournalEntry> FileErrorScreenJournal() {
 }
 
 void FileErrorScreenClearJournal() {
+  plat::HostAllocScope host;
   std::lock_guard<std::mutex> g(g_journalLock);
   g_journal.clear();
 }

@@ -258,6 +258,7 @@ void GlibSetVsyncFlipEnable(u8) {}
 
 // ---- state -----------------------------------------------------------------------------
 void GlibSetClear(u8 bClear) { _Glib_bClear = bClear; }
+u8 GlibGetClear() { return _Glib_bClear; }
 
 void GlibClearZBuffer() {
   const GXRenderModeObj& m = Mode();

@@ -178,3 +178,68 @@ TEST(LoadingRun, TheBarMovesWhileTheDiscIsHeldAndStopsWithTheLoad) {
 }
 
 }  // namespace
+
+#include <cstring>
+
+#include "Source/Common/absent/absent.h"
+#include "Source/Common/glib/glib_fixture.h"
+#include "game/audio/music.h"
+#include "platform/gx.h"
+#include "platform/mtx.h"
+
+namespace {
+
+// The music player hears the bar's progress every retrace; its stand-in
+// journals only the two changes the player acts on: a screen shows, and it
+// is finishing.
+TEST(Loading, TheMusicPlayerHearsTheScreenAndItsEnd) {
+  AbsentClearJournal();
+  MusicBeginLoad();
+  LoadingSetUpBar(436);
+  for (int r = 0; r < 1100; ++r) LoadingUpdateLoadingBar();
+  MusicEndLoad();
+  AbsentJournalEntryT j[64];
+  const u32 n = AbsentGetJournal(j, 64);
+  std::vector<std::string> seen;
+  for (u32 i = 0; i < n; ++i)
+    if (std::strcmp(j[i].pCall, "MusicOnLoadingScreen") == 0) seen.push_back(j[i].aArg);
+  EXPECT_EQ(seen, (std::vector<std::string>{"showing", "finishing"}));
+}
+
+using glibtest::Rec;
+class LoadingFrame : public glibtest::GlibTest {};
+
+// A loading frame is shown without clearing and leaves the clearing, the
+// projection and the blending as it found them for the frames after it.
+TEST_F(LoadingFrame, AFrameShowsWithoutClearingAndRestoresTheState) {
+  f32 persp[4][4];
+  MTXFrustum(persp, 0.4f, -0.4f, -0.55f, 0.55f, 1.0f, 1000.0f);
+  GXSetProjection(persp, GX_PERSPECTIVE);
+  f32 before[7];
+  GXGetProjectionv(before);
+  LoadingPoly_t quad{};
+  const s32 pos[8] = {0, 0, 640, 0, 0, 448, 640, 448};
+  std::memcpy(quad.positions, pos, sizeof pos);
+  quad.colour[3] = 255;
+  char copy[32];
+  std::snprintf(copy, sizeof copy, "GXCopyDisp %08x 0", u32(reinterpret_cast<uintptr_t>(GlibGetFrameBufferAddr(0))));
+  for (u8 clear : {1, 0}) {
+    GlibSetClear(clear);
+    Rec().ClearJournal();
+    LLLoadingRenderBegin();
+    LLLoadingRenderPoly(&quad);
+    LLLoadingRenderEnd();
+    EXPECT_TRUE(Has(copy)) << "shown without clearing";
+    EXPECT_EQ(GlibGetClear(), clear);
+    f32 after[7];
+    GXGetProjectionv(after);
+    for (int i = 0; i < 7; ++i) EXPECT_FLOAT_EQ(after[i], before[i]) << i;
+    const auto blends = Calls("GXSetBlendMode");
+    ASSERT_FALSE(blends.empty());
+    EXPECT_EQ(blends.back(), "GXSetBlendMode 1 4 5 5") << "alpha blending, no logic operation";
+    EXPECT_EQ(Calls("GXSetZMode").back(), "GXSetZMode 1 3 1");
+  }
+  GlibSetClear(1);
+}
+
+}  // namespace
