@@ -102,6 +102,12 @@ u32 CamDestroy(CamHdr_t* pCamera) {
 
 u32 CamAddCameraToViewport(VptViewportHdr_t* pViewport, CamHdr_t* pCamera) {
   if (!_Cam_ModuleActive) return Inactive();
+  // One viewport per camera and one camera per viewport: a viewport left
+  // running a camera that has moved on would run it after it is destroyed,
+  // and a replaced camera would still steer the viewport's projection.
+  if (pCamera->pViewport && pCamera->pViewport != pViewport) CamRemoveCameraFromViewport(pCamera->pViewport, pCamera);
+  if (pViewport->pCameraFunction == ProcessHook && pViewport->pCameraData != pCamera)
+    static_cast<CamHdr_t*>(pViewport->pCameraData)->pViewport = nullptr;
   VptSetCamera(pViewport, ProcessHook, pCamera);
   pCamera->pViewport = pViewport;
   return CamSetFieldOfView(pCamera, pCamera->Fovy, pCamera->Aspect);

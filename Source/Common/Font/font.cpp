@@ -32,7 +32,9 @@ s8 GYOff(const u8* g) { return s8(g[10]); }
 
 FontListEntry_t* FindEntry(u32 FontNum) {
   for (u32 i = 0; i < _Font_State.MaxFonts; ++i)
-    if (_Font_State.pFontList[i].pImage && _Font_State.pFontList[i].FontNum == FontNum) return &_Font_State.pFontList[i];
+    if (_Font_State.pFontList[i].pImage && !_Font_State.pFontList[i].bRemoved &&
+        _Font_State.pFontList[i].FontNum == FontNum)
+      return &_Font_State.pFontList[i];
   return nullptr;
 }
 
@@ -47,7 +49,7 @@ u32 AddImage(ResFileT* pFile, u32 index, u32 FontNum, u8* image, u32 size, u8 ow
   if (u32 err = FontParseImage(image, size, &probe)) return Code(err);
   FontListEntry_t* e = FreeEntry();
   if (!e) return Code(FONT_ERROR_LISTFULL);
-  *e = {pFile, index, FontNum, image, size, owned};
+  *e = {pFile, index, FontNum, image, size, owned, 0, 0};
   if (!_Font_State.bPalettesUploaded) FontLLUploadPalettes();
   ++_Font_State.NumFonts;
   return Code(0);
@@ -180,9 +182,14 @@ u32 FontRemoveFont(u32 FontNum) {
   if (!_Font_State.bActive) return Code(FONT_ERROR_MODINACTIVE);
   FontListEntry_t* e = FindEntry(FontNum);
   if (!e) return Code(FONT_ERROR_NOFONT);
+  --_Font_State.NumFonts;
+  // Instances still read the image: it goes with the last of them.
+  if (e->nInstances) {
+    e->bRemoved = 1;
+    return Code(0);
+  }
   if (e->bOwned) MemFree(e->pImage);
   *e = {};
-  --_Font_State.NumFonts;
   return Code(0);
 }
 
@@ -201,11 +208,22 @@ Font_t* FontCreateFont(u32 FontNum) {
   std::memset(f, 0, sizeof *f);
   FontParseImage(e->pImage, e->ImageSize, f);
   f->pEntry = e;
+  ++e->nInstances;
   return f;
 }
 
 u32 FontDestroyFont(Font_t* pFont) {
-  if (pFont) MemFree(pFont);
+  if (!pFont) return 0;
+  FontStateVars_t& s = _Font_State;
+  FontListEntry_t* e = pFont->pEntry;
+  // An instance of an earlier start of the module has no entry to count down.
+  if (s.bActive && e >= s.pFontList && e < s.pFontList + s.MaxFonts && e->nInstances && e->pImage == pFont->pImage) {
+    if (--e->nInstances == 0 && e->bRemoved) {
+      if (e->bOwned) MemFree(e->pImage);
+      *e = {};
+    }
+  }
+  MemFree(pFont);
   return 0;
 }
 

@@ -83,6 +83,8 @@ struct FontListEntry_t {
   u8* pImage;
   u32 ImageSize;
   u8 bOwned;  // loaded by the module (freed when removed)
+  u8 bRemoved;       // removed while instances still read the image
+  u32 nInstances;    // instances made from it and not yet destroyed
 };
 
 // A font instance (one per use).

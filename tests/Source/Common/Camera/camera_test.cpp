@@ -147,6 +147,37 @@ TEST_F(Cam, OnlyTheCurrentCameraIsRemoved) {
   EXPECT_NEAR(vpt_->ZScale, 0.5f, 1e-5f);
 }
 
+// A camera moved to another viewport leaves the first; a camera replaced on
+// its viewport no longer steers it; destroying either leaves no viewport
+// running it.
+TEST_F(Cam, AttachingKeepsOneCameraPerViewportAndOneViewportPerCamera) {
+  VptViewportParms_t p{};
+  p.Width = 320;
+  p.Height = 224;
+  VptViewportHdr_t* other = VptOpen(&p);
+  ASSERT_NE(other, nullptr);
+  VptSetPerspective(other, 60.0f, 1.0f, 1.0f, 900.0f);
+  CamHdr_t* a = CamCreate(0, nullptr);
+  CamHdr_t* b = CamCreate(0, nullptr);
+  CamAddCameraToViewport(vpt_, a);
+  CamAddCameraToViewport(other, a);
+  EXPECT_EQ(VptGetCamera(vpt_), nullptr);
+  EXPECT_EQ(vpt_->pCameraFunction, nullptr);
+  EXPECT_EQ(VptGetCamera(other), a);
+  EXPECT_EQ(a->pViewport, other);
+
+  CamAddCameraToViewport(other, b);
+  EXPECT_EQ(a->pViewport, nullptr);
+  EXPECT_EQ(b->pViewport, other);
+  CamSetFieldOfView(a, 20.0f, 3.0f);
+  EXPECT_EQ(other->Fovy, 45.0f) << "the replaced camera no longer sets the projection";
+  CamDestroy(a);
+  EXPECT_EQ(VptGetCamera(other), b);
+  CamDestroy(b);
+  EXPECT_EQ(other->pCameraFunction, nullptr);
+  VptClose(other);
+}
+
 TEST_F(Cam, AFreeFloatCameraEasesAndWritesItsViewMatrix) {
   auto* c = reinterpret_cast<CamFreeFloat_t*>(CamCreate(1, nullptr));
   EXPECT_EQ(c->PosVelFactor.vy, 0.2f);

@@ -88,6 +88,23 @@ TEST_F(FontTest, ModuleCodesAndTheFontList) {
   EXPECT_EQ(SysGetLastError(), FONT_ERROR_MODINACTIVE);
 }
 
+// A font removed while an instance reads it is no longer loaded, but its
+// image and list slot stay until the last instance goes.
+TEST_F(FontTest, ARemovedFontStaysForItsInstances) {
+  const Bytes b = Image(TestFont());
+  for (u32 n = 1; n <= 3; ++n) ASSERT_EQ(FontAddFontFromBuffer(nullptr, n, InHeap(b), u32(b.size())), 0u);
+  Font_t* f = FontCreateFont(2);
+  ASSERT_NE(f, nullptr);
+  const s32 width = FontGetTextWidth(f, "AV", 0);
+  EXPECT_EQ(FontRemoveFont(2), 0u);
+  EXPECT_EQ(FontCreateFont(2), nullptr);
+  EXPECT_EQ(FontRemoveFont(2), FONT_ERROR_NOFONT);
+  EXPECT_EQ(FontGetTextWidth(f, "AV", 0), width);
+  EXPECT_EQ(FontAddFontFromBuffer(nullptr, 4, InHeap(b), u32(b.size())), FONT_ERROR_LISTFULL);
+  FontDestroyFont(f);
+  EXPECT_EQ(FontAddFontFromBuffer(nullptr, 4, InHeap(b), u32(b.size())), 0u);
+}
+
 TEST_F(FontTest, DamagedImagesAreRefusedAndStrayGlyphsSkipped) {
   const Bytes good = Image(TestFont());
   struct Case {
