@@ -23,6 +23,7 @@
 #include "ui/runtime/IvoxGC.h"
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxLoad.h"
+#include "ui/runtime/IvoxNative.h"
 #include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/IvoxRender.h"
 #include "ui/runtime/Ivox_local.h"
@@ -42,6 +43,7 @@ s32 gbBackgroundColorSet = 0;
 s32 gbSavedInputsEnabled = 0;
 s32 gbGarbageCollectThisFrame = 0;
 KivStringC gstrTempString;
+extern KivStringC gstrParamName;
 u32 gNullInput = 0;
 
 void IvoxFatal(const char* what, ...) {
@@ -102,6 +104,7 @@ void IvoxInitialize(const IvoxInitParmsT* parms) {
   if (bInitialized) return;
   const IvoxInitParmsT p = RaisedParms(parms);
   gstrTempString.Clear();
+  gstrParamName.Clear();
   if (!gIvoxFuncs.pfnMemFreeSize) gIvoxFuncs.pfnMemFreeSize = _passthruToMemFree;
   KivStringC::sIvoxCallbacks = &gIvoxFuncs;
   KivStringC::ResetCutReport();
@@ -137,6 +140,7 @@ void IvoxShutdown(int arg) {
   delete gpLoader;
   gpLoader = nullptr;
   gIvoxActionInterpreter.shutdownStacks();
+  IvoxCleanAllNativeFunctions();
   IvoxValueShutdown(arg);
   IvoxGC::GarbageCollection(true);
   IvoxValueShutdownRemaining();
@@ -144,6 +148,7 @@ void IvoxShutdown(int arg) {
   delete gpPool;
   gpPool = nullptr;
   gstrTempString.Clear();
+  gstrParamName.Clear();
   StringPool::Teardown();
   gpValuesToRelease->ReleaseValues();
   // What the last flushes put on the free lists goes back to the host too.
