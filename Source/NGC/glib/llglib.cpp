@@ -1,6 +1,5 @@
 // Console layer of the graphics frame driver: video mode, external frame
 // buffer, FIFO, presentation and the retrace handler.
-#include <cstdio>
 #include <cstring>
 
 #include "Source/Common/Memory/mem.h"
@@ -33,6 +32,10 @@ void* _Glib_pZClearScratch = nullptr;
 // Progressive 640 x 480 with a soft vertical copy filter.
 const GXRenderModeObj GXNtsc480ProgFilt =
     GLIB_MODE(VI_TVMODE_NTSC_PROG, 480, 480, 480, VI_XFBMODE_SF, 4, 8, 12, 16, 12, 8, 4);
+// PAL double field: a 480-line embedded buffer scaled to 574 lines. The host's
+// video interface has 60 Hz timings only; the picture keeps its geometry.
+const GXRenderModeObj Pal574IntDfScale =
+    GLIB_MODE(VI_TVMODE_NTSC_INT, 480, 574, 574, VI_XFBMODE_DF, 8, 8, 10, 12, 10, 8, 8);
 #undef GLIB_MODE
 
 const GXRenderModeObj* ModeRecord(u32 outputMode) {
@@ -44,13 +47,7 @@ const GXRenderModeObj* ModeRecord(u32 outputMode) {
     case GLIB_RENDERMODE_480_INT: return &GXNtsc480Int;
     case GLIB_RENDERMODE_480_INT_AA: return &GXNtsc480IntAa;
     case GLIB_RENDERMODE_480_PROG: return &GXNtsc480ProgFilt;
-    case GLIB_RENDERMODE_PAL: {
-      // The host shows no PAL picture: the PAL mode runs as the default one.
-      static bool warned = false;
-      if (!warned) std::fprintf(stderr, "glib: PAL output is shown as 480-line interlaced\n");
-      warned = true;
-      return &GXNtsc480IntDf;
-    }
+    case GLIB_RENDERMODE_PAL: return &Pal574IntDfScale;
     default: return &GXNtsc480IntDf;
   }
 }

@@ -232,6 +232,18 @@ TEST_F(Glib, TheProgressiveModeStartsProgressive) {
   EXPECT_EQ(VIGetRenderMode()->viTVmode, u32(VI_TVMODE_NTSC_PROG));
 }
 
+TEST_F(Glib, ThePalModeScalesItsEmbeddedBufferTo574Lines) {
+  GlibShutdown();
+  GlibInitBlock_t block = GameBlock();
+  block.LLGlibInfo.OutputMode = GLIB_RENDERMODE_PAL;
+  ASSERT_EQ(GlibInit(&block), 0u);
+  // 574 and 480 lines less the overscan.
+  EXPECT_EQ(GlibGetXFBHeight(), 542u);
+  EXPECT_EQ(GlibGetScreenHeight(), 448u);
+  EXPECT_EQ(VIGetRenderMode()->xfbHeight, 542u);
+  EXPECT_TRUE(Has("GXSetDispCopyDst 640 542"));
+}
+
 TEST_F(Glib, StorageTablesMatchTheTextureModule) {
   for (u32 t = 0; t < GLIB_TEXSTORAGETYPE_COUNT; ++t) {
     EXPECT_EQ(Glib_TexBitsPerPixel[t], TexStorageBits(t)) << t;
