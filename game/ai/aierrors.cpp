@@ -59,8 +59,11 @@ constexpr char kSqlFetchProfile[] =
     "\x93"" next \x8A"" 'TRTS' \x97"" \x86"" \xB8"" 'DNEE' \x97"" \x86"" \xB8"" 'ERHS' \x97"" \x86"" \xB8"" 'TOMT' \x97"" \x86"" \xB8"" 'FOOI' \x97"" \x80""";
 
 Car_t* _AIE_pLastDemoCar = nullptr;
-// The current track's profile rows, per kind.
-std::vector<AIErrorProfile_t> _AIE_aProfileRows[AIERROR_NUM_KINDS];
+// The current track's profile rows, per kind. Fixed storage: these outlive
+// the heaps of a run, so a heap buffer kept here would be written after the
+// next run's heap had given its place to others.
+constexpr u32 kMaxProfileRows = 64;
+AIErrorProfile_t _AIE_aProfileRows[AIERROR_NUM_KINDS][kMaxProfileRows];
 
 u8 ClampRating(f32 r) { return u8(std::clamp(std::round(100.0f * r), 0.0f, 100.0f)); }
 f32 Key(const AIError_t& e) { return f32(e.lap) + e.windowStart; }
@@ -200,23 +203,23 @@ void AIErrorLoadInputs() {
   const s32 track = s32(TrackGetTrackPhysicalID());
   const char* const tables[AIERROR_NUM_KINDS] = {kSqlBobbles, kSqlLossesOfControl};
   for (s32 k = 0; k < AIERROR_NUM_KINDS; ++k) {
-    std::vector<AIErrorProfile_t>& rows = _AIE_aProfileRows[k];
-    rows.clear();
+    AIErrorProfile_t* rows = _AIE_aProfileRows[k];
+    u32 n = 0;
     QDbExprCursor_t cur{};
     QDbReturn_t ret{};
     const QDbErrorE declared = QDbCompilePerformOp(&ret, tables[k], &cur, track);
     if (declared == QDB_ERROR_NONE) {
       AIErrorProfile_t p{};
       s8 steering = 0;
-      while (rows.size() < 64 && QDbCompilePerformOp(nullptr, kSqlFetchProfile, &cur, &p.windowStart, &p.windowEnd,
-                                                     &p.share, &p.duration, &steering) == QDB_ERROR_NONE) {
+      while (n < kMaxProfileRows && QDbCompilePerformOp(nullptr, kSqlFetchProfile, &cur, &p.windowStart,
+                                                        &p.windowEnd, &p.share, &p.duration, &steering) == QDB_ERROR_NONE) {
         p.steering = f32(steering);
-        rows.push_back(p);
+        rows[n++] = p;
       }
     }
     if (declared == QDB_ERROR_NONE || declared == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(&cur);
-    _AIE_apProfile[k] = rows.empty() ? nullptr : rows.data();
-    _AIE_auProfileRows[k] = u32(rows.size());
+    _AIE_apProfile[k] = n ? rows : nullptr;
+    _AIE_auProfileRows[k] = n;
   }
 }
 

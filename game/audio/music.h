@@ -16,3 +16,8 @@ void MusicEnable(u8 on);
 u8 MusicIsPlaying();
 void MusicPause();
 void MusicResume();
+// A loading screen starts and ends.
+void MusicBeginLoad();
+void MusicEndLoad();
+// The loading screen's progress out of full (from the retrace while it draws).
+void MusicOnLoadingScreen(s32 progress, s32 full);

@@ -1,6 +1,7 @@
 // Flow group 1, FGInterfaceC "Interface_Group": stages, transitions and module lists.
 #include "game/flow/fggroups.h"
 #include "Source/Common/glib/glib.h"
+#include "game/render/llframebuffer.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/audio/music.h"
 #include "game/audio/nsound.h"

@@ -10,7 +10,7 @@
 #include "ui/host/vui.h"
 #include "game/flow/fmmodules.h"
 
-static VptViewport_t* _FMDemoCameraVptViewport;
+static VptViewportHdr_t* _FMDemoCameraVptViewport;
 static u8 _FMForceFeedbackStarted;
 
 // ---- peripheral start parameters
@@ -23,10 +23,10 @@ enum class _HighlightAllocE : u8 { kNone, kSingleReel, kRaceReplay };
 static _HighlightAllocE _FMHighlightAlloc;
 
 // ---- race viewports: one per local player, or one demo camera
-static VptViewport_t* _RaceVpt_aViewports[4];
+static VptViewportHdr_t* _RaceVpt_aViewports[4];
 static s32 _RaceVpt_aTypes[4];
 static s32 _RaceVpt_iNumViewports;
-static VptViewport_t* pRearViewport;
+static VptViewportHdr_t* pRearViewport;
 static u8 _RaceVpt_bRearView;
 static u8 _RaceVpt_bUsedDemoCams;
 
@@ -34,7 +34,7 @@ static void _RaceVptStart() {
   const u8 demo = RSRaceTypeIsDemo();
   if (demo || (flowManager.GetActiveStage(FG_RACE) == FS_RACE_POSTRACE && RSEndedOnCaution() == 1)) {
     _RaceVpt_bUsedDemoCams = 1;
-    VptViewport_t* v = VptManagerInitViewport(0);
+    VptViewportHdr_t* v = VptManagerInitViewport(0);
     _RaceVpt_aViewports[0] = v;
     VptManagerAddViewport(v, 0);
     CamGameStart(v, 0);
@@ -51,7 +51,7 @@ static void _RaceVptStart() {
   _RaceVpt_iNumViewports = n;
   for (s32 p = 0; p < n; ++p) {
     const s32 type = VptManagerGetDefaultVptForPlayerId(p);
-    VptViewport_t* v = VptManagerInitViewport(type);
+    VptViewportHdr_t* v = VptManagerInitViewport(type);
     _RaceVpt_aViewports[p] = v;
     _RaceVpt_aTypes[p] = type;
     VptManagerAddViewport(v, type);
@@ -86,7 +86,7 @@ static void _RaceVptStop() {
       VptManagerSetAllowRearView(0);
     }
   }
-  for (VptViewport_t*& v : _RaceVpt_aViewports) v = nullptr;
+  for (VptViewportHdr_t*& v : _RaceVpt_aViewports) v = nullptr;
   pRearViewport = nullptr;
   _RaceVpt_iNumViewports = 0;
   _RaceVpt_bRearView = 0;

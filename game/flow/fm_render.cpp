@@ -6,6 +6,7 @@
 #include "Source/Common/ds/ds.h"
 #include "Source/Common/fileio/fileasync.h"
 #include "Source/Common/glib/glib.h"
+#include "game/render/llframebuffer.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "game/race/racecamera.h"
 #include "game/race/racestate.h"

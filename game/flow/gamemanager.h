@@ -306,6 +306,8 @@ void LoadingBeginLoad(s32 kind);
 void LoadingEndLoad();
 // True unless a loading screen owns the display (the front end may swap).
 u8 LoadingFlipOk();
+// Whether the normal frame flip may show new frames (the interface sets it).
+void LoadingSetFlipOk(u8 ok);
 // Readies the next load (the screen a mode shows before its race loads).
 void LoadingPrepForLoad();
 // Puts back the database tables a demo race changed.

@@ -20,6 +20,7 @@
 #include "platform/os.h"
 #include "platform/card.h"
 #include "platform/input.h"
+#include "platform/dvd.h"
 #include "platform/script.h"
 #include "ui/host/frontend_standin.h"
 #include "ui/host/uilistener_standin.h"
@@ -253,6 +254,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     }
   }
   PlatInputRegisterScript();
+  PlatDvdRegisterScript();
   PlatInputSetLogFunc(LogLine);
   // A window is the interactive game: controllers, else the keyboard.
   if (options.video.window) {

@@ -57,7 +57,7 @@ void CamDemoShutdownDemoCam() { g_absent.Call("CamDemoShutdownDemoCam"); }
 void CamDemoDirectorForceCamera(CamMain_t*, s32) { g_absent.Call("CamDemoDirectorForceCamera"); }
 void CamDemoDirectorForceTargets(CamMain_t*, Car_t*, Car_t*) { g_absent.Call("CamDemoDirectorForceTargets"); }
 void CamDemoDirectorInvalidatePreviousCamera(CamMain_t*) { g_absent.Call("CamDemoDirectorInvalidatePreviousCamera"); }
-void CamGameStart(VptViewport_t*, s32) { g_absent.Call("CamGameStart"); }
+void CamGameStart(VptViewportHdr_t*, s32) { g_absent.Call("CamGameStart"); }
 void CamGameShutdown(s32) { g_absent.Call("CamGameShutdown"); }
 void CamGameProcess() { g_absent.Call("CamGameProcess"); }
 CamMain_t* CamGameGetCamera(s32) {
@@ -69,12 +69,12 @@ void CamMainFollow(CamMain_t*, s32, void*, s32) { g_absent.Call("CamMainFollow")
 void CamMainWarpToDest(CamMain_t*) { g_absent.Call("CamMainWarpToDest"); }
 void VptManagerInit() { g_absent.Call("VptManagerInit"); }
 void VptManagerShutdown() { g_absent.Call("VptManagerShutdown"); }
-VptViewport_t* VptManagerInitViewport(s32) {
+VptViewportHdr_t* VptManagerInitViewport(s32) {
   g_absent.Call("VptManagerInitViewport");
   return nullptr;
 }
-void VptManagerAddViewport(VptViewport_t*, s32) { g_absent.Call("VptManagerAddViewport"); }
-void VptManagerRemoveViewport(VptViewport_t*) { g_absent.Call("VptManagerRemoveViewport"); }
+void VptManagerAddViewport(VptViewportHdr_t*, s32) { g_absent.Call("VptManagerAddViewport"); }
+void VptManagerRemoveViewport(VptViewportHdr_t*) { g_absent.Call("VptManagerRemoveViewport"); }
 void VptManagerSetAllowRearView(u8) { g_absent.Call("VptManagerSetAllowRearView"); }
 s32 VptManagerGetDefaultVptForPlayerId(s32) { return s32(g_absent.Call("VptManagerGetDefaultVptForPlayerId")); }
 void VptManagerSetAspectRatio(f32) { g_absent.Call("VptManagerSetAspectRatio"); }
@@ -90,7 +90,13 @@ void InitRecordingSystem() { g_absent.Call("InitRecordingSystem"); }
 void ShutdownRecordingSystem() { g_absent.Call("ShutdownRecordingSystem"); }
 u8 MarketingModeActive() { return u8(g_absent.Call("MarketingModeActive", u32(0))); }
 
-const u32 CamType_CameraList[3] = {};
+// Kinds 0 and 1 are free-float cameras; kind 2, the in-race camera, stands
+// in as a focus camera until it is built.
+const CamDescrip_t CamType_CameraList[3] = {
+    {&CamFreeFloatDef, sizeof(CamFreeFloat_t), nullptr},
+    {&CamFreeFloatDef, sizeof(CamFreeFloat_t), nullptr},
+    {&CamFocusDef, sizeof(CamFocus_t), nullptr},
+};
 void SetMarketingMode(u8) { g_absent.Call("SetMarketingMode"); }
 void RQInitReplayEventQueue(u32) { g_absent.Call("RQInitReplayEventQueue"); }
 void RQKillReplayEventQueue() { g_absent.Call("RQKillReplayEventQueue"); }

@@ -1,11 +1,12 @@
 // In-race cameras, the television director and the viewport manager.
 #pragma once
+#include "Source/Common/Camera/camera.h"
 #include "platform/types.h"
 struct Car_t;
 struct CamMain_t;
-struct VptViewport_t;
+struct VptViewportHdr_t;
 // The list of camera kinds handed to the camera module.
-extern const u32 CamType_CameraList[3];
+extern const CamDescrip_t CamType_CameraList[3];
 
 // Sets up the television camera system.
 void CamDemoInitDemoCam();
@@ -18,7 +19,7 @@ void CamDemoDirectorForceTargets(CamMain_t* pCam, Car_t* pPrimary, Car_t* pSecon
 // Forces the next cut.
 void CamDemoDirectorInvalidatePreviousCamera(CamMain_t* pCam);
 // Creates the game camera of a viewport type.
-void CamGameStart(VptViewport_t* pViewport, s32 type);
+void CamGameStart(VptViewportHdr_t* pViewport, s32 type);
 // Destroys the game camera of a viewport type.
 void CamGameShutdown(s32 type);
 // Updates the game cameras.
@@ -36,11 +37,11 @@ void VptManagerInit();
 // Destroys the viewport manager.
 void VptManagerShutdown();
 // Creates the engine viewport of a type (0 full screen, 1 mirror).
-VptViewport_t* VptManagerInitViewport(s32 type);
+VptViewportHdr_t* VptManagerInitViewport(s32 type);
 // Opens a game viewport with its camera stack.
-void VptManagerAddViewport(VptViewport_t* pViewport, s32 type);
+void VptManagerAddViewport(VptViewportHdr_t* pViewport, s32 type);
 // Closes a game viewport.
-void VptManagerRemoveViewport(VptViewport_t* pViewport);
+void VptManagerRemoveViewport(VptViewportHdr_t* pViewport);
 // Allows or forbids the rear-view mirror.
 void VptManagerSetAllowRearView(u8 bAllow);
 // A local player's default viewport type.

@@ -7,6 +7,8 @@
 #include "cli/cli.h"
 #include "dbbuild/dbbuild.h"
 #include "dmgcfg/dmgcfg.h"
+#include "fontfile/fontfile.h"
+#include "loaddata/loaddata.h"
 #include "qkl/qkl.h"
 #include "resfile/discfiles.h"
 #include "resfile/resfile.h"
@@ -68,6 +70,20 @@ int Main(int argc, char** argv) {
       !dmgcfg::WriteDiscFile(argv[1], &error)) {
     std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
     return 1;
+  }
+  if (!loaddata::WriteDiscFile(argv[1], &error)) {
+    std::fprintf(stderr, "mkdisc: loaddata.dat: %s\n", error.c_str());
+    return 1;
+  }
+  // The interface fonts: a body font and an outline font.
+  {
+    std::vector<fontfile::ListedFont> fonts;
+    std::vector<u8> image;
+    if (!fontfile::SampleFonts(&fonts, &error) || !fontfile::BuildFontsDat(fonts, &image, &error) ||
+        !cli::WriteFile(std::string(argv[1]) + "/FONTS.DAT", image, &error)) {
+      std::fprintf(stderr, "mkdisc: FONTS.DAT: %s\n", error.c_str());
+      return 1;
+    }
   }
   // The sample tracks: physics models, line speeds and camera sets. Their
   // database rows are in the game database's source.

@@ -241,6 +241,10 @@ void StartDemo(const char* why, u32 race = 0x10000) {
 // The front end: start a quick race, the demo race or a mode.
 bool FromFrontEnd(ChoiceE choice) {
   if (Stage(FG_INTERFACE) != FS_INTERFACE_FRONTEND || flowManager.GetNumQueuedTransitions() > 0) return false;
+  // The ports are read first: the choice may come on the front end's first
+  // frame, before its frame has scanned them; a controller found only once
+  // the demo runs would end it.
+  InputMgrDeviceScan();
   switch (choice) {
     case CHOICE_SEASON:
       GSLog("frontend: season");

@@ -1,31 +1,9 @@
 // Textures, video memory and viewports of the rendering engine.
 #pragma once
+#include "Source/Common/viewport/viewport.h"
+#include "Source/Common/vram/vram.h"
 #include "platform/ptr32.h"
 #include "platform/types.h"
-struct VramInitBlock_t {
-  u16 MaxBlocks;
-};
-struct VptViewport_t;
-struct VptInitBlock_t {
-  u32 MaxViewports;
-  u32 NumCallbacks;
-  u16 MaxTrashItems;
-  u8 MatrixStackIndex;
-  u8 MatrixStackSize;
-  const void* LLInitBlock;
-};
-
-// Creates the video-memory block table.
-void VramInit(const VramInitBlock_t* pInit);
-// Frees the video-memory block table.
-void VramShutdown();
-// Starts the viewport module.
-void VptInit(const VptInitBlock_t* pInit);
-// Flushes the object trash and frees the viewport lists.
-void VptShutdown();
-// Closes a viewport and removes its callbacks.
-void VptClose(VptViewport_t* pViewport);
-
 // ---- texture files and generic images ---------------------------------------------
 // Material texture files ("MMAP", "CMMP") are relocated in place once: their
 // records turn to host order and offsets into addresses (Ptr32 fields);

@@ -551,3 +551,12 @@ void TMMaterialListShutdown();
 void TMMaterialInit(const u32* pTexStateNodes);
 // Frees the texture-state pools.
 void TMMaterialShutdown();
+// Begins and ends the model renderer's frame (the frame driver calls them).
+void TMRenderBeginFrame();
+void TMRenderEndFrame();
+// Begins drawing into the viewport just set up.
+void TMRenderBeginViewport();
+// The registered shader of that path (null while none is); makes a shader current.
+struct TMShader_T;
+TMShader_T* TMShaderLibGetShader(const char* pShaderPath);
+void TMRenderBindShader(TMShader_T* pPixelShader);

@@ -14,9 +14,15 @@ VIRetraceCallback _Per_PrevAfterRetrace = nullptr;
 bool _Per_RetraceInstalled = false;
 
 // The pads are read after the graphics library's own retrace work.
+// The graphics library chains the callbacks it finds and may be chained by
+// ours: a call that comes back round, or one after shutdown, only passes on.
+bool _Per_bInAfterRetrace = false;
 void PerAfterRetrace(u32 retrace) {
+  if (_Per_bInAfterRetrace) return;
+  _Per_bInAfterRetrace = true;
   if (_Per_PrevAfterRetrace) _Per_PrevAfterRetrace(retrace);
-  PerJoyDriverPollPADs();
+  if (_Per_RetraceInstalled) PerJoyDriverPollPADs();
+  _Per_bInAfterRetrace = false;
 }
 }  // namespace
 
@@ -31,6 +37,7 @@ u32 PerSystemInit(const PerLLInitParm_t*) {
   PerJoyDriverPollPADs();
   if (!_Per_RetraceInstalled) {
     _Per_PrevAfterRetrace = VISetPostRetraceCallback(PerAfterRetrace);
+    if (_Per_PrevAfterRetrace == PerAfterRetrace) _Per_PrevAfterRetrace = nullptr;
     _Per_RetraceInstalled = true;
   }
   return 0;

@@ -2,12 +2,20 @@
 // error state. System time is frozen for as long as it shows.
 #include "Source/Common/fileio/fileasync.h"
 
+#include <cstring>
 #include <deque>
 #include <mutex>
 
+#include "Source/Common/Font/font.h"
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/glib/glib.h"
+#include "Source/Common/matrix/matrix.h"
 #include "Source/Common/system/sys.h"
+#include "Source/Common/viewport/viewport.h"
 #include "Source/NGC/fileio/fs_cli.h"
 #include "platform/dvd.h"
+#include "platform/gx.h"
+#include "platform/hostalloc.h"
 #include "platform/vi.h"
 
 namespace {
@@ -15,6 +23,9 @@ namespace {
 f32 _File_FontColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const char* _File_strGameName = nullptr;
 u8 _bFileFontInitialized = 0;
+Font_t* _FileErrorFont = nullptr;
+u8 _File_bSavedVIInt = 1;
+u8 _File_bMatrixPushed = 0;
 
 FileErrorScreenOps g_defaultOps;
 FileErrorScreenOps* g_ops = &g_defaultOps;
@@ -55,36 +66,113 @@ bool IsErrorState(s32 s) {
 
 void Note(const char* op) { FileErrorScreenRecord({op, "", 0, 0, 0, 0, 0}); }
 
+// The screen draws only once the graphics driver runs; the text only once the
+// font module has the error font and the viewport stack holds its matrix.
+bool CanDraw() { return GlibIsActive() != 0; }
+bool CanDrawText() { return CanDraw() && _FileErrorFont && FontIsActive() && _File_bMatrixPushed; }
+
+// The plain 2D pass of the error screen.
+void SetUp2D() {
+  Mtx44 unit44 = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  Mtx unit = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  GXSetProjection(unit44, GX_ORTHOGRAPHIC);
+  GXLoadPosMtxImm(unit, GX_PNMTX0);
+  GXLoadNrmMtxImm(unit, GX_PNMTX0);
+  GXLoadTexMtxImm(unit, GX_TEXMTX0, GX_MTX3x4);
+  GXSetCurrentMtx(GX_PNMTX0);
+  GXSetViewport(0.0f, 0.0f, 640.0f, 448.0f, 0.0f, 1.0f);
+  GXSetCullMode(GX_CULL_NONE);
+  GXSetCoPlanar(GX_FALSE);
+  GXSetScissor(0, 0, 640, 448);
+  const GXColor black = {0, 0, 0, 0}, white = {255, 255, 255, 255};
+  GXSetNumChans(1);
+  GXSetChanCtrl(GX_COLOR0A0, GX_DISABLE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+  GXSetChanCtrl(GX_COLOR1A1, GX_DISABLE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+  GXSetChanAmbColor(GX_COLOR0A0, black);
+  GXSetChanMatColor(GX_COLOR0A0, white);
+  GXSetChanAmbColor(GX_COLOR1A1, black);
+  GXSetChanMatColor(GX_COLOR1A1, white);
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+  GXSetNumTexGens(0);
+  GXSetNumTevStages(1);
+}
+
 }  // namespace
 
 // ---- default drawing interface ----------------------------------------------
-void FileErrorScreenOps::DrawDone() { Note("DrawDone"); }
+// Journals every call (for tests) and draws through the graphics driver and
+// the built-in font.
+void FileErrorScreenOps::DrawDone() {
+  Note("DrawDone");
+  if (CanDraw()) GlibSyncFrame();
+}
 void FileErrorScreenOps::StopMotors() { Note("StopMotors"); }
 void FileErrorScreenOps::Begin2D() {
   Note("Begin2D");
+  if (CanDraw()) {
+    SetUp2D();
+    GlibSetClear(1);
+    _File_bSavedVIInt = GlibGetVIInt();
+    GlibSetVIInt(0);
+  }
+  // The retrace work stops: no system time, no breakpoint release, no loading pictures.
   g_savedPre = VISetPreRetraceCallback(nullptr);
   g_savedPost = VISetPostRetraceCallback(nullptr);
+  _File_bMatrixPushed = 0;
+  if (VptIsActive() && MatGetStackPtrFromIndex(VptGetMatrixStack())) {
+    MatSetStack(VptGetMatrixStack());
+    MatPushUnit();
+    MatScaleRow(1.0f / 680.0f, -1.0f / 448.0f, 1.0f);
+    _File_bMatrixPushed = 1;
+  }
 }
 void FileErrorScreenOps::CheckReset() {
   Note("CheckReset");
   SysCheckReset();
 }
-void FileErrorScreenOps::FontReset() { Note("FontReset"); }
+void FileErrorScreenOps::FontReset() {
+  Note("FontReset");
+  if (FontIsActive()) FontResetRenderState();
+}
 void FileErrorScreenOps::FontSetColor(const f32* rgba) {
   FileErrorScreenRecord({"FontSetColor", "", rgba[0], rgba[1], rgba[2], 0, 0});
+  if (FontIsActive()) FontSetRenderColor(FONT_COLORTYPE_BASE, rgba);
 }
-void FileErrorScreenOps::FontBegin() { Note("FontBegin"); }
+void FileErrorScreenOps::FontBegin() {
+  Note("FontBegin");
+  if (CanDrawText()) FontLLRenderBegin();
+}
 void FileErrorScreenOps::FontDraw(const char* text, s32 flags, f32 x, f32 y, f32 z, s32 wrap) {
   FileErrorScreenRecord({"FontDraw", text, x, y, z, flags, wrap});
+  if (!CanDrawText()) return;
+  const Vec3_t pos = {x, y, z};
+  FontLLRenderText(_FileErrorFont, text, flags, wrap, &pos);
 }
 void FileErrorScreenOps::Swap() {
   Note("Swap");
-  VIWaitForRetrace();
+  if (CanDraw()) {
+    GlibFinishRender();
+    GlibSwapBuffers();  // waits for the retrace: interrupt handling is off
+  } else {
+    VIWaitForRetrace();
+  }
 }
 void FileErrorScreenOps::End2D() {
   Note("End2D");
+  if (_File_bMatrixPushed) {
+    MatSetStack(VptGetMatrixStack());
+    MatPop();
+    _File_bMatrixPushed = 0;
+  }
   VISetPreRetraceCallback(g_savedPre);
   VISetPostRetraceCallback(g_savedPost);
+  if (CanDraw()) GlibSetVIInt(_File_bSavedVIInt);
 }
 
 FileErrorScreenOps* FileAsyncSetErrorScreenOps(FileErrorScreenOps* ops) {
@@ -93,7 +181,9 @@ FileErrorScreenOps* FileAsyncSetErrorScreenOps(FileErrorScreenOps* ops) {
   return old == &g_defaultOps ? nullptr : old;
 }
 
+// The journal outlives every run's heaps: it lives in host memory.
 void FileErrorScreenRecord(const FileErrorJournalEntry& entry) {
+  plat::HostAllocScope host;
   std::lock_guard<std::mutex> g(g_journalLock);
   if (g_journal.size() >= 4096) g_journal.pop_front();
   g_journal.push_back(entry);
@@ -105,6 +195,7 @@ std::vector<FileErrorJournalEntry> FileErrorScreenJournal() {
 }
 
 void FileErrorScreenClearJournal() {
+  plat::HostAllocScope host;
   std::lock_guard<std::mutex> g(g_journalLock);
   g_journal.clear();
 }
@@ -117,9 +208,25 @@ void FileAsyncSetErrorColor(const f32* FontColor) {
 void FileAsyncSetErrorGameName(const char* pGameName) { _File_strGameName = pGameName; }
 
 void FileInitErrorMessages(const char*, s32) {
-  // The error font comes from the font module, which is not built yet; the
-  // screen draws through its interface either way.
-  _bFileFontInitialized = 1;
+  // Font 0 from the built-in image, once per start of the font module (the
+  // heaps may be new since the last one).
+  if (!FontIsActive()) return;
+  if (Font_t* existing = FontCreateFont(0)) {
+    FontDestroyFont(existing);
+    if (_FileErrorFont) return;
+  }
+  _FileErrorFont = nullptr;
+  // The graphics library reads texels from console memory only: a heap copy.
+  void* image = MemAllocMem(kSystemFontSize, MEM_FLAG_ALIGN32, 0);
+  if (!image) return;
+  std::memcpy(image, _SystemFontData, kSystemFontSize);
+  if (FontAddFontFromBuffer(nullptr, 0, image, kSystemFontSize) != 0) {
+    MemFree(image);
+    return;
+  }
+  _FileErrorFont = FontCreateFont(0);
+  if (_FileErrorFont) FontUploadTextures(_FileErrorFont, 0);
+  _bFileFontInitialized = _FileErrorFont ? 1 : 0;
 }
 
 void FileAsyncCheckError() {

@@ -68,6 +68,9 @@ const std::string& PlatDvdGetRoot();
 // Injects a drive state (DVD_STATE_*). While it is one of no disc, cover open,
 // wrong disc, retry or fatal error, no read is served; DVD_STATE_END clears it.
 void PlatDvdSetDriveState(s32 state);
+// Registers the script word `disc <state>`: ready, no-disc, cover-open,
+// wrong-disc, retry or fatal.
+void PlatDvdRegisterScript();
 
 // The next n reads served fail with DVD_RESULT_FATAL_ERROR.
 void PlatDvdFailReads(s32 n);

@@ -70,13 +70,16 @@ void ClearRect(const u16 src[4]) {
   GetBackend()->Clear(rect, s.copyClearColor, s.copyClearZ, s.frag.colorUpdate, s.frag.alphaUpdate, s.frag.zUpdate);
 }
 
-// Source rectangle inside the embedded buffer, or false when empty.
-bool ReadSource(const u16 src[4], std::vector<u8>& rgba, u32& w, u32& h) {
+// Source rectangle inside the embedded buffer, or false when empty. With
+// read false only the size is worked out (a copy to an empty destination,
+// the frame driver's depth clear, uses no texel of it).
+bool ReadSource(const u16 src[4], std::vector<u8>& rgba, u32& w, u32& h, bool read = true) {
   u32 x0 = src[0], y0 = src[1];
   w = src[2], h = src[3];
   if (x0 >= kEfbWidth || y0 >= kEfbHeight || !w || !h) return false;
   if (x0 + w > kEfbWidth) w = kEfbWidth - x0;
   if (y0 + h > kEfbHeight) h = kEfbHeight - y0;
+  if (!read) return true;
   rgba.resize(size_t(w) * h * 4);
   u32 rect[4] = {x0, y0, w, h};
   GetBackend()->ReadColor(rect, rgba.data());
@@ -94,7 +97,7 @@ void GXCopyDisp(void* dest, GXBool clear) {
   State& s = S();
   std::vector<u8> rgba;
   u32 w, h;
-  if (ReadSource(s.dispSrc, rgba, w, h)) {
+  if (ReadSource(s.dispSrc, rgba, w, h, s.dispDstW != 0)) {
     u32 lines = GXGetNumXfbLines(u16(h), s.dispYScale);
     if (s.dispDstH && lines > s.dispDstH) lines = s.dispDstH;
     u32 stride = u32(s.dispDstW) * 2;

@@ -71,15 +71,21 @@ class Catalogue : public ::testing::Test {
   }
   // Module starts and stops since the last reset, counted through the
   // start hook (music step) and the stop hook (graphics query).
+  // Clears the journal and notes which modules hold references, so that
+  // CountHooks can tell the modules whose last reference went.
+  static void ClearHooks() {
+    AbsentClearJournal();
+    for (u32 i = 0; i < FlowModuleC::s_uNumModules; ++i) s_held[i] = FlowModuleC::s_aModuleList[i]->GetRefCount() > 0;
+  }
   static void CountHooks(int* starts, int* stops) {
     static AbsentJournalEntryT j[1024];
     u32 n = AbsentGetJournal(j, 1024);
     *starts = *stops = 0;
-    for (u32 i = 0; i < n; ++i) {
-      *starts += std::string(j[i].pCall) == "MusicProcess";
-      *stops += std::string(j[i].pCall) == "GlibIsActive";
-    }
+    for (u32 i = 0; i < n; ++i) *starts += std::string(j[i].pCall) == "MusicProcess";
+    for (u32 i = 0; i < FlowModuleC::s_uNumModules; ++i)
+      *stops += s_held[i] && FlowModuleC::s_aModuleList[i]->GetRefCount() == 0;
   }
+  static inline bool s_held[FlowModuleC::kMaxModules] = {};
 };
 
 TEST_F(Catalogue, GroupsHaveTheirNamesDefaultStagesAndTables) {
@@ -205,7 +211,7 @@ TEST_F(Catalogue, TransitionsBetweenStagesSharingAListStopAndStartNothing) {
                         {FG_RACE, 37, 38}, {FG_RACE, 40, 50}};
   for (const Case& c : cases) {
     flowManager.StartGroup(c.group, c.from);
-    AbsentClearJournal();
+    ClearHooks();
     flowManager.QueueTransition(c.group, c.to);
     flowManager.Process();
     int starts, stops;
@@ -221,7 +227,7 @@ TEST_F(Catalogue, TransitionsBetweenStagesSharingAListStopAndStartNothing) {
 TEST_F(Catalogue, PausingTheRaceStopsOnlyForceFeedback) {
   flowManager.StartGroup(FG_RACE, FS_RACE_RACE);
   EXPECT_TRUE(FMForceFeedback.IsStarted());
-  AbsentClearJournal();
+  ClearHooks();
   flowManager.QueueTransition(FG_RACE, FS_RACE_PAUSE);
   flowManager.Process();
   int starts, stops;
@@ -236,7 +242,7 @@ TEST_F(Catalogue, FullInitStartsOnlyDatabaseConstants) {
   flowManager.StartGroup(FG_MAIN, -1);
   EXPECT_EQ(flowManager.GetActiveStage(FG_MAIN), FS_MAIN_STAGE);
   EXPECT_FALSE(FMDBConst.IsStarted());
-  AbsentClearJournal();
+  ClearHooks();
   flowManager.QueueTransition(FG_MAIN, FS_MAIN_FULL_INIT_STAGE);
   flowManager.Process();
   int starts, stops;

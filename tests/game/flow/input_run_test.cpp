@@ -30,12 +30,19 @@ struct Sample {
 };
 std::vector<Sample>* g_samples = nullptr;
 
+// Traced timings. The quick race is chosen once the front end is up (about
+// retrace 108, after the loading screens) and has scanned the ports: a choice
+// taken on its first frame finds no pad to give player 1. The player's car
+// then comes under control a little after retrace 400; kGo is when the scripts
+// take the controls, with the checks' windows after it.
+constexpr u32 kGo = 430;
+
 // Each frame: the player's car's control inputs, AI state, position and speed.
 // Until the pad takes it the car is held where the grid put it: the grid's
 // rolling start would still carry it when the brake and reverse checks come.
 void Record(s64) {
   if (!g_samples || !cars || !cars[0].pInput || !cars[0].pPhysObj || !cars[0].pPhysics) return;
-  if (VIGetRetraceCount() < 300) CARZeroSpeed(&cars[0]);
+  if (VIGetRetraceCount() < kGo) CARZeroSpeed(&cars[0]);
   g_samples->push_back({VIGetRetraceCount(), *cars[0].pInput, RMOGetCarState(0), cars[0].pPhysObj->vPosition,
                         cars[0].pPhysics->fSpeed});
 }
@@ -70,27 +77,27 @@ TEST(InputRun, ScriptedPadDrivesThePlayersCarAndUnplugPausesUntilPlug) {
   const char kScript[] = R"(1 plug 0 pad
 20 popup 0
 40 popup 0
-60 fe quickrace 18 1
-300 pad 0 trigger r 255
-300 pad 0 stick 127 0
-330 pad 0 trigger r 0
-330 pad 0 stick 0 0
-335 pad 0 trigger l 255
-385 pad 0 trigger l 0
-390 pad 0 x down
-410 pad 0 x up
+120 fe quickrace 18 1
+430 pad 0 trigger r 255
+430 pad 0 stick 127 0
+470 pad 0 trigger r 0
+470 pad 0 stick 0 0
+475 pad 0 trigger l 255
+525 pad 0 trigger l 0
+530 pad 0 x down
+550 pad 0 x up
 )";
   // The pad is pulled while the car still rolls, in a run of its own: a car
   // left standing on the track brings out the yellow.
   const char kUnplug[] = R"(1 plug 0 pad
 20 popup 0
 40 popup 0
-60 fe quickrace 18 1
-300 pad 0 trigger r 255
-330 pad 0 trigger r 0
-340 unplug 0
-400 plug 0 pad
-440 fe resume
+120 fe quickrace 18 1
+430 pad 0 trigger r 255
+460 pad 0 trigger r 0
+470 unplug 0
+530 plug 0 pad
+570 fe resume
 )";
   std::vector<Sample> s;
   int rc = -1;
@@ -107,30 +114,30 @@ TEST(InputRun, ScriptedPadDrivesThePlayersCarAndUnplugPausesUntilPlug) {
       << missing << "\n"
       << log;
   s.clear();
-  const std::string driven = RunScript(kScript, 420, &s, &rc);
+  const std::string driven = RunScript(kScript, 380, &s, &rc);
   ASSERT_EQ(rc, 0) << driven;
   // The race hands the player's car to player control by itself.
-  const Sample* start = Before(s, 300);
+  const Sample* start = Before(s, kGo);
   ASSERT_NE(start, nullptr);
   EXPECT_EQ(start->state, 3) << "the player's car is under player control at the green flag";
   // Throttle and steering arrive in the car's control inputs while held,
   // and the car drives off.
-  const Sample* held = Before(s, 330);
+  const Sample* held = Before(s, 470);
   ASSERT_NE(held, nullptr);
   EXPECT_FLOAT_EQ(held->input.fThrottle, 1.0f);
   EXPECT_FLOAT_EQ(held->input.fSteering, 1.0f);
   EXPECT_GT(held->speed, 3.0f);
   EXPECT_GT(Distance(held->position, start->position), 1.0f) << "the car moved";
   // Released: both spring back to rest; the brake stops the car.
-  const Sample* released = Before(s, 350);
+  const Sample* released = Before(s, 490);
   ASSERT_NE(released, nullptr);
   EXPECT_EQ(released->input.fThrottle, 0.0f);
   EXPECT_EQ(released->input.fSteering, 0.0f);
-  const Sample* stopped = Before(s, 390);
+  const Sample* stopped = Before(s, 530);
   ASSERT_NE(stopped, nullptr);
   EXPECT_LT(std::fabs(stopped->speed), 1.0f);
   // X at a standstill selects reverse with the throttle open.
-  const Sample* reverse = Before(s, 410);
+  const Sample* reverse = Before(s, 550);
   ASSERT_NE(reverse, nullptr);
   EXPECT_EQ(reverse->input.iGear, 5);
   EXPECT_FLOAT_EQ(reverse->input.fThrottle, 1.0f);
@@ -140,18 +147,18 @@ TEST(InputRun, ScriptedWheelSteersAndTakesForces) {
   const char kScript[] = R"(1 plug 0 wheel
 20 popup 0
 40 popup 0
-60 fe quickrace 18 1
-300 wheel 0 turn 64
-300 wheel 0 accel 176
+120 fe quickrace 18 1
+430 wheel 0 turn 64
+430 wheel 0 accel 176
 )";
   std::vector<Sample> s;
   int rc = -1;
-  const std::string log = RunScript(kScript, 400, &s, &rc);
+  const std::string log = RunScript(kScript, 350, &s, &rc);
   ASSERT_EQ(rc, 0) << log;
   ASSERT_FALSE(s.empty());
   EXPECT_FLOAT_EQ(s.back().input.fSteering, 1.0f);
   EXPECT_FLOAT_EQ(s.back().input.fThrottle, 1.0f);
-  const Sample* before = Before(s, 300);
+  const Sample* before = Before(s, kGo);
   ASSERT_NE(before, nullptr);
   EXPECT_EQ(before->state, 3);
   EXPECT_GT(Distance(s.back().position, before->position), 1.0f) << "the wheel's pedal drives the car";

@@ -446,15 +446,14 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
   // its pace-car stage starts a screen transition, and every all-star change
   // goes to the format's hook.
   EXPECT_STREQ(seen.cautionHooks,
-               "LoadingBeginFadeOut:white 1.5 LoadingEndFadeOut TransitionBegin:1 TransitionBegin:16 "
+               "TransitionBegin:1 TransitionBegin:16 "
                "AllStarTransition:40 29 TransitionBegin:2 "
                "AllStarTransition:29 30 AllStarTransition:30 31 AllStarTransition:31 28");
-  // The weekend fades out into stage 19 and back in out of it, by day to
-  // white over 1.5 s, then fades the screen in.
-  EXPECT_STREQ(seen.raceEntry, "LoadingBeginFadeOut:white 1.5 LoadingEndFadeOut TransitionBegin:1");
+  // The weekend fades the screen in (the fades out are the loading screens'
+  // own now, no longer journaled).
+  EXPECT_STREQ(seen.raceEntry, "TransitionBegin:1");
   EXPECT_STREQ(seen.victoryLaneEntry,
-               "VictoryLaneCalcWinningDriver CarObjVicLanePreShutdown LoadingBeginFadeOut:white 4.0 "
-               "LoadingEndFadeOut");
+               "VictoryLaneCalcWinningDriver CarObjVicLanePreShutdown");
   EXPECT_EQ(seen.outOfRaceMarked, 1);
   EXPECT_EQ(seen.outOfRaceInStall, 0);
   EXPECT_EQ(seen.themeMusicPrologue, 0);

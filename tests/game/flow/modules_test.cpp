@@ -111,12 +111,13 @@ class Modules : public ::testing::Test {
 TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // The first call each dependency makes when it starts. Game time, the
   // random stream, resources, the logical track, car physics and the logical
-  // cars are built modules now and make no journaled call of their own.
+  // cars are built modules now and make no journaled call of their own, nor
+  // does the camera module.
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
       {&FMGameManager, "AllStarInit"},
-      {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"}, {&FMGlib, "GlibInit"},
+      {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"}, {&FMGlib, "TMRenderInit"},
       {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "ParticlesInit"}, {&FMMotionObj, "LLMotObjInit"},
-      {&FMCamera, "CamInit"},             {&FMRenderSky, "PollInit"},       {&FMRenderCar, "CarObjInit"},
+      {&FMRenderSky, "PollInit"},       {&FMRenderCar, "CarObjInit"},
       {&FMSoundEffects, "NSndFXInit"},    {&FMMotionBlur, "LLMotBlurInit"}, {&FMVictoryLane, "VictoryLaneInit"}};
   const FlowModuleListEntryT list[] = {{&FMVictoryLane}, {nullptr}};
   const std::vector<FlowModuleC*> order = FlowListClosure(list);
@@ -338,7 +339,7 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
   _gmData.numPlayersLocal = 1;
   stop = StopJournal(&FMRaceVpt);
   EXPECT_EQ(Count(stop, "CamGameShutdown"), 2);
-  EXPECT_EQ(Count(stop, "VptClose"), 2);
+  EXPECT_EQ(Count(stop, "VptManagerRemoveViewport"), 2);
   EXPECT_EQ(Count(stop, "GaugesMgr_SetEnable"), 0);
 
   // Pit crew for one player, a demo race by the stop.

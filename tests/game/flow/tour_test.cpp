@@ -23,12 +23,12 @@ const char kScript[] = R"(# card popups, then the player's choices
 20 popup 0
 40 popup 0
 60 fe quickrace 18 1
-300 fe pause
-320 fe resume
-340 fe pause
-360 fe quit
-400 fe demo
-600 fe quit
+500 fe pause
+520 fe resume
+540 fe pause
+560 fe quit
+800 fe demo
+1100 fe quit
 )";
 
 std::string RunVeltra(const std::string& script, int* rc) {
@@ -36,7 +36,7 @@ std::string RunVeltra(const std::string& script, int* rc) {
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
-  o.frames = 700;
+  o.frames = 1300;
   return TestRunVeltra(o, script, rc);
 }
 
@@ -57,7 +57,7 @@ TEST(Tour, QuickRaceAndDemoReachTheirStagesAndComeBackToTheFrontEnd) {
                        "start group 2 \"Race_Group\" at stage 26 \"RaceIntro\"", "game: set-up mode 3 (demo)",
                        "26 \"RaceIntro\" -> 27 \"RacePreGreen\"",
                        "-> 16 \"Interface LoadingDemoToFE\"", "16 \"Interface LoadingDemoToFE\" -> 5",
-                       "orderly shutdown after 700 frames"},
+                       "orderly shutdown after 1300 frames"},
                       &missing))
       << missing << "\n"
       << log;
