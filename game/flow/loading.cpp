@@ -8,6 +8,7 @@
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/fileio/file.h"
 #include "Source/Common/glib/glib.h"
+#include "Source/Common/maths/maths.h"
 #include "Source/Common/system/sys.h"
 #include "game/audio/music.h"
 #include "game/db/dbutil.h"
@@ -54,18 +55,30 @@ void SetBarRight(s32 right) {
   _Loading_LoadingBarPoly.positions[6] = right;
 }
 
+// Tips and hints draw from a stream of their own: a loading screen must not
+// move the race's random stream.
+MathRandFastLinear_t _Loading_Rand = {{MATH_RAND_FASTLINEAR}, 0};
+bool _Loading_bRandSeeded = false;
+s32 LoadingRand(u32 range) {
+  if (!_Loading_bRandSeeded) {
+    _Loading_Rand.idum = MathGetRandomSeed();
+    _Loading_bRandSeeded = true;
+  }
+  return s32(MathGetRandomRange(&_Loading_Rand, range));
+}
+
 s32 ChooseTip() {
   if (flowManager.IsGroupStarted(FG_PROLOGUE)) return 18;
   if (!_Loading_bControllerTipShown) {
     _Loading_bControllerTipShown = 1;
     return 5;
   }
-  return 5 + Rand32(13);
+  return 5 + LoadingRand(13);
 }
 
 s32 ChooseHint() {
-  s32 r = Rand32(14);
-  const s32 d = Rand32(13) + 1;
+  s32 r = LoadingRand(14);
+  const s32 d = LoadingRand(13) + 1;
   // Not the hint of the mode being played.
   if ((r == 7 && flowManager.IsGroupStarted(FG_CAREER)) || (r == 6 && flowManager.IsGroupStarted(FG_SPEED_ZONE)) ||
       (r == 3 && flowManager.IsGroupStarted(FG_LIGHTNING)))
