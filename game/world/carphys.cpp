@@ -14,6 +14,7 @@
 #include "game/race/racestate.h"
 #include "game/world/track.h"
 #include "game/world/car.h"
+#include "game/world/cardyn.h"
 #include "game/world/physobj.h"
 #include "game/world/vehparams.h"
 
@@ -78,6 +79,10 @@ void CarPhysInit() {
   CarPhysSetupWear();
   _CarPhys_iIdx15Hz = 0;
   _CarPhys_iIdx30Hz = 0;
+  // A race in the same process as an earlier one starts alike: the worn tyre
+  // and the draft's tick phase do not run on from the last race.
+  _CarPhys_iTireWearIdx = 0;
+  _Draft_iIntermittency = 0;
   std::memset(_CarPhys_IdiotLightStates, 0, sizeof _CarPhys_IdiotLightStates);
   // Each race starts without a borrowed pace-car model, whatever ran before.
   eCarModelPaceProxy = -1;
