@@ -79,10 +79,6 @@ void CarPhysInit() {
   CarPhysSetupWear();
   _CarPhys_iIdx15Hz = 0;
   _CarPhys_iIdx30Hz = 0;
-  // A race in the same process as an earlier one starts alike: the worn tyre
-  // and the draft's tick phase do not run on from the last race.
-  _CarPhys_iTireWearIdx = 0;
-  _Draft_iIntermittency = 0;
   std::memset(_CarPhys_IdiotLightStates, 0, sizeof _CarPhys_IdiotLightStates);
   // Each race starts without a borrowed pace-car model, whatever ran before.
   eCarModelPaceProxy = -1;
@@ -91,6 +87,14 @@ void CarPhysInit() {
 }
 
 void CarPhysShutdown() {}
+
+// The worn tyre and the draft's tick phase run on across the races of a run,
+// as they do from the console's power-on; a new run starts them as a new
+// process does, so its races come out as a first run's.
+void CarPhysResetRunCounters() {
+  _CarPhys_iTireWearIdx = 0;
+  _Draft_iIntermittency = 0;
+}
 
 void CarPhysSetupWear() {
   const s32 raceType = RSGetRaceType();
