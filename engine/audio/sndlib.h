@@ -184,6 +184,7 @@ struct CHANPUB {
   u16 linearpitch, pitchmult, pitch;
   s16 bank;   // bank handle of a patch sound; -1 for none
   s16 patch;  // its patch index
+  s8 releasepoint;  // the envelope point a release jumps to; -1 none
 };
 
 struct SNDSAMPLEDESC {

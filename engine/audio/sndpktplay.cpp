@@ -162,6 +162,7 @@ s32 SNDPKTPLAY_start(s32 player, const SNDSAMPLEFORMAT* format, const SNDSAMPLEA
       c.envelope = kHold;
       c.envpoints = 1;
       c.envindex = 0;
+      c.releasepoint = -1;
       c.envlevel = 127 << 16;
       c.envdelta = 0;
       c.envremaining = kSndHoldForever;

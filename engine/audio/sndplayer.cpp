@@ -107,6 +107,7 @@ s32 SNDBANKI_playtimbre(s32 bank, s32 index, const void* base, SNDPLAYOPTS* opts
       c.envdelta = delta;
       c.envpoints = envpoints;
       c.envindex = 0;
+      c.releasepoint = env == SND_defaultenvelope ? -1 : h->releasepoint;
       c.mutepan = k == 5 ? 1 : 0;
       for (s32 b = 0; b < Snd::gMaxFxBuses; ++b) c.fxlevels[b] = f32(opts->fxlevel0) / 127.0f;
       iSNDcalcvol(m.voices[k]);

@@ -7,6 +7,7 @@
 #include "platform/axsink.h"
 #include "platform/byteorder.h"
 #include "platform/interrupt.h"
+#include "platform/memmap.h"
 #include "platform/os.h"
 #include "sndenc/sndenc.h"
 
@@ -37,7 +38,12 @@ bool Up(const Options& o) {
     std::string error;
     if (!PlatAudioOpenWav(o.wav.c_str(), &error)) return false;
   }
-  Snd::Memory::SetHeap(Snd::kDeviceCpu, g_heap, sizeof g_heap);
+  if (o.lowheap) {
+    plat::MemMapInit();
+    Snd::Memory::SetHeap(Snd::kDeviceCpu, plat::MemMapPtr(plat::kMainRamBase + 0x00C00000u), sizeof g_heap);
+  } else {
+    Snd::Memory::SetHeap(Snd::kDeviceCpu, g_heap, sizeof g_heap);
+  }
   Snd::System::Init(0);
   return Snd::System::IsInited();
 }

@@ -17,6 +17,7 @@ struct Options {
   f32 timerperiod = -1.0f;
   u8 maxpacketchannels = 8;
   std::string wav;  // when set, the run's output goes to this WAV file
+  bool lowheap = false;  // the heap in the console map (event-module instances need it)
 };
 
 // Resets the platform to the virtual clock and starts the library on a

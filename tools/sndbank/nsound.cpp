@@ -1,9 +1,11 @@
 // The sample disc's nsound.dat: one table in resource order. The patch banks
 // hold generated blips, engine loops, crash and scrape bursts and a squeal;
-// previews 44-48 are short stereo music streams; every other index is an
+// previews 44-48 are short stereo music streams; the event modules (banks,
+// ambience streams, descriptors) come from aemsbank; every other index is an
 // empty placeholder until its writer exists.
 #include "sndbank/nsound.h"
 
+#include "aemsbank/aemsbank.h"
 #include "resfile/resfile.h"
 #include "sndbank/sndbank.h"
 #include "sndstream/sndstream.h"
@@ -45,6 +47,12 @@ bool NsoundEntries(std::vector<resfile::Entry>* out, std::string* error) {
     resfile::Entry& entry = (*out)[e.index];
     entry.Label = e.label;
     if (!Build(bank, &entry.Data, error)) return false;
+  }
+  std::vector<std::pair<u32, std::vector<u8>>> aems;  // event modules: banks, ambiences, descriptors
+  if (!aemsbank::NsoundEntries(&aems, error)) return false;
+  for (auto& [index, bytes] : aems) {
+    (*out)[index].Label = "aems_" + std::to_string(index);
+    (*out)[index].Data = std::move(bytes);
   }
   for (u32 i = 44; i <= 48; ++i) {  // preview streams
     (*out)[i].Label = "preview_" + std::to_string(i - 44);

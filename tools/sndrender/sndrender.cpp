@@ -1,23 +1,46 @@
 #include "sndrender/sndrender.h"
 
 #include <algorithm>
+#include <cstring>
 #include <list>
 #include <map>
 #include <sstream>
 
 #include "cli/cli.h"
+#include "engine/audio/sndaems.h"
 #include "engine/audio/sndlib_local.h"
 #include "engine/audio/sndstrm.h"
 #include "platform/memmap.h"
 #include "platform/axsink.h"
 #include "platform/interrupt.h"
 #include "platform/os.h"
+#include "vormsys/vormsys.h"
 
 namespace sndrender {
 namespace {
 
 constexpr u32 kFrameMs = 5;
-alignas(32) u8 g_heap[204800];
+constexpr s32 kHeapBytes = 204800;
+// The library heap, event-module banks, the audio-core descriptor and class
+// instances lie in the console map: the module system keeps 32-bit addresses.
+constexpr u32 kHeapAt = plat::kMainRamBase + 0x00C00000u;
+constexpr u32 kAemsAt = plat::kMainRamBase + 0x01000000u;
+
+struct Bump : Kiv::Allocator::IAllocator {
+  u8* next = nullptr;
+  u8* end = nullptr;
+  void* Alloc(u32 size, Kiv::TagValuePair&) override {
+    if (u32(end - next) < size + 16) return nullptr;
+    u8* p = next;
+    next += (size + 15) & ~15u;
+    return p;
+  }
+  void Free(void*, u32) override {}
+  void AddRef() override {}
+  void Release() override {}
+} g_alloc;
+
+void* KeepInPlace(void* block, u32, u32) { return block; }
 
 bool Up(const Options& o, const std::string& out, std::string* error) {
   PlatReset();
@@ -30,7 +53,8 @@ bool Up(const Options& o, const std::string& out, std::string* error) {
   Snd::gVariableTimerList = nullptr;
   Snd::outputmode = o.channels == 1 ? Snd::kOutputMono : o.channels == 2 ? Snd::kOutputStereo : Snd::kOutputSurround;
   if (!PlatAudioOpenWav(out.c_str(), error)) return false;
-  Snd::Memory::SetHeap(Snd::kDeviceCpu, g_heap, sizeof g_heap);
+  plat::MemMapInit();
+  Snd::Memory::SetHeap(Snd::kDeviceCpu, plat::MemMapPtr(kHeapAt), kHeapBytes);
   Snd::System::Init(0);
   if (Snd::System::IsInited()) return true;
   *error = "the sound library did not start";
@@ -92,7 +116,8 @@ bool Render(const std::string& script, const std::string& dir, const std::string
     static const std::map<std::string, std::pair<size_t, size_t>> kArity = {
         {"bank", {3, 4}}, {"patch", {4, 12}}, {"stop", {2, 2}}, {"vol", {3, 3}},
         {"pitch", {3, 3}}, {"pan", {3, 3}}, {"end", {1, 1}}, {"stream", {3, 5}}, {"sfade", {4, 4}},
-        {"stime", {3, 3}}, {"slow", {3, 3}}, {"shigh", {3, 3}}, {"saz", {3, 3}}, {"spurge", {2, 2}}};
+        {"stime", {3, 3}}, {"slow", {3, 3}}, {"shigh", {3, 3}}, {"saz", {3, 3}}, {"spurge", {2, 2}},
+        {"aems", {2, 2}}, {"class", {3, 19}}, {"member", {2, 18}}, {"release", {2, 2}}};
     const auto a = kArity.find(l.words[0]);
     if (a == kArity.end()) return bad(number, "unknown word \"" + l.words[0] + "\"");
     if (l.words.size() < a->second.first || l.words.size() > a->second.second)
@@ -119,6 +144,13 @@ bool Render(const std::string& script, const std::string& dir, const std::string
       files[l.words[2]] = std::move(bytes);
       continue;
     }
+    if (l.words[0] == "aems") {
+      std::vector<u8> bytes;
+      std::string e;
+      if (!cli::ReadFile(dir.empty() ? l.words[1] : dir + "/" + l.words[1], &bytes, &e)) return bad(l.number, e);
+      files[l.words[1]] = std::move(bytes);
+      continue;
+    }
     if (l.words[0] != "bank") continue;
     if (l.words.size() == 4 && l.words[3] != "async") return bad(l.number, "bank NAME FILE [async]");
     std::vector<u8> bytes;
@@ -138,6 +170,22 @@ bool Render(const std::string& script, const std::string& dir, const std::string
   plat::MemMapInit();
   constexpr s32 kStreamBytes = 96 * 1024;
   u8* streamMemory = static_cast<u8*>(plat::MemMapPtr(plat::kMainRamBase + 0x00800000u));
+  // Event modules: the race classes' descriptor, a bump allocator for class
+  // instances, and banks laid one after another.
+  u8* aems = static_cast<u8*>(plat::MemMapPtr(kAemsAt));
+  u8* aemsNext = nullptr;
+  std::vector<s32> aemsBanks;
+  std::map<std::string, Vorm::Class*> objects;
+  alignas(16) s32 members[256] = {};
+  auto memberWords = [&](const std::vector<std::string>& w, size_t from) {
+    std::memset(members, 0, sizeof members);
+    for (size_t i = from; i < w.size(); ++i) {
+      s64 v = 0;
+      if (!Number(w[i], -2147483648ll, 2147483647ll, &v)) return false;
+      members[i - from] = s32(v);
+    }
+    return true;
+  };
   bool ok = true;
   u64 frame = 0;
   for (const Line& l : lines) {
@@ -169,6 +217,58 @@ bool Render(const std::string& script, const std::string& dir, const std::string
         break;
       }
       r = it->second < 0 ? it->second : SNDSTRM_queuemem(it->second, s32(hold), files[w[2]].data());
+    } else if (w[0] == "aems") {
+      if (!aemsNext) {
+        Vorm::System::Init();
+        const std::vector<u8> sys = vormsys::SystemDescriptor();
+        std::memcpy(aems, sys.data(), sys.size());
+        Vorm::System::Subscribe(aems);
+        g_alloc.next = aems + 0x10000;
+        g_alloc.end = aems + 0x40000;
+        Vorm::System::SetAllocator(&g_alloc);
+        aemsNext = aems + 0x40000;
+      }
+      const std::vector<u8>& b = files[w[1]];
+      std::memcpy(aemsNext, b.data(), b.size());
+      r = SNDAEMS_addmodulebank(aemsNext, u32(b.size()), nullptr, 0, KeepInPlace);
+      if (r >= 0) aemsBanks.push_back(r);
+      aemsNext += (b.size() + 31) & ~size_t(31);
+    } else if (w[0] == "class" || w[0] == "member" || w[0] == "release") {
+      const bool create = w[0] == "class";
+      if (!aemsNext) {
+        ok = bad(l.number, "no event-module bank loaded");
+        break;
+      }
+      const auto it = objects.find(w[1]);
+      if (create == (it != objects.end())) {
+        ok = bad(l.number, (create ? "a class instance named " : "no class instance named ") + w[1]);
+        break;
+      }
+      if (w[0] != "release" && !memberWords(w, create ? 3 : 2)) {
+        ok = bad(l.number, "member words are 32-bit numbers");
+        break;
+      }
+      if (create) {
+        const vormsys::ClassRow* row = nullptr;
+        for (const vormsys::ClassRow& c : vormsys::kClasses)
+          if (w[2] == c.name && !c.global) row = &c;
+        if (!row) {
+          ok = bad(l.number, "no race class named " + w[2]);
+          break;
+        }
+        Vorm::ClassHandle h;
+        Vorm::Class* c = nullptr;
+        SNDSYS_entercritical();
+        r = h.Set({row->name, vormsys::kSystemId, s16(row->id)});
+        if (r == 0) r = Vorm::Class::CreateInstance(h, members, &c);
+        SNDSYS_leavecritical();
+        if (c) objects[w[1]] = c;
+      } else {
+        SNDSYS_entercritical();
+        r = w[0] == "member" ? it->second->SetMemberData(members) : it->second->Release();
+        SNDSYS_leavecritical();
+        if (w[0] == "release") objects.erase(it);
+      }
     } else if (w[0][0] == 's' && w[0] != "stop") {
       const auto st = streams.find(w[1]);
       if (st == streams.end()) {
@@ -264,6 +364,14 @@ bool Render(const std::string& script, const std::string& dir, const std::string
     }
   for (const auto& [name, st] : streams)
     if (st >= 0) SNDSTRM_destroy(st);
+  SNDSYS_entercritical();
+  for (auto& [name, c] : objects) c->Release();
+  SNDSYS_leavecritical();
+  for (s32 h : aemsBanks) SNDAEMS_removemodulebank(h);
+  if (aemsNext) {
+    Vorm::System::Unsubscribe(aems);
+    Vorm::System::SetAllocator(nullptr);
+  }
   Down();
   return ok;
 }

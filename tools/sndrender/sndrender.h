@@ -10,6 +10,10 @@
 //                                         the stream NAME (made on first use)
 //   MS sfade NAME V MS | stime NAME MULT | slow NAME HZ | shigh NAME HZ
 //   MS saz NAME DEGREES | spurge NAME     stream controls
+//   MS aems FILE                          load an event-module bank (aemsbank)
+//   MS class NAME CLASS [WORD ...]        create a race class instance (by
+//                                         its name) with member words
+//   MS member NAME [WORD ...] | release NAME
 //   MS end                                render up to this time
 //
 // Times are milliseconds from the start, in order; without an end line the

@@ -1,12 +1,14 @@
 // Presenters of the external frame buffer: the retrace hook that decides
 // when a frame is new, the 4:2:2 to RGB conversion and the options.
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "../os_local.h"
+#include "platform/gx_gl.h"
 #include "platform/hostalloc.h"
 #include "platform/memmap.h"
 #include "platform/vipresent.h"
@@ -91,6 +93,7 @@ void PlatVideoStopPresenters() {
     list.swap(P().list);
   }
   for (Presenter* pr : list) delete pr;
+  plat::gx::RemovePictureBackend();
 }
 
 namespace {
@@ -164,6 +167,16 @@ bool PlatVideoApplyOptions(const PlatVideoOptions& options, std::string* error) 
     *error = "--window: " + *error;
     PlatVideoStopPresenters();
     return false;
+  }
+  // Pictures are wanted: draw with GL, else (with a warning) the reference.
+  if (!options.dumpDir.empty() || options.window) {
+    std::string warning;
+    if (!plat::gx::InstallPictureBackend(&warning)) {
+      *error = warning;
+      PlatVideoStopPresenters();
+      return false;
+    }
+    if (!warning.empty()) std::fprintf(stderr, "veltra: warning: %s\n", warning.c_str());
   }
   return true;
 }

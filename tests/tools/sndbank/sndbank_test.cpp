@@ -5,6 +5,7 @@
 #include <set>
 
 #include "cli/cli.h"
+#include "engine/audio/sndaems.h"
 #include "engine/audio/sndlib.h"
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
@@ -111,6 +112,18 @@ TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
   for (u32 i = 0; i < sndbank::kNsoundEntries; ++i) {
     std::vector<u8> entry;
     ASSERT_TRUE(resfile::Extract(file, i, entry, &error)) << i << error;
+    if (i <= 26 && !banks.count(i)) {  // event modules: banks, ambiences, descriptors
+      ASSERT_GE(entry.size(), 16u) << i;
+      if (i == 4 || i == 16)
+        EXPECT_EQ(std::string(entry.begin(), entry.begin() + 4), "SCHl") << i;
+      else if (i == 5)
+        EXPECT_EQ(SNDAEMSI_validatesystem(entry.data(), u32(entry.size())), 0);
+      else if (i == 6)
+        EXPECT_EQ(SNDAEMSI_validatecompat(entry.data(), u32(entry.size())), 0);
+      else
+        EXPECT_EQ(SNDAEMSI_validate(entry.data(), u32(entry.size())), 0) << i;
+      continue;
+    }
     if (i >= 44 && i <= 48) {  // preview streams
       ASSERT_GE(entry.size(), 8u) << i;
       EXPECT_EQ(std::string(entry.begin(), entry.begin() + 4), "SCHl") << i;

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "aemsbank/aemsbank.h"
 #include "cli/cli.h"
 #include "sndbank/sndbank.h"
+#include "sndgen/sndgen.h"
 #include "sndrender/sndrender.h"
 #include "sndstream/sndstream.h"
 #include "support/engine_state.h"
@@ -94,7 +96,12 @@ class SndRender : public ::testing::Test {
         {"speech.str", &speech, {Chord(17280, 24000, 140, 420, 5)}},
         {"speechhalf.str", &half, {Chord(17280, 24000, 180, 300, 4)}},
         {"stretch.str", &stretch, {Chord(12000, 24000, 440, 660, 6)}},
+        {"ambience.str", &music, {sndgen::Noise(4, 96000, 0.25)}},
     };
+    std::vector<u8> engine;
+    std::string failure;
+    ASSERT_TRUE(aemsbank::DiscBank({aemsbank::ClassGraph(*std::find_if(std::begin(vormsys::kClasses), std::end(vormsys::kClasses), [](const vormsys::ClassRow& r) { return std::string(r.name) == "GEN5_Engine"; }))}, &engine, &failure)) << failure;
+    ASSERT_TRUE(cli::WriteFile(dir_ + "/engine.aems", engine, &failure)) << failure;
     for (const auto& st : streams) {
       std::string error;
       ASSERT_TRUE(cli::WriteFile(dir_ + "/" + st.name, sndstream::Encode(st.channels, *st.spec), &error)) << error;
@@ -147,6 +154,37 @@ TEST_F(SndRender, StreamScenesGiveTheSameBytesEveryTime) {
     EXPECT_GT(peak, 2000) << peak;
     EXPECT_EQ(Fnv1a(a), s.hash) << std::hex << "0x" << Fnv1a(a);
   }
+}
+
+// A player engine swept from 1,000 to 8,000 rpm over 3 s with the throttle
+// opening, then released (its graph fades it and goes), over an ambience.
+TEST_F(SndRender, AnEventModuleEngineSweepsOverAnAmbience) {
+  // Member words: throttle, volumes A and B, 0, 0, 0, camera 512, rpm.
+  auto words = [](u32 throttle, u32 rpm) {
+    return std::to_string(throttle) + " 32767 32767 0 0 0 512 " + std::to_string(rpm) + "\n";
+  };
+  std::string script = "0 stream amb ambience.str\n0 aems engine.aems\n0 class car GEN5_Engine " + words(19660, 1000);
+  for (u32 ms = 100; ms <= 3000; ms += 100)
+    script += std::to_string(ms) + " member car " + words(19660 + 13107 * ms / 3000, 1000 + 7000 * ms / 3000);
+  script += "3100 release car\n3800 end\n";
+  const Scene s{"engine sweep", script.c_str(), 0};
+  std::vector<std::string> log;
+  const std::vector<u8> a = Render(s, "a.wav", &log);
+  const std::vector<u8> b = Render(s, "b.wav", nullptr);
+  ASSERT_GT(a.size(), 44u);
+  EXPECT_EQ(a, b);
+  for (const std::string& l : log) EXPECT_EQ(l.find(": -"), std::string::npos) << l;
+  // Loud while the engine runs, the ambience alone at the end.
+  auto peak = [&](double from, double to) {
+    s32 p = 0;
+    const size_t bytes = a.size() - 44;
+    for (size_t i = 44 + size_t(bytes * from) / 4 * 4; i + 1 < 44 + size_t(bytes * to); i += 2)
+      p = std::max(p, std::abs(s32(s16(a[i] | a[i + 1] << 8))));
+    return p;
+  };
+  EXPECT_GT(peak(0.4, 0.7), 2 * peak(0.9, 1.0));
+  EXPECT_GT(peak(0.9, 1.0), 100);
+  EXPECT_EQ(Fnv1a(a), 0xc2cac4e98f093fadull) << std::hex << "0x" << Fnv1a(a);
 }
 
 TEST_F(SndRender, BadScriptsNameTheLine) {

@@ -1,0 +1,643 @@
+// The GL back end: an off-screen context, the embedded buffer as a
+// frame-buffer object, generated programs cached by the packed fragment state.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "../gx_ref/setup.h"
+#include "platform/gx_gl.h"
+#include "platform/gx_ref.h"
+#include "platform/hostalloc.h"
+#include "shadergen.h"
+
+#if VELTRA_HAVE_GL
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+#if VELTRA_HAVE_SDL2
+#include <SDL.h>
+#endif
+#endif
+
+namespace plat::gx {
+
+#if VELTRA_HAVE_GL
+namespace {
+
+// ---- contexts -------------------------------------------------------------------------------
+
+struct Context {
+  EGLDisplay dpy = EGL_NO_DISPLAY;
+  EGLContext ctx = EGL_NO_CONTEXT;
+#if VELTRA_HAVE_SDL2
+  SDL_Window* window = nullptr;
+  SDL_GLContext sdl = nullptr;
+#endif
+  const char* kind = "";
+
+  void MakeCurrent() {
+    if (ctx != EGL_NO_CONTEXT) {
+      if (eglGetCurrentContext() != ctx) eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx);
+      return;
+    }
+#if VELTRA_HAVE_SDL2
+    if (sdl && SDL_GL_GetCurrentContext() != sdl) SDL_GL_MakeCurrent(window, sdl);
+#endif
+  }
+  void Release() {
+    if (ctx != EGL_NO_CONTEXT) {
+      eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      // The display stays initialised: other back ends in the process share it.
+      eglDestroyContext(dpy, ctx);
+      ctx = EGL_NO_CONTEXT;
+    }
+#if VELTRA_HAVE_SDL2
+    if (sdl) SDL_GL_DeleteContext(sdl), sdl = nullptr;
+    if (window) SDL_DestroyWindow(window), window = nullptr;
+#endif
+  }
+};
+
+bool EglContextOn(EGLDisplay dpy, Context* out) {
+  EGLint major = 0, minor = 0;
+  if (dpy == EGL_NO_DISPLAY || !eglInitialize(dpy, &major, &minor)) return false;
+  if (!epoxy_has_egl_extension(dpy, "EGL_KHR_surfaceless_context") || !eglBindAPI(EGL_OPENGL_API)) {
+    return false;
+  }
+  const EGLint cfgAttrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
+  EGLConfig cfg = nullptr;
+  EGLint count = 0;
+  if (!eglChooseConfig(dpy, cfgAttrs, &cfg, 1, &count) || count < 1) {
+    if (!epoxy_has_egl_extension(dpy, "EGL_KHR_no_config_context")) return false;
+    cfg = EGL_NO_CONFIG_KHR;
+  }
+  const EGLint ctxAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                             EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+  EGLContext ctx = eglCreateContext(dpy, cfg, EGL_NO_CONTEXT, ctxAttrs);
+  if (ctx == EGL_NO_CONTEXT || !eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx)) {
+    if (ctx != EGL_NO_CONTEXT) eglDestroyContext(dpy, ctx);
+    return false;
+  }
+  out->dpy = dpy;
+  out->ctx = ctx;
+  return true;
+}
+
+bool MakeContext(Context* c, std::string* why) {
+  const bool clientExts = epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_base");
+  if (clientExts && epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
+    EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (EglContextOn(d, c)) return c->kind = "EGL surfaceless", true;
+  }
+  if (clientExts && epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_device")) {
+    EGLDeviceEXT devices[8];
+    EGLint n = 0;
+    if (eglQueryDevicesEXT(8, devices, &n))
+      for (EGLint i = 0; i < n; ++i) {
+        EGLDisplay d = eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr);
+        if (EglContextOn(d, c)) return c->kind = "EGL device", true;
+      }
+  }
+#if VELTRA_HAVE_SDL2
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    c->window = SDL_CreateWindow("veltra-gl", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (c->window) c->sdl = SDL_GL_CreateContext(c->window);
+    if (c->sdl) return c->kind = "SDL hidden window", true;
+    c->Release();
+  }
+#endif
+  *why = "no OpenGL 3.3 context: neither EGL (surfaceless or device) nor a hidden window could make one";
+  return false;
+}
+
+// ---- the back end ---------------------------------------------------------------------------
+
+struct Program {
+  GLuint id = 0;
+  GLint reg, konst, mapSize, indMtx, indScale, alphaRef, fog, fogColor;
+};
+
+struct SamplerParams {
+  u8 wrapS = 0xFF, wrapT = 0, minF = 0, magF = 0;  // never a real mode: the first bind sets all
+  f32 minLod = 0, maxLod = 0, bias = 0;
+  bool operator==(const SamplerParams& o) const {
+    return wrapS == o.wrapS && wrapT == o.wrapT && minF == o.minF && magF == o.magF && minLod == o.minLod &&
+           maxLod == o.maxLod && bias == o.bias;
+  }
+};
+
+GLenum Wrap(u8 w) { return w == GX_REPEAT ? GL_REPEAT : (w == GX_MIRROR ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_EDGE); }
+GLenum MinFilter(u8 f) {
+  static const GLenum k[6] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
+                              GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR};
+  return f < 6 ? k[f] : GL_LINEAR;
+}
+GLenum DepthFunc(u8 f) {
+  static const GLenum k[8] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  return k[f & 7];
+}
+GLenum Factor(u8 f, bool src, bool dstAlpha) {
+  switch (f) {
+    case GX_BL_ZERO: return GL_ZERO;
+    case GX_BL_ONE: return GL_ONE;
+    case GX_BL_SRCCLR: return src ? GL_DST_COLOR : GL_SRC_COLOR;
+    case GX_BL_INVSRCCLR: return src ? GL_ONE_MINUS_DST_COLOR : GL_ONE_MINUS_SRC_COLOR;
+    case GX_BL_SRCALPHA: return GL_SRC1_ALPHA;
+    case GX_BL_INVSRCALPHA: return GL_ONE_MINUS_SRC1_ALPHA;
+    case GX_BL_DSTALPHA: return dstAlpha ? GL_DST_ALPHA : GL_ONE;
+    default: return dstAlpha ? GL_ONE_MINUS_DST_ALPHA : GL_ZERO;
+  }
+}
+GLenum LogicOp(u8 op) {
+  static const GLenum k[16] = {GL_CLEAR, GL_AND, GL_AND_REVERSE, GL_COPY, GL_AND_INVERTED, GL_NOOP,
+                               GL_XOR, GL_OR, GL_NOR, GL_EQUIV, GL_INVERT, GL_OR_REVERSE,
+                               GL_COPY_INVERTED, GL_OR_INVERTED, GL_NAND, GL_SET};
+  return k[op & 15];
+}
+
+constexpr u32 kFloatsPerVertex = 36;
+
+class GlBackendImpl final : public GlBackend {
+ public:
+  bool Init(std::string* why) {
+    if (!MakeContext(&ctx_, why)) return false;
+    if (epoxy_gl_version() < 33) {
+      *why = "the OpenGL context is older than 3.3";
+      return false;
+    }
+    glGenFramebuffers(1, &fbo_);
+    glGenRenderbuffers(1, &colorRb_);
+    glGenRenderbuffers(1, &depthRb_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kEfbWidth, kEfbHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kEfbWidth, kEfbHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      *why = "the embedded buffer's frame-buffer object is incomplete";
+      return false;
+    }
+    // RGB565_Z16 draws into a 5/6/5 colour buffer beside it (same depth), so
+    // blending happens before the rounding as on the hardware; a driver
+    // without one keeps the 8-bit buffer.
+    glGenFramebuffers(1, &fbo565_);
+    glGenRenderbuffers(1, &colorRb565_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colorRb565_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, kEfbWidth, kEfbHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo565_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb565_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      glDeleteFramebuffers(1, &fbo565_);
+      fbo565_ = 0;
+    } else {
+      glClearColor(0, 0, 0, 0);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, kEfbWidth, kEfbHeight);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenBuffers(1, &vbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const GLsizei stride = kFloatsPerVertex * sizeof(f32);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(f32)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(f32)));
+    for (int t = 0; t < 8; ++t) {
+      glEnableVertexAttribArray(3 + t);
+      glVertexAttribPointer(3 + t, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>((12 + 3 * t) * sizeof(f32)));
+    }
+    glGenSamplers(8, samplers_);
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    const u8 px[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    vs_ = Compile(GL_VERTEX_SHADER, gl::kVertexShader, why);
+    if (!vs_) return false;
+    glEnable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DITHER);  // the 5/6/5 buffer rounds as the reference does
+    return true;
+  }
+
+  ~GlBackendImpl() override {
+    plat::HostAllocScope host;
+    if (ctx_.ctx != EGL_NO_CONTEXT
+#if VELTRA_HAVE_SDL2
+        || ctx_.sdl
+#endif
+    ) {
+      ctx_.MakeCurrent();
+      for (auto& p : programs_) glDeleteProgram(p.second.id);
+      for (auto& t : textures_) glDeleteTextures(1, &t.second);
+      if (vs_) glDeleteShader(vs_);
+      glDeleteTextures(1, &white_);
+      glDeleteSamplers(8, samplers_);
+      glDeleteBuffers(1, &vbo_);
+      glDeleteVertexArrays(1, &vao_);
+      glDeleteRenderbuffers(1, &colorRb_);
+      glDeleteRenderbuffers(1, &colorRb565_);
+      if (fbo565_) glDeleteFramebuffers(1, &fbo565_);
+      glDeleteRenderbuffers(1, &depthRb_);
+      glDeleteFramebuffers(1, &fbo_);
+    }
+    ctx_.Release();
+  }
+
+  size_t ProgramCount() const override { return programs_.size(); }
+  const char* ContextKind() const override { return ctx_.kind; }
+  void Finish() override {
+    // The driver (a compiler among it) allocates with the global operators.
+    plat::HostAllocScope host;
+    ctx_.MakeCurrent();
+    glFinish();
+  }
+
+  void DrawPrimitive(const FragmentState& s, const Draw& draw) override {
+    plat::HostAllocScope host;
+    ctx_.MakeCurrent();
+    SwitchFormat(s.pixelFmt);
+    tris_.clear();
+    raster::Assemble(s, draw, &tris_);
+    if (tris_.empty()) return;
+    const Program* p = ProgramFor(s);
+    if (!p) return;
+    glUseProgram(p->id);
+    SetUniforms(s, *p);
+    BindMaps(s);
+    SetPipeline(s);
+    verts_.resize(tris_.size() * kFloatsPerVertex);
+    f32* o = verts_.data();
+    for (const raster::SVert& v : tris_) {
+      const f32 w = v.w;
+      o[0] = (v.x * (2.0f / kEfbWidth) - 1.0f) * w;
+      o[1] = (v.y * (2.0f / kEfbHeight) - 1.0f) * w;
+      o[2] = (v.z * 2.0f - 1.0f) * w;
+      o[3] = w;
+      std::memcpy(o + 4, v.col, sizeof v.col);
+      std::memcpy(o + 12, v.tex, sizeof v.tex);
+      o += kFloatsPerVertex;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const GLsizeiptr bytes = GLsizeiptr(verts_.size() * sizeof(f32));
+    if (bytes > vboSize_) {
+      glBufferData(GL_ARRAY_BUFFER, bytes, verts_.data(), GL_STREAM_DRAW);
+      vboSize_ = bytes;
+    } else {
+      glBufferData(GL_ARRAY_BUFFER, vboSize_, nullptr, GL_STREAM_DRAW);
+      glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts_.data());
+    }
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(tris_.size()));
+    // The pixels this draw may have touched, for a later change of format.
+    f32 x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const raster::SVert& v : tris_) x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+    const GLint sx0 = GLint(s.scissor[0]), sy0 = GLint(s.scissor[1]);
+    const GLint sx1 = GLint(std::min(s.scissor[0] + s.scissor[2], kEfbWidth));
+    const GLint sy1 = GLint(std::min(s.scissor[1] + s.scissor[3], kEfbHeight));
+    dirty_[0] = std::min(dirty_[0], std::max(sx0, GLint(std::max(0.0f, std::floor(x0)))));
+    dirty_[1] = std::min(dirty_[1], std::max(sy0, GLint(std::max(0.0f, std::floor(y0)))));
+    dirty_[2] = std::max(dirty_[2], std::min(sx1, GLint(std::min(f32(kEfbWidth), std::ceil(x1) + 1))));
+    dirty_[3] = std::max(dirty_[3], std::min(sy1, GLint(std::min(f32(kEfbHeight), std::ceil(y1) + 1))));
+  }
+
+  void Clear(const u32 rect[4], GXColor c, u32 z, bool colorMask, bool alphaMask, bool zMask) override {
+    plat::HostAllocScope host;
+    ctx_.MakeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, Fbo());
+    Scissor(rect[0], rect[1], rect[2], rect[3]);
+    glColorMask(colorMask, colorMask, colorMask, alphaMask);
+    glDepthMask(zMask);
+    glDisable(GL_COLOR_LOGIC_OP);
+    glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+    glClearDepth(f64(z & 0xFFFFFF) / 16777215.0);
+    glClear((colorMask || alphaMask ? GL_COLOR_BUFFER_BIT : 0) | (zMask ? GL_DEPTH_BUFFER_BIT : 0));
+    // The other colour buffer takes the clear too (the depth is shared), so
+    // a draw in either format starts from it.
+    if (fbo565_ && (colorMask || alphaMask)) {
+      glBindFramebuffer(GL_FRAMEBUFFER, Fbo() == fbo_ ? fbo565_ : fbo_);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glBindFramebuffer(GL_FRAMEBUFFER, Fbo());
+      // Drawn pixels the clear covers need not move across any more.
+      const s64 r0 = rect[0], r1 = rect[1], r2 = s64(rect[0]) + rect[2], r3 = s64(rect[1]) + rect[3];
+      if (colorMask && alphaMask && r0 <= dirty_[0] && r1 <= dirty_[1] && r2 >= dirty_[2] && r3 >= dirty_[3])
+        dirty_[0] = dirty_[1] = kEfbWidth + kEfbHeight, dirty_[2] = dirty_[3] = 0;
+    }
+  }
+
+  void ReadColor(const u32 rect[4], u8* rgba) override {
+    plat::HostAllocScope host;
+    ctx_.MakeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, Fbo());
+    const u32 x0 = std::min(rect[0], kEfbWidth - 1), y0 = std::min(rect[1], kEfbHeight - 1);
+    const u32 w = std::min(rect[2], kEfbWidth - x0), h = std::min(rect[3], kEfbHeight - y0);
+    std::vector<u8> buf(size_t(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (w && h) glReadPixels(GLint(x0), GLint(y0), GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, buf.data());
+    const bool noAlpha = pixelFmt_ != GX_PF_RGBA6_Z24;
+    for (u32 y = 0; y < rect[3]; ++y) {
+      u32 sy = std::min(rect[1] + y, kEfbHeight - 1) - y0;
+      for (u32 x = 0; x < rect[2]; ++x) {
+        u32 sx = std::min(rect[0] + x, kEfbWidth - 1) - x0;
+        u8* o = rgba + (size_t(y) * rect[2] + x) * 4;
+        if (w && h) std::memcpy(o, &buf[(size_t(std::min(sy, h - 1)) * w + std::min(sx, w - 1)) * 4], 4);
+        if (noAlpha) o[3] = 255;
+      }
+    }
+  }
+
+  u32 ReadZ(u32 x, u32 y) override {
+    if (x >= kEfbWidth || y >= kEfbHeight) return 0xFFFFFF;
+    plat::HostAllocScope host;
+    ctx_.MakeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, Fbo());
+    GLuint z = 0;
+    glReadPixels(GLint(x), GLint(y), 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &z);
+    return z >> 8;
+  }
+
+ private:
+  static GLuint Compile(GLenum type, const std::string& src, std::string* why) {
+    GLuint sh = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(sh, 1, &p, nullptr);
+    glCompileShader(sh);
+    GLint ok = 0;
+    glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[2048] = {};
+      glGetShaderInfoLog(sh, sizeof log, nullptr, log);
+      *why = std::string("shader does not compile: ") + log;
+      glDeleteShader(sh);
+      return 0;
+    }
+    return sh;
+  }
+
+  const Program* ProgramFor(const FragmentState& s) {
+    std::string key = gl::ProgramKey(s);
+    auto it = programs_.find(key);
+    if (it != programs_.end()) return &it->second;
+    std::string why;
+    std::string src = GenerateFragmentShader(s);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, src, &why);
+    if (!fs) {
+      std::fprintf(stderr, "gx gl: %s\n%s", why.c_str(), src.c_str());
+      return nullptr;
+    }
+    Program p;
+    p.id = glCreateProgram();
+    glAttachShader(p.id, vs_);
+    glAttachShader(p.id, fs);
+    glLinkProgram(p.id);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char log[2048] = {};
+      glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
+      std::fprintf(stderr, "gx gl: program does not link: %s\n", log);
+      glDeleteProgram(p.id);
+      return nullptr;
+    }
+    glUseProgram(p.id);
+    for (int m = 0; m < 8; ++m) {
+      char name[16];
+      std::snprintf(name, sizeof name, "uMap[%d]", m);
+      glUniform1i(glGetUniformLocation(p.id, name), m);
+    }
+    p.reg = glGetUniformLocation(p.id, "uReg");
+    p.konst = glGetUniformLocation(p.id, "uKonst");
+    p.mapSize = glGetUniformLocation(p.id, "uMapSize");
+    p.indMtx = glGetUniformLocation(p.id, "uIndMtx");
+    p.indScale = glGetUniformLocation(p.id, "uIndScale");
+    p.alphaRef = glGetUniformLocation(p.id, "uAlphaRef");
+    p.fog = glGetUniformLocation(p.id, "uFog");
+    p.fogColor = glGetUniformLocation(p.id, "uFogColor");
+    return &programs_.emplace(std::move(key), p).first->second;
+  }
+
+  void SetUniforms(const FragmentState& s, const Program& p) {
+    GLint reg[16], k[16];
+    for (int r = 0; r < 4; ++r) {
+      reg[r * 4] = s.tevRegs[r].r, reg[r * 4 + 1] = s.tevRegs[r].g, reg[r * 4 + 2] = s.tevRegs[r].b;
+      reg[r * 4 + 3] = s.tevRegs[r].a;
+      k[r * 4] = s.kColors[r].r, k[r * 4 + 1] = s.kColors[r].g, k[r * 4 + 2] = s.kColors[r].b, k[r * 4 + 3] = s.kColors[r].a;
+    }
+    if (p.reg >= 0) glUniform4iv(p.reg, 4, reg);
+    if (p.konst >= 0) glUniform4iv(p.konst, 4, k);
+    if (p.mapSize >= 0) {
+      f32 sz[16];
+      for (int m = 0; m < 8; ++m) {
+        const Texture* t = s.maps[m].texture;
+        sz[m * 2] = t ? f32(t->width) : 1.0f, sz[m * 2 + 1] = t ? f32(t->height) : 1.0f;
+      }
+      glUniform2fv(p.mapSize, 8, sz);
+    }
+    if (p.indMtx >= 0) {
+      glUniform1fv(p.indMtx, 18, &s.indMtx[0][0][0]);
+      f32 sc[3];
+      for (int i = 0; i < 3; ++i) sc[i] = std::ldexp(1.0f, s.indMtxExp[i]);
+      glUniform1fv(p.indScale, 3, sc);
+    }
+    if (p.alphaRef >= 0) glUniform3i(p.alphaRef, s.alphaRef0, s.alphaRef1, s.dstAlpha);
+    if (p.fog >= 0) {
+      glUniform4f(p.fog, s.fogStart, s.fogEnd, s.fogNear, s.fogFar);
+      glUniform3i(p.fogColor, s.fogColor.r, s.fogColor.g, s.fogColor.b);
+    }
+  }
+
+  GLuint TextureFor(const Texture* t) {
+    if (!t || t->rgba.empty()) return white_;
+    auto it = textures_.find(t->serial);
+    if (it != textures_.end()) return it->second;
+    // Decodes are many over a run; old uploads go when the cache grows large.
+    if (textures_.size() >= 1024) {
+      for (auto& e : textures_) glDeleteTextures(1, &e.second);
+      textures_.clear();
+    }
+    GLuint id;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    u32 w = t->width, h = t->height;
+    size_t off = 0;
+    const u32 levels = t->levels ? t->levels : 1;
+    for (u32 l = 0; l < levels; ++l) {
+      if (off + size_t(w) * h * 4 > t->rgba.size()) break;
+      glTexImage2D(GL_TEXTURE_2D, GLint(l), GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   t->rgba.data() + off);
+      off += size_t(w) * h * 4;
+      w = std::max(1u, w / 2), h = std::max(1u, h / 2);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
+    textures_.emplace(t->serial, id);
+    return id;
+  }
+
+  void BindMaps(const FragmentState& s) {
+    for (u32 m = 0; m < 8; ++m) {
+      const TexBinding& b = s.maps[m];
+      glActiveTexture(GL_TEXTURE0 + m);
+      glBindTexture(GL_TEXTURE_2D, TextureFor(b.texture));
+      SamplerParams sp{b.wrapS, b.wrapT, b.minFilter, b.magFilter, b.minLod, b.maxLod, b.lodBias};
+      if (!(sp == samplerParams_[m])) {
+        samplerParams_[m] = sp;
+        GLuint smp = samplers_[m];
+        glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, GLint(Wrap(b.wrapS)));
+        glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, GLint(Wrap(b.wrapT)));
+        glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, GLint(MinFilter(b.minFilter)));
+        glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, b.magFilter == GX_LINEAR ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameterf(smp, GL_TEXTURE_MIN_LOD, b.minLod);
+        glSamplerParameterf(smp, GL_TEXTURE_MAX_LOD, b.maxLod);
+        glSamplerParameterf(smp, GL_TEXTURE_LOD_BIAS, b.lodBias);
+      }
+      glBindSampler(m, samplers_[m]);
+    }
+  }
+
+  void Scissor(u32 x, u32 y, u32 w, u32 h) {
+    u32 x0 = std::min(x, kEfbWidth), y0 = std::min(y, kEfbHeight);
+    u32 x1 = std::min(x + w, kEfbWidth), y1 = std::min(y + h, kEfbHeight);
+    glScissor(GLint(x0), GLint(y0), GLsizei(x1 > x0 ? x1 - x0 : 0), GLsizei(y1 > y0 ? y1 - y0 : 0));
+  }
+
+  // One embedded buffer on the console: when a draw changes between the
+  // 8-bit and the 5/6/5 colour buffers, the picture so far (a clear made
+  // under the old format among it) moves across.
+  void SwitchFormat(u8 fmt) {
+    const bool was565 = pixelFmt_ == GX_PF_RGB565_Z16, is565 = fmt == GX_PF_RGB565_Z16;
+    if (fbo565_ && was565 != is565 && dirty_[0] < dirty_[2] && dirty_[1] < dirty_[3]) {
+      const GLint* d = dirty_;
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, was565 ? fbo565_ : fbo_);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, is565 ? fbo565_ : fbo_);
+      glDisable(GL_SCISSOR_TEST);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glBlitFramebuffer(d[0], d[1], d[2], d[3], d[0], d[1], d[2], d[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glEnable(GL_SCISSOR_TEST);
+      glBindFramebuffer(GL_FRAMEBUFFER, is565 ? fbo565_ : fbo_);
+    }
+    if (was565 != is565) dirty_[0] = dirty_[1] = kEfbWidth + kEfbHeight, dirty_[2] = dirty_[3] = 0;
+    pixelFmt_ = fmt;
+  }
+
+  // The colour buffer of the pixel format drawn last.
+  GLuint Fbo() const { return pixelFmt_ == GX_PF_RGB565_Z16 && fbo565_ ? fbo565_ : fbo_; }
+
+  void SetPipeline(const FragmentState& s) {
+    glBindFramebuffer(GL_FRAMEBUFFER, Fbo());
+    glBindVertexArray(vao_);
+    Scissor(s.scissor[0], s.scissor[1], s.scissor[2], s.scissor[3]);
+    if (s.zEnable) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(DepthFunc(s.zFunc));
+      glDepthMask(s.zUpdate ? GL_TRUE : GL_FALSE);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    const bool rgb565 = s.pixelFmt == GX_PF_RGB565_Z16;
+    glColorMask(s.colorUpdate, s.colorUpdate, s.colorUpdate, s.alphaUpdate && !rgb565 ? GL_TRUE : GL_FALSE);
+    glDisable(GL_COLOR_LOGIC_OP);
+    const bool dstAlpha = s.pixelFmt == GX_PF_RGBA6_Z24;
+    switch (s.blendType) {
+      case GX_BM_BLEND: {
+        glEnable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        GLenum sf = Factor(s.blendSrc, true, dstAlpha), df = Factor(s.blendDst, false, dstAlpha);
+        if (s.dstAlphaEnable) glBlendFuncSeparate(sf, df, GL_ONE, GL_ZERO);
+        else glBlendFunc(sf, df);
+        break;
+      }
+      case GX_BM_SUBTRACT:
+        glEnable(GL_BLEND);
+        glBlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, s.dstAlphaEnable ? GL_FUNC_ADD : GL_FUNC_REVERSE_SUBTRACT);
+        glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, s.dstAlphaEnable ? GL_ZERO : GL_ONE);
+        break;
+      case GX_BM_LOGIC:
+        glDisable(GL_BLEND);
+        glEnable(GL_COLOR_LOGIC_OP);
+        glLogicOp(LogicOp(s.logicOp));
+        break;
+      default:
+        glDisable(GL_BLEND);
+        break;
+    }
+  }
+
+  Context ctx_;
+  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0, fbo565_ = 0, colorRb565_ = 0, vao_ = 0, vbo_ = 0, vs_ = 0, white_ = 0;
+  GLuint samplers_[8] = {};
+  SamplerParams samplerParams_[8];
+  GLsizeiptr vboSize_ = 0;
+  u8 pixelFmt_ = 0;
+  // Box of pixels drawn since the colour buffers last agreed (x0, y0, x1, y1).
+  GLint dirty_[4] = {GLint(kEfbWidth + kEfbHeight), GLint(kEfbWidth + kEfbHeight), 0, 0};
+  std::unordered_map<std::string, Program> programs_;
+  std::unordered_map<u64, GLuint> textures_;
+  std::vector<raster::SVert> tris_;
+  std::vector<f32> verts_;
+};
+
+}  // namespace
+
+std::unique_ptr<GlBackend> CreateGlBackend(std::string* why) {
+  plat::HostAllocScope host;
+  auto b = std::make_unique<GlBackendImpl>();
+  if (!b->Init(why)) return nullptr;
+  return b;
+}
+
+#else
+
+std::unique_ptr<GlBackend> CreateGlBackend(std::string* why) {
+  *why = "this build has no OpenGL (libepoxy was not found)";
+  return nullptr;
+}
+
+#endif
+
+namespace {
+std::unique_ptr<Backend> g_picture;
+}
+
+bool InstallPictureBackend(std::string* warning) {
+  plat::HostAllocScope host;
+  std::string why;
+  if (auto gl = CreateGlBackend(&why)) {
+    g_picture = std::move(gl);
+    SetBackend(g_picture.get());
+    return true;
+  }
+  const char* ci = std::getenv("CI");
+  if (ci && *ci) {
+    *warning = "CI is set and " + why;
+    return false;
+  }
+  *warning = why + "; pictures come from the reference rasterizer (slow)";
+  g_picture = std::make_unique<RefBackend>();
+  SetBackend(g_picture.get());
+  return true;
+}
+
+void RemovePictureBackend() {
+  plat::HostAllocScope host;
+  if (GetBackend() == g_picture.get()) SetBackend(nullptr);
+  g_picture.reset();
+}
+
+}  // namespace plat::gx
