@@ -81,6 +81,13 @@ AIError_t* FindNext(u32 car, const AIError_t* skip, f32 bound, bool any) {
   return best;
 }
 
+void ReleasePlan() {
+  delete[] _AIE_aErrors;
+  _AIE_aErrors = nullptr;
+  _AIE_uNumErrors = 0;
+  for (AIErrorStatus_t& s : _AIE_aStatus) s = AIErrorStatus_t{0, nullptr};
+}
+
 void SetTraction(Car_t* c, u8 level) {
   if (c && c->pPhysics) c->pPhysics->uTractionLoss = level;
 }
@@ -127,7 +134,7 @@ void AIErrorInitLottery() {
 }
 
 void AIErrorPlan(const AIErrorKindPlan_t (&kinds)[AIERROR_NUM_KINDS], s32 laps) {
-  AIErrorDestructor();
+  ReleasePlan();
   for (AIErrorStatus_t& s : _AIE_aStatus) s = AIErrorStatus_t{0, nullptr};
   // A race too short for a lap 2, or no driver to pick: no errors.
   if (laps < 2 || _AIE_uTotalNumTickets == 0) return;
@@ -244,10 +251,14 @@ void AIErrorConstructor() {
 }
 
 void AIErrorDestructor() {
-  delete[] _AIE_aErrors;
-  _AIE_aErrors = nullptr;
-  _AIE_uNumErrors = 0;
-  for (AIErrorStatus_t& s : _AIE_aStatus) s = AIErrorStatus_t{0, nullptr};
+  ReleasePlan();
+  // The profile rows live on the game heap: give them back with the race, so
+  // a later race never writes through storage of a heap that is gone.
+  for (s32 k = 0; k < AIERROR_NUM_KINDS; ++k) {
+    std::vector<AIErrorProfile_t>().swap(_AIE_aProfileRows[k]);
+    _AIE_apProfile[k] = nullptr;
+    _AIE_auProfileRows[k] = 0;
+  }
 }
 
 void AIErrorReset(Car_t* car) {

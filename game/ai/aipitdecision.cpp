@@ -31,6 +31,7 @@ f32 _AIPD_fPerLapPracticeWear = 0.0f;
 f32 _AIPD_afWindowFuel[2] = {};
 f32 _AIPD_afMustPitFuel[2] = {};
 f32 _AIPD_afPracticeWearThreshold[2] = {};
+f32 _AIPD_afPitAbortFuel[2] = {};
 
 namespace {
 // select 'IASP' into :i8 from 'SIAC'
@@ -43,6 +44,7 @@ constexpr char kSqlPitStrategyModifier[] =
 // The sample disc's own levels, for a disc without them.
 constexpr f32 kDefaultWindowFuel[2] = {0.7f, 0.6f};
 constexpr f32 kDefaultMustPitFuel[2] = {0.9f, 0.85f};
+constexpr f32 kDefaultPitAbortFuel[2] = {0.5f, 0.25f};
 
 s32 LengthClass() {
   const u8 len = GameGetRaceLength();
@@ -81,6 +83,7 @@ void AIPDConstructor() {
     _AIPD_afMustPitFuel[c] = present ? plat::bef32(DBC_Buffer + at + 4) : kDefaultMustPitFuel[c];
     _AIPD_afWindowFuel[c] = present ? plat::bef32(DBC_Buffer + at + 8) : kDefaultWindowFuel[c];
     _AIPD_afPracticeWearThreshold[c] = present ? plat::bef32(DBC_Buffer + at + 12) : 0.0f;
+    _AIPD_afPitAbortFuel[c] = present ? plat::bef32(DBC_Buffer + at) : kDefaultPitAbortFuel[c];
   }
 }
 void AIPDDestructor() {}
@@ -95,6 +98,12 @@ f32 AIPDCalculateTireDamage(const Car_t* car, u8 includeCurrentLap) {
   if (car->pDamage)
     for (f32 t : car->pDamage->afTire) u = std::max(u, t);
   return u;
+}
+
+// The short races (4, 8 and 12 percent) are of the second class.
+f32 AIPDGetPitAbortFuel() {
+  const u8 len = GameGetRaceLength();
+  return _AIPD_afPitAbortFuel[len == 4 || len == 8 || len == 12 ? 1 : 0];
 }
 
 f32 AIPDGetWearThresholdForPractice() { return _AIPD_afPracticeWearThreshold[LengthClass()]; }

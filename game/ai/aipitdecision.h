@@ -20,6 +20,10 @@ inline constexpr u32 AIPD_FUEL_CONSTANTS_STRIDE = 16;
 extern f32 _AIPD_fPitStrategyModifier;
 extern f32 _AIPD_afWindowFuel[2];
 extern f32 _AIPD_afMustPitFuel[2];
+extern f32 _AIPD_afPitAbortFuel[2];
+// The pit-driving state's abort level for this race's length: a computer car
+// whose fuel used is below it may give up its stop.
+f32 AIPDGetPitAbortFuel();
 
 // Services of other subsystems (stand-ins until they land).
 u8 AllStarCarHasMadeRequiredStop(const Car_t* car);

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "game/ai/aimaneuver.h"
+#include "game/ai/aipitdecision.h"
 #include "game/ai/aiservices.h"
 #include "game/ai/aistates.h"
 #include "game/audio/nsound.h"
@@ -38,11 +39,6 @@ f32 _AISPitDrive_JackAssPlayerEngineDamageLevel[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 u16 _AISPitDrive_JackAssPlayerFuelTankDamageLevel[4] = {1, 1, 1, 1};
 
 constexpr s32 kEngineZone = 15;
-// Fuel used below which a computer driver drifting off its approach gives
-// up the stop: short races (4, 8, 12 percent), then the others. The
-// constants table has no slot for them yet.
-constexpr f32 kPitAbortFuelShort = 0.25f;
-constexpr f32 kPitAbortFuelLong = 0.5f;
 constexpr s32 kFuelCellZone = 19;
 
 u32 Roads() {
@@ -357,8 +353,7 @@ u8 _AISPitDriveAICarShouldAbortPitStop(Car_t* car) {
   const u32 freeWall = TrackPitRowHasFreeWall(road);
   const f32 off = std::fabs(car->ai.pCurLine->fOffset);
   const bool yellow = RSGetRaceFlag() == RS_FLAG_YELLOW;
-  const u8 len = GameGetRaceLength();
-  const f32 T = (len == 4 || len == 8 || len == 12) ? kPitAbortFuelShort : kPitAbortFuelLong;
+  const f32 T = AIPDGetPitAbortFuel();
   if (D > 30.0f && D < 150.0f && off > AI_Globals.fPitApproachOffset && freeWall) return 1;
   if (yellow && !AICarIsSeriouslyDamaged(car) && (!freeWall || D > 50.0f)) return 1;
   if (D < 3.0f * Speed(car) && off > AI_Globals.fPitApproachOffset && AIPDCalculateFuelDamage(car, 0) < T && !yellow &&

@@ -17,6 +17,7 @@
 #include "game/flow/fmmodules.h"
 #include "game/flow/gsflow.h"
 #include "game/race/raceresults.h"
+#include "game/world/car.h"
 #include "platform/os.h"
 #include "platform/card.h"
 #include "platform/input.h"
@@ -233,6 +234,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     }
   }
 
+  CarPhysResetRunCounters();
   VeltraMainInit();
   for (s32 chan = 0; chan < 2; ++chan) {
     const std::string& card = chan == 0 ? options.cardA : options.cardB;

@@ -241,6 +241,9 @@ u8 CarGetLineFacts(const Car_t* car, CarLineFacts_t* facts);
 void CarPhysInit();
 // Stops car physics (does nothing).
 void CarPhysShutdown();
+// Puts the counters that run on across races back to a new process's values
+// (a new game run in the same process).
+void CarPhysResetRunCounters();
 // Does nothing.
 void CarOffsetInit();
 // Does nothing.

@@ -14,6 +14,7 @@
 #include "game/race/racestate.h"
 #include "game/world/track.h"
 #include "game/world/car.h"
+#include "game/world/cardyn.h"
 #include "game/world/physobj.h"
 #include "game/world/vehparams.h"
 
@@ -86,6 +87,14 @@ void CarPhysInit() {
 }
 
 void CarPhysShutdown() {}
+
+// The worn tyre and the draft's tick phase run on across the races of a run,
+// as they do from the console's power-on; a new run starts them as a new
+// process does, so its races come out as a first run's.
+void CarPhysResetRunCounters() {
+  _CarPhys_iTireWearIdx = 0;
+  _Draft_iIntermittency = 0;
+}
 
 void CarPhysSetupWear() {
   const s32 raceType = RSGetRaceType();

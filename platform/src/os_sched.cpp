@@ -46,6 +46,9 @@ struct OSThread {
   bool parked = false;            // waiting for the baton
   std::function<bool()> pred;     // empty: ready
   u64 parkSeq = 0;
+  // Told when the baton comes to this thread, so a hand-over wakes the one
+  // thread that runs next rather than every waiting thread.
+  std::condition_variable baton;
 };
 
 namespace plat::internal {
@@ -124,7 +127,7 @@ struct Event {
 
 struct Core {
   std::mutex m;
-  std::condition_variable cv;  // baton hand-overs, new events, device waits
+  std::condition_variable cv;  // new events, device waits, thread ends
   std::atomic<PlatClockMode> mode{PlatClockMode::Real};
   std::set<Event> events;
   u64 nextSeq = 1;
@@ -140,6 +143,9 @@ struct Core {
   u64 epoch = 0;  // counts event batches; yields wait for it to move
   bool batchHere = false;  // a parking game thread runs the dispatcher's batch
   bool idleBusy = false;   // HandOff is doing host work with the lock let go
+  // The dispatcher's baton signal lives here, not in its static record: the
+  // dispatcher thread may still wait on it while statics are torn down.
+  std::condition_variable dispatcherBaton;
   std::atomic<PlatIdleWork> idleWork{nullptr};
   // Real clock.
   s64 realBase = 0;
@@ -195,6 +201,8 @@ OSThread* Self() {
 }
 
 bool IsVirtual() { return C().mode.load() == PlatClockMode::Virtual; }
+
+std::condition_variable& Baton(Core& c, OSThread* t) { return t == &g_dispatcherRec ? c.dispatcherBaton : t->baton; }
 
 s64 RealNow(Core& c) {
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - c.realStart)
@@ -269,7 +277,7 @@ void HandOff(Core& c, OSThread* caller = nullptr) {
     Fatal("virtual clock: every game thread is blocked and no event is pending");
   }
   if (caller && (c.running == caller || c.running == &g_dispatcherRec)) return;
-  c.cv.notify_all();
+  Baton(c, c.running).notify_all();
 }
 
 void RunFront(std::unique_lock<std::mutex>& lk, Core& c);
@@ -305,7 +313,7 @@ void Park(std::unique_lock<std::mutex>& lk, Core& c, OSThread* self, std::functi
   self->parkSeq = ++c.parkSeq;
   HandOff(c, self);
   while (c.running == &g_dispatcherRec) RunBatchHere(lk, c, self);
-  c.cv.wait(lk, [&] { return c.running == self; });
+  self->baton.wait(lk, [&] { return c.running == self; });
   self->parked = false;
   self->pred = nullptr;
   if (depth) {
@@ -325,7 +333,7 @@ OSThread* Enter(std::unique_lock<std::mutex>& lk, Core& c) {
   self->pred = nullptr;
   self->parkSeq = ++c.parkSeq;
   if (!c.running) HandOff(c);
-  c.cv.wait(lk, [&] { return c.running == self; });
+  self->baton.wait(lk, [&] { return c.running == self; });
   self->parked = false;
   return self;
 }
@@ -360,7 +368,7 @@ void DispatcherMain() {
   while (!c.stop) {
     if (IsVirtual()) {
       if (c.running != &g_dispatcherRec || c.batchHere || c.idleBusy) {
-        c.cv.wait(lk);
+        c.dispatcherBaton.wait(lk);
         continue;
       }
       while (Due(c)) RunFront(lk, c);
@@ -475,7 +483,7 @@ void ThreadMain(OSThread* t) {
     plat::HostAllocScope hostScope;
     std::unique_lock<std::mutex> lk(c.m);
     if (t->registered) {
-      c.cv.wait(lk, [&] { return c.running == t; });
+      t->baton.wait(lk, [&] { return c.running == t; });
       t->parked = false;
     }
     cancelled = t->cancel;
@@ -777,6 +785,7 @@ void PlatReset() {
   if (c.dispatcherUp) {
     c.stop = true;
     c.cv.notify_all();
+    c.dispatcherBaton.notify_all();
     lk.unlock();
     c.dispatcher.join();
     lk.lock();

@@ -235,7 +235,19 @@ TEST_F(AIDecisionsDb, PitFuelLevelsComeFromTheConstantsBuffer) {
   _gmData.raceLengthPct = 8;
   EXPECT_FLOAT_EQ(AIPDGetWearThresholdForPractice(), 0.6f);
   EXPECT_FLOAT_EQ(_AIPD_fPitStrategyModifier, 1.0f);
+  // The pit-abort level: the short races (4, 8, 12 percent) read the second
+  // class, the others the first.
+  for (const auto& [length, level] : {std::pair{4, 0.25f}, {8, 0.25f}, {12, 0.25f}, {25, 0.5f}, {50, 0.5f}, {100, 0.5f}}) {
+    _gmData.raceLengthPct = u8(length);
+    EXPECT_FLOAT_EQ(AIPDGetPitAbortFuel(), level) << length;
+  }
   // The levels are the table's: a changed row is read at the next start.
+  ASSERT_EQ(Run("update 'PFIA' set 'FLAB' = 0.3 where 'ORDR' = 1"), QDB_ERROR_NONE);
+  ASSERT_EQ(DBCRefresh(), 0);
+  AIPDConstructor();
+  _gmData.raceLengthPct = 12;
+  EXPECT_FLOAT_EQ(AIPDGetPitAbortFuel(), 0.3f);
+  ASSERT_EQ(Run("update 'PFIA' set 'FLAB' = 0.25 where 'ORDR' = 1"), QDB_ERROR_NONE);
   ASSERT_EQ(Run("update 'PFIA' set 'FLWO' = 0.65 where 'ORDR' = 0"), QDB_ERROR_NONE);
   ASSERT_EQ(Run("update 'SIAC' set 'IASP' = 2"), QDB_ERROR_NONE);
   ASSERT_EQ(DBCRefresh(), 0);

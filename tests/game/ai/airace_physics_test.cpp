@@ -26,6 +26,8 @@
 #include "game/ai/aimaneuver.h"
 #include "game/ai/aiservices.h"
 #include "game/flow/gsflowstages.h"
+#include "game/race/collision.h"
+#include "game/race/eventqueue.h"
 #include "game/race/eventqueue_local.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racemon_local.h"
@@ -72,6 +74,9 @@ void Record(_VeltraEvent_t* e) {
     std::memcpy(&cause, EQPayload(e) + 16, sizeof cause);
     Car_t* c = EQCarFromSlot(slot);
     g_yellows.push_back({c ? c->iCarIndex : -1, cause, g_tick});
+  } else if (e->type == EQ_Collision) {
+    // A wall hit starts the computer driver's recovery, as in a race.
+    HandleRaceEventCollision(e);
   }
 }
 
@@ -92,6 +97,11 @@ class RaceOnPhysics : public WorldTest {
     AIErrorDestructor();
     AIBDDestructor();
     AIOBDestructor();
+    if (walls) {
+      for (s32 i = 0; i < num; ++i)
+        if (Car_t& c = run->field.car[i]; c.pCollider) ColCarReleaseCollider(c.pCollider), c.pCollider = nullptr;
+      ColShutdownConvexColliderSys();
+    }
     run.reset();
     EQSetDispatchFunc(nullptr);
     EQKillEventQueueSystem();
@@ -161,6 +171,13 @@ class RaceOnPhysics : public WorldTest {
       RMOSetLapPctComplete(i, 0.5f);
       RMOSetRacePosition(i, i);
     }
+    if (walls) {
+      ColInitConvexColliderSys();
+      for (s32 i = 0; i < n; ++i) {
+        run->field.car[i].pCollider = ColCarNewCollider(0);
+        ASSERT_NE(run->field.car[i].pCollider, nullptr);
+      }
+    }
     AIOutputResetMaxThrottle();
     Facts();
     for (s32 i = 0; i < n; ++i) start.push_back(Distance(i));
@@ -225,6 +242,8 @@ class RaceOnPhysics : public WorldTest {
     }
     if (errors) AIErrorUpdateSteering();
     UpdateCars(1);
+    if (walls)
+      for (s32 i = 0; i < num; ++i) ColCarWallCollide(&run->field.car[i]);
     ++run->tick;
     g_tick = run->tick;
     gameData.uTime += 16;
@@ -264,6 +283,7 @@ class RaceOnPhysics : public WorldTest {
   }
 
   bool errors = false;  // driver errors and breakdowns run
+  bool walls = false;   // cars meet the walls, and a wall hit reaches the race's handler
   struct OnHeap {
     void operator()(cardyn::Run* r) const {
       r->~Run();
@@ -361,7 +381,10 @@ TEST_F(RaceOnPhysics, AFullFieldChangesPlacesOnlyCleanly) {
 
 // Driver errors planned from the sample database on the short oval: across
 // the runs a car's error brings out at least one caution of itself, and no
-// car stays stuck: every car gains ground in every minute of the race. VELTRA_AI_CAUTION_RUNS ("runs x laps",
+// car stays stuck: every car gains ground in every minute of the race. The
+// cars meet the walls, and a wall hit reaches the race's collision handler,
+// which starts the driver's backing-away recovery as in a race; without it a
+// car nosed into the wall backs for three updates and drives in again. VELTRA_AI_CAUTION_RUNS ("runs x laps",
 // 10x50 for the full check) sizes it; the suite runs a short race.
 class CautionsOnPhysics : public RaceOnPhysics {
  protected:
@@ -369,15 +392,21 @@ class CautionsOnPhysics : public RaceOnPhysics {
 };
 
 TEST_F(CautionsOnPhysics, DriverErrorsBringOutCautionsAndNoCarStaysStuck) {
-  s32 runs = 1, laps = 3;
-  if (const char* env = std::getenv("VELTRA_AI_CAUTION_RUNS")) std::sscanf(env, "%dx%d", &runs, &laps);
+  // The unit suite: one short race on a seed whose errors wreck a car. The
+  // full check runs seeds 1 on; "runs x laps @ first seed" repeats some of them.
+  s32 runs = 1, laps = 3, first = 13;
+  if (const char* env = std::getenv("VELTRA_AI_CAUTION_RUNS")) {
+    first = 1;
+    std::sscanf(env, "%dx%d@%d", &runs, &laps, &first);
+  }
   ASSERT_TRUE(TestSampleDbLoad());
   const s32 n = 43;
   s32 incidents = 0, errorsFired = 0, breakdowns = 0;
   u32 worstSlow = 0;
   s32 stuck = 0;
   std::string slowest;
-  for (s32 seed = 1; seed <= runs; ++seed) {
+  walls = true;
+  for (s32 seed = first; seed < first + runs; ++seed) {
     Start(n, 120.0f, u32(seed), 0);
     if (HasFatalFailure()) return;
     _gmData.numLaps = s16(laps);

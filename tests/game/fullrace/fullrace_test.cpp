@@ -24,11 +24,14 @@
 
 #include "Source/Common/absent/absent.h"
 #include "game/flow/fggroups.h"
+#include "game/ai/aicore.h"
 #include "game/flow/gsflow.h"
 #include "game/race/racelogic.h"
+#include "game/race/racemonitor.h"
 #include "game/race/raceresults.h"
 #include "game/world/car.h"
 #include "game/world/ptrack.h"
+#include "ui/host/frontend_standin.h"
 #include "trackgen/trackgen.h"
 
 namespace {
@@ -187,6 +190,24 @@ TEST(FullRace, OneSeedRepeatsByteForByteAndAnotherDiffers) {
   EXPECT_NE(withoutFile(a.log), withoutFile(c.log));
 }
 
+// A race inside a process that has raced before runs as the first one did:
+// nothing a race leaves in the modules' statics carries into the next.
+TEST(FullRace, TheSameRaceTwiceInOneProcessGivesOneResult) {
+  const int race = kTracks[0].race;
+  const RunT& first = DemoRun(race, 0);
+  const RunT again = RunGame(DemoScript(race), 0);
+  ASSERT_EQ(first.rc, 0);
+  ASSERT_EQ(again.rc, 0);
+  auto withoutFile = [](std::string log) {
+    const size_t at = log.find("results: written to ");
+    if (at != std::string::npos) log.erase(at, log.find('\n', at) - at);
+    return log;
+  };
+  EXPECT_EQ(withoutFile(first.log), withoutFile(again.log));
+  EXPECT_FALSE(first.json.empty());
+  EXPECT_EQ(first.json, again.json);
+}
+
 TEST(FullRace, ResultsTextAndJsonNameEveryCautionAndStop) {
   RaceResultsT r;
   r.raceId = 7;
@@ -254,23 +275,29 @@ TEST(FullRace, ARaceIdWithNoRowStartsNothingAndTheProgramStopsInOrder) {
   EXPECT_EQ(quick.log.find("Race_Group"), std::string::npos);
 }
 
-// The test driver: from the green, the computer drives the local player's car.
-Car_t* g_driven = nullptr;
+// The test driver: from the green, the computer drives the local player's
+// car. The green after a caution gives the car back to its player (state 3),
+// so the driver takes it again each time. In the post-race menu the player
+// leaves the race.
+bool g_left = false;
 void DriveThePlayer(s64) {
-  if (!flowManager.IsGroupStarted(FG_RACE) || flowManager.GetActiveStage(FG_RACE) != FS_RACE_RACE) return;
+  if (!flowManager.IsGroupStarted(FG_RACE)) return;
+  const s32 stage = flowManager.GetActiveStage(FG_RACE);
+  if (stage == FS_RACE_POSTRACEMENU && !g_left && flowManager.GetNumQueuedTransitions() == 0) {
+    g_left = FrontEndStandInSay("quit", nullptr);
+    return;
+  }
+  if (stage != FS_RACE_RACE) return;
   Car_t* car = CarGetPlayerCar(0);
-  if (!car || car == g_driven) return;
-  g_driven = car;
+  if (!car || RMOGetCarState(car->iCarIndex) != AI_STATE_PLAYERCONTROL) return;
   car->iControllerKind = 0;
-  RLTakeControlFromPlayer(car, 2);
+  RLTakeControlFromPlayer(car, AI_STATE_RACE);
 }
 
-// With the player's car handed to the computer at the green, the 3-lap quick
-// race on the short oval throws a caution on its first lap (a computer car,
-// #48, backwards) and then waits in QC_Restart to the end of the run (60,000
-// frames). Disabled until the caution sequence with a local player is mended.
-TEST(FullRace, DISABLED_AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
-  g_driven = nullptr;
+// With the player's car handed to the computer at every green, the 3-lap
+// quick race on the short oval runs through its cautions to the results.
+TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
+  g_left = false;
   AbsentResetAll();
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
