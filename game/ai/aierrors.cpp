@@ -252,10 +252,7 @@ void AIErrorConstructor() {
 
 void AIErrorDestructor() {
   ReleasePlan();
-  // The profile rows live on the game heap: give them back with the race, so
-  // a later race never writes through storage of a heap that is gone.
   for (s32 k = 0; k < AIERROR_NUM_KINDS; ++k) {
-    std::vector<AIErrorProfile_t>().swap(_AIE_aProfileRows[k]);
     _AIE_apProfile[k] = nullptr;
     _AIE_auProfileRows[k] = 0;
   }
