@@ -1,0 +1,48 @@
+// The race presentation, race audio, the HUD and the game modes are not
+// built yet: what the cameras ask of them answers from these tables (every
+// call journaled with its argument; no scenario).
+#include <cstdio>
+
+#include "Source/Common/absent/absent.h"
+#include "game/camera/camneeds.h"
+
+namespace {
+constexpr AbsentCallT kPresentationCalls[] = {
+    {"LLMotBlurSetParm", ABSENT_FREE, "MotBlur"},
+    {"LLMotBlurPause", ABSENT_FREE, "MotBlur"},
+    {"ShimmerSetEnable", ABSENT_FREE, "Shimmer"},
+};
+AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentationCalls);
+constexpr AbsentCallT kAudioCalls[] = {
+    {"NSndGameCameraChanged", ABSENT_FREE, "NSnd"},
+};
+AbsentTableC g_audio(11, "Race audio", "game/audio", kAudioCalls);
+constexpr AbsentCallT kHudCalls[] = {
+    {"GaugesMgr_EnterCockpitMode", ABSENT_FREE, "Gauges"},
+    {"GaugesMgr_ExitCockpitMode", ABSENT_FREE, "Gauges"},
+};
+AbsentTableC g_hud(13, "UI host layer", "ui/host", kHudCalls);
+constexpr AbsentCallT kModeCalls[] = {
+    {"ScenarioGetCameraType", ABSENT_FREE, "Scenario"},
+};
+AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCalls);
+
+void CallNumber(AbsentTableC& t, const char* name, s32 value) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%d", int(value));
+  t.CallArg(name, arg);
+}
+}  // namespace
+
+void LLMotBlurSetParm(const u32 block[8]) {
+  char arg[kAbsentArgSize];
+  std::snprintf(arg, sizeof arg, "%u %u %u %u %u %u %u %u", block[0], block[1], block[2], block[3], block[4],
+                block[5], block[6], block[7]);
+  g_presentation.CallArg("LLMotBlurSetParm", arg);
+}
+void LLMotBlurPause(s32 frames) { CallNumber(g_presentation, "LLMotBlurPause", frames); }
+void ShimmerSetEnable(u8 on) { CallNumber(g_presentation, "ShimmerSetEnable", on); }
+void NSndGameCameraChanged(s32 layout) { CallNumber(g_audio, "NSndGameCameraChanged", layout); }
+void GaugesMgr_EnterCockpitMode(s32 player) { CallNumber(g_hud, "GaugesMgr_EnterCockpitMode", player); }
+void GaugesMgr_ExitCockpitMode(s32 player) { CallNumber(g_hud, "GaugesMgr_ExitCockpitMode", player); }
+s32 ScenarioGetCameraType() { return s32(g_modes.Call("ScenarioGetCameraType", u32(-1))); }
