@@ -124,7 +124,9 @@ bool StuckBehindWall(const CamChase_t* ch, const Frame& f, const Vec3_t& camPos)
   return (a > 0.0f && b <= 0.0f) || (a < 0.0f && b >= 0.0f) || a == 0.0f;
 }
 
+// Without a track model (front-end scenes, tests) nothing is located.
 void Locate(CamChase_t* ch, const Frame& f, const Vec3_t& camPos) {
+  if (!PTrack_pHdr) return;
   const Vec4_t at{camPos.vx, camPos.vy, camPos.vz, 1.0f};
   PtkPointLoc(&at, &ch->trackLoc);
   if (StuckBehindWall(ch, f, camPos)) {
@@ -185,6 +187,7 @@ bool Airborne(CamChase_t* ch, const Frame& f) {
 }
 
 void Collide(CamChase_t* ch, const Frame& f, Vec3_t* pos, bool freeWall) {
+  if (!PTrack_pHdr) return;
   Locate(ch, f, *pos);
   const PTrackLoc_t* fw =
       freeWall && TrackFreewallBlocksCamera() && f.car->pTrackLoc ? &f.car->pTrackLoc->wall : nullptr;

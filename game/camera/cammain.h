@@ -129,6 +129,8 @@ inline CamChase_t* CamMainChase(CamMain_t* cam) {
 }
 
 extern const CamDef_t CamMainDef;
+// The camera kinds handed to the engine: 0 and 1 free-float, 2 CamMain_t.
+extern const CamDescrip_t CamType_CameraList[3];
 extern const u32 _CamMain_BaseTypes[CAMTYPE_NUM];
 extern const CamMainTypeDef_t* const _CamMainTypeDefs[CAMTYPE_NUM];
 extern const CamMainTypeDef_t CamChaseDef;
