@@ -313,7 +313,9 @@ void FixedStep(CamMain_t* cam, CamChase_t* ch, Frame& f) {
   Vec3_t pos;
   Vec3RotateZYX(&pos, &ch->offset, f.ang.vz, f.ang.vy, 0);
   pos = Vec3_t{pos.vx + base.vx, pos.vy + base.vy, pos.vz + base.vz};
-  Locate(ch, f, pos);
+  // The offset ignores the car's pitch, so a car pointing up a banking would
+  // put the camera under the surface: these cameras collide like the chase.
+  Collide(ch, f, &pos, false);
   Vec3_t look = RotZ(rec->lookAt, f.ang.vz);
   look = Vec3_t{look.vx + f.pos.vx, look.vy + f.pos.vy, look.vz + f.pos.vz};
   Orient3_t a;

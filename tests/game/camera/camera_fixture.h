@@ -125,6 +125,8 @@ class CameraTest : public WorldTest {
   // A layout's viewport with its game camera of a type following a car.
   CamMain_t* Start(s32 layout, s32 type, Car_t* car) {
     VptViewportHdr_t* v = Open(layout);
+    // A known stream, kept by the start (it only creates a missing one).
+    if (!CamRandIsUp()) CamRandInit(1234);
     CamGameStart(v, layout);
     CamMain_t* cam = CamGameGetCamera(layout);
     if (car) CamMainFollow(cam, CAMFOCUS_CAR, car, 0);
