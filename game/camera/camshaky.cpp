@@ -6,6 +6,9 @@
 #include "ui/host/vui.h"
 
 namespace {
+// The stream lives here rather than in a heap that a flow change may reset
+// under it.
+MathRandFastLinear_t _CamRandState;
 void* _CamRandStream = nullptr;
 
 constexpr f32 kEmpty = -1e8f;
@@ -54,12 +57,14 @@ void Weight(Vec3_t* o, const Vec3_t* velocity, f32 speed, f32 w) {
 // ---- [SECTION] Random stream ----------------------------------------------------------------
 void CamRandInit(u32 seed) {
   CamRandShutdown();
-  _CamRandStream = MathNewRandomStream(MATH_RAND_FASTLINEAR, seed);
+  void* seeded = MathNewRandomStream(MATH_RAND_FASTLINEAR, seed);
+  if (!seeded) return;
+  _CamRandState = MathRandFastLinear_t{};
+  _CamRandState.Header.StreamType = MATH_RAND_FASTLINEAR;
+  if (MathCopyRandomStream(&_CamRandState, seeded) == 0) _CamRandStream = &_CamRandState;
+  MathDelRandomStream(seeded);
 }
-void CamRandShutdown() {
-  if (_CamRandStream) MathDelRandomStream(_CamRandStream);
-  _CamRandStream = nullptr;
-}
+void CamRandShutdown() { _CamRandStream = nullptr; }
 u8 CamRandIsUp() { return _CamRandStream ? 1 : 0; }
 s32 CamRand32(s32 n) {
   if (!_CamRandStream || n <= 0) return 0;
