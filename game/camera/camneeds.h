@@ -12,6 +12,8 @@ void ShimmerSetEnable(u8 on);
 void NSndGameCameraChanged(s32 layout);
 void GaugesMgr_EnterCockpitMode(s32 player);
 void GaugesMgr_ExitCockpitMode(s32 player);
+// True while a screen transition runs (a look that does not move it on).
+u8 CamScreenTransitionRunning();
 // The current scenario's camera type; -1 when no scenario is loaded or it
 // sets none.
 s32 ScenarioGetCameraType();

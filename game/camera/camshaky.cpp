@@ -3,7 +3,7 @@
 
 #include "Source/Common/maths/maths.h"
 #include "game/race/racemanager.h"
-#include "ui/host/vui.h"
+#include "game/camera/camneeds.h"
 
 namespace {
 // The stream lives here rather than in a heap that a flow change may reset
@@ -134,7 +134,7 @@ void CamShakyQuick3DBezPos(const Vec3_t P[4], f32 t, Vec3_t* out) {
 
 const CamShakyT* CamShakyCam(CamShakyT* s, Vec3_t* pos, const Vec3_t* velocity, f32 speed) {
   const CamShakyParams_t& p = s->p;
-  if (!RaceManagerIsPaused() && TransitionGetState() == 0) s->elapsed += f32(RaceManagerGetProcessedTicks(0));
+  if (!RaceManagerIsPaused() && !CamScreenTransitionRunning()) s->elapsed += f32(RaceManagerGetProcessedTicks(0));
   if (s->elapsed >= s->length) {
     const f32 amp = (speed * p.a + p.b) / 60.0f;
     const f32 lo = -amp * p.L, hi = amp * p.H;
