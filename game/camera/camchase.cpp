@@ -76,6 +76,16 @@ Vec3_t RotZ(const Vec3_t& v, s32 a) {
   MathSinCos(a, &s, &c);
   return Vec3_t{c * v.vx - s * v.vy, s * v.vx + c * v.vy, v.vz};
 }
+Vec3_t RotX(const Vec3_t& v, s32 a) {
+  f32 s, c;
+  MathSinCos(a, &s, &c);
+  return Vec3_t{v.vx, c * v.vy - s * v.vz, s * v.vy + c * v.vz};
+}
+Vec3_t RotY(const Vec3_t& v, s32 a) {
+  f32 s, c;
+  MathSinCos(a, &s, &c);
+  return Vec3_t{c * v.vx + s * v.vz, v.vy, c * v.vz - s * v.vx};
+}
 
 f32 CarSpeed(const Car_t* car) {
   if (car->pPhysics) return CARGetSpeed(car);
@@ -155,8 +165,12 @@ void SpeedTweak(CamMain_t* cam, CamChase_t* ch, Frame& f) {
   CamSetFieldOfView(CamMainHdr(cam), fov, VptManagerGetAspectRatio() * aspectFactor);
   constexpr f32 kHalfDegToUnits = 46603.38f * 0.5f;
   f.tweakOffset = rec->offset;
-  f.tweakOffset.vy = rec->offset.vy * MathTan(s32(rec->fov1P * kHalfDegToUnits)) / MathTan(s32(fov * kHalfDegToUnits)) +
-                     (T->offsetChange * s) * t / 180.0f;
+  if (ch->pTanRecord != rec) {
+    ch->pTanRecord = rec;
+    ch->tanRecordHalfFov = MathTan(s32(rec->fov1P * kHalfDegToUnits));
+  }
+  f.tweakOffset.vy =
+      rec->offset.vy * ch->tanRecordHalfFov / MathTan(s32(fov * kHalfDegToUnits)) + (T->offsetChange * s) * t / 180.0f;
   f.tweakSet = true;
 }
 
@@ -248,8 +262,7 @@ void ChaseStep(CamMain_t* cam, CamChase_t* ch, Frame& f) {
     const Vec3_t vel = V3(f.o->vVelocity);
     CamShakyCam(&ch->shaky, &base, &vel, f.speed);
   }
-  Vec3_t pos;
-  Vec3RotateZYX(&pos, &offset, ch->lagHeading, 0, ch->lagPitch);
+  Vec3_t pos = RotZ(RotX(offset, ch->lagPitch), ch->lagHeading);
   pos = Vec3_t{pos.vx + base.vx, pos.vy + base.vy, pos.vz + base.vz};
   Collide(ch, f, &pos, true);
   Vec3_t look = RotZ(rec->lookAt, f.ang.vz);
@@ -310,8 +323,7 @@ void FixedStep(CamMain_t* cam, CamChase_t* ch, Frame& f) {
   Vec3_t base = f.pos;
   const Vec3_t vel = V3(f.o->vVelocity);
   CamShakyCam(&ch->shaky, &base, &vel, f.speed);
-  Vec3_t pos;
-  Vec3RotateZYX(&pos, &ch->offset, f.ang.vz, f.ang.vy, 0);
+  Vec3_t pos = RotZ(RotY(ch->offset, f.ang.vy), f.ang.vz);
   pos = Vec3_t{pos.vx + base.vx, pos.vy + base.vy, pos.vz + base.vz};
   // The offset ignores the car's pitch, so a car pointing up a banking would
   // put the camera under the surface: these cameras collide like the chase.
@@ -412,9 +424,10 @@ void FrameStep(CamMain_t* cam) {
   const s32 players = GameGetNumPlayersLocal();
   if (players == 2 && flowManager.GetActiveStage(FG_RACE) != FS_RACE_CELEBRATION) {
     CamSetFieldOfView(hdr, ch->pRecord->fov2P, hdr->Aspect);
+  } else if (players == 1 && cam->type >= 0 && cam->type <= 2) {
+    SpeedTweak(cam, ch, f);  // sets the view itself
   } else {
     CamSetFieldOfView(hdr, ch->pRecord->fov1P, hdr->Aspect);
-    if (players == 1 && cam->type >= 0 && cam->type <= 2) SpeedTweak(cam, ch, f);
   }
   f.ang = Orient3_t{Signed24(carAngles.vx), Signed24(carAngles.vy), Signed24(carAngles.vz)};
   switch (cam->type) {

@@ -97,6 +97,8 @@ struct CamChase_t {
   u8 bSpeedTweakSetOffset;  // this frame's offset came from the speed tweak
   u32 unsettledSince;       // race tick when the car last became unsettled
   u8 bUnsettled;
+  const CarCameraT* pTanRecord;  // the record tanRecordHalfFov belongs to
+  f32 tanRecordHalfFov;
 };
 
 // What the per-type block holds.
