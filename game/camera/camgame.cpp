@@ -6,13 +6,10 @@
 #include "game/flow/gsflow.h"
 #include "game/race/racecamera.h"
 
-namespace {
-constexpr u32 kB0[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 #define B0 {0, 0, 0, 0, 0, 0, 0, 0}
 #define B1 {0, 0, 32, 48, 48, 32, 0, 0}
 #define B2 {28, 28, 28, 28, 28, 28, 28, 28}
 #define B3 {0, 48, 48, 48, 48, 48, 48, 48}
-}  // namespace
 
 const u32 _CamGame_MotBlurParm[CAMTYPE_NUM][8] = {
     B1, B1, B1, B1, B2, B2, B3, B3, B1, B1, B0, B2, B3, B3, B1, B1, B1, B1, B1, B1, B0, B1, B0, B0, B1,
