@@ -12,7 +12,6 @@ constexpr AbsentCallT kCalls[] = {
     {"CamDriveSetFeetPerSec", ABSENT_FREE, "CamDrive"},
     {"CamDriveSetVelocityFactor", ABSENT_FREE, "CamDrive"},
     {"CamDriveSetAccelerationFactor", ABSENT_FREE, "CamDrive"},
-    {"CamMainGetPosition", ABSENT_FREE, "CamGame"},
 };
 AbsentTableC g_absent(9, "Cameras, replays and input", "game/race", kCalls);
 
@@ -35,9 +34,4 @@ void CamDriveSetFeetPerSec(CamMain_t*, f32 speed) {
 void CamDriveSetVelocityFactor(CamMain_t*, f32 x, f32 y, f32 z) { CallWith("CamDriveSetVelocityFactor", x, y, z); }
 void CamDriveSetAccelerationFactor(CamMain_t*, f32 x, f32 y, f32 z) {
   CallWith("CamDriveSetAccelerationFactor", x, y, z);
-}
-// No camera exists: it stands at the origin.
-void CamMainGetPosition(const CamMain_t*, Vec3_t* out) {
-  g_absent.Call("CamMainGetPosition");
-  if (out) *out = Vec3_t{0.0f, 0.0f, 0.0f};
 }

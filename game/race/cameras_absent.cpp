@@ -12,21 +12,6 @@ constexpr AbsentCallT kCalls[] = {
     {"CamDemoDirectorForceCamera", ABSENT_FREE, "DemoCam"},
     {"CamDemoDirectorForceTargets", ABSENT_FREE, "DemoCam"},
     {"CamDemoDirectorInvalidatePreviousCamera", ABSENT_FREE, "DemoCam"},
-    {"CamGameStart", ABSENT_FREE, "CamGame"},
-    {"CamGameShutdown", ABSENT_FREE, "CamGame"},
-    {"CamGameProcess", ABSENT_FREE, "CamGame"},
-    {"CamGameGetCamera", ABSENT_FREE, "CamGame"},
-    {"CamGameLoadDBDefaults", ABSENT_FREE, "CamGame"},
-    {"CamMainFollow", ABSENT_FREE, "CamGame"},
-    {"CamMainWarpToDest", ABSENT_FREE, "CamGame"},
-    {"VptManagerInit", ABSENT_INIT, "VptManager"},
-    {"VptManagerShutdown", ABSENT_SHUTDOWN, "VptManager"},
-    {"VptManagerInitViewport", ABSENT_FREE, "VptManager"},
-    {"VptManagerAddViewport", ABSENT_FREE, "VptManager"},
-    {"VptManagerRemoveViewport", ABSENT_FREE, "VptManager"},
-    {"VptManagerSetAllowRearView", ABSENT_FREE, "VptManager"},
-    {"VptManagerGetDefaultVptForPlayerId", ABSENT_FREE, "VptManager"},
-    {"VptManagerSetAspectRatio", ABSENT_FREE, "VptManager"},
     {"HlrManagerInit", ABSENT_INIT, "Hlr"},
     {"HlrManagerExit", ABSENT_SHUTDOWN, "Hlr"},
     {"HlrReplayUpdate", ABSENT_FREE, "Hlr"},
@@ -45,9 +30,6 @@ constexpr AbsentCallT kCalls[] = {
     {"HlrPauseReplay", ABSENT_FREE, "Hlr"},
     {"HlrIsReplayPaused", ABSENT_FREE, "Hlr"},
     {"WreckReplayQuit", ABSENT_FREE, "Hlr"},
-    {"CamMainGetType", ABSENT_FREE, "CamGame"},
-    {"CamGameSetNextUserCamera", ABSENT_FREE, "CamGame"},
-    {"CamMainJitterInstigate", ABSENT_FREE, "CamGame"},
 };
 AbsentTableC g_absent(9, "Cameras, replays and input", "game/race", kCalls);
 }  // namespace
@@ -57,27 +39,6 @@ void CamDemoShutdownDemoCam() { g_absent.Call("CamDemoShutdownDemoCam"); }
 void CamDemoDirectorForceCamera(CamMain_t*, s32) { g_absent.Call("CamDemoDirectorForceCamera"); }
 void CamDemoDirectorForceTargets(CamMain_t*, Car_t*, Car_t*) { g_absent.Call("CamDemoDirectorForceTargets"); }
 void CamDemoDirectorInvalidatePreviousCamera(CamMain_t*) { g_absent.Call("CamDemoDirectorInvalidatePreviousCamera"); }
-void CamGameStart(VptViewportHdr_t*, s32) { g_absent.Call("CamGameStart"); }
-void CamGameShutdown(s32) { g_absent.Call("CamGameShutdown"); }
-void CamGameProcess() { g_absent.Call("CamGameProcess"); }
-CamMain_t* CamGameGetCamera(s32) {
-  g_absent.Call("CamGameGetCamera");
-  return nullptr;
-}
-void CamGameLoadDBDefaults(s32) { g_absent.Call("CamGameLoadDBDefaults"); }
-void CamMainFollow(CamMain_t*, s32, void*, s32) { g_absent.Call("CamMainFollow"); }
-void CamMainWarpToDest(CamMain_t*) { g_absent.Call("CamMainWarpToDest"); }
-void VptManagerInit() { g_absent.Call("VptManagerInit"); }
-void VptManagerShutdown() { g_absent.Call("VptManagerShutdown"); }
-VptViewportHdr_t* VptManagerInitViewport(s32) {
-  g_absent.Call("VptManagerInitViewport");
-  return nullptr;
-}
-void VptManagerAddViewport(VptViewportHdr_t*, s32) { g_absent.Call("VptManagerAddViewport"); }
-void VptManagerRemoveViewport(VptViewportHdr_t*) { g_absent.Call("VptManagerRemoveViewport"); }
-void VptManagerSetAllowRearView(u8) { g_absent.Call("VptManagerSetAllowRearView"); }
-s32 VptManagerGetDefaultVptForPlayerId(s32) { return s32(g_absent.Call("VptManagerGetDefaultVptForPlayerId")); }
-void VptManagerSetAspectRatio(f32) { g_absent.Call("VptManagerSetAspectRatio"); }
 void HlrManagerInit(s32) { g_absent.Call("HlrManagerInit"); }
 void HlrManagerExit() { g_absent.Call("HlrManagerExit"); }
 void HlrReplayUpdate() { g_absent.Call("HlrReplayUpdate"); }
@@ -90,13 +51,6 @@ void InitRecordingSystem() { g_absent.Call("InitRecordingSystem"); }
 void ShutdownRecordingSystem() { g_absent.Call("ShutdownRecordingSystem"); }
 u8 MarketingModeActive() { return u8(g_absent.Call("MarketingModeActive", u32(0))); }
 
-// Kinds 0 and 1 are free-float cameras; kind 2, the in-race camera, stands
-// in as a focus camera until it is built.
-const CamDescrip_t CamType_CameraList[3] = {
-    {&CamFreeFloatDef, sizeof(CamFreeFloat_t), nullptr},
-    {&CamFreeFloatDef, sizeof(CamFreeFloat_t), nullptr},
-    {&CamFocusDef, sizeof(CamFocus_t), nullptr},
-};
 void SetMarketingMode(u8) { g_absent.Call("SetMarketingMode"); }
 void RQInitReplayEventQueue(u32) { g_absent.Call("RQInitReplayEventQueue"); }
 void RQKillReplayEventQueue() { g_absent.Call("RQKillReplayEventQueue"); }
@@ -104,6 +58,3 @@ void RaceRecord(u32) { g_absent.Call("RaceRecord"); }
 void HlrPauseReplay(u8, u8) { g_absent.Call("HlrPauseReplay"); }
 u8 HlrIsReplayPaused() { return u8(g_absent.Call("HlrIsReplayPaused")); }
 void WreckReplayQuit() { g_absent.Call("WreckReplayQuit"); }
-s32 CamMainGetType(const CamMain_t*) { return s32(g_absent.Call("CamMainGetType")); }
-void CamGameSetNextUserCamera(s32, s32) { g_absent.Call("CamGameSetNextUserCamera"); }
-void CamMainJitterInstigate(s32, f32) { g_absent.Call("CamMainJitterInstigate"); }

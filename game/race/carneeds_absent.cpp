@@ -15,11 +15,6 @@
 #include "game/world/cardamage.h"
 
 namespace {
-constexpr AbsentCallT kCamCalls[] = {
-    {"CamApplyForce", ABSENT_FREE, "Cam"},
-};
-AbsentTableC g_cam(9, "Cameras, replays and input", "game/race", kCamCalls);
-
 constexpr AbsentCallT kSoundCalls[] = {
     {"NSndCollisionCarSuspensionGround", ABSENT_FREE, "NSnd"},
     {"NSpeechPlayCamper", ABSENT_FREE, "NSpeech"},
@@ -36,11 +31,6 @@ AbsentTableC g_hud(13, "UI host layer", "game/race", kHudCalls);
 // Calls made for every car on every tick are listed in the tables but not
 // journaled: they would push every other call out of the journal within a
 // few ticks.
-
-
-
-void CamApplyForce(Car_t*, const Vec4_t*) {}
-
 void NSndCollisionCarSuspensionGround(Car_t*, const Vec4_t*, f32) {}
 void NSpeechPlayCamper(Car_t*) { g_sound.Call("NSpeechPlayCamper"); }
 

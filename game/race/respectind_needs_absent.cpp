@@ -9,9 +9,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"VptManagerGetNumVpts", ABSENT_FREE, "Vpt"},
-    {"VptManagerGetRearMirrorIdx", ABSENT_FREE, "Vpt"},
-    {"VptManagerGetAspectRatioInv", ABSENT_FREE, "Vpt"},
     {"GaugesMgr_PassIndActive", ABSENT_FREE, "HUD"},
     {"GaugesMgr_IsEnabled", ABSENT_FREE, "HUD"},
     {"CarObjGetVisibility", ABSENT_FREE, "CarObj"},
@@ -25,9 +22,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
 
-s32 VptManagerGetNumVpts() { return s32(g_absent.Call("VptManagerGetNumVpts", 1)); }
-s32 VptManagerGetRearMirrorIdx() { return s32(g_absent.Call("VptManagerGetRearMirrorIdx", u32(-1))); }
-f32 VptManagerGetAspectRatioInv(s32) { return f32(g_absent.Call("VptManagerGetAspectRatioInv", 3)) * 0.25f; }
 u8 GaugesMgr_PassIndActive(s32) { return u8(g_absent.Call("GaugesMgr_PassIndActive")); }
 u8 GaugesMgr_IsEnabled() { return u8(g_absent.Call("GaugesMgr_IsEnabled", 1)); }
 u8 CarObjGetVisibility(const Car_t*) { return u8(g_absent.Call("CarObjGetVisibility", 1)); }

@@ -237,13 +237,15 @@ row 0 0 1
 row 1 0 1
 row 2 0 1
 row 3 0 1
-table SIDC 4              # display settings per player: camera shake
+table SIDC 4              # display settings per player: camera shake, camera, field of view
 col DILP int 8
 col SCDS uint 8
-row 0 1
-row 1 1
-row 2 1
-row 3 1
+col MACS int 8
+col VOFS uint 8
+row 0 1 0 100
+row 1 1 0 100
+row 2 1 0 100
+row 3 1 0 100
 
 # ---- Races ------------------------------------------------------------------
 # Series 0 (top) runs races 0-40 and the special formats 60 all-star race,

@@ -20,6 +20,7 @@
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/pitmanager.h"
+#include "game/race/racecamera.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/world/caranim.h"
@@ -331,16 +332,23 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
   AbsentClearAnswers();
   _gmData.numPlayersLocal = 2;
   SetRaceType(3);
+  runner.Start(&FMViewport);
+  runner.Start(&FMCamera);
   AbsentClearJournal();
   runner.Start(&FMRaceVpt);
-  std::vector<std::string> start = Journal();
-  EXPECT_EQ(Count(start, "CamGameStart"), 2);
-  EXPECT_EQ(Count(start, "VptManagerSetAllowRearView"), 0);
+  EXPECT_EQ(VptManagerGetNumVpts(), 2);
+  EXPECT_NE(CamGameGetCamera(2), nullptr);
+  EXPECT_NE(CamGameGetCamera(3), nullptr);
+  EXPECT_EQ(CamGameGetCamera(0), nullptr);
+  EXPECT_EQ(VptManagerGetAllowRearView(), 0);
   _gmData.numPlayersLocal = 1;
   stop = StopJournal(&FMRaceVpt);
-  EXPECT_EQ(Count(stop, "CamGameShutdown"), 2);
-  EXPECT_EQ(Count(stop, "VptManagerRemoveViewport"), 2);
+  EXPECT_EQ(CamGameGetCamera(2), nullptr);
+  EXPECT_EQ(CamGameGetCamera(3), nullptr);
+  EXPECT_EQ(VptManagerGetNumVpts(), 0);
   EXPECT_EQ(Count(stop, "GaugesMgr_SetEnable"), 0);
+  runner.Stop(&FMCamera);
+  runner.Stop(&FMViewport);
 
   // Pit crew for one player, a demo race by the stop.
   AbsentClearAnswers();

@@ -280,7 +280,9 @@ TEST_F(InputGameTest, FreeCaptureCameraIgnoresEveryRaceMessage) {
   } cases[] = {{EVENT_MSG_ACCELERATE, 1.0f}, {EVENT_MSG_BRAKE, 1.0f},     {EVENT_MSG_STEER, 1.0f},
                {EVENT_MSG_STEER_RIGHT, 1.0f}, {EVENT_MSG_SHIFT_STICK, -1.0f}, {EVENT_MSG_PAUSE, 1.0f},
                {EVENT_MSG_MAP, 1.0f},        {EVENT_MSG_CAMERA, 1.0f}};
-  for (s32 type : {11, 0}) {
+  // Type 1: the next camera (2) also puts the HUD in its cockpit layout, a
+  // call the journal shows.
+  for (s32 type : {11, 1}) {
     camera = type;
     for (const Case& c : cases) {
       In() = CarInput_t{0.0f, 0.0f, 0.0f, 1};
@@ -291,7 +293,7 @@ TEST_F(InputGameTest, FreeCaptureCameraIgnoresEveryRaceMessage) {
       const bool changed = In().fThrottle != 0.0f || In().fBrake != 0.0f || In().fSteering != 0.0f ||
                            In().iGear != 1 || RaceManagerIsPaused() ||
                            CountCalls(JournalCalls(), "GaugesMgr_ToggleMap") != 0 ||
-                           CountCalls(JournalCalls(), "CamGameSetNextUserCamera") != 0;
+                           CountCalls(JournalCalls(), "GaugesMgr_EnterCockpitMode") != 0;
       EXPECT_EQ(changed, type != 11) << "camera type " << type << ", message " << c.message;
     }
   }

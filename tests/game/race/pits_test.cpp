@@ -701,7 +701,7 @@ TEST_F(PitTest, AnimatedStopWaitsForTheCrewAndThenForTheRepair) {
   // The pit camera ends a second after the crew; the pre-pit camera returns at the end.
   EXPECT_GE(CountCalls(JournalCalls(), "PitCameraEndPlayerCamSeq"), 1);
   EXPECT_GE(CountCalls(JournalCalls(), "PitActionEndPitOfficial"), 1);
-  EXPECT_EQ(CountCalls(JournalCalls(), "CamMainWarpToDest"), 1);
+  EXPECT_EQ(CountCalls(JournalCalls(), "PitCameraGetPrePitCameraType"), 1);
 }
 
 TEST_F(PitTest, TwoLocalPlayersAndCrewlessModelsAreTimedAndAResetCancelsWithoutPitEnd) {

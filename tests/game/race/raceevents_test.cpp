@@ -10,6 +10,7 @@
 #include "game/ai/aicore.h"
 #include "game/ai/aievents.h"
 #include "game/ai/aimaneuver.h"
+#include "game/camera/cammain.h"
 #include "game/race/raceevents_local.h"
 #include "game/race/respect.h"
 #include "game/time/gametime_local.h"
@@ -200,11 +201,14 @@ TEST_F(RaceEventTest, GroundAndWallHitsDamageOnlyOutsideThePitsAndAlwaysSound) {
     cars[0].cPlayerIndex = CAR_PLAYER_AI;
     if (c.human) Human(0);
     RMOSetCarIsInPits(0, c.inPits ? 1 : 0);
+    _gmData.cameraShake[0] = 1;
+    const u32 calm[8] = {};
+    CamMainBlurParamSave(calm);
     const V calls = Handle(EQ_Collision, Hit(0, -1, c.kind, 120.0f));
     EXPECT_EQ(Debris(0), c.inPits ? 0 : 1);
     EXPECT_EQ(Args(c.kind == 1 ? "NSndCollisionCarGround" : "NSndCollisionCarWall"), V{"0 -1 120.0"});
     // Rumble shakes the human's camera in a race.
-    EXPECT_EQ(CountCalls(calls, "CamMainJitterInstigate"), c.human ? 1 : 0);
+    EXPECT_EQ(CamMainGetJitter(0) > 0.0f, c.human);
     EXPECT_EQ(Args("StylePointsIGMgrC::ProcessCollision"), c.human && c.kind == 0 ? V{"0 0 120.0"} : V{});
   }
 }

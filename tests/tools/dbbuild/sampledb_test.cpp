@@ -108,7 +108,8 @@ const ColumnCase kColumns[] = {
     {"FRTP", "F001", F}, {"SWIA", "40SW", F}, {"SWIA", "00SW", F}, {"WTIA", "52SW", F}, {"WFIA", "05SW", F},
     {"MIRG", "NLRS", I}, {"MIRG", "TCPG", I}, {"LESR", "SRES", I}, {"LESR", "RMUN", I}, {"SAEC", "DILP", I},
     {"SAEC", "SEBS", U}, {"SAEC", "HTAS", U}, {"NOCC", "NAHC", U}, {"NOCC", "GFCC", U}, {"NOCC", "BIVS", U},
-    {"SIDC", "DILP", I}, {"SIDC", "SCDS", U}, {"PMRC", "DIRC", U}, {"PMRC", "DIRD", I}, {"PMRC", "DILP", I},
+    {"SIDC", "DILP", I}, {"SIDC", "SCDS", U}, {"SIDC", "MACS", I}, {"SIDC", "VOFS", U}, {"PMRC", "DIRC", U},
+    {"PMRC", "DIRD", I}, {"PMRC", "DILP", I},
     {"PMRC", "NTSC", U}, {"PMRC", "TTSD", I}, {"PMRC", "CRCC", U}, {"SRAC", "DIRC", U}, {"SRAC", "SRES", I},
     {"SRAC", "TACD", U}, {"SRAC", "LDMC", I}, {"SRAC", "POPD", I}, {"SRAC", "PYTC", U}, {"RACD", "DIRC", U},
     {"RACD", "DRCD", U}, {"RACD", "CLES", U}, {"KSRC", "DIRC", U}, {"KSRC", "PTSC", U}, {"KSRC", "YKSC", U},
@@ -203,6 +204,19 @@ TEST_F(SampleDb, RacesTheModesNameSitInTheSeriesTheyExpect) {
     u32 cars = 0;
     Run("select count(*) into :u32 from 'PMRC' where 'DIRD' = :i32", &cars, driver);
     EXPECT_EQ(cars, 1u) << driver;
+  }
+}
+
+TEST_F(SampleDb, EveryPlayerStartsWithTheNearChaseAndTheFullFieldOfView) {
+  Load(dbbuild::kVeltraSource);
+  for (s32 player = 0; player < 4; ++player) {
+    s8 camera = -9;
+    u8 fov = 0;
+    ASSERT_EQ(Run("select 'MACS' into :i8 and 'VOFS' into :u8 from 'SIDC' where 'DILP' = :i32", &camera, &fov, player),
+              QDB_ERROR_NONE)
+        << player;
+    EXPECT_EQ(camera, 0);
+    EXPECT_EQ(fov, 100);
   }
 }
 
