@@ -505,6 +505,9 @@ void InitRecordingSystem() {
   for (DAMAGE_REEL_ENTRY& e : DamageReels) e.uCar = REPLAY_CAR_NONE;
   if (!ok) {
     RecordData.uState = REC_IDLE;
+    // A special-format race keeps its single reel for the replay and records
+    // nothing; only a missing set is worth a line.
+    if (g_set != SetE::kNone && ok == false && !single && g_set == SetE::kSingleReel) return;
     GSLog("replay: no buffers for %s recording; recording off, every reel empty", single ? "single-reel" : "highlight");
     return;
   }
@@ -565,6 +568,7 @@ void HlrSaveRepairState(Car_t* car) {
 
 // ---- the tick ---------------------------------------------------------------------------------------------------
 void RaceRecord(u32 tick) {
+  if (g_tickHook) g_tickHook(tick);
   if (!g_ready || !cars) return;
   const s32 stage = RSGetRaceStage();
   if (stage == RS_STAGE_PREGREEN || stage == RS_STAGE_ALLSTAR_RESTART || stage == RS_STAGE_ALLSTAR_SEGMENT) return;
@@ -615,7 +619,6 @@ void RaceRecord(u32 tick) {
     RecordData.uWindowPos += R;
     RecordData.uReelPos += R;
   }
-  if (g_tickHook) g_tickHook(tick);
 }
 
 // ---- events in reels --------------------------------------------------------------------------------------------

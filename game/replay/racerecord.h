@@ -157,7 +157,8 @@ void RaceRecordWorldState(const Car_t* car, CarWorldStateT* out);
 // A line per reel opened, closed, scored and stored.
 using RaceRecordTraceFuncT = void (*)(const char* line);
 void RaceRecordSetTraceFunc(RaceRecordTraceFuncT func);
-// Called at the end of every RaceRecord with its tick.
+// Called at the start of every RaceRecord call with its tick (the live cars
+// do not move while it records).
 using RaceRecordTickHookT = void (*)(u32 tick);
 void RaceRecordSetTickHook(RaceRecordTickHookT hook);
 // Makes the next set-up allocation fail (n-th allocation from 1; 0 none).
