@@ -82,6 +82,10 @@ std::map<u32, std::vector<ReplayPose>> g_poses;
 std::vector<std::string> g_trace;
 
 void LogPoses(u32 tick) {
+  // Only the ticks that can be sampled: the window's (and a pending reel's
+  // extra) sample in five-reel mode, every tick of the single reel.
+  if (!RaceRecordIsReady()) return;
+  if (!HlrUseSingleReel() && RecordData.uSampleCounter != 0 && RecordData.uState != REC_START_PENDING) return;
   std::vector<ReplayPose>& v = g_poses[tick];
   v.clear();
   for (u32 c = 0; c < RecordData.uRacers; ++c) {
