@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,8 @@ struct Outcome {
   u32 reels = 0;
   u32 frames = 0;       // key frames checked against the live poses
   u32 mismatches = 0;
+  s32 laps = 0;  // the race's laps and the most any racer began
+  s32 leaderLap = 0;
   std::string firstMismatch;
   std::vector<std::string> trace;
 };
@@ -48,6 +51,8 @@ bool g_checked = false;
 
 void CheckReels(Outcome& o) {
   o.hash = ReplayReelsHash();
+  o.laps = GameGetNumLaps();
+  for (s32 i = 0; i < GameGetNumRacers(); ++i) o.leaderLap = std::max<s32>(o.leaderLap, RMOGetLapNum(i));
   const auto& poses = ReplayPoseLog();
   for (u32 slot = 0; slot < REPLAY_NUM_REELS; ++slot) {
     if (IsReelEmpty(s32(slot))) continue;
@@ -120,7 +125,7 @@ Outcome RunInChild(int race, u32 seed) {
     const Outcome o = RunHere(race, seed);
     std::ofstream f(path);
     f << o.rc << ' ' << o.postRace << ' ' << o.hash << ' ' << o.reels << ' ' << o.frames << ' ' << o.mismatches
-      << '\n'
+      << ' ' << o.laps << ' ' << o.leaderLap << '\n'
       << o.firstMismatch << '\n';
     for (const std::string& line : o.trace) f << line << '\n';
     f.close();
@@ -130,7 +135,7 @@ Outcome RunInChild(int race, u32 seed) {
   int status = -1;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return o;
   std::ifstream f(path);
-  f >> o.rc >> o.postRace >> o.hash >> o.reels >> o.frames >> o.mismatches;
+  f >> o.rc >> o.postRace >> o.hash >> o.reels >> o.frames >> o.mismatches >> o.laps >> o.leaderLap;
   std::string line;
   std::getline(f, line);
   std::getline(f, o.firstMismatch);
@@ -145,6 +150,8 @@ TEST(ReplayRace, ThirtyLapsRecordTheSameReelsTwice) {
   const Outcome a = RunInChild(race, seed);
   ASSERT_EQ(a.rc, 0);
   ASSERT_TRUE(a.postRace);
+  EXPECT_EQ(a.laps, 30);
+  EXPECT_GE(a.leaderLap, 30);
   EXPECT_GE(a.reels, 2u);
   EXPECT_GT(a.frames, 0u);
   EXPECT_EQ(a.mismatches, 0u) << a.firstMismatch;
