@@ -7,6 +7,7 @@
 //   bench_replay [--race ID] [google-benchmark options]
 // The sample disc is VELTRA_DISC, else the disc beside the binary.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,24 +82,48 @@ void BM_QuickRace43(benchmark::State& state) {
     o.script = script;
     o.seed = 11;
     o.frameHook = Frame;
-    g_post = false;
-    const double c0 = CpuSeconds();
-    const int rc = VeltraRun(o, devnull);
-    const double c = CpuSeconds() - c0;
-    cpu += c;
-    simulated += double(g_frames) / 60.0;
-    if (rc != 0 || !g_post) {
+    // Each race runs in a child of its own: a second race in one process
+    // starts from what the first left in some statics.
+    int fds[2];
+    if (pipe(fds) != 0) {
+      state.SkipWithError("no pipe");
+      break;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      g_post = false;
+      const double c0 = CpuSeconds();
+      const int rc = VeltraRun(o, devnull);
+      double out[3] = {CpuSeconds() - c0, double(g_frames), rc == 0 && g_post ? (g_recorded ? 2.0 : 1.0) : 0.0};
+      if (write(fds[1], out, sizeof out) != ssize_t(sizeof out)) _exit(1);
+      _exit(0);
+    }
+    close(fds[1]);
+    double in[3] = {0.0, 0.0, 0.0};
+    const bool got = child > 0 && read(fds[0], in, sizeof in) == ssize_t(sizeof in);
+    close(fds[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    if (!got || in[2] == 0.0) {
       state.SkipWithError("the race did not reach post race");
       break;
     }
-    g_best[on] = std::max(g_best[on], double(g_frames) / 60.0 / c);
+    g_recorded = g_recorded || in[2] == 2.0;
+    const double c = in[0];
+    cpu += c;
+    simulated += in[1] / 60.0;
+    state.SetIterationTime(c);
+    g_best[on] = std::max(g_best[on], in[1] / 60.0 / c);
   }
   RaceRecordFailAllocation(0);
   std::fclose(devnull);
   std::remove(script.c_str());
   state.counters["x_real_time"] = cpu > 0.0 ? simulated / cpu : 0.0;
+  state.counters["simulated_s"] = simulated / double(state.iterations());
 }
-BENCHMARK(BM_QuickRace43)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->MeasureProcessCPUTime();
+BENCHMARK(BM_QuickRace43)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->UseManualTime();
 
 }  // namespace
 
