@@ -3,7 +3,7 @@
 # reference's and their ratio.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+VELTRA_BENCH_DEPS=1 scripts/deps.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTRA_TESTS=OFF -DVELTRA_BENCH=ON >/dev/null
 cmake --build build/bench
 for b in build/bench/bench_*; do [ -x "$b" ] && "$b" "$@"; done

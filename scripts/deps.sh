@@ -6,6 +6,9 @@ have() { dpkg -s "$1" >/dev/null 2>&1; }
 for p in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsqlite3-dev libpng-dev libsdl2-dev; do
   have "$p" || need+=("$p")
 done
+if [ "${VELTRA_BENCH_DEPS:-0}" = 1 ]; then
+  for p in liblua5.4-dev pkg-config; do have "$p" || need+=("$p"); done
+fi
 if [ "${VELTRA_FUZZ_DEPS:-0}" = 1 ]; then
   for p in clang libclang-rt-14-dev; do have "$p" || need+=("$p"); done
 fi

@@ -10,6 +10,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "platform/memmap.h"
 #include "ui/runtime/IvoxGC.h"
+#include "ui/runtime/IvoxSavedInput.h"
 
 IvoxTestHost* IvoxTestHost::s_current = nullptr;
 
@@ -56,8 +57,12 @@ struct IvoxTestHostSlots {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     H().Log("DebugPrint " + text);
   }
-  static void DebugAddSavedInput(IvoxSavedInputRecord*, int size) {
+  static void DebugAddSavedInput(IvoxSavedInputRecord* record, int size) {
     H().Log("DebugAddSavedInput " + std::to_string(size));
+    if (record && size > 0) {
+      const u8* b = reinterpret_cast<const u8*>(record);
+      H().savedInputs.insert(H().savedInputs.end(), b, b + size);
+    }
   }
   static void DebugSetScreenGrabPending(const char* name) { H().Log("DebugSetScreenGrabPending " + Str(name)); }
   static void LoadAnimation(const char* name, IvoxSharedPtr<IvoxFile> file) {
@@ -133,7 +138,13 @@ struct IvoxTestHostSlots {
   }
   static void* AllocateString(IvoxAllocateStringParameters* params) {
     H().Log("AllocateString " + Str(params ? params->szString : nullptr));
-    return nullptr;
+    if (!params) return nullptr;
+    H().strings.push_back(*params);
+    H().stringTexts.push_back(params->szString ? params->szString : "");
+    H().stringFonts.push_back(params->szFontName ? params->szFontName : "<null>");
+    if (!H().textLayout) return nullptr;
+    H().LayOut(params);
+    return reinterpret_cast<void*>(uintptr_t(0x7000 + 16 * H().strings.size()));
   }
   static void DeallocateString(void* handle, unsigned int flags) {
     H().Log("DeallocateString " + Hex(handle) + " " + std::to_string(flags));
@@ -266,6 +277,34 @@ IvoxTestHost::~IvoxTestHost() {
   gIvoxFuncs = IvoxUserFunctions();
   MemShutdown();
   s_current = nullptr;
+}
+
+// Every character advances half the font height; lines break at '\n' only.
+void IvoxTestHost::LayOut(IvoxAllocateStringParameters* p) const {
+  const float advance = p->fFontHeight * 0.5f;
+  int lines = 1;
+  int column = 0, longest = 0;
+  for (const char* s = p->szString; s && *s; ++s) {
+    if (*s == '\n') {
+      ++lines;
+      column = 0;
+    } else if (++column > longest) {
+      longest = column;
+    }
+  }
+  p->fTextWidth = float(longest) * advance;
+  p->fTextHeight = float(lines) * p->fFontHeight;
+  p->fStrLen = float(p->szString ? std::strlen(p->szString) : 0);
+  const float boxHeight = p->y1 - p->y0;
+  int visible = p->fFontHeight > 0 ? int(boxHeight / p->fFontHeight) : lines;
+  if (visible < 1) visible = 1;
+  p->nMaxScroll = lines > visible ? lines - visible + 1 : 1;
+  if (p->eBoxAlignment != IvoxStringAlignment_None) p->x1 = p->x0 + p->fTextWidth;
+}
+
+void IvoxTestHost::StartPlayback(const std::vector<u8>& log) {
+  playbackLog = log;
+  IvoxStartSavedInputPlayback(playbackLog.data(), s32(playbackLog.size()));
 }
 
 void IvoxTestHost::LeaveEmpty(int slot) {

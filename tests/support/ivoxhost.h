@@ -60,6 +60,19 @@ class IvoxTestHost {
   // Gives back a block from Alloc.
   void FreeBlock(void* block) { Free(block, "FreeBlock", 0, false); }
 
+  // Text layout: with textLayout set, AllocateString answers a handle and
+  // fills in the measurements of a fixed-advance font (no font files).
+  bool textLayout = true;
+  std::vector<IvoxAllocateStringParameters> strings;  // every request, as sent
+  std::vector<std::string> stringTexts, stringFonts;
+  void LayOut(IvoxAllocateStringParameters* params) const;
+
+  // Saved inputs: the records the runtime hands over, byte for byte, and a
+  // log to play back (kept here while playback reads it).
+  std::vector<u8> savedInputs;
+  std::vector<u8> playbackLog;
+  void StartPlayback(const std::vector<u8>& log);
+
   std::vector<std::string> journal;
   std::vector<std::string> prints;  // pfnDebugPrint texts, as formatted
   std::vector<std::string> faults;  // bad frees

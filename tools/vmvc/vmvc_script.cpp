@@ -560,6 +560,23 @@ class Compiler {
       Emit("Push " + std::to_string(n) + " " + Quote(name) + "; NewObject");
       return true;
     }
+    if (Accept("[")) {
+      // Elements pushed last to first, so element 0 ends on top.
+      std::vector<std::string> items;
+      if (!Accept("]")) {
+        do {
+          std::string saved;
+          saved.swap(m_out);
+          if (!Expr()) return false;
+          items.push_back(m_out);
+          m_out.swap(saved);
+        } while (Accept(","));
+        if (!Expect("]")) return false;
+      }
+      for (auto it = items.rbegin(); it != items.rend(); ++it) m_out += *it;
+      Emit("Push " + std::to_string(items.size()) + "; InitArray");
+      return true;
+    }
     if (Accept("{")) {
       int n = 0;
       if (!Accept("}")) {

@@ -23,8 +23,10 @@
 #include "ui/runtime/IvoxGC.h"
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxLoad.h"
+#include "ui/runtime/IvoxNative.h"
 #include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/IvoxRender.h"
+#include "ui/runtime/IvoxSavedInput.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
 #include "ui/runtime/ivoxext.h"
@@ -42,6 +44,7 @@ s32 gbBackgroundColorSet = 0;
 s32 gbSavedInputsEnabled = 0;
 s32 gbGarbageCollectThisFrame = 0;
 KivStringC gstrTempString;
+extern KivStringC gstrParamName;
 u32 gNullInput = 0;
 
 void IvoxFatal(const char* what, ...) {
@@ -102,6 +105,7 @@ void IvoxInitialize(const IvoxInitParmsT* parms) {
   if (bInitialized) return;
   const IvoxInitParmsT p = RaisedParms(parms);
   gstrTempString.Clear();
+  gstrParamName.Clear();
   if (!gIvoxFuncs.pfnMemFreeSize) gIvoxFuncs.pfnMemFreeSize = _passthruToMemFree;
   KivStringC::sIvoxCallbacks = &gIvoxFuncs;
   KivStringC::ResetCutReport();
@@ -114,6 +118,7 @@ void IvoxInitialize(const IvoxInitParmsT* parms) {
   gpLoader = new IvoxLoader();
   gpLinker = new IvoxLinker();
   gpPool = new IvoxAnimationPoolData(p);
+  IvoxSavedInputStartup();
   IvoxInitializeGCTraceObjects();
   gpRenderingContext = new (IvoxMemAlloc(sizeof(IvoxRenderingContext))) IvoxRenderingContext();
   IvoxMath::ClipStackInit(2048);
@@ -134,16 +139,20 @@ void IvoxShutdown(int arg) {
   gpRenderingContext = nullptr;
   delete gpLinker;
   gpLinker = nullptr;
+  IvoxSavedInputShutdown();
   delete gpLoader;
   gpLoader = nullptr;
   gIvoxActionInterpreter.shutdownStacks();
+  IvoxCleanAllNativeFunctions();
   IvoxValueShutdown(arg);
+  IvoxCharacterInst::CleanNativeFunctions();
   IvoxGC::GarbageCollection(true);
   IvoxValueShutdownRemaining();
   gpValuesToRelease->ReleaseValues();
   delete gpPool;
   gpPool = nullptr;
   gstrTempString.Clear();
+  gstrParamName.Clear();
   StringPool::Teardown();
   gpValuesToRelease->ReleaseValues();
   // What the last flushes put on the free lists goes back to the host too.
@@ -241,13 +250,16 @@ int s_lastPinCount = 0;
 }  // namespace
 
 int IvoxLastUpdatePins() { return s_lastPinCount; }
+int IvoxTickClock(unsigned int ms) { return _tick(ms); }
 
 static void _IvoxInternalUpdate(unsigned int ms) {
   {
     FilePins pins;
     s_lastPinCount = pins.Count();
-    if (ClockMoviePresent()) {
-      _tick(ms);
+    if (IvoxSavedInputPlaying()) {
+      _playbackSavedInputs(ms);
+    } else if (ClockMoviePresent()) {
+      if (_tick(ms)) _addScreenGrabToSavedInputs();
     } else {
       // No movie in the clock level: loads still progress, inputs are dropped.
       gpLinker->Update();
@@ -299,11 +311,11 @@ void IvoxCompleteAnimationAsyncLoadSized(IvoxSharedPtr<IvoxFile> file, void* mov
 }
 
 void IvoxAddToInputQueue(IvoxInputType type, IvoxInputState state, IvoxInputController controller) {
-  if (!bInitialized || !gpPool) return;
+  if (!bInitialized || !gpPool || IvoxSavedInputPlaying()) return;
   gpPool->addInput(type, state, controller);
 }
 void IvoxAddToInputAnalogQueue(IvoxAnalogStickInfo info) {
-  if (!bInitialized || !gpPool) return;
+  if (!bInitialized || !gpPool || IvoxSavedInputPlaying()) return;
   gpPool->addAnalogInput(info);
 }
 

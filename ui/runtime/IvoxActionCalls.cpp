@@ -12,6 +12,9 @@
 using ivoximg::SetW;
 using ivoximg::W;
 
+// Cleared with the runtime, like the interpreter's other name buffer.
+KivStringC gstrParamName;
+
 namespace {
 u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
 bool s_depthReported = false;
@@ -115,10 +118,12 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
   pushLocalFrame(frame);
   frame->setGCRoot(1);
   const u32 params = fn->ParamCount();
+  // One name buffer for every binding: a name the frame already holds is
+  // copied into it without an allocation (a sort calls its comparator often).
   for (u32 i = 0; i < params; ++i) {
     IvoxValue* v = int(i) < argc ? at(int(i)) : gpUndefinedValue;
-    KivStringC name(fn->ParamName(i));
-    setVariable(fn->m_pInstance, nullptr, &name, v, 0, 1);
+    gstrParamName = fn->ParamName(i);
+    setVariable(fn->m_pInstance, nullptr, &gstrParamName, v, 0, 1);
   }
   for (int i = 0; i < argc; ++i) pop();
   pushThis(thisValue ? thisValue : gpUndefinedValue);

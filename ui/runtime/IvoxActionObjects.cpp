@@ -5,6 +5,7 @@
 #include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/IvoxHash.h"
 #include "ui/runtime/IvoxImage.h"
+#include "ui/runtime/IvoxNative.h"
 #include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
@@ -50,7 +51,7 @@ IvoxValue* _createObject(IvoxValue* context, IvoxValue* target, const KivStringC
     return nullptr;
   }
   ctor->AddRef();
-  auto* obj = new IvoxObject();
+  IvoxObject* obj = IvoxCreateNativeObject(context, className, argc);
   obj->AddRef();
   IvoxNativeHash* ch = ctor->getNativeHashVirtual();
   IvoxValue* prototype = ch->GetPrototype();

@@ -10,6 +10,7 @@
 #include "ui/runtime/IvoxHash.h"
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxLoad.h"
+#include "ui/runtime/IvoxSavedInput.h"
 #include "ui/runtime/Ivox_local.h"
 
 IvoxAnimationPoolData* gpPool = nullptr;
@@ -525,7 +526,8 @@ void IvoxAnimationPoolData::_tickNewInsts() {
   for (int i = 0; i < m_iNewInstances; ++i) {
     IvoxCIH* h = m_ppNewInstances[i];
     if (h->isKind(IvoxVFT_CharacterButtonInst)) {
-      // Button states come with the button layer.
+      if (h->isDefined() && h->m_pInstance && static_cast<IvoxCharacterButtonInst*>(h->m_pInstance)->m_uState == 0)
+        h->gotoState(1);
     } else if (IvoxCharacterSpriteInst* s = IvoxSpriteOf(h)) {
       if (s->m_iCurrentFrame == -1) h->tick();
     }
@@ -683,10 +685,7 @@ int IvoxAnimationPoolData::isInputMasked(IvoxCIH* handle) const {
 void IvoxAnimationPoolData::addInput(u32 word) {
   if (m_iQueuedInputs >= m_iMaxQueuedInputs) return;
   m_pInputs[m_iQueuedInputs++] = word;
-  if (gbSavedInputsEnabled && gIvoxFuncs.pfnDebugAddSavedInput) {
-    u32 record[2] = {gnCurTick, word};
-    gIvoxFuncs.pfnDebugAddSavedInput(reinterpret_cast<IvoxSavedInputRecord*>(record), 8);
-  }
+  IvoxSavedInputRecordInput(word);
 }
 void IvoxAnimationPoolData::addInput(IvoxInputType type, IvoxInputState state, IvoxInputController controller) {
   addInput((u32(type) << 17) | ((u32(state) & 0x7F) << 10) | ((u32(controller) & 0xFF) << 2) | 1u);

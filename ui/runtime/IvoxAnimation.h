@@ -33,8 +33,12 @@ class IvoxCharacterInst {
   virtual IvoxNativeHash* Members() { return nullptr; }
   // The head node of the instance's display list (sprites and animations).
   virtual IvoxCIH* DisplayListHead() const { return nullptr; }
-  virtual IvoxValue* objectMemberLookup(IvoxValue*, const KivStringC*) const { return nullptr; }
-  virtual int objectMemberSet(IvoxValue*, const KivStringC*, IvoxValue*) { return 0; }
+  // The movie-clip properties, global functions and methods, served for the
+  // handle context; null / 0 for every other name.
+  virtual IvoxValue* objectMemberLookup(IvoxValue* context, const KivStringC* name) const;
+  virtual int objectMemberSet(IvoxValue* context, const KivStringC* name, IvoxValue* value);
+  // Lets go of the method values (shutdown).
+  static void CleanNativeFunctions();
   // The sprite part of sprites and movie roots, else null.
   virtual class IvoxCharacterSpriteInst* AsSprite() { return nullptr; }
 
@@ -94,6 +98,8 @@ class IvoxCIH : public IvoxValue {
   // One frame step of a sprite, animation or button; other kinds do nothing.
   void tick();
   void jumpToFrame(int frame);
+  // Shows the records of a button state (buttons only).
+  void gotoState(u32 state);
   int queueClipEvents(u32 mask, u32 input, int includeHandlers);
   void doInitActions();
   void associateInstToClass();
@@ -222,9 +228,9 @@ class IvoxAnimationPoolData {
   int QueuedInputs() const { return m_iQueuedInputs; }
   u32 QueuedInput(int i) const { return m_pInputs[i]; }
   void DiscardInputs() { m_iQueuedInputs = 0; }
-  // Routes the queued inputs; input routing is not built yet, so they are
-  // dropped.
-  void processInputs() { m_iQueuedInputs = 0; }
+  // Routes the queued inputs in queue order (IvoxInput), then empties the
+  // queue.
+  void processInputs();
   const IvoxAnalogStickInfo& Stick(int side) const { return side ? m_rightStick : m_leftStick; }
 
   // The buttons drawn in the last render.

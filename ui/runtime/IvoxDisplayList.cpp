@@ -188,7 +188,8 @@ IvoxCIH* IvoxDisplayList::instantiateCharacter(int depth, IvoxCharacter* charact
   h->SetParent(parent);
   h->m_pInstance->m_pCharacter = character ? character : h->m_pInstance->m_pCharacter;
   h->m_pInstance->m_iClipDepth = clipDepth;
-  if (h->isKind(IvoxVFT_CharacterButtonInst)) static_cast<IvoxCharacterButtonInst*>(h->m_pInstance)->m_uState = 1;
+  if (*created && h->isKind(IvoxVFT_CharacterTextInst)) static_cast<IvoxCharacterTextInst*>(h->m_pInstance)->Init(h);
+  if (h->isKind(IvoxVFT_CharacterButtonInst)) h->gotoState(1);
   return h;
 }
 

@@ -8,6 +8,7 @@
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxCharacter.h"
 #include "ui/runtime/IvoxGC.h"
+#include "ui/runtime/IvoxInput.h"
 #include "ui/runtime/IvoxMemberNames.h"
 #include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/Ivox_local.h"
@@ -427,6 +428,10 @@ constexpr u32 kHandlerFlags[18] = {0x100,      0xFFFFFFFF, 0xFFFFFFFF, 0x2,  0x4
 }  // namespace
 
 void IvoxSpriteUpdateObjectMethods(IvoxCIH* h, const KivStringC* name, bool cleared) {
+  if (h->isKind(IvoxVFT_CharacterButtonInst)) {
+    IvoxButtonUpdateObjectMethods(h, name, cleared);
+    return;
+  }
   IvoxCharacterSpriteInst* s = IvoxSpriteOf(h);
   if (!s) return;
   const IvoxWordEntry* e = SpriteMembersIndex::in_word_set(name->c_str(), name->Size());

@@ -5,6 +5,7 @@
 #include "ui/runtime/IvoxDisplayList.h"
 #include "ui/runtime/IvoxHash.h"
 #include "ui/runtime/IvoxLoad.h"
+#include "ui/runtime/IvoxText.h"
 
 // Event flags of clip events and handlers.
 enum IvoxClipEvent : u32 {
@@ -30,12 +31,6 @@ class IvoxCharacterStaticTextInst : public IvoxCharacterInst {};
 class IvoxCharacterMorphInst : public IvoxCharacterInst {
  public:
   float m_fRatio = 0;
-};
-// Text fields get their host string with the text-field layer; until then
-// they draw nothing.
-class IvoxCharacterTextInst : public IvoxCharacterInst {
- public:
-  void* m_pHostString = nullptr;
 };
 
 class IvoxCharacterButtonInst : public IvoxCharacterInst {

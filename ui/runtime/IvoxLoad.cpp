@@ -9,6 +9,7 @@
 #include "ui/runtime/IvoxCharacter.h"
 #include "ui/runtime/IvoxHash.h"
 #include "ui/runtime/IvoxInstances.h"
+#include "ui/runtime/IvoxSavedInput.h"
 #include "ui/runtime/IvoxValidate.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
@@ -141,6 +142,7 @@ int IvoxLoader::AllImportsAvailable(IvoxFile* file) const {
 
 void IvoxLoader::notify(IvoxFile* file) {
   if (gpLinker) gpLinker->Notify(file);
+  if (file) IvoxSavedInputFileLinked(file->name);
 }
 
 namespace {
@@ -651,6 +653,8 @@ int IvoxLinker::PendingRequests() const {
 // starts over after each placement.
 void IvoxLinker::Update() {
   gpLoader->Update();
+  // Playback holds placements until the log and the loads agree.
+  if (IvoxSavedInputHoldsPlacement()) return;
   const bool any = m_iLinked > 0;
   for (int i = 0; i < m_iLinked; ++i) {
     IvoxFile* file = m_ppLinked[i];
@@ -671,6 +675,7 @@ void IvoxLinker::Update() {
         if (target->m_pInstance == inst) target->tick();
         if (gIvoxFuncs.pfnLoadAnimationCompleted)
           gIvoxFuncs.pfnLoadAnimationCompleted(file->name.c_str(), target->m_name.c_str());
+        IvoxSavedInputRecordLinked(file->name);
         target->Release();
         again = true;
         break;
@@ -681,4 +686,5 @@ void IvoxLinker::Update() {
     ClearLinked();
     if (gpPool) gpPool->runActions();
   }
+  IvoxSavedInputPlacementDone();
 }

@@ -129,8 +129,17 @@ constexpr std::array<IvoxWordEntry, 73> kSpriteWords = {{
     {"onUnload", 217},
 }};
 
+constexpr std::array<IvoxWordEntry, 23> kTextWords = {{
+    {"autoSize", 1},   {"background", 2}, {"backgroundColor", 3}, {"border", 4},      {"borderColor", 5},
+    {"hscroll", 6},    {"length", 7},     {"maxChars", 8},        {"maxscroll", 9},   {"multiline", 10},
+    {"scroll", 11},    {"text", 12},      {"textColor", 13},      {"textHeight", 14}, {"textWidth", 15},
+    {"type", 16},      {"variable", 17},  {"wordWrap", 18},       {"_height", 19},    {"_width", 20},
+    {"getNewTextFormat", 21}, {"setTextFormat", 22}, {"getTextFormat", 23},
+}};
+
 constexpr WordTable<36, 128> kObjectTable(kObjectWords, 3, 8);
 constexpr WordTable<73, 256> kSpriteTable(kSpriteWords, 2, 20);
+constexpr WordTable<23, 64> kTextTable(kTextWords, 4, 16);
 }  // namespace
 
 const IvoxWordEntry* ObjectIndex::in_word_set(const char* text, unsigned int length) {
@@ -138,4 +147,7 @@ const IvoxWordEntry* ObjectIndex::in_word_set(const char* text, unsigned int len
 }
 const IvoxWordEntry* SpriteMembersIndex::in_word_set(const char* text, unsigned int length) {
   return kSpriteTable.Find(text, length);
+}
+const IvoxWordEntry* TextMembersIndex::in_word_set(const char* text, unsigned int length) {
+  return kTextTable.Find(text, length);
 }

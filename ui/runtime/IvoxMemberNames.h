@@ -26,3 +26,8 @@ struct SpriteMembersIndex {
   enum : s32 { kExtern = 23, kSetInterval = 24, kBoolean = 29, kFirstMethod = 100, kFirstHandler = 200 };
   static const IvoxWordEntry* in_word_set(const char* text, unsigned int length);
 };
+
+// Text-field members: autoSize 1 to setTextFormat 23 (names 4 to 16 long).
+struct TextMembersIndex {
+  static const IvoxWordEntry* in_word_set(const char* text, unsigned int length);
+};

@@ -32,9 +32,19 @@ class IvoxSingleton : public IvoxHashObject {
   void AddRef() override {}
   void Release() override {}
 };
-using IvoxMathObj = IvoxSingleton<IvoxVFT_Math>;
-using IvoxKey = IvoxSingleton<IvoxVFT_Key>;
-using IvoxMouse = IvoxSingleton<IvoxVFT_Mouse>;
+// Math, Key and Mouse answer their native members first (IvoxMiscObjects).
+class IvoxMathObj : public IvoxSingleton<IvoxVFT_Math> {
+ public:
+  IvoxValue* objectMemberLookup(IvoxValue* context, const KivStringC* name) const override;
+};
+class IvoxKey : public IvoxSingleton<IvoxVFT_Key> {
+ public:
+  IvoxValue* objectMemberLookup(IvoxValue* context, const KivStringC* name) const override;
+};
+class IvoxMouse : public IvoxSingleton<IvoxVFT_Mouse> {
+ public:
+  IvoxValue* objectMemberLookup(IvoxValue* context, const KivStringC* name) const override;
+};
 
 // `_global`: its reads find a registered extension first, and a write to an
 // extension's name is consumed without effect.
@@ -64,6 +74,8 @@ class IvoxObject : public IvoxHashObject {
  public:
   explicit IvoxObject(int capacity = 8, IvoxVirtualFunctionTable_Indices kind = IvoxVFT_Object)
       : IvoxHashObject(kind, capacity) {}
+  // `registerClass`, which every object and function answers.
+  IvoxValue* objectMemberLookup(IvoxValue* context, const KivStringC* name) const override;
   u32 m_uFlags = 0;
 };
 

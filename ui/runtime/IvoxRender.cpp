@@ -266,7 +266,10 @@ void IvoxCIH::render(IvoxRenderingContext* context, IvoxClipTransform*, IvoxMask
       break;
     }
     case IvoxVFT_CharacterTextInst: {
-      void* s = static_cast<IvoxCharacterTextInst*>(m_pInstance)->m_pHostString;
+      auto* t = static_cast<IvoxCharacterTextInst*>(m_pInstance);
+      t->ensureStringAllocated(this);
+      if (m_pInstance != t) break;
+      void* s = t->DrawableString();
       if (s && gIvoxFuncs.pfnDrawString) gIvoxFuncs.pfnDrawString(s, op);
       break;
     }
@@ -309,6 +312,12 @@ void IvoxCIH::_getBoundingRect(IvoxRenderingContext* context, IvoxRect* rect) {
     case IvoxVFT_CharacterButtonInst:
       static_cast<IvoxCharacterButtonInst*>(m_pInstance)->m_list._getBoundingRect(context, rect);
       break;
+    case IvoxVFT_CharacterTextInst: {
+      const auto* t = static_cast<IvoxCharacterTextInst*>(m_pInstance);
+      const IvoxRect box = {t->m_x0, t->m_y0, t->m_x1, t->m_y1};
+      context->expandBoundingRect(rect, &box);
+      break;
+    }
     case IvoxVFT_CharacterShapeInst:
     case IvoxVFT_CharacterStaticTextInst:
       if (c) {

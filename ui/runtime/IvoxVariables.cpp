@@ -6,6 +6,7 @@
 
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxAnimation.h"
+#include "ui/runtime/IvoxArray.h"
 #include "ui/runtime/IvoxHash.h"
 #include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/Ivox_local.h"
@@ -331,7 +332,9 @@ void IvoxActionGetMember(In* in, Ctx*) {
   if (!object->isUndefined() && !name->isUndefined()) {
     KivStringC text;
     Text(name, text);
-    if (object->isKind(IvoxVFT_Extern)) {
+    if (object->isKind(IvoxVFT_Array) && (name->isInteger() || name->isFloat())) {
+      result = static_cast<IvoxArray*>(object)->get(name->toInteger());
+    } else if (object->isKind(IvoxVFT_Extern)) {
       if (gIvoxFuncs.pfnGetExternVariable) {
         char* answer = gIvoxFuncs.pfnGetExternVariable(text.c_str());
         result = IvoxString::Create(answer ? answer : "");
@@ -351,7 +354,10 @@ void IvoxActionSetMember(In* in, Ctx* c) {
   IvoxValue* value = in->at(0);
   KivStringC text;
   Text(in->at(1), text);
-  if (object->ContainsNativeHashVirtual() || object->isMovieClipHandle()) {
+  IvoxValue* name = in->at(1);
+  if (object->isKind(IvoxVFT_Array) && (name->isInteger() || name->isFloat())) {
+    static_cast<IvoxArray*>(object)->set(name->toInteger(), value);
+  } else if (object->ContainsNativeHashVirtual() || object->isMovieClipHandle()) {
     in->setVariable(object, c->target, &text, value, 1, 0);
   } else if (object->isKind(IvoxVFT_Extern) && gIvoxFuncs.pfnSetExternVariable) {
     KivStringC v;

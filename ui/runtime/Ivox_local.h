@@ -46,6 +46,9 @@ u32 IvoxRunFrames(u32* remainder, u32 ms, u32 duration, bool oneFrame, F&& runFr
   return frames;
 }
 
+// The frame clock of the clock movie; 1 when it ran a frame.
+int IvoxTickClock(unsigned int ms);
+
 // Puts the script random numbers back to their never-seeded state, as at
 // program start (tests).
 void IvoxRandForgetSeed();

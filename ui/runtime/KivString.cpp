@@ -100,7 +100,20 @@ KivStringC& KivStringC::operator=(const KivStringC& other) {
   m_pData = other.m_pData;
   return *this;
 }
-KivStringC& KivStringC::operator=(const char* text) { return *this = KivStringC(text); }
+// A representation this string alone holds is refilled in place when the
+// text fits: names assigned over and over (the interpreter's temporary name)
+// then cost no allocation.
+KivStringC& KivStringC::operator=(const char* text) {
+  const size_t len = text ? std::strlen(text) : 0;
+  if (len != 0 && m_pData != &s_empty.d && m_pData->m_uRefCount == 1 && len <= m_pData->m_uMaxSize) {
+    std::memmove(m_pData->Text(), text, len);
+    m_pData->Text()[len] = 0;
+    m_pData->m_uSize = u32(len);
+    m_pData->m_uHash = 0;
+    return *this;
+  }
+  return *this = KivStringC(text);
+}
 
 void KivStringC::Clear() {
   Release(m_pData);

@@ -15,6 +15,9 @@ class IvoxString : public IvoxValue {
 
   void ForceDelete() override { ToFreeList(); }
   void DeleteThis() override { ToFreeList(); }
+  // `length` and the twelve methods; every other name reads as undefined.
+  IvoxValue* objectMemberLookup(IvoxValue* context, const KivStringC* name) const override;
+  static void CleanNativeFunctions();
 
   KivStringC str;
   IvoxString* mpNext = nullptr;  // next in a pool bucket or in the free list

@@ -241,10 +241,14 @@ constexpr u32 kClassWords = (kBigClass + 1 + 63) / 64;
 
 // A bucket keeps its keys in descending order, so that best fit, which takes
 // a bucket's smallest key, removes its last entry. Positions (OrderPos) count
-// in ascending order.
+// in ascending order. The keys sit inside their buffer with room at both
+// ends, and an insertion or removal moves the shorter side: blocks freed in
+// address order (a pool emptied, a list torn down) then cost no shifting
+// whichever way the addresses run.
 struct SizeClass {
-  u64* keys;  // descending NodeKey
+  u64* keys;  // descending NodeKey, inside [buf, buf + cap)
   u32 n, cap;
+  u64* buf;
   u64 At(u32 i) const { return keys[n - 1 - i]; }  // i-th smallest
 };
 
@@ -285,7 +289,10 @@ OrderIndex& OrderOfSlow(MemHeapT* h) {
     x.cls = static_cast<SizeClass*>(std::calloc(kBigClass + 1, sizeof(SizeClass)));
     if (!x.cls) std::abort();
   }
-  for (u32 c = 0; c <= kBigClass; ++c) x.cls[c].n = 0;
+  for (u32 c = 0; c <= kBigClass; ++c) {
+    x.cls[c].n = 0;
+    x.cls[c].keys = x.cls[c].buf + x.cls[c].cap / 2;
+  }
   std::memset(x.bits, 0, sizeof x.bits);
   x.summary = 0;
   return x;
@@ -307,7 +314,7 @@ void OrderRelease(MemHeapT* h) {
 void OrderFreeAll() {
   for (u32 i = 0; i < g_orderCount; ++i) {
     if (g_orders[i].cls)
-      for (u32 c = 0; c <= kBigClass; ++c) std::free(g_orders[i].cls[c].keys);
+      for (u32 c = 0; c <= kBigClass; ++c) std::free(g_orders[i].cls[c].buf);
     std::free(g_orders[i].cls);
   }
   std::free(g_orders);
@@ -389,14 +396,30 @@ OrderPos OrderNext(const OrderIndex& x, OrderPos p) {
   return {NextClass(x, p.c + 1), 0};
 }
 
+// A new buffer twice the keys' count with the keys in its middle.
+void Recentre(SizeClass& sc) {
+  const u32 cap = std::max<u32>(8, sc.n * 2);
+  auto* buf = static_cast<u64*>(std::malloc(cap * sizeof(u64)));
+  if (!buf) std::abort();  // the host is out of memory
+  u64* keys = buf + (cap - sc.n) / 2;
+  if (sc.n) std::memcpy(keys, sc.keys, sc.n * sizeof(u64));
+  std::free(sc.buf);
+  sc.buf = buf;
+  sc.keys = keys;
+  sc.cap = cap;
+}
+
 void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
   SizeClass& sc = x.cls[c];
-  if (sc.n == sc.cap) {
-    sc.cap = std::max<u32>(8, sc.cap * 2);
-    sc.keys = Grow(sc.keys, sc.cap);
-  }
   const u32 at = sc.n - i;  // the larger keys stay in front
-  for (u32 j = sc.n; j > at; --j) sc.keys[j] = sc.keys[j - 1];
+  const bool roomFront = sc.keys > sc.buf, roomBack = sc.keys + sc.n < sc.buf + sc.cap;
+  if (!sc.buf || (!roomFront && !roomBack) || (at < i ? !roomFront : !roomBack)) Recentre(sc);
+  if (at < i && sc.keys > sc.buf) {
+    --sc.keys;
+    for (u32 j = 0; j < at; ++j) sc.keys[j] = sc.keys[j + 1];
+  } else {
+    for (u32 j = sc.n; j > at; --j) sc.keys[j] = sc.keys[j - 1];
+  }
   sc.keys[at] = k;
   if (sc.n++ == 0) {
     x.bits[c / 64] |= 1ull << (c % 64);
@@ -406,7 +429,13 @@ void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
 
 void OrderErase(OrderIndex& x, OrderPos p) {
   SizeClass& sc = x.cls[p.c];
-  for (u32 j = sc.n - p.i; j < sc.n; ++j) sc.keys[j - 1] = sc.keys[j];
+  const u32 e = sc.n - 1 - p.i;  // the entry's place in the descending array
+  if (e < p.i) {
+    for (u32 j = e; j > 0; --j) sc.keys[j] = sc.keys[j - 1];
+    ++sc.keys;
+  } else {
+    for (u32 j = e + 1; j < sc.n; ++j) sc.keys[j - 1] = sc.keys[j];
+  }
   if (--sc.n == 0) {
     x.bits[p.c / 64] &= ~(1ull << (p.c % 64));
     if (!x.bits[p.c / 64]) x.summary &= ~(1ull << (p.c / 64));
