@@ -46,6 +46,7 @@ u8 MARKETING_REPLAY = 0;
 enum class SetE : u8 { kNone, kFiveReel, kSingleReel };
 SetE g_set = SetE::kNone;
 u32 g_setRacers = 0;   // R the buffers were sized for
+u32 g_windowFrames = 0;  // key frames of the window taken
 u8 g_ready = 0;        // buffers in place and the recorder initialised
 u8 g_firstTick = 0;    // the next recorded tick is the reel's first
 RaceRecordTraceFuncT g_trace = nullptr;
@@ -71,19 +72,29 @@ void* Alloc(u32 heap, u32 bytes) {
   if (p) std::memset(p, 0, bytes);
   return p;
 }
+// Frees a block the recorder took, unless that address no longer holds a
+// block of its size: the heaps may have been made anew since (a run that
+// ended without the highlight module's stop), and the address is not ours.
 template <typename T>
-void Free(T*& p) {
-  if (p) MemFree(p);
+void Free(T*& p, u32 bytes) {
+  if (p && MemGetSizeByAddr(MEM_HEAP_DEFAULT, p) >= bytes) MemFree(p);
   p = nullptr;
 }
 
 void FreeSet() {
-  for (KeyFrameDataT*& r : posHighlight) Free(r);
-  for (u8*& e : eventHighlights) Free(e);
-  Free(posHLRTicks);
+  const bool single = g_set == SetE::kSingleReel;
+  const u32 frames = single ? NUM_FINAL_POS_PACKETSMARKETING : NUM_FINAL_POS_PACKETS;
+  for (KeyFrameDataT*& r : posHighlight) Free(r, frames * u32(sizeof(KeyFrameDataT)));
+  for (u8*& e : eventHighlights) Free(e, single ? REPLAY_SINGLE_EVENT_BYTES : REPLAY_EVENT_BYTES);
+  Free(posHLRTicks, (single ? REPLAY_SINGLE_SAMPLES : REPLAY_NUM_REELS * REPLAY_REEL_SAMPLES) * 4);
   g_set = SetE::kNone;
   g_setRacers = 0;
   g_ready = 0;
+}
+
+void FreeWindow() {
+  Free(posTempQ, g_windowFrames * u32(sizeof(KeyFrameDataT)));
+  Free(posTempTicks, REPLAY_WINDOW_SAMPLES * 4);
 }
 
 u32 Racers() {
@@ -480,16 +491,15 @@ void InitRecordingSystem() {
   const u8 single = HlrUseSingleReel();
   bool ok = R > 0 && R <= g_setRacers && g_set == (single ? SetE::kSingleReel : SetE::kFiveReel);
   if (ok && !single) {
-    Free(posTempQ);
-    Free(posTempTicks);
-    posTempQ = static_cast<KeyFrameDataT*>(Alloc(MEM_HEAP_DEFAULT, R * REPLAY_WINDOW_SAMPLES * sizeof(KeyFrameDataT)));
+    FreeWindow();
+    g_windowFrames = R * REPLAY_WINDOW_SAMPLES;
+    posTempQ = static_cast<KeyFrameDataT*>(Alloc(MEM_HEAP_DEFAULT, g_windowFrames * sizeof(KeyFrameDataT)));
     posTempTicks = static_cast<u32*>(Alloc(MEM_HEAP_DEFAULT, REPLAY_WINDOW_SAMPLES * 4));
     ok = posTempQ && posTempTicks;
     if (ok) {
       for (u32 s = 0; s < REPLAY_WINDOW_SAMPLES; ++s) posTempTicks[s] = 0xFFFFFFFFu;
     } else {
-      Free(posTempQ);
-      Free(posTempTicks);
+      FreeWindow();
     }
   }
   if (single) {
@@ -519,12 +529,10 @@ void InitRecordingSystem() {
 }
 
 void ShutdownRecordingSystem() {
-  Free(posTempQ);
-  Free(posTempTicks);
+  FreeWindow();
   if (CReplayEventObserver* observer = CReplayEventObserver::m_pEvObserver) {
     EQObserverUnRegister(observer);
     observer->~CReplayEventObserver();
-    MemFree(observer);
   }
   g_ready = 0;
   RecordData.uState = REC_IDLE;

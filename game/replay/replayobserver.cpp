@@ -81,11 +81,14 @@ u32 RaceRecordStoreEvent(const _VeltraEvent_t* event, u8* out, u32 outBytes) {
 CReplayEventObserver::CReplayEventObserver() : CEventObserver(_RplyObs_aEventList, 10) {}
 CReplayEventObserver::~CReplayEventObserver() { m_pEvObserver = nullptr; }
 
+// The one instance lives in static storage, not a heap: a run whose heaps go
+// down without the recorder's shutdown leaves nothing dangling.
+namespace {
+alignas(CReplayEventObserver) u8 g_observerStorage[sizeof(CReplayEventObserver)];
+}  // namespace
+
 CReplayEventObserver* CReplayEventObserver::Instance() {
-  if (!m_pEvObserver) {
-    void* mem = MemAllocMem(sizeof(CReplayEventObserver), 0, 0);
-    if (mem) m_pEvObserver = new (mem) CReplayEventObserver();
-  }
+  if (!m_pEvObserver) m_pEvObserver = new (g_observerStorage) CReplayEventObserver();
   return m_pEvObserver;
 }
 
