@@ -19,9 +19,8 @@ TEST(LongOvalRace, ThirtyLapsWithYellowsAndWear) {
   config.aiFuelPerLap = 1.0f / 15.0f;  // a 15-lap tank: two stops each
   // Seeds 7, 11, 13, 17, 19, 23 and 29 (the stream at the green) were tried
   // once the computer cars' fuel levels came from the database: 11 wrecks
-  // cars and has stops under both flags. With race recording on (reels in
-  // the SWAP heap) 11 runs another race; 29 and 37 do what 11 did.
-  config.seed = 29;
+  // cars and has stops under both flags.
+  config.seed = 11;
   config.frames = 150000;
   CautionSeen seen;
   const RaceRunResult r = RunRace(config, [&](s64 frame) { WatchCautions(seen, frame); });
