@@ -493,6 +493,9 @@ void InitRecordingSystem() {
   if (ok && !single) {
     FreeWindow();
     g_windowFrames = R * REPLAY_WINDOW_SAMPLES;
+    // The window wraps at its own size: a set taken for more racers than
+    // start the race must not let samples run past it.
+    NUM_TEMP_POS_PACKETS = g_windowFrames;
     posTempQ = static_cast<KeyFrameDataT*>(Alloc(MEM_HEAP_DEFAULT, g_windowFrames * sizeof(KeyFrameDataT)));
     posTempTicks = static_cast<u32*>(Alloc(MEM_HEAP_DEFAULT, REPLAY_WINDOW_SAMPLES * 4));
     ok = posTempQ && posTempTicks;

@@ -339,3 +339,27 @@ TEST_F(RaceRecordTest, FailedSetUpLeavesRecordingOff) {
 }
 
 }  // namespace
+
+// A set taken for more racers than start the race: the window is sized and
+// wraps for the racers at start, so no sample or wipe runs past it.
+TEST_F(RaceRecordTest, FewerRacersThanTheSetWrapsTheWindowAtItsOwnSize) {
+  Start(43);
+  ShutdownRecordingSystem();
+  _gmData.numRacers = 40;
+  InitRecordingSystem();
+  ASSERT_TRUE(RaceRecordIsReady());
+  EXPECT_EQ(NUM_TEMP_POS_PACKETS, 600u);
+  EXPECT_GE(MemGetSizeByAddr(MEM_HEAP_DEFAULT, posTempQ), 600u * sizeof(KeyFrameDataT));
+  for (u32 i = 0; i < 400; ++i) {
+    Tick();
+    ASSERT_LE(RecordData.uWindowPos, 600u);
+    ASSERT_LE(RecordData.uWindowFill, 600u);
+  }
+  EXPECT_EQ(RecordData.uWindowFill, 600u);
+  TickWith(EQ_Collision, Collision(0, 1, 20.0f));
+  Ticks(700);
+  EXPECT_EQ(chunkHeaders[0].uSamples, 60u);
+  for (u32 s = 1; s < 60; ++s) EXPECT_GT(posHLRTicks[s], posHLRTicks[s - 1]) << s;
+  RaceRecordWipeTemporaryBuffer();
+  EXPECT_EQ(RecordData.uWindowPos, 0u);
+}
