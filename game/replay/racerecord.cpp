@@ -551,7 +551,7 @@ void RaceRecordTurnOff() {
 void RaceRecordWipeTemporaryBuffer() {
   RecordData.uWindowFill = 0;
   RecordData.uWindowPos = 0;
-  if (posTempQ) std::memset(static_cast<void*>(posTempQ), 0, NUM_TEMP_POS_PACKETS * sizeof(KeyFrameDataT));
+  if (posTempQ) std::memset(static_cast<void*>(posTempQ), 0, g_windowFrames * sizeof(KeyFrameDataT));
   if (posTempTicks)
     for (u32 s = 0; s < REPLAY_WINDOW_SAMPLES; ++s) posTempTicks[s] = 0xFFFFFFFFu;
 }
