@@ -581,6 +581,9 @@ void HlrSaveRepairState(Car_t* car) {
 void RaceRecord(u32 tick) {
   if (g_tickHook) g_tickHook(tick);
   if (!g_ready || !cars) return;
+  // The mode must match the set the buffers were taken for: a flag turned
+  // mid-race would run the other mode's writes over buffers of other sizes.
+  if ((HlrUseSingleReel() != 0) != (g_set == SetE::kSingleReel)) return;
   const s32 stage = RSGetRaceStage();
   if (stage == RS_STAGE_PREGREEN || stage == RS_STAGE_ALLSTAR_RESTART || stage == RS_STAGE_ALLSTAR_SEGMENT) return;
   UpdateTempChunks(tick);

@@ -363,3 +363,20 @@ TEST_F(RaceRecordTest, FewerRacersThanTheSetWrapsTheWindowAtItsOwnSize) {
   RaceRecordWipeTemporaryBuffer();
   EXPECT_EQ(RecordData.uWindowPos, 0u);
 }
+
+// The marketing flag turned on mid-race: the five-reel set stays untouched
+// by single-reel writes, and recording goes on once the flag is back.
+TEST_F(RaceRecordTest, MarketingFlagTurnedMidRaceWritesNothing) {
+  Start(43);
+  Ticks(200);
+  const RecordData_t before = RecordData;
+  SetMarketingMode(1);
+  Ticks(400);
+  EXPECT_EQ(chunkHeaders[0].uSamples, 0u);
+  EXPECT_EQ(RecordData.uWindowPos, before.uWindowPos);
+  EXPECT_EQ(RecordData.uReelPos, before.uReelPos);
+  SetMarketingMode(0);
+  TickWith(EQ_Collision, Collision(0, 1, 20.0f));
+  Tick();
+  EXPECT_EQ(RecordData.uState, u32(REC_RECORDING));
+}
