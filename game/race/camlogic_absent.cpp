@@ -11,8 +11,6 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"CamDemoDirectorLockCamera", ABSENT_FREE, "DemoCam"},
     {"CamGamePlaceAt", ABSENT_FREE, "CamGame"},
-    {"IsReelEmpty", ABSENT_FREE, "Hlr"},
-    {"HlrSaveRepairState", ABSENT_FREE, "Hlr"},
     {"InputMgrGetPlayerFromChannel", ABSENT_FREE, "InputMgr"},
 };
 AbsentTableC g_absent(9, "Cameras, replays and input", "game/race", kCalls);
@@ -20,7 +18,4 @@ AbsentTableC g_absent(9, "Cameras, replays and input", "game/race", kCalls);
 
 void CamDemoDirectorLockCamera(CamMain_t*, u8) { g_absent.Call("CamDemoDirectorLockCamera"); }
 void CamGamePlaceAt(CamMain_t*, const PtkStartPos_t*, f32, f32, f32) { g_absent.Call("CamGamePlaceAt"); }
-// No reel was recorded.
-u8 IsReelEmpty(s32) { return u8(g_absent.Call("IsReelEmpty", 1)); }
-void HlrSaveRepairState(Car_t*) { g_absent.Call("HlrSaveRepairState"); }
 s32 InputMgrGetPlayerFromChannel(s32 channel) { return s32(g_absent.Call("InputMgrGetPlayerFromChannel", u32(channel))); }
