@@ -31,17 +31,6 @@ constexpr AbsentCallT kCalls[] = {
     {"HlrManagerExit", ABSENT_SHUTDOWN, "Hlr"},
     {"HlrReplayUpdate", ABSENT_FREE, "Hlr"},
     {"WreckReplayUpdate", ABSENT_FREE, "Hlr"},
-    {"SingleReelReplaySetup", ABSENT_INIT, "SingleReel"},
-    {"SingleReelReplayCleanup", ABSENT_SHUTDOWN, "SingleReel"},
-    {"RaceReplaySetup", ABSENT_INIT, "RaceReplay"},
-    {"RaceReplayCleanup", ABSENT_SHUTDOWN, "RaceReplay"},
-    {"InitRecordingSystem", ABSENT_INIT, "Recording"},
-    {"ShutdownRecordingSystem", ABSENT_SHUTDOWN, "Recording"},
-    {"MarketingModeActive", ABSENT_FREE, "Recording"},
-    {"SetMarketingMode", ABSENT_FREE, "Marketing"},
-    {"RQInitReplayEventQueue", ABSENT_INIT, "RQ"},
-    {"RQKillReplayEventQueue", ABSENT_SHUTDOWN, "RQ"},
-    {"RaceRecord", ABSENT_FREE, "Record"},
     {"HlrPauseReplay", ABSENT_FREE, "Hlr"},
     {"HlrIsReplayPaused", ABSENT_FREE, "Hlr"},
     {"WreckReplayQuit", ABSENT_FREE, "Hlr"},
@@ -82,19 +71,8 @@ void HlrManagerInit(s32) { g_absent.Call("HlrManagerInit"); }
 void HlrManagerExit() { g_absent.Call("HlrManagerExit"); }
 void HlrReplayUpdate() { g_absent.Call("HlrReplayUpdate"); }
 void WreckReplayUpdate() { g_absent.Call("WreckReplayUpdate"); }
-void SingleReelReplaySetup() { g_absent.Call("SingleReelReplaySetup"); }
-void SingleReelReplayCleanup() { g_absent.Call("SingleReelReplayCleanup"); }
-void RaceReplaySetup() { g_absent.Call("RaceReplaySetup"); }
-void RaceReplayCleanup() { g_absent.Call("RaceReplayCleanup"); }
-void InitRecordingSystem() { g_absent.Call("InitRecordingSystem"); }
-void ShutdownRecordingSystem() { g_absent.Call("ShutdownRecordingSystem"); }
-u8 MarketingModeActive() { return u8(g_absent.Call("MarketingModeActive", u32(0))); }
 
 const u32 CamType_CameraList[3] = {};
-void SetMarketingMode(u8) { g_absent.Call("SetMarketingMode"); }
-void RQInitReplayEventQueue(u32) { g_absent.Call("RQInitReplayEventQueue"); }
-void RQKillReplayEventQueue() { g_absent.Call("RQKillReplayEventQueue"); }
-void RaceRecord(u32) { g_absent.Call("RaceRecord"); }
 void HlrPauseReplay(u8, u8) { g_absent.Call("HlrPauseReplay"); }
 u8 HlrIsReplayPaused() { return u8(g_absent.Call("HlrIsReplayPaused")); }
 void WreckReplayQuit() { g_absent.Call("WreckReplayQuit"); }

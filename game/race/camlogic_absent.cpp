@@ -16,8 +16,6 @@ constexpr AbsentCallT kCalls[] = {
     {"CamMainMsg", ABSENT_FREE, "CamGame"},
     {"CamChaseSetUserCamWarp", ABSENT_FREE, "CamGame"},
     {"CamGamePlaceAt", ABSENT_FREE, "CamGame"},
-    {"IsReelEmpty", ABSENT_FREE, "Hlr"},
-    {"HlrSaveRepairState", ABSENT_FREE, "Hlr"},
     {"InputMgrGetPlayerFromChannel", ABSENT_FREE, "InputMgr"},
 };
 AbsentTableC g_absent(9, "Cameras, replays and input", "game/race", kCalls);
@@ -35,7 +33,4 @@ void CamDemoDirectorLockCamera(CamMain_t*, u8) { g_absent.Call("CamDemoDirectorL
 void CamMainMsg(CamMain_t*, s32, void*) { g_absent.Call("CamMainMsg"); }
 void CamChaseSetUserCamWarp(u8) { g_absent.Call("CamChaseSetUserCamWarp"); }
 void CamGamePlaceAt(CamMain_t*, const PtkStartPos_t*, f32, f32, f32) { g_absent.Call("CamGamePlaceAt"); }
-// No reel was recorded.
-u8 IsReelEmpty(s32) { return u8(g_absent.Call("IsReelEmpty", 1)); }
-void HlrSaveRepairState(Car_t*) { g_absent.Call("HlrSaveRepairState"); }
 s32 InputMgrGetPlayerFromChannel(s32 channel) { return s32(g_absent.Call("InputMgrGetPlayerFromChannel", u32(channel))); }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
+#include "game/race/quickcaution.h"
 #include "game/race/replay.h"
 
 namespace {
@@ -17,5 +18,9 @@ void HlrManagerExecute(s32 kind) {
   char arg[16];
   std::snprintf(arg, sizeof arg, "%d", int(kind));
   g_absent.CallArg("HlrManagerExecute", arg);
+  // The recorder keeps the crash reel, but no playback shows it: the wreck
+  // replay ends on its first frame, as a replay of nothing would, so the
+  // caution goes on.
+  if (kind == 2) QCQueueTransitionAfterWreckReplay();
 }
 u8 HlrIsCamUpdateNeeded() { return u8(g_absent.Call("HlrIsCamUpdateNeeded")); }

@@ -14,6 +14,7 @@ constexpr AbsentCallT kRenderCalls[] = {
     {"ParticleEmitterSetVelocity", ABSENT_FREE, "Particles"},
     {"ParticleEmitterGetLifetime", ABSENT_FREE, "Particles"},
     {"SparksSystemUpdateAll", ABSENT_FREE, "Sparks"},
+    {"SparksSystemActive", ABSENT_FREE, "Sparks"},
     {"GetTireSkiddingFlags", ABSENT_FREE, "Skid"},
 };
 AbsentTableC g_render(8, "Race presentation", "game/render", kRenderCalls);
@@ -27,6 +28,8 @@ void ParticleEmitterSetVelocity(ParticleEmitter_t*, const Vec4_t* v) {
 // An emitter that exists is alive.
 u32 ParticleEmitterGetLifetime(const ParticleEmitter_t*) { return g_render.Call("ParticleEmitterGetLifetime", 1); }
 void SparksSystemUpdateAll(s32, const Vec4_t*) {}
+// No sparks burn while the presentation is absent.
+u8 SparksSystemActive(s32, s32) { return 0; }
 u8 GetTireSkiddingFlags(s32, s32) { return 0; }
 
 // The renderers' side of the hanging parts' drawing: the journal shows the

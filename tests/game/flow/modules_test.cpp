@@ -15,6 +15,7 @@
 #include "Source/Common/fileio/file.h"
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/matrix/matrix.h"
+#include "Source/NGC/main/platform_main.h"
 #include "flowlist/flowlist.h"
 #include "game/db/dbutil.h"
 #include "game/flow/fmmodules.h"
@@ -22,6 +23,9 @@
 #include "game/race/pitmanager.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
+#include "game/race/replay.h"
+#include "game/replay/racerecord.h"
+#include "game/replay/replayobserver.h"
 #include "game/world/caranim.h"
 #include "game/world/track.h"
 #include "platform/dvd.h"
@@ -74,6 +78,7 @@ class Modules : public ::testing::Test {
     MemDebugSetup(2, nullptr);  // debug records: blocks carry their group label
     static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
     MemInitHeap(&kMain);
+    MemInitHeap(&_VeltraMainInit_VmemHeap);  // the replay reels
     MemSetDefaultHeap(MEM_HEAP_MAIN);
   }
   static void TearDownTestSuite() { MemShutdown(); }
@@ -222,10 +227,6 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
       {"pre-green practice", &FMRacePreGreen, -1, 0, -1, "", "NSndGameResumeEngines", "", ""},
       {"pre-green happy hour", &FMRacePreGreen, -1, 2, -1, "", "NSndGameResumeEngines", "", ""},
       {"pre-green race", &FMRacePreGreen, -1, 3, -1, "NSndGameResumeEngines", "", "", ""},
-      {"highlight practice", &FMRaceManagerHighlight, -1, 0, -1, "", "InitRecordingSystem", "", "ShutdownRecordingSystem"},
-      {"highlight demo", &FMRaceManagerHighlight, -1, 4, -1, "", "InitRecordingSystem", "", "ShutdownRecordingSystem"},
-      {"highlight race", &FMRaceManagerHighlight, -1, 3, -1, "RaceReplaySetup", "SingleReelReplaySetup", "RaceReplayCleanup", "SingleReelReplayCleanup"},
-      {"highlight special", &FMRaceManagerHighlight, -1, 6, -1, "SingleReelReplaySetup", "RaceReplaySetup", "SingleReelReplayCleanup", "RaceReplayCleanup"},
       {"swap crash demo", &FMSoundSwapCrash, -1, 4, -1, "NSndFDInit", "NSndGameSwapBanks", "NSndFDShutdown", ""},
       {"swap crash race", &FMSoundSwapCrash, -1, 3, -1, "NSndGameSwapBanks", "NSndFDInit", "", "NSndFDShutdown"},
       {"swap crash speed zone", &FMSoundSwapCrash, FG_SPEED_ZONE, 3, -1, "NSndGameSwapBanks", "NSndFDInit", "", "NSndFDShutdown"},
@@ -267,6 +268,37 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
   }
 }
 
+// The highlight module takes the reels of its race type (the single reel for
+// the special format and in marketing mode) and gives them back at its stop.
+TEST_F(Modules, HighlightModuleTakesTheReelsOfItsRaceType) {
+  struct Case {
+    const char* what;
+    int raceType;
+    u8 marketing;
+    bool five, single;
+  };
+  const Case cases[] = {{"practice", 0, 0, false, false},
+                        {"demo", 4, 0, false, false},
+                        {"race", 3, 0, true, false},
+                        {"special", 6, 0, false, true},
+                        {"marketing race", 3, 1, false, true}};
+  for (const Case& c : cases) {
+    runner.Start(&FMGameManager);
+    SetRaceType(c.raceType);
+    _gmData.numRacers = 4;
+    SetMarketingMode(c.marketing);
+    runner.Start(&FMRaceManagerHighlight);
+    EXPECT_EQ(posHighlight[4] != nullptr, c.five) << c.what;
+    EXPECT_EQ(posHighlight[0] != nullptr && posHighlight[4] == nullptr, c.single) << c.what;
+    EXPECT_EQ(RaceRecordIsReady() != 0, c.five || (c.single && c.marketing)) << c.what;
+    runner.Stop(&FMRaceManagerHighlight);
+    EXPECT_EQ(posHighlight[0], nullptr) << c.what;
+    EXPECT_EQ(CReplayEventObserver::m_pEvObserver, nullptr) << c.what;
+    SetMarketingMode(0);
+    runner.Stop(&FMGameManager);
+  }
+}
+
 // The speed zone loads its mode database over veltra.db unless the career
 // runs it (the career group has loaded its own); the sample disc holds both.
 TEST_F(Modules, SpeedZoneLoadsItsModeDatabaseOnlyOutsideTheCareer) {
@@ -303,6 +335,7 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
   // The race type is set once the game manager (whose start begins the
   // weekend at its first session) is up.
   runner.Start(&FMGameManager);
+  _gmData.numRacers = 4;
   // Queued race type allowed pit actions at start; qualifying is current at stop.
   _gmData.numPlayersLocal = 1;
   RSStartRaceType(3);
@@ -320,11 +353,12 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
   SetRaceType(3);
   runner.Start(&FMRaceManagerHighlight);
   SetRaceType(6);
-  AbsentSetAnswer("MarketingModeActive", 1);
-  stop = StopJournal(&FMRaceManagerHighlight);
-  EXPECT_EQ(Count(stop, "ShutdownRecordingSystem"), 1);
-  EXPECT_EQ(Count(stop, "RaceReplayCleanup"), 1);
-  EXPECT_EQ(Count(stop, "SingleReelReplayCleanup"), 0);
+  SetMarketingMode(1);
+  runner.Stop(&FMRaceManagerHighlight);
+  EXPECT_EQ(posHighlight[4], nullptr);
+  EXPECT_EQ(CReplayEventObserver::m_pEvObserver, nullptr);
+  EXPECT_FALSE(RaceRecordIsReady());
+  SetMarketingMode(0);
 
   // Two players' viewports at start, one player at stop.
   AbsentClearAnswers();

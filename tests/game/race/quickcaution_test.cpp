@@ -7,6 +7,7 @@
 #include "game/race/bodydamage.h"
 #include "game/time/gamerand.h"
 #include "game/race/quickcaution_local.h"
+#include "game/replay/racerecord.h"
 #include "game/world/careffects.h"
 #include "game/world/ptrackloc.h"
 #include "ui/host/transition_standin.h"
@@ -658,7 +659,7 @@ TEST_F(QuickCaution, LapsToSimulateFollowTheirRules) {
 // and the caution runs on to the green.
 TEST_F(QuickCaution, AWreckReplayComesBetweenThePaceCarAndThePits) {
   Caution(6, 5, 20);
-  AbsentSetAnswer("IsReelEmpty", 0);
+  chunkHeaders[4].uSamples = 12;  // a crash reel was kept
   Run(2000);
   ASSERT_EQ(g_rlStages, (std::vector<int>{32, 33, 34}));
   EXPECT_EQ(CountCalls(g_entryCalls[34], "GaugesMgr_Transition"), 1);
@@ -678,6 +679,7 @@ TEST_F(QuickCaution, AWreckReplayComesBetweenThePaceCarAndThePits) {
   }
   Run(20000);
   EXPECT_EQ(g_rlStages, (std::vector<int>{32, 33, 34, 35, 36, 38, 28}));
+  chunkHeaders[4].uSamples = 0;
 }
 
 // After the replay: the finish under caution on the last lap, except at race

@@ -10,6 +10,7 @@
 #include "game/race/racemanager_local.h"
 #include "game/race/racestate.h"
 #include "game/race/respect.h"
+#include "game/replay/racerecord.h"
 #include "game/time/gametime_local.h"
 #include "game/world/carphys.h"
 #include "platform/os.h"
@@ -28,9 +29,11 @@ constexpr AbsentCallT kLogicCalls[] = {
     {"RaceLogicUpdateTutorial", ABSENT_FREE, "RaceLogic"},
     {"RMODumpPostRaceStats", ABSENT_FREE, "RaceLogic"},
     {"RMOCheckTrackFastestLap", ABSENT_FREE, "RaceLogic"},
+    {"RaceRecord", ABSENT_FREE, "RaceLogic"},
 };
 AbsentTableC g_logicTrace(5, "Race control", "tests", kLogicCalls);
 void TraceUpdate(const char* update) { g_logicTrace.Call(update); }
+void TraceRecord(u32) { g_logicTrace.Call("RaceRecord"); }
 s64 ScriptedTimeBase() { return s64(g_us / 1000) * (OS_BUS_CLOCK / 4000); }
 
 class RaceManager : public RaceHeapTest {
@@ -44,10 +47,12 @@ class RaceManager : public RaceHeapTest {
     RaceManagerTimeCriticalSet(0);
     RaceManagerSetTransitionQuery(NoTransition);
     RLSetUpdateTrace(TraceUpdate);
+    RaceRecordSetTickHook(TraceRecord);
     RaceManagerLogicInit();
   }
   void TearDown() override {
     RLSetUpdateTrace(nullptr);
+    RaceRecordSetTickHook(nullptr);
     RaceManagerSetTransitionQuery(nullptr);
     RaceManagerTimeCriticalSet(0);
     LLTIME_SetTimeBaseSource(nullptr);

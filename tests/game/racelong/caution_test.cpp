@@ -34,8 +34,9 @@ TEST(RaceWithYellows, RealWrecksBringCautionsAndTheFieldRestartsInLineOrder) {
   EXPECT_EQ(r.numCars, 44);
   EXPECT_TRUE(r.reachedPostRace) << FlowStageTrail(r);
   ASSERT_GE(r.cautions, 1) << FlowStageTrail(r);
-  // The stages of a caution, back to green.
-  EXPECT_NE(FlowStageTrail(r).find("28 32 33 35 36 38 28"), std::string::npos) << FlowStageTrail(r);
+  // The stages of a caution, back to green; the crash reel the recorder kept
+  // brings the wreck replay between the pace car and the pits.
+  EXPECT_NE(FlowStageTrail(r).find("28 32 33 34 35 36 38 28"), std::string::npos) << FlowStageTrail(r);
   // The yellows came from the cars' own state (spun, stopped, backwards), none forced.
   int yellows = 0;
   for (const RaceRunEvent& e : r.events)

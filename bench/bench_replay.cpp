@@ -1,0 +1,146 @@
+// Race recording's cost: a 10-lap quick race of 43 cars (one local player,
+// driven by the AI) on the short sample oval, headless under the virtual
+// clock, with the recorder on and off (off: its set-up fails, so nothing is
+// recorded or observed). The figure is simulated seconds per CPU second; the
+// ratio on/off of the best repetitions has the goal >= 0.97.
+//
+//   bench_replay [--race ID] [google-benchmark options]
+// The sample disc is VELTRA_DISC, else the disc beside the binary.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "Source/Common/absent/absent.h"
+#include "game/ai/aicore.h"
+#include "game/flow/fggroups.h"
+#include "game/flow/gsflow.h"
+#include "game/flow/gsflowstages.h"
+#include "game/flow/gsmain.h"
+#include "game/race/racelogic.h"
+#include "game/race/racemonitor.h"
+#include "game/replay/racerecord.h"
+#include "game/world/car.h"
+
+bool IsReelEmptyAll();
+
+namespace {
+
+int g_race = 3;
+double g_best[2] = {0.0, 0.0};  // simulated s per CPU s: off, on
+bool g_recorded = false;
+
+std::string DiscRoot() {
+  if (const char* d = std::getenv("VELTRA_DISC")) return d;
+  char exe[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string("./bench_replay");
+  dir = dir.substr(0, dir.rfind('/'));
+  return dir + "/disc";
+}
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+s64 g_frames = 0;
+bool g_post = false;
+void Frame(s64 frame) {
+  g_frames = frame + 1;
+  if (!flowManager.IsGroupStarted(FG_RACE)) return;
+  const int stage = flowManager.GetActiveStage(FG_RACE);
+  if (stage == FS_RACE_RACE && gPlayerCars[0] && RMOGetCarState(gPlayerCars[0]->iCarIndex) == AI_STATE_PLAYERCONTROL)
+    RLTakeControlFromPlayer(gPlayerCars[0], AI_STATE_RACE);
+  if (stage == FS_RACE_POSTRACE && !g_post) {
+    g_post = true;
+    g_recorded = g_recorded || !IsReelEmptyAll();
+    QuitVeltra(0);
+  }
+}
+
+void BM_QuickRace43(benchmark::State& state) {
+  const bool on = state.range(0) != 0;
+  const std::string script = "/tmp/bench_replay_script." + std::to_string(getpid());
+  std::ofstream(script) << "20 popup 0\n40 popup 0\n50 fe laps 10\n60 fe quickrace " << g_race << " 1\n";
+  std::FILE* devnull = std::fopen("/dev/null", "w");
+  double simulated = 0.0, cpu = 0.0;
+  for (auto _ : state) {
+    AbsentResetAll();
+    RaceRecordFailAllocation(on ? 0 : 1);
+    VeltraOptionsT o;
+    o.disc = DiscRoot();
+    o.virtualClock = true;
+    o.frames = 400000;
+    o.script = script;
+    o.seed = 11;
+    o.frameHook = Frame;
+    // Each race runs in a child of its own: a second race in one process
+    // starts from what the first left in some statics.
+    int fds[2];
+    if (pipe(fds) != 0) {
+      state.SkipWithError("no pipe");
+      break;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      g_post = false;
+      const double c0 = CpuSeconds();
+      const int rc = VeltraRun(o, devnull);
+      double out[3] = {CpuSeconds() - c0, double(g_frames), rc == 0 && g_post ? (g_recorded ? 2.0 : 1.0) : 0.0};
+      if (write(fds[1], out, sizeof out) != ssize_t(sizeof out)) _exit(1);
+      _exit(0);
+    }
+    close(fds[1]);
+    double in[3] = {0.0, 0.0, 0.0};
+    const bool got = child > 0 && read(fds[0], in, sizeof in) == ssize_t(sizeof in);
+    close(fds[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    if (!got || in[2] == 0.0) {
+      state.SkipWithError("the race did not reach post race");
+      break;
+    }
+    g_recorded = g_recorded || in[2] == 2.0;
+    const double c = in[0];
+    cpu += c;
+    simulated += in[1] / 60.0;
+    state.SetIterationTime(c);
+    g_best[on] = std::max(g_best[on], in[1] / 60.0 / c);
+  }
+  RaceRecordFailAllocation(0);
+  std::fclose(devnull);
+  std::remove(script.c_str());
+  state.counters["x_real_time"] = cpu > 0.0 ? simulated / cpu : 0.0;
+  state.counters["simulated_s"] = simulated / double(state.iterations());
+}
+BENCHMARK(BM_QuickRace43)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->UseManualTime();
+
+}  // namespace
+
+bool IsReelEmptyAll() {
+  for (u32 s = 0; s < REPLAY_NUM_REELS; ++s)
+    if (chunkHeaders[s].uSamples) return false;
+  return true;
+}
+
+int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--race") g_race = std::atoi(argv[i + 1]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_best[0] > 0.0 && g_best[1] > 0.0)
+    std::printf("recording on/off (best simulated s per CPU s): %.1f / %.1f = %.3f (goal >= 0.97)%s\n", g_best[1],
+                g_best[0], g_best[1] / g_best[0], g_recorded ? "" : " -- nothing was recorded");
+  return 0;
+}
