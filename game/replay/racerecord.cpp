@@ -246,7 +246,7 @@ void HandleRecordContinue(u32 tick) {
   if (h.uSamples > REPLAY_REEL_SAMPLES - 1 || RecordData.uReelElapsed > REPLAY_REEL_MAX_TICKS) {
     RaceRecordTurnOff();
   } else if (RecordData.uSampleCounter == REPLAY_SAMPLE_TICKS && RecordData.uReelPos + R <= NUM_FINAL_POS_PACKETS &&
-             RecordData.uWindowPos + R <= NUM_TEMP_POS_PACKETS) {
+             RecordData.uWindowPos + R <= g_windowFrames) {
     std::memcpy(static_cast<void*>(posHighlight[REPLAY_WORK_REEL] + RecordData.uReelPos),
                 posTempQ + RecordData.uWindowPos, R * sizeof(KeyFrameDataT));
     const u32 stamp = posTempTicks[RecordData.uWindowPos / R];
@@ -548,7 +548,7 @@ void RaceRecordTurnOff() {
 void RaceRecordWipeTemporaryBuffer() {
   RecordData.uWindowFill = 0;
   RecordData.uWindowPos = 0;
-  if (posTempQ) std::memset(static_cast<void*>(posTempQ), 0, NUM_TEMP_POS_PACKETS * sizeof(KeyFrameDataT));
+  if (posTempQ) std::memset(static_cast<void*>(posTempQ), 0, g_windowFrames * sizeof(KeyFrameDataT));
   if (posTempTicks)
     for (u32 s = 0; s < REPLAY_WINDOW_SAMPLES; ++s) posTempTicks[s] = 0xFFFFFFFFu;
 }
@@ -599,8 +599,10 @@ void RaceRecord(u32 tick) {
       HandleRecordContinue(tick);
     }
   } else {
-    if (RecordData.uWindowPos >= NUM_TEMP_POS_PACKETS) {
-      RecordData.uWindowFill = RecordData.uWindowPos;
+    // The window holds this race's racers, which may be fewer than the set
+    // was sized for: it wraps at its own end, never at the set's.
+    if (RecordData.uWindowPos >= g_windowFrames) {
+      RecordData.uWindowFill = g_windowFrames;
       RecordData.uWindowPos = 0;
     }
     u8 took = 0;
