@@ -380,3 +380,34 @@ TEST_F(RaceRecordTest, MarketingFlagTurnedMidRaceWritesNothing) {
   Tick();
   EXPECT_EQ(RecordData.uState, u32(REC_RECORDING));
 }
+
+namespace {
+
+// A race with fewer racers than the reel set was sized for (the set of an
+// earlier, bigger race is kept): the window is this race's size and wraps at
+// its own end, and the block after it is never written.
+TEST_F(RaceRecordTest, ASmallerRaceOnAKeptSetStaysInsideItsWindow) {
+  Start(43);
+  ShutdownRecordingSystem();
+  _gmData.numRacers = 6;
+  _gmData.numCars = 7;
+  InitRecordingSystem();  // the 43-racer set stays
+  ASSERT_TRUE(RaceRecordIsReady());
+  constexpr u32 kGuardBytes = 4096;
+  u8* guard = static_cast<u8*>(MemAllocMem(kGuardBytes, 0, 0));
+  ASSERT_NE(guard, nullptr);
+  std::memset(guard, 0xA5, kGuardBytes);
+  Ticks(150 * REPLAY_SAMPLE_TICKS);
+  EXPECT_GT(RecordData.uWindowFill, 0u);
+  EXPECT_LE(RecordData.uWindowFill, 6u * REPLAY_WINDOW_SAMPLES);
+  EXPECT_LE(RecordData.uWindowPos, 6u * REPLAY_WINDOW_SAMPLES);
+  u32 changed = 0;
+  for (u32 i = 0; i < kGuardBytes; ++i) changed += guard[i] != 0xA5;
+  EXPECT_EQ(changed, 0u);
+  RaceRecordWipeTemporaryBuffer();
+  for (u32 i = 0; i < kGuardBytes; ++i) changed += guard[i] != 0xA5;
+  EXPECT_EQ(changed, 0u);
+  MemFree(guard);
+}
+
+}  // namespace

@@ -98,12 +98,19 @@ TEST_F(ColliderTest, ARecycledCacheNodeMeansAFullSearchThatStoresTheFaceAgain) {
   Vec4_t contact;
   ColDetectCollision(ha, hb, &a, &b, &contact);
   ASSERT_NE(_ColHashFindPair(ha, hb), nullptr);
-  // Newer separated pairs take nodes until ours is recycled.
+  // Newer separated pairs take nodes until ours is recycled: that happens
+  // only when the cursor takes the head of our pair's bucket. How many pairs
+  // come first depends on where the hulls were allocated.
+  const s32 ours = _ColHashBucket(ha, hb);
   std::vector<ColConvexHull_t*> others;
   int newer = 0;
+  s32 lastTaken = -1;
   while (_ColHashFindPair(ha, hb) && newer < 200) {
     others.push_back(Hull(1));
+    const s32 cursor = _Col_iNextHashSlotToFreeFrom;
     ColDetectCollision(ha, others.back(), &a, &b, &contact);
+    lastTaken = (_Col_iNextHashSlotToFreeFrom + COL_HASH_BUCKETS - 1) % COL_HASH_BUCKETS;
+    EXPECT_NE(_Col_iNextHashSlotToFreeFrom, cursor);  // every new pair takes a node
     ++newer;
     // Every node always sits in exactly one bucket.
     int nodes = 0;
@@ -111,7 +118,8 @@ TEST_F(ColliderTest, ARecycledCacheNodeMeansAFullSearchThatStoresTheFaceAgain) {
       for (ColCachedPairInfo_t* n = head; n; n = n->pNext) ++nodes;
     ASSERT_EQ(nodes, COL_HASH_NODES);
   }
-  EXPECT_GE(newer, 32);
+  ASSERT_LT(newer, 200);
+  EXPECT_EQ(lastTaken, ours);
   ASSERT_EQ(_ColHashFindPair(ha, hb), nullptr);
   for (Vec4_t& v : _Col_TempVertsForHull2) v = {1234.0f, 0.0f, 0.0f, 0.0f};
   EXPECT_EQ(ColDetectCollision(ha, hb, &a, &b, &contact), 0);
