@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
+#include "game/flow/gsflow.h"
 #include "game/race/quickcaution.h"
+#include "game/race/racelogic_local.h"
 #include "game/race/replay.h"
 
 namespace {
@@ -22,5 +24,8 @@ void HlrManagerExecute(s32 kind) {
   // replay ends on its first frame, as a replay of nothing would, so the
   // caution goes on.
   if (kind == 2) QCQueueTransitionAfterWreckReplay();
+  // Likewise the highlights: the kept reels go unshown and the race goes on
+  // to the post-race menu, as with no reels at all.
+  if (kind == 0) RLRequestStage(FS_RACE_POSTRACEMENU);
 }
 u8 HlrIsCamUpdateNeeded() { return u8(g_absent.Call("HlrIsCamUpdateNeeded")); }

@@ -4,6 +4,7 @@
 // none stuck.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "game/flow/gsflowstages.h"
 #include "game/race/eventqueue.h"
@@ -17,10 +18,12 @@ TEST(LongOvalRace, ThirtyLapsWithYellowsAndWear) {
   config.race = 1;  // the long oval
   config.laps = 30;
   config.aiFuelPerLap = 1.0f / 15.0f;  // a 15-lap tank: two stops each
-  // Seeds 7, 11, 13, 17, 19, 23 and 29 (the stream at the green) were tried
-  // once the computer cars' fuel levels came from the database: 11 wrecks
-  // cars and has stops under both flags.
-  config.seed = 11;
+  // Seeds 3, 5, 7, 11, 13, 17, 19 and 23 (the stream at the green) were tried
+  // once the loading screens and the recorder's wreck replays came in: all
+  // wreck cars; 23 also has its cautions late enough for stops under both
+  // flags. VELTRA_LONGOVAL_SEED runs another.
+  config.seed = 23;
+  if (const char* s = std::getenv("VELTRA_LONGOVAL_SEED")) config.seed = u32(std::atoi(s));
   config.frames = 150000;
   CautionSeen seen;
   const RaceRunResult r = RunRace(config, [&](s64 frame) { WatchCautions(seen, frame); });

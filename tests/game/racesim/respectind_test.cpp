@@ -2,6 +2,11 @@
 // band, split-screen quarters, badges, the walk over the cars ahead, the
 // draw passes, and the portraits' rules.
 #include "../race/race_fixture.h"
+#include "Source/Common/ds/ds.h"
+#include "Source/Common/maths/maths.h"
+#include "Source/Common/object/object.h"
+#include "Source/Common/viewport/viewport.h"
+#include "game/camera/vptmanager.h"
 #include "game/ai/aicore.h"
 #include "game/ai/airespect.h"
 #include "game/ai/aiservices.h"
@@ -172,6 +177,33 @@ TEST_F(RespectInd, TheWalkSkipsThePaceCarAndRejectsNeutralComputerCars) {
 }
 
 TEST_F(RespectInd, MarkersAreDrawnInFourPassesLastMarkerFirst) {
+  // The one local player's viewport is open (markers are drawn only when the
+  // viewports match the players). Modules another test left running stay.
+  MathInit();
+  const bool ownMat = MatInit(3) == 0;
+  const bool ownDs = DSInit() == 0, ownObj = ObjInit(4) == 0;
+  const VptInitBlock_t block = {8, 12, 80, 0, 8, nullptr};
+  const bool ownVpt = VptInit(&block) == 0;
+  VptManagerInit();
+  VptViewportHdr_t* view = VptManagerInitViewport(0);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(VptManagerAddViewport(view, 0), nullptr);
+  struct Close {
+    VptViewportHdr_t* v;
+    bool mat, ds, obj, vpt;
+    ~Close() {
+      VptManagerRemoveViewport(v);
+      VptClose(v);
+      VptManagerShutdown();
+      if (vpt) VptShutdown();
+      if (obj) ObjShutdown();
+      if (ds) DSShutdown();
+      if (mat) {
+        MatShutdown();
+        MathShutdown();
+      }
+    }
+  } close{view, ownMat, ownDs, ownObj, ownVpt};
   SetAllRatings(80);
   AbsentSetAnswer("GaugesMgr_PassIndActive", 1);
   Order({1, 2});
