@@ -18,23 +18,12 @@
 #include "vmvc/vmvc.h"
 
 namespace {
-using fuzzivox::g_live;
+using namespace fuzzivox;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "fuzz_ivox_input: %s\n", what);
   std::abort();
 }
-
-struct Bytes {
-  const uint8_t* p;
-  size_t n;
-  uint8_t Next() {
-    if (!n) return 0;
-    --n;
-    return *p++;
-  }
-  int Pick(int count) { return count > 0 ? Next() % count : 0; }
-};
 
 const char kMenu[] = R"(movie "menu"
 ms 10
@@ -52,23 +41,6 @@ frame {
 }
 )";
 
-vmvc::Image g_image;
-void LoadAnimation(const char*, IvoxSharedPtr<IvoxFile> file) {
-  void* movie = fuzzivox::Alloc(u32(g_image.movie.size()));
-  void* constants = fuzzivox::Alloc(u32(g_image.constants.size()));
-  if (!movie || !constants) Fail("heap");
-  std::memcpy(movie, g_image.movie.data(), g_image.movie.size());
-  std::memcpy(constants, g_image.constants.data(), g_image.constants.size());
-  IvoxCompleteAnimationAsyncLoadSized(file, movie, u32(g_image.movie.size()), constants,
-                                      u32(g_image.constants.size()), movie);
-}
-void FreeBlock(void* p) { fuzzivox::Free(p); }
-uintptr_t g_handle = 0x100;
-void* Handle(void*, int) { return reinterpret_cast<void*>(g_handle++); }
-void FreeHandle(void*) {}
-void Draw(void*, IvoxMaskRenderOperation) {}
-void Matrix(IvoxMatrix*) {}
-void Colour(IvoxCXForm*) {}
 
 constexpr IvoxInputType kTypes[] = {IvoxInputType_MouseButton0, IvoxInputType_Left,  IvoxInputType_Right,
                                     IvoxInputType_Up,           IvoxInputType_Down,  IvoxInputType_Enter,

@@ -17,7 +17,7 @@
 #include "vmvc/vmvc.h"
 
 namespace {
-using fuzzivox::g_live;
+using namespace fuzzivox;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "fuzz_ivox_savedinput: %s\n", what);
@@ -31,24 +31,6 @@ button item { record up+over+down+hit box; action 4 { Push "n" 1; SetVariable } 
 frame { place item depth 1 name "b0_0"; place item depth 2 name "b1_0" at 50 0; actions { Stop } }
 )";
 
-vmvc::Image g_image;
-void LoadAnimation(const char* name, IvoxSharedPtr<IvoxFile> file) {
-  if (std::strcmp(name, "menu") != 0) return;  // other movies never arrive
-  void* movie = fuzzivox::Alloc(u32(g_image.movie.size()));
-  void* constants = fuzzivox::Alloc(u32(g_image.constants.size()));
-  if (!movie || !constants) Fail("heap");
-  std::memcpy(movie, g_image.movie.data(), g_image.movie.size());
-  std::memcpy(constants, g_image.constants.data(), g_image.constants.size());
-  IvoxCompleteAnimationAsyncLoadSized(file, movie, u32(g_image.movie.size()), constants,
-                                      u32(g_image.constants.size()), movie);
-}
-void FreeBlock(void* p) { fuzzivox::Free(p); }
-uintptr_t g_handle = 0x100;
-void* Handle(void*, int) { return reinterpret_cast<void*>(g_handle++); }
-void FreeHandle(void*) {}
-void Draw(void*, IvoxMaskRenderOperation) {}
-void Matrix(IvoxMatrix*) {}
-void Colour(IvoxCXForm*) {}
 void Grab(const char*) {}
 }  // namespace
 
@@ -57,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool compiled = [] {
     std::string error;
     if (!vmvc::Compile(kMenu, &g_image, &error)) Fail(error.c_str());
+    g_onlyMovie = "menu";  // other movies never arrive
     return true;
   }();
   (void)up;

@@ -18,35 +18,12 @@
 #include "vmvc/vmvc.h"
 
 namespace {
-using fuzzivox::g_live;
+using namespace fuzzivox;
 
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "fuzz_vmv_interp: %s\n", what);
-  std::abort();
-}
-
-vmvc::Image g_image;
-void LoadAnimation(const char*, IvoxSharedPtr<IvoxFile> file) {
-  void* movie = fuzzivox::Alloc(u32(g_image.movie.size()));
-  void* constants = fuzzivox::Alloc(u32(g_image.constants.size()));
-  if (!movie || !constants) Fail("heap");
-  std::memcpy(movie, g_image.movie.data(), g_image.movie.size());
-  std::memcpy(constants, g_image.constants.data(), g_image.constants.size());
-  IvoxCompleteAnimationAsyncLoadSized(file, movie, u32(g_image.movie.size()), constants,
-                                      u32(g_image.constants.size()), movie);
-}
-void FreeBlock(void* p) { fuzzivox::Free(p); }
 void* ValidateAlloc(u32 n) { return std::malloc(n ? n : 1); }
 void ValidateFree(void* p, u32) { std::free(p); }
 
-void Check(const char* when) {
-  IvoxActionInterpreter& in = gIvoxActionInterpreter;
-  if (in.StackCount() || in.ThisCount() || in.LocalFrameCount()) {
-    std::fprintf(stderr, "after %s: %d values, %d this, %d frames\n", when, in.StackCount(), in.ThisCount(),
-                 in.LocalFrameCount());
-    Fail("stacks not empty between frames");
-  }
-}
+void Check(const char* when) { fuzzivox::CheckStacks("fuzz_vmv_interp", when); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -21,23 +21,12 @@
 #include "vmvc/vmvc.h"
 
 namespace {
-using fuzzivox::g_live;
+using namespace fuzzivox;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "fuzz_vmv_stage: %s\n", what);
   std::abort();
 }
-
-struct Bytes {
-  const uint8_t* p;
-  size_t n;
-  uint8_t Next() {
-    if (!n) return 0;
-    --n;
-    return *p++;
-  }
-  int Pick(int count) { return count > 0 ? Next() % count : 0; }
-};
 
 std::string Timeline(Bytes& in, int shapes, int clipsBefore, int frames) {
   std::string s;
@@ -77,23 +66,6 @@ std::string Scene(Bytes& in) {
   return s;
 }
 
-vmvc::Image g_image;
-void LoadAnimation(const char*, IvoxSharedPtr<IvoxFile> file) {
-  void* movie = fuzzivox::Alloc(u32(g_image.movie.size()));
-  void* constants = fuzzivox::Alloc(u32(g_image.constants.size()));
-  if (!movie || !constants) Fail("heap");
-  std::memcpy(movie, g_image.movie.data(), g_image.movie.size());
-  std::memcpy(constants, g_image.constants.data(), g_image.constants.size());
-  IvoxCompleteAnimationAsyncLoadSized(file, movie, u32(g_image.movie.size()), constants,
-                                      u32(g_image.constants.size()), movie);
-}
-void FreeBlock(void* p) { fuzzivox::Free(p); }
-uintptr_t g_handle = 0x100;
-void* Handle(void*, int) { return reinterpret_cast<void*>(g_handle++); }
-void FreeHandle(void*) {}
-void Draw(void*, IvoxMaskRenderOperation) {}
-void Matrix(IvoxMatrix*) {}
-void Colour(IvoxCXForm*) {}
 
 // A clip handle of the stage, chosen by the input, or null.
 IvoxCIH* AnyClip(Bytes& in, IvoxCIH* root) {
@@ -107,14 +79,7 @@ IvoxCIH* AnyClip(Bytes& in, IvoxCIH* root) {
   return k == 0 ? root : clips[size_t(k - 1)];
 }
 
-void Check(const char* when) {
-  IvoxActionInterpreter& in = gIvoxActionInterpreter;
-  if (in.StackCount() || in.ThisCount() || in.LocalFrameCount()) {
-    std::fprintf(stderr, "after %s: %d values, %d this, %d frames\n", when, in.StackCount(), in.ThisCount(),
-                 in.LocalFrameCount());
-    Fail("stacks not empty between frames");
-  }
-}
+void Check(const char* when) { fuzzivox::CheckStacks("fuzz_vmv_stage", when); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
