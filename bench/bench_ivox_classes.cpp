@@ -16,47 +16,7 @@
 #include "vmvc/vmvc.h"
 
 namespace {
-using benchivox::RuntimeUp;
-
-vmvc::Image g_image;
-void LoadAnimation(const char*, IvoxSharedPtr<IvoxFile> file) {
-  void* movie = IvoxMemAlloc(u32(g_image.movie.size()));
-  void* constants = IvoxMemAlloc(u32(g_image.constants.size()));
-  std::memcpy(movie, g_image.movie.data(), g_image.movie.size());
-  std::memcpy(constants, g_image.constants.data(), g_image.constants.size());
-  IvoxCompleteAnimationAsyncLoadSized(file, movie, u32(g_image.movie.size()), constants,
-                                      u32(g_image.constants.size()), movie);
-}
-void FreeBlock(void* block) { IvoxMemFree(block); }
-
-// A looping two-frame movie whose frames both run the script: each
-// iteration runs it once.
-void RunScript(benchmark::State& state, const std::string& script) {
-  std::string assembly, error;
-  if (!vmvc::CompileScript(script, &assembly, &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  const std::string actions = "actions {\n" + assembly + "\n}";
-  if (!vmvc::Compile("movie \"bench\"\nms 10\nframe { " + actions + " }\nframe { " + actions + " }\n", &g_image,
-                     &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  RuntimeUp up;
-  gIvoxFuncs.pfnLoadAnimation = LoadAnimation;
-  gIvoxFuncs.pfnFreeAnimation = FreeBlock;
-  gIvoxFuncs.pfnFreeConstantTable = FreeBlock;
-  IvoxLoadAnimation("bench", "_level0");
-  IvoxUpdate(0);
-  if (!_IvoxGetAnimationAtLevel(0)->isKind(IvoxVFT_CharacterAnimationInst)) {
-    state.SkipWithError("the movie did not reach its level");
-    return;
-  }
-  for (auto _ : state) IvoxUpdate(10);
-  IvoxLoadAnimation("", "_level0");
-  IvoxUpdate(0);
-}
+using benchivox::RunScript;
 
 void RunLua(benchmark::State& state, const std::string& setup, const std::string& chunk) {
   lua_State* L = luaL_newstate();

@@ -41,30 +41,18 @@ void MakeDirections() {
   }
 }
 
-vmvc::Image g_image;
-void LoadAnimation(const char*, IvoxSharedPtr<IvoxFile> file) {
-  void* movie = IvoxMemAlloc(u32(g_image.movie.size()));
-  void* constants = IvoxMemAlloc(u32(g_image.constants.size()));
-  std::memcpy(movie, g_image.movie.data(), g_image.movie.size());
-  std::memcpy(constants, g_image.constants.data(), g_image.constants.size());
-  IvoxCompleteAnimationAsyncLoadSized(file, movie, u32(g_image.movie.size()), constants,
-                                      u32(g_image.constants.size()), movie);
-}
-void FreeBlock(void* block) { IvoxMemFree(block); }
 void* Handle(void*, int) { return nullptr; }
 void FreeHandle(void*) {}
 
 void BM_MenuInputs(benchmark::State& state) {
   std::string error;
-  if (!vmvc::Compile(Scene(), &g_image, &error)) {
+  if (!vmvc::Compile(Scene(), &benchivox::g_image, &error)) {
     state.SkipWithError(error.c_str());
     return;
   }
   MakeDirections();
   RuntimeUp up;
-  gIvoxFuncs.pfnLoadAnimation = LoadAnimation;
-  gIvoxFuncs.pfnFreeAnimation = FreeBlock;
-  gIvoxFuncs.pfnFreeConstantTable = FreeBlock;
+  benchivox::InstallLoader();
   gIvoxFuncs.pfnLoadRenderingUnit = Handle;
   gIvoxFuncs.pfnFreeRenderingUnit = FreeHandle;
   IvoxLoadAnimation("bench", "_level0");

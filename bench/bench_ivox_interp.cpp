@@ -22,7 +22,8 @@
 #include "vmvc/vmvc.h"
 
 namespace {
-using benchivox::RuntimeUp;
+using benchivox::RunFrames;
+using benchivox::RunScript;
 
 constexpr int kLoop = 50000;  // the sum stays inside a 32-bit integer
 
@@ -35,51 +36,6 @@ const std::string kRegisterLoop =
     "Push r2; Increment; StoreRegister 2; Pop\n"
     "BranchAlways top\n"
     "done:\n";
-
-// ---- Ours: the actions of both frames of a looping movie --------------------------------------
-vmvc::Image g_image;
-void LoadAnimation(const char*, IvoxSharedPtr<IvoxFile> file) {
-  void* movie = IvoxMemAlloc(u32(g_image.movie.size()));
-  void* constants = IvoxMemAlloc(u32(g_image.constants.size()));
-  std::memcpy(movie, g_image.movie.data(), g_image.movie.size());
-  std::memcpy(constants, g_image.constants.data(), g_image.constants.size());
-  IvoxCompleteAnimationAsyncLoadSized(file, movie, u32(g_image.movie.size()), constants,
-                                      u32(g_image.constants.size()), movie);
-}
-void FreeBlock(void* block) { IvoxMemFree(block); }
-
-// Each iteration enters the next frame, so runs the assembler text once.
-void RunFrames(benchmark::State& state, const std::string& assembly) {
-  std::string error;
-  const std::string actions = "actions {\n" + assembly + "\n}";
-  if (!vmvc::Compile("movie \"bench\"\nms 10\nframe { " + actions + " }\nframe { " + actions + " }\n", &g_image,
-                     &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  RuntimeUp up;
-  gIvoxFuncs.pfnLoadAnimation = LoadAnimation;
-  gIvoxFuncs.pfnFreeAnimation = FreeBlock;
-  gIvoxFuncs.pfnFreeConstantTable = FreeBlock;
-  IvoxLoadAnimation("bench", "_level0");
-  IvoxUpdate(0);
-  if (!_IvoxGetAnimationAtLevel(0)->isKind(IvoxVFT_CharacterAnimationInst)) {
-    state.SkipWithError("the movie did not reach its level");
-    return;
-  }
-  for (auto _ : state) IvoxUpdate(10);
-  IvoxLoadAnimation("", "_level0");
-  IvoxUpdate(0);
-}
-
-void RunScript(benchmark::State& state, const std::string& script) {
-  std::string assembly, error;
-  if (!vmvc::CompileScript(script, &assembly, &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  RunFrames(state, assembly);
-}
 
 void BM_OursRegisterLoop(benchmark::State& state) { RunFrames(state, kRegisterLoop); }
 BENCHMARK(BM_OursRegisterLoop)->Unit(benchmark::kMicrosecond);

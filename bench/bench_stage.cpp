@@ -28,32 +28,18 @@ std::string Scene() {
   return s;
 }
 
-vmvc::Image g_image;
-void* g_movie = nullptr;
-void LoadAnimation(const char*, IvoxSharedPtr<IvoxFile> file) {
-  g_movie = IvoxMemAlloc(u32(g_image.movie.size()));
-  void* constants = IvoxMemAlloc(u32(g_image.constants.size()));
-  std::memcpy(g_movie, g_image.movie.data(), g_image.movie.size());
-  std::memcpy(constants, g_image.constants.data(), g_image.constants.size());
-  IvoxCompleteAnimationAsyncLoadSized(file, g_movie, u32(g_image.movie.size()), constants,
-                                      u32(g_image.constants.size()), g_movie);
-}
-void FreeAnimation(void* block) { IvoxMemFree(block); }
-void FreeConstants(void* block) { IvoxMemFree(block); }
 void* Handle(void*, int) { return nullptr; }
 void FreeHandle(void*) {}
 void Draw(void*, IvoxMaskRenderOperation) {}
 
 void BM_StageFrame(benchmark::State& state) {
   std::string error;
-  if (!vmvc::Compile(Scene(), &g_image, &error)) {
+  if (!vmvc::Compile(Scene(), &benchivox::g_image, &error)) {
     state.SkipWithError(error.c_str());
     return;
   }
   RuntimeUp up;
-  gIvoxFuncs.pfnLoadAnimation = LoadAnimation;
-  gIvoxFuncs.pfnFreeAnimation = FreeAnimation;
-  gIvoxFuncs.pfnFreeConstantTable = FreeConstants;
+  benchivox::InstallLoader();
   gIvoxFuncs.pfnLoadRenderingUnit = Handle;
   gIvoxFuncs.pfnFreeRenderingUnit = FreeHandle;
   gIvoxFuncs.pfnDrawRenderingUnit = Draw;
