@@ -265,6 +265,10 @@ TEST_F(SndFacade, StreamDescriptorsNameFourSlots) {
 TEST_F(SndFacade, EventModuleBanksAndTheirStreams) {
   Up(6);
   ASSERT_GE(SndAemsLoadSystem(file_, kDescriptor, 0), 0);
+  s16 id = 0;
+  EXPECT_EQ(Vorm::System::FindClassId("GEN5_Engine", 0x13A1, &id), 0);
+  EXPECT_EQ(id, 0x3F7B);
+  EXPECT_EQ(Vorm::System::FindClassId("NoSuchEvent", 0x13A1, &id), Vorm::kNotFound);
   SndAemsCreateStreams(102400, 1);
   SndAemsBankInfo_t* banks[4] = {};
   const u32 ids[4] = {0, 1, 2, 3};
