@@ -262,13 +262,11 @@ void _SndProcessBanks() {
   }
 }
 
-s32 KeepResident(SndAemsBankInfo_t* b, u32 keep) {
-  b->iResSize = s32(keep);
-  return 0;
-}
+// The library reports how much of an event-module bank stays resident; the
+// bank is kept in place and cut down to that afterwards.
 SndAemsBankInfo_t* g_aemsLoading = nullptr;
 void* AemsKeep(void* block, u32 keep, u32) {
-  if (g_aemsLoading) KeepResident(g_aemsLoading, keep);
+  if (g_aemsLoading) g_aemsLoading->iResSize = s32(keep);
   return block;
 }
 
