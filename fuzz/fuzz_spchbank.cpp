@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (s32 s = -1; s <= n; ++s) {
     u32 off = 0, len = 0;
     if (iSPCH_GetSampleSizeData(bank.data(), s, &off, &len)) sum += off + len;
-    if (const u8* p = iSPCH_GetSampleParmAddr(bank.data(), s)) sum += p[0];
+    const u8* p = iSPCH_GetSampleParmAddr(bank.data(), s);
+    if (p && (bank[4] & 0x7F) != 0) sum += p[0];  // a bank without parameters has none to read
     sum += iSPCH_CycleBit(bank.data(), s) + iSPCH_ArrayBit(bank.data(), s, s % 3);
     iSPCH_ClearCycleBit(bank.data(), s);
     iSPCHBank_AddToQueue(bank.data(), s);

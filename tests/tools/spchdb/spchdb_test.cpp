@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -125,6 +126,24 @@ TEST(SpchDbDisc, BanksAndPhrasesLineUp) {
   std::vector<u8> db2, bankFile2, phraseFile2;
   ASSERT_TRUE(spchdb::DiscSpeech(&db2, &bankFile2, &phraseFile2, &error));
   EXPECT_EQ(phraseFile, phraseFile2);
+}
+
+// Every fuzz seed passes its loader's check, so the fuzzers start past it
+// (a seed the check refuses would only exercise the refusal).
+TEST(SpchDbSeeds, EverySeedPassesItsCheck) {
+  const std::string root = std::string(VELTRA_SOURCE_DIR) + "/fuzz/corpus/";
+  for (const char* target : {"fuzz_spchdb", "fuzz_spchbank"}) {
+    u32 seeds = 0;
+    for (const auto& e : std::filesystem::directory_iterator(root + target)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      std::vector<u8> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const bool db = std::string(target) == "fuzz_spchdb";
+      EXPECT_EQ(db ? SPCH_ValidateEventDB(b.data(), u32(b.size())) : SPCH_ValidateBank(b.data(), u32(b.size())), 0)
+          << e.path();
+      ++seeds;
+    }
+    EXPECT_GE(seeds, 3u) << target;
+  }
 }
 
 }  // namespace
