@@ -37,7 +37,8 @@ s32 _Spch_AddEvent(EventSpec spec, s32 count, ...) {
   const s32 n = count < 0 ? 0 : (count > s32(kSpchLogParms) ? s32(kSpchLogParms) : count);
   for (s32 i = 0; i < n; ++i) parms[i] = va_arg(args, s32);
   va_end(args);
-  if (!_Spch_pPassFunction || _Spch_pPassFunction(s32(spec >> 16)) == 0) return 0;
+  // Without a pass function every event is passed on (and logged).
+  if (_Spch_pPassFunction && _Spch_pPassFunction(s32(spec >> 16)) == 0) return 0;
   const s32 ret = SPCH_AddEventWords(spec, n, parms);
   _SpchLogAddEvent(s32(spec), ret, n, parms);
   return ret;
@@ -75,6 +76,8 @@ void SpchInit(const SpchInitParms_t* p) {
 }
 
 void SpchShutdown() {
+  // Queued records go back while their allocator still exists.
+  if (_Spch_Active) SPCH_ClearEventQueue();
   SPCH_Deinit();
   SPCH_SetAllocator(nullptr);
   if (_pSpch_Allocator) {

@@ -576,10 +576,12 @@ s32 ChooseSentence(s32 ch, const Record& rec) {
 s32 ChooseSingleSentence(s32 ch, Record& rec) {
   s32 r = ChooseSentence(ch, rec);
   if (r == 0 && gReparmCb) {
+    // A callback answer of 0 still earns one more try, then ends the retries.
     for (s32 attempt = 0;; ++attempt) {
-      if (gReparmCb(attempt, rec.words) <= 0) break;
+      const s32 again = gReparmCb(attempt, rec.words);
+      if (again < 0) break;
       r = ChooseSentence(ch, rec);
-      if (r != 0) break;
+      if (r != 0 || again == 0) break;
     }
   }
   return r > 0 ? 1 : 0;

@@ -362,4 +362,40 @@ TEST_F(Speech, RowLimitArrayOffsetsAndExactMatch) {
   EXPECT_EQ(SPCH_Play(0), 0);
 }
 
+// The reparameterisation callback: an answer of 0 or more earns a new try
+// with the rewritten record; 0 ends the retries after that try, a negative
+// answer at once.
+s32 g_reparmAnswer = 0;
+std::vector<s32> g_reparmCalls;
+s32 Reparm(s32 attempt, u32* record) {
+  g_reparmCalls.push_back(attempt);
+  record[1] = 2;  // a sub id that exists
+  return g_reparmAnswer;
+}
+
+TEST_F(Speech, ReparmRetriesOnceMoreOnZero) {
+  spchdb::Database d;
+  d.project = 1;
+  spchdb::Sentence s;
+  spchdb::Phrase ph;
+  ph.bank = 1;
+  ph.ref = 1;  // sub id from parameter 1
+  ph.parm = 1;
+  s.phrases = {ph};
+  d.events = {Ev(1, 1, s)};
+  Bind(d, db0, 0);
+  spchdb::Bank b = Plain(1, 2);
+  b.sub = 2;
+  AddBank(b);
+  SPCH_SetEventRuleCallbacks(nullptr, Reparm);
+  for (s32 answer : {0, 1, -1}) {
+    g_reparmAnswer = answer;
+    g_reparmCalls.clear();
+    SPCH_AddEventV(Spec(1), 1, 9);  // sub id 9: no bank
+    EXPECT_EQ(SPCH_Play(0), answer >= 0 ? 1 : 0) << answer;
+    EXPECT_EQ(g_reparmCalls, std::vector<s32>{0}) << answer;
+  }
+  SPCH_SetEventRuleCallbacks(nullptr, nullptr);
+}
+
 }  // namespace

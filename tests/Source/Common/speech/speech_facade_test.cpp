@@ -90,4 +90,31 @@ TEST_F(Facade, LogKeepsTheLastEight) {
   EXPECT_EQ(log->aEvents[2].iEventID, s32(SPCH_MakeEventSpec(1, 0, 5)));
 }
 
+// Logging without a pass function passes every event on; events still
+// queued at shutdown go back to the heap.
+TEST_F(Facade, LogWithoutPassFunctionAndQueuedEventsAtShutdown) {
+  const u32 before = MemGetLargestFree(MEM_HEAP_MAIN);
+  SpchInitParms_t p = Parms(1);
+  p.pPassFunction = nullptr;
+  SpchInit(&p);
+  spchdb::Database d;
+  d.project = 1;
+  spchdb::Event e;
+  e.id = 2;
+  e.probability = 100;
+  spchdb::Sentence s;
+  s.phrases.resize(1);
+  s.phrases[0].bank = 7;
+  e.sentences = {s};
+  d.events = {e};
+  std::vector<u8> db = spchdb::BuildDatabase(d);
+  ASSERT_EQ(SpchAddEventDBBlock(db.data(), u32(db.size()), 0), 1);
+  EXPECT_EQ(gSPCH_AddEvent(SPCH_MakeEventSpec(1, 0, 2), 1, 5), 1);
+  EXPECT_EQ(gSPCH_AddEvent(SPCH_MakeEventSpec(1, 0, 2), 0), 1);
+  EXPECT_EQ(SpchGetLog()->uNumEvents, 2u);
+  EXPECT_EQ(iSPCH_ChannelEventCount(0), 2);
+  SpchShutdown();
+  EXPECT_EQ(MemGetLargestFree(MEM_HEAP_MAIN), before);
+}
+
 }  // namespace
