@@ -1,7 +1,8 @@
 // Runs a fuzz target without libFuzzer: every file of the corpus folders
-// named on the command line, then a fixed set of pseudo-random inputs. The
-// test build runs each target this way, so the targets keep compiling and
-// their seeds keep passing under the sanitizers.
+// named on the command line (none: the target's own seed folder), then a
+// fixed set of pseudo-random inputs. The test build runs each target this
+// way, so the targets keep compiling and their seeds keep passing under the
+// sanitizers.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -23,11 +24,18 @@ void Run(const std::vector<uint8_t>& bytes) {
 
 int main(int argc, char** argv) {
   size_t files = 0;
-  for (int a = 1; a < argc; ++a) {
+  std::vector<const char*> dirs(argv + 1, argv + argc);
+#ifdef VELTRA_FUZZ_CORPUS
+  if (dirs.empty()) dirs.push_back(VELTRA_FUZZ_CORPUS);
+#endif
+  for (const char* dir : dirs) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(argv[a], ec)) continue;
+    if (!std::filesystem::is_directory(dir, ec)) {
+      std::fprintf(stderr, "%s: not a folder, skipped\n", dir);
+      continue;
+    }
     std::vector<std::filesystem::path> paths;
-    for (const auto& e : std::filesystem::directory_iterator(argv[a]))
+    for (const auto& e : std::filesystem::directory_iterator(dir))
       if (e.is_regular_file()) paths.push_back(e.path());
     std::sort(paths.begin(), paths.end());
     for (const auto& p : paths) {
