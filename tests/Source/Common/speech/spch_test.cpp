@@ -398,4 +398,32 @@ TEST_F(Speech, ReparmRetriesOnceMoreOnZero) {
   SPCH_SetEventRuleCallbacks(nullptr, nullptr);
 }
 
+// The seventeenth equal event takes the first event's slot: kept events
+// speak newest first, and the first one is never heard (its parameter names
+// the sub-bank, which the request reports).
+TEST_F(Speech, SeventeenthEventReplacesTheFirst) {
+  spchdb::Database d;
+  d.project = 1;
+  spchdb::Sentence s;
+  spchdb::Phrase ph = PhraseOn(6);
+  ph.ref = 2;
+  ph.parm = 1;
+  s.phrases = {ph};
+  d.events = {Ev(5, 5, s, kSPCH_EvKeepTillExpires)};
+  Bind(d, db0, 0);
+  spchdb::Bank b = Plain(6, 1);
+  b.arrayCount = 17;
+  AddBank(b);
+  for (s32 i = 0; i < 17; ++i) {
+    g_tick = i;
+    ASSERT_EQ(SPCH_AddEventV(Spec(5), 1, i), 1);
+  }
+  EXPECT_EQ(iSPCH_ChannelEventCount(0), 16);
+  std::vector<s32> heard;
+  while (SPCH_Play(0) == 1) heard.push_back(g_requests.back().subID);
+  std::vector<s32> want;
+  for (s32 i = 16; i >= 1; --i) want.push_back(i);
+  EXPECT_EQ(heard, want);
+}
+
 }  // namespace
