@@ -43,8 +43,6 @@ u32 gnCurTick = 0;
 s32 gbBackgroundColorSet = 0;
 s32 gbSavedInputsEnabled = 0;
 s32 gbGarbageCollectThisFrame = 0;
-KivStringC gstrTempString;
-extern KivStringC gstrParamName;
 u32 gNullInput = 0;
 
 void IvoxFatal(const char* what, ...) {
@@ -104,8 +102,7 @@ static void IvoxInitializeGCTraceObjects() {
 void IvoxInitialize(const IvoxInitParmsT* parms) {
   if (bInitialized) return;
   const IvoxInitParmsT p = RaisedParms(parms);
-  gstrTempString.Clear();
-  gstrParamName.Clear();
+  IvoxClearCodeNames();
   if (!gIvoxFuncs.pfnMemFreeSize) gIvoxFuncs.pfnMemFreeSize = _passthruToMemFree;
   KivStringC::sIvoxCallbacks = &gIvoxFuncs;
   KivStringC::ResetCutReport();
@@ -150,8 +147,7 @@ void IvoxShutdown(int arg) {
   gpValuesToRelease->ReleaseValues();
   delete gpPool;
   gpPool = nullptr;
-  gstrTempString.Clear();
-  gstrParamName.Clear();
+  IvoxClearCodeNames();
   StringPool::Teardown();
   gpValuesToRelease->ReleaseValues();
   // What the last flushes put on the free lists goes back to the host too.
