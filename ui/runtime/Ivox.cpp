@@ -43,6 +43,7 @@ u32 gnCurTick = 0;
 s32 gbBackgroundColorSet = 0;
 s32 gbSavedInputsEnabled = 0;
 s32 gbGarbageCollectThisFrame = 0;
+KivStringC gstrTempString;
 u32 gNullInput = 0;
 
 void IvoxFatal(const char* what, ...) {
@@ -102,6 +103,7 @@ static void IvoxInitializeGCTraceObjects() {
 void IvoxInitialize(const IvoxInitParmsT* parms) {
   if (bInitialized) return;
   const IvoxInitParmsT p = RaisedParms(parms);
+  gstrTempString.Clear();
   IvoxClearCodeNames();
   if (!gIvoxFuncs.pfnMemFreeSize) gIvoxFuncs.pfnMemFreeSize = _passthruToMemFree;
   KivStringC::sIvoxCallbacks = &gIvoxFuncs;
@@ -147,6 +149,7 @@ void IvoxShutdown(int arg) {
   gpValuesToRelease->ReleaseValues();
   delete gpPool;
   gpPool = nullptr;
+  gstrTempString.Clear();
   IvoxClearCodeNames();
   StringPool::Teardown();
   gpValuesToRelease->ReleaseValues();

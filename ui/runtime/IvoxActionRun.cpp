@@ -14,6 +14,7 @@ using ivoximg::W;
 using Ctx = IvoxActionInterpreter::LocalContextT;
 
 IvoxActionInterpreter::Handler IvoxActionInterpreter::sGlobalTable[IvoxActionInterpreter::kNumTableEntries];
+extern KivStringC gstrTempString;
 
 namespace {
 constexpr int kSuperName = 158;
@@ -256,8 +257,8 @@ void PushStringDictWord(In* in, Ctx* c) {
   in->push(in->DictItem(i));
 }
 void PushStringGetVar(In* in, Ctx* c) {
-  const KivStringC name = IvoxCodeName(TextOperand(c));
-  in->push(in->getVariable(c->thisInstance, c->target, &name, 1, 1));
+  gstrTempString = IvoxCodeName(TextOperand(c));  // shares the kept name and its hash
+  in->push(in->getVariable(c->thisInstance, c->target, &gstrTempString, 1, 1));
 }
 void StringDictByteGetVar(In* in, Ctx* c) {
   IvoxValue* item = in->DictItem(*c->pc++);
