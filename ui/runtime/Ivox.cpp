@@ -44,7 +44,6 @@ s32 gbBackgroundColorSet = 0;
 s32 gbSavedInputsEnabled = 0;
 s32 gbGarbageCollectThisFrame = 0;
 KivStringC gstrTempString;
-extern KivStringC gstrParamName;
 u32 gNullInput = 0;
 
 void IvoxFatal(const char* what, ...) {
@@ -105,7 +104,7 @@ void IvoxInitialize(const IvoxInitParmsT* parms) {
   if (bInitialized) return;
   const IvoxInitParmsT p = RaisedParms(parms);
   gstrTempString.Clear();
-  gstrParamName.Clear();
+  IvoxClearCodeNames();
   if (!gIvoxFuncs.pfnMemFreeSize) gIvoxFuncs.pfnMemFreeSize = _passthruToMemFree;
   KivStringC::sIvoxCallbacks = &gIvoxFuncs;
   KivStringC::ResetCutReport();
@@ -151,7 +150,7 @@ void IvoxShutdown(int arg) {
   delete gpPool;
   gpPool = nullptr;
   gstrTempString.Clear();
-  gstrParamName.Clear();
+  IvoxClearCodeNames();
   StringPool::Teardown();
   gpValuesToRelease->ReleaseValues();
   // What the last flushes put on the free lists goes back to the host too.

@@ -1,5 +1,7 @@
 // Calling a function value: natives read their arguments in place, script
 // functions run their body in a local frame with their definer's dictionary.
+#include <cstring>
+
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/IvoxFunction.h"
@@ -12,13 +14,36 @@
 using ivoximg::SetW;
 using ivoximg::W;
 
-// Cleared with the runtime, like the interpreter's other name buffer.
-KivStringC gstrParamName;
-
 namespace {
 u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
 bool s_depthReported = false;
+
+struct CodeName {
+  const char* key = nullptr;
+  KivStringC name;
+};
+constexpr u32 kCodeNameBits = 7;
+CodeName s_codeNames[1u << kCodeNameBits];
 }  // namespace
+
+const KivStringC& IvoxCodeName(const char* text) {
+  if (!text) text = "";
+  // Every address bit counts: short names lie a few bytes apart.
+  const u64 mixed = u64(reinterpret_cast<uintptr_t>(text)) * 0x9E3779B97F4A7C15ull;
+  CodeName& e = s_codeNames[mixed >> (64 - kCodeNameBits)];
+  if (e.key != text || std::strcmp(e.name.c_str(), text) != 0) {
+    e.name = text;
+    e.key = text;
+  }
+  return e.name;
+}
+
+void IvoxClearCodeNames() {
+  for (CodeName& e : s_codeNames) {
+    e.key = nullptr;
+    e.name.Clear();
+  }
+}
 
 IvoxScriptFunction::IvoxScriptFunction(u8* definition, IvoxValue* frame, IvoxCharacter* character, IvoxCIH* instance)
     : IvoxObject(8, IvoxVFT_ScriptFunction),
@@ -118,12 +143,10 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
   pushLocalFrame(frame);
   frame->setGCRoot(1);
   const u32 params = fn->ParamCount();
-  // One name buffer for every binding: a name the frame already holds is
-  // copied into it without an allocation (a sort calls its comparator often).
   for (u32 i = 0; i < params; ++i) {
     IvoxValue* v = int(i) < argc ? at(int(i)) : gpUndefinedValue;
-    gstrParamName = fn->ParamName(i);
-    setVariable(fn->m_pInstance, nullptr, &gstrParamName, v, 0, 1);
+    const KivStringC name = IvoxCodeName(fn->ParamName(i));
+    setVariable(fn->m_pInstance, nullptr, &name, v, 0, 1);
   }
   for (int i = 0; i < argc; ++i) pop();
   pushThis(thisValue ? thisValue : gpUndefinedValue);

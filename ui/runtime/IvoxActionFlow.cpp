@@ -128,7 +128,8 @@ void CallMethod(In* in, Ctx* c) {
     }
     ++in->m_iMethodCallDepth;
   }
-  if (receiver->isMCInParentChain() && receiver == gpGlobalMovieclipPrototype) receiver = in->thisTop();
+  // The identity first: the chain walk looks names up, and most receivers are not it.
+  if (receiver == gpGlobalMovieclipPrototype && receiver->isMCInParentChain()) receiver = in->thisTop();
   in->callFunction(receiver, fn, argc);
   if (Flagged(receiver) && --in->m_iMethodCallDepth < 0) in->m_iMethodCallDepth = 0;
   // The entry this call pushed goes with it, also the "this" of a super call.

@@ -190,3 +190,13 @@ extern IvoxActionInterpreter gIvoxActionInterpreter;
 
 // The frame a GotoFrame-style operand names (label or number), -1 if none.
 int IvoxFrameOfValue(IvoxValue* v, IvoxActionInterpreter::LocalContextT* c);
+
+// Names read from a movie's code (variable names, parameter names) as
+// strings with their hashes computed: the same few names are read and bound
+// again and again (a sort calls its comparator thousands of times). Keyed by
+// the text's address and checked against the text itself, so a movie loaded
+// over another's memory cannot mislead it. Take a copy of the result: a
+// later call may reuse the entry.
+const KivStringC& IvoxCodeName(const char* text);
+// Gives the kept names back (runtime start and shutdown).
+void IvoxClearCodeNames();

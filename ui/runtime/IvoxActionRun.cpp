@@ -257,7 +257,7 @@ void PushStringDictWord(In* in, Ctx* c) {
   in->push(in->DictItem(i));
 }
 void PushStringGetVar(In* in, Ctx* c) {
-  gstrTempString = TextOperand(c);
+  gstrTempString = IvoxCodeName(TextOperand(c));  // shares the kept name and its hash
   in->push(in->getVariable(c->thisInstance, c->target, &gstrTempString, 1, 1));
 }
 void StringDictByteGetVar(In* in, Ctx* c) {

@@ -325,9 +325,14 @@ int FieldCompare(IvoxValue* a, IvoxValue* b, const KivStringC& field) {
   return 0;
 }
 
+// The temporaries a comparison makes (its result, the values its body
+// computes) are garbage once its result is read, and no stack slot of the
+// caller holds them: they go at once rather than piling up, one set per
+// comparison, until the running script ends.
 int ScriptCompare(IvoxValue* fn, IvoxValue* a, IvoxValue* b) {
   IvoxActionInterpreter& in = gIvoxActionInterpreter;
   if (in.Aborted()) return 0;
+  const int queued = gpValuesToRelease ? gpValuesToRelease->Count() : 0;
   if (!in.push(b)) return 0;
   if (!in.push(a)) return 0;
   IvoxValue* self = IvoxScriptFunctionInstance(fn);
@@ -336,6 +341,7 @@ int ScriptCompare(IvoxValue* fn, IvoxValue* a, IvoxValue* b) {
   IvoxValue* r = in.top();
   const int c = r ? r->toInteger() : 0;
   if (r) in.pop();
+  if (gpValuesToRelease) gpValuesToRelease->ReleaseValuesAbove(queued);
   return c;
 }
 
@@ -345,13 +351,21 @@ int SortContext::Compare(IvoxValue* a, IvoxValue* b) const {
   return DefaultCompare(a, b);
 }
 
+// The elements lie anywhere in the heap and a comparison reads both: the next
+// candidates from either side start loading while this one runs.
+inline void PrefetchElement(uintptr_t s) { __builtin_prefetch(reinterpret_cast<const void*>(s & ~uintptr_t(1))); }
+
 void MergeSort(uintptr_t* items, uintptr_t* scratch, int n, const SortContext& ctx) {
   for (int width = 1; width < n; width *= 2) {
     for (int lo = 0; lo < n; lo += 2 * width) {
       const int mid = lo + width < n ? lo + width : n;
       const int hi = lo + 2 * width < n ? lo + 2 * width : n;
       int i = lo, j = mid, k = lo;
+      if (hi < n) PrefetchElement(items[hi]);  // the next merge's first pair
+      if (hi + width < n) PrefetchElement(items[hi + width]);
       while (i < mid && j < hi) {
+        if (i + 1 < mid) PrefetchElement(items[i + 1]);
+        if (j + 1 < hi) PrefetchElement(items[j + 1]);
         if (ctx.Compare(Element(items[j]), Element(items[i])) < 0)
           scratch[k++] = items[j++];
         else
@@ -374,8 +388,10 @@ void SortArray(IvoxArray* a, uintptr_t*& elements, int& length, const SortContex
   auto* items = static_cast<uintptr_t*>(IvoxMemAlloc(u32(bytes)));
   auto* scratch = static_cast<uintptr_t*>(IvoxMemAlloc(u32(bytes)));
   std::memcpy(items, elements, bytes);
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n; ++i) {
+    if (i + 8 < n) PrefetchElement(items[i + 8]);
     if (items[i]) Element(items[i])->AddRef();
+  }
   if (ctx.comparator) ctx.comparator->AddRef();
   MergeSort(items, scratch, n, ctx);
   if (ctx.comparator) ctx.comparator->Release();

@@ -185,6 +185,17 @@ void IvoxValueVector::ReleaseValues() {
   }
 }
 
+void IvoxValueVector::ReleaseValuesAbove(int mark) {
+  if (mark < 0) mark = 0;
+  while (m_iCount > mark) {
+    IvoxValue* v = m_ppItems[--m_iCount];
+    if (v->getRefCount() != 0)
+      v->ClearReleaseAtEnd();
+    else
+      v->ForceDelete();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Small value classes
 // ---------------------------------------------------------------------------

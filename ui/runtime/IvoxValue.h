@@ -165,6 +165,8 @@ class IvoxValueVector {
     m_ppItems[m_iCount++] = value;
   }
   void ReleaseValues();
+  // The same for the values queued since the count was mark.
+  void ReleaseValuesAbove(int mark);
   int Capacity() const { return m_iCapacity; }
   bool HasRoom() const { return m_iCount < m_iCapacity; }
   int Count() const { return m_iCount; }

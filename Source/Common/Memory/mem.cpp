@@ -409,6 +409,18 @@ void Recentre(SizeClass& sc) {
   sc.cap = cap;
 }
 
+// Overlapping move of n keys. A bucket of one popular size (a pool's blocks)
+// holds thousands: the block move; the usual few go word by word.
+[[gnu::always_inline]] inline void MoveKeys(u64* to, const u64* from, u32 n) {
+  if (n > 8) {
+    std::memmove(to, from, n * sizeof(u64));
+  } else if (to < from) {
+    for (u32 j = 0; j < n; ++j) to[j] = from[j];
+  } else {
+    for (u32 j = n; j > 0; --j) to[j - 1] = from[j - 1];
+  }
+}
+
 void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
   SizeClass& sc = x.cls[c];
   const u32 at = sc.n - i;  // the larger keys stay in front
@@ -416,9 +428,9 @@ void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
   if (!sc.buf || (!roomFront && !roomBack) || (at < i ? !roomFront : !roomBack)) Recentre(sc);
   if (at < i && sc.keys > sc.buf) {
     --sc.keys;
-    for (u32 j = 0; j < at; ++j) sc.keys[j] = sc.keys[j + 1];
+    MoveKeys(sc.keys, sc.keys + 1, at);
   } else {
-    for (u32 j = sc.n; j > at; --j) sc.keys[j] = sc.keys[j - 1];
+    MoveKeys(sc.keys + at + 1, sc.keys + at, sc.n - at);
   }
   sc.keys[at] = k;
   if (sc.n++ == 0) {
@@ -431,10 +443,10 @@ void OrderErase(OrderIndex& x, OrderPos p) {
   SizeClass& sc = x.cls[p.c];
   const u32 e = sc.n - 1 - p.i;  // the entry's place in the descending array
   if (e < p.i) {
-    for (u32 j = e; j > 0; --j) sc.keys[j] = sc.keys[j - 1];
+    MoveKeys(sc.keys + 1, sc.keys, e);
     ++sc.keys;
   } else {
-    for (u32 j = e + 1; j < sc.n; ++j) sc.keys[j - 1] = sc.keys[j];
+    MoveKeys(sc.keys + e, sc.keys + e + 1, sc.n - 1 - e);
   }
   if (--sc.n == 0) {
     x.bits[p.c / 64] &= ~(1ull << (p.c % 64));

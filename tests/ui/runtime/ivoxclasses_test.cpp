@@ -423,6 +423,35 @@ TEST_F(IvoxClasses, ComparatorsThatChangeTheArrayOrAnswerAnythingCannotCorruptIt
   EXPECT_EQ(lines, expected);
 }
 
+TEST_F(IvoxClasses, WhatAComparatorKeepsOutlivesItsComparison) {
+  // Each comparison's temporaries go when it ends; what the comparator stored
+  // (numbers, texts, objects, its own results) stays readable.
+  const auto lines = Script(R"(
+    var kept = [];
+    var last = {};
+    var a = [7, 3, 9, 1, 8, 2, 6, 4, 5, 0];
+    a.sort(function (x, y) {
+      var d = x - y;
+      kept.push(d, "t" + x);
+      last = {diff: d, pair: [x, y]};
+      return d;
+    });
+    trace(a);
+    trace(kept.length > 0);
+    trace(kept[0] + kept[1]);
+    trace(last.pair[0] - last.pair[1] == last.diff);
+    var objs = [{k: 2}, {k: 1}, {k: 3}];
+    objs.sort(function (p, q) { return {valueOf: 0, n: p.k - q.k}.n; });
+    trace(objs[0].k + "," + objs[1].k + "," + objs[2].k);
+  )");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "0,1,2,3,4,5,6,7,8,9");
+  EXPECT_EQ(lines[1], "true");
+  EXPECT_EQ(lines[2], "-4t3");  // the first comparison: 3 against 7
+  EXPECT_EQ(lines[3], "true");
+  EXPECT_EQ(lines[4], "1,2,3");
+}
+
 TEST_F(IvoxClasses, MethodValuesAreSharedAndGoAtShutdown) {
   auto* a = new IvoxArray();
   auto* b = new IvoxArray();

@@ -80,6 +80,24 @@ TEST_F(IvoxScript, ArgumentsBindToParametersAndExtraOnesAreDropped) {
   EXPECT_EQ(gIvoxActionInterpreter.LocalFrameCount(), 0);
 }
 
+TEST_F(IvoxScript, CodeNamesFollowTheTextAtTheirAddress) {
+  // A movie loaded over another's memory puts other names at the same
+  // addresses; names a few bytes apart stay apart.
+  char text[] = "x\0y\0speed";
+  const KivStringC x = IvoxCodeName(text);
+  const KivStringC y = IvoxCodeName(text + 2);
+  EXPECT_STREQ(x.c_str(), "x");
+  EXPECT_STREQ(y.c_str(), "y");
+  EXPECT_EQ(IvoxCodeName(text).Hash(), KivStringC("X").Hash());
+  text[0] = 'z';
+  EXPECT_STREQ(IvoxCodeName(text).c_str(), "z");
+  EXPECT_STREQ(x.c_str(), "x");  // a copy taken before keeps its text
+  EXPECT_STREQ(IvoxCodeName(text + 4).c_str(), "speed");
+  EXPECT_STREQ(IvoxCodeName(nullptr).c_str(), "");
+  IvoxClearCodeNames();
+  EXPECT_STREQ(y.c_str(), "y");
+}
+
 TEST_F(IvoxScript, NestedFunctionsShareTheirDefinersFrame) {
   IvoxCIH* level = Run(R"(
   DefineFunction "outer" "x" {
