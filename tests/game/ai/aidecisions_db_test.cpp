@@ -2,6 +2,7 @@
 // stored back with their drift, the driver-error and breakdown planning
 // inputs, the track's error profiles and the pit decision's fuel levels from
 // the constants buffer.
+#include <optional>
 #include <string>
 
 #include "Source/Common/QDbExt/qdbext.h"
@@ -223,6 +224,32 @@ TEST_F(AIDecisionsDb, OnlyRacesAndDemoRacesPlanErrors) {
   DeInitRand();
   ASSERT_EQ(Run("update 'REIA' set 'ENVA' = 6.0 and 'AVRE' = 2.0 where 'NLRS' = 50 and 'RORE' = 0"), QDB_ERROR_NONE);
   ASSERT_EQ(Run("update 'REIA' set 'ENVA' = 3.0 and 'AVRE' = 1.5 where 'NLRS' = 50 and 'RORE' = 1"), QDB_ERROR_NONE);
+}
+
+TEST_F(AIDecisionsDb, NoErrorsOrBreakdownsWhileTheSpeedZoneRuns) {
+  // Four bobbles, two losses of control and three breakdowns at half length.
+  ASSERT_EQ(Run("update 'REIA' set 'ENVA' = 4.0 and 'AVRE' = 0.0 where 'NLRS' = 50 and 'RORE' = 0"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'REIA' set 'ENVA' = 2.0 and 'AVRE' = 0.0 where 'NLRS' = 50 and 'RORE' = 1"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'DBIA' set 'DBNA' = 3.0 and 'AVDB' = 0.0 where 'NLRS' = 50"), QDB_ERROR_NONE);
+  _gmData.raceLengthPct = 50;
+  _gmData.numLaps = 20;
+  _gmData.numAI = 42;
+  for (s32 i = 1; i < 43; ++i) AICarGetDataByIndex(i)->fDrvDurability = 0.5f;
+  InitRand(7);
+  for (bool zone : {false, true, false}) {
+    std::optional<SpeedZoneGroupOn> on;
+    if (zone) on.emplace();
+    AIErrorConstructor();
+    AIBDConstructor();
+    EXPECT_EQ(_AIE_uNumErrors, zone ? 0u : 6u) << zone;
+    EXPECT_EQ(_AIBD_uNumBreakdowns, zone ? 0u : 3u) << zone;
+    AIErrorDestructor();
+    AIBDDestructor();
+  }
+  DeInitRand();
+  ASSERT_EQ(Run("update 'REIA' set 'ENVA' = 6.0 and 'AVRE' = 2.0 where 'NLRS' = 50 and 'RORE' = 0"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'REIA' set 'ENVA' = 3.0 and 'AVRE' = 1.5 where 'NLRS' = 50 and 'RORE' = 1"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'DBIA' set 'DBNA' = 0.8 and 'AVDB' = 0.8 where 'NLRS' = 50"), QDB_ERROR_NONE);
 }
 
 TEST_F(AIDecisionsDb, PitFuelLevelsComeFromTheConstantsBuffer) {
