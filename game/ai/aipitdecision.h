@@ -18,6 +18,10 @@ s16 _AIPDMinNumStopsRequiredIfCarPitsNow(const Car_t* car);
 inline constexpr u32 AIPD_FUEL_CONSTANTS_OFFSET = 52;
 inline constexpr u32 AIPD_FUEL_CONSTANTS_STRIDE = 16;
 extern f32 _AIPD_fPitStrategyModifier;
+// Tire wear per lap of a computer car in practice, read for the race at the
+// AI's start; a race without a row takes the sample disc's level.
+extern f32 _AIPD_fPerLapPracticeWear;
+inline constexpr f32 AIPD_DEFAULT_PRACTICE_WEAR_PER_LAP = 0.02f;
 extern f32 _AIPD_afWindowFuel[2];
 extern f32 _AIPD_afMustPitFuel[2];
 extern f32 _AIPD_afPitAbortFuel[2];

@@ -286,4 +286,48 @@ TEST_F(AIDecisionsDb, PitFuelLevelsComeFromTheConstantsBuffer) {
   ASSERT_EQ(DBCRefresh(), 0);
 }
 
+TEST_F(AIDecisionsDb, MissingFuelLevelsTakeTheSampleLevelsOneByOne) {
+  // A level the constants leave 0 (or the whole buffer missing) takes the
+  // sample's; the levels beside it keep the table's.
+  ASSERT_EQ(Run("update 'PFIA' set 'FLWO' = 0.0 and 'WRPT' = 0.0 and 'FLAB' = 0.3 where 'ORDR' = 1"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'PFIA' set 'FLMP' = 0.0 and 'FLWO' = 0.65 and 'WRPT' = 0.5 where 'ORDR' = 0"), QDB_ERROR_NONE);
+  ASSERT_EQ(DBCRefresh(), 0);
+  struct Levels {
+    f32 abort, mustPit, window, practice;
+  };
+  auto check = [](s32 cls, Levels want, const char* what) {
+    _gmData.raceLengthPct = cls == 0 ? 100 : 8;
+    EXPECT_FLOAT_EQ(_AIPD_afPitAbortFuel[cls], want.abort) << what << cls;
+    EXPECT_FLOAT_EQ(_AIPD_afMustPitFuel[cls], want.mustPit) << what << cls;
+    EXPECT_FLOAT_EQ(_AIPD_afWindowFuel[cls], want.window) << what << cls;
+    EXPECT_FLOAT_EQ(AIPDGetWearThresholdForPractice(), want.practice) << what << cls;
+  };
+  AIPDConstructor();
+  check(0, {0.5f, 0.9f, 0.65f, 0.5f}, "zeros in the table, class ");
+  check(1, {0.3f, 0.85f, 0.6f, 0.6f}, "zeros in the table, class ");
+  ASSERT_EQ(DBCShutdown(), 0);
+  AIPDConstructor();
+  check(0, {0.5f, 0.9f, 0.7f, 0.6f}, "no constants, class ");
+  check(1, {0.25f, 0.85f, 0.6f, 0.6f}, "no constants, class ");
+  ASSERT_EQ(Run("update 'PFIA' set 'FLWO' = 0.6 and 'WRPT' = 0.6 and 'FLAB' = 0.25 where 'ORDR' = 1"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'PFIA' set 'FLMP' = 0.9 and 'FLWO' = 0.7 and 'WRPT' = 0.6 where 'ORDR' = 0"), QDB_ERROR_NONE);
+  ASSERT_EQ(DBCRefresh(), 0);
+}
+
+TEST_F(AIDecisionsDb, PracticeWearPerLapComesFromTheRaceRow) {
+  ASSERT_EQ(Run("update 'WPIA' set 'LPWT' = 0.035 where 'DIAR' = 5"), QDB_ERROR_NONE);
+  struct Case {
+    u16 race;
+    f32 wear;
+  } cases[] = {{5, 0.035f}, {6, 0.02f}, {188, 0.02f}, {500, AIPD_DEFAULT_PRACTICE_WEAR_PER_LAP}};
+  for (const Case& c : cases) {
+    _gmData.raceId = c.race;
+    _AIPD_fPerLapPracticeWear = -1.0f;
+    AIPDConstructor();
+    EXPECT_FLOAT_EQ(AIPDGetWearPerLapForPractice(), c.wear) << c.race;
+  }
+  ASSERT_EQ(Run("update 'WPIA' set 'LPWT' = 0.02 where 'DIAR' = 5"), QDB_ERROR_NONE);
+  _gmData.raceId = 0;
+}
+
 }  // namespace
