@@ -216,12 +216,6 @@ u32 DecisionShort(Car_t* c) {
   return v | StopType(c);
 }
 
-u32 DecisionCaution(Car_t* c) {
-  const u32 v = _AIPDPitForExcessiveDamage(c) ? 32 : 0;
-  if (!MustPitBeforeEnd(c)) return v;
-  return _AIPDMinNumStopsRequiredIfCarPitsNow(c) < _AIPDMinNumStopsRequired(c) ? v | 18 : 0;
-}
-
 bool Force(s32 k) {
   if (k <= 2) return true;
   if (k == 3) return Rand32(100) <= 49;
@@ -240,6 +234,14 @@ bool AllStarOverride(Car_t* c, u32* decision) {
 }
 }  // namespace
 
+// Under caution: pit for fuel and tires only when it saves a stop. In the
+// full decision a damaged car is urgent before this is asked.
+u32 _AIPDPitDecisionCaution(Car_t* c) {
+  const u32 v = _AIPDPitForExcessiveDamage(c) ? 32 : 0;
+  if (!MustPitBeforeEnd(c)) return v;
+  return _AIPDMinNumStopsRequiredIfCarPitsNow(c) < _AIPDMinNumStopsRequired(c) ? v | 18 : 0;
+}
+
 void AIPDMakePitDecision(Car_t* car) {
   if (!car || !DecisionAllowed(car)) return;
   bool urgent = false;
@@ -250,7 +252,7 @@ void AIPDMakePitDecision(Car_t* car) {
   } else if (Lap(car) <= AICarGetData(car)->iPitPlanValue && !RSRaceStageIsCaution()) {
     decision = 0;
   } else {
-    if (RSRaceStageIsCaution()) decision = DecisionCaution(car);
+    if (RSRaceStageIsCaution()) decision = _AIPDPitDecisionCaution(car);
     else decision = inWindow ? DecisionNormal(car) : DecisionShort(car);
     if (AllStarOverride(car, &decision) || inWindow) AICarGetData(car)->iPitPlanValue = s16(Lap(car));
   }

@@ -10,6 +10,8 @@ f32 AIPDGetWearPerLapForPractice();
 bool _AIPDPitForExcessiveDamage(Car_t* car);
 s16 _AIPDMinNumStopsRequired(const Car_t* car);
 s16 _AIPDMinNumStopsRequiredIfCarPitsNow(const Car_t* car);
+// The decision under caution on its own (0, 18, 32 or 50).
+u32 _AIPDPitDecisionCaution(Car_t* car);
 
 // Byte offset in the constants buffer of the fuel levels of race-length
 // class 0, and the step to class 1. Each class holds, in column order, the
