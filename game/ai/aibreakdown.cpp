@@ -99,7 +99,8 @@ void AIBDConstructor() {
   _AIBD_aBreakdowns = nullptr;
   std::fill(_AIBD_aStatus, _AIBD_aStatus + 44, u8(0));
   const s32 mode = GameGetGameMode();
-  if (mode == 5 || mode == 4 || mode == 7 || GameGetNumAI() == 0 || GameIsOnlineClient()) return;
+  if (mode == 5 || mode == 4 || mode == 7 || SpeedZoneGroupStarted() || GameGetNumAI() == 0 || GameIsOnlineClient())
+    return;
   AIBDLoadInputs();
   AIBDInitLottery();
   const f32 v = RandStat(_AIBD_fCountMean, _AIBD_fCountSpread);

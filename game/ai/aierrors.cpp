@@ -184,7 +184,9 @@ void AIErrorPlan(const AIErrorKindPlan_t (&kinds)[AIERROR_NUM_KINDS], s32 laps) 
 
 bool AIErrorAllowed() {
   const s32 mode = GameGetGameMode();
-  if (mode == 5 || mode == 4 || mode == 7 || GameGetNumAI() == 0 || GameGetAllStarType() == 5) return false;
+  if (mode == 5 || mode == 4 || mode == 7 || SpeedZoneGroupStarted() || GameGetNumAI() == 0 ||
+      GameGetAllStarType() == 5)
+    return false;
   const s32 type = RSGetRaceType();
   return type == RS_RACETYPE_RACE || type == RS_RACETYPE_DEMO;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/ai/aimaneuver.h"
+#include "game/flow/gsflow.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
@@ -30,6 +31,8 @@ inline bool IsPace(const Car_t* c) { return c == CarPace || (c->pInfo && c->pInf
 inline bool Yellow() { return RSGetRaceFlag() == 1; }
 inline s32 State(const Car_t* c) { return RMOGetCarState(c->iCarIndex); }
 inline bool PitState(s32 s) { return s == AI_STATE_PITDRIVING || s == AI_STATE_QCPIT; }
+// The speed-zone flow group runs (no flow manager: it does not).
+inline bool SpeedZoneGroupStarted() { return flowManager.IsInitialized() && flowManager.IsGroupStarted(FG_SPEED_ZONE); }
 // Game time in seconds.
 inline f32 Now() { return f32(gameData.uTime) * 0.001f; }
 // A lap fraction in feet; without the track's database record the loaded

@@ -28,3 +28,6 @@ void NSpeechPlayGainer(Car_t* gainer, Car_t* player, u32 kind, u32 flags);
 // The fake tire smoke and engine rev of a car pulling away from its stall.
 void CarTurnOnFakeTireSmoke(Car_t* car);
 void PitActionStartFakeEngineRev(Car_t* car);
+// The speed-zone scenario's respect value: what the first computer car
+// thinks of car 0 in a scenario of type 1.
+f32 SZScenarioGetRespectValue();

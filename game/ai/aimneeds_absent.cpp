@@ -9,6 +9,7 @@
 #include "game/ai/aipitdecision.h"
 #include "game/ai/airespect.h"
 #include "game/modes/scenario.h"
+#include "game/modes/speedzone.h"
 
 namespace {
 constexpr AbsentCallT kSoundCalls[] = {
@@ -27,6 +28,8 @@ constexpr AbsentCallT kModeCalls[] = {
     {"ScenarioCarMgrC::EvalLowManeuver", ABSENT_FREE, "Scenario"},
     {"ScenarioCarMgrC::ExecuteHighManeuver", ABSENT_FREE, "Scenario"},
     {"ScenarioCarMgrC::ExecuteLowManeuver", ABSENT_FREE, "Scenario"},
+    {"StylePointsManagerC::StorePreRaceStats", ABSENT_FREE, "StylePoints"},
+    {"SZScenarioGetRespectValue", ABSENT_FREE, "SpeedZone"},
 };
 AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCalls);
 
@@ -57,3 +60,6 @@ void NSpeechPlayBreakdown(u16 carNumber, f32) {
   std::snprintf(arg, sizeof arg, "%u", unsigned(carNumber));
   g_sound.CallArg("NSpeechPlayBreakdown", arg);
 }
+void StylePointsManagerC::StorePreRaceStats() { g_modes.Call("StylePointsManagerC::StorePreRaceStats"); }
+// The scenario's respect value; neutral until the speed zone lands.
+f32 SZScenarioGetRespectValue() { return f32(g_modes.Call("SZScenarioGetRespectValue", 50)); }

@@ -41,10 +41,15 @@ constexpr char kSqlPitStrategy[] =
 constexpr char kSqlPitStrategyModifier[] =
     "\x91"" 'OMSP' \x97"" \x86"" \x96"" 'MESA' \x94"" 'MSIA' = \x82""";
 
+// select 'LPWT' into :f32 from 'WPIA' where 'DIAR' = :u32
+constexpr char kSqlPracticeWear[] =
+    "\x91"" 'LPWT' \x97"" \x86"" \x96"" 'WPIA' \x94"" 'DIAR' = \x85""";
+
 // The sample disc's own levels, for a disc without them.
 constexpr f32 kDefaultWindowFuel[2] = {0.7f, 0.6f};
 constexpr f32 kDefaultMustPitFuel[2] = {0.9f, 0.85f};
 constexpr f32 kDefaultPitAbortFuel[2] = {0.5f, 0.25f};
+constexpr f32 kDefaultPracticeWearThreshold[2] = {0.6f, 0.6f};
 
 s32 LengthClass() {
   const u8 len = GameGetRaceLength();
@@ -74,16 +79,23 @@ void AIPDConstructor() {
       QDbCompilePerformOp(nullptr, kSqlPitStrategyModifier, &modifier, s32(setting)) != QDB_ERROR_NONE)
     modifier = 1.0f;
   _AIPD_fPitStrategyModifier = modifier;
+  f32 wear = AIPD_DEFAULT_PRACTICE_WEAR_PER_LAP;
+  if (QDbCompilePerformOp(nullptr, kSqlPracticeWear, &wear, u32(GameGetRaceId())) != QDB_ERROR_NONE)
+    wear = AIPD_DEFAULT_PRACTICE_WEAR_PER_LAP;
+  _AIPD_fPerLapPracticeWear = wear;
   for (u32 c = 0; c < 2; ++c) {
     const u32 at = AIPD_FUEL_CONSTANTS_OFFSET + AIPD_FUEL_CONSTANTS_STRIDE * c;
-    // A disc whose constants stop short of the fuel levels leaves them 0:
-    // such a buffer counts as missing and the defaults stand.
-    const bool present = DBC_Buffer && at + AIPD_FUEL_CONSTANTS_STRIDE <= DBC_BUFFER_BYTES &&
-                         plat::bef32(DBC_Buffer + at + 4) > 0.0f;
-    _AIPD_afMustPitFuel[c] = present ? plat::bef32(DBC_Buffer + at + 4) : kDefaultMustPitFuel[c];
-    _AIPD_afWindowFuel[c] = present ? plat::bef32(DBC_Buffer + at + 8) : kDefaultWindowFuel[c];
-    _AIPD_afPracticeWearThreshold[c] = present ? plat::bef32(DBC_Buffer + at + 12) : 0.0f;
-    _AIPD_afPitAbortFuel[c] = present ? plat::bef32(DBC_Buffer + at) : kDefaultPitAbortFuel[c];
+    const bool buffer = DBC_Buffer && at + AIPD_FUEL_CONSTANTS_STRIDE <= DBC_BUFFER_BYTES;
+    // A disc whose constants stop short of a level leaves it 0: that level
+    // counts as missing and the sample's stands.
+    auto level = [&](u32 column, f32 fallback) {
+      const f32 v = buffer ? plat::bef32(DBC_Buffer + at + 4 * column) : 0.0f;
+      return v > 0.0f ? v : fallback;
+    };
+    _AIPD_afPitAbortFuel[c] = level(0, kDefaultPitAbortFuel[c]);
+    _AIPD_afMustPitFuel[c] = level(1, kDefaultMustPitFuel[c]);
+    _AIPD_afWindowFuel[c] = level(2, kDefaultWindowFuel[c]);
+    _AIPD_afPracticeWearThreshold[c] = level(3, kDefaultPracticeWearThreshold[c]);
   }
 }
 void AIPDDestructor() {}
@@ -204,12 +216,6 @@ u32 DecisionShort(Car_t* c) {
   return v | StopType(c);
 }
 
-u32 DecisionCaution(Car_t* c) {
-  const u32 v = _AIPDPitForExcessiveDamage(c) ? 32 : 0;
-  if (!MustPitBeforeEnd(c)) return v;
-  return _AIPDMinNumStopsRequiredIfCarPitsNow(c) < _AIPDMinNumStopsRequired(c) ? v | 18 : 0;
-}
-
 bool Force(s32 k) {
   if (k <= 2) return true;
   if (k == 3) return Rand32(100) <= 49;
@@ -228,6 +234,14 @@ bool AllStarOverride(Car_t* c, u32* decision) {
 }
 }  // namespace
 
+// Under caution: pit for fuel and tires only when it saves a stop. In the
+// full decision a damaged car is urgent before this is asked.
+u32 _AIPDPitDecisionCaution(Car_t* c) {
+  const u32 v = _AIPDPitForExcessiveDamage(c) ? 32 : 0;
+  if (!MustPitBeforeEnd(c)) return v;
+  return _AIPDMinNumStopsRequiredIfCarPitsNow(c) < _AIPDMinNumStopsRequired(c) ? v | 18 : 0;
+}
+
 void AIPDMakePitDecision(Car_t* car) {
   if (!car || !DecisionAllowed(car)) return;
   bool urgent = false;
@@ -238,7 +252,7 @@ void AIPDMakePitDecision(Car_t* car) {
   } else if (Lap(car) <= AICarGetData(car)->iPitPlanValue && !RSRaceStageIsCaution()) {
     decision = 0;
   } else {
-    if (RSRaceStageIsCaution()) decision = DecisionCaution(car);
+    if (RSRaceStageIsCaution()) decision = _AIPDPitDecisionCaution(car);
     else decision = inWindow ? DecisionNormal(car) : DecisionShort(car);
     if (AllStarOverride(car, &decision) || inWindow) AICarGetData(car)->iPitPlanValue = s16(Lap(car));
   }

@@ -10,9 +10,11 @@
 #include "game/ai/aicore.h"
 #include "game/ai/aievents.h"
 #include "game/ai/aim_local.h"
+#include "game/ai/aimneeds.h"
 #include "game/race/raceevents.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
+#include "game/modes/speedzone.h"
 #include "game/race/ai.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racestate.h"
@@ -80,7 +82,8 @@ bool OnlineClient() { return GameIsOnlineClient() != 0; }
 bool InPassingCondition(const Car_t* c) {
   if (AICarHeadingDotTrack(c->iCarIndex) < 0.5f) return false;
   if (!c->pPhysObj || !c->pTrackLoc) return true;
-  const Vec4_t& up = c->pPhysObj->vYAxis;
+  // The body's z axis is its up; y points forward.
+  const Vec4_t& up = c->pPhysObj->vZAxis;
   const Vec4_t& n = c->pTrackLoc->vGroundPlane;
   return up.vx * n.vx + up.vy * n.vy + up.vz * n.vz >= 0.0f;
 }
@@ -122,9 +125,17 @@ void AIRPConstructor() {
   for (s32 h = 0; h < 4; ++h) std::fill(_AIRP_aPaybackTime[h], _AIRP_aPaybackTime[h] + 44, 0.0f);
   _AIRP_bInit = 1;
   AIRPRefreshFromDB();
+  if (StylePointsManagerC* sp = StylePointsManagerC::Instance()) sp->StorePreRaceStats();
 }
 
 namespace {
+// The scenario's value truncated to a rating; outside 0..100 (or not a
+// number) it is held to the scale.
+u8 ScenarioRating(f32 v) {
+  if (!(v >= 0.0f)) return 0;
+  if (v >= 100.0f) return 100;
+  return u8(v);
+}
 Car_t* CarOfDriver(s32 driverId) {
   Car_t* c = driverId >= 0 ? CarLookupCarByDriverID(driverId) : nullptr;
   return Valid(c) ? c : nullptr;
@@ -143,7 +154,7 @@ void AIRPRefreshFromDB() {
     if (declared == QDB_ERROR_NONE) {
       s32 da = -1, db = -1;
       u8 v = 0;
-      const bool zone = flowManager.IsInitialized() && flowManager.IsGroupStarted(FG_SPEED_ZONE);
+      const bool zone = SpeedZoneGroupStarted();
       while (QDbCompilePerformOp(nullptr, kSqlFetchPair, &cur, &da, &db, &v) == QDB_ERROR_NONE) {
         Car_t* a = CarOfDriver(da);
         Car_t* b = CarOfDriver(db);
@@ -153,6 +164,10 @@ void AIRPRefreshFromDB() {
       }
     }
     if (declared == QDB_ERROR_NONE || declared == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(&cur);
+    // A speed-zone scenario of type 1 sets what the first computer car
+    // thinks of car 0.
+    if (SpeedZoneGroupStarted() && SZScenarioGetScenarioType() == 1 && players < 44)
+      _AIRP_aRatings[players][0] = ScenarioRating(SZScenarioGetRespectValue());
   }
   const s32 mode = GameGetGameMode();
   const bool career = mode == GAMEMODE_SEASON || mode == GAMEMODE_CAREER || mode == GAMEMODE_PLAYOFF;

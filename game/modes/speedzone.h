@@ -40,4 +40,6 @@ class StylePointsManagerC {
   void SetDraftingTime(u8 leading, f32 seconds);
   // The style tasks of a qualifying position (from 0).
   void CheckQualifyingTasks(s8 position);
+  // Keeps the player's allies, grudges and career standing before a race.
+  void StorePreRaceStats();
 };

@@ -33,7 +33,10 @@ s32 Rand32(s32 n) {
 
 f32 RandStat(f32 mean, f32 spread) {
   const s32 i = Rand32(20);
-  return RangeRandF(fmaf(spread, _StatLookupTable[i], mean), fmaf(spread, _StatLookupTable[i + 1], mean));
+  // Each bound's product and sum are rounded on their own (no fused multiply-add).
+  const f32 lo = spread * _StatLookupTable[i] + mean;
+  const f32 hi = spread * _StatLookupTable[i + 1] + mean;
+  return RangeRandF(lo, hi);
 }
 
 u16 _GreatestCommonFactor(u16 a, u16 b) {

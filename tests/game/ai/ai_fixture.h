@@ -7,6 +7,7 @@
 #include "game/ai/aicore.h"
 #include "game/ai/airespect.h"
 #include "game/ai/aiservices.h"
+#include "game/flow/gsflow.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate_local.h"
@@ -28,6 +29,19 @@ inline void SetAllRatings(u32 rating) {
   for (s32 a = 0; a < 44; ++a)
     for (s32 b = 0; b < 44; ++b) _AIRP_aRatings[a][b] = u8(rating);
 }
+
+// Marks the speed-zone flow group started for the scope (its stage's
+// modules are not started).
+struct SpeedZoneGroupOn {
+  SpeedZoneGroupOn() {
+    flowManager.Init();
+    flowManager.GetGroup(FG_SPEED_ZONE)->Start(-1);
+  }
+  ~SpeedZoneGroupOn() {
+    flowManager.GetGroup(FG_SPEED_ZONE)->Stop();
+    flowManager.Shutdown();
+  }
+};
 
 struct AITestRecords {
   Car_t car[CAR_MAX];

@@ -2,6 +2,7 @@
 // stored back with their drift, the driver-error and breakdown planning
 // inputs, the track's error profiles and the pit decision's fuel levels from
 // the constants buffer.
+#include <optional>
 #include <string>
 
 #include "Source/Common/QDbExt/qdbext.h"
@@ -225,6 +226,32 @@ TEST_F(AIDecisionsDb, OnlyRacesAndDemoRacesPlanErrors) {
   ASSERT_EQ(Run("update 'REIA' set 'ENVA' = 3.0 and 'AVRE' = 1.5 where 'NLRS' = 50 and 'RORE' = 1"), QDB_ERROR_NONE);
 }
 
+TEST_F(AIDecisionsDb, NoErrorsOrBreakdownsWhileTheSpeedZoneRuns) {
+  // Four bobbles, two losses of control and three breakdowns at half length.
+  ASSERT_EQ(Run("update 'REIA' set 'ENVA' = 4.0 and 'AVRE' = 0.0 where 'NLRS' = 50 and 'RORE' = 0"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'REIA' set 'ENVA' = 2.0 and 'AVRE' = 0.0 where 'NLRS' = 50 and 'RORE' = 1"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'DBIA' set 'DBNA' = 3.0 and 'AVDB' = 0.0 where 'NLRS' = 50"), QDB_ERROR_NONE);
+  _gmData.raceLengthPct = 50;
+  _gmData.numLaps = 20;
+  _gmData.numAI = 42;
+  for (s32 i = 1; i < 43; ++i) AICarGetDataByIndex(i)->fDrvDurability = 0.5f;
+  InitRand(7);
+  for (bool zone : {false, true, false}) {
+    std::optional<SpeedZoneGroupOn> on;
+    if (zone) on.emplace();
+    AIErrorConstructor();
+    AIBDConstructor();
+    EXPECT_EQ(_AIE_uNumErrors, zone ? 0u : 6u) << zone;
+    EXPECT_EQ(_AIBD_uNumBreakdowns, zone ? 0u : 3u) << zone;
+    AIErrorDestructor();
+    AIBDDestructor();
+  }
+  DeInitRand();
+  ASSERT_EQ(Run("update 'REIA' set 'ENVA' = 6.0 and 'AVRE' = 2.0 where 'NLRS' = 50 and 'RORE' = 0"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'REIA' set 'ENVA' = 3.0 and 'AVRE' = 1.5 where 'NLRS' = 50 and 'RORE' = 1"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'DBIA' set 'DBNA' = 0.8 and 'AVDB' = 0.8 where 'NLRS' = 50"), QDB_ERROR_NONE);
+}
+
 TEST_F(AIDecisionsDb, PitFuelLevelsComeFromTheConstantsBuffer) {
   ASSERT_EQ(DBCRefresh(), 0);
   AIPDConstructor();
@@ -257,6 +284,50 @@ TEST_F(AIDecisionsDb, PitFuelLevelsComeFromTheConstantsBuffer) {
   ASSERT_EQ(Run("update 'PFIA' set 'FLWO' = 0.7 where 'ORDR' = 0"), QDB_ERROR_NONE);
   ASSERT_EQ(Run("update 'SIAC' set 'IASP' = 1"), QDB_ERROR_NONE);
   ASSERT_EQ(DBCRefresh(), 0);
+}
+
+TEST_F(AIDecisionsDb, MissingFuelLevelsTakeTheSampleLevelsOneByOne) {
+  // A level the constants leave 0 (or the whole buffer missing) takes the
+  // sample's; the levels beside it keep the table's.
+  ASSERT_EQ(Run("update 'PFIA' set 'FLWO' = 0.0 and 'WRPT' = 0.0 and 'FLAB' = 0.3 where 'ORDR' = 1"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'PFIA' set 'FLMP' = 0.0 and 'FLWO' = 0.65 and 'WRPT' = 0.5 where 'ORDR' = 0"), QDB_ERROR_NONE);
+  ASSERT_EQ(DBCRefresh(), 0);
+  struct Levels {
+    f32 abort, mustPit, window, practice;
+  };
+  auto check = [](s32 cls, Levels want, const char* what) {
+    _gmData.raceLengthPct = cls == 0 ? 100 : 8;
+    EXPECT_FLOAT_EQ(_AIPD_afPitAbortFuel[cls], want.abort) << what << cls;
+    EXPECT_FLOAT_EQ(_AIPD_afMustPitFuel[cls], want.mustPit) << what << cls;
+    EXPECT_FLOAT_EQ(_AIPD_afWindowFuel[cls], want.window) << what << cls;
+    EXPECT_FLOAT_EQ(AIPDGetWearThresholdForPractice(), want.practice) << what << cls;
+  };
+  AIPDConstructor();
+  check(0, {0.5f, 0.9f, 0.65f, 0.5f}, "zeros in the table, class ");
+  check(1, {0.3f, 0.85f, 0.6f, 0.6f}, "zeros in the table, class ");
+  ASSERT_EQ(DBCShutdown(), 0);
+  AIPDConstructor();
+  check(0, {0.5f, 0.9f, 0.7f, 0.6f}, "no constants, class ");
+  check(1, {0.25f, 0.85f, 0.6f, 0.6f}, "no constants, class ");
+  ASSERT_EQ(Run("update 'PFIA' set 'FLWO' = 0.6 and 'WRPT' = 0.6 and 'FLAB' = 0.25 where 'ORDR' = 1"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("update 'PFIA' set 'FLMP' = 0.9 and 'FLWO' = 0.7 and 'WRPT' = 0.6 where 'ORDR' = 0"), QDB_ERROR_NONE);
+  ASSERT_EQ(DBCRefresh(), 0);
+}
+
+TEST_F(AIDecisionsDb, PracticeWearPerLapComesFromTheRaceRow) {
+  ASSERT_EQ(Run("update 'WPIA' set 'LPWT' = 0.035 where 'DIAR' = 5"), QDB_ERROR_NONE);
+  struct Case {
+    u16 race;
+    f32 wear;
+  } cases[] = {{5, 0.035f}, {6, 0.02f}, {188, 0.02f}, {500, AIPD_DEFAULT_PRACTICE_WEAR_PER_LAP}};
+  for (const Case& c : cases) {
+    _gmData.raceId = c.race;
+    _AIPD_fPerLapPracticeWear = -1.0f;
+    AIPDConstructor();
+    EXPECT_FLOAT_EQ(AIPDGetWearPerLapForPractice(), c.wear) << c.race;
+  }
+  ASSERT_EQ(Run("update 'WPIA' set 'LPWT' = 0.02 where 'DIAR' = 5"), QDB_ERROR_NONE);
+  _gmData.raceId = 0;
 }
 
 }  // namespace

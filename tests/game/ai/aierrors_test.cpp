@@ -3,8 +3,15 @@
 // control hurts.
 #include <cmath>
 
+#include "Source/Common/Camera/camera.h"
+#include "Source/Common/ds/ds.h"
+#include "Source/Common/matrix/matrix.h"
+#include "Source/Common/object/object.h"
+#include "Source/Common/viewport/viewport.h"
 #include "ai_fixture.h"
 #include "game/ai/aierrors.h"
+#include "game/camera/camgame.h"
+#include "game/camera/vptmanager.h"
 #include "game/time/gamerand.h"
 #include "game/time/gametime.h"
 
@@ -143,6 +150,88 @@ TEST_F(AIErrors, ALossOfControlHurtsATireOnlyForLessDurableDrivers) {
     ASSERT_EQ(AIErrorIsActive(&cars[4]), 1);
     EXPECT_EQ(r->phys[4].uTractionLoss, 8);
     EXPECT_EQ(r->damage[4].uTireFlags, durability == 1.0f ? 0 : 4);
+  }
+}
+
+// The main game camera of layout 0 for the scope, as a demo race has it.
+struct MainCamera {
+  MainCamera() {
+    EXPECT_EQ(MatInit(3), 0u);
+    EXPECT_EQ(DSInit(), 0u);
+    EXPECT_EQ(ObjInit(4), 0u);
+    const VptInitBlock_t block = {8, 12, 80, 0, 8, nullptr};
+    EXPECT_EQ(VptInit(&block), 0u);
+    EXPECT_EQ(CamInit(4, 3, CamType_CameraList, 0), 0u);
+    VptManagerSetAspectRatio(4.0f / 3.0f);
+    VptManagerInit();
+    CamRandInit(1234);
+    v = VptManagerInitViewport(0);
+    if (v) {
+      VptManagerAddViewport(v, 0);
+      CamGameStart(v, 0);
+    }
+  }
+  ~MainCamera() {
+    CamGameShutdown(0);
+    if (v) {
+      VptManagerRemoveViewport(v);
+      VptClose(v);
+    }
+    VptManagerShutdown();
+    CamRandShutdown();
+    CamShutdown();
+    VptShutdown();
+    ObjShutdown();
+    DSShutdown();
+    MatShutdown();
+  }
+  VptViewportHdr_t* v = nullptr;
+};
+
+TEST_F(AIErrors, ADemoRacesCameraJumpsToALossOfControlAtMostEverySixSeconds) {
+  MainCamera camera;
+  ASSERT_NE(CamGameGetCamera(0), nullptr);
+  _rsRaceState.raceType = RS_RACETYPE_DEMO;
+  AIErrorInitLottery();
+  AIErrorProfile_t row{0.2f, 0.4f, 100.0f, 1.0f, 5.0f};
+  AIErrorKindPlan_t kinds[AIERROR_NUM_KINDS] = {{1, 5.0f, 0.0f, &row, 1}, {5, 5.0f, 0.0f, &row, 1}};
+  AIErrorPlan(kinds, 10);
+  ASSERT_EQ(_AIE_uNumErrors, 6u);
+  // Fired in this order, each at its game time; the camera jumps when more
+  // than 6 s have passed since its last jump and it is not on the car yet.
+  struct Case {
+    u32 driver, lap;
+    f32 time;
+    s32 kind;
+    int jumps;  // so far
+  } cases[] = {
+      {4, 3, 10.0f, AIERROR_LOSSOFCONTROL, 1},  // the first
+      {5, 3, 13.0f, AIERROR_LOSSOFCONTROL, 1},  // 3 s later
+      {6, 4, 16.0f, AIERROR_LOSSOFCONTROL, 1},  // 6 s later: not more than 6
+      {4, 5, 20.0f, AIERROR_LOSSOFCONTROL, 1},  // the camera is on car 4 already
+      {5, 5, 20.5f, AIERROR_LOSSOFCONTROL, 2},  // 10.5 s later
+      {7, 6, 40.0f, AIERROR_BOBBLE, 2},         // a bobble never pulls it
+  };
+  for (u32 i = 0; i < 6; ++i) {
+    AIError_t& e = _AIE_aErrors[i];
+    e.driver = cases[i].driver;
+    e.lap = cases[i].lap;
+    e.type = cases[i].kind;
+  }
+  for (u32 c = 0; c < 44; ++c) _AIE_aStatus[c] = AIErrorStatus_t{0, nullptr};
+  for (u32 i : {0u, 1u, 2u, 5u}) _AIE_aStatus[cases[i].driver].next = &_AIE_aErrors[i];
+  AbsentClearJournal();
+  for (u32 i = 0; i < 6; ++i) {
+    const Case& c = cases[i];
+    gameData.uTime = u32(c.time * 1000.0f);
+    Racing(s32(c.driver), f32(c.lap) + 0.3f);
+    AIErrorUpdate();
+    ASSERT_EQ(AIErrorIsActive(&cars[c.driver]), 1) << i;
+    EXPECT_EQ(CountCalls(JournalCalls(), "CamDemoDirectorForceTargets"), c.jumps) << i;
+    // Let the error run out before the next one.
+    gameData.uTime += 2000;
+    AIErrorUpdate();
+    EXPECT_EQ(AIErrorIsActive(&cars[c.driver]), 0) << i;
   }
 }
 

@@ -193,4 +193,42 @@ TEST_F(AIPitDecision, UnderYellowThePitsFollowTheQuickCautions) {
   _rsRaceState.flag = 0;
 }
 
+TEST_F(AIPitDecision, UnderCautionACarPitsWhenItSavesAStopAndADamagedCarIsUrgentFirst) {
+  // 100 laps at 0.02 a lap, 0.9 a stop. The caution decision on its own: a
+  // damaged car that saves nothing by pitting now waits while it must still
+  // stop later, and asks for repair alone once no stop is required.
+  struct Case {
+    const char* what;
+    s16 lap, stopLap;
+    bool damaged;
+    u32 caution;  // the caution decision
+    u32 service;  // the full decision under caution (0: not pitting)
+  } cases[] = {
+      {"saves nothing, a stop to come", 20, 20, false, 0, 0},
+      {"saves nothing, a stop to come, damaged", 20, 20, true, 0, 50},
+      {"no stop required", 60, 60, false, 0, 0},
+      {"no stop required, damaged", 60, 60, true, 32, 50},
+      {"saves a stop", 40, 10, false, 18, 18},
+      {"saves a stop, damaged", 40, 10, true, 50, 50},
+  };
+  _rsRaceState.flag = 1;
+  RSSetFlowStageQuery([] { return int(FS_RACE_QC_PITTING); });
+  ASSERT_EQ(RSRaceStageIsCaution(), 1);
+  for (const Case& c : cases) {
+    Car_t* car = Car(c.lap, 0.1f, c.stopLap);
+    r->damage[3].fEngine = c.damaged ? 0.8f : 1.0f;
+    EXPECT_EQ(_AIPDPitDecisionCaution(car), c.caution) << c.what;
+    // The full decision: the damaged car is urgent before the caution is
+    // asked and takes its repair, fuel and four tires.
+    AIPDMakePitDecision(car);
+    EXPECT_EQ(AICarGetData(car)->bPitting, c.service ? 1 : 0) << c.what;
+    if (c.service) {
+      EXPECT_EQ(AICarGetData(car)->uPitServiceFlags, c.service) << c.what;
+    }
+  }
+  RSSetFlowStageQuery(nullptr);
+  _rsRaceState.flag = 0;
+  r->damage[3].fEngine = 1.0f;
+}
+
 }  // namespace

@@ -381,7 +381,8 @@ TEST_F(RaceOnPhysics, AFullFieldChangesPlacesOnlyCleanly) {
 
 // Driver errors planned from the sample database on the short oval: across
 // the runs a car's error brings out at least one caution of itself, and no
-// car stays stuck: every car gains ground in every minute of the race. The
+// car stays stuck: every car gains ground in every minute of the race, and
+// none stands (under 15 ft/s) for a minute on end outside its stall. The
 // cars meet the walls, and a wall hit reaches the race's collision handler,
 // which starts the driver's backing-away recovery as in a race; without it a
 // car nosed into the wall backs for three updates and drives in again. VELTRA_AI_CAUTION_RUNS ("runs x laps",
@@ -445,7 +446,11 @@ TEST_F(CautionsOnPhysics, DriverErrorsBringOutCautionsAndNoCarStaysStuck) {
           if (run->tick - lastYellow[size_t(i)] > 300 || lastYellow[size_t(i)] == 0) ++incidents;
           lastYellow[size_t(i)] = run->tick;
         }
-        const u32 s = run->field.phys[i].fSpeed < 15.0f ? slow[size_t(i)] + 1 : 0;
+        // Each car's unbroken time standing (under 15 ft/s), in ticks; a car
+        // waiting in its stall or out of the race is not stuck.
+        Car_t& car = run->field.car[i];
+        const bool parked = RMOGetCarState(i) == AI_STATE_PITWAIT || AICarGetData(&car)->bOutOfRace;
+        const u32 s = run->field.phys[i].fSpeed < 15.0f && !parked ? slow[size_t(i)] + 1 : 0;
         slow[size_t(i)] = s;
         if (s > worstSlow) worstSlow = s, slowest = "run " + std::to_string(seed) + " car " + std::to_string(i);
         // Stuck: less than 100 ft of the lap gained in a minute.
@@ -470,6 +475,7 @@ TEST_F(CautionsOnPhysics, DriverErrorsBringOutCautionsAndNoCarStaysStuck) {
   EXPECT_GT(errorsFired, 0);
   EXPECT_GT(incidents, 0) << "no natural caution";
   EXPECT_EQ(stuck, 0) << "a car stood for a minute";
+  EXPECT_LT(worstSlow, 60u * 60u) << "a car stood for a minute on end (" << slowest << ")";
 }
 
 }  // namespace

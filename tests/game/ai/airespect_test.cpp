@@ -1,14 +1,32 @@
 // Respect ratings: which races use them, the clamped updates, contact,
 // passes and paybacks toward a human, the levels and the end-of-race drift.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ai_fixture.h"
+#include "Source/Common/absent/absent.h"
 #include "game/ai/aievents.h"
 #include "game/flow/gamemanager.h"
+#include "game/modes/speedzone.h"
+#include "game/race/eventobserver.h"
+#include "game/race/eventqueue.h"
 #include "game/time/gametime.h"
 
 namespace {
+
+// Counts the respect-change events posted.
+class RespectEvents : public CEventObserver {
+ public:
+  RespectEvents() { SetEventList(kTypes, 1); }
+  void Notify(_VeltraEvent_t* e) override {
+    if (e->type == EQ_RespectChange) ++count;
+  }
+  int count = 0;
+
+ private:
+  EQEventType_e kTypes[1] = {EQ_RespectChange};
+};
 
 class AIRespect : public AICoreTest {
  protected:
@@ -63,6 +81,45 @@ TEST_F(AIRespect, ASpeedZoneOfTypeOneTakesContactAndDraftingOnly) {
   AbsentSetAnswer("SZScenarioGetScenarioType", 2);
   Start(RS_RACETYPE_SPEEDZONE);
   EXPECT_EQ(AIRPIsEnabled(), 0);
+}
+
+TEST_F(AIRespect, ASpeedZoneScenarioSetsTheFirstComputerCarsRatingOfCarZero) {
+  AbsentSetAnswer("SZScenarioGetScenarioType", 1);
+  const auto players = _gmData.numPlayers;
+  struct Case {
+    bool groupRuns;
+    s32 humans;
+    u32 value;
+    u8 rating;  // of the first computer car toward car 0
+  } cases[] = {{true, 1, 23, 23}, {true, 1, 150, 100}, {true, 2, 80, 80}, {false, 1, 23, 50}};
+  for (const Case& c : cases) {
+    _gmData.numPlayers = c.humans;
+    AbsentSetAnswer("SZScenarioGetRespectValue", c.value);
+    {
+      std::optional<SpeedZoneGroupOn> zone;
+      if (c.groupRuns) zone.emplace();
+      Start(RS_RACETYPE_SPEEDZONE);
+    }
+    ASSERT_EQ(AIRPIsEnabled(), 1);
+    EXPECT_EQ(Get(c.humans, 0), c.rating) << c.humans << " " << c.value;
+    // Nobody else's view of car 0 is set.
+    EXPECT_EQ(Get(c.humans + 1, 0), 50);
+  }
+  _gmData.numPlayers = players;
+}
+
+TEST_F(AIRespect, TheStylePointsKeepThePreRaceStatsWhenRatingsStart) {
+  StylePointsManagerC::Create();
+  for (s32 raceType : {RS_RACETYPE_RACE, RS_RACETYPE_PRACTICE}) {
+    AbsentClearJournal();
+    Start(raceType);
+    EXPECT_EQ(CountCalls(JournalCalls(), "StylePointsManagerC::StorePreRaceStats"), raceType == RS_RACETYPE_RACE ? 1 : 0);
+  }
+  StylePointsManagerC::Destroy();
+  // Without the style points nothing is asked of them.
+  AbsentClearJournal();
+  Start(RS_RACETYPE_RACE);
+  EXPECT_EQ(CountCalls(JournalCalls(), "StylePointsManagerC::StorePreRaceStats"), 0);
 }
 
 TEST_F(AIRespect, UpdatesClampToTheScaleAndReturnTheChangeMade) {
@@ -125,10 +182,42 @@ TEST_F(AIRespect, CleanPassesByAHumanEarnRespect) {
   // A computer passing a human, or a human upside down, earns nothing.
   AIRPProcessPassEvent(&cars[3], &cars[0], 50.0f);
   EXPECT_EQ(Get(0, 3), 50);
-  r->loc[0].vGroundPlane = Vec4_t{0.0f, 1.0f, 0.0f, 0.0f};
-  r->body[0].vYAxis = Vec4_t{0.0f, -1.0f, 0.0f, 0.0f};
-  AIRPProcessPassEvent(&cars[0], &cars[3], 50.0f);
-  EXPECT_EQ(Get(3, 0), 55);
+}
+
+TEST_F(AIRespect, APassCountsOnlyForCarsTheRightWayUp) {
+  // z is up; y is the car's forward axis and says nothing about which way up
+  // it is. A car driving down a slope points its nose below the ground plane
+  // and still counts; one on its roof with its nose level does not.
+  struct Case {
+    const char* what;
+    Vec4_t forward, up;
+    u8 rating;
+  } cases[] = {
+      {"level", {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, 55},
+      {"nose down a slope", {0.0f, 0.98f, -0.2f, 0.0f}, {0.0f, 0.2f, 0.98f, 0.0f}, 55},
+      {"on its roof", {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f, 0.0f}, 50},
+      {"on its roof, nose up", {0.0f, 0.98f, 0.2f, 0.0f}, {0.0f, 0.2f, -0.98f, 0.0f}, 50},
+  };
+  for (const Case& c : cases) {
+    Start(RS_RACETYPE_RACE);
+    for (s32 i : {0, 3}) {
+      r->loc[i].vGroundPlane = Vec4_t{0.0f, 0.0f, 1.0f, 0.0f};
+      r->body[i].vYAxis = Vec4_t{0.0f, 1.0f, 0.0f, 0.0f};
+      r->body[i].vZAxis = Vec4_t{0.0f, 0.0f, 1.0f, 0.0f};
+    }
+    r->body[0].vYAxis = c.forward;
+    r->body[0].vZAxis = c.up;
+    AIRPProcessPassEvent(&cars[0], &cars[3], 50.0f);
+    EXPECT_EQ(Get(3, 0), c.rating) << c.what << " (passer)";
+    // The same for the car passed.
+    Start(RS_RACETYPE_RACE);
+    r->body[0].vYAxis = Vec4_t{0.0f, 1.0f, 0.0f, 0.0f};
+    r->body[0].vZAxis = Vec4_t{0.0f, 0.0f, 1.0f, 0.0f};
+    r->body[3].vYAxis = c.forward;
+    r->body[3].vZAxis = c.up;
+    AIRPProcessPassEvent(&cars[0], &cars[3], 50.0f);
+    EXPECT_EQ(Get(3, 0), c.rating) << c.what << " (passed)";
+  }
 }
 
 TEST_F(AIRespect, PaybacksCompletedRegainRespectByKind) {
@@ -172,6 +261,51 @@ TEST_F(AIRespect, AverageRespectWeighsGainsTwiceOverAtLeastFive) {
   Set(1, 0, 60);  // +10 counts 20
   Set(2, 0, 40);  // -10
   EXPECT_FLOAT_EQ(AIRPGetAverageRespect(0), 10.0f / 5.0f);
+}
+
+TEST_F(AIRespect, EdgeCasesOfChangesEventsAndPortraits) {
+  // With ratings off nothing changes or is posted; a pass made before the
+  // last touch of the two cars counts nothing; a pass posts its change but
+  // shows no portrait, while a contact shows one.
+  enum Action { kContact, kPass };
+  struct Case {
+    const char* what;
+    s32 raceType, allStar;
+    Action action;
+    f32 lastTouch;  // game seconds; the pass is at 50 s, the contact at 100 s
+    u8 rating;
+    int events, portraits;
+  } cases[] = {
+      {"practice, contact", RS_RACETYPE_PRACTICE, 0, kContact, 0.0f, 50, 0, 0},
+      {"practice, pass", RS_RACETYPE_PRACTICE, 0, kPass, 0.0f, 50, 0, 0},
+      {"showdown, contact", RS_RACETYPE_RACE, 5, kContact, 0.0f, 50, 0, 0},
+      {"pass after a later touch", RS_RACETYPE_RACE, 0, kPass, 60.0f, 50, 0, 0},
+      {"pass after an earlier touch", RS_RACETYPE_RACE, 0, kPass, 40.0f, 55, 1, 0},
+      {"pass at the touch", RS_RACETYPE_RACE, 0, kPass, 50.0f, 55, 1, 0},
+      {"clean pass", RS_RACETYPE_RACE, 0, kPass, 0.0f, 55, 1, 0},
+      {"contact", RS_RACETYPE_RACE, 0, kContact, 0.0f, 35, 1, 1},
+  };
+  const auto players = _gmData.numPlayers;
+  _gmData.numPlayers = 1;
+  for (const Case& c : cases) {
+    EQInitEventQueueSystem();
+    RespectEvents seen;
+    EQObserverRegister(&seen, 1);
+    AICLConstructor();
+    AbsentClearJournal();
+    _gmData.allStarType = c.allStar;
+    Start(c.raceType);
+    if (AICLColRec_t* rec = AICLGetRecord(&cars[0], &cars[3])) rec->fLastContact = c.lastTouch;
+    if (c.action == kPass) AIRPProcessPassEvent(&cars[0], &cars[3], 50.0f);
+    else AIRPProcessColRecord(&cars[0], &cars[3], 100.0f, 1);
+    EXPECT_EQ(Get(3, 0), c.rating) << c.what;
+    EXPECT_EQ(seen.count, c.events) << c.what;
+    EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_RADriverPortrait"), c.portraits) << c.what;
+    AICLDestructor();
+    EQObserverUnRegister(&seen);
+    EQKillEventQueueSystem();
+  }
+  _gmData.numPlayers = players;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -62,6 +63,28 @@ TEST_F(GameRandom, RangeAndStatisticalDrawsStayInBounds) {
   int below = 0;
   for (int i = 0; i < 4000; ++i) below += RandStat(0.0f, 1.0f) < 0.0f;
   EXPECT_NEAR(below, 2000, 200);
+}
+
+TEST_F(GameRandom, StatisticalBoundsRoundTheProductAndTheSumEachOnTheirOwn) {
+  // A mean and spread whose bounds a fused multiply-add would round
+  // differently in some bins.
+  const f32 mean = 0.8f, spread = 0.8f;
+  int differs = 0;
+  for (u32 seed = 1; seed <= 400; ++seed) {
+    DeInitRand();
+    InitRand(seed);
+    const f32 stat = RandStat(mean, spread);
+    DeInitRand();
+    InitRand(seed);
+    const s32 i = Rand32(20);
+    const f32 product0 = spread * _StatLookupTable[i];
+    const f32 product1 = spread * _StatLookupTable[i + 1];
+    const f32 lo = product0 + mean, hi = product1 + mean;
+    EXPECT_EQ(stat, RangeRandF(lo, hi)) << seed;
+    differs += std::fmaf(spread, _StatLookupTable[i], mean) != lo || std::fmaf(spread, _StatLookupTable[i + 1], mean) != hi;
+  }
+  // The draws above do reach bins where the two roundings part.
+  EXPECT_GT(differs, 0);
 }
 
 TEST_F(GameRandom, GreatestCommonFactor) {
