@@ -357,7 +357,6 @@ bool Build(const Model& m, std::vector<u8>* out, std::string* error) {
         w.U16(r + 14, first[i]);
         w.U8(r + 16, count[i]);
         w.U8(r + 17, g.Flags | (g.Matrices.empty() ? 0 : 1));
-        w.U8(r + 18, g.FmtAttribute);
         w.U8(r + 20, g.Targets);
         w.U16(r + 22, g.MatrixChannel);
       }

@@ -38,7 +38,6 @@ struct Geometry {
   s16 Extent = -1;
   u8 Flags = 0;                   // 1 skinned (set when Matrices is given), 8 blend-shape positions
   u8 Targets = 0;                 // morph-target geometries that follow
-  u8 FmtAttribute = 0;            // vertex-format class (0: none, described every time)
   u16 MatrixChannel = 0;
 };
 
