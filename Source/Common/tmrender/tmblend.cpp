@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/tmrender/tmrender_local.h"
@@ -154,6 +157,18 @@ u32 TMBlendOpExtract(u32 dst, u32 src) {
   const s32 sh = kFix - s32(c->Frac);
   s32* acc = d->pSprData;
   const u8* p = s->pData;
+  if ((l == kDense16 || l == kDense8) && sh >= 0 && sh < 32) {
+    // Whole components in a flat loop; the shift wraps as the hardware's does.
+    if (l == kDense16) {
+      const s16* q = reinterpret_cast<const s16*>(p);
+      for (u32 i = 0; i < 3 * n; ++i) acc[i] = s32(u32(s32(q[i])) << sh);
+    } else {
+      const s8* q = reinterpret_cast<const s8*>(p);
+      for (u32 i = 0; i < 3 * n; ++i) acc[i] = s32(u32(s32(q[i])) << sh);
+    }
+    g_Chan.nAccVectors[dst] = n;
+    return 1;
+  }
   for (u32 v = 0; v < n; ++v, p += c->Stride)
     for (u32 k = 0; k < 3; ++k) {
       s64 x;
@@ -199,7 +214,42 @@ void TMBlendOpAccumulate(u32 dst, u32 src, u32 weight) {
       a[k] = Wrap32(pp + iw * ((s64(a[k]) - pp) >> 8));
     }
   };
-  switch (LayoutOf(c)) {
+  const Layout l = LayoutOf(c);
+  if ((l == kDense16 || l == kDense8) && sh >= 0 && sh < 32 && weight <= 0xFFFF) {
+    // value x weight fits 32 bits; the shift wraps like the wide form.
+    const u32 n = 3 * std::min<u32>(c->nVectors, nAcc);
+    const s32 wt = s32(weight);
+    if (l == kDense16 && weight <= 0x7FFF) {
+      // 16 x 16 bits: the widening multiply the vector unit has.
+      const s16* q = reinterpret_cast<const s16*>(p);
+      const s16 w16 = s16(weight);
+      u32 i = 0;
+#if defined(__SSE2__)
+      // Eight components at a time: low and high halves of the 16-bit
+      // products interleave into the 32-bit products.
+      const __m128i wv = _mm_set1_epi16(w16);
+      const __m128i shv = _mm_cvtsi32_si128(sh);
+      for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+        const __m128i lo = _mm_mullo_epi16(v, wv), hi = _mm_mulhi_epi16(v, wv);
+        const __m128i p0 = _mm_sll_epi32(_mm_unpacklo_epi16(lo, hi), shv);
+        const __m128i p1 = _mm_sll_epi32(_mm_unpackhi_epi16(lo, hi), shv);
+        __m128i* a = reinterpret_cast<__m128i*>(acc + i);
+        _mm_storeu_si128(a, _mm_add_epi32(_mm_loadu_si128(a), p0));
+        _mm_storeu_si128(a + 1, _mm_add_epi32(_mm_loadu_si128(a + 1), p1));
+      }
+#endif
+      for (; i < n; ++i) acc[i] = s32(u32(acc[i]) + (u32(s32(q[i]) * s32(w16)) << sh));
+    } else if (l == kDense16) {
+      const s16* q = reinterpret_cast<const s16*>(p);
+      for (u32 i = 0; i < n; ++i) acc[i] = s32(u32(acc[i]) + (u32(s32(q[i]) * wt) << sh));
+    } else {
+      const s8* q = reinterpret_cast<const s8*>(p);
+      for (u32 i = 0; i < n; ++i) acc[i] = s32(u32(acc[i]) + (u32(s32(q[i]) * wt) << sh));
+    }
+    return;
+  }
+  switch (l) {
     case kDense16:
       for (u32 v = 0; v < c->nVectors; ++v, p += 6) add(v, Rd16(p), Rd16(p + 2), Rd16(p + 4));
       break;
@@ -240,6 +290,21 @@ u32 TMBlendOpIntract(u32 dst, u32 src) {
   const s32 sh = kFix - s32(c->Frac);
   const s32* acc = s->pSprData;
   u8* p = d->pMemData;
+  if (l == kDense16 && sh >= 0 && sh < 32) {
+    s16* o = reinterpret_cast<s16*>(p);
+    u32 i = 0;
+#if defined(__SSE2__)
+    // The saturating pack is the clamp to the 16-bit range.
+    const __m128i shv = _mm_cvtsi32_si128(sh);
+    for (; i + 8 <= 3 * n; i += 8) {
+      const __m128i a0 = _mm_sra_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i)), shv);
+      const __m128i a1 = _mm_sra_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + i + 4)), shv);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_packs_epi32(a0, a1));
+    }
+#endif
+    for (; i < 3 * n; ++i) o[i] = s16(std::clamp<s32>(acc[i] >> sh, -32768, 32767));
+    return 1;
+  }
   for (u32 v = 0; v < n; ++v, p += c->Stride)
     for (u32 k = 0; k < 3; ++k) {
       const s64 x = ShiftBy(acc[3 * v + k], -sh);

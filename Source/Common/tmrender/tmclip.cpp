@@ -128,13 +128,23 @@ u32 TMClipBBox(const TMClipBBox_t* pBBox, TMClipBBox_t* pProjExtent, f32* pZDist
   ClipAcc acc(pProjExtent);
   if (!pBBox) return acc.Result(pZDist);
   const f32* M = g_ClipModelView.m;
+  // Each corner is the sum of one column term per axis: six products per
+  // axis instead of nine per corner.
+  f32 ax[2][3], ay[2][3], az[2][3];
   const f32 xs[2] = {pBBox->Min.vx, pBBox->Max.vx};
   const f32 ys[2] = {pBBox->Min.vy, pBBox->Max.vy};
   const f32 zs[2] = {pBBox->Min.vz, pBBox->Max.vz};
+  for (int i = 0; i < 2; ++i)
+    for (int r = 0; r < 3; ++r) {
+      ax[i][r] = M[4 * r] * xs[i];
+      ay[i][r] = M[4 * r + 1] * ys[i];
+      az[i][r] = M[4 * r + 2] * zs[i] + M[4 * r + 3];
+    }
   for (u32 k = 0; k < 8; ++k) {
-    f32 c[3];
-    Xform3x4(M, xs[k & 1], ys[(k >> 1) & 1], zs[(k >> 2) & 1], c);
-    acc.Add(c[0], c[1], c[2]);
+    const f32* a = ax[k & 1];
+    const f32* b = ay[(k >> 1) & 1];
+    const f32* c = az[(k >> 2) & 1];
+    acc.Add(a[0] + b[0] + c[0], a[1] + b[1] + c[1], a[2] + b[2] + c[2]);
   }
   return acc.Result(pZDist);
 }

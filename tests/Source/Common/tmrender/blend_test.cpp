@@ -305,3 +305,29 @@ TEST_F(Blend, InputOverridesOfAnotherModel) {
 }
 
 }  // namespace
+
+namespace {
+using namespace tmtest;
+
+// Long channels take the wide paths: the same sums, wraps and saturation as
+// one component at a time.
+TEST_F(Blend, LongChannelsMatchTheComponentFormula) {
+  std::vector<s16> base, delta;
+  for (int i = 0; i < 3 * 37; ++i) {
+    base.push_back(s16(i * 523 % 60000 - 30000));
+    delta.push_back(s16(i * 331 % 50000 - 25000));
+  }
+  Make({{{Dense16(base, 12)}, 1}, {{Dense16(delta, 12)}}});
+  for (u16 w : {u16(0), u16(3000), u16(4096), u16(40000)}) {
+    TMModelResetChannels(&model_);
+    TMBufferReset(&buf_);
+    Start({4096, w});
+    ASSERT_EQ(TMBlendGeomAll(), 1u);
+    const std::vector<s16> out = Out16(0, 37);
+    for (size_t i = 0; i < base.size(); ++i) {
+      const s32 acc = s32((u32(s32(base[i])) << 15) + (u32(s32(delta[i]) * s32(w)) << 3));
+      EXPECT_EQ(out[i], s16(std::clamp<s32>(acc >> 15, -32768, 32767))) << w << " " << i;
+    }
+  }
+}
+}  // namespace
