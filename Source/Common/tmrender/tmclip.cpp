@@ -140,6 +140,24 @@ u32 TMClipBBox(const TMClipBBox_t* pBBox, TMClipBBox_t* pProjExtent, f32* pZDist
       ay[i][r] = M[4 * r + 1] * ys[i];
       az[i][r] = M[4 * r + 2] * zs[i] + M[4 * r + 3];
     }
+  if (!pProjExtent) {
+    // Outcodes and depth only: straight-line code for the eight corners.
+    u32 andc = 0x3F, orc = 0;
+    f32 wsum = 0.0f;
+    for (u32 k = 0; k < 8; ++k) {
+      const f32* a = ax[k & 1];
+      const f32* b = ay[(k >> 1) & 1];
+      const f32* c = az[(k >> 2) & 1];
+      const f32 cx = a[0] + b[0] + c[0], cy = a[1] + b[1] + c[1], cz = a[2] + b[2] + c[2];
+      const f32 w = acc.p32 * cz;
+      const u32 code = OutCode(acc.p00 * cx + acc.p02 * cz, acc.p11 * cy + acc.p12 * cz, acc.p22 * cz + acc.p23, w);
+      andc &= code;
+      orc |= code;
+      wsum += w;
+    }
+    if (pZDist) *pZDist = -(wsum / 8.0f);
+    return andc | orc << 8;
+  }
   for (u32 k = 0; k < 8; ++k) {
     const f32* a = ax[k & 1];
     const f32* b = ay[(k >> 1) & 1];
