@@ -253,7 +253,8 @@ void tmr::LLRenderFreeHostCluts() {
 }
 
 void TMRenderBindTexture(u32 iTexState, TMTexture_t* pTexture, TMClut_t* pClut) {
-  if (iTexState >= 4 && pClut && pClut->Type != TMCLUTTYPE_CLUT16) pClut = nullptr;  // maps i+4 stay in range
+  // A split palette also takes map i+4 and slot i+8: only states 0 to 3 have them.
+  if (iTexState >= 4 && pClut && pClut->Type == TMCLUTTYPE_CLUT32_SPLIT) pClut = nullptr;
   if (iTexState >= GX_MAX_TEXMAP) return;
   const GXTexMapID map = GXTexMapID(iTexState);
   if (!pTexture) {
