@@ -1,6 +1,7 @@
 // Feeds model images to the relocation, binds them to a model and walks every
 // chunk the way the renderer reads it: whatever relocation leaves must lie
-// inside the image.
+// inside the image. Then binds the material list, draws every geometry,
+// blends every geometry with targets and draws the blended model.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +40,37 @@ void Skeleton(const TMSkeleton_t* s) {
   Touch(s->pBones.get(), s->NumBones * sizeof(CharBone_t));
   Touch(s->pRefAngles.get(), s->NumBones * sizeof(CharRefAngle_t));
   if (s->pScale) Touch(s->pScale.get(), 12);
+}
+
+// Draws the model with its materials, blends it, and draws it again.
+void Draw(TMModel_T* m) {
+  TMModelAllocChannels(m);
+  TMMaterialList_t list{};
+  TMTexXformSelect(m->pTexXFormDefList);
+  TMMaterialListAllocDefs(&list, m->pMatDefList);
+  TMTexXformSelect(nullptr);
+  TMRenderBeginFrame();
+  TMRenderBindModel(m);
+  TMRenderBindMaterialList(&list);
+  TMRenderGeomAll();
+  if (m->pSGHeader)
+    for (u32 n = 0; n < m->pSGHeader->numSGNodes && n < 16; ++n) TMRenderGeomNode(n, 0);
+  TMBuffer_T buf;
+  TMBufferNew(&buf, 0x8000, 32);
+  static const u16 kWeights[6] = {4096, 4096, 2048, 0, 1, 65535};
+  TMBlendBegin(&buf);
+  TMBlendBindModel(m);
+  TMBlendSetWeights(kWeights, 6);
+  TMBlendSetMaxActiveTargets(3);
+  TMBlendGeomAll();
+  TMBlendEnd();
+  TMRenderBindModelBase(m, 1);
+  TMRenderGeomAll();
+  TMRenderEndFrame();
+  TMRenderReset();
+  TMBufferDelete(&buf);
+  TMMaterialListFree(&list);
+  TMModelFreeChannels(m);
 }
 
 void Walk(TMHeader_t* h) {
@@ -107,9 +139,14 @@ void Walk(TMHeader_t* h) {
         for (u32 f = 0; f < an->nFrames; ++f)
           if (an->pFrames[f]) Touch(an->pFrames[f].get(), 4 + an->pFrames[f]->nActiveTargets * 4);
   TMModelResChunkHdr_t* text = nullptr;
+  TMTexLib_t lib{};
   if (void* t = TMModelResGetChunk(h, TMChunkId("Text"), &text)) {
-    TMTexLib_t lib{};
     TMTexLibLoad(&lib, t, text->Length);
+    TMTexLibRegister("model", &lib);
+  }
+  Draw(&m);
+  if (lib.pTextures || lib.pTexNodes) {
+    TMTexLibUnregister(&lib);
     TMTexLibUnload(&lib);
   }
 }
@@ -122,6 +159,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gcmptool::SetUp();
     TMModelInit(17);
     TMModelResAddChunkType(TMChunkId("Loca"), nullptr, 0);
+    void* fifo = MemHAllocMem(MEM_HEAP_MAIN, 0x10000, MEM_FLAG_ALIGN32, 0);
+    GXInit(fifo, 0x10000);
+    TMTexLibRegistryInit(8);
+    TMTexLibRegistryReset();
+    TMRenderInit();
+    TMMaterialListInit(2000);
+    static const u32 kTexStateNodes[9] = {0, 0, 0, 0, 2000, 0, 0, 0, 256};
+    TMMaterialInit(kTexStateNodes);
+    TMShaderLibRegistryInit(61, 4);
+    TMShaderStockInit();
     return true;
   }();
   (void)up;

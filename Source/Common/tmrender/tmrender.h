@@ -538,25 +538,294 @@ void TMTextureMakeNullTexture(TMTexture_t* pTexture);
 void* TMTextureGetRawTexData(const TMTexture_t* pTexture, u32* pWidth, u32* pHeight, u32* pDataSize);
 void* TMTextureGetRawPalData(const TMClut_t* pClut, u32* pDataSize);
 
-// ---- not built yet ---------------------------------------------------------------------
-// Starts the model renderer.
-void TMRenderInit();
-// Stops the model renderer.
-void TMRenderShutdown();
-// Creates the material node pool.
-void TMMaterialListInit(u32 nMaterialNodes);
-// Frees the material node pool.
-void TMMaterialListShutdown();
-// Creates the texture-state pools from nine node counts.
+// ---- clipping ----------------------------------------------------------------------------
+// Low byte: AND of the points' outcodes (non-zero: reject); high byte: OR
+// (non-zero with a zero low byte: the points cross the view).
+enum TMClipStateE : u32 {
+  TMCLIP_STATE_REJECTED = 0, TMCLIP_STATE_ACCEPTED = 1, TMCLIP_STATE_GUARDBAND = 2, TMCLIP_STATE_FULL = 3,
+};
+constexpr u32 TMCLIP_MASK_REJECT = 0x3F;
+constexpr u32 TMCLIP_MASK_CROSS = 0x3F00;
+// Clip projection: the matrix given, or engine matrix slot 2.
+void TMClipProjection(const Mat_t* pProjection);
+// Clip model-view: the matrix given, or the matrix stack's top.
+void TMClipMatrix(const Mat_t* pLocalToCamera);
+// Clip model-view = world-to-camera (null: stack top) x shadow x local-to-world.
+void TMClipMatrixWorld(const Mat_t* pWorldToCamera, const Mat_t* pShadowMat, const Mat_t* pLocalToWorld);
+// Points of three floats in object (camera) space; the extent is reset
+// first and covers this call's points; the depth is minus the mean w (0 for
+// no points). No points: 0x3F.
+u32 TMClipVertexList(const f32* pVert, u32 nVerts, TMClipBBox_t* pProjExtent, f32* pzDist);
+u32 TMClipProjVertexList(const f32* pVert, u32 nVerts, TMClipBBox_t* pProjExtent, f32* pZDist);
+u32 TMClipBBox(const TMClipBBox_t* pBBox, TMClipBBox_t* pProjExtent, f32* pZDist);
+void TMClipResetExtent(TMClipBBox_t* pBBox);
+
+// ---- blend shapes --------------------------------------------------------------------------
+struct TMBuffer_T {
+  u8* pData;
+  u32 Addr;   // fill position in bytes
+  u32 Size;   // a multiple of Align
+  u32 Align;  // a power of two
+};
+void TMBufferNew(TMBuffer_T* pBuffer, u32 Size, u32 Align);
+void TMBufferDelete(TMBuffer_T* pBuffer);
+void TMBufferReset(TMBuffer_T* pBuffer);
+u32 TMBufferGetFreeSpace(const TMBuffer_T* pBuffer);
+void* TMBufferOpen(TMBuffer_T* pBuffer, u32 AllocSize);
+void TMBufferClose(TMBuffer_T* pBuffer, void* pPtr);
+void* TMBufferAlloc(TMBuffer_T* pBuffer, u32 AllocSize);
+
+struct TMBlendTarget_T {
+  s16 iTarget;
+  u16 Weight;
+  s16 iChannel;
+  s16 nChannels;
+};
+static_assert(sizeof(TMBlendTarget_T) == 8);
+void TMBlendBegin(TMBuffer_T* pBuffer);
+void TMBlendBindModel(TMModel_T* pModel);
+void TMBlendBindModel2(TMModel_T* pInModel, TMModel_T* pOutModel);
+void TMBlendSetBaseGeom(u32 uBaseGeom);
+void TMBlendSetWeights(const u16* pWeights, u32 nWeights);  // 4096 = 1.0
+void TMBlendSetMaxActiveTargets(u32 n);                     // 0: no limit
+// The target list of a geometry (at most 128 entries, entry 0 the base);
+// its length, 0 without targets.
+u32 TMBlendBuildTargets(u32 iGeom, TMBlendTarget_T* pTargets);
+// Channels written; a channel over 341 vectors, of a format that cannot be
+// read back, or without room in the buffer keeps its own data.
+u32 TMBlendGeom(u32 iGeom);
+u32 TMBlendGeomAll();
+void TMBlendEnd();
+// Slots 0-5 (0, 2, 4, 5 have a 4,096-byte scratch area).
+u32 TMBlendChannelSet(u32 slot, u32 iChannel);
+void TMBlendChannelSetMem(u32 slot, void* pData, u32 size);
+void TMBlendChannelSetOverride(u32 iChannel, void* pData);
+u32 TMBlendOpExtract(u32 dst, u32 src);  // 0 when the channel cannot be read
+void TMBlendOpAccumulate(u32 dst, u32 src, u32 weight);
+u32 TMBlendOpIntract(u32 dst, u32 src);  // 0 when nothing could be written
+
+// ---- shaders, materials and material lists ------------------------------------------------
+enum TMShaderTypeE : u32 { TMSHADERTYPE_PIXEL = 0, TMSHADERTYPE_VERTEX = 1 };
+enum TMShaderParmTypeE : u8 {
+  TMSHADERPARM_NONE = 0, TMSHADERPARM_TEXSTATE = 1, TMSHADERPARM_TEVCOLOR = 2, TMSHADERPARM_KONST = 3,
+  TMSHADERPARM_MATCOLOR = 4, TMSHADERPARM_AMBCOLOR = 5, TMSHADERPARM_TEXXFORM = 6, TMSHADERPARM_MAX = 12,
+};
+struct TMShaderParm_T {
+  char Name[16];
+  u8 ParmType;
+  u8 Address;  // constant: first word in the material's constant data
+  u16 iState;  // texture state, or the register, channel or coordinate fed
+};
+static_assert(sizeof(TMShaderParm_T) == 20);
+struct TMShaderDef_T {
+  char Name[16];
+  u32 Type;
+  const void* pCode;
+  s32 nParms;
+  const TMShaderParm_T* Parms;
+};
+struct TMShader_T;
+struct TMGeom_T;
+struct TMChannelList_T;
+using TMShaderFuncT = void (*)(TMShader_T* pShader);
+using TMShaderProcessFuncT = void (*)(TMShader_T* pShader, TMGeom_T* pGeom, TMChannelList_T* pChannelList);
+struct TMShader_T {
+  const TMShaderDef_T* pShaderDef;
+  TMShaderFuncT pBindFunc;
+  TMShaderFuncT pUnbindFunc;
+  TMShaderProcessFuncT pProcessFunc;
+  s32 nTexStates;
+  s32 nConstParms;
+  const TMShaderParm_T* pConstParms;
+  s32 nData;
+  u32* pData;
+};
+using TMShaderLib_T = TMRegistry_T;
+
+constexpr u32 TM_MAX_TEXSTATES = 8;
+constexpr u32 TM_MATERIAL_CONST_WORDS = 4;
+struct TMTexState_T {
+  TMTexture_t* pTexture;
+  TMClut_t* pClut;
+  s32 TexMatRef;  // texture transform of the current list, -1 none
+};
+struct TMMaterial_t {
+  s32 RefCount;
+  const TMMaterialDef_T* pMaterialDef;
+  TMShader_T* pShader;
+  s32 iNumTexStates;  // capacity of TexState
+  TMTexState_T* TexState;
+  u32 ConstData[TM_MATERIAL_CONST_WORDS];
+};
+struct TMMaterialList_t {
+  u32 nMaterials;
+  TMMaterial_t** ppMaterials;
+};
+
+// Fills a shader from its definition and selects it; 0 (an empty shader)
+// for a definition with a parameter type above 12, a texture state past 8
+// or a constant past the four constant words.
+u32 TMShaderNew(TMShader_T* pShader, const TMShaderDef_T* pShaderDef);
+void TMShaderDelete(TMShader_T* pShader);
+void TMShaderSetBindFunc(TMShader_T* pShader, TMShaderFuncT pFunc);
+void TMShaderSetUnbindFunc(TMShader_T* pShader, TMShaderFuncT pFunc);
+void TMShaderSelect(TMShader_T* pShader);
+TMShader_T* TMShaderGetSelected();
+void TMShaderLibRegistryInit(u32 MaxShaders, u32 MaxShaderLibs);
+void TMShaderLibRegistryShutdown();
+void TMShaderLibAlloc(TMShaderLib_T* pShaderLib, u32 MaxShaders);
+void TMShaderLibFree(TMShaderLib_T* pShaderLib);
+// Null when the pool is empty, the definition is refused or the library full.
+TMShader_T* TMShaderLibAddShader(TMShaderLib_T* pShaderLib, const TMShaderDef_T* pShaderDef, TMShaderFuncT pBindFunc);
+TMShader_T* TMShaderLibRemoveShader(TMShaderLib_T* pShaderLib, const char* pShaderName);
+void TMShaderLibRegister(const char* pAlias, TMShaderLib_T* pShaderLib);
+void TMShaderLibUnregister(const char* pAlias);
+// Null path: the null shader; "alias/name" or a bare name (every library).
+TMShader_T* TMShaderLibGetShader(const char* pShaderPath);
+void TMShaderLibSetNullShader(TMShader_T* pShader);
+const TMShaderParm_T* TMShaderDefGetParmByName(const TMShaderDef_T* pShaderDef, const char* pParmName, u32 ParmType);
+u32 TMShaderParmGetSize(u32 ParmType);
+// The null shader and the "stock" library.
+void TMShaderStockInit();
+void TMShaderStockShutdown();
+// Single-stage texture operations (GX scale numbering).
+void TMTevSetTevOp(u32 id, u32 mode, u32 Scale);
+
+// Creates the texture-state pools from nine block counts.
 void TMMaterialInit(const u32* pTexStateNodes);
-// Frees the texture-state pools.
 void TMMaterialShutdown();
-// Begins and ends the model renderer's frame (the frame driver calls them).
+// Free blocks of texture-state pool k (0 when it does not exist).
+u32 TMMaterialTexStatePoolFree(u32 k);
+void TMMaterialSelect(TMMaterial_t* pMaterial);
+TMMaterial_t* TMMaterialGetSelected();
+void TMMaterialReset(TMMaterial_t* pMaterial);
+void TMMaterialCopy(TMMaterial_t* pDest, const TMMaterial_t* pSrc);
+void TMMaterialBindShader(TMShader_T* pShader);
+void TMMaterialBindShaderRef(const char* pShaderName);
+void TMMaterialBindTextureClut(const char* pParmRef, TMTexture_t* pTexture, TMClut_t* pClut);
+void TMMaterialBindClut(const char* pParmRef, TMClut_t* pClut);
+void TMMaterialStateBindTextureClut(s32 idxState, TMTexture_t* pTexture, TMClut_t* pClut);
+void TMMaterialSetConst1u32(const char* pParmRef, u32 Value);
+void TMMaterialSetMatDef(const TMMaterialDef_T* pMaterialDef);
+
+// Creates the material node pool and deselects.
+void TMMaterialListInit(u32 nMaterialNodes);
+void TMMaterialListShutdown();
+// Free material nodes.
+u32 TMMaterialListPoolFree();
+void TMMaterialListAlloc(TMMaterialList_t* pMaterialList, u32 nMaterials);
+void TMMaterialListAllocDefs(TMMaterialList_t* pMaterialList, const TMMaterialDefList_T* pMatDefList);
+void TMMaterialListSelect(TMMaterialList_t* pMaterialList, s32 iMaterial);
+void TMMaterialListSetMatDefs(TMMaterialList_t* pMaterialList, const TMMaterialDefList_T* pMaterialDefList);
+TMMaterial_t* TMMaterialListGetMaterial(const TMMaterialList_t* pMaterialList, s32 iMaterial);
+void TMMaterialListFree(TMMaterialList_t* pMaterialList);
+
+// ---- render frame and geometry submission ---------------------------------------------------
+enum TMRenderBlendTypeT : u32 {
+  TMRENDER_BLEND_CUSTOM = 0, TMRENDER_BLEND_NONE = 1, TMRENDER_BLEND_ALPHA = 2, TMRENDER_BLEND_COLORMULTIPLY = 3,
+  TMRENDER_BLEND_ALPHAMULTIPLY = 4, TMRENDER_BLEND_ADD = 5, TMRENDER_BLEND_ADDALPHA = 6,
+  TMRENDER_BLEND_SRCALPHA_DEST1 = 7, TMRENDER_BLEND_SRC0DEST1 = 8, TMRENDER_BLEND_SRCCOLOR_DESTONE = 9,
+  TMRENDER_BLEND_SRC1_DESTINV = 10, TMRENDER_BLEND_SRCALPHA_DESTINVCONST = 11,
+};
+enum TMRenderZFuncE : u32 {
+  TMRENDER_ZFUNC_NEVER = 0, TMRENDER_ZFUNC_LESS, TMRENDER_ZFUNC_EQUAL, TMRENDER_ZFUNC_LEQUAL, TMRENDER_ZFUNC_GREATER,
+  TMRENDER_ZFUNC_NEQUAL, TMRENDER_ZFUNC_GEQUAL, TMRENDER_ZFUNC_ALWAYS,
+};
+struct TMChannelList_T {
+  u32 nChannels;
+  const TMChannel_T* pChannels[TM_MAX_GEOM_CHANNELS];
+  const void* pData[TM_MAX_GEOM_CHANNELS];
+  u8 Type[TM_MAX_GEOM_CHANNELS];  // 255: the channel's own
+  u8 Stride[TM_MAX_GEOM_CHANNELS];
+  u8 Frac[TM_MAX_GEOM_CHANNELS];
+};
+struct TMViewportCamInfo_t {
+  Vec3_t Pos;
+  f32 fPercievedDistScale;
+};
+struct TMViewportInfo_t {
+  s32 x, y, w, h;
+  u8 OffScreen;
+  f32 ZStart, ZEnd;
+};
+struct TMViewport_t {
+  TMViewportInfo_t Info;
+  f32 Camera[16];
+  f32 Projection[16];
+};
+struct TMClusterObj_t;
+using TMMaterialBindFncT = void (*)(TMMaterial_t* pMaterial);
+constexpr u32 TM_MAX_VTX_SHADERS = 8;
+struct TMRenderState_T {
+  TMGeometry_t* pGeometry;
+  TMClusterObj_t* pClusterObj;
+  TMSkeleton_t* pSkeleton;
+  TMSGHeader_t* pSGHeader;
+  TMMaterialList_t* pMaterialList;
+  TMMaterial_t* pMaterial;
+  TMShader_T* pPixelShader;
+  u32 BlendMode;
+  void** ppChannelData;
+  f32 VptParm[6];
+  u32 nVtxShaders;
+  TMShader_T* pVtxShader[TM_MAX_VTX_SHADERS];
+  s32 GeomFmtAttribute;
+  TMExtentsDefList_t* pExtentsDefList;
+  TMInstanceDefHeader_t* pInstances;
+  TMInstanceRegionHeader_t* pInstanceRegionHeader;
+  TMFadeInfo_t* pFadeInfoList;
+  TMViewportCamInfo_t* pCamInfos[4];
+  u32 iVptMask;
+  TMTexXFormList_t* pTexXFormDefList;
+  TMMaterialBindFncT pMaterialBindFnc;
+  u32 uGeomBaseOffset;
+};
+extern TMRenderState_T TMRender_State;
+
+void TMRenderInit();
+void TMRenderShutdown();
+// Texture for a state without texture; null: the built-in white one.
+void TMRenderSetDefaultTexture(TMTexture_t* pTexture);
+TMTexture_t* TMRenderGetDefaultTexture();
+void TMRenderReset();
 void TMRenderBeginFrame();
 void TMRenderEndFrame();
-// Begins drawing into the viewport just set up.
 void TMRenderBeginViewport();
-// The registered shader of that path (null while none is); makes a shader current.
-struct TMShader_T;
-TMShader_T* TMShaderLibGetShader(const char* pShaderPath);
+void TMRenderSetZRange(f32 fNear, f32 fFar);
+void TMRenderSetZMode(u32 bEnable, u32 Func, u32 bUpdate);
+void TMRenderSetBlendMode(u32 Mode);
+void TMRenderVptPrepare(u32 iSlot, TMViewport_t* pViewport);
+void TMRenderSetVptMask(u32 Mask);
+void TMRenderBindCameraInfo(TMViewportCamInfo_t* pCamaraInfo, u32 uVpt);
+
+void TMRenderBindModel(TMModel_T* pModel);
+void TMRenderBindModelBase(TMModel_T* pModel, u32 uBase);
+void TMRenderBindMaterialList(TMMaterialList_t* pMaterialList);
+void TMRenderBindMaterialIndex(s32 iMaterial);
+void TMRenderBindMaterial(TMMaterial_t* pMaterial);
 void TMRenderBindShader(TMShader_T* pPixelShader);
+void TMRenderBindTexture(u32 iTexState, TMTexture_t* pTexture, TMClut_t* pClut);
+void TMRenderBindMaterialBindFunc(TMMaterialBindFncT pFnc);
+// Skinning matrices: 3x4 position matrices, 48 bytes apart.
+void TMRenderBindClusterObj(TMClusterObj_t* pClusterObj);
+void TMRenderBindTexXformList(TMTexXFormList_t* pList);
+void TMRenderBindTexXForm(const TMMaterial_t* pMaterial, u32 idxTextureRef);
+void TMTexXformSelect(TMTexXFormList_t* pList);
+s32 TMTexXformFind(const char* pName);
+void TMInstanceSelect(TMInstanceDefHeader_t* pSelect);
+void TMInstanceBindMaterialByInstID(s32 InstID, void* pMaterial);
+// Turns the 32-bit palette remap tables off (frees them).
+void TMRenderDisable32BitIndirectCluts();
+
+void TMRenderGeomPtr(TMGeom_T* pGeom);
+void TMRenderGeomAll();
+void TMRenderGeomList(const u16* pGeomRefs, u32 n);
+void TMRenderGeomNode(u32 iSGNode, u32 iSGState);
+void TMChannelListBuild(TMChannelList_T* pChannelList, const TMGeom_T* pGeom, const TMChannel_T* pChannels,
+                        void* const* ppChannelData);
+void TMChannelListSubmit_DFA(const TMChannelList_T* pChannelList);
+void TMChannelListSubmit_A(const TMChannelList_T* pChannelList);
+
+TMViewport_t* TMViewportNew(const TMViewport_t* pSetup);
+void TMViewportMatrices(TMViewport_t* pViewport);
+void TMViewportDelete(TMViewport_t* pViewport);

@@ -42,4 +42,28 @@ bool ChunkIsSound(const TMModelResChunkHdr_t& c, const TMRelocImage_t* im);
 // Swaps and relocates an embedded skeleton record (20 bytes).
 void RelocSkeleton(u8* p, const TMRelocImage_t* im);
 
+// Stock shader bind functions (console layer).
+void ShaderBindNull(TMShader_T* pShader);
+void ShaderBindOnePass(TMShader_T* pShader);
+void ShaderBindTwoPass(TMShader_T* pShader);
+void ShaderBindReplace(TMShader_T* pShader);
+void ShaderBindSpecularEnvMap(TMShader_T* pShader);
+void ShaderUnbindOnePassTX(TMShader_T* pShader);
+
+// The renderer drops a material or shader that is going away, so a later
+// one at the same address is never taken for the current one.
+void RenderForgetMaterial(const TMMaterial_t* pMaterial);
+void RenderForgetShader(const TMShader_T* pShader);
+
+// Console layer of the renderer.
+void LLRenderBeginFrame();
+void LLRenderSetBlendMode(u32 Mode);
+// Applies one constant parameter from the material's words.
+void LLRenderApplyConst(const TMShaderParm_T& parm, const u32* pWords);
+// Loads a 2x4 S/T scale-and-offset matrix into a texture matrix slot.
+void LLRenderLoadTexMtx(u32 id, f32 scaleS, f32 scaleT, f32 offsetS, f32 offsetT);
+// The default texture's data and the remap tables go with the renderer.
+void LLRenderMakeDefaultTexture(TMTexture_t* pTexture);
+void LLRenderFreeHostCluts();
+
 }  // namespace tmr
