@@ -5,6 +5,8 @@
 //   trackgen --seeds DIR                 the loader's fuzz seeds
 //   trackgen --print FILE [N] [--full]   lists entry N of a resource file
 //                                        (or a bare entry) and its checks
+//   trackgen --cameras FILE [N]          lists the television cameras of
+//                                        entry N of cameras.dat (or a bare entry)
 // Parameters: --shape oval|figure8 --length MILES --bank DEG --straight-bank DEG
 //   --width FT --lanes 2|3 --clockwise --no-pit-wall --pitch FT --name TEXT
 //   --ids TRACK,PHYS,ENTRY,SPEEDS
@@ -19,7 +21,7 @@
 #include "trackgen/trackgen.h"
 
 namespace {
-constexpr char kUsage[] = "usage: trackgen [parameters] PHYS SPEEDS | --disc DIR | --db | --seeds DIR | --print FILE [N] [--full]\n";
+constexpr char kUsage[] = "usage: trackgen [parameters] PHYS SPEEDS | --disc DIR | --db | --seeds DIR | --print FILE [N] [--full] | --cameras FILE [N]\n";
 int Usage() {
   std::fputs(kUsage, stderr);
   return 2;
@@ -71,7 +73,7 @@ int Run(int argc, char** argv) {
     if (argc != 3) return Usage();
     return trackgen::WriteSeeds(argv[2]) ? 0 : 1;
   }
-  if (first == "--print") {
+  if (first == "--print" || first == "--cameras") {
     if (argc < 3) return Usage();
     std::vector<u8> file, entry;
     if (!resfile::ReadFile(argv[2], file)) {
@@ -99,7 +101,7 @@ int Run(int argc, char** argv) {
     } else {
       entry = file;
     }
-    const std::string text = trackgen::Describe(entry, full);
+    const std::string text = first == "--cameras" ? trackgen::DescribeCameras(entry, 0) : trackgen::Describe(entry, full);
     std::fputs(text.c_str(), stdout);
     return text.rfind("refused", 0) == 0 ? 1 : 0;
   }
