@@ -172,7 +172,7 @@ void FollowingZoom(CamMain_t* cam, CamDemo_t* d) {
   f32 size = 100.0f;
   if (none || SpeedZoneOutsideReplay()) {
     // The start of the camera's stretch on the reference line.
-    const u32 n = PTrack_pHdr ? PtkGetNumLineSegs(0, 0) : 0;
+    const u32 n = PTrack_pHdr && PtkGetNumLines(0) > 0 ? PtkGetNumLineSegs(0, 0) : 0;
     if (n > 0) {
       u32 seg = u32(tc->start);
       f32 t = tc->start - f32(seg);

@@ -16,6 +16,7 @@
 #include "game/time/gametime.h"
 #include "game/world/car.h"
 #include "game/world/ptrack.h"
+#include "game/world/ptrack_query.h"
 #include "game/world/track.h"
 #include "ui/host/vui.h"
 
@@ -87,6 +88,10 @@ bool ValidTarget(Car_t* car) {
 bool TwoCarShot(s32 shot) { return shot == CAMSHOT_PAIR2 || shot == CAMSHOT_PAIR4; }
 
 void LogCut(CamMain_t* cam) {
+  const CamDirector_t& d = _CamDemo_Dir;
+  const TrackCameraT* tc = CamDemoGetTrackCamera(d.camId);
+  GSLog("camera: cut at %u ms to %d (type %d, set %d) on cars %d and %d", TIMEGetTime(), int(d.camId),
+        int(CamGetType(cam)), tc ? int(tc->set) : -1, int(Index(d.pPrimary)), int(Index(d.pSecondary)));
   if (!_CamDemo_pCutLog) return;
   _CamDemo_pCutLog(TIMEGetTime(), _CamDemo_Dir.camId, CamGetType(cam), Index(_CamDemo_Dir.pPrimary),
                    Index(_CamDemo_Dir.pSecondary));
@@ -327,7 +332,7 @@ u8 CamDemoListInStretch(f32 s, f32 e, f32 p) {
 }
 
 f32 CamDemoListCarPosition(const Car_t* car) {
-  if (!car || !car->pPhysObj || !PTrack_pHdr) return -1.0f;
+  if (!car || !car->pPhysObj || !PTrack_pHdr || PtkGetNumLines(0) == 0) return -1.0f;
   AILine_t rec{};
   const Vec4_t at = car->pPhysObj->vPosition;
   // Car -1: the query keeps nothing of the car's own caches.

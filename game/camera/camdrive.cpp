@@ -78,9 +78,12 @@ f32 SegLength(CamDrive_t* d, u32 seg) {
 }
 
 void Move(CamMain_t* cam, CamDrive_t* d, f32 dist) {
-  if (!PTrack_pHdr) return;
+  // A line the track does not have, or one without segments, leaves the
+  // camera where it is.
+  if (!PTrack_pHdr || d->lineType < 0 || d->lineType >= s32(PTK_NUM_LINE_TYPES) ||
+      d->lineIndex >= PtkGetNumLines(d->lineType))
+    return;
   const u32 n = PtkGetNumLineSegs(d->lineType, d->lineIndex);
-  // A line without segments leaves the camera where it is.
   if (n == 0) return;
   if (d->segment >= n) d->segment %= n;
   if (!PtkGetSegCVs(d->lineType, d->lineIndex, d->segment)) return;
@@ -149,6 +152,9 @@ void DriveInit(CamMain_t* cam, void*) {
   d = CamDrive_t{};
   d.dist = -1.0f;
   d.cachedSeg = -1;
+  // A new drive camera measures its first frame from scratch, whatever an
+  // earlier race left here.
+  u_camDriveTicks = 0;
   cam->angles = Orient3_t{0, 0, 0};
   cam->offset = Vec3_t{0.0f, 0.0f, 0.0f};
   CamMainFollow(cam, CAMFOCUS_NONE, nullptr, 0);
@@ -169,7 +175,8 @@ void CamDriveInitParams(CamMain_t* cam, const Vec3_t* start, const Vec3_t* offse
   d->segment = 0;
   d->t = 0.0f;
   d->cachedSeg = -1;
-  if (start && PTrack_pHdr) {
+  if (start && PTrack_pHdr && lineType >= 0 && lineType < s32(PTK_NUM_LINE_TYPES) &&
+      u32(lineIndex) < PtkGetNumLines(lineType) && PtkGetNumLineSegs(lineType, u32(lineIndex)) > 0) {
     AILine_t rec{};
     const Vec4_t at{start->vx, start->vy, start->vz, 1.0f};
     AILineCalcNearestPoint(-1, lineType, lineIndex, &rec, &at);

@@ -225,7 +225,7 @@ u32 _TrackCameraListC::Load(s32 trackId) {
     return 1;
   }
   const u32 size = ResGetSize(m_pRes, u32(trackId));
-  const u32 segments = PTrack_pHdr ? PtkGetNumLineSegs(0, 0) : 0;
+  const u32 segments = PTrack_pHdr && PtkGetNumLines(0) > 0 ? PtkGetNumLineSegs(0, 0) : 0;
   if (!TrackCameraParseEntry(data, size, segments, &m_pData, &m_uCount, &m_sWhy))
     GSLog("cameras.dat: track %d has no cameras: %s", int(trackId), m_sWhy.c_str());
   // The records are ours now; the entry goes back at once.
