@@ -87,11 +87,13 @@ bool ValidTarget(Car_t* car) {
 
 bool TwoCarShot(s32 shot) { return shot == CAMSHOT_PAIR2 || shot == CAMSHOT_PAIR4; }
 
-void LogCut(CamMain_t* cam) {
+// The cut, with where the shot it ends left its camera.
+void LogCut(CamMain_t* cam, const Vec3_t& was, f32 wasFov) {
   const CamDirector_t& d = _CamDemo_Dir;
   const TrackCameraT* tc = CamDemoGetTrackCamera(d.camId);
-  GSLog("camera: cut at %u ms to %d (type %d, set %d) on cars %d and %d", TIMEGetTime(), int(d.camId),
-        int(CamGetType(cam)), tc ? int(tc->set) : -1, int(Index(d.pPrimary)), int(Index(d.pSecondary)));
+  GSLog("camera: cut at %u ms to %d (type %d, set %d) on cars %d and %d, from (%.2f, %.2f, %.2f) fov %.2f",
+        TIMEGetTime(), int(d.camId), int(CamGetType(cam)), tc ? int(tc->set) : -1, int(Index(d.pPrimary)),
+        int(Index(d.pSecondary)), double(was.vx), double(was.vy), double(was.vz), double(wasFov));
   if (!_CamDemo_pCutLog) return;
   _CamDemo_pCutLog(TIMEGetTime(), _CamDemo_Dir.camId, CamGetType(cam), Index(_CamDemo_Dir.pPrimary),
                    Index(_CamDemo_Dir.pSecondary));
@@ -255,6 +257,8 @@ void Force(CamMain_t* cam, s32 id) {
   ChangeTargets(cam);
   NSndGameCameraChanged(0);
   const u32 cuts = d.cuts;
+  const Vec3_t was = CamMainHdr(cam)->ObjHdr.Pos;
+  const f32 wasFov = CamMainHdr(cam)->Fovy;
   _CamDemo_bCarry = 1;
   if (id < 0) {
     CamGameChangeType(0, CarShotType(id));
@@ -284,7 +288,7 @@ void Force(CamMain_t* cam, s32 id) {
   d.cuts = cuts + 1;
   if (CamDemo_t* demo = CamMainDemo(now)) CamShakyInit(&demo->shaky, now->type);
   if (again) d.lastCut = 0;
-  LogCut(now);
+  LogCut(now, was, wasFov);
 }
 }  // namespace
 
