@@ -490,3 +490,32 @@ TEST_F(DriveTest, LevelWithThePaceCarTheCameraRisesFiveFeet) {
   Step(cam, 17);
   EXPECT_NEAR(cam->offset.vz, low.vz, 1e-3f);
 }
+
+TEST_F(TvTest, SequenceTypesReachTheirHandlersAndStillShakesStayStill) {
+  Cameras({});
+  Start(0, CAMTYPE_HELICOPTER, nullptr);
+  const struct {
+    s32 type;
+    const char* handler;
+  } seq[] = {{10, "PitCameraProcess"}, {22, "AnimCamProcessCamera"}, {23, "VLAnimCameraProcess"}};
+  for (const auto& s : seq) {
+    CamGameChangeType(0, s.type);
+    AbsentClearJournal();
+    CamGameProcess();
+    EXPECT_EQ(CountCalls(s.handler), 1u) << s.type;
+    // The director does not run for these types.
+    EXPECT_EQ(CamGameGetCamera(0)->type, s.type);
+  }
+  for (s32 type : {4, 5, 10, 11, 12, 15, 18, 20, 21, 22, 23}) {
+    CamShakyT sh;
+    CamShakyInit(&sh, type);
+    const Vec3_t vel{1.0f, 2.0f, 0.5f};
+    for (int k = 0; k < 200; ++k) {
+      Vec3_t p{10.0f, 20.0f, 30.0f};
+      CamShakyCam(&sh, &p, &vel, 150.0f);
+      ASSERT_EQ(p.vx, 10.0f) << type;
+      ASSERT_EQ(p.vy, 20.0f) << type;
+      ASSERT_EQ(p.vz, 30.0f) << type;
+    }
+  }
+}
