@@ -155,8 +155,8 @@ void ChangeTargets(CamMain_t* cam) {
   CamDirector_t& d = _CamDemo_Dir;
   if (d.pNextPrimary == d.pPrimary && d.pNextSecondary == d.pSecondary) return;
   const TrackCameraT* tc = CamDemoGetTrackCamera(d.camId);
-  const bool ok = d.pNextPrimary && d.pPrimary && tc && tc->type != CAMTYPE_HELICOPTER &&
-                  CamDemoListCameraIsValidForCar(d.camId, d.pNextPrimary);
+  const bool ok = d.pNextPrimary && d.pPrimary && d.pNextPrimary->pPhysObj && d.pPrimary->pPhysObj && tc &&
+                  tc->type != CAMTYPE_HELICOPTER && CamDemoListCameraIsValidForCar(d.camId, d.pNextPrimary);
   CamDemo_t* demo = CamMainDemo(cam);
   if (ok) {
     if (demo) {
@@ -164,7 +164,7 @@ void ChangeTargets(CamMain_t* cam) {
       f32 speed;
       const Vec3_t p0 = CarPos(d.pPrimary), n0 = CarPos(d.pNextPrimary);
       const Vec4_t& v0 = d.pNextPrimary->pPhysObj->vVelocity;
-      if (TwoCarShot(d.shot) && d.pNextSecondary) {
+      if (TwoCarShot(d.shot) && d.pNextSecondary && d.pNextSecondary->pPhysObj) {
         const Vec3_t p1 = d.pSecondary ? CarPos(d.pSecondary) : p0, n1 = CarPos(d.pNextSecondary);
         const Vec4_t& v1 = d.pNextSecondary->pPhysObj->vVelocity;
         oldBase = Vec3_t{(p0.vx + p1.vx) * 0.5f, (p0.vy + p1.vy) * 0.5f, (p0.vz + p1.vz) * 0.5f};
