@@ -1,6 +1,15 @@
 // Camera catalogue: the car tables.
 #include "game/camera/cameraman.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "Source/Common/Resource/res.h"
+#include "game/flow/gsflow.h"
+#include "game/world/ptrack.h"
+#include "game/world/ptrack_query.h"
+#include "platform/byteorder.h"
+
 #include "game/world/car.h"
 #include "game/world/carphys.h"
 
@@ -61,3 +70,209 @@ const CarCameraT* CameraManC::GetCarCamera(const Car_t* car, s32 type) {
 const CarCamTweakT* CameraManC::GetCarCamTweak(u32 model) {
   return &m_aCarCamTweaks[model < CAM_NUM_CAR_MODELS ? model : 0];
 }
+
+// ---- [SECTION] Track cameras -------------------------------------------------------------
+namespace {
+constexpr s32 kDevice = 44;
+CameraManC* _CameraMan_pInstance = nullptr;
+
+f32 LeF32(const u8* p) {
+  const u32 v = plat::le32(p);
+  f32 f;
+  std::memcpy(&f, &v, 4);
+  return f;
+}
+void PutLeF32(u8* p, f32 f) {
+  u32 v;
+  std::memcpy(&v, &f, 4);
+  plat::put_le32(p, v);
+}
+bool Finite(f32 v) { return std::isfinite(v); }
+bool Finite(const Vec3_t& v) { return Finite(v.vx) && Finite(v.vy) && Finite(v.vz); }
+bool KnownType(s32 t) { return t == 4 || t == 5 || t == 6 || t == 13; }
+bool KnownSet(s32 s) { return s == CAMSET_A || s == CAMSET_B || s == CAMSET_PACE || s == CAMSET_ALL; }
+bool GoodFocal(f32 f) { return Finite(f) && f > 0.0f; }
+
+Vec3_t ReadVec(const u8* p) { return Vec3_t{LeF32(p), LeF32(p + 4), LeF32(p + 8)}; }
+void WriteVec(u8* p, const Vec3_t& v) {
+  PutLeF32(p, v.vx);
+  PutLeF32(p + 4, v.vy);
+  PutLeF32(p + 8, v.vz);
+}
+
+// The fixed framing's roll needs up x (position - look-at) and its flat
+// copy to be of some length.
+bool FramingUsable(const TrackCameraT& c) {
+  const Vec3_t d{c.pos.vx - c.lookAt.vx, c.pos.vy - c.lookAt.vy, c.pos.vz - c.lookAt.vz};
+  const Vec3_t n{c.up.vy * d.vz - c.up.vz * d.vy, c.up.vz * d.vx - c.up.vx * d.vz, c.up.vx * d.vy - c.up.vy * d.vx};
+  const f32 flat = n.vx * n.vx + n.vy * n.vy;
+  return Finite(flat) && flat > 1e-6f;
+}
+
+std::string Reason(u32 i, const char* what) { return "camera " + std::to_string(i) + ": " + what; }
+}  // namespace
+
+bool TrackCameraParseEntry(const u8* data, u32 size, u32 segments, TrackCameraT** out, u32* count,
+                           std::string* why) {
+  *out = nullptr;
+  *count = 0;
+  auto fail = [&](std::string r) {
+    if (why) *why = std::move(r);
+    return false;
+  };
+  if (!data || size < 4) return fail("entry shorter than its count");
+  const u32 n = plat::le32(data);
+  if (n > (size - 4) / TRACK_CAMERA_FILE_SIZE || 4 + u64(n) * TRACK_CAMERA_FILE_SIZE != size)
+    return fail("entry of " + std::to_string(size) + " bytes does not hold " + std::to_string(n) + " cameras");
+  if (n == 0) return true;
+  TrackCameraT* cams = new TrackCameraT[n];
+  const f32 top = f32(segments);
+  for (u32 i = 0; i < n; ++i) {
+    const u8* r = data + 4 + i * TRACK_CAMERA_FILE_SIZE;
+    TrackCameraT& c = cams[i];
+    c.id = s32(plat::le32(r));
+    c.set = s32(plat::le32(r + 4));
+    c.type = s32(plat::le32(r + 8));
+    c.focal = LeF32(r + 12);
+    c.focalMin = LeF32(r + 16);
+    c.focalMax = LeF32(r + 20);
+    c.lookAt = ReadVec(r + 24);
+    c.up = ReadVec(r + 36);
+    c.pos = ReadVec(r + 48);
+    for (u32 k = 0; k < 3; ++k) c.unread[k] = LeF32(r + 60 + 4 * k);
+    c.start = LeF32(r + 72);
+    c.end = LeF32(r + 76);
+    c.inRange = 0;
+    c.allowed = 0;
+    c.pad[0] = r[82];
+    c.pad[1] = r[83];
+    std::string bad;
+    if (!KnownType(c.type))
+      bad = Reason(i, "unknown type");
+    else if (!KnownSet(c.set))
+      bad = Reason(i, "unknown set");
+    else if ((c.type == 4 || c.type == 5) && !GoodFocal(c.focal))
+      bad = Reason(i, "bad focal length");
+    else if (c.type == 6 && (!GoodFocal(c.focalMin) || !GoodFocal(c.focalMax) || c.focalMin > c.focalMax))
+      bad = Reason(i, "bad zoom focal lengths");
+    else if (!Finite(c.lookAt) || !Finite(c.up) || !Finite(c.pos))
+      bad = Reason(i, "point not finite");
+    else if ((c.type == 4 || c.type == 5) && !FramingUsable(c))
+      bad = Reason(i, "degenerate framing");
+    else if (!Finite(c.start) || !Finite(c.end) || c.start < 0.0f || c.end < 0.0f ||
+             (segments != 0 && (c.start > top || c.end > top)))
+      bad = Reason(i, "stretch off the reference line");
+    if (!bad.empty()) {
+      delete[] cams;
+      return fail(bad);
+    }
+  }
+  *out = cams;
+  *count = n;
+  return true;
+}
+
+void TrackCameraWriteEntry(const TrackCameraT* cams, u32 count, u8* out) {
+  plat::put_le32(out, count);
+  for (u32 i = 0; i < count; ++i) {
+    const TrackCameraT& c = cams[i];
+    u8* r = out + 4 + i * TRACK_CAMERA_FILE_SIZE;
+    plat::put_le32(r, u32(c.id));
+    plat::put_le32(r + 4, u32(c.set));
+    plat::put_le32(r + 8, u32(c.type));
+    PutLeF32(r + 12, c.focal);
+    PutLeF32(r + 16, c.focalMin);
+    PutLeF32(r + 20, c.focalMax);
+    WriteVec(r + 24, c.lookAt);
+    WriteVec(r + 36, c.up);
+    WriteVec(r + 48, c.pos);
+    for (u32 k = 0; k < 3; ++k) PutLeF32(r + 60 + 4 * k, c.unread[k]);
+    PutLeF32(r + 72, c.start);
+    PutLeF32(r + 76, c.end);
+    r[80] = c.inRange;
+    r[81] = c.allowed;
+    r[82] = c.pad[0];
+    r[83] = c.pad[1];
+  }
+}
+
+u32 _TrackCameraListC::LoadFromMemory(s32 trackId, const u8* data, u32 size, u32 segments) {
+  Unload();
+  m_iTrackId = trackId;
+  m_sWhy.clear();
+  if (!TrackCameraParseEntry(data, size, segments, &m_pData, &m_uCount, &m_sWhy)) {
+    GSLog("cameras.dat: track %d has no cameras: %s", int(trackId), m_sWhy.c_str());
+  }
+  return 1;
+}
+
+u32 _TrackCameraListC::Load(s32 trackId) {
+  Unload();
+  m_iTrackId = trackId;
+  m_sWhy.clear();
+  m_pRes = ResOpenDevice("cameras.dat", kDevice);
+  if (!m_pRes) {
+    m_sWhy = "cameras.dat cannot be opened";
+    GSLog("cameras.dat: track %d has no cameras: %s", int(trackId), m_sWhy.c_str());
+    return 1;
+  }
+  const u8* data = trackId >= 0 && u32(trackId) < ResGetNumResources(m_pRes)
+                       ? static_cast<const u8*>(ResLoad(m_pRes, u32(trackId), 0))
+                       : nullptr;
+  if (!data) {
+    m_sWhy = "no entry for the track";
+    GSLog("cameras.dat: track %d has no cameras: %s", int(trackId), m_sWhy.c_str());
+    return 1;
+  }
+  const u32 size = ResGetSize(m_pRes, u32(trackId));
+  const u32 segments = PTrack_pHdr && PtkGetNumLines(0) > 0 ? PtkGetNumLineSegs(0, 0) : 0;
+  if (!TrackCameraParseEntry(data, size, segments, &m_pData, &m_uCount, &m_sWhy))
+    GSLog("cameras.dat: track %d has no cameras: %s", int(trackId), m_sWhy.c_str());
+  // The records are ours now; the entry goes back at once.
+  ResUnLoad(m_pRes, u32(trackId));
+  return 1;
+}
+
+void _TrackCameraListC::Unload() {
+  delete[] m_pData;
+  m_pData = nullptr;
+  m_uCount = 0;
+  if (m_pRes) {
+    ResClose(m_pRes);
+    m_pRes = nullptr;
+  }
+}
+
+TrackCameraT* _TrackCameraListC::FindCamera(s32 id) const {
+  for (u32 i = 0; i < m_uCount; ++i)
+    if (m_pData[i].id == id) return &m_pData[i];
+  return nullptr;
+}
+
+TrackCameraT* TrackCamIteratorC::FindPrevNeighbor(const TrackCameraT* cam, bool wrap) const {
+  const u32 n = m_pList->GetCount();
+  const TrackCameraT* first = m_pList->GetAtIndex(0);
+  if (!cam || !first || cam < first || cam >= first + n) return nullptr;
+  const u32 i = m_pList->GetIndexOf(cam);
+  if (i > 0) return m_pList->GetAtIndex(i - 1);
+  return wrap ? m_pList->GetAtIndex(n - 1) : nullptr;
+}
+
+TrackCameraT* TrackCamIteratorC::FindNextNeighbor(const TrackCameraT* cam, bool wrap) const {
+  const u32 n = m_pList->GetCount();
+  const TrackCameraT* first = m_pList->GetAtIndex(0);
+  if (!cam || !first || cam < first || cam >= first + n) return nullptr;
+  const u32 i = m_pList->GetIndexOf(cam);
+  if (i + 1 < n) return m_pList->GetAtIndex(i + 1);
+  return wrap ? m_pList->GetAtIndex(0) : nullptr;
+}
+
+CameraManC* CameraManC::Create() {
+  if (!_CameraMan_pInstance) _CameraMan_pInstance = new CameraManC();
+  return _CameraMan_pInstance;
+}
+void CameraManC::Destroy() {
+  delete _CameraMan_pInstance;
+  _CameraMan_pInstance = nullptr;
+}
+CameraManC* CameraManC::Get() { return _CameraMan_pInstance; }

@@ -2,6 +2,7 @@
 #include "game/camera/camgame.h"
 
 #include "Source/Common/q7db/q7db_sql.h"
+#include "game/camera/camdirector.h"
 #include "game/camera/camneeds.h"
 #include "game/flow/gsflow.h"
 #include "game/race/racecamera.h"
@@ -121,6 +122,14 @@ void CamGameProcess() {
     if (hdr->ObjHdr.SubType != 2) continue;
     CamSetNearAndFOV(hdr, 0.5f, 50.0f);
     CamMainProcess(s.pCamera);
+    // A cut the director asked for inside the step replaces the camera now;
+    // the new one takes its first step at once.
+    if (i == 0 && CamDemoDirectorRunPendingCut()) {
+      hdr = CamMainHdr(s.pCamera);
+      CamSetNearAndFOV(hdr, 0.5f, 50.0f);
+      CamMainProcess(s.pCamera);
+      CamDemoDirectorRunPendingCut();
+    }
     if (FlatZScaleType(s.pCamera->type) && hdr->pViewport) hdr->pViewport->ZScale = 3.55314f;
   }
 }

@@ -101,8 +101,35 @@ struct CamChase_t {
   f32 tanRecordHalfFov;
 };
 
+// The television family's record (the director's own fields live in the
+// layout-0 slot's record, camdirector.h, which survives the cuts).
+struct CamDemo_t {
+  TrackCameraT* pTrackCam;  // of the current shot, or null
+  f32 fov, targetFov, fovVel;
+  u8 bFirstFrame;
+  f32 distance;
+  Vec3_t target;
+  CamShakyT shaky;
+  PTrackLoc_t trackLoc;
+  s32 sweepAngle, sweepSpeed;
+};
+
+// The drive camera's record.
+struct CamDrive_t {
+  s32 lineType;
+  u8 lineIndex;
+  u32 segment;
+  f32 t;
+  f32 dist;  // along the segment, -1 to be measured again
+  f32 speed;  // ft/s
+  Vec3_t offset;
+  Orient3_t angleOffset;
+  s32 cachedSeg;  // the segment whose horizontal length is cached, -1 none
+  f32 cachedLen;
+};
+
 // What the per-type block holds.
-enum CamBlockE : u32 { CAMBLOCK_NONE = 0, CAMBLOCK_CHASE = 1 };
+enum CamBlockE : u32 { CAMBLOCK_NONE = 0, CAMBLOCK_CHASE = 1, CAMBLOCK_DEMO = 2, CAMBLOCK_DRIVE = 3 };
 
 struct CamMain_t {
   CamFreeFloat_t cam;  // header first: the engine's view of the record
@@ -121,6 +148,8 @@ struct CamMain_t {
   CamBlockE blockKind;
   union {
     CamChase_t chase;
+    CamDemo_t demo;
+    CamDrive_t drive;
   } block;
 };
 
@@ -139,6 +168,9 @@ extern const CamMainTypeDef_t CamChaseDef;
 extern const CamMainTypeDef_t CamDemoDef;
 extern const CamMainTypeDef_t CamFloatDef;
 extern const CamMainTypeDef_t CamDriveDef;
+inline CamDrive_t* CamMainDrive(CamMain_t* cam) {
+  return cam && cam->blockKind == CAMBLOCK_DRIVE ? &cam->block.drive : nullptr;
+}
 
 // ---- definition ------------------------------------------------------------------------
 void CamMainInit(CamHdr_t* hdr, void* data);

@@ -17,3 +17,16 @@ u8 CamScreenTransitionRunning();
 // The current scenario's camera type; -1 when no scenario is loaded or it
 // sets none.
 s32 ScenarioGetCameraType();
+struct Car_t;
+struct CamMain_t;
+// Render flag 0x20 of the car: a visible car the television may show.
+u8 CarObjTVShowable(const Car_t* car);
+// The sequence-driven television types' handlers (pit stop, intro
+// animation, victory lane), one frame each.
+void PitCameraProcess(CamMain_t* cam);
+void AnimCamProcessCamera(CamMain_t* cam);
+void VLAnimCameraProcess(CamMain_t* cam);
+// Replay controls: the replay's TV set is locked; the replay lets the
+// television director run.
+u8 HlrIsTVSet();
+u8 HlrDemoCamProcessingAllowed();

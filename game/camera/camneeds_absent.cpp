@@ -16,6 +16,12 @@ constexpr AbsentCallT kPresentationCalls[] = {
     {"ShimmerSetEnable", ABSENT_FREE, "Shimmer"},
 };
 AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentationCalls);
+constexpr AbsentCallT kSequenceCalls[] = {
+    {"PitCameraProcess", ABSENT_FREE, "PitCamera"},
+    {"AnimCamProcessCamera", ABSENT_FREE, "AnimCam"},
+    {"VLAnimCameraProcess", ABSENT_FREE, "VLAnimCamera"},
+};
+AbsentTableC g_sequences(8, "Race presentation", "game/render", kSequenceCalls);
 constexpr AbsentCallT kAudioCalls[] = {
     {"NSndGameCameraChanged", ABSENT_FREE, "NSnd"},
 };
@@ -57,3 +63,9 @@ void GaugesMgr_EnterCockpitMode(s32 player) { CallNumber(g_hud, "GaugesMgr_Enter
 void GaugesMgr_ExitCockpitMode(s32 player) { CallNumber(g_hud, "GaugesMgr_ExitCockpitMode", player); }
 s32 ScenarioGetCameraType() { return s32(g_modes.Call("ScenarioGetCameraType", u32(-1))); }
 u8 CamScreenTransitionRunning() { return TransitionStandInState() != TRANSITION_IDLE ? 1 : 0; }
+// Nobody sets the renderer's flag while the renderer is absent: every car
+// may be shown (asked for every candidate every frame, not journaled).
+u8 CarObjTVShowable(const Car_t*) { return 1; }
+void PitCameraProcess(CamMain_t*) { g_sequences.Call("PitCameraProcess"); }
+void AnimCamProcessCamera(CamMain_t*) { g_sequences.Call("AnimCamProcessCamera"); }
+void VLAnimCameraProcess(CamMain_t*) { g_sequences.Call("VLAnimCameraProcess"); }

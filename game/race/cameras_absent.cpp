@@ -7,11 +7,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"CamDemoInitDemoCam", ABSENT_INIT, "DemoCam"},
-    {"CamDemoShutdownDemoCam", ABSENT_SHUTDOWN, "DemoCam"},
-    {"CamDemoDirectorForceCamera", ABSENT_FREE, "DemoCam"},
-    {"CamDemoDirectorForceTargets", ABSENT_FREE, "DemoCam"},
-    {"CamDemoDirectorInvalidatePreviousCamera", ABSENT_FREE, "DemoCam"},
     {"HlrManagerInit", ABSENT_INIT, "Hlr"},
     {"HlrManagerExit", ABSENT_SHUTDOWN, "Hlr"},
     {"HlrReplayUpdate", ABSENT_FREE, "Hlr"},
@@ -23,11 +18,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(9, "Cameras, replays and input", "game/race", kCalls);
 }  // namespace
 
-void CamDemoInitDemoCam() { g_absent.Call("CamDemoInitDemoCam"); }
-void CamDemoShutdownDemoCam() { g_absent.Call("CamDemoShutdownDemoCam"); }
-void CamDemoDirectorForceCamera(CamMain_t*, s32) { g_absent.Call("CamDemoDirectorForceCamera"); }
-void CamDemoDirectorForceTargets(CamMain_t*, Car_t*, Car_t*) { g_absent.Call("CamDemoDirectorForceTargets"); }
-void CamDemoDirectorInvalidatePreviousCamera(CamMain_t*) { g_absent.Call("CamDemoDirectorInvalidatePreviousCamera"); }
 void HlrManagerInit(s32) { g_absent.Call("HlrManagerInit"); }
 void HlrManagerExit() { g_absent.Call("HlrManagerExit"); }
 void HlrReplayUpdate() { g_absent.Call("HlrReplayUpdate"); }

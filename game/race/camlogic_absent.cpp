@@ -9,13 +9,11 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"CamDemoDirectorLockCamera", ABSENT_FREE, "DemoCam"},
     {"CamGamePlaceAt", ABSENT_FREE, "CamGame"},
     {"InputMgrGetPlayerFromChannel", ABSENT_FREE, "InputMgr"},
 };
 AbsentTableC g_absent(9, "Cameras, replays and input", "game/race", kCalls);
 }  // namespace
 
-void CamDemoDirectorLockCamera(CamMain_t*, u8) { g_absent.Call("CamDemoDirectorLockCamera"); }
 void CamGamePlaceAt(CamMain_t*, const PtkStartPos_t*, f32, f32, f32) { g_absent.Call("CamGamePlaceAt"); }
 s32 InputMgrGetPlayerFromChannel(s32 channel) { return s32(g_absent.Call("InputMgrGetPlayerFromChannel", u32(channel))); }

@@ -10,6 +10,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "game/race/eventobserver.h"
 #include "game/race/eventqueue_local.h"
+#include "game/race/raceevents_local.h"
 #include "game/race/replay.h"
 #include "platform/memmap.h"
 
@@ -317,6 +318,9 @@ void EventQueueC::DelayedEventsDefrag() {
 // ============================================================================
 
 void EQInitEventQueueSystem() {
+  // A race starts with no crash shown: the last one of an earlier race in
+  // this process must not hold back the first of this one.
+  _uiLastCrashEventTime = 0;
   EventQueueC::Instantiate()->InitializeSize(EQ_BUFFER_BYTES);
   RQInitReplayEventQueue(EQ_REPLAY_BUFFER_BYTES);
 }

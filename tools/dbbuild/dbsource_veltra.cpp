@@ -2857,9 +2857,11 @@ col COIA float 32
 col LDIA float 32
 col DAPA float 32
 col CRPT int 32
-row 0 0 0 "Oval Park" 0.600000679 0 0 0 1 0 0 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1
-row 1 1 1 "Capital Superspeedway" 2.50761008 0 0 0 1 0 1 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1
-row 2 2 2 "Mountain Road" 2.00042248 1 0 0 1 0 0 0 2 1.0 44 0 0.0 0.0 0 0 3 0 0 3.0 3.0 2.0 6.25 -1
+col XOCH float 32
+col ZOCH float 32
+row 0 0 0 "Oval Park" 0.600000679 0 0 0 1 0 0 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 120.0 80.0
+row 1 1 1 "Capital Superspeedway" 2.50761008 0 0 0 1 0 1 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 220.0 140.0
+row 2 2 2 "Mountain Road" 2.00042248 1 0 0 1 0 0 0 2 1.0 44 0 0.0 0.0 0 0 3 0 0 3.0 3.0 2.0 6.25 -1 150.0 100.0
 index XTRD unique DIRT
 table GSQD 32             # expected lap time by physical track and series
 col DHPT uint 8

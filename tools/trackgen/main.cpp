@@ -5,6 +5,9 @@
 //   trackgen --seeds DIR                 the loader's fuzz seeds
 //   trackgen --print FILE [N] [--full]   lists entry N of a resource file
 //                                        (or a bare entry) and its checks
+//   trackgen --camera-seeds DIR          the cameras.dat fuzzer's seeds
+//   trackgen --cameras FILE [N]          lists the television cameras of
+//                                        entry N of cameras.dat (or a bare entry)
 // Parameters: --shape oval|figure8 --length MILES --bank DEG --straight-bank DEG
 //   --width FT --lanes 2|3 --clockwise --no-pit-wall --pitch FT --name TEXT
 //   --ids TRACK,PHYS,ENTRY,SPEEDS
@@ -19,7 +22,7 @@
 #include "trackgen/trackgen.h"
 
 namespace {
-constexpr char kUsage[] = "usage: trackgen [parameters] PHYS SPEEDS | --disc DIR | --db | --seeds DIR | --print FILE [N] [--full]\n";
+constexpr char kUsage[] = "usage: trackgen [parameters] PHYS SPEEDS | --disc DIR | --db | --seeds DIR | --print FILE [N] [--full] | --cameras FILE [N] | --camera-seeds DIR\n";
 int Usage() {
   std::fputs(kUsage, stderr);
   return 2;
@@ -67,11 +70,30 @@ int Run(int argc, char** argv) {
     }
     return 0;
   }
+  if (first == "--camera-seeds") {
+    // The cameras.dat fuzzer's seeds: one entry, and a whole file.
+    if (argc != 3) return Usage();
+    std::vector<trackgen::Track> tracks;
+    if (!SampleTracks(&tracks)) return 1;
+    const std::string dir = argv[2];
+    std::vector<u8> entry = {0, u8(tracks[0].phys.empty() ? 0 : 80), 0};
+    entry.insert(entry.end(), tracks[0].cameras.begin(), tracks[0].cameras.end());
+    std::vector<resfile::Entry> entries;
+    for (const trackgen::Track& t : tracks) entries.push_back({"cams_" + std::to_string(t.params.trackId), t.cameras, 0});
+    std::vector<u8> file;
+    std::string error;
+    if (!resfile::Build(entries, resfile::Options{}, file, &error)) {
+      std::fprintf(stderr, "trackgen: %s\n", error.c_str());
+      return 1;
+    }
+    file.insert(file.begin(), {1, 80, 0});
+    return resfile::WriteFile(dir + "/seed_0", entry) && resfile::WriteFile(dir + "/seed_1", file) ? 0 : 1;
+  }
   if (first == "--seeds") {
     if (argc != 3) return Usage();
     return trackgen::WriteSeeds(argv[2]) ? 0 : 1;
   }
-  if (first == "--print") {
+  if (first == "--print" || first == "--cameras") {
     if (argc < 3) return Usage();
     std::vector<u8> file, entry;
     if (!resfile::ReadFile(argv[2], file)) {
@@ -99,7 +121,7 @@ int Run(int argc, char** argv) {
     } else {
       entry = file;
     }
-    const std::string text = trackgen::Describe(entry, full);
+    const std::string text = first == "--cameras" ? trackgen::DescribeCameras(entry, 0) : trackgen::Describe(entry, full);
     std::fputs(text.c_str(), stdout);
     return text.rfind("refused", 0) == 0 ? 1 : 0;
   }

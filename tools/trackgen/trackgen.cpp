@@ -827,6 +827,7 @@ bool Generate(const Params& p, Track* out, std::string* error) {
   Track t;
   if (!BuildModel(p, &m, &t.speeds, &t, error)) return false;
   t.phys = PtkSerialiseBlob(m);
+  t.cameras = CameraEntry(PlaceCameras(p));
   *out = std::move(t);
   return true;
 }

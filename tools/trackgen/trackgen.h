@@ -44,6 +44,7 @@
 #include "platform/types.h"
 
 struct ptrack_t;
+#include "game/camera/cameraman.h"
 
 namespace trackgen {
 
@@ -68,12 +69,17 @@ struct Params {
   // Identities: track id ('DIRT'), physical id ('DHPT'), entry in
   // tk_phys.dat ('DIPT') and in ai_spds.dat ('SRIA').
   u32 trackId = 0, physId = 0, physEntry = 0, speedsEntry = 0;
+  // Television cameras: the placement's seed (0: from the track id) and
+  // the helicopter's side distance and height ('KCRT' 'XOCH', 'ZOCH').
+  u32 cameraSeed = 0;
+  double heliSide = 150.0, heliHeight = 100.0;
 };
 
 struct Track {
   Params params;
   std::vector<u8> phys;    // the tk_phys.dat entry
   std::vector<u8> speeds;  // the ai_spds.dat entry
+  std::vector<u8> cameras;  // the cameras.dat entry
   double refLengthFt = 0;  // reference line (0, 0)
   double lapTimeSec = 0;   // fast line 0 at its recorded speeds
   u32 slices = 0, triangles = 0, quads = 0, lines = 0;
@@ -100,6 +106,16 @@ bool WriteDiscFiles(const std::string& dir, const std::vector<Track>& tracks, st
 // A readable listing of a tk_phys.dat entry (counts, slices, lines, start
 // positions); the loader's refusal when it is bad.
 std::string Describe(const std::vector<u8>& blob, bool full);
+
+// The track's television cameras, placed from its reference line and outer
+// wall: six fixed cameras in each of sets 0 and 1 tiling the lap, three
+// following zooms, two pace-car zooms, a helicopter per set and the finish
+// camera 99 in set 4. The same parameters give the same cameras.
+std::vector<TrackCameraT> PlaceCameras(const Params& p);
+// The cameras.dat entry of cameras; a listing of an entry (the loader's
+// refusal when it is bad); segments: the reference line's, 0 unknown.
+std::vector<u8> CameraEntry(const std::vector<TrackCameraT>& cams);
+std::string DescribeCameras(const std::vector<u8>& entry, u32 segments);
 
 // A hand-sized valid entry (two slices, one line) for fuzz seeds; with a
 // shadow chunk behind the arrays when asked.

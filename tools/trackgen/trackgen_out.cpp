@@ -25,6 +25,8 @@ std::vector<Params> SampleTracks() {
   shortOval.pitWall = false;
   shortOval.stallPitch = 20;
   shortOval.topMph = 150;
+  shortOval.heliSide = 120;
+  shortOval.heliHeight = 80;
   shortOval.trackId = shortOval.physId = shortOval.physEntry = shortOval.speedsEntry = 0;
 
   Params superspeedway;
@@ -36,6 +38,8 @@ std::vector<Params> SampleTracks() {
   superspeedway.lanes = 3;
   superspeedway.pitWall = true;
   superspeedway.topMph = 205;
+  superspeedway.heliSide = 220;
+  superspeedway.heliHeight = 140;
   superspeedway.trackId = superspeedway.physId = superspeedway.physEntry = superspeedway.speedsEntry = 1;
 
   Params road;
@@ -75,14 +79,15 @@ std::string DbSource(const std::vector<Track>& tracks) {
                            {"PYTT", "int 32"},   {"MFTT", "float 32"}, {"1PNT", "int 32"}, {"PUFT", "int 32"},
                            {"FODQ", "float 32"}, {"OSQT", "float 32"}, {"1TPE", "int 32"}, {"2TPE", "int 32"},
                            {"GFCT", "uint 8"},   {"SSRF", "uint 8"},  {"CBRF", "uint 8"},  {"CIIA", "float 32"},
-                           {"COIA", "float 32"}, {"LDIA", "float 32"}, {"DAPA", "float 32"}, {"CRPT", "int 32"}};
+                           {"COIA", "float 32"}, {"LDIA", "float 32"}, {"DAPA", "float 32"}, {"CRPT", "int 32"},
+                           {"XOCH", "float 32"}, {"ZOCH", "float 32"}};
   for (auto& c : kcrt) s += Fmt("col %s %s\n", c[0], c[1]);
   for (const Track& t : tracks) {
     const Params& p = t.params;
     const bool road = p.shape == Shape::FigureEight;
-    s += Fmt("row %u %u %u \"%s\" %.9g %d 0 0 1 0 %d 0 %d 1.0 44 0 0.0 0.0 0 0 %d 0 0 3.0 3.0 2.0 6.25 -1\n", p.trackId,
-             p.physId, p.physEntry, p.name.c_str(), double(float(t.refLengthFt / 5280.0)), p.clockwise ? 1 : 0,
-             p.pitWall ? 1 : 0, road ? 2 : 1, road ? 3 : 0);
+    s += Fmt("row %u %u %u \"%s\" %.9g %d 0 0 1 0 %d 0 %d 1.0 44 0 0.0 0.0 0 0 %d 0 0 3.0 3.0 2.0 6.25 -1 %.1f %.1f\n",
+             p.trackId, p.physId, p.physEntry, p.name.c_str(), double(float(t.refLengthFt / 5280.0)),
+             p.clockwise ? 1 : 0, p.pitWall ? 1 : 0, road ? 2 : 1, road ? 3 : 0, p.heliSide, p.heliHeight);
   }
   s += "index XTRD unique DIRT\n";
   s += "table GSQD 32             # expected lap time by physical track and series\n";
@@ -121,8 +126,11 @@ bool WriteDiscFiles(const std::string& dir, const std::vector<Track>& tracks, st
     phys[t.params.physEntry] = {"phys_" + std::to_string(t.params.physId), t.phys, 0};
     speeds[t.params.speedsEntry] = {"spds_" + std::to_string(t.params.trackId), t.speeds, 0};
   }
-  // Camera sets: a filler entry of count 0 (little-endian) per track id.
+  // Camera sets: the tracks' own, a filler entry of count 0 (little-endian)
+  // for any other id.
   for (u32 i = 0; i <= maxId; ++i) cams[i] = {"cams_" + std::to_string(i), std::vector<u8>(4, 0), 0};
+  for (const Track& t : tracks)
+    if (!t.cameras.empty()) cams[t.params.trackId].Data = t.cameras;
   const struct {
     const char* name;
     const std::vector<resfile::Entry>* entries;

@@ -14,16 +14,27 @@
 
 #include "build_paths.h"
 #include "camera_fixture.h"
+#include "game/camera/camdemo.h"
+#include "game/camera/camdrive.h"
+#include "game/time/gametime_local.h"
+#include "platform/os.h"
 
 namespace {
 
 constexpr u32 kFrames = 900;
 constexpr u32 kEvery = 10;
-const s32 kTypes[] = {0, 1, 2, 3, 7, 8, 9, 19, 20, 21, 24};
+const std::vector<s32> kTypes = {0, 1, 2, 3, 7, 8, 9, 19, 20, 21, 24};
+// The television types on their track cameras and car shots, and the drive
+// camera along the reference line.
+const std::vector<s32> kTvTypes = {4, 5, 6, 12, 13, 14, 15, 16, 17, 18};
 
 std::string GoldenPath(const char* track) {
-  return std::string(VELTRA_SOURCE_DIR) + "/tests/game/camera/golden/chase_" + track + ".txt";
+  return std::string(VELTRA_SOURCE_DIR) + "/tests/game/camera/golden/" + track + ".txt";
 }
+
+// A game clock of exactly one frame per tick.
+u32 g_frame = 0;
+s64 FrameClock() { return s64(g_frame) * 1000 / 60 * (OS_BUS_CLOCK / 4000); }
 
 struct Sample {
   std::string key;
@@ -108,23 +119,38 @@ class Driver {
 
 class GoldenTracks : public CameraTest {
  protected:
+  // Layout 0 on a television shot of the car (or the drive camera), the
+  // camera and the targets locked so the shot runs the whole track.
+  CamMain_t* StartTv(s32 type, Car_t* car, const std::vector<TrackCameraT>& cams, const std::vector<u8>& entry);
   // Runs every type on the track; the samples and the per-frame checks.
-  void Run(const trackgen::Params& params, const char* name, std::vector<Sample>* out) {
+  void Run(const trackgen::Params& params, const char* name, std::vector<Sample>* out,
+           const std::vector<s32>& types = kTypes) {
     LoadWithTrack("", params);
     if (HasFatalFailure()) return;
-    for (s32 type : kTypes) {
+    const std::vector<TrackCameraT> trackCams = trackgen::PlaceCameras(params);
+    const std::vector<u8> camEntry = trackgen::CameraEntry(trackCams);
+    g_frame = 0;
+    LLTIME_SetTimeBaseSource(FrameClock);
+    for (s32 type : types) {
       SCOPED_TRACE(::testing::Message() << name << " type " << type);
       TestCar car;
       Driver driver(&car);
       _RM_uActualTicks = 1000;
       driver.Tick(0);
-      CamMain_t* cam = Start(0, type, &car.car);
+      CamMain_t* cam = nullptr;
+      if ((type >= 4 && type <= 6) || (type >= 12 && type <= 18)) {
+        cam = StartTv(type, &car.car, trackCams, camEntry);
+      } else {
+        cam = Start(0, type, &car.car);
+      }
       CamMainWarpToDest(cam);
       u32 bad = 0;
       for (u32 frame = 1; frame <= kFrames; ++frame) {
         ++_RM_uActualTicks;
+        ++g_frame;
         driver.Tick(frame);
         CamGameProcess();
+        ASSERT_EQ(CamGameGetCamera(0), cam) << "the locked shot was cut";
         const CamHdr_t* h = CamMainHdr(cam);
         const Vec3_t& p = h->ObjHdr.Pos;
         const VptViewportHdr_t* v = h->pViewport;
@@ -157,11 +183,55 @@ class GoldenTracks : public CameraTest {
       VptClose(m_open.back());
       m_open.pop_back();
     }
+    LLTIME_SetTimeBaseSource(nullptr);
+    CameraManC::Destroy();
+    CamDemoDirectorReset();
     RSShutdown();
     PtkFreeModel();
     TrackShutdown();
   }
 };
+
+// The first track camera of a type.
+s32 FirstOfType(const std::vector<TrackCameraT>& cams, s32 type) {
+  for (const TrackCameraT& c : cams)
+    if (c.type == type) return c.id;
+  return -1;
+}
+
+CamMain_t* GoldenTracks::StartTv(s32 type, Car_t* car, const std::vector<TrackCameraT>& cams,
+                                 const std::vector<u8>& entry) {
+  CameraManC::Destroy();
+  CameraManC::Create()->GetTrackCameraList().LoadFromMemory(0, entry.data(), u32(entry.size()),
+                                                             PtkGetNumLineSegs(0, 0));
+  CamDemoDirectorReset();
+  CamMain_t* cam = Start(0, CAMTYPE_HELICOPTER, nullptr);
+  if (type == CAMTYPE_DRIVE) {
+    CamGameChangeType(0, CAMTYPE_DRIVE);
+    cam = CamGameGetCamera(0);
+    const Vec3_t at{car->pPhysObj->vPosition.vx, car->pPhysObj->vPosition.vy, car->pPhysObj->vPosition.vz};
+    const Vec3_t up{0.0f, 0.0f, 10.0f}, none{0.0f, 0.0f, 0.0f};
+    CamDriveSetTickBase(0);
+    CamDriveInitParams(cam, &at, &up, &none, 264.0f, 0, 0);
+    return cam;
+  }
+  CamDemoDirectorForceTargets(cam, car, nullptr);
+  s32 id = 0;
+  switch (type) {
+    case 14: id = -1; break;
+    case 15: id = -2; break;
+    case 16: id = -5; break;
+    case 17: id = -4; break;
+    case 18: id = -3; break;
+    default: id = FirstOfType(cams, type); break;
+  }
+  CamDemoDirectorForceCamera(cam, id);
+  cam = CamGameGetCamera(0);
+  EXPECT_EQ(cam->type, type);
+  CamDemoDirectorLockCamera(cam, 1);
+  CamDemoDirectorLockTargets(cam, 1);
+  return cam;
+}
 
 bool ReadGolden(const std::string& path, std::vector<Sample>* out) {
   std::ifstream in(path);
@@ -199,8 +269,8 @@ s32 AngleDiff(s32 a, s32 b) {
 }
 
 // Compares the run with the track's file, or rewrites the file when asked.
-void Compare(const char* track, const std::vector<Sample>& got) {
-  ASSERT_EQ(got.size(), std::size(kTypes) * kFrames / kEvery);
+void Compare(const char* track, const std::vector<Sample>& got, size_t types = kTypes.size()) {
+  ASSERT_EQ(got.size(), types * kFrames / kEvery);
   const std::string path = GoldenPath(track);
   const char* regen = std::getenv("VELTRA_REGEN_CAMERA_GOLDEN");
   if (regen && std::string(regen) == "1") {
@@ -235,7 +305,16 @@ TEST_F(GoldenTracks, ChaseCamerasOnABankedOval) {
   oval.name = "Golden Oval";
   oval.physId = 21;
   Run(oval, "oval", &got);
-  Compare("oval", got);
+  Compare("chase_oval", got);
+}
+
+TEST_F(GoldenTracks, TelevisionAndDriveCamerasOnABankedOval) {
+  std::vector<Sample> got;
+  trackgen::Params oval;
+  oval.name = "Golden Oval";
+  oval.physId = 21;
+  Run(oval, "oval", &got, kTvTypes);
+  Compare("tv_oval", got, kTvTypes.size());
 }
 
 TEST_F(GoldenTracks, ChaseCamerasOnAClockwiseRoadCourse) {
@@ -249,7 +328,21 @@ TEST_F(GoldenTracks, ChaseCamerasOnAClockwiseRoadCourse) {
   road.bankStraightDeg = 0.0;
   road.physId = 22;
   Run(road, "road", &got);
-  Compare("road", got);
+  Compare("chase_road", got);
+}
+
+TEST_F(GoldenTracks, TelevisionAndDriveCamerasOnAClockwiseRoadCourse) {
+  std::vector<Sample> got;
+  trackgen::Params road;
+  road.name = "Golden Road";
+  road.shape = trackgen::Shape::FigureEight;
+  road.lengthMiles = 2.0;
+  road.clockwise = true;
+  road.bankTurnDeg = 0.0;
+  road.bankStraightDeg = 0.0;
+  road.physId = 22;
+  Run(road, "road", &got, kTvTypes);
+  Compare("tv_road", got, kTvTypes.size());
 }
 
 }  // namespace

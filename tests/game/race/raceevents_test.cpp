@@ -10,6 +10,7 @@
 #include "game/ai/aicore.h"
 #include "game/ai/aievents.h"
 #include "game/ai/aimaneuver.h"
+#include "game/camera/camdirector.h"
 #include "game/camera/cammain.h"
 #include "game/race/raceevents_local.h"
 #include "game/race/respect.h"
@@ -320,10 +321,12 @@ TEST_F(RaceEventTest, TheDemoCameraCutsOnlyToTheFirstOfTwoCrashesFiveSecondsApar
   SetRaceType(RS_RACETYPE_DEMO);
   Place(1, 10.0f, 0.0f, 0.0f, 40.0f);
   Place(2, -10.0f, 0.0f, 0.0f, 40.0f);
-  int cuts = 0;
-  auto crash = [&](s32 a, s32 b, f32 magnitude) {
-    cuts += CountCalls(Handle(EQ_Collision, Hit(a, b, 2, magnitude)), "CamDemoDirectorForceTargets");
-  };
+  static int cuts = 0;
+  cuts = 0;
+  CamDemoSetCallTrace([](const char* call, const char*) {
+    cuts += std::string(call) == "CamDemoDirectorForceTargets" ? 1 : 0;
+  });
+  auto crash = [&](s32 a, s32 b, f32 magnitude) { Handle(EQ_Collision, Hit(a, b, 2, magnitude)); };
   crash(0, 1, 120.0f);
   EXPECT_EQ(cuts, 1);
   g_clockMs += 3000;
@@ -339,6 +342,7 @@ TEST_F(RaceEventTest, TheDemoCameraCutsOnlyToTheFirstOfTwoCrashesFiveSecondsApar
   g_clockMs += 60000;
   crash(0, 1, 500.0f);
   EXPECT_EQ(cuts, 2);
+  CamDemoSetCallTrace(nullptr);
 }
 
 // ---- the AI's wall recovery -------------------------------------------------------------------

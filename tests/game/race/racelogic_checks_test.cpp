@@ -3,6 +3,7 @@
 // prompt, the pre-green countdown by race type and the intro's advance.
 #include <algorithm>
 
+#include "game/camera/camdirector.h"
 #include "Source/Common/object/object.h"
 #include "game/flow/gamemanager.h"
 #include "game/time/gamerand.h"
@@ -387,14 +388,19 @@ TEST_F(RaceLogicChecks, TheIntroStepsThroughItsStagesInTheTutorial) {
   GameSetGameMode(5);
   RaceIntroInit();
   AbsentClearJournal();
+  static std::vector<std::string> drive;
+  drive.clear();
+  CamDemoSetCallTrace([](const char* call, const char* args) {
+    if (std::string(call).rfind("CamDrive", 0) == 0) drive.push_back(std::string(call) + " " + args);
+  });
   RaceIntroProcess();
   EXPECT_EQ(RaceIntroGetStage(), 1);
   RaceIntroProcess();
   EXPECT_EQ(RaceIntroGetStage(), 2);
-  EXPECT_EQ(JournalArgs("CamDriveInitParams"), std::vector<std::string>{"-5 0 0"});
-  EXPECT_EQ(JournalArgs("CamDriveSetVelocityFactor"), std::vector<std::string>{"0.2 0.2 1"});
-  EXPECT_EQ(JournalArgs("CamDriveSetAccelerationFactor"), std::vector<std::string>{"0.1 0.1 1"});
-  EXPECT_EQ(JournalArgs("CamDriveSetFeetPerSec"), std::vector<std::string>{"-10"});
+  CamDemoSetCallTrace(nullptr);
+  EXPECT_EQ(drive, (std::vector<std::string>{"CamDriveInitParams -5 0 0", "CamDriveSetVelocityFactor 0.2 0.2 1",
+                                             "CamDriveSetAccelerationFactor 0.1 0.1 1",
+                                             "CamDriveSetFeetPerSec -10"}));
   EXPECT_EQ(RaceIntroGetCameraSpeed(), -10.0f);
   AbsentClearJournal();
   RaceIntroProcess();
