@@ -64,7 +64,8 @@ void* Fenra::AllocateMem(int iSize) {
   SmallObjectAllocator* a = Allocator();
   if (iSize <= 0) iSize = 4;  // a zero request still gets a block of its own
   if (a && a->mInitialized && iSize <= 128) {
-    const u32 pool = (u32(iSize) + 3) / 4 - 1;
+    // Host objects hold 8-byte pointers: blocks come in multiples of 8.
+    const u32 pool = (u32(iSize) + 7) / 8 * 2 - 1;
     if (void* head = a->mPoolFreeItems[pool]) {
       a->mPoolFreeItems[pool] = *static_cast<void**>(head);
       return head;
@@ -93,13 +94,17 @@ void Fenra::FreeMem(void* p) {
 
 static SmallObjectAllocator* BuildAllocator(FenraInterface* itf) {
   auto* a = static_cast<SmallObjectAllocator*>(MemAllocMem(sizeof(SmallObjectAllocator), 0, 0));
+  if (!a) return nullptr;
   std::memset(a, 0, sizeof *a);
   u64 total = 0;
   for (u32 i = 0; i < kPools; ++i) {
     const int n = itf->GetPoolSize(int(4 * (i + 1)));
-    a->mArenaSizes[i] = n > 0 ? n : 0;
-    total += u64(a->mArenaSizes[i]) * 4 * (i + 1);
+    // A pool of a size that is not a multiple of 8 lends its blocks to the
+    // next size up, so every block is aligned for host pointers.
+    const u32 to = (i & 1) ? i : i + 1;
+    a->mArenaSizes[to] += n > 0 && n < 0x100000 ? n : 0;
   }
+  for (u32 i = 0; i < kPools; ++i) total += u64(a->mArenaSizes[i]) * 4 * (i + 1);
   if (total > 0 && total < 0x10000000u) {
     a->mArena = static_cast<u8*>(MemAllocMem(u32(total), 0, 0));
     if (a->mArena) a->mArenaSize = u32(total);
@@ -110,11 +115,8 @@ static SmallObjectAllocator* BuildAllocator(FenraInterface* itf) {
     a->mPoolFreeItems[i] = n ? a->mArena + off : nullptr;
     for (u32 k = 0; k < n; ++k) {
       void** link = reinterpret_cast<void**>(a->mArena + off + k * bs);
-      // Blocks of the 4-byte pool hold a 32-bit link: the arena is in the low map.
-      if (bs >= sizeof(void*))
-        *link = k + 1 < n ? a->mArena + off + (k + 1) * bs : nullptr;
+      *link = k + 1 < n ? a->mArena + off + (k + 1) * bs : nullptr;
     }
-    if (bs < sizeof(void*)) a->mPoolFreeItems[i] = nullptr;  // too small for a host link
     off += n * bs;
     a->mEndOfPools[i] = off;
   }

@@ -187,6 +187,7 @@ void FenraRenderUnit::Draw(IvoxMaskRenderOperation eMask, IvoxClipTransform* pCl
   if (!pClip) return;
   switch (eMask) {
     case IvoxMaskRenderOperation_None:
+      FlushMask();  // a finished mask is cleared before the next normal drawing
       Fenra::SetDrawMatrix(pClip);
       OnDraw(pClip, 0);
       break;
