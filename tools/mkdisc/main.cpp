@@ -15,6 +15,7 @@
 #include "sndbank/nsound.h"
 #include "sndstream/sndstream.h"
 #include "trackgen/trackgen.h"
+#include "vuiproj/vuiproj.h"
 
 namespace {
 // veltra.db from the game database's source and gmodedb.dat from the mode
@@ -84,6 +85,11 @@ int Main(int argc, char** argv) {
       std::fprintf(stderr, "mkdisc: FONTS.DAT: %s\n", error.c_str());
       return 1;
     }
+  }
+  // The interface movies: UI_PROJ.DAT and its group files.
+  if (!vuiproj::WriteProject(argv[1], vuiproj::SampleGroups(), &error)) {
+    std::fprintf(stderr, "mkdisc: UI_PROJ.DAT: %s\n", error.c_str());
+    return 1;
   }
   // The sample tracks: physics models, line speeds and camera sets. Their
   // database rows are in the game database's source.

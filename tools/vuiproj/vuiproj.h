@@ -27,4 +27,8 @@ bool Build(const std::vector<Group>& groups, std::vector<u8>* project, std::vect
 bool WriteProject(const std::string& dir, const std::vector<std::pair<std::string, std::vector<std::string>>>& groups,
                   std::string* error);
 
+// The sample disc's groups: the boot loader (screens/boot/loaderboot) and
+// the test movies (tests/menu, tests/anim, tests/logic).
+std::vector<std::pair<std::string, std::vector<std::string>>> SampleGroups();
+
 }  // namespace vuiproj

@@ -437,9 +437,14 @@ void Fenra::Init(FenraInterface* itf) {
     if (o->m_pMainVpt && CamIsActive() == 1) {
       o->m_pMainCam = CamCreate(itf->GetCameraType(), nullptr);
       if (o->m_pMainCam) {
-        o->m_pMainCam->ObjHdr.Pos = {itf->GetStageWidth() * 0.5f, itf->GetStageHeight() * 0.5f,
-                                     -(240.0f / MathTan(0x100000))};
+        const Vec3_t pos = {itf->GetStageWidth() * 0.5f, itf->GetStageHeight() * 0.5f, -(240.0f / MathTan(0x100000))};
+        o->m_pMainCam->ObjHdr.Pos = pos;
         o->m_pMainCam->Angle = {0x800000, 0, 0};
+        if (itf->GetCameraType() <= 1) {  // free-float kinds keep their own position and angles
+          auto* ff = reinterpret_cast<CamFreeFloat_t*>(o->m_pMainCam);
+          CamFreeSetPos(ff, pos.vx, pos.vy, pos.vz);
+          CamFreeSetAngle(ff, 0x800000, 0, 0);
+        }
         CamSetFieldOfView(o->m_pMainCam, 45.0f, aspect);
         CamSetZScale(o->m_pMainCam, 1.0f);
         CamAddCameraToViewport(o->m_pMainVpt, o->m_pMainCam);
