@@ -52,13 +52,15 @@ text caption box 0 0 400 30 font body height 20 center color #FFFFFFFF var "capt
     for (int c = 0; c < 3; ++c) {
       const std::string id = std::to_string(r) + std::to_string(c);
       s += "button b" + id + " { record up+hit up; record over over; record down down; action 1 { " +
-           Js("_root.focus = \"item " + id + "\";") + " } }\n";
+           Js("_root.focus = \"row " + std::to_string(r) + " column " + std::to_string(c) + "\";") + " } }\n";
     }
   s += "frame {\n  background #202030\n";
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) {
       const std::string id = std::to_string(r) + std::to_string(c);
-      s += "  place b" + id + " depth " + std::to_string(1 + r * 3 + c) + " name \"b" + id + "\" at " +
+      // Grid names (column, underscore, row) let directions move the focus.
+      s += "  place b" + id + " depth " + std::to_string(1 + r * 3 + c) + " name \"item" + std::to_string(c) + "_" +
+           std::to_string(r) + "\" at " +
            std::to_string(100 + c * 150) + " " + std::to_string(80 + r * 80) + "\n";
     }
   s += "  place caption depth 20 at 120 360\n  actions { " +
