@@ -206,6 +206,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     VeltraMainSetLogFunc(nullptr);
     PlatCardSetLogFunc(nullptr);
     PlatInputSetLogFunc(nullptr);
+    VuiSetLogFunc(nullptr);
     UIListenerStandInSetLog(nullptr);
     g_log = nullptr;
     MathSetRandomSeedSalt(0);
@@ -223,6 +224,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   FlowManagerC::SetLogFunc(LogLine);
   GSSetLogFunc(LogLine);
   PlatCardSetLogFunc(LogLine);
+  VuiSetLogFunc(LogLine);
   UIListenerStandInSetLog(LogLine);
   PlatAudioSetLogFunc(LogLine);
   // The sound's frames run from here, so a WAV file is as long as the run.

@@ -413,6 +413,8 @@ T* FenraNew(A&&... args) {
 // The last problem the layer reported (one stderr line each), for tests.
 const char* FenraLastMessage();
 void FenraReport(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Where reports go (the program's log); null: stderr.
+void FenraSetLogFunc(void (*log)(const char* line));
 
 template <class T>
 void FenraDelete(T* p) {

@@ -16,12 +16,20 @@ char s_lastMessage[256];
 
 const char* FenraLastMessage() { return s_lastMessage; }
 
+void (*g_fenraLog)(const char* line) = nullptr;
+void FenraSetLogFunc(void (*log)(const char* line)) { g_fenraLog = log; }
+
 void FenraReport(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   std::vsnprintf(s_lastMessage, sizeof s_lastMessage, fmt, ap);
   va_end(ap);
-  std::fprintf(stderr, "vui: %s\n", s_lastMessage);
+  char line[272];
+  std::snprintf(line, sizeof line, "vui: %s", s_lastMessage);
+  if (g_fenraLog)
+    g_fenraLog(line);
+  else
+    std::fprintf(stderr, "%s\n", line);
 }
 
 // ---------------------------------------------------------------------------

@@ -44,6 +44,7 @@ class VuiInterface final : public FenraInterface {
 };
 
 Fenra* _pFenra = nullptr;
+void (*g_log)(const char* line) = nullptr;
 VuiInterface* _pFenraVeltra = nullptr;
 
 // Script lines arrive on the interrupt dispatcher; the main thread carries
@@ -104,8 +105,13 @@ void RunScriptActions() {
   }
   for (const ScriptAction& s : todo) {
     if (!_pFenra) break;
-    std::printf("vui: %s %s %s\n", s.kind == ScriptAction::kLoad ? "load" : s.kind == ScriptAction::kUnload ? "unload" : "input",
-                s.kind == ScriptAction::kInput ? std::to_string(s.code).c_str() : s.movie.c_str(), s.level.c_str());
+    char line[320];
+    if (s.kind == ScriptAction::kInput)
+      std::snprintf(line, sizeof line, "vui: input %d %s", int(s.code), s.pressed ? "pressed" : "released");
+    else
+      std::snprintf(line, sizeof line, "vui: %s %s%s%s", s.kind == ScriptAction::kLoad ? "load" : "unload",
+                    s.movie.c_str(), s.movie.empty() ? "" : " ", s.level.c_str());
+    if (g_log) g_log(line);
     if (s.kind == ScriptAction::kLoad)
       _pFenra->LoadAnimation(s.movie.c_str(), s.level.c_str());
     else if (s.kind == ScriptAction::kUnload)
@@ -131,6 +137,11 @@ void Request(const char* call, const std::string& arg) {
 std::vector<std::pair<std::string, std::string>> VuiRecentRequests() {
   plat::HostAllocScope host;
   return g_requests ? *g_requests : std::vector<std::pair<std::string, std::string>>();
+}
+
+void VuiSetLogFunc(void (*log)(const char* line)) {
+  g_log = log;
+  FenraSetLogFunc(log);
 }
 
 void VuiRegisterScript() { PlatScriptRegisterDevice("vui", PlatScriptDevice{CheckLine, ApplyLine}); }

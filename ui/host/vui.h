@@ -92,6 +92,8 @@ void VuiResetAllTimedInputs();
 // Registers the `vui` script device: load NAME LEVEL, unload LEVEL, input
 // CODE pressed|released (carried out at the next UI pass).
 void VuiRegisterScript();
+// Where the layer logs script lines and load problems; null: stderr only.
+void VuiSetLogFunc(void (*log)(const char* line));
 // The movie loads ("VuiLoad", "MOVIE LEVEL") and group preloads
 // ("VuiPreloadGroup", "N") asked for since the last VuiStart, for tests.
 std::vector<std::pair<std::string, std::string>> VuiRecentRequests();

@@ -7,6 +7,9 @@
 #include "fenradraw_fixture.h"
 #include "build_paths.h"
 #include "ui/runtime/ivox.h"
+#include "vuiproj/vuiproj.h"
+
+#include <algorithm>
 
 namespace fenradraw {
 namespace {
@@ -120,6 +123,51 @@ TEST_F(FenraDraw, LayerMemoryComesFromPoolsOrTheHeap) {
   Fenra::FreeMem(big);
   Fenra::FreeMem(zero);
   Fenra::FreeMem(nullptr);
+}
+
+}  // namespace
+}  // namespace fenradraw
+
+namespace fenradraw {
+namespace {
+
+size_t TextDraws(const std::vector<std::string>& draws) {
+  size_t n = 0;
+  for (const std::string& d : draws) n += d.rfind("n4 ", 0) == 0;  // glyph quads
+  return n;
+}
+
+TEST_F(FenraDraw, SampleMenuMovesFocusAndShowsTheChoice) {
+  Project(vuiproj::SampleGroups()[1].second);
+  fenra->LoadAnimation("tests/menu", "_level0");
+  Frame();
+  const size_t before = TextDraws(Draws());
+  EXPECT_GT(before, 0u);
+  auto press = [&](IvoxInputType t) {
+    fenra->AddUserInput(0, t, 1.0f);
+    Frame();
+    fenra->AddUserInput(0, t, 0.0f);
+    Frame();
+  };
+  press(IvoxInputType_Down);
+  press(IvoxInputType_Right);
+  press(IvoxInputType_PadA);
+  const auto draws = Draws();
+  // The focused button (row 1, column 1) shows its over state.
+  EXPECT_NE(std::find(draws.begin(), draws.end(), "n6 rgba 96 160 240 255 box 250.0 160.0 370.0 200.0"), draws.end());
+  // "Chosen row 1 column 1" has more glyphs than "Pick one".
+  EXPECT_GT(TextDraws(draws), before + 8);
+}
+
+TEST_F(FenraDraw, SampleAnimationAndLogicMoviesRun) {
+  Project(vuiproj::SampleGroups()[1].second);
+  fenra->LoadAnimation("tests/anim", "_level0");
+  fenra->LoadAnimation("tests/logic", "_level1");
+  Frame();
+  const auto first = Draws();
+  EXPECT_GE(first.size(), 6u);
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_NE(Draws(), first);  // the wheel turns and the bars change
 }
 
 }  // namespace
