@@ -1,5 +1,9 @@
 #include "fenra_fixture.h"
 
+#include <cstdlib>
+
+#include "Source/Common/fileio/file.h"
+
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
 #include "platform/dvd.h"
@@ -20,6 +24,11 @@ void FenraTestEnv() {
     PlatDvdSetRoot(FenraTestDisc().c_str());
     TestFilesUp(32);
     ResInit(64);
+    // The file module's locks are host objects: put it down at exit.
+    std::atexit([] {
+      ResShutdown();
+      FileShutdown();
+    });
     return true;
   }();
   (void)done;
