@@ -25,6 +25,7 @@
 #include "platform/script.h"
 #include "Source/NGC/sound/snddevice.h"
 #include "ui/host/frontend_standin.h"
+#include "ui/host/vui.h"
 #include "ui/host/uilistener_standin.h"
 #include "platform/vi.h"
 
@@ -206,6 +207,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     VeltraMainSetLogFunc(nullptr);
     PlatCardSetLogFunc(nullptr);
     PlatInputSetLogFunc(nullptr);
+    VuiSetLogFunc(nullptr);
     UIListenerStandInSetLog(nullptr);
     g_log = nullptr;
     MathSetRandomSeedSalt(0);
@@ -223,6 +225,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   FlowManagerC::SetLogFunc(LogLine);
   GSSetLogFunc(LogLine);
   PlatCardSetLogFunc(LogLine);
+  VuiSetLogFunc(LogLine);
   UIListenerStandInSetLog(LogLine);
   PlatAudioSetLogFunc(LogLine);
   // The sound's frames run from here, so a WAV file is as long as the run.
@@ -268,6 +271,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   UIListenerStandInRegisterScript();
   FrontEndStandInReset();
   FrontEndStandInRegisterScript();
+  VuiRegisterScript();
   SndDeviceRegisterScript();
   // Devices register their script words while the engine starts, so the
   // script is read once they are all known.

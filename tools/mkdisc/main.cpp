@@ -16,6 +16,7 @@
 #include "sndstream/sndstream.h"
 #include "spchdb/spchdb.h"
 #include "trackgen/trackgen.h"
+#include "vuiproj/vuiproj.h"
 
 namespace {
 // veltra.db from the game database's source and gmodedb.dat from the mode
@@ -93,6 +94,11 @@ int Main(int argc, char** argv) {
       std::fprintf(stderr, "mkdisc: FONTS.DAT: %s\n", error.c_str());
       return 1;
     }
+  }
+  // The interface movies: UI_PROJ.DAT and its group files.
+  if (!vuiproj::WriteProject(argv[1], vuiproj::SampleGroups(), &error)) {
+    std::fprintf(stderr, "mkdisc: UI_PROJ.DAT: %s\n", error.c_str());
+    return 1;
   }
   // The sample tracks: physics models, line speeds and camera sets. Their
   // database rows are in the game database's source.

@@ -10,14 +10,8 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"VuiStart", ABSENT_FREE, "Vui"},
-    {"VuiStop", ABSENT_FREE, "Vui"},
-    {"VuiLoad", ABSENT_FREE, "Vui"},
-    {"VuiUnload", ABSENT_FREE, "Vui"},
-    {"VuiReleasePreloads", ABSENT_FREE, "Vui"},
     {"VuiSetLibrary", ABSENT_FREE, "Vui"},
     {"VuiSetFMVLibrary", ABSENT_FREE, "Vui"},
-    {"VuiPreloadGroup", ABSENT_FREE, "Vui"},
     {"VuiFakePreloadGroup", ABSENT_FREE, "Vui"},
     {"VuiLoadLibraryItem", ABSENT_FREE, "Vui"},
     {"VuiUnloadLibraryItem", ABSENT_FREE, "Vui"},
@@ -58,23 +52,8 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 }  // namespace
 
-void VuiStart(s32) { g_absent.Call("VuiStart"); }
-void VuiStop(s32) { g_absent.Call("VuiStop"); }
-// Journals the movie and the level, a space between.
-void VuiLoad(const char* pMovie, const char* pLevel) {
-  char arg[kAbsentArgSize];
-  std::snprintf(arg, sizeof arg, "%s %s", pMovie ? pMovie : "", pLevel ? pLevel : "");
-  g_absent.CallArg("VuiLoad", arg);
-}
-void VuiUnload(const char*) { g_absent.Call("VuiUnload"); }
-void VuiReleasePreloads() { g_absent.Call("VuiReleasePreloads"); }
 void VuiSetLibrary(u16, const char*, FenraLibraryTypeE) { g_absent.Call("VuiSetLibrary"); }
 void VuiSetFMVLibrary(u16, const char*, u8, u8) { g_absent.Call("VuiSetFMVLibrary"); }
-void VuiPreloadGroup(u16 group) {
-  char arg[8];
-  std::snprintf(arg, sizeof arg, "%u", unsigned(group));
-  g_absent.CallArg("VuiPreloadGroup", arg);
-}
 void VuiFakePreloadGroup(const VuiGroupT*) { g_absent.Call("VuiFakePreloadGroup"); }
 // Journals the library and the item, a space between.
 static void _VuiLibraryItemCall(const char* call, u16 library, s32 item) {

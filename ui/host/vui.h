@@ -1,5 +1,9 @@
 // UI host layer: the UI in its three modes, asset libraries and preload groups.
 #pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/types.h"
 enum FenraLibraryTypeE : s32 {
   FENRA_LIBTYPE_INVALID = -1,
@@ -85,3 +89,11 @@ extern u8 _bAutographControllersLocked;
 void TransitionBegin(s32 type);
 // Forgets the auto-repeat state of every channel and message.
 void VuiResetAllTimedInputs();
+// Registers the `vui` script device: load NAME LEVEL, unload LEVEL, input
+// CODE pressed|released (carried out at the next UI pass).
+void VuiRegisterScript();
+// Where the layer logs script lines and load problems; null: stderr only.
+void VuiSetLogFunc(void (*log)(const char* line));
+// The movie loads ("VuiLoad", "MOVIE LEVEL") and group preloads
+// ("VuiPreloadGroup", "N") asked for since the last VuiStart, for tests.
+std::vector<std::pair<std::string, std::string>> VuiRecentRequests();

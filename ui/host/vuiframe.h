@@ -2,5 +2,6 @@
 #pragma once
 #include "platform/types.h"
 
-// Updates and draws the UI layer for one frame of the given frame flags.
-void VuiProcess(s32 flags);
+// Updates the UI layer by the elapsed milliseconds and draws it, in the UI
+// viewport with z-buffering off; nothing while the UI is stopped.
+void VuiProcess(s32 milliseconds);

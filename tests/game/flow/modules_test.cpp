@@ -31,6 +31,7 @@
 #include "game/world/track.h"
 #include "platform/dvd.h"
 #include "platform/memmap.h"
+#include "ui/host/vui.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ std::vector<std::string> Journal() {
   u32 n = AbsentGetJournal(j, 1024);
   std::vector<std::string> out;
   for (u32 i = 0; i < n; ++i) out.push_back(j[i].pCall);
+  for (const auto& r : VuiRecentRequests()) out.push_back(r.first);
   return out;
 }
 int Count(const std::vector<std::string>& j, const char* call) { return int(std::count(j.begin(), j.end(), call)); }
@@ -63,6 +65,9 @@ std::vector<std::string> Args(const char* call) {
   std::vector<std::string> out;
   for (u32 i = 0; i < n; ++i)
     if (std::string(j[i].pCall) == call) out.push_back(j[i].aArg);
+  // The UI layer's own loads and preloads (built code journals nothing).
+  for (const auto& r : VuiRecentRequests())
+    if (r.first == call) out.push_back(r.second);
   return out;
 }
 using Strings = std::vector<std::string>;

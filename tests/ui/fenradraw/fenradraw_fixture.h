@@ -1,0 +1,51 @@
+// The UI host layer drawing movies on the recording back end: the frame
+// driver under the virtual clock, heaps, matrix stacks, the resource
+// manager over a test disc, and a Fenra object whose project holds the
+// scenes a test compiles. The stage maps to the 640x448 screen one to one.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gx_backend.h"
+#include "ui/host/fenra.h"
+
+namespace fenradraw {
+
+inline plat::gx::RecordingBackend& Rec() { return plat::gx::DefaultRecorder(); }
+
+class TestInterface : public FenraInterface {
+ public:
+  void SendMessage(u32, const FenraMessage&, FenraMessage*) override {}
+  const char* GetExternVariable(const char*) override { return nullptr; }
+  void SetExternVariable(const char*, const char*) override {}
+  void SendCommand(const char*, const char*) override {}
+  char* LoadVariables(const char*) override { return nullptr; }
+  void CustomRender(const IvoxCXForm&, const char* type, const char*, const char*, f32, f32, f32, f32) override {
+    custom.push_back(type);
+  }
+  int GetPoolSize(int blockSize) override { return blockSize <= 64 ? 64 : 16; }
+  std::vector<std::string> custom;
+};
+
+class FenraDraw : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Compiles the scenes into the project (one group) and opens it.
+  void Project(const std::vector<std::string>& scenes);
+  // One frame: update by ms, then draw every level with the screen mapping.
+  void Frame(u32 ms = 33);
+  // Journal lines starting with one of the prefixes, in order.
+  static std::vector<std::string> Lines(const std::vector<std::string>& prefixes);
+  // A text digest of the draws: per draw its vertex count, first colour and
+  // the window-position bounds. Text draws through the font renderer, which
+  // takes the viewport's matrix; without a viewport here it lands at the origin.
+  static std::vector<std::string> Draws();
+
+  Fenra* fenra = nullptr;
+  TestInterface itf;
+};
+
+}  // namespace fenradraw

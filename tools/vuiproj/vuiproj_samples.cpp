@@ -1,0 +1,127 @@
+// The sample disc's interface movies: the boot loader and the test movies.
+#include <string>
+#include <vector>
+
+#include "vmvc/vmvc.h"
+#include "vuiproj/vuiproj.h"
+
+namespace vuiproj {
+
+namespace {
+// A script as assembler text for a scene's braces.
+std::string Js(const std::string& script) {
+  std::string assembly, error;
+  if (!vmvc::CompileScript(script, &assembly, &error)) return "Stop // script error: " + error;
+  return assembly;
+}
+
+std::string Boot() {
+  return R"(movie "screens/boot/loaderboot"
+ms 33
+font body "Velo Sans"
+shape blade rect -5 -40 5 -14 fill #F0F0F0
+shape blade2 rect -5 14 5 40 fill #606070
+shape hub ellipse 0 0 8 8 fill #C04030
+sprite spinner { frame { place blade depth 1; place blade2 depth 2; place hub depth 3 } }
+text loading box 0 0 240 32 font body height 20 center color #FFF0F0F0 var "label" init "Loading"
+frame {
+  background #101018
+  place spinner depth 1 name "spinner" at 320 200 clip { event 2 { )" +
+         Js("this._rotation = this._rotation + 12;\n"
+            "_root.counter = _root.counter + 1;\n"
+            "_root.loadingField._alpha = 40 + (_root.counter % 30) * 2;\n"
+            "_root.label = \"Loading \" + _root.counter;\n") +
+         R"( } }
+  place loading depth 2 name "loadingField" at 200 270
+  actions { )" +
+         Js("counter = 0; label = \"Loading\"; stop();") + R"( }
+}
+)";
+}
+
+std::string Menu() {
+  std::string s = R"(movie "tests/menu"
+ms 33
+font body "Velo Sans"
+shape up rect 0 0 120 40 fill #3060C0
+shape over rect 0 0 120 40 fill #60A0F0
+shape down rect 0 0 120 40 fill #F0C040
+text caption box 0 0 400 30 font body height 20 center color #FFFFFFFF var "caption" init "Pick one"
+)";
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const std::string id = std::to_string(r) + std::to_string(c);
+      s += "button b" + id + " { record up+hit up; record over over; record down down; action 1 { " +
+           Js("_root.focus = \"row " + std::to_string(r) + " column " + std::to_string(c) + "\";") + " } }\n";
+    }
+  s += "frame {\n  background #202030\n";
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const std::string id = std::to_string(r) + std::to_string(c);
+      // Grid names (column, underscore, row) let directions move the focus.
+      s += "  place b" + id + " depth " + std::to_string(1 + r * 3 + c) + " name \"item" + std::to_string(c) + "_" +
+           std::to_string(r) + "\" at " +
+           std::to_string(100 + c * 150) + " " + std::to_string(80 + r * 80) + "\n";
+    }
+  s += "  place caption depth 20 at 120 360\n  actions { " +
+       Js("caption = \"Pick one\"; focus = \"none\";\n"
+          "var chooser = new Object();\n"
+          "chooser.onKeyDown = function() { if (Key.getCode() == 302) { _root.caption = \"Chosen \" + _root.focus; } };\n"
+          "Key.addListener(chooser);\nstop();") +
+       " }\n}\n";
+  return s;
+}
+
+std::string Anim() {
+  return R"(movie "tests/anim"
+ms 33
+shape sq rect -20 -20 20 20 fill #C0E03030
+shape disc ellipse 0 0 30 30 fill #8030C0E0
+shape cover rect 0 0 120 60
+shape stripe rect 0 0 200 12 fill #FFF0F040
+morph blend sq disc
+sprite arm { frame { place sq depth 1 at 40 0 scale 0.5 color 1 1 1 0.75 } }
+sprite wheel { frame { place arm depth 1; place arm depth 2 scale 1.5 } }
+frame {
+  background #183018
+  place blend depth 1 at 100 100
+  place cover depth 2 at 300 60 clipdepth 5
+  place stripe depth 3 at 260 80
+  place stripe depth 4 at 260 110 color 0.5 1 1 1
+  place wheel depth 6 name "wheel" at 460 300 clip { event 2 { )" +
+         Js("this._rotation = this._rotation + 6; this._xscale = 100 + (this._rotation % 40);") + R"( } }
+  actions { Stop }
+}
+)";
+}
+
+std::string Logic() {
+  return R"(movie "tests/logic"
+ms 33
+shape bar rect 0 0 10 100 fill #E0C040
+frame {
+  background #101030
+  place bar depth 1 name "bar0" at 100 300 scale 1
+  place bar depth 2 name "bar1" at 140 300
+  place bar depth 3 name "bar2" at 180 300
+  actions { )" +
+         Js("var heights = new Array(20, 60, 100);\n"
+            "var state = 0; var ticks = 0;\n"
+            "function step() {\n"
+            "  ticks = ticks + 1;\n"
+            "  if (state == 0) { heights.push(heights.shift()); if (ticks % 3 == 0) { state = 1; } }\n"
+            "  else { heights.reverse(); state = 0; }\n"
+            "  bar0._yscale = heights[0]; bar1._yscale = heights[1]; bar2._yscale = heights[2];\n"
+            "}\n"
+            "setInterval(step, 100);\nstop();") +
+         R"( }
+}
+)";
+}
+}  // namespace
+
+std::vector<std::pair<std::string, std::vector<std::string>>> SampleGroups() {
+  return {{"UIBOOT.DAT", {Boot()}}, {"UITESTS.DAT", {Menu(), Anim(), Logic()}}};
+}
+
+}  // namespace vuiproj

@@ -1,0 +1,590 @@
+// The Fenra object: layer memory, the runtime's host table, movie loads,
+// input, the UI viewport and camera, the fonts, and texture and sound assets.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "Source/Common/Camera/camera.h"
+#include "Source/Common/Font/font.h"
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/Resource/res.h"
+#include "Source/Common/glib/glib.h"
+#include "Source/Common/matrix/matrix.h"
+#include "Source/Common/tmrender/tmrender.h"
+#include "Source/Common/viewport/viewport.h"
+#include "platform/byteorder.h"
+#include "platform/gx.h"
+#include "ui/host/fenra.h"
+#include "ui/runtime/IvoxInstances.h"
+#include "ui/runtime/IvoxRender.h"
+
+
+Fenra* Fenra::s_pInstance = nullptr;
+
+namespace {
+constexpr u32 kPools = 32;
+
+struct SmallObjectAllocator {
+  s32 mArenaSizes[kPools];
+  void* mPoolFreeItems[kPools];
+  u32 mEndOfPools[kPools];
+  u8* mArena;
+  u32 mArenaSize;
+  bool mInitialized;
+};
+}  // namespace
+
+struct FenraAnalogStickPos {
+  f32 fXPos, fYPos;
+};
+
+struct FenraOpaque {
+  FenraInterface* m_pInterface = nullptr;
+  VptViewportHdr_t* m_pMainVpt = nullptr;
+  CamHdr_t* m_pMainCam = nullptr;
+  Mat_t m_matVertex{};
+  FenraAnalogStickPos m_aAnalogSticks[20] = {};
+  IvoxAnalogStickInfo m_LastAnalogStickInfo{};
+  u8 m_bActive = 1;
+  FenraFonts m_fonts;
+  SmallObjectAllocator* m_pAllocator = nullptr;
+  FenraProject m_project;
+  FenraAnimation* m_pLoadingAnimation = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Layer memory
+// ---------------------------------------------------------------------------
+static SmallObjectAllocator* Allocator() {
+  Fenra* f = Fenra::Instance();
+  return f && f->m_pOpaque ? f->m_pOpaque->m_pAllocator : nullptr;
+}
+
+void* Fenra::AllocateMem(int iSize) {
+  SmallObjectAllocator* a = Allocator();
+  if (iSize <= 0) iSize = 4;  // a zero request still gets a block of its own
+  if (a && a->mInitialized && iSize <= 128) {
+    // Host objects hold 8-byte pointers: blocks come in multiples of 8.
+    const u32 pool = (u32(iSize) + 7) / 8 * 2 - 1;
+    if (void* head = a->mPoolFreeItems[pool]) {
+      a->mPoolFreeItems[pool] = *static_cast<void**>(head);
+      return head;
+    }
+  }
+  return MemAllocMem(u32(iSize), 0, 0);
+}
+
+void Fenra::FreeMem(void* p) {
+  if (!p) return;
+  SmallObjectAllocator* a = Allocator();
+  if (a && a->mArena && p >= a->mArena && p < a->mArena + a->mArenaSize) {
+    const u32 off = u32(static_cast<u8*>(p) - a->mArena);
+    u32 pool = 0;
+    for (u32 i = kPools - 1; i >= 1; --i)
+      if (a->mEndOfPools[i - 1] <= off) {
+        pool = i;
+        break;
+      }
+    *static_cast<void**>(p) = a->mPoolFreeItems[pool];
+    a->mPoolFreeItems[pool] = p;
+    return;
+  }
+  MemFree(p);
+}
+
+static SmallObjectAllocator* BuildAllocator(FenraInterface* itf) {
+  auto* a = static_cast<SmallObjectAllocator*>(MemAllocMem(sizeof(SmallObjectAllocator), 0, 0));
+  if (!a) return nullptr;
+  std::memset(a, 0, sizeof *a);
+  u64 total = 0;
+  for (u32 i = 0; i < kPools; ++i) {
+    const int n = itf->GetPoolSize(int(4 * (i + 1)));
+    // A pool of a size that is not a multiple of 8 lends its blocks to the
+    // next size up, so every block is aligned for host pointers.
+    const u32 to = (i & 1) ? i : i + 1;
+    a->mArenaSizes[to] += n > 0 && n < 0x100000 ? n : 0;
+  }
+  for (u32 i = 0; i < kPools; ++i) total += u64(a->mArenaSizes[i]) * 4 * (i + 1);
+  if (total > 0 && total < 0x10000000u) {
+    a->mArena = static_cast<u8*>(MemAllocMem(u32(total), 0, 0));
+    if (a->mArena) a->mArenaSize = u32(total);
+  }
+  u32 off = 0;
+  for (u32 i = 0; i < kPools; ++i) {
+    const u32 bs = 4 * (i + 1), n = a->mArena ? u32(a->mArenaSizes[i]) : 0;
+    a->mPoolFreeItems[i] = n ? a->mArena + off : nullptr;
+    for (u32 k = 0; k < n; ++k) {
+      void** link = reinterpret_cast<void**>(a->mArena + off + k * bs);
+      *link = k + 1 < n ? a->mArena + off + (k + 1) * bs : nullptr;
+    }
+    off += n * bs;
+    a->mEndOfPools[i] = off;
+  }
+  a->mInitialized = true;
+  return a;
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+// ---------------------------------------------------------------------------
+const char* FenraFonts::CheckFontList(const u8* d, u32 size, u32 numResources) {
+  if (!d || size < 2) return "font list shorter than its count";
+  const u32 n = plat::be16(d);
+  if (numResources == 0 || n > numResources - 1) return "more fonts than the file holds";
+  u32 at = 2;
+  for (u32 i = 0; i < n; ++i) {
+    if (at >= size) return "font entry past the list";
+    const u32 len = d[at];
+    if (size - at - 1 < len + 1) return "font name past the list";
+    at += 1 + len + 1;
+  }
+  return nullptr;
+}
+
+bool FenraFonts::Init() {
+  Exit();
+  m_resFile = ResOpenDevice("FONTS.DAT", 44);
+  if (!m_resFile) {
+    FenraReport("FONTS.DAT cannot be opened: text is not drawn");
+    return false;
+  }
+  const u32 size = ResGetNumResources(m_resFile) ? ResGetSize(m_resFile, 0) : 0;
+  auto* list = size ? static_cast<const u8*>(ResLoad(m_resFile, 0, MEM_HEAP_MAIN)) : nullptr;
+  const char* why = FenraFonts::CheckFontList(list, size, ResGetNumResources(m_resFile));
+  if (why) {
+    FenraReport("FONTS.DAT refused: %s", why);
+    if (list) ResUnLoad(m_resFile, 0);
+    return true;  // the file stays open; no fonts
+  }
+  const u16 n = plat::be16(list);
+  if (n) {
+    m_pFonts = static_cast<FontItem*>(MemAllocMem(sizeof(FontItem) * n, 0, 0));
+    std::memset(m_pFonts, 0, sizeof(FontItem) * n);
+  }
+  u32 at = 2;
+  for (u16 i = 0; i < n; ++i) {
+    const u32 len = list[at];
+    FontItem& f = m_pFonts[i];
+    f.m_strName = static_cast<char*>(MemAllocMem(len + 1, 0, 0));
+    std::memcpy(f.m_strName, list + at + 1, len);
+    f.m_strName[len] = 0;
+    f.m_uSize = list[at + 1 + len];
+    at += len + 2;
+    if (FontIsActive() && FontAddFont(m_resFile, i + 1u) == 0) {
+      f.m_font = FontCreateFont(i + 1u);
+      if (f.m_font) FontUploadTextures(f.m_font);
+    }
+  }
+  m_uNumFonts = n;
+  ResUnLoad(m_resFile, 0);
+  return true;
+}
+
+void FenraFonts::Exit() {
+  for (u16 i = 0; i < m_uNumFonts; ++i) {
+    if (m_pFonts[i].m_font) {
+      FontDestroyFont(m_pFonts[i].m_font);
+      FontRemoveFont(i + 1u);
+    }
+    MemFree(m_pFonts[i].m_strName);
+  }
+  if (m_pFonts) MemFree(m_pFonts);
+  m_pFonts = nullptr;
+  m_uNumFonts = 0;
+  if (m_resFile) {
+    ResClearFlags(m_resFile, 2);
+    ResClose(m_resFile);
+  }
+  m_resFile = nullptr;
+}
+
+u8 FenraFonts::FindFont(const char* name, u16 size, u16* index) const {
+  for (u16 i = 0; i < m_uNumFonts; ++i)
+    if (m_pFonts[i].m_uSize == size && std::strcmp(m_pFonts[i].m_strName, name) == 0) {
+      *index = i;
+      return 1;
+    }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Texture and sound assets
+// ---------------------------------------------------------------------------
+FenraTextureNGC::FenraTextureNGC(s32 iID, void* data, u32 size) : FenraTexture(iID) {
+  m_pTexLib = static_cast<TMTexLib_t*>(Fenra::AllocateMem(sizeof(TMTexLib_t)));
+  TMTexLibLoad(m_pTexLib, data, size);
+  m_pTexture = TMTexLibGetTexture(m_pTexLib, "");
+  m_pClut = TMTexLibGetClut(m_pTexLib, "", 0);
+  if (!m_pTexture && m_pTexLib->nTextures > 0) m_pTexture = &m_pTexLib->pTextures[0];
+  if (m_pTexture) GXInitTexObjWrapMode(&m_pTexture->TexObj, GX_CLAMP, GX_CLAMP);
+  else FenraReport("texture %d: no texture in its library", iID);
+}
+
+FenraTextureNGC::~FenraTextureNGC() {
+  if (m_pTexLib) {
+    if (m_pTexLib->nTextures || m_pTexLib->nTexNodes || m_pTexLib->nCluts) TMTexLibFree(m_pTexLib);
+    Fenra::FreeMem(m_pTexLib);
+  }
+}
+
+u32 FenraTextureNGC::Width() const { return m_pTexture ? GXGetTexObjWidth(&m_pTexture->TexObj) : 0; }
+u32 FenraTextureNGC::Height() const { return m_pTexture ? GXGetTexObjHeight(&m_pTexture->TexObj) : 0; }
+
+void FenraTextureNGC::FinishLibraryLoad(u32 libraryId, u16 item) {
+  if (FenraInterface* i = Fenra::GetInterface()) i->OnLibraryTextureLoaded(libraryId, item, m_pTexture, m_pClut);
+}
+
+// Movie sounds stay silent until the sound layer plays UI banks.
+FenraSound::FenraSound(ResFileT*, s32 iID) : FenraAsset(ASSET_TYPE_SOUND, iID) {}
+FenraSound::~FenraSound() = default;
+void FenraSound::Play() {}
+
+// ---------------------------------------------------------------------------
+// Interface defaults
+// ---------------------------------------------------------------------------
+bool FenraInterface::OnLoadAnimation(const char*, IvoxSharedPtr<IvoxFile>) { return false; }
+bool FenraInterface::OnOverrideAnimation(const char*, char*) { return false; }
+void FenraInterface::OnLoadAnimationDone(const char*, IvoxSharedPtr<IvoxFile>) {}
+int FenraInterface::GetPoolSize(int) { return 0; }
+bool FenraInterface::OnLoadSound(int, const char*, void**) { return false; }
+bool FenraInterface::OnFreeSound(void*) { return false; }
+bool FenraInterface::OnStartSound(void*, const char*) { return false; }
+void FenraInterface::OnLibraryTextureLoaded(u32, u16, TMTexture_t*, TMClut_t*) {}
+
+// ---------------------------------------------------------------------------
+// Host table
+// ---------------------------------------------------------------------------
+namespace {
+FenraOpaque* Opaque() {
+  Fenra* f = Fenra::Instance();
+  return f ? f->m_pOpaque : nullptr;
+}
+
+void* HostAlloc(unsigned int size) { return Fenra::AllocateMem(int(size)); }
+void HostFree(void* p) { Fenra::FreeMem(p); }
+void HostAssert(const char*, const char*, unsigned int) {}
+void HostBackground(unsigned int c) {
+  GXSetCopyClear(GXColor{u8(c >> 16), u8(c >> 8), u8(c), u8(c >> 24)}, 0xFFFFFF);
+}
+void HostPrint(const char*, ...) {}
+void HostSavedInput(IvoxSavedInputRecord*, int) {}
+void HostScreenGrab(const char*) {}
+void HostLoadAnimation(const char* name, IvoxSharedPtr<IvoxFile> file) {
+  Fenra* f = Fenra::Instance();
+  FenraInterface* itf = Fenra::GetInterface();
+  if (!f || !itf) return;
+  if (!itf->OnLoadAnimation(name, file)) f->CompleteLoadAnimation(name, file);
+}
+void HostFreeAnimation(void* p) { FenraDelete(static_cast<FenraAnimation*>(p)); }
+void HostFreeConstants(void* p) {
+  FenraOpaque* o = Opaque();
+  if (o && o->m_pLoadingAnimation && p == o->m_pLoadingAnimation->GetConstData())
+    o->m_pLoadingAnimation->FreeConstData();
+}
+void HostCommand(const char* command, const char* params) {
+  if (FenraInterface* i = Fenra::GetInterface()) i->SendCommand(command, params);
+}
+char* HostLoadVariables(const char* command) {
+  FenraInterface* i = Fenra::GetInterface();
+  return i ? i->LoadVariables(command) : nullptr;
+}
+char* HostLoadVariablesNull() { return nullptr; }
+void HostSetExtern(const char* name, const char* value) {
+  if (FenraInterface* i = Fenra::GetInterface()) i->SetExternVariable(name, value);
+}
+char* HostGetExtern(const char* name) {
+  FenraInterface* i = Fenra::GetInterface();
+  const char* v = i ? i->GetExternVariable(name) : nullptr;
+  if (!v) v = "";
+  const size_t n = std::strlen(v);
+  char* out = static_cast<char*>(Fenra::AllocateMem(int(n + 1)));
+  std::memcpy(out, v, n + 1);
+  return out;
+}
+void HostSendVariables(const char*, const char*, const char*, const char*, int) {}
+void* HostAllocString(IvoxAllocateStringParameters* params) {
+  FenraFonts* fonts = Fenra::Fonts();
+  if (!fonts) return nullptr;
+  return FenraNew<FenraString>(*fonts, params);
+}
+void HostFreeString(void* p, unsigned int) { FenraDelete(static_cast<FenraString*>(p)); }
+void HostDrawString(void* p, IvoxMaskRenderOperation op) {
+  FenraFonts* fonts = Fenra::Fonts();
+  if (!p || !fonts || op != IvoxMaskRenderOperation_None) return;
+  IvoxClipTransform* clip = IvoxMath::ClipStackGetTop();
+  if (!clip) return;
+  Fenra::SetDrawMatrix(clip);
+  static_cast<FenraString*>(p)->Draw(*fonts, clip);
+}
+void* HostLoadSound(void* owner, int id, const char* name) {
+  FenraInterface* i = Fenra::GetInterface();
+  void* h = nullptr;
+  if (i && i->OnLoadSound(id, name, &h)) return h;
+  return owner ? static_cast<FenraAnimation*>(owner)->LoadAsset(id) : nullptr;
+}
+void HostFreeSound(void* p) {
+  FenraInterface* i = Fenra::GetInterface();
+  if (i && i->OnFreeSound(p)) return;
+  FenraDelete(static_cast<FenraAsset*>(p));
+}
+void HostStartSound(void* p, const char* name) {
+  FenraInterface* i = Fenra::GetInterface();
+  if (i && i->OnStartSound(p, name)) return;
+  if (p && static_cast<FenraAsset*>(p)->m_eType == ASSET_TYPE_SOUND) static_cast<FenraSound*>(p)->Play();
+}
+void HostStartStream(void*, int) {}
+void* HostLoadTexture(void* owner, int id) {
+  return owner ? static_cast<FenraAnimation*>(owner)->LoadAsset(id) : nullptr;
+}
+void HostFreeAsset(void* p) { FenraDelete(static_cast<FenraAsset*>(p)); }
+void HostBindTexture(void* owner, int id, void* tex) {
+  if (!owner || !tex || static_cast<FenraAsset*>(tex)->m_eType != ASSET_TYPE_TEXTURE) return;
+  static_cast<FenraAnimation*>(owner)->BindTexture(static_cast<FenraTexture*>(tex), id);
+}
+void* HostLoadUnit(void* owner, int id) {
+  return owner ? static_cast<FenraAnimation*>(owner)->LoadAsset(id) : nullptr;
+}
+void HostSetVertexMatrix(IvoxMatrix* m) {
+  FenraOpaque* o = Opaque();
+  if (!o || !m) return;
+  Mat_t& v = o->m_matVertex;
+  MatMakeUnitMatrix(&v);
+  v.m[0] = m->a, v.m[1] = m->c, v.m[3] = m->tx;
+  v.m[4] = m->b, v.m[5] = m->d, v.m[7] = m->ty;
+}
+void HostSetColour(IvoxCXForm*) {}
+void HostDrawUnit(void* p, IvoxMaskRenderOperation op) {
+  if (!p || static_cast<FenraAsset*>(p)->m_eType != ASSET_TYPE_RENDER_UNIT) return;
+  static_cast<FenraRenderUnit*>(p)->Draw(op, IvoxMath::ClipStackGetTop());
+}
+void HostCustomControl(char* type, char* target, void* unit, const char* props) {
+  FenraInterface* i = Fenra::GetInterface();
+  IvoxClipTransform* clip = IvoxMath::ClipStackGetTop();
+  if (!i || !clip) return;
+  FenraRenderUnit::FlushMask();
+  Fenra::SetDrawMatrix(clip);
+  IvoxCXForm cx;
+  std::memcpy(cx.scale, clip->colorMul, sizeof cx.scale);
+  std::memcpy(cx.translate, clip->colorAdd, sizeof cx.translate);
+  FenraRenderUnitBounds b{};
+  if (unit && static_cast<FenraAsset*>(unit)->m_eType == ASSET_TYPE_RENDER_UNIT)
+    b = static_cast<FenraRenderUnit*>(unit)->m_LocalBounds;
+  i->CustomRender(cx, type, target, props, b.m_fLeft, b.m_fTop, b.m_fRight, b.m_fBottom);
+}
+int HostHitTest(float, float, void*) { return 0; }
+void HostClock(IvoxSysClock*, bool) {}
+int HostBytes(const char*, IvoxGetBytesEnum) { return 0; }
+
+void ViewportCallback(VptViewportHdr_t*) {}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Fenra
+// ---------------------------------------------------------------------------
+Fenra::Fenra() {
+  s_pInstance = this;
+  m_pOpaque = nullptr;
+}
+
+Fenra::~Fenra() {
+  if (m_pOpaque) Exit();
+  if (s_pInstance == this) s_pInstance = nullptr;
+}
+
+FenraInterface* Fenra::GetInterface() {
+  FenraOpaque* o = Opaque();
+  return o ? o->m_pInterface : nullptr;
+}
+FenraProject* Fenra::GetInstanceProject() {
+  FenraOpaque* o = Opaque();
+  return o ? &o->m_project : nullptr;
+}
+FenraFonts* Fenra::Fonts() {
+  FenraOpaque* o = Opaque();
+  return o ? &o->m_fonts : nullptr;
+}
+void* Fenra::GetViewport() const { return m_pOpaque ? m_pOpaque->m_pMainVpt : nullptr; }
+
+u8 Fenra::BorrowFont(const char* name, u16 size, void** pFont) {
+  FenraFonts* f = Fonts();
+  u16 i = 0;
+  if (!f || !f->FindFont(name, size, &i)) return 0;
+  *pFont = f->GetFont(i);
+  return 1;
+}
+
+void Fenra::Init(FenraInterface* itf) {
+  if (m_pOpaque) Exit();
+  // Opaque state lives in engine memory like everything else of the layer.
+  m_pOpaque = new (MemAllocMem(sizeof(FenraOpaque), 0, 0)) FenraOpaque();
+  FenraOpaque* o = m_pOpaque;
+  o->m_pInterface = itf;
+  MatMakeUnitMatrix(&o->m_matVertex);
+  o->m_project.SetHeaps(itf->GetMainResHeapID(), itf->GetAuxResHeapID());
+  const f32 aspect = itf->IsWidescreen() ? 1.7791668f : 1.3333334f;
+  if (VptIsActive() == 1) {
+    VptViewportParms_t p{};
+    p.Priority = 5;
+    p.RenderRegionsDefined = 2;
+    p.Height = u16(GlibGetScreenHeight());
+    p.Width = u16(GlibGetScreenWidth());
+    o->m_pMainVpt = VptOpen(&p);
+    if (o->m_pMainVpt) {
+      VptSetPerspective(o->m_pMainVpt, 45.0f, aspect, 300.0f, 750.0f);
+      VptSetEraseColor(o->m_pMainVpt, 0, 0, 0);
+      VptSetCallback(o->m_pMainVpt, VPT_CALLBACK_AFTERRENDERSETUP, ViewportCallback, 5);
+    }
+    if (o->m_pMainVpt && CamIsActive() == 1) {
+      o->m_pMainCam = CamCreate(itf->GetCameraType(), nullptr);
+      if (o->m_pMainCam) {
+        const Vec3_t pos = {itf->GetStageWidth() * 0.5f, itf->GetStageHeight() * 0.5f, -(240.0f / MathTan(0x100000))};
+        o->m_pMainCam->ObjHdr.Pos = pos;
+        o->m_pMainCam->Angle = {0x800000, 0, 0};
+        if (itf->GetCameraType() <= 1) {  // free-float kinds keep their own position and angles
+          auto* ff = reinterpret_cast<CamFreeFloat_t*>(o->m_pMainCam);
+          CamFreeSetPos(ff, pos.vx, pos.vy, pos.vz);
+          CamFreeSetAngle(ff, 0x800000, 0, 0);
+        }
+        CamSetFieldOfView(o->m_pMainCam, 45.0f, aspect);
+        CamSetZScale(o->m_pMainCam, 1.0f);
+        CamAddCameraToViewport(o->m_pMainVpt, o->m_pMainCam);
+      }
+    }
+  }
+  o->m_fonts.Init();
+  o->m_pAllocator = BuildAllocator(itf);
+  FenraRenderUnit::ResetMaskState();
+
+  IvoxUserFunctions& t = gIvoxFuncs;
+  t = IvoxUserFunctions();
+  t.pfnMemAlloc = HostAlloc;
+  t.pfnMemFree = HostFree;
+  t.pfnAssertFail = HostAssert;
+  t.pfnSetBackgroundColour = HostBackground;
+  t.pfnDebugPrint = HostPrint;
+  t.pfnDebugAddSavedInput = HostSavedInput;
+  t.pfnDebugSetScreenGrabPending = HostScreenGrab;
+  t.pfnLoadAnimation = HostLoadAnimation;
+  t.pfnFreeAnimation = HostFreeAnimation;
+  t.pfnFreeConstantTable = HostFreeConstants;
+  t.pfnCommand = HostCommand;
+  t.pfnLoadVariables = HostLoadVariables;
+  t.pfnLoadVariablesNULL = HostLoadVariablesNull;
+  t.pfnSetExternVariable = HostSetExtern;
+  t.pfnGetExternVariable = HostGetExtern;
+  // The runtime calls this slot without a test: an empty handler.
+  t.pfnSendVariables = HostSendVariables;
+  t.pfnAllocateString = HostAllocString;
+  t.pfnDeallocateString = HostFreeString;
+  t.pfnDrawString = HostDrawString;
+  t.pfnLoadSound = HostLoadSound;
+  t.pfnFreeSound = HostFreeSound;
+  t.pfnStartSound = HostStartSound;
+  t.pfnStartSoundStream = HostStartStream;
+  t.pfnLoadTexture = HostLoadTexture;
+  t.pfnFreeTexture = HostFreeAsset;
+  t.pfnBindTexture = HostBindTexture;
+  t.pfnLoadRenderingUnit = HostLoadUnit;
+  t.pfnFreeRenderingUnit = HostFreeAsset;
+  t.pfnSetVertexMatrix = HostSetVertexMatrix;
+  t.pfnSetColourTransform = HostSetColour;
+  t.pfnDrawRenderingUnit = HostDrawUnit;
+  t.pfnCustomControlRender = HostCustomControl;
+  t.pfnPointHitTest = HostHitTest;
+  t.pfnGetRealTimeClock = HostClock;
+  t.pfnGetBytesTotal = HostBytes;
+  t.pfnGetBytesLoaded = HostBytes;
+
+  IvoxInitialize(&itf->m_sizes);
+  gIvoxOptFlags |= 4u;
+  if (itf->IsOnEnterFrameAllowed())
+    gIvoxOptFlags &= ~2u;
+  else
+    gIvoxOptFlags |= 2u;
+}
+
+void Fenra::Exit() {
+  if (!m_pOpaque) return;
+  IvoxShutdown(0);
+  FenraOpaque* o = m_pOpaque;
+  if (o->m_pAllocator) {
+    if (o->m_pAllocator->mArena) MemFree(o->m_pAllocator->mArena);
+    MemFree(o->m_pAllocator);
+    o->m_pAllocator = nullptr;
+  }
+  o->m_fonts.Exit();
+  if (o->m_pMainVpt) VptRemoveCallback(o->m_pMainVpt, ViewportCallback);
+  if (o->m_pMainCam) CamDestroy(o->m_pMainCam);
+  if (o->m_pMainVpt) VptClose(o->m_pMainVpt);
+  o->m_project.Close();
+  o->~FenraOpaque();
+  MemFree(o);
+  m_pOpaque = nullptr;
+  gIvoxFuncs = IvoxUserFunctions();
+}
+
+void Fenra::Process(u32 ms) {
+  if (m_pOpaque && m_pOpaque->m_bActive) IvoxUpdate(ms);
+}
+
+void Fenra::AddUserInput(u32 channel, IvoxInputType input, f32 value) {
+  IvoxAddToInputQueue(input, value <= 0.0f ? IvoxInputState_Released : IvoxInputState_Pressed,
+                      IvoxInputController(channel + 2));
+}
+
+void Fenra::SetAnalogStickPosition(f32 x, f32 y, u32 channel, u8 side, u8 force) {
+  if (!m_pOpaque || channel >= 10) return;  // the table holds 10 channels
+  FenraAnalogStickPos& s = m_pOpaque->m_aAnalogSticks[channel * 2 + (side ? 1 : 0)];
+  const bool due = force || s.fXPos != x || s.fYPos != y;
+  s = {x, y};
+  if (!due) return;
+  IvoxAnalogStickInfo& info = m_pOpaque->m_LastAnalogStickInfo;
+  info.fXAxisValue = x;
+  info.fYAxisValue = y;
+  info.nController = u8(channel + 2);
+  info.nSide = side == 0 ? IvoxInputType_LeftAnalogStick : IvoxInputType_RightAnalogStick;
+  IvoxAddToInputAnalogQueue(info);
+}
+
+void Fenra::SetAnalogStickXPosition(f32 x, u32 channel, u8 side, u8 force) {
+  if (!m_pOpaque || channel >= 10) return;
+  SetAnalogStickPosition(x, m_pOpaque->m_aAnalogSticks[channel * 2 + (side ? 1 : 0)].fYPos, channel, side, force);
+}
+
+void Fenra::SetAnalogStickYPosition(f32 y, u32 channel, u8 side, u8 force) {
+  if (!m_pOpaque || channel >= 10) return;
+  SetAnalogStickPosition(m_pOpaque->m_aAnalogSticks[channel * 2 + (side ? 1 : 0)].fXPos, y, channel, side, force);
+}
+
+bool Fenra::LoadProject(const char* name) {
+  if (!m_pOpaque) return false;
+  m_pOpaque->m_project.Close();
+  return m_pOpaque->m_project.Open(name, 0);
+}
+
+void Fenra::PreloadGroup(u16 g) {
+  if (m_pOpaque) m_pOpaque->m_project.PreloadGroup(g);
+}
+void Fenra::ReleasePreloads() {
+  if (m_pOpaque) m_pOpaque->m_project.ReleasePreloads();
+}
+void Fenra::LoadAnimation(const char* movie, const char* level) { IvoxLoadAnimation(movie, level); }
+void Fenra::UnloadAnimation(const char* level) { IvoxLoadAnimation("", level); }
+
+void Fenra::CompleteLoadAnimation(const char* baseName, IvoxSharedPtr<IvoxFile> file) {
+  if (!m_pOpaque) return;
+  char name[256];
+  name[255] = 0;
+  if (!m_pOpaque->m_pInterface->OnOverrideAnimation(baseName, name)) std::snprintf(name, sizeof name, "%s", baseName);
+  name[255] = 0;
+  FenraAnimation* a = FenraAnimation::Create(&m_pOpaque->m_project, name);
+  if (!a) {
+    // A failed load: the target stays empty.
+    IvoxCompleteAnimationAsyncLoadSized(file, nullptr, 0, nullptr, 0, nullptr);
+    return;
+  }
+  m_pOpaque->m_pLoadingAnimation = a;
+  IvoxCompleteAnimationAsyncLoadSized(file, a->GetMovieData(), a->MovieSize(), a->GetConstData(), a->ConstSize(), a);
+  m_pOpaque->m_pLoadingAnimation = nullptr;
+  m_pOpaque->m_pInterface->OnLoadAnimationDone(name, file);
+}

@@ -1,0 +1,209 @@
+// The game's entry to the UI layer: start and stop per mode, movie loads,
+// preload groups and the per-frame pass; and the `vui` script device.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Source/Common/glib/glib.h"
+#include "Source/Common/viewport/viewport.h"
+#include "game/race/input.h"
+#include "platform/hostalloc.h"
+#include "platform/script.h"
+#include "ui/host/fenra.h"
+#include "ui/host/vui.h"
+#include "ui/host/vuiframe.h"
+#include "ui/runtime/IvoxInstances.h"
+
+namespace {
+
+// The layer's limits for a mode. The screens' own interface (messages,
+// extern variables, commands, custom 3D) belongs to the game's UI glue,
+// which is not built yet: this one answers neutrally.
+class VuiInterface final : public FenraInterface {
+ public:
+  explicit VuiInterface(s32 mode) {
+    m_uCamType = 0;
+    m_bWidescreen = 0;
+    m_fStageWidth = 640.0f;
+    m_fStageHeight = 448.0f;
+    m_MainResHeapID = 1;
+    m_AuxResHeapID = 1;
+    m_uMaxLibraries = mode == 0 ? 0 : 8;
+    m_bAllowOnEnterFrame = 1;
+  }
+  void SendMessage(u32, const FenraMessage&, FenraMessage*) override {}
+  const char* GetExternVariable(const char*) override { return nullptr; }
+  void SetExternVariable(const char*, const char*) override {}
+  void SendCommand(const char*, const char*) override {}
+  char* LoadVariables(const char*) override { return nullptr; }
+  void CustomRender(const IvoxCXForm&, const char*, const char*, const char*, f32, f32, f32, f32) override {}
+  int GetPoolSize(int blockSize) override { return blockSize <= 32 ? 512 : blockSize <= 64 ? 128 : 32; }
+};
+
+Fenra* _pFenra = nullptr;
+void (*g_log)(const char* line) = nullptr;
+VuiInterface* _pFenraVeltra = nullptr;
+
+// Script lines arrive on the interrupt dispatcher; the main thread carries
+// them out at its next UI pass.
+struct ScriptAction {
+  enum Kind { kLoad, kUnload, kInput } kind;
+  std::string movie, level;
+  s32 code;
+  bool pressed;
+};
+std::mutex g_scriptLock;
+std::vector<ScriptAction>* g_script = nullptr;
+
+std::string Level(const std::string& word) {
+  const bool number = !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+  return number ? "_level" + word : word;
+}
+
+bool CheckLine(const std::vector<std::string>& a, std::string* error) {
+  if (a.size() == 3 && a[0] == "load") return true;
+  if (a.size() == 2 && a[0] == "unload") return true;
+  if (a.size() == 3 && a[0] == "input") {
+    char* end = nullptr;
+    const long code = std::strtol(a[1].c_str(), &end, 10);
+    if (*end || code < 0 || code >= 503) {
+      *error = "vui input: a code from 0 to 502 expected";
+      return false;
+    }
+    if (a[2] != "pressed" && a[2] != "released") {
+      *error = "vui input: pressed or released expected";
+      return false;
+    }
+    return true;
+  }
+  *error = "vui: load NAME LEVEL, unload LEVEL or input CODE pressed|released expected";
+  return false;
+}
+
+void ApplyLine(const std::vector<std::string>& a) {
+  plat::HostAllocScope host;
+  std::lock_guard<std::mutex> hold(g_scriptLock);
+  if (!g_script) g_script = new std::vector<ScriptAction>();
+  if (a[0] == "load")
+    g_script->push_back({ScriptAction::kLoad, a[1], Level(a[2]), 0, false});
+  else if (a[0] == "unload")
+    g_script->push_back({ScriptAction::kUnload, "", Level(a[1]), 0, false});
+  else
+    g_script->push_back({ScriptAction::kInput, "", "", s32(std::strtol(a[1].c_str(), nullptr, 10)), a[2] == "pressed"});
+}
+
+void RunScriptActions() {
+  std::vector<ScriptAction> todo;
+  {
+    plat::HostAllocScope host;
+    std::lock_guard<std::mutex> hold(g_scriptLock);
+    if (!g_script || g_script->empty()) return;
+    todo.swap(*g_script);
+  }
+  for (const ScriptAction& s : todo) {
+    if (!_pFenra) break;
+    char line[320];
+    if (s.kind == ScriptAction::kInput)
+      std::snprintf(line, sizeof line, "vui: input %d %s", int(s.code), s.pressed ? "pressed" : "released");
+    else
+      std::snprintf(line, sizeof line, "vui: %s %s%s%s", s.kind == ScriptAction::kLoad ? "load" : "unload",
+                    s.movie.c_str(), s.movie.empty() ? "" : " ", s.level.c_str());
+    if (g_log) g_log(line);
+    if (s.kind == ScriptAction::kLoad)
+      _pFenra->LoadAnimation(s.movie.c_str(), s.level.c_str());
+    else if (s.kind == ScriptAction::kUnload)
+      _pFenra->UnloadAnimation(s.level.c_str());
+    else
+      _pFenra->AddUserInput(0, IvoxInputType(s.code), s.pressed ? 1.0f : 0.0f);
+  }
+  plat::HostAllocScope host;
+  todo.clear();
+  todo.shrink_to_fit();
+}
+
+// Movie loads and preload requests since the last start, for tests.
+std::vector<std::pair<std::string, std::string>>* g_requests = nullptr;
+void Request(const char* call, const std::string& arg) {
+  plat::HostAllocScope host;
+  if (!g_requests) g_requests = new std::vector<std::pair<std::string, std::string>>();
+  g_requests->push_back({call, arg});
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> VuiRecentRequests() {
+  plat::HostAllocScope host;
+  return g_requests ? *g_requests : std::vector<std::pair<std::string, std::string>>();
+}
+
+void VuiSetLogFunc(void (*log)(const char* line)) {
+  g_log = log;
+  FenraSetLogFunc(log);
+}
+
+void VuiRegisterScript() { PlatScriptRegisterDevice("vui", PlatScriptDevice{CheckLine, ApplyLine}); }
+
+void VuiStart(s32 mode) {
+  if (_pFenra) VuiStop(mode);
+  {
+    plat::HostAllocScope host;
+    if (g_requests) g_requests->clear();
+  }
+  _pFenra = new Fenra();
+  _pFenraVeltra = new VuiInterface(mode);
+  _pFenra->Init(_pFenraVeltra);
+  gIvoxOptFlags |= 1u;
+  _pFenra->LoadProject("UI_PROJ.DAT");
+}
+
+void VuiStop(s32) {
+  if (!_pFenra) return;
+  _pFenra->Exit();
+  delete _pFenra;
+  _pFenra = nullptr;
+  delete _pFenraVeltra;
+  _pFenraVeltra = nullptr;
+  plat::HostAllocScope host;
+  std::lock_guard<std::mutex> hold(g_scriptLock);
+  if (g_script) g_script->clear();
+}
+
+u8 VuiIsStarted() { return _pFenra ? 1 : 0; }
+
+void VuiLoad(const char* movie, const char* level) {
+  Request("VuiLoad", std::string(movie ? movie : "") + " " + (level ? level : ""));
+  if (_pFenra) _pFenra->LoadAnimation(movie, level);
+}
+
+void VuiUnload(const char* level) {
+  if (_pFenra) _pFenra->UnloadAnimation(level);
+}
+
+void VuiPreloadGroup(u16 group) {
+  Request("VuiPreloadGroup", std::to_string(group));
+  if (_pFenra) _pFenra->PreloadGroup(group);
+}
+
+void VuiReleasePreloads() {
+  if (_pFenra) _pFenra->ReleasePreloads();
+}
+
+void VuiProcess(s32 milliseconds) {
+  if (!_pFenra) return;
+  RunScriptActions();
+  auto* vpt = static_cast<VptViewportHdr_t*>(_pFenra->GetViewport());
+  if (vpt) {
+    VptUpdateCamera(vpt);
+    VptSetUpRender(vpt);
+  }
+  GlibSetZBufferEnable(0);
+  _pFenra->Process(u32(milliseconds));
+  IvoxRender();
+  GlibSetZBufferEnable(1);
+  if (vpt) VptFlushObjectTrash();
+  InputMgrDeviceScan();
+  InputMgrInputScan();
+}
