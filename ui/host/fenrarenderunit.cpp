@@ -4,7 +4,6 @@
 
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/glib/glib.h"
-#include "Source/Common/tmrender/tmbindtex.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "platform/byteorder.h"
 #include "platform/gx.h"
