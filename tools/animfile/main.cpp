@@ -1,12 +1,15 @@
 // animfile seeds DIR : writes the seed corpora of the animation fuzz targets
-// (animation files, big files, sequence files, skeletons, played streams)
+// (animation files, big files, sequence files, skeletons, played streams,
+// particle parameter files, animated textures)
 // under DIR/fuzz_<target>/.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "animfile/animfile.h"
+#include "partparm/partparm.h"
 #include "resfile/resfile.h"
+#include "texfile/texfile.h"
 
 using namespace animfile;
 
@@ -95,6 +98,19 @@ int main(int argc, char** argv) {
                           0x80, 0x01, 8, 0, 2, 0xC0, 0x03, 0, 7, 0x80, 0};
   for (u8 i = 0; i < 40; ++i) play.push_back(u8(i * 37));
   ok = ok && Put(dir, "fuzz_animplay", "script", play);
+  partparm::Parms pp = partparm::Default();
+  ok = ok && Put(dir, "fuzz_partparm", "current", partparm::Build(pp));
+  pp.def.emitterType = PET_LINESEG;
+  pp.def.collisionType = PCOL_PLANE;
+  pp.def.termCond = PTERM_EMISSION;
+  pp.def.useFade = pp.def.diffusion = pp.def.useColorRamp = 1;
+  pp.def.fadeIn = 0.1f;
+  pp.def.fadeOut = 0.8f;
+  pp.version = "1.0a";
+  pp.oldLayout = true;
+  ok = ok && Put(dir, "fuzz_partparm", "older", partparm::Build(pp));
+  const std::vector<u8> tex = texfile::BuildRaw(16, 16, 1, 0, {{std::vector<u8>(256, 0x40), {}}});
+  ok = ok && Put(dir, "fuzz_animtex", "sheet", partparm::BuildAnimTex("smoke", true, 16, 4, 4, tex));
   if (!ok) {
     std::fprintf(stderr, "animfile: cannot write the seeds under %s\n", dir.c_str());
     return 1;
