@@ -27,3 +27,8 @@ std::vector<u8> BuildAnimTex(const std::string& name, bool animated, u16 frames,
                              const std::vector<u8>& textureFile);
 
 }  // namespace partparm
+
+namespace partparm {
+// effect.dat: particle parameter files 0-25 and particle textures 26, 27, 29-33.
+bool WriteEffectDat(const std::string& dir, std::string* error);
+}  // namespace partparm
