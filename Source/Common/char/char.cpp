@@ -42,6 +42,28 @@ u32 g_uClusterBuf;
 u32 g_uClusterCursor;
 u32 g_eClusterBuffering;
 
+// The engine's 16-bit sine and cosine (_MathSinCos16): the same operations in
+// the same order, for three angles at once, in lanes the compiler can vectorise.
+inline void SinCos3(const s32 a[3], f32 s[3], f32 c[3]) {
+  const f32* k = _Math_Taylor;
+  f32 u[8], u2[8], p[8];
+  for (u32 i = 0; i < 3; ++i) {
+    u[i] = f32(s16(u16(a[i]))) * (1.0f / 32768.0f);  // exact: a power of two
+    u[i + 4] = f32(s16(u16(u32(a[i]) + 0x4000u))) * (1.0f / 32768.0f);
+  }
+  u[3] = u[7] = 0.0f;
+  for (u32 i = 0; i < 8; ++i) {
+    u2[i] = u[i] * u[i];
+    p[i] = k[5];
+  }
+  for (s32 j = 4; j >= 0; --j)
+    for (u32 i = 0; i < 8; ++i) p[i] = p[i] * u2[i] + k[j];
+  for (u32 i = 0; i < 3; ++i) {
+    s[i] = p[i] * u[i];
+    c[i] = p[i + 4] * u[i + 4];
+  }
+}
+
 void Mul34(TMMtx34_t& out, const TMMtx34_t& a, const TMMtx34_t& b) {
   for (u32 r = 0; r < 3; ++r) {
     for (u32 c = 0; c < 4; ++c) {
@@ -255,10 +277,9 @@ void TMClusterObjSynthesizeMatrices(TMClusterObj_t* o, const TMSkeleton_t* skel,
         const s32 mv[3] = {mo.vx, mo.vy, mo.vz};
         for (u32 k = 0; k < 3; ++k) a[k] = a[k] + (((mv[k] - a[k]) * s32(d.weight)) >> 12);
       }
-      f32 sx, cx, sy, cy, sz, cz;
-      _MathSinCos16(a[0], _Math_Taylor, &sx, &cx);
-      _MathSinCos16(a[1], _Math_Taylor, &sy, &cy);
-      _MathSinCos16(a[2], _Math_Taylor, &sz, &cz);
+      f32 sn[3], cs[3];
+      SinCos3(a, sn, cs);
+      const f32 sx = sn[0], cx = cs[0], sy = sn[1], cy = cs[1], sz = sn[2], cz = cs[2];
       const Vec3_t& p = skel->pBones.get()[d.iNode].Pos;
       local[0][0] = cz * cy;
       local[0][1] = cz * sx * sy - sz * cx;

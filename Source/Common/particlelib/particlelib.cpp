@@ -142,11 +142,18 @@ void SumForces(ParticleSysObjT* s) {
   }
 }
 
-void StandardUpdate(ParticleSysObjT* s, f32 T) {
+// The standard update; with `forces` the force sum of each particle is added
+// here (as SumForces would, from the velocity before the step).
+void StandardUpdate(ParticleSysObjT* s, f32 T, bool forces) {
   PsysColPrecalcDependantVals(s);
   const bool collide = s->collisionType != PCOL_NONE || s->numExtColNodes;
+  const bool gas = s->motionType == PMT_GAS;
+  const Vec3_t solid = Scale(g.gravVec, s->gravMul * s->mass);
+  const Vec3_t lift = Scale(g.gravVec, -s->mass * s->bouyancy);
+  const f32 perSec = f32(g.updatesPerSec);
   for (u32 i = 0; i < s->numParticles; ++i) {
     ParticleT* p = s->pArray[i];
+    if (forces) p->fS = Add(p->fS, gas ? Add(lift, Scale(p->vel, -0.45f)) : solid);
     if (collide) PsysColCalcCollision(s, p);
     p->pos[0] = p->pos[1];
     Integrate(s, p, T);
@@ -155,7 +162,7 @@ void StandardUpdate(ParticleSysObjT* s, f32 T) {
     p->percentLife = p->fLifespan > 0.0f ? p->fAgeTime / p->fLifespan : 1.0f;
     p->fAgeTime += T;
     p->currRoll += T * p->rollSpeed;
-    const f32 ticks = p->fAgeTime * f32(g.updatesPerSec);
+    const f32 ticks = p->fAgeTime * perSec;
     p->age = ticks > 0.0f && ticks < 4294967040.0f ? u32(ticks) : 0;
   }
 }
@@ -503,9 +510,12 @@ s32 ParticleObjUpdate(ObjHdr_t* node, s32 NumTicks) {
     if (check) check(s);
     else RemoveDead(s);
   }
-  SumForces(s);
-  if (upd) upd(s, T);
-  else StandardUpdate(s, T);
+  if (upd) {
+    SumForces(s);
+    upd(s, T);
+  } else {
+    StandardUpdate(s, T, true);
+  }
   if (s->particlesPerSec > 0.0f && s->numParticles < s->maxNumParticles) {
     if (gen) {
       gen(s, T);
