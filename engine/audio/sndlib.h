@@ -398,6 +398,9 @@ s32 GetAllocator(Kiv::Allocator::IAllocator** out);
 // descriptor already subscribed is refused with kMissing.
 s32 Subscribe(void* descriptor);
 s32 Unsubscribe(void* descriptor);
+// The id of the class named name in a subscribed system (systemId's first);
+// kNotFound when none has it.
+s32 FindClassId(const char* name, s16 systemId, s16* id);
 }  // namespace System
 
 namespace Function {

@@ -226,6 +226,25 @@ s32 System::Unsubscribe(void* descriptor) {
   return 0;
 }
 
+s32 System::FindClassId(const char* name, s16 systemId, s16* id) {
+  if (!name) return kNotFound;
+  Lock();
+  s32 r = kNotFound;
+  for (int pass = 0; pass < 2 && r != 0; ++pass)
+    for (u8* d = gSystems; d && r != 0; d = Next(d)) {
+      if (pass == 0 && SystemIdOf(d) != systemId) continue;
+      ClassEntry* t = Table<ClassEntry>(d, kClassTable);
+      for (u32 i = 0, n = Count(d, kNumClasses); i < n; ++i)
+        if (t[i].interfaceId != -1 && std::strcmp(t[i].name.get(), name) == 0) {
+          *id = t[i].interfaceId;
+          r = 0;
+          break;
+        }
+    }
+  Unlock();
+  return r;
+}
+
 // ---- handles ----------------------------------------------------------------------
 
 s32 FunctionHandle::SetFast(const InterfaceId& id) {

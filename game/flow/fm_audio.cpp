@@ -1,7 +1,7 @@
 // Flow modules: audio.
 #include <initializer_list>
 
-#include "engine/audio/snd.h"
+#include "Source/Common/sound/snd.h"
 #include "game/audio/music.h"
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"

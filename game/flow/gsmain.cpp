@@ -23,6 +23,7 @@
 #include "platform/input.h"
 #include "platform/dvd.h"
 #include "platform/script.h"
+#include "Source/NGC/sound/snddevice.h"
 #include "ui/host/frontend_standin.h"
 #include "ui/host/uilistener_standin.h"
 #include "platform/vi.h"
@@ -267,6 +268,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   UIListenerStandInRegisterScript();
   FrontEndStandInReset();
   FrontEndStandInRegisterScript();
+  SndDeviceRegisterScript();
   // Devices register their script words while the engine starts, so the
   // script is read once they are all known.
   if (!options.script.empty()) {
@@ -303,6 +305,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     u32 retrace = VIGetRetraceCount();
     if (options.frameHook) options.frameHook(frames);
     flowManager.Process();
+    SndDeviceProcess();
     ++frames;
     if (frames == options.frames) QuitVeltra(0);
     SysCheckReset();
@@ -311,6 +314,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     if (VIGetRetraceCount() == retrace) VIWaitForRetrace();
   }
 
+  SndDeviceShutdown();
   // Modes, race and interface stop before the main group's engine modules.
   for (int id = FG_NUM_GROUPS - 1; id >= 0; --id)
     if (flowManager.IsGroupStarted(id)) flowManager.StopGroup(id);

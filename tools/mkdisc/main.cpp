@@ -16,6 +16,7 @@
 #include "resfile/resfile.h"
 #include "sndbank/nsound.h"
 #include "sndstream/sndstream.h"
+#include "spchdb/spchdb.h"
 #include "trackgen/trackgen.h"
 
 namespace {
@@ -77,6 +78,14 @@ int Main(int argc, char** argv) {
   if (!animfile::WriteCharDat(argv[1], &error) || !partparm::WriteEffectDat(argv[1], &error)) {
     std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
     return 1;
+  }
+  {  // the speech phrases (their databases are in nsound.dat)
+    std::vector<u8> db, banks, phrases;
+    if (!spchdb::DiscSpeech(&db, &banks, &phrases, &error) ||
+        !cli::WriteFile(std::string(argv[1]) + "/nspchdat.dat", phrases, &error)) {
+      std::fprintf(stderr, "mkdisc: nspchdat.dat: %s\n", error.c_str());
+      return 1;
+    }
   }
   if (!loaddata::WriteDiscFile(argv[1], &error)) {
     std::fprintf(stderr, "mkdisc: loaddata.dat: %s\n", error.c_str());

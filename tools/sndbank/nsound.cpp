@@ -1,6 +1,7 @@
 // The sample disc's nsound.dat: one table in resource order. The patch banks
 // hold generated blips, engine loops, crash and scrape bursts and a squeal;
-// previews 44-48 are short stereo music streams; the event modules (banks,
+// previews 44-48 are short stereo music streams; 42 and 43 are the speech
+// event database and the nested file of speech bank headers; the event modules (banks,
 // ambience streams, descriptors) come from aemsbank; every other index is an
 // empty placeholder until its writer exists.
 #include "sndbank/nsound.h"
@@ -9,6 +10,7 @@
 #include "resfile/resfile.h"
 #include "sndbank/sndbank.h"
 #include "sndstream/sndstream.h"
+#include "spchdb/spchdb.h"
 
 namespace sndbank {
 namespace {
@@ -54,6 +56,10 @@ bool NsoundEntries(std::vector<resfile::Entry>* out, std::string* error) {
     (*out)[index].Label = "aems_" + std::to_string(index);
     (*out)[index].Data = std::move(bytes);
   }
+  std::vector<u8> phrases;  // nspchdat.dat is written by mkdisc
+  if (!spchdb::DiscSpeech(&(*out)[42].Data, &(*out)[43].Data, &phrases, error)) return false;
+  (*out)[42].Label = "speech_events";
+  (*out)[43].Label = "speech_banks";
   for (u32 i = 44; i <= 48; ++i) {  // preview streams
     (*out)[i].Label = "preview_" + std::to_string(i - 44);
     (*out)[i].Data = sndstream::PreviewStream(i - 44);

@@ -84,3 +84,11 @@ namespace spchdb {
 // message naming the line on a fault.
 bool ParseSource(const std::string& text, Database& db, std::vector<Bank>& banks, std::string& error);
 }  // namespace spchdb
+
+namespace spchdb {
+// The sample disc's speech: the event database (nsound.dat 42), the nested
+// resource file of bank headers (43) and nspchdat.dat (resource k: the phrase
+// streams of the k-th bank, XA 24 kHz mono at unit-aligned offsets).
+bool DiscSpeech(std::vector<u8>* database, std::vector<u8>* bankFile, std::vector<u8>* phraseFile,
+                std::string* error);
+}  // namespace spchdb

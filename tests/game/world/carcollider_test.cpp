@@ -5,6 +5,7 @@
 
 #include "collision_fixture.h"
 #include "game/race/input.h"
+#include "game/time/gamerand.h"
 #include "world_fixture.h"
 
 namespace {
@@ -139,18 +140,43 @@ TEST_F(CarContactTest, FlyingPartsPassThroughWhileNewAndAreKnockedAwayAfter) {
   EXPECT_EQ(cars[0].pPhysObj->vPosition.vy, carY);  // only the part moves
   EXPECT_GT(part.body.vPosition.vy, 9.5f);
   EXPECT_GT(part.body.vMomentum.vy, 0.0f);
-  // (What the part does to the car is the flying-part tests' business.)
-  // No damage to the pace car, nor when damage is not allowed.
-  cars[0].pInfo->iCarType = CAR_TYPE_PACE;
-  PhysSetPositionVector(&part.body, &at);
-  part.body.vMomentum = {};
-  ComputeAuxVariables_Generic(&part.body);
-  AbsentClearJournal();
-  ASSERT_EQ(ColCarNarrowPhaseCarToFlyingPart(0, &part, 1), 1);
-  cars[0].pInfo->iCarType = 0;
-  PhysSetPositionVector(&part.body, &at);
-  ComputeAuxVariables_Generic(&part.body);
-  ASSERT_EQ(ColCarNarrowPhaseCarToFlyingPart(0, &part, 0), 1);
+  // (How much a hit damages is the flying-part tests' business; here only
+  // whether the car is damaged at all.) A fast car runs into the part over
+  // and over: a racer with damage allowed is dented, the pace car and a car
+  // hit with damage not allowed never are, nor does their hit draw from the
+  // race stream (the size of a dent is a draw).
+  struct Case {
+    const char* name;
+    s32 carType;
+    u8 damageAllowed;
+    bool damaged;
+  } cases[] = {
+      {"racer, damage allowed", 0, 1, true},
+      {"pace car", CAR_TYPE_PACE, 1, false},
+      {"damage not allowed", 0, 0, false},
+  };
+  InitRand(1);
+  const f32 firstDraw = PosRandF();
+  for (const Case& c : cases) {
+    MakeCars(1);
+    cars[0].pInfo->iCarType = c.carType;
+    DeInitRand();
+    InitRand(1);
+    for (int k = 0; k < 50; ++k) {
+      Place(0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 200.0f);
+      PhysSetPositionVector(&part.body, &at);
+      part.body.vMomentum = {};
+      part.body.vAngMomentum = {};
+      ComputeAuxVariables_Generic(&part.body);
+      ASSERT_EQ(ColCarNarrowPhaseCarToFlyingPart(0, &part, c.damageAllowed), 1) << c.name;
+    }
+    int dents = 0;
+    for (s32 zone = 0; zone < 9; ++zone) dents += BDGetCarZoneDamage(&cars[0], zone);
+    EXPECT_EQ(dents > 0, c.damaged) << c.name;
+    EXPECT_EQ(PosRandF() != firstDraw, c.damaged) << c.name;
+    CarFree(CAR_MAX);
+  }
+  DeInitRand();
 }
 
 TEST_F(CarContactTest, GroundHits) {

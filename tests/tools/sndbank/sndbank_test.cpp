@@ -10,6 +10,7 @@
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
 #include "sndbank/nsound.h"
+#include "Source/Common/speech/spchdata.h"
 #include "sndbank/sndbank.h"
 #include "support/engine_state.h"
 
@@ -127,6 +128,16 @@ TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
     if (i >= 44 && i <= 48) {  // preview streams
       ASSERT_GE(entry.size(), 8u) << i;
       EXPECT_EQ(std::string(entry.begin(), entry.begin() + 4), "SCHl") << i;
+      continue;
+    }
+    if (i == 42 || i == 43) {  // speech: database, nested file of bank headers
+      ASSERT_GE(entry.size(), 16u) << i;
+      resfile::Listing nested;
+      if (i == 42) {
+        EXPECT_EQ(SPCH_ValidateEventDB(entry.data(), u32(entry.size())), 0);
+      } else {
+        EXPECT_TRUE(resfile::List(entry, nested, &error)) << error;
+      }
       continue;
     }
     if (!banks.count(i)) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Source/Common/speech/spch.h"
+#include "Source/Common/speech/spchdata.h"
+#include "resfile/resfile.h"
 #include "build_paths.h"
 
 namespace {
@@ -82,6 +84,47 @@ TEST(SpchdbSource, FaultsNameTheLine) {
     EXPECT_FALSE(spchdb::ParseSource(c.text, db, banks, error)) << c.text;
     EXPECT_EQ(error, c.message);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The sample disc's speech: a database that passes its check, one header
+// per bank in the nested file, and each bank's phrase streams in the
+// phrase file's resource of the same index, every phrase a whole stream that
+// starts on a unit boundary.
+TEST(SpchDbDisc, BanksAndPhrasesLineUp) {
+  std::vector<u8> db, bankFile, phraseFile;
+  std::string error;
+  ASSERT_TRUE(spchdb::DiscSpeech(&db, &bankFile, &phraseFile, &error)) << error;
+  EXPECT_EQ(SPCH_ValidateEventDB(db.data(), u32(db.size())), 0);
+  resfile::Listing banks, phrases;
+  ASSERT_TRUE(resfile::List(bankFile, banks, &error)) << error;
+  ASSERT_TRUE(resfile::List(phraseFile, phrases, &error)) << error;
+  ASSERT_EQ(banks.Entries.size(), phrases.Entries.size());
+  ASSERT_GE(banks.Entries.size(), 3u);
+  for (u32 k = 0; k < banks.Entries.size(); ++k) {
+    std::vector<u8> header, data;
+    ASSERT_TRUE(resfile::Extract(bankFile, k, header, &error)) << error;
+    ASSERT_TRUE(resfile::Extract(phraseFile, k, data, &error)) << error;
+    ASSERT_EQ(SPCH_ValidateBank(header.data(), u32(header.size())), 0) << k;
+    SPCHBankView v;
+    SPCH_BankView(header.data(), v);
+    EXPECT_EQ(v.unitSize, 256u);
+    EXPECT_EQ(u32(v.end) * v.unitSize, data.size()) << k;
+    for (u32 s = 0; s < v.numSamples; ++s) {
+      u32 offset = 0, size = 0;
+      iSPCH_GetSampleSizeData(header.data(), s, &offset, &size);
+      ASSERT_LE(offset + size, data.size());
+      ASSERT_GT(size, 4000u);  // a phrase of a few syllables
+      EXPECT_EQ(std::string(data.begin() + offset, data.begin() + offset + 4), "SCHl") << k << " " << s;
+    }
+  }
+  // Deterministic: the disc is the same every build.
+  std::vector<u8> db2, bankFile2, phraseFile2;
+  ASSERT_TRUE(spchdb::DiscSpeech(&db2, &bankFile2, &phraseFile2, &error));
+  EXPECT_EQ(phraseFile, phraseFile2);
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+// The program plays the sample disc's sounds through the `snd` script device:
+// a menu patch, an engine sweep, music that fades and spotter lines. The WAV
+// of a virtual run repeats byte for byte and is the same in every build.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "build_paths.h"
+#include "support/engine_state.h"
+
+namespace {
+
+u64 Fnv1a(const std::vector<u8>& bytes) {
+  u64 h = 0xcbf29ce484222325ull;
+  for (u8 b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  return h;
+}
+
+std::vector<u8> ReadAll(const std::string& path) {
+  std::vector<u8> out;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    u8 buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+// Peak of the left channel over [from, to) seconds of a 32 kHz stereo WAV.
+s32 Peak(const std::vector<u8>& wav, double from, double to) {
+  s32 p = 0;
+  for (size_t i = 44 + size_t(from * 32000) * 4; i + 1 < wav.size() && i < 44 + size_t(to * 32000) * 4; i += 4)
+    p = std::max(p, std::abs(s32(s16(wav[i] | wav[i + 1] << 8))));
+  return p;
+}
+
+TEST(SoundTour, PlaysTheDiscAndRepeatsExactly) {
+  const std::string exe = std::string(VELTRA_BINARY_DIR) + "/veltra";
+  if (std::FILE* probe = std::fopen(exe.c_str(), "rb")) {
+    std::fclose(probe);
+  } else {
+    GTEST_SKIP() << exe << " is not built";
+  }
+  const std::string dir = TestTempFolder("soundtour");
+  const std::string script = std::string(VELTRA_SOURCE_DIR) + "/tests/data/audio/tour.script";
+  auto run = [&](const std::string& wav) {
+    const std::string cmd = exe + " --virtual --disc " + TestDiscRoot() + " --frames 900 --script " + script +
+                            " --wav " + wav + " > " + wav + ".log 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return ReadAll(wav);
+  };
+  const std::vector<u8> a = run(dir + "/a.wav"), b = run(dir + "/b.wav");
+  ASSERT_GT(a.size(), 44u + 14u * 32000u * 4u);
+  EXPECT_EQ(a, b);
+  const std::string log(reinterpret_cast<const char*>(ReadAll(dir + "/a.wav.log").data()), ReadAll(dir + "/a.wav.log").size());
+  EXPECT_EQ(log.find("snd:"), std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(log.find("subsystem 10 "), std::string::npos);
+  // Silence before the first patch; each part of the tour sounds.
+  EXPECT_EQ(Peak(a, 0.0, 0.45), 0);
+  EXPECT_GT(Peak(a, 0.5, 1.0), 2000);    // menu patches
+  EXPECT_GT(Peak(a, 2.5, 4.5), 2000);    // engine sweep
+  EXPECT_GT(Peak(a, 6.2, 8.5), 2000);    // music
+  EXPECT_GT(Peak(a, 8.5, 9.0), 2 * Peak(a, 9.8, 10.2));  // its fade
+  EXPECT_GT(Peak(a, 11.8, 14.0), 2000);  // spotter lines
+  // The same bytes in the debug (sanitized) and release builds.
+  EXPECT_EQ(Fnv1a(a), 0xa3a540396b06555cull) << std::hex << "0x" << Fnv1a(a);
+}
+
+}  // namespace
