@@ -197,7 +197,7 @@ bool DynSlotOk(u32 dyn) { return g_bStarted && dyn < g_Setup.NumDynamic; }
 
 // ---- module --------------------------------------------------------------------
 u32 AnimInit(u32 eSeqVersion) {
-  const u32 err = g_bActive ? ANIM_ERROR_ANIMACTIVE : 0;
+  const u32 err = g_bActive ? u32(ANIM_ERROR_ANIMACTIVE) : 0u;
   AnimSeqResetContexts();
   g_pRelocHook = nullptr;
   g_eSeqVersion = eSeqVersion;
@@ -236,8 +236,11 @@ u32 AnimFileRelocate(AnimFileFormat_t* f, u32 Size) {
   if (!f || Size < sizeof(AnimFileFormat_t) || reinterpret_cast<uintptr_t>(f) % 4)
     return SysSetLastErrorFunc(ANIM_ERROR_BADFILE);
   const u32 self = u32(reinterpret_cast<uintptr_t>(f));
-  // Already relocated here: the flag in host order and the state list inside the file.
-  if ((f->FileFormat & ANIMFILE_FMT_RELOCATED) && f->pStateList.raw >= self && f->pStateList.raw - self < Size)
+  // Already relocated here: the flag in host order and every header pointer
+  // null or an aligned address inside the file.
+  auto inside = [self, Size](u32 raw) { return raw == 0 || (raw >= self && raw - self < Size && raw % 4 == 0); };
+  if ((f->FileFormat & ANIMFILE_FMT_RELOCATED) && inside(f->pStateList.raw) && inside(f->pAnimList.raw) &&
+      inside(f->pGlobalFrameList.raw) && inside(f->pNumGlobalFramesList.raw) && inside(f->pCompressPerStateList.raw))
     return 0;
   u8* b = reinterpret_cast<u8*>(f);
   if (plat::be16(b + 6) & ANIMFILE_FMT_RELOCATED) return SysSetLastErrorFunc(ANIM_ERROR_BADFILE);

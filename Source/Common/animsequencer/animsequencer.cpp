@@ -165,7 +165,7 @@ u32 AnimSeqncrRelocateSeqFile(SeqFileFormat_t* f, u32 Size) {
     const u32 s = r.Ptr(8 + i * 4, 40, 4, false);
     if (Valid(s)) RelocSequence(r, s);
   }
-  return SysSetLastErrorFunc(r.Ok() ? 0 : ANIMSEQ_ERROR_BADFILE);
+  return SysSetLastErrorFunc(r.Ok() ? 0u : u32(ANIMSEQ_ERROR_BADFILE));
 }
 
 void* AnimSeqncrGetPlayerPtr(SeqncrSequence_t* s, u32 i) {
