@@ -1,6 +1,8 @@
 // Animation files, big files and the slot table.
 #include <atomic>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "Source/Common/Anim/anim.h"
 #include "Source/Common/Anim/anim_local.h"
@@ -112,6 +114,9 @@ void BigFileNew(u32 slot, u8* base, u32 size, const void* pSequence) {
   const u32 entries = at + 16;
   if (u64(n) * 32 > size - entries) return;
   const bool keep = g_pSlots[slot].bInvalidateCache == 0;
+  // Files placed so far: a file overlapping one of them (or the entry table)
+  // is left out, so no relocation writes into another's records.
+  std::vector<std::pair<u32, u32>> placed = {{0, at}, {at, 16 + n * 32}};
   for (u32 i = 0; i < n; ++i) {
     for (u32 h = 0; h < 2; ++h) {
       const u8* hdr = base + entries + i * 32 + h * 16;
@@ -119,6 +124,10 @@ void BigFileNew(u32 slot, u8* base, u32 size, const void* pSequence) {
       if (fsize == 0) continue;
       const u32 off = plat::be32(hdr + 12);
       if (u64(off) + fsize > size || off % 4 || fsize < sizeof(AnimFileFormat_t)) continue;
+      bool overlaps = false;
+      for (const auto& r : placed) overlaps = overlaps || (off < u64(r.first) + r.second && r.first < u64(off) + fsize);
+      if (overlaps) continue;
+      placed.push_back({off, fsize});
       u8* file = base + off;
       if (plat::be16(file + 6) & ANIMFILE_FMT_RELOCATED) continue;  // shared or marked: refused
       u16 flags = keep ? ANIMFILE_FMT_KEEPCACHE : 0;
@@ -329,6 +338,7 @@ u32 AnimFileRelocate(AnimFileFormat_t* f, u32 Size) {
       if (!Valid(a)) break;
       const u32 words = u32(b[a + 1]) | (u32(b[a + 3]) << 8);
       if (!r.Has(a, 4 + u64(words) * 2)) r.Fail();
+      else r.Keep(a, 4 + words * 2u);  // the stream stays as stored
     }
   }
   if (!r.Ok()) return SysSetLastErrorFunc(ANIM_ERROR_BADFILE);

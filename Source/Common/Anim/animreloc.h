@@ -90,12 +90,13 @@ class AnimRelocatorC {
     if (Has(At, 4)) std::memcpy(&v, m_pBase + At, 4);
     return v;
   }
-  // Marks a byte range as data kept as stored (so it cannot serve as an offset).
+  // Marks a byte range as data kept as stored (so it can serve neither as an
+  // offset nor as a field turned to host order).
   bool Keep(u32 At, u64 Len) {
     if (!m_bOk || !Has(At, Len)) return No();
     for (u64 i = 0; i < Len; ++i) {
-      if (m_aMark[At + i] == kPtr) return No();
-      if (!m_aMark[At + i]) m_aMark[At + i] = kRaw;
+      if (m_aMark[At + i] == kPtr || m_aMark[At + i] == kData) return No();
+      m_aMark[At + i] = kRaw;
     }
     return true;
   }
