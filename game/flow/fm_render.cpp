@@ -41,10 +41,10 @@ u32 FlowModuleAnimC::GSStart() {
     _NMAnim_DynBufferDef[0].ByteSize = SharedMemGetBufferSize(SharedMemE(0));
     _NMAnim_DynBufferDef[0].Flags = 0x8000;
     SharedMemUnlockBuffer(SharedMemE(0), SharedMemSystemE(2));
-    _NMAnim_DynBufferDef[1] = {81920, 0, nullptr};
-    _NMAnim_DynBufferDef[2] = {13000, 0, nullptr};
+    _NMAnim_DynBufferDef[1] = {81920, 0, 0, nullptr};
+    _NMAnim_DynBufferDef[2] = {13000, 0, 0, nullptr};
     static AnimFileSetup_t setup;
-    setup = {0, 1, 4, 3, 75, 2, _NMAnim_DynBufferDef};
+    setup = {nullptr, 1, 4, 3, 75, 0, 2, _NMAnim_DynBufferDef};
     AnimIntfSetupForGame("chardat.dat", &setup, _AnimIntfOpcodeProcess, _AnimIntfOpcodeSkip, AnimExtnRelocateFile);
     AnimIntfLoadStandard();
     AnmsInit(3, _NMAnim_iSeqBufSizes);

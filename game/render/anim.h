@@ -1,21 +1,8 @@
 // Character animation for a race, the victory lane and the autograph scene, and animated cameras.
 #pragma once
+#include "Source/Common/Anim/anim.h"
 #include "Source/Common/matrix/matrix.h"
 #include "platform/types.h"
-struct AnimFileDynBufferDef_t {
-  u32 ByteSize;
-  u32 Flags;
-  void* pBuffer;
-};
-struct AnimFileSetup_t {
-  u32 ResFile;
-  u32 MemoryHeap;
-  u32 NumResident;
-  u32 NumDynamic;
-  u32 NumVirtual;
-  u32 AsyncPriority;
-  AnimFileDynBufferDef_t* pDynBuffers;
-};
 using AnimIntfOpcodeFuncT = void (*)(void* pData);
 
 // Opens the animation device and starts the animation system.

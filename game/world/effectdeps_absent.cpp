@@ -1,8 +1,7 @@
 // What the car effects and hanging parts ask of race presentation and the
-// rendering engine before they are built: the particle emitters, sparks,
+// rendering engine before they are built: sparks,
 // skid-mark flags, the car's view matrix and geometry nodes. Per-tick calls are listed
-// but not journaled, as they would flood the journal; the emitter calls only
-// run once the presentation has filled a handle.
+// but not journaled, as they would flood the journal.
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
@@ -11,8 +10,6 @@
 
 namespace {
 constexpr AbsentCallT kRenderCalls[] = {
-    {"ParticleEmitterSetVelocity", ABSENT_FREE, "Particles"},
-    {"ParticleEmitterGetLifetime", ABSENT_FREE, "Particles"},
     {"SparksSystemUpdateAll", ABSENT_FREE, "Sparks"},
     {"SparksSystemActive", ABSENT_FREE, "Sparks"},
     {"GetTireSkiddingFlags", ABSENT_FREE, "Skid"},
@@ -20,13 +17,6 @@ constexpr AbsentCallT kRenderCalls[] = {
 AbsentTableC g_render(8, "Race presentation", "game/render", kRenderCalls);
 }  // namespace
 
-void ParticleEmitterSetVelocity(ParticleEmitter_t*, const Vec4_t* v) {
-  char arg[48];
-  std::snprintf(arg, sizeof arg, "%.2f %.2f %.2f", double(v->vx), double(v->vy), double(v->vz));
-  g_render.CallArg("ParticleEmitterSetVelocity", arg);
-}
-// An emitter that exists is alive.
-u32 ParticleEmitterGetLifetime(const ParticleEmitter_t*) { return g_render.Call("ParticleEmitterGetLifetime", 1); }
 void SparksSystemUpdateAll(s32, const Vec4_t*) {}
 // No sparks burn while the presentation is absent.
 u8 SparksSystemActive(s32, s32) { return 0; }

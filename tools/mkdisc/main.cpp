@@ -11,6 +11,8 @@
 #include "loaddata/loaddata.h"
 #include "qkl/qkl.h"
 #include "resfile/discfiles.h"
+#include "animfile/animfile.h"
+#include "partparm/partparm.h"
 #include "resfile/resfile.h"
 #include "sndbank/nsound.h"
 #include "sndstream/sndstream.h"
@@ -70,6 +72,11 @@ int Main(int argc, char** argv) {
   if (!resfile::WriteDiscFiles(argv[1], &error) || !sndbank::WriteNsound(argv[1], &error) ||
       !sndstream::WriteNmusic(argv[1], &error) ||
       !dmgcfg::WriteDiscFile(argv[1], &error)) {
+    std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
+    return 1;
+  }
+  // Character animation and the particles' effects file.
+  if (!animfile::WriteCharDat(argv[1], &error) || !partparm::WriteEffectDat(argv[1], &error)) {
     std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
     return 1;
   }

@@ -109,9 +109,6 @@ bool WriteDiscFiles(const std::string& Dir, std::string* error) {
        {{"car_models", nestedImage, 0},
         {"car_physics", gcmptool::Sample(1, 1024, 5), 3},
         {"decal_template", gcmptool::Sample(0, 512, 6), 0}}},
-      {"effect.dat",
-       {{"sparks", gcmptool::Sample(1, 2048, 7), 5}, {"smoke", gcmptool::Sample(1, 1024, 8), 1},
-        {"flame", gcmptool::Sample(0, 512, 9), 0}}},
       {"tk_sky.dat", {{"sky_model", gcmptool::Sample(1, 3072, 10), 5}, {"clouds", gcmptool::Sample(0, 256, 13), 0}}},
       {"icons.dat", {{"memcard_icon", IconsEntry(), 0}}},
   };

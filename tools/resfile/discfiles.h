@@ -8,7 +8,8 @@
 
 namespace resfile {
 // Writes the fixed resource files that the game opens by index (car parts,
-// front-end car resources, car data, effects, sky) and the save icon file
+// front-end car resources, car data, sky; effect.dat comes from
+// tools/partparm) and the save icon file
 // icons.dat into Dir. False on failure.
 bool WriteDiscFiles(const std::string& Dir, std::string* error = nullptr);
 

@@ -3,8 +3,10 @@
 // prompt, the pre-green countdown by race type and the intro's advance.
 #include <algorithm>
 
+#include "Source/Common/Anim/anim.h"
 #include "game/camera/camdirector.h"
 #include "Source/Common/object/object.h"
+#include "platform/byteorder.h"
 #include "game/flow/gamemanager.h"
 #include "game/time/gamerand.h"
 #include "game/world/track.h"
@@ -356,16 +358,29 @@ TEST_F(RaceLogicChecks, PreRaceOpcodesActOnlyInTheirState) {
       {"0xC012 has no effect", 0xC012, 0xFFFF, 3, 1, 0},
       {"any other user opcode is not the game's", 0xC001, 0xFFFF, 3, 0, 0},
   };
+  // The handlers run from a played frame list whose opcode carries the
+  // state as its parameter; their answers are recorded on the way.
+  static u32 s_handled, s_skipped;
+  AnimSetUserOpcodeCallbacks(
+      [](void* u, u32 op, u32 st) { return s_handled = _PreRaceOpcodeProcess(u, op, st); },
+      [](void* u, u32 op, u32 st) { return s_skipped = _PreRaceOpcodeSkip(u, op, st); });
   for (const Case& k : cases) {
     ObjHdr_t object{};
     object.Flags = 0x80;
-    AbsentSetAnswer("AnimSeqGetOpcodeParameter", k.meantFor);
-    EXPECT_EQ(_PreRaceOpcodeProcess(&object, k.opcode, k.state), k.handled) << k.what;
+    const u16 words[] = {u16(k.opcode), u16(k.meantFor & 0xFFF), 0, 1, ANIMSEQ_LIBOPCODE_ENDANIM};
+    alignas(4) u8 list[4 + sizeof words] = {16, u8(std::size(words)), 0, 0};
+    for (size_t i = 0; i < std::size(words); ++i) plat::put_be16(&list[4 + i * 2], words[i]);
+    AnimChannel_t channel{};
+    channel.State = u16(k.state);
+    s_handled = s_skipped = 2;
+    AnimChanStart(&channel, reinterpret_cast<AnimSeqFrameList_t*>(list), &object);
+    EXPECT_EQ(s_handled, k.handled) << k.what;
     EXPECT_EQ(object.Flags, u8(0x80 | k.flags)) << k.what;
     // Scanning without playing steps over the game's opcodes only.
-    EXPECT_EQ(_PreRaceOpcodeSkip(nullptr, k.opcode, 0), k.handled) << k.what;
+    AnimSeqGetLife(reinterpret_cast<AnimSeqFrameList_t*>(list));
+    EXPECT_EQ(s_skipped, k.handled) << k.what;
   }
-  AbsentClearAnswers();
+  AnimSetUserOpcodeCallbacks(nullptr, nullptr);
 }
 
 TEST_F(RaceLogicChecks, TheFlyByCameraPassesTheLastCarWithinAQuarterLap) {

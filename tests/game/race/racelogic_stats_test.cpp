@@ -1,7 +1,10 @@
 // Race statistics in the database: the rows of the race and of every driver
 // before the race, the results after it (laps completed, laps led, finish,
 // purse, winner), and the track lap record.
+#include "Source/Common/Anim/anim.h"
 #include "Source/Common/Memory/mem.h"
+#include "Source/Common/object/object.h"
+#include "platform/byteorder.h"
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "qdbstmt/qdbstmt.h"
@@ -286,6 +289,18 @@ TEST_F(RaceLogicStats, AnAllStarRaceOfTheCareerBooksItsWinnerAndEarnings) {
   EXPECT_EQ(after, season);
 }
 
+// Plays a frame list whose first opcode flags its object (0xC000, every
+// state) through whatever handlers are installed; the object's flag.
+u8 PlayFlagOpcode() {
+  const u16 words[] = {0xC000, 0xFFF, 0, 1, ANIMSEQ_LIBOPCODE_ENDANIM};
+  alignas(4) u8 list[4 + sizeof words] = {16, u8(std::size(words)), 0, 0};
+  for (size_t i = 0; i < std::size(words); ++i) plat::put_be16(&list[4 + i * 2], words[i]);
+  ObjHdr_t object{};
+  AnimChannel_t channel{};
+  AnimChanStart(&channel, reinterpret_cast<AnimSeqFrameList_t*>(list), &object);
+  return object.Flags & 1;
+}
+
 // A track with a pre-race sequence: the sequence's own opcode handlers and
 // camera group while it plays, the pit crew's handlers back afterwards.
 TEST_F(RaceLogicStats, APreRaceSequenceRunsWithItsCameraGroupAndOpcodeHandlers) {
@@ -295,7 +310,7 @@ TEST_F(RaceLogicStats, APreRaceSequenceRunsWithItsCameraGroupAndOpcodeHandlers) 
   EXPECT_TRUE(RacePreRaceIsActive());
   EXPECT_FALSE(RacePreRaceWantContinue());
   std::vector<std::string> calls = JournalCalls();
-  EXPECT_EQ(CountCalls(calls, "AnimSetUserOpcodeCallbacks"), 1);
+  EXPECT_EQ(PlayFlagOpcode(), 1u) << "the sequence's handler flags the object";
   EXPECT_EQ(JournalArgs("AnimCamEnable"), std::vector<std::string>{"1"});
   EXPECT_EQ(JournalArgs("AnimCamLoadSequence"), std::vector<std::string>{"262 groups"});
   EXPECT_EQ(JournalArgs("AnimCamSetSpecificCamera"), std::vector<std::string>{"1 0 0"});
@@ -305,7 +320,9 @@ TEST_F(RaceLogicStats, APreRaceSequenceRunsWithItsCameraGroupAndOpcodeHandlers) 
   calls = JournalCalls();
   EXPECT_EQ(CountCalls(calls, "AnimCamStopSequence"), 1);
   EXPECT_EQ(JournalArgs("AnimCamEnable"), std::vector<std::string>{"0"});
-  EXPECT_EQ(CountCalls(calls, "AnimSetUserOpcodeCallbacks"), 1);
+  AbsentClearJournal();
+  EXPECT_EQ(PlayFlagOpcode(), 0u) << "the pit crew's handler is back";
+  EXPECT_EQ(CountCalls(JournalCalls(), "_AnimIntfOpcodeProcess"), 1);
 }
 
 // The repair prompt names the repair button of the player's stored layout.

@@ -1,5 +1,6 @@
 // Car effects (skids, smoke, rubber, emitters that follow the car, roof
 // flaps) and grime.
+#include "Source/Common/particlelib/particlelib.h"
 #include <algorithm>
 
 #include "damage_fixture.h"
@@ -46,7 +47,14 @@ class CarEffectsTest : public DamageTest {
   }
 };
 
-ParticleEmitter_t* FakeEmitter(int n) { return reinterpret_cast<ParticleEmitter_t*>(std::uintptr_t(0x1000 + n * 16)); }
+// Emitter handles are particle systems; these stand for live ones.
+ParticleSysObjT g_aSystems[8];
+ParticleEmitter_t* FakeEmitter(int n) {
+  g_aSystems[n] = ParticleSysObjT{};
+  g_aSystems[n].active = 1;
+  return reinterpret_cast<ParticleEmitter_t*>(&g_aSystems[n]);
+}
+f32 EmitterVelY(int n) { return g_aSystems[n].emitterVel.vy; }
 
 // ---- [SECTION] Car effects ------------------------------------------------------------------------
 TEST_F(CarEffectsTest, SlidingRearTiresSmokeAndPeelAndEveryTireMarks) {
@@ -136,7 +144,8 @@ TEST_F(CarEffectsTest, ReplaysSwitchNoTireParticlesAndLeaveEngineSmokeBehind) {
   cars[0].pParticles->pDamageSmoke = FakeEmitter(2);
   AbsentClearJournal();
   UpdateCarParticles15Hz(&cars[0]);
-  EXPECT_EQ(JournalArgs("ParticleEmitterSetVelocity").size(), 1u);  // the damage smoke only
+  EXPECT_NEAR(EmitterVelY(1), 0.0f, 1e-3f);  // the damage smoke only
+  EXPECT_NEAR(EmitterVelY(2), 60.0f, 1e-3f);
   g_collisionFlowStage = FS_RACE_RACE;
 }
 
@@ -165,7 +174,7 @@ TEST_F(CarEffectsTest, EmittersFollowTheCarAndShortLivedOnesRunOut) {
   P->apShortLived[1] = FakeEmitter(1);
   P->auShortLivedTicks[1] = 2;
   for (int k = 0; k < 3; ++k) UpdateCarParticles60Hz(&cars[0]);
-  EXPECT_EQ(JournalArgs("ParticleEmitterSetVelocity"), std::vector<std::string>(2, "0.00 60.00 0.00"));
+  EXPECT_NEAR(EmitterVelY(1), 60.0f, 1e-3f);
   EXPECT_EQ(P->apShortLived[1], nullptr);
   // 15 Hz: smoke follows the car and dirties it; fire dirties more.
   AbsentClearJournal();
@@ -174,7 +183,9 @@ TEST_F(CarEffectsTest, EmittersFollowTheCarAndShortLivedOnesRunOut) {
   P->pEngineFire = FakeEmitter(4);
   P->apTireSmoke[0] = P->apTireSmoke[3] = FakeEmitter(5);
   UpdateCarParticles15Hz(&cars[0]);
-  EXPECT_EQ(JournalArgs("ParticleEmitterSetVelocity"), std::vector<std::string>(2, "0.00 120.00 0.00"));
+  EXPECT_NEAR(EmitterVelY(2), 120.0f, 1e-3f);
+  EXPECT_NEAR(EmitterVelY(3), 120.0f, 1e-3f);
+  EXPECT_NEAR(EmitterVelY(4), 0.0f, 1e-3f) << "fire does not follow";
   EXPECT_FLOAT_EQ(_Car_GrimeDef.afEventGrime[0], 3.4f + 3.0f * 0.68f);  // fire, smoke, damage smoke, tires once
 }
 

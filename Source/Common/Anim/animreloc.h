@@ -1,0 +1,119 @@
+// In-place relocation of the offline files of the animation modules
+// (animation files, big files, sequence files, character skeletons): every
+// field is turned from big-endian to host order once, every offset into an
+// address once, and nothing may point outside the image. Each byte remembers
+// what it became, so records shared by several owners are turned once and a
+// byte used both as an offset and as data refuses the image.
+#pragma once
+#include <cstring>
+#include <vector>
+
+#include "platform/byteorder.h"
+#include "platform/types.h"
+
+class AnimRelocatorC {
+ public:
+  static constexpr u32 kNull = 0xFFFFFFFFu;
+  static constexpr u32 kFail = 0xFFFFFFFEu;
+
+  AnimRelocatorC(void* pBase, u32 Size) : m_pBase(static_cast<u8*>(pBase)), m_uSize(Size), m_aMark(Size, 0) {}
+
+  bool Ok() const { return m_bOk; }
+  void Fail() { m_bOk = false; }
+  u8* Base() const { return m_pBase; }
+  u32 Size() const { return m_uSize; }
+  bool Has(u64 Off, u64 Len) const { return Off <= m_uSize && Len <= m_uSize - Off; }
+
+  // Turns the offset stored at At into an address of a record of Need bytes
+  // aligned to Align; 0 stays null (kNull) when Nullable. Returns the record's
+  // offset, kNull or kFail (the image is then refused).
+  u32 Ptr(u32 At, u64 Need, u32 Align, bool Nullable) {
+    if (!m_bOk || !Has(At, 4) || At % 4) return Refuse();
+    if (m_aMark[At] == kPtr) {
+      u32 host;
+      std::memcpy(&host, m_pBase + At, 4);
+      if (!host) return kNull;
+      return host - Addr(0);
+    }
+    for (u32 i = 0; i < 4; ++i)
+      if (m_aMark[At + i]) return Refuse();
+    const u32 v = plat::be32(m_pBase + At);
+    for (u32 i = 0; i < 4; ++i) m_aMark[At + i] = kPtr;
+    if (v == 0 && Nullable) {
+      std::memset(m_pBase + At, 0, 4);
+      return kNull;
+    }
+    if (!Has(v, Need) || (Align > 1 && v % Align)) return Refuse();
+    const u32 a = Addr(v);
+    std::memcpy(m_pBase + At, &a, 4);
+    return v;
+  }
+  // Writes a null into a pointer field (a table entry the format clears).
+  bool Clear(u32 At) {
+    if (!m_bOk || !Has(At, 4) || At % 4) return No();
+    for (u32 i = 0; i < 4; ++i) {
+      if (m_aMark[At + i] && m_aMark[At + i] != kPtr) return No();
+      m_aMark[At + i] = kPtr;
+    }
+    std::memset(m_pBase + At, 0, 4);
+    return true;
+  }
+  // Turns a field of 2 or 4 bytes to host order; true when it was turned now
+  // (false when it was already, or the image is refused).
+  bool Swap(u32 At, u32 Width) {
+    if (!m_bOk || !Has(At, Width) || At % Width) return No();
+    const u8 first = m_aMark[At];
+    for (u32 i = 0; i < Width; ++i)
+      if (m_aMark[At + i] != first || first == kPtr) return No();
+    if (first == kRaw) return No();
+    if (first == kData) return false;
+    if (Width == 2) {
+      const u16 v = plat::be16(m_pBase + At);
+      std::memcpy(m_pBase + At, &v, 2);
+    } else {
+      const u32 v = plat::be32(m_pBase + At);
+      std::memcpy(m_pBase + At, &v, 4);
+    }
+    for (u32 i = 0; i < Width; ++i) m_aMark[At + i] = kData;
+    return true;
+  }
+  bool Swap16(u32 At) { return Swap(At, 2); }
+  bool Swap32(u32 At) { return Swap(At, 4); }
+  // Host-order reads of fields already turned.
+  u16 U16(u32 At) const {
+    u16 v = 0;
+    if (Has(At, 2)) std::memcpy(&v, m_pBase + At, 2);
+    return v;
+  }
+  u32 U32(u32 At) const {
+    u32 v = 0;
+    if (Has(At, 4)) std::memcpy(&v, m_pBase + At, 4);
+    return v;
+  }
+  // Marks a byte range as data kept as stored (so it can serve neither as an
+  // offset nor as a field turned to host order).
+  bool Keep(u32 At, u64 Len) {
+    if (!m_bOk || !Has(At, Len)) return No();
+    for (u64 i = 0; i < Len; ++i) {
+      if (m_aMark[At + i] == kPtr || m_aMark[At + i] == kData) return No();
+      m_aMark[At + i] = kRaw;
+    }
+    return true;
+  }
+  u32 Addr(u32 Off) const { return u32(reinterpret_cast<uintptr_t>(m_pBase)) + Off; }
+
+ private:
+  static constexpr u8 kData = 1, kPtr = 2, kRaw = 3;
+  u32 Refuse() {
+    m_bOk = false;
+    return kFail;
+  }
+  bool No() {
+    m_bOk = false;
+    return false;
+  }
+  u8* m_pBase;
+  u32 m_uSize;
+  std::vector<u8> m_aMark;
+  bool m_bOk = true;
+};

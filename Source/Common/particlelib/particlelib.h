@@ -1,0 +1,271 @@
+// Particle library: particle systems as engine objects in one list, pools of
+// identical systems, emitters, collision shapes, colour ramps and the
+// parameter-file loader. The library simulates; its owner draws.
+#pragma once
+#include "Source/Common/matrix/matrix.h"
+#include "Source/Common/object/object.h"
+#include "Source/Common/vector/vector.h"
+#include "platform/types.h"
+
+struct AnimTexObj_t;
+
+enum PControllerTypeT : u32 { PCT_SELF = 0, PCT_EXT_VEHICLE_THROTTLE = 1, PCT_EXT_VEHICLE_DAMAGE = 2 };
+enum PSelfTermTypeT : u32 { PTERM_NONE = 0, PTERM_TIMED = 1, PTERM_EMISSION = 2 };
+enum PMotionTypeT : u32 { PMT_SOLID = 0, PMT_GAS = 1 };
+enum PRenderTypeT : u32 { PRT_POINT = 0, PRT_BITMAP = 1 };
+enum PBlendTypeT : u32 { PBT_ALPHA = 0, PBT_ADDITIVE = 1, PBT_BLEND = 2 };
+enum PEmitterTypeT : u32 { PET_POINT = 0, PET_DIRECTED = 1, PET_CONE = 2, PET_LINESEG = 3, PET_NUM_TYPES = 4 };
+enum PCollisionTypeT : u32 { PCOL_NONE = 0, PCOL_GROUNDPLANE = 1, PCOL_PLANE = 2 };
+enum ColorInterpTypeT : u32 { COLOR_INTERP_NONE = 0, COLOR_INTERP_LINEAR = 1, COLOR_INTERP_SMOOTH = 2 };
+enum partLibOrientT : u32 { PLIB_SPACE_Y_UP = 0, PLIB_SPACE_Z_UP = 1 };
+enum PartSysFunctionT : u32 { PSYS_FUNC_UPDATE = 0, PSYS_FUNC_DRAW = 1, PSYS_NUM_FUNCS = 2 };
+
+constexpr u32 PSYS_MAX_POOL_SYSTEMS = 32;
+constexpr u32 PSYS_MAX_EXT_COL_NODES = 8;
+constexpr u32 COLOR_RAMP_MAX_NODES = 32;
+constexpr u16 PPOOL_NONE = 0xFFFF;
+
+// ---- emitters, collision, ramps ------------------------------------------------------
+struct PEmitPointTypeT {
+  Vec3_t emitPos;
+};
+struct PEmitDirectedTypeT {
+  Vec3_t emitPos;
+  Vec3_t emitDir;
+};
+struct PEmitConeTypeT {
+  Vec3_t emitPos;
+  f32 spread;
+};
+struct PEmitLinesegTypeT {
+  Vec3_t emitPoint1;
+  Vec3_t emitPoint2;
+  Vec3_t upVec;
+  f32 axisMin;
+  f32 axisMax;
+  Vec3_t lineNorm;
+  Vec3_t upNorm;
+  f32 axisRange;
+};
+static_assert(sizeof(PEmitLinesegTypeT) == 72);
+struct PColGroundPlaneTypeT {
+  f32 planeHeight;
+};
+struct PColPlaneTypeT {
+  Vec3_t planeNorm;
+  Vec3_t planePoint;
+  f32 planeConst;
+};
+union PColExtDataT {
+  PColGroundPlaneTypeT groundData;
+  struct {
+    Vec4_t planeEq;
+  } planeData;
+};
+struct PColExtNodeT {
+  PCollisionTypeT colType;
+  PColExtDataT colData;
+};
+struct ColorNodeT {
+  f32 parm;
+  Vec3_t color;
+};
+struct ColorRampT {
+  u16 numColors;
+  ColorInterpTypeT interpType;
+  ColorNodeT* pColorList[COLOR_RAMP_MAX_NODES];
+  ColorNodeT colorData[COLOR_RAMP_MAX_NODES];
+};
+struct ColorRampParmT {
+  u16 numColors;
+  u16 pad0;
+  ColorInterpTypeT interpType;
+  ColorNodeT colorArray[COLOR_RAMP_MAX_NODES];
+};
+
+// ---- particles and systems ---------------------------------------------------------------
+struct ParticleT {
+  Vec3_t pos[2];
+  Vec3_t vel;
+  Vec3_t fS;
+  f32 size;
+  f32 rollSpeed;
+  u8 active;
+  u8 uColorIndex;
+  u16 startFrame;
+  f32 fLifespan;
+  u32 age;
+  f32 fAgeTime;
+  f32 percentLife;
+  f32 diffuseScale;
+  f32 currRoll;
+};
+using Particle = ParticleT;
+
+struct ParticleSysObjT {
+  ObjHdr_t header;
+  char version[8];
+  char name[32];
+  u8 useLocalXform, useColorRamp, useRoll, useParticleLimit, useMotionBlur, diffusion, useFade, randEmitVel,
+      useSpeedComp, useTexture;
+  u16 motionBlurSamples;
+  u16 playSpeed;
+  u8 uExistPriority;
+  u8 pad0;
+  PControllerTypeT controllerType;
+  PSelfTermTypeT termCond;
+  f32 termVal;
+  PMotionTypeT motionType;
+  PRenderTypeT renderType;
+  PBlendTypeT blendType;
+  Vec3_t localTrans;
+  Vec3_t localRot;
+  Vec4_t color;
+  ColorRampT* pColorRamp;
+  f32 mass, bouyancy, gravMul;
+  f32 rollStartRange, rollBaseSpeed, rollSpeedRange, sizeBase, sizeRange, particlesPerSec;
+  u32 particleLimit;
+  f32 speed, speedRange, motionBlurLength, motionSampleFade;
+  f32 dPPS, minPPS, maxPPS, minSpeed, maxSpeed;
+  u32 lifespanMin, lifespanMax;
+  f32 diffusionGrowth, fadeIn, fadeOut;
+  PEmitterTypeT emitterType;
+  alignas(4) u8 emitterData[256];
+  Vec3_t randEVVec;
+  f32 speedCompCoef;
+  PCollisionTypeT collisionType;
+  alignas(4) u8 collisionData[128];
+  f32 elasticity;
+  char texName[32];
+  AnimTexObj_t* pAnimDat;
+  f32 oneOverMass;
+  // run-time state
+  u8 active;
+  u8 poolMember;
+  u8 hasParentXform;
+  u8 numExtColNodes;
+  PColExtNodeT extColNodes[PSYS_MAX_EXT_COL_NODES];
+  u16 poolID;
+  u8 bSpreadEmission;
+  u8 uUserFlags;
+  Mat_t localXform;
+  Vec3_t emitterVel;
+  f32 emitterSpeed;
+  f32 xtraEmitAmt;
+  f32 fAgeTime;
+  const Mat_t* pParentXform;
+  u32 numParticles;
+  u32 maxNumParticles;
+  ParticleT** pArray;
+  ParticleT* pArrayMemBlock;
+  Vec3_t LastEmitterPos;
+};
+struct ParticleSysParmT {
+  ParticleSysObjT SysDef;
+  ColorRampT colorRamp;
+};
+using ParticleSysParm_t = ParticleSysParmT;
+
+using PartDrawFuncT = s32 (*)(ObjHdr_t* pObj, s32 arg);
+struct PartSysInitParmsT {
+  u32 ObjTypeID;
+  u16 maxNumSystems;
+  u16 maxNumPariclesPerSys;
+  u16 updatesPerSecond;
+  f32 accGrav;
+  u8 usePoolHeap;
+  u32 poolHeapSize;
+  s32 iMaxNumPools;
+  partLibOrientT orientType;
+  PartDrawFuncT pDrawFunc;
+  u8 bUsePriorities;
+};
+using ParticleSysInitParms = PartSysInitParmsT;
+
+struct ParticlePoolT {
+  u16 numSystems;
+  ParticleSysObjT* psysList[PSYS_MAX_POOL_SYSTEMS];
+  u16 numAvailable;
+  u16 numBorrowed;
+  ParticleSysParmT poolParm;
+};
+
+using PartCustomFuncT = void (*)(ParticleSysObjT* pSys, f32 dt);
+using PartCustomCheckFuncT = void (*)(ParticleSysObjT* pSys);
+struct partLibCustomBehavior_t {
+  PartCustomFuncT* pGenNewFunc;
+  PartCustomFuncT* pUpdateFunc;
+  PartCustomCheckFuncT* pCheckLivesFunc;
+  u16 uNum;
+  u8 bEnabled;
+};
+
+// ---- library -------------------------------------------------------------------------
+u32 ParticleLibInit(const PartSysInitParmsT* pParms);
+void ParticleLibShutdown();
+u8 ParticleLibIsInit();
+ObjListHdr_t* ParticleLibGetSysList();
+partLibOrientT ParticleLibGetOrientation();
+f32 ParticleLibGetTickLengthSec();
+u32 ParticleLibGetUpdatesPerSec();
+f32 ParticleGetRandom();
+u32 ParticleGetRandomInt(u32 n);
+// Reseeds the library's stream (tests and replays).
+void ParticleLibSeed(u32 seed);
+void ParticleLibInitCustomBehavior(u16 uNum);
+void ParticleLibShutdownCustomBehavior();
+void ParticleLibCustomSetGenNewFunc(PartCustomFuncT Func, u16 uPoolID);
+void ParticleLibCustomSetUpdateFunc(PartCustomFuncT Func, u16 uPoolID);
+void ParticleLibCustomSetCheckLivesFunc(PartCustomCheckFuncT Func, u16 uPoolID);
+
+// ---- systems ----------------------------------------------------------------------------
+ObjHdr_t* ParticleObjAddSys(const ParticleSysParmT* pParms);
+s32 ParticleObjUpdate(ObjHdr_t* pNode, s32 NumTicks);
+void ParticleObjInitParms(ParticleSysObjT* pSys, const ParticleSysParmT* pParms);
+void ParticleObjInitState(ParticleSysObjT* pSys);
+void ParticleObjAttachTex(ParticleSysObjT* pSys, AnimTexObj_t* pTex);
+void ParticleObjSetLocalMat(ParticleSysObjT* pSys, const Vec3_t* pPos, const Vec3_t* pRot);
+void ParticleObjSystemPrioritySet(ParticleSysObjT* pSys, u8 uPriority);
+// Generates k particles with the standard generator over a step of T seconds.
+void ParticleObjGenerate(ParticleSysObjT* pSys, u32 k, f32 T);
+
+// ---- pools ------------------------------------------------------------------------------
+// PPOOL_NONE when no pool slot is free or not one system could be made.
+u16 ParticlePoolCreate(u16 size, const ParticleSysParmT* pParms);
+ParticleSysObjT* ParticlePoolBorrow(u16 id);
+void ParticlePoolReturn(ParticleSysObjT* pSys);
+void ParticlePoolResetAll(u16 id);
+const ParticlePoolT* ParticlePoolGet(u16 id);
+
+// ---- drawing support ----------------------------------------------------------------------
+void PSysRenderCalcParticleColor(Vec4_t* pOut, ParticleSysObjT* pSys, ParticleT* pPart);
+f32 PSysRenderCalcParticleScale(const ParticleSysObjT* pSys, const ParticleT* pPart);
+
+// ---- emitters and collision ------------------------------------------------------------------
+void EmitterInitParms(ParticleSysObjT* pSys, const ParticleSysObjT* pDef);
+void EmitterPrecalcDependantVals(ParticleSysObjT* pSys);
+void EmitterGetNewPos(Vec3_t* pOut, ParticleSysObjT* pSys);
+void EmitterGetNewDir(Vec3_t* pOut, ParticleSysObjT* pSys);
+void PsysColInitParms(ParticleSysObjT* pSys, const ParticleSysObjT* pDef);
+void PsysColPrecalcDependantVals(ParticleSysObjT* pSys);
+void PsysColCalcCollision(ParticleSysObjT* pSys, ParticleT* pPart);
+// The new node's index; -1 when the system already holds 8.
+s32 PsysColExtAdd(ParticleSysObjT* pSys, const PColExtNodeT* pNode);
+void PsysColExtSet(ParticleSysObjT* pSys, const PColExtNodeT* pNode, u8 index);
+void PsysColExtClearAll(ParticleSysObjT* pSys);
+
+// ---- colour ramps ---------------------------------------------------------------------------
+void ColorRampInit(ColorRampT* pRamp);
+void ColorRampInitParms(ColorRampT* pRamp, const ColorRampParmT* pParms);
+// The node's index; -1 when the ramp already holds 32 nodes.
+s32 ColorRampInsertColor(ColorRampT* pRamp, f32 parm, const Vec3_t* pColor);
+void ColorRampSetInterp(ColorRampT* pRamp, ColorInterpTypeT type);
+ColorRampT* ColorRampCopy(const ColorRampT* pSrc, ColorRampT* pDst);
+u32 ColorRampEval(const ColorRampT* pRamp, f32 parm, Vec3_t* pOut, u32 hint);
+
+// ---- parameter files ----------------------------------------------------------------------
+// The file's multi-byte fields are little-endian whatever isLilEnd says (it
+// describes the running machine). A file shorter than its layout reads zeros
+// past its end; numColors over 32 is cut to 32.
+constexpr char PARTICLE_PARM_VERSION[] = "1.0b";
+void ParticleParmLoad(ParticleSysParmT* pDest, const void* pFile, u32 Size, u8 isLilEnd);

@@ -1,0 +1,68 @@
+// Animated textures: cells of a sheet, lookups and deletion.
+#include <gtest/gtest.h>
+
+#include "Source/Common/Anim/anim_fixture.h"
+#include "Source/Common/Texture/texture.h"
+#include "Source/Common/animtexlib/animtexlib.h"
+#include "partparm/partparm.h"
+#include "texfile/texfile.h"
+
+namespace {
+
+class AnimTex : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    animtest::Env();
+    ASSERT_EQ(TexInit(MEM_HEAP_MAIN, 8, 8), 0u);
+    AnimTexLibInitParms_t p{3};
+    ASSERT_EQ(AnimTexLibInit(&p), 0u);
+  }
+  void TearDown() override {
+    AnimTexLibShutdown();
+    TexShutdown();
+  }
+  static AnimTexObj_t* Add(const char* name, u16 frames, u16 rows, u16 cols) {
+    const std::vector<u8> tex = texfile::BuildRaw(16, 16, 1, 0, {{std::vector<u8>(256, 0x80), {}}});
+    const std::vector<u8> res = partparm::BuildAnimTex(name, true, frames, rows, cols, tex);
+    auto* p = reinterpret_cast<AnimTexParms*>(animtest::InHeap(res));
+    AnimExternRes ext{};
+    return AnimTexObjAddExtern(p, u32(res.size()), &ext, 0);
+  }
+};
+
+TEST_F(AnimTex, FramesAreCellsOfTheSheet) {
+  AnimTexObj_t* t = Add("fire", 16, 4, 4);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->isBound);
+  EXPECT_EQ(t->offsetU, 0.25f);
+  Vec2_t uv[4];
+  AnimTexGenUVsWithOffset(t, 0, 5, 0, uv);
+  EXPECT_EQ(uv[0].vx, 0.25f);
+  EXPECT_EQ(uv[0].vy, 0.25f);
+  EXPECT_EQ(uv[2].vx, 0.5f);
+  EXPECT_EQ(uv[2].vy, 0.5f);
+  AnimTexGenUVsWithOffset(t, 1000, 5, 0, uv);
+  EXPECT_EQ(uv[0].vx, 0.25f) << "speed 0 always shows frame offset";
+  AnimTexGenUVsWithOffset(t, 30, 0, 10, uv);
+  EXPECT_EQ(uv[0].vx, 0.75f) << "frame 3";
+  EXPECT_EQ(t->LLTexBindInfo.pFrames[5].TopLeft.vx, 0.25f);
+  AnimTexObj_t* flat = Add("empty", 4, 0, 0);
+  ASSERT_NE(flat, nullptr) << "no rows or columns count as one";
+  AnimTexGenUVsWithOffset(flat, 3, 1, 1, uv);
+  EXPECT_EQ(uv[2].vx, 1.0f);
+}
+
+TEST_F(AnimTex, DeletingTheFirstOfThreeKeepsTheOthersFindable) {
+  AnimTexObj_t* a = Add("a", 1, 1, 1);
+  Add("b", 1, 1, 1);
+  Add("c", 1, 1, 1);
+  EXPECT_EQ(Add("d", 1, 1, 1), nullptr) << "the library is full";
+  AnimTexObjDelete(a);
+  ASSERT_NE(AnimTexGetByName("b"), nullptr);
+  ASSERT_NE(AnimTexGetByName("c"), nullptr);
+  EXPECT_EQ(AnimTexGetByName("a"), nullptr);
+  EXPECT_EQ(AnimTexLibGetState()->numNodes, 2u);
+  EXPECT_NE(Add("d", 1, 1, 1), nullptr);
+}
+
+}  // namespace

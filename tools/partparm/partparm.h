@@ -1,0 +1,34 @@
+// Writer of particle parameter files (both colour layouts, little-endian) and
+// of animated-texture resources (AnimTexParms and a texture sheet).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Source/Common/particlelib/particlelib.h"
+
+namespace partparm {
+
+// The fields of a file, as ParticleParmLoad fills them. `ramp` gives the
+// nodes in file order; `oldLayout` writes the older 32-node block (and needs a
+// version that sorts before "1.0b").
+struct Parms {
+  std::string version = "1.0b";
+  std::string name = "smoke";
+  ParticleSysObjT def{};
+  ColorInterpTypeT interp = COLOR_INTERP_LINEAR;
+  std::vector<ColorNodeT> ramp;
+  bool oldLayout = false;
+};
+Parms Default();
+std::vector<u8> Build(const Parms& p);
+
+// An animated-texture resource: the 44-byte head, then the texture file.
+std::vector<u8> BuildAnimTex(const std::string& name, bool animated, u16 frames, u16 rows, u16 cols,
+                             const std::vector<u8>& textureFile);
+
+}  // namespace partparm
+
+namespace partparm {
+// effect.dat: particle parameter files 0-25 and particle textures 26, 27, 29-33.
+bool WriteEffectDat(const std::string& dir, std::string* error);
+}  // namespace partparm
