@@ -23,6 +23,7 @@
 #include "platform/input.h"
 #include "platform/dvd.h"
 #include "platform/script.h"
+#include "game/replay/hlr.h"
 #include "ui/host/frontend_standin.h"
 #include "ui/host/uilistener_standin.h"
 #include "platform/vi.h"
@@ -267,6 +268,8 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   UIListenerStandInRegisterScript();
   FrontEndStandInReset();
   FrontEndStandInRegisterScript();
+  HlrScriptReset();
+  HlrRegisterScript();
   // Devices register their script words while the engine starts, so the
   // script is read once they are all known.
   if (!options.script.empty()) {
