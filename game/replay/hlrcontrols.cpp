@@ -51,11 +51,13 @@ struct WreckSaveT {
   // the race goes on exactly where it stood.
   PhysObj_t body[CAR_MAX];
   CarTrackLoc_t trackLoc[CAR_MAX];
+  CarTire_t tires[CAR_MAX][4];
+  CarPhysics_t physics[CAR_MAX];
+  AILine_t refLine[CAR_MAX];
+  AILine_t curLine[CAR_MAX];
+  f32 refInOuts[CAR_MAX][4];
   f32 lapPct[CAR_MAX];
   f32 aiLap[CAR_MAX];
-  f32 speed[CAR_MAX];
-  f32 speedMag[CAR_MAX];
-  f32 rpm[CAR_MAX];
   s32 flag;
 };
 WreckSaveT* g_save = nullptr;
@@ -187,11 +189,11 @@ u8 _HlrWreckReplaySave() {
     if (car->pPhysObj) std::memcpy(static_cast<void*>(&g_save->body[c]), car->pPhysObj, sizeof(PhysObj_t));
     if (car->pTrackLoc)
       std::memcpy(static_cast<void*>(&g_save->trackLoc[c]), car->pTrackLoc, sizeof(CarTrackLoc_t));
-    if (car->pPhysics) {
-      g_save->speed[c] = car->pPhysics->fSpeed;
-      g_save->speedMag[c] = car->pPhysics->fSpeedMag;
-      g_save->rpm[c] = car->pPhysics->fRpm;
-    }
+    if (car->pTires) std::memcpy(static_cast<void*>(g_save->tires[c]), car->pTires, sizeof g_save->tires[c]);
+    if (car->pPhysics) std::memcpy(static_cast<void*>(&g_save->physics[c]), car->pPhysics, sizeof(CarPhysics_t));
+    if (car->ai.pRefLine) std::memcpy(static_cast<void*>(&g_save->refLine[c]), car->ai.pRefLine, sizeof(AILine_t));
+    if (car->ai.pCurLine) std::memcpy(static_cast<void*>(&g_save->curLine[c]), car->ai.pCurLine, sizeof(AILine_t));
+    std::memcpy(g_save->refInOuts[c], car->ai.afRefInOuts, sizeof g_save->refInOuts[c]);
     if (c < GameGetNumRacers()) {
       g_save->lapPct[c] = RMOGetLapPctComplete(c);
       g_save->aiLap[c] = RMOGetCarAILap(c);
@@ -231,19 +233,20 @@ void _HlrWreckReplayRestore() {
     CarAnimRefreshHIDPs(car);
     LLCarObjDmgRebuildParts(car);
     LLCarObjUpdateBlendModel(car);
-    if (car->pTires)
+    if (car->pTires) {
+      std::memcpy(static_cast<void*>(car->pTires), g_save->tires[c], sizeof g_save->tires[c]);
       for (s32 t = 0; t < 4; ++t) {
         car->pTires[t].fCondition = g_save->tireWear[c][t];
         car->pTires[t].fWearRate = g_save->tireWearScalar[c][t];
       }
+    }
     if (car->pPhysObj) std::memcpy(static_cast<void*>(car->pPhysObj), &g_save->body[c], sizeof(PhysObj_t));
     if (car->pTrackLoc)
       std::memcpy(static_cast<void*>(car->pTrackLoc), &g_save->trackLoc[c], sizeof(CarTrackLoc_t));
-    if (car->pPhysics) {
-      car->pPhysics->fSpeed = g_save->speed[c];
-      car->pPhysics->fSpeedMag = g_save->speedMag[c];
-      car->pPhysics->fRpm = g_save->rpm[c];
-    }
+    if (car->pPhysics) std::memcpy(static_cast<void*>(car->pPhysics), &g_save->physics[c], sizeof(CarPhysics_t));
+    if (car->ai.pRefLine) std::memcpy(static_cast<void*>(car->ai.pRefLine), &g_save->refLine[c], sizeof(AILine_t));
+    if (car->ai.pCurLine) std::memcpy(static_cast<void*>(car->ai.pCurLine), &g_save->curLine[c], sizeof(AILine_t));
+    std::memcpy(car->ai.afRefInOuts, g_save->refInOuts[c], sizeof g_save->refInOuts[c]);
     if (c < GameGetNumRacers()) {
       RMOSetLapPctComplete(c, g_save->lapPct[c]);
       RMOSetCarAILap(c, g_save->aiLap[c]);

@@ -1,5 +1,6 @@
 // Replay manager: the three kinds, the list of reels to show and its order.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "game/ai/aicore.h"
@@ -220,7 +221,7 @@ s32 WreckReplayInit() {
   HlrResetClockMarks();
   _HlrNumCars = GameGetNumRacers();
   _iCurPlayback = 0;
-  if (CarPace) AIStateChange(CarPace, AI_STATE_PACECAROUT);
+  if (CarPace && !std::getenv("VELTRA_HLR_EXP")) AIStateChange(CarPace, AI_STATE_PACECAROUT);
   RecordData.uState = REC_IDLE;
   _InitWreckReplayReel();
   _HlrChunkCount = 1;
@@ -237,7 +238,7 @@ s32 WreckReplayInit() {
   for (s32 c = 0; c < _HlrNumCars; ++c) {
     Car_t* car = CarGetByIndex(c);
     if (!car) continue;
-    if (car->cPlayerIndex != CAR_PLAYER_AI && car->cPlayerIndex != CAR_PLAYER_NONE)
+    if (car->cPlayerIndex != CAR_PLAYER_AI && car->cPlayerIndex != CAR_PLAYER_NONE && !std::getenv("VELTRA_HLR_EXP"))
       AIStateChange(car, AI_STATE_POSTRACE);
     TrackShadowInfoInit(car->pTrackShadow);
     HlrStopCarSounds(car);

@@ -1,6 +1,7 @@
 // Replay playback: the clock, the cars placed from the key frames around it,
 // their derived state, the re-posted events and repairs, and the world reset
 // at each reel start, with a screen transition at every reel change.
+#include <cstdlib>
 #include <cstring>
 
 #include "Source/Common/maths/maths.h"
@@ -33,6 +34,7 @@
 #include "game/world/careffects.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
+#include "game/world/ptrack.h"
 #include "game/world/ptrack_query.h"
 #include "game/world/ptrackloc.h"
 #include "ui/host/vui.h"
@@ -158,6 +160,8 @@ void _SetRecordPointers(u32 tick) {
 // ---- car pose ------------------------------------------------------------------------------------
 namespace {
 bool Parked(const Car_t* car, const KeyFrameDataT* n) {
+  // Stalls come from the track model.
+  if (!PTrack_pHdr) return false;
   const Vec3_t* stall = PitManagerGetStallPosition(car);
   if (!stall) return false;
   const Vec3_t p{n->afPos[0], n->afPos[1], n->afPos[2]};
@@ -239,7 +243,7 @@ void _SetAdditionalCarInfo(Car_t* car) {
     const Vec3_t v3{vel.vx, vel.vy, vel.vz};
     car->pPhysics->fSpeedMag = Vec3Magnitude(&v3);
   }
-  if (AILine_t* ref = car->ai.pRefLine) {
+  if (AILine_t* ref = PTrack_pHdr ? car->ai.pRefLine : nullptr) {
     const Vec4_t pos = car->pPhysObj->vPosition;
     AILineCalcNearestPoint(car->iCarIndex, AI_LINE_NONE, 0, ref, &pos);
     const f32 lap = PtkGetLapPos(ref->loc.segment, ref->loc.t);
@@ -265,7 +269,7 @@ void PlaceCars(f32 t, f32 v, u32 slot, bool derive) {
     _SetCarPosition(car, p, n, t);
     _SetCarAngle(car, p, n, t);
     _SetCarVelocity(car, p, n, v);
-    if (car->pTrackLoc) PtkPointLoc(&car->pPhysObj->vPosition, &car->pTrackLoc->ground);
+    if (car->pTrackLoc && PTrack_pHdr) PtkPointLoc(&car->pPhysObj->vPosition, &car->pTrackLoc->ground);
     mask |= u64(1) << c;
   }
   CarPhysUpdateSuspensionAndTiresForReplay(s32(R), mask);
@@ -276,6 +280,7 @@ void PlaceCars(f32 t, f32 v, u32 slot, bool derive) {
 
 // ---- events and repairs --------------------------------------------------------------------------
 void _UpdateReplayEvents(u32 tick) {
+  if (std::getenv("VELTRA_HLR_EXP2")) return;
   alignas(4) u8 payload[REPLAY_EVENT_BYTES];
   while (_HlrEventCount > 0 && _HlrEventCurr && g_eventEnd && _HlrEventCurr + EQ_HEADER_BYTES <= g_eventEnd) {
     _VeltraEvent_t head;
@@ -385,7 +390,7 @@ void _SetWorldState(u32 slot) {
       if (car->pDamage) std::memcpy(static_cast<void*>(car->pDamage), &w.damage, sizeof w.damage);
     }
     CarAnimRefreshHIDPs(car);
-    if (car->pTrackLoc && car->pPhysObj) {
+    if (car->pTrackLoc && car->pPhysObj && PTrack_pHdr) {
       PtkSurfInfo_t info{};
       PtkGetSurfaceInfo(&car->pPhysObj->vPosition, &car->pTrackLoc->ground, &info, 1);
       const Vec4_t& pos = car->pPhysObj->vPosition;

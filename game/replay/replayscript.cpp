@@ -53,6 +53,7 @@ bool Take(WordE w) {
 
 void HlrRegisterScript() { PlatScriptRegisterDevice("replay", PlatScriptDevice{Check, Apply}); }
 u8 HlrScriptWatching() { return g_watching.load(); }
+void HlrScriptSetWatching(u8 on) { g_watching = on ? 1 : 0; }
 void HlrScriptReset() {
   g_watching = 0;
   for (auto& p : g_pending) p = 0;
