@@ -80,7 +80,8 @@ void Frame(s64) {
   if (stage < FS_RACE_RACE) HlrScriptSetWatching(1);
   if (stage == FS_RACE_RACE && gPlayerCars[0] && RMOGetCarState(gPlayerCars[0]->iCarIndex) == AI_STATE_PLAYERCONTROL)
     RLTakeControlFromPlayer(gPlayerCars[0], AI_STATE_RACE);
-  if (stage == FS_RACE_REPLAY && ++g_replayFrames == 3000) HlrGameFlowQuit();
+  if (stage == FS_RACE_REPLAY && ++g_replayFrames >= 3000 && flowManager.GetNumQueuedTransitions() == 0)
+    HlrGameFlowQuit();
   if (stage == FS_RACE_POSTRACEMENU && !g_menu) {
     g_menu = true;
     QuitVeltra(0);

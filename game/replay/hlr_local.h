@@ -5,6 +5,8 @@
 struct Car_t;
 
 void HlrResetClockMarks();
+// The wreck replay's frame step as the stage's frames run it.
+s32 WreckReplayExecuteStep();
 void HlrResetFrameState();
 // Stops a car's scrape and fire sounds.
 void HlrStopCarSounds(Car_t* car);

@@ -12,6 +12,7 @@
 #include "game/race/eventqueue.h"
 #include "game/race/quickcaution.h"
 #include "game/race/racecamera.h"
+#include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
 #include "game/race/racelogic.h"
 #include "game/race/racelogic_local.h"
@@ -159,8 +160,9 @@ u8 HlrDemoCamProcessingAllowed() { return _Hlr_bProcessDemoCams; }
 void WreckReplayQuit() { _HlrEndReplay = 1; }
 
 void HlrGameFlowQuit() {
-  HlrReplayQuit(_Hlr_bPauseReplay ? 0 : 1);
-  RLRequestStage(FS_RACE_POSTRACEMENU);
+  if (!_HlrEndReplay) HlrReplayQuit(_Hlr_bPauseReplay ? 0 : 1);
+  // Asked again each frame while another change holds the queue.
+  if (flowManager.GetNumQueuedTransitions() == 0) RLRequestStage(FS_RACE_POSTRACEMENU);
 }
 
 // ---- wreck replay save and restore -----------------------------------------------------------------

@@ -1,6 +1,5 @@
 // Replay manager: the three kinds, the list of reels to show and its order.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "game/ai/aicore.h"
@@ -221,7 +220,7 @@ s32 WreckReplayInit() {
   HlrResetClockMarks();
   _HlrNumCars = GameGetNumRacers();
   _iCurPlayback = 0;
-  if (CarPace && !std::getenv("VELTRA_HLR_EXP")) AIStateChange(CarPace, AI_STATE_PACECAROUT);
+  if (CarPace) AIStateChange(CarPace, AI_STATE_PACECAROUT);
   RecordData.uState = REC_IDLE;
   _InitWreckReplayReel();
   _HlrChunkCount = 1;
@@ -238,7 +237,7 @@ s32 WreckReplayInit() {
   for (s32 c = 0; c < _HlrNumCars; ++c) {
     Car_t* car = CarGetByIndex(c);
     if (!car) continue;
-    if (car->cPlayerIndex != CAR_PLAYER_AI && car->cPlayerIndex != CAR_PLAYER_NONE && !std::getenv("VELTRA_HLR_EXP"))
+    if (car->cPlayerIndex != CAR_PLAYER_AI && car->cPlayerIndex != CAR_PLAYER_NONE)
       AIStateChange(car, AI_STATE_POSTRACE);
     TrackShadowInfoInit(car->pTrackShadow);
     HlrStopCarSounds(car);
@@ -247,12 +246,17 @@ s32 WreckReplayInit() {
 }
 
 void HlrManagerInit(s32 kind) {
+  HlrResetFrameState();
   const s32 type = RSGetRaceType();
   if (type != RS_RACETYPE_RACE && type != RS_RACETYPE_LIGHTNING && type != RS_RACETYPE_SPECIAL &&
-      type != RS_RACETYPE_SPEEDZONE)
+      type != RS_RACETYPE_SPEEDZONE) {
+    // Nothing to show; a previous race's list is not this one's.
+    _HlrChunkCount = 0;
+    HlrChunkIndex = -1;
+    if (kind == HLR_WRECK) HlrWreckReplayRefused();
     return;
+  }
   RaceManagerSetFirstLoop();
-  HlrResetFrameState();
   switch (kind) {
     case HLR_RACE: RaceReplayInit(); break;
     case HLR_MARKETING:
@@ -281,11 +285,11 @@ void HlrManagerExecute(s32 kind) {
     case HLR_RACE:
       // With no replay screen and nobody watching, the highlights end as
       // the screen's quit would end them.
-      if (!MsgReplayScreenActive() && !HlrScriptWatching() && !_HlrEndReplay) HlrGameFlowQuit();
+      if (!MsgReplayScreenActive() && !HlrScriptWatching()) HlrGameFlowQuit();
       advanced = HlrReplayUpdateStep();
       break;
     case HLR_MARKETING: advanced = HlrMarketingReplayUpdate(); break;
-    case HLR_WRECK: advanced = WreckReplayUpdateStep(); break;
+    case HLR_WRECK: advanced = WreckReplayExecuteStep(); break;
     default: return;
   }
   if (!advanced) return;

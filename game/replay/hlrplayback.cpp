@@ -1,7 +1,6 @@
 // Replay playback: the clock, the cars placed from the key frames around it,
 // their derived state, the re-posted events and repairs, and the world reset
 // at each reel start, with a screen transition at every reel change.
-#include <cstdlib>
 #include <cstring>
 
 #include "Source/Common/maths/maths.h"
@@ -65,6 +64,7 @@ u32 g_reelSlot = 0;
 u8 g_wreckEndStarted = 0;
 u8 g_wreckShutdownDone = 0;
 u8 g_wreckRefused = 0;
+u8 g_inExecute = 0;
 // The transition is looked at once per frame (the stand-in moves a frame
 // per look).
 u8 g_transRead = 0;
@@ -280,7 +280,6 @@ void PlaceCars(f32 t, f32 v, u32 slot, bool derive) {
 
 // ---- events and repairs --------------------------------------------------------------------------
 void _UpdateReplayEvents(u32 tick) {
-  if (std::getenv("VELTRA_HLR_EXP2")) return;
   alignas(4) u8 payload[REPLAY_EVENT_BYTES];
   while (_HlrEventCount > 0 && _HlrEventCurr && g_eventEnd && _HlrEventCurr + EQ_HEADER_BYTES <= g_eventEnd) {
     _VeltraEvent_t head;
@@ -527,8 +526,12 @@ s32 Step(s32 kind) {
   if (_HlrEndReplay) {
     if (kind != HLR_WRECK || g_wreckShutdownDone) return 0;
     if (g_wreckRefused) {
-      g_wreckShutdownDone = 1;
-      QCQueueTransitionAfterWreckReplay();
+      // From a frame, not from the stage's start: the caution's next stage
+      // is queued once the wreck-replay stage runs.
+      if (g_inExecute) {
+        g_wreckShutdownDone = 1;
+        QCQueueTransitionAfterWreckReplay();
+      }
       return 0;
     }
     if (!g_wreckEndStarted) {
@@ -652,3 +655,10 @@ s32 Step(s32 kind) {
 s32 HlrReplayUpdateStep() { return Step(HLR_RACE); }
 
 s32 WreckReplayUpdateStep() { return Step(HLR_WRECK); }
+
+s32 WreckReplayExecuteStep() {
+  g_inExecute = 1;
+  const s32 r = Step(HLR_WRECK);
+  g_inExecute = 0;
+  return r;
+}

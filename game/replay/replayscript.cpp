@@ -76,6 +76,8 @@ void HlrScriptProcess(s32 kind) {
   const bool skip = Take(W_SKIP);
   if (kind == HLR_RACE && quit && !_HlrEndReplay) {
     GSLog("replay: quit");
+    // Nobody watches any more: the quit is asked again until it is taken.
+    g_watching = 0;
     HlrGameFlowQuit();
   }
   if (kind == HLR_WRECK && (quit || skip) && !_HlrEndReplay) {

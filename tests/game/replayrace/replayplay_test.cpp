@@ -197,7 +197,9 @@ void Frame(s64) {
     g_inWreck = false;
     if (stage >= FS_RACE_RACE && stage != FS_RACE_REPLAY) g_before.Take();
   }
-  if (stage == FS_RACE_REPLAY && ++g_replayFrames == 1500) HlrGameFlowQuit();
+  // The player quits the highlights (again while the change waits).
+  if (stage == FS_RACE_REPLAY && ++g_replayFrames >= 1500 && flowManager.GetNumQueuedTransitions() == 0)
+    HlrGameFlowQuit();
   if (stage == FS_RACE_POSTRACEMENU && !g_out->menu) {
     g_out->menu = true;
     QuitVeltra(0);
