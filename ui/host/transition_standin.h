@@ -3,9 +3,8 @@
 #include "platform/types.h"
 
 enum : s32 { TRANSITION_IDLE = 0, TRANSITION_BEGIN = 1, TRANSITION_COVERING = 2 };
-// Frames each of the two running phases lasts: a transition covers the
-// screen from its tenth frame and is idle after its twentieth.
-inline constexpr u32 kTransitionStandInFrames = 10;
+// Frames each of the two running phases lasts.
+inline constexpr u32 kTransitionStandInFrames = 4;
 
 void TransitionStandInBegin(s32 type);
 // One frame of a running transition.

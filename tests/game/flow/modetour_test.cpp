@@ -443,11 +443,10 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
   EXPECT_EQ(seen.backupDriverFired, 1);
   EXPECT_EQ(seen.themeMusicQuickRace, 1);
   // The quick-caution hook is built (its stage changes are in the flow log);
-  // its pace-car stage covers the screen with the transition still running
-  // (a stand-in transition lasts 20 frames), and every all-star change goes
-  // to the format's hook.
+  // its pace-car stage starts a screen transition, and every all-star change
+  // goes to the format's hook.
   EXPECT_STREQ(seen.cautionHooks,
-               "TransitionBegin:1 "
+               "TransitionBegin:1 TransitionBegin:16 "
                "AllStarTransition:40 29 TransitionBegin:2 "
                "AllStarTransition:29 30 AllStarTransition:30 31 AllStarTransition:31 28");
   // The weekend fades the screen in (the fades out are the loading screens'

@@ -8,7 +8,6 @@
 
 #include "game/flow/gsflowstages.h"
 #include "game/race/eventqueue.h"
-#include "game/race/replay.h"
 #include "game/race/racestate.h"
 #include "caution_watch.h"
 
@@ -27,12 +26,7 @@ TEST(LongOvalRace, ThirtyLapsWithYellowsAndWear) {
   if (const char* s = std::getenv("VELTRA_LONGOVAL_SEED")) config.seed = u32(std::atoi(s));
   config.frames = 150000;
   CautionSeen seen;
-  const RaceRunResult r = RunRace(config, [&](s64 frame) {
-    WatchCautions(seen, frame);
-    if (std::getenv("VELTRA_HLR_EXP4") && flowManager.IsGroupStarted(FG_RACE) &&
-        flowManager.GetActiveStage(FG_RACE) == FS_RACE_QC_WRECKREPLAY)
-      WreckReplayQuit();
-  });
+  const RaceRunResult r = RunRace(config, [&](s64 frame) { WatchCautions(seen, frame); });
   QCSetCautionLapsOverride(-1);
   ASSERT_EQ(r.rc, 0);
   EXPECT_TRUE(r.reachedPostRace) << FlowStageTrail(r);
