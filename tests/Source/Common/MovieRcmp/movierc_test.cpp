@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/MovieRcmp/kmv.h"
+#include "Source/Common/MovieRcmp/movierc.h"
+#include "chunkstream/chunkstream.h"
+#include "kmvenc/kmvenc.h"
+#include "platform/byteorder.h"
+#include "platform/memmap.h"
+#include "platform/os.h"
+
+namespace {
+
+// Virtual time in sixtieths of a second.
+s64 g_sixtieths = 0;
+s64 FakeTicks() { return g_sixtieths * s64(OS_TIMER_CLOCK / 60); }
+u32 g_audioMs = 0;
+s32 FakeStatus(s32, SNDREQUESTSTATUS* st) {
+  st->state = 2;
+  st->currenttime = g_audioMs;
+  return 0;
+}
+
+struct Clock : ::testing::Test {
+  MovieRcmpInfo_t info{};
+  void SetUp() override {
+    g_sixtieths = 600;
+    g_audioMs = 0;
+    MovieRcmpSetTimeSource(FakeTicks);
+    MovieRcmpSetAudioStatusSource(FakeStatus);
+    MovieRcmpInitVideo(&info, 0);
+  }
+  void TearDown() override {
+    MovieRcmpShutdownVideo(&info);
+    MovieRcmpSetTimeSource(nullptr);
+    MovieRcmpSetAudioStatusSource(nullptr);
+  }
+};
+
+TEST(MovieRcmp, ChunkClassification) {
+  struct { const char* id; s32 type; } cases[] = {{"KMVk", 2}, {"KMVm", 2}, {"KMVe", 2}, {"MVhd", 4},
+                                                  {"MV0K", 5}, {"MV0F", 5}, {"SCDl", -1}, {"kmvk", -1}};
+  for (auto& c : cases) EXPECT_EQ(MovieRcmpClassifyChunk(RCMP::ChunkId(reinterpret_cast<const u8*>(c.id))), c.type) << c.id;
+}
+
+TEST_F(Clock, GoalFollowsTheSystemClockAt2997) {
+  // 0 ms: frame 0 is due only after frame 0 (goal = cur + 1 wanted).
+  EXPECT_EQ(MovieRcmpGetTime(&info), 0u);
+  g_sixtieths += 6;  // 100 ms
+  EXPECT_EQ(MovieRcmpGetTime(&info), 3u);  // (100 + 33) x 0.02997
+  g_sixtieths += 54;  // 1000 ms
+  EXPECT_EQ(MovieRcmpGetTime(&info), 30u);
+}
+
+TEST_F(Clock, SilentMovieNeverFallsMoreThanTwoBehind) {
+  info.video->curFrame = 1;
+  for (int step : {1, 2, 60, 600, 3}) {
+    g_sixtieths += step;
+    MovieRcmpIsDecodeTime(&info);
+    EXPECT_LE(MovieRcmpGetGoalFrame(info.video), info.video->curFrame + 2) << step;
+    // Decoding catches up one frame at a time.
+    if (MovieRcmpGetGoalFrame(info.video) >= info.video->curFrame + 1) info.video->curFrame = MovieRcmpGetGoalFrame(info.video);
+  }
+  // In step: after a long stall the next call asks for one or two frames only.
+  u32 cur = info.video->curFrame;
+  g_sixtieths += 6000;
+  EXPECT_EQ(MovieRcmpIsDecodeTime(&info), 1u);
+  EXPECT_EQ(MovieRcmpGetGoalFrame(info.video), cur + 2);
+}
+
+TEST_F(Clock, AudioDriftIsCorrectedInEighthsPast264) {
+  info.audio->request = 7;
+  MovieRcmpResetTime(&info);
+  ASSERT_EQ(info.audio->clockedByAudio, 1);
+  const s64 start = info.audio->clockStart;
+  struct Step { s64 sixtieths; u32 audio; s64 drift; s64 startShift; } steps[] = {
+      {6, 100, 0, 0},        // in step with the clock
+      {6, 400, 200, 0},      // 200 ahead: below the limit, kept
+      {6, 500, 375 - 375, -(375 / 8)},  // 200 - 25 + 200 = 375 > 264: start moves back by 46
+      {0, 400, 0, -(375 / 8)},          // audio going back is ignored
+  };
+  for (auto& s : steps) {
+    g_sixtieths += s.sixtieths;
+    g_audioMs = s.audio;
+    MovieRcmpGetTime(&info);
+    EXPECT_EQ(info.audio->drift, s.drift) << s.audio;
+    EXPECT_EQ(info.audio->clockStart - start, s.startShift) << s.audio;
+  }
+  // Far behind the audio, the clock jumps to the audio position.
+  info.video->curFrame = 1;
+  g_audioMs = 5000;
+  g_sixtieths += 6;
+  MovieRcmpIsDecodeTime(&info);
+  EXPECT_LE(MovieRcmpGetGoalFrame(info.video), u32((5000 + 33) * 0.02997f) + 1);
+  EXPECT_GE(MovieRcmpGetGoalFrame(info.video), u32((5000 + 33) * 0.02997f) - 1);
+}
+
+TEST(MovieRcmp, ConvertRgbaColoursModesAndRefusals) {
+  struct { u8 y, u, v, r, g, b; } colours[] = {
+      {235, 128, 128, 255, 255, 255}, {16, 128, 128, 0, 0, 0}, {81, 90, 240, 255, 0, 0},
+      {145, 54, 34, 0, 255, 1}, {41, 240, 110, 0, 0, 255}, {126, 128, 128, 128, 128, 128}};
+  for (auto& c : colours) {
+    u8 Y[8], U[4], V[4];
+    std::memset(Y, c.y, 8), std::memset(U, c.u, 4), std::memset(V, c.v, 4);
+    alignas(8) u8 out[2 * 16];
+    std::memset(out, 7, sizeof out);
+    ASSERT_EQ(YUV_convert_RGBA(Y, U, V, 4, 4, 2, out, 16, 0), 0);
+    EXPECT_NEAR(out[0], c.b, 2) << int(c.y);
+    EXPECT_NEAR(out[1], c.g, 2) << int(c.y);
+    EXPECT_NEAR(out[2], c.r, 2) << int(c.y);
+    EXPECT_EQ(out[3], 255);
+    EXPECT_EQ(out[16 + 12 + 3], 255);  // second row, last pixel
+    // Mode 1 keeps alpha; mode 2 writes alpha only, from red.
+    std::memset(out, 7, sizeof out);
+    YUV_convert_RGBA(Y, U, V, 4, 4, 1, out, 16, 1);
+    EXPECT_EQ(out[3], 7);
+    EXPECT_NEAR(out[2], c.r, 2);
+    std::memset(out, 7, sizeof out);
+    YUV_convert_RGBA(Y, U, V, 4, 4, 1, out, 16, 2);
+    EXPECT_EQ(out[0], 7);
+    EXPECT_NEAR(out[3], c.r, 2);
+  }
+  alignas(8) u8 buf[64];
+  std::memset(buf, 9, sizeof buf);
+  u8 Y[16] = {}, U[4] = {}, V[4] = {};
+  EXPECT_EQ(YUV_convert_RGBA(Y, U, V, 3, 4, 1, buf, 16, 0), 2);
+  EXPECT_EQ(YUV_convert_RGBA(Y, U, V, 4, 4, 1, buf, 12, 0), 3);
+  EXPECT_EQ(YUV_convert_RGBA(Y, U, V, 4, 4, 1, buf + 2, 16, 0), 4);
+  for (u8 b : buf) ASSERT_EQ(b, 9);
+  // Only 4-byte aligned: starts 4 bytes later with one pixel fewer, made even.
+  EXPECT_EQ(YUV_convert_RGBA(Y, U, V, 4, 4, 1, buf + 4, 16, 0), 0);
+  EXPECT_EQ(buf[4], 9);
+  EXPECT_EQ(buf[8 + 3], 255);
+  EXPECT_EQ(buf[16 + 3], 9);
+  // A narrower destination clips the picture.
+  std::memset(buf, 9, sizeof buf);
+  EXPECT_EQ(YUV_convert_RGBA(Y, U, V, 8, 2, 2, buf, 8, 0), 0);
+  EXPECT_EQ(buf[7], 255);
+  EXPECT_EQ(buf[15], 255);
+  EXPECT_EQ(buf[16], 9);
+}
+
+void StreamEnv() {
+  static bool done = [] {
+    static const MemHeapDef_t mainHeap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x10000, 0x800000, 32, 0};
+    MemInitParms_t mp{};
+    mp.pMainHeapDef = &mainHeap;
+    MemInit(&mp);
+    StreamInit();
+    return true;
+  }();
+  (void)done;
+}
+
+// Plays a chunk stream frame by frame the way an interface video does.
+struct Played {
+  u32 frames = 0;
+  s32 codecType = 0;
+  std::vector<u8> lastLuma;
+};
+Played PlayStream(const std::vector<u8>& bytes, u32 askAhead) {
+  StreamEnv();
+  std::vector<u8> buf(1 << 18);
+  STREAMHANDLE s = STREAM_create(2, 2, 2, buf.data(), s32(buf.size()));
+  EXPECT_TRUE(s);
+  STREAM_queuemem(s, bytes.data(), 0, 0);
+  MovieRcmpInstallKMVCodec(RCMP::KMV_CODEC_create);
+  MovieRcmpInfo_t info{};
+  MovieRcmpInitVideo(&info, s);
+  Played out;
+  u32 want = 0;
+  while (RCMP::FRAME* f = MovieRcmpGetFrame(info.video, want)) {
+    ++out.frames;
+    u8 *y, *u, *v;
+    u32 w, h;
+    MovieRcmpGetDataFromFrame(f, &y, &u, &v);
+    MovieRcmpGetSizeFromFrame(f, &w, &h);
+    out.lastLuma.assign(y, y + w * h);
+    MovieRcmpReleaseFrame(info.video, f);
+    want = MovieRcmpGetCurFrame(info.video) + askAhead;
+  }
+  out.codecType = info.codecType;
+  MovieRcmpShutdownVideo(&info);
+  STREAM_destroy(s);
+  return out;
+}
+
+std::vector<u8> Movie(u32 frames, bool withJunk) {
+  kmvenc::Options o;
+  o.keyInterval = 4;
+  kmvenc::Encoder enc(32, 32, o);
+  chunkstream::Writer w;
+  for (u32 t = 0; t < frames; ++t) {
+    std::vector<u8> c = enc.Encode(kmvenc::TestPicture(32, 32, t, s32(t)), enc.KindOf(t));
+    w.Add(plat::le32(c.data()), c.data() + 8, c.size() - 8);
+    if (withJunk) w.Add(kmvenc::StreamType(RCMP::MakeId('S', 'C', 'D', 'l')), std::vector<u8>(40, 1));
+  }
+  w.Add(0, nullptr, 0);
+  return w.Bytes();
+}
+
+TEST(MovieRcmp, PlaysEveryFrameOfAStreamAndSkipsOtherChunks) {
+  Played p = PlayStream(Movie(9, true), 1);
+  EXPECT_EQ(p.frames, 9u);
+  EXPECT_EQ(p.codecType, 2);
+  // Three past the next frame jumps from key frame to key frame (0, 4, 8);
+  // two past it skips the droppable frames only (0, 1, 3, 4, 5, 7, 8).
+  EXPECT_EQ(PlayStream(Movie(9, false), 4).frames, 3u);
+  EXPECT_EQ(PlayStream(Movie(9, false), 3).frames, 7u);
+}
+
+TEST(MovieRcmp, StreamWithoutVideoDecodesNothing) {
+  chunkstream::Writer w;
+  w.Add(kmvenc::StreamType(RCMP::MakeId('M', 'V', 'h', 'd')), std::vector<u8>(16, 0));
+  w.Add(kmvenc::StreamType(RCMP::MakeId('S', 'C', 'D', 'l')), std::vector<u8>(16, 0));
+  w.Add(0, nullptr, 0);
+  Played p = PlayStream(w.Bytes(), 1);
+  EXPECT_EQ(p.frames, 0u);
+  EXPECT_EQ(p.codecType, 4);
+}
+
+}  // namespace
