@@ -28,16 +28,6 @@ bool DriveFailed() {
   return s == 4 || s == 5 || s == 6 || s == 11 || s == -1;
 }
 
-// Waits for the next stream chunk; null at the end or on a disc error.
-STREAMCHUNKHDR* MovieRcmpHandleChunk(STREAMHANDLE stream) {
-  for (;;) {
-    STREAMCHUNKHDR* c = STREAM_get(stream);
-    if (c) return c;
-    if (STREAM_isendofstream(stream) || DriveFailed()) return nullptr;
-    OSYieldThread();
-  }
-}
-
 void ServiceAudio(MovieRcmpAudioInfo_t* a) {
   if (!a || !a->audioSetUp || !a->stream) return;
   if (a->request >= 0) return;  // the sound system's own service drains its tap
@@ -45,11 +35,32 @@ void ServiceAudio(MovieRcmpAudioInfo_t* a) {
   while (STREAMCHUNKHDR* c = STREAM_get(a->stream)) STREAM_release(a->stream, c);
 }
 
+// Waits for the next stream chunk; null at the end or on a disc error. A
+// ring that stays full while nothing is held (a chunk larger than the
+// buffer) ends the movie instead of waiting for ever.
+STREAMCHUNKHDR* MovieRcmpHandleChunk(MovieRcmpInfo_t* info) {
+  STREAMHANDLE stream = info->video->stream;
+  u32 stopped = 0;
+  for (;;) {
+    STREAMCHUNKHDR* c = STREAM_get(stream);
+    if (c) return c;
+    if (STREAM_isendofstream(stream) || DriveFailed()) return nullptr;
+    ServiceAudio(info->audio);
+    bool ownAudio = info->audio && info->audio->request >= 0;
+    if (!ownAudio && STREAM_state(stream) == STREAM_STOPPED) {
+      if (++stopped > 2000) return nullptr;
+    } else {
+      stopped = 0;
+    }
+    OSYieldThread();
+  }
+}
+
 RCMP::CHUNK* _MovieRcmpGetChunk(RCMP::DECODER* decoder) {
   MovieRcmpInfo_t* info = static_cast<MovieRcmpInfo_t*>(decoder->idata.streamer);
   STREAMHANDLE stream = info->video->stream;
   for (;;) {
-    STREAMCHUNKHDR* c = MovieRcmpHandleChunk(stream);
+    STREAMCHUNKHDR* c = MovieRcmpHandleChunk(info);
     ServiceAudio(info->audio);
     if (!c) return nullptr;
     u32 size = STREAM_chunksize(c);
