@@ -11,7 +11,10 @@
 #include <cstring>
 #include <new>
 
+#include "Source/Common/glib/glib.h"
+#include "platform/byteorder.h"
 #include "platform/dvd.h"
+#include "platform/gx.h"
 #include "platform/os.h"
 
 namespace {
@@ -329,4 +332,89 @@ s32 YUV_convert_RGBA(const u8* y, const u8* u, const u8* v, u32 width, u32 destW
     }
   }
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] full-screen presentation
+// ---------------------------------------------------------------------------
+namespace {
+s32 g_left = 0, g_top = 0;
+}  // namespace
+
+void MovieRcmpWriteXFB(const SHAPE* shape, u8* buffer, u32 bufWidth, u32 bufHeight, s32 left, s32 top) {
+  if (!buffer || !shape) return;
+  const u32 w = shape->width, h = shape->height;
+  const u8* y = reinterpret_cast<const u8*>(shape + 1);
+  const u8* u = y + size_t(w) * h;
+  const u8* v = u + size_t(w / 2) * (h / 2);
+  const size_t stride = size_t((bufWidth + 15) & ~15u) * 2;
+  // Pixel pairs that land inside the buffer.
+  s32 firstPair = left < 0 ? (-left + 1) / 2 : 0;
+  s32 lastPair = s32(w / 2);
+  if (left + 2 * lastPair > s32(bufWidth)) lastPair = (s32(bufWidth) - left) / 2;
+  if (lastPair <= firstPair) return;
+  for (u32 r = 0; r < h; ++r) {
+    const u8* yr = y + size_t(r) * w;
+    const u8* ur = u + size_t(r / 2) * (w / 2);
+    const u8* vr = v + size_t(r / 2) * (w / 2);
+    for (s32 twice = 0; twice < 2; ++twice) {
+      s32 line = top + s32(2 * r) + twice;
+      if (line < 0 || line >= s32(bufHeight)) continue;
+      u8* out = buffer + size_t(line) * stride;
+      s32 i = firstPair;
+      // A word at a time up to a 16-byte boundary, then through the
+      // write-gather pipe in 32-byte bursts, the rest a word at a time.
+      auto put = [&](u8* at, s32 pair) {
+        plat::put_be32(at, u32(yr[2 * pair]) << 24 | u32(ur[pair]) << 16 | u32(yr[2 * pair + 1]) << 8 | vr[pair]);
+      };
+      for (; i < lastPair && (reinterpret_cast<uintptr_t>(out + size_t(left + 2 * i) * 2) & 15); ++i)
+        put(out + size_t(left + 2 * i) * 2, i);
+      if (i < lastPair) {
+        u8* pipe = static_cast<u8*>(GXRedirectWriteGatherPipe(out + size_t(left + 2 * i) * 2));
+        for (; lastPair - i > 8; i += 8, pipe += 32)
+          for (s32 k = 0; k < 8; ++k) put(pipe + 4 * k, i + k);
+        for (; i < lastPair; ++i, pipe += 4) put(pipe, i);
+        GXRestoreWriteGatherPipe();
+      }
+    }
+  }
+}
+
+void MovieRcmpRenderInit(const SHAPE* shape) {
+  s32 outH = 2 * s32(shape->height);
+  g_left = s32(GlibGetScreenWidth() / 2) - s32(shape->width / 2);
+  g_top = (s32(GlibGetXFBHeight() / 2) - outH / 2) & ~1;
+  if (g_top < 0) g_top = 0;
+}
+
+void MovieRcmpRenderShape(const SHAPE* shape, u32) {
+  GlibSwapBuffers();
+  u8* buf = static_cast<u8*>(GlibGetFrameBufferAddr(GlibGetFrame()));
+  MovieRcmpWriteXFB(shape, buf, GlibGetScreenWidth(), GlibGetXFBHeight(), g_left, g_top);
+}
+
+void MovieRcmpPlay(STREAMHANDLE stream, STREAMHANDLE audioStream, s32 audioRequest, u8 (*poll)(u8), u8 pollArg) {
+  MovieRcmpInfo_t info{};
+  MovieRcmpInitVideo(&info, stream);
+  RCMP::FRAME* f = MovieRcmpGetFrame(info.video, 0);
+  if (!f) {
+    if (poll) poll(pollArg);
+    MovieRcmpShutdownVideo(&info);
+    return;
+  }
+  MovieRcmpRenderInit(f->shape);
+  MovieRcmpRenderShape(f->shape, 0);
+  MovieRcmpReleaseFrame(info.video, f);
+  MovieRcmpInitAudio(&info, audioStream, audioRequest);
+  for (;;) {
+    if (MovieRcmpIsDecodeTime(&info)) {
+      f = MovieRcmpGetFrame(info.video, MovieRcmpGetGoalFrame(info.video));
+      if (!f) break;
+      MovieRcmpRenderShape(f->shape, 0);
+      MovieRcmpReleaseFrame(info.video, f);
+    }
+    if (poll && !poll(pollArg)) break;
+  }
+  MovieRcmpShutdownAudio(&info);
+  MovieRcmpShutdownVideo(&info);
 }

@@ -63,6 +63,17 @@ void MovieRcmpResetTime(MovieRcmpInfo_t* info);
 void MovieRcmpSetTimeSource(s64 (*ticks)());
 void MovieRcmpSetAudioStatusSource(s32 (*status)(s32 request, SNDREQUESTSTATUS* out));
 
+// Full-screen playback: blocks until the movie ends or poll answers 0.
+void MovieRcmpPlay(STREAMHANDLE stream, STREAMHANDLE audioStream, s32 audioRequest, u8 (*poll)(u8), u8 pollArg);
+// Places the picture: centred, its doubled height on an even top line.
+void MovieRcmpRenderInit(const SHAPE* shape);
+// Shows the last frame and writes this one into the next frame buffer.
+void MovieRcmpRenderShape(const SHAPE* shape, u32 codeType);
+// Writes a picture as line-doubled 4:2:2 pixel pairs into a frame buffer of
+// bufWidth x bufHeight pixels (line stride bufWidth rounded up to 16) at
+// (left, top); whatever falls outside the buffer is clipped.
+void MovieRcmpWriteXFB(const SHAPE* shape, u8* buffer, u32 bufWidth, u32 bufHeight, s32 left, s32 top);
+
 // 0; 2 odd width, 3 destination stride not a multiple of 8, 4 destination
 // not 4-byte aligned. mode 0 BGRA, 1 BGR keeping alpha, 2 alpha only.
 s32 YUV_convert_RGBA(const u8* y, const u8* u, const u8* v, u32 width, u32 destWidth, u32 height, void* dest,

@@ -223,3 +223,83 @@ TEST(MovieRcmp, StreamWithoutVideoDecodesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<u8> Shape(u32 w, u32 h) {
+  std::vector<u8> s(sizeof(SHAPE) + w * h * 3 / 2);
+  SHAPE* sh = reinterpret_cast<SHAPE*>(s.data());
+  sh->type = 'l';
+  sh->width = u16(w);
+  sh->height = u16(h);
+  u8* p = s.data() + sizeof(SHAPE);
+  for (u32 i = 0; i < w * h; ++i) p[i] = u8(10 + i);                   // Y
+  for (u32 i = 0; i < w * h / 4; ++i) p[w * h + i] = u8(100 + i);       // U
+  for (u32 i = 0; i < w * h / 4; ++i) p[w * h * 5 / 4 + i] = u8(200 + i);  // V
+  return s;
+}
+
+TEST(MovieRcmp, FullScreenWritesDoubledPixelPairs) {
+  // 4x4 picture at (2, 2) in a 16x12 buffer: rows r fill lines 2 + 2r and 3 + 2r.
+  std::vector<u8> s = Shape(4, 4);
+  const SHAPE* sh = reinterpret_cast<const SHAPE*>(s.data());
+  alignas(32) u8 buf[16 * 2 * 12];
+  std::memset(buf, 0, sizeof buf);
+  MovieRcmpWriteXFB(sh, buf, 16, 12, 2, 2);
+  for (u32 line = 0; line < 12; ++line)
+    for (u32 px = 0; px < 16; px += 2) {
+      const u8* at = buf + line * 32 + px * 2;
+      bool inside = line >= 2 && line < 10 && px >= 2 && px < 6;
+      if (!inside) {
+        ASSERT_EQ(plat::be32(at), 0u) << line << "," << px;
+        continue;
+      }
+      u32 r = (line - 2) / 2, i = (px - 2) / 2;
+      EXPECT_EQ(at[0], 10 + r * 4 + 2 * i);
+      EXPECT_EQ(at[1], 100 + (r / 2) * 2 + i);
+      EXPECT_EQ(at[2], 10 + r * 4 + 2 * i + 1);
+      EXPECT_EQ(at[3], 200 + (r / 2) * 2 + i);
+    }
+  // Wider pictures (40 pixels, so the 32-byte bursts run) are clipped to the buffer.
+  std::vector<u8> wide = Shape(40, 8);
+  std::vector<u8> small(16 * 2 * 6 + 64, 0xEE);
+  MovieRcmpWriteXFB(reinterpret_cast<const SHAPE*>(wide.data()), small.data(), 16, 6, -4, -2);
+  for (size_t i = 16 * 2 * 6; i < small.size(); ++i) ASSERT_EQ(small[i], 0xEE);
+  // Picture row 1 lands on buffer line 0 (top -2), pixel 4 at the left edge.
+  EXPECT_EQ(small[0], u8(10 + 40 + 4));
+  EXPECT_EQ(small[16 * 2 - 2], u8(10 + 40 + 4 + 15));
+}
+
+u32 g_polls = 0;
+u8 PollAdvances(u8 arg) {
+  ++g_polls;
+  g_sixtieths += 1;
+  return arg;
+}
+
+TEST(MovieRcmp, PlayPacesASilentMovieAt2997) {
+  StreamEnv();
+  g_sixtieths = 600;
+  MovieRcmpSetTimeSource(FakeTicks);
+  MovieRcmpInstallKMVCodec(RCMP::KMV_CODEC_create);
+  std::vector<u8> bytes = Movie(30, false);
+  std::vector<u8> buf(1 << 18);
+  STREAMHANDLE s = STREAM_create(2, 2, 2, buf.data(), s32(buf.size()));
+  STREAM_queuemem(s, bytes.data(), 0, 0);
+  g_polls = 0;
+  MovieRcmpPlay(s, STREAM_taphandle(s, 2), -1, PollAdvances, 1);
+  // 30 frames at 29.97 a second take about 60 sixtieths.
+  EXPECT_GE(g_polls, 57u);
+  EXPECT_LE(g_polls, 63u);
+  STREAM_destroy(s);
+  // An abort from the first poll ends playback at once.
+  s = STREAM_create(2, 2, 2, buf.data(), s32(buf.size()));
+  STREAM_queuemem(s, bytes.data(), 0, 0);
+  g_polls = 0;
+  MovieRcmpPlay(s, STREAM_taphandle(s, 2), -1, PollAdvances, 0);
+  EXPECT_EQ(g_polls, 1u);
+  STREAM_destroy(s);
+  MovieRcmpSetTimeSource(nullptr);
+}
+
+}  // namespace
