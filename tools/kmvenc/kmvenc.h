@@ -51,6 +51,11 @@ Picture TestPicture(u32 width, u32 height, u32 t, s32 caption);
 // A whole movie: frame chunks then an end chunk of type endType.
 std::vector<u8> EncodeMovie(const std::vector<Picture>& pictures, const Options& options, u32 endType);
 
+// The sample disc's movies.dat: six silent 640x224 movies (indexes 0-5) of
+// colour bars, a moving gradient and the movie's number. The resource module
+// must be started.
+bool WriteMoviesDat(const std::string& dir, std::string* error);
+
 // Little-endian stream type whose bytes read "KMVk" and so on.
 u32 StreamType(u32 id);
 

@@ -7,6 +7,7 @@
 
 #include "Source/Common/MovieRcmp/kmv.h"
 #include "chunkstream/chunkstream.h"
+#include "resfile/resfile.h"
 #include "platform/byteorder.h"
 
 namespace kmvenc {
@@ -84,15 +85,26 @@ void CodeBlock(BitWriter& bw, const u8* src, u32 stride, s32 q) {
   f64 f[64];
   for (int i = 0; i < 64; ++i) f[i] = f64(src[(i / 8) * stride + (i % 8)]) - 128.0;
   // G(u, v) = F(u, v) / 8 of the usual 2-D DCT; stored at 8u + v (u across).
+  static const struct Basis {
+    f64 c[8][8];  // c[k][n] = C(k) cos((2n + 1) k pi / 16) / 2
+    Basis() {
+      for (int k = 0; k < 8; ++k)
+        for (int n = 0; n < 8; ++n) c[k][n] = (k ? 1.0 : std::sqrt(0.5)) * std::cos((2 * n + 1) * k * kPi / 16) / 2;
+    }
+  } basis;
+  f64 rows[64];  // rows[y * 8 + u]
+  for (int y = 0; y < 8; ++y)
+    for (int u = 0; u < 8; ++u) {
+      f64 s = 0;
+      for (int x = 0; x < 8; ++x) s += f[y * 8 + x] * basis.c[u][x];
+      rows[y * 8 + u] = s;
+    }
   s32 levels[64] = {};
   for (int u = 0; u < 8; ++u)
     for (int v = 0; v < 8; ++v) {
       f64 s = 0;
-      for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-          s += f[y * 8 + x] * std::cos((2 * x + 1) * u * kPi / 16) * std::cos((2 * y + 1) * v * kPi / 16);
-      f64 cu = u ? 1.0 : std::sqrt(0.5), cv = v ? 1.0 : std::sqrt(0.5);
-      f64 g = s * cu * cv / 4.0 / 8.0;
+      for (int y = 0; y < 8; ++y) s += rows[y * 8 + u] * basis.c[v][y];
+      f64 g = s / 8.0;
       int at = u * 8 + v;
       if (at == 0)
         levels[0] = std::clamp(s32(std::lround(g)), -128, 127);
@@ -331,6 +343,34 @@ std::vector<u8> EncodeMovie(const std::vector<Picture>& pictures, const Options&
   }
   w.Add(endType, nullptr, 0);
   return w.Bytes();
+}
+
+}  // namespace kmvenc
+
+namespace kmvenc {
+
+bool WriteMoviesDat(const std::string& dir, std::string* error) {
+  constexpr u32 kFrames = 45;  // a second and a half each
+  Options o;
+  o.quant = 6;
+  o.searchRange = 0;  // keeps the disc build quick; the bars copy in place
+  std::vector<std::vector<u8>> movies;
+  for (s32 m = 0; m < 6; ++m) {
+    std::vector<Picture> pictures;
+    for (u32 t = 0; t < kFrames; ++t) pictures.push_back(TestPicture(640, 224, t + u32(m) * 7, m));
+    movies.push_back(EncodeMovie(pictures, o, 0));
+  }
+  std::vector<resfile::Entry> entries;
+  for (size_t i = 0; i < movies.size(); ++i) entries.push_back({"movie" + std::to_string(i), std::move(movies[i]), 0});
+  resfile::Options ro;
+  ro.Compress = false;  // streamed straight from the disc
+  std::vector<u8> image;
+  if (!resfile::Build(entries, ro, image, error)) return false;
+  if (!chunkstream::WriteFile(dir + "/movies.dat", image)) {
+    *error = "cannot write movies.dat";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kmvenc
