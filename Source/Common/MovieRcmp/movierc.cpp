@@ -12,6 +12,7 @@
 #include <new>
 
 #include "Source/Common/glib/glib.h"
+#include "Source/Common/sound/snd.h"
 #include "platform/byteorder.h"
 #include "platform/dvd.h"
 #include "platform/gx.h"
@@ -160,7 +161,7 @@ void MovieRcmpInitAudio(MovieRcmpInfo_t* info, STREAMHANDLE stream, s32 request)
   a->stream = stream;
   a->request = -1;
   a->tapStream = -1;
-  if (stream && request > 0) {
+  if (stream && request > 0 && SndEnabled()) {
     s32 size = SNDSTRM_overheadtap(1, 30);
     a->tapBuffer = RCMP::Alloc("MovieRcmpAudioTap", u32(size), 32);
     SNDPLAYOPTS opts{};
@@ -253,7 +254,9 @@ u32 MovieRcmpIsDecodeTime(MovieRcmpInfo_t* info) {
   MovieRcmpAudioInfo_t* a = info->audio;
   u32 goal = MovieRcmpGetTime(info);
   if (goal > v->curFrame + 2) {
-    if (!a->clockedByAudio)
+    // Audio that never started (a movie without sound chunks) cannot pace
+    // the picture: the system clock's rule holds until it does.
+    if (!a->clockedByAudio || a->lastAudioPos <= 0)
       a->clockStart += s64(f32(goal - 2 - v->curFrame) * 33.3667f);
     else
       a->clockStart = NowMs() - a->lastAudioPos;
