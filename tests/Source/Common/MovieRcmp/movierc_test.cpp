@@ -303,3 +303,49 @@ TEST(MovieRcmp, PlayPacesASilentMovieAt2997) {
 }
 
 }  // namespace
+
+#include <cstdlib>
+
+#include "resfile/resfile.h"
+
+namespace {
+
+u8 PollCounts(u8) {
+  g_sixtieths += 1;
+  ++g_polls;
+  return 1;
+}
+
+TEST(MovieRcmp, SampleDiscBrandingMoviePlaysPaced) {
+  const char* disc = std::getenv("VELTRA_DISC");
+  if (!disc) GTEST_SKIP() << "VELTRA_DISC not set";
+  std::vector<u8> image, movie;
+  ASSERT_TRUE(resfile::ReadFile(std::string(disc) + "/movies.dat", image));
+  resfile::Listing list;
+  ASSERT_TRUE(resfile::List(image, list));
+  ASSERT_TRUE(resfile::Extract(image, 0, movie));
+  // Movie 0: 640x224, its frames counted through the codec directly.
+  std::vector<chunkstream::Chunk> chunks = chunkstream::Split(movie, 0);
+  ASSERT_GT(chunks.size(), 30u);
+  const u32 frames = u32(chunks.size() - 1);
+  EXPECT_EQ(plat::le16(chunks[0].payload.data() + 8), 640);
+  EXPECT_EQ(plat::le16(chunks[0].payload.data() + 10), 224);
+
+  StreamEnv();
+  g_sixtieths = 600;
+  MovieRcmpSetTimeSource(FakeTicks);
+  MovieRcmpInstallKMVCodec(RCMP::KMV_CODEC_create);
+  std::vector<u8> buf(1 << 20);
+  STREAMHANDLE s = STREAM_create(2, 2, 2, buf.data(), s32(buf.size()));
+  STREAM_setfilter(s, 1, 0xFFFF, 0x4353, 2);
+  STREAM_queuemem(s, movie.data(), 0, 0);
+  g_polls = 0;
+  MovieRcmpPlay(s, STREAM_taphandle(s, 2), -1, PollCounts, 1);
+  // Every frame at 29.97 a second: about two retraces a frame.
+  EXPECT_GE(g_polls, frames * 2 - 3);
+  EXPECT_LE(g_polls, frames * 2 + 3);
+  STREAM_destroy(s);
+  MovieRcmpSetTimeSource(nullptr);
+}
+
+}  // namespace
