@@ -17,6 +17,7 @@
 #include "platform/dvd.h"
 #include "platform/gx.h"
 #include "platform/os.h"
+#include "platform/vi.h"
 
 namespace {
 
@@ -342,7 +343,10 @@ s32 YUV_convert_RGBA(const u8* y, const u8* u, const u8* v, u32 width, u32 destW
 // ---------------------------------------------------------------------------
 namespace {
 s32 g_left = 0, g_top = 0;
+void (*g_idleWait)() = VIWaitForRetrace;
 }  // namespace
+
+void MovieRcmpSetIdleWait(void (*wait)()) { g_idleWait = wait ? wait : VIWaitForRetrace; }
 
 void MovieRcmpWriteXFB(const SHAPE* shape, u8* buffer, u32 bufWidth, u32 bufHeight, s32 left, s32 top) {
   if (!buffer || !shape) return;
@@ -415,6 +419,10 @@ void MovieRcmpPlay(STREAMHANDLE stream, STREAMHANDLE audioStream, s32 audioReque
       if (!f) break;
       MovieRcmpRenderShape(f->shape, 0);
       MovieRcmpReleaseFrame(info.video, f);
+    } else {
+      // Nothing due: wait for the next retrace rather than spin (a virtual
+      // clock only moves while the program waits).
+      g_idleWait();
     }
     if (poll && !poll(pollArg)) break;
   }

@@ -65,6 +65,8 @@ void MovieRcmpSetAudioStatusSource(s32 (*status)(s32 request, SNDREQUESTSTATUS* 
 
 // Full-screen playback: blocks until the movie ends or poll answers 0.
 void MovieRcmpPlay(STREAMHANDLE stream, STREAMHANDLE audioStream, s32 audioRequest, u8 (*poll)(u8), u8 pollArg);
+// What playback does while no frame is due (null: wait for a retrace).
+void MovieRcmpSetIdleWait(void (*wait)());
 // Places the picture: centred, its doubled height on an even top line.
 void MovieRcmpRenderInit(const SHAPE* shape);
 // Shows the last frame and writes this one into the next frame buffer.

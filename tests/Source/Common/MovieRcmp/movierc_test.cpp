@@ -143,7 +143,10 @@ TEST(MovieRcmp, ConvertRgbaColoursModesAndRefusals) {
   EXPECT_EQ(buf[16], 9);
 }
 
+void NoWait() {}
+
 void StreamEnv() {
+  MovieRcmpSetIdleWait(NoWait);
   static bool done = [] {
     static const MemHeapDef_t mainHeap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x10000, 0x800000, 32, 0};
     MemInitParms_t mp{};
