@@ -83,7 +83,3 @@ void MoviePlayMPC(u32 movieIndex, const char* fileName, u8 canAbort, u8 doubleBu
   // Only what was allocated here: a caller's buffer stays the caller's.
   if (own) MemFree(own);
 }
-
-void PlayMovie(s32 index, const char* file, u8 skippable) {
-  MoviePlayMPC(u32(index), file, skippable, 1, nullptr);
-}
