@@ -26,6 +26,7 @@
 #include "Source/NGC/sound/snddevice.h"
 #include "game/replay/hlr.h"
 #include "ui/host/frontend_standin.h"
+#include "ui/host/transition_standin.h"
 #include "ui/host/vui.h"
 #include "ui/host/uilistener_standin.h"
 #include "platform/vi.h"
@@ -312,6 +313,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     u32 retrace = VIGetRetraceCount();
     if (options.frameHook) options.frameHook(frames);
     flowManager.Process();
+    TransitionStandInFrame();
     SndDeviceProcess();
     ++frames;
     if (frames == options.frames) QuitVeltra(0);
