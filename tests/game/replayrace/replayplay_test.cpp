@@ -228,12 +228,20 @@ Outcome RunHere(int race, u32 seed) {
   return o;
 }
 
-Outcome RunInChild(int race, u32 seed) {
-  const std::string path = TestTempFolder("replayplay") + "/outcome" + std::to_string(getpid());
-  std::remove(path.c_str());
+// A run in a child process of its own; the runs go side by side.
+struct Child {
+  pid_t pid = -1;
+  std::string path;
+};
+
+Child StartChild(int race, u32 seed, int which) {
+  Child ch;
+  ch.path = TestTempFolder("replayplay") + "/outcome" + std::to_string(getpid()) + "_" + std::to_string(which);
+  std::remove(ch.path.c_str());
   std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
+  ch.pid = fork();
+  if (ch.pid == 0) {
+    const std::string& path = ch.path;
     const Outcome o = RunHere(race, seed);
     std::ofstream f(path);
     f << o.rc << ' ' << o.menu << ' ' << o.wreckFrames << ' ' << o.highlightFrames << ' ' << o.wreckReplays << ' '
@@ -243,9 +251,15 @@ Outcome RunInChild(int race, u32 seed) {
     f.close();
     _exit(0);
   }
+  return ch;
+}
+
+Outcome FinishChild(const Child& ch) {
   Outcome o;
   int status = -1;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return o;
+  if (ch.pid < 0 || waitpid(ch.pid, &status, 0) != ch.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return o;
+  const std::string& path = ch.path;
   std::ifstream f(path);
   f >> o.rc >> o.menu >> o.wreckFrames >> o.highlightFrames >> o.wreckReplays >> o.restoreChecks >>
       o.restoreMismatches >> o.keyChecks >> o.keyMismatches;
@@ -265,7 +279,9 @@ TEST(ReplayPlay, DISABLED_ThirtyLapsWithWreckReplaysAndHighlightsPlayTheSameTwic
   const int race = 3;  // the short oval
   u32 seed = 11;
   if (const char* s = std::getenv("VELTRA_REPLAYPLAY_SEED")) seed = u32(std::atoi(s));
-  const Outcome a = RunInChild(race, seed);
+  const Child ca = StartChild(race, seed, 0), cb = StartChild(race, seed, 1);
+  const Outcome a = FinishChild(ca);
+  const Outcome b = FinishChild(cb);
   ASSERT_EQ(a.rc, 0);
   ASSERT_TRUE(a.menu);
   EXPECT_GE(a.wreckReplays, 1u);
@@ -275,7 +291,6 @@ TEST(ReplayPlay, DISABLED_ThirtyLapsWithWreckReplaysAndHighlightsPlayTheSameTwic
   EXPECT_EQ(a.restoreMismatches, 0u) << a.firstProblem;
   EXPECT_GT(a.keyChecks, 0u);
   EXPECT_EQ(a.keyMismatches, 0u) << a.firstProblem;
-  const Outcome b = RunInChild(race, seed);
   ASSERT_EQ(b.rc, 0);
   EXPECT_EQ(a.trace.size(), b.trace.size());
   EXPECT_TRUE(a.trace == b.trace);
