@@ -271,10 +271,10 @@ Outcome FinishChild(const Child& ch) {
   return o;
 }
 
-// Disabled: with the 4-frame transition stand-in a run no longer reaches the
-// post-race menu within its frames (found at the last minute, not yet
-// understood); with 10-frame phases it ran through, traces identical over
-// two runs, no key-frame mismatch, 2 of 13 wreck replays changing the race.
+// Disabled: a run takes far over ten minutes under the sanitizers (with the
+// 20-frame transition, lap 9 of 30 after six minutes). The first four
+// cautions' wreck replays left the race as they found it and the two runs
+// kept in step; an earlier run saw 2 of 13 wreck replays change the race.
 TEST(ReplayPlay, DISABLED_ThirtyLapsWithWreckReplaysAndHighlightsPlayTheSameTwice) {
   const int race = 3;  // the short oval
   u32 seed = 11;
