@@ -412,6 +412,49 @@ TEST_F(TvTest, ACarShotStaysFiveSecondsWithoutCarsOnTheTrackTen) {
   for (size_t i = 1; i < cuts.size(); ++i) EXPECT_NEAR(double(cuts[i] - cuts[i - 1]), 10000.0, 40.0);
 }
 
+// How long a shot stays on air: with cars on the track (a replay counts
+// every car as on it) a car shot 5 seconds and a valid track camera 15;
+// with no car on the track either stays 10.
+TEST_F(TvTest, ShotsStayOnAirForTheirTimes) {
+  struct Case {
+    int flowStage;
+    s32 id;
+    double ms;
+  } cases[] = {
+      {FS_RACE_REPLAY, -5, 5000.0},
+      {FS_RACE_REPLAY, -4, 5000.0},
+      {FS_RACE_REPLAY, 0, 15000.0},
+      {FS_RACE_RACE, -5, 10000.0},
+      {FS_RACE_RACE, 0, 10000.0},
+  };
+  static std::vector<u32> cuts;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    SCOPED_TRACE(c.flowStage);
+    CamDemoDirectorReset();
+    CameraManC::Destroy();
+    Cameras({Cam(0, 0, 4, 1, 2), Cam(1, 0, 5, 2, 3)});
+    g_flowStage = c.flowStage;
+    ASSERT_EQ(RMOAnyCarOnTrack(), c.flowStage == FS_RACE_REPLAY ? 1 : 0);
+    CamMain_t* cam = CamGameGetCamera(0) ? CamGameGetCamera(0) : Start(0, CAMTYPE_HELICOPTER, nullptr);
+    CamDemoDirectorForceCamera(cam, c.id);
+    ASSERT_EQ(CamDemoDirectorRecord()->camId, c.id);
+    const u32 from = CamDemoDirectorRecord()->lastCut;
+    // The track cameras may air; nothing follows a car, so nothing clears this.
+    for (TrackCamIteratorC it = CameraManC::Get()->GetTrackCamIterator(); it.IsValid(); it.AdvanceForward())
+      it.GetCurrent()->allowed = 1;
+    cuts.clear();
+    CamDemoDirectorSetCutLog([](u32 t, s32, s32, s32, s32) { cuts.push_back(t); });
+    for (int f = 0; f < 700 && cuts.empty(); ++f) {
+      g_ms += 33;
+      CamGameProcess();
+    }
+    CamDemoDirectorSetCutLog(nullptr);
+    ASSERT_FALSE(cuts.empty());
+    EXPECT_NEAR(double(cuts[0] - from), c.ms, 40.0);
+  }
+}
+
 // ---- drive camera -----------------------------------------------------------------------------
 
 class DriveTest : public TvTest {
