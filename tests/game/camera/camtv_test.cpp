@@ -12,6 +12,9 @@
 #include "game/race/racestate_local.h"
 #include "game/time/gametime_local.h"
 #include "game/race/ai.h"
+#include "game/race/racelogic.h"
+#include "game/race/racelogic_local.h"
+#include "game/flow/gamemanager.h"
 #include "platform/byteorder.h"
 #include "platform/os.h"
 #include "trackgen/trackgen.h"
@@ -453,6 +456,87 @@ TEST_F(TvTest, ShotsStayOnAirForTheirTimes) {
     ASSERT_FALSE(cuts.empty());
     EXPECT_NEAR(double(cuts[0] - from), c.ms, 40.0);
   }
+}
+
+// The race intro, stage by stage as the tutorial steps it: with one player
+// it points the television camera at the pace car, flies by on the drive
+// camera, shows the pole pair and lets go; in split screen there is no
+// full-screen camera, so every camera call does nothing and the split
+// cameras stay as they are, while the intro still reaches the pre-green.
+TEST_F(TvTest, TheIntroRunsWithOneAndTwoPlayers) {
+  LoadWithTrack("", Oval(41));
+  static std::vector<int> stages;
+  RLSetStageRequest([](int stage) -> u8 {
+    stages.push_back(stage);
+    return 1;
+  });
+  TestCar pace, a, b;
+  b.car.iCarIndex = 1;
+  GameSetGameMode(5);
+  _gmData.numRacers = 0;
+  for (s8 players : {1, 2}) {
+    SCOPED_TRACE(int(players));
+    for (s32 l = 0; l < VPT_NUM_TYPES; ++l) CamGameShutdown(l);
+    CamDemoDirectorReset();
+    stages.clear();
+    _gmData.numPlayersLocal = players;
+    CarPace = &pace.car;
+    if (players == 1) {
+      Start(VPT_FULL, CAMTYPE_HELICOPTER, nullptr);
+    } else {
+      Start(VPT_TOP_HALF, CAMTYPE_NEAR_CHASE, &a.car);
+      Start(VPT_BOTTOM_HALF, CAMTYPE_NEAR_CHASE, &b.car);
+    }
+    auto split = [&] {
+      EXPECT_EQ(CamGameGetCamera(VPT_FULL), nullptr);
+      ASSERT_NE(CamGameGetCamera(VPT_TOP_HALF), nullptr);
+      ASSERT_NE(CamGameGetCamera(VPT_BOTTOM_HALF), nullptr);
+      EXPECT_EQ(CamGameGetCamera(VPT_TOP_HALF)->type, CAMTYPE_NEAR_CHASE);
+      EXPECT_EQ(CamGameGetCamera(VPT_BOTTOM_HALF)->type, CAMTYPE_NEAR_CHASE);
+      EXPECT_EQ(CamDemoDirectorRecord()->camId, CAMDEMO_NO_CAMERA);
+      EXPECT_EQ(CamDemoDirectorRecord()->pNextPrimary, nullptr);
+      EXPECT_EQ(CamDemoDirectorRecord()->bCamLock, 0);
+    };
+    RaceIntroInit();
+    if (players == 1) {
+      ASSERT_NE(CamGameGetCamera(VPT_FULL), nullptr);
+      EXPECT_EQ(CamGameGetCamera(VPT_FULL)->type, CAMTYPE_TV_FRONTAL);
+      EXPECT_EQ(CamDemoDirectorRecord()->pPrimary, &pace.car);
+      EXPECT_EQ(CamDemoDirectorRecord()->bCamLock, 1);
+    } else {
+      split();
+    }
+    RaceIntroProcess();
+    ASSERT_EQ(RaceIntroGetStage(), 1);
+    RaceIntroProcess();
+    ASSERT_EQ(RaceIntroGetStage(), 2);
+    if (players == 1) {
+      EXPECT_EQ(CamGameGetCamera(VPT_FULL)->type, CAMTYPE_DRIVE);
+      EXPECT_EQ(CamDemoDirectorRecord()->bCamLock, 0);
+    } else {
+      split();
+    }
+    for (int f = 0; f < 3; ++f) CamGameProcess();
+    RaceIntroProcess();
+    ASSERT_EQ(RaceIntroGetStage(), 3);
+    if (players == 1) {
+      EXPECT_EQ(CamGameGetCamera(VPT_FULL)->type, CAMTYPE_TV_FRONTAL);
+      EXPECT_EQ(CamDemoDirectorRecord()->bCamLock, 1);
+    } else {
+      split();
+    }
+    RaceIntroProcess();
+    ASSERT_EQ(RaceIntroGetStage(), 4);
+    if (players == 1)
+      EXPECT_EQ(CamDemoDirectorRecord()->bCamLock, 0);
+    else
+      split();
+    for (int f = 0; f < 3; ++f) CamGameProcess();
+    EXPECT_EQ(stages, std::vector<int>{27});
+    RaceIntroShutdown();
+  }
+  GameSetGameMode(GAMEMODE_NONE);
+  RLSetStageRequest(nullptr);
 }
 
 // ---- drive camera -----------------------------------------------------------------------------
