@@ -458,6 +458,45 @@ TEST_F(TvTest, ShotsStayOnAirForTheirTimes) {
   }
 }
 
+// At a race weekend with no car on the track the director steps through the
+// track cameras in list order, past zooms and helicopters; back at the
+// current camera it takes that one again when it may, and with nothing
+// usable (every camera a zoom or a helicopter, the current id not listed)
+// the walk still ends, on a car shot.
+TEST_F(TvTest, TheNextCameraWalkSkipsZoomsAndHelicoptersAndEnds) {
+  AbsentSetAnswer("VuiIsRaceWeekend", 1);
+  struct Case {
+    std::vector<TrackCameraT> cams;
+    s32 from, want;
+  } cases[] = {
+      {{Cam(0, 0, 6, 1, 2), Cam(1, 0, 4, 2, 3), Cam(2, 0, 13, 3, 4)}, 2, 1},
+      {{Cam(0, 0, 5, 1, 2), Cam(1, 0, 13, 2, 3), Cam(2, 0, 6, 3, 4)}, 0, 0},
+      {{Cam(0, 0, 6, 1, 2), Cam(1, 0, 13, 2, 3)}, -5, -5},
+      {{Cam(0, 0, 6, 1, 2), Cam(1, 0, 13, 2, 3)}, 1, -5},
+      {{}, -4, -5},
+  };
+  static std::vector<s32> ids;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    CamDemoDirectorReset();
+    CameraManC::Destroy();
+    Cameras(c.cams);
+    CamMain_t* cam = CamGameGetCamera(0) ? CamGameGetCamera(0) : Start(0, CAMTYPE_HELICOPTER, nullptr);
+    CamDemoDirectorForceCamera(cam, c.from);
+    ASSERT_EQ(CamDemoDirectorRecord()->camId, c.from);
+    ids.clear();
+    CamDemoDirectorSetCutLog([](u32, s32 id, s32, s32, s32) { ids.push_back(id); });
+    for (int f = 0; f < 400 && ids.empty(); ++f) {
+      g_ms += 33;
+      CamGameProcess();
+    }
+    CamDemoDirectorSetCutLog(nullptr);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids[0], c.want);
+  }
+  AbsentClearAnswers();
+}
+
 // The race intro, stage by stage as the tutorial steps it: with one player
 // it points the television camera at the pace car, flies by on the drive
 // camera, shows the pole pair and lets go; in split screen there is no
