@@ -84,6 +84,51 @@ TEST(TrackCameras, EntriesReadIntoRecordsWithTheRunTimeBytesCleared) {
   EXPECT_EQ(again, orig);
 }
 
+// Every sample track's cameras: the fixed cameras of sets 0 and 1 each
+// cover every point of the lap once, one of them across the line; each
+// alternating set has a zoom, the pace-car set a camera, every set 0..2 a
+// helicopter, and the finish camera 99 is in every set.
+TEST(TrackCameras, SampleTracksPlaceTheirCamerasByTheRules) {
+  for (const trackgen::Params& p : trackgen::SampleTracks()) {
+    SCOPED_TRACE(p.trackId);
+    trackgen::Track t;
+    std::string error;
+    ASSERT_TRUE(trackgen::Generate(p, &t, &error)) << error;
+    TrackCameraT* cams = nullptr;
+    u32 count = 0;
+    ASSERT_TRUE(TrackCameraParseEntry(t.cameras.data(), u32(t.cameras.size()), t.slices, &cams, &count, &error))
+        << error;
+    std::vector<TrackCameraT> v(cams, cams + count);
+    delete[] cams;
+    for (s32 set = 0; set < 2; ++set) {
+      u32 wraps = 0, zooms = 0;
+      for (const TrackCameraT& c : v)
+        if (c.set == set) {
+          wraps += (c.type == 4 || c.type == 5) && c.start > c.end;
+          zooms += c.type == 6;
+        }
+      EXPECT_EQ(wraps, 1u) << "set " << set;
+      EXPECT_GT(zooms, 0u) << "set " << set;
+      for (u32 k = 0; k < 997; ++k) {
+        const f32 at = (f32(k) + 0.37f) * f32(t.slices) / 997.0f;
+        u32 covering = 0;
+        for (const TrackCameraT& c : v)
+          covering += c.set == set && (c.type == 4 || c.type == 5) && CamDemoListInStretch(c.start, c.end, at);
+        ASSERT_EQ(covering, 1u) << "set " << set << " at " << at;
+      }
+    }
+    u32 pace = 0, heli[3] = {}, finish = 0;
+    for (const TrackCameraT& c : v) {
+      pace += c.set == CAMSET_PACE;
+      if (c.type == CAMTYPE_HELICOPTER && c.set >= 0 && c.set < 3) ++heli[c.set];
+      finish += c.id == CAM_FINISH_ID && c.set == CAMSET_ALL;
+    }
+    EXPECT_GT(pace, 0u);
+    for (u32 h : heli) EXPECT_EQ(h, 1u);
+    EXPECT_EQ(finish, 1u);
+  }
+}
+
 TEST(TrackCameras, AnEntryThatDoesNotHoldCamerasLoadsAsNone) {
   const f32 nan = std::nanf("");
   struct Case {
