@@ -681,6 +681,13 @@ TEST_F(DriveTest, TheLineWrapsBothWaysAndALineWithoutSegmentsHoldsStill) {
   Step(cam, 50);
   EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vx, at.vx);
   EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vy, at.vy);
+  // Nor does a line index past what the record holds move along line 0.
+  const Vec3_t start{0.0f, 0.0f, 0.0f};
+  CamDriveInitParams(cam, &start, nullptr, nullptr, 600.0f, 0, 256);
+  const Vec3_t still = CamMainHdr(cam)->ObjHdr.Pos;
+  Step(cam, 50);
+  EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vx, still.vx);
+  EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vy, still.vy);
 }
 
 TEST_F(DriveTest, LevelWithThePaceCarTheCameraRisesFiveFeet) {
