@@ -370,6 +370,26 @@ TEST_F(TvTest, LocksHoldTheCameraAndTheTargets) {
   EXPECT_EQ(CamDemoDirectorRecord()->bTargetLock, 1);
 }
 
+// Race audio asks which car the bumper shot rides: only while layout 0
+// shows the bumper shot.
+TEST_F(TvTest, OnlyTheBumperShotNamesItsCar) {
+  TestCar car;
+  Cameras({Cam(0, 0, 4, 1, 2)});
+  EXPECT_EQ(CamDemoGetBumperCamCar(), nullptr);
+  CamMain_t* cam = Start(0, CAMTYPE_HELICOPTER, nullptr);
+  CamDemoDirectorForceTargets(cam, &car.car, nullptr);
+  CamDemoDirectorForceCamera(cam, -5);
+  EXPECT_TRUE(CamDemoIsActive());
+  EXPECT_EQ(CamDemoGetBumperCamCar(), &car.car);
+  CamDemoDirectorForceCamera(CamGameGetCamera(0), -4);
+  EXPECT_EQ(CamDemoGetBumperCamCar(), nullptr);
+  CamDemoDirectorForceCamera(CamGameGetCamera(0), 0);
+  EXPECT_EQ(CamDemoGetBumperCamCar(), nullptr);
+  CamGameShutdown(0);
+  EXPECT_FALSE(CamDemoIsActive());
+  EXPECT_EQ(CamDemoGetBumperCamCar(), nullptr);
+}
+
 TEST_F(TvTest, DirectorCallsWithoutATelevisionCameraTouchNoCameraRecord) {
   TestCar car;
   Cameras({Cam(0, 0, 4, 1, 2)});
