@@ -523,6 +523,48 @@ TEST_F(TvTest, ShotsStayOnAirForTheirTimes) {
   }
 }
 
+// In a demo race the finish camera takes over once the leader has done 0.9
+// of the last lap, and stays: the camera is locked.
+TEST_F(TvTest, TheFinishCameraTakesTheLastTenthOfADemoRaceAndStays) {
+  TestCar leader;
+  CarLeader = &leader.car;
+  const s32 type = _rsRaceState.raceType;
+  const s16 laps = _gmData.numLaps;
+  _rsRaceState.raceType = RS_RACETYPE_DEMO;
+  _gmData.numLaps = 10;
+  g_flowStage = FS_RACE_REPLAY;  // every car counts as on the track
+  Cameras({Cam(0, 0, 4, 1, 2), Cam(99, 4, 4, 70, 5)});
+  CamMain_t* cam = Start(0, CAMTYPE_HELICOPTER, nullptr);
+  CamDemoDirectorForceCamera(cam, -5);
+  static std::vector<s32> ids;
+  ids.clear();
+  CamDemoDirectorSetCutLog([](u32, s32 id, s32, s32, s32) { ids.push_back(id); });
+  auto frames = [](int n) {
+    for (int f = 0; f < n; ++f) {
+      g_ms += 33;
+      CamGameProcess();
+    }
+  };
+  RMOSetLapNum(0, 9);
+  RMOSetLapPctComplete(0, 0.95f);
+  frames(10);
+  EXPECT_TRUE(ids.empty());
+  RMOSetLapNum(0, 10);
+  RMOSetLapPctComplete(0, 0.89f);
+  frames(10);
+  EXPECT_TRUE(ids.empty());
+  RMOSetLapPctComplete(0, 0.9f);
+  frames(1);
+  ASSERT_EQ(ids, std::vector<s32>{99});
+  EXPECT_EQ(CamDemoDirectorRecord()->bCamLock, 1);
+  frames(900);
+  EXPECT_EQ(ids, std::vector<s32>{99});
+  EXPECT_EQ(CamDemoDirectorRecord()->camId, 99);
+  CamDemoDirectorSetCutLog(nullptr);
+  _rsRaceState.raceType = type;
+  _gmData.numLaps = laps;
+}
+
 // At a race weekend with no car on the track the director steps through the
 // track cameras in list order, past zooms and helicopters; back at the
 // current camera it takes that one again when it may, and with nothing
