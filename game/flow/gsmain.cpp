@@ -24,6 +24,7 @@
 #include "platform/dvd.h"
 #include "platform/script.h"
 #include "Source/NGC/sound/snddevice.h"
+#include "game/replay/hlr.h"
 #include "ui/host/frontend_standin.h"
 #include "ui/host/vui.h"
 #include "ui/host/uilistener_standin.h"
@@ -273,6 +274,8 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   FrontEndStandInRegisterScript();
   VuiRegisterScript();
   SndDeviceRegisterScript();
+  HlrScriptReset();
+  HlrRegisterScript();
   // Devices register their script words while the engine starts, so the
   // script is read once they are all known.
   if (!options.script.empty()) {

@@ -116,7 +116,14 @@ void HandleRaceEventFlag(_VeltraEvent_t* event) {
   const s32 f = s8(e.flag);
   // A flag no race knows (a damaged replay record) changes nothing.
   if (f < RS_FLAG_NONE || f > RS_FLAG_BLACK) return;
+  // A replayed flag only shows: the caution's records, the green time and
+  // the caution lights belong to the live race.
   const s32 prev = RSGetRaceFlag();
+  if (RSRaceStageIsReplay()) {
+    if (f == RS_FLAG_YELLOW && !YellowGate(car, prev)) return;
+    RSSetRaceFlag(f);
+    return;
+  }
   if (f == RS_FLAG_YELLOW) {
     if (QCFreezeFieldOnYellowFlag() && f != prev && !RSRaceStageIsReplay()) QCTakeSnapshotOfField();
     if (BlackFlag.IsActive() && BlackFlagC::s_pBlackFlagMon) BlackFlagC::s_pBlackFlagMon->IncrCarSpun(&e);

@@ -95,7 +95,8 @@ class ResultsObserverC : public CEventObserver {
   ResultsObserverC() : CEventObserver(kTypes, u32(std::size(kTypes))) {}
   void Notify(_VeltraEvent_t* e) override {
     plat::HostAllocScope host;
-    if (!g_state.active) return;
+    // Replayed records are not the race's.
+    if (!g_state.active || RSRaceStageIsReplay()) return;
     switch (e->type) {
       case EQ_CrossLine: {
         struct {

@@ -46,10 +46,8 @@ void LLCarPDmgResetPaletteDamage(s32 car, s32 first, s32 last);
 void CarObjVicLanePreShutdown();
 // One frame of the post-race free drive.
 void CelebrationProcess();
-// What the drawing of hanging parts needs of the renderers: the car's view
-// matrix (model to view), and one geometry node of a geometry set drawn with
-// the current matrix.
+// What the drawing of hanging parts needs of the car renderer: the car's view
+// matrix (model to view). Its geometry nodes draw through TMRenderGeomNode.
 void LLCarObjGetViewMatrix(Car_t* car, f32 out[3][4]);
-void TMRenderGeomNode(s32 geomSet, s32 node);
 // The scene node of the car body that draws a damage zone (-1 none).
 s32 CarObjMapDamageZoneToSGNode(Car_t* car, s32 zone);

@@ -77,6 +77,22 @@ u32 RaceRecordStoreEvent(const _VeltraEvent_t* event, u8* out, u32 outBytes) {
   return stride;
 }
 
+u32 RaceRecordLiveEvent(const _VeltraEvent_t* stored, u8* payload, u32 payloadBytes) {
+  const u32 n = stored->payloadBytes < payloadBytes ? stored->payloadBytes : payloadBytes;
+  std::memcpy(payload, EQPayload(stored), n);
+  for (const CarWordsT& c : kCarWords) {
+    if (c.type != stored->type) continue;
+    for (s8 w : c.words) {
+      if (w < 0 || n < u32(w + 1) * 4) continue;
+      u32 index = 0;
+      std::memcpy(&index, payload + w * 4, 4);
+      const u32 slot = EQCarToSlot(RaceRecordCarOf(index));
+      std::memcpy(payload + w * 4, &slot, 4);
+    }
+  }
+  return n;
+}
+
 // ---- the observer ----------------------------------------------------------------------------------
 CReplayEventObserver::CReplayEventObserver() : CEventObserver(_RplyObs_aEventList, 10) {}
 CReplayEventObserver::~CReplayEventObserver() { m_pEvObserver = nullptr; }

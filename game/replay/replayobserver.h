@@ -29,6 +29,9 @@ void EnqueueReplayEvent(const _VeltraEvent_t* event);
 // the header, the payload with its car slots as car indexes, zeroed padding.
 // Returns the stored record's stride.
 u32 RaceRecordStoreEvent(const _VeltraEvent_t* event, u8* out, u32 outBytes);
+// The payload of a stored record as it is posted live (car indexes back to
+// car slots), into payload (payloadBytes of room); returns its size.
+u32 RaceRecordLiveEvent(const _VeltraEvent_t* stored, u8* payload, u32 payloadBytes);
 // The rules below read stored records.
 u8 IsRecordableEvent(const _VeltraEvent_t* record);
 u8 IsTriggerEvent(const _VeltraEvent_t* record);

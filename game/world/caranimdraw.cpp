@@ -1,5 +1,6 @@
 // Drawing of hanging parts: the fixed pieces of each part's group, and the
 // moving piece turned about its pivot by the part's matrix.
+#include "Source/Common/tmrender/tmrender.h"
 #include "game/render/carobj.h"
 #include "game/world/car.h"
 #include "game/world/caranim.h"
@@ -7,12 +8,12 @@
 #include "platform/gx.h"
 
 namespace {
-constexpr s32 kGeomSet = 34;
+constexpr u32 kGeomSet = 34;  // the swap node of the hanging parts
 constexpr u32 kPartMatrix = 27;  // a position matrix slot of its own
 
 void DrawPiece(const Car_t* car, s32 group, s32 piece) {
   const s32 shape = car->pSetup ? s32(car->pSetup->uShapeIndex) : 0;
-  TMRenderGeomNode(kGeomSet, shape * 15 + (group - 3) * 3 + piece);
+  TMRenderGeomNode(kGeomSet, u32(shape * 15 + (group - 3) * 3 + piece));
 }
 
 // a = b x c for the 3x4 affine matrices of the graphics library.
@@ -48,8 +49,8 @@ void LLCarAnimDrawHIDPsForCar(Car_t* car, u8 zone9Only) {
       if (r.activationZone == 3) {
         const s32 model = s32(car->pSetup ? car->pSetup->uCarModel : 0);
         GXSetCullMode(GX_CULL_FRONT);
-        TMRenderGeomNode(kGeomSet, 60 + 2 * model);
-        TMRenderGeomNode(kGeomSet, 61 + 2 * model);
+        TMRenderGeomNode(kGeomSet, u32(60 + 2 * model));
+        TMRenderGeomNode(kGeomSet, u32(61 + 2 * model));
       }
       GXSetCurrentMtx(0);
     }

@@ -1,7 +1,7 @@
 // What the car effects and hanging parts ask of race presentation and the
-// rendering engine before they are built: sparks,
-// skid-mark flags, the car's view matrix and geometry nodes. Per-tick calls are listed
-// but not journaled, as they would flood the journal.
+// car renderer before they are built: sparks, skid-mark flags and the car's
+// view matrix. Per-tick calls are listed but not journaled, as they would
+// flood the journal.
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
@@ -22,8 +22,8 @@ void SparksSystemUpdateAll(s32, const Vec4_t*) {}
 u8 SparksSystemActive(s32, s32) { return 0; }
 u8 GetTireSkiddingFlags(s32, s32) { return 0; }
 
-// The renderers' side of the hanging parts' drawing: the journal shows the
-// geometry nodes drawn; the view matrix is the identity.
+// The car renderer's side of the hanging parts' drawing: the view matrix is
+// the identity.
 #include "game/render/carobj.h"
 namespace {
 constexpr AbsentCallT kCarObjCalls[] = {
@@ -31,10 +31,6 @@ constexpr AbsentCallT kCarObjCalls[] = {
     {"CarObjMapDamageZoneToSGNode", ABSENT_FREE, "CarObj"},
 };
 AbsentTableC g_carObj(8, "Race presentation", "game/render", kCarObjCalls);
-constexpr AbsentCallT kRenderCalls7[] = {
-    {"TMRenderGeomNode", ABSENT_FREE, "TM"},
-};
-AbsentTableC g_tm(7, "Rendering engine", "game/render", kRenderCalls7);
 }  // namespace
 void LLCarObjGetViewMatrix(Car_t*, f32 out[3][4]) {
   g_carObj.Call("LLCarObjGetViewMatrix");
@@ -46,9 +42,4 @@ s32 CarObjMapDamageZoneToSGNode(Car_t*, s32 zone) {
   char arg[16];
   std::snprintf(arg, sizeof arg, "%d", int(zone));
   return s32(g_carObj.CallArg("CarObjMapDamageZoneToSGNode", arg, u32(-1)));
-}
-void TMRenderGeomNode(s32 geomSet, s32 node) {
-  char arg[24];
-  std::snprintf(arg, sizeof arg, "%d %d", int(geomSet), int(node));
-  g_tm.CallArg("TMRenderGeomNode", arg);
 }

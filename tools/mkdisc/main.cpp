@@ -8,6 +8,7 @@
 #include "dbbuild/dbbuild.h"
 #include "dmgcfg/dmgcfg.h"
 #include "fontfile/fontfile.h"
+#include "kmvenc/kmvenc.h"
 #include "loaddata/loaddata.h"
 #include "qkl/qkl.h"
 #include "resfile/discfiles.h"
@@ -87,6 +88,10 @@ int Main(int argc, char** argv) {
       std::fprintf(stderr, "mkdisc: nspchdat.dat: %s\n", error.c_str());
       return 1;
     }
+  }
+  if (!kmvenc::WriteMoviesDat(argv[1], &error)) {
+    std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
+    return 1;
   }
   if (!loaddata::WriteDiscFile(argv[1], &error)) {
     std::fprintf(stderr, "mkdisc: loaddata.dat: %s\n", error.c_str());

@@ -107,6 +107,46 @@ bool WriteSeeds(const std::string& Dir) {
   full.MorphAnims = {{{{0, 4096}}}};
   full.Extra.push_back({"Zzzz", 0, {1, 2, 3, 4}});
   seeds.emplace_back("every_chunk", full);
+  // One geometry per stock shader, with textures, constants and a transform.
+  Model stock;
+  Geometry tri;
+  tri.Channels = {{GX_VA_POS, 1, GX_F32, 0, {0, 0, 0, 1, 0, 0, 0, 1, 0}, 0},
+                  {GX_VA_NRM, 0, GX_F32, 0, {0, 0, 1, 0, 0, 1, 0, 0, 1}, 0},
+                  {GX_VA_TEX0, 1, GX_F32, 0, {0, 0, 1, 0, 0, 1}, 0}};
+  tri.Corners = {0, 1, 2};
+  tri.Material = 0;
+  stock.Geoms = {tri};
+  stock.Materials = {{"flat", "stock/Flat", {}, {}},
+                     {"one", "stock/OnePass", {"car/paint"}, {}},
+                     {"two", "stock/TwoPass", {"car/paint", "car/decal"}, {}},
+                     {"spec", "stock/SpecularEnvMap", {"car/paint", "env/sky"}, {0x10203040u}},
+                     {"repl", "stock/Replace", {"car/paint"}, {}},
+                     {"tx", "stock/OnePassTX", {"car/paint", "scroll"}, {}},
+                     {"lost", "nowhere/Missing", {}, {}}};
+  stock.TexXforms.push_back({});
+  stock.TexXforms[0].Name = "scroll";
+  for (s16 i = 1; i < 7; ++i) {
+    Geometry g = stock.Geoms[0];
+    g.Channels.clear();
+    g.UseChannelsOf = 0;
+    g.Material = i;
+    stock.Geoms.push_back(g);
+  }
+  seeds.emplace_back("stock_shaders", stock);
+  // A blend-shape quad with two targets.
+  Model morph;
+  Geometry base, target;
+  Channel pos{GX_VA_POS, 1, GX_S16, 12, {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, -0.5f, 0.5f, 0, 0.5f, 0.5f, 0}, 0};
+  base.Channels = {pos};
+  base.Corners = {0, 1, 2, 1, 3, 2};
+  base.Flags = 8;
+  base.Targets = 2;
+  target.Channels = {pos};
+  target.Corners = base.Corners;
+  target.Channels[0].Values = {0, 0, 0, 0.3f, -0.2f, 0, 0, 0, 0, 0.3f, 0.4f, 0};
+  morph.Geoms = {base, target, target};
+  morph.MorphAnims = {{{{0, 2048}, {1, 4096}}}};
+  seeds.emplace_back("morph", morph);
   for (auto& [name, model] : seeds) {
     std::vector<u8> bytes;
     if (!Build(model, &bytes, &error) || !cli::WriteFile(dir + "/" + name, bytes, &error)) return false;

@@ -29,8 +29,9 @@ void GaugesMgr_LoadGauges() { g_absent.Call("GaugesMgr_LoadGauges"); }
 void GaugesMgr_Restart() { g_absent.Call("GaugesMgr_Restart"); }
 void GaugesMgr_SwitchViewport(u8 layout) { CallInt("GaugesMgr_SwitchViewport", layout); }
 void GaugesMgr_PitNow_EnableInput() { g_absent.Call("GaugesMgr_PitNow_EnableInput"); }
-void TransitionBegin(s32 type) {
+s32 TransitionBegin(s32 type) {
   CallInt("TransitionBegin", type);
   TransitionStandInBegin(type);
+  return 1;
 }
 void VuiResetAllTimedInputs() { g_absent.Call("VuiResetAllTimedInputs"); }

@@ -86,7 +86,7 @@ void GaugesMgr_ToggleMirror(s32 player);
 extern u8 _bAutographControllersLocked;
 // Starts a screen transition (1 fade, 2 wipe left to right); refused while
 // one runs.
-void TransitionBegin(s32 type);
+s32 TransitionBegin(s32 type);
 // Forgets the auto-repeat state of every channel and message.
 void VuiResetAllTimedInputs();
 // Registers the `vui` script device: load NAME LEVEL, unload LEVEL, input

@@ -129,8 +129,9 @@ u32 TMClipBBox(const TMClipBBox_t* pBBox, TMClipBBox_t* pProjExtent, f32* pZDist
   if (!pBBox) return acc.Result(pZDist);
   const f32* M = g_ClipModelView.m;
   // Each corner is the sum of one column term per axis: six products per
-  // axis instead of nine per corner.
-  f32 ax[2][3], ay[2][3], az[2][3];
+  // axis instead of nine per corner, added in the plain transform's order
+  // so a corner clips exactly as the same point in a list does.
+  f32 ax[2][3], ay[2][3], az[2][3], t[3];
   const f32 xs[2] = {pBBox->Min.vx, pBBox->Max.vx};
   const f32 ys[2] = {pBBox->Min.vy, pBBox->Max.vy};
   const f32 zs[2] = {pBBox->Min.vz, pBBox->Max.vz};
@@ -138,7 +139,8 @@ u32 TMClipBBox(const TMClipBBox_t* pBBox, TMClipBBox_t* pProjExtent, f32* pZDist
     for (int r = 0; r < 3; ++r) {
       ax[i][r] = M[4 * r] * xs[i];
       ay[i][r] = M[4 * r + 1] * ys[i];
-      az[i][r] = M[4 * r + 2] * zs[i] + M[4 * r + 3];
+      az[i][r] = M[4 * r + 2] * zs[i];
+      t[r] = M[4 * r + 3];
     }
   if (!pProjExtent) {
     // Outcodes and depth only: straight-line code for the eight corners.
@@ -148,7 +150,7 @@ u32 TMClipBBox(const TMClipBBox_t* pBBox, TMClipBBox_t* pProjExtent, f32* pZDist
       const f32* a = ax[k & 1];
       const f32* b = ay[(k >> 1) & 1];
       const f32* c = az[(k >> 2) & 1];
-      const f32 cx = a[0] + b[0] + c[0], cy = a[1] + b[1] + c[1], cz = a[2] + b[2] + c[2];
+      const f32 cx = a[0] + b[0] + c[0] + t[0], cy = a[1] + b[1] + c[1] + t[1], cz = a[2] + b[2] + c[2] + t[2];
       const f32 w = acc.p32 * cz;
       const u32 code = OutCode(acc.p00 * cx + acc.p02 * cz, acc.p11 * cy + acc.p12 * cz, acc.p22 * cz + acc.p23, w);
       andc &= code;
@@ -162,7 +164,7 @@ u32 TMClipBBox(const TMClipBBox_t* pBBox, TMClipBBox_t* pProjExtent, f32* pZDist
     const f32* a = ax[k & 1];
     const f32* b = ay[(k >> 1) & 1];
     const f32* c = az[(k >> 2) & 1];
-    acc.Add(a[0] + b[0] + c[0], a[1] + b[1] + c[1], a[2] + b[2] + c[2]);
+    acc.Add(a[0] + b[0] + c[0] + t[0], a[1] + b[1] + c[1] + t[1], a[2] + b[2] + c[2] + t[2]);
   }
   return acc.Result(pZDist);
 }

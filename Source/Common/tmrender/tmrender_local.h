@@ -64,6 +64,10 @@ void LLRenderApplyConst(const TMShaderParm_T& parm, const u32* pWords);
 void LLRenderLoadTexMtx(u32 id, f32 scaleS, f32 scaleT, f32 offsetS, f32 offsetT);
 // The default texture's data and the remap tables go with the renderer.
 void LLRenderMakeDefaultTexture(TMTexture_t* pTexture);
+// 8x8 white I8 texels in an engine heap, shared by the default texture and
+// every null texture; made on first use, freed when the renderer stops.
+u8* LLRenderWhiteTexels();
+void LLRenderFreeWhiteTexels();
 void LLRenderFreeHostCluts();
 
 }  // namespace tmr

@@ -52,6 +52,7 @@ void TMRenderShutdown() {
   g_DefaultTexture = {};
   g_pDefaultTexture = nullptr;
   g_bStarted = false;
+  tmr::LLRenderFreeWhiteTexels();
   TMRenderDisable32BitIndirectCluts();
 }
 

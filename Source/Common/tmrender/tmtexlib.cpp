@@ -96,9 +96,9 @@ void TMTextureClutNew(TMClut_t* c, void* pData, u32 PalFormat, u32 nEntries, u32
 }
 
 void TMTextureMakeNullTexture(TMTexture_t* t) {
-  alignas(32) static u8 s_White[256];
-  if (!s_White[0]) std::memset(s_White, 0xFF, sizeof s_White);
-  TMTextureTexNew(t, s_White, 8, 8, GX_TF_I8, 1, sizeof s_White, nullptr);
+  // Texels outside the engine heaps would be refused by the graphics library.
+  if (u8* white = tmr::LLRenderWhiteTexels()) TMTextureTexNew(t, white, 8, 8, GX_TF_I8, 1, 256, nullptr);
+  else *t = {};
 }
 
 void* TMTextureGetRawTexData(const TMTexture_t* t, u32* pWidth, u32* pHeight, u32* pDataSize) {

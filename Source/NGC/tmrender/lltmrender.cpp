@@ -233,18 +233,32 @@ const GXTexObj* HostDecodeClut32(const TMTexture_t* t, const TMClut_t* c) {
 
 }  // namespace
 
-void tmr::LLRenderMakeDefaultTexture(TMTexture_t* pTexture) {
-  // The texels live in an engine heap: the graphics library reads only there.
-  if (g_pDefaultTexels) MemFree(g_pDefaultTexels);
-  g_pDefaultTexels = nullptr;
-  if (!pTexture) return;
-  g_pDefaultTexels = static_cast<u8*>(MemHAllocMem(MEM_HEAP_DEFAULT, 256, MEM_FLAG_ALIGN32, 0));
-  if (!g_pDefaultTexels) {
-    TMTextureMakeNullTexture(pTexture);
-    return;
+namespace {
+// False once the heaps were restarted under the block.
+bool WhiteTexelsLive() {
+  if (!g_pDefaultTexels || MemGetSizeByAddr(MEM_HEAP_DEFAULT, g_pDefaultTexels) < 256) return false;
+  for (u32 i = 0; i < 256; ++i)
+    if (g_pDefaultTexels[i] != 0xFF) return false;
+  return true;
+}
+}  // namespace
+
+u8* tmr::LLRenderWhiteTexels() {
+  // In an engine heap: the graphics library reads texels only there.
+  if (!WhiteTexelsLive()) {
+    g_pDefaultTexels = static_cast<u8*>(MemHAllocMem(MEM_HEAP_DEFAULT, 256, MEM_FLAG_ALIGN32, 0));
+    if (g_pDefaultTexels) std::memset(g_pDefaultTexels, 0xFF, 256);
   }
-  std::memset(g_pDefaultTexels, 0xFF, 256);
-  TMTextureTexNew(pTexture, g_pDefaultTexels, 8, 8, GX_TF_I8, 1, 256, nullptr);
+  return g_pDefaultTexels;
+}
+
+void tmr::LLRenderFreeWhiteTexels() {
+  if (WhiteTexelsLive()) MemFree(g_pDefaultTexels);
+  g_pDefaultTexels = nullptr;
+}
+
+void tmr::LLRenderMakeDefaultTexture(TMTexture_t* pTexture) {
+  if (pTexture) TMTextureMakeNullTexture(pTexture);
 }
 
 void tmr::LLRenderFreeHostCluts() {

@@ -2,6 +2,7 @@
 // order, the firing conditions, steering noise and the tire a loss of
 // control hurts.
 #include <cmath>
+#include <string>
 
 #include "Source/Common/Camera/camera.h"
 #include "Source/Common/ds/ds.h"
@@ -10,6 +11,7 @@
 #include "Source/Common/viewport/viewport.h"
 #include "ai_fixture.h"
 #include "game/ai/aierrors.h"
+#include "game/camera/camdirector.h"
 #include "game/camera/camgame.h"
 #include "game/camera/vptmanager.h"
 #include "game/time/gamerand.h"
@@ -220,19 +222,24 @@ TEST_F(AIErrors, ADemoRacesCameraJumpsToALossOfControlAtMostEverySixSeconds) {
   }
   for (u32 c = 0; c < 44; ++c) _AIE_aStatus[c] = AIErrorStatus_t{0, nullptr};
   for (u32 i : {0u, 1u, 2u, 5u}) _AIE_aStatus[cases[i].driver].next = &_AIE_aErrors[i];
-  AbsentClearJournal();
+  static int jumps = 0;
+  jumps = 0;
+  CamDemoSetCallTrace([](const char* call, const char*) {
+    jumps += std::string(call) == "CamDemoDirectorForceTargets" ? 1 : 0;
+  });
   for (u32 i = 0; i < 6; ++i) {
     const Case& c = cases[i];
     gameData.uTime = u32(c.time * 1000.0f);
     Racing(s32(c.driver), f32(c.lap) + 0.3f);
     AIErrorUpdate();
     ASSERT_EQ(AIErrorIsActive(&cars[c.driver]), 1) << i;
-    EXPECT_EQ(CountCalls(JournalCalls(), "CamDemoDirectorForceTargets"), c.jumps) << i;
+    EXPECT_EQ(jumps, c.jumps) << i;
     // Let the error run out before the next one.
     gameData.uTime += 2000;
     AIErrorUpdate();
     EXPECT_EQ(AIErrorIsActive(&cars[c.driver]), 0) << i;
   }
+  CamDemoSetCallTrace(nullptr);
 }
 
 }  // namespace

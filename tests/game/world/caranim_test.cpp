@@ -1,10 +1,16 @@
 // Hanging damaged parts: the per-model table, activation and its pools,
 // the swing, kicks, ground scrapes and detachment into a flying part.
 #include <cmath>
+#include <cstring>
+#include <map>
 
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/tmrender/tmrender.h"
 #include "damage_fixture.h"
 #include "game/world/caranim.h"
+#include "platform/gx_backend.h"
 #include "ptrack_fixture.h"
+#include "tmodel/tmodel.h"
 
 namespace {
 void RoutePartEvents(_VeltraEvent_t* e) {
@@ -216,6 +222,74 @@ TEST_F(CarAnimTest, ADraggingPartSparksOnlyAbove16000) {
 }
 
 // ---- [SECTION] Drawing --------------------------------------------------------------------------
+// A bound model whose swap node 34 has 72 states, state k drawing geometry k
+// alone; the geometries are told apart by the position array each submits.
+class PartModel {
+ public:
+  PartModel() {
+    EXPECT_TRUE(MemHeapActive(MEM_HEAP_MAIN));
+    TMModelInit(17);
+    TMRenderInit();
+    tmodel::Model m;
+    for (int k = 0; k < 72; ++k) {
+      tmodel::Geometry g;
+      tmodel::Channel pos;
+      pos.Attr = GX_VA_POS, pos.Type = GX_F32;
+      pos.Values = {f32(k), 0, 0, f32(k) + 1, 0, 0, f32(k), 1, 0};
+      g.Channels = {pos};
+      g.Corners = {0, 1, 2};
+      g.Material = -1;
+      m.Geoms.push_back(g);
+    }
+    for (int n = 0; n < 34; ++n) m.Swaps.push_back({"n" + std::to_string(n), {{"s", {}}}});
+    tmodel::SwapNode parts{"parts", {}};
+    for (u16 k = 0; k < 72; ++k) parts.States.push_back({"s" + std::to_string(k), {k}});
+    m.Swaps.push_back(parts);
+    std::vector<u8> bytes;
+    std::string error;
+    EXPECT_TRUE(tmodel::Build(m, &bytes, &error)) << error;
+    auto* h = static_cast<TMHeader_t*>(MemHAllocMem(MEM_HEAP_MAIN, u32(bytes.size()), MEM_FLAG_ALIGN32, 0));
+    image_ = h;
+    EXPECT_NE(h, nullptr);
+    if (!h) return;
+    std::memcpy(h, bytes.data(), bytes.size());
+    TMModelResRelocate(h, u32(bytes.size()));
+    TMModelBindModelRes(&model_, h);
+    TMRenderBindModel(&model_);
+    Rec().journalCalls = true;
+    for (u32 k = 0; model_.pGeometry && k < model_.pGeometry->nGeom; ++k) {
+      Rec().ClearJournal();
+      TMRenderGeomPtr(&model_.pGeometry->pGeom.get()[k]);
+      for (const std::string& c : Rec().calls)
+        if (c.rfind("GXSetArray 9 ", 0) == 0) byArray_[c] = s32(k);
+    }
+    Rec().ClearJournal();
+  }
+  ~PartModel() {
+    Rec().journalCalls = false;
+    Rec().ClearJournal();
+    TMRenderBindModel(nullptr);
+    TMRenderShutdown();
+    TMModelShutdown();
+    if (image_) MemFree(image_);
+  }
+  // The states of node 34 drawn since the last call, in order.
+  std::vector<s32> Drawn() {
+    std::vector<s32> out;
+    for (const std::string& c : Rec().calls)
+      if (c.rfind("GXSetArray 9 ", 0) == 0) out.push_back(byArray_.count(c) ? byArray_[c] : -1);
+    Rec().ClearJournal();
+    return out;
+  }
+  size_t Geometries() const { return byArray_.size(); }
+
+ private:
+  static plat::gx::RecordingBackend& Rec() { return plat::gx::DefaultRecorder(); }
+  void* image_ = nullptr;
+  TMModel_T model_{};
+  std::map<std::string, s32> byArray_;
+};
+
 TEST_F(CarAnimTest, DrawingShowsTheGroupsPiecesAndSkipsTheMovingPieceOfAFrozenPart) {
   MakeDamageCars(1);
   cars[0].pSetup->uShapeIndex = 1;
@@ -224,11 +298,11 @@ TEST_F(CarAnimTest, DrawingShowsTheGroupsPiecesAndSkipsTheMovingPieceOfAFrozenPa
   ASSERT_NE(hood, nullptr);
   ASSERT_NE(trunk, nullptr);
   ASSERT_EQ(trunk->pInfo, &_CarOffset[3]);  // same centre as row 4: the first row wins
-  AbsentClearJournal();
+  PartModel parts;
+  ASSERT_EQ(parts.Geometries(), 72u);
   LLCarAnimDrawHIDPsForCar(&cars[0], 0);
   // Piece p of group g: 15 x shape + 3 x (g - 3) + p.
-  EXPECT_EQ(JournalArgs("TMRenderGeomNode"),
-            (std::vector<std::string>{"34 23", "34 21", "34 22", "34 26", "34 24", "34 25"}));
+  EXPECT_EQ(parts.Drawn(), (std::vector<s32>{23, 21, 22, 26, 24, 25}));
   // The body leaves out a node a hanging part draws (the renderer's map is
   // scripted to answer node 109 for every zone).
   AbsentSetAnswer("CarObjMapDamageZoneToSGNode", 109);
@@ -236,9 +310,8 @@ TEST_F(CarAnimTest, DrawingShowsTheGroupsPiecesAndSkipsTheMovingPieceOfAFrozenPa
   EXPECT_FALSE(CarAnimSGNodeInUse(&cars[0], 108));
   AbsentClearAnswers();
   hood->flags = 1;
-  AbsentClearJournal();
   LLCarAnimDrawHIDPsForCar(&cars[0], 1);
-  EXPECT_EQ(JournalArgs("TMRenderGeomNode"), (std::vector<std::string>{"34 23", "34 21"}));
+  EXPECT_EQ(parts.Drawn(), (std::vector<s32>{23, 21}));
 }
 
 // ---- [SECTION] Independence from the picture ------------------------------------------------------

@@ -709,6 +709,7 @@ TEST_F(Res, NestedNamesOfDifferentParentsDoNotCollide) {
 // ---- fixed resource files and shared buffers --------------------------------------------
 TEST_F(Res, FixedResourceFilesOpenByIndexAndClear) {
   ASSERT_TRUE(resfile::WriteDiscFiles(ResTestDisc()));
+  ResPutFile("effect.dat", Trio(0));  // the particle tool writes the real one
   ResManInit();
   for (u32 i = 0; i < RESMAN_NUM_FILES; ++i) {
     EXPECT_EQ(ResFileLookupTable[i].File, i);

@@ -151,6 +151,32 @@ TEST_F(Clip, VertexListAndBoxUseTheModelView) {
   EXPECT_NE(TMClipBBox(&box, nullptr, nullptr) & 1u, 0u);
 }
 
+TEST_F(Clip, ABoxClipsExactlyAsItsEightCornersInAList) {
+  // A turned, moved model-view with values that round differently when the
+  // terms are added in another order.
+  Mat_t mv = Translate(0.3f, -0.7f, -13.1f);
+  const f32 r[9] = {0.8f, 0.6f, 0.1f, -0.6f, 0.79f, 0.13f, -0.07f, -0.11f, 0.99f};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) mv.m[4 * i + k] = r[3 * i + k];
+  TMClipMatrix(&mv);
+  for (const TMClipBBox_t& box : {Box(-1.1f, -2.3f, 0.7f, 3.3f, 1.9f, 5.1f), Box(-9.7f, 0.1f, -3.3f, 9.9f, 0.3f, 3.1f)}) {
+    f32 pts[24];
+    for (int k = 0; k < 8; ++k) {
+      pts[3 * k] = k & 1 ? box.Max.vx : box.Min.vx;
+      pts[3 * k + 1] = k & 2 ? box.Max.vy : box.Min.vy;
+      pts[3 * k + 2] = k & 4 ? box.Max.vz : box.Min.vz;
+    }
+    TMClipBBox_t a, b;
+    f32 da = 0, db = 0, dc = 0;
+    EXPECT_EQ(TMClipBBox(&box, &a, &da), TMClipVertexList(pts, 8, &b, &db));
+    EXPECT_EQ(TMClipBBox(&box, nullptr, &dc), TMClipVertexList(pts, 8, nullptr, nullptr));
+    EXPECT_EQ(da, db);
+    EXPECT_EQ(dc, db);
+    EXPECT_EQ(std::memcmp(&a.Min, &b.Min, 12), 0);
+    EXPECT_EQ(std::memcmp(&a.Max, &b.Max, 12), 0);
+  }
+}
+
 TEST_F(Clip, MatrixWorldWithOnlyTheShadowMatrix) {
   const Mat_t top = Translate(0, 0, -20);
   MatLoad(&top);

@@ -201,6 +201,17 @@ TEST_F(TexLib, DamagedRecordsGiveTheDefaultTexture) {
   ASSERT_EQ(lib.nTextures, 2);
   EXPECT_EQ(lib.pTextures[0].TexObj.format, GX_TF_I8);  // the default white texture
   EXPECT_EQ(lib.pTextures[0].uWidth, 8);
+  // Its white texels lie in an engine heap, where the graphics library reads,
+  // and are the renderer's default texture's own.
+  u32 dataSize = 0;
+  const u8* white = static_cast<const u8*>(TMTextureGetRawTexData(&lib.pTextures[0], nullptr, nullptr, &dataSize));
+  ASSERT_NE(white, nullptr);
+  EXPECT_EQ(dataSize, 256u);
+  EXPECT_GE(MemGetSizeByAddr(MEM_HEAP_DEFAULT, white), 256u);
+  for (u32 i = 0; i < 256; ++i) ASSERT_EQ(white[i], 0xFF) << i;
+  TMRenderInit();
+  EXPECT_EQ(TMTextureGetRawTexData(TMRenderGetDefaultTexture(), nullptr, nullptr, nullptr), white);
+  TMRenderShutdown();
   EXPECT_EQ(lib.pTexNodes[0].pName, nullptr);
   EXPECT_EQ(lib.pTexNodes[1].nCluts, 0);
   EXPECT_EQ(TMTexLibGetClut(&lib, "b", 0), nullptr);

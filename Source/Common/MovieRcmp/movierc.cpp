@@ -1,0 +1,431 @@
+// Movie player.
+//
+// [SECTION] chunks and the decoder
+// [SECTION] set-up and frames
+// [SECTION] clock
+// [SECTION] colour conversion
+#include "Source/Common/MovieRcmp/movierc.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "Source/Common/glib/glib.h"
+#include "Source/Common/sound/snd.h"
+#include "platform/byteorder.h"
+#include "platform/dvd.h"
+#include "platform/gx.h"
+#include "platform/os.h"
+#include "platform/vi.h"
+
+namespace {
+
+RCMP::CODEC* (*g_kmvFactory)() = nullptr;
+s64 (*g_ticks)() = OSGetTime;
+s32 (*g_audioStatus)(s32, SNDREQUESTSTATUS*) = SNDSTRM_requeststatus;
+
+// ---------------------------------------------------------------------------
+// [SECTION] chunks and the decoder
+// ---------------------------------------------------------------------------
+bool DriveFailed() {
+  s32 s = DVDGetDriveStatus();
+  return s == 4 || s == 5 || s == 6 || s == 11 || s == -1;
+}
+
+void ServiceAudio(MovieRcmpAudioInfo_t* a) {
+  if (!a || !a->audioSetUp || !a->stream) return;
+  if (a->request >= 0) return;  // the sound system's own service drains its tap
+  // A silent movie's audio tap is emptied so the stream never fills.
+  while (STREAMCHUNKHDR* c = STREAM_get(a->stream)) STREAM_release(a->stream, c);
+}
+
+// Waits for the next stream chunk; null at the end or on a disc error. A
+// ring that stays full while nothing is held (a chunk larger than the
+// buffer) ends the movie instead of waiting for ever.
+STREAMCHUNKHDR* MovieRcmpHandleChunk(MovieRcmpInfo_t* info) {
+  STREAMHANDLE stream = info->video->stream;
+  u32 stopped = 0;
+  for (;;) {
+    STREAMCHUNKHDR* c = STREAM_get(stream);
+    if (c) return c;
+    if (STREAM_isendofstream(stream) || DriveFailed()) return nullptr;
+    ServiceAudio(info->audio);
+    bool ownAudio = info->audio && info->audio->request >= 0;
+    if (!ownAudio && STREAM_state(stream) == STREAM_STOPPED) {
+      if (++stopped > 2000) return nullptr;
+    } else {
+      stopped = 0;
+    }
+    OSYieldThread();
+  }
+}
+
+RCMP::CHUNK* _MovieRcmpGetChunk(RCMP::DECODER* decoder) {
+  MovieRcmpInfo_t* info = static_cast<MovieRcmpInfo_t*>(decoder->idata.streamer);
+  STREAMHANDLE stream = info->video->stream;
+  for (;;) {
+    STREAMCHUNKHDR* c = MovieRcmpHandleChunk(info);
+    ServiceAudio(info->audio);
+    if (!c) return nullptr;
+    u32 size = STREAM_chunksize(c);
+    if (size < 8) {
+      // A damaged header: the movie ends here.
+      STREAM_release(stream, c);
+      return nullptr;
+    }
+    const u8* bytes = reinterpret_cast<const u8*>(c);
+    s32 type = MovieRcmpClassifyChunk(RCMP::ChunkId(bytes));
+    if (type == kMovieCodecNone) {
+      STREAM_release(stream, c);
+      continue;
+    }
+    info->codecType = type;
+    void* mem = RCMP::Alloc("RCMP::CHUNK", sizeof(RCMP::CHUNK), 16);
+    if (!mem) {
+      STREAM_release(stream, c);
+      return nullptr;
+    }
+    RCMP::CHUNK* chunk = new (mem) RCMP::CHUNK{c, bytes, size};
+    if (!decoder->codec && type == kMovieCodecKMV && g_kmvFactory) {
+      RCMP::CODEC* codec = g_kmvFactory();
+      if (codec) {
+        decoder->codec = codec;
+        decoder->pending = chunk;
+        if (codec->Init(decoder, chunk) != 2) {
+          decoder->codec = nullptr;
+          decoder->pending = nullptr;
+          codec->~CODEC();
+          RCMP::Free(codec);
+        }
+      }
+    }
+    return chunk;
+  }
+}
+
+void _MovieRcmpReleaseChunk(RCMP::DECODER* decoder, RCMP::CHUNK* chunk) {
+  MovieRcmpInfo_t* info = static_cast<MovieRcmpInfo_t*>(decoder->idata.streamer);
+  STREAM_release(info->video->stream, static_cast<STREAMCHUNKHDR*>(chunk->streamChunk));
+  RCMP::Free(chunk);
+}
+
+s64 NowMs() {
+  s64 ticks = g_ticks();
+  return ((ticks * 60) / s64(OS_BUS_CLOCK / 4)) * 1000 / 60;
+}
+
+}  // namespace
+
+s32 MovieRcmpClassifyChunk(u32 id) {
+  if (id == RCMP::MakeId('K', 'M', 'V', 'k') || id == RCMP::MakeId('K', 'M', 'V', 'm') ||
+      id == RCMP::MakeId('K', 'M', 'V', 'e'))
+    return kMovieCodecKMV;
+  if (id == RCMP::MakeId('M', 'V', 'h', 'd')) return kMovieCodecVP6Header;
+  if (id == RCMP::MakeId('M', 'V', '0', 'K') || id == RCMP::MakeId('M', 'V', '0', 'F')) return kMovieCodecVP6Frame;
+  return kMovieCodecNone;
+}
+
+void MovieRcmpInstallKMVCodec(RCMP::CODEC* (*factory)()) { g_kmvFactory = factory; }
+
+void MovieRcmpSetTimeSource(s64 (*ticks)()) { g_ticks = ticks ? ticks : OSGetTime; }
+void MovieRcmpSetAudioStatusSource(s32 (*status)(s32, SNDREQUESTSTATUS*)) {
+  g_audioStatus = status ? status : SNDSTRM_requeststatus;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] set-up and frames
+// ---------------------------------------------------------------------------
+void MovieRcmpInitVideo(MovieRcmpInfo_t* info, STREAMHANDLE stream) {
+  info->video = static_cast<MovieRcmpVideoInfo_t*>(RCMP::Alloc("MovieRcmpVideoInfo", sizeof(MovieRcmpVideoInfo_t), 16));
+  info->audio = static_cast<MovieRcmpAudioInfo_t*>(RCMP::Alloc("MovieRcmpAudioInfo", sizeof(MovieRcmpAudioInfo_t), 16));
+  info->codecType = kMovieCodecNone;
+  std::memset(info->video, 0, sizeof(MovieRcmpVideoInfo_t));
+  std::memset(info->audio, 0, sizeof(MovieRcmpAudioInfo_t));
+  info->audio->request = -1;
+  MovieRcmpResetTime(info);
+  info->video->stream = stream;
+  info->video->streamer = info;
+  info->video->decoder = RCMP::DECODER_create(RCMP::CODEC_IDATA{info, _MovieRcmpGetChunk, _MovieRcmpReleaseChunk, 2});
+}
+
+void MovieRcmpShutdownVideo(MovieRcmpInfo_t* info) {
+  if (info->video) RCMP::DECODER_destroy(info->video->decoder);
+  RCMP::Free(info->video);
+  RCMP::Free(info->audio);
+  info->video = nullptr;
+  info->audio = nullptr;
+}
+
+void MovieRcmpInitAudio(MovieRcmpInfo_t* info, STREAMHANDLE stream, s32 request) {
+  MovieRcmpAudioInfo_t* a = info->audio;
+  a->stream = stream;
+  a->request = -1;
+  a->tapStream = -1;
+  if (stream && request > 0 && SndEnabled()) {
+    s32 size = SNDSTRM_overheadtap(1, 30);
+    a->tapBuffer = RCMP::Alloc("MovieRcmpAudioTap", u32(size), 32);
+    SNDPLAYOPTS opts{};
+    s32 tap = a->tapBuffer ? SNDSTRM_createtap(stream, &opts, 1, 30, a->tapBuffer, size) : -1;
+    if (tap >= 0) {
+      a->tapStream = tap;
+      SNDSTRM_queuerequestid(tap, 0, STREAMREQUESTID(request));
+      a->request = request;
+    }
+  }
+  a->audioSetUp = 1;
+  MovieRcmpResetTime(info);
+}
+
+void MovieRcmpShutdownAudio(MovieRcmpInfo_t* info) {
+  MovieRcmpAudioInfo_t* a = info->audio;
+  if (!a) return;
+  if (a->request >= 0 && a->tapStream >= 0) SNDSTRM_destroy(a->tapStream);
+  RCMP::Free(a->tapBuffer);
+  a->tapBuffer = nullptr;
+  a->request = -1;
+  a->tapStream = -1;
+  a->audioSetUp = 0;
+}
+
+RCMP::FRAME* MovieRcmpGetFrame(MovieRcmpVideoInfo_t* video, u32 frame) {
+  if (!video->decoder) return nullptr;
+  RCMP::FRAME* f = video->decoder->GetFrame(frame);
+  if (f && video->decoder->codec) video->curFrame = video->decoder->codec->GetCurrentFrameNumber();
+  return f;
+}
+
+void MovieRcmpReleaseFrame(MovieRcmpVideoInfo_t* video, RCMP::FRAME* frame) {
+  if (frame && video->decoder && video->decoder->codec) video->decoder->codec->ReleaseFrame(frame);
+}
+
+u32 MovieRcmpGetGoalFrame(const MovieRcmpVideoInfo_t* video) { return video->goalFrame; }
+u32 MovieRcmpGetCurFrame(const MovieRcmpVideoInfo_t* video) { return video->curFrame; }
+
+void MovieRcmpGetDataFromFrame(RCMP::FRAME* frame, u8** y, u8** u, u8** v) {
+  SHAPE* s = frame->shape;
+  u8* base = (s->flags & (1u << 28)) ? reinterpret_cast<u8*>(s) + reinterpret_cast<u32*>(s)[4]
+                                     : reinterpret_cast<u8*>(s + 1);
+  size_t luma = size_t(s->width) * s->height;
+  *y = base;
+  *u = base + luma;
+  *v = base + luma + luma / 4;
+}
+
+void MovieRcmpGetSizeFromFrame(RCMP::FRAME* frame, u32* width, u32* height) {
+  *width = frame->shape->width;
+  *height = frame->shape->height;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] clock
+// ---------------------------------------------------------------------------
+namespace {
+u32 GoalOf(s64 elapsed) {
+  f32 g = f32(elapsed + 33) * 0.02997f;
+  return g > 0.f ? u32(g) : 0u;
+}
+}  // namespace
+
+u32 MovieRcmpGetTime(MovieRcmpInfo_t* info) {
+  MovieRcmpAudioInfo_t* a = info->audio;
+  s64 now = NowMs();
+  s64 elapsed = now - a->clockStart;
+  if (a->clockedByAudio) {
+    SNDREQUESTSTATUS st{};
+    SNDSYS_entercritical();
+    g_audioStatus(a->request, &st);
+    SNDSYS_leavecritical();
+    s64 pos = s64(st.currenttime) - SNDPROFILE_outputlatency();
+    if (pos > a->lastAudioPos) {
+      a->lastAudioPos = pos;
+      a->drift = a->drift - a->drift / 8 + (pos - elapsed);
+      if (std::llabs(a->drift) > 264) {
+        a->clockStart -= a->drift / 8;
+        a->drift = 0;
+        elapsed = now - a->clockStart;
+      }
+    }
+  }
+  return GoalOf(elapsed);
+}
+
+u32 MovieRcmpIsDecodeTime(MovieRcmpInfo_t* info) {
+  MovieRcmpVideoInfo_t* v = info->video;
+  MovieRcmpAudioInfo_t* a = info->audio;
+  u32 goal = MovieRcmpGetTime(info);
+  if (goal > v->curFrame + 2) {
+    // Audio that never started (a movie without sound chunks) cannot pace
+    // the picture: the system clock's rule holds until it does.
+    if (!a->clockedByAudio || a->lastAudioPos <= 0)
+      a->clockStart += s64(f32(goal - 2 - v->curFrame) * 33.3667f);
+    else
+      a->clockStart = NowMs() - a->lastAudioPos;
+    goal = MovieRcmpGetTime(info);
+  }
+  v->goalFrame = goal;
+  return goal >= v->curFrame + 1 ? 1 : 0;
+}
+
+void MovieRcmpResetTime(MovieRcmpInfo_t* info) {
+  MovieRcmpAudioInfo_t* a = info->audio;
+  a->clockStart = NowMs();
+  a->drift = 0;
+  a->lastAudioPos = 0;
+  a->clockedByAudio = a->request >= 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] colour conversion
+// ---------------------------------------------------------------------------
+namespace {
+// Lanes: alpha, red, green, blue.
+struct Luts {
+  s16 luty[256][4], lutcb[256][4], lutcr[256][4];
+  Luts() {
+    auto r = [](f64 x) { return s16(x < 0 ? -s32(-x + 0.5) : s32(x + 0.5)); };
+    for (int i = 0; i < 256; ++i) {
+      s16 y = r(1.164 * (i - 16));
+      luty[i][0] = 0, luty[i][1] = y, luty[i][2] = y, luty[i][3] = y;
+      lutcb[i][0] = 0, lutcb[i][1] = 0, lutcb[i][2] = r(-0.391 * (i - 128)), lutcb[i][3] = r(2.018 * (i - 128));
+      lutcr[i][0] = 0, lutcr[i][1] = r(1.596 * (i - 128)), lutcr[i][2] = r(-0.813 * (i - 128)), lutcr[i][3] = 0;
+    }
+  }
+};
+const Luts& GetLuts() {
+  static const Luts l;
+  return l;
+}
+inline u8 Clamp8(s32 v) { return u8(std::clamp(v, 0, 255)); }
+}  // namespace
+
+s32 YUV_convert_RGBA(const u8* y, const u8* u, const u8* v, u32 width, u32 destWidth, u32 height, void* dest,
+                     u32 destStride, u32 mode) {
+  if (width & 1) return 2;
+  if (destStride % 8) return 3;
+  uintptr_t d = reinterpret_cast<uintptr_t>(dest);
+  if (d % 4) return 4;
+  u32 pixels = std::min(width, destWidth);  // wider pictures are clipped
+  u32 skip = 0;
+  if (d % 8) {
+    skip = 4;
+    pixels = pixels ? pixels - 1 : 0;
+  }
+  pixels &= ~1u;
+  if (pixels < 2 || height == 0) return 0;
+  const Luts& t = GetLuts();
+  for (u32 row = 0; row < height; ++row) {
+    const u8* yr = y + size_t(row) * width;
+    const u8* ur = u + size_t(row / 2) * (width / 2);
+    const u8* vr = v + size_t(row / 2) * (width / 2);
+    u8* out = static_cast<u8*>(dest) + skip + size_t(row) * destStride;
+    for (u32 i = 0; i < pixels; ++i) {
+      const s16* ly = t.luty[yr[i]];
+      const s16* lb = t.lutcb[ur[i / 2]];
+      const s16* lr = t.lutcr[vr[i / 2]];
+      u8 r = Clamp8(ly[1] + lb[1] + lr[1]);
+      u8* px = out + size_t(i) * 4;
+      if (mode == 2) {
+        px[3] = r;
+        continue;
+      }
+      px[0] = Clamp8(ly[3] + lb[3] + lr[3]);
+      px[1] = Clamp8(ly[2] + lb[2] + lr[2]);
+      px[2] = r;
+      if (mode == 0) px[3] = 255;
+    }
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] full-screen presentation
+// ---------------------------------------------------------------------------
+namespace {
+s32 g_left = 0, g_top = 0;
+void (*g_idleWait)() = VIWaitForRetrace;
+}  // namespace
+
+void MovieRcmpSetIdleWait(void (*wait)()) { g_idleWait = wait ? wait : VIWaitForRetrace; }
+
+void MovieRcmpWriteXFB(const SHAPE* shape, u8* buffer, u32 bufWidth, u32 bufHeight, s32 left, s32 top) {
+  if (!buffer || !shape) return;
+  const u32 w = shape->width, h = shape->height;
+  const u8* y = reinterpret_cast<const u8*>(shape + 1);
+  const u8* u = y + size_t(w) * h;
+  const u8* v = u + size_t(w / 2) * (h / 2);
+  const size_t stride = size_t((bufWidth + 15) & ~15u) * 2;
+  // Pixel pairs that land inside the buffer.
+  s32 firstPair = left < 0 ? (-left + 1) / 2 : 0;
+  s32 lastPair = s32(w / 2);
+  if (left + 2 * lastPair > s32(bufWidth)) lastPair = (s32(bufWidth) - left) / 2;
+  if (lastPair <= firstPair) return;
+  for (u32 r = 0; r < h; ++r) {
+    const u8* yr = y + size_t(r) * w;
+    const u8* ur = u + size_t(r / 2) * (w / 2);
+    const u8* vr = v + size_t(r / 2) * (w / 2);
+    for (s32 twice = 0; twice < 2; ++twice) {
+      s32 line = top + s32(2 * r) + twice;
+      if (line < 0 || line >= s32(bufHeight)) continue;
+      u8* out = buffer + size_t(line) * stride;
+      s32 i = firstPair;
+      // A word at a time up to a 16-byte boundary, then through the
+      // write-gather pipe in 32-byte bursts, the rest a word at a time.
+      auto put = [&](u8* at, s32 pair) {
+        plat::put_be32(at, u32(yr[2 * pair]) << 24 | u32(ur[pair]) << 16 | u32(yr[2 * pair + 1]) << 8 | vr[pair]);
+      };
+      for (; i < lastPair && (reinterpret_cast<uintptr_t>(out + size_t(left + 2 * i) * 2) & 15); ++i)
+        put(out + size_t(left + 2 * i) * 2, i);
+      if (i < lastPair) {
+        u8* pipe = static_cast<u8*>(GXRedirectWriteGatherPipe(out + size_t(left + 2 * i) * 2));
+        for (; lastPair - i > 8; i += 8, pipe += 32)
+          for (s32 k = 0; k < 8; ++k) put(pipe + 4 * k, i + k);
+        for (; i < lastPair; ++i, pipe += 4) put(pipe, i);
+        GXRestoreWriteGatherPipe();
+      }
+    }
+  }
+}
+
+void MovieRcmpRenderInit(const SHAPE* shape) {
+  s32 outH = 2 * s32(shape->height);
+  g_left = s32(GlibGetScreenWidth() / 2) - s32(shape->width / 2);
+  g_top = (s32(GlibGetXFBHeight() / 2) - outH / 2) & ~1;
+  if (g_top < 0) g_top = 0;
+}
+
+void MovieRcmpRenderShape(const SHAPE* shape, u32) {
+  GlibSwapBuffers();
+  u8* buf = static_cast<u8*>(GlibGetFrameBufferAddr(GlibGetFrame()));
+  MovieRcmpWriteXFB(shape, buf, GlibGetScreenWidth(), GlibGetXFBHeight(), g_left, g_top);
+}
+
+void MovieRcmpPlay(STREAMHANDLE stream, STREAMHANDLE audioStream, s32 audioRequest, u8 (*poll)(u8), u8 pollArg) {
+  MovieRcmpInfo_t info{};
+  MovieRcmpInitVideo(&info, stream);
+  RCMP::FRAME* f = MovieRcmpGetFrame(info.video, 0);
+  if (!f) {
+    if (poll) poll(pollArg);
+    MovieRcmpShutdownVideo(&info);
+    return;
+  }
+  MovieRcmpRenderInit(f->shape);
+  MovieRcmpRenderShape(f->shape, 0);
+  MovieRcmpReleaseFrame(info.video, f);
+  MovieRcmpInitAudio(&info, audioStream, audioRequest);
+  for (;;) {
+    if (MovieRcmpIsDecodeTime(&info)) {
+      f = MovieRcmpGetFrame(info.video, MovieRcmpGetGoalFrame(info.video));
+      if (!f) break;
+      MovieRcmpRenderShape(f->shape, 0);
+      MovieRcmpReleaseFrame(info.video, f);
+    } else {
+      // Nothing due: wait for the next retrace rather than spin (a virtual
+      // clock only moves while the program waits).
+      g_idleWait();
+    }
+    if (poll && !poll(pollArg)) break;
+  }
+  MovieRcmpShutdownAudio(&info);
+  MovieRcmpShutdownVideo(&info);
+}

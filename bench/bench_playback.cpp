@@ -1,0 +1,156 @@
+// Replay playback's cost: a 10-lap quick race of 43 cars (one local player,
+// driven by the AI) on the short sample oval, headless under the virtual
+// clock, then 3,000 frames of its highlights. The CPU time of each frame is
+// taken between frame starts; live frames are those of the race stage,
+// playback frames those of the replay stage that moved the cars.
+// Goals: playback >= 200x real time; a playback frame <= 0.5x a live frame.
+//
+//   bench_playback [--race ID] [google-benchmark options]
+// The sample disc is VELTRA_DISC, else the disc beside the binary.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "Source/Common/absent/absent.h"
+#include "game/ai/aicore.h"
+#include "game/flow/fggroups.h"
+#include "game/flow/gsflow.h"
+#include "game/flow/gsflowstages.h"
+#include "game/flow/gsmain.h"
+#include "game/race/racelogic.h"
+#include "game/race/racemonitor.h"
+#include "game/replay/hlr.h"
+#include "game/replay/hlr_local.h"
+#include "game/world/car.h"
+
+namespace {
+
+int g_race = 3;
+
+std::string DiscRoot() {
+  if (const char* d = std::getenv("VELTRA_DISC")) return d;
+  char exe[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string("./bench_playback");
+  dir = dir.substr(0, dir.rfind('/'));
+  return dir + "/disc";
+}
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Per child: CPU of live and playback frames, and their counts.
+double g_liveCpu = 0.0, g_playCpu = 0.0;
+double g_liveFrames = 0.0, g_playFrames = 0.0;
+double g_last = 0.0;
+int g_lastStage = -1;
+u32 g_lastLines = 0;
+u32 g_lines = 0;
+s64 g_replayFrames = 0;
+bool g_menu = false;
+
+void Line(const char*) { ++g_lines; }
+
+void Frame(s64) {
+  const double now = CpuSeconds();
+  // The frame that just ended: a live one, or a playback one that moved the cars.
+  if (g_lastStage == FS_RACE_RACE) {
+    g_liveCpu += now - g_last;
+    g_liveFrames += 1.0;
+  } else if (g_lastStage == FS_RACE_REPLAY && g_lines > g_lastLines) {
+    g_playCpu += now - g_last;
+    g_playFrames += 1.0;
+  }
+  g_lastLines = g_lines;
+  g_last = now;
+  g_lastStage = -1;
+  if (!flowManager.IsGroupStarted(FG_RACE)) return;
+  const int stage = flowManager.GetActiveStage(FG_RACE);
+  g_lastStage = stage;
+  if (stage < FS_RACE_RACE) HlrScriptSetWatching(1);
+  if (stage == FS_RACE_RACE && gPlayerCars[0] && RMOGetCarState(gPlayerCars[0]->iCarIndex) == AI_STATE_PLAYERCONTROL)
+    RLTakeControlFromPlayer(gPlayerCars[0], AI_STATE_RACE);
+  if (stage == FS_RACE_REPLAY && ++g_replayFrames >= 3000 && flowManager.GetNumQueuedTransitions() == 0)
+    HlrGameFlowQuit();
+  if (stage == FS_RACE_POSTRACEMENU && !g_menu) {
+    g_menu = true;
+    QuitVeltra(0);
+  }
+}
+
+double g_bestRate = 0.0, g_bestRatio = 1e9;
+
+void BM_Playback43(benchmark::State& state) {
+  const std::string script = "/tmp/bench_playback_script." + std::to_string(getpid());
+  std::ofstream(script) << "20 popup 0\n40 popup 0\n50 fe laps 10\n60 fe quickrace " << g_race << " 1\n";
+  std::FILE* devnull = std::fopen("/dev/null", "w");
+  for (auto _ : state) {
+    AbsentResetAll();
+    VeltraOptionsT o;
+    o.disc = DiscRoot();
+    o.virtualClock = true;
+    o.frames = 400000;
+    o.script = script;
+    o.seed = 11;
+    o.frameHook = Frame;
+    int fds[2];
+    if (pipe(fds) != 0) {
+      state.SkipWithError("no pipe");
+      break;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      HlrSetTraceFunc(Line);
+      g_last = CpuSeconds();
+      const int rc = VeltraRun(o, devnull);
+      double out[5] = {g_liveCpu, g_liveFrames, g_playCpu, g_playFrames, rc == 0 && g_menu ? 1.0 : 0.0};
+      if (write(fds[1], out, sizeof out) != ssize_t(sizeof out)) _exit(1);
+      _exit(0);
+    }
+    close(fds[1]);
+    double in[5] = {};
+    const bool got = child > 0 && read(fds[0], in, sizeof in) == ssize_t(sizeof in);
+    close(fds[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    if (!got || in[4] == 0.0 || in[1] == 0.0 || in[3] == 0.0) {
+      state.SkipWithError("the race did not reach its highlights and the menu");
+      break;
+    }
+    const double live = in[0] / in[1], play = in[2] / in[3];
+    state.SetIterationTime(in[2]);
+    state.counters["x_real_time"] = (in[3] / 60.0) / in[2];
+    state.counters["play_over_live"] = play / live;
+    state.counters["play_frames"] = in[3];
+    g_bestRate = std::max(g_bestRate, (in[3] / 60.0) / in[2]);
+    g_bestRatio = std::min(g_bestRatio, play / live);
+  }
+  std::fclose(devnull);
+  std::remove(script.c_str());
+}
+BENCHMARK(BM_Playback43)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--race") g_race = std::atoi(argv[i + 1]);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  std::printf("best: playback %.0fx real time (goal >= 200), playback frame / live frame %.3f (goal <= 0.5)\n",
+              g_bestRate, g_bestRatio);
+  benchmark::Shutdown();
+  return 0;
+}

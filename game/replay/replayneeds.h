@@ -1,0 +1,25 @@
+// What replays need of modules not built yet (race audio, presentation, the
+// replay and capture screens, the television director, the capture mode).
+// Their stand-ins are in replayneeds_absent.cpp.
+#pragma once
+#include "platform/types.h"
+
+struct Car_t;
+struct CarTire_t;
+struct CamMain_t;
+
+void NSndScrapesStopRoofToGround(Car_t* car);
+void NSndScrapesStopCarWall(Car_t* car);
+void NSndScrapesStopBlownTire(Car_t* car);
+void NSndGameFireStarter(Car_t* car, s32 on, s32 kind);
+u8 NSpeechIsPlaying();
+void NSpeechPlayDravinCommentary();
+void NSpeechPlayDravinSignoff();
+// A tyre's skid-mark factors from its slip.
+void SkidSetOtherFactors(CarTire_t* tire);
+void TrackShadowUpdateOneCar(Car_t* car);
+void SparksSystemShutdown(s32 carIndex, s32 particleType);
+// 1 while the replay screen is shown.
+u8 MsgReplayScreenActive();
+void _Marketing_FormatFrontEndText(const char* word);
+// The director's television camera set and its target lock.

@@ -1,0 +1,61 @@
+// What replays need of modules not built yet answers from these tables
+// (every call journaled; queries neutral: no speech playing, no replay
+// screen, the capture mode's replay moving nothing).
+#include <cstdio>
+
+#include "Source/Common/absent/absent.h"
+#include "game/replay/hlr_local.h"
+#include "game/replay/replayneeds.h"
+
+namespace {
+constexpr AbsentCallT kSound[] = {
+    {"NSndScrapesStopRoofToGround", ABSENT_FREE, "Scrapes"},
+    {"NSndScrapesStopCarWall", ABSENT_FREE, "Scrapes"},
+    {"NSndScrapesStopBlownTire", ABSENT_FREE, "Scrapes"},
+    {"NSndGameFireStarter", ABSENT_FREE, "Game"},
+    {"NSpeechIsPlaying", ABSENT_FREE, "Speech"},
+    {"NSpeechPlayDravinCommentary", ABSENT_FREE, "Speech"},
+    {"NSpeechPlayDravinSignoff", ABSENT_FREE, "Speech"},
+};
+AbsentTableC g_sound(11, "Race audio (replay needs)", "game/audio", kSound);
+
+constexpr AbsentCallT kRender[] = {
+    {"SkidSetOtherFactors", ABSENT_FREE, "Skid"},
+    {"TrackShadowUpdateOneCar", ABSENT_FREE, "TrackShadow"},
+    {"SparksSystemShutdown", ABSENT_FREE, "Sparks"},
+};
+AbsentTableC g_render(8, "Race presentation (replay needs)", "game/render", kRender);
+
+constexpr AbsentCallT kUi[] = {
+    {"MsgReplayScreenActive", ABSENT_FREE, "UI"},
+};
+AbsentTableC g_ui(13, "UI host layer (replay needs)", "ui/host", kUi);
+
+constexpr AbsentCallT kCams[] = {
+    {"MarketingReplayInit", ABSENT_FREE, "Marketing"},
+    {"HlrMarketingReplayUpdate", ABSENT_FREE, "Marketing"},
+    {"_Marketing_FormatFrontEndText", ABSENT_FREE, "Marketing"},
+};
+AbsentTableC g_cams(9, "Cameras, replays and input (capture mode)", "game/camera", kCams);
+
+void CallInt(AbsentTableC& t, const char* call, s32 value) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%d", int(value));
+  t.CallArg(call, arg);
+}
+}  // namespace
+
+void NSndScrapesStopRoofToGround(Car_t*) { g_sound.Call("NSndScrapesStopRoofToGround"); }
+void NSndScrapesStopCarWall(Car_t*) { g_sound.Call("NSndScrapesStopCarWall"); }
+void NSndScrapesStopBlownTire(Car_t*) { g_sound.Call("NSndScrapesStopBlownTire"); }
+void NSndGameFireStarter(Car_t*, s32, s32) { g_sound.Call("NSndGameFireStarter"); }
+u8 NSpeechIsPlaying() { return u8(g_sound.Call("NSpeechIsPlaying")); }
+void NSpeechPlayDravinCommentary() { g_sound.Call("NSpeechPlayDravinCommentary"); }
+void NSpeechPlayDravinSignoff() { g_sound.Call("NSpeechPlayDravinSignoff"); }
+void SkidSetOtherFactors(CarTire_t*) { g_render.Call("SkidSetOtherFactors"); }
+void TrackShadowUpdateOneCar(Car_t*) { g_render.Call("TrackShadowUpdateOneCar"); }
+void SparksSystemShutdown(s32, s32 type) { CallInt(g_render, "SparksSystemShutdown", type); }
+u8 MsgReplayScreenActive() { return u8(g_ui.Call("MsgReplayScreenActive")); }
+s32 MarketingReplayInit() { return s32(g_cams.Call("MarketingReplayInit")); }
+s32 HlrMarketingReplayUpdate() { return s32(g_cams.Call("HlrMarketingReplayUpdate")); }
+void _Marketing_FormatFrontEndText(const char* word) { g_cams.CallArg("_Marketing_FormatFrontEndText", word); }

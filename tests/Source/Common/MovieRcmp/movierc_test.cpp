@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/MovieRcmp/kmv.h"
+#include "Source/Common/MovieRcmp/movierc.h"
+#include "chunkstream/chunkstream.h"
+#include "kmvenc/kmvenc.h"
+#include "platform/byteorder.h"
+#include "platform/memmap.h"
+#include "platform/os.h"
+
+namespace {
+
+// Virtual time in sixtieths of a second.
+s64 g_sixtieths = 0;
+s64 FakeTicks() { return g_sixtieths * s64(OS_TIMER_CLOCK / 60); }
+u32 g_audioMs = 0;
+s32 FakeStatus(s32, SNDREQUESTSTATUS* st) {
+  st->state = 2;
+  st->currenttime = g_audioMs;
+  return 0;
+}
+
+struct Clock : ::testing::Test {
+  MovieRcmpInfo_t info{};
+  void SetUp() override {
+    g_sixtieths = 600;
+    g_audioMs = 0;
+    MovieRcmpSetTimeSource(FakeTicks);
+    MovieRcmpSetAudioStatusSource(FakeStatus);
+    MovieRcmpInitVideo(&info, 0);
+  }
+  void TearDown() override {
+    MovieRcmpShutdownVideo(&info);
+    MovieRcmpSetTimeSource(nullptr);
+    MovieRcmpSetAudioStatusSource(nullptr);
+  }
+};
+
+TEST(MovieRcmp, ChunkClassification) {
+  struct { const char* id; s32 type; } cases[] = {{"KMVk", 2}, {"KMVm", 2}, {"KMVe", 2}, {"MVhd", 4},
+                                                  {"MV0K", 5}, {"MV0F", 5}, {"SCDl", -1}, {"kmvk", -1}};
+  for (auto& c : cases) EXPECT_EQ(MovieRcmpClassifyChunk(RCMP::ChunkId(reinterpret_cast<const u8*>(c.id))), c.type) << c.id;
+}
+
+TEST_F(Clock, GoalFollowsTheSystemClockAt2997) {
+  // 0 ms: frame 0 is due only after frame 0 (goal = cur + 1 wanted).
+  EXPECT_EQ(MovieRcmpGetTime(&info), 0u);
+  g_sixtieths += 6;  // 100 ms
+  EXPECT_EQ(MovieRcmpGetTime(&info), 3u);  // (100 + 33) x 0.02997
+  g_sixtieths += 54;  // 1000 ms
+  EXPECT_EQ(MovieRcmpGetTime(&info), 30u);
+}
+
+TEST_F(Clock, SilentMovieNeverFallsMoreThanTwoBehind) {
+  info.video->curFrame = 1;
+  for (int step : {1, 2, 60, 600, 3}) {
+    g_sixtieths += step;
+    MovieRcmpIsDecodeTime(&info);
+    EXPECT_LE(MovieRcmpGetGoalFrame(info.video), info.video->curFrame + 2) << step;
+    // Decoding catches up one frame at a time.
+    if (MovieRcmpGetGoalFrame(info.video) >= info.video->curFrame + 1) info.video->curFrame = MovieRcmpGetGoalFrame(info.video);
+  }
+  // In step: after a long stall the next call asks for one or two frames only.
+  u32 cur = info.video->curFrame;
+  g_sixtieths += 6000;
+  EXPECT_EQ(MovieRcmpIsDecodeTime(&info), 1u);
+  EXPECT_EQ(MovieRcmpGetGoalFrame(info.video), cur + 2);
+}
+
+TEST_F(Clock, AudioDriftIsCorrectedInEighthsPast264) {
+  info.audio->request = 7;
+  MovieRcmpResetTime(&info);
+  ASSERT_EQ(info.audio->clockedByAudio, 1);
+  const s64 start = info.audio->clockStart;
+  struct Step { s64 sixtieths; u32 audio; s64 drift; s64 startShift; } steps[] = {
+      {6, 100, 0, 0},        // in step with the clock
+      {6, 400, 200, 0},      // 200 ahead: below the limit, kept
+      {6, 500, 375 - 375, -(375 / 8)},  // 200 - 25 + 200 = 375 > 264: start moves back by 46
+      {0, 400, 0, -(375 / 8)},          // audio going back is ignored
+  };
+  for (auto& s : steps) {
+    g_sixtieths += s.sixtieths;
+    g_audioMs = s.audio;
+    MovieRcmpGetTime(&info);
+    EXPECT_EQ(info.audio->drift, s.drift) << s.audio;
+    EXPECT_EQ(info.audio->clockStart - start, s.startShift) << s.audio;
+  }
+  // Far behind the audio, the clock jumps to the audio position.
+  info.video->curFrame = 1;
+  g_audioMs = 5000;
+  g_sixtieths += 6;
+  MovieRcmpIsDecodeTime(&info);
+  EXPECT_LE(MovieRcmpGetGoalFrame(info.video), u32((5000 + 33) * 0.02997f) + 1);
+  EXPECT_GE(MovieRcmpGetGoalFrame(info.video), u32((5000 + 33) * 0.02997f) - 1);
+}
+
+TEST(MovieRcmp, ConvertRgbaColoursModesAndRefusals) {
+  struct { u8 y, u, v, r, g, b; } colours[] = {
+      {235, 128, 128, 255, 255, 255}, {16, 128, 128, 0, 0, 0}, {81, 90, 240, 255, 0, 0},
+      {145, 54, 34, 0, 255, 1}, {41, 240, 110, 0, 0, 255}, {126, 128, 128, 128, 128, 128}};
+  for (auto& c : colours) {
+    u8 Y[8], U[4], V[4];
+    std::memset(Y, c.y, 8), std::memset(U, c.u, 4), std::memset(V, c.v, 4);
+    alignas(8) u8 out[2 * 16];
+    std::memset(out, 7, sizeof out);
+    ASSERT_EQ(YUV_convert_RGBA(Y, U, V, 4, 4, 2, out, 16, 0), 0);
+    EXPECT_NEAR(out[0], c.b, 2) << int(c.y);
+    EXPECT_NEAR(out[1], c.g, 2) << int(c.y);
+    EXPECT_NEAR(out[2], c.r, 2) << int(c.y);
+    EXPECT_EQ(out[3], 255);
+    EXPECT_EQ(out[16 + 12 + 3], 255);  // second row, last pixel
+    // Mode 1 keeps alpha; mode 2 writes alpha only, from red.
+    std::memset(out, 7, sizeof out);
+    YUV_convert_RGBA(Y, U, V, 4, 4, 1, out, 16, 1);
+    EXPECT_EQ(out[3], 7);
+    EXPECT_NEAR(out[2], c.r, 2);
+    std::memset(out, 7, sizeof out);
+    YUV_convert_RGBA(Y, U, V, 4, 4, 1, out, 16, 2);
+    EXPECT_EQ(out[0], 7);
+    EXPECT_NEAR(out[3], c.r, 2);
+  }
+  alignas(8) u8 buf[64];
+  std::memset(buf, 9, sizeof buf);
+  u8 Y[16] = {}, U[4] = {}, V[4] = {};
+  EXPECT_EQ(YUV_convert_RGBA(Y, U, V, 3, 4, 1, buf, 16, 0), 2);
+  EXPECT_EQ(YUV_convert_RGBA(Y, U, V, 4, 4, 1, buf, 12, 0), 3);
+  EXPECT_EQ(YUV_convert_RGBA(Y, U, V, 4, 4, 1, buf + 2, 16, 0), 4);
+  for (u8 b : buf) ASSERT_EQ(b, 9);
+  // Only 4-byte aligned: starts 4 bytes later with one pixel fewer, made even.
+  EXPECT_EQ(YUV_convert_RGBA(Y, U, V, 4, 4, 1, buf + 4, 16, 0), 0);
+  EXPECT_EQ(buf[4], 9);
+  EXPECT_EQ(buf[8 + 3], 255);
+  EXPECT_EQ(buf[16 + 3], 9);
+  // A narrower destination clips the picture.
+  std::memset(buf, 9, sizeof buf);
+  EXPECT_EQ(YUV_convert_RGBA(Y, U, V, 8, 2, 2, buf, 8, 0), 0);
+  EXPECT_EQ(buf[7], 255);
+  EXPECT_EQ(buf[15], 255);
+  EXPECT_EQ(buf[16], 9);
+}
+
+void NoWait() {}
+
+void StreamEnv() {
+  MovieRcmpSetIdleWait(NoWait);
+  static bool done = [] {
+    static const MemHeapDef_t mainHeap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x10000, 0x800000, 32, 0};
+    MemInitParms_t mp{};
+    mp.pMainHeapDef = &mainHeap;
+    MemInit(&mp);
+    StreamInit();
+    return true;
+  }();
+  (void)done;
+}
+
+// Plays a chunk stream frame by frame the way an interface video does.
+struct Played {
+  u32 frames = 0;
+  s32 codecType = 0;
+  std::vector<u8> lastLuma;
+};
+Played PlayStream(const std::vector<u8>& bytes, u32 askAhead) {
+  StreamEnv();
+  std::vector<u8> buf(1 << 18);
+  STREAMHANDLE s = STREAM_create(2, 2, 2, buf.data(), s32(buf.size()));
+  EXPECT_TRUE(s);
+  STREAM_queuemem(s, bytes.data(), 0, 0);
+  MovieRcmpInstallKMVCodec(RCMP::KMV_CODEC_create);
+  MovieRcmpInfo_t info{};
+  MovieRcmpInitVideo(&info, s);
+  Played out;
+  u32 want = 0;
+  while (RCMP::FRAME* f = MovieRcmpGetFrame(info.video, want)) {
+    ++out.frames;
+    u8 *y, *u, *v;
+    u32 w, h;
+    MovieRcmpGetDataFromFrame(f, &y, &u, &v);
+    MovieRcmpGetSizeFromFrame(f, &w, &h);
+    out.lastLuma.assign(y, y + w * h);
+    MovieRcmpReleaseFrame(info.video, f);
+    want = MovieRcmpGetCurFrame(info.video) + askAhead;
+  }
+  out.codecType = info.codecType;
+  MovieRcmpShutdownVideo(&info);
+  STREAM_destroy(s);
+  return out;
+}
+
+std::vector<u8> Movie(u32 frames, bool withJunk) {
+  kmvenc::Options o;
+  o.keyInterval = 4;
+  kmvenc::Encoder enc(32, 32, o);
+  chunkstream::Writer w;
+  for (u32 t = 0; t < frames; ++t) {
+    std::vector<u8> c = enc.Encode(kmvenc::TestPicture(32, 32, t, s32(t)), enc.KindOf(t));
+    w.Add(plat::le32(c.data()), c.data() + 8, c.size() - 8);
+    if (withJunk) w.Add(kmvenc::StreamType(RCMP::MakeId('S', 'C', 'D', 'l')), std::vector<u8>(40, 1));
+  }
+  w.Add(0, nullptr, 0);
+  return w.Bytes();
+}
+
+TEST(MovieRcmp, PlaysEveryFrameOfAStreamAndSkipsOtherChunks) {
+  Played p = PlayStream(Movie(9, true), 1);
+  EXPECT_EQ(p.frames, 9u);
+  EXPECT_EQ(p.codecType, 2);
+  // Three past the next frame jumps from key frame to key frame (0, 4, 8);
+  // two past it skips the droppable frames only (0, 1, 3, 4, 5, 7, 8).
+  EXPECT_EQ(PlayStream(Movie(9, false), 4).frames, 3u);
+  EXPECT_EQ(PlayStream(Movie(9, false), 3).frames, 7u);
+}
+
+TEST(MovieRcmp, StreamWithoutVideoDecodesNothing) {
+  chunkstream::Writer w;
+  w.Add(kmvenc::StreamType(RCMP::MakeId('M', 'V', 'h', 'd')), std::vector<u8>(16, 0));
+  w.Add(kmvenc::StreamType(RCMP::MakeId('S', 'C', 'D', 'l')), std::vector<u8>(16, 0));
+  w.Add(0, nullptr, 0);
+  Played p = PlayStream(w.Bytes(), 1);
+  EXPECT_EQ(p.frames, 0u);
+  EXPECT_EQ(p.codecType, 4);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<u8> Shape(u32 w, u32 h) {
+  std::vector<u8> s(sizeof(SHAPE) + w * h * 3 / 2);
+  SHAPE* sh = reinterpret_cast<SHAPE*>(s.data());
+  sh->type = 'l';
+  sh->width = u16(w);
+  sh->height = u16(h);
+  u8* p = s.data() + sizeof(SHAPE);
+  for (u32 i = 0; i < w * h; ++i) p[i] = u8(10 + i);                   // Y
+  for (u32 i = 0; i < w * h / 4; ++i) p[w * h + i] = u8(100 + i);       // U
+  for (u32 i = 0; i < w * h / 4; ++i) p[w * h * 5 / 4 + i] = u8(200 + i);  // V
+  return s;
+}
+
+TEST(MovieRcmp, FullScreenWritesDoubledPixelPairs) {
+  // 4x4 picture at (2, 2) in a 16x12 buffer: rows r fill lines 2 + 2r and 3 + 2r.
+  std::vector<u8> s = Shape(4, 4);
+  const SHAPE* sh = reinterpret_cast<const SHAPE*>(s.data());
+  alignas(32) u8 buf[16 * 2 * 12];
+  std::memset(buf, 0, sizeof buf);
+  MovieRcmpWriteXFB(sh, buf, 16, 12, 2, 2);
+  for (u32 line = 0; line < 12; ++line)
+    for (u32 px = 0; px < 16; px += 2) {
+      const u8* at = buf + line * 32 + px * 2;
+      bool inside = line >= 2 && line < 10 && px >= 2 && px < 6;
+      if (!inside) {
+        ASSERT_EQ(plat::be32(at), 0u) << line << "," << px;
+        continue;
+      }
+      u32 r = (line - 2) / 2, i = (px - 2) / 2;
+      EXPECT_EQ(at[0], 10 + r * 4 + 2 * i);
+      EXPECT_EQ(at[1], 100 + (r / 2) * 2 + i);
+      EXPECT_EQ(at[2], 10 + r * 4 + 2 * i + 1);
+      EXPECT_EQ(at[3], 200 + (r / 2) * 2 + i);
+    }
+  // Wider pictures (40 pixels, so the 32-byte bursts run) are clipped to the buffer.
+  std::vector<u8> wide = Shape(40, 8);
+  std::vector<u8> small(16 * 2 * 6 + 64, 0xEE);
+  MovieRcmpWriteXFB(reinterpret_cast<const SHAPE*>(wide.data()), small.data(), 16, 6, -4, -2);
+  for (size_t i = 16 * 2 * 6; i < small.size(); ++i) ASSERT_EQ(small[i], 0xEE);
+  // Picture row 1 lands on buffer line 0 (top -2), pixel 4 at the left edge.
+  EXPECT_EQ(small[0], u8(10 + 40 + 4));
+  EXPECT_EQ(small[16 * 2 - 2], u8(10 + 40 + 4 + 15));
+}
+
+u32 g_polls = 0;
+u8 PollAdvances(u8 arg) {
+  ++g_polls;
+  g_sixtieths += 1;
+  return arg;
+}
+
+TEST(MovieRcmp, PlayPacesASilentMovieAt2997) {
+  StreamEnv();
+  g_sixtieths = 600;
+  MovieRcmpSetTimeSource(FakeTicks);
+  MovieRcmpInstallKMVCodec(RCMP::KMV_CODEC_create);
+  std::vector<u8> bytes = Movie(30, false);
+  std::vector<u8> buf(1 << 18);
+  STREAMHANDLE s = STREAM_create(2, 2, 2, buf.data(), s32(buf.size()));
+  STREAM_queuemem(s, bytes.data(), 0, 0);
+  g_polls = 0;
+  MovieRcmpPlay(s, STREAM_taphandle(s, 2), -1, PollAdvances, 1);
+  // 30 frames at 29.97 a second take about 60 sixtieths.
+  EXPECT_GE(g_polls, 57u);
+  EXPECT_LE(g_polls, 63u);
+  STREAM_destroy(s);
+  // An abort from the first poll ends playback at once.
+  s = STREAM_create(2, 2, 2, buf.data(), s32(buf.size()));
+  STREAM_queuemem(s, bytes.data(), 0, 0);
+  g_polls = 0;
+  MovieRcmpPlay(s, STREAM_taphandle(s, 2), -1, PollAdvances, 0);
+  EXPECT_EQ(g_polls, 1u);
+  STREAM_destroy(s);
+  MovieRcmpSetTimeSource(nullptr);
+}
+
+}  // namespace
+
+#include <cstdlib>
+
+#include "resfile/resfile.h"
+
+namespace {
+
+u8 PollCounts(u8) {
+  g_sixtieths += 1;
+  ++g_polls;
+  return 1;
+}
+
+TEST(MovieRcmp, SampleDiscBrandingMoviePlaysPaced) {
+  const char* disc = std::getenv("VELTRA_DISC");
+  if (!disc) GTEST_SKIP() << "VELTRA_DISC not set";
+  std::vector<u8> image, movie;
+  ASSERT_TRUE(resfile::ReadFile(std::string(disc) + "/movies.dat", image));
+  resfile::Listing list;
+  ASSERT_TRUE(resfile::List(image, list));
+  ASSERT_TRUE(resfile::Extract(image, 0, movie));
+  // Movie 0: 640x224, its frames counted through the codec directly.
+  std::vector<chunkstream::Chunk> chunks = chunkstream::Split(movie, 0);
+  ASSERT_GT(chunks.size(), 30u);
+  const u32 frames = u32(chunks.size() - 1);
+  EXPECT_EQ(plat::le16(chunks[0].payload.data() + 8), 640);
+  EXPECT_EQ(plat::le16(chunks[0].payload.data() + 10), 224);
+
+  StreamEnv();
+  g_sixtieths = 600;
+  MovieRcmpSetTimeSource(FakeTicks);
+  MovieRcmpInstallKMVCodec(RCMP::KMV_CODEC_create);
+  std::vector<u8> buf(1 << 20);
+  STREAMHANDLE s = STREAM_create(2, 2, 2, buf.data(), s32(buf.size()));
+  STREAM_setfilter(s, 1, 0xFFFF, 0x4353, 2);
+  STREAM_queuemem(s, movie.data(), 0, 0);
+  g_polls = 0;
+  MovieRcmpPlay(s, STREAM_taphandle(s, 2), -1, PollCounts, 1);
+  // Every frame at 29.97 a second: about two retraces a frame.
+  EXPECT_GE(g_polls, frames * 2 - 3);
+  EXPECT_LE(g_polls, frames * 2 + 3);
+  STREAM_destroy(s);
+  MovieRcmpSetTimeSource(nullptr);
+}
+
+}  // namespace
