@@ -13,6 +13,7 @@
 #include "game/time/gametime_local.h"
 #include "game/race/ai.h"
 #include "game/race/racelogic.h"
+#include "game/replay/hlr.h"
 #include "game/race/racelogic_local.h"
 #include "game/flow/gamemanager.h"
 #include "platform/byteorder.h"
@@ -496,6 +497,7 @@ TEST_F(TvTest, ShotsStayOnAirForTheirTimes) {
       {FS_RACE_RACE, 0, 10000.0},
   };
   static std::vector<u32> cuts;
+  HlrSetDemoCamProcessing(1);  // the replay lets the director run
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     SCOPED_TRACE(c.flowStage);
@@ -521,6 +523,7 @@ TEST_F(TvTest, ShotsStayOnAirForTheirTimes) {
     ASSERT_FALSE(cuts.empty());
     EXPECT_NEAR(double(cuts[0] - from), c.ms, 40.0);
   }
+  HlrSetDemoCamProcessing(0);
 }
 
 // In a demo race the finish camera takes over once the leader has done 0.9
@@ -533,6 +536,7 @@ TEST_F(TvTest, TheFinishCameraTakesTheLastTenthOfADemoRaceAndStays) {
   _rsRaceState.raceType = RS_RACETYPE_DEMO;
   _gmData.numLaps = 10;
   g_flowStage = FS_RACE_REPLAY;  // every car counts as on the track
+  HlrSetDemoCamProcessing(1);
   Cameras({Cam(0, 0, 4, 1, 2), Cam(99, 4, 4, 70, 5)});
   CamMain_t* cam = Start(0, CAMTYPE_HELICOPTER, nullptr);
   CamDemoDirectorForceCamera(cam, -5);
@@ -563,6 +567,7 @@ TEST_F(TvTest, TheFinishCameraTakesTheLastTenthOfADemoRaceAndStays) {
   CamDemoDirectorSetCutLog(nullptr);
   _rsRaceState.raceType = type;
   _gmData.numLaps = laps;
+  HlrSetDemoCamProcessing(0);
 }
 
 // At a race weekend with no car on the track the director steps through the
