@@ -143,28 +143,90 @@ void SumForces(ParticleSysObjT* s) {
 }
 
 // The standard update; with `forces` the force sum of each particle is added
-// here (as SumForces would, from the velocity before the step).
-void StandardUpdate(ParticleSysObjT* s, f32 T, bool forces) {
+// here (as SumForces would, from the velocity before the step). With
+// `removeDead` the dead particles are removed first, as RemoveDead would.
+void StandardUpdate(ParticleSysObjT* s, f32 T, bool forces, bool removeDead) {
   PsysColPrecalcDependantVals(s);
   const bool collide = s->collisionType != PCOL_NONE || s->numExtColNodes;
+  if (removeDead && collide) RemoveDead(s);
   const bool gas = s->motionType == PMT_GAS;
   const Vec3_t solid = Scale(g.gravVec, s->gravMul * s->mass);
   const Vec3_t lift = Scale(g.gravVec, -s->mass * s->bouyancy);
   const f32 perSec = f32(g.updatesPerSec);
-  for (u32 i = 0; i < s->numParticles; ++i) {
-    ParticleT* p = s->pArray[i];
-    if (forces) p->fS = Add(p->fS, gas ? Add(lift, Scale(p->vel, -0.45f)) : solid);
-    if (collide) PsysColCalcCollision(s, p);
-    p->pos[0] = p->pos[1];
-    Integrate(s, p, T);
-    p->fS = {0, 0, 0};
-    if (s->diffusion) p->diffuseScale = (p->fAgeTime * s->diffusionGrowth + 1.0f) * p->size;
-    p->percentLife = p->fLifespan > 0.0f ? p->fAgeTime / p->fLifespan : 1.0f;
-    p->fAgeTime += T;
+  if (collide) {
+    for (u32 i = 0; i < s->numParticles; ++i) {
+      ParticleT* p = s->pArray[i];
+      if (forces) p->fS = Add(p->fS, gas ? Add(lift, Scale(p->vel, -0.45f)) : solid);
+      PsysColCalcCollision(s, p);
+      p->pos[0] = p->pos[1];
+      Integrate(s, p, T);
+      p->fS = {0, 0, 0};
+      if (s->diffusion) p->diffuseScale = (p->fAgeTime * s->diffusionGrowth + 1.0f) * p->size;
+      p->percentLife = p->fLifespan > 0.0f ? p->fAgeTime / p->fLifespan : 1.0f;
+      p->fAgeTime += T;
+      p->currRoll += T * p->rollSpeed;
+      const f32 ticks = p->fAgeTime * perSec;
+      p->age = ticks > 0.0f && ticks < 4294967040.0f ? u32(ticks) : 0;
+    }
+    return;
+  }
+  // Without collision each particle's step reads only that particle: one
+  // pass does the removal (the same backward scan and swaps as RemoveDead)
+  // and steps each survivor where the scan finds it, on locals, with the
+  // system's values read once (a particle write could otherwise alias them).
+  const f32 kv = s->oneOverMass * T, growth = s->diffusionGrowth;
+  const bool diffusion = s->diffusion;
+  ParticleT** arr = s->pArray;
+  u32 n = s->numParticles;
+  for (u32 i = n; i-- > 0;) {
+    ParticleT* p = arr[i];
+    if (removeDead && !(p->fAgeTime < p->fLifespan)) {
+      p->active = 0;
+      const u32 last = n - 1;
+      if (i != last) {
+        arr[i] = arr[last];
+        arr[last] = p;
+      }
+      --n;
+      continue;
+    }
+    f32 fx = p->fS.vx, fy = p->fS.vy, fz = p->fS.vz;
+    f32 vx = p->vel.vx, vy = p->vel.vy, vz = p->vel.vz;
+    if (forces) {
+      if (gas) {
+        fx = fx + (lift.vx + vx * -0.45f);
+        fy = fy + (lift.vy + vy * -0.45f);
+        fz = fz + (lift.vz + vz * -0.45f);
+      } else {
+        fx = fx + solid.vx;
+        fy = fy + solid.vy;
+        fz = fz + solid.vz;
+      }
+    }
+    const f32 px = p->pos[1].vx, py = p->pos[1].vy, pz = p->pos[1].vz;
+    vx = vx + fx * kv;
+    vy = vy + fy * kv;
+    vz = vz + fz * kv;
+    p->pos[0].vx = px;
+    p->pos[0].vy = py;
+    p->pos[0].vz = pz;
+    p->vel.vx = vx;
+    p->vel.vy = vy;
+    p->vel.vz = vz;
+    p->pos[1].vx = px + vx * T;
+    p->pos[1].vy = py + vy * T;
+    p->pos[1].vz = pz + vz * T;
+    p->fS.vx = p->fS.vy = p->fS.vz = 0.0f;
+    const f32 age = p->fAgeTime, life = p->fLifespan;
+    if (diffusion) p->diffuseScale = (age * growth + 1.0f) * p->size;
+    p->percentLife = life > 0.0f ? age / life : 1.0f;
+    const f32 next = age + T;
+    p->fAgeTime = next;
     p->currRoll += T * p->rollSpeed;
-    const f32 ticks = p->fAgeTime * perSec;
+    const f32 ticks = next * perSec;
     p->age = ticks > 0.0f && ticks < 4294967040.0f ? u32(ticks) : 0;
   }
+  s->numParticles = n;
 }
 
 void ReturnIfPooled(ParticleSysObjT* s) {
@@ -506,15 +568,13 @@ s32 ParticleObjUpdate(ObjHdr_t* node, s32 NumTicks) {
     SelfControl(s, T);
     if (!s->active) return 0;
   }
-  if (s->numParticles > 0) {
-    if (check) check(s);
-    else RemoveDead(s);
-  }
+  if (s->numParticles > 0 && check) check(s);
   if (upd) {
+    if (!check) RemoveDead(s);
     SumForces(s);
     upd(s, T);
   } else {
-    StandardUpdate(s, T, true);
+    StandardUpdate(s, T, true, !check);
   }
   if (s->particlesPerSec > 0.0f && s->numParticles < s->maxNumParticles) {
     if (gen) {
