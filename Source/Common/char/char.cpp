@@ -273,53 +273,67 @@ void TMClusterObjSynthesizeMatrices(TMClusterObj_t* o, const TMSkeleton_t* skel,
   const bool bones = skel && skel->pBones && skel->pRefAngles;
   for (u32 i0 = 1; i0 < n; i0 += kChunk) {
     const u32 cnt = n - i0 < kChunk ? n - i0 : kChunk;
-    // Angles of the chunk, sines in lanes [0, 3 cnt), cosines after them.
-    alignas(16) f32 u[6 * kChunk];
+    // Per axis k and cluster j: reference angle, motion angle and weight
+    // (motion = reference and weight 0 leave the reference angle as is).
+    alignas(16) s32 ra[3][kChunk], rm[3][kChunk], w[kChunk];
     bool has[kChunk];
     for (u32 j = 0; j < cnt; ++j) {
       const TMClusterDef_t& d = cl->pClusters.get()[i0 + j];
       has[j] = bones && d.iNode < skel->NumBones;
-      s32 a[3] = {0, 0, 0};
+      CharRefAngle_t ref = {0, 0, 0}, mo = {0, 0, 0};
+      w[j] = 0;
       if (has[j]) {
-        const CharRefAngle_t ref = skel->pRefAngles.get()[d.iNode];
-        a[0] = ref.vx;
-        a[1] = ref.vy;
-        a[2] = ref.vz;
+        ref = mo = skel->pRefAngles.get()[d.iNode];
         if (motion) {
-          const CharRefAngle_t mo = motion[d.iNode];
-          const s32 mv[3] = {mo.vx, mo.vy, mo.vz};
-          for (u32 k = 0; k < 3; ++k) a[k] = a[k] + (((mv[k] - a[k]) * s32(d.weight)) >> 12);
+          mo = motion[d.iNode];
+          w[j] = s32(d.weight);
         }
       }
-      for (u32 k = 0; k < 3; ++k) {
-        u[3 * j + k] = f32(s16(u16(a[k]))) * (1.0f / 32768.0f);  // exact: a power of two
-        u[3 * (kChunk + j) + k] = f32(s16(u16(u32(a[k]) + 0x4000u))) * (1.0f / 32768.0f);
-      }
+      ra[0][j] = ref.vx;
+      ra[1][j] = ref.vy;
+      ra[2][j] = ref.vz;
+      rm[0][j] = mo.vx;
+      rm[1][j] = mo.vy;
+      rm[2][j] = mo.vz;
     }
-    SinCosLanes(u, 3 * cnt);
-    SinCosLanes(u + 3 * kChunk, 3 * cnt);
+    // Angles scaled to [-1, 1): sines' inputs first, then cosines'.
+    alignas(16) f32 us[3][kChunk], uc[3][kChunk];
+    for (u32 k = 0; k < 3; ++k)
+      for (u32 j = 0; j < cnt; ++j) {
+        const s32 a = ra[k][j] + (((rm[k][j] - ra[k][j]) * w[j]) >> 12);
+        // s16(u16(x)) as shifts; the scale is exact, a power of two.
+        us[k][j] = f32(s32(u32(a) << 16) >> 16) * (1.0f / 32768.0f);
+        uc[k][j] = f32(s32((u32(a) + 0x4000u) << 16) >> 16) * (1.0f / 32768.0f);
+      }
+    for (u32 k = 0; k < 3; ++k) {
+      SinCosLanes(us[k], cnt);
+      SinCosLanes(uc[k], cnt);
+    }
+    alignas(16) f32 rot[9][kChunk];
+    for (u32 j = 0; j < cnt; ++j) {
+      const f32 sx = us[0][j], cx = uc[0][j], sy = us[1][j], cy = uc[1][j], sz = us[2][j], cz = uc[2][j];
+      rot[0][j] = cz * cy;
+      rot[1][j] = cz * sx * sy - sz * cx;
+      rot[2][j] = sz * sx + cz * cx * sy;
+      rot[3][j] = sz * cy;
+      rot[4][j] = cz * cx + sz * sx * sy;
+      rot[5][j] = sz * cx * sy - cz * sx;
+      rot[6][j] = -sy;
+      rot[7][j] = sx * cy;
+      rot[8][j] = cx * cy;
+    }
     for (u32 j = 0; j < cnt; ++j) {
       const u32 i = i0 + j;
       const TMClusterDef_t& d = cl->pClusters.get()[i];
       const u32 parent = d.iRotNode < i ? d.iRotNode : 0;
       TMMtx34_t local = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
       if (has[j]) {
-        const f32* sn = u + 3 * j;
-        const f32* cs = u + 3 * (kChunk + j);
-        const f32 sx = sn[0], cx = cs[0], sy = sn[1], cy = cs[1], sz = sn[2], cz = cs[2];
         const Vec3_t& p = skel->pBones.get()[d.iNode].Pos;
-        local[0][0] = cz * cy;
-        local[0][1] = cz * sx * sy - sz * cx;
-        local[0][2] = sz * sx + cz * cx * sy;
-        local[0][3] = p.vx;
-        local[1][0] = sz * cy;
-        local[1][1] = cz * cx + sz * sx * sy;
-        local[1][2] = sz * cx * sy - cz * sx;
-        local[1][3] = p.vy;
-        local[2][0] = -sy;
-        local[2][1] = sx * cy;
-        local[2][2] = cx * cy;
-        local[2][3] = p.vz;
+        const f32 pos[3] = {p.vx, p.vy, p.vz};
+        for (u32 r = 0; r < 3; ++r) {
+          for (u32 c = 0; c < 3; ++c) local[r][c] = rot[r * 3 + c][j];
+          local[r][3] = pos[r];
+        }
       }
       Mul34(m[i], m[parent], local);
     }
