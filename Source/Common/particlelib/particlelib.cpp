@@ -142,6 +142,68 @@ void SumForces(ParticleSysObjT* s) {
   }
 }
 
+struct StepConsts {
+  Vec3_t solid, lift;
+  f32 kv, T, growth, perSec;
+};
+
+// The collision-free standard step of n particles (see StandardUpdate), on
+// locals, with the system's values passed in once (a particle write could
+// otherwise alias them); returns the number left.
+template <bool kForces, bool kGas, bool kDiffusion>
+u32 StepAll(ParticleT** arr, u32 n, const StepConsts& k, bool removeDead) {
+  const f32 T = k.T, kv = k.kv;
+  for (u32 i = n; i-- > 0;) {
+    ParticleT* p = arr[i];
+    const f32 age = p->fAgeTime, life = p->fLifespan;
+    if (removeDead && !(age < life)) {
+      p->active = 0;
+      const u32 last = n - 1;
+      if (i != last) {
+        arr[i] = arr[last];
+        arr[last] = p;
+      }
+      --n;
+      continue;
+    }
+    f32 fx = p->fS.vx, fy = p->fS.vy, fz = p->fS.vz;
+    f32 vx = p->vel.vx, vy = p->vel.vy, vz = p->vel.vz;
+    if (kForces) {
+      if (kGas) {
+        fx = fx + (k.lift.vx + vx * -0.45f);
+        fy = fy + (k.lift.vy + vy * -0.45f);
+        fz = fz + (k.lift.vz + vz * -0.45f);
+      } else {
+        fx = fx + k.solid.vx;
+        fy = fy + k.solid.vy;
+        fz = fz + k.solid.vz;
+      }
+    }
+    const f32 px = p->pos[1].vx, py = p->pos[1].vy, pz = p->pos[1].vz;
+    vx = vx + fx * kv;
+    vy = vy + fy * kv;
+    vz = vz + fz * kv;
+    p->pos[0].vx = px;
+    p->pos[0].vy = py;
+    p->pos[0].vz = pz;
+    p->pos[1].vx = px + vx * T;
+    p->pos[1].vy = py + vy * T;
+    p->pos[1].vz = pz + vz * T;
+    p->vel.vx = vx;
+    p->vel.vy = vy;
+    p->vel.vz = vz;
+    p->fS.vx = p->fS.vy = p->fS.vz = 0.0f;
+    if (kDiffusion) p->diffuseScale = (age * k.growth + 1.0f) * p->size;
+    p->percentLife = life > 0.0f ? age / life : 1.0f;
+    const f32 next = age + T;
+    p->fAgeTime = next;
+    p->currRoll += T * p->rollSpeed;
+    const f32 ticks = next * k.perSec;
+    p->age = ticks > 0.0f && ticks < 4294967040.0f ? u32(ticks) : 0;
+  }
+  return n;
+}
+
 // The standard update; with `forces` the force sum of each particle is added
 // here (as SumForces would, from the velocity before the step). With
 // `removeDead` the dead particles are removed first, as RemoveDead would.
@@ -172,61 +234,21 @@ void StandardUpdate(ParticleSysObjT* s, f32 T, bool forces, bool removeDead) {
   }
   // Without collision each particle's step reads only that particle: one
   // pass does the removal (the same backward scan and swaps as RemoveDead)
-  // and steps each survivor where the scan finds it, on locals, with the
-  // system's values read once (a particle write could otherwise alias them).
-  const f32 kv = s->oneOverMass * T, growth = s->diffusionGrowth;
-  const bool diffusion = s->diffusion;
+  // and steps each survivor where the scan finds it.
+  const StepConsts k{solid, lift, s->oneOverMass * T, T, s->diffusionGrowth, perSec};
+  const u32 n = s->numParticles;
   ParticleT** arr = s->pArray;
-  u32 n = s->numParticles;
-  for (u32 i = n; i-- > 0;) {
-    ParticleT* p = arr[i];
-    if (removeDead && !(p->fAgeTime < p->fLifespan)) {
-      p->active = 0;
-      const u32 last = n - 1;
-      if (i != last) {
-        arr[i] = arr[last];
-        arr[last] = p;
-      }
-      --n;
-      continue;
-    }
-    f32 fx = p->fS.vx, fy = p->fS.vy, fz = p->fS.vz;
-    f32 vx = p->vel.vx, vy = p->vel.vy, vz = p->vel.vz;
-    if (forces) {
-      if (gas) {
-        fx = fx + (lift.vx + vx * -0.45f);
-        fy = fy + (lift.vy + vy * -0.45f);
-        fz = fz + (lift.vz + vz * -0.45f);
-      } else {
-        fx = fx + solid.vx;
-        fy = fy + solid.vy;
-        fz = fz + solid.vz;
-      }
-    }
-    const f32 px = p->pos[1].vx, py = p->pos[1].vy, pz = p->pos[1].vz;
-    vx = vx + fx * kv;
-    vy = vy + fy * kv;
-    vz = vz + fz * kv;
-    p->pos[0].vx = px;
-    p->pos[0].vy = py;
-    p->pos[0].vz = pz;
-    p->vel.vx = vx;
-    p->vel.vy = vy;
-    p->vel.vz = vz;
-    p->pos[1].vx = px + vx * T;
-    p->pos[1].vy = py + vy * T;
-    p->pos[1].vz = pz + vz * T;
-    p->fS.vx = p->fS.vy = p->fS.vz = 0.0f;
-    const f32 age = p->fAgeTime, life = p->fLifespan;
-    if (diffusion) p->diffuseScale = (age * growth + 1.0f) * p->size;
-    p->percentLife = life > 0.0f ? age / life : 1.0f;
-    const f32 next = age + T;
-    p->fAgeTime = next;
-    p->currRoll += T * p->rollSpeed;
-    const f32 ticks = next * perSec;
-    p->age = ticks > 0.0f && ticks < 4294967040.0f ? u32(ticks) : 0;
+  const u32 mode = (forces ? 4u : 0u) | (gas ? 2u : 0u) | (s->diffusion ? 1u : 0u);
+  switch (mode) {
+    case 0: s->numParticles = StepAll<false, false, false>(arr, n, k, removeDead); break;
+    case 1: s->numParticles = StepAll<false, false, true>(arr, n, k, removeDead); break;
+    case 2: s->numParticles = StepAll<false, true, false>(arr, n, k, removeDead); break;
+    case 3: s->numParticles = StepAll<false, true, true>(arr, n, k, removeDead); break;
+    case 4: s->numParticles = StepAll<true, false, false>(arr, n, k, removeDead); break;
+    case 5: s->numParticles = StepAll<true, false, true>(arr, n, k, removeDead); break;
+    case 6: s->numParticles = StepAll<true, true, false>(arr, n, k, removeDead); break;
+    default: s->numParticles = StepAll<true, true, true>(arr, n, k, removeDead); break;
   }
-  s->numParticles = n;
 }
 
 void ReturnIfPooled(ParticleSysObjT* s) {
