@@ -2,6 +2,7 @@
 #include "Source/Common/particlelib/particlelib.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -142,8 +143,17 @@ void SumForces(ParticleSysObjT* s) {
   }
 }
 
+typedef f32 V4 __attribute__((vector_size(16)));
+V4 Load4(const u8* p) {
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+static_assert(offsetof(ParticleT, pos) == 0 && offsetof(ParticleT, vel) == 24 && offsetof(ParticleT, fS) == 36 &&
+              offsetof(ParticleT, size) == 48);
+
 struct StepConsts {
-  Vec3_t solid, lift;
+  V4 solid4, lift4;
   f32 kv, T, growth, perSec;
 };
 
@@ -166,33 +176,18 @@ u32 StepAll(ParticleT** arr, u32 n, const StepConsts& k, bool removeDead) {
       --n;
       continue;
     }
-    f32 fx = p->fS.vx, fy = p->fS.vy, fz = p->fS.vz;
-    f32 vx = p->vel.vx, vy = p->vel.vy, vz = p->vel.vz;
-    if (kForces) {
-      if (kGas) {
-        fx = fx + (k.lift.vx + vx * -0.45f);
-        fy = fy + (k.lift.vy + vy * -0.45f);
-        fz = fz + (k.lift.vz + vz * -0.45f);
-      } else {
-        fx = fx + k.solid.vx;
-        fy = fy + k.solid.vy;
-        fz = fz + k.solid.vz;
-      }
-    }
-    const f32 px = p->pos[1].vx, py = p->pos[1].vy, pz = p->pos[1].vz;
-    vx = vx + fx * kv;
-    vy = vy + fy * kv;
-    vz = vz + fz * kv;
-    p->pos[0].vx = px;
-    p->pos[0].vy = py;
-    p->pos[0].vz = pz;
-    p->pos[1].vx = px + vx * T;
-    p->pos[1].vy = py + vy * T;
-    p->pos[1].vz = pz + vz * T;
-    p->vel.vx = vx;
-    p->vel.vy = vy;
-    p->vel.vz = vz;
-    p->fS.vx = p->fS.vy = p->fS.vz = 0.0f;
+    // pos[0], pos[1], vel and fS are 48 contiguous bytes: three 16-byte
+    // loads, lane-wise sums (lane 3 is unused) and three 16-byte stores.
+    u8* b = reinterpret_cast<u8*>(p);
+    const V4 P = Load4(b + 12), V = Load4(b + 24);
+    V4 F = Load4(b + 36);
+    if (kForces) F = F + (kGas ? k.lift4 + V * -0.45f : k.solid4);
+    const V4 Vn = V + F * kv;
+    const V4 Pn = P + Vn * T;
+    const V4 s0 = {P[0], P[1], P[2], Pn[0]}, s1 = {Pn[1], Pn[2], Vn[0], Vn[1]}, s2 = {Vn[2], 0.0f, 0.0f, 0.0f};
+    std::memcpy(b, &s0, 16);
+    std::memcpy(b + 16, &s1, 16);
+    std::memcpy(b + 32, &s2, 16);
     if (kDiffusion) p->diffuseScale = (age * k.growth + 1.0f) * p->size;
     p->percentLife = life > 0.0f ? age / life : 1.0f;
     const f32 next = age + T;
@@ -235,7 +230,7 @@ void StandardUpdate(ParticleSysObjT* s, f32 T, bool forces, bool removeDead) {
   // Without collision each particle's step reads only that particle: one
   // pass does the removal (the same backward scan and swaps as RemoveDead)
   // and steps each survivor where the scan finds it.
-  const StepConsts k{solid, lift, s->oneOverMass * T, T, s->diffusionGrowth, perSec};
+  const StepConsts k{V4{solid.vx, solid.vy, solid.vz, 0.0f}, V4{lift.vx, lift.vy, lift.vz, 0.0f}, s->oneOverMass * T, T, s->diffusionGrowth, perSec};
   const u32 n = s->numParticles;
   ParticleT** arr = s->pArray;
   const u32 mode = (forces ? 4u : 0u) | (gas ? 2u : 0u) | (s->diffusion ? 1u : 0u);
