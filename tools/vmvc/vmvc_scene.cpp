@@ -33,6 +33,7 @@ struct Control {
   std::string character, name, text;
   Matrix matrix;
   u8 colour[8] = {255, 255, 255, 255, 0, 0, 0, 0};
+  float ratio = 0;  // morph position
   std::vector<ClipEvent> clips;
   Code code;
   u32 word = 0;
@@ -269,7 +270,17 @@ bool Reader::MatrixOpts(Matrix* m, bool* any) {
       ++m_i;
       float s;
       if (!Num(&s)) return false;
-      m->a = m->d = s;
+      m->a *= s, m->b *= s, m->c *= s, m->d *= s;
+      *any = true;
+    } else if (IsWord("rotate")) {
+      // Degrees, clockwise on the screen (y grows downwards).
+      ++m_i;
+      float deg;
+      if (!Num(&deg)) return false;
+      const float r = deg * 3.14159265f / 180.0f, cs = std::cos(r), sn = std::sin(r);
+      const Matrix o = *m;
+      m->a = o.a * cs - o.b * sn, m->b = o.a * sn + o.b * cs;
+      m->c = o.c * cs - o.d * sn, m->d = o.c * sn + o.d * cs;
       *any = true;
     } else {
       return true;
@@ -321,6 +332,19 @@ bool Reader::FrameBlock(Frame* f) {
             c.colour[k == 3 ? 0 : k + 1] = u8(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
           }
           c.flags |= kPlaceHasColour;
+        } else if (IsWord("add")) {
+          // Colour offsets, 0 to 1 a channel, after the multiply.
+          ++m_i;
+          for (int k = 0; k < 4; ++k) {
+            float v;
+            if (!Num(&v)) return false;
+            c.colour[4 + (k == 3 ? 0 : k + 1)] = u8(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+          }
+          c.flags |= kPlaceHasColour;
+        } else if (IsWord("ratio")) {
+          ++m_i;
+          if (!Num(&c.ratio)) return false;
+          if (!(c.ratio >= 0.0f && c.ratio <= 1.0f)) return Fail("a ratio runs from 0 to 1");
         } else if (IsWord("clip")) {
           ++m_i;
           if (!Open()) return false;
@@ -726,6 +750,7 @@ void Writer::Movie(u32 at, const std::vector<Frame>& frames) {
           Put(rec + kPlaceChar, c.flags & kPlaceHasChar ? Idx(c.character) : 0);
           MatrixAt(rec + kPlaceMatrix, c.matrix);
           std::memcpy(&m_m[rec + kPlaceColour], c.colour, 8);
+          PutF(rec + kPlaceRatio, c.ratio);
           Put(rec + kPlaceName, c.flags & kPlaceHasName ? Text(c.name) : 0);
           Put(rec + kPlaceClipDepth, c.clipDepth);
           if (!c.clips.empty()) {

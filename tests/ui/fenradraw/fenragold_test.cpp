@@ -290,5 +290,52 @@ frame { background #406080; place box depth 1 at 30 30 }
   EXPECT_EQ(Rgba(p, 40, 40), "255 255 255");
 }
 
+TEST_F(FenraGold, NestedRotationAndScale) {
+  // A square turned 45 degrees inside a sprite scaled by 2: a diamond.
+  Load(R"(movie "gold/turn"
+shape sq rect -5 -5 5 5 fill #E0E040
+sprite inner { frame { place sq depth 1 rotate 45 } }
+frame { place inner depth 1 at 48 40 scale 2 }
+)");
+  const Pixels p = Golden("fenra_turn");
+  EXPECT_EQ(Rgba(p, 48, 40), "224 224 64");
+  EXPECT_EQ(Rgba(p, 48, 28), "224 224 64");  // the top point reaches 40 - 14.1
+  EXPECT_EQ(Rgba(p, 39, 31), "20 40 60");    // the square's corner is cut away
+  EXPECT_EQ(Rgba(p, 48, 24), "20 40 60");
+}
+
+TEST_F(FenraGold, ColourOffsetsAddAfterTheMultiply) {
+  Load(R"(movie "gold/offset"
+shape g rect 0 0 20 20 fill #FF404040
+sprite s { frame { place g depth 1 add 0 0 0.5 0 } }
+frame { place g depth 1 at 4 4 add 0.5 0 0 0; place s depth 2 at 30 4 color 1 0.5 1 1 add 0 0.25 0 0 }
+)");
+  const Pixels p = Golden("fenra_offset");
+  const u8* a = &p[(size_t(10) * kW + 10) * 4];
+  EXPECT_NEAR(a[0], 64 + 128, 1);
+  EXPECT_EQ(a[1], 64);
+  // Down the tree: the child's blue offset, the parent's green halved then
+  // offset.
+  const u8* b = &p[(size_t(10) * kW + 36) * 4];
+  EXPECT_EQ(b[0], 64);
+  EXPECT_NEAR(b[1], 32 + 64, 1);
+  EXPECT_NEAR(b[2], 64 + 128, 1);
+}
+
+TEST_F(FenraGold, AMorphAtAQuarter) {
+  // The runtime announces the blend through the colour transform, which the
+  // host does not take: both ends draw whole, the end over the start.
+  Load(R"(movie "gold/morph"
+shape s rect 0 0 20 20 fill #D03030
+shape e rect 0 0 40 10 fill #3030D0
+morph m s e
+frame { place m depth 1 at 10 10 ratio 0.25 }
+)");
+  const Pixels p = Golden("fenra_morph");
+  EXPECT_EQ(Rgba(p, 15, 25), "208 48 48");
+  EXPECT_EQ(Rgba(p, 15, 15), "48 48 208");
+  EXPECT_EQ(Rgba(p, 45, 15), "48 48 208");
+}
+
 }  // namespace
 }  // namespace fenradraw
