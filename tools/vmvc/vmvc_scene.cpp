@@ -63,6 +63,8 @@ struct Character {
   // shape
   std::vector<Pt> tris;
   u32 fill = 0xFFFFFFFF;
+  std::string texture;  // an image character; one texel a stage unit from the shape's origin
+  bool textureWrapped = false;
   float box[4] = {0, 0, 0, 0};
   // text
   std::string font, var, init;
@@ -128,7 +130,7 @@ bool Triangulate(std::vector<Pt> poly, std::vector<Pt>* out) {
   return true;
 }
 
-std::vector<u8> RenderUnit(const Character& c) {
+std::vector<u8> RenderUnit(const Character& c, u32 textureIndex) {
   std::vector<u8> d;
   auto u16be = [&](u16 v) { d.push_back(u8(v >> 8)), d.push_back(u8(v)); };
   auto u32be = [&](u32 v) {
@@ -143,14 +145,16 @@ std::vector<u8> RenderUnit(const Character& c) {
   u16be(1);  // styles
   u16be(u16(c.tris.size() / 3));
   u16be(0);
-  u32be(2);  // solid
+  const bool textured = !c.texture.empty();
+  u32be(!textured ? 2 : c.textureWrapped ? 1 : 0);  // solid, wrapped or clamped
   f32be(0);
   d.push_back(u8(c.fill >> 16));
   d.push_back(u8(c.fill >> 8));
   d.push_back(u8(c.fill));
   d.push_back(u8(c.fill >> 24));
-  u32be(0xFFFFFFFFu);  // no texture
-  for (int i = 0; i < 6; ++i) f32be(0);
+  u32be(textured ? textureIndex : 0xFFFFFFFFu);
+  const float texMatrix[6] = {1, 0, 0, 1, 0, 0};
+  for (int i = 0; i < 6; ++i) f32be(textured ? texMatrix[i] : 0.0f);
   for (const Pt& p : c.tris) {
     f32be(p.x);
     f32be(p.y);
@@ -468,6 +472,13 @@ bool Reader::Definition(Scene* s, const std::string& kw) {
     if (IsWord("fill")) {
       ++m_i;
       if (!Colour(&c.fill)) return false;
+    }
+    if (IsWord("texture")) {
+      ++m_i;
+      std::string mode;
+      if (!Word(&c.texture) || !Word(&mode)) return false;
+      if (mode != "clamped" && mode != "wrapped") return Fail("clamped or wrapped expected");
+      c.textureWrapped = mode == "wrapped";
     }
     c.box[0] = c.box[2] = poly[0].x;
     c.box[1] = c.box[3] = poly[0].y;
@@ -808,7 +819,7 @@ bool Writer::Run(Image* out, std::string* error) {
       case kShape:
         for (int k = 0; k < 4; ++k) PutF(rec + kShapeBounds + 4 * u32(k), c.box[k]);
         Put(rec + kShapeHandle, i);
-        out->assets.push_back({i, 0, RenderUnit(c)});
+        out->assets.push_back({i, 0, RenderUnit(c, c.texture.empty() ? 0 : Idx(c.texture))});
         break;
       case kEditText:
         for (int k = 0; k < 4; ++k) PutF(rec + kTextBox + 4 * u32(k), c.box[k]);

@@ -145,3 +145,25 @@ TEST(Vmvc, PlacesCarryRotationColourOffsetsAndAMorphRatio) {
   EXPECT_FALSE(vmvc::Compile("shape a rect 0 0 1 1\nframe { place a depth 1 ratio 2 }", &img, &error));
   EXPECT_NE(error.find("a ratio runs from 0 to 1"), std::string::npos) << error;
 }
+
+TEST(Vmvc, TexturedShapesNameTheirImageAndWrapMode) {
+  vmvc::Image img;
+  std::string error;
+  ASSERT_TRUE(vmvc::Compile("image pic\nshape c rect 0 0 8 8 texture pic clamped\n"
+                            "shape w rect 0 0 8 8 fill #80FFFFFF texture pic wrapped\nshape s rect 0 0 8 8",
+                            &img, &error))
+      << error;
+  ASSERT_EQ(img.assets.size(), 3u);
+  struct Want {
+    u32 type, texture;
+    float a;
+  } const kWant[3] = {{0, 1, 1.0f}, {1, 1, 1.0f}, {2, 0xFFFFFFFFu, 0.0f}};
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<u8>& r = img.assets[size_t(i)].data;
+    EXPECT_EQ(plat::be32(&r[8]), kWant[i].type) << i;
+    EXPECT_EQ(plat::be32(&r[20]), kWant[i].texture) << i;
+    EXPECT_EQ(plat::bef32(&r[24]), kWant[i].a) << i;  // texel per unit
+  }
+  EXPECT_FALSE(vmvc::Compile("image pic\nshape c rect 0 0 8 8 texture pic tiled", &img, &error));
+  EXPECT_NE(error.find("clamped or wrapped expected"), std::string::npos) << error;
+}

@@ -17,7 +17,12 @@
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/viewport/viewport.h"
+#include "resfile/resfile.h"
+#include "support/engine_state.h"
+#include "texfile/texfile.h"
 #include "ui/runtime/ivox.h"
+#include "vmvc/vmvc.h"
+#include "vuiproj/vuiproj.h"
 
 namespace fenradraw {
 namespace {
@@ -52,6 +57,38 @@ class FenraGold : public FenraDraw {
     const size_t q = scene.find('"'), e = scene.find('"', q + 1);
     fenra->LoadAnimation(scene.substr(q + 1, e - q - 1).c_str(), "_level0");
     for (int i = 0; i < frames; ++i) fenra->Process(33);
+  }
+
+  // The movie with a texture asset for its first character (an image): a
+  // 4x4 checker of two colours in a material file.
+  void LoadTextured(const std::string& scene) {
+    vmvc::Image image;
+    std::string error;
+    ASSERT_TRUE(vmvc::Compile(scene, &image, &error)) << error;
+    texfile::Texture t;
+    t.Name = "t", t.Format = GX_TF_RGBA8;
+    t.Pixels.Width = t.Pixels.Height = 4;
+    for (u32 y = 0; y < 4; ++y)
+      for (u32 x = 0; x < 4; ++x) {
+        const bool odd = (x ^ y) & 1;
+        t.Pixels.Rgba.insert(t.Pixels.Rgba.end(), {u8(odd ? 240 : 40), u8(odd ? 200 : 40), 40, 255});
+      }
+    vmvc::Image::Asset tex{1, 1, {}};
+    ASSERT_TRUE(texfile::BuildMaterialFile({t}, {}, &tex.data, &error)) << error;
+    image.assets.push_back(std::move(tex));
+    vuiproj::Group g{"UIDRAW.DAT", {}};
+    vuiproj::Movie m{"gold/texture", {}};
+    ASSERT_TRUE(vmvc::WriteMovieFile(image, &m.file, &error)) << error;
+    g.movies.push_back(std::move(m));
+    std::vector<u8> proj;
+    std::vector<std::vector<u8>> files;
+    ASSERT_TRUE(vuiproj::Build({g}, &proj, &files, &error)) << error;
+    const std::string& root = TestTempFolder("fenradraw");
+    ASSERT_TRUE(resfile::WriteFile(root + "/UI_PROJ.DAT", proj));
+    ASSERT_TRUE(resfile::WriteFile(root + "/UIDRAW.DAT", files[0]));
+    ASSERT_TRUE(fenra->LoadProject("UI_PROJ.DAT"));
+    fenra->LoadAnimation("gold/texture", "_level0");
+    fenra->Process(33);
   }
 
   // Every level drawn into the scene rectangle, stage units as pixels; with
@@ -335,6 +372,33 @@ frame { place m depth 1 at 10 10 ratio 0.25 }
   EXPECT_EQ(Rgba(p, 15, 25), "208 48 48");
   EXPECT_EQ(Rgba(p, 15, 15), "48 48 208");
   EXPECT_EQ(Rgba(p, 45, 15), "48 48 208");
+}
+
+TEST_F(FenraGold, ClampedAndWrappedTextureStyles) {
+  // Both shapes 16 units over a 4x4 texture: the clamped one stretches the
+  // edge texels, the wrapped one repeats the checker.
+  LoadTextured(R"(movie "gold/texture"
+image checker
+shape clamped rect 0 0 16 16 texture checker clamped
+shape wrapped rect 0 0 16 16 texture checker wrapped
+shape tinted rect 0 0 16 16 fill #FF8080FF texture checker wrapped
+frame { place clamped depth 1 at 4 4; place wrapped depth 2 at 30 4; place tinted depth 3 at 56 4 }
+)");
+  const Pixels p = Golden("fenra_texture");
+  // Past the texture: the edge texels of each row.
+  EXPECT_EQ(Rgba(p, 4 + 12, 4), Rgba(p, 4 + 3, 4));
+  EXPECT_EQ(Rgba(p, 4 + 12, 5), Rgba(p, 4 + 3, 5));
+  EXPECT_NE(Rgba(p, 4 + 12, 4), Rgba(p, 4 + 12, 5));
+  EXPECT_EQ(Rgba(p, 4 + 9, 4), Rgba(p, 4 + 12, 4));
+  EXPECT_NE(Rgba(p, 4 + 14, 4 + 14), "20 40 60");
+  // Wrapped: texel (1, 0) again at (5, 0), alternating along the row.
+  EXPECT_EQ(Rgba(p, 30 + 5, 4), Rgba(p, 30 + 1, 4));
+  EXPECT_NE(Rgba(p, 30 + 5, 4), Rgba(p, 30 + 6, 4));
+  // Vertex colour times texture.
+  const u8* w = &p[(size_t(4) * kW + 31) * 4];
+  const u8* t = &p[(size_t(4) * kW + 57) * 4];
+  EXPECT_NEAR(t[0], w[0] / 2, 2);
+  EXPECT_NEAR(t[2], w[2], 1);
 }
 
 }  // namespace
