@@ -200,16 +200,17 @@ void ChangeCamera(CamMain_t* cam) {
   if ((VuiIsRaceWeekend() && !AnyOnTrack()) || (SpeedZone() && Stage() != kStageReplay)) {
     // The walk is bounded by the count: it ends even when the current id
     // is not listed and every camera is a zoom or a helicopter.
+    // Back at the current camera, it is forced again when it may be.
     const u32 n = Count();
     s32 id = d.camId;
     for (u32 k = 0; k < n; ++k) {
       id = CamDemoListGetNextCam(id);
-      if (id == d.camId) break;
       const TrackCameraT* tc = CamDemoGetTrackCamera(id);
       if (tc && tc->type != CAMTYPE_HELICOPTER && tc->type != CAMTYPE_TV_ZOOM) {
         Force(cam, id);
         return;
       }
+      if (id == d.camId) break;
     }
     Force(cam, -5);  // nothing usable: a car shot
     return;
