@@ -273,9 +273,11 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   UIListenerStandInRegisterScript();
   FrontEndStandInReset();
   FrontEndStandInRegisterScript();
+  TransitionStandInReset();
   VuiRegisterScript();
   SndDeviceRegisterScript();
   HlrScriptReset();
+  HlrResetState();
   HlrRegisterScript();
   // Devices register their script words while the engine starts, so the
   // script is read once they are all known.

@@ -129,6 +129,7 @@ struct RaceState {
         if (const AICarData_t* d = AICarGetData(car)) {
           what = kCarBase + 8 * c + kAIData;
           add(d, sizeof *d);
+          add(&car->ai, sizeof car->ai);
         }
       // The race monitor's record of the car but its AI state (above).
       what = kCarBase + 8 * c + kMonitor;
