@@ -438,6 +438,13 @@ void CheckRuns(const RunConfig& cfg) {
   // its length, and the ticks fall in other frames), so the race goes on
   // from the same state but not in step with the skipped run.
   std::printf("watched and skipped wreck replays: %s\n", FirstRaceDifference(a, c, false).c_str());
+  // VELTRA_REPLAYPLAY_TRACE=FILE keeps the trace and race frames, to set a
+  // release build's run beside a sanitizer build's.
+  if (const char* path = std::getenv("VELTRA_REPLAYPLAY_TRACE")) {
+    std::ofstream f(path);
+    for (const std::string& line : a.trace) f << line << '\n';
+    for (const std::string& line : a.raceFrames) f << line << '\n';
+  }
   std::printf("wreck replays %u (%u frames), highlight frames %u, key-frame checks %u, trace lines %zu, race frames %zu\n",
               a.wreckReplays, a.wreckFrames, a.highlightFrames, a.keyChecks, a.trace.size(), a.raceFrames.size());
 }
