@@ -200,18 +200,18 @@ void WaypointMove(CamMain_t* cam) {
     return;
   }
   f32* step[3] = {&f->posStep.vx, &f->posStep.vy, &f->posStep.vz};
-  f32* left[3] = {&d.vx, &d.vy, &d.vz};
-  Vec3_t move{};
-  f32* out[3] = {&move.vx, &move.vy, &move.vz};
+  const f32 left[3] = {d.vx, d.vy, d.vz};
+  const f32 goal[3] = {wp.vx, wp.vy, wp.vz};
+  f32* at[3] = {&cam->offset.vx, &cam->offset.vy, &cam->offset.vz};
   for (int i = 0; i < 3; ++i) {
-    if (std::fabs(*left[i]) < std::fabs(*step[i])) {
-      *out[i] = *left[i];
+    if (std::fabs(left[i]) < std::fabs(*step[i])) {
+      // The rest of the way: onto the waypoint exactly.
+      *at[i] = goal[i];
       *step[i] = 0.0f;
     } else {
-      *out[i] = *step[i];
+      *at[i] += *step[i];
     }
   }
-  Vec3Add(&cam->offset, &cam->offset, &move);
   if (!f->pLookAt) {
     const Orient3_t a{cam->angles.vx + f->angStep.vx, cam->angles.vy + f->angStep.vy,
                       cam->angles.vz + f->angStep.vz};
@@ -309,6 +309,8 @@ void CamFloatFocusOnCar(CamMain_t* cam) {
   const Vec3_t target = CarPos(f->pLookAt);
   Orient3_t a;
   CamToolTargetTrack(&cam->offset, &target, &a);
+  // The roll command still works on a locked camera.
+  a.vy = cam->angles.vy;
   CamMainSetAngle(cam, &a, CAMMAIN_ANGLES_ABSOLUTE);
 }
 
