@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -117,7 +118,7 @@ Outcome RunHere(u32 seed) {
   // By hand: VELTRA_CAPTURE_DUMP=DIR writes each run's frames to DIR/<pid>.
   if (const char* dump = std::getenv("VELTRA_CAPTURE_DUMP")) {
     opt.video.dumpDir = std::string(dump) + "/" + std::to_string(getpid());
-    std::system(("mkdir -p " + opt.video.dumpDir).c_str());
+    std::filesystem::create_directories(opt.video.dumpDir);
   }
   o.log = TestRunVeltra(opt, "20 popup 0\n40 popup 0\n60 fe quickrace 3 1\n", &o.rc);
   g_out = nullptr;
