@@ -23,7 +23,9 @@ enum PartSysFunctionT : u32 { PSYS_FUNC_UPDATE = 0, PSYS_FUNC_DRAW = 1, PSYS_NUM
 constexpr u32 PSYS_MAX_POOL_SYSTEMS = 32;
 constexpr u32 PSYS_MAX_EXT_COL_NODES = 8;
 constexpr u32 COLOR_RAMP_MAX_NODES = 32;
-constexpr u16 PPOOL_NONE = 0xFFFF;
+// A pool is named by its index in the pool manager's array.
+using PPoolID = u16;
+constexpr PPoolID PPOOL_NONE = 0xFFFF;
 
 // ---- emitters, collision, ramps ------------------------------------------------------
 struct PEmitPointTypeT {
@@ -145,7 +147,7 @@ struct ParticleSysObjT {
   u8 hasParentXform;
   u8 numExtColNodes;
   PColExtNodeT extColNodes[PSYS_MAX_EXT_COL_NODES];
-  u16 poolID;
+  PPoolID poolID;
   u8 bSpreadEmission;
   u8 uUserFlags;
   Mat_t localXform;
@@ -189,6 +191,12 @@ struct ParticlePoolT {
   u16 numBorrowed;
   ParticleSysParmT poolParm;
 };
+// The pools: iMaxNumPools of them, a registration byte each (1 = in use).
+struct ParticlePoolManagerT {
+  ParticlePoolT* pPoolArray;
+  u8* pPoolReg;
+  u16 numReg;
+};
 
 using PartCustomFuncT = void (*)(ParticleSysObjT* pSys, f32 dt);
 using PartCustomCheckFuncT = void (*)(ParticleSysObjT* pSys);
@@ -231,11 +239,11 @@ void ParticleObjGenerate(ParticleSysObjT* pSys, u32 k, f32 T);
 
 // ---- pools ------------------------------------------------------------------------------
 // PPOOL_NONE when no pool slot is free or not one system could be made.
-u16 ParticlePoolCreate(u16 size, const ParticleSysParmT* pParms);
-ParticleSysObjT* ParticlePoolBorrow(u16 id);
+PPoolID ParticlePoolCreate(u16 size, const ParticleSysParmT* pParms);
+ParticleSysObjT* ParticlePoolBorrow(PPoolID id);
 void ParticlePoolReturn(ParticleSysObjT* pSys);
-void ParticlePoolResetAll(u16 id);
-const ParticlePoolT* ParticlePoolGet(u16 id);
+void ParticlePoolResetAll(PPoolID id);
+const ParticlePoolT* ParticlePoolGet(PPoolID id);
 
 // ---- drawing support ----------------------------------------------------------------------
 void PSysRenderCalcParticleColor(Vec4_t* pOut, ParticleSysObjT* pSys, ParticleT* pPart);
