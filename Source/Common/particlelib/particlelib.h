@@ -49,7 +49,8 @@ struct PEmitLinesegTypeT {
   Vec3_t upNorm;
   f32 axisRange;
 };
-static_assert(sizeof(PEmitLinesegTypeT) == 72);
+static_assert(sizeof(PEmitPointTypeT) == 12 && sizeof(PEmitDirectedTypeT) == 24 && sizeof(PEmitConeTypeT) == 16 &&
+              sizeof(PEmitLinesegTypeT) == 72);
 struct PColGroundPlaneTypeT {
   f32 planeHeight;
 };
@@ -277,3 +278,26 @@ u32 ColorRampEval(const ColorRampT* pRamp, f32 parm, Vec3_t* pOut, u32 hint);
 // past its end; numColors over 32 is cut to 32.
 constexpr char PARTICLE_PARM_VERSION[] = "1.0b";
 void ParticleParmLoad(ParticleSysParmT* pDest, const void* pFile, u32 Size, u8 isLilEnd);
+
+// The field readers of the loader. Each copies one field at the cursor into
+// host order and advances the cursor by the field's size in the file (256 for
+// an emitter block, 128 for a collision block); bytes past the file read as
+// zero. isLilEnd describes the running machine: copying as stored (set) or
+// reversing (clear) both amount to a little-endian decode, which is done
+// portably whatever it says.
+struct PartReadCursorT {
+  const u8* pData;
+  u32 Size;
+  u32 Offset;
+};
+void PartRead8(PartReadCursorT* pCursor, void* pDest, u8 isLilEnd);
+void PartRead16(PartReadCursorT* pCursor, void* pDest, u8 isLilEnd);
+// Any four-byte field: u32, f32 or an enumeration.
+void PartRead32(PartReadCursorT* pCursor, void* pDest, u8 isLilEnd);
+// Size bytes as stored (character fields).
+void PartRead(PartReadCursorT* pCursor, void* pDest, u32 Size, u8 isLilEnd);
+void PartReadVec3(PartReadCursorT* pCursor, Vec3_t* pDest, u8 isLilEnd);
+void PartReadVec4(PartReadCursorT* pCursor, Vec4_t* pDest, u8 isLilEnd);
+// The block of pDest->emitterType (or collisionType); other types leave it zero.
+void PartReadEmitter(PartReadCursorT* pCursor, ParticleSysObjT* pDest, u8 isLilEnd);
+void PartReadCollision(PartReadCursorT* pCursor, ParticleSysObjT* pDest, u8 isLilEnd);
