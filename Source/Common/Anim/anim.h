@@ -128,13 +128,40 @@ struct AnimFileFormat_t {
 };
 static_assert(sizeof(AnimFileFormat_t) == 32);
 
-// Big files.
+// Big files (containers of several animation files). Their records are read
+// into host order by bounds-checked copies; the container itself is not
+// changed, only the files inside it are relocated.
+//
+// Layout 0: the head, then NumFiles records of an AnimFileHeader_t followed by
+// its animation file; the next record starts Size bytes after that file.
+struct AnimBigFileFormat_t {
+  u32 IFF;
+  u32 HeaderOffset;
+  u32 Version;
+  u32 NumFiles;
+};
+static_assert(sizeof(AnimBigFileFormat_t) == 16);
+struct AnimFileHeader_t {
+  u32 ModelID;
+  u32 Size;
+};
+static_assert(sizeof(AnimFileHeader_t) == 8);
+// Layouts 1 and 2: the head, then NumFiles entries of two headers each, the
+// character motion ("BFCM") and the facial motion ("BFFM"); Size 0 is absent.
+struct AnimBigFileNewFormat_t {
+  u32 IFF;
+  u32 HeaderOffset;
+  u32 Version;
+  u32 NumFiles;
+};
+static_assert(sizeof(AnimBigFileNewFormat_t) == 16);
 struct AnimFileNewHeader_t {
   u32 ModelID;
   u32 uIFF;
   u32 Size;
-  Ptr32<AnimFileFormat_t> pAnimFile;
+  u32 pAnimFile;  // offset from the big file's start
 };
+static_assert(sizeof(AnimFileNewHeader_t) == 16);
 constexpr u32 ANIM_IFF_BFCM = 0x4246434D;  // "BFCM"
 constexpr u32 ANIM_IFF_BFFM = 0x4246464D;  // "BFFM"
 
