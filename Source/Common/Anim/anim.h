@@ -70,6 +70,12 @@ struct AnimTranStdPlugin_t {
   u16 TransAnimIndex;
 };
 static_assert(sizeof(AnimTranStdPlugin_t) == 16);
+// The standard animation plug-in: the header and four parameter bytes.
+struct AnimFileStdAnimPlugin_t {
+  AnimFilePluginData_t Header;
+  u8 Parms[4];
+};
+static_assert(sizeof(AnimFileStdAnimPlugin_t) == 8);
 struct AnimTransTransition_t {
   u16 ToFileState;
   u16 ToAnim;
@@ -279,7 +285,7 @@ u8* AnimFileGetFramePerState(const AnimFileFormat_t* pAnimFile, u32 SeqFlags, u3
                              u32 uStateIndex);
 
 // ---- opcodes and sequences -------------------------------------------------------
-enum : u16 {
+enum AnimSeqLibraryOpcodes : u16 {
   ANIMSEQ_LIBOPCODE_ENDANIM = 0x8000,
   ANIMSEQ_LIBOPCODE_LOOPANIM = 0x8001,
   ANIMSEQ_LIBOPCODE_LOOPSTART = 0x8002,
@@ -317,7 +323,7 @@ struct AnimSeqAnimInfo_t {
 // handler is called while a list is scanned without playing, with no user
 // info and state 0.
 using AnimUserOpcodeFuncT = u32 (*)(void* pUserInfo, u32 opcode, u32 state);
-void AnimSetUserOpcodeCallbacks(AnimUserOpcodeFuncT process, AnimUserOpcodeFuncT skip);
+void AnimSetUserOpcodeCallbacks(AnimUserOpcodeFuncT pProcessFunction, AnimUserOpcodeFuncT pSkipFunction);
 // Inside a handler: the next parameter of the current opcode.
 u32 AnimSeqGetOpcodeParameter();
 
@@ -372,7 +378,7 @@ struct AnimObjHdr_t {
   u16 NumChannels;
   s32 ObjectRot;
 };
-enum : u8 {
+enum AnimChannelTypeT : u8 {
   ANIM_CHANNELTYPE_UNUSED = 0,
   ANIM_CHANNELTYPE_MOTION = 1,
   ANIM_CHANNELTYPE_DELTA = 2,
@@ -385,7 +391,7 @@ enum : u8 {
   ANIM_CHANNELSTATUS_RUNNING = 2,
 };
 struct AnimChannel_t {
-  u8 ChannelType;
+  AnimChannelTypeT ChannelType;
   u8 Status;
   s16 AnimNum;
   u16 AnimFileNum;
