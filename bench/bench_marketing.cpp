@@ -1,12 +1,12 @@
 // The capture mode's costs: a 10-lap quick race of 43 cars (one local player,
 // driven by the AI) on the short sample oval in marketing mode, headless
 // under the virtual clock, recorded as one reel and not recorded (the
-// recorder's set-up fails); then, in the recorded runs, 800 frames of the
-// capture replay with a rewind of 20 samples every 20 frames (after a fast
-// forward that gives it room). Goals: the single-reel race runs >= 0.97x as
-// fast as the unrecorded one (best simulated seconds per CPU second); a
-// rewind costs <= 2x one playback frame (mean CPU, frame CPU taken between
-// frame starts).
+// recorder's set-up fails), five of each, alternating; then, in the recorded
+// runs, 800 frames of the capture replay with a rewind of 20 samples every
+// 20 frames (after a fast forward that gives it room). Goals: the
+// single-reel race runs >= 0.97x as fast as the unrecorded one (best
+// simulated seconds per CPU second); a rewind costs <= 2x one playback frame
+// (mean CPU, frame CPU taken between frame starts).
 //
 //   bench_marketing [--race ID] [google-benchmark options]
 // The sample disc is VELTRA_DISC, else the disc beside the binary.
@@ -102,13 +102,16 @@ void Frame(s64 frame) {
   g_frameStart = CpuSeconds();
 }
 
+// Races alternate unrecorded and recorded, so that the machine's other work
+// falls on both sides alike.
 void BM_MarketingRace43(benchmark::State& state) {
-  const bool on = state.range(0) != 0;
+  u32 run = 0;
   const std::string script = "/tmp/bench_marketing_script." + std::to_string(getpid());
   std::ofstream(script) << "20 popup 0\n40 popup 0\n50 fe laps 10\n60 fe quickrace " << g_race << " 1\n";
   std::FILE* devnull = std::fopen("/dev/null", "w");
   double simulated = 0.0, cpu = 0.0;
   for (auto _ : state) {
+    const bool on = (run++ % 2) != 0;
     AbsentResetAll();
     RaceRecordFailAllocation(on ? 0 : 1);
     VeltraOptionsT o;
@@ -171,7 +174,7 @@ void BM_MarketingRace43(benchmark::State& state) {
   std::remove(script.c_str());
   state.counters["x_real_time"] = cpu > 0.0 ? simulated / cpu : 0.0;
 }
-BENCHMARK(BM_MarketingRace43)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->UseManualTime();
+BENCHMARK(BM_MarketingRace43)->Unit(benchmark::kSecond)->Iterations(10)->UseManualTime();
 
 }  // namespace
 
