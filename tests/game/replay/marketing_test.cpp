@@ -10,6 +10,7 @@
 #include "game/time/gametime.h"
 #include "game/world/ptrackloc.h"
 #include "replay_fixture.h"
+#include "platform/script.h"
 #include "ui/host/transition_standin.h"
 
 namespace {
@@ -230,4 +231,39 @@ TEST_F(Marketing, TheReelLoopsAndRestartGoesBackToItsStart) {
   EXPECT_LT(_uRaceTicks, first + 10);
 }
 
+}  // namespace
+
+namespace {
+TEST(CaptureScript, LinesAreCheckedWhenTheScriptLoads) {
+  MarketingRegisterScript();
+  struct {
+    const char* line;
+    bool ok;
+    const char* says;
+  } const cases[] = {
+      {"1 capture mode 1", true, ""},
+      {"1 capture car -1", true, ""},
+      {"1 capture trackcam prev", true, ""},
+      {"1 capture cam forward 1.5 30", true, ""},
+      {"1 capture cam waypoint", true, ""},
+      {"1 capture swap", true, ""},
+      {"1 capture", false, "needs an operation"},
+      {"1 capture fly", false, "needs an operation"},
+      {"1 capture car 2", false, "-1, 0 or 1"},
+      {"1 capture mode", false, "0 or 1"},
+      {"1 capture swap 1", false, "takes no value"},
+      {"1 capture trackcam up", false, "prev or next"},
+      {"1 capture cam sideways", false, "command word"},
+      {"1 capture cam up nan", false, "command word"},
+      {"1 capture cam up 1 0", false, "command word"},
+  };
+  for (const auto& c : cases) {
+    std::vector<PlatScriptLine> lines;
+    std::string error;
+    EXPECT_EQ(PlatScriptParse(c.line, &lines, &error), c.ok) << c.line;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.says), std::string::npos) << c.line << ": " << error;
+    }
+  }
+}
 }  // namespace
