@@ -249,6 +249,7 @@ struct SizeClass {
   u64* keys;  // descending NodeKey, inside [buf, buf + cap)
   u32 n, cap;
   u64* buf;
+  u64 least, most;  // the end keys, while n is not 0: best fit reads no further
   u64 At(u32 i) const { return keys[n - 1 - i]; }  // i-th smallest
 };
 
@@ -350,16 +351,18 @@ u32 PrevClass(const OrderIndex& x, u32 c) {
   return w * 64 + 63 - u32(__builtin_clzll(x.bits[w]));
 }
 
+// Count of keys below k. The keys are random, so the halving steps select
+// without branches rather than mispredict half the time.
 u32 LowerBound(const SizeClass& sc, u64 k) {
-  u32 lo = 0, hi = sc.n;
-  while (lo < hi) {
-    u32 mid = (lo + hi) / 2;
-    if (sc.At(mid) < k)
-      lo = mid + 1;
-    else
-      hi = mid;
+  if (!sc.n) return 0;
+  const u64* first = sc.keys;  // descending: the keys not below k come first
+  for (u32 len = sc.n; len > 1;) {
+    const u32 half = len / 2;
+    first = first[half - 1] >= k ? first + half : first;
+    len -= half;
   }
-  return lo;
+  const u32 notBelow = u32(first - sc.keys) + (*first >= k ? 1 : 0);
+  return sc.n - notBelow;
 }
 
 // Position of the first key not below k: bucket and index, or bucket
@@ -373,7 +376,7 @@ struct OrderPos {
   const SizeClass& sc = x.cls[c];
   // A request off the 16-byte grid starts in a bucket that mostly holds
   // only smaller sizes: skip the search when its largest key is below.
-  if (sc.n && sc.keys[0] >= k) return {c, sc.At(0) >= k ? 0 : LowerBound(sc, k)};
+  if (sc.n && sc.most >= k) return {c, sc.least >= k ? 0 : LowerBound(sc, k)};
   return {NextClass(x, c + 1), 0};
 }
 
@@ -388,7 +391,8 @@ OrderPos OrderFindNode(const OrderIndex& x, u32 node) {
 }
 
 inline u64 KeyAt(const OrderIndex& x, OrderPos p) {
-  return p.c <= kBigClass ? x.cls[p.c].At(p.i) : 0;
+  if (p.c > kBigClass) return 0;
+  return p.i ? x.cls[p.c].At(p.i) : x.cls[p.c].least;
 }
 
 OrderPos OrderNext(const OrderIndex& x, OrderPos p) {
@@ -433,6 +437,8 @@ void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
     MoveKeys(sc.keys + at + 1, sc.keys + at, sc.n - at);
   }
   sc.keys[at] = k;
+  if (i == 0) sc.least = k;
+  if (at == 0) sc.most = k;
   if (sc.n++ == 0) {
     x.bits[c / 64] |= 1ull << (c % 64);
     x.summary |= 1ull << (c / 64);
@@ -449,9 +455,13 @@ void OrderErase(OrderIndex& x, OrderPos p) {
     MoveKeys(sc.keys + e, sc.keys + e + 1, sc.n - 1 - e);
   }
   if (--sc.n == 0) {
+    sc.least = sc.most = 0;
     x.bits[p.c / 64] &= ~(1ull << (p.c % 64));
     if (!x.bits[p.c / 64]) x.summary &= ~(1ull << (p.c / 64));
+    return;
   }
+  if (p.i == 0) sc.least = sc.At(0);
+  if (e == 0) sc.most = sc.keys[0];
 }
 
 // A null link is prefetched too: cheaper than a branch, and harmless.
@@ -474,12 +484,12 @@ void TreeInsert(MemHeapT* h, u32 b, u32 userSize) {
   if (i) {
     pred = NodeOfKey(sc.At(i - 1));
   } else if (u32 pc = PrevClass(x, c - 1); pc != ~0u) {
-    pred = NodeOfKey(x.cls[pc].keys[0]);
+    pred = NodeOfKey(x.cls[pc].most);
   }
   if (i < sc.n) {
     succ = NodeOfKey(sc.At(i));
   } else if (u32 nc = NextClass(x, c + 1); nc <= kBigClass) {
-    succ = NodeOfKey(x.cls[nc].At(0));
+    succ = NodeOfKey(x.cls[nc].least);
   }
   Prefetch(pred);
   Prefetch(succ);
@@ -564,7 +574,7 @@ void FreeDel(MemHeapT* h, u32 b, const OrderPos* at = nullptr) {
 u32 LargestFree(MemHeapT* h) {
   const OrderIndex& x = OrderOf(h);
   u32 c = PrevClass(x, kBigClass);
-  return c == ~0u ? 0 : u32(x.cls[c].keys[0] >> 32);
+  return c == ~0u ? 0 : u32(x.cls[c].most >> 32);
 }
 
 // Header length for a region at r whose user area must be 16-aligned.
