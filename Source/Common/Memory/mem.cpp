@@ -258,6 +258,7 @@ struct OrderIndex {
   SizeClass* cls;  // kBigClass + 1 buckets
   u64 bits[kClassWords];
   u64 summary;     // bit w: bits[w] is not zero
+  u64 top;         // the largest key, 0 when there is none
 };
 static_assert(kClassWords <= 64);
 
@@ -296,6 +297,7 @@ OrderIndex& OrderOfSlow(MemHeapT* h) {
   }
   std::memset(x.bits, 0, sizeof x.bits);
   x.summary = 0;
+  x.top = 0;
   return x;
 }
 
@@ -437,6 +439,7 @@ void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
     MoveKeys(sc.keys + at + 1, sc.keys + at, sc.n - at);
   }
   sc.keys[at] = k;
+  if (k > x.top) x.top = k;
   if (i == 0) sc.least = k;
   if (at == 0) sc.most = k;
   if (sc.n++ == 0) {
@@ -448,6 +451,7 @@ void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
 void OrderErase(OrderIndex& x, OrderPos p) {
   SizeClass& sc = x.cls[p.c];
   const u32 e = sc.n - 1 - p.i;  // the entry's place in the descending array
+  const bool wasTop = sc.keys[e] == x.top;
   if (e < p.i) {
     MoveKeys(sc.keys + 1, sc.keys, e);
     ++sc.keys;
@@ -458,10 +462,14 @@ void OrderErase(OrderIndex& x, OrderPos p) {
     sc.least = sc.most = 0;
     x.bits[p.c / 64] &= ~(1ull << (p.c % 64));
     if (!x.bits[p.c / 64]) x.summary &= ~(1ull << (p.c / 64));
-    return;
+  } else {
+    if (p.i == 0) sc.least = sc.At(0);
+    if (e == 0) sc.most = sc.keys[0];
   }
-  if (p.i == 0) sc.least = sc.At(0);
-  if (e == 0) sc.most = sc.keys[0];
+  if (wasTop) {
+    const u32 c = PrevClass(x, kBigClass);
+    x.top = c == ~0u ? 0 : x.cls[c].most;
+  }
 }
 
 // A null link is prefetched too: cheaper than a branch, and harmless.
@@ -571,11 +579,7 @@ void FreeDel(MemHeapT* h, u32 b, const OrderPos* at = nullptr) {
   h->uFreeBytesCur -= _MemRegionLength(b);
 }
 
-u32 LargestFree(MemHeapT* h) {
-  const OrderIndex& x = OrderOf(h);
-  u32 c = PrevClass(x, kBigClass);
-  return c == ~0u ? 0 : u32(x.cls[c].most >> 32);
-}
+u32 LargestFree(MemHeapT* h) { return u32(OrderOf(h).top >> 32); }
 
 // Header length for a region at r whose user area must be 16-aligned.
 u32 RestHeaderLength(u32 r, u32 D) {
@@ -1002,6 +1006,7 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
       const u64 k = KeyAt(x, p);
       Prefetch(NodeOfKey(k) + u32(k >> 32));
       b = CarveFront(h, NodeOfKey(k) - 12, align, offset, size, &p);
+      if (b) break;
     }
   }
   if (!b) {
