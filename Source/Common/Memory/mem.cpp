@@ -224,6 +224,17 @@ bool _MemBlockValid(u32 b) {
 
 namespace {
 
+// All ones when c holds. Which way a comparison of keys or a link test goes
+// follows the random order of frees, so the hot choices below select with
+// masks instead of mispredicting half their branches.
+inline u32 Mask(bool c) { return 0u - u32(c); }
+inline u64 Mask64(bool c) { return 0ull - u64(c); }
+template <class T>
+inline T* SelectPtr(bool c, T* a, T* b) {
+  const uintptr_t m = uintptr_t(0) - uintptr_t(c);
+  return reinterpret_cast<T*>((reinterpret_cast<uintptr_t>(a) & m) | (reinterpret_cast<uintptr_t>(b) & ~m));
+}
+
 // Tree order as one number: size, then node address.
 inline u64 NodeKey(u32 size, u32 node) { return u64(size) << 32 | node; }
 
@@ -357,13 +368,13 @@ u32 PrevClass(const OrderIndex& x, u32 c) {
 // without branches rather than mispredict half the time.
 u32 LowerBound(const SizeClass& sc, u64 k) {
   if (!sc.n) return 0;
-  const u64* first = sc.keys;  // descending: the keys not below k come first
+  u32 notBelow = 0;  // descending: the keys not below k come first
   for (u32 len = sc.n; len > 1;) {
     const u32 half = len / 2;
-    first = first[half - 1] >= k ? first + half : first;
+    notBelow += half & Mask(sc.keys[notBelow + half - 1] >= k);
     len -= half;
   }
-  const u32 notBelow = u32(first - sc.keys) + (*first >= k ? 1 : 0);
+  notBelow += sc.keys[notBelow] >= k ? 1 : 0;
   return sc.n - notBelow;
 }
 
@@ -440,8 +451,8 @@ void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
   }
   sc.keys[at] = k;
   if (k > x.top) x.top = k;
-  if (i == 0) sc.least = k;
-  if (at == 0) sc.most = k;
+  sc.least = (k & Mask64(i == 0)) | (sc.least & ~Mask64(i == 0));
+  sc.most = (k & Mask64(at == 0)) | (sc.most & ~Mask64(at == 0));
   if (sc.n++ == 0) {
     x.bits[c / 64] |= 1ull << (c % 64);
     x.summary |= 1ull << (c / 64);
@@ -471,6 +482,9 @@ void OrderErase(OrderIndex& x, OrderPos p) {
     x.top = c == ~0u ? 0 : x.cls[c].most;
   }
 }
+
+// Written instead of a missing node, so that linking needs no branch.
+MemFreeT g_spareNode;
 
 // A null link is prefetched too: cheaper than a branch, and harmless.
 inline void Prefetch(u32 addr) { __builtin_prefetch(MemAt(addr), 1); }
@@ -502,16 +516,20 @@ void TreeInsert(MemHeapT* h, u32 b, u32 userSize) {
   Prefetch(pred);
   Prefetch(succ);
   OrderInsertAt(x, c, i, k);
-  if (pred && !MemRec<MemFreeT>(pred)->pMore) {
-    MemRec<MemFreeT>(pred)->pMore = n;
-    f->pParent = pred;
-  } else if (succ) {
-    MemRec<MemFreeT>(succ)->pLess = n;
-    f->pParent = succ;
-  } else {
-    h->FreeList.pMore = n;
-    f->pParent = MemAddrOf(&h->FreeList);
+  // The parent: the predecessor when its pMore is free, else the successor
+  // (or the anchor of an empty tree).
+  u32 parent = MemAddrOf(&h->FreeList);
+  u32* slot = &h->FreeList.pMore;
+  if (succ) {
+    parent = succ;
+    slot = &MemRec<MemFreeT>(succ)->pLess;
   }
+  MemFreeT* pn = pred ? MemRec<MemFreeT>(pred) : &g_spareNode;
+  const bool toPred = pred && !pn->pMore;
+  parent = (pred & Mask(toPred)) | (parent & ~Mask(toPred));
+  slot = SelectPtr(toPred, &pn->pMore, slot);
+  *slot = n;
+  f->pParent = parent;
 }
 
 // at, when given, is the node's place in the order index.
@@ -526,12 +544,8 @@ void TreeRemove(MemHeapT* h, u32 b, const OrderPos* known = nullptr) {
   OrderIndex& x = OrderOf(h);
   OrderPos at = known ? *known : OrderFind(x, NodeKey(f->iSize, n));
   if (at.c > kBigClass || NodeOfKey(KeyAt(x, at)) != n) at = OrderFindNode(x, n);
-  u32 repl;
-  if (!f->pLess) {
-    repl = f->pMore;
-  } else if (!f->pMore) {
-    repl = f->pLess;
-  } else {
+  u32 repl = f->pLess | f->pMore;  // with one child at most
+  if (f->pLess && f->pMore) {
     // The successor: the leftmost node of the pMore side.
     u32 s = 0;
     if (at.c <= kBigClass) {
@@ -554,11 +568,8 @@ void TreeRemove(MemHeapT* h, u32 b, const OrderPos* known = nullptr) {
   }
   if (at.c <= kBigClass) OrderErase(x, at);
   MemFreeT* p = MemRec<MemFreeT>(f->pParent);  // the anchor's pLess is always 0
-  if (p->pLess == n)
-    p->pLess = repl;
-  else
-    p->pMore = repl;
-  if (repl) MemRec<MemFreeT>(repl)->pParent = f->pParent;
+  *SelectPtr(p->pLess == n, &p->pLess, &p->pMore) = repl;
+  SelectPtr(repl != 0, MemRec<MemFreeT>(repl), &g_spareNode)->pParent = f->pParent;
 }
 
 // Block b, whose header ends its region at endMark, becomes free. The hot
