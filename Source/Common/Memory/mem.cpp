@@ -367,15 +367,21 @@ u32 PrevClass(const OrderIndex& x, u32 c) {
 // Count of keys below k. The keys are random, so the halving steps select
 // without branches rather than mispredict half the time.
 u32 LowerBound(const SizeClass& sc, u64 k) {
-  if (!sc.n) return 0;
-  u32 notBelow = 0;  // descending: the keys not below k come first
-  for (u32 len = sc.n; len > 1;) {
-    const u32 half = len / 2;
-    notBelow += half & Mask(sc.keys[notBelow + half - 1] >= k);
-    len -= half;
+  // Descending keys: those not below k come first. Each round tests seven
+  // keys at once, which load side by side, and keeps the eighth of the range
+  // where the test turns; a halving search would wait for each load in turn.
+  const u64* keys = sc.keys;
+  u32 notBelow = 0, len = sc.n;
+  while (len > 8) {
+    const u32 step = len / 8;
+    u32 hits = 0;
+    for (u32 j = 1; j < 8; ++j) hits += keys[notBelow + j * step - 1] >= k ? 1 : 0;
+    notBelow += hits * step;
+    len = hits == 7 ? len - 7 * step : step;
   }
-  notBelow += sc.keys[notBelow] >= k ? 1 : 0;
-  return sc.n - notBelow;
+  u32 hits = 0;
+  for (u32 j = 0; j < len; ++j) hits += keys[notBelow + j] >= k ? 1 : 0;
+  return sc.n - notBelow - hits;
 }
 
 // Position of the first key not below k: bucket and index, or bucket
