@@ -968,12 +968,10 @@ u32 MemShutdownHeap(u32 ident) {
 
 namespace {
 
+// The highest alignment flag wins; the flags are the alignments themselves.
 u32 AlignOfFlags(u32 flags) {
-  if (flags & MEM_FLAG_ALIGN256) return 256;
-  if (flags & MEM_FLAG_ALIGN128) return 128;
-  if (flags & MEM_FLAG_ALIGN64) return 64;
-  if (flags & MEM_FLAG_ALIGN32) return 32;
-  return 16;
+  const u32 f = flags & (MEM_FLAG_ALIGN32 | MEM_FLAG_ALIGN64 | MEM_FLAG_ALIGN128 | MEM_FLAG_ALIGN256);
+  return f ? 1u << (31 - __builtin_clz(f)) : 16;
 }
 
 const char* CurrentLabel(MemHeapT* h) { return h->pGroupLabels[std::min<u32>(h->uCurrentLabel, 5)]; }
@@ -1087,7 +1085,9 @@ u32 MemFree(void* addr) {
   if (!addr) return 0;
   if (!g_active) return MEM_ERR_BAD_ADDRESS;
   HeapHold lock;
-  MemHeapT* h = _FindHeapByAddr(reinterpret_cast<uintptr_t>(addr));
+  const uintptr_t where = reinterpret_cast<uintptr_t>(addr);
+  MemHeapT* h = g_lastByAddr;  // most frees go to the heap of the one before
+  if (!h || where < h->uHeadAddr || where >= h->uTailAddr) h = _FindHeapByAddr(where);
   if (!h) return MEM_ERR_BAD_ADDRESS;
   u32 a = MemAddrOf(addr);
   if (h->pCustomHook) return h->pCustomHook->Free(_MemCustomState(h), a) == 0 ? 0u : u32(MEM_ERR_BAD_ADDRESS);
