@@ -685,16 +685,16 @@ u32 CarveFront(MemHeapT* h, u32 b, u32 A, u32 O, u32 S, const OrderPos* at = nul
   if (u64(L) + S + 4 > regionLen) return 0;
   u32 user = R + L;
   u32 mark = user + S;
-  u32 restR = mark + 4, restL = 0;
-  if (restR < endMark) {
-    restL = RestHeaderLength(restR, D);
-    if (u64(restR) + restL + 16 > endMark) restL = 0;
-  }
-  if (!restL) mark = endMark;
+  // Whether a rest is left follows the sizes asked for: decided once, with
+  // the choices made by masks.
+  const u32 restR = mark + 4;
+  const u32 restL = RestHeaderLength(restR, D);
+  const bool hasRest = (restR < endMark) & (u64(restR) + restL + 16 <= endMark);
+  mark = (mark & Mask(hasRest)) | (endMark & ~Mask(hasRest));
   Prefetch(mark);  // the new end mark and the rest's header: written after the relinking
   if (k->iKind == MEM_KIND_FREE) FreeDel(h, b, at);
   WriteBlock(h, R, L, MEM_KIND_USED, mark);
-  if (restL) {
+  if (hasRest) {
     WriteBlock(h, restR, restL, MEM_KIND_FREE, endMark);
     FreeAdd(h, restR + restL - 12, restR, endMark);
   }
