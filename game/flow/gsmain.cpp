@@ -24,7 +24,9 @@
 #include "platform/dvd.h"
 #include "platform/script.h"
 #include "Source/NGC/sound/snddevice.h"
+#include "game/flow/gamemanager.h"
 #include "game/replay/hlr.h"
+#include "game/replay/marketing.h"
 #include "ui/host/frontend_standin.h"
 #include "ui/host/transition_standin.h"
 #include "ui/host/vui.h"
@@ -80,6 +82,7 @@ constexpr OptionT kOptions[] = {
     {"--wav", "FILE", "write the sound to FILE (WAV, 32 kHz, 16-bit) instead of playing it"},
     {"--seed", "N", "the run's random seed (a whole decimal number; default 0)"},
     {"--results", "FILE", "write the results of each race that ends to FILE (JSON)"},
+    {"--marketing", nullptr, "marketing capture mode: a race is recorded as one reel and looped for capture"},
     {"--help", nullptr, "print this help and exit (also -h)"},
 };
 
@@ -134,6 +137,7 @@ bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOp
     }
     if (!opt->value) {
       if (arg == "--virtual") out->virtualClock = true;
+      else if (arg == "--marketing") out->marketing = true;
       else if (arg == "--window") PlatVideoTakeOption(arg.c_str(), nullptr, &out->video, error);
       else out->help = true;
       continue;
@@ -214,6 +218,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     g_log = nullptr;
     MathSetRandomSeedSalt(0);
     RaceResultsSetFile("");
+    GameSetMarketingSetting(0);
   };
   PlatSetDiscRoot(options.disc.c_str());
   PlatSetClockMode(options.virtualClock ? PlatClockMode::Virtual : PlatClockMode::Real);
@@ -279,6 +284,10 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   HlrScriptReset();
   HlrResetState();
   HlrRegisterScript();
+  MarketingReset();
+  MarketingScriptReset();
+  MarketingRegisterScript();
+  GameSetMarketingSetting(options.marketing ? 1 : 0);
   // Devices register their script words while the engine starts, so the
   // script is read once they are all known.
   if (!options.script.empty()) {
