@@ -101,6 +101,48 @@ TEST_F(CamFloat, CommandsMoveRelativeToTheViewAndLockIgnoresPitchAndTurn) {
   EXPECT_EQ(Cam()->angles.vy, (-s32(4.0f * 46603.38f)) & 0xFFFFFF);
 }
 
+// The controller's value is unbounded and a turn can be held for ever: the
+// angles stay within a turn (no s32 overflow), a turn or roll by its value
+// modulo a turn, a pitch clamped.
+TEST_F(CamFloat, HugeValuesAndLongTurnsKeepTheAnglesWithinATurn) {
+  Free(Vec3_t{0.0f, 0.0f, 20.0f});
+  const auto wrapped = [](f32 degrees) {
+    return s64(std::fmod(f64(2.0f * CAMFREEFLOAT_ANGINCR * degrees * 46603.38f), 16777216.0));
+  };
+  struct {
+    s32 msg;
+    f32 value;
+    u32 ticks;  // a frame's (3 at most)
+    s32 frames;
+    s32 sign;  // turn: +1 right, -1 left; 0 for pitch
+    bool roll;
+  } const cases[] = {
+      {CAMFLOAT_MSG_TURN_RIGHT, 1e6f, 1, 1, 1, false},   {CAMFLOAT_MSG_TURN_LEFT, 7.5e5f, 1, 1, -1, false},
+      {CAMFLOAT_MSG_ROLL_RIGHT, 1e6f, 1, 1, 1, true},    {CAMFLOAT_MSG_ROLL_LEFT, 3e5f, 1, 1, -1, true},
+      {CAMFLOAT_MSG_TURN_RIGHT, 20.0f, 3, 200, 1, false}, {CAMFLOAT_MSG_ROLL_LEFT, 20.0f, 3, 200, -1, true},
+      {CAMFLOAT_MSG_PITCH_UP, 1e6f, 1, 1, 0, false},     {CAMFLOAT_MSG_PITCH_DOWN, 1e6f, 1, 1, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.msg << " " << c.value << " x" << c.frames);
+    RaceManagerSetProcessedTicksDuringReplay(c.ticks);
+    const Orient3_t before = Cam()->angles;
+    Move(c.msg, c.value, c.frames);
+    const Orient3_t& a = Cam()->angles;
+    for (s32 v : {a.vx, a.vy, a.vz}) {
+      EXPECT_GE(v, 0);
+      EXPECT_LE(v, 0x1000000);
+    }
+    if (c.sign == 0) {
+      EXPECT_EQ(a.vx, c.msg == CAMFLOAT_MSG_PITCH_UP ? 0x1000000 : 0x800000);  // clamped
+      continue;
+    }
+    const s64 step = c.sign * wrapped(c.value) * s64(RaceManagerGetProcessedTicks(0)) * c.frames;
+    const s64 from = c.roll ? before.vy : before.vz;
+    EXPECT_EQ(c.roll ? a.vy : a.vz, s32((from + step) & 0xFFFFFF));
+  }
+  RaceManagerSetProcessedTicksDuringReplay(1);
+}
+
 TEST_F(CamFloat, WaypointsPromptAFourthClearsAndThePathEndsOnTheThird) {
   Free(Vec3_t{0.0f, 0.0f, 20.0f});
   const char* prompts[] = {"No Waypoints Set", "First Waypoint Set", "Second Waypoint Set", "Third Waypoint Set"};
