@@ -216,12 +216,14 @@ void WaypointMove(CamMain_t* cam) {
   const f32 goal[3] = {wp.vx, wp.vy, wp.vz};
   f32* at[3] = {&cam->offset.vx, &cam->offset.vy, &cam->offset.vz};
   for (int i = 0; i < 3; ++i) {
-    if (std::fabs(left[i]) < std::fabs(*step[i])) {
-      // The rest of the way: onto the waypoint exactly.
+    const f32 next = *at[i] + *step[i];
+    // The rest of the way, or a step too small to move a far-out camera at
+    // all (the path would never end): onto the waypoint exactly.
+    if (std::fabs(left[i]) < std::fabs(*step[i]) || next == *at[i]) {
       *at[i] = goal[i];
       *step[i] = 0.0f;
     } else {
-      *at[i] += *step[i];
+      *at[i] = next;
     }
   }
   if (!f->pLookAt) {

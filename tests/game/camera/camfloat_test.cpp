@@ -251,6 +251,38 @@ TEST_F(CamFloat, APathFromTheWaypointItselfStaysFiniteAndEnds) {
   EXPECT_EQ(Pos().vx, 7.0f);
 }
 
+// Far out on a track a long leg's step on an axis that barely differs is
+// lost in the position's rounding: that axis lands and the path still ends.
+TEST_F(CamFloat, APathWithATinySideStepFarOutStillEnds) {
+  struct {
+    Vec3_t from;
+    Vec3_t leg;
+  } const cases[] = {
+      {{718.0f, 0.0f, 20.0f}, {0.002f, 500.0f, 0.0f}},
+      {{-3000.0f, 4000.0f, 30.0f}, {300.0f, -0.003f, 0.0f}},
+      {{10.0f, 8000.0f, 5.0f}, {0.0f, -0.004f, 200.0f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from.vx << " " << c.from.vy);
+    CamFloatReset();
+    Free(c.from);
+    Send(Cam(), CAMFLOAT_MSG_WAYPOINT);
+    Send(Cam(), CAMFLOAT_MSG_WAYPOINT);
+    const Vec3_t goal{c.from.vx + c.leg.vx, c.from.vy + c.leg.vy, c.from.vz + c.leg.vz};
+    CamScriptWaypoint[1] = goal;
+    Send(Cam(), CAMFLOAT_MSG_PLAY);
+    s32 frames = 0;
+    while (CamMainFloat(Cam())->pathMode == CAMFLOAT_PATH && frames < 1000) {
+      Frames(1);
+      ++frames;
+    }
+    EXPECT_LT(frames, 200);
+    EXPECT_EQ(Pos().vx, goal.vx);
+    EXPECT_EQ(Pos().vy, goal.vy);
+    EXPECT_EQ(Pos().vz, goal.vz);
+  }
+}
+
 // The orbit from the near chase camera starts behind the car, turns once
 // in about 240 frames and hands back to the chase camera.
 TEST_F(CamFloat, OrbitFromTheNearChaseTurnsOnceAndHandsBack) {
