@@ -234,7 +234,7 @@ void NameString(IvoxCIH* h, KivStringC& out, int dotForm, int depth) {
   if (h->m_name.Size() == 0) {
     KivStringC name;
     name.Format("instance%ld", long(h->m_iDepth));
-    h->m_name = name;
+    h->SetName(name);
     if (IvoxNativeHash* t = h->m_pParent->getNativeHash()) t->Set(&name, h);
   }
   out += dotForm ? "." : "/";
