@@ -17,7 +17,6 @@ IvoxActionInterpreter::Handler IvoxActionInterpreter::sGlobalTable[IvoxActionInt
 extern KivStringC gstrTempString;
 
 namespace {
-constexpr int kSuperName = 158;
 constexpr int kThisName = 162;
 constexpr int kGlobalName = 7;
 
@@ -101,7 +100,7 @@ u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) 
   bool thisPushed = frameRun && pushThis(instance);
 
   Ctx c{stream, instance, nullptr, nullptr, gpUndefinedValue, 0};
-  if (instance) c.super = getVariable(instance, nullptr, &StringPool::saConstant[kSuperName], 1, 1);
+  if (instance) c.super = getSuper(instance);
   while (!m_bAbort && stream) {
     if (c.targetEnd && c.pc == c.targetEnd) {
       IvoxValue* t = c.target;

@@ -37,6 +37,9 @@ class IvoxCharacterInst {
   // handle context; null / 0 for every other name.
   virtual IvoxValue* objectMemberLookup(IvoxValue* context, const KivStringC* name) const;
   virtual int objectMemberSet(IvoxValue* context, const KivStringC* name, IvoxValue* value);
+  // Whether any instance kind's objectMemberLookup or objectMemberSet may
+  // answer the name; for every other name both give nothing.
+  static bool ServesMemberWord(const char* text, unsigned int length);
   // Lets go of the method values (shutdown).
   static void CleanNativeFunctions();
   // The sprite part of sprites and movie roots, else null.
