@@ -63,7 +63,9 @@ class IvoxActionInterpreter {
   // The local-frame stack: a push takes a reference, a pop gives it back.
   bool pushLocalFrame(IvoxValue* frame);
   void popLocalFrame();
-  IvoxValue* localFrameTop() const;
+  IvoxValue* localFrameTop() const {
+    return m_iLocalFrameCount ? static_cast<IvoxValue*>(m_localFrames.items[m_iLocalFrameCount - 1]) : nullptr;
+  }
   int LocalFrameCount() const { return m_iLocalFrameCount; }
   int ThisCount() const { return m_iThisCount; }
 

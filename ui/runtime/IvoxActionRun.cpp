@@ -69,9 +69,6 @@ void IvoxActionInterpreter::popLocalFrame() {
   auto* v = static_cast<IvoxValue*>(m_localFrames.items[--m_iLocalFrameCount]);
   if (v) v->Release();
 }
-IvoxValue* IvoxActionInterpreter::localFrameTop() const {
-  return m_iLocalFrameCount ? static_cast<IvoxValue*>(m_localFrames.items[m_iLocalFrameCount - 1]) : nullptr;
-}
 
 IvoxValue* IvoxActionInterpreter::DictItem(u32 i) const {
   if (!m_pDictItems || i >= m_uDictCount) return gpUndefinedValue;
