@@ -224,6 +224,17 @@ bool _MemBlockValid(u32 b) {
 
 namespace {
 
+// All ones when c holds. Which way a comparison of keys or a link test goes
+// follows the random order of frees, so the hot choices below select with
+// masks instead of mispredicting half their branches.
+inline u32 Mask(bool c) { return 0u - u32(c); }
+inline u64 Mask64(bool c) { return 0ull - u64(c); }
+template <class T>
+inline T* SelectPtr(bool c, T* a, T* b) {
+  const uintptr_t m = uintptr_t(0) - uintptr_t(c);
+  return reinterpret_cast<T*>((reinterpret_cast<uintptr_t>(a) & m) | (reinterpret_cast<uintptr_t>(b) & ~m));
+}
+
 // Tree order as one number: size, then node address.
 inline u64 NodeKey(u32 size, u32 node) { return u64(size) << 32 | node; }
 
@@ -249,6 +260,7 @@ struct SizeClass {
   u64* keys;  // descending NodeKey, inside [buf, buf + cap)
   u32 n, cap;
   u64* buf;
+  u64 least, most;  // the end keys, while n is not 0: best fit reads no further
   u64 At(u32 i) const { return keys[n - 1 - i]; }  // i-th smallest
 };
 
@@ -257,6 +269,7 @@ struct OrderIndex {
   SizeClass* cls;  // kBigClass + 1 buckets
   u64 bits[kClassWords];
   u64 summary;     // bit w: bits[w] is not zero
+  u64 top;         // the largest key, 0 when there is none
 };
 static_assert(kClassWords <= 64);
 
@@ -295,6 +308,7 @@ OrderIndex& OrderOfSlow(MemHeapT* h) {
   }
   std::memset(x.bits, 0, sizeof x.bits);
   x.summary = 0;
+  x.top = 0;
   return x;
 }
 
@@ -350,16 +364,24 @@ u32 PrevClass(const OrderIndex& x, u32 c) {
   return w * 64 + 63 - u32(__builtin_clzll(x.bits[w]));
 }
 
+// Count of keys below k. The keys are random, so the halving steps select
+// without branches rather than mispredict half the time.
 u32 LowerBound(const SizeClass& sc, u64 k) {
-  u32 lo = 0, hi = sc.n;
-  while (lo < hi) {
-    u32 mid = (lo + hi) / 2;
-    if (sc.At(mid) < k)
-      lo = mid + 1;
-    else
-      hi = mid;
+  // Descending keys: those not below k come first. Each round tests seven
+  // keys at once, which load side by side, and keeps the eighth of the range
+  // where the test turns; a halving search would wait for each load in turn.
+  const u64* keys = sc.keys;
+  u32 notBelow = 0, len = sc.n;
+  while (len > 8) {
+    const u32 step = len / 8;
+    u32 hits = 0;
+    for (u32 j = 1; j < 8; ++j) hits += keys[notBelow + j * step - 1] >= k ? 1 : 0;
+    notBelow += hits * step;
+    len = hits == 7 ? len - 7 * step : step;
   }
-  return lo;
+  u32 hits = 0;
+  for (u32 j = 0; j < len; ++j) hits += keys[notBelow + j] >= k ? 1 : 0;
+  return sc.n - notBelow - hits;
 }
 
 // Position of the first key not below k: bucket and index, or bucket
@@ -373,7 +395,7 @@ struct OrderPos {
   const SizeClass& sc = x.cls[c];
   // A request off the 16-byte grid starts in a bucket that mostly holds
   // only smaller sizes: skip the search when its largest key is below.
-  if (sc.n && sc.keys[0] >= k) return {c, sc.At(0) >= k ? 0 : LowerBound(sc, k)};
+  if (sc.n && sc.most >= k) return {c, sc.least >= k ? 0 : LowerBound(sc, k)};
   return {NextClass(x, c + 1), 0};
 }
 
@@ -388,7 +410,8 @@ OrderPos OrderFindNode(const OrderIndex& x, u32 node) {
 }
 
 inline u64 KeyAt(const OrderIndex& x, OrderPos p) {
-  return p.c <= kBigClass ? x.cls[p.c].At(p.i) : 0;
+  if (p.c > kBigClass) return 0;
+  return p.i ? x.cls[p.c].At(p.i) : x.cls[p.c].least;
 }
 
 OrderPos OrderNext(const OrderIndex& x, OrderPos p) {
@@ -433,6 +456,9 @@ void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
     MoveKeys(sc.keys + at + 1, sc.keys + at, sc.n - at);
   }
   sc.keys[at] = k;
+  if (k > x.top) x.top = k;
+  sc.least = (k & Mask64(i == 0)) | (sc.least & ~Mask64(i == 0));
+  sc.most = (k & Mask64(at == 0)) | (sc.most & ~Mask64(at == 0));
   if (sc.n++ == 0) {
     x.bits[c / 64] |= 1ull << (c % 64);
     x.summary |= 1ull << (c / 64);
@@ -442,6 +468,7 @@ void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
 void OrderErase(OrderIndex& x, OrderPos p) {
   SizeClass& sc = x.cls[p.c];
   const u32 e = sc.n - 1 - p.i;  // the entry's place in the descending array
+  const bool wasTop = sc.keys[e] == x.top;
   if (e < p.i) {
     MoveKeys(sc.keys + 1, sc.keys, e);
     ++sc.keys;
@@ -449,10 +476,21 @@ void OrderErase(OrderIndex& x, OrderPos p) {
     MoveKeys(sc.keys + e, sc.keys + e + 1, sc.n - 1 - e);
   }
   if (--sc.n == 0) {
+    sc.least = sc.most = 0;
     x.bits[p.c / 64] &= ~(1ull << (p.c % 64));
     if (!x.bits[p.c / 64]) x.summary &= ~(1ull << (p.c / 64));
+  } else {
+    if (p.i == 0) sc.least = sc.At(0);
+    if (e == 0) sc.most = sc.keys[0];
+  }
+  if (wasTop) {
+    const u32 c = PrevClass(x, kBigClass);
+    x.top = c == ~0u ? 0 : x.cls[c].most;
   }
 }
+
+// Written instead of a missing node, so that linking needs no branch.
+MemFreeT g_spareNode;
 
 // A null link is prefetched too: cheaper than a branch, and harmless.
 inline void Prefetch(u32 addr) { __builtin_prefetch(MemAt(addr), 1); }
@@ -474,26 +512,30 @@ void TreeInsert(MemHeapT* h, u32 b, u32 userSize) {
   if (i) {
     pred = NodeOfKey(sc.At(i - 1));
   } else if (u32 pc = PrevClass(x, c - 1); pc != ~0u) {
-    pred = NodeOfKey(x.cls[pc].keys[0]);
+    pred = NodeOfKey(x.cls[pc].most);
   }
   if (i < sc.n) {
     succ = NodeOfKey(sc.At(i));
   } else if (u32 nc = NextClass(x, c + 1); nc <= kBigClass) {
-    succ = NodeOfKey(x.cls[nc].At(0));
+    succ = NodeOfKey(x.cls[nc].least);
   }
   Prefetch(pred);
   Prefetch(succ);
   OrderInsertAt(x, c, i, k);
-  if (pred && !MemRec<MemFreeT>(pred)->pMore) {
-    MemRec<MemFreeT>(pred)->pMore = n;
-    f->pParent = pred;
-  } else if (succ) {
-    MemRec<MemFreeT>(succ)->pLess = n;
-    f->pParent = succ;
-  } else {
-    h->FreeList.pMore = n;
-    f->pParent = MemAddrOf(&h->FreeList);
+  // The parent: the predecessor when its pMore is free, else the successor
+  // (or the anchor of an empty tree).
+  u32 parent = MemAddrOf(&h->FreeList);
+  u32* slot = &h->FreeList.pMore;
+  if (succ) {
+    parent = succ;
+    slot = &MemRec<MemFreeT>(succ)->pLess;
   }
+  MemFreeT* pn = pred ? MemRec<MemFreeT>(pred) : &g_spareNode;
+  const bool toPred = pred && !pn->pMore;
+  parent = (pred & Mask(toPred)) | (parent & ~Mask(toPred));
+  slot = SelectPtr(toPred, &pn->pMore, slot);
+  *slot = n;
+  f->pParent = parent;
 }
 
 // at, when given, is the node's place in the order index.
@@ -508,12 +550,8 @@ void TreeRemove(MemHeapT* h, u32 b, const OrderPos* known = nullptr) {
   OrderIndex& x = OrderOf(h);
   OrderPos at = known ? *known : OrderFind(x, NodeKey(f->iSize, n));
   if (at.c > kBigClass || NodeOfKey(KeyAt(x, at)) != n) at = OrderFindNode(x, n);
-  u32 repl;
-  if (!f->pLess) {
-    repl = f->pMore;
-  } else if (!f->pMore) {
-    repl = f->pLess;
-  } else {
+  u32 repl = f->pLess | f->pMore;  // with one child at most
+  if (f->pLess && f->pMore) {
     // The successor: the leftmost node of the pMore side.
     u32 s = 0;
     if (at.c <= kBigClass) {
@@ -536,11 +574,8 @@ void TreeRemove(MemHeapT* h, u32 b, const OrderPos* known = nullptr) {
   }
   if (at.c <= kBigClass) OrderErase(x, at);
   MemFreeT* p = MemRec<MemFreeT>(f->pParent);  // the anchor's pLess is always 0
-  if (p->pLess == n)
-    p->pLess = repl;
-  else
-    p->pMore = repl;
-  if (repl) MemRec<MemFreeT>(repl)->pParent = f->pParent;
+  *SelectPtr(p->pLess == n, &p->pLess, &p->pMore) = repl;
+  SelectPtr(repl != 0, MemRec<MemFreeT>(repl), &g_spareNode)->pParent = f->pParent;
 }
 
 // Block b, whose header ends its region at endMark, becomes free. The hot
@@ -561,11 +596,7 @@ void FreeDel(MemHeapT* h, u32 b, const OrderPos* at = nullptr) {
   h->uFreeBytesCur -= _MemRegionLength(b);
 }
 
-u32 LargestFree(MemHeapT* h) {
-  const OrderIndex& x = OrderOf(h);
-  u32 c = PrevClass(x, kBigClass);
-  return c == ~0u ? 0 : u32(x.cls[c].keys[0] >> 32);
-}
+u32 LargestFree(MemHeapT* h) { return u32(OrderOf(h).top >> 32); }
 
 // Header length for a region at r whose user area must be 16-aligned.
 u32 RestHeaderLength(u32 r, u32 D) {
@@ -654,16 +685,16 @@ u32 CarveFront(MemHeapT* h, u32 b, u32 A, u32 O, u32 S, const OrderPos* at = nul
   if (u64(L) + S + 4 > regionLen) return 0;
   u32 user = R + L;
   u32 mark = user + S;
-  u32 restR = mark + 4, restL = 0;
-  if (restR < endMark) {
-    restL = RestHeaderLength(restR, D);
-    if (u64(restR) + restL + 16 > endMark) restL = 0;
-  }
-  if (!restL) mark = endMark;
+  // Whether a rest is left follows the sizes asked for: decided once, with
+  // the choices made by masks.
+  const u32 restR = mark + 4;
+  const u32 restL = RestHeaderLength(restR, D);
+  const bool hasRest = (restR < endMark) & (u64(restR) + restL + 16 <= endMark);
+  mark = (mark & Mask(hasRest)) | (endMark & ~Mask(hasRest));
   Prefetch(mark);  // the new end mark and the rest's header: written after the relinking
   if (k->iKind == MEM_KIND_FREE) FreeDel(h, b, at);
   WriteBlock(h, R, L, MEM_KIND_USED, mark);
-  if (restL) {
+  if (hasRest) {
     WriteBlock(h, restR, restL, MEM_KIND_FREE, endMark);
     FreeAdd(h, restR + restL - 12, restR, endMark);
   }
@@ -937,12 +968,10 @@ u32 MemShutdownHeap(u32 ident) {
 
 namespace {
 
+// The highest alignment flag wins; the flags are the alignments themselves.
 u32 AlignOfFlags(u32 flags) {
-  if (flags & MEM_FLAG_ALIGN256) return 256;
-  if (flags & MEM_FLAG_ALIGN128) return 128;
-  if (flags & MEM_FLAG_ALIGN64) return 64;
-  if (flags & MEM_FLAG_ALIGN32) return 32;
-  return 16;
+  const u32 f = flags & (MEM_FLAG_ALIGN32 | MEM_FLAG_ALIGN64 | MEM_FLAG_ALIGN128 | MEM_FLAG_ALIGN256);
+  return f ? 1u << (31 - __builtin_clz(f)) : 16;
 }
 
 const char* CurrentLabel(MemHeapT* h) { return h->pGroupLabels[std::min<u32>(h->uCurrentLabel, 5)]; }
@@ -992,6 +1021,7 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
       const u64 k = KeyAt(x, p);
       Prefetch(NodeOfKey(k) + u32(k >> 32));
       b = CarveFront(h, NodeOfKey(k) - 12, align, offset, size, &p);
+      if (b) break;
     }
   }
   if (!b) {
@@ -1055,7 +1085,9 @@ u32 MemFree(void* addr) {
   if (!addr) return 0;
   if (!g_active) return MEM_ERR_BAD_ADDRESS;
   HeapHold lock;
-  MemHeapT* h = _FindHeapByAddr(reinterpret_cast<uintptr_t>(addr));
+  const uintptr_t where = reinterpret_cast<uintptr_t>(addr);
+  MemHeapT* h = g_lastByAddr;  // most frees go to the heap of the one before
+  if (!h || where < h->uHeadAddr || where >= h->uTailAddr) h = _FindHeapByAddr(where);
   if (!h) return MEM_ERR_BAD_ADDRESS;
   u32 a = MemAddrOf(addr);
   if (h->pCustomHook) return h->pCustomHook->Free(_MemCustomState(h), a) == 0 ? 0u : u32(MEM_ERR_BAD_ADDRESS);
