@@ -7,6 +7,7 @@
 #include "Source/Common/MovieRcmp/movierc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -297,6 +298,40 @@ const Luts& GetLuts() {
   return l;
 }
 inline u8 Clamp8(s32 v) { return u8(std::clamp(v, 0, 255)); }
+
+// Pixels converted per pass; the chroma terms are spread to one per pixel
+// first so the pass is plain arithmetic the compiler can vectorise.
+constexpr u32 kRun = 256;
+// The luma term: exactly the table's round(1.164 * (y - 16)) for every y.
+inline s32 LumaTerm(u8 y) { return (298 * (s32(y) - 16) + 126) >> 8; }
+
+template <u32 Mode>
+void ConvertRun(const u8* yr, const s32* cr, const s32* cg, const s32* cb, u32 n, u8* out) {
+  if constexpr (Mode == 0 && std::endian::native == std::endian::little) {
+    // Whole words: B, G, R, 255 in memory order.
+    u32 words[kRun];
+    for (u32 i = 0; i < n; ++i) {
+      const s32 l = LumaTerm(yr[i]);
+      words[i] = u32(Clamp8(l + cb[i])) | u32(Clamp8(l + cg[i])) << 8 | u32(Clamp8(l + cr[i])) << 16 | 0xFF000000u;
+    }
+    std::memcpy(out, words, size_t(n) * 4);
+    return;
+  }
+  for (u32 i = 0; i < n; ++i) {
+    const s32 l = LumaTerm(yr[i]);
+    const u8 r = Clamp8(l + cr[i]);
+    u8* px = out + size_t(i) * 4;
+    if constexpr (Mode == 2) {
+      px[3] = r;
+    } else {
+      const u8 g = Clamp8(l + cg[i]), b = Clamp8(l + cb[i]);
+      px[0] = b;
+      px[1] = g;
+      px[2] = r;
+      if constexpr (Mode == 0) px[3] = 255;
+    }
+  }
+}
 }  // namespace
 
 s32 YUV_convert_RGBA(const u8* y, const u8* u, const u8* v, u32 width, u32 destWidth, u32 height, void* dest,
@@ -319,20 +354,19 @@ s32 YUV_convert_RGBA(const u8* y, const u8* u, const u8* v, u32 width, u32 destW
     const u8* ur = u + size_t(row / 2) * (width / 2);
     const u8* vr = v + size_t(row / 2) * (width / 2);
     u8* out = static_cast<u8*>(dest) + skip + size_t(row) * destStride;
-    for (u32 i = 0; i < pixels; ++i) {
-      const s16* ly = t.luty[yr[i]];
-      const s16* lb = t.lutcb[ur[i / 2]];
-      const s16* lr = t.lutcr[vr[i / 2]];
-      u8 r = Clamp8(ly[1] + lb[1] + lr[1]);
-      u8* px = out + size_t(i) * 4;
-      if (mode == 2) {
-        px[3] = r;
-        continue;
+    for (u32 x0 = 0; x0 < pixels; x0 += kRun) {
+      const u32 n = std::min(kRun, pixels - x0);  // even
+      alignas(32) s32 cr[kRun], cg[kRun], cb[kRun];
+      for (u32 j = 0; j < n; j += 2) {
+        const s16* lb = t.lutcb[ur[(x0 + j) / 2]];
+        const s16* lr = t.lutcr[vr[(x0 + j) / 2]];
+        cr[j] = cr[j + 1] = lb[1] + lr[1];
+        cg[j] = cg[j + 1] = lb[2] + lr[2];
+        cb[j] = cb[j + 1] = lb[3] + lr[3];
       }
-      px[0] = Clamp8(ly[3] + lb[3] + lr[3]);
-      px[1] = Clamp8(ly[2] + lb[2] + lr[2]);
-      px[2] = r;
-      if (mode == 0) px[3] = 255;
+      if (mode == 0) ConvertRun<0>(yr + x0, cr, cg, cb, n, out + size_t(x0) * 4);
+      else if (mode == 2) ConvertRun<2>(yr + x0, cr, cg, cb, n, out + size_t(x0) * 4);
+      else ConvertRun<1>(yr + x0, cr, cg, cb, n, out + size_t(x0) * 4);
     }
   }
   return 0;
