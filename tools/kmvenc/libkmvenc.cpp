@@ -350,7 +350,7 @@ std::vector<u8> EncodeMovie(const std::vector<Picture>& pictures, const Options&
 namespace kmvenc {
 
 bool WriteMoviesDat(const std::string& dir, std::string* error) {
-  constexpr u32 kFrames = 6;  // a fifth of a second each: boot stays short for scripted runs
+  constexpr u32 kFrames = 2;  // short: the scripted runs expect the front end soon after boot
   Options o;
   o.quant = 6;
   o.searchRange = 0;  // keeps the disc build quick; the bars copy in place

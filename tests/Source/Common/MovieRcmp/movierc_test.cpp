@@ -330,7 +330,7 @@ TEST(MovieRcmp, SampleDiscBrandingMoviePlaysPaced) {
   ASSERT_TRUE(resfile::Extract(image, 0, movie));
   // Movie 0: 640x224, its frames counted through the codec directly.
   std::vector<chunkstream::Chunk> chunks = chunkstream::Split(movie, 0);
-  ASSERT_GT(chunks.size(), 5u);
+  ASSERT_GT(chunks.size(), 1u);
   const u32 frames = u32(chunks.size() - 1);
   EXPECT_EQ(plat::le16(chunks[0].payload.data() + 8), 640);
   EXPECT_EQ(plat::le16(chunks[0].payload.data() + 10), 224);
