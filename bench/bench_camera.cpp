@@ -14,6 +14,7 @@
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/object/object.h"
 #include "Source/Common/viewport/viewport.h"
+#include "bench_camera_world.h"
 #include "bench_ratio.h"
 #include "game/camera/camgame.h"
 #include "game/camera/camtool.h"
@@ -59,22 +60,7 @@ void SetUp() {
   static bool done = false;
   if (done) return;
   done = true;
-  MemInitParms_t mp{};
-  MemInit(&mp);
-  static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x600000, 128, 10};
-  MemInitHeap(&kMain);
-  MemSetDefaultHeap(MEM_HEAP_MAIN);
-  MathInit();
-  MatInit(3);
-  DSInit();
-  ObjInit(4);
-  const VptInitBlock_t block = {8, 12, 80, 0, 8, nullptr};
-  VptInit(&block);
-  CamInit(27, 3, CamType_CameraList, 0);
-  trackgen::Track t;
-  trackgen::Generate(trackgen::SampleTracks()[0], &t, nullptr);
-  g_entry = t.phys;
-  PtkLoadFromMemory(g_entry.data(), u32(g_entry.size()));
+  benchcam::WorldUp(&g_entry);
   // One lap of the fast line, a point per tick at 264 ft/s.
   const u32 segs = PtkGetNumLineSegs(1, 0);
   for (u32 seg = 0; seg < segs; ++seg) {
@@ -84,9 +70,7 @@ void SetUp() {
     for (u32 i = 0; i < n; ++i) {
       const f32 tt = f32(i) / f32(n), u = 1.0f - tt;
       Pose p;
-      p.pos = Vec3_t{u * u * cv[0].vx + 2 * u * tt * cv[1].vx + tt * tt * cv[2].vx,
-                     u * u * cv[0].vy + 2 * u * tt * cv[1].vy + tt * tt * cv[2].vy,
-                     u * u * cv[0].vz + 2 * u * tt * cv[1].vz + tt * tt * cv[2].vz + 1.0f};
+      p.pos = benchcam::SegPoint(cv, tt);
       const f32 dx = 2 * u * (cv[1].vx - cv[0].vx) + 2 * tt * (cv[2].vx - cv[1].vx);
       const f32 dy = 2 * u * (cv[1].vy - cv[0].vy) + 2 * tt * (cv[2].vy - cv[1].vy);
       MathSinCos(MathArcTan2(-dx, dy), &p.s, &p.c);

@@ -13,6 +13,7 @@
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/object/object.h"
 #include "Source/Common/viewport/viewport.h"
+#include "bench_camera_world.h"
 #include "bench_ratio.h"
 #include "game/camera/camdemo.h"
 #include "game/camera/camgame.h"
@@ -36,22 +37,7 @@ void SetUp() {
   static bool done = false;
   if (done) return;
   done = true;
-  MemInitParms_t mp{};
-  MemInit(&mp);
-  static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x600000, 128, 10};
-  MemInitHeap(&kMain);
-  MemSetDefaultHeap(MEM_HEAP_MAIN);
-  MathInit();
-  MatInit(3);
-  DSInit();
-  ObjInit(4);
-  const VptInitBlock_t block = {8, 12, 80, 0, 8, nullptr};
-  VptInit(&block);
-  CamInit(27, 3, CamType_CameraList, 0);
-  trackgen::Track t;
-  trackgen::Generate(trackgen::SampleTracks()[0], &t, nullptr);
-  g_entry = t.phys;
-  PtkLoadFromMemory(g_entry.data(), u32(g_entry.size()));
+  benchcam::WorldUp(&g_entry);
   g_segments = PtkGetNumLineSegs(0, 0);
   // 40 cameras, two segments each, in the live set.
   std::vector<TrackCameraT> cams;
@@ -70,10 +56,7 @@ void SetUp() {
   for (u32 seg = 0; seg < g_segments; ++seg) {
     const Vec3_t* cv = PtkGetSegCVs(0, 0, seg);
     for (u32 i = 0; i < 8; ++i) {
-      const f32 tt = f32(i) / 8.0f, u = 1.0f - tt;
-      g_path.push_back(Vec3_t{u * u * cv[0].vx + 2 * u * tt * cv[1].vx + tt * tt * cv[2].vx,
-                              u * u * cv[0].vy + 2 * u * tt * cv[1].vy + tt * tt * cv[2].vy,
-                              u * u * cv[0].vz + 2 * u * tt * cv[1].vz + tt * tt * cv[2].vz + 1.0f});
+      g_path.push_back(benchcam::SegPoint(cv, f32(i) / 8.0f));
     }
   }
   g_car.pPhysObj = &g_obj;

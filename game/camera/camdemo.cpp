@@ -47,6 +47,9 @@ constexpr s32 _CamDemo_SweepDecel = 652;
 s32 _CamDemo_DecelAngle = 0x400000;
 u8 _bCamDemoSystemInited;
 u8 _CamDemo_bIsActive;
+// A cut creates the new television camera before the old one goes, so the
+// flag follows the count of live ones, not the last uninit.
+u32 _CamDemo_uLive;
 
 // select 'XOCH' into :f32 and 'ZOCH' into :f32 from 'KCRT' where 'DIRT' = :u32
 constexpr char kSqlHeli[] = "\x91"" 'XOCH' \x97"" \x86"" \xB8"" 'ZOCH' \x97"" \x86"" \x96"" 'KCRT' \x94"" 'DIRT' = \x85""";
@@ -388,10 +391,14 @@ void DemoInit(CamMain_t* cam, void*) {
       _CamDemo_DecelAngle = 0x400000;
     }
   }
+  ++_CamDemo_uLive;
   _CamDemo_bIsActive = 1;
 }
 
-void DemoUninit(CamMain_t*) { _CamDemo_bIsActive = 0; }
+void DemoUninit(CamMain_t*) {
+  if (_CamDemo_uLive) --_CamDemo_uLive;
+  _CamDemo_bIsActive = _CamDemo_uLive ? 1 : 0;
+}
 }  // namespace
 
 // ---- [SECTION] Television system -----------------------------------------------------------

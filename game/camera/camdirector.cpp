@@ -200,16 +200,17 @@ void ChangeCamera(CamMain_t* cam) {
   if ((VuiIsRaceWeekend() && !AnyOnTrack()) || (SpeedZone() && Stage() != kStageReplay)) {
     // The walk is bounded by the count: it ends even when the current id
     // is not listed and every camera is a zoom or a helicopter.
+    // Back at the current camera, it is forced again when it may be.
     const u32 n = Count();
     s32 id = d.camId;
     for (u32 k = 0; k < n; ++k) {
       id = CamDemoListGetNextCam(id);
-      if (id == d.camId) break;
       const TrackCameraT* tc = CamDemoGetTrackCamera(id);
       if (tc && tc->type != CAMTYPE_HELICOPTER && tc->type != CAMTYPE_TV_ZOOM) {
         Force(cam, id);
         return;
       }
+      if (id == d.camId) break;
     }
     Force(cam, -5);  // nothing usable: a car shot
     return;
@@ -348,10 +349,17 @@ void CamDemoListUpdate(s32 currentId, Car_t* car) {
   _TrackCameraListC* l = List();
   if (!l) return;
   const f32 p = CamDemoListCarPosition(car);
+  // What the allowed rule asks of the race is the same for every camera of
+  // one update: asked once (the same answers as CamDemoDirectorTrackCamIsAllowed).
+  const bool noHelicopter = Stage() == kStageReplay && HlrIsTVSet();
+  const s32 tvSet = CamDemoGetTVCamSet();
+  const bool replay = RSRaceStageIsReplay() != 0;
   for (TrackCamIteratorC it(l); it.IsValid(); it.AdvanceForward()) {
     TrackCameraT* tc = it.GetCurrent();
     tc->inRange = car && p >= 0.0f ? CamDemoListInStretch(tc->start, tc->end, p) : 0;
-    tc->allowed = CamDemoDirectorTrackCamIsAllowed(currentId, tc->id, tc->set, tc->inRange);
+    u8 r = noHelicopter && tc->type == CAMTYPE_HELICOPTER ? 0 : tc->inRange;
+    if (!(tc->set == tvSet || tc->set == CAMSET_ALL || tc->id == CAM_FINISH_ID) && (replay || tc->id != currentId)) r = 0;
+    tc->allowed = r;
   }
 }
 

@@ -170,7 +170,9 @@ void CamDriveInitParams(CamMain_t* cam, const Vec3_t* start, const Vec3_t* offse
   d->speed = speed;
   d->offset = offset ? *offset : Vec3_t{0.0f, 0.0f, 0.0f};
   d->angleOffset = angles ? Orient3_t{s32(angles->vx), s32(angles->vy), s32(angles->vz)} : Orient3_t{0, 0, 0};
-  d->lineType = lineType;
+  // An index the record cannot hold names no line: the camera stays put
+  // rather than running along line 0.
+  d->lineType = lineIndex >= 0 && lineIndex <= 255 ? lineType : -1;
   d->lineIndex = u8(lineIndex);
   d->segment = 0;
   d->t = 0.0f;

@@ -1,5 +1,6 @@
 #include "support/veltra_run.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,4 +38,12 @@ bool TestLogInOrder(const std::string& log, std::initializer_list<const char*> l
     at = p;
   }
   return true;
+}
+
+bool TestInChild(const std::function<bool()>& work) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) _exit(work() ? 0 : 1);
+  int status = -1;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

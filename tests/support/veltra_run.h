@@ -1,6 +1,7 @@
 // Whole runs of the game inside a test: the log of one `veltra` run, and a
 // check that lines come in order in it.
 #pragma once
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -14,3 +15,8 @@ std::string TestRunVeltra(VeltraOptionsT options, const std::string& script, int
 // True when every line is found in the log after the one before it; else the
 // first one missing goes to *missing.
 bool TestLogInOrder(const std::string& log, std::initializer_list<const char*> lines, std::string* missing);
+
+// Runs work in a child process, so that the engine state it leaves behind
+// stays there; true when the child ran it to the end and it answered true.
+// What the work finds must come back through a file.
+bool TestInChild(const std::function<bool()>& work);

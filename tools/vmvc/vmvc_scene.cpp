@@ -33,6 +33,7 @@ struct Control {
   std::string character, name, text;
   Matrix matrix;
   u8 colour[8] = {255, 255, 255, 255, 0, 0, 0, 0};
+  float ratio = 0;  // morph position
   std::vector<ClipEvent> clips;
   Code code;
   u32 word = 0;
@@ -62,6 +63,8 @@ struct Character {
   // shape
   std::vector<Pt> tris;
   u32 fill = 0xFFFFFFFF;
+  std::string texture;  // an image character; one texel a stage unit from the shape's origin
+  bool textureWrapped = false;
   float box[4] = {0, 0, 0, 0};
   // text
   std::string font, var, init;
@@ -127,7 +130,7 @@ bool Triangulate(std::vector<Pt> poly, std::vector<Pt>* out) {
   return true;
 }
 
-std::vector<u8> RenderUnit(const Character& c) {
+std::vector<u8> RenderUnit(const Character& c, u32 textureIndex) {
   std::vector<u8> d;
   auto u16be = [&](u16 v) { d.push_back(u8(v >> 8)), d.push_back(u8(v)); };
   auto u32be = [&](u32 v) {
@@ -142,14 +145,16 @@ std::vector<u8> RenderUnit(const Character& c) {
   u16be(1);  // styles
   u16be(u16(c.tris.size() / 3));
   u16be(0);
-  u32be(2);  // solid
+  const bool textured = !c.texture.empty();
+  u32be(!textured ? 2 : c.textureWrapped ? 1 : 0);  // solid, wrapped or clamped
   f32be(0);
   d.push_back(u8(c.fill >> 16));
   d.push_back(u8(c.fill >> 8));
   d.push_back(u8(c.fill));
   d.push_back(u8(c.fill >> 24));
-  u32be(0xFFFFFFFFu);  // no texture
-  for (int i = 0; i < 6; ++i) f32be(0);
+  u32be(textured ? textureIndex : 0xFFFFFFFFu);
+  const float texMatrix[6] = {1, 0, 0, 1, 0, 0};
+  for (int i = 0; i < 6; ++i) f32be(textured ? texMatrix[i] : 0.0f);
   for (const Pt& p : c.tris) {
     f32be(p.x);
     f32be(p.y);
@@ -269,7 +274,17 @@ bool Reader::MatrixOpts(Matrix* m, bool* any) {
       ++m_i;
       float s;
       if (!Num(&s)) return false;
-      m->a = m->d = s;
+      m->a *= s, m->b *= s, m->c *= s, m->d *= s;
+      *any = true;
+    } else if (IsWord("rotate")) {
+      // Degrees, clockwise on the screen (y grows downwards).
+      ++m_i;
+      float deg;
+      if (!Num(&deg)) return false;
+      const float r = deg * 3.14159265f / 180.0f, cs = std::cos(r), sn = std::sin(r);
+      const Matrix o = *m;
+      m->a = o.a * cs - o.b * sn, m->b = o.a * sn + o.b * cs;
+      m->c = o.c * cs - o.d * sn, m->d = o.c * sn + o.d * cs;
       *any = true;
     } else {
       return true;
@@ -321,6 +336,19 @@ bool Reader::FrameBlock(Frame* f) {
             c.colour[k == 3 ? 0 : k + 1] = u8(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
           }
           c.flags |= kPlaceHasColour;
+        } else if (IsWord("add")) {
+          // Colour offsets, 0 to 1 a channel, after the multiply.
+          ++m_i;
+          for (int k = 0; k < 4; ++k) {
+            float v;
+            if (!Num(&v)) return false;
+            c.colour[4 + (k == 3 ? 0 : k + 1)] = u8(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+          }
+          c.flags |= kPlaceHasColour;
+        } else if (IsWord("ratio")) {
+          ++m_i;
+          if (!Num(&c.ratio)) return false;
+          if (!(c.ratio >= 0.0f && c.ratio <= 1.0f)) return Fail("a ratio runs from 0 to 1");
         } else if (IsWord("clip")) {
           ++m_i;
           if (!Open()) return false;
@@ -444,6 +472,13 @@ bool Reader::Definition(Scene* s, const std::string& kw) {
     if (IsWord("fill")) {
       ++m_i;
       if (!Colour(&c.fill)) return false;
+    }
+    if (IsWord("texture")) {
+      ++m_i;
+      std::string mode;
+      if (!Word(&c.texture) || !Word(&mode)) return false;
+      if (mode != "clamped" && mode != "wrapped") return Fail("clamped or wrapped expected");
+      c.textureWrapped = mode == "wrapped";
     }
     c.box[0] = c.box[2] = poly[0].x;
     c.box[1] = c.box[3] = poly[0].y;
@@ -726,6 +761,7 @@ void Writer::Movie(u32 at, const std::vector<Frame>& frames) {
           Put(rec + kPlaceChar, c.flags & kPlaceHasChar ? Idx(c.character) : 0);
           MatrixAt(rec + kPlaceMatrix, c.matrix);
           std::memcpy(&m_m[rec + kPlaceColour], c.colour, 8);
+          PutF(rec + kPlaceRatio, c.ratio);
           Put(rec + kPlaceName, c.flags & kPlaceHasName ? Text(c.name) : 0);
           Put(rec + kPlaceClipDepth, c.clipDepth);
           if (!c.clips.empty()) {
@@ -783,7 +819,7 @@ bool Writer::Run(Image* out, std::string* error) {
       case kShape:
         for (int k = 0; k < 4; ++k) PutF(rec + kShapeBounds + 4 * u32(k), c.box[k]);
         Put(rec + kShapeHandle, i);
-        out->assets.push_back({i, 0, RenderUnit(c)});
+        out->assets.push_back({i, 0, RenderUnit(c, c.texture.empty() ? 0 : Idx(c.texture))});
         break;
       case kEditText:
         for (int k = 0; k < 4; ++k) PutF(rec + kTextBox + 4 * u32(k), c.box[k]);

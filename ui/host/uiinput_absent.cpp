@@ -6,8 +6,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"VuiAddUserInput", ABSENT_FREE, "VuiInput"},
-    {"VuiSetExclusiveChannel", ABSENT_FREE, "VuiInput"},
     {"TransitionGetState", ABSENT_FREE, "Transition"},
     {"GaugesMgr_PlayerIsPitting", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_ToggleDisplay", ABSENT_FREE, "Gauges"},
@@ -18,8 +16,6 @@ AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", 
 }  // namespace
 
 u8 _bAutographControllersLocked = 0;
-void VuiAddUserInput(u32, u32, f32) { g_absent.Call("VuiAddUserInput"); }
-void VuiSetExclusiveChannel(s32) { g_absent.Call("VuiSetExclusiveChannel"); }
 // Each look at a running transition moves it on one frame.
 s32 TransitionGetState() {
   TransitionStandInFrame();

@@ -9,7 +9,9 @@
 
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/viewport/viewport.h"
+#include "game/flow/gamemanager.h"
 #include "game/race/input.h"
+#include "game/time/gametime.h"
 #include "platform/hostalloc.h"
 #include "platform/script.h"
 #include "ui/host/fenra.h"
@@ -132,7 +134,92 @@ void Request(const char* call, const std::string& arg) {
   g_requests->push_back({call, arg});
 }
 
+// Controller input: the exclusive channel (6: none) and the auto-repeat
+// table, channels 0..3 by command codes 0..17.
+constexpr u32 kNoChannel = 6, kRepeatChannels = 4, kRepeatCodes = 18, kIgnored = 503;
+struct TimedInput {
+  f32 acc = 0.0f, thr = 60.0f;
+};
+struct RepeatTuning {
+  f32 min, max, scale, dec;
+};
+RepeatTuning g_tuning = {20.0f, 60.0f, 4.0f, 20.0f};
+u32 g_exclusive = kNoChannel;
+TimedInput g_timed[kRepeatChannels][kRepeatCodes];
+
+void ResetTimedInputs() {
+  for (auto& ch : g_timed)
+    for (TimedInput& e : ch) e = TimedInput{0.0f, g_tuning.max};
+}
+
 }  // namespace
+
+u32 VuiRemapEventMsgToIvoxInput(u32 code) {
+  static const u16 kMap[41] = {301, 300, 14,  15,  1,   2,   304, 302, 305, 303, 306, 307, 308, 309,
+                               502, 502, 501, 501, 503, 310, 311, 503, 503, 503, 503, 503, 503, 503,
+                               503, 503, 503, 503, 503, 503, 503, 503, 503, 501, 501, 502, 502};
+  return code < 41 ? kMap[code] : kIgnored;
+}
+
+u8 VuiAllowInput(u32 channel, u32 code, f32 value) {
+  if (g_exclusive != kNoChannel && channel != g_exclusive) return 0;
+  // Codes past the table and channels without a row (the fifth) pass as
+  // they come.
+  if (code >= kRepeatCodes || channel >= kRepeatChannels) return 1;
+  TimedInput& e = g_timed[channel][code];
+  const f32 a = value < 0.0f ? -value : value;
+  if (a == 0.0f) {
+    if (e.acc <= 0.0f) return 0;  // a release without a press
+    e = TimedInput{0.0f, g_tuning.max};
+    return 1;
+  }
+  const bool first = e.acc == 0.0f;
+  e.acc += a * g_tuning.scale;
+  if (!(e.acc > e.thr)) return first ? 1 : 0;
+  e.acc -= e.thr;
+  if (e.thr > g_tuning.min) e.thr -= g_tuning.dec;
+  return 1;
+}
+
+void VuiAddUserInput(u32 channel, u32 code, f32 value) {
+  DemoTimerReset();
+  if (!LoadingFlipOk()) return;
+  const u32 input = VuiRemapEventMsgToIvoxInput(code);
+  if (input == kIgnored) return;
+  // The dead-zone codes centre their stick and restart nothing in the table;
+  // the repeat filter never holds them back.
+  const bool deadZone = code >= 37 && code <= 40;
+  if (deadZone) {
+    if (g_exclusive != kNoChannel && channel != g_exclusive) return;
+  } else if (!VuiAllowInput(channel, code, value)) {
+    return;
+  }
+  if (!_pFenra) return;
+  if (input == 501 || input == 502) {
+    // 14 right X, 15 right Y, 16 left X, 17 left Y; 37 left X, 38 left Y,
+    // 39 right X, 40 right Y. Side 0 is the left stick.
+    u8 side, yAxis;
+    if (code <= 17) {
+      side = code <= 15 ? 1 : 0, yAxis = (code & 1) ? 1 : 0;
+    } else {
+      side = code <= 38 ? 0 : 1, yAxis = (code == 38 || code == 40) ? 1 : 0;
+    }
+    const f32 v = deadZone ? 0.0f : value;
+    if (yAxis)
+      _pFenra->SetAnalogStickYPosition(v, channel, side, 1);
+    else
+      _pFenra->SetAnalogStickXPosition(v, channel, side, 1);
+    return;
+  }
+  _pFenra->AddUserInput(channel, IvoxInputType(input), value);
+}
+
+void VuiSetExclusiveChannel(s32 channel) { g_exclusive = channel < 0 ? kNoChannel : u32(channel); }
+u32 VuiGetExclusiveChannel() { return g_exclusive; }
+
+void VuiColorPickerInputTimers(u8 on) {
+  g_tuning = on ? RepeatTuning{20.0f, 40.0f, 10.0f, 10.0f} : RepeatTuning{20.0f, 60.0f, 4.0f, 20.0f};
+}
 
 std::vector<std::pair<std::string, std::string>> VuiRecentRequests() {
   plat::HostAllocScope host;
@@ -157,6 +244,8 @@ void VuiStart(s32 mode) {
   _pFenra->Init(_pFenraVeltra);
   gIvoxOptFlags |= 1u;
   _pFenra->LoadProject("UI_PROJ.DAT");
+  g_exclusive = kNoChannel;
+  ResetTimedInputs();
 }
 
 void VuiStop(s32) {

@@ -73,6 +73,15 @@ void GaugesMgr_RADriverPortrait(Car_t* car, s32 player);
 // layout, and the channel it alone listens to (-1 every channel).
 void VuiAddUserInput(u32 channel, u32 message, f32 value);
 void VuiSetExclusiveChannel(s32 channel);
+// The exclusive channel; 6 when every channel reaches the interface.
+u32 VuiGetExclusiveChannel();
+// The runtime's input code for a command code; 503 for one it ignores.
+u32 VuiRemapEventMsgToIvoxInput(u32 code);
+// The exclusive-channel and auto-repeat filter for one event (1: passes);
+// a passing or refused event updates the channel's repeat entry.
+u8 VuiAllowInput(u32 channel, u32 code, f32 value);
+// The colour picker's quicker repeat (on) or the usual one (off).
+void VuiColorPickerInputTimers(u8 on);
 // The screen transition's state; 0 when none is under way.
 s32 TransitionGetState();
 // True while a running transition covers the screen.

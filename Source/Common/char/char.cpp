@@ -42,37 +42,42 @@ u32 g_uClusterBuf;
 u32 g_uClusterCursor;
 u32 g_eClusterBuffering;
 
+// Clusters whose angles and local matrices are computed together before
+// their products: the sines of one cluster do not wait for the last's.
+constexpr u32 kChunk = 32;
+
 // The engine's 16-bit sine and cosine (_MathSinCos16): the same operations in
-// the same order, for three angles at once, in lanes the compiler can vectorise.
-inline void SinCos3(const s32 a[3], f32 s[3], f32 c[3]) {
+// the same order, for n lanes at once, which the compiler can vectorise. u
+// holds the angles scaled to [-1, 1) and is replaced by the results.
+void SinCosLanes(f32* u, u32 n) {
   const f32* k = _Math_Taylor;
-  f32 u[8], u2[8], p[8];
-  for (u32 i = 0; i < 3; ++i) {
-    u[i] = f32(s16(u16(a[i]))) * (1.0f / 32768.0f);  // exact: a power of two
-    u[i + 4] = f32(s16(u16(u32(a[i]) + 0x4000u))) * (1.0f / 32768.0f);
-  }
-  u[3] = u[7] = 0.0f;
-  for (u32 i = 0; i < 8; ++i) {
-    u2[i] = u[i] * u[i];
-    p[i] = k[5];
-  }
-  for (s32 j = 4; j >= 0; --j)
-    for (u32 i = 0; i < 8; ++i) p[i] = p[i] * u2[i] + k[j];
-  for (u32 i = 0; i < 3; ++i) {
-    s[i] = p[i] * u[i];
-    c[i] = p[i + 4] * u[i + 4];
+  const f32 k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3], k4 = k[4], k5 = k[5];
+  for (u32 i = 0; i < n; ++i) {
+    const f32 x = u[i], x2 = x * x;
+    f32 p = k5 * x2 + k4;
+    p = p * x2 + k3;
+    p = p * x2 + k2;
+    p = p * x2 + k1;
+    p = p * x2 + k0;
+    u[i] = p * x;
   }
 }
 
+typedef f32 V4 __attribute__((vector_size(16)));
+V4 Load4(const f32* p) {
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// out = a times b as 3x4 matrices. The sums run in the scalar order; the
+// columns without a translation term add -0, which leaves every value as is.
 void Mul34(TMMtx34_t& out, const TMMtx34_t& a, const TMMtx34_t& b) {
+  const V4 b0 = Load4(b[0]), b1 = Load4(b[1]), b2 = Load4(b[2]);
   for (u32 r = 0; r < 3; ++r) {
-    for (u32 c = 0; c < 4; ++c) {
-      f32 v = a[r][0] * b[0][c];
-      v += a[r][1] * b[1][c];
-      v += a[r][2] * b[2][c];
-      if (c == 3) v += a[r][3];
-      out[r][c] = v;
-    }
+    const V4 t = {-0.0f, -0.0f, -0.0f, a[r][3]};
+    const V4 v = ((a[r][0] * b0 + a[r][1] * b1) + a[r][2] * b2) + t;
+    std::memcpy(out[r], &v, sizeof v);
   }
 }
 }  // namespace
@@ -265,36 +270,73 @@ void TMClusterObjSynthesizeMatrices(TMClusterObj_t* o, const TMSkeleton_t* skel,
   const Mat_t* top = MatGetCurMatrixPtr();
   for (u32 r = 0; r < 3; ++r)
     for (u32 c = 0; c < 4; ++c) m[0][r][c] = top ? top->m[r * 4 + c] : (r == c ? 1.0f : 0.0f);
-  for (u32 i = 1; i < n; ++i) {
-    const TMClusterDef_t& d = cl->pClusters.get()[i];
-    const u32 parent = d.iRotNode < i ? d.iRotNode : 0;
-    TMMtx34_t local = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-    if (skel && skel->pBones && skel->pRefAngles && d.iNode < skel->NumBones) {
-      const CharRefAngle_t ref = skel->pRefAngles.get()[d.iNode];
-      s32 a[3] = {ref.vx, ref.vy, ref.vz};
-      if (motion) {
-        const CharRefAngle_t mo = motion[d.iNode];
-        const s32 mv[3] = {mo.vx, mo.vy, mo.vz};
-        for (u32 k = 0; k < 3; ++k) a[k] = a[k] + (((mv[k] - a[k]) * s32(d.weight)) >> 12);
+  const bool bones = skel && skel->pBones && skel->pRefAngles;
+  for (u32 i0 = 1; i0 < n; i0 += kChunk) {
+    const u32 cnt = n - i0 < kChunk ? n - i0 : kChunk;
+    // Per axis k and cluster j: reference angle, motion angle and weight
+    // (motion = reference and weight 0 leave the reference angle as is).
+    alignas(16) s32 ra[3][kChunk], rm[3][kChunk], w[kChunk];
+    bool has[kChunk];
+    for (u32 j = 0; j < cnt; ++j) {
+      const TMClusterDef_t& d = cl->pClusters.get()[i0 + j];
+      has[j] = bones && d.iNode < skel->NumBones;
+      CharRefAngle_t ref = {0, 0, 0}, mo = {0, 0, 0};
+      w[j] = 0;
+      if (has[j]) {
+        ref = mo = skel->pRefAngles.get()[d.iNode];
+        if (motion) {
+          mo = motion[d.iNode];
+          w[j] = s32(d.weight);
+        }
       }
-      f32 sn[3], cs[3];
-      SinCos3(a, sn, cs);
-      const f32 sx = sn[0], cx = cs[0], sy = sn[1], cy = cs[1], sz = sn[2], cz = cs[2];
-      const Vec3_t& p = skel->pBones.get()[d.iNode].Pos;
-      local[0][0] = cz * cy;
-      local[0][1] = cz * sx * sy - sz * cx;
-      local[0][2] = sz * sx + cz * cx * sy;
-      local[0][3] = p.vx;
-      local[1][0] = sz * cy;
-      local[1][1] = cz * cx + sz * sx * sy;
-      local[1][2] = sz * cx * sy - cz * sx;
-      local[1][3] = p.vy;
-      local[2][0] = -sy;
-      local[2][1] = sx * cy;
-      local[2][2] = cx * cy;
-      local[2][3] = p.vz;
+      ra[0][j] = ref.vx;
+      ra[1][j] = ref.vy;
+      ra[2][j] = ref.vz;
+      rm[0][j] = mo.vx;
+      rm[1][j] = mo.vy;
+      rm[2][j] = mo.vz;
     }
-    Mul34(m[i], m[parent], local);
+    // Angles scaled to [-1, 1): sines' inputs first, then cosines'.
+    alignas(16) f32 us[3][kChunk], uc[3][kChunk];
+    for (u32 k = 0; k < 3; ++k)
+      for (u32 j = 0; j < cnt; ++j) {
+        const s32 a = ra[k][j] + (((rm[k][j] - ra[k][j]) * w[j]) >> 12);
+        // s16(u16(x)) as shifts; the scale is exact, a power of two.
+        us[k][j] = f32(s32(u32(a) << 16) >> 16) * (1.0f / 32768.0f);
+        uc[k][j] = f32(s32((u32(a) + 0x4000u) << 16) >> 16) * (1.0f / 32768.0f);
+      }
+    for (u32 k = 0; k < 3; ++k) {
+      SinCosLanes(us[k], cnt);
+      SinCosLanes(uc[k], cnt);
+    }
+    alignas(16) f32 rot[9][kChunk];
+    for (u32 j = 0; j < cnt; ++j) {
+      const f32 sx = us[0][j], cx = uc[0][j], sy = us[1][j], cy = uc[1][j], sz = us[2][j], cz = uc[2][j];
+      rot[0][j] = cz * cy;
+      rot[1][j] = cz * sx * sy - sz * cx;
+      rot[2][j] = sz * sx + cz * cx * sy;
+      rot[3][j] = sz * cy;
+      rot[4][j] = cz * cx + sz * sx * sy;
+      rot[5][j] = sz * cx * sy - cz * sx;
+      rot[6][j] = -sy;
+      rot[7][j] = sx * cy;
+      rot[8][j] = cx * cy;
+    }
+    for (u32 j = 0; j < cnt; ++j) {
+      const u32 i = i0 + j;
+      const TMClusterDef_t& d = cl->pClusters.get()[i];
+      const u32 parent = d.iRotNode < i ? d.iRotNode : 0;
+      TMMtx34_t local = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+      if (has[j]) {
+        const Vec3_t& p = skel->pBones.get()[d.iNode].Pos;
+        const f32 pos[3] = {p.vx, p.vy, p.vz};
+        for (u32 r = 0; r < 3; ++r) {
+          for (u32 c = 0; c < 3; ++c) local[r][c] = rot[r * 3 + c][j];
+          local[r][3] = pos[r];
+        }
+      }
+      Mul34(m[i], m[parent], local);
+    }
   }
   if (scratch) LCStoreData(o->pMatrices, m, bytes);
   else DCFlushRange(o->pMatrices, bytes);

@@ -2,6 +2,7 @@
 #include "Source/Common/particlelib/particlelib.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -142,28 +143,106 @@ void SumForces(ParticleSysObjT* s) {
   }
 }
 
+typedef f32 V4 __attribute__((vector_size(16)));
+V4 Load4(const u8* p) {
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+static_assert(offsetof(ParticleT, pos) == 0 && offsetof(ParticleT, vel) == 24 && offsetof(ParticleT, fS) == 36 &&
+              offsetof(ParticleT, size) == 48);
+
+struct StepConsts {
+  V4 solid4, lift4;
+  f32 kv, T, growth, perSec;
+};
+
+// The collision-free standard step of n particles (see StandardUpdate), on
+// locals, with the system's values passed in once (a particle write could
+// otherwise alias them); returns the number left.
+template <bool kForces, bool kGas, bool kDiffusion>
+u32 StepAll(ParticleT** arr, u32 n, const StepConsts& k, bool removeDead) {
+  const f32 T = k.T, kv = k.kv;
+  for (u32 i = n; i-- > 0;) {
+    ParticleT* p = arr[i];
+    const f32 age = p->fAgeTime, life = p->fLifespan;
+    if (removeDead && !(age < life)) {
+      p->active = 0;
+      const u32 last = n - 1;
+      if (i != last) {
+        arr[i] = arr[last];
+        arr[last] = p;
+      }
+      --n;
+      continue;
+    }
+    // pos[0], pos[1], vel and fS are 48 contiguous bytes: three 16-byte
+    // loads, lane-wise sums (lane 3 is unused) and three 16-byte stores.
+    u8* b = reinterpret_cast<u8*>(p);
+    const V4 P = Load4(b + 12), V = Load4(b + 24);
+    V4 F = Load4(b + 36);
+    if (kForces) F = F + (kGas ? k.lift4 + V * -0.45f : k.solid4);
+    const V4 Vn = V + F * kv;
+    const V4 Pn = P + Vn * T;
+    const V4 s0 = {P[0], P[1], P[2], Pn[0]}, s1 = {Pn[1], Pn[2], Vn[0], Vn[1]}, s2 = {Vn[2], 0.0f, 0.0f, 0.0f};
+    std::memcpy(b, &s0, 16);
+    std::memcpy(b + 16, &s1, 16);
+    std::memcpy(b + 32, &s2, 16);
+    if (kDiffusion) p->diffuseScale = (age * k.growth + 1.0f) * p->size;
+    p->percentLife = life > 0.0f ? age / life : 1.0f;
+    const f32 next = age + T;
+    p->fAgeTime = next;
+    p->currRoll += T * p->rollSpeed;
+    const f32 ticks = next * k.perSec;
+    p->age = ticks > 0.0f && ticks < 4294967040.0f ? u32(ticks) : 0;
+  }
+  return n;
+}
+
 // The standard update; with `forces` the force sum of each particle is added
-// here (as SumForces would, from the velocity before the step).
-void StandardUpdate(ParticleSysObjT* s, f32 T, bool forces) {
+// here (as SumForces would, from the velocity before the step). With
+// `removeDead` the dead particles are removed first, as RemoveDead would.
+void StandardUpdate(ParticleSysObjT* s, f32 T, bool forces, bool removeDead) {
   PsysColPrecalcDependantVals(s);
   const bool collide = s->collisionType != PCOL_NONE || s->numExtColNodes;
+  if (removeDead && collide) RemoveDead(s);
   const bool gas = s->motionType == PMT_GAS;
   const Vec3_t solid = Scale(g.gravVec, s->gravMul * s->mass);
   const Vec3_t lift = Scale(g.gravVec, -s->mass * s->bouyancy);
   const f32 perSec = f32(g.updatesPerSec);
-  for (u32 i = 0; i < s->numParticles; ++i) {
-    ParticleT* p = s->pArray[i];
-    if (forces) p->fS = Add(p->fS, gas ? Add(lift, Scale(p->vel, -0.45f)) : solid);
-    if (collide) PsysColCalcCollision(s, p);
-    p->pos[0] = p->pos[1];
-    Integrate(s, p, T);
-    p->fS = {0, 0, 0};
-    if (s->diffusion) p->diffuseScale = (p->fAgeTime * s->diffusionGrowth + 1.0f) * p->size;
-    p->percentLife = p->fLifespan > 0.0f ? p->fAgeTime / p->fLifespan : 1.0f;
-    p->fAgeTime += T;
-    p->currRoll += T * p->rollSpeed;
-    const f32 ticks = p->fAgeTime * perSec;
-    p->age = ticks > 0.0f && ticks < 4294967040.0f ? u32(ticks) : 0;
+  if (collide) {
+    for (u32 i = 0; i < s->numParticles; ++i) {
+      ParticleT* p = s->pArray[i];
+      if (forces) p->fS = Add(p->fS, gas ? Add(lift, Scale(p->vel, -0.45f)) : solid);
+      PsysColCalcCollision(s, p);
+      p->pos[0] = p->pos[1];
+      Integrate(s, p, T);
+      p->fS = {0, 0, 0};
+      if (s->diffusion) p->diffuseScale = (p->fAgeTime * s->diffusionGrowth + 1.0f) * p->size;
+      p->percentLife = p->fLifespan > 0.0f ? p->fAgeTime / p->fLifespan : 1.0f;
+      p->fAgeTime += T;
+      p->currRoll += T * p->rollSpeed;
+      const f32 ticks = p->fAgeTime * perSec;
+      p->age = ticks > 0.0f && ticks < 4294967040.0f ? u32(ticks) : 0;
+    }
+    return;
+  }
+  // Without collision each particle's step reads only that particle: one
+  // pass does the removal (the same backward scan and swaps as RemoveDead)
+  // and steps each survivor where the scan finds it.
+  const StepConsts k{V4{solid.vx, solid.vy, solid.vz, 0.0f}, V4{lift.vx, lift.vy, lift.vz, 0.0f}, s->oneOverMass * T, T, s->diffusionGrowth, perSec};
+  const u32 n = s->numParticles;
+  ParticleT** arr = s->pArray;
+  const u32 mode = (forces ? 4u : 0u) | (gas ? 2u : 0u) | (s->diffusion ? 1u : 0u);
+  switch (mode) {
+    case 0: s->numParticles = StepAll<false, false, false>(arr, n, k, removeDead); break;
+    case 1: s->numParticles = StepAll<false, false, true>(arr, n, k, removeDead); break;
+    case 2: s->numParticles = StepAll<false, true, false>(arr, n, k, removeDead); break;
+    case 3: s->numParticles = StepAll<false, true, true>(arr, n, k, removeDead); break;
+    case 4: s->numParticles = StepAll<true, false, false>(arr, n, k, removeDead); break;
+    case 5: s->numParticles = StepAll<true, false, true>(arr, n, k, removeDead); break;
+    case 6: s->numParticles = StepAll<true, true, false>(arr, n, k, removeDead); break;
+    default: s->numParticles = StepAll<true, true, true>(arr, n, k, removeDead); break;
   }
 }
 
@@ -506,15 +585,13 @@ s32 ParticleObjUpdate(ObjHdr_t* node, s32 NumTicks) {
     SelfControl(s, T);
     if (!s->active) return 0;
   }
-  if (s->numParticles > 0) {
-    if (check) check(s);
-    else RemoveDead(s);
-  }
+  if (s->numParticles > 0 && check) check(s);
   if (upd) {
+    if (!check) RemoveDead(s);
     SumForces(s);
     upd(s, T);
   } else {
-    StandardUpdate(s, T, true);
+    StandardUpdate(s, T, true, !check);
   }
   if (s->particlesPerSec > 0.0f && s->numParticles < s->maxNumParticles) {
     if (gen) {

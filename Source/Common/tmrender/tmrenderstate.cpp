@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <cstring>
 
+#include "Source/Common/char/char.h"
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/tmrender/tmrender_local.h"
 
@@ -77,6 +78,7 @@ void TMRenderBeginFrame() {
   TMRenderReset();
   TMRenderSetBlendMode(TMRENDER_BLEND_NONE);
   tmr::LLRenderBeginFrame();
+  TMClusterObjResetMatrices();
   TMRenderBindShader(nullptr);
 }
 
@@ -181,8 +183,8 @@ void TMRenderBindMaterial(TMMaterial_t* pMaterial) {
 void TMRenderBindClusterObj(TMClusterObj_t* pClusterObj) {
   TMRender_State.pClusterObj = pClusterObj;
   if (!pClusterObj) return;
-  GXSetArray(GX_POS_MTX_ARRAY, pClusterObj, 48);
-  GXSetArray(GX_NRM_MTX_ARRAY, pClusterObj, 16);
+  GXSetArray(GX_POS_MTX_ARRAY, pClusterObj->pMatrices, 48);
+  GXSetArray(GX_NRM_MTX_ARRAY, pClusterObj->pMatrices, 16);
 }
 
 // ---- [SECTION] texture transforms ----------------------------------------------------------

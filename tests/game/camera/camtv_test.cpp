@@ -12,6 +12,10 @@
 #include "game/race/racestate_local.h"
 #include "game/time/gametime_local.h"
 #include "game/race/ai.h"
+#include "game/race/racelogic.h"
+#include "game/replay/hlr.h"
+#include "game/race/racelogic_local.h"
+#include "game/flow/gamemanager.h"
 #include "platform/byteorder.h"
 #include "platform/os.h"
 #include "trackgen/trackgen.h"
@@ -79,6 +83,51 @@ TEST(TrackCameras, EntriesReadIntoRecordsWithTheRunTimeBytesCleared) {
   std::vector<u8> again = trackgen::CameraEntry(trackgen::PlaceCameras(trackgen::SampleTracks()[0]));
   std::vector<u8> orig = SampleEntry(&segments);
   EXPECT_EQ(again, orig);
+}
+
+// Every sample track's cameras: the fixed cameras of sets 0 and 1 each
+// cover every point of the lap once, one of them across the line; each
+// alternating set has a zoom, the pace-car set a camera, every set 0..2 a
+// helicopter, and the finish camera 99 is in every set.
+TEST(TrackCameras, SampleTracksPlaceTheirCamerasByTheRules) {
+  for (const trackgen::Params& p : trackgen::SampleTracks()) {
+    SCOPED_TRACE(p.trackId);
+    trackgen::Track t;
+    std::string error;
+    ASSERT_TRUE(trackgen::Generate(p, &t, &error)) << error;
+    TrackCameraT* cams = nullptr;
+    u32 count = 0;
+    ASSERT_TRUE(TrackCameraParseEntry(t.cameras.data(), u32(t.cameras.size()), t.slices, &cams, &count, &error))
+        << error;
+    std::vector<TrackCameraT> v(cams, cams + count);
+    delete[] cams;
+    for (s32 set = 0; set < 2; ++set) {
+      u32 wraps = 0, zooms = 0;
+      for (const TrackCameraT& c : v)
+        if (c.set == set) {
+          wraps += (c.type == 4 || c.type == 5) && c.start > c.end;
+          zooms += c.type == 6;
+        }
+      EXPECT_EQ(wraps, 1u) << "set " << set;
+      EXPECT_GT(zooms, 0u) << "set " << set;
+      for (u32 k = 0; k < 997; ++k) {
+        const f32 at = (f32(k) + 0.37f) * f32(t.slices) / 997.0f;
+        u32 covering = 0;
+        for (const TrackCameraT& c : v)
+          covering += c.set == set && (c.type == 4 || c.type == 5) && CamDemoListInStretch(c.start, c.end, at);
+        ASSERT_EQ(covering, 1u) << "set " << set << " at " << at;
+      }
+    }
+    u32 pace = 0, heli[3] = {}, finish = 0;
+    for (const TrackCameraT& c : v) {
+      pace += c.set == CAMSET_PACE;
+      if (c.type == CAMTYPE_HELICOPTER && c.set >= 0 && c.set < 3) ++heli[c.set];
+      finish += c.id == CAM_FINISH_ID && c.set == CAMSET_ALL;
+    }
+    EXPECT_GT(pace, 0u);
+    for (u32 h : heli) EXPECT_EQ(h, 1u);
+    EXPECT_EQ(finish, 1u);
+  }
 }
 
 TEST(TrackCameras, AnEntryThatDoesNotHoldCamerasLoadsAsNone) {
@@ -322,6 +371,26 @@ TEST_F(TvTest, LocksHoldTheCameraAndTheTargets) {
   EXPECT_EQ(CamDemoDirectorRecord()->bTargetLock, 1);
 }
 
+// Race audio asks which car the bumper shot rides: only while layout 0
+// shows the bumper shot.
+TEST_F(TvTest, OnlyTheBumperShotNamesItsCar) {
+  TestCar car;
+  Cameras({Cam(0, 0, 4, 1, 2)});
+  EXPECT_EQ(CamDemoGetBumperCamCar(), nullptr);
+  CamMain_t* cam = Start(0, CAMTYPE_HELICOPTER, nullptr);
+  CamDemoDirectorForceTargets(cam, &car.car, nullptr);
+  CamDemoDirectorForceCamera(cam, -5);
+  EXPECT_TRUE(CamDemoIsActive());
+  EXPECT_EQ(CamDemoGetBumperCamCar(), &car.car);
+  CamDemoDirectorForceCamera(CamGameGetCamera(0), -4);
+  EXPECT_EQ(CamDemoGetBumperCamCar(), nullptr);
+  CamDemoDirectorForceCamera(CamGameGetCamera(0), 0);
+  EXPECT_EQ(CamDemoGetBumperCamCar(), nullptr);
+  CamGameShutdown(0);
+  EXPECT_FALSE(CamDemoIsActive());
+  EXPECT_EQ(CamDemoGetBumperCamCar(), nullptr);
+}
+
 TEST_F(TvTest, DirectorCallsWithoutATelevisionCameraTouchNoCameraRecord) {
   TestCar car;
   Cameras({Cam(0, 0, 4, 1, 2)});
@@ -412,6 +481,215 @@ TEST_F(TvTest, ACarShotStaysFiveSecondsWithoutCarsOnTheTrackTen) {
   for (size_t i = 1; i < cuts.size(); ++i) EXPECT_NEAR(double(cuts[i] - cuts[i - 1]), 10000.0, 40.0);
 }
 
+// How long a shot stays on air: with cars on the track (a replay counts
+// every car as on it) a car shot 5 seconds and a valid track camera 15;
+// with no car on the track either stays 10.
+TEST_F(TvTest, ShotsStayOnAirForTheirTimes) {
+  struct Case {
+    int flowStage;
+    s32 id;
+    double ms;
+  } cases[] = {
+      {FS_RACE_REPLAY, -5, 5000.0},
+      {FS_RACE_REPLAY, -4, 5000.0},
+      {FS_RACE_REPLAY, 0, 15000.0},
+      {FS_RACE_RACE, -5, 10000.0},
+      {FS_RACE_RACE, 0, 10000.0},
+  };
+  static std::vector<u32> cuts;
+  HlrSetDemoCamProcessing(1);  // the replay lets the director run
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    SCOPED_TRACE(c.flowStage);
+    CamDemoDirectorReset();
+    CameraManC::Destroy();
+    Cameras({Cam(0, 0, 4, 1, 2), Cam(1, 0, 5, 2, 3)});
+    g_flowStage = c.flowStage;
+    ASSERT_EQ(RMOAnyCarOnTrack(), c.flowStage == FS_RACE_REPLAY ? 1 : 0);
+    CamMain_t* cam = CamGameGetCamera(0) ? CamGameGetCamera(0) : Start(0, CAMTYPE_HELICOPTER, nullptr);
+    CamDemoDirectorForceCamera(cam, c.id);
+    ASSERT_EQ(CamDemoDirectorRecord()->camId, c.id);
+    const u32 from = CamDemoDirectorRecord()->lastCut;
+    // The track cameras may air; nothing follows a car, so nothing clears this.
+    for (TrackCamIteratorC it = CameraManC::Get()->GetTrackCamIterator(); it.IsValid(); it.AdvanceForward())
+      it.GetCurrent()->allowed = 1;
+    cuts.clear();
+    CamDemoDirectorSetCutLog([](u32 t, s32, s32, s32, s32) { cuts.push_back(t); });
+    for (int f = 0; f < 700 && cuts.empty(); ++f) {
+      g_ms += 33;
+      CamGameProcess();
+    }
+    CamDemoDirectorSetCutLog(nullptr);
+    ASSERT_FALSE(cuts.empty());
+    EXPECT_NEAR(double(cuts[0] - from), c.ms, 40.0);
+  }
+  HlrSetDemoCamProcessing(0);
+}
+
+// In a demo race the finish camera takes over once the leader has done 0.9
+// of the last lap, and stays: the camera is locked.
+TEST_F(TvTest, TheFinishCameraTakesTheLastTenthOfADemoRaceAndStays) {
+  TestCar leader;
+  CarLeader = &leader.car;
+  const s32 type = _rsRaceState.raceType;
+  const s16 laps = _gmData.numLaps;
+  _rsRaceState.raceType = RS_RACETYPE_DEMO;
+  _gmData.numLaps = 10;
+  g_flowStage = FS_RACE_REPLAY;  // every car counts as on the track
+  HlrSetDemoCamProcessing(1);
+  Cameras({Cam(0, 0, 4, 1, 2), Cam(99, 4, 4, 70, 5)});
+  CamMain_t* cam = Start(0, CAMTYPE_HELICOPTER, nullptr);
+  CamDemoDirectorForceCamera(cam, -5);
+  static std::vector<s32> ids;
+  ids.clear();
+  CamDemoDirectorSetCutLog([](u32, s32 id, s32, s32, s32) { ids.push_back(id); });
+  auto frames = [](int n) {
+    for (int f = 0; f < n; ++f) {
+      g_ms += 33;
+      CamGameProcess();
+    }
+  };
+  RMOSetLapNum(0, 9);
+  RMOSetLapPctComplete(0, 0.95f);
+  frames(10);
+  EXPECT_TRUE(ids.empty());
+  RMOSetLapNum(0, 10);
+  RMOSetLapPctComplete(0, 0.89f);
+  frames(10);
+  EXPECT_TRUE(ids.empty());
+  RMOSetLapPctComplete(0, 0.9f);
+  frames(1);
+  ASSERT_EQ(ids, std::vector<s32>{99});
+  EXPECT_EQ(CamDemoDirectorRecord()->bCamLock, 1);
+  frames(900);
+  EXPECT_EQ(ids, std::vector<s32>{99});
+  EXPECT_EQ(CamDemoDirectorRecord()->camId, 99);
+  CamDemoDirectorSetCutLog(nullptr);
+  _rsRaceState.raceType = type;
+  _gmData.numLaps = laps;
+  HlrSetDemoCamProcessing(0);
+}
+
+// At a race weekend with no car on the track the director steps through the
+// track cameras in list order, past zooms and helicopters; back at the
+// current camera it takes that one again when it may, and with nothing
+// usable (every camera a zoom or a helicopter, the current id not listed)
+// the walk still ends, on a car shot.
+TEST_F(TvTest, TheNextCameraWalkSkipsZoomsAndHelicoptersAndEnds) {
+  AbsentSetAnswer("VuiIsRaceWeekend", 1);
+  struct Case {
+    std::vector<TrackCameraT> cams;
+    s32 from, want;
+  } cases[] = {
+      {{Cam(0, 0, 6, 1, 2), Cam(1, 0, 4, 2, 3), Cam(2, 0, 13, 3, 4)}, 2, 1},
+      {{Cam(0, 0, 5, 1, 2), Cam(1, 0, 13, 2, 3), Cam(2, 0, 6, 3, 4)}, 0, 0},
+      {{Cam(0, 0, 6, 1, 2), Cam(1, 0, 13, 2, 3)}, -5, -5},
+      {{Cam(0, 0, 6, 1, 2), Cam(1, 0, 13, 2, 3)}, 1, -5},
+      {{}, -4, -5},
+  };
+  static std::vector<s32> ids;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    CamDemoDirectorReset();
+    CameraManC::Destroy();
+    Cameras(c.cams);
+    CamMain_t* cam = CamGameGetCamera(0) ? CamGameGetCamera(0) : Start(0, CAMTYPE_HELICOPTER, nullptr);
+    CamDemoDirectorForceCamera(cam, c.from);
+    ASSERT_EQ(CamDemoDirectorRecord()->camId, c.from);
+    ids.clear();
+    CamDemoDirectorSetCutLog([](u32, s32 id, s32, s32, s32) { ids.push_back(id); });
+    for (int f = 0; f < 400 && ids.empty(); ++f) {
+      g_ms += 33;
+      CamGameProcess();
+    }
+    CamDemoDirectorSetCutLog(nullptr);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids[0], c.want);
+  }
+  AbsentClearAnswers();
+}
+
+// The race intro, stage by stage as the tutorial steps it: with one player
+// it points the television camera at the pace car, flies by on the drive
+// camera, shows the pole pair and lets go; in split screen there is no
+// full-screen camera, so every camera call does nothing and the split
+// cameras stay as they are, while the intro still reaches the pre-green.
+TEST_F(TvTest, TheIntroRunsWithOneAndTwoPlayers) {
+  LoadWithTrack("", Oval(41));
+  static std::vector<int> stages;
+  RLSetStageRequest([](int stage) -> u8 {
+    stages.push_back(stage);
+    return 1;
+  });
+  TestCar pace, a, b;
+  b.car.iCarIndex = 1;
+  GameSetGameMode(5);
+  _gmData.numRacers = 0;
+  for (s8 players : {1, 2}) {
+    SCOPED_TRACE(int(players));
+    for (s32 l = 0; l < VPT_NUM_TYPES; ++l) CamGameShutdown(l);
+    CamDemoDirectorReset();
+    stages.clear();
+    _gmData.numPlayersLocal = players;
+    CarPace = &pace.car;
+    if (players == 1) {
+      Start(VPT_FULL, CAMTYPE_HELICOPTER, nullptr);
+    } else {
+      Start(VPT_TOP_HALF, CAMTYPE_NEAR_CHASE, &a.car);
+      Start(VPT_BOTTOM_HALF, CAMTYPE_NEAR_CHASE, &b.car);
+    }
+    auto split = [&] {
+      EXPECT_EQ(CamGameGetCamera(VPT_FULL), nullptr);
+      ASSERT_NE(CamGameGetCamera(VPT_TOP_HALF), nullptr);
+      ASSERT_NE(CamGameGetCamera(VPT_BOTTOM_HALF), nullptr);
+      EXPECT_EQ(CamGameGetCamera(VPT_TOP_HALF)->type, CAMTYPE_NEAR_CHASE);
+      EXPECT_EQ(CamGameGetCamera(VPT_BOTTOM_HALF)->type, CAMTYPE_NEAR_CHASE);
+      EXPECT_EQ(CamDemoDirectorRecord()->camId, CAMDEMO_NO_CAMERA);
+      EXPECT_EQ(CamDemoDirectorRecord()->pNextPrimary, nullptr);
+      EXPECT_EQ(CamDemoDirectorRecord()->bCamLock, 0);
+    };
+    RaceIntroInit();
+    if (players == 1) {
+      ASSERT_NE(CamGameGetCamera(VPT_FULL), nullptr);
+      EXPECT_EQ(CamGameGetCamera(VPT_FULL)->type, CAMTYPE_TV_FRONTAL);
+      EXPECT_EQ(CamDemoDirectorRecord()->pPrimary, &pace.car);
+      EXPECT_EQ(CamDemoDirectorRecord()->bCamLock, 1);
+    } else {
+      split();
+    }
+    RaceIntroProcess();
+    ASSERT_EQ(RaceIntroGetStage(), 1);
+    RaceIntroProcess();
+    ASSERT_EQ(RaceIntroGetStage(), 2);
+    if (players == 1) {
+      EXPECT_EQ(CamGameGetCamera(VPT_FULL)->type, CAMTYPE_DRIVE);
+      EXPECT_EQ(CamDemoDirectorRecord()->bCamLock, 0);
+    } else {
+      split();
+    }
+    for (int f = 0; f < 3; ++f) CamGameProcess();
+    RaceIntroProcess();
+    ASSERT_EQ(RaceIntroGetStage(), 3);
+    if (players == 1) {
+      EXPECT_EQ(CamGameGetCamera(VPT_FULL)->type, CAMTYPE_TV_FRONTAL);
+      EXPECT_EQ(CamDemoDirectorRecord()->bCamLock, 1);
+    } else {
+      split();
+    }
+    RaceIntroProcess();
+    ASSERT_EQ(RaceIntroGetStage(), 4);
+    if (players == 1)
+      EXPECT_EQ(CamDemoDirectorRecord()->bCamLock, 0);
+    else
+      split();
+    for (int f = 0; f < 3; ++f) CamGameProcess();
+    EXPECT_EQ(stages, std::vector<int>{27});
+    RaceIntroShutdown();
+  }
+  GameSetGameMode(GAMEMODE_NONE);
+  RLSetStageRequest(nullptr);
+}
+
 // ---- drive camera -----------------------------------------------------------------------------
 
 class DriveTest : public TvTest {
@@ -470,6 +748,13 @@ TEST_F(DriveTest, TheLineWrapsBothWaysAndALineWithoutSegmentsHoldsStill) {
   Step(cam, 50);
   EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vx, at.vx);
   EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vy, at.vy);
+  // Nor does a line index past what the record holds move along line 0.
+  const Vec3_t start{0.0f, 0.0f, 0.0f};
+  CamDriveInitParams(cam, &start, nullptr, nullptr, 600.0f, 0, 256);
+  const Vec3_t still = CamMainHdr(cam)->ObjHdr.Pos;
+  Step(cam, 50);
+  EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vx, still.vx);
+  EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vy, still.vy);
 }
 
 TEST_F(DriveTest, LevelWithThePaceCarTheCameraRisesFiveFeet) {

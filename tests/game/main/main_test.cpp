@@ -130,8 +130,6 @@ TEST(Run, StartsMainAndInterfaceThenStopsDownwardAndShutsDown) {
   std::string log = RunToText(VirtualRun(5), &rc);
   EXPECT_EQ(rc, 0);
   const char* order[] = {
-      // Only the animation library is left absent of the rendering engine.
-      "absent: subsystem 7 Rendering engine: AnimSetUserOpcodeCallbacks AnimSeqGetOpcodeParameter\n",
       "init: PlatformInitPreLLAPI",
       "init: DSInit",
       "init: MemInit",
@@ -156,7 +154,8 @@ TEST(Run, StartsMainAndInterfaceThenStopsDownwardAndShutsDown) {
     ASSERT_NE(p, std::string::npos) << "missing or out of order: " << line << "\n" << log;
     at = p;
   }
-  EXPECT_EQ(log.find("absent: subsystem 7 ", log.find("absent: subsystem 7 ") + 1), std::string::npos) << log;
+  // The rendering engine is built whole: not listed as absent.
+  EXPECT_EQ(log.find("absent: subsystem 7 "), std::string::npos) << log;
   EXPECT_EQ(bExitGame, 1);
   EXPECT_EQ(bGoToMemoryManager, 0);
 }

@@ -231,21 +231,17 @@ Outcome RunHere(int race, u32 seed) {
 Outcome RunInChild(int race, u32 seed) {
   const std::string path = TestTempFolder("replayplay") + "/outcome" + std::to_string(getpid());
   std::remove(path.c_str());
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
+  const bool ran = TestInChild([&] {
     const Outcome o = RunHere(race, seed);
     std::ofstream f(path);
     f << o.rc << ' ' << o.menu << ' ' << o.wreckFrames << ' ' << o.highlightFrames << ' ' << o.wreckReplays << ' '
       << o.restoreChecks << ' ' << o.restoreMismatches << ' ' << o.keyChecks << ' ' << o.keyMismatches << '\n'
       << o.firstProblem << '\n';
     for (const std::string& line : o.trace) f << line << '\n';
-    f.close();
-    _exit(0);
-  }
+    return f.good();
+  });
   Outcome o;
-  int status = -1;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return o;
+  if (!ran) return o;
   std::ifstream f(path);
   f >> o.rc >> o.menu >> o.wreckFrames >> o.highlightFrames >> o.wreckReplays >> o.restoreChecks >>
       o.restoreMismatches >> o.keyChecks >> o.keyMismatches;

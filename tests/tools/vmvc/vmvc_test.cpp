@@ -121,3 +121,49 @@ TEST(Vmvc, ErrorsNameTheirLine) {
     EXPECT_NE(error.find(c.error), std::string::npos) << c.source << " gave " << error;
   }
 }
+
+TEST(Vmvc, PlacesCarryRotationColourOffsetsAndAMorphRatio) {
+  vmvc::Image img;
+  std::string error;
+  ASSERT_TRUE(vmvc::Compile("shape a rect 0 0 10 10\nshape b rect 0 0 20 5\nmorph m a b\n"
+                            "frame { place m depth 7 at 3 4 scale 2 rotate 90 color 1 0.5 1 1 add 0 0.2 0 0.5 "
+                            "ratio 0.25 }",
+                            &img, &error))
+      << error;
+  const std::vector<u8>& mv = img.movie;
+  size_t rec = 0;
+  for (size_t i = 0; i + 12 <= mv.size(); i += 4)
+    if (plat::be32(&mv[i]) == kCtlPlace && plat::be32(&mv[i + 8]) == 7) rec = i;
+  ASSERT_NE(rec, 0u);
+  EXPECT_EQ(plat::be32(&mv[rec + kPlaceFlags]), kPlaceHasChar | kPlaceHasMatrix | kPlaceHasColour);
+  const float want[6] = {0, 2, -2, 0, 3, 4};  // scale 2, then a quarter turn clockwise
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(plat::bef32(&mv[rec + kPlaceMatrix + 4 * k]), want[k], 1e-5f) << k;
+  const u8 colour[8] = {255, 255, 128, 255, 128, 0, 51, 0};  // alpha, red, green, blue; multiply then add
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(mv[rec + kPlaceColour + k], colour[k]) << k;
+  EXPECT_EQ(plat::bef32(&mv[rec + kPlaceRatio]), 0.25f);
+
+  EXPECT_FALSE(vmvc::Compile("shape a rect 0 0 1 1\nframe { place a depth 1 ratio 2 }", &img, &error));
+  EXPECT_NE(error.find("a ratio runs from 0 to 1"), std::string::npos) << error;
+}
+
+TEST(Vmvc, TexturedShapesNameTheirImageAndWrapMode) {
+  vmvc::Image img;
+  std::string error;
+  ASSERT_TRUE(vmvc::Compile("image pic\nshape c rect 0 0 8 8 texture pic clamped\n"
+                            "shape w rect 0 0 8 8 fill #80FFFFFF texture pic wrapped\nshape s rect 0 0 8 8",
+                            &img, &error))
+      << error;
+  ASSERT_EQ(img.assets.size(), 3u);
+  struct Want {
+    u32 type, texture;
+    float a;
+  } const kWant[3] = {{0, 1, 1.0f}, {1, 1, 1.0f}, {2, 0xFFFFFFFFu, 0.0f}};
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<u8>& r = img.assets[size_t(i)].data;
+    EXPECT_EQ(plat::be32(&r[8]), kWant[i].type) << i;
+    EXPECT_EQ(plat::be32(&r[20]), kWant[i].texture) << i;
+    EXPECT_EQ(plat::bef32(&r[24]), kWant[i].a) << i;  // texel per unit
+  }
+  EXPECT_FALSE(vmvc::Compile("image pic\nshape c rect 0 0 8 8 texture pic tiled", &img, &error));
+  EXPECT_NE(error.find("clamped or wrapped expected"), std::string::npos) << error;
+}

@@ -125,12 +125,9 @@ TEST(AbsentListing, NamesEachSubsystemOnceInOrder) {
   std::string text = buf;
   size_t widgets = text.find("absent: subsystem 99 Test widgets: WidgetInit WidgetShutdown");
   EXPECT_NE(widgets, std::string::npos) << text;
-  // The model renderer is built: only the animation library stays absent.
-  size_t render = text.find("absent: subsystem 7 Rendering engine: AnimSetUserOpcodeCallbacks AnimSeqGetOpcodeParameter\n");
-  EXPECT_NE(render, std::string::npos) << text;
+  // The rendering engine is built whole: not listed.
+  EXPECT_EQ(text.find("absent: subsystem 7 "), std::string::npos) << text;
   EXPECT_EQ(text.find("TMRender"), std::string::npos) << text;
-  EXPECT_LT(render, widgets);
-  EXPECT_EQ(text.find("absent: subsystem 7 ", render + 1), std::string::npos) << text;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "Source/Common/Texture/texture.h"
 #include "Source/Common/animtexlib/animtexlib.h"
 #include "partparm/partparm.h"
+#include "resfile/resfile.h"
+#include "support/engine_state.h"
 #include "texfile/texfile.h"
 
 namespace {
@@ -63,6 +65,37 @@ TEST_F(AnimTex, DeletingTheFirstOfThreeKeepsTheOthersFindable) {
   EXPECT_EQ(AnimTexGetByName("a"), nullptr);
   EXPECT_EQ(AnimTexLibGetState()->numNodes, 2u);
   EXPECT_NE(Add("d", 1, 1, 1), nullptr);
+}
+
+TEST_F(AnimTex, UnloadingTheResourceKeepsTheBoundImage) {
+  ASSERT_EQ(ResInit(4), 0u);
+  const std::vector<u8> tex = texfile::BuildRaw(16, 16, 1, 0, {{std::vector<u8>(256, 0x80), {}}});
+  const std::vector<u8> res = partparm::BuildAnimTex("smoke", true, 4, 2, 2, tex);
+  std::vector<u8> img;
+  ASSERT_TRUE(resfile::Build({{"smoke", res, 0}}, resfile::Options{}, img));
+  ASSERT_TRUE(resfile::WriteFile(TestTempFolder("anim") + "/animtex_unload.dat", img));
+  ResFileT* f = ResOpenDevice("animtex_unload.dat", 0);
+  ASSERT_NE(f, nullptr);
+  const AnimTexRes r{f, 0};
+  AnimTexObj_t* t = AnimTexObjAddRes(&r, 1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_FALSE(ResIsLoaded(f, 0)) << "the resource goes";
+  EXPECT_TRUE(t->isBound) << "the image stays";
+  // Whatever takes the resource's memory next leaves the bound image alone.
+  void* over = MemHAllocMem(MEM_HEAP_MAIN, u32(res.size()), MEM_FLAG_ALIGN32, 0);
+  ASSERT_NE(over, nullptr);
+  std::memset(over, 0xEE, res.size());
+  ASSERT_TRUE(t->texture.pTexData);
+  const u8* texels = static_cast<const u8*>(t->texture.pTexData.get());
+  const u32 n = TexImageDataSize(&t->texture);
+  ASSERT_GT(n, 0u);
+  u32 overwritten = 0;
+  for (u32 i = 0; i < n; ++i) overwritten += texels[i] == 0xEE;
+  EXPECT_EQ(overwritten, 0u);
+  MemFree(over);
+  AnimTexObjDelete(t);
+  ResClose(f);
+  ResShutdown();
 }
 
 }  // namespace

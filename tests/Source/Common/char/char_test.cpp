@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Source/Common/Anim/anim_fixture.h"
@@ -199,6 +200,48 @@ TEST_F(Char, WeightsBlendMotionIntoReferenceAngles) {
   _MathSinCos16(-1, _Math_Taylor, &s, &c);
   EXPECT_NEAR(o.pMatrices[1][1][0], s, 1e-7f);
   EXPECT_LT(o.pMatrices[1][1][0], 0.0f);
+  TMClusterObjShutdown();
+  MatDelStack(0);
+  MatShutdown();
+}
+
+// Every byte of 70 cluster matrices (more than one batch of the synthesis)
+// from varied angles, weights, parents and unmapped nodes, with and without
+// motion and outside the scratch area: synthesis must keep exactly these.
+TEST_F(Char, ClusterMatricesKeepTheirExactBytes) {
+  ASSERT_EQ(MatInit(1), 0u);
+  ASSERT_EQ(MatNewStack(0, 8), 0u);
+  MatSetStack(0);
+  MatMakeUnit();
+  constexpr u32 kN = 70;
+  ASSERT_EQ(TMClusterObjInit(2 * kN, TMCLUSTEROBJ_SINGLEBUFFERED), 0u);
+  std::vector<std::pair<std::string, s16>> bones;
+  for (u32 i = 0; i < kN; ++i) bones.push_back({"b" + std::to_string(i), s16(i ? i - 1 : -1)});
+  ModelSkel m(bones);
+  std::vector<CharRefAngle_t> motion(kN);
+  std::vector<TMClusterDef_t> d(kN);
+  u32 seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  for (u32 i = 0; i < kN; ++i) {
+    m.s->pRefAngles.get()[i] = {s16(next()), s16(next()), s16(next())};
+    m.s->pBones.get()[i].Pos = {f32(s32(next() % 2001) - 1000) / 256.0f, 0.5f, -f32(i) / 3.0f};
+    motion[i] = {s16(next()), s16(next()), s16(next())};
+    const u16 weights[] = {0, 4096, 2048, 1, 4095, 8192};
+    d[i] = {u8(i % 11 == 5 ? 255 : next() % kN), u8(i ? next() % (i + 1) : 0), weights[next() % 6]};
+  }
+  TMClusterList_t list{Defs(d), kN};
+  u64 h = 1469598103934665603ull;
+  for (u32 run = 0; run < 3; ++run) {
+    TMClusterObj_t o;
+    TMClusterObjInitObj(&o);
+    if (run == 2) o.pScratchBuf = nullptr;
+    TMClusterObjResetMatrices();
+    TMClusterObjAllocMatrices(&o, kN);
+    TMClusterObjSynthesizeMatrices(&o, m.s, &list, run == 1 ? nullptr : motion.data());
+    const u8* b = reinterpret_cast<const u8*>(o.pMatrices);
+    for (u32 i = 0; i < kN * 48; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  EXPECT_EQ(h, 12072285558370405228ull);
   TMClusterObjShutdown();
   MatDelStack(0);
   MatShutdown();

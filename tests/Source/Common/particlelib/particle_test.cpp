@@ -275,4 +275,50 @@ TEST_F(Particles, ParameterFiles) {
   EXPECT_EQ(out.SysDef.mass, 0.0f) << "a short file reads zeros past its end";
 }
 
+// Every particle's bytes and the order of the system's particle list after a
+// run with deaths, emission, gas and solid motion, diffusion, roll and
+// collision: the update must keep giving exactly these results.
+TEST_F(Particles, AnUpdateRunKeepsItsExactResults) {
+  ParticleSysParmT parms[3];
+  for (u32 k = 0; k < 3; ++k) {
+    parms[k] = Parms(900.0f);
+    ParticleSysObjT& d = parms[k].SysDef;
+    d.gravMul = 1.0f;
+    d.mass = 1.5f;
+    d.bouyancy = 0.3f;
+    d.speed = 7.0f;
+    d.speedRange = 3.0f;
+    d.lifespanMin = 3;
+    d.lifespanMax = 40;
+    d.diffusion = 1;
+    d.diffusionGrowth = 0.7f;
+    d.renderType = PRT_BITMAP;
+    d.useRoll = 1;
+    d.rollBaseSpeed = 2.0f;
+    d.rollSpeedRange = 1.0f;
+    d.randEmitVel = 1;
+    d.randEVVec = {1.0f, 2.0f, 0.5f};
+  }
+  parms[1].SysDef.motionType = PMT_GAS;
+  parms[2].SysDef.collisionType = PCOL_GROUNDPLANE;
+  parms[2].SysDef.elasticity = 0.5f;
+  ParticleSysObjT* s[3];
+  for (u32 k = 0; k < 3; ++k) ASSERT_NE(s[k] = Add(parms[k]), nullptr);
+  u64 h = 1469598103934665603ull;
+  auto mix = [&h](const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const u8*>(p)[i]) * 1099511628211ull;
+  };
+  for (u32 frame = 0; frame < 90; ++frame)
+    for (u32 k = 0; k < 3; ++k) {
+      ParticleObjUpdate(&s[k]->header, 1 + frame % 3 / 2);
+      mix(&s[k]->numParticles, sizeof s[k]->numParticles);
+      for (u32 i = 0; i < s[k]->numParticles; ++i) {
+        const u32 at = u32(s[k]->pArray[i] - s[k]->pArrayMemBlock);
+        mix(&at, sizeof at);
+      }
+      mix(s[k]->pArrayMemBlock, s[k]->maxNumParticles * sizeof(ParticleT));
+    }
+  EXPECT_EQ(h, 10641081116854879504ull);
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "Source/Common/Memory/mem.h"
+#include "Source/Common/char/char.h"
+#include "Source/Common/matrix/matrix.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "gcmp/gcmptool.h"
 #include "platform/gx_gl/golden_fixture.h"
@@ -377,6 +379,76 @@ TEST_F(TmGolden, ProbePixelsFollowTheStageFormulas) {
     EXPECT_EQ(px[1], c.rgb[1]) << c.shader;
     EXPECT_EQ(px[2], c.rgb[2]) << c.shader;
   }
+}
+
+TEST_F(TmGolden, SkinnedTwoBoneModel) {
+  // A strip of two quads: the lower on the root bone, the upper joining the
+  // root's middle row to a top row on the second bone (its own space, joint
+  // at the origin), so turning that bone bends the upper quad.
+  tmodel::Model m;
+  m.Materials = {{"skin", "stock/OnePass", {"gold/checker"}, {}}};
+  m.HasSkeleton = true;
+  m.Skel.Bones = {{"root", {0, 0, 0}, -1, 0, {0, 0, 0}}, {"tip", {0, 0, 0}, 0, 0, {0, 0, 0}}};
+  m.Clusters = {{0, 0, 4096}, {1, 0, 4096}};
+  tmodel::Geometry g;
+  tmodel::Channel pos, uv;
+  pos.Attr = GX_VA_POS, pos.Type = GX_F32;
+  pos.Values = {-0.25f, -0.6f, 0, 0.25f, -0.6f, 0, -0.25f, 0, 0, 0.25f, 0, 0, -0.25f, 0.6f, 0, 0.25f, 0.6f, 0};
+  uv.Attr = GX_VA_TEX0, uv.Type = GX_F32;
+  uv.Values = {0, 1, 1, 1, 0, 0.5f, 1, 0.5f, 0, 0, 1, 0};
+  g.Channels = {pos, uv};
+  g.Corners = {0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4};
+  g.Matrices = {0, 0, 0, 0, 1, 1};
+  g.Material = 0;
+  m.Geoms = {g};
+  Bind(m);
+  ASSERT_NE(model_.pSkeleton, nullptr);
+  ASSERT_NE(model_.pClusterList, nullptr);
+  ASSERT_EQ(model_.pGeometry->pGeom.get()[0].Flags & TMGEOM_FLAG_SKINNED, TMGEOM_FLAG_SKINNED);
+
+  const bool ownMat = MatInit(1) == 0;
+  ASSERT_EQ(MatNewStack(0, 4), 0u);
+  MatSetStack(0);
+  // Room for one object's matrices a frame: only the frame start's reset
+  // lets the second picture allocate them again.
+  ASSERT_EQ(TMClusterObjInit(2, TMCLUSTEROBJ_DOUBLEBUFFERED), 0u);
+  auto scene = [this](const CharRefAngle_t* motion) {
+    return [this, motion] {
+      TMRenderBeginFrame();
+      f32 p[4][4];
+      MTXFrustum(p, 0.5f, -0.5f, -0.5f, 0.5f, 1.0f, 100.0f);
+      GXSetProjection(p, GX_PERSPECTIVE);
+      Mat_t cam{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -3, 0, 0, 0, 1}};
+      MatLoad(&cam);
+      TMClusterObj_t obj;
+      TMClusterObjInitObj(&obj);
+      TMClusterObjAllocMatrices(&obj, 2);
+      ASSERT_EQ(obj.nMatrices, 2);
+      TMClusterObjSynthesizeMatrices(&obj, model_.pSkeleton, model_.pClusterList, motion);
+      TMRenderBindModel(&model_);
+      TMRenderBindMaterialList(&list_);
+      TMRenderBindClusterObj(&obj);
+      TMRenderGeomAll();
+      TMRenderEndFrame();
+    };
+  };
+  const CharRefAngle_t bent[2] = {{0, 0, 0}, {0, 0, 8192}};  // the tip turned an eighth
+  const Pixels straight = Golden("skinned_straight", scene(nullptr));
+  const Pixels turned = Golden("skinned_bent", scene(bent));
+  TMClusterObjShutdown();
+  MatDelStack(0);
+  if (ownMat) MatShutdown();
+
+  EXPECT_NE(straight, turned);
+  // 16 pixels a unit at the strip's depth: the lower quad stays, the top of
+  // the upper one leaves the centre line when the tip turns.
+  EXPECT_NE(At(straight, kW / 2, kH / 2 + 9)[0], 20);
+  EXPECT_NE(At(turned, kW / 2, kH / 2 + 9)[0], 20);
+  EXPECT_NE(At(straight, kW / 2, kH / 2 - 9)[0], 20);
+  EXPECT_EQ(At(turned, kW / 2, kH / 2 - 9)[0], 20);
+  // The turned top lies up and to the left.
+  EXPECT_NE(At(turned, kW / 2 - 6, kH / 2 - 6)[0], 20);
+  EXPECT_EQ(At(straight, kW / 2 - 6, kH / 2 - 6)[0], 20);
 }
 
 }  // namespace
