@@ -99,6 +99,35 @@ TEST_F(Clock, AudioDriftIsCorrectedInEighthsPast264) {
   EXPECT_GE(MovieRcmpGetGoalFrame(info.video), u32((5000 + 33) * 0.02997f) - 1);
 }
 
+// Every luma and chroma value through the conversion, in all three modes,
+// against the BT.601 terms rounded half away from zero and summed.
+TEST(MovieRcmp, ConvertRgbaMatchesTheRoundedTermsForEveryValue) {
+  auto rnd = [](double x) { return x < 0 ? -int(-x + 0.5) : int(x + 0.5); };
+  auto clamp8 = [](int v) { return u8(std::clamp(v, 0, 255)); };
+  constexpr u32 W = 512, H = 64;
+  std::vector<u8> Y(W * H), U(W / 2 * H / 2), V(W / 2 * H / 2);
+  for (u32 r = 0; r < H; ++r)
+    for (u32 x = 0; x < W; ++x) Y[r * W + x] = u8(x + 3 * r);
+  for (u32 r = 0; r < H / 2; ++r)
+    for (u32 j = 0; j < W / 2; ++j) U[r * W / 2 + j] = u8(j + 5 * r), V[r * W / 2 + j] = u8(j * 37 + r * 11);
+  for (u32 mode = 0; mode < 3; ++mode) {
+    std::vector<u8> out(W * 4 * H, 7);
+    ASSERT_EQ(YUV_convert_RGBA(Y.data(), U.data(), V.data(), W, W, H, out.data(), W * 4, mode), 0);
+    u32 bad = 0;
+    for (u32 r = 0; r < H; ++r)
+      for (u32 x = 0; x < W; ++x) {
+        const int y = Y[r * W + x] - 16, u = U[r / 2 * W / 2 + x / 2] - 128, v = V[r / 2 * W / 2 + x / 2] - 128;
+        const int l = rnd(1.164 * y);
+        const u8 R = clamp8(l + rnd(1.596 * v)), G = clamp8(l + rnd(-0.813 * v) + rnd(-0.391 * u)),
+                 B = clamp8(l + rnd(2.018 * u));
+        const u8* px = &out[(r * W + x) * 4];
+        const u8 want[3][4] = {{B, G, R, 255}, {B, G, R, 7}, {7, 7, 7, R}};
+        bad += std::memcmp(px, want[mode], 4) != 0;
+      }
+    EXPECT_EQ(bad, 0u) << "mode " << mode;
+  }
+}
+
 TEST(MovieRcmp, ConvertRgbaColoursModesAndRefusals) {
   struct { u8 y, u, v, r, g, b; } colours[] = {
       {235, 128, 128, 255, 255, 255}, {16, 128, 128, 0, 0, 0}, {81, 90, 240, 255, 0, 0},
