@@ -69,7 +69,7 @@ void _PollControllers(u8 canAbort) {
     if (!(canAbort & 3)) continue;
     alignas(8) u8 raw[256] = {};
     PerData_t* d = reinterpret_cast<PerData_t*>(raw);
-    if (!PerGetDeviceData(i, d)) continue;
+    if (PerGetDeviceData(i, d) != 0) continue;  // an error code; 0 is success
     _MovieApplyPad(canAbort, PerDataButton(d, kButtonA) || PerDataButton(d, kButtonStart),
                    PerDataButton(d, kButtonLeft), PerDataButton(d, kButtonRight), &armed);
   }
