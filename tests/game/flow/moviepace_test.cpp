@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Source/Common/Memory/mem.h"
 #include "kmvenc/kmvenc.h"
 #include "texfile/texfile.h"
 
@@ -144,7 +145,8 @@ TEST(MoviePace, ScriptedPressesSkipOnlyWhereTheRulesAllowAndTheDumpShowsTheMovie
   ASSERT_EQ(plain.movies.size(), 2u);
   ASSERT_GE(plain.frontEndFrame, 0);
   const u32 r0 = plain.movieRetraces[0], r1 = plain.movieRetraces[1];
-  EXPECT_GE(r1 - r0, 44u);  // movie 0 runs its 24 frames
+  EXPECT_GE(r1 - r0, 44u);  // movie 0 runs its 24 frames at 29.97 a second
+  EXPECT_LE(r1 - r0, 60u);
   EXPECT_GE(plain.frontEndRetrace - r1, 44u);
 
   // Presses during movie 0 do nothing; A held from before movie 3-5 starts
@@ -183,6 +185,33 @@ TEST(MoviePace, ScriptedPressesSkipOnlyWhereTheRulesAllowAndTheDumpShowsTheMovie
   };
   EXPECT_GE(colourfulBetween(r0, r1), 20u) << "movie 0";
   EXPECT_GE(colourfulBetween(r1, r1 + 14), 3u) << "movie " << skipped.movies[1];
+}
+
+// A caller's stream buffer is the caller's: playback frees only the one it
+// allocated itself.
+u32 g_freeResult = 1;
+bool g_played = false;
+void PlayWithOwnBuffer(s64) {
+  if (g_played || GSStageOf(FG_INTERFACE) != FS_INTERFACE_FRONTEND) return;
+  g_played = true;
+  void* buf = MemAllocMem(1048576, 0, 0);
+  ASSERT_NE(buf, nullptr);
+  MoviePlayMPC(0, "movies.dat", 0, 1, buf);
+  g_freeResult = MemFree(buf);  // 0: it was still allocated
+}
+
+TEST(MoviePace, PlaybackLeavesTheCallersBuffer) {
+  AbsentResetAll();
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 40;
+  o.frameHook = PlayWithOwnBuffer;
+  int rc = -1;
+  TestRunVeltra(o, "20 popup 0\n", &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(g_played);
+  EXPECT_EQ(g_freeResult, 0u);
 }
 
 }  // namespace
