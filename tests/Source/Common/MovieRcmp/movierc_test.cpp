@@ -245,6 +245,21 @@ TEST(MovieRcmp, PlaysEveryFrameOfAStreamAndSkipsOtherChunks) {
   EXPECT_EQ(PlayStream(Movie(9, false), 3).frames, 7u);
 }
 
+// A chunk too small to hold its own header ends the movie there.
+TEST(MovieRcmp, ChunkSmallerThanItsHeaderEndsTheMovie) {
+  kmvenc::Options o;
+  o.keyInterval = 4;
+  kmvenc::Encoder enc(32, 32, o);
+  chunkstream::Writer w;
+  for (u32 t = 0; t < 6; ++t) {
+    if (t == 3) w.AddRawHeader(kmvenc::StreamType(RCMP::MakeId('K', 'M', 'V', 'e')), 4);
+    std::vector<u8> c = enc.Encode(kmvenc::TestPicture(32, 32, t, s32(t)), enc.KindOf(t));
+    w.Add(plat::le32(c.data()), c.data() + 8, c.size() - 8);
+  }
+  w.Add(0, nullptr, 0);
+  EXPECT_EQ(PlayStream(w.Bytes(), 1).frames, 3u);
+}
+
 TEST(MovieRcmp, StreamWithoutVideoDecodesNothing) {
   chunkstream::Writer w;
   w.Add(kmvenc::StreamType(RCMP::MakeId('M', 'V', 'h', 'd')), std::vector<u8>(16, 0));
