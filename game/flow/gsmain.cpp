@@ -250,6 +250,9 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   for (s32 chan = 0; chan < 2; ++chan) {
     const std::string& card = chan == 0 ? options.cardA : options.cardB;
     std::string why;
+    // A slot holds the card its option names or none, whatever an earlier
+    // run in the same process left there.
+    if (card.empty()) PlatCardEject(chan);
     if (!card.empty() && !PlatCardInsertFile(chan, card.c_str(), 16, &why)) {
       std::fprintf(stderr, "veltra: --card-%c %s: %s\n", 'a' + chan, card.c_str(), why.c_str());
       VeltraMainShutdown();
