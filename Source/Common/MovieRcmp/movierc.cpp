@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "Source/Common/Memory/mem.h"
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/sound/snd.h"
 #include "platform/byteorder.h"
@@ -111,6 +112,18 @@ void _MovieRcmpReleaseChunk(RCMP::DECODER* decoder, RCMP::CHUNK* chunk) {
   RCMP::Free(chunk);
 }
 
+// The decoder's memory interface: the default heap.
+void* HeapAllocate(const char*, u32 size, u32, u32 alignment, u32) {
+  const u32 flags = alignment > 128 ? MEM_FLAG_ALIGN256
+                    : alignment > 64 ? MEM_FLAG_ALIGN128
+                    : alignment > 32 ? MEM_FLAG_ALIGN64
+                    : alignment > 16 ? MEM_FLAG_ALIGN32
+                                     : 0u;
+  return MemAllocMem(size, flags, 0);
+}
+void HeapFree(void* p) { MemFree(p); }
+const RCMP::RCMP_SYSTEM kHeapMemory = {HeapAllocate, HeapFree, 1};
+
 s64 NowMs() {
   s64 ticks = g_ticks();
   return ((ticks * 60) / s64(OS_BUS_CLOCK / 4)) * 1000 / 60;
@@ -138,9 +151,15 @@ void MovieRcmpSetAudioStatusSource(s32 (*status)(s32, SNDREQUESTSTATUS*)) {
 // [SECTION] set-up and frames
 // ---------------------------------------------------------------------------
 void MovieRcmpInitVideo(MovieRcmpInfo_t* info, STREAMHANDLE stream) {
+  RCMP::SetSystem(&kHeapMemory);
   info->video = static_cast<MovieRcmpVideoInfo_t*>(RCMP::Alloc("MovieRcmpVideoInfo", sizeof(MovieRcmpVideoInfo_t), 16));
   info->audio = static_cast<MovieRcmpAudioInfo_t*>(RCMP::Alloc("MovieRcmpAudioInfo", sizeof(MovieRcmpAudioInfo_t), 16));
   info->codecType = kMovieCodecNone;
+  if (!info->video || !info->audio) {
+    // No heap room: a movie that cannot start plays nothing.
+    MovieRcmpShutdownVideo(info);
+    return;
+  }
   std::memset(info->video, 0, sizeof(MovieRcmpVideoInfo_t));
   std::memset(info->audio, 0, sizeof(MovieRcmpAudioInfo_t));
   info->audio->request = -1;
@@ -160,6 +179,7 @@ void MovieRcmpShutdownVideo(MovieRcmpInfo_t* info) {
 
 void MovieRcmpInitAudio(MovieRcmpInfo_t* info, STREAMHANDLE stream, s32 request) {
   MovieRcmpAudioInfo_t* a = info->audio;
+  if (!a) return;
   a->stream = stream;
   a->request = -1;
   a->tapStream = -1;
@@ -190,14 +210,14 @@ void MovieRcmpShutdownAudio(MovieRcmpInfo_t* info) {
 }
 
 RCMP::FRAME* MovieRcmpGetFrame(MovieRcmpVideoInfo_t* video, u32 frame) {
-  if (!video->decoder) return nullptr;
+  if (!video || !video->decoder) return nullptr;
   RCMP::FRAME* f = video->decoder->GetFrame(frame);
   if (f && video->decoder->codec) video->curFrame = video->decoder->codec->GetCurrentFrameNumber();
   return f;
 }
 
 void MovieRcmpReleaseFrame(MovieRcmpVideoInfo_t* video, RCMP::FRAME* frame) {
-  if (frame && video->decoder && video->decoder->codec) video->decoder->codec->ReleaseFrame(frame);
+  if (frame && video && video->decoder && video->decoder->codec) video->decoder->codec->ReleaseFrame(frame);
 }
 
 u32 MovieRcmpGetGoalFrame(const MovieRcmpVideoInfo_t* video) { return video->goalFrame; }

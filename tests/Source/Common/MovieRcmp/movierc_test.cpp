@@ -270,6 +270,30 @@ TEST(MovieRcmp, StreamWithoutVideoDecodesNothing) {
   EXPECT_EQ(p.codecType, 4);
 }
 
+// The player's blocks, the codec and its pictures live on the engine's
+// default heap, not in host memory.
+TEST(MovieRcmp, DecoderMemoryComesFromTheDefaultHeap) {
+  StreamEnv();
+  std::vector<u8> bytes = Movie(2, false);
+  std::vector<u8> buf(1 << 18);
+  STREAMHANDLE s = STREAM_create(2, 2, 2, buf.data(), s32(buf.size()));
+  ASSERT_TRUE(s);
+  STREAM_queuemem(s, bytes.data(), 0, 0);
+  MovieRcmpInstallKMVCodec(RCMP::KMV_CODEC_create);
+  MovieRcmpInfo_t info{};
+  MovieRcmpInitVideo(&info, s);
+  ASSERT_TRUE(info.video);
+  EXPECT_GE(MemGetSizeByAddr(MEM_HEAP_DEFAULT, info.video), sizeof(MovieRcmpVideoInfo_t));
+  EXPECT_GE(MemGetSizeByAddr(MEM_HEAP_DEFAULT, info.audio), sizeof(MovieRcmpAudioInfo_t));
+  RCMP::FRAME* f = MovieRcmpGetFrame(info.video, 0);
+  ASSERT_TRUE(f);
+  EXPECT_GE(MemGetSizeByAddr(MEM_HEAP_DEFAULT, f->shape), 32u * 32u * 3 / 2 + 16);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(f->shape) % 16, 0u);
+  MovieRcmpReleaseFrame(info.video, f);
+  MovieRcmpShutdownVideo(&info);
+  STREAM_destroy(s);
+}
+
 }  // namespace
 
 namespace {
