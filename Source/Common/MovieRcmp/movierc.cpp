@@ -223,10 +223,17 @@ void MovieRcmpReleaseFrame(MovieRcmpVideoInfo_t* video, RCMP::FRAME* frame) {
 u32 MovieRcmpGetGoalFrame(const MovieRcmpVideoInfo_t* video) { return video->goalFrame; }
 u32 MovieRcmpGetCurFrame(const MovieRcmpVideoInfo_t* video) { return video->curFrame; }
 
+const u8* MovieRcmpShapePixels(const SHAPE* shape) {
+  const u8* at = reinterpret_cast<const u8*>(shape);
+  if (!(shape->flags & (1u << 28))) return at + sizeof(SHAPE);
+  u32 offset;
+  std::memcpy(&offset, at + sizeof(SHAPE), 4);  // the word after the header
+  return at + offset;
+}
+
 void MovieRcmpGetDataFromFrame(RCMP::FRAME* frame, u8** y, u8** u, u8** v) {
   SHAPE* s = frame->shape;
-  u8* base = (s->flags & (1u << 28)) ? reinterpret_cast<u8*>(s) + reinterpret_cast<u32*>(s)[4]
-                                     : reinterpret_cast<u8*>(s + 1);
+  u8* base = const_cast<u8*>(MovieRcmpShapePixels(s));
   size_t luma = size_t(s->width) * s->height;
   *y = base;
   *u = base + luma;
@@ -435,7 +442,7 @@ void MovieRcmpSetIdleWait(void (*wait)()) { g_idleWait = wait ? wait : VIWaitFor
 void MovieRcmpWriteXFB(const SHAPE* shape, u8* buffer, u32 bufWidth, u32 bufHeight, s32 left, s32 top) {
   if (!buffer || !shape) return;
   const u32 w = shape->width, h = shape->height;
-  const u8* y = reinterpret_cast<const u8*>(shape + 1);
+  const u8* y = MovieRcmpShapePixels(shape);
   const u8* u = y + size_t(w) * h;
   const u8* v = u + size_t(w / 2) * (h / 2);
   const size_t stride = size_t((bufWidth + 15) & ~15u) * 2;

@@ -74,6 +74,9 @@ void MovieRcmpRenderShape(const SHAPE* shape, u32 codeType);
 // Writes a picture as line-doubled 4:2:2 pixel pairs into a frame buffer of
 // bufWidth x bufHeight pixels (line stride bufWidth rounded up to 16) at
 // (left, top); whatever falls outside the buffer is clipped.
+// Start of a picture's Y plane: right after the header, or at the offset in
+// the word after it when flags bit 28 is set.
+const u8* MovieRcmpShapePixels(const SHAPE* shape);
 void MovieRcmpWriteXFB(const SHAPE* shape, u8* buffer, u32 bufWidth, u32 bufHeight, s32 left, s32 top);
 
 // 0; 2 odd width, 3 destination stride not a multiple of 8, 4 destination

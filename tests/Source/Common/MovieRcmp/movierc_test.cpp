@@ -332,6 +332,18 @@ TEST(MovieRcmp, FullScreenWritesDoubledPixelPairs) {
       EXPECT_EQ(at[2], 10 + r * 4 + 2 * i + 1);
       EXPECT_EQ(at[3], 200 + (r / 2) * 2 + i);
     }
+  // A picture whose pixels lie at the offset in the word after its header
+  // (flags bit 28) is written the same.
+  std::vector<u8> moved(32 + s.size() - sizeof(SHAPE), 0);
+  std::memcpy(moved.data(), s.data(), sizeof(SHAPE));
+  std::memcpy(moved.data() + 32, s.data() + sizeof(SHAPE), s.size() - sizeof(SHAPE));
+  reinterpret_cast<SHAPE*>(moved.data())->flags |= 1u << 28;
+  const u32 offset = 32;
+  std::memcpy(moved.data() + sizeof(SHAPE), &offset, 4);
+  alignas(32) u8 again[sizeof buf];
+  std::memset(again, 0, sizeof again);
+  MovieRcmpWriteXFB(reinterpret_cast<const SHAPE*>(moved.data()), again, 16, 12, 2, 2);
+  EXPECT_EQ(std::memcmp(again, buf, sizeof buf), 0);
   // Wider pictures (40 pixels, so the 32-byte bursts run) are clipped to the buffer.
   std::vector<u8> wide = Shape(40, 8);
   std::vector<u8> small(16 * 2 * 6 + 64, 0xEE);
