@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/flow/movie.h"
+#include "platform/dvd.h"
 
 namespace {
 
@@ -30,6 +31,22 @@ TEST(MovieFlow, SkipRules) {
     }
     EXPECT_EQ(eMPCAbortPlayback, c.state) << c.name;
   }
+}
+
+// A disc that goes away ends even an unskippable movie; other drive states
+// leave the decision alone.
+TEST(MovieFlow, DriveErrorsEndAnyMovie) {
+  const struct { s32 drive; s32 state; } cases[] = {
+      {DVD_STATE_NO_DISK, 2}, {DVD_STATE_COVER_OPEN, 2}, {DVD_STATE_WRONG_DISK, 2}, {DVD_STATE_RETRY, 2},
+      {DVD_STATE_FATAL_ERROR, 2}, {DVD_STATE_END, -1}, {DVD_STATE_BUSY, -1}, {DVD_STATE_MOTOR_STOPPED, -1},
+  };
+  for (const auto& c : cases) {
+    PlatDvdSetDriveState(c.drive);
+    eMPCAbortPlayback = -1;
+    _PollControllers(0);
+    EXPECT_EQ(eMPCAbortPlayback, c.state) << c.drive;
+  }
+  PlatDvdSetDriveState(DVD_STATE_END);
 }
 
 }  // namespace
