@@ -10,7 +10,11 @@
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/viewport/viewport.h"
 #include "game/flow/gamemanager.h"
+#include "game/flow/gsflow.h"
+#include "game/race/gauges.h"
 #include "game/race/input.h"
+#include "game/race/pitmanager.h"
+#include "game/race/racestate.h"
 #include "game/time/gametime.h"
 #include "platform/hostalloc.h"
 #include "platform/script.h"
@@ -181,10 +185,35 @@ u8 VuiAllowInput(u32 channel, u32 code, f32 value) {
   return 1;
 }
 
+u8 VuiStartPausesRace(u32 code, f32 value, const VuiPauseStateT& s) {
+  if (code != 0 || value != 1.0f) return 0;
+  if (!s.raceStarted || s.interfacePaused || s.demo || s.replay || s.raceWeekend) return 0;
+  return s.pitPopupPending ? 1 : 0;
+}
+
+VuiPauseStateT VuiPauseState() {
+  VuiPauseStateT s{};
+  s.raceStarted = flowManager.IsGroupStarted(FG_RACE);
+  if (!s.raceStarted) return s;  // the race's state means nothing without a race
+  s.interfacePaused = flowManager.GetActiveStage(FG_INTERFACE) == FS_INTERFACE_PAUSE;
+  s.demo = RSRaceTypeIsDemo();
+  s.replay = RSRaceStageIsReplay();
+  s.raceWeekend = RSRaceTypeIsRaceWeekend();
+  for (s32 p = 0; p < 2 && !s.pitPopupPending; ++p)
+    s.pitPopupPending = PitManagerShouldPitNowBeReloaded(p) || PitManagerShouldPitOptionsBeReloaded(p) ||
+                        PitManagerIsPitInProgress(p);
+  return s;
+}
+
 void VuiAddUserInput(u32 channel, u32 code, f32 value) {
   DemoTimerReset();
   if (!LoadingFlipOk()) return;
   const u32 input = VuiRemapEventMsgToIvoxInput(code);
+  // Start over a pit popup pauses the race rather than reaching the popup.
+  if (code == 0 && value == 1.0f && VuiStartPausesRace(code, value, VuiPauseState())) {
+    InputHandlerRace(channel, 46, value);
+    return;
+  }
   if (input == kIgnored) return;
   // The dead-zone codes centre their stick and restart nothing in the table;
   // the repeat filter never holds them back.
@@ -216,6 +245,8 @@ void VuiAddUserInput(u32 channel, u32 code, f32 value) {
 
 void VuiSetExclusiveChannel(s32 channel) { g_exclusive = channel < 0 ? kNoChannel : u32(channel); }
 u32 VuiGetExclusiveChannel() { return g_exclusive; }
+void VuiClearExclusiveChannel() { g_exclusive = kNoChannel; }
+void VuiResetAllTimedInputs() { ResetTimedInputs(); }
 
 void VuiColorPickerInputTimers(u8 on) {
   g_tuning = on ? RepeatTuning{20.0f, 40.0f, 10.0f, 10.0f} : RepeatTuning{20.0f, 60.0f, 4.0f, 20.0f};
