@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/Common/Resource/res.h"
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/viewport/viewport.h"
 #include "game/flow/gamemanager.h"
@@ -37,7 +38,8 @@ class VuiInterface final : public FenraInterface {
     m_fStageHeight = 448.0f;
     m_MainResHeapID = 1;
     m_AuxResHeapID = 1;
-    m_uMaxLibraries = mode == 0 ? 0 : 8;
+    m_uMaxLibraries = mode == 0 ? 0 : mode == 1 ? 17 : 12;
+    m_uRenderChainSize = 1024;
     m_bAllowOnEnterFrame = 1;
   }
   void SendMessage(u32, const FenraMessage&, FenraMessage*) override {}
@@ -252,6 +254,11 @@ void VuiColorPickerInputTimers(u8 on) {
   g_tuning = on ? RepeatTuning{20.0f, 40.0f, 10.0f, 10.0f} : RepeatTuning{20.0f, 60.0f, 4.0f, 20.0f};
 }
 
+void VuiClearRecentRequests() {
+  plat::HostAllocScope host;
+  if (g_requests) g_requests->clear();
+}
+
 std::vector<std::pair<std::string, std::string>> VuiRecentRequests() {
   plat::HostAllocScope host;
   return g_requests ? *g_requests : std::vector<std::pair<std::string, std::string>>();
@@ -305,6 +312,30 @@ void VuiUnload(const char* level) {
 void VuiPreloadGroup(u16 group) {
   Request("VuiPreloadGroup", std::to_string(group));
   if (_pFenra) _pFenra->PreloadGroup(group);
+}
+
+void VuiSetLibrary(u16 id, const char* file, FenraLibraryTypeE type) {
+  if (_pFenra) _pFenra->SetLibrary(id, file, type);
+}
+
+void VuiLoadLibraryItem(u16 library, s32 item) {
+  Request("VuiLoadLibraryItem", std::to_string(library) + " " + std::to_string(item));
+  if (_pFenra && item >= 0 && item <= 0xFFFF) _pFenra->LoadLibraryItem(library, u16(item));
+}
+
+void VuiUnloadLibraryItem(u16 library, s32 item) {
+  Request("VuiUnloadLibraryItem", std::to_string(library) + " " + std::to_string(item));
+  if (_pFenra && item >= 0 && item <= 0xFFFF) _pFenra->UnloadLibraryItem(library, u16(item));
+}
+
+TMTexLib_t* VuiGetLibraryItem(u16 library, s32 item) {
+  return _pFenra && item >= 0 && item <= 0xFFFF ? _pFenra->GetLibraryItem(library, u16(item)) : nullptr;
+}
+
+// Opening the file once warms the disc cache for its later reads.
+void VuiFakePreloadGroup(const VuiGroupT* group) {
+  if (!group || !group->pFile) return;
+  if (ResFileT* f = ResOpenDevice(group->pFile, 44)) ResClose(f);
 }
 
 void VuiReleasePreloads() {

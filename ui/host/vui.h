@@ -5,12 +5,7 @@
 #include <vector>
 
 #include "platform/types.h"
-enum FenraLibraryTypeE : s32 {
-  FENRA_LIBTYPE_INVALID = -1,
-  FENRA_LIBTYPE_PREOPEN = 0,
-  FENRA_LIBTYPE_PRELOAD = 1,
-  FENRA_LIBTYPE_ASYNC = 2,
-};
+#include "ui/host/fenralibtype.h"
 struct VuiGroupT {
   u16 id;
   const char* pFile;
@@ -38,6 +33,10 @@ void VuiFakePreloadGroup(const VuiGroupT* pGroup);
 void VuiLoadLibraryItem(u16 library, s32 item);
 // Releases a reference to one library item.
 void VuiUnloadLibraryItem(u16 library, s32 item);
+// The texture library of a loaded item, for game-side drawing; null while
+// it is not loaded.
+struct TMTexLib_t;
+TMTexLib_t* VuiGetLibraryItem(u16 library, s32 item);
 // Fills the screen-transition table.
 void TransitionInit();
 // Clears the black-flag information shown by the UI.
@@ -118,6 +117,9 @@ void VuiResetAllTimedInputs();
 void VuiRegisterScript();
 // Where the layer logs script lines and load problems; null: stderr only.
 void VuiSetLogFunc(void (*log)(const char* line));
-// The movie loads ("VuiLoad", "MOVIE LEVEL") and group preloads
-// ("VuiPreloadGroup", "N") asked for since the last VuiStart, for tests.
+// The movie loads ("VuiLoad", "MOVIE LEVEL"), group preloads
+// ("VuiPreloadGroup", "N") and library item references ("VuiLoadLibraryItem"
+// and "VuiUnloadLibraryItem", "LIBRARY ITEM") asked for since the last
+// VuiStart or VuiClearRecentRequests, for tests.
+void VuiClearRecentRequests();
 std::vector<std::pair<std::string, std::string>> VuiRecentRequests();
