@@ -297,13 +297,26 @@ char* HostLoadVariablesNull() { return nullptr; }
 void HostSetExtern(const char* name, const char* value) {
   if (FenraInterface* i = Fenra::GetInterface()) i->SetExternVariable(name, value);
 }
+// The game's single-byte answer as the runtime's UTF-8: a byte from 0x80
+// becomes two.
 char* HostGetExtern(const char* name) {
   FenraInterface* i = Fenra::GetInterface();
   const char* v = i ? i->GetExternVariable(name) : nullptr;
   if (!v) v = "";
-  const size_t n = std::strlen(v);
+  size_t n = 0;
+  for (const char* c = v; *c; ++c) n += u8(*c) >= 0x80 ? 2 : 1;
   char* out = static_cast<char*>(Fenra::AllocateMem(int(n + 1)));
-  std::memcpy(out, v, n + 1);
+  char* w = out;
+  for (const char* c = v; *c; ++c) {
+    const u8 b = u8(*c);
+    if (b >= 0x80) {
+      *w++ = char(0xC0 | (b >> 6));
+      *w++ = char(0x80 | (b & 0x3F));
+    } else {
+      *w++ = char(b);
+    }
+  }
+  *w = 0;
   return out;
 }
 void HostSendVariables(const char*, const char*, const char*, const char*, int) {}
