@@ -213,7 +213,7 @@ void VuiAddUserInput(u32 channel, u32 code, f32 value) {
   const u32 input = VuiRemapEventMsgToIvoxInput(code);
   // Start over a pit popup pauses the race rather than reaching the popup.
   if (code == 0 && value == 1.0f && VuiStartPausesRace(code, value, VuiPauseState())) {
-    InputHandlerRace(channel, 46, value);
+    InputHandlerRace(channel, EVENT_MSG_PAUSE, value);
     return;
   }
   if (input == kIgnored) return;
