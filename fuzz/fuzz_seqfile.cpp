@@ -34,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const SeqCamera_t* cam = AnimSeqCamFindCamera(s, grp.uGroupID, sub.uSubGroupID, c);
             if (!cam) continue;
             Touch(cam, sizeof *cam);
-            for (const SeqCurveList_t& cl : cam->Curves)
-              Touch(cl.pCurves.get(), cl.NumCurves * (cl.CurveType == SEQ_CURVE_BEZIER ? 48u : 28u));
+            for (SeqCurveList_t SeqCamera_t::*m : SeqCameraCurveLists) {
+              const SeqCurveList_t& cl = cam->*m;
+              Touch(cl.pCurves.get(), cl.NumCurves * (cl.CurveType == CURVE_TYPE_BEZIER ? 48u : 28u));
+            }
           }
         }
       }

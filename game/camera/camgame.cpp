@@ -3,6 +3,7 @@
 
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/camera/camdirector.h"
+#include "game/camera/camfloat.h"
 #include "game/camera/camneeds.h"
 #include "game/flow/gsflow.h"
 #include "game/race/racecamera.h"
@@ -130,6 +131,8 @@ void CamGameProcess() {
       CamMainProcess(s.pCamera);
       CamDemoDirectorRunPendingCut();
     }
+    // An orbit that ended in the step hands back to its camera now.
+    if (CamFloatRunPendingReturn()) hdr = CamMainHdr(s.pCamera);
     if (FlatZScaleType(s.pCamera->type) && hdr->pViewport) hdr->pViewport->ZScale = 3.55314f;
   }
 }

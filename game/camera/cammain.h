@@ -128,8 +128,26 @@ struct CamDrive_t {
   f32 cachedLen;
 };
 
+// The free capture camera's record (camfloat.h).
+struct CamFloat_t {
+  u32 inputBits;     // 1 << the current command's message
+  f32 value;         // the current command's value
+  Car_t* pLookAt;    // null while not locked to a car
+  u32 pathMode;      // 0 free, 1 waypoint path, 2 orbit
+  u32 paused;
+  u32 waypoint;      // current waypoint index
+  Vec3_t posStep;    // feet per frame
+  Orient3_t angStep; // units per frame
+  f32 radius, height;
+  s32 angle, speed, slowDown, slowAngle, endAngle;  // 24-bit units
+  s32 returnType;    // the type the camera came from
+  u32 orbitState;    // 2 starting, 1 running to its end, 0 stopped; +2 per extra request
+  u8 replayPaused;
+};
+
 // What the per-type block holds.
-enum CamBlockE : u32 { CAMBLOCK_NONE = 0, CAMBLOCK_CHASE = 1, CAMBLOCK_DEMO = 2, CAMBLOCK_DRIVE = 3 };
+enum CamBlockE : u32 { CAMBLOCK_NONE = 0, CAMBLOCK_CHASE = 1, CAMBLOCK_DEMO = 2, CAMBLOCK_DRIVE = 3,
+                       CAMBLOCK_FLOAT = 4 };
 
 struct CamMain_t {
   CamFreeFloat_t cam;  // header first: the engine's view of the record
@@ -150,6 +168,7 @@ struct CamMain_t {
     CamChase_t chase;
     CamDemo_t demo;
     CamDrive_t drive;
+    CamFloat_t freeCam;
   } block;
 };
 
@@ -168,6 +187,9 @@ extern const CamMainTypeDef_t CamChaseDef;
 extern const CamMainTypeDef_t CamDemoDef;
 extern const CamMainTypeDef_t CamFloatDef;
 extern const CamMainTypeDef_t CamDriveDef;
+inline CamFloat_t* CamMainFloat(CamMain_t* cam) {
+  return cam && cam->blockKind == CAMBLOCK_FLOAT ? &cam->block.freeCam : nullptr;
+}
 inline CamDrive_t* CamMainDrive(CamMain_t* cam) {
   return cam && cam->blockKind == CAMBLOCK_DRIVE ? &cam->block.drive : nullptr;
 }

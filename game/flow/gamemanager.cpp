@@ -160,6 +160,7 @@ GameManagerData_t _gmData = {};
 namespace {
 u8 _gmInit = 0;
 s32 _GameManager_eGameMode = GAMEMODE_NONE;
+u8 _GameManager_bMarketing = 0;
 u16 _GameManager_uRaceSessions = 0;
 
 bool GroupRuns(int group) { return flowManager.IsInitialized() && flowManager.IsGroupStarted(group); }
@@ -292,8 +293,12 @@ void LogSetUp() {
 }  // namespace
 
 // ---- [SECTION] Init and shutdown -----------------------------------------------------
+void GameSetMarketingSetting(u8 on) { _GameManager_bMarketing = on ? 1 : 0; }
+u8 GameGetMarketingSetting() { return _GameManager_bMarketing; }
+
 void GameManagerInit() {
   RSInit();
+  SetMarketingMode(_GameManager_bMarketing);
   if (_GameManager_eGameMode != GAMEMODE_MARKETING_REEL && !SpeedZoneRuns()) AllStarInit();
 
   _gmData.raceId = FnigRaceId();

@@ -113,6 +113,10 @@ void GameManagerUseGameplaySettings(u8 useAlternate);
 // Sets the race of the next event, its sessions and the active series.
 void GameSetRaceId(u16 raceId);
 void GameSetGameMode(s32 mode);
+// The marketing setting (veltra --marketing): GameManagerInit switches the
+// marketing capture mode to it.
+void GameSetMarketingSetting(u8 on);
+u8 GameGetMarketingSetting();
 s32 GameGetGameMode();
 void GameSetRaceSessions(u16 mask);
 u16 GameGetRaceSessions();

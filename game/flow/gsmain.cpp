@@ -24,7 +24,9 @@
 #include "platform/dvd.h"
 #include "platform/script.h"
 #include "Source/NGC/sound/snddevice.h"
+#include "game/flow/gamemanager.h"
 #include "game/replay/hlr.h"
+#include "game/replay/marketing.h"
 #include "ui/host/frontend_standin.h"
 #include "ui/host/vui.h"
 #include "ui/host/uilistener_standin.h"
@@ -79,6 +81,7 @@ constexpr OptionT kOptions[] = {
     {"--wav", "FILE", "write the sound to FILE (WAV, 32 kHz, 16-bit) instead of playing it"},
     {"--seed", "N", "the run's random seed (a whole decimal number; default 0)"},
     {"--results", "FILE", "write the results of each race that ends to FILE (JSON)"},
+    {"--marketing", nullptr, "marketing capture mode: a race is recorded as one reel and looped for capture"},
     {"--help", nullptr, "print this help and exit (also -h)"},
 };
 
@@ -133,6 +136,7 @@ bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOp
     }
     if (!opt->value) {
       if (arg == "--virtual") out->virtualClock = true;
+      else if (arg == "--marketing") out->marketing = true;
       else if (arg == "--window") PlatVideoTakeOption(arg.c_str(), nullptr, &out->video, error);
       else out->help = true;
       continue;
@@ -213,6 +217,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     g_log = nullptr;
     MathSetRandomSeedSalt(0);
     RaceResultsSetFile("");
+    GameSetMarketingSetting(0);
   };
   PlatSetDiscRoot(options.disc.c_str());
   PlatSetClockMode(options.virtualClock ? PlatClockMode::Virtual : PlatClockMode::Real);
@@ -276,6 +281,10 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   SndDeviceRegisterScript();
   HlrScriptReset();
   HlrRegisterScript();
+  MarketingReset();
+  MarketingScriptReset();
+  MarketingRegisterScript();
+  GameSetMarketingSetting(options.marketing ? 1 : 0);
   // Devices register their script words while the engine starts, so the
   // script is read once they are all known.
   if (!options.script.empty()) {

@@ -29,6 +29,7 @@ struct VeltraOptionsT {
   PlatAudioOptions audio;  // --wav FILE
   u32 seed = 0;            // --seed N: added to every seed taken from the clock
   std::string results;     // --results FILE: each race's results as JSON
+  bool marketing = false;  // --marketing: races are recorded for the capture mode
   // Called at the start of every frame, before the flow groups run (tests
   // drive stages the absent subsystems would move).
   void (*frameHook)(s64 frame) = nullptr;

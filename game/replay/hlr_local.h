@@ -23,6 +23,4 @@ void HlrScriptProcess(s32 kind);
 // Makes the next wreck-replay save fail (tests).
 void HlrFailNextWreckSave();
 
-// The capture mode's entry points (not built yet).
-s32 MarketingReplayInit();
-s32 HlrMarketingReplayUpdate();
+#include "game/replay/marketing.h"

@@ -25,6 +25,7 @@
 #include "game/render/trackobj.h"
 #include "game/replay/hlr.h"
 #include "game/replay/hlr_local.h"
+#include "game/replay/marketing.h"
 #include "game/replay/replayneeds.h"
 #include "game/world/car.h"
 #include "game/world/caranim.h"

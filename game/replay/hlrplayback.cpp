@@ -574,6 +574,8 @@ s32 Step(s32 kind) {
     _SetupChunk(HlrChunkIndex, now, kind);
     if (kind == HLR_RACE && MsgReplayScreenActive())
       if (const HlrChunkT* e = Entry()) IvoxCallFunction("/_global/ReplaySetTitle", nullptr, nullptr, 1, e->header);
+    if (kind == HLR_MARKETING)
+      if (const HlrChunkT* e = Entry()) MsgMarketing_SetHighlightInfo(e->header, e->camera, e->target, e->lap, e->position);
   }
   const s32 from = HlrChunkIndex;
   if (_GetChunkIndex(kind, _uRaceTicks)) {
@@ -656,6 +658,8 @@ s32 Step(s32 kind) {
 s32 HlrReplayUpdateStep() { return Step(HLR_RACE); }
 
 s32 WreckReplayUpdateStep() { return Step(HLR_WRECK); }
+
+s32 HlrMarketingReplayUpdate() { return Step(HLR_MARKETING); }
 
 s32 WreckReplayExecuteStep() {
   g_inExecute = 1;

@@ -21,5 +21,7 @@ void TrackShadowUpdateOneCar(Car_t* car);
 void SparksSystemShutdown(s32 carIndex, s32 particleType);
 // 1 while the replay screen is shown.
 u8 MsgReplayScreenActive();
-void _Marketing_FormatFrontEndText(const char* word);
+// The replay and capture screens' title texts.
+void MsgMarketing_SetHighlightInfo(const char* header, const char* camera, const char* target, s32 lap,
+                                   s32 position);
 // The director's television camera set and its target lock.

@@ -1,6 +1,6 @@
 // What replays need of modules not built yet answers from these tables
 // (every call journaled; queries neutral: no speech playing, no replay
-// screen, the capture mode's replay moving nothing).
+// screen).
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
@@ -28,15 +28,9 @@ AbsentTableC g_render(8, "Race presentation (replay needs)", "game/render", kRen
 
 constexpr AbsentCallT kUi[] = {
     {"MsgReplayScreenActive", ABSENT_FREE, "UI"},
+    {"MsgMarketing_SetHighlightInfo", ABSENT_FREE, "UI"},
 };
 AbsentTableC g_ui(13, "UI host layer (replay needs)", "ui/host", kUi);
-
-constexpr AbsentCallT kCams[] = {
-    {"MarketingReplayInit", ABSENT_FREE, "Marketing"},
-    {"HlrMarketingReplayUpdate", ABSENT_FREE, "Marketing"},
-    {"_Marketing_FormatFrontEndText", ABSENT_FREE, "Marketing"},
-};
-AbsentTableC g_cams(9, "Cameras, replays and input (capture mode)", "game/camera", kCams);
 
 void CallInt(AbsentTableC& t, const char* call, s32 value) {
   char arg[16];
@@ -56,6 +50,9 @@ void SkidSetOtherFactors(CarTire_t*) { g_render.Call("SkidSetOtherFactors"); }
 void TrackShadowUpdateOneCar(Car_t*) { g_render.Call("TrackShadowUpdateOneCar"); }
 void SparksSystemShutdown(s32, s32 type) { CallInt(g_render, "SparksSystemShutdown", type); }
 u8 MsgReplayScreenActive() { return u8(g_ui.Call("MsgReplayScreenActive")); }
-s32 MarketingReplayInit() { return s32(g_cams.Call("MarketingReplayInit")); }
-s32 HlrMarketingReplayUpdate() { return s32(g_cams.Call("HlrMarketingReplayUpdate")); }
-void _Marketing_FormatFrontEndText(const char* word) { g_cams.CallArg("_Marketing_FormatFrontEndText", word); }
+// Lap, position and the camera text (cut to the journal's size).
+void MsgMarketing_SetHighlightInfo(const char*, const char* camera, const char*, s32 lap, s32 position) {
+  char arg[kAbsentArgSize];
+  std::snprintf(arg, sizeof arg, "%d %d %s", int(lap), int(position), camera ? camera : "");
+  g_ui.CallArg("MsgMarketing_SetHighlightInfo", arg);
+}

@@ -12,6 +12,7 @@
 #include "game/race/replay.h"
 #include "game/replay/hlr.h"
 #include "game/replay/hlr_local.h"
+#include "game/replay/marketing.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
@@ -61,6 +62,7 @@ void HlrScriptReset() {
 
 // Acts on the words said since the last frame of a replay of that kind.
 void HlrScriptProcess(s32 kind) {
+  if (kind == HLR_MARKETING) MarketingScriptProcess();
   if (Take(W_PAUSE)) GSLog("replay: %s", HlrPauseReplayToggle() ? "paused" : "playing");
   if (Take(W_SPEED)) GSLog("replay: %s speed", HlrToggleReplaySpeed() ? "normal" : "quarter");
   if (Take(W_CAMERA)) {

@@ -118,6 +118,7 @@ struct CarRender_t {
   u32 uFlags;             // bit 0 second roof flap open, bit 1 first
   f32 afRoofFlap[2];      // degrees: second flap, first flap
   u32 uInView;            // nonzero while the renderer draws the car
+  u32 uPaletteSlot;       // the paint's decal list index (65535 none); swapped by the capture mode
 };
 
 struct Car_t {

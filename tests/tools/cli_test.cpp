@@ -138,7 +138,7 @@ bool AllToolsBuilt() {
 TEST_F(CommandLine, VeltraRefusesBadOptions) {
   if (!Built("veltra")) GTEST_SKIP() << "veltra is not built";
   const std::vector<Case> cases = {
-      {"veltra --help", 0, {"usage: veltra", "--card-a FILE", "--card-b FILE", "--script FILE", "--help"}, {}},
+      {"veltra --help", 0, {"usage: veltra", "--card-a FILE", "--card-b FILE", "--script FILE", "--marketing", "--help"}, {}},
       {"veltra -h", 0, {"--frames N"}, {}},
       {"veltra --bogus", 2, {"unknown option \"--bogus\"", "usage: veltra", "[--card-a FILE] [--card-b FILE]"}, {}},
       {"veltra --frames", 2, {"--frames needs a value", "usage: veltra"}, {}},

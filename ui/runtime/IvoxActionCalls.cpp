@@ -24,6 +24,13 @@ struct CodeName {
 };
 constexpr u32 kCodeNameBits = 7;
 CodeName s_codeNames[1u << kCodeNameBits];
+
+// Code names are a few bytes: an inline loop beats the library call.
+inline bool SameText(const char* a, const char* b) {
+  for (; *a == *b; ++a, ++b)
+    if (*a == '\0') return true;
+  return false;
+}
 }  // namespace
 
 const KivStringC& IvoxCodeName(const char* text) {
@@ -31,7 +38,7 @@ const KivStringC& IvoxCodeName(const char* text) {
   // Every address bit counts: short names lie a few bytes apart.
   const u64 mixed = u64(reinterpret_cast<uintptr_t>(text)) * 0x9E3779B97F4A7C15ull;
   CodeName& e = s_codeNames[mixed >> (64 - kCodeNameBits)];
-  if (e.key != text || std::strcmp(e.name.c_str(), text) != 0) {
+  if (e.key != text || !SameText(e.name.c_str(), text)) {
     e.name = text;
     e.key = text;
   }

@@ -70,6 +70,12 @@ struct AnimTranStdPlugin_t {
   u16 TransAnimIndex;
 };
 static_assert(sizeof(AnimTranStdPlugin_t) == 16);
+// The standard animation plug-in: the header and four parameter bytes.
+struct AnimFileStdAnimPlugin_t {
+  AnimFilePluginData_t Header;
+  u8 Parms[4];
+};
+static_assert(sizeof(AnimFileStdAnimPlugin_t) == 8);
 struct AnimTransTransition_t {
   u16 ToFileState;
   u16 ToAnim;
@@ -128,13 +134,40 @@ struct AnimFileFormat_t {
 };
 static_assert(sizeof(AnimFileFormat_t) == 32);
 
-// Big files.
+// Big files (containers of several animation files). Their records are read
+// into host order by bounds-checked copies; the container itself is not
+// changed, only the files inside it are relocated.
+//
+// Layout 0: the head, then NumFiles records of an AnimFileHeader_t followed by
+// its animation file; the next record starts Size bytes after that file.
+struct AnimBigFileFormat_t {
+  u32 IFF;
+  u32 HeaderOffset;
+  u32 Version;
+  u32 NumFiles;
+};
+static_assert(sizeof(AnimBigFileFormat_t) == 16);
+struct AnimFileHeader_t {
+  u32 ModelID;
+  u32 Size;
+};
+static_assert(sizeof(AnimFileHeader_t) == 8);
+// Layouts 1 and 2: the head, then NumFiles entries of two headers each, the
+// character motion ("BFCM") and the facial motion ("BFFM"); Size 0 is absent.
+struct AnimBigFileNewFormat_t {
+  u32 IFF;
+  u32 HeaderOffset;
+  u32 Version;
+  u32 NumFiles;
+};
+static_assert(sizeof(AnimBigFileNewFormat_t) == 16);
 struct AnimFileNewHeader_t {
   u32 ModelID;
   u32 uIFF;
   u32 Size;
-  Ptr32<AnimFileFormat_t> pAnimFile;
+  u32 pAnimFile;  // offset from the big file's start
 };
+static_assert(sizeof(AnimFileNewHeader_t) == 16);
 constexpr u32 ANIM_IFF_BFCM = 0x4246434D;  // "BFCM"
 constexpr u32 ANIM_IFF_BFFM = 0x4246464D;  // "BFFM"
 
@@ -252,7 +285,7 @@ u8* AnimFileGetFramePerState(const AnimFileFormat_t* pAnimFile, u32 SeqFlags, u3
                              u32 uStateIndex);
 
 // ---- opcodes and sequences -------------------------------------------------------
-enum : u16 {
+enum AnimSeqLibraryOpcodes : u16 {
   ANIMSEQ_LIBOPCODE_ENDANIM = 0x8000,
   ANIMSEQ_LIBOPCODE_LOOPANIM = 0x8001,
   ANIMSEQ_LIBOPCODE_LOOPSTART = 0x8002,
@@ -290,7 +323,7 @@ struct AnimSeqAnimInfo_t {
 // handler is called while a list is scanned without playing, with no user
 // info and state 0.
 using AnimUserOpcodeFuncT = u32 (*)(void* pUserInfo, u32 opcode, u32 state);
-void AnimSetUserOpcodeCallbacks(AnimUserOpcodeFuncT process, AnimUserOpcodeFuncT skip);
+void AnimSetUserOpcodeCallbacks(AnimUserOpcodeFuncT pProcessFunction, AnimUserOpcodeFuncT pSkipFunction);
 // Inside a handler: the next parameter of the current opcode.
 u32 AnimSeqGetOpcodeParameter();
 
@@ -345,7 +378,7 @@ struct AnimObjHdr_t {
   u16 NumChannels;
   s32 ObjectRot;
 };
-enum : u8 {
+enum AnimChannelTypeT : u8 {
   ANIM_CHANNELTYPE_UNUSED = 0,
   ANIM_CHANNELTYPE_MOTION = 1,
   ANIM_CHANNELTYPE_DELTA = 2,
@@ -358,7 +391,7 @@ enum : u8 {
   ANIM_CHANNELSTATUS_RUNNING = 2,
 };
 struct AnimChannel_t {
-  u8 ChannelType;
+  AnimChannelTypeT ChannelType;
   u8 Status;
   s16 AnimNum;
   u16 AnimFileNum;

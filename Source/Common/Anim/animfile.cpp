@@ -1,6 +1,8 @@
 // Animation files, big files and the slot table.
 #include <atomic>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -93,48 +95,69 @@ bool PlaceVirtual(u32 container, AnimFileFormat_t* f, u32 size, u32 id, u16 objT
   return true;
 }
 
+// Copies the stored record at Off of a Size-byte big file into host order;
+// false when it does not lie wholly inside. Big-file records are all words.
+template <class T>
+bool LoadRecord(const u8* base, u32 size, u64 off, T* out) {
+  static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 4 == 0);
+  if (off > size || sizeof(T) > size - off) return false;
+  u32 w[sizeof(T) / 4];
+  for (u32 i = 0; i < sizeof(T) / 4; ++i) w[i] = plat::be32(base + off + i * 4);
+  std::memcpy(out, w, sizeof(T));
+  return true;
+}
+
 // Sets flags and model number in the stored (big-endian) header of a file
 // inside a big file, before it is relocated.
 void PrepareStored(u8* file, u32 modelId, u16 setFlags) {
-  plat::put_be16(file + 0, u16(modelId));
-  plat::put_be16(file + 6, u16(plat::be16(file + 6) | setFlags));
+  u8* fmt = file + offsetof(AnimFileFormat_t, FileFormat);
+  plat::put_be16(file + offsetof(AnimFileFormat_t, ModelNum), u16(modelId));
+  plat::put_be16(fmt, u16(plat::be16(fmt) | setFlags));
 }
+bool StoredRelocated(const u8* file) {
+  return plat::be16(file + offsetof(AnimFileFormat_t, FileFormat)) & ANIMFILE_FMT_RELOCATED;
+}
+u16 StoredModelNum(const u8* file) { return plat::be16(file + offsetof(AnimFileFormat_t, ModelNum)); }
 
 void BigFileNew(u32 slot, u8* base, u32 size, const void* pSequence) {
   u32 at = 0;
   if (g_eSeqVersion == ANIMFILE_SEQVERSION_2) {
-    if (size < 4) return;
-    const u32 camSize = plat::be32(base);
-    if (u64(camSize) + 4 > size) return;
-    AnimSeqncrAttachCameras(static_cast<const SeqncrSequence_t*>(pSequence), base, size, 4, camSize);
-    at = (4 + camSize + 3) & ~3u;
+    // The sequence's cameras come first, then the container.
+    u32 uCameraDataSize;
+    if (!LoadRecord(base, size, 0, &uCameraDataSize)) return;
+    if (u64(uCameraDataSize) + 4 > size) return;
+    AnimSeqncrAttachCameras(static_cast<const SeqncrSequence_t*>(pSequence), base, size, 4, uCameraDataSize);
+    at = (4 + uCameraDataSize + 3) & ~3u;
   }
-  if (u64(at) + 16 > size) return;
-  const u32 n = plat::be32(base + at + 12);
-  const u32 entries = at + 16;
-  if (u64(n) * 32 > size - entries) return;
+  AnimBigFileNewFormat_t head;
+  if (!LoadRecord(base, size, at, &head)) return;
+  const u32 n = head.NumFiles;
+  const u32 entries = at + sizeof head;
+  constexpr u32 kEntry = 2 * sizeof(AnimFileNewHeader_t);
+  if (u64(n) * kEntry > size - entries) return;
   const bool keep = g_pSlots[slot].bInvalidateCache == 0;
   // Files placed so far: a file overlapping one of them (or the entry table)
   // is left out, so no relocation writes into another's records.
-  std::vector<std::pair<u32, u32>> placed = {{0, at}, {at, 16 + n * 32}};
+  std::vector<std::pair<u32, u32>> placed = {{0, at}, {at, sizeof head + n * kEntry}};
   for (u32 i = 0; i < n; ++i) {
     for (u32 h = 0; h < 2; ++h) {
-      const u8* hdr = base + entries + i * 32 + h * 16;
-      const u32 fsize = plat::be32(hdr + 8);
+      AnimFileNewHeader_t hdr;
+      if (!LoadRecord(base, size, entries + u64(i) * kEntry + h * sizeof hdr, &hdr)) return;
+      const u32 fsize = hdr.Size;
       if (fsize == 0) continue;
-      const u32 off = plat::be32(hdr + 12);
+      const u32 off = hdr.pAnimFile;
       if (u64(off) + fsize > size || off % 4 || fsize < sizeof(AnimFileFormat_t)) continue;
       bool overlaps = false;
       for (const auto& r : placed) overlaps = overlaps || (off < u64(r.first) + r.second && r.first < u64(off) + fsize);
       if (overlaps) continue;
       placed.push_back({off, fsize});
       u8* file = base + off;
-      if (plat::be16(file + 6) & ANIMFILE_FMT_RELOCATED) continue;  // shared or marked: refused
+      if (StoredRelocated(file)) continue;  // shared or marked: refused
       u16 flags = keep ? ANIMFILE_FMT_KEEPCACHE : 0;
-      if (h == 0 && plat::be32(hdr + 4) == ANIM_IFF_BFCM) flags |= ANIMFILE_FMT_CHARMOTION;
-      if (h == 1 && plat::be32(hdr + 4) == ANIM_IFF_BFFM) flags |= ANIMFILE_FMT_FACIAL;
-      PrepareStored(file, plat::be32(hdr), flags);
-      const u16 model = plat::be16(file);
+      if (h == 0 && hdr.uIFF == ANIM_IFF_BFCM) flags |= ANIMFILE_FMT_CHARMOTION;
+      if (h == 1 && hdr.uIFF == ANIM_IFF_BFFM) flags |= ANIMFILE_FMT_FACIAL;
+      PrepareStored(file, hdr.ModelID, flags);
+      const u16 model = StoredModelNum(file);
       PlaceVirtual(slot, reinterpret_cast<AnimFileFormat_t*>(file), fsize, i,
                    u16(h == 0 ? (model | ANIMFILE_OBJTYPE_CHARMOTION) : model));
     }
@@ -142,20 +165,20 @@ void BigFileNew(u32 slot, u8* base, u32 size, const void* pSequence) {
 }
 
 void BigFileOld(u32 slot, u8* base, u32 size) {
-  if (size < 16) return;
-  const u32 n = plat::be32(base + 12);
-  u32 at = 16;
-  for (u32 i = 0; i < n; ++i) {
-    if (u64(at) + 8 > size) return;
-    const u32 model = plat::be32(base + at);
-    const u32 fsize = plat::be32(base + at + 4);
-    const u32 off = at + 8;
+  AnimBigFileFormat_t head;
+  if (!LoadRecord(base, size, 0, &head)) return;
+  u32 at = sizeof head;
+  for (u32 i = 0; i < head.NumFiles; ++i) {
+    AnimFileHeader_t rec;
+    if (!LoadRecord(base, size, at, &rec)) return;
+    const u32 fsize = rec.Size;
+    const u32 off = at + sizeof rec;
     if (u64(off) + fsize > size || fsize < sizeof(AnimFileFormat_t)) return;
     u8* file = base + off;
-    if (off % 4 == 0 && !(plat::be16(file + 6) & ANIMFILE_FMT_RELOCATED)) {
-      PrepareStored(file, model, 0);
+    if (off % 4 == 0 && !StoredRelocated(file)) {
+      PrepareStored(file, rec.ModelID, 0);
       PlaceVirtual(slot, reinterpret_cast<AnimFileFormat_t*>(file), fsize, i,
-                   u16(plat::be16(file) | ANIMFILE_OBJTYPE_CHARMOTION));
+                   u16(StoredModelNum(file) | ANIMFILE_OBJTYPE_CHARMOTION));
     }
     at = off + fsize;
   }

@@ -394,9 +394,9 @@ void AnimSeqResetContexts() {
   g_pCurSeq = nullptr;
 }
 
-void AnimSetUserOpcodeCallbacks(AnimUserOpcodeFuncT process, AnimUserOpcodeFuncT skip) {
-  g_pProcess = process;
-  g_pSkip = skip;
+void AnimSetUserOpcodeCallbacks(AnimUserOpcodeFuncT pProcessFunction, AnimUserOpcodeFuncT pSkipFunction) {
+  g_pProcess = pProcessFunction;
+  g_pSkip = pSkipFunction;
 }
 u32 AnimSeqGetOpcodeParameter() { return g_pCurSeq ? ReadParam(g_pCurSeq) : 0; }
 

@@ -28,7 +28,7 @@ void RelocCamera(AnimRelocatorC& r, u32 cam) {
     r.Swap32(l + 8);
     const u16 type = r.U16(l);
     const u32 n = r.U16(l + 2);
-    const u32 size = type == SEQ_CURVE_BEZIER ? 48 : 28;
+    const u32 size = type == CURVE_TYPE_BEZIER ? 48 : 28;
     const u32 curves = r.Ptr(l + 12, u64(n) * size, 4, true);
     if (!Valid(curves)) continue;
     for (u32 k = 0; k < n && r.Ok(); ++k) {

@@ -3,6 +3,9 @@
 // place once (records to host order, offsets to addresses), refusing a file
 // that points outside itself.
 #pragma once
+#include <cstddef>
+
+#include "Source/Common/Curve/curve.h"
 #include "platform/ptr32.h"
 #include "platform/types.h"
 
@@ -81,36 +84,25 @@ struct SeqAICamera_t {
 };
 static_assert(sizeof(SeqAICamera_t) == 16);
 
-// Curve records: CurveType 1 is a Bezier list, anything else a Hermite list.
-enum : u16 { SEQ_CURVE_HERMITE = 0, SEQ_CURVE_BEZIER = 1 };
-struct SeqHermiteCurve_t {
-  u8 Static;
-  u8 Step;
-  u16 Pad;
-  f32 Value, Time, A, B, C, D;
-};
-static_assert(sizeof(SeqHermiteCurve_t) == 28);
-struct SeqBezierCurve_t {
-  u8 Static;
-  u8 Step;
-  u16 Pad;
-  f32 Value, Time1, Time2, A, B, C, D, A2, B2, C2, D2;
-};
-static_assert(sizeof(SeqBezierCurve_t) == 48);
-struct SeqCurveList_t {
-  u16 CurveType;
-  u16 NumCurves;
-  f32 StartTime;
-  f32 EndTime;
-  Ptr32<void> pCurves;
-};
-static_assert(sizeof(SeqCurveList_t) == 16);
-constexpr u32 SEQ_CAMERA_CURVES = 15;
+// A camera: its pivot and fifteen curve lists (records of Source/Common/Curve).
 struct SeqCamera_t {
   f32 PivotPtX, PivotPtY, PivotPtZ;
-  SeqCurveList_t Curves[SEQ_CAMERA_CURVES];  // TransX .. GroupRotZ
+  SeqCurveList_t TransX, TransY, TransZ;
+  SeqCurveList_t CenterPtX, CenterPtY, CenterPtZ;
+  SeqCurveList_t UpRotX, UpRotY, UpRotZ;
+  SeqCurveList_t GroupTransX, GroupTransY, GroupTransZ;
+  SeqCurveList_t GroupRotX, GroupRotY, GroupRotZ;
 };
 static_assert(sizeof(SeqCamera_t) == 252);
+static_assert(offsetof(SeqCamera_t, TransX) == 12 && offsetof(SeqCamera_t, GroupRotZ) == 12 + 14 * 16);
+// The camera's curve lists in stored order, for walking all fifteen.
+constexpr u32 SEQ_CAMERA_CURVES = 15;
+inline constexpr SeqCurveList_t SeqCamera_t::*SeqCameraCurveLists[SEQ_CAMERA_CURVES] = {
+    &SeqCamera_t::TransX,      &SeqCamera_t::TransY,      &SeqCamera_t::TransZ,      &SeqCamera_t::CenterPtX,
+    &SeqCamera_t::CenterPtY,   &SeqCamera_t::CenterPtZ,   &SeqCamera_t::UpRotX,      &SeqCamera_t::UpRotY,
+    &SeqCamera_t::UpRotZ,      &SeqCamera_t::GroupTransX, &SeqCamera_t::GroupTransY, &SeqCamera_t::GroupTransZ,
+    &SeqCamera_t::GroupRotX,   &SeqCamera_t::GroupRotY,   &SeqCamera_t::GroupRotZ,
+};
 struct SeqCamSubGroup_t {
   u16 uSubGroupID;
   u16 uNumCameras;

@@ -11,13 +11,16 @@
 #include "Source/Common/maths/maths.h"
 
 namespace {
-struct LibState {
+// The module state, one instance.
+struct partLibState {
   u32 ObjTypeID;
   ObjListHdr_t* pSysList;
+  PartDrawFuncT pProcFunc;
   PartDrawFuncT pDrawFunc;
   f32 tickLegthSec;
   u16 updatesPerSec;
   u8 bUsePriorities;
+  u8 bDiscreetUpdate;
   u8 useGlobalXform;
   partLibOrientT orientType;
   Mat_t globalXform;
@@ -32,14 +35,14 @@ struct LibState {
   u32 randomSeed;
   void* pRandStream;
   partLibCustomBehavior_t CustomBehavior;
-  ParticlePoolT* pPoolArray;
-  u8* pPoolReg;
-  u16 numReg;
-  f32 speedFactor;
 };
 constexpr Mat_t kUnit = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-LibState g;
+partLibState g;
 u8 gPartLibIsInit;
+ParticlePoolManagerT worldPoolMan;
+// The speed factor of the system being updated, library-wide so that the
+// generator sees the one the update computed.
+f32 gSpeedFactor;
 
 Vec3_t Add(const Vec3_t& a, const Vec3_t& b) { return {a.vx + b.vx, a.vy + b.vy, a.vz + b.vz}; }
 Vec3_t Sub(const Vec3_t& a, const Vec3_t& b) { return {a.vx - b.vx, a.vy - b.vy, a.vz - b.vz}; }
@@ -111,10 +114,7 @@ void CreateCb(ObjHdr_t* obj, void* parms) {
 void DeleteCb(ObjHdr_t* obj) {
   auto* s = reinterpret_cast<ParticleSysObjT*>(obj);
   if (s->pArray) MemFree(s->pArray);
-  if (s->pArrayMemBlock) {
-    if (s->poolMember && g.usePoolHeap) MemFree(s->pArrayMemBlock);
-    else MemFree(s->pArrayMemBlock);
-  }
+  if (s->pArrayMemBlock) MemFree(s->pArrayMemBlock);
   s->pArray = nullptr;
   s->pArrayMemBlock = nullptr;
 }
@@ -273,20 +273,43 @@ void SelfControl(ParticleSysObjT* s, f32 T) {
   }
 }
 
-// The pool that holds a system (its id), or null.
-ParticlePoolT* PoolOf(const ParticleSysObjT* s) {
-  if (!s->poolMember || !g.pPoolArray || s->poolID >= g.iMaxNumPools || !g.pPoolReg[s->poolID]) return nullptr;
-  return &g.pPoolArray[s->poolID];
+// The pool manager: iMaxNumPools zeroed pools and registration bytes.
+void PoolManCreate() {
+  ParticlePoolManagerT& m = worldPoolMan;
+  m = ParticlePoolManagerT{};
+  const u32 nPools = g.iMaxNumPools ? u32(g.iMaxNumPools) : 1;
+  m.pPoolArray = static_cast<ParticlePoolT*>(MemHAllocMem(MEM_HEAP_MAIN, nPools * u32(sizeof(ParticlePoolT)), 0, 0));
+  m.pPoolReg = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, nPools, 0, 0));
+  if (m.pPoolArray)
+    for (u32 i = 0; i < nPools; ++i) new (&m.pPoolArray[i]) ParticlePoolT{};
+  if (m.pPoolReg) std::memset(m.pPoolReg, 0, nPools);
 }
+void PoolManDelete() {
+  ParticlePoolManagerT& m = worldPoolMan;
+  if (m.pPoolArray) MemFree(m.pPoolArray);
+  if (m.pPoolReg) MemFree(m.pPoolReg);
+  m = ParticlePoolManagerT{};
+}
+// The registered pool of that id, or null.
+ParticlePoolT* PoolAt(PPoolID id) {
+  const ParticlePoolManagerT& m = worldPoolMan;
+  if (!m.pPoolArray || !m.pPoolReg || id >= g.iMaxNumPools || !m.pPoolReg[id]) return nullptr;
+  return &m.pPoolArray[id];
+}
+// The pool that holds a system, or null.
+ParticlePoolT* PoolOf(const ParticleSysObjT* s) { return s->poolMember ? PoolAt(s->poolID) : nullptr; }
 }  // namespace
 
 // ---- library -------------------------------------------------------------------------
 u32 ParticleLibInit(const PartSysInitParmsT* p) {
   if (!p) return 1;
   if (gPartLibIsInit) ParticleLibShutdown();
-  g = LibState{};
+  g = partLibState{};
+  gSpeedFactor = 0.0f;
   g.ObjTypeID = p->ObjTypeID & 0xFF;
+  g.pProcFunc = ParticleObjUpdate;
   g.pDrawFunc = p->pDrawFunc;
+  g.bDiscreetUpdate = 0;
   g.updatesPerSec = p->updatesPerSecond ? p->updatesPerSecond : 1;
   g.tickLegthSec = 1.0f / f32(g.updatesPerSec);
   g.bUsePriorities = p->bUsePriorities;
@@ -304,8 +327,8 @@ u32 ParticleLibInit(const PartSysInitParmsT* p) {
     ObjDelType(g.ObjTypeID);
     return 1;
   }
-  ObjSetListObjFunc(g.pSysList, g.ObjTypeID, PSYS_FUNC_UPDATE, ParticleObjUpdate);
-  ObjSetListObjFunc(g.pSysList, g.ObjTypeID, PSYS_FUNC_DRAW, p->pDrawFunc);
+  ObjSetListObjFunc(g.pSysList, g.ObjTypeID, PSYS_FUNC_UPDATE, g.pProcFunc);
+  ObjSetListObjFunc(g.pSysList, g.ObjTypeID, PSYS_FUNC_DRAW, g.pDrawFunc);
   if (p->usePoolHeap) {
     g.poolHeapID = MemFindUnusedHeap();
     g.poolHeapSize = (p->poolHeapSize + 15u) & ~15u;
@@ -313,12 +336,7 @@ u32 ParticleLibInit(const PartSysInitParmsT* p) {
     g.usePoolHeap = g.poolHeapID && MemInitHeap(&def) == 0;
     if (!g.usePoolHeap) g.poolHeapID = g.poolHeapSize = 0;
   }
-  const u32 nPools = g.iMaxNumPools ? u32(g.iMaxNumPools) : 1;
-  g.pPoolArray = static_cast<ParticlePoolT*>(MemHAllocMem(MEM_HEAP_MAIN, nPools * u32(sizeof(ParticlePoolT)), 0, 0));
-  g.pPoolReg = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, nPools, 0, 0));
-  if (g.pPoolArray)
-    for (u32 i = 0; i < nPools; ++i) new (&g.pPoolArray[i]) ParticlePoolT{};
-  if (g.pPoolReg) std::memset(g.pPoolReg, 0, nPools);
+  PoolManCreate();
   g.gravVec = {0.0f, -g.accGrav, 0.0f};
   g.globalXform = kUnit;
   if (g.orientType == PLIB_SPACE_Z_UP) {
@@ -335,11 +353,10 @@ void ParticleLibShutdown() {
   ParticleLibShutdownCustomBehavior();
   if (g.pSysList) ObjDelList(g.pSysList);
   ObjDelType(g.ObjTypeID);
-  if (g.pPoolArray) MemFree(g.pPoolArray);
-  if (g.pPoolReg) MemFree(g.pPoolReg);
+  PoolManDelete();
   if (g.pRandStream) MathDelRandomStream(g.pRandStream);
   if (g.usePoolHeap) MemShutdownHeap(g.poolHeapID);
-  g = LibState{};
+  g = partLibState{};
   g.gravVec = {0.0f, -1.0f, 0.0f};
   g.globalXform = kUnit;
   gPartLibIsInit = 0;
@@ -517,7 +534,7 @@ void ParticleObjGenerate(ParticleSysObjT* s, u32 k, f32 T) {
   Vec3_t V = s->randEVVec;
   if (s->randEmitVel && xf) V = Rot(M, V);
   const bool spread = s->bSpreadEmission && s->emitterType != PET_LINESEG;
-  const f32 S = s->useSpeedComp ? g.speedFactor : 1.0f;
+  const f32 S = s->useSpeedComp ? gSpeedFactor : 1.0f;
   for (u32 i = 0; i < k; ++i) {
     if (s->numParticles >= s->maxNumParticles) break;
     if (s->useParticleLimit && s->numParticles >= s->particleLimit) break;
@@ -579,7 +596,7 @@ s32 ParticleObjUpdate(ObjHdr_t* node, s32 NumTicks) {
   if (s->useSpeedComp) {
     const Vec3_t& v = s->emitterVel;
     s->emitterSpeed = std::sqrt(v.vx * v.vx + v.vy * v.vy + v.vz * v.vz);
-    g.speedFactor = s->emitterSpeed * s->speedCompCoef + 1.0f;
+    gSpeedFactor = s->emitterSpeed * s->speedCompCoef + 1.0f;
   }
   if (s->controllerType == PCT_SELF) {
     SelfControl(s, T);
@@ -597,7 +614,7 @@ s32 ParticleObjUpdate(ObjHdr_t* node, s32 NumTicks) {
     if (gen) {
       gen(s, T);
     } else {
-      const f32 R = s->particlesPerSec * (s->useSpeedComp ? g.speedFactor : 1.0f);
+      const f32 R = s->particlesPerSec * (s->useSpeedComp ? gSpeedFactor : 1.0f);
       const f32 n = R * T + s->xtraEmitAmt;
       const f32 whole = n > 0.0f ? (n < 65535.0f ? f32(s32(n)) : 65535.0f) : 0.0f;
       const u32 k = u32(whole) & 0xFFFF;
@@ -610,14 +627,15 @@ s32 ParticleObjUpdate(ObjHdr_t* node, s32 NumTicks) {
 }
 
 // ---- pools ------------------------------------------------------------------------------
-u16 ParticlePoolCreate(u16 size, const ParticleSysParmT* parms) {
-  if (!gPartLibIsInit || !parms || !g.pPoolArray || !g.pPoolReg) return PPOOL_NONE;
+PPoolID ParticlePoolCreate(u16 size, const ParticleSysParmT* parms) {
+  ParticlePoolManagerT& m = worldPoolMan;
+  if (!gPartLibIsInit || !parms || !m.pPoolArray || !m.pPoolReg) return PPOOL_NONE;
   s32 id = -1;
   for (s32 i = 0; i < g.iMaxNumPools && id < 0; ++i)
-    if (!g.pPoolReg[i]) id = i;
+    if (!m.pPoolReg[i]) id = i;
   if (id < 0) return PPOOL_NONE;  // every slot taken: refused
   if (size > PSYS_MAX_POOL_SYSTEMS) size = PSYS_MAX_POOL_SYSTEMS;
-  ParticlePoolT& pool = g.pPoolArray[id];
+  ParticlePoolT& pool = m.pPoolArray[id];
   pool = ParticlePoolT{};
   u16 made = 0;
   for (u16 i = 0; i < size; ++i) {
@@ -630,22 +648,23 @@ u16 ParticlePoolCreate(u16 size, const ParticleSysParmT* parms) {
     }
     s->active = 0;
     s->poolMember = 1;
-    s->poolID = u16(id);
+    s->poolID = PPoolID(id);
     pool.psysList[made++] = s;
   }
   if (!made) return PPOOL_NONE;
   pool.numSystems = pool.numAvailable = made;
   pool.numBorrowed = 0;
-  g.pPoolReg[id] = 1;
-  ++g.numReg;
+  m.pPoolReg[id] = 1;
+  ++m.numReg;
   pool.poolParm = *parms;
   ColorRampCopy(&parms->colorRamp, &pool.poolParm.colorRamp);
-  return u16(id);
+  return PPoolID(id);
 }
 
-ParticleSysObjT* ParticlePoolBorrow(u16 id) {
-  if (!gPartLibIsInit || !g.pPoolArray || id >= g.iMaxNumPools || !g.pPoolReg[id]) return nullptr;
-  ParticlePoolT& pool = g.pPoolArray[id];
+ParticleSysObjT* ParticlePoolBorrow(PPoolID id) {
+  ParticlePoolT* p = gPartLibIsInit ? PoolAt(id) : nullptr;
+  if (!p) return nullptr;
+  ParticlePoolT& pool = *p;
   if (pool.numAvailable == 0 || pool.numBorrowed >= pool.numSystems) return nullptr;
   ParticleSysObjT* s = pool.psysList[pool.numBorrowed];
   if (g.usePoolHeap) {
@@ -687,15 +706,12 @@ void ParticlePoolReturn(ParticleSysObjT* s) {
   }
 }
 
-void ParticlePoolResetAll(u16 id) {
-  if (!g.pPoolArray || id >= g.iMaxNumPools || !g.pPoolReg[id]) return;
-  ParticlePoolT& pool = g.pPoolArray[id];
-  for (u32 n = pool.numBorrowed; n > 0; --n) ParticlePoolReturn(pool.psysList[0]);
+void ParticlePoolResetAll(PPoolID id) {
+  ParticlePoolT* pool = PoolAt(id);
+  if (!pool) return;
+  for (u32 n = pool->numBorrowed; n > 0; --n) ParticlePoolReturn(pool->psysList[0]);
 }
-const ParticlePoolT* ParticlePoolGet(u16 id) {
-  if (!g.pPoolArray || id >= g.iMaxNumPools || !g.pPoolReg[id]) return nullptr;
-  return &g.pPoolArray[id];
-}
+const ParticlePoolT* ParticlePoolGet(PPoolID id) { return PoolAt(id); }
 
 // ---- drawing support ----------------------------------------------------------------------
 void PSysRenderCalcParticleColor(Vec4_t* out, ParticleSysObjT* s, ParticleT* p) {

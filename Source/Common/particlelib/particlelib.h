@@ -23,7 +23,9 @@ enum PartSysFunctionT : u32 { PSYS_FUNC_UPDATE = 0, PSYS_FUNC_DRAW = 1, PSYS_NUM
 constexpr u32 PSYS_MAX_POOL_SYSTEMS = 32;
 constexpr u32 PSYS_MAX_EXT_COL_NODES = 8;
 constexpr u32 COLOR_RAMP_MAX_NODES = 32;
-constexpr u16 PPOOL_NONE = 0xFFFF;
+// A pool is named by its index in the pool manager's array.
+using PPoolID = u16;
+constexpr PPoolID PPOOL_NONE = 0xFFFF;
 
 // ---- emitters, collision, ramps ------------------------------------------------------
 struct PEmitPointTypeT {
@@ -47,7 +49,8 @@ struct PEmitLinesegTypeT {
   Vec3_t upNorm;
   f32 axisRange;
 };
-static_assert(sizeof(PEmitLinesegTypeT) == 72);
+static_assert(sizeof(PEmitPointTypeT) == 12 && sizeof(PEmitDirectedTypeT) == 24 && sizeof(PEmitConeTypeT) == 16 &&
+              sizeof(PEmitLinesegTypeT) == 72);
 struct PColGroundPlaneTypeT {
   f32 planeHeight;
 };
@@ -145,7 +148,7 @@ struct ParticleSysObjT {
   u8 hasParentXform;
   u8 numExtColNodes;
   PColExtNodeT extColNodes[PSYS_MAX_EXT_COL_NODES];
-  u16 poolID;
+  PPoolID poolID;
   u8 bSpreadEmission;
   u8 uUserFlags;
   Mat_t localXform;
@@ -189,6 +192,12 @@ struct ParticlePoolT {
   u16 numBorrowed;
   ParticleSysParmT poolParm;
 };
+// The pools: iMaxNumPools of them, a registration byte each (1 = in use).
+struct ParticlePoolManagerT {
+  ParticlePoolT* pPoolArray;
+  u8* pPoolReg;
+  u16 numReg;
+};
 
 using PartCustomFuncT = void (*)(ParticleSysObjT* pSys, f32 dt);
 using PartCustomCheckFuncT = void (*)(ParticleSysObjT* pSys);
@@ -231,11 +240,11 @@ void ParticleObjGenerate(ParticleSysObjT* pSys, u32 k, f32 T);
 
 // ---- pools ------------------------------------------------------------------------------
 // PPOOL_NONE when no pool slot is free or not one system could be made.
-u16 ParticlePoolCreate(u16 size, const ParticleSysParmT* pParms);
-ParticleSysObjT* ParticlePoolBorrow(u16 id);
+PPoolID ParticlePoolCreate(u16 size, const ParticleSysParmT* pParms);
+ParticleSysObjT* ParticlePoolBorrow(PPoolID id);
 void ParticlePoolReturn(ParticleSysObjT* pSys);
-void ParticlePoolResetAll(u16 id);
-const ParticlePoolT* ParticlePoolGet(u16 id);
+void ParticlePoolResetAll(PPoolID id);
+const ParticlePoolT* ParticlePoolGet(PPoolID id);
 
 // ---- drawing support ----------------------------------------------------------------------
 void PSysRenderCalcParticleColor(Vec4_t* pOut, ParticleSysObjT* pSys, ParticleT* pPart);
@@ -269,3 +278,26 @@ u32 ColorRampEval(const ColorRampT* pRamp, f32 parm, Vec3_t* pOut, u32 hint);
 // past its end; numColors over 32 is cut to 32.
 constexpr char PARTICLE_PARM_VERSION[] = "1.0b";
 void ParticleParmLoad(ParticleSysParmT* pDest, const void* pFile, u32 Size, u8 isLilEnd);
+
+// The field readers of the loader. Each copies one field at the cursor into
+// host order and advances the cursor by the field's size in the file (256 for
+// an emitter block, 128 for a collision block); bytes past the file read as
+// zero. isLilEnd describes the running machine: copying as stored (set) or
+// reversing (clear) both amount to a little-endian decode, which is done
+// portably whatever it says.
+struct PartReadCursorT {
+  const u8* pData;
+  u32 Size;
+  u32 Offset;
+};
+void PartRead8(PartReadCursorT* pCursor, void* pDest, u8 isLilEnd);
+void PartRead16(PartReadCursorT* pCursor, void* pDest, u8 isLilEnd);
+// Any four-byte field: u32, f32 or an enumeration.
+void PartRead32(PartReadCursorT* pCursor, void* pDest, u8 isLilEnd);
+// Size bytes as stored (character fields).
+void PartRead(PartReadCursorT* pCursor, void* pDest, u32 Size, u8 isLilEnd);
+void PartReadVec3(PartReadCursorT* pCursor, Vec3_t* pDest, u8 isLilEnd);
+void PartReadVec4(PartReadCursorT* pCursor, Vec4_t* pDest, u8 isLilEnd);
+// The block of pDest->emitterType (or collisionType); other types leave it zero.
+void PartReadEmitter(PartReadCursorT* pCursor, ParticleSysObjT* pDest, u8 isLilEnd);
+void PartReadCollision(PartReadCursorT* pCursor, ParticleSysObjT* pDest, u8 isLilEnd);

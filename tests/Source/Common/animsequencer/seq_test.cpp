@@ -87,8 +87,8 @@ TEST_F(Seq, CamerasAreFoundByGroupSubGroupAndIndex) {
   SeqCamera_t* c = AnimSeqCamFindCamera(s, 1, 0, 1);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->PivotPtY, 2.0f);
-  EXPECT_EQ(static_cast<SeqHermiteCurve_t*>(c->Curves[0].pCurves.get())->Value, 9.0f);
-  EXPECT_EQ(static_cast<SeqBezierCurve_t*>(c->Curves[1].pCurves.get())->D2, 0.5f);
+  EXPECT_EQ(static_cast<SeqHermiteCurve_t*>(c->TransX.pCurves.get())->Value, 9.0f);
+  EXPECT_EQ(static_cast<SeqBezierCurve_t*>(c->TransY.pCurves.get())->D2, 0.5f);
   EXPECT_EQ(AnimSeqCamFindCamera(s, 1, 0, 2), nullptr) << "index = camera count";
   EXPECT_EQ(AnimSeqCamFindCamera(s, 1, 1, 0), nullptr);
 }

@@ -275,6 +275,35 @@ TEST_F(Particles, ParameterFiles) {
   EXPECT_EQ(out.SysDef.mass, 0.0f) << "a short file reads zeros past its end";
 }
 
+// The field readers: each advances by its size in the file, decodes
+// little-endian, and reads zeros past the end without reading there.
+TEST(PartRead, FieldsAdvanceByTheirSizeInTheFile) {
+  const u8 bytes[] = {0x34, 0x12, 0x00, 0x00, 0x80, 0x3F, 0xAA};
+  PartReadCursorT c{bytes, 7, 0};
+  u16 h = 0;
+  f32 f = 0;
+  u8 b = 0;
+  PartRead16(&c, &h, 0);
+  EXPECT_EQ(h, 0x1234);
+  PartRead32(&c, &f, 0);
+  EXPECT_EQ(f, 1.0f);
+  PartRead8(&c, &b, 1);
+  EXPECT_EQ(b, 0xAA);
+  u32 past = 0xFFFFFFFF;
+  PartRead32(&c, &past, 1);
+  EXPECT_EQ(past, 0u);
+  EXPECT_EQ(c.Offset, 11u);
+
+  ParticleSysObjT sys{};
+  sys.collisionType = PCOL_PLANE;
+  c = {bytes, 7, 0};
+  PartReadCollision(&c, &sys, 0);
+  EXPECT_EQ(c.Offset, 128u);
+  sys.emitterType = PEmitterTypeT(7);
+  PartReadEmitter(&c, &sys, 0);
+  EXPECT_EQ(c.Offset, 128u + 256u) << "an unknown emitter still takes its block";
+}
+
 // Every particle's bytes and the order of the system's particle list after a
 // run with deaths, emission, gas and solid motion, diffusion, roll and
 // collision: the update must keep giving exactly these results.
