@@ -137,6 +137,8 @@ std::vector<std::pair<std::string, std::string>>* g_requests = nullptr;
 void Request(const char* call, const std::string& arg) {
   plat::HostAllocScope host;
   if (!g_requests) g_requests = new std::vector<std::pair<std::string, std::string>>();
+  // A long run in one mode keeps the latest requests only.
+  if (g_requests->size() >= 8192) g_requests->erase(g_requests->begin(), g_requests->begin() + 4096);
   g_requests->push_back({call, arg});
 }
 
