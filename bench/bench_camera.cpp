@@ -1,8 +1,9 @@
 // The near chase camera's frame step against the track queries it makes,
 // made directly: point location of the camera, the ground under it, the
 // nearest wall and the wall test, per frame of a car carried along the
-// sample short oval's fast line at 180 mph. Goal: the step costs at most
-// twice its queries.
+// sample short oval's fast line at 180 mph. The queries are asked at the
+// places the camera itself took on a lap run before, and nothing else is
+// done between them. Goal: the step costs at most twice its queries.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -40,6 +41,7 @@ CarTire_t g_tires[4]{};
 CarPhysics_t g_phys{};
 CarTrackLoc_t g_loc{};
 std::vector<Pose> g_path;
+std::vector<Vec3_t> g_camAt;  // where the camera stood at each point of the path
 std::vector<u8> g_entry;
 CamMain_t* g_cam = nullptr;
 
@@ -99,6 +101,15 @@ void SetUp() {
   g_cam = CamGameGetCamera(0);
   CamMainFollow(g_cam, CAMFOCUS_CAR, &g_car, 0);
   _gmData.numPlayersLocal = 1;
+  // Two laps to settle, the camera's places recorded on the second.
+  for (u32 lap = 0; lap < 2; ++lap) {
+    g_camAt.clear();
+    for (const Pose& p : g_path) {
+      Place(p);
+      CamMainProcess(g_cam);
+      g_camAt.push_back(CamMainHdr(g_cam)->ObjHdr.Pos);
+    }
+  }
 }
 
 void BM_ChaseStep(benchmark::State& state) {
@@ -112,24 +123,24 @@ void BM_ChaseStep(benchmark::State& state) {
   }
 }
 
-// What the step asks of the track, asked directly at the camera's place
-// behind the car: locate it, the ground under it, the nearest wall and the
-// wall test.
+// What the step asks of the track, asked directly at the camera's place:
+// locate it (from the last place, as the camera does), the ground under it,
+// the nearest wall and the wall test on that wall or, for a free wall, on
+// the camera's own place.
 void BM_ChaseQueries(benchmark::State& state) {
   SetUp();
   PTrackLoc_t loc{};
   loc.kind = PTK_POLY_NONE;
   size_t i = 0;
   for (auto _ : state) {
-    Place(g_path[i]);
-    const Pose& p = g_path[i];
-    Vec4_t at{p.pos.vx + p.s * 15.5f, p.pos.vy - p.c * 15.5f, p.pos.vz + 4.2f, 1.0f};
+    const Vec3_t& p = g_camAt[i];
+    Vec4_t at{p.vx, p.vy, p.vz, 1.0f};
     PtkPointLoc(&at, &loc);
     at.vz = std::max(at.vz, PtkGetAlt(&loc, &at) + 5.0f);
     PTrackLoc_t wall = loc;
     PtkGetWall(&at, &wall);
-    benchmark::DoNotOptimize(_CamToolColDetectWall(&at, &wall, 0));
-    i = i + 1 == g_path.size() ? 0 : i + 1;
+    benchmark::DoNotOptimize(_CamToolColDetectWall(&at, wall.kind != PTK_POLY_WALL4 ? &wall : &loc, 0));
+    i = i + 1 == g_camAt.size() ? 0 : i + 1;
   }
 }
 

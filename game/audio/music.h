@@ -16,6 +16,9 @@ void MusicEnable(u8 on);
 u8 MusicIsPlaying();
 void MusicPause();
 void MusicResume();
+// Stops the song for a movie; starts music again after it.
+void MusicStop();
+void MusicPlay();
 // A loading screen starts and ends.
 void MusicBeginLoad();
 void MusicEndLoad();

@@ -108,6 +108,8 @@ void NSndWindUpdate();
 // The theme music of the race weekend.
 void NSndFXStartThemeMusic();
 void NSndFXStopThemeMusic();
+// Movie sound at full volume while a movie plays (1), normal again (0).
+void NSndSetFmvVolumeAsMaxVolume(u8 on);
 // The commentator's introduction of the race.
 void NSpeechPlayRaceIntro();
 // A pace-car line for a local player (line 2: the pace car is about to lap

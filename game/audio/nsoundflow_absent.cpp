@@ -18,6 +18,9 @@ constexpr AbsentCallT kCalls[] = {
     {"NSndFXStopThemeMusic", ABSENT_FREE, "NSndFX"},
     {"NSpeechPlayRaceIntro", ABSENT_FREE, "NSpeech"},
     {"MusicEnable", ABSENT_FREE, "Music"},
+    {"MusicStop", ABSENT_FREE, "Music"},
+    {"MusicPlay", ABSENT_FREE, "Music"},
+    {"NSndSetFmvVolumeAsMaxVolume", ABSENT_FREE, "NSnd"},
 };
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
@@ -34,3 +37,6 @@ void NSndFXStartThemeMusic() { g_absent.Call("NSndFXStartThemeMusic"); }
 void NSndFXStopThemeMusic() { g_absent.Call("NSndFXStopThemeMusic"); }
 void NSpeechPlayRaceIntro() { g_absent.Call("NSpeechPlayRaceIntro"); }
 void MusicEnable(u8) { g_absent.Call("MusicEnable"); }
+void MusicStop() { g_absent.Call("MusicStop"); }
+void MusicPlay() { g_absent.Call("MusicPlay"); }
+void NSndSetFmvVolumeAsMaxVolume(u8 on) { g_absent.CallArg("NSndSetFmvVolumeAsMaxVolume", on ? "1" : "0"); }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Source/Common/q7db/q7db_sql.h"
+#include "Source/Common/viewport/viewport.h"
 #include "game/camera/camtool.h"
 #include "game/camera/vptmanager.h"
 #include "game/flow/gamemanager.h"
@@ -71,16 +72,13 @@ Vec3_t CarRotate(const PhysObj_t* o, const Vec3_t& v) {
                 o->vXAxis.vz * v.vx + o->vYAxis.vz * v.vy + o->vZAxis.vz * v.vz};
 }
 
+Vec3_t RotZ(const Vec3_t& v, f32 s, f32 c) { return Vec3_t{c * v.vx - s * v.vy, s * v.vx + c * v.vy, v.vz}; }
 Vec3_t RotZ(const Vec3_t& v, s32 a) {
   f32 s, c;
   MathSinCos(a, &s, &c);
-  return Vec3_t{c * v.vx - s * v.vy, s * v.vx + c * v.vy, v.vz};
+  return RotZ(v, s, c);
 }
-Vec3_t RotX(const Vec3_t& v, s32 a) {
-  f32 s, c;
-  MathSinCos(a, &s, &c);
-  return Vec3_t{v.vx, c * v.vy - s * v.vz, s * v.vy + c * v.vz};
-}
+Vec3_t RotX(const Vec3_t& v, f32 s, f32 c) { return Vec3_t{v.vx, c * v.vy - s * v.vz, s * v.vy + c * v.vz}; }
 Vec3_t RotY(const Vec3_t& v, s32 a) {
   f32 s, c;
   MathSinCos(a, &s, &c);
@@ -169,24 +167,19 @@ void SpeedTweak(CamMain_t* cam, CamChase_t* ch, Frame& f) {
     ch->pTanRecord = rec;
     ch->tanRecordHalfFov = MathTan(s32(rec->fov1P * kHalfDegToUnits));
   }
-  f.tweakOffset.vy =
-      rec->offset.vy * ch->tanRecordHalfFov / MathTan(s32(fov * kHalfDegToUnits)) + (T->offsetChange * s) * t / 180.0f;
+  // The view set just above took this same tangent.
+  f.tweakOffset.vy = rec->offset.vy * ch->tanRecordHalfFov / VptHalfFovTan(fov) + (T->offsetChange * s) * t / 180.0f;
   f.tweakSet = true;
 }
 
 bool Airborne(CamChase_t* ch, const Frame& f) {
-  const Vec3_t fwd = V3(f.o->vYAxis);
-  Vec3_t m = V3(f.o->vMomentum);
-  const f32 len = Vec3Magnitude(&m);
-  if (len > 0.0f) m = Vec3_t{m.vx / len, m.vy / len, m.vz / len};
-  const f32 agree = fwd.vx * m.vx + fwd.vy * m.vy;
   bool anyLoad = false;
   if (f.car->pTires)
     for (u32 i = 0; i < 4; ++i) anyLoad = anyLoad || f.car->pTires[i].fLoad > 0.0f;
   // Moving along its heading with no tyre loaded, or across it with every
   // loaded tyre flagged; the tyre records carry no such flag, so both come
-  // to no tyre loaded.
-  const bool unsettled = agree > 0.5f ? !anyLoad : !anyLoad;
+  // to no tyre loaded and the heading need not be measured.
+  const bool unsettled = !anyLoad;
   const u32 now = _RM_uActualTicks;
   if (!unsettled) {
     ch->bUnsettled = 0;
@@ -262,15 +255,19 @@ void ChaseStep(CamMain_t* cam, CamChase_t* ch, Frame& f) {
     const Vec3_t vel = V3(f.o->vVelocity);
     CamShakyCam(&ch->shaky, &base, &vel, f.speed);
   }
-  Vec3_t pos = RotZ(RotX(offset, ch->lagPitch), ch->lagHeading);
+  // The three turns' sines in one batch.
+  const s32 turns[3] = {ch->lagPitch, ch->lagHeading, f.ang.vz};
+  f32 sn[3], cs[3];
+  MathSinCosVec4(turns, sn, cs);
+  Vec3_t pos = RotZ(RotX(offset, sn[0], cs[0]), sn[1], cs[1]);
   pos = Vec3_t{pos.vx + base.vx, pos.vy + base.vy, pos.vz + base.vz};
-  Collide(ch, f, &pos, true);
-  Vec3_t look = RotZ(rec->lookAt, f.ang.vz);
+  Vec3_t look = RotZ(rec->lookAt, sn[2], cs[2]);
   if (entry) ch->frozenLookAt = look;
   if (ch->bFrozen) look = ch->frozenLookAt;
   look = Vec3_t{look.vx + f.pos.vx, look.vy + f.pos.vy, look.vz + f.pos.vz};
+  Collide(ch, f, &pos, true);
   Orient3_t a;
-  CamToolTargetTrack(&pos, &look, &a);
+  CamToolTargetAngles(&pos, &look, &a);
   if (!ch->bFrozen) {
     ch->frozenRoll = Signed24(s32(f32(f.ang.vy) * rec->roll));
   } else {
@@ -331,7 +328,7 @@ void FixedStep(CamMain_t* cam, CamChase_t* ch, Frame& f) {
   Vec3_t look = RotZ(rec->lookAt, f.ang.vz);
   look = Vec3_t{look.vx + f.pos.vx, look.vy + f.pos.vy, look.vz + f.pos.vz};
   Orient3_t a;
-  CamToolTargetTrack(&pos, &look, &a);
+  CamToolTargetAngles(&pos, &look, &a);
   CamFreeSetPos(&cam->cam, pos.vx, pos.vy, pos.vz);
   CamFreeSetAngle(&cam->cam, a.vx, 0, a.vz);
 }
@@ -370,7 +367,7 @@ void OrbitStep(CamMain_t* cam, CamChase_t* ch, Frame& f) {
   Vec3_t look = CarRotate(f.o, ch->orbitLookAt);
   look = Vec3_t{look.vx + f.pos.vx, look.vy + f.pos.vy, look.vz + f.pos.vz};
   Orient3_t a;
-  CamToolTargetTrack(&pos, &look, &a);
+  CamToolTargetAngles(&pos, &look, &a);
   CamFreeSetPos(&cam->cam, pos.vx, pos.vy, pos.vz);
   CamFreeSetAngle(&cam->cam, a.vx, 0, a.vz);
   if (RSRaceTypeIsLightning() && RaceManagerIsPaused()) {

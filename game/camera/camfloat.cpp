@@ -81,6 +81,18 @@ f64 DVec3Angle(const DVec3_t& a, const DVec3_t& b) {
 
 CamFloat_t* Rec(CamMain_t* cam) { return CamMainFloat(cam); }
 
+// A command's angle step in units. The value is the controller's, unbounded:
+// a turn or roll is only known modulo a turn, and a pitch beyond a turn is
+// clamped by the camera anyway, so neither overflows an s32.
+s32 TurnUnits(f32 units) {
+  if (!std::isfinite(units)) return 0;
+  return s32(std::fmod(f64(units), 16777216.0));
+}
+s32 PitchUnits(f32 units) {
+  if (!std::isfinite(units)) return 0;
+  return units > 16777216.0f ? 0x1000000 : s32(units);
+}
+
 Vec3_t CarPos(const Car_t* car) {
   const Vec4_t& p = car->pPhysObj->vPosition;
   return Vec3_t{p.vx, p.vy, p.vz};
@@ -107,8 +119,8 @@ void Command(CamMain_t* cam, s32 msg, f32 value) {
   const f32 mult = Marketing_GetFineTuneMult();
   const f32 move = CAMFREEFLOAT_POSINCR * 0.8f * v * mult;
   const f32 climb = CAMFREEFLOAT_POSINCR * 0.1f * v * mult;
-  const s32 pitch = s32(CAMFREEFLOAT_ANGINCR * v * mult * kDegToUnits);
-  const s32 turn = s32(2.0f * CAMFREEFLOAT_ANGINCR * v * mult * kDegToUnits);
+  const s32 pitch = PitchUnits(CAMFREEFLOAT_ANGINCR * v * mult * kDegToUnits);
+  const s32 turn = TurnUnits(2.0f * CAMFREEFLOAT_ANGINCR * v * mult * kDegToUnits);
   const bool locked = f->pLookAt != nullptr;
   switch (msg) {
     case CAMFLOAT_MSG_FORWARD: _CamFreeFloatMoveVect.vy = move; break;
@@ -204,12 +216,14 @@ void WaypointMove(CamMain_t* cam) {
   const f32 goal[3] = {wp.vx, wp.vy, wp.vz};
   f32* at[3] = {&cam->offset.vx, &cam->offset.vy, &cam->offset.vz};
   for (int i = 0; i < 3; ++i) {
-    if (std::fabs(left[i]) < std::fabs(*step[i])) {
-      // The rest of the way: onto the waypoint exactly.
+    const f32 next = *at[i] + *step[i];
+    // The rest of the way, or a step too small to move a far-out camera at
+    // all (the path would never end): onto the waypoint exactly.
+    if (std::fabs(left[i]) < std::fabs(*step[i]) || next == *at[i]) {
       *at[i] = goal[i];
       *step[i] = 0.0f;
     } else {
-      *at[i] += *step[i];
+      *at[i] = next;
     }
   }
   if (!f->pLookAt) {
@@ -237,14 +251,17 @@ bool FrameStep(CamMain_t* cam) {
     _CamFreeFloatMoveVect.vy *= k;
     _CamFreeFloatMoveVect.vz *= k;
     _CamFreeFloatPitch = s32(s64(_CamFreeFloatPitch) * s64(ticks));
-    _CamFreeFloatRotate = s32(s64(_CamFreeFloatRotate) * s64(ticks));
-    _CamFreeFloatRoll = s32(s64(_CamFreeFloatRoll) * s64(ticks));
+    // Turn and roll are angles modulo a turn: kept in 24 bits they never overflow.
+    _CamFreeFloatRotate = s32(s64(_CamFreeFloatRotate) * s64(ticks) & kMask24);
+    _CamFreeFloatRoll = s32(s64(_CamFreeFloatRoll) * s64(ticks) & kMask24);
     _CamFreeFloatZoom *= k;
   }
   if (_CamFreeFloatPitch) CamMainPitch(cam, _CamFreeFloatPitch);
   if (_CamFreeFloatRotate) CamMainRotate(cam, _CamFreeFloatRotate);
   if (_CamFreeFloatZoom != 0.0f) CamMainZoom(cam, _CamFreeFloatZoom);
   if (_CamFreeFloatRoll) CamMainRoll(cam, _CamFreeFloatRoll);
+  cam->angles.vy &= kMask24;
+  cam->angles.vz &= kMask24;
   // Moves are relative to the view direction.
   f32 s, c;
   MathSinCos(-CamMainHdr(cam)->Angle.vz, &s, &c);

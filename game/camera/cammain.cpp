@@ -370,19 +370,33 @@ f32 CamMainGetJitter(s32 player) { return player >= 0 && player < 4 ? _CM_fJitte
 const u32* CamMainGetBlurParams() { return _CM_BlurParams; }
 
 // ---- [SECTION] Tools ----------------------------------------------------------------------
-f32 CamToolTargetTrack(const Vec3_t* position, const Vec3_t* target, Orient3_t* out) {
-  Vec3_t d;
-  Vec3Sub(&d, target, position);
+namespace {
+// The aim and the target's offset turned about Z by the yaw (its y and z).
+Orient3_t TargetAim(const Vec3_t* position, const Vec3_t* target, f32* dzy, f32* dzz) {
+  const Vec3_t d{target->vx - position->vx, target->vy - position->vy, target->vz - position->vz};
   const s32 yaw = 0x400000 - MathArcTan2(d.vy, d.vx);
   f32 s, c;
   MathSinCos(yaw, &s, &c);
-  // d rotated about Z by yaw.
-  const Vec3_t dz{c * d.vx - s * d.vy, s * d.vx + c * d.vy, d.vz};
-  const s32 pitch = -(MathArcTan2(dz.vz, dz.vy) + 0x400000);
-  MathSinCos(pitch, &s, &c);
-  const f32 z = s * dz.vy + c * dz.vz;
-  *out = Orient3_t{pitch, 0, yaw};
+  *dzy = s * d.vx + c * d.vy;
+  *dzz = d.vz;
+  const s32 pitch = -(MathArcTan2(*dzz, *dzy) + 0x400000);
+  return Orient3_t{pitch, 0, yaw};
+}
+}  // namespace
+
+f32 CamToolTargetTrack(const Vec3_t* position, const Vec3_t* target, Orient3_t* out) {
+  f32 dzy, dzz;
+  const Orient3_t a = TargetAim(position, target, &dzy, &dzz);
+  f32 s, c;
+  MathSinCos(a.vx, &s, &c);
+  const f32 z = s * dzy + c * dzz;
+  *out = a;
   return std::fabs(z);
+}
+
+void CamToolTargetAngles(const Vec3_t* position, const Vec3_t* target, Orient3_t* out) {
+  f32 dzy, dzz;
+  *out = TargetAim(position, target, &dzy, &dzz);
 }
 
 void CamToolVec3Set(Vec3_t* v, f32 x, f32 y, f32 z) { *v = Vec3_t{x, y, z}; }

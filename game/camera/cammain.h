@@ -236,6 +236,8 @@ s32 CamMainSnapPitch(s32 pitch);
 // ---- tools -----------------------------------------------------------------------------
 // Aims from position at target: {pitch, 0, yaw}; the distance.
 f32 CamToolTargetTrack(const Vec3_t* position, const Vec3_t* target, Orient3_t* out);
+// The angles of CamToolTargetTrack alone, for callers that do not need the distance.
+void CamToolTargetAngles(const Vec3_t* position, const Vec3_t* target, Orient3_t* out);
 void CamToolVec3Set(Vec3_t* v, f32 x, f32 y, f32 z);
 // The viewport's player index (layouts 0, 1, 2, 4 -> 0; 3, 5 -> 1; 6 -> 2; 7 -> 3).
 s32 CamMainPlayerOfLayout(s32 layout);

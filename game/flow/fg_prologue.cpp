@@ -90,7 +90,7 @@ void FGPrologueC::GSProcess() {
       NSndEngineUpdate();
       NSndAIEngineUpdate();
       NSndWindUpdate();
-      PlayMovie(2, "MOVIES.DAT", 0);
+      PlayMovie(2, "movies.dat", 0);
       _bMoviePlayed = 1;
       break;
     default: break;

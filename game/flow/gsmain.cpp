@@ -28,6 +28,7 @@
 #include "game/replay/hlr.h"
 #include "game/replay/marketing.h"
 #include "ui/host/frontend_standin.h"
+#include "ui/host/transition_standin.h"
 #include "ui/host/vui.h"
 #include "ui/host/uilistener_standin.h"
 #include "platform/vi.h"
@@ -249,6 +250,9 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   for (s32 chan = 0; chan < 2; ++chan) {
     const std::string& card = chan == 0 ? options.cardA : options.cardB;
     std::string why;
+    // A slot holds the card its option names or none, whatever an earlier
+    // run in the same process left there.
+    if (card.empty()) PlatCardEject(chan);
     if (!card.empty() && !PlatCardInsertFile(chan, card.c_str(), 16, &why)) {
       std::fprintf(stderr, "veltra: --card-%c %s: %s\n", 'a' + chan, card.c_str(), why.c_str());
       VeltraMainShutdown();
@@ -277,9 +281,11 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   UIListenerStandInRegisterScript();
   FrontEndStandInReset();
   FrontEndStandInRegisterScript();
+  TransitionStandInReset();
   VuiRegisterScript();
   SndDeviceRegisterScript();
   HlrScriptReset();
+  HlrResetState();
   HlrRegisterScript();
   MarketingReset();
   MarketingScriptReset();
@@ -321,6 +327,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     u32 retrace = VIGetRetraceCount();
     if (options.frameHook) options.frameHook(frames);
     flowManager.Process();
+    TransitionStandInFrame();
     SndDeviceProcess();
     ++frames;
     if (frames == options.frames) QuitVeltra(0);

@@ -9,6 +9,9 @@
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/stream/stream.h"
 #include "Source/Common/system/sys.h"
+#include "Source/NGC/main/llcache.h"
+#include "game/audio/music.h"
+#include "game/audio/nsound.h"
 #include "game/race/input.h"
 #include "game/race/inputpad.h"
 #include "platform/dvd.h"
@@ -19,7 +22,25 @@ u8 _Movie_CanAbort = 0;
 namespace {
 constexpr u32 kStreamBytes = 1048576;
 constexpr u32 kButtonLeft = 0, kButtonRight = 1, kButtonA = 8, kButtonStart = 12;
+MoviePlayTraceFunc_t g_playTrace = nullptr;
 }  // namespace
+
+void MovieSetPlayTrace(MoviePlayTraceFunc_t fn) { g_playTrace = fn; }
+
+void PlayMovie(s32 index, const char* file, u8 skippable) { LLPlayMovie(u32(index), file, skippable); }
+
+void LLPlayMovie(u32 movieIndex, const char* fileName, u8 canAbort) {
+  const bool music = MusicIsPlaying() != 0;
+  const bool cache = CacheIsRunning() != 0;
+  MusicStop();
+  NSndSetFmvVolumeAsMaxVolume(1);
+  if (cache) CacheSuspend();
+  if (g_playTrace) g_playTrace(movieIndex, fileName, canAbort);
+  MoviePlayMPC(movieIndex, fileName, canAbort, 1, nullptr);
+  if (cache) CacheResume();
+  NSndSetFmvVolumeAsMaxVolume(0);
+  if (music) MusicPlay();
+}
 
 void _MovieApplyPad(u8 canAbort, bool aOrStart, bool left, bool right, bool* armed) {
   if (eMPCAbortPlayback == -1 && !*armed) {
@@ -48,7 +69,7 @@ void _PollControllers(u8 canAbort) {
     if (!(canAbort & 3)) continue;
     alignas(8) u8 raw[256] = {};
     PerData_t* d = reinterpret_cast<PerData_t*>(raw);
-    if (!PerGetDeviceData(i, d)) continue;
+    if (PerGetDeviceData(i, d) != 0) continue;  // an error code; 0 is success
     _MovieApplyPad(canAbort, PerDataButton(d, kButtonA) || PerDataButton(d, kButtonStart),
                    PerDataButton(d, kButtonLeft), PerDataButton(d, kButtonRight), &armed);
   }

@@ -4,6 +4,11 @@
 
 // Plays a movie to its end (skippable when allowed).
 void PlayMovie(s32 index, const char* file, u8 skippable);
+// The surroundings of one movie: music stopped, movie sound at full volume.
+void LLPlayMovie(u32 movieIndex, const char* fileName, u8 canAbort);
+// Every movie played, as it starts (tests).
+using MoviePlayTraceFunc_t = void (*)(u32 movieIndex, const char* fileName, u8 canAbort);
+void MovieSetPlayTrace(MoviePlayTraceFunc_t fn);
 
 // The prologue's start from its screen: its group, game mode 7, its race,
 // and the controller that started it as the one player's.

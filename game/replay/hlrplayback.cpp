@@ -66,8 +66,7 @@ u8 g_wreckEndStarted = 0;
 u8 g_wreckShutdownDone = 0;
 u8 g_wreckRefused = 0;
 u8 g_inExecute = 0;
-// The transition is looked at once per frame (the stand-in moves a frame
-// per look).
+// The transition is looked at once per frame.
 u8 g_transRead = 0;
 s32 g_transState = 0;
 

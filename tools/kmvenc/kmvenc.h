@@ -52,9 +52,10 @@ Picture TestPicture(u32 width, u32 height, u32 t, s32 caption);
 std::vector<u8> EncodeMovie(const std::vector<Picture>& pictures, const Options& options, u32 endType);
 
 // The sample disc's movies.dat: six silent 640x224 movies (indexes 0-5) of
-// colour bars, a moving gradient and the movie's number. The resource module
-// must be started.
-bool WriteMoviesDat(const std::string& dir, std::string* error);
+// colour bars, a moving gradient and the movie's number, of the given number
+// of frames each (the sample disc's are short: the scripted runs expect the
+// front end soon after boot). The resource module must be started.
+bool WriteMoviesDat(const std::string& dir, std::string* error, u32 frames = 2);
 
 // Little-endian stream type whose bytes read "KMVk" and so on.
 u32 StreamType(u32 id);

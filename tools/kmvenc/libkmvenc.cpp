@@ -349,15 +349,14 @@ std::vector<u8> EncodeMovie(const std::vector<Picture>& pictures, const Options&
 
 namespace kmvenc {
 
-bool WriteMoviesDat(const std::string& dir, std::string* error) {
-  constexpr u32 kFrames = 45;  // a second and a half each
+bool WriteMoviesDat(const std::string& dir, std::string* error, u32 frames) {
   Options o;
   o.quant = 6;
   o.searchRange = 0;  // keeps the disc build quick; the bars copy in place
   std::vector<std::vector<u8>> movies;
   for (s32 m = 0; m < 6; ++m) {
     std::vector<Picture> pictures;
-    for (u32 t = 0; t < kFrames; ++t) pictures.push_back(TestPicture(640, 224, t + u32(m) * 7, m));
+    for (u32 t = 0; t < frames; ++t) pictures.push_back(TestPicture(640, 224, t + u32(m) * 7, m));
     movies.push_back(EncodeMovie(pictures, o, 0));
   }
   std::vector<resfile::Entry> entries;

@@ -1,6 +1,5 @@
 // The screen transition until the interface exists: a real state that runs
 // begin -> covering -> idle over frames, so whoever waits on it moves on.
-// Each look at a running transition is one frame of it.
 #include "ui/host/transition_standin.h"
 
 namespace {
@@ -18,9 +17,13 @@ void TransitionStandInBegin(s32 type) {
 
 void TransitionStandInFrame() {
   if (g_state == TRANSITION_IDLE) return;
-  if (++g_frames < kTransitionStandInFrames) return;
-  g_frames = 0;
-  g_state = g_state == TRANSITION_BEGIN ? TRANSITION_COVERING : TRANSITION_IDLE;
+  ++g_frames;
+  if (g_frames >= kTransitionStandInFrames) {
+    g_frames = 0;
+    g_state = TRANSITION_IDLE;
+  } else if (g_frames >= kTransitionStandInCoveredFrom) {
+    g_state = TRANSITION_COVERING;
+  }
 }
 
 s32 TransitionStandInState() { return g_state; }

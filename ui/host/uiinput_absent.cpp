@@ -16,9 +16,7 @@ AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", 
 }  // namespace
 
 u8 _bAutographControllersLocked = 0;
-// Each look at a running transition moves it on one frame.
 s32 TransitionGetState() {
-  TransitionStandInFrame();
   return s32(g_absent.Call("TransitionGetState", u32(TransitionStandInState())));
 }
 u8 GaugesMgr_PlayerIsPitting(s32) { return u8(g_absent.Call("GaugesMgr_PlayerIsPitting")); }

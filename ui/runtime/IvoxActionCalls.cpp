@@ -21,6 +21,7 @@ bool s_depthReported = false;
 struct CodeName {
   const char* key = nullptr;
   KivStringC name;
+  bool plain = false;
 };
 constexpr u32 kCodeNameBits = 7;
 CodeName s_codeNames[1u << kCodeNameBits];
@@ -33,7 +34,8 @@ inline bool SameText(const char* a, const char* b) {
 }
 }  // namespace
 
-const KivStringC& IvoxCodeName(const char* text) {
+namespace {
+CodeName& CodeNameEntry(const char* text) {
   if (!text) text = "";
   // Every address bit counts: short names lie a few bytes apart.
   const u64 mixed = u64(reinterpret_cast<uintptr_t>(text)) * 0x9E3779B97F4A7C15ull;
@@ -41,7 +43,17 @@ const KivStringC& IvoxCodeName(const char* text) {
   if (e.key != text || !SameText(e.name.c_str(), text)) {
     e.name = text;
     e.key = text;
+    e.plain = IvoxIsPlainName(e.name);
   }
+  return e;
+}
+}  // namespace
+
+const KivStringC& IvoxCodeName(const char* text) { return CodeNameEntry(text).name; }
+
+const KivStringC& IvoxCodeName(const char* text, bool* plain) {
+  CodeName& e = CodeNameEntry(text);
+  *plain = e.plain;
   return e.name;
 }
 
@@ -49,6 +61,7 @@ void IvoxClearCodeNames() {
   for (CodeName& e : s_codeNames) {
     e.key = nullptr;
     e.name.Clear();
+    e.plain = false;
   }
 }
 
@@ -152,8 +165,9 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
   const u32 params = fn->ParamCount();
   for (u32 i = 0; i < params; ++i) {
     IvoxValue* v = int(i) < argc ? at(int(i)) : gpUndefinedValue;
-    const KivStringC name = IvoxCodeName(fn->ParamName(i));
-    setVariable(fn->m_pInstance, nullptr, &name, v, 0, 1);
+    bool plain = false;
+    const KivStringC name = IvoxCodeName(fn->ParamName(i), &plain);
+    bindParameter(fn->m_pInstance, &name, plain, v);
   }
   for (int i = 0; i < argc; ++i) pop();
   pushThis(thisValue ? thisValue : gpUndefinedValue);

@@ -63,7 +63,9 @@ class IvoxActionInterpreter {
   // The local-frame stack: a push takes a reference, a pop gives it back.
   bool pushLocalFrame(IvoxValue* frame);
   void popLocalFrame();
-  IvoxValue* localFrameTop() const;
+  IvoxValue* localFrameTop() const {
+    return m_iLocalFrameCount ? static_cast<IvoxValue*>(m_localFrames.items[m_iLocalFrameCount - 1]) : nullptr;
+  }
   int LocalFrameCount() const { return m_iLocalFrameCount; }
   int ThisCount() const { return m_iThisCount; }
 
@@ -96,6 +98,11 @@ class IvoxActionInterpreter {
                   int searchLocals);
   static int getContext(IvoxValue* context, IvoxValue* target, const KivStringC* name, IvoxValue** owner,
                         KivStringC& leaf);
+  // What getVariable(instance, none, "super", 1, 1) gives, without the walk.
+  IvoxValue* getSuper(IvoxCIH* instance);
+  // setVariable(instance, none, name, value, 0, 1) inside a call's local
+  // frame; plain: IvoxIsPlainName(name), which lets it skip the clip members.
+  void bindParameter(IvoxCIH* instance, const KivStringC* name, bool plain, IvoxValue* value);
   static int getContext(IvoxValue* context, IvoxValue* target, const KivStringC* name, IvoxValue** owner,
                         char* leaf);
   static IvoxValue* getObject(IvoxValue* context, IvoxValue* target, const KivStringC* path);
@@ -198,5 +205,10 @@ int IvoxFrameOfValue(IvoxValue* v, IvoxActionInterpreter::LocalContextT* c);
 // over another's memory cannot mislead it. Take a copy of the result: a
 // later call may reuse the entry.
 const KivStringC& IvoxCodeName(const char* text);
+// The same, with whether the name is plain (IvoxIsPlainName).
+const KivStringC& IvoxCodeName(const char* text, bool* plain);
+// A one-segment name that no clip or text-field instance serves as a member
+// of its own: set or read on an instance, it goes to the locals or members.
+bool IvoxIsPlainName(const KivStringC& name);
 // Gives the kept names back (runtime start and shutdown).
 void IvoxClearCodeNames();

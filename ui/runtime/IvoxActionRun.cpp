@@ -17,7 +17,6 @@ IvoxActionInterpreter::Handler IvoxActionInterpreter::sGlobalTable[IvoxActionInt
 extern KivStringC gstrTempString;
 
 namespace {
-constexpr int kSuperName = 158;
 constexpr int kThisName = 162;
 constexpr int kGlobalName = 7;
 
@@ -70,9 +69,6 @@ void IvoxActionInterpreter::popLocalFrame() {
   auto* v = static_cast<IvoxValue*>(m_localFrames.items[--m_iLocalFrameCount]);
   if (v) v->Release();
 }
-IvoxValue* IvoxActionInterpreter::localFrameTop() const {
-  return m_iLocalFrameCount ? static_cast<IvoxValue*>(m_localFrames.items[m_iLocalFrameCount - 1]) : nullptr;
-}
 
 IvoxValue* IvoxActionInterpreter::DictItem(u32 i) const {
   if (!m_pDictItems || i >= m_uDictCount) return gpUndefinedValue;
@@ -101,7 +97,7 @@ u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) 
   bool thisPushed = frameRun && pushThis(instance);
 
   Ctx c{stream, instance, nullptr, nullptr, gpUndefinedValue, 0};
-  if (instance) c.super = getVariable(instance, nullptr, &StringPool::saConstant[kSuperName], 1, 1);
+  if (instance) c.super = getSuper(instance);
   while (!m_bAbort && stream) {
     if (c.targetEnd && c.pc == c.targetEnd) {
       IvoxValue* t = c.target;

@@ -37,6 +37,9 @@ class IvoxCharacterInst {
   // handle context; null / 0 for every other name.
   virtual IvoxValue* objectMemberLookup(IvoxValue* context, const KivStringC* name) const;
   virtual int objectMemberSet(IvoxValue* context, const KivStringC* name, IvoxValue* value);
+  // Whether any instance kind's objectMemberLookup or objectMemberSet may
+  // answer the name; for every other name both give nothing.
+  static bool ServesMemberWord(const char* text, unsigned int length);
   // Lets go of the method values (shutdown).
   static void CleanNativeFunctions();
   // The sprite part of sprites and movie roots, else null.
@@ -117,7 +120,7 @@ class IvoxCIH : public IvoxValue {
   static KivStringC emptyAssetString;
 
   int m_iDepth;
-  KivStringC m_name;
+  KivStringC m_name;  // change it through SetName, which drops the grid cache
   IvoxMatrix m_matrix;
   IvoxCXForm m_cxform;
   IvoxCIH* m_pParent = nullptr;  // one reference held
@@ -127,6 +130,20 @@ class IvoxCIH : public IvoxValue {
   s32 m_iScriptPlaced = 0;
   u32 m_uFlags = 0;  // bit 0: the registered class constructor has run
 
+  void SetName(const KivStringC& name) {
+    m_name = name;
+    m_pGridName = nullptr;
+  }
+  // The grid position of the name (digits '_' digits at its end), parsed
+  // once per name: focus navigation scores every sibling per input.
+  int GridPosition(int* x, int* y) {
+    if (m_pGridName != m_name.Data()) ParseGridPosition();
+    if (!m_iGridOk) return 0;
+    *x = m_iGridX;
+    *y = m_iGridY;
+    return 1;
+  }
+
   // Before a sweep deletes the handle: out of its display list, parent
   // forgotten without a release (the parent may be swept in the same pass).
   void DetachForSweep();
@@ -134,6 +151,10 @@ class IvoxCIH : public IvoxValue {
 
  private:
   void UnlinkFromDisplayList();
+  void ParseGridPosition();
+
+  const void* m_pGridName = nullptr;  // the name text the grid fields were parsed from
+  s32 m_iGridX = 0, m_iGridY = 0, m_iGridOk = 0;
 };
 
 // A registry of values: a count and fixed slots, null marking a free one.

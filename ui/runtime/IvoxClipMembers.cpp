@@ -54,6 +54,10 @@ IvoxValue* MethodValue(int code);
 // ---------------------------------------------------------------------------
 // [SECTION] reading and writing properties
 // ---------------------------------------------------------------------------
+bool IvoxCharacterInst::ServesMemberWord(const char* text, unsigned int length) {
+  return SpriteMembersIndex::in_word_set(text, length) || TextMembersIndex::in_word_set(text, length);
+}
+
 IvoxValue* IvoxCharacterInst::objectMemberLookup(IvoxValue* context, const KivStringC* name) const {
   IvoxCIH* h = HandleOf(context);
   if (!h) return nullptr;

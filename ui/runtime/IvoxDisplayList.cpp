@@ -180,7 +180,7 @@ IvoxCIH* IvoxDisplayList::instantiateCharacter(int depth, IvoxCharacter* charact
     const u32 t = character->Type();
     if ((t == kSprite || t == kButton) && gpPool) gpPool->addNewInstance(h);
     if (name && name->Size()) {
-      h->m_name = *name;
+      h->SetName(*name);
       if (IvoxNativeHash* members = parent ? parent->getNativeHash() : nullptr) members->Set(name, h);
     }
     *created = true;
@@ -486,7 +486,7 @@ void IvoxDisplayList::mergeState(IvoxDisplayListState* fresh, IvoxNativeHash* ne
       n->m_pProcedural = nullptr;
       if (members && o->m_name.Size() && members->Lookup(&o->m_name) == o) members->Unset(&o->m_name);
       if (n->m_name.Size() && newMembers && newMembers->Lookup(&n->m_name) == n) newMembers->Unset(&n->m_name);
-      o->m_name = n->m_name;
+      o->SetName(n->m_name);
       EnterName(members, o);
       // The children of the taken instance now belong to o.
       IvoxCIH* childHead = o->m_pInstance ? o->m_pInstance->DisplayListHead() : nullptr;

@@ -57,6 +57,13 @@ class IvoxNativeHash {
   // The live slots in ascending slot order; null at the end.
   IvoxHashItem* getFirstItem() const;
   IvoxHashItem* getNextItem(IvoxHashItem* item) const;
+  // The same walk inline, for hot loops that leave the table alone.
+  template <class F>
+  void ForEachLiveItem(F&& f) const {
+    if (!m_pItems) return;
+    for (const IvoxHashItem* it = m_pItems; it != m_pItems + m_iCapacity; ++it)
+      if (it->IsLive()) f(*it);
+  }
 
   // Let go of every non-collectable value and every key; free the slots.
   void ClearData();

@@ -50,10 +50,64 @@ const KivStringC* Fixed(const char* text, int* index) {
 // ---------------------------------------------------------------------------
 // [SECTION] button states and handler flags
 // ---------------------------------------------------------------------------
+namespace {
+IvoxMatrix RecordMatrix(const u8* r) {
+  const u8* mp = r + 12;
+  return {plat::bef32(mp),      plat::bef32(mp + 4),  plat::bef32(mp + 8),
+          plat::bef32(mp + 12), plat::bef32(mp + 16), plat::bef32(mp + 20)};
+}
+IvoxCXForm RecordColour(const u8* r) {
+  IvoxCXForm x;
+  for (int k = 0; k < 4; ++k) {
+    x.scale[k] = plat::bef32(r + 36 + 4 * u32(k));
+    x.translate[k] = plat::bef32(r + 52 + 4 * u32(k));
+  }
+  return x;
+}
+
+// Whether the list already holds exactly what placing the records of state
+// would make: only shapes (no scripts, no host calls, nothing of their own),
+// held by the list alone, as placed. Rebuilding such a list swaps handles
+// nobody can see, so a state change between states sharing their records
+// (up and over, mostly) keeps it.
+bool ShowsRecordsOf(const IvoxCharacterButtonInst* b, const IvoxCIH* button, u32 state) {
+  const IvoxCharacter* c = b->m_pCharacter;
+  const IvoxCIH* head = b->m_list.Head();
+  const u8* records = c ? c->Pointer(kButtonRecords) : nullptr;
+  if (!records || !head) return false;
+  const IvoxCIH* h = head->m_pNext;
+  for (u32 i = 0, n = c->Word(kButtonRecordCount); i < n; ++i) {
+    const u8* r = records + i * kButtonRecordSize;
+    if (!(W(r) & state)) continue;
+    const IvoxCharacter* child = IvoxCharacter::At(W(r + kButtonRecordChar));
+    if (!child || child->Type() != kShape || !h || h->m_iDepth != int(i) ||
+        !h->isKind(IvoxVFT_CharacterShapeInst) || h->getRefCount() != 1 || h->HasProcedural() ||
+        h->m_pParent != button || h->m_name.Size() != 0 || h->m_iScriptPlaced != 0 || h->m_uFlags != 0)
+      return false;
+    const IvoxCharacterInst* inst = h->m_pInstance;
+    if (!inst || inst == kIvoxHeadMarker || inst->m_pCharacter != child || inst->m_iClipDepth != -1 ||
+        inst->m_iPlacementFrame != -1)
+      return false;
+    const IvoxMatrix m = RecordMatrix(r);
+    const IvoxCXForm x = RecordColour(r);
+    if (std::memcmp(&m, &h->m_matrix, sizeof m) != 0 || std::memcmp(&x, &h->m_cxform, sizeof x) != 0) return false;
+    h = h->m_pNext;
+  }
+  return h == nullptr;
+}
+}  // namespace
+
 void IvoxCIH::gotoState(u32 state) {
   IvoxCharacterButtonInst* b = ButtonOf(this);
   if (!b || b->m_uState == state) return;
   b->m_uState = state;
+  if (ShowsRecordsOf(b, this, state)) {
+    // What clearing a non-empty list would have flushed.
+    if (m_pInstance == b && b->m_list.Head() && b->m_list.Head()->m_pNext && gpValuesToRelease &&
+        gpValuesToRelease->Count() && gIvoxActionInterpreter.StackCount() == 0)
+      gpValuesToRelease->ReleaseValues();
+    return;
+  }
   b->m_list.clear();
   const IvoxCharacter* c = b->m_pCharacter;
   if (!c) return;
@@ -62,14 +116,8 @@ void IvoxCIH::gotoState(u32 state) {
     const u8* r = records + i * kButtonRecordSize;
     if (!(W(r) & state)) continue;
     IvoxCharacter* child = IvoxCharacter::At(W(r + kButtonRecordChar));
-    const u8* mp = r + 12;
-    const IvoxMatrix m = {plat::bef32(mp),      plat::bef32(mp + 4),  plat::bef32(mp + 8),
-                          plat::bef32(mp + 12), plat::bef32(mp + 16), plat::bef32(mp + 20)};
-    IvoxCXForm x;
-    for (int k = 0; k < 4; ++k) {
-      x.scale[k] = plat::bef32(r + 36 + 4 * u32(k));
-      x.translate[k] = plat::bef32(r + 52 + 4 * u32(k));
-    }
+    const IvoxMatrix m = RecordMatrix(r);
+    const IvoxCXForm x = RecordColour(r);
     b->m_list.placeObject(nullptr, int(i), child, nullptr, this, false, -1, &x, &m, nullptr, 0, nullptr);
     // A child's placement may run scripts that take the button away.
     if (m_pInstance != b || !isDefined()) return;
@@ -215,14 +263,15 @@ void IvoxInput::_processKeyboardInput(int type, int state, u32 word) {
   // Key codes are 7 bits wide: other inputs cannot match one.
   if (state != kPressed || accepted || !gpPool || type <= 0 || type > 0x7F) return;
   auto& set = Pool().m_buttonSet;
+  const bool masking = Pool().m_pInputMaskRoot != nullptr;
   for (int i = 0, seen = 0; i < IvoxAnimationPoolData::kSetSize && seen < set.count; ++i) {
     IvoxValue* v = set.slots[i];
     if (v) ++seen;
     if (!IsButton(v)) continue;
     auto* h = static_cast<IvoxCIH*>(v);
-    if (Pool().isInputMasked(h)) continue;
     const IvoxCharacter* c = h->m_pInstance->m_pCharacter;
     const u32 n = c ? c->Word(kButtonActionCount) : 0;
+    if (n == 0 || (masking && Pool().isInputMasked(h))) continue;
     const u8* actions = n ? c->Pointer(kButtonActions) : nullptr;
     for (u32 a = 0; a < n && actions; ++a) {
       const u8* e = actions + a * kButtonActionSize;
@@ -462,7 +511,7 @@ void IvoxInput::setValidFocusButton() {
   IvoxAnimationPoolData& pool = Pool();
   int x, y;
   if (IvoxCIH* focus = pool.Focus()) {
-    if (_getCharacterGridPosition(focus->m_name, &x, &y)) return;
+    if (focus->GridPosition(&x, &y)) return;
     focus->AddRef();
     focus->gotoState(kIvoxButtonUp);
     _doButtonActions(focus, kIvoxCondRollOut);
@@ -475,7 +524,7 @@ void IvoxInput::setValidFocusButton() {
     IvoxValue* v = set.slots[i];
     if (!IsButton(v)) continue;
     auto* h = static_cast<IvoxCIH*>(v);
-    if (h->m_name.Size() == 0 || !_getCharacterGridPosition(h->m_name, &x, &y) || gpPool->isInputMasked(h)) continue;
+    if (h->m_name.Size() == 0 || !h->GridPosition(&x, &y) || gpPool->isInputMasked(h)) continue;
     gpPool->SetFocus(h);
     h->AddRef();
     h->gotoState(kIvoxButtonOver);
@@ -510,6 +559,13 @@ int IvoxInput::_getCharacterGridPosition(const KivStringC& name, int* x, int* y)
   return 1;
 }
 
+void IvoxCIH::ParseGridPosition() {
+  // The text a name refers to is never changed in place (SetName swaps it and
+  // drops the cache), so the representation identifies the parse.
+  m_iGridOk = IvoxInput::_getCharacterGridPosition(m_name, &m_iGridX, &m_iGridY);
+  m_pGridName = m_name.Data();
+}
+
 namespace {
 inline float Score(IvoxInputType direction, int x0, int y0, int x1, int y1) {
   const float dx = float(x1) - float(x0), dy = float(y1) - float(y0);
@@ -542,26 +598,35 @@ IvoxCIH* IvoxInput::_getBestButton(IvoxInputType direction, IvoxCIH* container, 
   // that are each other's best neighbour would otherwise never end.
   for (int steps = 0; container && steps < 256; ++steps) {
     int cx = 0, cy = 0;
-    if (current && !_getCharacterGridPosition(current->m_name, &cx, &cy)) cx = cy = 0;
+    if (current && !current->GridPosition(&cx, &cy)) cx = cy = 0;
     IvoxNativeHash* table = container->getNativeHash();
     const bool masking = Pool().m_pInputMaskRoot != nullptr;
     IvoxCIH* chosen = nullptr;
     float best = 1000000000.0f;
-    for (IvoxHashItem* it = table ? table->getFirstItem() : nullptr; it; it = table->getNextItem(it)) {
-      IvoxValue* v = it->Value();
-      if (!IsNavigable(v) || v == current) continue;
-      auto* h = static_cast<IvoxCIH*>(v);
-      int x, y;
-      if (!_getCharacterGridPosition(h->m_name, &x, &y) || (masking && Pool().isInputMasked(h))) continue;
-      if (!current) {
+    if (!current) {
+      for (IvoxHashItem* it = table ? table->getFirstItem() : nullptr; it; it = table->getNextItem(it)) {
+        IvoxValue* v = it->Value();
+        if (!IsNavigable(v)) continue;
+        auto* h = static_cast<IvoxCIH*>(v);
+        int x, y;
+        if (!h->GridPosition(&x, &y) || (masking && Pool().isInputMasked(h))) continue;
         chosen = h;
         break;
       }
-      const float score = Score(direction, cx, cy, x, y);
-      if (score >= 0 && score < best) {
-        best = score;
-        chosen = h;
-      }
+    } else if (table) {
+      // Scores every sibling per input: kept free of calls.
+      table->ForEachLiveItem([&](const IvoxHashItem& it) {
+        IvoxValue* v = it.Value();
+        if (!IsNavigable(v) || v == current) return;
+        auto* h = static_cast<IvoxCIH*>(v);
+        int x, y;
+        if (!h->GridPosition(&x, &y) || (masking && Pool().isInputMasked(h))) return;
+        const float score = Score(direction, cx, cy, x, y);
+        if (score >= 0 && score < best) {
+          best = score;
+          chosen = h;
+        }
+      });
     }
     if (!chosen) {
       current = container;

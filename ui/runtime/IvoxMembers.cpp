@@ -100,6 +100,16 @@ IvoxValue* IvoxValue::findChild(const KivStringC* name, IvoxValue* object) {
   return gpGlobalGlobalObject ? gpGlobalGlobalObject->m_hash.Lookup(name) : nullptr;
 }
 
+IvoxValue* IvoxValue::findSuper() {
+  static const bool special = [] {
+    const IvoxWordEntry* e = ObjectIndex::in_word_set("super", 5);
+    return e && e->id == ObjectIndex::kSuper;
+  }();
+  if (special) return SuperRule(this);
+  const KivStringC name("super");
+  return findChild(&name, nullptr);
+}
+
 bool IvoxValue::isMCInParentChain() const {
   IvoxValue* mp = BuiltInPrototype("movieclip");
   IvoxValue* op = BuiltInPrototype("object");

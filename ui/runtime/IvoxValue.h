@@ -128,6 +128,8 @@ class IvoxValue {
   // along O's prototype chain, then among the extensions, then in `_global`.
   // Null when nothing is named; the result carries no reference.
   IvoxValue* findChild(const KivStringC* name, IvoxValue* object);
+  // findChild(name, null) for the name "super".
+  IvoxValue* findSuper();
   // Whether the movie-clip prototype is this value or on its prototype chain
   // (before the object prototype).
   bool isMCInParentChain() const;

@@ -132,9 +132,45 @@ int IvoxActionInterpreter::getContext(IvoxValue* context, IvoxValue* target, con
   return absolute;
 }
 
+bool IvoxIsPlainName(const KivStringC& name) {
+  return name.Size() && name.c_str()[0] != '$' && IsSimpleName(name.c_str()) &&
+         !IvoxCharacterInst::ServesMemberWord(name.c_str(), name.Size());
+}
+
+// Every stream run reads "super" up front: the steps of getVariable for a
+// simple name that no instance serves (objectMemberLookup gives nothing).
+IvoxValue* IvoxActionInterpreter::getSuper(IvoxCIH* instance) {
+  const KivStringC* name = &StringPool::saConstant[StringPool::kSuperName];
+  static const bool plain = IvoxIsPlainName(*name);
+  if (!plain) return getVariable(instance, nullptr, name, 1, 1);
+  if (m_iLocalFrameCount)
+    if (IvoxNativeHash* h = MembersOf(localFrameTop()))
+      if (IvoxValue* v = h->Lookup(name)) return v;
+  if (instance->isUndefined()) return gpUndefinedValue;
+  if (IvoxValue* v = instance->findSuper()) return v;
+  if (gIvoxFuncs.pfnUninitializedVarAccess) gIvoxFuncs.pfnUninitializedVarAccess(name->c_str());
+  return gpUndefinedValue;
+}
+
+void IvoxActionInterpreter::bindParameter(IvoxCIH* instance, const KivStringC* name, bool plain, IvoxValue* value) {
+  // A plain name: the owner is the instance, which takes no member of that
+  // name itself, so the value goes to the local frame setVariable would use.
+  if (!plain || !m_iLocalFrameCount || !value) {
+    setVariable(instance, nullptr, name, value, 0, 1);
+    return;
+  }
+  if (!instance || instance->isKind(IvoxVFT_CharacterShapeInst)) return;
+  if (IvoxNativeHash* h = MembersOf(localFrameTop())) h->Set(name, value);
+}
+
 IvoxValue* IvoxActionInterpreter::getVariable(IvoxValue* context, IvoxValue* target, const KivStringC* name,
                                               int passOn, int searchLocals) {
   if (name->c_str()[0] == '$') return IvoxString::Create(*name);
+  // A simple name is its own leaf on the context: the locals answer first,
+  // looked up without copying the name.
+  if (!target && searchLocals && m_iLocalFrameCount && name->Size() && IsSimpleName(name->c_str()))
+    if (IvoxNativeHash* h = MembersOf(localFrameTop()))
+      if (IvoxValue* v = h->Lookup(name)) return v;
   IvoxValue* owner = nullptr;
   KivStringC leaf;
   const int absolute = getContext(context, target, name, &owner, leaf);
@@ -234,7 +270,7 @@ void NameString(IvoxCIH* h, KivStringC& out, int dotForm, int depth) {
   if (h->m_name.Size() == 0) {
     KivStringC name;
     name.Format("instance%ld", long(h->m_iDepth));
-    h->m_name = name;
+    h->SetName(name);
     if (IvoxNativeHash* t = h->m_pParent->getNativeHash()) t->Set(&name, h);
   }
   out += dotForm ? "." : "/";

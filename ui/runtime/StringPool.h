@@ -32,6 +32,7 @@ class IvoxString : public IvoxValue {
 class StringPool {
  public:
   static constexpr int kNumConstants = 176;
+  static constexpr int kSuperName = 158;  // "super"
   static constexpr int kMaxUses = 255;  // a string used this often stays pooled
 
   // Builds the fixed names and poolSize buckets (at least 1).

@@ -309,9 +309,19 @@ void CodedBlock(Picture& pic, u8* dst, u32 stride) {
 }
 
 void CopiedBlock(Picture& pic, const u8* src, u32 srcStride, u8* dst, u32 stride) {
-  s32 d = pic.bits.Delta();
+  const s32 add = 2 * pic.bits.Delta();
+  if (add == 0) {
+    for (int r = 0; r < 8; ++r) std::memcpy(dst + r * stride, src + r * srcStride, 8);
+    return;
+  }
+  // Within +-128 the biased value never wraps, so the clip is a plain clamp.
+  if (add >= -128 && add <= 128) {
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c) dst[r * stride + c] = u8(std::clamp(s32(src[r * srcStride + c]) + add, 0, 255));
+    return;
+  }
   for (int r = 0; r < 8; ++r)
-    for (int c = 0; c < 8; ++c) dst[r * stride + c] = KMV_clipbias(s32(src[r * srcStride + c]) + 2 * d - 128);
+    for (int c = 0; c < 8; ++c) dst[r * stride + c] = KMV_clipbias(s32(src[r * srcStride + c]) + add - 128);
 }
 
 // A copy source clamped so the whole 8x8 block lies inside the plane.

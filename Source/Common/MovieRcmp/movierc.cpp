@@ -7,6 +7,7 @@
 #include "Source/Common/MovieRcmp/movierc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -279,24 +280,88 @@ void MovieRcmpResetTime(MovieRcmpInfo_t* info) {
 // [SECTION] colour conversion
 // ---------------------------------------------------------------------------
 namespace {
-// Lanes: alpha, red, green, blue.
-struct Luts {
-  s16 luty[256][4], lutcb[256][4], lutcr[256][4];
-  Luts() {
-    auto r = [](f64 x) { return s16(x < 0 ? -s32(-x + 0.5) : s32(x + 0.5)); };
-    for (int i = 0; i < 256; ++i) {
-      s16 y = r(1.164 * (i - 16));
-      luty[i][0] = 0, luty[i][1] = y, luty[i][2] = y, luty[i][3] = y;
-      lutcb[i][0] = 0, lutcb[i][1] = 0, lutcb[i][2] = r(-0.391 * (i - 128)), lutcb[i][3] = r(2.018 * (i - 128));
-      lutcr[i][0] = 0, lutcr[i][1] = r(1.596 * (i - 128)), lutcr[i][2] = r(-0.813 * (i - 128)), lutcr[i][3] = 0;
-    }
+// Each colour term is round(k * (x - offset)), the BT.601 factors rounded half
+// away from zero as the conversion tables hold them; the integer forms below
+// give exactly those values for every byte, in 16-bit lanes so that the
+// passes vectorise (the chroma terms through a high-half multiply).
+inline s16 MulHi(s16 a, s16 m) { return s16((s32(a) * s32(m)) >> 16); }
+inline s16 Clamp8(s16 v) { return v < 0 ? s16(0) : v > 255 ? s16(255) : v; }
+// round(1.164 * (y - 16)).
+inline s16 LumaTerm(u8 y) { return s16(s16(u16(u16(y) * 149 + 111) >> 7) - 19); }
+
+// Chroma samples per pass (two pixels each).
+constexpr u32 kRun = 128;
+
+// The red, green and blue chroma terms of m sample pairs.
+[[gnu::always_inline]] inline void ChromaTerms(const u8* __restrict u, const u8* __restrict v, size_t m, s16* __restrict cr, s16* __restrict cg,
+                 s16* __restrict cb) {
+  for (size_t j = 0; j < m; ++j) {
+    const s16 du = s16(s16(u[j]) - 128), dv = s16(s16(v[j]) - 128);
+    cr[j] = s16((MulHi(s16(dv * 8), 26149) + 1) >> 1);                 // round(1.596 dv)
+    cg[j] = s16(MulHi(s16(dv * 32 - 59), -1665) - 1 +                  // round(-0.813 dv)
+                ((MulHi(s16(du * 4), -12813) + 1) >> 1));              // round(-0.391 du)
+    cb[j] = s16((MulHi(s16(du * 16), 16531) + 1) >> 1);                // round(2.018 du)
   }
-};
-const Luts& GetLuts() {
-  static const Luts l;
-  return l;
 }
-inline u8 Clamp8(s32 v) { return u8(std::clamp(v, 0, 255)); }
+
+// Mode 0 on a little-endian host: each pixel is the halves B | G << 8 and
+// R | 255 << 8 of its word.
+[[gnu::always_inline]] inline void PixelsBGRA(const u8* __restrict y, const s16* __restrict cr, const s16* __restrict cg, const s16* __restrict cb,
+                size_t m, u16* __restrict out) {
+  for (size_t j = 0; j < m; ++j) {
+    const s16 l0 = LumaTerm(y[2 * j]), l1 = LumaTerm(y[2 * j + 1]);
+    out[4 * j] = u16(u16(Clamp8(s16(l0 + cb[j]))) | u16(Clamp8(s16(l0 + cg[j]))) << 8);
+    out[4 * j + 1] = u16(u16(Clamp8(s16(l0 + cr[j]))) | 0xFF00);
+    out[4 * j + 2] = u16(u16(Clamp8(s16(l1 + cb[j]))) | u16(Clamp8(s16(l1 + cg[j]))) << 8);
+    out[4 * j + 3] = u16(u16(Clamp8(s16(l1 + cr[j]))) | 0xFF00);
+  }
+}
+
+// The two passes compiled once for the baseline instruction set and, on
+// x86-64, once more for AVX2, chosen at the first call: the same code, so the
+// same bytes, in wider vectors.
+struct Passes {
+  void (*chroma)(const u8*, const u8*, size_t, s16*, s16*, s16*);
+  void (*bgra)(const u8*, const s16*, const s16*, const s16*, size_t, u16*);
+};
+void ChromaBase(const u8* u, const u8* v, size_t m, s16* cr, s16* cg, s16* cb) { ChromaTerms(u, v, m, cr, cg, cb); }
+void BgraBase(const u8* y, const s16* cr, const s16* cg, const s16* cb, size_t m, u16* out) {
+  PixelsBGRA(y, cr, cg, cb, m, out);
+}
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) void ChromaAvx2(const u8* u, const u8* v, size_t m, s16* cr, s16* cg, s16* cb) {
+  ChromaTerms(u, v, m, cr, cg, cb);
+}
+__attribute__((target("avx2"))) void BgraAvx2(const u8* y, const s16* cr, const s16* cg, const s16* cb, size_t m,
+                                              u16* out) {
+  PixelsBGRA(y, cr, cg, cb, m, out);
+}
+const Passes& GetPasses() {
+  static const Passes p = __builtin_cpu_supports("avx2") ? Passes{ChromaAvx2, BgraAvx2} : Passes{ChromaBase, BgraBase};
+  return p;
+}
+#else
+const Passes& GetPasses() {
+  static const Passes p{ChromaBase, BgraBase};
+  return p;
+}
+#endif
+
+void PixelsBytes(const u8* y, const s16* cr, const s16* cg, const s16* cb, u32 n, u8* out, u32 mode) {
+  for (u32 i = 0; i < n; ++i) {
+    const s16 l = LumaTerm(y[i]);
+    u8* px = out + size_t(i) * 4;
+    const u8 r = u8(Clamp8(s16(l + cr[i / 2])));
+    if (mode == 2) {
+      px[3] = r;
+      continue;
+    }
+    px[0] = u8(Clamp8(s16(l + cb[i / 2])));
+    px[1] = u8(Clamp8(s16(l + cg[i / 2])));
+    px[2] = r;
+    if (mode == 0) px[3] = 255;
+  }
+}
 }  // namespace
 
 s32 YUV_convert_RGBA(const u8* y, const u8* u, const u8* v, u32 width, u32 destWidth, u32 height, void* dest,
@@ -313,26 +378,25 @@ s32 YUV_convert_RGBA(const u8* y, const u8* u, const u8* v, u32 width, u32 destW
   }
   pixels &= ~1u;
   if (pixels < 2 || height == 0) return 0;
-  const Luts& t = GetLuts();
-  for (u32 row = 0; row < height; ++row) {
-    const u8* yr = y + size_t(row) * width;
+  constexpr bool kWords = std::endian::native == std::endian::little;
+  const Passes& passes = GetPasses();
+  alignas(32) s16 cr[kRun], cg[kRun], cb[kRun];
+  // Two rows share a chroma row: its terms are worked out once for both.
+  for (u32 row = 0; row < height; row += 2) {
     const u8* ur = u + size_t(row / 2) * (width / 2);
     const u8* vr = v + size_t(row / 2) * (width / 2);
-    u8* out = static_cast<u8*>(dest) + skip + size_t(row) * destStride;
-    for (u32 i = 0; i < pixels; ++i) {
-      const s16* ly = t.luty[yr[i]];
-      const s16* lb = t.lutcb[ur[i / 2]];
-      const s16* lr = t.lutcr[vr[i / 2]];
-      u8 r = Clamp8(ly[1] + lb[1] + lr[1]);
-      u8* px = out + size_t(i) * 4;
-      if (mode == 2) {
-        px[3] = r;
-        continue;
+    const u32 rows = std::min(2u, height - row);
+    for (u32 x0 = 0; x0 < pixels; x0 += 2 * kRun) {
+      const u32 n = std::min(2 * kRun, pixels - x0);  // even
+      passes.chroma(ur + x0 / 2, vr + x0 / 2, n / 2, cr, cg, cb);
+      for (u32 k = 0; k < rows; ++k) {
+        const u8* yr = y + size_t(row + k) * width + x0;
+        u8* out = static_cast<u8*>(dest) + skip + size_t(row + k) * destStride + size_t(x0) * 4;
+        if (kWords && mode == 0)
+          passes.bgra(yr, cr, cg, cb, n / 2, reinterpret_cast<u16*>(out));  // dest is at least 4-byte aligned
+        else
+          PixelsBytes(yr, cr, cg, cb, n, out, mode);
       }
-      px[0] = Clamp8(ly[3] + lb[3] + lr[3]);
-      px[1] = Clamp8(ly[2] + lb[2] + lr[2]);
-      px[2] = r;
-      if (mode == 0) px[3] = 255;
     }
   }
   return 0;

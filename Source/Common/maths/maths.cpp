@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Source/Common/system/sys.h"
 
 namespace {
@@ -95,6 +99,43 @@ float MathSin(AngleT angle) {
 
 float MathCos(AngleT angle) { return MathSin(s32(u32(angle) + 0x400000u)); }
 
+// The batched forms below run the scalar operations lane for lane, in the
+// same order and single precision, so every lane equals its scalar call.
+#if defined(__SSE2__)
+namespace {
+__m128 Sin4(__m128i angle) {
+  const __m128i ext = _mm_srai_epi32(_mm_slli_epi32(angle, 8), 8);
+  const __m128 u = _mm_mul_ps(_mm_cvtepi32_ps(ext), _mm_set1_ps(0x1p-23f));
+  const __m128 u2 = _mm_mul_ps(u, u);
+  const float* t = _Math_Taylor;
+  __m128 p = _mm_set1_ps(t[7]);
+  for (int k = 6; k >= 0; --k) p = _mm_add_ps(_mm_mul_ps(p, u2), _mm_set1_ps(t[k]));
+  return _mm_mul_ps(p, u);
+}
+
+float Lane(__m128 v, int i) {
+  alignas(16) float out[4];
+  _mm_store_ps(out, v);
+  return out[i];
+}
+}  // namespace
+
+void MathSinCos(AngleT angle, float* sin, float* cos) {
+  const __m128 v = Sin4(_mm_setr_epi32(angle, s32(u32(angle) + 0x400000u), 0, 0));
+  *sin = _mm_cvtss_f32(v);
+  *cos = Lane(v, 1);
+}
+
+void MathSinCosVec4(const s32* angle, float* sin, float* cos) {
+  const __m128i a = _mm_setr_epi32(angle[0], angle[1], angle[2], 0);
+  const __m128 s = Sin4(a);
+  const __m128 c = Sin4(_mm_add_epi32(a, _mm_set1_epi32(0x400000)));
+  alignas(16) float so[4], co[4];
+  _mm_store_ps(so, s);
+  _mm_store_ps(co, c);
+  for (int i = 0; i < 3; ++i) sin[i] = so[i], cos[i] = co[i];
+}
+#else
 void MathSinCos(AngleT angle, float* sin, float* cos) {
   *sin = MathSin(angle);
   *cos = MathCos(angle);
@@ -103,6 +144,7 @@ void MathSinCos(AngleT angle, float* sin, float* cos) {
 void MathSinCosVec4(const s32* angle, float* sin, float* cos) {
   for (int i = 0; i < 3; ++i) MathSinCos(angle[i], &sin[i], &cos[i]);
 }
+#endif
 
 void _MathSinCos16(s32 angle16, const float* coeffs, float* sin, float* cos) {
   auto poly = [coeffs](float u) {
@@ -160,6 +202,41 @@ AngleT MathArcTan2(float y, float x) {
   const float a = p * r + t[8];
   return SignExtend24(s32(u32(s32(a * kRadToAngle)) + u32(offset)));
 }
+
+#if defined(__SSE2__)
+void MathArcTan2Vec4(AngleT* out, const float* y, const float* x) {
+  const __m128 vy = _mm_loadu_ps(y), vx = _mm_loadu_ps(x);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 ay = _mm_and_ps(vy, absMask), ax = _mm_and_ps(vx, absMask);
+  const __m128 den = _mm_add_ps(ay, ax);
+  const __m128i valid = _mm_castps_si128(_mm_cmpgt_ps(den, zero));
+  const __m128i yPos = _mm_castps_si128(_mm_cmpge_ps(vy, zero));
+  const __m128i xPos = _mm_castps_si128(_mm_cmpge_ps(vx, zero));
+  // The ratio changes sign where exactly one of y >= 0 and x >= 0 holds.
+  const __m128i flip = _mm_xor_si128(yPos, xPos);
+  __m128 r = _mm_div_ps(_mm_sub_ps(ay, ax), den);
+  r = _mm_xor_ps(r, _mm_castsi128_ps(_mm_and_si128(flip, _mm_set1_epi32(s32(0x80000000u)))));
+  // Quadrant offsets: 0, 0x400000, 0x800000 and -0x400000.
+  const __m128i yNeg = _mm_andnot_si128(yPos, _mm_set1_epi32(-1));
+  const __m128i offset = _mm_or_si128(
+      _mm_or_si128(_mm_and_si128(_mm_andnot_si128(xPos, yPos), _mm_set1_epi32(0x400000)),
+                   _mm_andnot_si128(xPos, _mm_and_si128(yNeg, _mm_set1_epi32(0x800000)))),
+      _mm_and_si128(_mm_and_si128(xPos, yNeg), _mm_set1_epi32(-0x400000)));
+  const float* t = _Math_ArcTanTable;
+  const __m128 r2 = _mm_mul_ps(r, r);
+  __m128 p = _mm_set1_ps(t[7]);
+  for (int k = 6; k >= 0; --k) p = _mm_add_ps(_mm_mul_ps(p, r2), _mm_set1_ps(t[k]));
+  const __m128 a = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(t[8]));
+  const __m128i n = _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(a, _mm_set1_ps(kRadToAngle))), offset);
+  const __m128i result = _mm_and_si128(_mm_srai_epi32(_mm_slli_epi32(n, 8), 8), valid);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), result);
+}
+#else
+void MathArcTan2Vec4(AngleT* out, const float* y, const float* x) {
+  for (int i = 0; i < 4; ++i) out[i] = MathArcTan2(y[i], x[i]);
+}
+#endif
 
 // ============================================================================
 // [SECTION] inverses

@@ -46,7 +46,7 @@ void MathLLAngleInit();
 float MathSin(AngleT angle);
 float MathCos(AngleT angle);
 void MathSinCos(AngleT angle, float* sin, float* cos);
-// Sine and cosine of three angles.
+// Sine and cosine of three angles, each equal to its MathSin and MathCos.
 void MathSinCosVec4(const s32* angle, float* sin, float* cos);
 // Sine and cosine of a 16-bit angle (65,536 per turn), degree 11, for skinning.
 void _MathSinCos16(s32 angle16, const float* coeffs, float* sin, float* cos);
@@ -57,6 +57,8 @@ AngleT MathArcCos(float value);
 float MathArcCosf(float value);
 // Angle of (x, y) from +X toward +Y, sign-extended 24 bits; (0, 0) gives 0.
 AngleT MathArcTan2(float y, float x);
+// MathArcTan2 of four (y, x) pairs at once, each result equal to its single call.
+void MathArcTan2Vec4(AngleT* out, const float* y, const float* x);
 // 1/sqrt(value), or 0 when sqrt(value) <= 1e-7.
 float MathInvSqrt(float value);
 // 1/value, or 0 when value <= 1e-7 (negative values included).

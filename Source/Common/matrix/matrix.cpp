@@ -261,18 +261,18 @@ void MatGetRotFromMatrixZYX(Orient3_t* out, const Mat_t* mat) {
   float sy2 = sy * sy;
   if (sy2 > 1.0f) sy2 = 1.0f;
   const float cy = sqrtf(1.0f - sy2);
-  Orient3_t r;
+  // The three angles are independent: one batched arc tangent takes them.
+  AngleT a[4];
   if (cy <= 1e-7f) {
-    r.vx = MathArcTan2(-m[6], m[5]);
-    r.vy = MathArcTan2(sy, cy);
-    r.vz = 0;
+    const float y[4] = {-m[6], sy, 0.0f, 0.0f}, x[4] = {m[5], cy, 0.0f, 0.0f};
+    MathArcTan2Vec4(a, y, x);
+    a[2] = 0;
   } else {
     const float k = MathInverse(cy);
-    r.vx = MathArcTan2(m[9] * k, m[10] * k);
-    r.vy = MathArcTan2(sy, cy);
-    r.vz = MathArcTan2(m[4] * k, m[0] * k);
+    const float y[4] = {m[9] * k, sy, m[4] * k, 0.0f}, x[4] = {m[10] * k, cy, m[0] * k, 0.0f};
+    MathArcTan2Vec4(a, y, x);
   }
-  *out = r;
+  *out = Orient3_t{a[0], a[1], a[2]};
 }
 
 // ============================================================================

@@ -58,11 +58,13 @@ T* Alloc(u32 count) {
   return static_cast<T*>(p);
 }
 
-// The angle's tangent with the angle in 24-bit units.
-f32 HalfAngleTan(f32 fovyDegrees) {
-  const s32 units = s32(fovyDegrees * 46603.38f);
-  return MathTan(units / 2);
-}
+// The last half-angle tangent asked for: a view that holds still, and a camera
+// that takes the tangent of the view it has just set, ask for it again.
+struct HalfTanMemo {
+  bool set = false;
+  s32 units = 0;
+  f32 tan = 0.0f;
+} _Vpt_HalfTan;
 
 void ToGx(const Mat_t& m, f32 out[4][4]) {
   for (u32 i = 0; i < 16; ++i) out[i / 4][i % 4] = m.m[i];
@@ -263,7 +265,7 @@ u32 VptSetPerspective(VptViewportHdr_t* pViewport, f32 Fovy, f32 Aspect, f32 Nea
   v.NearPlane = Near;
   v.FarPlane = Far;
   v.Flags = (v.Flags | VPT_FLAG_PERSPECTIVE) & ~VPT_FLAG_ORTHO;
-  const f32 t = HalfAngleTan(Fovy);
+  const f32 t = VptHalfFovTan(Fovy);
   v.Top = Near * t;
   v.Bottom = -v.Top;
   v.Right = v.Top * Aspect;
@@ -273,9 +275,16 @@ u32 VptSetPerspective(VptViewportHdr_t* pViewport, f32 Fovy, f32 Aspect, f32 Nea
 
 u32 VptSetZScale(VptViewportHdr_t* pViewport, f32 scale) {
   if (!_Vpt_ModuleActive) return Inactive();
+  static const f32 kTan45Half = MathTan(0x100000);
   VptViewportHdr_t& v = *pViewport;
-  v.ZScale = scale * MathTan(0x100000) / (v.Top / v.NearPlane);
+  v.ZScale = scale * kTan45Half / (v.Top / v.NearPlane);
   return 0;
+}
+
+f32 VptHalfFovTan(f32 fovyDegrees) {
+  const s32 units = s32(fovyDegrees * 46603.38f) / 2;
+  if (!_Vpt_HalfTan.set || _Vpt_HalfTan.units != units) _Vpt_HalfTan = HalfTanMemo{true, units, MathTan(units)};
+  return _Vpt_HalfTan.tan;
 }
 
 void VptViewport(Mat_t* pOut, f32 x, f32 y, f32 w, f32 h, f32 z) {

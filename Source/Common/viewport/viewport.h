@@ -127,6 +127,8 @@ u32 VptSetSize(VptViewportHdr_t* pViewport, f32 x, f32 y);
 u32 VptSetPerspective(VptViewportHdr_t* pViewport, f32 Fovy, f32 Aspect, f32 Near, f32 Far);
 // Depth scale such that a 45 degree viewport keeps the given scale.
 u32 VptSetZScale(VptViewportHdr_t* pViewport, f32 scale);
+// Tangent of half a field of view in degrees, as the perspective takes it.
+f32 VptHalfFovTan(f32 fovyDegrees);
 // Projection, hardware viewport, scissor and the matrix slots, then the
 // model renderer's begin-viewport.
 u32 VptSetUpRender(VptViewportHdr_t* pViewport);

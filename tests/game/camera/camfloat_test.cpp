@@ -101,6 +101,48 @@ TEST_F(CamFloat, CommandsMoveRelativeToTheViewAndLockIgnoresPitchAndTurn) {
   EXPECT_EQ(Cam()->angles.vy, (-s32(4.0f * 46603.38f)) & 0xFFFFFF);
 }
 
+// The controller's value is unbounded and a turn can be held for ever: the
+// angles stay within a turn (no s32 overflow), a turn or roll by its value
+// modulo a turn, a pitch clamped.
+TEST_F(CamFloat, HugeValuesAndLongTurnsKeepTheAnglesWithinATurn) {
+  Free(Vec3_t{0.0f, 0.0f, 20.0f});
+  const auto wrapped = [](f32 degrees) {
+    return s64(std::fmod(f64(2.0f * CAMFREEFLOAT_ANGINCR * degrees * 46603.38f), 16777216.0));
+  };
+  struct {
+    s32 msg;
+    f32 value;
+    u32 ticks;  // a frame's (3 at most)
+    s32 frames;
+    s32 sign;  // turn: +1 right, -1 left; 0 for pitch
+    bool roll;
+  } const cases[] = {
+      {CAMFLOAT_MSG_TURN_RIGHT, 1e6f, 1, 1, 1, false},   {CAMFLOAT_MSG_TURN_LEFT, 7.5e5f, 1, 1, -1, false},
+      {CAMFLOAT_MSG_ROLL_RIGHT, 1e6f, 1, 1, 1, true},    {CAMFLOAT_MSG_ROLL_LEFT, 3e5f, 1, 1, -1, true},
+      {CAMFLOAT_MSG_TURN_RIGHT, 20.0f, 3, 200, 1, false}, {CAMFLOAT_MSG_ROLL_LEFT, 20.0f, 3, 200, -1, true},
+      {CAMFLOAT_MSG_PITCH_UP, 1e6f, 1, 1, 0, false},     {CAMFLOAT_MSG_PITCH_DOWN, 1e6f, 1, 1, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.msg << " " << c.value << " x" << c.frames);
+    RaceManagerSetProcessedTicksDuringReplay(c.ticks);
+    const Orient3_t before = Cam()->angles;
+    Move(c.msg, c.value, c.frames);
+    const Orient3_t& a = Cam()->angles;
+    for (s32 v : {a.vx, a.vy, a.vz}) {
+      EXPECT_GE(v, 0);
+      EXPECT_LE(v, 0x1000000);
+    }
+    if (c.sign == 0) {
+      EXPECT_EQ(a.vx, c.msg == CAMFLOAT_MSG_PITCH_UP ? 0x1000000 : 0x800000);  // clamped
+      continue;
+    }
+    const s64 step = c.sign * wrapped(c.value) * s64(RaceManagerGetProcessedTicks(0)) * c.frames;
+    const s64 from = c.roll ? before.vy : before.vz;
+    EXPECT_EQ(c.roll ? a.vy : a.vz, s32((from + step) & 0xFFFFFF));
+  }
+  RaceManagerSetProcessedTicksDuringReplay(1);
+}
+
 TEST_F(CamFloat, WaypointsPromptAFourthClearsAndThePathEndsOnTheThird) {
   Free(Vec3_t{0.0f, 0.0f, 20.0f});
   const char* prompts[] = {"No Waypoints Set", "First Waypoint Set", "Second Waypoint Set", "Third Waypoint Set"};
@@ -207,6 +249,38 @@ TEST_F(CamFloat, APathFromTheWaypointItselfStaysFiniteAndEnds) {
   Send(Cam(), CAMFLOAT_MSG_PLAY);
   Frames(1);
   EXPECT_EQ(Pos().vx, 7.0f);
+}
+
+// Far out on a track a long leg's step on an axis that barely differs is
+// lost in the position's rounding: that axis lands and the path still ends.
+TEST_F(CamFloat, APathWithATinySideStepFarOutStillEnds) {
+  struct {
+    Vec3_t from;
+    Vec3_t leg;
+  } const cases[] = {
+      {{718.0f, 0.0f, 20.0f}, {0.002f, 500.0f, 0.0f}},
+      {{-3000.0f, 4000.0f, 30.0f}, {300.0f, -0.003f, 0.0f}},
+      {{10.0f, 8000.0f, 5.0f}, {0.0f, -0.004f, 200.0f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from.vx << " " << c.from.vy);
+    CamFloatReset();
+    Free(c.from);
+    Send(Cam(), CAMFLOAT_MSG_WAYPOINT);
+    Send(Cam(), CAMFLOAT_MSG_WAYPOINT);
+    const Vec3_t goal{c.from.vx + c.leg.vx, c.from.vy + c.leg.vy, c.from.vz + c.leg.vz};
+    CamScriptWaypoint[1] = goal;
+    Send(Cam(), CAMFLOAT_MSG_PLAY);
+    s32 frames = 0;
+    while (CamMainFloat(Cam())->pathMode == CAMFLOAT_PATH && frames < 1000) {
+      Frames(1);
+      ++frames;
+    }
+    EXPECT_LT(frames, 200);
+    EXPECT_EQ(Pos().vx, goal.vx);
+    EXPECT_EQ(Pos().vy, goal.vy);
+    EXPECT_EQ(Pos().vz, goal.vz);
+  }
 }
 
 // The orbit from the near chase camera starts behind the car, turns once

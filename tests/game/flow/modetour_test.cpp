@@ -27,6 +27,7 @@
 #include "flowlist/flowlist.h"
 #include "game/flow/fggroups.h"
 #include "game/flow/gsmain.h"
+#include "game/flow/movie.h"
 #include "game/flow/racegroup.h"
 #include "game/modes/scenario.h"
 #include "game/race/racelogic.h"
@@ -89,7 +90,6 @@ struct WatchedCallT {
 };
 WatchedCallT g_watched[] = {
     {"NSndFXStartThemeMusic", nullptr, 0},
-    {"PlayMovie", "1", 0},
     {"HiredDriverManagerC::FireBackupDriver", nullptr, 0},
 };
 u64 g_lastSerial = 0;
@@ -122,6 +122,19 @@ void SampleJournal() {
   if (n) g_lastSerial = journal[n - 1].uSerial;
 }
 
+// Every movie the game plays, from the player's trace, since the last clear.
+int g_movies[32];
+int g_movieCount = 0;
+void TraceMovie(u32 index, const char*, u8) {
+  if (g_movieCount < 32) g_movies[g_movieCount] = int(index);
+  ++g_movieCount;
+}
+int MoviePlays(int index) {
+  int n = 0;
+  for (int i = 0; i < std::min(g_movieCount, 32); ++i) n += g_movies[i] == index;
+  return n;
+}
+
 int JournalCount(const char* call, const char* arg) {
   SampleJournal();
   for (const WatchedCallT& w : g_watched)
@@ -132,11 +145,7 @@ int JournalCount(const char* call, const char* arg) {
 
 bool SeeBranding() {
   if (GSStageOf(FG_INTERFACE) != FS_INTERFACE_MAINLOADING) return false;
-  static AbsentJournalEntryT journal[8192];
-  const u32 n = AbsentGetJournal(journal, 8192);
-  int k = 0;
-  for (u32 i = 0; i < n && k < 4; ++i)
-    if (std::strcmp(journal[i].pCall, "PlayMovie") == 0) g_seen.brandingMovies[k++] = std::atoi(journal[i].aArg);
+  for (int i = 0; i < std::min(g_movieCount, 4); ++i) g_seen.brandingMovies[i] = g_movies[i];
   return true;
 }
 bool AskTwoRaceChanges() {
@@ -152,7 +161,7 @@ bool SeePause() {
   return true;
 }
 bool SeePrologueIntro() {
-  g_seen.prologueIntroMovies = JournalCount("PlayMovie", "1");
+  g_seen.prologueIntroMovies = MoviePlays(1);
   return true;
 }
 bool SeeSeasonAfterEmptyAppointment() {
@@ -169,6 +178,7 @@ bool ClearJournal() {
   AbsentClearJournal();
   g_lastSerial = 0;
   for (WatchedCallT& w : g_watched) w.count = 0;
+  g_movieCount = 0;
   g_traceLen = 0;
   g_trace[0] = 0;
   return true;
@@ -382,7 +392,9 @@ std::string RunTour(int* rc) {
   o.frames = 12000;
   o.frameHook = Hook;
   RLSetStageRequest(HoldRaceLogic);
+  MovieSetPlayTrace(TraceMovie);
   std::string log = TestRunVeltra(o, kPopups, rc);
+  MovieSetPlayTrace(nullptr);
   RLSetStageRequest(nullptr);
   SZScn_pObj = nullptr;
   AbsentClearAnswers();

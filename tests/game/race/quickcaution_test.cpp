@@ -109,6 +109,7 @@ class QuickCaution : public RaceLogicTest {
       if (g_rlFlowStage == FS_RACE_QC_PITTING && _QC_Data.pitQueries[0].asked) QCCancelPitQuery(&r->car[0]);
       if (g_rlFlowStage == FS_RACE_QC_RESTART) RacePreGreenExit();
       QCProcess(1);
+      TransitionStandInFrame();
       if (g_rlFlowStage == FS_RACE_RACE && !g_rlStages.empty()) return;
       if (g_rlFlowStage == FS_RACE_POSTRACE) return;
     }
@@ -204,10 +205,16 @@ TEST_F(QuickCaution, TheScreenTransitionStandInRunsThroughItsStates) {
   TransitionBegin(2);
   EXPECT_EQ(TransitionStandInType(), 16);
   std::vector<s32> seen;
-  for (s32 k = 0; k < 20; ++k) seen.push_back(TransitionGetState());
+  for (s32 k = 0; k < 20; ++k) {
+    seen.push_back(TransitionGetState());
+    TransitionStandInFrame();
+  }
   EXPECT_EQ(seen.front(), TRANSITION_BEGIN);
   EXPECT_NE(std::find(seen.begin(), seen.end(), TRANSITION_COVERING), seen.end());
-  EXPECT_EQ(seen.back(), TRANSITION_IDLE);
+  EXPECT_EQ(seen[9], TRANSITION_BEGIN);
+  EXPECT_EQ(seen[10], TRANSITION_COVERING);
+  EXPECT_EQ(seen.back(), TRANSITION_COVERING);
+  EXPECT_EQ(TransitionGetState(), TRANSITION_IDLE);
   EXPECT_EQ(TransitionIsScreenCovered(), 0);
 }
 

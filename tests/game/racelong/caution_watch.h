@@ -16,6 +16,7 @@
 #include "game/race/racemonitor.h"
 #include "game/time/gametime.h"
 #include "game/world/car.h"
+#include "game/world/cardamage.h"
 #include "game/world/carphys.h"
 #include "racelong_fixture.h"
 
@@ -28,6 +29,12 @@ struct CautionSeen {
   int lappedLines = 0;            // restarts with a lapped line
   std::vector<std::pair<int, int>> dogs;  // lucky dogs' laps behind the leader before and after the line-up
   std::set<s32> pittedUnderCaution;
+  // Stops completed (fuel put in or tyres changed), by the flag they were
+  // completed under; the wreck replay's frames are not looked at.
+  int servicedUnderGreen = 0, servicedUnderCaution = 0;
+  f32 fuelUsed[CAR_MAX] = {};
+  f32 tyres[CAR_MAX] = {};
+  bool serviceSeen = false;
   u32 lastMs = 0, maxStepMs = 0;
   int maxStepStage = -1;
   int zeroLaps = -1;
@@ -90,8 +97,27 @@ inline s32 Leader() {
   return c ? c->iCarIndex : -1;
 }
 
+// Fuel used drops and tyre condition rises only when a stop is completed.
+inline void WatchService(CautionSeen& seen, int stage) {
+  if (stage < FS_RACE_RACE || stage == FS_RACE_QC_WRECKREPLAY || stage > FS_RACE_QC_FINISH) return;
+  const bool caution = stage >= FS_RACE_QC_COOLDOWN;
+  for (s32 i = 0; i < CAR_MAX - 1; ++i) {
+    Car_t* car = CarGetByIndex(i);
+    if (!car || !car->pDamage || !car->pTires || (car->pInfo && car->pInfo->iCarType == CAR_TYPE_PACE)) continue;
+    f32 tyres = 0.0f;
+    for (s32 t = 0; t < 4; ++t) tyres += car->pTires[t].fCondition;
+    const f32 fuel = car->pDamage->fFuelUsed;
+    if (seen.serviceSeen && (fuel < seen.fuelUsed[i] - 1e-4f || tyres > seen.tyres[i] + 1e-3f))
+      ++(caution ? seen.servicedUnderCaution : seen.servicedUnderGreen);
+    seen.fuelUsed[i] = fuel;
+    seen.tyres[i] = tyres;
+  }
+  seen.serviceSeen = true;
+}
+
 inline void WatchCautions(CautionSeen& seen, s64 frame) {
   const int stage = flowManager.GetActiveStage(FG_RACE);
+  WatchService(seen, stage);
   // The sample database's races hold no caution-lap counts: three laps
   // under caution, as a full-length race of the table would run.
   if (stage <= FS_RACE_RACE) QCSetCautionLapsOverride(3);

@@ -87,6 +87,7 @@ class HlrTest : public ReplayTest {
   void Frame(s32 kind, u32 ms = 50) {
     gameData.uTime += ms;
     HlrManagerExecute(kind);
+    TransitionStandInFrame();
   }
   // Frames until the reel is set up (the first transition covered).
   void PlayIn(s32 kind) {

@@ -59,6 +59,7 @@ class Marketing : public ReplayTest {
     for (int i = 0; i < 40 && _Hlr_bStartedTransition; ++i) {
       gameData.uTime += 17;
       HlrMarketingReplayUpdate();
+      TransitionStandInFrame();  // as the main loop does
     }
     ASSERT_EQ(_Hlr_bStartedTransition, 0);
   }
@@ -209,6 +210,7 @@ TEST_F(Marketing, TheReelLoopsAndRestartGoesBackToItsStart) {
   for (int i = 0; i < 400 && !looped; ++i) {
     gameData.uTime += 17;
     HlrMarketingReplayUpdate();
+    TransitionStandInFrame();  // as the main loop does
     looped = _Hlr_bStartedTransition != 0;
   }
   EXPECT_TRUE(looped);
@@ -216,17 +218,20 @@ TEST_F(Marketing, TheReelLoopsAndRestartGoesBackToItsStart) {
   for (int i = 0; i < 40 && _Hlr_bStartedTransition; ++i) {
     gameData.uTime += 17;
     HlrMarketingReplayUpdate();
+    TransitionStandInFrame();  // as the main loop does
   }
   EXPECT_LT(_uRaceTicks, first + 10);
   for (int i = 0; i < 30; ++i) {
     gameData.uTime += 17;
     HlrMarketingReplayUpdate();
+    TransitionStandInFrame();  // as the main loop does
   }
   EXPECT_GT(_uRaceTicks, first + 20);
   Marketing_RestartAction();
   for (int i = 0; i < 40 && _Hlr_bStartedTransition; ++i) {
     gameData.uTime += 17;
     HlrMarketingReplayUpdate();
+    TransitionStandInFrame();  // as the main loop does
   }
   EXPECT_LT(_uRaceTicks, first + 10);
 }

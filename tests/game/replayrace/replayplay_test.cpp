@@ -1,17 +1,23 @@
-// A whole 30-lap race with one local player, its cautions' wreck replays and
-// then the highlights, run twice: playback's per-frame trace comes out the
-// same, every car stands on its key frame (and within a hair of its live
-// pose) whenever the clock meets a stamp, and after each wreck replay the
-// race is as it was before it. Each run is a child process.
+// A whole race with one local player, its cautions' wreck replays and then
+// the highlights, run twice: playback's per-frame trace comes out the same,
+// every car stands on its key frame (and within a hair of its live pose)
+// whenever the clock meets a stamp, and after each wreck replay the race is
+// as it was before it (random streams, monitor records and AI data
+// included). A third run skips every wreck replay at once, as the player
+// may, and its replays too leave the race as they found it. Each run is a
+// child process, and the runs go side by side.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +32,9 @@
 #include "game/race/pitmanager.h"
 #include "game/race/raceevents_local.h"
 #include "game/race/racelogic.h"
+#include "game/race/racemon_local.h"
 #include "game/race/racemonitor.h"
+#include "game/race/quickcaution_local.h"
 #include "game/race/racestate.h"
 #include "game/race/replay.h"
 #include "game/replay/hlr.h"
@@ -35,6 +43,10 @@
 #include "game/world/cardamage.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
+#include "game/time/gamerand.h"
+#include "game/time/gametime.h"
+#include "game/world/caranim.h"
+#include "Source/Common/maths/maths.h"
 #include "support/engine_state.h"
 #include "support/replay_reels.h"
 #include "support/veltra_run.h"
@@ -53,18 +65,34 @@ struct Outcome {
   u32 keyMismatches = 0;
   std::string firstProblem;
   std::vector<std::string> trace;
+  // One line per race frame outside the replays: hashes of the random
+  // streams and flag, then of every car's pose, lap state, AI state, damage
+  // and tyres.
+  std::vector<std::string> raceFrames;
 };
+
+struct RunConfig {
+  int race = 3;  // the short oval
+  u32 seed = 11;
+  s16 laps = 30;
+  bool skipWrecks = false;  // the player skips each wreck replay at its first frame
+  s64 highlightFrames = 1500;  // watched before the player quits them
+};
+RunConfig g_cfg;
 
 Outcome* g_out = nullptr;
 
-// What the wreck replay must leave as it found it.
+// What the wreck replay must leave as it found it. Taken every race frame,
+// so nothing here allocates once the buffers have grown.
 struct RaceState {
+  enum What { kDamage, kBodyDamage, kTyres, kLap, kAIState, kMonitor, kAIData };
+  enum RaceWhat { kStreams, kFlag, kCautions, kCarBase = 100 };
   std::vector<u8> bytes;
-  std::vector<std::pair<size_t, std::string>> labels;  // where each value starts
+  std::vector<std::pair<size_t, s32>> labels;  // where each value starts: kCarBase + car * 8 + What, or RaceWhat
   void Take() {
     bytes.clear();
     labels.clear();
-    std::string what = "?";
+    s32 what = 0;
     const auto add = [&](const void* p, size_t n) {
       labels.emplace_back(bytes.size(), what);
       const u8* b = static_cast<const u8*>(p);
@@ -73,16 +101,16 @@ struct RaceState {
     for (s32 c = 0; c < GameGetNumRacers(); ++c) {
       const Car_t* car = CarGetByIndex(c);
       if (!car) continue;
-      what = "car " + std::to_string(c) + " damage";
+      what = kCarBase + 8 * c + kDamage;
       if (car->pDamage) add(car->pDamage, sizeof(CarDamage_t));
-      what = "car " + std::to_string(c) + " body damage";
+      what = kCarBase + 8 * c + kBodyDamage;
       if (car->pBodyDamage) add(car->pBodyDamage, sizeof(CarBodyDamage_t));
-      what = "car " + std::to_string(c) + " tyres";
+      what = kCarBase + 8 * c + kTyres;
       for (s32 t = 0; car->pTires && t < 4; ++t) {
         add(&car->pTires[t].fCondition, sizeof(f32));
         add(&car->pTires[t].fWearRate, sizeof(f32));
       }
-      what = "car " + std::to_string(c) + " lap, place, lap times, out";
+      what = kCarBase + 8 * c + kLap;
       const s16 lap = RMOGetLapNum(c);
       const s32 pos = RMOGetRacePosition(c);
       const f32 last = RMOGetPrevLapTime(c), cur = RMOGetLapTime(c);
@@ -92,22 +120,57 @@ struct RaceState {
       add(&cur, sizeof cur);
       const u8 out = AICarIsOutOfRace(c);
       add(&out, 1);
+      // A player's car is handed to the replay's post-race state; the pit
+      // phase that follows sets every car's state again.
+      what = kCarBase + 8 * c + kAIState;
+      const s32 st = car->cPlayerIndex == CAR_PLAYER_AI ? RMOGetCarState(c) : 0;
+      add(&st, sizeof st);
+      if (car->cPlayerIndex == CAR_PLAYER_AI)
+        if (const AICarData_t* d = AICarGetData(car)) {
+          what = kCarBase + 8 * c + kAIData;
+          add(d, sizeof *d);
+          add(&car->ai, sizeof car->ai);
+        }
+      // The race monitor's record of the car but its AI state (above).
+      what = kCarBase + 8 * c + kMonitor;
+      add(reinterpret_cast<const u8*>(&_RMO_pCars[c]) + sizeof(s32), sizeof(RMOCar_t) - sizeof(s32));
+      // All but the under-caution mark, which the caution sets on every car
+      // as the replay stage begins.
+      add(&_RMO_CarHist[c], offsetof(RMOCarHist_t, wasUnderCaution));
+      add(&_RMO_CarHistDb[c], sizeof _RMO_CarHistDb[c]);
     }
-    what = "flag and yellow records";
+    what = kStreams;
+    if (ThisRandomStream) add(ThisRandomStream, sizeof(MathRandFastLinear_t));
+    add(CarAnimRandomStream(), sizeof(MathRandFastLinear_t));
+    what = kFlag;
     const s32 flag = RSGetRaceFlag();
     add(&flag, sizeof flag);
     add(&eRLYellowFlags, sizeof eRLYellowFlags);
     add(eRLYellowFlag, sizeof eRLYellowFlag);
+    what = kCautions;
+    add(&_QC_Data, sizeof _QC_Data);
   }
+  static std::string Name(s32 what) {
+    static const char* const kCar[] = {"damage", "body damage", "tyres", "lap, place, lap times, out",
+                                       "AI state", "race monitor record", "AI data"};
+    static const char* const kRace[] = {"random streams", "flag and yellow records", "quick cautions"};
+    if (what >= kCarBase) return "car " + std::to_string((what - kCarBase) / 8) + " " + kCar[(what - kCarBase) % 8];
+    return kRace[what];
+  }
+  // The parts that differ (at most eight), or "none".
   std::string FirstDifference(const RaceState& o) const {
-    for (size_t i = 0; i < bytes.size() && i < o.bytes.size(); ++i) {
-      if (bytes[i] == o.bytes[i]) continue;
-      std::string what = "?";
-      for (const auto& l : labels)
-        if (l.first <= i) what = l.second;
-      return what + " (byte " + std::to_string(i) + ")";
+    if (bytes.size() != o.bytes.size() || labels != o.labels) return "layout";
+    std::string out;
+    int parts = 0;
+    for (size_t k = 0; k < labels.size() && parts < 8; ++k) {
+      const size_t from = labels[k].first, to = k + 1 < labels.size() ? labels[k + 1].first : bytes.size();
+      if (std::memcmp(bytes.data() + from, o.bytes.data() + from, to - from) == 0) continue;
+      size_t at = from;
+      while (bytes[at] == o.bytes[at]) ++at;
+      out += (out.empty() ? "" : ", ") + Name(labels[k].second) + " +" + std::to_string(at - from);
+      ++parts;
     }
-    return bytes.size() == o.bytes.size() ? "none" : "size";
+    return out.empty() ? "none" : out;
   }
 };
 RaceState g_before;
@@ -166,11 +229,59 @@ void Trace(const char* line) {
   }
 }
 
+u64 Fnv(u64 h, const void* p, size_t n) {
+  const u8* b = static_cast<const u8*>(p);
+  for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  return h;
+}
+
+void RecordRaceFrame(int stage) {
+  constexpr u64 kStart = 1469598103934665603ull;
+  u64 streams = kStart, pose = kStart, lap = kStart, times = kStart, place = kStart, ai = kStart, damage = kStart,
+      tyres = kStart;
+  if (ThisRandomStream) streams = Fnv(streams, ThisRandomStream, sizeof(MathRandFastLinear_t));
+  streams = Fnv(streams, CarAnimRandomStream(), sizeof(MathRandFastLinear_t));
+  const s32 flag = RSGetRaceFlag();
+  streams = Fnv(streams, &flag, sizeof flag);
+  streams = Fnv(streams, &stage, sizeof stage);
+  for (s32 c = 0; c < CAR_MAX; ++c) {
+    const Car_t* car = CarGetByIndex(c);
+    if (!car) continue;
+    if (const PhysObj_t* b = car->pPhysObj) {
+      pose = Fnv(pose, &b->vPosition, sizeof b->vPosition);
+      pose = Fnv(pose, &b->oAngles, sizeof b->oAngles);
+      pose = Fnv(pose, &b->vVelocity, sizeof b->vVelocity);
+    }
+    if (c < GameGetNumRacers()) {
+      const s16 l = RMOGetLapNum(c);
+      const f32 pct = RMOGetLapPctComplete(c), cur = RMOGetLapTime(c);
+      const s32 pos = RMOGetRacePosition(c);
+      lap = Fnv(lap, &l, sizeof l);
+      lap = Fnv(lap, &pct, sizeof pct);
+      times = Fnv(times, &cur, sizeof cur);
+      place = Fnv(place, &pos, sizeof pos);
+    }
+    const s32 st = RMOGetCarState(c);
+    ai = Fnv(ai, &st, sizeof st);
+    if (car->pDamage) damage = Fnv(damage, car->pDamage, sizeof(CarDamage_t));
+    for (s32 t = 0; car->pTires && t < 4; ++t) {
+      tyres = Fnv(tyres, &car->pTires[t].fCondition, sizeof(f32));
+      tyres = Fnv(tyres, &car->pTires[t].fWearRate, sizeof(f32));
+    }
+  }
+  char text[224];
+  std::snprintf(text, sizeof text,
+                "streams %016" PRIx64 " pose %016" PRIx64 " lap %016" PRIx64 " times %016" PRIx64 " place %016" PRIx64
+                " ai %016" PRIx64 " damage %016" PRIx64 " tyres %016" PRIx64,
+                streams, pose, lap, times, place, ai, damage, tyres);
+  g_out->raceFrames.push_back(text);
+}
+
 void Frame(s64) {
   if (!flowManager.IsGroupStarted(FG_RACE)) return;
   const int stage = flowManager.GetActiveStage(FG_RACE);
   if (stage < FS_RACE_RACE) {
-    _gmData.numLaps = 30;
+    _gmData.numLaps = g_cfg.laps;
     HlrScriptSetWatching(1);
   }
   if (stage == FS_RACE_RACE && gPlayerCars[0] && RMOGetCarState(gPlayerCars[0]->iCarIndex) == AI_STATE_PLAYERCONTROL)
@@ -180,6 +291,7 @@ void Frame(s64) {
       g_inWreck = true;
       g_compared = false;
       ++g_out->wreckReplays;
+      if (g_cfg.skipWrecks) WreckReplayQuit();
     }
     // Ended: the quick cautions have queued their next stage.
     if (!g_compared && flowManager.GetQueuedTransition(FG_RACE) != -1) {
@@ -196,9 +308,10 @@ void Frame(s64) {
   } else {
     g_inWreck = false;
     if (stage >= FS_RACE_RACE && stage != FS_RACE_REPLAY) g_before.Take();
+    if (stage >= FS_RACE_RACE && stage <= FS_RACE_QC_FINISH) RecordRaceFrame(stage);
   }
   // The player quits the highlights (again while the change waits).
-  if (stage == FS_RACE_REPLAY && ++g_replayFrames >= 1500 && flowManager.GetNumQueuedTransitions() == 0)
+  if (stage == FS_RACE_REPLAY && ++g_replayFrames >= g_cfg.highlightFrames && flowManager.GetNumQueuedTransitions() == 0)
     HlrGameFlowQuit();
   if (stage == FS_RACE_POSTRACEMENU && !g_out->menu) {
     g_out->menu = true;
@@ -206,8 +319,9 @@ void Frame(s64) {
   }
 }
 
-Outcome RunHere(int race, u32 seed) {
+Outcome RunHere(const RunConfig& cfg) {
   Outcome o;
+  g_cfg = cfg;
   g_out = &o;
   g_inWreck = false;
   g_replayFrames = 0;
@@ -218,9 +332,9 @@ Outcome RunHere(int race, u32 seed) {
   opt.disc = TestDiscRoot();
   opt.virtualClock = true;
   opt.frames = 200000;
-  opt.seed = seed;
+  opt.seed = cfg.seed;
   opt.frameHook = Frame;
-  const std::string log = TestRunVeltra(opt, "20 popup 0\n40 popup 0\n60 fe quickrace " + std::to_string(race) + " 1\n", &o.rc);
+  const std::string log = TestRunVeltra(opt, "20 popup 0\n40 popup 0\n60 fe quickrace " + std::to_string(cfg.race) + " 1\n", &o.rc);
   HlrSetTraceFunc(nullptr);
   ReplayPoseLogStop();
   if (!o.menu) std::fprintf(stderr, "%s\n", log.substr(log.size() > 4000 ? log.size() - 4000 : 0).c_str());
@@ -228,40 +342,79 @@ Outcome RunHere(int race, u32 seed) {
   return o;
 }
 
-Outcome RunInChild(int race, u32 seed) {
-  const std::string path = TestTempFolder("replayplay") + "/outcome" + std::to_string(getpid());
-  std::remove(path.c_str());
-  const bool ran = TestInChild([&] {
-    const Outcome o = RunHere(race, seed);
+// A run in a child process of its own; the runs go side by side.
+struct Child {
+  pid_t pid = -1;
+  std::string path;
+};
+
+Child StartChild(const RunConfig& cfg, int which) {
+  Child ch;
+  ch.path = TestTempFolder("replayplay") + "/outcome" + std::to_string(getpid()) + "_" + std::to_string(which);
+  std::remove(ch.path.c_str());
+  std::fflush(nullptr);
+  ch.pid = fork();
+  if (ch.pid == 0) {
+    const std::string& path = ch.path;
+    const Outcome o = RunHere(cfg);
     std::ofstream f(path);
     f << o.rc << ' ' << o.menu << ' ' << o.wreckFrames << ' ' << o.highlightFrames << ' ' << o.wreckReplays << ' '
       << o.restoreChecks << ' ' << o.restoreMismatches << ' ' << o.keyChecks << ' ' << o.keyMismatches << '\n'
       << o.firstProblem << '\n';
+    f << o.trace.size() << '\n';
     for (const std::string& line : o.trace) f << line << '\n';
-    return f.good();
-  });
+    for (const std::string& line : o.raceFrames) f << line << '\n';
+    f.close();
+    _exit(0);
+  }
+  return ch;
+}
+
+Outcome FinishChild(const Child& ch) {
   Outcome o;
-  if (!ran) return o;
+  int status = -1;
+  if (ch.pid < 0 || waitpid(ch.pid, &status, 0) != ch.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return o;
+  const std::string& path = ch.path;
   std::ifstream f(path);
   f >> o.rc >> o.menu >> o.wreckFrames >> o.highlightFrames >> o.wreckReplays >> o.restoreChecks >>
       o.restoreMismatches >> o.keyChecks >> o.keyMismatches;
   std::string line;
   std::getline(f, line);
   std::getline(f, o.firstProblem);
-  while (std::getline(f, line)) o.trace.push_back(line);
+  size_t traceLines = 0;
+  f >> traceLines;
+  std::getline(f, line);
+  for (size_t i = 0; i < traceLines && std::getline(f, line); ++i) o.trace.push_back(line);
+  while (std::getline(f, line)) o.raceFrames.push_back(line);
   std::remove(path.c_str());
   return o;
 }
 
-// Disabled: with the 4-frame transition stand-in a run no longer reaches the
-// post-race menu within its frames (found at the last minute, not yet
-// understood); with 10-frame phases it ran through, traces identical over
-// two runs, no key-frame mismatch, 2 of 13 wreck replays changing the race.
-TEST(ReplayPlay, DISABLED_ThirtyLapsWithWreckReplaysAndHighlightsPlayTheSameTwice) {
-  const int race = 3;  // the short oval
-  u32 seed = 11;
-  if (const char* s = std::getenv("VELTRA_REPLAYPLAY_SEED")) seed = u32(std::atoi(s));
-  const Outcome a = RunInChild(race, seed);
+// The first frame where two runs' race frames differ, and the first frame of
+// each part that differs; "none" when they are the same.
+std::string FirstRaceDifference(const Outcome& a, const Outcome& b, bool detail = true) {
+  std::string first, parts;
+  std::set<std::string> seen;
+  for (size_t i = 0; i < a.raceFrames.size() && i < b.raceFrames.size(); ++i) {
+    if (a.raceFrames[i] == b.raceFrames[i]) continue;
+    if (first.empty()) first = "race frame " + std::to_string(i) + ": " + a.raceFrames[i] + " vs " + b.raceFrames[i];
+    std::istringstream x(a.raceFrames[i]), y(b.raceFrames[i]);
+    std::string nx, vx, ny, vy;
+    while (x >> nx >> vx && y >> ny >> vy)
+      if (vx != vy && seen.insert(nx).second) parts += " " + nx + " from frame " + std::to_string(i) + ";";
+  }
+  if (first.empty()) return a.raceFrames.size() == b.raceFrames.size() ? "none" : "frame counts";
+  return detail ? first + "; parts:" + parts : "parts:" + parts;
+}
+
+void CheckRuns(const RunConfig& cfg) {
+  RunConfig skip = cfg;
+  skip.skipWrecks = true;
+  const Child ca = StartChild(cfg, 0), cb = StartChild(cfg, 1), cc = StartChild(skip, 2);
+  const Outcome a = FinishChild(ca);
+  const Outcome b = FinishChild(cb);
+  const Outcome c = FinishChild(cc);
   ASSERT_EQ(a.rc, 0);
   ASSERT_TRUE(a.menu);
   EXPECT_GE(a.wreckReplays, 1u);
@@ -271,12 +424,56 @@ TEST(ReplayPlay, DISABLED_ThirtyLapsWithWreckReplaysAndHighlightsPlayTheSameTwic
   EXPECT_EQ(a.restoreMismatches, 0u) << a.firstProblem;
   EXPECT_GT(a.keyChecks, 0u);
   EXPECT_EQ(a.keyMismatches, 0u) << a.firstProblem;
-  const Outcome b = RunInChild(race, seed);
   ASSERT_EQ(b.rc, 0);
   EXPECT_EQ(a.trace.size(), b.trace.size());
   EXPECT_TRUE(a.trace == b.trace);
-  std::printf("wreck replays %u (%u frames), highlight frames %u, key-frame checks %u, trace lines %zu\n",
-              a.wreckReplays, a.wreckFrames, a.highlightFrames, a.keyChecks, a.trace.size());
+  EXPECT_TRUE(a.raceFrames == b.raceFrames) << FirstRaceDifference(a, b);
+  // Skipped at once, the wreck replays leave the race where watching them does.
+  ASSERT_EQ(c.rc, 0);
+  ASSERT_TRUE(c.menu);
+  EXPECT_EQ(c.wreckReplays, a.wreckReplays);
+  EXPECT_EQ(c.restoreMismatches, 0u) << c.firstProblem;
+  EXPECT_GT(a.raceFrames.size(), 0u);
+  // The game clock runs on through a wreck replay (lap times and timers see
+  // its length, and the ticks fall in other frames), so the race goes on
+  // from the same state but not in step with the skipped run.
+  std::printf("watched and skipped wreck replays: %s\n", FirstRaceDifference(a, c, false).c_str());
+  // VELTRA_REPLAYPLAY_TRACE=FILE keeps the trace and race frames, to set a
+  // release build's run beside a sanitizer build's.
+  if (const char* path = std::getenv("VELTRA_REPLAYPLAY_TRACE")) {
+    std::ofstream f(path);
+    for (const std::string& line : a.trace) f << line << '\n';
+    for (const std::string& line : a.raceFrames) f << line << '\n';
+  }
+  std::printf("wreck replays %u (%u frames), highlight frames %u, key-frame checks %u, trace lines %zu, race frames %zu\n",
+              a.wreckReplays, a.wreckFrames, a.highlightFrames, a.keyChecks, a.trace.size(), a.raceFrames.size());
+}
+
+RunConfig ConfigFromEnv(RunConfig cfg) {
+  if (const char* s = std::getenv("VELTRA_REPLAYPLAY_SEED")) cfg.seed = u32(std::atoi(s));
+  if (const char* s = std::getenv("VELTRA_REPLAYPLAY_LAPS")) cfg.laps = s16(std::atoi(s));
+  if (const char* s = std::getenv("VELTRA_REPLAYPLAY_RACE")) cfg.race = std::atoi(s);
+  return cfg;
+}
+
+TEST(ReplayPlay, AShortRaceWithWreckReplaysAndHighlightsPlaysTheSameTwiceAndAsIfSkipped) {
+  RunConfig cfg;
+  cfg.race = 3;  // the short oval
+  cfg.seed = 11;
+  cfg.laps = 4;
+  cfg.highlightFrames = 600;
+  CheckRuns(ConfigFromEnv(cfg));
+}
+
+// The full length: far over ten minutes under the sanitizers (lap 9 of 30
+// after six minutes), so run by hand or in a release build
+// (--gtest_also_run_disabled_tests).
+TEST(ReplayPlay, DISABLED_ThirtyLapsWithWreckReplaysAndHighlightsPlayTheSameTwice) {
+  RunConfig cfg;
+  cfg.race = 3;
+  cfg.seed = 11;
+  cfg.laps = 30;
+  CheckRuns(ConfigFromEnv(cfg));
 }
 
 }  // namespace

@@ -396,6 +396,57 @@ frame { place item depth 1 name "btn"; actions { Stop } }
   EXPECT_EQ(count(), 3);
 }
 
+TEST_F(IvoxInputTest, StateChangesRebuildWhatTheyCannotKeep) {
+  IvoxCIH* level = Show("k", R"(movie "k"
+ms 10
+shape a rect 0 0 10 10
+sprite kid { frame { } frame { } }
+button plain { record up+over+down+hit a }
+button lively { record up+over kid; record up+over+down+hit a }
+frame { place plain depth 1 name "p"; place lively depth 2 name "l"; actions { Stop } }
+)");
+  IvoxCIH* p = Handle(level, "p");
+  IvoxCIH* l = Handle(level, "l");
+  ASSERT_TRUE(p && l);
+  auto first = [](IvoxCIH* b) { return b->m_pInstance->DisplayListHead()->m_pNext; };
+  // Shapes alone, held by nobody else: the same shapes stay.
+  IvoxCIH* shape = first(p);
+  p->gotoState(2);
+  EXPECT_EQ(first(p), shape);
+  EXPECT_EQ(IvoxButtonState(p), 2u);
+  // A shape somebody holds is replaced as the state change asks.
+  shape->AddRef();
+  p->gotoState(1);
+  EXPECT_NE(first(p), shape);
+  EXPECT_FALSE(shape->isDefined());
+  shape->Release();
+  // A clip shared by both states restarts.
+  IvoxCIH* kid = first(l);
+  kid->AddRef();
+  l->gotoState(2);
+  EXPECT_NE(first(l), kid);
+  EXPECT_FALSE(kid->isDefined());
+  kid->Release();
+  // Going down drops the clip's record: one child left.
+  l->gotoState(4);
+  EXPECT_EQ(first(l)->m_pNext, nullptr);
+}
+
+TEST_F(IvoxInputTest, AGridPositionFollowsANewName) {
+  IvoxCIH* level = ShowScript("g", kGridHead, Grid(2, 1));
+  IvoxCIH* b = Handle(level, "b1_0");
+  int x = -1, y = -1;
+  ASSERT_TRUE(b->GridPosition(&x, &y));
+  EXPECT_EQ(x, 1);
+  b->SetName(KivStringC("b7_3"));
+  ASSERT_TRUE(b->GridPosition(&x, &y));
+  EXPECT_EQ(x, 7);
+  EXPECT_EQ(y, 3);
+  b->SetName(KivStringC("menu"));
+  EXPECT_FALSE(b->GridPosition(&x, &y));
+  b->SetName(KivStringC("b1_0"));
+}
+
 TEST_F(IvoxInputTest, HandlerFlagsFollowAssignmentsIgnoringCase) {
   IvoxCIH* level = ShowScript("g", kGridHead, Grid(1, 1));
   IvoxCIH* b = Handle(level, "b0_0");

@@ -80,6 +80,18 @@ TEST_F(IvoxScript, ArgumentsBindToParametersAndExtraOnesAreDropped) {
   EXPECT_EQ(gIvoxActionInterpreter.LocalFrameCount(), 0);
 }
 
+TEST_F(IvoxScript, ParametersTheClipServesSetTheClipOthersTheFrame) {
+  IvoxCIH* level = Run(R"(
+  DefineFunction "place" "_x" "speed" "$v" { Push "speed"; GetVariable; Return }
+  Push "r" 1 7 40 3 "place"; CallFunction; SetVariable
+  Push "px" "_x"; GetVariable; SetVariable)");
+  EXPECT_EQ(Var(level, "r"), "7");
+  EXPECT_EQ(Var(level, "px"), "40");      // the clip moved
+  EXPECT_EQ(Var(level, "_x"), "<none>");  // no member of that name was made
+  EXPECT_EQ(Var(level, "speed"), "<none>");
+  EXPECT_EQ(gIvoxActionInterpreter.LocalFrameCount(), 0);
+}
+
 TEST_F(IvoxScript, CodeNamesFollowTheTextAtTheirAddress) {
   // A movie loaded over another's memory puts other names at the same
   // addresses; names a few bytes apart stay apart.

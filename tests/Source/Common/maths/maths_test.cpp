@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Source/Common/Memory/mem.h"
@@ -154,6 +155,76 @@ TEST_F(MathTest, ArcTan2StaysNearTheLibraryOverAllAngles) {
     }
   }
   EXPECT_LE(worst, 5);
+}
+
+namespace {
+u32 Bits(float f) {
+  u32 u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+}  // namespace
+
+// The batched sines run the same operations lane for lane: every angle gives
+// the very bits of MathSin and MathCos, whatever the high byte holds.
+TEST_F(MathTest, BatchedSineAndCosineEqualTheSingleCallsAtEveryAngle) {
+  for (s32 high : {0, 0x37, -1}) {
+    const s32 step = high == 0 ? 3 : 3 * 101;  // every angle once, then a sample with the high byte set
+    for (s32 a = 0; a < 0x1000000; a += step) {
+      const s32 h = s32(u32(high) << 24);
+      const s32 ang[3] = {a | h, (a + 1) | h, (a + 2) | h};
+      float s[3], c[3];
+      MathSinCosVec4(ang, s, c);
+      for (int i = 0; i < 3; ++i) {
+        float s1, c1;
+        MathSinCos(ang[i], &s1, &c1);
+        const u32 ws = Bits(MathSin(ang[i])), wc = Bits(MathCos(ang[i]));
+        if (Bits(s1) != ws || Bits(c1) != wc || Bits(s[i]) != ws || Bits(c[i]) != wc)
+          FAIL() << "angle " << ang[i] << ": " << s1 << " " << c1 << " " << s[i] << " " << c[i];
+      }
+    }
+  }
+}
+
+// Four pairs at once give each pair's MathArcTan2: special values in every
+// combination, points round the circle at radii from tiny to huge, and
+// random bit patterns (NaNs, infinities and subnormals among them).
+TEST_F(MathTest, BatchedArcTan2EqualsTheSingleCall) {
+  std::vector<std::pair<float, float>> pairs;
+  const float specials[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 1.17549435e-38f, -1.17549435e-38f, 1.0f, -1.0f,
+                            0.5f, -2.0f, 3.4028235e38f, -3.4028235e38f, INFINITY, -INFINITY, NAN, -NAN};
+  for (float y : specials)
+    for (float x : specials) pairs.push_back({y, x});
+  for (s32 a = -0x800000; a < 0x800000; a += 97) {
+    const double r = AngleToRad(a);
+    for (double radius : {1e-30, 1e-3, 1.0, 1e4, 1e30}) {
+      const float x = float(radius * std::cos(r)), y = float(radius * std::sin(r));
+      pairs.push_back({y, x});
+      pairs.push_back({y, y});
+      pairs.push_back({-y, y});
+    }
+  }
+  const u32 seed = 62;
+  u32 state = seed;
+  auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+  for (int i = 0; i < 400000; ++i) {
+    u32 by = next(), bx = next();
+    if (i & 1) by = (by & 0x807FFFFFu) | (bx & 0x7F800000u);  // alike exponents now and then
+    float y, x;
+    std::memcpy(&y, &by, sizeof y);
+    std::memcpy(&x, &bx, sizeof x);
+    pairs.push_back({y, x});
+  }
+  while (pairs.size() % 4 != 0) pairs.push_back({0.0f, 0.0f});
+  for (size_t i = 0; i < pairs.size(); i += 4) {
+    float y[4], x[4];
+    for (int k = 0; k < 4; ++k) y[k] = pairs[i + k].first, x[k] = pairs[i + k].second;
+    AngleT out[4];
+    MathArcTan2Vec4(out, y, x);
+    for (int k = 0; k < 4; ++k)
+      if (out[k] != MathArcTan2(y[k], x[k]))
+        FAIL() << "seed " << seed << " pair " << i + k << ": " << y[k] << ", " << x[k] << " gave " << out[k];
+  }
 }
 
 TEST_F(MathTest, InversesCutOffSmallValues) {
