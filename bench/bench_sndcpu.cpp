@@ -1,6 +1,8 @@
 // The CPU mixer's codings against their goals: XA-style ADPCM output at least
-// 1/16 of memcpy's bytes per second over the same output (4.5 MB, so neither
-// side runs from cache; the decode itself is bound by its float recursion); the block speech
+// 1/16 of memcpy's bytes per second over the same output (4.5 MB: a large
+// last-level cache may still hold both sides of the copy; the decode is bound
+// by the latency of its float recursion, a multiply and two adds per sample in
+// a fixed order, which no reordering may shorten); the block speech
 // codec at least 500 times real time at 24 kHz; 32 XA voices resampled and
 // filtered (low-pass and high-pass) at least 40 times real time per slice.
 #include <cmath>

@@ -13,6 +13,7 @@
 #include "Source/Common/tmrender/tmrender.h"
 #include "Source/Common/viewport/viewport.h"
 #include "platform/byteorder.h"
+#include "platform/cache.h"
 #include "platform/gx.h"
 #include "ui/host/fenra.h"
 #include "ui/runtime/IvoxInstances.h"
@@ -49,7 +50,10 @@ struct FenraOpaque {
   FenraFonts m_fonts;
   SmallObjectAllocator* m_pAllocator = nullptr;
   FenraProject m_project;
+  FenraLibraryC* m_pLibraries = nullptr;
+  u32 m_uMaxLibraries = 0;
   FenraAnimation* m_pLoadingAnimation = nullptr;
+  FenraRenderChainC m_renderChain;
 };
 
 // ---------------------------------------------------------------------------
@@ -218,6 +222,7 @@ FenraTextureNGC::FenraTextureNGC(s32 iID, void* data, u32 size) : FenraTexture(i
   if (!m_pTexture && m_pTexLib->nTextures > 0) m_pTexture = &m_pTexLib->pTextures[0];
   if (m_pTexture) GXInitTexObjWrapMode(&m_pTexture->TexObj, GX_CLAMP, GX_CLAMP);
   else FenraReport("texture %d: no texture in its library", iID);
+  if (data && size) DCFlushRange(data, size);
 }
 
 FenraTextureNGC::~FenraTextureNGC() {
@@ -292,13 +297,26 @@ char* HostLoadVariablesNull() { return nullptr; }
 void HostSetExtern(const char* name, const char* value) {
   if (FenraInterface* i = Fenra::GetInterface()) i->SetExternVariable(name, value);
 }
+// The game's single-byte answer as the runtime's UTF-8: a byte from 0x80
+// becomes two.
 char* HostGetExtern(const char* name) {
   FenraInterface* i = Fenra::GetInterface();
   const char* v = i ? i->GetExternVariable(name) : nullptr;
   if (!v) v = "";
-  const size_t n = std::strlen(v);
+  size_t n = 0;
+  for (const char* c = v; *c; ++c) n += u8(*c) >= 0x80 ? 2 : 1;
   char* out = static_cast<char*>(Fenra::AllocateMem(int(n + 1)));
-  std::memcpy(out, v, n + 1);
+  char* w = out;
+  for (const char* c = v; *c; ++c) {
+    const u8 b = u8(*c);
+    if (b >= 0x80) {
+      *w++ = char(0xC0 | (b >> 6));
+      *w++ = char(0x80 | (b & 0x3F));
+    } else {
+      *w++ = char(b);
+    }
+  }
+  *w = 0;
   return out;
 }
 void HostSendVariables(const char*, const char*, const char*, const char*, int) {}
@@ -453,6 +471,15 @@ void Fenra::Init(FenraInterface* itf) {
   }
   o->m_fonts.Init();
   o->m_pAllocator = BuildAllocator(itf);
+  const u32 libs = itf->GetMaxLibraries() < 0x10000u ? itf->GetMaxLibraries() : 0x10000u;
+  if (libs) {
+    o->m_pLibraries = static_cast<FenraLibraryC*>(MemAllocMem(u32(sizeof(FenraLibraryC) * libs), 0, 0));
+    if (o->m_pLibraries) {
+      for (u32 i = 0; i < libs; ++i) new (&o->m_pLibraries[i]) FenraLibraryC();
+      o->m_uMaxLibraries = libs;
+    }
+  }
+  o->m_renderChain.ChainCreate(itf->GetRenderChainSize());
   FenraRenderUnit::ResetMaskState();
 
   IvoxUserFunctions& t = gIvoxFuncs;
@@ -507,6 +534,12 @@ void Fenra::Exit() {
   if (!m_pOpaque) return;
   IvoxShutdown(0);
   FenraOpaque* o = m_pOpaque;
+  o->m_renderChain.ChainDelete();
+  // Library textures live in layer memory: they go before the pools.
+  for (u32 i = o->m_uMaxLibraries; i-- > 0;) o->m_pLibraries[i].~FenraLibraryC();
+  if (o->m_pLibraries) MemFree(o->m_pLibraries);
+  o->m_pLibraries = nullptr;
+  o->m_uMaxLibraries = 0;
   if (o->m_pAllocator) {
     if (o->m_pAllocator->mArena) MemFree(o->m_pAllocator->mArena);
     MemFree(o->m_pAllocator);
@@ -524,7 +557,32 @@ void Fenra::Exit() {
 }
 
 void Fenra::Process(u32 ms) {
-  if (m_pOpaque && m_pOpaque->m_bActive) IvoxUpdate(ms);
+  if (!m_pOpaque || !m_pOpaque->m_bActive) return;
+  IvoxUpdate(ms);
+  for (u32 i = 0; i < m_pOpaque->m_uMaxLibraries; ++i) m_pOpaque->m_pLibraries[i].Process();
+}
+
+FenraLibraryC* Fenra::Library(u16 lib) const {
+  if (!m_pOpaque) return nullptr;
+  if (lib >= m_pOpaque->m_uMaxLibraries) {
+    FenraReport("library slot %u is past the %u slots", unsigned(lib), unsigned(m_pOpaque->m_uMaxLibraries));
+    return nullptr;
+  }
+  return &m_pOpaque->m_pLibraries[lib];
+}
+
+void Fenra::SetLibrary(u16 id, const char* file, FenraLibraryTypeE type) {
+  if (FenraLibraryC* l = Library(id)) l->Set(id, file, type);
+}
+void Fenra::LoadLibraryItem(u16 lib, u16 item) {
+  if (FenraLibraryC* l = Library(lib)) l->Load(item);
+}
+void Fenra::UnloadLibraryItem(u16 lib, u16 item) {
+  if (FenraLibraryC* l = Library(lib)) l->Unload(item);
+}
+TMTexLib_t* Fenra::GetLibraryItem(u16 lib, u16 item) {
+  FenraLibraryC* l = Library(lib);
+  return l ? l->GetData(item) : nullptr;
 }
 
 void Fenra::AddUserInput(u32 channel, IvoxInputType input, f32 value) {

@@ -12,6 +12,7 @@
 
 #include "platform/ptr32.h"
 #include "platform/types.h"
+#include "ui/host/fenralibtype.h"
 #include "ui/runtime/ivox.h"
 
 struct ResFileT;
@@ -260,6 +261,64 @@ class FenraAnimation {
 const char* FenraCheckAssetTable(const u8* data, u32 size, u32 numResources);
 
 // ---------------------------------------------------------------------------
+// Asset libraries: one resource file of texture files per slot
+// ---------------------------------------------------------------------------
+class FenraLibraryC {
+ public:
+  enum _LibraryItemStateE : u32 {
+    FENRA_LIB_ITEM_STATE_UNLOADED = 0,
+    FENRA_LIB_ITEM_STATE_LOADED = 1,
+    FENRA_LIB_ITEM_STATE_ASYNCLOADING = 2,
+    FENRA_LIB_ITEM_STATE_ASYNCLOADED = 3,
+  };
+  struct _ItemDataT {
+    u16 uRefCount;
+    void* pData;  // the texture when loaded; the read data while a background load waits
+    _LibraryItemStateE eState;
+  };
+
+  FenraLibraryC() = default;
+  ~FenraLibraryC() { Clear(); }
+  FenraLibraryC(const FenraLibraryC&) = delete;
+  FenraLibraryC& operator=(const FenraLibraryC&) = delete;
+
+  // Binds the slot to a file (a slot already bound is cleared first); false
+  // (and one message) when the file cannot be opened.
+  bool Set(u32 id, const char* strFile, FenraLibraryTypeE eType);
+  // Drops every reference, frees the textures and closes the file.
+  void Clear();
+  void Load(u16 item);
+  void Unload(u16 item);
+  FenraTexture* Get(u16 item) const;
+  TMTexLib_t* GetData(u16 item) const;
+  // Turns finished background reads into textures (main thread).
+  void Process();
+  void FinishLoad(u16 item, void* data);
+  static void AsyncLoadCallback(ResFileT* file, u32 item, void* data, u32 error, void* library);
+
+  u32 m_uID = 0xFFFFFFFFu;
+  _ItemDataT* m_pItemData = nullptr;
+  ResFileT* m_ResourceFile = nullptr;
+  volatile u8 m_iAsyncsCompleted = 0;
+  FenraLibraryTypeE m_eType = FENRA_LIBTYPE_INVALID;
+  u32 m_uNumItems = 0;
+};
+
+// The reserved render chain buffer.
+class FenraRenderChainC {
+ public:
+  ~FenraRenderChainC() { ChainDelete(); }
+  void ChainCreate(u32 size);
+  void ChainDelete();
+  void Reset();
+  void* m_pOpenHdr = nullptr;
+  u8* m_pChainMaster = nullptr;
+  u8* m_pChainWriter = nullptr;
+  u8* m_pChainReader = nullptr;
+  u32 m_uiChainSize = 0;
+};
+
+// ---------------------------------------------------------------------------
 // Fonts and text
 // ---------------------------------------------------------------------------
 class FenraFonts {
@@ -386,6 +445,13 @@ class Fenra {
   void UnloadAnimation(const char* strLevel);
   void CompleteLoadAnimation(const char* strBaseName, IvoxSharedPtr<IvoxFile> file);
   void* GetViewport() const;
+  // Library slots 0 .. the interface's maximum - 1; another slot number is
+  // reported and ignored.
+  void SetLibrary(u16 id, const char* strFile, FenraLibraryTypeE eType);
+  void LoadLibraryItem(u16 lib, u16 item);
+  void UnloadLibraryItem(u16 lib, u16 item);
+  TMTexLib_t* GetLibraryItem(u16 lib, u16 item);
+  FenraLibraryC* Library(u16 lib) const;
 
   static u8 BorrowFont(const char* strName, u16 uSize, void** pFont);
   static void* AllocateMem(int iSize);

@@ -24,7 +24,6 @@ constexpr AbsentCallT kCalls[] = {
     {"UISUtils_FormatFinishingPos", ABSENT_FREE, "UISUtils"},
     {"UISUtils_FormatQualifyingPos", ABSENT_FREE, "UISUtils"},
     {"MsgRaceWinnerSetPlayerID", ABSENT_FREE, "Msg"},
-    {"VuiClearExclusiveChannel", ABSENT_FREE, "Vui"},
     {"IvoxCallFunctionOn", ABSENT_FREE, "Vui"},
 };
 AbsentTableC g_absent(13, "UI host layer", "ui/host", kCalls);
@@ -58,7 +57,6 @@ void GaugesMgr_UpdateLap(s32 player) { CallInt("GaugesMgr_UpdateLap", player, 0)
 void UISUtils_FormatFinishingPos(s32 position, char*) { CallInt("UISUtils_FormatFinishingPos", position, 0); }
 void UISUtils_FormatQualifyingPos(s32 position, char*, u32) { CallInt("UISUtils_FormatQualifyingPos", position, 0); }
 void MsgRaceWinnerSetPlayerID(s32 player) { CallInt("MsgRaceWinnerSetPlayerID", player, 0); }
-void VuiClearExclusiveChannel() { g_absent.Call("VuiClearExclusiveChannel"); }
 void IvoxCallFunctionOn(const char* function, const char*, const char*) {
   g_absent.CallArg("IvoxCallFunctionOn", function);
 }

@@ -14,7 +14,6 @@ constexpr AbsentCallT kCalls[] = {
     {"GaugesMgr_SwitchViewport", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_PitNow_EnableInput", ABSENT_FREE, "Gauges"},
     {"TransitionBegin", ABSENT_FREE, "Transition"},
-    {"VuiResetAllTimedInputs", ABSENT_FREE, "VuiInput"},
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 
@@ -34,4 +33,3 @@ s32 TransitionBegin(s32 type) {
   TransitionStandInBegin(type);
   return 1;
 }
-void VuiResetAllTimedInputs() { g_absent.Call("VuiResetAllTimedInputs"); }

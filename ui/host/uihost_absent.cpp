@@ -1,8 +1,6 @@
 // UI host layer, screens and front-end 3D is not built yet: these entry points answer from
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
-#include <cstdio>
-
 #include "Source/Common/absent/absent.h"
 #include "ui/host/transition_standin.h"
 #include "ui/host/vui.h"
@@ -10,11 +8,7 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"VuiSetLibrary", ABSENT_FREE, "Vui"},
     {"VuiSetFMVLibrary", ABSENT_FREE, "Vui"},
-    {"VuiFakePreloadGroup", ABSENT_FREE, "Vui"},
-    {"VuiLoadLibraryItem", ABSENT_FREE, "Vui"},
-    {"VuiUnloadLibraryItem", ABSENT_FREE, "Vui"},
     {"TransitionInit", ABSENT_FREE, "Transition"},
     {"MsgBlackFlagResetInfo", ABSENT_FREE, "Msg"},
     {"MsgPrologueGetDestination", ABSENT_FREE, "Msg"},
@@ -52,17 +46,7 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 }  // namespace
 
-void VuiSetLibrary(u16, const char*, FenraLibraryTypeE) { g_absent.Call("VuiSetLibrary"); }
 void VuiSetFMVLibrary(u16, const char*, u8, u8) { g_absent.Call("VuiSetFMVLibrary"); }
-void VuiFakePreloadGroup(const VuiGroupT*) { g_absent.Call("VuiFakePreloadGroup"); }
-// Journals the library and the item, a space between.
-static void _VuiLibraryItemCall(const char* call, u16 library, s32 item) {
-  char arg[24];
-  std::snprintf(arg, sizeof arg, "%u %d", unsigned(library), int(item));
-  g_absent.CallArg(call, arg);
-}
-void VuiLoadLibraryItem(u16 library, s32 item) { _VuiLibraryItemCall("VuiLoadLibraryItem", library, item); }
-void VuiUnloadLibraryItem(u16 library, s32 item) { _VuiLibraryItemCall("VuiUnloadLibraryItem", library, item); }
 void TransitionInit() {
   g_absent.Call("TransitionInit");
   TransitionStandInReset();

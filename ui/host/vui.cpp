@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "Source/Common/Resource/res.h"
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/viewport/viewport.h"
 #include "game/flow/gamemanager.h"
+#include "game/flow/gsflow.h"
+#include "game/race/gauges.h"
 #include "game/race/input.h"
+#include "game/race/pitmanager.h"
+#include "game/race/racestate.h"
 #include "game/time/gametime.h"
 #include "platform/hostalloc.h"
 #include "platform/script.h"
@@ -33,7 +38,8 @@ class VuiInterface final : public FenraInterface {
     m_fStageHeight = 448.0f;
     m_MainResHeapID = 1;
     m_AuxResHeapID = 1;
-    m_uMaxLibraries = mode == 0 ? 0 : 8;
+    m_uMaxLibraries = mode == 0 ? 0 : mode == 1 ? 17 : 12;
+    m_uRenderChainSize = 1024;
     m_bAllowOnEnterFrame = 1;
   }
   void SendMessage(u32, const FenraMessage&, FenraMessage*) override {}
@@ -131,6 +137,8 @@ std::vector<std::pair<std::string, std::string>>* g_requests = nullptr;
 void Request(const char* call, const std::string& arg) {
   plat::HostAllocScope host;
   if (!g_requests) g_requests = new std::vector<std::pair<std::string, std::string>>();
+  // A long run in one mode keeps the latest requests only.
+  if (g_requests->size() >= 8192) g_requests->erase(g_requests->begin(), g_requests->begin() + 4096);
   g_requests->push_back({call, arg});
 }
 
@@ -181,10 +189,35 @@ u8 VuiAllowInput(u32 channel, u32 code, f32 value) {
   return 1;
 }
 
+u8 VuiStartPausesRace(u32 code, f32 value, const VuiPauseStateT& s) {
+  if (code != 0 || value != 1.0f) return 0;
+  if (!s.raceStarted || s.interfacePaused || s.demo || s.replay || s.raceWeekend) return 0;
+  return s.pitPopupPending ? 1 : 0;
+}
+
+VuiPauseStateT VuiPauseState() {
+  VuiPauseStateT s{};
+  s.raceStarted = flowManager.IsGroupStarted(FG_RACE);
+  if (!s.raceStarted) return s;  // the race's state means nothing without a race
+  s.interfacePaused = flowManager.GetActiveStage(FG_INTERFACE) == FS_INTERFACE_PAUSE;
+  s.demo = RSRaceTypeIsDemo();
+  s.replay = RSRaceStageIsReplay();
+  s.raceWeekend = RSRaceTypeIsRaceWeekend();
+  for (s32 p = 0; p < 2 && !s.pitPopupPending; ++p)
+    s.pitPopupPending = PitManagerShouldPitNowBeReloaded(p) || PitManagerShouldPitOptionsBeReloaded(p) ||
+                        PitManagerIsPitInProgress(p);
+  return s;
+}
+
 void VuiAddUserInput(u32 channel, u32 code, f32 value) {
   DemoTimerReset();
   if (!LoadingFlipOk()) return;
   const u32 input = VuiRemapEventMsgToIvoxInput(code);
+  // Start over a pit popup pauses the race rather than reaching the popup.
+  if (code == 0 && value == 1.0f && VuiStartPausesRace(code, value, VuiPauseState())) {
+    InputHandlerRace(channel, EVENT_MSG_PAUSE, value);
+    return;
+  }
   if (input == kIgnored) return;
   // The dead-zone codes centre their stick and restart nothing in the table;
   // the repeat filter never holds them back.
@@ -216,9 +249,16 @@ void VuiAddUserInput(u32 channel, u32 code, f32 value) {
 
 void VuiSetExclusiveChannel(s32 channel) { g_exclusive = channel < 0 ? kNoChannel : u32(channel); }
 u32 VuiGetExclusiveChannel() { return g_exclusive; }
+void VuiClearExclusiveChannel() { g_exclusive = kNoChannel; }
+void VuiResetAllTimedInputs() { ResetTimedInputs(); }
 
 void VuiColorPickerInputTimers(u8 on) {
   g_tuning = on ? RepeatTuning{20.0f, 40.0f, 10.0f, 10.0f} : RepeatTuning{20.0f, 60.0f, 4.0f, 20.0f};
+}
+
+void VuiClearRecentRequests() {
+  plat::HostAllocScope host;
+  if (g_requests) g_requests->clear();
 }
 
 std::vector<std::pair<std::string, std::string>> VuiRecentRequests() {
@@ -274,6 +314,30 @@ void VuiUnload(const char* level) {
 void VuiPreloadGroup(u16 group) {
   Request("VuiPreloadGroup", std::to_string(group));
   if (_pFenra) _pFenra->PreloadGroup(group);
+}
+
+void VuiSetLibrary(u16 id, const char* file, FenraLibraryTypeE type) {
+  if (_pFenra) _pFenra->SetLibrary(id, file, type);
+}
+
+void VuiLoadLibraryItem(u16 library, s32 item) {
+  Request("VuiLoadLibraryItem", std::to_string(library) + " " + std::to_string(item));
+  if (_pFenra && item >= 0 && item <= 0xFFFF) _pFenra->LoadLibraryItem(library, u16(item));
+}
+
+void VuiUnloadLibraryItem(u16 library, s32 item) {
+  Request("VuiUnloadLibraryItem", std::to_string(library) + " " + std::to_string(item));
+  if (_pFenra && item >= 0 && item <= 0xFFFF) _pFenra->UnloadLibraryItem(library, u16(item));
+}
+
+TMTexLib_t* VuiGetLibraryItem(u16 library, s32 item) {
+  return _pFenra && item >= 0 && item <= 0xFFFF ? _pFenra->GetLibraryItem(library, u16(item)) : nullptr;
+}
+
+// Opening the file once warms the disc cache for its later reads.
+void VuiFakePreloadGroup(const VuiGroupT* group) {
+  if (!group || !group->pFile) return;
+  if (ResFileT* f = ResOpenDevice(group->pFile, 44)) ResClose(f);
 }
 
 void VuiReleasePreloads() {

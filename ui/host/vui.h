@@ -5,12 +5,7 @@
 #include <vector>
 
 #include "platform/types.h"
-enum FenraLibraryTypeE : s32 {
-  FENRA_LIBTYPE_INVALID = -1,
-  FENRA_LIBTYPE_PREOPEN = 0,
-  FENRA_LIBTYPE_PRELOAD = 1,
-  FENRA_LIBTYPE_ASYNC = 2,
-};
+#include "ui/host/fenralibtype.h"
 struct VuiGroupT {
   u16 id;
   const char* pFile;
@@ -38,6 +33,10 @@ void VuiFakePreloadGroup(const VuiGroupT* pGroup);
 void VuiLoadLibraryItem(u16 library, s32 item);
 // Releases a reference to one library item.
 void VuiUnloadLibraryItem(u16 library, s32 item);
+// The texture library of a loaded item, for game-side drawing; null while
+// it is not loaded.
+struct TMTexLib_t;
+TMTexLib_t* VuiGetLibraryItem(u16 library, s32 item);
 // Fills the screen-transition table.
 void TransitionInit();
 // Clears the black-flag information shown by the UI.
@@ -75,11 +74,26 @@ void VuiAddUserInput(u32 channel, u32 message, f32 value);
 void VuiSetExclusiveChannel(s32 channel);
 // The exclusive channel; 6 when every channel reaches the interface.
 u32 VuiGetExclusiveChannel();
+// Lets every channel reach the interface again (6).
+void VuiClearExclusiveChannel();
 // The runtime's input code for a command code; 503 for one it ignores.
 u32 VuiRemapEventMsgToIvoxInput(u32 code);
 // The exclusive-channel and auto-repeat filter for one event (1: passes);
 // a passing or refused event updates the channel's repeat entry.
 u8 VuiAllowInput(u32 channel, u32 code, f32 value);
+// What decides whether Start goes to the race instead of the interface.
+struct VuiPauseStateT {
+  u8 raceStarted;      // the race flow group runs
+  u8 interfacePaused;  // the interface group is at its pause stage
+  u8 demo, replay, raceWeekend;
+  u8 pitPopupPending;  // pit-now or pit-options popup due, or a pit under way, for player 0 or 1
+};
+// 1 when the event is Start (code 0, value exactly 1.0) and the race is to
+// pause: a race that is neither demo, replay nor race weekend, not already
+// paused, with a pit popup pending for player 0 or 1.
+u8 VuiStartPausesRace(u32 code, f32 value, const VuiPauseStateT& state);
+// The game's current state for that decision.
+VuiPauseStateT VuiPauseState();
 // The colour picker's quicker repeat (on) or the usual one (off).
 void VuiColorPickerInputTimers(u8 on);
 // The screen transition's state; 0 when none is under way.
@@ -103,6 +117,9 @@ void VuiResetAllTimedInputs();
 void VuiRegisterScript();
 // Where the layer logs script lines and load problems; null: stderr only.
 void VuiSetLogFunc(void (*log)(const char* line));
-// The movie loads ("VuiLoad", "MOVIE LEVEL") and group preloads
-// ("VuiPreloadGroup", "N") asked for since the last VuiStart, for tests.
+// The movie loads ("VuiLoad", "MOVIE LEVEL"), group preloads
+// ("VuiPreloadGroup", "N") and library item references ("VuiLoadLibraryItem"
+// and "VuiUnloadLibraryItem", "LIBRARY ITEM") asked for since the last
+// VuiStart or VuiClearRecentRequests, for tests.
+void VuiClearRecentRequests();
 std::vector<std::pair<std::string, std::string>> VuiRecentRequests();

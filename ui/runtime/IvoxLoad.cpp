@@ -235,7 +235,18 @@ void Stream(u8* word, Ctx& c) {
 }
 
 void ResolveMovie(u8* movie, Ctx& c) {
-  auto* labels = new IvoxHash(2);
+  // Sized for its labels up front: growing the table copies every key.
+  int nLabels = 0;
+  if (const u32 frames = W(movie + kMovieFrames)) {
+    const u8* fr = Ptr(frames + c.base);
+    for (u32 f = 0, nf = W(movie + kMovieFrameCount); f < nf; ++f) {
+      const u8* frame = fr + f * kFrameSize;
+      const u8* ctls = Ptr(W(frame + kFrameControls) + c.base);
+      for (u32 k = 0, nk = W(frame + kFrameControlCount); k < nk; ++k)
+        if (W(Ptr(W(ctls + 4 * k) + c.base)) == kCtlLabel) ++nLabels;
+    }
+  }
+  auto* labels = new IvoxHash(nLabels > 1 ? nLabels * 2 : 2);
   SetW(movie + kMovieLabels, Addr(labels));
   Relocate(movie + kMovieFrames, c.base);
   u8* frames = Ptr(W(movie + kMovieFrames));

@@ -96,7 +96,11 @@ void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constan
         Rewrite(o, image, resolve);
         Rewrite(o + 4, image, resolve);
         break;
-      case IvoxOperand_Items: Items(o, image, constants, counter); break;
+      case IvoxOperand_Items:
+        // Only push items queue values: the flush after the opcode lives here.
+        Items(o, image, constants, counter);
+        Flush();
+        break;
       case IvoxOperand_Function: {
         Rewrite(o, image, resolve);
         const u32 n = W(o + 4);
@@ -113,6 +117,5 @@ void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constan
       default: break;
     }
     pc = _skipOperand(op, pc);
-    Flush();
   }
 }

@@ -16,6 +16,7 @@
 #include "game/flow/racegroup.h"
 #include "game/race/input.h"
 #include "game/race/racestate.h"
+#include "ui/host/vui.h"
 
 namespace {
 
@@ -131,28 +132,42 @@ TEST(RaceGroupFrame, EveryStageRunsItsStepsInOrder) {
 namespace {
 const char* const kEntryCalls[] = {
     "GaugesMgr_SetEnable",        "NGRaceSetForce30FPSState", "LLMotBlurSetEnable",
-    "GaugesMgr_SwitchViewport",   "GaugesMgr_ShowLetterBox",  "VuiResetAllTimedInputs",
+    "GaugesMgr_SwitchViewport",   "GaugesMgr_ShowLetterBox",
     "CelebrationEnable",          "ParticlesResetAllDefault", "QCTransition",
     "AllStarTransition",          "CameraFlashReset",         "NSndFXStartThemeMusic",
-    "NSndFXStopThemeMusic",       "VictoryLaneCalcWinningDriver", "VuiClearExclusiveChannel",
+    "NSndFXStopThemeMusic",       "VictoryLaneCalcWinningDriver",
     "GaugesMgr_PitNow_EnableInput", "SkidClearSkids"};
 
 void IgnoreMisuse(const char*, const char*, const char*) {}
 
-// The calls of one stage change, then what it does to the surface rumble:
-// "rumble off" (suspended), "rumble on" or "rumble kept".
+// The calls of one stage change, what it does to the interface's input
+// ("inputs reset": the auto-repeat table; "channel freed": the pause menu's
+// exclusive channel), then what it does to the surface rumble: "rumble off"
+// (suspended), "rumble on" or "rumble kept".
 std::string Entry(int from, int to) {
   u8 rumbleAfter[2] = {};
-  std::string seen;
+  std::string seen, input;
   for (int pass = 0; pass < 2; ++pass) {
     RumbleSuspendSurfaceRumble(u8(pass));
     // A race (not a demo, which would force the half rate and the rumble).
     RSStartRaceType(RS_RACETYPE_RACE);
     AbsentClearJournal();
+    // A held Up on channel 0 (its first press passed) and a pause menu owned
+    // by channel 3.
+    VuiSetExclusiveChannel(-1);
+    VuiResetAllTimedInputs();
+    VuiAllowInput(0, 2, 1.0f);
+    VuiSetExclusiveChannel(3);
     FGRaceC race;
     EXPECT_EQ(race.GSTransition(from, to), 1);
     rumbleAfter[pass] = RumbleIsEnabled();
+    const bool freed = VuiGetExclusiveChannel() == 6;
+    VuiSetExclusiveChannel(-1);
+    const bool reset = VuiAllowInput(0, 2, 1.0f);  // passes only as a first press again
+    VuiResetAllTimedInputs();
     if (pass) continue;
+    if (reset) input += "; inputs reset";
+    if (freed) input += "; channel freed";
     static AbsentJournalEntryT journal[512];
     const u32 n = AbsentGetJournal(journal, 512);
     for (u32 i = 0; i < n; ++i)
@@ -163,6 +178,7 @@ std::string Entry(int from, int to) {
           if (journal[i].aArg[0]) seen += std::string(" ") + journal[i].aArg;
         }
   }
+  seen += input;
   if (rumbleAfter[0] != rumbleAfter[1]) return seen + "; rumble kept";
   return seen + (rumbleAfter[0] ? "; rumble on" : "; rumble off");
 }
@@ -185,14 +201,13 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
       // The pause: a still, half-rate frame with no HUD; leaving it frees the
       // pause menu's channel whichever way.
       {FS_RACE_RACE, FS_RACE_PAUSE,
-       "LLMotBlurSetEnable 0, NGRaceSetForce30FPSState 1, GaugesMgr_SetEnable 0, VuiResetAllTimedInputs; rumble off"},
+       "LLMotBlurSetEnable 0, NGRaceSetForce30FPSState 1, GaugesMgr_SetEnable 0; inputs reset; rumble off"},
       {FS_RACE_PAUSE, FS_RACE_RESUME,
-       "GaugesMgr_SetEnable 1, VuiClearExclusiveChannel, GaugesMgr_PitNow_EnableInput; rumble off"},
+       "GaugesMgr_SetEnable 1, GaugesMgr_PitNow_EnableInput; channel freed; rumble off"},
       {FS_RACE_PAUSE, FS_RACE_QUIT,
-       "GaugesMgr_SetEnable 0, VuiResetAllTimedInputs, VuiClearExclusiveChannel, GaugesMgr_PitNow_EnableInput; "
-       "rumble off"},
+       "GaugesMgr_SetEnable 0, GaugesMgr_PitNow_EnableInput; inputs reset; channel freed; rumble off"},
       {FS_RACE_PAUSE, FS_RACE_RESTART,
-       "GaugesMgr_SetEnable 1, VuiClearExclusiveChannel, GaugesMgr_PitNow_EnableInput; rumble off"},
+       "GaugesMgr_SetEnable 1, GaugesMgr_PitNow_EnableInput; channel freed; rumble off"},
       // The cinematic quick-caution stages hide the HUD and show the wide
       // view; the caution's own entry work clears the effects of the pit
       // phase, the post-pit pace and the restart.
@@ -218,19 +233,19 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
       // crowd flashes and races at full rate.
       {FS_RACE_POSTRACE, FS_RACE_ALLSTAR_ADVANCESEGMENT, "AllStarTransition 40 29, GaugesMgr_SetEnable 1; rumble off"},
       {FS_RACE_ALLSTAR_ADVANCESEGMENT, FS_RACE_ALLSTAR_PACE_BREAK,
-       "AllStarTransition 29 30, GaugesMgr_SetEnable 0, VuiResetAllTimedInputs; rumble off"},
+       "AllStarTransition 29 30, GaugesMgr_SetEnable 0; inputs reset; rumble off"},
       {FS_RACE_ALLSTAR_PACE_BREAK, FS_RACE_ALLSTAR_RESTART,
        "AllStarTransition 30 31, CameraFlashReset, NGRaceSetForce30FPSState 0, GaugesMgr_SetEnable 1; rumble on"},
       // The end of the race: celebration, replay with the winner's theme, the
       // move into the victory lane, marketing.
       {FS_RACE_POSTRACE, FS_RACE_CELEBRATION, "ParticlesResetAllDefault, GaugesMgr_SetEnable 0; rumble on"},
       {FS_RACE_CELEBRATION, FS_RACE_REPLAY,
-       "NGRaceSetForce30FPSState 1, GaugesMgr_SetEnable 0, VuiResetAllTimedInputs, VictoryLaneCalcWinningDriver, "
-       "NSndFXStartThemeMusic; rumble off"},
+       "NGRaceSetForce30FPSState 1, GaugesMgr_SetEnable 0, VictoryLaneCalcWinningDriver, "
+       "NSndFXStartThemeMusic; inputs reset; rumble off"},
       {FS_RACE_REPLAY, FS_RACE_TRANSITIONTOVICTORYLANE, "GaugesMgr_SetEnable 1, NSndFXStopThemeMusic; rumble off"},
-      {FS_RACE_POSTRACE, FS_RACE_MARKETING, "GaugesMgr_SetEnable 0, VuiResetAllTimedInputs; rumble off"},
+      {FS_RACE_POSTRACE, FS_RACE_MARKETING, "GaugesMgr_SetEnable 0; inputs reset; rumble off"},
       {FS_RACE_RACE, FS_RACE_POSTRACEMENU,
-       "NGRaceSetForce30FPSState 1, GaugesMgr_SetEnable 0, VuiResetAllTimedInputs; rumble off"},
+       "NGRaceSetForce30FPSState 1, GaugesMgr_SetEnable 0; inputs reset; rumble off"},
       // The countdown: flashes reset, full rate, HUD on, rumble on.
       {FS_RACE_TRANSITIONTORACE, FS_RACE_TRANSITIONTOPREGREEN, "; rumble off"},
       {FS_RACE_TRANSITIONTOPREGREEN, FS_RACE_RACEPREGREEN,

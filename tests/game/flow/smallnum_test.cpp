@@ -15,6 +15,7 @@
 #include "Source/NGC/main/veltra_main.h"
 #include "game/flow/fmmodules.h"
 #include "qdbstmt/qdbstmt.h"
+#include "ui/host/vui.h"
 
 namespace {
 
@@ -31,13 +32,11 @@ class Runner : public GSFlowManagerC {
   }
 };
 
-// The library items named in the journal by one call, in call order.
+// The library items asked of the interface by one call, in call order.
 std::vector<std::string> Items(const char* call) {
-  static AbsentJournalEntryT j[1024];
-  const u32 n = AbsentGetJournal(j, 1024);
   std::vector<std::string> out;
-  for (u32 i = 0; i < n; ++i)
-    if (std::string(j[i].pCall) == call) out.push_back(j[i].aArg);
+  for (const auto& [name, arg] : VuiRecentRequests())
+    if (name == call) out.push_back(arg);
   return out;
 }
 
@@ -70,12 +69,12 @@ class SmallNum : public ::testing::Test {
     return QDbCompilePerformOp(nullptr, QDbStmt(readable).c_str(), args...);
   }
   std::vector<std::string> StartItems() {
-    AbsentClearJournal();
+    VuiClearRecentRequests();
     runner.Start(&FMSmallNum);
     return Items("VuiLoadLibraryItem");
   }
   std::vector<std::string> StopItems() {
-    AbsentClearJournal();
+    VuiClearRecentRequests();
     runner.Stop(&FMSmallNum);
     return Items("VuiUnloadLibraryItem");
   }

@@ -17,8 +17,14 @@ inline plat::gx::RecordingBackend& Rec() { return plat::gx::DefaultRecorder(); }
 
 class TestInterface : public FenraInterface {
  public:
+  TestInterface() { m_uMaxLibraries = 4; }
+  void OnLibraryTextureLoaded(u32 library, u16 item, TMTexture_t* texture, TMClut_t*) override {
+    libraryTextures.push_back(std::to_string(library) + " " + std::to_string(item) + (texture ? "" : " none"));
+  }
+  std::vector<std::string> libraryTextures;
+  const char* externAnswer = nullptr;
   void SendMessage(u32, const FenraMessage&, FenraMessage*) override {}
-  const char* GetExternVariable(const char*) override { return nullptr; }
+  const char* GetExternVariable(const char*) override { return externAnswer; }
   void SetExternVariable(const char*, const char*) override {}
   void SendCommand(const char*, const char*) override {}
   char* LoadVariables(const char*) override { return nullptr; }

@@ -125,6 +125,23 @@ TEST_F(FenraDraw, LayerMemoryComesFromPoolsOrTheHeap) {
   Fenra::FreeMem(nullptr);
 }
 
+// The game answers in single-byte text; the runtime reads UTF-8, and a name
+// nobody knows reads as empty.
+TEST_F(FenraDraw, ExternVariablesReachTheRuntimeAsUtf8) {
+  const struct {
+    const char* answer;
+    std::string want;
+  } kCases[] = {{"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"}, {"plain", "plain"}, {"\xFF", "\xC3\xBF"}, {nullptr, ""}};
+  for (const auto& c : kCases) {
+    itf.externAnswer = c.answer;
+    char* got = gIvoxFuncs.pfnGetExternVariable("Name");
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(std::string(got), c.want);
+    gIvoxFuncs.pfnMemFree(got);
+  }
+  itf.externAnswer = nullptr;
+}
+
 }  // namespace
 }  // namespace fenradraw
 

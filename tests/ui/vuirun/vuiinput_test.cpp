@@ -66,4 +66,48 @@ TEST(VuiInput, AnExclusiveChannelDropsTheOthersBeforeTheRepeatFilter) {
   EXPECT_TRUE(VuiAllowInput(1, 5, 0.0f));
 }
 
+// The race's pause and its end free the pause menu's channel and forget
+// every held input.
+TEST(VuiInput, ThePausesChannelIsFreedAndHeldInputsForgotten) {
+  VuiColorPickerInputTimers(0);
+  VuiSetExclusiveChannel(-1);
+  EXPECT_TRUE(VuiAllowInput(2, 3, 1.0f));
+  EXPECT_FALSE(VuiAllowInput(2, 3, 1.0f));  // held: 8 of 60
+  VuiSetExclusiveChannel(2);
+  VuiClearExclusiveChannel();
+  EXPECT_EQ(VuiGetExclusiveChannel(), 6u);
+  VuiResetAllTimedInputs();
+  EXPECT_TRUE(VuiAllowInput(2, 3, 1.0f));   // a first press again
+  EXPECT_FALSE(VuiAllowInput(1, 3, 0.0f));  // nothing held elsewhere
+  EXPECT_TRUE(VuiAllowInput(2, 3, 0.0f));
+}
+
+// Start goes to the race's pause, not to the interface, only while a pit
+// popup waits in a race that could pause.
+TEST(VuiInput, StartOverAPitPopupPausesTheRace) {
+  const VuiPauseStateT pit = {1, 0, 0, 0, 0, 1};
+  EXPECT_TRUE(VuiStartPausesRace(0, 1.0f, pit));
+  struct Case {
+    u32 code;
+    f32 value;
+    VuiPauseStateT state;
+    const char* why;
+  } kCases[] = {
+      {0, 0.5f, pit, "half a press goes to the interface"},
+      {0, 0.0f, pit, "a release goes to the interface"},
+      {7, 1.0f, pit, "only Start"},
+      {0, 1.0f, {1, 0, 0, 0, 0, 0}, "no popup"},
+      {0, 1.0f, {0, 0, 0, 0, 0, 1}, "no race"},
+      {0, 1.0f, {1, 1, 0, 0, 0, 1}, "already paused"},
+      {0, 1.0f, {1, 0, 1, 0, 0, 1}, "a demo"},
+      {0, 1.0f, {1, 0, 0, 1, 0, 1}, "a replay"},
+      {0, 1.0f, {1, 0, 0, 0, 1, 1}, "the race weekend's menu"},
+  };
+  for (const Case& c : kCases) EXPECT_FALSE(VuiStartPausesRace(c.code, c.value, c.state)) << c.why;
+  // Without a race group nothing else is asked.
+  const VuiPauseStateT now = VuiPauseState();
+  EXPECT_FALSE(now.raceStarted);
+  EXPECT_FALSE(VuiStartPausesRace(0, 1.0f, now));
+}
+
 }  // namespace

@@ -1,0 +1,108 @@
+// The layer's asset libraries: one texture file per item, loaded at once or
+// in the background, counted by reference, reported to the game.
+#include <chrono>
+#include <thread>
+
+#include "Source/Common/Resource/res.h"
+#include "fenradraw_fixture.h"
+#include "platform/gx.h"
+#include "resfile/resfile.h"
+#include "support/engine_state.h"
+#include "texfile/texfile.h"
+
+namespace fenradraw {
+namespace {
+
+// A library file of n items, each a 4x4 texture file.
+void PutLibrary(const std::string& name, u32 n) {
+  std::vector<resfile::Entry> entries;
+  for (u32 i = 0; i < n; ++i) {
+    texfile::Texture t;
+    t.Name = "", t.Format = GX_TF_RGBA8;
+    t.Pixels.Width = t.Pixels.Height = 4;
+    t.Pixels.Rgba.assign(4 * 4 * 4, u8(40 + i));
+    resfile::Entry e;
+    e.Label = "item" + std::to_string(i);
+    std::string error;
+    ASSERT_TRUE(texfile::BuildMaterialFile({t}, {}, &e.Data, &error)) << error;
+    entries.push_back(std::move(e));
+  }
+  std::vector<u8> file;
+  ASSERT_TRUE(resfile::Build(entries, resfile::Options{}, file));
+  ASSERT_TRUE(resfile::WriteFile(TestTempFolder("fenradraw") + "/" + name, file));
+}
+
+class FenraLibrary : public FenraDraw {};
+
+TEST_F(FenraLibrary, ItemsLoadOncePerReferenceAndFreeAtTheLast) {
+  PutLibrary("LIBSYNC.DAT", 3);
+  fenra->SetLibrary(1, "LIBSYNC.DAT", FENRA_LIBTYPE_PREOPEN);
+  FenraLibraryC* l = fenra->Library(1);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->m_uID, 1u);
+  EXPECT_EQ(fenra->GetLibraryItem(1, 2), nullptr);
+  fenra->LoadLibraryItem(1, 2);
+  fenra->LoadLibraryItem(1, 2);
+  TMTexLib_t* tex = fenra->GetLibraryItem(1, 2);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(itf.libraryTextures, (std::vector<std::string>{"1 2"}));  // loaded once
+  fenra->UnloadLibraryItem(1, 2);
+  EXPECT_EQ(fenra->GetLibraryItem(1, 2), tex);
+  fenra->UnloadLibraryItem(1, 2);
+  EXPECT_EQ(fenra->GetLibraryItem(1, 2), nullptr);
+  EXPECT_EQ(l->m_pItemData[2].eState, FenraLibraryC::FENRA_LIB_ITEM_STATE_UNLOADED);
+  fenra->UnloadLibraryItem(1, 2);  // a third does nothing
+  EXPECT_EQ(l->m_pItemData[2].uRefCount, 0u);
+  // Items past the file and slots past the interface's are refused.
+  fenra->LoadLibraryItem(1, 3);
+  fenra->LoadLibraryItem(4, 0);
+  EXPECT_NE(std::string(FenraLastMessage()).find("slot 4"), std::string::npos);
+  EXPECT_EQ(fenra->Library(4), nullptr);
+  // A library that holds references when the layer goes frees them.
+  fenra->LoadLibraryItem(1, 0);
+}
+
+TEST_F(FenraLibrary, APreloadLibraryHoldsEveryItemAtOnce) {
+  PutLibrary("LIBPRE.DAT", 3);
+  fenra->SetLibrary(2, "LIBPRE.DAT", FENRA_LIBTYPE_PRELOAD);
+  FenraLibraryC* l = fenra->Library(2);
+  ASSERT_NE(l, nullptr);
+  for (u16 i = 0; i < 3; ++i) {
+    EXPECT_EQ(l->m_pItemData[i].uRefCount, 1u) << i;
+    EXPECT_NE(fenra->GetLibraryItem(2, i), nullptr) << i;
+  }
+  EXPECT_EQ(itf.libraryTextures, (std::vector<std::string>{"2 2", "2 1", "2 0"}));  // last to first
+  // A missing file leaves the slot empty with a message.
+  fenra->SetLibrary(3, "NOLIB.DAT", FENRA_LIBTYPE_PRELOAD);
+  EXPECT_NE(std::string(FenraLastMessage()).find("NOLIB.DAT"), std::string::npos);
+  EXPECT_EQ(fenra->Library(3)->m_uNumItems, 0u);
+}
+
+// Background items turn into textures at the layer's frame after their read.
+TEST_F(FenraLibrary, BackgroundItemsArriveAtTheNextFrame) {
+  PutLibrary("LIBASYNC.DAT", 3);
+  fenra->SetLibrary(0, "LIBASYNC.DAT", FENRA_LIBTYPE_ASYNC);
+  FenraLibraryC* l = fenra->Library(0);
+  ASSERT_NE(l, nullptr);
+  fenra->LoadLibraryItem(0, 1);
+  fenra->LoadLibraryItem(0, 1);  // one read
+  fenra->LoadLibraryItem(0, 2);
+  fenra->UnloadLibraryItem(0, 2);  // released before its read ends
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (fenra->GetLibraryItem(0, 1) == nullptr && std::chrono::steady_clock::now() < until) {
+    fenra->Process(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_NE(fenra->GetLibraryItem(0, 1), nullptr);
+  EXPECT_EQ(l->m_pItemData[1].uRefCount, 2u);
+  for (int i = 0; i < 20; ++i) fenra->Process(0);
+  EXPECT_EQ(fenra->GetLibraryItem(0, 2), nullptr);  // stays unloaded
+  EXPECT_EQ(l->m_pItemData[2].eState, FenraLibraryC::FENRA_LIB_ITEM_STATE_UNLOADED);
+  EXPECT_EQ(itf.libraryTextures, (std::vector<std::string>{"0 1"}));
+  fenra->UnloadLibraryItem(0, 1);
+  fenra->UnloadLibraryItem(0, 1);
+  EXPECT_EQ(fenra->GetLibraryItem(0, 1), nullptr);
+}
+
+}  // namespace
+}  // namespace fenradraw
