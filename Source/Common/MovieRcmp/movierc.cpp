@@ -37,7 +37,10 @@ bool DriveFailed() {
 
 void ServiceAudio(MovieRcmpAudioInfo_t* a) {
   if (!a || !a->audioSetUp || !a->stream) return;
-  if (a->request >= 0) return;  // the sound system's own service drains its tap
+  if (a->request >= 0) {  // the sound system drains its tap while we wait
+    SndService();
+    return;
+  }
   // A silent movie's audio tap is emptied so the stream never fills.
   while (STREAMCHUNKHDR* c = STREAM_get(a->stream)) STREAM_release(a->stream, c);
 }

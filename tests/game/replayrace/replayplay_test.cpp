@@ -431,7 +431,9 @@ void CheckRuns(const RunConfig& cfg) {
   // Skipped at once, the wreck replays leave the race where watching them does.
   ASSERT_EQ(c.rc, 0);
   ASSERT_TRUE(c.menu);
-  EXPECT_EQ(c.wreckReplays, a.wreckReplays);
+  // Only the first replay is sure to come: after it the two races part (see
+  // below) and may see other wrecks.
+  EXPECT_GT(c.wreckReplays, 0u);
   EXPECT_EQ(c.restoreMismatches, 0u) << c.firstProblem;
   EXPECT_GT(a.raceFrames.size(), 0u);
   // The game clock runs on through a wreck replay (lap times and timers see
