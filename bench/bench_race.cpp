@@ -2,6 +2,9 @@
 // short sample oval, from the front end to the results and back, under the
 // virtual clock, nothing drawn. The figure is simulated time (frames / 60)
 // per CPU second of the process, on one core; the goal is 1000x real time.
+// x_real_time counts the whole run (start-up, front end, loading, the race
+// and its post-race stage); race_x_real_time only the frames of the racing
+// stage. Each repetition is one run; the best (least CPU) is printed last.
 //
 //   bench_race [--race ID] [google-benchmark options]
 // The sample disc is VELTRA_DISC, else the disc beside the binary.
@@ -15,6 +18,9 @@
 #include <string>
 
 #include "Source/Common/absent/absent.h"
+#include "Source/Common/FlowMan/flowman.h"
+#include "game/flow/gsflow.h"
+#include "game/flow/gsflowstages.h"
 #include "game/flow/gsmain.h"
 #include "game/race/raceresults.h"
 
@@ -37,17 +43,40 @@ double CpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Frames of the last run, counted by the frame hook.
+// Frames of the last run, counted by the frame hook, and the frames and CPU
+// time of its racing stage (a frame counts for the stage it began in).
 s64 g_frames = 0;
-void CountFrame(s64 frame) { g_frames = frame + 1; }
+s64 g_raceFrames = 0;
+double g_raceCpu = 0.0;
+bool g_inRace = false;
+double g_frameStart = 0.0;
+void CountFrame(s64 frame) {
+  const double now = CpuSeconds();
+  if (g_inRace) {
+    ++g_raceFrames;
+    g_raceCpu += now - g_frameStart;
+  }
+  g_frames = frame + 1;
+  g_frameStart = now;
+  g_inRace = flowManager.IsInitialized() && flowManager.IsGroupStarted(FG_RACE) &&
+             flowManager.GetActiveStage(FG_RACE) == FS_RACE_RACE;
+}
+
+// The best repetition so far: least CPU for the whole run.
+struct BestT {
+  double cpu = 0.0, simulated = 0.0, raceCpu = 0.0, raceSimulated = 0.0;
+} g_best;
 
 void BM_DemoRace43Cars(benchmark::State& state) {
   const std::string script = "/tmp/bench_race_script." + std::to_string(getpid());
   std::ofstream(script) << "20 popup 0\n40 popup 0\n60 fe demo " << g_race << "\n61 fe exit\n";
   std::FILE* devnull = std::fopen("/dev/null", "w");
-  double simulated = 0.0, cpu = 0.0;
+  double simulated = 0.0, cpu = 0.0, raceSimulated = 0.0, raceCpu = 0.0;
   for (auto _ : state) {
     AbsentResetAll();
+    g_raceFrames = 0;
+    g_raceCpu = 0.0;
+    g_inRace = false;
     VeltraOptionsT o;
     o.disc = DiscRoot();
     o.virtualClock = true;
@@ -56,8 +85,13 @@ void BM_DemoRace43Cars(benchmark::State& state) {
     o.frameHook = CountFrame;
     const double c0 = CpuSeconds();
     const int rc = VeltraRun(o, devnull);
-    cpu += CpuSeconds() - c0;
+    const double used = CpuSeconds() - c0;
+    cpu += used;
     simulated += double(g_frames) / 60.0;
+    raceCpu += g_raceCpu;
+    raceSimulated += double(g_raceFrames) / 60.0;
+    if (g_best.cpu == 0.0 || used < g_best.cpu)
+      g_best = {used, double(g_frames) / 60.0, g_raceCpu, double(g_raceFrames) / 60.0};
     if (rc != 0 || RaceResultsLast().cars.size() != 43) {
       state.SkipWithError("the race did not run to its results");
       break;
@@ -68,8 +102,9 @@ void BM_DemoRace43Cars(benchmark::State& state) {
   state.counters["simulated_s"] = simulated / double(state.iterations());
   state.counters["cpu_s"] = cpu / double(state.iterations());
   state.counters["x_real_time"] = cpu > 0.0 ? simulated / cpu : 0.0;
+  state.counters["race_x_real_time"] = raceCpu > 0.0 ? raceSimulated / raceCpu : 0.0;
 }
-BENCHMARK(BM_DemoRace43Cars)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_DemoRace43Cars)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->MeasureProcessCPUTime();
 
 }  // namespace
 
@@ -79,5 +114,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (g_best.cpu > 0.0)
+    std::printf("best repetition: %.3f s CPU for %.1f s simulated: x_real_time %.1f; racing stage %.3f s CPU for %.1f s "
+                "simulated: race_x_real_time %.1f (goal 1000)\n",
+                g_best.cpu, g_best.simulated, g_best.simulated / g_best.cpu, g_best.raceCpu, g_best.raceSimulated,
+                g_best.raceCpu > 0.0 ? g_best.raceSimulated / g_best.raceCpu : 0.0);
   return 0;
 }

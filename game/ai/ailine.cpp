@@ -10,6 +10,7 @@
 // [SECTION] Fast lines
 #include <cmath>
 
+#include "Source/Common/maths/fmodexact.h"
 #include "game/ai/aicore.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/racemonitor.h"
@@ -163,8 +164,10 @@ void AILineCalcNearestPoint(s32 car, s32 lineType, s32 lineIndex, AILine_t* rec,
     // neighbouring points differ too little to change the choice.
     u32 j = 0;
     f32 best = 0.0f;
+    // A line's segments share control points: segment s starts 2 s on.
+    const Vec3_t* cvs = PtkGetSegCVs(type, index, 0);
     for (u32 s = 0; s < N; ++s) {
-      const Vec3_t* cv = PtkGetSegCVs(type, index, s);
+      const Vec3_t* cv = cvs + 2 * s;
       const f32 dx = cv[0].vx - point->vx, dy = cv[0].vy - point->vy, dz = (cv[0].vz - point->vz) * 5.0f;
       const f32 d2 = dx * dx + dy * dy + dz * dz;
       if (s == 0 || d2 < best) {
@@ -273,7 +276,7 @@ u8 AILineSwitchIsPossible(const Car_t* car, LineId_t next) {
   const bool atEnd = AILineIsCarAtEndOfLine(car) != 0;
   if (v == 3 || atEnd) return atEnd ? 1 : 0;
   if (!LineExists(next.type, next.index)) return 0;
-  f32 dp = std::fmod(PtkGetSegStartLapPct(next.type, next.index, 0) - RMOGetLapPctComplete(car->iCarIndex), 1.0f);
+  f32 dp = FmodExact(PtkGetSegStartLapPct(next.type, next.index, 0) - RMOGetLapPctComplete(car->iCarIndex), 1.0f);
   if (dp > 0.5f) dp -= 1.0f;
   else if (dp < -0.5f) dp += 1.0f;
   if (next.type == 9) {

@@ -4,6 +4,7 @@
 // the car should drive through.
 #include <cmath>
 
+#include "Source/Common/maths/fmodexact.h"
 #include "game/ai/aicore.h"
 #include "game/ai/aievents.h"
 #include "game/ai/aim_local.h"
@@ -23,7 +24,7 @@ constexpr f32 kClearanceScale = 6.25f;
 constexpr f32 kSameDistance = 3.125f;  // ft
 
 f32 Wrap(f32 d) {
-  d = std::fmod(d, 1.0f);
+  d = FmodExact(d, 1.0f);
   if (d > 0.5f) d -= 1.0f;
   else if (d < -0.5f) d += 1.0f;
   return d;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Source/Common/FlowMan/flowman.h"
+#include "Source/Common/maths/fmodexact.h"
 #include "game/ai/aimaneuver.h"
 #include "game/ai/aiservices.h"
 #include "game/ai/aistates.h"
@@ -287,7 +288,7 @@ void AISPaceStateExecute(Car_t* car) {
   } else {
     f32 e = 0.0f;
     if (r.pPartner) {
-      e = std::fmod(RMOGetCarAILap(r.pPartner->iCarIndex) - RMOGetCarAILap(car->iCarIndex), 1.0f);
+      e = FmodExact(RMOGetCarAILap(r.pPartner->iCarIndex) - RMOGetCarAILap(car->iCarIndex), 1.0f);
       if (e > 0.5f) e -= 1.0f;
       else if (e < -0.5f) e += 1.0f;
       e *= PtkGetTrackLength();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Source/Common/FlowMan/flowman.h"
+#include "Source/Common/maths/fmodexact.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/ai/aicore.h"
@@ -224,7 +225,7 @@ f32 AISpeedsGet(s32 type, s32 lineIndex, s32 segmentIndex, f32 t) {
     if (ia > last) ia = last;
     if (ib > last) ib = last;
     const f32 a = l.pSamples[ia], b = l.pSamples[ib];
-    return a + std::fmod(t, 0.032258064f) * (b - a) * 31.0f;
+    return a + FmodExact(t, 0.032258064f) * (b - a) * 31.0f;
   }
   if (l.nodes.empty()) return 0.0f;
   const f32 p = f32(segment) + t;

@@ -4,6 +4,7 @@
 // flanking cars at the last call the speech took.
 #include <cmath>
 
+#include "Source/Common/maths/fmodexact.h"
 #include "game/ai/aicore.h"
 #include "game/ai/aievents.h"
 #include "game/ai/aim_local.h"
@@ -83,7 +84,7 @@ void AICarGenerateNeighborEvents(Car_t* car) {
 
 void AICarGenerateTrackWarningEvents(Car_t* car) {
   if (RSGetRaceStage() != RS_STAGE_RACE || RSGetRaceFlag() == 1 || !LocalPlayer(car)) return;
-  f32 d = std::fmod(RMOGetCarAILap(car->iCarIndex) - AI_Globals.fLastWarningLap[car->cPlayerIndex], 1.0f);
+  f32 d = FmodExact(RMOGetCarAILap(car->iCarIndex) - AI_Globals.fLastWarningLap[car->cPlayerIndex], 1.0f);
   if (d > 0.5f) d -= 1.0f;
   else if (d < -0.5f) d += 1.0f;
   if (d >= kWarningEvery) NSpeechPlayRaceWarnings(car);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "Source/Common/maths/fmodexact.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/ai.h"
 #include "game/world/car.h"
@@ -136,24 +137,35 @@ void RMOTrafficSetRelativeDist(u8 a, u8 b, f32 distance) {
 }
 
 namespace {
+// What the distances from one car need of it, read once for all the others.
+struct FromCar {
+  f32 aiLap;
+  bool placed;  // a car record with a body, on a track of known length
+  f32 pos[3];
+  f32 length;
+};
+FromCar From(s32 a) {
+  FromCar f{RMOGetCarAILap(a), false, {0.0f, 0.0f, 0.0f}, RMOTrackLengthFeet()};
+  Car_t* ca = CarGetByIndex(a);
+  f.placed = ca && f.length > 0.0f && CarGetPosition(ca, f.pos);
+  return f;
+}
+
 // Along-track distance, unless the straight line between the bodies is
 // shorter (a car across the infield).
-f32 RelativeDistance(s32 a, s32 b) {
-  f32 d = std::fmod(RMOGetCarAILap(b) - RMOGetCarAILap(a), 1.0f);
+f32 RelativeDistance(const FromCar& a, s32 b) {
+  f32 d = FmodExact(RMOGetCarAILap(b) - a.aiLap, 1.0f);
   if (d > 0.5f) {
     d -= 1.0f;
   } else if (d < -0.5f) {
     d += 1.0f;
   }
-  f32 pa[3];
   f32 pb[3];
-  Car_t* ca = CarGetByIndex(a);
   Car_t* cb = CarGetByIndex(b);
-  const f32 length = RMOTrackLengthFeet();
-  if (ca && cb && length > 0.0f && CarGetPosition(ca, pa) && CarGetPosition(cb, pb)) {
-    const f32 dx = pb[0] - pa[0];
-    const f32 dy = pb[1] - pa[1];
-    const f32 g = std::sqrt(dx * dx + dy * dy) / length;
+  if (a.placed && cb && CarGetPosition(cb, pb)) {
+    const f32 dx = pb[0] - a.pos[0];
+    const f32 dy = pb[1] - a.pos[1];
+    const f32 g = std::sqrt(dx * dx + dy * dy) / a.length;
     if (std::fabs(d) > g) d = d <= 0.0f ? -g : g;
   }
   return d;
@@ -162,7 +174,7 @@ f32 RelativeDistance(s32 a, s32 b) {
 
 f32 RMOTrafficGetRelativeDistBruteForce(u8 a, u8 b) {
   if (a == b || a >= RMO_MAX_CARS || b >= RMO_MAX_CARS) return 0.0f;
-  const f32 d = RelativeDistance(a, b);
+  const f32 d = RelativeDistance(From(a), b);
   RMOTrafficSetRelativeDist(a, b, d);
   return d;
 }
@@ -234,8 +246,9 @@ void RMOTrafficProcessCar(s32 a) {
   r->behind = _RMOTraffic_pPrev[a]->behind;
   ClearFlanks(r);
   const f32 w = AIGetFlankWindow();
+  const FromCar from = From(a);
   for (s32 b = a + 1; b < g_numCars; ++b)
-    if (RMOGetCarActive(b)) RMOTrafficSetRelativeDist(u8(a), u8(b), RelativeDistance(a, b));
+    if (RMOGetCarActive(b)) RMOTrafficSetRelativeDist(u8(a), u8(b), RelativeDistance(from, b));
   for (s32 b = 0; b < g_numCars; ++b) {
     const f32 d = RMOTrafficGetRelativeDist(u8(a), u8(b));
     if (d >= -2.0f * w && d <= 2.0f * w && RMOShouldCheckFlank(a, b)) CheckFlank(r, a, b);

@@ -2,6 +2,7 @@
 // car's speed (everyone else), and the rumble of a bent wheel turning.
 #include <cmath>
 
+#include "Source/Common/maths/fmodexact.h"
 #include "game/race/input.h"
 #include "game/race/racemonitor.h"
 #include "game/world/cardyn.h"
@@ -36,7 +37,7 @@ void CarUpdateRenderWheels(Car_t* car, s32 ticks) {
     else if (t[i].fSkidIntensity == 16.0f) spin = f32(ticks) * 88.0f;
     else spin = Min(S->fSpeed * f32(ticks) * (S->fBrake > 0.1f ? 1.0f : t[i].afEffect[0] + 1.0f), kMaxSpin);
     const f32 before = angle[i];
-    angle[i] = std::fmod(before + ((i & 1) ? -spin : spin), 360.0f);
+    angle[i] = FmodExact(before + ((i & 1) ? -spin : spin), 360.0f);
     if (!player || t[i].iWobble <= 0) continue;
     f32 a = angle[i];
     if (a > 180.0f) a -= 360.0f;

@@ -165,10 +165,14 @@ void _GenerateOutputPairs() {
     if (CspNumOutputPairs < CSP_MAX_OUTPUT_PAIRS) CspOutputPairs[CspNumOutputPairs] = {u8(car), u8(other), kind, 0};
     ++CspNumOutputPairs;
   };
+  // Each car's state is asked once a tick, not once per pair.
+  bool collides[CAR_MAX];
+  for (s32 i = 0; i < n; ++i) collides[i] = Collides(i);
   for (s32 i = 0; i < n; ++i) {
-    const bool ci = Collides(i);
-    for (s32 j = i + 1; j < n; ++j)
-      if (ci && Collides(j) && _auiPairTable[i * CSP_NUM_OBJECTS + j] == 3) put(i, j, 1);
+    const u8* row = &_auiPairTable[i * CSP_NUM_OBJECTS];
+    if (collides[i])
+      for (s32 j = i + 1; j < n; ++j)
+        if (row[j] == 3 && collides[j]) put(i, j, 1);
     for (s32 s = 0; s < parts; ++s)
       if (_auiPairTable[i * CSP_NUM_OBJECTS + CSP_FIRST_PART + s] == 3) put(i, s, 0);
   }

@@ -276,11 +276,15 @@ void UpdateOrientPosFromVelocities(PhysObj_t* obj, f32 dt) {
   for (int step = 0; step < 4; ++step) {
     PhysAngularMomentumToAngularVelocity(obj);
     const f32 wx = obj->vAngVelocity.vx * h, wy = obj->vAngVelocity.vy * h, wz = obj->vAngVelocity.vz * h;
-    const Mat_t omega = {{0.0f, -wz, wy, 0.0f, wz, 0.0f, -wx, 0.0f, -wy, wx, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
-    Mat_t p;
-    MatMulMatrices(&p, &omega, &r);
+    const f32 omega[9] = {0.0f, -wz, wy, wz, 0.0f, -wx, -wy, wx, 0.0f};
+    // omega x r, the rotation block only, with the matrix product's own sums.
+    f32 p[9];
+    for (int row = 0; row < 3; ++row) {
+      const f32* o = &omega[3 * row];
+      for (int col = 0; col < 3; ++col) p[3 * row + col] = o[0] * r.m[col] + o[1] * r.m[4 + col] + o[2] * r.m[8 + col];
+    }
     for (int row = 0; row < 3; ++row)
-      for (int col = 0; col < 3; ++col) r.m[4 * row + col] += p.m[4 * row + col];
+      for (int col = 0; col < 3; ++col) r.m[4 * row + col] += p[3 * row + col];
     PhyMatOrthoNormalize(&r);
   }
   MatGetRotFromMatrixZYX(&obj->oAngles, &r);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Source/Common/maths/fmodexact.h"
 #include "game/race/ai.h"
 #include "game/race/racemonitor.h"
 #include "game/world/car.h"
@@ -43,7 +44,7 @@ f32 InOut(const PtkLine_t& l, u32 table, u32 segment, f32 t) {
   if (segment >= l.numSegs) segment = l.numSegs - 1u;
   const s16* T = PTrack_pHdr->inOut[table].data() + 7 * l.firstSeg + l.ordinal;
   const s32 k = s32(t * 6.9999995f);
-  const f32 u = std::fmod(t, 0.14285715f) * 6.9999995f;
+  const f32 u = FmodExact(t, 0.14285715f) * 6.9999995f;
   const f32 s0 = T[7 * segment + u32(k)], s1 = T[7 * segment + u32(k) + 1];
   return (s0 + (s1 - s0) * u) / 12.0f;
 }

@@ -72,7 +72,9 @@ void ClearRect(const u16 src[4]) {
 
 // Source rectangle inside the embedded buffer, or false when empty. With
 // read false only the size is worked out (a copy to an empty destination,
-// the frame driver's depth clear, uses no texel of it).
+// the frame driver's depth clear, uses no texel of it). The buffer is kept
+// between copies: a display copy runs every frame, and a fresh zeroed
+// megabyte each time costs more than the copy itself.
 bool ReadSource(const u16 src[4], std::vector<u8>& rgba, u32& w, u32& h, bool read = true) {
   u32 x0 = src[0], y0 = src[1];
   w = src[2], h = src[3];
@@ -80,10 +82,20 @@ bool ReadSource(const u16 src[4], std::vector<u8>& rgba, u32& w, u32& h, bool re
   if (x0 + w > kEfbWidth) w = kEfbWidth - x0;
   if (y0 + h > kEfbHeight) h = kEfbHeight - y0;
   if (!read) return true;
-  rgba.resize(size_t(w) * h * 4);
+  if (rgba.size() < size_t(w) * h * 4) rgba.resize(size_t(w) * h * 4);
   u32 rect[4] = {x0, y0, w, h};
   GetBackend()->ReadColor(rect, rgba.data());
   return true;
+}
+
+// Scratch of the copies, per thread (a retrace handler may copy too).
+std::vector<u8>& Scratch() {
+  thread_local std::vector<u8> rgba;
+  return rgba;
+}
+std::vector<u8>& LineScratch() {
+  thread_local std::vector<u8> line;
+  return line;
 }
 
 inline u8 Clamp8(s32 v) { return u8(v < 0 ? 0 : (v > 255 ? 255 : v)); }
@@ -95,7 +107,7 @@ void GXCopyDisp(void* dest, GXBool clear) {
   plat::HostAllocScope host;
   GX_NOTE("GXCopyDisp %08x %u", u32(reinterpret_cast<uintptr_t>(dest)), clear);
   State& s = S();
-  std::vector<u8> rgba;
+  std::vector<u8>& rgba = Scratch();
   u32 w, h;
   if (ReadSource(s.dispSrc, rgba, w, h, s.dispDstW != 0)) {
     u32 lines = GXGetNumXfbLines(u16(h), s.dispYScale);
@@ -111,19 +123,37 @@ void GXCopyDisp(void* dest, GXBool clear) {
       u32 wAbove = s.copyVf ? s.vfilter[0] + s.vfilter[1] : 0;
       u32 wMid = s.copyVf ? s.vfilter[2] + s.vfilter[3] + s.vfilter[4] : 64;
       u32 wBelow = s.copyVf ? s.vfilter[5] + s.vfilter[6] : 0;
-      std::vector<u8> line(size_t(w) * 3);
+      // Taps of 0, 64 and 0 give every line unchanged.
+      const bool plain = wAbove == 0 && wMid == 64 && wBelow == 0;
+      std::vector<u8>& line = LineScratch();
+      if (line.size() < size_t(w) * 3) line.resize(size_t(w) * 3);
+      const size_t rowBytes = size_t(w) * 4;
+      auto same = [rowBytes](const u8* p, const u8* q) { return p == q || std::memcmp(p, q, rowBytes) == 0; };
+      const u8* last[3] = {nullptr, nullptr, nullptr};
       for (u32 y = 0; y < lines; ++y) {
         u32 ys = u32(f32(y) / s.dispYScale);
         if (ys >= h) ys = h - 1;
         const u8* above = &rgba[size_t(ys ? ys - 1 : 0) * w * 4];
         const u8* mid = &rgba[size_t(ys) * w * 4];
         const u8* below = &rgba[size_t(ys + 1 < h ? ys + 1 : ys) * w * 4];
-        for (u32 x = 0; x < w; ++x)
-          for (u32 k = 0; k < 3; ++k) {
-            u32 v = (above[x * 4 + k] * wAbove + mid[x * 4 + k] * wMid + below[x * 4 + k] * wBelow + 32) >> 6;
-            line[x * 3 + k] = u8(v > 255 ? 255 : v);
-          }
         u8* o = out + size_t(y) * stride;
+        // A line whose source lines match the last one's (a cleared screen,
+        // a flat band) repeats its output.
+        if (last[1] && same(mid, last[1]) && (plain || (same(above, last[0]) && same(below, last[2])))) {
+          std::memcpy(o, o - stride, size_t(pairs) * 4);
+          continue;
+        }
+        last[0] = above, last[1] = mid, last[2] = below;
+        if (plain) {
+          for (u32 x = 0; x < w; ++x)
+            for (u32 k = 0; k < 3; ++k) line[x * 3 + k] = mid[x * 4 + k];
+        } else {
+          for (u32 x = 0; x < w; ++x)
+            for (u32 k = 0; k < 3; ++k) {
+              u32 v = (above[x * 4 + k] * wAbove + mid[x * 4 + k] * wMid + below[x * 4 + k] * wBelow + 32) >> 6;
+              line[x * 3 + k] = u8(v > 255 ? 255 : v);
+            }
+        }
         for (u32 p = 0; p < pairs; ++p) {
           const u8* a = &line[p * 6];
           const u8* b = a + 3;
@@ -165,7 +195,7 @@ void GXCopyTex(void* dest, GXBool clear) {
   plat::HostAllocScope host;
   GX_NOTE("GXCopyTex %08x %u", u32(reinterpret_cast<uintptr_t>(dest)), clear);
   State& s = S();
-  std::vector<u8> rgba;
+  std::vector<u8>& rgba = Scratch();
   u32 w, h;
   if (s.texDstFmt != GX_TF_RGBA8) {
     ++s.stats.unsupported;

@@ -1,5 +1,6 @@
 // The recording back end: journals calls and draws; the embedded buffer
 // holds only what clears put there.
+#include <algorithm>
 #include <cstring>
 
 #include "gx_local.h"
@@ -44,21 +45,36 @@ void RecordingBackend::DrawPrimitive(const FragmentState& state, const Draw& dra
 void RecordingBackend::Clear(const u32 rect[4], GXColor c, u32 z, bool colorMask, bool alphaMask, bool zMask) {
   u32 x1 = rect[0] + rect[2] < kEfbWidth ? rect[0] + rect[2] : kEfbWidth;
   u32 y1 = rect[1] + rect[3] < kEfbHeight ? rect[1] + rect[3] : kEfbHeight;
-  for (u32 y = rect[1]; y < y1; ++y)
-    for (u32 x = rect[0]; x < x1; ++x) {
-      size_t i = size_t(y) * kEfbWidth + x;
-      if (colorMask) color_[i * 4] = c.r, color_[i * 4 + 1] = c.g, color_[i * 4 + 2] = c.b;
-      if (alphaMask) color_[i * 4 + 3] = c.a;
-      if (zMask) depth_[i] = z & 0xFFFFFF;
+  if (rect[0] >= x1) return;
+  const u8 px[4] = {c.r, c.g, c.b, c.a};
+  for (u32 y = rect[1]; y < y1; ++y) {
+    const size_t row = size_t(y) * kEfbWidth;
+    u8* color = &color_[(row + rect[0]) * 4];
+    const u32 n = x1 - rect[0];
+    if (colorMask && alphaMask) {
+      for (u32 x = 0; x < n; ++x) std::memcpy(color + x * 4, px, 4);
+    } else if (colorMask || alphaMask) {
+      for (u32 x = 0; x < n; ++x) {
+        if (colorMask) color[x * 4] = c.r, color[x * 4 + 1] = c.g, color[x * 4 + 2] = c.b;
+        if (alphaMask) color[x * 4 + 3] = c.a;
+      }
     }
+    if (zMask) std::fill_n(&depth_[row + rect[0]], n, z & 0xFFFFFF);
+  }
 }
 
 void RecordingBackend::ReadColor(const u32 rect[4], u8* rgba) {
+  // Columns past the right edge repeat the last one, rows past the bottom the
+  // last row.
+  const u32 inside = rect[0] >= kEfbWidth ? 0 : (rect[2] < kEfbWidth - rect[0] ? rect[2] : kEfbWidth - rect[0]);
   for (u32 y = 0; y < rect[3]; ++y) {
     u32 sy = rect[1] + y < kEfbHeight ? rect[1] + y : kEfbHeight - 1;
-    for (u32 x = 0; x < rect[2]; ++x) {
+    u8* out = rgba + size_t(y) * rect[2] * 4;
+    const u8* row = &color_[size_t(sy) * kEfbWidth * 4];
+    if (inside) std::memcpy(out, row + size_t(rect[0]) * 4, size_t(inside) * 4);
+    for (u32 x = inside; x < rect[2]; ++x) {
       u32 sx = rect[0] + x < kEfbWidth ? rect[0] + x : kEfbWidth - 1;
-      std::memcpy(rgba + (size_t(y) * rect[2] + x) * 4, &color_[(size_t(sy) * kEfbWidth + sx) * 4], 4);
+      std::memcpy(out + size_t(x) * 4, row + size_t(sx) * 4, 4);
     }
   }
 }

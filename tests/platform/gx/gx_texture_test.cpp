@@ -228,6 +228,67 @@ TEST_F(GxTexture, ClearedBufferCopiesToStudioRangeWords) {
   EXPECT_EQ(z, 0xFFFFFFu);
 }
 
+// Bands and a block: where neighbouring lines differ the filter mixes them,
+// and a line whose neighbourhood repeats the one above must still come out as
+// if worked out afresh.
+TEST_F(GxTexture, DisplayCopyOfBandsMatchesEachLineWorkedOut) {
+  constexpr u32 kW = 64, kH = 48;
+  auto colour = [](u32 x, u32 y) -> GXColor {
+    if (y >= 30 && y < 34 && x < 20) return {250, 10, 40, 255};
+    if (y < 10) return {0, 0, 0, 255};
+    if (y < 11) return {200, 200, 200, 255};
+    if (y < 29) return {30, 140, 220, 255};
+    return {255, 255, 0, 255};
+  };
+  auto paint = [&] {
+    for (u32 y = 0; y < kH; ++y)
+      for (u32 x = 0; x < kW; ++x) {
+        const u32 r[4] = {x, y, 1, 1};
+        Rec().Clear(r, colour(x, y), 0xFFFFFF, true, true, true);
+      }
+  };
+  // The filtered line y, then the Y Cb Y Cr word of pixel pair p.
+  auto want = [&](const u32 taps[3], u32 y, u32 p) {
+    u32 rgb[2][3];
+    for (u32 i = 0; i < 2; ++i) {
+      const u32 x = 2 * p + i;
+      const GXColor a = colour(x, y ? y - 1 : 0), m = colour(x, y), b = colour(x, y + 1 < kH ? y + 1 : y);
+      const u8 ac[3] = {a.r, a.g, a.b}, mc[3] = {m.r, m.g, m.b}, bc[3] = {b.r, b.g, b.b};
+      for (u32 k = 0; k < 3; ++k) {
+        const u32 v = (ac[k] * taps[0] + mc[k] * taps[1] + bc[k] * taps[2] + 32) >> 6;
+        rgb[i][k] = v > 255 ? 255 : v;
+      }
+    }
+    auto clamp = [](s32 v) { return u32(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+    const s32 y0 = 16 + s32((66 * rgb[0][0] + 129 * rgb[0][1] + 25 * rgb[0][2] + 128) >> 8);
+    const s32 y1 = 16 + s32((66 * rgb[1][0] + 129 * rgb[1][1] + 25 * rgb[1][2] + 128) >> 8);
+    const s32 r = s32(rgb[0][0] + rgb[1][0] + 1) / 2, g = s32(rgb[0][1] + rgb[1][1] + 1) / 2,
+              bl = s32(rgb[0][2] + rgb[1][2] + 1) / 2;
+    const s32 cb = 128 + ((-38 * r - 74 * g + 112 * bl + 128) >> 8);
+    const s32 cr = 128 + ((112 * r - 94 * g - 18 * bl + 128) >> 8);
+    return clamp(y0) << 24 | clamp(cb) << 16 | clamp(y1) << 8 | clamp(cr);
+  };
+  u8* xfb = Alloc(kW * 2 * kH);
+  GXSetDispCopySrc(0, 0, kW, kH);
+  GXSetDispCopyDst(kW, kH);
+  const u8 filter[7] = {8, 8, 10, 12, 10, 8, 8};
+  const u32 filtered[3] = {16, 32, 16}, plain[3] = {0, 64, 0};
+  for (bool vf : {true, false}) {
+    GXSetCopyFilter(GX_FALSE, nullptr, vf ? GX_TRUE : GX_FALSE, filter);
+    paint();
+    std::memset(xfb, 0xA5, kW * 2 * kH);
+    GXCopyDisp(xfb, GX_FALSE);
+    u32 bad = 0;
+    for (u32 y = 0; y < kH; ++y)
+      for (u32 p = 0; p < kW / 2; ++p) {
+        const u32 got = plat::be32(xfb + y * kW * 2 + p * 4), w = want(vf ? filtered : plain, y, p);
+        if (got != w && bad++ < 5) ADD_FAILURE() << "filter " << vf << " line " << y << " pair " << p << std::hex
+                                                  << ": got " << got << ", want " << w;
+      }
+    EXPECT_EQ(bad, 0u);
+  }
+}
+
 TEST_F(GxTexture, TextureCopyWritesTiledRgba8AndHalves) {
   GXSetCopyClear(GXColor{10, 20, 30, 40}, 0xFFFFFF);
   u8* xfb = Alloc(640 * 2 * 16);

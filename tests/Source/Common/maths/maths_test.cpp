@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Source/Common/Memory/mem.h"
+#include "Source/Common/maths/fmodexact.h"
 #include "Source/Common/maths/maths.h"
 #include "Source/Common/system/sys.h"
 #include "platform/memmap.h"
@@ -235,6 +236,38 @@ TEST_F(MathTest, InversesCutOffSmallValues) {
   EXPECT_EQ(MathInvSqrt(1e-14f), 0.0f);
   EXPECT_EQ(MathInvSqrt(0.0f), 0.0f);
   EXPECT_EQ(MathInvSqrt(-1.0f), 0.0f);
+}
+
+// The race's remainders must be the library's bits: every divisor the game
+// uses over a dense sweep of all float patterns (the whole 2^32 ran once by
+// hand), other divisors, signed zeros, exact multiples and the values just
+// either side of them, where the rounded quotient is one off.
+TEST(FmodExact, GivesTheLibrarysBitsEverywhere) {
+  auto bits = [](float f) {
+    u32 u;
+    std::memcpy(&u, &f, 4);
+    return u;
+  };
+  auto same = [&](float x, float y) {
+    const float a = FmodExact(x, y), b = std::fmod(x, y);
+    return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b));
+  };
+  const float divisors[] = {1.0f, 0.14285715f, 0.032258064f, 360.0f, 0.5f, 3.3f, 1e-40f, 7e30f, -2.5f, 0.0f, INFINITY, NAN};
+  u32 bad = 0;
+  for (float y : divisors) {
+    for (u64 i = 0; i <= 0xFFFFFFFFull; i += 8191) {
+      const u32 u = u32(i);
+      float x;
+      std::memcpy(&x, &u, 4);
+      if (!same(x, y) && bad++ < 5) ADD_FAILURE() << "x " << x << " y " << y;
+    }
+    for (float k : {0.0f, 1.0f, 2.0f, 3.0f, 7.0f, 31.0f, 1000.0f, 1048575.0f, 1048576.0f, 5e6f}) {
+      const float m = k * y;
+      for (float x : {m, std::nextafter(m, 0.0f), std::nextafter(m, INFINITY), -m, -0.0f, INFINITY, -INFINITY, NAN})
+        if (!same(x, y) && bad++ < 5) ADD_FAILURE() << "x " << x << " y " << y;
+    }
+  }
+  EXPECT_EQ(bad, 0u);
 }
 
 TEST_F(MathTest, AngleDiffTakesTheShortWay) {
