@@ -38,6 +38,7 @@
 #include "game/race/racestate.h"
 #include "game/race/replay.h"
 #include "game/replay/hlr.h"
+#include "platform/hostalloc.h"
 #include "game/replay/hlr_local.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
@@ -179,6 +180,7 @@ bool g_compared = false;
 s64 g_replayFrames = 0;
 
 void Problem(const std::string& what) {
+  plat::HostAllocScope host;  // a long run would fill the game heap
   if (g_out->firstProblem.empty()) g_out->firstProblem = what;
 }
 
@@ -189,6 +191,7 @@ s32 AngleDiff(s32 a, s32 b) {
 }
 
 void Trace(const char* line) {
+  plat::HostAllocScope host;
   g_out->trace.push_back(line);
   const s32 stage = RSGetRaceStage();
   if (stage == RS_STAGE_QC_WRECKREPLAY) ++g_out->wreckFrames;
@@ -274,6 +277,7 @@ void RecordRaceFrame(int stage) {
                 "streams %016" PRIx64 " pose %016" PRIx64 " lap %016" PRIx64 " times %016" PRIx64 " place %016" PRIx64
                 " ai %016" PRIx64 " damage %016" PRIx64 " tyres %016" PRIx64,
                 streams, pose, lap, times, place, ai, damage, tyres);
+  plat::HostAllocScope host;
   g_out->raceFrames.push_back(text);
 }
 
