@@ -204,6 +204,36 @@ TEST_F(HlrTest, QuarterSpeedAndPauseKeepTheClock) {
   }
 }
 
+TEST_F(HlrTest, QuarterSpeedSmoothsTheFractionBetweenClockTicks) {
+  for (u32 s = 0; s < REPLAY_NUM_REELS; ++s) chunkHeaders[s].uSamples = 0;
+  Fill(1, 4000, 60);
+  HlrManagerInit(0);
+  PlayIn(0);
+  HlrToggleReplaySpeed();
+  // Frames of one frame tick each: the clock moves every fourth, the
+  // fraction a quarter of a tick every frame (one tick behind the clock).
+  const f32 step = 1.0f / f32(REPLAY_SAMPLE_TICKS);
+  u32 ms = gameData.uTime;
+  auto OneTick = [&] {
+    const u32 want = u32(f32(ms) * 0.06f) + 1;
+    while (u32(f32(ms) * 0.06f) < want) ++ms;
+    gameData.uTime = ms;
+    HlrManagerExecute(0);
+    TransitionStandInFrame();
+  };
+  // Into the middle of a sample interval first.
+  while ((_uRaceTicks - 4000) % REPLAY_SAMPLE_TICKS < 2) OneTick();
+  for (int i = 0; i < 12; ++i) {
+    const f32 before = _HlrReplay_fPercent;
+    OneTick();
+    const u32 k = (_uRaceTicks - 4000) % REPLAY_SAMPLE_TICKS;
+    if (k < 2) break;  // the next interval starts over
+    EXPECT_NEAR(_HlrReplay_fPercent - before, step * 0.25f, 1e-4f) << i;
+    EXPECT_NEAR(_HlrReplay_fPercent, step * (f32(k) - 1.0f + f32(_iRaceTicksRemainder) * 0.25f), 1e-4f) << i;
+  }
+  HlrToggleReplaySpeed();
+}
+
 TEST_F(HlrTest, KeyFrameSpeedsAndVelocity) {
   KeyFrameDataT p{}, n{};
   p.afPos[0] = 100.0f;
