@@ -572,7 +572,7 @@ s32 Step(s32 kind) {
   if (_HlrFinishedTransition()) {
     _SetupChunk(HlrChunkIndex, now, kind);
     if (kind == HLR_RACE && MsgReplayScreenActive())
-      if (const HlrChunkT* e = Entry()) IvoxCallFunction("/_global/ReplaySetTitle", nullptr, nullptr, 1, e->header);
+      if (const HlrChunkT* e = Entry()) IvoxCallFunction("_global/ReplaySetTitle", nullptr, nullptr, 1, e->header);
     if (kind == HLR_MARKETING)
       if (const HlrChunkT* e = Entry()) MsgMarketing_SetHighlightInfo(e->header, e->camera, e->target, e->lap, e->position);
   }
