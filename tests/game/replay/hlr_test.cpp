@@ -1,11 +1,13 @@
 // Replay manager, playback and controls on hand-made reels: the list and its
 // texts, the clock (slow motion, pause), key frames and speeds, re-posted
 // events, the wreck replay shown twice and the race restored after it.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "game/race/quickcaution.h"
+#include "game/race/replay.h"
 #include "game/replay/hlr.h"
 #include "game/world/ptrackloc.h"
 #include "game/replay/hlr_local.h"
@@ -125,6 +127,23 @@ TEST_F(HlrTest, HighlightListSkipsTheWorkingCopyAndTitlesEachReel) {
   EXPECT_EQ(HlrChunks[2].slot, 4);
   EXPECT_EQ(HlrChunks[2].lastStamp, 244u);
   EXPECT_EQ(_Hlr_bInitialized, 1);
+}
+
+TEST_F(HlrTest, TheStepAnswersWhetherItMovedTheCars) {
+  for (u32 s = 0; s < REPLAY_NUM_REELS; ++s) chunkHeaders[s].uSamples = 0;
+  Fill(1, 4000, 60);
+  HlrManagerInit(0);
+  // Under the reel's first transition nothing moves; once set up, every
+  // frame moves the cars.
+  std::vector<s32> moved;
+  for (int i = 0; i < 30; ++i) {
+    gameData.uTime += 50;
+    moved.push_back(HlrReplayUpdate());
+    TransitionStandInFrame();
+  }
+  EXPECT_EQ(moved.front(), 0);
+  EXPECT_EQ(moved.back(), 1);
+  EXPECT_EQ(std::count(moved.begin(), moved.end(), 1), s32(g_trace.size()));
 }
 
 TEST_F(HlrTest, ADemoRaceStartsNoReplay) {
