@@ -440,6 +440,12 @@ void _SetWorldState(u32 slot) {
       if (car->pParticles && car->pParticles->apRubber[t]) PostParticle(car, t, 0, 4);
     }
     EQProcessEvents();
+    // The particles were all reset: no handle of the live race may be kept.
+    if (CarParticle_t* p = car->pParticles)
+      for (s32 t = 0; t < 4; ++t) {
+        p->apTireSmoke[t] = nullptr;
+        p->apRubber[t] = nullptr;
+      }
   }
 }
 

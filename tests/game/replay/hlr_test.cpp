@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/Common/particlelib/particlelib.h"
 #include "game/race/quickcaution.h"
 #include "game/race/replay.h"
 #include "game/replay/hlr.h"
@@ -144,6 +145,18 @@ TEST_F(HlrTest, TheStepAnswersWhetherItMovedTheCars) {
   EXPECT_EQ(moved.front(), 0);
   EXPECT_EQ(moved.back(), 1);
   EXPECT_EQ(std::count(moved.begin(), moved.end(), 1), s32(g_trace.size()));
+}
+
+TEST_F(HlrTest, AReelStartForgetsTheLiveTireSmokeHandles) {
+  for (u32 s = 0; s < REPLAY_NUM_REELS; ++s) chunkHeaders[s].uSamples = 0;
+  Fill(1, 4000, 60);
+  static ParticleSysObjT smoke{}, rubber{};
+  r->particles[2].apTireSmoke[1] = reinterpret_cast<ParticleEmitter_t*>(&smoke);
+  r->particles[4].apRubber[3] = reinterpret_cast<ParticleEmitter_t*>(&rubber);
+  HlrManagerInit(0);
+  PlayIn(0);
+  EXPECT_EQ(r->particles[2].apTireSmoke[1], nullptr);
+  EXPECT_EQ(r->particles[4].apRubber[3], nullptr);
 }
 
 TEST_F(HlrTest, ADemoRaceStartsNoReplay) {
