@@ -6,10 +6,10 @@
 void HlrManagerInit(s32 kind);
 // Ends the replay.
 void HlrManagerExit();
-// One step of highlight playback.
-void HlrReplayUpdate();
-// One step of wreck replay playback.
-void WreckReplayUpdate();
+// One step of highlight playback: 1 when it moved the cars.
+s32 HlrReplayUpdate();
+// One step of wreck replay playback: 1 when it moved the cars.
+s32 WreckReplayUpdate();
 // Allocates the single-reel buffers.
 void SingleReelReplaySetup();
 // Frees the single-reel buffers.

@@ -306,8 +306,8 @@ void HlrManagerExecute(s32 kind) {
 
 void HlrManagerExit() { RacePreGreenExit(); }
 
-void HlrReplayUpdate() { HlrReplayUpdateStep(); }
-void WreckReplayUpdate() { WreckReplayUpdateStep(); }
+s32 HlrReplayUpdate() { return HlrReplayUpdateStep(); }
+s32 WreckReplayUpdate() { return WreckReplayUpdateStep(); }
 
 // ---- reel order ------------------------------------------------------------------------------------
 void _IncrementChunkIndex() {

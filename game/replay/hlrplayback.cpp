@@ -440,6 +440,12 @@ void _SetWorldState(u32 slot) {
       if (car->pParticles && car->pParticles->apRubber[t]) PostParticle(car, t, 0, 4);
     }
     EQProcessEvents();
+    // The particles were all reset: no handle of the live race may be kept.
+    if (CarParticle_t* p = car->pParticles)
+      for (s32 t = 0; t < 4; ++t) {
+        p->apTireSmoke[t] = nullptr;
+        p->apRubber[t] = nullptr;
+      }
   }
 }
 
@@ -572,7 +578,7 @@ s32 Step(s32 kind) {
   if (_HlrFinishedTransition()) {
     _SetupChunk(HlrChunkIndex, now, kind);
     if (kind == HLR_RACE && MsgReplayScreenActive())
-      if (const HlrChunkT* e = Entry()) IvoxCallFunction("/_global/ReplaySetTitle", nullptr, nullptr, 1, e->header);
+      if (const HlrChunkT* e = Entry()) IvoxCallFunction("_global/ReplaySetTitle", nullptr, nullptr, 1, e->header);
     if (kind == HLR_MARKETING)
       if (const HlrChunkT* e = Entry()) MsgMarketing_SetHighlightInfo(e->header, e->camera, e->target, e->lap, e->position);
   }

@@ -1,11 +1,14 @@
 // Replay manager, playback and controls on hand-made reels: the list and its
 // texts, the clock (slow motion, pause), key frames and speeds, re-posted
 // events, the wreck replay shown twice and the race restored after it.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Source/Common/particlelib/particlelib.h"
 #include "game/race/quickcaution.h"
+#include "game/race/replay.h"
 #include "game/replay/hlr.h"
 #include "game/world/ptrackloc.h"
 #include "game/replay/hlr_local.h"
@@ -127,6 +130,35 @@ TEST_F(HlrTest, HighlightListSkipsTheWorkingCopyAndTitlesEachReel) {
   EXPECT_EQ(_Hlr_bInitialized, 1);
 }
 
+TEST_F(HlrTest, TheStepAnswersWhetherItMovedTheCars) {
+  for (u32 s = 0; s < REPLAY_NUM_REELS; ++s) chunkHeaders[s].uSamples = 0;
+  Fill(1, 4000, 60);
+  HlrManagerInit(0);
+  // Under the reel's first transition nothing moves; once set up, every
+  // frame moves the cars.
+  std::vector<s32> moved;
+  for (int i = 0; i < 30; ++i) {
+    gameData.uTime += 50;
+    moved.push_back(HlrReplayUpdate());
+    TransitionStandInFrame();
+  }
+  EXPECT_EQ(moved.front(), 0);
+  EXPECT_EQ(moved.back(), 1);
+  EXPECT_EQ(std::count(moved.begin(), moved.end(), 1), s32(g_trace.size()));
+}
+
+TEST_F(HlrTest, AReelStartForgetsTheLiveTireSmokeHandles) {
+  for (u32 s = 0; s < REPLAY_NUM_REELS; ++s) chunkHeaders[s].uSamples = 0;
+  Fill(1, 4000, 60);
+  static ParticleSysObjT smoke{}, rubber{};
+  r->particles[2].apTireSmoke[1] = reinterpret_cast<ParticleEmitter_t*>(&smoke);
+  r->particles[4].apRubber[3] = reinterpret_cast<ParticleEmitter_t*>(&rubber);
+  HlrManagerInit(0);
+  PlayIn(0);
+  EXPECT_EQ(r->particles[2].apTireSmoke[1], nullptr);
+  EXPECT_EQ(r->particles[4].apRubber[3], nullptr);
+}
+
 TEST_F(HlrTest, ADemoRaceStartsNoReplay) {
   Fill(1, 5000, 10);
   _rsRaceState.raceType = RS_RACETYPE_DEMO;
@@ -202,6 +234,36 @@ TEST_F(HlrTest, QuarterSpeedAndPauseKeepTheClock) {
     Frame(0, 50);
     EXPECT_EQ(_uRaceTicks, before + 3) << ms;
   }
+}
+
+TEST_F(HlrTest, QuarterSpeedSmoothsTheFractionBetweenClockTicks) {
+  for (u32 s = 0; s < REPLAY_NUM_REELS; ++s) chunkHeaders[s].uSamples = 0;
+  Fill(1, 4000, 60);
+  HlrManagerInit(0);
+  PlayIn(0);
+  HlrToggleReplaySpeed();
+  // Frames of one frame tick each: the clock moves every fourth, the
+  // fraction a quarter of a tick every frame (one tick behind the clock).
+  const f32 step = 1.0f / f32(REPLAY_SAMPLE_TICKS);
+  u32 ms = gameData.uTime;
+  auto OneTick = [&] {
+    const u32 want = u32(f32(ms) * 0.06f) + 1;
+    while (u32(f32(ms) * 0.06f) < want) ++ms;
+    gameData.uTime = ms;
+    HlrManagerExecute(0);
+    TransitionStandInFrame();
+  };
+  // Into the middle of a sample interval first.
+  while ((_uRaceTicks - 4000) % REPLAY_SAMPLE_TICKS < 2) OneTick();
+  for (int i = 0; i < 12; ++i) {
+    const f32 before = _HlrReplay_fPercent;
+    OneTick();
+    const u32 k = (_uRaceTicks - 4000) % REPLAY_SAMPLE_TICKS;
+    if (k < 2) break;  // the next interval starts over
+    EXPECT_NEAR(_HlrReplay_fPercent - before, step * 0.25f, 1e-4f) << i;
+    EXPECT_NEAR(_HlrReplay_fPercent, step * (f32(k) - 1.0f + f32(_iRaceTicksRemainder) * 0.25f), 1e-4f) << i;
+  }
+  HlrToggleReplaySpeed();
 }
 
 TEST_F(HlrTest, KeyFrameSpeedsAndVelocity) {
