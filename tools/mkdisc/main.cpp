@@ -15,6 +15,7 @@
 #include "animfile/animfile.h"
 #include "partparm/partparm.h"
 #include "resfile/resfile.h"
+#include "resfile/uilibraries.h"
 #include "sndbank/nsound.h"
 #include "sndstream/sndstream.h"
 #include "spchdb/spchdb.h"
@@ -106,6 +107,11 @@ int Main(int argc, char** argv) {
       std::fprintf(stderr, "mkdisc: FONTS.DAT: %s\n", error.c_str());
       return 1;
     }
+  }
+  // The interface's image libraries (placeholder pictures).
+  if (!resfile::WriteUiLibraries(argv[1], &error)) {
+    std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
+    return 1;
   }
   // The interface movies: UI_PROJ.DAT and its group files.
   if (!vuiproj::WriteProject(argv[1], vuiproj::SampleGroups(), &error)) {

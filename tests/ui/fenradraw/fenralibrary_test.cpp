@@ -5,8 +5,10 @@
 
 #include "Source/Common/Resource/res.h"
 #include "fenradraw_fixture.h"
+#include "platform/dvd.h"
 #include "platform/gx.h"
 #include "resfile/resfile.h"
+#include "resfile/uilibraries.h"
 #include "support/engine_state.h"
 #include "texfile/texfile.h"
 
@@ -102,6 +104,24 @@ TEST_F(FenraLibrary, BackgroundItemsArriveAtTheNextFrame) {
   fenra->UnloadLibraryItem(0, 1);
   fenra->UnloadLibraryItem(0, 1);
   EXPECT_EQ(fenra->GetLibraryItem(0, 1), nullptr);
+}
+
+// Every library the interfaces open is on the sample disc and each of its
+// items holds a texture.
+TEST_F(FenraLibrary, TheSampleDiscHoldsEveryInterfaceLibrary) {
+  PlatDvdSetRoot(TestDiscRoot());
+  for (const resfile::UiLibrary& lib : resfile::UiLibraries()) {
+    fenra->SetLibrary(0, lib.File, FENRA_LIBTYPE_PRELOAD);
+    FenraLibraryC* l = fenra->Library(0);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->m_uNumItems, lib.Items) << lib.File;
+    EXPECT_EQ(std::string(FenraLastMessage()).find(lib.File), std::string::npos) << FenraLastMessage();
+    for (u16 i = 0; i < l->m_uNumItems; ++i) {
+      auto* t = static_cast<FenraTextureNGC*>(l->Get(i));
+      ASSERT_NE(t, nullptr) << lib.File << " " << i;
+      EXPECT_EQ(t->Width(), 16u) << lib.File << " " << i;
+    }
+  }
 }
 
 }  // namespace

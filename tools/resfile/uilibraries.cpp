@@ -1,0 +1,113 @@
+// Placeholder pictures: a tile in the library's colour with a shape that
+// changes per item (a bar count for the driver numbers), few enough colours
+// for the palette formats.
+#include "resfile/uilibraries.h"
+
+#include <cstdio>
+#include <set>
+
+#include "Source/Common/Resource/res.h"
+
+#include "resfile/resfile.h"
+#include "texfile/texfile.h"
+
+namespace resfile {
+namespace {
+
+constexpr u32 kSide = 16;
+constexpr u32 kStorageRgb5a3 = 5, kStorageC4 = 8;
+
+// Driver numbers run to 211 (the custom cars' numbers end there).
+constexpr u32 kNumberItems = 212;
+constexpr u32 kPictureItems = 8;
+
+void Put(texfile::Image& img, u32 x, u32 y, const u8 c[4]) {
+  u8* p = &img.Rgba[(y * img.Width + x) * 4];
+  for (int i = 0; i < 4; ++i) p[i] = c[i];
+}
+
+texfile::Image Picture(u32 seed, u32 item, bool number) {
+  texfile::Image img;
+  img.Width = img.Height = kSide;
+  img.Rgba.resize(kSide * kSide * 4);
+  const u8 tile[4] = {u8(40 + seed * 53 % 160), u8(60 + seed * 97 % 150), u8(80 + seed * 31 % 140), 255};
+  const u8 ink[4] = {255, 255, 255, 255};
+  const u8 edge[4] = {16, 16, 24, 255};
+  const u32 shape = item % 4;
+  for (u32 y = 0; y < kSide; ++y)
+    for (u32 x = 0; x < kSide; ++x) {
+      const u8* c = tile;
+      if (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1) c = edge;
+      else if (number) {
+        // Bar count and height follow the number, so neighbouring numbers differ.
+        const u32 bars = 1 + item % 6, col = (x - 2) / 2;
+        if (x >= 2 && (x - 2) % 2 == 0 && col < bars && y >= 3 && y < 3 + (item / 6) % 10 + 1) c = ink;
+      } else {
+        const int dx = int(2 * x) - int(kSide - 1), dy = int(2 * y) - int(kSide - 1);
+        const bool in = shape == 0   ? dx * dx + dy * dy <= 80                                 // disc
+                        : shape == 1 ? (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) <= 11  // diamond
+                        : shape == 2 ? (x >= 4 && x < 12 && y >= 4 && y < 12)                   // square
+                                     : (y >= 4 && y < 12 && (x + y) % 4 < 2);                   // stripes
+        if (in) c = ink;
+      }
+      Put(img, x, y, c);
+    }
+  return img;
+}
+
+}  // namespace
+
+const std::vector<UiLibrary>& UiLibraries() {
+  static const std::vector<UiLibrary> kLibraries = {
+      {"DRIVNUMB.DAT", kNumberItems},  {"TRCKLOGO.DAT", kPictureItems}, {"TRCKPICT.DAT", kPictureItems},
+      {"SPONLOGO.DAT", kPictureItems}, {"PLATSLRG.DAT", kPictureItems}, {"PLATSSML.DAT", kPictureItems},
+      {"EVSELART.DAT", kPictureItems}, {"HOCIMG.DAT", kPictureItems},   {"RACELOGO.DAT", kPictureItems},
+      {"UI_CARS.DAT", kPictureItems},  {"TROPHIES.DAT", kPictureItems}, {"BACKPICT.DAT", kPictureItems},
+      {"TROPHYBG.DAT", kPictureItems}, {"CHALSTIL.DAT", kPictureItems}, {"MERCHIMG.DAT", kPictureItems},
+      {"DRIVSNUM.DAT", kNumberItems},
+  };
+  return kLibraries;
+}
+
+bool BuildUiLibrary(const UiLibrary& lib, u32 seed, std::vector<u8>* out, std::string* error) {
+  const std::string file = lib.File;
+  const bool number = file == "DRIVNUMB.DAT" || file == "DRIVSNUM.DAT";
+  // Numbers and merchandise are recoloured through their palettes.
+  const bool paletted = number || file == "MERCHIMG.DAT";
+  std::vector<Entry> entries;
+  entries.reserve(lib.Items);
+  std::set<u32> hashes;
+  for (u32 i = 0; i < lib.Items; ++i) {
+    texfile::Texture t;
+    char name[16];
+    std::snprintf(name, sizeof name, "item%03u", unsigned(i));
+    t.Name = name;
+    t.Pixels = Picture(seed, i, number);
+    t.Format = paletted ? kStorageC4 : kStorageRgb5a3;
+    Entry e;
+    e.Label = name;
+    // Labels are hashed to 16 bits; a clash takes a suffix (items are read by number).
+    while (!hashes.insert(ProcHashHSH2(e.Label.c_str(), u32(e.Label.size()), nullptr)).second) e.Label += '_';
+    if (!texfile::BuildMaterialFile({t}, {}, &e.Data, error)) return false;
+    entries.push_back(std::move(e));
+  }
+  return Build(entries, Options{}, *out, error);
+}
+
+bool WriteUiLibraries(const std::string& Dir, std::string* error) {
+  u32 seed = 1;
+  for (const UiLibrary& lib : UiLibraries()) {
+    std::vector<u8> image;
+    if (!BuildUiLibrary(lib, seed++, &image, error)) {
+      if (error) *error = std::string(lib.File) + ": " + *error;
+      return false;
+    }
+    if (!WriteFile(Dir + "/" + lib.File, image)) {
+      if (error) *error = "cannot write " + Dir + "/" + lib.File;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace resfile
