@@ -12,6 +12,7 @@
 #include "bench_ratio.h"
 #include "chunkstream/chunkstream.h"
 #include "kmvenc/kmvenc.h"
+#include "kmvplay/kmvplay.h"
 #include "platform/byteorder.h"
 #include "platform/memmap.h"
 
@@ -49,12 +50,7 @@ const std::vector<u8>& KmvStream() {
 
 void Env() {
   static bool done = [] {
-    static const MemHeapDef_t mainHeap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x10000, 0x800000, 32, 0};
-    MemInitParms_t mp{};
-    mp.pMainHeapDef = &mainHeap;
-    MemInit(&mp);
-    StreamInit();
-    MovieRcmpInstallKMVCodec(RCMP::KMV_CODEC_create);
+    kmvplay::StartMovieServices();
     return true;
   }();
   (void)done;

@@ -8,18 +8,13 @@
 #include "Source/Common/MovieRcmp/kmv.h"
 #include "Source/Common/MovieRcmp/movierc.h"
 #include "Source/Common/stream/stream.h"
+#include "kmvplay/kmvplay.h"
 #include "platform/memmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 18)) return 0;
   static bool init = [] {
-    // The player's memory is the default heap.
-    static const MemHeapDef_t mainHeap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x10000, 0x800000, 32, 0};
-    MemInitParms_t mp{};
-    mp.pMainHeapDef = &mainHeap;
-    MemInit(&mp);
-    StreamInit();
-    MovieRcmpInstallKMVCodec(RCMP::KMV_CODEC_create);
+    kmvplay::StartMovieServices();
     return true;
   }();
   (void)init;

@@ -5,8 +5,10 @@
 #include <map>
 #include <stdlib.h>
 
+#include "Source/Common/Memory/mem.h"
 #include "Source/Common/fileio/file.h"
 #include "platform/dvd.h"
+#include "platform/memmap.h"
 
 const char* TestDiscRoot() {
   const char* disc = std::getenv("VELTRA_DISC");
@@ -14,6 +16,14 @@ const char* TestDiscRoot() {
 }
 
 void TestFlowLeftoversDown() { FileShutdown(); }
+
+u32 TestMainHeapUp() {
+  MemInit(nullptr);
+  static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
+  const u32 rc = MemInitHeap(&kMain);
+  MemSetDefaultHeap(MEM_HEAP_MAIN);
+  return rc;
+}
 
 void TestUseEmptyDisc() { PlatDvdSetRoot("/nonexistent/veltra-no-disc"); }
 

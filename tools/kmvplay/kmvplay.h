@@ -13,4 +13,8 @@ namespace kmvplay {
 // memory and stream modules itself. The number of frames goes to *frames.
 bool PlayToPngs(const std::vector<u8>& file, u32 index, const std::string& dir, u32* frames, std::string* error);
 
+// Starts what the player needs: the memory module with the default heap it
+// allocates from, the stream module and the KMV codec.
+void StartMovieServices();
+
 }  // namespace kmvplay

@@ -52,6 +52,15 @@ bool Decode(STREAMHANDLE stream, const std::string& dir, u32* frames, std::strin
 }
 }  // namespace
 
+void StartMovieServices() {
+  static const MemHeapDef_t mainHeap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x10000, 0x800000, 32, 0};
+  MemInitParms_t mp{};
+  mp.pMainHeapDef = &mainHeap;
+  MemInit(&mp);
+  StreamInit();
+  MovieRcmpInstallKMVCodec(RCMP::KMV_CODEC_create);
+}
+
 bool PlayToPngs(const std::vector<u8>& file, u32 index, const std::string& dir, u32* frames, std::string* error) {
   *frames = 0;
   std::vector<u8> movie;
@@ -61,12 +70,7 @@ bool PlayToPngs(const std::vector<u8>& file, u32 index, const std::string& dir, 
     if (error->empty()) *error = "no movie " + std::to_string(index);
     return false;
   }
-  static const MemHeapDef_t mainHeap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x10000, 0x800000, 32, 0};
-  MemInitParms_t mp{};
-  mp.pMainHeapDef = &mainHeap;
-  MemInit(&mp);
-  StreamInit();
-  MovieRcmpInstallKMVCodec(RCMP::KMV_CODEC_create);
+  StartMovieServices();
   std::vector<u8> buffer(kStreamBytes);
   STREAMHANDLE stream = STREAM_create(2, 2, 2, buffer.data(), s32(buffer.size()));
   bool ok = stream != nullptr;

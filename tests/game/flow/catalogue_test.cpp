@@ -52,10 +52,7 @@ std::vector<std::string> ListNames(const FlowModuleListEntryT* list) {
 class Catalogue : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    MemInit(nullptr);
-    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
-    MemInitHeap(&kMain);
-    MemSetDefaultHeap(MEM_HEAP_MAIN);
+    TestMainHeapUp();
   }
   static void TearDownTestSuite() { MemShutdown(); }
   void SetUp() override {

@@ -11,15 +11,13 @@
 #include "game/flow/gamemanager.h"
 #include "game/world/ptrack.h"
 #include "platform/memmap.h"
+#include "support/engine_state.h"
 #include "trackgen/trackgen.h"
 
 class RaceHeapTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    MemInit(nullptr);
-    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
-    MemInitHeap(&kMain);
-    MemSetDefaultHeap(MEM_HEAP_MAIN);
+    TestMainHeapUp();
   }
   static void TearDownTestSuite() { MemShutdown(); }
   void SetUp() override {
