@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "game/flow/gsflowstages.h"
 #include "game/race/ai.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racemonitor.h"
@@ -86,6 +87,18 @@ TEST(PitRace, EveryRunningCarStopsAndEachStopRunsItsEventsInOrderAndTime) {
   EXPECT_GT(fullStops, 0);
   // Stop lengths: a computer stop without repair takes 0.85 of the longer of
   // fuel (7.2 .. 11.978 s) and tires (8.837 .. 18.12 s), and a fumble adds a second.
+  // The game clock runs on through a wreck replay while the cars stand: a
+  // stop that spans one is not timed.
+  std::vector<std::pair<u32, u32>> replays;
+  for (size_t i = 0; i < r.flowStages.size(); ++i)
+    if (r.flowStages[i].second == FS_RACE_QC_WRECKREPLAY)
+      replays.emplace_back(r.flowStages[i].first,
+                           i + 1 < r.flowStages.size() ? r.flowStages[i + 1].first : ~u32(0));
+  auto spansReplay = [&](u32 from, u32 to) {
+    for (const auto& [a, b] : replays)
+      if (from < b && to > a) return true;
+    return false;
+  };
   std::map<s32, const RaceRunEvent*> started;
   int timed = 0, outside = 0, farFromStall = 0;
   f32 shortest = 1e9f, longest = 0.0f;
@@ -99,6 +112,7 @@ TEST(PitRace, EveryRunningCarStopsAndEachStopRunsItsEventsInOrderAndTime) {
     started[e.car] = nullptr;
     const f32 secs = f32(e.ms - s.ms) / 1000.0f;
     if (e.car == 0 || (s.serviceFlags & 0x20)) continue;  // the player's crew, repairs
+    if (spansReplay(s.ms, e.ms)) continue;
     ++timed;
     shortest = std::min(shortest, secs);
     longest = std::max(longest, secs);
