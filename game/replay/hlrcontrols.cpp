@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Source/Common/maths/maths.h"
 #include "game/ai/aicore.h"
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
@@ -27,6 +28,7 @@
 #include "game/replay/hlr_local.h"
 #include "game/replay/marketing.h"
 #include "game/replay/replayneeds.h"
+#include "game/time/gamerand.h"
 #include "game/world/car.h"
 #include "game/world/caranim.h"
 #include "game/world/cardamage.h"
@@ -46,6 +48,9 @@ namespace {
 // The wreck replay's save of the live race (host memory for the replay's
 // length only; nothing of it is copied into a record).
 struct WreckSaveT {
+  // The race's random streams: what playback and the restore draw (hanging
+  // parts picked anew) must not move the race's numbers.
+  MathRandFastLinear_t streams[2];
   CarDamage_t damage[CAR_MAX];
   CarBodyDamage_t bodyDamage[CAR_MAX];
   f32 tireWear[CAR_MAX][4];
@@ -179,6 +184,8 @@ u8 _HlrWreckReplaySave() {
   }
   g_save = static_cast<WreckSaveT*>(std::calloc(1, sizeof(WreckSaveT)));
   if (!g_save) return 0;
+  if (ThisRandomStream) std::memcpy(&g_save->streams[0], ThisRandomStream, sizeof g_save->streams[0]);
+  std::memcpy(&g_save->streams[1], CarAnimRandomStream(), sizeof g_save->streams[1]);
   for (s32 c = 0; c < CAR_MAX; ++c) {
     const Car_t* car = CarGetByIndex(c);
     if (!car) continue;
@@ -219,6 +226,9 @@ void PostOff(Car_t* car, s32 type) {
 
 void _HlrWreckReplayRestore() {
   if (!g_save) return;
+  // Re-activating the hanging parts picks parts at random and may mark a
+  // zone detached: the backup restored below puts the parts back, the saved
+  // body damage and streams undo the rest.
   CarAnimClearAllCars();
   for (s32 c = 0; c < CAR_MAX; ++c) {
     Car_t* car = CarGetByIndex(c);
@@ -235,6 +245,8 @@ void _HlrWreckReplayRestore() {
     if (car->pBodyDamage)
       std::memcpy(static_cast<void*>(car->pBodyDamage), &g_save->bodyDamage[c], sizeof(CarBodyDamage_t));
     CarAnimRefreshHIDPs(car);
+    if (car->pBodyDamage)
+      std::memcpy(static_cast<void*>(car->pBodyDamage), &g_save->bodyDamage[c], sizeof(CarBodyDamage_t));
     LLCarObjDmgRebuildParts(car);
     LLCarObjUpdateBlendModel(car);
     if (car->pTires) {
@@ -260,6 +272,8 @@ void _HlrWreckReplayRestore() {
   for (s32 c = 0; c < racers; ++c)
     if (AICarIsOutOfRace(c))
       if (Car_t* car = CarGetByIndex(c)) AICarTeleportOutOfGame(car, 0);
+  if (ThisRandomStream) std::memcpy(ThisRandomStream, &g_save->streams[0], sizeof g_save->streams[0]);
+  std::memcpy(CarAnimRandomStream(), &g_save->streams[1], sizeof g_save->streams[1]);
   std::free(g_save);
   g_save = nullptr;
   CarAnimRestore();

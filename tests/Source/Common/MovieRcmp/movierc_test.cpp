@@ -25,6 +25,8 @@ s32 FakeStatus(s32, SNDREQUESTSTATUS* st) {
   return 0;
 }
 
+void StreamEnv();
+
 struct Clock : ::testing::Test {
   MovieRcmpInfo_t info{};
   void SetUp() override {
@@ -32,6 +34,7 @@ struct Clock : ::testing::Test {
     g_audioMs = 0;
     MovieRcmpSetTimeSource(FakeTicks);
     MovieRcmpSetAudioStatusSource(FakeStatus);
+    StreamEnv();  // the player's records come from the default heap
     MovieRcmpInitVideo(&info, 0);
   }
   void TearDown() override {
