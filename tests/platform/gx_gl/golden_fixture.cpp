@@ -234,28 +234,34 @@ Pixels SceneTest::Golden(const std::string& name, const std::function<void()>& s
   if (!gl_) {
     std::string why;
     SharedGl(&why);
-    const char* ci = std::getenv("CI");
-    if (ci && *ci) {
-      ADD_FAILURE() << "CI is set and there is no GL context: " << why;
-    } else {
-      static bool told = false;
-      if (!told) std::fprintf(stderr, "golden: no GL context (%s): the reference is drawn alone\n", why.c_str());
-      told = true;
-    }
+    ReportNoGl(why);
     return ref;
   }
   Pixels gl = Draw(gl_, scene, clear);
   SetBackend(nullptr);
-  Diff d = Compare(ref, gl);
+  ExpectAlike(name, ref, gl, kW, kH);
+  return ref;
+}
+
+void ReportNoGl(const std::string& why) {
+  if (const char* ci = std::getenv("CI"); ci && *ci) {
+    ADD_FAILURE() << "CI is set and there is no GL context: " << why;
+    return;
+  }
+  static bool told = false;
+  if (!told) std::fprintf(stderr, "golden: no GL context (%s): the reference is drawn alone\n", why.c_str());
+  told = true;
+}
+
+void ExpectAlike(const std::string& name, const Pixels& ref, const Pixels& gl, u32 w, u32 h) {
+  const Diff d = Compare(ref, gl);
   if (const char* v = std::getenv("VELTRA_GOLDEN_VERBOSE"); v && *v)
     std::printf("golden %-24s mean %.3f  >2 %.2f %%  >16 %.2f %%  worst %d\n", name.c_str(), d.mean, d.over2 * 100,
                 d.over16 * 100, d.worst);
-  if (!WithinThresholds(d)) {
-    std::string dir = WriteFailurePngs(name, ref, gl, kW, kH);
-    ADD_FAILURE() << name << ": mean " << d.mean << ", pixels off by more than 2: " << d.over2 * 100
-                  << " %, by more than 16: " << d.over16 * 100 << " %, worst " << d.worst << "; pictures in " << dir;
-  }
-  return ref;
+  if (WithinThresholds(d)) return;
+  const std::string dir = WriteFailurePngs(name, ref, gl, w, h);
+  ADD_FAILURE() << name << ": mean " << d.mean << ", pixels off by more than 2: " << d.over2 * 100
+                << " %, by more than 16: " << d.over16 * 100 << " %, worst " << d.worst << "; pictures in " << dir;
 }
 
 }  // namespace gxgold

@@ -33,6 +33,13 @@ bool WithinThresholds(const Diff& d);
 // Writes <name>_ref.png, <name>_gl.png and <name>_diff.png; returns the folder.
 std::string WriteFailurePngs(const std::string& name, const Pixels& ref, const Pixels& gl, u32 w, u32 h);
 
+// With no GL context the reference stands alone: a failure with CI set,
+// else one note per binary.
+void ReportNoGl(const std::string& why);
+// Checks the GL picture against the reference within the thresholds; a
+// failure writes the pictures and says where.
+void ExpectAlike(const std::string& name, const Pixels& ref, const Pixels& gl, u32 w, u32 h);
+
 // The GL back end shared by the binary; null when no context (a skip, or a
 // failure with CI set).
 plat::gx::GlBackend* SharedGl(std::string* why);

@@ -201,20 +201,12 @@ class TmGolden : public ::testing::Test {
     Pixels ref = Draw(ref_.get(), scene);
     if (const char* v = std::getenv("VELTRA_GOLDEN_VERBOSE"); v && *v) gxgold::WriteFailurePngs(name, ref, ref, kW, kH);
     if (!gl_) {
-      static bool told = false;
-      if (!told) std::fprintf(stderr, "golden: no GL context: the reference is drawn alone\n");
-      told = true;
-      if (const char* ci = std::getenv("CI"); ci && *ci) ADD_FAILURE() << "CI is set and there is no GL context";
+      gxgold::ReportNoGl("no context");
       return ref;
     }
     Pixels gl = Draw(gl_, scene);
     plat::gx::SetBackend(nullptr);
-    const gxgold::Diff d = gxgold::Compare(ref, gl);
-    if (!gxgold::WithinThresholds(d)) {
-      const std::string dir = gxgold::WriteFailurePngs(name, ref, gl, kW, kH);
-      ADD_FAILURE() << name << ": mean " << d.mean << ", over 2: " << d.over2 * 100 << " %, over 16: "
-                    << d.over16 * 100 << " %, worst " << d.worst << "; pictures in " << dir;
-    }
+    gxgold::ExpectAlike(name, ref, gl, kW, kH);
     return ref;
   }
   std::function<void()> ModelScene(bool lit = true, u32 base = 0) {
