@@ -158,6 +158,7 @@ void IvoxShutdown(int arg) {
   delete gpValuesToRelease;
   gpValuesToRelease = nullptr;
   IvoxDisplayListState::ClearSpares();
+  IvoxFrameStack::ClearSpares();
   IvoxGC::Shutdown();
   KivStringC::sIvoxCallbacks = nullptr;
   bInitialized = 0;

@@ -118,6 +118,34 @@ const char* IvoxScriptFunction::ParamName(u32 i) const {
 u32 IvoxScriptFunction::BodyLength() const { return W(m_pDefinition + 12); }
 u8* IvoxScriptFunction::Body() const { return m_pDefinition + kIvoxFunctionRecordSize; }
 
+IvoxFrameStack* IvoxFrameStack::MakeForCall() {
+  if (s_spareCount) {
+    IvoxFrameStack* f = s_spares[--s_spareCount];
+    f->nValueData = IvoxVFT_FrameStack | 0x8000u;  // defined, no root, unmarked, not queued
+    f->nRefCount = 0;
+    IvoxGC::AddGCIvoxValue(f);
+    return f;
+  }
+  auto* f = new IvoxFrameStack();
+  if (f->IsReleaseAtEnd() && gpValuesToRelease && gpValuesToRelease->TakeLast(f)) f->ClearReleaseAtEnd();
+  return f;
+}
+
+void IvoxFrameStack::Retire() {
+  nRefCount = 0;
+  if (s_spareCount == kMaxSpares) {
+    ForceDelete();
+    return;
+  }
+  m_hash.ClearForReuse(kCapacity);
+  IvoxGC::RemoveGCIvoxValue(this);
+  s_spares[s_spareCount++] = this;
+}
+
+void IvoxFrameStack::ClearSpares() {
+  while (s_spareCount) s_spares[--s_spareCount]->ForceDelete();
+}
+
 bool IvoxActionInterpreter::CallStacksFull() const {
   return m_iLocalFrameCount >= m_localFrames.size || m_iThisCount >= m_this.size;
 }
@@ -159,7 +187,8 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
   u8* const savedItems = m_pDictItems;
   m_uDictCount = W(fn->m_pDefinition + 16);
   m_pDictItems = Ptr(W(fn->m_pDefinition + 20));
-  IvoxValue* frame = fn->m_pFrame ? fn->m_pFrame : new IvoxFrameStack();
+  IvoxFrameStack* fresh = fn->m_pFrame ? nullptr : IvoxFrameStack::MakeForCall();
+  IvoxValue* frame = fresh ? fresh : fn->m_pFrame;
   pushLocalFrame(frame);
   frame->setGCRoot(1);
   const u32 params = fn->ParamCount();
@@ -191,7 +220,12 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
   bool stillRunning = false;
   for (int i = 0; i < m_iLocalFrameCount; ++i) stillRunning |= m_localFrames.items[i] == frame;
   if (!stillRunning) frame->setGCRoot(0);
-  frame->Release();
+  // A fresh frame that nothing kept (no function defined in the call holds
+  // it) goes now rather than at the next flush.
+  if (fresh && !stillRunning && frame->getRefCount() == 1 && !frame->IsReleaseAtEnd())
+    fresh->Retire();
+  else
+    frame->Release();
   m_uDictCount = savedCount;
   m_pDictItems = savedItems;
   fn->Release();

@@ -77,28 +77,18 @@ void IvoxActionInterpreter::StoreRegister(int i, IvoxValue* value) {
   if (old) old->Release();
 }
 
-bool IvoxActionInterpreter::push(IvoxValue* value) {
-  if (m_iStackCount >= m_iStackSize) {
-    if (!m_bOverflowReported) {
-      m_bOverflowReported = true;
-      IvoxReport("value stack full (%d entries)", m_iStackSize);
-    }
-    if (m_iRunDepth > 0) Abort(nullptr);
-    return false;
+bool IvoxActionInterpreter::PushFull() {
+  if (!m_bOverflowReported) {
+    m_bOverflowReported = true;
+    IvoxReport("value stack full (%d entries)", m_iStackSize);
   }
-  if (!value->IsReleaseAtEnd()) value->AddRef();
-  m_ppStack[m_iStackCount++] = value;
-  return true;
+  if (m_iRunDepth > 0) Abort(nullptr);
+  return false;
 }
 
-bool IvoxActionInterpreter::pop() {
-  if (m_iStackCount == 0) {
-    if (m_iRunDepth > 0) Abort("value stack empty");
-    return false;
-  }
-  IvoxValue* v = m_ppStack[--m_iStackCount];
-  if (!v->IsReleaseAtEnd()) v->Release();
-  return true;
+bool IvoxActionInterpreter::PopEmpty() {
+  if (m_iRunDepth > 0) Abort("value stack empty");
+  return false;
 }
 
 IvoxValue* IvoxActionInterpreter::getVariable(IvoxValue* object, const char* path) {

@@ -16,6 +16,7 @@
 
 class IvoxCIH;
 class IvoxScriptFunction;
+struct IvoxHashItem;
 
 class IvoxActionInterpreter {
  public:
@@ -81,8 +82,18 @@ class IvoxActionInterpreter {
   // The value stack. A push takes a reference unless the value is
   // release-at-end; a pop releases it likewise. Both answer false when the
   // stack refuses (full, empty).
-  bool push(IvoxValue* value);
-  bool pop();
+  bool push(IvoxValue* value) {
+    if (m_iStackCount >= m_iStackSize) return PushFull();
+    if (!value->IsReleaseAtEnd()) value->AddRefInline();
+    m_ppStack[m_iStackCount++] = value;
+    return true;
+  }
+  bool pop() {
+    if (m_iStackCount == 0) return PopEmpty();
+    IvoxValue* v = m_ppStack[--m_iStackCount];
+    if (!v->IsReleaseAtEnd()) v->ReleaseInline();
+    return true;
+  }
   IvoxValue* top() const { return m_iStackCount ? m_ppStack[m_iStackCount - 1] : nullptr; }
   // Entry i below the top (0: the top), or null past the bottom.
   IvoxValue* at(int i) const { return i >= 0 && i < m_iStackCount ? m_ppStack[m_iStackCount - 1 - i] : nullptr; }
@@ -105,6 +116,10 @@ class IvoxActionInterpreter {
   void bindParameter(IvoxCIH* instance, const KivStringC* name, bool plain, IvoxValue* value);
   static int getContext(IvoxValue* context, IvoxValue* target, const KivStringC* name, IvoxValue** owner,
                         char* leaf);
+  // The slot of the top local frame that holds a plain name
+  // (IvoxIsPlainNameCached), or null. For such a name and no target it is
+  // what getVariable reads first and what setVariable assigns to.
+  IvoxHashItem* localSlot(const KivStringC* name) const;
   static IvoxValue* getObject(IvoxValue* context, IvoxValue* target, const KivStringC* path);
   static void valueToObject(IvoxValue* context, IvoxValue* target, IvoxValue* value, IvoxValue** object);
   static void getName(IvoxCIH* instance, KivStringC& out);
@@ -165,6 +180,8 @@ class IvoxActionInterpreter {
 
  private:
   void runScriptFunction(IvoxValue* thisValue, IvoxScriptFunction* fn, int argc);
+  bool PushFull();
+  bool PopEmpty();
   struct Stack {
     void** items = nullptr;
     int size = 0;
@@ -210,5 +227,15 @@ const KivStringC& IvoxCodeName(const char* text, bool* plain);
 // A one-segment name that no clip or text-field instance serves as a member
 // of its own: set or read on an instance, it goes to the locals or members.
 bool IvoxIsPlainName(const KivStringC& name);
+// The same, kept with the text's hash after the first call.
+inline bool IvoxIsPlainNameCached(const KivStringC& name) {
+  u32 flags = name.HashFlags();
+  if (!(flags & KivStringC::kHashFlagsKnown)) {
+    if (name.Size() == 0) return false;  // the shared empty text keeps no flags
+    flags = KivStringC::kHashFlagsKnown | (IvoxIsPlainName(name) ? KivStringC::kHashFlagPlain : 0u);
+    name.SetHashFlags(flags);
+  }
+  return flags & KivStringC::kHashFlagPlain;
+}
 // Gives the kept names back (runtime start and shutdown).
 void IvoxClearCodeNames();

@@ -4,6 +4,7 @@
 
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxAnimation.h"
+#include "ui/runtime/IvoxHash.h"
 #include "ui/runtime/IvoxImage.h"
 #include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/IvoxOpcodes.h"
@@ -253,7 +254,13 @@ void PushStringDictWord(In* in, Ctx* c) {
   in->push(in->DictItem(i));
 }
 void PushStringGetVar(In* in, Ctx* c) {
-  gstrTempString = IvoxCodeName(TextOperand(c));  // shares the kept name and its hash
+  const KivStringC& name = IvoxCodeName(TextOperand(c));
+  if (!c->target)
+    if (IvoxHashItem* slot = in->localSlot(&name)) {
+      in->push(slot->Value());
+      return;
+    }
+  gstrTempString = name;  // shares the kept name and its hash
   in->push(in->getVariable(c->thisInstance, c->target, &gstrTempString, 1, 1));
 }
 void StringDictByteGetVar(In* in, Ctx* c) {

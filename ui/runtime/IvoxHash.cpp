@@ -18,9 +18,26 @@ int RoundCapacity(int capacity) {
   return c;
 }
 
-bool KeysEqual(const KivStringC::StringDataC* slot, const KivStringC* key) {
-  if (slot == key->Data()) return true;
-  return slot->m_uHash == key->Data()->m_uHash && Ivox_stricmp(slot->Text(), key->c_str()) == 0;
+// The hash words may carry flags above the hash itself.
+inline bool KeysEqual(const KivStringC::StringDataC* slot, const KivStringC* key) {
+  const KivStringC::StringDataC* k = key->Data();
+  if (slot == k) return true;
+  if (u16(slot->m_uHash) != u16(k->m_uHash)) return false;
+  if (slot->m_uSize != k->m_uSize) return Ivox_stricmp(slot->Text(), k->Text()) == 0;
+  // Equal sizes: Ivox_stricmp's answer without the call (a NUL ends both).
+  const char* a = slot->Text();
+  const char* b = k->Text();
+  for (u32 i = 0; i < k->m_uSize; ++i) {
+    s32 x = static_cast<s8>(a[i]), y = static_cast<s8>(b[i]);
+    if (x == y) {
+      if (x == 0) return true;
+      continue;
+    }
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return false;
+  }
+  return true;
 }
 
 // Takes the reference before letting go of the old value: the two may be one.
@@ -192,6 +209,13 @@ void IvoxNativeHash::Unset(const KivStringC* key) {
   }
 }
 
+IvoxHashItem* IvoxNativeHash::FindItem(const KivStringC* key) const {
+  key->Hash();
+  return key->Data() != kTombstone ? HashFindKey(key) : nullptr;
+}
+
+void IvoxNativeHash::StoreItemValue(IvoxHashItem* item, IvoxValue* value) { StoreValue(&item->value, value); }
+
 IvoxValue* IvoxNativeHash::Lookup(const KivStringC* key) const {
   key->Hash();
   if (key->Data() != kTombstone)
@@ -222,6 +246,25 @@ int IvoxNativeHash::Count() const {
 }
 
 void IvoxNativeHash::ClearData() {
+  ClearSlots();
+  if (!m_pItems) return;
+  IvoxMemFree(m_pItems);
+  m_pItems = nullptr;
+}
+
+void IvoxNativeHash::ClearForReuse(int capacity) {
+  DestroyGCPointers();
+  if (!m_pItems || m_iCapacity != RoundCapacity(capacity)) {
+    ClearData();
+    m_iCapacity = RoundCapacity(capacity);
+    m_bRefusalReported = false;
+    return;
+  }
+  ClearSlots();
+  m_bRefusalReported = false;
+}
+
+void IvoxNativeHash::ClearSlots() {
   for (uintptr_t* word : {&m_uProto, &m_uPrototype}) {
     if (*word && !(*word & 1)) {
       IvoxValue* v = ConvertIvoxValue(*word);
@@ -239,8 +282,6 @@ void IvoxNativeHash::ClearData() {
     it.value = 0;
     KivStringC::ReleaseData(k);
   }
-  IvoxMemFree(m_pItems);
-  m_pItems = nullptr;
 }
 
 void IvoxNativeHash::DestroyGCPointers() {

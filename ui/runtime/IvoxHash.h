@@ -54,6 +54,11 @@ class IvoxNativeHash {
   IvoxValue* Lookup(const KivStringC* key) const;
   IvoxValue* Lookup(const KivStringC& key) const { return Lookup(&key); }
 
+  // The slot that holds key among the ordinary members (never the two
+  // words), or null; StoreItemValue replaces its value as Set would.
+  IvoxHashItem* FindItem(const KivStringC* key) const;
+  void StoreItemValue(IvoxHashItem* item, IvoxValue* value);
+
   // The live slots in ascending slot order; null at the end.
   IvoxHashItem* getFirstItem() const;
   IvoxHashItem* getNextItem(IvoxHashItem* item) const;
@@ -67,6 +72,9 @@ class IvoxNativeHash {
 
   // Let go of every non-collectable value and every key; free the slots.
   void ClearData();
+  // DestroyGCPointers then ClearData, keeping the slots of a table still at
+  // capacity (an empty table for reuse).
+  void ClearForReuse(int capacity);
   void ClearAll() { ClearData(); }
   // Let go of every collectable value (keys stay).
   void DestroyGCPointers();
@@ -106,6 +114,8 @@ class IvoxNativeHash {
   // Answers false when the key was refused.
   bool HashSet(const KivStringC* key, IvoxValue* value);
   bool WindowCannotPart(const Window& w, u16 hash) const;
+  // ClearData's releases (the words too), the slots kept.
+  void ClearSlots();
   static void StoreWord(uintptr_t* word, IvoxValue* v);
 
   s32 m_iCapacity;

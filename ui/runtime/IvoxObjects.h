@@ -65,7 +65,22 @@ class IvoxPrototype : public IvoxHashObject {
 // The local variables of one script-function call.
 class IvoxFrameStack : public IvoxHashObject {
  public:
-  IvoxFrameStack() : IvoxHashObject(IvoxVFT_FrameStack, 4) {}
+  static constexpr int kCapacity = 4;
+  IvoxFrameStack() : IvoxHashObject(IvoxVFT_FrameStack, kCapacity) {}
+  // The fresh frame of one call: it lives by its count alone (it is not
+  // queued for the flush), so the call can retire it the moment it ends
+  // unless something kept it. Taken from the spares when there is one.
+  static IvoxFrameStack* MakeForCall();
+  // Empties a frame that only its caller's one reference holds and keeps it
+  // as a spare (or deletes it).
+  void Retire();
+  // Deletes the spares (runtime shutdown).
+  static void ClearSpares();
+
+ private:
+  static constexpr int kMaxSpares = 16;
+  static inline IvoxFrameStack* s_spares[kMaxSpares] = {};
+  static inline int s_spareCount = 0;
 };
 
 // A plain script object. Flags bit 1: its constructor or one of its methods

@@ -108,6 +108,25 @@ class IvoxValue {
   void ClearReleaseAtEnd() { nValueData &= ~0x40000000u; }
   bool IsReleaseAtEnd() const { return (nValueData >> 30) & 1; }
 
+  // AddRef and Release without the virtual call for the kinds that keep the
+  // base class's counting (strings and the boxed numbers): the interpreter's
+  // stack moves these all the time.
+  bool HasBaseCounting() const {
+    return (nValueData & 0x8000u) && ((u64(0xE2u) >> (nValueData & 0x3Fu)) & 1u);
+  }
+  void AddRefInline() {
+    if (HasBaseCounting())
+      ++nRefCount;
+    else
+      AddRef();
+  }
+  void ReleaseInline() {
+    if (HasBaseCounting() && nRefCount > 1)
+      --nRefCount;
+    else
+      Release();
+  }
+
   bool isUndefined() const { return !isDefined(); }
   bool isKind(IvoxVirtualFunctionTable_Indices k) const { return getVtblIndex() == k && isDefined(); }
   bool isString() const { return isKind(IvoxVFT_String); }
@@ -167,6 +186,12 @@ class IvoxValueVector {
     m_ppItems[m_iCount++] = value;
   }
   void ReleaseValues();
+  // Takes value back out when it is the last one queued.
+  bool TakeLast(const IvoxValue* value) {
+    if (m_iCount == 0 || m_ppItems[m_iCount - 1] != value) return false;
+    --m_iCount;
+    return true;
+  }
   // The same for the values queued since the count was mark.
   void ReleaseValuesAbove(int mark);
   int Capacity() const { return m_iCapacity; }

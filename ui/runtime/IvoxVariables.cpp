@@ -163,6 +163,12 @@ void IvoxActionInterpreter::bindParameter(IvoxCIH* instance, const KivStringC* n
   if (IvoxNativeHash* h = MembersOf(localFrameTop())) h->Set(name, value);
 }
 
+IvoxHashItem* IvoxActionInterpreter::localSlot(const KivStringC* name) const {
+  if (!m_iLocalFrameCount || !IvoxIsPlainNameCached(*name)) return nullptr;
+  IvoxNativeHash* h = MembersOf(localFrameTop());
+  return h ? h->FindItem(name) : nullptr;
+}
+
 IvoxValue* IvoxActionInterpreter::getVariable(IvoxValue* context, IvoxValue* target, const KivStringC* name,
                                               int passOn, int searchLocals) {
   if (name->c_str()[0] == '$') return IvoxString::Create(*name);
@@ -319,10 +325,23 @@ void Replace(In* in, int n, IvoxValue* result) {
 }
 }  // namespace
 
+namespace {
+// A plain name that a local holds, with no target: the local, as the full
+// lookup would find it first.
+IvoxHashItem* LocalOf(In* in, Ctx* c, IvoxValue* name) {
+  if (c->target || !name->isString()) return nullptr;
+  return in->localSlot(&static_cast<IvoxString*>(name)->str);
+}
+}  // namespace
+
 void IvoxActionGetVariable(In* in, Ctx* c) {
   if (!Need(in, 1)) return;
   IvoxValue* name = in->top();
   if (name->isUndefined()) return;
+  if (IvoxHashItem* slot = LocalOf(in, c, name)) {
+    Replace(in, 1, slot->Value());
+    return;
+  }
   KivStringC text;
   Text(name, text);
   Replace(in, 1, in->getVariable(c->thisInstance, c->target, &text, 1, 1));
@@ -331,9 +350,18 @@ void IvoxActionGetVariable(In* in, Ctx* c) {
 void IvoxActionSetVariable(In* in, Ctx* c) {
   if (!Need(in, 2)) return;
   IvoxValue* value = in->at(0);
-  KivStringC text;
-  in->at(1)->toString(text);
-  in->setVariable(c->thisInstance, c->target, &text, value, 1, 1);
+  // A plain name has no clip member to set on the instance (unless that is
+  // a shape, which takes nothing): an existing local takes the value.
+  IvoxHashItem* slot = c->thisInstance && !c->thisInstance->isKind(IvoxVFT_CharacterShapeInst)
+                           ? LocalOf(in, c, in->at(1))
+                           : nullptr;
+  if (slot) {
+    MembersOf(in->localFrameTop())->StoreItemValue(slot, value);
+  } else {
+    KivStringC text;
+    in->at(1)->toString(text);
+    in->setVariable(c->thisInstance, c->target, &text, value, 1, 1);
+  }
   in->pop();
   in->pop();
   FlushIfEmpty(in);

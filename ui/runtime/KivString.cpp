@@ -193,10 +193,6 @@ u16 KivStringC::HashOf(const char* text) {
   return r ? r : 17767;
 }
 void KivStringC::CalculateHashValue() const { m_pData->m_uHash = HashOf(c_str()); }
-u16 KivStringC::Hash() const {
-  if (m_pData->m_uHash == 0) CalculateHashValue();
-  return u16(m_pData->m_uHash);
-}
 
 // ---------------------------------------------------------------------------
 // [SECTION] changing

@@ -57,8 +57,20 @@ class KivStringC {
   KivStringC Mid(int start, int count) const;
 
   // The 16-bit case-insensitive name hash, computed once and cached.
-  u16 Hash() const;
+  u16 Hash() const {
+    if (m_pData->m_uHash == 0) CalculateHashValue();
+    return u16(m_pData->m_uHash);
+  }
   void CalculateHashValue() const;
+  // Bits above the 16-bit hash that callers may cache facts about the text
+  // in; any change of the text clears them with the hash.
+  static constexpr u32 kHashFlagsKnown = 0x10000u;
+  static constexpr u32 kHashFlagPlain = 0x20000u;
+  u32 HashFlags() const { return m_pData->m_uHash & ~0xFFFFu; }
+  void SetHashFlags(u32 flags) const {
+    Hash();
+    m_pData->m_uHash |= flags;
+  }
   static u16 HashOf(const char* text);
 
   KivStringC& operator+=(const KivStringC& other);
