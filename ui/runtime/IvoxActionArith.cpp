@@ -101,11 +101,15 @@ void ToInteger(In* in, Ctx*) {
 // ---------------------------------------------------------------------------
 // The typed set
 // ---------------------------------------------------------------------------
+s32 IntOf(const IvoxValue* v) { return IvoxInteger::GetInt(v); }
+
 void Add2(In* in, Ctx*) {
   IvoxValue *a, *b;
   if (!Two(in, a, b)) return;
   IvoxValue* r;
-  if (a->isString() || b->isString())
+  if (a->isInteger() && b->isInteger())
+    r = Int(Wrap(s64(IntOf(a)) + IntOf(b)));
+  else if (a->isString() || b->isString())
     r = _concatAsStrings(b, a);
   else if ((a->isInteger() || b->isInteger()) && !a->isFloat() && !b->isFloat())
     r = Int(Wrap(s64(a->toInteger()) + b->toInteger()));
@@ -129,11 +133,13 @@ int Order(IvoxValue* a, IvoxValue* b) {
 }
 void LessThan2(In* in, Ctx*) {
   IvoxValue *a, *b;
-  if (Two(in, a, b)) Result(in, 2, Bool(Order(a, b) == -1));
+  if (!Two(in, a, b)) return;
+  Result(in, 2, Bool(a->isInteger() && b->isInteger() ? IntOf(a) < IntOf(b) : Order(a, b) == -1));
 }
 void Greater(In* in, Ctx*) {
   IvoxValue *a, *b;
-  if (Two(in, a, b)) Result(in, 2, Bool(Order(a, b) == 1));
+  if (!Two(in, a, b)) return;
+  Result(in, 2, Bool(a->isInteger() && b->isInteger() ? IntOf(a) > IntOf(b) : Order(a, b) == 1));
 }
 
 bool Equal2(IvoxValue* a, IvoxValue* b) {
@@ -186,7 +192,7 @@ template <int D>
 void Step(In* in, Ctx*) {
   IvoxValue* a;
   if (!One(in, a)) return;
-  Result(in, 1, a->isInteger() ? Int(Wrap(s64(a->toInteger()) + D)) : Float(a->toFloat() + float(D)));
+  Result(in, 1, a->isInteger() ? Int(Wrap(s64(IntOf(a)) + D)) : Float(a->toFloat() + float(D)));
 }
 
 template <s32 (*F)(s32, s32)>

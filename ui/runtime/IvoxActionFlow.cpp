@@ -183,7 +183,7 @@ void BranchIf(In* in, Ctx* c) {
     in->Abort("value stack empty");
     return;
   }
-  const bool cond = v->toInteger() != 0;
+  const bool cond = IvoxToInteger(v) != 0;
   in->pop();
   if (cond == OnTrue) c->pc += off;
   Flush(in);

@@ -41,11 +41,13 @@ inline bool KeysEqual(const KivStringC::StringDataC* slot, const KivStringC* key
 }
 
 // Takes the reference before letting go of the old value: the two may be one.
+// Strings and numbers are never collectable.
 void StoreValue(uintptr_t* place, IvoxValue* v) {
-  if (v) v->AddRef();
+  if (v) v->AddRefInline();
   IvoxValue* old = IvoxNativeHash::ConvertIvoxValue(*place);
-  if (old) old->Release();
-  *place = v ? reinterpret_cast<uintptr_t>(v) | uintptr_t(v->IsGarbageCollected() ? 1 : 0) : 0;
+  if (old) old->ReleaseInline();
+  *place = v ? reinterpret_cast<uintptr_t>(v) | uintptr_t(!v->HasBaseCounting() && v->IsGarbageCollected() ? 1 : 0)
+             : 0;
 }
 }  // namespace
 

@@ -215,20 +215,6 @@ int IvoxExtern::objectMemberSet(IvoxValue*, const KivStringC* name, IvoxValue* v
 // ---------------------------------------------------------------------------
 // Boxed values
 // ---------------------------------------------------------------------------
-template <class T, IvoxVirtualFunctionTable_Indices Kind>
-IvoxBoxed<T, Kind>* IvoxBoxed<T, Kind>::Create(T datum) {
-  IvoxBoxed* v = spFirstFree;
-  if (!v) return new IvoxBoxed(datum);
-  spFirstFree = v->m_pNextFree;
-  v->nValueData = Kind | kDefinedBit | kReleaseAtEndBit;
-  v->nRefCount = 0;
-  v->m_datum = datum;
-  if (gpValuesToRelease)
-    gpValuesToRelease->PushValue(v);
-  else
-    v->ClearReleaseAtEnd();
-  return v;
-}
 
 template <class T, IvoxVirtualFunctionTable_Indices Kind>
 void IvoxBoxed<T, Kind>::ClearPool() {

@@ -268,6 +268,21 @@ class IvoxBoxed : public IvoxValue {
   static inline IvoxBoxed* spFirstFree = nullptr;
 };
 
+template <class T, IvoxVirtualFunctionTable_Indices Kind>
+inline IvoxBoxed<T, Kind>* IvoxBoxed<T, Kind>::Create(T datum) {
+  IvoxBoxed* v = spFirstFree;
+  if (!v) return new IvoxBoxed(datum);
+  spFirstFree = v->m_pNextFree;
+  v->nValueData = Kind | 0x8000u | 0x40000000u;  // defined, release-at-end
+  v->nRefCount = 0;
+  v->m_datum = datum;
+  if (gpValuesToRelease)
+    gpValuesToRelease->PushValue(v);
+  else
+    v->ClearReleaseAtEnd();
+  return v;
+}
+
 using IvoxBooleanBase = IvoxBoxed<s32, IvoxVFT_Boolean>;
 using IvoxFloatBase = IvoxBoxed<float, IvoxVFT_Float>;
 using IvoxIntegerBase = IvoxBoxed<s32, IvoxVFT_Integer>;
@@ -288,3 +303,11 @@ struct IvoxInteger {
   static void ClearPool() { IvoxIntegerBase::ClearPool(); }
   static int GetInt(const IvoxValue* v) { return static_cast<const IvoxIntegerBase*>(v)->Get(); }
 };
+
+// toInteger without the call for the integers and booleans that conditions
+// and counters mostly are.
+inline int IvoxToInteger(const IvoxValue* v) {
+  if (v->isInteger()) return IvoxInteger::GetInt(v);
+  if (v->isBoolean()) return static_cast<const IvoxBooleanBase*>(v)->Get();
+  return v->toInteger();
+}
