@@ -227,15 +227,29 @@ const KivStringC& IvoxCodeName(const char* text, bool* plain);
 // A one-segment name that no clip or text-field instance serves as a member
 // of its own: set or read on an instance, it goes to the locals or members.
 bool IvoxIsPlainName(const KivStringC& name);
-// The same, kept with the text's hash after the first call.
-inline bool IvoxIsPlainNameCached(const KivStringC& name) {
+// A plain name that is no special name of member lookups either (this,
+// _root, Math ... and registerClass): on a plain object it names an own
+// member or one along the prototype chain.
+bool IvoxIsOrdinaryMemberName(const KivStringC& name);
+// The two, kept with the text's hash after the first call.
+inline u32 IvoxNameFlags(const KivStringC& name) {
   u32 flags = name.HashFlags();
   if (!(flags & KivStringC::kHashFlagsKnown)) {
-    if (name.Size() == 0) return false;  // the shared empty text keeps no flags
-    flags = KivStringC::kHashFlagsKnown | (IvoxIsPlainName(name) ? KivStringC::kHashFlagPlain : 0u);
+    if (name.Size() == 0) return 0;  // the shared empty text keeps no flags
+    flags = KivStringC::kHashFlagsKnown;
+    if (IvoxIsPlainName(name)) {
+      flags |= KivStringC::kHashFlagPlain;
+      if (IvoxIsOrdinaryMemberName(name)) flags |= KivStringC::kHashFlagOrdinary;
+    }
     name.SetHashFlags(flags);
   }
-  return flags & KivStringC::kHashFlagPlain;
+  return flags;
+}
+inline bool IvoxIsPlainNameCached(const KivStringC& name) {
+  return IvoxNameFlags(name) & KivStringC::kHashFlagPlain;
+}
+inline bool IvoxIsOrdinaryMemberNameCached(const KivStringC& name) {
+  return IvoxNameFlags(name) & KivStringC::kHashFlagOrdinary;
 }
 // Gives the kept names back (runtime start and shutdown).
 void IvoxClearCodeNames();

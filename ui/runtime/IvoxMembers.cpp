@@ -100,6 +100,11 @@ IvoxValue* IvoxValue::findChild(const KivStringC* name, IvoxValue* object) {
   return gpGlobalGlobalObject ? gpGlobalGlobalObject->m_hash.Lookup(name) : nullptr;
 }
 
+bool IvoxIsOrdinaryMemberName(const KivStringC& name) {
+  return IvoxIsPlainName(name) && !ObjectIndex::in_word_set(name.c_str(), name.Size()) &&
+         std::strcmp(name.c_str(), "registerClass") != 0;
+}
+
 IvoxValue* IvoxValue::findSuper() {
   static const bool special = [] {
     const IvoxWordEntry* e = ObjectIndex::in_word_set("super", 5);

@@ -174,16 +174,19 @@ IvoxValue* IvoxActionInterpreter::getVariable(IvoxValue* context, IvoxValue* tar
   if (name->c_str()[0] == '$') return IvoxString::Create(*name);
   // A simple name is its own leaf on the context: the locals answer first,
   // looked up without copying the name.
-  if (!target && searchLocals && m_iLocalFrameCount && name->Size() && IsSimpleName(name->c_str()))
+  bool localsSearched = false;
+  if (!target && searchLocals && m_iLocalFrameCount && name->Size() && IsSimpleName(name->c_str())) {
     if (IvoxNativeHash* h = MembersOf(localFrameTop()))
       if (IvoxValue* v = h->Lookup(name)) return v;
+    localsSearched = true;  // the leaf is the name itself: no second search
+  }
   IvoxValue* owner = nullptr;
   KivStringC leaf;
   const int absolute = getContext(context, target, name, &owner, leaf);
   if (leaf.Size() == 0) return owner ? owner : gpUndefinedValue;
   if (absolute && owner)
     if (IvoxValue* v = owner->findChild(&leaf, target)) return v;
-  if (searchLocals && m_iLocalFrameCount)
+  if (searchLocals && m_iLocalFrameCount && !localsSearched)
     if (IvoxNativeHash* h = MembersOf(localFrameTop()))
       if (IvoxValue* v = h->Lookup(&leaf)) return v;
   if (!owner || owner->isUndefined()) {
@@ -388,10 +391,28 @@ IvoxValue* ClassScope(In* in, IvoxValue* object, const KivStringC* name) {
 }
 }  // namespace
 
+namespace {
+// An ordinary name (IvoxIsOrdinaryMemberNameCached) on a plain object: the
+// object's own member table.
+IvoxNativeHash* OwnMembers(IvoxValue* object, IvoxValue* name) {
+  if (!object->isKind(IvoxVFT_Object) || !name->isString() ||
+      !IvoxIsOrdinaryMemberNameCached(static_cast<IvoxString*>(name)->str))
+    return nullptr;
+  return &static_cast<IvoxObject*>(object)->m_hash;
+}
+}  // namespace
+
 void IvoxActionGetMember(In* in, Ctx*) {
   if (!Need(in, 2)) return;
   IvoxValue* object = in->at(1);
   IvoxValue* name = in->at(0);
+  // An own member that is defined: what the lookup below finds first.
+  if (IvoxNativeHash* h = OwnMembers(object, name))
+    if (IvoxHashItem* it = h->FindItem(&static_cast<IvoxString*>(name)->str))
+      if (it->Value()->isDefined()) {
+        Replace(in, 2, it->Value());
+        return;
+      }
   IvoxValue* result = gpUndefinedValue;
   if (!object->isUndefined() && !name->isUndefined()) {
     KivStringC text;
@@ -416,9 +437,20 @@ void IvoxActionSetMember(In* in, Ctx* c) {
   if (!Need(in, 3)) return;
   IvoxValue* object = in->at(2);
   IvoxValue* value = in->at(0);
-  KivStringC text;
-  Text(in->at(1), text);
   IvoxValue* name = in->at(1);
+  // With no target, an ordinary name goes straight into a plain object's
+  // table (no clip members, no setters on such an object).
+  if (!c->target)
+    if (IvoxNativeHash* h = OwnMembers(object, name)) {
+      h->Set(&static_cast<IvoxString*>(name)->str, value);
+      in->pop();
+      in->pop();
+      in->pop();
+      FlushIfEmpty(in);
+      return;
+    }
+  KivStringC text;
+  Text(name, text);
   if (object->isKind(IvoxVFT_Array) && (name->isInteger() || name->isFloat())) {
     static_cast<IvoxArray*>(object)->set(name->toInteger(), value);
   } else if (object->ContainsNativeHashVirtual() || object->isMovieClipHandle()) {

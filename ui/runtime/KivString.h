@@ -66,6 +66,7 @@ class KivStringC {
   // in; any change of the text clears them with the hash.
   static constexpr u32 kHashFlagsKnown = 0x10000u;
   static constexpr u32 kHashFlagPlain = 0x20000u;
+  static constexpr u32 kHashFlagOrdinary = 0x40000u;
   u32 HashFlags() const { return m_pData->m_uHash & ~0xFFFFu; }
   void SetHashFlags(u32 flags) const {
     Hash();
