@@ -33,7 +33,11 @@ void CallFunction(In* in, Ctx* c) {
   const int argc = count->toInteger();
   IvoxValue* context = nullptr;
   IvoxValue* fn = name;
-  if (name->isString()) {
+  if (name->isString() && !c->target && IvoxIsPlainNameCached(static_cast<IvoxString*>(name)->str)) {
+    // A plain name is its own leaf on the this instance.
+    context = c->thisInstance;
+    fn = in->getVariable(context, nullptr, &static_cast<IvoxString*>(name)->str, 1, 1);
+  } else if (name->isString()) {
     KivStringC leaf;
     In::getContext(c->thisInstance, c->target, &static_cast<IvoxString*>(name)->str, &context, leaf);
     fn = in->getVariable(context ? context : c->thisInstance, c->target, &leaf, 1, 1);

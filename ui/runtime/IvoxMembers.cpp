@@ -59,10 +59,25 @@ IvoxValue* RootOf(IvoxValue* o) {
   return h;
 }
 
-// The prototype of a built-in constructor of `_global`.
-IvoxValue* BuiltInPrototype(const char* name) {
+// The fixed name of this text (kept by the string pool while the runtime
+// is up), or null; hint caches where it was found last.
+const KivStringC* FixedName(const char* name, int& hint) {
+  if (hint >= 0 && StringPool::saConstant[hint] == name) return &StringPool::saConstant[hint];
+  for (int i = 0; i < StringPool::kNumConstants; ++i)
+    if (StringPool::saConstant[i] == name) {
+      hint = i;
+      return &StringPool::saConstant[i];
+    }
+  return nullptr;
+}
+
+// The prototype of a built-in constructor of `_global`. Every name lookup
+// of "super" asks for two: the fixed names spare a text per ask.
+IvoxValue* BuiltInPrototype(const char* name, int& hint) {
   if (!gpGlobalGlobalObject) return nullptr;
-  IvoxValue* c = gpGlobalGlobalObject->m_hash.Lookup(KivStringC(name));
+  const KivStringC* fixed = FixedName(name, hint);
+  IvoxNativeHash& globals = gpGlobalGlobalObject->m_hash;
+  IvoxValue* c = fixed ? globals.Lookup(fixed) : globals.Lookup(KivStringC(name));
   IvoxNativeHash* h = c ? c->getNativeHashVirtual() : nullptr;
   return h ? h->GetPrototype() : nullptr;
 }
@@ -116,8 +131,9 @@ IvoxValue* IvoxValue::findSuper() {
 }
 
 bool IvoxValue::isMCInParentChain() const {
-  IvoxValue* mp = BuiltInPrototype("movieclip");
-  IvoxValue* op = BuiltInPrototype("object");
+  static int movieclipHint = -1, objectHint = -1;
+  IvoxValue* mp = BuiltInPrototype("movieclip", movieclipHint);
+  IvoxValue* op = BuiltInPrototype("object", objectHint);
   if (this == mp) return true;
   IvoxValue* p = ProtoOf(const_cast<IvoxValue*>(this));
   for (int links = 0; p && links < kMaxChainLinks; ++links, p = ProtoOf(p)) {
