@@ -99,7 +99,7 @@ u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) 
 
   Ctx c{stream, instance, nullptr, nullptr, gpUndefinedValue, 0};
   if (instance) c.super = getSuper(instance);
-  while (!m_bAbort && stream) {
+  while (stream && !m_bAbort) {
     if (c.targetEnd && c.pc == c.targetEnd) {
       IvoxValue* t = c.target;
       c.target = nullptr;

@@ -32,8 +32,13 @@ IvoxValue* FindChild(IvoxValue* current, const char* segment, IvoxValue* target)
   return current->findChild(&name, target);
 }
 
-// Named instances are entered in their parent's members.
-IvoxNativeHash* MembersOf(IvoxValue* v) { return v ? v->getNativeHashVirtual() : nullptr; }
+// Named instances are entered in their parent's members. Local frames,
+// asked all the time, answer without the virtual call.
+IvoxNativeHash* MembersOf(IvoxValue* v) {
+  if (!v) return nullptr;
+  if (v->isKind(IvoxVFT_FrameStack)) return &static_cast<IvoxFrameStack*>(v)->m_hash;
+  return v->getNativeHashVirtual();
+}
 }  // namespace
 
 int IvoxActionInterpreter::getContext(IvoxValue* context, IvoxValue* target, const KivStringC* name,
