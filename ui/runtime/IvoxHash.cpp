@@ -92,10 +92,12 @@ IvoxNativeHash::Window IvoxNativeHash::WindowOf(u16 hash) const {
 
 IvoxHashItem* IvoxNativeHash::HashFindKey(const KivStringC* key) const {
   if (!m_pItems) return nullptr;
-  const Window w = WindowOf(key->Hash());
-  IvoxHashItem* home = &m_pItems[w.home];
+  // Most names sit in their home slot: the window only when they do not.
+  const u16 hash = key->Hash();
+  IvoxHashItem* home = &m_pItems[hash & (m_iCapacity - 1)];
   if (!home->key) return nullptr;
   if (home->key != kTombstone && KeysEqual(home->key, key)) return home;
+  const Window w = WindowOf(hash);
   for (int i = w.home + 1; i <= w.high; ++i) {
     IvoxHashItem* it = &m_pItems[i];
     if (!it->key) return nullptr;
