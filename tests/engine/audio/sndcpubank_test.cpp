@@ -278,9 +278,17 @@ TEST_F(SndCpuBank, ABankWhoseMixerDataLeavesTheResidentPartIsRefused) {
       {"speech data outside", speech, 136, 0x7FFFFFFF},
       {"speech loop data outside", speechloop, 26, 0x7FFF},
   };
-  // The untouched bank registers.
-  {
-    Bytes& b = Keep(good);
+  // The untouched bank registers, and so does one of short samples with
+  // early loops (as the fuzz seed has them).
+  sndbank::Bank shortBank = bank;
+  for (sndbank::Patch& p : shortBank.patches)
+    for (sndbank::Timbre& t : p.layers) {
+      for (auto& ch : t.channels) ch.resize(300);
+      if (t.loopStart >= 0) t.loopStart = 40;
+    }
+  const Bytes shortImage = Image(shortBank);
+  for (const Bytes* image : {&good, &shortImage}) {
+    Bytes& b = Keep(*image);
     s32 h = -1;
     ASSERT_EQ(Add(b, &h), 8);
     ASSERT_EQ(SNDbankremove(h), 0);
