@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/audio/sndcpu.h"
 #include "engine/audio/sndlib_local.h"
 #include "platform/byteorder.h"
 
@@ -436,8 +437,14 @@ bool CpuSound(const Checked& c, const SNDPATCHBOUNDS& b) {
         }
         break;
       case 4:
-      case 22:  // the block codec's bit reader stops at the end of the resident part
-        if (looping && !loop) return false;
+      case 22:  // frames of the block codec, walked bit by bit
+        if (!looping) {
+          if (Snd::quorvelspan(data, span - at, frames, version > 2) < 0) return false;
+        } else {
+          // The data before the loop, then the loop data, both in the marker format.
+          if (Snd::quorvelspan(data, span - at, u64(loopstart), true) < 0) return false;
+          if (!loop || Snd::quorvelspan(loop, span - loopat, u64(loopend - loopstart) + 1, true) < 0) return false;
+        }
         break;
       default:  // no decoder reads it (the play refuses it)
         break;

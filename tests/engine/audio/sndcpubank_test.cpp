@@ -276,6 +276,8 @@ TEST_F(SndCpuBank, ABankWhoseMixerDataLeavesTheResidentPartIsRefused) {
       {"no frames", xa, 133, 0},
       {"a raw block before a version-2 loop", loop2, 136, -1},
       {"speech data outside", speech, 136, 0x7FFFFFFF},
+      {"speech frames past the resident part", speech, 133, 0x7FFF},
+      {"speech data too near the resident end", speech, 136, resident - 40},
       {"speech loop data outside", speechloop, 26, 0x7FFF},
   };
   // The untouched bank registers, and so does one of short samples with
@@ -305,6 +307,33 @@ TEST_F(SndCpuBank, ABankWhoseMixerDataLeavesTheResidentPartIsRefused) {
     s32 h = -1;
     EXPECT_EQ(Add(b, &h), SND_ERR_DEAD) << c.what;
   }
+}
+
+TEST(SndCpuBankCheck, TheSpeechWalkNeedsExactlyTheCodedBytes) {
+  const std::vector<s16> x = sndgen::Tone(sndgen::Wave::Saw, 180, 24000, 2000, 0.5, 4);
+  for (const s32 version : {0, 1})
+    for (const bool half : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "version " << version << " half rate " << half);
+      const Bytes d = sndenc::EncodeBlockSpeech(x, half, version);
+      const s64 need = Snd::quorvelspan(d.data(), d.size(), x.size(), version == 1);
+      ASSERT_GT(need, 0);
+      EXPECT_LE(u64(need), d.size());
+      EXPECT_GE(u64(need) + 1, d.size());  // at most a trailing marker unread
+      EXPECT_LT(Snd::quorvelspan(d.data(), u64(need) - 1, x.size(), version == 1), 0);
+      // Fewer samples need fewer bytes.
+      EXPECT_LT(Snd::quorvelspan(d.data(), d.size(), 432, version == 1), need);
+    }
+  // A raw block after the last frame is part of what is read.
+  sndenc::QvHeader h;
+  std::vector<sndenc::QvFrame> frames = sndenc::QvAnalyse(x, h);
+  frames.back().raw = true;
+  frames.back().rawOffset = 400;
+  frames.back().rawSamples.assign(32, 1234);
+  const Bytes d = sndenc::QvWrite(h, frames, 1);
+  const s64 need = Snd::quorvelspan(d.data(), d.size(), x.size(), true);
+  ASSERT_GT(need, 0);
+  EXPECT_GE(u64(need) + 1, d.size());
+  EXPECT_LT(Snd::quorvelspan(d.data(), d.size() - 2, x.size(), true), 0);
 }
 
 TEST_F(SndCpuBank, MixerTimbresNeedTheirBankAndADecoder) {
