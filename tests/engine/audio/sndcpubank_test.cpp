@@ -4,6 +4,7 @@
 // resident part is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <string>
 #include <vector>
@@ -307,6 +308,28 @@ TEST_F(SndCpuBank, ABankWhoseMixerDataLeavesTheResidentPartIsRefused) {
     s32 h = -1;
     EXPECT_EQ(Add(b, &h), SND_ERR_DEAD) << c.what;
   }
+}
+
+TEST_F(SndCpuBank, ACopiedResidentPartStillPlays) {
+  const sndbank::Bank bank = sndbank::CpuSampleBank();
+  Bytes& image = Keep(Image(bank));
+  s32 h = -1;
+  ASSERT_EQ(Add(image, &h), 8);
+  Bytes& copy = Keep(Bytes(SNDbankheadersize(h)));
+  ASSERT_EQ(SNDbankheadercopy(copy.data(), h), 0);
+  std::fill(image.begin(), image.end(), 0xFC);  // the old block is gone
+  const s32 pcm = PatchIndex(bank, "pcm");
+  SNDSYS_entercritical();
+  const s32 handle = Play(h, pcm);
+  ASSERT_GE(handle, 0);
+  const s32 v = SNDSYS_chanpub(SNDVOICEI_get(handle))->voices[0];
+  SNDMIXVOICE& mv = sndmix_cpu.voice[v - SNDSYS_totalvoices() + sndmix_cpu.voices];
+  f32 got[160], scratch[160];
+  ASSERT_GT(mv.decoder->process(mv.decoder, 160, scratch, got, 0), 0);
+  const std::vector<s16>& x = bank.patches[size_t(pcm)].layers[0].channels[0];
+  for (s32 i = 0; i < 160; ++i) ASSERT_EQ(got[i], f32(x[size_t(i)])) << i;
+  SNDstop(handle);
+  SNDSYS_leavecritical();
 }
 
 TEST(SndCpuBankCheck, TheSpeechWalkNeedsExactlyTheCodedBytes) {
