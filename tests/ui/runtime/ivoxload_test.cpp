@@ -13,6 +13,7 @@
 #include "ui/runtime/IvoxLoad.h"
 #include "ui/runtime/IvoxOpcodes.h"
 #include "ui/runtime/IvoxValue.h"
+#include "ui/runtime/StringPool.h"
 #include "vmvc/vmvc.h"
 
 using namespace ivoximg;
@@ -176,6 +177,40 @@ TEST_F(IvoxMovies, ARecordReleasedAfterShutdownLeavesTheLoaderAlone) {
 // ---------------------------------------------------------------------------
 // Stream walker
 // ---------------------------------------------------------------------------
+// A file's equal constants resolve to one value each, holding one reference
+// (strings one pool use) per item, and unresolve gives every one back.
+TEST_F(IvoxMovies, EqualConstantsShareOneValuePerFileAndEveryReferenceGoesBack) {
+  const vmvc::Image img = Compile(
+      "sprite s { frame { label \"go\"; actions { Push 4 \"x\" } } }\n"
+      "frame { actions { Push 7 7 \"x\" \"x\" r1 r1 true true 1.5 1.5 d2 d2 -0.0 0.0 } label \"go\"; place s depth 1 }");
+  host->AddMovie("tests/shared", img.movie, img.constants);
+  Request("tests/shared");
+  IvoxUpdate(16);
+  ASSERT_EQ(StateOf("tests/shared"), IvoxFile_Linked);
+  const Layout stored{img};
+  const u32 ctl = stored.Control(stored.Root() + kMovie, 0, 0);
+  ASSERT_EQ(stored.At(ctl), kCtlAction);
+  const u32 s = stored.At(ctl + kCtlStream);
+  auto* movie = static_cast<u8*>(FileOf("tests/shared")->movieData);
+  const u8* items = reinterpret_cast<u8*>(uintptr_t(W(movie + ((s + 1 + 3) & ~3u) + 4)));
+  auto item = [&](int i) { return reinterpret_cast<IvoxValue*>(uintptr_t(W(items + 4 * i))); };
+  for (int i = 0; i < 12; i += 2) {
+    EXPECT_EQ(item(i), item(i + 1)) << i;
+    EXPECT_EQ(item(i)->getRefCount(), item(i)->isString() ? 1u : 2u) << i;
+  }
+  EXPECT_EQ(IvoxInteger::GetInt(item(0)), 7);
+  EXPECT_EQ(StringPool::PoolUses(static_cast<IvoxString*>(item(2))), 3) << "two items here, one in the sprite";
+  EXPECT_TRUE(item(4)->isRegister());
+  EXPECT_TRUE(item(10)->isLookup());
+  EXPECT_NE(item(12), item(13)) << "-0 and 0 are different constants";
+  auto* root = static_cast<IvoxCharacter*>(FileOf("tests/shared")->root);
+  EXPECT_EQ(root->Labels()->Count(), 1);
+  IvoxShutdown(0);
+  ASSERT_EQ(host->returned.size(), 1u);
+  EXPECT_TRUE(host->returned[0].restored);
+  EXPECT_TRUE(host->faults.empty());
+}
+
 class IvoxStreams : public IvoxMovies {
  protected:
   // A one-stream image in host memory; returns the stream's offset.
