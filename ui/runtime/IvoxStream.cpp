@@ -105,7 +105,8 @@ void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constan
     const u8 op = *pc++;
     if (op == 0) break;
     const IvoxOperand kind = IvoxOpcode(op).operand;
-    u8* o = Ptr(IvoxOperandStart(op, Addr(pc) - 1));
+    if (kind == IvoxOperand_None) continue;
+    u8* o = IvoxOperandAligned(kind) ? Ptr((Addr(pc) + 3) & ~3u) : pc;
     switch (kind) {
       case IvoxOperand_Text:
       case IvoxOperand_BlockEnd: Rewrite(o, image, resolve); break;
@@ -133,7 +134,7 @@ void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constan
       }
       default: break;
     }
-    pc = _skipOperand(op, pc);
+    pc = o + IvoxOperandSize(kind);
   }
 }
 

@@ -94,6 +94,7 @@ class Validator {
   u32 m_count = 0, m_table = 0, m_root = 0, m_items = 0, m_numConstants = 0;
   ScratchVec<Branch> m_branches;
   ScratchVec<Edge> m_edges;
+  u32 m_textsSeen[64] = {};  // constant-table text offsets + 1
 };
 
 bool Validator::Fail(const char* format, ...) {
@@ -106,7 +107,7 @@ bool Validator::Fail(const char* format, ...) {
   return false;
 }
 
-bool Validator::Claim(u32 off, u64 size, u8 how, const char* what, bool aligned) {
+inline bool Validator::Claim(u32 off, u64 size, u8 how, const char* what, bool aligned) {
   if (off & 3 && how != kShared && aligned) return Fail("%s at 0x%x is not aligned", what, off);
   if (u64(off) + size > m_ms) return Fail("%s at 0x%x (%llu bytes) past the block", what, off, (unsigned long long)size);
   u8* b = m_map + off;
@@ -174,8 +175,12 @@ bool Validator::Constant(u32 index) {
   const u32 kind = W(item), value = W(item + 4);
   switch (kind) {
     case 1: {
+      // Items share their texts: a small memory of texts already found whole.
+      u32& seen = m_textsSeen[(value >> 2) & 63];
+      if (seen == value + 1) return true;
       if (value >= m_cs) return Fail("constant %u: text at 0x%x past the table", index, value);
       if (!std::memchr(m_c + value, 0, m_cs - value)) return Fail("constant %u: text without NUL", index);
+      seen = value + 1;
       return true;
     }
     case 4:
