@@ -211,6 +211,37 @@ TEST_F(IvoxMovies, EqualConstantsShareOneValuePerFileAndEveryReferenceGoesBack) 
   EXPECT_TRUE(host->faults.empty());
 }
 
+// The value a level's script stored under name, or -999.
+int LevelInt(int level, const char* name) {
+  IvoxValue* owner = _IvoxGetAnimationAtLevel(level);
+  IvoxNativeHash* t = owner ? owner->getNativeHashVirtual() : nullptr;
+  IvoxValue* v = t ? t->Lookup(KivStringC(name)) : nullptr;
+  return v ? v->toInteger() : -999;
+}
+
+TEST_F(IvoxMovies, ARunningGotoLabelStepsOverItsOperandToTheNextOpcode) {
+  Add("tests/goto", "ms 10\nframe { actions { GotoLabel \"nowhere\"; Push \"after\" 1; SetVariable; Stop } }");
+  IvoxLoadAnimation("tests/goto", "_level0");
+  IvoxUpdate(0);
+  EXPECT_EQ(LevelInt(0, "after"), 1);
+  EXPECT_TRUE(host->prints.empty()) << host->prints[0];
+}
+
+// A file placed in a level runs, on its handle, the initialisation actions
+// that the files it imports from keep for the exported characters.
+TEST_F(IvoxMovies, ImportedInitialisationActionsRunOnTheImportingFilesHandle) {
+  Add("tests/parts", "sprite piece { frame { } }\nsprite other { frame { } }\n"
+                     "frame { init other { Push \"wrong\" 1; SetVariable } init piece { Push \"fromParts\" 7; SetVariable } }\n"
+                     "export piece \"Piece\"");
+  Add("tests/user", "import p from \"tests/parts\" symbol \"Piece\"\nms 10\nframe { }");
+  IvoxLoadAnimation("tests/user", "_level0");
+  for (int i = 0; i < 3 && StateOf("tests/user") != IvoxFile_Linked; ++i) IvoxUpdate(0);
+  ASSERT_EQ(StateOf("tests/user"), IvoxFile_Linked);
+  IvoxUpdate(0);
+  EXPECT_EQ(LevelInt(0, "fromParts"), 7);
+  EXPECT_EQ(LevelInt(0, "wrong"), -999) << "only the exported sprite's actions run";
+}
+
 class IvoxStreams : public IvoxMovies {
  protected:
   // A one-stream image in host memory; returns the stream's offset.
