@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
+#include "sndbank/sndbank.h"
 #include "texfile/texfile.h"
 #include "ui/runtime/IvoxImage.h"
 #include "vmvc/vmvc.h"
@@ -65,8 +68,9 @@ struct Character {
   std::vector<Pt> tris;
   u32 fill = 0xFFFFFFFF;
   std::string texture;  // an image character; one texel a stage unit from the shape's origin
-  // image: the texture of a PNG file (empty: the host supplies it)
-  std::vector<u8> textureFile;
+  // image: the texture of a PNG file; sound: a sample bank (empty: the host
+  // supplies them)
+  std::vector<u8> textureFile, bankFile;
   bool textureWrapped = false;
   float box[4] = {0, 0, 0, 0};
   // text
@@ -182,7 +186,7 @@ class Reader {
   // An image from a PNG file, as a texture library of one RGBA8 texture.
   bool Png(const std::string& path, Character* c) {
     if (!m_baseDir) return Fail("image files need the scene's directory");
-    const std::string full = path.empty() || path[0] == '/' || m_baseDir->empty() ? path : *m_baseDir + "/" + path;
+    const std::string full = FullPath(path);
     texfile::Texture t;
     t.Name = c->name.substr(0, 15);
     t.Format = 6;  // RGBA8
@@ -190,6 +194,25 @@ class Reader {
     if (!texfile::ReadPng(full, &t.Pixels, &why)) return Fail(path + ": " + why);
     if (t.Pixels.Width > 1024 || t.Pixels.Height > 1024) return Fail(path + ": larger than 1024x1024");
     if (!texfile::BuildMaterialFile({t}, {}, &c->textureFile, &why)) return Fail(path + ": " + why);
+    return true;
+  }
+  std::string FullPath(const std::string& path) const {
+    return path.empty() || path[0] == '/' || m_baseDir->empty() ? path : *m_baseDir + "/" + path;
+  }
+  // A sound from a sample-bank source (its WAV names relative to the source).
+  bool SoundBank(const std::string& path, Character* c) {
+    if (!m_baseDir) return Fail("sound files need the scene's directory");
+    const std::string full = FullPath(path);
+    std::ifstream f(full, std::ios::binary);
+    if (!f) return Fail(path + ": cannot be read");
+    std::stringstream text;
+    text << f.rdbuf();
+    const size_t slash = full.rfind('/');
+    sndbank::Bank bank;
+    std::string why;
+    if (!sndbank::ParseSource(text.str(), slash == std::string::npos ? "." : full.substr(0, slash), &bank, &why) ||
+        !sndbank::Build(bank, &c->bankFile, &why))
+      return Fail(path + ": " + why);
     return true;
   }
   const Token& Cur() const { return m_t[std::min(m_i, m_t.size() - 1)]; }
@@ -509,6 +532,10 @@ bool Reader::Definition(Scene* s, const std::string& kw) {
       ++m_i;
       std::string path;
       if (!Str(&path) || !Png(path, &c)) return false;
+    } else if (c.type == kSound && IsWord("bank")) {
+      ++m_i;
+      std::string path;
+      if (!Str(&path) || !SoundBank(path, &c)) return false;
     }
   } else if (kw == "morph") {
     c.type = kMorph;
@@ -920,6 +947,7 @@ bool Writer::Run(Image* out, std::string* error) {
       case kImage:
         Put(rec + kHandle, i);
         if (!c.textureFile.empty()) out->assets.push_back({i, 1, c.textureFile});
+        if (!c.bankFile.empty()) out->assets.push_back({i, 2, c.bankFile});
         break;
       case kMorph:
         Put(rec + kMorphStart, Idx(c.start));

@@ -7,6 +7,7 @@
 
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
+#include "sndbank/sndbank.h"
 #include "texfile/texfile.h"
 #include "ui/runtime/IvoxImage.h"
 #include "ui/runtime/IvoxOpcodes.h"
@@ -212,4 +213,28 @@ TEST(Vmvc, PngImagesBecomeTextureLibraries) {
   EXPECT_EQ(error.rfind("line 2: none.png", 0), 0u) << error;
   EXPECT_FALSE(vmvc::Compile(scene, &img, &error));
   EXPECT_NE(error.find("image files need the scene's directory"), std::string::npos) << error;
+}
+
+// A sound from a sample-bank source becomes the movie's sound asset.
+TEST(Vmvc, SoundBanksBecomeSoundAssets) {
+  const std::string dir = ::testing::TempDir() + "/vmvc_bank";
+  std::filesystem::create_directories(dir);
+  const std::string source = "patch click\nlayer\ntone sine 440 20\n";
+  std::ofstream(dir + "/click.bank") << source;
+  vmvc::Image img;
+  std::string error;
+  ASSERT_TRUE(vmvc::Compile("sound click bank \"click.bank\"\nframe { startsound click }", &img, &error, &dir)) << error;
+  ASSERT_EQ(img.assets.size(), 1u);
+  EXPECT_EQ(img.assets[0].id, 1u);
+  EXPECT_EQ(img.assets[0].type, 2u);
+  sndbank::Bank bank;
+  std::vector<u8> want;
+  ASSERT_TRUE(sndbank::ParseSource(source, dir, &bank, &error)) << error;
+  ASSERT_TRUE(sndbank::Build(bank, &want, &error)) << error;
+  EXPECT_EQ(img.assets[0].data, want);
+
+  std::ofstream(dir + "/bad.bank") << "layer\n";
+  EXPECT_FALSE(vmvc::Compile("\nsound s bank \"bad.bank\"", &img, &error, &dir));
+  EXPECT_EQ(error.rfind("line 2: bad.bank: ", 0), 0u) << error;
+  EXPECT_FALSE(vmvc::Compile("sound s bank \"click.bank\"", &img, &error));
 }
