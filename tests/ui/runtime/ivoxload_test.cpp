@@ -211,6 +211,35 @@ TEST_F(IvoxMovies, EqualConstantsShareOneValuePerFileAndEveryReferenceGoesBack) 
   EXPECT_TRUE(host->faults.empty());
 }
 
+// A completion the validator cannot judge is refused: both blocks go back
+// and the record stays loading.
+TEST_F(IvoxMovies, ACompletionWithoutSizesIsRefusedAndHandedBack) {
+  host->AddMovie("tests/blank");  // delivered through the unsized completion
+  Request("tests/blank");
+  IvoxUpdate(16);
+  ASSERT_EQ(host->prints.size(), 1u);
+  EXPECT_EQ(host->prints[0], "movie tests/blank refused: no block sizes to check it against\n");
+  EXPECT_EQ(StateOf("tests/blank"), IvoxFile_Loading);
+
+  EXPECT_EQ(host->Calls("FreeConstantTable").size(), 1u);
+  EXPECT_EQ(host->Calls("FreeAnimation").size(), 1u);
+}
+
+// Host handles share the image's 32-bit slots.
+TEST(IvoxMoviesDeathTest, AHostHandleAboveFourGiBStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        IvoxTestHost host;
+        IvoxInitialize(nullptr);
+        host.AddMovie("tests/far", Compile("shape s rect 0 0 1 1").movie, Compile("shape s rect 0 0 1 1").constants);
+        host.nextHandle = uintptr_t(1) << 32;
+        gpLoader->Load(KivStringC("tests/far"));
+        IvoxUpdate(16);
+      },
+      "handle 0x100000000 does not fit a 32-bit slot");
+}
+
 // The value a level's script stored under name, or -999.
 int LevelInt(int level, const char* name) {
   IvoxValue* owner = _IvoxGetAnimationAtLevel(level);
