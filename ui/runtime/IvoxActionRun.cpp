@@ -163,7 +163,8 @@ using In = IvoxActionInterpreter;
 void PushItems(In* in, const u8* list) {
   const u32 n = W(list);
   const u8* items = Ptr(W(list + 4));
-  for (u32 i = 0; i < n && !in->Aborted(); ++i) {
+  // Only a refused push ends the run here: the loop stops with it.
+  for (u32 i = 0; i < n; ++i) {
     auto* v = reinterpret_cast<IvoxValue*>(Ptr(W(items + 4 * i)));
     if (!v) v = gpUndefinedValue;
     if (v->isLookup()) {
@@ -172,7 +173,7 @@ void PushItems(In* in, const u8* list) {
       const int r = static_cast<IvoxRegister*>(v)->m_iRegister;
       v = r >= 0 && r < In::kNumRegisters && in->Register(r) ? in->Register(r) : gpUndefinedValue;
     }
-    in->push(v);
+    if (!in->push(v) && in->Aborted()) break;
   }
 }
 
