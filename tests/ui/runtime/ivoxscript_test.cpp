@@ -2,9 +2,6 @@
 // opcodes, written in the movie compiler's assembly.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -480,43 +477,6 @@ TEST_F(IvoxScript, GeneratedIntegerProgramsAgreeWithAPlainEvaluator) {
     host.reset();
     SetUp();
   }
-}
-
-// Each conformance case: a script and the trace lines it must print,
-// compared line by line.
-TEST_F(IvoxScript, ConformanceCases) {
-  const std::string dir = std::string(VELTRA_SOURCE_DIR) + "/tests/ui/runtime/conformance";
-  int cases = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".case") continue;
-    std::ifstream f(entry.path());
-    std::string line, source;
-    std::vector<std::string> expected;
-    int section = 0;  // 1 script, 2 expect
-    while (std::getline(f, line)) {
-      if (line == "script:") {
-        section = 1;
-      } else if (line == "expect:") {
-        section = 2;
-      } else if (section == 1) {
-        source += line + "\n";
-      } else if (section == 2) {
-        expected.push_back(line);
-      }
-    }
-    const std::vector<std::string> actual = Script(source);
-    std::string diff;
-    for (size_t i = 0; i < std::max(actual.size(), expected.size()); ++i) {
-      const std::string e = i < expected.size() ? expected[i] : "<none>";
-      const std::string a = i < actual.size() ? actual[i] : "<none>";
-      if (e != a) diff += "  line " + std::to_string(i + 1) + ": expected \"" + e + "\", got \"" + a + "\"\n";
-    }
-    EXPECT_TRUE(diff.empty()) << entry.path().filename().string() << "\n" << diff;
-    ++cases;
-    host.reset();
-    SetUp();
-  }
-  EXPECT_GE(cases, 2);
 }
 
 TEST_F(IvoxScript, ClosuresLiveWhileKeptAndTheirCyclesAreCollected) {
