@@ -1,6 +1,7 @@
 // Call and control-flow opcodes: calls of functions and methods, the fused
 // call-and-pop and call-and-assign forms, return, branches and CallFrame.
 #include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxArray.h"
 #include "ui/runtime/IvoxImage.h"
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxObjects.h"
@@ -32,10 +33,11 @@ void CallFunction(In* in, Ctx* c) {
   }
   const int argc = count->toInteger();
   IvoxValue* context = nullptr;
-  IvoxValue* fn = name;
-  if (name->isString()) {
+  // An array stands for its element 0.
+  IvoxValue* fn = name->isKind(IvoxVFT_Array) ? static_cast<IvoxArray*>(name)->get(0) : name;
+  if (fn->isString()) {
     KivStringC leaf;
-    In::getContext(c->thisInstance, c->target, &static_cast<IvoxString*>(name)->str, &context, leaf);
+    In::getContext(c->thisInstance, c->target, &static_cast<IvoxString*>(fn)->str, &context, leaf);
     fn = in->getVariable(context ? context : c->thisInstance, c->target, &leaf, 1, 1);
   }
   fn->AddRef();
@@ -111,6 +113,22 @@ void CallMethod(In* in, Ctx* c) {
         in->pop();
       }
       if (argc > in->StackCount()) argc = in->StackCount();
+    }
+    // apply spreads an array argument: element 0 ends on top, the first argument.
+    IvoxValue* list = argc > 0 ? in->top() : nullptr;
+    if (NameIs(name, "apply") && list && list->isKind(IvoxVFT_Array)) {
+      auto* array = static_cast<IvoxArray*>(list);
+      array->AddRef();
+      in->pop();
+      const int n = array->Length();
+      for (int i = n - 1; i >= 0 && !in->Aborted(); --i) in->push(array->get(i));
+      array->Release();
+      if (in->Aborted()) {
+        for (int i = 0; i < nHeld; ++i) held[i]->Release();
+        in->popThis();
+        return;
+      }
+      argc += n - 1;
     }
   }
   IvoxObject* flagged = Flagged(receiver);

@@ -201,6 +201,8 @@ class IvoxConformance : public RuntimeTest {
     if (in.StackCount() || in.LocalFrameCount())
       failure += "stacks left: " + std::to_string(in.StackCount()) + " values, " +
                  std::to_string(in.LocalFrameCount()) + " frames\n";
+    if (in.withTop() || in.thisTop() || in.m_iMethodCallDepth)
+      failure += "class scope left: a with or this entry, or method depth " + std::to_string(in.m_iMethodCallDepth) + "\n";
     return failure;
   }
 };
