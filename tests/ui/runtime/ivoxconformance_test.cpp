@@ -8,8 +8,8 @@
 //   asm: / asm NAME:         assembler text instead of a script
 //   scene:                   movie text; {{NAME}} stands for that code
 //                            (default: frame 0's actions are the main code)
-//   host:                    extern NAME VALUE | vars URL TEXT | movie NAME
-//   run:                     frames N | ms N | input FRAME CODE pressed|released
+//   host:                    extern NAME VALUE | vars URL TEXT | movie NAME (one empty frame)
+//   run:                     frames N | ms N | seed N | input FRAME CODE pressed|released
 //   expect:                  trace lines; host lines start with '@'
 // Lines starting with '#' outside the code and expect sections are comments.
 #include <gtest/gtest.h>
@@ -155,7 +155,10 @@ class IvoxConformance : public RuntimeTest {
       } else if (word == "vars") {
         host->loadVariables[name] = rest;
       } else if (word == "movie") {
-        host->AddMovie(name);
+        vmvc::Image movie;
+        std::string error;
+        if (!vmvc::Compile("movie \"" + name + "\"\nframe { nothing }\n", &movie, &error)) return "host: " + error;
+        host->AddMovie(name, movie.movie, movie.constants);
       } else {
         return "host: unknown line '" + h + "'";
       }
@@ -169,6 +172,10 @@ class IvoxConformance : public RuntimeTest {
       in >> word;
       if (word == "frames") {
         in >> frames;
+      } else if (word == "seed") {
+        u32 seed = 0;
+        in >> seed;
+        IvoxSeedRand(seed);
       } else if (word == "ms") {
         in >> ms;
       } else if (word == "input") {
