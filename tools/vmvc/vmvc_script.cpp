@@ -553,11 +553,23 @@ class Compiler {
     if (Accept("this")) return Emit("PushThisVariable"), true;
     if (Accept("function")) return Function("");
     if (Accept("new")) {
-      std::string name;
-      if (!Name(&name) || !Expect("(")) return false;
+      // new C(...) looks C up as a variable; new a.b.C(...) as a member of a.b.
+      std::vector<std::string> path(1);
+      if (!Name(&path[0])) return false;
+      while (Accept(".")) {
+        path.emplace_back();
+        if (!Name(&path.back())) return false;
+      }
+      if (!Expect("(")) return false;
       int n;
       if (!Arguments(&n)) return false;
-      Emit("Push " + std::to_string(n) + " " + Quote(name) + "; NewObject");
+      if (path.size() == 1) {
+        Emit("Push " + std::to_string(n) + " " + Quote(path[0]) + "; NewObject");
+        return true;
+      }
+      Emit("Push " + std::to_string(n) + " " + Quote(path[0]) + "; GetVariable");
+      for (size_t k = 1; k + 1 < path.size(); ++k) Emit("Push " + Quote(path[k]) + "; GetMember");
+      Emit("Push " + Quote(path.back()) + "; NewMethod");
       return true;
     }
     if (Accept("[")) {
