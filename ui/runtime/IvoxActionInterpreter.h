@@ -132,8 +132,7 @@ class IvoxActionInterpreter {
   IvoxValue* withTop() const { return m_iWithCount ? static_cast<IvoxValue*>(m_with.items[m_iWithCount - 1]) : nullptr; }
   int m_iMethodCallDepth = 0;
 
-  // The global functions; they answer undefined until the interpreter's
-  // global functions run.
+  // The global functions; clips answer their names (not members of _global).
   static IvoxValue* cbCallMethod_setInterval(IvoxValue* thisValue, int argc);
   static IvoxValue* cbCallMethod_clearInterval(IvoxValue* thisValue, int argc);
   static IvoxValue* cbCallMethod_isNaN(IvoxValue* thisValue, int argc);

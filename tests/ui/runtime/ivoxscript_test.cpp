@@ -229,8 +229,7 @@ TEST_F(IvoxScript, NewRunsTheConstructorAndForInWalksThePrototypes) {
 }
 
 TEST_F(IvoxScript, IntervalsCallTheirFunctionAndTheTableHasBounds) {
-  // Clips answer the global functions' names; here the global object does.
-  gpGlobalGlobalObject->m_hash.Set(KivStringC("setInterval"), gpCBsetInterval);
+  // The clip answers the global function's name.
   IvoxCIH* level = Run(R"(
   DefineFunction "tick" "a" {
     Push "ticks" "ticks"; GetVariable; Push 1; Add2; SetVariable
