@@ -216,6 +216,11 @@ void CallFrame(In* in, Ctx* c) {
   const int frame = IvoxFrameOfValue(v, c);
   in->pop();
   if (frame == -1 || !c->thisInstance) return;
+  // A frame that calls itself stops at the checked stacks; the caller goes on.
+  if (in->CallStacksFull()) {
+    in->ReportNestedTooDeep(true);
+    return;
+  }
   if (IvoxCharacterSpriteInst* s = IvoxSpriteOf(c->thisInstance))
     IvoxMovie(s->m_pCharacter).runFrameActions(c->thisInstance, frame);
 }

@@ -118,6 +118,9 @@ class IvoxActionInterpreter {
   void callFunction(IvoxValue* thisValue, IvoxValue* function, int argc);
   // Whether another script call would overflow the local-frame or this stack.
   bool CallStacksFull() const;
+  // One report a session for each kind of call refused there (frame: a
+  // CallFrame).
+  void ReportNestedTooDeep(bool frame);
   // Arguments of the native call in progress (0 outside one).
   int NativeArgc() const { return m_iNativeArgc; }
 
@@ -191,6 +194,7 @@ class IvoxActionInterpreter {
   bool m_bOverflowReported = false;
   bool m_bThisFullReported = false;
   bool m_bFramesFullReported = false;
+  u32 m_uDepthReported = 0;  // bit 0 calls, bit 1 frame calls
 };
 extern IvoxActionInterpreter gIvoxActionInterpreter;
 
