@@ -73,6 +73,10 @@ bool Lex(const std::string& s, std::vector<Tok>* out, std::string* error) {
 std::string Quote(const std::string& t) {
   std::string q = "\"";
   for (char c : t) {
+    if (c == '\n') {
+      q += "\\n";  // the assembler's texts end at a line end
+      continue;
+    }
     if (c == '"' || c == '\\') q += '\\';
     q += c;
   }

@@ -407,6 +407,11 @@ TEST_F(IvoxScript, CompilerErrorsNameTheLine) {
   EXPECT_FALSE(vmvc::CompileScript("if (", &assembly, &error));
 }
 
+TEST_F(IvoxScript, TextsWithLineEndsAndQuotesCompile) {
+  EXPECT_EQ(Script("trace(\"a\\nb\"); trace(\"say \\\"hi\\\"\\tnow\");"),
+            (std::vector<std::string>{"a\nb", "say \"hi\"\tnow"}));
+}
+
 // Random integer programs against a plain evaluator of the same rules:
 // wrapping addition, bit operations, shifts by the low six bits of the count.
 struct IntProgram {
