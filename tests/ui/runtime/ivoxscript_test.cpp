@@ -318,6 +318,14 @@ TEST_F(IvoxScript, UrlsPastTheWorkBufferAreIgnored) {
   EXPECT_EQ(gpLinker->NumRequests(), 1);  // the movie itself only
 }
 
+TEST_F(IvoxScript, AUrlOf1023CharactersFitsTheWorkBuffer) {
+  const std::string fits(1019, 'b'), over(1020, 'c');
+  Run("GetUrl \"" + fits + ".vmv\" \"_level1\"\nGetUrl \"" + over + ".vmv\" \"_level2\"");
+  IvoxUpdate(33);  // loads start in the next update
+  EXPECT_EQ(host->Calls("LoadAnimation \"b"), std::vector<std::string>{"LoadAnimation \"" + fits + "\""});
+  EXPECT_TRUE(host->Calls("LoadAnimation \"c").empty());
+}
+
 TEST_F(IvoxScript, CallFrameTakesIntegersAndStepsStopTheClip) {
   IvoxCIH* level = RunScene(R"(frame { actions {
   Stop
