@@ -50,11 +50,15 @@ void CallFunction(In* in, Ctx* c) {
 
 bool NameIs(const KivStringC& name, const char* what) { return Ivox_stricmp(name.c_str(), what) == 0; }
 
-// Class instances built by a class constructor; bit 1 marks a running method.
-IvoxObject* Flagged(IvoxValue* v) {
-  if (!v || !v->isKind(IvoxVFT_Object)) return nullptr;
-  auto* o = static_cast<IvoxObject*>(v);
-  return (o->m_uFlags & 1) ? o : nullptr;
+// The flags word of a class instance (an object or a clip built by a class
+// constructor, bit 0); bit 1 marks a running method.
+u32* Flagged(IvoxValue* v) {
+  u32* flags = nullptr;
+  if (v && v->isKind(IvoxVFT_Object))
+    flags = &static_cast<IvoxObject*>(v)->m_uFlags;
+  else if (v && v->isMovieClipHandle())
+    flags = &static_cast<IvoxCIH*>(v)->m_uFlags;
+  return flags && (*flags & 1) ? flags : nullptr;
 }
 
 void CallMethod(In* in, Ctx* c) {
@@ -131,11 +135,11 @@ void CallMethod(In* in, Ctx* c) {
       argc += n - 1;
     }
   }
-  IvoxObject* flagged = Flagged(receiver);
+  u32* flagged = Flagged(receiver);
   IvoxValue* pushedWith = nullptr;
   if (flagged) {
     if (in->m_iMethodCallDepth == 0) {
-      flagged->m_uFlags |= 2;
+      *flagged |= 2;
       IvoxValue* w = receiver == c->super
                          ? in->getVariable(c->thisInstance, nullptr, &StringPool::saConstant[162], 1, 1)
                          : receiver;
@@ -154,7 +158,7 @@ void CallMethod(In* in, Ctx* c) {
   if (pushedWith && in->withTop() == pushedWith && in->m_iMethodCallDepth == 0) {
     in->popWith();
     pushedWith->Release();
-    flagged->m_uFlags &= ~2u;
+    *flagged &= ~2u;
   }
   for (int i = 0; i < nHeld; ++i)
     held[i]->Release();

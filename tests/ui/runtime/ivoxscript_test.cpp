@@ -13,6 +13,7 @@
 #include "ui/runtime/IvoxHash.h"
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxLoad.h"
+#include "ui/runtime/IvoxNative.h"
 #include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/Ivox_local.h"
 #include "vmvc/vmvc.h"
@@ -413,6 +414,53 @@ TEST_F(IvoxScript, CompilerErrorsNameTheLine) {
   EXPECT_EQ(error, "line 2: break outside a loop");
   EXPECT_FALSE(vmvc::CompileScript("trace(\"open", &assembly, &error));
   EXPECT_FALSE(vmvc::CompileScript("if (", &assembly, &error));
+}
+
+// What a native function sees of the class scope when scripts call it.
+struct ScopeSeen {
+  IvoxValue* with;
+  int depth;
+};
+std::vector<ScopeSeen> g_scopes;
+IvoxValue* SeeScope(IvoxValue*, int) {
+  g_scopes.push_back({gIvoxActionInterpreter.withTop(), gIvoxActionInterpreter.m_iMethodCallDepth});
+  return gpUndefinedValue;
+}
+
+TEST_F(IvoxScript, NestedMethodsOfOneInstanceShareOneWithEntry) {
+  IvoxNativeFunction* probe = nullptr;
+  gpGlobalGlobalObject->m_hash.Set(KivStringC("probe"), IvoxMethod(probe, SeeScope));
+  g_scopes.clear();
+  std::string assembly, error;
+  ASSERT_TRUE(vmvc::CompileScript(R"(
+    function Car() {}
+    Car.prototype.inner = function () { probe(); };
+    Car.prototype.outer = function () { probe(); this.inner(); probe(); };
+    var c = new Car();
+    var plain = {m: function () { probe(); }};
+    c.outer();
+    plain.m();
+    probe();
+    function Bound() {}
+    Bound.prototype.m = function () { probe(); };
+    Object.registerClass("Sym", Bound);
+    attachMovie("Sym", "k", 20);
+    k.m();)", &assembly, &error)) << error;
+  IvoxCIH* level = RunScene("sprite clip { frame { nothing } }\nexport clip \"Sym\"\nframe { actions {\n" + assembly + "\n} }\n");
+  IvoxValue* c = level->getNativeHashVirtual()->Lookup(KivStringC("c"));
+  IvoxValue* plain = level->getNativeHashVirtual()->Lookup(KivStringC("plain"));
+  ASSERT_NE(c, nullptr);
+  IvoxValue* k = level->getNativeHashVirtual()->Lookup(KivStringC("k"));
+  ASSERT_EQ(g_scopes.size(), 6u);
+  // An object literal is made as new makes objects: it counts as a class
+  // instance too; so does a clip its registered class built.
+  const ScopeSeen want[6] = {{c, 1}, {c, 2}, {c, 1}, {plain, 1}, {nullptr, 0}, {k, 1}};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(g_scopes[i].with, want[i].with) << i;
+    EXPECT_EQ(g_scopes[i].depth, want[i].depth) << i;
+  }
+  gpGlobalGlobalObject->m_hash.Set(KivStringC("probe"), gpUndefinedValue);
+  IvoxCleanMethod(probe);
 }
 
 TEST_F(IvoxScript, TextsWithLineEndsAndQuotesCompile) {
