@@ -2,6 +2,7 @@
 // call-and-pop and call-and-assign forms, return, branches and CallFrame.
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxArray.h"
+#include "ui/runtime/IvoxFunction.h"
 #include "ui/runtime/IvoxImage.h"
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxObjects.h"
@@ -152,7 +153,25 @@ void CallMethod(In* in, Ctx* c) {
   }
   // The identity first: the chain walk looks names up, and most receivers are not it.
   if (receiver == gpGlobalMovieclipPrototype && receiver->isMCInParentChain()) receiver = in->thisTop();
-  in->callFunction(receiver, fn, argc);
+  if (receiver && receiver == c->super && receiver->isDefined() && fn->isKind(IvoxVFT_ScriptFunction) &&
+      receiver->isMCInParentChain()) {
+    // A clip class's super call runs the method on the caller's instance.
+    if (receiver->isKind(IvoxVFT_Object)) static_cast<IvoxObject*>(receiver)->m_uFlags &= ~2u;
+    auto* sf = static_cast<IvoxScriptFunction*>(fn);
+    sf->AddRef();
+    IvoxCIH* const defining = sf->m_pInstance;
+    IvoxCIH* const caller = c->thisInstance;
+    if (caller) caller->AddRef();
+    sf->m_pInstance = caller;
+    in->callFunction(receiver, fn, argc);
+    if (sf->m_pInstance == caller) {
+      sf->m_pInstance = defining;
+      if (caller) caller->Release();
+    }
+    sf->Release();
+  } else {
+    in->callFunction(receiver, fn, argc);
+  }
   if (Flagged(receiver) && --in->m_iMethodCallDepth < 0) in->m_iMethodCallDepth = 0;
   // The entry this call pushed goes with it, also the "this" of a super call.
   if (pushedWith && in->withTop() == pushedWith && in->m_iMethodCallDepth == 0) {
