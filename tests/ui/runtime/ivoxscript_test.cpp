@@ -463,6 +463,28 @@ TEST_F(IvoxScript, NestedMethodsOfOneInstanceShareOneWithEntry) {
   IvoxCleanMethod(probe);
 }
 
+TEST_F(IvoxScript, PopAndShiftThroughCallMethodReleaseTheElementOnce) {
+  std::string assembly, error;
+  ASSERT_TRUE(vmvc::CompileScript(R"(
+    var e = {};
+    var f = {};
+    var arr = [e, f, e];
+    var p = arr.pop();
+    var q = arr.shift();
+    arr.pop();
+    trace(arr.length);)", &assembly, &error)) << error;
+  IvoxCIH* level = Run(assembly);
+  IvoxNativeHash* h = level->getNativeHashVirtual();
+  IvoxValue* e = h->Lookup(KivStringC("e"));
+  IvoxValue* f = h->Lookup(KivStringC("f"));
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(h->Lookup(KivStringC("p")), e);
+  EXPECT_EQ(h->Lookup(KivStringC("q")), e);
+  EXPECT_EQ(e->getRefCount(), 3u);  // e, p and q
+  EXPECT_EQ(f->getRefCount(), 1u);  // f only: the dropped pop let the array's go
+}
+
 TEST_F(IvoxScript, TextsWithLineEndsAndQuotesCompile) {
   EXPECT_EQ(Script("trace(\"a\\nb\"); trace(\"say \\\"hi\\\"\\tnow\");"),
             (std::vector<std::string>{"a\nb", "say \"hi\"\tnow"}));
