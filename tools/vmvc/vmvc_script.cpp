@@ -457,7 +457,20 @@ class Compiler {
     return 0;
   }
 
-  bool Expr(int min = 1) {
+  // A full expression: binary operators, then c ? a : b below them all.
+  bool Expr() {
+    if (!Binary(1)) return false;
+    if (!Accept("?")) return true;
+    const std::string other = Label(), end = Label();
+    Emit("BranchIfFalse " + other);
+    if (!Expr() || !Expect(":")) return false;
+    Emit("BranchAlways " + end);
+    Emit(other + ":");
+    if (!Expr()) return false;
+    Emit(end + ":");
+    return true;
+  }
+  bool Binary(int min) {
     if (!Unary()) return false;
     for (;;) {
       if (!At(Tok::kPunct)) return true;
@@ -470,10 +483,10 @@ class Compiler {
         Emit("PushDuplicate");
         Emit((op == "&&" ? "BranchIfFalse " : "BranchIfTrue ") + end);
         Emit("Pop");
-        if (!Expr(p + 1)) return false;
+        if (!Binary(p + 1)) return false;
         Emit(end + ":");
       } else {
-        if (!Expr(p + 1)) return false;
+        if (!Binary(p + 1)) return false;
         Emit(BinaryOp(op));
       }
     }
@@ -485,6 +498,8 @@ class Compiler {
       return Unary() && (Emit("Subtract"), true);
     }
     if (Accept("typeof")) return Unary() && (Emit("TypeOf"), true);
+    if (Accept("~")) return Unary() && (Emit("Push -1; BitXor"), true);
+    if (Accept("+")) return Unary() && (Emit("ToNumber"), true);
     return Postfix();
   }
   // Arguments pushed last to first, then their count.
