@@ -128,6 +128,15 @@ class Compiler {
   struct Loop {
     std::string cont, end;
   };
+  // Expressions and statements nest by recursion: a bound keeps the
+  // compiler's own stack safe.
+  static constexpr int kMaxNesting = 200;
+  struct Nest {
+    explicit Nest(Compiler* c) : c(c) { ++c->m_depth; }
+    ~Nest() { --c->m_depth; }
+    Compiler* c;
+  };
+  int m_depth = 0;
   const Tok& Cur() const { return m_t[m_i]; }
   bool At(Tok::Kind k) const { return Cur().kind == k; }
   bool Is(const char* p) const { return (Cur().kind == Tok::kPunct || Cur().kind == Tok::kName) && Cur().text == p; }
@@ -177,6 +186,8 @@ class Compiler {
   }
 
   bool Statement() {
+    Nest nest(this);
+    if (m_depth > kMaxNesting) return Fail("nested too deep");
     if (Accept(";")) return true;
     if (Is("{")) return Block();
     if (Accept("var")) {
@@ -459,6 +470,8 @@ class Compiler {
 
   // A full expression: binary operators, then c ? a : b below them all.
   bool Expr() {
+    Nest nest(this);
+    if (m_depth > kMaxNesting) return Fail("nested too deep");
     if (!Binary(1)) return false;
     if (!Accept("?")) return true;
     const std::string other = Label(), end = Label();
@@ -491,7 +504,53 @@ class Compiler {
       }
     }
   }
+  // Whether a place (name, members, indexes) followed by ++ or -- starts here.
+  bool StepFollows(bool* prefix) const {
+    size_t i = m_i;
+    *prefix = m_t[i].kind == Tok::kPunct && (m_t[i].text == "++" || m_t[i].text == "--");
+    if (*prefix) ++i;
+    if (m_t[i].kind != Tok::kName) return false;
+    for (++i;;) {
+      if (m_t[i].kind == Tok::kPunct && m_t[i].text == "." && m_t[i + 1].kind == Tok::kName) {
+        i += 2;
+      } else if (m_t[i].kind == Tok::kPunct && m_t[i].text == "[") {
+        int depth = 1;
+        for (++i; m_t[i].kind != Tok::kEnd && depth; ++i) {
+          if (m_t[i].kind == Tok::kPunct && m_t[i].text == "[") ++depth;
+          if (m_t[i].kind == Tok::kPunct && m_t[i].text == "]") --depth;
+        }
+        if (depth) return false;
+      } else {
+        break;
+      }
+    }
+    return *prefix || (m_t[i].kind == Tok::kPunct && (m_t[i].text == "++" || m_t[i].text == "--"));
+  }
+  // ++x and x++ (likewise --) as values: register 1 holds the result while
+  // the place is stored.
+  bool Step() {
+    bool prefix = false;
+    if (!StepFollows(&prefix)) return false;
+    std::string op;
+    if (prefix) op = m_t[m_i++].text;
+    std::string code;
+    const int kind = Place(&code);
+    if (!kind) return Fail("a variable or member expected beside " + (prefix ? op : std::string("++ or --")));
+    if (!prefix) op = m_t[m_i++].text;
+    const std::string step = op == "++" ? "Increment" : "Decrement";
+    m_out += code + code + (kind == 1 ? "GetVariable\n" : "GetMember\n");
+    if (prefix) Emit(step);
+    Emit("StoreRegister 1");
+    if (!prefix) Emit(step);
+    Emit(kind == 1 ? "SetVariable" : "SetMember");
+    Emit("Push r1");
+    return true;
+  }
   bool Unary() {
+    Nest nest(this);
+    if (m_depth > kMaxNesting) return Fail("nested too deep");
+    bool prefix = false;
+    if (StepFollows(&prefix)) return Step();
     if (Accept("!")) return Unary() && (Emit("Not"), true);
     if (Accept("-")) {
       Emit("Push 0");

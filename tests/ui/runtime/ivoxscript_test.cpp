@@ -414,6 +414,13 @@ TEST_F(IvoxScript, CompilerErrorsNameTheLine) {
   EXPECT_EQ(error, "line 2: break outside a loop");
   EXPECT_FALSE(vmvc::CompileScript("trace(\"open", &assembly, &error));
   EXPECT_FALSE(vmvc::CompileScript("if (", &assembly, &error));
+  // Deep nesting is refused, not followed down the compiler's own stack.
+  for (const std::string& deep : {"x = " + std::string(20000, '!') + "1;", "x = " + std::string(5000, '[') + "1;",
+                                  std::string(5000, '{')}) {
+    EXPECT_FALSE(vmvc::CompileScript(deep, &assembly, &error));
+    EXPECT_NE(error.find("nested too deep"), std::string::npos) << error;
+  }
+  EXPECT_TRUE(vmvc::CompileScript("x = " + std::string(40, '(') + "1" + std::string(40, ')') + ";", &assembly, &error));
 }
 
 // What a native function sees of the class scope when scripts call it.
