@@ -1,5 +1,5 @@
-// Fuzzes the script compiler: the input is a script. Whatever compiles is
-// assembled into a one-frame movie, which the validator must accept.
+// Fuzzes the script compiler: the input is a script. Whatever compiles must
+// assemble into a one-frame movie, which the validator must accept.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string assembly, error;
   if (!vmvc::CompileScript(text, &assembly, &error)) return 0;
   vmvc::Image img;
-  if (!vmvc::Compile("movie \"s\"\nframe { actions {\n" + assembly + "\n} }\n", &img, &error)) return 0;
+  if (!vmvc::Compile("movie \"s\"\nframe { actions {\n" + assembly + "\n} }\n", &img, &error)) {
+    std::fprintf(stderr, "fuzz_vmv_script: the assembler refused the output: %s\n", error.c_str());
+    std::abort();
+  }
   char why[200];
   if (!IvoxValidateImage(img.movie.data(), u32(img.movie.size()), img.constants.data(), u32(img.constants.size()),
                          {Alloc, Free}, why, sizeof why)) {

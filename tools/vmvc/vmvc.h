@@ -40,8 +40,9 @@ bool Assemble(const std::string& source, Code* out, std::string* error);
 std::string Disassemble(const u8* stream, u32 size, const u8* image, u32 imageSize, const u8* constants,
                         u32 constantSize);
 
-// Translates a script (var, functions, if, while, do, for, break, continue,
-// return, new, typeof, object literals, members, method calls, operators,
+// Translates a script (var, functions, if, while, do, for, for-in, break,
+// continue, return, new, delete, typeof, with, object and array literals,
+// members, method calls, the operators but >>> with ?: and ++/-- as values,
 // trace and timeline statements) into assembler text for Assemble.
 bool CompileScript(const std::string& source, std::string* assembly, std::string* error);
 

@@ -73,6 +73,10 @@ bool Lex(const std::string& s, std::vector<Tok>* out, std::string* error) {
 std::string Quote(const std::string& t) {
   std::string q = "\"";
   for (char c : t) {
+    if (c == '\n') {
+      q += "\\n";  // the assembler's texts end at a line end
+      continue;
+    }
     if (c == '"' || c == '\\') q += '\\';
     q += c;
   }
@@ -124,6 +128,15 @@ class Compiler {
   struct Loop {
     std::string cont, end;
   };
+  // Expressions and statements nest by recursion: a bound keeps the
+  // compiler's own stack safe.
+  static constexpr int kMaxNesting = 200;
+  struct Nest {
+    explicit Nest(Compiler* c) : c(c) { ++c->m_depth; }
+    ~Nest() { --c->m_depth; }
+    Compiler* c;
+  };
+  int m_depth = 0;
   const Tok& Cur() const { return m_t[m_i]; }
   bool At(Tok::Kind k) const { return Cur().kind == k; }
   bool Is(const char* p) const { return (Cur().kind == Tok::kPunct || Cur().kind == Tok::kName) && Cur().text == p; }
@@ -175,6 +188,8 @@ class Compiler {
   }
 
   bool Statement() {
+    Nest nest(this);
+    if (m_depth > kMaxNesting) return Fail("nested too deep");
     if (Accept(";")) return true;
     if (Is("{")) return Block();
     if (Accept("var")) {
@@ -455,7 +470,22 @@ class Compiler {
     return 0;
   }
 
-  bool Expr(int min = 1) {
+  // A full expression: binary operators, then c ? a : b below them all.
+  bool Expr() {
+    Nest nest(this);
+    if (m_depth > kMaxNesting) return Fail("nested too deep");
+    if (!Binary(1)) return false;
+    if (!Accept("?")) return true;
+    const std::string other = Label(), end = Label();
+    Emit("BranchIfFalse " + other);
+    if (!Expr() || !Expect(":")) return false;
+    Emit("BranchAlways " + end);
+    Emit(other + ":");
+    if (!Expr()) return false;
+    Emit(end + ":");
+    return true;
+  }
+  bool Binary(int min) {
     if (!Unary()) return false;
     for (;;) {
       if (!At(Tok::kPunct)) return true;
@@ -468,21 +498,69 @@ class Compiler {
         Emit("PushDuplicate");
         Emit((op == "&&" ? "BranchIfFalse " : "BranchIfTrue ") + end);
         Emit("Pop");
-        if (!Expr(p + 1)) return false;
+        if (!Binary(p + 1)) return false;
         Emit(end + ":");
       } else {
-        if (!Expr(p + 1)) return false;
+        if (!Binary(p + 1)) return false;
         Emit(BinaryOp(op));
       }
     }
   }
+  // Whether a place (name, members, indexes) followed by ++ or -- starts here.
+  bool StepFollows(bool* prefix) const {
+    size_t i = m_i;
+    *prefix = m_t[i].kind == Tok::kPunct && (m_t[i].text == "++" || m_t[i].text == "--");
+    if (*prefix) ++i;
+    if (m_t[i].kind != Tok::kName) return false;
+    for (++i;;) {
+      if (m_t[i].kind == Tok::kPunct && m_t[i].text == "." && m_t[i + 1].kind == Tok::kName) {
+        i += 2;
+      } else if (m_t[i].kind == Tok::kPunct && m_t[i].text == "[") {
+        int depth = 1;
+        for (++i; m_t[i].kind != Tok::kEnd && depth; ++i) {
+          if (m_t[i].kind == Tok::kPunct && m_t[i].text == "[") ++depth;
+          if (m_t[i].kind == Tok::kPunct && m_t[i].text == "]") --depth;
+        }
+        if (depth) return false;
+      } else {
+        break;
+      }
+    }
+    return *prefix || (m_t[i].kind == Tok::kPunct && (m_t[i].text == "++" || m_t[i].text == "--"));
+  }
+  // ++x and x++ (likewise --) as values: register 1 holds the result while
+  // the place is stored.
+  bool Step() {
+    bool prefix = false;
+    if (!StepFollows(&prefix)) return false;
+    std::string op;
+    if (prefix) op = m_t[m_i++].text;
+    std::string code;
+    const int kind = Place(&code);
+    if (!kind) return Fail("a variable or member expected beside " + (prefix ? op : std::string("++ or --")));
+    if (!prefix) op = m_t[m_i++].text;
+    const std::string step = op == "++" ? "Increment" : "Decrement";
+    m_out += code + code + (kind == 1 ? "GetVariable\n" : "GetMember\n");
+    if (prefix) Emit(step);
+    Emit("StoreRegister 1");
+    if (!prefix) Emit(step);
+    Emit(kind == 1 ? "SetVariable" : "SetMember");
+    Emit("Push r1");
+    return true;
+  }
   bool Unary() {
+    Nest nest(this);
+    if (m_depth > kMaxNesting) return Fail("nested too deep");
+    bool prefix = false;
+    if (StepFollows(&prefix)) return Step();
     if (Accept("!")) return Unary() && (Emit("Not"), true);
     if (Accept("-")) {
       Emit("Push 0");
       return Unary() && (Emit("Subtract"), true);
     }
     if (Accept("typeof")) return Unary() && (Emit("TypeOf"), true);
+    if (Accept("~")) return Unary() && (Emit("Push -1; BitXor"), true);
+    if (Accept("+")) return Unary() && (Emit("ToNumber"), true);
     return Postfix();
   }
   // Arguments pushed last to first, then their count.
@@ -555,11 +633,23 @@ class Compiler {
     if (Accept("this")) return Emit("PushThisVariable"), true;
     if (Accept("function")) return Function("");
     if (Accept("new")) {
-      std::string name;
-      if (!Name(&name) || !Expect("(")) return false;
+      // new C(...) looks C up as a variable; new a.b.C(...) as a member of a.b.
+      std::vector<std::string> path(1);
+      if (!Name(&path[0])) return false;
+      while (Accept(".")) {
+        path.emplace_back();
+        if (!Name(&path.back())) return false;
+      }
+      if (!Expect("(")) return false;
       int n;
       if (!Arguments(&n)) return false;
-      Emit("Push " + std::to_string(n) + " " + Quote(name) + "; NewObject");
+      if (path.size() == 1) {
+        Emit("Push " + std::to_string(n) + " " + Quote(path[0]) + "; NewObject");
+        return true;
+      }
+      Emit("Push " + std::to_string(n) + " " + Quote(path[0]) + "; GetVariable");
+      for (size_t k = 1; k + 1 < path.size(); ++k) Emit("Push " + Quote(path[k]) + "; GetMember");
+      Emit("Push " + Quote(path.back()) + "; NewMethod");
       return true;
     }
     if (Accept("[")) {

@@ -16,7 +16,6 @@ using ivoximg::W;
 
 namespace {
 u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
-bool s_depthReported = false;
 
 struct CodeName {
   const char* key = nullptr;
@@ -150,6 +149,14 @@ bool IvoxActionInterpreter::CallStacksFull() const {
   return m_iLocalFrameCount >= m_localFrames.size || m_iThisCount >= m_this.size;
 }
 
+void IvoxActionInterpreter::ReportNestedTooDeep(bool frame) {
+  const u32 bit = frame ? 2u : 1u;
+  if (m_uDepthReported & bit) return;
+  m_uDepthReported |= bit;
+  IvoxReport(frame ? "frame calls nested too deep; the innermost does nothing"
+                   : "script calls nested too deep; the innermost call yields undefined");
+}
+
 // A native routine reads its arguments in place; they go after it returns.
 void IvoxActionInterpreter::callFunction(IvoxValue* thisValue, IvoxValue* function, int argc) {
   if (argc < 0) argc = 0;
@@ -167,8 +174,7 @@ void IvoxActionInterpreter::callFunction(IvoxValue* thisValue, IvoxValue* functi
     if (instance && instance->isDefined() && instance->getVtblIndex() != IvoxVFT_CharacterLevelInst) {
       if (CallStacksFull()) {
         // Endless recursion: the call yields undefined instead.
-        if (!s_depthReported) IvoxReport("script calls nested too deep; the innermost call yields undefined");
-        s_depthReported = true;
+        ReportNestedTooDeep(false);
       } else {
         runScriptFunction(thisValue, fn, argc);
         return;

@@ -1,6 +1,8 @@
 // Call and control-flow opcodes: calls of functions and methods, the fused
 // call-and-pop and call-and-assign forms, return, branches and CallFrame.
 #include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxArray.h"
+#include "ui/runtime/IvoxFunction.h"
 #include "ui/runtime/IvoxImage.h"
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxObjects.h"
@@ -32,14 +34,15 @@ void CallFunction(In* in, Ctx* c) {
   }
   const int argc = count->toInteger();
   IvoxValue* context = nullptr;
-  IvoxValue* fn = name;
-  if (name->isString() && !c->target && IvoxIsPlainNameCached(static_cast<IvoxString*>(name)->str)) {
+  // An array stands for its element 0.
+  IvoxValue* fn = name->isKind(IvoxVFT_Array) ? static_cast<IvoxArray*>(name)->get(0) : name;
+  if (fn->isString() && !c->target && IvoxIsPlainNameCached(static_cast<IvoxString*>(fn)->str)) {
     // A plain name is its own leaf on the this instance.
     context = c->thisInstance;
-    fn = in->getVariable(context, nullptr, &static_cast<IvoxString*>(name)->str, 1, 1);
-  } else if (name->isString()) {
+    fn = in->getVariable(context, nullptr, &static_cast<IvoxString*>(fn)->str, 1, 1);
+  } else if (fn->isString()) {
     KivStringC leaf;
-    In::getContext(c->thisInstance, c->target, &static_cast<IvoxString*>(name)->str, &context, leaf);
+    In::getContext(c->thisInstance, c->target, &static_cast<IvoxString*>(fn)->str, &context, leaf);
     fn = in->getVariable(context ? context : c->thisInstance, c->target, &leaf, 1, 1);
   }
   fn->AddRef();
@@ -52,11 +55,15 @@ void CallFunction(In* in, Ctx* c) {
 
 bool NameIs(const KivStringC& name, const char* what) { return Ivox_stricmp(name.c_str(), what) == 0; }
 
-// Class instances built by a class constructor; bit 1 marks a running method.
-IvoxObject* Flagged(IvoxValue* v) {
-  if (!v || !v->isKind(IvoxVFT_Object)) return nullptr;
-  auto* o = static_cast<IvoxObject*>(v);
-  return (o->m_uFlags & 1) ? o : nullptr;
+// The flags word of a class instance (an object or a clip built by a class
+// constructor, bit 0); bit 1 marks a running method.
+u32* Flagged(IvoxValue* v) {
+  u32* flags = nullptr;
+  if (v && v->isKind(IvoxVFT_Object))
+    flags = &static_cast<IvoxObject*>(v)->m_uFlags;
+  else if (v && v->isMovieClipHandle())
+    flags = &static_cast<IvoxCIH*>(v)->m_uFlags;
+  return flags && (*flags & 1) ? flags : nullptr;
 }
 
 void CallMethod(In* in, Ctx* c) {
@@ -116,12 +123,28 @@ void CallMethod(In* in, Ctx* c) {
       }
       if (argc > in->StackCount()) argc = in->StackCount();
     }
+    // apply spreads an array argument: element 0 ends on top, the first argument.
+    IvoxValue* list = argc > 0 ? in->top() : nullptr;
+    if (NameIs(name, "apply") && list && list->isKind(IvoxVFT_Array)) {
+      auto* array = static_cast<IvoxArray*>(list);
+      array->AddRef();
+      in->pop();
+      const int n = array->Length();
+      for (int i = n - 1; i >= 0 && !in->Aborted(); --i) in->push(array->get(i));
+      array->Release();
+      if (in->Aborted()) {
+        for (int i = 0; i < nHeld; ++i) held[i]->Release();
+        in->popThis();
+        return;
+      }
+      argc += n - 1;
+    }
   }
-  IvoxObject* flagged = Flagged(receiver);
+  u32* flagged = Flagged(receiver);
   IvoxValue* pushedWith = nullptr;
   if (flagged) {
     if (in->m_iMethodCallDepth == 0) {
-      flagged->m_uFlags |= 2;
+      *flagged |= 2;
       IvoxValue* w = receiver == c->super
                          ? in->getVariable(c->thisInstance, nullptr, &StringPool::saConstant[162], 1, 1)
                          : receiver;
@@ -134,13 +157,31 @@ void CallMethod(In* in, Ctx* c) {
   }
   // The identity first: the chain walk looks names up, and most receivers are not it.
   if (receiver == gpGlobalMovieclipPrototype && receiver->isMCInParentChain()) receiver = in->thisTop();
-  in->callFunction(receiver, fn, argc);
+  if (receiver && receiver == c->super && receiver->isDefined() && fn->isKind(IvoxVFT_ScriptFunction) &&
+      receiver->isMCInParentChain()) {
+    // A clip class's super call runs the method on the caller's instance.
+    if (receiver->isKind(IvoxVFT_Object)) static_cast<IvoxObject*>(receiver)->m_uFlags &= ~2u;
+    auto* sf = static_cast<IvoxScriptFunction*>(fn);
+    sf->AddRef();
+    IvoxCIH* const defining = sf->m_pInstance;
+    IvoxCIH* const caller = c->thisInstance;
+    if (caller) caller->AddRef();
+    sf->m_pInstance = caller;
+    in->callFunction(receiver, fn, argc);
+    if (sf->m_pInstance == caller) {
+      sf->m_pInstance = defining;
+      if (caller) caller->Release();
+    }
+    sf->Release();
+  } else {
+    in->callFunction(receiver, fn, argc);
+  }
   if (Flagged(receiver) && --in->m_iMethodCallDepth < 0) in->m_iMethodCallDepth = 0;
   // The entry this call pushed goes with it, also the "this" of a super call.
   if (pushedWith && in->withTop() == pushedWith && in->m_iMethodCallDepth == 0) {
     in->popWith();
     pushedWith->Release();
-    flagged->m_uFlags &= ~2u;
+    *flagged &= ~2u;
   }
   for (int i = 0; i < nHeld; ++i)
     held[i]->Release();
@@ -202,6 +243,11 @@ void CallFrame(In* in, Ctx* c) {
   const int frame = IvoxFrameOfValue(v, c);
   in->pop();
   if (frame == -1 || !c->thisInstance) return;
+  // A frame that calls itself stops at the checked stacks; the caller goes on.
+  if (in->CallStacksFull()) {
+    in->ReportNestedTooDeep(true);
+    return;
+  }
   if (IvoxCharacterSpriteInst* s = IvoxSpriteOf(c->thisInstance))
     IvoxMovie(s->m_pCharacter).runFrameActions(c->thisInstance, frame);
 }

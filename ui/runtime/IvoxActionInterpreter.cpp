@@ -32,6 +32,7 @@ void IvoxActionInterpreter::initStacks(const IvoxInitParmsT& parms) {
   MakeStack(m_this, parms.iThisStackSize);
   for (IvoxValue*& r : m_apRegisters) r = nullptr;
   m_bOverflowReported = m_bThisFullReported = m_bFramesFullReported = false;
+  m_uDepthReported = 0;
   m_iThisCount = m_iWithCount = m_iNativeArgc = m_iMethodCallDepth = 0;
 }
 

@@ -133,6 +133,9 @@ class IvoxActionInterpreter {
   void callFunction(IvoxValue* thisValue, IvoxValue* function, int argc);
   // Whether another script call would overflow the local-frame or this stack.
   bool CallStacksFull() const;
+  // One report a session for each kind of call refused there (frame: a
+  // CallFrame).
+  void ReportNestedTooDeep(bool frame);
   // Arguments of the native call in progress (0 outside one).
   int NativeArgc() const { return m_iNativeArgc; }
 
@@ -147,8 +150,7 @@ class IvoxActionInterpreter {
   IvoxValue* withTop() const { return m_iWithCount ? static_cast<IvoxValue*>(m_with.items[m_iWithCount - 1]) : nullptr; }
   int m_iMethodCallDepth = 0;
 
-  // The global functions; they answer undefined until the interpreter's
-  // global functions run.
+  // The global functions; clips answer their names (not members of _global).
   static IvoxValue* cbCallMethod_setInterval(IvoxValue* thisValue, int argc);
   static IvoxValue* cbCallMethod_clearInterval(IvoxValue* thisValue, int argc);
   static IvoxValue* cbCallMethod_isNaN(IvoxValue* thisValue, int argc);
@@ -209,6 +211,7 @@ class IvoxActionInterpreter {
   bool m_bOverflowReported = false;
   bool m_bThisFullReported = false;
   bool m_bFramesFullReported = false;
+  u32 m_uDepthReported = 0;  // bit 0 calls, bit 1 frame calls
 };
 extern IvoxActionInterpreter gIvoxActionInterpreter;
 

@@ -552,7 +552,10 @@ int IvoxAnimationPoolData::addIntervalTimer(IvoxValue* function, IvoxValue* this
     t.function = function;
     function->AddRef();
     t.interval = t.remaining = interval;
+    // The method form's object is held too: it may lose its last other
+    // reference while the timer still calls it.
     t.thisObject = thisObject ? thisObject : gpUndefinedValue;
+    t.thisObject->AddRef();
     t.argCount = argc;
     for (int k = 0; k < argc; ++k) {
       t.args[k] = args[k];
@@ -572,7 +575,10 @@ void IvoxAnimationPoolData::FreeTimer(IvoxIntervalTimer& t) {
   t.inUse = 0;
   ++t.generation;
   --m_iActiveTimers;
+  IvoxValue* self = t.thisObject;
+  t.thisObject = gpUndefinedValue;
   if (f) f->Release();
+  if (self) self->Release();
   for (int k = 0; k < n; ++k) t.args[k]->Release();
 }
 
@@ -585,6 +591,7 @@ void IvoxAnimationPoolData::CallTimer(IvoxIntervalTimer& t, IvoxValue* thisValue
   const int base = in.StackCount();
   IvoxValue* f = t.function;
   f->AddRef();  // the call may clear the timer
+  thisValue->AddRef();
   const u32 generation = t.generation;
   if (t.argCount == 0) {
     in.callFunction(thisValue, f, -1);
@@ -599,6 +606,7 @@ void IvoxAnimationPoolData::CallTimer(IvoxIntervalTimer& t, IvoxValue* thisValue
   }
   while (in.StackCount() > base) in.pop();
   f->Release();
+  thisValue->Release();
   // A timer cleared by its call (its slot perhaps taken by a new one) keeps nothing.
   if (t.inUse && t.generation == generation) t.remaining += t.interval;
 }
@@ -716,7 +724,7 @@ int IvoxAnimationPoolData::GetNumGCPointers() const {
   int n = 2 + 2 * QueuedActions() + m_iNewInstances + kSetSize + m_iButtonInstances + 2 * kListenerSetSize + kSetSize +
           NumLevels();
   for (int i = 0; i < m_iMaxIntervalFunctions; ++i)
-    if (m_pTimers[i].inUse) n += 1 + m_pTimers[i].argCount;
+    if (m_pTimers[i].inUse) n += 2 + m_pTimers[i].argCount;
   return n;
 }
 
@@ -754,8 +762,9 @@ IvoxValue* IvoxAnimationPoolData::GetGCPointer(int i) const {
     const IvoxIntervalTimer& t = m_pTimers[k];
     if (!t.inUse) continue;
     if (i == 0) return GC(t.function);
-    if (i <= t.argCount) return GC(t.args[t.argCount - i]);
-    i -= 1 + t.argCount;
+    if (i == 1) return GC(t.thisObject);
+    if (i <= 1 + t.argCount) return GC(t.args[t.argCount + 1 - i]);
+    i -= 2 + t.argCount;
   }
   return nullptr;
 }

@@ -177,7 +177,7 @@ struct IvoxIntervalTimer {
   IvoxValue* function = nullptr;  // one reference
   float interval = 0;
   float remaining = 0;
-  IvoxValue* thisObject = nullptr;  // no reference
+  IvoxValue* thisObject = nullptr;  // one reference (undefined for the function form)
   s32 argCount = 0;
   s32 argCapacity = 6;
   IvoxValue** args = nullptr;  // argCapacity entries, one reference each

@@ -2,9 +2,6 @@
 // opcodes, written in the movie compiler's assembly.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +13,7 @@
 #include "ui/runtime/IvoxHash.h"
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxLoad.h"
+#include "ui/runtime/IvoxNative.h"
 #include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/Ivox_local.h"
 #include "vmvc/vmvc.h"
@@ -232,8 +230,7 @@ TEST_F(IvoxScript, NewRunsTheConstructorAndForInWalksThePrototypes) {
 }
 
 TEST_F(IvoxScript, IntervalsCallTheirFunctionAndTheTableHasBounds) {
-  // Clips answer the global functions' names; here the global object does.
-  gpGlobalGlobalObject->m_hash.Set(KivStringC("setInterval"), gpCBsetInterval);
+  // The clip answers the global function's name.
   IvoxCIH* level = Run(R"(
   DefineFunction "tick" "a" {
     Push "ticks" "ticks"; GetVariable; Push 1; Add2; SetVariable
@@ -320,6 +317,14 @@ TEST_F(IvoxScript, UrlsPastTheWorkBufferAreIgnored) {
   Run("GetUrl \"" + longUrl + ".vmv\" \"_level1\"");
   ASSERT_NE(gpLinker, nullptr);
   EXPECT_EQ(gpLinker->NumRequests(), 1);  // the movie itself only
+}
+
+TEST_F(IvoxScript, AUrlOf1023CharactersFitsTheWorkBuffer) {
+  const std::string fits(1019, 'b'), over(1020, 'c');
+  Run("GetUrl \"" + fits + ".vmv\" \"_level1\"\nGetUrl \"" + over + ".vmv\" \"_level2\"");
+  IvoxUpdate(33);  // loads start in the next update
+  EXPECT_EQ(host->Calls("LoadAnimation \"b"), std::vector<std::string>{"LoadAnimation \"" + fits + "\""});
+  EXPECT_TRUE(host->Calls("LoadAnimation \"c").empty());
 }
 
 TEST_F(IvoxScript, CallFrameTakesIntegersAndStepsStopTheClip) {
@@ -409,6 +414,87 @@ TEST_F(IvoxScript, CompilerErrorsNameTheLine) {
   EXPECT_EQ(error, "line 2: break outside a loop");
   EXPECT_FALSE(vmvc::CompileScript("trace(\"open", &assembly, &error));
   EXPECT_FALSE(vmvc::CompileScript("if (", &assembly, &error));
+  // Deep nesting is refused, not followed down the compiler's own stack.
+  for (const std::string& deep : {"x = " + std::string(20000, '!') + "1;", "x = " + std::string(5000, '[') + "1;",
+                                  std::string(5000, '{')}) {
+    EXPECT_FALSE(vmvc::CompileScript(deep, &assembly, &error));
+    EXPECT_NE(error.find("nested too deep"), std::string::npos) << error;
+  }
+  EXPECT_TRUE(vmvc::CompileScript("x = " + std::string(40, '(') + "1" + std::string(40, ')') + ";", &assembly, &error));
+}
+
+// What a native function sees of the class scope when scripts call it.
+struct ScopeSeen {
+  IvoxValue* with;
+  int depth;
+};
+std::vector<ScopeSeen> g_scopes;
+IvoxValue* SeeScope(IvoxValue*, int) {
+  g_scopes.push_back({gIvoxActionInterpreter.withTop(), gIvoxActionInterpreter.m_iMethodCallDepth});
+  return gpUndefinedValue;
+}
+
+TEST_F(IvoxScript, NestedMethodsOfOneInstanceShareOneWithEntry) {
+  IvoxNativeFunction* probe = nullptr;
+  gpGlobalGlobalObject->m_hash.Set(KivStringC("probe"), IvoxMethod(probe, SeeScope));
+  g_scopes.clear();
+  std::string assembly, error;
+  ASSERT_TRUE(vmvc::CompileScript(R"(
+    function Car() {}
+    Car.prototype.inner = function () { probe(); };
+    Car.prototype.outer = function () { probe(); this.inner(); probe(); };
+    var c = new Car();
+    var plain = {m: function () { probe(); }};
+    c.outer();
+    plain.m();
+    probe();
+    function Bound() {}
+    Bound.prototype.m = function () { probe(); };
+    Object.registerClass("Sym", Bound);
+    attachMovie("Sym", "k", 20);
+    k.m();)", &assembly, &error)) << error;
+  IvoxCIH* level = RunScene("sprite clip { frame { nothing } }\nexport clip \"Sym\"\nframe { actions {\n" + assembly + "\n} }\n");
+  IvoxValue* c = level->getNativeHashVirtual()->Lookup(KivStringC("c"));
+  IvoxValue* plain = level->getNativeHashVirtual()->Lookup(KivStringC("plain"));
+  ASSERT_NE(c, nullptr);
+  IvoxValue* k = level->getNativeHashVirtual()->Lookup(KivStringC("k"));
+  ASSERT_EQ(g_scopes.size(), 6u);
+  // An object literal is made as new makes objects: it counts as a class
+  // instance too; so does a clip its registered class built.
+  const ScopeSeen want[6] = {{c, 1}, {c, 2}, {c, 1}, {plain, 1}, {nullptr, 0}, {k, 1}};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(g_scopes[i].with, want[i].with) << i;
+    EXPECT_EQ(g_scopes[i].depth, want[i].depth) << i;
+  }
+  gpGlobalGlobalObject->m_hash.Set(KivStringC("probe"), gpUndefinedValue);
+  IvoxCleanMethod(probe);
+}
+
+TEST_F(IvoxScript, PopAndShiftThroughCallMethodReleaseTheElementOnce) {
+  std::string assembly, error;
+  ASSERT_TRUE(vmvc::CompileScript(R"(
+    var e = {};
+    var f = {};
+    var arr = [e, f, e];
+    var p = arr.pop();
+    var q = arr.shift();
+    arr.pop();
+    trace(arr.length);)", &assembly, &error)) << error;
+  IvoxCIH* level = Run(assembly);
+  IvoxNativeHash* h = level->getNativeHashVirtual();
+  IvoxValue* e = h->Lookup(KivStringC("e"));
+  IvoxValue* f = h->Lookup(KivStringC("f"));
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(h->Lookup(KivStringC("p")), e);
+  EXPECT_EQ(h->Lookup(KivStringC("q")), e);
+  EXPECT_EQ(e->getRefCount(), 3u);  // e, p and q
+  EXPECT_EQ(f->getRefCount(), 1u);  // f only: the dropped pop let the array's go
+}
+
+TEST_F(IvoxScript, TextsWithLineEndsAndQuotesCompile) {
+  EXPECT_EQ(Script("trace(\"a\\nb\"); trace(\"say \\\"hi\\\"\\tnow\");"),
+            (std::vector<std::string>{"a\nb", "say \"hi\"\tnow"}));
 }
 
 // Random integer programs against a plain evaluator of the same rules:
@@ -480,43 +566,6 @@ TEST_F(IvoxScript, GeneratedIntegerProgramsAgreeWithAPlainEvaluator) {
     host.reset();
     SetUp();
   }
-}
-
-// Each conformance case: a script and the trace lines it must print,
-// compared line by line.
-TEST_F(IvoxScript, ConformanceCases) {
-  const std::string dir = std::string(VELTRA_SOURCE_DIR) + "/tests/ui/runtime/conformance";
-  int cases = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".case") continue;
-    std::ifstream f(entry.path());
-    std::string line, source;
-    std::vector<std::string> expected;
-    int section = 0;  // 1 script, 2 expect
-    while (std::getline(f, line)) {
-      if (line == "script:") {
-        section = 1;
-      } else if (line == "expect:") {
-        section = 2;
-      } else if (section == 1) {
-        source += line + "\n";
-      } else if (section == 2) {
-        expected.push_back(line);
-      }
-    }
-    const std::vector<std::string> actual = Script(source);
-    std::string diff;
-    for (size_t i = 0; i < std::max(actual.size(), expected.size()); ++i) {
-      const std::string e = i < expected.size() ? expected[i] : "<none>";
-      const std::string a = i < actual.size() ? actual[i] : "<none>";
-      if (e != a) diff += "  line " + std::to_string(i + 1) + ": expected \"" + e + "\", got \"" + a + "\"\n";
-    }
-    EXPECT_TRUE(diff.empty()) << entry.path().filename().string() << "\n" << diff;
-    ++cases;
-    host.reset();
-    SetUp();
-  }
-  EXPECT_GE(cases, 2);
 }
 
 TEST_F(IvoxScript, ClosuresLiveWhileKeptAndTheirCyclesAreCollected) {

@@ -350,10 +350,10 @@ frame { place s depth 1; place s depth 2 }
   const IvoxMatrix m{1, 0, 0, 1, 0, 0};
   ASSERT_TRUE(p->appendButtonToBIL(a, &m));
   IvoxValue* args[2] = {IvoxString::Create("first"), IvoxString::Create("second")};
-  const int slot = p->addIntervalTimer(f, nullptr, 100, args, 2);
+  const int slot = p->addIntervalTimer(f, self, 100, args, 2);
   ASSERT_GE(slot, 0);
 
-  ASSERT_EQ(p->GetNumGCPointers(), 2 + 2 * 2 + 1 + 512 + 1 + 64 + 64 + 512 + levels + 3);
+  ASSERT_EQ(p->GetNumGCPointers(), 2 + 2 * 2 + 1 + 512 + 1 + 64 + 64 + 512 + levels + 4);
   EXPECT_EQ(p->GetGCPointer(0), b);  // focus
   EXPECT_EQ(p->GetGCPointer(1), a);  // mask root
   EXPECT_EQ(p->GetGCPointer(2), nullptr);  // an action block: nothing, then its target
@@ -371,7 +371,8 @@ frame { place s depth 1; place s depth 2 }
   i += 64 + 64 + 512;
   for (int k = 0; k < levels; ++k) EXPECT_EQ(p->GetGCPointer(i + k), _IvoxGetAnimationAtLevel(k)) << k;
   i += levels;
-  EXPECT_EQ(p->GetGCPointer(i++), IvoxGC::GetAsGCPointer(f));  // the timer's function,
+  EXPECT_EQ(p->GetGCPointer(i++), IvoxGC::GetAsGCPointer(f));  // the timer's function, its object,
+  EXPECT_EQ(p->GetGCPointer(i++), self);
   EXPECT_EQ(p->GetGCPointer(i++), IvoxGC::GetAsGCPointer(args[1]));  // its arguments last to first
   EXPECT_EQ(p->GetGCPointer(i++), IvoxGC::GetAsGCPointer(args[0]));
   EXPECT_EQ(p->GetGCPointer(i), nullptr);

@@ -1,0 +1,31 @@
+var a = ["x", "y", "z"];
+trace(a[2]);
+trace(a["2"]);
+a.named = "n";
+trace(a["named"]);
+trace(extern.score);
+trace(typeof extern.score);
+trace(extern[5]);
+extern.speed = 2.5;
+extern[7] = true;
+var lit = {x: 1, x: 2};
+trace(lit.x);
+trace(typeof undefined);
+trace(typeof 1.5);
+trace(typeof true);
+trace(typeof "s");
+trace(typeof lit);
+trace(typeof a);
+trace(typeof this);
+trace(typeof _level0);
+trace(typeof _level7);
+trace(typeof Math);
+trace(typeof extern);
+trace(typeof trace);
+trace(typeof isNaN);
+trace(typeof function () {});
+var w = {v: "outer"};
+var v = "clip";
+with (w) { trace(v); with (undefined) { trace("skipped"); } trace(v); }
+with (w) { with ({v: "inner"}) { trace(v); } trace(v); }
+trace(v);

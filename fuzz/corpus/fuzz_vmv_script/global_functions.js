@@ -1,0 +1,25 @@
+trace(isNaN("12") + " " + isNaN("-1.5") + " " + isNaN("1e5") + " " + isNaN("1e") + " " + isNaN("."));
+trace(isNaN("") + " " + isNaN("abc") + " " + isNaN("1.2.3") + " " + isNaN("1E5") + " " + isNaN("1-"));
+trace(isNaN(undefined) + " " + isNaN(true) + " " + isNaN() + " " + isNaN(3.5));
+trace(Boolean(true) + " " + Boolean(false) + " " + Boolean("0") + " " + Boolean("2") + " " + Boolean("abc"));
+trace(Boolean(this) + " " + Boolean(function () {}) + " " + Boolean(0.5) + " " + Boolean(undefined));
+trace(typeof Boolean());
+trace(Boolean({}) + " " + Boolean([1]));
+trace(escape("a b"));
+trace(escape("\t"));
+trace(escape(unescape("%E9")));
+trace(escape(7) + "|" + escape());
+trace(unescape("a+b%41"));
+trace(unescape("%41%G1z"));
+trace("[" + unescape() + "]");
+trace(escape(unescape("ab%4")));
+trace(unescape("ab%"));
+function inner() { return isNaN("x"); }
+trace(inner());
+var o = {f: function () { return escape("?"); }};
+trace(o.f());
+trace(typeof _global.isNaN);
+loadVariables("one.txt");
+trace(a + "|" + b + "|" + typeof c);
+loadVariables("two.txt");
+trace(d + "|" + this["e=f"] + "|" + escape(h));

@@ -1,0 +1,1 @@
+trace(_level0.log);

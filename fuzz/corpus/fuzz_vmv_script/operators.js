@@ -1,0 +1,15 @@
+var x = 5;
+trace(x > 3 ? "big" : "small");
+trace(x > 9 ? "big" : x > 4 ? "middle" : "small");
+var o = {k: x == 5 ? 1 : 2};
+trace(o.k);
+trace((x ? 10 : 20) + 1);
+trace(~5);
+trace(~-1);
+trace(+"12" + 1);
+trace(typeof +"abc");
+trace(-x * 2 + 1);
+trace(1 + 2 * 3 - 4 / 2);
+trace(1 < 2 == true);
+trace(6 & 3 | 8 ^ 1);
+trace(!0 && 2 || 3);
