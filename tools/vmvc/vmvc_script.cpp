@@ -1,7 +1,9 @@
 // The script compiler: a small C-like language translated into the stream
 // assembler's text (typed opcodes, labels for the branches), which Assemble
 // then lays out.
+#include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,7 +95,7 @@ class Compiler {
       *error = m_error;
       return false;
     }
-    *out = Fuse(m_out);
+    *out = Dictionary(Fuse(m_out));
     return true;
   }
   // The compact forms: a name read in one opcode, a call whose result is
@@ -105,6 +107,8 @@ class Compiler {
     };
     replace("; CallFunction\nPop\n", "; CallFuncAndPop\n");
     replace("\nCallMethod\nPop\n", "\nCallMethodPop\n");
+    replace("; CallFunction\nSetVariable\n", "; CallFuncSetVar\n");
+    replace("\nCallMethod\nSetVariable\n", "\nCallMethodSetVar\n");
     std::string out;
     size_t begin = 0;
     while (begin < text.size()) {
@@ -120,6 +124,125 @@ class Compiler {
       }
       out += line + "\n";
       begin = end + 1;
+    }
+    return out;
+  }
+  // The instructions of the text, one per entry: lines split at ';' outside
+  // texts.
+  static std::vector<std::string> Instructions(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool quoted = false;
+    auto flush = [&] {
+      const size_t b = cur.find_first_not_of(' '), e = cur.find_last_not_of(' ');
+      if (b != std::string::npos) out.push_back(cur.substr(b, e - b + 1));
+      cur.clear();
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (quoted && c == '\\' && i + 1 < text.size()) {
+        cur += c;
+        cur += text[++i];
+        continue;
+      }
+      if (c == '"') quoted = !quoted;
+      if (!quoted && (c == ';' || c == '\n')) {
+        flush();
+        continue;
+      }
+      cur += c;
+    }
+    flush();
+    return out;
+  }
+  // An instruction's words; texts keep their quotes and escapes.
+  static std::vector<std::string> Words(const std::string& ins) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < ins.size();) {
+      if (ins[i] == ' ') {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      if (ins[i] == '"') {
+        for (++j; j < ins.size() && ins[j] != '"'; ++j)
+          if (ins[j] == '\\') ++j;
+        ++j;
+      } else {
+        while (j < ins.size() && ins[j] != ' ') ++j;
+      }
+      out.push_back(ins.substr(i, j - i));
+      i = j;
+    }
+    return out;
+  }
+  // Texts pushed more than once go into a dictionary defined first; the
+  // pushes then name them by index, in the dictionary forms of the fused
+  // opcodes where there is one.
+  static std::string Dictionary(const std::string& text) {
+    const std::vector<std::string> ins = Instructions(text);
+    std::map<std::string, int> count, first;
+    for (const std::string& s : ins) {
+      const std::vector<std::string> w = Words(s);
+      if (w.empty() || (w[0] != "Push" && w[0] != "PushStringGetVar")) continue;
+      for (size_t k = 1; k < w.size(); ++k)
+        if (w[k][0] == '"' && !count[w[k]]++) first[w[k]] = int(first.size());
+    }
+    std::vector<std::string> dict;
+    for (const auto& e : count)
+      if (e.second > 1) dict.push_back(e.first);
+    if (dict.empty()) return text;
+    // The most used first: the one-byte index forms reach only 256 items.
+    std::stable_sort(dict.begin(), dict.end(), [&](const std::string& a, const std::string& b) {
+      return count[a] != count[b] ? count[a] > count[b] : first[a] < first[b];
+    });
+    if (dict.size() > 0xFFFF) dict.resize(0xFFFF);
+    std::map<std::string, size_t> index;
+    std::string out = "DefineDictionary";
+    for (size_t k = 0; k < dict.size(); ++k) {
+      index[dict[k]] = k;
+      out += ' ';
+      out += dict[k];
+    }
+    out += '\n';
+    for (size_t i = 0; i < ins.size(); ++i) {
+      std::vector<std::string> w = Words(ins[i]);
+      const std::string next = i + 1 < ins.size() ? ins[i + 1] : "";
+      const auto it = w.size() >= 2 ? index.find(w.back()) : index.end();
+      if (w.empty() || it == index.end() || (w[0] != "Push" && w[0] != "PushStringGetVar")) {
+        out += ins[i] + "\n";
+        continue;
+      }
+      const std::string n = std::to_string(it->second);
+      const bool byte = it->second < 256;
+      if (w[0] == "PushStringGetVar") {
+        out += (byte ? "StringDictByteGetVar " + n : "Push d" + n + "\nGetVariable") + "\n";
+        continue;
+      }
+      // The last item fused with the opcode after it.
+      static const std::pair<const char*, const char*> kFused[] = {
+          {"GetVariable", "StringDictByteGetVar"}, {"GetMember", "StringDictByteGetMember"},
+          {"CallFuncAndPop", "DictCallFuncPop"},   {"CallFuncSetVar", "DictCallFuncSetVar"},
+          {"CallMethodPop", "DictCallMethodPop"},  {"CallMethodSetVar", "DictCallMethodSetVar"}};
+      const char* fused = nullptr;
+      for (const auto& f : kFused)
+        if (byte && next == f.first) fused = f.second;
+      if (fused) w.pop_back();
+      std::string push;
+      for (size_t k = 1; k < w.size(); ++k) {
+        const auto d = index.find(w[k]);
+        push += ' ';
+        push += d == index.end() ? w[k] : "d" + std::to_string(d->second);
+      }
+      if (fused) {
+        if (!push.empty()) out += "Push" + push + "\n";
+        out += std::string(fused) + " " + n + "\n";
+        ++i;
+      } else if (w.size() == 2) {
+        out += (byte ? "PushStringDictByte " : "PushStringDictWord ") + n + "\n";
+      } else {
+        out += "Push" + push + "\n";
+      }
     }
     return out;
   }
