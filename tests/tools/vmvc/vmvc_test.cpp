@@ -238,3 +238,26 @@ TEST(Vmvc, SoundBanksBecomeSoundAssets) {
   EXPECT_EQ(error.rfind("line 2: bad.bank: ", 0), 0u) << error;
   EXPECT_FALSE(vmvc::Compile("sound s bank \"click.bank\"", &img, &error));
 }
+
+// Texts pushed more than once are named by dictionary index, in the fused
+// dictionary forms where there is one; a text used once stays in place, and
+// the value of x++ passes through a register.
+TEST(Vmvc, RepeatedNamesGoIntoTheDictionary) {
+  std::string assembly, error;
+  ASSERT_TRUE(vmvc::CompileScript("var s = 0; for (var i = 0; i < 3; i++) s = s + i;\n"
+                                  "var o = {x: 1}; o.x = o.x + 1; o.go(); r = o.go(o.x++); trace(\"once\");",
+                                  &assembly, &error))
+      << error;
+  EXPECT_EQ(assembly.rfind("DefineDictionary \"o\" \"i\" \"x\" \"s\" \"go\"\n", 0), 0u) << assembly;
+  for (const char* fused : {"StringDictByteGetVar 1\n", "StringDictByteGetMember 2\n", "PushStringDictByte 3\n",
+                            "DictCallMethodPop 4\n", "DictCallMethodSetVar 4\n", "StoreRegister 1\n", "Push r1\n",
+                            "Push \"once\"\n"})
+    EXPECT_NE(assembly.find(fused), std::string::npos) << fused << assembly;
+  EXPECT_EQ(assembly.find("Push \"s\""), std::string::npos) << assembly;
+  vmvc::Code code;
+  EXPECT_TRUE(vmvc::Assemble(assembly, &code, &error)) << error;
+
+  // Without a repeat there is no dictionary.
+  ASSERT_TRUE(vmvc::CompileScript("trace(a);", &assembly, &error));
+  EXPECT_EQ(assembly.find("DefineDictionary"), std::string::npos) << assembly;
+}

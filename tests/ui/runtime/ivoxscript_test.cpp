@@ -562,10 +562,33 @@ TEST_F(IvoxScript, GeneratedIntegerProgramsAgreeWithAPlainEvaluator) {
     src += "trace(a); trace(b); trace(c);\n";
     const std::vector<std::string> expected = {std::to_string(vars[0]), std::to_string(vars[1]),
                                                std::to_string(vars[2])};
+    std::string assembly, error;
+    ASSERT_TRUE(vmvc::CompileScript(src, &assembly, &error)) << error;
+    EXPECT_EQ(assembly.rfind("DefineDictionary ", 0), 0u);  // a, b and c repeat
     EXPECT_EQ(Script(src), expected) << src;
     host.reset();
     SetUp();
   }
+}
+
+// Past 256 dictionary items the compiler leaves the one-byte fused forms for
+// word indexes and plain pushes of the index; every name still reads right.
+TEST_F(IvoxScript, DictionariesPastOneByteIndexesRunAlike) {
+  std::string src;
+  for (int k = 0; k < 300; ++k) {
+    const std::string v = "v" + std::to_string(k);
+    src += "var " + v + " = " + std::to_string(k) + "; " + v + "++;\n";
+  }
+  src += "function pick(o) { return o.m(v299) + v0 + v257; }\n"
+         "var box = {m: function (a) { return a * 2; }};\n"
+         "var t = 0;\n";
+  for (int k = 0; k < 300; k += 37) src += "t = t + v" + std::to_string(k) + ";\n";
+  src += "trace(t); trace(pick(box)); box.m(1); trace(box.m(v256));\n";
+  std::string assembly, error;
+  ASSERT_TRUE(vmvc::CompileScript(src, &assembly, &error)) << error;
+  EXPECT_NE(assembly.find("PushStringDictWord "), std::string::npos);
+  EXPECT_EQ(Script(src), (std::vector<std::string>{"1341", "859", "514"}));
+  EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
 }
 
 TEST_F(IvoxScript, ClosuresLiveWhileKeptAndTheirCyclesAreCollected) {
