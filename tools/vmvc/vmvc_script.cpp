@@ -304,10 +304,88 @@ class Compiler {
     Emit(head + " {");
     std::vector<Loop> saved;
     saved.swap(m_loops);
+    std::map<std::string, Local> outer = std::move(m_locals);
+    m_locals = RegisterLocals(head);
     if (!Block()) return false;
+    m_locals = std::move(outer);
     m_loops.swap(saved);
     Emit("}");
     return true;
+  }
+  // A local kept in a register instead of the frame: its register, the
+  // token of the declaration that starts its use, whether that has run.
+  struct Local {
+    int reg;
+    size_t decl;
+    bool live;
+  };
+  // The locals of the function body at the current '{' that may live in
+  // registers 2 and 3. Registers are shared by every call, so only a body
+  // that runs no other script qualifies: no calls, new, nested functions,
+  // timeline steps; with, delete and for-in are left to the frame too. A
+  // local qualifies when its first mention is a declaration with a value
+  // that every run of the body passes before any other mention.
+  std::map<std::string, Local> RegisterLocals(const std::string& head) const {
+    std::map<std::string, Local> none;
+    if (!Is("{")) return none;
+    static const char* const kAllowedBeforeParen[] = {"if", "while", "for", "return", "typeof", "trace"};
+    static const char* const kRefused[] = {"function", "with", "new", "delete", "in", "stop", "play",
+                                           "nextFrame", "prevFrame", "this"};
+    std::map<std::string, int> uses;
+    std::map<std::string, size_t> decl;
+    std::map<std::string, bool> refused;
+    int depth = 0;
+    size_t i = m_i;
+    for (; i < m_t.size() && m_t[i].kind != Tok::kEnd; ++i) {
+      const Tok& t = m_t[i];
+      const Tok& prev = m_t[i - 1];
+      if (t.kind == Tok::kPunct && t.text == "{") ++depth;
+      if (t.kind == Tok::kPunct && t.text == "}" && --depth == 0) break;
+      if (t.kind == Tok::kPunct && t.text == "(") {
+        if (prev.kind == Tok::kPunct && (prev.text == ")" || prev.text == "]")) return none;
+        if (prev.kind == Tok::kName &&
+            std::none_of(std::begin(kAllowedBeforeParen), std::end(kAllowedBeforeParen),
+                         [&](const char* k) { return prev.text == k; }))
+          return none;
+      }
+      if (t.kind != Tok::kName) continue;
+      for (const char* k : kRefused)
+        if (t.text == k) return none;
+      if (IsKeyword(t.text) || (prev.kind == Tok::kPunct && prev.text == ".")) continue;
+      const Tok& next = m_t[i + 1];
+      if (next.kind == Tok::kPunct && next.text == ":" && prev.kind == Tok::kPunct &&
+          (prev.text == "{" || prev.text == ","))
+        continue;  // an object literal's key
+      const bool declared = prev.kind == Tok::kName && prev.text == "var";
+      if (declared && (next.kind != Tok::kPunct || next.text != "=")) refused[t.text] = true;
+      if (!uses[t.text]++) {
+        // The first mention: a declaration run on every path?
+        const Tok& before = m_t[i - 2];
+        const bool statement = before.kind == Tok::kPunct &&
+                               (before.text == ";" || before.text == "}" || (before.text == "{" && i - 2 == m_i));
+        const bool forStart = before.kind == Tok::kPunct && before.text == "(" && m_t[i - 3].text == "for" &&
+                              m_t[i - 4].kind == Tok::kPunct &&
+                              (m_t[i - 4].text == ";" || m_t[i - 4].text == "}" || i - 4 == m_i);
+        if (declared && depth == 1 && (statement || forStart) && next.kind == Tok::kPunct && next.text == "=")
+          decl[t.text] = i;
+        else
+          refused[t.text] = true;
+      }
+    }
+    if (i >= m_t.size() || m_t[i].kind == Tok::kEnd) return none;
+    std::vector<std::pair<int, std::string>> ranked;
+    for (const auto& d : decl)
+      if (!refused[d.first] && uses[d.first] >= 3 && head.find(Quote(d.first)) == std::string::npos)
+        ranked.push_back({-uses[d.first], d.first});
+    std::sort(ranked.begin(), ranked.end());
+    std::map<std::string, Local> out;
+    for (size_t k = 0; k < ranked.size() && k < 2; ++k) out[ranked[k].second] = {int(k) + 2, decl[ranked[k].second], false};
+    return out;
+  }
+  // The register of a local already declared, or -1.
+  int Reg(const std::string& name) const {
+    const auto it = m_locals.find(name);
+    return it != m_locals.end() && it->second.live ? it->second.reg : -1;
   }
 
   bool Statement() {
@@ -318,8 +396,14 @@ class Compiler {
     if (Accept("var")) {
       do {
         std::string n;
+        const size_t at = m_i;
         if (!Name(&n)) return false;
-        if (Accept("=")) {
+        auto local = m_locals.find(n);
+        if (local != m_locals.end() && (local->second.live || local->second.decl == at) && Accept("=")) {
+          if (!Expr()) return false;
+          local->second.live = true;
+          Emit("StoreRegister " + std::to_string(local->second.reg) + "; Pop");
+        } else if (Accept("=")) {
           Emit("Push " + Quote(n));
           if (!Expr()) return false;
           Emit("DefineLocal");
@@ -488,10 +572,27 @@ class Compiler {
   bool Simple() {
     const size_t start = m_i;
     const std::string mark = m_out;
+    static const char* const kAssign[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>=", "++", "--"};
+    const int reg = At(Tok::kName) ? Reg(Cur().text) : -1;
+    if (reg >= 0 && m_t[m_i + 1].kind == Tok::kPunct)
+      for (const char* a : kAssign) {
+        const std::string op = a;
+        if (m_t[m_i + 1].text != op) continue;
+        m_i += 2;
+        const std::string r = std::to_string(reg);
+        if (op == "++" || op == "--") {
+          Emit("Push r" + r + "; " + (op == "++" ? "Increment" : "Decrement"));
+        } else {
+          if (op != "=") Emit("Push r" + r);
+          if (!Expr()) return false;
+          if (op != "=") Emit(BinaryOp(op.substr(0, op.size() - 1)));
+        }
+        Emit("StoreRegister " + r + "; Pop");
+        return true;
+      }
     // Try a place (name, member or index) followed by an assignment operator.
     std::string placeCode;
     int kind = Place(&placeCode);  // 0 none, 1 variable, 2 member
-    static const char* const kAssign[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>=", "++", "--"};
     for (const char* a : kAssign) {
       if (!kind || !Is(a)) continue;
       ++m_i;
@@ -530,6 +631,9 @@ class Compiler {
       ++m_i;
       Emit("PushThisVariable");
       kind = 3;  // a value, not yet a place
+    } else if (Reg(Cur().text) >= 0) {
+      Emit("Push r" + std::to_string(Reg(m_t[m_i++].text)));
+      kind = 3;
     } else {
       Emit("Push " + Quote(m_t[m_i++].text));
     }
@@ -658,6 +762,17 @@ class Compiler {
     if (!StepFollows(&prefix)) return false;
     std::string op;
     if (prefix) op = m_t[m_i++].text;
+    const int reg = Reg(Cur().text);
+    const Tok& after = m_t[m_i + 1];
+    if (reg >= 0 && !(after.kind == Tok::kPunct && (after.text == "." || after.text == "["))) {
+      ++m_i;
+      if (!prefix) op = m_t[m_i++].text;
+      const std::string r = std::to_string(reg), step = op == "++" ? "Increment" : "Decrement";
+      Emit("Push r" + r);
+      if (prefix) Emit(step + "; StoreRegister " + r);
+      else Emit("PushDuplicate; " + step + "; StoreRegister " + r + "; Pop");
+      return true;
+    }
     std::string code;
     const int kind = Place(&code);
     if (!kind) return Fail("a variable or member expected beside " + (prefix ? op : std::string("++ or --")));
@@ -812,6 +927,11 @@ class Compiler {
       Emit("Push " + std::to_string(n) + "; InitObject");
       return true;
     }
+    if (t.kind == Tok::kName && Reg(t.text) >= 0) {
+      ++m_i;
+      Emit("Push r" + std::to_string(Reg(t.text)));
+      return true;
+    }
     if (t.kind == Tok::kName) {
       ++m_i;
       Emit("Push " + Quote(t.text) + "; GetVariable");
@@ -825,6 +945,7 @@ class Compiler {
   std::string m_out, m_error;
   int m_labels = 0;
   std::vector<Loop> m_loops;
+  std::map<std::string, Local> m_locals;
 };
 
 }  // namespace

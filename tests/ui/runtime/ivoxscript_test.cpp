@@ -591,6 +591,28 @@ TEST_F(IvoxScript, DictionariesPastOneByteIndexesRunAlike) {
   EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
 }
 
+// Locals of a function that runs no other script live in registers; the
+// others, and names mentioned before their declaration, stay in the frame.
+// Either way the results are those of the frame.
+TEST_F(IvoxScript, RegisterLocalsBehaveAsFrameLocals) {
+  const std::string src = R"(
+    var s = "global";
+    function sum(n) { var s = 0; for (var i = 0; i < n; i++) { s += i; if (i == 3) continue; s = s + 1; } return s; }
+    function steps() { var k = 5; var t = k++ + ++k; t -= k--; t = t * 10 + --k; return t + "/" + k; }
+    function members() { var o = {x: 1, y: [1, 2]}; var j = 0; while (j < 3) { o.x = o.x * 2; o.y[j] = j; j++; } return o.x + "," + o.y.length + "," + typeof o; }
+    function late() { s = "set"; var s = 1; s = s + 1; s = s + 1; return s; }
+    function calls() { var c = 1; c = c + 1; c = sum(c); return c; }
+    function branch(b) { if (b) { var q = 1; } q = q + 1; q = q + 1; return q; }
+    trace(sum(6)); trace(steps()); trace(members()); trace(late()); trace(s); trace(calls()); trace(branch(false));
+  )";
+  std::string assembly, error;
+  ASSERT_TRUE(vmvc::CompileScript(src, &assembly, &error)) << error;
+  EXPECT_NE(assembly.find("StoreRegister 2"), std::string::npos) << assembly;
+  EXPECT_NE(assembly.find("StoreRegister 3"), std::string::npos) << assembly;
+  EXPECT_EQ(Script(src), (std::vector<std::string>{"20", "55/5", "8,3,object", "3", "set", "3", "2"}));
+  EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
+}
+
 TEST_F(IvoxScript, ClosuresLiveWhileKeptAndTheirCyclesAreCollected) {
   Script(R"(
     function mk(v) { var get = function () { return v; }; return get; }
