@@ -95,7 +95,7 @@ class Compiler {
       *error = m_error;
       return false;
     }
-    *out = Dictionary(Fuse(m_out));
+    *out = MergePushes(Dictionary(Fuse(m_out)));
     return true;
   }
   // The compact forms: a name read in one opcode, a call whose result is
@@ -174,6 +174,37 @@ class Compiler {
       out.push_back(ins.substr(i, j - i));
       i = j;
     }
+    return out;
+  }
+  // Pushes that follow each other become one push of all their items: one
+  // opcode to run instead of several.
+  static std::string MergePushes(const std::string& text) {
+    std::string out, items;
+    int group = 0;
+    std::string single;
+    auto flush = [&] {
+      if (group == 1) out += single + "\n";
+      if (group > 1) out += "Push" + items + "\n";
+      items.clear();
+      group = 0;
+    };
+    for (const std::string& ins : Instructions(text)) {
+      const std::vector<std::string> w = Words(ins);
+      std::string add;
+      if (w.size() >= 2 && w[0] == "Push") {
+        for (size_t k = 1; k < w.size(); ++k) add += " " + w[k];
+      } else if (w.size() == 2 && (w[0] == "PushStringDictByte" || w[0] == "PushStringDictWord")) {
+        add = " d" + w[1];
+      } else {
+        flush();
+        out += ins + "\n";
+        continue;
+      }
+      items += add;
+      single = ins;
+      ++group;
+    }
+    flush();
     return out;
   }
   // Texts pushed more than once go into a dictionary defined first; the

@@ -241,7 +241,7 @@ TEST(Vmvc, SoundBanksBecomeSoundAssets) {
 
 // Texts pushed more than once are named by dictionary index, in the fused
 // dictionary forms where there is one; a text used once stays in place, and
-// the value of x++ passes through a register.
+// the value of x++ passes through a register. Pushes in a row become one.
 TEST(Vmvc, RepeatedNamesGoIntoTheDictionary) {
   std::string assembly, error;
   ASSERT_TRUE(vmvc::CompileScript("var s = 0; for (var i = 0; i < 3; i++) s = s + i;\n"
@@ -250,8 +250,8 @@ TEST(Vmvc, RepeatedNamesGoIntoTheDictionary) {
       << error;
   EXPECT_EQ(assembly.rfind("DefineDictionary \"o\" \"i\" \"x\" \"s\" \"go\"\n", 0), 0u) << assembly;
   for (const char* fused : {"StringDictByteGetVar 1\n", "StringDictByteGetMember 2\n", "PushStringDictByte 3\n",
-                            "DictCallMethodPop 4\n", "DictCallMethodSetVar 4\n", "StoreRegister 1\n", "Push r1\n",
-                            "Push \"once\"\n"})
+                            "DictCallMethodPop 4\n", "DictCallMethodSetVar 4\n", "StoreRegister 1\n", "Push r1 1\n",
+                            "Push \"once\"\n", "Push d0 d2 1 1\n"})
     EXPECT_NE(assembly.find(fused), std::string::npos) << fused << assembly;
   EXPECT_EQ(assembly.find("Push \"s\""), std::string::npos) << assembly;
   vmvc::Code code;

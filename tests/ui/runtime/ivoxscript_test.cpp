@@ -2,6 +2,7 @@
 // opcodes, written in the movie compiler's assembly.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -586,7 +587,8 @@ TEST_F(IvoxScript, DictionariesPastOneByteIndexesRunAlike) {
   src += "trace(t); trace(pick(box)); box.m(1); trace(box.m(v256));\n";
   std::string assembly, error;
   ASSERT_TRUE(vmvc::CompileScript(src, &assembly, &error)) << error;
-  EXPECT_NE(assembly.find("PushStringDictWord "), std::string::npos);
+  const std::regex word("(PushStringDictWord |\nPush.* d)(25[6-9]|2[6-9][0-9]|30[0-9])\\b");
+  EXPECT_TRUE(std::regex_search(assembly, word));
   EXPECT_EQ(Script(src), (std::vector<std::string>{"1341", "859", "514"}));
   EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
 }
