@@ -464,11 +464,19 @@ class Compiler {
       return true;
     }
     if (Accept("while")) {
-      const std::string top = Label(), end = Label();
-      Emit(top + ":");
+      // The test sits below the body: one branch a turn.
+      const std::string top = Label(), test = Label(), end = Label();
+      std::string cond;
+      cond.swap(m_out);
       if (!Expect("(") || !Expr() || !Expect(")")) return false;
-      Emit("BranchIfFalse " + end);
-      return LoopBody(top, end, [&] { Emit("BranchAlways " + top); });
+      cond.swap(m_out);
+      Emit("BranchAlways " + test);
+      Emit(top + ":");
+      return LoopBody(test, end, [&] {
+        Emit(test + ":");
+        m_out += cond;
+        Emit("BranchIfTrue " + top);
+      });
     }
     if (Accept("do")) {
       const std::string top = Label(), cont = Label(), end = Label();
@@ -508,11 +516,14 @@ class Compiler {
         if (!Statement()) return false;  // var or expression, with its ';'
       }
       const std::string top = Label(), cont = Label(), end = Label();
+      // The test, if any, sits below the body: one branch a turn.
+      std::string cond;
+      cond.swap(m_out);
+      const bool tested = !Is(";");
+      if (tested && !Expr()) return false;
+      cond.swap(m_out);
+      if (tested) Emit("BranchAlways " + cont + "t");
       Emit(top + ":");
-      if (!Is(";")) {
-        if (!Expr()) return false;
-        Emit("BranchIfFalse " + end);
-      }
       if (!Expect(";")) return false;
       std::string body;
       // The step runs after the body: compile it aside.
@@ -527,7 +538,13 @@ class Compiler {
       m_loops.pop_back();
       Emit(cont + ":");
       m_out += body;
-      Emit("BranchAlways " + top);
+      if (tested) {
+        Emit(cont + "t:");
+        m_out += cond;
+        Emit("BranchIfTrue " + top);
+      } else {
+        Emit("BranchAlways " + top);
+      }
       Emit(end + ":");
       return true;
     }
