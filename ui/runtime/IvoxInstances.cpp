@@ -17,6 +17,7 @@
 using namespace ivoximg;
 
 u32 gIvoxOptFlags = 0;
+bool gIvoxPlannedJumps = true;
 
 namespace {
 u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
@@ -314,7 +315,7 @@ void IvoxCIH::jumpToFrame(int frame) {
 bool IvoxCIH::jumpByPlan(const IvoxMovie& movie, int frame) {
   IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
   IvoxReplayPlan plan;
-  if (!movie.planReplay(this, frame, &plan)) return false;
+  if (!gIvoxPlannedJumps || !movie.planReplay(this, frame, &plan)) return false;
   const int current = s->m_iCurrentFrame;
   s->m_iCurrentFrame = frame;
   if (s->m_list.mergePlan(plan, s->m_pMembers)) return true;

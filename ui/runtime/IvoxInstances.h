@@ -24,6 +24,9 @@ constexpr u32 kIvoxSpriteRenderCustom = 0x10;
 constexpr u32 kIvoxSpriteRenderOrdinary = 0x20;
 
 extern u32 gIvoxOptFlags;
+// Frame jumps merge from a plan of the replay where they can (tests turn it
+// off to compare with the replay).
+extern bool gIvoxPlannedJumps;
 extern u32 gNullInput;
 
 class IvoxCharacterShapeInst : public IvoxCharacterInst {};
