@@ -417,6 +417,7 @@ int IvoxCIH::queueClipEvents(u32 mask, u32 input, int includeHandlers) {
   for (int e = 0; e < 12; ++e) {
     if (!(kClipEvents[e].flag & mask)) continue;
     const KivStringC& name = FixedName(e);
+    if (!IvoxKeyHashEverStored(name.Hash())) continue;
     if (IvoxValue* v = s->m_pMembers->Lookup(&name)) {
       any |= gpPool->addFunctionFront(this, v, 0, input);
       continue;
