@@ -62,7 +62,8 @@ IvoxMovie::IvoxMovie(const IvoxCharacter* character) : m_pCharacter(character) {
 
 int IvoxMovie::FrameCount() const { return m_pCharacter ? int(m_pCharacter->FrameCount()) : 0; }
 
-const u8* IvoxMovie::Control(int frame, u32 k, u32* count) const {
+// Every frame step reads controls: kept inline (all callers are here).
+inline __attribute__((always_inline)) const u8* IvoxMovie::Control(int frame, u32 k, u32* count) const {
   const u8* frames = m_pCharacter->Pointer(kMovie + kMovieFrames);
   const u8* f = frames + u32(frame) * kFrameSize;
   *count = W(f + kFrameControlCount);
@@ -244,10 +245,11 @@ void IvoxCIH::tick() {
   bool wrapped = false;
   if (s->Playing()) {
     const int next = s->m_uOwnsCharacter ? 0 : s->m_iCurrentFrame + 1;
+    const int frames = s->FrameCount();
     s->m_iCurrentFrame = next;
-    if (next == 1 && s->FrameCount() == 1) {
+    if (next == 1 && frames == 1) {
       s->m_iCurrentFrame = 0;
-    } else if (next >= s->FrameCount()) {  // a shorter character taken over mid-play wraps too
+    } else if (next >= frames) {  // a shorter character taken over mid-play wraps too
       jumpToFrame(0);
       if (isDefined() && m_pInstance == s) s->m_list.tick();
       wrapped = true;
