@@ -4,6 +4,9 @@
 // sample short oval's fast line at 180 mph. The queries are asked at the
 // places the camera itself took on a lap run before, and nothing else is
 // done between them. Goal: the step costs at most twice its queries.
+// Beside them, the step's two chains of dependent trigonometry alone (the
+// car's angles from its matrix, the aim from the camera to the car), a floor
+// the step cannot go under while its results stay the same.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -43,6 +46,7 @@ CarTrackLoc_t g_loc{};
 std::vector<Pose> g_path;
 std::vector<Vec3_t> g_camAt;  // where the camera stood at each point of the path
 std::vector<u8> g_entry;
+std::vector<Mat_t> g_carMat;  // the car's matrix at each point of the path
 CamMain_t* g_cam = nullptr;
 
 void Place(const Pose& p) {
@@ -110,6 +114,10 @@ void SetUp() {
       g_camAt.push_back(CamMainHdr(g_cam)->ObjHdr.Pos);
     }
   }
+  for (const Pose& p : g_path) {
+    Place(p);
+    g_carMat.push_back(g_obj.mOrientation);
+  }
 }
 
 void BM_ChaseStep(benchmark::State& state) {
@@ -144,7 +152,22 @@ void BM_ChaseQueries(benchmark::State& state) {
   }
 }
 
+// The car's angles, then the aim from the camera's place to the car.
+void BM_TrigChains(benchmark::State& state) {
+  SetUp();
+  size_t i = 0;
+  for (auto _ : state) {
+    Orient3_t car, aim;
+    MatGetRotFromMatrixZYX(&car, &g_carMat[i]);
+    benchmark::DoNotOptimize(car);
+    CamToolTargetAngles(&g_camAt[i], &g_path[i].pos, &aim);
+    benchmark::DoNotOptimize(aim);
+    i = i + 1 == g_path.size() ? 0 : i + 1;
+  }
+}
+
 BENCHMARK(BM_ChaseStep)->Name("chase step/oval");
+BENCHMARK(BM_TrigChains)->Name("trig chains/oval");
 BENCHMARK(BM_ChaseQueries)->Name("track queries/oval");
 }  // namespace
 
@@ -153,6 +176,8 @@ int main(int argc, char** argv) {
   benchratio::RunAll(argc, argv, &reporter);
   benchratio::PrintHeader("queries");
   benchratio::PrintRatio("near chase step vs its queries", reporter.Best("chase step/oval"),
+                         reporter.Best("track queries/oval"), "queries");
+  benchratio::PrintRatio("its trig chains alone vs the queries", reporter.Best("trig chains/oval"),
                          reporter.Best("track queries/oval"), "queries");
   std::printf("  goal: the step at most 2x its queries\n");
   return 0;

@@ -1,8 +1,10 @@
 // The CPU mixer's codings against their goals: XA-style ADPCM output at least
 // 1/16 of memcpy's bytes per second over the same output (4.5 MB: a large
-// last-level cache may still hold both sides of the copy; the decode is bound
+// last-level cache may still hold both sides of the copy; one chain is bound
 // by the latency of its float recursion, a multiply and two adds per sample in
-// a fixed order, which no reordering may shorten); the block speech
+// a fixed order, so a long decode runs four pieces side by side, each checked
+// against the true history where it joins; the 160-sample pulls of the mixer
+// stay one chain); the block speech
 // codec at least 500 times real time at 24 kHz; 32 XA voices resampled and
 // filtered (low-pass and high-pass) at least 40 times real time per slice.
 #include <cmath>

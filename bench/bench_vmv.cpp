@@ -90,6 +90,28 @@ void BM_ValidateResolveLink(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateResolveLink)->Unit(benchmark::kMicrosecond);
 
+// Resolve and link alone, for the breakdown.
+void BM_ResolveLinkOnly(benchmark::State& state) {
+  RuntimeUp up;
+  gIvoxFuncs.pfnLoadRenderingUnit = Handle;
+  gIvoxFuncs.pfnLoadTexture = Handle;
+  gIvoxFuncs.pfnLoadSound = Sound;
+  gIvoxFuncs.pfnFreeRenderingUnit = FreeHandle;
+  gIvoxFuncs.pfnFreeTexture = FreeHandle;
+  gIvoxFuncs.pfnFreeSound = FreeHandle;
+  gIvoxFuncs.pfnBindTexture = Bind;
+  Movie m;
+  auto* root = IvoxCharacter::At(u32(reinterpret_cast<uintptr_t>(m.movie)) + ivoximg::W(m.constants + ivoximg::kConstRoot));
+  for (auto _ : state) {
+    IvoxCharacterAnimation::resolve(root, m.movie, m.constants, nullptr);
+    IvoxCharacterAnimation::link(root, nullptr);
+    state.PauseTiming();
+    IvoxCharacterAnimation::unresolve(root, m.movie);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ResolveLinkOnly)->Unit(benchmark::kMicrosecond);
+
 // The validator alone, for the breakdown.
 void BM_ValidateOnly(benchmark::State& state) {
   RuntimeUp up;
@@ -128,6 +150,8 @@ int main(int argc, char** argv) {
                          reporter.Best("BM_MemcpyMovie"), "memcpy");
   benchratio::PrintRatio("of which validation", reporter.Best("BM_ValidateOnly"), reporter.Best("BM_MemcpyMovie"),
                          "memcpy");
+  benchratio::PrintRatio("of which resolve and link", reporter.Best("BM_ResolveLinkOnly"),
+                         reporter.Best("BM_MemcpyMovie"), "memcpy");
   benchmark::Shutdown();
   return 0;
 }

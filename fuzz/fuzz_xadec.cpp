@@ -1,7 +1,7 @@
 // Fuzzes the XA-style ADPCM decoder and its one-shot and looping stages: the
 // input is the coded data; its first bytes choose frame counts, loop points,
 // the codec version and the sizes of the decode calls. Reads stay inside the
-// input whatever it holds.
+// input whatever it holds, and a long decode equals one made block by block.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (dec->Decode(out, step) > 0) {
   }
   delete dec;
+
+  // A long decode (cut into pieces decoded side by side) gives exactly the
+  // samples of one block at a time.
+  {
+    const s32 n = s32(frames) * 8;
+    std::vector<f32> whole(size_t(n) + 28), blocks(size_t(n) + 28);
+    Snd::CKivXABLKDecf a, b;
+    const void* d = coded.empty() ? out : static_cast<const void*>(coded.data());
+    a.Feed(d, u32(coded.size()), n);
+    b.Feed(d, u32(coded.size()), n);
+    a.Decode(whole.data(), n);
+    for (s32 at = 0; at < n; at += 28) b.Decode(blocks.data() + at, n - at < 28 ? n - at : 28);
+    if (std::memcmp(whole.data(), blocks.data(), sizeof(f32) * size_t(n)) != 0) __builtin_trap();
+  }
 
   UNPACKINITPARAMS p{};
   p.data = coded.data();

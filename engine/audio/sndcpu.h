@@ -218,6 +218,10 @@ void reftolpc(const f32* k, f32* p);
 void filter(QUORVELSTATE_CODA* s, const f32* p, s32 first, s32 blocks);
 void decodequorvel(QUORVELSTATE_CODA* s);
 void primebits(QUORVELSTATE_CODA* s, u32 at);
+// The bytes of coded data (from its first byte, the stream header's) that
+// give `samples` samples, read as a reset decoder reads them (the marker
+// format when `markers`); -1 when they pass `room` bytes.
+s64 quorvelspan(const u8* data, u64 room, u64 samples, bool markers);
 
 class CQuorvelBLKDecf {
  public:

@@ -196,9 +196,12 @@ void ReadCoefs(const u8* block, AXPBADPCM* p) {
 
 }  // namespace
 
-s32 SNDPLATFORM_playtimbre(const SNDIPATCHHEADER* h, const void*, s32 voice, u16, u16, u16) {
+s32 SNDPLATFORM_playtimbre(const SNDIPATCHHEADER* h, const void* bank, s32 voice, u16 timemult, u16 lowpass,
+                           u16 highpass) {
   CHANPUB& m = Chan(voice);
-  if (!(m.rendermode & SND_RENDER_DSP)) return SND_ERR_NOTONCONSOLE;  // no CPU mixer in this build
+  if (!(m.rendermode & SND_RENDER_DSP))
+    return SndCpuMixerRunning() ? SndCpuTimbrePlay(h, bank, voice, timemult, lowpass, highpass)
+                                : SND_ERR_NOTONCONSOLE;
   if (h->samplerep != SND_REP_PCM16 && h->samplerep != SND_REP_DSPADPCM) return SND_ERR_NOTPOSSIBLE;
   // The header's channel count comes from the bank: it must fit the voice
   // list, and every channel needs a voice reserved for it.

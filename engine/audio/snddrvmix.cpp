@@ -7,6 +7,7 @@
 #include "engine/audio/sndcpu.h"
 #include "engine/audio/sndlib_local.h"
 #include "engine/audio/snddrvmix.h"
+#include "platform/byteorder.h"
 
 namespace {
 struct CpuDrv {
@@ -179,6 +180,54 @@ void SndCpuStop(s32 master) {
     if (m.voices[k] >= 0 && IsCpu(m.voices[k])) MIX_stop(MixVoice(m.voices[k]));
 }
 
+namespace {
+// Starts a set-up sound's voices: directions, volume, pitch, speed, effect
+// send and filters, then plays every channel.
+void StartVoices(s32 master, s32 channels, u16 timemult, u16 lowpass, u16 highpass) {
+  const CHANPUB& m = Chan(master);
+  for (s32 k = 0; k < channels; ++k) {
+    Snd::Hal::SetPan(m.voices[k]);
+    Snd::Hal::SetVol(m.voices[k]);
+  }
+  SndCpuSetPitch(master);
+  SndCpuTimeMult(master, timemult);
+  SndCpuFxLevel(master, 0);
+  if (lowpass > 0 && lowpass < kSndOutputRate / 2) SNDPLATFORM_lowpass(master, lowpass);
+  if (highpass > 0 && highpass < kSndOutputRate / 2) SNDPLATFORM_highpass(master, highpass);
+  for (s32 k = 0; k < channels; ++k) MIX_play(MixVoice(m.voices[k]));
+}
+}  // namespace
+
+s32 SndCpuTimbrePlay(const SNDIPATCHHEADER* h, const void* base, s32 master, u16 timemult, u16 lowpass,
+                     u16 highpass) {
+  CHANPUB& m = Chan(master);
+  // The data is bounded only by the resident part of the bank whose check
+  // held it there: a timbre of no bank, or not coded for the mixer, is not played.
+  const BANKVER5* bank = SNDBANKI_bank(m.bank);
+  if (!bank || base != bank || !(h->rendermode & SND_RENDER_CPU)) return SND_ERR_NOTONCONSOLE;
+  if (!Rows(h->samplerep) || h->channels < 1 || h->channels > s32(SND_MAXCHANNELS)) return SND_ERR_NOTPOSSIBLE;
+  for (s32 k = 0; k < h->channels; ++k)
+    if (!IsCpu(m.voices[k])) return SND_ERR_NOVOICE;
+  const u8* start = reinterpret_cast<const u8*>(bank);
+  const u32 resident = plat::be32(bank->residentsize);
+  for (s32 k = 0; k < h->channels; ++k)
+    if (h->sampleoffsets[k] >= resident) return SND_ERR_NOTPOSSIBLE;
+  m.samplerate = h->samplerate;
+  m.framecount = h->framecount;
+  m.channels = u8(h->channels);
+  m.samplerep = h->samplerep;
+  for (s32 k = 0; k < h->channels; ++k) {
+    const u32 at = h->sampleoffsets[k];
+    const u64 loopat = u64(h->sampleoffsets[0]) + h->loopoffsets[k];
+    const u8* loop = loopat < resident ? start + loopat : nullptr;
+    MIX_playinit(MixVoice(m.voices[k]), h->samplerep, 1, start + at, loop, h->tsdata[k], h->channels,
+                 s32(h->framecount), h->loopstart, h->loopend, resident - at, loop ? u32(resident - loopat) : 0,
+                 h->platformver, k, h->tsdatasize[k]);
+  }
+  StartVoices(master, h->channels, timemult, lowpass, highpass);
+  return 0;
+}
+
 s32 SndCpuPacketPlay(s32 player, s32 master, u16 timemult, u16 lowpass, u16 highpass, const SNDSAMPLEFORMAT* f,
                      const SNDSAMPLEATTR* a) {
   CHANPUB& m = Chan(master);
@@ -190,14 +239,7 @@ s32 SndCpuPacketPlay(s32 player, s32 master, u16 timemult, u16 lowpass, u16 high
     const s32 v = m.voices[k];
     MIX_playinit(MixVoice(v), f->samplerep, 0, nullptr, nullptr, a->ptsdata[k], f->channels, 0, 0, 0, 0, 0,
                  a->platformver, k, a->tsdatasize[k], player);
-    Snd::Hal::SetPan(v);
-    Snd::Hal::SetVol(v);
   }
-  SndCpuSetPitch(master);
-  SndCpuTimeMult(master, timemult);
-  SndCpuFxLevel(master, 0);
-  if (lowpass > 0 && lowpass < kSndOutputRate / 2) SNDPLATFORM_lowpass(master, lowpass);
-  if (highpass > 0 && highpass < kSndOutputRate / 2) SNDPLATFORM_highpass(master, highpass);
-  for (s32 k = 0; k < f->channels; ++k) MIX_play(MixVoice(m.voices[k]));
+  StartVoices(master, f->channels, timemult, lowpass, highpass);
   return 0;
 }

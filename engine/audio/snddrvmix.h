@@ -23,3 +23,6 @@ s32 SndCpuFilterAdd(s32 master, const SNDFILTERDEF* def);
 void SndCpuStop(s32 master);
 s32 SndCpuPacketPlay(s32 player, s32 master, u16 timemult, u16 lowpass, u16 highpass, const SNDSAMPLEFORMAT* f,
                      const SNDSAMPLEATTR* a);
+// A bank timbre coded for the mixer; base is the bank it was checked in.
+s32 SndCpuTimbrePlay(const SNDIPATCHHEADER* h, const void* base, s32 master, u16 timemult, u16 lowpass,
+                     u16 highpass);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/audio/sndcpu.h"
 #include "engine/audio/sndlib_local.h"
 #include "platform/byteorder.h"
 
@@ -303,7 +304,12 @@ namespace {
 // What the check keeps of each tag, by tag number: every tag lands in a
 // slot (the ones it ignores in a spare one), so the walk does not branch on
 // the tag; the values are read once the timbre ends.
-enum : u8 { kV9, kV30, kV31, kV33, kV130, kV133, kV134, kV135, kV136, kV140, kV160, kValues };
+enum : u8 {
+  kV9, kV30, kV31, kV33, kV128, kV130, kV133, kV134, kV135, kV140, kV160,
+  kVOffset,                  // six sample offsets, channel 0 first
+  kVLoopOffset = kVOffset + 6,  // six loop-data offsets
+  kValues = kVLoopOffset + 6
+};
 enum : u8 { kR18 = kValues, kR23, kR25, kR29, kR32, kAddr, kSpare, kCheckSlots };
 constexpr s32 kRefs = kAddr - kR18;
 
@@ -314,15 +320,21 @@ struct Role {
 constexpr Role MakeRoles() {
   Role r{};
   for (u8& x : r.slot) x = kSpare;
-  const u8 tags[kAddr + 1] = {9, 30, 31, 33, 130, 133, 134, 135, 136, 140, 160, 18, 23, 25, 29, 32, 138};
-  for (u8 i = 0; i <= kAddr; ++i) r.slot[tags[i]] = i;
+  const u8 tags[kVOffset] = {9, 30, 31, 33, 128, 130, 133, 134, 135, 140, 160};
+  for (u8 i = 0; i < kVOffset; ++i) r.slot[tags[i]] = i;
+  for (u8 k = 0; k < 6; ++k) {
+    r.slot[kOffsetTags[k]] = u8(kVOffset + k);
+    r.slot[kLoopOffsetTags[k]] = u8(kVLoopOffset + k);
+  }
+  const u8 refs[kAddr - kR18 + 1] = {18, 23, 25, 29, 32, 138};
+  for (u8 i = 0; i <= kAddr - kR18; ++i) r.slot[refs[i]] = u8(kR18 + i);
   for (u8 t : kCoefTags) r.minlength[t] = 40;
   for (u8 t : kLoopContextTags) r.minlength[t] = 6;
   r.minlength[138] = 4;
   return r;
 }
 constexpr Role kRoles = MakeRoles();
-constexpr s32 kCheckDefaults[kValues] = {1, 0, 0, 0, 1, 0, -1, -1, 0, SND_RENDER_DSP, SND_REP_PCM16};
+constexpr s32 kCheckDefaults[kValues] = {1, 0, 0, 0, 2, 1, 0, -1, -1, SND_RENDER_DSP, SND_REP_PCM16};
 
 struct Checked {
   const u8* data[kCheckSlots] = {};
@@ -367,6 +379,80 @@ const u8* RefTable(const SNDPATCHBOUNDS& b, const Checked& c, s32 r, u64 size) {
   return at >= 0 && at <= span && size <= u64(span - at) ? b.begin + at : nullptr;
 }
 
+constexpr u8 kRepXa = 10;
+constexpr u8 kXaRawMark = 0xEE;
+
+// XA-style ADPCM: the bytes of the blocks that hold the first `frames`
+// samples from `at`, or -1 when a block leaves the bounds or one of the
+// first `coded` blocks is a raw block.
+s64 XaSpan(const u8* at, const u8* end, u64 frames, u64 coded) {
+  const u64 blocks = (frames + 27) / 28, room = u64(end - at);
+  u64 pos = 0;
+  for (u64 i = 0; i < blocks; ++i) {
+    if (pos >= room) return -1;
+    const bool raw = at[pos] == kXaRawMark;
+    if (raw && i < coded) return -1;
+    pos += raw ? 61 : 15;
+    if (pos > room) return -1;
+  }
+  return s64(pos);
+}
+
+// A CPU-mixer timbre plays from main memory: each channel's coded data
+// (counted from the bank start) and loop data (from channel 0's data) lie
+// in the resident part, as far as its decoder reads them for the way the
+// mixer plays it (a loop end above 0 loops).
+bool CpuSound(const Checked& c, const SNDPATCHBOUNDS& b) {
+  const s32 channels = s8(c.value[kV130]);
+  const u32 frames = u32(c.value[kV133]);
+  const s32 loopstart = c.value[kV134], loopend = c.value[kV135];
+  if (frames == 0) return false;
+  if (loopend >= 0 && (loopstart < 0 || loopstart > loopend || u32(loopend) >= frames)) return false;
+  const bool looping = loopend > 0;
+  const u8 rep = Lo8(c.value[kV160]);
+  const u8 version = Lo8(c.value[kV128]);
+  const u64 span = u64(b.end - b.begin);
+  const u64 first = u32(c.value[kVOffset]);
+  for (s32 k = 0; k < channels; ++k) {
+    const u64 at = u32(c.value[kVOffset + k]);
+    if (at >= span) return false;
+    const u8* data = b.begin + at;
+    const u64 loopat = first + u32(c.value[kVLoopOffset + k]);
+    const u8* loop = loopat < span ? b.begin + loopat : nullptr;
+    switch (rep) {
+      case SND_REP_PCM16:
+        if (u64(frames) * 2 > span - at) return false;
+        break;
+      case kRepXa:
+        if (!looping) {
+          if (XaSpan(data, b.end, frames, 0) < 0) return false;
+        } else if (version >= 3) {
+          // The data up to the loop start, then the loop region from the loop data.
+          if (XaSpan(data, b.end, u64(loopstart), 0) < 0) return false;
+          if (!loop || XaSpan(loop, b.end, u64(loopend - loopstart) + 1, 0) < 0) return false;
+        } else {
+          // Up to the loop end; the loop re-enters at the block of the loop
+          // start, found by counting coded blocks only.
+          if (XaSpan(data, b.end, u64(loopend) + 1, u64(loopstart) / 28) < 0) return false;
+        }
+        break;
+      case 4:
+      case 22:  // frames of the block codec, walked bit by bit
+        if (!looping) {
+          if (Snd::quorvelspan(data, span - at, frames, version > 2) < 0) return false;
+        } else {
+          // The data before the loop, then the loop data, both in the marker format.
+          if (Snd::quorvelspan(data, span - at, u64(loopstart), true) < 0) return false;
+          if (!loop || Snd::quorvelspan(loop, span - loopat, u64(loopend - loopstart) + 1, true) < 0) return false;
+        }
+        break;
+      default:  // no decoder reads it (the play refuses it)
+        break;
+    }
+  }
+  return true;
+}
+
 bool TimbreSound(const Checked& c, SNDPATCHBOUNDS* b) {
   const s32 channels = s8(c.value[kV130]);
   if (channels < 1 || channels > s32(SND_MAXCHANNELS)) return false;
@@ -381,6 +467,7 @@ bool TimbreSound(const Checked& c, SNDPATCHBOUNDS* b) {
       for (u64 i = 0; i < envpoints; ++i)
         if (plat::be32(table + i * 8 + 4) > 127) return false;
   }
+  if ((u16(c.value[kV140]) & SND_RENDER_CPU) && !b->stream && !CpuSound(c, *b)) return false;
   if (!(u16(c.value[kV140]) & SND_RENDER_DSP)) return true;
   // A DSP timbre is pointed at its data in aux RAM when the bank registers:
   // it needs the address field, and its channels inside the sample data.
@@ -395,7 +482,7 @@ bool TimbreSound(const Checked& c, SNDPATCHBOUNDS* b) {
     perchannel = (u64(frames) + 13) / 14 * 8;
   else if (rep == SND_REP_PCM16)
     perchannel = u64(frames) * 2;
-  const u32 offset = u32(c.value[kV136]);
+  const u32 offset = u32(c.value[kVOffset]);
   if (b->origin == 0) b->origin = offset;  // as resolution sets it
   const s64 rel = s64(offset) - b->origin;
   return rel >= 0 && u64(rel) + perchannel * u64(channels) <= b->samplesize;

@@ -234,6 +234,57 @@ void decodequorvel(QUORVELSTATE_CODA* s) {
   }
 }
 
+s64 quorvelspan(const u8* data, u64 room, u64 samples, bool markers) {
+  if (samples == 0) return 0;
+  QUORVELSTATE_CODA s{};
+  s.base = data;
+  s.size = room < 0xFFFFFFFFu ? u32(room) : 0xFFFFFFFFu;
+  bool raw = markers && room > 0 && data[0] == 0xEE;
+  primebits(&s, markers ? 1 : 0);
+  const u32 halfrate = getbits(&s, 1);
+  const s32 threshold = 32 - s32(getbits(&s, 4));
+  discardbits(&s, 4);
+  discardbits(&s, 6);
+  const u64 frames = (samples + kFrame - 1) / kFrame;
+  u64 end = 0;  // bytes read so far
+  f32 r[kSub];
+  for (u64 f = 0; f < frames; ++f) {
+    // The frame's bits, as decodequorvel reads them.
+    const s32 table = s32(getbits(&s, 6)) < threshold;
+    for (s32 i = 1; i < 4; ++i) discardbits(&s, 6);
+    for (s32 i = 4; i < 12; ++i) discardbits(&s, 5);
+    for (s32 j = 0; j < 4; ++j) {
+      discardbits(&s, 8);
+      discardbits(&s, 4);
+      discardbits(&s, 6);
+      if (!halfrate) {
+        readsamples(&s, table, r, 1, kSub);
+      } else {
+        const s32 a = s32(getbits(&s, 1));
+        discardbits(&s, 1);
+        readsamples(&s, table, r + a, 2, kSub / 2);
+      }
+    }
+    // Bits delivered; the reader's look-ahead byte is not needed.
+    const u64 bits = u64(s.bytepos) * 8 - u64(s.bitcount);
+    end = (bits + 7) / 8;
+    if (end > room) return -1;
+    if (!markers) continue;
+    u64 at = u64(s.bytepos) - 1;
+    if (raw) {
+      s32 count = Be16At(s.base, s.size, at + 2);
+      if (count < 0) count = 0;
+      at += 4 + 2 * u64(count);
+      if (at > room) return -1;
+      end = at;
+    }
+    raw = at < room && data[at] == 0xEE;
+    if (at + 1 >= 0xFFFFFFFFu) return -1;
+    primebits(&s, u32(at + 1));
+  }
+  return s64(end);
+}
+
 void* CQuorvelBLKDecf::operator new(size_t size) noexcept { return CODANew(u32(size)); }
 void CQuorvelBLKDecf::operator delete(void* p) { CODADelete(p); }
 

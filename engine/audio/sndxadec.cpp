@@ -82,42 +82,175 @@ s32 CKivXABLKDecf::Feed(const void* d, u32 count, s32 frames) {
   return 0;
 }
 
-void CKivXABLKDecf::DecodeBlocks(s32 blocks, f32* out) {
-  f32 y1 = packet.y1, y2 = packet.y2;
-  u32 pos = packet.datapos;
-  for (s32 b = 0; b < blocks; ++b, out += kBlock) {
-    u8 pad[kRawBytes];
-    const u8* blk = pos < bytes ? data + pos : pad;
-    const bool raw = pos < bytes && blk[0] == kRawMark;
-    const u32 size = raw ? kRawBytes : kCodedBytes;
-    if (pos >= bytes || bytes - pos < size) {
-      // Past the fed bytes: what is missing reads as zero.
-      std::memset(pad, 0, sizeof pad);
-      if (pos < bytes) std::memcpy(pad, blk, bytes - pos);
-      blk = pad;
-    }
-    pos += size;
-    if (raw) {
-      for (s32 i = 0; i < kBlock; ++i) out[i] = f32(Be16(blk + 5 + 2 * i));
-      y1 = f32(Be16(blk + 1));
-      y2 = f32(Be16(blk + 3));
-      continue;
-    }
-    const s32 p = (blk[0] >> 4) & 3;  // indexes past 3 would leave the coefficients
-    const f32 k0 = xafilterf[p][0], k1 = xafilterf[p][1];
-    const f32* t = xatablef[blk[0] & 15];
-    for (s32 i = 0; i < kBlock; ++i) {
-      const u8 byte = blk[1 + i / 2];
+namespace {
+
+// One decoding chain: the next block's byte position and the history.
+struct Chain {
+  u32 pos;
+  f32 y1, y2;
+};
+
+// The block at c->pos, zero-padded into pad where it passes the fed bytes;
+// advances c->pos. Sets *raw.
+const u8* Fetch(const u8* data, u32 bytes, Chain* c, u8* pad, bool* raw) {
+  const u32 pos = c->pos;
+  const u8* blk = pos < bytes ? data + pos : pad;
+  *raw = pos < bytes && blk[0] == kRawMark;
+  const u32 size = *raw ? kRawBytes : kCodedBytes;
+  if (pos >= bytes || bytes - pos < size) {
+    // Past the fed bytes: what is missing reads as zero.
+    std::memset(pad, 0, kRawBytes);
+    if (pos < bytes) std::memcpy(pad, blk, bytes - pos);
+    blk = pad;
+  }
+  c->pos = pos + size;
+  return blk;
+}
+
+void RawBlock(const u8* blk, Chain* c, f32* out) {
+  for (s32 i = 0; i < kBlock; ++i) out[i] = f32(Be16(blk + 5 + 2 * i));
+  c->y1 = f32(Be16(blk + 1));
+  c->y2 = f32(Be16(blk + 3));
+}
+
+// N coded blocks, one per chain, a sample of each in turn: the chains are
+// independent, so their recursions overlap. Each sample is the same
+// expression, in the same order, as a lone chain computes it.
+template <s32 N>
+void CodedBlocks(const u8* const* blk, Chain* c, f32* const* out) {
+  f32 k0[N], k1[N], y1[N], y2[N];
+  const f32* t[N];
+  for (s32 j = 0; j < N; ++j) {
+    const s32 p = (blk[j][0] >> 4) & 3;  // indexes past 3 would leave the coefficients
+    k0[j] = xafilterf[p][0];
+    k1[j] = xafilterf[p][1];
+    t[j] = xatablef[blk[j][0] & 15];
+    y1[j] = c[j].y1;
+    y2[j] = c[j].y2;
+  }
+  for (s32 i = 0; i < kBlock; ++i) {
+    for (s32 j = 0; j < N; ++j) {
+      const u8 byte = blk[j][1 + i / 2];
       const s32 code = (i & 1) ? byte & 15 : byte >> 4;
-      const f32 y = k0 * y1 + k1 * y2 + t[code];
-      out[i] = y;
-      y2 = y1;
-      y1 = y;
+      const f32 y = k0[j] * y1[j] + k1[j] * y2[j] + t[j][code];
+      out[j][i] = y;
+      y2[j] = y1[j];
+      y1[j] = y;
     }
   }
-  packet.y1 = y1;
-  packet.y2 = y2;
-  packet.datapos = pos;
+  for (s32 j = 0; j < N; ++j) {
+    c[j].y1 = y1[j];
+    c[j].y2 = y2[j];
+  }
+}
+
+void Serial(const u8* data, u32 bytes, Chain* c, s32 blocks, f32* out) {
+  for (s32 b = 0; b < blocks; ++b, out += kBlock) {
+    u8 pad[kRawBytes];
+    bool raw;
+    const u8* blk = Fetch(data, bytes, c, pad, &raw);
+    if (raw) {
+      RawBlock(blk, c, out);
+    } else {
+      const u8* const one[1] = {blk};
+      f32* const to[1] = {out};
+      CodedBlocks<1>(one, c, to);
+    }
+  }
+}
+
+// A long run of blocks is cut into kChains pieces decoded side by side. Every
+// piece but the first starts kWarmup blocks early from silence; the history
+// of such a decode falls onto the true one within a few dozen blocks (the
+// filters are stable and the data drives them), after which its samples are
+// the true samples. Where a piece's history at its first own block is not
+// bit for bit the true history there, the rest is decoded again one block at
+// a time, so the result is always that of the lone chain.
+constexpr s32 kChains = 4;
+constexpr s32 kWarmup = 48;
+constexpr s32 kSplitBlocks = 16 * kWarmup;
+
+void Split(const u8* data, u32 bytes, Chain* whole, s32 blocks, f32* out) {
+  // Steps each chain takes: piece j starts at start[j] - kWarmup and writes its
+  // warm-up over the end of piece j - 1, which writes the true samples later.
+  const s32 steps = (blocks + (kChains - 1) * kWarmup) / kChains;
+  s32 first[kChains], start[kChains];
+  first[0] = start[0] = 0;
+  for (s32 j = 1; j < kChains; ++j) {
+    start[j] = start[j - 1] + (j == 1 ? steps : steps - kWarmup);
+    first[j] = start[j] - kWarmup;
+  }
+  // Byte positions of the pieces' first blocks.
+  Chain c[kChains];
+  {
+    Chain scan = *whole;
+    s32 j = 1;
+    for (s32 b = 0; b < first[kChains - 1] + 1 && j < kChains; ++b) {
+      if (b == first[j]) c[j++] = {scan.pos, 0.0f, 0.0f};
+      const bool raw = scan.pos < bytes && data[scan.pos] == kRawMark;
+      scan.pos += raw ? kRawBytes : kCodedBytes;
+    }
+  }
+  c[0] = *whole;
+  Chain atStart[kChains];  // each piece's history when it reaches its own first block
+  Chain atEnd[kChains];    // and at the end of its own blocks
+  for (s32 s = 0; s < steps; ++s) {
+    const u8* blk[kChains];
+    f32* to[kChains];
+    bool raw[kChains], anyRaw = false;
+    u8 pad[kChains][kRawBytes];
+    for (s32 j = 0; j < kChains; ++j) {
+      if (first[j] + s == start[j]) atStart[j] = c[j];
+      blk[j] = Fetch(data, bytes, &c[j], pad[j], &raw[j]);
+      to[j] = out + size_t(first[j] + s) * kBlock;
+      anyRaw = anyRaw || raw[j];
+    }
+    if (!anyRaw) {
+      CodedBlocks<kChains>(blk, c, to);
+      continue;
+    }
+    for (s32 j = 0; j < kChains; ++j) {
+      if (raw[j]) {
+        RawBlock(blk[j], &c[j], to[j]);
+      } else {
+        const u8* const one[1] = {blk[j]};
+        f32* const at[1] = {to[j]};
+        CodedBlocks<1>(one, &c[j], at);
+      }
+    }
+  }
+  for (s32 j = 0; j < kChains; ++j) atEnd[j] = c[j];
+  // The last piece ends the run: its leftover blocks follow it one by one.
+  const s32 done = first[kChains - 1] + steps;
+  Serial(data, bytes, &c[kChains - 1], blocks - done, out + size_t(done) * kBlock);
+  atEnd[kChains - 1] = c[kChains - 1];
+  // Check each junction against the true history, in order.
+  Chain truth = atEnd[0];
+  for (s32 j = 1; j < kChains; ++j) {
+    const bool same = std::memcmp(&atStart[j].y1, &truth.y1, sizeof(f32)) == 0 &&
+                      std::memcmp(&atStart[j].y2, &truth.y2, sizeof(f32)) == 0;
+    if (!same) {
+      truth.pos = atStart[j].pos;
+      Serial(data, bytes, &truth, blocks - start[j], out + size_t(start[j]) * kBlock);
+      *whole = truth;
+      return;
+    }
+    truth = atEnd[j];
+  }
+  *whole = truth;
+}
+
+}  // namespace
+
+void CKivXABLKDecf::DecodeBlocks(s32 blocks, f32* out) {
+  Chain c{packet.datapos, packet.y1, packet.y2};
+  if (blocks >= kSplitBlocks)
+    Split(data, bytes, &c, blocks, out);
+  else
+    Serial(data, bytes, &c, blocks, out);
+  packet.y1 = c.y1;
+  packet.y2 = c.y2;
+  packet.datapos = c.pos;
 }
 
 s32 CKivXABLKDecf::Decode(f32* out, s32 n) {

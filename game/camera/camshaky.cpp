@@ -2,6 +2,7 @@
 #include "game/camera/camshaky.h"
 
 #include "Source/Common/maths/maths.h"
+#include "Source/Common/maths/mathrandfast.h"
 #include "game/race/racemanager.h"
 #include "game/camera/camneeds.h"
 
@@ -17,8 +18,11 @@ constexpr f32 _CamShaky_fMinRetargetFrames = 50.0f;
 constexpr f32 _CamShaky_fMaxRetargetFrames = 60.0f;
 
 // A value between lo and hi from the cameras' stream.
+// The stream is always the fast linear one kept here.
+f32 Draw() { return MathDrawFastLinear(&_CamRandState); }
+
 f32 RandRange(f32 lo, f32 hi) {
-  const f32 r = _CamRandStream ? MathGetRandom(_CamRandStream) : 0.0f;
+  const f32 r = _CamRandStream ? Draw() : 0.0f;
   return lo + (hi - lo) * r;
 }
 
@@ -68,7 +72,7 @@ void CamRandShutdown() { _CamRandStream = nullptr; }
 u8 CamRandIsUp() { return _CamRandStream ? 1 : 0; }
 s32 CamRand32(s32 n) {
   if (!_CamRandStream || n <= 0) return 0;
-  const s32 r = s32(MathGetRandom(_CamRandStream) * f32(n));
+  const s32 r = s32(Draw() * f32(n));
   return r < n ? r : 0;
 }
 

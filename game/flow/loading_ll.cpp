@@ -102,6 +102,7 @@ void DrawLastFrame() {
   const f32 tex[8] = {0, 0, 1, 0, 0, 1, 1, 1};
   const u8 white[4] = {255, 255, 255, 255};
   Strip(pos, tex, white);
+  BlendAlpha();
 }
 
 // At every retrace while the main thread loads; runs under the interrupt lock.

@@ -416,6 +416,8 @@ void _SetWorldState(u32 slot) {
         PostParticle(car, 0, 0, type);
         SparksSystemShutdown(car->iCarIndex, type);
       }
+    // The damage-smoke slot is the one the corner-dust events fill.
+    if (car->pParticles && car->pParticles->pDamageSmoke) PostParticle(car, 0, 0, 20);
     EQProcessEvents();
     if (w.uFuelTankFire) PostParticle(car, 0, 1, 7);
     if (w.uFuelTankSmoke) PostParticle(car, 0, 1, 8);
@@ -438,6 +440,8 @@ void _SetWorldState(u32 slot) {
       }
       if (car->pParticles && car->pParticles->apTireSmoke[t]) PostParticle(car, t, 0, 0);
       if (car->pParticles && car->pParticles->apRubber[t]) PostParticle(car, t, 0, 4);
+      // Wheels back to their rest turn: the right-hand ones face the other way.
+      if (car->pTires) car->pTires[t].iRenderYaw = (t & 1) ? 0x00800000 : 0;
     }
     EQProcessEvents();
     // The particles were all reset: no handle of the live race may be kept.

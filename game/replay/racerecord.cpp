@@ -414,6 +414,7 @@ void RaceRecordWorldState(const Car_t* car, CarWorldStateT* out) {
     out->uFuelTankSmoke = p->pFuelTankSmoke ? 1 : 0;
     out->uEngineFire = p->pEngineFire || p->pEngineFire2 ? 1 : 0;
     out->uEngineSmoke = p->pBlackSmoke ? 2 : p->pEngineSmoke ? 1 : 0;
+    out->uCornerDust = p->pDamageSmoke ? 1 : 0;
   }
   out->uSparks13 = SparksSystemActive(car->iCarIndex, 13) ? 1 : 0;
   out->uSparks15 = SparksSystemActive(car->iCarIndex, 15) ? 1 : 0;

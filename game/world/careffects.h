@@ -15,7 +15,7 @@ struct CarParticle_t {
   u8 auTireSmokeSurface[4];  // 16 none
   ParticleEmitter_t* apRubber[4];
   u8 auRubberSurface[4];     // 16 none
-  ParticleEmitter_t* pDamageSmoke;
+  ParticleEmitter_t* pDamageSmoke;  // filled by the corner-dust events
   ParticleEmitter_t* apShortLived[4];
   u32 auShortLivedTicks[4];
 };

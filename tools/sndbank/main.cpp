@@ -14,7 +14,7 @@ constexpr const char* kUsage =
     "usage: sndbank SOURCE OUT.bnk   writes the bank that SOURCE describes\n"
     "       sndbank seeds DIR        writes fuzz seeds under DIR\n"
     "SOURCE lines: patch NAME | empty | layer | tone WAVE HZ MS [AMP [SEED]] | noise MS [AMP [SEED]] |\n"
-    "wav FILE | rate HZ | adpcm | pcm16 | rep N | loop START | channels N | set NAME VALUE ... |\n"
+    "wav FILE | rate HZ | adpcm | pcm16 | rep N | cpu | loop START | channels N | set NAME VALUE ... |\n"
     "envelope TICKS:LEVEL ... | volcurve|bendcurve|volmod|pitchmod V ... | userdata HEX\n";
 
 int Main(int argc, char** argv) {

@@ -18,12 +18,16 @@ constexpr u32 kHeader = 20;
 constexpr u8 kOffsetTags[6] = {136, 137, 148, 149, 162, 163};
 constexpr u8 kCoefTags[6] = {143, 144, 145, 171, 172, 173};
 constexpr u8 kLoopContextTags[6] = {141, 142, 139, 168, 169, 170};
+constexpr u8 kLoopOffsetTags[6] = {26, 38, 39, 40, 41, 42};
+constexpr u16 kRenderCpu = 0x4;
 
 // A 4-byte value written later: a sample position (to become an offset from
-// the bank start) or a table (to become an offset from the value itself).
+// the bank start), a table (to become an offset from the value itself) or a
+// position in the mixer's data (an offset from the bank start).
+enum class Kind { Sample, Table, Cpu };
 struct Fixup {
   size_t at;
-  bool table;
+  Kind kind;
   u32 value;
 };
 
@@ -52,9 +56,9 @@ void Num(std::vector<u8>& p, u8 tag, s32 v) {
   Tag(p, tag, d);
 }
 
-void Later(PatchImage& img, u8 tag, bool table, u32 value) {
+void Later(PatchImage& img, u8 tag, Kind kind, u32 value) {
   Tag(img.bytes, tag, std::vector<u8>(4));
-  img.fixups.push_back({img.bytes.size() - 4, table, value});
+  img.fixups.push_back({img.bytes.size() - 4, kind, value});
 }
 
 std::vector<u8> Be16s(const std::vector<s8>& v) { return std::vector<u8>(v.begin(), v.end()); }
@@ -64,11 +68,63 @@ bool Fail(std::string* error, const std::string& why) {
   return false;
 }
 
+// The value a timbre's settings give a tag last, or fallback.
+s32 SettingOr(const Timbre& t, u8 tag, s32 fallback) {
+  for (const auto& [g, v] : t.settings)
+    if (g == tag) fallback = v;
+  return fallback;
+}
+
+bool HasSetting(const Timbre& t, u8 tag) {
+  for (const auto& s : t.settings)
+    if (s.first == tag) return true;
+  return false;
+}
+
+// A timbre coded for the CPU mixer: each channel's data (and loop data) is
+// appended to the mixer's region of the resident part; the offsets of the
+// data count from the bank start, those of the loop data from channel 0's.
+void CodeForMixer(const Timbre& t, PatchImage& img, std::vector<u8>& cpu) {
+  const s32 version = SettingOr(t, 128, 3);
+  if (!HasSetting(t, 128)) Num(img.bytes, 128, version);
+  if (!HasSetting(t, 140)) Num(img.bytes, 140, kRenderCpu);
+  const bool loop = t.loopStart >= 0;
+  const u32 frames = u32(t.channels[0].size());
+  const u32 first = u32(cpu.size());
+  std::vector<u32> loopAt(t.channels.size(), 0);
+  std::vector<std::vector<u8>> loops(t.channels.size());
+  for (size_t k = 0; k < t.channels.size(); ++k) {
+    const std::vector<s16>& x = t.channels[k];
+    std::vector<u8> data;
+    if (t.rep == 10 && loop) {
+      sndenc::XaLoop l = sndenc::EncodeXaLoop(x, u32(t.loopStart), frames - 1, version);
+      data = std::move(l.data);
+      loops[k] = std::move(l.loopdata);
+    } else if (t.rep == 10) {
+      data = sndenc::EncodeXa(x);
+    } else if (t.rep == 4 || t.rep == 22) {
+      // A loop replays from the loop data, always in the marker format.
+      data = sndenc::EncodeBlockSpeech(x, false, loop || version > 2 ? 1 : 0);
+      if (loop) loops[k] = sndenc::EncodeBlockSpeech(std::vector<s16>(x.begin() + t.loopStart, x.end()), false, 1);
+    } else {
+      data = sndenc::EncodePcm16(x);
+    }
+    Later(img, kOffsetTags[k], Kind::Cpu, u32(cpu.size()));
+    if (data.empty()) data.push_back(0);  // (a loop at 0 needs none) its start still lies in the bank
+    cpu.insert(cpu.end(), data.begin(), data.end());
+  }
+  for (size_t k = 0; k < t.channels.size(); ++k) {
+    if (loops[k].empty()) continue;
+    Num(img.bytes, kLoopOffsetTags[k], s32(cpu.size() - first));
+    cpu.insert(cpu.end(), loops[k].begin(), loops[k].end());
+  }
+}
+
 }  // namespace
 
 bool Build(const Bank& bank, std::vector<u8>* out, std::string* error) {
   std::vector<PatchImage> patches(bank.patches.size());
-  std::vector<u8> tables, samples;
+  std::vector<u8> tables, samples, cpu;
   for (size_t pi = 0; pi < bank.patches.size(); ++pi) {
     const Patch& patch = bank.patches[pi];
     if (patch.empty) continue;
@@ -91,12 +147,17 @@ bool Build(const Bank& bank, std::vector<u8>* out, std::string* error) {
       Num(img.bytes, 134, t.loopStart);
       Num(img.bytes, 135, t.loopStart >= 0 ? s32(frames - 1) : -1);
       Num(img.bytes, 160, t.rep);
+      if (t.cpu) {
+        if (t.rep != 7 && t.rep != 10 && t.rep != 4 && t.rep != 22)
+          return Fail(error, where + ": the mixer decodes representations 7, 10, 4 and 22");
+        CodeForMixer(t, img, cpu);
+      }
       // Sample data: the channels one after another, as the DSP reads them.
       const u32 at = u32(samples.size());
       const bool adpcm = t.rep == 18;
       const u32 perchannel = adpcm ? (frames + 13) / 14 * 8 : frames * 2;
-      for (size_t k = 0; k < t.channels.size(); ++k) {
-        Later(img, kOffsetTags[k], false, at + u32(k) * perchannel);
+      for (size_t k = 0; k < t.channels.size() && !t.cpu; ++k) {
+        Later(img, kOffsetTags[k], Kind::Sample, at + u32(k) * perchannel);
         if (adpcm) {
           sndenc::AdpcmChannel a = sndenc::EncodeAdpcm(t.channels[k], t.loopStart >= 0 ? u32(t.loopStart) : sndenc::kNoLoop);
           a.data.resize(perchannel);
@@ -118,10 +179,10 @@ bool Build(const Bank& bank, std::vector<u8>* out, std::string* error) {
           samples.insert(samples.end(), b.begin(), b.end());
         }
       }
-      Tag(img.bytes, 138, std::vector<u8>(4));  // the aux-RAM address, set at registration
+      if (!t.cpu) Tag(img.bytes, 138, std::vector<u8>(4));  // the aux-RAM address, set at registration
       auto table = [&](u8 tag, const std::vector<u8>& bytes) {
         if (bytes.empty()) return;
-        Later(img, tag, true, u32(tables.size()));
+        Later(img, tag, Kind::Table, u32(tables.size()));
         tables.insert(tables.end(), bytes.begin(), bytes.end());
       };
       if (!t.envelope.empty()) {
@@ -142,7 +203,8 @@ bool Build(const Bank& bank, std::vector<u8>* out, std::string* error) {
       img.bytes.push_back(li + 1 < patch.layers.size() ? 0xFE : 0xFF);
     }
   }
-  // Layout: header, offsets, patches, tables; samples after the resident part.
+  // Layout: header, offsets, patches, tables, the mixer's data; samples after
+  // the resident part.
   std::vector<u8>& b = *out;
   b.assign(kHeader + 4 * bank.patches.size(), 0);
   std::vector<size_t> patchAt(patches.size(), 0);
@@ -153,6 +215,8 @@ bool Build(const Bank& bank, std::vector<u8>* out, std::string* error) {
   }
   const size_t tablesAt = b.size();
   b.insert(b.end(), tables.begin(), tables.end());
+  const size_t cpuAt = b.size();
+  b.insert(b.end(), cpu.begin(), cpu.end());
   b.resize((b.size() + 31) & ~size_t(31), 0xFC);
   const u32 resident = u32(b.size());
   for (size_t i = 0; i < patches.size(); ++i) {
@@ -161,7 +225,10 @@ bool Build(const Bank& bank, std::vector<u8>* out, std::string* error) {
     plat::put_be32(&b[offsetAt], u32(patchAt[i] - offsetAt));
     for (const Fixup& f : patches[i].fixups) {
       const size_t at = patchAt[i] + f.at;
-      plat::put_be32(&b[at], f.table ? u32(tablesAt + f.value - at) : resident + f.value);
+      const u32 v = f.kind == Kind::Table ? u32(tablesAt + f.value - at)
+                    : f.kind == Kind::Cpu ? u32(cpuAt + f.value)
+                                          : resident + f.value;
+      plat::put_be32(&b[at], v);
     }
   }
   std::copy_n("BNKb", 4, b.begin());
@@ -251,6 +318,8 @@ bool ParseSource(const std::string& text, const std::string& dir, Bank* out, std
       layer->channels = {a.samples};
     } else if (k == "rate" && w.size() == 2 && Int(w[1], 1, 65535, &v)) {
       layer->rate = u16(v);
+    } else if (k == "cpu" && w.size() == 1) {
+      layer->cpu = true;
     } else if (k == "adpcm" || k == "pcm16") {
       layer->rep = k == "adpcm" ? 18 : 7;
     } else if (k == "rep" && w.size() == 2 && Int(w[1], 0, 255, &v)) {
@@ -372,16 +441,38 @@ Bank SampleBank(u32 kind) {
   return b;
 }
 
+Bank CpuSampleBank() {
+  using sndgen::Wave;
+  constexpr u16 kRate = 24000;
+  Bank b;
+  auto add = [&](const std::string& name, u8 rep, s32 loop, s32 version, u32 channels, Wave wave, f64 hz) {
+    Timbre t = Layer(sndgen::Tone(wave, hz, kRate, 2400, 0.5, 4), kRate, loop);
+    t.channels.resize(channels, t.channels[0]);
+    t.rep = rep;
+    t.cpu = true;
+    t.Set(128, version);
+    b.patches.push_back(One(name, t));
+  };
+  add("pcm", 7, -1, 3, 1, Wave::Sine, 440);
+  add("xa", 10, -1, 3, 1, Wave::Saw, 330);
+  add("xaloop3", 10, 100, 3, 1, Wave::Triangle, 550);
+  add("xaloop2", 10, 100, 2, 1, Wave::Square, 220);
+  add("xastereo", 10, -1, 3, 2, Wave::Sine, 660);
+  add("speech", 4, -1, 3, 1, Wave::Saw, 180);
+  add("speechloop", 22, 500, 3, 1, Wave::Triangle, 240);
+  return b;
+}
+
 bool WriteSeeds(const std::string& dir, std::string* error) {
   const std::string banks = dir + "/fuzz_sndbank", patches = dir + "/fuzz_sndpatch";
   if (!cli::MakeFolders(banks, error) || !cli::MakeFolders(patches, error)) return false;
-  for (u32 kind = 0; kind < 5; ++kind) {
-    Bank b = SampleBank(kind);
+  for (u32 kind = 0; kind < 6; ++kind) {
+    Bank b = kind < 5 ? SampleBank(kind) : CpuSampleBank();
     // Keep seeds small: short samples.
     for (Patch& p : b.patches)
       for (Timbre& t : p.layers) {
         for (auto& c : t.channels) c.resize(std::min<size_t>(c.size(), 300));
-        if (t.loopStart >= 0) t.loopStart = 0;
+        if (t.loopStart >= 0) t.loopStart = t.cpu ? 40 : 0;
       }
     std::vector<u8> image;
     if (!Build(b, &image, error)) return false;

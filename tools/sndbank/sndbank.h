@@ -10,6 +10,8 @@
 //   noise MS [AMP% [SEED]]          triangle), noise, or a mono WAV file
 //   wav FILE                        (relative to the source's folder)
 //   rate HZ | adpcm | pcm16 | rep N | loop START | channels N (copies)
+//   cpu                             coded for the CPU mixer (rep 7 PCM, 10
+//                                   XA-style ADPCM, 4 or 22 block speech)
 //   set NAME VALUE ...              settings by name (see kSettings)
 //   envelope TICKS:LEVEL ...        envelope points (-1 ticks: hold)
 //   volcurve|bendcurve|volmod|pitchmod V ...   tables of signed bytes
@@ -42,6 +44,9 @@ struct Timbre {
   u8 rep = 18;                             // 18 DSP ADPCM, 7 16-bit PCM (others: PCM-coded)
   u16 rate = 32000;
   s32 loopStart = -1;                      // -1: a one-shot
+  // Coded for the CPU mixer and kept in the resident part (render mode 4 and
+  // codec version 3 unless the settings give them).
+  bool cpu = false;
   std::vector<std::pair<u8, s32>> settings;  // numeric tags in order
   std::vector<std::pair<s32, s32>> envelope;  // {ticks, level}
   std::vector<s8> volumeCurve, bendCurve, volMod, pitchMod;
@@ -72,6 +77,9 @@ bool ParseSource(const std::string& text, const std::string& dir, Bank* out, std
 // Sample banks for the fuzz seeds and the sample disc: a blip bank, an engine
 // loop, crash and scrape bursts and a tyre squeal, a few patches each.
 Bank SampleBank(u32 kind);
+// A bank of timbres the CPU mixer plays: PCM, XA-style ADPCM one-shot and
+// looped (codec versions 2 and 3), stereo, and block speech.
+Bank CpuSampleBank();
 // Writes fuzz seeds under dir/fuzz_sndbank and dir/fuzz_sndpatch.
 bool WriteSeeds(const std::string& dir, std::string* error);
 

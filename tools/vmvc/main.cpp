@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
   ss << f.rdbuf();
   vmvc::Image image;
   std::string error;
-  if (!vmvc::Compile(ss.str(), &image, &error)) {
+  std::string dir = in;
+  dir = dir.find('/') == std::string::npos ? "." : dir.substr(0, dir.rfind('/'));
+  if (!vmvc::Compile(ss.str(), &image, &error, &dir)) {
     std::fprintf(stderr, "%s:%s\n", in, error.c_str() + 4);
     return 1;
   }

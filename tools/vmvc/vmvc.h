@@ -57,6 +57,12 @@ struct Image {
 
 // Compiles a scene description; false with "line N: reason".
 bool Compile(const std::string& source, Image* out, std::string* error);
+// As above; `image NAME png "FILE"` reads FILE (relative to baseDir) and
+// makes it the image's texture asset, a texture library of one RGBA8 texture;
+// `sound NAME bank "FILE"` builds a sample bank from a sndbank source (the
+// host plays its patch 0). Without a directory such characters are refused,
+// so scene text alone never reads files.
+bool Compile(const std::string& source, Image* out, std::string* error, const std::string* baseDir);
 // The movie file: resources 0 movie data, 1 constant table, 2 asset table,
 // 3 + i asset i.
 bool WriteMovieFile(const Image& image, std::vector<u8>* out, std::string* error);

@@ -415,14 +415,20 @@ std::string Disassemble(const u8* stream, u32 size, const u8* image, u32 imageSi
       case IvoxOperand_Items: {
         const u32 n = plat::be32(o), items = plat::be32(o + 4);
         for (u32 i = 0; i < n && u64(items) + 4 * i + 4 <= imageSize; ++i)
-          out += " " + ConstText(c, cs, plat::be32(image + items + 4 * i));
+        {
+          out += ' ';  // not " " + text: GCC 12 warns falsely about the temporary
+          out += ConstText(c, cs, plat::be32(image + items + 4 * i));
+        }
         break;
       }
       case IvoxOperand_Function: {
         out += " " + Quote(image, imageSize, plat::be32(o));
         const u32 n = plat::be32(o + 4), params = plat::be32(o + 8);
         for (u32 i = 0; i < n && u64(params) + 4 * i + 4 <= imageSize; ++i)
-          out += " " + Quote(image, imageSize, plat::be32(image + params + 4 * i));
+        {
+          out += ' ';
+          out += Quote(image, imageSize, plat::be32(image + params + 4 * i));
+        }
         out += " (" + std::to_string(plat::be32(o + 12)) + " bytes)";
         break;
       }

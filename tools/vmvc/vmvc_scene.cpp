@@ -3,10 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
+#include "sndbank/sndbank.h"
+#include "texfile/texfile.h"
 #include "ui/runtime/IvoxImage.h"
 #include "vmvc/vmvc.h"
 #include "vmvc/vmvc_text.h"
@@ -64,6 +68,9 @@ struct Character {
   std::vector<Pt> tris;
   u32 fill = 0xFFFFFFFF;
   std::string texture;  // an image character; one texel a stage unit from the shape's origin
+  // image: the texture of a PNG file; sound: a sample bank (empty: the host
+  // supplies them)
+  std::vector<u8> textureFile, bankFile;
   bool textureWrapped = false;
   float box[4] = {0, 0, 0, 0};
   // text
@@ -167,7 +174,7 @@ std::vector<u8> RenderUnit(const Character& c, u32 textureIndex) {
 // ---------------------------------------------------------------------------
 class Reader {
  public:
-  explicit Reader(const std::vector<Token>& t) : m_t(t) {}
+  Reader(const std::vector<Token>& t, const std::string* baseDir) : m_t(t), m_baseDir(baseDir) {}
   bool Run(Scene* s);
   std::string m_error;
 
@@ -175,6 +182,38 @@ class Reader {
   bool Fail(const std::string& why) {
     m_error = "line " + std::to_string(Cur().line) + ": " + why;
     return false;
+  }
+  // An image from a PNG file, as a texture library of one RGBA8 texture.
+  bool Png(const std::string& path, Character* c) {
+    if (!m_baseDir) return Fail("image files need the scene's directory");
+    const std::string full = FullPath(path);
+    texfile::Texture t;
+    t.Name = c->name.substr(0, 15);
+    t.Format = 6;  // RGBA8
+    std::string why;
+    if (!texfile::ReadPng(full, &t.Pixels, &why)) return Fail(path + ": " + why);
+    if (t.Pixels.Width > 1024 || t.Pixels.Height > 1024) return Fail(path + ": larger than 1024x1024");
+    if (!texfile::BuildMaterialFile({t}, {}, &c->textureFile, &why)) return Fail(path + ": " + why);
+    return true;
+  }
+  std::string FullPath(const std::string& path) const {
+    return path.empty() || path[0] == '/' || m_baseDir->empty() ? path : *m_baseDir + "/" + path;
+  }
+  // A sound from a sample-bank source (its WAV names relative to the source).
+  bool SoundBank(const std::string& path, Character* c) {
+    if (!m_baseDir) return Fail("sound files need the scene's directory");
+    const std::string full = FullPath(path);
+    std::ifstream f(full, std::ios::binary);
+    if (!f) return Fail(path + ": cannot be read");
+    std::stringstream text;
+    text << f.rdbuf();
+    const size_t slash = full.rfind('/');
+    sndbank::Bank bank;
+    std::string why;
+    if (!sndbank::ParseSource(text.str(), slash == std::string::npos ? "." : full.substr(0, slash), &bank, &why) ||
+        !sndbank::Build(bank, &c->bankFile, &why))
+      return Fail(path + ": " + why);
+    return true;
   }
   const Token& Cur() const { return m_t[std::min(m_i, m_t.size() - 1)]; }
   bool AtEnd() const { return m_i >= m_t.size() || m_t[m_i].kind == Token::kEnd || m_t[m_i].kind == Token::kClose; }
@@ -241,6 +280,7 @@ class Reader {
   bool Definition(Scene* s, const std::string& kw);
 
   const std::vector<Token>& m_t;
+  const std::string* m_baseDir;  // null: no files are read
   size_t m_i = 0;
 };
 
@@ -488,6 +528,15 @@ bool Reader::Definition(Scene* s, const std::string& kw) {
     }
   } else if (kw == "sound" || kw == "image") {
     c.type = kw == "sound" ? kSound : kImage;
+    if (c.type == kImage && IsWord("png")) {
+      ++m_i;
+      std::string path;
+      if (!Str(&path) || !Png(path, &c)) return false;
+    } else if (c.type == kSound && IsWord("bank")) {
+      ++m_i;
+      std::string path;
+      if (!Str(&path) || !SoundBank(path, &c)) return false;
+    }
   } else if (kw == "morph") {
     c.type = kMorph;
     if (!Word(&c.start) || !Word(&c.end)) return false;
@@ -895,7 +944,11 @@ bool Writer::Run(Image* out, std::string* error) {
       }
       case kSprite: Movie(rec + kMovie, c.frames); break;
       case kSound:
-      case kImage: Put(rec + kHandle, i); break;
+      case kImage:
+        Put(rec + kHandle, i);
+        if (!c.textureFile.empty()) out->assets.push_back({i, 1, c.textureFile});
+        if (!c.bankFile.empty()) out->assets.push_back({i, 2, c.bankFile});
+        break;
       case kMorph:
         Put(rec + kMorphStart, Idx(c.start));
         Put(rec + kMorphEnd, Idx(c.end));
@@ -980,11 +1033,13 @@ bool Writer::Run(Image* out, std::string* error) {
 
 }  // namespace
 
-bool Compile(const std::string& source, Image* out, std::string* error) {
+bool Compile(const std::string& source, Image* out, std::string* error) { return Compile(source, out, error, nullptr); }
+
+bool Compile(const std::string& source, Image* out, std::string* error, const std::string* baseDir) {
   std::vector<Token> t;
   if (!Tokenize(source, &t, error)) return false;
   Scene s;
-  Reader r(t);
+  Reader r(t, baseDir);
   if (!r.Run(&s)) {
     if (error) *error = r.m_error;
     return false;

@@ -144,7 +144,8 @@ class Compiler {
     return true;
   }
   void Emit(const std::string& line) { m_out += line + "\n"; }
-  std::string Label() { return "L" + std::to_string(++m_labels); }
+  // Built in place: GCC 12 warns falsely about "L" + temporary.
+  std::string Label() { return std::string("L").append(std::to_string(++m_labels)); }
 
   bool Block() {
     if (!Expect("{")) return false;
@@ -159,7 +160,8 @@ class Compiler {
       do {
         std::string p;
         if (!Name(&p)) return false;
-        head += " " + Quote(p);
+        head += ' ';
+        head += Quote(p);
       } while (Accept(","));
       if (!Expect(")")) return false;
     }

@@ -65,7 +65,13 @@ struct Lister {
             if (flags & kPlaceHasMatrix)
               Line(" matrix %g %g %g %g %g %g", F(ctl + 16), F(ctl + 20), F(ctl + 24), F(ctl + 28), F(ctl + 32),
                    F(ctl + 36));
+            if (flags & kPlaceHasColour) {
+              const u8* k = m + ctl + kPlaceColour;
+              Line(" colour * #%02X%02X%02X%02X + #%02X%02X%02X%02X", k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7]);
+            }
+            if (F(ctl + kPlaceRatio) != 0) Line(" ratio %g", F(ctl + kPlaceRatio));
             if (At(ctl + kPlaceName)) Line(" name %s", Text(At(ctl + kPlaceName)).c_str());
+            if (s32(At(ctl + kPlaceClipDepth)) >= 0) Line(" clip depth %d", s32(At(ctl + kPlaceClipDepth)));
             Line("\n");
             if (const u32 clip = At(ctl + kPlaceClipActions)) {
               for (u32 i = 0, ne = At(clip); i < ne; ++i) {
@@ -136,6 +142,18 @@ struct Lister {
           const u32 ba = At(rec + kButtonActions) + a * kButtonActionSize;
           Line("  action on 0x%x\n", At(ba));
           Stream("    ", At(ba + 4));
+        }
+        if (const u32 sounds = At(rec + kButtonSounds))
+          for (u32 k = 0; k < kButtonSoundSlots; ++k)
+            if (At(sounds + 4 * k)) Line("  sound %u character %u\n", k, At(sounds + 4 * k));
+      } else if (t == kStaticText) {
+        for (u32 r = 0, nr = At(rec + kStaticRecordCount); r < nr; ++r) {
+          const u32 run = At(rec + kStaticRecords) + r * kStaticRecordSize;
+          const u32 ng = At(run + kStaticRecGlyphCount), glyphs = At(run + kStaticRecGlyphs);
+          Line("  run font %u, %u glyphs:", At(run + kStaticRecFont), ng);
+          for (u32 g = 0; g < ng; ++g)
+            Line(" %d:%d", s32(s16(plat::be16(m + glyphs + 4 * g))), s32(s16(plat::be16(m + glyphs + 4 * g + 2))));
+          Line("\n");
         }
       } else if (t == kSprite || t == kAnimation) {
         Movie(rec + kMovie, "  ");

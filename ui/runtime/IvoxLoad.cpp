@@ -2,6 +2,7 @@
 #include "ui/runtime/IvoxLoad.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/memmap.h"
 #include "ui/runtime/IvoxActionInterpreter.h"
@@ -9,6 +10,7 @@
 #include "ui/runtime/IvoxCharacter.h"
 #include "ui/runtime/IvoxHash.h"
 #include "ui/runtime/IvoxInstances.h"
+#include "ui/runtime/IvoxResolveCache.h"
 #include "ui/runtime/IvoxSavedInput.h"
 #include "ui/runtime/IvoxValidate.h"
 #include "ui/runtime/Ivox_local.h"
@@ -217,11 +219,37 @@ void StoreHandle(u8* word, void* handle, const char* what) {
 }
 void* Handle(const u8* word) { return Ptr(W(word)); }
 
+// Label texts met while one file resolves: the image shares equal texts, so
+// equal labels share one key text instead of one allocation per label.
+class LabelKeys {
+ public:
+  ~LabelKeys() {
+    for (u32 i = 0; i < m_n; ++i) m_keys[i].~KivStringC();
+    if (m_keys) IvoxMemFreeSize(m_keys, kMax * u32(sizeof(KivStringC)));
+  }
+  KivStringC Key(const char* text) {
+    for (u32 i = 0; i < m_n; ++i)
+      if (m_texts[i] == text) return m_keys[i];
+    if (m_n == kMax) return KivStringC(text);
+    if (!m_keys) m_keys = static_cast<KivStringC*>(IvoxMemAlloc(kMax * u32(sizeof(KivStringC))));
+    m_texts[m_n] = text;
+    new (&m_keys[m_n]) KivStringC(text);
+    return m_keys[m_n++];
+  }
+
+ private:
+  static constexpr u32 kMax = 16;
+  const char* m_texts[kMax];
+  KivStringC* m_keys = nullptr;
+  u32 m_n = 0;
+};
+
 struct Ctx {
   u32 base;
   u8* movie;
   u8* constants;  // null when unresolving
   int counter;
+  LabelKeys* labels = nullptr;
 };
 
 void Stream(u8* word, Ctx& c) {
@@ -232,6 +260,16 @@ void Stream(u8* word, Ctx& c) {
     IvoxActionInterpreter::unresolveStream(Ptr(W(word)), c.movie, &c.counter);
     Unrelocate(word, c.base);
   }
+}
+
+// The label table's frame numbers: equal numbers share one pooled integer.
+IvoxValue* FrameNumber(int f) {
+  IvoxResolveCache* cache = IvoxResolveCache::Current();
+  const u64 key = u64(IvoxVFT_Integer) << 32 | u32(f);
+  if (IvoxValue* v = cache ? cache->Find(key) : nullptr) return v;
+  IvoxValue* v = IvoxInteger::Create(f);
+  if (cache) cache->Add(key, v);
+  return v;
 }
 
 void ResolveMovie(u8* movie, Ctx& c) {
@@ -261,8 +299,9 @@ void ResolveMovie(u8* movie, Ctx& c) {
         case kCtlAction: Stream(ctl + kCtlStream, c); break;
         case kCtlLabel: {
           Relocate(ctl + kCtlStream, c.base);
-          KivStringC label(reinterpret_cast<const char*>(Ptr(W(ctl + kCtlStream))));
-          labels->Set(&label, IvoxInteger::Create(int(f)));
+          const char* text = reinterpret_cast<const char*>(Ptr(W(ctl + kCtlStream)));
+          KivStringC label = c.labels ? c.labels->Key(text) : KivStringC(text);
+          labels->Set(&label, FrameNumber(int(f)));
           break;
         }
         case kCtlPlace: {
@@ -345,7 +384,9 @@ int IvoxCharacterAnimation::_unmapCharacter(const IvoxCharacter* root, const Ivo
 
 void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* constants, void* userData) {
   u8* root = rootChar->Bytes();
-  Ctx c{Addr(movie), movie, constants, 0};
+  IvoxResolveCache cache;
+  LabelKeys labels;
+  Ctx c{Addr(movie), movie, constants, 0, &labels};
   if (const u32 items = W(constants + kConstItems)) SetW(constants + kConstItems, items + Addr(constants));
   SetW(root + kRootCounter, 0);
   Relocate(root + kRootCharTable, c.base);

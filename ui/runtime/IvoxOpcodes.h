@@ -41,27 +41,14 @@ constexpr u32 kIvoxStoredDict = 0x12345678u;
 // Where the operand of the opcode at `at` (the opcode byte's offset from a
 // 4-aligned base) starts, and the offset just past it; a DefineFunction's end
 // is the end of its record (the body follows as ordinary opcodes).
+// Operand bytes by kind, in the enum's order; the kinds from S32 to Function
+// start at the next multiple of 4.
+constexpr u8 kIvoxOperandSizes[] = {0, 4, 4, 4, 8, 4, 8, kIvoxFunctionRecordSize, 1, 2, 1, 2, 4};
+constexpr bool IvoxOperandAligned(IvoxOperand k) { return k >= IvoxOperand_S32 && k <= IvoxOperand_Function; }
 inline u32 IvoxOperandStart(u8 op, u32 at) {
-  const IvoxOperand k = IvoxOpcode(op).operand;
-  if (k >= IvoxOperand_U8 || k == IvoxOperand_None) return at + 1;
-  return (at + 1 + 3) & ~3u;
+  return IvoxOperandAligned(IvoxOpcode(op).operand) ? (at + 1 + 3) & ~3u : at + 1;
 }
-inline u32 IvoxOperandSize(IvoxOperand k) {
-  switch (k) {
-    case IvoxOperand_None: return 0;
-    case IvoxOperand_S32:
-    case IvoxOperand_Branch:
-    case IvoxOperand_Text:
-    case IvoxOperand_BlockEnd: return 4;
-    case IvoxOperand_Text2:
-    case IvoxOperand_Items: return 8;
-    case IvoxOperand_Function: return kIvoxFunctionRecordSize;
-    case IvoxOperand_U8:
-    case IvoxOperand_S8: return 1;
-    case IvoxOperand_U16:
-    case IvoxOperand_S16: return 2;
-    case IvoxOperand_U32: return 4;
-  }
-  return 0;
-}
+constexpr u32 IvoxOperandSize(IvoxOperand k) { return k <= IvoxOperand_U32 ? kIvoxOperandSizes[k] : 0; }
+static_assert(sizeof kIvoxOperandSizes == IvoxOperand_U32 + 1 && IvoxOperandSize(IvoxOperand_Items) == 8 &&
+              IvoxOperandSize(IvoxOperand_U8) == 1);
 inline u32 IvoxOperandEnd(u8 op, u32 at) { return IvoxOperandStart(op, at) + IvoxOperandSize(IvoxOpcode(op).operand); }

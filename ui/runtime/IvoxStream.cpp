@@ -4,6 +4,7 @@
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxImage.h"
 #include "ui/runtime/IvoxOpcodes.h"
+#include "ui/runtime/IvoxResolveCache.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
 
@@ -22,10 +23,8 @@ void Rewrite(u8* word, u32 image, bool resolve) {
   if (v) SetW(word, resolve ? v + image : v - image);
 }
 
-IvoxValue* MakeItem(const u8* constants, u32 index) {
-  const u8* item = Ptr(W(constants + ivoximg::kConstItems)) + index * ivoximg::kConstItemSize;
-  const u32 value = W(item + 4);
-  switch (W(item)) {
+IvoxValue* NewItem(const u8* constants, u32 kind, u32 value) {
+  switch (kind) {
     case IvoxVFT_String: return StringPool::GetFromPool(reinterpret_cast<const char*>(constants + value));
     case IvoxVFT_Register: return new IvoxRegister(int(value));
     case IvoxVFT_Boolean: return IvoxBoolean::Create(value != 0);
@@ -38,6 +37,24 @@ IvoxValue* MakeItem(const u8* constants, u32 index) {
     case IvoxVFT_Lookup: return new IvoxLookup(int(value));
     default: return gpUndefinedValue;
   }
+}
+
+IvoxValue* MakeItem(const u8* constants, u32 index) {
+  const u8* item = Ptr(W(constants + ivoximg::kConstItems)) + index * ivoximg::kConstItemSize;
+  const u32 kind = W(item), value = W(item + 4);
+  IvoxResolveCache* cache = IvoxResolveCache::Current();
+  const bool made = kind == IvoxVFT_String || (kind >= IvoxVFT_Register && kind <= IvoxVFT_Lookup);
+  if (!cache || !made) return NewItem(constants, kind, value);
+  // Booleans take their truth, not their word, as the key.
+  const u64 key = u64(kind) << 32 | (kind == IvoxVFT_Boolean ? u32(value != 0) : value);
+  if (IvoxValue* v = cache->Find(key)) {
+    // One pool use more, as the pool's own lookup would count it.
+    if (v->isString() && v->getGCRoot() < StringPool::kMaxUses) v->setGCRoot(v->getGCRoot() + 1);
+    return v;
+  }
+  IvoxValue* v = NewItem(constants, kind, value);
+  cache->Add(key, v);
+  return v;
 }
 
 void Items(u8* list, u32 image, u8* constants, int* counter) {
@@ -88,7 +105,8 @@ void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constan
     const u8 op = *pc++;
     if (op == 0) break;
     const IvoxOperand kind = IvoxOpcode(op).operand;
-    u8* o = Ptr(IvoxOperandStart(op, Addr(pc) - 1));
+    if (kind == IvoxOperand_None) continue;
+    u8* o = IvoxOperandAligned(kind) ? Ptr((Addr(pc) + 3) & ~3u) : pc;
     switch (kind) {
       case IvoxOperand_Text:
       case IvoxOperand_BlockEnd: Rewrite(o, image, resolve); break;
@@ -116,6 +134,32 @@ void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constan
       }
       default: break;
     }
-    pc = _skipOperand(op, pc);
+    pc = o + IvoxOperandSize(kind);
   }
+}
+
+// ---------------------------------------------------------------------------
+// The resolve cache
+// ---------------------------------------------------------------------------
+IvoxResolveCache::IvoxResolveCache()
+    : m_slots(static_cast<Slot*>(IvoxMemAlloc(kSlots * u32(sizeof(Slot))))), m_outer(spCurrent) {
+  std::memset(static_cast<void*>(m_slots), 0, kSlots * sizeof(Slot));
+  spCurrent = this;
+}
+IvoxResolveCache::~IvoxResolveCache() {
+  spCurrent = m_outer;
+  IvoxMemFreeSize(m_slots, kSlots * u32(sizeof(Slot)));
+}
+IvoxValue* IvoxResolveCache::Find(u64 key) const {
+  for (u32 i = Home(key);; i = (i + 1) & (kSlots - 1)) {
+    if (m_slots[i].key == key) return m_slots[i].value;
+    if (m_slots[i].key == 0) return nullptr;
+  }
+}
+void IvoxResolveCache::Add(u64 key, IvoxValue* value) {
+  if (m_used >= kMaxUsed) return;
+  u32 i = Home(key);
+  while (m_slots[i].key != 0 && m_slots[i].key != key) i = (i + 1) & (kSlots - 1);
+  if (m_slots[i].key == 0) ++m_used;
+  m_slots[i] = {key, value};
 }

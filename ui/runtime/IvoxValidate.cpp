@@ -14,7 +14,9 @@ namespace {
 
 // Claims of image bytes: read-only data (texts, vertices, glyph runs) may be
 // shared; anything the loader rewrites or walks belongs to one owner.
-enum : u8 { kFree = 0, kShared = 1, kOwned = 2, kOpcode = 3 };
+// kText marks the first byte of a text already found whole: movies share
+// their texts, so most names are checked once.
+enum : u8 { kFree = 0, kShared = 1, kText = 2, kOwned = 3, kOpcode = 4 };
 
 template <class T>
 class ScratchVec {
@@ -92,6 +94,7 @@ class Validator {
   u32 m_count = 0, m_table = 0, m_root = 0, m_items = 0, m_numConstants = 0;
   ScratchVec<Branch> m_branches;
   ScratchVec<Edge> m_edges;
+  u32 m_textsSeen[64] = {};  // constant-table text offsets + 1
 };
 
 bool Validator::Fail(const char* format, ...) {
@@ -104,15 +107,23 @@ bool Validator::Fail(const char* format, ...) {
   return false;
 }
 
-bool Validator::Claim(u32 off, u64 size, u8 how, const char* what, bool aligned) {
+inline bool Validator::Claim(u32 off, u64 size, u8 how, const char* what, bool aligned) {
   if (off & 3 && how != kShared && aligned) return Fail("%s at 0x%x is not aligned", what, off);
   if (u64(off) + size > m_ms) return Fail("%s at 0x%x (%llu bytes) past the block", what, off, (unsigned long long)size);
   u8* b = m_map + off;
   if (how == kShared) {
     for (u64 i = 0; i < size; ++i) {
       if (b[i] >= kOwned) return Fail("%s at 0x%x overlaps another record", what, off);
-      b[i] = kShared;
+      if (b[i] == kFree) b[i] = kShared;
     }
+    return true;
+  }
+  // Most claims are a few operand bytes: no calls for those.
+  if (size <= 8) {
+    u8 any = 0;
+    for (u32 i = 0; i < u32(size); ++i) any |= b[i];
+    if (any) return Fail("%s at 0x%x overlaps another record", what, off);
+    for (u32 i = 0; i < u32(size); ++i) b[i] = how;
     return true;
   }
   // Owned bytes must all be free: eight at a time.
@@ -131,9 +142,12 @@ bool Validator::Claim(u32 off, u64 size, u8 how, const char* what, bool aligned)
 bool Validator::Text(u32 off, const char* what, bool zeroOk) {
   if (off == 0) return zeroOk || Fail("%s missing", what);
   if (off >= m_ms) return Fail("%s at 0x%x past the block", what, off);
+  if (m_map[off] == kText) return true;
   const void* nul = std::memchr(m_m + off, 0, m_ms - off);
   if (!nul) return Fail("%s at 0x%x has no NUL", what, off);
-  return Claim(off, u64(static_cast<const u8*>(nul) - (m_m + off)) + 1, kShared, what);
+  if (!Claim(off, u64(static_cast<const u8*>(nul) - (m_m + off)) + 1, kShared, what)) return false;
+  m_map[off] = kText;
+  return true;
 }
 
 bool Validator::Table(u32 ptr, u64 n, u32 size, u8 how, const char* what) {
@@ -161,8 +175,12 @@ bool Validator::Constant(u32 index) {
   const u32 kind = W(item), value = W(item + 4);
   switch (kind) {
     case 1: {
+      // Items share their texts: a small memory of texts already found whole.
+      u32& seen = m_textsSeen[(value >> 2) & 63];
+      if (seen == value + 1) return true;
       if (value >= m_cs) return Fail("constant %u: text at 0x%x past the table", index, value);
       if (!std::memchr(m_c + value, 0, m_cs - value)) return Fail("constant %u: text without NUL", index);
+      seen = value + 1;
       return true;
     }
     case 4:

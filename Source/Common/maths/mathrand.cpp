@@ -7,6 +7,7 @@
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/maths/maths.h"
+#include "Source/Common/maths/mathrandfast.h"
 #include "Source/Common/system/sys.h"
 #include "platform/os.h"
 
@@ -19,11 +20,7 @@ inline float Cap(float v) { return v > kMaxRandom ? kMaxRandom : v; }
 // ---- fast linear --------------------------------------------------------------
 void ResetFastLinear(void* s, u32 seed) { static_cast<MathRandFastLinear_t*>(s)->idum = seed; }
 
-float DrawFastLinear(void* s) {
-  auto* r = static_cast<MathRandFastLinear_t*>(s);
-  r->idum = r->idum * 1664525u + 1013904223u;
-  return Cap(float(r->idum) * 2.3283064e-10f);
-}
+float DrawFastLinear(void* s) { return MathDrawFastLinear(static_cast<MathRandFastLinear_t*>(s)); }
 
 // ---- slow linear (shuffled minimal standard) ------------------------------------
 constexpr s32 kIM = 2147483647;

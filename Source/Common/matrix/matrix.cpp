@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Source/Common/Memory/mem.h"
+#include "Source/Common/maths/mathatan4.h"
 #include "Source/Common/system/sys.h"
 
 // ============================================================================
@@ -262,6 +263,17 @@ void MatGetRotFromMatrixZYX(Orient3_t* out, const Mat_t* mat) {
   if (sy2 > 1.0f) sy2 = 1.0f;
   const float cy = sqrtf(1.0f - sy2);
   // The three angles are independent: one batched arc tangent takes them.
+#if defined(__SSE2__)
+  __m128i v;
+  if (cy <= 1e-7f) {
+    v = MathArcTan2Ps(_mm_setr_ps(-m[6], sy, 0.0f, 0.0f), _mm_setr_ps(m[5], cy, 0.0f, 0.0f));
+  } else {
+    const float k = MathInverse(cy);
+    v = MathArcTan2Ps(_mm_setr_ps(m[9] * k, sy, m[4] * k, 0.0f), _mm_setr_ps(m[10] * k, cy, m[0] * k, 0.0f));
+  }
+  *out = Orient3_t{_mm_cvtsi128_si32(v), _mm_cvtsi128_si32(_mm_srli_si128(v, 4)),
+                   _mm_cvtsi128_si32(_mm_srli_si128(v, 8))};
+#else
   AngleT a[4];
   if (cy <= 1e-7f) {
     const float y[4] = {-m[6], sy, 0.0f, 0.0f}, x[4] = {m[5], cy, 0.0f, 0.0f};
@@ -273,6 +285,7 @@ void MatGetRotFromMatrixZYX(Orient3_t* out, const Mat_t* mat) {
     MathArcTan2Vec4(a, y, x);
   }
   *out = Orient3_t{a[0], a[1], a[2]};
+#endif
 }
 
 // ============================================================================

@@ -147,16 +147,35 @@ TEST_F(HlrTest, TheStepAnswersWhetherItMovedTheCars) {
   EXPECT_EQ(std::count(moved.begin(), moved.end(), 1), s32(g_trace.size()));
 }
 
-TEST_F(HlrTest, AReelStartForgetsTheLiveTireSmokeHandles) {
+TEST_F(HlrTest, AReelStartResetsTheLiveParticlesAndWheels) {
   for (u32 s = 0; s < REPLAY_NUM_REELS; ++s) chunkHeaders[s].uSamples = 0;
   Fill(1, 4000, 60);
-  static ParticleSysObjT smoke{}, rubber{};
+  static ParticleSysObjT smoke{}, rubber{}, dust{};
   r->particles[2].apTireSmoke[1] = reinterpret_cast<ParticleEmitter_t*>(&smoke);
   r->particles[4].apRubber[3] = reinterpret_cast<ParticleEmitter_t*>(&rubber);
-  HlrManagerInit(0);
-  PlayIn(0);
+  for (s32 c = 0; c < kRacers; ++c)
+    for (s32 t = 0; t < 4; ++t) r->tires[c][t].iRenderYaw = 0x123456;
+  // Particle events reach the (absent) presentation handler: count them with
+  // and without corner dust on one car.
+  auto ParticleEvents = [&] {
+    HlrResetState();
+    TransitionStandInReset();
+    AbsentClearJournal();
+    g_trace.clear();
+    HlrManagerInit(0);
+    PlayIn(0);
+    return Journal("HandleRaceEventCarParticles").size();
+  };
+  const size_t without = ParticleEvents();
   EXPECT_EQ(r->particles[2].apTireSmoke[1], nullptr);
   EXPECT_EQ(r->particles[4].apRubber[3], nullptr);
+  for (s32 c = 0; c < kRacers; ++c)
+    for (s32 t = 0; t < 4; ++t) EXPECT_EQ(r->tires[c][t].iRenderYaw, (t & 1) ? 0x00800000 : 0) << c << " " << t;
+  const size_t plain = ParticleEvents();
+  EXPECT_GE(without, plain + 2);  // at least the wheel smoke's and smoke core's off events
+  r->particles[3].pDamageSmoke = reinterpret_cast<ParticleEmitter_t*>(&dust);
+  EXPECT_EQ(ParticleEvents(), plain + 1);  // the corner dust's off event
+  r->particles[3].pDamageSmoke = nullptr;
 }
 
 TEST_F(HlrTest, ADemoRaceStartsNoReplay) {

@@ -286,6 +286,7 @@ TEST_F(RaceRecordTest, WorldStateOfACar) {
   r->particles[1].pFuelTankFire = reinterpret_cast<ParticleEmitter_t*>(&r->info[0]);
   r->particles[1].pEngineSmoke = reinterpret_cast<ParticleEmitter_t*>(&r->info[0]);
   r->particles[1].pBlackSmoke = reinterpret_cast<ParticleEmitter_t*>(&r->info[0]);
+  r->particles[1].pDamageSmoke = reinterpret_cast<ParticleEmitter_t*>(&r->info[0]);
   r->tires[1][3].auSkid[0] = 77;
   CarWorldStateT w;
   std::memset(static_cast<void*>(&w), 0xAB, sizeof w);
@@ -296,6 +297,8 @@ TEST_F(RaceRecordTest, WorldStateOfACar) {
   EXPECT_EQ(w.uFuelTankFire, 1);
   EXPECT_EQ(w.uFuelTankSmoke, 0);
   EXPECT_EQ(w.uEngineSmoke, 2);
+  EXPECT_EQ(w.uCornerDust, 1);
+  EXPECT_EQ(w.uCornerDustParam, 0);
   EXPECT_EQ(w.auTireCounter[3], 77);
   // Padding is zero, whatever the live record's holds.
   CarWorldStateT same;

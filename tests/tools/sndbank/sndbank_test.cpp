@@ -74,6 +74,50 @@ TEST(SndBankTool, ASourceBecomesASoundBank) {
   EXPECT_EQ(h.sampleoffsets[1], h.sampleoffsets[0] + 640);
 }
 
+TEST(SndBankTool, MixerTimbresLieInTheResidentPart) {
+  const char* src =
+      "patch xa\n"
+      "  layer\n"
+      "    rate 24000\n"
+      "    tone saw 300 50\n"
+      "    rep 10\n"
+      "    cpu\n"
+      "    loop 100\n"
+      "    channels 2\n"
+      "patch old\n"
+      "  layer\n"
+      "    tone sine 300 20\n"
+      "    rep 10\n"
+      "    cpu\n"
+      "    set version 2\n";
+  sndbank::Bank bank;
+  std::string error;
+  ASSERT_TRUE(sndbank::ParseSource(src, "", &bank, &error)) << error;
+  std::vector<u8> image;
+  ASSERT_TRUE(sndbank::Build(bank, &image, &error)) << error;
+  EXPECT_EQ(SNDBANKI_validate(image.data(), u32(image.size())), 0);
+  EXPECT_EQ(plat::be32(&image[12]), 0u);  // nothing for aux RAM
+  const u32 resident = plat::be32(&image[8]);
+  EXPECT_EQ(image.size(), resident);
+  const u8* p = SNDBANKI_getppatch(reinterpret_cast<BANKVER5*>(image.data()), 0) + 4;
+  SNDIPATCHHEADER h;
+  ASSERT_EQ(SNDI_parsetimbre(&p, &h), 0);
+  EXPECT_EQ(h.rendermode, 0x4);
+  EXPECT_EQ(h.platformver, 3);
+  EXPECT_EQ(h.samplerep, 10);
+  EXPECT_EQ(h.sampleaddr, nullptr);
+  // Version 3: the data up to the loop start (four blocks), then each
+  // channel's loop data, counted from channel 0's data.
+  EXPECT_EQ(h.sampleoffsets[1], h.sampleoffsets[0] + 4 * 15);
+  EXPECT_EQ(h.loopoffsets[0], 2u * 4 * 15);
+  const u32 loopBytes = (1200 - 100 + 27) / 28 * 15;
+  EXPECT_EQ(h.loopoffsets[1], h.loopoffsets[0] + loopBytes);
+  EXPECT_LE(h.sampleoffsets[0] + h.loopoffsets[1] + loopBytes, resident);
+  p = SNDBANKI_getppatch(reinterpret_cast<BANKVER5*>(image.data()), 1) + 4;
+  ASSERT_EQ(SNDI_parsetimbre(&p, &h), 0);
+  EXPECT_EQ(h.platformver, 2);
+}
+
 TEST(SndBankTool, BadSourcesNameTheLine) {
   const struct {
     const char* src;

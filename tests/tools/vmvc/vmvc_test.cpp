@@ -1,10 +1,14 @@
 // The movie compiler: scenes, the assembler and the listing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
+#include "sndbank/sndbank.h"
+#include "texfile/texfile.h"
 #include "ui/runtime/IvoxImage.h"
 #include "ui/runtime/IvoxOpcodes.h"
 #include "ui/runtime/IvoxValidate.h"
@@ -166,4 +170,71 @@ TEST(Vmvc, TexturedShapesNameTheirImageAndWrapMode) {
   }
   EXPECT_FALSE(vmvc::Compile("image pic\nshape c rect 0 0 8 8 texture pic tiled", &img, &error));
   EXPECT_NE(error.find("clamped or wrapped expected"), std::string::npos) << error;
+}
+
+// An image read from a PNG file becomes the movie's texture asset: a texture
+// library of one RGBA8 texture, type 1 under the image's character index.
+TEST(Vmvc, PngImagesBecomeTextureLibraries) {
+  const std::string dir = ::testing::TempDir() + "/vmvc_png";
+  std::filesystem::create_directories(dir);
+  texfile::Image px;
+  px.Width = 2, px.Height = 2;
+  px.Rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+  std::vector<u8> png;
+  ASSERT_TRUE(texfile::EncodePng(px, &png));
+  std::ofstream(dir + "/pic.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+
+  const std::string scene = "image pic png \"pic.png\"\nshape s rect 0 0 4 4 texture pic clamped\nframe { place s depth 1 }";
+  vmvc::Image img;
+  std::string error;
+  ASSERT_TRUE(vmvc::Compile(scene, &img, &error, &dir)) << error;
+  const vmvc::Image::Asset* tex = nullptr;
+  for (const auto& a : img.assets)
+    if (a.type == 1) tex = &a;
+  ASSERT_NE(tex, nullptr);
+  EXPECT_EQ(tex->id, 1u) << "the image is character 1";
+  texfile::Texture t;
+  t.Name = "pic", t.Format = 6, t.Pixels = px;
+  std::vector<u8> want;
+  ASSERT_TRUE(texfile::BuildMaterialFile({t}, {}, &want, &error)) << error;
+  EXPECT_EQ(tex->data, want);
+
+  // The movie file's asset table lists it as a texture.
+  std::vector<u8> file, table;
+  ASSERT_TRUE(vmvc::WriteMovieFile(img, &file, &error)) << error;
+  ASSERT_TRUE(resfile::Extract(file, 2, table));
+  bool listed = false;
+  for (u32 i = 0, n = plat::be32(&table[0]); i < n; ++i)
+    listed |= plat::be32(&table[4 + i * 8]) == 1 && plat::be32(&table[8 + i * 8]) == 1;
+  EXPECT_TRUE(listed);
+
+  // Errors: a missing file with its line, and no files read without a directory.
+  EXPECT_FALSE(vmvc::Compile("shape s rect 0 0 1 1\nimage p png \"none.png\"", &img, &error, &dir));
+  EXPECT_EQ(error.rfind("line 2: none.png", 0), 0u) << error;
+  EXPECT_FALSE(vmvc::Compile(scene, &img, &error));
+  EXPECT_NE(error.find("image files need the scene's directory"), std::string::npos) << error;
+}
+
+// A sound from a sample-bank source becomes the movie's sound asset.
+TEST(Vmvc, SoundBanksBecomeSoundAssets) {
+  const std::string dir = ::testing::TempDir() + "/vmvc_bank";
+  std::filesystem::create_directories(dir);
+  const std::string source = "patch click\nlayer\ntone sine 440 20\n";
+  std::ofstream(dir + "/click.bank") << source;
+  vmvc::Image img;
+  std::string error;
+  ASSERT_TRUE(vmvc::Compile("sound click bank \"click.bank\"\nframe { startsound click }", &img, &error, &dir)) << error;
+  ASSERT_EQ(img.assets.size(), 1u);
+  EXPECT_EQ(img.assets[0].id, 1u);
+  EXPECT_EQ(img.assets[0].type, 2u);
+  sndbank::Bank bank;
+  std::vector<u8> want;
+  ASSERT_TRUE(sndbank::ParseSource(source, dir, &bank, &error)) << error;
+  ASSERT_TRUE(sndbank::Build(bank, &want, &error)) << error;
+  EXPECT_EQ(img.assets[0].data, want);
+
+  std::ofstream(dir + "/bad.bank") << "layer\n";
+  EXPECT_FALSE(vmvc::Compile("\nsound s bank \"bad.bank\"", &img, &error, &dir));
+  EXPECT_EQ(error.rfind("line 2: bad.bank: ", 0), 0u) << error;
+  EXPECT_FALSE(vmvc::Compile("sound s bank \"click.bank\"", &img, &error));
 }

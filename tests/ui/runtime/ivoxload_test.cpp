@@ -13,6 +13,7 @@
 #include "ui/runtime/IvoxLoad.h"
 #include "ui/runtime/IvoxOpcodes.h"
 #include "ui/runtime/IvoxValue.h"
+#include "ui/runtime/StringPool.h"
 #include "vmvc/vmvc.h"
 
 using namespace ivoximg;
@@ -176,6 +177,100 @@ TEST_F(IvoxMovies, ARecordReleasedAfterShutdownLeavesTheLoaderAlone) {
 // ---------------------------------------------------------------------------
 // Stream walker
 // ---------------------------------------------------------------------------
+// A file's equal constants resolve to one value each, holding one reference
+// (strings one pool use) per item, and unresolve gives every one back.
+TEST_F(IvoxMovies, EqualConstantsShareOneValuePerFileAndEveryReferenceGoesBack) {
+  const vmvc::Image img = Compile(
+      "sprite s { frame { label \"go\"; actions { Push 4 \"x\" } } }\n"
+      "frame { actions { Push 7 7 \"x\" \"x\" r1 r1 true true 1.5 1.5 d2 d2 -0.0 0.0 } label \"go\"; place s depth 1 }");
+  host->AddMovie("tests/shared", img.movie, img.constants);
+  Request("tests/shared");
+  IvoxUpdate(16);
+  ASSERT_EQ(StateOf("tests/shared"), IvoxFile_Linked);
+  const Layout stored{img};
+  const u32 ctl = stored.Control(stored.Root() + kMovie, 0, 0);
+  ASSERT_EQ(stored.At(ctl), kCtlAction);
+  const u32 s = stored.At(ctl + kCtlStream);
+  auto* movie = static_cast<u8*>(FileOf("tests/shared")->movieData);
+  const u8* items = reinterpret_cast<u8*>(uintptr_t(W(movie + ((s + 1 + 3) & ~3u) + 4)));
+  auto item = [&](int i) { return reinterpret_cast<IvoxValue*>(uintptr_t(W(items + 4 * i))); };
+  for (int i = 0; i < 12; i += 2) {
+    EXPECT_EQ(item(i), item(i + 1)) << i;
+    EXPECT_EQ(item(i)->getRefCount(), item(i)->isString() ? 1u : 2u) << i;
+  }
+  EXPECT_EQ(IvoxInteger::GetInt(item(0)), 7);
+  EXPECT_EQ(StringPool::PoolUses(static_cast<IvoxString*>(item(2))), 3) << "two items here, one in the sprite";
+  EXPECT_TRUE(item(4)->isRegister());
+  EXPECT_TRUE(item(10)->isLookup());
+  EXPECT_NE(item(12), item(13)) << "-0 and 0 are different constants";
+  auto* root = static_cast<IvoxCharacter*>(FileOf("tests/shared")->root);
+  EXPECT_EQ(root->Labels()->Count(), 1);
+  IvoxShutdown(0);
+  ASSERT_EQ(host->returned.size(), 1u);
+  EXPECT_TRUE(host->returned[0].restored);
+  EXPECT_TRUE(host->faults.empty());
+}
+
+// A completion the validator cannot judge is refused: both blocks go back
+// and the record stays loading.
+TEST_F(IvoxMovies, ACompletionWithoutSizesIsRefusedAndHandedBack) {
+  host->AddMovie("tests/blank");  // delivered through the unsized completion
+  Request("tests/blank");
+  IvoxUpdate(16);
+  ASSERT_EQ(host->prints.size(), 1u);
+  EXPECT_EQ(host->prints[0], "movie tests/blank refused: no block sizes to check it against\n");
+  EXPECT_EQ(StateOf("tests/blank"), IvoxFile_Loading);
+
+  EXPECT_EQ(host->Calls("FreeConstantTable").size(), 1u);
+  EXPECT_EQ(host->Calls("FreeAnimation").size(), 1u);
+}
+
+// Host handles share the image's 32-bit slots.
+TEST(IvoxMoviesDeathTest, AHostHandleAboveFourGiBStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        IvoxTestHost host;
+        IvoxInitialize(nullptr);
+        host.AddMovie("tests/far", Compile("shape s rect 0 0 1 1").movie, Compile("shape s rect 0 0 1 1").constants);
+        host.nextHandle = uintptr_t(1) << 32;
+        gpLoader->Load(KivStringC("tests/far"));
+        IvoxUpdate(16);
+      },
+      "handle 0x100000000 does not fit a 32-bit slot");
+}
+
+// The value a level's script stored under name, or -999.
+int LevelInt(int level, const char* name) {
+  IvoxValue* owner = _IvoxGetAnimationAtLevel(level);
+  IvoxNativeHash* t = owner ? owner->getNativeHashVirtual() : nullptr;
+  IvoxValue* v = t ? t->Lookup(KivStringC(name)) : nullptr;
+  return v ? v->toInteger() : -999;
+}
+
+TEST_F(IvoxMovies, ARunningGotoLabelStepsOverItsOperandToTheNextOpcode) {
+  Add("tests/goto", "ms 10\nframe { actions { GotoLabel \"nowhere\"; Push \"after\" 1; SetVariable; Stop } }");
+  IvoxLoadAnimation("tests/goto", "_level0");
+  IvoxUpdate(0);
+  EXPECT_EQ(LevelInt(0, "after"), 1);
+  EXPECT_TRUE(host->prints.empty()) << host->prints[0];
+}
+
+// A file placed in a level runs, on its handle, the initialisation actions
+// that the files it imports from keep for the exported characters.
+TEST_F(IvoxMovies, ImportedInitialisationActionsRunOnTheImportingFilesHandle) {
+  Add("tests/parts", "sprite piece { frame { } }\nsprite other { frame { } }\n"
+                     "frame { init other { Push \"wrong\" 1; SetVariable } init piece { Push \"fromParts\" 7; SetVariable } }\n"
+                     "export piece \"Piece\"");
+  Add("tests/user", "import p from \"tests/parts\" symbol \"Piece\"\nms 10\nframe { }");
+  IvoxLoadAnimation("tests/user", "_level0");
+  for (int i = 0; i < 3 && StateOf("tests/user") != IvoxFile_Linked; ++i) IvoxUpdate(0);
+  ASSERT_EQ(StateOf("tests/user"), IvoxFile_Linked);
+  IvoxUpdate(0);
+  EXPECT_EQ(LevelInt(0, "fromParts"), 7);
+  EXPECT_EQ(LevelInt(0, "wrong"), -999) << "only the exported sprite's actions run";
+}
+
 class IvoxStreams : public IvoxMovies {
  protected:
   // A one-stream image in host memory; returns the stream's offset.
