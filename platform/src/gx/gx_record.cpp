@@ -47,12 +47,20 @@ void RecordingBackend::Clear(const u32 rect[4], GXColor c, u32 z, bool colorMask
   u32 y1 = rect[1] + rect[3] < kEfbHeight ? rect[1] + rect[3] : kEfbHeight;
   if (rect[0] >= x1) return;
   const u8 px[4] = {c.r, c.g, c.b, c.a};
+  // A full-colour clear fills its first row and copies it to the others (a
+  // frame's clear is some 300,000 pixels).
+  const u8* firstRow = nullptr;
   for (u32 y = rect[1]; y < y1; ++y) {
     const size_t row = size_t(y) * kEfbWidth;
     u8* color = &color_[(row + rect[0]) * 4];
     const u32 n = x1 - rect[0];
     if (colorMask && alphaMask) {
-      for (u32 x = 0; x < n; ++x) std::memcpy(color + x * 4, px, 4);
+      if (firstRow) {
+        std::memcpy(color, firstRow, size_t(n) * 4);
+      } else {
+        for (u32 x = 0; x < n; ++x) std::memcpy(color + x * 4, px, 4);
+        firstRow = color;
+      }
     } else if (colorMask || alphaMask) {
       for (u32 x = 0; x < n; ++x) {
         if (colorMask) color[x * 4] = c.r, color[x * 4 + 1] = c.g, color[x * 4 + 2] = c.b;
