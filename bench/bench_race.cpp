@@ -44,22 +44,25 @@ double CpuSeconds() {
 }
 
 // Frames of the last run, counted by the frame hook, and the frames and CPU
-// time of its racing stage (a frame counts for the stage it began in).
+// time of its racing stage (a frame counts for the stage it began in). The
+// clock is read only where the stage starts or ends: a CPU-time read is a
+// system call, and one a frame would weigh in the figure.
 s64 g_frames = 0;
 s64 g_raceFrames = 0;
 double g_raceCpu = 0.0;
 bool g_inRace = false;
-double g_frameStart = 0.0;
+double g_raceStart = 0.0;
 void CountFrame(s64 frame) {
-  const double now = CpuSeconds();
-  if (g_inRace) {
-    ++g_raceFrames;
-    g_raceCpu += now - g_frameStart;
-  }
+  if (g_inRace) ++g_raceFrames;
   g_frames = frame + 1;
-  g_frameStart = now;
-  g_inRace = flowManager.IsInitialized() && flowManager.IsGroupStarted(FG_RACE) &&
-             flowManager.GetActiveStage(FG_RACE) == FS_RACE_RACE;
+  const bool inRace = flowManager.IsInitialized() && flowManager.IsGroupStarted(FG_RACE) &&
+                      flowManager.GetActiveStage(FG_RACE) == FS_RACE_RACE;
+  if (inRace != g_inRace) {
+    const double now = CpuSeconds();
+    if (inRace) g_raceStart = now;
+    else g_raceCpu += now - g_raceStart;
+  }
+  g_inRace = inRace;
 }
 
 // The best repetition so far: least CPU for the whole run.

@@ -59,27 +59,42 @@ void BM_StageFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StageFrame)->Unit(benchmark::kMicrosecond);
 
+// The loop hands the host what ours does for each shape: its combined
+// matrix and colour (multiply and add), the shape's own transform being that
+// of the clip's current frame (at 0 0 on the first, at 2 2 on the second).
 struct Counter {
   int frame;
   float a, b, c, d, tx, ty;
+  float mul[4], add[4];
 };
-void (*volatile g_noop)(const float*) = [](const float*) {};
+struct Drawn {
+  float m[6];
+  float mul[4], add[4];
+};
+void (*volatile g_noop)(const Drawn*) = [](const Drawn*) {};
 
 void BM_CounterLoop(benchmark::State& state) {
   Counter counters[kClips];
-  for (int i = 0; i < kClips; ++i) counters[i] = {0, 1, 0, 0, 1, float(i % 40 * 16), float(i / 40 * 16)};
-  const float child[6] = {1, 0, 0, 1, 2, 2};
+  for (int i = 0; i < kClips; ++i)
+    counters[i] = {0, 1, 0, 0, 1, float(i % 40 * 16), float(i / 40 * 16), {1, 1, 1, 1}, {0, 0, 0, 0}};
+  const float child[2][6] = {{1, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 2, 2}};
+  const float childMul[4] = {1, 1, 1, 1}, childAdd[4] = {0, 0, 0, 0};
   for (auto _ : state) {
     for (Counter& k : counters) {
       k.frame = k.frame == 1 ? 0 : k.frame + 1;
-      float m[6];
-      m[0] = child[0] * k.a + child[1] * k.c;
-      m[1] = child[0] * k.b + child[1] * k.d;
-      m[2] = child[2] * k.a + child[3] * k.c;
-      m[3] = child[2] * k.b + child[3] * k.d;
-      m[4] = child[4] * k.a + child[5] * k.c + k.tx;
-      m[5] = child[4] * k.b + child[5] * k.d + k.ty;
-      g_noop(m);
+      const float* ch = child[k.frame];
+      Drawn d;
+      d.m[0] = ch[0] * k.a + ch[1] * k.c;
+      d.m[1] = ch[0] * k.b + ch[1] * k.d;
+      d.m[2] = ch[2] * k.a + ch[3] * k.c;
+      d.m[3] = ch[2] * k.b + ch[3] * k.d;
+      d.m[4] = ch[4] * k.a + ch[5] * k.c + k.tx;
+      d.m[5] = ch[4] * k.b + ch[5] * k.d + k.ty;
+      for (int i = 0; i < 4; ++i) {
+        d.mul[i] = childMul[i] * k.mul[i];
+        d.add[i] = childAdd[i] + k.add[i];
+      }
+      g_noop(&d);
     }
     benchmark::ClobberMemory();
   }

@@ -382,7 +382,7 @@ CQuorvelBLKDecf* NewResetDecoder() {
   return d;
 }
 
-s32 OneShot(void* state, s32 n, f32*, f32* out, s32) {
+s32 SFILTER_unpackquorvelf(void* state, s32 n, f32*, f32* out, s32) {
   UNPACKQUORVELF_STATE* s = static_cast<UNPACKQUORVELF_STATE*>(state);
   if (s->position >= s->frames) return -1;
   const s32 got = s->dec ? s->dec->Decode(out, n) : 0;
@@ -391,14 +391,14 @@ s32 OneShot(void* state, s32 n, f32*, f32* out, s32) {
   ZeroRest(out + got, n - got);
   return 1;
 }
-void OneShotRestore(void* state) {
+void SFILTER_unpackquorvelfrestore(void* state) {
   UNPACKQUORVELF_STATE* s = static_cast<UNPACKQUORVELF_STATE*>(state);
   delete s->dec;
   s->dec = nullptr;
 }
-s32 OneShotFrame(void* state) { return static_cast<UNPACKQUORVELF_STATE*>(state)->position; }
+s32 SFILTER_unpackgetframequorvelf(void* state) { return static_cast<UNPACKQUORVELF_STATE*>(state)->position; }
 
-s32 Looping(void* state, s32 n, f32*, f32* out, s32) {
+s32 SFILTER_unpackquorvellf(void* state, s32 n, f32*, f32* out, s32) {
   UNPACKQUORVELLF_STATE* s = static_cast<UNPACKQUORVELLF_STATE*>(state);
   s32 done = 0;
   s32 dry = 0;
@@ -419,14 +419,14 @@ s32 Looping(void* state, s32 n, f32*, f32* out, s32) {
   ZeroRest(out + done, n - done);
   return 1;
 }
-void LoopingRestore(void* state) {
+void SFILTER_unpackquorvellfrestore(void* state) {
   UNPACKQUORVELLF_STATE* s = static_cast<UNPACKQUORVELLF_STATE*>(state);
   delete s->dec;
   s->dec = nullptr;
 }
-s32 LoopingFrame(void* state) { return static_cast<UNPACKQUORVELLF_STATE*>(state)->position; }
+s32 SFILTER_unpackgetframequorvellf(void* state) { return static_cast<UNPACKQUORVELLF_STATE*>(state)->position; }
 
-s32 Packet(void* state, s32 n, f32*, f32* out, s32) {
+s32 SFILTER_unpackquorvelpf(void* state, s32 n, f32*, f32* out, s32) {
   UNPACKQUORVELPF_STATE* s = static_cast<UNPACKQUORVELPF_STATE*>(state);
   if (s->taken) SNDPKTPLAYI_freeframes(s->player, s->channel, u32(s->taken));
   s->taken = 0;
@@ -463,7 +463,7 @@ s32 Packet(void* state, s32 n, f32*, f32* out, s32) {
   }
   return done;
 }
-void PacketRestore(void* state) {
+void SFILTER_unpackquorvelpfrestore(void* state) {
   UNPACKQUORVELPF_STATE* s = static_cast<UNPACKQUORVELPF_STATE*>(state);
   delete s->dec;
   s->dec = nullptr;
@@ -472,8 +472,8 @@ void PacketRestore(void* state) {
 
 void SFILTER_unpackquorvelfinit(void* state, const UNPACKINITPARAMS* p) {
   UNPACKQUORVELF_STATE* s = static_cast<UNPACKQUORVELF_STATE*>(state);
-  s->hdr.process = OneShot;
-  s->hdr.restore = OneShotRestore;
+  s->hdr.process = SFILTER_unpackquorvelf;
+  s->hdr.restore = SFILTER_unpackquorvelfrestore;
   s->frames = p->frames < 0 ? 0 : p->frames;
   s->position = 0;
   s->version = p->version;
@@ -482,13 +482,13 @@ void SFILTER_unpackquorvelfinit(void* state, const UNPACKINITPARAMS* p) {
     s->dec->SetCodecVersion(s->version > 2 ? 1 : 0);
     if (p->data) s->dec->Feed(p->data, p->datasize ? p->datasize : u32(4 * s->frames), s->frames);
   }
-  const_cast<UNPACKINITPARAMS*>(p)->position = OneShotFrame;
+  const_cast<UNPACKINITPARAMS*>(p)->position = SFILTER_unpackgetframequorvelf;
 }
 
 void SFILTER_unpackquorvellfinit(void* state, const UNPACKINITPARAMS* p) {
   UNPACKQUORVELLF_STATE* s = static_cast<UNPACKQUORVELLF_STATE*>(state);
-  s->hdr.process = Looping;
-  s->hdr.restore = LoopingRestore;
+  s->hdr.process = SFILTER_unpackquorvellf;
+  s->hdr.restore = SFILTER_unpackquorvellfrestore;
   s->position = 0;
   s->loopend = p->loopend < 0 ? 0 : p->loopend;
   s->loopstart = p->loopstart < 0 ? 0 : p->loopstart > s->loopend ? s->loopend : p->loopstart;
@@ -497,13 +497,13 @@ void SFILTER_unpackquorvellfinit(void* state, const UNPACKINITPARAMS* p) {
   s->dec = NewResetDecoder();
   if (s->dec && p->data)
     s->dec->Feed(p->data, p->datasize ? p->datasize : u32(4 * s->loopstart), s->loopstart);
-  const_cast<UNPACKINITPARAMS*>(p)->position = LoopingFrame;
+  const_cast<UNPACKINITPARAMS*>(p)->position = SFILTER_unpackgetframequorvellf;
 }
 
 void SFILTER_unpackquorvelpfinit(void* state, const UNPACKINITPARAMS* p) {
   UNPACKQUORVELPF_STATE* s = static_cast<UNPACKQUORVELPF_STATE*>(state);
-  s->hdr.process = Packet;
-  s->hdr.restore = PacketRestore;
+  s->hdr.process = SFILTER_unpackquorvelpf;
+  s->hdr.restore = SFILTER_unpackquorvelpfrestore;
   s->packet = nullptr;
   s->packetframes = p->frames;
   s->player = p->packetplayer;

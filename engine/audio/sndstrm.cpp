@@ -20,7 +20,7 @@ namespace {
 constexpr f32 kDefaultDirection = -1000000.0f;
 constexpr f32 kUnitsPerDegree = 182.04445f;
 
-struct Stream;
+struct SNDSTREAMCHANNEL;
 
 struct StrmChannel {
   f32 direction;
@@ -30,7 +30,7 @@ struct StrmChannel {
   Snd::VariableTimerClient node;
   f32 target;
   f32 step;
-  Stream* owner;
+  SNDSTREAMCHANNEL* owner;
   bool linked;
 };
 
@@ -47,7 +47,7 @@ struct Request {
   u8 header;
 };
 
-struct Stream {
+struct SNDSTREAMCHANNEL {
   STREAMHANDLE reader;
   s32 voice;
   s32 player;
@@ -67,18 +67,20 @@ struct Stream {
   s32 highpass;
 };
 
-Stream* g_streams[kSndMaxPacketChannels];
+SNDSTREAMCHANNEL* sndss[kSndMaxPacketChannels];
 s32 g_count;
 
 u32 Align32(u32 n) { return (n + 31) & ~31u; }
-u32 RecordBytes() { return Align32(u32(sizeof(Stream)) + 4u * u32(Snd::gMaxFxBuses < 1 ? 1 : Snd::gMaxFxBuses)); }
-
-Stream* Get(s32 s) {
-  if (s < 0 || s >= kSndMaxPacketChannels) return nullptr;
-  return g_streams[s];
+u32 RecordBytes() {
+  return Align32(u32(sizeof(SNDSTREAMCHANNEL)) + 4u * u32(Snd::gMaxFxBuses < 1 ? 1 : Snd::gMaxFxBuses));
 }
 
-Request* First(const Stream* s) { return reinterpret_cast<Request*>(s->active.head); }
+SNDSTREAMCHANNEL* Get(s32 s) {
+  if (s < 0 || s >= kSndMaxPacketChannels) return nullptr;
+  return sndss[s];
+}
+
+Request* First(const SNDSTREAMCHANNEL* s) { return reinterpret_cast<Request*>(s->active.head); }
 Request* Next(const Request* r) { return reinterpret_cast<Request*>(r->node.next); }
 
 void FreeTsData(SNDSAMPLEATTR* a) {
@@ -89,7 +91,7 @@ void FreeTsData(SNDSAMPLEATTR* a) {
   }
 }
 
-void RemoveRequest(Stream* s, Request* r) {
+void RemoveRequest(SNDSTREAMCHANNEL* s, Request* r) {
   SNDLINKI_remove(&s->active, &r->node);
   SNDLINKI_pushtail(&s->free, &r->node);
   if (s->current == r) s->current = nullptr;
@@ -105,7 +107,7 @@ s32 Spread(s32 channels, s32 k) {
 }
 
 // The voice of stream channel c, or -1.
-s32 ChannelVoice(const Stream* s, s32 c) {
+s32 ChannelVoice(const SNDSTREAMCHANNEL* s, s32 c) {
   const s32 master = SNDVOICEI_get(s->voice);
   if (master < 0 || s->cur.channels < 1 || s->cur.channels > 6) return -1;
   const s32 k = Snd::gChannelToVoiceIndexLut[s->cur.channels - 1][c];
@@ -138,7 +140,7 @@ void StreamFader(void* arg) {
     c->volume = c->target;
     c->step = 0.0f;
   }
-  Stream* s = c->owner;
+  SNDSTREAMCHANNEL* s = c->owner;
   if (s->state == 1) {
     const s32 v = ChannelVoice(s, c->index);
     if (v >= 0) {
@@ -149,7 +151,7 @@ void StreamFader(void* arg) {
   if (c->step == 0.0f) UnlinkFader(c);
 }
 
-void StreamRemoveFaders(Stream* s) {
+void StreamRemoveFaders(SNDSTREAMCHANNEL* s) {
   for (StrmChannel& c : s->ch) UnlinkFader(&c);
 }
 
@@ -159,7 +161,7 @@ bool SameAttributes(const SNDSAMPLEATTR& a, const SNDSAMPLEATTR& b) {
          a.rendermode == b.rendermode && std::memcmp(a.azimuth, b.azimuth, sizeof a.azimuth) == 0;
 }
 
-void StartStream(Stream* s) {
+void SNDSTRMI_startstream(SNDSTREAMCHANNEL* s) {
   const s32 h = SNDPKTPLAY_start(s->player, &s->cur, &s->curattr, &s->opts);
   s->voice = h;
   s->state = 1;
@@ -205,7 +207,7 @@ s64 XaBytes(const u8* p, const u8* end, u32 frames) {
   return pos;
 }
 
-void ParseHeader(Stream* s, STREAMCHUNKHDR* chunk) {
+void SNDSTRMI_parseheader(SNDSTREAMCHANNEL* s, STREAMCHUNKHDR* chunk) {
   const u32 size = STREAM_chunksize(chunk) & 0xFFFFFF;
   Request* r = s->current ? Next(s->current) : First(s);
   if (!r) r = First(s);
@@ -239,7 +241,7 @@ void ParseHeader(Stream* s, STREAMCHUNKHDR* chunk) {
   const bool same = std::memcmp(&s->cur, &s->next, sizeof s->cur) == 0 && SameAttributes(s->cur.samplerate ? s->curattr : s->nextattr, s->nextattr);
   if (same && s->cur.samplerate && !stretch) {
     FreeTsData(&s->nextattr);
-    if (s->state != 1) StartStream(s);
+    if (s->state != 1) SNDSTRMI_startstream(s);
   } else if (s->cur.samplerate != 0 && s->state == 1) {
     s->state = 2;  // the service switches once the old data has drained
   } else {
@@ -247,11 +249,11 @@ void ParseHeader(Stream* s, STREAMCHUNKHDR* chunk) {
     s->cur = s->next;
     s->curattr = s->nextattr;
     for (s32 k = 0; k < s32(SND_MAXCHANNELS); ++k) s->nextattr.ptsdata[k] = nullptr;
-    StartStream(s);
+    SNDSTRMI_startstream(s);
   }
 }
 
-void ParseData(Stream* s, STREAMCHUNKHDR* chunk) {
+void SNDSTRMI_parsedata(SNDSTREAMCHANNEL* s, STREAMCHUNKHDR* chunk) {
   u8* c = reinterpret_cast<u8*>(chunk);
   const u32 size = STREAM_chunksize(chunk) & 0xFFFFFF;
   const s32 n = s->cur.channels;
@@ -302,20 +304,20 @@ void ParseData(Stream* s, STREAMCHUNKHDR* chunk) {
   r->started = 1;
 }
 
-void ReleaseCallback(const void* samples, void* user) {
-  Stream* s = static_cast<Stream*>(user);
+void SNDSTRMI_releasecallback(const void* samples, void* user) {
+  SNDSTREAMCHANNEL* s = static_cast<SNDSTREAMCHANNEL*>(user);
   if (!samples || samples == SND_PKT_NOSAMPLES) return;
   Ptr32<u8> self;
   std::memcpy(&self.raw, static_cast<const u8*>(samples) - 4, 4);
   u32 id;
   std::memcpy(&id, self.get(), 4);
-  Stream* owner = Get(s32(id & 0xFF));
+  SNDSTREAMCHANNEL* owner = Get(s32(id & 0xFF));
   if (owner != s) return;
   STREAM_release(s->reader, reinterpret_cast<STREAMCHUNKHDR*>(self.get()));
 }
 
-void FramesCallback(s32, u32 frames, void* user) {
-  Stream* s = static_cast<Stream*>(user);
+void SNDSTRMI_framescallback(s32, u32 frames, void* user) {
+  SNDSTREAMCHANNEL* s = static_cast<SNDSTREAMCHANNEL*>(user);
   Request* r = First(s);
   // At most 200 requests take part, then the first goes: kept on purpose.
   for (s32 reps = 0; frames > 0; ++reps) {
@@ -334,7 +336,7 @@ void FramesCallback(s32, u32 frames, void* user) {
   }
 }
 
-bool IsHeld(Stream* s) {
+bool SNDSTRMI_isheld(SNDSTREAMCHANNEL* s) {
   Request* r = s->current;
   if (!r || r->datarate == 0) return false;
   if (r->hold < 0) return true;
@@ -351,7 +353,7 @@ bool IsHeld(Stream* s) {
   return false;
 }
 
-void ServiceOne(Stream* s) {
+void ServiceOne(SNDSTREAMCHANNEL* s) {
   if (s->state == 2) {
     if (SNDPKTPLAY_framesoutstanding(s->player) > 0) return;
     FreeTsData(&s->curattr);
@@ -359,9 +361,9 @@ void ServiceOne(Stream* s) {
     s->curattr = s->nextattr;
     for (s32 k = 0; k < s32(SND_MAXCHANNELS); ++k) s->nextattr.ptsdata[k] = nullptr;
     SNDPKTPLAY_stop(s->player);
-    StartStream(s);
+    SNDSTRMI_startstream(s);
   }
-  if (IsHeld(s)) return;
+  if (SNDSTRMI_isheld(s)) return;
   s32 count = 8;
   if (s->state == 1) {
     count = SNDPKTPLAY_submitspace(s->player);
@@ -377,11 +379,11 @@ void ServiceOne(Stream* s) {
     ++parsed;
     const u32 type = STREAM_chunktype(chunk);
     if (type == SNDSTRM_CHUNK_HEADER) {
-      ParseHeader(s, chunk);
+      SNDSTRMI_parseheader(s, chunk);
       return;
     }
     if (type == SNDSTRM_CHUNK_DATA)
-      ParseData(s, chunk);
+      SNDSTRMI_parsedata(s, chunk);
     else
       STREAM_release(s->reader, chunk);
   }
@@ -389,10 +391,10 @@ void ServiceOne(Stream* s) {
 
 void DestroyAll() {
   for (s32 i = 0; i < kSndMaxPacketChannels; ++i)
-    if (g_streams[i]) SNDSTRM_destroy(i);
+    if (sndss[i]) SNDSTRM_destroy(i);
 }
 
-s32 Create(STREAMHANDLE tap, SNDPLAYOPTS* opts, s32 requests, s32 packets, void* memory, s32 size) {
+s32 SNDSTRMI_create(STREAMHANDLE tap, SNDPLAYOPTS* opts, s32 requests, s32 packets, void* memory, s32 size) {
   if (!memory || requests < 1 || packets < 2) return SND_ERR_NOVOICE;
   if (size < SNDSTRM_overheadtap(requests, packets)) return SND_ERR_NOVOICE;
   SNDSYS_entercritical();
@@ -400,7 +402,7 @@ s32 Create(STREAMHANDLE tap, SNDPLAYOPTS* opts, s32 requests, s32 packets, void*
   const s32 slots = sndgs.opts.maxpacketchannels < kSndMaxPacketChannels ? sndgs.opts.maxpacketchannels
                                                                           : kSndMaxPacketChannels;
   for (s32 i = 0; i < slots; ++i)
-    if (!g_streams[i]) {
+    if (!sndss[i]) {
       index = i;
       break;
     }
@@ -409,9 +411,9 @@ s32 Create(STREAMHANDLE tap, SNDPLAYOPTS* opts, s32 requests, s32 packets, void*
     return SND_ERR_NOVOICE;
   }
   u8* base = static_cast<u8*>(memory);
-  Stream* s = reinterpret_cast<Stream*>(base);
+  SNDSTREAMCHANNEL* s = reinterpret_cast<SNDSTREAMCHANNEL*>(base);
   std::memset(s, 0, RecordBytes());
-  s->fxlevels = reinterpret_cast<f32*>(base + sizeof(Stream));
+  s->fxlevels = reinterpret_cast<f32*>(base + sizeof(SNDSTREAMCHANNEL));
   Request* reqs = reinterpret_cast<Request*>(base + RecordBytes());
   SNDLINKI_init(&s->active);
   SNDLINKI_init(&s->free);
@@ -421,7 +423,7 @@ s32 Create(STREAMHANDLE tap, SNDPLAYOPTS* opts, s32 requests, s32 packets, void*
   }
   u8* pkt = base + RecordBytes() + Align32(u32(sizeof(Request)) * u32(requests));
   const s32 pktsize = SNDPKTPLAY_overhead(packets);
-  const s32 player = SNDPKTPLAY_create(ReleaseCallback, FramesCallback, s, pkt, pktsize);
+  const s32 player = SNDPKTPLAY_create(SNDSTRMI_releasecallback, SNDSTRMI_framescallback, s, pkt, pktsize);
   if (player < 0) {
     SNDSYS_leavecritical();
     return player;
@@ -454,7 +456,7 @@ s32 Create(STREAMHANDLE tap, SNDPLAYOPTS* opts, s32 requests, s32 packets, void*
     ch.node.arg = &ch;
   }
   s->defaultdirs = 1;
-  g_streams[index] = s;
+  sndss[index] = s;
   if (g_count++ == 0) {
     iSNDserveraddclient(SNDSTRMI_service);
     sndgs.strmdestroyall = DestroyAll;
@@ -468,7 +470,7 @@ s32 Create(STREAMHANDLE tap, SNDPLAYOPTS* opts, s32 requests, s32 packets, void*
 template <typename Fn>
 s32 WithStream(s32 stream, Fn fn) {
   SNDSYS_entercritical();
-  Stream* s = Get(stream);
+  SNDSTREAMCHANNEL* s = Get(stream);
   const s32 r = s ? fn(s) : SND_ERR_DEAD;
   SNDSYS_leavecritical();
   return r;
@@ -499,24 +501,24 @@ s32 SNDSTRM_overhead(s32 requests, s32 packets) {
 }
 
 s32 SNDSTRM_create(SNDPLAYOPTS* opts, s32 requests, s32 packets, void* memory, s32 size) {
-  return Create(nullptr, opts, requests, packets, memory, size);
+  return SNDSTRMI_create(nullptr, opts, requests, packets, memory, size);
 }
 
 s32 SNDSTRM_createtap(STREAMHANDLE tap, SNDPLAYOPTS* opts, s32 requests, s32 packets, void* memory, s32 size) {
   if (!tap) return SND_ERR_NOVOICE;
-  return Create(tap, opts, requests, packets, memory, size);
+  return SNDSTRMI_create(tap, opts, requests, packets, memory, size);
 }
 
 s32 SNDSTRM_destroy(s32 stream) {
   SNDSYS_entercritical();
-  Stream* s = Get(stream);
+  SNDSTREAMCHANNEL* s = Get(stream);
   if (!s) {
     SNDSYS_leavecritical();
     return SND_ERR_DEAD;
   }
   SNDSTRM_purge(stream);
   StreamRemoveFaders(s);
-  g_streams[stream] = nullptr;
+  sndss[stream] = nullptr;
   if (--g_count == 0) {
     iSNDserverremoveclient(SNDSTRMI_service);
     sndgs.strmdestroyall = nullptr;
@@ -528,7 +530,7 @@ s32 SNDSTRM_destroy(s32 stream) {
 }
 
 s32 SNDSTRMI_queue(s32 stream, s32 hold, const void* source, s32 request, s32 mode) {
-  return WithStream(stream, [&](Stream* s) -> s32 {
+  return WithStream(stream, [&](SNDSTREAMCHANNEL* s) -> s32 {
     SNDLINKNODE* node = SNDLINKI_pop(&s->free);
     if (!node) return SND_ERR_QUEUEFULL;
     Request* r = reinterpret_cast<Request*>(node);
@@ -563,7 +565,7 @@ s32 SNDSTRM_queuerequestid(s32 stream, s32 hold, STREAMREQUESTID request) {
 }
 
 s32 SNDSTRM_purge(s32 stream) {
-  return WithStream(stream, [](Stream* s) -> s32 {
+  return WithStream(stream, [](SNDSTREAMCHANNEL* s) -> s32 {
     SNDPKTPLAY_stop(s->player);
     s->voice = -1;
     if (!s->tap) STREAM_kill(s->reader);
@@ -581,13 +583,13 @@ s32 SNDSTRM_purge(s32 stream) {
 void SNDSTRMI_service() {
   SNDSYS_entercritical();
   for (s32 i = 0; i < kSndMaxPacketChannels; ++i)
-    if (Stream* s = g_streams[i]; s && s->active.count > 0) ServiceOne(s);
+    if (SNDSTREAMCHANNEL* s = sndss[i]; s && s->active.count > 0) ServiceOne(s);
   SNDSYS_leavecritical();
 }
 
 s32 SNDSTRM_status(s32 stream, SNDSTREAMSTATUS* st) {
   if (st) *st = SNDSTREAMSTATUS{};
-  return WithStream(stream, [st](Stream* s) -> s32 {
+  return WithStream(stream, [st](SNDSTREAMCHANNEL* s) -> s32 {
     if (!st) return 0;
     st->outstandingrequests = s->active.count;
     Request* r = First(s);
@@ -607,7 +609,7 @@ s32 SNDSTRM_status(s32 stream, SNDSTREAMSTATUS* st) {
 s32 SNDSTRM_requeststatus(s32 request, SNDREQUESTSTATUS* st) {
   if (st) *st = SNDREQUESTSTATUS{};
   if (request < 0) return SND_ERR_DEAD;
-  return WithStream(request & 0xFF, [request, st](Stream* s) -> s32 {
+  return WithStream(request & 0xFF, [request, st](SNDSTREAMCHANNEL* s) -> s32 {
     Request* r = First(s);
     while (r && r->id != request) r = Next(r);
     if (!st) return 0;
@@ -629,7 +631,7 @@ s32 SNDSTRM_requeststatus(s32 request, SNDREQUESTSTATUS* st) {
 }
 
 s32 SNDSTRM_setvol(s32 stream, s32 channel, f32 volume) {
-  return WithStream(stream, [channel, volume](Stream* s) -> s32 {
+  return WithStream(stream, [channel, volume](SNDSTREAMCHANNEL* s) -> s32 {
     for (s32 c = 0; c < 6; ++c) {
       if (channel != -1 && channel != c) continue;
       UnlinkFader(&s->ch[c]);
@@ -649,7 +651,7 @@ s32 SNDSTRM_setvol(s32 stream, s32 channel, f32 volume) {
 s32 SNDSTRM_autovol(s32 stream, s32 ms, s32 volume) {
   const f32 target = f32(volume) / 127.0f;
   if (ms <= 0) return SNDSTRM_setvol(stream, -1, target);
-  return WithStream(stream, [ms, target](Stream* s) -> s32 {
+  return WithStream(stream, [ms, target](SNDSTREAMCHANNEL* s) -> s32 {
     for (StrmChannel& c : s->ch) {
       UnlinkFader(&c);
       c.target = target;
@@ -665,7 +667,7 @@ s32 SNDSTRM_autovol(s32 stream, s32 ms, s32 volume) {
 }
 
 s32 SNDSTRM_setazimuth(s32 stream, s32 channel, f32 degrees) {
-  return WithStream(stream, [channel, degrees](Stream* s) -> s32 {
+  return WithStream(stream, [channel, degrees](SNDSTREAMCHANNEL* s) -> s32 {
     s->defaultdirs = 0;
     const bool deflt = degrees == kDefaultDirection;
     const u16 az = Azimuth(deflt ? 0.0f : degrees);
@@ -693,7 +695,7 @@ s32 SNDSTRM_setazimuth(s32 stream, s32 channel, f32 degrees) {
 
 s32 SNDSTRM_fxlevel(s32 stream, s32 bus, s32 level) {
   if (bus < 0 || bus >= Snd::gMaxFxBuses) return SND_ERR_UNSUPPORTED;
-  return WithStream(stream, [bus, level](Stream* s) -> s32 {
+  return WithStream(stream, [bus, level](SNDSTREAMCHANNEL* s) -> s32 {
     s->fxlevels[bus] = f32(level) / 127.0f;
     if (s->voice >= 0 && SNDVOICEI_get(s->voice) >= 0) SNDfxlevel(s->voice, bus, level);
     return 0;
@@ -701,7 +703,7 @@ s32 SNDSTRM_fxlevel(s32 stream, s32 bus, s32 level) {
 }
 
 s32 SNDSTRM_drylevel(s32 stream, s32 level) {
-  return WithStream(stream, [level](Stream* s) -> s32 {
+  return WithStream(stream, [level](SNDSTREAMCHANNEL* s) -> s32 {
     s->opts.drylevel = s8(level);
     if (s->voice >= 0) SNDCTRL_drylevel(s->voice, level);
     return 0;
@@ -709,7 +711,7 @@ s32 SNDSTRM_drylevel(s32 stream, s32 level) {
 }
 
 s32 SNDSTRM_lowpass(s32 stream, s32 cutoff) {
-  return WithStream(stream, [cutoff](Stream* s) -> s32 {
+  return WithStream(stream, [cutoff](SNDSTREAMCHANNEL* s) -> s32 {
     s->opts.lowpasscutoff = u16(cutoff);
     if (s->voice >= 0) SNDCTRL_lowpass(s->voice, cutoff);
     return 0;
@@ -717,7 +719,7 @@ s32 SNDSTRM_lowpass(s32 stream, s32 cutoff) {
 }
 
 s32 SNDSTRM_highpass(s32 stream, s32 cutoff) {
-  return WithStream(stream, [cutoff](Stream* s) -> s32 {
+  return WithStream(stream, [cutoff](SNDSTREAMCHANNEL* s) -> s32 {
     s->highpass = cutoff;
     if (s->voice >= 0) SNDCTRL_highpass(s->voice, cutoff);
     return 0;
@@ -725,7 +727,7 @@ s32 SNDSTRM_highpass(s32 stream, s32 cutoff) {
 }
 
 s32 SNDSTRM_pitchmult(s32 stream, s32 mult) {
-  return WithStream(stream, [mult](Stream* s) -> s32 {
+  return WithStream(stream, [mult](SNDSTREAMCHANNEL* s) -> s32 {
     s->opts.pitchmult = u16(mult > 16384 ? 16384 : mult < 0 ? 0 : mult);
     if (s->voice >= 0) SNDpitchmult(s->voice, s->opts.pitchmult);
     return 0;
@@ -733,7 +735,7 @@ s32 SNDSTRM_pitchmult(s32 stream, s32 mult) {
 }
 
 s32 SNDSTRM_timemult(s32 stream, s32 mult) {
-  return WithStream(stream, [mult](Stream* s) -> s32 {
+  return WithStream(stream, [mult](SNDSTREAMCHANNEL* s) -> s32 {
     s->opts.timemult = u16(mult < 4096 ? 4096 : mult > 8192 ? 8192 : mult);
     if (s->voice >= 0) SNDCTRL_timemult(s->voice, s->opts.timemult);
     return 0;
@@ -741,38 +743,38 @@ s32 SNDSTRM_timemult(s32 stream, s32 mult) {
 }
 
 s32 SNDSTRM_getprogvol(s32 stream) {
-  return WithStream(stream, [](Stream* s) -> s32 {
+  return WithStream(stream, [](SNDSTREAMCHANNEL* s) -> s32 {
     if (s->state == 1 && SNDVOICEI_get(s->voice) >= 0) return SNDCTRL_getprogvol(s->voice);
     return s32(std::lround(s->ch[0].volume * 127.0f));
   });
 }
 
 s32 SNDSTRM_setgreedylevel(s32 stream, s32 level) {
-  return WithStream(stream, [level](Stream* s) -> s32 {
+  return WithStream(stream, [level](SNDSTREAMCHANNEL* s) -> s32 {
     STREAM_setgreedylevel(s->reader, level);
     return 0;
   });
 }
 
 s32 SNDSTRM_setfilter(s32 stream, const SNDFILTERDEF* def) {
-  return WithStream(stream, [def](Stream* s) -> s32 {
+  return WithStream(stream, [def](SNDSTREAMCHANNEL* s) -> s32 {
     s->filter = def ? *def : SNDFILTERDEF{};
     return 0;
   });
 }
 
 s32 SNDSTRMI_player(s32 stream) {
-  return WithStream(stream, [](Stream* s) -> s32 { return s->player; });
+  return WithStream(stream, [](SNDSTREAMCHANNEL* s) -> s32 { return s->player; });
 }
 s32 SNDSTRMI_voice(s32 stream) {
-  return WithStream(stream, [](Stream* s) -> s32 { return s->voice; });
+  return WithStream(stream, [](SNDSTREAMCHANNEL* s) -> s32 { return s->voice; });
 }
 u8 SNDSTRMI_state(s32 stream) {
-  return u8(WithStream(stream, [](Stream* s) -> s32 { return s->state; }));
+  return u8(WithStream(stream, [](SNDSTREAMCHANNEL* s) -> s32 { return s->state; }));
 }
 f32 SNDSTRMI_channelvolume(s32 stream, s32 channel) {
   f32 v = -1.0f;
-  WithStream(stream, [&](Stream* s) -> s32 {
+  WithStream(stream, [&](SNDSTREAMCHANNEL* s) -> s32 {
     if (channel >= 0 && channel < 6) v = s->ch[channel].volume;
     return 0;
   });

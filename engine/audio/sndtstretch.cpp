@@ -67,7 +67,7 @@ void crossfade(const f32* a, const f32* b, f32* out, s32 L, s32 k) {
 
 // Input held (in the input buffer) that n more output frames need, after
 // the output already buffered.
-s32 FramesNeeded(const TIMESTRETCHSTATE* s, s32 n) {
+s32 stretchframesneeded(const TIMESTRETCHSTATE* s, s32 n) {
   const u8* table = s->table;
   f32 error = s->error;
   const s32 L = s->seglen;
@@ -138,7 +138,7 @@ s32 SFILTER_timestretch(void* state, s32 n, f32* scratch, f32* out, s32 channel)
   f32* in = Input(s);
   const s32 L = s->seglen;
   // pending: input frames held over from the last call (a kept next segment).
-  const s32 held = FramesNeeded(s, n);
+  const s32 held = stretchframesneeded(s, n);
   const s32 pull = held - s->pending;
   if (pull > 0) {
     if (s->player >= 0 && SNDPKTPLAY_framesoutstanding(s->player) < pull) return 0;

@@ -293,7 +293,7 @@ s32 CKivXABLKDecf::Decode(f32* out, s32 n) {
 // PCM stages
 // ---------------------------------------------------------------------------
 namespace {
-s32 UnpackF(void* state, s32 n, f32*, f32* out, s32) {
+s32 SFILTER_unpackf(void* state, s32 n, f32*, f32* out, s32) {
   UNPACKF_STATE* s = static_cast<UNPACKF_STATE*>(state);
   if (s->position >= s->frames) return -1;
   const s32 avail = s->frames - s->position < n ? s->frames - s->position : n;
@@ -304,9 +304,9 @@ s32 UnpackF(void* state, s32 n, f32*, f32* out, s32) {
   s->position += n;
   return 1;
 }
-s32 UnpackFGetFrame(void* state) { return static_cast<UNPACKF_STATE*>(state)->position; }
+s32 SFILTER_unpackfgetframe(void* state) { return static_cast<UNPACKF_STATE*>(state)->position; }
 
-s32 UnpackLF(void* state, s32 n, f32*, f32* out, s32) {
+s32 SFILTER_unpacklf(void* state, s32 n, f32*, f32* out, s32) {
   UNPACKLF_STATE* s = static_cast<UNPACKLF_STATE*>(state);
   s32 done = 0;
   while (done < n) {
@@ -321,9 +321,9 @@ s32 UnpackLF(void* state, s32 n, f32*, f32* out, s32) {
   }
   return 1;
 }
-s32 UnpackLFGetFrame(void* state) { return static_cast<UNPACKLF_STATE*>(state)->position; }
+s32 SFILTER_unpacklfgetframe(void* state) { return static_cast<UNPACKLF_STATE*>(state)->position; }
 
-s32 UnpackPF(void* state, s32 n, f32*, f32* out, s32) {
+s32 SFILTER_unpackpf(void* state, s32 n, f32*, f32* out, s32) {
   UNPACKPF_STATE* s = static_cast<UNPACKPF_STATE*>(state);
   if (s->taken) SNDPKTPLAYI_freeframes(s->player, s->channel, u32(s->taken));
   s->taken = 0;
@@ -357,19 +357,19 @@ s32 UnpackPF(void* state, s32 n, f32*, f32* out, s32) {
 
 void SFILTER_unpackfinit(void* state, const UNPACKINITPARAMS* p) {
   UNPACKF_STATE* s = static_cast<UNPACKF_STATE*>(state);
-  s->hdr.process = UnpackF;
+  s->hdr.process = SFILTER_unpackf;
   s->hdr.restore = nullptr;
   s->data = static_cast<const u8*>(p->data);
   s->position = 0;
   s->frames = p->frames < 0 ? 0 : p->frames;
   if (p->datasize && s32(p->datasize / 2) < s->frames) s->frames = s32(p->datasize / 2);
   s->output = p->output;
-  const_cast<UNPACKINITPARAMS*>(p)->position = UnpackFGetFrame;
+  const_cast<UNPACKINITPARAMS*>(p)->position = SFILTER_unpackfgetframe;
 }
 
 void SFILTER_unpacklfinit(void* state, const UNPACKINITPARAMS* p) {
   UNPACKLF_STATE* s = static_cast<UNPACKLF_STATE*>(state);
-  s->hdr.process = UnpackLF;
+  s->hdr.process = SFILTER_unpacklf;
   s->hdr.restore = nullptr;
   s->data = static_cast<const u8*>(p->data);
   s->position = 0;
@@ -380,12 +380,12 @@ void SFILTER_unpacklfinit(void* state, const UNPACKINITPARAMS* p) {
   if (s->loopend < 0) s->loopend = 0;
   s->loopstart = p->loopstart < 0 ? 0 : p->loopstart > s->loopend ? s->loopend : p->loopstart;
   s->output = p->output;
-  const_cast<UNPACKINITPARAMS*>(p)->position = UnpackLFGetFrame;
+  const_cast<UNPACKINITPARAMS*>(p)->position = SFILTER_unpacklfgetframe;
 }
 
 void SFILTER_unpackpfinit(void* state, const UNPACKINITPARAMS* p) {
   UNPACKPF_STATE* s = static_cast<UNPACKPF_STATE*>(state);
-  s->hdr.process = UnpackPF;
+  s->hdr.process = SFILTER_unpackpf;
   s->hdr.restore = nullptr;
   s->packet = nullptr;
   s->packetframes = -1;
@@ -408,7 +408,7 @@ CKivXABLKDecf* NewXa() { return new CKivXABLKDecf(); }
 // Bytes of n coded frames when nothing else bounds them.
 u32 XaBytes(s32 frames) { return frames <= 0 ? 0 : u32((frames + 27) / 28) * kRawBytes; }
 
-s32 UnpackXAF(void* state, s32 n, f32*, f32* out, s32) {
+s32 SFILTER_unpackxaf(void* state, s32 n, f32*, f32* out, s32) {
   UNPACKXAF_STATE* s = static_cast<UNPACKXAF_STATE*>(state);
   if (s->position >= s->frames) return -1;
   const s32 got = s->dec ? s->dec->Decode(out, n) : 0;
@@ -420,14 +420,14 @@ s32 UnpackXAF(void* state, s32 n, f32*, f32* out, s32) {
   }
   return got;
 }
-void UnpackXAFRestore(void* state) {
+void SFILTER_unpackxafrestore(void* state) {
   UNPACKXAF_STATE* s = static_cast<UNPACKXAF_STATE*>(state);
   delete s->dec;
   s->dec = nullptr;
 }
-s32 UnpackXAFGetFrame(void* state) { return static_cast<UNPACKXAF_STATE*>(state)->position; }
+s32 SFILTER_unpackgetframexaf(void* state) { return static_cast<UNPACKXAF_STATE*>(state)->position; }
 
-s32 UnpackXALF(void* state, s32 n, f32*, f32* out, s32) {
+s32 SFILTER_unpackxalf(void* state, s32 n, f32*, f32* out, s32) {
   UNPACKXALF_STATE* s = static_cast<UNPACKXALF_STATE*>(state);
   if (!s->dec) {
     Zero(out, n);
@@ -472,14 +472,14 @@ s32 UnpackXALF(void* state, s32 n, f32*, f32* out, s32) {
   Zero(out + done, n - done);
   return done;
 }
-void UnpackXALFRestore(void* state) {
+void SFILTER_unpackxalfrestore(void* state) {
   UNPACKXALF_STATE* s = static_cast<UNPACKXALF_STATE*>(state);
   delete s->dec;
   s->dec = nullptr;
 }
-s32 UnpackXALFGetFrame(void* state) { return static_cast<UNPACKXALF_STATE*>(state)->position; }
+s32 SFILTER_unpackgetframexalf(void* state) { return static_cast<UNPACKXALF_STATE*>(state)->position; }
 
-s32 UnpackXAPF(void* state, s32 n, f32*, f32* out, s32) {
+s32 SFILTER_unpackxapf(void* state, s32 n, f32*, f32* out, s32) {
   UNPACKXAPF_STATE* s = static_cast<UNPACKXAPF_STATE*>(state);
   if (s->taken) SNDPKTPLAYI_freeframes(s->player, s->channel, u32(s->taken));
   s->taken = 0;
@@ -521,7 +521,7 @@ s32 UnpackXAPF(void* state, s32 n, f32*, f32* out, s32) {
   s->taken = done;
   return done;
 }
-void UnpackXAPFRestore(void* state) {
+void SFILTER_unpackxapfrestore(void* state) {
   UNPACKXAPF_STATE* s = static_cast<UNPACKXAPF_STATE*>(state);
   delete s->dec;
   s->dec = nullptr;
@@ -530,20 +530,20 @@ void UnpackXAPFRestore(void* state) {
 
 void SFILTER_unpackxafinit(void* state, const UNPACKINITPARAMS* p) {
   UNPACKXAF_STATE* s = static_cast<UNPACKXAF_STATE*>(state);
-  s->hdr.process = UnpackXAF;
-  s->hdr.restore = UnpackXAFRestore;
+  s->hdr.process = SFILTER_unpackxaf;
+  s->hdr.restore = SFILTER_unpackxafrestore;
   s->data = static_cast<const u8*>(p->data);
   s->frames = p->frames < 0 ? 0 : p->frames;
   s->position = 0;
   s->dec = NewXa();
   if (s->dec && s->data) s->dec->Feed(s->data, p->datasize ? p->datasize : XaBytes(s->frames), s->frames);
-  const_cast<UNPACKINITPARAMS*>(p)->position = UnpackXAFGetFrame;
+  const_cast<UNPACKINITPARAMS*>(p)->position = SFILTER_unpackgetframexaf;
 }
 
 void SFILTER_unpackxalfinit(void* state, const UNPACKINITPARAMS* p) {
   UNPACKXALF_STATE* s = static_cast<UNPACKXALF_STATE*>(state);
-  s->hdr.process = UnpackXALF;
-  s->hdr.restore = UnpackXALFRestore;
+  s->hdr.process = SFILTER_unpackxalf;
+  s->hdr.restore = SFILTER_unpackxalfrestore;
   s->data = static_cast<const u8*>(p->data);
   s->frames = p->frames;
   s->datasize = p->datasize ? p->datasize : XaBytes(p->frames);
@@ -559,13 +559,13 @@ void SFILTER_unpackxalfinit(void* state, const UNPACKINITPARAMS* p) {
   s->history = {};
   s->dec = NewXa();
   if (s->dec && s->version >= 3 && s->data) s->dec->Feed(s->data, s->datasize, s->loopstart);
-  const_cast<UNPACKINITPARAMS*>(p)->position = UnpackXALFGetFrame;
+  const_cast<UNPACKINITPARAMS*>(p)->position = SFILTER_unpackgetframexalf;
 }
 
 void SFILTER_unpackxapfinit(void* state, const UNPACKINITPARAMS* p) {
   UNPACKXAPF_STATE* s = static_cast<UNPACKXAPF_STATE*>(state);
-  s->hdr.process = UnpackXAPF;
-  s->hdr.restore = UnpackXAPFRestore;
+  s->hdr.process = SFILTER_unpackxapf;
+  s->hdr.restore = SFILTER_unpackxapfrestore;
   s->packet = nullptr;
   s->packetframes = 0;
   s->position = 0;

@@ -6,6 +6,7 @@
 // [SECTION] finishes
 // [SECTION] running order
 // [SECTION] practice lap records
+#include <cmath>
 #include <cstring>
 
 #include "Source/Common/sort/sort.h"
@@ -327,6 +328,37 @@ s32 _AllStarCompare(void* a, void* b) {
   return _CarPlaceCompare(a, b);
 }
 
+namespace {
+// The running order changes little from one tick to the next, so it is
+// sorted from the last one by insertion. With no two records alike (and no
+// NaN) the order is the only one the comparison allows, so it is the one the
+// quick sort would give; otherwise order is left as it was and false returned.
+bool OrderFromLastPlaces(RLPlaceRecord_t** order, s32 k) {
+  const SortInterface_t& quick = _Sort_Interface[SORT_TYPE_QUICK];
+  if (!quick.Active || quick.pSortFunc == nullptr) return false;
+  RLPlaceRecord_t* byPlace[CAR_MAX];
+  bool taken[CAR_MAX] = {};
+  for (s32 i = 0; i < k; ++i) {
+    const RLPlaceRecord_t* r = order[i];
+    if (std::isnan(r->amount) || std::isnan(r->finishTime) || std::isnan(r->lapFraction)) return false;
+    const s32 p = r->oldPosition;
+    if (p < 0 || p >= k || taken[p]) return false;
+    taken[p] = true;
+    byPlace[p] = order[i];
+  }
+  for (s32 i = 1; i < k; ++i)
+    for (s32 j = i; j > 0 && _CarPlaceCompare(&byPlace[j - 1], &byPlace[j]) < 0; --j) {
+      RLPlaceRecord_t* x = byPlace[j - 1];
+      byPlace[j - 1] = byPlace[j];
+      byPlace[j] = x;
+    }
+  for (s32 i = 0; i + 1 < k; ++i)
+    if (_CarPlaceCompare(&byPlace[i], &byPlace[i + 1]) <= 0) return false;
+  std::memcpy(order, byPlace, sizeof order[0] * size_t(k));
+  return true;
+}
+}  // namespace
+
 void RLSetCarPlace(f32 t) {
   RLPlaceRecord_t records[CAR_MAX];
   RLPlaceRecord_t* order[CAR_MAX];
@@ -351,8 +383,9 @@ void RLSetCarPlace(f32 t) {
   const s32 stage = RSGetRaceStage();
   const bool segmentEnd = stage == RS_STAGE_POSTRACE || RSGetFlowStage() == kFlowStageAllStarSegment;
   const bool allStarOrder = (segmentEnd && (allStar == 1 || AllStarIsShootout())) || allStar == 2 || allStar == 3;
-  SortArray(SORT_TYPE_QUICK, order, u32(k), sizeof order[0], allStarOrder ? _AllStarCompare : _CarPlaceCompare,
-            nullptr, nullptr, 0);
+  if (allStarOrder || !OrderFromLastPlaces(order, k))
+    SortArray(SORT_TYPE_QUICK, order, u32(k), sizeof order[0], allStarOrder ? _AllStarCompare : _CarPlaceCompare,
+              nullptr, nullptr, 0);
   for (s32 p = 0; p < k; ++p) {
     Car_t* car = order[p]->car;
     const s32 i = CarGetIndex(car);

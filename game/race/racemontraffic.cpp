@@ -306,11 +306,23 @@ void QuickSort(s32 lo, s32 hi) {
   for (s32 i = lo + 1; i <= hi; ++i)
     for (s32 j = i; j > lo && Key(j - 1) > Key(j); --j) Swap(j - 1, j);
 }
+
+// Keys already strictly rising (the usual case from one tick to the next)
+// have one sorted order, the one they are in.
+bool StrictlyRising() {
+  f32 last = Key(0);
+  for (s32 i = 1; i < g_numCars; ++i) {
+    const f32 k = Key(i);
+    if (!(last < k)) return false;
+    last = k;
+  }
+  return true;
+}
 }  // namespace
 
 void RMOTrafficSort() {
   if (!g_trafficUp || g_numCars == 0) return;
-  QuickSort(0, g_numCars - 1);
+  if (!StrictlyRising()) QuickSort(0, g_numCars - 1);
   Relink();
 }
 

@@ -193,7 +193,11 @@ u32 CarToSlot(const Car_t* car);
 // The car of an index (0..43), null when the cars are not set up; the car
 // leading the race, null when none; a car's player index (-2 not racing, -1
 // computer, 0..3 local player) and type (4 the pace car).
-Car_t* CarGetByIndex(s32 index);
+// Inline: the race loop asks it some twenty million times a race.
+inline Car_t* CarGetByIndex(s32 index) {
+  if (!cars || index < 0 || index >= CAR_MAX) return nullptr;
+  return &cars[index];
+}
 Car_t* CarGetLeader();
 s32 CarGetPlayerIndex(const Car_t* car);
 s32 CarGetType(const Car_t* car);

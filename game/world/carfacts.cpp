@@ -21,11 +21,6 @@ constexpr s32 kFastLine = 1;
 f32 Dot2(const f32* a, const f32* b) { return a[0] * b[0] + a[1] * b[1]; }
 }  // namespace
 
-Car_t* CarGetByIndex(s32 index) {
-  if (!cars || index < 0 || index >= CAR_MAX) return nullptr;
-  return &cars[index];
-}
-
 Car_t* CarGetLeader() { return CarLeader; }
 
 s32 CarGetPlayerIndex(const Car_t* car) { return car ? car->cPlayerIndex : CAR_PLAYER_NONE; }

@@ -32,10 +32,15 @@ Vec4_t Cross(const Vec4_t& a, const Vec4_t& b) {
 }
 Vec4_t Sub(const Vec4_t& a, const Vec4_t& b) { return {a.vx - b.vx, a.vy - b.vy, a.vz - b.vz, 0.0f}; }
 float Length(const Vec4_t& v) { return sqrtf(v.vx * v.vx + v.vy * v.vy + v.vz * v.vz); }
-Vec3_t Normalised(const Vec3_t& v) {
-  Vec3_t r;
-  Vec3Normalize(&r, &v);
-  return r;
+// Vec3Normalize's own steps, inline: the orientation update takes twelve a
+// tick for every car.
+inline Vec3_t Normalised(const Vec3_t& v) {
+  const float s = sqrtf(v.vx * v.vx + v.vy * v.vy + v.vz * v.vz);
+  const float inv = s > 1e-7f ? 1.0f / s : 0.0f;
+  return {v.vx * inv, v.vy * inv, v.vz * inv};
+}
+inline Vec3_t Crossed(const Vec3_t& a, const Vec3_t& b) {
+  return {a.vy * b.vz - a.vz * b.vy, a.vz * b.vx - a.vx * b.vz, a.vx * b.vy - a.vy * b.vx};
 }
 void SetColumn(Mat_t* m, int c, const Vec3_t& v) {
   m->m[c] = v.vx;
@@ -251,13 +256,8 @@ u32 CheckForRestingState(PhysObj_t* obj) {
 
 void PhyMatOrthoNormalize(Mat_t* m) {
   const Vec3_t x = Normalised(Column(*m, 0));
-  const Vec3_t zOld = Column(*m, 2);
-  Vec3_t y;
-  Vec3CrossProduct(&y, &zOld, &x);
-  y = Normalised(y);
-  Vec3_t z;
-  Vec3CrossProduct(&z, &x, &y);
-  z = Normalised(z);
+  const Vec3_t y = Normalised(Crossed(Column(*m, 2), x));
+  const Vec3_t z = Normalised(Crossed(x, y));
   SetColumn(m, 0, x);
   SetColumn(m, 1, y);
   SetColumn(m, 2, z);

@@ -34,6 +34,14 @@ f32 FromStart(const PtkLine_t& l, u32 segment, f32 t) {
   return before + Partial(l, segment, t);
 }
 
+// Between samples k and k + 1 of a segment, u of the way: the tables of a
+// line share one sample position.
+f32 InOutSample(const PtkLine_t& l, u32 table, u32 segment, s32 k, f32 u) {
+  const s16* T = PTrack_pHdr->inOut[table].data() + 7 * l.firstSeg + l.ordinal;
+  const f32 s0 = T[7 * segment + u32(k)], s1 = T[7 * segment + u32(k) + 1];
+  return (s0 + (s1 - s0) * u) / 12.0f;
+}
+
 // Samples table k of a line: 7 per segment plus the line's final one.
 f32 InOut(const PtkLine_t& l, u32 table, u32 segment, f32 t) {
   // A bad location (a NaN parameter, a segment past the line) reads the
@@ -42,11 +50,9 @@ f32 InOut(const PtkLine_t& l, u32 table, u32 segment, f32 t) {
   if (!(t >= 0.0f)) t = 0.0f;
   if (t > 1.0f) t = 1.0f;
   if (segment >= l.numSegs) segment = l.numSegs - 1u;
-  const s16* T = PTrack_pHdr->inOut[table].data() + 7 * l.firstSeg + l.ordinal;
   const s32 k = s32(t * 6.9999995f);
   const f32 u = FmodExact(t, 0.14285715f) * 6.9999995f;
-  const f32 s0 = T[7 * segment + u32(k)], s1 = T[7 * segment + u32(k) + 1];
-  return (s0 + (s1 - s0) * u) / 12.0f;
+  return InOutSample(l, table, segment, k, u);
 }
 
 // The range record of a list holding pos, null for an empty list.
@@ -210,9 +216,12 @@ void PtkGetAIReferenceInOuts(Car_t* car) {
   const PtkLine_t& l = Ref();
   if (at.segment >= l.numSegs) return;
   const f32 t = at.t > 0.0f ? (at.t < 1.0f ? at.t : 1.0f) : 0.0f;
-  RMOSetCarInnerCurbInOut(car->iCarIndex, InOut(l, 1, at.segment, t));
-  RMOSetCarOuterCurbInOut(car->iCarIndex, InOut(l, 2, at.segment, t));
-  for (u32 k = 0; k < 4; ++k) car->ai.afRefInOuts[k] = InOut(l, 3 + k, at.segment, t);
+  // Six tables at one place: the sample position is worked out once.
+  const s32 k = s32(t * 6.9999995f);
+  const f32 u = FmodExact(t, 0.14285715f) * 6.9999995f;
+  RMOSetCarInnerCurbInOut(car->iCarIndex, InOutSample(l, 1, at.segment, k, u));
+  RMOSetCarOuterCurbInOut(car->iCarIndex, InOutSample(l, 2, at.segment, k, u));
+  for (u32 i = 0; i < 4; ++i) car->ai.afRefInOuts[i] = InOutSample(l, 3 + i, at.segment, k, u);
 }
 
 // ---- shadow curves ---------------------------------------------------------------------

@@ -2,6 +2,9 @@
 // drawing, the tick walk and bounds.
 #include "ui/runtime/IvoxDisplayList.h"
 
+#include <new>
+#include <typeinfo>
+
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxCharacter.h"
 #include "ui/runtime/IvoxGC.h"
@@ -516,4 +519,93 @@ void IvoxDisplayList::mergeState(IvoxDisplayListState* fresh, IvoxNativeHash* ne
     delete newMembers;
   }
   IvoxDisplayListState::Destroy(fresh);
+}
+
+// ---------------------------------------------------------------------------
+// The planned merge
+// ---------------------------------------------------------------------------
+// Shapes, static texts and morphs run no script when they come or go, so the
+// merge of a replay made of them needs no replayed handles: each planned
+// entry that meets an entry on stage at its depth and frame is replaced in
+// place (the merge's replace step, with an instance object made from the
+// plan), and the entries on stage that meet none are removed.
+namespace {
+bool PlainKind(u32 kind) {
+  return kind == IvoxVFT_CharacterShapeInst || kind == IvoxVFT_CharacterStaticTextInst ||
+         kind == IvoxVFT_CharacterMorphInst;
+}
+}  // namespace
+
+namespace {
+// A fresh instance object for a character type in place of inst.
+template <class T>
+IvoxCharacterInst* Renew(IvoxCharacterInst* inst) {
+  if (typeid(*inst) != typeid(T)) {
+    delete inst;
+    return new T();
+  }
+  static_cast<T*>(inst)->~T();
+  return ::new (static_cast<void*>(inst)) T();
+}
+IvoxCharacterInst* RenewInstance(IvoxCharacterInst* inst, u32 type) {
+  switch (type) {
+    case kShape: return Renew<IvoxCharacterShapeInst>(inst);
+    case kStaticText: return Renew<IvoxCharacterStaticTextInst>(inst);
+    default: return Renew<IvoxCharacterMorphInst>(inst);
+  }
+}
+}  // namespace
+
+bool IvoxDisplayList::mergePlan(const IvoxReplayPlan& plan, IvoxNativeHash* members) {
+  int i = 0;
+  for (IvoxCIH* o = m_pState->head->m_pNext; o; o = o->m_pNext) {
+    if (o->m_iDepth >= s32(kMaxTimelineDepth)) break;
+    if (!o->isDefined() || !o->m_pInstance || !PlainKind(o->getVtblIndex())) return false;
+    if (i == plan.count) continue;
+    const IvoxReplayPlan::Entry& n = plan.entries[i];
+    if (n.depth < o->m_iDepth) return false;  // would be moved in
+    if (n.depth == o->m_iDepth && n.placementFrame == o->m_pInstance->m_iPlacementFrame) ++i;
+  }
+  if (i < plan.count) return false;
+
+  i = 0;
+  IvoxCIH* p = m_pState->head;
+  for (IvoxCIH* o = p->m_pNext; o && o->m_iDepth < s32(kMaxTimelineDepth); o = p->m_pNext) {
+    const IvoxReplayPlan::Entry* n = i < plan.count ? &plan.entries[i] : nullptr;
+    if (!n || n->depth != o->m_iDepth || n->placementFrame != o->m_pInstance->m_iPlacementFrame) {
+      removeObject(o);
+      continue;
+    }
+    ++i;
+    // ClearCIH's work for these kinds, then the merge's; an instance object
+    // of the very class wanted is made anew in its own block.
+    if (gpPool) {
+      gpPool->ForgetHandle(o);
+      gpPool->removeActionFor(o);
+    }
+    IvoxCharacterInst* inst = o->m_pInstance;
+    inst->PreDestroy();
+    inst->DestroyGCPointers();
+    o->m_pInstance = nullptr;
+    o->m_iScriptPlaced = 0;
+    o->m_uFlags &= ~1u;
+    inst = RenewInstance(inst, n->type);
+    inst->m_iPlacementFrame = n->placementFrame;
+    inst->m_pCharacter = n->character;
+    inst->m_iClipDepth = n->clipDepth;
+    const IvoxVirtualFunctionTable_Indices kind = KindFor(n->type);
+    if (kind == IvoxVFT_CharacterMorphInst) static_cast<IvoxCharacterMorphInst*>(inst)->m_fRatio = n->ratio;
+    o->m_pInstance = inst;
+    o->setVtblIndex(kind);
+    o->setIsDefined(1);
+    o->m_matrix = n->matrix;
+    o->m_cxform = n->colour;
+    o->FreeProcedural();
+    if (members && o->m_name.Size() && members->Lookup(&o->m_name) == o) members->Unset(&o->m_name);
+    if (o->m_name.Size()) o->SetName(KivStringC());
+    if (gpPool) gpPool->addNewInstance(o);
+    _addToSetCaches(o, false);
+    p = o;
+  }
+  return true;
 }

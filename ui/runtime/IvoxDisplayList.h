@@ -28,6 +28,25 @@ struct IvoxDisplayListState {
 // (alpha, red, green, blue multiply, then the offsets), each byte / 255.
 IvoxCXForm IvoxCXFormFromCompact(const u8* bytes);
 
+// What replaying a sprite's frames from 0 leaves in a fresh list, when the
+// replay runs no script and touches nothing but shapes, static texts and
+// morphs placed without names (built by IvoxMovie::planReplay).
+struct IvoxReplayPlan {
+  static constexpr int kMaxEntries = 32;
+  struct Entry {
+    s32 depth;
+    u32 type;  // the character type the instance was made for
+    IvoxCharacter* character;
+    s32 clipDepth;
+    s32 placementFrame;
+    float ratio;
+    IvoxMatrix matrix;
+    IvoxCXForm colour;
+  };
+  int count = 0;
+  Entry entries[kMaxEntries];
+};
+
 class IvoxDisplayList {
  public:
   static constexpr int kMaxMasks = 32;
@@ -67,6 +86,10 @@ class IvoxDisplayList {
   void clear();
   // The frame-jump merge of a replayed state into the list on stage.
   void mergeState(IvoxDisplayListState* newState, IvoxNativeHash* newMembers, IvoxNativeHash* members);
+  // The same merge for a planned replay whose entries each take the place of
+  // an entry on stage at their depth and frame: done without building the
+  // replayed state. False (nothing done) when the plan does not fit the list.
+  bool mergePlan(const IvoxReplayPlan& plan, IvoxNativeHash* members);
   static void _addToSetCaches(IvoxCIH* handle, bool created);
 
  private:

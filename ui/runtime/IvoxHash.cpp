@@ -51,6 +51,11 @@ void StoreValue(uintptr_t* place, IvoxValue* v) {
 }
 }  // namespace
 
+namespace {
+u64 s_storedHashes[65536 / 64];
+}  // namespace
+bool IvoxKeyHashEverStored(u16 hash) { return (s_storedHashes[hash >> 6] >> (hash & 63)) & 1; }
+
 bool IvoxIsPrototypeName(const KivStringC* key) {
   return key->Hash() == kPrototypeHash && Ivox_stricmp(key->c_str(), "prototype") == 0;
 }
@@ -130,6 +135,8 @@ bool IvoxNativeHash::HashSet(const KivStringC* key, IvoxValue* value) {
       KivStringC::RetainData(key->Data());
       if (it->key == kTombstone) KivStringC::ReleaseData(kTombstone);
       it->key = key->Data();
+      const u16 h = key->Hash();
+      s_storedHashes[h >> 6] |= u64(1) << (h & 63);
       it->value = 0;
       StoreValue(&it->value, value);
     };

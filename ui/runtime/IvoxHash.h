@@ -139,3 +139,6 @@ constexpr int kIvoxMaxChainLinks = 256;
 // The two names kept in words, recognised by hash and text.
 bool IvoxIsPrototypeName(const KivStringC* key);
 bool IvoxIsProtoName(const KivStringC* key);
+// False when no table has ever held a key of this hash, so that no lookup of
+// a name with it can find anything (clip events look handlers up every frame).
+bool IvoxKeyHashEverStored(u16 hash);

@@ -17,6 +17,7 @@
 using namespace ivoximg;
 
 u32 gIvoxOptFlags = 0;
+bool gIvoxPlannedJumps = true;
 
 namespace {
 u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
@@ -61,7 +62,8 @@ IvoxMovie::IvoxMovie(const IvoxCharacter* character) : m_pCharacter(character) {
 
 int IvoxMovie::FrameCount() const { return m_pCharacter ? int(m_pCharacter->FrameCount()) : 0; }
 
-const u8* IvoxMovie::Control(int frame, u32 k, u32* count) const {
+// Every frame step reads controls: kept inline (all callers are here).
+inline __attribute__((always_inline)) const u8* IvoxMovie::Control(int frame, u32 k, u32* count) const {
   const u8* frames = m_pCharacter->Pointer(kMovie + kMovieFrames);
   const u8* f = frames + u32(frame) * kFrameSize;
   *count = W(f + kFrameControlCount);
@@ -129,6 +131,98 @@ void IvoxMovie::runFrameActions(IvoxCIH* handle, int frame) const {
   }
 }
 
+namespace {
+IvoxMatrix PlacedMatrix(const u8* control) {
+  const u8* mp = control + kPlaceMatrix;
+  return {plat::bef32(mp),      plat::bef32(mp + 4),  plat::bef32(mp + 8),
+          plat::bef32(mp + 12), plat::bef32(mp + 16), plat::bef32(mp + 20)};
+}
+
+// The planned entry at depth, or where it would go.
+int PlanSlot(const IvoxReplayPlan* plan, s32 depth) {
+  int i = 0;
+  while (i < plan->count && plan->entries[i].depth < depth) ++i;
+  return i;
+}
+
+// A place-object control as IvoxDisplayList::placeObject applies it to a
+// list that only the replay has filled.
+bool PlanPlace(const u8* ctl, IvoxCharacter* root, int frame, IvoxReplayPlan* plan) {
+  const u32 flags = W(ctl + kPlaceFlags);
+  const s32 depth = s32(W(ctl + kPlaceDepth));
+  const int i = PlanSlot(plan, depth);
+  IvoxReplayPlan::Entry* e = i < plan->count && plan->entries[i].depth == depth ? &plan->entries[i] : nullptr;
+  if (flags & kPlaceHasChar) {
+    if (!root) return true;
+    const u32 index = W(ctl + kPlaceChar);
+    if (index >= root->Word(kRootCharCount)) return true;
+    IvoxCharacter* c = IvoxCharacter::At(W(root->Pointer(kRootCharTable) + 4 * index));
+    if (!c) return false;
+    const u32 type = c->Type();
+    if (type != kShape && type != kStaticText && type != kMorph) return false;
+    if (flags & kPlaceHasName) {
+      const char* name = reinterpret_cast<const char*>(Ptr(W(ctl + kPlaceName)));
+      if (name && *name) return false;
+    }
+    if (!e) {
+      if (plan->count == IvoxReplayPlan::kMaxEntries) return false;
+      for (int k = plan->count; k > i; --k) plan->entries[k] = plan->entries[k - 1];
+      ++plan->count;
+      e = &plan->entries[i];
+      e->depth = depth;
+      e->type = type;
+      e->placementFrame = frame;
+      e->matrix = {1, 0, 0, 1, 0, 0};
+      e->colour = {{1, 1, 1, 1}, {0, 0, 0, 0}};
+    }
+    e->character = c;
+    e->clipDepth = s32(W(ctl + kPlaceClipDepth));
+  } else if (!(flags & kPlaceMove) || !e) {
+    return true;
+  }
+  if (flags & kPlaceHasColour) e->colour = IvoxCXFormFromCompact(ctl + kPlaceColour);
+  if (flags & kPlaceHasMatrix) e->matrix = PlacedMatrix(ctl);
+  e->ratio = plat::bef32(ctl + kPlaceRatio);
+  return true;
+}
+}  // namespace
+
+bool IvoxMovie::planReplay(const IvoxCIH* handle, int frame, IvoxReplayPlan* plan) const {
+  plan->count = 0;
+  IvoxCharacter* root = handle->m_pInstance ? IvoxRootOf(handle->m_pInstance->m_pCharacter) : nullptr;
+  for (int f = 0, frames = FrameCount(); f <= frame && f < frames; ++f) {
+    u32 n = 0;
+    Control(f, 0, &n);
+    for (u32 k = 0; k < n; ++k) {
+      const u8* ctl = Control(f, k, &n);
+      if (!ctl) break;
+      switch (W(ctl)) {
+        case kCtlPlace:
+          if (!PlanPlace(ctl, root, f, plan)) return false;
+          break;
+        case kCtlRemove: {
+          const s32 depth = s32(W(ctl + kRemoveDepth));
+          const int i = PlanSlot(plan, depth);
+          if (i < plan->count && plan->entries[i].depth == depth) {
+            for (int j = i + 1; j < plan->count; ++j) plan->entries[j - 1] = plan->entries[j];
+            --plan->count;
+          }
+          break;
+        }
+        case kCtlBackground:
+          if (!gbBackgroundColorSet) return false;
+          break;
+        case kCtlSound: return false;
+        case kCtlInitActions:
+          if (!(W(ctl + kInitSprite) & kInitSpent)) return false;
+          break;
+        default: break;
+      }
+    }
+  }
+  return true;
+}
+
 int IvoxMovie::labelToFrame(const KivStringC* label) const {
   IvoxNativeHash* labels = m_pCharacter ? m_pCharacter->Labels() : nullptr;
   IvoxValue* v = labels ? labels->Lookup(label) : nullptr;
@@ -151,10 +245,11 @@ void IvoxCIH::tick() {
   bool wrapped = false;
   if (s->Playing()) {
     const int next = s->m_uOwnsCharacter ? 0 : s->m_iCurrentFrame + 1;
+    const int frames = s->FrameCount();
     s->m_iCurrentFrame = next;
-    if (next == 1 && s->FrameCount() == 1) {
+    if (next == 1 && frames == 1) {
       s->m_iCurrentFrame = 0;
-    } else if (next >= s->FrameCount()) {  // a shorter character taken over mid-play wraps too
+    } else if (next >= frames) {  // a shorter character taken over mid-play wraps too
       jumpToFrame(0);
       if (isDefined() && m_pInstance == s) s->m_list.tick();
       wrapped = true;
@@ -187,7 +282,7 @@ void IvoxCIH::jumpToFrame(int frame) {
   if (frame == s->m_iCurrentFrame + 1) {
     s->m_iCurrentFrame = frame;
     movie.doFrameControls(&s->m_list, this, frame);
-  } else {
+  } else if (!jumpByPlan(movie, frame)) {
     IvoxDisplayListState* old = s->m_list.getState();
     IvoxHash* oldMembers = s->m_pMembers;
     IvoxDisplayListState* fresh = IvoxDisplayListState::Create();
@@ -216,6 +311,18 @@ void IvoxCIH::jumpToFrame(int frame) {
   if (m_pInstance != s) return;
   s->m_iStamp = s->m_iCurrentFrame;
   movie.queueFrameActions(this, s->m_iCurrentFrame);
+}
+
+// A jump whose replay could run no script merges from a plan of the replay.
+bool IvoxCIH::jumpByPlan(const IvoxMovie& movie, int frame) {
+  IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
+  IvoxReplayPlan plan;
+  if (!gIvoxPlannedJumps || !movie.planReplay(this, frame, &plan)) return false;
+  const int current = s->m_iCurrentFrame;
+  s->m_iCurrentFrame = frame;
+  if (s->m_list.mergePlan(plan, s->m_pMembers)) return true;
+  s->m_iCurrentFrame = current;
+  return false;
 }
 
 IvoxValue* IvoxGotoAndX(IvoxCIH* h, int argc, bool play) {
@@ -312,6 +419,7 @@ int IvoxCIH::queueClipEvents(u32 mask, u32 input, int includeHandlers) {
   for (int e = 0; e < 12; ++e) {
     if (!(kClipEvents[e].flag & mask)) continue;
     const KivStringC& name = FixedName(e);
+    if (!IvoxKeyHashEverStored(name.Hash())) continue;
     if (IvoxValue* v = s->m_pMembers->Lookup(&name)) {
       any |= gpPool->addFunctionFront(this, v, 0, input);
       continue;

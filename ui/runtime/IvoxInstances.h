@@ -24,6 +24,9 @@ constexpr u32 kIvoxSpriteRenderCustom = 0x10;
 constexpr u32 kIvoxSpriteRenderOrdinary = 0x20;
 
 extern u32 gIvoxOptFlags;
+// Frame jumps merge from a plan of the replay where they can (tests turn it
+// off to compare with the replay).
+extern bool gIvoxPlannedJumps;
 extern u32 gNullInput;
 
 class IvoxCharacterShapeInst : public IvoxCharacterInst {};
@@ -82,6 +85,10 @@ class IvoxMovie {
   void queueFrameActions(IvoxCIH* handle, int frame) const;
   void runFrameActions(IvoxCIH* handle, int frame) const;
   int labelToFrame(const KivStringC* label) const;
+  // What replaying frames 0 to frame of handle's timeline into a fresh list
+  // would leave there; false when the replay could run a script, call the
+  // host or place anything but unnamed shapes, static texts and morphs.
+  bool planReplay(const IvoxCIH* handle, int frame, IvoxReplayPlan* plan) const;
 
  private:
   const u8* Control(int frame, u32 k, u32* count) const;

@@ -273,8 +273,10 @@ void IvoxCIH::render(IvoxRenderingContext* context, IvoxClipTransform*, IvoxMask
       if (s && gIvoxFuncs.pfnDrawString) gIvoxFuncs.pfnDrawString(s, op);
       break;
     }
+    // A placement at an occupied depth swaps the character and keeps the
+    // kind: an instance whose character is not of its kind draws nothing.
     case IvoxVFT_CharacterMorphInst: {
-      if (!c || !context->pushColourTransform()) break;
+      if (!c || c->Type() != kMorph || !context->pushColourTransform()) break;
       const float ratio = static_cast<IvoxCharacterMorphInst*>(m_pInstance)->m_fRatio;
       context->m_colour.scale[0] = 1 - ratio;
       if (gIvoxFuncs.pfnSetColourTransform) gIvoxFuncs.pfnSetColourTransform(&context->m_colour);
@@ -287,7 +289,7 @@ void IvoxCIH::render(IvoxRenderingContext* context, IvoxClipTransform*, IvoxMask
     }
     case IvoxVFT_CharacterShapeInst: DrawShape(c, op); break;
     case IvoxVFT_CharacterStaticTextInst:
-      if (c) DrawStaticText(context, c, op);
+      if (c && c->Type() == kStaticText) DrawStaticText(context, c, op);
       break;
     default: break;
   }

@@ -2,6 +2,9 @@
 // holds only what clears put there.
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gx_local.h"
 
@@ -47,16 +50,42 @@ void RecordingBackend::Clear(const u32 rect[4], GXColor c, u32 z, bool colorMask
   u32 y1 = rect[1] + rect[3] < kEfbHeight ? rect[1] + rect[3] : kEfbHeight;
   if (rect[0] >= x1) return;
   const u8 px[4] = {c.r, c.g, c.b, c.a};
+  // A full-colour clear fills its first row and copies it to the others (a
+  // frame's clear is some 300,000 pixels).
+  const u8* firstRow = nullptr;
   for (u32 y = rect[1]; y < y1; ++y) {
     const size_t row = size_t(y) * kEfbWidth;
     u8* color = &color_[(row + rect[0]) * 4];
     const u32 n = x1 - rect[0];
     if (colorMask && alphaMask) {
-      for (u32 x = 0; x < n; ++x) std::memcpy(color + x * 4, px, 4);
+      if (firstRow) {
+        std::memcpy(color, firstRow, size_t(n) * 4);
+      } else {
+        for (u32 x = 0; x < n; ++x) std::memcpy(color + x * 4, px, 4);
+        firstRow = color;
+      }
     } else if (colorMask || alphaMask) {
-      for (u32 x = 0; x < n; ++x) {
-        if (colorMask) color[x * 4] = c.r, color[x * 4 + 1] = c.g, color[x * 4 + 2] = c.b;
-        if (alphaMask) color[x * 4 + 3] = c.a;
+      // The channels cleared come from the colour, the others stay: one
+      // masked word a pixel.
+      const u8 keepBytes[4] = {u8(colorMask ? 0 : 0xFF), u8(colorMask ? 0 : 0xFF), u8(colorMask ? 0 : 0xFF),
+                               u8(alphaMask ? 0 : 0xFF)};
+      u32 keep, set;
+      std::memcpy(&keep, keepBytes, 4);
+      std::memcpy(&set, px, 4);
+      set &= ~keep;
+      u32 x = 0;
+#if defined(__SSE2__)
+      const __m128i keepV = _mm_set1_epi32(s32(keep)), setV = _mm_set1_epi32(s32(set));
+      for (; x + 4 <= n; x += 4) {
+        __m128i* q = reinterpret_cast<__m128i*>(color + x * 4);
+        _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(q), keepV), setV));
+      }
+#endif
+      for (; x < n; ++x) {
+        u32 v;
+        std::memcpy(&v, color + x * 4, 4);
+        v = (v & keep) | set;
+        std::memcpy(color + x * 4, &v, 4);
       }
     }
     if (zMask) std::fill_n(&depth_[row + rect[0]], n, z & 0xFFFFFF);

@@ -1,6 +1,7 @@
 // Filter stages, the time stretch and the CPU mixer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -175,8 +176,10 @@ TEST_F(SndStage, ChainsStayOrderedAndRemoveSafely) {
 // Time stretch
 // ---------------------------------------------------------------------------
 std::vector<u8> TsData(u32 half, u32 frames, u32 segments, u8 offset = 0) {
-  std::vector<u8> d = {0, u8(half), u8(frames >> 24), u8(frames >> 16), u8(frames >> 8), u8(frames)};
-  d.insert(d.end(), segments, offset);
+  // Sized first: growing a six-byte vector trips a false array-bounds warning in release builds.
+  std::vector<u8> d(6 + segments, offset);
+  const u8 head[6] = {0, u8(half), u8(frames >> 24), u8(frames >> 16), u8(frames >> 8), u8(frames)};
+  std::copy(head, head + 6, d.begin());
   return d;
 }
 
