@@ -3,8 +3,11 @@
 #include "sndstream/sndstream.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
+#include "chunkstream/chunkstream.h"
 #include "cli/cli.h"
 #include "platform/byteorder.h"
 #include "sndenc/sndenc.h"
@@ -44,11 +47,13 @@ u32 DefaultFrames(u8 rep) {
 }  // namespace
 
 std::vector<u8> Chunk(const char type[4], const std::vector<u8>& payload) {
-  std::vector<u8> c(type, type + 4);
-  const u32 size = u32(payload.size() + 8);
-  for (s32 i = 0; i < 4; ++i) c.push_back(u8(size >> (8 * i)));
-  c.insert(c.end(), payload.begin(), payload.end());
-  return c;
+  // The reader takes 24 bits of a chunk's size.
+  if (payload.size() + 8 >= 0x1000000)
+    throw std::runtime_error(std::string(type, 4) + " chunk of " + std::to_string(payload.size()) +
+                             " bytes is too large (a chunk stays below 16 MiB)");
+  chunkstream::Writer w;
+  w.Add(u32(u8(type[0])) | u32(u8(type[1])) << 8 | u32(u8(type[2])) << 16 | u32(u8(type[3])) << 24, payload);
+  return w.Bytes();
 }
 
 std::vector<u8> HeaderChunk(const Spec& s, u8 channels, u32 frames) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/audio/sndlib.h"
@@ -116,3 +117,10 @@ TEST(SndStreamTool, GenericHeadersNameTheCpuMixer) {
 }
 
 }  // namespace
+
+TEST(SndStreamTool, AChunkStaysBelowTheReadersSizeLimit) {
+  const std::vector<u8> fits(0x1000000 - 9, 0);
+  EXPECT_EQ(sndstream::Chunk("SCDl", fits).size(), 0x1000000u - 1);
+  const std::vector<u8> over(0x1000000 - 8, 0);
+  EXPECT_THROW(sndstream::Chunk("SCDl", over), std::runtime_error);
+}
