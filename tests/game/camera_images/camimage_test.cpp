@@ -21,6 +21,7 @@
 #include "Source/Common/tmrender/tmrender.h"
 #include "build_paths.h"
 #include "platform/gx_gl/golden_fixture.h"
+#include "support/tmrender_rig.h"
 #include "texfile/texfile.h"
 #include "tmodel/tmodel.h"
 
@@ -74,54 +75,20 @@ struct Screen {
   std::vector<Seat> seats;
 };
 
-class CamImages : public CameraTest {
+class CamImages : public CameraTest, public tmrig::Rig {
  protected:
   void SetUp() override {
     CameraTest::SetUp();
-    TMModelInit(17);
-    fifo_ = Heap(0x10000);
-    TMTexLibRegistryInit(8);
-    TMTexLibRegistryReset();
-    TMRenderInit();
-    TMMaterialListInit(16);
-    const u32 pools[9] = {0, 0, 0, 0, 16, 0, 0, 0, 4};
-    TMMaterialInit(pools);
-    TMShaderLibRegistryInit(61, 4);
-    TMShaderStockInit();
-    std::string why;
-    gl_ = gxgold::SharedGl(&why);
-    ref_ = std::make_unique<plat::gx::RefBackend>();
+    Up(16, 16, 4);
     std::vector<texfile::Texture> t(2);
     t[0].Name = "post", t[0].Pixels = Flat(kPost), t[0].Format = GX_TF_RGBA8;
     t[1].Name = "flag", t[1].Pixels = Flat(kFlag), t[1].Format = GX_TF_RGBA8;
-    std::vector<u8> bytes;
-    std::string error;
-    ASSERT_TRUE(texfile::BuildMaterialFile(t, {}, &bytes, &error)) << error;
-    u8* f = Heap(bytes.size());
-    std::memcpy(f, bytes.data(), bytes.size());
-    TMTexLibLoad(&lib_, f, u32(bytes.size()));
-    TMTexLibRegister("mark", &lib_);
+    LoadTextures(t, "mark");
     BindMarker();
   }
   void TearDown() override {
-    plat::gx::SetBackend(nullptr);
-    TMMaterialListFree(&list_);
-    TMModelFreeChannels(&model_);
-    TMTexLibUnregister(&lib_);
-    TMTexLibUnload(&lib_);
-    TMRenderShutdown();
-    TMMaterialShutdown();
-    TMMaterialListShutdown();
-    TMShaderStockShutdown();
-    TMShaderLibRegistryShutdown();
-    TMTexLibRegistryShutdown();
-    TMModelShutdown();
+    Down();
     CameraTest::TearDown();
-  }
-  static u8* Heap(size_t n) {
-    auto* p = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, u32(n), MEM_FLAG_ALIGN32, 0));
-    std::memset(p, 0, n);
-    return p;
   }
 
   // The marker: a post 3 ft square and 12 ft tall, a flag 7.5 ft long
@@ -285,12 +252,6 @@ class CamImages : public CameraTest {
     return f;
   }
 
-  u8* fifo_ = nullptr;
-  plat::gx::GlBackend* gl_ = nullptr;
-  std::unique_ptr<plat::gx::RefBackend> ref_;
-  TMTexLib_t lib_{};
-  TMModel_T model_{};
-  TMMaterialList_t list_{};
   TestCar cars_[4];  // they point into themselves: never moved
   u32 numCars_ = 0;
   std::vector<VptViewportHdr_t*> order_;

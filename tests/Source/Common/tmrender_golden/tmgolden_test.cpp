@@ -12,6 +12,7 @@
 #include "Source/Common/tmrender/tmrender.h"
 #include "gcmp/gcmptool.h"
 #include "platform/gx_gl/golden_fixture.h"
+#include "support/tmrender_rig.h"
 #include "texfile/texfile.h"
 #include "tmodel/tmodel.h"
 
@@ -60,23 +61,11 @@ texfile::Image Blocks(u32 side) {
   return img;
 }
 
-class TmGolden : public ::testing::Test {
+class TmGolden : public ::testing::Test, public tmrig::Rig {
  protected:
   void SetUp() override {
     gcmptool::Reset();
-    TMModelInit(17);
-    fifo_ = Heap(0x10000);
-    TMTexLibRegistryInit(8);
-    TMTexLibRegistryReset();
-    TMRenderInit();
-    TMMaterialListInit(64);
-    const u32 pools[9] = {0, 0, 0, 0, 64, 0, 0, 0, 8};
-    TMMaterialInit(pools);
-    TMShaderLibRegistryInit(61, 4);
-    TMShaderStockInit();
-    std::string why;
-    gl_ = gxgold::SharedGl(&why);
-    ref_ = std::make_unique<plat::gx::RefBackend>();
+    Up(64, 64, 8);
     // The texture library every material names.
     auto tex = [](const char* name, texfile::Image img, u32 fmt, u32 pal = 2) {
       texfile::Texture t;
@@ -94,33 +83,9 @@ class TmGolden : public ::testing::Test {
         tex("c4rgba", Blocks(16), GX_TF_C4, 6),  tex("c8rgba", Blocks(16), GX_TF_C8, 6),
         tex("c8split", Blocks(16), GX_TF_C8, 4),
     };
-    std::vector<u8> bytes;
-    std::string error;
-    ASSERT_TRUE(texfile::BuildMaterialFile(t, {}, &bytes, &error)) << error;
-    u8* f = Heap(bytes.size());
-    std::memcpy(f, bytes.data(), bytes.size());
-    TMTexLibLoad(&lib_, f, u32(bytes.size()));
-    TMTexLibRegister("gold", &lib_);
+    LoadTextures(t, "gold");
   }
-  void TearDown() override {
-    plat::gx::SetBackend(nullptr);
-    TMMaterialListFree(&list_);
-    TMModelFreeChannels(&model_);
-    TMTexLibUnregister(&lib_);
-    TMTexLibUnload(&lib_);
-    TMRenderShutdown();
-    TMMaterialShutdown();
-    TMMaterialListShutdown();
-    TMShaderStockShutdown();
-    TMShaderLibRegistryShutdown();
-    TMTexLibRegistryShutdown();
-    TMModelShutdown();
-  }
-  static u8* Heap(size_t n) {
-    auto* p = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, u32(n), MEM_FLAG_ALIGN32, 0));
-    std::memset(p, 0, n);
-    return p;
-  }
+  void TearDown() override { Down(); }
 
   // A unit box: positions, normals and coordinates per face.
   static tmodel::Geometry Box(s16 material) {
@@ -220,12 +185,6 @@ class TmGolden : public ::testing::Test {
     };
   }
 
-  u8* fifo_ = nullptr;
-  plat::gx::GlBackend* gl_ = nullptr;
-  std::unique_ptr<plat::gx::RefBackend> ref_;
-  TMTexLib_t lib_{};
-  TMModel_T model_{};
-  TMMaterialList_t list_{};
 };
 
 TEST_F(TmGolden, EachStockShaderOnALitTexturedBox) {
