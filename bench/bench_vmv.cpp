@@ -61,8 +61,8 @@ struct Movie {
   }
 };
 
-void BM_ValidateResolveLink(benchmark::State& state) {
-  RuntimeUp up;
+// Assets load as counted handles the host never draws.
+void AssetHooks() {
   gIvoxFuncs.pfnLoadRenderingUnit = Handle;
   gIvoxFuncs.pfnLoadTexture = Handle;
   gIvoxFuncs.pfnLoadSound = Sound;
@@ -70,6 +70,11 @@ void BM_ValidateResolveLink(benchmark::State& state) {
   gIvoxFuncs.pfnFreeTexture = FreeHandle;
   gIvoxFuncs.pfnFreeSound = FreeHandle;
   gIvoxFuncs.pfnBindTexture = Bind;
+}
+
+void BM_ValidateResolveLink(benchmark::State& state) {
+  RuntimeUp up;
+  AssetHooks();
   Movie m;
   const IvoxValidateScratch scratch{ScratchAlloc, ScratchFree};
   auto* root = IvoxCharacter::At(u32(reinterpret_cast<uintptr_t>(m.movie)) + ivoximg::W(m.constants + ivoximg::kConstRoot));
@@ -93,13 +98,7 @@ BENCHMARK(BM_ValidateResolveLink)->Unit(benchmark::kMicrosecond);
 // Resolve and link alone, for the breakdown.
 void BM_ResolveLinkOnly(benchmark::State& state) {
   RuntimeUp up;
-  gIvoxFuncs.pfnLoadRenderingUnit = Handle;
-  gIvoxFuncs.pfnLoadTexture = Handle;
-  gIvoxFuncs.pfnLoadSound = Sound;
-  gIvoxFuncs.pfnFreeRenderingUnit = FreeHandle;
-  gIvoxFuncs.pfnFreeTexture = FreeHandle;
-  gIvoxFuncs.pfnFreeSound = FreeHandle;
-  gIvoxFuncs.pfnBindTexture = Bind;
+  AssetHooks();
   Movie m;
   auto* root = IvoxCharacter::At(u32(reinterpret_cast<uintptr_t>(m.movie)) + ivoximg::W(m.constants + ivoximg::kConstRoot));
   for (auto _ : state) {
