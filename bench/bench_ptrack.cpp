@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
   benchratio::RunAll(argc, argv, &reporter);
   benchratio::PrintHeader("full search");
   for (int t = 0; t < 2; ++t) {
-    const std::string arg = "/" + std::to_string(t);
+    std::string arg = "/";
+    arg += std::to_string(t);
     benchratio::PrintRatio(std::string("point location, ") + kTrackNames[t], reporter.Best("BM_PointLocIncremental" + arg),
                            reporter.Best("BM_PointLocBrute" + arg), "full");
     benchratio::PrintRatio(std::string("line nearest point, ") + kTrackNames[t], reporter.Best("BM_NearestCached" + arg),

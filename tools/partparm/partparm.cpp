@@ -1,6 +1,7 @@
 // Particle parameter files and animated-texture resources.
 #include "partparm/partparm.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/byteorder.h"
@@ -140,14 +141,14 @@ std::vector<u8> Build(const Parms& p) {
 
 std::vector<u8> BuildAnimTex(const std::string& name, bool animated, u16 frames, u16 rows, u16 cols,
                              const std::vector<u8>& tex) {
-  std::vector<u8> b(64, 0);  // the texture starts 32-byte aligned
+  std::vector<u8> b(64 + tex.size(), 0);  // the texture starts 32-byte aligned
   std::strncpy(reinterpret_cast<char*>(b.data()), name.c_str(), 31);
   b[32] = animated ? 1 : 0;
   plat::put_be16(&b[34], frames);
   plat::put_be16(&b[36], rows);
   plat::put_be16(&b[38], cols);
   plat::put_be32(&b[40], 64);
-  b.insert(b.end(), tex.begin(), tex.end());
+  std::copy(tex.begin(), tex.end(), b.begin() + 64);
   return b;
 }
 

@@ -76,7 +76,11 @@ int Run(int argc, char** argv) {
     std::vector<trackgen::Track> tracks;
     if (!SampleTracks(&tracks)) return 1;
     const std::string dir = argv[2];
-    std::vector<u8> entry = {0, u8(tracks[0].phys.empty() ? 0 : 80), 0};
+    std::vector<u8> entry;
+    entry.reserve(3 + tracks[0].cameras.size());
+    entry.push_back(0);
+    entry.push_back(u8(tracks[0].phys.empty() ? 0 : 80));
+    entry.push_back(0);
     entry.insert(entry.end(), tracks[0].cameras.begin(), tracks[0].cameras.end());
     std::vector<resfile::Entry> entries;
     for (const trackgen::Track& t : tracks) entries.push_back({"cams_" + std::to_string(t.params.trackId), t.cameras, 0});
