@@ -2,6 +2,7 @@
 // frame jump and clip events, and the frame controls of movies.
 #include "ui/runtime/IvoxInstances.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +19,7 @@ using namespace ivoximg;
 
 u32 gIvoxOptFlags = 0;
 bool gIvoxPlannedJumps = true;
+u32 gIvoxImageGeneration = 0;
 
 namespace {
 u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
@@ -48,7 +50,10 @@ IvoxCharacterSpriteInst::~IvoxCharacterSpriteInst() {
   // A sweep deletes the collectable values itself.
   if (!IvoxGC::sSweeping) m_pMembers->DestroyGCPointers();
   delete m_pMembers;
-  if (m_uOwnsCharacter && m_pCharacter) IvoxMemFree(m_pCharacter);
+  if (m_uOwnsCharacter && m_pCharacter) {
+    IvoxMemFree(m_pCharacter);
+    ++gIvoxImageGeneration;
+  }
 }
 
 void IvoxCharacterSpriteInst::DestroyGCPointers() { m_pMembers->DestroyGCPointers(); }
@@ -313,11 +318,49 @@ void IvoxCIH::jumpToFrame(int frame) {
   movie.queueFrameActions(this, s->m_iCurrentFrame);
 }
 
+namespace {
+// Plans that could be built, by character and frame. A plan reads only image
+// data, the background flag and the spent marks of initialisation actions;
+// the marks are only ever set while an image stays, so a built plan holds
+// until the generation moves.
+struct CachedPlan {
+  const IvoxCharacter* character = nullptr;
+  int frame = -1;
+  u32 generation = 0;
+  s32 background = 0;
+  IvoxReplayPlan plan;
+};
+constexpr int kCachedPlans = 8;
+CachedPlan gCachedPlans[kCachedPlans];
+
+// The movie is the one of the handle's own character.
+const IvoxReplayPlan* CachedPlanFor(const IvoxMovie& movie, const IvoxCIH* handle, const IvoxCharacter* c,
+                                    int frame) {
+  const uintptr_t key = reinterpret_cast<uintptr_t>(c) >> 4;
+  CachedPlan& slot = gCachedPlans[(key ^ (key >> 7) ^ u32(frame) * 5u) % kCachedPlans];
+  if (slot.character == c && slot.frame == frame && slot.generation == gIvoxImageGeneration &&
+      slot.background == gbBackgroundColorSet)
+    return &slot.plan;
+  slot.character = nullptr;
+  if (!movie.planReplay(handle, frame, &slot.plan)) return nullptr;
+  slot.character = c;
+  slot.frame = frame;
+  slot.generation = gIvoxImageGeneration;
+  slot.background = gbBackgroundColorSet;
+  return &slot.plan;
+}
+}  // namespace
+
 // A jump whose replay could run no script merges from a plan of the replay.
 bool IvoxCIH::jumpByPlan(const IvoxMovie& movie, int frame) {
   IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
+  if (!gIvoxPlannedJumps) return false;
+  const IvoxReplayPlan* cached = CachedPlanFor(movie, this, s->m_pCharacter, frame);
+  if (!cached) return false;
+  // The merge runs no script, but it works on a copy all the same.
   IvoxReplayPlan plan;
-  if (!gIvoxPlannedJumps || !movie.planReplay(this, frame, &plan)) return false;
+  plan.count = cached->count;
+  std::copy(cached->entries, cached->entries + cached->count, plan.entries);
   const int current = s->m_iCurrentFrame;
   s->m_iCurrentFrame = frame;
   if (s->m_list.mergePlan(plan, s->m_pMembers)) return true;

@@ -27,6 +27,9 @@ extern u32 gIvoxOptFlags;
 // Frame jumps merge from a plan of the replay where they can (tests turn it
 // off to compare with the replay).
 extern bool gIvoxPlannedJumps;
+// Bumped whenever an image is resolved, linked or put back, or a character
+// record the runtime made is freed, so a cached replay plan is never stale.
+extern u32 gIvoxImageGeneration;
 extern u32 gNullInput;
 
 class IvoxCharacterShapeInst : public IvoxCharacterInst {};

@@ -39,6 +39,7 @@ u32 IvoxSharedPtrDecRef(IvoxFile* file) { return --file->refCount; }
 // A record whose last reference went; late deletions after the loader is gone
 // have no list to leave, and no value layer to give the image's values back to.
 void IvoxSharedPtrDelete(IvoxFile* file) {
+  ++gIvoxImageGeneration;
   if (gpLoader) gpLoader->Invalidate(file);
   if (file->state == IvoxFile_Resolved || file->state == IvoxFile_Linked) {
     if (!file->restored)
@@ -383,6 +384,7 @@ int IvoxCharacterAnimation::_unmapCharacter(const IvoxCharacter* root, const Ivo
 }
 
 void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* constants, void* userData) {
+  ++gIvoxImageGeneration;
   u8* root = rootChar->Bytes();
   IvoxResolveCache cache;
   LabelKeys labels;
@@ -458,6 +460,7 @@ void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* con
 }
 
 void IvoxCharacterAnimation::link(IvoxCharacter* rootChar, void* userData) {
+  ++gIvoxImageGeneration;
   u8* root = rootChar->Bytes();
   u8* table = Table(rootChar);
   u8* imports = Ptr(W(root + kRootImports));
@@ -506,6 +509,7 @@ void IvoxCharacterAnimation::link(IvoxCharacter* rootChar, void* userData) {
 }
 
 void IvoxCharacterAnimation::unresolve(IvoxCharacter* rootChar, u8* movie, bool linked) {
+  ++gIvoxImageGeneration;
   u8* root = rootChar->Bytes();
   Ctx c{Addr(movie), movie, nullptr, 0};
   u8* table = Table(rootChar);

@@ -79,6 +79,7 @@ IvoxCharacterTextInst::~IvoxCharacterTextInst() {
     IvoxMemFree(reinterpret_cast<void*>(uintptr_t(m_pCharacter->Word(kTextVariable))));
     IvoxMemFree(m_pCharacter);
     m_pCharacter = nullptr;
+    ++gIvoxImageGeneration;
   }
 }
 
