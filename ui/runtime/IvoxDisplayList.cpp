@@ -307,11 +307,20 @@ void IvoxDisplayList::tick() {
   // first entry deeper than the one just ticked, so every entry ticks.
   for (IvoxCIH* h = m_pState->head->m_pNext; h;) {
     const int depth = h->m_iDepth;
-    h->AddRef();
     IvoxCIH* next = h->m_pNext;
-    if (h->isKind(IvoxVFT_CharacterSpriteInst) || h->isKind(IvoxVFT_CharacterAnimationInst) ||
-        h->isKind(IvoxVFT_CharacterButtonInst))
-      h->tick();
+    if (!h->isKind(IvoxVFT_CharacterSpriteInst) && !h->isKind(IvoxVFT_CharacterAnimationInst) &&
+        !h->isKind(IvoxVFT_CharacterButtonInst)) {
+      // Nothing runs for it, and the list holds it already.
+      if (h->isDefined() && (!next || next->m_iDepth > depth)) {
+        h = next;
+        continue;
+      }
+      h = m_pState->head->m_pNext;
+      while (h && h->m_iDepth <= depth) h = h->m_pNext;
+      continue;
+    }
+    h->AddRef();
+    h->tick();
     const bool inPlace = h->isDefined() && h->m_pNext == next && h->m_iDepth == depth;
     h->Release();
     if (inPlace && (!next || next->m_iDepth > depth)) {
