@@ -1,6 +1,7 @@
 // The interpreter's run loop, its checked stack helpers, and the push, stack,
 // register and dictionary opcodes with the fused pushes.
 #include <cstring>
+#include <cstdint>
 
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxAnimation.h"
@@ -14,7 +15,7 @@
 using ivoximg::W;
 using Ctx = IvoxActionInterpreter::LocalContextT;
 
-IvoxActionInterpreter::Handler IvoxActionInterpreter::sGlobalTable[IvoxActionInterpreter::kNumTableEntries];
+IvoxActionInterpreter::Handler IvoxActionInterpreter::sGlobalTable[256];
 extern KivStringC gstrTempString;
 
 namespace {
@@ -99,34 +100,42 @@ u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) 
 
   Ctx c{stream, instance, nullptr, nullptr, gpUndefinedValue, 0};
   if (instance) c.super = getSuper(instance);
+  // A function body may not read past its length: one compare against the
+  // last address it may reach (none for a frame run).
+  const uintptr_t limit = length >= 0 ? reinterpret_cast<uintptr_t>(stream) + uintptr_t(length) : UINTPTR_MAX;
   while (stream && !m_bAbort) {
-    if (c.targetEnd && c.pc == c.targetEnd) {
+    if (c.targetEnd && c.pc == c.targetEnd) [[unlikely]] {
       IvoxValue* t = c.target;
       c.target = nullptr;
       c.targetEnd = nullptr;
       if (t) t->Release();
     }
     const u8 op = *c.pc++;
-    if (c.returned) break;
-    if (length >= 0 && c.pc - stream > length) {
+    if (c.returned) [[unlikely]]
+      break;
+    if (reinterpret_cast<uintptr_t>(c.pc) > limit) [[unlikely]] {
       push(gpUndefinedValue);
       break;
     }
-    if (op == 0) {
-      if (length >= 0) push(gpUndefinedValue);
-      break;
-    }
-    if (++m_uOpcodes > kOpcodeBudget) {
-      Abort("the opcode budget of one run is spent");
-      break;
-    }
-    Handler h = op < kNumTableEntries ? sGlobalTable[op] : nullptr;
-    if (!h) {
+    const Handler h = sGlobalTable[op];  // entry 0 (End) stays empty
+    if (!h) [[unlikely]] {
+      if (op == 0) {
+        if (length >= 0) push(gpUndefinedValue);
+        break;
+      }
+      if (++m_uOpcodes > kOpcodeBudget) {
+        Abort("the opcode budget of one run is spent");
+        break;
+      }
       if (!s_unknownReported[op]) {
         s_unknownReported[op] = true;
         IvoxReport("opcode 0x%02X has no handler; the run ends there", op);
       }
       if (length >= 0) push(gpUndefinedValue);
+      break;
+    }
+    if (++m_uOpcodes > kOpcodeBudget) [[unlikely]] {
+      Abort("the opcode budget of one run is spent");
       break;
     }
     h(this, &c);
@@ -266,6 +275,11 @@ void PushStringGetVar(In* in, Ctx* c) {
 }
 void StringDictByteGetVar(In* in, Ctx* c) {
   IvoxValue* item = in->DictItem(*c->pc++);
+  if (!c->target && item->isString())
+    if (IvoxHashItem* slot = in->localSlot(&static_cast<IvoxString*>(item)->str)) {
+      in->push(slot->Value());
+      return;
+    }
   KivStringC name;
   if (item->isString())
     name = static_cast<IvoxString*>(item)->str;
