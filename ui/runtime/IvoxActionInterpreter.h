@@ -101,6 +101,13 @@ class IvoxActionInterpreter {
     if (!v->IsReleaseAtEnd()) v->ReleaseInline();
     return true;
   }
+  // Room for n more values: that many pushes cannot be refused, and
+  // pushRoomy skips the check.
+  bool HasRoom(u32 n) const { return m_iStackCount <= m_iStackSize && u32(m_iStackSize - m_iStackCount) >= n; }
+  void pushRoomy(IvoxValue* value) {
+    if (!value->IsReleaseAtEnd()) value->AddRefInline();
+    m_ppStack[m_iStackCount++] = value;
+  }
   IvoxValue* top() const { return m_iStackCount ? m_ppStack[m_iStackCount - 1] : nullptr; }
   // Entry i below the top (0: the top), or null past the bottom.
   IvoxValue* at(int i) const { return i >= 0 && i < m_iStackCount ? m_ppStack[m_iStackCount - 1 - i] : nullptr; }

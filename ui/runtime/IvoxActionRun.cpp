@@ -169,21 +169,29 @@ u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) 
 namespace {
 using In = IvoxActionInterpreter;
 
+// An item as pushed: a dictionary entry or a register's value in place of
+// the reference.
+inline IvoxValue* Item(In* in, const u8* items, u32 i) {
+  auto* v = reinterpret_cast<IvoxValue*>(Ptr(W(items + 4 * i)));
+  if (!v) return gpUndefinedValue;
+  if (v->isLookup()) return in->DictItem(u32(static_cast<IvoxLookup*>(v)->m_iIndex));
+  if (v->isRegister()) {
+    const int r = static_cast<IvoxRegister*>(v)->m_iRegister;
+    return r >= 0 && r < In::kNumRegisters && in->Register(r) ? in->Register(r) : gpUndefinedValue;
+  }
+  return v;
+}
+
 void PushItems(In* in, const u8* list) {
   const u32 n = W(list);
   const u8* items = Ptr(W(list + 4));
-  // Only a refused push ends the run here: the loop stops with it.
-  for (u32 i = 0; i < n; ++i) {
-    auto* v = reinterpret_cast<IvoxValue*>(Ptr(W(items + 4 * i)));
-    if (!v) v = gpUndefinedValue;
-    if (v->isLookup()) {
-      v = in->DictItem(u32(static_cast<IvoxLookup*>(v)->m_iIndex));
-    } else if (v->isRegister()) {
-      const int r = static_cast<IvoxRegister*>(v)->m_iRegister;
-      v = r >= 0 && r < In::kNumRegisters && in->Register(r) ? in->Register(r) : gpUndefinedValue;
-    }
-    if (!in->push(v) && in->Aborted()) break;
+  if (in->HasRoom(n)) {
+    for (u32 i = 0; i < n; ++i) in->pushRoomy(Item(in, items, i));
+    return;
   }
+  // Only a refused push ends the run here: the loop stops with it.
+  for (u32 i = 0; i < n; ++i)
+    if (!in->push(Item(in, items, i)) && in->Aborted()) break;
 }
 
 void Push(In* in, Ctx* c) {
