@@ -70,14 +70,6 @@ void IvoxActionInterpreter::clearRegisters() {
   }
 }
 
-void IvoxActionInterpreter::StoreRegister(int i, IvoxValue* value) {
-  if (i < 0 || i >= kNumRegisters) return;
-  if (value) value->AddRefInline();
-  IvoxValue* old = m_apRegisters[i];
-  m_apRegisters[i] = value;
-  if (old) old->ReleaseInline();
-}
-
 bool IvoxActionInterpreter::PushFull() {
   if (!m_bOverflowReported) {
     m_bOverflowReported = true;

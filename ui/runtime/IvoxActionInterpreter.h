@@ -36,8 +36,9 @@ class IvoxActionInterpreter {
   using Handler = void (*)(IvoxActionInterpreter*, LocalContextT*);
   static constexpr int kNumTableEntries = 0xB9;
   // Filled by the handler families as the program starts; an empty entry
-  // ends the run as at End.
-  static Handler sGlobalTable[kNumTableEntries];
+  // ends the run as at End. Sized for every byte so the run loop indexes it
+  // unchecked; entries from kNumTableEntries on stay empty.
+  static Handler sGlobalTable[256];
   struct RegisterHandlers {
     RegisterHandlers(std::initializer_list<std::pair<u8, Handler>> entries) {
       for (const auto& e : entries) sGlobalTable[e.first] = e.second;
@@ -77,7 +78,13 @@ class IvoxActionInterpreter {
   // Releases the registers and sets them to undefined.
   void clearRegisters();
   IvoxValue* Register(int i) const { return m_apRegisters[i]; }
-  void StoreRegister(int i, IvoxValue* value);
+  void StoreRegister(int i, IvoxValue* value) {
+    if (i < 0 || i >= kNumRegisters) return;
+    if (value) value->AddRefInline();
+    IvoxValue* old = m_apRegisters[i];
+    m_apRegisters[i] = value;
+    if (old) old->ReleaseInline();
+  }
 
   // The value stack. A push takes a reference unless the value is
   // release-at-end; a pop releases it likewise. Both answer false when the
@@ -93,6 +100,13 @@ class IvoxActionInterpreter {
     IvoxValue* v = m_ppStack[--m_iStackCount];
     if (!v->IsReleaseAtEnd()) v->ReleaseInline();
     return true;
+  }
+  // Room for n more values: that many pushes cannot be refused, and
+  // pushRoomy skips the check.
+  bool HasRoom(u32 n) const { return m_iStackCount <= m_iStackSize && u32(m_iStackSize - m_iStackCount) >= n; }
+  void pushRoomy(IvoxValue* value) {
+    if (!value->IsReleaseAtEnd()) value->AddRefInline();
+    m_ppStack[m_iStackCount++] = value;
   }
   IvoxValue* top() const { return m_iStackCount ? m_ppStack[m_iStackCount - 1] : nullptr; }
   // Entry i below the top (0: the top), or null past the bottom.

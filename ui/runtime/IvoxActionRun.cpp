@@ -1,6 +1,7 @@
 // The interpreter's run loop, its checked stack helpers, and the push, stack,
 // register and dictionary opcodes with the fused pushes.
 #include <cstring>
+#include <cstdint>
 
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxAnimation.h"
@@ -14,7 +15,7 @@
 using ivoximg::W;
 using Ctx = IvoxActionInterpreter::LocalContextT;
 
-IvoxActionInterpreter::Handler IvoxActionInterpreter::sGlobalTable[IvoxActionInterpreter::kNumTableEntries];
+IvoxActionInterpreter::Handler IvoxActionInterpreter::sGlobalTable[256];
 extern KivStringC gstrTempString;
 
 namespace {
@@ -99,34 +100,42 @@ u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) 
 
   Ctx c{stream, instance, nullptr, nullptr, gpUndefinedValue, 0};
   if (instance) c.super = getSuper(instance);
+  // A function body may not read past its length: one compare against the
+  // last address it may reach (none for a frame run).
+  const uintptr_t limit = length >= 0 ? reinterpret_cast<uintptr_t>(stream) + uintptr_t(length) : UINTPTR_MAX;
   while (stream && !m_bAbort) {
-    if (c.targetEnd && c.pc == c.targetEnd) {
+    if (c.targetEnd && c.pc == c.targetEnd) [[unlikely]] {
       IvoxValue* t = c.target;
       c.target = nullptr;
       c.targetEnd = nullptr;
       if (t) t->Release();
     }
     const u8 op = *c.pc++;
-    if (c.returned) break;
-    if (length >= 0 && c.pc - stream > length) {
+    if (c.returned) [[unlikely]]
+      break;
+    if (reinterpret_cast<uintptr_t>(c.pc) > limit) [[unlikely]] {
       push(gpUndefinedValue);
       break;
     }
-    if (op == 0) {
-      if (length >= 0) push(gpUndefinedValue);
-      break;
-    }
-    if (++m_uOpcodes > kOpcodeBudget) {
-      Abort("the opcode budget of one run is spent");
-      break;
-    }
-    Handler h = op < kNumTableEntries ? sGlobalTable[op] : nullptr;
-    if (!h) {
+    const Handler h = sGlobalTable[op];  // entry 0 (End) stays empty
+    if (!h) [[unlikely]] {
+      if (op == 0) {
+        if (length >= 0) push(gpUndefinedValue);
+        break;
+      }
+      if (++m_uOpcodes > kOpcodeBudget) {
+        Abort("the opcode budget of one run is spent");
+        break;
+      }
       if (!s_unknownReported[op]) {
         s_unknownReported[op] = true;
         IvoxReport("opcode 0x%02X has no handler; the run ends there", op);
       }
       if (length >= 0) push(gpUndefinedValue);
+      break;
+    }
+    if (++m_uOpcodes > kOpcodeBudget) [[unlikely]] {
+      Abort("the opcode budget of one run is spent");
       break;
     }
     h(this, &c);
@@ -160,21 +169,29 @@ u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) 
 namespace {
 using In = IvoxActionInterpreter;
 
+// An item as pushed: a dictionary entry or a register's value in place of
+// the reference.
+inline IvoxValue* Item(In* in, const u8* items, u32 i) {
+  auto* v = reinterpret_cast<IvoxValue*>(Ptr(W(items + 4 * i)));
+  if (!v) return gpUndefinedValue;
+  if (v->isLookup()) return in->DictItem(u32(static_cast<IvoxLookup*>(v)->m_iIndex));
+  if (v->isRegister()) {
+    const int r = static_cast<IvoxRegister*>(v)->m_iRegister;
+    return r >= 0 && r < In::kNumRegisters && in->Register(r) ? in->Register(r) : gpUndefinedValue;
+  }
+  return v;
+}
+
 void PushItems(In* in, const u8* list) {
   const u32 n = W(list);
   const u8* items = Ptr(W(list + 4));
-  // Only a refused push ends the run here: the loop stops with it.
-  for (u32 i = 0; i < n; ++i) {
-    auto* v = reinterpret_cast<IvoxValue*>(Ptr(W(items + 4 * i)));
-    if (!v) v = gpUndefinedValue;
-    if (v->isLookup()) {
-      v = in->DictItem(u32(static_cast<IvoxLookup*>(v)->m_iIndex));
-    } else if (v->isRegister()) {
-      const int r = static_cast<IvoxRegister*>(v)->m_iRegister;
-      v = r >= 0 && r < In::kNumRegisters && in->Register(r) ? in->Register(r) : gpUndefinedValue;
-    }
-    if (!in->push(v) && in->Aborted()) break;
+  if (in->HasRoom(n)) {
+    for (u32 i = 0; i < n; ++i) in->pushRoomy(Item(in, items, i));
+    return;
   }
+  // Only a refused push ends the run here: the loop stops with it.
+  for (u32 i = 0; i < n; ++i)
+    if (!in->push(Item(in, items, i)) && in->Aborted()) break;
 }
 
 void Push(In* in, Ctx* c) {
@@ -266,6 +283,11 @@ void PushStringGetVar(In* in, Ctx* c) {
 }
 void StringDictByteGetVar(In* in, Ctx* c) {
   IvoxValue* item = in->DictItem(*c->pc++);
+  if (!c->target && item->isString())
+    if (IvoxHashItem* slot = in->localSlot(&static_cast<IvoxString*>(item)->str)) {
+      in->push(slot->Value());
+      return;
+    }
   KivStringC name;
   if (item->isString())
     name = static_cast<IvoxString*>(item)->str;
