@@ -1,6 +1,6 @@
 // The model renderer as the golden-picture tests run it: registries, stock
-// shaders and material pools up, one texture library registered, both
-// picture back ends at hand, and everything taken down in reverse.
+// shaders and material pools up, one texture library registered, one model
+// bound, both picture back ends at hand, and everything taken down in reverse.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "Source/Common/tmrender/tmrender.h"
 #include "platform/gx_gl/golden_fixture.h"
 #include "texfile/texfile.h"
+#include "tmodel/tmodel.h"
 
 namespace tmrig {
 
@@ -48,6 +49,24 @@ class Rig {
     std::memcpy(f, bytes.data(), bytes.size());
     TMTexLibLoad(&lib_, f, u32(bytes.size()));
     TMTexLibRegister(name, &lib_);
+  }
+  // Builds the model into the heap and binds it in place of the last one,
+  // with its channels and material list.
+  void BindModel(const tmodel::Model& m) {
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(tmodel::Build(m, &bytes, &error)) << error;
+    auto* h = reinterpret_cast<TMHeader_t*>(Heap(bytes.size()));
+    std::memcpy(h, bytes.data(), bytes.size());
+    TMModelResRelocate(h, u32(bytes.size()));
+    TMMaterialListFree(&list_);
+    TMModelFreeChannels(&model_);
+    model_ = {};
+    TMModelBindModelRes(&model_, h);
+    TMModelAllocChannels(&model_);
+    TMTexXformSelect(model_.pTexXFormDefList);
+    TMMaterialListAllocDefs(&list_, model_.pMatDefList);
+    TMTexXformSelect(nullptr);
   }
   void Down() {
     plat::gx::SetBackend(nullptr);

@@ -99,15 +99,7 @@ class CamImages : public CameraTest, public tmrig::Rig {
     const f32 postLo[3] = {-1.5f, -1.5f, 0.0f}, postHi[3] = {1.5f, 1.5f, 12.0f};
     const f32 flagLo[3] = {-9.0f, -0.5f, 8.0f}, flagHi[3] = {-1.5f, 0.5f, 12.0f};
     m.Geoms = {Box(postLo, postHi, 0), Box(flagLo, flagHi, 1)};
-    std::vector<u8> bytes;
-    std::string error;
-    ASSERT_TRUE(tmodel::Build(m, &bytes, &error)) << error;
-    auto* h = reinterpret_cast<TMHeader_t*>(Heap(bytes.size()));
-    std::memcpy(h, bytes.data(), bytes.size());
-    TMModelResRelocate(h, u32(bytes.size()));
-    TMModelBindModelRes(&model_, h);
-    TMModelAllocChannels(&model_);
-    TMMaterialListAllocDefs(&list_, model_.pMatDefList);
+    BindModel(m);
   }
 
   // Opens the screen's viewports with their cameras on the cars, lets the

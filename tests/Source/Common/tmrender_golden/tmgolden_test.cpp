@@ -113,22 +113,7 @@ class TmGolden : public ::testing::Test, public tmrig::Rig {
     g.Material = material;
     return g;
   }
-  void Bind(const tmodel::Model& m) {
-    std::vector<u8> bytes;
-    std::string error;
-    ASSERT_TRUE(tmodel::Build(m, &bytes, &error)) << error;
-    auto* h = reinterpret_cast<TMHeader_t*>(Heap(bytes.size()));
-    std::memcpy(h, bytes.data(), bytes.size());
-    TMModelResRelocate(h, u32(bytes.size()));
-    TMMaterialListFree(&list_);
-    TMModelFreeChannels(&model_);
-    model_ = {};
-    TMModelBindModelRes(&model_, h);
-    TMModelAllocChannels(&model_);
-    TMTexXformSelect(model_.pTexXFormDefList);
-    TMMaterialListAllocDefs(&list_, model_.pMatDefList);
-    TMTexXformSelect(nullptr);
-  }
+  void Bind(const tmodel::Model& m) { BindModel(m); }
   // Perspective camera on the box turned towards it, one directional light.
   static void Camera(bool lit) {
     f32 p[4][4];
