@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_state.h"
+#include "flow_down.h"
 
 #include <algorithm>
 #include <map>
@@ -61,10 +62,7 @@ class Catalogue : public ::testing::Test {
     flowManager.Init();
   }
   void TearDown() override {
-    for (int id = FG_NUM_GROUPS - 1; id >= 0; --id)
-      if (flowManager.IsGroupStarted(id)) flowManager.StopGroup(id);
-    flowManager.Shutdown();
-    TestFlowLeftoversDown();
+    TestFlowDown();
   }
   // Module starts and stops since the last reset, counted through the
   // start hook (music step) and the stop hook (graphics query).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_state.h"
+#include "flow_down.h"
 
 #include <algorithm>
 #include <string>
@@ -97,10 +98,7 @@ class Modules : public ::testing::Test {
     flowManager.Init();
   }
   void TearDown() override {
-    for (int id = FG_NUM_GROUPS - 1; id >= 0; --id)
-      if (flowManager.IsGroupStarted(id)) flowManager.StopGroup(id);
-    flowManager.Shutdown();
-    TestFlowLeftoversDown();
+    TestFlowDown();
     AbsentClearAnswers();
   }
   // The journal of one start of m, then m is stopped again.

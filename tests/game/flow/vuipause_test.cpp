@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_state.h"
+#include "flow_down.h"
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/absent/absent.h"
@@ -27,10 +28,7 @@ class VuiPause : public ::testing::Test {
   }
   void TearDown() override {
     PitManagerInit();
-    for (int id = FG_NUM_GROUPS - 1; id >= 0; --id)
-      if (flowManager.IsGroupStarted(id)) flowManager.StopGroup(id);
-    flowManager.Shutdown();
-    TestFlowLeftoversDown();
+    TestFlowDown();
   }
 };
 
