@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxImage.h"
 #include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
@@ -34,6 +35,21 @@ bool One(In* in, IvoxValue*& a) {
   return a != nullptr;
 }
 IvoxValue* Bool(bool b) { return IvoxBoolean::Create(b); }
+// The result of a comparison of the top two values: a conditional branch
+// right after it takes it as it is, as it would pop the pushed boolean.
+void Compared(In* in, Ctx* c, bool r) {
+  const u8 next = *c->pc;
+  if ((next == 0x9D || next == 0xB8) && in->TakeNext(c, next)) {
+    in->pop();
+    in->pop();
+    const u8* o = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 3) & ~uintptr_t(3));
+    c->pc = const_cast<u8*>(o) + 4;
+    if (r == (next == 0x9D)) c->pc += s32(ivoximg::W(o));
+    in->FlushTemporaries();
+    return;
+  }
+  Result(in, 2, Bool(r));
+}
 IvoxValue* Float(float f) { return IvoxFloat::Create(f); }
 IvoxValue* Int(s32 i) { return IvoxInteger::Create(i); }
 s32 Wrap(s64 v) { return s32(u32(u64(v))); }
@@ -103,12 +119,28 @@ void ToInteger(In* in, Ctx*) {
 // ---------------------------------------------------------------------------
 s32 IntOf(const IvoxValue* v) { return IvoxInteger::GetInt(v); }
 
-void Add2(In* in, Ctx*) {
+// An integer result that a StoreRegister right after puts back into the
+// register its operand a came from, while only that register and the stack
+// entry hold a (counted, so no uncounted holder either): a takes the result
+// itself instead of a fresh value. Nobody can tell the two apart.
+IvoxValue* IntInto(In* in, Ctx* c, IvoxValue* a, s32 r) {
+  if (*c->pc == 0x87 && a->getRefCount() == 2 && !a->IsReleaseAtEnd() && in->NextRuns(c)) {
+    const u8* o = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 1 + 3) & ~uintptr_t(3));
+    const u32 n = ivoximg::W(o);
+    if (n < u32(In::kNumRegisters) && in->Register(int(n)) == a) {
+      static_cast<IvoxIntegerBase*>(a)->Reset(r);
+      return a;
+    }
+  }
+  return Int(r);
+}
+
+void Add2(In* in, Ctx* c) {
   IvoxValue *a, *b;
   if (!Two(in, a, b)) return;
   IvoxValue* r;
   if (a->isInteger() && b->isInteger())
-    r = Int(Wrap(s64(IntOf(a)) + IntOf(b)));
+    r = IntInto(in, c, a, Wrap(s64(IntOf(a)) + IntOf(b)));
   else if (a->isString() || b->isString())
     r = _concatAsStrings(b, a);
   else if ((a->isInteger() || b->isInteger()) && !a->isFloat() && !b->isFloat())
@@ -131,15 +163,15 @@ int Order(IvoxValue* a, IvoxValue* b) {
   const s32 x = a->toInteger(), y = b->toInteger();
   return x < y ? -1 : x > y ? 1 : 0;
 }
-void LessThan2(In* in, Ctx*) {
+void LessThan2(In* in, Ctx* c) {
   IvoxValue *a, *b;
   if (!Two(in, a, b)) return;
-  Result(in, 2, Bool(a->isInteger() && b->isInteger() ? IntOf(a) < IntOf(b) : Order(a, b) == -1));
+  Compared(in, c, a->isInteger() && b->isInteger() ? IntOf(a) < IntOf(b) : Order(a, b) == -1);
 }
-void Greater(In* in, Ctx*) {
+void Greater(In* in, Ctx* c) {
   IvoxValue *a, *b;
   if (!Two(in, a, b)) return;
-  Result(in, 2, Bool(a->isInteger() && b->isInteger() ? IntOf(a) > IntOf(b) : Order(a, b) == 1));
+  Compared(in, c, a->isInteger() && b->isInteger() ? IntOf(a) > IntOf(b) : Order(a, b) == 1);
 }
 
 bool Equal2(IvoxValue* a, IvoxValue* b) {
@@ -165,9 +197,9 @@ bool Equal2(IvoxValue* a, IvoxValue* b) {
   if (b->isBoolean() && !a->isString()) return b->toInteger() == a->toInteger();
   return a == b;
 }
-void Equals2(In* in, Ctx*) {
+void Equals2(In* in, Ctx* c) {
   IvoxValue *a, *b;
-  if (Two(in, a, b)) Result(in, 2, Bool(Equal2(a, b)));
+  if (Two(in, a, b)) Compared(in, c, Equal2(a, b));
 }
 
 bool StrictEqual(IvoxValue* a, IvoxValue* b) {
@@ -183,16 +215,16 @@ bool StrictEqual(IvoxValue* a, IvoxValue* b) {
   }
   return a == b;
 }
-void StrictEquals(In* in, Ctx*) {
+void StrictEquals(In* in, Ctx* c) {
   IvoxValue *a, *b;
-  if (Two(in, a, b)) Result(in, 2, Bool(StrictEqual(a, b)));
+  if (Two(in, a, b)) Compared(in, c, StrictEqual(a, b));
 }
 
 template <int D>
-void Step(In* in, Ctx*) {
+void Step(In* in, Ctx* c) {
   IvoxValue* a;
   if (!One(in, a)) return;
-  Result(in, 1, a->isInteger() ? Int(Wrap(s64(IntOf(a)) + D)) : Float(a->toFloat() + float(D)));
+  Result(in, 1, a->isInteger() ? IntInto(in, c, a, Wrap(s64(IntOf(a)) + D)) : Float(a->toFloat() + float(D)));
 }
 
 template <s32 (*F)(s32, s32)>

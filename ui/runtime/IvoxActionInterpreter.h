@@ -8,6 +8,7 @@
 // not run yet: a call runs native functions only and yields undefined for
 // anything else.
 #pragma once
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
 
@@ -32,6 +33,7 @@ class IvoxActionInterpreter {
     u8* targetEnd;      // a With block's end, or null
     IvoxValue* super;
     s32 returned;
+    uintptr_t limit;  // the last address a function body may reach
   };
   using Handler = void (*)(IvoxActionInterpreter*, LocalContextT*);
   static constexpr int kNumTableEntries = 0xB9;
@@ -51,8 +53,38 @@ class IvoxActionInterpreter {
   u8* runStream(u8* stream, IvoxCIH* instance, s32 length);
   // Ends the running top-level run (a refused push or pop, a spent budget).
   void Abort(const char* why);
+  // Whether the run loop will run the opcode at c->pc as it stands (no
+  // aborted run, no With end there, inside the body, budget left).
+  bool NextRuns(const LocalContextT* c) const {
+    return !m_bAbort && c->pc != c->targetEnd && reinterpret_cast<uintptr_t>(c->pc) < c->limit &&
+           m_uOpcodes < kOpcodeBudget;
+  }
+  // Whether a handler may run the opcode at c->pc as part of its own (a
+  // comparison its branch, a register store its pop): the run loop would
+  // run it next and check nothing that could stop it there. Takes the
+  // opcode byte and counts it when so.
+  bool TakeNext(LocalContextT* c, u8 op) {
+    if (*c->pc != op || !NextRuns(c)) return false;
+    ++c->pc;
+    ++m_uOpcodes;
+    return true;
+  }
   bool Aborted() const { return m_bAbort; }
   int RunDepth() const { return m_iRunDepth; }
+  // Frees the values queued while nothing of theirs can be left: at an empty
+  // stack all of them, at the running stream's starting depth those queued
+  // since it started (the stack below it, the handlers that called it and
+  // its own set-up hold only older ones). A loop inside a call would pile
+  // its temporaries up until the outermost stream ended otherwise.
+  void FlushTemporaries() {
+    if (!gpValuesToRelease) return;
+    const int queued = gpValuesToRelease->Count();
+    if (m_iStackCount == 0) {
+      if (queued) gpValuesToRelease->ReleaseValues();
+    } else if (m_iStackCount == m_iRunBaseValues && queued > m_iRunMark) {
+      gpValuesToRelease->ReleaseValuesAbove(m_iRunMark);
+    }
+  }
   u32 OpcodesRun() const { return m_uOpcodes; }
 
   // The dictionary that DefineDictionary set.
@@ -213,6 +245,8 @@ class IvoxActionInterpreter {
   int m_iWithCount = 0;
   int m_iLocalFrameCount = 0;
   int m_iRunDepth = 0;
+  int m_iRunBaseValues = -1;  // the running stream's starting stack depth
+  int m_iRunMark = 0;         // and the pending-release count then
   u32 m_uOpcodes = 0;
   bool m_bAbort = false;
   int m_iNativeArgc = 0;

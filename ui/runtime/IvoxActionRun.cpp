@@ -26,9 +26,7 @@ u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
 // The aligned operand of the opcode just read.
 u8* Aligned(const Ctx* c) { return reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 3) & ~uintptr_t(3)); }
 
-void FlushIfEmpty(IvoxActionInterpreter* in) {
-  if (in->StackCount() == 0 && gpValuesToRelease && gpValuesToRelease->Count()) gpValuesToRelease->ReleaseValues();
-}
+void FlushIfEmpty(IvoxActionInterpreter* in) { in->FlushTemporaries(); }
 
 // Opcodes that were never expected here end the run once reported.
 bool s_unknownReported[256];
@@ -98,11 +96,15 @@ u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) 
   const bool frameRun = length == -1;
   bool thisPushed = frameRun && pushThis(instance);
 
-  Ctx c{stream, instance, nullptr, nullptr, gpUndefinedValue, 0};
-  if (instance) c.super = getSuper(instance);
   // A function body may not read past its length: one compare against the
   // last address it may reach (none for a frame run).
   const uintptr_t limit = length >= 0 ? reinterpret_cast<uintptr_t>(stream) + uintptr_t(length) : UINTPTR_MAX;
+  Ctx c{stream, instance, nullptr, nullptr, gpUndefinedValue, 0, limit};
+  if (instance) c.super = getSuper(instance);
+  // Taken after the set-up: c.super may be a fresh value the run reads.
+  const int savedRunBase = m_iRunBaseValues, savedRunMark = m_iRunMark;
+  m_iRunBaseValues = m_iStackCount;
+  m_iRunMark = gpValuesToRelease ? gpValuesToRelease->Count() : 0;
   while (stream && !m_bAbort) {
     if (c.targetEnd && c.pc == c.targetEnd) [[unlikely]] {
       IvoxValue* t = c.target;
@@ -155,6 +157,8 @@ u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) 
     while (m_iThisCount > baseThis + (thisPushed ? 1 : 0)) popThis();
   }
   if (thisPushed && m_iThisCount > baseThis) popThis();
+  m_iRunBaseValues = savedRunBase;
+  m_iRunMark = savedRunMark;
   --m_iRunDepth;
   if (topLevel) m_bAbort = false;
   const IvoxValue* only = m_iStackCount == 1 ? m_ppStack[0] : nullptr;
@@ -220,6 +224,8 @@ void StoreRegister(In* in, Ctx* c) {
     return;
   }
   if (n >= 0 && n < In::kNumRegisters) in->StoreRegister(n, v);
+  // Most stores are statements: the Pop after them goes with them.
+  if (in->TakeNext(c, 0x17)) Pop(in, c);
 }
 void DefineDictionary(In* in, Ctx* c) {
   const u8* o = Aligned(c);

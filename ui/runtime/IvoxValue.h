@@ -254,6 +254,9 @@ class IvoxBoxed : public IvoxValue {
   void ForceDelete() override { ToFreeList(); }
   void DeleteThis() override { ToFreeList(); }
   T Get() const { return m_datum; }
+  // Changes the datum in place, for a value nobody else can see (the
+  // interpreter's register updates).
+  void Reset(T datum) { m_datum = datum; }
 
  private:
   explicit IvoxBoxed(T datum) : IvoxValue(Kind), m_datum(datum) {}

@@ -309,9 +309,7 @@ namespace {
 using In = IvoxActionInterpreter;
 using Ctx = IvoxActionInterpreter::LocalContextT;
 
-void FlushIfEmpty(In* in) {
-  if (in->StackCount() == 0 && gpValuesToRelease && gpValuesToRelease->Count()) gpValuesToRelease->ReleaseValues();
-}
+void FlushIfEmpty(In* in) { in->FlushTemporaries(); }
 bool Need(In* in, int n) {
   if (in->StackCount() >= n) return true;
   in->Abort("value stack empty");
