@@ -140,6 +140,11 @@ class IvoxActionInterpreter {
     if (!value->IsReleaseAtEnd()) value->AddRefInline();
     m_ppStack[m_iStackCount++] = value;
   }
+  // The slots themselves, for a run of pushes that HasRoom allowed: write
+  // the values (each with its push's reference) above StackCount, then set
+  // the new count.
+  IvoxValue** StackSlots() const { return m_ppStack; }
+  void SetStackCountAfterPushes(int n) { m_iStackCount = n; }
   IvoxValue* top() const { return m_iStackCount ? m_ppStack[m_iStackCount - 1] : nullptr; }
   // Entry i below the top (0: the top), or null past the bottom.
   IvoxValue* at(int i) const { return i >= 0 && i < m_iStackCount ? m_ppStack[m_iStackCount - 1 - i] : nullptr; }

@@ -190,7 +190,16 @@ void PushItems(In* in, const u8* list) {
   const u32 n = W(list);
   const u8* items = Ptr(W(list + 4));
   if (in->HasRoom(n)) {
-    for (u32 i = 0; i < n; ++i) in->pushRoomy(Item(in, items, i));
+    // Kept in locals: the count's store would otherwise be redone after each
+    // reference count that might alias it.
+    const int count = in->StackCount();
+    IvoxValue** out = in->StackSlots() + count;
+    for (u32 i = 0; i < n; ++i) {
+      IvoxValue* v = Item(in, items, i);
+      if (!v->IsReleaseAtEnd()) v->AddRefInline();
+      out[i] = v;
+    }
+    in->SetStackCountAfterPushes(count + int(n));
     return;
   }
   // Only a refused push ends the run here: the loop stops with it.
