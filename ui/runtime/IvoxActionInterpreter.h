@@ -55,10 +55,14 @@ class IvoxActionInterpreter {
   void Abort(const char* why);
   // Whether the run loop will run the opcode at c->pc as it stands (no
   // aborted run, no With end there, inside the body, budget left).
-  bool NextRuns(const LocalContextT* c) const {
-    return !m_bAbort && c->pc != c->targetEnd && reinterpret_cast<uintptr_t>(c->pc) < c->limit &&
-           m_uOpcodes < kOpcodeBudget;
+  bool NextRuns(const LocalContextT* c) const { return RunsAt(c, c->pc, 0); }
+  // The same for the opcode at p with ahead opcodes run before it.
+  bool RunsAt(const LocalContextT* c, const u8* p, u32 ahead) const {
+    return !m_bAbort && p != c->targetEnd && reinterpret_cast<uintptr_t>(p) < c->limit &&
+           m_uOpcodes + ahead < kOpcodeBudget;
   }
+  // Counts opcodes that a handler ran as part of its own.
+  void CountRun(u32 n) { m_uOpcodes += n; }
   // Whether a handler may run the opcode at c->pc as part of its own (a
   // comparison its branch, a register store its pop): the run loop would
   // run it next and check nothing that could stop it there. Takes the

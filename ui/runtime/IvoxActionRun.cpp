@@ -207,8 +207,61 @@ void PushItems(In* in, const u8* list) {
     if (!in->push(Item(in, items, i)) && in->Aborted()) break;
 }
 
+// Loop statements and tests on integers, as a compiler emits them, run here
+// whole when the run loop would run them unchanged, without the stack:
+//   Push rA X; Add2; StoreRegister A; Pop        (rA = rA + X)
+//   Push rA; Increment|Decrement; StoreRegister A; Pop
+//   Push X Y; LessThan2|Greater; BranchIfTrue|BranchIfFalse
+// The register's value takes the result in place when the register is its
+// only holder; any other case runs opcode by opcode.
+const u8* AlignedAt(const u8* p) { return reinterpret_cast<const u8*>((reinterpret_cast<uintptr_t>(p) + 3) & ~uintptr_t(3)); }
+bool FusedPush(In* in, Ctx* c, const u8* o) {
+  const u8* p1 = o + 8;
+  const u8 op1 = *p1;
+  const u32 n = W(o);
+  const bool test = op1 == 0x48 || op1 == 0x67;
+  if (!(n == 2 && (test || op1 == 0x47)) && !(n == 1 && (op1 == 0x50 || op1 == 0x51))) return false;
+  if (!in->HasRoom(n) || !in->RunsAt(c, p1, 0)) return false;
+  const u8* items = Ptr(W(o + 4));
+  IvoxValue* a = Item(in, items, 0);
+  IvoxValue* b = n == 2 ? Item(in, items, 1) : nullptr;
+  if (!a->isInteger() || (b && !b->isInteger())) return false;
+  const u8* p2 = p1 + 1;
+  if (test) {
+    const u8 op2 = *p2;
+    if ((op2 != 0x9D && op2 != 0xB8) || !in->RunsAt(c, p2, 1)) return false;
+    const s32 x = IvoxInteger::GetInt(a), y = IvoxInteger::GetInt(b);
+    const bool r = op1 == 0x48 ? x < y : x > y;
+    const u8* ob = AlignedAt(p2 + 1);
+    c->pc = const_cast<u8*>(ob) + 4;
+    if (r == (op2 == 0x9D)) c->pc += s32(W(ob));
+    in->CountRun(2);
+    in->FlushTemporaries();
+    return true;
+  }
+  const s32 r = op1 == 0x47 ? s32(u32(IvoxInteger::GetInt(a)) + u32(IvoxInteger::GetInt(b)))
+                            : s32(u32(IvoxInteger::GetInt(a)) + (op1 == 0x50 ? 1u : ~0u));
+  if (*p2 != 0x87 || !in->RunsAt(c, p2, 1)) return false;
+  const u8* os = AlignedAt(p2 + 1);
+  const u8* p3 = os + 4;
+  const u32 reg = W(os);
+  // a must be the register's own value, named by the first item (a
+  // constant of the image is held by its item too, so never counts 1).
+  auto* first = reinterpret_cast<IvoxValue*>(Ptr(W(items)));
+  if (*p3 != 0x17 || !in->RunsAt(c, p3, 2) || reg >= u32(In::kNumRegisters) || in->Register(int(reg)) != a ||
+      a->getRefCount() != 1 || a->IsReleaseAtEnd() || !first->isRegister() ||
+      static_cast<IvoxRegister*>(first)->m_iRegister != s32(reg))
+    return false;
+  static_cast<IvoxIntegerBase*>(a)->Reset(r);
+  c->pc = const_cast<u8*>(p3) + 1;
+  in->CountRun(3);
+  in->FlushTemporaries();
+  return true;
+}
+
 void Push(In* in, Ctx* c) {
   const u8* o = Aligned(c);
+  if (FusedPush(in, c, o)) return;
   PushItems(in, o);
   c->pc = const_cast<u8*>(o) + 8;
 }
