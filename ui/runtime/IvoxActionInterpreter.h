@@ -78,14 +78,16 @@ class IvoxActionInterpreter {
   // Frees the values queued while nothing of theirs can be left: at an empty
   // stack all of them, at the running stream's starting depth those queued
   // since it started (the stack below it, the handlers that called it and
-  // its own set-up hold only older ones). A loop inside a call would pile
-  // its temporaries up until the outermost stream ended otherwise.
+  // its own set-up hold only older ones), once a batch has gathered. A loop
+  // inside a call would pile its temporaries up until the outermost stream
+  // ended otherwise.
+  static constexpr int kTemporariesBatch = 64;
   void FlushTemporaries() {
     if (!gpValuesToRelease) return;
     const int queued = gpValuesToRelease->Count();
     if (m_iStackCount == 0) {
       if (queued) gpValuesToRelease->ReleaseValues();
-    } else if (m_iStackCount == m_iRunBaseValues && queued > m_iRunMark) {
+    } else if (m_iStackCount == m_iRunBaseValues && queued - m_iRunMark >= kTemporariesBatch) {
       gpValuesToRelease->ReleaseValuesAbove(m_iRunMark);
     }
   }
