@@ -80,8 +80,9 @@ class IvoxActionInterpreter {
   // since it started (the stack below it, the handlers that called it and
   // its own set-up hold only older ones), once a batch has gathered. A loop
   // inside a call would pile its temporaries up until the outermost stream
-  // ended otherwise.
-  static constexpr int kTemporariesBatch = 64;
+  // ended otherwise. Large batches: freeing a growing text's old copies a
+  // few at a time scatters the heap.
+  static constexpr int kTemporariesBatch = 1024;
   void FlushTemporaries() {
     if (!gpValuesToRelease) return;
     const int queued = gpValuesToRelease->Count();
