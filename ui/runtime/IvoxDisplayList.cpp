@@ -355,39 +355,21 @@ void IvoxDisplayList::_addToSetCaches(IvoxCIH* h, bool created) {
 // ---------------------------------------------------------------------------
 // Drawing and bounds
 // ---------------------------------------------------------------------------
+void IvoxReportMaskStackFull(const IvoxCIH* h) {
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    IvoxReport("more than %d masks at once: the mask at depth %d is not drawn", IvoxDisplayList::kMaxMasks, h->m_iDepth);
+  }
+}
+
 void IvoxDisplayList::render(IvoxRenderingContext* context, IvoxMaskRenderOperation op) {
-  auto draw = (gIvoxOptFlags & 4) ? _drawCharacterInstOpti : _drawCharacterInst;
-  IvoxCIH* masks[kMaxMasks];
-  int n = 0;
-  auto clipOf = [](IvoxCIH* h) { return h->m_pInstance ? h->m_pInstance->m_iClipDepth : -1; };
-  for (IvoxCIH* h = m_pState->head->m_pNext; h; h = h->m_pNext) {
-    if (h->isUndefined() || h->isKind(IvoxVFT_CharacterLevelInst)) continue;
-    const int clip = clipOf(h);
-    if (clip >= 0) {
-      if (n == kMaxMasks) {
-        static bool reported = false;
-        if (!reported) {
-          reported = true;
-          IvoxReport("more than %d masks at once: the mask at depth %d is not drawn", kMaxMasks, h->m_iDepth);
-        }
-        continue;
-      }
-      int pos = 0;
-      while (pos < n && clipOf(masks[pos]) >= clip) ++pos;
-      for (int k = n; k > pos; --k) masks[k] = masks[k - 1];
-      masks[pos] = h;
-      ++n;
-      draw(context, h, IvoxMaskRenderOperation_Add);
-    } else {
-      while (n > 0 && clipOf(masks[n - 1]) < h->m_iDepth) draw(context, masks[--n], IvoxMaskRenderOperation_Subtract);
-      draw(context, h, op);
-    }
+  if (gIvoxOptFlags & 4) {
+    IvoxRenderListOpti(m_pState->head->m_pNext, context, op);
+    return;
   }
-  while (n > 0) {
-    draw(context, masks[0], IvoxMaskRenderOperation_Subtract);
-    for (int k = 1; k < n; ++k) masks[k - 1] = masks[k];
-    --n;
-  }
+  IvoxRenderWalk(m_pState->head->m_pNext, op,
+                 [context](IvoxCIH* h, IvoxMaskRenderOperation o) { _drawCharacterInst(context, h, o); });
 }
 
 void IvoxDisplayList::_getBoundingRect(IvoxRenderingContext* context, IvoxRect* rect) {

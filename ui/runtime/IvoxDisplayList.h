@@ -100,3 +100,53 @@ class IvoxDisplayList {
 // Draws one instance on the context path or the clip-transform path.
 void _drawCharacterInst(IvoxRenderingContext* context, IvoxCIH* handle, IvoxMaskRenderOperation op);
 void _drawCharacterInstOpti(IvoxRenderingContext* context, IvoxCIH* handle, IvoxMaskRenderOperation op);
+// The clip-transform path's walk of a list from its first entry.
+void IvoxRenderListOpti(IvoxCIH* first, IvoxRenderingContext* context, IvoxMaskRenderOperation op);
+void IvoxReportMaskStackFull(const IvoxCIH* h);
+
+// Walks over long lists wait on memory: while one entry is worked on, the
+// handle two ahead and the instance of the next one are fetched.
+inline void IvoxPrefetchAhead(const IvoxCIH* h) {
+  if (const IvoxCIH* n = h->m_pNext) {
+    __builtin_prefetch(n->m_pInstance);
+    if (const IvoxCIH* nn = n->m_pNext) {
+      __builtin_prefetch(nn);
+      __builtin_prefetch(reinterpret_cast<const char*>(nn) + 64);
+      __builtin_prefetch(reinterpret_cast<const char*>(nn) + 128);
+    }
+  }
+}
+
+// The drawing walk of a list with its mask stack: draw(handle, operation)
+// draws one entry.
+template <class Draw>
+inline void IvoxRenderWalk(IvoxCIH* first, IvoxMaskRenderOperation op, Draw&& draw) {
+  IvoxCIH* masks[IvoxDisplayList::kMaxMasks];
+  int n = 0;
+  auto clipOf = [](const IvoxCIH* h) { return h->m_pInstance ? h->m_pInstance->m_iClipDepth : -1; };
+  for (IvoxCIH* h = first; h; h = h->m_pNext) {
+    IvoxPrefetchAhead(h);
+    if (h->isUndefined() || h->getVtblIndex() == IvoxVFT_CharacterLevelInst) continue;
+    const int clip = clipOf(h);
+    if (clip >= 0) {
+      if (n == IvoxDisplayList::kMaxMasks) {
+        IvoxReportMaskStackFull(h);
+        continue;
+      }
+      int pos = 0;
+      while (pos < n && clipOf(masks[pos]) >= clip) ++pos;
+      for (int k = n; k > pos; --k) masks[k] = masks[k - 1];
+      masks[pos] = h;
+      ++n;
+      draw(h, IvoxMaskRenderOperation_Add);
+    } else {
+      while (n > 0 && clipOf(masks[n - 1]) < h->m_iDepth) draw(masks[--n], IvoxMaskRenderOperation_Subtract);
+      draw(h, op);
+    }
+  }
+  while (n > 0) {
+    draw(masks[0], IvoxMaskRenderOperation_Subtract);
+    for (int k = 1; k < n; ++k) masks[k - 1] = masks[k];
+    --n;
+  }
+}
