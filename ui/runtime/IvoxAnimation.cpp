@@ -518,7 +518,7 @@ bool IvoxAnimationPoolData::addNewInstance(IvoxCIH* h) {
     }
     return false;
   }
-  h->AddRef();
+  h->Hold();
   m_ppNewInstances[m_iNewInstances++] = h;
   return true;
 }
@@ -536,7 +536,7 @@ void IvoxAnimationPoolData::_tickNewInsts() {
   }
   const int n = m_iNewInstances;
   m_iNewInstances = 0;
-  for (int i = 0; i < n; ++i) m_ppNewInstances[i]->Release();
+  for (int i = 0; i < n; ++i) m_ppNewInstances[i]->LetGo();
 }
 
 // ---------------------------------------------------------------------------

@@ -67,6 +67,15 @@ class IvoxCIH : public IvoxValue {
   ~IvoxCIH() override;
 
   void Release() override;
+  // AddRef and Release without the virtual calls, for the walks that hold
+  // each entry while it ticks (a handle counts as the base class does).
+  void Hold() { ++nRefCount; }
+  void LetGo() {
+    if (nRefCount > 1)
+      --nRefCount;
+    else
+      IvoxCIH::Release();
+  }
   int GetNumGCPointers() const override;
   IvoxValue* GetGCPointer(int i) const override;
   int IsGarbageCollected() const override { return 1; }
@@ -278,6 +287,11 @@ class IvoxAnimationPoolData {
 
   // Lets go of every registration of a handle that leaves the stage.
   void ForgetHandle(IvoxCIH* h);
+  // False when ForgetHandle would find nothing of h to let go.
+  bool MayHoldRegistrations(const IvoxCIH* h) const {
+    return m_buttonSet.count || m_inputSet.count || m_keyListeners.count || m_mouseListeners.count ||
+           m_iButtonInstances || m_iActiveTimers || m_pFocus == h;
+  }
 
   int GetNumGCPointers() const;
   IvoxValue* GetGCPointer(int i) const;

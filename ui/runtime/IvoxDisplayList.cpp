@@ -240,13 +240,33 @@ void IvoxDisplayList::placeObject(const u8* control, IvoxCIH* parent) {
   const int depth = s32(W(control + kPlaceDepth));
   IvoxMatrix m;
   const u8* mp = control + kPlaceMatrix;
-  m = {plat::bef32(mp), plat::bef32(mp + 4), plat::bef32(mp + 8), plat::bef32(mp + 12), plat::bef32(mp + 16),
-       plat::bef32(mp + 20)};
+  if (flags & kPlaceHasMatrix)
+    m = {plat::bef32(mp), plat::bef32(mp + 4), plat::bef32(mp + 8), plat::bef32(mp + 12), plat::bef32(mp + 16),
+         plat::bef32(mp + 20)};
   const IvoxMatrix* matrix = (flags & kPlaceHasMatrix) ? &m : nullptr;
   const u8* colour = (flags & kPlaceHasColour) ? control + kPlaceColour : nullptr;
   const u8* clips = (flags & kPlaceHasClipActions) ? reinterpret_cast<const u8*>(uintptr_t(W(control + kPlaceClipActions)))
                                                    : nullptr;
   const float ratio = plat::bef32(control + kPlaceRatio);
+  if (!(flags & kPlaceHasChar) && (flags & kPlaceMove)) {
+    // Every playing timeline moves something each frame: placeObject's steps
+    // for an existing entry, without the calls.
+    IvoxCIH *prev, *h;
+    m_pState->findInst(depth, &prev, &h);
+    if (!h || !h->m_pInstance) return;
+    if (!h->HasProcedural()) {
+      if (colour) h->m_cxform = IvoxCXFormFromCompact(colour);
+      if (matrix) h->m_matrix = m;
+    }
+    const u32 kind = h->getVtblIndex();
+    if (h->isDefined() && kind == IvoxVFT_CharacterMorphInst) {
+      static_cast<IvoxCharacterMorphInst*>(h->m_pInstance)->m_fRatio = ratio;
+    } else if (IvoxCharacterSpriteInst* sprite = IvoxSpriteOf(h)) {
+      if (clips) sprite->m_pClipActions = clips;
+      h->associateInstToClass();
+    }
+    return;
+  }
   if (flags & kPlaceHasChar) {
     IvoxCharacter* root = parent && parent->m_pInstance ? IvoxRootOf(parent->m_pInstance->m_pCharacter) : nullptr;
     if (!root) return;
@@ -306,10 +326,12 @@ void IvoxDisplayList::tick() {
   // place the walk goes on from its successor; otherwise it resumes at the
   // first entry deeper than the one just ticked, so every entry ticks.
   for (IvoxCIH* h = m_pState->head->m_pNext; h;) {
+    IvoxPrefetchAhead(h);
     const int depth = h->m_iDepth;
     IvoxCIH* next = h->m_pNext;
-    if (!h->isKind(IvoxVFT_CharacterSpriteInst) && !h->isKind(IvoxVFT_CharacterAnimationInst) &&
-        !h->isKind(IvoxVFT_CharacterButtonInst)) {
+    const u32 kind = h->getVtblIndex();
+    if (!h->isDefined() || (kind != IvoxVFT_CharacterSpriteInst && kind != IvoxVFT_CharacterAnimationInst &&
+                            kind != IvoxVFT_CharacterButtonInst)) {
       // Nothing runs for it, and the list holds it already.
       if (h->isDefined() && (!next || next->m_iDepth > depth)) {
         h = next;
@@ -319,10 +341,10 @@ void IvoxDisplayList::tick() {
       while (h && h->m_iDepth <= depth) h = h->m_pNext;
       continue;
     }
-    h->AddRef();
+    h->Hold();
     h->tick();
     const bool inPlace = h->isDefined() && h->m_pNext == next && h->m_iDepth == depth;
-    h->Release();
+    h->LetGo();
     if (inPlace && (!next || next->m_iDepth > depth)) {
       h = next;
       continue;
@@ -568,34 +590,39 @@ bool IvoxDisplayList::mergePlan(const IvoxReplayPlan& plan, IvoxNativeHash* memb
       continue;
     }
     ++i;
-    // ClearCIH's work for these kinds, then the merge's; an instance object
-    // of the very class wanted is made anew in its own block.
+    // ClearCIH's work for these kinds, then the merge's. These kinds hold no
+    // values and run nothing as they go; an instance object of the class
+    // wanted is renewed in place (its fields set as a new one's would be),
+    // another is made anew. Shapes, static texts and morphs join no set.
     if (gpPool) {
-      gpPool->ForgetHandle(o);
-      gpPool->removeActionFor(o);
+      if (gpPool->MayHoldRegistrations(o)) gpPool->ForgetHandle(o);
+      if (gpPool->QueuedActions()) gpPool->removeActionFor(o);
     }
     IvoxCharacterInst* inst = o->m_pInstance;
-    inst->PreDestroy();
-    inst->DestroyGCPointers();
+    const IvoxVirtualFunctionTable_Indices kind = KindFor(n->type);
     o->m_pInstance = nullptr;
     o->m_iScriptPlaced = 0;
     o->m_uFlags &= ~1u;
-    inst = RenewInstance(inst, n->type);
+    if (o->getVtblIndex() != kind) {
+      inst->PreDestroy();
+      inst->DestroyGCPointers();
+      inst = RenewInstance(inst, n->type);
+    }
     inst->m_iPlacementFrame = n->placementFrame;
     inst->m_pCharacter = n->character;
     inst->m_iClipDepth = n->clipDepth;
-    const IvoxVirtualFunctionTable_Indices kind = KindFor(n->type);
     if (kind == IvoxVFT_CharacterMorphInst) static_cast<IvoxCharacterMorphInst*>(inst)->m_fRatio = n->ratio;
     o->m_pInstance = inst;
     o->setVtblIndex(kind);
     o->setIsDefined(1);
     o->m_matrix = n->matrix;
     o->m_cxform = n->colour;
-    o->FreeProcedural();
-    if (members && o->m_name.Size() && members->Lookup(&o->m_name) == o) members->Unset(&o->m_name);
-    if (o->m_name.Size()) o->SetName(KivStringC());
+    if (o->HasProcedural()) o->FreeProcedural();
+    if (o->m_name.Size()) {
+      if (members && members->Lookup(&o->m_name) == o) members->Unset(&o->m_name);
+      o->SetName(KivStringC());
+    }
     if (gpPool) gpPool->addNewInstance(o);
-    _addToSetCaches(o, false);
     p = o;
   }
   return true;

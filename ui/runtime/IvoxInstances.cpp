@@ -65,7 +65,16 @@ int IvoxCharacterSpriteInst::FrameCount() const { return m_pCharacter ? int(m_pC
 // ---------------------------------------------------------------------------
 IvoxMovie::IvoxMovie(const IvoxCharacter* character) : m_pCharacter(character) {}
 
-int IvoxMovie::FrameCount() const { return m_pCharacter ? int(m_pCharacter->FrameCount()) : 0; }
+namespace {
+// IvoxCharacter::FrameCount, read inline by every frame step.
+inline int FramesOf(const IvoxCharacter* c) {
+  if (!c) return 0;
+  const u32 t = c->Type();
+  return t == kSprite || t == kAnimation ? int(c->Word(kMovie + kMovieFrameCount)) : 0;
+}
+}  // namespace
+
+int IvoxMovie::FrameCount() const { return FramesOf(m_pCharacter); }
 
 // Every frame step reads controls: kept inline (all callers are here).
 inline __attribute__((always_inline)) const u8* IvoxMovie::Control(int frame, u32 k, u32* count) const {
@@ -237,6 +246,10 @@ int IvoxMovie::labelToFrame(const KivStringC* label) const {
 // ---------------------------------------------------------------------------
 // The timeline step
 // ---------------------------------------------------------------------------
+namespace {
+bool EnterFrameHandlerPossible();
+}  // namespace
+
 void IvoxCIH::tick() {
   if (isKind(IvoxVFT_CharacterButtonInst)) {
     static_cast<IvoxCharacterButtonInst*>(m_pInstance)->m_list.tick();
@@ -244,13 +257,13 @@ void IvoxCIH::tick() {
   }
   IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
   if (!s) return;
-  AddRef();  // the tick may take the handle off the stage
+  Hold();  // the tick may take the handle off the stage
   IvoxMovie movie(s->m_pCharacter);
   s->m_iStamp = 0;
   bool wrapped = false;
   if (s->Playing()) {
     const int next = s->m_uOwnsCharacter ? 0 : s->m_iCurrentFrame + 1;
-    const int frames = s->FrameCount();
+    const int frames = FramesOf(s->m_pCharacter);
     s->m_iCurrentFrame = next;
     if (next == 1 && frames == 1) {
       s->m_iCurrentFrame = 0;
@@ -269,7 +282,9 @@ void IvoxCIH::tick() {
   }
   if (!wrapped && isDefined() && m_pInstance == s) {
     const bool pending = s->m_uFlags & kIvoxSpriteLoadPending;
-    if (!(gIvoxOptFlags & 2) && (!pending || isKind(IvoxVFT_CharacterAnimationInst)))
+    // Nothing to queue without clip actions or a handler name ever stored.
+    if (!(gIvoxOptFlags & 2) && (!pending || isKind(IvoxVFT_CharacterAnimationInst)) &&
+        (s->m_pClipActions || EnterFrameHandlerPossible()))
       queueClipEvents(kIvoxEventEnterFrame, gNullInput, 1);
     if (isDefined() && m_pInstance == s && (s->m_uFlags & kIvoxSpriteLoadPending)) {
       s->m_uFlags &= ~kIvoxSpriteLoadPending;
@@ -277,7 +292,7 @@ void IvoxCIH::tick() {
     }
     if (isDefined() && m_pInstance == s) s->m_list.tick();
   }
-  Release();
+  LetGo();
 }
 
 void IvoxCIH::jumpToFrame(int frame) {
@@ -329,25 +344,28 @@ struct CachedPlan {
   u32 generation = 0;
   s32 background = 0;
   IvoxReplayPlan plan;
+  // Merges reading the plan in place; a jump made meanwhile (the merge runs
+  // no script, but the host hears its reports) does not build over it.
+  int readers = 0;
 };
 constexpr int kCachedPlans = 8;
 CachedPlan gCachedPlans[kCachedPlans];
 
 // The movie is the one of the handle's own character.
-const IvoxReplayPlan* CachedPlanFor(const IvoxMovie& movie, const IvoxCIH* handle, const IvoxCharacter* c,
-                                    int frame) {
+CachedPlan* CachedPlanFor(const IvoxMovie& movie, const IvoxCIH* handle, const IvoxCharacter* c, int frame) {
   const uintptr_t key = reinterpret_cast<uintptr_t>(c) >> 4;
   CachedPlan& slot = gCachedPlans[(key ^ (key >> 7) ^ u32(frame) * 5u) % kCachedPlans];
   if (slot.character == c && slot.frame == frame && slot.generation == gIvoxImageGeneration &&
       slot.background == gbBackgroundColorSet)
-    return &slot.plan;
+    return &slot;
+  if (slot.readers) return nullptr;
   slot.character = nullptr;
   if (!movie.planReplay(handle, frame, &slot.plan)) return nullptr;
   slot.character = c;
   slot.frame = frame;
   slot.generation = gIvoxImageGeneration;
   slot.background = gbBackgroundColorSet;
-  return &slot.plan;
+  return &slot;
 }
 }  // namespace
 
@@ -355,15 +373,14 @@ const IvoxReplayPlan* CachedPlanFor(const IvoxMovie& movie, const IvoxCIH* handl
 bool IvoxCIH::jumpByPlan(const IvoxMovie& movie, int frame) {
   IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
   if (!gIvoxPlannedJumps) return false;
-  const IvoxReplayPlan* cached = CachedPlanFor(movie, this, s->m_pCharacter, frame);
+  CachedPlan* cached = CachedPlanFor(movie, this, s->m_pCharacter, frame);
   if (!cached) return false;
-  // The merge runs no script, but it works on a copy all the same.
-  IvoxReplayPlan plan;
-  plan.count = cached->count;
-  std::copy(cached->entries, cached->entries + cached->count, plan.entries);
   const int current = s->m_iCurrentFrame;
   s->m_iCurrentFrame = frame;
-  if (s->m_list.mergePlan(plan, s->m_pMembers)) return true;
+  ++cached->readers;
+  const bool merged = s->m_list.mergePlan(cached->plan, s->m_pMembers);
+  --cached->readers;
+  if (merged) return true;
   s->m_iCurrentFrame = current;
   return false;
 }
@@ -410,6 +427,13 @@ const KivStringC& FixedName(int event) {
   }
   static KivStringC empty;
   return index[event] >= 0 ? StringPool::saConstant[index[event]] : empty;
+}
+
+// Whether a table may hold "onEnterFrame" (queueClipEvents's handler lookup
+// for the enter-frame event can find something).
+bool EnterFrameHandlerPossible() {
+  static const u16 hash = FixedName(0).Hash();
+  return IvoxKeyHashEverStored(hash);
 }
 
 // Runs a stream now with the value stack set aside.

@@ -235,8 +235,13 @@ inline __attribute__((always_inline)) void DrawOpti(IvoxRenderingContext* contex
     return;
   }
   IvoxClipTransform& N = *++m_pTransformStack;
-  const IvoxMatrix& m = h->m_matrix;
-  const float p0 = P->m[0], p1 = P->m[1], p4 = P->m[4], p5 = P->m[5];
+  const IvoxMatrix m = h->m_matrix;
+  const float p0 = P->m[0], p1 = P->m[1], p4 = P->m[4], p5 = P->m[5], p12 = P->m[12], p13 = P->m[13];
+  float mul[4], add[4];
+  for (int i = 0; i < 4; ++i) {
+    mul[i] = h->m_cxform.scale[i] * P->colorMul[i];
+    add[i] = h->m_cxform.translate[i] + P->colorAdd[i];
+  }
   N.m[0] = m.a * p0 + m.b * p4;
   N.m[1] = m.a * p1 + m.b * p5;
   N.m[2] = N.m[3] = 0;
@@ -245,13 +250,13 @@ inline __attribute__((always_inline)) void DrawOpti(IvoxRenderingContext* contex
   N.m[6] = N.m[7] = N.m[8] = N.m[9] = 0;
   N.m[10] = 1;
   N.m[11] = 0;
-  N.m[12] = m.tx * p0 + m.ty * p4 + P->m[12];
-  N.m[13] = m.tx * p1 + m.ty * p5 + P->m[13];
+  N.m[12] = m.tx * p0 + m.ty * p4 + p12;
+  N.m[13] = m.tx * p1 + m.ty * p5 + p13;
   N.m[14] = 0;
   N.m[15] = 1;
   for (int i = 0; i < 4; ++i) {
-    N.colorMul[i] = h->m_cxform.scale[i] * P->colorMul[i];
-    N.colorAdd[i] = h->m_cxform.translate[i] + P->colorAdd[i];
+    N.colorMul[i] = mul[i];
+    N.colorAdd[i] = add[i];
   }
   IvoxCharacterInst* const inst = h->m_pInstance;
   const u32 kind = h->getVtblIndex();
@@ -270,7 +275,17 @@ inline __attribute__((always_inline)) void DrawOpti(IvoxRenderingContext* contex
 }
 
 void DrawListOpti(IvoxCIH* first, IvoxRenderingContext* context, IvoxMaskRenderOperation op) {
-  IvoxRenderWalk(first, op, [context](IvoxCIH* h, IvoxMaskRenderOperation o) { DrawOpti(context, h, o); });
+  // Up to the first mask the walk's mask stack stays empty: entries are drawn
+  // as they come, and the walk with the stack takes over at a mask.
+  for (IvoxCIH* h = first; h; h = h->m_pNext) {
+    IvoxPrefetchAhead(h);
+    if (h->isUndefined() || h->getVtblIndex() == IvoxVFT_CharacterLevelInst) continue;
+    if (h->m_pInstance && h->m_pInstance->m_iClipDepth >= 0) {
+      IvoxRenderWalk(h, op, [context](IvoxCIH* e, IvoxMaskRenderOperation o) { DrawOpti(context, e, o); });
+      return;
+    }
+    DrawOpti(context, h, op);
+  }
 }
 }  // namespace
 
