@@ -110,7 +110,8 @@ class IvoxCIH : public IvoxValue {
   // One frame step of a sprite, animation or button; other kinds do nothing.
   void tick();
   void jumpToFrame(int frame);
-  bool jumpByPlan(const class IvoxMovie& movie, int frame);
+  // actions: whether the frame jumped to holds frame actions.
+  bool jumpByPlan(const class IvoxMovie& movie, int frame, bool* actions);
   // Shows the records of a button state (buttons only).
   void gotoState(u32 state);
   int queueClipEvents(u32 mask, u32 input, int includeHandlers);

@@ -44,6 +44,7 @@ struct IvoxReplayPlan {
     IvoxCXForm colour;
   };
   int count = 0;
+  bool frameActions = false;  // the last frame replayed holds frame actions
   Entry entries[kMaxEntries];
 };
 

@@ -26,12 +26,6 @@ u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
 constexpr u32 kInitSpent = 0x80000000u;
 }  // namespace
 
-IvoxCharacterSpriteInst* IvoxSpriteOf(const IvoxCIH* h) {
-  if (!h || !(h->isKind(IvoxVFT_CharacterSpriteInst) || h->isKind(IvoxVFT_CharacterAnimationInst))) return nullptr;
-  if (!h->m_pInstance || h->m_pInstance == kIvoxHeadMarker) return nullptr;
-  return h->m_pInstance->AsSprite();
-}
-
 IvoxCharacter* IvoxRootOf(const IvoxCharacter* c) {
   if (!c) return nullptr;
   if (c->Type() == kAnimation) return const_cast<IvoxCharacter*>(c);
@@ -84,16 +78,19 @@ inline __attribute__((always_inline)) const u8* IvoxMovie::Control(int frame, u3
   return k < *count ? Ptr(W(Ptr(W(f + kFrameControls)) + 4 * k)) : nullptr;
 }
 
-void IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int frame) const {
-  if (frame < 0 || frame >= FrameCount()) return;
+bool IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int frame) const {
+  if (frame < 0 || frame >= FrameCount()) return false;
   u32 n = 0;
   Control(frame, 0, &n);
   // A script run by a control may take the instance, and the list, away.
   IvoxCharacterInst* const inst = handle->m_pInstance;
-  for (u32 k = 0; k < n && handle->isDefined() && handle->m_pInstance == inst; ++k) {
+  bool actions = false;
+  u32 k = 0;
+  for (; k < n && handle->isDefined() && handle->m_pInstance == inst; ++k) {
     u8* ctl = const_cast<u8*>(Control(frame, k, &n));
     if (!ctl) break;
     switch (W(ctl)) {
+      case kCtlAction: actions = true; break;
       case kCtlPlace: list->placeObject(ctl, handle); break;
       case kCtlRemove: list->removeObjectControl(ctl); break;
       case kCtlBackground:
@@ -123,6 +120,7 @@ void IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int fram
       default: break;
     }
   }
+  return actions || k < n;
 }
 
 void IvoxMovie::queueFrameActions(IvoxCIH* handle, int frame) const {
@@ -203,6 +201,7 @@ bool PlanPlace(const u8* ctl, IvoxCharacter* root, int frame, IvoxReplayPlan* pl
 
 bool IvoxMovie::planReplay(const IvoxCIH* handle, int frame, IvoxReplayPlan* plan) const {
   plan->count = 0;
+  plan->frameActions = false;
   IvoxCharacter* root = handle->m_pInstance ? IvoxRootOf(handle->m_pInstance->m_pCharacter) : nullptr;
   for (int f = 0, frames = FrameCount(); f <= frame && f < frames; ++f) {
     u32 n = 0;
@@ -229,6 +228,9 @@ bool IvoxMovie::planReplay(const IvoxCIH* handle, int frame, IvoxReplayPlan* pla
         case kCtlSound: return false;
         case kCtlInitActions:
           if (!(W(ctl + kInitSprite) & kInitSpent)) return false;
+          break;
+        case kCtlAction:
+          if (f == frame) plan->frameActions = true;
           break;
         default: break;
       }
@@ -272,10 +274,10 @@ void IvoxCIH::tick() {
       if (isDefined() && m_pInstance == s) s->m_list.tick();
       wrapped = true;
     } else if (s->Playing()) {
-      movie.doFrameControls(&s->m_list, this, next);
+      const bool actions = movie.doFrameControls(&s->m_list, this, next);
       if (isDefined() && m_pInstance == s && s->Playing()) {
         s->m_iStamp = -next;
-        movie.queueFrameActions(this, next);
+        if (actions) movie.queueFrameActions(this, next);
         s->m_iStamp = next;
       }
     }
@@ -299,10 +301,12 @@ void IvoxCIH::jumpToFrame(int frame) {
   IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
   if (!s || frame < 0 || frame >= s->FrameCount() || frame == s->m_iCurrentFrame) return;
   IvoxMovie movie(s->m_pCharacter);
+  bool actions = true;
   if (frame == s->m_iCurrentFrame + 1) {
     s->m_iCurrentFrame = frame;
     movie.doFrameControls(&s->m_list, this, frame);
-  } else if (!jumpByPlan(movie, frame)) {
+  } else if (!jumpByPlan(movie, frame, &actions)) {
+    actions = true;
     IvoxDisplayListState* old = s->m_list.getState();
     IvoxHash* oldMembers = s->m_pMembers;
     IvoxDisplayListState* fresh = IvoxDisplayListState::Create();
@@ -330,7 +334,7 @@ void IvoxCIH::jumpToFrame(int frame) {
   }
   if (m_pInstance != s) return;
   s->m_iStamp = s->m_iCurrentFrame;
-  movie.queueFrameActions(this, s->m_iCurrentFrame);
+  if (actions) movie.queueFrameActions(this, s->m_iCurrentFrame);
 }
 
 namespace {
@@ -370,7 +374,7 @@ CachedPlan* CachedPlanFor(const IvoxMovie& movie, const IvoxCIH* handle, const I
 }  // namespace
 
 // A jump whose replay could run no script merges from a plan of the replay.
-bool IvoxCIH::jumpByPlan(const IvoxMovie& movie, int frame) {
+bool IvoxCIH::jumpByPlan(const IvoxMovie& movie, int frame, bool* actions) {
   IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
   if (!gIvoxPlannedJumps) return false;
   CachedPlan* cached = CachedPlanFor(movie, this, s->m_pCharacter, frame);
@@ -380,6 +384,7 @@ bool IvoxCIH::jumpByPlan(const IvoxMovie& movie, int frame) {
   ++cached->readers;
   const bool merged = s->m_list.mergePlan(cached->plan, s->m_pMembers);
   --cached->readers;
+  *actions = cached->plan.frameActions;
   if (merged) return true;
   s->m_iCurrentFrame = current;
   return false;

@@ -84,7 +84,9 @@ class IvoxMovie {
  public:
   explicit IvoxMovie(const IvoxCharacter* character);
   int FrameCount() const;
-  void doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int frame) const;
+  // False when the frame surely holds no frame actions (every control was
+  // read and none was one).
+  bool doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int frame) const;
   void queueFrameActions(IvoxCIH* handle, int frame) const;
   void runFrameActions(IvoxCIH* handle, int frame) const;
   int labelToFrame(const KivStringC* label) const;
@@ -99,7 +101,14 @@ class IvoxMovie {
 };
 
 // The sprite of a handle (sprite or animation), or null.
-IvoxCharacterSpriteInst* IvoxSpriteOf(const IvoxCIH* h);
+inline IvoxCharacterSpriteInst* IvoxSpriteOf(const IvoxCIH* h) {
+  if (!h || !h->isDefined()) return nullptr;
+  const u32 kind = h->getVtblIndex();
+  if (kind != IvoxVFT_CharacterSpriteInst && kind != IvoxVFT_CharacterAnimationInst) return nullptr;
+  IvoxCharacterInst* inst = h->m_pInstance;
+  if (!inst || inst == kIvoxHeadMarker) return nullptr;
+  return inst->AsSprite();
+}
 // gotoAndPlay / gotoAndStop with the frame argument on the value stack.
 IvoxValue* IvoxGotoAndX(IvoxCIH* h, int argc, bool play);
 // The file root of the file that defines a character (the character itself

@@ -265,8 +265,8 @@ inline __attribute__((always_inline)) void DrawOpti(IvoxRenderingContext* contex
   } else if (kind == IvoxVFT_CharacterShapeInst) {
     DrawShape(inst->m_pCharacter, op);
   } else if (kind == IvoxVFT_CharacterSpriteInst || kind == IvoxVFT_CharacterAnimationInst) {
-    auto* s = static_cast<IvoxCharacterSpriteInst*>(inst);
-    if ((s->m_uFlags & kIvoxSpriteRenderMask) == kIvoxSpriteRenderOrdinary || !DrawCustom(h, s))
+    IvoxCharacterSpriteInst* s = inst->AsSprite();
+    if (s && ((s->m_uFlags & kIvoxSpriteRenderMask) == kIvoxSpriteRenderOrdinary || !DrawCustom(h, s)))
       DrawListOpti(s->m_list.Head()->m_pNext, context, op);
   } else {
     h->render(context, &N, op);
