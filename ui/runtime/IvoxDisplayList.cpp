@@ -61,7 +61,7 @@ void IvoxDisplayListState::ClearSpares() {
   }
 }
 
-void IvoxDisplayListState::findInst(int depth, IvoxCIH** previous, IvoxCIH** found) const {
+void IvoxDisplayListState::FindIn(IvoxCIH* head, int depth, IvoxCIH** previous, IvoxCIH** found) {
   IvoxCIH* prev = head;
   IvoxCIH* e = head->m_pNext;
   while (e && e->m_iDepth < depth) {
@@ -119,7 +119,7 @@ IvoxCXForm IvoxCXFormFromCompact(const u8* b) {
 // ---------------------------------------------------------------------------
 // Lists
 // ---------------------------------------------------------------------------
-IvoxDisplayList::IvoxDisplayList() : m_pState(IvoxDisplayListState::Create()) {}
+IvoxDisplayList::IvoxDisplayList() : m_pState(IvoxDisplayListState::Create()), m_pHead(m_pState->head) {}
 
 IvoxDisplayList::~IvoxDisplayList() {
   if (m_pAlive) *m_pAlive = false;
@@ -128,6 +128,7 @@ IvoxDisplayList::~IvoxDisplayList() {
   if (!IvoxGC::sSweeping) clear();
   IvoxDisplayListState::Destroy(m_pState);
   m_pState = nullptr;
+  m_pHead = nullptr;
 }
 
 void IvoxDisplayList::PreDestroy() {
@@ -136,6 +137,7 @@ void IvoxDisplayList::PreDestroy() {
   if (!IvoxGC::sSweeping) clear();
   IvoxDisplayListState::Destroy(m_pState);
   m_pState = nullptr;
+  m_pHead = nullptr;
 }
 
 namespace {
@@ -166,7 +168,7 @@ IvoxCIH* IvoxDisplayList::instantiateCharacter(int depth, IvoxCharacter* charact
                                                IvoxCIH* parent, bool replace, int clipDepth, bool* created) {
   *created = false;
   IvoxCIH *prev, *h;
-  m_pState->findInst(depth, &prev, &h);
+  IvoxDisplayListState::FindIn(m_pHead, depth, &prev, &h);
   if (h && replace) {
     removeObject(h);
     h = nullptr;
@@ -252,7 +254,7 @@ void IvoxDisplayList::placeObject(const u8* control, IvoxCIH* parent) {
     // Every playing timeline moves something each frame: placeObject's steps
     // for an existing entry, without the calls.
     IvoxCIH *prev, *h;
-    m_pState->findInst(depth, &prev, &h);
+    IvoxDisplayListState::FindIn(m_pHead, depth, &prev, &h);
     if (!h || !h->m_pInstance) return;
     if (!h->HasProcedural()) {
       if (colour) h->m_cxform = IvoxCXFormFromCompact(colour);
@@ -279,7 +281,7 @@ void IvoxDisplayList::placeObject(const u8* control, IvoxCIH* parent) {
                        clips, ratio);
   } else if (flags & kPlaceMove) {
     IvoxCIH *prev, *h;
-    m_pState->findInst(depth, &prev, &h);
+    IvoxDisplayListState::FindIn(m_pHead, depth, &prev, &h);
     if (h) placeObjectNCXForm(h, depth, nullptr, nullptr, parent, false, -1, colour, matrix, clips, ratio);
   }
 }
@@ -297,19 +299,19 @@ void IvoxDisplayList::removeObject(IvoxCIH* h) {
 
 void IvoxDisplayList::removeObject(int depth) {
   IvoxCIH *prev, *h;
-  m_pState->findInst(depth, &prev, &h);
+  IvoxDisplayListState::FindIn(m_pHead, depth, &prev, &h);
   if (h) removeObject(h);
 }
 void IvoxDisplayList::removeObjectControl(const u8* control) { removeObject(s32(W(control + kRemoveDepth))); }
 
 void IvoxDisplayList::removeClonedObject(IvoxCIH* handle) {
   IvoxCIH *prev, *h;
-  m_pState->findInst(handle->m_iDepth, &prev, &h);
+  IvoxDisplayListState::FindIn(m_pHead, handle->m_iDepth, &prev, &h);
   if (h && h->m_iDepth >= s32(kMaxTimelineDepth)) removeObject(h);
 }
 
 void IvoxDisplayList::clear() {
-  while (IvoxCIH* h = m_pState->head->m_pNext) {
+  while (IvoxCIH* h = m_pHead->m_pNext) {
     if (h->isUndefined()) {
       m_pState->remove(h);
       h->Release();
@@ -325,8 +327,7 @@ void IvoxDisplayList::tick() {
   // An entry may remove itself or others while it ticks. While it keeps its
   // place the walk goes on from its successor; otherwise it resumes at the
   // first entry deeper than the one just ticked, so every entry ticks.
-  for (IvoxCIH* h = m_pState->head->m_pNext; h;) {
-    IvoxPrefetchAhead(h);
+  for (IvoxCIH* h = m_pHead->m_pNext; h;) {
     const int depth = h->m_iDepth;
     IvoxCIH* next = h->m_pNext;
     const u32 kind = h->getVtblIndex();
@@ -337,7 +338,7 @@ void IvoxDisplayList::tick() {
         h = next;
         continue;
       }
-      h = m_pState->head->m_pNext;
+      h = m_pHead->m_pNext;
       while (h && h->m_iDepth <= depth) h = h->m_pNext;
       continue;
     }
@@ -349,7 +350,7 @@ void IvoxDisplayList::tick() {
       h = next;
       continue;
     }
-    h = m_pState->head->m_pNext;
+    h = m_pHead->m_pNext;
     while (h && h->m_iDepth <= depth) h = h->m_pNext;
   }
 }
@@ -387,15 +388,15 @@ void IvoxReportMaskStackFull(const IvoxCIH* h) {
 
 void IvoxDisplayList::render(IvoxRenderingContext* context, IvoxMaskRenderOperation op) {
   if (gIvoxOptFlags & 4) {
-    IvoxRenderListOpti(m_pState->head->m_pNext, context, op);
+    IvoxRenderListOpti(m_pHead->m_pNext, context, op);
     return;
   }
-  IvoxRenderWalk(m_pState->head->m_pNext, op,
+  IvoxRenderWalk(m_pHead->m_pNext, op,
                  [context](IvoxCIH* h, IvoxMaskRenderOperation o) { _drawCharacterInst(context, h, o); });
 }
 
 void IvoxDisplayList::_getBoundingRect(IvoxRenderingContext* context, IvoxRect* rect) {
-  for (IvoxCIH* h = m_pState->head->m_pNext; h; h = h->m_pNext) {
+  for (IvoxCIH* h = m_pHead->m_pNext; h; h = h->m_pNext) {
     if (h->isUndefined() || h->isKind(IvoxVFT_CharacterLevelInst)) continue;
     if (h->m_pInstance && h->m_pInstance->m_iClipDepth >= 0) continue;
     h->_getBoundingRect(context, rect);
@@ -447,7 +448,7 @@ void IvoxDisplayList::mergeState(IvoxDisplayListState* fresh, IvoxNativeHash* ne
   bool alive = true;
   bool* const outer = m_pAlive;
   m_pAlive = &alive;
-  IvoxCIH* const head = m_pState->head;
+  IvoxCIH* const head = m_pHead;
   IvoxCIH* p = head;
   auto settle = [&](IvoxCIH* x) {
     if (x != head) x->AddRef();
@@ -571,7 +572,7 @@ IvoxCharacterInst* RenewInstance(IvoxCharacterInst* inst, u32 type) {
 
 bool IvoxDisplayList::mergePlan(const IvoxReplayPlan& plan, IvoxNativeHash* members) {
   int i = 0;
-  for (IvoxCIH* o = m_pState->head->m_pNext; o; o = o->m_pNext) {
+  for (IvoxCIH* o = m_pHead->m_pNext; o; o = o->m_pNext) {
     if (o->m_iDepth >= s32(kMaxTimelineDepth)) break;
     if (!o->isDefined() || !o->m_pInstance || !PlainKind(o->getVtblIndex())) return false;
     if (i == plan.count) continue;
@@ -582,7 +583,7 @@ bool IvoxDisplayList::mergePlan(const IvoxReplayPlan& plan, IvoxNativeHash* memb
   if (i < plan.count) return false;
 
   i = 0;
-  IvoxCIH* p = m_pState->head;
+  IvoxCIH* p = m_pHead;
   for (IvoxCIH* o = p->m_pNext; o && o->m_iDepth < s32(kMaxTimelineDepth); o = p->m_pNext) {
     const IvoxReplayPlan::Entry* n = i < plan.count ? &plan.entries[i] : nullptr;
     if (!n || n->depth != o->m_iDepth || n->placementFrame != o->m_pInstance->m_iPlacementFrame) {

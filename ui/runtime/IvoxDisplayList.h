@@ -16,7 +16,8 @@ struct IvoxDisplayListState {
 
   // The first entry whose depth is not below depth: found when equal;
   // previous is the last entry with a smaller depth (the head when none).
-  void findInst(int depth, IvoxCIH** previous, IvoxCIH** found) const;
+  void findInst(int depth, IvoxCIH** previous, IvoxCIH** found) const { FindIn(head, depth, previous, found); }
+  static void FindIn(IvoxCIH* head, int depth, IvoxCIH** previous, IvoxCIH** found);
   void insert(IvoxCIH* previous, IvoxCIH* handle);
   void insert(int depth, IvoxCIH* handle);
   void remove(IvoxCIH* handle);
@@ -54,15 +55,18 @@ class IvoxDisplayList {
 
   IvoxDisplayList();
   // A list over an existing state, which it then owns.
-  explicit IvoxDisplayList(IvoxDisplayListState* state) : m_pState(state) {}
+  explicit IvoxDisplayList(IvoxDisplayListState* state) : m_pState(state), m_pHead(state ? state->head : nullptr) {}
   ~IvoxDisplayList();
   IvoxDisplayList(const IvoxDisplayList&) = delete;
   IvoxDisplayList& operator=(const IvoxDisplayList&) = delete;
   void PreDestroy();
 
   IvoxDisplayListState* getState() const { return m_pState; }
-  void useState(IvoxDisplayListState* state) { m_pState = state; }
-  IvoxCIH* Head() const { return m_pState ? m_pState->head : nullptr; }
+  void useState(IvoxDisplayListState* state) {
+    m_pState = state;
+    m_pHead = state ? state->head : nullptr;
+  }
+  IvoxCIH* Head() const { return m_pHead; }
 
   // The handle at depth (reused when present unless replace), created with
   // an instance of character's type; null for types without instances.
@@ -95,6 +99,7 @@ class IvoxDisplayList {
 
  private:
   IvoxDisplayListState* m_pState;
+  IvoxCIH* m_pHead;  // the state's head, kept here: every walk starts from it
   bool* m_pAlive = nullptr;  // cleared when the list goes while a merge runs
 };
 
@@ -105,19 +110,6 @@ void _drawCharacterInstOpti(IvoxRenderingContext* context, IvoxCIH* handle, Ivox
 void IvoxRenderListOpti(IvoxCIH* first, IvoxRenderingContext* context, IvoxMaskRenderOperation op);
 void IvoxReportMaskStackFull(const IvoxCIH* h);
 
-// Walks over long lists wait on memory: while one entry is worked on, the
-// handle two ahead and the instance of the next one are fetched.
-inline void IvoxPrefetchAhead(const IvoxCIH* h) {
-  if (const IvoxCIH* n = h->m_pNext) {
-    __builtin_prefetch(n->m_pInstance);
-    if (const IvoxCIH* nn = n->m_pNext) {
-      __builtin_prefetch(nn);
-      __builtin_prefetch(reinterpret_cast<const char*>(nn) + 64);
-      __builtin_prefetch(reinterpret_cast<const char*>(nn) + 128);
-    }
-  }
-}
-
 // The drawing walk of a list with its mask stack: draw(handle, operation)
 // draws one entry.
 template <class Draw>
@@ -126,7 +118,6 @@ inline void IvoxRenderWalk(IvoxCIH* first, IvoxMaskRenderOperation op, Draw&& dr
   int n = 0;
   auto clipOf = [](const IvoxCIH* h) { return h->m_pInstance ? h->m_pInstance->m_iClipDepth : -1; };
   for (IvoxCIH* h = first; h; h = h->m_pNext) {
-    IvoxPrefetchAhead(h);
     if (h->isUndefined() || h->getVtblIndex() == IvoxVFT_CharacterLevelInst) continue;
     const int clip = clipOf(h);
     if (clip >= 0) {

@@ -224,15 +224,14 @@ bool DrawCustom(IvoxCIH* h, IvoxCharacterSpriteInst* s) {
 
 // The clip-transform path. The walk draws shapes and ordinary sprites itself
 // (what IvoxCIH::render does for them) and hands every other kind to it.
-void DrawListOpti(IvoxCIH* first, IvoxRenderingContext* context, IvoxMaskRenderOperation op);
 
-inline __attribute__((always_inline)) void DrawOpti(IvoxRenderingContext* context, IvoxCIH* h,
-                                                    IvoxMaskRenderOperation op) {
+// Pushes the entry's combined transform; null when the stack is full.
+inline __attribute__((always_inline)) IvoxClipTransform* PushCombined(const IvoxCIH* h) {
   using namespace IvoxMath;
   IvoxClipTransform* const P = m_pTransformStack;
   if (!P || P + 1 >= m_pStackBase + kClipStackEntries) {
     SkipDeep(h);
-    return;
+    return nullptr;
   }
   IvoxClipTransform& N = *++m_pTransformStack;
   const IvoxMatrix m = h->m_matrix;
@@ -258,42 +257,63 @@ inline __attribute__((always_inline)) void DrawOpti(IvoxRenderingContext* contex
     N.colorMul[i] = mul[i];
     N.colorAdd[i] = add[i];
   }
-  IvoxCharacterInst* const inst = h->m_pInstance;
-  const u32 kind = h->getVtblIndex();
-  if ((h->m_pProcedural && h->m_pProcedural[IvoxCIH::kPropVisible] < 0.5f) || h->isUndefined() || !inst ||
-      inst == kIvoxHeadMarker) {
-  } else if (kind == IvoxVFT_CharacterShapeInst) {
-    DrawShape(inst->m_pCharacter, op);
-  } else if (kind == IvoxVFT_CharacterSpriteInst || kind == IvoxVFT_CharacterAnimationInst) {
-    IvoxCharacterSpriteInst* s = inst->AsSprite();
-    if (s && ((s->m_uFlags & kIvoxSpriteRenderMask) == kIvoxSpriteRenderOrdinary || !DrawCustom(h, s)))
-      DrawListOpti(s->m_list.Head()->m_pNext, context, op);
-  } else {
-    h->render(context, &N, op);
-  }
+  return &N;
+}
+
+inline __attribute__((always_inline)) void PopCombined() {
+  using namespace IvoxMath;
   if (m_pTransformStack > m_pStackBase) --m_pTransformStack;
 }
 
-void DrawListOpti(IvoxCIH* first, IvoxRenderingContext* context, IvoxMaskRenderOperation op) {
-  // Up to the first mask the walk's mask stack stays empty: entries are drawn
-  // as they come, and the walk with the stack takes over at a mask.
+// What IvoxCIH::render skips: hidden, undefined or instance-less entries.
+inline bool Drawable(const IvoxCIH* h) {
+  const IvoxCharacterInst* inst = h->m_pInstance;
+  return !(h->m_pProcedural && h->m_pProcedural[IvoxCIH::kPropVisible] < 0.5f) && h->isDefined() && inst &&
+         inst != kIvoxHeadMarker;
+}
+
+// A list from its first entry. Up to the first mask the walk's mask stack
+// stays empty: entries are drawn as they come (shapes right here), and the
+// walk with the stack takes over at a mask.
+inline __attribute__((always_inline)) void DrawEntriesOpti(IvoxCIH* first, IvoxRenderingContext* context,
+                                                           IvoxMaskRenderOperation op) {
   for (IvoxCIH* h = first; h; h = h->m_pNext) {
-    IvoxPrefetchAhead(h);
     if (h->isUndefined() || h->getVtblIndex() == IvoxVFT_CharacterLevelInst) continue;
     if (h->m_pInstance && h->m_pInstance->m_iClipDepth >= 0) {
-      IvoxRenderWalk(h, op, [context](IvoxCIH* e, IvoxMaskRenderOperation o) { DrawOpti(context, e, o); });
+      IvoxRenderWalk(h, op, [context](IvoxCIH* e, IvoxMaskRenderOperation o) { _drawCharacterInstOpti(context, e, o); });
       return;
     }
-    DrawOpti(context, h, op);
+    if (h->getVtblIndex() != IvoxVFT_CharacterShapeInst) {
+      _drawCharacterInstOpti(context, h, op);
+      continue;
+    }
+    if (!PushCombined(h)) continue;
+    if (Drawable(h)) DrawShape(h->m_pInstance->m_pCharacter, op);
+    PopCombined();
   }
 }
 }  // namespace
 
 void _drawCharacterInstOpti(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskRenderOperation op) {
-  DrawOpti(context, h, op);
+  IvoxClipTransform* N = PushCombined(h);
+  if (!N) return;
+  if (Drawable(h)) {
+    IvoxCharacterInst* const inst = h->m_pInstance;
+    const u32 kind = h->getVtblIndex();
+    if (kind == IvoxVFT_CharacterShapeInst) {
+      DrawShape(inst->m_pCharacter, op);
+    } else if (kind == IvoxVFT_CharacterSpriteInst || kind == IvoxVFT_CharacterAnimationInst) {
+      IvoxCharacterSpriteInst* s = inst->AsSprite();
+      if (s && ((s->m_uFlags & kIvoxSpriteRenderMask) == kIvoxSpriteRenderOrdinary || !DrawCustom(h, s)))
+        DrawEntriesOpti(s->m_list.Head()->m_pNext, context, op);
+    } else {
+      h->render(context, N, op);
+    }
+  }
+  PopCombined();
 }
 void IvoxRenderListOpti(IvoxCIH* first, IvoxRenderingContext* context, IvoxMaskRenderOperation op) {
-  DrawListOpti(first, context, op);
+  DrawEntriesOpti(first, context, op);
 }
 
 void IvoxCIH::render(IvoxRenderingContext* context, IvoxClipTransform*, IvoxMaskRenderOperation op) {
