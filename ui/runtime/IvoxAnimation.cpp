@@ -509,18 +509,12 @@ void IvoxAnimationPoolData::removeActionFor(IvoxCIH* handle) {
   ReleaseAction(gone);
 }
 
-bool IvoxAnimationPoolData::addNewInstance(IvoxCIH* h) {
-  if (m_iNewInstances >= m_iMaxNewInstances) {
-    if (!m_bFullReported) {
-      m_bFullReported = true;
-      IvoxReport("more than %d new instances in one action run: the rest start on the next frame",
-                 m_iMaxNewInstances);
-    }
-    return false;
+bool IvoxAnimationPoolData::NewInstancesFull() {
+  if (!m_bFullReported) {
+    m_bFullReported = true;
+    IvoxReport("more than %d new instances in one action run: the rest start on the next frame", m_iMaxNewInstances);
   }
-  h->Hold();
-  m_ppNewInstances[m_iNewInstances++] = h;
-  return true;
+  return false;
 }
 
 void IvoxAnimationPoolData::_tickNewInsts() {

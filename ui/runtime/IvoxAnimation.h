@@ -110,8 +110,6 @@ class IvoxCIH : public IvoxValue {
   // One frame step of a sprite, animation or button; other kinds do nothing.
   void tick();
   void jumpToFrame(int frame);
-  // actions: whether the frame jumped to holds frame actions.
-  bool jumpByPlan(const class IvoxMovie& movie, int frame, bool* actions);
   // Shows the records of a button state (buttons only).
   void gotoState(u32 state);
   int queueClipEvents(u32 mask, u32 input, int includeHandlers);
@@ -236,11 +234,17 @@ class IvoxAnimationPoolData {
   void clearActions();
   void removeActionFor(IvoxCIH* handle);
   int QueuedActions() const;
+  bool HasQueuedActions() const { return m_iHead != m_iTail; }
   const Action* GetDequeLocation(int i) const;
 
   // Instances made while actions run; each holds one reference. False when
   // the list is full.
-  bool addNewInstance(IvoxCIH* handle);
+  bool addNewInstance(IvoxCIH* handle) {
+    if (m_iNewInstances >= m_iMaxNewInstances) return NewInstancesFull();
+    handle->Hold();
+    m_ppNewInstances[m_iNewInstances++] = handle;
+    return true;
+  }
   void _tickNewInsts();
   int NewInstances() const { return m_iNewInstances; }
 
@@ -306,6 +310,7 @@ class IvoxAnimationPoolData {
 
  private:
   bool AddAction(const Action& a, bool front);
+  bool NewInstancesFull();  // reports once; false
   void ReleaseAction(Action& a);
   void FreeTimer(IvoxIntervalTimer& t);
   void CallTimer(IvoxIntervalTimer& t, IvoxValue* thisValue);

@@ -249,7 +249,6 @@ void IvoxDisplayList::placeObject(const u8* control, IvoxCIH* parent) {
   const u8* colour = (flags & kPlaceHasColour) ? control + kPlaceColour : nullptr;
   const u8* clips = (flags & kPlaceHasClipActions) ? reinterpret_cast<const u8*>(uintptr_t(W(control + kPlaceClipActions)))
                                                    : nullptr;
-  const float ratio = plat::bef32(control + kPlaceRatio);
   if (!(flags & kPlaceHasChar) && (flags & kPlaceMove)) {
     // Every playing timeline moves something each frame: placeObject's steps
     // for an existing entry, without the calls.
@@ -262,13 +261,14 @@ void IvoxDisplayList::placeObject(const u8* control, IvoxCIH* parent) {
     }
     const u32 kind = h->getVtblIndex();
     if (h->isDefined() && kind == IvoxVFT_CharacterMorphInst) {
-      static_cast<IvoxCharacterMorphInst*>(h->m_pInstance)->m_fRatio = ratio;
+      static_cast<IvoxCharacterMorphInst*>(h->m_pInstance)->m_fRatio = plat::bef32(control + kPlaceRatio);
     } else if (IvoxCharacterSpriteInst* sprite = IvoxSpriteOf(h)) {
       if (clips) sprite->m_pClipActions = clips;
       h->associateInstToClass();
     }
     return;
   }
+  const float ratio = plat::bef32(control + kPlaceRatio);
   if (flags & kPlaceHasChar) {
     IvoxCharacter* root = parent && parent->m_pInstance ? IvoxRootOf(parent->m_pInstance->m_pCharacter) : nullptr;
     if (!root) return;
@@ -597,7 +597,7 @@ bool IvoxDisplayList::mergePlan(const IvoxReplayPlan& plan, IvoxNativeHash* memb
     // another is made anew. Shapes, static texts and morphs join no set.
     if (gpPool) {
       if (gpPool->MayHoldRegistrations(o)) gpPool->ForgetHandle(o);
-      if (gpPool->QueuedActions()) gpPool->removeActionFor(o);
+      if (gpPool->HasQueuedActions()) gpPool->removeActionFor(o);
     }
     IvoxCharacterInst* inst = o->m_pInstance;
     const IvoxVirtualFunctionTable_Indices kind = KindFor(n->type);

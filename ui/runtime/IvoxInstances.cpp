@@ -199,10 +199,10 @@ bool PlanPlace(const u8* ctl, IvoxCharacter* root, int frame, IvoxReplayPlan* pl
 }
 }  // namespace
 
-bool IvoxMovie::planReplay(const IvoxCIH* handle, int frame, IvoxReplayPlan* plan) const {
+bool IvoxMovie::planReplay(const IvoxCharacter* character, int frame, IvoxReplayPlan* plan) const {
   plan->count = 0;
   plan->frameActions = false;
-  IvoxCharacter* root = handle->m_pInstance ? IvoxRootOf(handle->m_pInstance->m_pCharacter) : nullptr;
+  IvoxCharacter* root = IvoxRootOf(character);
   for (int f = 0, frames = FrameCount(); f <= frame && f < frames; ++f) {
     u32 n = 0;
     Control(f, 0, &n);
@@ -250,6 +250,7 @@ int IvoxMovie::labelToFrame(const KivStringC* label) const {
 // ---------------------------------------------------------------------------
 namespace {
 bool EnterFrameHandlerPossible();
+void JumpTo(IvoxCIH* h, IvoxCharacterSpriteInst* s, int frame);
 }  // namespace
 
 void IvoxCIH::tick() {
@@ -270,7 +271,7 @@ void IvoxCIH::tick() {
     if (next == 1 && frames == 1) {
       s->m_iCurrentFrame = 0;
     } else if (next >= frames) {  // a shorter character taken over mid-play wraps too
-      jumpToFrame(0);
+      JumpTo(this, s, 0);
       if (isDefined() && m_pInstance == s) s->m_list.tick();
       wrapped = true;
     } else if (s->Playing()) {
@@ -297,46 +298,6 @@ void IvoxCIH::tick() {
   LetGo();
 }
 
-void IvoxCIH::jumpToFrame(int frame) {
-  IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
-  if (!s || frame < 0 || frame >= s->FrameCount() || frame == s->m_iCurrentFrame) return;
-  IvoxMovie movie(s->m_pCharacter);
-  bool actions = true;
-  if (frame == s->m_iCurrentFrame + 1) {
-    s->m_iCurrentFrame = frame;
-    movie.doFrameControls(&s->m_list, this, frame);
-  } else if (!jumpByPlan(movie, frame, &actions)) {
-    actions = true;
-    IvoxDisplayListState* old = s->m_list.getState();
-    IvoxHash* oldMembers = s->m_pMembers;
-    IvoxDisplayListState* fresh = IvoxDisplayListState::Create();
-    auto* freshMembers = new IvoxHash(8);
-    s->m_list.useState(fresh);
-    s->m_pMembers = freshMembers;
-    s->m_iCurrentFrame = 0;
-    for (int f = 0; f <= frame && f < s->FrameCount(); ++f) {
-      s->m_iCurrentFrame = f;
-      movie.doFrameControls(&s->m_list, this, f);
-      if (m_pInstance != s) {
-        // A script took the instance away during the replay; it took the
-        // replayed state with it, and what was on stage goes now.
-        IvoxDisplayList gone(old);
-        gone.PreDestroy();
-        oldMembers->DestroyGCPointers();
-        delete oldMembers;
-        return;
-      }
-    }
-    s->m_iCurrentFrame = frame;
-    s->m_list.useState(old);
-    s->m_pMembers = oldMembers;
-    s->m_list.mergeState(fresh, freshMembers, oldMembers);
-  }
-  if (m_pInstance != s) return;
-  s->m_iStamp = s->m_iCurrentFrame;
-  if (actions) movie.queueFrameActions(this, s->m_iCurrentFrame);
-}
-
 namespace {
 // Plans that could be built, by character and frame. A plan reads only image
 // data, the background flag and the spent marks of initialisation actions;
@@ -356,7 +317,7 @@ constexpr int kCachedPlans = 8;
 CachedPlan gCachedPlans[kCachedPlans];
 
 // The movie is the one of the handle's own character.
-CachedPlan* CachedPlanFor(const IvoxMovie& movie, const IvoxCIH* handle, const IvoxCharacter* c, int frame) {
+CachedPlan* CachedPlanFor(const IvoxMovie& movie, const IvoxCharacter* c, int frame) {
   const uintptr_t key = reinterpret_cast<uintptr_t>(c) >> 4;
   CachedPlan& slot = gCachedPlans[(key ^ (key >> 7) ^ u32(frame) * 5u) % kCachedPlans];
   if (slot.character == c && slot.frame == frame && slot.generation == gIvoxImageGeneration &&
@@ -364,20 +325,18 @@ CachedPlan* CachedPlanFor(const IvoxMovie& movie, const IvoxCIH* handle, const I
     return &slot;
   if (slot.readers) return nullptr;
   slot.character = nullptr;
-  if (!movie.planReplay(handle, frame, &slot.plan)) return nullptr;
+  if (!movie.planReplay(c, frame, &slot.plan)) return nullptr;
   slot.character = c;
   slot.frame = frame;
   slot.generation = gIvoxImageGeneration;
   slot.background = gbBackgroundColorSet;
   return &slot;
 }
-}  // namespace
 
 // A jump whose replay could run no script merges from a plan of the replay.
-bool IvoxCIH::jumpByPlan(const IvoxMovie& movie, int frame, bool* actions) {
-  IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
+bool JumpByPlan(IvoxCharacterSpriteInst* s, const IvoxMovie& movie, int frame, bool* actions) {
   if (!gIvoxPlannedJumps) return false;
-  CachedPlan* cached = CachedPlanFor(movie, this, s->m_pCharacter, frame);
+  CachedPlan* cached = CachedPlanFor(movie, s->m_pCharacter, frame);
   if (!cached) return false;
   const int current = s->m_iCurrentFrame;
   s->m_iCurrentFrame = frame;
@@ -389,6 +348,54 @@ bool IvoxCIH::jumpByPlan(const IvoxMovie& movie, int frame, bool* actions) {
   s->m_iCurrentFrame = current;
   return false;
 }
+}  // namespace
+
+void IvoxCIH::jumpToFrame(int frame) {
+  if (IvoxCharacterSpriteInst* s = IvoxSpriteOf(this)) JumpTo(this, s, frame);
+}
+
+namespace {
+// The jump of a sprite handle h whose sprite is s.
+void JumpTo(IvoxCIH* h, IvoxCharacterSpriteInst* s, int frame) {
+  if (frame < 0 || frame >= FramesOf(s->m_pCharacter) || frame == s->m_iCurrentFrame) return;
+  IvoxCIH* const self = h;
+  IvoxMovie movie(s->m_pCharacter);
+  bool actions = true;
+  if (frame == s->m_iCurrentFrame + 1) {
+    s->m_iCurrentFrame = frame;
+    movie.doFrameControls(&s->m_list, self, frame);
+  } else if (!JumpByPlan(s, movie, frame, &actions)) {
+    actions = true;
+    IvoxDisplayListState* old = s->m_list.getState();
+    IvoxHash* oldMembers = s->m_pMembers;
+    IvoxDisplayListState* fresh = IvoxDisplayListState::Create();
+    auto* freshMembers = new IvoxHash(8);
+    s->m_list.useState(fresh);
+    s->m_pMembers = freshMembers;
+    s->m_iCurrentFrame = 0;
+    for (int f = 0; f <= frame && f < s->FrameCount(); ++f) {
+      s->m_iCurrentFrame = f;
+      movie.doFrameControls(&s->m_list, self, f);
+      if (self->m_pInstance != s) {
+        // A script took the instance away during the replay; it took the
+        // replayed state with it, and what was on stage goes now.
+        IvoxDisplayList gone(old);
+        gone.PreDestroy();
+        oldMembers->DestroyGCPointers();
+        delete oldMembers;
+        return;
+      }
+    }
+    s->m_iCurrentFrame = frame;
+    s->m_list.useState(old);
+    s->m_pMembers = oldMembers;
+    s->m_list.mergeState(fresh, freshMembers, oldMembers);
+  }
+  if (self->m_pInstance != s) return;
+  s->m_iStamp = s->m_iCurrentFrame;
+  if (actions) movie.queueFrameActions(self, s->m_iCurrentFrame);
+}
+}  // namespace
 
 IvoxValue* IvoxGotoAndX(IvoxCIH* h, int argc, bool play) {
   IvoxCharacterSpriteInst* s = IvoxSpriteOf(h);

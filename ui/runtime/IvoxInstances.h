@@ -90,10 +90,11 @@ class IvoxMovie {
   void queueFrameActions(IvoxCIH* handle, int frame) const;
   void runFrameActions(IvoxCIH* handle, int frame) const;
   int labelToFrame(const KivStringC* label) const;
-  // What replaying frames 0 to frame of handle's timeline into a fresh list
+  // What replaying frames 0 to frame of the character's timeline (the
+  // movie's own) into a fresh list
   // would leave there; false when the replay could run a script, call the
   // host or place anything but unnamed shapes, static texts and morphs.
-  bool planReplay(const IvoxCIH* handle, int frame, IvoxReplayPlan* plan) const;
+  bool planReplay(const IvoxCharacter* character, int frame, IvoxReplayPlan* plan) const;
 
  private:
   const u8* Control(int frame, u32 k, u32* count) const;
