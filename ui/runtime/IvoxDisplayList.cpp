@@ -323,7 +323,7 @@ void IvoxDisplayList::clear() {
   }
 }
 
-void IvoxDisplayList::tick() {
+void IvoxDisplayList::tickEntries() {
   // An entry may remove itself or others while it ticks. While it keeps its
   // place the walk goes on from its successor; otherwise it resumes at the
   // first entry deeper than the one just ticked, so every entry ticks.

@@ -87,7 +87,18 @@ class IvoxDisplayList {
 
   void render(IvoxRenderingContext* context, IvoxMaskRenderOperation op);
   void _getBoundingRect(IvoxRenderingContext* context, IvoxRect* rect);
-  void tick();
+  // Ticks the sprites, movie roots and buttons of the list; a list of
+  // shapes and texts alone has nothing to run and is only looked over.
+  void tick() {
+    for (const IvoxCIH* h = m_pHead->m_pNext; h; h = h->m_pNext) {
+      const u32 kind = h->getVtblIndex();
+      if (h->isUndefined() || kind == IvoxVFT_CharacterSpriteInst || kind == IvoxVFT_CharacterAnimationInst ||
+          kind == IvoxVFT_CharacterButtonInst) {
+        tickEntries();
+        return;
+      }
+    }
+  }
   void clear();
   // The frame-jump merge of a replayed state into the list on stage.
   void mergeState(IvoxDisplayListState* newState, IvoxNativeHash* newMembers, IvoxNativeHash* members);
@@ -98,6 +109,8 @@ class IvoxDisplayList {
   static void _addToSetCaches(IvoxCIH* handle, bool created);
 
  private:
+  void tickEntries();
+
   IvoxDisplayListState* m_pState;
   IvoxCIH* m_pHead;  // the state's head, kept here: every walk starts from it
   bool* m_pAlive = nullptr;  // cleared when the list goes while a merge runs
