@@ -382,7 +382,8 @@ void IvoxReportMaskStackFull(const IvoxCIH* h) {
   static bool reported = false;
   if (!reported) {
     reported = true;
-    IvoxReport("more than %d masks at once: the mask at depth %d is not drawn", IvoxDisplayList::kMaxMasks, h->m_iDepth);
+    IvoxReport("more than %d masks at once: the mask at depth %d is not drawn", IvoxDisplayList::kMaxMasks,
+               h->m_iDepth);
   }
 }
 

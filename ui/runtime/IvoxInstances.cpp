@@ -316,7 +316,7 @@ struct CachedPlan {
 constexpr int kCachedPlans = 8;
 CachedPlan gCachedPlans[kCachedPlans];
 
-// The movie is the one of the handle's own character.
+// The movie is c's own.
 CachedPlan* CachedPlanFor(const IvoxMovie& movie, const IvoxCharacter* c, int frame) {
   const uintptr_t key = reinterpret_cast<uintptr_t>(c) >> 4;
   CachedPlan& slot = gCachedPlans[(key ^ (key >> 7) ^ u32(frame) * 5u) % kCachedPlans];

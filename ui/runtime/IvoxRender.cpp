@@ -280,7 +280,8 @@ inline __attribute__((always_inline)) void DrawEntriesOpti(IvoxCIH* first, IvoxR
   for (IvoxCIH* h = first; h; h = h->m_pNext) {
     if (h->isUndefined() || h->getVtblIndex() == IvoxVFT_CharacterLevelInst) continue;
     if (h->m_pInstance && h->m_pInstance->m_iClipDepth >= 0) {
-      IvoxRenderWalk(h, op, [context](IvoxCIH* e, IvoxMaskRenderOperation o) { _drawCharacterInstOpti(context, e, o); });
+      IvoxRenderWalk(h, op,
+                     [context](IvoxCIH* e, IvoxMaskRenderOperation o) { _drawCharacterInstOpti(context, e, o); });
       return;
     }
     if (h->getVtblIndex() != IvoxVFT_CharacterShapeInst) {
