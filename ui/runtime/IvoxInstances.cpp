@@ -261,6 +261,8 @@ void IvoxCIH::tick() {
   IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
   if (!s) return;
   Hold();  // the tick may take the handle off the stage
+  // The step reaches the first child soon: fetch it while the frame is read.
+  if (IvoxCIH* head = s->m_list.Head(); head && head->m_pNext) __builtin_prefetch(head->m_pNext);
   IvoxMovie movie(s->m_pCharacter);
   s->m_iStamp = 0;
   bool wrapped = false;
