@@ -342,6 +342,7 @@ void IvoxDisplayList::tickEntries() {
       while (h && h->m_iDepth <= depth) h = h->m_pNext;
       continue;
     }
+    if (next) __builtin_prefetch(next->m_pInstance);  // the next step's first read
     h->Hold();
     h->tick();
     const bool inPlace = h->isDefined() && h->m_pNext == next && h->m_iDepth == depth;
