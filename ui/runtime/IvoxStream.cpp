@@ -39,10 +39,8 @@ IvoxValue* NewItem(const u8* constants, u32 kind, u32 value) {
   }
 }
 
-IvoxValue* MakeItem(const u8* constants, u32 index) {
-  const u8* item = Ptr(W(constants + ivoximg::kConstItems)) + index * ivoximg::kConstItemSize;
+IvoxValue* MakeItem(const u8* constants, const u8* item, IvoxResolveCache* cache) {
   const u32 kind = W(item), value = W(item + 4);
-  IvoxResolveCache* cache = IvoxResolveCache::Current();
   const bool made = kind == IvoxVFT_String || (kind >= IvoxVFT_Register && kind <= IvoxVFT_Lookup);
   if (!cache || !made) return NewItem(constants, kind, value);
   // Booleans take their truth, not their word, as the key.
@@ -59,28 +57,34 @@ IvoxValue* MakeItem(const u8* constants, u32 index) {
 
 void Items(u8* list, u32 image, u8* constants, int* counter) {
   const u32 n = W(list);
-  const bool resolve = constants != nullptr;
-  if (resolve) Rewrite(list + 4, image, true);
+  if (constants) {
+    Rewrite(list + 4, image, true);
+    u8* items = Ptr(W(list + 4));
+    const u8* table = Ptr(W(constants + ivoximg::kConstItems));
+    IvoxResolveCache* cache = IvoxResolveCache::Current();
+    for (u32 i = 0; i < n; ++i) {
+      u8* word = items + 4 * i;
+      IvoxValue* v = MakeItem(constants, table + W(word) * ivoximg::kConstItemSize, cache);
+      SetW(word, Addr(v));
+      if (!v->isString()) v->AddRefInline();
+      if (i % 16 == 0) Flush();
+    }
+    *counter += int(n);
+    return;
+  }
   u8* items = Ptr(W(list + 4));
   for (u32 i = 0; i < n; ++i) {
     u8* word = items + 4 * i;
-    if (resolve) {
-      ++*counter;
-      IvoxValue* v = MakeItem(constants, W(word));
-      SetW(word, Addr(v));
-      if (!v->isString()) v->AddRef();
-    } else {
-      auto* v = reinterpret_cast<IvoxValue*>(Ptr(W(word)));
-      if (v->isString())
-        StringPool::RemoveFromPool(static_cast<IvoxString*>(v));
-      else
-        v->Release();
-      SetW(word, u32(*counter));
-      ++*counter;
-    }
+    auto* v = reinterpret_cast<IvoxValue*>(Ptr(W(word)));
+    if (v->isString())
+      StringPool::RemoveFromPool(static_cast<IvoxString*>(v));
+    else
+      v->Release();
+    SetW(word, u32(*counter));
+    ++*counter;
     if (i % 16 == 0) Flush();
   }
-  if (!resolve) Rewrite(list + 4, image, false);
+  Rewrite(list + 4, image, false);
 }
 }  // namespace
 
@@ -104,7 +108,8 @@ void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constan
   for (;;) {
     const u8 op = *pc++;
     if (op == 0) break;
-    const IvoxOperand kind = IvoxOpcode(op).operand;
+    // The validator let no byte without an entry through.
+    const auto kind = IvoxOperand(kIvoxOperandOf[op]);
     if (kind == IvoxOperand_None) continue;
     u8* o = IvoxOperandAligned(kind) ? Ptr((Addr(pc) + 3) & ~3u) : pc;
     switch (kind) {
