@@ -20,10 +20,7 @@ namespace {
 enum : u8 { kShared = 1, kOwned = 2 };
 constexpr u64 kLow = 0x5555555555555555ull, kHigh = 0xAAAAAAAAAAAAAAAAull;
 // The bits of bytes [a, b) of one word, 0 <= a < b <= 32.
-inline u64 Bits(u32 a, u32 b) {
-  const u32 n = 2 * (b - a);
-  return (n == 64 ? ~0ull : (1ull << n) - 1) << (2 * a);
-}
+inline u64 Bits(u32 a, u32 b) { return (~0ull >> (64 - 2 * (b - a))) << (2 * a); }
 
 template <class T>
 class ScratchVec {
@@ -77,6 +74,7 @@ class Validator {
   bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool Claim(u32 off, u64 size, u8 how, const char* what, bool aligned = true);
   bool Text(u32 off, const char* what, bool zeroOk = true);
+  bool NewText(u32 off, const char* what, bool zeroOk);
   bool Word(u32 off, u32* out, const char* what);
   u32 At(u32 off) const { return W(m_m + off); }
   // A block of n items of size bytes at a pointer word; n 0 takes any pointer.
@@ -122,7 +120,22 @@ bool Validator::Fail(const char* format, ...) {
 __attribute__((always_inline)) inline bool Validator::Claim(u32 off, u64 size, u8 how, const char* what, bool aligned) {
   if (off & 3 && how == kOwned && aligned) return Fail("%s at 0x%x is not aligned", what, off);
   if (u64(off) + size > m_ms) return Fail("%s at 0x%x (%llu bytes) past the block", what, off, (unsigned long long)size);
+  if (size == 0) return true;
   const u64 end = u64(off) + size;
+  // Most claims lie inside one word.
+  if (size <= 32 && ((off ^ (end - 1)) >> 5) == 0) {
+    u64& word = m_map[off >> 5];
+    const u64 mask = Bits(off & 31, u32((end - 1) & 31) + 1);
+    const u64 w = word;
+    if (how == kOwned) {
+      if (w & mask) return Fail("%s at 0x%x overlaps another record", what, off);
+      word = w | (mask & kHigh);
+    } else {
+      if (w & kHigh & ~(w << 1) & mask) return Fail("%s at 0x%x overlaps another record", what, off);
+      word = w | (how == kShared ? mask & kLow : mask);
+    }
+    return true;
+  }
   for (u64 x = off; x < end;) {
     const u64 wi = x >> 5;
     const u64 top = (wi + 1) << 5;
@@ -140,10 +153,14 @@ __attribute__((always_inline)) inline bool Validator::Claim(u32 off, u64 size, u
   return true;
 }
 
-bool Validator::Text(u32 off, const char* what, bool zeroOk) {
+inline bool Validator::Text(u32 off, const char* what, bool zeroOk) {
+  if (off && off < m_ms && ((m_map[off >> 5] >> (2 * (off & 31))) & 3) == 3) return true;
+  return NewText(off, what, zeroOk);
+}
+
+bool Validator::NewText(u32 off, const char* what, bool zeroOk) {
   if (off == 0) return zeroOk || Fail("%s missing", what);
   if (off >= m_ms) return Fail("%s at 0x%x past the block", what, off);
-  if (((m_map[off >> 5] >> (2 * (off & 31))) & 3) == 3) return true;
   // Most texts are short names: a plain loop before the library's.
   const u8* p = m_m + off;
   const u32 left = m_ms - off;
@@ -157,14 +174,14 @@ bool Validator::Text(u32 off, const char* what, bool zeroOk) {
   return Claim(off, u64(len) + 1, 3, what);
 }
 
-bool Validator::Table(u32 ptr, u64 n, u32 size, u8 how, const char* what) {
+__attribute__((always_inline)) inline bool Validator::Table(u32 ptr, u64 n, u32 size, u8 how, const char* what) {
   if (n == 0) return ptr == 0 || ptr <= m_ms || Fail("%s at 0x%x past the block", what, ptr);
   if (ptr == 0) return Fail("%s missing", what);
   if (n > m_ms) return Fail("%s: count %llu past the block", what, (unsigned long long)n);
   return Claim(ptr, n * size, how, what);
 }
 
-bool Validator::CharIndex(u32 index, const char* what) {
+inline bool Validator::CharIndex(u32 index, const char* what) {
   if (index >= m_count) return Fail("%s: character index %u out of range (%u characters)", what, index, m_count);
   return true;
 }
@@ -176,30 +193,23 @@ bool Validator::LocalOfType(u32 index, u32 type, const char* what) {
   return true;
 }
 
-bool Validator::Constant(u32 index) {
+__attribute__((always_inline)) inline bool Validator::Constant(u32 index) {
   if (index >= m_numConstants) return Fail("constant index %u out of range (%u constants)", index, m_numConstants);
   const u8* item = m_c + m_items + index * kConstItemSize;
   const u32 kind = W(item), value = W(item + 4);
-  switch (kind) {
-    case 1: {
-      // Items share their texts: a small memory of texts already found whole.
-      u32& seen = m_textsSeen[(value >> 2) & 63];
-      if (seen == value + 1) return true;
-      if (value >= m_cs) return Fail("constant %u: text at 0x%x past the table", index, value);
-      if (!std::memchr(m_c + value, 0, m_cs - value)) return Fail("constant %u: text without NUL", index);
-      seen = value + 1;
-      return true;
-    }
-    case 4:
-      if (value > 3) return Fail("constant %u: register %u", index, value);
-      return true;
-    case 3:
-    case 5:
-    case 6:
-    case 7:
-    case 8: return true;
-    default: return Fail("constant %u: kind %u", index, kind);
+  // Kinds 3 and 5 to 8 carry their value in the word.
+  if ((1u << (kind & 31)) & 0x1E8u && kind < 32) return true;
+  if (kind == 1) {
+    // Items share their texts: a small memory of texts already found whole.
+    u32& seen = m_textsSeen[(value >> 2) & 63];
+    if (seen == value + 1) return true;
+    if (value >= m_cs) return Fail("constant %u: text at 0x%x past the table", index, value);
+    if (!std::memchr(m_c + value, 0, m_cs - value)) return Fail("constant %u: text without NUL", index);
+    seen = value + 1;
+    return true;
   }
+  if (kind == 4) return value <= 3 || Fail("constant %u: register %u", index, value);
+  return Fail("constant %u: kind %u", index, kind);
 }
 
 // One stream: every opcode known, every operand inside the block, branches
@@ -228,11 +238,6 @@ bool Validator::Stream(u32 ptr, const char* what) {
     if (pc >= ms) return Fail("%s: stream runs past the block", what);
     const u8 op = m[pc];
     const u8 kind = kIvoxOperandOf[op];
-    // A walk that runs into another record stops there.
-    if ((m_map[pc >> 5] >> (2 * (pc & 31))) & 3) {
-      if (kind == kIvoxNoOpcode) return Fail("%s: opcode 0x%02x at 0x%x", what, op, pc);
-      return Fail("%s: opcode at 0x%x overlaps another record", what, pc);
-    }
     if (kind == IvoxOperand_None) {
       m_ops.push(pc);
       if (op == 0) {
