@@ -229,12 +229,19 @@ class LabelKeys {
     if (m_keys) IvoxMemFreeSize(m_keys, kMax * u32(sizeof(KivStringC)));
   }
   const KivStringC& Key(const char* text) {
+    // Images share their texts: the last text met usually comes again.
+    const u32 memo = u32(reinterpret_cast<uintptr_t>(text) >> 2) & (kMemo - 1);
+    if (m_memo[memo] && m_texts[m_memo[memo] - 1] == text) return m_keys[m_memo[memo] - 1];
     u32 h = 2166136261u;
     for (const char* p = text; *p; ++p) h = (h ^ u8(*p)) * 16777619u;
     u32 i = h & (kSlots - 1);
     for (; m_slot[i]; i = (i + 1) & (kSlots - 1)) {
       const u32 k = m_slot[i] - 1;
-      if (m_hash[k] == h && std::strcmp(m_texts[k], text) == 0) return m_keys[k];
+      if (m_hash[k] == h && std::strcmp(m_texts[k], text) == 0) {
+        m_texts[k] = text;
+        m_memo[memo] = u8(k + 1);
+        return m_keys[k];
+      }
     }
     if (m_n == kMax) {
       m_spare = KivStringC(text);
@@ -245,14 +252,16 @@ class LabelKeys {
     m_hash[m_n] = h;
     new (&m_keys[m_n]) KivStringC(text);
     m_slot[i] = u8(++m_n);
+    m_memo[memo] = u8(m_n);
     return m_keys[m_n - 1];
   }
 
  private:
-  static constexpr u32 kMax = 48, kSlots = 64;
+  static constexpr u32 kMax = 48, kSlots = 64, kMemo = 64;
   const char* m_texts[kMax];
   u32 m_hash[kMax];
   u8 m_slot[kSlots] = {};  // entry + 1, 0 for none
+  u8 m_memo[kMemo] = {};   // by text address: entry + 1
   KivStringC* m_keys = nullptr;
   KivStringC m_spare;
   u32 m_n = 0;
