@@ -273,7 +273,26 @@ struct Ctx {
   u8* constants;  // null when unresolving
   int counter;
   LabelKeys* labels = nullptr;
+  IvoxHash* tables = nullptr;  // label tables of the file, one block (see LabelTables)
+  u32 nextTable = 0;
 };
+
+// The label tables of a file's timelines (root first, then its sprites in
+// table order) share one heap block behind a header that holds their count,
+// instead of one block each; the root's table is the first.
+constexpr u32 kTablesHeader = 16;
+static_assert(sizeof(IvoxHash) % 8 == 0);
+IvoxHash* NewLabelTables(u32 n) {
+  auto* block = static_cast<u8*>(IvoxMemAlloc(kTablesHeader + n * u32(sizeof(IvoxHash))));
+  std::memcpy(block, &n, 4);
+  return reinterpret_cast<IvoxHash*>(block + kTablesHeader);
+}
+void DeleteLabelTables(IvoxHash* first) {
+  u8* block = reinterpret_cast<u8*>(first) - kTablesHeader;
+  u32 n;
+  std::memcpy(&n, block, 4);
+  IvoxMemFreeSize(block, kTablesHeader + n * u32(sizeof(IvoxHash)));
+}
 
 void Stream(u8* word, Ctx& c) {
   if (c.constants) {
@@ -343,7 +362,7 @@ void ResolveMovie(u8* movie, Ctx& c) {
       }
     }
   }
-  auto* labels = new IvoxHash(nLabels > 1 ? int(nLabels) * 2 : 2);
+  auto* labels = ::new (c.tables + c.nextTable++) IvoxHash(nLabels > 1 ? int(nLabels) * 2 : 2);
   SetW(movie + kMovieLabels, Addr(labels));
   for (u32 i = 0; i < nLabels; ++i) {
     if (c.labels) {
@@ -390,7 +409,7 @@ void UnresolveMovie(u8* movie, Ctx& c) {
     Unrelocate(frame + kFrameControls, c.base);
   }
   Unrelocate(movie + kMovieFrames, c.base);
-  delete reinterpret_cast<IvoxHash*>(Ptr(W(movie + kMovieLabels)));
+  reinterpret_cast<IvoxHash*>(Ptr(W(movie + kMovieLabels)))->~IvoxHash();
   SetW(movie + kMovieLabels, 0);
 }
 
@@ -423,6 +442,13 @@ void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* con
   IvoxResolveCache cache;
   LabelKeys labels;
   Ctx c{Addr(movie), movie, constants, 0, &labels};
+  {
+    u32 timelines = 0;
+    const u8* stored = movie + W(root + kRootCharTable);
+    for (u32 i = 0, n = W(root + kRootCharCount); i < n; ++i)
+      if (const u32 off = W(stored + 4 * i)) timelines += W(movie + off) == kSprite || W(movie + off) == kAnimation;
+    c.tables = NewLabelTables(timelines);
+  }
   if (const u32 items = W(constants + kConstItems)) SetW(constants + kConstItems, items + Addr(constants));
   SetW(root + kRootCounter, 0);
   Relocate(root + kRootCharTable, c.base);
@@ -548,6 +574,7 @@ void IvoxCharacterAnimation::unresolve(IvoxCharacter* rootChar, u8* movie, bool 
   Ctx c{Addr(movie), movie, nullptr, 0};
   u8* table = Table(rootChar);
   const u32 count = Count(rootChar);
+  auto* labelTables = reinterpret_cast<IvoxHash*>(Ptr(W(root + kMovie + kMovieLabels)));
   // A file that never linked still holds indexes where links would be.
   auto unmap = [&](u8* word) {
     if (linked) SetW(word, u32(_unmapCharacter(rootChar, IvoxCharacter::At(W(word)))));
@@ -641,6 +668,7 @@ void IvoxCharacterAnimation::unresolve(IvoxCharacter* rootChar, u8* movie, bool 
   Unrelocate(root + kRootImports, c.base);
   Unrelocate(root + kRootExports, c.base);
   SetW(root + kRootCounter, 0);
+  DeleteLabelTables(labelTables);
 }
 
 // ---------------------------------------------------------------------------
