@@ -384,7 +384,48 @@ void PushStringSetMember(In* in, Ctx* c) {
   PushString(in, c);
   if (!in->Aborted()) IvoxActionSetMember(in, c);
 }
+// `o.x = o.x + k` as a compiler emits it, after `Push o "x" o`:
+//   StringDictByteGetMember x; Push k; Add2; SetMember
+// runs here whole when x is an own integer member of the plain object o
+// and k an integer, and the run loop would run the three opcodes unchanged.
+// The member's value takes the sum in place when the table is its only
+// holder, else a fresh integer goes in, as Add2 and SetMember would do.
+bool FusedMemberAdd(In* in, Ctx* c, IvoxValue* name) {
+  if (c->target || in->StackCount() < 3 || !in->HasRoom(1) || !name->isString()) return false;
+  IvoxValue* object = in->at(0);
+  if (!object->isKind(IvoxVFT_Object) || in->at(2) != object) return false;
+  const KivStringC& key = static_cast<IvoxString*>(name)->str;
+  IvoxValue* stored = in->at(1);
+  if (!stored->isString() || !IvoxIsOrdinaryMemberNameCached(key)) return false;
+  const KivStringC& storedKey = static_cast<IvoxString*>(stored)->str;
+  if (storedKey.Data() != key.Data() && !IvoxIsOrdinaryMemberNameCached(storedKey)) return false;
+  const u8* p0 = c->pc + 1;
+  if (*p0 != 0x96 || !in->RunsAt(c, p0, 0)) return false;
+  const u8* o = AlignedAt(p0 + 1);
+  const u8* p1 = o + 8;
+  const u8* p2 = p1 + 1;
+  if (W(o) != 1 || *p1 != 0x47 || *p2 != 0x4F || !in->RunsAt(c, p1, 1) || !in->RunsAt(c, p2, 2)) return false;
+  IvoxNativeHash& h = static_cast<IvoxObject*>(object)->m_hash;
+  IvoxHashItem* it = h.FindItem(&key);
+  if (!it || (storedKey.Data() != key.Data() && h.FindItem(&storedKey) != it)) return false;
+  IvoxValue* a = it->Value();
+  IvoxValue* b = Item(in, Ptr(W(o + 4)), 0);
+  if (!a->isInteger() || !b->isInteger()) return false;
+  const s32 sum = s32(u32(IvoxInteger::GetInt(a)) + u32(IvoxInteger::GetInt(b)));
+  if (a->getRefCount() == 1 && !a->IsReleaseAtEnd())
+    static_cast<IvoxIntegerBase*>(a)->Reset(sum);
+  else
+    h.StoreItemValue(it, IvoxInteger::Create(sum));
+  c->pc = const_cast<u8*>(p2) + 1;
+  in->CountRun(3);
+  in->pop();
+  in->pop();
+  in->pop();
+  in->FlushTemporaries();
+  return true;
+}
 void StringDictByteGetMember(In* in, Ctx* c) {
+  if (FusedMemberAdd(in, c, in->DictItem(*c->pc))) return;
   PushStringDictByte(in, c);
   if (!in->Aborted()) IvoxActionGetMember(in, c);
 }
