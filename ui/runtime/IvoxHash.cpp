@@ -220,14 +220,14 @@ void IvoxNativeHash::Unset(const KivStringC* key) {
   }
 }
 
-IvoxHashItem* IvoxNativeHash::FindItem(const KivStringC* key) const {
+IvoxHashItem* IvoxNativeHash::FindItemSlow(const KivStringC* key) const {
   key->Hash();
   return key->Data() != kTombstone ? HashFindKey(key) : nullptr;
 }
 
 void IvoxNativeHash::StoreItemValue(IvoxHashItem* item, IvoxValue* value) { StoreValue(&item->value, value); }
 
-IvoxValue* IvoxNativeHash::Lookup(const KivStringC* key) const {
+IvoxValue* IvoxNativeHash::LookupSlow(const KivStringC* key) const {
   key->Hash();
   if (key->Data() != kTombstone)
     if (IvoxHashItem* it = HashFindKey(key)) return it->Value();

@@ -51,12 +51,18 @@ class IvoxNativeHash {
   void Unset(const KivStringC& key) { Unset(&key); }
   // The value of key (the two words answer `prototype` and `__proto__`), or
   // null.
-  IvoxValue* Lookup(const KivStringC* key) const;
+  IvoxValue* Lookup(const KivStringC* key) const {
+    if (IvoxHashItem* home = HomeIfSame(key)) return home->Value();
+    return LookupSlow(key);
+  }
   IvoxValue* Lookup(const KivStringC& key) const { return Lookup(&key); }
 
   // The slot that holds key among the ordinary members (never the two
   // words), or null; StoreItemValue replaces its value as Set would.
-  IvoxHashItem* FindItem(const KivStringC* key) const;
+  IvoxHashItem* FindItem(const KivStringC* key) const {
+    if (IvoxHashItem* home = HomeIfSame(key)) return home;
+    return FindItemSlow(key);
+  }
   void StoreItemValue(IvoxHashItem* item, IvoxValue* value);
 
   // The live slots in ascending slot order; null at the end.
@@ -111,6 +117,17 @@ class IvoxNativeHash {
   };
   Window WindowOf(u16 hash) const;
   IvoxHashItem* HashFindKey(const KivStringC* key) const;
+  IvoxHashItem* FindItemSlow(const KivStringC* key) const;
+  IvoxValue* LookupSlow(const KivStringC* key) const;
+  // The common case of both, inline: the very key representation in its
+  // home slot (hash flags sit above any capacity's mask).
+  IvoxHashItem* HomeIfSame(const KivStringC* key) const {
+    if (!m_pItems) return nullptr;
+    const KivStringC::StringDataC* d = key->Data();
+    if (!d->m_uHash || d == &KivStringC::s_EmptyInternalData) return nullptr;
+    IvoxHashItem* home = &m_pItems[d->m_uHash & u32(m_iCapacity - 1)];
+    return home->key == d ? home : nullptr;
+  }
   // Answers false when the key was refused.
   bool HashSet(const KivStringC* key, IvoxValue* value);
   bool WindowCannotPart(const Window& w, u16 hash) const;

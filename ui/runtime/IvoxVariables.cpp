@@ -148,7 +148,8 @@ IvoxValue* IvoxActionInterpreter::getSuper(IvoxCIH* instance) {
   const KivStringC* name = &StringPool::saConstant[StringPool::kSuperName];
   static const bool plain = IvoxIsPlainName(*name);
   if (!plain) return getVariable(instance, nullptr, name, 1, 1);
-  if (m_iLocalFrameCount)
+  // Scripts rarely make a local of that name: no table holding the hash, no lookup.
+  if (m_iLocalFrameCount && IvoxKeyHashEverStored(name->Hash()))
     if (IvoxNativeHash* h = MembersOf(localFrameTop()))
       if (IvoxValue* v = h->Lookup(name)) return v;
   if (instance->isUndefined()) return gpUndefinedValue;
