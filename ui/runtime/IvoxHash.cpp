@@ -95,13 +95,29 @@ IvoxNativeHash::Window IvoxNativeHash::WindowOf(u16 hash) const {
   return w;
 }
 
+namespace {
+// A key found under another representation of the very same bytes takes
+// the one asked with: a name read again and again (a function called by
+// its name from the image) then matches by identity. Invisible otherwise.
+IvoxHashItem* Adopt(IvoxHashItem* it, const KivStringC* key) {
+  const KivStringC::StringDataC* k = key->Data();
+  const KivStringC::StringDataC* old = it->key;
+  if (old != k && old->m_uSize == k->m_uSize && std::memcmp(old->Text(), k->Text(), k->m_uSize) == 0) {
+    KivStringC::RetainData(k);
+    it->key = k;
+    KivStringC::ReleaseData(old);
+  }
+  return it;
+}
+}  // namespace
+
 IvoxHashItem* IvoxNativeHash::HashFindKey(const KivStringC* key) const {
   if (!m_pItems) return nullptr;
   // Most names sit in their home slot: the window only when they do not.
   const u16 hash = key->Hash();
   IvoxHashItem* home = &m_pItems[hash & (m_iCapacity - 1)];
   if (!home->key) return nullptr;
-  if (home->key != kTombstone && KeysEqual(home->key, key)) return home;
+  if (home->key != kTombstone && KeysEqual(home->key, key)) return Adopt(home, key);
   const Window w = WindowOf(hash);
   for (int i = w.home + 1; i <= w.high; ++i) {
     IvoxHashItem* it = &m_pItems[i];
@@ -192,6 +208,21 @@ bool IvoxNativeHash::Set(const KivStringC* key, IvoxValue* value) {
     return true;
   }
   if (!m_pItems) FirstAllocation();
+  // HashSet's first step inline: the home slot empty or holding this very key.
+  IvoxHashItem* home = &m_pItems[key->Hash() & (m_iCapacity - 1)];
+  if (home->key == key->Data()) {
+    StoreValue(&home->value, value);
+    return true;
+  }
+  if (!home->key) {
+    KivStringC::RetainData(key->Data());
+    home->key = key->Data();
+    const u16 h = key->Hash();
+    s_storedHashes[h >> 6] |= u64(1) << (h & 63);
+    home->value = 0;
+    StoreValue(&home->value, value);
+    return true;
+  }
   return HashSet(key, value);
 }
 
@@ -287,7 +318,7 @@ void IvoxNativeHash::ClearSlots() {
   for (int i = 0; i < m_iCapacity; ++i) {
     IvoxHashItem& it = m_pItems[i];
     if (!it.key) continue;
-    if (it.key != kTombstone && it.value && !it.IsCollectable()) it.Value()->Release();
+    if (it.key != kTombstone && it.value && !it.IsCollectable()) it.Value()->ReleaseInline();
     const KivStringC::StringDataC* k = it.key;
     it.key = nullptr;
     it.value = 0;
