@@ -106,6 +106,13 @@ int Trace(const char* path) {
   o.frameHook = CountFrame;
   const int rc = VeltraRun(o, logFile);
   std::fprintf(logFile, "%s%s", RaceResultsText(RaceResultsLast()).c_str(), RaceResultsJson(RaceResultsLast()).c_str());
+  // The stand-ins' journal of the run's last calls, as they recorded them.
+  static AbsentJournalEntryT journal[8192];
+  const u32 kept = AbsentGetJournal(journal, 8192);
+  std::fprintf(logFile, "journal total %llu\n", static_cast<unsigned long long>(AbsentGetJournalTotal()));
+  for (u32 i = 0; i < kept; ++i)
+    std::fprintf(logFile, "%llu %s %s %s\n", static_cast<unsigned long long>(journal[i].uSerial), journal[i].pSubsystem,
+                 journal[i].pCall, journal[i].aArg);
   std::fclose(logFile);
   std::fclose(g_trace);
   std::remove(script.c_str());
