@@ -94,7 +94,6 @@ struct RMOTrafficCar_t {
   u8 outsideIdx[RMO_MAX_CARS];
   u32 numOutside;
 };
-inline constexpr u32 RMO_NUM_PAIRS = RMO_MAX_CARS * (RMO_MAX_CARS - 1) / 2;
 
 // Records in car-index order: current, then previous.
 extern RMOTrafficCar_t* _RMOTraffic_pCur[RMO_MAX_CARS];

@@ -53,6 +53,9 @@ struct RMOCar_t {
 };
 
 extern RMOCar_t* _RMO_pCars;
+// Signed distances of each pair of cars, a below b at b (b - 1) / 2 + a.
+inline constexpr u32 RMO_NUM_PAIRS = RMO_MAX_CARS * (RMO_MAX_CARS - 1) / 2;
+extern f32 _RMOTraffic_aRelative[RMO_NUM_PAIRS];
 inline bool RMOValidCar(s32 car) { return u32(car) < u32(RMO_MAX_CARS); }
 
 enum DriverControlE : s32 {
@@ -254,7 +257,11 @@ void RMOTrafficUpdate(Car_t** cars);
 void RMOTrafficUpdateIndices(const s32* cars);
 void RMOTrafficCheckFlankInit();
 // Lap fraction of b seen from a, -0.5..0.5, positive when b is ahead.
-f32 RMOTrafficGetRelativeDist(u8 a, u8 b);
+inline f32 RMOTrafficGetRelativeDist(u8 a, u8 b) {
+  if (a == b || a >= RMO_MAX_CARS || b >= RMO_MAX_CARS) return 0.0f;
+  if (a < b) return _RMOTraffic_aRelative[u32(b) * (b - 1) / 2 + a];
+  return -_RMOTraffic_aRelative[u32(a) * (a - 1) / 2 + b];
+}
 void RMOTrafficSetRelativeDist(u8 a, u8 b, f32 distance);
 f32 RMOTrafficGetRelativeDistBruteForce(u8 a, u8 b);
 // Next and previous car in lap-fraction order (wrapping).
