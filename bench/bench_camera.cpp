@@ -3,7 +3,10 @@
 // nearest wall and the wall test, per frame of a car carried along the
 // sample short oval's fast line at 180 mph. The queries are asked at the
 // places the camera itself took on a lap run before, and nothing else is
-// done between them. Goal: the step costs at most twice its queries.
+// done between them. The step runs as in a race: the game manager is up (its
+// counts are read from its record, not the database) and the car's state for
+// each frame is made beforehand, as physics leaves it, so neither side pays
+// for the harness. Goal: the step costs at most twice its queries.
 // Beside them, the step's two chains of dependent trigonometry alone (the
 // car's angles from its matrix, the aim from the camera to the car), a floor
 // the step cannot go under while its results stay the same.
@@ -46,7 +49,7 @@ CarTrackLoc_t g_loc{};
 std::vector<Pose> g_path;
 std::vector<Vec3_t> g_camAt;  // where the camera stood at each point of the path
 std::vector<u8> g_entry;
-std::vector<Mat_t> g_carMat;  // the car's matrix at each point of the path
+std::vector<PhysObj_t> g_carAt;  // the car's state at each point of the path
 CamMain_t* g_cam = nullptr;
 
 void Place(const Pose& p) {
@@ -105,18 +108,20 @@ void SetUp() {
   g_cam = CamGameGetCamera(0);
   CamMainFollow(g_cam, CAMFOCUS_CAR, &g_car, 0);
   _gmData.numPlayersLocal = 1;
+  // In a race the game manager is up and answers its counts from its record.
+  GameManagerInit();
+  for (const Pose& p : g_path) {
+    Place(p);
+    g_carAt.push_back(g_obj);
+  }
   // Two laps to settle, the camera's places recorded on the second.
   for (u32 lap = 0; lap < 2; ++lap) {
     g_camAt.clear();
-    for (const Pose& p : g_path) {
-      Place(p);
+    for (const PhysObj_t& o : g_carAt) {
+      g_car.pPhysObj = const_cast<PhysObj_t*>(&o);
       CamMainProcess(g_cam);
       g_camAt.push_back(CamMainHdr(g_cam)->ObjHdr.Pos);
     }
-  }
-  for (const Pose& p : g_path) {
-    Place(p);
-    g_carMat.push_back(g_obj.mOrientation);
   }
 }
 
@@ -124,7 +129,7 @@ void BM_ChaseStep(benchmark::State& state) {
   SetUp();
   size_t i = 0;
   for (auto _ : state) {
-    Place(g_path[i]);
+    g_car.pPhysObj = &g_carAt[i];
     CamMainProcess(g_cam);
     benchmark::DoNotOptimize(CamMainHdr(g_cam)->ObjHdr.Pos);
     i = i + 1 == g_path.size() ? 0 : i + 1;
@@ -158,7 +163,7 @@ void BM_TrigChains(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     Orient3_t car, aim;
-    MatGetRotFromMatrixZYX(&car, &g_carMat[i]);
+    MatGetRotFromMatrixZYX(&car, &g_carAt[i].mOrientation);
     benchmark::DoNotOptimize(car);
     CamToolTargetAngles(&g_camAt[i], &g_path[i].pos, &aim);
     benchmark::DoNotOptimize(aim);

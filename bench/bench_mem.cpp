@@ -1,6 +1,7 @@
-// Heap manager against the C library on a game-like mix: many small blocks,
-// some large ones, freed in random order. Prints the best CPU times and the
-// ratio heap manager / malloc (below 1 means the heap manager is faster).
+// Heap manager against the C library on a game-like mix (many small blocks,
+// some large ones, freed in random order) and on a fragmented heap. Prints
+// the best CPU times and the ratios heap manager / malloc (below 1 means the
+// heap manager is faster).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,53 +26,71 @@ struct Op {
   u32 size;
 };
 
-// One fixed sequence: 80% small (16..256), 17% medium (..4 KiB), 3% large
-// (16..128 KiB); about half the steps free a random live block.
-const std::vector<Op>& Sequence() {
-  static const std::vector<Op> ops = [] {
-    std::mt19937 rng(20240611);
-    std::vector<Op> out;
-    std::vector<u32> live, freeSlots;
-    u32 slots = 0;
-    for (int i = 0; i < 200000; ++i) {
-      if (!live.empty() && (rng() % 100 < 48 || live.size() > 3000)) {
-        size_t k = rng() % live.size();
-        out.push_back({live[k], 0});
-        freeSlots.push_back(live[k]);
-        live[k] = live.back();
-        live.pop_back();
-        continue;
-      }
-      u32 r = rng() % 100, size;
-      if (r < 80)
-        size = 16 + rng() % 241;
-      else if (r < 97)
-        size = 256 + rng() % 3841;
-      else
-        size = 16384 + rng() % (112 * 1024);
-      u32 slot;
-      if (!freeSlots.empty()) {
-        slot = freeSlots.back();
-        freeSlots.pop_back();
-      } else {
-        slot = slots++;
-      }
-      out.push_back({slot, size});
-      live.push_back(slot);
+// A fixed sequence of allocations and frees. The first warmup steps only
+// allocate; after them a step frees a random live block with freePct percent
+// (always above liveCap). Sizes: smallPct percent small (16..256), up to
+// mediumPct medium (..4 KiB), the rest large (16..128 KiB).
+struct Mix {
+  int steps, warmup;
+  u32 freePct, liveCap, smallPct, mediumPct;
+};
+
+std::vector<Op> MakeSequence(const Mix& mix) {
+  std::mt19937 rng(20240611);
+  std::vector<Op> out;
+  std::vector<u32> live, freeSlots;
+  u32 slots = 0;
+  for (int i = 0; i < mix.steps; ++i) {
+    if (!live.empty() && ((i >= mix.warmup && rng() % 100 < mix.freePct) || live.size() > mix.liveCap)) {
+      size_t k = rng() % live.size();
+      out.push_back({live[k], 0});
+      freeSlots.push_back(live[k]);
+      live[k] = live.back();
+      live.pop_back();
+      continue;
     }
-    for (u32 s : live) out.push_back({s, 0});
-    return out;
-  }();
+    u32 r = rng() % 100, size;
+    if (r < mix.smallPct)
+      size = 16 + rng() % 241;
+    else if (r < mix.mediumPct)
+      size = 256 + rng() % 3841;
+    else
+      size = 16384 + rng() % (112 * 1024);
+    u32 slot;
+    if (!freeSlots.empty()) {
+      slot = freeSlots.back();
+      freeSlots.pop_back();
+    } else {
+      slot = slots++;
+    }
+    out.push_back({slot, size});
+    live.push_back(slot);
+  }
+  for (u32 s : live) out.push_back({s, 0});
+  return out;
+}
+
+// The game-like mix: about 3,000 live blocks and a few hundred free ones.
+// 80% small, 17% medium, 3% large; about half the steps free.
+const std::vector<Op>& Sequence() {
+  static const std::vector<Op> ops = MakeSequence({200000, 0, 48, 3000, 80, 97});
   return ops;
 }
 
-u32 SlotCount() {
+// A fragmented heap: 60,000 live blocks, mostly small, freed at random: about
+// a thousand free blocks while it churns, up to 14,000 in the final frees.
+const std::vector<Op>& Fragmented() {
+  static const std::vector<Op> ops = MakeSequence({200000, 60000, 50, 60000, 95, 100});
+  return ops;
+}
+
+u32 SlotCount(const std::vector<Op>& ops) {
   u32 n = 0;
-  for (const Op& o : Sequence()) n = std::max(n, o.slot + 1);
+  for (const Op& o : ops) n = std::max(n, o.slot + 1);
   return n;
 }
 
-void BM_MemHeap(benchmark::State& state) {
+void RunHeap(benchmark::State& state, const std::vector<Op>& ops) {
   plat::MemMapInit();
   MemInit(nullptr);
   MemDebugSetup(0, nullptr);  // no fill, debug records or checks: malloc has none either
@@ -83,8 +102,7 @@ void BM_MemHeap(benchmark::State& state) {
   def.BlockAlign = 16;
   MemInitHeap(&def);
   MemSetDefaultHeap(kHeapId);
-  const auto& ops = Sequence();
-  std::vector<void*> slots(SlotCount());
+  std::vector<void*> slots(SlotCount(ops));
   u32 failed = 0;
   for (auto _ : state) {
     for (const Op& o : ops) {
@@ -101,11 +119,9 @@ void BM_MemHeap(benchmark::State& state) {
   MemShutdown();
   if (failed) std::fprintf(stderr, "heap manager: %u allocations failed\n", failed);
 }
-BENCHMARK(BM_MemHeap)->Unit(benchmark::kMillisecond);
 
-void BM_Malloc(benchmark::State& state) {
-  const auto& ops = Sequence();
-  std::vector<void*> slots(SlotCount());
+void RunMalloc(benchmark::State& state, const std::vector<Op>& ops) {
+  std::vector<void*> slots(SlotCount(ops));
   for (auto _ : state) {
     for (const Op& o : ops) {
       if (o.size)
@@ -116,16 +132,27 @@ void BM_Malloc(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
+
+void BM_MemHeap(benchmark::State& state) { RunHeap(state, Sequence()); }
+void BM_Malloc(benchmark::State& state) { RunMalloc(state, Sequence()); }
+void BM_MemHeapFragmented(benchmark::State& state) { RunHeap(state, Fragmented()); }
+void BM_MallocFragmented(benchmark::State& state) { RunMalloc(state, Fragmented()); }
+BENCHMARK(BM_MemHeap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Malloc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemHeapFragmented)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MallocFragmented)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Sequence();
+  Fragmented();
   benchratio::BestCpuReporter reporter;
   benchratio::RunAll(argc, argv, &reporter);
   benchratio::PrintHeader("malloc");
   benchratio::PrintRatio("allocation mix", reporter.Best("BM_MemHeap"), reporter.Best("BM_Malloc"), "malloc");
+  benchratio::PrintRatio("fragmented heap", reporter.Best("BM_MemHeapFragmented"), reporter.Best("BM_MallocFragmented"),
+                         "malloc");
   benchmark::Shutdown();
   return 0;
 }

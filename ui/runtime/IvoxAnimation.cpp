@@ -509,18 +509,12 @@ void IvoxAnimationPoolData::removeActionFor(IvoxCIH* handle) {
   ReleaseAction(gone);
 }
 
-bool IvoxAnimationPoolData::addNewInstance(IvoxCIH* h) {
-  if (m_iNewInstances >= m_iMaxNewInstances) {
-    if (!m_bFullReported) {
-      m_bFullReported = true;
-      IvoxReport("more than %d new instances in one action run: the rest start on the next frame",
-                 m_iMaxNewInstances);
-    }
-    return false;
+bool IvoxAnimationPoolData::NewInstancesFull() {
+  if (!m_bFullReported) {
+    m_bFullReported = true;
+    IvoxReport("more than %d new instances in one action run: the rest start on the next frame", m_iMaxNewInstances);
   }
-  h->AddRef();
-  m_ppNewInstances[m_iNewInstances++] = h;
-  return true;
+  return false;
 }
 
 void IvoxAnimationPoolData::_tickNewInsts() {
@@ -536,7 +530,7 @@ void IvoxAnimationPoolData::_tickNewInsts() {
   }
   const int n = m_iNewInstances;
   m_iNewInstances = 0;
-  for (int i = 0; i < n; ++i) m_ppNewInstances[i]->Release();
+  for (int i = 0; i < n; ++i) m_ppNewInstances[i]->LetGo();
 }
 
 // ---------------------------------------------------------------------------

@@ -67,6 +67,15 @@ class IvoxCIH : public IvoxValue {
   ~IvoxCIH() override;
 
   void Release() override;
+  // AddRef and Release without the virtual calls, for the walks that hold
+  // each entry while it ticks (a handle counts as the base class does).
+  void Hold() { ++nRefCount; }
+  void LetGo() {
+    if (nRefCount > 1)
+      --nRefCount;
+    else
+      IvoxCIH::Release();
+  }
   int GetNumGCPointers() const override;
   IvoxValue* GetGCPointer(int i) const override;
   int IsGarbageCollected() const override { return 1; }
@@ -101,7 +110,6 @@ class IvoxCIH : public IvoxValue {
   // One frame step of a sprite, animation or button; other kinds do nothing.
   void tick();
   void jumpToFrame(int frame);
-  bool jumpByPlan(const class IvoxMovie& movie, int frame);
   // Shows the records of a button state (buttons only).
   void gotoState(u32 state);
   int queueClipEvents(u32 mask, u32 input, int includeHandlers);
@@ -226,11 +234,17 @@ class IvoxAnimationPoolData {
   void clearActions();
   void removeActionFor(IvoxCIH* handle);
   int QueuedActions() const;
+  bool HasQueuedActions() const { return m_iHead != m_iTail; }
   const Action* GetDequeLocation(int i) const;
 
   // Instances made while actions run; each holds one reference. False when
   // the list is full.
-  bool addNewInstance(IvoxCIH* handle);
+  bool addNewInstance(IvoxCIH* handle) {
+    if (m_iNewInstances >= m_iMaxNewInstances) return NewInstancesFull();
+    handle->Hold();
+    m_ppNewInstances[m_iNewInstances++] = handle;
+    return true;
+  }
   void _tickNewInsts();
   int NewInstances() const { return m_iNewInstances; }
 
@@ -278,6 +292,11 @@ class IvoxAnimationPoolData {
 
   // Lets go of every registration of a handle that leaves the stage.
   void ForgetHandle(IvoxCIH* h);
+  // False when ForgetHandle would find nothing of h to let go.
+  bool MayHoldRegistrations(const IvoxCIH* h) const {
+    return m_buttonSet.count || m_inputSet.count || m_keyListeners.count || m_mouseListeners.count ||
+           m_iButtonInstances || m_iActiveTimers || m_pFocus == h;
+  }
 
   int GetNumGCPointers() const;
   IvoxValue* GetGCPointer(int i) const;
@@ -291,6 +310,7 @@ class IvoxAnimationPoolData {
 
  private:
   bool AddAction(const Action& a, bool front);
+  bool NewInstancesFull();  // reports once; false
   void ReleaseAction(Action& a);
   void FreeTimer(IvoxIntervalTimer& t);
   void CallTimer(IvoxIntervalTimer& t, IvoxValue* thisValue);

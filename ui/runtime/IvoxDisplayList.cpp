@@ -61,7 +61,7 @@ void IvoxDisplayListState::ClearSpares() {
   }
 }
 
-void IvoxDisplayListState::findInst(int depth, IvoxCIH** previous, IvoxCIH** found) const {
+void IvoxDisplayListState::FindIn(IvoxCIH* head, int depth, IvoxCIH** previous, IvoxCIH** found) {
   IvoxCIH* prev = head;
   IvoxCIH* e = head->m_pNext;
   while (e && e->m_iDepth < depth) {
@@ -119,7 +119,7 @@ IvoxCXForm IvoxCXFormFromCompact(const u8* b) {
 // ---------------------------------------------------------------------------
 // Lists
 // ---------------------------------------------------------------------------
-IvoxDisplayList::IvoxDisplayList() : m_pState(IvoxDisplayListState::Create()) {}
+IvoxDisplayList::IvoxDisplayList() : m_pState(IvoxDisplayListState::Create()), m_pHead(m_pState->head) {}
 
 IvoxDisplayList::~IvoxDisplayList() {
   if (m_pAlive) *m_pAlive = false;
@@ -128,6 +128,7 @@ IvoxDisplayList::~IvoxDisplayList() {
   if (!IvoxGC::sSweeping) clear();
   IvoxDisplayListState::Destroy(m_pState);
   m_pState = nullptr;
+  m_pHead = nullptr;
 }
 
 void IvoxDisplayList::PreDestroy() {
@@ -136,6 +137,7 @@ void IvoxDisplayList::PreDestroy() {
   if (!IvoxGC::sSweeping) clear();
   IvoxDisplayListState::Destroy(m_pState);
   m_pState = nullptr;
+  m_pHead = nullptr;
 }
 
 namespace {
@@ -166,7 +168,7 @@ IvoxCIH* IvoxDisplayList::instantiateCharacter(int depth, IvoxCharacter* charact
                                                IvoxCIH* parent, bool replace, int clipDepth, bool* created) {
   *created = false;
   IvoxCIH *prev, *h;
-  m_pState->findInst(depth, &prev, &h);
+  IvoxDisplayListState::FindIn(m_pHead, depth, &prev, &h);
   if (h && replace) {
     removeObject(h);
     h = nullptr;
@@ -240,12 +242,32 @@ void IvoxDisplayList::placeObject(const u8* control, IvoxCIH* parent) {
   const int depth = s32(W(control + kPlaceDepth));
   IvoxMatrix m;
   const u8* mp = control + kPlaceMatrix;
-  m = {plat::bef32(mp), plat::bef32(mp + 4), plat::bef32(mp + 8), plat::bef32(mp + 12), plat::bef32(mp + 16),
-       plat::bef32(mp + 20)};
+  if (flags & kPlaceHasMatrix)
+    m = {plat::bef32(mp), plat::bef32(mp + 4), plat::bef32(mp + 8), plat::bef32(mp + 12), plat::bef32(mp + 16),
+         plat::bef32(mp + 20)};
   const IvoxMatrix* matrix = (flags & kPlaceHasMatrix) ? &m : nullptr;
   const u8* colour = (flags & kPlaceHasColour) ? control + kPlaceColour : nullptr;
   const u8* clips = (flags & kPlaceHasClipActions) ? reinterpret_cast<const u8*>(uintptr_t(W(control + kPlaceClipActions)))
                                                    : nullptr;
+  if (!(flags & kPlaceHasChar) && (flags & kPlaceMove)) {
+    // Every playing timeline moves something each frame: placeObject's steps
+    // for an existing entry, without the calls.
+    IvoxCIH *prev, *h;
+    IvoxDisplayListState::FindIn(m_pHead, depth, &prev, &h);
+    if (!h || !h->m_pInstance) return;
+    if (!h->HasProcedural()) {
+      if (colour) h->m_cxform = IvoxCXFormFromCompact(colour);
+      if (matrix) h->m_matrix = m;
+    }
+    const u32 kind = h->getVtblIndex();
+    if (h->isDefined() && kind == IvoxVFT_CharacterMorphInst) {
+      static_cast<IvoxCharacterMorphInst*>(h->m_pInstance)->m_fRatio = plat::bef32(control + kPlaceRatio);
+    } else if (IvoxCharacterSpriteInst* sprite = IvoxSpriteOf(h)) {
+      if (clips) sprite->m_pClipActions = clips;
+      h->associateInstToClass();
+    }
+    return;
+  }
   const float ratio = plat::bef32(control + kPlaceRatio);
   if (flags & kPlaceHasChar) {
     IvoxCharacter* root = parent && parent->m_pInstance ? IvoxRootOf(parent->m_pInstance->m_pCharacter) : nullptr;
@@ -259,7 +281,7 @@ void IvoxDisplayList::placeObject(const u8* control, IvoxCIH* parent) {
                        clips, ratio);
   } else if (flags & kPlaceMove) {
     IvoxCIH *prev, *h;
-    m_pState->findInst(depth, &prev, &h);
+    IvoxDisplayListState::FindIn(m_pHead, depth, &prev, &h);
     if (h) placeObjectNCXForm(h, depth, nullptr, nullptr, parent, false, -1, colour, matrix, clips, ratio);
   }
 }
@@ -277,19 +299,19 @@ void IvoxDisplayList::removeObject(IvoxCIH* h) {
 
 void IvoxDisplayList::removeObject(int depth) {
   IvoxCIH *prev, *h;
-  m_pState->findInst(depth, &prev, &h);
+  IvoxDisplayListState::FindIn(m_pHead, depth, &prev, &h);
   if (h) removeObject(h);
 }
 void IvoxDisplayList::removeObjectControl(const u8* control) { removeObject(s32(W(control + kRemoveDepth))); }
 
 void IvoxDisplayList::removeClonedObject(IvoxCIH* handle) {
   IvoxCIH *prev, *h;
-  m_pState->findInst(handle->m_iDepth, &prev, &h);
+  IvoxDisplayListState::FindIn(m_pHead, handle->m_iDepth, &prev, &h);
   if (h && h->m_iDepth >= s32(kMaxTimelineDepth)) removeObject(h);
 }
 
 void IvoxDisplayList::clear() {
-  while (IvoxCIH* h = m_pState->head->m_pNext) {
+  while (IvoxCIH* h = m_pHead->m_pNext) {
     if (h->isUndefined()) {
       m_pState->remove(h);
       h->Release();
@@ -301,33 +323,35 @@ void IvoxDisplayList::clear() {
   }
 }
 
-void IvoxDisplayList::tick() {
+void IvoxDisplayList::tickEntries() {
   // An entry may remove itself or others while it ticks. While it keeps its
   // place the walk goes on from its successor; otherwise it resumes at the
   // first entry deeper than the one just ticked, so every entry ticks.
-  for (IvoxCIH* h = m_pState->head->m_pNext; h;) {
+  for (IvoxCIH* h = m_pHead->m_pNext; h;) {
     const int depth = h->m_iDepth;
     IvoxCIH* next = h->m_pNext;
-    if (!h->isKind(IvoxVFT_CharacterSpriteInst) && !h->isKind(IvoxVFT_CharacterAnimationInst) &&
-        !h->isKind(IvoxVFT_CharacterButtonInst)) {
+    const u32 kind = h->getVtblIndex();
+    if (!h->isDefined() || (kind != IvoxVFT_CharacterSpriteInst && kind != IvoxVFT_CharacterAnimationInst &&
+                            kind != IvoxVFT_CharacterButtonInst)) {
       // Nothing runs for it, and the list holds it already.
       if (h->isDefined() && (!next || next->m_iDepth > depth)) {
         h = next;
         continue;
       }
-      h = m_pState->head->m_pNext;
+      h = m_pHead->m_pNext;
       while (h && h->m_iDepth <= depth) h = h->m_pNext;
       continue;
     }
-    h->AddRef();
+    if (next) __builtin_prefetch(next->m_pInstance);  // the next step's first read
+    h->Hold();
     h->tick();
     const bool inPlace = h->isDefined() && h->m_pNext == next && h->m_iDepth == depth;
-    h->Release();
+    h->LetGo();
     if (inPlace && (!next || next->m_iDepth > depth)) {
       h = next;
       continue;
     }
-    h = m_pState->head->m_pNext;
+    h = m_pHead->m_pNext;
     while (h && h->m_iDepth <= depth) h = h->m_pNext;
   }
 }
@@ -355,43 +379,26 @@ void IvoxDisplayList::_addToSetCaches(IvoxCIH* h, bool created) {
 // ---------------------------------------------------------------------------
 // Drawing and bounds
 // ---------------------------------------------------------------------------
-void IvoxDisplayList::render(IvoxRenderingContext* context, IvoxMaskRenderOperation op) {
-  auto draw = (gIvoxOptFlags & 4) ? _drawCharacterInstOpti : _drawCharacterInst;
-  IvoxCIH* masks[kMaxMasks];
-  int n = 0;
-  auto clipOf = [](IvoxCIH* h) { return h->m_pInstance ? h->m_pInstance->m_iClipDepth : -1; };
-  for (IvoxCIH* h = m_pState->head->m_pNext; h; h = h->m_pNext) {
-    if (h->isUndefined() || h->isKind(IvoxVFT_CharacterLevelInst)) continue;
-    const int clip = clipOf(h);
-    if (clip >= 0) {
-      if (n == kMaxMasks) {
-        static bool reported = false;
-        if (!reported) {
-          reported = true;
-          IvoxReport("more than %d masks at once: the mask at depth %d is not drawn", kMaxMasks, h->m_iDepth);
-        }
-        continue;
-      }
-      int pos = 0;
-      while (pos < n && clipOf(masks[pos]) >= clip) ++pos;
-      for (int k = n; k > pos; --k) masks[k] = masks[k - 1];
-      masks[pos] = h;
-      ++n;
-      draw(context, h, IvoxMaskRenderOperation_Add);
-    } else {
-      while (n > 0 && clipOf(masks[n - 1]) < h->m_iDepth) draw(context, masks[--n], IvoxMaskRenderOperation_Subtract);
-      draw(context, h, op);
-    }
-  }
-  while (n > 0) {
-    draw(context, masks[0], IvoxMaskRenderOperation_Subtract);
-    for (int k = 1; k < n; ++k) masks[k - 1] = masks[k];
-    --n;
+void IvoxReportMaskStackFull(const IvoxCIH* h) {
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    IvoxReport("more than %d masks at once: the mask at depth %d is not drawn", IvoxDisplayList::kMaxMasks,
+               h->m_iDepth);
   }
 }
 
+void IvoxDisplayList::render(IvoxRenderingContext* context, IvoxMaskRenderOperation op) {
+  if (gIvoxOptFlags & 4) {
+    IvoxRenderListOpti(m_pHead->m_pNext, context, op);
+    return;
+  }
+  IvoxRenderWalk(m_pHead->m_pNext, op,
+                 [context](IvoxCIH* h, IvoxMaskRenderOperation o) { _drawCharacterInst(context, h, o); });
+}
+
 void IvoxDisplayList::_getBoundingRect(IvoxRenderingContext* context, IvoxRect* rect) {
-  for (IvoxCIH* h = m_pState->head->m_pNext; h; h = h->m_pNext) {
+  for (IvoxCIH* h = m_pHead->m_pNext; h; h = h->m_pNext) {
     if (h->isUndefined() || h->isKind(IvoxVFT_CharacterLevelInst)) continue;
     if (h->m_pInstance && h->m_pInstance->m_iClipDepth >= 0) continue;
     h->_getBoundingRect(context, rect);
@@ -443,7 +450,7 @@ void IvoxDisplayList::mergeState(IvoxDisplayListState* fresh, IvoxNativeHash* ne
   bool alive = true;
   bool* const outer = m_pAlive;
   m_pAlive = &alive;
-  IvoxCIH* const head = m_pState->head;
+  IvoxCIH* const head = m_pHead;
   IvoxCIH* p = head;
   auto settle = [&](IvoxCIH* x) {
     if (x != head) x->AddRef();
@@ -567,7 +574,7 @@ IvoxCharacterInst* RenewInstance(IvoxCharacterInst* inst, u32 type) {
 
 bool IvoxDisplayList::mergePlan(const IvoxReplayPlan& plan, IvoxNativeHash* members) {
   int i = 0;
-  for (IvoxCIH* o = m_pState->head->m_pNext; o; o = o->m_pNext) {
+  for (IvoxCIH* o = m_pHead->m_pNext; o; o = o->m_pNext) {
     if (o->m_iDepth >= s32(kMaxTimelineDepth)) break;
     if (!o->isDefined() || !o->m_pInstance || !PlainKind(o->getVtblIndex())) return false;
     if (i == plan.count) continue;
@@ -578,7 +585,7 @@ bool IvoxDisplayList::mergePlan(const IvoxReplayPlan& plan, IvoxNativeHash* memb
   if (i < plan.count) return false;
 
   i = 0;
-  IvoxCIH* p = m_pState->head;
+  IvoxCIH* p = m_pHead;
   for (IvoxCIH* o = p->m_pNext; o && o->m_iDepth < s32(kMaxTimelineDepth); o = p->m_pNext) {
     const IvoxReplayPlan::Entry* n = i < plan.count ? &plan.entries[i] : nullptr;
     if (!n || n->depth != o->m_iDepth || n->placementFrame != o->m_pInstance->m_iPlacementFrame) {
@@ -586,34 +593,39 @@ bool IvoxDisplayList::mergePlan(const IvoxReplayPlan& plan, IvoxNativeHash* memb
       continue;
     }
     ++i;
-    // ClearCIH's work for these kinds, then the merge's; an instance object
-    // of the very class wanted is made anew in its own block.
+    // ClearCIH's work for these kinds, then the merge's. These kinds hold no
+    // values and run nothing as they go; an instance object of the class
+    // wanted is renewed in place (its fields set as a new one's would be),
+    // another is made anew. Shapes, static texts and morphs join no set.
     if (gpPool) {
-      gpPool->ForgetHandle(o);
-      gpPool->removeActionFor(o);
+      if (gpPool->MayHoldRegistrations(o)) gpPool->ForgetHandle(o);
+      if (gpPool->HasQueuedActions()) gpPool->removeActionFor(o);
     }
     IvoxCharacterInst* inst = o->m_pInstance;
-    inst->PreDestroy();
-    inst->DestroyGCPointers();
+    const IvoxVirtualFunctionTable_Indices kind = KindFor(n->type);
     o->m_pInstance = nullptr;
     o->m_iScriptPlaced = 0;
     o->m_uFlags &= ~1u;
-    inst = RenewInstance(inst, n->type);
+    if (o->getVtblIndex() != kind) {
+      inst->PreDestroy();
+      inst->DestroyGCPointers();
+      inst = RenewInstance(inst, n->type);
+    }
     inst->m_iPlacementFrame = n->placementFrame;
     inst->m_pCharacter = n->character;
     inst->m_iClipDepth = n->clipDepth;
-    const IvoxVirtualFunctionTable_Indices kind = KindFor(n->type);
     if (kind == IvoxVFT_CharacterMorphInst) static_cast<IvoxCharacterMorphInst*>(inst)->m_fRatio = n->ratio;
     o->m_pInstance = inst;
     o->setVtblIndex(kind);
     o->setIsDefined(1);
     o->m_matrix = n->matrix;
     o->m_cxform = n->colour;
-    o->FreeProcedural();
-    if (members && o->m_name.Size() && members->Lookup(&o->m_name) == o) members->Unset(&o->m_name);
-    if (o->m_name.Size()) o->SetName(KivStringC());
+    if (o->HasProcedural()) o->FreeProcedural();
+    if (o->m_name.Size()) {
+      if (members && members->Lookup(&o->m_name) == o) members->Unset(&o->m_name);
+      o->SetName(KivStringC());
+    }
     if (gpPool) gpPool->addNewInstance(o);
-    _addToSetCaches(o, false);
     p = o;
   }
   return true;

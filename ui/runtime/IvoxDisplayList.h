@@ -16,7 +16,8 @@ struct IvoxDisplayListState {
 
   // The first entry whose depth is not below depth: found when equal;
   // previous is the last entry with a smaller depth (the head when none).
-  void findInst(int depth, IvoxCIH** previous, IvoxCIH** found) const;
+  void findInst(int depth, IvoxCIH** previous, IvoxCIH** found) const { FindIn(head, depth, previous, found); }
+  static void FindIn(IvoxCIH* head, int depth, IvoxCIH** previous, IvoxCIH** found);
   void insert(IvoxCIH* previous, IvoxCIH* handle);
   void insert(int depth, IvoxCIH* handle);
   void remove(IvoxCIH* handle);
@@ -44,6 +45,7 @@ struct IvoxReplayPlan {
     IvoxCXForm colour;
   };
   int count = 0;
+  bool frameActions = false;  // the last frame replayed holds frame actions
   Entry entries[kMaxEntries];
 };
 
@@ -53,15 +55,18 @@ class IvoxDisplayList {
 
   IvoxDisplayList();
   // A list over an existing state, which it then owns.
-  explicit IvoxDisplayList(IvoxDisplayListState* state) : m_pState(state) {}
+  explicit IvoxDisplayList(IvoxDisplayListState* state) : m_pState(state), m_pHead(state ? state->head : nullptr) {}
   ~IvoxDisplayList();
   IvoxDisplayList(const IvoxDisplayList&) = delete;
   IvoxDisplayList& operator=(const IvoxDisplayList&) = delete;
   void PreDestroy();
 
   IvoxDisplayListState* getState() const { return m_pState; }
-  void useState(IvoxDisplayListState* state) { m_pState = state; }
-  IvoxCIH* Head() const { return m_pState ? m_pState->head : nullptr; }
+  void useState(IvoxDisplayListState* state) {
+    m_pState = state;
+    m_pHead = state ? state->head : nullptr;
+  }
+  IvoxCIH* Head() const { return m_pHead; }
 
   // The handle at depth (reused when present unless replace), created with
   // an instance of character's type; null for types without instances.
@@ -82,7 +87,18 @@ class IvoxDisplayList {
 
   void render(IvoxRenderingContext* context, IvoxMaskRenderOperation op);
   void _getBoundingRect(IvoxRenderingContext* context, IvoxRect* rect);
-  void tick();
+  // Ticks the sprites, movie roots and buttons of the list; a list of
+  // shapes and texts alone has nothing to run and is only looked over.
+  void tick() {
+    for (const IvoxCIH* h = m_pHead->m_pNext; h; h = h->m_pNext) {
+      const u32 kind = h->getVtblIndex();
+      if (h->isUndefined() || kind == IvoxVFT_CharacterSpriteInst || kind == IvoxVFT_CharacterAnimationInst ||
+          kind == IvoxVFT_CharacterButtonInst) {
+        tickEntries();
+        return;
+      }
+    }
+  }
   void clear();
   // The frame-jump merge of a replayed state into the list on stage.
   void mergeState(IvoxDisplayListState* newState, IvoxNativeHash* newMembers, IvoxNativeHash* members);
@@ -93,10 +109,49 @@ class IvoxDisplayList {
   static void _addToSetCaches(IvoxCIH* handle, bool created);
 
  private:
+  void tickEntries();
+
   IvoxDisplayListState* m_pState;
+  IvoxCIH* m_pHead;  // the state's head, kept here: every walk starts from it
   bool* m_pAlive = nullptr;  // cleared when the list goes while a merge runs
 };
 
 // Draws one instance on the context path or the clip-transform path.
 void _drawCharacterInst(IvoxRenderingContext* context, IvoxCIH* handle, IvoxMaskRenderOperation op);
 void _drawCharacterInstOpti(IvoxRenderingContext* context, IvoxCIH* handle, IvoxMaskRenderOperation op);
+// The clip-transform path's walk of a list from its first entry.
+void IvoxRenderListOpti(IvoxCIH* first, IvoxRenderingContext* context, IvoxMaskRenderOperation op);
+void IvoxReportMaskStackFull(const IvoxCIH* h);
+
+// The drawing walk of a list with its mask stack: draw(handle, operation)
+// draws one entry.
+template <class Draw>
+inline void IvoxRenderWalk(IvoxCIH* first, IvoxMaskRenderOperation op, Draw&& draw) {
+  IvoxCIH* masks[IvoxDisplayList::kMaxMasks];
+  int n = 0;
+  auto clipOf = [](const IvoxCIH* h) { return h->m_pInstance ? h->m_pInstance->m_iClipDepth : -1; };
+  for (IvoxCIH* h = first; h; h = h->m_pNext) {
+    if (h->isUndefined() || h->getVtblIndex() == IvoxVFT_CharacterLevelInst) continue;
+    const int clip = clipOf(h);
+    if (clip >= 0) {
+      if (n == IvoxDisplayList::kMaxMasks) {
+        IvoxReportMaskStackFull(h);
+        continue;
+      }
+      int pos = 0;
+      while (pos < n && clipOf(masks[pos]) >= clip) ++pos;
+      for (int k = n; k > pos; --k) masks[k] = masks[k - 1];
+      masks[pos] = h;
+      ++n;
+      draw(h, IvoxMaskRenderOperation_Add);
+    } else {
+      while (n > 0 && clipOf(masks[n - 1]) < h->m_iDepth) draw(masks[--n], IvoxMaskRenderOperation_Subtract);
+      draw(h, op);
+    }
+  }
+  while (n > 0) {
+    draw(masks[0], IvoxMaskRenderOperation_Subtract);
+    for (int k = 1; k < n; ++k) masks[k - 1] = masks[k];
+    --n;
+  }
+}

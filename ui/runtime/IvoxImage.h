@@ -31,10 +31,8 @@ enum CharacterType : u32 {
   kStaticText = 10,
 };
 // Stored record size of a type (0 for an unknown type).
-constexpr u32 RecordSize(u32 type) {
-  constexpr u32 kSizes[11] = {0, 28, 60, 20, 64, 20, 12, 12, 16, 60, 56};
-  return type <= 10 ? kSizes[type] : 0;
-}
+inline constexpr u32 kRecordSizes[11] = {0, 28, 60, 20, 64, 20, 12, 12, 16, 60, 56};
+constexpr u32 RecordSize(u32 type) { return type <= 10 ? kRecordSizes[type] : 0; }
 
 // Shape.
 constexpr u32 kShapeBounds = 8, kShapeHandle = 24;
@@ -77,10 +75,8 @@ enum ControlType : u32 {
   kCtlNone = 7,
   kCtlInitActions = 8,
 };
-constexpr u32 ControlSize(u32 type) {
-  constexpr u32 kSizes[9] = {0, 8, 8, 64, 8, 8, 8, 4, 12};
-  return type <= 8 ? kSizes[type] : 0;
-}
+inline constexpr u32 kControlSizes[9] = {0, 8, 8, 64, 8, 8, 8, 4, 12};
+constexpr u32 ControlSize(u32 type) { return type <= 8 ? kControlSizes[type] : 0; }
 constexpr u32 kCtlStream = 4;  // action: stream; label: text
 constexpr u32 kPlaceFlags = 4, kPlaceDepth = 8, kPlaceChar = 12, kPlaceMatrix = 16, kPlaceColour = 40,
               kPlaceRatio = 48, kPlaceName = 52, kPlaceClipDepth = 56, kPlaceClipActions = 60;

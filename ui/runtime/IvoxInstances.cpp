@@ -26,12 +26,6 @@ u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
 constexpr u32 kInitSpent = 0x80000000u;
 }  // namespace
 
-IvoxCharacterSpriteInst* IvoxSpriteOf(const IvoxCIH* h) {
-  if (!h || !(h->isKind(IvoxVFT_CharacterSpriteInst) || h->isKind(IvoxVFT_CharacterAnimationInst))) return nullptr;
-  if (!h->m_pInstance || h->m_pInstance == kIvoxHeadMarker) return nullptr;
-  return h->m_pInstance->AsSprite();
-}
-
 IvoxCharacter* IvoxRootOf(const IvoxCharacter* c) {
   if (!c) return nullptr;
   if (c->Type() == kAnimation) return const_cast<IvoxCharacter*>(c);
@@ -65,7 +59,16 @@ int IvoxCharacterSpriteInst::FrameCount() const { return m_pCharacter ? int(m_pC
 // ---------------------------------------------------------------------------
 IvoxMovie::IvoxMovie(const IvoxCharacter* character) : m_pCharacter(character) {}
 
-int IvoxMovie::FrameCount() const { return m_pCharacter ? int(m_pCharacter->FrameCount()) : 0; }
+namespace {
+// IvoxCharacter::FrameCount, read inline by every frame step.
+inline int FramesOf(const IvoxCharacter* c) {
+  if (!c) return 0;
+  const u32 t = c->Type();
+  return t == kSprite || t == kAnimation ? int(c->Word(kMovie + kMovieFrameCount)) : 0;
+}
+}  // namespace
+
+int IvoxMovie::FrameCount() const { return FramesOf(m_pCharacter); }
 
 // Every frame step reads controls: kept inline (all callers are here).
 inline __attribute__((always_inline)) const u8* IvoxMovie::Control(int frame, u32 k, u32* count) const {
@@ -75,16 +78,19 @@ inline __attribute__((always_inline)) const u8* IvoxMovie::Control(int frame, u3
   return k < *count ? Ptr(W(Ptr(W(f + kFrameControls)) + 4 * k)) : nullptr;
 }
 
-void IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int frame) const {
-  if (frame < 0 || frame >= FrameCount()) return;
+bool IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int frame) const {
+  if (frame < 0 || frame >= FrameCount()) return false;
   u32 n = 0;
   Control(frame, 0, &n);
   // A script run by a control may take the instance, and the list, away.
   IvoxCharacterInst* const inst = handle->m_pInstance;
-  for (u32 k = 0; k < n && handle->isDefined() && handle->m_pInstance == inst; ++k) {
+  bool actions = false;
+  u32 k = 0;
+  for (; k < n && handle->isDefined() && handle->m_pInstance == inst; ++k) {
     u8* ctl = const_cast<u8*>(Control(frame, k, &n));
     if (!ctl) break;
     switch (W(ctl)) {
+      case kCtlAction: actions = true; break;
       case kCtlPlace: list->placeObject(ctl, handle); break;
       case kCtlRemove: list->removeObjectControl(ctl); break;
       case kCtlBackground:
@@ -114,6 +120,7 @@ void IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int fram
       default: break;
     }
   }
+  return actions || k < n;
 }
 
 void IvoxMovie::queueFrameActions(IvoxCIH* handle, int frame) const {
@@ -192,9 +199,10 @@ bool PlanPlace(const u8* ctl, IvoxCharacter* root, int frame, IvoxReplayPlan* pl
 }
 }  // namespace
 
-bool IvoxMovie::planReplay(const IvoxCIH* handle, int frame, IvoxReplayPlan* plan) const {
+bool IvoxMovie::planReplay(const IvoxCharacter* character, int frame, IvoxReplayPlan* plan) const {
   plan->count = 0;
-  IvoxCharacter* root = handle->m_pInstance ? IvoxRootOf(handle->m_pInstance->m_pCharacter) : nullptr;
+  plan->frameActions = false;
+  IvoxCharacter* root = IvoxRootOf(character);
   for (int f = 0, frames = FrameCount(); f <= frame && f < frames; ++f) {
     u32 n = 0;
     Control(f, 0, &n);
@@ -221,6 +229,9 @@ bool IvoxMovie::planReplay(const IvoxCIH* handle, int frame, IvoxReplayPlan* pla
         case kCtlInitActions:
           if (!(W(ctl + kInitSprite) & kInitSpent)) return false;
           break;
+        case kCtlAction:
+          if (f == frame) plan->frameActions = true;
+          break;
         default: break;
       }
     }
@@ -237,6 +248,11 @@ int IvoxMovie::labelToFrame(const KivStringC* label) const {
 // ---------------------------------------------------------------------------
 // The timeline step
 // ---------------------------------------------------------------------------
+namespace {
+bool EnterFrameHandlerPossible();
+void JumpTo(IvoxCIH* h, IvoxCharacterSpriteInst* s, int frame);
+}  // namespace
+
 void IvoxCIH::tick() {
   if (isKind(IvoxVFT_CharacterButtonInst)) {
     static_cast<IvoxCharacterButtonInst*>(m_pInstance)->m_list.tick();
@@ -244,32 +260,36 @@ void IvoxCIH::tick() {
   }
   IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
   if (!s) return;
-  AddRef();  // the tick may take the handle off the stage
+  Hold();  // the tick may take the handle off the stage
+  // The step reaches the first child soon: fetch it while the frame is read.
+  if (IvoxCIH* head = s->m_list.Head(); head && head->m_pNext) __builtin_prefetch(head->m_pNext);
   IvoxMovie movie(s->m_pCharacter);
   s->m_iStamp = 0;
   bool wrapped = false;
   if (s->Playing()) {
     const int next = s->m_uOwnsCharacter ? 0 : s->m_iCurrentFrame + 1;
-    const int frames = s->FrameCount();
+    const int frames = FramesOf(s->m_pCharacter);
     s->m_iCurrentFrame = next;
     if (next == 1 && frames == 1) {
       s->m_iCurrentFrame = 0;
     } else if (next >= frames) {  // a shorter character taken over mid-play wraps too
-      jumpToFrame(0);
+      JumpTo(this, s, 0);
       if (isDefined() && m_pInstance == s) s->m_list.tick();
       wrapped = true;
     } else if (s->Playing()) {
-      movie.doFrameControls(&s->m_list, this, next);
+      const bool actions = movie.doFrameControls(&s->m_list, this, next);
       if (isDefined() && m_pInstance == s && s->Playing()) {
         s->m_iStamp = -next;
-        movie.queueFrameActions(this, next);
+        if (actions) movie.queueFrameActions(this, next);
         s->m_iStamp = next;
       }
     }
   }
   if (!wrapped && isDefined() && m_pInstance == s) {
     const bool pending = s->m_uFlags & kIvoxSpriteLoadPending;
-    if (!(gIvoxOptFlags & 2) && (!pending || isKind(IvoxVFT_CharacterAnimationInst)))
+    // Nothing to queue without clip actions or a handler name ever stored.
+    if (!(gIvoxOptFlags & 2) && (!pending || isKind(IvoxVFT_CharacterAnimationInst)) &&
+        (s->m_pClipActions || EnterFrameHandlerPossible()))
       queueClipEvents(kIvoxEventEnterFrame, gNullInput, 1);
     if (isDefined() && m_pInstance == s && (s->m_uFlags & kIvoxSpriteLoadPending)) {
       s->m_uFlags &= ~kIvoxSpriteLoadPending;
@@ -277,17 +297,77 @@ void IvoxCIH::tick() {
     }
     if (isDefined() && m_pInstance == s) s->m_list.tick();
   }
-  Release();
+  LetGo();
 }
 
+namespace {
+// Plans that could be built, by character and frame. A plan reads only image
+// data, the background flag and the spent marks of initialisation actions;
+// the marks are only ever set while an image stays, so a built plan holds
+// until the generation moves.
+struct CachedPlan {
+  const IvoxCharacter* character = nullptr;
+  int frame = -1;
+  u32 generation = 0;
+  s32 background = 0;
+  IvoxReplayPlan plan;
+  // Merges reading the plan in place; a jump made meanwhile (the merge runs
+  // no script, but the host hears its reports) does not build over it.
+  int readers = 0;
+};
+constexpr int kCachedPlans = 8;
+CachedPlan gCachedPlans[kCachedPlans];
+
+// The movie is c's own.
+CachedPlan* CachedPlanFor(const IvoxMovie& movie, const IvoxCharacter* c, int frame) {
+  const uintptr_t key = reinterpret_cast<uintptr_t>(c) >> 4;
+  CachedPlan& slot = gCachedPlans[(key ^ (key >> 7) ^ u32(frame) * 5u) % kCachedPlans];
+  if (slot.character == c && slot.frame == frame && slot.generation == gIvoxImageGeneration &&
+      slot.background == gbBackgroundColorSet)
+    return &slot;
+  if (slot.readers) return nullptr;
+  slot.character = nullptr;
+  if (!movie.planReplay(c, frame, &slot.plan)) return nullptr;
+  slot.character = c;
+  slot.frame = frame;
+  slot.generation = gIvoxImageGeneration;
+  slot.background = gbBackgroundColorSet;
+  return &slot;
+}
+
+// A jump whose replay could run no script merges from a plan of the replay.
+bool JumpByPlan(IvoxCharacterSpriteInst* s, const IvoxMovie& movie, int frame, bool* actions) {
+  if (!gIvoxPlannedJumps) return false;
+  CachedPlan* cached = CachedPlanFor(movie, s->m_pCharacter, frame);
+  if (!cached) return false;
+  const int current = s->m_iCurrentFrame;
+  s->m_iCurrentFrame = frame;
+  ++cached->readers;
+  const bool merged = s->m_list.mergePlan(cached->plan, s->m_pMembers);
+  --cached->readers;
+  *actions = cached->plan.frameActions;
+  if (merged) return true;
+  s->m_iCurrentFrame = current;
+  return false;
+}
+}  // namespace
+
 void IvoxCIH::jumpToFrame(int frame) {
-  IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
-  if (!s || frame < 0 || frame >= s->FrameCount() || frame == s->m_iCurrentFrame) return;
+  if (IvoxCharacterSpriteInst* s = IvoxSpriteOf(this)) JumpTo(this, s, frame);
+}
+
+namespace {
+// The jump of a sprite handle h whose sprite is s.
+void JumpTo(IvoxCIH* h, IvoxCharacterSpriteInst* s, int frame) {
+  if (frame < 0 || frame >= FramesOf(s->m_pCharacter) || frame == s->m_iCurrentFrame) return;
+  IvoxCIH* const self = h;
   IvoxMovie movie(s->m_pCharacter);
+  bool actions = true;
   if (frame == s->m_iCurrentFrame + 1) {
     s->m_iCurrentFrame = frame;
-    movie.doFrameControls(&s->m_list, this, frame);
-  } else if (!jumpByPlan(movie, frame)) {
+    movie.doFrameControls(&s->m_list, self, frame);
+  } else if (!JumpByPlan(s, movie, frame, &actions)) {
+    actions = true;
     IvoxDisplayListState* old = s->m_list.getState();
     IvoxHash* oldMembers = s->m_pMembers;
     IvoxDisplayListState* fresh = IvoxDisplayListState::Create();
@@ -297,8 +377,8 @@ void IvoxCIH::jumpToFrame(int frame) {
     s->m_iCurrentFrame = 0;
     for (int f = 0; f <= frame && f < s->FrameCount(); ++f) {
       s->m_iCurrentFrame = f;
-      movie.doFrameControls(&s->m_list, this, f);
-      if (m_pInstance != s) {
+      movie.doFrameControls(&s->m_list, self, f);
+      if (self->m_pInstance != s) {
         // A script took the instance away during the replay; it took the
         // replayed state with it, and what was on stage goes now.
         IvoxDisplayList gone(old);
@@ -313,60 +393,11 @@ void IvoxCIH::jumpToFrame(int frame) {
     s->m_pMembers = oldMembers;
     s->m_list.mergeState(fresh, freshMembers, oldMembers);
   }
-  if (m_pInstance != s) return;
+  if (self->m_pInstance != s) return;
   s->m_iStamp = s->m_iCurrentFrame;
-  movie.queueFrameActions(this, s->m_iCurrentFrame);
-}
-
-namespace {
-// Plans that could be built, by character and frame. A plan reads only image
-// data, the background flag and the spent marks of initialisation actions;
-// the marks are only ever set while an image stays, so a built plan holds
-// until the generation moves.
-struct CachedPlan {
-  const IvoxCharacter* character = nullptr;
-  int frame = -1;
-  u32 generation = 0;
-  s32 background = 0;
-  IvoxReplayPlan plan;
-};
-constexpr int kCachedPlans = 8;
-CachedPlan gCachedPlans[kCachedPlans];
-
-// The movie is the one of the handle's own character.
-const IvoxReplayPlan* CachedPlanFor(const IvoxMovie& movie, const IvoxCIH* handle, const IvoxCharacter* c,
-                                    int frame) {
-  const uintptr_t key = reinterpret_cast<uintptr_t>(c) >> 4;
-  CachedPlan& slot = gCachedPlans[(key ^ (key >> 7) ^ u32(frame) * 5u) % kCachedPlans];
-  if (slot.character == c && slot.frame == frame && slot.generation == gIvoxImageGeneration &&
-      slot.background == gbBackgroundColorSet)
-    return &slot.plan;
-  slot.character = nullptr;
-  if (!movie.planReplay(handle, frame, &slot.plan)) return nullptr;
-  slot.character = c;
-  slot.frame = frame;
-  slot.generation = gIvoxImageGeneration;
-  slot.background = gbBackgroundColorSet;
-  return &slot.plan;
+  if (actions) movie.queueFrameActions(self, s->m_iCurrentFrame);
 }
 }  // namespace
-
-// A jump whose replay could run no script merges from a plan of the replay.
-bool IvoxCIH::jumpByPlan(const IvoxMovie& movie, int frame) {
-  IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
-  if (!gIvoxPlannedJumps) return false;
-  const IvoxReplayPlan* cached = CachedPlanFor(movie, this, s->m_pCharacter, frame);
-  if (!cached) return false;
-  // The merge runs no script, but it works on a copy all the same.
-  IvoxReplayPlan plan;
-  plan.count = cached->count;
-  std::copy(cached->entries, cached->entries + cached->count, plan.entries);
-  const int current = s->m_iCurrentFrame;
-  s->m_iCurrentFrame = frame;
-  if (s->m_list.mergePlan(plan, s->m_pMembers)) return true;
-  s->m_iCurrentFrame = current;
-  return false;
-}
 
 IvoxValue* IvoxGotoAndX(IvoxCIH* h, int argc, bool play) {
   IvoxCharacterSpriteInst* s = IvoxSpriteOf(h);
@@ -410,6 +441,13 @@ const KivStringC& FixedName(int event) {
   }
   static KivStringC empty;
   return index[event] >= 0 ? StringPool::saConstant[index[event]] : empty;
+}
+
+// Whether a table may hold "onEnterFrame" (queueClipEvents's handler lookup
+// for the enter-frame event can find something).
+bool EnterFrameHandlerPossible() {
+  static const u16 hash = FixedName(0).Hash();
+  return IvoxKeyHashEverStored(hash);
 }
 
 // Runs a stream now with the value stack set aside.

@@ -84,14 +84,17 @@ class IvoxMovie {
  public:
   explicit IvoxMovie(const IvoxCharacter* character);
   int FrameCount() const;
-  void doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int frame) const;
+  // False when the frame surely holds no frame actions (every control was
+  // read and none was one).
+  bool doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int frame) const;
   void queueFrameActions(IvoxCIH* handle, int frame) const;
   void runFrameActions(IvoxCIH* handle, int frame) const;
   int labelToFrame(const KivStringC* label) const;
-  // What replaying frames 0 to frame of handle's timeline into a fresh list
+  // What replaying frames 0 to frame of the character's timeline (the
+  // movie's own) into a fresh list
   // would leave there; false when the replay could run a script, call the
   // host or place anything but unnamed shapes, static texts and morphs.
-  bool planReplay(const IvoxCIH* handle, int frame, IvoxReplayPlan* plan) const;
+  bool planReplay(const IvoxCharacter* character, int frame, IvoxReplayPlan* plan) const;
 
  private:
   const u8* Control(int frame, u32 k, u32* count) const;
@@ -99,7 +102,14 @@ class IvoxMovie {
 };
 
 // The sprite of a handle (sprite or animation), or null.
-IvoxCharacterSpriteInst* IvoxSpriteOf(const IvoxCIH* h);
+inline IvoxCharacterSpriteInst* IvoxSpriteOf(const IvoxCIH* h) {
+  if (!h || !h->isDefined()) return nullptr;
+  const u32 kind = h->getVtblIndex();
+  if (kind != IvoxVFT_CharacterSpriteInst && kind != IvoxVFT_CharacterAnimationInst) return nullptr;
+  IvoxCharacterInst* inst = h->m_pInstance;
+  if (!inst || inst == kIvoxHeadMarker) return nullptr;
+  return inst->AsSprite();
+}
 // gotoAndPlay / gotoAndStop with the frame argument on the value stack.
 IvoxValue* IvoxGotoAndX(IvoxCIH* h, int argc, bool play);
 // The file root of the file that defines a character (the character itself

@@ -220,28 +220,50 @@ void StoreHandle(u8* word, void* handle, const char* what) {
 }
 void* Handle(const u8* word) { return Ptr(W(word)); }
 
-// Label texts met while one file resolves: the image shares equal texts, so
-// equal labels share one key text instead of one allocation per label.
+// Label texts met while one file resolves: equal labels share one key text
+// instead of one allocation per label.
 class LabelKeys {
  public:
   ~LabelKeys() {
     for (u32 i = 0; i < m_n; ++i) m_keys[i].~KivStringC();
     if (m_keys) IvoxMemFreeSize(m_keys, kMax * u32(sizeof(KivStringC)));
   }
-  KivStringC Key(const char* text) {
-    for (u32 i = 0; i < m_n; ++i)
-      if (m_texts[i] == text) return m_keys[i];
-    if (m_n == kMax) return KivStringC(text);
+  const KivStringC& Key(const char* text) {
+    // Images share their texts: the last text met usually comes again.
+    const u32 memo = u32(reinterpret_cast<uintptr_t>(text) >> 2) & (kMemo - 1);
+    if (m_memo[memo] && m_texts[m_memo[memo] - 1] == text) return m_keys[m_memo[memo] - 1];
+    u32 h = 2166136261u;
+    for (const char* p = text; *p; ++p) h = (h ^ u8(*p)) * 16777619u;
+    u32 i = h & (kSlots - 1);
+    for (; m_slot[i]; i = (i + 1) & (kSlots - 1)) {
+      const u32 k = m_slot[i] - 1;
+      if (m_hash[k] == h && std::strcmp(m_texts[k], text) == 0) {
+        m_texts[k] = text;
+        m_memo[memo] = u8(k + 1);
+        return m_keys[k];
+      }
+    }
+    if (m_n == kMax) {
+      m_spare = KivStringC(text);
+      return m_spare;
+    }
     if (!m_keys) m_keys = static_cast<KivStringC*>(IvoxMemAlloc(kMax * u32(sizeof(KivStringC))));
     m_texts[m_n] = text;
+    m_hash[m_n] = h;
     new (&m_keys[m_n]) KivStringC(text);
-    return m_keys[m_n++];
+    m_slot[i] = u8(++m_n);
+    m_memo[memo] = u8(m_n);
+    return m_keys[m_n - 1];
   }
 
  private:
-  static constexpr u32 kMax = 16;
+  static constexpr u32 kMax = 48, kSlots = 64, kMemo = 64;
   const char* m_texts[kMax];
+  u32 m_hash[kMax];
+  u8 m_slot[kSlots] = {};  // entry + 1, 0 for none
+  u8 m_memo[kMemo] = {};   // by text address: entry + 1
   KivStringC* m_keys = nullptr;
+  KivStringC m_spare;
   u32 m_n = 0;
 };
 
@@ -251,7 +273,26 @@ struct Ctx {
   u8* constants;  // null when unresolving
   int counter;
   LabelKeys* labels = nullptr;
+  IvoxHash* tables = nullptr;  // label tables of the file, one block (see LabelTables)
+  u32 nextTable = 0;
 };
+
+// The label tables of a file's timelines (root first, then its sprites in
+// table order) share one heap block behind a header that holds their count,
+// instead of one block each; the root's table is the first.
+constexpr u32 kTablesHeader = 16;
+static_assert(sizeof(IvoxHash) % 8 == 0);
+IvoxHash* NewLabelTables(u32 n) {
+  auto* block = static_cast<u8*>(IvoxMemAlloc(kTablesHeader + n * u32(sizeof(IvoxHash))));
+  std::memcpy(block, &n, 4);
+  return reinterpret_cast<IvoxHash*>(block + kTablesHeader);
+}
+void DeleteLabelTables(IvoxHash* first) {
+  u8* block = reinterpret_cast<u8*>(first) - kTablesHeader;
+  u32 n;
+  std::memcpy(&n, block, 4);
+  IvoxMemFreeSize(block, kTablesHeader + n * u32(sizeof(IvoxHash)));
+}
 
 void Stream(u8* word, Ctx& c) {
   if (c.constants) {
@@ -274,19 +315,15 @@ IvoxValue* FrameNumber(int f) {
 }
 
 void ResolveMovie(u8* movie, Ctx& c) {
-  // Sized for its labels up front: growing the table copies every key.
-  int nLabels = 0;
-  if (const u32 frames = W(movie + kMovieFrames)) {
-    const u8* fr = Ptr(frames + c.base);
-    for (u32 f = 0, nf = W(movie + kMovieFrameCount); f < nf; ++f) {
-      const u8* frame = fr + f * kFrameSize;
-      const u8* ctls = Ptr(W(frame + kFrameControls) + c.base);
-      for (u32 k = 0, nk = W(frame + kFrameControlCount); k < nk; ++k)
-        if (W(Ptr(W(ctls + 4 * k) + c.base)) == kCtlLabel) ++nLabels;
-    }
-  }
-  auto* labels = new IvoxHash(nLabels > 1 ? nLabels * 2 : 2);
-  SetW(movie + kMovieLabels, Addr(labels));
+  // Labels are kept until the walk ends, so the table is made at its size
+  // (growing it copies every key).
+  struct Label {
+    const char* text;
+    int frame;
+  };
+  Label inlineLabels[32];
+  Label* found = inlineLabels;
+  u32 nLabels = 0, capacity = 32;
   Relocate(movie + kMovieFrames, c.base);
   u8* frames = Ptr(W(movie + kMovieFrames));
   for (u32 f = 0, nf = W(movie + kMovieFrameCount); f < nf; ++f) {
@@ -300,9 +337,14 @@ void ResolveMovie(u8* movie, Ctx& c) {
         case kCtlAction: Stream(ctl + kCtlStream, c); break;
         case kCtlLabel: {
           Relocate(ctl + kCtlStream, c.base);
-          const char* text = reinterpret_cast<const char*>(Ptr(W(ctl + kCtlStream)));
-          KivStringC label = c.labels ? c.labels->Key(text) : KivStringC(text);
-          labels->Set(&label, FrameNumber(int(f)));
+          if (nLabels == capacity) {
+            auto* grown = static_cast<Label*>(IvoxMemAlloc(2 * capacity * u32(sizeof(Label))));
+            std::memcpy(static_cast<void*>(grown), found, nLabels * sizeof(Label));
+            if (found != inlineLabels) IvoxMemFreeSize(found, capacity * u32(sizeof(Label)));
+            found = grown;
+            capacity *= 2;
+          }
+          found[nLabels++] = {reinterpret_cast<const char*>(Ptr(W(ctl + kCtlStream))), int(f)};
           break;
         }
         case kCtlPlace: {
@@ -320,6 +362,17 @@ void ResolveMovie(u8* movie, Ctx& c) {
       }
     }
   }
+  auto* labels = ::new (c.tables + c.nextTable++) IvoxHash(nLabels > 1 ? int(nLabels) * 2 : 2);
+  SetW(movie + kMovieLabels, Addr(labels));
+  for (u32 i = 0; i < nLabels; ++i) {
+    if (c.labels) {
+      labels->Set(&c.labels->Key(found[i].text), FrameNumber(found[i].frame));
+    } else {
+      KivStringC label(found[i].text);
+      labels->Set(&label, FrameNumber(found[i].frame));
+    }
+  }
+  if (found != inlineLabels) IvoxMemFreeSize(found, capacity * u32(sizeof(Label)));
 }
 
 void UnresolveMovie(u8* movie, Ctx& c) {
@@ -356,7 +409,7 @@ void UnresolveMovie(u8* movie, Ctx& c) {
     Unrelocate(frame + kFrameControls, c.base);
   }
   Unrelocate(movie + kMovieFrames, c.base);
-  delete reinterpret_cast<IvoxHash*>(Ptr(W(movie + kMovieLabels)));
+  reinterpret_cast<IvoxHash*>(Ptr(W(movie + kMovieLabels)))->~IvoxHash();
   SetW(movie + kMovieLabels, 0);
 }
 
@@ -389,6 +442,13 @@ void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* con
   IvoxResolveCache cache;
   LabelKeys labels;
   Ctx c{Addr(movie), movie, constants, 0, &labels};
+  {
+    u32 timelines = 0;
+    const u8* stored = movie + W(root + kRootCharTable);
+    for (u32 i = 0, n = W(root + kRootCharCount); i < n; ++i)
+      if (const u32 off = W(stored + 4 * i)) timelines += W(movie + off) == kSprite || W(movie + off) == kAnimation;
+    c.tables = NewLabelTables(timelines);
+  }
   if (const u32 items = W(constants + kConstItems)) SetW(constants + kConstItems, items + Addr(constants));
   SetW(root + kRootCounter, 0);
   Relocate(root + kRootCharTable, c.base);
@@ -514,6 +574,7 @@ void IvoxCharacterAnimation::unresolve(IvoxCharacter* rootChar, u8* movie, bool 
   Ctx c{Addr(movie), movie, nullptr, 0};
   u8* table = Table(rootChar);
   const u32 count = Count(rootChar);
+  auto* labelTables = reinterpret_cast<IvoxHash*>(Ptr(W(root + kMovie + kMovieLabels)));
   // A file that never linked still holds indexes where links would be.
   auto unmap = [&](u8* word) {
     if (linked) SetW(word, u32(_unmapCharacter(rootChar, IvoxCharacter::At(W(word)))));
@@ -607,6 +668,7 @@ void IvoxCharacterAnimation::unresolve(IvoxCharacter* rootChar, u8* movie, bool 
   Unrelocate(root + kRootImports, c.base);
   Unrelocate(root + kRootExports, c.base);
   SetW(root + kRootCounter, 0);
+  DeleteLabelTables(labelTables);
 }
 
 // ---------------------------------------------------------------------------

@@ -159,6 +159,27 @@ const IvoxOpcodeInfo kIvoxOpcodeTable[256] = {
 #undef E
 };
 
+namespace {
+struct Kinds {
+  u8 kind[256] = {};
+  constexpr Kinds() {
+    for (u8& k : kind) k = kIvoxNoOpcode;
+    for (const Row& r : kRows) kind[r.op] = r.operand;
+  }
+};
+constexpr Kinds kKinds;
+}  // namespace
+
+const u8 kIvoxOperandOf[256] = {
+#define E(i) kKinds.kind[i]
+#define E8(i) E(i), E(i + 1), E(i + 2), E(i + 3), E(i + 4), E(i + 5), E(i + 6), E(i + 7)
+#define E64(i) E8(i), E8(i + 8), E8(i + 16), E8(i + 24), E8(i + 32), E8(i + 40), E8(i + 48), E8(i + 56)
+    E64(0), E64(64), E64(128), E64(192)
+#undef E64
+#undef E8
+#undef E
+};
+
 int IvoxOpcodeByName(const char* name) {
   for (const Row& r : kRows)
     if (std::strcmp(r.name, name) == 0) return r.op;

@@ -31,6 +31,10 @@ constexpr int kIvoxNumOpcodes = 0xB9;
 extern const IvoxOpcodeInfo kIvoxOpcodeTable[256];
 // Entry for any byte; bytes without an entry (and above 0xB8) have a null name.
 inline const IvoxOpcodeInfo& IvoxOpcode(u8 op) { return kIvoxOpcodeTable[op]; }
+// The operand kind of every byte in one byte each, kIvoxNoOpcode for bytes
+// without an entry: what the stream walks read per opcode.
+constexpr u8 kIvoxNoOpcode = 0xFF;
+extern const u8 kIvoxOperandOf[256];
 // The opcode of a name (without the prefix), or -1.
 int IvoxOpcodeByName(const char* name);
 

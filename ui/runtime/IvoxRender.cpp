@@ -141,30 +141,6 @@ void _drawCharacterInst(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskRende
   context->popColourTransform();
 }
 
-void _drawCharacterInstOpti(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskRenderOperation op) {
-  const IvoxClipTransform* P = IvoxMath::ClipStackGetTop();
-  if (!P || !IvoxMath::ClipStackPush()) {
-    SkipDeep(h);
-    return;
-  }
-  IvoxClipTransform& N = *IvoxMath::ClipStackGetTop();
-  const IvoxMatrix& m = h->m_matrix;
-  std::memset(N.m, 0, sizeof N.m);
-  N.m[10] = N.m[15] = 1;
-  N.m[0] = m.a * P->m[0] + m.b * P->m[4];
-  N.m[1] = m.a * P->m[1] + m.b * P->m[5];
-  N.m[4] = m.c * P->m[0] + m.d * P->m[4];
-  N.m[5] = m.c * P->m[1] + m.d * P->m[5];
-  N.m[12] = m.tx * P->m[0] + m.ty * P->m[4] + P->m[12];
-  N.m[13] = m.tx * P->m[1] + m.ty * P->m[5] + P->m[13];
-  for (int i = 0; i < 4; ++i) {
-    N.colorMul[i] = h->m_cxform.scale[i] * P->colorMul[i];
-    N.colorAdd[i] = h->m_cxform.translate[i] + P->colorAdd[i];
-  }
-  h->render(context, &N, op);
-  IvoxMath::ClipStackPop();
-}
-
 // ---------------------------------------------------------------------------
 // What each instance hands the host
 // ---------------------------------------------------------------------------
@@ -245,7 +221,101 @@ bool DrawCustom(IvoxCIH* h, IvoxCharacterSpriteInst* s) {
                                       props.c_str());
   return true;
 }
+
+// The clip-transform path. The walk draws shapes and ordinary sprites itself
+// (what IvoxCIH::render does for them) and hands every other kind to it.
+
+// Pushes the entry's combined transform; null when the stack is full.
+inline __attribute__((always_inline)) IvoxClipTransform* PushCombined(const IvoxCIH* h) {
+  using namespace IvoxMath;
+  IvoxClipTransform* const P = m_pTransformStack;
+  if (!P || P + 1 >= m_pStackBase + kClipStackEntries) {
+    SkipDeep(h);
+    return nullptr;
+  }
+  IvoxClipTransform& N = *++m_pTransformStack;
+  const IvoxMatrix m = h->m_matrix;
+  const float p0 = P->m[0], p1 = P->m[1], p4 = P->m[4], p5 = P->m[5], p12 = P->m[12], p13 = P->m[13];
+  float mul[4], add[4];
+  for (int i = 0; i < 4; ++i) {
+    mul[i] = h->m_cxform.scale[i] * P->colorMul[i];
+    add[i] = h->m_cxform.translate[i] + P->colorAdd[i];
+  }
+  N.m[0] = m.a * p0 + m.b * p4;
+  N.m[1] = m.a * p1 + m.b * p5;
+  N.m[2] = N.m[3] = 0;
+  N.m[4] = m.c * p0 + m.d * p4;
+  N.m[5] = m.c * p1 + m.d * p5;
+  N.m[6] = N.m[7] = N.m[8] = N.m[9] = 0;
+  N.m[10] = 1;
+  N.m[11] = 0;
+  N.m[12] = m.tx * p0 + m.ty * p4 + p12;
+  N.m[13] = m.tx * p1 + m.ty * p5 + p13;
+  N.m[14] = 0;
+  N.m[15] = 1;
+  for (int i = 0; i < 4; ++i) {
+    N.colorMul[i] = mul[i];
+    N.colorAdd[i] = add[i];
+  }
+  return &N;
+}
+
+inline __attribute__((always_inline)) void PopCombined() {
+  using namespace IvoxMath;
+  if (m_pTransformStack > m_pStackBase) --m_pTransformStack;
+}
+
+// What IvoxCIH::render skips: hidden, undefined or instance-less entries.
+inline bool Drawable(const IvoxCIH* h) {
+  const IvoxCharacterInst* inst = h->m_pInstance;
+  return !(h->m_pProcedural && h->m_pProcedural[IvoxCIH::kPropVisible] < 0.5f) && h->isDefined() && inst &&
+         inst != kIvoxHeadMarker;
+}
+
+// A list from its first entry. Up to the first mask the walk's mask stack
+// stays empty: entries are drawn as they come (shapes right here), and the
+// walk with the stack takes over at a mask.
+inline __attribute__((always_inline)) void DrawEntriesOpti(IvoxCIH* first, IvoxRenderingContext* context,
+                                                           IvoxMaskRenderOperation op) {
+  for (IvoxCIH* h = first; h; h = h->m_pNext) {
+    if (h->isUndefined() || h->getVtblIndex() == IvoxVFT_CharacterLevelInst) continue;
+    if (h->m_pInstance && h->m_pInstance->m_iClipDepth >= 0) {
+      IvoxRenderWalk(h, op,
+                     [context](IvoxCIH* e, IvoxMaskRenderOperation o) { _drawCharacterInstOpti(context, e, o); });
+      return;
+    }
+    if (h->getVtblIndex() != IvoxVFT_CharacterShapeInst) {
+      _drawCharacterInstOpti(context, h, op);
+      continue;
+    }
+    if (!PushCombined(h)) continue;
+    if (Drawable(h)) DrawShape(h->m_pInstance->m_pCharacter, op);
+    PopCombined();
+  }
+}
 }  // namespace
+
+void _drawCharacterInstOpti(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskRenderOperation op) {
+  IvoxClipTransform* N = PushCombined(h);
+  if (!N) return;
+  if (Drawable(h)) {
+    IvoxCharacterInst* const inst = h->m_pInstance;
+    const u32 kind = h->getVtblIndex();
+    if (kind == IvoxVFT_CharacterShapeInst) {
+      DrawShape(inst->m_pCharacter, op);
+    } else if (kind == IvoxVFT_CharacterSpriteInst || kind == IvoxVFT_CharacterAnimationInst) {
+      IvoxCharacterSpriteInst* s = inst->AsSprite();
+      if (s && ((s->m_uFlags & kIvoxSpriteRenderMask) == kIvoxSpriteRenderOrdinary || !DrawCustom(h, s)))
+        DrawEntriesOpti(s->m_list.Head()->m_pNext, context, op);
+    } else {
+      h->render(context, N, op);
+    }
+  }
+  PopCombined();
+}
+void IvoxRenderListOpti(IvoxCIH* first, IvoxRenderingContext* context, IvoxMaskRenderOperation op) {
+  DrawEntriesOpti(first, context, op);
+}
 
 void IvoxCIH::render(IvoxRenderingContext* context, IvoxClipTransform*, IvoxMaskRenderOperation op) {
   if (m_pProcedural && m_pProcedural[kPropVisible] < 0.5f) return;

@@ -39,12 +39,14 @@ IvoxValue* NewItem(const u8* constants, u32 kind, u32 value) {
   }
 }
 
-IvoxValue* MakeItem(const u8* constants, u32 index) {
-  const u8* item = Ptr(W(constants + ivoximg::kConstItems)) + index * ivoximg::kConstItemSize;
+// fresh counts the values made (queued for release until the next flush).
+IvoxValue* MakeItem(const u8* constants, const u8* item, IvoxResolveCache* cache, u32* fresh) {
   const u32 kind = W(item), value = W(item + 4);
-  IvoxResolveCache* cache = IvoxResolveCache::Current();
   const bool made = kind == IvoxVFT_String || (kind >= IvoxVFT_Register && kind <= IvoxVFT_Lookup);
-  if (!cache || !made) return NewItem(constants, kind, value);
+  if (!cache || !made) {
+    ++*fresh;
+    return NewItem(constants, kind, value);
+  }
   // Booleans take their truth, not their word, as the key.
   const u64 key = u64(kind) << 32 | (kind == IvoxVFT_Boolean ? u32(value != 0) : value);
   if (IvoxValue* v = cache->Find(key)) {
@@ -52,6 +54,7 @@ IvoxValue* MakeItem(const u8* constants, u32 index) {
     if (v->isString() && v->getGCRoot() < StringPool::kMaxUses) v->setGCRoot(v->getGCRoot() + 1);
     return v;
   }
+  ++*fresh;
   IvoxValue* v = NewItem(constants, kind, value);
   cache->Add(key, v);
   return v;
@@ -59,28 +62,41 @@ IvoxValue* MakeItem(const u8* constants, u32 index) {
 
 void Items(u8* list, u32 image, u8* constants, int* counter) {
   const u32 n = W(list);
-  const bool resolve = constants != nullptr;
-  if (resolve) Rewrite(list + 4, image, true);
+  if (constants) {
+    Rewrite(list + 4, image, true);
+    u8* items = Ptr(W(list + 4));
+    const u8* table = Ptr(W(constants + ivoximg::kConstItems));
+    IvoxResolveCache* cache = IvoxResolveCache::Current();
+    // Only made values are queued: the flushes after items 0, 16, 32, ...
+    // and after the list are left out when nothing was made since the last.
+    u32 fresh = 0;
+    for (u32 i = 0; i < n; ++i) {
+      u8* word = items + 4 * i;
+      IvoxValue* v = MakeItem(constants, table + W(word) * ivoximg::kConstItemSize, cache, &fresh);
+      SetW(word, Addr(v));
+      if (!v->isString()) v->AddRefInline();
+      if (i % 16 == 0 && fresh) {
+        Flush();
+        fresh = 0;
+      }
+    }
+    if (fresh) Flush();
+    *counter += int(n);
+    return;
+  }
   u8* items = Ptr(W(list + 4));
   for (u32 i = 0; i < n; ++i) {
     u8* word = items + 4 * i;
-    if (resolve) {
-      ++*counter;
-      IvoxValue* v = MakeItem(constants, W(word));
-      SetW(word, Addr(v));
-      if (!v->isString()) v->AddRef();
-    } else {
-      auto* v = reinterpret_cast<IvoxValue*>(Ptr(W(word)));
-      if (v->isString())
-        StringPool::RemoveFromPool(static_cast<IvoxString*>(v));
-      else
-        v->Release();
-      SetW(word, u32(*counter));
-      ++*counter;
-    }
+    auto* v = reinterpret_cast<IvoxValue*>(Ptr(W(word)));
+    if (v->isString())
+      StringPool::RemoveFromPool(static_cast<IvoxString*>(v));
+    else
+      v->Release();
+    SetW(word, u32(*counter));
+    ++*counter;
     if (i % 16 == 0) Flush();
   }
-  if (!resolve) Rewrite(list + 4, image, false);
+  Rewrite(list + 4, image, false);
 }
 }  // namespace
 
@@ -104,7 +120,8 @@ void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constan
   for (;;) {
     const u8 op = *pc++;
     if (op == 0) break;
-    const IvoxOperand kind = IvoxOpcode(op).operand;
+    // The validator let no byte without an entry through.
+    const auto kind = IvoxOperand(kIvoxOperandOf[op]);
     if (kind == IvoxOperand_None) continue;
     u8* o = IvoxOperandAligned(kind) ? Ptr((Addr(pc) + 3) & ~3u) : pc;
     switch (kind) {
@@ -117,7 +134,7 @@ void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constan
       case IvoxOperand_Items:
         // Only push items queue values: the flush after the opcode lives here.
         Items(o, image, constants, counter);
-        Flush();
+        if (!resolve) Flush();
         break;
       case IvoxOperand_Function: {
         Rewrite(o, image, resolve);

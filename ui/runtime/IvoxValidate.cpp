@@ -13,10 +13,14 @@ using namespace ivoximg;
 namespace {
 
 // Claims of image bytes: read-only data (texts, vertices, glyph runs) may be
-// shared; anything the loader rewrites or walks belongs to one owner.
-// kText marks the first byte of a text already found whole: movies share
-// their texts, so most names are checked once.
-enum : u8 { kFree = 0, kShared = 1, kText = 2, kOwned = 3, kOpcode = 4 };
+// shared; anything the loader rewrites or walks belongs to one owner. Two
+// bits a byte, 32 bytes a word: free 00, shared 01, owned 10, and 11 for a
+// byte of a text already found whole (a text starting there ends inside it),
+// so names that movies share are checked once.
+enum : u8 { kShared = 1, kOwned = 2 };
+constexpr u64 kLow = 0x5555555555555555ull, kHigh = 0xAAAAAAAAAAAAAAAAull;
+// The bits of bytes [a, b) of one word, 0 <= a < b <= 32.
+inline u64 Bits(u32 a, u32 b) { return (~0ull >> (64 - 2 * (b - a))) << (2 * a); }
 
 template <class T>
 class ScratchVec {
@@ -57,9 +61,9 @@ struct Edge {
 class Validator {
  public:
   Validator(const u8* m, u32 ms, const u8* c, u32 cs, const IvoxValidateScratch& s, char* why, u32 whySize)
-      : m_m(m), m_ms(ms), m_c(c), m_cs(cs), m_s(s), m_why(why), m_whySize(whySize), m_branches(s), m_edges(s) {}
+      : m_m(m), m_ms(ms), m_c(c), m_cs(cs), m_s(s), m_why(why), m_whySize(whySize), m_branches(s), m_edges(s), m_ops(s) {}
   ~Validator() {
-    if (m_map) m_s.free(m_map, m_ms);
+    if (m_block) m_s.free(m_block, MapBytes() + 8);
     if (m_kinds) m_s.free(m_kinds, m_count);
   }
   bool Run();
@@ -70,6 +74,7 @@ class Validator {
   bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool Claim(u32 off, u64 size, u8 how, const char* what, bool aligned = true);
   bool Text(u32 off, const char* what, bool zeroOk = true);
+  bool NewText(u32 off, const char* what, bool zeroOk);
   bool Word(u32 off, u32* out, const char* what);
   u32 At(u32 off) const { return W(m_m + off); }
   // A block of n items of size bytes at a pointer word; n 0 takes any pointer.
@@ -78,6 +83,7 @@ class Validator {
   bool LocalOfType(u32 index, u32 type, const char* what);
   bool Constant(u32 index);
   bool Stream(u32 ptr, const char* what);
+  bool Overlap(const char* what, u32 endOfStream);
   bool Movie(u32 owner, u32 movie);
   bool Character(u32 index, u32 rec);
   bool Loops();
@@ -89,11 +95,14 @@ class Validator {
   const IvoxValidateScratch& m_s;
   char* m_why;
   u32 m_whySize;
-  u8* m_map = nullptr;
+  u32 MapBytes() const { return (m_ms + 31) / 32 * 8; }
+  void* m_block = nullptr;  // the map's scratch, which need not be 8-aligned
+  u64* m_map = nullptr;
   u8* m_kinds = nullptr;  // per character: type, or 0xFF for an import slot
   u32 m_count = 0, m_table = 0, m_root = 0, m_items = 0, m_numConstants = 0;
   ScratchVec<Branch> m_branches;
   ScratchVec<Edge> m_edges;
+  ScratchVec<u32> m_ops;  // opcode offsets of the stream being walked
   u32 m_textsSeen[64] = {};  // constant-table text offsets + 1
 };
 
@@ -107,57 +116,72 @@ bool Validator::Fail(const char* format, ...) {
   return false;
 }
 
-inline bool Validator::Claim(u32 off, u64 size, u8 how, const char* what, bool aligned) {
-  if (off & 3 && how != kShared && aligned) return Fail("%s at 0x%x is not aligned", what, off);
+// how 3 claims a text: shared bytes that become text bytes.
+__attribute__((always_inline)) inline bool Validator::Claim(u32 off, u64 size, u8 how, const char* what, bool aligned) {
+  if (off & 3 && how == kOwned && aligned) return Fail("%s at 0x%x is not aligned", what, off);
   if (u64(off) + size > m_ms) return Fail("%s at 0x%x (%llu bytes) past the block", what, off, (unsigned long long)size);
-  u8* b = m_map + off;
-  if (how == kShared) {
-    for (u64 i = 0; i < size; ++i) {
-      if (b[i] >= kOwned) return Fail("%s at 0x%x overlaps another record", what, off);
-      if (b[i] == kFree) b[i] = kShared;
+  if (size == 0) return true;
+  const u64 end = u64(off) + size;
+  // Most claims lie inside one word.
+  if (size <= 32 && ((off ^ (end - 1)) >> 5) == 0) {
+    u64& word = m_map[off >> 5];
+    const u64 mask = Bits(off & 31, u32((end - 1) & 31) + 1);
+    const u64 w = word;
+    if (how == kOwned) {
+      if (w & mask) return Fail("%s at 0x%x overlaps another record", what, off);
+      word = w | (mask & kHigh);
+    } else {
+      if (w & kHigh & ~(w << 1) & mask) return Fail("%s at 0x%x overlaps another record", what, off);
+      word = w | (how == kShared ? mask & kLow : mask);
     }
     return true;
   }
-  // Most claims are a few operand bytes: no calls for those.
-  if (size <= 8) {
-    u8 any = 0;
-    for (u32 i = 0; i < u32(size); ++i) any |= b[i];
-    if (any) return Fail("%s at 0x%x overlaps another record", what, off);
-    for (u32 i = 0; i < u32(size); ++i) b[i] = how;
-    return true;
+  for (u64 x = off; x < end;) {
+    const u64 wi = x >> 5;
+    const u64 top = (wi + 1) << 5;
+    const u64 mask = Bits(u32(x & 31), top <= end ? 32 : u32(end & 31));
+    const u64 w = m_map[wi];
+    if (how == kOwned) {
+      if (w & mask) return Fail("%s at 0x%x overlaps another record", what, off);
+      m_map[wi] = w | (mask & kHigh);
+    } else {
+      if (w & kHigh & ~(w << 1) & mask) return Fail("%s at 0x%x overlaps another record", what, off);
+      m_map[wi] = w | (how == kShared ? mask & kLow : mask);
+    }
+    x = top;
   }
-  // Owned bytes must all be free: eight at a time.
-  u64 i = 0;
-  for (; i + 8 <= size; i += 8) {
-    u64 w;
-    std::memcpy(&w, b + i, 8);
-    if (w) return Fail("%s at 0x%x overlaps another record", what, off);
-  }
-  for (; i < size; ++i)
-    if (b[i]) return Fail("%s at 0x%x overlaps another record", what, off);
-  std::memset(b, how, size_t(size));
   return true;
 }
 
-bool Validator::Text(u32 off, const char* what, bool zeroOk) {
+inline bool Validator::Text(u32 off, const char* what, bool zeroOk) {
+  if (off && off < m_ms && ((m_map[off >> 5] >> (2 * (off & 31))) & 3) == 3) return true;
+  return NewText(off, what, zeroOk);
+}
+
+bool Validator::NewText(u32 off, const char* what, bool zeroOk) {
   if (off == 0) return zeroOk || Fail("%s missing", what);
   if (off >= m_ms) return Fail("%s at 0x%x past the block", what, off);
-  if (m_map[off] == kText) return true;
-  const void* nul = std::memchr(m_m + off, 0, m_ms - off);
-  if (!nul) return Fail("%s at 0x%x has no NUL", what, off);
-  if (!Claim(off, u64(static_cast<const u8*>(nul) - (m_m + off)) + 1, kShared, what)) return false;
-  m_map[off] = kText;
-  return true;
+  // Most texts are short names: a plain loop before the library's.
+  const u8* p = m_m + off;
+  const u32 left = m_ms - off;
+  u32 len = 0;
+  while (len < left && len < 32 && p[len]) ++len;
+  if (len == left || (len == 32 && p[len])) {
+    const void* nul = std::memchr(p, 0, left);
+    if (!nul) return Fail("%s at 0x%x has no NUL", what, off);
+    len = u32(static_cast<const u8*>(nul) - p);
+  }
+  return Claim(off, u64(len) + 1, 3, what);
 }
 
-bool Validator::Table(u32 ptr, u64 n, u32 size, u8 how, const char* what) {
+__attribute__((always_inline)) inline bool Validator::Table(u32 ptr, u64 n, u32 size, u8 how, const char* what) {
   if (n == 0) return ptr == 0 || ptr <= m_ms || Fail("%s at 0x%x past the block", what, ptr);
   if (ptr == 0) return Fail("%s missing", what);
   if (n > m_ms) return Fail("%s: count %llu past the block", what, (unsigned long long)n);
   return Claim(ptr, n * size, how, what);
 }
 
-bool Validator::CharIndex(u32 index, const char* what) {
+inline bool Validator::CharIndex(u32 index, const char* what) {
   if (index >= m_count) return Fail("%s: character index %u out of range (%u characters)", what, index, m_count);
   return true;
 }
@@ -169,34 +193,29 @@ bool Validator::LocalOfType(u32 index, u32 type, const char* what) {
   return true;
 }
 
-bool Validator::Constant(u32 index) {
+__attribute__((always_inline)) inline bool Validator::Constant(u32 index) {
   if (index >= m_numConstants) return Fail("constant index %u out of range (%u constants)", index, m_numConstants);
   const u8* item = m_c + m_items + index * kConstItemSize;
   const u32 kind = W(item), value = W(item + 4);
-  switch (kind) {
-    case 1: {
-      // Items share their texts: a small memory of texts already found whole.
-      u32& seen = m_textsSeen[(value >> 2) & 63];
-      if (seen == value + 1) return true;
-      if (value >= m_cs) return Fail("constant %u: text at 0x%x past the table", index, value);
-      if (!std::memchr(m_c + value, 0, m_cs - value)) return Fail("constant %u: text without NUL", index);
-      seen = value + 1;
-      return true;
-    }
-    case 4:
-      if (value > 3) return Fail("constant %u: register %u", index, value);
-      return true;
-    case 3:
-    case 5:
-    case 6:
-    case 7:
-    case 8: return true;
-    default: return Fail("constant %u: kind %u", index, kind);
+  // Kinds 3 and 5 to 8 carry their value in the word.
+  if ((1u << (kind & 31)) & 0x1E8u && kind < 32) return true;
+  if (kind == 1) {
+    // Items share their texts: a small memory of texts already found whole.
+    u32& seen = m_textsSeen[(value >> 2) & 63];
+    if (seen == value + 1) return true;
+    if (value >= m_cs) return Fail("constant %u: text at 0x%x past the table", index, value);
+    if (!std::memchr(m_c + value, 0, m_cs - value)) return Fail("constant %u: text without NUL", index);
+    seen = value + 1;
+    return true;
   }
+  if (kind == 4) return value <= 3 || Fail("constant %u: register %u", index, value);
+  return Fail("constant %u: kind %u", index, kind);
 }
 
 // One stream: every opcode known, every operand inside the block, branches
-// and With blocks onto opcodes of the same stream (or function body).
+// and With blocks onto opcodes of the same stream (or function body). The
+// stream's bytes, opcodes to its End, are claimed in one piece afterwards:
+// they lie back to back, so that is the same claim as byte by byte.
 bool Validator::Stream(u32 ptr, const char* what) {
   if (ptr == 0) return Fail("%s: no stream", what);
   if (ptr >= m_ms) return Fail("%s: stream at 0x%x past the block", what, ptr);
@@ -205,35 +224,48 @@ bool Validator::Stream(u32 ptr, const char* what) {
   };
   Body bodies[64];
   int depth = 0;
-  const u32 first = m_branches.size();
+  m_ops.clear();
+  m_branches.clear();
+  const u8* const m = m_m;
+  const u32 ms = m_ms;
   u32 pc = ptr;
   for (;;) {
-    while (depth > 0 && pc == bodies[depth - 1].end) --depth;
-    if (depth > 0 && pc > bodies[depth - 1].end) return Fail("%s: function body at 0x%x ends inside an operand", what, bodies[depth - 1].start);
-    if (pc >= m_ms) return Fail("%s: stream runs past the block", what);
-    const u8 op = m_m[pc];
-    const IvoxOpcodeInfo& info = IvoxOpcode(op);
-    if (!info.name) return Fail("%s: opcode 0x%02x at 0x%x", what, op, pc);
-    if (m_map[pc] != kFree) return Fail("%s: opcode at 0x%x overlaps another record", what, pc);
-    if (op == 0) {
-      if (depth > 0) return Fail("%s: function body at 0x%x runs past its stream", what, bodies[depth - 1].start);
-      m_map[pc] = kOpcode;
-      break;
+    if (depth > 0) {
+      while (depth > 0 && pc == bodies[depth - 1].end) --depth;
+      if (depth > 0 && pc > bodies[depth - 1].end)
+        return Fail("%s: function body at 0x%x ends inside an operand", what, bodies[depth - 1].start);
     }
-    const u32 start = IvoxOperandStart(op, pc), end = IvoxOperandEnd(op, pc);
-    if (end > m_ms) return Fail("%s: operand of 0x%02x at 0x%x past the block", what, op, pc);
-    m_map[pc] = kOpcode;
-    if (end > pc + 1 && !Claim(pc + 1, end - pc - 1, kOwned, what, false)) return false;
-    const u8* o = m_m + start;
-    const u32 low = depth ? bodies[depth - 1].start : ptr, high = depth ? bodies[depth - 1].end : 0;
-    switch (info.operand) {
+    if (pc >= ms) return Fail("%s: stream runs past the block", what);
+    const u8 op = m[pc];
+    const u8 kind = kIvoxOperandOf[op];
+    if (kind == IvoxOperand_None) {
+      m_ops.push(pc);
+      if (op == 0) {
+        if (depth > 0) return Fail("%s: function body at 0x%x runs past its stream", what, bodies[depth - 1].start);
+        break;
+      }
+      ++pc;
+      continue;
+    }
+    if (kind == kIvoxNoOpcode) return Fail("%s: opcode 0x%02x at 0x%x", what, op, pc);
+    m_ops.push(pc);
+    const bool aligned = IvoxOperandAligned(IvoxOperand(kind));
+    const u32 start = aligned ? (pc + 4) & ~3u : pc + 1;
+    const u32 end = start + IvoxOperandSize(IvoxOperand(kind));
+    if (end > ms) return Fail("%s: operand of 0x%02x at 0x%x past the block", what, op, pc);
+    const u8* o = m + start;
+    switch (kind) {
       case IvoxOperand_S32:
         if (op == 0x87 && W(o) > 3) return Fail("%s: register %u at 0x%x", what, W(o), pc);
         break;
-      case IvoxOperand_Branch: m_branches.push({pc, u32(end + s32(W(o))), low, high}); break;
+      case IvoxOperand_Branch: {
+        const u32 low = depth ? bodies[depth - 1].start : ptr, high = depth ? bodies[depth - 1].end : 0;
+        m_branches.push({pc, u32(end + s32(W(o))), low, high});
+        break;
+      }
       case IvoxOperand_BlockEnd:
         if (W(o) < end) return Fail("%s: With at 0x%x ends before itself", what, pc);
-        m_branches.push({pc, W(o), end, high});
+        m_branches.push({pc, W(o), end, depth ? bodies[depth - 1].end : 0});
         break;
       case IvoxOperand_Text:
         if (!Text(W(o), what)) return false;
@@ -244,9 +276,11 @@ bool Validator::Stream(u32 ptr, const char* what) {
       case IvoxOperand_Items: {
         const u32 n = W(o), items = W(o + 4);
         if (!Table(items, n, 4, kOwned, "push items")) return false;
+        const u8* item = m + items;
         for (u32 i = 0; i < n; ++i) {
-          if (!Constant(At(items + 4 * i))) return false;
-          if (At(items + 4 * i) != m_counter++) m_canonical = false;
+          const u32 index = W(item + 4 * i);
+          if (!Constant(index)) return false;
+          if (index != m_counter++) m_canonical = false;
         }
         break;
       }
@@ -256,7 +290,7 @@ bool Validator::Stream(u32 ptr, const char* what) {
         if (!Table(params, n, 4, kOwned, "parameter list")) return false;
         for (u32 i = 0; i < n; ++i)
           if (!Text(At(params + 4 * i), "parameter name", false)) return false;
-        if (u64(end) + len > m_ms) return Fail("%s: function body at 0x%x past the block", what, end);
+        if (u64(end) + len > ms) return Fail("%s: function body at 0x%x past the block", what, end);
         if (W(o + 16) != kIvoxStoredDictCount || W(o + 20) != kIvoxStoredDict) m_canonical = false;
         if (depth > 0 && end + len > bodies[depth - 1].end)
           return Fail("%s: function body at 0x%x runs past its stream", what, end);
@@ -269,14 +303,34 @@ bool Validator::Stream(u32 ptr, const char* what) {
     pc = end;
   }
   const u32 endOfStream = pc;
-  for (u32 i = first; i < m_branches.size(); ++i) {
+  if (!Claim(ptr, u64(endOfStream) + 1 - ptr, kOwned, what, false)) return Overlap(what, endOfStream);
+  // Targets lie inside the stream, whose opcodes m_ops holds in order.
+  const u32 nOps = m_ops.size();
+  for (u32 i = 0; i < m_branches.size(); ++i) {
     const Branch& b = m_branches[i];
     const u32 high = b.high ? b.high : endOfStream;
     if (b.target < b.low || b.target > high) return Fail("%s: branch at 0x%x out of its stream", what, b.at);
-    if (m_map[b.target] != kOpcode) return Fail("%s: branch at 0x%x into an operand", what, b.at);
+    u32 lo = 0, hi = nOps;
+    while (lo < hi) {
+      const u32 mid = (lo + hi) / 2;
+      if (m_ops[mid] < b.target) lo = mid + 1; else hi = mid;
+    }
+    if (lo == nOps || m_ops[lo] != b.target) return Fail("%s: branch at 0x%x into an operand", what, b.at);
   }
-  m_branches.clear();
   return true;
+}
+
+// Names the first opcode or operand of the stream just walked (m_ops) that
+// overlaps another record, as a claim opcode by opcode would.
+bool Validator::Overlap(const char* what, u32 endOfStream) {
+  auto taken = [&](u32 at) { return (m_map[at >> 5] >> (2 * (at & 31))) & 3; };
+  for (u32 i = 0; i < m_ops.size(); ++i) {
+    const u32 pc = m_ops[i], next = i + 1 < m_ops.size() ? m_ops[i + 1] : endOfStream + 1;
+    if (taken(pc)) return Fail("%s: opcode at 0x%x overlaps another record", what, pc);
+    for (u32 at = pc + 1; at < next; ++at)
+      if (taken(at)) return Fail("%s at 0x%x overlaps another record", what, pc + 1);
+  }
+  return false;  // the claim's own message stands
 }
 
 bool Validator::Movie(u32 owner, u32 movie) {
@@ -339,6 +393,9 @@ bool Validator::Movie(u32 owner, u32 movie) {
 }
 
 bool Validator::Character(u32 index, u32 rec) {
+  const u8 kind = m_kinds[index];
+  if (kind == kSprite) return Movie(index, rec + kMovie);
+  if (kind != kEditText && kind != kFont && kind != kButton && kind != kMorph && kind != kStaticText) return true;
   // The name in messages, without a printf per character.
   char what[24] = "character ";
   {
@@ -349,7 +406,7 @@ bool Validator::Character(u32 index, u32 rec) {
     for (int k = 0; k < n; ++k) what[10 + k] = digits[n - 1 - k];
     what[10 + n] = 0;
   }
-  switch (m_kinds[index]) {
+  switch (kind) {
     case kEditText: {
       const u32 font = At(rec + kTextFont);
       if (font != 0xFFFFFFFFu && !LocalOfType(font, kFont, what)) return false;
@@ -390,7 +447,6 @@ bool Validator::Character(u32 index, u32 rec) {
       }
       return true;
     }
-    case kSprite: return Movie(index, rec + kMovie);
     case kMorph:
       return LocalOfType(At(rec + kMorphStart), kShape, what) && LocalOfType(At(rec + kMorphEnd), kShape, what);
     case kStaticText: {
@@ -484,8 +540,9 @@ bool Validator::Run() {
   m_count = W(m_m + m_root + kRootCharCount);
   m_table = W(m_m + m_root + kRootCharTable);
   if (m_count == 0 || m_count > m_ms / 4) return Fail("character count %u", m_count);
-  m_map = static_cast<u8*>(m_s.alloc(m_ms));
-  std::memset(m_map, 0, m_ms);
+  m_block = m_s.alloc(MapBytes() + 8);
+  m_map = reinterpret_cast<u64*>((reinterpret_cast<uintptr_t>(m_block) + 7) & ~uintptr_t(7));
+  std::memset(m_map, 0, MapBytes());
   m_kinds = static_cast<u8*>(m_s.alloc(m_count));
   std::memset(m_kinds, 0, m_count);
   if (!Table(m_table, m_count, 4, kOwned, "character table")) return false;

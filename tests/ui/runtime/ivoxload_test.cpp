@@ -452,6 +452,12 @@ const Damage kDamages[] = {
      "glyph 2 past its font"},
     {"static-text font that is no font", "shape g rect 0 0 1 1\nstatictext t box 0 0 9 9 { run g glyphs 0:10 }",
      nullptr, "static-text font 1 is no font"},
+    {"stream over another record", kButtonScene,
+     [](vmvc::Image& m) {
+       // The character table's first byte reads as End.
+       Put(m, Layout{m}.Control(Layout{m}.Root() + kMovie, 0, 0) + kCtlStream, Layout{m}.At(Layout{m}.Root() + kRootCharTable));
+     },
+     "frame actions: opcode at"},
     {"shared stream", kButtonScene,
      [](vmvc::Image& m) {
        // The button record's table points at the control list.
