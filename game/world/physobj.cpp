@@ -450,10 +450,26 @@ void UpdatePhysicsModelBatch(PhysObj_t* const* objs, s32 n, f32 dt) {
 
 void UpdateBoundingBox_Generic(PhysObj_t* obj, PhysBB_t* bb) {
   const Vec4_t* k = Constants(obj).aCorners;
+#if defined(__SSE2__)
+  // A corner in one register: the rotation's columns times the corner's
+  // coordinates, summed x, y, z in the scalar order, then the position.
+  const f32* m = obj->mOrientation.m;
+  const __m128 c0 = _mm_setr_ps(m[0], m[4], m[8], 0.0f), c1 = _mm_setr_ps(m[1], m[5], m[9], 0.0f),
+               c2 = _mm_setr_ps(m[2], m[6], m[10], 0.0f);
+  const __m128 pos = _mm_setr_ps(obj->vPosition.vx, obj->vPosition.vy, obj->vPosition.vz, 0.0f);
+  alignas(16) f32 out[4];
+  for (int i = 0; i < 8; ++i) {
+    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(k[i].vx)), _mm_mul_ps(c1, _mm_set1_ps(k[i].vy))),
+                                _mm_mul_ps(c2, _mm_set1_ps(k[i].vz)));
+    _mm_store_ps(out, _mm_add_ps(r, pos));
+    bb->aCorners[i] = {out[0], out[1], out[2], 1.0f};
+  }
+#else
   for (int i = 0; i < 8; ++i) {
     const Vec4_t r = Rotate(obj->mOrientation, k[i]);
     bb->aCorners[i] = {r.vx + obj->vPosition.vx, r.vy + obj->vPosition.vy, r.vz + obj->vPosition.vz, 1.0f};
   }
+#endif
 }
 
 void TransposeMatrix_Generic(Mat_t* m) {
