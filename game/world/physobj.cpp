@@ -236,7 +236,7 @@ u32 CheckForRestingState(PhysObj_t* obj) {
 }
 
 // ---- The orientation sub-steps, written once for a lane type F: float for
-// one body, Lanes4 for four bodies side by side. Each lane does exactly the
+// one body, Lanes8 for eight bodies side by side. Each lane does exactly the
 // single-body operations in the same order (packed square roots, quotients,
 // products and sums round as the scalar ones do), so a body integrates to the
 // same bits alone or in a batch.
@@ -295,22 +295,27 @@ inline void OrientStepsT(F* r, const F* L, const F* ii, F h, F* w) {
 }
 
 #if defined(__SSE2__)
-// Four floats, one body per lane.
-struct Lanes4 {
-  __m128 v;
-  Lanes4() = default;
-  explicit Lanes4(f32 a) : v(_mm_set1_ps(a)) {}
-  Lanes4(__m128 a) : v(a) {}
+// Eight floats in two registers, one body per lane: two independent chains
+// of square roots and quotients keep the divider busy.
+struct Lanes8 {
+  __m128 a, b;
+  Lanes8() = default;
+  explicit Lanes8(f32 v) : a(_mm_set1_ps(v)), b(_mm_set1_ps(v)) {}
+  Lanes8(__m128 x, __m128 y) : a(x), b(y) {}
 };
-inline Lanes4 operator+(Lanes4 a, Lanes4 b) { return _mm_add_ps(a.v, b.v); }
-inline Lanes4 operator-(Lanes4 a, Lanes4 b) { return _mm_sub_ps(a.v, b.v); }
-inline Lanes4 operator*(Lanes4 a, Lanes4 b) { return _mm_mul_ps(a.v, b.v); }
-inline Lanes4 operator-(Lanes4 a) { return _mm_xor_ps(a.v, _mm_set1_ps(-0.0f)); }
-inline Lanes4 Sqrt(Lanes4 a) { return _mm_sqrt_ps(a.v); }
-// A lane whose length is not above 1e-7 (or is NaN) gets 0, as the scalar test.
-inline Lanes4 InvOrZero(Lanes4 s) {
-  return _mm_and_ps(_mm_cmpgt_ps(s.v, _mm_set1_ps(1e-7f)), _mm_div_ps(_mm_set1_ps(1.0f), s.v));
+inline Lanes8 operator+(Lanes8 x, Lanes8 y) { return {_mm_add_ps(x.a, y.a), _mm_add_ps(x.b, y.b)}; }
+inline Lanes8 operator-(Lanes8 x, Lanes8 y) { return {_mm_sub_ps(x.a, y.a), _mm_sub_ps(x.b, y.b)}; }
+inline Lanes8 operator*(Lanes8 x, Lanes8 y) { return {_mm_mul_ps(x.a, y.a), _mm_mul_ps(x.b, y.b)}; }
+inline Lanes8 operator-(Lanes8 x) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  return {_mm_xor_ps(x.a, sign), _mm_xor_ps(x.b, sign)};
 }
+inline Lanes8 Sqrt(Lanes8 x) { return {_mm_sqrt_ps(x.a), _mm_sqrt_ps(x.b)}; }
+// A lane whose length is not above 1e-7 (or is NaN) gets 0, as the scalar test.
+inline __m128 InvOrZero4(__m128 s) {
+  return _mm_and_ps(_mm_cmpgt_ps(s, _mm_set1_ps(1e-7f)), _mm_div_ps(_mm_set1_ps(1.0f), s));
+}
+inline Lanes8 InvOrZero(Lanes8 s) { return {InvOrZero4(s.a), InvOrZero4(s.b)}; }
 #endif
 
 void Normalize3(Mat_t* m) {
@@ -413,11 +418,11 @@ void UpdatePhysicsModelBatch(PhysObj_t* const* objs, s32 n, f32 dt) {
   }
   s32 i = 0;
 #if defined(__SSE2__)
-  // A last group of fewer than four repeats its last body in the spare lanes.
-  for (; i < m; i += 4) {
-    const s32 used = m - i < 4 ? m - i : 4;
-    alignas(16) f32 lanes[9 + 3 + 3][4];
-    for (int k = 0; k < 4; ++k) {
+  // A last group of fewer than eight repeats its last body in the spare lanes.
+  for (; i < m; i += 8) {
+    const s32 used = m - i < 8 ? m - i : 8;
+    alignas(16) f32 lanes[9 + 3 + 3][8];
+    for (int k = 0; k < 8; ++k) {
       const PhysObj_t* b = moving[i + (k < used ? k : used - 1)];
       const f32* mm = b->mOrientation.m;
       for (int row = 0; row < 3; ++row)
@@ -428,13 +433,18 @@ void UpdatePhysicsModelBatch(PhysObj_t* const* objs, s32 n, f32 dt) {
       const f32* ii = Constants(b).afInvInertia;
       for (int a = 0; a < 3; ++a) lanes[12 + a][k] = ii[a];
     }
-    Lanes4 r[9], L[3], ii[3], w[3];
-    for (int k = 0; k < 9; ++k) r[k] = _mm_load_ps(lanes[k]);
-    for (int k = 0; k < 3; ++k) L[k] = _mm_load_ps(lanes[9 + k]);
-    for (int k = 0; k < 3; ++k) ii[k] = _mm_load_ps(lanes[12 + k]);
-    OrientStepsT(r, L, ii, Lanes4(dt * 0.25f), w);
-    for (int k = 0; k < 9; ++k) _mm_store_ps(lanes[k], r[k].v);
-    for (int k = 0; k < 3; ++k) _mm_store_ps(lanes[9 + k], w[k].v);
+    auto load = [&](int k) { return Lanes8(_mm_load_ps(&lanes[k][0]), _mm_load_ps(&lanes[k][4])); };
+    Lanes8 r[9], L[3], ii[3], w[3];
+    for (int k = 0; k < 9; ++k) r[k] = load(k);
+    for (int k = 0; k < 3; ++k) L[k] = load(9 + k);
+    for (int k = 0; k < 3; ++k) ii[k] = load(12 + k);
+    OrientStepsT(r, L, ii, Lanes8(dt * 0.25f), w);
+    auto store = [&](int k, const Lanes8& v) {
+      _mm_store_ps(&lanes[k][0], v.a);
+      _mm_store_ps(&lanes[k][4], v.b);
+    };
+    for (int k = 0; k < 9; ++k) store(k, r[k]);
+    for (int k = 0; k < 3; ++k) store(9 + k, w[k]);
     for (int k = 0; k < used; ++k) {
       PhysObj_t* b = moving[i + k];
       f32* mm = b->mOrientation.m;
