@@ -75,41 +75,42 @@ inline u32 ResolveItem(const u8* constants, const u8* item, IvoxResolveCache* ca
   return Addr(v);
 }
 
-void Items(u8* list, u32 image, u8* constants, int* counter) {
+// One push list resolved: table is the constant table's items, cache the
+// file's (or null for a stream resolved on its own). Only made values are
+// queued: the flushes after items 0, 16, 32, ... and after the list are left
+// out when nothing was made since the last.
+__attribute__((always_inline)) inline void ResolveItems(u8* list, u32 image, const u8* constants, const u8* table,
+                                                        IvoxResolveCache* cache) {
   const u32 n = W(list);
-  if (constants) {
-    Rewrite(list + 4, image, true);
-    u8* items = Ptr(W(list + 4));
-    const u8* table = Ptr(W(constants + ivoximg::kConstItems));
-    IvoxResolveCache* cache = IvoxResolveCache::Current();
-    // Only made values are queued: the flushes after items 0, 16, 32, ...
-    // and after the list are left out when nothing was made since the last.
-    u32 fresh = 0;
-    if (cache) {
-      for (u32 i = 0; i < n; ++i) {
-        u8* word = items + 4 * i;
-        SetW(word, ResolveItem(constants, table + W(word) * ivoximg::kConstItemSize, cache, &fresh));
-        if (i % 16 == 0 && fresh) {
-          Flush();
-          fresh = 0;
-        }
+  Rewrite(list + 4, image, true);
+  u8* items = Ptr(W(list + 4));
+  u32 fresh = 0;
+  if (cache) {
+    for (u32 i = 0; i < n; ++i) {
+      u8* word = items + 4 * i;
+      SetW(word, ResolveItem(constants, table + W(word) * ivoximg::kConstItemSize, cache, &fresh));
+      if (i % 16 == 0 && fresh) {
+        Flush();
+        fresh = 0;
       }
-    } else {
-      // A stream resolved on its own: one value per item.
-      for (u32 i = 0; i < n; ++i) {
-        u8* word = items + 4 * i;
-        const u8* item = table + W(word) * ivoximg::kConstItemSize;
-        IvoxValue* v = NewItem(constants, W(item), W(item + 4));
-        SetW(word, Addr(v));
-        if (!v->isString()) v->AddRefInline();
-        if (i % 16 == 0) Flush();
-      }
-      fresh = n;
     }
-    if (fresh) Flush();
-    *counter += int(n);
-    return;
+  } else {
+    // One value per item.
+    for (u32 i = 0; i < n; ++i) {
+      u8* word = items + 4 * i;
+      const u8* item = table + W(word) * ivoximg::kConstItemSize;
+      IvoxValue* v = NewItem(constants, W(item), W(item + 4));
+      SetW(word, Addr(v));
+      if (!v->isString()) v->AddRefInline();
+      if (i % 16 == 0) Flush();
+    }
+    fresh = n;
   }
+  if (fresh) Flush();
+}
+
+void UnresolveItems(u8* list, u32 image, int* counter) {
+  const u32 n = W(list);
   u8* items = Ptr(W(list + 4));
   for (u32 i = 0; i < n; ++i) {
     u8* word = items + 4 * i;
@@ -138,6 +139,9 @@ template <bool kResolve>
 void Walk(u8* stream, u8* imageStart, u8* constants, int* counter) {
   const u32 image = Addr(imageStart);
   u8* pc = stream;
+  const u8* table = kResolve ? Ptr(W(constants + ivoximg::kConstItems)) : nullptr;
+  IvoxResolveCache* const cache = kResolve ? IvoxResolveCache::Current() : nullptr;
+  u32 items = 0;
   Flush();
   for (;;) {
     const u8 op = *pc++;
@@ -155,8 +159,13 @@ void Walk(u8* stream, u8* imageStart, u8* constants, int* counter) {
         break;
       case IvoxOperand_Items:
         // Only push items queue values: the flush after the opcode lives here.
-        Items(o, image, kResolve ? constants : nullptr, counter);
-        if (!kResolve) Flush();
+        if (kResolve) {
+          items += W(o);
+          ResolveItems(o, image, constants, table, cache);
+        } else {
+          UnresolveItems(o, image, counter);
+          Flush();
+        }
         break;
       case IvoxOperand_Function: {
         Rewrite(o, image, kResolve);
@@ -175,6 +184,7 @@ void Walk(u8* stream, u8* imageStart, u8* constants, int* counter) {
     }
     pc = o + IvoxOperandSize(kind);
   }
+  if (kResolve) *counter += int(items);
 }
 }  // namespace
 
