@@ -6,11 +6,15 @@
 // and its post-race stage); race_x_real_time only the frames of the racing
 // stage. Each repetition is one run; the best (least CPU) is printed last.
 //
-//   bench_race [--race ID] [google-benchmark options]
-// The sample disc is VELTRA_DISC, else the disc beside the binary.
+//   bench_race [--race ID] [--trace FILE] [google-benchmark options]
+// The sample disc is VELTRA_DISC, else the disc beside the binary. --trace
+// runs the race once, untimed, and writes a hash of every car's rigid body
+// each frame, then the log and the results, so a speed change can be held
+// bit for bit against the build before it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -22,11 +26,15 @@
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
 #include "game/flow/gsmain.h"
+#include "game/flow/gamemanager.h"
 #include "game/race/raceresults.h"
+#include "game/world/car.h"
+#include "game/world/physobj.h"
 
 namespace {
 
 int g_race = 3;
+std::FILE* g_trace = nullptr;
 
 std::string DiscRoot() {
   if (const char* d = std::getenv("VELTRA_DISC")) return d;
@@ -63,6 +71,52 @@ void CountFrame(s64 frame) {
     else g_raceCpu += now - g_raceStart;
   }
   g_inRace = inRace;
+  if (g_trace && cars) {
+    // FNV-1a over each body's fields up to its last member (not the padding).
+    u64 h = 1469598103934665603ull;
+    const s32 n = GameGetNumCars();
+    for (s32 i = 0; i < n && i < CAR_MAX; ++i) {
+      const PhysObj_t* b = cars[i].pPhysObj;
+      if (!b) continue;
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(b);
+      for (size_t k = 0; k < offsetof(PhysObj_t, uRestRequest) + sizeof b->uRestRequest; ++k)
+        h = (h ^ p[k]) * 1099511628211ull;
+    }
+    std::fprintf(g_trace, "%lld %016llx\n", static_cast<long long>(frame), static_cast<unsigned long long>(h));
+  }
+}
+
+std::string Script() {
+  const std::string script = "/tmp/bench_race_script." + std::to_string(getpid());
+  std::ofstream(script) << "20 popup 0\n40 popup 0\n60 fe demo " << g_race << "\n61 fe exit\n";
+  return script;
+}
+
+int Trace(const char* path) {
+  g_trace = std::fopen(path, "w");
+  const std::string log = std::string(path) + ".log";
+  std::FILE* logFile = std::fopen(log.c_str(), "w");
+  if (!g_trace || !logFile) return 1;
+  const std::string script = Script();
+  VeltraOptionsT o;
+  o.disc = DiscRoot();
+  o.virtualClock = true;
+  o.frames = 400000;
+  o.script = script;
+  o.frameHook = CountFrame;
+  const int rc = VeltraRun(o, logFile);
+  std::fprintf(logFile, "%s%s", RaceResultsText(RaceResultsLast()).c_str(), RaceResultsJson(RaceResultsLast()).c_str());
+  // The stand-ins' journal of the run's last calls, as they recorded them.
+  static AbsentJournalEntryT journal[8192];
+  const u32 kept = AbsentGetJournal(journal, 8192);
+  std::fprintf(logFile, "journal total %llu\n", static_cast<unsigned long long>(AbsentGetJournalTotal()));
+  for (u32 i = 0; i < kept; ++i)
+    std::fprintf(logFile, "%llu %s %s %s\n", static_cast<unsigned long long>(journal[i].uSerial), journal[i].pSubsystem,
+                 journal[i].pCall, journal[i].aArg);
+  std::fclose(logFile);
+  std::fclose(g_trace);
+  std::remove(script.c_str());
+  return rc;
 }
 
 // The best repetition so far: least CPU for the whole run.
@@ -71,8 +125,7 @@ struct BestT {
 } g_best;
 
 void BM_DemoRace43Cars(benchmark::State& state) {
-  const std::string script = "/tmp/bench_race_script." + std::to_string(getpid());
-  std::ofstream(script) << "20 popup 0\n40 popup 0\n60 fe demo " << g_race << "\n61 fe exit\n";
+  const std::string script = Script();
   std::FILE* devnull = std::fopen("/dev/null", "w");
   double simulated = 0.0, cpu = 0.0, raceSimulated = 0.0, raceCpu = 0.0;
   for (auto _ : state) {
@@ -112,8 +165,12 @@ BENCHMARK(BM_DemoRace43Cars)->Unit(benchmark::kSecond)->Iterations(1)->Repetitio
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i)
+  const char* trace = nullptr;
+  for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--race") g_race = std::atoi(argv[i + 1]);
+    if (std::string(argv[i]) == "--trace") trace = argv[i + 1];
+  }
+  if (trace) return Trace(trace);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

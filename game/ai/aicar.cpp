@@ -23,9 +23,10 @@
 #include "game/modes/seasonmgr.h"
 #include "game/time/gametime.h"
 
+AICarData_t _AICar_aData[CAR_MAX];
+
 namespace {
 // ---- [SECTION] Records ------------------------------------------------------------------
-AICarData_t _AICar_aData[CAR_MAX];
 // Allowed lateral shift per aim point (ft) at 250 mph, by class.
 constexpr f32 _AICar_AllowedLateralShift[5] = {1.0f, 1.0f, 2.0f, 2.5f, 3.0f};
 constexpr f32 kLookAhead = 48.6f;  // three car lengths
@@ -38,9 +39,6 @@ void LinkRecords(Car_t* car) {
   if (!car->ai.pCurLine) car->ai.pCurLine = AILineGetCurrent(i);
 }
 }  // namespace
-
-AICarData_t* AICarGetDataByIndex(s32 car) { return car >= 0 && car < CAR_MAX ? &_AICar_aData[car] : nullptr; }
-AICarData_t* AICarGetData(const Car_t* car) { return car ? AICarGetDataByIndex(car->iCarIndex) : nullptr; }
 
 void AICarInit(s32 n) {
   if (n < 0 || n > CAR_MAX) n = CAR_MAX;

@@ -10,6 +10,7 @@
 #include <string>
 #include "Source/Common/vector/vector.h"
 #include "game/race/ai.h"
+#include "game/world/car.h"
 #include "game/world/ptrack_query.h"
 #include "platform/types.h"
 
@@ -188,8 +189,10 @@ u8 AICarIsSchedulable(s32 car);
 
 // ---- [SECTION] Car data and aim points (aicar.cpp) -------------------------------------------
 // The AI data of a car (by its index); null for a car outside the table.
-AICarData_t* AICarGetData(const Car_t* car);
-AICarData_t* AICarGetDataByIndex(s32 car);
+// Inline: the AI asks them some ten million times a race.
+extern AICarData_t _AICar_aData[CAR_MAX];
+inline AICarData_t* AICarGetDataByIndex(s32 car) { return car >= 0 && car < CAR_MAX ? &_AICar_aData[car] : nullptr; }
+inline AICarData_t* AICarGetData(const Car_t* car) { return car ? AICarGetDataByIndex(car->iCarIndex) : nullptr; }
 u8 AICarIsSeriouslyDamaged(Car_t* car);
 u8 AICarIsPitting(const Car_t* car);
 u8 AICarIsFacingWrongWay(const Car_t* car);

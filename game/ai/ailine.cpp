@@ -103,8 +103,12 @@ void AILineClearCache() {
 u32 AILineGetLookupCount() { return _AILine_uBezOptLookupCounter; }
 
 // ---- [SECTION] Nearest point ------------------------------------------------------------
-void AILineCalcNearestPoint(s32 car, s32 lineType, s32 lineIndex, AILine_t* rec, const Vec4_t* point) {
-  if (!rec || !point) return;
+namespace {
+// The nearest point but for the heading; its direction (dy, dx) goes out
+// instead. False when the record is left as it was.
+bool NearestPointAndDirection(s32 car, s32 lineType, s32 lineIndex, AILine_t* rec, const Vec4_t* point, f32* dy,
+                              f32* dx) {
+  if (!rec || !point) return false;
   if (lineType != AI_LINE_NONE) {
     rec->loc.line.type = lineType;
     rec->loc.line.index = u8(lineIndex);
@@ -112,7 +116,7 @@ void AILineCalcNearestPoint(s32 car, s32 lineType, s32 lineIndex, AILine_t* rec,
   const s32 type = rec->loc.line.type;
   const u32 index = rec->loc.line.index;
   // A record naming no line of the loaded model keeps its old answer.
-  if (!LineExists(type, index)) return;
+  if (!LineExists(type, index)) return false;
   const u32 N = PtkGetNumLineSegs(type, index);
 
   BezOpt_t* found = nullptr;
@@ -216,24 +220,51 @@ void AILineCalcNearestPoint(s32 car, s32 lineType, s32 lineIndex, AILine_t* rec,
   rec->fOffset = inOut;
   rec->fInOut = PtkGetLineInOut(type, index, seg, t) + inOut;
   Vec2_t fwd{}, side{};
-  s32 yaw = 0;
-  LineGetYawAndVectors(&rec->loc, &yaw, &fwd, &side);
+  LineGetVectorsAndYawDirection(&rec->loc, &fwd, &side, dy, dx);
   rec->afTangent[0] = fwd.vx;
   rec->afTangent[1] = fwd.vy;
   rec->afLateral[0] = fwd.vy;
   rec->afLateral[1] = -fwd.vx;
-  rec->iHeading = yaw;
+  return true;
+}
+
+// The nearest points of many records (each car's own), their headings four
+// at a time: a record's heading is read by no other car's search.
+struct HeadingBatch {
+  AILine_t* recs[CAR_MAX];
+  f32 dy[CAR_MAX + 3], dx[CAR_MAX + 3];
+  s32 n = 0;
+  void Add(s32 car, AILine_t* rec, const Vec4_t* point) {
+    if (NearestPointAndDirection(car, AI_LINE_NONE, 0, rec, point, &dy[n], &dx[n])) recs[n++] = rec;
+  }
+  void Finish() {
+    for (s32 k = n; k < n + 3; ++k) dy[k] = 0.0f, dx[k] = 1.0f;
+    for (s32 k = 0; k < n; k += 4) {
+      AngleT yaw[4];
+      MathArcTan2Vec4(yaw, &dy[k], &dx[k]);
+      for (s32 j = 0; j < 4 && k + j < n; ++j) recs[k + j]->iHeading = yaw[j] - MATH_ANGLE_QUARTERTURN;
+    }
+  }
+};
+}  // namespace
+
+void AILineCalcNearestPoint(s32 car, s32 lineType, s32 lineIndex, AILine_t* rec, const Vec4_t* point) {
+  f32 dy = 0.0f, dx = 0.0f;
+  if (NearestPointAndDirection(car, lineType, lineIndex, rec, point, &dy, &dx))
+    rec->iHeading = MathArcTan2(dy, dx) - MATH_ANGLE_QUARTERTURN;
 }
 
 void AILineCalcNearestPointsOnCurrentLines() {
   if (!cars) return;
   const s32 n = GameGetNumCars();
+  HeadingBatch batch;
   for (s32 i = 0; i < n && i < CAR_MAX; ++i) {
     Car_t* car = &cars[i];
     if (!RMOGetCarActive(i) || car->ai.iMotionModel == 1 || !car->ai.pCurLine || !car->pPhysObj) continue;
     const Vec4_t p = CarPos(car);
-    AILineCalcNearestPoint(i, AI_LINE_NONE, 0, car->ai.pCurLine, &p);
+    batch.Add(i, car->ai.pCurLine, &p);
   }
+  batch.Finish();
 }
 
 void AIUpdateCarPosition(Car_t* car) {
@@ -245,12 +276,14 @@ void AIUpdateCarPosition(Car_t* car) {
 void AILineCalcNearestPointsOnReferenceLines() {
   if (!cars) return;
   const s32 n = GameGetNumCars();
+  HeadingBatch batch;
   for (s32 i = 0; i < n && i < CAR_MAX; ++i) {
     Car_t* car = &cars[i];
     if (!RMOGetCarActive(i) || !car->ai.pRefLine || !car->pPhysObj) continue;
     const Vec4_t p = CarPos(car);
-    AILineCalcNearestPoint(i, AI_LINE_NONE, 0, car->ai.pRefLine, &p);
+    batch.Add(i, car->ai.pRefLine, &p);
   }
+  batch.Finish();
 }
 
 // ---- [SECTION] Switches ---------------------------------------------------------------------

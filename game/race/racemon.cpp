@@ -73,6 +73,7 @@ void AILaps(s32 n) {
     _RMO_pCars[c].aiLap = lap;
   }
 }
+u8 CarIsActiveNow(s32 c, s32 stage);
 }  // namespace
 
 // ============================================================================
@@ -111,7 +112,8 @@ void RMOProcess() {
   RMOSetTimeSinceGreen(f32(u32(_RM_uActualTicks - RSGetGreenFlagTime())) / 60.0f);
   AILineCalcNearestPointsOnReferenceLines();
   LapFractions(n);
-  for (s32 c = 0; c < n; ++c) _RMO_pCars[c].active = RMOCarIsActiveNow(c);
+  const s32 stage = RSGetRaceStage();
+  for (s32 c = 0; c < n; ++c) _RMO_pCars[c].active = CarIsActiveNow(c, stage);
   AILaps(n);
   for (s32 c = quarter.offset; c < n; c += quarter.step) RMOQuarterRate(c);
   for (s32 c = half.offset; c < n; c += half.step)
@@ -152,18 +154,23 @@ void RMOResetLapPctForTeleport(s32 car) {
 // [SECTION] per-car work
 // ============================================================================
 
-u8 RMOCarIsActiveNow(s32 c) {
+namespace {
+// The race stage is asked once for the whole field (it is a flow look-up).
+u8 CarIsActiveNow(s32 c, s32 stage) {
   Car_t* car = CarGetByIndex(c);
   // A player who left an online race takes his car out.
   if (GameIsOnline() && car) {
     const s32 player = CarGetPlayerIndex(car);
     if (player >= 0 && !PlayerIsActive(player)) return 0;
   }
-  if (RSGetRaceStage() == RS_STAGE_PREGREEN) return 1;
+  if (stage == RS_STAGE_PREGREEN) return 1;
   if (_RMO_pCars[c].aiState == 8 && RSGetRaceFlag() != RS_FLAG_YELLOW) return 0;
   if (car && CarGetType(car) == kPaceCarType) return 1;
   return AICarIsOutOfRace(c) ? 0 : 1;
 }
+}  // namespace
+
+u8 RMOCarIsActiveNow(s32 c) { return CarIsActiveNow(c, RSGetRaceStage()); }
 
 namespace {
 u8 CarLineFactsOf(s32 c, CarLineFacts_t* facts) {

@@ -3,41 +3,6 @@
 #include "game/world/car.h"
 #include "game/race/racemonitor.h"
 
-struct RMOCar_t {
-  s32 aiState;
-  u8 active;
-  u8 seenByPlayer;
-  u8 drivingBackOnLine;
-  u8 stuck;
-  u8 inPits;
-  u8 onRoad;
-  u8 collidable;
-  s16 lastCautionLap;
-  u8 cautionOrder;
-  u8 cautionPitOrder;
-  u8 cautionIllegalPitOrder;
-  f32 inExtent;
-  f32 outExtent;
-  f32 innerCurbInOut;
-  f32 outerCurbInOut;
-  f32 aiLap;
-  f32 nextStuckCheckTime;
-  f32 lastStuckCheckLap;
-  f32 trackSpeed;
-  f32 trackLatSpeed;
-  PtkTrackSectionInfo_t trackSection;
-  PtkTrackSectionInfo_t lastTrackSection;
-  s32 driverControl;
-  f32 stability;
-  f32 amtRaceCompleted;
-  f32 lapTime;
-  f32 lapPct;
-  s16 lapNum;
-  s16 racePosition;
-  s16 raceState;
-  s16 currentCautionLap;
-  s16 lapsCrossedUnderCaution;
-};
 
 struct RMORace_t {
   u16 numCautionLaps;
@@ -78,7 +43,6 @@ struct RMORaceHistDb_t {
 };
 
 extern RMOCar_t _RMO_Cars[2][RMO_MAX_CARS];
-extern RMOCar_t* _RMO_pCars;
 extern RMOCar_t* _RMO_pPrevCars;
 extern RMORace_t _RMO_Race;
 extern RMOCarHist_t _RMO_CarHist[RMO_MAX_CARS];
@@ -92,7 +56,6 @@ extern u8 _RMO_aAnyTireBlown[RMO_MAX_CARS];
 extern u8 _RMO_aAirborneTicks[RMO_MAX_CARS];
 extern const f32 _RMO_aControlMap[3];
 
-inline bool RMOValidCar(s32 car) { return u32(car) < u32(RMO_MAX_CARS); }
 
 // The interval of car index a back to car index b (RMOGetInterval by index).
 s32 RMOGetIntervalOfIndices(s32 a, s32 b, f32* out);
@@ -131,7 +94,6 @@ struct RMOTrafficCar_t {
   u8 outsideIdx[RMO_MAX_CARS];
   u32 numOutside;
 };
-inline constexpr u32 RMO_NUM_PAIRS = RMO_MAX_CARS * (RMO_MAX_CARS - 1) / 2;
 
 // Records in car-index order: current, then previous.
 extern RMOTrafficCar_t* _RMOTraffic_pCur[RMO_MAX_CARS];

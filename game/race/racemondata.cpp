@@ -71,13 +71,13 @@ s32 NumRacers() {
   Type Getter(s32 car) { return Get(car, &RMOCar_t::field); }           \
   void Setter(s32 car, Type value) { Set(car, &RMOCar_t::field, value); }
 
-RMO_ACCESSORS(RMOGetCarState, RMOSetCarState, s32, aiState)
-RMO_ACCESSORS(RMOGetCarActive, RMOSetCarActive, u8, active)
+void RMOSetCarState(s32 car, s32 value) { Set(car, &RMOCar_t::aiState, value); }
+void RMOSetCarActive(s32 car, u8 value) { Set(car, &RMOCar_t::active, value); }
 RMO_ACCESSORS(RMOGetCarSeenByPlayer, RMOSetCarSeenByPlayer, u8, seenByPlayer)
 RMO_ACCESSORS(RMOGetCarDrivingBackOnLine, RMOSetCarDrivingBackOnLine, u8, drivingBackOnLine)
 RMO_ACCESSORS(RMOGetCarIsStuck, RMOSetCarIsStuck, u8, stuck)
-RMO_ACCESSORS(RMOGetCarIsInPits, RMOSetCarIsInPits, u8, inPits)
-RMO_ACCESSORS(RMOGetCarIsOnRoad, RMOSetCarIsOnRoad, u8, onRoad)
+void RMOSetCarIsInPits(s32 car, u8 value) { Set(car, &RMOCar_t::inPits, value); }
+void RMOSetCarIsOnRoad(s32 car, u8 value) { Set(car, &RMOCar_t::onRoad, value); }
 RMO_ACCESSORS(RMOGetCarCollidable, RMOSetCarCollidable, u8, collidable)
 RMO_ACCESSORS(RMOGetCarLastCautionLap, RMOSetCarLastCautionLap, s16, lastCautionLap)
 RMO_ACCESSORS(RMOGetCarCautionOrder, RMOSetCarCautionOrder, u8, cautionOrder)
@@ -87,22 +87,20 @@ RMO_ACCESSORS(RMOGetCarInExtent, RMOSetCarInExtent, f32, inExtent)
 RMO_ACCESSORS(RMOGetCarOutExtent, RMOSetCarOutExtent, f32, outExtent)
 RMO_ACCESSORS(RMOGetCarInnerCurbInOut, RMOSetCarInnerCurbInOut, f32, innerCurbInOut)
 RMO_ACCESSORS(RMOGetCarOuterCurbInOut, RMOSetCarOuterCurbInOut, f32, outerCurbInOut)
-RMO_ACCESSORS(RMOGetCarAILap, RMOSetCarAILap, f32, aiLap)
+void RMOSetCarAILap(s32 car, f32 value) { Set(car, &RMOCar_t::aiLap, value); }
 RMO_ACCESSORS(RMOGetNextStuckCheckTime, RMOSetNextStuckCheckTime, f32, nextStuckCheckTime)
 RMO_ACCESSORS(RMOGetLastStuckCheckLap, RMOSetLastStuckCheckLap, f32, lastStuckCheckLap)
-RMO_ACCESSORS(RMOGetCarTrackSpeed, RMOSetCarTrackSpeed, f32, trackSpeed)
+void RMOSetCarTrackSpeed(s32 car, f32 value) { Set(car, &RMOCar_t::trackSpeed, value); }
 RMO_ACCESSORS(RMOGetCarTrackLatSpeed, RMOSetCarTrackLatSpeed, f32, trackLatSpeed)
-RMO_ACCESSORS(RMOGetAmtRaceCompleted, RMOSetAmtRaceCompleted, f32, amtRaceCompleted)
+void RMOSetAmtRaceCompleted(s32 car, f32 value) { Set(car, &RMOCar_t::amtRaceCompleted, value); }
 RMO_ACCESSORS(RMOGetLapTime, RMOSetLapTime, f32, lapTime)
-RMO_ACCESSORS(RMOGetLapPctComplete, RMOSetLapPctComplete, f32, lapPct)
+void RMOSetLapPctComplete(s32 car, f32 value) { Set(car, &RMOCar_t::lapPct, value); }
 RMO_ACCESSORS(RMOGetCarCurrentCautionLap, RMOSetCarCurrentCautionLap, s16, currentCautionLap)
 RMO_ACCESSORS(RMOGetCarLapsCrossedUnderCaution, RMOSetCarLapsCrossedUnderCaution, s16, lapsCrossedUnderCaution)
 #undef RMO_ACCESSORS
 
 s32 RMOGetDriverControl(s32 car) { return Get(car, &RMOCar_t::driverControl); }
 void RMOSetCarStability(s32 car, f32 stability) { Set(car, &RMOCar_t::stability, stability); }
-s16 RMOGetLapNum(s32 car) { return Get(car, &RMOCar_t::lapNum); }
-s32 RMOGetRacePosition(s32 car) { return Get(car, &RMOCar_t::racePosition); }
 void RMOSetRacePosition(s32 car, s32 position) { Set(car, &RMOCar_t::racePosition, position); }
 s32 RMOGetCarRaceState(s32 car) { return Get(car, &RMOCar_t::raceState); }
 void RMOSetCarRaceState(s32 car, s32 state) { Set(car, &RMOCar_t::raceState, state); }

@@ -13,6 +13,51 @@ inline constexpr s32 RMO_MAX_CARS = 44;
 inline constexpr f32 RMO_NO_LAP_TIME = 9999.99f;
 inline constexpr u8 RMO_NOT_FINISHED = 44;
 
+// ---- per-car records --------------------------------------------------------
+// In the header so the plain reads below inline: the race asks them some
+// sixty million times a race.
+struct RMOCar_t {
+  s32 aiState;
+  u8 active;
+  u8 seenByPlayer;
+  u8 drivingBackOnLine;
+  u8 stuck;
+  u8 inPits;
+  u8 onRoad;
+  u8 collidable;
+  s16 lastCautionLap;
+  u8 cautionOrder;
+  u8 cautionPitOrder;
+  u8 cautionIllegalPitOrder;
+  f32 inExtent;
+  f32 outExtent;
+  f32 innerCurbInOut;
+  f32 outerCurbInOut;
+  f32 aiLap;
+  f32 nextStuckCheckTime;
+  f32 lastStuckCheckLap;
+  f32 trackSpeed;
+  f32 trackLatSpeed;
+  PtkTrackSectionInfo_t trackSection;
+  PtkTrackSectionInfo_t lastTrackSection;
+  s32 driverControl;
+  f32 stability;
+  f32 amtRaceCompleted;
+  f32 lapTime;
+  f32 lapPct;
+  s16 lapNum;
+  s16 racePosition;
+  s16 raceState;
+  s16 currentCautionLap;
+  s16 lapsCrossedUnderCaution;
+};
+
+extern RMOCar_t* _RMO_pCars;
+// Signed distances of each pair of cars, a below b at b (b - 1) / 2 + a.
+inline constexpr u32 RMO_NUM_PAIRS = RMO_MAX_CARS * (RMO_MAX_CARS - 1) / 2;
+extern f32 _RMOTraffic_aRelative[RMO_NUM_PAIRS];
+inline bool RMOValidCar(s32 car) { return u32(car) < u32(RMO_MAX_CARS); }
+
 enum DriverControlE : s32 {
   DRIVER_CONTROL_IN_CONTROL = 0,
   DRIVER_CONTROL_SLIDING = 1,
@@ -56,9 +101,9 @@ void RMOInitRaceLogicData(Car_t* car, s8 position, s32 raceState);
 void RMOInitLogicData();
 void RMOShutdownRaceData();
 
-s32 RMOGetCarState(s32 car);
+inline s32 RMOGetCarState(s32 car) { return RMOValidCar(car) ? s32(_RMO_pCars[car].aiState) : s32{}; }
 void RMOSetCarState(s32 car, s32 state);
-u8 RMOGetCarActive(s32 car);
+inline u8 RMOGetCarActive(s32 car) { return RMOValidCar(car) ? u8(_RMO_pCars[car].active) : u8{}; }
 void RMOSetCarActive(s32 car, u8 on);
 u8 RMOGetCarSeenByPlayer(s32 car);
 void RMOSetCarSeenByPlayer(s32 car, u8 on);
@@ -66,9 +111,9 @@ u8 RMOGetCarDrivingBackOnLine(s32 car);
 void RMOSetCarDrivingBackOnLine(s32 car, u8 on);
 u8 RMOGetCarIsStuck(s32 car);
 void RMOSetCarIsStuck(s32 car, u8 on);
-u8 RMOGetCarIsInPits(s32 car);
+inline u8 RMOGetCarIsInPits(s32 car) { return RMOValidCar(car) ? u8(_RMO_pCars[car].inPits) : u8{}; }
 void RMOSetCarIsInPits(s32 car, u8 on);
-u8 RMOGetCarIsOnRoad(s32 car);
+inline u8 RMOGetCarIsOnRoad(s32 car) { return RMOValidCar(car) ? u8(_RMO_pCars[car].onRoad) : u8{}; }
 void RMOSetCarIsOnRoad(s32 car, u8 on);
 u8 RMOGetCarCollidable(s32 car);
 void RMOSetCarCollidable(s32 car, u8 on);
@@ -88,13 +133,13 @@ f32 RMOGetCarInnerCurbInOut(s32 car);
 void RMOSetCarInnerCurbInOut(s32 car, f32 inOut);
 f32 RMOGetCarOuterCurbInOut(s32 car);
 void RMOSetCarOuterCurbInOut(s32 car, f32 inOut);
-f32 RMOGetCarAILap(s32 car);
+inline f32 RMOGetCarAILap(s32 car) { return RMOValidCar(car) ? f32(_RMO_pCars[car].aiLap) : f32{}; }
 void RMOSetCarAILap(s32 car, f32 lap);
 f32 RMOGetNextStuckCheckTime(s32 car);
 void RMOSetNextStuckCheckTime(s32 car, f32 seconds);
 f32 RMOGetLastStuckCheckLap(s32 car);
 void RMOSetLastStuckCheckLap(s32 car, f32 lap);
-f32 RMOGetCarTrackSpeed(s32 car);
+inline f32 RMOGetCarTrackSpeed(s32 car) { return RMOValidCar(car) ? f32(_RMO_pCars[car].trackSpeed) : f32{}; }
 void RMOSetCarTrackSpeed(s32 car, f32 speed);
 f32 RMOGetCarTrackLatSpeed(s32 car);
 void RMOSetCarTrackLatSpeed(s32 car, f32 speed);
@@ -108,19 +153,19 @@ s32 RMOGetDriverControl(s32 car);
 // Stores the driver control; a change posts a DriverControlChange event first.
 void RMOSetDriverControl(s32 car, s32 control);
 void RMOSetCarStability(s32 car, f32 stability);
-f32 RMOGetAmtRaceCompleted(s32 car);
+inline f32 RMOGetAmtRaceCompleted(s32 car) { return RMOValidCar(car) ? f32(_RMO_pCars[car].amtRaceCompleted) : f32{}; }
 void RMOSetAmtRaceCompleted(s32 car, f32 laps);
 f32 RMOGetLapTime(s32 car);
 void RMOSetLapTime(s32 car, f32 seconds);
-f32 RMOGetLapPctComplete(s32 car);
+inline f32 RMOGetLapPctComplete(s32 car) { return RMOValidCar(car) ? f32(_RMO_pCars[car].lapPct) : f32{}; }
 void RMOSetLapPctComplete(s32 car, f32 fraction);
 f32 RMOGetPrevLapPctComplete(s32 car);
 void RMOSetPrevLapPctComplete(s32 car, f32 fraction);
-s16 RMOGetLapNum(s32 car);
+inline s16 RMOGetLapNum(s32 car) { return RMOValidCar(car) ? s16(_RMO_pCars[car].lapNum) : s16{}; }
 // Stores the lap, never above 999.
 void RMOSetLapNum(s32 car, s16 lap);
 // Race and finishing positions (0 = leader) by car index.
-s32 RMOGetRacePosition(s32 car);
+inline s32 RMOGetRacePosition(s32 car) { return RMOValidCar(car) ? s32(_RMO_pCars[car].racePosition) : s32{}; }
 void RMOSetRacePosition(s32 car, s32 position);
 s32 RMOGetCarRaceState(s32 car);
 void RMOSetCarRaceState(s32 car, s32 state);
@@ -212,7 +257,11 @@ void RMOTrafficUpdate(Car_t** cars);
 void RMOTrafficUpdateIndices(const s32* cars);
 void RMOTrafficCheckFlankInit();
 // Lap fraction of b seen from a, -0.5..0.5, positive when b is ahead.
-f32 RMOTrafficGetRelativeDist(u8 a, u8 b);
+inline f32 RMOTrafficGetRelativeDist(u8 a, u8 b) {
+  if (a == b || a >= RMO_MAX_CARS || b >= RMO_MAX_CARS) return 0.0f;
+  if (a < b) return _RMOTraffic_aRelative[u32(b) * (b - 1) / 2 + a];
+  return -_RMOTraffic_aRelative[u32(a) * (a - 1) / 2 + b];
+}
 void RMOTrafficSetRelativeDist(u8 a, u8 b, f32 distance);
 f32 RMOTrafficGetRelativeDistBruteForce(u8 a, u8 b);
 // Next and previous car in lap-fraction order (wrapping).

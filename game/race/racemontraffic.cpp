@@ -24,13 +24,13 @@
 // ============================================================================
 
 RMOTrafficCar_t* _RMOTraffic_pCur[RMO_MAX_CARS] = {};
+f32 _RMOTraffic_aRelative[RMO_NUM_PAIRS];
 RMOTrafficCar_t* _RMOTraffic_pPrev[RMO_MAX_CARS] = {};
 s8 _RMOTraffic_aCarIdx[RMO_MAX_CARS] = {};
 u8 _RMOTraffic_aMapCarIdx[RMO_MAX_CARS] = {};
 
 namespace {
 RMOTrafficCar_t g_records[2 * RMO_MAX_CARS];
-f32 g_relative[RMO_NUM_PAIRS];
 s32 g_numCars = 0;
 u8 g_trafficUp = 0;
 constexpr s32 kMaxRacePositions = 43;
@@ -85,7 +85,7 @@ void RMOTrafficInit() {
   const s32 n = GameGetNumCars();
   g_numCars = n < 0 ? 0 : (n > RMO_MAX_CARS ? RMO_MAX_CARS : n);
   for (RMOTrafficCar_t& r : g_records) r = {};
-  for (f32& d : g_relative) d = 0.0f;
+  for (f32& d : _RMOTraffic_aRelative) d = 0.0f;
   for (s32 c = 0; c < RMO_MAX_CARS; ++c) {
     _RMOTraffic_pCur[c] = &g_records[c];
     _RMOTraffic_pPrev[c] = &g_records[RMO_MAX_CARS + c];
@@ -121,18 +121,12 @@ void RMOTrafficCheckFlankInit() {
 // [SECTION] relative distances
 // ============================================================================
 
-f32 RMOTrafficGetRelativeDist(u8 a, u8 b) {
-  if (a == b || a >= RMO_MAX_CARS || b >= RMO_MAX_CARS) return 0.0f;
-  if (a < b) return g_relative[u32(b) * (b - 1) / 2 + a];
-  return -g_relative[u32(a) * (a - 1) / 2 + b];
-}
-
 void RMOTrafficSetRelativeDist(u8 a, u8 b, f32 distance) {
   if (a == b || a >= RMO_MAX_CARS || b >= RMO_MAX_CARS) return;
   if (a < b) {
-    g_relative[u32(b) * (b - 1) / 2 + a] = distance;
+    _RMOTraffic_aRelative[u32(b) * (b - 1) / 2 + a] = distance;
   } else {
-    g_relative[u32(a) * (a - 1) / 2 + b] = -distance;
+    _RMOTraffic_aRelative[u32(a) * (a - 1) / 2 + b] = -distance;
   }
 }
 

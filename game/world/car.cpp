@@ -148,7 +148,6 @@ Car_t* GetNextCar(Car_t* car) {
 u8 CarIsActive() { return _CarInit; }
 
 u8 CarIsHuman(const Car_t* car) { return u8(car->cPlayerIndex + 2) > 1 && car->iRemote == 0 ? 1 : 0; }
-s32 CarGetIndex(const Car_t* car) { return car->iCarIndex; }
 s32 CarGetDriverId(const Car_t* car) { return car->pInfo ? car->pInfo->iDriverId : -1; }
 PhysObj_t* CarGetPhysObj(Car_t* car) { return car->pPhysObj; }
 PhysBB_t* CarGetBoundingBox(Car_t* car) { return car->pBB; }

@@ -170,7 +170,7 @@ extern u8 _CarInit;
 // 1 when a local human drives the car: a player index 0..3 and not remote.
 u8 CarIsHuman(const Car_t* car);
 // The car's index in the car array, its driver id, rigid body and box.
-s32 CarGetIndex(const Car_t* car);
+inline s32 CarGetIndex(const Car_t* car) { return car->iCarIndex; }
 s32 CarGetDriverId(const Car_t* car);
 PhysObj_t* CarGetPhysObj(Car_t* car);
 PhysBB_t* CarGetBoundingBox(Car_t* car);
@@ -207,7 +207,13 @@ u8 CarGetMotion(const Car_t* car, f32 velocity[3], f32 forward[3], u8* reverse);
 // True when the car is driven from another machine.
 u8 CarIsRemote(const Car_t* car);
 // The body's position (feet); 0 when the car has no body.
-u8 CarGetPosition(const Car_t* car, f32 position[3]);
+inline u8 CarGetPosition(const Car_t* car, f32 position[3]) {
+  if (!car || !car->pPhysObj) return 0;
+  position[0] = car->pPhysObj->vPosition.vx;
+  position[1] = car->pPhysObj->vPosition.vy;
+  position[2] = car->pPhysObj->vPosition.vz;
+  return 1;
+}
 // When the car is locked in a draft, 1 and the index of the car it follows.
 u8 CarGetDraftLock(const Car_t* car, s32* leader);
 // What the race monitor's yellow-flag check reads of a car: engine, tires,

@@ -43,13 +43,6 @@ u8 CarGetMotion(const Car_t* car, f32 velocity[3], f32 forward[3], u8* reverse) 
 
 u8 CarIsRemote(const Car_t* car) { return car && car->iRemote != 0 ? 1 : 0; }
 
-u8 CarGetPosition(const Car_t* car, f32 position[3]) {
-  if (!car || !car->pPhysObj) return 0;
-  position[0] = car->pPhysObj->vPosition.vx;
-  position[1] = car->pPhysObj->vPosition.vy;
-  position[2] = car->pPhysObj->vPosition.vz;
-  return 1;
-}
 
 u8 CarGetDraftLock(const Car_t* car, s32* leader) {
   if (!car || !car->pPhysics) return 0;

@@ -228,11 +228,13 @@ void UpdatePhysics(s32 count, u64 mask, u32 ticks) {
     }
     RightTiltedCar(car);
   }
-  for (s32 i = 0; i < count; ++i) {
-    if (!(mask >> i & 1)) continue;
-    UpdatePhysicsModel_Generic(cars[i].pPhysObj, f32(ticks));
-    _CarPhysUpdatePhysicsData(cars[i].pPhysics, cars[i].pPhysObj);
-  }
+  PhysObj_t* bodies[CAR_MAX];
+  s32 numBodies = 0;
+  for (s32 i = 0; i < count; ++i)
+    if (mask >> i & 1) bodies[numBodies++] = cars[i].pPhysObj;
+  UpdatePhysicsModelBatch(bodies, numBodies, f32(ticks));
+  for (s32 i = 0; i < count; ++i)
+    if (mask >> i & 1) _CarPhysUpdatePhysicsData(cars[i].pPhysics, cars[i].pPhysObj);
   CarAnimUpdate();
 }
 

@@ -2,7 +2,10 @@
 // renderer, skid marks and particle choices, race audio, the HUD, hanging
 // and flying parts): these entry points answer from tables, one per owning
 // subsystem, every call journaled with its arguments, queries neutral.
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "Source/Common/absent/absent.h"
 #include "game/audio/nsound.h"
@@ -52,8 +55,22 @@ void LLCarObjDmgRebuildParts(Car_t* car) { CallCar(g_render, "LLCarObjDmgRebuild
 void LLCarObjFullRepair(Car_t* car) { CallCar(g_render, "LLCarObjFullRepair", car); }
 void LLCarPDmgApplyPaletteDamage(s32 car, s32 first, s32 last, f32 amount, u8 templateIndex) {
   char arg[64];
-  std::snprintf(arg, sizeof arg, "%d %d %d %.4f %u", int(car), int(first), int(last), double(amount),
-                unsigned(templateIndex));
+  // The grime pass calls this twice a tick with an amount of 0: that case is
+  // written by hand, the same text as the formatter's.
+  if (amount == 0.0f && !std::signbit(amount)) {
+    char* p = arg;
+    char* const end = arg + sizeof arg;
+    for (const s32 v : {car, first, last}) {
+      p = std::to_chars(p, end, int(v)).ptr;
+      *p++ = ' ';
+    }
+    std::memcpy(p, "0.0000 ", 7);
+    p = std::to_chars(p + 7, end, unsigned(templateIndex)).ptr;
+    *p = '\0';
+  } else {
+    std::snprintf(arg, sizeof arg, "%d %d %d %.4f %u", int(car), int(first), int(last), double(amount),
+                  unsigned(templateIndex));
+  }
   g_render.CallArg("LLCarPDmgApplyPaletteDamage", arg);
 }
 void LLCarPDmgResetPaletteDamage(s32 car, s32 first, s32 last) {

@@ -65,7 +65,9 @@ void BezTangentNormVec2(const Vec3_t* cv, f32 t, Vec2_t* out) {
   Vec2Normalize(out, &d);
 }
 
-void BezGetYawAndVectors(const Vec3_t* cv, f32 t, s32* yaw, Vec2_t* forward, Vec2_t* side) {
+namespace {
+// The vectors, and the direction whose angle less a quarter turn is the yaw.
+void BezVectorsAndDirection(const Vec3_t* cv, f32 t, Vec2_t* forward, Vec2_t* side, f32* dyOut, f32* dxOut) {
   f32 dx = _BezDeltaX(cv, t), dy = _BezDeltaY(cv, t);
   // A vanishing derivative takes the direction of P2 - P1, then straight ahead,
   // rather than normalising a zero vector.
@@ -77,6 +79,14 @@ void BezGetYawAndVectors(const Vec3_t* cv, f32 t, s32* yaw, Vec2_t* forward, Vec
   const Vec2_t d = {dx, dy};
   Vec2Normalize(forward, &d);
   *side = {forward->vy, -forward->vx};
+  *dyOut = dy;
+  *dxOut = dx;
+}
+}  // namespace
+
+void BezGetYawAndVectors(const Vec3_t* cv, f32 t, s32* yaw, Vec2_t* forward, Vec2_t* side) {
+  f32 dy = 0.0f, dx = 0.0f;
+  BezVectorsAndDirection(cv, t, forward, side, &dy, &dx);
   *yaw = MathArcTan2(dy, dx) - MATH_ANGLE_QUARTERTURN;
 }
 
@@ -114,6 +124,9 @@ void LineGetPos(const LineLocId_t* pos, Vec3_t* out) { *out = Eval(SegCVs(pos), 
 s32 LineGetYaw(const LineLocId_t* pos) { return BezGetYaw(SegCVs(pos), pos->t); }
 void LineGetYawAndVectors(const LineLocId_t* pos, s32* yaw, Vec2_t* forward, Vec2_t* side) {
   BezGetYawAndVectors(SegCVs(pos), pos->t, yaw, forward, side);
+}
+void LineGetVectorsAndYawDirection(const LineLocId_t* pos, Vec2_t* forward, Vec2_t* side, f32* dy, f32* dx) {
+  BezVectorsAndDirection(SegCVs(pos), pos->t, forward, side, dy, dx);
 }
 
 void LineTravel(const LineLocId_t* from, f32 distance, LineLocId_t* to, f32* travelled) {

@@ -8,6 +8,9 @@
 void LineGetPos(const LineLocId_t* pos, Vec3_t* out);
 s32 LineGetYaw(const LineLocId_t* pos);
 void LineGetYawAndVectors(const LineLocId_t* pos, s32* yaw, Vec2_t* forward, Vec2_t* side);
+// The same vectors, and in place of the yaw its direction: the yaw is
+// MathArcTan2(dy, dx) less a quarter turn (for callers taking four at once).
+void LineGetVectorsAndYawDirection(const LineLocId_t* pos, Vec2_t* forward, Vec2_t* side, f32* dy, f32* dx);
 // Moves from by a signed distance in feet (to may be from); travelled gets
 // the distance covered, shorter when an open line's end stops the move.
 void LineTravel(const LineLocId_t* from, f32 distance, LineLocId_t* to, f32* travelled);

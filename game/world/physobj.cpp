@@ -8,6 +8,9 @@
 #include "game/world/physobj.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 PhysConstants_t Physics_Constants[PHYSOBJ_NUM_TYPES];
 
@@ -32,22 +35,11 @@ Vec4_t Cross(const Vec4_t& a, const Vec4_t& b) {
 }
 Vec4_t Sub(const Vec4_t& a, const Vec4_t& b) { return {a.vx - b.vx, a.vy - b.vy, a.vz - b.vz, 0.0f}; }
 float Length(const Vec4_t& v) { return sqrtf(v.vx * v.vx + v.vy * v.vy + v.vz * v.vz); }
-// Vec3Normalize's own steps, inline: the orientation update takes twelve a
-// tick for every car.
-inline Vec3_t Normalised(const Vec3_t& v) {
-  const float s = sqrtf(v.vx * v.vx + v.vy * v.vy + v.vz * v.vz);
-  const float inv = s > 1e-7f ? 1.0f / s : 0.0f;
-  return {v.vx * inv, v.vy * inv, v.vz * inv};
-}
-inline Vec3_t Crossed(const Vec3_t& a, const Vec3_t& b) {
-  return {a.vy * b.vz - a.vz * b.vy, a.vz * b.vx - a.vx * b.vz, a.vx * b.vy - a.vy * b.vx};
-}
 void SetColumn(Mat_t* m, int c, const Vec3_t& v) {
   m->m[c] = v.vx;
   m->m[4 + c] = v.vy;
   m->m[8 + c] = v.vz;
 }
-Vec3_t Column(const Mat_t& m, int c) { return {m.m[c], m.m[4 + c], m.m[8 + c]}; }
 
 // The rotation of the three angles: z, then y, then x, each turning two
 // columns exactly as the engine's matrix stack does, without needing a
@@ -158,17 +150,6 @@ void ComputeAuxVariables_Generic(PhysObj_t* obj) {
 }
 
 // ---- [SECTION] Forces and impulses ------------------------------------------------------
-void ApplyForce_Generic(PhysObj_t* obj, const Vec4_t* point, const Vec4_t* force) {
-  const Vec4_t f = *force;
-  const Vec4_t t = Cross(Sub(*point, obj->vCenterOfMass), f);
-  obj->vForce.vx += f.vx;
-  obj->vForce.vy += f.vy;
-  obj->vForce.vz += f.vz;
-  obj->vTorque.vx += t.vx;
-  obj->vTorque.vy += t.vy;
-  obj->vTorque.vz += t.vz;
-}
-
 void ApplyForceLocal_Generic(PhysObj_t* obj, const Vec4_t* point, Vec4_t* force) {
   const Vec4_t f = *force;
   const Vec4_t t = Cross(Sub(*point, obj->vComOffset), f);
@@ -254,39 +235,115 @@ u32 CheckForRestingState(PhysObj_t* obj) {
   return 0;
 }
 
-void PhyMatOrthoNormalize(Mat_t* m) {
-  const Vec3_t x = Normalised(Column(*m, 0));
-  const Vec3_t y = Normalised(Crossed(Column(*m, 2), x));
-  const Vec3_t z = Normalised(Crossed(x, y));
-  SetColumn(m, 0, x);
-  SetColumn(m, 1, y);
-  SetColumn(m, 2, z);
+// ---- The orientation sub-steps, written once for a lane type F: float for
+// one body, Lanes8 for eight bodies side by side. Each lane does exactly the
+// single-body operations in the same order (packed square roots, quotients,
+// products and sums round as the scalar ones do), so a body integrates to the
+// same bits alone or in a batch.
+namespace {
+template <class F>
+struct Col3 {
+  F x, y, z;
+};
+inline f32 Sqrt(f32 v) { return sqrtf(v); }
+inline f32 InvOrZero(f32 s) { return s > 1e-7f ? 1.0f / s : 0.0f; }
+
+template <class F>
+inline Col3<F> NormalisedT(const Col3<F>& v) {
+  const F s = Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  const F inv = InvOrZero(s);
+  return {v.x * inv, v.y * inv, v.z * inv};
+}
+template <class F>
+inline Col3<F> CrossedT(const Col3<F>& a, const Col3<F>& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// r is the rotation block by rows (r[3 * row + col]).
+template <class F>
+inline void OrthoNormalizeT(F* r) {
+  const Col3<F> x = NormalisedT(Col3<F>{r[0], r[3], r[6]});
+  const Col3<F> y = NormalisedT(CrossedT(Col3<F>{r[2], r[5], r[8]}, x));
+  const Col3<F> z = NormalisedT(CrossedT(x, y));
+  r[0] = x.x, r[3] = x.y, r[6] = x.z;
+  r[1] = y.x, r[4] = y.y, r[7] = y.z;
+  r[2] = z.x, r[5] = z.y, r[8] = z.z;
+}
+// Four steps of h each: angular velocity from the momentum through the
+// current rotation (as PhysAngularMomentumToAngularVelocity), omega x r added
+// to the rotation block, then re-orthonormalised. w is the last velocity.
+template <class F>
+inline void OrientStepsT(F* r, const F* L, const F* ii, F h, F* w) {
+  for (int step = 0; step < 4; ++step) {
+    const F b0 = (r[0] * L[0] + r[3] * L[1] + r[6] * L[2]) * ii[0];
+    const F b1 = (r[1] * L[0] + r[4] * L[1] + r[7] * L[2]) * ii[1];
+    const F b2 = (r[2] * L[0] + r[5] * L[1] + r[8] * L[2]) * ii[2];
+    w[0] = r[0] * b0 + r[1] * b1 + r[2] * b2;
+    w[1] = r[3] * b0 + r[4] * b1 + r[5] * b2;
+    w[2] = r[6] * b0 + r[7] * b1 + r[8] * b2;
+    const F wx = w[0] * h, wy = w[1] * h, wz = w[2] * h;
+    const F zero = F(0.0f);
+    const F omega[9] = {zero, -wz, wy, wz, zero, -wx, -wy, wx, zero};
+    // omega x r, with the matrix product's own sums (the zero terms too).
+    F p[9];
+    for (int row = 0; row < 3; ++row) {
+      const F* o = &omega[3 * row];
+      for (int col = 0; col < 3; ++col) p[3 * row + col] = o[0] * r[col] + o[1] * r[3 + col] + o[2] * r[6 + col];
+    }
+    for (int k = 0; k < 9; ++k) r[k] = r[k] + p[k];
+    OrthoNormalizeT(r);
+  }
 }
 
-void UpdateOrientPosFromVelocities(PhysObj_t* obj, f32 dt) {
+#if defined(__SSE2__)
+// Eight floats in two registers, one body per lane: two independent chains
+// of square roots and quotients keep the divider busy.
+struct Lanes8 {
+  __m128 a, b;
+  Lanes8() = default;
+  explicit Lanes8(f32 v) : a(_mm_set1_ps(v)), b(_mm_set1_ps(v)) {}
+  Lanes8(__m128 x, __m128 y) : a(x), b(y) {}
+};
+inline Lanes8 operator+(Lanes8 x, Lanes8 y) { return {_mm_add_ps(x.a, y.a), _mm_add_ps(x.b, y.b)}; }
+inline Lanes8 operator-(Lanes8 x, Lanes8 y) { return {_mm_sub_ps(x.a, y.a), _mm_sub_ps(x.b, y.b)}; }
+inline Lanes8 operator*(Lanes8 x, Lanes8 y) { return {_mm_mul_ps(x.a, y.a), _mm_mul_ps(x.b, y.b)}; }
+inline Lanes8 operator-(Lanes8 x) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  return {_mm_xor_ps(x.a, sign), _mm_xor_ps(x.b, sign)};
+}
+inline Lanes8 Sqrt(Lanes8 x) { return {_mm_sqrt_ps(x.a), _mm_sqrt_ps(x.b)}; }
+// A lane whose length is not above 1e-7 (or is NaN) gets 0, as the scalar test.
+inline __m128 InvOrZero4(__m128 s) {
+  return _mm_and_ps(_mm_cmpgt_ps(s, _mm_set1_ps(1e-7f)), _mm_div_ps(_mm_set1_ps(1.0f), s));
+}
+inline Lanes8 InvOrZero(Lanes8 s) { return {InvOrZero4(s.a), InvOrZero4(s.b)}; }
+#endif
+
+void Normalize3(Mat_t* m) {
+  f32 r[9];
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) r[3 * row + col] = m->m[4 * row + col];
+  OrthoNormalizeT(r);
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) m->m[4 * row + col] = r[3 * row + col];
+}
+
+// The part of the step before the rotation: a resting body is settled and
+// done (1); otherwise the translation column is cleared for the sub-steps.
+u32 BeginOrientPos(PhysObj_t* obj) {
   if (CheckForRestingState(obj) == 1) {
     _PhysUpdateAxesVectorsAndPositionCopy(obj);
-    return;
+    return 1;
   }
   Mat_t& r = obj->mOrientation;
   r.m[3] = 0.0f;
   r.m[7] = 0.0f;
   r.m[11] = 0.0f;
-  const f32 h = dt * 0.25f;
-  for (int step = 0; step < 4; ++step) {
-    PhysAngularMomentumToAngularVelocity(obj);
-    const f32 wx = obj->vAngVelocity.vx * h, wy = obj->vAngVelocity.vy * h, wz = obj->vAngVelocity.vz * h;
-    const f32 omega[9] = {0.0f, -wz, wy, wz, 0.0f, -wx, -wy, wx, 0.0f};
-    // omega x r, the rotation block only, with the matrix product's own sums.
-    f32 p[9];
-    for (int row = 0; row < 3; ++row) {
-      const f32* o = &omega[3 * row];
-      for (int col = 0; col < 3; ++col) p[3 * row + col] = o[0] * r.m[col] + o[1] * r.m[4 + col] + o[2] * r.m[8 + col];
-    }
-    for (int row = 0; row < 3; ++row)
-      for (int col = 0; col < 3; ++col) r.m[4 * row + col] += p[3 * row + col];
-    PhyMatOrthoNormalize(&r);
-  }
+  return 0;
+}
+
+// The part after: angles, centre of mass and the translation.
+void EndOrientPos(PhysObj_t* obj, f32 dt) {
+  Mat_t& r = obj->mOrientation;
   MatGetRotFromMatrixZYX(&obj->oAngles, &r);
   Vec4_t& com = obj->vCenterOfMass;
   com.vx += obj->vVelocity.vx * dt;
@@ -299,7 +356,22 @@ void UpdateOrientPosFromVelocities(PhysObj_t* obj, f32 dt) {
   _PhysUpdateAxesVectorsAndPositionCopy(obj);
 }
 
-void UpdatePhysicsModel_Generic(PhysObj_t* obj, f32 dt) {
+void OrientSteps(PhysObj_t* obj, f32 dt) {
+  f32 r[9];
+  const f32* m = obj->mOrientation.m;
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) r[3 * row + col] = m[4 * row + col];
+  const f32 L[3] = {obj->vAngMomentum.vx, obj->vAngMomentum.vy, obj->vAngMomentum.vz};
+  const f32* ii = Constants(obj).afInvInertia;
+  f32 w[3];
+  OrientStepsT(r, L, ii, dt * 0.25f, w);
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) obj->mOrientation.m[4 * row + col] = r[3 * row + col];
+  obj->vAngVelocity = {w[0], w[1], w[2], 0.0f};
+}
+
+// The momentum half of a step: accumulators into momenta, the spin damped.
+void UpdateMomenta(PhysObj_t* obj, f32 dt) {
   Vec4_t& p = obj->vMomentum;
   Vec4_t& l = obj->vAngMomentum;
   p.vx += obj->vForce.vx * dt;
@@ -314,15 +386,100 @@ void UpdatePhysicsModel_Generic(PhysObj_t* obj, f32 dt) {
   l.vz *= damp;
   const f32 im = Constants(obj).fInvMass;
   obj->vVelocity = {p.vx * im, p.vy * im, p.vz * im, 0.0f};
+}
+}  // namespace
+
+void PhyMatOrthoNormalize(Mat_t* m) { Normalize3(m); }
+
+void UpdateOrientPosFromVelocities(PhysObj_t* obj, f32 dt) {
+  if (BeginOrientPos(obj)) return;
+  OrientSteps(obj, dt);
+  EndOrientPos(obj, dt);
+}
+
+void UpdatePhysicsModel_Generic(PhysObj_t* obj, f32 dt) {
+  UpdateMomenta(obj, dt);
   UpdateOrientPosFromVelocities(obj, dt);
+}
+
+void UpdatePhysicsModelBatch(PhysObj_t* const* objs, s32 n, f32 dt) {
+  // Bodies are independent: each reads only itself and its type's constants,
+  // so doing every body's sub-steps side by side changes nothing.
+  PhysObj_t* moving[64];
+  s32 m = 0;
+  for (s32 i = 0; i < n; ++i) {
+    UpdateMomenta(objs[i], dt);
+    if (BeginOrientPos(objs[i])) continue;
+    if (m < 64) moving[m++] = objs[i];
+    else {
+      OrientSteps(objs[i], dt);
+      EndOrientPos(objs[i], dt);
+    }
+  }
+  s32 i = 0;
+#if defined(__SSE2__)
+  // A last group of fewer than eight repeats its last body in the spare lanes.
+  for (; i < m; i += 8) {
+    const s32 used = m - i < 8 ? m - i : 8;
+    alignas(16) f32 lanes[9 + 3 + 3][8];
+    for (int k = 0; k < 8; ++k) {
+      const PhysObj_t* b = moving[i + (k < used ? k : used - 1)];
+      const f32* mm = b->mOrientation.m;
+      for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) lanes[3 * row + col][k] = mm[4 * row + col];
+      lanes[9][k] = b->vAngMomentum.vx;
+      lanes[10][k] = b->vAngMomentum.vy;
+      lanes[11][k] = b->vAngMomentum.vz;
+      const f32* ii = Constants(b).afInvInertia;
+      for (int a = 0; a < 3; ++a) lanes[12 + a][k] = ii[a];
+    }
+    auto load = [&](int k) { return Lanes8(_mm_load_ps(&lanes[k][0]), _mm_load_ps(&lanes[k][4])); };
+    Lanes8 r[9], L[3], ii[3], w[3];
+    for (int k = 0; k < 9; ++k) r[k] = load(k);
+    for (int k = 0; k < 3; ++k) L[k] = load(9 + k);
+    for (int k = 0; k < 3; ++k) ii[k] = load(12 + k);
+    OrientStepsT(r, L, ii, Lanes8(dt * 0.25f), w);
+    auto store = [&](int k, const Lanes8& v) {
+      _mm_store_ps(&lanes[k][0], v.a);
+      _mm_store_ps(&lanes[k][4], v.b);
+    };
+    for (int k = 0; k < 9; ++k) store(k, r[k]);
+    for (int k = 0; k < 3; ++k) store(9 + k, w[k]);
+    for (int k = 0; k < used; ++k) {
+      PhysObj_t* b = moving[i + k];
+      f32* mm = b->mOrientation.m;
+      for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) mm[4 * row + col] = lanes[3 * row + col][k];
+      b->vAngVelocity = {lanes[9][k], lanes[10][k], lanes[11][k], 0.0f};
+    }
+  }
+#endif
+  for (; i < m; ++i) OrientSteps(moving[i], dt);
+  for (s32 k = 0; k < m; ++k) EndOrientPos(moving[k], dt);
 }
 
 void UpdateBoundingBox_Generic(PhysObj_t* obj, PhysBB_t* bb) {
   const Vec4_t* k = Constants(obj).aCorners;
+#if defined(__SSE2__)
+  // A corner in one register: the rotation's columns times the corner's
+  // coordinates, summed x, y, z in the scalar order, then the position.
+  const f32* m = obj->mOrientation.m;
+  const __m128 c0 = _mm_setr_ps(m[0], m[4], m[8], 0.0f), c1 = _mm_setr_ps(m[1], m[5], m[9], 0.0f),
+               c2 = _mm_setr_ps(m[2], m[6], m[10], 0.0f);
+  const __m128 pos = _mm_setr_ps(obj->vPosition.vx, obj->vPosition.vy, obj->vPosition.vz, 0.0f);
+  alignas(16) f32 out[4];
+  for (int i = 0; i < 8; ++i) {
+    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(k[i].vx)), _mm_mul_ps(c1, _mm_set1_ps(k[i].vy))),
+                                _mm_mul_ps(c2, _mm_set1_ps(k[i].vz)));
+    _mm_store_ps(out, _mm_add_ps(r, pos));
+    bb->aCorners[i] = {out[0], out[1], out[2], 1.0f};
+  }
+#else
   for (int i = 0; i < 8; ++i) {
     const Vec4_t r = Rotate(obj->mOrientation, k[i]);
     bb->aCorners[i] = {r.vx + obj->vPosition.vx, r.vy + obj->vPosition.vy, r.vz + obj->vPosition.vz, 1.0f};
   }
+#endif
 }
 
 void TransposeMatrix_Generic(Mat_t* m) {

@@ -70,8 +70,20 @@ void SetCenterOfMassOffset_Generic(PhysObj_t* obj, f32 x, f32 y, f32 z);
 void PhysUpdateCenterOfMassFromModelPosition(PhysObj_t* obj);
 void PhysAngularMomentumToAngularVelocity(PhysObj_t* obj);
 void ComputeAuxVariables_Generic(PhysObj_t* obj);
-// Force at a world point.
-void ApplyForce_Generic(PhysObj_t* obj, const Vec4_t* point, const Vec4_t* force);
+// Force at a world point. Inline: a car takes some eight a tick, and the call
+// passed the vectors through memory the callers had just written piecewise.
+inline void ApplyForce_Generic(PhysObj_t* obj, const Vec4_t* point, const Vec4_t* force) {
+  const f32 fx = force->vx, fy = force->vy, fz = force->vz;
+  const f32 dx = point->vx - obj->vCenterOfMass.vx, dy = point->vy - obj->vCenterOfMass.vy,
+            dz = point->vz - obj->vCenterOfMass.vz;
+  const f32 tx = dy * fz - dz * fy, ty = dz * fx - dx * fz, tz = dx * fy - dy * fx;
+  obj->vForce.vx += fx;
+  obj->vForce.vy += fy;
+  obj->vForce.vz += fz;
+  obj->vTorque.vx += tx;
+  obj->vTorque.vy += ty;
+  obj->vTorque.vz += tz;
+}
 // Force at a body point, both taken without rotation.
 void ApplyForceLocal_Generic(PhysObj_t* obj, const Vec4_t* point, Vec4_t* force);
 void GetPositionalVelocity_Generic(const PhysObj_t* obj, const Vec4_t* point, Vec4_t* out);
@@ -80,6 +92,8 @@ void ApplyImpulseForce_Generic(PhysObj_t* obj, const Vec4_t* point, Vec4_t* impu
 void ApplyGravity(PhysObj_t* obj, f32 scale);
 // One integration step of dt ticks; the accumulators are not cleared.
 void UpdatePhysicsModel_Generic(PhysObj_t* obj, f32 dt);
+// The same step for n distinct bodies, each to the same bits as alone.
+void UpdatePhysicsModelBatch(PhysObj_t* const* objs, s32 n, f32 dt);
 void UpdateOrientPosFromVelocities(PhysObj_t* obj, f32 dt);
 // 1 when the body is at rest this step.
 u32 CheckForRestingState(PhysObj_t* obj);

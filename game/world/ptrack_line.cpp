@@ -72,11 +72,6 @@ const PtkLine_t& Ref() { return Line(0, 0); }
 
 }  // namespace
 
-u32 PtkGetNumLines(s32 type) {
-  if (type == PTK_AILINE_ALL) return u32(PTrack_pHdr->lines.size());
-  return PTrack_pHdr->numLines[type];
-}
-u32 PtkGetNumLineSegs(s32 type, u32 index) { return Line(type, index).numSegs; }
 const Vec3_t* PtkGetFirstCV(s32 type, u32 index) { return &PTrack_pHdr->cvs[Line(type, index).firstCV]; }
 const Vec3_t* PtkGetFirstSegCVs(s32 type, u32 index) { return PtkGetFirstCV(type, index); }
 const Vec3_t* PtkGetLastCV(s32 type, u32 index) {
@@ -87,17 +82,12 @@ const Vec3_t* PtkGetLastSegCVs(s32 type, u32 index) {
   const PtkLine_t& l = Line(type, index);
   return &PTrack_pHdr->cvs[l.firstCV + 2u * l.numSegs - 2];
 }
-const Vec3_t* PtkGetSegCVs(s32 type, u32 index, u32 segment) {
-  return &PTrack_pHdr->cvs[Line(type, index).firstCV + 2 * segment];
-}
 const Vec4_t* PtkGetSegCoeffs(s32 type, u32 index, u32 segment) {
   return &PTrack_pHdr->coeff[4 * Seg(Line(type, index), segment)];
 }
 const Vec3_t* PtkGetFastLineControlPointArray() { return PtkGetFirstCV(1, 0); }
 u32 PtkGetNumFastLineBezierSegments() { return PtkGetNumLineSegs(1, 0); }
 
-f32 PtkGetSegLength(s32 type, u32 index, u32 segment) { return PTrack_pHdr->segLen[Seg(Line(type, index), segment)]; }
-f32 PtkGetPartialSegLength(s32 type, u32 index, u32 segment, f32 t) { return Partial(Line(type, index), segment, t); }
 f32 PtkGetFractSegLength(s32 type, u32 index, u32 segment, f32 t) {
   const f32 len = PtkGetSegLength(type, index, segment);
   return len > 0.0f ? PtkGetPartialSegLength(type, index, segment, t) / len : 0.0f;

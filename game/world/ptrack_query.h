@@ -63,18 +63,39 @@ struct PtkTrackSectionInfo_t {
   f32 distance;
 };
 
-u32 PtkGetNumLines(s32 type);
-u32 PtkGetNumLineSegs(s32 type, u32 index);
+// The line look-ups the AI makes per car per tick are inline.
+inline const PtkLine_t& PtkLineRecord(s32 type, u32 index) {
+  return PTrack_pHdr->lines[PTrack_pHdr->firstLine[type] + index];
+}
+inline u32 PtkGetNumLines(s32 type) {
+  if (type == PTK_AILINE_ALL) return u32(PTrack_pHdr->lines.size());
+  return PTrack_pHdr->numLines[type];
+}
+inline u32 PtkGetNumLineSegs(s32 type, u32 index) { return PtkLineRecord(type, index).numSegs; }
 const Vec3_t* PtkGetFirstCV(s32 type, u32 index);
 const Vec3_t* PtkGetFirstSegCVs(s32 type, u32 index);
 const Vec3_t* PtkGetLastCV(s32 type, u32 index);
 const Vec3_t* PtkGetLastSegCVs(s32 type, u32 index);
-const Vec3_t* PtkGetSegCVs(s32 type, u32 index, u32 segment);
+inline const Vec3_t* PtkGetSegCVs(s32 type, u32 index, u32 segment) {
+  return &PTrack_pHdr->cvs[PtkLineRecord(type, index).firstCV + 2 * segment];
+}
 const Vec4_t* PtkGetSegCoeffs(s32 type, u32 index, u32 segment);
 const Vec3_t* PtkGetFastLineControlPointArray();
 u32 PtkGetNumFastLineBezierSegments();
-f32 PtkGetSegLength(s32 type, u32 index, u32 segment);
-f32 PtkGetPartialSegLength(s32 type, u32 index, u32 segment, f32 t);
+inline f32 PtkGetSegLength(s32 type, u32 index, u32 segment) {
+  return PTrack_pHdr->segLen[PtkLineRecord(type, index).firstSeg + segment];
+}
+// The arc length from the segment's start to t, from its cubic, within 0..length.
+inline f32 PtkGetPartialSegLength(s32 type, u32 index, u32 segment, f32 t) {
+  const ptrack_t& m = *PTrack_pHdr;
+  const u32 seg = PtkLineRecord(type, index).firstSeg + segment;
+  const f32* a = &m.poly[3 * seg];
+  f32 v = a[0] * t * t * t + a[1] * t * t + a[2] * t;
+  const f32 len = m.segLen[seg];
+  if (v < 0.0f) v = 0.0f;
+  if (v > len) v = len;
+  return v;
+}
 f32 PtkGetFractSegLength(s32 type, u32 index, u32 segment, f32 t);
 f32 PtkGetLength(s32 type, u32 index);
 f32 PtkGetLengthFromStart(s32 type, u32 index, u32 segment, f32 t);

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "ui/runtime/IvoxActionInterpreter.h"
+#include "ui/runtime/IvoxAnimation.h"
+#include "ui/runtime/IvoxHash.h"
+#include "ui/runtime/IvoxImage.h"
 #include "ui/runtime/IvoxObjects.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
@@ -34,6 +37,21 @@ bool One(In* in, IvoxValue*& a) {
   return a != nullptr;
 }
 IvoxValue* Bool(bool b) { return IvoxBoolean::Create(b); }
+// The result of a comparison of the top two values: a conditional branch
+// right after it takes it as it is, as it would pop the pushed boolean.
+void Compared(In* in, Ctx* c, bool r) {
+  const u8 next = *c->pc;
+  if ((next == 0x9D || next == 0xB8) && in->TakeNext(c, next)) {
+    in->pop();
+    in->pop();
+    const u8* o = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 3) & ~uintptr_t(3));
+    c->pc = const_cast<u8*>(o) + 4;
+    if (r == (next == 0x9D)) c->pc += s32(ivoximg::W(o));
+    in->FlushTemporaries();
+    return;
+  }
+  Result(in, 2, Bool(r));
+}
 IvoxValue* Float(float f) { return IvoxFloat::Create(f); }
 IvoxValue* Int(s32 i) { return IvoxInteger::Create(i); }
 s32 Wrap(s64 v) { return s32(u32(u64(v))); }
@@ -103,12 +121,68 @@ void ToInteger(In* in, Ctx*) {
 // ---------------------------------------------------------------------------
 s32 IntOf(const IvoxValue* v) { return IvoxInteger::GetInt(v); }
 
-void Add2(In* in, Ctx*) {
+// An integer result of the top n operands (a the lowest) that a
+// StoreRegister right after puts back into the register a came from, while
+// only that register and the stack entry hold a (counted, so no uncounted
+// holder either): a takes the result itself instead of a fresh value, and
+// the store, with a Pop after it, runs here. Nobody can tell the two apart.
+bool IntoRegister(In* in, Ctx* c, int n, IvoxValue* a, s32 r) {
+  if (*c->pc != 0x87 || a->getRefCount() != 2 || a->IsReleaseAtEnd() || !a->isInteger()) return false;
+  const u8* o = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 1 + 3) & ~uintptr_t(3));
+  const u32 reg = ivoximg::W(o);
+  if (reg >= u32(In::kNumRegisters) || in->Register(int(reg)) != a || !in->TakeNext(c, 0x87)) return false;
+  static_cast<IvoxIntegerBase*>(a)->Reset(r);
+  c->pc = const_cast<u8*>(o) + 4;
+  for (int i = 0; i < n; ++i) in->pop();  // the register keeps a
+  if (in->TakeNext(c, 0x17))
+    in->FlushTemporaries();  // stored and popped: the stack is as the Pop leaves it
+  else
+    in->push(a);
+  return true;
+}
+
+// The same for a SetMember right after that stores the result as the own
+// member of a plain object that a came from (its path with no target): a
+// takes the result and the store runs here.
+bool IntoMember(In* in, Ctx* c, IvoxValue* a, s32 r) {
+  if (*c->pc != 0x4F || c->target || a->getRefCount() != 2 || a->IsReleaseAtEnd() || !a->isInteger()) return false;
+  IvoxValue* name = in->at(2);
+  IvoxValue* object = in->at(3);
+  if (!object || !object->isKind(IvoxVFT_Object) || !name->isString()) return false;
+  const KivStringC& key = Text(name);
+  if (!IvoxIsOrdinaryMemberNameCached(key)) return false;
+  IvoxHashItem* it = static_cast<IvoxObject*>(object)->m_hash.FindItem(&key);
+  if (!it || it->Value() != a || !in->TakeNext(c, 0x4F)) return false;
+  static_cast<IvoxIntegerBase*>(a)->Reset(r);
+  for (int i = 0; i < 4; ++i) in->pop();  // the member keeps a
+  in->FlushTemporaries();
+  return true;
+}
+
+// The same for a SetVariable right after that assigns the result to the
+// local of the running call that a came from.
+bool IntoLocal(In* in, Ctx* c, int n, IvoxValue* a, s32 r) {
+  if (*c->pc != 0x1D || c->target || a->getRefCount() != 2 || a->IsReleaseAtEnd() || !a->isInteger()) return false;
+  if (!c->thisInstance || c->thisInstance->isKind(IvoxVFT_CharacterShapeInst)) return false;
+  IvoxValue* name = in->at(n);
+  if (!name || !name->isString()) return false;
+  IvoxHashItem* slot = in->localSlot(&Text(name));
+  if (!slot || slot->Value() != a || !in->TakeNext(c, 0x1D)) return false;
+  static_cast<IvoxIntegerBase*>(a)->Reset(r);
+  for (int i = 0; i <= n; ++i) in->pop();  // the local keeps a
+  in->FlushTemporaries();
+  return true;
+}
+
+void Add2(In* in, Ctx* c) {
   IvoxValue *a, *b;
   if (!Two(in, a, b)) return;
   IvoxValue* r;
-  if (a->isInteger() && b->isInteger())
-    r = Int(Wrap(s64(IntOf(a)) + IntOf(b)));
+  if (a->isInteger() && b->isInteger()) {
+    const s32 sum = Wrap(s64(IntOf(a)) + IntOf(b));
+    if (IntoRegister(in, c, 2, a, sum) || IntoMember(in, c, a, sum) || IntoLocal(in, c, 2, a, sum)) return;
+    r = Int(sum);
+  }
   else if (a->isString() || b->isString())
     r = _concatAsStrings(b, a);
   else if ((a->isInteger() || b->isInteger()) && !a->isFloat() && !b->isFloat())
@@ -131,15 +205,15 @@ int Order(IvoxValue* a, IvoxValue* b) {
   const s32 x = a->toInteger(), y = b->toInteger();
   return x < y ? -1 : x > y ? 1 : 0;
 }
-void LessThan2(In* in, Ctx*) {
+void LessThan2(In* in, Ctx* c) {
   IvoxValue *a, *b;
   if (!Two(in, a, b)) return;
-  Result(in, 2, Bool(a->isInteger() && b->isInteger() ? IntOf(a) < IntOf(b) : Order(a, b) == -1));
+  Compared(in, c, a->isInteger() && b->isInteger() ? IntOf(a) < IntOf(b) : Order(a, b) == -1);
 }
-void Greater(In* in, Ctx*) {
+void Greater(In* in, Ctx* c) {
   IvoxValue *a, *b;
   if (!Two(in, a, b)) return;
-  Result(in, 2, Bool(a->isInteger() && b->isInteger() ? IntOf(a) > IntOf(b) : Order(a, b) == 1));
+  Compared(in, c, a->isInteger() && b->isInteger() ? IntOf(a) > IntOf(b) : Order(a, b) == 1);
 }
 
 bool Equal2(IvoxValue* a, IvoxValue* b) {
@@ -165,9 +239,9 @@ bool Equal2(IvoxValue* a, IvoxValue* b) {
   if (b->isBoolean() && !a->isString()) return b->toInteger() == a->toInteger();
   return a == b;
 }
-void Equals2(In* in, Ctx*) {
+void Equals2(In* in, Ctx* c) {
   IvoxValue *a, *b;
-  if (Two(in, a, b)) Result(in, 2, Bool(Equal2(a, b)));
+  if (Two(in, a, b)) Compared(in, c, Equal2(a, b));
 }
 
 bool StrictEqual(IvoxValue* a, IvoxValue* b) {
@@ -183,16 +257,21 @@ bool StrictEqual(IvoxValue* a, IvoxValue* b) {
   }
   return a == b;
 }
-void StrictEquals(In* in, Ctx*) {
+void StrictEquals(In* in, Ctx* c) {
   IvoxValue *a, *b;
-  if (Two(in, a, b)) Result(in, 2, Bool(StrictEqual(a, b)));
+  if (Two(in, a, b)) Compared(in, c, StrictEqual(a, b));
 }
 
 template <int D>
-void Step(In* in, Ctx*) {
+void Step(In* in, Ctx* c) {
   IvoxValue* a;
   if (!One(in, a)) return;
-  Result(in, 1, a->isInteger() ? Int(Wrap(s64(IntOf(a)) + D)) : Float(a->toFloat() + float(D)));
+  if (a->isInteger()) {
+    const s32 r = Wrap(s64(IntOf(a)) + D);
+    if (!IntoRegister(in, c, 1, a, r) && !IntoLocal(in, c, 1, a, r)) Result(in, 1, Int(r));
+    return;
+  }
+  Result(in, 1, Float(a->toFloat() + float(D)));
 }
 
 template <s32 (*F)(s32, s32)>

@@ -200,6 +200,16 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
   const u32 params = fn->ParamCount();
   for (u32 i = 0; i < params; ++i) {
     IvoxValue* v = int(i) < argc ? at(int(i)) : gpUndefinedValue;
+    if (i < IvoxScriptFunction::kKeptParams) {
+      if (fn->m_uParamsKept <= i) {
+        bool plain = false;
+        fn->m_params[i] = IvoxCodeName(fn->ParamName(i), &plain);
+        fn->m_paramPlain[i] = plain;
+        fn->m_uParamsKept = i + 1;
+      }
+      bindParameter(fn->m_pInstance, &fn->m_params[i], fn->m_paramPlain[i], v);
+      continue;
+    }
     bool plain = false;
     const KivStringC name = IvoxCodeName(fn->ParamName(i), &plain);
     bindParameter(fn->m_pInstance, &name, plain, v);

@@ -15,9 +15,7 @@ namespace {
 using In = IvoxActionInterpreter;
 using Ctx = IvoxActionInterpreter::LocalContextT;
 
-void Flush(In* in) {
-  if (in->StackCount() == 0 && gpValuesToRelease && gpValuesToRelease->Count()) gpValuesToRelease->ReleaseValues();
-}
+void Flush(In* in) { in->FlushTemporaries(); }
 u8* Aligned(const Ctx* c) { return reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 3) & ~uintptr_t(3)); }
 s32 Offset(Ctx* c) {
   u8* o = Aligned(c);

@@ -8,6 +8,7 @@
 // not run yet: a call runs native functions only and yields undefined for
 // anything else.
 #pragma once
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
 
@@ -32,6 +33,7 @@ class IvoxActionInterpreter {
     u8* targetEnd;      // a With block's end, or null
     IvoxValue* super;
     s32 returned;
+    uintptr_t limit;  // the last address a function body may reach
   };
   using Handler = void (*)(IvoxActionInterpreter*, LocalContextT*);
   static constexpr int kNumTableEntries = 0xB9;
@@ -51,8 +53,45 @@ class IvoxActionInterpreter {
   u8* runStream(u8* stream, IvoxCIH* instance, s32 length);
   // Ends the running top-level run (a refused push or pop, a spent budget).
   void Abort(const char* why);
+  // Whether the run loop will run the opcode at c->pc as it stands (no
+  // aborted run, no With end there, inside the body, budget left).
+  bool NextRuns(const LocalContextT* c) const { return RunsAt(c, c->pc, 0); }
+  // The same for the opcode at p with ahead opcodes run before it.
+  bool RunsAt(const LocalContextT* c, const u8* p, u32 ahead) const {
+    return !m_bAbort && p != c->targetEnd && reinterpret_cast<uintptr_t>(p) < c->limit &&
+           m_uOpcodes + ahead < kOpcodeBudget;
+  }
+  // Counts opcodes that a handler ran as part of its own.
+  void CountRun(u32 n) { m_uOpcodes += n; }
+  // Whether a handler may run the opcode at c->pc as part of its own (a
+  // comparison its branch, a register store its pop): the run loop would
+  // run it next and check nothing that could stop it there. Takes the
+  // opcode byte and counts it when so.
+  bool TakeNext(LocalContextT* c, u8 op) {
+    if (*c->pc != op || !NextRuns(c)) return false;
+    ++c->pc;
+    ++m_uOpcodes;
+    return true;
+  }
   bool Aborted() const { return m_bAbort; }
   int RunDepth() const { return m_iRunDepth; }
+  // Frees the values queued while nothing of theirs can be left: at an empty
+  // stack all of them, at the running stream's starting depth those queued
+  // since it started (the stack below it, the handlers that called it and
+  // its own set-up hold only older ones), once a batch has gathered. A loop
+  // inside a call would pile its temporaries up until the outermost stream
+  // ended otherwise. Large batches: freeing a growing text's old copies a
+  // few at a time scatters the heap.
+  static constexpr int kTemporariesBatch = 1024;
+  void FlushTemporaries() {
+    if (!gpValuesToRelease) return;
+    const int queued = gpValuesToRelease->Count();
+    if (m_iStackCount == 0) {
+      if (queued) gpValuesToRelease->ReleaseValues();
+    } else if (m_iStackCount == m_iRunBaseValues && queued - m_iRunMark >= kTemporariesBatch) {
+      gpValuesToRelease->ReleaseValuesAbove(m_iRunMark);
+    }
+  }
   u32 OpcodesRun() const { return m_uOpcodes; }
 
   // The dictionary that DefineDictionary set.
@@ -108,6 +147,11 @@ class IvoxActionInterpreter {
     if (!value->IsReleaseAtEnd()) value->AddRefInline();
     m_ppStack[m_iStackCount++] = value;
   }
+  // The slots themselves, for a run of pushes that HasRoom allowed: write
+  // the values (each with its push's reference) above StackCount, then set
+  // the new count.
+  IvoxValue** StackSlots() const { return m_ppStack; }
+  void SetStackCountAfterPushes(int n) { m_iStackCount = n; }
   IvoxValue* top() const { return m_iStackCount ? m_ppStack[m_iStackCount - 1] : nullptr; }
   // Entry i below the top (0: the top), or null past the bottom.
   IvoxValue* at(int i) const { return i >= 0 && i < m_iStackCount ? m_ppStack[m_iStackCount - 1 - i] : nullptr; }
@@ -213,6 +257,8 @@ class IvoxActionInterpreter {
   int m_iWithCount = 0;
   int m_iLocalFrameCount = 0;
   int m_iRunDepth = 0;
+  int m_iRunBaseValues = -1;  // the running stream's starting stack depth
+  int m_iRunMark = 0;         // and the pending-release count then
   u32 m_uOpcodes = 0;
   bool m_bAbort = false;
   int m_iNativeArgc = 0;

@@ -26,9 +26,7 @@ u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
 // The aligned operand of the opcode just read.
 u8* Aligned(const Ctx* c) { return reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 3) & ~uintptr_t(3)); }
 
-void FlushIfEmpty(IvoxActionInterpreter* in) {
-  if (in->StackCount() == 0 && gpValuesToRelease && gpValuesToRelease->Count()) gpValuesToRelease->ReleaseValues();
-}
+void FlushIfEmpty(IvoxActionInterpreter* in) { in->FlushTemporaries(); }
 
 // Opcodes that were never expected here end the run once reported.
 bool s_unknownReported[256];
@@ -98,11 +96,15 @@ u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) 
   const bool frameRun = length == -1;
   bool thisPushed = frameRun && pushThis(instance);
 
-  Ctx c{stream, instance, nullptr, nullptr, gpUndefinedValue, 0};
-  if (instance) c.super = getSuper(instance);
   // A function body may not read past its length: one compare against the
   // last address it may reach (none for a frame run).
   const uintptr_t limit = length >= 0 ? reinterpret_cast<uintptr_t>(stream) + uintptr_t(length) : UINTPTR_MAX;
+  Ctx c{stream, instance, nullptr, nullptr, gpUndefinedValue, 0, limit};
+  if (instance) c.super = getSuper(instance);
+  // Taken after the set-up: c.super may be a fresh value the run reads.
+  const int savedRunBase = m_iRunBaseValues, savedRunMark = m_iRunMark;
+  m_iRunBaseValues = m_iStackCount;
+  m_iRunMark = gpValuesToRelease ? gpValuesToRelease->Count() : 0;
   while (stream && !m_bAbort) {
     if (c.targetEnd && c.pc == c.targetEnd) [[unlikely]] {
       IvoxValue* t = c.target;
@@ -155,6 +157,8 @@ u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) 
     while (m_iThisCount > baseThis + (thisPushed ? 1 : 0)) popThis();
   }
   if (thisPushed && m_iThisCount > baseThis) popThis();
+  m_iRunBaseValues = savedRunBase;
+  m_iRunMark = savedRunMark;
   --m_iRunDepth;
   if (topLevel) m_bAbort = false;
   const IvoxValue* only = m_iStackCount == 1 ? m_ppStack[0] : nullptr;
@@ -186,7 +190,16 @@ void PushItems(In* in, const u8* list) {
   const u32 n = W(list);
   const u8* items = Ptr(W(list + 4));
   if (in->HasRoom(n)) {
-    for (u32 i = 0; i < n; ++i) in->pushRoomy(Item(in, items, i));
+    // Kept in locals: the count's store would otherwise be redone after each
+    // reference count that might alias it.
+    const int count = in->StackCount();
+    IvoxValue** out = in->StackSlots() + count;
+    for (u32 i = 0; i < n; ++i) {
+      IvoxValue* v = Item(in, items, i);
+      if (!v->IsReleaseAtEnd()) v->AddRefInline();
+      out[i] = v;
+    }
+    in->SetStackCountAfterPushes(count + int(n));
     return;
   }
   // Only a refused push ends the run here: the loop stops with it.
@@ -194,8 +207,61 @@ void PushItems(In* in, const u8* list) {
     if (!in->push(Item(in, items, i)) && in->Aborted()) break;
 }
 
+// Loop statements and tests on integers, as a compiler emits them, run here
+// whole when the run loop would run them unchanged, without the stack:
+//   Push rA X; Add2; StoreRegister A; Pop        (rA = rA + X)
+//   Push rA; Increment|Decrement; StoreRegister A; Pop
+//   Push X Y; LessThan2|Greater; BranchIfTrue|BranchIfFalse
+// The register's value takes the result in place when the register is its
+// only holder; any other case runs opcode by opcode.
+const u8* AlignedAt(const u8* p) { return reinterpret_cast<const u8*>((reinterpret_cast<uintptr_t>(p) + 3) & ~uintptr_t(3)); }
+bool FusedPush(In* in, Ctx* c, const u8* o) {
+  const u8* p1 = o + 8;
+  const u8 op1 = *p1;
+  const u32 n = W(o);
+  const bool test = op1 == 0x48 || op1 == 0x67;
+  if (!(n == 2 && (test || op1 == 0x47)) && !(n == 1 && (op1 == 0x50 || op1 == 0x51))) return false;
+  if (!in->HasRoom(n) || !in->RunsAt(c, p1, 0)) return false;
+  const u8* items = Ptr(W(o + 4));
+  IvoxValue* a = Item(in, items, 0);
+  IvoxValue* b = n == 2 ? Item(in, items, 1) : nullptr;
+  if (!a->isInteger() || (b && !b->isInteger())) return false;
+  const u8* p2 = p1 + 1;
+  if (test) {
+    const u8 op2 = *p2;
+    if ((op2 != 0x9D && op2 != 0xB8) || !in->RunsAt(c, p2, 1)) return false;
+    const s32 x = IvoxInteger::GetInt(a), y = IvoxInteger::GetInt(b);
+    const bool r = op1 == 0x48 ? x < y : x > y;
+    const u8* ob = AlignedAt(p2 + 1);
+    c->pc = const_cast<u8*>(ob) + 4;
+    if (r == (op2 == 0x9D)) c->pc += s32(W(ob));
+    in->CountRun(2);
+    in->FlushTemporaries();
+    return true;
+  }
+  const s32 r = op1 == 0x47 ? s32(u32(IvoxInteger::GetInt(a)) + u32(IvoxInteger::GetInt(b)))
+                            : s32(u32(IvoxInteger::GetInt(a)) + (op1 == 0x50 ? 1u : ~0u));
+  if (*p2 != 0x87 || !in->RunsAt(c, p2, 1)) return false;
+  const u8* os = AlignedAt(p2 + 1);
+  const u8* p3 = os + 4;
+  const u32 reg = W(os);
+  // a must be the register's own value, named by the first item (a
+  // constant of the image is held by its item too, so never counts 1).
+  auto* first = reinterpret_cast<IvoxValue*>(Ptr(W(items)));
+  if (*p3 != 0x17 || !in->RunsAt(c, p3, 2) || reg >= u32(In::kNumRegisters) || in->Register(int(reg)) != a ||
+      a->getRefCount() != 1 || a->IsReleaseAtEnd() || !first->isRegister() ||
+      static_cast<IvoxRegister*>(first)->m_iRegister != s32(reg))
+    return false;
+  static_cast<IvoxIntegerBase*>(a)->Reset(r);
+  c->pc = const_cast<u8*>(p3) + 1;
+  in->CountRun(3);
+  in->FlushTemporaries();
+  return true;
+}
+
 void Push(In* in, Ctx* c) {
   const u8* o = Aligned(c);
+  if (FusedPush(in, c, o)) return;
   PushItems(in, o);
   c->pc = const_cast<u8*>(o) + 8;
 }
@@ -220,6 +286,8 @@ void StoreRegister(In* in, Ctx* c) {
     return;
   }
   if (n >= 0 && n < In::kNumRegisters) in->StoreRegister(n, v);
+  // Most stores are statements: the Pop after them goes with them.
+  if (in->TakeNext(c, 0x17)) Pop(in, c);
 }
 void DefineDictionary(In* in, Ctx* c) {
   const u8* o = Aligned(c);

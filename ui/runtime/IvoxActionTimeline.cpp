@@ -91,9 +91,7 @@ bool Need(In* in, int n) {
   in->Abort("value stack empty");
   return false;
 }
-void Flush(In* in) {
-  if (in->StackCount() == 0 && gpValuesToRelease && gpValuesToRelease->Count()) gpValuesToRelease->ReleaseValues();
-}
+void Flush(In* in) { in->FlushTemporaries(); }
 void Replace(In* in, int n, IvoxValue* result) {
   const bool hold = !result->IsReleaseAtEnd();
   if (hold) result->AddRef();

@@ -23,6 +23,13 @@ class IvoxScriptFunction : public IvoxObject {
   u32 BodyLength() const;
   u8* Body() const;
 
+  // The first parameters' names with their hashes and whether each is
+  // plain, kept from the first call on (a call binds them by name).
+  static constexpr u32 kKeptParams = 4;
+  KivStringC m_params[kKeptParams];
+  bool m_paramPlain[kKeptParams] = {};
+  u32 m_uParamsKept = 0;
+
   IvoxValue* m_pFrame;
   u8* m_pDefinition;
   IvoxCharacter* m_pCharacter;

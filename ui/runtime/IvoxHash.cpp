@@ -46,7 +46,7 @@ void StoreValue(uintptr_t* place, IvoxValue* v) {
   if (v) v->AddRefInline();
   IvoxValue* old = IvoxNativeHash::ConvertIvoxValue(*place);
   if (old) old->ReleaseInline();
-  *place = v ? reinterpret_cast<uintptr_t>(v) | uintptr_t(!v->HasBaseCounting() && v->IsGarbageCollected() ? 1 : 0)
+  *place = v ? reinterpret_cast<uintptr_t>(v) | uintptr_t(!v->IsPlainDatum() && v->IsGarbageCollected() ? 1 : 0)
              : 0;
 }
 }  // namespace

@@ -86,7 +86,10 @@ IvoxValue* BuiltInPrototype(const char* name, int& hint) {
 IvoxValue* IvoxValue::findChild(const KivStringC* name, IvoxValue* object) {
   IvoxValue* k = this;
   IvoxValue* o = object ? object : this;
-  if (const IvoxWordEntry* e = ObjectIndex::in_word_set(name->c_str(), name->Size())) {
+  // A name already known to be ordinary is none of the special words.
+  const u32 flags = name->HashFlags();
+  const bool ordinary = (flags & KivStringC::kHashFlagsKnown) && (flags & KivStringC::kHashFlagOrdinary);
+  if (const IvoxWordEntry* e = ordinary ? nullptr : ObjectIndex::in_word_set(name->c_str(), name->Size())) {
     switch (e->id) {
       case ObjectIndex::kTarget: return nullptr;
       case ObjectIndex::kThis: return ThisRule(k, o);

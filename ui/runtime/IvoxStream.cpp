@@ -39,51 +39,78 @@ IvoxValue* NewItem(const u8* constants, u32 kind, u32 value) {
   }
 }
 
-// fresh counts the values made (queued for release until the next flush).
-IvoxValue* MakeItem(const u8* constants, const u8* item, IvoxResolveCache* cache, u32* fresh) {
+// One push item with the file's cache. Strings hold a pool use instead of a
+// reference; every other kind takes a reference. fresh counts the values
+// made (queued for release until the next flush).
+inline u32 ResolveItem(const u8* constants, const u8* item, IvoxResolveCache* cache, u32* fresh) {
   const u32 kind = W(item), value = W(item + 4);
-  const bool made = kind == IvoxVFT_String || (kind >= IvoxVFT_Register && kind <= IvoxVFT_Lookup);
-  if (!cache || !made) {
+  if (kind == IvoxVFT_String) {
+    const u64 key = u64(IvoxVFT_String) << 32 | value;
+    IvoxValue* v = cache->Find(key);
+    if (v) {
+      // One pool use more, as the pool's own lookup would count it.
+      if (v->getGCRoot() < StringPool::kMaxUses) v->setGCRoot(v->getGCRoot() + 1);
+    } else {
+      ++*fresh;
+      v = StringPool::GetFromPool(reinterpret_cast<const char*>(constants + value));
+      cache->Add(key, v);
+    }
+    return Addr(v);
+  }
+  IvoxValue* v;
+  if (kind >= IvoxVFT_Register && kind <= IvoxVFT_Lookup) {
+    // Booleans take their truth, not their word, as the key.
+    const u64 key = u64(kind) << 32 | (kind == IvoxVFT_Boolean ? u32(value != 0) : value);
+    v = cache->Find(key);
+    if (!v) {
+      ++*fresh;
+      v = NewItem(constants, kind, value);
+      cache->Add(key, v);
+    }
+  } else {
     ++*fresh;
-    return NewItem(constants, kind, value);
+    v = NewItem(constants, kind, value);
   }
-  // Booleans take their truth, not their word, as the key.
-  const u64 key = u64(kind) << 32 | (kind == IvoxVFT_Boolean ? u32(value != 0) : value);
-  if (IvoxValue* v = cache->Find(key)) {
-    // One pool use more, as the pool's own lookup would count it.
-    if (v->isString() && v->getGCRoot() < StringPool::kMaxUses) v->setGCRoot(v->getGCRoot() + 1);
-    return v;
-  }
-  ++*fresh;
-  IvoxValue* v = NewItem(constants, kind, value);
-  cache->Add(key, v);
-  return v;
+  v->AddRefInline();
+  return Addr(v);
 }
 
-void Items(u8* list, u32 image, u8* constants, int* counter) {
+// One push list resolved: table is the constant table's items, cache the
+// file's (or null for a stream resolved on its own). Only made values are
+// queued: the flushes after items 0, 16, 32, ... and after the list are left
+// out when nothing was made since the last.
+__attribute__((always_inline)) inline void ResolveItems(u8* list, u32 image, const u8* constants, const u8* table,
+                                                        IvoxResolveCache* cache) {
   const u32 n = W(list);
-  if (constants) {
-    Rewrite(list + 4, image, true);
-    u8* items = Ptr(W(list + 4));
-    const u8* table = Ptr(W(constants + ivoximg::kConstItems));
-    IvoxResolveCache* cache = IvoxResolveCache::Current();
-    // Only made values are queued: the flushes after items 0, 16, 32, ...
-    // and after the list are left out when nothing was made since the last.
-    u32 fresh = 0;
+  Rewrite(list + 4, image, true);
+  u8* items = Ptr(W(list + 4));
+  u32 fresh = 0;
+  if (cache) {
     for (u32 i = 0; i < n; ++i) {
       u8* word = items + 4 * i;
-      IvoxValue* v = MakeItem(constants, table + W(word) * ivoximg::kConstItemSize, cache, &fresh);
-      SetW(word, Addr(v));
-      if (!v->isString()) v->AddRefInline();
+      SetW(word, ResolveItem(constants, table + W(word) * ivoximg::kConstItemSize, cache, &fresh));
       if (i % 16 == 0 && fresh) {
         Flush();
         fresh = 0;
       }
     }
-    if (fresh) Flush();
-    *counter += int(n);
-    return;
+  } else {
+    // One value per item.
+    for (u32 i = 0; i < n; ++i) {
+      u8* word = items + 4 * i;
+      const u8* item = table + W(word) * ivoximg::kConstItemSize;
+      IvoxValue* v = NewItem(constants, W(item), W(item + 4));
+      SetW(word, Addr(v));
+      if (!v->isString()) v->AddRefInline();
+      if (i % 16 == 0) Flush();
+    }
+    fresh = n;
   }
+  if (fresh) Flush();
+}
+
+void UnresolveItems(u8* list, u32 image, int* counter) {
+  const u32 n = W(list);
   u8* items = Ptr(W(list + 4));
   for (u32 i = 0; i < n; ++i) {
     u8* word = items + 4 * i;
@@ -105,17 +132,16 @@ u8* IvoxActionInterpreter::_skipOperand(u8 op, u8* pc) {
   return pc + (IvoxOperandEnd(op, at) - at - 1);
 }
 
-void IvoxActionInterpreter::resolveStream(u8* stream, u8* imageStart, u8* constants, int* counter) {
-  _parseStream(stream, imageStart, constants, counter);
-}
-void IvoxActionInterpreter::unresolveStream(u8* stream, u8* imageStart, int* counter) {
-  _parseStream(stream, imageStart, nullptr, counter);
-}
-
-void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constants, int* counter) {
-  const bool resolve = constants != nullptr;
+namespace {
+// Resolve and unresolve walk apart, each without the other's tests per
+// operand.
+template <bool kResolve>
+void Walk(u8* stream, u8* imageStart, u8* constants, int* counter) {
   const u32 image = Addr(imageStart);
   u8* pc = stream;
+  const u8* table = kResolve ? Ptr(W(constants + ivoximg::kConstItems)) : nullptr;
+  IvoxResolveCache* const cache = kResolve ? IvoxResolveCache::Current() : nullptr;
+  u32 items = 0;
   Flush();
   for (;;) {
     const u8 op = *pc++;
@@ -126,23 +152,28 @@ void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constan
     u8* o = IvoxOperandAligned(kind) ? Ptr((Addr(pc) + 3) & ~3u) : pc;
     switch (kind) {
       case IvoxOperand_Text:
-      case IvoxOperand_BlockEnd: Rewrite(o, image, resolve); break;
+      case IvoxOperand_BlockEnd: Rewrite(o, image, kResolve); break;
       case IvoxOperand_Text2:
-        Rewrite(o, image, resolve);
-        Rewrite(o + 4, image, resolve);
+        Rewrite(o, image, kResolve);
+        Rewrite(o + 4, image, kResolve);
         break;
       case IvoxOperand_Items:
         // Only push items queue values: the flush after the opcode lives here.
-        Items(o, image, constants, counter);
-        if (!resolve) Flush();
+        if (kResolve) {
+          items += W(o);
+          ResolveItems(o, image, constants, table, cache);
+        } else {
+          UnresolveItems(o, image, counter);
+          Flush();
+        }
         break;
       case IvoxOperand_Function: {
-        Rewrite(o, image, resolve);
+        Rewrite(o, image, kResolve);
         const u32 n = W(o + 4);
-        if (resolve) Rewrite(o + 8, image, true);
+        if (kResolve) Rewrite(o + 8, image, true);
         u8* params = Ptr(W(o + 8));
-        for (u32 i = 0; i < n; ++i) Rewrite(params + 4 * i, image, resolve);
-        if (!resolve) {
+        for (u32 i = 0; i < n; ++i) Rewrite(params + 4 * i, image, kResolve);
+        if (!kResolve) {
           Rewrite(o + 8, image, false);
           SetW(o + 16, kIvoxStoredDictCount);
           SetW(o + 20, kIvoxStoredDict);
@@ -153,6 +184,22 @@ void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constan
     }
     pc = o + IvoxOperandSize(kind);
   }
+  if (kResolve) *counter += int(items);
+}
+}  // namespace
+
+void IvoxActionInterpreter::resolveStream(u8* stream, u8* imageStart, u8* constants, int* counter) {
+  _parseStream(stream, imageStart, constants, counter);
+}
+void IvoxActionInterpreter::unresolveStream(u8* stream, u8* imageStart, int* counter) {
+  _parseStream(stream, imageStart, nullptr, counter);
+}
+
+void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constants, int* counter) {
+  if (constants)
+    Walk<true>(stream, imageStart, constants, counter);
+  else
+    Walk<false>(stream, imageStart, nullptr, counter);
 }
 
 // ---------------------------------------------------------------------------

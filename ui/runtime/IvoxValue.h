@@ -108,12 +108,18 @@ class IvoxValue {
   void ClearReleaseAtEnd() { nValueData &= ~0x40000000u; }
   bool IsReleaseAtEnd() const { return (nValueData >> 30) & 1; }
 
-  // AddRef and Release without the virtual call for the kinds that keep the
-  // base class's counting (strings and the boxed numbers): the interpreter's
-  // stack moves these all the time.
+  // AddRef and Release without the virtual call for the kinds whose classes
+  // all keep the base class's counting: every kind but undefined, extern,
+  // the instance handles (12-19) and the uncounted singletons (Math, Key,
+  // Global, Mouse, the global extension object). The interpreter's stack
+  // moves these all the time.
+  static constexpr u64 kBaseCountingKinds = 0x3F7C7007F2ULL;
   bool HasBaseCounting() const {
-    return (nValueData & 0x8000u) && ((u64(0xE2u) >> (nValueData & 0x3Fu)) & 1u);
+    return (nValueData & 0x8000u) && ((kBaseCountingKinds >> (nValueData & 0x3Fu)) & 1u);
   }
+  // Strings and the boxed numbers: never collectable, asked without the
+  // virtual call.
+  bool IsPlainDatum() const { return (nValueData & 0x8000u) && ((u64(0xE2u) >> (nValueData & 0x3Fu)) & 1u); }
   void AddRefInline() {
     if (HasBaseCounting())
       ++nRefCount;
@@ -254,6 +260,9 @@ class IvoxBoxed : public IvoxValue {
   void ForceDelete() override { ToFreeList(); }
   void DeleteThis() override { ToFreeList(); }
   T Get() const { return m_datum; }
+  // Changes the datum in place, for a value nobody else can see (the
+  // interpreter's register updates).
+  void Reset(T datum) { m_datum = datum; }
 
  private:
   explicit IvoxBoxed(T datum) : IvoxValue(Kind), m_datum(datum) {}

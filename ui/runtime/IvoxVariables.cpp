@@ -176,6 +176,18 @@ IvoxHashItem* IvoxActionInterpreter::localSlot(const KivStringC* name) const {
 
 IvoxValue* IvoxActionInterpreter::getVariable(IvoxValue* context, IvoxValue* target, const KivStringC* name,
                                               int passOn, int searchLocals) {
+  // A plain name with no target on an instance, the common call and read:
+  // the locals, then the instance's chain. No instance kind serves such a
+  // name as a member of its own, so the member lookup and the path walk
+  // below would find nothing.
+  if (!target && searchLocals && context && context->isMovieClipHandle() && IvoxIsPlainNameCached(*name)) {
+    if (m_iLocalFrameCount)
+      if (IvoxNativeHash* h = MembersOf(localFrameTop()))
+        if (IvoxValue* v = h->Lookup(name)) return v;
+    if (IvoxValue* v = context->findChild(name, nullptr)) return v;
+    if (gIvoxFuncs.pfnUninitializedVarAccess) gIvoxFuncs.pfnUninitializedVarAccess(name->c_str());
+    return gpUndefinedValue;
+  }
   if (name->c_str()[0] == '$') return IvoxString::Create(*name);
   // A simple name is its own leaf on the context: the locals answer first,
   // looked up without copying the name.
@@ -309,9 +321,7 @@ namespace {
 using In = IvoxActionInterpreter;
 using Ctx = IvoxActionInterpreter::LocalContextT;
 
-void FlushIfEmpty(In* in) {
-  if (in->StackCount() == 0 && gpValuesToRelease && gpValuesToRelease->Count()) gpValuesToRelease->ReleaseValues();
-}
+void FlushIfEmpty(In* in) { in->FlushTemporaries(); }
 bool Need(In* in, int n) {
   if (in->StackCount() >= n) return true;
   in->Abort("value stack empty");

@@ -91,7 +91,10 @@ u32 AbsentTableC::CallArg(const char* name, const char* arg, u32 neutral) {
     e.pSubsystem = m_pSubsystemName;
     e.pCall = call ? call->pName : name;
     if (arg) {
-      std::snprintf(e.aArg, sizeof e.aArg, "%s", arg);
+      // What snprintf "%s" would keep, without the formatter (calls run per tick).
+      const size_t n = strnlen(arg, sizeof e.aArg - 1);
+      std::memcpy(e.aArg, arg, n);
+      e.aArg[n] = '\0';
     } else {
       e.aArg[0] = '\0';
     }
