@@ -108,7 +108,13 @@ class IvoxCIH : public IvoxValue {
   bool HasProcedural() const { return m_pProcedural != nullptr; }
 
   // One frame step of a sprite, animation or button; other kinds do nothing.
-  void tick();
+  void tick() {
+    Hold();  // the step may take the handle off the stage
+    tickHeld();
+    LetGo();
+  }
+  // The same for a caller that holds a reference to the handle.
+  void tickHeld();
   void jumpToFrame(int frame);
   // Shows the records of a button state (buttons only).
   void gotoState(u32 state);

@@ -344,7 +344,7 @@ void IvoxDisplayList::tickEntries() {
     }
     if (next) __builtin_prefetch(next->m_pInstance);  // the next step's first read
     h->Hold();
-    h->tick();
+    h->tickHeld();
     const bool inPlace = h->isDefined() && h->m_pNext == next && h->m_iDepth == depth;
     h->LetGo();
     if (inPlace && (!next || next->m_iDepth > depth)) {

@@ -253,14 +253,13 @@ bool EnterFrameHandlerPossible();
 void JumpTo(IvoxCIH* h, IvoxCharacterSpriteInst* s, int frame);
 }  // namespace
 
-void IvoxCIH::tick() {
+void IvoxCIH::tickHeld() {
   if (isKind(IvoxVFT_CharacterButtonInst)) {
     static_cast<IvoxCharacterButtonInst*>(m_pInstance)->m_list.tick();
     return;
   }
   IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
   if (!s) return;
-  Hold();  // the tick may take the handle off the stage
   // The step reaches the first child soon: fetch it while the frame is read.
   if (IvoxCIH* head = s->m_list.Head(); head && head->m_pNext) __builtin_prefetch(head->m_pNext);
   IvoxMovie movie(s->m_pCharacter);
@@ -297,7 +296,6 @@ void IvoxCIH::tick() {
     }
     if (isDefined() && m_pInstance == s) s->m_list.tick();
   }
-  LetGo();
 }
 
 namespace {

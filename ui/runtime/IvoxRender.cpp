@@ -225,38 +225,70 @@ bool DrawCustom(IvoxCIH* h, IvoxCharacterSpriteInst* s) {
 // The clip-transform path. The walk draws shapes and ordinary sprites itself
 // (what IvoxCIH::render does for them) and hands every other kind to it.
 
+// The 2D part of a clip transform: matrix a b c d tx ty as m[0] m[1] m[4]
+// m[5] m[12] m[13], then the colour.
+struct Affine {
+  float m0, m1, m4, m5, m12, m13;
+  float mul[4], add[4];
+};
+inline __attribute__((always_inline)) Affine AffineOf(const IvoxClipTransform* P) {
+  Affine a{P->m[0], P->m[1], P->m[4], P->m[5], P->m[12], P->m[13], {}, {}};
+  for (int i = 0; i < 4; ++i) {
+    a.mul[i] = P->colorMul[i];
+    a.add[i] = P->colorAdd[i];
+  }
+  return a;
+}
+// The entry's transform combined with its parent's.
+inline __attribute__((always_inline)) Affine Compose(const IvoxCIH* h, const Affine& P) {
+  const IvoxMatrix m = h->m_matrix;
+  Affine N;
+  for (int i = 0; i < 4; ++i) {
+    N.mul[i] = h->m_cxform.scale[i] * P.mul[i];
+    N.add[i] = h->m_cxform.translate[i] + P.add[i];
+  }
+  N.m0 = m.a * P.m0 + m.b * P.m4;
+  N.m1 = m.a * P.m1 + m.b * P.m5;
+  N.m4 = m.c * P.m0 + m.d * P.m4;
+  N.m5 = m.c * P.m1 + m.d * P.m5;
+  N.m12 = m.tx * P.m0 + m.ty * P.m4 + P.m12;
+  N.m13 = m.tx * P.m1 + m.ty * P.m5 + P.m13;
+  return N;
+}
+inline __attribute__((always_inline)) void Store(IvoxClipTransform& N, const Affine& a) {
+  N.m[0] = a.m0;
+  N.m[1] = a.m1;
+  N.m[2] = N.m[3] = 0;
+  N.m[4] = a.m4;
+  N.m[5] = a.m5;
+  N.m[6] = N.m[7] = N.m[8] = N.m[9] = 0;
+  N.m[10] = 1;
+  N.m[11] = 0;
+  N.m[12] = a.m12;
+  N.m[13] = a.m13;
+  N.m[14] = 0;
+  N.m[15] = 1;
+  for (int i = 0; i < 4; ++i) {
+    N.colorMul[i] = a.mul[i];
+    N.colorAdd[i] = a.add[i];
+  }
+}
+
+inline bool StackRoomAfter(const IvoxClipTransform* P, int entries) {
+  using namespace IvoxMath;
+  return P && P + entries < m_pStackBase + kClipStackEntries;
+}
+
 // Pushes the entry's combined transform; null when the stack is full.
 inline __attribute__((always_inline)) IvoxClipTransform* PushCombined(const IvoxCIH* h) {
   using namespace IvoxMath;
   IvoxClipTransform* const P = m_pTransformStack;
-  if (!P || P + 1 >= m_pStackBase + kClipStackEntries) {
+  if (!StackRoomAfter(P, 1)) {
     SkipDeep(h);
     return nullptr;
   }
   IvoxClipTransform& N = *++m_pTransformStack;
-  const IvoxMatrix m = h->m_matrix;
-  const float p0 = P->m[0], p1 = P->m[1], p4 = P->m[4], p5 = P->m[5], p12 = P->m[12], p13 = P->m[13];
-  float mul[4], add[4];
-  for (int i = 0; i < 4; ++i) {
-    mul[i] = h->m_cxform.scale[i] * P->colorMul[i];
-    add[i] = h->m_cxform.translate[i] + P->colorAdd[i];
-  }
-  N.m[0] = m.a * p0 + m.b * p4;
-  N.m[1] = m.a * p1 + m.b * p5;
-  N.m[2] = N.m[3] = 0;
-  N.m[4] = m.c * p0 + m.d * p4;
-  N.m[5] = m.c * p1 + m.d * p5;
-  N.m[6] = N.m[7] = N.m[8] = N.m[9] = 0;
-  N.m[10] = 1;
-  N.m[11] = 0;
-  N.m[12] = m.tx * p0 + m.ty * p4 + p12;
-  N.m[13] = m.tx * p1 + m.ty * p5 + p13;
-  N.m[14] = 0;
-  N.m[15] = 1;
-  for (int i = 0; i < 4; ++i) {
-    N.colorMul[i] = mul[i];
-    N.colorAdd[i] = add[i];
-  }
+  Store(N, Compose(h, AffineOf(P)));
   return &N;
 }
 
@@ -293,9 +325,35 @@ inline __attribute__((always_inline)) void DrawEntriesOpti(IvoxCIH* first, IvoxR
     PopCombined();
   }
 }
+
+// An ordinary sprite whose list is one plain shape: the shape's entry is
+// composed from the sprite's transform held in registers and put where the
+// general path puts it (two entries up), the sprite's own entry left unwritten
+// (nothing reads it while the shape draws). False when the general path must
+// draw it.
+inline __attribute__((always_inline)) bool DrawLoneShape(IvoxCIH* h, IvoxMaskRenderOperation op) {
+  using namespace IvoxMath;
+  if (h->getVtblIndex() != IvoxVFT_CharacterSpriteInst || !Drawable(h)) return false;
+  IvoxCharacterSpriteInst* const s = h->m_pInstance->AsSprite();
+  if (!s || (s->m_uFlags & kIvoxSpriteRenderMask) != kIvoxSpriteRenderOrdinary) return false;
+  IvoxCIH* const c = s->m_list.Head()->m_pNext;
+  if (!c || c->m_pNext || c->isUndefined() || c->getVtblIndex() != IvoxVFT_CharacterShapeInst ||
+      (c->m_pInstance && c->m_pInstance->m_iClipDepth >= 0))
+    return false;
+  IvoxClipTransform* const P = m_pTransformStack;
+  if (!StackRoomAfter(P, 2)) return false;
+  Store(P[2], Compose(c, Compose(h, AffineOf(P))));
+  if (Drawable(c)) {
+    m_pTransformStack = P + 2;
+    DrawShape(c->m_pInstance->m_pCharacter, op);
+    m_pTransformStack = P;
+  }
+  return true;
+}
 }  // namespace
 
 void _drawCharacterInstOpti(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskRenderOperation op) {
+  if (DrawLoneShape(h, op)) return;
   IvoxClipTransform* N = PushCombined(h);
   if (!N) return;
   if (Drawable(h)) {

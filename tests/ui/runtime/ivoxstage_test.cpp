@@ -723,6 +723,36 @@ TEST_F(IvoxStage, TheClipPathHandsOnlyDrawsWithTheCombinedTop) {
   EXPECT_TRUE(IvoxMath::ClipStackIsEmpty());
 }
 
+// A sprite holding one shape is drawn by a shortcut on the clip path: the
+// top the host reads must be the one the general walk leaves, bit for bit.
+TEST_F(IvoxStage, TheLoneShapeShortcutHandsTheGeneralWalksTop) {
+  IvoxCIH* level = Show("nested", kNested);
+  IvoxCIH* s = At(level, 1);
+  s->m_matrix = {0.3f, -1.7f, 2.9f, 0.11f, 13.3f, -7.7f};
+  s->m_cxform = {{0.3f, 0.7f, 1.1f, 0.9f}, {0.01f, 0.2f, -0.3f, 0.4f}};
+  IvoxCIH* box = At(s, 1);
+  box->m_matrix = {1.9f, 0.4f, -0.6f, 3.1f, -2.2f, 9.1f};
+  gIvoxOptFlags = 4;
+  static IvoxClipTransform seen;
+  static const IvoxClipTransform* top;
+  gIvoxFuncs.pfnDrawRenderingUnit = [](void*, IvoxMaskRenderOperation) {
+    top = IvoxMath::ClipStackGetTop();
+    seen = *top;
+  };
+  IvoxRender();  // decides that the sprite is no custom control
+  IvoxRender();
+  const IvoxClipTransform shortcut = seen;
+  const IvoxClipTransform* shortcutTop = top;
+  // A second child keeps the sprite on the general walk; drawn first, it
+  // leaves the shape's draw the last.
+  Sprite(s)->m_list.placeObject(nullptr, 0, box->m_pInstance->m_pCharacter, nullptr, s, false, -1, nullptr, nullptr,
+                                nullptr, 0, nullptr);
+  IvoxRender();
+  EXPECT_EQ(std::memcmp(&shortcut, &seen, sizeof seen), 0);
+  EXPECT_EQ(shortcutTop, top);
+  EXPECT_TRUE(IvoxMath::ClipStackIsEmpty());
+}
+
 TEST_F(IvoxStage, HiddenSubtreesMorphsOffsetsAndRotatedBounds) {
   IvoxCIH* level = Show("nested", kNested);
   IvoxCIH* s = At(level, 1);
