@@ -76,13 +76,14 @@ struct Static_t {
   u8 aSideSwipe[4];
 };
 static_assert(sizeof(Static_t) <= sizeof(AIManeuverStaticT));
+// A car without AI data (none in a race) reads as zeros and keeps nothing.
 inline Static_t GetStatic(const Car_t* car) {
-  Static_t s;
-  std::memcpy(&s, &AICarGetData(car)->ManeuverStatic, sizeof s);
+  Static_t s{};
+  if (const AICarData_t* data = AICarGetData(car)) std::memcpy(&s, &data->ManeuverStatic, sizeof s);
   return s;
 }
 inline void PutStatic(const Car_t* car, const Static_t& s) {
-  std::memcpy(&AICarGetData(car)->ManeuverStatic, &s, sizeof s);
+  if (AICarData_t* data = AICarGetData(car)) std::memcpy(&data->ManeuverStatic, &s, sizeof s);
 }
 
 }  // namespace aim

@@ -166,7 +166,10 @@ std::string DriverName(Car_t* car) {
   char first[256] = {}, last[256] = {};
   DriverGetName(CarGetDriverId(car), first, last);
   std::string name = first;
-  if (*last) name += (name.empty() ? "" : " ") + std::string(last);
+  if (*last) {
+    if (!name.empty()) name += ' ';
+    name += last;
+  }
   return name.empty() ? "?" : name;
 }
 
