@@ -92,19 +92,24 @@ std::string Script() {
   return script;
 }
 
-int Trace(const char* path) {
-  g_trace = std::fopen(path, "w");
-  const std::string log = std::string(path) + ".log";
-  std::FILE* logFile = std::fopen(log.c_str(), "w");
-  if (!g_trace || !logFile) return 1;
-  const std::string script = Script();
+// The demo race on the virtual clock, every frame counted.
+VeltraOptionsT RaceOptions(const std::string& script) {
   VeltraOptionsT o;
   o.disc = DiscRoot();
   o.virtualClock = true;
   o.frames = 400000;
   o.script = script;
   o.frameHook = CountFrame;
-  const int rc = VeltraRun(o, logFile);
+  return o;
+}
+
+int Trace(const char* path) {
+  g_trace = std::fopen(path, "w");
+  const std::string log = std::string(path) + ".log";
+  std::FILE* logFile = std::fopen(log.c_str(), "w");
+  if (!g_trace || !logFile) return 1;
+  const std::string script = Script();
+  const int rc = VeltraRun(RaceOptions(script), logFile);
   std::fprintf(logFile, "%s%s", RaceResultsText(RaceResultsLast()).c_str(), RaceResultsJson(RaceResultsLast()).c_str());
   // The stand-ins' journal of the run's last calls, as they recorded them.
   static AbsentJournalEntryT journal[8192];
@@ -133,12 +138,7 @@ void BM_DemoRace43Cars(benchmark::State& state) {
     g_raceFrames = 0;
     g_raceCpu = 0.0;
     g_inRace = false;
-    VeltraOptionsT o;
-    o.disc = DiscRoot();
-    o.virtualClock = true;
-    o.frames = 400000;
-    o.script = script;
-    o.frameHook = CountFrame;
+    const VeltraOptionsT o = RaceOptions(script);
     const double c0 = CpuSeconds();
     const int rc = VeltraRun(o, devnull);
     const double used = CpuSeconds() - c0;

@@ -149,15 +149,16 @@ struct Table {
 constexpr Table kTable;
 }  // namespace
 
-const IvoxOpcodeInfo kIvoxOpcodeTable[256] = {
-#define E(i) kTable.info[i]
-#define E8(i) E(i), E(i + 1), E(i + 2), E(i + 3), E(i + 4), E(i + 5), E(i + 6), E(i + 7)
-#define E64(i) E8(i), E8(i + 8), E8(i + 16), E8(i + 24), E8(i + 32), E8(i + 40), E8(i + 48), E8(i + 56)
-    E64(0), E64(64), E64(128), E64(192)
-#undef E64
-#undef E8
-#undef E
-};
+// Spells out the 256 entries of a constexpr table as a plain array's initialiser.
+#define IVOX_E8(E, i) E(i), E(i + 1), E(i + 2), E(i + 3), E(i + 4), E(i + 5), E(i + 6), E(i + 7)
+#define IVOX_E64(E, i) \
+  IVOX_E8(E, i), IVOX_E8(E, i + 8), IVOX_E8(E, i + 16), IVOX_E8(E, i + 24), IVOX_E8(E, i + 32), IVOX_E8(E, i + 40), \
+      IVOX_E8(E, i + 48), IVOX_E8(E, i + 56)
+#define IVOX_E256(E) IVOX_E64(E, 0), IVOX_E64(E, 64), IVOX_E64(E, 128), IVOX_E64(E, 192)
+
+#define IVOX_INFO(i) kTable.info[i]
+const IvoxOpcodeInfo kIvoxOpcodeTable[256] = {IVOX_E256(IVOX_INFO)};
+#undef IVOX_INFO
 
 namespace {
 struct Kinds {
@@ -170,15 +171,12 @@ struct Kinds {
 constexpr Kinds kKinds;
 }  // namespace
 
-const u8 kIvoxOperandOf[256] = {
-#define E(i) kKinds.kind[i]
-#define E8(i) E(i), E(i + 1), E(i + 2), E(i + 3), E(i + 4), E(i + 5), E(i + 6), E(i + 7)
-#define E64(i) E8(i), E8(i + 8), E8(i + 16), E8(i + 24), E8(i + 32), E8(i + 40), E8(i + 48), E8(i + 56)
-    E64(0), E64(64), E64(128), E64(192)
-#undef E64
-#undef E8
-#undef E
-};
+#define IVOX_KIND(i) kKinds.kind[i]
+const u8 kIvoxOperandOf[256] = {IVOX_E256(IVOX_KIND)};
+#undef IVOX_KIND
+#undef IVOX_E256
+#undef IVOX_E64
+#undef IVOX_E8
 
 int IvoxOpcodeByName(const char* name) {
   for (const Row& r : kRows)
