@@ -215,21 +215,26 @@ void PushItems(In* in, const u8* list) {
 // The register's value takes the result in place when the register is its
 // only holder; any other case runs opcode by opcode.
 const u8* AlignedAt(const u8* p) { return reinterpret_cast<const u8*>((reinterpret_cast<uintptr_t>(p) + 3) & ~uintptr_t(3)); }
+// Whether the run loop would run the opcodes at p1 .. last (ahead 0 .. k)
+// unchanged: addresses rise, so one check of the last one covers the
+// abort flag, the body's end and the budget for all; only a With end can
+// sit on any of them.
+inline bool RunsThrough(const In* in, const Ctx* c, const u8* p1, const u8* p2, const u8* last, u32 k) {
+  const u8* te = c->targetEnd;
+  return (!te || (te != p1 && te != p2)) && in->RunsAt(c, last, k);
+}
 bool FusedPush(In* in, Ctx* c, const u8* o) {
   const u8* p1 = o + 8;
   const u8 op1 = *p1;
-  const u32 n = W(o);
-  const bool test = op1 == 0x48 || op1 == 0x67;
-  if (!(n == 2 && (test || op1 == 0x47)) && !(n == 1 && (op1 == 0x50 || op1 == 0x51))) return false;
-  if (!in->HasRoom(n) || !in->RunsAt(c, p1, 0)) return false;
-  const u8* items = Ptr(W(o + 4));
-  IvoxValue* a = Item(in, items, 0);
-  IvoxValue* b = n == 2 ? Item(in, items, 1) : nullptr;
-  if (!a->isInteger() || (b && !b->isInteger())) return false;
   const u8* p2 = p1 + 1;
-  if (test) {
+  const u8* items = Ptr(W(o + 4));
+  if (op1 == 0x48 || op1 == 0x67) {
     const u8 op2 = *p2;
-    if ((op2 != 0x9D && op2 != 0xB8) || !in->RunsAt(c, p2, 1)) return false;
+    if (W(o) != 2 || (op2 != 0x9D && op2 != 0xB8) || !in->HasRoom(2) || !RunsThrough(in, c, p1, p1, p2, 1))
+      return false;
+    IvoxValue* a = Item(in, items, 0);
+    IvoxValue* b = Item(in, items, 1);
+    if (!a->isInteger() || !b->isInteger()) return false;
     const s32 x = IvoxInteger::GetInt(a), y = IvoxInteger::GetInt(b);
     const bool r = op1 == 0x48 ? x < y : x > y;
     const u8* ob = AlignedAt(p2 + 1);
@@ -239,20 +244,29 @@ bool FusedPush(In* in, Ctx* c, const u8* o) {
     in->FlushTemporaries();
     return true;
   }
-  const s32 r = op1 == 0x47 ? s32(u32(IvoxInteger::GetInt(a)) + u32(IvoxInteger::GetInt(b)))
-                            : s32(u32(IvoxInteger::GetInt(a)) + (op1 == 0x50 ? 1u : ~0u));
-  if (*p2 != 0x87 || !in->RunsAt(c, p2, 1)) return false;
+  const u32 n = op1 == 0x47 ? 2u : op1 == 0x50 || op1 == 0x51 ? 1u : 0u;
+  if (!n || W(o) != n || *p2 != 0x87) return false;
   const u8* os = AlignedAt(p2 + 1);
   const u8* p3 = os + 4;
   const u32 reg = W(os);
-  // a must be the register's own value, named by the first item (a
-  // constant of the image is held by its item too, so never counts 1).
+  // The first item must name the register stored to, whose value is then
+  // a (a constant of the image is held by its item too, so never counts 1).
   auto* first = reinterpret_cast<IvoxValue*>(Ptr(W(items)));
-  if (*p3 != 0x17 || !in->RunsAt(c, p3, 2) || reg >= u32(In::kNumRegisters) || in->Register(int(reg)) != a ||
-      a->getRefCount() != 1 || a->IsReleaseAtEnd() || !first->isRegister() ||
-      static_cast<IvoxRegister*>(first)->m_iRegister != s32(reg))
+  if (*p3 != 0x17 || reg >= u32(In::kNumRegisters) || !first || !first->isRegister() ||
+      static_cast<IvoxRegister*>(first)->m_iRegister != s32(reg) || !in->HasRoom(n) ||
+      !RunsThrough(in, c, p1, p2, p3, 2))
     return false;
-  static_cast<IvoxIntegerBase*>(a)->Reset(r);
+  IvoxValue* a = in->Register(int(reg));
+  if (!a || !a->isInteger() || a->getRefCount() != 1 || a->IsReleaseAtEnd()) return false;
+  s32 d;
+  if (n == 2) {
+    IvoxValue* b = Item(in, items, 1);
+    if (!b->isInteger()) return false;
+    d = IvoxInteger::GetInt(b);
+  } else {
+    d = op1 == 0x50 ? 1 : -1;
+  }
+  static_cast<IvoxIntegerBase*>(a)->Reset(s32(u32(IvoxInteger::GetInt(a)) + u32(d)));
   c->pc = const_cast<u8*>(p3) + 1;
   in->CountRun(3);
   in->FlushTemporaries();
@@ -261,7 +275,21 @@ bool FusedPush(In* in, Ctx* c, const u8* o) {
 
 void Push(In* in, Ctx* c) {
   const u8* o = Aligned(c);
-  if (FusedPush(in, c, o)) return;
+  if (FusedPush(in, c, o)) {
+    // A loop's statements and test follow each other as pushes: the next
+    // one runs here when the run loop would run it unchanged, counted.
+    while (*c->pc == 0x96 && in->RunsAt(c, c->pc, 0)) {
+      in->CountRun(1);
+      ++c->pc;
+      o = Aligned(c);
+      if (!FusedPush(in, c, o)) {
+        PushItems(in, o);
+        c->pc = const_cast<u8*>(o) + 8;
+        return;
+      }
+    }
+    return;
+  }
   PushItems(in, o);
   c->pc = const_cast<u8*>(o) + 8;
 }
