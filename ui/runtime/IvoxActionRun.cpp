@@ -175,7 +175,7 @@ using In = IvoxActionInterpreter;
 
 // An item as pushed: a dictionary entry or a register's value in place of
 // the reference.
-inline IvoxValue* Item(In* in, const u8* items, u32 i) {
+[[gnu::always_inline]] inline IvoxValue* Item(In* in, const u8* items, u32 i) {
   auto* v = reinterpret_cast<IvoxValue*>(Ptr(W(items + 4 * i)));
   if (!v) return gpUndefinedValue;
   if (v->isLookup()) return in->DictItem(u32(static_cast<IvoxLookup*>(v)->m_iIndex));
@@ -223,6 +223,13 @@ inline bool RunsThrough(const In* in, const Ctx* c, const u8* p1, const u8* p2, 
   const u8* te = c->targetEnd;
   return (!te || (te != p1 && te != p2)) && in->RunsAt(c, last, k);
 }
+// FlushTemporaries asked inline first: it frees nothing unless values wait
+// at an empty stack or a whole batch waits.
+[[gnu::always_inline]] inline void FlushAfterStatement(In* in) {
+  if (!gpValuesToRelease) return;
+  const int queued = gpValuesToRelease->Count();
+  if (queued && (in->StackCount() == 0 || queued >= In::kTemporariesBatch)) in->FlushTemporaries();
+}
 bool FusedPush(In* in, Ctx* c, const u8* o) {
   const u8* p1 = o + 8;
   const u8 op1 = *p1;
@@ -241,7 +248,7 @@ bool FusedPush(In* in, Ctx* c, const u8* o) {
     c->pc = const_cast<u8*>(ob) + 4;
     if (r == (op2 == 0x9D)) c->pc += s32(W(ob));
     in->CountRun(2);
-    in->FlushTemporaries();
+    FlushAfterStatement(in);
     return true;
   }
   const u32 n = op1 == 0x47 ? 2u : op1 == 0x50 || op1 == 0x51 ? 1u : 0u;
@@ -269,7 +276,7 @@ bool FusedPush(In* in, Ctx* c, const u8* o) {
   static_cast<IvoxIntegerBase*>(a)->Reset(s32(u32(IvoxInteger::GetInt(a)) + u32(d)));
   c->pc = const_cast<u8*>(p3) + 1;
   in->CountRun(3);
-  in->FlushTemporaries();
+  FlushAfterStatement(in);
   return true;
 }
 
