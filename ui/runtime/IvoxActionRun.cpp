@@ -230,7 +230,7 @@ inline bool RunsThrough(const In* in, const Ctx* c, const u8* p1, const u8* p2, 
   const int queued = gpValuesToRelease->Count();
   if (queued && (in->StackCount() == 0 || queued >= In::kTemporariesBatch)) in->FlushTemporaries();
 }
-bool FusedPush(In* in, Ctx* c, const u8* o) {
+[[gnu::always_inline]] inline bool FusedPush(In* in, Ctx* c, const u8* o) {
   const u8* p1 = o + 8;
   const u8 op1 = *p1;
   const u8* p2 = p1 + 1;
@@ -282,20 +282,14 @@ bool FusedPush(In* in, Ctx* c, const u8* o) {
 
 void Push(In* in, Ctx* c) {
   const u8* o = Aligned(c);
-  if (FusedPush(in, c, o)) {
-    // A loop's statements and test follow each other as pushes: the next
-    // one runs here when the run loop would run it unchanged, counted.
-    while (*c->pc == 0x96 && in->RunsAt(c, c->pc, 0)) {
-      in->CountRun(1);
-      ++c->pc;
-      o = Aligned(c);
-      if (!FusedPush(in, c, o)) {
-        PushItems(in, o);
-        c->pc = const_cast<u8*>(o) + 8;
-        return;
-      }
-    }
-    return;
+  // A loop's statements and test follow each other as pushes: after one ran
+  // whole, the next runs here when the run loop would run it unchanged,
+  // counted.
+  while (FusedPush(in, c, o)) {
+    if (*c->pc != 0x96 || !in->RunsAt(c, c->pc, 0)) return;
+    in->CountRun(1);
+    ++c->pc;
+    o = Aligned(c);
   }
   PushItems(in, o);
   c->pc = const_cast<u8*>(o) + 8;
