@@ -198,6 +198,7 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
   pushLocalFrame(frame);
   frame->setGCRoot(1);
   const u32 params = fn->ParamCount();
+  const bool direct = fn->m_pInstance && !fn->m_pInstance->isKind(IvoxVFT_CharacterShapeInst);
   for (u32 i = 0; i < params; ++i) {
     IvoxValue* v = int(i) < argc ? at(int(i)) : gpUndefinedValue;
     if (i < IvoxScriptFunction::kKeptParams) {
@@ -207,7 +208,11 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
         fn->m_paramPlain[i] = plain;
         fn->m_uParamsKept = i + 1;
       }
-      bindParameter(fn->m_pInstance, &fn->m_params[i], fn->m_paramPlain[i], v);
+      // A plain name into a fresh frame: what bindParameter would do, without the call.
+      if (fresh && direct && v && fn->m_paramPlain[i])
+        fresh->m_hash.Set(&fn->m_params[i], v);
+      else
+        bindParameter(fn->m_pInstance, &fn->m_params[i], fn->m_paramPlain[i], v);
       continue;
     }
     bool plain = false;

@@ -295,14 +295,36 @@ void IvoxNativeHash::ClearData() {
 }
 
 void IvoxNativeHash::ClearForReuse(int capacity) {
-  DestroyGCPointers();
   if (!m_pItems || m_iCapacity != RoundCapacity(capacity)) {
+    DestroyGCPointers();
     ClearData();
     m_iCapacity = RoundCapacity(capacity);
     m_bRefusalReported = false;
     return;
   }
-  ClearSlots();
+  // One pass over the kept slots: every value and key goes, collectable or not.
+  for (uintptr_t* word : {&m_uProto, &m_uPrototype}) {
+    if (*word) {
+      IvoxValue* v = ConvertIvoxValue(*word);
+      *word = 0;
+      v->Release();
+    }
+  }
+  for (IvoxHashItem* it = m_pItems; it != m_pItems + m_iCapacity; ++it) {
+    const KivStringC::StringDataC* k = it->key;
+    if (!k) continue;
+    const uintptr_t value = it->value;
+    it->key = nullptr;
+    it->value = 0;
+    if (k != kTombstone && value) {
+      IvoxValue* v = ConvertIvoxValue(value);
+      if (value & 1)
+        v->Release();
+      else
+        v->ReleaseInline();
+    }
+    KivStringC::ReleaseData(k);
+  }
   m_bRefusalReported = false;
 }
 
