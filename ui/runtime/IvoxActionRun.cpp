@@ -52,6 +52,10 @@ void IvoxActionInterpreter::popThis() {
   auto* v = static_cast<IvoxValue*>(m_this.items[--m_iThisCount]);
   if (v) v->Release();
 }
+inline void IvoxActionInterpreter::TopFrameChanged() {
+  IvoxValue* top = localFrameTop();
+  m_pTopFrameTable = top && top->isKind(IvoxVFT_FrameStack) ? &static_cast<IvoxFrameStack*>(top)->m_hash : nullptr;
+}
 bool IvoxActionInterpreter::pushLocalFrame(IvoxValue* frame) {
   if (!PushRaw(m_localFrames, m_iLocalFrameCount, frame)) {
     if (!m_bFramesFullReported) {
@@ -62,11 +66,13 @@ bool IvoxActionInterpreter::pushLocalFrame(IvoxValue* frame) {
     return false;
   }
   frame->AddRef();
+  TopFrameChanged();
   return true;
 }
 void IvoxActionInterpreter::popLocalFrame() {
   if (!m_iLocalFrameCount) return;
   auto* v = static_cast<IvoxValue*>(m_localFrames.items[--m_iLocalFrameCount]);
+  TopFrameChanged();
   if (v) v->Release();
 }
 
@@ -84,7 +90,7 @@ void IvoxActionInterpreter::Abort(const char* why) {
   m_bAbort = true;
 }
 
-u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) {
+u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length, bool readsSuper) {
   const bool topLevel = m_iRunDepth == 0;
   if (topLevel) {
     m_uOpcodes = 0;
@@ -100,7 +106,7 @@ u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) 
   // last address it may reach (none for a frame run).
   const uintptr_t limit = length >= 0 ? reinterpret_cast<uintptr_t>(stream) + uintptr_t(length) : UINTPTR_MAX;
   Ctx c{stream, instance, nullptr, nullptr, gpUndefinedValue, 0, limit};
-  if (instance) c.super = getSuper(instance);
+  if (instance && readsSuper) c.super = getSuper(instance);
   // Taken after the set-up: c.super may be a fresh value the run reads.
   const int savedRunBase = m_iRunBaseValues, savedRunMark = m_iRunMark;
   m_iRunBaseValues = m_iStackCount;
@@ -476,7 +482,69 @@ const char* TextOperand(Ctx* c) {
   return t ? t : "";
 }
 void PushString(In* in, Ctx* c) { in->push(IvoxString::Create(TextOperand(c))); }
-void PushStringDictByte(In* in, Ctx* c) { in->push(in->DictItem(*c->pc++)); }
+// A local of the running call that holds an integer, by dictionary item:
+// its slot, or null.
+inline IvoxHashItem* IntegerLocal(In* in, Ctx* c, u32 index) {
+  IvoxValue* name = in->DictItem(index);
+  if (c->target || !name->isString()) return nullptr;
+  IvoxHashItem* slot = in->localSlot(&static_cast<IvoxString*>(name)->str);
+  return slot && slot->Value() && slot->Value()->isInteger() ? slot : nullptr;
+}
+// `i++` and `i--` on a local as a compiler emits them:
+//   PushStringDictByte k; StringDictByteGetVar k; Increment|Decrement; SetVariable
+// runs here whole when the local holds an integer that only its slot holds
+// and the run loop would run the four unchanged: the value takes the result
+// in place, as Increment and SetVariable would leave it.
+bool FusedLocalStep(In* in, Ctx* c) {
+  const u8* p0 = c->pc - 1;
+  const u8* p1 = p0 + 2;
+  const u8* p2 = p1 + 2;
+  const u8* p3 = p2 + 1;
+  if (p1[0] != 0xAE || p1[1] != p0[1] || (*p2 != 0x50 && *p2 != 0x51) || *p3 != 0x1D) return false;
+  const u8* te = c->targetEnd;
+  if ((te && (te == p1 || te == p2)) || !in->RunsAt(c, p3, 2) || !in->HasRoom(2)) return false;
+  if (!c->thisInstance || c->thisInstance->isKind(IvoxVFT_CharacterShapeInst)) return false;
+  IvoxHashItem* slot = IntegerLocal(in, c, p0[1]);
+  if (!slot) return false;
+  IvoxValue* v = slot->Value();
+  if (v->getRefCount() != 1 || v->IsReleaseAtEnd()) return false;
+  static_cast<IvoxIntegerBase*>(v)->Reset(s32(u32(IvoxInteger::GetInt(v)) + (*p2 == 0x50 ? 1u : ~0u)));
+  c->pc = const_cast<u8*>(p3) + 1;
+  in->CountRun(3);
+  in->FlushTemporaries();
+  return true;
+}
+void PushStringDictByte(In* in, Ctx* c) {
+  if (FusedLocalStep(in, c)) return;
+  in->push(in->DictItem(*c->pc++));
+}
+// A loop's test on a local as a compiler emits it:
+//   StringDictByteGetVar k; Push X; LessThan2|Greater; BranchIfTrue|BranchIfFalse
+// runs here whole when the local and X are integers and the run loop would
+// run the four unchanged (the pushes and pops would leave every count as
+// it was).
+bool FusedLocalTest(In* in, Ctx* c) {
+  const u8* p1 = c->pc + 1;
+  if (*p1 != 0x96) return false;
+  const u8* o = AlignedAt(p1 + 1);
+  const u8* p2 = o + 8;
+  const u8* p3 = p2 + 1;
+  if (W(o) != 1 || (*p2 != 0x48 && *p2 != 0x67) || (*p3 != 0x9D && *p3 != 0xB8)) return false;
+  const u8* te = c->targetEnd;
+  if ((te && (te == p1 || te == p2)) || !in->RunsAt(c, p3, 2) || !in->HasRoom(2)) return false;
+  IvoxHashItem* slot = IntegerLocal(in, c, *c->pc);
+  if (!slot) return false;
+  IvoxValue* b = Item(in, Ptr(W(o + 4)), 0);
+  if (!b->isInteger()) return false;
+  const s32 x = IvoxInteger::GetInt(slot->Value()), y = IvoxInteger::GetInt(b);
+  const bool r = *p2 == 0x48 ? x < y : x > y;
+  const u8* ob = AlignedAt(p3 + 1);
+  c->pc = const_cast<u8*>(ob) + 4;
+  if (r == (*p3 == 0x9D)) c->pc += s32(W(ob));
+  in->CountRun(3);
+  in->FlushTemporaries();
+  return true;
+}
 void PushStringDictWord(In* in, Ctx* c) {
   const u32 i = u32((c->pc[0] << 8) | c->pc[1]);
   c->pc += 2;
@@ -493,6 +561,7 @@ void PushStringGetVar(In* in, Ctx* c) {
   in->push(in->getVariable(c->thisInstance, c->target, &gstrTempString, 1, 1));
 }
 void StringDictByteGetVar(In* in, Ctx* c) {
+  if (FusedLocalTest(in, c)) return;
   IvoxValue* item = in->DictItem(*c->pc++);
   if (!c->target && item->isString())
     if (IvoxHashItem* slot = in->localSlot(&static_cast<IvoxString*>(item)->str)) {
