@@ -137,7 +137,7 @@ IvoxFrameStack* IvoxFrameStack::MakeForCall(const u8* shape, const KivStringC* p
     f->nRefCount = 0;
     // A spare laid out for another call (or another function at the same
     // record address) is emptied first.
-    if (f->m_pShape && (f->m_pShape != shape || !f->HoldsExactly(params, count))) {
+    if (f->m_pShape && (f->m_pShape != shape || !f->KeysAtHomes(params, count))) {
       f->m_hash.ClearForReuse(kCapacity);
       f->m_pShape = nullptr;
     }
@@ -161,11 +161,19 @@ bool IvoxFrameStack::HoldsExactly(const KivStringC* params, u32 count) const {
     const u32 home = d->m_uHash & u32(kCapacity - 1);
     if (homes & (1u << home)) return false;
     homes |= 1u << home;
-    if (m_hash.HomeKey(home) != d) return false;
   }
   u32 keys = 0;
   for (int i = 0; i < kCapacity; ++i) keys += m_hash.HomeKey(u32(i)) != nullptr;
-  return keys == count;
+  return keys == count && KeysAtHomes(params, count);
+}
+// A shaped spare holds no other key (it was checked as it was kept): the
+// names' own keys in their homes are enough.
+bool IvoxFrameStack::KeysAtHomes(const KivStringC* params, u32 count) const {
+  for (u32 i = 0; i < count; ++i) {
+    const KivStringC::StringDataC* d = params[i].Data();
+    if (m_hash.HomeKey(d->m_uHash & u32(kCapacity - 1)) != d) return false;
+  }
+  return true;
 }
 
 void IvoxFrameStack::Retire(const u8* shape, const KivStringC* params, u32 count) {
@@ -232,7 +240,7 @@ void IvoxActionInterpreter::callFunction(IvoxValue* thisValue, IvoxValue* functi
 }
 
 void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFunction* fn, int argc) {
-  fn->AddRef();  // a body may drop the last other reference
+  fn->AddRefInline();  // a body may drop the last other reference
   const u32 savedCount = m_uDictCount;
   u8* const savedItems = m_pDictItems;
   m_uDictCount = W(fn->m_pDefinition + 16);
@@ -296,7 +304,7 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
   popThis();
   // Off the stack the frame is no root: a function that kept it reaches it,
   // and a cycle of the two is garbage the collector can take.
-  frame->AddRef();
+  frame->AddRefInline();
   popLocalFrame();
   bool stillRunning = false;
   for (int i = 0; i < m_iLocalFrameCount; ++i) stillRunning |= m_localFrames.items[i] == frame;
@@ -306,10 +314,10 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
   if (fresh && !stillRunning && frame->getRefCount() == 1 && !frame->IsReleaseAtEnd())
     fresh->Retire(shape, fn->m_params, params);
   else
-    frame->Release();
+    frame->ReleaseInline();
   m_uDictCount = savedCount;
   m_pDictItems = savedItems;
-  fn->Release();
+  fn->ReleaseInline();
 }
 
 // ---------------------------------------------------------------------------

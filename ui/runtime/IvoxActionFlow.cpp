@@ -76,7 +76,7 @@ void CallFunction(In* in, Ctx* c) {
     in->Abort("value stack empty");
     return;
   }
-  const int argc = count->toInteger();
+  const int argc = IvoxToInteger(count);
   IvoxValue* context = nullptr;
   // An array stands for its element 0.
   IvoxValue* fn = name->isKind(IvoxVFT_Array) ? static_cast<IvoxArray*>(name)->get(0) : name;
@@ -90,12 +90,12 @@ void CallFunction(In* in, Ctx* c) {
     In::getContext(c->thisInstance, c->target, &static_cast<IvoxString*>(fn)->str, &context, leaf);
     fn = in->getVariable(context ? context : c->thisInstance, c->target, &leaf, 1, 1);
   }
-  fn->AddRef();
+  fn->AddRefInline();
   in->pop();
   in->pop();
   // A count past the stack would take what is not there: no arguments then.
   in->callFunction(context ? context : c->thisInstance, fn, argc >= 0 && argc <= in->StackCount() ? argc : 0);
-  fn->Release();
+  fn->ReleaseInline();
 }
 
 bool NameIs(const KivStringC& name, const char* what) { return Ivox_stricmp(name.c_str(), what) == 0; }

@@ -88,6 +88,7 @@ class IvoxFrameStack : public IvoxHashObject {
 
  private:
   bool HoldsExactly(const KivStringC* params, u32 count) const;
+  bool KeysAtHomes(const KivStringC* params, u32 count) const;
   const u8* m_pShape = nullptr;
   static constexpr int kMaxSpares = 16;
   static inline IvoxFrameStack* s_spares[kMaxSpares] = {};
