@@ -23,25 +23,36 @@ constexpr f32 kBentWheelBounce = 1.0728836e-6f;  // per wobble unit
 
 // ---- [SECTION] Suspension ----------------------------------------------------------------------------
 void _CarPhysUpdateSuspensionAndTires(s32 count, u64 mask) {
+  SurfaceTableT surfaces;
+  SurfaceTableFill(&surfaces);
+  const bool gripBonus = _CarPhysGripBonusStage();
   for (s32 i = 0; i < count; ++i) {
     if (!(mask >> i & 1)) continue;
     Car_t* car = &cars[i];
     CarPhysComputeSuspensionAndTireDynamics(car);
     if (State(car) == kStatePlayer) _CarPhysUpdatePlayerTires(car);
-    else _CarPhysUpdateAITires(i, car->pPhysics, car->pDamage, car->pTires, car->pPhysObj);
+    else _CarPhysUpdateAITires(i, car->pPhysics, car->pDamage, car->pTires, car->pPhysObj, surfaces, gripBonus);
   }
 }
 
+// The tires' fields are worked in locals and written once: a store to a
+// tire could otherwise alias the body, the setup and the parameters.
 void CarPhysComputeSuspensionAndTireDynamics(Car_t* car) {
   PhysObj_t* b = car->pPhysObj;
   const VehiclePhysicsParameters_t& P = Params(car);
   CarTire_t* t = car->pTires;
-  if (b->vZAxis.vz > 0.2f) {
+  const Vec4_t zAxis = b->vZAxis;
+  if (zAxis.vz > 0.2f) {
     const CarSetup_t* s = car->pSetup;
     const f32 preload[4] = {0.0f, 0.0f, s->fWedge, 0.0f};
     const u8 flats = car->pDamage->uTireFlags;
     bool frontBar = true, rearBar = true;
     f32 bump = 0.0f;
+    f32 comp[4], load[4];
+    for (int i = 0; i < 4; ++i) {
+      comp[i] = t[i].fCompression;
+      load[i] = t[i].fLoad;
+    }
     for (int i = 0; i < 4; ++i) {
       f32 d = t[i].vPosition.vz - t[i].fSmoothedAlt;
       if (flats >> i & 1) {
@@ -52,43 +63,50 @@ void CarPhysComputeSuspensionAndTireDynamics(Car_t* car) {
         d += CosRad(car->render.afWheelSpin[i] * 0.017453292f) * f32(t[i].iWobble) * kBentWheelBounce /
              kWobbleDragging;
       if (d >= kFullExtension) {
-        t[i].fCompression = kFullExtension;
-        t[i].fLoad = 0.0f;
+        comp[i] = kFullExtension;
+        load[i] = 0.0f;
         if (i < 2) frontBar = false;
         else rearBar = false;
         continue;
       }
-      const f32 v = t[i].fCompression - d;
-      t[i].fCompression = d;
+      const f32 v = comp[i] - d;
+      comp[i] = d;
       const f32 spring = Max(P.fStaticLoad[i] - d * s->afSprings[i] + preload[i], 0.0f);
       const f32 damping = v * s->afDampers[i];
-      t[i].fLoad = spring + damping;
+      load[i] = spring + damping;
       if (Abs(damping) > bump) bump = Abs(damping);
     }
     if (frontBar) {
-      const f32 x = (t[1].fCompression - t[0].fCompression) * s->fFrontAntiRoll;
-      t[0].fLoad += x;
-      t[1].fLoad -= x;
+      const f32 x = (comp[1] - comp[0]) * s->fFrontAntiRoll;
+      load[0] += x;
+      load[1] -= x;
     }
     if (rearBar) {
-      const f32 x = (t[3].fCompression - t[2].fCompression) * s->fRearAntiRoll;
-      t[2].fLoad += x;
-      t[3].fLoad -= x;
+      const f32 x = (comp[3] - comp[2]) * s->fRearAntiRoll;
+      load[2] += x;
+      load[3] -= x;
+    }
+    const f32 maxLoad = P.fMaxTireLoad;
+    ForceSumT acc(b);
+    for (int i = 0; i < 4; ++i) {
+      load[i] = Clamp(load[i], 0.0f, maxLoad);
+      acc.Apply(t[i].vPosition, Scale(zAxis, load[i]));
     }
     for (int i = 0; i < 4; ++i) {
-      t[i].fLoad = Clamp(t[i].fLoad, 0.0f, P.fMaxTireLoad);
-      const Vec4_t f = Scale(b->vZAxis, t[i].fLoad);
-      ApplyForce_Generic(b, &t[i].vPosition, &f);
+      t[i].fCompression = comp[i];
+      t[i].fLoad = load[i];
     }
+    acc.Apply(b->vCenterOfMass, P.vGravityForce);
+    acc.Store(b);
     if (HasPlayerIndex(car)) {
       RumbleDoSurfaceBumpEffect(car->cPlayerIndex, bump);
       NSndCollisionCarSuspensionGround(car, &b->vPosition, bump);
     }
-  } else {
-    for (int i = 0; i < 4; ++i) {
-      t[i].fLoad = 0.0f;
-      t[i].fCompression = kFullExtension;
-    }
+    return;
+  }
+  for (int i = 0; i < 4; ++i) {
+    t[i].fLoad = 0.0f;
+    t[i].fCompression = kFullExtension;
   }
   ApplyForce_Generic(b, &b->vCenterOfMass, &P.vGravityForce);
 }

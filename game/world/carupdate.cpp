@@ -27,19 +27,6 @@
 
 // ---- [SECTION] Shared helpers ------------------------------------------------------------------
 namespace carphys {
-f32 Length(const Vec4_t& a) { return sqrtf(Dot(a, a)); }
-Vec4_t Normalised(const Vec4_t& a) {
-  const f32 l = Length(a);
-  if (!(l > 1e-7f)) return V(0.0f, 0.0f, 0.0f);
-  const f32 k = 1.0f / l;
-  return Scale(a, k);
-}
-f32 Sqrt(f32 x) { return x > 0.0f ? sqrtf(x) : 0.0f; }
-namespace {
-AngleT ToAngle(f32 radians) { return AngleT(radians * kRadToAngle); }
-}  // namespace
-void SinCosRad(f32 radians, f32* s, f32* c) { MathSinCos(ToAngle(radians), s, c); }
-f32 CosRad(f32 radians) { return MathCos(ToAngle(radians)); }
 f32 TanRad(f32 radians) {
   f32 s, c;
   SinCosRad(radians, &s, &c);
@@ -71,6 +58,12 @@ f32 SurfaceGrip(u32 surface) {
   if (surface > 6) surface = 0;
   if (!SurfacesInBuffer()) return kSurfaceDefaults[surface][1];
   return BufferF32(588 + 8 * surface);
+}
+void SurfaceTableFill(SurfaceTableT* t) {
+  for (u32 i = 0; i < 8; ++i) {
+    t->grip[i] = SurfaceGrip(i);
+    t->roll[i] = SurfaceRollResist(i);
+  }
 }
 f32 MomentumCurve(s32 i) {
   if (i < 0) i = 0;

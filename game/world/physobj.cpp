@@ -161,11 +161,6 @@ void ApplyForceLocal_Generic(PhysObj_t* obj, const Vec4_t* point, Vec4_t* force)
   obj->vTorque.vz += t.vz;
 }
 
-void GetPositionalVelocity_Generic(const PhysObj_t* obj, const Vec4_t* point, Vec4_t* out) {
-  const Vec4_t w = Cross(obj->vAngVelocity, Sub(*point, obj->vCenterOfMass));
-  *out = {obj->vVelocity.vx + w.vx, obj->vVelocity.vy + w.vy, obj->vVelocity.vz + w.vz, 0.0f};
-}
-
 void ApplyImpulseForce_Generic(PhysObj_t* obj, const Vec4_t* point, Vec4_t* impulse, Vec4_t* angImpulse) {
   const Vec4_t p = *impulse;
   const Vec4_t a = Cross(Sub(*point, obj->vCenterOfMass), *angImpulse);
