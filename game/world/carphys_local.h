@@ -5,6 +5,7 @@
 
 #include "Source/Common/maths/maths.h"
 #include "Source/Common/vector/vector.h"
+#include "game/race/racemonitor.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
@@ -123,7 +124,7 @@ inline const VehiclePhysicsParameters_t& Params(const Car_t* car) {
   return _VePhyPar[t < VEHICLE_NUM_SETS ? s32(t) : s32(VEHICLE_TYPE_STOCK)];
 }
 inline f32 Mass(const PhysObj_t* b) { return Physics_Constants[b->uType].fMass; }
-s32 State(const Car_t* car);
+inline s32 State(const Car_t* car) { return RMOGetCarState(car->iCarIndex); }
 // A local human's car: player index 0..3.
 inline bool HasPlayerIndex(const Car_t* car) { return car->cPlayerIndex >= 0 && car->cPlayerIndex <= 3; }
 inline bool IsComputer(const Car_t* car) {

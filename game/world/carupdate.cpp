@@ -72,7 +72,6 @@ f32 MomentumCurve(s32 i) {
   return BufferF32(536 + 4 * u32(i));
 }
 
-s32 State(const Car_t* car) { return RMOGetCarState(car->iCarIndex); }
 bool EngineOff(const Car_t* car) {
   const CarDamage_t* d = car->pDamage;
   return d->fEngine <= 0.01f || d->fFuelUsed == 1.0f;
@@ -144,11 +143,12 @@ void UpdateCars(s32 ticks) {
   for (s32 i = 0; i < n; ++i) _CarPhysSetSurfaceInfo(&cars[i], 0, 1);
   for (s32 i = 0; i < n; ++i) _CarPhysUpdateWallInfo(&cars[i]);
 
+  const bool replay = RSRaceStageIsReplay() != 0;
   for (s32 i = 0; i < n; ++i) {
     Car_t* car = &cars[i];
     bool anyUnloaded = false;
     for (int t = 0; t < 4; ++t) anyUnloaded |= !(car->pTires[t].fLoad > 0.0f);
-    if (IsThirtyHzTurn(i) || anyUnloaded) UpdateCarEffects(car);
+    if (IsThirtyHzTurn(i) || anyUnloaded) UpdateCarEffects(car, replay);
     UpdateCarParticles60Hz(car);
     if (IsFifteenHzTurn(i)) UpdateCarParticles15Hz(car);
     if (IsThirtyHzTurn(i)) {
