@@ -4,6 +4,10 @@
 // [SECTION] Suspension
 // [SECTION] Surfaces
 // [SECTION] Putting a car on the ground
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "game/audio/nsound.h"
 #include "game/race/input.h"
 #include "game/race/racemonitor.h"
@@ -53,7 +57,42 @@ void CarPhysComputeSuspensionAndTireDynamics(Car_t* car) {
       comp[i] = t[i].fCompression;
       load[i] = t[i].fLoad;
     }
+#if defined(__SSE2__)
+    // Without a flat or a bent wheel the four tires go side by side, each
+    // lane the scalar operations below in their order.
+    const bool plain = flats == 0 && t[0].iWobble <= 0 && t[1].iWobble <= 0 && t[2].iWobble <= 0 && t[3].iWobble <= 0;
+    if (plain) {
+      const __m128 zero = _mm_setzero_ps();
+      const __m128 d = _mm_sub_ps(_mm_setr_ps(t[0].vPosition.vz, t[1].vPosition.vz, t[2].vPosition.vz, t[3].vPosition.vz),
+                                  _mm_setr_ps(t[0].fSmoothedAlt, t[1].fSmoothedAlt, t[2].fSmoothedAlt, t[3].fSmoothedAlt));
+      const __m128 ext = _mm_cmpge_ps(d, _mm_set1_ps(kFullExtension));
+      // Built from the tires, not the arrays just stored (a wide load of
+      // narrow stores would stall).
+      const __m128 v = _mm_sub_ps(
+          _mm_setr_ps(t[0].fCompression, t[1].fCompression, t[2].fCompression, t[3].fCompression), d);
+      // max(x, 0) keeps x only where x > 0, as Max does (NaN and -0 give 0).
+      const __m128 spring =
+          _mm_max_ps(_mm_add_ps(_mm_sub_ps(_mm_loadu_ps(P.fStaticLoad), _mm_mul_ps(d, _mm_loadu_ps(s->afSprings))),
+                                _mm_setr_ps(0.0f, 0.0f, s->fWedge, 0.0f)),
+                     zero);
+      const __m128 damping = _mm_mul_ps(v, _mm_loadu_ps(s->afDampers));
+      const __m128 l = _mm_add_ps(spring, damping);
+      _mm_storeu_ps(comp, _mm_or_ps(_mm_and_ps(ext, _mm_set1_ps(kFullExtension)), _mm_andnot_ps(ext, d)));
+      _mm_storeu_ps(load, _mm_andnot_ps(ext, l));
+      const int extended = _mm_movemask_ps(ext);
+      if (extended & 3) frontBar = false;
+      if (extended & 12) rearBar = false;
+      if (HasPlayerIndex(car)) {
+        f32 damp[4];
+        _mm_storeu_ps(damp, damping);
+        for (int i = 0; i < 4; ++i)
+          if (!(extended >> i & 1) && Abs(damp[i]) > bump) bump = Abs(damp[i]);
+      }
+    }
+    for (int i = 0; i < 4 && !plain; ++i) {
+#else
     for (int i = 0; i < 4; ++i) {
+#endif
       f32 d = t[i].vPosition.vz - t[i].fSmoothedAlt;
       if (flats >> i & 1) {
         d += P.fFlatTireDrop;
