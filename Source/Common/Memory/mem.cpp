@@ -228,7 +228,6 @@ namespace {
 // follows the random order of frees, so the hot choices below select with
 // masks instead of mispredicting half their branches.
 inline u32 Mask(bool c) { return 0u - u32(c); }
-inline u64 Mask64(bool c) { return 0ull - u64(c); }
 template <class T>
 inline T* SelectPtr(bool c, T* a, T* b) {
   const uintptr_t m = uintptr_t(0) - uintptr_t(c);
@@ -457,8 +456,10 @@ void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
   }
   sc.keys[at] = k;
   if (k > x.top) x.top = k;
-  sc.least = (k & Mask64(i == 0)) | (sc.least & ~Mask64(i == 0));
-  sc.most = (k & Mask64(at == 0)) | (sc.most & ~Mask64(at == 0));
+  // Written as selections, not masks: the compiler turned the masked pair
+  // into a vector blend of more instructions.
+  sc.least = i == 0 ? k : sc.least;
+  sc.most = at == 0 ? k : sc.most;
   if (sc.n++ == 0) {
     x.bits[c / 64] |= 1ull << (c % 64);
     x.summary |= 1ull << (c / 64);
