@@ -446,8 +446,8 @@ void Recentre(SizeClass& sc) {
 void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
   SizeClass& sc = x.cls[c];
   const u32 at = sc.n - i;  // the larger keys stay in front
-  const bool roomFront = sc.keys > sc.buf, roomBack = sc.keys + sc.n < sc.buf + sc.cap;
-  if (!sc.buf || (!roomFront && !roomBack) || (at < i ? !roomFront : !roomBack)) Recentre(sc);
+  // No room on the side that moves (never any without a buffer): recentre.
+  if (at < i ? sc.keys == sc.buf : sc.keys + sc.n == sc.buf + sc.cap) Recentre(sc);
   if (at < i && sc.keys > sc.buf) {
     --sc.keys;
     MoveKeys(sc.keys, sc.keys + 1, at);
