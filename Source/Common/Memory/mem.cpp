@@ -552,8 +552,13 @@ inline void Prefetch(u32 addr) { __builtin_prefetch(MemAt(addr), 1); }
   Prefetch(f->pParent);
   Prefetch(f->pLess);
   Prefetch(f->pMore);
-  OrderPos at = known ? *known : OrderFind(x, NodeKey(f->iSize, n));
-  if (at.c > kBigClass || NodeOfKey(KeyAt(x, at)) != n) at = OrderFindNode(x, n);
+  OrderPos at;
+  if (known) {
+    at = *known;  // read from the index for this very node
+  } else {
+    at = OrderFind(x, NodeKey(f->iSize, n));
+    if (at.c > kBigClass || NodeOfKey(KeyAt(x, at)) != n) at = OrderFindNode(x, n);
+  }
   u32 repl = f->pLess | f->pMore;  // with one child at most
   if (f->pLess && f->pMore) {
     // The successor: the leftmost node of the pMore side.
