@@ -1110,39 +1110,43 @@ u32 MemFree(void* addr) {
     _MemVerifyBlock(h, a);
     _MemVerifyHeap(h);
   }
-  // Both neighbours may merge: load the one before while the one after is read.
-  Prefetch(_MemPrevBlock(b));
+  // Both neighbours may merge: load the one before while the one after is
+  // read. The region's start and end mark stay in hand to the end.
+  u32 start = _MemRegionStart(b), mark = Blk(b)->pMark;
+  Prefetch(Word(start - 4) - 8);
   OrderIndex& x = OrderOf(h);
   h->uUsedCountCur--;
-  h->uUsedBytesCur -= _MemRegionLength(b);
+  h->uUsedBytesCur -= mark - start + 4;
   h->uNumberFrees++;
   h->uReleaseCur -= ReleaseOf(h, b);
-  FillBytes(h, a, Blk(b)->pMark);
+  FillBytes(h, a, mark);
 
-  u32 next = _MemNextBlock(b);
+  u32 next = mark + HeaderLen(mark + 4) - 8;
   if (Blk(next)->iKind == MEM_KIND_FREE) {
+    const u32 nextMark = Blk(next)->pMark;
     FreeDel(h, x, next);
-    u32 oldMark = Blk(b)->pMark;
-    Blk(b)->pMark = Blk(next)->pMark;
-    Word(Blk(b)->pMark) = b + 8;
-    FillBytes(h, oldMark, next + 12 + sizeof(MemFreeT));
+    Blk(b)->pMark = nextMark;
+    Word(nextMark) = b + 8;
+    FillBytes(h, mark, next + 12 + sizeof(MemFreeT));
+    mark = nextMark;
   }
-  u32 prev = _MemPrevBlock(b);
+  u32 prev = Word(start - 4) - 8;
   if (Blk(prev)->iKind == MEM_KIND_FREE) {
     FreeDel(h, x, prev);
     u32 oldMark = Blk(prev)->pMark;
-    Blk(prev)->pMark = Blk(b)->pMark;
-    Word(Blk(prev)->pMark) = prev + 8;
+    Blk(prev)->pMark = mark;
+    Word(mark) = prev + 8;
     FillBytes(h, oldMark, b + 12);
     b = prev;
+    start = _MemRegionStart(prev);
   }
   if (h->iDebugHeader) {
-    MemDebugT* d = MemRec<MemDebugT>(_MemRegionStart(b));
+    MemDebugT* d = MemRec<MemDebugT>(start);
     std::memset(d->pDivider, '*', sizeof d->pDivider);
     d->pStrCaller[0] = d->pStrModule[0] = d->pStrGroup[0] = '*';
     d->uReleaseCur = 0;
   }
-  FreeAdd(h, x, b);
+  FreeAdd(h, x, b, start, mark);
   return 0;
 }
 
