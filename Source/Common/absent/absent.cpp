@@ -196,8 +196,8 @@ struct Sorted {
   AbsentTableC* t[kMaxTables];
   u32 size;
 };
-// The tables by subsystem, then folder, so the listing never depends on the
-// order of static construction.
+// The tables by subsystem, folder, then first call, so the listing never
+// depends on the order of static construction (a folder holds several).
 Sorted SortedTables() {
   State& s = GetState();
   std::lock_guard<std::mutex> g(s.lock);
@@ -206,7 +206,9 @@ Sorted SortedTables() {
   std::copy(s.tables, s.tables + s.numTables, r.t);
   std::sort(r.t, r.t + r.size, [](const AbsentTableC* a, const AbsentTableC* b) {
     if (a->Subsystem() != b->Subsystem()) return a->Subsystem() < b->Subsystem();
-    return std::strcmp(a->Folder(), b->Folder()) < 0;
+    if (const int c = std::strcmp(a->Folder(), b->Folder())) return c < 0;
+    if (a->NumCalls() == 0 || b->NumCalls() == 0) return a->NumCalls() < b->NumCalls();
+    return std::strcmp(a->GetCall(0).pName, b->GetCall(0).pName) < 0;
   });
   return r;
 }
