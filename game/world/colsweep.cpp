@@ -81,12 +81,18 @@ void InitOneSweepList(u32 axis, CspSweepItem_t* list) {
 }
 
 void UpdateOneSweepList(u32 axis, CspSweepItem_t* list, u8 bit) {
+  // The items' values, read once: they hold still through the pass, and
+  // travel with their items. The pass stops at the first unused item.
+  f32 v[CSP_NUM_ITEMS];
+  u32 n = 0;
+  for (; n < CSP_NUM_ITEMS && list[n].valid; ++n) v[n] = _CspItemValue(axis, list[n]);
   u32 k = 0;
-  while (k + 1 < CSP_NUM_ITEMS) {
+  while (k + 1 < n) {
     CspSweepItem_t& a = list[k];
     CspSweepItem_t& b = list[k + 1];
-    if (!a.valid || !b.valid) break;
-    if (After(axis, a, b)) {
+    // After(): a greater value, or an equal value with a minimum against a maximum.
+    const bool after = v[k] != v[k + 1] ? v[k] > v[k + 1] : (a.isMin && !b.isMin);
+    if (after) {
       if (a.isMin != b.isMin && a.object != b.object) {
         u8& e = PairEntry(a.object, b.object);
         e = u8(Overlap(axis, a.object, b.object) ? (e | bit) : (e & ~bit));
@@ -94,6 +100,9 @@ void UpdateOneSweepList(u32 axis, CspSweepItem_t* list, u8 bit) {
       const CspSweepItem_t t = a;
       a = b;
       b = t;
+      const f32 tv = v[k];
+      v[k] = v[k + 1];
+      v[k + 1] = tv;
       if (k > 0) --k;
     } else {
       ++k;
