@@ -7,6 +7,9 @@
 // values with that rule rather than toggling it, so parked parts (whose
 // minimum equals their maximum) cannot leave a stale bit behind.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "game/flow/gamemanager.h"
 #include "game/race/bodydamage.h"
@@ -111,6 +114,23 @@ void UpdateOneSweepList(u32 axis, CspSweepItem_t* list, u8 bit) {
 }
 
 void ExtentsOfBox(const PhysBB_t& bb, f32* minX, f32* maxX, f32* minY, f32* maxY) {
+#if defined(__SSE2__)
+  // A corner a register: min(c, m) is c < m ? c : m, max(c, m) is c > m ? c : m,
+  // lane for lane the scalar comparisons (NaNs included).
+  __m128 lo = _mm_loadu_ps(&bb.aCorners[0].vx), hi = lo;
+  for (int i = 1; i < 8; ++i) {
+    const __m128 c = _mm_loadu_ps(&bb.aCorners[i].vx);
+    lo = _mm_min_ps(c, lo);
+    hi = _mm_max_ps(c, hi);
+  }
+  alignas(16) f32 l[4], h[4];
+  _mm_store_ps(l, lo);
+  _mm_store_ps(h, hi);
+  *minX = l[0];
+  *maxX = h[0];
+  *minY = l[1];
+  *maxY = h[1];
+#else
   *minX = *maxX = bb.aCorners[0].vx;
   *minY = *maxY = bb.aCorners[0].vy;
   for (int i = 1; i < 8; ++i) {
@@ -120,6 +140,7 @@ void ExtentsOfBox(const PhysBB_t& bb, f32* minX, f32* maxX, f32* minY, f32* maxY
     if (c.vy < *minY) *minY = c.vy;
     if (c.vy > *maxY) *maxY = c.vy;
   }
+#endif
 }
 
 bool Collides(s32 car) {
