@@ -9,6 +9,9 @@
 // [SECTION] Queries
 // [SECTION] Fast lines
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Source/Common/maths/fmodexact.h"
 #include "game/ai/aicore.h"
@@ -67,6 +70,53 @@ Vec3_t BezAt(const Vec3_t* cv, f32 t) {
 
 Vec4_t CarPos(const Car_t* car) {
   return car->pPhysObj ? car->pPhysObj->vPosition : Vec4_t{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+// The first of a line's segments whose first control point lies nearest
+// (height five times over), the first such on ties; a NaN distance never
+// wins, a NaN first one always does. Segment s starts 2 s control points on.
+u32 NearestSegmentStart(const Vec3_t* cvs, u32 n, const Vec4_t* point) {
+  auto dist = [&](const Vec3_t* cv) {
+    const f32 dx = cv->vx - point->vx, dy = cv->vy - point->vy, dz = (cv->vz - point->vz) * 5.0f;
+    return dx * dx + dy * dy + dz * dz;
+  };
+  u32 j = 0, s = 1;
+  f32 best = dist(cvs);
+#if defined(__SSE2__)
+  // Four segments a step, lane for lane the scalar operations; each lane keeps
+  // its first strict minimum, then the lanes meet with ties to the earlier.
+  if (n >= 9) {
+    const __m128 px = _mm_set1_ps(point->vx), py = _mm_set1_ps(point->vy), pz = _mm_set1_ps(point->vz);
+    const __m128 five = _mm_set1_ps(5.0f);
+    __m128 lb = _mm_set1_ps(best);
+    __m128i li = _mm_setzero_si128();
+    __m128i idx = _mm_setr_epi32(1, 2, 3, 4);
+    const __m128i four = _mm_set1_epi32(4);
+    for (; s + 4 <= n; s += 4) {
+      const Vec3_t* c = cvs + 2 * s;
+      const __m128 x = _mm_setr_ps(c[0].vx, c[2].vx, c[4].vx, c[6].vx);
+      const __m128 y = _mm_setr_ps(c[0].vy, c[2].vy, c[4].vy, c[6].vy);
+      const __m128 z = _mm_setr_ps(c[0].vz, c[2].vz, c[4].vz, c[6].vz);
+      const __m128 dx = _mm_sub_ps(x, px), dy = _mm_sub_ps(y, py), dz = _mm_mul_ps(_mm_sub_ps(z, pz), five);
+      const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+      const __m128 lt = _mm_cmplt_ps(d2, lb);
+      lb = _mm_or_ps(_mm_and_ps(lt, d2), _mm_andnot_ps(lt, lb));
+      li = _mm_or_si128(_mm_and_si128(_mm_castps_si128(lt), idx), _mm_andnot_si128(_mm_castps_si128(lt), li));
+      idx = _mm_add_epi32(idx, four);
+    }
+    alignas(16) f32 b[4];
+    alignas(16) u32 i[4];
+    _mm_store_ps(b, lb);
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), li);
+    for (s32 k = 0; k < 4; ++k)
+      if (b[k] < best || (b[k] == best && i[k] < j)) best = b[k], j = i[k];
+  }
+#endif
+  for (; s < n; ++s) {
+    const f32 d2 = dist(cvs + 2 * s);
+    if (d2 < best) best = d2, j = s;
+  }
+  return j;
 }
 
 LineId_t Id(s32 type, s32 index) { return LineId_t{type, u8(index)}; }
@@ -166,19 +216,8 @@ bool NearestPointAndDirection(s32 car, s32 lineType, s32 lineIndex, AILine_t* re
     // a car finds its own level (the deck is 28 ft up, control points lie
     // closer than 140 ft along a line), while along one level the heights of
     // neighbouring points differ too little to change the choice.
-    u32 j = 0;
-    f32 best = 0.0f;
     // A line's segments share control points: segment s starts 2 s on.
-    const Vec3_t* cvs = PtkGetSegCVs(type, index, 0);
-    for (u32 s = 0; s < N; ++s) {
-      const Vec3_t* cv = cvs + 2 * s;
-      const f32 dx = cv[0].vx - point->vx, dy = cv[0].vy - point->vy, dz = (cv[0].vz - point->vz) * 5.0f;
-      const f32 d2 = dx * dx + dy * dy + dz * dz;
-      if (s == 0 || d2 < best) {
-        best = d2;
-        j = s;
-      }
-    }
+    const u32 j = NearestSegmentStart(PtkGetSegCVs(type, index, 0), N, point);
     const u32 a = j > 0 ? j - 1 : (PtkLineLoops(type, index) ? N - 1 : 0);
     const u32 cand[2] = {a, j};
     const Vec3_t pos{point->vx, point->vy, point->vz};

@@ -616,6 +616,7 @@ void ResetTires(Car_t* car) {
 
 void AISPitWaitStateEnter(Car_t* car, s32 from) {
   AICarData_t* d = AICarGetData(car);
+  if (!d) return;
   const s32 i = car->iCarIndex;
   if (car->pInfo) car->pInfo->uContact = 0;
   d->bPitStopDone = 0;

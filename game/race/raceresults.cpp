@@ -398,8 +398,10 @@ std::string RaceResultsJson(const RaceResultsT& r) {
   j += "  ],\n  \"crossings\": [\n";
   for (size_t lap = 0; lap < r.crossings.size(); ++lap) {
     j += "    [";
-    for (size_t k = 0; k < r.crossings[lap].size(); ++k)
-      j += (k ? ", " : "") + std::to_string(NumberOf(r, r.crossings[lap][k]));
+    for (size_t k = 0; k < r.crossings[lap].size(); ++k) {
+      if (k) j += ", ";
+      j += std::to_string(NumberOf(r, r.crossings[lap][k]));
+    }
     j += lap + 1 < r.crossings.size() ? "],\n" : "]\n";
   }
   j += "  ]\n}\n";

@@ -7,6 +7,9 @@
 // values with that rule rather than toggling it, so parked parts (whose
 // minimum equals their maximum) cannot leave a stale bit behind.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "game/flow/gamemanager.h"
 #include "game/race/bodydamage.h"
@@ -81,12 +84,18 @@ void InitOneSweepList(u32 axis, CspSweepItem_t* list) {
 }
 
 void UpdateOneSweepList(u32 axis, CspSweepItem_t* list, u8 bit) {
+  // The items' values, read once: they hold still through the pass, and
+  // travel with their items. The pass stops at the first unused item.
+  f32 v[CSP_NUM_ITEMS];
+  u32 n = 0;
+  for (; n < CSP_NUM_ITEMS && list[n].valid; ++n) v[n] = _CspItemValue(axis, list[n]);
   u32 k = 0;
-  while (k + 1 < CSP_NUM_ITEMS) {
+  while (k + 1 < n) {
     CspSweepItem_t& a = list[k];
     CspSweepItem_t& b = list[k + 1];
-    if (!a.valid || !b.valid) break;
-    if (After(axis, a, b)) {
+    // After(): a greater value, or an equal value with a minimum against a maximum.
+    const bool after = v[k] != v[k + 1] ? v[k] > v[k + 1] : (a.isMin && !b.isMin);
+    if (after) {
       if (a.isMin != b.isMin && a.object != b.object) {
         u8& e = PairEntry(a.object, b.object);
         e = u8(Overlap(axis, a.object, b.object) ? (e | bit) : (e & ~bit));
@@ -94,6 +103,9 @@ void UpdateOneSweepList(u32 axis, CspSweepItem_t* list, u8 bit) {
       const CspSweepItem_t t = a;
       a = b;
       b = t;
+      const f32 tv = v[k];
+      v[k] = v[k + 1];
+      v[k + 1] = tv;
       if (k > 0) --k;
     } else {
       ++k;
@@ -102,6 +114,23 @@ void UpdateOneSweepList(u32 axis, CspSweepItem_t* list, u8 bit) {
 }
 
 void ExtentsOfBox(const PhysBB_t& bb, f32* minX, f32* maxX, f32* minY, f32* maxY) {
+#if defined(__SSE2__)
+  // A corner a register: min(c, m) is c < m ? c : m, max(c, m) is c > m ? c : m,
+  // lane for lane the scalar comparisons (NaNs included).
+  __m128 lo = _mm_loadu_ps(&bb.aCorners[0].vx), hi = lo;
+  for (int i = 1; i < 8; ++i) {
+    const __m128 c = _mm_loadu_ps(&bb.aCorners[i].vx);
+    lo = _mm_min_ps(c, lo);
+    hi = _mm_max_ps(c, hi);
+  }
+  alignas(16) f32 l[4], h[4];
+  _mm_store_ps(l, lo);
+  _mm_store_ps(h, hi);
+  *minX = l[0];
+  *maxX = h[0];
+  *minY = l[1];
+  *maxY = h[1];
+#else
   *minX = *maxX = bb.aCorners[0].vx;
   *minY = *maxY = bb.aCorners[0].vy;
   for (int i = 1; i < 8; ++i) {
@@ -111,6 +140,7 @@ void ExtentsOfBox(const PhysBB_t& bb, f32* minX, f32* maxX, f32* minY, f32* maxY
     if (c.vy < *minY) *minY = c.vy;
     if (c.vy > *maxY) *maxY = c.vy;
   }
+#endif
 }
 
 bool Collides(s32 car) {

@@ -206,7 +206,7 @@ void _BuildAdjacentWallInfoForList(ptrack_t& m, PtkSlice_t& s, u32 count, PtkTri
     rec.numWalls = 0;
     for (u8& w : rec.walls) w = PTK_NONE8;
     if (n >= 1 && n <= 7) {
-      for (u32 k = 0; k < n; ++k) rec.walls[k] = EncodeNearWall(s, hits[k].kind, hits[k].index);
+      for (u32 k = 0; k < n && k < 7; ++k) rec.walls[k] = EncodeNearWall(s, hits[k].kind, hits[k].index);
       rec.numWalls = u8(n);
     }
   }

@@ -5,9 +5,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace {
+
+// Held for a few dozen instructions at a time, tens of times a tick: a spin
+// lock costs a fraction of a mutex and is never waited on for long.
+class SpinLock {
+ public:
+  void lock() {
+    while (m_flag.test_and_set(std::memory_order_acquire))
+      while (m_flag.test(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void unlock() { m_flag.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag m_flag;
+};
 
 constexpr u32 kJournalSize = 8192;
 constexpr u32 kMaxTables = 128;
@@ -21,7 +37,7 @@ struct Answer {
 // Constant-initialised, so tables may register from any static constructor;
 // nothing here allocates.
 struct State {
-  std::mutex lock;
+  SpinLock lock;
   AbsentTableC* tables[kMaxTables] = {};
   u32 numTables = 0;
   AbsentJournalEntryT journal[kJournalSize] = {};
@@ -53,7 +69,7 @@ AbsentTableC::AbsentTableC(u32 subsystem, const char* subsystemName, const char*
     if (!known && n < kMaxServices) m_aServices[n++] = calls[i].pService;
   }
   State& s = GetState();
-  std::lock_guard<std::mutex> g(s.lock);
+  std::lock_guard<SpinLock> g(s.lock);
   if (s.numTables < kMaxTables) s.tables[s.numTables++] = this;
   // A table left out of the registry is never reset: say so rather than fail later.
   else std::fprintf(stderr, "absent: more than %u stand-in tables; %s is not reset\n", unsigned(kMaxTables), folder);
@@ -68,7 +84,7 @@ u32 AbsentTableC::CallArg(const char* name, const char* arg, u32 neutral) {
   u32 answer = neutral;
   {
     State& s = GetState();
-    std::lock_guard<std::mutex> g(s.lock);
+    std::lock_guard<SpinLock> g(s.lock);
     // A name passed before is found by its address and checked once: absent
     // calls run in per-tick loops of tens of thousands of frames.
     const u32 slot = u32(reinterpret_cast<uintptr_t>(name) >> 3) % kNameCacheSize;
@@ -131,7 +147,7 @@ u32 AbsentTableC::CallArg(const char* name, const char* arg, u32 neutral) {
 
 void AbsentSetAnswer(const char* call, u32 value) {
   State& s = GetState();
-  std::lock_guard<std::mutex> g(s.lock);
+  std::lock_guard<SpinLock> g(s.lock);
   for (u32 i = 0; i < s.numAnswers; ++i)
     if (std::strcmp(s.answers[i].call, call) == 0) {
       s.answers[i].value = value;
@@ -142,7 +158,7 @@ void AbsentSetAnswer(const char* call, u32 value) {
 
 u32 AbsentGetAnswer(const char* call, u32* value) {
   State& s = GetState();
-  std::lock_guard<std::mutex> g(s.lock);
+  std::lock_guard<SpinLock> g(s.lock);
   for (u32 i = 0; i < s.numAnswers; ++i)
     if (std::strcmp(s.answers[i].call, call) == 0) {
       *value = s.answers[i].value;
@@ -153,7 +169,7 @@ u32 AbsentGetAnswer(const char* call, u32* value) {
 
 void AbsentClearAnswers() {
   State& s = GetState();
-  std::lock_guard<std::mutex> g(s.lock);
+  std::lock_guard<SpinLock> g(s.lock);
   s.numAnswers = 0;
 }
 
@@ -165,7 +181,7 @@ AbsentFailFuncT AbsentSetFailFunc(AbsentFailFuncT func) {
 
 u32 AbsentGetJournal(AbsentJournalEntryT* out, u32 max) {
   State& s = GetState();
-  std::lock_guard<std::mutex> g(s.lock);
+  std::lock_guard<SpinLock> g(s.lock);
   u64 kept = std::min<u64>(s.total, kJournalSize);
   u32 n = u32(std::min<u64>(kept, max));
   for (u32 i = 0; i < n; ++i) out[i] = s.journal[(s.total - n + i) % kJournalSize];
@@ -174,20 +190,20 @@ u32 AbsentGetJournal(AbsentJournalEntryT* out, u32 max) {
 
 u64 AbsentGetJournalTotal() {
   State& s = GetState();
-  std::lock_guard<std::mutex> g(s.lock);
+  std::lock_guard<SpinLock> g(s.lock);
   return s.total;
 }
 
 void AbsentResetAll() {
   State& s = GetState();
-  std::lock_guard<std::mutex> g(s.lock);
+  std::lock_guard<SpinLock> g(s.lock);
   s.total = 0;
   for (u32 i = 0; i < s.numTables; ++i) s.tables[i]->Reset();
 }
 
 void AbsentClearJournal() {
   State& s = GetState();
-  std::lock_guard<std::mutex> g(s.lock);
+  std::lock_guard<SpinLock> g(s.lock);
   s.total = 0;
 }
 
@@ -196,17 +212,19 @@ struct Sorted {
   AbsentTableC* t[kMaxTables];
   u32 size;
 };
-// The tables by subsystem, then folder, so the listing never depends on the
-// order of static construction.
+// The tables by subsystem, folder, then first call, so the listing never
+// depends on the order of static construction (a folder holds several).
 Sorted SortedTables() {
   State& s = GetState();
-  std::lock_guard<std::mutex> g(s.lock);
+  std::lock_guard<SpinLock> g(s.lock);
   Sorted r{};
   r.size = s.numTables;
   std::copy(s.tables, s.tables + s.numTables, r.t);
   std::sort(r.t, r.t + r.size, [](const AbsentTableC* a, const AbsentTableC* b) {
     if (a->Subsystem() != b->Subsystem()) return a->Subsystem() < b->Subsystem();
-    return std::strcmp(a->Folder(), b->Folder()) < 0;
+    if (const int c = std::strcmp(a->Folder(), b->Folder())) return c < 0;
+    if (a->NumCalls() == 0 || b->NumCalls() == 0) return a->NumCalls() < b->NumCalls();
+    return std::strcmp(a->GetCall(0).pName, b->GetCall(0).pName) < 0;
   });
   return r;
 }

@@ -18,6 +18,11 @@ constexpr AbsentCallT kCalls[] = {
     {"GadgetInit", ABSENT_INIT, "Gadget"},
 };
 AbsentTableC g_table(99, "Test widgets", "tests/widgets", kCalls);
+// Two tables of one folder, constructed in the opposite order to their listing.
+constexpr AbsentCallT kLaterCalls[] = {{"SprocketTurn", ABSENT_FREE, "Sprocket"}};
+constexpr AbsentCallT kEarlierCalls[] = {{"CogSpin", ABSENT_FREE, "Cog"}};
+AbsentTableC g_later(98, "Test parts", "tests/parts", kLaterCalls);
+AbsentTableC g_earlier(98, "Test parts", "tests/parts", kEarlierCalls);
 
 std::vector<std::string> g_failures;
 void RecordFailure(const char* subsystem, const char* call, const char* problem) {
@@ -125,6 +130,8 @@ TEST(AbsentListing, NamesEachSubsystemOnceInOrder) {
   std::string text = buf;
   size_t widgets = text.find("absent: subsystem 99 Test widgets: WidgetInit WidgetShutdown");
   EXPECT_NE(widgets, std::string::npos) << text;
+  // Tables of one folder list by their first call, whatever the link order.
+  EXPECT_NE(text.find("absent: subsystem 98 Test parts: CogSpin SprocketTurn\n"), std::string::npos) << text;
   // The rendering engine is built whole: not listed.
   EXPECT_EQ(text.find("absent: subsystem 7 "), std::string::npos) << text;
   EXPECT_EQ(text.find("TMRender"), std::string::npos) << text;
