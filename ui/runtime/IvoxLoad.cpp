@@ -184,8 +184,9 @@ void IvoxLoader::CompleteLoad(IvoxSharedPtr<IvoxFile> file, void* movieData, u32
     return;
   }
   char why[160];
+  IvoxLoadPlan plan(kScratch);
   if (!IvoxValidateImage(static_cast<const u8*>(movieData), movieSize, static_cast<const u8*>(constantTable),
-                         constantSize, kScratch, why, sizeof why)) {
+                         constantSize, kScratch, why, sizeof why, nullptr, &plan)) {
     Refuse(file.Get(), why, constantTable, userData);
     return;
   }
@@ -193,7 +194,7 @@ void IvoxLoader::CompleteLoad(IvoxSharedPtr<IvoxFile> file, void* movieData, u32
   auto* constants = static_cast<u8*>(constantTable);
   file->state = IvoxFile_Resolved;
   auto* root = IvoxCharacter::At(u32(reinterpret_cast<uintptr_t>(movie)) + W(constants + kConstRoot));
-  IvoxCharacterAnimation::resolve(root, movie, constants, userData);
+  IvoxCharacterAnimation::resolve(root, movie, constants, userData, plan);
   file->movieData = movieData;
   file->root = root;
   file->userData = userData;
@@ -275,33 +276,44 @@ struct Ctx {
   LabelKeys* labels = nullptr;
   IvoxHash* tables = nullptr;  // label tables of the file, one block (see LabelTables)
   u32 nextTable = 0;
+  IvoxHashItem* slots = nullptr;  // their slots, in the same block
+  IvoxHashItem* slotsEnd = nullptr;
 };
 
 // The label tables of a file's timelines (root first, then its sprites in
-// table order) share one heap block behind a header that holds their count,
-// instead of one block each; the root's table is the first.
+// table order) and their slots share one heap block behind a header that
+// holds the counts of both, instead of two blocks each; the root's table is
+// the first.
 constexpr u32 kTablesHeader = 16;
-static_assert(sizeof(IvoxHash) % 8 == 0);
-IvoxHash* NewLabelTables(u32 n) {
-  auto* block = static_cast<u8*>(IvoxMemAlloc(kTablesHeader + n * u32(sizeof(IvoxHash))));
+static_assert(sizeof(IvoxHash) % 8 == 0 && sizeof(IvoxHashItem) % 8 == 0);
+u32 LabelBlockSize(u32 tables, u32 slots) {
+  return kTablesHeader + tables * u32(sizeof(IvoxHash)) + slots * u32(sizeof(IvoxHashItem));
+}
+void NewLabelTables(u32 n, u32 slots, Ctx& c) {
+  auto* block = static_cast<u8*>(IvoxMemAlloc(LabelBlockSize(n, slots)));
   std::memcpy(block, &n, 4);
-  return reinterpret_cast<IvoxHash*>(block + kTablesHeader);
+  std::memcpy(block + 4, &slots, 4);
+  c.tables = reinterpret_cast<IvoxHash*>(block + kTablesHeader);
+  c.slots = reinterpret_cast<IvoxHashItem*>(block + kTablesHeader + n * u32(sizeof(IvoxHash)));
+  c.slotsEnd = c.slots + slots;
+  std::memset(static_cast<void*>(c.slots), 0, slots * sizeof(IvoxHashItem));
 }
 void DeleteLabelTables(IvoxHash* first) {
   u8* block = reinterpret_cast<u8*>(first) - kTablesHeader;
-  u32 n;
+  u32 n, slots;
   std::memcpy(&n, block, 4);
-  IvoxMemFreeSize(block, kTablesHeader + n * u32(sizeof(IvoxHash)));
+  std::memcpy(&slots, block + 4, 4);
+  IvoxMemFreeSize(block, LabelBlockSize(n, slots));
 }
 
+// Resolve patches streams through the plan; unresolve walks them.
 void Stream(u8* word, Ctx& c) {
-  if (c.constants) {
-    Relocate(word, c.base);
-    IvoxActionInterpreter::resolveStream(Ptr(W(word)), c.movie, c.constants, &c.counter);
-  } else {
-    IvoxActionInterpreter::unresolveStream(Ptr(W(word)), c.movie, &c.counter);
-    Unrelocate(word, c.base);
-  }
+  IvoxActionInterpreter::unresolveStream(Ptr(W(word)), c.movie, &c.counter);
+  Unrelocate(word, c.base);
+}
+
+void Flush() {
+  if (gpValuesToRelease && gpValuesToRelease->Count()) gpValuesToRelease->ReleaseValues();
 }
 
 // The label table's frame numbers: equal numbers share one pooled integer.
@@ -314,9 +326,10 @@ IvoxValue* FrameNumber(int f) {
   return v;
 }
 
-void ResolveMovie(u8* movie, Ctx& c) {
-  // Labels are kept until the walk ends, so the table is made at its size
-  // (growing it copies every key).
+// The resolve plan applied: pointer words relocated, then push lists resolved and
+// each timeline's labels gathered until its end, where its table is made at
+// its size (growing it copies every key).
+void ApplyPlan(const IvoxLoadPlan& plan, Ctx& c) {
   struct Label {
     const char* text;
     int frame;
@@ -324,52 +337,45 @@ void ResolveMovie(u8* movie, Ctx& c) {
   Label inlineLabels[32];
   Label* found = inlineLabels;
   u32 nLabels = 0, capacity = 32;
-  Relocate(movie + kMovieFrames, c.base);
-  u8* frames = Ptr(W(movie + kMovieFrames));
-  for (u32 f = 0, nf = W(movie + kMovieFrameCount); f < nf; ++f) {
-    u8* frame = frames + f * kFrameSize;
-    Relocate(frame + kFrameControls, c.base);
-    u8* ctls = Ptr(W(frame + kFrameControls));
-    for (u32 k = 0, nk = W(frame + kFrameControlCount); k < nk; ++k) {
-      Relocate(ctls + 4 * k, c.base);
-      u8* ctl = Ptr(W(ctls + 4 * k));
-      switch (W(ctl)) {
-        case kCtlAction: Stream(ctl + kCtlStream, c); break;
-        case kCtlLabel: {
-          Relocate(ctl + kCtlStream, c.base);
-          if (nLabels == capacity) {
-            auto* grown = static_cast<Label*>(IvoxMemAlloc(2 * capacity * u32(sizeof(Label))));
-            std::memcpy(static_cast<void*>(grown), found, nLabels * sizeof(Label));
-            if (found != inlineLabels) IvoxMemFreeSize(found, capacity * u32(sizeof(Label)));
-            found = grown;
-            capacity *= 2;
-          }
-          found[nLabels++] = {reinterpret_cast<const char*>(Ptr(W(ctl + kCtlStream))), int(f)};
-          break;
+  u8* const movie = c.movie;
+  const u32 base = c.base;
+  const u64* bits = plan.PointerBits();
+  for (u32 i = 0, n = plan.PointerBitWords(); i < n; ++i)
+    for (u64 b = bits[i]; b; b &= b - 1) Relocate(movie + 256 * i + 4 * u32(__builtin_ctzll(b)), base);
+  for (const u32 *w = plan.Words(), *end = w + plan.Size(); w < end;) {
+    const u32 e = *w++;
+    u8* at = movie + (e & ~3u);
+    switch (e & 3) {
+      case IvoxPlan_Items:
+        c.counter += int(W(at));
+        IvoxActionInterpreter::resolveItems(at, movie, c.constants);
+        break;
+      case IvoxPlan_Label:
+        Relocate(at + kCtlStream, base);
+        if (nLabels == capacity) {
+          auto* grown = static_cast<Label*>(IvoxMemAlloc(2 * capacity * u32(sizeof(Label))));
+          std::memcpy(static_cast<void*>(grown), found, nLabels * sizeof(Label));
+          if (found != inlineLabels) IvoxMemFreeSize(found, capacity * u32(sizeof(Label)));
+          found = grown;
+          capacity *= 2;
         }
-        case kCtlPlace: {
-          Relocate(ctl + kPlaceName, c.base);
-          Relocate(ctl + kPlaceClipActions, c.base);
-          if (u8* clip = Ptr(W(ctl + kPlaceClipActions))) {
-            Relocate(clip + kClipEntries, c.base);
-            u8* entries = Ptr(W(clip + kClipEntries));
-            for (u32 i = 0, n = W(clip + kClipCount); i < n; ++i) Stream(entries + i * kClipEntrySize + kClipEntryStream, c);
-          }
-          break;
+        found[nLabels++] = {reinterpret_cast<const char*>(Ptr(W(at + kCtlStream))), int(*w++)};
+        break;
+      case IvoxPlan_Timeline: {
+        auto* labels = ::new (c.tables + c.nextTable++) IvoxHash(nLabels > 1 ? int(nLabels) * 2 : 2);
+        SetW(at + kMovieLabels, Addr(labels));
+        // A table without labels stays without slots, as one made on its own.
+        if (nLabels && c.slotsEnd - c.slots >= labels->Capacity()) {
+          labels->UseOutsideSlots(c.slots);
+          c.slots += labels->Capacity();
         }
-        case kCtlInitActions: Stream(ctl + kInitStream, c); break;
-        default: break;
+        for (u32 i = 0; i < nLabels; ++i) labels->Set(&c.labels->Key(found[i].text), FrameNumber(found[i].frame));
+        labels->DropUnusedOutsideSlots();
+        nLabels = 0;
+        Flush();
+        break;
       }
-    }
-  }
-  auto* labels = ::new (c.tables + c.nextTable++) IvoxHash(nLabels > 1 ? int(nLabels) * 2 : 2);
-  SetW(movie + kMovieLabels, Addr(labels));
-  for (u32 i = 0; i < nLabels; ++i) {
-    if (c.labels) {
-      labels->Set(&c.labels->Key(found[i].text), FrameNumber(found[i].frame));
-    } else {
-      KivStringC label(found[i].text);
-      labels->Set(&label, FrameNumber(found[i].frame));
+      default: break;
     }
   }
   if (found != inlineLabels) IvoxMemFreeSize(found, capacity * u32(sizeof(Label)));
@@ -436,7 +442,8 @@ int IvoxCharacterAnimation::_unmapCharacter(const IvoxCharacter* root, const Ivo
   return -1;
 }
 
-void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* constants, void* userData) {
+void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* constants, void* userData,
+                                     const IvoxLoadPlan& plan) {
   ++gIvoxImageGeneration;
   u8* root = rootChar->Bytes();
   IvoxResolveCache cache;
@@ -447,7 +454,7 @@ void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* con
     const u8* stored = movie + W(root + kRootCharTable);
     for (u32 i = 0, n = W(root + kRootCharCount); i < n; ++i)
       if (const u32 off = W(stored + 4 * i)) timelines += W(movie + off) == kSprite || W(movie + off) == kAnimation;
-    c.tables = NewLabelTables(timelines);
+    NewLabelTables(timelines, plan.LabelSlots(), c);
   }
   if (const u32 items = W(constants + kConstItems)) SetW(constants + kConstItems, items + Addr(constants));
   SetW(root + kRootCounter, 0);
@@ -478,14 +485,9 @@ void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* con
         Relocate(rec + kButtonTris, c.base);
         Relocate(rec + kButtonRecords, c.base);
         Relocate(rec + kButtonActions, c.base);
-        u8* acts = Ptr(W(rec + kButtonActions));
-        for (u32 a = 0, na = W(rec + kButtonActionCount); a < na; ++a)
-          Stream(acts + a * kButtonActionSize + kButtonActionStream, c);
         Relocate(rec + kButtonSounds, c.base);
         break;
       }
-      case kSprite:
-      case kAnimation: ResolveMovie(rec + kMovie, c); break;
       case kSound: {
         const char* name = nullptr;
         for (u32 e = 0; e < nExports; ++e)
@@ -505,6 +507,8 @@ void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* con
       default: break;
     }
   }
+  // Timelines and action streams, as the validator found them.
+  ApplyPlan(plan, c);
   Relocate(root + kRootImports, c.base);
   u8* imports = Ptr(W(root + kRootImports));
   for (u32 i = 0, n = W(root + kRootImportCount); i < n; ++i) {

@@ -10,6 +10,43 @@
 
 using namespace ivoximg;
 
+void IvoxLoadPlan::Clear() {
+  if (m_p) m_s.free(m_p, m_cap * 4);
+  if (m_bits) m_s.free(m_bits, m_nBits * 8);
+  m_p = nullptr;
+  m_bits = nullptr;
+  m_nBits = m_n = m_cap = m_labelSlots = 0;
+}
+
+// Fills a plan; the validator's only way in.
+class IvoxPlanWriter {
+ public:
+  IvoxPlanWriter(IvoxLoadPlan& plan, u32 movieSize) : m_plan(plan) {
+    m_plan.Clear();
+    m_plan.m_nBits = movieSize / 256 + 1;
+    m_plan.m_bits = static_cast<u64*>(m_plan.m_s.alloc(m_plan.m_nBits * 8));
+    std::memset(m_plan.m_bits, 0, m_plan.m_nBits * 8);
+    Reserve(movieSize / 128 + 64);
+  }
+  // A 4-aligned pointer word inside the movie.
+  __attribute__((always_inline)) void Pointer(u32 off) { m_plan.m_bits[off >> 8] |= 1ull << ((off >> 2) & 63); }
+  __attribute__((always_inline)) void Put(u32 word) {
+    if (m_plan.m_n == m_plan.m_cap) Reserve(m_plan.m_cap * 2);
+    m_plan.m_p[m_plan.m_n++] = word;
+  }
+  void AddLabelSlots(u32 n) { m_plan.m_labelSlots += n; }
+
+ private:
+  void Reserve(u32 cap) {
+    u32* p = static_cast<u32*>(m_plan.m_s.alloc(cap * 4));
+    if (m_plan.m_n) std::memcpy(p, m_plan.m_p, m_plan.m_n * 4);
+    if (m_plan.m_p) m_plan.m_s.free(m_plan.m_p, m_plan.m_cap * 4);
+    m_plan.m_p = p;
+    m_plan.m_cap = cap;
+  }
+  IvoxLoadPlan& m_plan;
+};
+
 namespace {
 
 // Claims of image bytes: read-only data (texts, vertices, glyph runs) may be
@@ -60,8 +97,10 @@ struct Edge {
 
 class Validator {
  public:
-  Validator(const u8* m, u32 ms, const u8* c, u32 cs, const IvoxValidateScratch& s, char* why, u32 whySize)
-      : m_m(m), m_ms(ms), m_c(c), m_cs(cs), m_s(s), m_why(why), m_whySize(whySize), m_branches(s), m_edges(s), m_ops(s) {}
+  Validator(const u8* m, u32 ms, const u8* c, u32 cs, const IvoxValidateScratch& s, char* why, u32 whySize,
+            IvoxLoadPlan& plan)
+      : m_m(m), m_ms(ms), m_c(c), m_cs(cs), m_s(s), m_why(why), m_whySize(whySize), m_plan(plan, ms),
+        m_branches(s), m_edges(s), m_ops(s) {}
   ~Validator() {
     if (m_block) m_s.free(m_block, MapBytes() + 8);
     if (m_kinds) m_s.free(m_kinds, m_count);
@@ -95,6 +134,7 @@ class Validator {
   const IvoxValidateScratch& m_s;
   char* m_why;
   u32 m_whySize;
+  IvoxPlanWriter m_plan;
   u32 MapBytes() const { return (m_ms + 31) / 32 * 8; }
   void* m_block = nullptr;  // the map's scratch, which need not be 8-aligned
   u64* m_map = nullptr;
@@ -266,16 +306,21 @@ bool Validator::Stream(u32 ptr, const char* what) {
       case IvoxOperand_BlockEnd:
         if (W(o) < end) return Fail("%s: With at 0x%x ends before itself", what, pc);
         m_branches.push({pc, W(o), end, depth ? bodies[depth - 1].end : 0});
+        m_plan.Pointer(start);
         break;
       case IvoxOperand_Text:
         if (!Text(W(o), what)) return false;
+        m_plan.Pointer(start);
         break;
       case IvoxOperand_Text2:
         if (!Text(W(o), what) || !Text(W(o + 4), what)) return false;
+        m_plan.Pointer(start);
+        m_plan.Pointer(start + 4);
         break;
       case IvoxOperand_Items: {
         const u32 n = W(o), items = W(o + 4);
         if (!Table(items, n, 4, kOwned, "push items")) return false;
+        m_plan.Put(start | IvoxPlan_Items);
         const u8* item = m + items;
         for (u32 i = 0; i < n; ++i) {
           const u32 index = W(item + 4 * i);
@@ -288,8 +333,12 @@ bool Validator::Stream(u32 ptr, const char* what) {
         const u32 params = W(o + 8), n = W(o + 4), len = W(o + 12);
         if (!Text(W(o), "function name", false)) return false;
         if (!Table(params, n, 4, kOwned, "parameter list")) return false;
-        for (u32 i = 0; i < n; ++i)
+        m_plan.Pointer(start);
+        m_plan.Pointer(start + 8);
+        for (u32 i = 0; i < n; ++i) {
           if (!Text(At(params + 4 * i), "parameter name", false)) return false;
+          m_plan.Pointer(params + 4 * i);
+        }
         if (u64(end) + len > ms) return Fail("%s: function body at 0x%x past the block", what, end);
         if (W(o + 16) != kIvoxStoredDictCount || W(o + 20) != kIvoxStoredDict) m_canonical = false;
         if (depth > 0 && end + len > bodies[depth - 1].end)
@@ -337,10 +386,13 @@ bool Validator::Movie(u32 owner, u32 movie) {
   if (At(movie + kMovieLabels)) m_canonical = false;
   const u32 frames = At(movie + kMovieFrames), nFrames = At(movie + kMovieFrameCount);
   if (!Table(frames, nFrames, kFrameSize, kOwned, "frame list")) return false;
+  m_plan.Pointer(movie + kMovieFrames);
+  u32 nLabels = 0;
   for (u32 f = 0; f < nFrames; ++f) {
     const u32 frame = frames + f * kFrameSize;
     const u32 nCtl = At(frame + kFrameControlCount), ctls = At(frame + kFrameControls);
     if (!Table(ctls, nCtl, 4, kOwned, "control list")) return false;
+    m_plan.Pointer(frame + kFrameControls);
     for (u32 k = 0; k < nCtl; ++k) {
       const u32 ctl = At(ctls + 4 * k);
       if (ctl == 0 || ctl + 4 > m_ms || (ctl & 3)) return Fail("frame %u: control at 0x%x past the block", f, ctl);
@@ -348,12 +400,17 @@ bool Validator::Movie(u32 owner, u32 movie) {
       const u32 size = ControlSize(type);
       if (!size) return Fail("frame %u: control type %u", f, type);
       if (!Claim(ctl, size, kOwned, "frame control")) return false;
+      m_plan.Pointer(ctls + 4 * k);
       switch (type) {
         case kCtlAction:
+          m_plan.Pointer(ctl + kCtlStream);
           if (!Stream(At(ctl + kCtlStream), "frame actions")) return false;
           break;
         case kCtlLabel:
           if (!Text(At(ctl + kCtlStream), "frame label", false)) return false;
+          m_plan.Put(ctl | IvoxPlan_Label);
+          m_plan.Put(f);
+          ++nLabels;
           break;
         case kCtlPlace: {
           const u32 flags = At(ctl + kPlaceFlags), depth = At(ctl + kPlaceDepth);
@@ -364,12 +421,17 @@ bool Validator::Movie(u32 owner, u32 movie) {
             m_edges.push({owner, c});
           }
           if (!Text(At(ctl + kPlaceName), "instance name")) return false;
+          m_plan.Pointer(ctl + kPlaceName);
+          m_plan.Pointer(ctl + kPlaceClipActions);
           if (const u32 clip = At(ctl + kPlaceClipActions)) {
             if (!Claim(clip, 8, kOwned, "clip actions")) return false;
             const u32 n = At(clip + kClipCount), entries = At(clip + kClipEntries);
             if (!Table(entries, n, kClipEntrySize, kOwned, "clip actions")) return false;
-            for (u32 i = 0; i < n; ++i)
+            m_plan.Pointer(clip + kClipEntries);
+            for (u32 i = 0; i < n; ++i) {
+              m_plan.Pointer(entries + i * kClipEntrySize + kClipEntryStream);
               if (!Stream(At(entries + i * kClipEntrySize + kClipEntryStream), "clip actions")) return false;
+            }
           }
           break;
         }
@@ -383,12 +445,15 @@ bool Validator::Movie(u32 owner, u32 movie) {
         case kCtlInitActions:
           if (At(ctl + kInitSprite) != 0xFFFFFFFFu && !CharIndex(At(ctl + kInitSprite), "initialisation actions"))
             return false;
+          m_plan.Pointer(ctl + kInitStream);
           if (!Stream(At(ctl + kInitStream), "initialisation actions")) return false;
           break;
         default: break;
       }
     }
   }
+  m_plan.Put(movie | IvoxPlan_Timeline);
+  if (nLabels) m_plan.AddLabelSlots(IvoxLabelTableCapacity(nLabels));
   return true;
 }
 
@@ -436,8 +501,10 @@ bool Validator::Character(u32 index, u32 rec) {
       }
       const u32 nAct = At(rec + kButtonActionCount), acts = At(rec + kButtonActions);
       if (!Table(acts, nAct, kButtonActionSize, kOwned, what)) return false;
-      for (u32 i = 0; i < nAct; ++i)
+      for (u32 i = 0; i < nAct; ++i) {
+        m_plan.Pointer(acts + i * kButtonActionSize + kButtonActionStream);
         if (!Stream(At(acts + i * kButtonActionSize + kButtonActionStream), "button actions")) return false;
+      }
       if (const u32 sounds = At(rec + kButtonSounds)) {
         if (!Claim(sounds, 16, kOwned, what)) return false;
         for (u32 i = 0; i < kButtonSoundSlots; ++i) {
@@ -590,10 +657,17 @@ bool Validator::Run() {
 }  // namespace
 
 bool IvoxValidateImage(const u8* movie, u32 movieSize, const u8* constants, u32 constantSize,
-                       const IvoxValidateScratch& scratch, char* why, u32 whySize, bool* canonical) {
+                       const IvoxValidateScratch& scratch, char* why, u32 whySize, bool* canonical,
+                       IvoxLoadPlan* plan) {
   if (whySize) why[0] = 0;
-  Validator v(movie, movieSize, constants, constantSize, scratch, why, whySize);
-  const bool ok = v.Run();
-  if (canonical) *canonical = ok && v.m_canonical;
+  IvoxLoadPlan own(scratch);
+  IvoxLoadPlan& out = plan ? *plan : own;
+  bool ok;
+  {
+    Validator v(movie, movieSize, constants, constantSize, scratch, why, whySize, out);
+    ok = v.Run();
+    if (canonical) *canonical = ok && v.m_canonical;
+  }
+  if (!ok) out.Clear();
   return ok;
 }
