@@ -290,6 +290,8 @@ u32 LabelBlockSize(u32 tables, u32 slots) {
   return kTablesHeader + tables * u32(sizeof(IvoxHash)) + slots * u32(sizeof(IvoxHashItem));
 }
 void NewLabelTables(u32 n, u32 slots, Ctx& c) {
+  // Slots that would not fit one block's size: each table takes its own.
+  if (u64(slots) * sizeof(IvoxHashItem) + u64(n) * sizeof(IvoxHash) + kTablesHeader > 0xFFFFFFFFu) slots = 0;
   auto* block = static_cast<u8*>(IvoxMemAlloc(LabelBlockSize(n, slots)));
   std::memcpy(block, &n, 4);
   std::memcpy(block + 4, &slots, 4);
