@@ -278,6 +278,8 @@ struct Ctx {
   u32 nextTable = 0;
   IvoxHashItem* slots = nullptr;  // their slots, in the same block
   IvoxHashItem* slotsEnd = nullptr;
+  const u32* plan = nullptr;  // the validator's stream entries, next first
+  const u32* planEnd = nullptr;
 };
 
 // The label tables of a file's timelines (root first, then its sprites in
@@ -308,14 +310,32 @@ void DeleteLabelTables(IvoxHash* first) {
   IvoxMemFreeSize(block, LabelBlockSize(n, slots));
 }
 
-// Resolve patches streams through the plan; unresolve walks them.
-void Stream(u8* word, Ctx& c) {
-  IvoxActionInterpreter::unresolveStream(Ptr(W(word)), c.movie, &c.counter);
-  Unrelocate(word, c.base);
-}
-
 void Flush() {
   if (gpValuesToRelease && gpValuesToRelease->Count()) gpValuesToRelease->ReleaseValues();
+}
+
+// Resolve patches a stream through the plan, which holds its operands in
+// the order the walk meets the streams; unresolve walks it.
+void Stream(u8* word, Ctx& c) {
+  if (!c.constants) {
+    IvoxActionInterpreter::unresolveStream(Ptr(W(word)), c.movie, &c.counter);
+    Unrelocate(word, c.base);
+    return;
+  }
+  Relocate(word, c.base);
+  Flush();  // as the stream walk does before a stream
+  while (c.plan != c.planEnd) {
+    const u32 e = *c.plan++;
+    u8* at = c.movie + (e & ~3u);
+    switch (e & 3) {
+      case IvoxPlan_Pointer: Relocate(at, c.base); break;
+      case IvoxPlan_Items:
+        c.counter += int(W(at));
+        IvoxActionInterpreter::resolveItems(at, c.movie, c.constants);
+        break;
+      default: return;
+    }
+  }
 }
 
 // The label table's frame numbers: equal numbers share one pooled integer.
@@ -328,10 +348,9 @@ IvoxValue* FrameNumber(int f) {
   return v;
 }
 
-// The resolve plan applied: pointer words relocated, then push lists resolved and
-// each timeline's labels gathered until its end, where its table is made at
-// its size (growing it copies every key).
-void ApplyPlan(const IvoxLoadPlan& plan, Ctx& c) {
+void ResolveMovie(u8* movie, Ctx& c) {
+  // Labels are kept until the walk ends, so the table is made at its size
+  // (growing it copies every key).
   struct Label {
     const char* text;
     int frame;
@@ -339,47 +358,53 @@ void ApplyPlan(const IvoxLoadPlan& plan, Ctx& c) {
   Label inlineLabels[32];
   Label* found = inlineLabels;
   u32 nLabels = 0, capacity = 32;
-  u8* const movie = c.movie;
-  const u32 base = c.base;
-  const u64* bits = plan.PointerBits();
-  for (u32 i = 0, n = plan.PointerBitWords(); i < n; ++i)
-    for (u64 b = bits[i]; b; b &= b - 1) Relocate(movie + 256 * i + 4 * u32(__builtin_ctzll(b)), base);
-  for (const u32 *w = plan.Words(), *end = w + plan.Size(); w < end;) {
-    const u32 e = *w++;
-    u8* at = movie + (e & ~3u);
-    switch (e & 3) {
-      case IvoxPlan_Items:
-        c.counter += int(W(at));
-        IvoxActionInterpreter::resolveItems(at, movie, c.constants);
-        break;
-      case IvoxPlan_Label:
-        Relocate(at + kCtlStream, base);
-        if (nLabels == capacity) {
-          auto* grown = static_cast<Label*>(IvoxMemAlloc(2 * capacity * u32(sizeof(Label))));
-          std::memcpy(static_cast<void*>(grown), found, nLabels * sizeof(Label));
-          if (found != inlineLabels) IvoxMemFreeSize(found, capacity * u32(sizeof(Label)));
-          found = grown;
-          capacity *= 2;
+  Relocate(movie + kMovieFrames, c.base);
+  u8* frames = Ptr(W(movie + kMovieFrames));
+  for (u32 f = 0, nf = W(movie + kMovieFrameCount); f < nf; ++f) {
+    u8* frame = frames + f * kFrameSize;
+    Relocate(frame + kFrameControls, c.base);
+    u8* ctls = Ptr(W(frame + kFrameControls));
+    for (u32 k = 0, nk = W(frame + kFrameControlCount); k < nk; ++k) {
+      Relocate(ctls + 4 * k, c.base);
+      u8* ctl = Ptr(W(ctls + 4 * k));
+      switch (W(ctl)) {
+        case kCtlAction: Stream(ctl + kCtlStream, c); break;
+        case kCtlLabel: {
+          Relocate(ctl + kCtlStream, c.base);
+          if (nLabels == capacity) {
+            auto* grown = static_cast<Label*>(IvoxMemAlloc(2 * capacity * u32(sizeof(Label))));
+            std::memcpy(static_cast<void*>(grown), found, nLabels * sizeof(Label));
+            if (found != inlineLabels) IvoxMemFreeSize(found, capacity * u32(sizeof(Label)));
+            found = grown;
+            capacity *= 2;
+          }
+          found[nLabels++] = {reinterpret_cast<const char*>(Ptr(W(ctl + kCtlStream))), int(f)};
+          break;
         }
-        found[nLabels++] = {reinterpret_cast<const char*>(Ptr(W(at + kCtlStream))), int(*w++)};
-        break;
-      case IvoxPlan_Timeline: {
-        auto* labels = ::new (c.tables + c.nextTable++) IvoxHash(nLabels > 1 ? int(nLabels) * 2 : 2);
-        SetW(at + kMovieLabels, Addr(labels));
-        // A table without labels stays without slots, as one made on its own.
-        if (nLabels && c.slotsEnd - c.slots >= labels->Capacity()) {
-          labels->UseOutsideSlots(c.slots);
-          c.slots += labels->Capacity();
+        case kCtlPlace: {
+          Relocate(ctl + kPlaceName, c.base);
+          Relocate(ctl + kPlaceClipActions, c.base);
+          if (u8* clip = Ptr(W(ctl + kPlaceClipActions))) {
+            Relocate(clip + kClipEntries, c.base);
+            u8* entries = Ptr(W(clip + kClipEntries));
+            for (u32 i = 0, n = W(clip + kClipCount); i < n; ++i) Stream(entries + i * kClipEntrySize + kClipEntryStream, c);
+          }
+          break;
         }
-        for (u32 i = 0; i < nLabels; ++i) labels->Set(&c.labels->Key(found[i].text), FrameNumber(found[i].frame));
-        labels->DropUnusedOutsideSlots();
-        nLabels = 0;
-        Flush();
-        break;
+        case kCtlInitActions: Stream(ctl + kInitStream, c); break;
+        default: break;
       }
-      default: break;
     }
   }
+  auto* labels = ::new (c.tables + c.nextTable++) IvoxHash(nLabels > 1 ? int(nLabels) * 2 : 2);
+  SetW(movie + kMovieLabels, Addr(labels));
+  // A table without labels stays without slots, as one made on its own.
+  if (nLabels && c.slotsEnd - c.slots >= labels->Capacity()) {
+    labels->UseOutsideSlots(c.slots);
+    c.slots += labels->Capacity();
+  }
+  for (u32 i = 0; i < nLabels; ++i) labels->Set(&c.labels->Key(found[i].text), FrameNumber(found[i].frame));
+  labels->DropUnusedOutsideSlots();
   if (found != inlineLabels) IvoxMemFreeSize(found, capacity * u32(sizeof(Label)));
 }
 
@@ -451,6 +476,8 @@ void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* con
   IvoxResolveCache cache;
   LabelKeys labels;
   Ctx c{Addr(movie), movie, constants, 0, &labels};
+  c.plan = plan.Words();
+  c.planEnd = plan.Words() + plan.Size();
   {
     u32 timelines = 0;
     const u8* stored = movie + W(root + kRootCharTable);
@@ -487,9 +514,14 @@ void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* con
         Relocate(rec + kButtonTris, c.base);
         Relocate(rec + kButtonRecords, c.base);
         Relocate(rec + kButtonActions, c.base);
+        u8* acts = Ptr(W(rec + kButtonActions));
+        for (u32 a = 0, na = W(rec + kButtonActionCount); a < na; ++a)
+          Stream(acts + a * kButtonActionSize + kButtonActionStream, c);
         Relocate(rec + kButtonSounds, c.base);
         break;
       }
+      case kSprite:
+      case kAnimation: ResolveMovie(rec + kMovie, c); break;
       case kSound: {
         const char* name = nullptr;
         for (u32 e = 0; e < nExports; ++e)
@@ -509,8 +541,6 @@ void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* con
       default: break;
     }
   }
-  // Timelines and action streams, as the validator found them.
-  ApplyPlan(plan, c);
   Relocate(root + kRootImports, c.base);
   u8* imports = Ptr(W(root + kRootImports));
   for (u32 i = 0, n = W(root + kRootImportCount); i < n; ++i) {

@@ -12,10 +12,8 @@ using namespace ivoximg;
 
 void IvoxLoadPlan::Clear() {
   if (m_p) m_s.free(m_p, m_cap * 4);
-  if (m_bits) m_s.free(m_bits, m_nBits * 8);
   m_p = nullptr;
-  m_bits = nullptr;
-  m_nBits = m_n = m_cap = m_labelSlots = 0;
+  m_n = m_cap = m_labelSlots = 0;
 }
 
 // Fills a plan; the validator's only way in.
@@ -23,19 +21,13 @@ class IvoxPlanWriter {
  public:
   IvoxPlanWriter(IvoxLoadPlan& plan, u32 movieSize) : m_plan(plan) {
     m_plan.Clear();
-    m_plan.m_nBits = movieSize / 256 + 1;
-    m_plan.m_bits = static_cast<u64*>(m_plan.m_s.alloc(m_plan.m_nBits * 8));
-    std::memset(m_plan.m_bits, 0, m_plan.m_nBits * 8);
-    Reserve(movieSize / 128 + 64);
+    Reserve(movieSize / 64 + 64);
   }
-  // A 4-aligned pointer word inside the movie.
-  __attribute__((always_inline)) void Pointer(u32 off) { m_plan.m_bits[off >> 8] |= 1ull << ((off >> 2) & 63); }
   __attribute__((always_inline)) void Put(u32 word) {
     if (m_plan.m_n == m_plan.m_cap) Reserve(m_plan.m_cap * 2);
     m_plan.m_p[m_plan.m_n++] = word;
   }
   void AddLabelSlots(u32 n) { m_plan.m_labelSlots += n; }
-  u64* Bits() { return m_plan.m_bits; }
 
  private:
   void Reserve(u32 cap) {
@@ -104,7 +96,7 @@ class Validator {
   Validator(const u8* m, u32 ms, const u8* c, u32 cs, const IvoxValidateScratch& s, char* why, u32 whySize,
             IvoxLoadPlan& plan)
       : m_m(m), m_ms(ms), m_c(c), m_cs(cs), m_s(s), m_why(why), m_whySize(whySize), m_plan(plan, ms),
-        m_bits(m_plan.Bits()), m_branches(s), m_edges(s), m_ops(s) {}
+        m_branches(s), m_edges(s), m_ops(s) {}
   ~Validator() {
     if (m_block) m_s.free(m_block, MapBytes() + 8);
     if (m_kinds) m_s.free(m_kinds, m_count);
@@ -139,9 +131,8 @@ class Validator {
   char* m_why;
   u32 m_whySize;
   IvoxPlanWriter m_plan;
-  u64* m_bits;  // the plan's pointer words
-  // A 4-aligned pointer word inside the movie, for resolve.
-  void Pointer(u32 off) { m_bits[off >> 8] |= 1ull << ((off >> 2) & 63); }
+  // A 4-aligned pointer word of a stream, for resolve.
+  void Pointer(u32 off) { m_plan.Put(off | IvoxPlan_Pointer); }
   u32 MapBytes() const { return (m_ms + 31) / 32 * 8; }
   void* m_block = nullptr;  // the map's scratch, which need not be 8-aligned
   u64* m_map = nullptr;
@@ -400,6 +391,7 @@ bool Validator::Stream(u32 ptr, const char* what) {
     }
     if (lo == nOps || ops[lo] != b.target) return Fail("%s: branch at 0x%x into an operand", what, b.at);
   }
+  m_plan.Put(IvoxPlan_StreamEnd);
   return true;
 }
 
@@ -420,13 +412,11 @@ bool Validator::Movie(u32 owner, u32 movie) {
   if (At(movie + kMovieLabels)) m_canonical = false;
   const u32 frames = At(movie + kMovieFrames), nFrames = At(movie + kMovieFrameCount);
   if (!Table(frames, nFrames, kFrameSize, kOwned, "frame list")) return false;
-  Pointer(movie + kMovieFrames);
   u32 nLabels = 0;
   for (u32 f = 0; f < nFrames; ++f) {
     const u32 frame = frames + f * kFrameSize;
     const u32 nCtl = At(frame + kFrameControlCount), ctls = At(frame + kFrameControls);
     if (!Table(ctls, nCtl, 4, kOwned, "control list")) return false;
-    Pointer(frame + kFrameControls);
     for (u32 k = 0; k < nCtl; ++k) {
       const u32 ctl = At(ctls + 4 * k);
       if (ctl == 0 || u64(ctl) + 4 > m_ms || (ctl & 3)) return Fail("frame %u: control at 0x%x past the block", f, ctl);
@@ -434,16 +424,12 @@ bool Validator::Movie(u32 owner, u32 movie) {
       const u32 size = ControlSize(type);
       if (!size) return Fail("frame %u: control type %u", f, type);
       if (!Claim(ctl, size, kOwned, "frame control")) return false;
-      Pointer(ctls + 4 * k);
       switch (type) {
         case kCtlAction:
-          Pointer(ctl + kCtlStream);
           if (!Stream(At(ctl + kCtlStream), "frame actions")) return false;
           break;
         case kCtlLabel:
           if (!Text(At(ctl + kCtlStream), "frame label", false)) return false;
-          m_plan.Put(ctl | IvoxPlan_Label);
-          m_plan.Put(f);
           ++nLabels;
           break;
         case kCtlPlace: {
@@ -455,15 +441,11 @@ bool Validator::Movie(u32 owner, u32 movie) {
             m_edges.push({owner, c});
           }
           if (!Text(At(ctl + kPlaceName), "instance name")) return false;
-          Pointer(ctl + kPlaceName);
-          Pointer(ctl + kPlaceClipActions);
           if (const u32 clip = At(ctl + kPlaceClipActions)) {
             if (!Claim(clip, 8, kOwned, "clip actions")) return false;
             const u32 n = At(clip + kClipCount), entries = At(clip + kClipEntries);
             if (!Table(entries, n, kClipEntrySize, kOwned, "clip actions")) return false;
-            Pointer(clip + kClipEntries);
             for (u32 i = 0; i < n; ++i) {
-              Pointer(entries + i * kClipEntrySize + kClipEntryStream);
               if (!Stream(At(entries + i * kClipEntrySize + kClipEntryStream), "clip actions")) return false;
             }
           }
@@ -479,14 +461,12 @@ bool Validator::Movie(u32 owner, u32 movie) {
         case kCtlInitActions:
           if (At(ctl + kInitSprite) != 0xFFFFFFFFu && !CharIndex(At(ctl + kInitSprite), "initialisation actions"))
             return false;
-          Pointer(ctl + kInitStream);
           if (!Stream(At(ctl + kInitStream), "initialisation actions")) return false;
           break;
         default: break;
       }
     }
   }
-  m_plan.Put(movie | IvoxPlan_Timeline);
   if (nLabels) m_plan.AddLabelSlots(IvoxLabelTableCapacity(nLabels));
   return true;
 }
@@ -536,7 +516,6 @@ bool Validator::Character(u32 index, u32 rec) {
       const u32 nAct = At(rec + kButtonActionCount), acts = At(rec + kButtonActions);
       if (!Table(acts, nAct, kButtonActionSize, kOwned, what)) return false;
       for (u32 i = 0; i < nAct; ++i) {
-        Pointer(acts + i * kButtonActionSize + kButtonActionStream);
         if (!Stream(At(acts + i * kButtonActionSize + kButtonActionStream), "button actions")) return false;
       }
       if (const u32 sounds = At(rec + kButtonSounds)) {

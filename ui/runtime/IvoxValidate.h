@@ -15,19 +15,16 @@ struct IvoxValidateScratch {
   void (*free)(void* block, u32 size);
 };
 
-// What resolve patches, found by the validating walk so that resolve need
-// not decode the image again. Pointer words (offset -> address, 0 stays 0)
-// are bits of a map, one bit per 4-byte word of the movie: their order does
-// not matter. Everything else is a list in walk order (the root's timeline,
-// then every sprite and button in table order), one word per entry, a
-// 4-aligned movie offset with its kind in the low two bits (IvoxPlanEntry);
-// a label entry is followed by its frame number. Records' own fields,
-// character slots, the import and export tables are in neither: resolve walks
-// the character table for those, calling the host in table order.
+// What resolve patches inside action streams, found by the validating walk
+// so that resolve need not decode a stream again. Resolve walks records,
+// timelines and controls itself and meets the streams in the validator's
+// order (the root's timeline, then every sprite and button in table order);
+// each stream's entries end with IvoxPlan_StreamEnd. An entry is a 4-aligned
+// movie offset with its kind in the low two bits.
 enum IvoxPlanEntry : u32 {
-  IvoxPlan_Items = 1,     // a push item list operand: count, pointer to indexes
-  IvoxPlan_Label = 2,     // a label control; the next word is its frame
-  IvoxPlan_Timeline = 3,  // a timeline's end: its movie, whose label table is made
+  IvoxPlan_Pointer = 0,    // a pointer word: offset -> address (0 stays 0)
+  IvoxPlan_Items = 1,      // a push item list operand: count, pointer to indexes
+  IvoxPlan_StreamEnd = 3,  // the stream's last entry (offset 0)
 };
 class IvoxLoadPlan {
  public:
@@ -36,9 +33,6 @@ class IvoxLoadPlan {
   IvoxLoadPlan(const IvoxLoadPlan&) = delete;
   IvoxLoadPlan& operator=(const IvoxLoadPlan&) = delete;
 
-  // Bit k of word i: the pointer word at movie offset 256 * i + 4 * k.
-  const u64* PointerBits() const { return m_bits; }
-  u32 PointerBitWords() const { return m_nBits; }
   const u32* Words() const { return m_p; }
   u32 Size() const { return m_n; }
   // Label table slots of every timeline with labels, added up.
@@ -48,9 +42,8 @@ class IvoxLoadPlan {
  private:
   friend class IvoxPlanWriter;
   const IvoxValidateScratch m_s;
-  u64* m_bits = nullptr;
   u32* m_p = nullptr;
-  u32 m_nBits = 0, m_n = 0, m_cap = 0, m_labelSlots = 0;
+  u32 m_n = 0, m_cap = 0, m_labelSlots = 0;
 };
 
 // Answers true when the image is sound; otherwise false with the reason in
