@@ -79,11 +79,13 @@ void BM_ValidateResolveLink(benchmark::State& state) {
   const IvoxValidateScratch scratch{ScratchAlloc, ScratchFree};
   auto* root = IvoxCharacter::At(u32(reinterpret_cast<uintptr_t>(m.movie)) + ivoximg::W(m.constants + ivoximg::kConstRoot));
   for (auto _ : state) {
+    // As the loader does: the validator's plan goes to resolve.
     char why[160];
+    IvoxLoadPlan plan(scratch);
     if (!IvoxValidateImage(m.movie, u32(m.img.movie.size()), m.constants, u32(m.img.constants.size()), scratch, why,
-                           sizeof why))
+                           sizeof why, nullptr, &plan))
       state.SkipWithError(why);
-    IvoxCharacterAnimation::resolve(root, m.movie, m.constants, nullptr);
+    IvoxCharacterAnimation::resolve(root, m.movie, m.constants, nullptr, plan);
     IvoxCharacterAnimation::link(root, nullptr);
     state.PauseTiming();
     IvoxCharacterAnimation::unresolve(root, m.movie);
@@ -95,14 +97,20 @@ void BM_ValidateResolveLink(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateResolveLink)->Unit(benchmark::kMicrosecond);
 
-// Resolve and link alone, for the breakdown.
+// Resolve and link alone (the validator's plan made once), for the breakdown.
 void BM_ResolveLinkOnly(benchmark::State& state) {
   RuntimeUp up;
   AssetHooks();
   Movie m;
+  const IvoxValidateScratch scratch{ScratchAlloc, ScratchFree};
+  IvoxLoadPlan plan(scratch);
+  char why[160];
+  if (!IvoxValidateImage(m.movie, u32(m.img.movie.size()), m.constants, u32(m.img.constants.size()), scratch, why,
+                         sizeof why, nullptr, &plan))
+    state.SkipWithError(why);
   auto* root = IvoxCharacter::At(u32(reinterpret_cast<uintptr_t>(m.movie)) + ivoximg::W(m.constants + ivoximg::kConstRoot));
   for (auto _ : state) {
-    IvoxCharacterAnimation::resolve(root, m.movie, m.constants, nullptr);
+    IvoxCharacterAnimation::resolve(root, m.movie, m.constants, nullptr, plan);
     IvoxCharacterAnimation::link(root, nullptr);
     state.PauseTiming();
     IvoxCharacterAnimation::unresolve(root, m.movie);
@@ -111,15 +119,16 @@ void BM_ResolveLinkOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveLinkOnly)->Unit(benchmark::kMicrosecond);
 
-// The validator alone, for the breakdown.
+// The validator alone (with the plan it hands resolve), for the breakdown.
 void BM_ValidateOnly(benchmark::State& state) {
   RuntimeUp up;
   Movie m;
   const IvoxValidateScratch scratch{ScratchAlloc, ScratchFree};
   for (auto _ : state) {
     char why[160];
+    IvoxLoadPlan plan(scratch);
     if (!IvoxValidateImage(m.movie, u32(m.img.movie.size()), m.constants, u32(m.img.constants.size()), scratch, why,
-                           sizeof why))
+                           sizeof why, nullptr, &plan))
       state.SkipWithError(why);
   }
 }

@@ -237,6 +237,9 @@ class IvoxActionInterpreter {
   static void resolveStream(u8* stream, u8* imageStart, u8* constants, int* counter);
   static void unresolveStream(u8* stream, u8* imageStart, int* counter);
   static void _parseStream(u8* stream, u8* imageStart, u8* constants, int* counter);
+  // One push item list operand (count, pointer to indexes) of a file being
+  // resolved, as the stream walk resolves it: the plan's way in.
+  static void resolveItems(u8* list, u8* imageStart, u8* constants);
   // Where the opcode at pc (its first operand byte) continues: past its
   // operand. Handlers with operands, GotoLabel's included, step pc with it.
   static u8* _skipOperand(u8 op, u8* pc);

@@ -295,8 +295,9 @@ void IvoxNativeHash::ClearData() {
   Restamp();
   ClearSlots();
   if (!m_pItems) return;
-  IvoxMemFree(m_pItems);
+  if (!m_bOutsideSlots) IvoxMemFree(m_pItems);
   m_pItems = nullptr;
+  m_bOutsideSlots = false;
 }
 
 void IvoxNativeHash::ClearForReuse(int capacity) {
@@ -412,6 +413,7 @@ void IvoxNativeHash::Expand() {
   }
   std::swap(m_iCapacity, bigger.m_iCapacity);
   std::swap(m_pItems, bigger.m_pItems);
+  std::swap(m_bOutsideSlots, bigger.m_bOutsideSlots);
   Restamp();
   bigger.DestroyGCPointers();
   bigger.ClearData();

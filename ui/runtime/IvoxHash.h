@@ -97,6 +97,24 @@ class IvoxNativeHash {
 
   bool IsEmpty() const { return m_pItems == nullptr; }
   void FirstAllocation();
+  // Instead of the first allocation: Capacity() zeroed slots that the caller
+  // owns and frees after this table is gone (a table that grows moves to
+  // slots of its own).
+  void UseOutsideSlots(IvoxHashItem* slots) {
+    m_pItems = slots;
+    m_bOutsideSlots = true;
+    Restamp();
+  }
+  // Lets go of outside slots that no member reached (names kept in the two
+  // words, empty names), so the table reads as one that never allocated.
+  void DropUnusedOutsideSlots() {
+    if (!m_bOutsideSlots) return;
+    for (int i = 0; i < m_iCapacity; ++i)
+      if (m_pItems[i].key) return;
+    m_pItems = nullptr;
+    m_bOutsideSlots = false;
+    Restamp();
+  }
   void SetProtoGC(IvoxValue* v) { StoreWord(&m_uProto, v); }
   void SetPrototypeGC(IvoxValue* v) { StoreWord(&m_uPrototype, v); }
   IvoxValue* GetProto() const { return ConvertIvoxValue(m_uProto); }
@@ -152,6 +170,7 @@ class IvoxNativeHash {
 
   s32 m_iCapacity;
   bool m_bRefusalReported = false;
+  bool m_bOutsideSlots = false;
   IvoxHashItem* m_pItems = nullptr;
   uintptr_t m_uProto = 0;
   uintptr_t m_uPrototype = 0;

@@ -184,8 +184,9 @@ void IvoxLoader::CompleteLoad(IvoxSharedPtr<IvoxFile> file, void* movieData, u32
     return;
   }
   char why[160];
+  IvoxLoadPlan plan(kScratch);
   if (!IvoxValidateImage(static_cast<const u8*>(movieData), movieSize, static_cast<const u8*>(constantTable),
-                         constantSize, kScratch, why, sizeof why)) {
+                         constantSize, kScratch, why, sizeof why, nullptr, &plan)) {
     Refuse(file.Get(), why, constantTable, userData);
     return;
   }
@@ -193,7 +194,7 @@ void IvoxLoader::CompleteLoad(IvoxSharedPtr<IvoxFile> file, void* movieData, u32
   auto* constants = static_cast<u8*>(constantTable);
   file->state = IvoxFile_Resolved;
   auto* root = IvoxCharacter::At(u32(reinterpret_cast<uintptr_t>(movie)) + W(constants + kConstRoot));
-  IvoxCharacterAnimation::resolve(root, movie, constants, userData);
+  IvoxCharacterAnimation::resolve(root, movie, constants, userData, plan);
   file->movieData = movieData;
   file->root = root;
   file->userData = userData;
@@ -275,32 +276,65 @@ struct Ctx {
   LabelKeys* labels = nullptr;
   IvoxHash* tables = nullptr;  // label tables of the file, one block (see LabelTables)
   u32 nextTable = 0;
+  IvoxHashItem* slots = nullptr;  // their slots, in the same block
+  IvoxHashItem* slotsEnd = nullptr;
+  const u32* plan = nullptr;  // the validator's stream entries, next first
+  const u32* planEnd = nullptr;
 };
 
 // The label tables of a file's timelines (root first, then its sprites in
-// table order) share one heap block behind a header that holds their count,
-// instead of one block each; the root's table is the first.
+// table order) and their slots share one heap block behind a header that
+// holds the counts of both, instead of two blocks each; the root's table is
+// the first.
 constexpr u32 kTablesHeader = 16;
-static_assert(sizeof(IvoxHash) % 8 == 0);
-IvoxHash* NewLabelTables(u32 n) {
-  auto* block = static_cast<u8*>(IvoxMemAlloc(kTablesHeader + n * u32(sizeof(IvoxHash))));
+static_assert(sizeof(IvoxHash) % 8 == 0 && sizeof(IvoxHashItem) % 8 == 0);
+u32 LabelBlockSize(u32 tables, u32 slots) {
+  return kTablesHeader + tables * u32(sizeof(IvoxHash)) + slots * u32(sizeof(IvoxHashItem));
+}
+void NewLabelTables(u32 n, u32 slots, Ctx& c) {
+  // Slots that would not fit one block's size: each table takes its own.
+  if (u64(slots) * sizeof(IvoxHashItem) + u64(n) * sizeof(IvoxHash) + kTablesHeader > 0xFFFFFFFFu) slots = 0;
+  auto* block = static_cast<u8*>(IvoxMemAlloc(LabelBlockSize(n, slots)));
   std::memcpy(block, &n, 4);
-  return reinterpret_cast<IvoxHash*>(block + kTablesHeader);
+  std::memcpy(block + 4, &slots, 4);
+  c.tables = reinterpret_cast<IvoxHash*>(block + kTablesHeader);
+  c.slots = reinterpret_cast<IvoxHashItem*>(block + kTablesHeader + n * u32(sizeof(IvoxHash)));
+  c.slotsEnd = c.slots + slots;
+  std::memset(static_cast<void*>(c.slots), 0, slots * sizeof(IvoxHashItem));
 }
 void DeleteLabelTables(IvoxHash* first) {
   u8* block = reinterpret_cast<u8*>(first) - kTablesHeader;
-  u32 n;
+  u32 n, slots;
   std::memcpy(&n, block, 4);
-  IvoxMemFreeSize(block, kTablesHeader + n * u32(sizeof(IvoxHash)));
+  std::memcpy(&slots, block + 4, 4);
+  IvoxMemFreeSize(block, LabelBlockSize(n, slots));
 }
 
+void Flush() {
+  if (gpValuesToRelease && gpValuesToRelease->Count()) gpValuesToRelease->ReleaseValues();
+}
+
+// Resolve patches a stream through the plan, which holds its operands in
+// the order the walk meets the streams; unresolve walks it.
 void Stream(u8* word, Ctx& c) {
-  if (c.constants) {
-    Relocate(word, c.base);
-    IvoxActionInterpreter::resolveStream(Ptr(W(word)), c.movie, c.constants, &c.counter);
-  } else {
+  if (!c.constants) {
     IvoxActionInterpreter::unresolveStream(Ptr(W(word)), c.movie, &c.counter);
     Unrelocate(word, c.base);
+    return;
+  }
+  Relocate(word, c.base);
+  Flush();  // as the stream walk does before a stream
+  while (c.plan != c.planEnd) {
+    const u32 e = *c.plan++;
+    u8* at = c.movie + (e & ~3u);
+    switch (e & 3) {
+      case IvoxPlan_Pointer: Relocate(at, c.base); break;
+      case IvoxPlan_Items:
+        c.counter += int(W(at));
+        IvoxActionInterpreter::resolveItems(at, c.movie, c.constants);
+        break;
+      default: return;
+    }
   }
 }
 
@@ -364,14 +398,13 @@ void ResolveMovie(u8* movie, Ctx& c) {
   }
   auto* labels = ::new (c.tables + c.nextTable++) IvoxHash(nLabels > 1 ? int(nLabels) * 2 : 2);
   SetW(movie + kMovieLabels, Addr(labels));
-  for (u32 i = 0; i < nLabels; ++i) {
-    if (c.labels) {
-      labels->Set(&c.labels->Key(found[i].text), FrameNumber(found[i].frame));
-    } else {
-      KivStringC label(found[i].text);
-      labels->Set(&label, FrameNumber(found[i].frame));
-    }
+  // A table without labels stays without slots, as one made on its own.
+  if (nLabels && c.slotsEnd - c.slots >= labels->Capacity()) {
+    labels->UseOutsideSlots(c.slots);
+    c.slots += labels->Capacity();
   }
+  for (u32 i = 0; i < nLabels; ++i) labels->Set(&c.labels->Key(found[i].text), FrameNumber(found[i].frame));
+  labels->DropUnusedOutsideSlots();
   if (found != inlineLabels) IvoxMemFreeSize(found, capacity * u32(sizeof(Label)));
 }
 
@@ -436,18 +469,21 @@ int IvoxCharacterAnimation::_unmapCharacter(const IvoxCharacter* root, const Ivo
   return -1;
 }
 
-void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* constants, void* userData) {
+void IvoxCharacterAnimation::resolve(IvoxCharacter* rootChar, u8* movie, u8* constants, void* userData,
+                                     const IvoxLoadPlan& plan) {
   ++gIvoxImageGeneration;
   u8* root = rootChar->Bytes();
   IvoxResolveCache cache;
   LabelKeys labels;
   Ctx c{Addr(movie), movie, constants, 0, &labels};
+  c.plan = plan.Words();
+  c.planEnd = plan.Words() + plan.Size();
   {
     u32 timelines = 0;
     const u8* stored = movie + W(root + kRootCharTable);
     for (u32 i = 0, n = W(root + kRootCharCount); i < n; ++i)
       if (const u32 off = W(stored + 4 * i)) timelines += W(movie + off) == kSprite || W(movie + off) == kAnimation;
-    c.tables = NewLabelTables(timelines);
+    NewLabelTables(timelines, plan.LabelSlots(), c);
   }
   if (const u32 items = W(constants + kConstItems)) SetW(constants + kConstItems, items + Addr(constants));
   SetW(root + kRootCounter, 0);

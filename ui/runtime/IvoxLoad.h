@@ -12,6 +12,7 @@
 
 class IvoxCIH;
 class IvoxCharacter;
+class IvoxLoadPlan;
 
 enum IvoxFileState : s32 {
   IvoxFile_Requested = 1,
@@ -73,7 +74,8 @@ extern IvoxLoader* gpLoader;
 // The root record's operations on a whole file image.
 class IvoxCharacterAnimation {
  public:
-  static void resolve(IvoxCharacter* root, u8* movieData, u8* constants, void* userData);
+  // plan: what the validator found to patch (IvoxValidateImage's).
+  static void resolve(IvoxCharacter* root, u8* movieData, u8* constants, void* userData, const IvoxLoadPlan& plan);
   static void link(IvoxCharacter* root, void* userData);
   // linked: whether link ran (a resolved file that never linked holds
   // character indexes, not addresses, in its references).

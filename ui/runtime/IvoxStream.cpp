@@ -195,6 +195,10 @@ void IvoxActionInterpreter::unresolveStream(u8* stream, u8* imageStart, int* cou
   _parseStream(stream, imageStart, nullptr, counter);
 }
 
+void IvoxActionInterpreter::resolveItems(u8* list, u8* imageStart, u8* constants) {
+  ResolveItems(list, Addr(imageStart), constants, Ptr(W(constants + ivoximg::kConstItems)), IvoxResolveCache::Current());
+}
+
 void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constants, int* counter) {
   if (constants)
     Walk<true>(stream, imageStart, constants, counter);

@@ -10,6 +10,36 @@
 
 using namespace ivoximg;
 
+void IvoxLoadPlan::Clear() {
+  if (m_p) m_s.free(m_p, m_cap * 4);
+  m_p = nullptr;
+  m_n = m_cap = m_labelSlots = 0;
+}
+
+// Fills a plan; the validator's only way in.
+class IvoxPlanWriter {
+ public:
+  IvoxPlanWriter(IvoxLoadPlan& plan, u32 movieSize) : m_plan(plan) {
+    m_plan.Clear();
+    Reserve(movieSize / 64 + 64);
+  }
+  __attribute__((always_inline)) void Put(u32 word) {
+    if (m_plan.m_n == m_plan.m_cap) Reserve(m_plan.m_cap * 2);
+    m_plan.m_p[m_plan.m_n++] = word;
+  }
+  void AddLabelSlots(u32 n) { m_plan.m_labelSlots += n; }
+
+ private:
+  void Reserve(u32 cap) {
+    u32* p = static_cast<u32*>(m_plan.m_s.alloc(cap * 4));
+    if (m_plan.m_n) std::memcpy(p, m_plan.m_p, m_plan.m_n * 4);
+    if (m_plan.m_p) m_plan.m_s.free(m_plan.m_p, m_plan.m_cap * 4);
+    m_plan.m_p = p;
+    m_plan.m_cap = cap;
+  }
+  IvoxLoadPlan& m_plan;
+};
+
 namespace {
 
 // Claims of image bytes: read-only data (texts, vertices, glyph runs) may be
@@ -41,6 +71,9 @@ class ScratchVec {
     m_p[m_n++] = v;
   }
   u32 size() const { return m_n; }
+  u32 capacity() const { return m_cap; }
+  T* data() { return m_p; }
+  void resize(u32 n) { m_n = n; }  // n <= capacity()
   void pop() { --m_n; }
   T& operator[](u32 i) { return m_p[i]; }
   void clear() { m_n = 0; }
@@ -60,8 +93,10 @@ struct Edge {
 
 class Validator {
  public:
-  Validator(const u8* m, u32 ms, const u8* c, u32 cs, const IvoxValidateScratch& s, char* why, u32 whySize)
-      : m_m(m), m_ms(ms), m_c(c), m_cs(cs), m_s(s), m_why(why), m_whySize(whySize), m_branches(s), m_edges(s), m_ops(s) {}
+  Validator(const u8* m, u32 ms, const u8* c, u32 cs, const IvoxValidateScratch& s, char* why, u32 whySize,
+            IvoxLoadPlan& plan)
+      : m_m(m), m_ms(ms), m_c(c), m_cs(cs), m_s(s), m_why(why), m_whySize(whySize), m_plan(plan, ms),
+        m_branches(s), m_edges(s), m_ops(s) {}
   ~Validator() {
     if (m_block) m_s.free(m_block, MapBytes() + 8);
     if (m_kinds) m_s.free(m_kinds, m_count);
@@ -95,6 +130,9 @@ class Validator {
   const IvoxValidateScratch& m_s;
   char* m_why;
   u32 m_whySize;
+  IvoxPlanWriter m_plan;
+  // A 4-aligned pointer word of a stream, for resolve.
+  void Pointer(u32 off) { m_plan.Put(off | IvoxPlan_Pointer); }
   u32 MapBytes() const { return (m_ms + 31) / 32 * 8; }
   void* m_block = nullptr;  // the map's scratch, which need not be 8-aligned
   u64* m_map = nullptr;
@@ -121,34 +159,39 @@ __attribute__((always_inline)) inline bool Validator::Claim(u32 off, u64 size, u
   if (off & 3 && how == kOwned && aligned) return Fail("%s at 0x%x is not aligned", what, off);
   if (u64(off) + size > m_ms) return Fail("%s at 0x%x (%llu bytes) past the block", what, off, (unsigned long long)size);
   if (size == 0) return true;
-  const u64 end = u64(off) + size;
-  // Most claims lie inside one word.
-  if (size <= 32 && ((off ^ (end - 1)) >> 5) == 0) {
-    u64& word = m_map[off >> 5];
-    const u64 mask = Bits(off & 31, u32((end - 1) & 31) + 1);
-    const u64 w = word;
-    if (how == kOwned) {
+  const u64 last = u64(off) + size - 1;
+  // The bits from off on in its word, and up to last in its.
+  const u64 lo = ~0ull << (2 * (off & 31)), hi = ~0ull >> (62 - 2 * (last & 31));
+  u64* const map = m_map;
+  const u64 a = off >> 5, b = last >> 5;
+  if (how == kOwned) {
+    if (a == b) {
+      const u64 mask = lo & hi, w = map[a];
       if (w & mask) return Fail("%s at 0x%x overlaps another record", what, off);
-      word = w | (mask & kHigh);
-    } else {
-      if (w & kHigh & ~(w << 1) & mask) return Fail("%s at 0x%x overlaps another record", what, off);
-      word = w | (how == kShared ? mask & kLow : mask);
+      map[a] = w | (mask & kHigh);
+      return true;
     }
-    return true;
+    bool taken = map[a] & lo;
+    for (u64 i = a + 1; i < b; ++i) taken |= map[i] != 0;
+    if (!taken && !(map[b] & hi)) {
+      map[a] |= lo & kHigh;
+      for (u64 i = a + 1; i < b; ++i) map[i] = kHigh;
+      map[b] |= hi & kHigh;
+      return true;
+    }
+    // Word by word up to the overlap: the words before it stay claimed, as
+    // the stream's overlap report expects.
   }
-  for (u64 x = off; x < end;) {
-    const u64 wi = x >> 5;
-    const u64 top = (wi + 1) << 5;
-    const u64 mask = Bits(u32(x & 31), top <= end ? 32 : u32(end & 31));
-    const u64 w = m_map[wi];
+  for (u64 i = a; i <= b; ++i) {
+    const u64 mask = (i == a ? lo : ~0ull) & (i == b ? hi : ~0ull);
+    const u64 w = map[i];
     if (how == kOwned) {
       if (w & mask) return Fail("%s at 0x%x overlaps another record", what, off);
-      m_map[wi] = w | (mask & kHigh);
-    } else {
-      if (w & kHigh & ~(w << 1) & mask) return Fail("%s at 0x%x overlaps another record", what, off);
-      m_map[wi] = w | (how == kShared ? mask & kLow : mask);
+      map[i] = w | (mask & kHigh);
+      continue;
     }
-    x = top;
+    if (w & kHigh & ~(w << 1) & mask) return Fail("%s at 0x%x overlaps another record", what, off);
+    map[i] = w | (how == kShared ? mask & kLow : mask);
   }
   return true;
 }
@@ -224,8 +267,22 @@ bool Validator::Stream(u32 ptr, const char* what) {
   };
   Body bodies[64];
   int depth = 0;
-  m_ops.clear();
   m_branches.clear();
+  // Opcode offsets, kept in locals while the walk runs.
+  m_ops.clear();
+  u32* ops = m_ops.data();
+  u32 nOps = 0, opsCap = m_ops.capacity();
+  auto addOp = [&](u32 at) {
+    if (nOps == opsCap) {
+      m_ops.resize(nOps);
+      m_ops.push(at);
+      ops = m_ops.data();
+      opsCap = m_ops.capacity();
+      nOps = m_ops.size();
+    } else {
+      ops[nOps++] = at;
+    }
+  };
   const u8* const m = m_m;
   const u32 ms = m_ms;
   u32 pc = ptr;
@@ -239,7 +296,7 @@ bool Validator::Stream(u32 ptr, const char* what) {
     const u8 op = m[pc];
     const u8 kind = kIvoxOperandOf[op];
     if (kind == IvoxOperand_None) {
-      m_ops.push(pc);
+      addOp(pc);
       if (op == 0) {
         if (depth > 0) return Fail("%s: function body at 0x%x runs past its stream", what, bodies[depth - 1].start);
         break;
@@ -248,7 +305,7 @@ bool Validator::Stream(u32 ptr, const char* what) {
       continue;
     }
     if (kind == kIvoxNoOpcode) return Fail("%s: opcode 0x%02x at 0x%x", what, op, pc);
-    m_ops.push(pc);
+    addOp(pc);
     const bool aligned = IvoxOperandAligned(IvoxOperand(kind));
     const u32 start = aligned ? (pc + 4) & ~3u : pc + 1;
     const u32 end = start + IvoxOperandSize(IvoxOperand(kind));
@@ -266,30 +323,47 @@ bool Validator::Stream(u32 ptr, const char* what) {
       case IvoxOperand_BlockEnd:
         if (W(o) < end) return Fail("%s: With at 0x%x ends before itself", what, pc);
         m_branches.push({pc, W(o), end, depth ? bodies[depth - 1].end : 0});
+        Pointer(start);
         break;
       case IvoxOperand_Text:
         if (!Text(W(o), what)) return false;
+        Pointer(start);
         break;
       case IvoxOperand_Text2:
         if (!Text(W(o), what) || !Text(W(o + 4), what)) return false;
+        Pointer(start);
+        Pointer(start + 4);
         break;
       case IvoxOperand_Items: {
         const u32 n = W(o), items = W(o + 4);
         if (!Table(items, n, 4, kOwned, "push items")) return false;
+        m_plan.Put(start | IvoxPlan_Items);
         const u8* item = m + items;
+        const u8* const table = m_c + m_items;
+        const u32 nConstants = m_numConstants;
+        u32 counter = m_counter;
+        bool inOrder = true;
         for (u32 i = 0; i < n; ++i) {
           const u32 index = W(item + 4 * i);
-          if (!Constant(index)) return false;
-          if (index != m_counter++) m_canonical = false;
+          // Kinds 3 and 5 to 8 carry their value in the word: nothing more to see.
+          const u32 kind = index < nConstants ? W(table + index * kConstItemSize) : 0;
+          if (!(kind < 32 && ((0x1E8u >> kind) & 1)) && !Constant(index)) return false;
+          inOrder &= index == counter++;
         }
+        m_counter = counter;
+        if (!inOrder) m_canonical = false;
         break;
       }
       case IvoxOperand_Function: {
         const u32 params = W(o + 8), n = W(o + 4), len = W(o + 12);
         if (!Text(W(o), "function name", false)) return false;
         if (!Table(params, n, 4, kOwned, "parameter list")) return false;
-        for (u32 i = 0; i < n; ++i)
+        Pointer(start);
+        Pointer(start + 8);
+        for (u32 i = 0; i < n; ++i) {
           if (!Text(At(params + 4 * i), "parameter name", false)) return false;
+          Pointer(params + 4 * i);
+        }
         if (u64(end) + len > ms) return Fail("%s: function body at 0x%x past the block", what, end);
         if (W(o + 16) != kIvoxStoredDictCount || W(o + 20) != kIvoxStoredDict) m_canonical = false;
         if (depth > 0 && end + len > bodies[depth - 1].end)
@@ -303,9 +377,9 @@ bool Validator::Stream(u32 ptr, const char* what) {
     pc = end;
   }
   const u32 endOfStream = pc;
+  m_ops.resize(nOps);
   if (!Claim(ptr, u64(endOfStream) + 1 - ptr, kOwned, what, false)) return Overlap(what, endOfStream);
-  // Targets lie inside the stream, whose opcodes m_ops holds in order.
-  const u32 nOps = m_ops.size();
+  // Targets lie inside the stream, whose opcodes ops holds in order.
   for (u32 i = 0; i < m_branches.size(); ++i) {
     const Branch& b = m_branches[i];
     const u32 high = b.high ? b.high : endOfStream;
@@ -313,10 +387,11 @@ bool Validator::Stream(u32 ptr, const char* what) {
     u32 lo = 0, hi = nOps;
     while (lo < hi) {
       const u32 mid = (lo + hi) / 2;
-      if (m_ops[mid] < b.target) lo = mid + 1; else hi = mid;
+      if (ops[mid] < b.target) lo = mid + 1; else hi = mid;
     }
-    if (lo == nOps || m_ops[lo] != b.target) return Fail("%s: branch at 0x%x into an operand", what, b.at);
+    if (lo == nOps || ops[lo] != b.target) return Fail("%s: branch at 0x%x into an operand", what, b.at);
   }
+  m_plan.Put(IvoxPlan_StreamEnd);
   return true;
 }
 
@@ -337,13 +412,14 @@ bool Validator::Movie(u32 owner, u32 movie) {
   if (At(movie + kMovieLabels)) m_canonical = false;
   const u32 frames = At(movie + kMovieFrames), nFrames = At(movie + kMovieFrameCount);
   if (!Table(frames, nFrames, kFrameSize, kOwned, "frame list")) return false;
+  u32 nLabels = 0;
   for (u32 f = 0; f < nFrames; ++f) {
     const u32 frame = frames + f * kFrameSize;
     const u32 nCtl = At(frame + kFrameControlCount), ctls = At(frame + kFrameControls);
     if (!Table(ctls, nCtl, 4, kOwned, "control list")) return false;
     for (u32 k = 0; k < nCtl; ++k) {
       const u32 ctl = At(ctls + 4 * k);
-      if (ctl == 0 || ctl + 4 > m_ms || (ctl & 3)) return Fail("frame %u: control at 0x%x past the block", f, ctl);
+      if (ctl == 0 || u64(ctl) + 4 > m_ms || (ctl & 3)) return Fail("frame %u: control at 0x%x past the block", f, ctl);
       const u32 type = At(ctl);
       const u32 size = ControlSize(type);
       if (!size) return Fail("frame %u: control type %u", f, type);
@@ -354,6 +430,7 @@ bool Validator::Movie(u32 owner, u32 movie) {
           break;
         case kCtlLabel:
           if (!Text(At(ctl + kCtlStream), "frame label", false)) return false;
+          ++nLabels;
           break;
         case kCtlPlace: {
           const u32 flags = At(ctl + kPlaceFlags), depth = At(ctl + kPlaceDepth);
@@ -368,8 +445,9 @@ bool Validator::Movie(u32 owner, u32 movie) {
             if (!Claim(clip, 8, kOwned, "clip actions")) return false;
             const u32 n = At(clip + kClipCount), entries = At(clip + kClipEntries);
             if (!Table(entries, n, kClipEntrySize, kOwned, "clip actions")) return false;
-            for (u32 i = 0; i < n; ++i)
+            for (u32 i = 0; i < n; ++i) {
               if (!Stream(At(entries + i * kClipEntrySize + kClipEntryStream), "clip actions")) return false;
+            }
           }
           break;
         }
@@ -389,6 +467,7 @@ bool Validator::Movie(u32 owner, u32 movie) {
       }
     }
   }
+  if (nLabels) m_plan.AddLabelSlots(IvoxLabelTableCapacity(nLabels));
   return true;
 }
 
@@ -436,8 +515,9 @@ bool Validator::Character(u32 index, u32 rec) {
       }
       const u32 nAct = At(rec + kButtonActionCount), acts = At(rec + kButtonActions);
       if (!Table(acts, nAct, kButtonActionSize, kOwned, what)) return false;
-      for (u32 i = 0; i < nAct; ++i)
+      for (u32 i = 0; i < nAct; ++i) {
         if (!Stream(At(acts + i * kButtonActionSize + kButtonActionStream), "button actions")) return false;
+      }
       if (const u32 sounds = At(rec + kButtonSounds)) {
         if (!Claim(sounds, 16, kOwned, what)) return false;
         for (u32 i = 0; i < kButtonSoundSlots; ++i) {
@@ -590,10 +670,17 @@ bool Validator::Run() {
 }  // namespace
 
 bool IvoxValidateImage(const u8* movie, u32 movieSize, const u8* constants, u32 constantSize,
-                       const IvoxValidateScratch& scratch, char* why, u32 whySize, bool* canonical) {
+                       const IvoxValidateScratch& scratch, char* why, u32 whySize, bool* canonical,
+                       IvoxLoadPlan* plan) {
   if (whySize) why[0] = 0;
-  Validator v(movie, movieSize, constants, constantSize, scratch, why, whySize);
-  const bool ok = v.Run();
-  if (canonical) *canonical = ok && v.m_canonical;
+  IvoxLoadPlan own(scratch);
+  IvoxLoadPlan& out = plan ? *plan : own;
+  bool ok;
+  {
+    Validator v(movie, movieSize, constants, constantSize, scratch, why, whySize, out);
+    ok = v.Run();
+    if (canonical) *canonical = ok && v.m_canonical;
+  }
+  if (!ok) out.Clear();
   return ok;
 }

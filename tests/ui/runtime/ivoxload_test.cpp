@@ -415,6 +415,13 @@ const Damage kDamages[] = {
        m.movie.resize(Layout{m}.At(e) + 7);
      },
      "export name at"},
+    {"control at the top of the address range", kButtonScene,
+     [](vmvc::Image& m) {
+       // Its end wraps past 32 bits: still past the block.
+       const Layout l{m};
+       Put(m, l.At(l.At(l.Root() + kMovie + kMovieFrames) + kFrameControls), 0xFFFFFFFCu);
+     },
+     "frame 0: control at 0xfffffffc past the block"},
     {"character index out of range", kButtonScene,
      [](vmvc::Image& m) { Put(m, Layout{m}.At(Layout{m}.Char(2) + kButtonRecords) + 4, 99); },
      "character index 99 out of range"},
