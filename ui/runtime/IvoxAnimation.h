@@ -299,9 +299,11 @@ class IvoxAnimationPoolData {
   // Lets go of every registration of a handle that leaves the stage.
   void ForgetHandle(IvoxCIH* h);
   // False when ForgetHandle would find nothing of h to let go.
-  bool MayHoldRegistrations(const IvoxCIH* h) const {
+  bool MayHoldRegistrations(const IvoxCIH* h) const { return HoldsRegistrations() || m_pFocus == h; }
+  // Whether any set, the drawn-button list or a timer holds something.
+  bool HoldsRegistrations() const {
     return m_buttonSet.count || m_inputSet.count || m_keyListeners.count || m_mouseListeners.count ||
-           m_iButtonInstances || m_iActiveTimers || m_pFocus == h;
+           m_iButtonInstances || m_iActiveTimers;
   }
 
   int GetNumGCPointers() const;

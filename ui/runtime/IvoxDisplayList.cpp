@@ -237,8 +237,38 @@ IvoxCIH* IvoxDisplayList::placeObjectNCXForm(IvoxCIH* existing, int depth, IvoxC
                      clipActions, ratio, nullptr);
 }
 
+// Every playing timeline moves something each frame: placeObject's steps
+// for an existing entry, read straight from the control into the entry.
+void IvoxDisplayList::moveObject(const u8* control, u32 flags) {
+  const int depth = s32(W(control + kPlaceDepth));
+  IvoxCIH* h = m_pHead->m_pNext;
+  while (h && h->m_iDepth < depth) h = h->m_pNext;
+  if (!h || h->m_iDepth != depth || !h->m_pInstance) return;
+  if (!h->HasProcedural()) {
+    if (flags & kPlaceHasColour) h->m_cxform = IvoxCXFormFromCompact(control + kPlaceColour);
+    if (flags & kPlaceHasMatrix) {
+      const u8* mp = control + kPlaceMatrix;
+      h->m_matrix = {plat::bef32(mp), plat::bef32(mp + 4), plat::bef32(mp + 8), plat::bef32(mp + 12),
+                     plat::bef32(mp + 16), plat::bef32(mp + 20)};
+    }
+  }
+  if (!h->isDefined()) return;
+  const u32 kind = h->getVtblIndex();
+  if (kind == IvoxVFT_CharacterMorphInst) {
+    static_cast<IvoxCharacterMorphInst*>(h->m_pInstance)->m_fRatio = plat::bef32(control + kPlaceRatio);
+  } else if (IvoxCharacterSpriteInst* sprite = IvoxSpriteOf(h)) {
+    if (flags & kPlaceHasClipActions)
+      sprite->m_pClipActions = reinterpret_cast<const u8*>(uintptr_t(W(control + kPlaceClipActions)));
+    h->associateInstToClass();
+  }
+}
+
 void IvoxDisplayList::placeObject(const u8* control, IvoxCIH* parent) {
   const u32 flags = W(control + kPlaceFlags);
+  if (!(flags & kPlaceHasChar) && (flags & kPlaceMove)) {
+    moveObject(control, flags);
+    return;
+  }
   const int depth = s32(W(control + kPlaceDepth));
   IvoxMatrix m;
   const u8* mp = control + kPlaceMatrix;
@@ -249,25 +279,6 @@ void IvoxDisplayList::placeObject(const u8* control, IvoxCIH* parent) {
   const u8* colour = (flags & kPlaceHasColour) ? control + kPlaceColour : nullptr;
   const u8* clips = (flags & kPlaceHasClipActions) ? reinterpret_cast<const u8*>(uintptr_t(W(control + kPlaceClipActions)))
                                                    : nullptr;
-  if (!(flags & kPlaceHasChar) && (flags & kPlaceMove)) {
-    // Every playing timeline moves something each frame: placeObject's steps
-    // for an existing entry, without the calls.
-    IvoxCIH *prev, *h;
-    IvoxDisplayListState::FindIn(m_pHead, depth, &prev, &h);
-    if (!h || !h->m_pInstance) return;
-    if (!h->HasProcedural()) {
-      if (colour) h->m_cxform = IvoxCXFormFromCompact(colour);
-      if (matrix) h->m_matrix = m;
-    }
-    const u32 kind = h->getVtblIndex();
-    if (h->isDefined() && kind == IvoxVFT_CharacterMorphInst) {
-      static_cast<IvoxCharacterMorphInst*>(h->m_pInstance)->m_fRatio = plat::bef32(control + kPlaceRatio);
-    } else if (IvoxCharacterSpriteInst* sprite = IvoxSpriteOf(h)) {
-      if (clips) sprite->m_pClipActions = clips;
-      h->associateInstToClass();
-    }
-    return;
-  }
   const float ratio = plat::bef32(control + kPlaceRatio);
   if (flags & kPlaceHasChar) {
     IvoxCharacter* root = parent && parent->m_pInstance ? IvoxRootOf(parent->m_pInstance->m_pCharacter) : nullptr;
@@ -586,6 +597,11 @@ bool IvoxDisplayList::mergePlan(const IvoxReplayPlan& plan, IvoxNativeHash* memb
 
   i = 0;
   IvoxCIH* p = m_pHead;
+  // Nothing in this walk registers a handle or queues an action, so a pool
+  // that holds none at the start holds none for any entry.
+  const bool registrations = gpPool && gpPool->HoldsRegistrations();
+  const IvoxCIH* const focus = gpPool ? gpPool->Focus() : nullptr;
+  const bool queued = gpPool && gpPool->HasQueuedActions();
   for (IvoxCIH* o = p->m_pNext; o && o->m_iDepth < s32(kMaxTimelineDepth); o = p->m_pNext) {
     const IvoxReplayPlan::Entry* n = i < plan.count ? &plan.entries[i] : nullptr;
     if (!n || n->depth != o->m_iDepth || n->placementFrame != o->m_pInstance->m_iPlacementFrame) {
@@ -597,10 +613,10 @@ bool IvoxDisplayList::mergePlan(const IvoxReplayPlan& plan, IvoxNativeHash* memb
     // values and run nothing as they go; an instance object of the class
     // wanted is renewed in place (its fields set as a new one's would be),
     // another is made anew. Shapes, static texts and morphs join no set.
-    if (gpPool) {
+    if (registrations || (focus && focus == o)) {
       if (gpPool->MayHoldRegistrations(o)) gpPool->ForgetHandle(o);
-      if (gpPool->HasQueuedActions()) gpPool->removeActionFor(o);
     }
+    if (queued && gpPool->HasQueuedActions()) gpPool->removeActionFor(o);
     IvoxCharacterInst* inst = o->m_pInstance;
     const IvoxVirtualFunctionTable_Indices kind = KindFor(n->type);
     o->m_pInstance = nullptr;

@@ -80,18 +80,28 @@ inline __attribute__((always_inline)) const u8* IvoxMovie::Control(int frame, u3
 
 bool IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int frame) const {
   if (frame < 0 || frame >= FrameCount()) return false;
-  u32 n = 0;
-  Control(frame, 0, &n);
+  // The frame's control table is read once: the image stays while the
+  // instance does, and the walk stops as soon as the instance goes.
+  const u8* const f = m_pCharacter->Pointer(kMovie + kMovieFrames) + u32(frame) * kFrameSize;
+  const u32 n = W(f + kFrameControlCount);
+  const u8* const table = n ? Ptr(W(f + kFrameControls)) : nullptr;
   // A script run by a control may take the instance, and the list, away.
   IvoxCharacterInst* const inst = handle->m_pInstance;
   bool actions = false;
   u32 k = 0;
   for (; k < n && handle->isDefined() && handle->m_pInstance == inst; ++k) {
-    u8* ctl = const_cast<u8*>(Control(frame, k, &n));
+    u8* ctl = Ptr(W(table + 4 * k));
     if (!ctl) break;
     switch (W(ctl)) {
       case kCtlAction: actions = true; break;
-      case kCtlPlace: list->placeObject(ctl, handle); break;
+      case kCtlPlace: {
+        const u32 flags = W(ctl + kPlaceFlags);
+        if (!(flags & kPlaceHasChar) && (flags & kPlaceMove))
+          list->moveObject(ctl, flags);
+        else
+          list->placeObject(ctl, handle);
+        break;
+      }
       case kCtlRemove: list->removeObjectControl(ctl); break;
       case kCtlBackground:
         if (!gbBackgroundColorSet) {
