@@ -334,38 +334,7 @@ void IvoxDisplayList::clear() {
   }
 }
 
-void IvoxDisplayList::tickEntries() {
-  // An entry may remove itself or others while it ticks. While it keeps its
-  // place the walk goes on from its successor; otherwise it resumes at the
-  // first entry deeper than the one just ticked, so every entry ticks.
-  for (IvoxCIH* h = m_pHead->m_pNext; h;) {
-    const int depth = h->m_iDepth;
-    IvoxCIH* next = h->m_pNext;
-    const u32 kind = h->getVtblIndex();
-    if (!h->isDefined() || (kind != IvoxVFT_CharacterSpriteInst && kind != IvoxVFT_CharacterAnimationInst &&
-                            kind != IvoxVFT_CharacterButtonInst)) {
-      // Nothing runs for it, and the list holds it already.
-      if (h->isDefined() && (!next || next->m_iDepth > depth)) {
-        h = next;
-        continue;
-      }
-      h = m_pHead->m_pNext;
-      while (h && h->m_iDepth <= depth) h = h->m_pNext;
-      continue;
-    }
-    if (next) __builtin_prefetch(next->m_pInstance);  // the next step's first read
-    h->Hold();
-    h->tickHeld();
-    const bool inPlace = h->isDefined() && h->m_pNext == next && h->m_iDepth == depth;
-    h->LetGo();
-    if (inPlace && (!next || next->m_iDepth > depth)) {
-      h = next;
-      continue;
-    }
-    h = m_pHead->m_pNext;
-    while (h && h->m_iDepth <= depth) h = h->m_pNext;
-  }
-}
+// tickEntries is with the frame step (IvoxInstances.cpp), which it runs inline.
 
 void IvoxDisplayList::_addToSetCaches(IvoxCIH* h, bool created) {
   if (!gpPool || !h->m_pInstance || !h->m_pInstance->m_pCharacter) return;

@@ -260,53 +260,7 @@ int IvoxMovie::labelToFrame(const KivStringC* label) const {
 // ---------------------------------------------------------------------------
 namespace {
 bool EnterFrameHandlerPossible();
-void JumpTo(IvoxCIH* h, IvoxCharacterSpriteInst* s, int frame);
 }  // namespace
-
-void IvoxCIH::tickHeld() {
-  if (isKind(IvoxVFT_CharacterButtonInst)) {
-    static_cast<IvoxCharacterButtonInst*>(m_pInstance)->m_list.tick();
-    return;
-  }
-  IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
-  if (!s) return;
-  // The step reaches the first child soon: fetch it while the frame is read.
-  if (IvoxCIH* head = s->m_list.Head(); head && head->m_pNext) __builtin_prefetch(head->m_pNext);
-  IvoxMovie movie(s->m_pCharacter);
-  s->m_iStamp = 0;
-  bool wrapped = false;
-  if (s->Playing()) {
-    const int next = s->m_uOwnsCharacter ? 0 : s->m_iCurrentFrame + 1;
-    const int frames = FramesOf(s->m_pCharacter);
-    s->m_iCurrentFrame = next;
-    if (next == 1 && frames == 1) {
-      s->m_iCurrentFrame = 0;
-    } else if (next >= frames) {  // a shorter character taken over mid-play wraps too
-      JumpTo(this, s, 0);
-      if (isDefined() && m_pInstance == s) s->m_list.tick();
-      wrapped = true;
-    } else if (s->Playing()) {
-      const bool actions = movie.doFrameControls(&s->m_list, this, next);
-      if (isDefined() && m_pInstance == s && s->Playing()) {
-        s->m_iStamp = -next;
-        if (actions) movie.queueFrameActions(this, next);
-        s->m_iStamp = next;
-      }
-    }
-  }
-  if (!wrapped && isDefined() && m_pInstance == s) {
-    const bool pending = s->m_uFlags & kIvoxSpriteLoadPending;
-    // Nothing to queue without clip actions or a handler name ever stored.
-    if (!(gIvoxOptFlags & 2) && (!pending || isKind(IvoxVFT_CharacterAnimationInst)) &&
-        (s->m_pClipActions || EnterFrameHandlerPossible()))
-      queueClipEvents(kIvoxEventEnterFrame, gNullInput, 1);
-    if (isDefined() && m_pInstance == s && (s->m_uFlags & kIvoxSpriteLoadPending)) {
-      s->m_uFlags &= ~kIvoxSpriteLoadPending;
-      queueClipEvents(kIvoxEventLoad, gNullInput, 1);
-    }
-    if (isDefined() && m_pInstance == s) s->m_list.tick();
-  }
-}
 
 namespace {
 // Plans that could be built, by character and frame. A plan reads only image
@@ -360,13 +314,44 @@ bool JumpByPlan(IvoxCharacterSpriteInst* s, const IvoxMovie& movie, int frame, b
 }
 }  // namespace
 
-void IvoxCIH::jumpToFrame(int frame) {
-  if (IvoxCharacterSpriteInst* s = IvoxSpriteOf(this)) JumpTo(this, s, frame);
-}
 
 namespace {
-// The jump of a sprite handle h whose sprite is s.
-void JumpTo(IvoxCIH* h, IvoxCharacterSpriteInst* s, int frame) {
+// The replay of frames 0 to frame into a fresh state, merged into the list
+// on stage (a jump that no plan covers), then the jump's frame actions.
+__attribute__((noinline)) void JumpByReplay(IvoxCIH* self, IvoxCharacterSpriteInst* s, const IvoxMovie& movie,
+                                            int frame) {
+  IvoxDisplayListState* old = s->m_list.getState();
+  IvoxHash* oldMembers = s->m_pMembers;
+  IvoxDisplayListState* fresh = IvoxDisplayListState::Create();
+  auto* freshMembers = new IvoxHash(8);
+  s->m_list.useState(fresh);
+  s->m_pMembers = freshMembers;
+  s->m_iCurrentFrame = 0;
+  for (int f = 0; f <= frame && f < s->FrameCount(); ++f) {
+    s->m_iCurrentFrame = f;
+    movie.doFrameControls(&s->m_list, self, f);
+    if (self->m_pInstance != s) {
+      // A script took the instance away during the replay; it took the
+      // replayed state with it, and what was on stage goes now.
+      IvoxDisplayList gone(old);
+      gone.PreDestroy();
+      oldMembers->DestroyGCPointers();
+      delete oldMembers;
+      return;
+    }
+  }
+  s->m_iCurrentFrame = frame;
+  s->m_list.useState(old);
+  s->m_pMembers = oldMembers;
+  s->m_list.mergeState(fresh, freshMembers, oldMembers);
+  if (self->m_pInstance != s) return;
+  s->m_iStamp = s->m_iCurrentFrame;
+  movie.queueFrameActions(self, s->m_iCurrentFrame);
+}
+
+// The jump of a sprite handle h whose sprite is s (inline: every wrap of a
+// playing timeline is one).
+inline __attribute__((always_inline)) void JumpTo(IvoxCIH* h, IvoxCharacterSpriteInst* s, int frame) {
   if (frame < 0 || frame >= FramesOf(s->m_pCharacter) || frame == s->m_iCurrentFrame) return;
   IvoxCIH* const self = h;
   IvoxMovie movie(s->m_pCharacter);
@@ -375,37 +360,102 @@ void JumpTo(IvoxCIH* h, IvoxCharacterSpriteInst* s, int frame) {
     s->m_iCurrentFrame = frame;
     movie.doFrameControls(&s->m_list, self, frame);
   } else if (!JumpByPlan(s, movie, frame, &actions)) {
-    actions = true;
-    IvoxDisplayListState* old = s->m_list.getState();
-    IvoxHash* oldMembers = s->m_pMembers;
-    IvoxDisplayListState* fresh = IvoxDisplayListState::Create();
-    auto* freshMembers = new IvoxHash(8);
-    s->m_list.useState(fresh);
-    s->m_pMembers = freshMembers;
-    s->m_iCurrentFrame = 0;
-    for (int f = 0; f <= frame && f < s->FrameCount(); ++f) {
-      s->m_iCurrentFrame = f;
-      movie.doFrameControls(&s->m_list, self, f);
-      if (self->m_pInstance != s) {
-        // A script took the instance away during the replay; it took the
-        // replayed state with it, and what was on stage goes now.
-        IvoxDisplayList gone(old);
-        gone.PreDestroy();
-        oldMembers->DestroyGCPointers();
-        delete oldMembers;
-        return;
-      }
-    }
-    s->m_iCurrentFrame = frame;
-    s->m_list.useState(old);
-    s->m_pMembers = oldMembers;
-    s->m_list.mergeState(fresh, freshMembers, oldMembers);
+    JumpByReplay(self, s, movie, frame);
+    return;
   }
   if (self->m_pInstance != s) return;
   s->m_iStamp = s->m_iCurrentFrame;
   if (actions) movie.queueFrameActions(self, s->m_iCurrentFrame);
 }
 }  // namespace
+
+void IvoxCIH::jumpToFrame(int frame) {
+  if (IvoxCharacterSpriteInst* s = IvoxSpriteOf(this)) JumpTo(this, s, frame);
+}
+
+namespace {
+// One frame step of a handle held by the caller (IvoxCIH::tickHeld); kept
+// inline in the tick walk, which runs it for every sprite each frame.
+inline __attribute__((always_inline)) void StepHeld(IvoxCIH* self) {
+  if (self->isKind(IvoxVFT_CharacterButtonInst)) {
+    static_cast<IvoxCharacterButtonInst*>(self->m_pInstance)->m_list.tick();
+    return;
+  }
+  IvoxCharacterSpriteInst* s = IvoxSpriteOf(self);
+  if (!s) return;
+  // The step reaches the first child soon: fetch it while the frame is read.
+  if (IvoxCIH* head = s->m_list.Head(); head && head->m_pNext) __builtin_prefetch(head->m_pNext);
+  IvoxMovie movie(s->m_pCharacter);
+  s->m_iStamp = 0;
+  bool wrapped = false;
+  if (s->Playing()) {
+    const int next = s->m_uOwnsCharacter ? 0 : s->m_iCurrentFrame + 1;
+    const int frames = FramesOf(s->m_pCharacter);
+    s->m_iCurrentFrame = next;
+    if (next == 1 && frames == 1) {
+      s->m_iCurrentFrame = 0;
+    } else if (next >= frames) {  // a shorter character taken over mid-play wraps too
+      JumpTo(self, s, 0);
+      if (self->isDefined() && self->m_pInstance == s) s->m_list.tick();
+      wrapped = true;
+    } else if (s->Playing()) {
+      const bool actions = movie.doFrameControls(&s->m_list, self, next);
+      if (self->isDefined() && self->m_pInstance == s && s->Playing()) {
+        s->m_iStamp = -next;
+        if (actions) movie.queueFrameActions(self, next);
+        s->m_iStamp = next;
+      }
+    }
+  }
+  if (!wrapped && self->isDefined() && self->m_pInstance == s) {
+    const bool pending = s->m_uFlags & kIvoxSpriteLoadPending;
+    // Nothing to queue without clip actions or a handler name ever stored.
+    if (!(gIvoxOptFlags & 2) && (!pending || self->isKind(IvoxVFT_CharacterAnimationInst)) &&
+        (s->m_pClipActions || EnterFrameHandlerPossible()))
+      self->queueClipEvents(kIvoxEventEnterFrame, gNullInput, 1);
+    if (self->isDefined() && self->m_pInstance == s && (s->m_uFlags & kIvoxSpriteLoadPending)) {
+      s->m_uFlags &= ~kIvoxSpriteLoadPending;
+      self->queueClipEvents(kIvoxEventLoad, gNullInput, 1);
+    }
+    if (self->isDefined() && self->m_pInstance == s) s->m_list.tick();
+  }
+}
+}  // namespace
+
+void IvoxCIH::tickHeld() { StepHeld(this); }
+
+void IvoxDisplayList::tickEntries() {
+  // An entry may remove itself or others while it ticks. While it keeps its
+  // place the walk goes on from its successor; otherwise it resumes at the
+  // first entry deeper than the one just ticked, so every entry ticks.
+  for (IvoxCIH* h = m_pHead->m_pNext; h;) {
+    const int depth = h->m_iDepth;
+    IvoxCIH* next = h->m_pNext;
+    const u32 kind = h->getVtblIndex();
+    if (!h->isDefined() || (kind != IvoxVFT_CharacterSpriteInst && kind != IvoxVFT_CharacterAnimationInst &&
+                            kind != IvoxVFT_CharacterButtonInst)) {
+      // Nothing runs for it, and the list holds it already.
+      if (h->isDefined() && (!next || next->m_iDepth > depth)) {
+        h = next;
+        continue;
+      }
+      h = m_pHead->m_pNext;
+      while (h && h->m_iDepth <= depth) h = h->m_pNext;
+      continue;
+    }
+    if (next) __builtin_prefetch(next->m_pInstance);  // the next step's first read
+    h->Hold();
+    StepHeld(h);
+    const bool inPlace = h->isDefined() && h->m_pNext == next && h->m_iDepth == depth;
+    h->LetGo();
+    if (inPlace && (!next || next->m_iDepth > depth)) {
+      h = next;
+      continue;
+    }
+    h = m_pHead->m_pNext;
+    while (h && h->m_iDepth <= depth) h = h->m_pNext;
+  }
+}
 
 IvoxValue* IvoxGotoAndX(IvoxCIH* h, int argc, bool play) {
   IvoxCharacterSpriteInst* s = IvoxSpriteOf(h);
