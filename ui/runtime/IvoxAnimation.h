@@ -135,6 +135,10 @@ class IvoxCIH : public IvoxValue {
   static KivStringC emptyAssetString;
 
   int m_iDepth;
+  // Set while m_pInstance is a sprite instance made as one (its AsSprite is
+  // itself), so the frame walks skip the virtual call; clear: ask AsSprite.
+  // Every place that sets m_pInstance in the runtime sets it too.
+  u8 m_uSpriteInst = 0;
   KivStringC m_name;  // change it through SetName, which drops the grid cache
   IvoxMatrix m_matrix;
   IvoxCXForm m_cxform;

@@ -181,6 +181,7 @@ IvoxCIH* IvoxDisplayList::instantiateCharacter(int depth, IvoxCharacter* charact
     inst->m_iPlacementFrame = ps ? ps->m_iCurrentFrame : -1;
     h = new IvoxCIH(KindFor(character->Type()), depth);
     h->m_pInstance = inst;
+    h->m_uSpriteInst = character->Type() == kSprite;
     m_pState->insert(prev, h);
     const u32 t = character->Type();
     if ((t == kSprite || t == kButton) && gpPool) gpPool->addNewInstance(h);
@@ -475,7 +476,9 @@ void IvoxDisplayList::mergeState(IvoxDisplayListState* fresh, IvoxNativeHash* ne
         gpPool->ForgetHandle(o);
       }
       o->m_pInstance = n->m_pInstance;
+      o->m_uSpriteInst = n->m_uSpriteInst;
       n->m_pInstance = nullptr;
+      n->m_uSpriteInst = 0;
       o->setVtblIndex(n->getVtblIndex());
       o->setIsDefined(n->isDefined());
       o->m_matrix = n->m_matrix;
@@ -589,6 +592,7 @@ bool IvoxDisplayList::mergePlan(const IvoxReplayPlan& plan, IvoxNativeHash* memb
     IvoxCharacterInst* inst = o->m_pInstance;
     const IvoxVirtualFunctionTable_Indices kind = KindFor(n->type);
     o->m_pInstance = nullptr;
+    o->m_uSpriteInst = 0;
     o->m_iScriptPlaced = 0;
     o->m_uFlags &= ~1u;
     if (o->getVtblIndex() != kind) {

@@ -331,7 +331,7 @@ inline __attribute__((always_inline)) void DrawEntriesOpti(IvoxCIH* first, IvoxR
 inline __attribute__((always_inline)) bool DrawLoneShape(IvoxCIH* h, IvoxMaskRenderOperation op) {
   using namespace IvoxMath;
   if (h->getVtblIndex() != IvoxVFT_CharacterSpriteInst || !Drawable(h)) return false;
-  IvoxCharacterSpriteInst* const s = h->m_pInstance->AsSprite();
+  IvoxCharacterSpriteInst* const s = IvoxSpriteInstOf(h, h->m_pInstance);
   if (!s || (s->m_uFlags & kIvoxSpriteRenderMask) != kIvoxSpriteRenderOrdinary) return false;
   IvoxCIH* const c = s->m_list.Head()->m_pNext;
   if (!c || c->m_pNext || c->isUndefined() || c->getVtblIndex() != IvoxVFT_CharacterShapeInst ||
@@ -359,7 +359,7 @@ void _drawCharacterInstOpti(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskR
     if (kind == IvoxVFT_CharacterShapeInst) {
       DrawShape(inst->m_pCharacter, op);
     } else if (kind == IvoxVFT_CharacterSpriteInst || kind == IvoxVFT_CharacterAnimationInst) {
-      IvoxCharacterSpriteInst* s = inst->AsSprite();
+      IvoxCharacterSpriteInst* s = IvoxSpriteInstOf(h, inst);
       if (s && ((s->m_uFlags & kIvoxSpriteRenderMask) == kIvoxSpriteRenderOrdinary || !DrawCustom(h, s)))
         DrawEntriesOpti(s->m_list.Head()->m_pNext, context, op);
     } else {
