@@ -92,16 +92,17 @@ bool IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int fram
   for (; k < n && handle->isDefined() && handle->m_pInstance == inst; ++k) {
     u8* ctl = Ptr(W(table + 4 * k));
     if (!ctl) break;
-    switch (W(ctl)) {
+    const u32 type = W(ctl);
+    if (type == kCtlPlace) {  // by far the most frequent: ahead of the switch
+      const u32 flags = W(ctl + kPlaceFlags);
+      if (!(flags & kPlaceHasChar) && (flags & kPlaceMove))
+        list->moveObject(ctl, flags);
+      else
+        list->placeObject(ctl, handle);
+      continue;
+    }
+    switch (type) {
       case kCtlAction: actions = true; break;
-      case kCtlPlace: {
-        const u32 flags = W(ctl + kPlaceFlags);
-        if (!(flags & kPlaceHasChar) && (flags & kPlaceMove))
-          list->moveObject(ctl, flags);
-        else
-          list->placeObject(ctl, handle);
-        break;
-      }
       case kCtlRemove: list->removeObjectControl(ctl); break;
       case kCtlBackground:
         if (!gbBackgroundColorSet) {
@@ -383,8 +384,6 @@ inline __attribute__((always_inline)) void StepHeld(IvoxCIH* self) {
   }
   IvoxCharacterSpriteInst* s = IvoxSpriteOf(self);
   if (!s) return;
-  // The step reaches the first child soon: fetch it while the frame is read.
-  if (IvoxCIH* head = s->m_list.Head(); head && head->m_pNext) __builtin_prefetch(head->m_pNext);
   IvoxMovie movie(s->m_pCharacter);
   s->m_iStamp = 0;
   bool wrapped = false;
