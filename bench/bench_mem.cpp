@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -145,6 +146,11 @@ BENCHMARK(BM_MallocFragmented)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // malloc at its best keeps what it frees, as the heap manager does: by
+  // default it hands the top of its arena back to the system each time a
+  // large block there is freed and faults it in again, about a quarter of
+  // its time on the mix.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   Sequence();
   Fragmented();
   benchratio::BestCpuReporter reporter;

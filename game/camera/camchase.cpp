@@ -112,6 +112,7 @@ struct Frame {
   Vec3_t pos;
   Orient3_t ang;  // pitch, roll, heading (signed)
   u32 ticks;      // this frame's ticks, at most 4
+  u32 allTicks;   // this frame's ticks, at least 1
   f32 speed;
   Vec3_t tweakOffset;
   bool tweakSet;
@@ -213,7 +214,7 @@ void ChaseStep(CamMain_t* cam, CamChase_t* ch, Frame& f) {
   }
   Vec3_t offset = ch->offset;
   if (!ch->bInterpolate) {
-    const u32 ticks = RaceManagerGetProcessedTicks(0) < 1 ? 1 : RaceManagerGetProcessedTicks(0);
+    const u32 ticks = f.allTicks;
     const Vec3_t dm{(f.o->vMomentum.vx - ch->prevMomentum.vx) / f32(ticks),
                     (f.o->vMomentum.vy - ch->prevMomentum.vy) / f32(ticks),
                     (f.o->vMomentum.vz - ch->prevMomentum.vz) / f32(ticks)};
@@ -403,6 +404,7 @@ void FrameStep(CamMain_t* cam) {
   f.pos = V3(f.o->vPosition);
   f.speed = CarSpeed(f.car);
   const u32 ticks = FrameTicks();
+  f.allTicks = ticks;
   f.ticks = ticks < 4 ? ticks : 4;
   Orient3_t carAngles;
   MatGetRotFromMatrixZYX(&carAngles, &f.o->mOrientation);

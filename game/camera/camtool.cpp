@@ -63,11 +63,10 @@ void CamToolSurfaceCollision(Vec3_t* position, const Vec3_t*, const PTrackLoc_t*
   Vec4_t q{p.vx, p.vy, z, 1.0f};
   p.vz = z;
   const u8 freeWall = freeWallLoc ? 1 : 0;
-  PTrackLoc_t copy = freeWallLoc ? *freeWallLoc : *loc;
-  PTrackLoc_t found = copy;
+  const PTrackLoc_t* from = freeWallLoc ? freeWallLoc : loc;
+  PTrackLoc_t found = *from;
   PtkGetWall(&q, &found);
-  if (found.kind != PTK_POLY_WALL4) copy = found;
-  if (const PtkQuad_t* wall = _CamToolColDetectWall(&q, &copy, freeWall)) {
+  if (const PtkQuad_t* wall = _CamToolColDetectWall(&q, found.kind != PTK_POLY_WALL4 ? &found : from, freeWall)) {
     const Vec4_t plane{wall->plane[0], wall->plane[1], wall->plane[2], wall->plane[3]};
     Vec3_t proj{q.vx, q.vy, q.vz};
     PtkProjectPointToPlane(&proj, &plane);

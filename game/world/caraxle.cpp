@@ -33,11 +33,30 @@ Vec4_t OnSurface(const Vec4_t& d, const Vec4_t& n) { return Sub(d, Scale(n, Dot(
 }  // namespace
 
 void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, CarTire_t* t, PhysObj_t* b) {
+  SurfaceTableT surfaces;
+  SurfaceTableFill(&surfaces);
+  _CarPhysUpdateAITires(carIndex, S, damage, t, b, surfaces, GripBonusStage());
+}
+
+bool _CarPhysGripBonusStage() { return GripBonusStage(); }
+
+// The body's vectors and the tires' positions are read into locals first:
+// the stores to tires and records below could otherwise alias them, and each
+// would be read again after every store.
+void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, CarTire_t* t, PhysObj_t* b,
+                           const SurfaceTableT& surfaces, bool gripBonus) {
   Car_t* car = &cars[carIndex];
   const VehiclePhysicsParameters_t& P = Params(car);
   const CarSetup_t* setup = car->pSetup;
   const f32 m = Mass(b);
   const s32 gear = S->cGear;
+  const Vec4_t bx = b->vXAxis, by = b->vYAxis, up = b->vZAxis, vel = b->vVelocity;
+  const Vec4_t p0 = t[0].vPosition, p1 = t[1].vPosition, p2 = t[2].vPosition, p3 = t[3].vPosition;
+  const f32 fwdSpeed = S->fSpeed;
+  const f32 brake = S->fBrake;
+  const f32 throttle = S->fThrottle;
+  const f32 steering = S->fSteering;
+  const f32 friction = setup->fFriction;
 
   // 1. Drive force and forward limit.
   f32 drive = 0.0f;
@@ -53,36 +72,44 @@ void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, C
   const f32 cond = Max(t[0].fCondition, P.fMinTireCondition);
   // 3. Force points.
   const f32 h = b->vComOffset.vz - P.fAIForceHeightOffset;
-  const Vec4_t up = b->vZAxis;
-  const Vec4_t frontPt = Add(Scale(Add(t[0].vPosition, t[1].vPosition), 0.5f), Scale(up, h));
-  const Vec4_t rearPt = Add(Scale(Add(t[2].vPosition, t[3].vPosition), 0.5f), Scale(up, h));
+  const Vec4_t frontPt = Add(Scale(Add(p0, p1), 0.5f), Scale(up, h));
+  const Vec4_t rearPt = Add(Scale(Add(p2, p3), 0.5f), Scale(up, h));
   // 4. Tire grips.
   const s32 lineType = car->ai.pCurLine ? car->ai.pCurLine->loc.line.type : car->ai.iLineType;
   const f32 pitF = (AILineIsPitEntryLineType(lineType) || AILineIsPitExitLineType(lineType)) ? 1.25f : 1.0f;
   const f32 playerF = HasPlayerIndex(car) ? 1.1f : 1.0f;
   f32 g[4];
-  for (int i = 0; i < 4; ++i) g[i] = t[i].fLoad * setup->fFriction * playerF * SurfaceGrip(t[i].uSurface) * pitF;
+  u32 surf[4];
+  for (int i = 0; i < 4; ++i) {
+    surf[i] = t[i].uSurface;
+    g[i] = t[i].fLoad * friction * playerF * surfaces.Grip(surf[i]) * pitF;
+  }
   // 5. Skid levels of a local car.
   const bool local = HasPlayerIndex(car) && car->iRemote == 0;
   if (local)
     for (int i = 0; i < 4; ++i) t[i].fSkidLevel = 0.0f;
   // 6. Steering.
-  const f32 delta = S->fSteering * kSteerPerInput;
+  const f32 delta = steering * kSteerPerInput;
   f32 sd, cd;
   SinCosRad(delta, &sd, &cd);
-  Vec4_t headF = BodyDir(b, sd, cd, 0.0f);
+  auto bodyDir = [&](f32 x, f32 y) {
+    return V(bx.vx * x + by.vx * y + up.vx * 0.0f, bx.vy * x + by.vy * y + up.vy * 0.0f,
+             bx.vz * x + by.vz * y + up.vz * 0.0f);
+  };
+  Vec4_t headF = bodyDir(sd, cd);
   t[0].iRenderYaw = s32(delta * kWheelYawPerRad);
   t[1].iRenderYaw = (t[0].iRenderYaw + 0x800000) & 0xFFFFFF;
   // 7. Axle factors.
-  f32 fF = P.fAIFrontGripScale, fR = P.fAIRearGripScale;
-  if (GripBonusStage()) {
+  const f32 frontScale = P.fAIFrontGripScale, rearScale = P.fAIRearGripScale;
+  f32 fF = frontScale, fR = rearScale;
+  if (gripBonus) {
     fF *= 1.2f;
     fR *= 1.2f;
   }
-  if (S->uTractionLoss) fR = P.fAIRearGripScale - f32(S->uTractionLoss) * P.fGripLossPerCount;
-  if (S->uDraftLooseCount) fR = P.fAIRearGripScale - f32(S->uDraftLooseCount) * P.fGripLossPerCount;
+  if (S->uTractionLoss) fR = rearScale - f32(S->uTractionLoss) * P.fGripLossPerCount;
+  if (S->uDraftLooseCount) fR = rearScale - f32(S->uDraftLooseCount) * P.fGripLossPerCount;
   // 8. Slide.
-  const f32 vLat = Dot(b->vXAxis, b->vVelocity);
+  const f32 vLat = Dot(bx, vel);
   f32 tau = 1.1f;
   if (S->uSlideMode == 2 && S->uSlideTicks > 0) {
     S->uSlideTicks = u8(S->uSlideTicks - 1);
@@ -93,13 +120,13 @@ void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, C
     fR *= 0.4f;
   }
   // 9. Front force axis.
-  Vec4_t axisF = BodyDir(b, cd, -sd, 0.0f);
-  if (((vLat > 0.1f && delta > 0.0f) || (vLat < -0.1f && delta < 0.0f)) && S->fSpeed > 0.0f && S->fBrake < 0.2f) {
-    axisF = BodyDir(b, sd, -cd, 0.0f);
-    fF *= 0.5f + 0.5f * (1.0f - Abs(S->fSteering));
+  Vec4_t axisF = bodyDir(cd, -sd);
+  if (((vLat > 0.1f && delta > 0.0f) || (vLat < -0.1f && delta < 0.0f)) && fwdSpeed > 0.0f && brake < 0.2f) {
+    axisF = bodyDir(sd, -cd);
+    fF *= 0.5f + 0.5f * (1.0f - Abs(steering));
   }
   // 10. Directions on a tilted car follow the surface.
-  Vec4_t axisR = b->vXAxis, headR = b->vYAxis;
+  Vec4_t axisR = bx, headR = by;
   const Vec4_t& gp = car->pTrackLoc->vGroundPlane;
   const Vec4_t n = V(gp.vx, gp.vy, gp.vz);
   if (Dot(up, n) < 0.9f) {
@@ -108,9 +135,9 @@ void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, C
     axisF = OnSurface(axisF, n);
     headF = OnSurface(headF, n);
   }
-  const f32 fwdSpeed = S->fSpeed;
-  const f32 brake = S->fBrake;
   const f32 brakeClamp = brake * kBrakeClamp;
+  const f32 brakeBonus = P.fAIBrakeGripBonus, skidMax = P.fAISkidMax;
+  ForceSumT acc(b);
 
   // 11. Front axle.
   f32 G = (g[0] + g[1]) * fF * cond * tireF * 0.95f;
@@ -119,30 +146,29 @@ void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, C
   } else {
     Vec4_t v;
     GetPositionalVelocity_Generic(b, &frontPt, &v);
-    f32 fy = GripDiv(Dot(axisF, v) * (-m / 2.0f), P.fAIFrontGripScale);
+    f32 fy = GripDiv(Dot(axisF, v) * (-m / 2.0f), frontScale);
     f32 fx = 0.0f, demand;
     if (brake > 0.01f) {
       fx = Clamp(Dot(headF, v) * (-m / 2.0f), -brakeClamp, brakeClamp);
-      G *= 1.0f + brake * P.fAIBrakeGripBonus;
+      G *= 1.0f + brake * brakeBonus;
       demand = Sqrt(fy * fy + fx * fx);
     } else {
       demand = Abs(fy);
     }
     const f32 excess = demand - G;
     t[0].fSkidIntensity = excess;
-    fy *= P.fAIFrontGripScale;
+    fy *= frontScale;
     if (excess > 0.0f) {
       const f32 k = G / demand;
       t[0].fSkidIntensity = t[1].fSkidIntensity = excess / 2.0f;
       fy *= k;
       fx *= k;
-      if (local) t[0].fSkidLevel = t[1].fSkidLevel = Min(excess / 2.0f, P.fAISkidMax) / P.fAISkidMax;
+      if (local) t[0].fSkidLevel = t[1].fSkidLevel = Min(excess / 2.0f, skidMax) / skidMax;
     }
     Vec4_t f = Scale(axisF, fy);
     if (fx != 0.0f) f = Add(f, Scale(headF, Clamp(fx, -brakeMax, brakeMax)));
-    if (t[0].uSurface != 0)
-      f = Add(f, Scale(headF, -SurfaceRollResist(t[0].uSurface) * fwdSpeed * kSurfaceDrag));
-    ApplyForce_Generic(b, &frontPt, &f);
+    if (surf[0] != 0) f = Add(f, Scale(headF, -surfaces.Roll(surf[0]) * fwdSpeed * kSurfaceDrag));
+    acc.Apply(frontPt, f);
   }
 
   // 12. Rear axle.
@@ -152,36 +178,37 @@ void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, C
   } else {
     Vec4_t v;
     GetPositionalVelocity_Generic(b, &rearPt, &v);
-    f32 fx = (S->fThrottle > 0.0f && S->fRpm != 0.0f) ? drive * engineF * kDrivePerAxle : 0.0f;
+    f32 fx = (throttle > 0.0f && S->fRpm != 0.0f) ? drive * engineF * kDrivePerAxle : 0.0f;
     fx -= setup->fRollResist * fwdSpeed * 4.0f * 0.00027777781f;
-    if (t[2].uSurface != 0) {
-      const Vec4_t drag = Scale(headR, -SurfaceRollResist(t[2].uSurface) * fwdSpeed * kSurfaceDrag);
-      ApplyForce_Generic(b, &rearPt, &drag);
+    if (surf[2] != 0) {
+      const Vec4_t drag = Scale(headR, -surfaces.Roll(surf[2]) * fwdSpeed * kSurfaceDrag);
+      acc.Apply(rearPt, drag);
     }
-    f32 fy = GripDiv(Dot(axisR, v) * (-m / 2.0f), P.fAIRearGripScale);
+    f32 fy = GripDiv(Dot(axisR, v) * (-m / 2.0f), rearScale);
     f32 fb = 0.0f, demand;
     if (brake > 0.01f) {
       fb = Clamp(Dot(headR, v) * (-m / 2.0f), -brakeClamp, brakeClamp);
-      G *= 1.0f + brake * (1.0f - P.fAIBrakeGripBonus);
+      G *= 1.0f + brake * (1.0f - brakeBonus);
       demand = Sqrt(fy * fy + fx * fx);
     } else {
       demand = Abs(fy);
     }
     const f32 excess = demand - G;
     t[2].fSkidIntensity = excess;
-    fy *= P.fAIRearGripScale;
+    fy *= rearScale;
     fx += fb;
     if (excess > 0.0f) {
       const f32 k = G / demand;
       t[2].fSkidIntensity = t[3].fSkidIntensity = excess / 2.0f;
       fy *= k;
       fx *= k;
-      if (local) t[2].fSkidLevel = t[3].fSkidLevel = Min(excess / 2.0f, P.fAISkidMax) / P.fAISkidMax;
+      if (local) t[2].fSkidLevel = t[3].fSkidLevel = Min(excess / 2.0f, skidMax) / skidMax;
     }
     fx = Clamp(fx, -brakeMax, forwardLimit);
     const Vec4_t f = Add(Scale(axisR, fy), Scale(headR, fx));
-    ApplyForce_Generic(b, &rearPt, &f);
+    acc.Apply(rearPt, f);
   }
+  acc.Store(b);
 
   // 13. Tire wear, with the given damage record standing in for the car's.
   {

@@ -35,23 +35,29 @@ Vec4_t Velocity60(const Car_t* car) {
 
 void UpdateCarEffects(Car_t* car) {
   if (!car || !car->pTires || !car->pParticles || !car->pPhysics) return;
+  UpdateCarEffects(car, RSRaceStageIsReplay() != 0);
+}
+
+void UpdateCarEffects(Car_t* car, bool replay) {
+  if (!car || !car->pTires || !car->pParticles || !car->pPhysics) return;
   if (car->ai.iMotionModel == 1 || car->iRemote != 0) return;
   const CarPhysics_t* S = car->pPhysics;
   CarParticle_t* P = car->pParticles;
   const bool human = CarIsHuman(car) != 0;
   const bool reverse = S->cGear == kReverse;
-  const bool replay = RSRaceStageIsReplay() != 0;
+  // The speeds are read once: the byte stores below could otherwise alias them.
+  const f32 speedMag = S->fSpeedMag;
+  const bool sliding = speedMag * 60.0f * 0.98f > S->fSpeed && !(reverse && S->fThrottle >= 0.9f);
+  const bool slow = speedMag < 0.9f, fast = speedMag * 60.0f > 20.0f;
   u8 slideSmokeMask = 0;
   bool anySkid = false;
   for (s32 i = 0; i < 4; ++i) {
     CarTire_t& t = car->pTires[i];
     const bool rear = i >= 2;
     const bool skidding = t.afEffect[2] > 0.0f && t.fLoad > 0.0f;
-    const bool sliding = S->fSpeedMag * 60.0f * 0.98f > S->fSpeed && !(reverse && S->fThrottle >= 0.9f);
-    const bool burnout = rear && !P->apTireSmoke[i] && S->fSpeedMag < 0.9f &&
-                         t.afEffect[0] > (human ? 0.001f : 0.499f) && t.fSkidIntensity > 6.0f;
-    bool slideSmoke = rear && sliding && S->fSpeedMag * 60.0f > 20.0f && t.afEffect[2] > 0.95f &&
-                      t.fSkidIntensity > 6.0f;
+    const bool burnout = rear && !P->apTireSmoke[i] && slow && t.afEffect[0] > (human ? 0.001f : 0.499f) &&
+                         t.fSkidIntensity > 6.0f;
+    bool slideSmoke = rear && sliding && fast && t.afEffect[2] > 0.95f && t.fSkidIntensity > 6.0f;
     if (!P->apTireSmoke[i]) {
       if (reverse) slideSmoke = false;
     } else {

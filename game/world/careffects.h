@@ -47,6 +47,8 @@ void CarSetNonTimeBasedGrimeState(s32 carIndex, u8 level);
 struct Car_t;
 // Effects decided from a car's tires and physics: skids, smoke, rubber.
 void UpdateCarEffects(Car_t* car);
+// The same with the replay-stage test already made (once a tick for the field).
+void UpdateCarEffects(Car_t* car, bool replay);
 // Particle emitters that follow the car: every tick and once in four.
 void UpdateCarParticles60Hz(Car_t* car);
 void UpdateCarParticles15Hz(Car_t* car);

@@ -108,14 +108,13 @@ f32 CarPhysConvertWedgeTurnsToSetting(f32 value) { return value * 0.04166667f; }
 const Vec4_t* CarPhysGetTirePos(s32 tire) { return &_CarPhys_TirePositions[tire & 3]; }
 
 void _CarPhysUpdateTirePositions(CarTire_t* tires, const PhysObj_t* body) {
-  for (int i = 0; i < 4; ++i) {
-    const Vec4_t& off = _CarPhys_TirePositions[i];
-    const Vec4_t& f = body->vYAxis;
-    const Vec4_t& s = body->vXAxis;
-    tires[i].vPosition = {body->vPosition.vx + f.vx * off.vy + s.vx * off.vx,
-                          body->vPosition.vy + f.vy * off.vy + s.vy * off.vx,
-                          body->vPosition.vz + f.vz * off.vy + s.vz * off.vx, 0.0f};
-  }
+  // Read once: a store to a tire may otherwise alias the body and the table.
+  const Vec4_t f = body->vYAxis, s = body->vXAxis, p = body->vPosition;
+  Vec4_t off[4];
+  for (int i = 0; i < 4; ++i) off[i] = _CarPhys_TirePositions[i];
+  for (int i = 0; i < 4; ++i)
+    tires[i].vPosition = {p.vx + f.vx * off[i].vy + s.vx * off[i].vx, p.vy + f.vy * off[i].vy + s.vy * off[i].vx,
+                          p.vz + f.vz * off[i].vy + s.vz * off[i].vx, 0.0f};
 }
 
 void _CarPhysUpdatePhysicsData(CarPhysics_t* phys, const PhysObj_t* body) {

@@ -4,6 +4,10 @@
 // [SECTION] Suspension
 // [SECTION] Surfaces
 // [SECTION] Putting a car on the ground
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "game/audio/nsound.h"
 #include "game/race/input.h"
 #include "game/race/racemonitor.h"
@@ -23,26 +27,72 @@ constexpr f32 kBentWheelBounce = 1.0728836e-6f;  // per wobble unit
 
 // ---- [SECTION] Suspension ----------------------------------------------------------------------------
 void _CarPhysUpdateSuspensionAndTires(s32 count, u64 mask) {
+  SurfaceTableT surfaces;
+  SurfaceTableFill(&surfaces);
+  const bool gripBonus = _CarPhysGripBonusStage();
   for (s32 i = 0; i < count; ++i) {
     if (!(mask >> i & 1)) continue;
     Car_t* car = &cars[i];
     CarPhysComputeSuspensionAndTireDynamics(car);
     if (State(car) == kStatePlayer) _CarPhysUpdatePlayerTires(car);
-    else _CarPhysUpdateAITires(i, car->pPhysics, car->pDamage, car->pTires, car->pPhysObj);
+    else _CarPhysUpdateAITires(i, car->pPhysics, car->pDamage, car->pTires, car->pPhysObj, surfaces, gripBonus);
   }
 }
 
+// The tires' fields are worked in locals and written once: a store to a
+// tire could otherwise alias the body, the setup and the parameters.
 void CarPhysComputeSuspensionAndTireDynamics(Car_t* car) {
   PhysObj_t* b = car->pPhysObj;
   const VehiclePhysicsParameters_t& P = Params(car);
   CarTire_t* t = car->pTires;
-  if (b->vZAxis.vz > 0.2f) {
+  const Vec4_t zAxis = b->vZAxis;
+  if (zAxis.vz > 0.2f) {
     const CarSetup_t* s = car->pSetup;
     const f32 preload[4] = {0.0f, 0.0f, s->fWedge, 0.0f};
     const u8 flats = car->pDamage->uTireFlags;
     bool frontBar = true, rearBar = true;
     f32 bump = 0.0f;
+    f32 comp[4], load[4];
     for (int i = 0; i < 4; ++i) {
+      comp[i] = t[i].fCompression;
+      load[i] = t[i].fLoad;
+    }
+#if defined(__SSE2__)
+    // Without a flat or a bent wheel the four tires go side by side, each
+    // lane the scalar operations below in their order.
+    const bool plain = flats == 0 && t[0].iWobble <= 0 && t[1].iWobble <= 0 && t[2].iWobble <= 0 && t[3].iWobble <= 0;
+    if (plain) {
+      const __m128 zero = _mm_setzero_ps();
+      const __m128 d = _mm_sub_ps(_mm_setr_ps(t[0].vPosition.vz, t[1].vPosition.vz, t[2].vPosition.vz, t[3].vPosition.vz),
+                                  _mm_setr_ps(t[0].fSmoothedAlt, t[1].fSmoothedAlt, t[2].fSmoothedAlt, t[3].fSmoothedAlt));
+      const __m128 ext = _mm_cmpge_ps(d, _mm_set1_ps(kFullExtension));
+      // Built from the tires, not the arrays just stored (a wide load of
+      // narrow stores would stall).
+      const __m128 v = _mm_sub_ps(
+          _mm_setr_ps(t[0].fCompression, t[1].fCompression, t[2].fCompression, t[3].fCompression), d);
+      // max(x, 0) keeps x only where x > 0, as Max does (NaN and -0 give 0).
+      const __m128 spring =
+          _mm_max_ps(_mm_add_ps(_mm_sub_ps(_mm_loadu_ps(P.fStaticLoad), _mm_mul_ps(d, _mm_loadu_ps(s->afSprings))),
+                                _mm_setr_ps(0.0f, 0.0f, s->fWedge, 0.0f)),
+                     zero);
+      const __m128 damping = _mm_mul_ps(v, _mm_loadu_ps(s->afDampers));
+      const __m128 l = _mm_add_ps(spring, damping);
+      _mm_storeu_ps(comp, _mm_or_ps(_mm_and_ps(ext, _mm_set1_ps(kFullExtension)), _mm_andnot_ps(ext, d)));
+      _mm_storeu_ps(load, _mm_andnot_ps(ext, l));
+      const int extended = _mm_movemask_ps(ext);
+      if (extended & 3) frontBar = false;
+      if (extended & 12) rearBar = false;
+      if (HasPlayerIndex(car)) {
+        f32 damp[4];
+        _mm_storeu_ps(damp, damping);
+        for (int i = 0; i < 4; ++i)
+          if (!(extended >> i & 1) && Abs(damp[i]) > bump) bump = Abs(damp[i]);
+      }
+    }
+    for (int i = 0; i < 4 && !plain; ++i) {
+#else
+    for (int i = 0; i < 4; ++i) {
+#endif
       f32 d = t[i].vPosition.vz - t[i].fSmoothedAlt;
       if (flats >> i & 1) {
         d += P.fFlatTireDrop;
@@ -52,43 +102,50 @@ void CarPhysComputeSuspensionAndTireDynamics(Car_t* car) {
         d += CosRad(car->render.afWheelSpin[i] * 0.017453292f) * f32(t[i].iWobble) * kBentWheelBounce /
              kWobbleDragging;
       if (d >= kFullExtension) {
-        t[i].fCompression = kFullExtension;
-        t[i].fLoad = 0.0f;
+        comp[i] = kFullExtension;
+        load[i] = 0.0f;
         if (i < 2) frontBar = false;
         else rearBar = false;
         continue;
       }
-      const f32 v = t[i].fCompression - d;
-      t[i].fCompression = d;
+      const f32 v = comp[i] - d;
+      comp[i] = d;
       const f32 spring = Max(P.fStaticLoad[i] - d * s->afSprings[i] + preload[i], 0.0f);
       const f32 damping = v * s->afDampers[i];
-      t[i].fLoad = spring + damping;
+      load[i] = spring + damping;
       if (Abs(damping) > bump) bump = Abs(damping);
     }
     if (frontBar) {
-      const f32 x = (t[1].fCompression - t[0].fCompression) * s->fFrontAntiRoll;
-      t[0].fLoad += x;
-      t[1].fLoad -= x;
+      const f32 x = (comp[1] - comp[0]) * s->fFrontAntiRoll;
+      load[0] += x;
+      load[1] -= x;
     }
     if (rearBar) {
-      const f32 x = (t[3].fCompression - t[2].fCompression) * s->fRearAntiRoll;
-      t[2].fLoad += x;
-      t[3].fLoad -= x;
+      const f32 x = (comp[3] - comp[2]) * s->fRearAntiRoll;
+      load[2] += x;
+      load[3] -= x;
+    }
+    const f32 maxLoad = P.fMaxTireLoad;
+    ForceSumT acc(b);
+    for (int i = 0; i < 4; ++i) {
+      load[i] = Clamp(load[i], 0.0f, maxLoad);
+      acc.Apply(t[i].vPosition, Scale(zAxis, load[i]));
     }
     for (int i = 0; i < 4; ++i) {
-      t[i].fLoad = Clamp(t[i].fLoad, 0.0f, P.fMaxTireLoad);
-      const Vec4_t f = Scale(b->vZAxis, t[i].fLoad);
-      ApplyForce_Generic(b, &t[i].vPosition, &f);
+      t[i].fCompression = comp[i];
+      t[i].fLoad = load[i];
     }
+    acc.Apply(b->vCenterOfMass, P.vGravityForce);
+    acc.Store(b);
     if (HasPlayerIndex(car)) {
       RumbleDoSurfaceBumpEffect(car->cPlayerIndex, bump);
       NSndCollisionCarSuspensionGround(car, &b->vPosition, bump);
     }
-  } else {
-    for (int i = 0; i < 4; ++i) {
-      t[i].fLoad = 0.0f;
-      t[i].fCompression = kFullExtension;
-    }
+    return;
+  }
+  for (int i = 0; i < 4; ++i) {
+    t[i].fLoad = 0.0f;
+    t[i].fCompression = kFullExtension;
   }
   ApplyForce_Generic(b, &b->vCenterOfMass, &P.vGravityForce);
 }

@@ -27,19 +27,6 @@
 
 // ---- [SECTION] Shared helpers ------------------------------------------------------------------
 namespace carphys {
-f32 Length(const Vec4_t& a) { return sqrtf(Dot(a, a)); }
-Vec4_t Normalised(const Vec4_t& a) {
-  const f32 l = Length(a);
-  if (!(l > 1e-7f)) return V(0.0f, 0.0f, 0.0f);
-  const f32 k = 1.0f / l;
-  return Scale(a, k);
-}
-f32 Sqrt(f32 x) { return x > 0.0f ? sqrtf(x) : 0.0f; }
-namespace {
-AngleT ToAngle(f32 radians) { return AngleT(radians * kRadToAngle); }
-}  // namespace
-void SinCosRad(f32 radians, f32* s, f32* c) { MathSinCos(ToAngle(radians), s, c); }
-f32 CosRad(f32 radians) { return MathCos(ToAngle(radians)); }
 f32 TanRad(f32 radians) {
   f32 s, c;
   SinCosRad(radians, &s, &c);
@@ -72,6 +59,12 @@ f32 SurfaceGrip(u32 surface) {
   if (!SurfacesInBuffer()) return kSurfaceDefaults[surface][1];
   return BufferF32(588 + 8 * surface);
 }
+void SurfaceTableFill(SurfaceTableT* t) {
+  for (u32 i = 0; i < 8; ++i) {
+    t->grip[i] = SurfaceGrip(i);
+    t->roll[i] = SurfaceRollResist(i);
+  }
+}
 f32 MomentumCurve(s32 i) {
   if (i < 0) i = 0;
   if (i > 10) i = 10;
@@ -79,7 +72,6 @@ f32 MomentumCurve(s32 i) {
   return BufferF32(536 + 4 * u32(i));
 }
 
-s32 State(const Car_t* car) { return RMOGetCarState(car->iCarIndex); }
 bool EngineOff(const Car_t* car) {
   const CarDamage_t* d = car->pDamage;
   return d->fEngine <= 0.01f || d->fFuelUsed == 1.0f;
@@ -151,11 +143,12 @@ void UpdateCars(s32 ticks) {
   for (s32 i = 0; i < n; ++i) _CarPhysSetSurfaceInfo(&cars[i], 0, 1);
   for (s32 i = 0; i < n; ++i) _CarPhysUpdateWallInfo(&cars[i]);
 
+  const bool replay = RSRaceStageIsReplay() != 0;
   for (s32 i = 0; i < n; ++i) {
     Car_t* car = &cars[i];
     bool anyUnloaded = false;
     for (int t = 0; t < 4; ++t) anyUnloaded |= !(car->pTires[t].fLoad > 0.0f);
-    if (IsThirtyHzTurn(i) || anyUnloaded) UpdateCarEffects(car);
+    if (IsThirtyHzTurn(i) || anyUnloaded) UpdateCarEffects(car, replay);
     UpdateCarParticles60Hz(car);
     if (IsFifteenHzTurn(i)) UpdateCarParticles15Hz(car);
     if (IsThirtyHzTurn(i)) {

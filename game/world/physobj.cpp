@@ -161,11 +161,6 @@ void ApplyForceLocal_Generic(PhysObj_t* obj, const Vec4_t* point, Vec4_t* force)
   obj->vTorque.vz += t.vz;
 }
 
-void GetPositionalVelocity_Generic(const PhysObj_t* obj, const Vec4_t* point, Vec4_t* out) {
-  const Vec4_t w = Cross(obj->vAngVelocity, Sub(*point, obj->vCenterOfMass));
-  *out = {obj->vVelocity.vx + w.vx, obj->vVelocity.vy + w.vy, obj->vVelocity.vz + w.vz, 0.0f};
-}
-
 void ApplyImpulseForce_Generic(PhysObj_t* obj, const Vec4_t* point, Vec4_t* impulse, Vec4_t* angImpulse) {
   const Vec4_t p = *impulse;
   const Vec4_t a = Cross(Sub(*point, obj->vCenterOfMass), *angImpulse);
@@ -421,23 +416,24 @@ void UpdatePhysicsModelBatch(PhysObj_t* const* objs, s32 n, f32 dt) {
   // A last group of fewer than eight repeats its last body in the spare lanes.
   for (; i < m; i += 8) {
     const s32 used = m - i < 8 ? m - i : 8;
-    alignas(16) f32 lanes[9 + 3 + 3][8];
-    for (int k = 0; k < 8; ++k) {
-      const PhysObj_t* b = moving[i + (k < used ? k : used - 1)];
-      const f32* mm = b->mOrientation.m;
-      for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col) lanes[3 * row + col][k] = mm[4 * row + col];
-      lanes[9][k] = b->vAngMomentum.vx;
-      lanes[10][k] = b->vAngMomentum.vy;
-      lanes[11][k] = b->vAngMomentum.vz;
-      const f32* ii = Constants(b).afInvInertia;
-      for (int a = 0; a < 3; ++a) lanes[12 + a][k] = ii[a];
-    }
-    auto load = [&](int k) { return Lanes8(_mm_load_ps(&lanes[k][0]), _mm_load_ps(&lanes[k][4])); };
+    // The registers are built straight from the bodies: eight narrow stores
+    // read back as two wide loads would stall on store forwarding.
+    const PhysObj_t* g[8];
+    for (int k = 0; k < 8; ++k) g[k] = moving[i + (k < used ? k : used - 1)];
+    const f32* ic[8];
+    for (int k = 0; k < 8; ++k) ic[k] = Constants(g[k]).afInvInertia;
+    auto gather = [&](auto field) {
+      return Lanes8(_mm_setr_ps(field(0), field(1), field(2), field(3)), _mm_setr_ps(field(4), field(5), field(6), field(7)));
+    };
     Lanes8 r[9], L[3], ii[3], w[3];
-    for (int k = 0; k < 9; ++k) r[k] = load(k);
-    for (int k = 0; k < 3; ++k) L[k] = load(9 + k);
-    for (int k = 0; k < 3; ++k) ii[k] = load(12 + k);
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col)
+        r[3 * row + col] = gather([&](int k) { return g[k]->mOrientation.m[4 * row + col]; });
+    L[0] = gather([&](int k) { return g[k]->vAngMomentum.vx; });
+    L[1] = gather([&](int k) { return g[k]->vAngMomentum.vy; });
+    L[2] = gather([&](int k) { return g[k]->vAngMomentum.vz; });
+    for (int a = 0; a < 3; ++a) ii[a] = gather([&](int k) { return ic[k][a]; });
+    alignas(16) f32 lanes[9 + 3][8];
     OrientStepsT(r, L, ii, Lanes8(dt * 0.25f), w);
     auto store = [&](int k, const Lanes8& v) {
       _mm_store_ps(&lanes[k][0], v.a);

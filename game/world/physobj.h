@@ -86,7 +86,14 @@ inline void ApplyForce_Generic(PhysObj_t* obj, const Vec4_t* point, const Vec4_t
 }
 // Force at a body point, both taken without rotation.
 void ApplyForceLocal_Generic(PhysObj_t* obj, const Vec4_t* point, Vec4_t* force);
-void GetPositionalVelocity_Generic(const PhysObj_t* obj, const Vec4_t* point, Vec4_t* out);
+// Velocity of a world point on the body: v + w x (point - centre of mass).
+inline void GetPositionalVelocity_Generic(const PhysObj_t* obj, const Vec4_t* point, Vec4_t* out) {
+  const f32 dx = point->vx - obj->vCenterOfMass.vx, dy = point->vy - obj->vCenterOfMass.vy,
+            dz = point->vz - obj->vCenterOfMass.vz;
+  const Vec4_t& w = obj->vAngVelocity;
+  const f32 cx = w.vy * dz - w.vz * dy, cy = w.vz * dx - w.vx * dz, cz = w.vx * dy - w.vy * dx;
+  *out = {obj->vVelocity.vx + cx, obj->vVelocity.vy + cy, obj->vVelocity.vz + cz, 0.0f};
+}
 // Adds an impulse, then limits |L| to 200 and the upward momentum to 20.
 void ApplyImpulseForce_Generic(PhysObj_t* obj, const Vec4_t* point, Vec4_t* impulse, Vec4_t* angImpulse);
 void ApplyGravity(PhysObj_t* obj, f32 scale);

@@ -150,6 +150,7 @@ void IvoxShutdown(int arg) {
   delete gpPool;
   gpPool = nullptr;
   gstrTempString.Clear();
+  IvoxFrameStack::ClearSpares();  // spares may keep parameter names
   IvoxClearCodeNames();
   StringPool::Teardown();
   gpValuesToRelease->ReleaseValues();

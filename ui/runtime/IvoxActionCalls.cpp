@@ -109,6 +109,19 @@ IvoxCIH* IvoxScriptFunctionInstance(IvoxValue* function) {
                                                                : nullptr;
 }
 
+bool IvoxScriptFunction::MayCallMethods() {
+  if (!m_uMethodCalls) {
+    const u8* b = Body();
+    m_uMethodCalls = 1;
+    for (u32 i = 0, n = BodyLength(); i < n; ++i)
+      if (b[i] == 0x52 || b[i] == 0x5D || b[i] == 0x5E || b[i] == 0xB2 || b[i] == 0xB3) {
+        m_uMethodCalls = 2;
+        break;
+      }
+  }
+  return m_uMethodCalls == 2;
+}
+
 u32 IvoxScriptFunction::ParamCount() const { return W(m_pDefinition + 4); }
 const char* IvoxScriptFunction::ParamName(u32 i) const {
   const char* n = reinterpret_cast<const char*>(Ptr(W(Ptr(W(m_pDefinition + 8)) + 4 * i)));
@@ -117,11 +130,17 @@ const char* IvoxScriptFunction::ParamName(u32 i) const {
 u32 IvoxScriptFunction::BodyLength() const { return W(m_pDefinition + 12); }
 u8* IvoxScriptFunction::Body() const { return m_pDefinition + kIvoxFunctionRecordSize; }
 
-IvoxFrameStack* IvoxFrameStack::MakeForCall() {
+IvoxFrameStack* IvoxFrameStack::MakeForCall(const u8* shape, const KivStringC* params, u32 count) {
   if (s_spareCount) {
     IvoxFrameStack* f = s_spares[--s_spareCount];
     f->nValueData = IvoxVFT_FrameStack | 0x8000u;  // defined, no root, unmarked, not queued
     f->nRefCount = 0;
+    // A spare laid out for another call (or another function at the same
+    // record address) is emptied first.
+    if (f->m_pShape && (f->m_pShape != shape || !f->KeysAtHomes(params, count))) {
+      f->m_hash.ClearForReuse(kCapacity);
+      f->m_pShape = nullptr;
+    }
     IvoxGC::AddGCIvoxValue(f);
     return f;
   }
@@ -130,13 +149,46 @@ IvoxFrameStack* IvoxFrameStack::MakeForCall() {
   return f;
 }
 
-void IvoxFrameStack::Retire() {
+// Each name by its very key representation in its own home slot, the homes
+// all different, and no other key (a tombstone counts as one): the layout
+// that binding the names in order into an empty table gives.
+bool IvoxFrameStack::HoldsExactly(const KivStringC* params, u32 count) const {
+  if (!params || !count || m_hash.GetProto() || m_hash.GetPrototype() || m_hash.Capacity() != kCapacity) return false;
+  u32 homes = 0;
+  for (u32 i = 0; i < count; ++i) {
+    const KivStringC::StringDataC* d = params[i].Data();
+    if (!d->m_uHash || d == &KivStringC::s_EmptyInternalData) return false;
+    const u32 home = d->m_uHash & u32(kCapacity - 1);
+    if (homes & (1u << home)) return false;
+    homes |= 1u << home;
+  }
+  u32 keys = 0;
+  for (int i = 0; i < kCapacity; ++i) keys += m_hash.HomeKey(u32(i)) != nullptr;
+  return keys == count && KeysAtHomes(params, count);
+}
+// A shaped spare holds no other key (it was checked as it was kept): the
+// names' own keys in their homes are enough.
+bool IvoxFrameStack::KeysAtHomes(const KivStringC* params, u32 count) const {
+  for (u32 i = 0; i < count; ++i) {
+    const KivStringC::StringDataC* d = params[i].Data();
+    if (m_hash.HomeKey(d->m_uHash & u32(kCapacity - 1)) != d) return false;
+  }
+  return true;
+}
+
+void IvoxFrameStack::Retire(const u8* shape, const KivStringC* params, u32 count) {
   nRefCount = 0;
   if (s_spareCount == kMaxSpares) {
     ForceDelete();
     return;
   }
-  m_hash.ClearForReuse(kCapacity);
+  if (shape && HoldsExactly(params, count)) {
+    m_hash.ReleaseValuesKeepKeys();
+    m_pShape = shape;
+  } else {
+    m_hash.ClearForReuse(kCapacity);
+    m_pShape = nullptr;
+  }
   IvoxGC::RemoveGCIvoxValue(this);
   s_spares[s_spareCount++] = this;
 }
@@ -188,18 +240,31 @@ void IvoxActionInterpreter::callFunction(IvoxValue* thisValue, IvoxValue* functi
 }
 
 void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFunction* fn, int argc) {
-  fn->AddRef();  // a body may drop the last other reference
+  fn->AddRefInline();  // a body may drop the last other reference
   const u32 savedCount = m_uDictCount;
   u8* const savedItems = m_pDictItems;
   m_uDictCount = W(fn->m_pDefinition + 16);
   m_pDictItems = Ptr(W(fn->m_pDefinition + 20));
-  IvoxFrameStack* fresh = fn->m_pFrame ? nullptr : IvoxFrameStack::MakeForCall();
+  const u32 params = fn->ParamCount();
+  const bool direct = fn->m_pInstance && !fn->m_pInstance->isKind(IvoxVFT_CharacterShapeInst);
+  // A call whose plain parameters all go straight into a fresh frame may
+  // take a spare laid out for it by its last call.
+  bool shapeable = direct && params && params <= IvoxScriptFunction::kKeptParams && fn->m_uParamsKept >= params;
+  for (u32 i = 0; shapeable && i < params; ++i) shapeable = fn->m_paramPlain[i];
+  const u8* const shape = shapeable ? fn->m_pDefinition : nullptr;
+  IvoxFrameStack* fresh = fn->m_pFrame ? nullptr : IvoxFrameStack::MakeForCall(shape, fn->m_params, params);
   IvoxValue* frame = fresh ? fresh : fn->m_pFrame;
   pushLocalFrame(frame);
   frame->setGCRoot(1);
-  const u32 params = fn->ParamCount();
-  const bool direct = fn->m_pInstance && !fn->m_pInstance->isKind(IvoxVFT_CharacterShapeInst);
-  for (u32 i = 0; i < params; ++i) {
+  u32 first = 0;
+  if (fresh && fresh->Shape()) {
+    // The keys are in place: the values go into their slots as Set would.
+    for (; first < params; ++first) {
+      IvoxValue* v = int(first) < argc ? at(int(first)) : gpUndefinedValue;
+      fresh->m_hash.StoreItemValue(fresh->ParamSlot(fn->m_params[first]), v);
+    }
+  }
+  for (u32 i = first; i < params; ++i) {
     IvoxValue* v = int(i) < argc ? at(int(i)) : gpUndefinedValue;
     if (i < IvoxScriptFunction::kKeptParams) {
       if (fn->m_uParamsKept <= i) {
@@ -222,7 +287,10 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
   for (int i = 0; i < argc; ++i) pop();
   pushThis(thisValue ? thisValue : gpUndefinedValue);
   const int base = m_iStackCount;
-  runStream(fn->Body(), fn->m_pInstance, s32(fn->BodyLength()));
+  // `super` is read for the run only when the host hears of its absence or
+  // the body may call a method (otherwise nothing reads it).
+  runStream(fn->Body(), fn->m_pInstance, s32(fn->BodyLength()),
+            gIvoxFuncs.pfnUninitializedVarAccess || fn->MayCallMethods());
   if (m_iStackCount == base) push(gpUndefinedValue);  // an ended run leaves no result
   // A body that returned with values of its own below the result (a loop's
   // names) leaves only the result.
@@ -236,7 +304,7 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
   popThis();
   // Off the stack the frame is no root: a function that kept it reaches it,
   // and a cycle of the two is garbage the collector can take.
-  frame->AddRef();
+  frame->AddRefInline();
   popLocalFrame();
   bool stillRunning = false;
   for (int i = 0; i < m_iLocalFrameCount; ++i) stillRunning |= m_localFrames.items[i] == frame;
@@ -244,12 +312,12 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
   // A fresh frame that nothing kept (no function defined in the call holds
   // it) goes now rather than at the next flush.
   if (fresh && !stillRunning && frame->getRefCount() == 1 && !frame->IsReleaseAtEnd())
-    fresh->Retire();
+    fresh->Retire(shape, fn->m_params, params);
   else
-    frame->Release();
+    frame->ReleaseInline();
   m_uDictCount = savedCount;
   m_pDictItems = savedItems;
-  fn->Release();
+  fn->ReleaseInline();
 }
 
 // ---------------------------------------------------------------------------

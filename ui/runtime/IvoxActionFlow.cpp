@@ -23,6 +23,52 @@ s32 Offset(Ctx* c) {
   return s32(ivoximg::W(o));
 }
 
+// The function a call site found by a plain name, kept while nothing could
+// change the answer: no local frame, or the same frame table in the same
+// key state (stamp) without the name; the same instance whose own member
+// table, in the same key state, held the name. The value is read from the
+// slot each time (an empty slot goes the usual way).
+struct CalleeSite {
+  const u8* site = nullptr;
+  const KivStringC::StringDataC* name = nullptr;
+  IvoxValue* context = nullptr;
+  IvoxNativeHash* frame = nullptr;
+  u64 frameStamp = 0;
+  IvoxNativeHash* table = nullptr;
+  u64 tableStamp = 0;
+  IvoxHashItem* item = nullptr;
+};
+CalleeSite s_callees[64];
+IvoxNativeHash* LocalMembers(In* in) {
+  IvoxValue* f = in->LocalFrameCount() ? in->localFrameTop() : nullptr;
+  if (!f) return nullptr;
+  if (f->isKind(IvoxVFT_FrameStack)) return &static_cast<IvoxFrameStack*>(f)->m_hash;
+  return f->getNativeHashVirtual();
+}
+// getVariable(context, none, name, 1, 1) for a plain name on an instance.
+IvoxValue* Callee(In* in, const u8* site, IvoxValue* context, const KivStringC* name) {
+  CalleeSite& e = s_callees[(u64(reinterpret_cast<uintptr_t>(site)) * 0x9E3779B97F4A7C15ull) >> 58];
+  IvoxNativeHash* frame = LocalMembers(in);
+  if (e.site == site && e.name == name->Data() && e.context == context && e.frame == frame &&
+      (!frame || frame->Stamp() == e.frameStamp) && context->isMovieClipHandle()) {
+    IvoxNativeHash* h = context->getNativeHashVirtual();
+    if (h && h == e.table && h->Stamp() == e.tableStamp)
+      if (IvoxValue* v = e.item->Value()) return v;
+  }
+  IvoxValue* v = in->getVariable(context, nullptr, name, 1, 1);
+  // Kept only for an ordinary name that the frame lacks and the instance's
+  // own table holds with this value.
+  e.site = nullptr;
+  if (!context || !context->isMovieClipHandle() || !IvoxIsOrdinaryMemberNameCached(*name) ||
+      IvoxIsPrototypeName(name) || IvoxIsProtoName(name) || (frame && frame->FindItem(name)))
+    return v;
+  IvoxNativeHash* h = context->getNativeHashVirtual();
+  IvoxHashItem* it = h ? h->FindItem(name) : nullptr;
+  if (!it || it->Value() != v) return v;
+  e = {site, name->Data(), context, frame, frame ? frame->Stamp() : 0, h, h->Stamp(), it};
+  return v;
+}
+
 void CallFunction(In* in, Ctx* c) {
   IvoxValue* name = in->at(0);
   IvoxValue* count = in->at(1);
@@ -30,25 +76,26 @@ void CallFunction(In* in, Ctx* c) {
     in->Abort("value stack empty");
     return;
   }
-  const int argc = count->toInteger();
+  const int argc = IvoxToInteger(count);
   IvoxValue* context = nullptr;
   // An array stands for its element 0.
   IvoxValue* fn = name->isKind(IvoxVFT_Array) ? static_cast<IvoxArray*>(name)->get(0) : name;
   if (fn->isString() && !c->target && IvoxIsPlainNameCached(static_cast<IvoxString*>(fn)->str)) {
     // A plain name is its own leaf on the this instance.
     context = c->thisInstance;
-    fn = in->getVariable(context, nullptr, &static_cast<IvoxString*>(fn)->str, 1, 1);
+    fn = context ? Callee(in, c->pc, context, &static_cast<IvoxString*>(fn)->str)
+                 : in->getVariable(context, nullptr, &static_cast<IvoxString*>(fn)->str, 1, 1);
   } else if (fn->isString()) {
     KivStringC leaf;
     In::getContext(c->thisInstance, c->target, &static_cast<IvoxString*>(fn)->str, &context, leaf);
     fn = in->getVariable(context ? context : c->thisInstance, c->target, &leaf, 1, 1);
   }
-  fn->AddRef();
+  fn->AddRefInline();
   in->pop();
   in->pop();
   // A count past the stack would take what is not there: no arguments then.
   in->callFunction(context ? context : c->thisInstance, fn, argc >= 0 && argc <= in->StackCount() ? argc : 0);
-  fn->Release();
+  fn->ReleaseInline();
 }
 
 bool NameIs(const KivStringC& name, const char* what) { return Ivox_stricmp(name.c_str(), what) == 0; }

@@ -58,6 +58,7 @@ void IvoxActionInterpreter::shutdownStacks() {
   FreeStack(m_setTarget);
   FreeStack(m_this);
   m_iThisCount = m_iWithCount = m_iLocalFrameCount = 0;
+  m_pTopFrameTable = nullptr;
   m_uDictCount = 0;
   m_pDictItems = nullptr;
 }

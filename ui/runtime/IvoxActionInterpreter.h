@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "ui/runtime/IvoxHash.h"
 #include "ui/runtime/IvoxValue.h"
 #include "ui/runtime/ivox.h"
 
@@ -50,7 +51,9 @@ class IvoxActionInterpreter {
   // Runs a stream on instance: length -1 for a frame-style run to End with
   // the instance as `this`, else a function body of length bytes that leaves
   // one result. Returns where the run stopped.
-  u8* runStream(u8* stream, IvoxCIH* instance, s32 length);
+  // readsSuper false: nothing in the run can read `super` and asking for it
+  // would tell nobody anything (see runScriptFunction).
+  u8* runStream(u8* stream, IvoxCIH* instance, s32 length, bool readsSuper = true);
   // Ends the running top-level run (a refused push or pop, a spent budget).
   void Abort(const char* why);
   // Whether the run loop will run the opcode at c->pc as it stands (no
@@ -177,7 +180,7 @@ class IvoxActionInterpreter {
   // The slot of the top local frame that holds a plain name
   // (IvoxIsPlainNameCached), or null. For such a name and no target it is
   // what getVariable reads first and what setVariable assigns to.
-  IvoxHashItem* localSlot(const KivStringC* name) const;
+  inline IvoxHashItem* localSlot(const KivStringC* name) const;
   static IvoxValue* getObject(IvoxValue* context, IvoxValue* target, const KivStringC* path);
   static void valueToObject(IvoxValue* context, IvoxValue* target, IvoxValue* value, IvoxValue** object);
   static void getName(IvoxCIH* instance, KivStringC& out);
@@ -240,6 +243,11 @@ class IvoxActionInterpreter {
 
  private:
   void runScriptFunction(IvoxValue* thisValue, IvoxScriptFunction* fn, int argc);
+  // localSlot when the top local frame is no call frame (or there is none).
+  IvoxHashItem* localSlotOther(const KivStringC* name) const;
+  // The table of the top local frame when that is a call's frame, else null.
+  void TopFrameChanged();
+  IvoxNativeHash* m_pTopFrameTable = nullptr;
   bool PushFull();
   bool PopEmpty();
   struct Stack {
@@ -313,6 +321,10 @@ inline bool IvoxIsPlainNameCached(const KivStringC& name) {
 }
 inline bool IvoxIsOrdinaryMemberNameCached(const KivStringC& name) {
   return IvoxNameFlags(name) & KivStringC::kHashFlagOrdinary;
+}
+inline IvoxHashItem* IvoxActionInterpreter::localSlot(const KivStringC* name) const {
+  if (IvoxNativeHash* h = m_pTopFrameTable) return IvoxIsPlainNameCached(*name) ? h->FindItem(name) : nullptr;
+  return localSlotOther(name);
 }
 // Gives the kept names back (runtime start and shutdown).
 void IvoxClearCodeNames();

@@ -52,6 +52,10 @@ void IvoxActionInterpreter::popThis() {
   auto* v = static_cast<IvoxValue*>(m_this.items[--m_iThisCount]);
   if (v) v->Release();
 }
+inline void IvoxActionInterpreter::TopFrameChanged() {
+  IvoxValue* top = localFrameTop();
+  m_pTopFrameTable = top && top->isKind(IvoxVFT_FrameStack) ? &static_cast<IvoxFrameStack*>(top)->m_hash : nullptr;
+}
 bool IvoxActionInterpreter::pushLocalFrame(IvoxValue* frame) {
   if (!PushRaw(m_localFrames, m_iLocalFrameCount, frame)) {
     if (!m_bFramesFullReported) {
@@ -62,11 +66,13 @@ bool IvoxActionInterpreter::pushLocalFrame(IvoxValue* frame) {
     return false;
   }
   frame->AddRef();
+  TopFrameChanged();
   return true;
 }
 void IvoxActionInterpreter::popLocalFrame() {
   if (!m_iLocalFrameCount) return;
   auto* v = static_cast<IvoxValue*>(m_localFrames.items[--m_iLocalFrameCount]);
+  TopFrameChanged();
   if (v) v->Release();
 }
 
@@ -84,7 +90,7 @@ void IvoxActionInterpreter::Abort(const char* why) {
   m_bAbort = true;
 }
 
-u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) {
+u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length, bool readsSuper) {
   const bool topLevel = m_iRunDepth == 0;
   if (topLevel) {
     m_uOpcodes = 0;
@@ -100,7 +106,7 @@ u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length) 
   // last address it may reach (none for a frame run).
   const uintptr_t limit = length >= 0 ? reinterpret_cast<uintptr_t>(stream) + uintptr_t(length) : UINTPTR_MAX;
   Ctx c{stream, instance, nullptr, nullptr, gpUndefinedValue, 0, limit};
-  if (instance) c.super = getSuper(instance);
+  if (instance && readsSuper) c.super = getSuper(instance);
   // Taken after the set-up: c.super may be a fresh value the run reads.
   const int savedRunBase = m_iRunBaseValues, savedRunMark = m_iRunMark;
   m_iRunBaseValues = m_iStackCount;
@@ -230,6 +236,116 @@ inline bool RunsThrough(const In* in, const Ctx* c, const u8* p1, const u8* p2, 
   const int queued = gpValuesToRelease->Count();
   if (queued && (in->StackCount() == 0 || queued >= In::kTemporariesBatch)) in->FlushTemporaries();
 }
+// A compiler's loop on integer registers: statements `rA = rA + X` and
+// `rA++`/`rA--` (as above) from the head up to its test `X < Y` or `X > Y`
+// that branches back to the head. When every register it writes holds an
+// integer that only the register holds, and everything it reads is an
+// integer, nothing in the loop can change that: whole turns then run here
+// on the values in place, counted, while the budget allows a whole turn,
+// exactly as the statements would run one by one (a turn the budget would
+// cut goes the usual way). The loop's opcodes are decoded once per entry.
+struct LoopOperand {
+  const IvoxIntegerBase* box;  // a register's value, or null for the constant
+  s32 constant;
+  s32 Get() const { return box ? box->Get() : constant; }
+};
+struct LoopStatement {
+  IvoxIntegerBase* value;
+  LoopOperand add;
+};
+constexpr int kMaxLoopStatements = 8;
+// Tests whose loop had another shape: the decoding is not tried again there
+// (a stale entry only loses the shortcut).
+const u8* s_otherLoops[64];
+inline const u8*& OtherLoopEntry(const u8* test) {
+  return s_otherLoops[(u64(reinterpret_cast<uintptr_t>(test)) * 0x9E3779B97F4A7C15ull) >> 58];
+}
+// Item i as a loop operand: an integer register value or integer constant.
+// kOtherShape: an item of another kind (a dictionary entry, a constant of
+// another type), which stays so.
+enum LoopFit { kFits, kNotNow, kOtherShape };
+LoopFit LoopOperandOf(In* in, const u8* items, u32 i, LoopOperand* out) {
+  auto* v = reinterpret_cast<IvoxValue*>(Ptr(W(items + 4 * i)));
+  if (v && v->isRegister()) {
+    const int r = static_cast<IvoxRegister*>(v)->m_iRegister;
+    IvoxValue* x = r >= 0 && r < In::kNumRegisters ? in->Register(r) : nullptr;
+    if (!x || !x->isInteger()) return kNotNow;
+    *out = {static_cast<IvoxIntegerBase*>(x), 0};
+    return kFits;
+  }
+  if (!v || !v->isInteger()) return kOtherShape;
+  *out = {nullptr, IvoxInteger::GetInt(v)};
+  return kFits;
+}
+// Called after the test at `test` ran fused and branched back to c->pc.
+void RegisterLoop(In* in, Ctx* c, const u8* test, IvoxValue* a, IvoxValue* b) {
+  const u8* head = c->pc;
+  const u8*& other = OtherLoopEntry(test);
+  if (other == test) return;
+  LoopStatement st[kMaxLoopStatements];
+  int k = 0;
+  for (const u8* p = head; p != test;) {
+    if (p > test || k == kMaxLoopStatements || *p != 0x96) {
+      other = test;
+      return;
+    }
+    const u8* o = AlignedAt(p + 1);
+    const u32 n = W(o);
+    const u8 op1 = o[8];
+    const u8* os = AlignedAt(o + 10);
+    const u32 reg = W(os);
+    auto* first = reinterpret_cast<IvoxValue*>(Ptr(W(Ptr(W(o + 4)))));
+    if (!(n == 2 && op1 == 0x47) && !(n == 1 && (op1 == 0x50 || op1 == 0x51))) {
+      other = test;
+      return;
+    }
+    if (o[9] != 0x87 || os[4] != 0x17 || reg >= u32(In::kNumRegisters) || !first || !first->isRegister() ||
+        static_cast<IvoxRegister*>(first)->m_iRegister != s32(reg)) {
+      other = test;
+      return;
+    }
+    IvoxValue* v = in->Register(int(reg));
+    if (!v || !v->isInteger() || v->getRefCount() != 1 || v->IsReleaseAtEnd()) return;
+    st[k].value = static_cast<IvoxIntegerBase*>(v);
+    if (n == 1) {
+      st[k].add = {nullptr, op1 == 0x50 ? 1 : -1};
+    } else if (const LoopFit fit = LoopOperandOf(in, Ptr(W(o + 4)), 1, &st[k].add); fit != kFits) {
+      if (fit == kOtherShape) other = test;
+      return;
+    }
+    ++k;
+    p = os + 5;
+  }
+  // The test as it just ran: two integer items, a comparison and a branch.
+  const u8* o = AlignedAt(test + 1);
+  const u8* items = Ptr(W(o + 4));
+  LoopOperand x, y;
+  const LoopFit fx = LoopOperandOf(in, items, 0, &x), fy = LoopOperandOf(in, items, 1, &y);
+  if (fx == kOtherShape || fy == kOtherShape) other = test;
+  if (fx != kFits || fy != kFits || (x.box ? x.box != a : x.constant != IvoxInteger::GetInt(a)) ||
+      (y.box ? y.box != b : y.constant != IvoxInteger::GetInt(b)))
+    return;
+  const bool less = o[8] == 0x48, onTrue = o[9] == 0x9D;
+  const u8* branch = o + 9;
+  const u8* after = AlignedAt(o + 10) + 4;
+  // Conditions the run loop checks at every opcode, for the whole loop at
+  // once: no With end inside it, all of it inside the body (the stack room
+  // and the abort flag do not change in it).
+  const u8* te = c->targetEnd;
+  if ((te && te >= head && te <= branch) || reinterpret_cast<uintptr_t>(branch) >= c->limit) return;
+  const u32 turn = 4 * u32(k) + 3;
+  for (;;) {
+    if (in->OpcodesRun() + turn > In::kOpcodeBudget) return;
+    for (int i = 0; i < k; ++i) st[i].value->Reset(s32(u32(st[i].value->Get()) + u32(st[i].add.Get())));
+    in->CountRun(turn);
+    const s32 xv = x.Get(), yv = y.Get();
+    if ((less ? xv < yv : xv > yv) != onTrue) {
+      c->pc = const_cast<u8*>(after);
+      return;
+    }
+  }
+}
+
 [[gnu::always_inline]] inline bool FusedPush(In* in, Ctx* c, const u8* o) {
   const u8* p1 = o + 8;
   const u8 op1 = *p1;
@@ -245,10 +361,14 @@ inline bool RunsThrough(const In* in, const Ctx* c, const u8* p1, const u8* p2, 
     const s32 x = IvoxInteger::GetInt(a), y = IvoxInteger::GetInt(b);
     const bool r = op1 == 0x48 ? x < y : x > y;
     const u8* ob = AlignedAt(p2 + 1);
+    const u8* test = c->pc - 1;
     c->pc = const_cast<u8*>(ob) + 4;
-    if (r == (op2 == 0x9D)) c->pc += s32(W(ob));
+    const s32 jump = s32(W(ob));
+    const bool taken = r == (op2 == 0x9D);
+    if (taken) c->pc += jump;
     in->CountRun(2);
     FlushAfterStatement(in);
+    if (taken && c->pc < test) RegisterLoop(in, c, test, a, b);
     return true;
   }
   const u32 n = op1 == 0x47 ? 2u : op1 == 0x50 || op1 == 0x51 ? 1u : 0u;
@@ -362,7 +482,69 @@ const char* TextOperand(Ctx* c) {
   return t ? t : "";
 }
 void PushString(In* in, Ctx* c) { in->push(IvoxString::Create(TextOperand(c))); }
-void PushStringDictByte(In* in, Ctx* c) { in->push(in->DictItem(*c->pc++)); }
+// A local of the running call that holds an integer, by dictionary item:
+// its slot, or null.
+inline IvoxHashItem* IntegerLocal(In* in, Ctx* c, u32 index) {
+  IvoxValue* name = in->DictItem(index);
+  if (c->target || !name->isString()) return nullptr;
+  IvoxHashItem* slot = in->localSlot(&static_cast<IvoxString*>(name)->str);
+  return slot && slot->Value() && slot->Value()->isInteger() ? slot : nullptr;
+}
+// `i++` and `i--` on a local as a compiler emits them:
+//   PushStringDictByte k; StringDictByteGetVar k; Increment|Decrement; SetVariable
+// runs here whole when the local holds an integer that only its slot holds
+// and the run loop would run the four unchanged: the value takes the result
+// in place, as Increment and SetVariable would leave it.
+bool FusedLocalStep(In* in, Ctx* c) {
+  const u8* p0 = c->pc - 1;
+  const u8* p1 = p0 + 2;
+  const u8* p2 = p1 + 2;
+  const u8* p3 = p2 + 1;
+  if (p1[0] != 0xAE || p1[1] != p0[1] || (*p2 != 0x50 && *p2 != 0x51) || *p3 != 0x1D) return false;
+  const u8* te = c->targetEnd;
+  if ((te && (te == p1 || te == p2)) || !in->RunsAt(c, p3, 2) || !in->HasRoom(2)) return false;
+  if (!c->thisInstance || c->thisInstance->isKind(IvoxVFT_CharacterShapeInst)) return false;
+  IvoxHashItem* slot = IntegerLocal(in, c, p0[1]);
+  if (!slot) return false;
+  IvoxValue* v = slot->Value();
+  if (v->getRefCount() != 1 || v->IsReleaseAtEnd()) return false;
+  static_cast<IvoxIntegerBase*>(v)->Reset(s32(u32(IvoxInteger::GetInt(v)) + (*p2 == 0x50 ? 1u : ~0u)));
+  c->pc = const_cast<u8*>(p3) + 1;
+  in->CountRun(3);
+  in->FlushTemporaries();
+  return true;
+}
+void PushStringDictByte(In* in, Ctx* c) {
+  if (FusedLocalStep(in, c)) return;
+  in->push(in->DictItem(*c->pc++));
+}
+// A loop's test on a local as a compiler emits it:
+//   StringDictByteGetVar k; Push X; LessThan2|Greater; BranchIfTrue|BranchIfFalse
+// runs here whole when the local and X are integers and the run loop would
+// run the four unchanged (the pushes and pops would leave every count as
+// it was).
+bool FusedLocalTest(In* in, Ctx* c) {
+  const u8* p1 = c->pc + 1;
+  if (*p1 != 0x96) return false;
+  const u8* o = AlignedAt(p1 + 1);
+  const u8* p2 = o + 8;
+  const u8* p3 = p2 + 1;
+  if (W(o) != 1 || (*p2 != 0x48 && *p2 != 0x67) || (*p3 != 0x9D && *p3 != 0xB8)) return false;
+  const u8* te = c->targetEnd;
+  if ((te && (te == p1 || te == p2)) || !in->RunsAt(c, p3, 2) || !in->HasRoom(2)) return false;
+  IvoxHashItem* slot = IntegerLocal(in, c, *c->pc);
+  if (!slot) return false;
+  IvoxValue* b = Item(in, Ptr(W(o + 4)), 0);
+  if (!b->isInteger()) return false;
+  const s32 x = IvoxInteger::GetInt(slot->Value()), y = IvoxInteger::GetInt(b);
+  const bool r = *p2 == 0x48 ? x < y : x > y;
+  const u8* ob = AlignedAt(p3 + 1);
+  c->pc = const_cast<u8*>(ob) + 4;
+  if (r == (*p3 == 0x9D)) c->pc += s32(W(ob));
+  in->CountRun(3);
+  in->FlushTemporaries();
+  return true;
+}
 void PushStringDictWord(In* in, Ctx* c) {
   const u32 i = u32((c->pc[0] << 8) | c->pc[1]);
   c->pc += 2;
@@ -379,6 +561,7 @@ void PushStringGetVar(In* in, Ctx* c) {
   in->push(in->getVariable(c->thisInstance, c->target, &gstrTempString, 1, 1));
 }
 void StringDictByteGetVar(In* in, Ctx* c) {
+  if (FusedLocalTest(in, c)) return;
   IvoxValue* item = in->DictItem(*c->pc++);
   if (!c->target && item->isString())
     if (IvoxHashItem* slot = in->localSlot(&static_cast<IvoxString*>(item)->str)) {

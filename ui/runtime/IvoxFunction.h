@@ -29,6 +29,10 @@ class IvoxScriptFunction : public IvoxObject {
   KivStringC m_params[kKeptParams];
   bool m_paramPlain[kKeptParams] = {};
   u32 m_uParamsKept = 0;
+  // Whether the body may call a method, the only opcodes that read the
+  // run's `super` (any byte of such an opcode counts): 0 not yet looked.
+  u8 m_uMethodCalls = 0;  // 1 none, 2 some
+  bool MayCallMethods();
 
   IvoxValue* m_pFrame;
   u8* m_pDefinition;

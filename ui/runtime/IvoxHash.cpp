@@ -75,6 +75,7 @@ void IvoxNativeHash::StoreWord(uintptr_t* word, IvoxValue* v) { StoreValue(word,
 void IvoxNativeHash::FirstAllocation() {
   const u32 bytes = u32(m_iCapacity) * u32(sizeof(IvoxHashItem));
   m_pItems = static_cast<IvoxHashItem*>(IvoxMemAlloc(bytes));
+  Restamp();
   std::memset(static_cast<void*>(m_pItems), 0, bytes);
 }
 
@@ -151,6 +152,7 @@ bool IvoxNativeHash::HashSet(const KivStringC* key, IvoxValue* value) {
       KivStringC::RetainData(key->Data());
       if (it->key == kTombstone) KivStringC::ReleaseData(kTombstone);
       it->key = key->Data();
+      Restamp();
       const u16 h = key->Hash();
       s_storedHashes[h >> 6] |= u64(1) << (h & 63);
       it->value = 0;
@@ -217,6 +219,7 @@ bool IvoxNativeHash::Set(const KivStringC* key, IvoxValue* value) {
   if (!home->key) {
     KivStringC::RetainData(key->Data());
     home->key = key->Data();
+    Restamp();
     const u16 h = key->Hash();
     s_storedHashes[h >> 6] |= u64(1) << (h & 63);
     home->value = 0;
@@ -236,6 +239,7 @@ void IvoxNativeHash::Unset(const KivStringC* key) {
   if (IvoxHashItem* it = HashFindKey(key)) {
     const KivStringC::StringDataC* old = it->key;
     it->key = kTombstone;
+    Restamp();
     KivStringC::RetainData(kTombstone);
     KivStringC::ReleaseData(old);
     IvoxValue* v = it->Value();
@@ -288,6 +292,7 @@ int IvoxNativeHash::Count() const {
 }
 
 void IvoxNativeHash::ClearData() {
+  Restamp();
   ClearSlots();
   if (!m_pItems) return;
   IvoxMemFree(m_pItems);
@@ -295,6 +300,7 @@ void IvoxNativeHash::ClearData() {
 }
 
 void IvoxNativeHash::ClearForReuse(int capacity) {
+  Restamp();
   if (!m_pItems || m_iCapacity != RoundCapacity(capacity)) {
     DestroyGCPointers();
     ClearData();
@@ -326,9 +332,25 @@ void IvoxNativeHash::ClearForReuse(int capacity) {
     KivStringC::ReleaseData(k);
   }
   m_bRefusalReported = false;
+  Restamp();  // releases may have run code that looked at the table
+}
+
+void IvoxNativeHash::ReleaseValuesKeepKeys() {
+  if (!m_pItems) return;
+  for (IvoxHashItem* it = m_pItems; it != m_pItems + m_iCapacity; ++it) {
+    const uintptr_t value = it->value;
+    if (!it->key || !value) continue;
+    it->value = 0;
+    IvoxValue* v = ConvertIvoxValue(value);
+    if (value & 1)
+      v->Release();
+    else
+      v->ReleaseInline();
+  }
 }
 
 void IvoxNativeHash::ClearSlots() {
+  Restamp();
   for (uintptr_t* word : {&m_uProto, &m_uPrototype}) {
     if (*word && !(*word & 1)) {
       IvoxValue* v = ConvertIvoxValue(*word);
@@ -346,9 +368,11 @@ void IvoxNativeHash::ClearSlots() {
     it.value = 0;
     KivStringC::ReleaseData(k);
   }
+  Restamp();
 }
 
 void IvoxNativeHash::DestroyGCPointers() {
+  Restamp();
   for (uintptr_t* word : {&m_uProto, &m_uPrototype}) {
     if (*word & 1) {
       IvoxValue* v = ConvertIvoxValue(*word);
@@ -388,6 +412,7 @@ void IvoxNativeHash::Expand() {
   }
   std::swap(m_iCapacity, bigger.m_iCapacity);
   std::swap(m_pItems, bigger.m_pItems);
+  Restamp();
   bigger.DestroyGCPointers();
   bigger.ClearData();
 }

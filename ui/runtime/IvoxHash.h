@@ -105,6 +105,18 @@ class IvoxNativeHash {
   void Expand();
 
   int Capacity() const { return m_iCapacity; }
+  // Changes whenever a key comes, goes or moves to another slot (never for
+  // a value alone). Every change draws the next value of one 64-bit
+  // counter, so a table at the same address is never again seen with a
+  // stamp seen before: a cache may keep a slot with the table's address and
+  // stamp and trust that slot while both are unchanged.
+  u64 Stamp() const { return m_uStamp; }
+  // The key in slot i (null: never used), for tables whose layout a caller
+  // knows (capacity past i).
+  const KivStringC::StringDataC* HomeKey(u32 i) const { return m_pItems ? m_pItems[i].key : nullptr; }
+  // Lets go of every value, collectable or not, and keeps the keys in their
+  // slots (a frame kept for the same call's parameters).
+  void ReleaseValuesKeepKeys();
   // Live members (not the two words).
   int Count() const;
 
@@ -135,11 +147,15 @@ class IvoxNativeHash {
   void ClearSlots();
   static void StoreWord(uintptr_t* word, IvoxValue* v);
 
+  void Restamp() { m_uStamp = ++s_uStamps; }
+  static inline u64 s_uStamps = 0;
+
   s32 m_iCapacity;
+  bool m_bRefusalReported = false;
   IvoxHashItem* m_pItems = nullptr;
   uintptr_t m_uProto = 0;
   uintptr_t m_uPrototype = 0;
-  bool m_bRefusalReported = false;
+  u64 m_uStamp = ++s_uStamps;
 };
 
 // A property table allocated on its own, for tables that are not part of a

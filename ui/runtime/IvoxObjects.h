@@ -70,14 +70,26 @@ class IvoxFrameStack : public IvoxHashObject {
   // The fresh frame of one call: it lives by its count alone (it is not
   // queued for the flush), so the call can retire it the moment it ends
   // unless something kept it. Taken from the spares when there is one.
-  static IvoxFrameStack* MakeForCall();
+  // shape: the function record whose call it is (see Retire); the frame
+  // comes back holding that call's parameter keys when Shape() is set.
+  static IvoxFrameStack* MakeForCall(const u8* shape = nullptr, const KivStringC* params = nullptr, u32 count = 0);
   // Empties a frame that only its caller's one reference holds and keeps it
-  // as a spare (or deletes it).
-  void Retire();
+  // as a spare (or deletes it). When its keys are exactly the count names
+  // params, each in its home slot, the keys stay (values go) and the spare
+  // is marked with shape: the next call of that function finds its
+  // parameters laid out as binding them into an empty table would.
+  void Retire(const u8* shape = nullptr, const KivStringC* params = nullptr, u32 count = 0);
   // Deletes the spares (runtime shutdown).
   static void ClearSpares();
+  // The function record this frame's keys were laid out for, or null.
+  const u8* Shape() const { return m_pShape; }
+  // The slot of parameter name in a shaped frame (its home).
+  IvoxHashItem* ParamSlot(const KivStringC& name) { return m_hash.FindItem(&name); }
 
  private:
+  bool HoldsExactly(const KivStringC* params, u32 count) const;
+  bool KeysAtHomes(const KivStringC* params, u32 count) const;
+  const u8* m_pShape = nullptr;
   static constexpr int kMaxSpares = 16;
   static inline IvoxFrameStack* s_spares[kMaxSpares] = {};
   static inline int s_spareCount = 0;

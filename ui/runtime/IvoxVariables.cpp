@@ -169,7 +169,7 @@ void IvoxActionInterpreter::bindParameter(IvoxCIH* instance, const KivStringC* n
   if (IvoxNativeHash* h = MembersOf(localFrameTop())) h->Set(name, value);
 }
 
-IvoxHashItem* IvoxActionInterpreter::localSlot(const KivStringC* name) const {
+IvoxHashItem* IvoxActionInterpreter::localSlotOther(const KivStringC* name) const {
   if (!m_iLocalFrameCount || !IvoxIsPlainNameCached(*name)) return nullptr;
   IvoxNativeHash* h = MembersOf(localFrameTop());
   return h ? h->FindItem(name) : nullptr;

@@ -228,7 +228,6 @@ namespace {
 // follows the random order of frees, so the hot choices below select with
 // masks instead of mispredicting half their branches.
 inline u32 Mask(bool c) { return 0u - u32(c); }
-inline u64 Mask64(bool c) { return 0ull - u64(c); }
 template <class T>
 inline T* SelectPtr(bool c, T* a, T* b) {
   const uintptr_t m = uintptr_t(0) - uintptr_t(c);
@@ -366,7 +365,7 @@ u32 PrevClass(const OrderIndex& x, u32 c) {
 
 // Count of keys below k. The keys are random, so the halving steps select
 // without branches rather than mispredict half the time.
-u32 LowerBound(const SizeClass& sc, u64 k) {
+[[gnu::always_inline]] inline u32 LowerBound(const SizeClass& sc, u64 k) {
   // Descending keys: those not below k come first. Each round tests seven
   // keys at once, which load side by side, and keeps the eighth of the range
   // where the test turns; a halving search would wait for each load in turn.
@@ -447,8 +446,8 @@ void Recentre(SizeClass& sc) {
 void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
   SizeClass& sc = x.cls[c];
   const u32 at = sc.n - i;  // the larger keys stay in front
-  const bool roomFront = sc.keys > sc.buf, roomBack = sc.keys + sc.n < sc.buf + sc.cap;
-  if (!sc.buf || (!roomFront && !roomBack) || (at < i ? !roomFront : !roomBack)) Recentre(sc);
+  // No room on the side that moves (never any without a buffer): recentre.
+  if (at < i ? sc.keys == sc.buf : sc.keys + sc.n == sc.buf + sc.cap) Recentre(sc);
   if (at < i && sc.keys > sc.buf) {
     --sc.keys;
     MoveKeys(sc.keys, sc.keys + 1, at);
@@ -457,8 +456,10 @@ void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
   }
   sc.keys[at] = k;
   if (k > x.top) x.top = k;
-  sc.least = (k & Mask64(i == 0)) | (sc.least & ~Mask64(i == 0));
-  sc.most = (k & Mask64(at == 0)) | (sc.most & ~Mask64(at == 0));
+  // Written as selections, not masks: the compiler turned the masked pair
+  // into a vector blend of more instructions.
+  sc.least = i == 0 ? k : sc.least;
+  sc.most = at == 0 ? k : sc.most;
   if (sc.n++ == 0) {
     x.bits[c / 64] |= 1ull << (c % 64);
     x.summary |= 1ull << (c / 64);
@@ -498,26 +499,30 @@ inline void Prefetch(u32 addr) { __builtin_prefetch(MemAt(addr), 1); }
 // Tree links hold user-area addresses (node addresses); block = node - 12.
 // Plain insertion ends at the new node's predecessor when that has no pMore
 // child, else at its successor, whose pLess is then free.
-void TreeInsert(MemHeapT* h, u32 b, u32 userSize) {
+[[gnu::always_inline]] inline void TreeInsert(MemHeapT* h, OrderIndex& x, u32 b, u32 userSize) {
   u32 n = b + 12;
   MemFreeT* f = Node(b);
   f->iSize = userSize;
   f->pLess = f->pMore = 0;
-  OrderIndex& x = OrderOf(h);
   const u64 k = NodeKey(f->iSize, n);
   const u32 c = ClassOf(f->iSize);
   const SizeClass& sc = x.cls[c];
-  const u32 i = LowerBound(sc, k);
-  u32 pred = 0, succ = 0;
-  if (i) {
-    pred = NodeOfKey(sc.At(i - 1));
-  } else if (u32 pc = PrevClass(x, c - 1); pc != ~0u) {
-    pred = NodeOfKey(x.cls[pc].most);
+  u32 i, pred = 0, succ = 0;
+  if (sc.n <= 2) {
+    // Up to two keys: the end keys are all of them.
+    i = u32(sc.n >= 1 && k > sc.least) + u32(sc.n == 2 && k > sc.most);
+    if (i) pred = NodeOfKey(i == 1 ? sc.least : sc.most);
+    if (i < sc.n) succ = NodeOfKey(i == 0 ? sc.least : sc.most);
+  } else {
+    i = LowerBound(sc, k);
+    if (i) pred = NodeOfKey(sc.At(i - 1));
+    if (i < sc.n) succ = NodeOfKey(sc.At(i));
   }
-  if (i < sc.n) {
-    succ = NodeOfKey(sc.At(i));
-  } else if (u32 nc = NextClass(x, c + 1); nc <= kBigClass) {
-    succ = NodeOfKey(x.cls[nc].least);
+  if (!i) {
+    if (u32 pc = PrevClass(x, c - 1); pc != ~0u) pred = NodeOfKey(x.cls[pc].most);
+  }
+  if (i == sc.n) {
+    if (u32 nc = NextClass(x, c + 1); nc <= kBigClass) succ = NodeOfKey(x.cls[nc].least);
   }
   Prefetch(pred);
   Prefetch(succ);
@@ -539,7 +544,7 @@ void TreeInsert(MemHeapT* h, u32 b, u32 userSize) {
 }
 
 // at, when given, is the node's place in the order index.
-void TreeRemove(MemHeapT* h, u32 b, const OrderPos* known = nullptr) {
+[[gnu::always_inline]] inline void TreeRemove(OrderIndex& x, u32 b, const OrderPos* known) {
   u32 n = b + 12;
   MemFreeT* f = Node(b);
   // The nodes around this one lie anywhere in the heap: start loading them
@@ -547,9 +552,13 @@ void TreeRemove(MemHeapT* h, u32 b, const OrderPos* known = nullptr) {
   Prefetch(f->pParent);
   Prefetch(f->pLess);
   Prefetch(f->pMore);
-  OrderIndex& x = OrderOf(h);
-  OrderPos at = known ? *known : OrderFind(x, NodeKey(f->iSize, n));
-  if (at.c > kBigClass || NodeOfKey(KeyAt(x, at)) != n) at = OrderFindNode(x, n);
+  OrderPos at;
+  if (known) {
+    at = *known;  // read from the index for this very node
+  } else {
+    at = OrderFind(x, NodeKey(f->iSize, n));
+    if (at.c > kBigClass || NodeOfKey(KeyAt(x, at)) != n) at = OrderFindNode(x, n);
+  }
   u32 repl = f->pLess | f->pMore;  // with one child at most
   if (f->pLess && f->pMore) {
     // The successor: the leftmost node of the pMore side.
@@ -580,23 +589,25 @@ void TreeRemove(MemHeapT* h, u32 b, const OrderPos* known = nullptr) {
 
 // Block b, whose header ends its region at endMark, becomes free. The hot
 // callers hand over the end mark they just wrote rather than read it back.
-void FreeAdd(MemHeapT* h, u32 b, u32 regionStart, u32 endMark) {
+void FreeAdd(MemHeapT* h, OrderIndex& x, u32 b, u32 regionStart, u32 endMark) {
   Blk(b)->iKind = MEM_KIND_FREE;
-  TreeInsert(h, b, endMark - (b + 12));
+  TreeInsert(h, x, b, endMark - (b + 12));
   h->uFreeCountCur++;
   h->uFreeCountMax = std::max(h->uFreeCountMax, h->uFreeCountCur);
   h->uFreeBytesCur += endMark - regionStart + 4;
 }
 
-void FreeAdd(MemHeapT* h, u32 b) { FreeAdd(h, b, _MemRegionStart(b), Blk(b)->pMark); }
+[[gnu::always_inline]] inline void FreeAdd(MemHeapT* h, OrderIndex& x, u32 b) {
+  FreeAdd(h, x, b, _MemRegionStart(b), Blk(b)->pMark);
+}
 
-void FreeDel(MemHeapT* h, u32 b, const OrderPos* at = nullptr) {
-  TreeRemove(h, b, at);
+void FreeDel(MemHeapT* h, OrderIndex& x, u32 b, const OrderPos* at = nullptr) {
+  TreeRemove(x, b, at);
   h->uFreeCountCur--;
   h->uFreeBytesCur -= _MemRegionLength(b);
 }
 
-u32 LargestFree(MemHeapT* h) { return u32(OrderOf(h).top >> 32); }
+inline u32 LargestFree(const OrderIndex& x) { return u32(x.top >> 32); }
 
 // Header length for a region at r whose user area must be 16-aligned.
 u32 RestHeaderLength(u32 r, u32 D) {
@@ -666,7 +677,7 @@ bool BlockValidIn(const MemHeapT* h, u32 b) {
 // Carves a block of S user bytes from the start of block b's region, so that
 // user + O is a multiple of A. Returns the new block or 0. at, when given, is
 // b's place in the order index.
-u32 CarveFront(MemHeapT* h, u32 b, u32 A, u32 O, u32 S, const OrderPos* at = nullptr) {
+u32 CarveFront(MemHeapT* h, OrderIndex& x, u32 b, u32 A, u32 O, u32 S, const OrderPos* at = nullptr) {
   A = RoundUp(std::max<u32>(A, 16), 16);
   S = RoundUp(std::max<u32>(S, 16), 16);
   if (!BlockValidIn(h, b)) return 0;
@@ -692,11 +703,11 @@ u32 CarveFront(MemHeapT* h, u32 b, u32 A, u32 O, u32 S, const OrderPos* at = nul
   const bool hasRest = (restR < endMark) & (u64(restR) + restL + 16 <= endMark);
   mark = (mark & Mask(hasRest)) | (endMark & ~Mask(hasRest));
   Prefetch(mark);  // the new end mark and the rest's header: written after the relinking
-  if (k->iKind == MEM_KIND_FREE) FreeDel(h, b, at);
+  if (k->iKind == MEM_KIND_FREE) FreeDel(h, x, b, at);
   WriteBlock(h, R, L, MEM_KIND_USED, mark);
   if (hasRest) {
     WriteBlock(h, restR, restL, MEM_KIND_FREE, endMark);
-    FreeAdd(h, restR + restL - 12, restR, endMark);
+    FreeAdd(h, x, restR + restL - 12, restR, endMark);
   }
   return user - 12;
 }
@@ -721,12 +732,13 @@ u32 CarveBack(MemHeapT* h, u32 b, u32 A, u32 O, u32 S) {
   u32 newR = user - L;
   u32 frontUser = b + 12;
   u32 frontMark = newR - 4;
-  if (newR < 4 || frontMark < frontUser + 16) return CarveFront(h, b, A, O, S);
-  FreeDel(h, b);
+  OrderIndex& x = OrderOf(h);
+  if (newR < 4 || frontMark < frontUser + 16) return CarveFront(h, x, b, A, O, S);
+  FreeDel(h, x, b);
   WriteBlock(h, newR, L, MEM_KIND_USED, endMark);
   k->pMark = frontMark;
   Word(frontMark) = b + 8;
-  FreeAdd(h, b);
+  FreeAdd(h, x, b);
   return user - 12;
 }
 
@@ -854,7 +866,7 @@ u32 MemInitHeap(const MemHeapDef_t* def) {
   OrderRelease(h);
   if (hasFree) {
     WriteBlock(h, freeR, freeL, MEM_KIND_FREE, tailR - 4);
-    FreeAdd(h, freeR + freeL - 12);
+    FreeAdd(h, OrderOf(h), freeR + freeL - 12);
   }
   h->uUsedBytesCur = size - h->uFreeBytesCur;
   h->uUsedBytesMax = h->uUsedBytesCur;
@@ -1000,11 +1012,12 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
   // grid (placed with an offset) below the rounded size may still be carved.
   u32 head = MemAddrOf(h) - 12, tail = h->uTailAddr - 16;
   u32 b = 0;
+  OrderIndex& x = OrderOf(h);
   if (flags & MEM_FLAG_FIRSTFIT_LOW) {
     // The carved block replaces cur, so the walk stops before stepping on.
     for (u32 cur = _MemNextBlock(head); cur != tail; cur = _MemNextBlock(cur)) {
       if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < size) continue;
-      if ((b = CarveFront(h, cur, align, offset, size)) != 0) break;
+      if ((b = CarveFront(h, x, cur, align, offset, size)) != 0) break;
     }
   } else if (flags & MEM_FLAG_FIRSTFIT_HIGH) {
     for (u32 cur = _MemPrevBlock(tail); cur != head; cur = _MemPrevBlock(cur)) {
@@ -1015,12 +1028,11 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
     // Best fit: the first node in (size, address) order at least as large
     // as the request, then its in-order successors until one takes it.
     // On failure nothing moved, so the position still holds.
-    const OrderIndex& x = OrderOf(h);
     for (OrderPos p = OrderFind(x, NodeKey(size, 0)); p.c <= kBigClass && !b; p = OrderNext(x, p)) {
       // The key gives the end mark's place too: load it with the header.
       const u64 k = KeyAt(x, p);
       Prefetch(NodeOfKey(k) + u32(k >> 32));
-      b = CarveFront(h, NodeOfKey(k) - 12, align, offset, size, &p);
+      b = CarveFront(h, x, NodeOfKey(k) - 12, align, offset, size, &p);
       if (b) break;
     }
   }
@@ -1033,7 +1045,7 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
   h->uUsedCountMax = std::max(h->uUsedCountMax, h->uUsedCountCur);
   h->uUsedBytesCur += _MemRegionLength(b);
   h->uUsedBytesMax = std::max(h->uUsedBytesMax, h->uUsedBytesCur);
-  h->uMaxBlockSize = std::min(h->uMaxBlockSize, LargestFree(h));
+  h->uMaxBlockSize = std::min(h->uMaxBlockSize, LargestFree(x));
   h->uNumberAllocations++;
   if (h->iDebugHeader) FillDebugRecord(h, b, " (0)", "", CurrentLabel(h));
   return MemRec<void>(b + 12);
@@ -1055,7 +1067,7 @@ void ShrinkInPlace(MemHeapT* h, u32 b, u32 newSize) {
   u32 rest = restR + restL - 12;
   FillBytes(h, rest + 12, endMark);
   h->uUsedBytesCur -= _MemRegionLength(rest);
-  FreeAdd(h, rest);
+  FreeAdd(h, OrderOf(h), rest);
   SetRelease(h, b);
 }
 
@@ -1098,38 +1110,43 @@ u32 MemFree(void* addr) {
     _MemVerifyBlock(h, a);
     _MemVerifyHeap(h);
   }
-  // Both neighbours may merge: load the one before while the one after is read.
-  Prefetch(_MemPrevBlock(b));
+  // Both neighbours may merge: load the one before while the one after is
+  // read. The region's start and end mark stay in hand to the end.
+  u32 start = _MemRegionStart(b), mark = Blk(b)->pMark;
+  Prefetch(Word(start - 4) - 8);
+  OrderIndex& x = OrderOf(h);
   h->uUsedCountCur--;
-  h->uUsedBytesCur -= _MemRegionLength(b);
+  h->uUsedBytesCur -= mark - start + 4;
   h->uNumberFrees++;
   h->uReleaseCur -= ReleaseOf(h, b);
-  FillBytes(h, a, Blk(b)->pMark);
+  FillBytes(h, a, mark);
 
-  u32 next = _MemNextBlock(b);
+  u32 next = mark + HeaderLen(mark + 4) - 8;
   if (Blk(next)->iKind == MEM_KIND_FREE) {
-    FreeDel(h, next);
-    u32 oldMark = Blk(b)->pMark;
-    Blk(b)->pMark = Blk(next)->pMark;
-    Word(Blk(b)->pMark) = b + 8;
-    FillBytes(h, oldMark, next + 12 + sizeof(MemFreeT));
+    const u32 nextMark = Blk(next)->pMark;
+    FreeDel(h, x, next);
+    Blk(b)->pMark = nextMark;
+    Word(nextMark) = b + 8;
+    FillBytes(h, mark, next + 12 + sizeof(MemFreeT));
+    mark = nextMark;
   }
-  u32 prev = _MemPrevBlock(b);
+  u32 prev = Word(start - 4) - 8;
   if (Blk(prev)->iKind == MEM_KIND_FREE) {
-    FreeDel(h, prev);
+    FreeDel(h, x, prev);
     u32 oldMark = Blk(prev)->pMark;
-    Blk(prev)->pMark = Blk(b)->pMark;
-    Word(Blk(prev)->pMark) = prev + 8;
+    Blk(prev)->pMark = mark;
+    Word(mark) = prev + 8;
     FillBytes(h, oldMark, b + 12);
     b = prev;
+    start = _MemRegionStart(prev);
   }
   if (h->iDebugHeader) {
-    MemDebugT* d = MemRec<MemDebugT>(_MemRegionStart(b));
+    MemDebugT* d = MemRec<MemDebugT>(start);
     std::memset(d->pDivider, '*', sizeof d->pDivider);
     d->pStrCaller[0] = d->pStrModule[0] = d->pStrGroup[0] = '*';
     d->uReleaseCur = 0;
   }
-  FreeAdd(h, b);
+  FreeAdd(h, x, b, start, mark);
   return 0;
 }
 
@@ -1151,7 +1168,7 @@ void* MemHReallocMem(u32 ident, void* addr, u32 newSize, u32 flags, u32 alignOff
   u32 next = _MemNextBlock(b);
   if (Blk(next)->iKind == MEM_KIND_FREE) {
     u32 nextLen = _MemRegionLength(next);
-    FreeDel(h, next);
+    FreeDel(h, OrderOf(h), next);
     u32 oldMark = Blk(b)->pMark;
     Blk(b)->pMark = Blk(next)->pMark;
     Word(Blk(b)->pMark) = b + 8;
@@ -1201,7 +1218,7 @@ u32 MemGetLargestFree(u32 ident) {
     s32 r = h->pCustomHook->HeapInfo(_MemCustomState(h), 3);
     return r < 0 ? 0 : u32(r);
   }
-  return LargestFree(h);
+  return LargestFree(OrderOf(h));
 }
 
 u32 MemHeapActive(u32 ident) { return g_active && _FindHeapById(ident) ? 1 : 0; }

@@ -25,11 +25,11 @@ inline __m128i MathArcTan2Ps(__m128 vy, __m128 vx) {
       _mm_or_si128(_mm_and_si128(_mm_andnot_si128(xPos, yPos), _mm_set1_epi32(0x400000)),
                    _mm_andnot_si128(xPos, _mm_and_si128(yNeg, _mm_set1_epi32(0x800000)))),
       _mm_and_si128(_mm_and_si128(xPos, yNeg), _mm_set1_epi32(-0x400000)));
-  const float* t = _Math_ArcTanTable;
+  const float(*t)[4] = _Math_ArcTanTable4;
   const __m128 r2 = _mm_mul_ps(r, r);
-  __m128 p = _mm_set1_ps(t[7]);
-  for (int k = 6; k >= 0; --k) p = _mm_add_ps(_mm_mul_ps(p, r2), _mm_set1_ps(t[k]));
-  const __m128 a = _mm_add_ps(_mm_mul_ps(p, r), _mm_set1_ps(t[8]));
+  __m128 p = _mm_load_ps(t[7]);
+  for (int k = 6; k >= 0; --k) p = _mm_add_ps(_mm_mul_ps(p, r2), _mm_load_ps(t[k]));
+  const __m128 a = _mm_add_ps(_mm_mul_ps(p, r), _mm_load_ps(t[8]));
   constexpr float kRadToAngle = 2670176.8f;  // 2^23 / pi
   const __m128i n = _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(a, _mm_set1_ps(kRadToAngle))), offset);
   return _mm_and_si128(_mm_srai_epi32(_mm_slli_epi32(n, 8), 8), valid);

@@ -46,10 +46,19 @@ const float _Math_TaylorConst[8] = {
 };
 
 float _Math_Taylor[9];
+alignas(16) float _Math_Taylor4[8][4];
 
 const float _Math_ArcTanTable[9] = {
     0.999999f, -0.333299f, 0.199465f, -0.139085f, 0.09642f, -0.0559099f, 0.0218612f, -0.00405406f, 0.785398f,
 };
+
+#define VELTRA_ATAN_LANES(c) {c, c, c, c}
+alignas(16) const float _Math_ArcTanTable4[9][4] = {
+    VELTRA_ATAN_LANES(0.999999f),  VELTRA_ATAN_LANES(-0.333299f),   VELTRA_ATAN_LANES(0.199465f),
+    VELTRA_ATAN_LANES(-0.139085f), VELTRA_ATAN_LANES(0.09642f),     VELTRA_ATAN_LANES(-0.0559099f),
+    VELTRA_ATAN_LANES(0.0218612f), VELTRA_ATAN_LANES(-0.00405406f), VELTRA_ATAN_LANES(0.785398f),
+};
+#undef VELTRA_ATAN_LANES
 
 // Entry k is (-1)^k pi^(2k+1) / (2k+1)!, so the sine runs on turns / 2.
 void MathLLAngleInit() {
@@ -60,6 +69,8 @@ void MathLLAngleInit() {
     _Math_Taylor[k] = (k & 1) ? -term : term;
   }
   _Math_Taylor[8] = 1.0f / 256.0f;
+  for (int k = 0; k < 8; ++k)
+    for (int l = 0; l < 4; ++l) _Math_Taylor4[k][l] = _Math_Taylor[k];
 }
 
 void MathLLInit() { MathLLAngleInit(); }
@@ -104,13 +115,16 @@ float MathCos(AngleT angle) { return MathSin(s32(u32(angle) + 0x400000u)); }
 // same order and single precision, so every lane equals its scalar call.
 #if defined(__SSE2__)
 namespace {
-__m128 Sin4(__m128i angle) {
+__m128 HalfTurns(__m128i angle) {
   const __m128i ext = _mm_srai_epi32(_mm_slli_epi32(angle, 8), 8);
-  const __m128 u = _mm_mul_ps(_mm_cvtepi32_ps(ext), _mm_set1_ps(0x1p-23f));
+  return _mm_mul_ps(_mm_cvtepi32_ps(ext), _mm_set1_ps(0x1p-23f));
+}
+
+__m128 Sin4(__m128i angle) {
+  const __m128 u = HalfTurns(angle);
   const __m128 u2 = _mm_mul_ps(u, u);
-  const float* t = _Math_Taylor;
-  __m128 p = _mm_set1_ps(t[7]);
-  for (int k = 6; k >= 0; --k) p = _mm_add_ps(_mm_mul_ps(p, u2), _mm_set1_ps(t[k]));
+  __m128 p = _mm_load_ps(_Math_Taylor4[7]);
+  for (int k = 6; k >= 0; --k) p = _mm_add_ps(_mm_mul_ps(p, u2), _mm_load_ps(_Math_Taylor4[k]));
   return _mm_mul_ps(p, u);
 }
 
@@ -129,8 +143,16 @@ void MathSinCos(AngleT angle, float* sin, float* cos) {
 
 void MathSinCosVec4(const s32* angle, float* sin, float* cos) {
   const __m128i a = _mm_setr_epi32(angle[0], angle[1], angle[2], 0);
-  const __m128 s = Sin4(a);
-  const __m128 c = Sin4(_mm_add_epi32(a, _mm_set1_epi32(0x400000)));
+  // Both polynomials in one pass over the coefficients.
+  const __m128 us = HalfTurns(a), uc = HalfTurns(_mm_add_epi32(a, _mm_set1_epi32(0x400000)));
+  const __m128 us2 = _mm_mul_ps(us, us), uc2 = _mm_mul_ps(uc, uc);
+  __m128 ps = _mm_load_ps(_Math_Taylor4[7]), pc = ps;
+  for (int k = 6; k >= 0; --k) {
+    const __m128 t = _mm_load_ps(_Math_Taylor4[k]);
+    ps = _mm_add_ps(_mm_mul_ps(ps, us2), t);
+    pc = _mm_add_ps(_mm_mul_ps(pc, uc2), t);
+  }
+  const __m128 s = _mm_mul_ps(ps, us), c = _mm_mul_ps(pc, uc);
   alignas(16) float so[4], co[4];
   _mm_store_ps(so, s);
   _mm_store_ps(co, c);

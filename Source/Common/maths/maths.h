@@ -33,6 +33,10 @@ enum : u32 {
 extern const float _Math_TaylorConst[8];
 extern float _Math_Taylor[9];
 extern const float _Math_ArcTanTable[9];
+// The same coefficients, each in the four lanes of a vector, for the batched
+// forms (a vector operand read straight from memory).
+alignas(16) extern float _Math_Taylor4[8][4];
+alignas(16) extern const float _Math_ArcTanTable4[9][4];
 
 // ---- module ------------------------------------------------------------------
 // Builds the coefficient tables and marks the module active; 0x40001 when active.

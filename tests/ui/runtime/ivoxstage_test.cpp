@@ -385,6 +385,39 @@ TEST_F(IvoxRun, AnEndlessLoopEndsAtTheOpcodeBudget) {
   EXPECT_TRUE(reported);
 }
 
+// A register loop in the compiler's shape (test at the bottom, branching
+// back) ends at the budget on the very opcode the one-by-one run would:
+// 6 set-up opcodes and 11 a turn leave 4 for the last turn, so its first
+// statement runs and the second does not.
+int s_atReport[2];
+void NoteRegisters(const char*, ...) {
+  for (int i = 0; i < 2; ++i) {
+    IvoxValue* r = gIvoxActionInterpreter.Register(i);
+    s_atReport[i] = r && r->isInteger() ? r->toInteger() : -1;
+  }
+}
+TEST_F(IvoxRun, ARegisterLoopEndsAtTheBudgetMidTurn) {
+  // The registers as the budget's report goes out (they are cleared after the frame).
+  auto savedPrint = gIvoxFuncs.pfnDebugPrint;
+  gIvoxFuncs.pfnDebugPrint = NoteRegisters;
+  Show("budget", R"(movie "budget"
+frame { actions {
+Push 0; StoreRegister 0; Pop
+Push 0; StoreRegister 1; Pop
+top:
+Push r0 1; Add2; StoreRegister 0; Pop
+Push r1 1; Add2; StoreRegister 1; Pop
+Push r0 0; Greater; BranchIfTrue top
+} }
+)");
+  gIvoxFuncs.pfnDebugPrint = savedPrint;
+  EXPECT_EQ(in.OpcodesRun(), IvoxActionInterpreter::kOpcodeBudget + 1);
+  const int turns = int((IvoxActionInterpreter::kOpcodeBudget - 6) / 11);
+  EXPECT_EQ(s_atReport[0], turns + 1);
+  EXPECT_EQ(s_atReport[1], turns);
+  EXPECT_EQ(in.StackCount(), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Variables and paths
 // ---------------------------------------------------------------------------
