@@ -141,6 +141,7 @@ void IvoxCIH::ClearCIH(bool removing) {
   }
   IvoxCharacterInst* inst = m_pInstance;
   m_pInstance = nullptr;
+  m_uSpriteInst = 0;
   delete inst;
   m_iScriptPlaced = 0;
   m_uFlags &= ~1u;

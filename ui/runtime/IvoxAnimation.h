@@ -135,6 +135,10 @@ class IvoxCIH : public IvoxValue {
   static KivStringC emptyAssetString;
 
   int m_iDepth;
+  // Set while m_pInstance is a sprite instance made as one (its AsSprite is
+  // itself), so the frame walks skip the virtual call; clear: ask AsSprite.
+  // Every place that sets m_pInstance in the runtime sets it too.
+  u8 m_uSpriteInst = 0;
   KivStringC m_name;  // change it through SetName, which drops the grid cache
   IvoxMatrix m_matrix;
   IvoxCXForm m_cxform;
@@ -299,9 +303,11 @@ class IvoxAnimationPoolData {
   // Lets go of every registration of a handle that leaves the stage.
   void ForgetHandle(IvoxCIH* h);
   // False when ForgetHandle would find nothing of h to let go.
-  bool MayHoldRegistrations(const IvoxCIH* h) const {
+  bool MayHoldRegistrations(const IvoxCIH* h) const { return HoldsRegistrations() || m_pFocus == h; }
+  // Whether any set, the drawn-button list or a timer holds something.
+  bool HoldsRegistrations() const {
     return m_buttonSet.count || m_inputSet.count || m_keyListeners.count || m_mouseListeners.count ||
-           m_iButtonInstances || m_iActiveTimers || m_pFocus == h;
+           m_iButtonInstances || m_iActiveTimers;
   }
 
   int GetNumGCPointers() const;

@@ -1,9 +1,7 @@
 // Display lists: placement, removal, the frame-jump merge, the mask stack of
-// drawing, the tick walk and bounds.
+// drawing and bounds (the tick walk and the planned merge are with the frame
+// step in IvoxInstances.cpp).
 #include "ui/runtime/IvoxDisplayList.h"
-
-#include <new>
-#include <typeinfo>
 
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxCharacter.h"
@@ -181,6 +179,7 @@ IvoxCIH* IvoxDisplayList::instantiateCharacter(int depth, IvoxCharacter* charact
     inst->m_iPlacementFrame = ps ? ps->m_iCurrentFrame : -1;
     h = new IvoxCIH(KindFor(character->Type()), depth);
     h->m_pInstance = inst;
+    h->m_uSpriteInst = character->Type() == kSprite;
     m_pState->insert(prev, h);
     const u32 t = character->Type();
     if ((t == kSprite || t == kButton) && gpPool) gpPool->addNewInstance(h);
@@ -237,8 +236,38 @@ IvoxCIH* IvoxDisplayList::placeObjectNCXForm(IvoxCIH* existing, int depth, IvoxC
                      clipActions, ratio, nullptr);
 }
 
+// Every playing timeline moves something each frame: placeObject's steps
+// for an existing entry, read straight from the control into the entry.
+void IvoxDisplayList::moveObject(const u8* control, u32 flags) {
+  const int depth = s32(W(control + kPlaceDepth));
+  IvoxCIH* h = m_pHead->m_pNext;
+  while (h && h->m_iDepth < depth) h = h->m_pNext;
+  if (!h || h->m_iDepth != depth || !h->m_pInstance) return;
+  if (!h->HasProcedural()) {
+    if (flags & kPlaceHasColour) h->m_cxform = IvoxCXFormFromCompact(control + kPlaceColour);
+    if (flags & kPlaceHasMatrix) {
+      const u8* mp = control + kPlaceMatrix;
+      h->m_matrix = {plat::bef32(mp), plat::bef32(mp + 4), plat::bef32(mp + 8), plat::bef32(mp + 12),
+                     plat::bef32(mp + 16), plat::bef32(mp + 20)};
+    }
+  }
+  if (!h->isDefined()) return;
+  const u32 kind = h->getVtblIndex();
+  if (kind == IvoxVFT_CharacterMorphInst) {
+    static_cast<IvoxCharacterMorphInst*>(h->m_pInstance)->m_fRatio = plat::bef32(control + kPlaceRatio);
+  } else if (IvoxCharacterSpriteInst* sprite = IvoxSpriteOf(h)) {
+    if (flags & kPlaceHasClipActions)
+      sprite->m_pClipActions = reinterpret_cast<const u8*>(uintptr_t(W(control + kPlaceClipActions)));
+    h->associateInstToClass();
+  }
+}
+
 void IvoxDisplayList::placeObject(const u8* control, IvoxCIH* parent) {
   const u32 flags = W(control + kPlaceFlags);
+  if (!(flags & kPlaceHasChar) && (flags & kPlaceMove)) {
+    moveObject(control, flags);
+    return;
+  }
   const int depth = s32(W(control + kPlaceDepth));
   IvoxMatrix m;
   const u8* mp = control + kPlaceMatrix;
@@ -249,25 +278,6 @@ void IvoxDisplayList::placeObject(const u8* control, IvoxCIH* parent) {
   const u8* colour = (flags & kPlaceHasColour) ? control + kPlaceColour : nullptr;
   const u8* clips = (flags & kPlaceHasClipActions) ? reinterpret_cast<const u8*>(uintptr_t(W(control + kPlaceClipActions)))
                                                    : nullptr;
-  if (!(flags & kPlaceHasChar) && (flags & kPlaceMove)) {
-    // Every playing timeline moves something each frame: placeObject's steps
-    // for an existing entry, without the calls.
-    IvoxCIH *prev, *h;
-    IvoxDisplayListState::FindIn(m_pHead, depth, &prev, &h);
-    if (!h || !h->m_pInstance) return;
-    if (!h->HasProcedural()) {
-      if (colour) h->m_cxform = IvoxCXFormFromCompact(colour);
-      if (matrix) h->m_matrix = m;
-    }
-    const u32 kind = h->getVtblIndex();
-    if (h->isDefined() && kind == IvoxVFT_CharacterMorphInst) {
-      static_cast<IvoxCharacterMorphInst*>(h->m_pInstance)->m_fRatio = plat::bef32(control + kPlaceRatio);
-    } else if (IvoxCharacterSpriteInst* sprite = IvoxSpriteOf(h)) {
-      if (clips) sprite->m_pClipActions = clips;
-      h->associateInstToClass();
-    }
-    return;
-  }
   const float ratio = plat::bef32(control + kPlaceRatio);
   if (flags & kPlaceHasChar) {
     IvoxCharacter* root = parent && parent->m_pInstance ? IvoxRootOf(parent->m_pInstance->m_pCharacter) : nullptr;
@@ -323,38 +333,7 @@ void IvoxDisplayList::clear() {
   }
 }
 
-void IvoxDisplayList::tickEntries() {
-  // An entry may remove itself or others while it ticks. While it keeps its
-  // place the walk goes on from its successor; otherwise it resumes at the
-  // first entry deeper than the one just ticked, so every entry ticks.
-  for (IvoxCIH* h = m_pHead->m_pNext; h;) {
-    const int depth = h->m_iDepth;
-    IvoxCIH* next = h->m_pNext;
-    const u32 kind = h->getVtblIndex();
-    if (!h->isDefined() || (kind != IvoxVFT_CharacterSpriteInst && kind != IvoxVFT_CharacterAnimationInst &&
-                            kind != IvoxVFT_CharacterButtonInst)) {
-      // Nothing runs for it, and the list holds it already.
-      if (h->isDefined() && (!next || next->m_iDepth > depth)) {
-        h = next;
-        continue;
-      }
-      h = m_pHead->m_pNext;
-      while (h && h->m_iDepth <= depth) h = h->m_pNext;
-      continue;
-    }
-    if (next) __builtin_prefetch(next->m_pInstance);  // the next step's first read
-    h->Hold();
-    h->tickHeld();
-    const bool inPlace = h->isDefined() && h->m_pNext == next && h->m_iDepth == depth;
-    h->LetGo();
-    if (inPlace && (!next || next->m_iDepth > depth)) {
-      h = next;
-      continue;
-    }
-    h = m_pHead->m_pNext;
-    while (h && h->m_iDepth <= depth) h = h->m_pNext;
-  }
-}
+// tickEntries is with the frame step (IvoxInstances.cpp), which it runs inline.
 
 void IvoxDisplayList::_addToSetCaches(IvoxCIH* h, bool created) {
   if (!gpPool || !h->m_pInstance || !h->m_pInstance->m_pCharacter) return;
@@ -495,7 +474,9 @@ void IvoxDisplayList::mergeState(IvoxDisplayListState* fresh, IvoxNativeHash* ne
         gpPool->ForgetHandle(o);
       }
       o->m_pInstance = n->m_pInstance;
+      o->m_uSpriteInst = n->m_uSpriteInst;
       n->m_pInstance = nullptr;
+      n->m_uSpriteInst = 0;
       o->setVtblIndex(n->getVtblIndex());
       o->setIsDefined(n->isDefined());
       o->m_matrix = n->m_matrix;
@@ -537,96 +518,5 @@ void IvoxDisplayList::mergeState(IvoxDisplayListState* fresh, IvoxNativeHash* ne
   IvoxDisplayListState::Destroy(fresh);
 }
 
-// ---------------------------------------------------------------------------
-// The planned merge
-// ---------------------------------------------------------------------------
-// Shapes, static texts and morphs run no script when they come or go, so the
-// merge of a replay made of them needs no replayed handles: each planned
-// entry that meets an entry on stage at its depth and frame is replaced in
-// place (the merge's replace step, with an instance object made from the
-// plan), and the entries on stage that meet none are removed.
-namespace {
-bool PlainKind(u32 kind) {
-  return kind == IvoxVFT_CharacterShapeInst || kind == IvoxVFT_CharacterStaticTextInst ||
-         kind == IvoxVFT_CharacterMorphInst;
-}
-}  // namespace
-
-namespace {
-// A fresh instance object for a character type in place of inst.
-template <class T>
-IvoxCharacterInst* Renew(IvoxCharacterInst* inst) {
-  if (typeid(*inst) != typeid(T)) {
-    delete inst;
-    return new T();
-  }
-  static_cast<T*>(inst)->~T();
-  return ::new (static_cast<void*>(inst)) T();
-}
-IvoxCharacterInst* RenewInstance(IvoxCharacterInst* inst, u32 type) {
-  switch (type) {
-    case kShape: return Renew<IvoxCharacterShapeInst>(inst);
-    case kStaticText: return Renew<IvoxCharacterStaticTextInst>(inst);
-    default: return Renew<IvoxCharacterMorphInst>(inst);
-  }
-}
-}  // namespace
-
-bool IvoxDisplayList::mergePlan(const IvoxReplayPlan& plan, IvoxNativeHash* members) {
-  int i = 0;
-  for (IvoxCIH* o = m_pHead->m_pNext; o; o = o->m_pNext) {
-    if (o->m_iDepth >= s32(kMaxTimelineDepth)) break;
-    if (!o->isDefined() || !o->m_pInstance || !PlainKind(o->getVtblIndex())) return false;
-    if (i == plan.count) continue;
-    const IvoxReplayPlan::Entry& n = plan.entries[i];
-    if (n.depth < o->m_iDepth) return false;  // would be moved in
-    if (n.depth == o->m_iDepth && n.placementFrame == o->m_pInstance->m_iPlacementFrame) ++i;
-  }
-  if (i < plan.count) return false;
-
-  i = 0;
-  IvoxCIH* p = m_pHead;
-  for (IvoxCIH* o = p->m_pNext; o && o->m_iDepth < s32(kMaxTimelineDepth); o = p->m_pNext) {
-    const IvoxReplayPlan::Entry* n = i < plan.count ? &plan.entries[i] : nullptr;
-    if (!n || n->depth != o->m_iDepth || n->placementFrame != o->m_pInstance->m_iPlacementFrame) {
-      removeObject(o);
-      continue;
-    }
-    ++i;
-    // ClearCIH's work for these kinds, then the merge's. These kinds hold no
-    // values and run nothing as they go; an instance object of the class
-    // wanted is renewed in place (its fields set as a new one's would be),
-    // another is made anew. Shapes, static texts and morphs join no set.
-    if (gpPool) {
-      if (gpPool->MayHoldRegistrations(o)) gpPool->ForgetHandle(o);
-      if (gpPool->HasQueuedActions()) gpPool->removeActionFor(o);
-    }
-    IvoxCharacterInst* inst = o->m_pInstance;
-    const IvoxVirtualFunctionTable_Indices kind = KindFor(n->type);
-    o->m_pInstance = nullptr;
-    o->m_iScriptPlaced = 0;
-    o->m_uFlags &= ~1u;
-    if (o->getVtblIndex() != kind) {
-      inst->PreDestroy();
-      inst->DestroyGCPointers();
-      inst = RenewInstance(inst, n->type);
-    }
-    inst->m_iPlacementFrame = n->placementFrame;
-    inst->m_pCharacter = n->character;
-    inst->m_iClipDepth = n->clipDepth;
-    if (kind == IvoxVFT_CharacterMorphInst) static_cast<IvoxCharacterMorphInst*>(inst)->m_fRatio = n->ratio;
-    o->m_pInstance = inst;
-    o->setVtblIndex(kind);
-    o->setIsDefined(1);
-    o->m_matrix = n->matrix;
-    o->m_cxform = n->colour;
-    if (o->HasProcedural()) o->FreeProcedural();
-    if (o->m_name.Size()) {
-      if (members && members->Lookup(&o->m_name) == o) members->Unset(&o->m_name);
-      o->SetName(KivStringC());
-    }
-    if (gpPool) gpPool->addNewInstance(o);
-    p = o;
-  }
-  return true;
-}
+// The planned merge (mergePlan) is with the frame step in IvoxInstances.cpp,
+// which runs it inline.

@@ -80,6 +80,8 @@ class IvoxDisplayList {
                               const IvoxMatrix* matrix, const u8* clipActions, float ratio);
   // The timeline's place-object control (its body in the image).
   void placeObject(const u8* control, IvoxCIH* parent);
+  // The same for a control that moves an entry (no character), flags read.
+  void moveObject(const u8* control, u32 flags);
   void removeObject(IvoxCIH* handle);
   void removeObject(int depth);
   void removeObjectControl(const u8* control);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <typeinfo>
 
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxCharacter.h"
@@ -80,18 +82,29 @@ inline __attribute__((always_inline)) const u8* IvoxMovie::Control(int frame, u3
 
 bool IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int frame) const {
   if (frame < 0 || frame >= FrameCount()) return false;
-  u32 n = 0;
-  Control(frame, 0, &n);
+  // The frame's control table is read once: the image stays while the
+  // instance does, and the walk stops as soon as the instance goes.
+  const u8* const f = m_pCharacter->Pointer(kMovie + kMovieFrames) + u32(frame) * kFrameSize;
+  const u32 n = W(f + kFrameControlCount);
+  const u8* const table = n ? Ptr(W(f + kFrameControls)) : nullptr;
   // A script run by a control may take the instance, and the list, away.
   IvoxCharacterInst* const inst = handle->m_pInstance;
   bool actions = false;
   u32 k = 0;
   for (; k < n && handle->isDefined() && handle->m_pInstance == inst; ++k) {
-    u8* ctl = const_cast<u8*>(Control(frame, k, &n));
+    u8* ctl = Ptr(W(table + 4 * k));
     if (!ctl) break;
-    switch (W(ctl)) {
+    const u32 type = W(ctl);
+    if (type == kCtlPlace) {  // by far the most frequent: ahead of the switch
+      const u32 flags = W(ctl + kPlaceFlags);
+      if (!(flags & kPlaceHasChar) && (flags & kPlaceMove))
+        list->moveObject(ctl, flags);
+      else
+        list->placeObject(ctl, handle);
+      continue;
+    }
+    switch (type) {
       case kCtlAction: actions = true; break;
-      case kCtlPlace: list->placeObject(ctl, handle); break;
       case kCtlRemove: list->removeObjectControl(ctl); break;
       case kCtlBackground:
         if (!gbBackgroundColorSet) {
@@ -250,52 +263,114 @@ int IvoxMovie::labelToFrame(const KivStringC* label) const {
 // ---------------------------------------------------------------------------
 namespace {
 bool EnterFrameHandlerPossible();
-void JumpTo(IvoxCIH* h, IvoxCharacterSpriteInst* s, int frame);
 }  // namespace
 
-void IvoxCIH::tickHeld() {
-  if (isKind(IvoxVFT_CharacterButtonInst)) {
-    static_cast<IvoxCharacterButtonInst*>(m_pInstance)->m_list.tick();
-    return;
+// ---------------------------------------------------------------------------
+// The planned merge
+// ---------------------------------------------------------------------------
+// Shapes, static texts and morphs run no script when they come or go, so the
+// merge of a replay made of them needs no replayed handles: each planned
+// entry that meets an entry on stage at its depth and frame is replaced in
+// place (the merge's replace step, with an instance object made from the
+// plan), and the entries on stage that meet none are removed.
+namespace {
+bool PlainKind(u32 kind) {
+  return kind == IvoxVFT_CharacterShapeInst || kind == IvoxVFT_CharacterStaticTextInst ||
+         kind == IvoxVFT_CharacterMorphInst;
+}
+}  // namespace
+
+namespace {
+// A fresh instance object for a character type in place of inst.
+template <class T>
+IvoxCharacterInst* Renew(IvoxCharacterInst* inst) {
+  if (typeid(*inst) != typeid(T)) {
+    delete inst;
+    return new T();
   }
-  IvoxCharacterSpriteInst* s = IvoxSpriteOf(this);
-  if (!s) return;
-  // The step reaches the first child soon: fetch it while the frame is read.
-  if (IvoxCIH* head = s->m_list.Head(); head && head->m_pNext) __builtin_prefetch(head->m_pNext);
-  IvoxMovie movie(s->m_pCharacter);
-  s->m_iStamp = 0;
-  bool wrapped = false;
-  if (s->Playing()) {
-    const int next = s->m_uOwnsCharacter ? 0 : s->m_iCurrentFrame + 1;
-    const int frames = FramesOf(s->m_pCharacter);
-    s->m_iCurrentFrame = next;
-    if (next == 1 && frames == 1) {
-      s->m_iCurrentFrame = 0;
-    } else if (next >= frames) {  // a shorter character taken over mid-play wraps too
-      JumpTo(this, s, 0);
-      if (isDefined() && m_pInstance == s) s->m_list.tick();
-      wrapped = true;
-    } else if (s->Playing()) {
-      const bool actions = movie.doFrameControls(&s->m_list, this, next);
-      if (isDefined() && m_pInstance == s && s->Playing()) {
-        s->m_iStamp = -next;
-        if (actions) movie.queueFrameActions(this, next);
-        s->m_iStamp = next;
-      }
+  static_cast<T*>(inst)->~T();
+  return ::new (static_cast<void*>(inst)) T();
+}
+IvoxCharacterInst* RenewInstance(IvoxCharacterInst* inst, u32 type) {
+  switch (type) {
+    case kShape: return Renew<IvoxCharacterShapeInst>(inst);
+    case kStaticText: return Renew<IvoxCharacterStaticTextInst>(inst);
+    default: return Renew<IvoxCharacterMorphInst>(inst);
+  }
+}
+// The handle kind of a planned entry's character type.
+IvoxVirtualFunctionTable_Indices PlainKindFor(u32 type) {
+  return type == kStaticText ? IvoxVFT_CharacterStaticTextInst
+         : type == kMorph    ? IvoxVFT_CharacterMorphInst
+                             : IvoxVFT_CharacterShapeInst;
+}
+}  // namespace
+
+// Inline: only the frame jumps here use it.
+inline __attribute__((always_inline)) bool IvoxDisplayList::mergePlan(const IvoxReplayPlan& plan,
+                                                                       IvoxNativeHash* members) {
+  int i = 0;
+  for (IvoxCIH* o = m_pHead->m_pNext; o; o = o->m_pNext) {
+    if (o->m_iDepth >= s32(kMaxTimelineDepth)) break;
+    if (!o->isDefined() || !o->m_pInstance || !PlainKind(o->getVtblIndex())) return false;
+    if (i == plan.count) continue;
+    const IvoxReplayPlan::Entry& n = plan.entries[i];
+    if (n.depth < o->m_iDepth) return false;  // would be moved in
+    if (n.depth == o->m_iDepth && n.placementFrame == o->m_pInstance->m_iPlacementFrame) ++i;
+  }
+  if (i < plan.count) return false;
+
+  i = 0;
+  IvoxCIH* p = m_pHead;
+  // Nothing in this walk registers a handle or queues an action, so a pool
+  // that holds none at the start holds none for any entry.
+  const bool registrations = gpPool && gpPool->HoldsRegistrations();
+  const IvoxCIH* const focus = gpPool ? gpPool->Focus() : nullptr;
+  const bool queued = gpPool && gpPool->HasQueuedActions();
+  for (IvoxCIH* o = p->m_pNext; o && o->m_iDepth < s32(kMaxTimelineDepth); o = p->m_pNext) {
+    const IvoxReplayPlan::Entry* n = i < plan.count ? &plan.entries[i] : nullptr;
+    if (!n || n->depth != o->m_iDepth || n->placementFrame != o->m_pInstance->m_iPlacementFrame) {
+      removeObject(o);
+      continue;
     }
-  }
-  if (!wrapped && isDefined() && m_pInstance == s) {
-    const bool pending = s->m_uFlags & kIvoxSpriteLoadPending;
-    // Nothing to queue without clip actions or a handler name ever stored.
-    if (!(gIvoxOptFlags & 2) && (!pending || isKind(IvoxVFT_CharacterAnimationInst)) &&
-        (s->m_pClipActions || EnterFrameHandlerPossible()))
-      queueClipEvents(kIvoxEventEnterFrame, gNullInput, 1);
-    if (isDefined() && m_pInstance == s && (s->m_uFlags & kIvoxSpriteLoadPending)) {
-      s->m_uFlags &= ~kIvoxSpriteLoadPending;
-      queueClipEvents(kIvoxEventLoad, gNullInput, 1);
+    ++i;
+    // ClearCIH's work for these kinds, then the merge's. These kinds hold no
+    // values and run nothing as they go; an instance object of the class
+    // wanted is renewed in place (its fields set as a new one's would be),
+    // another is made anew. Shapes, static texts and morphs join no set.
+    if (registrations || (focus && focus == o)) {
+      if (gpPool->MayHoldRegistrations(o)) gpPool->ForgetHandle(o);
     }
-    if (isDefined() && m_pInstance == s) s->m_list.tick();
+    if (queued && gpPool->HasQueuedActions()) gpPool->removeActionFor(o);
+    IvoxCharacterInst* inst = o->m_pInstance;
+    const IvoxVirtualFunctionTable_Indices kind = PlainKindFor(n->type);
+    o->m_pInstance = nullptr;
+    o->m_uSpriteInst = 0;
+    o->m_iScriptPlaced = 0;
+    o->m_uFlags &= ~1u;
+    if (o->getVtblIndex() != kind) {
+      inst->PreDestroy();
+      inst->DestroyGCPointers();
+      inst = RenewInstance(inst, n->type);
+    }
+    inst->m_iPlacementFrame = n->placementFrame;
+    inst->m_pCharacter = n->character;
+    inst->m_iClipDepth = n->clipDepth;
+    if (kind == IvoxVFT_CharacterMorphInst) static_cast<IvoxCharacterMorphInst*>(inst)->m_fRatio = n->ratio;
+    o->m_pInstance = inst;
+    o->setVtblIndex(kind);
+    o->setIsDefined(1);
+    o->m_matrix = n->matrix;
+    o->m_cxform = n->colour;
+    if (o->HasProcedural()) o->FreeProcedural();
+    if (o->m_name.Size()) {
+      if (members && members->Lookup(&o->m_name) == o) members->Unset(&o->m_name);
+      o->SetName(KivStringC());
+    }
+    if (gpPool) gpPool->addNewInstance(o);
+    p = o;
   }
+  return true;
 }
 
 namespace {
@@ -350,13 +425,44 @@ bool JumpByPlan(IvoxCharacterSpriteInst* s, const IvoxMovie& movie, int frame, b
 }
 }  // namespace
 
-void IvoxCIH::jumpToFrame(int frame) {
-  if (IvoxCharacterSpriteInst* s = IvoxSpriteOf(this)) JumpTo(this, s, frame);
-}
 
 namespace {
-// The jump of a sprite handle h whose sprite is s.
-void JumpTo(IvoxCIH* h, IvoxCharacterSpriteInst* s, int frame) {
+// The replay of frames 0 to frame into a fresh state, merged into the list
+// on stage (a jump that no plan covers), then the jump's frame actions.
+__attribute__((noinline)) void JumpByReplay(IvoxCIH* self, IvoxCharacterSpriteInst* s, const IvoxMovie& movie,
+                                            int frame) {
+  IvoxDisplayListState* old = s->m_list.getState();
+  IvoxHash* oldMembers = s->m_pMembers;
+  IvoxDisplayListState* fresh = IvoxDisplayListState::Create();
+  auto* freshMembers = new IvoxHash(8);
+  s->m_list.useState(fresh);
+  s->m_pMembers = freshMembers;
+  s->m_iCurrentFrame = 0;
+  for (int f = 0; f <= frame && f < s->FrameCount(); ++f) {
+    s->m_iCurrentFrame = f;
+    movie.doFrameControls(&s->m_list, self, f);
+    if (self->m_pInstance != s) {
+      // A script took the instance away during the replay; it took the
+      // replayed state with it, and what was on stage goes now.
+      IvoxDisplayList gone(old);
+      gone.PreDestroy();
+      oldMembers->DestroyGCPointers();
+      delete oldMembers;
+      return;
+    }
+  }
+  s->m_iCurrentFrame = frame;
+  s->m_list.useState(old);
+  s->m_pMembers = oldMembers;
+  s->m_list.mergeState(fresh, freshMembers, oldMembers);
+  if (self->m_pInstance != s) return;
+  s->m_iStamp = s->m_iCurrentFrame;
+  movie.queueFrameActions(self, s->m_iCurrentFrame);
+}
+
+// The jump of a sprite handle h whose sprite is s (inline: every wrap of a
+// playing timeline is one).
+inline __attribute__((always_inline)) void JumpTo(IvoxCIH* h, IvoxCharacterSpriteInst* s, int frame) {
   if (frame < 0 || frame >= FramesOf(s->m_pCharacter) || frame == s->m_iCurrentFrame) return;
   IvoxCIH* const self = h;
   IvoxMovie movie(s->m_pCharacter);
@@ -365,37 +471,100 @@ void JumpTo(IvoxCIH* h, IvoxCharacterSpriteInst* s, int frame) {
     s->m_iCurrentFrame = frame;
     movie.doFrameControls(&s->m_list, self, frame);
   } else if (!JumpByPlan(s, movie, frame, &actions)) {
-    actions = true;
-    IvoxDisplayListState* old = s->m_list.getState();
-    IvoxHash* oldMembers = s->m_pMembers;
-    IvoxDisplayListState* fresh = IvoxDisplayListState::Create();
-    auto* freshMembers = new IvoxHash(8);
-    s->m_list.useState(fresh);
-    s->m_pMembers = freshMembers;
-    s->m_iCurrentFrame = 0;
-    for (int f = 0; f <= frame && f < s->FrameCount(); ++f) {
-      s->m_iCurrentFrame = f;
-      movie.doFrameControls(&s->m_list, self, f);
-      if (self->m_pInstance != s) {
-        // A script took the instance away during the replay; it took the
-        // replayed state with it, and what was on stage goes now.
-        IvoxDisplayList gone(old);
-        gone.PreDestroy();
-        oldMembers->DestroyGCPointers();
-        delete oldMembers;
-        return;
-      }
-    }
-    s->m_iCurrentFrame = frame;
-    s->m_list.useState(old);
-    s->m_pMembers = oldMembers;
-    s->m_list.mergeState(fresh, freshMembers, oldMembers);
+    JumpByReplay(self, s, movie, frame);
+    return;
   }
   if (self->m_pInstance != s) return;
   s->m_iStamp = s->m_iCurrentFrame;
   if (actions) movie.queueFrameActions(self, s->m_iCurrentFrame);
 }
 }  // namespace
+
+void IvoxCIH::jumpToFrame(int frame) {
+  if (IvoxCharacterSpriteInst* s = IvoxSpriteOf(this)) JumpTo(this, s, frame);
+}
+
+namespace {
+// One frame step of a handle held by the caller (IvoxCIH::tickHeld); kept
+// inline in the tick walk, which runs it for every sprite each frame.
+inline __attribute__((always_inline)) void StepHeld(IvoxCIH* self) {
+  if (self->isKind(IvoxVFT_CharacterButtonInst)) {
+    static_cast<IvoxCharacterButtonInst*>(self->m_pInstance)->m_list.tick();
+    return;
+  }
+  IvoxCharacterSpriteInst* s = IvoxSpriteOf(self);
+  if (!s) return;
+  IvoxMovie movie(s->m_pCharacter);
+  s->m_iStamp = 0;
+  bool wrapped = false;
+  if (s->Playing()) {
+    const int next = s->m_uOwnsCharacter ? 0 : s->m_iCurrentFrame + 1;
+    const int frames = FramesOf(s->m_pCharacter);
+    s->m_iCurrentFrame = next;
+    if (next == 1 && frames == 1) {
+      s->m_iCurrentFrame = 0;
+    } else if (next >= frames) {  // a shorter character taken over mid-play wraps too
+      JumpTo(self, s, 0);
+      if (self->isDefined() && self->m_pInstance == s) s->m_list.tick();
+      wrapped = true;
+    } else if (s->Playing()) {
+      const bool actions = movie.doFrameControls(&s->m_list, self, next);
+      if (self->isDefined() && self->m_pInstance == s && s->Playing()) {
+        s->m_iStamp = -next;
+        if (actions) movie.queueFrameActions(self, next);
+        s->m_iStamp = next;
+      }
+    }
+  }
+  if (!wrapped && self->isDefined() && self->m_pInstance == s) {
+    const bool pending = s->m_uFlags & kIvoxSpriteLoadPending;
+    // Nothing to queue without clip actions or a handler name ever stored.
+    if (!(gIvoxOptFlags & 2) && (!pending || self->isKind(IvoxVFT_CharacterAnimationInst)) &&
+        (s->m_pClipActions || EnterFrameHandlerPossible()))
+      self->queueClipEvents(kIvoxEventEnterFrame, gNullInput, 1);
+    if (self->isDefined() && self->m_pInstance == s && (s->m_uFlags & kIvoxSpriteLoadPending)) {
+      s->m_uFlags &= ~kIvoxSpriteLoadPending;
+      self->queueClipEvents(kIvoxEventLoad, gNullInput, 1);
+    }
+    if (self->isDefined() && self->m_pInstance == s) s->m_list.tick();
+  }
+}
+}  // namespace
+
+void IvoxCIH::tickHeld() { StepHeld(this); }
+
+void IvoxDisplayList::tickEntries() {
+  // An entry may remove itself or others while it ticks. While it keeps its
+  // place the walk goes on from its successor; otherwise it resumes at the
+  // first entry deeper than the one just ticked, so every entry ticks.
+  for (IvoxCIH* h = m_pHead->m_pNext; h;) {
+    const int depth = h->m_iDepth;
+    IvoxCIH* next = h->m_pNext;
+    const u32 kind = h->getVtblIndex();
+    if (!h->isDefined() || (kind != IvoxVFT_CharacterSpriteInst && kind != IvoxVFT_CharacterAnimationInst &&
+                            kind != IvoxVFT_CharacterButtonInst)) {
+      // Nothing runs for it, and the list holds it already.
+      if (h->isDefined() && (!next || next->m_iDepth > depth)) {
+        h = next;
+        continue;
+      }
+      h = m_pHead->m_pNext;
+      while (h && h->m_iDepth <= depth) h = h->m_pNext;
+      continue;
+    }
+    if (next) __builtin_prefetch(next->m_pInstance);  // the next step's first read
+    h->Hold();
+    StepHeld(h);
+    const bool inPlace = h->isDefined() && h->m_pNext == next && h->m_iDepth == depth;
+    h->LetGo();
+    if (inPlace && (!next || next->m_iDepth > depth)) {
+      h = next;
+      continue;
+    }
+    h = m_pHead->m_pNext;
+    while (h && h->m_iDepth <= depth) h = h->m_pNext;
+  }
+}
 
 IvoxValue* IvoxGotoAndX(IvoxCIH* h, int argc, bool play) {
   IvoxCharacterSpriteInst* s = IvoxSpriteOf(h);

@@ -101,6 +101,11 @@ class IvoxMovie {
   const IvoxCharacter* m_pCharacter;
 };
 
+// The sprite part of the handle's instance inst (neither null nor the head
+// marker), or null.
+inline IvoxCharacterSpriteInst* IvoxSpriteInstOf(const IvoxCIH* h, IvoxCharacterInst* inst) {
+  return h->m_uSpriteInst ? static_cast<IvoxCharacterSpriteInst*>(inst) : inst->AsSprite();
+}
 // The sprite of a handle (sprite or animation), or null.
 inline IvoxCharacterSpriteInst* IvoxSpriteOf(const IvoxCIH* h) {
   if (!h || !h->isDefined()) return nullptr;
@@ -108,7 +113,7 @@ inline IvoxCharacterSpriteInst* IvoxSpriteOf(const IvoxCIH* h) {
   if (kind != IvoxVFT_CharacterSpriteInst && kind != IvoxVFT_CharacterAnimationInst) return nullptr;
   IvoxCharacterInst* inst = h->m_pInstance;
   if (!inst || inst == kIvoxHeadMarker) return nullptr;
-  return inst->AsSprite();
+  return IvoxSpriteInstOf(h, inst);
 }
 // gotoAndPlay / gotoAndStop with the frame argument on the value stack.
 IvoxValue* IvoxGotoAndX(IvoxCIH* h, int argc, bool play);

@@ -823,6 +823,7 @@ void IvoxLinker::Update() {
         auto* inst = new IvoxCharacterAnimationInst(IvoxSharedPtr<IvoxFile>(file));
         inst->m_pCharacter = static_cast<IvoxCharacter*>(file->root);
         target->m_pInstance = inst;
+        target->m_uSpriteInst = 1;
         target->setVtblIndex(IvoxVFT_CharacterAnimationInst);
         target->setIsDefined(1);
         target->doInitActions();

@@ -2,6 +2,8 @@
 // drawers, what each kind of instance hands the host, and bounds.
 #include "ui/runtime/IvoxRender.h"
 
+#include <immintrin.h>
+
 #include <cstring>
 
 #include "ui/runtime/IvoxActionInterpreter.h"
@@ -226,52 +228,47 @@ bool DrawCustom(IvoxCIH* h, IvoxCharacterSpriteInst* s) {
 // (what IvoxCIH::render does for them) and hands every other kind to it.
 
 // The 2D part of a clip transform: matrix a b c d tx ty as m[0] m[1] m[4]
-// m[5] m[12] m[13], then the colour.
+// m[5] m[12] m[13], then the colour. Held in vector registers: lin is m[0]
+// m[1] m[4] m[5], t is m[12] m[13] (two unused lanes). The products and sums
+// are the scalar ones, lane by lane, in the same order.
 struct Affine {
-  float m0, m1, m4, m5, m12, m13;
-  float mul[4], add[4];
+  __m128 lin, t, mul, add;
 };
 inline __attribute__((always_inline)) Affine AffineOf(const IvoxClipTransform* P) {
-  Affine a{P->m[0], P->m[1], P->m[4], P->m[5], P->m[12], P->m[13], {}, {}};
-  for (int i = 0; i < 4; ++i) {
-    a.mul[i] = P->colorMul[i];
-    a.add[i] = P->colorAdd[i];
-  }
-  return a;
+  const __m128 zero = _mm_setzero_ps();
+  return {_mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&P->m[0])),
+                       reinterpret_cast<const __m64*>(&P->m[4])),
+          _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&P->m[12])), _mm_loadu_ps(P->colorMul),
+          _mm_loadu_ps(P->colorAdd)};
 }
-// The entry's transform combined with its parent's.
+// The entry's transform combined with its parent's:
+// m0 = a*P0 + b*P4, m1 = a*P1 + b*P5, m4 = c*P0 + d*P4, m5 = c*P1 + d*P5,
+// m12 = tx*P0 + ty*P4 + P12, m13 = tx*P1 + ty*P5 + P13; colour scale times
+// the parent's, offset plus the parent's.
 inline __attribute__((always_inline)) Affine Compose(const IvoxCIH* h, const Affine& P) {
-  const IvoxMatrix m = h->m_matrix;
+  const __m128 abcd = _mm_loadu_ps(&h->m_matrix.a);
+  const __m128 tt = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&h->m_matrix.tx));
+  const __m128 row0 = _mm_movelh_ps(P.lin, P.lin);  // P0 P1 P0 P1
+  const __m128 row1 = _mm_movehl_ps(P.lin, P.lin);  // P4 P5 P4 P5
+  const __m128 ac = _mm_shuffle_ps(abcd, abcd, _MM_SHUFFLE(2, 2, 0, 0));
+  const __m128 bd = _mm_shuffle_ps(abcd, abcd, _MM_SHUFFLE(3, 3, 1, 1));
+  const __m128 tx = _mm_shuffle_ps(tt, tt, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128 ty = _mm_shuffle_ps(tt, tt, _MM_SHUFFLE(1, 1, 1, 1));
   Affine N;
-  for (int i = 0; i < 4; ++i) {
-    N.mul[i] = h->m_cxform.scale[i] * P.mul[i];
-    N.add[i] = h->m_cxform.translate[i] + P.add[i];
-  }
-  N.m0 = m.a * P.m0 + m.b * P.m4;
-  N.m1 = m.a * P.m1 + m.b * P.m5;
-  N.m4 = m.c * P.m0 + m.d * P.m4;
-  N.m5 = m.c * P.m1 + m.d * P.m5;
-  N.m12 = m.tx * P.m0 + m.ty * P.m4 + P.m12;
-  N.m13 = m.tx * P.m1 + m.ty * P.m5 + P.m13;
+  N.lin = _mm_add_ps(_mm_mul_ps(ac, row0), _mm_mul_ps(bd, row1));
+  N.t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(tx, row0), _mm_mul_ps(ty, row1)), P.t);
+  N.mul = _mm_mul_ps(_mm_loadu_ps(h->m_cxform.scale), P.mul);
+  N.add = _mm_add_ps(_mm_loadu_ps(h->m_cxform.translate), P.add);
   return N;
 }
 inline __attribute__((always_inline)) void Store(IvoxClipTransform& N, const Affine& a) {
-  N.m[0] = a.m0;
-  N.m[1] = a.m1;
-  N.m[2] = N.m[3] = 0;
-  N.m[4] = a.m4;
-  N.m[5] = a.m5;
-  N.m[6] = N.m[7] = N.m[8] = N.m[9] = 0;
-  N.m[10] = 1;
-  N.m[11] = 0;
-  N.m[12] = a.m12;
-  N.m[13] = a.m13;
-  N.m[14] = 0;
-  N.m[15] = 1;
-  for (int i = 0; i < 4; ++i) {
-    N.colorMul[i] = a.mul[i];
-    N.colorAdd[i] = a.add[i];
-  }
+  const __m128 zero = _mm_setzero_ps();
+  _mm_storeu_ps(&N.m[0], _mm_movelh_ps(a.lin, zero));   // m0 m1 0 0
+  _mm_storeu_ps(&N.m[4], _mm_movehl_ps(zero, a.lin));   // m4 m5 0 0
+  _mm_storeu_ps(&N.m[8], _mm_setr_ps(0, 0, 1, 0));
+  _mm_storeu_ps(&N.m[12], _mm_movelh_ps(a.t, _mm_setr_ps(0, 1, 0, 0)));  // m12 m13 0 1
+  _mm_storeu_ps(N.colorMul, a.mul);
+  _mm_storeu_ps(N.colorAdd, a.add);
 }
 
 inline bool StackRoomAfter(const IvoxClipTransform* P, int entries) {
@@ -334,7 +331,7 @@ inline __attribute__((always_inline)) void DrawEntriesOpti(IvoxCIH* first, IvoxR
 inline __attribute__((always_inline)) bool DrawLoneShape(IvoxCIH* h, IvoxMaskRenderOperation op) {
   using namespace IvoxMath;
   if (h->getVtblIndex() != IvoxVFT_CharacterSpriteInst || !Drawable(h)) return false;
-  IvoxCharacterSpriteInst* const s = h->m_pInstance->AsSprite();
+  IvoxCharacterSpriteInst* const s = IvoxSpriteInstOf(h, h->m_pInstance);
   if (!s || (s->m_uFlags & kIvoxSpriteRenderMask) != kIvoxSpriteRenderOrdinary) return false;
   IvoxCIH* const c = s->m_list.Head()->m_pNext;
   if (!c || c->m_pNext || c->isUndefined() || c->getVtblIndex() != IvoxVFT_CharacterShapeInst ||
@@ -362,7 +359,7 @@ void _drawCharacterInstOpti(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskR
     if (kind == IvoxVFT_CharacterShapeInst) {
       DrawShape(inst->m_pCharacter, op);
     } else if (kind == IvoxVFT_CharacterSpriteInst || kind == IvoxVFT_CharacterAnimationInst) {
-      IvoxCharacterSpriteInst* s = inst->AsSprite();
+      IvoxCharacterSpriteInst* s = IvoxSpriteInstOf(h, inst);
       if (s && ((s->m_uFlags & kIvoxSpriteRenderMask) == kIvoxSpriteRenderOrdinary || !DrawCustom(h, s)))
         DrawEntriesOpti(s->m_list.Head()->m_pNext, context, op);
     } else {
