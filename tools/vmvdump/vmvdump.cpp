@@ -26,7 +26,12 @@ struct Lister {
 
   u32 At(u32 off) const { return W(m + off); }
   float F(u32 off) const { return plat::bef32(m + off); }
-  std::string Text(u32 off) const { return off ? "\"" + std::string(reinterpret_cast<const char*>(m + off)) + "\"" : "none"; }
+  std::string Text(u32 off) const {
+    if (!off) return "none";
+    std::string t("\"");
+    t.append(reinterpret_cast<const char*>(m + off)).append("\"");
+    return t;
+  }
   void Line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
     char b[512];
     va_list a;

@@ -56,13 +56,13 @@ std::vector<std::string> Buttons(const std::string& list) {
 void LogPopup(const UIListenerPopupT& popup, bool waits) {
   if (!g_log) return;
   std::string line = "popup";
-  if (popup.id >= 0) line += " " + std::to_string(popup.id);
+  if (popup.id >= 0) line.append(" ").append(std::to_string(popup.id));
   if (!popup.title.empty()) line += " \"" + popup.title + "\"";
   line += ":";
   std::string text = popup.text;
   for (char& c : text)
     if (c == '\n') c = ' ';
-  line += " " + (text.empty() ? std::string("(no text)") : text);
+  line.append(" ").append(text.empty() ? "(no text)" : text);
   g_log(line.c_str());
   const std::vector<std::string> buttons = Buttons(popup.buttons);
   if (!buttons.empty()) {
