@@ -51,10 +51,7 @@ void StoreValue(uintptr_t* place, IvoxValue* v) {
 }
 }  // namespace
 
-namespace {
-u64 s_storedHashes[65536 / 64];
-}  // namespace
-bool IvoxKeyHashEverStored(u16 hash) { return (s_storedHashes[hash >> 6] >> (hash & 63)) & 1; }
+u64 gIvoxStoredHashes[65536 / 64];
 
 bool IvoxIsPrototypeName(const KivStringC* key) {
   return key->Hash() == kPrototypeHash && Ivox_stricmp(key->c_str(), "prototype") == 0;
@@ -154,7 +151,7 @@ bool IvoxNativeHash::HashSet(const KivStringC* key, IvoxValue* value) {
       it->key = key->Data();
       Restamp();
       const u16 h = key->Hash();
-      s_storedHashes[h >> 6] |= u64(1) << (h & 63);
+      gIvoxStoredHashes[h >> 6] |= u64(1) << (h & 63);
       it->value = 0;
       StoreValue(&it->value, value);
     };
@@ -221,7 +218,7 @@ bool IvoxNativeHash::Set(const KivStringC* key, IvoxValue* value) {
     home->key = key->Data();
     Restamp();
     const u16 h = key->Hash();
-    s_storedHashes[h >> 6] |= u64(1) << (h & 63);
+    gIvoxStoredHashes[h >> 6] |= u64(1) << (h & 63);
     home->value = 0;
     StoreValue(&home->value, value);
     return true;

@@ -193,4 +193,5 @@ bool IvoxIsPrototypeName(const KivStringC* key);
 bool IvoxIsProtoName(const KivStringC* key);
 // False when no table has ever held a key of this hash, so that no lookup of
 // a name with it can find anything (clip events look handlers up every frame).
-bool IvoxKeyHashEverStored(u16 hash);
+extern u64 gIvoxStoredHashes[65536 / 64];
+inline bool IvoxKeyHashEverStored(u16 hash) { return (gIvoxStoredHashes[hash >> 6] >> (hash & 63)) & 1; }

@@ -262,7 +262,10 @@ int IvoxMovie::labelToFrame(const KivStringC* label) const {
 // The timeline step
 // ---------------------------------------------------------------------------
 namespace {
-bool EnterFrameHandlerPossible();
+// Whether a table may hold "onEnterFrame" (queueClipEvents's handler lookup
+// for the enter-frame event can find something); a bit test every frame.
+const u16 kEnterFrameHash = KivStringC::HashOf("onEnterFrame");
+inline bool EnterFrameHandlerPossible() { return IvoxKeyHashEverStored(kEnterFrameHash); }
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -608,13 +611,6 @@ const KivStringC& FixedName(int event) {
   }
   static KivStringC empty;
   return index[event] >= 0 ? StringPool::saConstant[index[event]] : empty;
-}
-
-// Whether a table may hold "onEnterFrame" (queueClipEvents's handler lookup
-// for the enter-frame event can find something).
-bool EnterFrameHandlerPossible() {
-  static const u16 hash = FixedName(0).Hash();
-  return IvoxKeyHashEverStored(hash);
 }
 
 // Runs a stream now with the value stack set aside.

@@ -301,28 +301,6 @@ inline bool Drawable(const IvoxCIH* h) {
          inst != kIvoxHeadMarker;
 }
 
-// A list from its first entry. Up to the first mask the walk's mask stack
-// stays empty: entries are drawn as they come (shapes right here), and the
-// walk with the stack takes over at a mask.
-inline __attribute__((always_inline)) void DrawEntriesOpti(IvoxCIH* first, IvoxRenderingContext* context,
-                                                           IvoxMaskRenderOperation op) {
-  for (IvoxCIH* h = first; h; h = h->m_pNext) {
-    if (h->isUndefined() || h->getVtblIndex() == IvoxVFT_CharacterLevelInst) continue;
-    if (h->m_pInstance && h->m_pInstance->m_iClipDepth >= 0) {
-      IvoxRenderWalk(h, op,
-                     [context](IvoxCIH* e, IvoxMaskRenderOperation o) { _drawCharacterInstOpti(context, e, o); });
-      return;
-    }
-    if (h->getVtblIndex() != IvoxVFT_CharacterShapeInst) {
-      _drawCharacterInstOpti(context, h, op);
-      continue;
-    }
-    if (!PushCombined(h)) continue;
-    if (Drawable(h)) DrawShape(h->m_pInstance->m_pCharacter, op);
-    PopCombined();
-  }
-}
-
 // An ordinary sprite whose list is one plain shape: the shape's entry is
 // composed from the sprite's transform held in registers and put where the
 // general path puts it (two entries up), the sprite's own entry left unwritten
@@ -347,10 +325,32 @@ inline __attribute__((always_inline)) bool DrawLoneShape(IvoxCIH* h, IvoxMaskRen
   }
   return true;
 }
-}  // namespace
+void DrawInstOpti(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskRenderOperation op);
 
-void _drawCharacterInstOpti(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskRenderOperation op) {
-  if (DrawLoneShape(h, op)) return;
+// A list from its first entry. Up to the first mask the walk's mask stack
+// stays empty: entries are drawn as they come (shapes right here), and the
+// walk with the stack takes over at a mask.
+inline __attribute__((always_inline)) void DrawEntriesOpti(IvoxCIH* first, IvoxRenderingContext* context,
+                                                           IvoxMaskRenderOperation op) {
+  for (IvoxCIH* h = first; h; h = h->m_pNext) {
+    if (h->isUndefined() || h->getVtblIndex() == IvoxVFT_CharacterLevelInst) continue;
+    if (h->m_pInstance && h->m_pInstance->m_iClipDepth >= 0) {
+      IvoxRenderWalk(h, op,
+                     [context](IvoxCIH* e, IvoxMaskRenderOperation o) { _drawCharacterInstOpti(context, e, o); });
+      return;
+    }
+    if (h->getVtblIndex() != IvoxVFT_CharacterShapeInst) {
+      if (!DrawLoneShape(h, op)) DrawInstOpti(context, h, op);
+      continue;
+    }
+    if (!PushCombined(h)) continue;
+    if (Drawable(h)) DrawShape(h->m_pInstance->m_pCharacter, op);
+    PopCombined();
+  }
+}
+
+// The general path of an entry that is not a lone-shape sprite.
+void DrawInstOpti(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskRenderOperation op) {
   IvoxClipTransform* N = PushCombined(h);
   if (!N) return;
   if (Drawable(h)) {
@@ -367,6 +367,11 @@ void _drawCharacterInstOpti(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskR
     }
   }
   PopCombined();
+}
+}  // namespace
+
+void _drawCharacterInstOpti(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskRenderOperation op) {
+  if (!DrawLoneShape(h, op)) DrawInstOpti(context, h, op);
 }
 void IvoxRenderListOpti(IvoxCIH* first, IvoxRenderingContext* context, IvoxMaskRenderOperation op) {
   DrawEntriesOpti(first, context, op);
