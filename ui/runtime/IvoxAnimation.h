@@ -306,8 +306,8 @@ class IvoxAnimationPoolData {
   bool MayHoldRegistrations(const IvoxCIH* h) const { return HoldsRegistrations() || m_pFocus == h; }
   // Whether any set, the drawn-button list or a timer holds something.
   bool HoldsRegistrations() const {
-    return m_buttonSet.count || m_inputSet.count || m_keyListeners.count || m_mouseListeners.count ||
-           m_iButtonInstances || m_iActiveTimers;
+    return (m_buttonSet.count | m_inputSet.count | m_keyListeners.count | m_mouseListeners.count |
+            m_iButtonInstances | m_iActiveTimers) != 0;
   }
 
   int GetNumGCPointers() const;

@@ -313,15 +313,19 @@ IvoxVirtualFunctionTable_Indices PlainKindFor(u32 type) {
 inline __attribute__((always_inline)) bool IvoxDisplayList::mergePlan(const IvoxReplayPlan& plan,
                                                                        IvoxNativeHash* members) {
   int i = 0;
+  int entries = 0;  // the timeline's entries on stage
   for (IvoxCIH* o = m_pHead->m_pNext; o; o = o->m_pNext) {
     if (o->m_iDepth >= s32(kMaxTimelineDepth)) break;
     if (!o->isDefined() || !o->m_pInstance || !PlainKind(o->getVtblIndex())) return false;
+    ++entries;
     if (i == plan.count) continue;
     const IvoxReplayPlan::Entry& n = plan.entries[i];
     if (n.depth < o->m_iDepth) return false;  // would be moved in
     if (n.depth == o->m_iDepth && n.placementFrame == o->m_pInstance->m_iPlacementFrame) ++i;
   }
   if (i < plan.count) return false;
+  // Every entry met its planned one in order: the walk below removes none.
+  const bool exact = entries == plan.count;
 
   i = 0;
   IvoxCIH* p = m_pHead;
@@ -330,9 +334,11 @@ inline __attribute__((always_inline)) bool IvoxDisplayList::mergePlan(const Ivox
   const bool registrations = gpPool && gpPool->HoldsRegistrations();
   const IvoxCIH* const focus = gpPool ? gpPool->Focus() : nullptr;
   const bool queued = gpPool && gpPool->HasQueuedActions();
+  const bool poolWork = registrations || focus || queued;
   for (IvoxCIH* o = p->m_pNext; o && o->m_iDepth < s32(kMaxTimelineDepth); o = p->m_pNext) {
     const IvoxReplayPlan::Entry* n = i < plan.count ? &plan.entries[i] : nullptr;
-    if (!n || n->depth != o->m_iDepth || n->placementFrame != o->m_pInstance->m_iPlacementFrame) {
+    if (!exact &&
+        (!n || n->depth != o->m_iDepth || n->placementFrame != o->m_pInstance->m_iPlacementFrame)) {
       removeObject(o);
       continue;
     }
@@ -341,10 +347,12 @@ inline __attribute__((always_inline)) bool IvoxDisplayList::mergePlan(const Ivox
     // values and run nothing as they go; an instance object of the class
     // wanted is renewed in place (its fields set as a new one's would be),
     // another is made anew. Shapes, static texts and morphs join no set.
-    if (registrations || (focus && focus == o)) {
-      if (gpPool->MayHoldRegistrations(o)) gpPool->ForgetHandle(o);
+    if (poolWork) {
+      if (registrations || (focus && focus == o)) {
+        if (gpPool->MayHoldRegistrations(o)) gpPool->ForgetHandle(o);
+      }
+      if (queued && gpPool->HasQueuedActions()) gpPool->removeActionFor(o);
     }
-    if (queued && gpPool->HasQueuedActions()) gpPool->removeActionFor(o);
     IvoxCharacterInst* inst = o->m_pInstance;
     const IvoxVirtualFunctionTable_Indices kind = PlainKindFor(n->type);
     o->m_pInstance = nullptr;
@@ -394,10 +402,19 @@ struct CachedPlan {
 constexpr int kCachedPlans = 8;
 CachedPlan gCachedPlans[kCachedPlans];
 
+// The slot of the last plan found (a key's only slot, so asking it first
+// finds what the lookup by key would).
+CachedPlan* gpLastPlan = &gCachedPlans[0];
+
 // The movie is c's own.
 CachedPlan* CachedPlanFor(const IvoxMovie& movie, const IvoxCharacter* c, int frame) {
+  CachedPlan* const last = gpLastPlan;
+  if (last->character == c && last->frame == frame && last->generation == gIvoxImageGeneration &&
+      last->background == gbBackgroundColorSet)
+    return last;
   const uintptr_t key = reinterpret_cast<uintptr_t>(c) >> 4;
   CachedPlan& slot = gCachedPlans[(key ^ (key >> 7) ^ u32(frame) * 5u) % kCachedPlans];
+  gpLastPlan = &slot;
   if (slot.character == c && slot.frame == frame && slot.generation == gIvoxImageGeneration &&
       slot.background == gbBackgroundColorSet)
     return &slot;
