@@ -141,20 +141,22 @@ bool IvoxNativeHash::WindowCannotPart(const Window& w, u16 hash) const {
   return true;
 }
 
+inline void IvoxNativeHash::PlaceKey(IvoxHashItem* it, const KivStringC* key, IvoxValue* value) {
+  KivStringC::RetainData(key->Data());
+  if (it->key == kTombstone) KivStringC::ReleaseData(kTombstone);
+  it->key = key->Data();
+  Restamp();
+  const u16 h = key->Hash();
+  gIvoxStoredHashes[h >> 6] |= u64(1) << (h & 63);
+  it->value = 0;
+  StoreValue(&it->value, value);
+}
+
 bool IvoxNativeHash::HashSet(const KivStringC* key, IvoxValue* value) {
   for (;;) {
     const Window w = WindowOf(key->Hash());
     IvoxHashItem* free = nullptr;
-    auto place = [&](IvoxHashItem* it) {
-      KivStringC::RetainData(key->Data());
-      if (it->key == kTombstone) KivStringC::ReleaseData(kTombstone);
-      it->key = key->Data();
-      Restamp();
-      const u16 h = key->Hash();
-      gIvoxStoredHashes[h >> 6] |= u64(1) << (h & 63);
-      it->value = 0;
-      StoreValue(&it->value, value);
-    };
+    auto place = [&](IvoxHashItem* it) { PlaceKey(it, key, value); };
     // One slot of the walk: true when the store is done.
     auto visit = [&](IvoxHashItem* it) {
       if (!it->key) {
@@ -214,13 +216,7 @@ bool IvoxNativeHash::Set(const KivStringC* key, IvoxValue* value) {
     return true;
   }
   if (!home->key) {
-    KivStringC::RetainData(key->Data());
-    home->key = key->Data();
-    Restamp();
-    const u16 h = key->Hash();
-    gIvoxStoredHashes[h >> 6] |= u64(1) << (h & 63);
-    home->value = 0;
-    StoreValue(&home->value, value);
+    PlaceKey(home, key, value);
     return true;
   }
   return HashSet(key, value);

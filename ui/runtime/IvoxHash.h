@@ -160,6 +160,8 @@ class IvoxNativeHash {
   }
   // Answers false when the key was refused.
   bool HashSet(const KivStringC* key, IvoxValue* value);
+  // Puts key and value into an empty or tombstone slot.
+  void PlaceKey(IvoxHashItem* it, const KivStringC* key, IvoxValue* value);
   bool WindowCannotPart(const Window& w, u16 hash) const;
   // ClearData's releases (the words too), the slots kept.
   void ClearSlots();
