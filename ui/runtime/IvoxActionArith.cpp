@@ -44,7 +44,7 @@ void Compared(In* in, Ctx* c, bool r) {
   if ((next == 0x9D || next == 0xB8) && in->TakeNext(c, next)) {
     in->pop();
     in->pop();
-    const u8* o = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 3) & ~uintptr_t(3));
+    const u8* o = ivoximg::AlignedOperand(c->pc);
     c->pc = const_cast<u8*>(o) + 4;
     if (r == (next == 0x9D)) c->pc += s32(ivoximg::W(o));
     in->FlushTemporaries();
@@ -128,7 +128,7 @@ s32 IntOf(const IvoxValue* v) { return IvoxInteger::GetInt(v); }
 // the store, with a Pop after it, runs here. Nobody can tell the two apart.
 bool IntoRegister(In* in, Ctx* c, int n, IvoxValue* a, s32 r) {
   if (*c->pc != 0x87 || a->getRefCount() != 2 || a->IsReleaseAtEnd() || !a->isInteger()) return false;
-  const u8* o = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 1 + 3) & ~uintptr_t(3));
+  const u8* o = ivoximg::AlignedOperand(c->pc + 1);
   const u32 reg = ivoximg::W(o);
   if (reg >= u32(In::kNumRegisters) || in->Register(int(reg)) != a || !in->TakeNext(c, 0x87)) return false;
   static_cast<IvoxIntegerBase*>(a)->Reset(r);

@@ -328,7 +328,7 @@ using In = IvoxActionInterpreter;
 using Ctx = IvoxActionInterpreter::LocalContextT;
 
 void DefineFunction(In* in, Ctx* c) {
-  u8* record = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 3) & ~uintptr_t(3));
+  u8* record = ivoximg::AlignedOperand(c->pc);
   c->pc = record + kIvoxFunctionRecordSize + W(record + 12);
   SetW(record + 16, in->m_uDictCount);
   SetW(record + 20, u32(reinterpret_cast<uintptr_t>(in->m_pDictItems)));

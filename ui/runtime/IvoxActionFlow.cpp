@@ -16,7 +16,7 @@ using In = IvoxActionInterpreter;
 using Ctx = IvoxActionInterpreter::LocalContextT;
 
 void Flush(In* in) { in->FlushTemporaries(); }
-u8* Aligned(const Ctx* c) { return reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 3) & ~uintptr_t(3)); }
+u8* Aligned(const Ctx* c) { return ivoximg::AlignedOperand(c->pc); }
 s32 Offset(Ctx* c) {
   u8* o = Aligned(c);
   c->pc = o + 4;

@@ -211,7 +211,7 @@ void TargetPath(In* in, Ctx* c) {
   Replace(in, 1, r);
 }
 void With(In* in, Ctx* c) {
-  u8* o = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 3) & ~uintptr_t(3));
+  u8* o = ivoximg::AlignedOperand(c->pc);
   c->pc = o + 4;
   u8* end = reinterpret_cast<u8*>(uintptr_t(ivoximg::W(o)));
   if (!Need(in, 1)) return;

@@ -24,7 +24,7 @@ constexpr int kGlobalName = 7;
 
 u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
 // The aligned operand of the opcode just read.
-u8* Aligned(const Ctx* c) { return reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 3) & ~uintptr_t(3)); }
+u8* Aligned(const Ctx* c) { return ivoximg::AlignedOperand(c->pc); }
 
 void FlushIfEmpty(IvoxActionInterpreter* in) { in->FlushTemporaries(); }
 
@@ -220,7 +220,7 @@ void PushItems(In* in, const u8* list) {
 //   Push X Y; LessThan2|Greater; BranchIfTrue|BranchIfFalse
 // The register's value takes the result in place when the register is its
 // only holder; any other case runs opcode by opcode.
-const u8* AlignedAt(const u8* p) { return reinterpret_cast<const u8*>((reinterpret_cast<uintptr_t>(p) + 3) & ~uintptr_t(3)); }
+const u8* AlignedAt(const u8* p) { return ivoximg::AlignedOperand(p); }
 // Whether the run loop would run the opcodes at p1 .. last (ahead 0 .. k)
 // unchanged: addresses rise, so one check of the last one covers the
 // abort flag, the body's end and the budget for all; only a With end can

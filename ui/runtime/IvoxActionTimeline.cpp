@@ -78,7 +78,7 @@ constexpr u32 kUrlBuffer = 1024;
 
 u8* Ptr(u32 a) { return reinterpret_cast<u8*>(uintptr_t(a)); }
 u8* Aligned(Ctx* c) {
-  u8* o = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(c->pc) + 3) & ~uintptr_t(3));
+  u8* o = ivoximg::AlignedOperand(c->pc);
   c->pc = o + 4;
   return o;
 }

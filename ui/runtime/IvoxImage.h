@@ -89,5 +89,9 @@ constexpr u32 kMaxTimelineDepth = 16384;
 
 inline u32 W(const u8* p) { return plat::be32(p); }
 inline void SetW(u8* p, u32 v) { plat::put_be32(p, v); }
+// An aligned operand starts at the next multiple of 4 at or after p.
+inline u8* AlignedOperand(const u8* p) {
+  return reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(p) + 3) & ~uintptr_t(3));
+}
 
 }  // namespace ivoximg
