@@ -1,7 +1,8 @@
 // Heap manager against the C library on a game-like mix (many small blocks,
 // some large ones, freed in random order) and on a fragmented heap. Prints
 // the best CPU times and the ratios heap manager / malloc (below 1 means the
-// heap manager is faster).
+// heap manager is faster). `--trace FILE` writes hashes of the heap's
+// placements instead (see Trace).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Source/Common/Memory/mem.h"
+#include "Source/Common/Memory/mem_local.h"
 #include "bench/bench_ratio.h"
 #include "platform/memmap.h"
 
@@ -36,8 +37,10 @@ struct Mix {
   u32 freePct, liveCap, smallPct, mediumPct;
 };
 
-std::vector<Op> MakeSequence(const Mix& mix) {
-  std::mt19937 rng(20240611);
+constexpr u32 kSeed = 20240611;
+
+std::vector<Op> MakeSequence(const Mix& mix, u32 seed = kSeed) {
+  std::mt19937 rng(seed);
   std::vector<Op> out;
   std::vector<u32> live, freeSlots;
   u32 slots = 0;
@@ -73,15 +76,18 @@ std::vector<Op> MakeSequence(const Mix& mix) {
 
 // The game-like mix: about 3,000 live blocks and a few hundred free ones.
 // 80% small, 17% medium, 3% large; about half the steps free.
+constexpr Mix kGameMix{200000, 0, 48, 3000, 80, 97};
+// A fragmented heap: 60,000 live blocks, mostly small, freed at random: about
+// a thousand free blocks while it churns, up to 14,000 in the final frees.
+constexpr Mix kFragmentedMix{200000, 60000, 50, 60000, 95, 100};
+
 const std::vector<Op>& Sequence() {
-  static const std::vector<Op> ops = MakeSequence({200000, 0, 48, 3000, 80, 97});
+  static const std::vector<Op> ops = MakeSequence(kGameMix);
   return ops;
 }
 
-// A fragmented heap: 60,000 live blocks, mostly small, freed at random: about
-// a thousand free blocks while it churns, up to 14,000 in the final frees.
 const std::vector<Op>& Fragmented() {
-  static const std::vector<Op> ops = MakeSequence({200000, 60000, 50, 60000, 95, 100});
+  static const std::vector<Op> ops = MakeSequence(kFragmentedMix);
   return ops;
 }
 
@@ -91,10 +97,11 @@ u32 SlotCount(const std::vector<Op>& ops) {
   return n;
 }
 
-void RunHeap(benchmark::State& state, const std::vector<Op>& ops) {
+// The bench heap over all of main RAM, with the debug options given.
+void MakeHeap(u32 debugOptions) {
   plat::MemMapInit();
   MemInit(nullptr);
-  MemDebugSetup(0, nullptr);  // no fill, debug records or checks: malloc has none either
+  MemDebugSetup(debugOptions, nullptr);
   MemHeapDef_t def{};
   std::memcpy(def.HeapName, "BENCH", 6);
   def.HeapID = kHeapId;
@@ -103,6 +110,10 @@ void RunHeap(benchmark::State& state, const std::vector<Op>& ops) {
   def.BlockAlign = 16;
   MemInitHeap(&def);
   MemSetDefaultHeap(kHeapId);
+}
+
+void RunHeap(benchmark::State& state, const std::vector<Op>& ops) {
+  MakeHeap(0);  // no fill, debug records or checks: malloc has none either
   std::vector<void*> slots(SlotCount(ops));
   u32 failed = 0;
   for (auto _ : state) {
@@ -143,9 +154,73 @@ BENCHMARK(BM_Malloc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemHeapFragmented)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MallocFragmented)->Unit(benchmark::kMillisecond);
 
+inline void Mix64(u64& h, u64 v) {
+  h = (h ^ v) * 0x100000001b3ull;
+  h ^= h >> 29;
+}
+
+// The free tree's shape: every node with its size and links, in preorder.
+u64 TreeHash(const MemHeapT* h) {
+  u64 x = 1469598103934665603ull;
+  Mix64(x, h->FreeList.pMore);
+  std::vector<u32> stack;
+  if (h->FreeList.pMore) stack.push_back(h->FreeList.pMore);
+  while (!stack.empty()) {
+    const u32 n = stack.back();
+    stack.pop_back();
+    const MemFreeT* f = MemRec<MemFreeT>(n);
+    for (u32 v : {n, f->iSize, f->pParent, f->pLess, f->pMore}) Mix64(x, v);
+    if (f->pMore) stack.push_back(f->pMore);
+    if (f->pLess) stack.push_back(f->pLess);
+  }
+  return x;
+}
+
+// Speed work on the heap must not move a block: runs both sequences with two
+// seeds, without and with fill and debug records, and writes every 5,000
+// steps a hash of the addresses handed out so far, of the free tree and of
+// all heap memory (headers, end marks, tree nodes, fill), for comparing the
+// files of two builds.
+int Trace(const char* path) {
+  FILE* out = std::fopen(path, "w");
+  if (!out) return 1;
+  for (u32 seed : {kSeed, 987654u}) {
+    for (const Mix& mix : {kGameMix, kFragmentedMix}) {
+      const std::vector<Op> ops = MakeSequence(mix, seed);
+      for (u32 options : {0u, 1u, 2u, 3u}) {
+        MakeHeap(options);
+        const MemHeapT* h = _FindHeapById(kHeapId);
+        std::vector<void*> slots(SlotCount(ops));
+        u64 addrs = 1469598103934665603ull;
+        for (size_t i = 0; i < ops.size(); ++i) {
+          const Op& o = ops[i];
+          if (o.size) {
+            slots[o.slot] = MemAllocMem(o.size, 0, 0);
+            Mix64(addrs, MemAddrOf(slots[o.slot]));
+          } else {
+            MemFree(slots[o.slot]);
+          }
+          if (i % 5000 != 4999 && i + 1 != ops.size()) continue;
+          u64 memory = 1469598103934665603ull;
+          const u64* words = MemRec<u64>(plat::kMainRamBase);
+          for (u32 w = 0; w < plat::kMainRamSize / 8; ++w) Mix64(memory, words[w]);
+          std::fprintf(out, "seed %u live cap %u options %u step %zu: addresses %016llx tree %016llx memory %016llx "
+                       "largest %u\n", seed, mix.liveCap, options, i, (unsigned long long)addrs,
+                       (unsigned long long)TreeHash(h), (unsigned long long)memory, MemGetLargestFree(kHeapId));
+        }
+        MemSetDefaultHeap(kNoHeap);
+        MemShutdown();
+      }
+    }
+  }
+  return std::fclose(out) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--trace") return Trace(argv[i + 1]);
   // malloc at its best keeps what it frees, as the heap manager does: by
   // default it hands the top of its arena back to the system each time a
   // large block there is freed and faults it in again, about a quarter of
