@@ -6,12 +6,13 @@
 // [SECTION] Integration
 // [SECTION] Pose setters
 #include "game/world/physobj.h"
-#include "game/world/physobj_orient.h"
 
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "game/world/physobj_orient.h"
 
 PhysConstants_t Physics_Constants[PHYSOBJ_NUM_TYPES];
 
