@@ -1,6 +1,7 @@
-// Rigid body: inertia, impulse clamps, the resting rule, pose setters and a
-// tumbling body followed bit for bit.
+// Rigid body: inertia, impulse clamps, the resting rule, pose setters, a
+// tumbling body followed bit for bit and the batch step against single bodies.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "game/world/physobj.h"
@@ -160,5 +161,40 @@ TEST_F(PhysObjTest, TumblingBodyFollowsGoldenTrajectoryAndStaysOrthonormal) {
   const u32 golden[] = {0x45087548, 0x444cb256, 0xc8d7ff54, 0xbe3ac1ff, 0x3e1c15b2, 0xbf6c7875, 0x42c477c6, 0xc223f3f9};
   for (size_t i = 0; i < sizeof golden / sizeof golden[0]; ++i)
     EXPECT_EQ(Bits(got[i]), golden[i]) << "value " << i << " = " << got[i] << std::hex << " bits 0x" << Bits(got[i]);
+}
+// The field's bodies go through one batch a tick (sixteen or eight to a group
+// of packed registers, the last group short): each must come out bit for bit
+// as when stepped alone.
+TEST_F(PhysObjTest, BatchStepsMatchSingleBodiesBitForBit) {
+  constexpr int kBodies = 19;
+  static PhysObj_t alone[kBodies], batch[kBodies];
+  for (int i = 0; i < kBodies; ++i) {
+    MakeCar(i % 3 == 2 ? PHYSOBJ_TYPE_PACECAR : PHYSOBJ_TYPE_CAR);
+    SetCenterOfMassOffset_Generic(&body, 0.0f, 0.8f, 1.67f);
+    body.vAngMomentum = {30.0f - 3.0f * f32(i), -12.0f + 1.5f * f32(i), 55.0f - 5.0f * f32(i), 0.0f};
+    body.vMomentum = {4.0f + f32(i), 9.0f, 2.0f - 0.5f * f32(i), 0.0f};
+    alone[i] = batch[i] = body;
+  }
+  PhysObj_t* list[kBodies];
+  for (int i = 0; i < kBodies; ++i) list[i] = &batch[i];
+  auto push = [](PhysObj_t* b, int i) {
+    b->vForce = {};
+    b->vTorque = {};
+    ApplyGravity(b, 1.0f);
+    Vec4_t at{b->vCenterOfMass.vx + 1.0f, b->vCenterOfMass.vy + 6.0f - f32(i), b->vCenterOfMass.vz, 0.0f};
+    Vec4_t f{0.004f * f32(i % 5), 0.001f, 0.0095f, 0.0f};
+    ApplyForce_Generic(b, &at, &f);
+  };
+  for (int step = 0; step < 300; ++step) {
+    for (int i = 0; i < kBodies; ++i) {
+      push(&alone[i], i);
+      UpdatePhysicsModel_Generic(&alone[i], 1.0f);
+      push(&batch[i], i);
+    }
+    UpdatePhysicsModelBatch(list, kBodies, 1.0f);
+  }
+  for (int i = 0; i < kBodies; ++i)
+    EXPECT_EQ(std::memcmp(&alone[i], &batch[i], offsetof(PhysObj_t, uRestRequest) + sizeof alone[i].uRestRequest), 0)
+        << "body " << i;
 }
 }  // namespace
