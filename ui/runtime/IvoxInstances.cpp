@@ -588,7 +588,10 @@ inline __attribute__((always_inline)) void StepHeld(IvoxCIH* self) {
     static_cast<IvoxCharacterButtonInst*>(self->m_pInstance)->m_list.tick();
     return;
   }
-  IvoxCharacterSpriteInst* s = IvoxSpriteOf(self);
+  // A set m_uSpriteInst is only ever found on a defined sprite or root
+  // handle whose instance is that sprite (it goes whenever the instance does).
+  IvoxCharacterSpriteInst* s =
+      self->m_uSpriteInst ? static_cast<IvoxCharacterSpriteInst*>(self->m_pInstance) : IvoxSpriteOf(self);
   if (!s) return;
   // Whether a script run on the way took the instance away; nothing else
   // (moves, queueing) can.
