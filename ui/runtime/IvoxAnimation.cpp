@@ -522,6 +522,11 @@ void IvoxAnimationPoolData::_tickNewInsts() {
   // Ticking may add entries; the walk reads the count again each step.
   for (int i = 0; i < m_iNewInstances; ++i) {
     IvoxCIH* h = m_ppNewInstances[i];
+    // Most are shapes renewed by frame jumps: one test passes them by.
+    const u32 kind = h->getVtblIndex();
+    if (kind != IvoxVFT_CharacterButtonInst && kind != IvoxVFT_CharacterSpriteInst &&
+        kind != IvoxVFT_CharacterAnimationInst)
+      continue;
     if (h->isKind(IvoxVFT_CharacterButtonInst)) {
       if (h->isDefined() && h->m_pInstance && static_cast<IvoxCharacterButtonInst*>(h->m_pInstance)->m_uState == 0)
         h->gotoState(1);

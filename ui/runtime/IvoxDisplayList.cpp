@@ -236,31 +236,7 @@ IvoxCIH* IvoxDisplayList::placeObjectNCXForm(IvoxCIH* existing, int depth, IvoxC
                      clipActions, ratio, nullptr);
 }
 
-// Every playing timeline moves something each frame: placeObject's steps
-// for an existing entry, read straight from the control into the entry.
-void IvoxDisplayList::moveObject(const u8* control, u32 flags) {
-  const int depth = s32(W(control + kPlaceDepth));
-  IvoxCIH* h = m_pHead->m_pNext;
-  while (h && h->m_iDepth < depth) h = h->m_pNext;
-  if (!h || h->m_iDepth != depth || !h->m_pInstance) return;
-  if (!h->HasProcedural()) {
-    if (flags & kPlaceHasColour) h->m_cxform = IvoxCXFormFromCompact(control + kPlaceColour);
-    if (flags & kPlaceHasMatrix) {
-      const u8* mp = control + kPlaceMatrix;
-      h->m_matrix = {plat::bef32(mp), plat::bef32(mp + 4), plat::bef32(mp + 8), plat::bef32(mp + 12),
-                     plat::bef32(mp + 16), plat::bef32(mp + 20)};
-    }
-  }
-  if (!h->isDefined()) return;
-  const u32 kind = h->getVtblIndex();
-  if (kind == IvoxVFT_CharacterMorphInst) {
-    static_cast<IvoxCharacterMorphInst*>(h->m_pInstance)->m_fRatio = plat::bef32(control + kPlaceRatio);
-  } else if (IvoxCharacterSpriteInst* sprite = IvoxSpriteOf(h)) {
-    if (flags & kPlaceHasClipActions)
-      sprite->m_pClipActions = reinterpret_cast<const u8*>(uintptr_t(W(control + kPlaceClipActions)));
-    h->associateInstToClass();
-  }
-}
+// moveObject is with the control walk (IvoxInstances.cpp), which runs it inline.
 
 void IvoxDisplayList::placeObject(const u8* control, IvoxCIH* parent) {
   const u32 flags = W(control + kPlaceFlags);

@@ -107,7 +107,9 @@ class IvoxDisplayList {
   // The same merge for a planned replay whose entries each take the place of
   // an entry on stage at their depth and frame: done without building the
   // replayed state. False (nothing done) when the plan does not fit the list.
-  bool mergePlan(const IvoxReplayPlan& plan, IvoxNativeHash* members);
+  // plainOnly, when given, learns whether the list holds nothing but the
+  // defined shapes, texts and morphs the merge left (its tick runs nothing).
+  bool mergePlan(const IvoxReplayPlan& plan, IvoxNativeHash* members, bool* plainOnly = nullptr);
   static void _addToSetCaches(IvoxCIH* handle, bool created);
 
  private:

@@ -80,17 +80,62 @@ inline __attribute__((always_inline)) const u8* IvoxMovie::Control(int frame, u3
   return k < *count ? Ptr(W(Ptr(W(f + kFrameControls)) + 4 * k)) : nullptr;
 }
 
-bool IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int frame) const {
-  if (frame < 0 || frame >= FrameCount()) return false;
+namespace {
+// IvoxDisplayList::moveObject's steps, kept inline in the control walk:
+// every playing timeline moves something each frame.
+inline __attribute__((always_inline)) void MoveEntry(IvoxCIH* head, const u8* control, u32 flags) {
+  const int depth = s32(W(control + kPlaceDepth));
+  IvoxCIH* h = head->m_pNext;
+  while (h && h->m_iDepth < depth) h = h->m_pNext;
+  if (!h || h->m_iDepth != depth || !h->m_pInstance) return;
+  if (!h->HasProcedural()) {
+    if (flags & kPlaceHasColour) h->m_cxform = IvoxCXFormFromCompact(control + kPlaceColour);
+    if (flags & kPlaceHasMatrix) {
+      const u8* mp = control + kPlaceMatrix;
+      h->m_matrix = {plat::bef32(mp), plat::bef32(mp + 4), plat::bef32(mp + 8), plat::bef32(mp + 12),
+                     plat::bef32(mp + 16), plat::bef32(mp + 20)};
+    }
+  }
+  if (!h->isDefined()) return;
+  const u32 kind = h->getVtblIndex();
+  if (kind == IvoxVFT_CharacterMorphInst) {
+    static_cast<IvoxCharacterMorphInst*>(h->m_pInstance)->m_fRatio = plat::bef32(control + kPlaceRatio);
+  } else if (kind == IvoxVFT_CharacterSpriteInst || kind == IvoxVFT_CharacterAnimationInst) {
+    if (IvoxCharacterSpriteInst* sprite = IvoxSpriteOf(h)) {
+      if (flags & kPlaceHasClipActions)
+        sprite->m_pClipActions = reinterpret_cast<const u8*>(uintptr_t(W(control + kPlaceClipActions)));
+      h->associateInstToClass();
+    }
+  }
+}
+
+// The control walk of a frame of character (a sprite or file root; frame
+// within its frames): inline in the frame step, which runs it for every
+// playing sprite each frame. False when the frame surely holds no frame
+// actions.
+inline __attribute__((always_inline)) bool ControlWalk(const IvoxCharacter* character, IvoxDisplayList* list,
+                                                       IvoxCIH* handle, int frame) {
   // The frame's control table is read once: the image stays while the
   // instance does, and the walk stops as soon as the instance goes.
-  const u8* const f = m_pCharacter->Pointer(kMovie + kMovieFrames) + u32(frame) * kFrameSize;
+  const u8* const f = character->Pointer(kMovie + kMovieFrames) + u32(frame) * kFrameSize;
   const u32 n = W(f + kFrameControlCount);
   const u8* const table = n ? Ptr(W(f + kFrameControls)) : nullptr;
   // A script run by a control may take the instance, and the list, away.
   IvoxCharacterInst* const inst = handle->m_pInstance;
   bool actions = false;
   u32 k = 0;
+  // A lone move is the usual frame of a playing timeline: a first control
+  // that moves goes ahead of the loop (it runs no script).
+  if (n && handle->isDefined()) {
+    const u8* ctl = Ptr(W(table));
+    if (ctl && W(ctl) == kCtlPlace) {
+      const u32 flags = W(ctl + kPlaceFlags);
+      if (!(flags & kPlaceHasChar) && (flags & kPlaceMove)) {
+        MoveEntry(list->Head(), ctl, flags);
+        k = 1;
+      }
+    }
+  }
   for (; k < n && handle->isDefined() && handle->m_pInstance == inst; ++k) {
     u8* ctl = Ptr(W(table + 4 * k));
     if (!ctl) break;
@@ -98,7 +143,7 @@ bool IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int fram
     if (type == kCtlPlace) {  // by far the most frequent: ahead of the switch
       const u32 flags = W(ctl + kPlaceFlags);
       if (!(flags & kPlaceHasChar) && (flags & kPlaceMove))
-        list->moveObject(ctl, flags);
+        MoveEntry(list->Head(), ctl, flags);
       else
         list->placeObject(ctl, handle);
       continue;
@@ -134,6 +179,14 @@ bool IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int fram
     }
   }
   return actions || k < n;
+}
+}  // namespace
+
+void IvoxDisplayList::moveObject(const u8* control, u32 flags) { MoveEntry(m_pHead, control, flags); }
+
+bool IvoxMovie::doFrameControls(IvoxDisplayList* list, IvoxCIH* handle, int frame) const {
+  if (frame < 0 || frame >= FrameCount()) return false;
+  return ControlWalk(m_pCharacter, list, handle, frame);
 }
 
 void IvoxMovie::queueFrameActions(IvoxCIH* handle, int frame) const {
@@ -311,47 +364,46 @@ IvoxVirtualFunctionTable_Indices PlainKindFor(u32 type) {
 
 // Inline: only the frame jumps here use it.
 inline __attribute__((always_inline)) bool IvoxDisplayList::mergePlan(const IvoxReplayPlan& plan,
-                                                                       IvoxNativeHash* members) {
-  int i = 0;
+                                                                       IvoxNativeHash* members, bool* plainOnly) {
+  const IvoxReplayPlan::Entry* const end = plan.entries + plan.count;
+  const IvoxReplayPlan::Entry* n = plan.entries;
   int entries = 0;  // the timeline's entries on stage
+  bool plain = true;  // no entry above the timeline's depths
   for (IvoxCIH* o = m_pHead->m_pNext; o; o = o->m_pNext) {
-    if (o->m_iDepth >= s32(kMaxTimelineDepth)) break;
+    if (o->m_iDepth >= s32(kMaxTimelineDepth)) {
+      plain = false;
+      break;
+    }
     if (!o->isDefined() || !o->m_pInstance || !PlainKind(o->getVtblIndex())) return false;
     ++entries;
-    if (i == plan.count) continue;
-    const IvoxReplayPlan::Entry& n = plan.entries[i];
-    if (n.depth < o->m_iDepth) return false;  // would be moved in
-    if (n.depth == o->m_iDepth && n.placementFrame == o->m_pInstance->m_iPlacementFrame) ++i;
+    if (n == end) continue;
+    if (n->depth < o->m_iDepth) return false;  // would be moved in
+    if (n->depth == o->m_iDepth && n->placementFrame == o->m_pInstance->m_iPlacementFrame) ++n;
   }
-  if (i < plan.count) return false;
+  if (n != end) return false;
   // Every entry met its planned one in order: the walk below removes none.
   const bool exact = entries == plan.count;
 
-  i = 0;
+  n = plan.entries;
   IvoxCIH* p = m_pHead;
   // Nothing in this walk registers a handle or queues an action, so a pool
-  // that holds none at the start holds none for any entry.
-  const bool registrations = gpPool && gpPool->HoldsRegistrations();
-  const IvoxCIH* const focus = gpPool ? gpPool->Focus() : nullptr;
-  const bool queued = gpPool && gpPool->HasQueuedActions();
-  const bool poolWork = registrations || focus || queued;
+  // that holds none at the start holds none for any entry (and one that
+  // does is asked again for each).
+  IvoxAnimationPoolData* const pool = gpPool;
+  const bool poolWork = pool && (pool->HoldsRegistrations() || pool->Focus() || pool->HasQueuedActions());
   for (IvoxCIH* o = p->m_pNext; o && o->m_iDepth < s32(kMaxTimelineDepth); o = p->m_pNext) {
-    const IvoxReplayPlan::Entry* n = i < plan.count ? &plan.entries[i] : nullptr;
     if (!exact &&
-        (!n || n->depth != o->m_iDepth || n->placementFrame != o->m_pInstance->m_iPlacementFrame)) {
+        (n == end || n->depth != o->m_iDepth || n->placementFrame != o->m_pInstance->m_iPlacementFrame)) {
       removeObject(o);
       continue;
     }
-    ++i;
     // ClearCIH's work for these kinds, then the merge's. These kinds hold no
     // values and run nothing as they go; an instance object of the class
     // wanted is renewed in place (its fields set as a new one's would be),
     // another is made anew. Shapes, static texts and morphs join no set.
     if (poolWork) {
-      if (registrations || (focus && focus == o)) {
-        if (gpPool->MayHoldRegistrations(o)) gpPool->ForgetHandle(o);
-      }
-      if (queued && gpPool->HasQueuedActions()) gpPool->removeActionFor(o);
+      if (pool->MayHoldRegistrations(o)) pool->ForgetHandle(o);
+      if (pool->HasQueuedActions()) pool->removeActionFor(o);
     }
     IvoxCharacterInst* inst = o->m_pInstance;
     const IvoxVirtualFunctionTable_Indices kind = PlainKindFor(n->type);
@@ -378,9 +430,13 @@ inline __attribute__((always_inline)) bool IvoxDisplayList::mergePlan(const Ivox
       if (members && members->Lookup(&o->m_name) == o) members->Unset(&o->m_name);
       o->SetName(KivStringC());
     }
-    if (gpPool) gpPool->addNewInstance(o);
+    if (pool) pool->addNewInstance(o);
+    ++n;
     p = o;
   }
+  // The walk left only defined shapes, texts and morphs when there was no
+  // other entry: a tick of the list would find nothing to run.
+  if (plainOnly) *plainOnly = plain;
   return true;
 }
 
@@ -429,19 +485,24 @@ CachedPlan* CachedPlanFor(const IvoxMovie& movie, const IvoxCharacter* c, int fr
 }
 
 // A jump whose replay could run no script merges from a plan of the replay.
-bool JumpByPlan(IvoxCharacterSpriteInst* s, const IvoxMovie& movie, int frame, bool* actions) {
-  if (!gIvoxPlannedJumps) return false;
+// The answer: 0 when it did not (nothing done), else kPlanMerged with
+// kPlanActions when the frame holds frame actions and kPlanPlainOnly as
+// mergePlan's plainOnly (in bits, so nothing goes through memory).
+constexpr u32 kPlanMerged = 1, kPlanActions = 2, kPlanPlainOnly = 4;
+u32 JumpByPlan(IvoxCharacterSpriteInst* s, const IvoxMovie& movie, int frame) {
+  if (!gIvoxPlannedJumps) return 0;
   CachedPlan* cached = CachedPlanFor(movie, s->m_pCharacter, frame);
-  if (!cached) return false;
+  if (!cached) return 0;
   const int current = s->m_iCurrentFrame;
   s->m_iCurrentFrame = frame;
   ++cached->readers;
-  const bool merged = s->m_list.mergePlan(cached->plan, s->m_pMembers);
+  bool plainOnly = false;
+  const bool merged = s->m_list.mergePlan(cached->plan, s->m_pMembers, &plainOnly);
   --cached->readers;
-  *actions = cached->plan.frameActions;
-  if (merged) return true;
+  if (merged)
+    return kPlanMerged | (cached->plan.frameActions ? kPlanActions : 0) | (plainOnly ? kPlanPlainOnly : 0);
   s->m_iCurrentFrame = current;
-  return false;
+  return 0;
 }
 }  // namespace
 
@@ -480,23 +541,38 @@ __attribute__((noinline)) void JumpByReplay(IvoxCIH* self, IvoxCharacterSpriteIn
   movie.queueFrameActions(self, s->m_iCurrentFrame);
 }
 
-// The jump of a sprite handle h whose sprite is s (inline: every wrap of a
-// playing timeline is one).
-inline __attribute__((always_inline)) void JumpTo(IvoxCIH* h, IvoxCharacterSpriteInst* s, int frame) {
+// A jump of self (sprite s) to a frame of its own other than the current
+// one and the next: planned when it can be, else replayed (inline: every
+// wrap of a playing timeline is one). True when the list is left with
+// defined shapes, texts and morphs alone (a planned merge saw to it).
+inline __attribute__((always_inline)) bool JumpFar(IvoxCIH* self, IvoxCharacterSpriteInst* s, const IvoxMovie& movie,
+                                                   int frame) {
+  const u32 planned = JumpByPlan(s, movie, frame);
+  if (!planned) {
+    JumpByReplay(self, s, movie, frame);
+    return false;
+  }
+  if (self->m_pInstance != s) return false;
+  s->m_iStamp = s->m_iCurrentFrame;
+  // Queueing runs nothing: the list stays as the merge left it.
+  if (planned & kPlanActions) movie.queueFrameActions(self, s->m_iCurrentFrame);
+  return planned & kPlanPlainOnly;
+}
+
+// The jump of a sprite handle h whose sprite is s.
+void JumpTo(IvoxCIH* h, IvoxCharacterSpriteInst* s, int frame) {
   if (frame < 0 || frame >= FramesOf(s->m_pCharacter) || frame == s->m_iCurrentFrame) return;
   IvoxCIH* const self = h;
   IvoxMovie movie(s->m_pCharacter);
-  bool actions = true;
-  if (frame == s->m_iCurrentFrame + 1) {
-    s->m_iCurrentFrame = frame;
-    movie.doFrameControls(&s->m_list, self, frame);
-  } else if (!JumpByPlan(s, movie, frame, &actions)) {
-    JumpByReplay(self, s, movie, frame);
+  if (frame != s->m_iCurrentFrame + 1) {
+    JumpFar(self, s, movie, frame);
     return;
   }
+  s->m_iCurrentFrame = frame;
+  movie.doFrameControls(&s->m_list, self, frame);
   if (self->m_pInstance != s) return;
   s->m_iStamp = s->m_iCurrentFrame;
-  if (actions) movie.queueFrameActions(self, s->m_iCurrentFrame);
+  movie.queueFrameActions(self, s->m_iCurrentFrame);
 }
 }  // namespace
 
@@ -512,42 +588,54 @@ inline __attribute__((always_inline)) void StepHeld(IvoxCIH* self) {
     static_cast<IvoxCharacterButtonInst*>(self->m_pInstance)->m_list.tick();
     return;
   }
-  IvoxCharacterSpriteInst* s = IvoxSpriteOf(self);
+  // A set m_uSpriteInst is only ever found on a defined sprite or root
+  // handle whose instance is that sprite (it goes whenever the instance does).
+  IvoxCharacterSpriteInst* s =
+      self->m_uSpriteInst ? static_cast<IvoxCharacterSpriteInst*>(self->m_pInstance) : IvoxSpriteOf(self);
   if (!s) return;
+  // Whether a script run on the way took the instance away; nothing else
+  // (moves, queueing) can.
+  auto gone = [self, s] { return !self->isDefined() || self->m_pInstance != s; };
   IvoxMovie movie(s->m_pCharacter);
   s->m_iStamp = 0;
-  bool wrapped = false;
   if (s->Playing()) {
     const int next = s->m_uOwnsCharacter ? 0 : s->m_iCurrentFrame + 1;
     const int frames = FramesOf(s->m_pCharacter);
     s->m_iCurrentFrame = next;
-    if (next == 1 && frames == 1) {
-      s->m_iCurrentFrame = 0;
-    } else if (next >= frames) {  // a shorter character taken over mid-play wraps too
-      JumpTo(self, s, 0);
-      if (self->isDefined() && self->m_pInstance == s) s->m_list.tick();
-      wrapped = true;
-    } else if (s->Playing()) {
-      const bool actions = movie.doFrameControls(&s->m_list, self, next);
-      if (self->isDefined() && self->m_pInstance == s && s->Playing()) {
+    if (next < frames) {
+      // doFrameControls without its checks: next is below frames, so the
+      // character is a sprite or root with that frame.
+      const bool actions = next >= 0 && ControlWalk(s->m_pCharacter, &s->m_list, self, next);
+      if (gone()) return;
+      if (s->Playing()) {
         s->m_iStamp = -next;
         if (actions) movie.queueFrameActions(self, next);
         s->m_iStamp = next;
       }
+    } else if (next == 1 && frames == 1) {
+      s->m_iCurrentFrame = 0;
+    } else {  // a shorter character taken over mid-play wraps too
+      // JumpTo(self, s, 0): with frames, next is at least 1, so frame 0 is
+      // neither the current frame nor the next. A wrap has no enter-frame
+      // event.
+      const bool plainOnly = frames > 0 && JumpFar(self, s, movie, 0);
+      if (!plainOnly && !gone()) s->m_list.tick();
+      return;
     }
   }
-  if (!wrapped && self->isDefined() && self->m_pInstance == s) {
-    const bool pending = s->m_uFlags & kIvoxSpriteLoadPending;
-    // Nothing to queue without clip actions or a handler name ever stored.
-    if (!(gIvoxOptFlags & 2) && (!pending || self->isKind(IvoxVFT_CharacterAnimationInst)) &&
-        (s->m_pClipActions || EnterFrameHandlerPossible()))
-      self->queueClipEvents(kIvoxEventEnterFrame, gNullInput, 1);
-    if (self->isDefined() && self->m_pInstance == s && (s->m_uFlags & kIvoxSpriteLoadPending)) {
-      s->m_uFlags &= ~kIvoxSpriteLoadPending;
-      self->queueClipEvents(kIvoxEventLoad, gNullInput, 1);
-    }
-    if (self->isDefined() && self->m_pInstance == s) s->m_list.tick();
+  const bool pending = s->m_uFlags & kIvoxSpriteLoadPending;
+  // Nothing to queue without clip actions or a handler name ever stored.
+  if (!(gIvoxOptFlags & 2) && (!pending || self->isKind(IvoxVFT_CharacterAnimationInst)) &&
+      (s->m_pClipActions || EnterFrameHandlerPossible())) {
+    self->queueClipEvents(kIvoxEventEnterFrame, gNullInput, 1);
+    if (gone()) return;
   }
+  if (s->m_uFlags & kIvoxSpriteLoadPending) {
+    s->m_uFlags &= ~kIvoxSpriteLoadPending;
+    self->queueClipEvents(kIvoxEventLoad, gNullInput, 1);
+    if (gone()) return;
+  }
+  s->m_list.tick();
 }
 }  // namespace
 

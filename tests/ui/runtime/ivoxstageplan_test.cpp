@@ -174,4 +174,34 @@ TEST_F(PlannedJumps, AnInstanceGivenACharacterOfAnotherKindDrawsNothing) {
   gIvoxOptFlags = 0;
 }
 
+// A clip a script put above the timeline's depths steps on every frame, the
+// frames where its parent's timeline wraps (planned or replayed) included.
+TEST_F(PlannedJumps, AClipAboveTheTimelineStepsThroughItsParentsWraps) {
+  for (const bool planned : {true, false}) {
+    SCOPED_TRACE(planned ? "planned" : "replayed");
+    gIvoxPlannedJumps = planned;
+    IvoxCIH* level = Show(planned ? "wrapA" : "wrapB",
+                          "movie \"wrap\"\nms 10\nshape box rect 0 0 8 8\n"
+                          "sprite k { frame { } frame { } frame { } }\n"
+                          "sprite w { frame { place box depth 1 } frame { move depth 1 at 2 2 } }\n"
+                          "frame { place w depth 1; place k depth 2 }\n");
+    IvoxCharacterSpriteInst* root = IvoxSpriteOf(level);
+    ASSERT_NE(root, nullptr);
+    IvoxCIH* w = root->m_list.Head()->m_pNext;
+    ASSERT_TRUE(w && w->m_pNext && IvoxSpriteOf(w) && IvoxSpriteOf(w->m_pNext));
+    KivStringC name("high");
+    IvoxCIH* high = IvoxSpriteOf(w)->m_list.placeObject(nullptr, 16385, w->m_pNext->m_pInstance->m_pCharacter, &name,
+                                                        w, false, -1, nullptr, nullptr, nullptr, 0, nullptr);
+    ASSERT_NE(high, nullptr);
+    for (int u = 0; u < 6; ++u) {
+      IvoxUpdate(10);
+      EXPECT_EQ(IvoxSpriteOf(w)->m_iCurrentFrame, (u + 1) % 2) << "update " << u;
+      ASSERT_NE(IvoxSpriteOf(high), nullptr);
+      EXPECT_EQ(IvoxSpriteOf(high)->m_iCurrentFrame, u % 3) << "update " << u;
+    }
+    IvoxLoadAnimation("", "_level0");
+    IvoxUpdate(0);
+  }
+}
+
 }  // namespace
