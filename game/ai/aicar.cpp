@@ -287,9 +287,10 @@ void AICarCalcAimPoint(Car_t* car) {
   }
   Vec3_t p;
   LineGetPos(&at, &p);
+  // Only the forward vector is used: the heading's arc tangent is not worked out.
   Vec2_t fwd{}, right{};
-  s32 yaw = 0;
-  LineGetYawAndVectors(&at, &yaw, &fwd, &right);
+  f32 dirY = 0.0f, dirX = 0.0f;
+  LineGetVectorsAndYawDirection(&at, &fwd, &right, &dirY, &dirX);
 
   const bool inPits = RMOGetCarIsInPits(i) != 0;
   const bool pitEntry = AILineIsPitEntryLineType(type);

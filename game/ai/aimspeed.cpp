@@ -221,14 +221,15 @@ f32 AIMMaxSpeedToAvoidCar(const Car_t* car, const Car_t* other, f32 gap, f32 clo
 }
 
 namespace {
-// Walks the running order ahead of the car, at most once round.
+// Walks the running order ahead of the car, at most once round, by index
+// (a car's index is its place in the car array).
 template <class Fn>
 void WalkAhead(const Car_t* car, Fn&& fn) {
   const s32 i = car->iCarIndex;
-  Car_t* other = RMOTrafficGetCarAhead(i);
-  for (s32 n = 0; other && other != car && n < CAR_MAX; ++n) {
-    if (!fn(other)) return;
-    other = RMOTrafficGetCarAhead(other->iCarIndex);
+  for (s32 n = 0, j = RMOTrafficGetCarAheadIndex(i); j >= 0 && j != i && n < CAR_MAX;
+       ++n, j = RMOTrafficGetCarAheadIndex(j)) {
+    Car_t* other = CarGetByIndex(j);
+    if (!other || !fn(other, j)) return;
   }
 }
 
@@ -243,8 +244,7 @@ f32 AIMMaxRacingSpeedToAvoid(const Car_t* car) {
   const s32 i = car->iCarIndex;
   const AICarData_t* d = AICarGetData(car);
   const s32 type = CurType(car);
-  WalkAhead(car, [&](Car_t* other) {
-    const s32 o = other->iCarIndex;
+  WalkAhead(car, [&](Car_t* other, s32 o) {
     if (IsPace(other)) return true;
     if (!AILineIsPitEntryLineType(type)) {
       if ((RMOGetCarIsInPits(i) != 0) != (RMOGetCarIsInPits(o) != 0)) return true;
@@ -280,8 +280,7 @@ f32 AIMMaxPitDrivingSpeedToAvoid(const Car_t* car, UrgencyE* out) {
   const AICarData_t* d = AICarGetData(car);
   const s32 type = CurType(car);
   const bool insidePits = TrackPitRowHasInsidePits(u32(car->iPitRow)) != 0;
-  WalkAhead(car, [&](Car_t* other) {
-    const s32 o = other->iCarIndex;
+  WalkAhead(car, [&](Car_t* other, s32 o) {
     if (IsPace(other)) return true;
     const AICarData_t* od = AICarGetData(other);
     const f32 dist = Feet(RMOTrafficGetRelativeDist(u8(i), u8(o)));

@@ -69,6 +69,26 @@ Candidate_t Compute(const Car_t* car, const AIObstacleNode_t* n, f32 r, f32 base
   return c;
 }
 
+// A car the walk ahead passes over wherever it meets it: one moving (faster
+// than kMovingSpeed and than kMovingShare of its line speed), one off the
+// road when the car is on it, one in the pits or out when the car is not.
+bool NeverAnObstacle(s32 j, bool onRoad, bool inPits) {
+  const f32 v = RMOGetCarTrackSpeed(j);
+  if (v > kMovingSpeed && v > kMovingShare * AICarGetDataByIndex(j)->Speed.fLineSpeed) return true;
+  if (onRoad && !RMOGetCarIsOnRoad(j)) return true;
+  return inPits != (RMOGetCarIsInPits(j) != 0);
+}
+
+// When no other car in the running order can be an obstacle the walk would
+// add none, wherever it stopped; checking that by index is cheaper than the
+// walk. The running order holds exactly the cars the traffic gives a car
+// ahead to.
+bool NoneCanBeAnObstacle(s32 i, bool onRoad, bool inPits) {
+  for (s32 j = 0; j < CAR_MAX && RMOTrafficGetCarAheadIndex(j) >= 0; ++j)
+    if (j != i && !NeverAnObstacle(j, onRoad, inPits)) return false;
+  return true;
+}
+
 void Put(AIOBPath_t* p, const Candidate_t& c) {
   p->bNoPath = 0;
   p->fInOut = c.fTarget;
@@ -150,17 +170,21 @@ u8 AIOBProcess(Car_t* car) {
   list->pHead = &list->aNodes[0];
   list->pTail = &list->aNodes[1];
   list->uCount = 2;
-  u8 added = 0;
   const bool onRoad = RMOGetCarIsOnRoad(i) != 0;
   const bool inPits = RMOGetCarIsInPits(i) != 0;
+  if (NoneCanBeAnObstacle(i, onRoad, inPits)) return 0;
+  u8 added = 0;
   const f32 speed = RMOGetCarTrackSpeed(i);
-  Car_t* o = RMOTrafficGetCarAhead(i);
-  for (s32 steps = 0; o && o != car && steps < CAR_MAX; ++steps, o = RMOTrafficGetCarAhead(o->iCarIndex)) {
-    const s32 j = o->iCarIndex;
+  const f32 lapPct = RMOGetLapPctComplete(i);
+  // The walk follows the running order by index (a car's index is its place
+  // in the car array), so a car's record is read only once it is a candidate.
+  for (s32 steps = 0, j = RMOTrafficGetCarAheadIndex(i); j >= 0 && j != i && steps < CAR_MAX;
+       ++steps, j = RMOTrafficGetCarAheadIndex(j)) {
+    Car_t* o = CarGetByIndex(j);
+    if (!o) break;
     const f32 rd = RMOTrafficGetRelativeDist(u8(i), u8(j));
-    const f32 dp = Wrap(RMOGetLapPctComplete(j) - RMOGetLapPctComplete(i));
-    if (rd < 0.0f && dp < 0.0f) break;
-    const AICarData_t* od = AICarGetData(o);
+    if (rd < 0.0f && Wrap(RMOGetLapPctComplete(j) - lapPct) < 0.0f) break;
+    const AICarData_t* od = AICarGetDataByIndex(j);
     const f32 oSpeed = RMOGetCarTrackSpeed(j);
     if (oSpeed > kMovingSpeed && od && oSpeed > kMovingShare * od->Speed.fLineSpeed) continue;
     if (onRoad && !RMOGetCarIsOnRoad(j)) continue;

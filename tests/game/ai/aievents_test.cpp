@@ -368,6 +368,25 @@ TEST_F(AIObstacle, ASlowCarAheadIsAnObstacleByTimeToReachOrNearness) {
   EXPECT_EQ(AIOBProcess(&cars[0]), 0);
 }
 
+// With every other car moving there is no obstacle; a stopped car counts
+// only where the walk ahead reaches it, not just behind.
+TEST_F(AIObstacle, OnlyAStoppedCarTheWalkAheadReachesIsAnObstacle) {
+  for (s32 i = 0; i < CAR_MAX; ++i) {
+    Speed(i, 100.0f);
+    AICarGetDataByIndex(i)->Speed.fLineSpeed = 150.0f;
+    RMOSetCarIsOnRoad(i, 1);
+  }
+  At(1, 1100.0f);
+  At(2, 950.0f);
+  Order();
+  EXPECT_EQ(AIOBProcess(&cars[0]), 0);
+  Speed(2, 0.0f);
+  EXPECT_EQ(AIOBProcess(&cars[0]), 0);
+  Speed(1, 0.0f);
+  EXPECT_EQ(AIOBProcess(&cars[0]), 1);
+  EXPECT_EQ(list->uCount, 3u);
+}
+
 // A car closing on a much slower one: the avoid manoeuvre takes over, picks
 // a gap beside it and aims there, clear of it by more than half its width.
 TEST_F(AIObstacle, ACarClosingOnASlowOnePicksAGapAndAimsClearOfIt) {
