@@ -92,11 +92,16 @@ IvoxClipTransform* m_pStackBase = nullptr;
 IvoxClipTransform* m_pStackEnd = nullptr;
 IvoxClipTransform* m_pTransformStack = nullptr;
 
+// Every entry starts as the unit, and every writer keeps the parts outside
+// the 2D matrix as the unit's, so the clip path writes only the 2D part.
 void ClipStackInit(u32 size) {
   m_pStackBase = static_cast<IvoxClipTransform*>(::operator new[](kClipStackBytes));
-  m_pTransformStack = m_pStackBase;
   m_pStackEnd = reinterpret_cast<IvoxClipTransform*>(reinterpret_cast<u8*>(m_pStackBase) + size);
-  ClipStackMakeUnit();
+  for (u32 i = 0; i < kClipStackEntries; ++i) {
+    m_pTransformStack = m_pStackBase + i;
+    ClipStackMakeUnit();
+  }
+  m_pTransformStack = m_pStackBase;
 }
 void ClipStackShutdown() {
   ::operator delete[](m_pStackBase);
@@ -234,39 +239,49 @@ bool DrawCustom(IvoxCIH* h, IvoxCharacterSpriteInst* s) {
 struct Affine {
   __m128 lin, t, mul, add;
 };
-inline __attribute__((always_inline)) Affine AffineOf(const IvoxClipTransform* P) {
-  const __m128 zero = _mm_setzero_ps();
-  return {_mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&P->m[0])),
-                       reinterpret_cast<const __m64*>(&P->m[4])),
-          _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&P->m[12])), _mm_loadu_ps(P->colorMul),
+// A transform as its children's composition reads it: row0 is m[0] m[1]
+// twice, row1 m[4] m[5] twice.
+struct Parent {
+  __m128 row0, row1, t, mul, add;
+};
+// Lane shuffles by pshufd: it leaves its source as it is.
+template <int imm>
+inline __attribute__((always_inline)) __m128 Lanes(__m128 v) {
+  return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), imm));
+}
+inline __attribute__((always_inline)) Parent ParentOf(const Affine& a) {
+  return {Lanes<_MM_SHUFFLE(1, 0, 1, 0)>(a.lin), Lanes<_MM_SHUFFLE(3, 2, 3, 2)>(a.lin), a.t, a.mul, a.add};
+}
+inline __attribute__((always_inline)) Parent ParentOf(const IvoxClipTransform* P) {
+  const __m128 r0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&P->m[0])));
+  const __m128 r1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&P->m[4])));
+  return {_mm_movelh_ps(r0, r0), _mm_movelh_ps(r1, r1),
+          _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&P->m[12]))), _mm_loadu_ps(P->colorMul),
           _mm_loadu_ps(P->colorAdd)};
 }
 // The entry's transform combined with its parent's:
 // m0 = a*P0 + b*P4, m1 = a*P1 + b*P5, m4 = c*P0 + d*P4, m5 = c*P1 + d*P5,
 // m12 = tx*P0 + ty*P4 + P12, m13 = tx*P1 + ty*P5 + P13; colour scale times
 // the parent's, offset plus the parent's.
-inline __attribute__((always_inline)) Affine Compose(const IvoxCIH* h, const Affine& P) {
+inline __attribute__((always_inline)) Affine Compose(const IvoxCIH* h, const Parent& P) {
   const __m128 abcd = _mm_loadu_ps(&h->m_matrix.a);
-  const __m128 tt = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&h->m_matrix.tx));
-  const __m128 row0 = _mm_movelh_ps(P.lin, P.lin);  // P0 P1 P0 P1
-  const __m128 row1 = _mm_movehl_ps(P.lin, P.lin);  // P4 P5 P4 P5
-  const __m128 ac = _mm_shuffle_ps(abcd, abcd, _MM_SHUFFLE(2, 2, 0, 0));
-  const __m128 bd = _mm_shuffle_ps(abcd, abcd, _MM_SHUFFLE(3, 3, 1, 1));
-  const __m128 tx = _mm_shuffle_ps(tt, tt, _MM_SHUFFLE(0, 0, 0, 0));
-  const __m128 ty = _mm_shuffle_ps(tt, tt, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 tt = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&h->m_matrix.tx)));
+  const __m128 ac = Lanes<_MM_SHUFFLE(2, 2, 0, 0)>(abcd);
+  const __m128 bd = Lanes<_MM_SHUFFLE(3, 3, 1, 1)>(abcd);
+  const __m128 tx = Lanes<_MM_SHUFFLE(0, 0, 0, 0)>(tt);
+  const __m128 ty = Lanes<_MM_SHUFFLE(1, 1, 1, 1)>(tt);
   Affine N;
-  N.lin = _mm_add_ps(_mm_mul_ps(ac, row0), _mm_mul_ps(bd, row1));
-  N.t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(tx, row0), _mm_mul_ps(ty, row1)), P.t);
+  N.lin = _mm_add_ps(_mm_mul_ps(ac, P.row0), _mm_mul_ps(bd, P.row1));
+  N.t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(tx, P.row0), _mm_mul_ps(ty, P.row1)), P.t);
   N.mul = _mm_mul_ps(_mm_loadu_ps(h->m_cxform.scale), P.mul);
   N.add = _mm_add_ps(_mm_loadu_ps(h->m_cxform.translate), P.add);
   return N;
 }
+// The rest of the entry already holds the unit's values (see ClipStackInit).
 inline __attribute__((always_inline)) void Store(IvoxClipTransform& N, const Affine& a) {
-  const __m128 zero = _mm_setzero_ps();
-  _mm_storeu_ps(&N.m[0], _mm_movelh_ps(a.lin, zero));   // m0 m1 0 0
-  _mm_storeu_ps(&N.m[4], _mm_movehl_ps(zero, a.lin));   // m4 m5 0 0
-  _mm_storeu_ps(&N.m[8], _mm_setr_ps(0, 0, 1, 0));
-  _mm_storeu_ps(&N.m[12], _mm_movelh_ps(a.t, _mm_setr_ps(0, 1, 0, 0)));  // m12 m13 0 1
+  _mm_storel_pi(reinterpret_cast<__m64*>(&N.m[0]), a.lin);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(&N.m[4]), a.lin);
+  _mm_storel_pi(reinterpret_cast<__m64*>(&N.m[12]), a.t);
   _mm_storeu_ps(N.colorMul, a.mul);
   _mm_storeu_ps(N.colorAdd, a.add);
 }
@@ -285,7 +300,7 @@ inline __attribute__((always_inline)) IvoxClipTransform* PushCombined(const Ivox
     return nullptr;
   }
   IvoxClipTransform& N = *++m_pTransformStack;
-  Store(N, Compose(h, AffineOf(P)));
+  Store(N, Compose(h, ParentOf(P)));
   return &N;
 }
 
@@ -294,58 +309,97 @@ inline __attribute__((always_inline)) void PopCombined() {
   if (m_pTransformStack > m_pStackBase) --m_pTransformStack;
 }
 
+inline bool Hidden(const IvoxCIH* h) {
+  return h->m_pProcedural && h->m_pProcedural[IvoxCIH::kPropVisible] < 0.5f;
+}
 // What IvoxCIH::render skips: hidden, undefined or instance-less entries.
 inline bool Drawable(const IvoxCIH* h) {
   const IvoxCharacterInst* inst = h->m_pInstance;
-  return !(h->m_pProcedural && h->m_pProcedural[IvoxCIH::kPropVisible] < 0.5f) && h->isDefined() && inst &&
-         inst != kIvoxHeadMarker;
+  return !Hidden(h) && h->isDefined() && inst && inst != kIvoxHeadMarker;
 }
 
-// An ordinary sprite whose list is one plain shape: the shape's entry is
-// composed from the sprite's transform held in registers and put where the
-// general path puts it (two entries up), the sprite's own entry left unwritten
-// (nothing reads it while the shape draws). False when the general path must
-// draw it.
-inline __attribute__((always_inline)) bool DrawLoneShape(IvoxCIH* h, IvoxMaskRenderOperation op) {
-  using namespace IvoxMath;
-  if (h->getVtblIndex() != IvoxVFT_CharacterSpriteInst || !Drawable(h)) return false;
-  IvoxCharacterSpriteInst* const s = IvoxSpriteInstOf(h, h->m_pInstance);
+// DrawShape for an instance the caller found drawable.
+inline __attribute__((always_inline)) void DrawShapeOf(const IvoxCharacterInst* inst, IvoxMaskRenderOperation op) {
+  const IvoxCharacter* c = inst->m_pCharacter;
+  if (c && c->Type() == kShape && gIvoxFuncs.pfnDrawRenderingUnit)
+    gIvoxFuncs.pfnDrawRenderingUnit(c->Handle(kShapeHandle), op);
+}
+
+// A defined ordinary sprite h with instance inst whose list is one
+// plain shape: the shape's entry is composed from the sprite's transform held
+// in registers and put where the general path puts it (two entries up from P,
+// the top, which has room for them), the sprite's own entry left unwritten
+// (nothing reads it while the shape draws). The instances met here were
+// dereferenced before, so none is the head marker. False when the
+// general path must draw it.
+inline __attribute__((always_inline)) bool DrawLoneShapeAt(IvoxCIH* h, IvoxCharacterInst* inst,
+                                                           IvoxClipTransform* P, const Parent& parent,
+                                                           IvoxMaskRenderOperation op) {
+  if (Hidden(h)) return false;
+  IvoxCharacterSpriteInst* const s = IvoxSpriteInstOf(h, inst);
   if (!s || (s->m_uFlags & kIvoxSpriteRenderMask) != kIvoxSpriteRenderOrdinary) return false;
   IvoxCIH* const c = s->m_list.Head()->m_pNext;
-  if (!c || c->m_pNext || c->isUndefined() || c->getVtblIndex() != IvoxVFT_CharacterShapeInst ||
-      (c->m_pInstance && c->m_pInstance->m_iClipDepth >= 0))
-    return false;
-  IvoxClipTransform* const P = m_pTransformStack;
-  if (!StackRoomAfter(P, 2)) return false;
-  Store(P[2], Compose(c, Compose(h, AffineOf(P))));
-  if (Drawable(c)) {
-    m_pTransformStack = P + 2;
-    DrawShape(c->m_pInstance->m_pCharacter, op);
-    m_pTransformStack = P;
-  }
+  if (!c || c->m_pNext || !c->isKind(IvoxVFT_CharacterShapeInst)) return false;
+  IvoxCharacterInst* const ci = c->m_pInstance;
+  // An instance-less or hidden shape draws nothing; what is above the top
+  // is nobody's to read.
+  if (!ci) return true;
+  if (ci->m_iClipDepth >= 0) return false;
+  if (Hidden(c)) return true;
+  Store(P[2], Compose(c, ParentOf(Compose(h, parent))));
+  IvoxMath::m_pTransformStack = P + 2;
+  DrawShapeOf(ci, op);
+  IvoxMath::m_pTransformStack = P;
   return true;
+}
+// The same from any caller: the top and the checks of the list walk.
+inline __attribute__((always_inline)) bool DrawLoneShape(IvoxCIH* h, IvoxMaskRenderOperation op) {
+  IvoxClipTransform* const P = IvoxMath::m_pTransformStack;
+  IvoxCharacterInst* const inst = h->m_pInstance;
+  if (!h->isKind(IvoxVFT_CharacterSpriteInst) || !inst || inst == kIvoxHeadMarker || !StackRoomAfter(P, 2))
+    return false;
+  return DrawLoneShapeAt(h, inst, P, ParentOf(P), op);
 }
 void DrawInstOpti(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskRenderOperation op);
 
 // A list from its first entry. Up to the first mask the walk's mask stack
-// stays empty: entries are drawn as they come (shapes right here), and the
-// walk with the stack takes over at a mask.
+// stays empty: entries are drawn as they come (shapes and lone-shape sprites
+// right here), and the walk with the stack takes over at a mask. Every draw
+// leaves the top where it found it, so the walk reads it and its transform
+// once.
 inline __attribute__((always_inline)) void DrawEntriesOpti(IvoxCIH* first, IvoxRenderingContext* context,
                                                            IvoxMaskRenderOperation op) {
+  IvoxClipTransform* const P = IvoxMath::m_pTransformStack;
+  if (!StackRoomAfter(P, 2)) {
+    // Too deep for the shortcuts: the general path skips what has no room.
+    IvoxRenderWalk(first, op,
+                   [context](IvoxCIH* e, IvoxMaskRenderOperation o) { DrawInstOpti(context, e, o); });
+    return;
+  }
+  const Parent parent = ParentOf(P);
   for (IvoxCIH* h = first; h; h = h->m_pNext) {
-    if (h->isUndefined() || h->getVtblIndex() == IvoxVFT_CharacterLevelInst) continue;
-    if (h->m_pInstance && h->m_pInstance->m_iClipDepth >= 0) {
+    if (h->isUndefined()) continue;
+    const u32 kind = h->getVtblIndex();
+    IvoxCharacterInst* const inst = h->m_pInstance;
+    if (kind == IvoxVFT_CharacterLevelInst) continue;
+    if (inst && inst->m_iClipDepth >= 0) {
       IvoxRenderWalk(h, op,
                      [context](IvoxCIH* e, IvoxMaskRenderOperation o) { _drawCharacterInstOpti(context, e, o); });
       return;
     }
-    if (h->getVtblIndex() != IvoxVFT_CharacterShapeInst) {
-      if (!DrawLoneShape(h, op)) DrawInstOpti(context, h, op);
+    if (kind == IvoxVFT_CharacterSpriteInst) {
+      if (!inst || !DrawLoneShapeAt(h, inst, P, parent, op)) DrawInstOpti(context, h, op);
       continue;
     }
-    if (!PushCombined(h)) continue;
-    if (Drawable(h)) DrawShape(h->m_pInstance->m_pCharacter, op);
-    PopCombined();
+    if (kind == IvoxVFT_CharacterShapeInst) {
+      if (!inst || Hidden(h)) continue;
+      Store(P[1], Compose(h, parent));
+      IvoxMath::m_pTransformStack = P + 1;
+      DrawShapeOf(inst, op);
+      IvoxMath::m_pTransformStack = P;
+      continue;
+    }
+    DrawInstOpti(context, h, op);
   }
 }
 

@@ -753,6 +753,10 @@ TEST_F(IvoxStage, TheClipPathHandsOnlyDrawsWithTheCombinedTop) {
   EXPECT_EQ(seen.m[12], 20);
   EXPECT_EQ(seen.m[13], 20);
   EXPECT_NEAR(seen.colorMul[0], 0.501961f, 1e-5f);
+  // Outside the 2D part the entry is the unit's.
+  for (int i : {2, 3, 6, 7, 8, 9, 11, 14}) EXPECT_EQ(seen.m[i], 0) << i;
+  EXPECT_EQ(seen.m[10], 1);
+  EXPECT_EQ(seen.m[15], 1);
   EXPECT_TRUE(IvoxMath::ClipStackIsEmpty());
 }
 
