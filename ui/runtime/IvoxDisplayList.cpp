@@ -221,7 +221,13 @@ IvoxCIH* IvoxDisplayList::placeObject(IvoxCIH* existing, int depth, IvoxCharacte
           if (IvoxIsProtoName(&key) || IvoxIsPrototypeName(&key)) continue;
           gIvoxActionInterpreter.setVariable(h, nullptr, &key, it->Value(), 1, 0);
         }
+    // A class constructor may take the handle off the stage: no handle then.
+    IvoxCharacterInst* const inst = h->m_pInstance;
+    h->Hold();
     h->associateInstToClass();
+    const bool kept = h->isDefined() && h->m_pInstance == inst;
+    h->LetGo();
+    if (!kept) return nullptr;
   }
   return h;
 }

@@ -834,6 +834,9 @@ void IvoxCIH::associateInstToClass() {
   s->m_pMembers->SetProtoGC(gpGlobalMovieclipPrototype);
   // A class registered under the name the character is exported as.
   IvoxCharacter* root = IvoxRootOf(s->m_pCharacter);
+  // A constructor may take the handle off the stage, and with it the last
+  // reference but the one held here: held to the end.
+  bool held = false;
   if (root && gpObjRegistrationHash && root != s->m_pCharacter) {
     const u8* exports = root->Pointer(kRootExports);
     const u8* table = root->Pointer(kRootCharTable);
@@ -847,6 +850,7 @@ void IvoxCIH::associateInstToClass() {
         if (IvoxValue* cp = ct ? ct->GetPrototype() : nullptr)
           if (cp->isDefined()) s->m_pMembers->SetProtoGC(cp);
         AddRef();
+        held = true;
         tick();
         if (m_pInstance == s) {
           m_uFlags |= 3;
@@ -856,14 +860,12 @@ void IvoxCIH::associateInstToClass() {
           while (in.StackCount() > base) in.pop();
           m_uFlags &= ~2u;
         }
-        Release();
       }
       break;
     }
   }
-  if (m_pInstance != s) return;
   // The input set learns of handlers along the prototype chain.
-  IvoxValue* q = s->m_pMembers->GetProto();
+  IvoxValue* q = m_pInstance == s ? s->m_pMembers->GetProto() : nullptr;
   for (int links = 0; q && links < kIvoxMaxChainLinks; ++links) {
     IvoxNativeHash* t = q->getNativeHashVirtual();
     if (!t) break;
@@ -876,6 +878,7 @@ void IvoxCIH::associateInstToClass() {
     }
     q = t->GetProto();
   }
+  if (held) Release();
 }
 
 namespace {

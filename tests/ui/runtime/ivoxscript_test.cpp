@@ -641,3 +641,42 @@ TEST_F(IvoxScript, ClosuresLiveWhileKeptAndTheirCyclesAreCollected) {
 }
 
 }  // namespace
+
+namespace {
+// A clip bound to a registered class runs the constructor whenever it is
+// placed or moved; one that unloads the clip's parent takes the clip, and
+// its last reference, with it while the binding still runs.
+TEST_F(IvoxScript, AClassConstructorThatUnloadsTheClipsParentEndsTheBinding) {
+  struct Case {
+    const char* name;
+    const char* when;  // the parent's frame whose binding unloads it
+    const char* frames;
+  } const cases[] = {
+      {"timeline move", "2", "frame { place clip depth 1 } frame { move depth 1 at 2 2; place clip depth 2 } frame { }"},
+      {"timeline place", "1", "frame { place clip depth 1; place clip depth 2 } frame { }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string assembly, error;
+    ASSERT_TRUE(vmvc::CompileScript(std::string(R"(
+      var calls = 0;
+      function K() { calls++; if (this._parent._currentframe == )") + c.when + R"() this._parent.unloadMovie(); }
+      Object.registerClass("Sym", K);)",
+                                    &assembly, &error))
+        << error;
+    IvoxCIH* level = RunScene("sprite clip { frame { } }\nexport clip \"Sym\"\nsprite p { " + std::string(c.frames) +
+                              " }\nframe { actions {\n" + assembly + "\n} place p depth 1 name \"p\" }\n");
+    ASSERT_NE(level, nullptr);
+    for (int u = 0; u < 4; ++u) IvoxUpdate(40);
+    // The class is registered after the parent's first frame: the first
+    // binding that runs the constructor unloads the parent; no clip is left.
+    for (IvoxCIH* e = IvoxSpriteOf(level)->m_list.Head()->m_pNext; e; e = e->m_pNext)
+      EXPECT_EQ(IvoxSpriteOf(e), nullptr);
+    EXPECT_EQ(Var(level, "calls"), "1");
+    EXPECT_EQ(gIvoxActionInterpreter.StackCount(), 0);
+    IvoxLoadAnimation("", "_level0");
+    IvoxUpdate(0);
+  }
+}
+
+}  // namespace
