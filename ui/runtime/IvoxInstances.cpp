@@ -125,7 +125,8 @@ inline __attribute__((always_inline)) bool ControlWalk(const IvoxCharacter* char
   bool actions = false;
   u32 k = 0;
   // A lone move is the usual frame of a playing timeline: a first control
-  // that moves goes ahead of the loop (it runs no script).
+  // that moves goes ahead of the loop. A moved clip's class binding may run
+  // a constructor: the loop's test follows it.
   if (n && handle->isDefined()) {
     const u8* ctl = Ptr(W(table));
     if (ctl && W(ctl) == kCtlPlace) {
@@ -593,8 +594,8 @@ inline __attribute__((always_inline)) void StepHeld(IvoxCIH* self) {
   IvoxCharacterSpriteInst* s =
       self->m_uSpriteInst ? static_cast<IvoxCharacterSpriteInst*>(self->m_pInstance) : IvoxSpriteOf(self);
   if (!s) return;
-  // Whether a script run on the way took the instance away; nothing else
-  // (moves, queueing) can.
+  // Whether a script run on the way (controls, with the class binding of
+  // moved clips, and clip events) took the instance away; queueing runs none.
   auto gone = [self, s] { return !self->isDefined() || self->m_pInstance != s; };
   IvoxMovie movie(s->m_pCharacter);
   s->m_iStamp = 0;
