@@ -15,6 +15,7 @@
 #include "Source/Common/system/sys.h"
 #include "platform/byteorder.h"
 #include "platform/dvd.h"
+#include "platform/os.h"
 #include "resfile/discfiles.h"
 
 namespace {
@@ -569,10 +570,21 @@ TEST_F(Res, TimedDeliveryQueuesCompletionsByTick) {
   ResPutFile("timed.dat", entries);
   ResFileT* f = ResOpenDevice("timed.dat", FILE_DEVICE_DEFAULT);
   ASSERT_EQ(_ResSetTimedDelivery(f, 1u << 20, 100, 1u << 24, 400), 0u);
-  g_delivered.clear();
-  // Sizes 400, 300, 200, 100: the smaller, the sooner.
-  for (u32 i = 0; i < 4; ++i) ASSERT_NE(ResLoadAsync(f, 3 - i, MEM_HEAP_MAIN, 10, OnTimed, nullptr), nullptr);
-  while (ResSync(1) > 0) SysReleaseTimeFunc();
+  // Sizes 400, 300, 200, 100: the smaller, the sooner. Each delivery tick
+  // counts from its own request on the real clock, so requests spread wider
+  // than the smallest gap between delays (about 5.2M ticks), or a window
+  // across the tick counter's wrap, cannot show the order: such a round is
+  // delivered, unloaded and asked again.
+  for (int round = 0;; ++round) {
+    g_delivered.clear();
+    const u32 first = OSGetTick();
+    for (u32 i = 0; i < 4; ++i) ASSERT_NE(ResLoadAsync(f, 3 - i, MEM_HEAP_MAIN, 10, OnTimed, nullptr), nullptr);
+    const u32 last = OSGetTick();
+    while (ResSync(1) > 0) SysReleaseTimeFunc();
+    if ((last - first < (1u << 22) && first < 0xFFFFFFFFu - (1u << 26)) || round == 4) break;
+    ResCallTimedAsync(0xFFFFFFFFu);
+    for (u32 i = 0; i < 4; ++i) ResUnLoad(f, i);
+  }
   EXPECT_TRUE(g_delivered.empty());
   EXPECT_EQ(ResIsLoaded(f, 0), 1u);
   ResCallTimedAsync(0);  // nothing is due at tick 0
