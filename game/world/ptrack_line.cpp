@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Source/Common/maths/fmodexact.h"
 #include "game/race/ai.h"
 #include "game/race/racemonitor.h"
 #include "game/world/car.h"
@@ -41,19 +42,6 @@ f32 InOutSample(const PtkLine_t& l, u32 table, u32 segment, s32 k, f32 u) {
   return (s0 + (s1 - s0) * u) / 12.0f;
 }
 
-// How far between its two samples t lies: FmodExact(t, 1/7) * 7 for a t in
-// [0, 1] (not NaN), whose quotient is below 8, so the library's truncation is
-// a plain conversion and the sign is t's.
-f32 SampleFraction(f32 t) {
-  constexpr f32 kSeventh = 0.14285715f;
-  f32 r = t;
-  if (!(t < kSeventh)) {
-    const double q = double(s32(double(t) / double(kSeventh)));
-    r = f32(double(t) - q * double(kSeventh));
-  }
-  return r * 6.9999995f;
-}
-
 // Samples table k of a line: 7 per segment plus the line's final one.
 f32 InOut(const PtkLine_t& l, u32 table, u32 segment, f32 t) {
   // A bad location (a NaN parameter, a segment past the line) reads the
@@ -63,7 +51,8 @@ f32 InOut(const PtkLine_t& l, u32 table, u32 segment, f32 t) {
   if (t > 1.0f) t = 1.0f;
   if (segment >= l.numSegs) segment = l.numSegs - 1u;
   const s32 k = s32(t * 6.9999995f);
-  return InOutSample(l, table, segment, k, SampleFraction(t));
+  const f32 u = FmodExact(t, 0.14285715f) * 6.9999995f;
+  return InOutSample(l, table, segment, k, u);
 }
 
 // The range record of a list holding pos, null for an empty list.
@@ -219,7 +208,7 @@ void PtkGetAIReferenceInOuts(Car_t* car) {
   const f32 t = at.t > 0.0f ? (at.t < 1.0f ? at.t : 1.0f) : 0.0f;
   // Six tables at one place: the sample position is worked out once.
   const s32 k = s32(t * 6.9999995f);
-  const f32 u = SampleFraction(t);
+  const f32 u = FmodExact(t, 0.14285715f) * 6.9999995f;
   RMOSetCarInnerCurbInOut(car->iCarIndex, InOutSample(l, 1, at.segment, k, u));
   RMOSetCarOuterCurbInOut(car->iCarIndex, InOutSample(l, 2, at.segment, k, u));
   for (u32 i = 0; i < 4; ++i) car->ai.afRefInOuts[i] = InOutSample(l, 3 + i, at.segment, k, u);

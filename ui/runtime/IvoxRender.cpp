@@ -152,7 +152,8 @@ void _drawCharacterInst(IvoxRenderingContext* context, IvoxCIH* h, IvoxMaskRende
 // What each instance hands the host
 // ---------------------------------------------------------------------------
 namespace {
-void DrawShape(const IvoxCharacter* c, IvoxMaskRenderOperation op) {
+// Inline: the clip path's walk draws most shapes through it.
+inline __attribute__((always_inline)) void DrawShape(const IvoxCharacter* c, IvoxMaskRenderOperation op) {
   if (c && c->Type() == kShape && gIvoxFuncs.pfnDrawRenderingUnit)
     gIvoxFuncs.pfnDrawRenderingUnit(c->Handle(kShapeHandle), op);
 }
@@ -318,13 +319,6 @@ inline bool Drawable(const IvoxCIH* h) {
   return !Hidden(h) && h->isDefined() && inst && inst != kIvoxHeadMarker;
 }
 
-// DrawShape for an instance the caller found drawable.
-inline __attribute__((always_inline)) void DrawShapeOf(const IvoxCharacterInst* inst, IvoxMaskRenderOperation op) {
-  const IvoxCharacter* c = inst->m_pCharacter;
-  if (c && c->Type() == kShape && gIvoxFuncs.pfnDrawRenderingUnit)
-    gIvoxFuncs.pfnDrawRenderingUnit(c->Handle(kShapeHandle), op);
-}
-
 // A defined ordinary sprite h with instance inst whose list is one
 // plain shape: the shape's entry is composed from the sprite's transform held
 // in registers and put where the general path puts it (two entries up from P,
@@ -348,7 +342,7 @@ inline __attribute__((always_inline)) bool DrawLoneShapeAt(IvoxCIH* h, IvoxChara
   if (Hidden(c)) return true;
   Store(P[2], Compose(c, ParentOf(Compose(h, parent))));
   IvoxMath::m_pTransformStack = P + 2;
-  DrawShapeOf(ci, op);
+  DrawShape(ci->m_pCharacter, op);
   IvoxMath::m_pTransformStack = P;
   return true;
 }
@@ -395,7 +389,7 @@ inline __attribute__((always_inline)) void DrawEntriesOpti(IvoxCIH* first, IvoxR
       if (!inst || Hidden(h)) continue;
       Store(P[1], Compose(h, parent));
       IvoxMath::m_pTransformStack = P + 1;
-      DrawShapeOf(inst, op);
+      DrawShape(inst->m_pCharacter, op);
       IvoxMath::m_pTransformStack = P;
       continue;
     }

@@ -16,6 +16,8 @@ inline float FmodExact(float x, float y) {
   if (!(y > 0.0f) || !(y < HUGE_VALF) || !(ax < y * 1048576.0f)) return std::fmod(x, y);
   if (ax < y) return x;
   const double dy = double(y);
-  const double r = double(ax) - std::trunc(double(ax) / dy) * dy;
+  // The quotient is below 2^20, so the integer conversion truncates as
+  // std::trunc would, without its library call on plain x86-64.
+  const double r = double(ax) - double(static_cast<int>(double(ax) / dy)) * dy;
   return std::copysign(float(r), x);
 }
