@@ -237,9 +237,11 @@ class IvoxActionInterpreter {
   static void resolveStream(u8* stream, u8* imageStart, u8* constants, int* counter);
   static void unresolveStream(u8* stream, u8* imageStart, int* counter);
   static void _parseStream(u8* stream, u8* imageStart, u8* constants, int* counter);
-  // One push item list operand (count, pointer to indexes) of a file being
-  // resolved, as the stream walk resolves it: the plan's way in.
-  static void resolveItems(u8* list, u8* imageStart, u8* constants);
+  // One stream of a file being resolved through the validator's plan
+  // (IvoxLoadPlan), its entries from plan on: pointer words and push item
+  // lists, as the stream walk resolves them. Answers the entry after the
+  // stream's end entry; counter gains the stream's items.
+  static const u32* resolvePlanned(const u32* plan, const u32* planEnd, u8* imageStart, u8* constants, int* counter);
   // Where the opcode at pc (its first operand byte) continues: past its
   // operand. Handlers with operands, GotoLabel's included, step pc with it.
   static u8* _skipOperand(u8 op, u8* pc);

@@ -324,18 +324,7 @@ void Stream(u8* word, Ctx& c) {
   }
   Relocate(word, c.base);
   Flush();  // as the stream walk does before a stream
-  while (c.plan != c.planEnd) {
-    const u32 e = *c.plan++;
-    u8* at = c.movie + (e & ~3u);
-    switch (e & 3) {
-      case IvoxPlan_Pointer: Relocate(at, c.base); break;
-      case IvoxPlan_Items:
-        c.counter += int(W(at));
-        IvoxActionInterpreter::resolveItems(at, c.movie, c.constants);
-        break;
-      default: return;
-    }
-  }
+  c.plan = IvoxActionInterpreter::resolvePlanned(c.plan, c.planEnd, c.movie, c.constants, &c.counter);
 }
 
 // The label table's frame numbers: equal numbers share one pooled integer.

@@ -5,6 +5,7 @@
 #include "ui/runtime/IvoxImage.h"
 #include "ui/runtime/IvoxOpcodes.h"
 #include "ui/runtime/IvoxResolveCache.h"
+#include "ui/runtime/IvoxValidate.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
 
@@ -42,37 +43,42 @@ IvoxValue* NewItem(const u8* constants, u32 kind, u32 value) {
 // One push item with the file's cache. Strings hold a pool use instead of a
 // reference; every other kind takes a reference. fresh counts the values
 // made (queued for release until the next flush).
-inline u32 ResolveItem(const u8* constants, const u8* item, IvoxResolveCache* cache, u32* fresh) {
+// *cached tells whether the cache holds the value.
+inline IvoxValue* ResolveItem(const u8* constants, const u8* item, IvoxResolveCache* cache, u32* fresh,
+                              bool* cached) {
   const u32 kind = W(item), value = W(item + 4);
   if (kind == IvoxVFT_String) {
     const u64 key = u64(IvoxVFT_String) << 32 | value;
     IvoxValue* v = cache->Find(key);
+    *cached = true;
     if (v) {
       // One pool use more, as the pool's own lookup would count it.
       if (v->getGCRoot() < StringPool::kMaxUses) v->setGCRoot(v->getGCRoot() + 1);
     } else {
       ++*fresh;
       v = StringPool::GetFromPool(reinterpret_cast<const char*>(constants + value));
-      cache->Add(key, v);
+      *cached = cache->Add(key, v);
     }
-    return Addr(v);
+    return v;
   }
   IvoxValue* v;
+  *cached = false;
   if (kind >= IvoxVFT_Register && kind <= IvoxVFT_Lookup) {
     // Booleans take their truth, not their word, as the key.
     const u64 key = u64(kind) << 32 | (kind == IvoxVFT_Boolean ? u32(value != 0) : value);
     v = cache->Find(key);
+    *cached = true;
     if (!v) {
       ++*fresh;
       v = NewItem(constants, kind, value);
-      cache->Add(key, v);
+      *cached = cache->Add(key, v);
     }
   } else {
     ++*fresh;
     v = NewItem(constants, kind, value);
   }
   v->AddRefInline();
-  return Addr(v);
+  return v;
 }
 
 // One push list resolved: table is the constant table's items, cache the
@@ -88,7 +94,22 @@ __attribute__((always_inline)) inline void ResolveItems(u8* list, u32 image, con
   if (cache) {
     for (u32 i = 0; i < n; ++i) {
       u8* word = items + 4 * i;
-      SetW(word, ResolveItem(constants, table + W(word) * ivoximg::kConstItemSize, cache, &fresh));
+      const u8* item = table + W(word) * ivoximg::kConstItemSize;
+      u64 stored;
+      std::memcpy(&stored, item, 8);
+      IvoxResolveCache::Memo& memo = cache->MemoOf(stored);
+      if (memo.stored == stored) {
+        ++memo.uses;
+        SetW(word, Addr(memo.value));
+      } else {
+        bool cached;
+        IvoxValue* v = ResolveItem(constants, item, cache, &fresh, &cached);
+        SetW(word, Addr(v));
+        if (cached) {
+          IvoxResolveCache::Settle(memo);
+          memo = {stored, v, 0, W(item) == IvoxVFT_String};
+        }
+      }
       if (i % 16 == 0 && fresh) {
         Flush();
         fresh = 0;
@@ -195,8 +216,26 @@ void IvoxActionInterpreter::unresolveStream(u8* stream, u8* imageStart, int* cou
   _parseStream(stream, imageStart, nullptr, counter);
 }
 
-void IvoxActionInterpreter::resolveItems(u8* list, u8* imageStart, u8* constants) {
-  ResolveItems(list, Addr(imageStart), constants, Ptr(W(constants + ivoximg::kConstItems)), IvoxResolveCache::Current());
+const u32* IvoxActionInterpreter::resolvePlanned(const u32* plan, const u32* planEnd, u8* imageStart, u8* constants,
+                                                 int* counter) {
+  const u32 image = Addr(imageStart);
+  const u8* table = Ptr(W(constants + ivoximg::kConstItems));
+  IvoxResolveCache* const cache = IvoxResolveCache::Current();
+  u32 items = 0;
+  while (plan != planEnd) {
+    const u32 e = *plan++;
+    u8* at = imageStart + (e & ~3u);
+    if ((e & 3) == IvoxPlan_Pointer) {
+      Rewrite(at, image, true);
+    } else if ((e & 3) == IvoxPlan_Items) {
+      items += W(at);
+      ResolveItems(at, image, constants, table, cache);
+    } else {
+      break;
+    }
+  }
+  *counter += int(items);
+  return plan;
 }
 
 void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constants, int* counter) {
@@ -209,25 +248,38 @@ void IvoxActionInterpreter::_parseStream(u8* stream, u8* imageStart, u8* constan
 // ---------------------------------------------------------------------------
 // The resolve cache
 // ---------------------------------------------------------------------------
+// The slots and the memo share one block.
+constexpr u32 kCacheBlock = 2048 * 16 + (1u << 8) * 24;
 IvoxResolveCache::IvoxResolveCache()
-    : m_slots(static_cast<Slot*>(IvoxMemAlloc(kSlots * u32(sizeof(Slot))))), m_outer(spCurrent) {
-  std::memset(static_cast<void*>(m_slots), 0, kSlots * sizeof(Slot));
+    : m_slots(static_cast<Slot*>(IvoxMemAlloc(kCacheBlock))), m_memo(reinterpret_cast<Memo*>(m_slots + kSlots)),
+      m_outer(spCurrent) {
+  static_assert(kSlots * sizeof(Slot) + (1u << kMemoBits) * sizeof(Memo) == kCacheBlock);
+  std::memset(static_cast<void*>(m_slots), 0, kCacheBlock);
   spCurrent = this;
 }
 IvoxResolveCache::~IvoxResolveCache() {
+  for (u32 i = 0; i < 1u << kMemoBits; ++i) Settle(m_memo[i]);
   spCurrent = m_outer;
-  IvoxMemFreeSize(m_slots, kSlots * u32(sizeof(Slot)));
+  IvoxMemFreeSize(m_slots, kCacheBlock);
 }
-IvoxValue* IvoxResolveCache::Find(u64 key) const {
-  for (u32 i = Home(key);; i = (i + 1) & (kSlots - 1)) {
-    if (m_slots[i].key == key) return m_slots[i].value;
-    if (m_slots[i].key == 0) return nullptr;
+void IvoxResolveCache::Settle(Memo& m) {
+  if (!m.uses) return;
+  IvoxValue* v = m.value;
+  if (m.string) {
+    const u32 uses = u32(v->getGCRoot()) + m.uses;
+    v->setGCRoot(int(uses < u32(StringPool::kMaxUses) ? uses : u32(StringPool::kMaxUses)));
+  } else if (v->HasBaseCounting()) {
+    v->setRefCount(v->getRefCount() + m.uses);
+  } else {
+    for (u32 i = 0; i < m.uses; ++i) v->AddRef();
   }
+  m.uses = 0;
 }
-void IvoxResolveCache::Add(u64 key, IvoxValue* value) {
-  if (m_used >= kMaxUsed) return;
+bool IvoxResolveCache::Add(u64 key, IvoxValue* value) {
+  if (m_used >= kMaxUsed) return false;
   u32 i = Home(key);
   while (m_slots[i].key != 0 && m_slots[i].key != key) i = (i + 1) & (kSlots - 1);
   if (m_slots[i].key == 0) ++m_used;
   m_slots[i] = {key, value};
+  return true;
 }

@@ -1,6 +1,7 @@
 // The image validator.
 #include "ui/runtime/IvoxValidate.h"
 
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,28 +17,35 @@ void IvoxLoadPlan::Clear() {
   m_n = m_cap = m_labelSlots = 0;
 }
 
-// Fills a plan; the validator's only way in.
+// Fills a plan; the validator's only way in. Entries go through a cursor
+// held here; the plan's count is set when the writer goes.
 class IvoxPlanWriter {
  public:
   IvoxPlanWriter(IvoxLoadPlan& plan, u32 movieSize) : m_plan(plan) {
     m_plan.Clear();
     Reserve(movieSize / 64 + 64);
   }
+  ~IvoxPlanWriter() { m_plan.m_n = u32(m_at - m_plan.m_p); }
   __attribute__((always_inline)) void Put(u32 word) {
-    if (m_plan.m_n == m_plan.m_cap) Reserve(m_plan.m_cap * 2);
-    m_plan.m_p[m_plan.m_n++] = word;
+    if (m_at == m_end) Reserve(m_plan.m_cap * 2);
+    *m_at++ = word;
   }
   void AddLabelSlots(u32 n) { m_plan.m_labelSlots += n; }
 
  private:
   void Reserve(u32 cap) {
+    const u32 n = m_plan.m_p ? u32(m_at - m_plan.m_p) : 0;
     u32* p = static_cast<u32*>(m_plan.m_s.alloc(cap * 4));
-    if (m_plan.m_n) std::memcpy(p, m_plan.m_p, m_plan.m_n * 4);
+    if (n) std::memcpy(p, m_plan.m_p, n * 4);
     if (m_plan.m_p) m_plan.m_s.free(m_plan.m_p, m_plan.m_cap * 4);
     m_plan.m_p = p;
     m_plan.m_cap = cap;
+    m_at = p + n;
+    m_end = p + cap;
   }
   IvoxLoadPlan& m_plan;
+  u32* m_at = nullptr;
+  u32* m_end = nullptr;
 };
 
 namespace {
@@ -48,6 +56,7 @@ namespace {
 // byte of a text already found whole (a text starting there ends inside it),
 // so names that movies share are checked once.
 enum : u8 { kShared = 1, kOwned = 2 };
+static_assert(std::endian::native == std::endian::little, "the claim map is read as bytes and as words");
 constexpr u64 kLow = 0x5555555555555555ull, kHigh = 0xAAAAAAAAAAAAAAAAull;
 // The bits of bytes [a, b) of one word, 0 <= a < b <= 32.
 inline u64 Bits(u32 a, u32 b) { return (~0ull >> (64 - 2 * (b - a))) << (2 * a); }
@@ -98,7 +107,7 @@ class Validator {
       : m_m(m), m_ms(ms), m_c(c), m_cs(cs), m_s(s), m_why(why), m_whySize(whySize), m_plan(plan, ms),
         m_branches(s), m_edges(s), m_ops(s) {}
   ~Validator() {
-    if (m_block) m_s.free(m_block, MapBytes() + 8);
+    if (m_block) m_s.free(m_block, MapBytes() + 24);
     if (m_kinds) m_s.free(m_kinds, m_count);
   }
   bool Run();
@@ -159,6 +168,34 @@ __attribute__((always_inline)) inline bool Validator::Claim(u32 off, u64 size, u
   if (off & 3 && how == kOwned && aligned) return Fail("%s at 0x%x is not aligned", what, off);
   if (u64(off) + size > m_ms) return Fail("%s at 0x%x (%llu bytes) past the block", what, off, (unsigned long long)size);
   if (size == 0) return true;
+  if (how == kOwned && size + (off & 3) <= 64) {
+    // Read as bytes, the map puts byte off at bit 2 * (off & 3) of map byte
+    // off / 4: one or two unaligned words hold the claim wherever it starts.
+    // An overlap leaves the map alone and takes the path below, which names it.
+    u8* const p = reinterpret_cast<u8*>(m_map) + (off >> 2);
+    const u32 sh = 2 * (off & 3), bits = 2 * u32(size) + sh;
+    u64 w0;
+    std::memcpy(&w0, p, 8);
+    if (bits <= 64) {
+      const u64 mask = (~0ull >> (64 - bits)) & (~0ull << sh);
+      if (!(w0 & mask)) {
+        w0 |= mask & kHigh;
+        std::memcpy(p, &w0, 8);
+        return true;
+      }
+    } else {
+      u64 w1;
+      std::memcpy(&w1, p + 8, 8);
+      const u64 m0 = ~0ull << sh, m1 = ~0ull >> (128 - bits);
+      if (!((w0 & m0) | (w1 & m1))) {
+        w0 |= m0 & kHigh;
+        w1 |= m1 & kHigh;
+        std::memcpy(p, &w0, 8);
+        std::memcpy(p + 8, &w1, 8);
+        return true;
+      }
+    }
+  }
   const u64 last = u64(off) + size - 1;
   // The bits from off on in its word, and up to last in its.
   const u64 lo = ~0ull << (2 * (off & 31)), hi = ~0ull >> (62 - 2 * (last & 31));
@@ -272,31 +309,36 @@ bool Validator::Stream(u32 ptr, const char* what) {
   m_ops.clear();
   u32* ops = m_ops.data();
   u32 nOps = 0, opsCap = m_ops.capacity();
-  auto addOp = [&](u32 at) {
-    if (nOps == opsCap) {
-      m_ops.resize(nOps);
-      m_ops.push(at);
-      ops = m_ops.data();
-      opsCap = m_ops.capacity();
-      nOps = m_ops.size();
-    } else {
-      ops[nOps++] = at;
-    }
-  };
   const u8* const m = m_m;
   const u32 ms = m_ms;
   u32 pc = ptr;
+  // Below limit no test but this one is due: the block, the innermost
+  // function body and the room for opcode offsets (an opcode takes a byte at
+  // least) all end at or past it.
+  u32 limit = 0;
   for (;;) {
-    if (depth > 0) {
-      while (depth > 0 && pc == bodies[depth - 1].end) --depth;
-      if (depth > 0 && pc > bodies[depth - 1].end)
-        return Fail("%s: function body at 0x%x ends inside an operand", what, bodies[depth - 1].start);
+    if (pc >= limit) {
+      if (depth > 0) {
+        while (depth > 0 && pc == bodies[depth - 1].end) --depth;
+        if (depth > 0 && pc > bodies[depth - 1].end)
+          return Fail("%s: function body at 0x%x ends inside an operand", what, bodies[depth - 1].start);
+      }
+      if (pc >= ms) return Fail("%s: stream runs past the block", what);
+      if (nOps == opsCap) {
+        m_ops.resize(nOps);
+        m_ops.push(0);
+        m_ops.pop();
+        ops = m_ops.data();
+        opsCap = m_ops.capacity();
+      }
+      const u32 room = opsCap - nOps;
+      limit = room < ms - pc ? pc + room : ms;
+      if (depth > 0 && bodies[depth - 1].end < limit) limit = bodies[depth - 1].end;
     }
-    if (pc >= ms) return Fail("%s: stream runs past the block", what);
     const u8 op = m[pc];
     const u8 kind = kIvoxOperandOf[op];
     if (kind == IvoxOperand_None) {
-      addOp(pc);
+      ops[nOps++] = pc;
       if (op == 0) {
         if (depth > 0) return Fail("%s: function body at 0x%x runs past its stream", what, bodies[depth - 1].start);
         break;
@@ -305,7 +347,7 @@ bool Validator::Stream(u32 ptr, const char* what) {
       continue;
     }
     if (kind == kIvoxNoOpcode) return Fail("%s: opcode 0x%02x at 0x%x", what, op, pc);
-    addOp(pc);
+    ops[nOps++] = pc;
     const bool aligned = IvoxOperandAligned(IvoxOperand(kind));
     const u32 start = aligned ? (pc + 4) & ~3u : pc + 1;
     const u32 end = start + IvoxOperandSize(IvoxOperand(kind));
@@ -369,7 +411,10 @@ bool Validator::Stream(u32 ptr, const char* what) {
         if (depth > 0 && end + len > bodies[depth - 1].end)
           return Fail("%s: function body at 0x%x runs past its stream", what, end);
         if (depth == 64) return Fail("%s: functions nested too deep", what);
-        if (len) bodies[depth++] = {end, end + len};
+        if (len) {
+          bodies[depth++] = {end, end + len};
+          limit = 0;  // the body's end is the new limit
+        }
         break;
       }
       default: break;
@@ -620,9 +665,10 @@ bool Validator::Run() {
   m_count = W(m_m + m_root + kRootCharCount);
   m_table = W(m_m + m_root + kRootCharTable);
   if (m_count == 0 || m_count > m_ms / 4) return Fail("character count %u", m_count);
-  m_block = m_s.alloc(MapBytes() + 8);
+  // 16 bytes more for the unaligned words of claims near the end.
+  m_block = m_s.alloc(MapBytes() + 24);
   m_map = reinterpret_cast<u64*>((reinterpret_cast<uintptr_t>(m_block) + 7) & ~uintptr_t(7));
-  std::memset(m_map, 0, MapBytes());
+  std::memset(m_map, 0, MapBytes() + 16);
   m_kinds = static_cast<u8*>(m_s.alloc(m_count));
   std::memset(m_kinds, 0, m_count);
   if (!Table(m_table, m_count, 4, kOwned, "character table")) return false;

@@ -211,6 +211,37 @@ TEST_F(IvoxMovies, EqualConstantsShareOneValuePerFileAndEveryReferenceGoesBack) 
   EXPECT_TRUE(host->faults.empty());
 }
 
+// More distinct constants than the resolve's memo of stored constants holds,
+// each named twice, and one text named past the pool's use limit: every item
+// still holds its own reference, the text's uses stop at the limit, and all
+// of it goes back.
+TEST_F(IvoxMovies, ManyConstantsKeepOneReferencePerItemAcrossTheResolveMemo) {
+  std::string push = "frame { actions { Push";
+  for (int i = 0; i < 300; ++i) push += " " + std::to_string(i) + " " + std::to_string(i);
+  for (int i = 0; i < 300; ++i) push += " \"x\"";
+  const vmvc::Image img = Compile(push + " } }");
+  host->AddMovie("tests/many", img.movie, img.constants);
+  Request("tests/many");
+  IvoxUpdate(16);
+  ASSERT_EQ(StateOf("tests/many"), IvoxFile_Linked);
+  const Layout stored{img};
+  const u32 s = stored.At(stored.Control(stored.Root() + kMovie, 0, 0) + kCtlStream);
+  auto* movie = static_cast<u8*>(FileOf("tests/many")->movieData);
+  const u8* items = reinterpret_cast<u8*>(uintptr_t(W(movie + ((s + 1 + 3) & ~3u) + 4)));
+  auto item = [&](int i) { return reinterpret_cast<IvoxValue*>(uintptr_t(W(items + 4 * i))); };
+  for (int i = 0; i < 600; i += 2) {
+    ASSERT_EQ(item(i), item(i + 1)) << i;
+    EXPECT_EQ(IvoxInteger::GetInt(item(i)), i / 2);
+    EXPECT_EQ(item(i)->getRefCount(), 2u) << i;
+  }
+  EXPECT_EQ(item(600), item(899));
+  EXPECT_EQ(StringPool::PoolUses(static_cast<IvoxString*>(item(600))), StringPool::kMaxUses);
+  IvoxShutdown(0);
+  ASSERT_EQ(host->returned.size(), 1u);
+  EXPECT_TRUE(host->returned[0].restored);
+  EXPECT_TRUE(host->faults.empty());
+}
+
 // A completion the validator cannot judge is refused: both blocks go back
 // and the record stays loading.
 TEST_F(IvoxMovies, ACompletionWithoutSizesIsRefusedAndHandedBack) {
