@@ -39,7 +39,8 @@ class IvoxResolveCache {
     u32 uses;
     u32 string;
   };
-  Memo& MemoOf(u64 stored) { return m_memo[(stored * 0x9E3779B97F4A7C15ull) >> (64 - kMemoBits)]; }
+  Memo* Memos() { return m_memo; }
+  static u32 MemoIndex(u64 stored) { return u32((stored * 0x9E3779B97F4A7C15ull) >> (64 - kMemoBits)); }
   static void Settle(Memo& m);
 
   // The cache of the resolve in progress, or null.

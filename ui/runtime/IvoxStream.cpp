@@ -1,4 +1,5 @@
 // The stream walker: resolve and unresolve of action streams in place.
+#include <bit>
 #include <cstring>
 
 #include "ui/runtime/IvoxActionInterpreter.h"
@@ -81,6 +82,30 @@ inline IvoxValue* ResolveItem(const u8* constants, const u8* item, IvoxResolveCa
   return v;
 }
 
+// SetW of a value's address, spelt so that it stays one byte swap.
+inline void StoreAddr(u8* word, const IvoxValue* v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const u32 a = __builtin_bswap32(Addr(v));
+    std::memcpy(word, &a, 4);
+  } else {
+    SetW(word, Addr(v));
+  }
+}
+
+// A push item whose stored constant the memo does not hold: resolved as
+// before, then memorised when the cache holds its value. Out of line, so
+// the loop over hits keeps its pointers in registers.
+__attribute__((noinline)) IvoxValue* ResolveMiss(const u8* constants, const u8* item, u64 stored,
+                                                 IvoxResolveCache::Memo& memo, IvoxResolveCache* cache, u32* fresh) {
+  bool cached;
+  IvoxValue* v = ResolveItem(constants, item, cache, fresh, &cached);
+  if (cached) {
+    IvoxResolveCache::Settle(memo);
+    memo = {stored, v, 0, W(item) == IvoxVFT_String};
+  }
+  return v;
+}
+
 // One push list resolved: table is the constant table's items, cache the
 // file's (or null for a stream resolved on its own). Only made values are
 // queued: the flushes after items 0, 16, 32, ... and after the list are left
@@ -92,23 +117,18 @@ __attribute__((always_inline)) inline void ResolveItems(u8* list, u32 image, con
   u8* items = Ptr(W(list + 4));
   u32 fresh = 0;
   if (cache) {
+    IvoxResolveCache::Memo* const memos = cache->Memos();
     for (u32 i = 0; i < n; ++i) {
       u8* word = items + 4 * i;
       const u8* item = table + W(word) * ivoximg::kConstItemSize;
       u64 stored;
       std::memcpy(&stored, item, 8);
-      IvoxResolveCache::Memo& memo = cache->MemoOf(stored);
-      if (memo.stored == stored) {
+      IvoxResolveCache::Memo& memo = memos[IvoxResolveCache::MemoIndex(stored)];
+      if (__builtin_expect(memo.stored == stored, 1)) {
         ++memo.uses;
-        SetW(word, Addr(memo.value));
+        StoreAddr(word, memo.value);
       } else {
-        bool cached;
-        IvoxValue* v = ResolveItem(constants, item, cache, &fresh, &cached);
-        SetW(word, Addr(v));
-        if (cached) {
-          IvoxResolveCache::Settle(memo);
-          memo = {stored, v, 0, W(item) == IvoxVFT_String};
-        }
+        SetW(word, Addr(ResolveMiss(constants, item, stored, memo, cache, &fresh)));
       }
       if (i % 16 == 0 && fresh) {
         Flush();

@@ -273,7 +273,8 @@ bool Validator::LocalOfType(u32 index, u32 type, const char* what) {
   return true;
 }
 
-__attribute__((always_inline)) inline bool Validator::Constant(u32 index) {
+// Out of line: the push-item loop answers the common kinds itself.
+__attribute__((noinline)) bool Validator::Constant(u32 index) {
   if (index >= m_numConstants) return Fail("constant index %u out of range (%u constants)", index, m_numConstants);
   const u8* item = m_c + m_items + index * kConstItemSize;
   const u32 kind = W(item), value = W(item + 4);
@@ -387,10 +388,17 @@ bool Validator::Stream(u32 ptr, const char* what) {
         bool inOrder = true;
         for (u32 i = 0; i < n; ++i) {
           const u32 index = W(item + 4 * i);
-          // Kinds 3 and 5 to 8 carry their value in the word: nothing more to see.
-          const u32 kind = index < nConstants ? W(table + index * kConstItemSize) : 0;
-          if (!(kind < 32 && ((0x1E8u >> kind) & 1)) && !Constant(index)) return false;
           inOrder &= index == counter++;
+          if (index < nConstants) {
+            // Kinds 3 and 5 to 8 carry their value in the word: nothing more
+            // to see; a text found whole before and registers 0 to 3 are sound.
+            const u8* c = table + index * kConstItemSize;
+            const u32 kind = W(c);
+            if (kind < 32 && ((0x1E8u >> kind) & 1)) continue;
+            if (kind == 1 && m_textsSeen[(W(c + 4) >> 2) & 63] == W(c + 4) + 1) continue;
+            if (kind == 4 && W(c + 4) <= 3) continue;
+          }
+          if (!Constant(index)) return false;
         }
         m_counter = counter;
         if (!inOrder) m_canonical = false;
