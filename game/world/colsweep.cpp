@@ -86,15 +86,20 @@ void InitOneSweepList(u32 axis, CspSweepItem_t* list) {
 void UpdateOneSweepList(u32 axis, CspSweepItem_t* list, u8 bit) {
   // The items' values, read once: they hold still through the pass, and
   // travel with their items. The pass stops at the first unused item.
+  // With them, where the processor has SSE2, the minimum flags as lane masks
+  // (all ones for a minimum), swapped with their items, so that four
+  // neighbours are tested at once.
   f32 v[CSP_NUM_ITEMS];
-  u32 n = 0;
-  for (; n < CSP_NUM_ITEMS && list[n].valid; ++n) v[n] = _CspItemValue(axis, list[n]);
 #if defined(__SSE2__)
-  // The minimum flags as lane masks (all ones for a minimum), swapped with
-  // their items, so that four neighbours are tested at once.
   alignas(16) s32 mins[CSP_NUM_ITEMS];
-  for (u32 i = 0; i < n; ++i) mins[i] = list[i].isMin ? -1 : 0;
 #endif
+  u32 n = 0;
+  for (; n < CSP_NUM_ITEMS && list[n].valid; ++n) {
+    v[n] = _CspItemValue(axis, list[n]);
+#if defined(__SSE2__)
+    mins[n] = list[n].isMin ? -1 : 0;
+#endif
+  }
   u32 k = 0;
   while (k + 1 < n) {
 #if defined(__SSE2__)
