@@ -71,9 +71,11 @@ void _CarPhysUpdateAero(s32 count, u64 mask, f32 refFraction, s32 refPosition) {
       }
     }
     const f32 y = kFrontAxleY + (kRearAxleY - kFrontAxleY) * S->fAeroBalance;
-    const Vec4_t at = Add(Add(b->vPosition, Scale(b->vYAxis, y)), Scale(b->vZAxis, b->vComOffset.vz));
-    const Vec4_t f = V(S->afAeroForce[0], S->afAeroForce[1], S->afAeroForce[2]);
-    ApplyForce_Generic(b, &at, &f);
+    const Lane3 at =
+        L3Add(L3Add(L3Load(b->vPosition), L3Scale(L3Load(b->vYAxis), y)), L3Scale(L3Load(b->vZAxis), b->vComOffset.vz));
+    ForceSum3 acc(b);
+    acc.Apply(at, L3Set(S->afAeroForce[0], S->afAeroForce[1], S->afAeroForce[2]));
+    acc.Store(b);
   }
 }
 

@@ -29,7 +29,7 @@ bool GripBonusStage() {
 // The grip scales come from the database: a scale of 0 (or less) would
 // divide to infinity, so such an axle takes no sideways force.
 f32 GripDiv(f32 force, f32 scale) { return scale > 1e-6f ? force / scale : 0.0f; }
-Vec4_t OnSurface(const Vec4_t& d, const Vec4_t& n) { return Sub(d, Scale(n, Dot(d, n))); }
+Lane3 OnSurface(Lane3 d, Lane3 n) { return L3Sub(d, L3Scale(n, L3Dot(d, n))); }
 }  // namespace
 
 void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, CarTire_t* t, PhysObj_t* b) {
@@ -42,7 +42,8 @@ bool _CarPhysGripBonusStage() { return GripBonusStage(); }
 
 // The body's vectors and the tires' positions are read into locals first:
 // the stores to tires and records below could otherwise alias them, and each
-// would be read again after every store.
+// would be read again after every store. The vectors are Lane3s: three
+// floats each would not fit the registers.
 void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, CarTire_t* t, PhysObj_t* b,
                            const SurfaceTableT& surfaces, bool gripBonus) {
   Car_t* car = &cars[carIndex];
@@ -50,8 +51,11 @@ void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, C
   const CarSetup_t* setup = car->pSetup;
   const f32 m = Mass(b);
   const s32 gear = S->cGear;
-  const Vec4_t bx = b->vXAxis, by = b->vYAxis, up = b->vZAxis, vel = b->vVelocity;
-  const Vec4_t p0 = t[0].vPosition, p1 = t[1].vPosition, p2 = t[2].vPosition, p3 = t[3].vPosition;
+  const Lane3 bx = L3Load(b->vXAxis), by = L3Load(b->vYAxis), up = L3Load(b->vZAxis);
+  // 3. Force points, first: the four tire positions need not be kept.
+  const f32 h = b->vComOffset.vz - P.fAIForceHeightOffset;
+  const Lane3 frontPt = L3Add(L3Scale(L3Add(L3Load(t[0].vPosition), L3Load(t[1].vPosition)), 0.5f), L3Scale(up, h));
+  const Lane3 rearPt = L3Add(L3Scale(L3Add(L3Load(t[2].vPosition), L3Load(t[3].vPosition)), 0.5f), L3Scale(up, h));
   const f32 fwdSpeed = S->fSpeed;
   const f32 brake = S->fBrake;
   const f32 throttle = S->fThrottle;
@@ -62,7 +66,7 @@ void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, C
   f32 drive = 0.0f;
   if (gear > 0 && gear <= 5 && S->cShiftCountdown <= 0) {
     const f32 ratio = gear == 5 ? setup->fReverseRatio : setup->afGearRatios[gear - 1];
-    drive = _CarPhysComputeEngineTorque(car) * ratio * setup->fFinalDrive * kDriveForce;
+    drive = EngineTorque(car) * ratio * setup->fFinalDrive * kDriveForce;
   }
   const f32 forwardLimit = f32(P.uAIGearAccel[gear >= 0 && gear <= 5 ? gear : 0]) * kGearAccel;
   // 2. Factors.
@@ -70,10 +74,6 @@ void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, C
   const f32 engineF = UpgradeFactor(setup->acUpgrades[0]);
   const f32 brakeMax = _CarPhys_fMaxAiLongForceG * m * 0.5f * kGravity;
   const f32 cond = Max(t[0].fCondition, P.fMinTireCondition);
-  // 3. Force points.
-  const f32 h = b->vComOffset.vz - P.fAIForceHeightOffset;
-  const Vec4_t frontPt = Add(Scale(Add(p0, p1), 0.5f), Scale(up, h));
-  const Vec4_t rearPt = Add(Scale(Add(p2, p3), 0.5f), Scale(up, h));
   // 4. Tire grips.
   const s32 lineType = car->ai.pCurLine ? car->ai.pCurLine->loc.line.type : car->ai.iLineType;
   const f32 pitF = (AILineIsPitEntryLineType(lineType) || AILineIsPitExitLineType(lineType)) ? 1.25f : 1.0f;
@@ -92,11 +92,8 @@ void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, C
   const f32 delta = steering * kSteerPerInput;
   f32 sd, cd;
   SinCosRad(delta, &sd, &cd);
-  auto bodyDir = [&](f32 x, f32 y) {
-    return V(bx.vx * x + by.vx * y + up.vx * 0.0f, bx.vy * x + by.vy * y + up.vy * 0.0f,
-             bx.vz * x + by.vz * y + up.vz * 0.0f);
-  };
-  Vec4_t headF = bodyDir(sd, cd);
+  auto bodyDir = [&](f32 x, f32 y) { return L3Add(L3Add(L3Scale(bx, x), L3Scale(by, y)), L3Scale(up, 0.0f)); };
+  Lane3 headF = bodyDir(sd, cd);
   t[0].iRenderYaw = s32(delta * kWheelYawPerRad);
   t[1].iRenderYaw = (t[0].iRenderYaw + 0x800000) & 0xFFFFFF;
   // 7. Axle factors.
@@ -109,7 +106,7 @@ void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, C
   if (S->uTractionLoss) fR = rearScale - f32(S->uTractionLoss) * P.fGripLossPerCount;
   if (S->uDraftLooseCount) fR = rearScale - f32(S->uDraftLooseCount) * P.fGripLossPerCount;
   // 8. Slide.
-  const f32 vLat = Dot(bx, vel);
+  const f32 vLat = L3Dot(bx, L3Load(b->vVelocity));
   f32 tau = 1.1f;
   if (S->uSlideMode == 2 && S->uSlideTicks > 0) {
     S->uSlideTicks = u8(S->uSlideTicks - 1);
@@ -120,16 +117,15 @@ void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, C
     fR *= 0.4f;
   }
   // 9. Front force axis.
-  Vec4_t axisF = bodyDir(cd, -sd);
+  Lane3 axisF = bodyDir(cd, -sd);
   if (((vLat > 0.1f && delta > 0.0f) || (vLat < -0.1f && delta < 0.0f)) && fwdSpeed > 0.0f && brake < 0.2f) {
     axisF = bodyDir(sd, -cd);
     fF *= 0.5f + 0.5f * (1.0f - Abs(steering));
   }
   // 10. Directions on a tilted car follow the surface.
-  Vec4_t axisR = bx, headR = by;
-  const Vec4_t& gp = car->pTrackLoc->vGroundPlane;
-  const Vec4_t n = V(gp.vx, gp.vy, gp.vz);
-  if (Dot(up, n) < 0.9f) {
+  Lane3 axisR = bx, headR = by;
+  const Lane3 n = L3Load(car->pTrackLoc->vGroundPlane);
+  if (L3Dot(up, n) < 0.9f) {
     axisR = OnSurface(axisR, n);
     headR = OnSurface(headR, n);
     axisF = OnSurface(axisF, n);
@@ -137,19 +133,18 @@ void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, C
   }
   const f32 brakeClamp = brake * kBrakeClamp;
   const f32 brakeBonus = P.fAIBrakeGripBonus, skidMax = P.fAISkidMax;
-  ForceSumT acc(b);
+  ForceSum3 acc(b);
 
   // 11. Front axle.
   f32 G = (g[0] + g[1]) * fF * cond * tireF * 0.95f;
   if (!(G > 0.0f)) {
     t[0].fSkidIntensity = t[1].fSkidIntensity = 0.0f;
   } else {
-    Vec4_t v;
-    GetPositionalVelocity_Generic(b, &frontPt, &v);
-    f32 fy = GripDiv(Dot(axisF, v) * (-m / 2.0f), frontScale);
+    const Lane3 v = L3PointVelocity(b, frontPt);
+    f32 fy = GripDiv(L3Dot(axisF, v) * (-m / 2.0f), frontScale);
     f32 fx = 0.0f, demand;
     if (brake > 0.01f) {
-      fx = Clamp(Dot(headF, v) * (-m / 2.0f), -brakeClamp, brakeClamp);
+      fx = Clamp(L3Dot(headF, v) * (-m / 2.0f), -brakeClamp, brakeClamp);
       G *= 1.0f + brake * brakeBonus;
       demand = Sqrt(fy * fy + fx * fx);
     } else {
@@ -165,9 +160,9 @@ void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, C
       fx *= k;
       if (local) t[0].fSkidLevel = t[1].fSkidLevel = Min(excess / 2.0f, skidMax) / skidMax;
     }
-    Vec4_t f = Scale(axisF, fy);
-    if (fx != 0.0f) f = Add(f, Scale(headF, Clamp(fx, -brakeMax, brakeMax)));
-    if (surf[0] != 0) f = Add(f, Scale(headF, -surfaces.Roll(surf[0]) * fwdSpeed * kSurfaceDrag));
+    Lane3 f = L3Scale(axisF, fy);
+    if (fx != 0.0f) f = L3Add(f, L3Scale(headF, Clamp(fx, -brakeMax, brakeMax)));
+    if (surf[0] != 0) f = L3Add(f, L3Scale(headF, -surfaces.Roll(surf[0]) * fwdSpeed * kSurfaceDrag));
     acc.Apply(frontPt, f);
   }
 
@@ -176,18 +171,17 @@ void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, C
   if (!(G > 0.0f)) {
     t[2].fSkidIntensity = t[3].fSkidIntensity = 0.0f;
   } else {
-    Vec4_t v;
-    GetPositionalVelocity_Generic(b, &rearPt, &v);
+    const Lane3 v = L3PointVelocity(b, rearPt);
     f32 fx = (throttle > 0.0f && S->fRpm != 0.0f) ? drive * engineF * kDrivePerAxle : 0.0f;
     fx -= setup->fRollResist * fwdSpeed * 4.0f * 0.00027777781f;
     if (surf[2] != 0) {
-      const Vec4_t drag = Scale(headR, -surfaces.Roll(surf[2]) * fwdSpeed * kSurfaceDrag);
+      const Lane3 drag = L3Scale(headR, -surfaces.Roll(surf[2]) * fwdSpeed * kSurfaceDrag);
       acc.Apply(rearPt, drag);
     }
-    f32 fy = GripDiv(Dot(axisR, v) * (-m / 2.0f), rearScale);
+    f32 fy = GripDiv(L3Dot(axisR, v) * (-m / 2.0f), rearScale);
     f32 fb = 0.0f, demand;
     if (brake > 0.01f) {
-      fb = Clamp(Dot(headR, v) * (-m / 2.0f), -brakeClamp, brakeClamp);
+      fb = Clamp(L3Dot(headR, v) * (-m / 2.0f), -brakeClamp, brakeClamp);
       G *= 1.0f + brake * (1.0f - brakeBonus);
       demand = Sqrt(fy * fy + fx * fx);
     } else {
@@ -205,13 +199,14 @@ void _CarPhysUpdateAITires(s32 carIndex, CarPhysics_t* S, CarDamage_t* damage, C
       if (local) t[2].fSkidLevel = t[3].fSkidLevel = Min(excess / 2.0f, skidMax) / skidMax;
     }
     fx = Clamp(fx, -brakeMax, forwardLimit);
-    const Vec4_t f = Add(Scale(axisR, fy), Scale(headR, fx));
+    const Lane3 f = L3Add(L3Scale(axisR, fy), L3Scale(headR, fx));
     acc.Apply(rearPt, f);
   }
   acc.Store(b);
 
-  // 13. Tire wear, with the given damage record standing in for the car's.
-  {
+  // 13. Tire wear, with the given damage record standing in for the car's;
+  // with wear off (the demo race) the call would only return.
+  if (CarPhysIsWearEnabled()) {
     const s32 w = _CarPhys_iTireWearIdx & 3;
     CarDamage_t* own = car->pDamage;
     car->pDamage = damage;

@@ -73,22 +73,7 @@ void _CarPhysUpdateDriveTrain(s32 count, u64 mask) {
   }
 }
 
-f32 _CarPhysComputeEngineTorque(Car_t* car) {
-  const VehiclePhysicsParameters_t& P = Params(car);
-  const CarPhysics_t* S = car->pPhysics;
-  const CarDamage_t* D = car->pDamage;
-  const s32 st = State(car);
-  if (EngineOff(car) && st != kStatePitDriving && st != kStateQCPit) return 0.0f;
-  const f32 rpm = S->fRpm;
-  const f32 x = (rpm - 2000.0f) * 0.000125f;
-  const f32 friction = x * x * P.fEngineFriction;
-  f32 torque = 0.0f;
-  if (rpm > 0.0f && rpm < P.fTorqueRpmLimit)
-    torque = (CurveAt(P, rpm) * car->pSetup->fEngineFactor + friction) * S->fThrottle * D->fEngine * D->fRadiator;
-  torque -= friction;
-  if (!PlayerState(st) && S->fThrottle > 0.3f) torque = Max(torque, P.fAIMinTorque);
-  return torque;
-}
+f32 _CarPhysComputeEngineTorque(Car_t* car) { return EngineTorque(car); }
 
 // ---- [SECTION] Wheels and rpm ---------------------------------------------------------------------------
 void _CarPhysUpdateWheelSpeed(Car_t* car, CarTire_t* tire, f32 driveTorque, f32 brakeTorque, f32 inertia) {

@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/flow/gamemanager.h"
@@ -108,6 +111,19 @@ f32 CarPhysConvertWedgeTurnsToSetting(f32 value) { return value * 0.04166667f; }
 const Vec4_t* CarPhysGetTirePos(s32 tire) { return &_CarPhys_TirePositions[tire & 3]; }
 
 void _CarPhysUpdateTirePositions(CarTire_t* tires, const PhysObj_t* body) {
+#if defined(__SSE2__)
+  // A position a register, (p + f y) + s x lane by lane as below, w cleared.
+  const __m128 f = _mm_loadu_ps(&body->vYAxis.vx), s = _mm_loadu_ps(&body->vXAxis.vx),
+               p = _mm_loadu_ps(&body->vPosition.vx);
+  const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  __m128 at[4];
+  for (int i = 0; i < 4; ++i) {
+    const Vec4_t& off = _CarPhys_TirePositions[i];
+    at[i] = _mm_and_ps(_mm_add_ps(_mm_add_ps(p, _mm_mul_ps(f, _mm_set1_ps(off.vy))), _mm_mul_ps(s, _mm_set1_ps(off.vx))),
+                       xyz);
+  }
+  for (int i = 0; i < 4; ++i) _mm_storeu_ps(&tires[i].vPosition.vx, at[i]);
+#else
   // Read once: a store to a tire may otherwise alias the body and the table.
   const Vec4_t f = body->vYAxis, s = body->vXAxis, p = body->vPosition;
   Vec4_t off[4];
@@ -115,6 +131,7 @@ void _CarPhysUpdateTirePositions(CarTire_t* tires, const PhysObj_t* body) {
   for (int i = 0; i < 4; ++i)
     tires[i].vPosition = {p.vx + f.vx * off[i].vy + s.vx * off[i].vx, p.vy + f.vy * off[i].vy + s.vy * off[i].vx,
                           p.vz + f.vz * off[i].vy + s.vz * off[i].vx, 0.0f};
+#endif
 }
 
 void _CarPhysUpdatePhysicsData(CarPhysics_t* phys, const PhysObj_t* body) {

@@ -2,11 +2,15 @@
 // the per-surface constants and the states the passes test.
 #pragma once
 #include <cmath>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "Source/Common/maths/maths.h"
 #include "Source/Common/vector/vector.h"
 #include "game/race/racemonitor.h"
 #include "game/world/car.h"
+#include "game/world/cardamage.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
 #include "game/world/vehparams.h"
@@ -89,32 +93,68 @@ struct SurfaceTableT {
 };
 void SurfaceTableFill(SurfaceTableT* t);
 
+// Three-lane vectors for the per-car passes: x, y and z in one register
+// where the processor has SSE2, each lane the scalar operation in the
+// scalar order (so the same bits); lane 3 is carried along, never stored.
+// A vector takes one register instead of three, so a pass's vectors stay
+// in registers instead of spilling.
+#if defined(__SSE2__)
+using Lane3 = __m128;
+inline Lane3 L3Load(const Vec4_t& v) { return _mm_loadu_ps(&v.vx); }
+inline Lane3 L3Set(f32 x, f32 y, f32 z) { return _mm_setr_ps(x, y, z, 0.0f); }
+inline Lane3 L3Add(Lane3 a, Lane3 b) { return _mm_add_ps(a, b); }
+inline Lane3 L3Sub(Lane3 a, Lane3 b) { return _mm_sub_ps(a, b); }
+inline Lane3 L3Scale(Lane3 a, f32 s) { return _mm_mul_ps(a, _mm_set1_ps(s)); }
+// (a.x b.x + a.y b.y) + a.z b.z, as Dot.
+inline f32 L3Dot(Lane3 a, Lane3 b) {
+  const __m128 m = _mm_mul_ps(a, b);
+  return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(3, 2, 1, 1))), _mm_movehl_ps(m, m)));
+}
+// As Cross: a.yzx b.zxy - a.zxy b.yzx.
+inline Lane3 L3Cross(Lane3 a, Lane3 b) {
+  const __m128 l = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)), _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2)));
+  const __m128 r = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2)), _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1)));
+  return _mm_sub_ps(l, r);
+}
+// Writes x, y and z; w stays as it was.
+inline void L3Store(Vec4_t* out, Lane3 a) {
+  _mm_storel_pi(reinterpret_cast<__m64*>(&out->vx), a);
+  _mm_store_ss(&out->vz, _mm_movehl_ps(a, a));
+}
+#else
+using Lane3 = Vec4_t;
+inline Lane3 L3Load(const Vec4_t& v) { return v; }
+inline Lane3 L3Set(f32 x, f32 y, f32 z) { return V(x, y, z); }
+inline Lane3 L3Add(Lane3 a, Lane3 b) { return Add(a, b); }
+inline Lane3 L3Sub(Lane3 a, Lane3 b) { return Sub(a, b); }
+inline Lane3 L3Scale(Lane3 a, f32 s) { return Scale(a, s); }
+inline f32 L3Dot(Lane3 a, Lane3 b) { return Dot(a, b); }
+inline Lane3 L3Cross(Lane3 a, Lane3 b) { return Cross(a, b); }
+inline void L3Store(Vec4_t* out, Lane3 a) {
+  out->vx = a.vx;
+  out->vy = a.vy;
+  out->vz = a.vz;
+}
+#endif
+// Velocity of a world point on the body, as GetPositionalVelocity_Generic.
+inline Lane3 L3PointVelocity(const PhysObj_t* b, Lane3 point) {
+  return L3Add(L3Load(b->vVelocity), L3Cross(L3Load(b->vAngVelocity), L3Sub(point, L3Load(b->vCenterOfMass))));
+}
 // A body's force and torque accumulators kept in registers over a car's
 // pass, each force added as ApplyForce_Generic adds it (same sums, same
 // order); Store writes them back before anything else touches the body.
-struct ForceSumT {
-  f32 fx, fy, fz, tx, ty, tz;
-  f32 cx, cy, cz;
-  explicit ForceSumT(const PhysObj_t* b)
-      : fx(b->vForce.vx), fy(b->vForce.vy), fz(b->vForce.vz), tx(b->vTorque.vx), ty(b->vTorque.vy),
-        tz(b->vTorque.vz), cx(b->vCenterOfMass.vx), cy(b->vCenterOfMass.vy), cz(b->vCenterOfMass.vz) {}
-  void Apply(const Vec4_t& point, const Vec4_t& f) {
-    const f32 dx = point.vx - cx, dy = point.vy - cy, dz = point.vz - cz;
-    const f32 ax = dy * f.vz - dz * f.vy, ay = dz * f.vx - dx * f.vz, az = dx * f.vy - dy * f.vx;
-    fx += f.vx;
-    fy += f.vy;
-    fz += f.vz;
-    tx += ax;
-    ty += ay;
-    tz += az;
+struct ForceSum3 {
+  Lane3 force, torque, com;
+  explicit ForceSum3(const PhysObj_t* b)
+      : force(L3Load(b->vForce)), torque(L3Load(b->vTorque)), com(L3Load(b->vCenterOfMass)) {}
+  void Apply(Lane3 point, Lane3 f) {
+    const Lane3 d = L3Sub(point, com);
+    force = L3Add(force, f);
+    torque = L3Add(torque, L3Cross(d, f));
   }
   void Store(PhysObj_t* b) const {
-    b->vForce.vx = fx;
-    b->vForce.vy = fy;
-    b->vForce.vz = fz;
-    b->vTorque.vx = tx;
-    b->vTorque.vy = ty;
-    b->vTorque.vz = tz;
+    L3Store(&b->vForce, force);
+    L3Store(&b->vTorque, torque);
   }
 };
 
@@ -131,7 +171,32 @@ inline bool IsComputer(const Car_t* car) {
   return car->cPlayerIndex == CAR_PLAYER_AI || car->cPlayerIndex == CAR_PLAYER_NONE;
 }
 // The engine does not run: blown or out of fuel.
-bool EngineOff(const Car_t* car);
+inline bool EngineOff(const Car_t* car) {
+  const CarDamage_t* d = car->pDamage;
+  return d->fEngine <= 0.01f || d->fFuelUsed == 1.0f;
+}
+// As _CarPhysComputeEngineTorque, inline: the computer cars' axle pass asks
+// it for every car a tick, and the call spilled the pass's registers.
+inline f32 EngineTorque(const Car_t* car) {
+  const VehiclePhysicsParameters_t& P = Params(car);
+  const CarPhysics_t* S = car->pPhysics;
+  const CarDamage_t* D = car->pDamage;
+  const s32 st = State(car);
+  if (EngineOff(car) && st != kStatePitDriving && st != kStateQCPit) return 0.0f;
+  const f32 rpm = S->fRpm;
+  const f32 x = (rpm - 2000.0f) * 0.000125f;
+  const f32 friction = x * x * P.fEngineFriction;
+  f32 torque = 0.0f;
+  if (rpm > 0.0f && rpm < P.fTorqueRpmLimit) {
+    // The torque curve has 100 entries over 0..9900 rpm.
+    s32 i = s32(rpm / 100.0f);
+    if (i > 99) i = 99;
+    torque = (P.fTorqueCurve[i] * car->pSetup->fEngineFactor + friction) * S->fThrottle * D->fEngine * D->fRadiator;
+  }
+  torque -= friction;
+  if (st != kStatePlayer && st != kStateRemote && S->fThrottle > 0.3f) torque = Max(torque, P.fAIMinTorque);
+  return torque;
+}
 
 }  // namespace carphys
 

@@ -126,16 +126,15 @@ void CarPhysComputeSuspensionAndTireDynamics(Car_t* car) {
       load[3] -= x;
     }
     const f32 maxLoad = P.fMaxTireLoad;
-    ForceSumT acc(b);
-    for (int i = 0; i < 4; ++i) {
-      load[i] = Clamp(load[i], 0.0f, maxLoad);
-      acc.Apply(t[i].vPosition, Scale(zAxis, load[i]));
-    }
+    for (int i = 0; i < 4; ++i) load[i] = Clamp(load[i], 0.0f, maxLoad);
+    ForceSum3 acc(b);
+    const Lane3 z = L3Load(zAxis);
+    for (int i = 0; i < 4; ++i) acc.Apply(L3Load(t[i].vPosition), L3Scale(z, load[i]));
+    acc.Apply(acc.com, L3Load(P.vGravityForce));
     for (int i = 0; i < 4; ++i) {
       t[i].fCompression = comp[i];
       t[i].fLoad = load[i];
     }
-    acc.Apply(b->vCenterOfMass, P.vGravityForce);
     acc.Store(b);
     if (HasPlayerIndex(car)) {
       RumbleDoSurfaceBumpEffect(car->cPlayerIndex, bump);

@@ -71,11 +71,6 @@ f32 MomentumCurve(s32 i) {
   if (!CurveInBuffer()) return kMomentumDefaults[i];
   return BufferF32(536 + 4 * u32(i));
 }
-
-bool EngineOff(const Car_t* car) {
-  const CarDamage_t* d = car->pDamage;
-  return d->fEngine <= 0.01f || d->fFuelUsed == 1.0f;
-}
 }  // namespace carphys
 
 using namespace carphys;

@@ -86,11 +86,42 @@ void InitOneSweepList(u32 axis, CspSweepItem_t* list) {
 void UpdateOneSweepList(u32 axis, CspSweepItem_t* list, u8 bit) {
   // The items' values, read once: they hold still through the pass, and
   // travel with their items. The pass stops at the first unused item.
+  // With them, where the processor has SSE2, the minimum flags as lane masks
+  // (all ones for a minimum), swapped with their items, so that four
+  // neighbours are tested at once.
   f32 v[CSP_NUM_ITEMS];
+#if defined(__SSE2__)
+  alignas(16) s32 mins[CSP_NUM_ITEMS];
+#endif
   u32 n = 0;
-  for (; n < CSP_NUM_ITEMS && list[n].valid; ++n) v[n] = _CspItemValue(axis, list[n]);
+  for (; n < CSP_NUM_ITEMS && list[n].valid; ++n) {
+    v[n] = _CspItemValue(axis, list[n]);
+#if defined(__SSE2__)
+    mins[n] = list[n].isMin ? -1 : 0;
+#endif
+  }
   u32 k = 0;
   while (k + 1 < n) {
+#if defined(__SSE2__)
+    // Most neighbours are in order: skip them four at a time. A lane is out
+    // of order as the test below says (greater, or equal with a minimum
+    // against a maximum; NaN compares neither), so the pass stops at the
+    // same items and does the same swaps.
+    while (k + 4 < n) {
+      const __m128 va = _mm_loadu_ps(&v[k]), vb = _mm_loadu_ps(&v[k + 1]);
+      const __m128 ma = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&mins[k])));
+      const __m128 mb = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&mins[k + 1])));
+      const __m128 out =
+          _mm_or_ps(_mm_cmpgt_ps(va, vb), _mm_and_ps(_mm_cmpeq_ps(va, vb), _mm_andnot_ps(mb, ma)));
+      const int lanes = _mm_movemask_ps(out);
+      if (lanes) {
+        k += u32(__builtin_ctz(unsigned(lanes)));
+        break;
+      }
+      k += 4;
+    }
+    if (k + 1 >= n) break;
+#endif
     CspSweepItem_t& a = list[k];
     CspSweepItem_t& b = list[k + 1];
     // After(): a greater value, or an equal value with a minimum against a maximum.
@@ -106,6 +137,11 @@ void UpdateOneSweepList(u32 axis, CspSweepItem_t* list, u8 bit) {
       const f32 tv = v[k];
       v[k] = v[k + 1];
       v[k + 1] = tv;
+#if defined(__SSE2__)
+      const s32 tm = mins[k];
+      mins[k] = mins[k + 1];
+      mins[k + 1] = tm;
+#endif
       if (k > 0) --k;
     } else {
       ++k;
