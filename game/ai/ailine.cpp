@@ -62,7 +62,9 @@ bool LineExists(s32 type, u32 index) {
          PtkGetNumLineSegs(type, index) > 0;
 }
 
-Vec3_t BezAt(const Vec3_t* cv, f32 t) {
+// Inline: two calls a car a tick on the cached nearest-point step, where a
+// call returned its vector through memory.
+[[gnu::always_inline]] inline Vec3_t BezAt(const Vec3_t* cv, f32 t) {
   const f32 a = (1.0f - t) * (1.0f - t), b = 2.0f * t * (1.0f - t), c = t * t;
   return {cv[0].vx * a + cv[1].vx * b + cv[2].vx * c, cv[0].vy * a + cv[1].vy * b + cv[2].vy * c,
           cv[0].vz * a + cv[1].vz * b + cv[2].vz * c};
