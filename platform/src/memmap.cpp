@@ -37,7 +37,6 @@ void MapRegion(const Region& r) {
                  got == MAP_FAILED ? std::strerror(errno) : "address taken");
     std::abort();
   }
-  madvise(want, r.size, MADV_HUGEPAGE);
 }
 
 }  // namespace
