@@ -62,7 +62,7 @@ bool MemMapContains(u32 addr, u32 size) {
 }
 
 void MemMapZero(u32 addr, u32 size) {
-  constexpr u32 kPage = 4096;
+  static const u64 kPage = u64(sysconf(_SC_PAGESIZE));
   // The kernel's page table, one entry a page: bit 63 resident, bit 62 swapped.
   const int fd = size >= 16 * kPage ? open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC) : -1;
   if (fd < 0) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/byteorder.h"
 #include "platform/memmap.h"
@@ -46,11 +47,11 @@ TEST(Ptr32, HoldsLowAddresses) {
 // touched stays out of memory.
 TEST(MemMap, ZeroClearsTouchedPagesAndLeavesUntouchedOnesOut) {
   plat::MemMapInit();
-  constexpr u32 kPage = 4096;
+  const u32 kPage = u32(sysconf(_SC_PAGESIZE));
   struct Case {
     u32 offset, size;
   };
-  const Case cases[] = {{0x00E00005u, 64 * kPage - 10}, {0x00E80000u, 32 * kPage}, {0x00F00100u, 3 * kPage + 7}};
+  const Case cases[] = {{0x00E00005u, 64 * 4096 - 10}, {0x00E80000u, 32 * 4096}, {0x00F00100u, 3 * 4096 + 7}};
   // Small pages here, so that touching one byte does not bring in 2 MiB.
   madvise(plat::MemMapPtr(plat::kMainRamBase + 0x00E00000u), 0x00200000u, MADV_NOHUGEPAGE);
   for (const Case& c : cases) {
