@@ -62,7 +62,9 @@ bool LineExists(s32 type, u32 index) {
          PtkGetNumLineSegs(type, index) > 0;
 }
 
-Vec3_t BezAt(const Vec3_t* cv, f32 t) {
+// Inline: two calls a car a tick on the cached nearest-point step, where a
+// call returned its vector through memory.
+[[gnu::always_inline]] inline Vec3_t BezAt(const Vec3_t* cv, f32 t) {
   const f32 a = (1.0f - t) * (1.0f - t), b = 2.0f * t * (1.0f - t), c = t * t;
   return {cv[0].vx * a + cv[1].vx * b + cv[2].vx * c, cv[0].vy * a + cv[1].vy * b + cv[2].vy * c,
           cv[0].vz * a + cv[1].vz * b + cv[2].vz * c};
@@ -76,6 +78,7 @@ Vec4_t CarPos(const Car_t* car) {
 // (height five times over), the first such on ties; a NaN distance never
 // wins, a NaN first one always does. Segment s starts 2 s control points on.
 u32 NearestSegmentStart(const Vec3_t* cvs, u32 n, const Vec4_t* point) {
+  static_assert(sizeof(Vec3_t) == 12, "control points packed as three floats");
   auto dist = [&](const Vec3_t* cv) {
     const f32 dx = cv->vx - point->vx, dy = cv->vy - point->vy, dz = (cv->vz - point->vz) * 5.0f;
     return dx * dx + dy * dy + dz * dz;
@@ -93,10 +96,15 @@ u32 NearestSegmentStart(const Vec3_t* cvs, u32 n, const Vec4_t* point) {
     __m128i idx = _mm_setr_epi32(1, 2, 3, 4);
     const __m128i four = _mm_set1_epi32(4);
     for (; s + 4 <= n; s += 4) {
+      // Each start point with the next point's x as a fourth lane (it lies
+      // inside the line: segment s + 3 still has its middle point), turned
+      // into x, y and z rows.
       const Vec3_t* c = cvs + 2 * s;
-      const __m128 x = _mm_setr_ps(c[0].vx, c[2].vx, c[4].vx, c[6].vx);
-      const __m128 y = _mm_setr_ps(c[0].vy, c[2].vy, c[4].vy, c[6].vy);
-      const __m128 z = _mm_setr_ps(c[0].vz, c[2].vz, c[4].vz, c[6].vz);
+      const __m128 r0 = _mm_loadu_ps(&c[0].vx), r1 = _mm_loadu_ps(&c[2].vx);
+      const __m128 r2 = _mm_loadu_ps(&c[4].vx), r3 = _mm_loadu_ps(&c[6].vx);
+      const __m128 lo01 = _mm_unpacklo_ps(r0, r1), lo23 = _mm_unpacklo_ps(r2, r3);
+      const __m128 x = _mm_movelh_ps(lo01, lo23), y = _mm_movehl_ps(lo23, lo01);
+      const __m128 z = _mm_movelh_ps(_mm_unpackhi_ps(r0, r1), _mm_unpackhi_ps(r2, r3));
       const __m128 dx = _mm_sub_ps(x, px), dy = _mm_sub_ps(y, py), dz = _mm_mul_ps(_mm_sub_ps(z, pz), five);
       const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
       const __m128 lt = _mm_cmplt_ps(d2, lb);

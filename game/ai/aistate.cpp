@@ -71,8 +71,9 @@ bool ValidState(s32 s) { return s >= 0 && s < AI_NUM_STATES; }
 }  // namespace
 
 void AIStateProcesses(Car_t* const (*buckets)[AI_UPDATES_PER_TICK + 1]) {
+  // The race type holds for the tick: asked once, not once a state.
+  const CarFn* table = RSRaceTypeIsRaceWeekend() ? _RaceWeekendStateExecute : _RaceNormalStateExecute;
   for (s32 s = 0; s < AI_NUM_STATES; ++s) {
-    const CarFn* table = RSRaceTypeIsRaceWeekend() ? _RaceWeekendStateExecute : _RaceNormalStateExecute;
     const CarFn fn = table[s];
     Car_t* const* row = buckets[s];
     if (fn == &AISRaceStateExecuteAlias) {

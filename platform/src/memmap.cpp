@@ -1,7 +1,10 @@
 #include "platform/memmap.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +59,37 @@ bool MemMapContains(u32 addr, u32 size) {
     if (addr >= r.base && u64(addr) + size <= u64(r.base) + r.size) return true;
   }
   return false;
+}
+
+void MemMapZero(u32 addr, u32 size) {
+  static const u64 kPage = u64(sysconf(_SC_PAGESIZE));
+  // The kernel's page table, one entry a page: bit 63 resident, bit 62 swapped.
+  const int fd = size >= 16 * kPage ? open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC) : -1;
+  if (fd < 0) {
+    std::memset(MemMapPtr(addr), 0, size);
+    return;
+  }
+  constexpr u64 kInUse = (1ull << 63) | (1ull << 62);
+  const u64 end = u64(addr) + size;
+  u64 entries[512];
+  u64 page = addr / kPage;
+  while (page * kPage < end) {
+    const u64 count = std::min<u64>(512, (end + kPage - 1) / kPage - page);
+    const ssize_t got = pread(fd, entries, count * sizeof(u64), off_t(page * sizeof(u64)));
+    const u64 known = got > 0 ? u64(got) / sizeof(u64) : 0;
+    for (u64 i = 0; i < count; ++i) {
+      if (i < known && !(entries[i] & kInUse)) continue;
+      // Clear the run of pages in use (or not read) together.
+      u64 j = i + 1;
+      while (j < count && (j >= known || (entries[j] & kInUse))) ++j;
+      const u64 from = std::max<u64>((page + i) * kPage, addr);
+      const u64 to = std::min<u64>((page + j) * kPage, end);
+      std::memset(MemMapPtr(u32(from)), 0, to - from);
+      i = j - 1;
+    }
+    page += count;
+  }
+  close(fd);
 }
 
 u8* AuxRamBuffer() {

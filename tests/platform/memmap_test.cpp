@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/byteorder.h"
 #include "platform/memmap.h"
@@ -38,4 +40,42 @@ TEST(Ptr32, HoldsLowAddresses) {
   EXPECT_FALSE(q.isIndex());
   q.raw = 0xFF000003u;
   EXPECT_TRUE(q.isIndex());
+}
+
+// The clear skips pages never handed to the process; every byte in range must
+// still read zero, the bytes either side keep their values, and a page never
+// touched stays out of memory.
+TEST(MemMap, ZeroClearsTouchedPagesAndLeavesUntouchedOnesOut) {
+  plat::MemMapInit();
+  const u32 kPage = u32(sysconf(_SC_PAGESIZE));
+  struct Case {
+    u32 offset, size;
+  };
+  const Case cases[] = {{0x00E00005u, 64 * 4096 - 10}, {0x00E80000u, 32 * 4096}, {0x00F00100u, 3 * 4096 + 7}};
+  // Small pages here, so that touching one byte does not bring in 2 MiB.
+  madvise(plat::MemMapPtr(plat::kMainRamBase + 0x00E00000u), 0x00200000u, MADV_NOHUGEPAGE);
+  for (const Case& c : cases) {
+    const u32 addr = plat::kMainRamBase + c.offset;
+    auto* p = static_cast<u8*>(plat::MemMapPtr(addr));
+    p[-1] = 0x5A;
+    p[c.size] = 0xA5;
+    // Every third page dirty, the rest left as the host gave them.
+    for (u32 k = 0; k < c.size; k += 3 * kPage) p[k] = 0x77;
+    p[c.size - 1] = 0x77;
+    plat::MemMapZero(addr, c.size);
+    unsigned char resident[64] = {};
+    const uintptr_t first = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kPage - 1);
+    const u32 pages = u32((reinterpret_cast<uintptr_t>(p) + c.size - first + kPage - 1) / kPage);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(first), size_t(pages) * kPage, resident), 0);
+    u32 untouched = 0;
+    for (u32 k = 0; k < pages; ++k) untouched += !(resident[k] & 1);
+    if (pages > 4) {
+      EXPECT_GT(untouched, 0u) << std::hex << c.offset;
+    }
+    u32 nonzero = 0;
+    for (u32 k = 0; k < c.size; ++k) nonzero += p[k] != 0;
+    EXPECT_EQ(nonzero, 0u) << std::hex << c.offset;
+    EXPECT_EQ(p[-1], 0x5A);
+    EXPECT_EQ(p[c.size], 0xA5);
+  }
 }

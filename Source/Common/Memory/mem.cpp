@@ -828,7 +828,7 @@ u32 MemInitHeap(const MemHeapDef_t* def) {
 
   const u32 end = addr + size;
   const u32 D = _Mem_uHeapDebug;
-  std::memset(MemAt(addr), 0, size);
+  plat::MemMapZero(addr, size);
   u32 headL = RestHeaderLength(addr, D);
   u32 recordUser = addr + headL;
   u32 headMark = recordUser + RoundUp(sizeof(MemHeapT), 16);

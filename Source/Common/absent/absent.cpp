@@ -90,7 +90,9 @@ u32 AbsentTableC::CallArg(const char* name, const char* arg, u32 neutral) {
     const u32 slot = u32(reinterpret_cast<uintptr_t>(name) >> 3) % kNameCacheSize;
     const AbsentCallT* call = nullptr;
     u32 svc = 0;
-    if (m_aCacheName[slot] == name && std::strcmp(m_pCalls[m_aCacheIndex[slot]].pName, name) == 0) {
+    // The table's own literal needs no compare (a stand-in passes the same one).
+    const char* cached = m_aCacheName[slot] == name ? m_pCalls[m_aCacheIndex[slot]].pName : nullptr;
+    if (cached && (cached == name || std::strcmp(cached, name) == 0)) {
       call = &m_pCalls[m_aCacheIndex[slot]];
       svc = m_aCacheService[slot];
     }

@@ -36,6 +36,12 @@ void MemMapInit();
 // True when [addr, addr + size) lies inside one of the mapped regions.
 bool MemMapContains(u32 addr, u32 size);
 
+// Clears [addr, addr + size) inside the mapped regions. Pages the host has
+// never handed the process (neither resident nor swapped out) already read as
+// zero and are left alone, so a heap's start-up clear does not fault in the
+// whole arena.
+void MemMapZero(u32 addr, u32 size);
+
 // Host address of a 32-bit console-map address, and back.
 inline void* MemMapPtr(u32 addr) { return reinterpret_cast<void*>(static_cast<uintptr_t>(addr)); }
 inline u32 MemMapAddr(const void* p) { return static_cast<u32>(reinterpret_cast<uintptr_t>(p)); }

@@ -1,5 +1,6 @@
 // The AI tick: round-robin scheduling and state buckets, the lead player,
 // returning cars, and the state machine's dispatch and state changes.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -210,6 +211,9 @@ TEST_F(AITick, RaceWeekendSkipsCoolDownExecuteAndGroupsPreRaceCars) {
     cars[2].ai.fTargetSpeed = 50.0f;
     AbsentClearJournal();
     AIStateProcesses(s.apBucket);
+    // One question a tick, not one a state.
+    const std::vector<std::string> asked = JournalCalls();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "VuiIsRaceWeekend"), 1) << c.weekend;
     const int executed = d->PrevManeuver.eManeuver == AIM_PASS ? 1 : 0;
     AIStateTransitions(s.apBucket);
     const std::vector<std::string> calls = JournalCalls();
