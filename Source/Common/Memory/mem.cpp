@@ -116,8 +116,7 @@ void LockSlow(const void* self) {
 // and released with plain stores, as the C library's allocator does. A thread
 // created while the heap is held still finds it held and waits; the release
 // after that goes the full way.
-[[gnu::always_inline]] inline void LockEnter() {
-  const void* self = &t_lockTag;
+[[gnu::always_inline]] inline void LockEnter(const void* self = &t_lockTag) {
   if (g_lock.owner.load(std::memory_order_relaxed) == self) {
     ++g_lock.depth;
     return;
@@ -132,9 +131,9 @@ void LockSlow(const void* self) {
   g_lock.depth = 1;
 }
 
-[[gnu::always_inline]] inline void LockLeave() {
+[[gnu::always_inline]] inline void LockLeave(const void* self = &t_lockTag) {
   // Unbalanced, or not the owner's: nothing of the caller's is held.
-  if (g_lock.owner.load(std::memory_order_relaxed) != &t_lockTag) return;
+  if (g_lock.owner.load(std::memory_order_relaxed) != self) return;
   if (--g_lock.depth) return;
   if (__libc_single_threaded) {
     g_lock.owner.store(nullptr, std::memory_order_relaxed);
@@ -152,8 +151,9 @@ MemLock::~MemLock() { LockLeave(); }
 namespace {
 // The same lock, inlined into allocation and free.
 struct HeapHold {
-  HeapHold() { LockEnter(); }
-  ~HeapHold() { LockLeave(); }
+  const void* self = &t_lockTag;  // the thread's tag, found once
+  HeapHold() { LockEnter(self); }
+  ~HeapHold() { LockLeave(self); }
   HeapHold(const HeapHold&) = delete;
   HeapHold& operator=(const HeapHold&) = delete;
 };
@@ -635,8 +635,7 @@ void FreeLink(MemHeapT* h, OrderIndex& x, u32 b, u32 endMark) {
 
 // The free counters after count nodes joined and bytes of regions came free.
 inline void FreeCounted(MemHeapT* h, u32 count, u32 bytes) {
-  h->uFreeCountCur += count;
-  h->uFreeCountMax = std::max(h->uFreeCountMax, h->uFreeCountCur);
+  if ((h->uFreeCountCur += count) > h->uFreeCountMax) h->uFreeCountMax = h->uFreeCountCur;
   h->uFreeBytesCur += bytes;
 }
 
@@ -741,11 +740,12 @@ void SetRelease(MemHeapT* h, u32 b) {
 }
 
 // A carved block of regionLen bytes is in use.
+// The peaks rarely move: tested, not selected, which also keeps the compiler
+// from packing the four counters into a vector.
 inline void UsedCounted(MemHeapT* h, u32 regionLen) {
-  h->uUsedCountCur++;
-  h->uUsedCountMax = std::max(h->uUsedCountMax, h->uUsedCountCur);
-  h->uUsedBytesCur += regionLen;
-  h->uUsedBytesMax = std::max(h->uUsedBytesMax, h->uUsedBytesCur);
+  const u32 count = ++h->uUsedCountCur, bytes = h->uUsedBytesCur += regionLen;
+  if (count > h->uUsedCountMax) h->uUsedCountMax = count;
+  if (bytes > h->uUsedBytesMax) h->uUsedBytesMax = bytes;
 }
 
 // Carves a block of S user bytes from the start of block b's region, so that
@@ -1091,6 +1091,29 @@ u32 AlignOfFlags(u32 flags) {
 
 const char* CurrentLabel(MemHeapT* h) { return h->pGroupLabels[std::min<u32>(h->uCurrentLabel, 5)]; }
 
+// Best fit for any request, out of the usual request's way.
+[[gnu::noinline]] u32 BestFitAny(MemHeapT* h, OrderIndex& x, u32 A, u32 O, u32 S) {
+  return BestFit(h, x, A, O, S, u32(h->iDebugHeader));
+}
+
+// First fit from the low or the high end: walks the blocks in address order.
+[[gnu::noinline]] u32 FirstFit(MemHeapT* h, OrderIndex& x, u32 flags, u32 align, u32 offset, u32 size) {
+  u32 head = MemAddrOf(h) - 12, tail = h->uTailAddr - 16;
+  if (flags & MEM_FLAG_FIRSTFIT_LOW) {
+    // The carved block replaces cur, so the walk stops before stepping on.
+    for (u32 cur = _MemNextBlock(head); cur != tail; cur = _MemNextBlock(cur)) {
+      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < size) continue;
+      if (u32 b = CarveFront(h, x, cur, align, offset, size)) return b;
+    }
+  } else {
+    for (u32 cur = _MemPrevBlock(tail); cur != head; cur = _MemPrevBlock(cur)) {
+      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < size) continue;
+      if (u32 b = CarveBack(h, cur, align, offset, size)) return b;
+    }
+  }
+  return 0;
+}
+
 void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
   if (!g_active) return nullptr;
   HeapHold lock;
@@ -1115,33 +1138,23 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
   u32 align = std::max(AlignOfFlags(flags), h->uMinAlign);
   // Blocks are compared with the request itself: a free block off the 16-byte
   // grid (placed with an offset) below the rounded size may still be carved.
-  u32 head = MemAddrOf(h) - 12, tail = h->uTailAddr - 16;
   u32 b = 0;
   OrderIndex& x = OrderOf(h);
-  if (flags & MEM_FLAG_FIRSTFIT_LOW) {
-    // The carved block replaces cur, so the walk stops before stepping on.
-    for (u32 cur = _MemNextBlock(head); cur != tail; cur = _MemNextBlock(cur)) {
-      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < size) continue;
-      if ((b = CarveFront(h, x, cur, align, offset, size)) != 0) break;
-    }
-  } else if (flags & MEM_FLAG_FIRSTFIT_HIGH) {
-    for (u32 cur = _MemPrevBlock(tail); cur != head; cur = _MemPrevBlock(cur)) {
-      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < size) continue;
-      if ((b = CarveBack(h, cur, align, offset, size)) != 0) break;
-    }
+  if (flags & (MEM_FLAG_FIRSTFIT_LOW | MEM_FLAG_FIRSTFIT_HIGH)) {
+    b = FirstFit(h, x, flags, align, offset, size);
   } else if (plain && align == 16 && offset == 0) {
     // The usual request: no debug record, the grid's alignment, no offset;
     // the carving's alignment arithmetic folds away.
     b = BestFit(h, x, 16, 0, size, 0);
   } else {
-    b = BestFit(h, x, align, offset, size, u32(h->iDebugHeader));
+    b = BestFitAny(h, x, align, offset, size);
   }
   if (!b) {
     if (_Mem_bBreakdown) _MemBreakdown(h, 16 | 2, nullptr, size);
     if (h->ErrorCall) h->ErrorCall(h->Ident, size);
     return nullptr;
   }
-  h->uMaxBlockSize = std::min(h->uMaxBlockSize, LargestFree(x));
+  if (const u32 largest = LargestFree(x); largest < h->uMaxBlockSize) h->uMaxBlockSize = largest;
   h->uNumberAllocations++;
   if (!plain && h->iDebugHeader) FillDebugRecord(h, b, " (0)", "", CurrentLabel(h));
   return MemRec<void>(b + 12);
