@@ -739,9 +739,9 @@ void SetRelease(MemHeapT* h, u32 b) {
   return _MemBlockValid(b);
 }
 
-// A carved block of regionLen bytes is in use.
-// The peaks rarely move: tested, not selected, which also keeps the compiler
-// from packing the four counters into a vector.
+// A carved block of regionLen bytes is in use. The peaks rarely move: tested,
+// not selected, which also keeps the compiler from packing the four counters
+// into a vector.
 inline void UsedCounted(MemHeapT* h, u32 regionLen) {
   const u32 count = ++h->uUsedCountCur, bytes = h->uUsedBytesCur += regionLen;
   if (count > h->uUsedCountMax) h->uUsedCountMax = count;
