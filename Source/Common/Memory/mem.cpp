@@ -10,6 +10,7 @@
 // [SECTION] Queries, copy and labels
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -115,8 +116,7 @@ void LockSlow(const void* self) {
 // and released with plain stores, as the C library's allocator does. A thread
 // created while the heap is held still finds it held and waits; the release
 // after that goes the full way.
-[[gnu::always_inline]] inline void LockEnter() {
-  const void* self = &t_lockTag;
+[[gnu::always_inline]] inline void LockEnter(const void* self = &t_lockTag) {
   if (g_lock.owner.load(std::memory_order_relaxed) == self) {
     ++g_lock.depth;
     return;
@@ -131,9 +131,9 @@ void LockSlow(const void* self) {
   g_lock.depth = 1;
 }
 
-[[gnu::always_inline]] inline void LockLeave() {
+[[gnu::always_inline]] inline void LockLeave(const void* self = &t_lockTag) {
   // Unbalanced, or not the owner's: nothing of the caller's is held.
-  if (g_lock.owner.load(std::memory_order_relaxed) != &t_lockTag) return;
+  if (g_lock.owner.load(std::memory_order_relaxed) != self) return;
   if (--g_lock.depth) return;
   if (__libc_single_threaded) {
     g_lock.owner.store(nullptr, std::memory_order_relaxed);
@@ -151,8 +151,9 @@ MemLock::~MemLock() { LockLeave(); }
 namespace {
 // The same lock, inlined into allocation and free.
 struct HeapHold {
-  HeapHold() { LockEnter(); }
-  ~HeapHold() { LockLeave(); }
+  const void* self = &t_lockTag;  // the thread's tag, found once
+  HeapHold() { LockEnter(self); }
+  ~HeapHold() { LockLeave(self); }
   HeapHold(const HeapHold&) = delete;
   HeapHold& operator=(const HeapHold&) = delete;
 };
@@ -466,8 +467,33 @@ void OrderInsertAt(OrderIndex& x, u32 c, u32 i, u64 k) {
   }
 }
 
+// OrderInsertAt for an empty bucket.
+[[gnu::always_inline]] inline void OrderInsertFirst(OrderIndex& x, u32 c, u64 k) {
+  SizeClass& sc = x.cls[c];
+  if (sc.keys == sc.buf + sc.cap) Recentre(sc);
+  sc.keys[0] = k;
+  if (k > x.top) x.top = k;
+  sc.least = sc.most = k;
+  sc.n = 1;
+  x.bits[c / 64] |= 1ull << (c % 64);
+  x.summary |= 1ull << (c / 64);
+}
+
 void OrderErase(OrderIndex& x, OrderPos p) {
   SizeClass& sc = x.cls[p.c];
+  if (sc.n == 1) {
+    // The bucket's only key.
+    const bool wasTop = sc.least == x.top;
+    sc.n = 0;
+    sc.least = sc.most = 0;
+    x.bits[p.c / 64] &= ~(1ull << (p.c % 64));
+    if (!x.bits[p.c / 64]) x.summary &= ~(1ull << (p.c / 64));
+    if (wasTop) {
+      const u32 c = PrevClass(x, kBigClass);
+      x.top = c == ~0u ? 0 : x.cls[c].most;
+    }
+    return;
+  }
   const u32 e = sc.n - 1 - p.i;  // the entry's place in the descending array
   const bool wasTop = sc.keys[e] == x.top;
   if (e < p.i) {
@@ -507,26 +533,37 @@ inline void Prefetch(u32 addr) { __builtin_prefetch(MemAt(addr), 1); }
   const u64 k = NodeKey(f->iSize, n);
   const u32 c = ClassOf(f->iSize);
   const SizeClass& sc = x.cls[c];
-  u32 i, pred = 0, succ = 0;
-  if (sc.n <= 2) {
-    // Up to two keys: the end keys are all of them.
-    i = u32(sc.n >= 1 && k > sc.least) + u32(sc.n == 2 && k > sc.most);
-    if (i) pred = NodeOfKey(i == 1 ? sc.least : sc.most);
-    if (i < sc.n) succ = NodeOfKey(i == 0 ? sc.least : sc.most);
-  } else {
-    i = LowerBound(sc, k);
-    if (i) pred = NodeOfKey(sc.At(i - 1));
-    if (i < sc.n) succ = NodeOfKey(sc.At(i));
-  }
-  if (!i) {
+  u32 pred = 0, succ = 0;
+  if (sc.n == 0) {
+    // Most sizes are alone in their bucket: the neighbours are the end keys
+    // of the buckets around it, and the key goes in on its own.
     if (u32 pc = PrevClass(x, c - 1); pc != ~0u) pred = NodeOfKey(x.cls[pc].most);
-  }
-  if (i == sc.n) {
     if (u32 nc = NextClass(x, c + 1); nc <= kBigClass) succ = NodeOfKey(x.cls[nc].least);
+    Prefetch(pred);
+    Prefetch(succ);
+    OrderInsertFirst(x, c, k);
+  } else {
+    u32 i;
+    if (sc.n <= 2) {
+      // Up to two keys: the end keys are all of them.
+      i = u32(k > sc.least) + u32(sc.n == 2 && k > sc.most);
+      if (i) pred = NodeOfKey(i == 1 ? sc.least : sc.most);
+      if (i < sc.n) succ = NodeOfKey(i == 0 ? sc.least : sc.most);
+    } else {
+      i = LowerBound(sc, k);
+      if (i) pred = NodeOfKey(sc.At(i - 1));
+      if (i < sc.n) succ = NodeOfKey(sc.At(i));
+    }
+    if (!i) {
+      if (u32 pc = PrevClass(x, c - 1); pc != ~0u) pred = NodeOfKey(x.cls[pc].most);
+    }
+    if (i == sc.n) {
+      if (u32 nc = NextClass(x, c + 1); nc <= kBigClass) succ = NodeOfKey(x.cls[nc].least);
+    }
+    Prefetch(pred);
+    Prefetch(succ);
+    OrderInsertAt(x, c, i, k);
   }
-  Prefetch(pred);
-  Prefetch(succ);
-  OrderInsertAt(x, c, i, k);
   // The parent: the predecessor when its pMore is free, else the successor
   // (or the anchor of an empty tree).
   u32 parent = MemAddrOf(&h->FreeList);
@@ -587,22 +624,34 @@ inline void Prefetch(u32 addr) { __builtin_prefetch(MemAt(addr), 1); }
   SelectPtr(repl != 0, MemRec<MemFreeT>(repl), &g_spareNode)->pParent = f->pParent;
 }
 
-// Block b, whose header ends its region at endMark, becomes free. The hot
-// callers hand over the end mark they just wrote rather than read it back.
-void FreeAdd(MemHeapT* h, OrderIndex& x, u32 b, u32 regionStart, u32 endMark) {
+// Block b, whose header ends its region at endMark, joins the free tree. The
+// hot callers hand over the end mark they just wrote rather than read it
+// back, and keep the free counters themselves: a carve or a free that merges
+// would otherwise take a count and bytes off only to add them back.
+void FreeLink(MemHeapT* h, OrderIndex& x, u32 b, u32 endMark) {
   Blk(b)->iKind = MEM_KIND_FREE;
   TreeInsert(h, x, b, endMark - (b + 12));
-  h->uFreeCountCur++;
-  h->uFreeCountMax = std::max(h->uFreeCountMax, h->uFreeCountCur);
-  h->uFreeBytesCur += endMark - regionStart + 4;
+}
+
+// The free counters after count nodes joined and bytes of regions came free.
+inline void FreeCounted(MemHeapT* h, u32 count, u32 bytes) {
+  if ((h->uFreeCountCur += count) > h->uFreeCountMax) h->uFreeCountMax = h->uFreeCountCur;
+  h->uFreeBytesCur += bytes;
+}
+
+void FreeAdd(MemHeapT* h, OrderIndex& x, u32 b, u32 regionStart, u32 endMark) {
+  FreeLink(h, x, b, endMark);
+  FreeCounted(h, 1, endMark - regionStart + 4);
 }
 
 [[gnu::always_inline]] inline void FreeAdd(MemHeapT* h, OrderIndex& x, u32 b) {
   FreeAdd(h, x, b, _MemRegionStart(b), Blk(b)->pMark);
 }
 
+void FreeUnlink(OrderIndex& x, u32 b, const OrderPos* at = nullptr) { TreeRemove(x, b, at); }
+
 void FreeDel(MemHeapT* h, OrderIndex& x, u32 b, const OrderPos* at = nullptr) {
-  TreeRemove(x, b, at);
+  FreeUnlink(x, b, at);
   h->uFreeCountCur--;
   h->uFreeBytesCur -= _MemRegionLength(b);
 }
@@ -640,6 +689,16 @@ void WriteBlock(MemHeapT* h, u32 regionStart, u32 L, u8 kind, u32 mark) {
   Word(mark) = b + 8;
 }
 
+// True when heap h fills, keeps debug records or checks itself: the three
+// settings sit side by side, so one load tests them.
+static_assert(offsetof(MemHeapT, iConsistCheck) == offsetof(MemHeapT, iDebugHeader) + 2 &&
+              offsetof(MemHeapT, uMemoryFill) == offsetof(MemHeapT, iDebugHeader) + 3);
+inline bool HasOptions(const MemHeapT* h) {
+  u32 w;
+  std::memcpy(&w, &h->iDebugHeader, 4);
+  return w != u32(kNoFill) << 24;
+}
+
 void FillBytes(MemHeapT* h, u32 from, u32 to) {
   if (h->uMemoryFill != kNoFill && to > from) std::memset(MemAt(from), h->uMemoryFill, to - from);
 }
@@ -660,32 +719,49 @@ void SetRelease(MemHeapT* h, u32 b) {
 
 // ---- [SECTION] Carving ----------------------------------------------------------
 
-// _MemBlockValid for a block of heap h: inside the heap's range the memory
-// map is known to hold the bytes, so only the header and end mark are read.
-bool BlockValidIn(const MemHeapT* h, u32 b) {
+// The header and end mark of block b, which lies inside heap h on a word
+// boundary; the memory map holds the heap's bytes, so only they are read.
+[[gnu::always_inline]] inline bool HeaderValidIn(const MemHeapT* h, u32 b) {
+  s32 L = Blk(b)->iSize;
+  if (L < 12 || L > 512 || L % 4) return false;
+  u32 mark = Blk(b)->pMark;
+  if (mark % 4 || mark < b + 12) return false;
+  if (u64(mark) + 4 <= h->uTailAddr) return Word(mark) == b + 8;
+  return _MemBlockValid(b);
+}
+
+// _MemBlockValid for a block of heap h.
+[[gnu::always_inline]] inline bool BlockValidIn(const MemHeapT* h, u32 b) {
   if (b >= h->uHeadAddr && u64(b) + 12 <= h->uTailAddr) {
     if (b % 4) return false;
-    s32 L = Blk(b)->iSize;
-    if (L < 12 || L > 512 || L % 4) return false;
-    u32 mark = Blk(b)->pMark;
-    if (mark % 4 || mark < b + 12) return false;
-    if (u64(mark) + 4 <= h->uTailAddr) return Word(mark) == b + 8;
+    return HeaderValidIn(h, b);
   }
   return _MemBlockValid(b);
 }
 
+// A carved block of regionLen bytes is in use. The peaks rarely move: tested,
+// not selected, which also keeps the compiler from packing the four counters
+// into a vector.
+inline void UsedCounted(MemHeapT* h, u32 regionLen) {
+  const u32 count = ++h->uUsedCountCur, bytes = h->uUsedBytesCur += regionLen;
+  if (count > h->uUsedCountMax) h->uUsedCountMax = count;
+  if (bytes > h->uUsedBytesMax) h->uUsedBytesMax = bytes;
+}
+
 // Carves a block of S user bytes from the start of block b's region, so that
-// user + O is a multiple of A. Returns the new block or 0. at, when given, is
-// b's place in the order index.
-u32 CarveFront(MemHeapT* h, OrderIndex& x, u32 b, u32 A, u32 O, u32 S, const OrderPos* at = nullptr) {
+// user + O is a multiple of A, and counts it. Returns the new block or 0. at,
+// when given, is b's place in the order index: b is then a node this heap
+// placed, inside it and aligned, and only its header and end mark, which a
+// stray write may have hit, are checked.
+[[gnu::always_inline]] inline u32 CarveFrontAt(MemHeapT* h, OrderIndex& x, u32 b, u32 A, u32 O, u32 S,
+                                               const OrderPos* at, u32 D) {
   A = RoundUp(std::max<u32>(A, 16), 16);
   S = RoundUp(std::max<u32>(S, 16), 16);
-  if (!BlockValidIn(h, b)) return 0;
+  if (at ? !HeaderValidIn(h, b) : !BlockValidIn(h, b)) return 0;
   MemBlockT* k = Blk(b);
   u32 R = _MemRegionStart(b);
   u32 endMark = k->pMark;
   u32 regionLen = endMark - R + 4;
-  u32 D = u32(h->iDebugHeader);
   u32 rem = u32(ModAlign(u64(R) + D + 12 + O, A));
   u32 pad = 0;
   if (rem) {
@@ -703,13 +779,39 @@ u32 CarveFront(MemHeapT* h, OrderIndex& x, u32 b, u32 A, u32 O, u32 S, const Ord
   const bool hasRest = (restR < endMark) & (u64(restR) + restL + 16 <= endMark);
   mark = (mark & Mask(hasRest)) | (endMark & ~Mask(hasRest));
   Prefetch(mark);  // the new end mark and the rest's header: written after the relinking
-  if (k->iKind == MEM_KIND_FREE) FreeDel(h, x, b, at);
+  const bool wasFree = k->iKind == MEM_KIND_FREE;
+  if (wasFree) FreeUnlink(x, b, at);
   WriteBlock(h, R, L, MEM_KIND_USED, mark);
+  UsedCounted(h, mark - R + 4);
   if (hasRest) {
     WriteBlock(h, restR, restL, MEM_KIND_FREE, endMark);
-    FreeAdd(h, x, restR + restL - 12, restR, endMark);
+    FreeLink(h, x, restR + restL - 12, endMark);
+    // The carved node's count and bytes go, the rest's come.
+    FreeCounted(h, 1 - u32(wasFree), (endMark - restR + 4) - (regionLen & Mask(wasFree)));
+  } else if (wasFree) {
+    h->uFreeCountCur--;
+    h->uFreeBytesCur -= regionLen;
   }
   return user - 12;
+}
+
+// Best fit inlines it with at given; the walks of the first fits call it.
+u32 CarveFront(MemHeapT* h, OrderIndex& x, u32 b, u32 A, u32 O, u32 S) {
+  return CarveFrontAt(h, x, b, A, O, S, nullptr, u32(h->iDebugHeader));
+}
+
+// Best fit: the first node in (size, address) order at least as large as the
+// request, then its in-order successors until one takes it. On failure
+// nothing moved, so the position still holds. D is the heap's debug record
+// length: a constant where the caller knows it.
+[[gnu::always_inline]] inline u32 BestFit(MemHeapT* h, OrderIndex& x, u32 A, u32 O, u32 S, u32 D) {
+  for (OrderPos p = OrderFind(x, NodeKey(S, 0)); p.c <= kBigClass; p = OrderNext(x, p)) {
+    // The key gives the end mark's place too: load it with the header.
+    const u64 k = KeyAt(x, p);
+    Prefetch(NodeOfKey(k) + u32(k >> 32));
+    if (u32 b = CarveFrontAt(h, x, NodeOfKey(k) - 12, A, O, S, &p, D)) return b;
+  }
+  return 0;
 }
 
 // Carves from the end of free block b's region (first fit from the high end):
@@ -736,6 +838,7 @@ u32 CarveBack(MemHeapT* h, u32 b, u32 A, u32 O, u32 S) {
   if (newR < 4 || frontMark < frontUser + 16) return CarveFront(h, x, b, A, O, S);
   FreeDel(h, x, b);
   WriteBlock(h, newR, L, MEM_KIND_USED, endMark);
+  UsedCounted(h, endMark - newR + 4);
   k->pMark = frontMark;
   Word(frontMark) = b + 8;
   FreeAdd(h, x, b);
@@ -988,6 +1091,29 @@ u32 AlignOfFlags(u32 flags) {
 
 const char* CurrentLabel(MemHeapT* h) { return h->pGroupLabels[std::min<u32>(h->uCurrentLabel, 5)]; }
 
+// Best fit for any request, out of the usual request's way.
+[[gnu::noinline]] u32 BestFitAny(MemHeapT* h, OrderIndex& x, u32 A, u32 O, u32 S) {
+  return BestFit(h, x, A, O, S, u32(h->iDebugHeader));
+}
+
+// First fit from the low or the high end: walks the blocks in address order.
+[[gnu::noinline]] u32 FirstFit(MemHeapT* h, OrderIndex& x, u32 flags, u32 align, u32 offset, u32 size) {
+  u32 head = MemAddrOf(h) - 12, tail = h->uTailAddr - 16;
+  if (flags & MEM_FLAG_FIRSTFIT_LOW) {
+    // The carved block replaces cur, so the walk stops before stepping on.
+    for (u32 cur = _MemNextBlock(head); cur != tail; cur = _MemNextBlock(cur)) {
+      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < size) continue;
+      if (u32 b = CarveFront(h, x, cur, align, offset, size)) return b;
+    }
+  } else {
+    for (u32 cur = _MemPrevBlock(tail); cur != head; cur = _MemPrevBlock(cur)) {
+      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < size) continue;
+      if (u32 b = CarveBack(h, cur, align, offset, size)) return b;
+    }
+  }
+  return 0;
+}
+
 void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
   if (!g_active) return nullptr;
   HeapHold lock;
@@ -1005,49 +1131,32 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
   }
   // Block headers and end marks are word-sized: an offset must keep them aligned.
   if (offset % 4) return nullptr;
-  if (h->iConsistCheck) _MemVerifyHeap(h);
+  // Fill, debug records and checks: one test for all of them.
+  const bool plain = !HasOptions(h);
+  if (!plain && h->iConsistCheck) _MemVerifyHeap(h);
 
   u32 align = std::max(AlignOfFlags(flags), h->uMinAlign);
   // Blocks are compared with the request itself: a free block off the 16-byte
   // grid (placed with an offset) below the rounded size may still be carved.
-  u32 head = MemAddrOf(h) - 12, tail = h->uTailAddr - 16;
   u32 b = 0;
   OrderIndex& x = OrderOf(h);
-  if (flags & MEM_FLAG_FIRSTFIT_LOW) {
-    // The carved block replaces cur, so the walk stops before stepping on.
-    for (u32 cur = _MemNextBlock(head); cur != tail; cur = _MemNextBlock(cur)) {
-      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < size) continue;
-      if ((b = CarveFront(h, x, cur, align, offset, size)) != 0) break;
-    }
-  } else if (flags & MEM_FLAG_FIRSTFIT_HIGH) {
-    for (u32 cur = _MemPrevBlock(tail); cur != head; cur = _MemPrevBlock(cur)) {
-      if (Blk(cur)->iKind != MEM_KIND_FREE || _MemUserSize(cur) < size) continue;
-      if ((b = CarveBack(h, cur, align, offset, size)) != 0) break;
-    }
+  if (flags & (MEM_FLAG_FIRSTFIT_LOW | MEM_FLAG_FIRSTFIT_HIGH)) {
+    b = FirstFit(h, x, flags, align, offset, size);
+  } else if (plain && align == 16 && offset == 0) {
+    // The usual request: no debug record, the grid's alignment, no offset;
+    // the carving's alignment arithmetic folds away.
+    b = BestFit(h, x, 16, 0, size, 0);
   } else {
-    // Best fit: the first node in (size, address) order at least as large
-    // as the request, then its in-order successors until one takes it.
-    // On failure nothing moved, so the position still holds.
-    for (OrderPos p = OrderFind(x, NodeKey(size, 0)); p.c <= kBigClass && !b; p = OrderNext(x, p)) {
-      // The key gives the end mark's place too: load it with the header.
-      const u64 k = KeyAt(x, p);
-      Prefetch(NodeOfKey(k) + u32(k >> 32));
-      b = CarveFront(h, x, NodeOfKey(k) - 12, align, offset, size, &p);
-      if (b) break;
-    }
+    b = BestFitAny(h, x, align, offset, size);
   }
   if (!b) {
     if (_Mem_bBreakdown) _MemBreakdown(h, 16 | 2, nullptr, size);
     if (h->ErrorCall) h->ErrorCall(h->Ident, size);
     return nullptr;
   }
-  h->uUsedCountCur++;
-  h->uUsedCountMax = std::max(h->uUsedCountMax, h->uUsedCountCur);
-  h->uUsedBytesCur += _MemRegionLength(b);
-  h->uUsedBytesMax = std::max(h->uUsedBytesMax, h->uUsedBytesCur);
-  h->uMaxBlockSize = std::min(h->uMaxBlockSize, LargestFree(x));
+  if (const u32 largest = LargestFree(x); largest < h->uMaxBlockSize) h->uMaxBlockSize = largest;
   h->uNumberAllocations++;
-  if (h->iDebugHeader) FillDebugRecord(h, b, " (0)", "", CurrentLabel(h));
+  if (!plain && h->iDebugHeader) FillDebugRecord(h, b, " (0)", "", CurrentLabel(h));
   return MemRec<void>(b + 12);
 }
 
@@ -1072,7 +1181,7 @@ void ShrinkInPlace(MemHeapT* h, u32 b, u32 newSize) {
 }
 
 // The used block of h at user address a, or 0 with *err set.
-u32 UsedBlockOf(MemHeapT* h, u32 a, u32* err) {
+[[gnu::always_inline]] inline u32 UsedBlockOf(MemHeapT* h, u32 a, u32* err) {
   u32 b = a - 12;
   if (a % 4 || !BlockValidIn(h, b) || Blk(b)->iKind != MEM_KIND_USED) {
     *err = MEM_ERR_BAD_ADDRESS;
@@ -1106,7 +1215,9 @@ u32 MemFree(void* addr) {
   u32 err = 0;
   u32 b = UsedBlockOf(h, a, &err);
   if (!b) return err;
-  if (h->iConsistCheck) {
+  // Fill, debug records and checks: one test for all of them.
+  const bool plain = !HasOptions(h);
+  if (!plain && h->iConsistCheck) {
     _MemVerifyBlock(h, a);
     _MemVerifyHeap(h);
   }
@@ -1115,38 +1226,49 @@ u32 MemFree(void* addr) {
   u32 start = _MemRegionStart(b), mark = Blk(b)->pMark;
   Prefetch(Word(start - 4) - 8);
   OrderIndex& x = OrderOf(h);
+  const u32 freed = mark - start + 4;
   h->uUsedCountCur--;
-  h->uUsedBytesCur -= mark - start + 4;
+  h->uUsedBytesCur -= freed;
   h->uNumberFrees++;
-  h->uReleaseCur -= ReleaseOf(h, b);
-  FillBytes(h, a, mark);
+  if (!plain) {
+    h->uReleaseCur -= ReleaseOf(h, b);
+    FillBytes(h, a, mark);
+  }
 
+  // The free counters: the merged neighbours' nodes and bytes go, the whole
+  // region's come; as the removals and the insertion would leave them.
+  u32 count = 1, bytes = 0;
   u32 next = mark + HeaderLen(mark + 4) - 8;
   if (Blk(next)->iKind == MEM_KIND_FREE) {
     const u32 nextMark = Blk(next)->pMark;
-    FreeDel(h, x, next);
+    bytes -= nextMark - _MemRegionStart(next) + 4;
+    FreeUnlink(x, next);
+    count--;
     Blk(b)->pMark = nextMark;
     Word(nextMark) = b + 8;
-    FillBytes(h, mark, next + 12 + sizeof(MemFreeT));
+    if (!plain) FillBytes(h, mark, next + 12 + sizeof(MemFreeT));
     mark = nextMark;
   }
   u32 prev = Word(start - 4) - 8;
   if (Blk(prev)->iKind == MEM_KIND_FREE) {
-    FreeDel(h, x, prev);
-    u32 oldMark = Blk(prev)->pMark;
+    const u32 prevStart = _MemRegionStart(prev), oldMark = Blk(prev)->pMark;
+    bytes -= oldMark - prevStart + 4;
+    FreeUnlink(x, prev);
+    count--;
     Blk(prev)->pMark = mark;
     Word(mark) = prev + 8;
-    FillBytes(h, oldMark, b + 12);
+    if (!plain) FillBytes(h, oldMark, b + 12);
     b = prev;
     start = _MemRegionStart(prev);
   }
-  if (h->iDebugHeader) {
+  if (!plain && h->iDebugHeader) {
     MemDebugT* d = MemRec<MemDebugT>(start);
     std::memset(d->pDivider, '*', sizeof d->pDivider);
     d->pStrCaller[0] = d->pStrModule[0] = d->pStrGroup[0] = '*';
     d->uReleaseCur = 0;
   }
-  FreeAdd(h, x, b, start, mark);
+  FreeLink(h, x, b, mark);
+  FreeCounted(h, count, bytes + (mark - start + 4));
   return 0;
 }
 
