@@ -102,6 +102,14 @@ class Backend {
   // RGBA8 of rect, row after row.
   virtual void ReadColor(const u32 rect[4], u8* rgba) = 0;
   virtual u32 ReadZ(u32 x, u32 y) = 0;
+  // When it knows every row of rect to be one colour throughout, writes each
+  // row's RGBA8 (4 bytes a row) and returns true; rows past the bottom are the
+  // last row, as ReadColor reads them. False when it cannot tell.
+  virtual bool UniformRows(const u32 rect[4], u8* rowRgba) {
+    (void)rect;
+    (void)rowRgba;
+    return false;
+  }
 };
 
 // Decodes one level of GX texels (tiled, big-endian) into width x height
@@ -132,6 +140,7 @@ class RecordingBackend : public Backend {
   void Clear(const u32 rect[4], GXColor color, u32 z, bool colorMask, bool alphaMask, bool zMask) override;
   void ReadColor(const u32 rect[4], u8* rgba) override;
   u32 ReadZ(u32 x, u32 y) override;
+  bool UniformRows(const u32 rect[4], u8* rowRgba) override;
 
   struct DrawRecord {
     u8 primitive;
@@ -149,6 +158,14 @@ class RecordingBackend : public Backend {
  private:
   std::vector<u8> color_;
   std::vector<u32> depth_;
+  // Rows known to hold one colour (depth) across the whole width, and that
+  // value: a frame's clear of a buffer nothing drew into changes nothing, and
+  // the display copy of it needs no read.
+  struct RowState {
+    u32 color, depth;
+    bool colorFlat, depthFlat;
+  };
+  std::vector<RowState> rows_;
 };
 
 // The library's own recording back end (the default).

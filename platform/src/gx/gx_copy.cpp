@@ -98,6 +98,35 @@ std::vector<u8>& LineScratch() {
   return line;
 }
 
+// The source rows of a display copy, one pointer a row. Where the back end
+// knows each row to be one colour (a headless frame: cleared, nothing drawn)
+// a run of like rows shares one row made from that colour, so the copy's test
+// for a repeated line is a pointer compare and nothing is read; else the
+// rectangle is read whole.
+void ReadRows(const u16 src[4], u32 w, u32 h, std::vector<u8>& rgba, std::vector<const u8*>& rows) {
+  thread_local std::vector<u8> flat;
+  if (rgba.size() < size_t(w) * h * 4) rgba.resize(size_t(w) * h * 4);
+  if (flat.size() < size_t(h) * 4) flat.resize(size_t(h) * 4);
+  rows.resize(h);
+  u32 rect[4] = {src[0], src[1], w, h};
+  if (GetBackend()->UniformRows(rect, flat.data())) {
+    u32 made = 0;
+    for (u32 y = 0; y < h; ++y) {
+      const u8* px = &flat[size_t(y) * 4];
+      if (y && std::memcmp(px, px - 4, 4) == 0) {
+        rows[y] = rows[y - 1];
+        continue;
+      }
+      u8* r = &rgba[size_t(made++) * w * 4];
+      for (u32 x = 0; x < w; ++x) std::memcpy(r + size_t(x) * 4, px, 4);
+      rows[y] = r;
+    }
+    return;
+  }
+  GetBackend()->ReadColor(rect, rgba.data());
+  for (u32 y = 0; y < h; ++y) rows[y] = &rgba[size_t(y) * w * 4];
+}
+
 inline u8 Clamp8(s32 v) { return u8(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 }  // namespace
@@ -108,8 +137,10 @@ void GXCopyDisp(void* dest, GXBool clear) {
   GX_NOTE("GXCopyDisp %08x %u", u32(reinterpret_cast<uintptr_t>(dest)), clear);
   State& s = S();
   std::vector<u8>& rgba = Scratch();
+  thread_local std::vector<const u8*> rows;
   u32 w, h;
-  if (ReadSource(s.dispSrc, rgba, w, h, s.dispDstW != 0)) {
+  if (ReadSource(s.dispSrc, rgba, w, h, false)) {
+    if (s.dispDstW != 0) ReadRows(s.dispSrc, w, h, rgba, rows);
     u32 lines = GXGetNumXfbLines(u16(h), s.dispYScale);
     if (s.dispDstH && lines > s.dispDstH) lines = s.dispDstH;
     u32 stride = u32(s.dispDstW) * 2;
@@ -133,9 +164,9 @@ void GXCopyDisp(void* dest, GXBool clear) {
       for (u32 y = 0; y < lines; ++y) {
         u32 ys = u32(f32(y) / s.dispYScale);
         if (ys >= h) ys = h - 1;
-        const u8* above = &rgba[size_t(ys ? ys - 1 : 0) * w * 4];
-        const u8* mid = &rgba[size_t(ys) * w * 4];
-        const u8* below = &rgba[size_t(ys + 1 < h ? ys + 1 : ys) * w * 4];
+        const u8* above = rows[ys ? ys - 1 : 0];
+        const u8* mid = rows[ys];
+        const u8* below = rows[ys + 1 < h ? ys + 1 : ys];
         u8* o = out + size_t(y) * stride;
         // A line whose source lines match the last one's (a cleared screen,
         // a flat band) repeats its output.

@@ -23,7 +23,9 @@ void SetBackend(Backend* backend) { g_backend = backend; }
 Backend* GetBackend() { return g_backend ? g_backend : &DefaultRecorder(); }
 
 RecordingBackend::RecordingBackend()
-    : color_(size_t(kEfbWidth) * kEfbHeight * 4, 0), depth_(size_t(kEfbWidth) * kEfbHeight, 0xFFFFFF) {}
+    : color_(size_t(kEfbWidth) * kEfbHeight * 4, 0),
+      depth_(size_t(kEfbWidth) * kEfbHeight, 0xFFFFFF),
+      rows_(kEfbHeight, RowState{0, 0xFFFFFF, true, true}) {}
 
 void RecordingBackend::Call(const std::string& line) {
   plat::HostAllocScope host;
@@ -49,47 +51,70 @@ void RecordingBackend::Clear(const u32 rect[4], GXColor c, u32 z, bool colorMask
   u32 x1 = rect[0] + rect[2] < kEfbWidth ? rect[0] + rect[2] : kEfbWidth;
   u32 y1 = rect[1] + rect[3] < kEfbHeight ? rect[1] + rect[3] : kEfbHeight;
   if (rect[0] >= x1) return;
+  const bool wholeRow = rect[0] == 0 && x1 == kEfbWidth;
   const u8 px[4] = {c.r, c.g, c.b, c.a};
+  // The channels cleared come from the colour, the others stay: one masked
+  // word a pixel.
+  const u8 keepBytes[4] = {u8(colorMask ? 0 : 0xFF), u8(colorMask ? 0 : 0xFF), u8(colorMask ? 0 : 0xFF),
+                           u8(alphaMask ? 0 : 0xFF)};
+  u32 keep, set;
+  std::memcpy(&keep, keepBytes, 4);
+  std::memcpy(&set, px, 4);
+  set &= ~keep;
+  const u32 z24 = z & 0xFFFFFF;
   // A full-colour clear fills its first row and copies it to the others (a
   // frame's clear is some 300,000 pixels).
   const u8* firstRow = nullptr;
   for (u32 y = rect[1]; y < y1; ++y) {
+    RowState& st = rows_[y];
     const size_t row = size_t(y) * kEfbWidth;
-    u8* color = &color_[(row + rect[0]) * 4];
     const u32 n = x1 - rect[0];
-    if (colorMask && alphaMask) {
-      if (firstRow) {
-        std::memcpy(color, firstRow, size_t(n) * 4);
+    // A row already all of the value the clear gives is left as it is.
+    if ((colorMask || alphaMask) && !(st.colorFlat && ((st.color & keep) | set) == st.color)) {
+      u8* color = &color_[(row + rect[0]) * 4];
+      if (colorMask && alphaMask) {
+        if (firstRow) {
+          std::memcpy(color, firstRow, size_t(n) * 4);
+        } else {
+          for (u32 x = 0; x < n; ++x) std::memcpy(color + x * 4, px, 4);
+          firstRow = color;
+        }
       } else {
-        for (u32 x = 0; x < n; ++x) std::memcpy(color + x * 4, px, 4);
-        firstRow = color;
-      }
-    } else if (colorMask || alphaMask) {
-      // The channels cleared come from the colour, the others stay: one
-      // masked word a pixel.
-      const u8 keepBytes[4] = {u8(colorMask ? 0 : 0xFF), u8(colorMask ? 0 : 0xFF), u8(colorMask ? 0 : 0xFF),
-                               u8(alphaMask ? 0 : 0xFF)};
-      u32 keep, set;
-      std::memcpy(&keep, keepBytes, 4);
-      std::memcpy(&set, px, 4);
-      set &= ~keep;
-      u32 x = 0;
+        u32 x = 0;
 #if defined(__SSE2__)
-      const __m128i keepV = _mm_set1_epi32(s32(keep)), setV = _mm_set1_epi32(s32(set));
-      for (; x + 4 <= n; x += 4) {
-        __m128i* q = reinterpret_cast<__m128i*>(color + x * 4);
-        _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(q), keepV), setV));
-      }
+        const __m128i keepV = _mm_set1_epi32(s32(keep)), setV = _mm_set1_epi32(s32(set));
+        for (; x + 4 <= n; x += 4) {
+          __m128i* q = reinterpret_cast<__m128i*>(color + x * 4);
+          _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(q), keepV), setV));
+        }
 #endif
-      for (; x < n; ++x) {
-        u32 v;
-        std::memcpy(&v, color + x * 4, 4);
-        v = (v & keep) | set;
-        std::memcpy(color + x * 4, &v, 4);
+        for (; x < n; ++x) {
+          u32 v;
+          std::memcpy(&v, color + x * 4, 4);
+          v = (v & keep) | set;
+          std::memcpy(color + x * 4, &v, 4);
+        }
       }
+      // Flat afterwards only when the whole row took one value.
+      const bool flat = wholeRow && ((colorMask && alphaMask) || st.colorFlat);
+      st.color = (st.color & keep) | set;
+      st.colorFlat = flat;
     }
-    if (zMask) std::fill_n(&depth_[row + rect[0]], n, z & 0xFFFFFF);
+    if (zMask && !(st.depthFlat && st.depth == z24)) {
+      std::fill_n(&depth_[row + rect[0]], n, z24);
+      st.depth = z24;
+      st.depthFlat = wholeRow;
+    }
   }
+}
+
+bool RecordingBackend::UniformRows(const u32 rect[4], u8* rowRgba) {
+  for (u32 y = 0; y < rect[3]; ++y) {
+    const u32 sy = rect[1] + y < kEfbHeight ? rect[1] + y : kEfbHeight - 1;
+    if (!rows_[sy].colorFlat) return false;
+    std::memcpy(rowRgba + size_t(y) * 4, &rows_[sy].color, 4);
+  }
+  return true;
 }
 
 void RecordingBackend::ReadColor(const u32 rect[4], u8* rgba) {

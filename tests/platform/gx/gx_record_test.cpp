@@ -2,6 +2,7 @@
 // masks, over rows of any width (the wide paths and their last pixels).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/gx_backend.h"
@@ -37,6 +38,74 @@ TEST(GxRecordClear, MasksKeepTheChannelsTheyLeaveOutAndTouchNothingOutsideTheRec
         ASSERT_EQ(rec.ReadZ(x, y), in && c.z ? zs[1] : zs[0]) << x << "," << y;
       }
   }
+}
+
+// Clears of whole and part rows, masked and not, in an order that leaves rows
+// one colour, then breaks them, then mends them: the buffer and what it says
+// of its one-colour rows must match a plain model after every step.
+TEST(GxRecordClear, RowsKnownToBeOneColourStayTrueThroughAnyOrderOfClears) {
+  using plat::gx::kEfbHeight;
+  using plat::gx::kEfbWidth;
+  plat::gx::RecordingBackend rec;
+  std::vector<u8> model(size_t(kEfbWidth) * kEfbHeight * 4, 0);
+  std::vector<u32> modelZ(size_t(kEfbWidth) * kEfbHeight, 0xFFFFFF);
+  struct Step {
+    u32 rect[4];
+    GXColor c;
+    u32 z;
+    bool color, alpha, zm;
+  };
+  const GXColor a{10, 20, 30, 40}, b{200, 210, 220, 230};
+  const Step steps[] = {
+      {{0, 0, kEfbWidth, kEfbHeight}, a, 5, true, true, true},       // every row one colour
+      {{0, 0, kEfbWidth, kEfbHeight}, a, 5, true, true, true},       // the same again
+      {{100, 10, 50, 20}, b, 7, true, true, true},                   // part rows differ
+      {{0, 0, kEfbWidth, kEfbHeight}, a, 5, true, true, true},       // and are mended
+      {{0, 40, kEfbWidth, 30}, b, 9, true, false, false},            // colour only, whole rows
+      {{0, 50, kEfbWidth, 30}, a, 9, false, true, true},             // alpha only over a mix
+      {{0, 60, 700, 10}, b, 9, false, true, false},                  // past the right edge
+      {{639, 100, 1, 5}, b, 3, true, true, true},                    // the last column only
+      {{0, 100, kEfbWidth, 10}, a, 5, false, true, false},           // alpha leaves it broken
+      {{0, 520, kEfbWidth, 40}, b, 1, true, true, true},             // past the bottom
+      {{0, 0, kEfbWidth, kEfbHeight}, b, 2, true, true, false},      // colour without depth
+      {{0, 0, kEfbWidth, kEfbHeight}, b, 2, false, false, true},     // depth without colour
+  };
+  int n = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(::testing::Message() << "step " << n++);
+    rec.Clear(st.rect, st.c, st.z, st.color, st.alpha, st.zm);
+    const u8 px[4] = {st.c.r, st.c.g, st.c.b, st.c.a};
+    for (u32 y = st.rect[1]; y < st.rect[1] + st.rect[3] && y < kEfbHeight; ++y)
+      for (u32 x = st.rect[0]; x < st.rect[0] + st.rect[2] && x < kEfbWidth; ++x) {
+        u8* m = &model[(size_t(y) * kEfbWidth + x) * 4];
+        for (int k = 0; k < 3; ++k)
+          if (st.color) m[k] = px[k];
+        if (st.alpha) m[3] = px[3];
+        if (st.zm) modelZ[size_t(y) * kEfbWidth + x] = st.z;
+      }
+    const u32 all[4] = {0, 0, kEfbWidth, kEfbHeight};
+    std::vector<u8> got(model.size());
+    rec.ReadColor(all, got.data());
+    ASSERT_EQ(got, model);
+    for (u32 y = 0; y < kEfbHeight; ++y)
+      for (u32 x = 0; x < kEfbWidth; x += 13)
+        ASSERT_EQ(rec.ReadZ(x, y), modelZ[size_t(y) * kEfbWidth + x]) << x << "," << y;
+    // Any rows said to be one colour are; rows past the bottom read as the last.
+    const u32 tall[4] = {0, 0, kEfbWidth, kEfbHeight + 3};
+    std::vector<u8> rowPx(size_t(tall[3]) * 4);
+    if (rec.UniformRows(tall, rowPx.data())) {
+      for (u32 y = 0; y < tall[3]; ++y) {
+        const u32 sy = y < kEfbHeight ? y : kEfbHeight - 1;
+        for (u32 x = 0; x < kEfbWidth; ++x)
+          ASSERT_EQ(std::memcmp(&rowPx[size_t(y) * 4], &model[(size_t(sy) * kEfbWidth + x) * 4], 4), 0)
+              << x << "," << y;
+      }
+    }
+  }
+  // The last steps leave every row one colour, and it is told.
+  const u32 all[4] = {0, 0, kEfbWidth, kEfbHeight};
+  std::vector<u8> rowPx(size_t(kEfbHeight) * 4);
+  EXPECT_TRUE(rec.UniformRows(all, rowPx.data()));
 }
 
 }  // namespace

@@ -289,6 +289,46 @@ TEST_F(GxTexture, DisplayCopyOfBandsMatchesEachLineWorkedOut) {
   }
 }
 
+// Bands cleared across whole rows, which the back end knows to be one colour
+// each and the copy need not read, copy to the same words as the same bands
+// painted a pixel at a time and read back.
+TEST_F(GxTexture, DisplayCopyOfRowsKnownOneColourMatchesTheReadCopy) {
+  constexpr u32 kW = 64, kH = 48;
+  auto colour = [](u32 y) -> GXColor {
+    if (y < 10) return {0, 0, 0, 255};
+    if (y < 11) return {200, 200, 200, 255};
+    if (y < 29) return {30, 140, 220, 255};
+    if (y == 35) return {0, 0, 0, 255};  // one line, like one well above it
+    return {255, 255, 0, 255};
+  };
+  u8* xfb = Alloc(kW * 2 * kH * 2);
+  u8* xfbRead = xfb + kW * 2 * kH;
+  GXSetDispCopySrc(0, 0, kW, kH);
+  GXSetDispCopyDst(kW, kH);
+  const u8 filter[7] = {8, 8, 10, 12, 10, 8, 8};
+  for (bool vf : {true, false}) {
+    SCOPED_TRACE(vf);
+    GXSetCopyFilter(GX_FALSE, nullptr, vf ? GX_TRUE : GX_FALSE, filter);
+    for (u32 y = 0; y < kH; ++y) {
+      const u32 r[4] = {0, y, plat::gx::kEfbWidth, 1};
+      Rec().Clear(r, colour(y), 0xFFFFFF, true, true, true);
+    }
+    std::memset(xfb, 0xA5, kW * 2 * kH);
+    GXCopyDisp(xfb, GX_FALSE);
+    for (u32 y = 0; y < kH; ++y)
+      for (u32 x = 0; x < kW; ++x) {
+        const u32 r[4] = {x, y, 1, 1};
+        Rec().Clear(r, colour(y), 0xFFFFFF, true, true, true);
+      }
+    // A pixel past the copied columns keeps the rows from being known one colour.
+    const u32 off[4] = {kW + 1, 0, 1, kH};
+    Rec().Clear(off, GXColor{1, 2, 3, 4}, 0xFFFFFF, true, true, true);
+    std::memset(xfbRead, 0x5A, kW * 2 * kH);
+    GXCopyDisp(xfbRead, GX_FALSE);
+    EXPECT_EQ(std::memcmp(xfb, xfbRead, kW * 2 * kH), 0);
+  }
+}
+
 TEST_F(GxTexture, TextureCopyWritesTiledRgba8AndHalves) {
   GXSetCopyClear(GXColor{10, 20, 30, 40}, 0xFFFFFF);
   u8* xfb = Alloc(640 * 2 * 16);
