@@ -64,7 +64,10 @@ bool MemMapContains(u32 addr, u32 size) {
 void MemMapZero(u32 addr, u32 size) {
   static const u64 kPage = u64(sysconf(_SC_PAGESIZE));
   // The kernel's page table, one entry a page: bit 63 resident, bit 62 swapped.
-  const int fd = size >= 16 * kPage ? open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC) : -1;
+  // Only the console regions are private anonymous mappings, where a page
+  // never handed out reads zero.
+  const bool anonymous = MemMapContains(addr, size);
+  const int fd = anonymous && size >= 16 * kPage ? open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC) : -1;
   if (fd < 0) {
     std::memset(MemMapPtr(addr), 0, size);
     return;

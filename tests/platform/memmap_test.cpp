@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
 
 #include "platform/byteorder.h"
 #include "platform/memmap.h"
@@ -78,4 +82,32 @@ TEST(MemMap, ZeroClearsTouchedPagesAndLeavesUntouchedOnesOut) {
     EXPECT_EQ(p[-1], 0x5A);
     EXPECT_EQ(p[c.size], 0xA5);
   }
+}
+
+// Outside the console regions an untouched page need not read zero (a private
+// file mapping reads the file), so such a range is cleared whole.
+TEST(MemMap, ZeroClearsRangesOutsideTheRegionsWhole) {
+  plat::MemMapInit();
+  const u32 kPage = u32(sysconf(_SC_PAGESIZE));
+  const u32 size = 32 * kPage;
+  char path[] = "/tmp/memmap_zero_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  unlink(path);
+  std::vector<u8> ones(size, 0x11);
+  ASSERT_EQ(write(fd, ones.data(), size), ssize_t(size));
+  const u32 addr = 0x60000000u;
+  void* want = plat::MemMapPtr(addr);
+  void* got = mmap(want, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED_NOREPLACE, fd, 0);
+  close(fd);
+  if (got != want) {
+    if (got != MAP_FAILED) munmap(got, size);
+    GTEST_SKIP() << "no room for the mapping at " << std::hex << addr;
+  }
+  ASSERT_FALSE(plat::MemMapContains(addr, size));
+  plat::MemMapZero(addr, size);
+  u32 nonzero = 0;
+  for (u32 k = 0; k < size; ++k) nonzero += static_cast<const u8*>(got)[k] != 0;
+  EXPECT_EQ(nonzero, 0u);
+  munmap(got, size);
 }

@@ -39,7 +39,7 @@ bool MemMapContains(u32 addr, u32 size);
 // Clears [addr, addr + size) inside the mapped regions. Pages the host has
 // never handed the process (neither resident nor swapped out) already read as
 // zero and are left alone, so a heap's start-up clear does not fault in the
-// whole arena.
+// whole arena. A range outside the regions is cleared whole.
 void MemMapZero(u32 addr, u32 size);
 
 // Host address of a 32-bit console-map address, and back.
