@@ -29,19 +29,12 @@ constexpr u16 kEventCarParticles = 21;
 constexpr s32 kZoneEngine = 15;
 constexpr s32 kZoneFuel = 16;
 
-// The torque curve has 100 entries over 0..9900 rpm; any rpm reads inside.
-f32 CurveAt(const VehiclePhysicsParameters_t& P, f32 rpm) {
-  s32 i = rpm > 0.0f ? s32(rpm / 100.0f) : 0;
-  if (i > 99) i = 99;
-  return P.fTorqueCurve[i];
-}
 // Ratio of gears 1..4 and 5 (reverse); 0 in neutral.
 f32 GearRatio(const CarSetup_t* s, s32 gear) {
   if (gear >= 1 && gear <= 4) return s->afGearRatios[gear - 1];
   if (gear == 5) return s->fReverseRatio;
   return 0.0f;
 }
-bool PlayerState(s32 st) { return st == kStatePlayer || st == kStateRemote; }
 
 void PostDamage(Car_t* car, s32 zone, f32 level) {
   struct {

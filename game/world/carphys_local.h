@@ -175,7 +175,14 @@ inline bool EngineOff(const Car_t* car) {
   const CarDamage_t* d = car->pDamage;
   return d->fEngine <= 0.01f || d->fFuelUsed == 1.0f;
 }
-// As _CarPhysComputeEngineTorque, inline: the computer cars' axle pass asks
+// The torque curve has 100 entries over 0..9900 rpm; any rpm reads inside.
+inline f32 CurveAt(const VehiclePhysicsParameters_t& P, f32 rpm) {
+  s32 i = rpm > 0.0f ? s32(rpm / 100.0f) : 0;
+  if (i > 99) i = 99;
+  return P.fTorqueCurve[i];
+}
+inline bool PlayerState(s32 st) { return st == kStatePlayer || st == kStateRemote; }
+// _CarPhysComputeEngineTorque, inline: the computer cars' axle pass asks
 // it for every car a tick, and the call spilled the pass's registers.
 inline f32 EngineTorque(const Car_t* car) {
   const VehiclePhysicsParameters_t& P = Params(car);
@@ -187,14 +194,10 @@ inline f32 EngineTorque(const Car_t* car) {
   const f32 x = (rpm - 2000.0f) * 0.000125f;
   const f32 friction = x * x * P.fEngineFriction;
   f32 torque = 0.0f;
-  if (rpm > 0.0f && rpm < P.fTorqueRpmLimit) {
-    // The torque curve has 100 entries over 0..9900 rpm.
-    s32 i = s32(rpm / 100.0f);
-    if (i > 99) i = 99;
-    torque = (P.fTorqueCurve[i] * car->pSetup->fEngineFactor + friction) * S->fThrottle * D->fEngine * D->fRadiator;
-  }
+  if (rpm > 0.0f && rpm < P.fTorqueRpmLimit)
+    torque = (CurveAt(P, rpm) * car->pSetup->fEngineFactor + friction) * S->fThrottle * D->fEngine * D->fRadiator;
   torque -= friction;
-  if (st != kStatePlayer && st != kStateRemote && S->fThrottle > 0.3f) torque = Max(torque, P.fAIMinTorque);
+  if (!PlayerState(st) && S->fThrottle > 0.3f) torque = Max(torque, P.fAIMinTorque);
   return torque;
 }
 

@@ -694,9 +694,15 @@ void WriteBlock(MemHeapT* h, u32 regionStart, u32 L, u8 kind, u32 mark) {
 static_assert(offsetof(MemHeapT, iConsistCheck) == offsetof(MemHeapT, iDebugHeader) + 2 &&
               offsetof(MemHeapT, uMemoryFill) == offsetof(MemHeapT, iDebugHeader) + 3);
 inline bool HasOptions(const MemHeapT* h) {
-  u32 w;
+  // The plain settings laid out as the record holds them, whatever the byte order.
+  struct {
+    s16 debug;
+    u8 check, fill;
+  } plainSet{0, 0, kNoFill};
+  u32 w, none;
   std::memcpy(&w, &h->iDebugHeader, 4);
-  return w != u32(kNoFill) << 24;
+  std::memcpy(&none, &plainSet, 4);
+  return w != none;
 }
 
 void FillBytes(MemHeapT* h, u32 from, u32 to) {
