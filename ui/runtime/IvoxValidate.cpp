@@ -69,15 +69,17 @@ class ScratchVec {
     if (m_p) m_s.free(m_p, m_cap * u32(sizeof(T)));
   }
   void push(const T& v) {
-    if (m_n == m_cap) {
-      const u32 cap = m_cap ? m_cap * 2 : 64;
-      T* p = static_cast<T*>(m_s.alloc(cap * u32(sizeof(T))));
-      if (m_n) std::memcpy(static_cast<void*>(p), m_p, m_n * sizeof(T));
-      if (m_p) m_s.free(m_p, m_cap * u32(sizeof(T)));
-      m_p = p;
-      m_cap = cap;
-    }
+    if (m_n == m_cap) grow();
     m_p[m_n++] = v;
+  }
+  // Twice the room, the first size() items kept.
+  void grow() {
+    const u32 cap = m_cap ? m_cap * 2 : 64;
+    T* p = static_cast<T*>(m_s.alloc(cap * u32(sizeof(T))));
+    if (m_n) std::memcpy(static_cast<void*>(p), m_p, m_n * sizeof(T));
+    if (m_p) m_s.free(m_p, m_cap * u32(sizeof(T)));
+    m_p = p;
+    m_cap = cap;
   }
   u32 size() const { return m_n; }
   u32 capacity() const { return m_cap; }
@@ -327,8 +329,7 @@ bool Validator::Stream(u32 ptr, const char* what) {
       if (pc >= ms) return Fail("%s: stream runs past the block", what);
       if (nOps == opsCap) {
         m_ops.resize(nOps);
-        m_ops.push(0);
-        m_ops.pop();
+        m_ops.grow();
         ops = m_ops.data();
         opsCap = m_ops.capacity();
       }
