@@ -38,10 +38,11 @@ std::vector<u8> Copy(const void* p, u32 size) {
   return std::vector<u8>(b, b + size);
 }
 
-// The whole file in one block first, while nothing is loaded, then every
-// resource on its own: a file the block load took must read the same one by
-// one, and a refused one must leave nothing loaded.
-void LoadAll(ResFileT* f) {
+// The whole file first, while nothing is loaded, then every resource on its
+// own: a file the whole load took must read the same one by one. A disc file
+// loads whole as one block, which a refusal leaves wholly unloaded; a file in
+// memory loads resource by resource.
+void LoadAll(ResFileT* f, bool disc) {
   const u32 n = ResGetNumResources(f);
   const u32 count = n < 64 ? n : 64;
   const u32 block = ResLoadAll(f, MEM_HEAP_MAIN, 1);
@@ -49,7 +50,7 @@ void LoadAll(ResFileT* f) {
   std::vector<std::vector<u8>> whole(count);
   for (u32 i = 0; i < count; ++i) {
     if (block) {
-      if (ResIsLoaded(f, i)) std::abort();
+      if (disc && ResIsLoaded(f, i)) std::abort();
     } else if (ResGetSize(f, i) <= (1u << 20)) {
       const void* p = ResLoad(f, i, MEM_HEAP_MAIN);
       if (!p) std::abort();
@@ -89,13 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   resfile::WriteFile(g_disc + "/p.dat", parent);
   ResInit(16);
   if (ResFileT* f = ResOpenDevice("f.dat", FILE_DEVICE_DEFAULT)) {
-    LoadAll(f);
+    LoadAll(f, true);
   } else if (SysGetLastError() != RES_ERR_BAD_FILE && SysGetLastError() == 0) {
     std::abort();  // a refused file must say why
   }
   if (ResFileT* p = ResOpenDevice("p.dat", FILE_DEVICE_DEFAULT)) {
-    if (ResFileT* n = ResOpenRam(p, 0, MEM_HEAP_MAIN, MEM_HEAP_MAIN)) LoadAll(n);
-    if (ResFileT* a = ResOpenRam(p, 0, MEM_HEAP_MAIN, MEM_HEAP_AUXRAM)) LoadAll(a);
+    if (ResFileT* n = ResOpenRam(p, 0, MEM_HEAP_MAIN, MEM_HEAP_MAIN)) LoadAll(n, false);
+    if (ResFileT* a = ResOpenRam(p, 0, MEM_HEAP_MAIN, MEM_HEAP_AUXRAM)) LoadAll(a, false);
   }
   ResShutdown();
   return 0;
