@@ -5,9 +5,9 @@
 
 #include "../race/race_fixture.h"
 #include "game/ai/aicore.h"
+#include "game/ai/ai.h"
 #include "game/ai/aiservices.h"
 #include "game/ai/aistates.h"
-#include "game/race/ai.h"
 #include "game/race/blackflag.h"
 #include "game/race/eventqueue.h"
 #include "game/flow/gsflowstages.h"
