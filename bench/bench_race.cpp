@@ -19,9 +19,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "Source/Common/absent/absent.h"
+#include "cli/cli.h"
 #include "Source/Common/FlowMan/flowman.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
@@ -107,7 +109,10 @@ int Trace(const char* path) {
   g_trace = std::fopen(path, "w");
   const std::string log = std::string(path) + ".log";
   std::FILE* logFile = std::fopen(log.c_str(), "w");
-  if (!g_trace || !logFile) return 1;
+  if (!g_trace || !logFile) {
+    std::fprintf(stderr, "bench_race: cannot write %s\n", !g_trace ? path : log.c_str());
+    return 1;
+  }
   const std::string script = Script();
   const int rc = VeltraRun(RaceOptions(script), logFile);
   std::fprintf(logFile, "%s%s", RaceResultsText(RaceResultsLast()).c_str(), RaceResultsJson(RaceResultsLast()).c_str());
@@ -165,12 +170,19 @@ BENCHMARK(BM_DemoRace43Cars)->Unit(benchmark::kSecond)->Iterations(1)->Repetitio
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* trace = nullptr;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--race") g_race = std::atoi(argv[i + 1]);
-    if (std::string(argv[i]) == "--trace") trace = argv[i + 1];
-  }
-  if (trace) return Trace(trace);
+  static const char* const kUsage =
+      "usage: bench_race [--race ID] [--trace FILE] [benchmark options]\n"
+      "Times the demo race ID (default 3), headless, from the front end to the results. --trace FILE\n"
+      "runs it once, untimed, and writes a hash of every car's rigid body each frame, then the log\n"
+      "and the results (FILE.log).\n"
+      "Benchmark library options: --benchmark_filter=REGEX, --benchmark_repetitions=N, --benchmark_min_time=T,\n"
+      "--benchmark_format=console|json|csv, --benchmark_list_tests=true and the other --benchmark_NAME=VALUE.\n";
+  std::map<std::string, std::string> args;
+  int code = 0;
+  if (!cli::BenchArgs("bench_race", kUsage, {{"--race", 0xFFFE}, {"--trace", 0}}, argc, argv, &args, &code))
+    return code;
+  if (args.count("--race")) g_race = std::stoi(args["--race"]);
+  if (args.count("--trace")) return Trace(args["--trace"].c_str());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
