@@ -51,7 +51,7 @@ const char* StateName(s32 s) {
     case DVD_STATE_RETRY: return "retry";
     case DVD_STATE_FATAL_ERROR: return "fatal";
     case DVD_STATE_END: return "ready";
-    case DVD_STATE_BUSY: return "busy";
+    case DVD_STATE_BUSY: return "ready";  // reading again
     default: return "unknown";
   }
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/engine_state.h"
+#include "support/veltra_run.h"
 
 #include "Source/Common/absent/absent.h"
 #include "game/flow/gsmain.h"
@@ -262,6 +263,33 @@ TEST(Options, HelpNamesEveryOptionAndHowFramesAndRetracesDiffer) {
                              "--window", "--wav", "--seed", "--results", "--marketing", "--verbose", "--help"})
     EXPECT_NE(help.find(std::string("  ") + option), std::string::npos) << option << "\n" << help;
   EXPECT_NE(help.find("script times count retraces"), std::string::npos) << help;
+}
+
+// A drive state said while the game loads (the front end, then the demo)
+// brings up the disc-error screen at the next frame; the log says when it
+// comes, with its text, and when the state changes back and it is left.
+TEST(Disc, AStateSaidWhileLoadingShowsTheScreenAndIsLogged) {
+  AbsentResetAll();
+  int rc = -1;
+  const std::string log = TestRunVeltra(Virtual(4000),
+                                        "20 popup 0\n40 popup 0\n60 fe demo 3\n62 disc cover-open\n300 disc ready\n"
+                                        "301 fe quit\n302 fe exit\n",
+                                        &rc);
+  EXPECT_EQ(rc, 0) << log;
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log,
+                             {"disc: the drive reports cover-open: the disc-error screen shows \"The Disc Cover is "
+                              "open.\" \"If you want to continue the game,\" \"please close the Disc Cover.\"",
+                              "disc: the drive reports ready: the disc-error screen is left after", "frontend: exit",
+                              "veltra: orderly shutdown"},
+                             &missing))
+      << missing << "\n" << log;
+  // Shown from the first frame after the state came until it went.
+  const size_t at = log.find("is left after ");
+  ASSERT_NE(at, std::string::npos);
+  const int retraces = std::atoi(log.c_str() + at + 14);
+  EXPECT_GT(retraces, 150) << log;
+  EXPECT_LE(retraces, 240) << log;
 }
 
 }  // namespace
