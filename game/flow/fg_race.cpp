@@ -9,7 +9,7 @@
 #include "game/flow/racegroup.h"
 #include "game/modes/allstar.h"
 #include "game/modes/seasonmgr.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/blackflag.h"
 #include "game/race/raceresults.h"
 #include "game/race/gauges.h"
@@ -88,6 +88,10 @@ const FlowStageTransitionT _raceTransitions[] = {
     {40, 22}, {40, 25}, {40, 29}, {40, 41}, {40, 24}, {40, 23}, {40, 47}, {41, 23}, {23, 42}, {23, 24},
     {42, 43}, {43, 44}, {44, 45}, {23, 47}, {23, 49}, {24, 47}, {24, 49}, {23, 18}, {25, 47}, {50, 51},
     {51, 47},
+    // Made by the game besides: the victory lane's quit back to the race
+    // weekend, a quit during the race intro, and the post-race menu straight
+    // from the celebration.
+    {45, 18}, {26, 47}, {41, 24},
     {-1, -1},
 };
 

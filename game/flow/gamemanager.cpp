@@ -270,12 +270,18 @@ s8 NormalRaceMaxCars() {
   return s8(limit < cap ? limit : cap);
 }
 
+s32 RaceSessionLaps();
+
 void LogSetUp() {
+  // A weekend starts at its first session; the line tells the laps of its race.
+  const s32 type = RSGetRaceType();
+  const bool practiceFirst = (type == 0 || type == 1 || type == 2) && (_GameManager_uRaceSessions & RACESESSION_RACE);
+  const s32 laps = practiceFirst ? RaceSessionLaps() : _gmData.numLaps;
   gm::Log("game: set-up mode %d (%s) race %u series %d players %d/%d field %d racers %d ai %d laps %d length %d%% "
           "sessions 0x%02X",
           int(_GameManager_eGameMode), ModeName(_GameManager_eGameMode), unsigned(_gmData.raceId),
           int(_gmData.series), int(_gmData.numPlayers), int(_gmData.numPlayersLocal), int(_gmData.numSelectedCars),
-          int(_gmData.numRacers), int(_gmData.numAI), int(_gmData.numLaps), int(_gmData.raceLengthPct),
+          int(_gmData.numRacers), int(_gmData.numAI), int(laps), int(_gmData.raceLengthPct),
           unsigned(_GameManager_uRaceSessions));
   char text[200] = {};
   size_t used = 0;
@@ -522,6 +528,24 @@ void RaceLaps(s32 n) {
     _gmData.numAI = 0;
     _gmData.numRacers = _gmData.numPlayers;
     _gmData.numCars = s8(_gmData.numPlayers + 1);
+  }
+}
+
+// The laps the race session of this set-up will run, as RaceLaps and the laps
+// override give them, without setting anything up (the duels' count is left
+// to their own set-up).
+s32 RaceSessionLaps() {
+  if (const s32 laps = _GameManager_iLapsOverride.load(); laps > 0) return laps;
+  const s32 n = FullDistanceLaps();
+  const s32 pct = _gmData.raceLengthPct;
+  const bool shortRace = pct == 4 || pct == 8;
+  const bool quarter = pct == 4 || pct == 8 || pct == 12;
+  if (_gmData.allStarType == 5 || _GameManager_eGameMode == GAMEMODE_PROLOGUE) return n;
+  switch (s8(_gmData.allStarType)) {
+    case 2: return shortRace ? n * 12 / 100 : n * pct / 100;
+    case 1:
+    case 4: return quarter ? n / 4 : n * pct / 100;
+    default: return n * pct / 100;
   }
 }
 

@@ -13,7 +13,7 @@
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/racegroup.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/blackflag_local.h"
 #include "game/race/eventqueue.h"
 #include "game/race/gauges.h"
@@ -180,7 +180,7 @@ void BlackFlagMonC::Process() {
           (GameGetDamageSetting() == 2 || cause == 2))
         r.offense = BF_OFFENSE_TOO_SLOW;
       const s32 laps = GameGetNumLaps();
-      if (AISPlayerGetPitEntries(car) > (laps > 5 ? laps : 5)) r.offense = BF_OFFENSE_PIT_ENTRIES;
+      if (AISPlayerGetPitEntries(u32(index)) > u32(laps > 5 ? laps : 5)) r.offense = BF_OFFENSE_PIT_ENTRIES;
       const f32 last = RMOGetPrevLapTime(index);
       if (last > m_fLapTimeLimit && last < 9999.0f) r.offense = BF_OFFENSE_TOO_SLOW;
     }

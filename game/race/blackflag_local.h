@@ -6,8 +6,6 @@
 struct Car_t;
 // The spoken black-flag warning of a kind (1 backwards, 6 stopped, 8 slow).
 void NSpeechPlayBlackFlagWarning(s32 kind, s32 player);
-// Times the player's car entered the pits this race.
-s32 AISPlayerGetPitEntries(const Car_t* car);
 // An online message on the screen.
 void VuiDisplayOnlineMessage(const char* text);
 // The black-flag screen's player and offence.

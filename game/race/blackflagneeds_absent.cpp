@@ -1,5 +1,5 @@
 // What the black flag needs of modules not built yet answers from this table
-// (every call journaled, queries neutral: no pit entries, no contact).
+// (every call journaled, queries neutral: no contact).
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
@@ -8,7 +8,6 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"NSpeechPlayBlackFlagWarning", ABSENT_FREE, "Speech"},
-    {"AISPlayerGetPitEntries", ABSENT_FREE, "AI"},
     {"VuiDisplayOnlineMessage", ABSENT_FREE, "Online"},
     {"MsgBlackFlagSetInfo", ABSENT_FREE, "UI"},
     {"VuiForceUnloadPause", ABSENT_FREE, "UI"},
@@ -23,7 +22,6 @@ AbsentTableC g_absent(5, "Race control (black-flag needs)", "game/race", kCalls)
 }  // namespace
 
 void NSpeechPlayBlackFlagWarning(s32, s32) { g_absent.Call("NSpeechPlayBlackFlagWarning"); }
-s32 AISPlayerGetPitEntries(const Car_t*) { return s32(g_absent.Call("AISPlayerGetPitEntries")); }
 void VuiDisplayOnlineMessage(const char*) { g_absent.Call("VuiDisplayOnlineMessage"); }
 void MsgBlackFlagSetInfo(s32, s32) { g_absent.Call("MsgBlackFlagSetInfo"); }
 void VuiForceUnloadPause() { g_absent.Call("VuiForceUnloadPause"); }

@@ -8,13 +8,14 @@
 #include "game/flow/gamemanager.h"
 #include "game/modes/racemodes.h"
 #include "game/modes/scenario.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/cautionneeds.h"
 #include "game/race/quickcaution_local.h"
 #include "game/race/racecamera.h"
 #include "game/race/racelogic_local.h"
 #include "game/race/racestate.h"
 #include "game/world/cardamage.h"
+#include "game/world/careffects.h"
 #include "game/world/line.h"
 #include "game/world/ptrack.h"
 #include "game/world/track.h"
@@ -36,6 +37,14 @@ void SortLine(u8* line, u8 count, SortCompareFunc_t compare) {
 }
 s32 CarA(void* a) { return *static_cast<u8*>(a); }
 
+// A car the line-up takes from its stall or pit road (where it was moved
+// along its line) races on its own physics again: left moved along a line,
+// it would follow the next line it is given wherever that line lies.
+void OffTheLines(Car_t* car) {
+  if (car->ai.iMotionModel != 1) return;
+  car->ai.iMotionModel = 0;
+  CarTurnOffFakeTireSmoke(car);
+}
 // Car k of a list to placement k of a start table.
 void Place(Car_t* car, u32 entry, u32 table, u32 width) {
   PtkStartPos_t pos{};
@@ -43,6 +52,7 @@ void Place(Car_t* car, u32 entry, u32 table, u32 width) {
   AICarSetInStall(car, 0);
   if (!PtkGetInitPos(entry, table, width, &pos)) return;
   AICarTeleportToInitPos(car, &pos, 0, 0);
+  OffTheLines(car);
 }
 void SetOptimalSpeeds(Car_t* car) {
   if (!car || !car->ai.pCurLine) return;
@@ -436,6 +446,7 @@ void _QCTeleportCarsToSavedLapPercents(const f32* fractions) {
     f32 moved = 0.0f;
     LineTravel(&from, fractions[i] * length, &to, &moved);
     AICarTeleportRelativeToLine(car, 0, 0, to.segment, to.t, 0.0f, 0.0f);
+    OffTheLines(car);
   }
 }
 

@@ -13,7 +13,7 @@
 #include "Source/Common/absent/absent.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/eventobserver.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
@@ -111,9 +111,17 @@ class ResultsObserverC : public CEventObserver {
         if (i < 0 || p.lap < 1) return;
         CarTallyT& c = g_state.cars[i];
         if (p.lap <= c.laps) return;
+        if (g_state.crossings.size() < size_t(p.lap)) g_state.crossings.resize(size_t(p.lap));
+        // Laps the race credited without a crossing (a lap given back under
+        // caution, a line-up a lap on) count as completed here, in the order
+        // they were credited, so every lap a car has is in its list.
+        for (s32 lap = c.laps + 1; lap < p.lap; ++lap) {
+          std::vector<s32>& credited = g_state.crossings[size_t(lap - 1)];
+          if (credited.empty()) ++c.lapsLed;
+          credited.push_back(i);
+        }
         c.laps = p.lap;
         c.lastCross = g_state.seq++;
-        if (g_state.crossings.size() < size_t(p.lap)) g_state.crossings.resize(size_t(p.lap));
         std::vector<s32>& order = g_state.crossings[size_t(p.lap - 1)];
         if (order.empty()) ++c.lapsLed;
         order.push_back(i);

@@ -142,6 +142,31 @@ TEST_F(GameMgr, SetUpByModeRaceTypeAndSpecialFormat) {
   EXPECT_TRUE(Logged("game: set-up mode"));
 }
 
+// A weekend is set up at its first session; the set-up line tells the laps
+// its race will run (race 18 runs 200 laps in full).
+TEST_F(GameMgr, TheSetUpLineTellsTheRaceLapsOfAWeekend) {
+  struct Case {
+    int length, override;
+    const char* says;
+  } cases[] = {{25, 0, " laps 50 length 25%"}, {100, 0, " laps 200 length 100%"}, {25, 7, " laps 7 length 25%"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    g_log.clear();
+    GameSetLapsOverride(c.override);
+    GameSetRaceSessions(RACESESSION_PRACTICE | RACESESSION_QUALIFY | RACESESSION_RACE);
+    SetUpRace(18, 1, 1, c.length, 0);
+    EXPECT_EQ(GameGetNumLaps(), 1);  // practice
+    EXPECT_TRUE(Logged(c.says)) << (g_log.empty() ? std::string() : g_log.front());
+    GameManagerShutdown();
+  }
+  GameSetLapsOverride(0);
+  // A weekend without a race tells its session's laps.
+  g_log.clear();
+  GameSetRaceSessions(RACESESSION_PRACTICE);
+  SetUpRace(18, 1, 1, 25, 0);
+  EXPECT_TRUE(Logged(" laps 1 length 25%"));
+}
+
 TEST_F(GameMgr, LookUpsWithoutARowGiveTheDefaults) {
   struct Case {
     u16 race;

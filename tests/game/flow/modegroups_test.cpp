@@ -9,6 +9,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/absent/absent.h"
 #include "game/flow/fggroups.h"
+#include "game/flow/gsflow.h"
 #include "game/modes/career.h"
 #include "game/modes/scenario.h"
 #include "game/time/gametime.h"
@@ -76,11 +77,11 @@ namespace {
 std::vector<std::string> g_lines;
 void Capture(const char* line) { g_lines.push_back(line); }
 
-// The catalogue's tables are kept as they are; the changes the game can make
-// that they lack are reported: the weekend going on from the victory-lane
-// quit, the demo ended during its intro, and start pressed in the
+// Every change the game queues is in its group's table, the three the race
+// group makes besides its catalogue among them: the weekend going on from the
+// victory-lane quit, the demo ended during its intro, and start pressed in the
 // celebration.
-TEST(QueuedChanges, TheChangesTheGameMakesThatTheTablesLackAreReported) {
+TEST(QueuedChanges, EveryChangeTheGameMakesIsInItsTable) {
   MemInit(nullptr);
   static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
   ASSERT_EQ(MemInitHeap(&kMain), 0u);
@@ -89,17 +90,14 @@ TEST(QueuedChanges, TheChangesTheGameMakesThatTheTablesLackAreReported) {
   manager.Init();
   g_lines.clear();
   GSSetLogFunc(Capture);
-  EXPECT_EQ(GSCheckQueuedTransitions(manager), 3u);
+  EXPECT_EQ(GSCheckQueuedTransitions(manager), 0u);
   GSSetLogFunc(nullptr);
+  FlowGroupC* race = manager.GetGroup(FG_RACE);
+  ASSERT_NE(race, nullptr);
+  const int kAdded[][2] = {{45, 18}, {26, 47}, {41, 24}};
+  for (const auto& t : kAdded) EXPECT_TRUE(GSTransitionListed(race->GSGetTransitionList(), t[0], t[1])) << t[0] << " -> " << t[1];
   manager.Shutdown();
   MemShutdown();
-  ASSERT_EQ(g_lines.size(), 3u);
-  const char* const kMissing[] = {"group 2 stage change 45 -> 18", "group 2 stage change 26 -> 47",
-                                  "group 2 stage change 41 -> 24"};
-  for (const char* missing : kMissing) {
-    bool found = false;
-    for (const std::string& line : g_lines) found = found || line.find(missing) != std::string::npos;
-    EXPECT_TRUE(found) << missing;
-  }
+  EXPECT_TRUE(g_lines.empty()) << g_lines.front();
 }
 }  // namespace

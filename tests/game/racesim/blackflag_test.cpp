@@ -5,7 +5,9 @@
 
 #include "../race/race_fixture.h"
 #include "game/ai/aicore.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
+#include "game/ai/aiservices.h"
+#include "game/ai/aistates.h"
 #include "game/race/blackflag.h"
 #include "game/race/eventqueue.h"
 #include "game/flow/gsflowstages.h"
@@ -16,6 +18,7 @@
 #include "game/world/cardamage.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
+#include "game/world/ptrack.h"
 
 namespace {
 
@@ -72,6 +75,7 @@ class BlackFlagTest : public RaceHeapTest {
     gameData.uTime = 100000;
   }
   void TearDown() override {
+    AISPlayerResetPitEntries();
     RSSetFlowStageQuery(nullptr);
     cars = savedCars;
     RSShutdown();
@@ -84,6 +88,21 @@ class BlackFlagTest : public RaceHeapTest {
     body[0].vVelocity.vx = 0.0f;
   }
   void At(f32 seconds) { gameData.uTime = u32(seconds * 1000.0f); }
+  // The player's car reaches pit road n times, through the AI's own pit-entry
+  // handling, which counts the entries the monitor reads. On a track without
+  // pit lines every entry is one from the side onto the bypass line the car
+  // is already on.
+  void EnterPits(u32 n) {
+    ptrack_t empty{};
+    ptrack_t* saved = PTrack_pHdr;
+    PTrack_pHdr = &empty;
+    const AILine_t was = ref[0];
+    ref[0].loc.line = LineId_t{11, 0};
+    field[0].iPitRow = 0;
+    for (u32 k = 0; k < n; ++k) AISPlayerHandlePitEntry(&field[0]);
+    ref[0] = was;
+    PTrack_pHdr = saved;
+  }
   Car_t field[CAR_MAX] = {};
   CarInfo_t info[CAR_MAX] = {};
   CarPhysics_t phys[CAR_MAX] = {};
@@ -155,10 +174,12 @@ TEST_F(BlackFlagTest, AStoppedCarThatMovesAgainBefore60SecondsIsNotFlagged) {
 
 TEST_F(BlackFlagTest, AThreeLapRaceAllowsFivePitEntries) {
   BlackFlagMonC mon;
-  AbsentSetAnswer("AISPlayerGetPitEntries", 5);
+  AISPlayerResetPitEntries();
+  EnterPits(5);
+  ASSERT_EQ(AISPlayerGetPitEntries(0), 5u);
   mon.Process();
   EXPECT_EQ(mon.GetRecord(0)->offense, BF_OFFENSE_NONE);
-  AbsentSetAnswer("AISPlayerGetPitEntries", 6);
+  EnterPits(1);
   mon.Process();
   EXPECT_EQ(mon.GetRecord(0)->offense, BF_OFFENSE_PIT_ENTRIES);
   // Announced as reckless driving.
@@ -181,7 +202,8 @@ TEST_F(BlackFlagTest, ThreeCausedCautionsFlagThePlayer) {
 
 TEST_F(BlackFlagTest, TheMonitorWatchesRacingStagesOnly) {
   BlackFlagMonC mon;
-  AbsentSetAnswer("AISPlayerGetPitEntries", 9);
+  AISPlayerResetPitEntries();
+  EnterPits(9);
   g_flowStage = 27;  // the countdown
   mon.Process();
   EXPECT_EQ(mon.GetRecord(0)->offense, BF_OFFENSE_NONE);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -282,6 +284,45 @@ TEST_F(SampleDb, NoTextNamesARealWorldSeriesOrSponsor) {
         }
       }
     }
+  }
+}
+
+// Results and the spotter name cars by number: within a series every car that
+// can be in a field carries numbers of its own in every paint scheme, except
+// the pairs the field selection never puts in one field (a legend and the car
+// whose number it shares).
+TEST_F(SampleDb, EveryCarOfASeriesCarriesANumberOfItsOwn) {
+  Load(dbbuild::kVeltraSource);
+  std::set<std::pair<u32, u32>> sharers;
+  {
+    QDbExprCursor_t cur{};
+    ASSERT_EQ(Run("declare :cursor cursor for select * from 'RACD'", &cur), QDB_ERROR_NONE);
+    u16 a = 0, b = 0;
+    while (Run("fetch next :cursor 'DIRC' into :u16 and 'DRCD' into :u16", &cur, &a, &b) == QDB_ERROR_NONE) {
+      sharers.insert({a, b});
+      sharers.insert({b, a});
+    }
+    QDbSQLDestroyCursor(&cur);
+  }
+  for (s32 series = 0; series < 5; ++series) {
+    SCOPED_TRACE("series " + std::to_string(series));
+    std::map<u32, u32> owner;  // number -> car
+    u32 cars = 0;
+    QDbExprCursor_t cur{};
+    ASSERT_EQ(Run("declare :cursor cursor for select * from 'KSRC' inner join 'SRAC' on 'SRAC'.'DIRC' = "
+                  "'KSRC'.'DIRC' where 'SRAC'.'SRES' = :i32 and 'SRAC'.'PYTC' != 4",
+                  &cur, series),
+              QDB_ERROR_NONE);
+    u16 car = 0, number = 0;
+    while (Run("fetch next :cursor 'KSRC'.'DIRC' into :u16 and 'KSRC'.'DINC' into :u16", &cur, &car, &number) ==
+           QDB_ERROR_NONE) {
+      ++cars;
+      const auto [at, fresh] = owner.emplace(number, car);
+      if (fresh || at->second == car) continue;
+      EXPECT_TRUE(sharers.count({at->second, car})) << "cars " << at->second << " and " << car << " both carry #" << number;
+    }
+    QDbSQLDestroyCursor(&cur);
+    EXPECT_GT(cars, 0u);
   }
 }
 

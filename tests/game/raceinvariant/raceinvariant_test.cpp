@@ -1,0 +1,346 @@
+// Quick races as a player meets them: 50 laps on each sample track, the local
+// players' cars handed to the computer driver at every green, yellows, lap
+// counting and pit stops on. Every frame of green running checks that no car
+// moves along the track further than its speed allows; at the end the results
+// must hold together: unique car numbers, crossing lists that agree with the
+// laps completed, laps led that add up, cautions with their laps, cause and
+// car, and no more green-flag pit stops than fuel and damage explain.
+//
+// Each race is its own test, so ctest runs them side by side. For a person
+// looking into a race: RACEINV_LAPS=N races another distance, RACEINV_CAR=N
+// prints that car's state, line and motion changes.
+#include "build_paths.h"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/engine_state.h"
+#include "support/veltra_run.h"
+
+#include "Source/Common/absent/absent.h"
+#include "game/ai/aicore.h"
+#include "game/ai/aipitdecision.h"
+#include "game/flow/fggroups.h"
+#include "game/flow/gamemanager.h"
+#include "game/flow/gsflow.h"
+#include "game/flow/gsflowstages.h"
+#include "game/race/racelogic.h"
+#include "game/race/racemonitor.h"
+#include "game/race/raceresults.h"
+#include "game/race/racestate.h"
+#include "game/time/gametime.h"
+#include "game/world/car.h"
+#include "game/world/cardamage.h"
+#include "game/world/carphys.h"
+#include "game/world/physobj.h"
+#include "game/world/ptrack_query.h"
+#include "game/world/track.h"
+#include "ui/host/frontend_standin.h"
+
+namespace {
+
+struct RaceCaseT {
+  const char* name;
+  int race;  // the series-0 race on that track
+  int players;
+  u32 seed;
+};
+
+// The demo's races of the three sample tracks, raced as quick races.
+const RaceCaseT kCases[] = {
+    {"ShortOvalOnePlayerSeed0", 3, 1, 0},      {"ShortOvalOnePlayerSeed5", 3, 1, 5},
+    {"ShortOvalFourPlayersSeed0", 3, 4, 0},    {"SuperspeedwayOnePlayerSeed0", 1, 1, 0},
+    {"SuperspeedwayOnePlayerSeed5", 1, 1, 5},  {"SuperspeedwayFourPlayersSeed0", 1, 4, 0},
+    {"RoadCourseOnePlayerSeed0", 2, 1, 0},     {"RoadCourseOnePlayerSeed5", 2, 1, 5},
+    {"RoadCourseFourPlayersSeed0", 2, 4, 0},
+};
+
+int Laps() {
+  if (const char* s = std::getenv("RACEINV_LAPS")) return std::max(1, std::atoi(s));
+  return 50;
+}
+
+// What the frame hook sees of one car.
+struct CarWatchT {
+  bool seen = false;
+  f64 pos = 0.0;     // laps (lap number plus fraction)
+  f32 speed = 0.0f;  // ft/s
+  s32 state = 0;
+  f32 x = 0.0f, y = 0.0f;
+  s32 line = -1;
+  s32 motion = 0;
+  f32 fuel = 0.0f;  // the pit decision's fuel estimate when last seen on track
+};
+
+// A car's stop as the hook saw it begin: the reason it may have had.
+struct StopT {
+  s32 car;
+  bool green;
+  f32 fuel;     // fuel used, the pit decision's own estimate
+  f32 tires;    // largest tyre wear
+  bool damaged;
+  s32 lapsLeft;
+};
+
+struct WatchT {
+  bool left = false;
+  s64 frames = 0;
+  u32 lastMs = 0;
+  bool lastGreen = false;
+  f32 trackFt = 0.0f;
+  CarWatchT cars[CAR_MAX];
+  std::vector<std::string> jumps;
+  s64 checks = 0;
+  f64 maxMoved = 0.0, maxRatio = 0.0;
+  std::vector<StopT> stops;
+  f32 fuelPerLap = 0.0f;
+  s32 lengthPct = 0;
+};
+
+WatchT* g_watch = nullptr;
+
+s32 LineType(const Car_t* car) { return car->ai.pCurLine ? s32(car->ai.pCurLine->loc.line.type) : -1; }
+
+bool GreenRunning() {
+  return RSGetRaceStage() == RS_STAGE_RACE && RSGetRaceFlag() == RS_FLAG_GREEN;
+}
+
+// The computer takes every local player's car at the green, as the player
+// hand-over does; in the post-race menu the players leave.
+void Hook(s64) {
+  WatchT& w = *g_watch;
+  if (!flowManager.IsGroupStarted(FG_RACE)) return;
+  const s32 stage = flowManager.GetActiveStage(FG_RACE);
+  if (stage == FS_RACE_POSTRACEMENU && !w.left && flowManager.GetNumQueuedTransitions() == 0) {
+    w.left = FrontEndStandInSay("quit", nullptr);
+    return;
+  }
+  if (stage != FS_RACE_RACE) {
+    w.lastGreen = false;
+    return;
+  }
+  for (s32 p = 0; p < GameGetNumPlayersLocal(); ++p) {
+    Car_t* car = CarGetPlayerCar(p);
+    if (!car || RMOGetCarState(car->iCarIndex) != AI_STATE_PLAYERCONTROL) continue;
+    car->iControllerKind = 0;
+    RLTakeControlFromPlayer(car, AI_STATE_RACE);
+  }
+  if (w.trackFt <= 0.0f) w.trackFt = PtkGetLength(0, 0);
+  w.fuelPerLap = GameGetAIFuelWearPerLap();
+  w.lengthPct = GameGetRaceLength();
+  const u32 now = gameData.uTime;
+  const bool green = GreenRunning();
+  const f32 dt = f32(now - w.lastMs) * 0.001f;
+  const s32 n = std::min<s32>(GameGetNumRacers(), CAR_MAX);
+  for (s32 i = 0; i < n; ++i) {
+    Car_t* car = CarGetByIndex(i);
+    CarWatchT& c = w.cars[i];
+    if (!car || !RMOGetCarActive(i) || RMOGetCarRaceState(i) < 0) {
+      c.seen = false;
+      continue;
+    }
+    const f64 pos = f64(RMOGetLapNum(i)) + f64(RMOGetLapPctComplete(i));
+    const f32 speed = car->pPhysics ? std::fabs(car->pPhysics->fSpeed) : 0.0f;
+    const s32 state = RMOGetCarState(i);
+    if (state == AI_STATE_PITWAIT && c.state != AI_STATE_PITWAIT && c.seen) {
+      const CarDamage_t* d = car->pDamage;
+      f32 tires = 0.0f;
+      if (d)
+        for (f32 t : d->afTire) tires = std::max(tires, t);
+      w.stops.push_back({i, green, c.fuel, tires, _AIPDPitForExcessiveDamage(car),
+                         s32(GameGetNumLaps()) - RMOGetLapNum(i)});
+    }
+    if (c.seen && green && w.lastGreen && w.trackFt > 0.0f && dt > 0.0f) {
+      f64 moved = (pos - c.pos) * f64(w.trackFt);
+      // The lap number and the fraction may turn over on different frames.
+      const f64 lap = f64(w.trackFt);
+      if (std::fabs(std::fabs(moved) - lap) < 200.0) moved = std::fabs(moved) - lap;
+      // Half again the faster of the two speeds, plus a car length.
+      const f64 allowed = f64(std::max(speed, c.speed)) * f64(dt) * 1.5 + 20.0;
+      ++w.checks;
+      w.maxMoved = std::max(w.maxMoved, std::fabs(moved));
+      w.maxRatio = std::max(w.maxRatio, std::fabs(moved) / allowed);
+      if (std::fabs(moved) > allowed) {
+        char b[256];
+        const f32 dx = car->pPhysObj ? car->pPhysObj->vPosition.vx - c.x : 0.0f;
+        const f32 dy = car->pPhysObj ? car->pPhysObj->vPosition.vy - c.y : 0.0f;
+        std::snprintf(b, sizeof b,
+                      "car %d (#%u) moved %.0f ft along the track (%.0f ft in the plane) in %.3f s at %.0f ft/s: laps "
+                      "%.3f -> %.3f, state %d -> %d, line type %d -> %d",
+                      int(i), car->pInfo ? unsigned(car->pInfo->uNumberId) : 0u, moved,
+                      double(std::sqrt(dx * dx + dy * dy)), double(dt), double(std::max(speed, c.speed)), c.pos, pos,
+                      int(c.state), int(state), int(c.line), int(LineType(car)));
+        w.jumps.push_back(b);
+      }
+    }
+    static const int follow = std::getenv("RACEINV_CAR") ? std::atoi(std::getenv("RACEINV_CAR")) : -1;
+    if (i == follow && (state != c.state || LineType(car) != c.line || !c.seen || car->ai.iMotionModel != c.motion))
+      std::printf("[ car ] motion %d frame %lld laps %.3f state %d line %d/%d inPits %d xy %.0f %.0f speed %.0f\n",
+                  int(car->ai.iMotionModel), static_cast<long long>(w.frames), pos, int(state), int(LineType(car)),
+                  car->ai.pCurLine ? int(car->ai.pCurLine->loc.line.index) : -1, int(RMOGetCarIsInPits(i)),
+                  car->pPhysObj ? double(car->pPhysObj->vPosition.vx) : 0.0,
+                  car->pPhysObj ? double(car->pPhysObj->vPosition.vy) : 0.0, double(speed));
+    // The pit manager starts a new stint at pit-row entry: the estimate that
+    // sent the car in is the one from the track.
+    if (state != AI_STATE_PITDRIVING && state != AI_STATE_PITWAIT && !RMOGetCarIsInPits(i))
+      c.fuel = AIPDCalculateFuelDamage(car, 1);
+    c.seen = true;
+    c.pos = pos;
+    c.speed = speed;
+    c.state = state;
+    c.line = LineType(car);
+    c.motion = car->ai.iMotionModel;
+    if (car->pPhysObj) {
+      c.x = car->pPhysObj->vPosition.vx;
+      c.y = car->pPhysObj->vPosition.vy;
+    }
+  }
+  w.lastMs = now;
+  w.lastGreen = green;
+  ++w.frames;
+}
+
+struct RunT {
+  int rc = -1;
+  std::string log;
+  RaceResultsT results;
+  WatchT watch;
+};
+
+RunT RunQuickRace(const RaceCaseT& rc) {
+  RunT r;
+  g_watch = &r.watch;
+  AbsentResetAll();
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 2000000;
+  o.seed = rc.seed;
+  o.frameHook = Hook;
+  o.results = TestTempFolder("raceinvariant") + "/" + rc.name + ".json";
+  std::string script;
+  for (int p = 0; p < rc.players; ++p) script += "1 plug " + std::to_string(p) + " pad\n";
+  script += "20 popup 0\n40 popup 0\n50 fe laps " + std::to_string(Laps()) + "\n60 fe quickrace " +
+            std::to_string(rc.race) + " " + std::to_string(rc.players) + "\n61 fe exit\n";
+  r.log = TestRunVeltra(o, script, &r.rc);
+  r.results = RaceResultsLast();
+  g_watch = nullptr;
+  return r;
+}
+
+class RaceInvariant : public ::testing::TestWithParam<RaceCaseT> {};
+
+TEST_P(RaceInvariant, HoldsEveryFrameAndInTheResults) {
+  const RaceCaseT& c = GetParam();
+  const int laps = Laps();
+  RunT run = RunQuickRace(c);
+  ASSERT_EQ(run.rc, 0) << run.log;
+  const RaceResultsT& r = run.results;
+  ASSERT_EQ(r.laps, laps) << run.log;
+  ASSERT_FALSE(r.cars.empty());
+  std::printf("[ race ] %s: %lld frames, %zu cautions, %zu stops seen\n", c.name, static_cast<long long>(run.watch.frames),
+              r.cautions.size(), run.watch.stops.size());
+
+  // No car moves along the track faster than its speed.
+  EXPECT_TRUE(run.watch.jumps.empty()) << run.watch.jumps.size() << " jumps, the first: " << run.watch.jumps.front();
+  for (size_t k = 0; k < run.watch.jumps.size() && k < 5; ++k) std::printf("[ jump ] %s\n", run.watch.jumps[k].c_str());
+
+  // Unique car numbers.
+  std::set<u32> numbers;
+  for (const RaceResultCarT& car : r.cars) EXPECT_TRUE(numbers.insert(car.number).second) << "#" << car.number;
+
+  // The crossing lists agree with every car's laps completed: a car is in the
+  // list of each lap it completed, once, and in no other.
+  const s32 leaderLaps = r.cars.front().laps;
+  EXPECT_EQ(s32(r.crossings.size()), leaderLaps);
+  std::map<s32, s32> inLists;
+  for (size_t lap = 0; lap < r.crossings.size(); ++lap) {
+    std::set<s32> once;
+    for (s32 i : r.crossings[lap]) {
+      EXPECT_TRUE(once.insert(i).second) << "car " << i << " twice in lap " << lap + 1;
+      ++inLists[i];
+    }
+  }
+  int missing = 0;
+  for (const RaceResultCarT& car : r.cars) {
+    if (inLists[car.carIndex] != car.laps) ++missing;
+    for (s32 lap = 0; lap < car.laps && lap < s32(r.crossings.size()); ++lap) {
+      const std::vector<s32>& l = r.crossings[size_t(lap)];
+      if (std::find(l.begin(), l.end(), car.carIndex) == l.end()) {
+        ADD_FAILURE() << "#" << car.number << " completed " << car.laps << " laps but is not in lap " << lap + 1;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(missing, 0) << "cars whose crossings disagree with their laps";
+
+  // Laps led add up to the laps raced.
+  s32 led = 0;
+  for (const RaceResultCarT& car : r.cars) led += car.lapsLed;
+  EXPECT_EQ(led, leaderLaps);
+  EXPECT_EQ(leaderLaps, laps);
+
+  // Every caution runs laps, and has its cause and the car that caused it.
+  for (size_t k = 0; k < r.cautions.size(); ++k) {
+    const RaceResultCautionT& y = r.cautions[k];
+    SCOPED_TRACE("caution " + std::to_string(k + 1) + " on lap " + std::to_string(y.lap + 1));
+    const s32 end = y.endLap >= 0 ? y.endLap : leaderLaps;
+    EXPECT_GE(end, y.lap + 1) << "a caution that runs no lap";
+    EXPECT_GE(y.cause, 0);
+    EXPECT_EQ(y.causeName.rfind("cause ", 0), std::string::npos) << y.causeName;
+    if (y.cause != 4 && y.cause != 14) {
+      EXPECT_GE(y.carIndex, 0);
+    }
+  }
+
+  // Pit stops: every stop under green is explained by the car's fuel, tyres
+  // or damage, and no car stops more often than its tank asks plus the
+  // cautions (a stop under each) and its damage.
+  const f32 fuelPerLap = run.watch.fuelPerLap;
+  ASSERT_GT(fuelPerLap, 0.0f);
+  int unexplained = 0;
+  std::string firstUnexplained;
+  std::map<s32, int> damagedStops;
+  for (const StopT& s : run.watch.stops) {
+    if (s.damaged) ++damagedStops[s.car];
+    // A car out of the top five may make its last stop early, once the
+    // laps left fit in one tank.
+    const bool lastStop = f32(s.lapsLeft) * fuelPerLap <= 0.9f;
+    if (!s.green || s.damaged || s.fuel >= 0.5f || s.tires >= 0.4f || lastStop) continue;
+    if (unexplained++ == 0)
+      firstUnexplained = "car " + std::to_string(s.car) + " stopped with fuel used " + std::to_string(s.fuel) +
+                         " and tyre wear " + std::to_string(s.tires);
+  }
+  EXPECT_EQ(unexplained, 0) << firstUnexplained;
+  const int fuelStops = int(std::ceil(f32(laps) * fuelPerLap)) + 1;
+  for (const RaceResultCarT& car : r.cars) {
+    const int allowed = fuelStops + int(r.cautions.size()) + damagedStops[car.carIndex];
+    EXPECT_LE(car.pitStops, allowed) << "#" << car.number << " (" << car.pitStopsUnderCaution
+                                     << " under caution; fuel per lap " << fuelPerLap << ")";
+  }
+  std::map<s32, int> perCar;
+  for (const RaceResultCarT& car : r.cars) perCar[car.carIndex] = car.pitStops;
+  std::vector<int> stops;
+  for (const auto& [i, k] : perCar) stops.push_back(k);
+  std::sort(stops.begin(), stops.end());
+  int wrecked = 0;
+  for (const RaceResultCarT& car : r.cars) wrecked += car.status == "retired (wrecked)" ? 1 : 0;
+  std::printf("[ race ] %s: %lld checks, largest move %.1f ft, %.2f of allowed, fuel per lap %.4f, length %d%%\n", c.name,
+              static_cast<long long>(run.watch.checks), run.watch.maxMoved, run.watch.maxRatio, double(fuelPerLap),
+              int(run.watch.lengthPct));
+  std::printf("[ race ] %s: jumps %zu, pit stops per car median %d max %d, wrecked %d\n", c.name,
+              run.watch.jumps.size(), stops[stops.size() / 2], stops.back(), wrecked);
+}
+
+INSTANTIATE_TEST_SUITE_P(QuickRaces, RaceInvariant, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<RaceCaseT>& i) { return std::string(i.param.name); });
+
+}  // namespace
