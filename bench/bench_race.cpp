@@ -105,6 +105,19 @@ VeltraOptionsT RaceOptions(const std::string& script) {
   return o;
 }
 
+// Set when a run did not race to its results, with the log's lines that say why.
+bool g_failed = false;
+std::string g_why;
+
+std::string FrontEndLines(const std::string& logPath) {
+  std::string lines;
+  std::ifstream in(logPath);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("frontend: ", 0) == 0 && line.find("nothing starts") != std::string::npos) lines += "  " + line + "\n";
+  return lines;
+}
+
 int Trace(const char* path) {
   g_trace = std::fopen(path, "w");
   const std::string log = std::string(path) + ".log";
@@ -126,6 +139,10 @@ int Trace(const char* path) {
   std::fclose(logFile);
   std::fclose(g_trace);
   std::remove(script.c_str());
+  if (rc == 0 && RaceResultsLast().cars.empty()) {
+    std::fprintf(stderr, "bench_race: race %d did not run to its results\n%s", g_race, FrontEndLines(log).c_str());
+    return 1;
+  }
   return rc;
 }
 
@@ -136,7 +153,9 @@ struct BestT {
 
 void BM_DemoRace43Cars(benchmark::State& state) {
   const std::string script = Script();
-  std::FILE* devnull = std::fopen("/dev/null", "w");
+  // The log goes to a file, read only when a run fails.
+  const std::string logPath = "/tmp/bench_race_log." + std::to_string(getpid());
+  std::FILE* devnull = std::fopen(logPath.c_str(), "w");
   double simulated = 0.0, cpu = 0.0, raceSimulated = 0.0, raceCpu = 0.0;
   for (auto _ : state) {
     AbsentResetAll();
@@ -154,11 +173,15 @@ void BM_DemoRace43Cars(benchmark::State& state) {
     if (g_best.cpu == 0.0 || used < g_best.cpu)
       g_best = {used, double(g_frames) / 60.0, g_raceCpu, double(g_raceFrames) / 60.0};
     if (rc != 0 || RaceResultsLast().cars.size() != 43) {
+      std::fflush(devnull);
+      g_failed = true;
+      g_why = FrontEndLines(logPath);
       state.SkipWithError("the race did not run to its results");
       break;
     }
   }
   std::fclose(devnull);
+  std::remove(logPath.c_str());
   std::remove(script.c_str());
   state.counters["simulated_s"] = simulated / double(state.iterations());
   state.counters["cpu_s"] = cpu / double(state.iterations());
@@ -186,6 +209,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (g_failed) {
+    std::fprintf(stderr, "bench_race: race %d did not run to its results; no figure\n%s", g_race, g_why.c_str());
+    return 1;
+  }
   if (g_best.cpu > 0.0)
     std::printf("best repetition: %.3f s CPU for %.1f s simulated: x_real_time %.1f; racing stage %.3f s CPU for %.1f s "
                 "simulated: race_x_real_time %.1f (goal 1000)\n",

@@ -102,6 +102,7 @@ bool MakeContext(Context* c, std::string* why) {
       }
   }
 #if VELTRA_HAVE_SDL2
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program stops in order on its own
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
