@@ -7,8 +7,8 @@
 
 #include "aemsbank/aemsbank.h"
 #include "bench_ratio.h"
-#include "engine/audio/sndaems.h"
-#include "engine/audio/sndlib.h"
+#include "Source/Common/sndlib/sndaems.h"
+#include "Source/Common/sndlib/sndlib.h"
 #include "platform/memmap.h"
 #include "platform/os.h"
 #include "vormsys/vormsys.h"

@@ -18,7 +18,7 @@
 #include "Source/Common/absent/absent.h"
 #include "game/ai/aicore.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate_local.h"

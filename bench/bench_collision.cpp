@@ -12,7 +12,7 @@
 #include "Source/Common/matrix/matrix.h"
 #include "bench_ratio.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/collision.h"
+#include "game/world/collision.h"
 #include "game/race/racemonitor.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"

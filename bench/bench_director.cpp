@@ -18,7 +18,7 @@
 #include "game/camera/camdemo.h"
 #include "game/camera/camgame.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"
 #include "game/world/ptrack_query.h"

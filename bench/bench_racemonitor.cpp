@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Source/Common/absent/absent.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/world/car.h"
 #include "game/world/physobj.h"
 #include "game/world/ptrack_query.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "engine/audio/sndlib.h"
+#include "Source/Common/sndlib/sndlib.h"
 #include "platform/os.h"
 #include "sndbank/sndbank.h"
 #include "sndgen/sndgen.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "engine/audio/sndcpu.h"
-#include "engine/audio/sndlib.h"
+#include "Source/Common/sndlib/sndcpu.h"
+#include "Source/Common/sndlib/sndlib.h"
 #include "sndenc/sndenc.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "engine/audio/sndlib.h"
+#include "Source/Common/sndlib/sndlib.h"
 #include "platform/byteorder.h"
 #include "platform/os.h"
 #include "sndenc/sndenc.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/audio/sndaems.h"
-#include "engine/audio/sndlib_local.h"
+#include "Source/Common/sndlib/sndaems.h"
+#include "Source/Common/sndlib/sndlib_local.h"
 #include "platform/interrupt.h"
 #include "platform/memmap.h"
 #include "platform/os.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/audio/sndcpu.h"
-#include "engine/audio/sndlib.h"
+#include "Source/Common/sndlib/sndcpu.h"
+#include "Source/Common/sndlib/sndlib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   alignas(16) static u8 heap[1 << 18];

@@ -43,8 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     u32 off = (u32(h[22 + i % 8]) * 131u) % u32(size);
     GXSetArray(a, ram + off, h[14 + i]);
   }
-  GXSetArray(GX_POS_MTX_ARRAY, ram + h[30] % size, 48);
-  GXSetArray(GX_NRM_MTX_ARRAY, ram + h[31] % size, 36);
+  // Bit 2 of the first byte leaves the matrix arrays unset, as a list may
+  // load matrices before anyone set them.
+  const bool noMatrices = h[0] & 4;
+  GXSetArray(GX_POS_MTX_ARRAY, noMatrices ? nullptr : ram + h[30] % size, 48);
+  GXSetArray(GX_NRM_MTX_ARRAY, noMatrices ? nullptr : ram + h[31] % size, 36);
   GXCallDisplayList(ram + kSetup, u32(size - kSetup));
   return 0;
 }

@@ -86,9 +86,12 @@ inline void Matrix(IvoxMatrix*) {}
 inline void Colour(IvoxCXForm*) {}
 
 // Between frames the interpreter's stacks are empty.
-inline void CheckStacks(const char* target, const char* when) {
+// valuesMayStay: hand-written assembly may push values it never pops, which
+// the runtime allows (the stack's own limit refuses a run that overflows it);
+// compiled scripts balance their pushes and pops.
+inline void CheckStacks(const char* target, const char* when, bool valuesMayStay = false) {
   IvoxActionInterpreter& in = gIvoxActionInterpreter;
-  if (in.StackCount() || in.ThisCount() || in.LocalFrameCount()) {
+  if ((in.StackCount() && !valuesMayStay) || in.ThisCount() || in.LocalFrameCount()) {
     std::fprintf(stderr, "%s: after %s: %d values, %d this, %d frames: stacks not empty between frames\n", target,
                  when, in.StackCount(), in.ThisCount(), in.LocalFrameCount());
     std::abort();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/audio/sndlib_local.h"
+#include "Source/Common/sndlib/sndlib_local.h"
 #include "platform/ax.h"
 #include "platform/axsink.h"
 #include "platform/interrupt.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/audio/sndlib_local.h"
+#include "Source/Common/sndlib/sndlib_local.h"
 
 namespace {
 

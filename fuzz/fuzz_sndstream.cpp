@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/audio/snddrvmix.h"
-#include "engine/audio/sndstrm.h"
+#include "Source/NGC/sndlib/snddrvmix.h"
+#include "Source/Common/sndlib/sndstrm.h"
 #include "platform/memmap.h"
 #include "platform/os.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/audio/sndcpu.h"
-#include "engine/audio/sndlib.h"
+#include "Source/Common/sndlib/sndcpu.h"
+#include "Source/Common/sndlib/sndlib.h"
 
 namespace {
 struct Source {

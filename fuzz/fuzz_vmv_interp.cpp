@@ -1,8 +1,8 @@
 // Fuzzes the action interpreter: the input is a script, or assembler text
 // when it starts with "asm\n". Whatever compiles and validates runs as the
 // actions of both frames of a looping movie for a few frames; between frames
-// the interpreter's stacks must be empty, and after shutdown every block must
-// be back.
+// the interpreter's stacks must be empty (assembler text may leave values),
+// and after shutdown every block must be back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +23,8 @@ using namespace fuzzivox;
 void* ValidateAlloc(u32 n) { return std::malloc(n ? n : 1); }
 void ValidateFree(void* p, u32) { std::free(p); }
 
-void Check(const char* when) { fuzzivox::CheckStacks("fuzz_vmv_interp", when); }
+bool g_assembly;  // the input is assembler text
+void Check(const char* when) { fuzzivox::CheckStacks("fuzz_vmv_interp", when, g_assembly); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 8 * 1024) return 0;
   std::string text(reinterpret_cast<const char*>(data), size);
   std::string assembly, error;
-  if (text.rfind("asm\n", 0) == 0) {
+  g_assembly = text.rfind("asm\n", 0) == 0;
+  if (g_assembly) {
     assembly = text.substr(4);
     if (assembly.find('}') != std::string::npos) return 0;  // would close the actions block
   } else if (!vmvc::CompileScript(text, &assembly, &error)) {

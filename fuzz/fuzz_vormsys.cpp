@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/audio/sndaems.h"
-#include "engine/audio/sndlib_local.h"
+#include "Source/Common/sndlib/sndaems.h"
+#include "Source/Common/sndlib/sndlib_local.h"
 #include "platform/byteorder.h"
 #include "platform/memmap.h"
 #include "vormsys/vormsys.h"

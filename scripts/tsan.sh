@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tests=(test_platform test_platform_ax test_Source_Common_Memory test_Source_Common_fileio test_Source_Common_Resource
-       test_Source_Common_stream test_Source_Common_MemoryCard test_engine_audio)
+       test_Source_Common_stream test_Source_Common_MemoryCard test_Source_Common_sndlib)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_TSAN=ON -DVELTRA_TESTS=ON >/dev/null
 cmake --build build/tsan --target "${tests[@]}"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/ai/aicore.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/world/car.h"
 #include "game/world/physobj.h"
 #include "game/world/ptrack_query.h"

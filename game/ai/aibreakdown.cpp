@@ -11,7 +11,7 @@
 #include "game/ai/aim_local.h"
 #include "game/ai/aiservices.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/time/gamerand.h"

@@ -13,7 +13,7 @@
 #include "game/ai/aiservices.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/race/racemonitor.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"

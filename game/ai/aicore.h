@@ -9,7 +9,7 @@
 #pragma once
 #include <string>
 #include "Source/Common/vector/vector.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/world/car.h"
 #include "game/world/ptrack_query.h"
 #include "platform/types.h"

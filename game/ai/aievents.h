@@ -3,7 +3,7 @@
 // calls.
 #pragma once
 #include "game/ai/aimneeds.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/eventobserver.h"
 #include "game/world/ptrackloc.h"
 #include "platform/types.h"

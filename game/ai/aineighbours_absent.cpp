@@ -3,7 +3,7 @@
 // no career engine upgrade).
 #include "Source/Common/absent/absent.h"
 #include "game/modes/seasonmgr.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/render/pitcrew.h"
 #include "game/world/careffects.h"
 

@@ -12,7 +12,7 @@
 #include "game/ai/aiservices.h"
 #include "game/db/dbutil.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/race/quickcaution.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"

@@ -15,7 +15,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
 #include "game/modes/speedzone.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racestate.h"
 #include "game/race/respect.h"

@@ -18,7 +18,7 @@
 #include "game/ai/aistates.h"
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/race/eventqueue.h"
 #include "game/race/gauges.h"
 #include "game/race/quickcaution.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "game/ai/aicore.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/world/car.h"
 
 // ---- [SECTION] State data layouts ----------------------------------------------------------

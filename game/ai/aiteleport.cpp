@@ -8,7 +8,7 @@
 #include "game/ai/aim_local.h"
 #include "game/ai/aiservices.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/race/gauges.h"
 #include "game/race/pitmanager.h"
 #include "game/render/anim.h"

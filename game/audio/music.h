@@ -24,3 +24,5 @@ void MusicBeginLoad();
 void MusicEndLoad();
 // The loading screen's progress out of full (from the retrace while it draws).
 void MusicOnLoadingScreen(s32 progress, s32 full);
+// Leaves jukebox mode with the database's music settings.
+void PlaylistMgrJukeboxModeEnd();

@@ -13,6 +13,7 @@ constexpr AbsentCallT kMusicCalls[] = {
     {"MusicBeginLoad", ABSENT_FREE, "Music"},
     {"MusicEndLoad", ABSENT_FREE, "Music"},
     {"MusicOnLoadingScreen", ABSENT_FREE, "Music"},
+    {"PlaylistMgrJukeboxModeEnd", ABSENT_FREE, "Playlist"},
 };
 AbsentTableC g_musicAbsent(11, "Race audio", "game/audio", kMusicCalls);
 }  // namespace
@@ -49,3 +50,4 @@ void MusicOnLoadingScreen(s32 progress, s32 full) {
   if (progress > full - 3 && !g_musicLoadNearEnd.exchange(1))
     g_musicAbsent.CallArg("MusicOnLoadingScreen", "finishing");
 }
+void PlaylistMgrJukeboxModeEnd() { g_musicAbsent.Call("PlaylistMgrJukeboxModeEnd"); }

@@ -54,6 +54,7 @@ constexpr AbsentCallT kCalls[] = {
     {"NSpeechResume", ABSENT_FREE, "Speech"},
     {"NSpeechPlayCrashOccurred", ABSENT_FREE, "Speech"},
     {"NSpeechPlayPaceCar", ABSENT_FREE, "Speech"},
+    {"NSndRefreshSettings", ABSENT_FREE, "NSnd"},
 };
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
@@ -108,3 +109,4 @@ void NSpeechPlayPaceCar(s32 line, s32 player) {
   std::snprintf(arg, sizeof arg, "%d %d", int(line), int(player));
   g_absent.CallArg("NSpeechPlayPaceCar", arg);
 }
+void NSndRefreshSettings() { g_absent.Call("NSndRefreshSettings"); }

@@ -10,7 +10,7 @@
 #include "game/camera/camneeds.h"
 #include "game/camera/camtool.h"
 #include "game/flow/gsflow.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/racemanager.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"

@@ -5,7 +5,7 @@
 #include "Source/Common/maths/maths.h"
 #include "game/camera/camdirector.h"
 #include "game/camera/cammain.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/camera/camdrive.h"
 #include "game/time/gametime.h"
 #include "game/world/car.h"

@@ -14,6 +14,3 @@
 int LLmcWriteSys(int handle, u32 iconAddr, u32 commentAddr);
 // A byte size as a block count text; a suffix follows " block(s) " when given.
 void LLmcStringFormatSize(s32 bytes, char* text, u32 max, const char* suffix);
-
-// ---- season manager
-u8 SeasonMgrIsActive();

@@ -15,6 +15,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/system/sys.h"
 #include "game/flow/gsflow.h"
+#include "game/modes/seasonmgr.h"
 #include "ui/host/uilistener.h"
 
 // ---------------------------------------------------------------------------

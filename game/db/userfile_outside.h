@@ -2,18 +2,11 @@
 #pragma once
 #include "platform/types.h"
 
+#include "game/audio/music.h"      // PlaylistMgrJukeboxModeEnd
+#include "game/audio/nsound.h"     // NSndRefreshSettings
+#include "game/db/memcardgroup.h"  // MemoryCardGetFileSlot
+#include "game/modes/seasonmgr.h"  // UnlockRefresh, CareerPlayerRatingsGetPrestige
+#include "ui/host/vui.h"           // MsgGameStatusGetGameProgress
+
 // Switches rumble on a controller channel on or off.
 void RumbleEnableByChannel(s32 channel, u8 on);
-// Rebuilds unlocked content from the database.
-void UnlockRefresh();
-// Audio volumes and output mode from the database.
-void NSndRefreshSettings();
-// Leaves jukebox mode with the database's music settings.
-void PlaylistMgrJukeboxModeEnd();
-
-// The save slot the memory-card group is working on.
-int MemoryCardGetFileSlot();
-// The game's completion as a percentage.
-u32 MsgGameStatusGetGameProgress();
-// The player's career prestige.
-int CareerPlayerRatingsGetPrestige();

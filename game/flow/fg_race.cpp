@@ -9,7 +9,7 @@
 #include "game/flow/racegroup.h"
 #include "game/modes/allstar.h"
 #include "game/modes/seasonmgr.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/blackflag.h"
 #include "game/race/raceresults.h"
 #include "game/race/gauges.h"

@@ -1,5 +1,5 @@
 // Flow modules: ai.
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/flow/fmmodules.h"
 
 // ---- FMAI

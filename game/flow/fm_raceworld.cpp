@@ -1,7 +1,7 @@
 // Flow modules: race world.
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/world/car.h"
-#include "game/race/collision.h"
+#include "game/world/collision.h"
 #include "game/world/track.h"
 #include "game/flow/fmmodules.h"
 

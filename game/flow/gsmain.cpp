@@ -16,6 +16,7 @@
 #include "Source/NGC/main/veltra_main.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gsflow.h"
+#include "game/race/autodrive.h"
 #include "game/race/raceresults.h"
 #include "game/world/car.h"
 #include "platform/os.h"
@@ -326,6 +327,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   while (!bExitGame) {
     u32 retrace = VIGetRetraceCount();
     if (options.frameHook) options.frameHook(frames);
+    RaceAutoDriveFrame();
     flowManager.Process();
     TransitionStandInFrame();
     SndDeviceProcess();

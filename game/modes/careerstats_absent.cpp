@@ -12,6 +12,7 @@ constexpr AbsentCallT kCalls[] = {
     {"HiredDriverManagerC::SetLastRaceEndPosition", ABSENT_FREE, "Hired"},
     {"EconomyManagerC::Deposit", ABSENT_FREE, "Economy"},
     {"CareerPlayerRatingsUpdateAfterCharity", ABSENT_FREE, "Career"},
+    {"CareerPlayerRatingsGetPrestige", ABSENT_FREE, "Career"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 
@@ -47,3 +48,4 @@ void CareerPlayerRatingsUpdateAfterCharity(u16 raceId) {
   std::snprintf(arg, sizeof arg, "%u", unsigned(raceId));
   g_absent.CallArg("CareerPlayerRatingsUpdateAfterCharity", arg);
 }
+int CareerPlayerRatingsGetPrestige() { return int(g_absent.Call("CareerPlayerRatingsGetPrestige")); }

@@ -37,6 +37,7 @@ constexpr AbsentCallT kCalls[] = {
     {"SeasonMgrGetCurrentAppt", ABSENT_FREE, "Season"},
     {"SeasonMgrGetPctComplete", ABSENT_FREE, "Season"},
     {"SeasonMgrGetPlayerRating", ABSENT_FREE, "Season"},
+    {"SeasonMgrIsActive", ABSENT_FREE, "Season"},
     {"CareerMgrGetPlayerCarId", ABSENT_FREE, "Career"},
     {"CareerMgrGetPlayerRating", ABSENT_FREE, "Career"},
     {"SeasonStatMgrWipeDriverQualifyingStatsPerSeries", ABSENT_FREE, "SeasonStat"},
@@ -93,6 +94,7 @@ AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls)
 
 void SeasonMgrInit(s32) { g_absent.Call("SeasonMgrInit"); }
 void SeasonMgrShutdown() { g_absent.Call("SeasonMgrShutdown"); }
+u8 SeasonMgrIsActive() { return u8(g_absent.Call("SeasonMgrIsActive")); }
 void CareerMgrInit() { g_absent.Call("CareerMgrInit"); }
 void CareerMgrShutdown() { g_absent.Call("CareerMgrShutdown"); }
 void SeasonStatMgrInit() { g_absent.Call("SeasonStatMgrInit"); }

@@ -6,6 +6,8 @@
 void SeasonMgrInit(s32 mode);
 // Stops the season manager.
 void SeasonMgrShutdown();
+// True while a season, career or play-off runs.
+u8 SeasonMgrIsActive();
 // Starts the career managers.
 void CareerMgrInit();
 // Stops the career managers.
@@ -134,6 +136,8 @@ class EconomyManagerC {
 };
 // Updates the career player's ratings after a charity event.
 void CareerPlayerRatingsUpdateAfterCharity(u16 raceId);
+// The player's career prestige.
+int CareerPlayerRatingsGetPrestige();
 // The engine upgrade (percent) the career gives computer cars.
 s8 CareerMgrGetAIEngineUpgradeFactor();
 // 1 while the reward card is locked at that level.

@@ -13,7 +13,7 @@
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/racegroup.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/blackflag_local.h"
 #include "game/race/eventqueue.h"
 #include "game/race/gauges.h"

@@ -5,7 +5,7 @@
 
 #include "Source/Common/absent/absent.h"
 #include "game/audio/nsound.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/gauges.h"
 #include "game/race/input.h"
 #include "game/race/racecamera.h"

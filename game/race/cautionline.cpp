@@ -8,7 +8,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/modes/racemodes.h"
 #include "game/modes/scenario.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/cautionneeds.h"
 #include "game/race/quickcaution_local.h"
 #include "game/race/racecamera.h"

@@ -2,7 +2,7 @@
 // caution laps counted, lap times and statistics kept, fuel and tires worn,
 // and the race clock moved on by the time the furthest car needed.
 #include "game/flow/gamemanager.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/gauges.h"
 #include "game/race/quickcaution_local.h"
 #include "game/race/racelogic_local.h"

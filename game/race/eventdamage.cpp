@@ -5,8 +5,8 @@
 
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/ai.h"
-#include "game/race/bodydamage.h"
+#include "game/ai/ai.h"
+#include "game/world/bodydamage.h"
 #include "game/race/eventqueue.h"
 #include "game/race/raceevents.h"
 #include "game/race/racestate.h"

@@ -7,7 +7,7 @@
 #include "Source/Common/absent/absent.h"
 #include "game/modes/scenario.h"
 #include "game/modes/speedzone.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/quickcaution.h"
 #include "game/race/respect.h"
 #include "game/render/trackobj.h"

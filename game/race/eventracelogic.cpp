@@ -17,7 +17,7 @@
 #include "game/modes/scenario.h"
 #include "game/modes/speedzone.h"
 #include "game/race/raceresults.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/blackflag.h"
 #include "game/race/eventqueue.h"
 #include "game/race/gauges.h"

@@ -17,7 +17,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/modes/allstar.h"
 #include "game/modes/seasonmgr.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/race/eventqueue.h"
 #include "game/race/gauges.h"
 #include "game/race/pitmanager_local.h"

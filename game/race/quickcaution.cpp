@@ -10,7 +10,7 @@
 #include "game/modes/lightning.h"
 #include "game/modes/racemodes.h"
 #include "game/modes/scenario.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/cautionneeds.h"
 #include "game/race/gauges.h"
 #include "game/race/input.h"

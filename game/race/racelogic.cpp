@@ -20,7 +20,7 @@
 #include "game/modes/lightning.h"
 #include "game/modes/racemodes.h"
 #include "game/modes/speedzone.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/input.h"
 #include "game/race/pitmanager.h"
 #include "game/race/quickcaution.h"

@@ -15,7 +15,7 @@
 #include "game/modes/lightning.h"
 #include "game/modes/racemodes.h"
 #include "game/modes/speedzone.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/eventqueue.h"
 #include "game/race/quickcaution.h"
 #include "game/race/racelogic_local.h"

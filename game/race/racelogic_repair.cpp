@@ -9,7 +9,7 @@
 #include "game/flow/gsflow.h"
 #include "game/modes/lightning.h"
 #include "game/modes/racemodes.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/input.h"
 #include "game/race/quickcaution.h"
 #include "game/race/racelogic_local.h"

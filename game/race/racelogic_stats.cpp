@@ -7,7 +7,7 @@
 #include "game/modes/allstar.h"
 #include "game/modes/racemodes.h"
 #include "game/modes/seasonmgr.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/racelogic_local.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racestate.h"

@@ -11,7 +11,7 @@
 
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/world/car.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racemanager.h"

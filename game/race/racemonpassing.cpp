@@ -2,7 +2,7 @@
 // the flank behind has been passed.
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/world/car.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racemon_local.h"

@@ -14,7 +14,7 @@
 
 #include "Source/Common/maths/fmodexact.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/world/car.h"
 #include "game/race/racemon_local.h"
 #include "game/render/trackobj.h"

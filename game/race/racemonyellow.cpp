@@ -3,7 +3,7 @@
 // caution in a race and the commentator in practice.
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racemanager.h"
 #include "game/race/racemon_local.h"

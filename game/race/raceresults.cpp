@@ -13,7 +13,7 @@
 #include "Source/Common/absent/absent.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/eventobserver.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"

@@ -8,7 +8,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "game/flow/gamemanager.h"
 #include "game/modes/speedzone.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/blackflag_local.h"
 #include "game/race/racelogic_local.h"
 #include "game/race/racemonitor.h"

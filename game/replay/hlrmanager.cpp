@@ -6,7 +6,7 @@
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/eventqueue.h"
 #include "game/race/gauges.h"
 #include "game/race/racecamera.h"

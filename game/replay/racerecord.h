@@ -6,7 +6,7 @@
 // padding before any field is set, copied byte for byte. A car is its car
 // index (REPLAY_CAR_NONE for none), never an address; stamps are race ticks.
 #pragma once
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/world/cardamage.h"
 #include "platform/types.h"
 

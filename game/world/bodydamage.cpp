@@ -1,6 +1,6 @@
 // Body damage model: the body record of each car, its zones and levels, and
 // the blend targets the car renderer draws.
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 
 #include "game/render/carobj.h"
 #include "game/render/damageconfig.h"

@@ -2,7 +2,7 @@
 // reached by tests.
 #pragma once
 #include "Source/Common/vector/vector.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
 #include "game/world/carphys.h"

@@ -11,9 +11,9 @@
 
 #include "Source/Common/Memory/mem.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/ai.h"
-#include "game/race/bodydamage.h"
-#include "game/race/collision.h"
+#include "game/ai/ai.h"
+#include "game/world/bodydamage.h"
+#include "game/world/collision.h"
 #include "game/render/trackshadow.h"
 #include "game/world/cardamage.h"
 #include "game/world/careffects.h"

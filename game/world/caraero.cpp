@@ -1,7 +1,7 @@
 // Aerodynamics (downforce and drag from setup, damage and draft), speed
 // compensation of trailing human cars, and momentum changes over ticks.
 #include "game/flow/gamemanager.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/world/cardamage.h"

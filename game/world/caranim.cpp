@@ -12,7 +12,7 @@
 
 #include "Source/Common/maths/maths.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/render/carobj.h"
 #include "game/world/bodydamage_local.h"
 #include "game/world/car.h"

@@ -3,7 +3,7 @@
 // of the two tires' loads; the wheels simply roll at the car's speed.
 #include "Source/Common/FlowMan/flowman.h"
 #include "game/flow/gsflow.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/world/cardamage.h"
 #include "game/world/cardyn.h"
 #include "game/world/carphys_local.h"

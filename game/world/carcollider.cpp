@@ -4,8 +4,8 @@
 // [SECTION] Helpers
 // [SECTION] Car to car and car to part
 // [SECTION] Ground
-#include "game/race/ai.h"
-#include "game/race/bodydamage.h"
+#include "game/ai/ai.h"
+#include "game/world/bodydamage.h"
 #include "game/race/input.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"

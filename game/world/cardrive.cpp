@@ -8,7 +8,7 @@
 
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racestate.h"
 #include "game/time/gamerand.h"

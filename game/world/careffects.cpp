@@ -5,7 +5,7 @@
 
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/race/input.h"
 #include "game/race/racestate.h"
 #include "game/render/effects.h"

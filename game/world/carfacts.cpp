@@ -4,7 +4,7 @@
 // neutral value) for a car whose records are missing.
 #include <cmath>
 
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
 #include "game/world/carphys.h"

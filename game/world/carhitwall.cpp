@@ -1,7 +1,7 @@
 // Wall collision: the run of wall quads near a car, split into flat
 // stretches, each answered with a wall impulse, sliding friction, a push
 // out, wall events and the AI's wall notice.
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/racemonitor.h"
 #include "game/world/car.h"
 #include "game/world/collision_local.h"

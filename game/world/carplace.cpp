@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "game/flow/gamemanager.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/world/track.h"

@@ -8,7 +8,7 @@
 // [SECTION] Player tires
 // [SECTION] One tire
 #include "game/flow/gamemanager.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/racemonitor.h"
 #include "game/world/cardamage.h"
 #include "game/world/cardyn.h"

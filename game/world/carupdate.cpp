@@ -10,7 +10,7 @@
 #include "game/audio/nsound.h"
 #include "game/db/dbutil.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/gauges.h"
 #include "game/race/racecamera.h"
 #include "game/race/racelogic.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "game/flow/gamemanager.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racestate.h"
 #include "game/render/effects.h"

@@ -5,7 +5,7 @@
 
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/vector/vector.h"
-#include "game/race/collision.h"
+#include "game/world/collision.h"
 #include "game/world/physobj.h"
 #include "platform/types.h"
 

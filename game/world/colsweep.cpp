@@ -12,7 +12,7 @@
 #endif
 
 #include "game/flow/gamemanager.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/race/racemonitor.h"
 #include "game/world/car.h"
 #include "game/world/collision_local.h"

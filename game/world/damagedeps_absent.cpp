@@ -9,7 +9,7 @@
 
 #include "Source/Common/absent/absent.h"
 #include "game/audio/nsound.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/race/gauges.h"
 #include "game/render/carobj.h"
 #include "game/render/effects.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "game/flow/gamemanager.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/racemonitor.h"
 #include "game/race/respect.h"
 #include "game/time/specialsort.h"

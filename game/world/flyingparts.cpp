@@ -6,7 +6,7 @@
 
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/race/eventqueue.h"
 #include "game/race/input.h"
 #include "game/race/racelogic.h"

@@ -1,6 +1,6 @@
 // Inner steps of the flying parts, for their tests.
 #pragma once
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 
 // Launches a part of the car (types above 20 do nothing).
 void _FPStartFlyingPart(Car_t* car, u32 type);

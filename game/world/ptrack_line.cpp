@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Source/Common/maths/fmodexact.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/racemonitor.h"
 #include "game/world/car.h"
 #include "game/world/ptrack_local.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/audio/sndlib_local.h"
+#include "Source/Common/sndlib/sndlib_local.h"
 #include "platform/ax.h"
 #include "platform/axsink.h"
 #include "platform/byteorder.h"

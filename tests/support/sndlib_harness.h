@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/sndlib.h"
+#include "Source/Common/sndlib/sndlib.h"
 
 namespace sndtest {
 

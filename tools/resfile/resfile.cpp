@@ -248,6 +248,26 @@ bool WriteSeeds(const std::string& Dir) {
     std::vector<u8> img;
     if (!Build(entries, o, img) || !WriteFile(dir + "/seed_" + std::to_string(k++), img)) return false;
   }
+  // Damaged full sizes of a compressed resource that wrapped a 32-bit sum
+  // round to a small block: the writer's file with the size patched.
+  const struct {
+    int codec;
+    u32 index;
+    u32 full;
+  } damaged[] = {{5, 0, 0xFFFFFFFFu}, {5, 1, 0xFFFFFFF8u}, {2, 1, 0xFFFFFFE1u}};
+  for (const auto& d : damaged) {
+    std::vector<Entry> entries = {
+        {"text", gcmptool::Sample(0, 2000, 3), d.codec},
+        {"records", gcmptool::Sample(1, 1000, 4), d.codec},
+    };
+    std::vector<u8> img;
+    if (!Build(entries, Options{}, img)) return false;
+    // The "COMP" block follows "TERF" and "DIR1" in the default order.
+    const u32 comp = plat::be32(img.data() + 4) + plat::be32(img.data() + plat::be32(img.data() + 4) + 4);
+    if (plat::be32(img.data() + comp) != RES_ID_COMP) return false;
+    plat::put_be32(img.data() + comp + 8 + 8 * d.index + 4, d.full);
+    if (!WriteFile(dir + "/seed_" + std::to_string(k++), img)) return false;
+  }
   return true;
 }
 

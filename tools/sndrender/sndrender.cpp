@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "cli/cli.h"
-#include "engine/audio/sndaems.h"
-#include "engine/audio/sndlib_local.h"
-#include "engine/audio/sndstrm.h"
+#include "Source/Common/sndlib/sndaems.h"
+#include "Source/Common/sndlib/sndlib_local.h"
+#include "Source/Common/sndlib/sndstrm.h"
 #include "platform/memmap.h"
 #include "platform/axsink.h"
 #include "platform/interrupt.h"

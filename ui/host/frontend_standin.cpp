@@ -14,6 +14,8 @@
 //   fe quit                       leave a race, a mode's screen or the movie player
 //   fe exit                       back on the front end, stop the program in order
 //   fe laps N                     later races run N laps (0: their share of the distance)
+//   fe drive ai [PLAYER]          from the green on, the computer drives that local
+//                                 player's car (1-4; all of them when not given)
 //
 // A word is taken on the retrace it is due and acted on by the next frame
 // of the interface or race group where it fits; a word that does not fit
@@ -38,6 +40,7 @@
 #include "game/ai/aicore.h"
 #include "game/world/ptrack.h"
 #include "game/modes/speedzone.h"
+#include "game/race/autodrive.h"
 #include "game/race/input.h"
 #include "game/race/inputpad.h"
 #include "game/race/racemanager.h"
@@ -65,6 +68,7 @@ enum ChoiceE : u32 {
   CHOICE_SESSION,
   CHOICE_EXIT,
   CHOICE_LAPS,
+  CHOICE_DRIVE,
 };
 
 struct WordT {
@@ -77,7 +81,7 @@ constexpr WordT kWords[] = {
     {"season", CHOICE_SEASON},        {"career", CHOICE_CAREER},     {"playoff", CHOICE_PLAYOFF},
     {"lightning", CHOICE_LIGHTNING},  {"speedzone", CHOICE_SPEEDZONE}, {"prologue", CHOICE_PROLOGUE},
     {"movies", CHOICE_MOVIES},        {"race", CHOICE_RACE},         {"session", CHOICE_SESSION},
-    {"exit", CHOICE_EXIT},                {"laps", CHOICE_LAPS},
+    {"exit", CHOICE_EXIT},            {"laps", CHOICE_LAPS},         {"drive", CHOICE_DRIVE},
 };
 
 struct SessionWordT {
@@ -123,7 +127,7 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
   if (args.empty()) {
     *error =
         "fe needs a choice: quickrace RACE [PLAYERS], demo, season, career, playoff, lightning, speedzone, "
-        "prologue, movies, race RACE, pause, resume, restart, quit or exit";
+        "prologue, movies, race RACE, pause, resume, restart, quit, exit, laps N or drive ai [PLAYER]";
     return false;
   }
   for (const WordT& w : kWords) {
@@ -153,6 +157,11 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
         *error = "fe laps needs a number of laps (0-9999)";
         return false;
       }
+    } else if (w.choice == CHOICE_DRIVE) {
+      if (args.size() < 2 || args.size() > 3 || args[1] != "ai" || (args.size() == 3 && !ParseNumber(args[2], 1, 4, &v))) {
+        *error = "fe drive takes ai and at most a local player (1-4)";
+        return false;
+      }
     } else if (w.choice == CHOICE_SESSION) {
       if (args.size() != 2 || SessionOf(args[1]) < 0) {
         *error = "fe session takes practice, qualify, happyhour or race";
@@ -179,6 +188,10 @@ void Apply(const std::vector<std::string>& args) {
     }
     if (w.choice == CHOICE_LAPS) {
       GameSetLapsOverride(s32(std::strtol(args[1].c_str(), nullptr, 10)));
+      return;  // a setting, not a choice to act on
+    }
+    if (w.choice == CHOICE_DRIVE) {
+      RaceAutoDriveSet(args.size() == 3 ? s32(std::strtol(args[2].c_str(), nullptr, 10)) - 1 : -1);
       return;  // a setting, not a choice to act on
     }
     if (w.choice == CHOICE_EXIT) {
@@ -496,6 +509,7 @@ void FrontEndStandInReset() {
   g_demoRace = 0x10000;
   g_exit = false;
   GameSetLapsOverride(0);
+  RaceAutoDriveClear();
 }
 
 void FrontEndStandInProcess() {

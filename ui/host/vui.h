@@ -59,6 +59,8 @@ void UIGLibraryProcess(UIGLibraryT* library);
 u8 VuiIsStarted();
 // Where the prologue's end leads (1 back to the story mode).
 void MsgPrologueSetDestination(u8 destination);
+// The game's completion as a percentage.
+u32 MsgGameStatusGetGameProgress();
 // Queues one of the agent's help messages.
 void AgentAddHelpMessage(s32 message);
 // Unlocks a reward card at a level, with or without a notice.

@@ -17,6 +17,12 @@ class AnimRelocatorC {
   static constexpr u32 kFail = 0xFFFFFFFEu;
 
   AnimRelocatorC(void* pBase, u32 Size) : m_pBase(static_cast<u8*>(pBase)), m_uSize(Size), m_aMark(Size, 0) {}
+  // Checking an image this relocator already turned, at the same address:
+  // the same walk and the same bounds, but offsets are read as the addresses
+  // they became and nothing is written.
+  enum CheckOnlyT { kCheckOnly };
+  AnimRelocatorC(void* pBase, u32 Size, CheckOnlyT) : AnimRelocatorC(pBase, Size) { m_bCheckOnly = true; }
+  bool CheckOnly() const { return m_bCheckOnly; }
 
   bool Ok() const { return m_bOk; }
   void Fail() { m_bOk = false; }
@@ -37,8 +43,17 @@ class AnimRelocatorC {
     }
     for (u32 i = 0; i < 4; ++i)
       if (m_aMark[At + i]) return Refuse();
-    const u32 v = plat::be32(m_pBase + At);
     for (u32 i = 0; i < 4; ++i) m_aMark[At + i] = kPtr;
+    if (m_bCheckOnly) {
+      u32 host;
+      std::memcpy(&host, m_pBase + At, 4);
+      if (host == 0) return Nullable ? kNull : Refuse();
+      // A nullable offset 0 was turned into null, never into the image's start.
+      const u32 v = host - Addr(0);
+      if ((v == 0 && Nullable) || !Has(v, Need) || (Align > 1 && v % Align)) return Refuse();
+      return v;
+    }
+    const u32 v = plat::be32(m_pBase + At);
     if (v == 0 && Nullable) {
       std::memset(m_pBase + At, 0, 4);
       return kNull;
@@ -55,6 +70,7 @@ class AnimRelocatorC {
       if (m_aMark[At + i] && m_aMark[At + i] != kPtr) return No();
       m_aMark[At + i] = kPtr;
     }
+    if (m_bCheckOnly) return U32(At) == 0 || No();
     std::memset(m_pBase + At, 0, 4);
     return true;
   }
@@ -67,6 +83,10 @@ class AnimRelocatorC {
       if (m_aMark[At + i] != first || first == kPtr) return No();
     if (first == kRaw) return No();
     if (first == kData) return false;
+    if (m_bCheckOnly) {
+      for (u32 i = 0; i < Width; ++i) m_aMark[At + i] = kData;
+      return true;
+    }
     if (Width == 2) {
       const u16 v = plat::be16(m_pBase + At);
       std::memcpy(m_pBase + At, &v, 2);
@@ -116,4 +136,5 @@ class AnimRelocatorC {
   u32 m_uSize;
   std::vector<u8> m_aMark;
   bool m_bOk = true;
+  bool m_bCheckOnly = false;
 };

@@ -2,6 +2,7 @@
 // blocks in a size-ordered binary tree.
 //
 // [SECTION] Module state and lookups
+// [SECTION] Poisoning
 // [SECTION] Block helpers and the free tree
 // [SECTION] Carving
 // [SECTION] Module init and shutdown
@@ -16,6 +17,10 @@
 #include <new>
 
 #include <sys/single_threaded.h>
+
+#if defined(VELTRA_HEAP_POISON)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "Source/Common/Memory/mem_local.h"
 #include "platform/memmap.h"
@@ -202,6 +207,66 @@ MemHeapT* _FindHeapByAddr(uintptr_t addr) {
   }
   return best;
 }
+
+// ---- [SECTION] Poisoning ------------------------------------------------------------
+
+namespace {
+#if defined(VELTRA_HEAP_POISON)
+// The top-level heaps' ranges while they may hold poison, so that a restart
+// of the module that forgets its heaps can clear it.
+struct PoisonedRange {
+  u32 addr, size;
+};
+PoisonedRange g_poisoned[kMaxTopHeaps];
+u32 g_poisonedCount = 0;
+bool g_poisoning = true;
+
+void TrackPoisoned(u32 addr, u32 size) {
+  if (g_poisonedCount < kMaxTopHeaps) g_poisoned[g_poisonedCount++] = {addr, size};
+}
+void ForgetPoisoned(u32 addr) {
+  for (u32 i = 0; i < g_poisonedCount; ++i)
+    if (g_poisoned[i].addr == addr) {
+      g_poisoned[i] = g_poisoned[--g_poisonedCount];
+      return;
+    }
+}
+void UnpoisonTracked() {
+  for (u32 i = 0; i < g_poisonedCount; ++i) _MemUnpoison(g_poisoned[i].addr, g_poisoned[i].size);
+}
+void ClearPoisoned() {
+  UnpoisonTracked();
+  g_poisonedCount = 0;
+}
+#else
+inline void TrackPoisoned(u32, u32) {}
+inline void ForgetPoisoned(u32) {}
+inline void ClearPoisoned() {}
+#endif
+
+// memset on bytes that are poisoned and stay so (the sanitizer's memset
+// checks whatever file calls it).
+inline void SetHidden(u32 addr, int value, u32 size) {
+  _MemUnpoison(addr, size);
+  std::memset(MemAt(addr), value, size);
+  _MemPoison(addr, size);
+}
+}  // namespace
+
+#if defined(VELTRA_HEAP_POISON)
+void _MemPoison(u32 addr, u32 size) {
+  if (g_poisoning && size) __asan_poison_memory_region(MemAt(addr), size);
+}
+void _MemUnpoison(u32 addr, u32 size) {
+  if (size) __asan_unpoison_memory_region(MemAt(addr), size);
+}
+void _MemSetPoisoning(bool on) {
+  if (!on) UnpoisonTracked();
+  g_poisoning = on;
+}
+#else
+void _MemSetPoisoning(bool) {}
+#endif
 
 // ---- [SECTION] Block helpers and the free tree -----------------------------------
 
@@ -677,7 +742,7 @@ void WriteBlock(MemHeapT* h, u32 regionStart, u32 L, u8 kind, u32 mark) {
   if (L <= 12 + 16) {
     for (u32 w = regionStart; w < b; w += 4) Word(w) = 0;
   } else {
-    std::memset(MemAt(regionStart), 0, L - 12);
+    SetHidden(regionStart, 0, L - 12);
   }
   MemBlockT* k = Blk(b);
   k->iSize = s16(L);
@@ -705,8 +770,9 @@ inline bool HasOptions(const MemHeapT* h) {
   return w != none;
 }
 
+// Fills bytes that are not handed out (any more).
 void FillBytes(MemHeapT* h, u32 from, u32 to) {
-  if (h->uMemoryFill != kNoFill && to > from) std::memset(MemAt(from), h->uMemoryFill, to - from);
+  if (h->uMemoryFill != kNoFill && to > from) SetHidden(from, h->uMemoryFill, to - from);
 }
 
 u32 ReleaseOf(MemHeapT* h, u32 b) {
@@ -858,6 +924,7 @@ void CopyText(char* dst, const char* src, size_t cap) {
 
 void FillDebugRecord(MemHeapT* h, u32 b, const char* caller, const char* module, const char* group) {
   MemDebugT* d = MemRec<MemDebugT>(_MemRegionStart(b));
+  _MemUnpoison(MemAddrOf(d), sizeof *d);
   d->iSpare = 0;
   d->uTimeStamp = ++g_serial;
   d->uReleaseCur = 0;
@@ -866,6 +933,7 @@ void FillDebugRecord(MemHeapT* h, u32 b, const char* caller, const char* module,
   CopyText(d->pStrGroup, group, sizeof d->pStrGroup);
   std::memset(d->pDivider, '*', sizeof d->pDivider);
   d->iAudit = h->iAuditValue;
+  _MemPoison(MemAddrOf(d), sizeof *d);
   SetRelease(h, b);
 }
 
@@ -876,6 +944,7 @@ void FillDebugRecord(MemHeapT* h, u32 b, const char* caller, const char* module,
 u32 MemInit(const MemInitParms_t* parms) {
   plat::MemMapInit();
   if (!g_lock.wake) g_lock.wake = OSCreateSemaphore(0);
+  ClearPoisoned();  // heaps forgotten without a shutdown
   _Mem_pHeapList = nullptr;
   OrderRelease(nullptr);
   g_addrCount = 0;
@@ -937,6 +1006,7 @@ u32 MemInitHeap(const MemHeapDef_t* def) {
 
   const u32 end = addr + size;
   const u32 D = _Mem_uHeapDebug;
+  _MemUnpoison(addr, size);  // an earlier heap may have left some
   plat::MemMapZero(addr, size);
   u32 headL = RestHeaderLength(addr, D);
   u32 recordUser = addr + headL;
@@ -979,6 +1049,10 @@ u32 MemInitHeap(const MemHeapDef_t* def) {
   }
   h->uUsedBytesCur = size - h->uFreeBytesCur;
   h->uUsedBytesMax = h->uUsedBytesCur;
+  // Nothing is handed out but the heap's own record.
+  _MemPoison(addr, size);
+  _MemUnpoison(recordUser, headMark - recordUser);
+  if (!parent) TrackPoisoned(addr, size);
 
   h->pNext = _Mem_pHeapList;
   _Mem_pHeapList = h;
@@ -1064,6 +1138,8 @@ void ShutdownOne(MemHeapT* h) {
   u32 head = h->uHeadAddr, size = h->uHeapSize;
   bool kernel = h->bFromKernel;
   OrderRelease(h);
+  _MemUnpoison(head, size);
+  if (!parent) ForgetPoisoned(head);
   if (h->uMemoryFill != kNoFill) std::memset(MemAt(head), h->uMemoryFill, size);
   RebuildAddrTable();
   if (parent) MemFree(MemRec<void>(head));
@@ -1163,6 +1239,7 @@ void* AllocInternal(u32 ident, u32 size, u32 flags, u32 offset) {
   if (const u32 largest = LargestFree(x); largest < h->uMaxBlockSize) h->uMaxBlockSize = largest;
   h->uNumberAllocations++;
   if (!plain && h->iDebugHeader) FillDebugRecord(h, b, " (0)", "", CurrentLabel(h));
+  _MemUnpoison(b + 12, Blk(b)->pMark - (b + 12));
   return MemRec<void>(b + 12);
 }
 
@@ -1178,6 +1255,7 @@ void ShrinkInPlace(MemHeapT* h, u32 b, u32 newSize) {
   if (u64(restR) + restL + 16 > endMark) return;
   Blk(b)->pMark = mark;
   Word(mark) = b + 8;
+  _MemPoison(mark, endMark - mark);  // the new end mark and the rest
   WriteBlock(h, restR, restL, MEM_KIND_FREE, endMark);
   u32 rest = restR + restL - 12;
   FillBytes(h, rest + 12, endMark);
@@ -1230,6 +1308,7 @@ u32 MemFree(void* addr) {
   // Both neighbours may merge: load the one before while the one after is
   // read. The region's start and end mark stay in hand to the end.
   u32 start = _MemRegionStart(b), mark = Blk(b)->pMark;
+  _MemPoison(a, mark - a);
   Prefetch(Word(start - 4) - 8);
   OrderIndex& x = OrderOf(h);
   const u32 freed = mark - start + 4;
@@ -1269,7 +1348,7 @@ u32 MemFree(void* addr) {
   }
   if (!plain && h->iDebugHeader) {
     MemDebugT* d = MemRec<MemDebugT>(start);
-    std::memset(d->pDivider, '*', sizeof d->pDivider);
+    SetHidden(MemAddrOf(d->pDivider), '*', sizeof d->pDivider);
     d->pStrCaller[0] = d->pStrModule[0] = d->pStrGroup[0] = '*';
     d->uReleaseCur = 0;
   }
@@ -1300,6 +1379,7 @@ void* MemHReallocMem(u32 ident, void* addr, u32 newSize, u32 flags, u32 alignOff
     u32 oldMark = Blk(b)->pMark;
     Blk(b)->pMark = Blk(next)->pMark;
     Word(Blk(b)->pMark) = b + 8;
+    _MemUnpoison(oldMark, Blk(b)->pMark - oldMark);  // handed out with the block
     std::memset(MemAt(oldMark), 0, next + 12 - oldMark);
     h->uUsedBytesCur += nextLen;
     h->uUsedBytesMax = std::max(h->uUsedBytesMax, h->uUsedBytesCur);

@@ -74,9 +74,11 @@ void PrintHeap(MemHeapT* h, u32 flags) {
         if (k->iKind == MEM_KIND_USED && h->iDebugHeader) {
           const MemDebugT* d = MemRec<MemDebugT>(_MemRegionStart(b));
           char group[17] = {}, module[17] = {}, caller[33] = {};
+          _MemUnpoison(MemAddrOf(d), sizeof *d);
           std::memcpy(group, d->pStrGroup, 16);
           std::memcpy(module, d->pStrModule, 16);
           std::memcpy(caller, d->pStrCaller, 32);
+          _MemPoison(MemAddrOf(d), sizeof *d);
           _MemPrintf("%08x:%08x, %8d, %4s, %3d,  %c, %9d, %8d, %15s, %15s, %s ", b, b + 12, s32(size),
                      KindName(k->iKind), s32(h->Ident), d->iAudit ? 'A' : ' ', s32(d->uTimeStamp),
                      s32(d->uReleaseCur), group, module, caller);

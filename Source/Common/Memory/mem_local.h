@@ -90,6 +90,23 @@ struct MemExternHeapT {
   u32* pMemMap;
 };
 
+// AddressSanitizer builds (VELTRA_HEAP_POISON, set for the heap manager's own
+// files, which are built without the sanitizer's checks since they read block
+// headers and free nodes) poison every heap byte that is not handed out:
+// headers, debug records, end marks and free blocks. Elsewhere these calls
+// are empty.
+#if defined(VELTRA_HEAP_POISON)
+void _MemPoison(u32 addr, u32 size);
+void _MemUnpoison(u32 addr, u32 size);
+#else
+inline void _MemPoison(u32, u32) {}
+inline void _MemUnpoison(u32, u32) {}
+#endif
+// Poisoning on (the start) or off. Off clears it from every heap; on takes
+// effect for what changes afterwards. Tests that read or break block headers
+// turn it off; in builds without the sanitizer it does nothing.
+void _MemSetPoisoning(bool on);
+
 // Byte and record access inside the console memory map.
 inline u8* MemAt(u32 addr) { return reinterpret_cast<u8*>(static_cast<uintptr_t>(addr)); }
 template <class T>

@@ -3,7 +3,7 @@
 #pragma once
 #include "Source/Common/MovieRcmp/rcmp.h"
 #include "Source/Common/stream/stream.h"
-#include "engine/audio/sndstrm.h"
+#include "Source/Common/sndlib/sndstrm.h"
 #include "platform/types.h"
 
 struct MovieRcmpInfo_t;

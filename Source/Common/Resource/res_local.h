@@ -153,6 +153,9 @@ void _ResDeliverTimed(u32 uTick, ResFileT* only);
 u32 _ResSetTimedDelivery(ResFileT* f, u32 MinTick, u32 MinSize, u32 MaxTick, u32 MaxSize);
 // Decompresses stored bytes into exactly full bytes at dst: 0 or a code.
 u32 _ResDecompress(u32 type, const void* src, u32 stored, void* dst, u32 full);
+// Logs a refused resource with its file's name and its index, so a damaged
+// file can be found whichever path loaded it; returns code.
+u32 _ResRefuse(const ResFileT* f, u32 index, u32 code);
 
 // Releases the module lock wholly for a scope (the lock is recursive).
 struct ResUnlockT {

@@ -143,15 +143,18 @@ bool HashPayloadFits(const u8* payload, u32 payloadSize, u32 n) {
 }
 
 // Every entry must lie inside the data block, and a stored entry of a
-// compressed file must keep its size.
+// compressed file must keep its size. The first entry that does not is named.
 bool DirectoryFits(const ResFileT* f) {
   for (u32 i = 0; i < f->FileInfo.NumResources; ++i) {
     ResDirInfo_t d;
     _ResGetDirInfo(f, i, &d);
-    if (u64(d.Offset) + d.StoredSize > f->Load.DataSize) return false;
-    if (d.Offset < 8 && d.StoredSize) return false;
-    if (d.CompressType == GCMP_NONE && d.FullSize != d.StoredSize) return false;
-    if (d.CompressType != GCMP_NONE && d.StoredSize > d.FullSize) return false;
+    const bool fits = u64(d.Offset) + d.StoredSize <= f->Load.DataSize && (d.Offset >= 8 || !d.StoredSize) &&
+                      (d.CompressType != GCMP_NONE || d.FullSize == d.StoredSize) &&
+                      (d.CompressType == GCMP_NONE || d.StoredSize <= d.FullSize);
+    if (!fits) {
+      _ResRefuse(f, i, RES_ERR_BAD_FILE);
+      return false;
+    }
   }
   return true;
 }

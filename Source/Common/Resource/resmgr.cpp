@@ -122,6 +122,11 @@ void* _ResAlloc(u32 heap, u32 size, u32 flags, const char* label) {
   return p;
 }
 
+u32 _ResRefuse(const ResFileT* f, u32 index, u32 code) {
+  std::fprintf(stderr, "res: %s: resource %u refused (error 0x%x)\n", f && f->Filename ? f->Filename : "?", index, code);
+  return code;
+}
+
 void _ResYield(ResFileT* /*f*/) {
   ResUnlockT unlock;
   SysReleaseTimeFunc();

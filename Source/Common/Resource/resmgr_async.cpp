@@ -139,6 +139,7 @@ void _ResAsyncCallbackFunc(s32 bytesread, s32 error, void* parm) {
   std::atomic<u8>& st = f->ResourceFlags[p->ResIndex];
   void* delivered = p->pBuffer;
   if (code) {
+    _ResRefuse(f, p->ResIndex, code);
     // The caller hears of the failure; no address of freed memory is left.
     if (p->bOwned) MemFree(p->pBuffer);
     delivered = nullptr;
@@ -255,7 +256,7 @@ void* ResLoadAsync(ResFileT* f, u32 index, u32 Heap, s32 Priority, ResCallbackT 
   }
   void* buf = nullptr;
   if (_ResGetResourceBuffer(f, index, Heap, &buf, 1) != RES_STATE_OWNED || !buf) {
-    Code(RES_ERR_BAD_FILE);
+    Code(_ResRefuse(f, index, RES_ERR_BAD_FILE));
     return nullptr;
   }
   f->ResourceFlags[index] = RES_STATE_OWNED | RES_STATE_LOADING;

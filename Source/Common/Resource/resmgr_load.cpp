@@ -8,6 +8,7 @@
 // [SECTION] unloading
 // [SECTION] whole file
 // [SECTION] write-back
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -26,8 +27,14 @@ struct Lock {
 
 u32 Code(u32 c) { return SysSetLastErrorFunc(c); }
 
-u32 Round32(u32 v) { return (v + 31u) & ~31u; }
-u32 RoundTo(u32 v, u32 align) { return align ? (v + align - 1) / align * align : v; }
+// Sizes are rounded and summed in 64 bits: a damaged size near 4 GiB must not
+// wrap round to a small one.
+u64 Round32(u64 v) { return (v + 31u) & ~u64(31); }
+u64 RoundTo(u64 v, u32 align) { return align ? (v + align - 1) / align * align : v; }
+
+// The largest block a whole-file load asks for; a sum of full sizes beyond it
+// comes from a damaged file.
+constexpr u64 RES_BLOCK_MAX = 0xFFFFFFF0u;
 
 // Allocation flags with the heap's two ends exchanged.
 u32 OppositeEnd(u32 flags) {
@@ -215,9 +222,9 @@ u32 _ResGetResourceBuffer(ResFileT* f, u32 index, u32 heap, void** ppBuffer, u8 
   return *ppBuffer ? RES_STATE_OWNED : 0;
 }
 
-// Reads resource index into *ppBuffer. For a file held in memory *ppBuffer
-// may be replaced by new memory (then *pNewOwned is set).
-u32 _ResLoadResEx(ResFileT* f, u32 index, void** ppBuffer, u8* pNewOwned) {
+namespace {
+
+u32 ReadResource(ResFileT* f, u32 index, void** ppBuffer, u8* pNewOwned) {
   ResDirInfo_t d;
   _ResGetDirInfo(f, index, &d);
   const bool packed = d.CompressType != GCMP_NONE;
@@ -240,15 +247,17 @@ u32 _ResLoadResEx(ResFileT* f, u32 index, void** ppBuffer, u8* pNewOwned) {
       }
     } else {
       const u32 aux = f->FileInfo.DataOffset + d.Offset;
+      // The transfer is rounded up to 32 bytes, but never past the data block.
+      const u32 span = u32(std::min<u64>(Round32(d.StoredSize), u64(f->Load.DataSize) - d.Offset));
       if (!packed) {
-        made = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, Round32(d.StoredSize), _Res_uMemAllocFlags, label));
+        made = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, span, _Res_uMemAllocFlags, label));
         if (!made) return RES_ERR_BAD_FILE;
-        if (d.StoredSize) AuxRamDownload(made, aux, Round32(d.StoredSize));
+        if (d.StoredSize) AuxRamDownload(made, aux, span);
       } else {
-        u8* tmp = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, Round32(d.StoredSize), OppositeEnd(_Res_uMemAllocFlags), label));
+        u8* tmp = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, span, OppositeEnd(_Res_uMemAllocFlags), label));
         made = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, d.FullSize, _Res_uMemAllocFlags, label));
         if (tmp && made) {
-          AuxRamDownload(tmp, aux, Round32(d.StoredSize));
+          AuxRamDownload(tmp, aux, span);
           code = _ResDecompress(d.CompressType, tmp, d.StoredSize, made, d.FullSize);
         } else {
           code = RES_ERR_BAD_FILE;
@@ -292,6 +301,15 @@ u32 _ResLoadResEx(ResFileT* f, u32 index, void** ppBuffer, u8* pNewOwned) {
   return code;
 }
 
+}  // namespace
+
+// Reads resource index into *ppBuffer. For a file held in memory *ppBuffer
+// may be replaced by new memory (then *pNewOwned is set).
+u32 _ResLoadResEx(ResFileT* f, u32 index, void** ppBuffer, u8* pNewOwned) {
+  const u32 code = ReadResource(f, index, ppBuffer, pNewOwned);
+  return code ? _ResRefuse(f, index, code) : 0u;
+}
+
 u32 _ResLoadRes(ResFileT* f, u32 index, void** ppBuffer) {
   u8 owned = 0;
   u32 code = _ResLoadResEx(f, index, ppBuffer, &owned);
@@ -320,7 +338,7 @@ void* LoadChosen(ResFileT* f, u32 index, u32 heap) {
     return _ResReference(f, index);
   }
   if (!kind) {
-    Code(RES_ERR_BAD_FILE);
+    Code(_ResRefuse(f, index, RES_ERR_BAD_FILE));
     return nullptr;
   }
   void* original = buf;
@@ -465,6 +483,20 @@ u32 ResUnLoadAll(ResFileT* f) {
 // ---------------------------------------------------------------------------
 namespace {
 
+// The resource that made a whole-file block too large for the heap: the first
+// whose place ends beyond its largest free block.
+u32 OversizeIndex(const ResFileT* f, const u32* places, u32 heap) {
+  const u64 room = MemGetLargestFree(heap);
+  const u32 n = f->FileInfo.NumResources;
+  for (u32 i = 0; i < n; ++i) {
+    ResDirInfo_t d;
+    _ResGetDirInfo(f, i, &d);
+    const u64 end = f->pComp ? places[i] + RoundTo(d.FullSize, f->FileInfo.Align) : u64(d.Offset) + d.StoredSize;
+    if (end > room) return i;
+  }
+  return n ? n - 1 : 0;
+}
+
 u32 BlockLoad(ResFileT* f, u32 heap) {
   const u32 n = f->FileInfo.NumResources;
   const u32 align = f->FileInfo.Align;
@@ -484,9 +516,10 @@ u32 BlockLoad(ResFileT* f, u32 heap) {
       if (place < d.Offset) place = d.Offset;
       places[i] = u32(place);
       place += RoundTo(d.FullSize, align);
-      if (place > 0xFFFFFFF0u) {
+      // A full size that no block can hold is damaged.
+      if (place > RES_BLOCK_MAX) {
         MemFree(places);
-        return RES_ERR_BAD_FILE;
+        return _ResRefuse(f, i, RES_ERR_BAD_FILE);
       }
     }
     size = place > f->Load.DataSize ? place : f->Load.DataSize;
@@ -500,8 +533,9 @@ u32 BlockLoad(ResFileT* f, u32 heap) {
   std::snprintf(label, sizeof label, "RLA%u:%s", 0u, f->Filename);
   u8* block = static_cast<u8*>(_ResAlloc(heap, u32(size), _Res_uMemAllocFlags, label));
   if (!block) {
+    const u32 code = n ? _ResRefuse(f, OversizeIndex(f, places, heap), RES_ERR_BAD_FILE) : u32(RES_ERR_BAD_FILE);
     MemFree(places);
-    return RES_ERR_BAD_FILE;
+    return code;
   }
   s32 blockStream = f->FileID;
   u32 blockPos = f->FileInfo.DataOffset;
@@ -510,18 +544,22 @@ u32 BlockLoad(ResFileT* f, u32 heap) {
   for (u32 i = n; !code && f->pComp && i-- > 0;) {
     _ResGetDirInfo(f, i, &d);
     std::snprintf(label, sizeof label, "RLA%u:%s", i, f->Filename);
-    if (d.CompressType == GCMP_NONE) {
+    // Every expansion ends inside the block, and reads only bytes read.
+    if (u64(places[i]) + d.FullSize > size || u64(d.Offset) + d.StoredSize > f->Load.DataSize) {
+      code = RES_ERR_BAD_FILE;
+    } else if (d.CompressType == GCMP_NONE) {
       std::memmove(block + places[i], block + d.Offset, d.FullSize);
     } else {
       u8* tmp = static_cast<u8*>(_ResAlloc(MEM_HEAP_MAIN, d.StoredSize, OppositeEnd(_Res_uMemAllocFlags), label));
       if (!tmp) {
         code = RES_ERR_BAD_FILE;
-        break;
+      } else {
+        std::memcpy(tmp, block + d.Offset, d.StoredSize);
+        code = _ResDecompress(d.CompressType, tmp, d.StoredSize, block + places[i], d.FullSize);
+        MemFree(tmp);
       }
-      std::memcpy(tmp, block + d.Offset, d.StoredSize);
-      code = _ResDecompress(d.CompressType, tmp, d.StoredSize, block + places[i], d.FullSize);
-      MemFree(tmp);
     }
+    if (code) _ResRefuse(f, i, code);
   }
   if (code) {
     MemFree(block);

@@ -223,7 +223,12 @@ u32 ResQuickloadIsInFile(u32 uDataType, const char* strFilename, u32 uResIndex, 
   while (i > 0 && same(i - 1) && dist(i - 1) < dist(i)) --i;
   while (i + 1 < s64(n) && same(i + 1) && dist(i + 1) < dist(i)) ++i;
 
-  u32 offset = q->uDataOffset + plat::be32(entries + i * RES_QUICKLOAD_ENTRY_SIZE + 8);
+  // A damaged entry placed past the index file's end must not wrap round to
+  // a place inside it: the data is read from the resource file instead.
+  const u64 at = u64(q->uDataOffset) + plat::be32(entries + i * RES_QUICKLOAD_ENTRY_SIZE + 8);
+  const s32 length = FileGetLength(q->FileID);
+  if (length < 0 || at > u64(length)) return 0;
+  const u32 offset = u32(at);
   q->uLastReadOffset = offset;
   if (pFileID) *pFileID = q->FileID;
   if (pOffset) *pOffset = offset;

@@ -57,7 +57,7 @@ void RelocPlayer(AnimRelocatorC& r, u32 p, bool zeroY) {
       r.Swap16(list + k * 8 + 4);
       r.Swap16(list + k * 8 + 6);
     }
-  if (zeroY && r.Ok()) {
+  if (zeroY && r.Ok() && !r.CheckOnly()) {
     const f32 zero = 0.0f;
     std::memcpy(r.Base() + p + 32, &zero, 4);
   }
@@ -73,8 +73,12 @@ void RelocSequence(AnimRelocatorC& r, u32 s) {
   const u32 nStatics = r.U16(s + 6);
   const u32 nLoc = b[s + 12], nGroups = b[s + 13];
   const u32 nAI = r.U16(s + 14);
-  const bool noPlayers = nPlayersStored == 0xFFFF;
-  const u32 nPlayers = noPlayers ? 0 : nPlayersStored;
+  // Relocated, the count holds the key player too, and "no players" is 0.
+  const bool relocated = r.CheckOnly();
+  const bool hasKey = relocated && r.U32(s + 24) != 0;
+  if (hasKey && nPlayersStored == 0) r.Fail();
+  const bool noPlayers = !relocated && nPlayersStored == 0xFFFF;
+  const u32 nPlayers = noPlayers ? 0 : nPlayersStored - (hasKey ? 1 : 0);
   const u32 ai = r.Ptr(s + 20, u64(nAI) * 16, 4, true);
   const u32 key = r.Ptr(s + 24, noPlayers ? 0 : 64, 4, true);
   const u32 players = r.Ptr(s + 28, u64(nPlayers) * 48, 4, true);
@@ -89,7 +93,7 @@ void RelocSequence(AnimRelocatorC& r, u32 s) {
       r.Swap32(ai + k * 16 + 12);
     }
   auto* seq = reinterpret_cast<SeqncrSequence_t*>(b + s);
-  if (noPlayers) {
+  if (noPlayers && !relocated) {
     seq->NumPlayers = 0;
     seq->pKeyPlayer = nullptr;
   }
@@ -120,7 +124,7 @@ void RelocSequence(AnimRelocatorC& r, u32 s) {
   if (!noPlayers && Valid(key)) {
     RelocPlayer(r, key, false);
     SwapRange32(r, key + 48, 4);
-    if (r.Ok()) seq->NumPlayers = u16(seq->NumPlayers + 1);
+    if (r.Ok() && !relocated) seq->NumPlayers = u16(seq->NumPlayers + 1);
   }
   if (Valid(statics))
     for (u32 k = 0; k < nStatics && r.Ok(); ++k) RelocPlayer(r, statics + k * 48, false);
@@ -150,13 +154,9 @@ u32 AnimSequencerShutdown() {
 }
 u32 AnimSequencerGetTicksPerSecond() { return g_uTicksPerSecond; }
 
-u32 AnimSeqncrRelocateSeqFile(SeqFileFormat_t* f, u32 Size) {
-  if (!f || Size < 8 || reinterpret_cast<uintptr_t>(f) % 4) return SysSetLastErrorFunc(ANIMSEQ_ERROR_BADFILE);
-  const u32 self = u32(reinterpret_cast<uintptr_t>(f));
-  if (Size >= 12 && f->NumSequences && f->NumSequences <= (Size - 8) / 4 && f->pSequences[0].raw >= self &&
-      f->pSequences[0].raw - self < Size)
-    return 0;  // already relocated here
-  AnimRelocatorC r(f, Size);
+namespace {
+// The whole file: header, sequence table and every sequence.
+bool RelocFile(AnimRelocatorC& r) {
   r.Swap32(0);
   r.Swap32(4);
   const u32 n = r.U32(4);
@@ -165,7 +165,22 @@ u32 AnimSeqncrRelocateSeqFile(SeqFileFormat_t* f, u32 Size) {
     const u32 s = r.Ptr(8 + i * 4, 40, 4, false);
     if (Valid(s)) RelocSequence(r, s);
   }
-  return SysSetLastErrorFunc(r.Ok() ? 0u : u32(ANIMSEQ_ERROR_BADFILE));
+  return r.Ok();
+}
+}  // namespace
+
+u32 AnimSeqncrRelocateSeqFile(SeqFileFormat_t* f, u32 Size) {
+  if (!f || Size < 8 || reinterpret_cast<uintptr_t>(f) % 4) return SysSetLastErrorFunc(ANIMSEQ_ERROR_BADFILE);
+  const u32 self = u32(reinterpret_cast<uintptr_t>(f));
+  // Looks relocated here already (the first entry, read as an address, lies
+  // inside): accepted only when every pointer passes the relocation's checks.
+  if (Size >= 12 && f->NumSequences && f->NumSequences <= (Size - 8) / 4 && f->pSequences[0].raw >= self &&
+      f->pSequences[0].raw - self < Size) {
+    AnimRelocatorC check(f, Size, AnimRelocatorC::kCheckOnly);
+    if (RelocFile(check)) return SysSetLastErrorFunc(0);
+  }
+  AnimRelocatorC r(f, Size);
+  return SysSetLastErrorFunc(RelocFile(r) ? 0u : u32(ANIMSEQ_ERROR_BADFILE));
 }
 
 void* AnimSeqncrGetPlayerPtr(SeqncrSequence_t* s, u32 i) {

@@ -25,8 +25,14 @@ Vec3_t FromAngles(AngleT theta, AngleT phi) {
   MathSinCos(phi, &sp, &cp);
   return {cp * st, sp * st, ct};
 }
-AngleT Turns(f32 r) { return AngleT(s64(r * 16777216.0f)); }
+AngleT Turns(f32 r) { return ParticleAngle(r * 16777216.0f); }
 }  // namespace
+
+AngleT ParticleAngle(f32 units) {
+  // fmod is exact, and keeps the low 24 bits of the whole part.
+  const f32 r = std::fmod(units, 16777216.0f);
+  return std::isfinite(r) ? AngleT(s32(r)) : 0;
+}
 
 // ---- emitters --------------------------------------------------------------------------
 void EmitterInitParms(ParticleSysObjT* s, const ParticleSysObjT* d) {
@@ -72,7 +78,7 @@ void EmitterGetNewDir(Vec3_t* out, ParticleSysObjT* s) {
     case PET_CONE: {
       PEmitConeTypeT e;
       std::memcpy(&e, s->emitterData, sizeof e);
-      const AngleT theta = AngleT(s64(f32(MathArcCos(1.0f - ParticleGetRandom())) * e.spread));
+      const AngleT theta = ParticleAngle(f32(MathArcCos(1.0f - ParticleGetRandom())) * e.spread);
       *out = FromAngles(theta, Turns(ParticleGetRandom()));
       return;
     }

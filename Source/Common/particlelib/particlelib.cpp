@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -68,7 +69,7 @@ Vec3_t Rot(const Mat_t& m, const Vec3_t& v) {
 Vec3_t Xform(const Mat_t& m, const Vec3_t& v) { return Add(Rot(m, v), {m.m[3], m.m[7], m.m[11]}); }
 Mat_t RotAxis(u32 axis, f32 degrees) {
   f32 s, c;
-  MathSinCos(AngleT(s64(degrees * 46603.38f)), &s, &c);
+  MathSinCos(ParticleAngle(degrees * 46603.38f), &s, &c);
   Mat_t m = kUnit;
   const u32 a = (axis + 1) % 3, b = (axis + 2) % 3;
   m.m[a * 4 + a] = c;
@@ -83,7 +84,11 @@ void Integrate(const ParticleSysObjT* s, ParticleT* p, f32 dt) {
   p->pos[1] = Add(p->pos[0], Scale(p->vel, dt));
 }
 
-u32 Storage(const ParticleSysObjT* s) { return (s->maxNumParticles * u32(sizeof(ParticleT)) + 15u) & ~15u; }
+// Bytes of a system's particle storage; maxNumParticles is held to
+// PSYS_MAX_PARTICLE_LIMIT, so the sum fits.
+u32 Storage(const ParticleSysObjT* s) {
+  return u32((u64(s->maxNumParticles) * sizeof(ParticleT) + 15u) & ~u64(15));
+}
 
 void PointArray(ParticleSysObjT* s) {
   for (u32 i = 0; i < s->maxNumParticles; ++i) s->pArray[i] = s->pArrayMemBlock ? &s->pArrayMemBlock[i] : nullptr;
@@ -94,8 +99,19 @@ void CreateCb(ObjHdr_t* obj, void* parms) {
   const auto* p = static_cast<const ParticleSysParmT*>(parms);
   s->maxNumParticles = p->SysDef.useParticleLimit ? p->SysDef.particleLimit : g.maxParticlesPerSystem;
   const u32 n = s->maxNumParticles ? s->maxNumParticles : 1;
-  s->pArray = static_cast<ParticleT**>(MemAllocMem(n * u32(sizeof(ParticleT*)), 0, 0));
-  s->pArrayMemBlock = static_cast<ParticleT*>(MemAllocMem(n * u32(sizeof(ParticleT)), MEM_FLAG_ALIGN32, 0));
+  s->pArray = nullptr;
+  s->pArrayMemBlock = nullptr;
+  // A limit no system can hold is refused (the loader refuses it already;
+  // these parameters may come from elsewhere); the sizes are summed wide.
+  const u64 pointerBytes = u64(n) * sizeof(ParticleT*), particleBytes = u64(n) * sizeof(ParticleT);
+  if (n > PSYS_MAX_PARTICLE_LIMIT || particleBytes > 0xFFFFFFFFu) {
+    std::fprintf(stderr, "particle system \"%.32s\": particleLimit %u above %u; refused\n", p->SysDef.name, n,
+                 PSYS_MAX_PARTICLE_LIMIT);
+    s->maxNumParticles = 0;
+    return;
+  }
+  s->pArray = static_cast<ParticleT**>(MemAllocMem(u32(pointerBytes), 0, 0));
+  s->pArrayMemBlock = static_cast<ParticleT*>(MemAllocMem(u32(particleBytes), MEM_FLAG_ALIGN32, 0));
   if (!s->pArray || !s->pArrayMemBlock) {
     if (s->pArray) MemFree(s->pArray);
     if (s->pArrayMemBlock) MemFree(s->pArrayMemBlock);
@@ -104,7 +120,7 @@ void CreateCb(ObjHdr_t* obj, void* parms) {
     s->maxNumParticles = 0;
     return;
   }
-  std::memset(static_cast<void*>(s->pArrayMemBlock), 0, n * sizeof(ParticleT));
+  std::memset(static_cast<void*>(s->pArrayMemBlock), 0, size_t(particleBytes));
   PointArray(s);
   ParticleObjInitParms(s, p);
   ParticleObjInitState(s);

@@ -21,6 +21,9 @@ enum partLibOrientT : u32 { PLIB_SPACE_Y_UP = 0, PLIB_SPACE_Z_UP = 1 };
 enum PartSysFunctionT : u32 { PSYS_FUNC_UPDATE = 0, PSYS_FUNC_DRAW = 1, PSYS_NUM_FUNCS = 2 };
 
 constexpr u32 PSYS_MAX_POOL_SYSTEMS = 32;
+// The most particles one system holds: the library's own capacity of a system
+// is a u16, and a file's limit is held to the same range.
+constexpr u32 PSYS_MAX_PARTICLE_LIMIT = 65535;
 constexpr u32 PSYS_MAX_EXT_COL_NODES = 8;
 constexpr u32 COLOR_RAMP_MAX_NODES = 32;
 // A pool is named by its index in the pool manager's array.
@@ -272,12 +275,22 @@ void ColorRampSetInterp(ColorRampT* pRamp, ColorInterpTypeT type);
 ColorRampT* ColorRampCopy(const ColorRampT* pSrc, ColorRampT* pDst);
 u32 ColorRampEval(const ColorRampT* pRamp, f32 parm, Vec3_t* pOut, u32 hint);
 
+// An angle in units of 2^24 a turn, given as a float of those units: whole
+// turns are dropped before the conversion, so any finite value converts (to
+// the same angle as a plain conversion, where that one is defined); a value
+// that is not finite gives 0.
+AngleT ParticleAngle(f32 units);
+
 // ---- parameter files ----------------------------------------------------------------------
 // The file's multi-byte fields are little-endian whatever isLilEnd says (it
 // describes the running machine). A file shorter than its layout reads zeros
-// past its end; numColors over 32 is cut to 32.
+// past its end; numColors over 32 is cut to 32. A file with a particle limit
+// above PSYS_MAX_PARTICLE_LIMIT (when it uses one) or a value that is not a
+// finite number in a float field is refused: the destination is left cleared,
+// one line naming the file and the field goes to stderr, and the result is
+// false (true when loaded).
 constexpr char PARTICLE_PARM_VERSION[] = "1.0b";
-void ParticleParmLoad(ParticleSysParmT* pDest, const void* pFile, u32 Size, u8 isLilEnd);
+bool ParticleParmLoad(ParticleSysParmT* pDest, const void* pFile, u32 Size, u8 isLilEnd);
 
 // The field readers of the loader. Each copies one field at the cursor into
 // host order and advances the cursor by the field's size in the file (256 for

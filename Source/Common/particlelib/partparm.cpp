@@ -1,4 +1,6 @@
 // Particle parameter files: a flat run of little-endian fields.
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Source/Common/particlelib/particlelib.h"
@@ -11,6 +13,80 @@ u32 ReadLE32(PartReadCursorT* c) {
   return plat::le32(b);
 }
 void Put32(u8* dst, u32 v) { std::memcpy(dst, &v, 4); }
+
+// Why a loaded definition cannot be used: the field and what is wrong with
+// it, written into why; false when it can.
+bool Unusable(const ParticleSysObjT& d, const ColorRampParmT& ramp, char* why, size_t cap) {
+  if (d.useParticleLimit && d.particleLimit > PSYS_MAX_PARTICLE_LIMIT) {
+    std::snprintf(why, cap, "particleLimit %u above %u", d.particleLimit, PSYS_MAX_PARTICLE_LIMIT);
+    return true;
+  }
+  struct Field {
+    const char* name;
+    const f32* v;
+    u32 n;
+  };
+  const Field fields[] = {
+      {"termVal", &d.termVal, 1},
+      {"localTrans", &d.localTrans.vx, 3},
+      {"localRot", &d.localRot.vx, 3},
+      {"color", &d.color.vx, 4},
+      {"mass", &d.mass, 1},
+      {"bouyancy", &d.bouyancy, 1},
+      {"gravMul", &d.gravMul, 1},
+      {"rollStartRange", &d.rollStartRange, 1},
+      {"rollBaseSpeed", &d.rollBaseSpeed, 1},
+      {"rollSpeedRange", &d.rollSpeedRange, 1},
+      {"sizeBase", &d.sizeBase, 1},
+      {"sizeRange", &d.sizeRange, 1},
+      {"particlesPerSec", &d.particlesPerSec, 1},
+      {"speed", &d.speed, 1},
+      {"speedRange", &d.speedRange, 1},
+      {"motionBlurLength", &d.motionBlurLength, 1},
+      {"motionSampleFade", &d.motionSampleFade, 1},
+      {"dPPS", &d.dPPS, 1},
+      {"minPPS", &d.minPPS, 1},
+      {"maxPPS", &d.maxPPS, 1},
+      {"minSpeed", &d.minSpeed, 1},
+      {"maxSpeed", &d.maxSpeed, 1},
+      {"diffusionGrowth", &d.diffusionGrowth, 1},
+      {"fadeIn", &d.fadeIn, 1},
+      {"fadeOut", &d.fadeOut, 1},
+      {"randEVVec", &d.randEVVec.vx, 3},
+      {"speedCompCoef", &d.speedCompCoef, 1},
+      {"elasticity", &d.elasticity, 1},
+  };
+  auto finite = [&](const char* name, u32 index, f32 v) {
+    if (std::isfinite(v)) return true;
+    std::snprintf(why, cap, "%s (value %u) is not a finite number", name, index);
+    return false;
+  };
+  for (const Field& f : fields)
+    for (u32 i = 0; i < f.n; ++i)
+      if (!finite(f.name, i, f.v[i])) return true;
+  for (u32 i = 0; i < ramp.numColors; ++i) {
+    const ColorNodeT& c = ramp.colorArray[i];
+    if (!finite("colour node", i, c.parm) || !finite("colour node", i, c.color.vx) ||
+        !finite("colour node", i, c.color.vy) || !finite("colour node", i, c.color.vz))
+      return true;
+  }
+  // The emitter's own fields (the line segment's derived ones are recomputed).
+  static constexpr u32 kEmitterWords[PET_NUM_TYPES] = {3, 6, 4, 11};
+  const u32 emit = d.emitterType < PET_NUM_TYPES ? kEmitterWords[d.emitterType] : 0;
+  for (u32 i = 0; i < emit; ++i) {
+    f32 v;
+    std::memcpy(&v, d.emitterData + 4 * i, 4);
+    if (!finite("emitter", i, v)) return true;
+  }
+  // A plane's normal and point; its constant is recomputed.
+  const u32 col = d.collisionType == PCOL_GROUNDPLANE ? 1 : d.collisionType == PCOL_PLANE ? 6 : 0;
+  for (u32 i = 0; i < col; ++i) {
+    f32 v;
+    std::memcpy(&v, d.collisionData + 4 * i, 4);
+    if (!finite("collision", i, v)) return true;
+  }
+  return false;
+}
 }  // namespace
 
 void PartRead(PartReadCursorT* c, void* pDest, u32 Size, u8) {
@@ -63,8 +139,8 @@ void PartReadCollision(PartReadCursorT* c, ParticleSysObjT* pDest, u8) {
   c->Offset = start + 128;
 }
 
-void ParticleParmLoad(ParticleSysParmT* dst, const void* file, u32 size, u8 isLilEnd) {
-  if (!dst) return;
+bool ParticleParmLoad(ParticleSysParmT* dst, const void* file, u32 size, u8 isLilEnd) {
+  if (!dst) return false;
   *dst = ParticleSysParmT{};
   PartReadCursorT cur{static_cast<const u8*>(file), file ? size : 0, 0};
   PartReadCursorT* c = &cur;
@@ -96,7 +172,6 @@ void ParticleParmLoad(ParticleSysParmT* dst, const void* file, u32 size, u8 isLi
     PartRead32(c, &ramp.colorArray[i].parm, e);
     PartReadVec3(c, &ramp.colorArray[i].color, e);
   }
-  ColorRampInitParms(&dst->colorRamp, &ramp);
   PartRead32(c, &d.mass, e);
   PartRead32(c, &d.bouyancy, e);
   PartRead32(c, &d.gravMul, e);
@@ -139,4 +214,14 @@ void ParticleParmLoad(ParticleSysParmT* dst, const void* file, u32 size, u8 isLi
   PartRead(c, d.texName, 32, e);
   d.texName[31] = 0;
   PartRead16(c, &d.playSpeed, e);
+  char why[96];
+  if (Unusable(d, ramp, why, sizeof why)) {
+    char name[sizeof d.name];
+    for (u32 i = 0; i < sizeof name; ++i) name[i] = d.name[i] && (d.name[i] < ' ' || d.name[i] > '~') ? '?' : d.name[i];
+    std::fprintf(stderr, "particle file \"%s\": %s; refused\n", name, why);
+    *dst = ParticleSysParmT{};
+    return false;
+  }
+  ColorRampInitParms(&dst->colorRamp, &ramp);
+  return true;
 }

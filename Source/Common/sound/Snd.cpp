@@ -6,7 +6,7 @@
 
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
-#include "engine/audio/sndaems.h"
+#include "Source/Common/sndlib/sndaems.h"
 #include "platform/cache.h"
 #include "platform/os.h"
 

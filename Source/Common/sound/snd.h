@@ -4,8 +4,8 @@
 // and takes the library lock around library calls unless the game does.
 // With SndInit(nullptr) sound is off and every call returns its idle value.
 #pragma once
-#include "engine/audio/sndlib.h"
-#include "engine/audio/sndstrm.h"
+#include "Source/Common/sndlib/sndlib.h"
+#include "Source/Common/sndlib/sndstrm.h"
 #include "Source/Common/stream/stream.h"
 #include "platform/types.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/audio/sndlib.h"
+#include "Source/Common/sndlib/sndlib.h"
 #include "platform/byteorder.h"
 #include "platform/ptr32.h"
 

@@ -101,6 +101,8 @@ inline s64 ShiftBy(s64 v, s32 sh) { return sh >= 0 ? s64(u64(v) << sh) : v >> -s
 
 enum Layout { kDense16, kSparse16, kDense8, kSparse8, kInterp16, kInterp8, kF32, kUnknown };
 Layout LayoutOf(const TMChannel_T* c) {
+  // Loading refuses such a channel; a record changed since stays unblended.
+  if (c->Frac > tmr::kMaxChannelFrac) return kUnknown;
   const bool interp = c->uFlags() & 1;
   if (c->Type == 3) {
     if (interp) return c->Stride >= 10 ? kInterp16 : kUnknown;

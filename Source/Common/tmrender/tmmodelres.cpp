@@ -462,6 +462,8 @@ namespace {
 bool ChannelLayout(const TMChannel_T& c, u32* elem, u32* word) {
   static constexpr u8 kComp[5] = {1, 1, 2, 2, 4};
   static constexpr u8 kColor[6] = {2, 3, 4, 2, 3, 4};
+  // The vertex format holds five bits of fraction; the blend shifts by it.
+  if (c.Frac > kMaxChannelFrac) return false;
   u32 n;
   if (c.Attr == GX_VA_CLR0 || c.Attr == GX_VA_CLR1) {
     if (c.Type > 5) return false;

@@ -8,6 +8,10 @@
 
 namespace tmr {
 
+// Fraction bits a vertex channel may give: the vertex format holds five, and
+// the blend shifts by 27 or 15 minus them.
+constexpr u32 kMaxChannelFrac = 31;
+
 // Turns a big-endian field into host order in place and returns it.
 inline u16 Sw16(void* p) {
   const u16 v = plat::be16(p);

@@ -490,8 +490,13 @@ void IndexedLoad(u32 arrayAttr, u16 idx, u32 lenAddr) {
   u32 len = (lenAddr >> 12) + 1;
   u32 addr = lenAddr & 0xFFF;
   const ArrayDesc& arr = s.arrays[arrayAttr];
+  // No array set: nothing to offset from.
+  if (!arr.base) {
+    ++s.stats.refusedFetches;
+    return;
+  }
   const u8* src = arr.base + size_t(idx) * arr.stride;
-  if (!arr.base || !InMap(src, len * 4)) {
+  if (!InMap(src, len * 4)) {
     ++s.stats.refusedFetches;
     return;
   }

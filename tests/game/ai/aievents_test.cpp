@@ -11,7 +11,7 @@
 #include "game/ai/aimaneuver.h"
 #include "game/ai/airespect.h"
 #include "game/ai/aiservices.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/flow/gsflowstages.h"
 #include "game/race/racestate_local.h"
 #include "game/time/gamerand.h"

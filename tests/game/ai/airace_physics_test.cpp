@@ -26,7 +26,7 @@
 #include "game/ai/aimaneuver.h"
 #include "game/ai/aiservices.h"
 #include "game/flow/gsflowstages.h"
-#include "game/race/collision.h"
+#include "game/world/collision.h"
 #include "game/race/eventqueue.h"
 #include "game/race/eventqueue_local.h"
 #include "game/race/racemonitor.h"

@@ -11,7 +11,7 @@
 #include "game/race/racemonitor.h"
 #include "game/race/racestate_local.h"
 #include "game/time/gametime_local.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/racelogic.h"
 #include "game/replay/hlr.h"
 #include "game/race/racelogic_local.h"

@@ -6,8 +6,6 @@
 #include "platform/memmap.h"
 #include "save_fixture.h"
 
-std::vector<std::string>& UserFileOutsideJournal();
-
 namespace {
 
 // Fails every write: stands for a full or broken backend.
@@ -193,7 +191,6 @@ TEST_F(SaveDb, PostLoadAppliesTheLoadedData) {
   insert(Ref4("RVRD"), 9, "Other", "Driver", "Elsewhere");
   insert(Ref4("TDAC"), 9, "Ada", "Quill", "Dover");
 
-  UserFileOutsideJournal().clear();
   AbsentClearJournal();
   // The input channels on their devices (in a main heap of their own), rumble off everywhere.
   static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x1000000, 0x100000, 64, 10};
@@ -213,13 +210,16 @@ TEST_F(SaveDb, PostLoadAppliesTheLoadedData) {
   EXPECT_EQ(f.fileSlot, 4);
   EXPECT_EQ(f.saved, 1);
   EXPECT_EQ(f.removed, 0);
-  EXPECT_EQ(UserFileOutsideJournal(),
-            std::vector<std::string>({"NSndRefreshSettings", "PlaylistMgrJukeboxModeEnd"}));
-  AbsentJournalEntryT journal[16];
-  const u32 calls = AbsentGetJournal(journal, 16);
-  bool unlocked = false;
-  for (u32 i = 0; i < calls; ++i) unlocked = unlocked || std::string(journal[i].pCall) == "UnlockRefresh";
-  EXPECT_TRUE(unlocked);
+  // Unlocks, audio settings and the jukebox are refreshed, in that order.
+  AbsentJournalEntryT journal[64];
+  const u32 calls = AbsentGetJournal(journal, 64);
+  std::vector<std::string> refreshed;
+  for (u32 i = 0; i < calls; ++i) {
+    const std::string call = journal[i].pCall;
+    if (call == "UnlockRefresh" || call == "NSndRefreshSettings" || call == "PlaylistMgrJukeboxModeEnd")
+      refreshed.push_back(call);
+  }
+  EXPECT_EQ(refreshed, std::vector<std::string>({"UnlockRefresh", "NSndRefreshSettings", "PlaylistMgrJukeboxModeEnd"}));
 
   auto names = [](u32 id) {
     char first[17] = {}, last[17] = {}, town[17] = {};

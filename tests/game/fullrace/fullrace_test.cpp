@@ -275,39 +275,41 @@ TEST(FullRace, ARaceIdWithNoRowStartsNothingAndTheProgramStopsInOrder) {
   EXPECT_EQ(quick.log.find("Race_Group"), std::string::npos);
 }
 
-// The test driver: from the green, the computer drives the local player's
-// car. The green after a caution gives the car back to its player (state 3),
-// so the driver takes it again each time. In the post-race menu the player
-// leaves the race.
+// In the post-race menu the player leaves the race. While it races, the
+// frames the player's car is in each AI state are counted.
 bool g_left = false;
-void DriveThePlayer(s64) {
+s32 g_playerCar = -1;
+std::map<s32, s32> g_playerStates;
+void LeaveAfterTheRace(s64) {
   if (!flowManager.IsGroupStarted(FG_RACE)) return;
   const s32 stage = flowManager.GetActiveStage(FG_RACE);
-  if (stage == FS_RACE_POSTRACEMENU && !g_left && flowManager.GetNumQueuedTransitions() == 0) {
-    g_left = FrontEndStandInSay("quit", nullptr);
-    return;
+  if (stage == FS_RACE_RACE) {
+    if (const Car_t* car = CarGetPlayerCar(0)) {
+      g_playerCar = car->iCarIndex;
+      ++g_playerStates[RMOGetCarState(car->iCarIndex)];
+    }
   }
-  if (stage != FS_RACE_RACE) return;
-  Car_t* car = CarGetPlayerCar(0);
-  if (!car || RMOGetCarState(car->iCarIndex) != AI_STATE_PLAYERCONTROL) return;
-  car->iControllerKind = 0;
-  RLTakeControlFromPlayer(car, AI_STATE_RACE);
+  if (stage == FS_RACE_POSTRACEMENU && !g_left && flowManager.GetNumQueuedTransitions() == 0)
+    g_left = FrontEndStandInSay("quit", nullptr);
 }
 
-// With the player's car handed to the computer at every green, the 3-lap
-// quick race on the short oval runs through its cautions to the results.
+// With the player's car handed to the computer at every green by the script
+// word "fe drive ai", the 3-lap quick race on the short oval runs through its
+// cautions to the results.
 TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
   g_left = false;
+  g_playerCar = -1;
+  g_playerStates.clear();
   AbsentResetAll();
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
   o.frames = 60000;
-  o.frameHook = DriveThePlayer;
+  o.frameHook = LeaveAfterTheRace;
   o.results = TestTempFolder("fullrace") + "/quick.json";
   int rc = -1;
-  const std::string log =
-      TestRunVeltra(o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 fe laps 3\n60 fe quickrace 3 1\n61 fe exit\n", &rc);
+  const std::string log = TestRunVeltra(
+      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 fe laps 3\n55 fe drive ai\n60 fe quickrace 3 1\n61 fe exit\n", &rc);
   EXPECT_EQ(rc, 0);
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
@@ -326,6 +328,16 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
     led += c.lapsLed;
   }
   EXPECT_EQ(led, 3);
+  // The player's car raced with the computer at the wheel and completed
+  // laps like the field.
+  ASSERT_GE(g_playerCar, 0);
+  bool ran = false;
+  for (const RaceResultCarT& c : r.cars)
+    if (c.carIndex == g_playerCar) ran = c.laps >= 2;
+  EXPECT_TRUE(ran) << log;
+  std::string states;
+  for (const auto& [state, n] : g_playerStates) states += " " + std::to_string(state) + ":" + std::to_string(n);
+  EXPECT_GT(g_playerStates[AI_STATE_RACE], 10 * g_playerStates[AI_STATE_PLAYERCONTROL]) << states;
 }
 
 // Copies of the sample disc with one race file missing or cut short.

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "game/ai/aicore.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/time/gamerand.h"
 #include "game/race/quickcaution_local.h"
 #include "game/replay/racerecord.h"

@@ -10,7 +10,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/time/gamerand.h"
 #include "game/world/track.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "racelogic_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "Source/Common/sort/sort.h"
 #include "game/flow/gsflowstages.h"
 #include "game/ai/aicore.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/eventobserver.h"
 #include "game/race/racelogic_local.h"
 #include "game/race/racemanager.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/flow/gsflowstages.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racestate_local.h"
 #include "game/world/car.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/flow/gsflowstages.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/race/eventqueue_local.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racestate_local.h"

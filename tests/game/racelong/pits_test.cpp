@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/flow/gsflowstages.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"

@@ -12,7 +12,7 @@
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
 #include "game/flow/gsmain.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/eventobserver.h"
 #include "game/race/eventqueue.h"
 #include "game/race/pitmanager.h"

@@ -5,7 +5,7 @@
 
 #include "../race/race_fixture.h"
 #include "game/ai/aicore.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/blackflag.h"
 #include "game/race/eventqueue.h"
 #include "game/flow/gsflowstages.h"

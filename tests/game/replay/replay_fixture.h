@@ -13,7 +13,7 @@
 #include "Source/Common/absent/absent.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflowstages.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/race/eventqueue.h"
 #include "game/race/raceevents.h"
 #include "game/race/racemanager.h"

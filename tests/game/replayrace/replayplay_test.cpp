@@ -28,7 +28,7 @@
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
 #include "game/flow/gsmain.h"
-#include "game/race/bodydamage.h"
+#include "game/world/bodydamage.h"
 #include "game/race/pitmanager.h"
 #include "game/race/raceevents_local.h"
 #include "game/race/racelogic.h"

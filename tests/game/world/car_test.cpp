@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/racemonitor.h"
 #include "game/time/gamerand.h"
 #include "game/world/line.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/flow/gamemanager.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/racemonitor.h"
 #include "game/time/gamerand.h"
 #include "game/world/car.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
 #include "game/world/carphys.h"

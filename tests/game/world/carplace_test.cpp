@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/ai/aicore.h"
-#include "game/race/ai.h"
+#include "game/ai/ai.h"
 #include "game/race/racemonitor.h"
 #include "game/time/gamerand.h"
 #include "game/world/car.h"

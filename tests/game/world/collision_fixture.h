@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/flow/gsflowstages.h"
-#include "game/race/bodydamage.h"
-#include "game/race/collision.h"
+#include "game/world/bodydamage.h"
+#include "game/world/collision.h"
 #include "game/race/eventobserver.h"
 #include "game/race/eventqueue.h"
 #include "game/race/eventqueue_local.h"

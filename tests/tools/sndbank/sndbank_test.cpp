@@ -5,8 +5,8 @@
 #include <set>
 
 #include "cli/cli.h"
-#include "engine/audio/sndaems.h"
-#include "engine/audio/sndlib.h"
+#include "Source/Common/sndlib/sndaems.h"
+#include "Source/Common/sndlib/sndlib.h"
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
 #include "sndbank/nsound.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/audio/sndlib.h"
+#include "Source/Common/sndlib/sndlib.h"
 #include "platform/byteorder.h"
 #include "sndenc/sndenc.h"
 #include "sndstream/sndstream.h"

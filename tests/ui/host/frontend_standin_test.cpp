@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/flow/gsflowstages.h"
+#include "game/race/autodrive.h"
 #include "ui/host/frontend_standin.h"
 
 namespace {
@@ -72,6 +73,33 @@ TEST(FrontEndStandIn, RaceWordsAskOnlyForChangesTheTablesList) {
   for (const Case& c : cases)
     EXPECT_EQ(FrontEndStandInRaceStageFor(c.word, c.race, c.ui), c.expected)
         << (c.word ? c.word : "(null)") << " in race stage " << c.race << ", interface stage " << c.ui;
+}
+
+// "fe drive ai" hands all local players' cars to the computer, or one
+// player's (counted from 1); the choice holds until the stand-in is reset.
+TEST(FrontEndStandIn, DriveAiChoosesThePlayersTheComputerDrivesFor) {
+  struct Case {
+    const char* words;
+    bool taken;
+    u32 mask;  // after the words, from none
+  } cases[] = {
+      {"drive ai", true, 0xF},   {"drive ai 1", true, 0x1}, {"drive ai 4", true, 0x8},
+      {"drive ai 0", false, 0},  {"drive ai 5", false, 0},  {"drive ai x", false, 0},
+      {"drive", false, 0},       {"drive human", false, 0}, {"drive ai 1 2", false, 0},
+  };
+  for (const Case& c : cases) {
+    FrontEndStandInReset();
+    std::string error;
+    EXPECT_EQ(FrontEndStandInSay(c.words, &error), c.taken) << c.words;
+    EXPECT_EQ(RaceAutoDriveMask(), c.mask) << c.words;
+    if (!c.taken) EXPECT_NE(error.find("fe drive takes ai"), std::string::npos) << c.words << ": " << error;
+  }
+  FrontEndStandInReset();
+  ASSERT_TRUE(FrontEndStandInSay("drive ai 2", nullptr));
+  ASSERT_TRUE(FrontEndStandInSay("drive ai 3", nullptr));
+  EXPECT_EQ(RaceAutoDriveMask(), 0x6u);
+  FrontEndStandInReset();
+  EXPECT_EQ(RaceAutoDriveMask(), 0u);
 }
 
 }  // namespace

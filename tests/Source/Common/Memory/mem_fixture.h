@@ -35,11 +35,14 @@ class MemTest : public ::testing::Test {
     PrintedLines().reserve(4096);
     PrintedLines().clear();
     MemDebugSetup(0, CapturePrint);
+    // These tests read and break block headers and free nodes themselves.
+    _MemSetPoisoning(false);
     ASSERT_EQ(MemInit(nullptr), 0u);
   }
   void TearDown() override {
     MemShutdown();
     MemDebugSetup(0, nullptr);
+    _MemSetPoisoning(true);
   }
   static MemHeapDef_t Def(const char* name, u32 id, u32 addr, u32 size, u16 align) {
     MemHeapDef_t d{};

@@ -200,6 +200,21 @@ TEST_F(Quickload, DamagedIndexesAreAbsentOrIgnored) {
   ASSERT_EQ(ResQuickloadOpenDevice("count.qkl", FILE_DEVICE_DEFAULT), 1u);
   EXPECT_EQ(ResQuickloadIsInFile(RES_QUICKLOAD_HEADER, "alpha.dat", 0, nullptr, nullptr), 0u);
   EXPECT_EQ(ResQuickloadClose("count.qkl"), 1u);
+  // An entry whose place, added to the data offset, would wrap round to the
+  // index's own header: the resource is read from its file instead.
+  qkl::Writer wr;
+  wr.AddFile("alpha.dat", imgA);
+  ASSERT_TRUE(wr.Add({1, "alpha.dat", 1}));
+  std::vector<u8> wrap = wr.Build();
+  size_t dtls = 0;
+  while (dtls + 4 <= wrap.size() && std::memcmp(&wrap[dtls], "DTLS", 4) != 0) ++dtls;
+  ASSERT_LT(dtls + 24, wrap.size());
+  plat::put_be32(&wrap[dtls + 12 + 8], 0u - plat::be32(&wrap[8]) + 16);
+  Put("wrap.qkl", wrap);
+  ASSERT_EQ(ResQuickloadOpenDevice("wrap.qkl", FILE_DEVICE_DEFAULT), 1u);
+  EXPECT_EQ(ResQuickloadIsInFile(RES_QUICKLOAD_RESOURCE, "alpha.dat", 1, nullptr, nullptr), 0u);
+  EXPECT_EQ(LoadAll("alpha.dat", 4), a);
+  EXPECT_EQ(ResQuickloadClose("wrap.qkl"), 1u);
 }
 
 // The name list holds 47 characters and a terminating zero: a longer name is

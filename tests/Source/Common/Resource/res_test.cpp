@@ -557,6 +557,181 @@ TEST_F(Res, BlockLoadMatchesSingleLoadsWithEmptyResourcesAnywhere) {
   }
 }
 
+// ---- damaged full sizes ------------------------------------------------------------------
+// Where resource index's full size lies in a writer-built image (its "COMP" entry).
+size_t FullSizeField(const std::vector<u8>& img, u32 index) {
+  size_t p = plat::be32(img.data() + 4);
+  while (p + 8 <= img.size()) {
+    const u32 len = plat::be32(img.data() + p + 4);
+    if (plat::be32(img.data() + p) == RES_ID_COMP) return p + 8 + 8 * index + 4;
+    if (len < 8) break;
+    p += len;
+  }
+  std::abort();
+}
+
+// How a path refused a damaged file: at the open or at the load, with which
+// code, and whether the log line named the file and the resource.
+struct Refusal {
+  bool opened = false;
+  u32 code = 0;
+  bool named = false;
+  bool operator==(const Refusal&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Refusal& r) {
+  return o << (r.opened ? "load" : "open") << " 0x" << std::hex << r.code << std::dec << (r.named ? " named" : "");
+}
+
+class ResDamaged : public Res {
+ protected:
+  // Text in runs, which every codec shrinks.
+  static std::vector<u8> Runs(size_t n, u32 seed) {
+    std::vector<u8> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = u8("resource data "[(i / 6 + seed) % 14]);
+    return v;
+  }
+  static constexpr u32 kDamaged = 1;
+  std::vector<Entry> entries_;
+  u32 largestFree_ = 0;
+
+  // The heap's blocks and free tree are sound and everything was given back.
+  void ExpectHeapWhole(const char* path) {
+    EXPECT_EQ(MemCheckSentinelAll(MEM_HEAP_MAIN), 0u) << path;
+    EXPECT_EQ(MemGetLargestFree(MEM_HEAP_MAIN), largestFree_) << path;
+  }
+  // Loads every resource but the damaged one and checks its bytes.
+  void ExpectOthersRead(ResFileT* f) {
+    for (u32 i = 0; i < entries_.size(); ++i) {
+      if (i == kDamaged) continue;
+      void* p = ResLoad(f, i, MEM_HEAP_MAIN);
+      ASSERT_NE(p, nullptr) << i;
+      EXPECT_EQ(Bytes(p, u32(entries_[i].Data.size())), entries_[i].Data) << i;
+    }
+  }
+  static bool Names(const std::string& log, const std::string& file) {
+    return log.find(file + ": resource " + std::to_string(kDamaged) + " refused") != std::string::npos;
+  }
+  Refusal Single(const std::string& name) {
+    Refusal r;
+    largestFree_ = MemGetLargestFree(MEM_HEAP_MAIN);
+    testing::internal::CaptureStderr();
+    ResFileT* f = ResOpenDevice(name.c_str(), FILE_DEVICE_DEFAULT);
+    r.opened = f != nullptr;
+    if (f) {
+      EXPECT_EQ(ResLoad(f, kDamaged, MEM_HEAP_MAIN), nullptr);
+      r.code = SysGetLastError();
+      EXPECT_EQ(ResGetFlags(f, kDamaged), 0u);
+      ExpectOthersRead(f);
+      ResClose(f);
+    } else {
+      r.code = SysGetLastError();
+    }
+    r.named = Names(testing::internal::GetCapturedStderr(), name);
+    ExpectHeapWhole("single");
+    return r;
+  }
+  Refusal Block(const std::string& name) {
+    Refusal r;
+    largestFree_ = MemGetLargestFree(MEM_HEAP_MAIN);
+    testing::internal::CaptureStderr();
+    ResFileT* f = ResOpenDevice(name.c_str(), FILE_DEVICE_DEFAULT);
+    r.opened = f != nullptr;
+    if (f) {
+      r.code = ResLoadAll(f, MEM_HEAP_MAIN, 1);
+      for (u32 i = 0; i < entries_.size(); ++i) EXPECT_EQ(ResGetFlags(f, i), 0u) << i;
+      ExpectOthersRead(f);  // one by one after the refused block
+      ResClose(f);
+    } else {
+      r.code = SysGetLastError();
+    }
+    r.named = Names(testing::internal::GetCapturedStderr(), name);
+    ExpectHeapWhole("block");
+    return r;
+  }
+  // The damaged file as resource 0 of a parent, opened in memory.
+  Refusal Nested(const std::string& parent, u32 auxHeap) {
+    Refusal r;
+    largestFree_ = MemGetLargestFree(MEM_HEAP_MAIN);
+    ResFileT* p = ResOpenDevice(parent.c_str(), FILE_DEVICE_DEFAULT);
+    EXPECT_NE(p, nullptr);
+    if (!p) return r;
+    testing::internal::CaptureStderr();
+    ResFileT* n = ResOpenRam(p, 0, MEM_HEAP_MAIN, auxHeap);
+    r.opened = n != nullptr;
+    if (n) {
+      EXPECT_EQ(ResLoad(n, kDamaged, MEM_HEAP_MAIN), nullptr);
+      r.code = SysGetLastError();
+      ExpectOthersRead(n);
+    } else {
+      r.code = SysGetLastError();
+    }
+    r.named = Names(testing::internal::GetCapturedStderr(), parent.substr(0, 12) + "0");
+    ResClose(p);
+    ExpectHeapWhole(auxHeap == MEM_HEAP_MAIN ? "in memory" : "aux RAM");
+    return r;
+  }
+};
+
+// A damaged full size is refused alike by single loads, the whole-file block
+// load and files held in memory, and the heap stays sound; the log names the
+// file and the resource.
+TEST_F(ResDamaged, FullSizesAreRefusedAlikeOnEveryPath) {
+  int file = 0;
+  for (int codec : {0, 1, 2, 3, 5}) {
+    entries_ = {{"head", Runs(3000, 1), codec},
+                {"body", Runs(70000, 2), codec},  // several block-load buffers
+                {"tail", Runs(500, 3), codec}};
+    for (u16 align : {u16(1), u16(32), u16(2048)}) {
+      resfile::Options o;
+      o.Align = align;
+      std::vector<u8> good;
+      ASSERT_TRUE(resfile::Build(entries_, o, good));
+      resfile::Listing listing;
+      ASSERT_TRUE(resfile::List(good, listing));
+      ASSERT_EQ(listing.Entries[kDamaged].Codec, u32(codec));
+      const u32 full = u32(entries_[kDamaged].Data.size());
+      // The last is larger than the heap.
+      for (u32 damage : {0u, full - 1, 0xFFFFFFE1u, 0xFFFFFFFFu, 0xF00000u}) {
+        SCOPED_TRACE("codec " + std::to_string(codec) + " align " + std::to_string(align) + " full size " +
+                     std::to_string(damage));
+        std::vector<u8> img = good;
+        plat::put_be32(img.data() + FullSizeField(img, kDamaged), damage);
+        const std::string name = "dmg" + std::to_string(file) + ".dat";
+        const std::string parent = "dmp" + std::to_string(file++) + ".dat";
+        ResPutBytes(name, img);
+        ResPutFile(parent, {{"image", img, 0}}, o);
+        const Refusal single = Single(name);
+        EXPECT_NE(single.code, 0u);
+        EXPECT_TRUE(single.named);
+        EXPECT_EQ(Block(name), single);
+        EXPECT_EQ(Nested(parent, MEM_HEAP_MAIN), single);
+        EXPECT_EQ(Nested(parent, MEM_HEAP_AUXRAM), single);
+      }
+    }
+  }
+}
+
+// The sample disc's part file with the compressed resource's full size set
+// just below 4 GiB.
+TEST_F(ResDamaged, SampleDiscPartFileWithAHugeFullSize) {
+  ASSERT_TRUE(resfile::WriteDiscFiles(ResTestDisc()));
+  largestFree_ = MemGetLargestFree(MEM_HEAP_MAIN);
+  std::vector<u8> img;
+  ASSERT_TRUE(resfile::ReadFile(ResTestDisc() + "/carparts.dat", img));
+  ASSERT_EQ(FullSizeField(img, kDamaged), 84u);
+  plat::put_be32(img.data() + 84, 0xFFFFFFF8u);
+  ResPutBytes("carparts.dat", img);
+  ResFileT* f = ResOpenDevice("carparts.dat", FILE_DEVICE_DEFAULT);
+  ASSERT_NE(f, nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ResLoadAll(f, MEM_HEAP_MAIN, 1), RES_ERR_BAD_FILE);
+  EXPECT_TRUE(Names(testing::internal::GetCapturedStderr(), "carparts.dat"));
+  EXPECT_EQ(MemCheckSentinelAll(MEM_HEAP_MAIN), 0u);
+  EXPECT_NE(ResLoad(f, 0, MEM_HEAP_MAIN), nullptr);
+  ResClose(f);
+  ExpectHeapWhole("carparts");
+}
+
 // Completions of a file with timing parameters wait in a queue ordered by
 // delivery tick until they are called for.
 std::vector<u32> g_delivered;

@@ -1,6 +1,8 @@
 // Sequence files: relocation and lookups.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Source/Common/Anim/anim_fixture.h"
 #include "Source/Common/animsequencer/animsequencer.h"
 
@@ -91,6 +93,36 @@ TEST_F(Seq, CamerasAreFoundByGroupSubGroupAndIndex) {
   EXPECT_EQ(static_cast<SeqBezierCurve_t*>(c->TransY.pCurves.get())->D2, 0.5f);
   EXPECT_EQ(AnimSeqCamFindCamera(s, 1, 0, 2), nullptr) << "index = camera count";
   EXPECT_EQ(AnimSeqCamFindCamera(s, 1, 1, 0), nullptr);
+}
+
+// An image that looks relocated here is taken as it is only when every
+// pointer in it passes the relocation's own checks.
+TEST_F(Seq, AnImageThatLooksRelocatedIsCheckedAsTheRelocationWould) {
+  // Version, one sequence, and its entry as an address 11 bytes into a
+  // 16-byte image: a 40-byte record there would end past the image.
+  std::vector<u8> raw(16, 0);
+  auto* f = reinterpret_cast<SeqFileFormat_t*>(InHeap(raw));
+  f->NumSequences = 1;
+  f->pSequences[0].raw = u32(reinterpret_cast<uintptr_t>(f)) + 11;
+  EXPECT_EQ(AnimSeqncrRelocateSeqFile(f, 16), ANIMSEQ_ERROR_BADFILE);
+
+  // A relocated file whose player list was pointed past the end afterwards.
+  const std::vector<u8> b = animfile::BuildSeq(1, {Scene(true)}, true);
+  f = reinterpret_cast<SeqFileFormat_t*>(InHeap(b));
+  ASSERT_EQ(AnimSeqncrRelocateSeqFile(f, u32(b.size())), 0u);
+  SeqncrSequence_t* s = f->pSequences[0];
+  s->pPlayerList.raw = u32(reinterpret_cast<uintptr_t>(f)) + u32(b.size()) - 8;
+  EXPECT_EQ(AnimSeqncrRelocateSeqFile(f, u32(b.size())), ANIMSEQ_ERROR_BADFILE);
+
+  // Relocated and untouched, with and without a key player: accepted as it is.
+  for (bool key : {true, false}) {
+    const std::vector<u8> c = animfile::BuildSeq(1, {Scene(key)}, true);
+    f = reinterpret_cast<SeqFileFormat_t*>(InHeap(c));
+    ASSERT_EQ(AnimSeqncrRelocateSeqFile(f, u32(c.size())), 0u);
+    std::vector<u8> before(reinterpret_cast<u8*>(f), reinterpret_cast<u8*>(f) + c.size());
+    EXPECT_EQ(AnimSeqncrRelocateSeqFile(f, u32(c.size())), 0u);
+    EXPECT_EQ(std::memcmp(before.data(), f, c.size()), 0) << "nothing written";
+  }
 }
 
 TEST_F(Seq, FilesPointingOutsideThemselvesAreRefused) {

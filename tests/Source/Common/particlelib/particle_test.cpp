@@ -2,7 +2,9 @@
 // emitters, collision, ramps and parameter files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Source/Common/Anim/anim_fixture.h"
 #include "Source/Common/ds/ds.h"
@@ -273,6 +275,88 @@ TEST_F(Particles, ParameterFiles) {
   b.resize(60);
   ParticleParmLoad(&out, b.data(), u32(b.size()), 0);
   EXPECT_EQ(out.SysDef.mass, 0.0f) << "a short file reads zeros past its end";
+}
+
+// A limit past what a system holds, or a float field that is not a finite
+// number, refuses the file: the destination stays cleared.
+TEST_F(Particles, UnusableParameterFilesAreRefused) {
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+  struct Case {
+    const char* what;
+    void (*change)(partparm::Parms&, f32 nan, f32 inf);
+    bool loads;
+  } cases[] = {
+      {"the largest limit", [](partparm::Parms& p, f32, f32) { p.def.useParticleLimit = 1, p.def.particleLimit = 65535; }, true},
+      {"one more", [](partparm::Parms& p, f32, f32) { p.def.useParticleLimit = 1, p.def.particleLimit = 65536; }, false},
+      {"a wrapping limit", [](partparm::Parms& p, f32, f32) { p.def.useParticleLimit = 1, p.def.particleLimit = 0xFFFFFFFFu; }, false},
+      {"an unused limit", [](partparm::Parms& p, f32, f32) { p.def.useParticleLimit = 0, p.def.particleLimit = 0xFFFFFFFFu; }, true},
+      {"a NaN angle", [](partparm::Parms& p, f32 n, f32) { p.def.localRot.vy = n; }, false},
+      {"an infinite size", [](partparm::Parms& p, f32, f32 i) { p.def.sizeBase = -i; }, false},
+      {"a huge angle", [](partparm::Parms& p, f32, f32) { p.def.localRot.vx = 3e38f; }, true},
+      {"a NaN colour", [](partparm::Parms& p, f32 n, f32) { p.ramp.at(1).color.vy = n; }, false},
+      {"an infinite turn",
+       [](partparm::Parms& p, f32, f32 i) {
+         p.def.emitterType = PET_LINESEG;
+         PEmitLinesegTypeT e{};
+         e.axisMax = i;
+         std::memcpy(p.def.emitterData, &e, sizeof e);
+       },
+       false},
+      {"a NaN derived turn range",  // recomputed before use, so not refused
+       [](partparm::Parms& p, f32 n, f32) {
+         p.def.emitterType = PET_LINESEG;
+         PEmitLinesegTypeT e{};
+         e.axisRange = n;
+         std::memcpy(p.def.emitterData, &e, sizeof e);
+       },
+       true},
+      {"a NaN plane", [](partparm::Parms& p, f32 n, f32) {
+         p.def.collisionType = PCOL_PLANE;
+         std::memcpy(p.def.collisionData + 16, &n, 4);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    partparm::Parms p = partparm::Default();
+    c.change(p, nan, inf);
+    const std::vector<u8> b = partparm::Build(p);
+    ParticleSysParmT out;
+    EXPECT_EQ(ParticleParmLoad(&out, b.data(), u32(b.size()), 0), c.loads);
+    EXPECT_EQ(out.SysDef.name[0] != 0, c.loads) << "a refused file leaves the destination cleared";
+    if (!c.loads) continue;
+    out.SysDef.useParticleLimit = 0;  // the library's own capacity: the heap here is small
+    ParticleSysObjT* s = Add(out);
+    ASSERT_NE(s, nullptr);
+    for (f32 m : s->localXform.m) EXPECT_TRUE(std::isfinite(m));
+    ParticleObjUpdate(&s->header, 2);
+    ObjDelFromList(ParticleLibGetSysList(), &s->header);
+  }
+}
+
+// Parameters that did not come through the loader are held to the same limit.
+TEST_F(Particles, ASystemRefusesALimitItCannotHold) {
+  ParticleSysParmT p = Parms(60.0f);
+  p.SysDef.useParticleLimit = 1;
+  p.SysDef.particleLimit = 65536;
+  EXPECT_EQ(Add(p), nullptr);
+  p.SysDef.particleLimit = 0x80000000u;  // its storage would wrap 32 bits
+  EXPECT_EQ(Add(p), nullptr);
+  p.SysDef.particleLimit = 300;
+  ParticleSysObjT* s = Add(p);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->maxNumParticles, 300u);
+}
+
+// Angles drop whole turns before the conversion: the same angle wherever a
+// plain conversion is defined, and a defined one everywhere else.
+TEST(ParticleAngle, WholeTurnsAreDroppedBeforeTheConversion) {
+  for (f32 x : {0.0f, 1.5f, -1.5f, 16777216.0f * 3 + 5, -16777216.0f * 7 - 9, 123456789.0f, -1e10f, 1e15f, -4e18f})
+    EXPECT_EQ(u32(ParticleAngle(x)) & 0xFFFFFF, u32(s64(x)) & 0xFFFFFF) << x;
+  EXPECT_EQ(ParticleAngle(3e38f), 0);
+  EXPECT_EQ(ParticleAngle(-3e38f), 0);
+  EXPECT_EQ(ParticleAngle(std::numeric_limits<f32>::quiet_NaN()), 0);
+  EXPECT_EQ(ParticleAngle(std::numeric_limits<f32>::infinity()), 0);
 }
 
 // The field readers: each advances by its size in the file, decodes

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Source/Common/speech/spch.h"
-#include "engine/audio/sndlib.h"
+#include "Source/Common/sndlib/sndlib.h"
 #include "platform/memmap.h"
 #include "spchdb/spchdb.h"
 #include "vormsys/vormsys.h"

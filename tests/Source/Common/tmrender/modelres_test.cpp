@@ -384,6 +384,26 @@ TEST_F(TmTest, WhatLiesOutsideTheImageIsDisabled) {
   }
 }
 
+// The vertex format holds five bits of fraction, and the blend shifts by 27
+// or 15 minus them: a channel giving more is disabled when loaded.
+TEST_F(TmTest, ChannelFractionsTheVertexFormatCannotHoldAreDisabled) {
+  for (u32 frac : {0u, 31u, 32u, 240u}) {
+    Model m;
+    m.Geoms = {Triangle(GX_S16, u8(frac))};
+    m.Materials.push_back({"still", "s", {}, {}});
+    std::vector<u8> bytes;
+    ASSERT_TRUE(tmodel::Build(m, &bytes, nullptr));
+    auto* h = reinterpret_cast<TMHeader_t*>(InHeap(bytes));
+    TMModelResRelocate(h, u32(bytes.size()));
+    auto* geo = static_cast<TMGeometry_t*>(TMModelResGetChunk(h, kGeom, nullptr));
+    ASSERT_NE(geo, nullptr);
+    ASSERT_EQ(geo->nChannels, 1u);
+    const TMChannel_T& c = geo->pChannels.get()[0];
+    EXPECT_EQ(c.Frac, frac);
+    EXPECT_EQ(c.pData.raw != 0 && c.nVectors == 3, frac <= 31) << "fraction " << frac;
+  }
+}
+
 TEST_F(TmTest, DamagedImagesAreSafe) {
   std::vector<u8> good;
   ASSERT_TRUE(tmodel::Build(EveryChunk(), &good, nullptr));

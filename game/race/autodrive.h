@@ -1,0 +1,16 @@
+// The computer at the wheel of local players' cars: from the green on, a
+// chosen player's car is taken from its player whenever it races under the
+// player's control (the green after a caution gives it back), so a player's
+// race runs to its results with nobody at the controls.
+#pragma once
+#include "platform/types.h"
+
+// The local players (0-3) whose cars the computer drives: all of them with
+// player -1. Kept for later races until cleared.
+void RaceAutoDriveSet(s32 player);
+void RaceAutoDriveClear();
+// Bit p set: the computer drives local player p's car.
+u32 RaceAutoDriveMask();
+// Takes the chosen cars from their players while the race group is in its
+// racing stage (main thread, once a frame before the flow groups run).
+void RaceAutoDriveFrame();
