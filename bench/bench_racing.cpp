@@ -8,13 +8,14 @@
 // Nothing here is timed: the figures are of the racing, not of the program.
 //
 //   bench_racing [--laps N] [--seeds N] [--players 1,4] [--races 3,1,2] [--jobs N] [--each]
-//                [--trace CAR]
+//                [--trace CAR] [--demo]
 // Each race runs in a child process (the game keeps state in statics), up to
 // --jobs at once. The sample disc is VELTRA_DISC, else the disc beside the
 // binary. --each also prints every race's own line. --trace prints, for the
 // first race only, every tenth frame of laps 3 to 5 of that car: lap
 // position, speed, the AI's target and line speeds, pedals, gear, rpm,
-// steering and the front and rear axles' skid.
+// steering and the front and rear axles' skid. --demo runs each track's
+// attract-mode demo race instead (its own laps, no cautions, no players).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +75,7 @@ RaceStatsT* g_stats = nullptr;
 int g_players = 1;
 bool g_left = false;
 int g_trace = -1;
+bool g_demo = false;
 
 struct CarWatchT {
   s32 lapsDone = -1;
@@ -81,6 +83,7 @@ struct CarWatchT {
   bool clean = false;
   f32 vMin = 1e9f, vMax = 0.0f;
   s32 pos = 0;
+  f32 lapPct = -1.0f;  // last frame's lap position
 };
 CarWatchT g_watch[CAR_MAX];
 
@@ -97,9 +100,11 @@ void DriveThePlayers() {
     return;
   }
   if (stage != FS_RACE_RACE) return;
-  for (s32 p = 0; p < g_players; ++p) {
-    Car_t* car = CarGetPlayerCar(p);
-    if (!car || RMOGetCarState(car->iCarIndex) != AI_STATE_PLAYERCONTROL) continue;
+  // Every car a local player holds, also those the field gave no car row.
+  for (s32 i = 0; i < CAR_MAX && cars; ++i) {
+    Car_t* car = &cars[i];
+    if (car->cPlayerIndex < 0 || car->cPlayerIndex >= g_players || car->iRemote) continue;
+    if (RMOGetCarState(car->iCarIndex) != AI_STATE_PLAYERCONTROL) continue;
     car->iControllerKind = 0;
     RLTakeControlFromPlayer(car, AI_STATE_RACE);
   }
@@ -147,6 +152,15 @@ void Watch(s64 frame) {
     }
     const s32 state = RMOGetCarState(i);
     if (!green || RMOGetCarIsInPits(i) || (state != AI_STATE_RACE && state != AI_STATE_PLAYERCONTROL)) w.clean = false;
+    // A lap with a jump along the track that the car's speed does not
+    // explain is no measure of speed.
+    const f32 pct = RMOGetLapPctComplete(i);
+    if (w.lapPct >= 0.0f) {
+      f32 moved = std::fabs(pct - w.lapPct);
+      moved = std::fmin(moved, 1.0f - moved) * g_stats->trackMiles * 5280.0f;
+      if (moved > std::fabs(v * kFtpsPerMph) / 60.0f * 3.0f + 10.0f) w.clean = false;
+    }
+    w.lapPct = pct;
     w.vMin = std::min(w.vMin, v);
     w.vMax = std::max(w.vMax, v);
     if (i == g_trace && done >= 3 && done < 6 && frame % 10 == 0 && c->pPhysics) {
@@ -186,8 +200,11 @@ void RunRace(RaceStatsT* s, int laps) {
   {
     std::ofstream f(script);
     for (int p = 0; p < s->players; ++p) f << "1 plug " << p << " pad\n";
-    f << "20 popup 0\n40 popup 0\n50 fe laps " << laps << "\n60 fe quickrace " << s->race << " " << s->players
-      << "\n61 fe exit\n";
+    if (g_demo)
+      f << "20 popup 0\n40 popup 0\n60 fe demo " << s->race << "\n61 fe exit\n";
+    else
+      f << "20 popup 0\n40 popup 0\n50 fe laps " << laps << "\n60 fe quickrace " << s->race << " " << s->players
+        << "\n61 fe exit\n";
   }
   VeltraOptionsT o;
   o.disc = DiscRoot();
@@ -297,12 +314,14 @@ int main(int argc, char** argv) {
     else if (a == "--players" && more) players = List(argv[++i]);
     else if (a == "--races" && more) races = List(argv[++i]);
     else if (a == "--each") each = true;
+    else if (a == "--demo") g_demo = true;
     else if (a == "--trace" && more) g_trace = std::atoi(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: bench_racing [--laps N] [--seeds N] [--players 1,4] [--races 3,1,2] [--jobs N] [--each] [--trace CAR]\n");
+      std::fprintf(stderr, "usage: bench_racing [--laps N] [--seeds N] [--players 1,4] [--races 3,1,2] [--jobs N] [--each] [--trace CAR] [--demo]\n");
       return 2;
     }
   }
+  if (g_demo) players = {1};
   if (g_trace >= 0) {
     auto* st = new RaceStatsT();
     st->race = races.front();
@@ -355,6 +374,8 @@ int main(int argc, char** argv) {
       const pid_t pid = fork();
       if (pid == 0) {
         close(fd[0]);
+        // The game's own complaints on standard error are not the figures.
+        if (!std::freopen("/dev/null", "w", stderr)) _exit(1);
         RunRace(all[next], laps);
         const char* src = reinterpret_cast<const char*>(all[next]);
         for (size_t have = 0; have < sizeof(RaceStatsT);) {
@@ -372,9 +393,13 @@ int main(int argc, char** argv) {
     reap(running.front());
     running.erase(running.begin());
   }
-  std::printf("bench_racing: %d-lap quick races, %d seed(s), players", laps, seeds);
-  for (int p : players) std::printf(" %d", p);
-  std::printf("; the computer drives every car\n");
+  if (g_demo) {
+    std::printf("bench_racing: demo races, %d seed(s)\n", seeds);
+  } else {
+    std::printf("bench_racing: %d-lap quick races, %d seed(s), players", laps, seeds);
+    for (int p : players) std::printf(" %d", p);
+    std::printf("; the computer drives every car\n");
+  }
   for (int race : races) {
     std::vector<const RaceStatsT*> rs;
     for (const RaceStatsT* s : all)
