@@ -25,9 +25,9 @@ std::vector<Params> SampleTracks() {
   shortOval.pitWall = false;
   shortOval.stallPitch = 20;
   shortOval.topMph = 150;
-  // The cars' grip here (the track's physics tweak rows scale the computer
-  // cars' axle grip by 1.35), their braking and their pull out of the turns.
-  shortOval.grip = 1.6;
+  // The cars' grip (friction 1.2 on paved track), braking and pull out of
+  // the turns as the car physics has them.
+  shortOval.grip = 1.2;
   shortOval.brakeG = 1.2;
   shortOval.accelG = 0.8;
   shortOval.heliSide = 120;
