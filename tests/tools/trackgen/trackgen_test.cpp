@@ -263,7 +263,8 @@ TEST(TrackGen, RecordedTurnSpeedsFollowBankingAndGrip) {
 // A turn's banking is whole from its first foot to its last and ramps over
 // the 1,000 ft of straight on either side.
 TEST(TrackGen, TurnsAreBankedEndToEndAndRampOnTheStraights) {
-  const trackgen::Geometry g(trackgen::SampleTracks()[1]);
+  const trackgen::Params p = trackgen::SampleTracks()[1];
+  const trackgen::Geometry g(p);  // keeps a reference to p
   const double deg = 180.0 / trackgen::kPi;
   ASSERT_EQ(g.turns.size(), 2u);
   for (const trackgen::Geometry::Turn& t : g.turns) {
