@@ -16,6 +16,7 @@
 
 #include "Source/Common/Memory/mem_local.h"
 #include "bench/bench_ratio.h"
+#include "cli/cli.h"
 #include "platform/memmap.h"
 
 namespace {
@@ -183,7 +184,10 @@ u64 TreeHash(const MemHeapT* h) {
 // files of two builds.
 int Trace(const char* path) {
   FILE* out = std::fopen(path, "w");
-  if (!out) return 1;
+  if (!out) {
+    std::fprintf(stderr, "bench_mem: cannot write %s\n", path);
+    return 1;
+  }
   for (u32 seed : {kSeed, 987654u}) {
     for (const Mix& mix : {kGameMix, kFragmentedMix}) {
       const std::vector<Op> ops = MakeSequence(mix, seed);
@@ -219,8 +223,16 @@ int Trace(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::string(argv[i]) == "--trace") return Trace(argv[i + 1]);
+  static const char* const kUsage =
+      "usage: bench_mem [--trace FILE] [benchmark options]\n"
+      "Times the heap manager against malloc on an allocation mix and a fragmented heap. --trace FILE\n"
+      "writes hashes of the addresses, the free tree and the heap memory instead, to compare builds.\n"
+      "Benchmark library options: --benchmark_filter=REGEX, --benchmark_repetitions=N, --benchmark_min_time=T,\n"
+      "--benchmark_format=console|json|csv, --benchmark_list_tests=true and the other --benchmark_NAME=VALUE.\n";
+  std::map<std::string, std::string> args;
+  int code = 0;
+  if (!cli::BenchArgs("bench_mem", kUsage, {{"--trace", 0}}, argc, argv, &args, &code)) return code;
+  if (args.count("--trace")) return Trace(args["--trace"].c_str());
   // malloc at its best keeps what it frees, as the heap manager does: by
   // default it hands the top of its arena back to the system each time a
   // large block there is freed and faults it in again, about a quarter of

@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "Source/Common/absent/absent.h"
+#include "cli/cli.h"
 #include "game/ai/aicore.h"
 #include "game/flow/fggroups.h"
 #include "game/flow/gsflow.h"
@@ -145,8 +147,15 @@ BENCHMARK(BM_Playback43)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::string(argv[i]) == "--race") g_race = std::atoi(argv[i + 1]);
+  static const char* const kUsage =
+      "usage: bench_playback [--race ID] [benchmark options]\n"
+      "Times playing back the recorded highlights of quick race ID (default 3) against the live race.\n"
+      "Benchmark library options: --benchmark_filter=REGEX, --benchmark_repetitions=N, --benchmark_min_time=T,\n"
+      "--benchmark_format=console|json|csv, --benchmark_list_tests=true and the other --benchmark_NAME=VALUE.\n";
+  std::map<std::string, std::string> args;
+  int code = 0;
+  if (!cli::BenchArgs("bench_playback", kUsage, {{"--race", 0xFFFE}}, argc, argv, &args, &code)) return code;
+  if (args.count("--race")) g_race = std::stoi(args["--race"]);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   std::printf("best: playback %.0fx real time (goal >= 200), playback frame / live frame %.3f (goal <= 0.5)\n",

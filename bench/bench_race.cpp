@@ -19,9 +19,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "Source/Common/absent/absent.h"
+#include "cli/cli.h"
 #include "Source/Common/FlowMan/flowman.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
@@ -103,11 +105,27 @@ VeltraOptionsT RaceOptions(const std::string& script) {
   return o;
 }
 
+// Set when a run did not race to its results, with the log's lines that say why.
+bool g_failed = false;
+std::string g_why;
+
+std::string FrontEndLines(const std::string& logPath) {
+  std::string lines;
+  std::ifstream in(logPath);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("frontend: ", 0) == 0 && line.find("nothing starts") != std::string::npos) lines += "  " + line + "\n";
+  return lines;
+}
+
 int Trace(const char* path) {
   g_trace = std::fopen(path, "w");
   const std::string log = std::string(path) + ".log";
   std::FILE* logFile = std::fopen(log.c_str(), "w");
-  if (!g_trace || !logFile) return 1;
+  if (!g_trace || !logFile) {
+    std::fprintf(stderr, "bench_race: cannot write %s\n", !g_trace ? path : log.c_str());
+    return 1;
+  }
   const std::string script = Script();
   const int rc = VeltraRun(RaceOptions(script), logFile);
   std::fprintf(logFile, "%s%s", RaceResultsText(RaceResultsLast()).c_str(), RaceResultsJson(RaceResultsLast()).c_str());
@@ -121,6 +139,10 @@ int Trace(const char* path) {
   std::fclose(logFile);
   std::fclose(g_trace);
   std::remove(script.c_str());
+  if (rc == 0 && RaceResultsLast().cars.empty()) {
+    std::fprintf(stderr, "bench_race: race %d did not run to its results\n%s", g_race, FrontEndLines(log).c_str());
+    return 1;
+  }
   return rc;
 }
 
@@ -131,7 +153,9 @@ struct BestT {
 
 void BM_DemoRace43Cars(benchmark::State& state) {
   const std::string script = Script();
-  std::FILE* devnull = std::fopen("/dev/null", "w");
+  // The log goes to a file, read only when a run fails.
+  const std::string logPath = "/tmp/bench_race_log." + std::to_string(getpid());
+  std::FILE* devnull = std::fopen(logPath.c_str(), "w");
   double simulated = 0.0, cpu = 0.0, raceSimulated = 0.0, raceCpu = 0.0;
   for (auto _ : state) {
     AbsentResetAll();
@@ -149,11 +173,15 @@ void BM_DemoRace43Cars(benchmark::State& state) {
     if (g_best.cpu == 0.0 || used < g_best.cpu)
       g_best = {used, double(g_frames) / 60.0, g_raceCpu, double(g_raceFrames) / 60.0};
     if (rc != 0 || RaceResultsLast().cars.size() != 43) {
+      std::fflush(devnull);
+      g_failed = true;
+      g_why = FrontEndLines(logPath);
       state.SkipWithError("the race did not run to its results");
       break;
     }
   }
   std::fclose(devnull);
+  std::remove(logPath.c_str());
   std::remove(script.c_str());
   state.counters["simulated_s"] = simulated / double(state.iterations());
   state.counters["cpu_s"] = cpu / double(state.iterations());
@@ -165,15 +193,26 @@ BENCHMARK(BM_DemoRace43Cars)->Unit(benchmark::kSecond)->Iterations(1)->Repetitio
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* trace = nullptr;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--race") g_race = std::atoi(argv[i + 1]);
-    if (std::string(argv[i]) == "--trace") trace = argv[i + 1];
-  }
-  if (trace) return Trace(trace);
+  static const char* const kUsage =
+      "usage: bench_race [--race ID] [--trace FILE] [benchmark options]\n"
+      "Times the demo race ID (default 3), headless, from the front end to the results. --trace FILE\n"
+      "runs it once, untimed, and writes a hash of every car's rigid body each frame, then the log\n"
+      "and the results (FILE.log).\n"
+      "Benchmark library options: --benchmark_filter=REGEX, --benchmark_repetitions=N, --benchmark_min_time=T,\n"
+      "--benchmark_format=console|json|csv, --benchmark_list_tests=true and the other --benchmark_NAME=VALUE.\n";
+  std::map<std::string, std::string> args;
+  int code = 0;
+  if (!cli::BenchArgs("bench_race", kUsage, {{"--race", 0xFFFE}, {"--trace", 0}}, argc, argv, &args, &code))
+    return code;
+  if (args.count("--race")) g_race = std::stoi(args["--race"]);
+  if (args.count("--trace")) return Trace(args["--trace"].c_str());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (g_failed) {
+    std::fprintf(stderr, "bench_race: race %d did not run to its results; no figure\n%s", g_race, g_why.c_str());
+    return 1;
+  }
   if (g_best.cpu > 0.0)
     std::printf("best repetition: %.3f s CPU for %.1f s simulated: x_real_time %.1f; racing stage %.3f s CPU for %.1f s "
                 "simulated: race_x_real_time %.1f (goal 1000)\n",

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -49,6 +50,8 @@ inline void RunAll(int argc, char** argv, BestCpuReporter* reporter) {
   int n = int(args.size());
   args.push_back(nullptr);
   benchmark::Initialize(&n, args.data());
+  // Anything the library did not take is a mistake, not something to ignore.
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) std::exit(2);
   benchmark::RunSpecifiedBenchmarks(reporter);
 }
 

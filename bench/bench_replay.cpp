@@ -15,9 +15,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "Source/Common/absent/absent.h"
+#include "cli/cli.h"
 #include "game/ai/aicore.h"
 #include "game/flow/fggroups.h"
 #include "game/flow/gsflow.h"
@@ -134,8 +136,15 @@ bool IsReelEmptyAll() {
 }
 
 int main(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::string(argv[i]) == "--race") g_race = std::atoi(argv[i + 1]);
+  static const char* const kUsage =
+      "usage: bench_replay [--race ID] [benchmark options]\n"
+      "Times quick race ID (default 3) with the replay recording on and off.\n"
+      "Benchmark library options: --benchmark_filter=REGEX, --benchmark_repetitions=N, --benchmark_min_time=T,\n"
+      "--benchmark_format=console|json|csv, --benchmark_list_tests=true and the other --benchmark_NAME=VALUE.\n";
+  std::map<std::string, std::string> args;
+  int code = 0;
+  if (!cli::BenchArgs("bench_replay", kUsage, {{"--race", 0xFFFE}}, argc, argv, &args, &code)) return code;
+  if (args.count("--race")) g_race = std::stoi(args["--race"]);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

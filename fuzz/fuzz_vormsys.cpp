@@ -54,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   u8* low = static_cast<u8*>(plat::MemMapPtr(kLowAt));
   u8* sysAt = low;
   u8* compatAt = low + ((sys.size() + 15) & ~size_t(15));
-  std::memcpy(sysAt, sys.data(), sys.size());
-  std::memcpy(compatAt, compat.data(), compat.size());
+  // An empty part has no data to copy (and no pointer to give memcpy).
+  if (!sys.empty()) std::memcpy(sysAt, sys.data(), sys.size());
+  if (!compat.empty()) std::memcpy(compatAt, compat.data(), compat.size());
   g_alloc.next = low + 0x200000;
   g_alloc.end = low + 0x400000;
   if (sysOk && Vorm::System::Subscribe(sysAt) != 0) __builtin_trap();

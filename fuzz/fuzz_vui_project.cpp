@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (u32 i = 0; i < t->uNumMovies; ++i)
       if (p.FindMovie(t->aMovies[i].uKey) != &t->aMovies[i]) __builtin_trap();
     for (u32 g = 0; g < t->uNumGroups; ++g) (void)std::strlen(t->aGroups[g].strFileName);
-    p.FindMovie(FenraProject::HashMovieName(reinterpret_cast<const char*>(t) + 12));
+    // The bytes from 12 on as a name, when they end inside the table.
+    if (size > 12 && std::memchr(static_cast<const u8*>(block) + 12, 0, size - 12))
+      p.FindMovie(FenraProject::HashMovieName(reinterpret_cast<const char*>(t) + 12));
     p.Close();
   }
   return 0;

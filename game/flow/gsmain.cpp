@@ -1,7 +1,12 @@
 // The program's start-up, main loop and shutdown.
 #include "game/flow/gsmain.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +14,7 @@
 
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/absent/absent.h"
+#include "Source/Common/fileio/fileasync.h"
 #include "Source/Common/maths/maths.h"
 #include "Source/Common/system/sys.h"
 #include "Source/NGC/main/consolelib.h"
@@ -24,6 +30,7 @@
 #include "platform/input.h"
 #include "platform/dvd.h"
 #include "platform/script.h"
+#include "platform/stop.h"
 #include "Source/NGC/sound/snddevice.h"
 #include "game/flow/gamemanager.h"
 #include "game/replay/hlr.h"
@@ -41,6 +48,12 @@ void QuitVeltra(unsigned char goToMenu) {
   bExitGame = 1;
   bGoToMemoryManager = goToMenu;
 }
+
+namespace {
+bool g_failed = false;
+}  // namespace
+
+void VeltraNoteFailure() { g_failed = true; }
 
 namespace {
 
@@ -73,7 +86,8 @@ struct OptionT {
 };
 constexpr OptionT kOptions[] = {
     {"--disc", "DIR", "the folder that acts as the disc (default: the sample disc built with the program)"},
-    {"--frames", "N", "stop after N frames (a whole decimal number)"},
+    {"--frames", "N", "stop after N frames of the main loop (a whole decimal number); a frame takes one retrace "
+                      "(1/60 s), or several while loading, and script times count retraces"},
     {"--virtual", nullptr, "virtual clock: time moves only when the program waits, so runs repeat exactly"},
     {"--script", "FILE", "scripted input and injected faults, one event a line"},
     {"--card-a", "FILE", "memory-card image in slot A (a missing file becomes a freshly formatted card)"},
@@ -84,6 +98,7 @@ constexpr OptionT kOptions[] = {
     {"--seed", "N", "the run's random seed (a whole decimal number; default 0)"},
     {"--results", "FILE", "write the results of each race that ends to FILE (JSON)"},
     {"--marketing", nullptr, "marketing capture mode: a race is recorded as one reel and looped for capture"},
+    {"--verbose", nullptr, "name every function of the subsystems not built yet (start-up lists only their counts)"},
     {"--help", nullptr, "print this help and exit (also -h)"},
 };
 
@@ -97,9 +112,29 @@ bool SameFile(const std::string& a, const std::string& b) {
   return !ea && !eb && ca == cb;
 }
 
-bool IsFolder(const std::string& path) {
+// Why path cannot serve as the disc, or empty when it can.
+std::string DiscProblem(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) return "no such folder";
+  if (!S_ISDIR(st.st_mode)) return "not a folder (the disc is a folder of the disc's files)";
+  return "";
+}
+
+// Why the results file cannot be written, or empty when it can. A file that
+// does not exist yet is made and removed again, so the check is the same one
+// the race's end will meet.
+std::string ResultsProblem(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
+    if (::access(path.c_str(), W_OK) != 0) return std::string("cannot be written: ") + std::strerror(errno);
+    return "";
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return std::string("cannot be written: ") + std::strerror(errno);
+  ::close(fd);
+  ::unlink(path.c_str());
+  return "";
 }
 
 }  // namespace
@@ -139,6 +174,7 @@ bool VeltraParseOptions(int argc, char** argv, const char* defaultDisc, VeltraOp
     if (!opt->value) {
       if (arg == "--virtual") out->virtualClock = true;
       else if (arg == "--marketing") out->marketing = true;
+      else if (arg == "--verbose") out->verbose = true;
       else if (arg == "--window") PlatVideoTakeOption(arg.c_str(), nullptr, &out->video, error);
       else out->help = true;
       continue;
@@ -200,9 +236,16 @@ static void LogReset(const PlatResetRequest& request) {
 }
 
 int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
-  if (!IsFolder(options.disc)) {
-    std::fprintf(stderr, "veltra: --disc %s: no such folder\n", options.disc.c_str());
+  if (const std::string why = DiscProblem(options.disc); !why.empty()) {
+    std::fprintf(stderr, "veltra: --disc %s: %s\n", options.disc.c_str(), why.c_str());
     return 2;
+  }
+  // The results are checked before the race, as the sound and picture files are.
+  if (!options.results.empty()) {
+    if (const std::string why = ResultsProblem(options.results); !why.empty()) {
+      std::fprintf(stderr, "veltra: --results %s: %s\n", options.results.c_str(), why.c_str());
+      return 2;
+    }
   }
   g_log = log;
   // Every way out lets go of the caller's log: it may be closed after the run.
@@ -213,14 +256,19 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     GSSetLogFunc(nullptr);
     VeltraMainSetLogFunc(nullptr);
     PlatCardSetLogFunc(nullptr);
+    FileAsyncSetLogFunc(nullptr);
     PlatInputSetLogFunc(nullptr);
     VuiSetLogFunc(nullptr);
     UIListenerStandInSetLog(nullptr);
     g_log = nullptr;
+    PlatStopRestoreSignals();
     MathSetRandomSeedSalt(0);
     RaceResultsSetFile("");
     GameSetMarketingSetting(0);
   };
+  // Ctrl+C, SIGTERM and the window's close stop the run in order.
+  PlatStopClear();
+  PlatStopCatchSignals();
   PlatSetDiscRoot(options.disc.c_str());
   PlatSetClockMode(options.virtualClock ? PlatClockMode::Virtual : PlatClockMode::Real);
   PlatSetResetHook(LogReset);
@@ -228,11 +276,18 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   RaceResultsSetFile(options.results.c_str());
   bExitGame = 0;
   bGoToMemoryManager = 0;
-  if (log) AbsentPrintSubsystems(log);
+  g_failed = false;
+  if (log) {
+    if (options.verbose)
+      AbsentPrintSubsystems(log);
+    else
+      AbsentPrintSubsystemCounts(log);
+  }
   VeltraMainSetLogFunc(LogLine);
   FlowManagerC::SetLogFunc(LogLine);
   GSSetLogFunc(LogLine);
   PlatCardSetLogFunc(LogLine);
+  FileAsyncSetLogFunc(LogLine);
   VuiSetLogFunc(LogLine);
   UIListenerStandInSetLog(LogLine);
   PlatAudioSetLogFunc(LogLine);
@@ -323,6 +378,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   SysEnableReset(1);
 
   s64 frames = 0;
+  PlatStopReason stop = PlatStopReason::kNone;
   if (options.frames == 0) QuitVeltra(0);
   while (!bExitGame) {
     u32 retrace = VIGetRetraceCount();
@@ -333,6 +389,12 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     SndDeviceProcess();
     ++frames;
     if (frames == options.frames) QuitVeltra(0);
+    if (stop == PlatStopReason::kNone && (stop = PlatStopRequested()) != PlatStopReason::kNone) {
+      char line[96];
+      std::snprintf(line, sizeof line, "veltra: stop asked by %s", PlatStopReasonText(stop));
+      LogLine(line);
+      QuitVeltra(0);
+    }
     SysCheckReset();
     // Unless a frame's work waited for the display, wait here: frames keep to
     // the retrace rate.
@@ -351,5 +413,6 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   if (log) std::fflush(log);
   releaseLog();
   if (bGoToMemoryManager) PlatformGoToMemoryManager();
-  return 0;
+  if (const int code = PlatStopExitCode(stop)) return code;
+  return g_failed ? 1 : 0;
 }

@@ -28,29 +28,34 @@ constexpr char kSqlBonus[] =
 constexpr char kSqlPenalty[] =
     "\x91"" 'PMDS' \x97"" \x83"" \xB8"" 'RCDS' \x97"" \x86"" \xB8"" 'PDDS' \x97"" \x86"" \x96"" 'LPDS' \x94"" 'FIDS' = \x82""";
 
-constexpr f32 kDecreaseRate = 1.0f / 180.0f;
-constexpr f32 kRespectCurve[10] = {0.2f, 0.4f, 0.5f, 0.6f, 0.6f, 0.7f, 0.8f, 0.8f, 0.9f, 1.0f};
-constexpr f32 kCareerRespectCurve[10] = {0.1f, 0.3f, 0.5f, 0.5f, 0.5f, 0.7f, 0.7f, 0.8f, 0.8f, 1.0f};
-constexpr f32 kCooperation[10] = {0.1f, 0.2f, 0.2f, 0.2f, 0.3f, 0.4f, 0.5f, 0.8f, 0.9f, 1.0f};
-constexpr f32 kIntimidation[10] = {-1e-8f, -1e-7f, -1e-6f, -1e-5f, -0.001f, -0.01f, -0.1f, -0.4f, -0.7f, -1.0f};
-constexpr f32 kCareerRespectModifier[7] = {1.09f, 1.06f, 1.03f, 1.0f, 1.03f, 1.06f, 1.09f};
-constexpr f32 kMinDraftToShareInCareer[7] = {0.5f, 0.5f, 0.5f, 0.5f, 0.35f, 0.2f, 0.0f};
-constexpr f32 kMinDraftToIntimidateInCareer[7] = {0.0f, 0.2f, 0.35f, 0.5f, 0.5f, 0.5f, 0.5f};
-constexpr f32 kCareerShareRates[7] = {1.0f / 180, 1.0f / 180, 1.0f / 180, 1.0f / 180, 1.0f / 150, 1.0f / 120, 1.0f / 90};
-constexpr f32 kCareerIntimidateRates[7] = {1.0f / 90, 1.0f / 120, 1.0f / 150, 1.0f / 180, 1.0f / 180, 1.0f / 180, 1.0f / 180};
+constexpr f32 _ShareDraft_fDecreaseRate = 1.0f / 180.0f;
+constexpr f32 _ShareDraft_RespectCurve[10] = {0.2f, 0.4f, 0.5f, 0.6f, 0.6f, 0.7f, 0.8f, 0.8f, 0.9f, 1.0f};
+constexpr f32 _ShareDraft_CareerRespectCurve[10] = {0.1f, 0.3f, 0.5f, 0.5f, 0.5f, 0.7f, 0.7f, 0.8f, 0.8f, 1.0f};
+constexpr f32 _ShareDraft_afDraftVsRespectCurve_Cooperation[10] = {0.1f, 0.2f, 0.2f, 0.2f, 0.3f,
+                                                                   0.4f, 0.5f, 0.8f, 0.9f, 1.0f};
+constexpr f32 _ShareDraft_afDraftVsRespectCurve_Intimidation[10] = {-1e-8f, -1e-7f, -1e-6f, -1e-5f, -0.001f,
+                                                                    -0.01f, -0.1f,  -0.4f,  -0.7f,  -1.0f};
+constexpr f32 _ShareDraft_aCareerRespectModifier[7] = {1.09f, 1.06f, 1.03f, 1.0f, 1.03f, 1.06f, 1.09f};
+constexpr f32 _ShareDraft_aMinDraftToShareDraftInCareer[7] = {0.5f, 0.5f, 0.5f, 0.5f, 0.35f, 0.2f, 0.0f};
+constexpr f32 _ShareDraft_aMinDraftToIntimidateInCareer[7] = {0.0f, 0.2f, 0.35f, 0.5f, 0.5f, 0.5f, 0.5f};
+constexpr f32 _ShareDraft_aCareerShareDraftMeterRates[7] = {1.0f / 180, 1.0f / 180, 1.0f / 180, 1.0f / 180,
+                                                            1.0f / 150, 1.0f / 120, 1.0f / 90};
+constexpr f32 _ShareDraft_aCareerIntimidateMeterRates[7] = {1.0f / 90,  1.0f / 120, 1.0f / 150, 1.0f / 180,
+                                                            1.0f / 180, 1.0f / 180, 1.0f / 180};
 
 ShareDraftModuleData_t& M = _ShareDraft_ModuleData;
 
-u8 g_externalBonus = 0, g_externalPenalty = 0, g_externalTweak = 0;
-f32 g_draftTimer = -1.0f;
-s32 g_draftMode = 0;
+u8 _ShareDraft_bUseExternalBonusParams = 0, _ShareDraft_bUseExternalPenaltyParams = 0,
+   _ShareDraft_bUseExternalTweakParams = 0;
+f32 _ShareDraft__fDraftTimer = -1.0f;
+s32 _ShareDraft__eDraftMode = 0;
 
 f32 Now() { return f32(gameData.uTime) * 0.001f; }
-f32 TimerBegin() {
+f32 _TimerBegin() {
   const f32 now = Now();
   return now == 0.0f ? 1.0f : now;
 }
-bool TimerExpired(f32 start, f32 interval) { return Now() - start > interval; }
+bool _TimerExpired(f32 start, f32 interval) { return Now() - start > interval; }
 
 bool InCareer() { return flowManager.IsGroupStarted(FG_CAREER) != 0; }
 bool Computer(const Car_t* car) { return car->cPlayerIndex == -1 || car->cPlayerIndex == -2; }
@@ -66,31 +71,33 @@ f32 DraftLevel(const Car_t* car) {
 }
 u8 DraftLeader(const Car_t* car) { return car->pPhysics ? car->pPhysics->uDraftLeader : 255; }
 
-s8 HeroVillainIndex() { return s8(InCareer() ? CareerPlayerLevelGetHvsV() + 3 : 3); }
+s8 _ShareDraftGetHeroVillianIndex() { return s8(InCareer() ? CareerPlayerLevelGetHvsV() + 3 : 3); }
 s32 HV(const ShareDraftPlayerStatus_t& s) { return s.heroVillain < 0 ? 0 : s.heroVillain > 6 ? 6 : s.heroVillain; }
-f32 MinDraftToShare(const ShareDraftPlayerStatus_t& s) { return InCareer() ? kMinDraftToShareInCareer[HV(s)] : 0.0f; }
-f32 MinDraftToIntimidate(const ShareDraftPlayerStatus_t& s) {
-  return InCareer() ? kMinDraftToIntimidateInCareer[HV(s)] : 0.0f;
+f32 _ShareDraftMinDraftToShareDraft(const ShareDraftPlayerStatus_t& s) {
+  return InCareer() ? _ShareDraft_aMinDraftToShareDraftInCareer[HV(s)] : 0.0f;
+}
+f32 _ShareDraftMinDraftToIntimidate(const ShareDraftPlayerStatus_t& s) {
+  return InCareer() ? _ShareDraft_aMinDraftToIntimidateInCareer[HV(s)] : 0.0f;
 }
 
 void CloseDraftingTime() {
-  if (g_draftTimer > 0.0f) {
+  if (_ShareDraft__fDraftTimer > 0.0f) {
     if (StylePointsManagerC* bank = StylePointsManagerC::Instance())
-      bank->SetDraftingTime(g_draftMode == SHAREDRAFT_INTIMIDATE, Now() - g_draftTimer);
-    g_draftTimer = -1.0f;
+      bank->SetDraftingTime(_ShareDraft__eDraftMode == SHAREDRAFT_INTIMIDATE, Now() - _ShareDraft__fDraftTimer);
+    _ShareDraft__fDraftTimer = -1.0f;
   }
 }
 
-void ResetPlayerStatus(s32 p, u8 setHeroVillain) {
+void _ShareDraftResetPlayerStatus(s32 p, u8 setHeroVillain) {
   ShareDraftPlayerStatus_t& s = _ShareDraft_pPlayerStatus[p];
   const s8 hv = s.heroVillain;
   s = ShareDraftPlayerStatus_t{};
-  s.heroVillain = setHeroVillain ? HeroVillainIndex() : hv;
+  s.heroVillain = setHeroVillain ? _ShareDraftGetHeroVillianIndex() : hv;
   GaugesMgr_EndShareDraft(p);
   CloseDraftingTime();
 }
 
-bool ShouldInit() {
+bool _ShareDraftShouldInit() {
   switch (RSGetRaceType()) {
     case 0:
     case 2:
@@ -101,36 +108,41 @@ bool ShouldInit() {
   }
 }
 
-void InitConstants() {
+void _ShareDraftInitConstants() {
   const bool career = InCareer() || flowManager.IsGroupStarted(FG_SEASON);
-  M.respectCurve = career ? kCareerRespectCurve : kRespectCurve;
+  M.respectCurve = career ? _ShareDraft_CareerRespectCurve : _ShareDraft_RespectCurve;
   M.respectCurveLength = 10;
-  if (!g_externalBonus)
+  if (!_ShareDraft_bUseExternalBonusParams)
     QDbCompilePerformOp(nullptr, kSqlBonus, &M.bonusMinDraft, &M.bonusPoints, &M.bonusInterval,
                         u32(GameGetRaceLength()));
-  if (!g_externalPenalty)
+  if (!_ShareDraft_bUseExternalPenaltyParams)
     QDbCompilePerformOp(nullptr, kSqlPenalty, &M.penaltyPoints, &M.penaltyInterval, &M.penaltyFactor,
                         s32(GameGetDifficultySetting() & 255));
-  if (!g_externalTweak) M.respectTweak = M.draftTweak = 1.0f;
+  if (!_ShareDraft_bUseExternalTweakParams) M.respectTweak = M.draftTweak = 1.0f;
 }
 
-s8 ApplyRatingChange(Car_t* partner, Car_t* car, s8 change) { return AIRPUpdateRating(partner, car, change, 2); }
+s8 _ShareDraftApplyRatingChange(Car_t* partner, Car_t* car, s8 change) {
+  return AIRPUpdateRating(partner, car, change, 2);
+}
 
-void UpdateDraftPartners() {
+void _ShareDraftUpdateDraftPartners() {
   for (s32 p = 0; p < M.localPlayers; ++p) {
     ShareDraftPlayerStatus_t& s = _ShareDraft_pPlayerStatus[p];
     const u8 leader = DraftLeader(&cars[p]);
     const bool same = s.draftPartner ? CarGetIndex(s.draftPartner) == leader : leader == 255;
     if (same) continue;
     s.draftPartner = leader == 255 || leader >= CAR_MAX ? nullptr : &cars[leader];
-    s.shareMeter = s.shareMeter - kDecreaseRate < 0.0f ? 0.0f : s.shareMeter - kDecreaseRate;
-    s.intimidateMeter = s.intimidateMeter - kDecreaseRate < 0.0f ? 0.0f : s.intimidateMeter - kDecreaseRate;
+    s.shareMeter = s.shareMeter - _ShareDraft_fDecreaseRate < 0.0f ? 0.0f : s.shareMeter - _ShareDraft_fDecreaseRate;
+    s.intimidateMeter =
+        s.intimidateMeter - _ShareDraft_fDecreaseRate < 0.0f ? 0.0f : s.intimidateMeter - _ShareDraft_fDecreaseRate;
   }
 }
 
-void Drain(f32* meter) { *meter = *meter - kDecreaseRate < 0.0f ? 0.0f : *meter - kDecreaseRate; }
+void Drain(f32* meter) {
+  *meter = *meter - _ShareDraft_fDecreaseRate < 0.0f ? 0.0f : *meter - _ShareDraft_fDecreaseRate;
+}
 
-void UpdateMeters() {
+void _ShareDraftUpdateMeters() {
   const bool career = InCareer();
   for (s32 p = 0; p < M.localPlayers; ++p) {
     ShareDraftPlayerStatus_t& s = _ShareDraft_pPlayerStatus[p];
@@ -140,9 +152,11 @@ void UpdateMeters() {
       s.shareMeter = share ? 1.0f : 0.0f;
       s.intimidateMeter = share ? 0.0f : 1.0f;
     } else if (s.draftPartner) {
-      if (d > MinDraftToShare(s)) s.shareMeter += career ? kCareerShareRates[HV(s)] : 1.0f / 120.0f;
+      if (d > _ShareDraftMinDraftToShareDraft(s))
+        s.shareMeter += career ? _ShareDraft_aCareerShareDraftMeterRates[HV(s)] : 1.0f / 120.0f;
       else Drain(&s.shareMeter);
-      if (d > MinDraftToIntimidate(s)) s.intimidateMeter += career ? kCareerIntimidateRates[HV(s)] : 1.0f / 180.0f;
+      if (d > _ShareDraftMinDraftToIntimidate(s))
+        s.intimidateMeter += career ? _ShareDraft_aCareerIntimidateMeterRates[HV(s)] : 1.0f / 180.0f;
       else Drain(&s.intimidateMeter);
       if (s.shareMeter > 1.0f) s.shareMeter = 1.0f;
       if (s.intimidateMeter > 1.0f) s.intimidateMeter = 1.0f;
@@ -153,15 +167,15 @@ void UpdateMeters() {
   }
 }
 
-void InsideDraftRespectChange(ShareDraftPlayerStatus_t& s, Car_t* car, Car_t* partner) {
+void _ShareDraftUpdateInsideDraftRespectChange(ShareDraftPlayerStatus_t& s, Car_t* car, Car_t* partner) {
   const f32 d = DraftLevel(car);
   if (d < M.bonusMinDraft) {
     s.bonusTimer = Now();
     s.averagedDraft = -1.0f;
     return;
   }
-  if (s.bonusTimer == 0.0f) s.bonusTimer = TimerBegin();
-  if (!TimerExpired(s.bonusTimer, M.bonusInterval)) {
+  if (s.bonusTimer == 0.0f) s.bonusTimer = _TimerBegin();
+  if (!_TimerExpired(s.bonusTimer, M.bonusInterval)) {
     s.averagedDraft = s.averagedDraft == -1.0f ? d : s.averagedDraft + (d - s.averagedDraft) * 0.5f;
     return;
   }
@@ -179,36 +193,37 @@ void InsideDraftRespectChange(ShareDraftPlayerStatus_t& s, Car_t* car, Car_t* pa
     s32 respectIndex = s32(f32(AIRPGetRating(partner, car)) / 100.0f * f32(M.respectCurveLength - 1));
     if (respectIndex < 0) respectIndex = 0;
     if (respectIndex > 9) respectIndex = 9;
-    const f32* curve = s.mode == SHAREDRAFT_SHARE ? kCooperation : kIntimidation;
+    const f32* curve = s.mode == SHAREDRAFT_SHARE ? _ShareDraft_afDraftVsRespectCurve_Cooperation
+                                                  : _ShareDraft_afDraftVsRespectCurve_Intimidation;
     f32 value = f32(M.bonusPoints) * curve[draftIndex];
     value *= M.draftTweak;
     value *= M.respectCurve[respectIndex];
     value *= M.respectTweak;
-    value *= kCareerRespectModifier[HV(s)];
+    value *= _ShareDraft_aCareerRespectModifier[HV(s)];
     if (s.mode == SHAREDRAFT_SHARE) value = value < 1.0f ? 1.0f : value;
     else value = value < -127.0f ? -127.0f : value;
     if (value > 127.0f) value = 127.0f;
-    const s8 applied = ApplyRatingChange(partner, car, s8(s32(value)));
+    const s8 applied = _ShareDraftApplyRatingChange(partner, car, s8(s32(value)));
     s32 gain = s.accumulatedGain + applied;
     s.accumulatedGain = gain < 0 ? 0 : gain > 100 ? 100 : gain;
   }
   s.averagedDraft = d;
-  s.bonusTimer = TimerBegin();
+  s.bonusTimer = _TimerBegin();
 }
 
-void OutsideDraftRespectChange(ShareDraftPlayerStatus_t& s, Car_t* car, Car_t* partner) {
-  if (s.accumulatedGain <= 0 || !TimerExpired(s.penaltyTimer, M.penaltyInterval) || s.mode != SHAREDRAFT_SHARE) return;
+void _ShareDraftUpdateOutsideDraftRespectChange(ShareDraftPlayerStatus_t& s, Car_t* car, Car_t* partner) {
+  if (s.accumulatedGain <= 0 || !_TimerExpired(s.penaltyTimer, M.penaltyInterval) || s.mode != SHAREDRAFT_SHARE) return;
   const s32 step = M.penaltyPoints;
   const s32 change = -(s.accumulatedGain < step ? s.accumulatedGain : step);
-  const s8 applied = ApplyRatingChange(partner, car, s8(change));
+  const s8 applied = _ShareDraftApplyRatingChange(partner, car, s8(change));
   s.accumulatedGain += applied;
-  s.penaltyTimer = TimerBegin();
+  s.penaltyTimer = _TimerBegin();
 }
 
-void UpdateMsgState(Car_t* car, s32 p) {
+void _ShareDraftUpdateMsgState(Car_t* car, s32 p) {
   const ShareDraftPlayerStatus_t& s = _ShareDraft_pPlayerStatus[p];
-  const f32 threshold = s.mode == SHAREDRAFT_SHARE        ? MinDraftToShare(s)
-                        : s.mode == SHAREDRAFT_INTIMIDATE ? MinDraftToIntimidate(s)
+  const f32 threshold = s.mode == SHAREDRAFT_SHARE        ? _ShareDraftMinDraftToShareDraft(s)
+                        : s.mode == SHAREDRAFT_INTIMIDATE ? _ShareDraftMinDraftToIntimidate(s)
                                                           : 1.0f;
   const s32 state = RMOGetCarState(p) == AI_STATE_PLAYERCONTROL && DraftLeader(car) != 255 && DraftLevel(car) > threshold;
   GaugesMgr_SetDraftingMsgState(p, state);
@@ -223,7 +238,7 @@ ShareDraftModuleData_t _ShareDraft_ModuleData = {0, -1, 0.0f, 0, 0.0f, nullptr, 
 ShareDraftPlayerStatus_t* _ShareDraft_pPlayerStatus = nullptr;
 
 void ShareDraftInit() {
-  M.initialised = ShouldInit() ? 1 : 0;
+  M.initialised = _ShareDraftShouldInit() ? 1 : 0;
   if (!M.initialised) return;
   M.localPlayers = s8(GameGetNumPlayersLocal() < 0 ? 0 : GameGetNumPlayersLocal() > 4 ? 4 : GameGetNumPlayersLocal());
   const u32 bytes = u32(sizeof(ShareDraftPlayerStatus_t) * (M.localPlayers ? M.localPlayers : 1));
@@ -234,10 +249,10 @@ void ShareDraftInit() {
   }
   for (s32 p = 0; p < M.localPlayers; ++p) {
     _ShareDraft_pPlayerStatus[p] = ShareDraftPlayerStatus_t{};
-    ResetPlayerStatus(p, 1);
+    _ShareDraftResetPlayerStatus(p, 1);
   }
-  InitConstants();
-  g_draftTimer = -1.0f;
+  _ShareDraftInitConstants();
+  _ShareDraft__fDraftTimer = -1.0f;
 }
 
 void ShareDraftShutdown() {
@@ -246,15 +261,15 @@ void ShareDraftShutdown() {
     _ShareDraft_pPlayerStatus = nullptr;
   }
   M.localPlayers = -1;
-  g_externalBonus = g_externalPenalty = g_externalTweak = 0;
-  g_draftTimer = -1.0f;
+  _ShareDraft_bUseExternalBonusParams = _ShareDraft_bUseExternalPenaltyParams = _ShareDraft_bUseExternalTweakParams = 0;
+  _ShareDraft__fDraftTimer = -1.0f;
   M.initialised = 0;
 }
 
 void ShareDraftUpdate() {
   if (!M.initialised || !cars) return;
-  UpdateDraftPartners();
-  UpdateMeters();
+  _ShareDraftUpdateDraftPartners();
+  _ShareDraftUpdateMeters();
   for (s32 p = 0; p < M.localPlayers; ++p) {
     ShareDraftPlayerStatus_t& s = _ShareDraft_pPlayerStatus[p];
     Car_t* car = &cars[p];
@@ -263,20 +278,20 @@ void ShareDraftUpdate() {
       ProcessDraft(0);
     } else if (DraftLeader(car) == CarGetIndex(partner)) {
       s.outOfDraftTimer = 0.0f;
-      InsideDraftRespectChange(s, car, partner);
+      _ShareDraftUpdateInsideDraftRespectChange(s, car, partner);
       ProcessDraft(1);
     } else {
-      if (s.outOfDraftTimer == 0.0f) s.outOfDraftTimer = s.penaltyTimer = TimerBegin();
-      if (TimerExpired(s.outOfDraftTimer, 3.0f)) {
+      if (s.outOfDraftTimer == 0.0f) s.outOfDraftTimer = s.penaltyTimer = _TimerBegin();
+      if (_TimerExpired(s.outOfDraftTimer, 3.0f)) {
         if (Computer(partner) && s.mode == SHAREDRAFT_SHARE)
-          ApplyRatingChange(partner, car, s8(-s32(f32(s.accumulatedGain) * M.penaltyFactor)));
-        ResetPlayerStatus(p, 0);
+          _ShareDraftApplyRatingChange(partner, car, s8(-s32(f32(s.accumulatedGain) * M.penaltyFactor)));
+        _ShareDraftResetPlayerStatus(p, 0);
       } else {
-        OutsideDraftRespectChange(s, car, partner);
+        _ShareDraftUpdateOutsideDraftRespectChange(s, car, partner);
       }
       ProcessDraft(0);
     }
-    UpdateMsgState(car, p);
+    _ShareDraftUpdateMsgState(car, p);
   }
 }
 
@@ -294,13 +309,13 @@ void ShareDraftBtnPressed(s32 player, s32 mode) {
     if (RSGetRaceType() == 7 && SZScenarioGetScenarioType() == 1 && mode == SHAREDRAFT_SHARE) SZScenarioClearHack();
   }
   CloseDraftingTime();
-  g_draftMode = mode;
-  g_draftTimer = Now();
+  _ShareDraft__eDraftMode = mode;
+  _ShareDraft__fDraftTimer = Now();
 }
 
 void ShareDraftEnd(s8 player) {
   ShareDraftPlayerStatus_t* s = Status(player);
-  if (s && s->activePartner) ResetPlayerStatus(player, 0);
+  if (s && s->activePartner) _ShareDraftResetPlayerStatus(player, 0);
 }
 
 s32 ShareDraftMode(s8 player) {
@@ -325,18 +340,18 @@ void ShareDraftSetBonusConstants(const ShareDraftBonusParams_t* p) {
   M.bonusMinDraft = p->fMinDraft;
   M.bonusPoints = p->uPoints;
   M.bonusInterval = p->fInterval;
-  g_externalBonus = 1;
+  _ShareDraft_bUseExternalBonusParams = 1;
 }
 
 void ShareDraftSetPenaltyConstants(const ShareDraftPenaltyParams_t* p) {
   M.penaltyPoints = p->uPoints;
   M.penaltyInterval = p->fInterval;
   M.penaltyFactor = p->fFactor;
-  g_externalPenalty = 1;
+  _ShareDraft_bUseExternalPenaltyParams = 1;
 }
 
 void ShareDraftSetTweakConstants(const ShareDraftTweakParams_t* p) {
   M.respectTweak = p->fRespectTweak;
   M.draftTweak = p->fDraftTweak;
-  g_externalTweak = 1;
+  _ShareDraft_bUseExternalTweakParams = 1;
 }

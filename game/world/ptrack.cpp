@@ -7,6 +7,8 @@
 #include <new>
 
 #include "Source/Common/Resource/res.h"
+#include "Source/Common/Resource/resman.h"
+#include "Source/Common/system/sys.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/world/ptrack_local.h"
 #include "game/world/ptrack_query.h"
@@ -83,7 +85,7 @@ u32 PTrackCheck(u32 cars, std::string* why) {
   }
   ResFileT* file = ResOpenDevice("tk_phys.dat", kDefaultDevice);
   if (!file) {
-    *why = "tk_phys.dat cannot be opened";
+    *why = std::string("tk_phys.dat ") + ResManOpenFailure(SysGetLastError());
     return 0;
   }
   const u32 size = ResGetSize(file, u32(index));

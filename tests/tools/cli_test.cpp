@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli.h"
 #include "platform/card.h"
 #include "resfile/resfile.h"
 
@@ -129,9 +131,18 @@ void RunCases(const std::vector<Case>& cases, int (*run)(const std::string&, std
 
 bool Built(const char* name) { return access((std::string(VELTRA_BINARY_DIR) + "/" + name).c_str(), X_OK) == 0; }
 
+// Every tool: each folder under tools/ with a main.cpp is one.
+std::vector<std::string> ToolNames() {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(fs::path(VELTRA_SOURCE_DIR) / "tools"))
+    if (fs::exists(e.path() / "main.cpp")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool AllToolsBuilt() {
-  for (const char* tool : {"gcmp", "resfile", "qkl", "chunkstream", "mkdisc", "dbbuild", "qdbstmt", "flowlist", "cardimage"})
-    if (!Built(tool)) return false;
+  for (const std::string& tool : ToolNames())
+    if (!Built(tool.c_str())) return false;
   return true;
 }
 
@@ -196,17 +207,82 @@ TEST_F(CommandLine, VeltraRefusesUnusableCards) {
 
 TEST_F(CommandLine, ToolsHaveHelp) {
   if (!AllToolsBuilt()) GTEST_SKIP() << "the tools are not built";
-  const std::vector<Case> cases = {
-      // Every tool has --help, on standard output, and makes no file of it.
-      {"gcmp --help", 0, {"usage: gcmp"}, {}},
-      {"resfile --help", 0, {"usage: resfile", "--align N"}, {}},
-      {"qkl --help", 0, {"usage: qkl"}, {}},
-      {"chunkstream --help", 0, {"usage: chunkstream"}, {}},
-      {"mkdisc --help", 0, {"usage: mkdisc"}, {}},
-      {"dbbuild --help", 0, {"usage: dbbuild"}, {}},
-      {"qdbstmt --help", 0, {"usage: qdbstmt"}, {}},
-      {"flowlist --help", 0, {"usage: flowlist"}, {}},
+  const std::vector<std::string> tools = ToolNames();
+  EXPECT_GE(tools.size(), 31u);
+  // Every tool answers --help with its usage on standard output and exit 0,
+  // refuses an option it does not know with a message and exit 2, and makes
+  // no file of either (a folder named "--help" among them).
+  std::vector<std::string> cmds, usages;
+  for (const std::string& t : tools) {
+    cmds.push_back(t + " --help 2>/dev/null");
+    cmds.push_back(t + " --bogus");
+    usages.push_back("usage: " + t);
+  }
+  std::vector<Case> cases;
+  for (size_t i = 0; i < cmds.size(); ++i) {
+    const bool help = i % 2 == 0;
+    const std::string& t = tools[i / 2];
+    cases.push_back({cmds[i].c_str(), help ? 0 : 2, {help ? usages[i / 2].c_str() : t.c_str()}, {}});
+    if (!help) cases.back().says.push_back("--bogus");
+  }
+  RunCases(cases, Run, dir_);
+  // --help anywhere wins over everything else on the line.
+  const std::vector<Case> anywhere = {
+      {"saveseeds --help", 0, {"usage: saveseeds DIR"}, {}},
+      {"saveseeds folder --help", 0, {"usage: saveseeds"}, {}},
+      {"gcmp c lzh in.txt --help", 0, {"usage: gcmp"}, {}},
       {"cardimage -h", 0, {"usage: cardimage"}, {}},
+  };
+  RunCases(anywhere, Run, dir_);
+}
+
+TEST_F(CommandLine, ToolsRefuseBadArgumentsAndSayWhy) {
+  if (!AllToolsBuilt()) GTEST_SKIP() << "the tools are not built";
+  const std::vector<Case> cases = {
+      // No folder or file is named after an option.
+      {"saveseeds -x", 2, {"saveseeds: unknown option \"-x\"", "usage: saveseeds"}, {}},
+      {"animfile seeds --x", 2, {"unknown option \"--x\""}, {}},
+      {"gcmp seeds --x", 2, {"unknown option \"--x\""}, {}},
+      {"resfile seeds --x", 2, {"unknown option \"--x\""}, {}},
+      {"texfile seeds --x", 2, {"unknown option \"--x\""}, {}},
+      {"sndstream seeds --x", 2, {"unknown option \"--x\""}, {}},
+      {"tmodel seeds --x", 2, {"unknown option \"--x\""}, {}},
+      {"trackgen --seeds --x", 2, {"unknown option \"--x\""}, {}},
+      {"vmvc --image --x out", 2, {"unknown option \"--x\""}, {}},
+      {"vuiproj out --x scene", 2, {"unknown option \"--x\""}, {}},
+      {"kmvplay in.txt 0 --x", 2, {"unknown option \"--x\""}, {}},
+      // Wrong counts and bad numbers.
+      {"saveseeds a b", 2, {"usage: saveseeds DIR"}, {}},
+      {"vmvdump a b c", 2, {"usage: vmvdump"}, {}},
+      {"spchdb a b c d", 2, {"usage: spchdb"}, {}},
+      {"kmvplay keep.res x out", 2, {"INDEX must be a whole decimal number", "\"x\""}, {}},
+      {"kmvenc out 0 16x16", 2, {"kmvenc: bad FRAMES, size or QUANT", "usage: kmvenc"}, {}},
+      {"racesim --race abc", 2, {"racesim: bad argument \"--race\""}, {}},
+      {"flowlist --visited", 2, {"usage: flowlist"}, {}},
+      // Files that cannot be read: a message and exit 1, never an abort.
+      {"vmvdump folder", 1, {"vmvdump: folder: is a folder"}, {}},
+      {"vmvdump missing", 1, {"vmvdump: missing: cannot open"}, {}},
+      {"vmvdump in.txt", 1, {"vmvdump: in.txt: not a movie file"}, {}},
+      {"vmvdump folder folder", 1, {"vmvdump: folder: is a folder"}, {}},
+      {"flowlist --visited folder", 1, {"flowlist: folder: is a folder"}, {}},
+      {"spchdb folder out", 1, {"spchdb: folder: is a folder"}, {}},
+      {"vmvc folder out", 1, {"vmvc: folder: is a folder"}, {}},
+      {"vmvc --asm missing", 1, {"vmvc: missing: cannot open"}, {}},
+      {"vuiproj out G folder", 1, {"vuiproj: folder: is a folder"}, {}},
+      {"kmvplay folder 0 out", 1, {"kmvplay: folder: is a folder"}, {}},
+      // kmvplay makes its output folder, or says why it cannot.
+      {"kmvenc mv.kmv 2 16x16 && resfile build movies.dat a=mv.kmv && kmvplay movies.dat 0 new/frames && "
+       "test -s new/frames/frame_0001.png && rm -r mv.kmv movies.dat new",
+       0, {"2 frames"}, {}},
+      {"kmvenc mv.kmv 2 16x16 && resfile build movies.dat a=mv.kmv && kmvplay movies.dat 0 in.txt; r=$?; "
+       "rm mv.kmv movies.dat; exit $r",
+       1, {"kmvplay: in.txt: cannot make the folder"}, {}},
+      // tmodel wants a material index and names the line that lacks one.
+      {"printf 'material m stock/Flat\\ngeometry mat0\\nv 0 0 0\\n' > m.txt && tmodel build m.txt m.out; r=$?; "
+       "rm m.txt; exit $r",
+       1, {"tmodel: m.txt: line 2: \"geometry\" takes a material index", "\"mat0\""}, {}},
+      {"printf 'material m stock/Flat\\ngeometry 3\\n' > m.txt && tmodel build m.txt m.out; r=$?; rm m.txt; exit $r",
+       1, {"m.txt: line 2: no material 3 (1 materials)"}, {}},
   };
   RunCases(cases, Run, dir_);
 }
@@ -218,7 +294,14 @@ TEST_F(CommandLine, GcmpChecksItsInput) {
       {"gcmp", 2, {"usage: gcmp"}, {}},
       {"gcmp c zip in.txt out", 2, {"unknown codec \"zip\""}, {}},
       {"gcmp d lzh in.txt out abc", 2, {"SIZE must be a whole decimal number", "\"abc\""}, {}},
-      {"gcmp d lzh in.txt out 0", 2, {"SIZE must be"}, {}},
+      {"gcmp d lzh in.txt out -1", 2, {"unknown option \"-1\""}, {}},
+      {"gcmp d lzh in.txt out 1x", 2, {"SIZE must be a whole decimal number of bytes from 0"}, {}},
+      // SIZE 0: an empty stream decodes to an empty file; anything else is refused.
+      {"gcmp c lzh empty.txt e.lzh && gcmp d lzh e.lzh e.back 0 && test -f e.back && ! test -s e.back && "
+       "rm e.lzh e.back",
+       0, {}, {}},
+      {"gcmp c lzh in.txt packed0 && gcmp d lzh packed0 out 0; r=$?; rm packed0; exit $r", 1,
+       {"decompression of packed0 failed: damaged data, or the raw size is not SIZE"}, {}},
       {"gcmp d lzh in.txt out 12", 1, {"decompression of in.txt failed"}, {}},
       {"gcmp c lzh folder out", 1, {"folder: is a folder"}, {}},
       {"gcmp c lzh missing out", 1, {"missing: cannot open"}, {}},
@@ -304,6 +387,58 @@ TEST_F(CommandLine, DiscAndDatabaseToolsCheckTheirInput) {
       {"cardimage in.txt", 1, {"in.txt: cannot make the folder"}, {}},
   };
   RunCases(cases, Run, dir_);
+}
+
+// The benchmark programs' own options, read beside the benchmark library's.
+TEST(BenchArgs, HelpOptionsAndRefusals) {
+  struct Case {
+    std::vector<std::string> args;
+    bool goesOn;
+    int code;
+    const char* says;  // on standard error (or standard output for --help)
+    std::map<std::string, std::string> values;
+  };
+  const std::vector<Case> cases = {
+      {{}, true, 0, "", {}},
+      {{"--race", "7", "--trace", "t.txt"}, true, 0, "", {{"--race", "7"}, {"--trace", "t.txt"}}},
+      {{"--benchmark_filter=BM_X", "--race", "65534", "--v=1"}, true, 0, "", {{"--race", "65534"}}},
+      {{"--help"}, false, 0, "usage: bench_x [--race ID]", {}},
+      {{"--race", "3", "-h"}, false, 0, "usage: bench_x", {}},
+      {{"--race"}, false, 2, "bench_x: --race needs a value", {}},
+      {{"--race", "abc"}, false, 2, "--race must be a whole decimal number from 0 to 65534, not \"abc\"", {}},
+      {{"--race", "65535"}, false, 2, "--race must be a whole decimal number", {}},
+      {{"--race", "-3"}, false, 2, "--race must be a whole decimal number", {}},
+      {{"--trace", "--race"}, false, 2, "--trace needs a value, not \"--race\"", {}},
+      {{"--trace", ""}, false, 2, "--trace needs a value", {}},
+      {{"--bogus"}, false, 2, "bench_x: unknown option \"--bogus\"", {}},
+      {{"extra"}, false, 2, "bench_x: unexpected argument \"extra\"", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"bench_x"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    std::map<std::string, std::string> values;
+    int code = -1;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool on = cli::BenchArgs("bench_x", "usage: bench_x [--race ID] [--trace FILE]\n",
+                                   {{"--race", 0xFFFE}, {"--trace", 0}}, int(argv.size()), argv.data(), &values, &code);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string what = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(on, c.goesOn) << what;
+    if (!on) {
+      EXPECT_EQ(code, c.code) << what;
+    }
+    EXPECT_NE((c.code == 0 && !on ? out : err).find(c.says), std::string::npos) << what << ": " << out << err;
+    if (!on && c.code == 2) {
+      EXPECT_NE(err.find("usage: bench_x"), std::string::npos) << what;
+    }
+    if (on) {
+      EXPECT_EQ(values, c.values) << what;
+    }
+  }
 }
 
 }  // namespace

@@ -17,13 +17,9 @@ constexpr const char* kUsage =
     "       aemsbank seeds DIR        writes fuzz seeds under DIR\n";
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (const char* o = cli::FirstOption(argc, argv)) return cli::RefuseOption(o);
   if (argc != 3 || cli::IsOption(argv[1]) || cli::IsOption(argv[2])) {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return cli::Refuse();
   }
   std::string error;
   const std::string what = argv[1];
@@ -52,4 +48,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("aemsbank", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("aemsbank", kUsage, Main, argc, argv); }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "animfile/animfile.h"
+#include "cli/cli.h"
 #include "partparm/partparm.h"
 #include "resfile/resfile.h"
 #include "texfile/texfile.h"
@@ -43,17 +44,17 @@ File Sample(u16 model, u16 num, u16 format) {
 }
 bool Put(const std::string& dir, const char* target, const char* name, const std::vector<u8>& b) {
   const std::string d = dir + "/" + target;
-  std::string cmd = "mkdir -p '" + d + "'";
-  if (std::system(cmd.c_str()) != 0) return false;
-  return resfile::WriteFile(d + "/" + name, b);
+  std::string error;
+  return cli::MakeFolders(d, &error) && resfile::WriteFile(d + "/" + name, b);
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 3 || std::strcmp(argv[1], "seeds") != 0) {
-    std::fprintf(stderr, "usage: animfile seeds DIR\n");
-    return 2;
-  }
+constexpr const char* kUsage =
+    "usage: animfile seeds DIR\n"
+    "Writes the seeds of the animation fuzz targets under DIR/fuzz_<target>/ (made if missing).\n";
+
+int Main(int argc, char** argv) {
+  if (const char* o = cli::FirstOption(argc, argv)) return cli::RefuseOption(o);
+  if (argc != 3 || std::strcmp(argv[1], "seeds") != 0) return cli::Refuse();
   const std::string dir = argv[2];
   bool ok = Put(dir, "fuzz_animfile", "current", Build(Sample(3, 1, 0x8)));
   ok = ok && Put(dir, "fuzz_animfile", "older", Build(Sample(3, 1, 0x0)));
@@ -111,9 +112,10 @@ int main(int argc, char** argv) {
   ok = ok && Put(dir, "fuzz_partparm", "older", partparm::Build(pp));
   const std::vector<u8> tex = texfile::BuildRaw(16, 16, 1, 0, {{std::vector<u8>(256, 0x40), {}}});
   ok = ok && Put(dir, "fuzz_animtex", "sheet", partparm::BuildAnimTex("smoke", true, 16, 4, 4, tex));
-  if (!ok) {
-    std::fprintf(stderr, "animfile: cannot write the seeds under %s\n", dir.c_str());
-    return 1;
-  }
+  if (!ok) return cli::Fail("cannot write the seeds under " + dir);
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return cli::Run("animfile", kUsage, Main, argc, argv); }

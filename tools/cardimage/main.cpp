@@ -42,13 +42,8 @@ bool Save(s32 chan, const char* name, u32 sectors, u8 fill) {
 }
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
   if (argc != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return cli::Refuse();
   }
   if (cli::IsOption(argv[1])) {
     std::fprintf(stderr, "cardimage: unknown option \"%s\"\n", argv[1]);
@@ -87,4 +82,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("cardimage", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("cardimage", kUsage, Main, argc, argv); }

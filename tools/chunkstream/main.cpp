@@ -21,13 +21,9 @@ int Fail(const std::string& message, int code = 1) {
 }
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (argc > 1 && cli::IsOption(argv[1])) return cli::RefuseOption(argv[1]);
   if (argc < 3) {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return cli::Refuse();
   }
   if (cli::IsOption(argv[1])) return Fail(std::string("unknown option \"") + argv[1] + "\"", 2);
   u64 endType = 0;
@@ -54,4 +50,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("chunkstream", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("chunkstream", kUsage, Main, argc, argv); }

@@ -21,6 +21,12 @@ bool WantsHelp(int argc, char** argv) {
 
 bool IsOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
 
+const char* FirstOption(int argc, char** argv, int from) {
+  for (int i = from; i < argc; ++i)
+    if (IsOption(argv[i])) return argv[i];
+  return nullptr;
+}
+
 namespace {
 bool Digits(const std::string& text, size_t from, u64 base, u64 max, u64* out) {
   if (from >= text.size()) return false;
@@ -122,6 +128,71 @@ bool MakeFolders(const std::string& path, std::string* error) {
   if (ec || !std::filesystem::is_directory(path)) {
     *error = path + ": cannot make the folder: " + (ec ? ec.message() : std::string("a file of that name exists"));
     return false;
+  }
+  return true;
+}
+
+namespace {
+const char* g_tool = "tool";
+const char* g_usage = "";
+}  // namespace
+
+int Run(const char* tool, const char* usage, int (*body)(int argc, char** argv), int argc, char** argv) {
+  g_tool = tool;
+  g_usage = usage;
+  if (WantsHelp(argc, argv)) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  return Guard(tool, body, argc, argv);
+}
+
+int Refuse(const std::string& what) {
+  if (!what.empty()) std::fprintf(stderr, "%s: %s\n", g_tool, what.c_str());
+  std::fputs(g_usage, stderr);
+  return 2;
+}
+
+int RefuseOption(const std::string& word) { return Refuse("unknown option \"" + word + "\""); }
+
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", g_tool, what.c_str());
+  return 1;
+}
+
+bool BenchArgs(const char* program, const char* usage, const std::vector<BenchOption>& options, int argc,
+               char** argv, std::map<std::string, std::string>* values, int* code) {
+  g_tool = program;
+  g_usage = usage;
+  values->clear();
+  if (WantsHelp(argc, argv)) {
+    std::fputs(usage, stdout);
+    *code = 0;
+    return false;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--benchmark_", 0) == 0 || a.rfind("--v=", 0) == 0) continue;
+    const BenchOption* o = nullptr;
+    for (const BenchOption& c : options)
+      if (a == c.name) o = &c;
+    if (!o) {
+      *code = IsOption(a) ? RefuseOption(a) : Refuse("unexpected argument \"" + a + "\"");
+      return false;
+    }
+    if (i + 1 >= argc) {
+      *code = Refuse(a + " needs a value");
+      return false;
+    }
+    const std::string v = argv[++i];
+    u64 n = 0;
+    if (o->max ? !ParseDecimal(v, o->max, &n) : v.empty() || IsOption(v)) {
+      *code = Refuse(o->max ? a + " must be a whole decimal number from 0 to " + std::to_string(o->max) + ", not \"" +
+                                  v + "\""
+                            : a + " needs a value, not \"" + v + "\"");
+      return false;
+    }
+    (*values)[a] = v;
   }
   return true;
 }

@@ -19,13 +19,8 @@ int Fail(const std::string& message, int code = 1) {
 }
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
   if (argc < 2 || argc > 3) {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return cli::Refuse();
   }
   for (int i = 1; i < argc; ++i)
     if (cli::IsOption(argv[i])) return Fail(std::string("unknown option \"") + argv[i] + "\"", 2);
@@ -44,4 +39,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("dbbuild", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("dbbuild", kUsage, Main, argc, argv); }

@@ -11,12 +11,10 @@ namespace {
 constexpr char kUsage[] = "usage: dmgcfg DIR | --entry FILE\n";
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (argc > 1 && cli::IsOption(argv[1]) && std::string(argv[1]) != "--entry") return cli::RefuseOption(argv[1]);
   std::string error;
   if (argc == 3 && std::string(argv[1]) == "--entry") {
+    if (cli::IsOption(argv[2])) return cli::RefuseOption(argv[2]);
     if (!cli::WriteFile(argv[2], dmgcfg::SampleEntry(), &error)) {
       std::fprintf(stderr, "dmgcfg: %s\n", error.c_str());
       return 1;
@@ -24,8 +22,7 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (argc != 2 || cli::IsOption(argv[1])) {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return cli::Refuse();
   }
   if (!cli::MakeFolders(argv[1], &error) || !dmgcfg::WriteDiscFile(argv[1], &error)) {
     std::fprintf(stderr, "dmgcfg: %s\n", error.c_str());
@@ -35,4 +32,4 @@ int Main(int argc, char** argv) {
 }
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("dmgcfg", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("dmgcfg", kUsage, Main, argc, argv); }

@@ -5,35 +5,36 @@
 #include <string>
 
 #include "Source/Common/Memory/mem.h"
+#include "cli/cli.h"
 #include "flowlist/flowlist.h"
 #include "game/flow/gsflow.h"
 #include "platform/memmap.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: flowlist [--visited LOG]\n"
+    "Prints, for each stage of each flow group, the modules its start would start, in start\n"
+    "order, and every pair of modules a stage starts that exclude each other (exit 1 then).\n"
+    "With --visited, reads a veltra log (\"-\" for standard input) and prints, for each group,\n"
+    "the stages the run visited and those it never reached, and every stage change its\n"
+    "transition table does not list (exit 1 then).\n";
+
+int Main(int argc, char** argv) {
   const char* visitedLog = nullptr;
   if (argc == 3 && std::strcmp(argv[1], "--visited") == 0) {
     visitedLog = argv[2];
   } else if (argc > 1) {
-    const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
-    std::fputs("usage: flowlist [--visited LOG]\n"
-               "Prints, for each stage of each flow group, the modules its start would start, in start\n"
-               "order, and every pair of modules a stage starts that exclude each other (exit 1 then).\n"
-               "With --visited, reads a veltra log (\"-\" for standard input) and prints, for each group,\n"
-               "the stages the run visited and those it never reached, and every stage change its\n"
-               "transition table does not list (exit 1 then).\n",
-               help ? stdout : stderr);
-    return help ? 0 : 2;
+    return cli::IsOption(argv[1]) && std::strcmp(argv[1], "--visited") != 0 ? cli::RefuseOption(argv[1])
+                                                                             : cli::Refuse();
   }
   std::string log;
-  if (visitedLog) {
-    std::FILE* f = std::strcmp(visitedLog, "-") == 0 ? stdin : std::fopen(visitedLog, "r");
-    if (!f) {
-      std::fprintf(stderr, "flowlist: cannot read %s\n", visitedLog);
-      return 2;
-    }
+  if (visitedLog && std::strcmp(visitedLog, "-") == 0) {
     char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) log.append(buf, n);
-    if (f != stdin) std::fclose(f);
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, stdin)) > 0;) log.append(buf, n);
+  } else if (visitedLog) {
+    std::string error;
+    if (!cli::ReadText(visitedLog, &log, &error)) return cli::Fail(error);
   }
   // The groups live on the default heap.
   MemInit(nullptr);
@@ -61,3 +62,7 @@ int main(int argc, char** argv) {
   MemShutdown();
   return bad;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return cli::Run("flowlist", kUsage, Main, argc, argv); }

@@ -31,10 +31,6 @@ bool WriteSource(const std::vector<u8>& bytes, const std::string& path, std::str
 }
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
   fontfile::TrueTypeOptions opt;
   std::string mode;
   std::vector<std::string> files;
@@ -62,8 +58,7 @@ int Main(int argc, char** argv) {
     }
   }
   if (files.size() != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return cli::Refuse();
   }
   std::vector<u8> bytes;
   std::string error;
@@ -85,4 +80,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("fontfile", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("fontfile", kUsage, Main, argc, argv); }

@@ -17,16 +17,8 @@ constexpr const char* kUsage =
     "       gcmp seeds DIR               write the fuzz seed corpora into DIR\n"
     "CODEC: none, rle, huff, lzm, lzh or its number (0, 1, 2, 3, 5)\n";
 
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (const char* o = cli::FirstOption(argc, argv)) return cli::RefuseOption(o);
   std::string cmd = argc > 1 ? argv[1] : "";
   std::string error;
   if (cmd == "seeds" && argc == 3) {
@@ -40,18 +32,17 @@ int Main(int argc, char** argv) {
     }
     return 0;
   }
-  if ((cmd != "c" && cmd != "d") || argc < 5 || argc > 6 || (cmd == "c" && argc == 6)) return Usage();
+  if ((cmd != "c" && cmd != "d") || argc < 5 || argc > 6 || (cmd == "c" && argc == 6)) return cli::Refuse();
   int codec = gcmptool::CodecByName(argv[2]);
   if (codec < 0) {
     std::fprintf(stderr, "gcmp: unknown codec \"%s\" (none, rle, huff, lzm, lzh or 0, 1, 2, 3, 5)\n", argv[2]);
     return 2;
   }
   u64 size = 0;
-  if (argc == 6 && (!cli::ParseDecimal(argv[5], 0xFFFFFFF0u, &size) || size == 0)) {
-    std::fprintf(stderr, "gcmp: SIZE must be a whole decimal number of bytes from 1 to 4294967280, not \"%s\"\n",
-                 argv[5]);
-    return 2;
-  }
+  const bool sized = argc == 6;
+  if (sized && !cli::ParseDecimal(argv[5], 0xFFFFFFF0u, &size))
+    return cli::Refuse(std::string("SIZE must be a whole decimal number of bytes from 0 to 4294967280, not \"") +
+                       argv[5] + "\"");
   std::vector<u8> in;
   if (!cli::ReadFile(argv[3], &in, &error)) {
     std::fprintf(stderr, "gcmp: %s\n", error.c_str());
@@ -63,12 +54,14 @@ int Main(int argc, char** argv) {
   }
   gcmptool::SetUp();
   std::vector<u8> out;
+  // A raw size of 0 is decoded as an unknown size that must come out empty
+  // (the codecs take 0 to mean unknown).
   bool ok = cmd == "c" ? gcmptool::CompressToHost(u32(codec), in, out)
-                       : gcmptool::DecompressToHost(u32(codec), in, out, u32(size));
+                       : gcmptool::DecompressToHost(u32(codec), in, out, u32(size)) && (!sized || out.size() == size);
   if (!ok) {
     std::fprintf(stderr, "gcmp: %s of %s failed: %s\n", cmd == "c" ? "compression" : "decompression", argv[3],
                  cmd == "c" ? "the output would exceed 4294967280 bytes"
-                 : size     ? "damaged data, or the raw size is not SIZE"
+                 : sized    ? "damaged data, or the raw size is not SIZE"
                             : "damaged data, or more than 4294967280 bytes");
     return 1;
   }
@@ -81,4 +74,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("gcmp", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("gcmp", kUsage, Main, argc, argv); }

@@ -16,21 +16,14 @@ constexpr const char* kUsage =
     "Sizes are even, 2 to 1024; QUANT is the quantiser scale, 1 to 127 (default 4).\n";
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc < 4 || argc > 5) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (const char* o = cli::FirstOption(argc, argv)) return cli::RefuseOption(o);
+  if (argc < 4 || argc > 5) return cli::Refuse();
   unsigned frames = 0, w = 0, h = 0, q = 4;
   char tail = 0;
   if (std::sscanf(argv[2], "%u%c", &frames, &tail) != 1 || frames == 0 || frames > 100000 ||
       std::sscanf(argv[3], "%ux%u%c", &w, &h, &tail) != 2 || w < 2 || h < 2 || w > 1024 || h > 1024 ||
       (w | h) & 1 || (argc == 5 && (std::sscanf(argv[4], "%u%c", &q, &tail) != 1 || q < 1 || q > 127))) {
-    std::fprintf(stderr, "kmvenc: bad arguments\n%s", kUsage);
-    return 2;
+    return cli::Refuse("bad FRAMES, size or QUANT");
   }
   kmvenc::Options o;
   o.quant = s32(q);
@@ -45,4 +38,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Main(argc, argv); }
+int main(int argc, char** argv) { return cli::Run("kmvenc", kUsage, Main, argc, argv); }

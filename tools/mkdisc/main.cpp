@@ -53,13 +53,8 @@ constexpr const char* kUsage =
     "files and the quick-load indexes.\n";
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
   if (argc != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return cli::Refuse();
   }
   if (cli::IsOption(argv[1])) {
     std::fprintf(stderr, "mkdisc: unknown option \"%s\"\n", argv[1]);
@@ -157,4 +152,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("mkdisc", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("mkdisc", kUsage, Main, argc, argv); }

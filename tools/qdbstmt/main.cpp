@@ -17,13 +17,8 @@ constexpr const char* kUsage =
     "starting with # are skipped.\n";
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
   if (argc != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return cli::Refuse();
   }
   const std::string path = argv[1];
   std::string text, error;
@@ -61,4 +56,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("qdbstmt", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("qdbstmt", kUsage, Main, argc, argv); }

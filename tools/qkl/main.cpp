@@ -21,13 +21,8 @@ int Fail(const std::string& message, int code = 1) {
 }
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
   if (argc < 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return cli::Refuse();
   }
   if (cli::IsOption(argv[1])) return Fail(std::string("unknown option \"") + argv[1] + "\"", 2);
   qkl::Writer w;
@@ -60,4 +55,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("qkl", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("qkl", kUsage, Main, argc, argv); }

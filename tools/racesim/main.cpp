@@ -62,10 +62,6 @@ QDbErrorE Run(const std::string& readable, A... args) {
 }
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
   u64 race = 18, length = 25, seed = 1;
   std::string dbPath;
   for (int i = 1; i < argc; ++i) {
@@ -76,8 +72,7 @@ int Main(int argc, char** argv) {
     else if (a == "--seed" && hasValue && cli::ParseNumber(argv[i + 1], 0xFFFFFFFFu, &seed)) ++i;
     else if (a == "--db" && hasValue) dbPath = argv[++i];
     else {
-      std::fprintf(stderr, "racesim: bad argument \"%s\"\n%s", a.c_str(), kUsage);
-      return 2;
+      return cli::Refuse("bad argument \"" + a + "\"");
     }
   }
   std::vector<u8> image;
@@ -153,4 +148,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Main(argc, argv); }
+int main(int argc, char** argv) { return cli::Run("racesim", kUsage, Main, argc, argv); }

@@ -22,11 +22,6 @@ constexpr const char* kUsage =
     "  --hash T      0 no hash block, 1 HSH1, 2 HSH2 (default 2)\n"
     "  INDEX         entry number, a whole decimal number as resfile list prints it\n";
 
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
 int Fail(const std::string& message, int code = 1) {
   std::fprintf(stderr, "resfile: %s\n", message.c_str());
   return code;
@@ -73,19 +68,17 @@ int Build(int argc, char** argv) {
 }
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc < 3) return Usage();
+  if (argc > 1 && cli::IsOption(argv[1])) return cli::RefuseOption(argv[1]);
+  if (argc < 3) return cli::Refuse();
   const std::string cmd = argv[1];
   std::string error;
   if (cmd == "seeds" && argc == 3) {
+    if (cli::IsOption(argv[2])) return cli::RefuseOption(argv[2]);
     if (!cli::MakeFolders(argv[2], &error)) return Fail(error);
     return resfile::WriteSeeds(argv[2]) ? 0 : Fail(std::string("cannot write seeds into ") + argv[2]);
   }
   if (cmd == "build") return Build(argc, argv);
-  if (!((cmd == "list" && argc == 3) || (cmd == "extract" && argc == 5))) return Usage();
+  if (!((cmd == "list" && argc == 3) || (cmd == "extract" && argc == 5))) return cli::Refuse();
   u64 index = 0;
   if (cmd == "extract" && !cli::ParseDecimal(argv[3], 0xFFFFFFFFu, &index))
     return Fail(std::string("INDEX must be a whole decimal number, not \"") + argv[3] + "\"", 2);
@@ -110,4 +103,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("resfile", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("resfile", kUsage, Main, argc, argv); }

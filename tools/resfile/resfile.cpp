@@ -10,6 +10,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/Resource/res_local.h"
+#include "cli/cli.h"
 #include "gcmp/gcmptool.h"
 #include "platform/byteorder.h"
 
@@ -208,10 +209,9 @@ bool Extract(const std::vector<u8>& image, u32 index, std::vector<u8>& out, std:
 }
 
 bool ReadFile(const std::string& path, std::vector<u8>& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  out.assign(std::istreambuf_iterator<char>(f), {});
-  return true;
+  // A folder opens as a stream but throws on the first read.
+  std::string error;
+  return cli::ReadFile(path, &out, &error);
 }
 
 bool WriteFile(const std::string& path, const std::vector<u8>& bytes) {

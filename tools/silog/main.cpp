@@ -9,16 +9,15 @@
 #include "silog/silog.h"
 
 namespace {
+constexpr const char* kUsage =
+    "usage: silog write TEXT LOG | silog dump LOG OUT\n"
+    "write: turns a text of records (\"<ms> input <type> <state> <controller>\", \"<ms> pointer <x> <y>\",\n"
+    "\"<ms> word <n>\", \"<ms> linked <name>\", \"<ms> grab\") into a saved-input log.\n"
+    "dump: prints a log as that text into OUT (\"-\" for standard output).\n";
+
 int Body(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv) || argc != 4 || (std::strcmp(argv[1], "write") && std::strcmp(argv[1], "dump"))) {
-    const bool help = cli::WantsHelp(argc, argv);
-    std::fputs("usage: silog write TEXT LOG | silog dump LOG OUT\n"
-               "write: turns a text of records (\"<ms> input <type> <state> <controller>\", \"<ms> pointer <x> <y>\",\n"
-               "\"<ms> word <n>\", \"<ms> linked <name>\", \"<ms> grab\") into a saved-input log.\n"
-               "dump: prints a log as that text into OUT (\"-\" for standard output).\n",
-               help ? stdout : stderr);
-    return help ? 0 : 2;
-  }
+  if (const char* o = cli::FirstOption(argc, argv)) return cli::RefuseOption(o);
+  if (argc != 4 || (std::strcmp(argv[1], "write") && std::strcmp(argv[1], "dump"))) return cli::Refuse();
   std::string error;
   if (std::strcmp(argv[1], "write") == 0) {
     std::string text;
@@ -48,4 +47,4 @@ int Body(int argc, char** argv) {
 }
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("silog", Body, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("silog", kUsage, Body, argc, argv); }

@@ -56,6 +56,8 @@ bool Write(const std::string& text, std::vector<u8>* log, std::string* error) {
     } else if (kind == "linked") {
       std::string name;
       if (!(in >> name)) return fail("a file name expected");
+      // The log ends a name at its first NUL byte.
+      if (name.find('\0') != std::string::npos) return fail("a file name holds a NUL byte");
       Put32(log, u32(ms));
       log->push_back(6);
       log->insert(log->end(), name.begin(), name.end());

@@ -18,13 +18,9 @@ constexpr const char* kUsage =
     "envelope TICKS:LEVEL ... | volcurve|bendcurve|volmod|pitchmod V ... | userdata HEX\n";
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (const char* o = cli::FirstOption(argc, argv)) return cli::RefuseOption(o);
   if (argc != 3 || cli::IsOption(argv[1]) || cli::IsOption(argv[2])) {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return cli::Refuse();
   }
   std::string error;
   if (std::string(argv[1]) == "seeds") {
@@ -51,4 +47,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("sndbank", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("sndbank", kUsage, Main, argc, argv); }

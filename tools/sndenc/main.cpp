@@ -27,24 +27,16 @@ constexpr const char* kUsage =
     "       sndenc stretch IN.wav OUT          time-stretch data\n"
     "IN.wav: mono 16-bit PCM. S: the loop start sample.\n";
 
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc != 4 && argc != 6) return Usage();
+  if (argc > 1 && cli::IsOption(argv[1])) return cli::RefuseOption(argv[1]);
+  if (argc != 4 && argc != 6) return cli::Refuse();
   const std::string kind = argv[1];
   if (kind != "pcm16" && kind != "adpcm" && kind != "xa" && kind != "speech" && kind != "speechhalf" &&
       kind != "stretch")
-    return Usage();
+    return cli::Refuse();
   u64 loop = sndenc::kNoLoop;
   if (argc == 6) {
-    if ((kind != "adpcm" && kind != "xa") || std::string(argv[4]) != "--loop") return Usage();
+    if ((kind != "adpcm" && kind != "xa") || std::string(argv[4]) != "--loop") return cli::Refuse();
     if (!cli::ParseDecimal(argv[5], 0xFFFFFFFEu, &loop)) {
       std::fprintf(stderr, "sndenc: --loop needs a whole decimal sample number, not \"%s\"\n", argv[5]);
       return 2;
@@ -99,4 +91,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("sndenc", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("sndenc", kUsage, Main, argc, argv); }

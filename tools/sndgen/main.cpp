@@ -18,11 +18,6 @@ constexpr const char* kUsage =
     "A: peak amplitude in percent (default 50); N: seed (tone: starting phase, 0 = none);\n"
     "R: sample rate (default 32000). Output: mono 16-bit WAV.\n";
 
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
 bool Number(const std::string& what, const std::string& text, u64 max, u64* out) {
   if (cli::ParseDecimal(text, max, out)) return true;
   std::fprintf(stderr, "sndgen: %s must be a whole decimal number up to %llu, not \"%s\"\n", what.c_str(),
@@ -31,20 +26,16 @@ bool Number(const std::string& what, const std::string& text, u64 max, u64* out)
 }
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
   std::vector<std::string> pos;
   u64 amp = 50, seed = 0, rate = 32000;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--amp" || a == "--seed" || a == "--rate") {
-      if (i + 1 >= argc) return Usage();
+      if (i + 1 >= argc) return cli::Refuse();
       const std::string v = argv[++i];
       if (a == "--amp" && !Number("--amp", v, 100, &amp)) return 2;
       if (a == "--seed" && !Number("--seed", v, 0xFFFFFFFFu, &seed)) return 2;
-      if (a == "--rate" && (!Number("--rate", v, 192000, &rate) || rate == 0)) return rate ? 2 : Usage();
+      if (a == "--rate" && (!Number("--rate", v, 192000, &rate) || rate == 0)) return rate ? 2 : cli::Refuse();
     } else if (cli::IsOption(a)) {
       std::fprintf(stderr, "sndgen: unknown option \"%s\"\n", a.c_str());
       return 2;
@@ -71,7 +62,7 @@ int Main(int argc, char** argv) {
     audio.samples = sndgen::Noise(u32(seed), u32(ms * rate / 1000), f64(amp) / 100.0);
     outPath = pos[2];
   } else {
-    return Usage();
+    return cli::Refuse();
   }
   std::string error;
   if (!cli::WriteFile(outPath, wav::Write(audio), &error)) {
@@ -83,4 +74,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("sndgen", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("sndgen", kUsage, Main, argc, argv); }

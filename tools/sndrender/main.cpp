@@ -18,10 +18,6 @@ constexpr const char* kUsage =
     "--log prints each line's result (a handle or an error code).\n";
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
   std::vector<std::string> pos;
   sndrender::Options o;
   bool printLog = false;
@@ -44,8 +40,7 @@ int Main(int argc, char** argv) {
     }
   }
   if (pos.size() != 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return cli::Refuse();
   }
   std::string text, error;
   if (!cli::ReadText(pos[0], &text, &error)) {
@@ -64,4 +59,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("sndrender", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("sndrender", kUsage, Main, argc, argv); }

@@ -18,17 +18,10 @@ constexpr const char* kUsage =
     "CODING: xa | pcm16 | speech | speechhalf. V: the codec version (0..255, default 3).\n"
     "H: time-stretch data with segments of 2 H frames (1..255).\n";
 
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (argc > 1 && cli::IsOption(argv[1])) return cli::RefuseOption(argv[1]);
   if (argc == 3 && std::string(argv[1]) == "seeds") {
+    if (cli::IsOption(argv[2])) return cli::RefuseOption(argv[2]);
     std::string error;
     if (!sndstream::WriteSeeds(argv[2], &error)) {
       std::fprintf(stderr, "sndstream: %s\n", error.c_str());
@@ -36,7 +29,7 @@ int Main(int argc, char** argv) {
     }
     return 0;
   }
-  if (argc < 4) return Usage();
+  if (argc < 4) return cli::Refuse();
   sndstream::Spec spec;
   const std::string coding = argv[1];
   if (coding == "xa")
@@ -48,7 +41,7 @@ int Main(int argc, char** argv) {
   else if (coding == "speechhalf")
     spec.rep = 4;
   else
-    return Usage();
+    return cli::Refuse();
   std::vector<std::vector<s16>> channels;
   u32 rate = 0;
   for (int i = 3; i < argc; ++i) {
@@ -57,16 +50,16 @@ int Main(int argc, char** argv) {
     if (a == "--generic") {
       spec.generic = true;
     } else if (a == "--version" && i + 1 < argc) {
-      if (!cli::ParseDecimal(argv[++i], 255, &v)) return Usage();
+      if (!cli::ParseDecimal(argv[++i], 255, &v)) return cli::Refuse();
       spec.platformver = u8(v);
     } else if (a == "--stretch" && i + 1 < argc) {
-      if (!cli::ParseDecimal(argv[++i], 255, &v) || v == 0) return Usage();
+      if (!cli::ParseDecimal(argv[++i], 255, &v) || v == 0) return cli::Refuse();
       spec.stretchHalf = u32(v);
     } else if (a == "--chunk" && i + 1 < argc) {
-      if (!cli::ParseDecimal(argv[++i], 1u << 20, &v) || v == 0) return Usage();
+      if (!cli::ParseDecimal(argv[++i], 1u << 20, &v) || v == 0) return cli::Refuse();
       spec.framesPerChunk = u32(v);
     } else if (cli::IsOption(a)) {
-      return Usage();
+      return cli::Refuse();
     } else {
       wav::Audio in;
       std::string error;
@@ -110,4 +103,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("sndstream", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("sndstream", kUsage, Main, argc, argv); }

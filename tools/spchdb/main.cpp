@@ -18,35 +18,31 @@
 //     sample start= values=v,v
 // Banks are written to <bank-prefix>NN (one file each, in source order).
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "Source/Common/speech/spchdata.h"
+#include "cli/cli.h"
 #include "spchdb/spchdb.h"
 
 namespace {
-bool Write(const std::string& path, const std::vector<u8>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out);
-}
-}  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: spchdb <source> <database-out> [<bank-prefix>]\n");
-    return 2;
-  }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::fprintf(stderr, "spchdb: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+constexpr const char* kUsage =
+    "usage: spchdb SOURCE DATABASE-OUT [BANK-PREFIX]\n"
+    "Writes the speech event database that SOURCE describes to DATABASE-OUT and, with BANK-PREFIX,\n"
+    "each bank to BANK-PREFIXNN (two digits, in source order).\n";
+
+bool Write(const std::string& path, const std::vector<u8>& bytes) {
+  std::string error;
+  return cli::WriteFile(path, bytes, &error);
+}
+
+int Main(int argc, char** argv) {
+  if (const char* o = cli::FirstOption(argc, argv)) return cli::RefuseOption(o);
+  if (argc < 3 || argc > 4) return cli::Refuse();
+  std::string text, error;
+  if (!cli::ReadText(argv[1], &text, &error)) return cli::Fail(error);
   spchdb::Database db;
   std::vector<spchdb::Bank> banks;
-  std::string error;
   if (!spchdb::ParseSource(text, db, banks, error)) {
     std::fprintf(stderr, "spchdb: %s: %s\n", argv[1], error.c_str());
     return 1;
@@ -76,3 +72,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return cli::Run("spchdb", kUsage, Main, argc, argv); }

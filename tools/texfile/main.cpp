@@ -25,11 +25,6 @@ int Fail(const std::string& why) {
   return 1;
 }
 
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
 bool Number(const char* text, u64 max, u32* out) {
   u64 v = 0;
   if (!text || !cli::ParseNumber(text, max, &v)) return false;
@@ -46,16 +41,16 @@ int Mmap(int argc, char** argv) {
     u32 v = 0;
     auto value = [&](u64 max) { return i + 1 < argc && Number(argv[++i], max, &v); };
     if (a == "--cmmp") opt.Type = "CMMP";
-    else if (a == "--version") { if (!value(0xFFFF)) return Usage(); opt.Version = u16(v); }
-    else if (a == "--format") { if (!value(14)) return Usage(); cur.Format = v; }
-    else if (a == "--palette") { if (!value(6)) return Usage(); cur.PalFormat = v; }
-    else if (a == "--mips") { if (!value(11)) return Usage(); cur.Mips = v; }
-    else if (a == "--codec") { if (!value(5)) return Usage(); cur.Codec = v; }
-    else if (a == "--blocks") { if (!value(1024)) return Usage(); cur.BlockSide = v; }
-    else if (cli::IsOption(a)) return Usage();
+    else if (a == "--version") { if (!value(0xFFFF)) return cli::Refuse(); opt.Version = u16(v); }
+    else if (a == "--format") { if (!value(14)) return cli::Refuse(); cur.Format = v; }
+    else if (a == "--palette") { if (!value(6)) return cli::Refuse(); cur.PalFormat = v; }
+    else if (a == "--mips") { if (!value(11)) return cli::Refuse(); cur.Mips = v; }
+    else if (a == "--codec") { if (!value(5)) return cli::Refuse(); cur.Codec = v; }
+    else if (a == "--blocks") { if (!value(1024)) return cli::Refuse(); cur.BlockSide = v; }
+    else if (cli::IsOption(a)) return cli::Refuse();
     else {
       const size_t eq = a.find('=');
-      if (eq == std::string::npos) return Usage();
+      if (eq == std::string::npos) return cli::Refuse();
       texfile::Texture t = cur;
       t.Name = a.substr(0, eq);
       std::string error;
@@ -71,16 +66,16 @@ int Mmap(int argc, char** argv) {
 
 int Raw1(int argc, char** argv) {
   u32 format = 0, pal = 3;
-  if (argc < 5 || !Number(argv[3], 14, &format) || !texfile::FormatBits(format)) return Usage();
+  if (argc < 5 || !Number(argv[3], 14, &format) || !texfile::FormatBits(format)) return cli::Refuse();
   std::vector<texfile::RawFrame> frames;
   texfile::Image first;
   for (int i = 4; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--palette") {
-      if (i + 1 >= argc || !Number(argv[++i], 6, &pal)) return Usage();
+      if (i + 1 >= argc || !Number(argv[++i], 6, &pal)) return cli::Refuse();
       continue;
     }
-    if (cli::IsOption(a)) return Usage();
+    if (cli::IsOption(a)) return cli::Refuse();
     texfile::Image img;
     std::string error;
     if (!texfile::ReadPng(a, &img, &error)) return Fail(error);
@@ -99,7 +94,7 @@ int Raw1(int argc, char** argv) {
     }
     frames.push_back(std::move(f));
   }
-  if (frames.empty()) return Usage();
+  if (frames.empty()) return cli::Refuse();
   if ((format == 8 || format == 9) && pal == 3) pal = 2;
   std::string error;
   const std::vector<u8> out =
@@ -108,18 +103,16 @@ int Raw1(int argc, char** argv) {
 }
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc < 3) return Usage();
+  if (argc > 1 && cli::IsOption(argv[1])) return cli::RefuseOption(argv[1]);
+  if (argc < 3) return cli::Refuse();
   const std::string cmd = argv[1];
   if (cmd == "mmap") return Mmap(argc, argv);
   if (cmd == "raw1") return Raw1(argc, argv);
+  if (cmd == "seeds" && argc == 3 && cli::IsOption(argv[2])) return cli::RefuseOption(argv[2]);
   if (cmd == "seeds" && argc == 3) return texfile::WriteSeeds(argv[2]) ? 0 : Fail(std::string("cannot write seeds into ") + argv[2]);
-  return Usage();
+  return cli::Refuse();
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("texfile", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("texfile", kUsage, Main, argc, argv); }

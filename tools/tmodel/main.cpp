@@ -22,10 +22,7 @@ int Fail(const std::string& why) {
 }
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (const char* o = cli::FirstOption(argc, argv)) return cli::RefuseOption(o);
   const std::string cmd = argc > 1 ? argv[1] : "";
   std::string error;
   tmodel::Model m;
@@ -37,15 +34,13 @@ int Main(int argc, char** argv) {
   } else if (cmd == "sample" && argc == 4) {
     u64 bytes = 0;
     if (!cli::ParseNumber(argv[3], 1u << 26, &bytes)) {
-      std::fputs(kUsage, stderr);
-      return 2;
+      return cli::Refuse();
     }
     m = tmodel::SampleModel(u32(bytes));
   } else if (cmd == "seeds" && argc == 3) {
     return tmodel::WriteSeeds(argv[2]) ? 0 : Fail(std::string("cannot write seeds into ") + argv[2]);
   } else {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return cli::Refuse();
   }
   if (!tmodel::Build(m, &out, &error)) return Fail(error);
   return cli::WriteFile(argv[argc == 4 && cmd == "build" ? 3 : 2], out, &error) ? 0 : Fail(error);
@@ -53,4 +48,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("tmodel", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("tmodel", kUsage, Main, argc, argv); }

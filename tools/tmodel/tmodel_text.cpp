@@ -13,6 +13,7 @@ bool ParseText(const std::string& text, Model* m, std::string* error) {
   std::string line;
   int lineNo = 0;
   Geometry* g = nullptr;
+  std::vector<std::pair<int, u64>> materialLines;  // (line, material index) of each geometry that names one
   auto channel = [&](u8 attr, u8 cnt, u8 type) -> Channel& {
     for (Channel& c : g->Channels)
       if (c.Attr == attr) return c;
@@ -41,8 +42,15 @@ bool ParseText(const std::string& text, Model* m, std::string* error) {
     } else if (word == "geometry") {
       m->Geoms.emplace_back();
       g = &m->Geoms.back();
-      s32 mat = -1;
-      if (ls >> mat) g->Material = s16(mat);
+      std::string mat, extra;
+      if (ls >> mat) {
+        u64 index = 0;
+        if (!cli::ParseDecimal(mat, 0x7FFF, &index))
+          return fail("\"geometry\" takes a material index (0 for the first material), not \"" + mat + "\"");
+        if (ls >> extra) return fail("\"geometry\" takes one material index");
+        g->Material = s16(index);
+        materialLines.emplace_back(lineNo, index);
+      }
     } else if (!g) {
       return fail("\"" + word + "\" before the first geometry");
     } else if (word == "v" || word == "n" || word == "t" || word == "c") {
@@ -66,6 +74,12 @@ bool ParseText(const std::string& text, Model* m, std::string* error) {
       return fail("unknown word \"" + word + "\"");
     }
   }
+  for (auto [line, index] : materialLines)
+    if (index >= m->Materials.size()) {
+      *error = "line " + std::to_string(line) + ": no material " + std::to_string(index) + " (" +
+               std::to_string(m->Materials.size()) + " materials)";
+      return false;
+    }
   for (const Geometry& geo : m->Geoms)
     for (u16 v : geo.Corners)
       for (const Channel& c : geo.Channels)

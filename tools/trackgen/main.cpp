@@ -23,10 +23,6 @@
 
 namespace {
 constexpr char kUsage[] = "usage: trackgen [parameters] PHYS SPEEDS | --disc DIR | --db | --seeds DIR | --print FILE [N] [--full] | --cameras FILE [N] | --camera-seeds DIR\n";
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
 // A whole decimal number, possibly signed or fractional; false otherwise.
 bool Number(const char* text, double* out) {
   char* end = nullptr;
@@ -49,12 +45,13 @@ bool SampleTracks(std::vector<trackgen::Track>* out) {
 }  // namespace
 
 int Run(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc < 2) return Usage();
+  if (argc < 2) return cli::Refuse();
   const std::string first = argv[1];
+  // The folder or file after an option is never another option.
+  if (argc > 2 && cli::IsOption(argv[2]) &&
+      (first == "--disc" || first == "--seeds" || first == "--camera-seeds" || first == "--print" ||
+       first == "--cameras"))
+    return cli::RefuseOption(argv[2]);
   if (first == "--db" || first == "--disc") {
     std::vector<trackgen::Track> tracks;
     if (!SampleTracks(&tracks)) return 1;
@@ -62,7 +59,7 @@ int Run(int argc, char** argv) {
       std::fputs(trackgen::DbSource(tracks).c_str(), stdout);
       return 0;
     }
-    if (argc != 3) return Usage();
+    if (argc != 3) return cli::Refuse();
     std::string error;
     if (!trackgen::WriteDiscFiles(argv[2], tracks, &error)) {
       std::fprintf(stderr, "trackgen: %s\n", error.c_str());
@@ -72,7 +69,7 @@ int Run(int argc, char** argv) {
   }
   if (first == "--camera-seeds") {
     // The cameras.dat fuzzer's seeds: one entry, and a whole file.
-    if (argc != 3) return Usage();
+    if (argc != 3) return cli::Refuse();
     std::vector<trackgen::Track> tracks;
     if (!SampleTracks(&tracks)) return 1;
     const std::string dir = argv[2];
@@ -91,14 +88,17 @@ int Run(int argc, char** argv) {
       return 1;
     }
     file.insert(file.begin(), {1, 80, 0});
-    return resfile::WriteFile(dir + "/seed_0", entry) && resfile::WriteFile(dir + "/seed_1", file) ? 0 : 1;
+    if (!cli::MakeFolders(dir, &error) || !resfile::WriteFile(dir + "/seed_0", entry) ||
+        !resfile::WriteFile(dir + "/seed_1", file))
+      return cli::Fail(error.empty() ? "cannot write the seeds under " + dir : error);
+    return 0;
   }
   if (first == "--seeds") {
-    if (argc != 3) return Usage();
-    return trackgen::WriteSeeds(argv[2]) ? 0 : 1;
+    if (argc != 3) return cli::Refuse();
+    return trackgen::WriteSeeds(argv[2]) ? 0 : cli::Fail(std::string("cannot write the seeds under ") + argv[2]);
   }
   if (first == "--print" || first == "--cameras") {
-    if (argc < 3) return Usage();
+    if (argc < 3) return cli::Refuse();
     std::vector<u8> file, entry;
     if (!resfile::ReadFile(argv[2], file)) {
       std::fprintf(stderr, "trackgen: cannot read %s\n", argv[2]);
@@ -111,7 +111,7 @@ int Run(int argc, char** argv) {
         full = true;
       else {
         u64 v = 0;
-        if (!cli::ParseDecimal(argv[i], 0xFFFF, &v)) return Usage();
+        if (!cli::ParseDecimal(argv[i], 0xFFFF, &v)) return cli::Refuse();
         index = u32(v);
       }
     }
@@ -148,7 +148,7 @@ int Run(int argc, char** argv) {
       else if (v == "figure8")
         p.shape = trackgen::Shape::FigureEight;
       else
-        return Usage();
+        return cli::Refuse();
     } else if (a == "--length") {
       p.lengthMiles = num();
     } else if (a == "--bank") {
@@ -169,13 +169,13 @@ int Run(int argc, char** argv) {
       p.name = value();
     } else if (a == "--ids") {
       unsigned t = 0, ph = 0, e = 0, s = 0;
-      if (std::sscanf(value(), "%u,%u,%u,%u", &t, &ph, &e, &s) != 4) return Usage();
+      if (std::sscanf(value(), "%u,%u,%u,%u", &t, &ph, &e, &s) != 4) return cli::Refuse();
       p.trackId = t;
       p.physId = ph;
       p.physEntry = e;
       p.speedsEntry = s;
-    } else if (a.rfind("--", 0) == 0) {
-      return Usage();
+    } else if (cli::IsOption(a)) {
+      return cli::RefuseOption(a);
     } else {
       outputs.push_back(a);
     }
@@ -184,7 +184,7 @@ int Run(int argc, char** argv) {
       return 2;
     }
   }
-  if (outputs.size() != 2) return Usage();
+  if (outputs.size() != 2) return cli::Refuse();
   trackgen::Track t;
   std::string error;
   if (!trackgen::Generate(p, &t, &error) || !trackgen::SelfCheck(t, &error)) {
@@ -200,4 +200,4 @@ int Run(int argc, char** argv) {
   return 0;
 }
 
-int main(int argc, char** argv) { return cli::Guard("trackgen", Run, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("trackgen", kUsage, Run, argc, argv); }

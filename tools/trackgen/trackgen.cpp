@@ -306,7 +306,7 @@ Samples Sample(const Geometry& g, const BuiltLine& bl) {
 
 std::vector<double> CurvatureSpeeds(const Geometry& g, const Samples& sm, bool closed) {
   const Params& p = g.p;
-  const double vTop = p.topMph * kMph, brake = 0.8 * kG, a0 = 0.45 * kG;
+  const double vTop = p.topMph * kMph, brake = p.brakeG * kG, a0 = p.accelG * kG;
   const size_t n = sm.kappa.size();
   std::vector<double> v(n);
   for (size_t i = 0; i < n; ++i) {
@@ -452,6 +452,8 @@ bool Validate(const Params& p, std::string* error) {
   if (!(p.paceMph >= 40 && p.paceMph <= 100)) return Refuse(error, "pace speed %.1f mph is outside 40 .. 100", p.paceMph);
   if (!(p.grip >= 0.5 && p.grip <= 2.0)) return Refuse(error, "grip %.2f is outside 0.5 .. 2.0", p.grip);
   if (!(p.topMph >= 100 && p.topMph <= 250)) return Refuse(error, "top speed %.1f mph is outside 100 .. 250", p.topMph);
+  if (!(p.brakeG >= 0.3 && p.brakeG <= 2.0)) return Refuse(error, "braking %.2f g is outside 0.3 .. 2.0", p.brakeG);
+  if (!(p.accelG >= 0.1 && p.accelG <= 1.5)) return Refuse(error, "acceleration %.2f g is outside 0.1 .. 1.5", p.accelG);
   if (p.trackId > 255 || p.physId > 255) return Refuse(error, "track ids are bytes (%.0f)", double(std::max(p.trackId, p.physId)));
   Geometry g(p);
   // Cross-sections must not fold inside the turns.

@@ -36,7 +36,10 @@
 // - The resource entries are written in track-id order; cameras.dat holds a
 //   filler entry (count 0) per track id.
 // - 'MITP' is the same for every series; speeds come from curvature, banking
-//   and a fixed grip (the car model is not in the loop yet).
+//   and the track's car model (grip, braking, acceleration, top speed), set
+//   to what the cars' physics does there (the engine is not in the loop yet).
+// - A turn is banked in full from its first foot to its last; the banking
+//   ramps over the 1,000 ft of straight on either side.
 #pragma once
 #include <string>
 #include <vector>
@@ -65,7 +68,11 @@ struct Params {
   bool pitWall = true;
   double stallPitch = 30.0;  // ft per stall, 44 stalls
   double paceMph = 60.0, pitMph = 45.0;
+  // The car model of the recorded speeds: cornering grip, top speed, and the
+  // braking and the standing-start acceleration in g (the acceleration falls
+  // off linearly to 0 at the top speed).
   double grip = 1.1, topMph = 200.0;
+  double brakeG = 0.8, accelG = 0.45;
   // Identities: track id ('DIRT'), physical id ('DHPT'), entry in
   // tk_phys.dat ('DIPT') and in ai_spds.dat ('SRIA').
   u32 trackId = 0, physId = 0, physEntry = 0, speedsEntry = 0;

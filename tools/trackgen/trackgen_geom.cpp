@@ -98,9 +98,23 @@ double Geometry::CentreZ(double s) const {
   return deckHeight * (1.0 - Blend(d, deckHalf, deckHalf + rampLen));
 }
 
+// A turn carries its full banking from its first foot to its last: the bank
+// rises over the straight before it and falls over the straight after it.
+// Ramping over the turn's own entry and exit instead left the start and end
+// of every turn at full curvature on a straight's banking, the slowest places
+// of the lap on a banked oval.
 double Geometry::Bank(double s) const {
   int side = 0;
-  const double b = TurnBlend(s, &side);
+  double b = 0;
+  for (const Turn& t : turns) {
+    const double T = t.b - t.a;
+    const double d = Delta(s, t.a);
+    const double v = std::min(Blend(d, -kBankRamp, 0), 1.0 - Blend(d, T, T + kBankRamp));
+    if (v > b) {
+      b = v;
+      side = t.side;
+    }
+  }
   const double toInfield = (side == (si < 0 ? 1 : -1)) ? 1.0 : 0.0;
   const double deg = p.bankStraightDeg + (p.bankTurnDeg - p.bankStraightDeg) * b * toInfield;
   return deg * kPi / 180.0;

@@ -13,6 +13,7 @@ namespace trackgen {
 inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kG = 32.17;
 inline constexpr double kMph = 1.4666667;  // ft/s per mph
+inline constexpr double kBankRamp = 1000.0;  // ft of straight over which a turn's banking rises or falls
 
 struct V3 {
   double x, y, z;

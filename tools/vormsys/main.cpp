@@ -14,14 +14,10 @@ constexpr const char* kUsage =
     "       vormsys compat OUT   writes the compatibility descriptor\n";
 
 int Main(int argc, char** argv) {
-  if (cli::WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (const char* o = cli::FirstOption(argc, argv)) return cli::RefuseOption(o);
   const std::string what = argc == 3 ? argv[1] : "";
   if ((what != "system" && what != "compat") || cli::IsOption(argv[2])) {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return cli::Refuse();
   }
   std::string error;
   if (!cli::WriteFile(argv[2], what == "system" ? vormsys::SystemDescriptor() : vormsys::CompatDescriptor(), &error)) {
@@ -33,4 +29,4 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::Guard("vormsys", Main, argc, argv); }
+int main(int argc, char** argv) { return cli::Run("vormsys", kUsage, Main, argc, argv); }

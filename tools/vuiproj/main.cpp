@@ -1,19 +1,24 @@
 // vuiproj: builds UI_PROJ.DAT and its group files from vmvc scenes.
 //   vuiproj OUTDIR GROUPFILE SCENE... [-- GROUPFILE SCENE...]...
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string>
 
+#include "cli/cli.h"
 #include "vuiproj/vuiproj.h"
 
-int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: vuiproj OUTDIR GROUPFILE SCENE... [-- GROUPFILE SCENE...]...\n");
-    return 2;
-  }
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vuiproj OUTDIR GROUPFILE SCENE... [-- GROUPFILE SCENE...]...\n"
+    "Compiles the scenes into movies and writes OUTDIR/UI_PROJ.DAT and each group file.\n";
+
+int Main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (cli::IsOption(argv[i]) && std::strcmp(argv[i], "--") != 0) return cli::RefuseOption(argv[i]);
+  if (argc < 4) return cli::Refuse();
   std::vector<std::pair<std::string, std::vector<std::string>>> groups;
   bool newGroup = true;
+  std::string error;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) {
       newGroup = true;
@@ -24,19 +29,14 @@ int main(int argc, char** argv) {
       newGroup = false;
       continue;
     }
-    std::ifstream f(argv[i]);
-    if (!f) {
-      std::fprintf(stderr, "vuiproj: cannot read %s\n", argv[i]);
-      return 1;
-    }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    groups.back().second.push_back(ss.str());
+    std::string text;
+    if (!cli::ReadText(argv[i], &text, &error)) return cli::Fail(error);
+    groups.back().second.push_back(text);
   }
-  std::string error;
-  if (!vuiproj::WriteProject(argv[1], groups, &error)) {
-    std::fprintf(stderr, "vuiproj: %s\n", error.c_str());
-    return 1;
-  }
+  if (!vuiproj::WriteProject(argv[1], groups, &error)) return cli::Fail(error);
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return cli::Run("vuiproj", kUsage, Main, argc, argv); }

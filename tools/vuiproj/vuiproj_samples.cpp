@@ -96,14 +96,16 @@ frame {
 }
 
 std::string Logic() {
+  // The bars are sprites: a script's writes to a shape are refused.
   return R"(movie "tests/logic"
 ms 33
-shape bar rect 0 0 10 100 fill #E0C040
+shape bar rect 0 -100 10 0 fill #E0C040
+sprite column { frame { place bar depth 1 } }
 frame {
   background #101030
-  place bar depth 1 name "bar0" at 100 300 scale 1
-  place bar depth 2 name "bar1" at 140 300
-  place bar depth 3 name "bar2" at 180 300
+  place column depth 1 name "bar0" at 100 400
+  place column depth 2 name "bar1" at 140 400
+  place column depth 3 name "bar2" at 180 400
   actions { )" +
          Js("var heights = new Array(20, 60, 100);\n"
             "var state = 0; var ticks = 0;\n"

@@ -17,19 +17,32 @@
 //   fe drive ai [PLAYER]          from the green on, the computer drives that local
 //                                 player's car (1-4; all of them when not given)
 //
-// A word is taken on the retrace it is due and acted on by the next frame
-// of the interface or race group where it fits; a word that does not fit
-// where the flow is waits until it does (a race word says once that it
-// waits). The race words fit only where the race and interface groups'
-// transition tables allow the changes they make. A front end left idle for
-// the attract-mode time-out starts the demo race.
+// Words queue in the order they come (the script's retraces, then its
+// lines) and are acted on one at a time, each by the next frame of the
+// interface or race group where it fits; the settings (laps, session, drive)
+// take effect when they reach the head. A word that does not fit yet waits
+// and says so once in the log. A word that cannot fit where the flow rests
+// (the front end, a mode's own screen, the movie player, the pause and
+// post-race menus: each waits for a player) or cannot fit in the race under
+// way (a player's race ends on a menu; the demo has no pause) is dropped with
+// a log line, so the words after it go on. "exit" leaves whatever rests
+// (menus, the movie player, a mode) and waits out a race or the demo. The
+// race words fit only where the race and interface groups' transition tables
+// allow the changes they make. A front end left idle for the attract-mode
+// time-out starts the demo race.
 #include "ui/host/frontend_standin.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "Source/Common/Resource/res.h"
+#include "Source/Common/Resource/resman.h"
+#include "Source/Common/fileio/file.h"
+#include "Source/Common/system/sys.h"
 #include "game/db/dbutil.h"
 #include "game/flow/fggroups.h"
 #include "game/flow/gamemanager.h"
@@ -102,18 +115,70 @@ s32 SessionOf(const std::string& word) {
 // attract-mode idle time.
 bool g_inFrontEnd = false;
 
-// The race word whose wait the log has told (main thread only).
-u32 g_waitLogged = CHOICE_NONE;
+// A word taken from the script (or FrontEndStandInSay), waiting its turn.
+struct PendingT {
+  ChoiceE choice = CHOICE_NONE;
+  u32 race = 0;        // quickrace, race; demo: 0x10000 when the demo draws its own
+  u32 players = 1;     // quickrace
+  s32 value = 0;       // laps; session; drive: the player (-1 all)
+  u64 serial = 0;      // the word's place in the run, for its wait line
+  char text[48] = {};  // the words, for the log
+};
 
-// Written by the script on the interrupt dispatcher, read on the main thread.
-std::atomic<u32> g_choice{CHOICE_NONE};
-std::atomic<u32> g_race{0};
-std::atomic<u32> g_players{1};
-std::atomic<u32> g_session{RWSESSION_RACE_IN_PROGRESS};
-// The demo's race id (0x10000: the demo draws its own).
-std::atomic<u32> g_demoRace{0x10000};
-// Set by "fe exit": the program stops once it is back on an idle front end.
-std::atomic<bool> g_exit{false};
+// Written by the script on the interrupt dispatcher, read on the main thread;
+// fixed storage, so neither side allocates.
+struct QueueT {
+  std::mutex lock;
+  static constexpr u32 kCap = 256;
+  PendingT words[kCap];
+  u32 head = 0, count = 0;
+  u64 serial = 0;
+  bool overflowed = false;
+};
+QueueT& Q() {
+  static QueueT q;
+  return q;
+}
+
+void Push(const PendingT& w) {
+  QueueT& q = Q();
+  std::lock_guard<std::mutex> g(q.lock);
+  if (q.count == QueueT::kCap) {
+    q.overflowed = true;
+    return;
+  }
+  PendingT& slot = q.words[(q.head + q.count) % QueueT::kCap];
+  slot = w;
+  slot.serial = ++q.serial;
+  ++q.count;
+}
+
+bool Head(PendingT* out) {
+  QueueT& q = Q();
+  std::lock_guard<std::mutex> g(q.lock);
+  if (!q.count) return false;
+  *out = q.words[q.head];
+  return true;
+}
+
+void Pop() {
+  QueueT& q = Q();
+  std::lock_guard<std::mutex> g(q.lock);
+  if (!q.count) return;
+  q.head = (q.head + 1) % QueueT::kCap;
+  --q.count;
+}
+
+ChoiceE HeadChoice() {
+  PendingT w;
+  return Head(&w) ? w.choice : CHOICE_NONE;
+}
+
+// The word whose wait the log has told (main thread only).
+u64 g_waitLogged = 0;
+
+// The session the race-weekend screen starts next (main thread only).
+s32 g_session = RWSESSION_RACE_IN_PROGRESS;
 
 bool ParseNumber(const std::string& text, long lo, long hi, long* out) {
   char* end = nullptr;
@@ -180,28 +245,26 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
 void Apply(const std::vector<std::string>& args) {
   for (const WordT& w : kWords) {
     if (args[0] != w.word) continue;
-    if (w.choice == CHOICE_QUICK_RACE || w.choice == CHOICE_RACE)
-      g_race = u32(std::strtol(args[1].c_str(), nullptr, 10));
-    if (w.choice == CHOICE_SESSION) {
-      g_session = u32(SessionOf(args[1]));
-      return;  // a setting for the weekend screen, not a choice to act on
+    PendingT p;
+    p.choice = w.choice;
+    std::string text;
+    for (const std::string& a : args) text += (text.empty() ? "" : " ") + a;
+    std::snprintf(p.text, sizeof p.text, "%s", text.c_str());
+    const auto number = [&](size_t i) { return std::strtol(args[i].c_str(), nullptr, 10); };
+    switch (w.choice) {
+      case CHOICE_QUICK_RACE:
+        p.race = u32(number(1));
+        p.players = args.size() == 3 ? u32(number(2)) : 1u;
+        break;
+      case CHOICE_RACE: p.race = u32(number(1)); break;
+      case CHOICE_DEMO: p.race = args.size() == 2 ? u32(number(1)) : 0x10000u; break;
+      case CHOICE_SESSION: p.value = SessionOf(args[1]); break;
+      case CHOICE_LAPS: p.value = s32(number(1)); break;
+      case CHOICE_DRIVE: p.value = args.size() == 3 ? s32(number(2)) - 1 : -1; break;
+      default: break;
     }
-    if (w.choice == CHOICE_LAPS) {
-      GameSetLapsOverride(s32(std::strtol(args[1].c_str(), nullptr, 10)));
-      return;  // a setting, not a choice to act on
-    }
-    if (w.choice == CHOICE_DRIVE) {
-      RaceAutoDriveSet(args.size() == 3 ? s32(std::strtol(args[2].c_str(), nullptr, 10)) - 1 : -1);
-      return;  // a setting, not a choice to act on
-    }
-    if (w.choice == CHOICE_EXIT) {
-      g_exit = true;
-      return;  // waits beside any other choice
-    }
-    if (w.choice == CHOICE_DEMO)
-      g_demoRace = args.size() == 2 ? u32(std::strtol(args[1].c_str(), nullptr, 10)) : 0x10000u;
-    if (w.choice == CHOICE_QUICK_RACE) g_players = args.size() == 3 ? u32(std::strtol(args[2].c_str(), nullptr, 10)) : 1u;
-    g_choice = w.choice;
+    Push(p);
+    return;
   }
 }
 
@@ -224,18 +287,31 @@ bool RaceKnown(u32 race) {
   return false;
 }
 
+// The cars' models and physics open as a resource file.
+bool CarDataCheck(std::string* why) {
+  ResFileT* file = ResOpenDevice("cardata.dat", FILE_DEVICE_DEFAULT);
+  if (!file) {
+    *why = std::string("cardata.dat ") + ResManOpenFailure(SysGetLastError());
+    return false;
+  }
+  ResClose(file);
+  return true;
+}
+
 // The race set up in the database can race: its track entry loads with a
-// start slot for every car, and its computer speeds load. Otherwise the log
-// says why and nothing starts.
+// start slot for every car, its computer speeds load and the car data opens.
+// Otherwise the log says why, nothing starts and the run ends with a failure:
+// the disc's data is damaged.
 bool RaceDataReady(u32 race) {
   s32 cars = race <= 0xFFFF ? GameGetMaxNumRacersForSeriesPointsRace(GameGetSeriesFromRaceId(u16(race))) : 43;
   if (cars > 43 || cars < 1) cars = 43;
   std::string why;
-  if (PTrackCheck(u32(cars), &why) && AISpeedsCheck(&why)) return true;
+  if (PTrackCheck(u32(cars), &why) && AISpeedsCheck(&why) && CarDataCheck(&why)) return true;
   if (race <= 0xFFFF)
     GSLog("frontend: race %u cannot run: %s; nothing starts", unsigned(race), why.c_str());
   else
     GSLog("frontend: the demo race cannot run: %s; nothing starts", why.c_str());
+  VeltraNoteFailure();
   return false;
 }
 
@@ -252,7 +328,8 @@ void StartDemo(const char* why, u32 race = 0x10000) {
 }
 
 // The front end: start a quick race, the demo race or a mode.
-bool FromFrontEnd(ChoiceE choice) {
+bool FromFrontEnd(const PendingT& w) {
+  const ChoiceE choice = w.choice;
   if (Stage(FG_INTERFACE) != FS_INTERFACE_FRONTEND || flowManager.GetNumQueuedTransitions() > 0) return false;
   // The ports are read first: the choice may come on the front end's first
   // frame, before its frame has scanned them; a controller found only once
@@ -298,11 +375,11 @@ bool FromFrontEnd(ChoiceE choice) {
     default: break;
   }
   if (choice == CHOICE_QUICK_RACE) {
-    if (!RaceKnown(g_race.load())) return true;
-    GameSetRaceId(u16(g_race.load()));
-    if (!RaceDataReady(g_race.load())) return true;
-    const u8 players = u8(g_players.load());
-    GSLog("frontend: quick race %u with %u player(s)", unsigned(g_race.load()), unsigned(players));
+    if (!RaceKnown(w.race)) return true;
+    GameSetRaceId(u16(w.race));
+    if (!RaceDataReady(w.race)) return true;
+    const u8 players = u8(w.players);
+    GSLog("frontend: quick race %u with %u player(s)", unsigned(w.race), unsigned(players));
     GameStartQuickRace(players, players);
     // Player i drives with the controller in port i, while ports hold
     // controllers; a race with none runs without one, as it always has.
@@ -314,12 +391,12 @@ bool FromFrontEnd(ChoiceE choice) {
     }
     InputMgrSetPlayersToController(assigned, ports);
     GameSetGameMode(GAMEMODE_QUICK_RACE);
-    GameSetRaceId(u16(g_race.load()));
+    GameSetRaceId(u16(w.race));
     flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME);
     return true;
   }
   if (choice == CHOICE_DEMO) {
-    const u32 race = g_demoRace.load();
+    const u32 race = w.race;
     if (race <= 0xFFFF && !RaceKnown(race)) return true;
     StartDemo("", race);
     return true;
@@ -328,10 +405,11 @@ bool FromFrontEnd(ChoiceE choice) {
 }
 
 // A mode's own screen: race a race id, or leave the mode.
-bool InMode(ChoiceE choice) {
+bool InMode(const PendingT& w) {
+  const ChoiceE choice = w.choice;
   if (Started(FG_RACE) || flowManager.GetNumQueuedTransitions() > 0) return false;
   if (Stage(FG_INTERFACE) != FS_INTERFACE_FRONTEND) return false;
-  const u16 race = u16(g_race.load());
+  const u16 race = u16(w.race);
   if (choice == CHOICE_RACE) {
     // The play-off races its own schedule and a speed-zone word names a scenario.
     const bool byRaceId = Stage(FG_DRAVIN) != FS_DRAVIN_MANAGEMENT && Stage(FG_SPEED_ZONE) != FS_SPEEDZONE_SETUP;
@@ -412,14 +490,7 @@ bool InRace(ChoiceE choice) {
                                                 : "";
   const int ui = Stage(FG_INTERFACE);
   const int to = FrontEndStandInRaceStageFor(word, race, ui);
-  if (to < 0) {
-    // Said once per word, so a run's log shows what it waits for.
-    if (g_waitLogged != choice) {
-      GSLog("frontend: %s waits (race stage %d, interface stage %d)", word, race, ui);
-      g_waitLogged = choice;
-    }
-    return false;
-  }
+  if (to < 0) return false;
   GSLog("frontend: %s", word);
   const auto interfaceTo = [](int stage) {
     if (Stage(FG_INTERFACE) != stage) flowManager.QueueTransition(FG_INTERFACE, stage);
@@ -447,6 +518,165 @@ bool InAMode() {
   for (int g : {FG_SEASON, FG_CAREER, FG_DRAVIN, FG_LIGHTNING, FG_SPEED_ZONE, FG_PROLOGUE})
     if (Started(g)) return true;
   return false;
+}
+
+// Where the flow is, as far as the words care.
+enum SituationE {
+  SIT_MOVING,       // between places: loading, changing stage, a mode on its way
+  SIT_FRONT_END,    // the idle front end, no mode
+  SIT_MODE_SCREEN,  // a mode's own screen
+  SIT_MOVIES,       // the movie player
+  SIT_DEMO,         // the demo race, which goes back to the front end by itself
+  SIT_RACE,         // a player's race
+};
+
+// A mode at its own screen, with its name for the log; null when none is.
+const char* ModeScreen() {
+  struct ScreenT {
+    int group, stage;
+    const char* name;
+  };
+  static constexpr ScreenT kScreens[] = {
+      {FG_DRAVIN, FS_DRAVIN_MANAGEMENT, "the play-off's screen"},
+      {FG_SEASON, FS_SEASON_MANAGEMENT, "the season's screen"},
+      {FG_CAREER, FS_CAREER_MANAGEMENT, "the career's screen"},
+      {FG_LIGHTNING, FS_LIGHTNING_SCENARIO_SETUP, "the lightning challenges' screen"},
+      {FG_SPEED_ZONE, FS_SPEEDZONE_SETUP, "the speed zone's screen"},
+  };
+  for (const ScreenT& m : kScreens)
+    if (Stage(m.group) == m.stage) return m.name;
+  return nullptr;
+}
+
+SituationE Situation() {
+  const int ui = Stage(FG_INTERFACE);
+  if (Started(FG_RACE) &&
+      (ui == FS_INTERFACE_LOADINGDEMO || ui == FS_INTERFACE_DEMO || ui == FS_INTERFACE_LOADINGDEMOTOFE))
+    return SIT_DEMO;
+  if (flowManager.GetNumQueuedTransitions() > 0) return SIT_MOVING;
+  if (ui == FS_INTERFACE_MOVIEPLAYER) return SIT_MOVIES;
+  if (Started(FG_RACE)) {
+    // The prologue's race goes on in the prologue's own way.
+    return Started(FG_PROLOGUE) ? SIT_MOVING : SIT_RACE;
+  }
+  if (ui != FS_INTERFACE_FRONTEND) return SIT_MOVING;
+  if (ModeScreen()) return SIT_MODE_SCREEN;
+  return InAMode() ? SIT_MOVING : SIT_FRONT_END;
+}
+
+// A race stage that waits for a player: the pause and post-race menus.
+bool RaceRests(int stage) {
+  return stage == FS_RACE_PAUSE || stage == FS_RACE_POSTRACEMENU || stage == FS_RACE_VICTORYLANE_POSTRACEMENU ||
+         stage == FS_RACE_BLACKFLAG_MENU;
+}
+
+bool IsFrontEndWord(ChoiceE c) {
+  switch (c) {
+    case CHOICE_QUICK_RACE:
+    case CHOICE_DEMO:
+    case CHOICE_SEASON:
+    case CHOICE_CAREER:
+    case CHOICE_PLAYOFF:
+    case CHOICE_LIGHTNING:
+    case CHOICE_SPEEDZONE:
+    case CHOICE_PROLOGUE:
+    case CHOICE_MOVIES: return true;
+    default: return false;
+  }
+}
+
+bool IsSetting(ChoiceE c) { return c == CHOICE_LAPS || c == CHOICE_SESSION || c == CHOICE_DRIVE; }
+
+enum FateE {
+  FATE_DONE,  // acted on
+  FATE_STEP,  // acted on, and the word stays for its next step ("exit")
+  FATE_WAIT,  // may fit later
+  FATE_DROP,  // cannot fit where the flow is
+};
+
+// Where a dropped word was said, for the log.
+std::string Where(SituationE sit) {
+  switch (sit) {
+    case SIT_FRONT_END: return "on the front end";
+    case SIT_MODE_SCREEN: return std::string("on ") + ModeScreen();
+    case SIT_MOVIES: return "in the movie player";
+    case SIT_DEMO: return "in the demo race";
+    case SIT_RACE: {
+      const int race = Stage(FG_RACE);
+      const char* name = race == FS_RACE_PAUSE                      ? "the pause menu"
+                         : race == FS_RACE_POSTRACEMENU             ? "the post-race menu"
+                         : race == FS_RACE_VICTORYLANE_POSTRACEMENU ? "the victory lane's menu"
+                         : race == FS_RACE_BLACKFLAG_MENU           ? "the black-flag menu"
+                                                                    : nullptr;
+      if (name) return std::string("on ") + name;
+      return "in a player's race (it ends on a menu that waits for a player)";
+    }
+    case SIT_MOVING: break;
+  }
+  return "here";
+}
+
+void ApplySetting(const PendingT& w) {
+  switch (w.choice) {
+    case CHOICE_LAPS: GameSetLapsOverride(w.value); break;
+    case CHOICE_SESSION: g_session = w.value; break;
+    case CHOICE_DRIVE: RaceAutoDriveSet(w.value); break;
+    default: break;
+  }
+}
+
+// "exit": from an idle front end the program stops in order; whatever rests
+// on the way there is left; a race or the demo under way is waited out.
+FateE Exit(SituationE sit) {
+  switch (sit) {
+    case SIT_FRONT_END:
+      GSLog("frontend: exit");
+      QuitVeltra(0);
+      return FATE_DONE;
+    case SIT_MODE_SCREEN: {
+      PendingT quit;
+      quit.choice = CHOICE_QUIT;
+      return InMode(quit) ? FATE_STEP : FATE_WAIT;
+    }
+    case SIT_MOVIES:
+      GSLog("frontend: leave the movie player");
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_FRONTEND);
+      return FATE_STEP;
+    case SIT_RACE:
+      if (RaceRests(Stage(FG_RACE)) && InRace(CHOICE_QUIT)) return FATE_STEP;
+      return FATE_WAIT;
+    default: return FATE_WAIT;
+  }
+}
+
+FateE Act(const PendingT& w) {
+  const SituationE sit = Situation();
+  if (w.choice == CHOICE_EXIT) return Exit(sit);
+  if (sit == SIT_MOVING) return FATE_WAIT;
+  if (IsFrontEndWord(w.choice)) {
+    if (sit == SIT_FRONT_END) return FromFrontEnd(w) ? FATE_DONE : FATE_WAIT;
+    // The demo goes back to the front end by itself.
+    return sit == SIT_DEMO ? FATE_WAIT : FATE_DROP;
+  }
+  if (w.choice == CHOICE_RACE) {
+    if (sit != SIT_MODE_SCREEN) return FATE_DROP;
+    return InMode(w) ? FATE_DONE : FATE_DROP;
+  }
+  if (w.choice == CHOICE_QUIT) {
+    if (sit == SIT_FRONT_END) return FATE_DROP;
+    if (sit == SIT_MODE_SCREEN) return InMode(w) ? FATE_DONE : FATE_DROP;
+    if (sit == SIT_MOVIES) {
+      GSLog("frontend: leave the movie player");
+      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_FRONTEND);
+      return FATE_DONE;
+    }
+  }
+  // The race words.
+  if (sit != SIT_RACE && sit != SIT_DEMO) return FATE_DROP;
+  if (InRace(w.choice)) return FATE_DONE;
+  // The demo's interface has no pause; only a quit ends it early.
+  if (sit == SIT_DEMO) return w.choice == CHOICE_QUIT ? FATE_WAIT : FATE_DROP;
+  return RaceRests(Stage(FG_RACE)) ? FATE_DROP : FATE_WAIT;
 }
 }  // namespace
 
@@ -502,22 +732,42 @@ bool FrontEndStandInSay(const char* words, std::string* error) {
 }
 
 void FrontEndStandInReset() {
-  g_choice = CHOICE_NONE;
+  {
+    QueueT& q = Q();
+    std::lock_guard<std::mutex> g(q.lock);
+    q.head = q.count = 0;
+    q.serial = 0;
+    q.overflowed = false;
+  }
   g_session = RWSESSION_RACE_IN_PROGRESS;
   g_inFrontEnd = false;
-  g_waitLogged = CHOICE_NONE;
-  g_demoRace = 0x10000;
-  g_exit = false;
+  g_waitLogged = 0;
   GameSetLapsOverride(0);
   RaceAutoDriveClear();
 }
 
 void FrontEndStandInProcess() {
-  // On the race-weekend screen the player starts the race session.
+  {
+    QueueT& q = Q();
+    std::lock_guard<std::mutex> g(q.lock);
+    if (q.overflowed) {
+      q.overflowed = false;
+      GSLog("frontend: more than %u words wait; the later ones are dropped", unsigned(QueueT::kCap));
+    }
+  }
+  // The settings at the head take effect at once.
+  PendingT w;
+  while (Head(&w) && IsSetting(w.choice)) {
+    ApplySetting(w);
+    Pop();
+  }
+  // On the race-weekend screen the player starts the race session, unless
+  // the next word leaves.
   if (Stage(FG_RACE) == FS_RACE_RACEWEEKEND && Stage(FG_INTERFACE) == FS_INTERFACE_RACEWEEKEND &&
       flowManager.GetQueuedTransition(FG_RACE) == -1 && flowManager.GetQueuedTransition(FG_INTERFACE) == -1 &&
-      RaceWeekendGetSession() != RWSESSION_QUIT && g_choice.load() != CHOICE_QUIT) {
-    const s32 session = s32(g_session.exchange(RWSESSION_RACE_IN_PROGRESS));
+      RaceWeekendGetSession() != RWSESSION_QUIT && HeadChoice() != CHOICE_QUIT) {
+    const s32 session = g_session;
+    g_session = RWSESSION_RACE_IN_PROGRESS;
     GSLog("frontend: start the %s session", session == RWSESSION_PRACTICE      ? "practice"
                                             : session == RWSESSION_QUALIFY     ? "qualifying"
                                             : session == RWSESSION_HAPPY_HOUR  ? "happy hour"
@@ -539,44 +789,34 @@ void FrontEndStandInProcess() {
   const bool inFrontEnd = Stage(FG_INTERFACE) == FS_INTERFACE_FRONTEND;
   if (inFrontEnd && !g_inFrontEnd) DemoTimerReset();
   g_inFrontEnd = inFrontEnd;
-  // The movie player returns to the front end when the player leaves it.
-  if (Stage(FG_INTERFACE) == FS_INTERFACE_MOVIEPLAYER) {
-    if (g_choice.load() == CHOICE_QUIT && flowManager.GetQueuedTransition(FG_INTERFACE) == -1) {
-      GSLog("frontend: leave the movie player");
-      flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_FRONTEND);
-      g_choice = CHOICE_NONE;
-    }
-    return;
-  }
-  const ChoiceE choice = ChoiceE(g_choice.load());
-  if (choice == CHOICE_NONE && g_exit.load() && inFrontEnd && flowManager.GetNumQueuedTransitions() == 0 &&
-      !Started(FG_RACE) && !InAMode()) {
-    GSLog("frontend: exit");
-    g_exit = false;
-    QuitVeltra(0);
-    return;
-  }
-  if (choice == CHOICE_NONE) {
+  if (!Head(&w)) {
     // Attract mode: a front end nobody touches shows the demo race. A mode's
     // own screens are not idle time.
-    if (inFrontEnd && flowManager.GetNumQueuedTransitions() == 0 && !InAMode() && DemoTimerCheck(DEMOTIMER_2)) {
+    if (inFrontEnd && flowManager.GetNumQueuedTransitions() == 0 && !InAMode() && !Started(FG_RACE) &&
+        DemoTimerCheck(DEMOTIMER_2)) {
       StartDemo(" (attract mode)");
       DemoTimerReset();
     }
     return;
   }
   DemoTimerReset();
-  bool done = false;
-  switch (choice) {
-    case CHOICE_PAUSE:
-    case CHOICE_RESUME:
-    case CHOICE_RESTART: done = InRace(choice); break;
-    case CHOICE_QUIT: done = Started(FG_RACE) ? InRace(choice) : InMode(choice); break;
-    case CHOICE_RACE: done = InMode(choice); break;
-    default: done = !InAMode() && FromFrontEnd(choice); break;
-  }
-  if (done) {
-    g_choice = CHOICE_NONE;
-    g_waitLogged = CHOICE_NONE;
+  switch (Act(w)) {
+    case FATE_DONE:
+      Pop();
+      g_waitLogged = 0;
+      break;
+    case FATE_STEP: g_waitLogged = 0; break;
+    case FATE_WAIT:
+      // Said once per word, so a run's log shows what it waits for.
+      if (g_waitLogged != w.serial) {
+        GSLog("frontend: %s waits (race stage %d, interface stage %d)", w.text, Stage(FG_RACE), Stage(FG_INTERFACE));
+        g_waitLogged = w.serial;
+      }
+      break;
+    case FATE_DROP:
+      GSLog("frontend: %s cannot apply %s; dropped", w.text, Where(Situation()).c_str());
+      Pop();
+      g_waitLogged = 0;
+      break;
   }
 }

@@ -9,6 +9,7 @@
 #include "ui/runtime/IvoxHash.h"
 #include "ui/runtime/IvoxImage.h"
 #include "ui/runtime/IvoxObjects.h"
+#include "ui/runtime/IvoxOpcodes.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
 
@@ -41,12 +42,12 @@ IvoxValue* Bool(bool b) { return IvoxBoolean::Create(b); }
 // right after it takes it as it is, as it would pop the pushed boolean.
 void Compared(In* in, Ctx* c, bool r) {
   const u8 next = *c->pc;
-  if ((next == 0x9D || next == 0xB8) && in->TakeNext(c, next)) {
+  if ((next == IvoxActionBranchIfTrue || next == IvoxActionBranchIfFalse) && in->TakeNext(c, next)) {
     in->pop();
     in->pop();
     const u8* o = ivoximg::AlignedOperand(c->pc);
     c->pc = const_cast<u8*>(o) + 4;
-    if (r == (next == 0x9D)) c->pc += s32(ivoximg::W(o));
+    if (r == (next == IvoxActionBranchIfTrue)) c->pc += s32(ivoximg::W(o));
     in->FlushTemporaries();
     return;
   }
@@ -77,41 +78,41 @@ void FloatOp(In* in, Ctx*) {
 float FAdd(float x, float y) { return x + y; }
 float FSub(float x, float y) { return x - y; }
 float FMul(float x, float y) { return x * y; }
-void Divide(In* in, Ctx*) {
+void _FunctionIvoxActionDivide(In* in, Ctx*) {
   IvoxValue *a, *b;
   if (!Two(in, a, b)) return;
   const float y = b->toFloat();
   Result(in, 2, y == 0.0f ? gpUndefinedValue : Float(a->toFloat() / y));
 }
-void Modulo(In* in, Ctx*) {
+void _FunctionIvoxActionModulo(In* in, Ctx*) {
   IvoxValue *a, *b;
   if (!Two(in, a, b)) return;
   const float y = b->toFloat();
   Result(in, 2, y == 0.0f ? gpUndefinedValue : Float(std::fmod(a->toFloat(), y)));
 }
-void Equals(In* in, Ctx*) {
+void _FunctionIvoxActionEquals(In* in, Ctx*) {
   IvoxValue *a, *b;
   if (!Two(in, a, b)) return;
   const float d = b->toFloat() - a->toFloat();
   Result(in, 2, Bool(double(std::fabs(d)) < 0.001));
 }
-void LessThan(In* in, Ctx*) {
+void _FunctionIvoxActionLessThan(In* in, Ctx*) {
   IvoxValue *a, *b;
   if (Two(in, a, b)) Result(in, 2, Bool(a->toFloat() < b->toFloat()));
 }
-void And(In* in, Ctx*) {
+void _FunctionIvoxActionAnd(In* in, Ctx*) {
   IvoxValue *a, *b;
   if (Two(in, a, b)) Result(in, 2, Bool(b->toFloat() != 0.0f && a->toFloat() != 0.0f));
 }
-void Or(In* in, Ctx*) {
+void _FunctionIvoxActionOr(In* in, Ctx*) {
   IvoxValue *a, *b;
   if (Two(in, a, b)) Result(in, 2, Bool(b->toFloat() != 0.0f || a->toFloat() != 0.0f));
 }
-void Not(In* in, Ctx*) {
+void _FunctionIvoxActionNot(In* in, Ctx*) {
   IvoxValue* a;
   if (One(in, a)) Result(in, 1, Bool(a->toFloat() == 0.0f));
 }
-void ToInteger(In* in, Ctx*) {
+void _FunctionIvoxActionToInteger(In* in, Ctx*) {
   IvoxValue* a;
   if (One(in, a)) Result(in, 1, Int(a->toInteger()));
 }
@@ -127,14 +128,16 @@ s32 IntOf(const IvoxValue* v) { return IvoxInteger::GetInt(v); }
 // holder either): a takes the result itself instead of a fresh value, and
 // the store, with a Pop after it, runs here. Nobody can tell the two apart.
 bool IntoRegister(In* in, Ctx* c, int n, IvoxValue* a, s32 r) {
-  if (*c->pc != 0x87 || a->getRefCount() != 2 || a->IsReleaseAtEnd() || !a->isInteger()) return false;
+  if (*c->pc != IvoxActionStoreRegister || a->getRefCount() != 2 || a->IsReleaseAtEnd() || !a->isInteger())
+    return false;
   const u8* o = ivoximg::AlignedOperand(c->pc + 1);
   const u32 reg = ivoximg::W(o);
-  if (reg >= u32(In::kNumRegisters) || in->Register(int(reg)) != a || !in->TakeNext(c, 0x87)) return false;
+  if (reg >= u32(In::kNumRegisters) || in->Register(int(reg)) != a || !in->TakeNext(c, IvoxActionStoreRegister))
+    return false;
   static_cast<IvoxIntegerBase*>(a)->Reset(r);
   c->pc = const_cast<u8*>(o) + 4;
   for (int i = 0; i < n; ++i) in->pop();  // the register keeps a
-  if (in->TakeNext(c, 0x17))
+  if (in->TakeNext(c, IvoxActionPop))
     in->FlushTemporaries();  // stored and popped: the stack is as the Pop leaves it
   else
     in->push(a);
@@ -145,14 +148,15 @@ bool IntoRegister(In* in, Ctx* c, int n, IvoxValue* a, s32 r) {
 // member of a plain object that a came from (its path with no target): a
 // takes the result and the store runs here.
 bool IntoMember(In* in, Ctx* c, IvoxValue* a, s32 r) {
-  if (*c->pc != 0x4F || c->target || a->getRefCount() != 2 || a->IsReleaseAtEnd() || !a->isInteger()) return false;
+  if (*c->pc != IvoxActionSetMember || c->target || a->getRefCount() != 2 || a->IsReleaseAtEnd() || !a->isInteger())
+    return false;
   IvoxValue* name = in->at(2);
   IvoxValue* object = in->at(3);
   if (!object || !object->isKind(IvoxVFT_Object) || !name->isString()) return false;
   const KivStringC& key = Text(name);
   if (!IvoxIsOrdinaryMemberNameCached(key)) return false;
   IvoxHashItem* it = static_cast<IvoxObject*>(object)->m_hash.FindItem(&key);
-  if (!it || it->Value() != a || !in->TakeNext(c, 0x4F)) return false;
+  if (!it || it->Value() != a || !in->TakeNext(c, IvoxActionSetMember)) return false;
   static_cast<IvoxIntegerBase*>(a)->Reset(r);
   for (int i = 0; i < 4; ++i) in->pop();  // the member keeps a
   in->FlushTemporaries();
@@ -162,19 +166,20 @@ bool IntoMember(In* in, Ctx* c, IvoxValue* a, s32 r) {
 // The same for a SetVariable right after that assigns the result to the
 // local of the running call that a came from.
 bool IntoLocal(In* in, Ctx* c, int n, IvoxValue* a, s32 r) {
-  if (*c->pc != 0x1D || c->target || a->getRefCount() != 2 || a->IsReleaseAtEnd() || !a->isInteger()) return false;
+  if (*c->pc != IvoxActionSetVariable || c->target || a->getRefCount() != 2 || a->IsReleaseAtEnd() || !a->isInteger())
+    return false;
   if (!c->thisInstance || c->thisInstance->isKind(IvoxVFT_CharacterShapeInst)) return false;
   IvoxValue* name = in->at(n);
   if (!name || !name->isString()) return false;
   IvoxHashItem* slot = in->localSlot(&Text(name));
-  if (!slot || slot->Value() != a || !in->TakeNext(c, 0x1D)) return false;
+  if (!slot || slot->Value() != a || !in->TakeNext(c, IvoxActionSetVariable)) return false;
   static_cast<IvoxIntegerBase*>(a)->Reset(r);
   for (int i = 0; i <= n; ++i) in->pop();  // the local keeps a
   in->FlushTemporaries();
   return true;
 }
 
-void Add2(In* in, Ctx* c) {
+void _FunctionIvoxActionAdd2(In* in, Ctx* c) {
   IvoxValue *a, *b;
   if (!Two(in, a, b)) return;
   IvoxValue* r;
@@ -205,12 +210,12 @@ int Order(IvoxValue* a, IvoxValue* b) {
   const s32 x = a->toInteger(), y = b->toInteger();
   return x < y ? -1 : x > y ? 1 : 0;
 }
-void LessThan2(In* in, Ctx* c) {
+void _FunctionIvoxActionLessThan2(In* in, Ctx* c) {
   IvoxValue *a, *b;
   if (!Two(in, a, b)) return;
   Compared(in, c, a->isInteger() && b->isInteger() ? IntOf(a) < IntOf(b) : Order(a, b) == -1);
 }
-void Greater(In* in, Ctx* c) {
+void _FunctionIvoxActionGreater(In* in, Ctx* c) {
   IvoxValue *a, *b;
   if (!Two(in, a, b)) return;
   Compared(in, c, a->isInteger() && b->isInteger() ? IntOf(a) > IntOf(b) : Order(a, b) == 1);
@@ -239,7 +244,7 @@ bool Equal2(IvoxValue* a, IvoxValue* b) {
   if (b->isBoolean() && !a->isString()) return b->toInteger() == a->toInteger();
   return a == b;
 }
-void Equals2(In* in, Ctx* c) {
+void _FunctionIvoxActionEquals2(In* in, Ctx* c) {
   IvoxValue *a, *b;
   if (Two(in, a, b)) Compared(in, c, Equal2(a, b));
 }
@@ -257,7 +262,7 @@ bool StrictEqual(IvoxValue* a, IvoxValue* b) {
   }
   return a == b;
 }
-void StrictEquals(In* in, Ctx* c) {
+void _FunctionIvoxActionStrictEquals(In* in, Ctx* c) {
   IvoxValue *a, *b;
   if (Two(in, a, b)) Compared(in, c, StrictEqual(a, b));
 }
@@ -293,7 +298,7 @@ s32 BShr(s32 x, s32 y) {
   return n >= 32 ? (x < 0 ? -1 : 0) : x >> n;
 }
 
-void ToNumber(In* in, Ctx*) {
+void _FunctionIvoxActionToNumber(In* in, Ctx*) {
   IvoxValue* a;
   if (!One(in, a) || DefinedNumber(a)) return;
   if (_isNaN(a)) {
@@ -304,7 +309,7 @@ void ToNumber(In* in, Ctx*) {
   a->toString(t);
   Result(in, 1, HasDot(t) ? Float(a->toFloat()) : Int(a->toInteger()));
 }
-void ToString(In* in, Ctx*) {
+void _FunctionIvoxActionToString(In* in, Ctx*) {
   IvoxValue* a;
   if (!One(in, a) || a->isString()) return;
   KivStringC t;
@@ -315,11 +320,11 @@ void ToString(In* in, Ctx*) {
 // ---------------------------------------------------------------------------
 // Strings
 // ---------------------------------------------------------------------------
-void StringAdd(In* in, Ctx*) {
+void _FunctionIvoxActionStringAdd(In* in, Ctx*) {
   IvoxValue *a, *b;
   if (Two(in, a, b)) Result(in, 2, _concatAsStrings(b, a));
 }
-void StringEquals(In* in, Ctx*) {
+void _FunctionIvoxActionStringEquals(In* in, Ctx*) {
   IvoxValue *a, *b;
   if (!Two(in, a, b)) return;
   KivStringC x, y;
@@ -327,7 +332,7 @@ void StringEquals(In* in, Ctx*) {
   a->toString(y);
   Result(in, 2, Bool(SameText(x, y)));
 }
-void SubString(In* in, Ctx*) {
+void _FunctionIvoxActionSubString(In* in, Ctx*) {
   IvoxValue* count = in->at(0);
   IvoxValue* index = in->at(1);
   IvoxValue* s = in->at(2);
@@ -347,7 +352,7 @@ void SubString(In* in, Ctx*) {
     r = text.UTF8_Mid(start, n);
   Result(in, 3, IvoxString::Create(r));
 }
-void Chr(In* in, Ctx*) {
+void _FunctionIvoxActionChr(In* in, Ctx*) {
   IvoxValue* a;
   if (!One(in, a)) return;
   if (a->isUndefined()) {
@@ -357,35 +362,46 @@ void Chr(In* in, Ctx*) {
   Result(in, 1, IvoxString::Create(KivStringC(u32(a->toInteger()) & 0xFF, 1)));
 }
 
+// The handlers made from one template, by their opcodes' names.
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionAdd = FloatOp<FAdd>;
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionSubtract = FloatOp<FSub>;
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionMultiply = FloatOp<FMul>;
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionIncrement = Step<1>;
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionDecrement = Step<-1>;
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionBitAnd = BitOp<BAnd>;
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionBitOr = BitOp<BOr>;
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionBitXor = BitOp<BXor>;
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionBitLShift = BitOp<BShl>;
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionBitRShift = BitOp<BShr>;
 const IvoxActionInterpreter::RegisterHandlers s_arithHandlers{
-    {0x0A, FloatOp<FAdd>},
-    {0x0B, FloatOp<FSub>},
-    {0x0C, FloatOp<FMul>},
-    {0x0D, Divide},
-    {0x3F, Modulo},
-    {0x0E, Equals},
-    {0x0F, LessThan},
-    {0x10, And},
-    {0x11, Or},
-    {0x12, Not},
-    {0x18, ToInteger},
-    {0x47, Add2},
-    {0x48, LessThan2},
-    {0x67, Greater},
-    {0x49, Equals2},
-    {0x66, StrictEquals},
-    {0x50, Step<1>},
-    {0x51, Step<-1>},
-    {0x60, BitOp<BAnd>},
-    {0x61, BitOp<BOr>},
-    {0x62, BitOp<BXor>},
-    {0x63, BitOp<BShl>},
-    {0x64, BitOp<BShr>},
-    {0x4A, ToNumber},
-    {0x4B, ToString},
-    {0x21, StringAdd},
-    {0x13, StringEquals},
-    {0x15, SubString},
-    {0x33, Chr},
+    {IvoxActionAdd, _FunctionIvoxActionAdd},
+    {IvoxActionSubtract, _FunctionIvoxActionSubtract},
+    {IvoxActionMultiply, _FunctionIvoxActionMultiply},
+    {IvoxActionDivide, _FunctionIvoxActionDivide},
+    {IvoxActionModulo, _FunctionIvoxActionModulo},
+    {IvoxActionEquals, _FunctionIvoxActionEquals},
+    {IvoxActionLessThan, _FunctionIvoxActionLessThan},
+    {IvoxActionAnd, _FunctionIvoxActionAnd},
+    {IvoxActionOr, _FunctionIvoxActionOr},
+    {IvoxActionNot, _FunctionIvoxActionNot},
+    {IvoxActionToInteger, _FunctionIvoxActionToInteger},
+    {IvoxActionAdd2, _FunctionIvoxActionAdd2},
+    {IvoxActionLessThan2, _FunctionIvoxActionLessThan2},
+    {IvoxActionGreater, _FunctionIvoxActionGreater},
+    {IvoxActionEquals2, _FunctionIvoxActionEquals2},
+    {IvoxActionStrictEquals, _FunctionIvoxActionStrictEquals},
+    {IvoxActionIncrement, _FunctionIvoxActionIncrement},
+    {IvoxActionDecrement, _FunctionIvoxActionDecrement},
+    {IvoxActionBitAnd, _FunctionIvoxActionBitAnd},
+    {IvoxActionBitOr, _FunctionIvoxActionBitOr},
+    {IvoxActionBitXor, _FunctionIvoxActionBitXor},
+    {IvoxActionBitLShift, _FunctionIvoxActionBitLShift},
+    {IvoxActionBitRShift, _FunctionIvoxActionBitRShift},
+    {IvoxActionToNumber, _FunctionIvoxActionToNumber},
+    {IvoxActionToString, _FunctionIvoxActionToString},
+    {IvoxActionStringAdd, _FunctionIvoxActionStringAdd},
+    {IvoxActionStringEquals, _FunctionIvoxActionStringEquals},
+    {IvoxActionSubString, _FunctionIvoxActionSubString},
+    {IvoxActionChr, _FunctionIvoxActionChr},
 };
 }  // namespace

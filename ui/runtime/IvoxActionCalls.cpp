@@ -1,5 +1,6 @@
 // Calling a function value: natives read their arguments in place, script
 // functions run their body in a local frame with their definer's dictionary.
+#include <cstddef>
 #include <cstring>
 
 #include "ui/runtime/IvoxActionInterpreter.h"
@@ -114,7 +115,8 @@ bool IvoxScriptFunction::MayCallMethods() {
     const u8* b = Body();
     m_uMethodCalls = 1;
     for (u32 i = 0, n = BodyLength(); i < n; ++i)
-      if (b[i] == 0x52 || b[i] == 0x5D || b[i] == 0x5E || b[i] == 0xB2 || b[i] == 0xB3) {
+      if (b[i] == IvoxActionCallMethod || b[i] == IvoxActionCallMethodPop || b[i] == IvoxActionCallMethodSetVar ||
+          b[i] == IvoxActionDictCallMethodPop || b[i] == IvoxActionDictCallMethodSetVar) {
         m_uMethodCalls = 2;
         break;
       }
@@ -122,12 +124,17 @@ bool IvoxScriptFunction::MayCallMethods() {
   return m_uMethodCalls == 2;
 }
 
-u32 IvoxScriptFunction::ParamCount() const { return W(m_pDefinition + 4); }
+u32 IvoxScriptFunction::ParamCount() const {
+  return W(m_pDefinition + offsetof(IvoxAction_DefineFunction, paramCount));
+}
 const char* IvoxScriptFunction::ParamName(u32 i) const {
-  const char* n = reinterpret_cast<const char*>(Ptr(W(Ptr(W(m_pDefinition + 8)) + 4 * i)));
+  const char* n = reinterpret_cast<const char*>(
+      Ptr(W(Ptr(W(m_pDefinition + offsetof(IvoxAction_DefineFunction, params))) + 4 * i)));
   return n ? n : "";
 }
-u32 IvoxScriptFunction::BodyLength() const { return W(m_pDefinition + 12); }
+u32 IvoxScriptFunction::BodyLength() const {
+  return W(m_pDefinition + offsetof(IvoxAction_DefineFunction, bodyLength));
+}
 u8* IvoxScriptFunction::Body() const { return m_pDefinition + kIvoxFunctionRecordSize; }
 
 IvoxFrameStack* IvoxFrameStack::MakeForCall(const u8* shape, const KivStringC* params, u32 count) {
@@ -243,8 +250,8 @@ void IvoxActionInterpreter::runScriptFunction(IvoxValue* thisValue, IvoxScriptFu
   fn->AddRefInline();  // a body may drop the last other reference
   const u32 savedCount = m_uDictCount;
   u8* const savedItems = m_pDictItems;
-  m_uDictCount = W(fn->m_pDefinition + 16);
-  m_pDictItems = Ptr(W(fn->m_pDefinition + 20));
+  m_uDictCount = W(fn->m_pDefinition + offsetof(IvoxAction_DefineFunction, dictCount));
+  m_pDictItems = Ptr(W(fn->m_pDefinition + offsetof(IvoxAction_DefineFunction, dict)));
   const u32 params = fn->ParamCount();
   const bool direct = fn->m_pInstance && !fn->m_pInstance->isKind(IvoxVFT_CharacterShapeInst);
   // A call whose plain parameters all go straight into a fresh frame may
@@ -327,9 +334,9 @@ namespace {
 using In = IvoxActionInterpreter;
 using Ctx = IvoxActionInterpreter::LocalContextT;
 
-void DefineFunction(In* in, Ctx* c) {
+void _FunctionIvoxActionDefineFunction(In* in, Ctx* c) {
   u8* record = ivoximg::AlignedOperand(c->pc);
-  c->pc = record + kIvoxFunctionRecordSize + W(record + 12);
+  c->pc = record + kIvoxFunctionRecordSize + W(record + offsetof(IvoxAction_DefineFunction, bodyLength));
   SetW(record + 16, in->m_uDictCount);
   SetW(record + 20, u32(reinterpret_cast<uintptr_t>(in->m_pDictItems)));
   IvoxValue* frame = in->localFrameTop();
@@ -348,6 +355,6 @@ void DefineFunction(In* in, Ctx* c) {
 }
 
 const IvoxActionInterpreter::RegisterHandlers s_callHandlers{
-    {0x9B, DefineFunction},
+    {IvoxActionDefineFunction, _FunctionIvoxActionDefineFunction},
 };
 }  // namespace

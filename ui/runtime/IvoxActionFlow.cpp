@@ -6,10 +6,11 @@
 #include "ui/runtime/IvoxImage.h"
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxObjects.h"
+#include "ui/runtime/IvoxOpcodes.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
 
-void IvoxActionSetVariable(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT* c);
+void _FunctionIvoxActionSetVariable(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT* c);
 
 namespace {
 using In = IvoxActionInterpreter;
@@ -69,7 +70,7 @@ IvoxValue* Callee(In* in, const u8* site, IvoxValue* context, const KivStringC* 
   return v;
 }
 
-void CallFunction(In* in, Ctx* c) {
+void _FunctionIvoxActionCallFunction(In* in, Ctx* c) {
   IvoxValue* name = in->at(0);
   IvoxValue* count = in->at(1);
   if (!count) {
@@ -111,7 +112,7 @@ u32* Flagged(IvoxValue* v) {
   return flags && (*flags & 1) ? flags : nullptr;
 }
 
-void CallMethod(In* in, Ctx* c) {
+void _FunctionIvoxActionCallMethod(In* in, Ctx* c) {
   IvoxValue* nameValue = in->at(0);
   IvoxValue* object = in->at(1);
   IvoxValue* count = in->at(2);
@@ -233,25 +234,25 @@ void CallMethod(In* in, Ctx* c) {
   in->popThis();
 }
 
-void CallFuncAndPop(In* in, Ctx* c) {
-  CallFunction(in, c);
+void _FunctionIvoxActionCallFuncAndPop(In* in, Ctx* c) {
+  _FunctionIvoxActionCallFunction(in, c);
   if (in->Aborted()) return;
   in->pop();
   Flush(in);
 }
-void CallFuncSetVar(In* in, Ctx* c) {
-  CallFunction(in, c);
-  if (!in->Aborted()) IvoxActionSetVariable(in, c);
+void _FunctionIvoxActionCallFuncSetVar(In* in, Ctx* c) {
+  _FunctionIvoxActionCallFunction(in, c);
+  if (!in->Aborted()) _FunctionIvoxActionSetVariable(in, c);
 }
-void CallMethodPop(In* in, Ctx* c) {
-  CallMethod(in, c);
+void _FunctionIvoxActionCallMethodPop(In* in, Ctx* c) {
+  _FunctionIvoxActionCallMethod(in, c);
   if (in->Aborted()) return;
   in->pop();
   Flush(in);
 }
-void CallMethodSetVar(In* in, Ctx* c) {
-  CallMethod(in, c);
-  if (!in->Aborted()) IvoxActionSetVariable(in, c);
+void _FunctionIvoxActionCallMethodSetVar(In* in, Ctx* c) {
+  _FunctionIvoxActionCallMethod(in, c);
+  if (!in->Aborted()) _FunctionIvoxActionSetVariable(in, c);
 }
 template <void (*Then)(In*, Ctx*)>
 void Dict(In* in, Ctx* c) {
@@ -259,8 +260,8 @@ void Dict(In* in, Ctx* c) {
   if (!in->Aborted()) Then(in, c);
 }
 
-void Return(In*, Ctx* c) { c->returned = 1; }
-void BranchAlways(In* in, Ctx* c) {
+void _FunctionIvoxActionReturn(In*, Ctx* c) { c->returned = 1; }
+void _FunctionIvoxActionBranchAlways(In* in, Ctx* c) {
   const s32 off = Offset(c);
   c->pc += off;
   Flush(in);
@@ -279,7 +280,7 @@ void BranchIf(In* in, Ctx* c) {
   Flush(in);
 }
 
-void CallFrame(In* in, Ctx* c) {
+void _FunctionIvoxActionCallFrame(In* in, Ctx* c) {
   IvoxValue* v = in->top();
   if (!v) {
     in->Abort("value stack empty");
@@ -297,21 +298,30 @@ void CallFrame(In* in, Ctx* c) {
     IvoxMovie(s->m_pCharacter).runFrameActions(c->thisInstance, frame);
 }
 
+// The handlers made from one template, by their opcodes' names.
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionDictCallFuncPop = Dict<_FunctionIvoxActionCallFuncAndPop>;
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionDictCallFuncSetVar =
+    Dict<_FunctionIvoxActionCallFuncSetVar>;
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionDictCallMethodPop = Dict<_FunctionIvoxActionCallMethodPop>;
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionDictCallMethodSetVar =
+    Dict<_FunctionIvoxActionCallMethodSetVar>;
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionBranchIfTrue = BranchIf<true>;
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionBranchIfFalse = BranchIf<false>;
 const IvoxActionInterpreter::RegisterHandlers s_flowHandlers{
-    {0x3D, CallFunction},
-    {0x52, CallMethod},
-    {0x5B, CallFuncAndPop},
-    {0x5C, CallFuncSetVar},
-    {0x5D, CallMethodPop},
-    {0x5E, CallMethodSetVar},
-    {0xB0, Dict<CallFuncAndPop>},
-    {0xB1, Dict<CallFuncSetVar>},
-    {0xB2, Dict<CallMethodPop>},
-    {0xB3, Dict<CallMethodSetVar>},
-    {0x3E, Return},
-    {0x99, BranchAlways},
-    {0x9D, BranchIf<true>},
-    {0xB8, BranchIf<false>},
-    {0x9E, CallFrame},
+    {IvoxActionCallFunction, _FunctionIvoxActionCallFunction},
+    {IvoxActionCallMethod, _FunctionIvoxActionCallMethod},
+    {IvoxActionCallFuncAndPop, _FunctionIvoxActionCallFuncAndPop},
+    {IvoxActionCallFuncSetVar, _FunctionIvoxActionCallFuncSetVar},
+    {IvoxActionCallMethodPop, _FunctionIvoxActionCallMethodPop},
+    {IvoxActionCallMethodSetVar, _FunctionIvoxActionCallMethodSetVar},
+    {IvoxActionDictCallFuncPop, _FunctionIvoxActionDictCallFuncPop},
+    {IvoxActionDictCallFuncSetVar, _FunctionIvoxActionDictCallFuncSetVar},
+    {IvoxActionDictCallMethodPop, _FunctionIvoxActionDictCallMethodPop},
+    {IvoxActionDictCallMethodSetVar, _FunctionIvoxActionDictCallMethodSetVar},
+    {IvoxActionReturn, _FunctionIvoxActionReturn},
+    {IvoxActionBranchAlways, _FunctionIvoxActionBranchAlways},
+    {IvoxActionBranchIfTrue, _FunctionIvoxActionBranchIfTrue},
+    {IvoxActionBranchIfFalse, _FunctionIvoxActionBranchIfFalse},
+    {IvoxActionCallFrame, _FunctionIvoxActionCallFrame},
 };
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ui/runtime/IvoxImage.h"
 #include "ui/runtime/IvoxNative.h"
 #include "ui/runtime/IvoxObjects.h"
+#include "ui/runtime/IvoxOpcodes.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
 
@@ -92,21 +93,21 @@ void _doEnumerate(IvoxValue* context, IvoxValue* target) {
 }
 
 namespace {
-void DefineLocal(In* in, Ctx* c) {
+void _FunctionIvoxActionDefineLocal(In* in, Ctx* c) {
   if (!Need(in, 2)) return;
   KivStringC name = Text(in->at(1));
   in->setVariable(c->thisInstance, c->target, &name, in->at(0), 0, 1);
   in->pop();
   in->pop();
 }
-void DefineLocal2(In* in, Ctx* c) {
+void _FunctionIvoxActionDefineLocal2(In* in, Ctx* c) {
   if (!Need(in, 1)) return;
   KivStringC name = Text(in->top());
   if (in->getVariable(c->thisInstance, c->target, &name, 0, 1)->isUndefined())
     in->setVariable(c->thisInstance, c->target, &name, gpUndefinedValue, 0, 1);
   in->pop();
 }
-void Delete(In* in, Ctx* c) {
+void _FunctionIvoxActionDelete(In* in, Ctx* c) {
   if (!Need(in, 2)) return;
   IvoxValue* object = in->at(1);
   if (object->ContainsNativeHashVirtual()) {
@@ -115,14 +116,14 @@ void Delete(In* in, Ctx* c) {
   }
   Replace(in, 2, IvoxInteger::Create(1));
 }
-void Delete2(In* in, Ctx* c) {
+void _FunctionIvoxActionDelete2(In* in, Ctx* c) {
   if (!Need(in, 1)) return;
   KivStringC name = Text(in->top());
   in->setVariable(c->thisInstance, c->target, &name, nullptr, 1, 1);
   Replace(in, 1, IvoxInteger::Create(1));
 }
 
-void InitObject(In* in, Ctx* c) {
+void _FunctionIvoxActionInitObject(In* in, Ctx* c) {
   if (!Need(in, 1)) return;
   int count = in->top()->toInteger();
   in->pop();
@@ -160,13 +161,13 @@ void New(In* in, Ctx* c, IvoxValue* context, int operands) {
   in->push(obj);
   obj->Release();
 }
-void NewObject(In* in, Ctx* c) {
+void _FunctionIvoxActionNewObject(In* in, Ctx* c) {
   if (Need(in, 2)) New(in, c, c->thisInstance, 2);
 }
-void NewMethod(In* in, Ctx* c) {
+void _FunctionIvoxActionNewMethod(In* in, Ctx* c) {
   if (Need(in, 3)) New(in, c, in->at(1), 3);
 }
-void Enumerate(In* in, Ctx* c) {
+void _FunctionIvoxActionEnumerate(In* in, Ctx* c) {
   if (Need(in, 1)) _doEnumerate(c->thisInstance, c->target);
 }
 
@@ -193,10 +194,10 @@ const char* TypeName(const IvoxValue* v) {
     default: return "";
   }
 }
-void TypeOf(In* in, Ctx*) {
+void _FunctionIvoxActionTypeOf(In* in, Ctx*) {
   if (Need(in, 1)) Replace(in, 1, IvoxString::Create(TypeName(in->top())));
 }
-void TargetPath(In* in, Ctx* c) {
+void _FunctionIvoxActionTargetPath(In* in, Ctx* c) {
   if (!Need(in, 1)) return;
   IvoxValue* obj = nullptr;
   In::valueToObject(c->thisInstance, c->target, in->top(), &obj);
@@ -210,7 +211,7 @@ void TargetPath(In* in, Ctx* c) {
   }
   Replace(in, 1, r);
 }
-void With(In* in, Ctx* c) {
+void _FunctionIvoxActionWith(In* in, Ctx* c) {
   u8* o = ivoximg::AlignedOperand(c->pc);
   c->pc = o + 4;
   u8* end = reinterpret_cast<u8*>(uintptr_t(ivoximg::W(o)));
@@ -232,9 +233,14 @@ void With(In* in, Ctx* c) {
   in->pop();
 }
 
+// Two opcodes that enumerate alike, each with its own handler name.
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionEnumerate2 = _FunctionIvoxActionEnumerate;
 const IvoxActionInterpreter::RegisterHandlers s_objectHandlers{
-    {0x3C, DefineLocal}, {0x41, DefineLocal2}, {0x3A, Delete},    {0x3B, Delete2},
-    {0x43, InitObject},  {0x40, NewObject},    {0x53, NewMethod}, {0x46, Enumerate},
-    {0x55, Enumerate},   {0x44, TypeOf},       {0x45, TargetPath}, {0x94, With},
+    {IvoxActionDefineLocal, _FunctionIvoxActionDefineLocal}, {IvoxActionDefineLocal2, _FunctionIvoxActionDefineLocal2},
+    {IvoxActionDelete, _FunctionIvoxActionDelete},           {IvoxActionDelete2, _FunctionIvoxActionDelete2},
+    {IvoxActionInitObject, _FunctionIvoxActionInitObject},   {IvoxActionNewObject, _FunctionIvoxActionNewObject},
+    {IvoxActionNewMethod, _FunctionIvoxActionNewMethod},     {IvoxActionEnumerate, _FunctionIvoxActionEnumerate},
+    {IvoxActionEnumerate2, _FunctionIvoxActionEnumerate2},   {IvoxActionTypeOf, _FunctionIvoxActionTypeOf},
+    {IvoxActionTargetPath, _FunctionIvoxActionTargetPath},   {IvoxActionWith, _FunctionIvoxActionWith},
 };
 }  // namespace

@@ -285,7 +285,7 @@ void RegisterLoop(In* in, Ctx* c, const u8* test, IvoxValue* a, IvoxValue* b) {
   LoopStatement st[kMaxLoopStatements];
   int k = 0;
   for (const u8* p = head; p != test;) {
-    if (p > test || k == kMaxLoopStatements || *p != 0x96) {
+    if (p > test || k == kMaxLoopStatements || *p != IvoxActionPush) {
       other = test;
       return;
     }
@@ -295,12 +295,12 @@ void RegisterLoop(In* in, Ctx* c, const u8* test, IvoxValue* a, IvoxValue* b) {
     const u8* os = AlignedAt(o + 10);
     const u32 reg = W(os);
     auto* first = reinterpret_cast<IvoxValue*>(Ptr(W(Ptr(W(o + 4)))));
-    if (!(n == 2 && op1 == 0x47) && !(n == 1 && (op1 == 0x50 || op1 == 0x51))) {
+    if (!(n == 2 && op1 == IvoxActionAdd2) && !(n == 1 && (op1 == IvoxActionIncrement || op1 == IvoxActionDecrement))) {
       other = test;
       return;
     }
-    if (o[9] != 0x87 || os[4] != 0x17 || reg >= u32(In::kNumRegisters) || !first || !first->isRegister() ||
-        static_cast<IvoxRegister*>(first)->m_iRegister != s32(reg)) {
+    if (o[9] != IvoxActionStoreRegister || os[4] != IvoxActionPop || reg >= u32(In::kNumRegisters) || !first ||
+        !first->isRegister() || static_cast<IvoxRegister*>(first)->m_iRegister != s32(reg)) {
       other = test;
       return;
     }
@@ -308,7 +308,7 @@ void RegisterLoop(In* in, Ctx* c, const u8* test, IvoxValue* a, IvoxValue* b) {
     if (!v || !v->isInteger() || v->getRefCount() != 1 || v->IsReleaseAtEnd()) return;
     st[k].value = static_cast<IvoxIntegerBase*>(v);
     if (n == 1) {
-      st[k].add = {nullptr, op1 == 0x50 ? 1 : -1};
+      st[k].add = {nullptr, op1 == IvoxActionIncrement ? 1 : -1};
     } else if (const LoopFit fit = LoopOperandOf(in, Ptr(W(o + 4)), 1, &st[k].add); fit != kFits) {
       if (fit == kOtherShape) other = test;
       return;
@@ -325,7 +325,7 @@ void RegisterLoop(In* in, Ctx* c, const u8* test, IvoxValue* a, IvoxValue* b) {
   if (fx != kFits || fy != kFits || (x.box ? x.box != a : x.constant != IvoxInteger::GetInt(a)) ||
       (y.box ? y.box != b : y.constant != IvoxInteger::GetInt(b)))
     return;
-  const bool less = o[8] == 0x48, onTrue = o[9] == 0x9D;
+  const bool less = o[8] == IvoxActionLessThan2, onTrue = o[9] == IvoxActionBranchIfTrue;
   const u8* branch = o + 9;
   const u8* after = AlignedAt(o + 10) + 4;
   // Conditions the run loop checks at every opcode, for the whole loop at
@@ -351,35 +351,36 @@ void RegisterLoop(In* in, Ctx* c, const u8* test, IvoxValue* a, IvoxValue* b) {
   const u8 op1 = *p1;
   const u8* p2 = p1 + 1;
   const u8* items = Ptr(W(o + 4));
-  if (op1 == 0x48 || op1 == 0x67) {
+  if (op1 == IvoxActionLessThan2 || op1 == IvoxActionGreater) {
     const u8 op2 = *p2;
-    if (W(o) != 2 || (op2 != 0x9D && op2 != 0xB8) || !in->HasRoom(2) || !RunsThrough(in, c, p1, p1, p2, 1))
+    if (W(o) != 2 || (op2 != IvoxActionBranchIfTrue && op2 != IvoxActionBranchIfFalse) || !in->HasRoom(2) ||
+        !RunsThrough(in, c, p1, p1, p2, 1))
       return false;
     IvoxValue* a = Item(in, items, 0);
     IvoxValue* b = Item(in, items, 1);
     if (!a->isInteger() || !b->isInteger()) return false;
     const s32 x = IvoxInteger::GetInt(a), y = IvoxInteger::GetInt(b);
-    const bool r = op1 == 0x48 ? x < y : x > y;
+    const bool r = op1 == IvoxActionLessThan2 ? x < y : x > y;
     const u8* ob = AlignedAt(p2 + 1);
     const u8* test = c->pc - 1;
     c->pc = const_cast<u8*>(ob) + 4;
     const s32 jump = s32(W(ob));
-    const bool taken = r == (op2 == 0x9D);
+    const bool taken = r == (op2 == IvoxActionBranchIfTrue);
     if (taken) c->pc += jump;
     in->CountRun(2);
     FlushAfterStatement(in);
     if (taken && c->pc < test) RegisterLoop(in, c, test, a, b);
     return true;
   }
-  const u32 n = op1 == 0x47 ? 2u : op1 == 0x50 || op1 == 0x51 ? 1u : 0u;
-  if (!n || W(o) != n || *p2 != 0x87) return false;
+  const u32 n = op1 == IvoxActionAdd2 ? 2u : op1 == IvoxActionIncrement || op1 == IvoxActionDecrement ? 1u : 0u;
+  if (!n || W(o) != n || *p2 != IvoxActionStoreRegister) return false;
   const u8* os = AlignedAt(p2 + 1);
   const u8* p3 = os + 4;
   const u32 reg = W(os);
   // The first item must name the register stored to, whose value is then
   // a (a constant of the image is held by its item too, so never counts 1).
   auto* first = reinterpret_cast<IvoxValue*>(Ptr(W(items)));
-  if (*p3 != 0x17 || reg >= u32(In::kNumRegisters) || !first || !first->isRegister() ||
+  if (*p3 != IvoxActionPop || reg >= u32(In::kNumRegisters) || !first || !first->isRegister() ||
       static_cast<IvoxRegister*>(first)->m_iRegister != s32(reg) || !in->HasRoom(n) ||
       !RunsThrough(in, c, p1, p2, p3, 2))
     return false;
@@ -391,7 +392,7 @@ void RegisterLoop(In* in, Ctx* c, const u8* test, IvoxValue* a, IvoxValue* b) {
     if (!b->isInteger()) return false;
     d = IvoxInteger::GetInt(b);
   } else {
-    d = op1 == 0x50 ? 1 : -1;
+    d = op1 == IvoxActionIncrement ? 1 : -1;
   }
   static_cast<IvoxIntegerBase*>(a)->Reset(s32(u32(IvoxInteger::GetInt(a)) + u32(d)));
   c->pc = const_cast<u8*>(p3) + 1;
@@ -400,13 +401,13 @@ void RegisterLoop(In* in, Ctx* c, const u8* test, IvoxValue* a, IvoxValue* b) {
   return true;
 }
 
-void Push(In* in, Ctx* c) {
+void _FunctionIvoxActionPush(In* in, Ctx* c) {
   const u8* o = Aligned(c);
   // A loop's statements and test follow each other as pushes: after one ran
   // whole, the next runs here when the run loop would run it unchanged,
   // counted.
   while (FusedPush(in, c, o)) {
-    if (*c->pc != 0x96 || !in->RunsAt(c, c->pc, 0)) return;
+    if (*c->pc != IvoxActionPush || !in->RunsAt(c, c->pc, 0)) return;
     in->CountRun(1);
     ++c->pc;
     o = Aligned(c);
@@ -414,18 +415,18 @@ void Push(In* in, Ctx* c) {
   PushItems(in, o);
   c->pc = const_cast<u8*>(o) + 8;
 }
-void Pop(In* in, Ctx*) {
+void _FunctionIvoxActionPop(In* in, Ctx*) {
   in->pop();
   FlushIfEmpty(in);
 }
-void PushDuplicate(In* in, Ctx*) {
+void _FunctionIvoxActionPushDuplicate(In* in, Ctx*) {
   if (IvoxValue* v = in->top())
     in->push(v);
   else
     in->Abort("value stack empty");
 }
-void StackSwap(In*, Ctx*) {}
-void StoreRegister(In* in, Ctx* c) {
+void _FunctionIvoxActionStackSwap(In*, Ctx*) {}
+void _FunctionIvoxActionStoreRegister(In* in, Ctx* c) {
   const u8* o = Aligned(c);
   c->pc = const_cast<u8*>(o) + 4;
   const s32 n = s32(W(o));
@@ -436,41 +437,41 @@ void StoreRegister(In* in, Ctx* c) {
   }
   if (n >= 0 && n < In::kNumRegisters) in->StoreRegister(n, v);
   // Most stores are statements: the Pop after them goes with them.
-  if (in->TakeNext(c, 0x17)) Pop(in, c);
+  if (in->TakeNext(c, IvoxActionPop)) _FunctionIvoxActionPop(in, c);
 }
-void DefineDictionary(In* in, Ctx* c) {
+void _FunctionIvoxActionDefineDictionary(In* in, Ctx* c) {
   const u8* o = Aligned(c);
   c->pc = const_cast<u8*>(o) + 8;
   in->m_uDictCount = W(o);
   in->m_pDictItems = Ptr(W(o + 4));
 }
-void PushThis(In* in, Ctx*) { in->push(IvoxString::Create(StringPool::saConstant[kThisName])); }
-void PushGlobal(In* in, Ctx*) { in->push(IvoxString::Create(StringPool::saConstant[kGlobalName])); }
-void Push0(In* in, Ctx*) { in->push(IvoxInteger::Create(0)); }
-void Push1(In* in, Ctx*) { in->push(IvoxInteger::Create(1)); }
-void PushTrue(In* in, Ctx*) { in->push(IvoxBoolean::Create(true)); }
-void PushFalse(In* in, Ctx*) { in->push(IvoxBoolean::Create(false)); }
-void PushUndefined(In* in, Ctx*) { in->push(gpUndefinedValue); }
-void PushThisVariable(In* in, Ctx* c) {
+void _FunctionIvoxActionPushThis(In* in, Ctx*) { in->push(IvoxString::Create(StringPool::saConstant[kThisName])); }
+void _FunctionIvoxActionPushGlobal(In* in, Ctx*) { in->push(IvoxString::Create(StringPool::saConstant[kGlobalName])); }
+void _FunctionIvoxActionPush0(In* in, Ctx*) { in->push(IvoxInteger::Create(0)); }
+void _FunctionIvoxActionPush1(In* in, Ctx*) { in->push(IvoxInteger::Create(1)); }
+void _FunctionIvoxActionPushTrue(In* in, Ctx*) { in->push(IvoxBoolean::Create(true)); }
+void _FunctionIvoxActionPushFalse(In* in, Ctx*) { in->push(IvoxBoolean::Create(false)); }
+void _FunctionIvoxActionPushUndefined(In* in, Ctx*) { in->push(gpUndefinedValue); }
+void _FunctionIvoxActionPushThisVariable(In* in, Ctx* c) {
   in->push(in->getVariable(c->thisInstance, c->target, &StringPool::saConstant[kThisName], 1, 1));
 }
-void PushGlobalVariable(In* in, Ctx*) {
+void _FunctionIvoxActionPushGlobalVariable(In* in, Ctx*) {
   in->push(gpGlobalGlobalObject ? static_cast<IvoxValue*>(gpGlobalGlobalObject) : gpUndefinedValue);
 }
-void PushFloat(In* in, Ctx* c) {
+void _FunctionIvoxActionPushFloat(In* in, Ctx* c) {
   const u32 bits = W(c->pc);
   c->pc += 4;
   float f;
   std::memcpy(&f, &bits, 4);
   in->push(IvoxFloat::Create(f));
 }
-void PushByte(In* in, Ctx* c) { in->push(IvoxInteger::Create(s8(*c->pc++))); }
-void PushWord(In* in, Ctx* c) {
+void _FunctionIvoxActionPushByte(In* in, Ctx* c) { in->push(IvoxInteger::Create(s8(*c->pc++))); }
+void _FunctionIvoxActionPushWord(In* in, Ctx* c) {
   const s16 v = s16(u16((c->pc[0] << 8) | c->pc[1]));
   c->pc += 2;
   in->push(IvoxInteger::Create(v));
 }
-void PushDWord(In* in, Ctx* c) {
+void _FunctionIvoxActionPushDWord(In* in, Ctx* c) {
   const s32 v = s32(W(c->pc));
   c->pc += 4;
   in->push(IvoxInteger::Create(v));
@@ -481,7 +482,7 @@ const char* TextOperand(Ctx* c) {
   const char* t = reinterpret_cast<const char*>(Ptr(W(o)));
   return t ? t : "";
 }
-void PushString(In* in, Ctx* c) { in->push(IvoxString::Create(TextOperand(c))); }
+void _FunctionIvoxActionPushString(In* in, Ctx* c) { in->push(IvoxString::Create(TextOperand(c))); }
 // A local of the running call that holds an integer, by dictionary item:
 // its slot, or null.
 inline IvoxHashItem* IntegerLocal(In* in, Ctx* c, u32 index) {
@@ -500,7 +501,9 @@ bool FusedLocalStep(In* in, Ctx* c) {
   const u8* p1 = p0 + 2;
   const u8* p2 = p1 + 2;
   const u8* p3 = p2 + 1;
-  if (p1[0] != 0xAE || p1[1] != p0[1] || (*p2 != 0x50 && *p2 != 0x51) || *p3 != 0x1D) return false;
+  if (p1[0] != IvoxActionStringDictByteGetVar || p1[1] != p0[1] ||
+      (*p2 != IvoxActionIncrement && *p2 != IvoxActionDecrement) || *p3 != IvoxActionSetVariable)
+    return false;
   const u8* te = c->targetEnd;
   if ((te && (te == p1 || te == p2)) || !in->RunsAt(c, p3, 2) || !in->HasRoom(2)) return false;
   if (!c->thisInstance || c->thisInstance->isKind(IvoxVFT_CharacterShapeInst)) return false;
@@ -508,13 +511,13 @@ bool FusedLocalStep(In* in, Ctx* c) {
   if (!slot) return false;
   IvoxValue* v = slot->Value();
   if (v->getRefCount() != 1 || v->IsReleaseAtEnd()) return false;
-  static_cast<IvoxIntegerBase*>(v)->Reset(s32(u32(IvoxInteger::GetInt(v)) + (*p2 == 0x50 ? 1u : ~0u)));
+  static_cast<IvoxIntegerBase*>(v)->Reset(s32(u32(IvoxInteger::GetInt(v)) + (*p2 == IvoxActionIncrement ? 1u : ~0u)));
   c->pc = const_cast<u8*>(p3) + 1;
   in->CountRun(3);
   in->FlushTemporaries();
   return true;
 }
-void PushStringDictByte(In* in, Ctx* c) {
+void _FunctionIvoxActionPushStringDictByte(In* in, Ctx* c) {
   if (FusedLocalStep(in, c)) return;
   in->push(in->DictItem(*c->pc++));
 }
@@ -525,11 +528,13 @@ void PushStringDictByte(In* in, Ctx* c) {
 // it was).
 bool FusedLocalTest(In* in, Ctx* c) {
   const u8* p1 = c->pc + 1;
-  if (*p1 != 0x96) return false;
+  if (*p1 != IvoxActionPush) return false;
   const u8* o = AlignedAt(p1 + 1);
   const u8* p2 = o + 8;
   const u8* p3 = p2 + 1;
-  if (W(o) != 1 || (*p2 != 0x48 && *p2 != 0x67) || (*p3 != 0x9D && *p3 != 0xB8)) return false;
+  if (W(o) != 1 || (*p2 != IvoxActionLessThan2 && *p2 != IvoxActionGreater) ||
+      (*p3 != IvoxActionBranchIfTrue && *p3 != IvoxActionBranchIfFalse))
+    return false;
   const u8* te = c->targetEnd;
   if ((te && (te == p1 || te == p2)) || !in->RunsAt(c, p3, 2) || !in->HasRoom(2)) return false;
   IvoxHashItem* slot = IntegerLocal(in, c, *c->pc);
@@ -537,20 +542,20 @@ bool FusedLocalTest(In* in, Ctx* c) {
   IvoxValue* b = Item(in, Ptr(W(o + 4)), 0);
   if (!b->isInteger()) return false;
   const s32 x = IvoxInteger::GetInt(slot->Value()), y = IvoxInteger::GetInt(b);
-  const bool r = *p2 == 0x48 ? x < y : x > y;
+  const bool r = *p2 == IvoxActionLessThan2 ? x < y : x > y;
   const u8* ob = AlignedAt(p3 + 1);
   c->pc = const_cast<u8*>(ob) + 4;
-  if (r == (*p3 == 0x9D)) c->pc += s32(W(ob));
+  if (r == (*p3 == IvoxActionBranchIfTrue)) c->pc += s32(W(ob));
   in->CountRun(3);
   in->FlushTemporaries();
   return true;
 }
-void PushStringDictWord(In* in, Ctx* c) {
+void _FunctionIvoxActionPushStringDictWord(In* in, Ctx* c) {
   const u32 i = u32((c->pc[0] << 8) | c->pc[1]);
   c->pc += 2;
   in->push(in->DictItem(i));
 }
-void PushStringGetVar(In* in, Ctx* c) {
+void _FunctionIvoxActionPushStringGetVar(In* in, Ctx* c) {
   const KivStringC& name = IvoxCodeName(TextOperand(c));
   if (!c->target)
     if (IvoxHashItem* slot = in->localSlot(&name)) {
@@ -560,7 +565,7 @@ void PushStringGetVar(In* in, Ctx* c) {
   gstrTempString = name;  // shares the kept name and its hash
   in->push(in->getVariable(c->thisInstance, c->target, &gstrTempString, 1, 1));
 }
-void StringDictByteGetVar(In* in, Ctx* c) {
+void _FunctionIvoxActionStringDictByteGetVar(In* in, Ctx* c) {
   if (FusedLocalTest(in, c)) return;
   IvoxValue* item = in->DictItem(*c->pc++);
   if (!c->target && item->isString())
@@ -578,23 +583,23 @@ void StringDictByteGetVar(In* in, Ctx* c) {
 }  // namespace
 
 // The variable and member opcodes that the fused pushes run after them.
-void IvoxActionGetVariable(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT* c);
-void IvoxActionSetVariable(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT* c);
-void IvoxActionGetMember(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT* c);
-void IvoxActionSetMember(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT* c);
+void _FunctionIvoxActionGetVariable(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT* c);
+void _FunctionIvoxActionSetVariable(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT* c);
+void _FunctionIvoxActionGetMember(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT* c);
+void _FunctionIvoxActionSetMember(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT* c);
 
 namespace {
-void PushStringGetMember(In* in, Ctx* c) {
-  PushString(in, c);
-  if (!in->Aborted()) IvoxActionGetMember(in, c);
+void _FunctionIvoxActionPushStringGetMember(In* in, Ctx* c) {
+  _FunctionIvoxActionPushString(in, c);
+  if (!in->Aborted()) _FunctionIvoxActionGetMember(in, c);
 }
-void PushStringSetVar(In* in, Ctx* c) {
-  PushString(in, c);
-  if (!in->Aborted()) IvoxActionSetVariable(in, c);
+void _FunctionIvoxActionPushStringSetVar(In* in, Ctx* c) {
+  _FunctionIvoxActionPushString(in, c);
+  if (!in->Aborted()) _FunctionIvoxActionSetVariable(in, c);
 }
-void PushStringSetMember(In* in, Ctx* c) {
-  PushString(in, c);
-  if (!in->Aborted()) IvoxActionSetMember(in, c);
+void _FunctionIvoxActionPushStringSetMember(In* in, Ctx* c) {
+  _FunctionIvoxActionPushString(in, c);
+  if (!in->Aborted()) _FunctionIvoxActionSetMember(in, c);
 }
 // `o.x = o.x + k` as a compiler emits it, after `Push o "x" o`:
 //   StringDictByteGetMember x; Push k; Add2; SetMember
@@ -612,11 +617,13 @@ bool FusedMemberAdd(In* in, Ctx* c, IvoxValue* name) {
   const KivStringC& storedKey = static_cast<IvoxString*>(stored)->str;
   if (storedKey.Data() != key.Data() && !IvoxIsOrdinaryMemberNameCached(storedKey)) return false;
   const u8* p0 = c->pc + 1;
-  if (*p0 != 0x96 || !in->RunsAt(c, p0, 0)) return false;
+  if (*p0 != IvoxActionPush || !in->RunsAt(c, p0, 0)) return false;
   const u8* o = AlignedAt(p0 + 1);
   const u8* p1 = o + 8;
   const u8* p2 = p1 + 1;
-  if (W(o) != 1 || *p1 != 0x47 || *p2 != 0x4F || !in->RunsAt(c, p1, 1) || !in->RunsAt(c, p2, 2)) return false;
+  if (W(o) != 1 || *p1 != IvoxActionAdd2 || *p2 != IvoxActionSetMember || !in->RunsAt(c, p1, 1) ||
+      !in->RunsAt(c, p2, 2))
+    return false;
   IvoxNativeHash& h = static_cast<IvoxObject*>(object)->m_hash;
   IvoxHashItem* it = h.FindItem(&key);
   if (!it || (storedKey.Data() != key.Data() && h.FindItem(&storedKey) != it)) return false;
@@ -636,14 +643,14 @@ bool FusedMemberAdd(In* in, Ctx* c, IvoxValue* name) {
   in->FlushTemporaries();
   return true;
 }
-void StringDictByteGetMember(In* in, Ctx* c) {
+void _FunctionIvoxActionStringDictByteGetMember(In* in, Ctx* c) {
   if (FusedMemberAdd(in, c, in->DictItem(*c->pc))) return;
-  PushStringDictByte(in, c);
-  if (!in->Aborted()) IvoxActionGetMember(in, c);
+  _FunctionIvoxActionPushStringDictByte(in, c);
+  if (!in->Aborted()) _FunctionIvoxActionGetMember(in, c);
 }
-void PushZeroSetVar(In* in, Ctx* c) {
-  Push0(in, c);
-  if (!in->Aborted()) IvoxActionSetVariable(in, c);
+void _FunctionIvoxActionPushZeroSetVar(In* in, Ctx* c) {
+  _FunctionIvoxActionPush0(in, c);
+  if (!in->Aborted()) _FunctionIvoxActionSetVariable(in, c);
 }
 
 // The opcodes whose handlers do nothing step over their operands.
@@ -656,36 +663,38 @@ struct EmptyEntries {
   }
 } s_emptyEntries;
 
+// Two opcodes that push the undefined value alike, each with its own handler name.
+constexpr IvoxActionInterpreter::Handler _FunctionIvoxActionPushNULL = _FunctionIvoxActionPushUndefined;
 const IvoxActionInterpreter::RegisterHandlers s_pushHandlers{
-    {0x96, Push},
-    {0x17, Pop},
-    {0x4C, PushDuplicate},
-    {0x4D, StackSwap},
-    {0x87, StoreRegister},
-    {0x88, DefineDictionary},
-    {0x56, PushThis},
-    {0x58, PushGlobal},
-    {0x59, Push0},
-    {0x5A, Push1},
-    {0x73, PushTrue},
-    {0x74, PushFalse},
-    {0x75, PushUndefined},
-    {0x76, PushUndefined},
-    {0x70, PushThisVariable},
-    {0x71, PushGlobalVariable},
-    {0xB4, PushFloat},
-    {0xB5, PushByte},
-    {0xB6, PushWord},
-    {0xB7, PushDWord},
-    {0xA1, PushString},
-    {0xA2, PushStringDictByte},
-    {0xA3, PushStringDictWord},
-    {0xA4, PushStringGetVar},
-    {0xAE, StringDictByteGetVar},
-    {0xA5, PushStringGetMember},
-    {0xA6, PushStringSetVar},
-    {0xA7, PushStringSetMember},
-    {0xAF, StringDictByteGetMember},
-    {0x72, PushZeroSetVar},
+    {IvoxActionPush, _FunctionIvoxActionPush},
+    {IvoxActionPop, _FunctionIvoxActionPop},
+    {IvoxActionPushDuplicate, _FunctionIvoxActionPushDuplicate},
+    {IvoxActionStackSwap, _FunctionIvoxActionStackSwap},
+    {IvoxActionStoreRegister, _FunctionIvoxActionStoreRegister},
+    {IvoxActionDefineDictionary, _FunctionIvoxActionDefineDictionary},
+    {IvoxActionPushThis, _FunctionIvoxActionPushThis},
+    {IvoxActionPushGlobal, _FunctionIvoxActionPushGlobal},
+    {IvoxActionPush0, _FunctionIvoxActionPush0},
+    {IvoxActionPush1, _FunctionIvoxActionPush1},
+    {IvoxActionPushTrue, _FunctionIvoxActionPushTrue},
+    {IvoxActionPushFalse, _FunctionIvoxActionPushFalse},
+    {IvoxActionPushNULL, _FunctionIvoxActionPushNULL},
+    {IvoxActionPushUndefined, _FunctionIvoxActionPushUndefined},
+    {IvoxActionPushThisVariable, _FunctionIvoxActionPushThisVariable},
+    {IvoxActionPushGlobalVariable, _FunctionIvoxActionPushGlobalVariable},
+    {IvoxActionPushFloat, _FunctionIvoxActionPushFloat},
+    {IvoxActionPushByte, _FunctionIvoxActionPushByte},
+    {IvoxActionPushWord, _FunctionIvoxActionPushWord},
+    {IvoxActionPushDWord, _FunctionIvoxActionPushDWord},
+    {IvoxActionPushString, _FunctionIvoxActionPushString},
+    {IvoxActionPushStringDictByte, _FunctionIvoxActionPushStringDictByte},
+    {IvoxActionPushStringDictWord, _FunctionIvoxActionPushStringDictWord},
+    {IvoxActionPushStringGetVar, _FunctionIvoxActionPushStringGetVar},
+    {IvoxActionStringDictByteGetVar, _FunctionIvoxActionStringDictByteGetVar},
+    {IvoxActionPushStringGetMember, _FunctionIvoxActionPushStringGetMember},
+    {IvoxActionPushStringSetVar, _FunctionIvoxActionPushStringSetVar},
+    {IvoxActionPushStringSetMember, _FunctionIvoxActionPushStringSetMember},
+    {IvoxActionStringDictByteGetMember, _FunctionIvoxActionStringDictByteGetMember},
+    {IvoxActionPushZeroSetVar, _FunctionIvoxActionPushZeroSetVar},
 };
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxLoad.h"
 #include "ui/runtime/IvoxObjects.h"
+#include "ui/runtime/IvoxOpcodes.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
 
@@ -115,27 +116,27 @@ void Jump(Ctx* c, int frame) {
     (void)s;
   }
 }
-void NextFrame(In*, Ctx* c) {
+void _FunctionIvoxActionNextFrame(In*, Ctx* c) {
   if (IvoxCharacterSpriteInst* s = Timeline(c)) Jump(c, s->m_iCurrentFrame + 1);
 }
-void PrevFrame(In*, Ctx* c) {
+void _FunctionIvoxActionPrevFrame(In*, Ctx* c) {
   if (IvoxCharacterSpriteInst* s = Timeline(c)) Jump(c, s->m_iCurrentFrame - 1);
 }
 bool Playable(Ctx* c) {
   return c->thisInstance && c->thisInstance->isDefined() && !c->thisInstance->isKind(IvoxVFT_CharacterLevelInst);
 }
-void Play(In*, Ctx* c) {
+void _FunctionIvoxActionPlay(In*, Ctx* c) {
   if (IvoxCharacterSpriteInst* s = Playable(c) ? Timeline(c) : nullptr) s->SetPlaying(true);
 }
-void Stop(In*, Ctx* c) {
+void _FunctionIvoxActionStop(In*, Ctx* c) {
   if (IvoxCharacterSpriteInst* s = Playable(c) ? Timeline(c) : nullptr) s->SetPlaying(false);
 }
-void GotoFrame(In* in, Ctx* c) {
+void _FunctionIvoxActionGotoFrame(In* in, Ctx* c) {
   const s32 frame = s32(ivoximg::W(Aligned(c)));
   Jump(c, frame);
   Flush(in);
 }
-void GotoFrame2(In* in, Ctx* c) {
+void _FunctionIvoxActionGotoFrame2(In* in, Ctx* c) {
   const u32 play = ivoximg::W(Aligned(c));
   if (!Need(in, 1)) return;
   IvoxValue* v = in->top();
@@ -160,11 +161,11 @@ void Retarget(In* in, Ctx* c, const KivStringC& path) {
   if (old) old->Release();
   (void)in;
 }
-void SetTarget(In* in, Ctx* c) {
+void _FunctionIvoxActionSetTarget(In* in, Ctx* c) {
   const KivStringC path(TextAt(Aligned(c)));
   Retarget(in, c, path);
 }
-void SetTarget2(In* in, Ctx* c) {
+void _FunctionIvoxActionSetTarget2(In* in, Ctx* c) {
   if (!Need(in, 1)) return;
   KivStringC path;
   in->top()->toString(path);
@@ -172,7 +173,7 @@ void SetTarget2(In* in, Ctx* c) {
   in->pop();
 }
 
-void GetProperty(In* in, Ctx* c) {
+void _FunctionIvoxActionGetProperty(In* in, Ctx* c) {
   if (!Need(in, 2)) return;
   IvoxValue* obj = nullptr;
   In::valueToObject(c->thisInstance, c->target, in->at(1), &obj);
@@ -180,7 +181,7 @@ void GetProperty(In* in, Ctx* c) {
   IvoxValue* v = obj && name.Size() ? in->getVariable(obj, c->target, &name, 1, 1) : gpUndefinedValue;
   Replace(in, 2, v);
 }
-void SetProperty(In* in, Ctx* c) {
+void _FunctionIvoxActionSetProperty(In* in, Ctx* c) {
   if (!Need(in, 3)) return;
   IvoxValue* obj = nullptr;
   In::valueToObject(c->thisInstance, c->target, in->at(2), &obj);
@@ -190,7 +191,7 @@ void SetProperty(In* in, Ctx* c) {
   in->pop();
   in->pop();
 }
-void RemoveSprite(In* in, Ctx* c) {
+void _FunctionIvoxActionRemoveSprite(In* in, Ctx* c) {
   if (!Need(in, 1)) return;
   IvoxValue* obj = nullptr;
   In::valueToObject(c->thisInstance, c->target, in->top(), &obj);
@@ -201,14 +202,14 @@ void RemoveSprite(In* in, Ctx* c) {
   }
   in->pop();
 }
-void CloneSprite(In* in, Ctx* c) {
+void _FunctionIvoxActionCloneSprite(In* in, Ctx* c) {
   if (!Need(in, 3)) return;
   _doCloneSprite(c->thisInstance, c->target, in->at(2), in->at(1), in->at(0)->toInteger(), nullptr);
   in->pop();
   in->pop();
   in->pop();
 }
-void Trace(In* in, Ctx*) {
+void _FunctionIvoxActionTrace(In* in, Ctx*) {
   if (!Need(in, 1)) return;
   KivStringC text;
   in->top()->toString(text);
@@ -218,8 +219,8 @@ void Trace(In* in, Ctx*) {
   if (gIvoxFuncs.pfnDebugPrint) gIvoxFuncs.pfnDebugPrint("%s", line.c_str());
   in->pop();
 }
-void GetTimer(In* in, Ctx*) { in->push(IvoxInteger::Create(s32(gnCurTick))); }
-void Random(In* in, Ctx*) {
+void _FunctionIvoxActionGetTimer(In* in, Ctx*) { in->push(IvoxInteger::Create(s32(gnCurTick))); }
+void _FunctionIvoxActionRandom(In* in, Ctx*) {
   if (!Need(in, 1)) return;
   IvoxValue* max = in->top();
   u32 r = 0;
@@ -238,7 +239,7 @@ bool MovieSuffix(const char* url, size_t n) {
 void Load(const char* name, const char* target) {
   if (gpLinker) gpLinker->Load(KivStringC(name), KivStringC(target));
 }
-void GetUrl(In*, Ctx* c) {
+void _FunctionIvoxActionGetUrl(In*, Ctx* c) {
   const u8* o = Aligned(c);
   c->pc += 4;  // two pointers
   const char* url = TextAt(o);
@@ -258,7 +259,7 @@ void GetUrl(In*, Ctx* c) {
     Load("", target);
   }
 }
-void GetUrl2(In* in, Ctx* c) {
+void _FunctionIvoxActionGetUrl2(In* in, Ctx* c) {
   if (!Need(in, 2)) return;
   IvoxValue* b = in->at(0);
   KivStringC url;
@@ -286,9 +287,22 @@ void GetUrl2(In* in, Ctx* c) {
 
 // The opcodes this runtime leaves out have the shared empty handler.
 const IvoxActionInterpreter::RegisterHandlers s_timelineHandlers{
-    {0x04, NextFrame},   {0x05, PrevFrame},    {0x06, Play},       {0x07, Stop},        {0x81, GotoFrame},
-    {0x9F, GotoFrame2},  {0x8B, SetTarget},    {0x20, SetTarget2}, {0x22, GetProperty}, {0x23, SetProperty},
-    {0x24, CloneSprite}, {0x25, RemoveSprite}, {0x26, Trace},       {0x34, GetTimer},   {0x30, Random},      {0x83, GetUrl},
-    {0x9A, GetUrl2},
+    {IvoxActionNextFrame, _FunctionIvoxActionNextFrame},
+    {IvoxActionPrevFrame, _FunctionIvoxActionPrevFrame},
+    {IvoxActionPlay, _FunctionIvoxActionPlay},
+    {IvoxActionStop, _FunctionIvoxActionStop},
+    {IvoxActionGotoFrame, _FunctionIvoxActionGotoFrame},
+    {IvoxActionGotoFrame2, _FunctionIvoxActionGotoFrame2},
+    {IvoxActionSetTarget, _FunctionIvoxActionSetTarget},
+    {IvoxActionSetTarget2, _FunctionIvoxActionSetTarget2},
+    {IvoxActionGetProperty, _FunctionIvoxActionGetProperty},
+    {IvoxActionSetProperty, _FunctionIvoxActionSetProperty},
+    {IvoxActionCloneSprite, _FunctionIvoxActionCloneSprite},
+    {IvoxActionRemoveSprite, _FunctionIvoxActionRemoveSprite},
+    {IvoxActionTrace, _FunctionIvoxActionTrace},
+    {IvoxActionGetTimer, _FunctionIvoxActionGetTimer},
+    {IvoxActionRandom, _FunctionIvoxActionRandom},
+    {IvoxActionGetUrl, _FunctionIvoxActionGetUrl},
+    {IvoxActionGetUrl2, _FunctionIvoxActionGetUrl2},
 };
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ui/runtime/IvoxActionInterpreter.h"
 #include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/IvoxNative.h"
+#include "ui/runtime/IvoxOpcodes.h"
 #include "ui/runtime/IvoxWordTable.h"
 #include "ui/runtime/Ivox_local.h"
 
@@ -516,7 +517,7 @@ IvoxArray* IvoxArray::Construct(int argc) {
 // InitArray: element 0 is the value on top.
 // ---------------------------------------------------------------------------
 namespace {
-void InitArray(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT*) {
+void _FunctionIvoxActionInitArray(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT*) {
   IvoxValue* top = in->top();
   if (!top) {
     in->Abort("value stack empty");
@@ -534,5 +535,5 @@ void InitArray(IvoxActionInterpreter* in, IvoxActionInterpreter::LocalContextT*)
   a->Release();
 }
 
-const IvoxActionInterpreter::RegisterHandlers s_arrayHandlers{{0x42, InitArray}};
+const IvoxActionInterpreter::RegisterHandlers s_arrayHandlers{{IvoxActionInitArray, _FunctionIvoxActionInitArray}};
 }  // namespace

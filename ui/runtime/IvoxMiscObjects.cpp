@@ -305,8 +305,9 @@ void IvoxLoadVars::CleanNativeFunctions() { IvoxCleanMethods(s_loadVars); }
 // ---------------------------------------------------------------------------
 namespace {
 IvoxSound* AsSound(IvoxValue* v) { return v && v->isKind(IvoxVFT_Sound) ? static_cast<IvoxSound*>(v) : nullptr; }
+}  // namespace
 
-IvoxValue* SoundAttach(IvoxValue* self, int argc) {
+IvoxValue* IvoxSound::sMethod_attachSound(IvoxValue* self, int argc) {
   IvoxSound* s = AsSound(self);
   if (!s) return gpUndefinedValue;
   const KivStringC name = argc > 0 ? IvoxText(Arg(0, argc)) : KivStringC();
@@ -330,20 +331,25 @@ IvoxValue* SoundAttach(IvoxValue* self, int argc) {
   }
   return gpUndefinedValue;
 }
-IvoxValue* SoundStart(IvoxValue* self, int) {
+IvoxValue* IvoxSound::sMethod_start(IvoxValue* self, int) {
   IvoxSound* s = AsSound(self);
   if (s && s->m_pSound && s->Root() && gIvoxFuncs.pfnStartSound)
     gIvoxFuncs.pfnStartSound(s->m_pSound, s->m_pExportName);
   return gpUndefinedValue;
 }
-IvoxValue* SoundStop(IvoxValue*, int) { return gpUndefinedValue; }
+IvoxValue* IvoxSound::sMethod_stop(IvoxValue*, int) { return gpUndefinedValue; }
 
+IvoxNativeFunction* IvoxSound::psMethod_attachSound = nullptr;
+IvoxNativeFunction* IvoxSound::psMethod_start = nullptr;
+IvoxNativeFunction* IvoxSound::psMethod_stop = nullptr;
+
+namespace {
 enum : s32 { kAttachSound = 1, kStart, kStop };
-constexpr ivoxwords::Table<3, 8> kSoundMembers{std::array<IvoxWordEntry, 3>{{
-    {"attachSound", kAttachSound}, {"start", kStart}, {"stop", kStop},
+constexpr ivoxwords::Table<3, 8> SoundMembersIndex{std::array<IvoxWordEntry, 3>{{
+    {"attachSound", kAttachSound},
+    {"start", kStart},
+    {"stop", kStop},
 }}};
-IvoxNativeFunction* s_sound[4] = {};
-const IvoxNativeRoutine kSoundRoutines[4] = {nullptr, SoundAttach, SoundStart, SoundStop};
 }  // namespace
 
 IvoxSound::IvoxSound(IvoxValue* context) : IvoxObject(8, IvoxVFT_Sound) {
@@ -369,10 +375,23 @@ IvoxCharacter* IvoxSound::Root() const {
   return IvoxRootOf(m_pOwner->m_pInstance->m_pCharacter);
 }
 IvoxValue* IvoxSound::objectMemberLookup(IvoxValue* self, const KivStringC* name) const {
-  const IvoxWordEntry* e = self ? kSoundMembers.Find(name->c_str(), name->Size()) : nullptr;
-  return e ? IvoxMethod(s_sound[e->id], kSoundRoutines[e->id]) : nullptr;
+  const IvoxWordEntry* e = self ? SoundMembersIndex.Find(name->c_str(), name->Size()) : nullptr;
+  switch (e ? e->id : 0) {
+    case kAttachSound:
+      return IvoxMethod(psMethod_attachSound, sMethod_attachSound);
+    case kStart:
+      return IvoxMethod(psMethod_start, sMethod_start);
+    case kStop:
+      return IvoxMethod(psMethod_stop, sMethod_stop);
+    default:
+      return nullptr;
+  }
 }
-void IvoxSound::CleanNativeFunctions() { IvoxCleanMethods(s_sound); }
+void IvoxSound::CleanNativeFunctions() {
+  IvoxCleanMethod(psMethod_attachSound);
+  IvoxCleanMethod(psMethod_start);
+  IvoxCleanMethod(psMethod_stop);
+}
 
 // ---------------------------------------------------------------------------
 // TextFormat
@@ -454,8 +473,9 @@ IvoxCIH* TargetOf(IvoxValue* self) {
   IvoxScriptColour* c = AsColour(self);
   return c ? LiveClip(c->m_pTarget) : nullptr;
 }
+}  // namespace
 
-IvoxValue* ColourSetRGB(IvoxValue* self, int argc) {
+IvoxValue* IvoxScriptColour::sMethod_setRGB(IvoxValue* self, int argc) {
   IvoxCIH* t = TargetOf(self);
   if (!t || argc <= 0) return gpUndefinedValue;
   const int c = Arg(0, argc)->toInteger();
@@ -466,7 +486,7 @@ IvoxValue* ColourSetRGB(IvoxValue* self, int argc) {
   t->m_cxform.scale[1] = t->m_cxform.scale[2] = t->m_cxform.scale[3] = 0.0f;
   return gpUndefinedValue;
 }
-IvoxValue* ColourGetRGB(IvoxValue* self, int) {
+IvoxValue* IvoxScriptColour::sMethod_getRGB(IvoxValue* self, int) {
   IvoxCIH* t = TargetOf(self);
   if (!t) return gpUndefinedValue;
   t->setupProceduralProperty();
@@ -476,6 +496,7 @@ IvoxValue* ColourGetRGB(IvoxValue* self, int) {
   return IvoxInteger::Create(int(u32(r) << 16 | u32(g) << 8 | u32(b)));
 }
 
+namespace {
 // Member name, index into the transform (0 alpha, 1 red, 2 green, 3 blue),
 // whether it is an offset.
 struct TransformMember {
@@ -487,8 +508,9 @@ const TransformMember kGetOrder[8] = {{"ra", 1, false}, {"ga", 2, false}, {"ba",
                                       {"rb", 1, true},  {"gb", 2, true},  {"bb", 3, true},  {"ab", 0, true}};
 const TransformMember kSetOrder[8] = {{"ra", 1, false}, {"rb", 1, true}, {"ga", 2, false}, {"gb", 2, true},
                                       {"ba", 3, false}, {"bb", 3, true}, {"aa", 0, false}, {"ab", 0, true}};
+}  // namespace
 
-IvoxValue* ColourGetTransform(IvoxValue* self, int argc) {
+IvoxValue* IvoxScriptColour::sMethod_getTransform(IvoxValue* self, int argc) {
   IvoxCIH* t = TargetOf(self);
   if (!t || argc != 0) return gpUndefinedValue;
   auto* o = new IvoxObject();
@@ -500,7 +522,7 @@ IvoxValue* ColourGetTransform(IvoxValue* self, int argc) {
   o->Release();
   return o;
 }
-IvoxValue* ColourSetTransform(IvoxValue* self, int argc) {
+IvoxValue* IvoxScriptColour::sMethod_setTransform(IvoxValue* self, int argc) {
   IvoxCIH* t = TargetOf(self);
   IvoxValue* o = argc > 0 ? Arg(0, argc) : nullptr;
   if (!t || !o || !o->isKind(IvoxVFT_Object)) return gpUndefinedValue;
@@ -517,9 +539,24 @@ IvoxValue* ColourSetTransform(IvoxValue* self, int argc) {
   return gpUndefinedValue;
 }
 
-const char* const kColourNames[4] = {"setRGB", "getRGB", "getTransform", "setTransform"};
-IvoxNativeFunction* s_colour[4] = {};
-const IvoxNativeRoutine kColourRoutines[4] = {ColourSetRGB, ColourGetRGB, ColourGetTransform, ColourSetTransform};
+IvoxNativeFunction* IvoxScriptColour::psMethod_setRGB = nullptr;
+IvoxNativeFunction* IvoxScriptColour::psMethod_getRGB = nullptr;
+IvoxNativeFunction* IvoxScriptColour::psMethod_getTransform = nullptr;
+IvoxNativeFunction* IvoxScriptColour::psMethod_setTransform = nullptr;
+
+namespace {
+// The members in the order they are compared, each with its method and cache.
+struct ColourMember {
+  const char* name;
+  IvoxNativeRoutine routine;
+  IvoxNativeFunction** cache;
+};
+const ColourMember kColourMembers[4] = {
+    {"setRGB", IvoxScriptColour::sMethod_setRGB, &IvoxScriptColour::psMethod_setRGB},
+    {"getRGB", IvoxScriptColour::sMethod_getRGB, &IvoxScriptColour::psMethod_getRGB},
+    {"getTransform", IvoxScriptColour::sMethod_getTransform, &IvoxScriptColour::psMethod_getTransform},
+    {"setTransform", IvoxScriptColour::sMethod_setTransform, &IvoxScriptColour::psMethod_setTransform},
+};
 }  // namespace
 
 IvoxScriptColour::IvoxScriptColour(IvoxValue* target) : IvoxObject(8, IvoxVFT_ScriptColour) {
@@ -541,8 +578,10 @@ void IvoxScriptColour::DestroyGCPointers() {
   m_hash.DestroyGCPointers();
 }
 IvoxValue* IvoxScriptColour::objectMemberLookup(IvoxValue*, const KivStringC* name) const {
-  for (int i = 0; i < 4; ++i)
-    if (Ivox_stricmp(name->c_str(), kColourNames[i]) == 0) return IvoxMethod(s_colour[i], kColourRoutines[i]);
+  for (const ColourMember& m : kColourMembers)
+    if (Ivox_stricmp(name->c_str(), m.name) == 0) return IvoxMethod(*m.cache, m.routine);
   return nullptr;
 }
-void IvoxScriptColour::CleanNativeFunctions() { IvoxCleanMethods(s_colour); }
+void IvoxScriptColour::CleanNativeFunctions() {
+  for (const ColourMember& m : kColourMembers) IvoxCleanMethod(*m.cache);
+}

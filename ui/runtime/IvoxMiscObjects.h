@@ -45,6 +45,13 @@ class IvoxSound : public IvoxObject {
   // The file root of the owner while it is on stage, else null.
   IvoxCharacter* Root() const;
   static void CleanNativeFunctions();
+  // attachSound, start and stop, and their method values once asked for.
+  static IvoxValue* sMethod_attachSound(IvoxValue* thisValue, int argc);
+  static IvoxValue* sMethod_start(IvoxValue* thisValue, int argc);
+  static IvoxValue* sMethod_stop(IvoxValue* thisValue, int argc);
+  static IvoxNativeFunction* psMethod_attachSound;
+  static IvoxNativeFunction* psMethod_start;
+  static IvoxNativeFunction* psMethod_stop;
 
   IvoxCIH* m_pOwner = nullptr;  // one reference
   void* m_pSound = nullptr;      // the host's handle, null while nothing is attached
@@ -86,6 +93,16 @@ class IvoxScriptColour : public IvoxObject {
   void DestroyGCPointers() override;
   IvoxValue* objectMemberLookup(IvoxValue* context, const KivStringC* name) const override;
   static void CleanNativeFunctions();
+  // setRGB, getRGB, getTransform and setTransform, and their method values
+  // once asked for.
+  static IvoxValue* sMethod_setRGB(IvoxValue* thisValue, int argc);
+  static IvoxValue* sMethod_getRGB(IvoxValue* thisValue, int argc);
+  static IvoxValue* sMethod_getTransform(IvoxValue* thisValue, int argc);
+  static IvoxValue* sMethod_setTransform(IvoxValue* thisValue, int argc);
+  static IvoxNativeFunction* psMethod_setRGB;
+  static IvoxNativeFunction* psMethod_getRGB;
+  static IvoxNativeFunction* psMethod_getTransform;
+  static IvoxNativeFunction* psMethod_setTransform;
 
   IvoxCIH* m_pTarget = nullptr;
 };

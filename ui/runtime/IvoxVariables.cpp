@@ -9,6 +9,7 @@
 #include "ui/runtime/IvoxArray.h"
 #include "ui/runtime/IvoxHash.h"
 #include "ui/runtime/IvoxObjects.h"
+#include "ui/runtime/IvoxOpcodes.h"
 #include "ui/runtime/Ivox_local.h"
 #include "ui/runtime/StringPool.h"
 
@@ -353,7 +354,7 @@ IvoxHashItem* LocalOf(In* in, Ctx* c, IvoxValue* name) {
 }
 }  // namespace
 
-void IvoxActionGetVariable(In* in, Ctx* c) {
+void _FunctionIvoxActionGetVariable(In* in, Ctx* c) {
   if (!Need(in, 1)) return;
   IvoxValue* name = in->top();
   if (name->isUndefined()) return;
@@ -366,7 +367,7 @@ void IvoxActionGetVariable(In* in, Ctx* c) {
   Replace(in, 1, in->getVariable(c->thisInstance, c->target, &text, 1, 1));
 }
 
-void IvoxActionSetVariable(In* in, Ctx* c) {
+void _FunctionIvoxActionSetVariable(In* in, Ctx* c) {
   if (!Need(in, 2)) return;
   IvoxValue* value = in->at(0);
   // A plain name has no clip member to set on the instance (unless that is
@@ -418,7 +419,7 @@ IvoxNativeHash* OwnMembers(IvoxValue* object, IvoxValue* name) {
 }
 }  // namespace
 
-void IvoxActionGetMember(In* in, Ctx*) {
+void _FunctionIvoxActionGetMember(In* in, Ctx*) {
   if (!Need(in, 2)) return;
   IvoxValue* object = in->at(1);
   IvoxValue* name = in->at(0);
@@ -449,7 +450,7 @@ void IvoxActionGetMember(In* in, Ctx*) {
   Replace(in, 2, result);
 }
 
-void IvoxActionSetMember(In* in, Ctx* c) {
+void _FunctionIvoxActionSetMember(In* in, Ctx* c) {
   if (!Need(in, 3)) return;
   IvoxValue* object = in->at(2);
   IvoxValue* value = in->at(0);
@@ -484,9 +485,9 @@ void IvoxActionSetMember(In* in, Ctx* c) {
 
 namespace {
 const IvoxActionInterpreter::RegisterHandlers s_variableHandlers{
-    {0x1C, IvoxActionGetVariable},
-    {0x1D, IvoxActionSetVariable},
-    {0x4E, IvoxActionGetMember},
-    {0x4F, IvoxActionSetMember},
+    {IvoxActionGetVariable, _FunctionIvoxActionGetVariable},
+    {IvoxActionSetVariable, _FunctionIvoxActionSetVariable},
+    {IvoxActionGetMember, _FunctionIvoxActionGetMember},
+    {IvoxActionSetMember, _FunctionIvoxActionSetMember},
 };
 }  // namespace

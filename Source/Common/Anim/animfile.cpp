@@ -264,19 +264,11 @@ void RelocTransPlugin(AnimRelocatorC& r, u32 off) {
 bool Valid(u32 off) { return off != AnimRelocatorC::kNull && off != AnimRelocatorC::kFail; }
 }  // namespace
 
-u32 AnimFileRelocate(AnimFileFormat_t* f, u32 Size) {
-  if (!f || Size < sizeof(AnimFileFormat_t) || reinterpret_cast<uintptr_t>(f) % 4)
-    return SysSetLastErrorFunc(ANIM_ERROR_BADFILE);
-  const u32 self = u32(reinterpret_cast<uintptr_t>(f));
-  // Already relocated here: the flag in host order and every header pointer
-  // null or an aligned address inside the file.
-  auto inside = [self, Size](u32 raw) { return raw == 0 || (raw >= self && raw - self < Size && raw % 4 == 0); };
-  if ((f->FileFormat & ANIMFILE_FMT_RELOCATED) && inside(f->pStateList.raw) && inside(f->pAnimList.raw) &&
-      inside(f->pGlobalFrameList.raw) && inside(f->pNumGlobalFramesList.raw) && inside(f->pCompressPerStateList.raw))
-    return 0;
+namespace {
+// The whole file's walk; a check-only relocator walks a relocated image the
+// same way without writing.
+bool RelocAnimFile(AnimRelocatorC& r, AnimFileFormat_t* f) {
   u8* b = reinterpret_cast<u8*>(f);
-  if (plat::be16(b + 6) & ANIMFILE_FMT_RELOCATED) return SysSetLastErrorFunc(ANIM_ERROR_BADFILE);
-  AnimRelocatorC r(f, Size);
   for (u32 k : {0u, 2u, 4u, 6u}) r.Swap16(k);
   const u16 fmt = f->FileFormat;
   const u32 nFrames = f->NumFrames;
@@ -324,7 +316,7 @@ u32 AnimFileRelocate(AnimFileFormat_t* f, u32 Size) {
       if (Valid(al)) {
         const bool fresh = r.Swap16(al);
         r.Swap16(al + 2);
-        if (fresh && !(fmt & ANIMFILE_FMT_STATEGROUPS)) {
+        if (fresh && !(fmt & ANIMFILE_FMT_STATEGROUPS) && !r.CheckOnly()) {
           const u16 a = r.U16(al), c = r.U16(al + 2);
           std::memcpy(b + al, &c, 2);
           std::memcpy(b + al + 2, &a, 2);
@@ -364,11 +356,32 @@ u32 AnimFileRelocate(AnimFileFormat_t* f, u32 Size) {
       else r.Keep(a, 4 + words * 2u);  // the stream stays as stored
     }
   }
-  if (!r.Ok()) return SysSetLastErrorFunc(ANIM_ERROR_BADFILE);
+  return r.Ok();
+}
+}  // namespace
+
+u32 AnimFileRelocate(AnimFileFormat_t* f, u32 Size) {
+  if (!f || Size < sizeof(AnimFileFormat_t) || reinterpret_cast<uintptr_t>(f) % 4)
+    return SysSetLastErrorFunc(ANIM_ERROR_BADFILE);
+  const u32 self = u32(reinterpret_cast<uintptr_t>(f));
+  // Looks relocated here (the flag in host order and every header pointer
+  // null or an aligned address inside the file): accepted as it is only when
+  // every pointer passes the relocation's own checks.
+  auto inside = [self, Size](u32 raw) { return raw == 0 || (raw >= self && raw - self < Size && raw % 4 == 0); };
+  if ((f->FileFormat & ANIMFILE_FMT_RELOCATED) && inside(f->pStateList.raw) && inside(f->pAnimList.raw) &&
+      inside(f->pGlobalFrameList.raw) && inside(f->pNumGlobalFramesList.raw) && inside(f->pCompressPerStateList.raw)) {
+    AnimRelocatorC check(f, Size, AnimRelocatorC::kCheckOnly);
+    if (RelocAnimFile(check, f)) return 0;
+  }
+  if (plat::be16(reinterpret_cast<const u8*>(f) + 6) & ANIMFILE_FMT_RELOCATED)
+    return SysSetLastErrorFunc(ANIM_ERROR_BADFILE);
+  AnimRelocatorC r(f, Size);
+  if (!RelocAnimFile(r, f)) return SysSetLastErrorFunc(ANIM_ERROR_BADFILE);
   if (g_pRelocHook) g_pRelocHook(f);
   f->FileFormat |= ANIMFILE_FMT_RELOCATED;
   return 0;
 }
+
 
 void AnimFileRelocateBigFile(u32 Slot, void* pBigFile, u32 Size, const void* pSequence) {
   if (!g_pSlots || Slot >= g_uNumSlots || !pBigFile) return;

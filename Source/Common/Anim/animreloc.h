@@ -75,26 +75,30 @@ class AnimRelocatorC {
     return true;
   }
   // Turns a field of 2 or 4 bytes to host order; true when it was turned now
-  // (false when it was already, or the image is refused).
+  // (false when it was already, or the image is refused). A field turned
+  // before counts only when it is the same field: a wider or narrower one
+  // over its bytes refuses the image.
   bool Swap(u32 At, u32 Width) {
     if (!m_bOk || !Has(At, Width) || At % Width) return No();
-    const u8 first = m_aMark[At];
+    const u8 head = Width == 2 ? kData2 : kData4;
+    if (m_aMark[At] == head) {
+      for (u32 i = 1; i < Width; ++i)
+        if (m_aMark[At + i] != kDataRest) return No();
+      return false;
+    }
     for (u32 i = 0; i < Width; ++i)
-      if (m_aMark[At + i] != first || first == kPtr) return No();
-    if (first == kRaw) return No();
-    if (first == kData) return false;
-    if (m_bCheckOnly) {
-      for (u32 i = 0; i < Width; ++i) m_aMark[At + i] = kData;
-      return true;
+      if (m_aMark[At + i]) return No();
+    if (!m_bCheckOnly) {
+      if (Width == 2) {
+        const u16 v = plat::be16(m_pBase + At);
+        std::memcpy(m_pBase + At, &v, 2);
+      } else {
+        const u32 v = plat::be32(m_pBase + At);
+        std::memcpy(m_pBase + At, &v, 4);
+      }
     }
-    if (Width == 2) {
-      const u16 v = plat::be16(m_pBase + At);
-      std::memcpy(m_pBase + At, &v, 2);
-    } else {
-      const u32 v = plat::be32(m_pBase + At);
-      std::memcpy(m_pBase + At, &v, 4);
-    }
-    for (u32 i = 0; i < Width; ++i) m_aMark[At + i] = kData;
+    m_aMark[At] = head;
+    for (u32 i = 1; i < Width; ++i) m_aMark[At + i] = kDataRest;
     return true;
   }
   bool Swap16(u32 At) { return Swap(At, 2); }
@@ -115,7 +119,7 @@ class AnimRelocatorC {
   bool Keep(u32 At, u64 Len) {
     if (!m_bOk || !Has(At, Len)) return No();
     for (u64 i = 0; i < Len; ++i) {
-      if (m_aMark[At + i] == kPtr || m_aMark[At + i] == kData) return No();
+      if (m_aMark[At + i] != 0 && m_aMark[At + i] != kRaw) return No();
       m_aMark[At + i] = kRaw;
     }
     return true;
@@ -123,7 +127,9 @@ class AnimRelocatorC {
   u32 Addr(u32 Off) const { return u32(reinterpret_cast<uintptr_t>(m_pBase)) + Off; }
 
  private:
-  static constexpr u8 kData = 1, kPtr = 2, kRaw = 3;
+  // A field turned to host order marks its first byte by its width and the
+  // rest as its continuation.
+  static constexpr u8 kData2 = 1, kPtr = 2, kRaw = 3, kData4 = 4, kDataRest = 5;
   u32 Refuse() {
     m_bOk = false;
     return kFail;

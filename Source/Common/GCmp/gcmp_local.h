@@ -25,7 +25,7 @@ u32 GCmpAdler32(u32 Adler, const u8* pData, u32 Len);
 // least two codes) for the frequencies Freq[0 .. AlphabetSize-1]. Symbols of
 // frequency 0 are given frequency 1, lowest first, until two are used; Freq
 // is updated accordingly.
-void LZHBuildCodeLengths(u16* Freq, int AlphabetSize, u8* Lens);
+void _LZHHuffEncodeGenCodeLen(u16* Freq, int AlphabetSize, u8* Lens);
 
 // LZH codec operations.
 u32 _LZHInit();

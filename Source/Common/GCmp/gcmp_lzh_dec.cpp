@@ -62,7 +62,7 @@ struct Tables {
 
 // Builds the table for canonical code lengths; false for an over-subscribed
 // set. Incomplete sets are allowed; their unused entries stay 0.
-bool BuildDecodeTable(const u8* lens, int n, u32 root, u32* table) {
+bool _LZHHuffDecodeBuildTable(const u8* lens, int n, u32 root, u32* table) {
   int count[kLZHMaxBits + 1] = {};
   for (int s = 0; s < n; ++s) ++count[lens[s]];
   count[0] = 0;
@@ -72,7 +72,7 @@ bool BuildDecodeTable(const u8* lens, int n, u32 root, u32* table) {
     if (left < 0) return false;
   }
   u16 codes[kLZHNumLL];
-  LZHAssignCodes(lens, n, codes);
+  _LZHHuffAssignCodes(lens, n, codes);
   u32 rootSize = 1u << root;
   std::memset(table, 0, rootSize * sizeof(u32));
   u8 maxLen[1u << kLLRoot] = {};
@@ -110,7 +110,8 @@ bool BuildDecodeTable(const u8* lens, int n, u32 root, u32* table) {
 }
 
 bool BuildTables(Tables* t, const u8* llLens, const u8* pLens) {
-  return BuildDecodeTable(llLens, kLZHNumLL, kLLRoot, t->LL) && BuildDecodeTable(pLens, kLZHNumP, kPRoot, t->P);
+  return _LZHHuffDecodeBuildTable(llLens, kLZHNumLL, kLLRoot, t->LL) &&
+         _LZHHuffDecodeBuildTable(pLens, kLZHNumP, kPRoot, t->P);
 }
 
 // Incompressible data gives blocks whose literal codes nearly all have one
@@ -135,7 +136,7 @@ u32 UniformLiteralLength(const u8* llLens) {
 // After BuildTables has accepted the lengths.
 void BuildUniformTable(const u8* llLens, u32 len, u32* table) {
   u16 codes[kLZHNumLL];
-  LZHAssignCodes(llLens, kLZHNumLL, codes);
+  _LZHHuffAssignCodes(llLens, kLZHNumLL, codes);
   std::memset(table, 0, (1u << len) * sizeof(u32));
   for (u32 s = 0; s < 256; ++s)
     if (llLens[s] == len) table[codes[s]] = 0x100 | s;
@@ -240,7 +241,7 @@ bool ReadLengths(FastBits& r, u8* llLens, u8* pLens) {
 // Decodes one block's symbols up to its end symbol; 0 then, else the error.
 // Len is the block's common literal length with a uniform table, or 0.
 template <u32 Len>
-u32 MemDecodeSymbols(LZHMemDecoder* d, FastBits& rMain, u8* const outBeg, u8*& outRef, u8* const outEnd) {
+u32 _LZHMemDecodeInput(LZHMemDecoder* d, FastBits& rMain, u8* const outBeg, u8*& outRef, u8* const outEnd) {
   const u32* ll = d->T.LL;
   const u32* pt = d->T.P;
   // Copies whose addresses never escape stay in registers: byte stores
@@ -307,7 +308,7 @@ u32 MemDecodeSymbols(LZHMemDecoder* d, FastBits& rMain, u8* const outBeg, u8*& o
   return err;
 }
 
-GCmpState_t MemDecode(LZHMemDecoder* d, GCmpBlock_t* pIn, GCmpBlock_t* pOut) {
+GCmpState_t _LZHMemProcess(LZHMemDecoder* d, GCmpBlock_t* pIn, GCmpBlock_t* pOut) {
   FastBits rMain{pIn->pData + pIn->Cursor, pIn->pData + pIn->Size};
   FastBits& r = rMain;
   u8* const outBeg = pOut->pData;
@@ -333,12 +334,24 @@ GCmpState_t MemDecode(LZHMemDecoder* d, GCmpBlock_t* pIn, GCmpBlock_t* pOut) {
     if (uniformLen) BuildUniformTable(llLens, uniformLen, d->Uniform);
     u32 e;
     switch (uniformLen) {
-      case 4: e = MemDecodeSymbols<4>(d, r, outBeg, out, outEnd); break;
-      case 5: e = MemDecodeSymbols<5>(d, r, outBeg, out, outEnd); break;
-      case 6: e = MemDecodeSymbols<6>(d, r, outBeg, out, outEnd); break;
-      case 7: e = MemDecodeSymbols<7>(d, r, outBeg, out, outEnd); break;
-      case 8: e = MemDecodeSymbols<8>(d, r, outBeg, out, outEnd); break;
-      default: e = MemDecodeSymbols<0>(d, r, outBeg, out, outEnd); break;
+      case 4:
+        e = _LZHMemDecodeInput<4>(d, r, outBeg, out, outEnd);
+        break;
+      case 5:
+        e = _LZHMemDecodeInput<5>(d, r, outBeg, out, outEnd);
+        break;
+      case 6:
+        e = _LZHMemDecodeInput<6>(d, r, outBeg, out, outEnd);
+        break;
+      case 7:
+        e = _LZHMemDecodeInput<7>(d, r, outBeg, out, outEnd);
+        break;
+      case 8:
+        e = _LZHMemDecodeInput<8>(d, r, outBeg, out, outEnd);
+        break;
+      default:
+        e = _LZHMemDecodeInput<0>(d, r, outBeg, out, outEnd);
+        break;
     }
     if (e) {
       err = e;
@@ -397,7 +410,7 @@ void Fill(LZHStageDecoder* d) {
   }
 }
 
-bool GetBits(LZHStageDecoder* d, u32 n, u32& v) {
+bool _LZHReadBits(LZHStageDecoder* d, u32 n, u32& v) {
   if (d->BitBufferSize < n) Fill(d);
   if (d->BitBufferSize < n) return false;
   v = u32((d->BitBuffer >> 1) >> (63 - n));
@@ -455,11 +468,11 @@ GCmpState_t StageDecode(LZHStageDecoder* d, GCmpBlock_t* pIn, GCmpBlock_t* pOut)
       if (avail >= 1) need = (d->BitBuffer >> 63) ? 33 : kHeaderBits;
       if (avail < need) return pIn->IsLast ? GCmpFail(GCMP_ERR_BAD_DATA) : GCMP_STATE_NEEDINPUT;
       u32 flag = 0;
-      GetBits(d, 1, flag);
+      _LZHReadBits(d, 1, flag);
       if (flag) {
         u32 hi = 0, lo = 0;
-        GetBits(d, 16, hi);
-        GetBits(d, 16, lo);
+        _LZHReadBits(d, 16, hi);
+        _LZHReadBits(d, 16, lo);
         u32 stored = (hi << 16) | lo;
         if (d->IsCompleteOutBuffer) d->Checksum = GCmpAdler32(1, pOut->pData, pOut->Cursor);
         if (stored != d->Checksum) return GCmpFail(GCMP_ERR_BAD_DATA);
@@ -472,7 +485,7 @@ GCmpState_t StageDecode(LZHStageDecoder* d, GCmpBlock_t* pIn, GCmpBlock_t* pOut)
       u8 llLens[kLZHNumLL], pLens[kLZHNumP];
       for (int s = 0; s < kLZHNumLL + kLZHNumP; ++s) {
         u32 v = 0;
-        GetBits(d, 4, v);
+        _LZHReadBits(d, 4, v);
         if (s < kLZHNumLL)
           llLens[s] = u8(v);
         else
@@ -493,9 +506,9 @@ GCmpState_t StageDecode(LZHStageDecoder* d, GCmpBlock_t* pIn, GCmpBlock_t* pOut)
     u32 len = 1, dist = 0;
     if (sym > 256) {
       u32 c = sym - 257, extra, pc;
-      if (!GetBits(d, _LZH_LLCodeExtra[c], extra)) return GCmpFail(GCMP_ERR_BAD_DATA);
+      if (!_LZHReadBits(d, _LZH_LLCodeExtra[c], extra)) return GCmpFail(GCMP_ERR_BAD_DATA);
       len = _LZH_LLCodeBase[c] + extra;
-      if (!GetSym(d, d->T.P, kPRoot, pc) || !GetBits(d, _LZH_PCodeExtra[pc], extra))
+      if (!GetSym(d, d->T.P, kPRoot, pc) || !_LZHReadBits(d, _LZH_PCodeExtra[pc], extra))
         return GCmpFail(GCMP_ERR_BAD_DATA);
       dist = _LZH_PCodeBase[pc] + extra;
       if (dist > d->Produced) return GCmpFail(GCMP_ERR_BAD_DATA);
@@ -579,7 +592,8 @@ GCmpState_t _LZHProcess(GCmpBlock_t* pInBlock, GCmpBlock_t* pOutBlock, void* pUs
   if (!pUserInfo) return GCmpFail(GCMP_ERR_NO_ROOM);
   switch (*static_cast<u32*>(pUserInfo)) {
     case LZH_USAGE_ENCODE: return LZHEncodeProcess(pUserInfo, pInBlock, pOutBlock);
-    case LZH_USAGE_MEMDECODE: return MemDecode(static_cast<LZHMemDecoder*>(pUserInfo), pInBlock, pOutBlock);
+    case LZH_USAGE_MEMDECODE:
+      return _LZHMemProcess(static_cast<LZHMemDecoder*>(pUserInfo), pInBlock, pOutBlock);
     default: return StageDecode(static_cast<LZHStageDecoder*>(pUserInfo), pInBlock, pOutBlock);
   }
 }

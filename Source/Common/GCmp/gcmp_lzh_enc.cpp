@@ -49,7 +49,7 @@ struct MinHeap {
 };
 }  // namespace
 
-void LZHBuildCodeLengths(u16* Freq, int AlphabetSize, u8* Lens) {
+void _LZHHuffEncodeGenCodeLen(u16* Freq, int AlphabetSize, u8* Lens) {
   const int n = AlphabetSize;
   MinHeap heap;
   s16 parent[2 * 286];
@@ -117,7 +117,7 @@ void LZHBuildCodeLengths(u16* Freq, int AlphabetSize, u8* Lens) {
     for (int k = 0; k < count[len]; ++k) Lens[heap.Pop().Value] = u8(len);
 }
 
-void LZHAssignCodes(const u8* Lens, int AlphabetSize, u16* Codes) {
+void _LZHHuffAssignCodes(const u8* Lens, int AlphabetSize, u16* Codes) {
   int count[kLZHMaxBits + 1] = {};
   for (int s = 0; s < AlphabetSize; ++s) ++count[Lens[s]];
   count[0] = 0;
@@ -175,7 +175,7 @@ struct LZHEncoder {
   u8 PCodeConvertHi[256];
 };
 
-void WriteBits(LZHEncoder* e, u32 numBits, u32 bits) {
+void _LZHWriteBits(LZHEncoder* e, u32 numBits, u32 bits) {
   e->BitBuffer = (e->BitBuffer << numBits) | bits;
   e->BitBufferSize += numBits;
   while (e->BitBufferSize >= 8) {
@@ -184,11 +184,11 @@ void WriteBits(LZHEncoder* e, u32 numBits, u32 bits) {
   }
 }
 
-void FlushBitBuffer(LZHEncoder* e) {
-  if (e->BitBufferSize) WriteBits(e, 8 - e->BitBufferSize, 0);
+void _LZHFlushBitBuffer(LZHEncoder* e) {
+  if (e->BitBufferSize) _LZHWriteBits(e, 8 - e->BitBufferSize, 0);
 }
 
-void FlushByteBuffer(LZHEncoder* e) {
+void _LZHFlushByteBuffer(LZHEncoder* e) {
   u32 n = e->QEnd - e->QBegin;
   if (n > e->OutRemaining) n = e->OutRemaining;
   if (n) std::memcpy(e->pOutData, e->Queue + e->QBegin, n);
@@ -219,7 +219,7 @@ u32 HashAt(const LZHEncoder* e, u32 p) {
 }
 
 // ---------------------------------------------------------------- [SECTION] Encoder stages
-u32 StageInput(LZHEncoder* e, GCmpBlock_t* pIn) {
+u32 _LZHEncodeInput(LZHEncoder* e, GCmpBlock_t* pIn) {
   u8* w = e->Window;
   while (e->CodeBufferSize < kCodeBufferSize) {
     const u8* start = e->pInData;
@@ -280,7 +280,7 @@ u32 StageInput(LZHEncoder* e, GCmpBlock_t* pIn) {
   return LZH_STAGESTATUS_FINISHED;
 }
 
-void StageCodeBufferStart(LZHEncoder* e) {
+void _LZHEncodeCodeBufferStart(LZHEncoder* e) {
   u16 llFreq[kLZHNumLL] = {};
   u16 pFreq[kLZHNumP] = {};
   for (u32 i = 0; i < e->CodeBufferSize; ++i) {
@@ -292,18 +292,18 @@ void StageCodeBufferStart(LZHEncoder* e) {
     }
   }
   ++llFreq[256];
-  LZHBuildCodeLengths(llFreq, kLZHNumLL, e->LLLen);
-  LZHAssignCodes(e->LLLen, kLZHNumLL, e->LLCode);
-  LZHBuildCodeLengths(pFreq, kLZHNumP, e->PLen);
-  LZHAssignCodes(e->PLen, kLZHNumP, e->PCode);
-  for (int s = 0; s < kLZHNumLL; ++s) WriteBits(e, 4, e->LLLen[s]);
-  for (int s = 0; s < kLZHNumP; ++s) WriteBits(e, 4, e->PLen[s]);
+  _LZHHuffEncodeGenCodeLen(llFreq, kLZHNumLL, e->LLLen);
+  _LZHHuffAssignCodes(e->LLLen, kLZHNumLL, e->LLCode);
+  _LZHHuffEncodeGenCodeLen(pFreq, kLZHNumP, e->PLen);
+  _LZHHuffAssignCodes(e->PLen, kLZHNumP, e->PCode);
+  for (int s = 0; s < kLZHNumLL; ++s) _LZHWriteBits(e, 4, e->LLLen[s]);
+  for (int s = 0; s < kLZHNumP; ++s) _LZHWriteBits(e, 4, e->PLen[s]);
   e->Cursor = 0;
   e->Stage = kCodeBuffer;
 }
 
-u32 StageCodeBuffer(LZHEncoder* e, GCmpBlock_t* pOut) {
-  FlushByteBuffer(e);
+u32 _LZHEncodeCodeBuffer(LZHEncoder* e, GCmpBlock_t* pOut) {
+  _LZHFlushByteBuffer(e);
   for (; e->Cursor < e->CodeBufferSize; ++e->Cursor) {
     if (!e->OutRemaining) {
       pOut->Cursor = pOut->Size;
@@ -312,20 +312,45 @@ u32 StageCodeBuffer(LZHEncoder* e, GCmpBlock_t* pOut) {
     u32 ll = e->LLCodeBuffer[e->Cursor];
     u32 d = e->PCodeBuffer[e->Cursor];
     if (!d) {
-      WriteBits(e, e->LLLen[ll], e->LLCode[ll]);
+      _LZHWriteBits(e, e->LLLen[ll], e->LLCode[ll]);
     } else {
       u32 c = e->LLCodeConvert[ll];
-      WriteBits(e, e->LLLen[257 + c], e->LLCode[257 + c]);
-      WriteBits(e, _LZH_LLCodeExtra[c], ll - _LZH_LLCodeBase[c]);
+      _LZHWriteBits(e, e->LLLen[257 + c], e->LLCode[257 + c]);
+      _LZHWriteBits(e, _LZH_LLCodeExtra[c], ll - _LZH_LLCodeBase[c]);
       u32 pc = DistanceCode(e, d);
-      WriteBits(e, e->PLen[pc], e->PCode[pc]);
-      WriteBits(e, _LZH_PCodeExtra[pc], d - _LZH_PCodeBase[pc]);
+      _LZHWriteBits(e, e->PLen[pc], e->PCode[pc]);
+      _LZHWriteBits(e, _LZH_PCodeExtra[pc], d - _LZH_PCodeBase[pc]);
     }
-    FlushByteBuffer(e);
+    _LZHFlushByteBuffer(e);
   }
-  WriteBits(e, e->LLLen[256], e->LLCode[256]);
-  FlushByteBuffer(e);
+  _LZHWriteBits(e, e->LLLen[256], e->LLCode[256]);
+  _LZHFlushByteBuffer(e);
   e->Stage = kNewBlock;
+  return LZH_STAGESTATUS_FINISHED;
+}
+
+// A block starts with flag 0; after the last input, flag 1, the checksum and
+// the padding end the stream.
+void _LZHEncodeNewBlock(LZHEncoder* e, const GCmpBlock_t* pIn) {
+  if (!e->InRemaining && pIn->IsLast && e->WindowBufferSize == 0) {
+    _LZHWriteBits(e, 1, 1);
+    _LZHWriteBits(e, 16, e->Checksum >> 16);
+    _LZHWriteBits(e, 16, e->Checksum & 0xFFFF);
+    _LZHFlushBitBuffer(e);
+    e->Stage = kNewBlockEOF;
+  } else {
+    _LZHWriteBits(e, 1, 0);
+    e->CodeBufferSize = 0;
+    e->Stage = kInput;
+  }
+}
+
+// Drains the last bytes; the output is complete once none are left.
+u32 _LZHEncodeNewBlockEOF(LZHEncoder* e, GCmpBlock_t* pOut) {
+  _LZHFlushByteBuffer(e);
+  if (e->QEnd != e->QBegin) return LZH_STAGESTATUS_FLUSHOUTPUT;
+  pOut->IsLast = 1;
+  e->Stage = kDone;
   return LZH_STAGESTATUS_FINISHED;
 }
 
@@ -339,29 +364,19 @@ GCmpState_t EncodeProcess(LZHEncoder* e, GCmpBlock_t* pIn, GCmpBlock_t* pOut) {
     u32 status = LZH_STAGESTATUS_FINISHED;
     switch (e->Stage) {
       case kNewBlock:
-        if (!e->InRemaining && pIn->IsLast && e->WindowBufferSize == 0) {
-          WriteBits(e, 1, 1);
-          WriteBits(e, 16, e->Checksum >> 16);
-          WriteBits(e, 16, e->Checksum & 0xFFFF);
-          FlushBitBuffer(e);
-          e->Stage = kNewBlockEOF;
-        } else {
-          WriteBits(e, 1, 0);
-          e->CodeBufferSize = 0;
-          e->Stage = kInput;
-        }
+        _LZHEncodeNewBlock(e, pIn);
         break;
-      case kInput: status = StageInput(e, pIn); break;
-      case kCodeBufferStart: StageCodeBufferStart(e); break;
-      case kCodeBuffer: status = StageCodeBuffer(e, pOut); break;
+      case kInput:
+        status = _LZHEncodeInput(e, pIn);
+        break;
+      case kCodeBufferStart:
+        _LZHEncodeCodeBufferStart(e);
+        break;
+      case kCodeBuffer:
+        status = _LZHEncodeCodeBuffer(e, pOut);
+        break;
       case kNewBlockEOF:
-        FlushByteBuffer(e);
-        if (e->QEnd != e->QBegin) {
-          status = LZH_STAGESTATUS_FLUSHOUTPUT;
-        } else {
-          pOut->IsLast = 1;
-          e->Stage = kDone;
-        }
+        status = _LZHEncodeNewBlockEOF(e, pOut);
         break;
       default: running = false; break;
     }

@@ -5,7 +5,7 @@
 enum : u32 { LZH_USAGE_NONE = 0, LZH_USAGE_ENCODE = 1, LZH_USAGE_DECODE = 2, LZH_USAGE_MEMDECODE = 3 };
 enum : u32 { LZH_STAGESTATUS_FINISHED = 0, LZH_STAGESTATUS_NEEDINPUT = 1, LZH_STAGESTATUS_FLUSHOUTPUT = 2 };
 
-void LZHAssignCodes(const u8* Lens, int AlphabetSize, u16* Codes);
+void _LZHHuffAssignCodes(const u8* Lens, int AlphabetSize, u16* Codes);
 
 // Each operation keeps its own state, so the disc thread and the main
 // thread may run operations side by side.

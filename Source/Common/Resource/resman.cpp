@@ -40,6 +40,17 @@ u32 ResManCloseResource(ResManFileT i) {
 
 ResFileT* ResManGetResource(ResManFileT i) { return i < RESMAN_NUM_FILES ? _ResMan_Handles[i] : nullptr; }
 
+const char* ResManOpenFailure(u32 code) {
+  switch (code) {
+    case FILE_ERR_OPEN: return "is missing from the disc (or empty)";
+    case FILE_ERR_READ:
+    case FILE_ERR_SEEK: return "is damaged: it is shorter than its own tables say";
+    case RES_ERR_BAD_FILE: return "is damaged: not a readable resource file";
+    case RES_ERR_NOT_ACTIVE: return "cannot be opened: the resource manager is not running";
+    default: return "cannot be opened";
+  }
+}
+
 // ---- shared buffers -----------------------------------------------------------
 void SharedMemInit() {
   for (SharedMemBuffer_t& b : _SharedMem_Buffers) b = SharedMemBuffer_t{};

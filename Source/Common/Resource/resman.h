@@ -30,6 +30,10 @@ u32 ResManOpenResource(ResManFileT i, const char* pName = nullptr);
 u32 ResManCloseResource(ResManFileT i);
 // The handle of fixed file i (null when not open).
 ResFileT* ResManGetResource(ResManFileT i);
+// Why an open of a disc file failed, from the error code it left, as words
+// to follow the file's name: "is missing from the disc (or empty)", "is
+// damaged: not a readable resource file", ...
+const char* ResManOpenFailure(u32 code);
 
 // ---- shared buffers ---------------------------------------------------------
 using SharedMemE = u32;

@@ -257,3 +257,18 @@ void AbsentPrintSubsystems(std::FILE* out) {
     if (i + 1 == s.size || t[i + 1]->Subsystem() != t[i]->Subsystem()) std::fprintf(out, "\n");
   }
 }
+
+void AbsentPrintSubsystemCounts(std::FILE* out) {
+  Sorted s = SortedTables();
+  AbsentTableC** t = s.t;
+  u32 calls = 0;
+  const char* name = nullptr;  // the subsystem's first table names it, as in the long listing
+  for (u32 i = 0; i < s.size; ++i) {
+    if (!calls) name = t[i]->SubsystemName();
+    calls += t[i]->NumCalls();
+    if (i + 1 < s.size && t[i + 1]->Subsystem() == t[i]->Subsystem()) continue;
+    std::fprintf(out, "absent: subsystem %u %s: %u function%s\n", t[i]->Subsystem(), name, calls,
+                 calls == 1 ? "" : "s");
+    calls = 0;
+  }
+}

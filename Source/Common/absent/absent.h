@@ -98,3 +98,5 @@ u32 AbsentNumSubsystems();
 // 1 when an absent table serves the call (its subsystem is not built).
 u32 AbsentServes(const char* call);
 void AbsentPrintSubsystems(std::FILE* out);
+// The short listing: one line per subsystem with the number of its calls.
+void AbsentPrintSubsystemCounts(std::FILE* out);

@@ -54,12 +54,13 @@ AnimTexObj_t* AnimTexObjAddExtern(AnimTexParms* p, u32 Size, AnimExternRes* out,
     p->frameRows = plat::be16(&p->frameRows);
     p->frameCols = plat::be16(&p->frameCols);
     const u32 off = plat::be32(&p->pTexture);
-    if (off < sizeof(AnimTexParms) || off >= Size) return nullptr;
+    if (off < sizeof(AnimTexParms) || off >= Size || off % 4) return nullptr;
     p->pTexture = u32(reinterpret_cast<uintptr_t>(p)) + off;
     p->relocated = 1;
   }
   const u32 base = u32(reinterpret_cast<uintptr_t>(p));
-  if (p->pTexture < base + sizeof(AnimTexParms) || p->pTexture - base >= Size) return nullptr;
+  // The texture file's header is read in words: it must lie inside, aligned.
+  if (p->pTexture < base + sizeof(AnimTexParms) || p->pTexture - base >= Size || p->pTexture % 4) return nullptr;
   void* hdr = reinterpret_cast<void*>(uintptr_t(p->pTexture));
   AnimTexObj_t* t = g_State.pTexArray[g_State.numNodes];
   *t = AnimTexObj_t{};

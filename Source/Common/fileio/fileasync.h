@@ -11,6 +11,9 @@
 // once otherwise. Called once per frame, from every blocking wait and from
 // the system's release-time service. Main thread only.
 void FileAsyncCheckError();
+// Receives a line when the screen comes up (the drive's state and the text)
+// and when it is left (none by default).
+void FileAsyncSetLogFunc(void (*log)(const char* line));
 // Error text colour: four floats r, g, b, a (default white).
 void FileAsyncSetErrorColor(const f32* FontColor);
 // The game title shown on the insert-disc screen; kept, not copied.

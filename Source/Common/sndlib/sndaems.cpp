@@ -365,33 +365,33 @@ struct Checker {
 
 // ---- input callbacks ------------------------------------------------------------------------
 
-void SetClassDestructor(Vorm::Class*, u32 user) { Wr(Addr(user) + 16, 1); }
-void SetGlobalVariable(Vorm::Parameter p, u32 user) {
+void SNDAEMSI_SetClassDestructor(Vorm::Class*, u32 user) { Wr(Addr(user) + 16, 1); }
+void SNDAEMSI_SetGlobalVariable(Vorm::Parameter p, u32 user) {
   if (p) std::memcpy(Addr(user) + 24, p, 4);
 }
-void SetClassData(Vorm::Parameter p, u32 user) {
+void SNDAEMSI_SetClassData(Vorm::Parameter p, u32 user) {
   u8* s = Addr(user);
   if (p) std::memcpy(s + 20, p, 4u * s[16]);
 }
-void FunctionCallback(Vorm::Parameter p, u32 user) {
+void VormFunctionCallback(Vorm::Parameter p, u32 user) {
   u8* s = Addr(user);
   if (p) std::memcpy(s + 28, p, 4u * s[24]);
   s[25] = 1;
 }
-void CreateModuleInstance(Vorm::Class* object, Vorm::Parameter, u32 user);
-void A1cConstructor(Vorm::Class* object, Vorm::Parameter p, u32 user);
-void A1cMemberData(Vorm::Parameter p, u32 user);
-void A1cDestructor(Vorm::Class* object, u32 user);
+void SNDAEMSI_CreateModuleInstance(Vorm::Class* object, Vorm::Parameter, u32 user);
+void A1cConstructorCallBack(Vorm::Class* object, Vorm::Parameter p, u32 user);
+void A1cMemberDataCallBack(Vorm::Parameter p, u32 user);
+void A1cDestructorCallBack(Vorm::Class* object, u32 user);
 
 const Vorm::CallbackDecl kCallbacks[] = {
-    {kCbConstruct, nullptr, CreateModuleInstance, nullptr},
-    {kCbDestructor, nullptr, nullptr, SetClassDestructor},
-    {kCbGlobal, SetGlobalVariable, nullptr, nullptr},
-    {kCbData, SetClassData, nullptr, nullptr},
-    {kCbFunction, FunctionCallback, nullptr, nullptr},
-    {kCbA1cConstruct, nullptr, A1cConstructor, nullptr},
-    {kCbA1cData, A1cMemberData, nullptr, nullptr},
-    {kCbA1cDestructor, nullptr, nullptr, A1cDestructor},
+    {kCbConstruct, nullptr, SNDAEMSI_CreateModuleInstance, nullptr},
+    {kCbDestructor, nullptr, nullptr, SNDAEMSI_SetClassDestructor},
+    {kCbGlobal, SNDAEMSI_SetGlobalVariable, nullptr, nullptr},
+    {kCbData, SNDAEMSI_SetClassData, nullptr, nullptr},
+    {kCbFunction, VormFunctionCallback, nullptr, nullptr},
+    {kCbA1cConstruct, nullptr, A1cConstructorCallBack, nullptr},
+    {kCbA1cData, A1cMemberDataCallBack, nullptr, nullptr},
+    {kCbA1cDestructor, nullptr, nullptr, A1cDestructorCallBack},
 };
 VORM_DECLARE_CALLBACKS(kCallbacks);
 
@@ -454,7 +454,7 @@ void UnlinkLive(Def d, u8* inst) {
   if (next) Wr(next + 4, Low(prev));
 }
 
-void CreateModuleInstance(Vorm::Class* object, Vorm::Parameter, u32 user) {
+void SNDAEMSI_CreateModuleInstance(Vorm::Class* object, Vorm::Parameter, u32 user) {
   SNDSYS_entercritical();
   Def d{Addr(user)};
   u8* inst = nullptr;
@@ -570,7 +570,7 @@ void ForDefs(u8* bank, F f) {
   }
 }
 
-void Resolve(u8* bank) {
+void SNDAEMSI_resolvemodulebank(u8* bank) {
   SNDSYS_entercritical();
   sndgs.aemsrestore = SNDAEMSI_restore;
   const bool first = sndaems.banks == nullptr;
@@ -633,7 +633,7 @@ struct A1cRecord {
 
 Vorm::FunctionHandle& A1cFn(u8* e, u32 i) { return *reinterpret_cast<Vorm::FunctionHandle*>(e + 8 * i); }
 
-void A1cConstructor(Vorm::Class* object, Vorm::Parameter p, u32 user) {
+void A1cConstructorCallBack(Vorm::Class* object, Vorm::Parameter p, u32 user) {
   u8* e = Addr(user);
   if (!g_a1cAlloc) return;
   Kiv::TagValuePair tag;
@@ -661,12 +661,12 @@ void A1cConstructor(Vorm::Class* object, Vorm::Parameter p, u32 user) {
   }
 }
 
-void A1cMemberData(Vorm::Parameter p, u32 user) {
+void A1cMemberDataCallBack(Vorm::Parameter p, u32 user) {
   auto* r = reinterpret_cast<A1cRecord*>(Addr(user));
   Vorm::Function::CallFast(A1cFn(r->entry.get(), 2), p);
 }
 
-void A1cDestructor(Vorm::Class* object, u32 user) {
+void A1cDestructorCallBack(Vorm::Class* object, u32 user) {
   auto* r = reinterpret_cast<A1cRecord*>(Addr(user));
   u8* e = r->entry.get();
   if (e[50]) Vorm::Function::CallFast(A1cFn(e, 3), nullptr);
@@ -745,7 +745,7 @@ s32 SNDAEMS_addmodulebank(void* bankIn, u32 size, const char* streamfile, s32 st
       SNDMEMI_free(copy);
     }
   }
-  Resolve(block);
+  SNDAEMSI_resolvemodulebank(block);
   return handle;
 }
 

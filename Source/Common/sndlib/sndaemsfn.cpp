@@ -45,19 +45,18 @@ s32 Clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 s32 Sat(s64 v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : s32(v); }
 s32 Wrap(s64 v) { return s32(u32(u64(v))); }
 
-s32 ClassDestructor(u8* s) {
+s32 SNDAEMSI_UpdateClassDestructor(u8* s) {
   const s32 v = Rd(s + 16);
   Wr(s + 16, 0);
   return v;
 }
-s32 ClassData(u8* s) { return s[16] ? Rd(s + 20) : 0; }
-s32 GlobalVar(u8* s) { return Rd(s + 24); }
-s32 Create(u8* s) {
+s32 SNDAEMSI_UpdateClassData(u8* s) { return s[16] ? Rd(s + 20) : 0; }
+s32 SNDAEMSI_UpdateGlobalVariable(u8* s) { return Rd(s + 24); }
+s32 SNDAEMSI_updatecreate(u8* s) {
   const s32 v = Rd(s);
   Wr(s, 0);
   return v;
 }
-s32 Destroy(u8* s) { return SNDAEMSI_updatedestroy(s); }
 
 // Limited parameter lists (kinds 5 and 38): pairs follow the 4 count bytes.
 u32 PairsBytes(const u8* counts) { return counts[0] ? 8u * counts[1] : 0; }
@@ -66,7 +65,7 @@ void ClampTo(const u8* counts, const u8* pairs, s32* values) {
   for (u32 i = 0; i < counts[1]; ++i) values[i] = Clamp(values[i], Rd(pairs + 8 * i), Rd(pairs + 8 * i + 4));
 }
 
-s32 CallFunction(u8* s) {
+s32 UpdateCallFunction(u8* s) {
   const u8* counts = s + 8;
   const u32 n = counts[1];
   u8* trig = s + 12 + PairsBytes(counts);
@@ -79,7 +78,7 @@ s32 CallFunction(u8* s) {
   return 0;
 }
 
-s32 Counter(u8* s) {
+s32 SNDAEMSI_updatecounter(u8* s) {
   const s32 lo = Rd(s), hi = Rd(s + 4), set = Rd(s + 20);
   if (set >= lo && set <= hi) return set;
   s32 v = Rd(s + 8);
@@ -91,7 +90,7 @@ s32 Counter(u8* s) {
   return v;
 }
 
-s32 Random(u8* s) {
+s32 SNDAEMSI_updaterandom(u8* s) {
   if (Rd(s + 12)) {
     const u32 range = u32(Rd(s + 4));
     if (range) Wr(s + 8, s32(u32(Rd(s)) + iSNDrandom() % range));  // range 0 keeps the output
@@ -99,7 +98,7 @@ s32 Random(u8* s) {
   return Rd(s + 8);
 }
 
-s32 Shuffle(u8* s) {
+s32 SNDAEMSI_updaterandomshuffle(u8* s) {
   const u16 trigat = R16(s);
   const bool bytes = s[2] == 1;
   const u16 n = R16(s + 10);
@@ -134,7 +133,7 @@ s32 Shuffle(u8* s) {
   return Rd(s + 12);
 }
 
-s32 Weighted(u8* s) {
+s32 SNDAEMSI_updaterandomweighted(u8* s) {
   const s32 n = Rd(s + 8);
   if (Rd(s + 16) && n > 0) {
     Ptr32<u8> table;
@@ -153,7 +152,7 @@ s32 Weighted(u8* s) {
   return Rd(s + 12);
 }
 
-s32 RangeTrig(u8* s) {
+s32 SNDAEMSI_updaterangetrig(u8* s) {
   const s32 in = Rd(s + 20);
   u8 out = 0;
   if (in >= Rd(s) && in <= Rd(s + 4)) {
@@ -168,7 +167,7 @@ s32 RangeTrig(u8* s) {
   return out;
 }
 
-s32 DelayTrig(u8* s) {
+s32 SNDAEMSI_updatedelaytrig(u8* s) {
   f32 t = Rf(s);
   if (Rd(s + 8)) t = 0.0f;
   u8 out = 0;
@@ -185,7 +184,7 @@ s32 DelayTrig(u8* s) {
   return out;
 }
 
-s32 StateGen(u8* s) {
+s32 SNDAEMSI_updatestategen(u8* s) {
   const u8* in = s + R16(s);
   for (u32 i = 0; i < s[2]; ++i)
     if (Rd(in + 4 * i)) {
@@ -195,13 +194,13 @@ s32 StateGen(u8* s) {
   return Rd(s + 4);
 }
 
-s32 Merge(u8* s) {
+s32 SNDAEMSI_updatemerge(u8* s) {
   for (u32 i = 0; i < s[0]; ++i)
     if (Rd(s + 4 + 4 * i)) return 1;
   return 0;
 }
 
-s32 Envelope(u8* s) {
+s32 SNDAEMSI_updateenvelope(u8* s) {
   const s32 gate = Rd(s + R16(s));
   const u8 prev = s[2];
   u32 seg = s[3];
@@ -248,7 +247,7 @@ s32 Envelope(u8* s) {
   return Round(value);
 }
 
-s32 Table(u8* s) {
+s32 SNDAEMSI_updatetable(u8* s) {
   const s32 in = Rd(s + 12);
   if (in == Rd(s + 4)) return Rd(s + 8);
   Wr(s + 4, in);
@@ -282,7 +281,7 @@ s32 Table(u8* s) {
   return out;
 }
 
-s32 DelayLine(u8* s) {
+s32 SNDAEMSI_updatedelayline(u8* s) {
   const u32 len = R16(s + 2);
   if (!len) return 0;  // no buffer: nothing to delay
   const u8* in = s + R16(s);
@@ -302,12 +301,12 @@ s32 DelayLine(u8* s) {
   return out;
 }
 
-s32 Mux(u8* s) {
+s32 SNDAEMSI_updatemux(u8* s) {
   const s32 sel = Rd(s + 4);
   return sel >= 1 && sel <= s32(s[0]) ? Rd(s + 8 + 4 * (sel - 1)) : 0;
 }
 
-s32 Demux(u8* s) {
+s32 SNDAEMSI_updatedemux(u8* s) {
   const s32 n = s[0];
   const s32 last = R16(s + 2);
   if (last >= 1 && last <= n) Wr(s + 12 + 4 * (last - 1), 0);
@@ -319,43 +318,43 @@ s32 Demux(u8* s) {
   return n ? Rd(s + 12) : 0;
 }
 
-s32 MinN(u8* s) {
+s32 SNDAEMSI_updatemin(u8* s) {
   if (!s[0]) return 0;
   s32 v = Rd(s + 4);
   for (u32 i = 1; i < s[0]; ++i) v = Rd(s + 4 + 4 * i) < v ? Rd(s + 4 + 4 * i) : v;
   return v;
 }
-s32 MaxN(u8* s) {
+s32 SNDAEMSI_updatemax(u8* s) {
   if (!s[0]) return 0;
   s32 v = Rd(s + 4);
   for (u32 i = 1; i < s[0]; ++i) v = Rd(s + 4 + 4 * i) > v ? Rd(s + 4 + 4 * i) : v;
   return v;
 }
-s32 ScaleN(u8* s) {
+s32 SNDAEMSI_updatescale(u8* s) {
   f32 p = s[0] ? 1.0f : 0.0f;
   for (u32 i = 0; i < s[0]; ++i) p *= f32(Rd(s + 8 + 4 * i));
   return Round(p * Rf(s + 4));
 }
-s32 AddN(u8* s) {
+s32 SNDAEMSI_updateadd(u8* s) {
   u32 v = 0;
   for (u32 i = 0; i < s[0]; ++i) v += u32(Rd(s + 4 + 4 * i));
   return s32(v);
 }
-s32 Subtract(u8* s) { return Wrap(s64(Rd(s)) - Rd(s + 4)); }
-s32 Multiply(u8* s) { return Wrap(s64(Rd(s)) * Rd(s + 4)); }
-s32 Divide(u8* s) {
+s32 SNDAEMSI_updatesubtract(u8* s) { return Wrap(s64(Rd(s)) - Rd(s + 4)); }
+s32 SNDAEMSI_updatemultiply(u8* s) { return Wrap(s64(Rd(s)) * Rd(s + 4)); }
+s32 SNDAEMSI_updatedivide(u8* s) {
   const s32 a = Rd(s), b = Rd(s + 4);
   if (b == 0 || (a == INT_MIN && b == -1)) return 0;  // the second would trap
   return a / b;
 }
-s32 Modulo(u8* s) {
+s32 SNDAEMSI_updatemodulo(u8* s) {
   const s32 a = Rd(s), b = Rd(s + 4);
   return b == 0 || b == -1 ? 0 : a % b;
 }
 
-s32 Player(u8* s);
+s32 SNDAEMSI_updateplayer(u8* s);
 
-s32 Oscillator(u8* s) {
+s32 SNDAEMSI_updateoscillator(u8* s) {
   const s32 period = Rd(s + 8);
   if (period < 1) return 0;
   f32 phase = Rf(s + 4);
@@ -372,7 +371,7 @@ s32 Oscillator(u8* s) {
   return Round(v);
 }
 
-s32 Ramp(u8* s) {
+s32 SNDAEMSI_updateramp(u8* s) {
   f32 cur = Rf(s), step = Rf(s + 4);
   const s32 target = Rd(s + 24), time = Rd(s + 16);
   if (target != Rd(s + 8) || time != Rd(s + 12)) {
@@ -395,31 +394,31 @@ s32 Ramp(u8* s) {
   return Round(cur);
 }
 
-s32 AddMax(u8* s) {
+s32 SNDAEMSI_updateaddmax(u8* s) {
   s64 v = 0;
   for (u32 i = 0; i < s[0]; ++i) v += Rd(s + 8 + 4 * i);
   return Sat(v > Rd(s + 4) ? Rd(s + 4) : v);
 }
-s32 SubtractMin(u8* s) {
+s32 SNDAEMSI_updatesubtractmin(u8* s) {
   const s64 v = s64(Rd(s + 4)) - Rd(s + 8);
   return Sat(v < Rd(s) ? Rd(s) : v);
 }
-s32 MultiplyMax(u8* s) {
+s32 SNDAEMSI_updatemultiplymax(u8* s) {
   const s64 v = s64(Rd(s + 4)) * Rd(s + 8);
   return Sat(v > Rd(s) ? Rd(s) : v);
 }
-s32 Min2(u8* s) { return Rd(s) < Rd(s + 4) ? Rd(s) : Rd(s + 4); }
-s32 Max2(u8* s) { return Rd(s) > Rd(s + 4) ? Rd(s) : Rd(s + 4); }
-s32 Scale2(u8* s) { return Round(f32(Rd(s + 4)) * f32(Rd(s + 8)) * Rf(s)); }
-s32 Add2(u8* s) { return Wrap(s64(Rd(s)) + Rd(s + 4)); }
+s32 SNDAEMSI_updatemin2(u8* s) { return Rd(s) < Rd(s + 4) ? Rd(s) : Rd(s + 4); }
+s32 SNDAEMSI_updatemax2(u8* s) { return Rd(s) > Rd(s + 4) ? Rd(s) : Rd(s + 4); }
+s32 SNDAEMSI_updatescale2(u8* s) { return Round(f32(Rd(s + 4)) * f32(Rd(s + 8)) * Rf(s)); }
+s32 SNDAEMSI_updateadd2(u8* s) { return Wrap(s64(Rd(s)) + Rd(s + 4)); }
 
-s32 FunctionInput(u8* s) {
+s32 UpdateFunction(u8* s) {
   const s32 v = s[25];
   s[25] = 0;
   return v;
 }
 
-s32 ControlClass(u8* s) {
+s32 UpdateControlClass(u8* s) {
   auto* handle = reinterpret_cast<Vorm::ClassHandle*>(s);
   Ptr32<Vorm::Class> inst;
   std::memcpy(&inst.raw, s + 8, 4);
@@ -456,7 +455,7 @@ s32 ControlClass(u8* s) {
   return inst ? inst->refCount : 0;
 }
 
-s32 SetGlobal(u8* s) {
+s32 UpdateSetGlobalVariable(u8* s) {
   const s32 in = Rd(s + 20);
   if (in != Rd(s + 16)) {
     Wr(s + 16, in);
@@ -537,7 +536,7 @@ const SAMPLEENTRY* Entries(const PLAYERSTATE* p, u32* count) {
   return t ? reinterpret_cast<const SAMPLEENTRY*>(t + 4) : nullptr;
 }
 
-s32 PlayBank(PLAYERSTATE* p, const SAMPLEENTRY* e) {
+s32 SNDAEMSI_playerplaybank(PLAYERSTATE* p, const SAMPLEENTRY* e) {
   SNDPLAYOPTS o;
   SNDplaysetdef(&o);
   o.fxlevel0 = 0;
@@ -550,12 +549,12 @@ s32 PlayBank(PLAYERSTATE* p, const SAMPLEENTRY* e) {
   if (bank < 0) return SND_ERR_DEAD;
   return SNDBANK_play(bank, e->offset, &o);
 }
-s32 StopBank(PLAYERSTATE* p) { return SNDstop(p->handle); }
-s32 PauseBank(PLAYERSTATE* p) {
+s32 SNDAEMSI_playerstopbank(PLAYERSTATE* p) { return SNDstop(p->handle); }
+s32 SNDAEMSI_playerpausebank(PLAYERSTATE* p) {
   SNDvol(p->handle, 0);
   return SNDpitchmult(p->handle, 0);
 }
-s32 UnpauseBank(PLAYERSTATE* p) {
+s32 SNDAEMSI_playerunpausebank(PLAYERSTATE* p) {
   s32 pitch = 4096, vol = 32767;
   for (u32 i = 0; i < p->controls; ++i) {
     PLAYERCONTROL& c = p->control[i];
@@ -568,7 +567,7 @@ s32 UnpauseBank(PLAYERSTATE* p) {
   LiveApply(p->handle, 2, vol);
   return 0;
 }
-s32 UpdateBank(PLAYERSTATE* p) {
+s32 SNDAEMSI_playerupdatebank(PLAYERSTATE* p) {
   const s32 m = SNDVOICEI_get(p->handle);
   if (m < 0) {
     SNDAEMSI_playerreset(p);
@@ -594,7 +593,7 @@ s32 UpdateBank(PLAYERSTATE* p) {
   return 1;
 }
 
-s32 Player(u8* st) {
+s32 SNDAEMSI_updateplayer(u8* st) {
   auto* p = reinterpret_cast<PLAYERSTATE*>(st);
   const s32 s = Clamp(p->stateinput, 0, 2);
   const bool typeok = p->type >= 0 && p->type < 4;
@@ -634,11 +633,11 @@ s32 Player(u8* st) {
 
 }  // namespace
 
-SNDAEMSPLAYFN SNDAEMSplayerplayfn[4] = {PlayBank, nullptr, nullptr, nullptr};
-SNDAEMSPLAYERFN SNDAEMSplayerstopfn[4] = {StopBank, nullptr, nullptr, nullptr};
-SNDAEMSPLAYERFN SNDAEMSplayerpausefn[4] = {PauseBank, nullptr, nullptr, nullptr};
-SNDAEMSPLAYERFN SNDAEMSplayerunpausefn[4] = {UnpauseBank, nullptr, nullptr, nullptr};
-SNDAEMSPLAYERFN SNDAEMSplayerupdatefn[4] = {UpdateBank, nullptr, nullptr, nullptr};
+SNDAEMSPLAYFN SNDAEMSplayerplayfn[4] = {SNDAEMSI_playerplaybank, nullptr, nullptr, nullptr};
+SNDAEMSPLAYERFN SNDAEMSplayerstopfn[4] = {SNDAEMSI_playerstopbank, nullptr, nullptr, nullptr};
+SNDAEMSPLAYERFN SNDAEMSplayerpausefn[4] = {SNDAEMSI_playerpausebank, nullptr, nullptr, nullptr};
+SNDAEMSPLAYERFN SNDAEMSplayerunpausefn[4] = {SNDAEMSI_playerunpausebank, nullptr, nullptr, nullptr};
+SNDAEMSPLAYERFN SNDAEMSplayerupdatefn[4] = {SNDAEMSI_playerupdatebank, nullptr, nullptr, nullptr};
 
 void SNDAEMSI_playerreset(PLAYERSTATE* p) {
   p->type = -1;
@@ -650,11 +649,46 @@ void SNDAEMSI_playerreset(PLAYERSTATE* p) {
 }
 
 const SNDAEMSFN sndaemsfuncs[kNumKinds] = {
-    ClassDestructor, ClassData, GlobalVar, Create,     Destroy,   CallFunction, Counter,  Random,
-    Shuffle,         Weighted,  RangeTrig, DelayTrig,  StateGen,  Merge,        Envelope, Table,
-    DelayLine,       Mux,       Demux,     MinN,       MaxN,      ScaleN,       AddN,     Subtract,
-    Multiply,        Divide,    Modulo,    Player,     Oscillator, Ramp,        AddMax,   SubtractMin,
-    MultiplyMax,     Min2,      Max2,      Scale2,     Add2,      FunctionInput, ControlClass, SetGlobal,
+    SNDAEMSI_UpdateClassDestructor,
+    SNDAEMSI_UpdateClassData,
+    SNDAEMSI_UpdateGlobalVariable,
+    SNDAEMSI_updatecreate,
+    SNDAEMSI_updatedestroy,
+    UpdateCallFunction,
+    SNDAEMSI_updatecounter,
+    SNDAEMSI_updaterandom,
+    SNDAEMSI_updaterandomshuffle,
+    SNDAEMSI_updaterandomweighted,
+    SNDAEMSI_updaterangetrig,
+    SNDAEMSI_updatedelaytrig,
+    SNDAEMSI_updatestategen,
+    SNDAEMSI_updatemerge,
+    SNDAEMSI_updateenvelope,
+    SNDAEMSI_updatetable,
+    SNDAEMSI_updatedelayline,
+    SNDAEMSI_updatemux,
+    SNDAEMSI_updatedemux,
+    SNDAEMSI_updatemin,
+    SNDAEMSI_updatemax,
+    SNDAEMSI_updatescale,
+    SNDAEMSI_updateadd,
+    SNDAEMSI_updatesubtract,
+    SNDAEMSI_updatemultiply,
+    SNDAEMSI_updatedivide,
+    SNDAEMSI_updatemodulo,
+    SNDAEMSI_updateplayer,
+    SNDAEMSI_updateoscillator,
+    SNDAEMSI_updateramp,
+    SNDAEMSI_updateaddmax,
+    SNDAEMSI_updatesubtractmin,
+    SNDAEMSI_updatemultiplymax,
+    SNDAEMSI_updatemin2,
+    SNDAEMSI_updatemax2,
+    SNDAEMSI_updatescale2,
+    SNDAEMSI_updateadd2,
+    UpdateFunction,
+    UpdateControlClass,
+    UpdateSetGlobalVariable,
 };
 
 u32 SNDAEMSI_statesize(s32 kind, const u8* s, u32 avail) {

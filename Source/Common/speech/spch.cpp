@@ -136,13 +136,13 @@ u32 RowBits(const SPCHEventView& e, u32 row) {
   return bits;
 }
 
-struct PhrasePick {
+struct PhrasePickInfo {
   s32 handle;
   s16 bankIndex, subBank;
   u8 first, count, chosen, done;
 };
-struct SentencePick {
-  PhrasePick phrase[kMaxPhrases];
+struct SentencePickInfo {
+  PhrasePickInfo phrase[kMaxPhrases];
   u8 numPhrases, numPicks;
   u8 picks[kMaxPicks];
 };
@@ -241,7 +241,7 @@ struct PickContext {
   const Record* record;
 };
 
-bool PhraseBank(const PickContext& cx, u8* ph, PhrasePick& pick) {
+bool iSPCH_GetPhraseBank(const PickContext& cx, u8* ph, PhrasePickInfo& pick) {
   const u16 id = be16(ph);
   const u32 value = Parm(*cx.record, ph[2]);
   s32 handle = -1, index = -1;
@@ -262,7 +262,7 @@ bool PhraseBank(const PickContext& cx, u8* ph, PhrasePick& pick) {
   return true;
 }
 
-bool MatchSample(const PickContext& cx, const SentenceView& sv, const u8* ph, const u8* bank, s32 sample) {
+bool iSPCH_MatchSample(const PickContext& cx, const SentenceView& sv, const u8* ph, const u8* bank, s32 sample) {
   const s32 q = s8(ph[4]);
   const u8 k = u8(bank[4] & 0x7F);
   const u8* values = iSPCH_GetSampleParmAddr(bank, sample);
@@ -297,19 +297,27 @@ void PostOutputs(const SentenceView& sv, const u8* ph, const u8* bank, s32 sampl
   }
 }
 
-u32 ChooseSamples(const PickContext& cx, const SentenceView& sv, const u8* ph, SentencePick& sp, PhrasePick& pick) {
-  const u8* bank = iSPCH_BankHeader(pick.bankIndex);
-  SPCHBankView bv;
-  SPCH_BankView(bank, bv);
+// Whether every sample parameter fed by an event parameter shares a bit with
+// it; otherwise no sample of the bank can match.
+bool iSPCH_BankHasValidSamples(const PickContext& cx, const u8* ph, const u8* bank, const SPCHBankView& bv) {
   const s32 q = s8(ph[4]);
   for (s32 i = 0; i < q && i < bv.numParms; ++i) {
     const u8 src = ph[8 + 8 * i + 4];
-    if (src >= 1 && src <= 253 && !(be32(bank + bv.masksAt + 4 * i) & Parm(*cx.record, src))) return 0;
+    if (src >= 1 && src <= 253 && !(be32(bank + bv.masksAt + 4 * i) & Parm(*cx.record, src))) return false;
   }
+  return true;
+}
+
+u32 iSPCH_ChooseSamples(const PickContext& cx, const SentenceView& sv, const u8* ph, SentencePickInfo& sp,
+                        PhrasePickInfo& pick) {
+  const u8* bank = iSPCH_BankHeader(pick.bankIndex);
+  SPCHBankView bv;
+  SPCH_BankView(bank, bv);
+  if (!iSPCH_BankHasValidSamples(cx, ph, bank, bv)) return 0;
   u32 added = 0;
   s32 oldest = -1, oldestTime = 0;
   for (s32 s = 0; s < bv.numSamples; ++s) {
-    if (!MatchSample(cx, sv, ph, bank, s)) continue;
+    if (!iSPCH_MatchSample(cx, sv, ph, bank, s)) continue;
     if (pick.subBank >= 0 && !iSPCH_ArrayBit(bank, s, pick.subBank)) continue;
     if (bv.cycle && !iSPCH_CycleBit(bank, s)) continue;
     const s32 t = iSPCHBank_GetSampleTimeInQueue(bank, s);
@@ -339,7 +347,7 @@ bool InputsReady(const SentenceView& sv, const u8* ph) {
   return true;
 }
 
-bool GetChoices(const PickContext& cx, SentencePick& sp, const SentenceView& sv, s32 filter) {
+bool iSPCH_SentenceGetChoices(const PickContext& cx, SentencePickInfo& sp, const SentenceView& sv, s32 filter) {
   if (sv.numPhrases > kMaxPhrases) return false;
   if ((sv.shortRule == 1 && filter != 2) || (sv.shortRule == 2 && filter == 2)) return false;
   for (u32 i = 0; i < sv.numSlots; ++i) SetSlotWord(sv, i, 0);
@@ -349,7 +357,7 @@ bool GetChoices(const PickContext& cx, SentencePick& sp, const SentenceView& sv,
   for (u32 pass = 0; pass < kMaxPasses; ++pass) {
     bool all = true;
     for (u32 p = 0; p < sv.numPhrases; ++p) {
-      PhrasePick& pick = sp.phrase[p];
+      PhrasePickInfo& pick = sp.phrase[p];
       if (pick.done) continue;
       const u8* ph = PhraseAt(sv, p);
       if (!InputsReady(sv, ph)) {
@@ -357,8 +365,8 @@ bool GetChoices(const PickContext& cx, SentencePick& sp, const SentenceView& sv,
         continue;
       }
       pick.first = sp.numPicks;
-      if (!PhraseBank(cx, const_cast<u8*>(ph), pick)) return false;
-      const u32 n = ChooseSamples(cx, sv, ph, sp, pick);
+      if (!iSPCH_GetPhraseBank(cx, const_cast<u8*>(ph), pick)) return false;
+      const u32 n = iSPCH_ChooseSamples(cx, sv, ph, sp, pick);
       if (n == 0) return false;
       pick.count = u8(n);
       pick.done = 1;
@@ -368,14 +376,14 @@ bool GetChoices(const PickContext& cx, SentencePick& sp, const SentenceView& sv,
   return false;
 }
 
-u32 ChosenValue(const SentencePick& sp, u32 p, u32 j) {
-  const PhrasePick& pick = sp.phrase[p];
+u32 ChosenValue(const SentencePickInfo& sp, u32 p, u32 j) {
+  const PhrasePickInfo& pick = sp.phrase[p];
   const u8* bank = iSPCH_BankHeader(pick.bankIndex);
   if (j >= u32(bank[4] & 0x7F)) return 32;
   return iSPCH_GetSampleParmAddr(bank, sp.picks[pick.first + pick.chosen])[j];
 }
 
-bool SlotTest(const SentencePick& sp, const SentenceView& sv) {
+bool SlotTest(const SentencePickInfo& sp, const SentenceView& sv) {
   for (u32 i = 0; i < sv.numSlots; ++i) SetSlotWord(sv, i, 0);
   bool done[kMaxPhrases] = {};
   for (u32 pass = 0; pass < kMaxPasses; ++pass) {
@@ -411,7 +419,7 @@ bool SlotTest(const SentencePick& sp, const SentenceView& sv) {
   return false;
 }
 
-void StoreGlobals(const PickContext& cx, const SentencePick& sp, const SentenceView& sv) {
+void StoreGlobals(const PickContext& cx, const SentencePickInfo& sp, const SentenceView& sv) {
   for (u32 p = 0; p < sp.numPhrases; ++p) {
     if (sp.phrase[p].count == 0) continue;
     const u8* ph = PhraseAt(sv, p);
@@ -423,10 +431,10 @@ void StoreGlobals(const PickContext& cx, const SentencePick& sp, const SentenceV
   }
 }
 
-bool MakeChoice(const PickContext& cx, SentencePick& sp, const SentenceView& sv, s32 lengthLimit) {
+bool iSPCH_SentenceMakeChoice(const PickContext& cx, SentencePickInfo& sp, const SentenceView& sv, s32 lengthLimit) {
   if (lengthLimit == 0 && sv.numSlots == 0) {
     for (u32 p = 0; p < sp.numPhrases; ++p) {
-      PhrasePick& pick = sp.phrase[p];
+      PhrasePickInfo& pick = sp.phrase[p];
       if (pick.count == 0) return false;
       pick.chosen = u8(iSPCH_Rand(pick.count, pick.bankIndex));
     }
@@ -434,7 +442,7 @@ bool MakeChoice(const PickContext& cx, SentencePick& sp, const SentenceView& sv,
     return true;
   }
   for (u32 p = 0; p < sp.numPhrases; ++p) {
-    PhrasePick& pick = sp.phrase[p];
+    PhrasePickInfo& pick = sp.phrase[p];
     for (s32 k = pick.count; k >= 2; --k) {
       const s32 r = iSPCH_Rand(k, -1);
       const u8 t = sp.picks[pick.first + k - 1];
@@ -474,7 +482,7 @@ bool MakeChoice(const PickContext& cx, SentencePick& sp, const SentenceView& sv,
 }
 
 // One attempt: 1 chosen, 0 none, -1 no sentences.
-s32 ChooseSentence(s32 ch, const Record& rec) {
+s32 iSPCH_ChooseSentence(s32 ch, const Record& rec) {
   if (!rec.words || rec.count == 0) return 0;
   const EventSpec spec = rec.words[0];
   s32 channel = -1;
@@ -550,8 +558,8 @@ s32 ChooseSentence(s32 ch, const Record& rec) {
       if ((trueMask & cared) != (RowBits(ev, i) & cared)) continue;
     }
     if ((ev.flags & kSPCH_EvExactMatch) && be16(ev.ev + ev.exactAt + 4 + 2 * i) != present) continue;
-    SentencePick sp;
-    if (!GetChoices(cx, sp, sv, filter) || !MakeChoice(cx, sp, sv, lengthLimit)) continue;
+    SentencePickInfo sp;
+    if (!iSPCH_SentenceGetChoices(cx, sp, sv, filter) || !iSPCH_SentenceMakeChoice(cx, sp, sv, lengthLimit)) continue;
     Choice& c = gEventChoice[ch];
     ResetChoice(ch);
     c.event = evp;
@@ -565,7 +573,7 @@ s32 ChooseSentence(s32 ch, const Record& rec) {
       c.record.count = rec.count;
     }
     for (u32 p = 0; p < sp.numPhrases; ++p) {
-      const PhrasePick& pk = sp.phrase[p];
+      const PhrasePickInfo& pk = sp.phrase[p];
       c.phrase[p] = {pk.handle, pk.bankIndex, pk.subBank, sp.picks[pk.first + pk.chosen]};
     }
     return 1;
@@ -573,21 +581,22 @@ s32 ChooseSentence(s32 ch, const Record& rec) {
   return 0;
 }
 
-s32 ChooseSingleSentence(s32 ch, Record& rec) {
-  s32 r = ChooseSentence(ch, rec);
+s32 iSPCH_ChooseSingleSentence(s32 ch, Record& rec) {
+  s32 r = iSPCH_ChooseSentence(ch, rec);
   if (r == 0 && gReparmCb) {
     // A callback answer of 0 still earns one more try, then ends the retries.
     for (s32 attempt = 0;; ++attempt) {
       const s32 again = gReparmCb(attempt, rec.words);
       if (again < 0) break;
-      r = ChooseSentence(ch, rec);
+      r = iSPCH_ChooseSentence(ch, rec);
       if (r != 0 || again == 0) break;
     }
   }
   return r > 0 ? 1 : 0;
 }
 
-void RuleSets(s32 ch) {
+// The rules of kind 0 or 3 whose parameter the played sentence uses.
+void iSPCH_RuleSet(s32 ch) {
   if (!gSetRuleCb) return;
   const Choice& c = gEventChoice[ch];
   const EventSpec spec = c.record.count ? c.record.words[0] : 0;
@@ -607,6 +616,16 @@ void RuleSets(s32 ch) {
     }
     if (used) gSetRuleCb(spec, rule[0], s32(Parm(c.record, rule[1])), datId);
   }
+}
+
+// The chosen samples' rule values: each phrase parameter with a rule index.
+void iSPCH_ConstantRuleSet(s32 ch) {
+  if (!gSetRuleCb) return;
+  const Choice& c = gEventChoice[ch];
+  const EventSpec spec = c.record.count ? c.record.words[0] : 0;
+  const SPCHEventView ev = View(c.event);
+  const SentenceView sv = ViewSentence(c.sentence);
+  const s32 datId = SPCH_SpecDatID(spec);
   for (u32 p = 0; p < c.phrases; ++p) {
     const u8* ph = PhraseAt(sv, p);
     const u8* bank = iSPCH_BankHeader(c.phrase[p].bankIndex);
@@ -661,7 +680,8 @@ s32 PlayChosen(s32 ch) {
   Choice& c = gEventChoice[ch];
   s32 result = 0;
   if (c.chosen) {
-    RuleSets(ch);
+    iSPCH_RuleSet(ch);
+    iSPCH_ConstantRuleSet(ch);
     const bool interrupt = (View(c.event).flags & kSPCH_EvInterrupt) != 0;
     MakeSampleRequests(ch, interrupt);
     const EventSpec spec = c.record.count ? c.record.words[0] : SPCH_MakeEventSpec(0, 0, be16(c.event));
@@ -924,7 +944,7 @@ s32 SPCH_Choose(s32 ch) {
     const s32 verdict = gEventRuleCb ? gEventRuleCb(s.record.words[0], s.record.words) : kSPCH_EventRule_OK;
     if (verdict == kSPCH_EventRule_OK) {
       ResetChoice(ch);
-      if (ChooseSingleSentence(ch, s.record)) {
+      if (iSPCH_ChooseSingleSentence(ch, s.record)) {
         ClearOldEvents(ch, i);
         ClearEvent(i);
         return 1;
@@ -949,7 +969,7 @@ s32 SPCH_PlayLastEvent(s32 ch) {
   if (i < 0 || u32(i) >= kSlots) return 0;
   gSPCHPlayStatus = 1;
   ResetChoice(ch);
-  const s32 chosen = ChooseSingleSentence(ch, gVoxEvents.slot[i].record);
+  const s32 chosen = iSPCH_ChooseSingleSentence(ch, gVoxEvents.slot[i].record);
   ClearEvent(i);
   const s32 r = chosen ? PlayChosen(ch) : 0;
   gSPCHPlayStatus = 0;

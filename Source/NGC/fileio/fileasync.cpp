@@ -2,6 +2,8 @@
 // error state. System time is frozen for as long as it shows.
 #include "Source/Common/fileio/fileasync.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -37,6 +39,22 @@ VIRetraceCallback g_savedPre = nullptr;
 VIRetraceCallback g_savedPost = nullptr;
 
 thread_local bool tl_InErrorScreen = false;
+
+std::atomic<void (*)(const char*)> g_log{nullptr};
+
+// The drive state as the script word "disc" names it.
+const char* StateName(s32 s) {
+  switch (s) {
+    case DVD_STATE_NO_DISK: return "no-disc";
+    case DVD_STATE_COVER_OPEN: return "cover-open";
+    case DVD_STATE_WRONG_DISK: return "wrong-disc";
+    case DVD_STATE_RETRY: return "retry";
+    case DVD_STATE_FATAL_ERROR: return "fatal";
+    case DVD_STATE_END: return "ready";
+    case DVD_STATE_BUSY: return "ready";  // reading again
+    default: return "unknown";
+  }
+}
 
 struct ErrorLines {
   const char* line[3];
@@ -207,6 +225,8 @@ void FileAsyncSetErrorColor(const f32* FontColor) {
 
 void FileAsyncSetErrorGameName(const char* pGameName) { _File_strGameName = pGameName; }
 
+void FileAsyncSetLogFunc(void (*log)(const char* line)) { g_log = log; }
+
 void FileInitErrorMessages(const char*, s32) {
   // Font 0 from the built-in image, once per start of the font module (the
   // heaps may be new since the last one).
@@ -243,6 +263,14 @@ void FileAsyncCheckError() {
   ops.Begin2D();
 
   ErrorLines lines = LinesFor(state);
+  const auto log = g_log.load();
+  char text[320];
+  if (log) {
+    std::snprintf(text, sizeof text, "disc: the drive reports %s: the disc-error screen shows \"%s\" \"%s\" \"%s\"",
+                  StateName(state), lines.line[0], lines.line[1], lines.line[2]);
+    log(text);
+  }
+  const u32 firstRetrace = VIGetRetraceCount();
   const f32 ys[3] = {-40.0f, 0.0f, 40.0f};
   s32 status;
   do {
@@ -255,6 +283,11 @@ void FileAsyncCheckError() {
     for (int i = 0; i < 3; ++i) ops.FontDraw(lines.line[i], 1, 0.0f, ys[i], -0.4f, 0);
     ops.Swap();
   } while (status == state);
+  if (log) {
+    std::snprintf(text, sizeof text, "disc: the drive reports %s: the disc-error screen is left after %u retraces",
+                  StateName(status), unsigned(VIGetRetraceCount() - firstRetrace));
+    log(text);
+  }
 
   ops.FontReset();
   ops.FontSetColor(_File_FontColor);

@@ -102,6 +102,7 @@ bool MakeContext(Context* c, std::string* why) {
       }
   }
 #if VELTRA_HAVE_SDL2
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program stops in order on its own
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -141,18 +142,6 @@ GLenum MinFilter(u8 f) {
 GLenum DepthFunc(u8 f) {
   static const GLenum k[8] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   return k[f & 7];
-}
-GLenum Factor(u8 f, bool src, bool dstAlpha) {
-  switch (f) {
-    case GX_BL_ZERO: return GL_ZERO;
-    case GX_BL_ONE: return GL_ONE;
-    case GX_BL_SRCCLR: return src ? GL_DST_COLOR : GL_SRC_COLOR;
-    case GX_BL_INVSRCCLR: return src ? GL_ONE_MINUS_DST_COLOR : GL_ONE_MINUS_SRC_COLOR;
-    case GX_BL_SRCALPHA: return GL_SRC1_ALPHA;
-    case GX_BL_INVSRCALPHA: return GL_ONE_MINUS_SRC1_ALPHA;
-    case GX_BL_DSTALPHA: return dstAlpha ? GL_DST_ALPHA : GL_ONE;
-    default: return dstAlpha ? GL_ONE_MINUS_DST_ALPHA : GL_ZERO;
-  }
 }
 GLenum LogicOp(u8 op) {
   static const GLenum k[16] = {GL_CLEAR, GL_AND, GL_AND_REVERSE, GL_COPY, GL_AND_INVERTED, GL_NOOP,
@@ -248,6 +237,7 @@ class GlBackendImpl final : public GlBackend {
       for (auto& t : textures_) glDeleteTextures(1, &t.second);
       if (vs_) glDeleteShader(vs_);
       glDeleteTextures(1, &white_);
+      if (dstTex_) glDeleteTextures(1, &dstTex_);
       glDeleteSamplers(8, samplers_);
       glDeleteBuffers(1, &vbo_);
       glDeleteVertexArrays(1, &vao_);
@@ -303,7 +293,8 @@ class GlBackendImpl final : public GlBackend {
       glBufferData(GL_ARRAY_BUFFER, vboSize_, nullptr, GL_STREAM_DRAW);
       glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts_.data());
     }
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(tris_.size()));
+    if (gl::ShaderBlends(s)) DrawBlended(s);
+    else glDrawArrays(GL_TRIANGLES, 0, GLsizei(tris_.size()));
     // The pixels this draw may have touched, for a later change of format.
     f32 x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (const raster::SVert& v : tris_) x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
@@ -424,6 +415,7 @@ class GlBackendImpl final : public GlBackend {
       std::snprintf(name, sizeof name, "uMap[%d]", m);
       glUniform1i(glGetUniformLocation(p.id, name), m);
     }
+    glUniform1i(glGetUniformLocation(p.id, "uDst"), GLint(kDstUnit));
     p.reg = glGetUniformLocation(p.id, "uReg");
     p.konst = glGetUniformLocation(p.id, "uKonst");
     p.mapSize = glGetUniformLocation(p.id, "uMapSize");
@@ -520,6 +512,69 @@ class GlBackendImpl final : public GlBackend {
     glScissor(GLint(x0), GLint(y0), GLsizei(x1 > x0 ? x1 - x0 : 0), GLsizei(y1 > y0 ? y1 - y0 : 0));
   }
 
+  // A program that blends reads the destination from dstTex_, a copy of the
+  // buffer. Triangles go in runs whose boxes do not overlap, each run after
+  // a copy of its box, so a triangle blends over those drawn before it.
+  void DrawBlended(const FragmentState& s) {
+    if (!dstTex_) {
+      glGenTextures(1, &dstTex_);
+      glBindTexture(GL_TEXTURE_2D, dstTex_);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kEfbWidth, kEfbHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    glActiveTexture(GL_TEXTURE0 + kDstUnit);
+    glBindTexture(GL_TEXTURE_2D, dstTex_);
+    glBindSampler(kDstUnit, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, Fbo());
+    const GLint sx0 = GLint(s.scissor[0]), sy0 = GLint(s.scissor[1]);
+    const GLint sx1 = GLint(std::min(s.scissor[0] + s.scissor[2], kEfbWidth));
+    const GLint sy1 = GLint(std::min(s.scissor[1] + s.scissor[3], kEfbHeight));
+    struct Box {
+      GLint x0, y0, x1, y1;
+    };
+    auto boxOf = [&](size_t t) {
+      f32 x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+      for (size_t v = t * 3; v < t * 3 + 3; ++v) {
+        x0 = std::min(x0, tris_[v].x), x1 = std::max(x1, tris_[v].x);
+        y0 = std::min(y0, tris_[v].y), y1 = std::max(y1, tris_[v].y);
+      }
+      auto fit = [](f32 v, f32 hi) { return v >= 0.0f ? std::min(v, hi) : 0.0f; };
+      Box b{GLint(std::floor(fit(x0, f32(kEfbWidth)))) - 1, GLint(std::floor(fit(y0, f32(kEfbHeight)))) - 1,
+            GLint(std::ceil(fit(x1, f32(kEfbWidth)))) + 1, GLint(std::ceil(fit(y1, f32(kEfbHeight)))) + 1};
+      b.x0 = std::max(b.x0, sx0), b.y0 = std::max(b.y0, sy0), b.x1 = std::min(b.x1, sx1), b.y1 = std::min(b.y1, sy1);
+      return b;
+    };
+    const size_t count = tris_.size() / 3;
+    std::vector<Box> run;
+    size_t first = 0;
+    auto flush = [&](size_t end) {
+      Box u{kEfbWidth, kEfbHeight, 0, 0};
+      for (const Box& b : run)
+        if (b.x0 < b.x1 && b.y0 < b.y1)
+          u.x0 = std::min(u.x0, b.x0), u.y0 = std::min(u.y0, b.y0), u.x1 = std::max(u.x1, b.x1),
+          u.y1 = std::max(u.y1, b.y1);
+      if (u.x0 < u.x1 && u.y0 < u.y1) {
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, u.x0, u.y0, u.x0, u.y0, u.x1 - u.x0, u.y1 - u.y0);
+        glDrawArrays(GL_TRIANGLES, GLint(first * 3), GLsizei((end - first) * 3));
+      }
+      run.clear();
+      first = end;
+    };
+    for (size_t t = 0; t < count; ++t) {
+      const Box b = boxOf(t);
+      bool overlaps = run.size() >= kRunLimit;
+      for (const Box& r : run)
+        overlaps = overlaps || (b.x0 < r.x1 && r.x0 < b.x1 && b.y0 < r.y1 && r.y0 < b.y1);
+      if (overlaps) flush(t);
+      run.push_back(b);
+    }
+    flush(count);
+  }
+  static constexpr GLuint kDstUnit = 8;
+  static constexpr size_t kRunLimit = 64;
+
   // One embedded buffer on the console: when a draw changes between the
   // 8-bit and the 5/6/5 colour buffers, the picture so far (a clear made
   // under the old format among it) moves across.
@@ -556,16 +611,10 @@ class GlBackendImpl final : public GlBackend {
     const bool rgb565 = s.pixelFmt == GX_PF_RGB565_Z16;
     glColorMask(s.colorUpdate, s.colorUpdate, s.colorUpdate, s.alphaUpdate && !rgb565 ? GL_TRUE : GL_FALSE);
     glDisable(GL_COLOR_LOGIC_OP);
-    const bool dstAlpha = s.pixelFmt == GX_PF_RGBA6_Z24;
     switch (s.blendType) {
-      case GX_BM_BLEND: {
-        glEnable(GL_BLEND);
-        glBlendEquation(GL_FUNC_ADD);
-        GLenum sf = Factor(s.blendSrc, true, dstAlpha), df = Factor(s.blendDst, false, dstAlpha);
-        if (s.dstAlphaEnable) glBlendFuncSeparate(sf, df, GL_ONE, GL_ZERO);
-        else glBlendFunc(sf, df);
+      case GX_BM_BLEND:  // in the program, from a copy of the buffer
+        glDisable(GL_BLEND);
         break;
-      }
       case GX_BM_SUBTRACT:
         glEnable(GL_BLEND);
         glBlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, s.dstAlphaEnable ? GL_FUNC_ADD : GL_FUNC_REVERSE_SUBTRACT);
@@ -584,6 +633,7 @@ class GlBackendImpl final : public GlBackend {
 
   Context ctx_;
   GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0, fbo565_ = 0, colorRb565_ = 0, vao_ = 0, vbo_ = 0, vs_ = 0, white_ = 0;
+  GLuint dstTex_ = 0;
   GLuint samplers_[8] = {};
   SamplerParams samplerParams_[8];
   GLsizeiptr vboSize_ = 0;

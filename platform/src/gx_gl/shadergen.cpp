@@ -60,6 +60,8 @@ bool IndSamples(const FragmentState& s, u32 ind) {
 }
 }  // namespace
 
+bool ShaderBlends(const FragmentState& s) { return s.blendType == GX_BM_BLEND; }
+
 std::string ProgramKey(const FragmentState& s) {
   std::string k;
   auto put = [&k](u32 v) { k.push_back(char(v & 0xFF)); };
@@ -89,6 +91,9 @@ std::string ProgramKey(const FragmentState& s) {
   }
   put(s.alphaComp0), put(s.alphaComp1), put(s.alphaOp);
   put(s.fogType), put(s.dstAlphaEnable);
+  // Blending runs in the program (the factors and whether the buffer has alpha).
+  if (ShaderBlends(s)) put(1), put(s.blendSrc), put(s.blendDst), put(s.pixelFmt == GX_PF_RGBA6_Z24);
+  else put(0);
   return k;
 }
 
@@ -96,6 +101,7 @@ std::string ProgramKey(const FragmentState& s) {
 
 namespace plat::gx {
 
+using gl::ShaderBlends;
 using gl::StageSamples;
 using gl::StageWarped;
 
@@ -132,6 +138,7 @@ uniform float uIndScale[3];
 uniform ivec3 uAlphaRef;
 uniform vec4 uFog;
 uniform ivec3 uFogColor;
+uniform sampler2D uDst;
 layout(location = 0, index = 0) out vec4 oColor;
 layout(location = 0, index = 1) out vec4 oBlend;
 
@@ -330,6 +337,27 @@ void main() {
   emit("  if (!(acmp(%u, c.a, uAlphaRef.x) %s acmp(%u, c.a, uAlphaRef.y))) discard;\n", s.alphaComp0, kAop[s.alphaOp & 3],
        s.alphaComp1);
   o += "  oBlend = vec4(c) / 255.0;\n";
+  if (ShaderBlends(s)) {
+    // Integer blend as the hardware's: factors 0..255 widened to 0..256 as
+    // the texture environment's lerp does, the sum rounded once. The
+    // destination is a copy of the buffer made before the draw.
+    auto factor = [&](u8 f, bool src) -> std::string {
+      switch (f) {
+        case GX_BL_ZERO: return "ivec4(0)";
+        case GX_BL_ONE: return "ivec4(255)";
+        case GX_BL_SRCCLR: return src ? "d" : "c";
+        case GX_BL_INVSRCCLR: return src ? "(255 - d)" : "(255 - c)";
+        case GX_BL_SRCALPHA: return "ivec4(c.a)";
+        case GX_BL_INVSRCALPHA: return "ivec4(255 - c.a)";
+        case GX_BL_DSTALPHA: return "ivec4(dA)";
+        default: return "ivec4(255 - dA)";
+      }
+    };
+    o += "  {\n    ivec4 d = ivec4(round(texelFetch(uDst, ivec2(gl_FragCoord.xy), 0) * 255.0));\n";
+    o += s.pixelFmt == GX_PF_RGBA6_Z24 ? "    int dA = d.a;\n" : "    int dA = 255;\n";
+    o += "    ivec4 sf = " + factor(s.blendSrc, true) + ", df = " + factor(s.blendDst, false) + ";\n";
+    o += "    sf += sf >> 7;\n    df += df >> 7;\n    c = min((c * sf + d * df + 128) >> 8, ivec4(255));\n  }\n";
+  }
   if (s.dstAlphaEnable) o += "  c.a = uAlphaRef.z;\n";
   o += "  oColor = vec4(c) / 255.0;\n}\n";
   return o;

@@ -478,8 +478,11 @@ void RefBackend::DrawPrimitive(const FragmentState& s, const Draw& draw) {
         for (int k = 0; k < 4; ++k) {
           switch (s.blendType) {
             case GX_BM_BLEND: {
+              // Factors widened to 0..256 as the texture environment's lerp
+              // does, the sum rounded once.
               s32 sf = Factor(s.blendSrc, true, src, d, dstA, k), df = Factor(s.blendDst, false, src, d, dstA, k);
-              o[k] = u8(std::min(255, (src[k] * sf + d[k] * df + 127) / 255));
+              sf += sf >> 7, df += df >> 7;
+              o[k] = u8(std::min(255, (src[k] * sf + d[k] * df + 128) >> 8));
               break;
             }
             case GX_BM_SUBTRACT: o[k] = u8(std::max(0, d[k] - src[k])); break;

@@ -274,6 +274,7 @@ bool PlatInputUseSdl(bool keyboard, std::string* error) {
   plat::HostAllocScope host;
   std::lock_guard<std::mutex> lk(S().m);
   if (S().on) return true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program stops in order on its own
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     if (error) *error = std::string("no game controllers: ") + SDL_GetError();
     return false;

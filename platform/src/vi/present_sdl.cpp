@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/hostalloc.h"
+#include "platform/stop.h"
 #include "platform/vipresent.h"
 #include "present_local.h"
 #include "../pad/pad_local.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -19,6 +21,18 @@
 #include <vector>
 
 namespace {
+
+// Why the video driver SDL picked shows nothing, or empty when it shows the
+// window. A driver named in SDL_VIDEODRIVER is taken as the user's choice.
+std::string InvisibleDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  if (name != "offscreen" && name != "dummy" && name != "evdev") return "";
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen && name == chosen) return "";
+  return "no display to open a window on: the display that DISPLAY or WAYLAND_DISPLAY names cannot be reached, "
+         "and SDL's video driver \"" + name + "\" shows nothing; --dump DIR writes the frames without a display";
+}
 
 class WindowPresenter : public plat::internal::Presenter {
  public:
@@ -56,8 +70,27 @@ class WindowPresenter : public plat::internal::Presenter {
  private:
   void Run(std::promise<std::string>& started) {
     plat::HostAllocScope host;  // this thread is the host's, never the game's
+    const auto set = [](const char* name) {
+      const char* v = std::getenv(name);
+      return v && *v;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+      started.set_value(
+          "no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set (SDL_VIDEODRIVER chooses "
+          "another video driver); --dump DIR writes the frames without a display");
+      return;
+    }
+    // The program catches the signals itself and stops in order.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       started.set_value(std::string("no display: ") + SDL_GetError());
+      return;
+    }
+    // Without a display SDL falls back to drivers that show nothing; a window
+    // nobody can see is not what --window asks for (unless chosen by name).
+    if (const std::string why = InvisibleDriver(); !why.empty()) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      started.set_value(why);
       return;
     }
     SDL_Window* win = SDL_CreateWindow("Veltra", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kPresentWidth,
@@ -76,7 +109,6 @@ class WindowPresenter : public plat::internal::Presenter {
     }
     started.set_value("");
     std::vector<u8> local;
-    bool open = true;
     for (;;) {
       {
         std::unique_lock<std::mutex> g(lock_);
@@ -86,11 +118,13 @@ class WindowPresenter : public plat::internal::Presenter {
       }
       SDL_Event ev;
       while (SDL_PollEvent(&ev)) {
-        if (ev.type == SDL_QUIT) open = false;
+        // Closing the window stops the game in order; the window stays until
+        // the presenters stop.
+        if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE))
+          PlatStopRequest(PlatStopReason::kWindowClosed);
         if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP)
           plat::internal::InputSdlKey(ev.key.keysym.scancode, ev.type == SDL_KEYDOWN);
       }
-      if (!open) break;
       if (!local.empty()) {
         SDL_UpdateTexture(tex, nullptr, local.data(), kPresentWidth * 3);
         local.clear();

@@ -145,7 +145,10 @@ TEST_F(AILine, FastLineChoiceFromFlankers) {
     u32 inside, outside;
     s32 line;
   };
-  const Case cases[] = {{3, 1, 1, 4}, {2, 4, 0, 2}, {3, 0, 0, 0}, {3, 0, 2, 3}, {3, 2, 0, 5}, {1, 3, 3, 0}};
+  // The lane in the group is rounded to the nearest: 2 x 1/3 = 0.67 gives
+  // lane 1 (line 2), 3 x 1/6 = 0.5 gives lane 1 (line 4), 3 x 1/5 = 0.6 lane 1.
+  const Case cases[] = {{3, 1, 1, 4}, {2, 4, 0, 2}, {3, 0, 0, 0}, {3, 0, 2, 3}, {3, 2, 0, 5}, {1, 3, 3, 0},
+                        {2, 1, 1, 2}, {3, 1, 4, 4}, {3, 1, 3, 4}, {3, 1, 5, 3}};
   RMOSetCarIsOnRoad(6, 1);
   for (const Case& c : cases) {
     AI_Globals.uNumFastLanes = c.lanes;

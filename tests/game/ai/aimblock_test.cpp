@@ -218,6 +218,50 @@ TEST_F(AIMAside, BlockDiceFollowRespectAndBaseChance) {
   }
 }
 
+// The base chance of a block: half for a car outside the top ten, ahead of
+// the player, before the last tenth of the race and under green; else whole.
+// The dice are known, so the blocking modifier puts the block chance just
+// above and just below them.
+TEST_F(AIMAside, BlockBaseChanceByPositionFlagAndDistance) {
+  struct Case {
+    const char* what;
+    s32 carPos, playerPos;
+    f32 completed;
+    u8 flag;
+    f32 base;
+  } cases[] = {
+      {"11th, ahead, early, green: half", 10, 11, 20.0f, 0, 0.5f},
+      {"10th: whole", 9, 11, 20.0f, 0, 1.0f},
+      {"behind the player: whole", 12, 11, 20.0f, 0, 1.0f},
+      {"at 90 %: half", 10, 11, 45.0f, 0, 0.5f},
+      {"past 90 %: whole", 10, 11, 45.5f, 0, 1.0f},
+      {"yellow: whole", 10, 11, 20.0f, 1, 1.0f},
+  };
+  InitRand(77);
+  const f32 x = PosRandF();
+  ASSERT_GT(x, 0.05f);
+  for (const Case& c : cases) {
+    for (const f32 side : {1.01f, 0.99f}) {
+      BlockScene(40.0f);
+      AICarGetDataByIndex(1)->fDrvAggression = 1.0f;
+      SetAllRatings(50);
+      RMOSetRacePosition(1, c.carPos);
+      RMOSetRacePosition(0, c.playerPos);
+      _gmData.numLaps = 50;
+      RMOSetAmtRaceCompleted(1, c.completed);
+      _rsRaceState.flag = c.flag;
+      AI_Globals.fBlockingModifier = x / c.base * side;
+      InitRand(77);
+      AIMBExaminePotentialTargets(&cars[1]);
+      const u8* mem = reinterpret_cast<const u8*>(&AICarGetDataByIndex(1)->ManeuverStatic) + 4;
+      EXPECT_EQ(mem[0], 1) << c.what;
+      EXPECT_EQ(mem[1], side > 1.0f ? 1 : 0) << c.what << " " << side;
+      DeInitRand();
+    }
+  }
+  _rsRaceState.flag = 0;
+}
+
 TEST_F(AIMAside, TheApproachEndsWhenThePlayerFallsOutOfTheWindow) {
   InitRand(5);
   BlockScene(40.0f);

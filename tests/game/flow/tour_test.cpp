@@ -124,15 +124,16 @@ TEST(Tour, FrontEndFrameAverageStaysWithinItsBounds) {
   EXPECT_NEAR(after, before + (67.0f - before) * 0.125f, 0.01f);
 }
 
-// A pause said in the demo (whose interface has no pause) waits and is said
-// to wait; the quit that follows ends the demo from the race.
-TEST(Tour, APauseInTheDemoWaitsAndTheQuitEndsIt) {
+// A pause said in the demo (whose interface has no pause) can never apply:
+// it is dropped with a line, and the quit that follows ends the demo from the
+// race.
+TEST(Tour, APauseInTheDemoIsDroppedAndTheQuitEndsIt) {
   int rc = -1;
   const std::string log = RunVeltra("20 popup 0\n40 popup 0\n60 fe demo\n200 fe pause\n400 fe quit\n", &rc);
   EXPECT_EQ(rc, 0);
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
-                             {"frontend: demo race", "frontend: pause waits (race stage", "interface stage 14)",
+                             {"frontend: demo race", "frontend: pause cannot apply in the demo race; dropped",
                               "frontend: quit", "\"Race\" -> 47 \"Quit\"",
                               "14 \"Interface Demo\" -> 16 \"Interface LoadingDemoToFE\""},
                              &missing))

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -340,32 +341,43 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
   EXPECT_GT(g_playerStates[AI_STATE_RACE], 10 * g_playerStates[AI_STATE_PLAYERCONTROL]) << states;
 }
 
-// Copies of the sample disc with one race file missing or cut short.
-TEST(FullRace, MissingOrCutRaceFilesStartNothingAndTheProgramStopsInOrder) {
+// Copies of the sample disc with one race file missing, cut short or
+// overwritten with bytes that are no resource file: the log names the file and
+// says what is wrong with it, nothing starts and the run ends with exit code 1.
+TEST(FullRace, MissingOrDamagedRaceFilesStartNothingAndFailTheRun) {
+  enum SpoilE { kRemove, kCut, kGarbage };
   struct Case {
     const char* name;
     const char* file;
-    bool cut;
+    SpoilE spoil;
     const char* says;
   };
   const Case cases[] = {
-      {"no track file", "tk_phys.dat", false, "frontend: race 3 cannot run: tk_phys.dat"},
-      {"cut track file", "tk_phys.dat", true, "frontend: race 3 cannot run: tk_phys.dat"},
-      {"no speeds file", "ai_spds.dat", false, "frontend: race 3 cannot run: ai_spds.dat"},
-      {"cut speeds file", "ai_spds.dat", true, "frontend: race 3 cannot run: ai_spds.dat"},
+      {"no track file", "tk_phys.dat", kRemove, "frontend: race 3 cannot run: tk_phys.dat is missing from the disc"},
+      {"cut track file", "tk_phys.dat", kCut, "frontend: race 3 cannot run: tk_phys.dat is damaged"},
+      {"garbage track file", "tk_phys.dat", kGarbage, "frontend: race 3 cannot run: tk_phys.dat is damaged"},
+      {"no speeds file", "ai_spds.dat", kRemove, "frontend: race 3 cannot run: ai_spds.dat"},
+      {"cut speeds file", "ai_spds.dat", kCut, "frontend: race 3 cannot run: ai_spds.dat"},
+      {"no car data", "cardata.dat", kRemove, "frontend: race 3 cannot run: cardata.dat is missing from the disc"},
+      {"garbage car data", "cardata.dat", kGarbage, "frontend: race 3 cannot run: cardata.dat is damaged"},
+      {"cut car data", "cardata.dat", kCut, "frontend: race 3 cannot run: cardata.dat is damaged"},
   };
   namespace fs = std::filesystem;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path disc = fs::path(TestTempFolder("fullrace_bad")) / (std::string(c.cut ? "cut_" : "no_") + c.file);
+    const fs::path disc = fs::path(TestTempFolder("fullrace_bad")) / (std::to_string(int(c.spoil)) + "_" + c.file);
     fs::remove_all(disc);
     fs::copy(TestDiscRoot(), disc, fs::copy_options::recursive);
-    if (c.cut)
-      fs::resize_file(disc / c.file, 3000);
-    else
+    if (c.spoil == kCut) {
+      fs::resize_file(disc / c.file, std::min<std::uintmax_t>(3000, fs::file_size(disc / c.file) / 2));
+    } else if (c.spoil == kRemove) {
       fs::remove(disc / c.file);
+    } else {
+      std::ofstream out(disc / c.file, std::ios::binary | std::ios::trunc);
+      for (int i = 0; i < 5000; ++i) out.put(char((i * 131 + 7) & 0xFF));
+    }
     const RunT run = RunGame("20 popup 0\n40 popup 0\n60 fe demo 3\n61 fe exit\n", 0, disc.string(), 3000);
-    EXPECT_EQ(run.rc, 0) << run.log;
+    EXPECT_EQ(run.rc, 1) << run.log;
     std::string missing;
     EXPECT_TRUE(TestLogInOrder(run.log, {c.says, "frontend: exit", "veltra: orderly shutdown"}, &missing))
         << missing << "\n" << run.log;
@@ -442,7 +454,8 @@ TEST(FullRace, SpoiltTrackEntriesStartNothingAndTheProgramStopsInOrder) {
     SCOPED_TRACE(c.name);
     const std::string disc = root + "/disc" + std::to_string(k);
     const RunT run = RunGame("20 popup 0\n40 popup 0\n60 fe demo 3\n61 fe exit\n", 0, disc, 2000);
-    EXPECT_EQ(run.rc, 0) << run.log;
+    // Spoilt data that cannot race fails the run, after its orderly stop.
+    EXPECT_EQ(run.rc, c.says ? 1 : 0) << run.log;
     if (!c.says) {
       EXPECT_NE(run.log.find("-> 28 \"Race\""), std::string::npos) << run.log;
       continue;

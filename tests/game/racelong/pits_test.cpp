@@ -10,6 +10,7 @@
 #include "game/flow/gsflowstages.h"
 #include "game/ai/ai.h"
 #include "game/race/eventqueue.h"
+#include "game/race/quickcaution_local.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/world/car.h"
@@ -23,6 +24,9 @@ TEST(PitRace, EveryRunningCarStopsAndEachStopRunsItsEventsInOrderAndTime) {
   config.laps = 24;
   config.aiFuelPerLap = 1.0f / 12.0f;
   config.frames = 60000;
+  // Cautions without laps behind the pace car, so that no car takes its
+  // fuel in a simulated caution stop and every one needs a stop under green.
+  QCSetCautionLapsOverride(0);
   std::vector<s32> running;  // cars still racing at the end
   // A stop forced on car 5 on its second lap, long before its tank asks for
   // one; the lap on which it waits in its stall.
@@ -38,6 +42,7 @@ TEST(PitRace, EveryRunningCarStopsAndEachStopRunsItsEventsInOrderAndTime) {
     for (s32 i = 0; i < CAR_MAX - 1; ++i)
       if (RMOGetCarActive(i) && !AICarIsOutOfRace(i)) running.push_back(i);
   });
+  QCSetCautionLapsOverride(-1);
   ASSERT_EQ(r.rc, 0);
   EXPECT_TRUE(r.reachedPostRace) << FlowStageTrail(r);
   ASSERT_FALSE(running.empty());

@@ -32,6 +32,10 @@ TEST_F(CarContactTest, SideContactsPushApartByTheFactorsTheTable) {
       {"plain hit", 1, 0, 30.0f, -0.075f, 6.075f, -16.5f, -55.0f + 16.5f, 1.0f},
       {"pace car: immovable, the other takes it all", 0, 0, 30.0f, 0.0f, 6.15f, 0.0f, -55.0f + 16.5f, 2.0f},
       {"pinned car: the free car's angular share doubles", 1, 1, 30.0f, -0.075f, 6.075f, -16.5f, -55.0f + 16.5f, 2.0f},
+      // At 6 ft/s the push from the approach (0.1 x 0.3) is below either floor.
+      {"slow hit: the 0.1 ft floor", 1, 0, 6.0f, -0.05f, 6.05f, -3.3f, -11.0f + 3.3f, 0.0f},
+      {"slow hit on a pinned car: the 0.15 ft floor", 1, 1, 6.0f, -0.075f, 6.075f, -3.3f, -11.0f + 3.3f, 0.0f},
+      {"slow hit on the pace car: 0.15 ft, all on the other", 0, 0, 6.0f, 0.0f, 6.15f, 0.0f, -11.0f + 3.3f, 0.0f},
   };
   f32 plainAng = 0.0f;
   for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 
 #include "game/ai/aicore.h"
 #include "cardyn_harness.h"
+#include "game/world/carphys_local.h"
 #include "game/race/racestate.h"
 #include "world_fixture.h"
 
@@ -515,6 +516,60 @@ TEST_F(FlatTest, AxleModelSlideCountdownAndNeutral) {
   }
   EXPECT_EQ(S.uSlideTicks, 0);
   EXPECT_LT(S.fSpeed, v0);
+}
+
+// Sideways force of the axle model on a car sliding sideways on the flat,
+// both axles past their grip: each axle gives its whole grip, so the force
+// follows the grip factors alone (contact slide, pit lines, the grip stage).
+TEST_F(FlatTest, AxleGripFactorsOfContactSlidesPitLinesAndTheGripStage) {
+  carphys::SurfaceTableT surfaces{};
+  for (int k = 0; k < 8; ++k) surfaces.grip[k] = 1.0f;
+  // Lateral force on car i sliding at vLat ft per tick.
+  auto lateral = [&](int i, f32 vLat, u8 slideMode, u8 slideTicks, s32 lineType, bool gripStage) {
+    Car_t& c = Car(i);
+    PhysObj_t* b = c.pPhysObj;
+    CarPhysics_t* S = c.pPhysics;
+    S->fThrottle = S->fBrake = S->fSteering = 0.0f;
+    S->fSpeed = 0.0f;
+    S->uTractionLoss = S->uDraftLooseCount = 0;
+    S->uSlideMode = slideMode;
+    S->uSlideTicks = slideTicks;
+    c.ai.pCurLine->loc.line.type = decltype(c.ai.pCurLine->loc.line.type)(lineType);
+    b->vVelocity = {b->vXAxis.vx * vLat, b->vXAxis.vy * vLat, b->vXAxis.vz * vLat, 0.0f};
+    b->vAngVelocity = b->vForce = b->vTorque = {0.0f, 0.0f, 0.0f, 0.0f};
+    _CarPhysUpdateAITires(i, S, c.pDamage, c.pTires, b, surfaces, gripStage);
+    return b->vForce.vx * b->vXAxis.vx + b->vForce.vy * b->vXAxis.vy;
+  };
+  const f32 base = lateral(1, 0.5f, 0, 0, 1, false);
+  ASSERT_LT(base, 0.0f);  // against the slide
+  // Both axles saturated: a faster slide below the threshold gives the same force.
+  EXPECT_NEAR(lateral(1, 1.0f, 0, 0, 1, false), base, std::fabs(base) * 1e-5f);
+  struct Case {
+    const char* what;
+    int car;
+    f32 vLat;
+    u8 slideMode, slideTicks;
+    s32 lineType;
+    bool gripStage;
+    f32 ratio;
+  } cases[] = {
+      {"contact slide of a computer car: 40 % grip", 1, 0.5f, 2, 5, 1, false, 0.4f},
+      {"contact slide with its ticks run out", 1, 0.5f, 2, 0, 1, false, 1.0f},
+      {"sliding faster than 1.1 ft per tick", 1, 1.2f, 0, 0, 1, false, 0.4f},
+      {"a player's car keeps its grip in a contact slide", 0, 0.5f, 2, 5, 1, false, 1.0f},
+      {"pit entry line: 25 % more grip", 1, 0.5f, 0, 0, 3, false, 1.25f},
+      {"pit exit line: 25 % more grip", 1, 0.5f, 0, 0, 6, false, 1.25f},
+      {"bypass line: no bonus", 1, 0.5f, 0, 0, 11, false, 1.0f},
+      {"the grip stage: 20 % more", 1, 0.5f, 0, 0, 1, true, 1.2f},
+      {"contact slide on a pit line", 1, 0.5f, 2, 5, 4, false, 0.5f},
+  };
+  const f32 player = lateral(0, 0.5f, 0, 0, 1, false);
+  for (const Case& c : cases) {
+    const f32 ref = c.car == 0 ? player : base;
+    EXPECT_NEAR(lateral(c.car, c.vLat, c.slideMode, c.slideTicks, c.lineType, c.gripStage) / ref, c.ratio, 1e-4f)
+        << c.what;
+  }
+  EXPECT_EQ(Car(1).pPhysics->uSlideTicks, 4);  // the last contact-slide case counted one tick down
 }
 
 // ---- engine and drivetrain ---------------------------------------------------------------------

@@ -201,11 +201,13 @@ TEST_F(WallListTest, AggregatesBreakOnlyWhereTheWallTurnsTowardsTheCar) {
   f.Quad(0, 5, -10.0f, 0.0f, 0.0f, 0.0f);    // 1 straight
   f.Quad(0, 5, 0.0f, 0.0f, 10.0f, 2.0f);     // 2 bends away (convex)
   f.Quad(0, 5, 10.0f, 2.0f, 20.0f, 0.0f);    // 3 bends back towards the track
+  f.Quad(0, 5, 20.0f, 0.0f, 30.0f, -0.08f);  // 4 towards it by less than an inch
+  f.Quad(0, 5, 30.0f, 0.0f, 40.0f, -0.087f); // 5 towards it by more than an inch
   static ptrack_t m;
   m = f.Load();
   PtkSetModel(&m);
-  PtkQuad_t* q[4];
-  for (u32 i = 0; i < 4; ++i) q[i] = PtkSliceQuad(PtkGetSlice(0), 5, i);
+  PtkQuad_t* q[6];
+  for (u32 i = 0; i < 6; ++i) q[i] = PtkSliceQuad(PtkGetSlice(0), 5, i);
   struct Case {
     const char* name;
     u32 candidate;
@@ -216,6 +218,8 @@ TEST_F(WallListTest, AggregatesBreakOnlyWhereTheWallTurnsTowardsTheCar) {
       {"bending away", 2, {0, 1}, 1},
       {"bending back towards the car", 3, {0, 1, 2}, 0},
       {"towards, against the last only", 3, {2}, 0},
+      {"towards by 0.08 ft: within the inch", 4, {0, 1}, 1},
+      {"towards by 0.087 ft: past the inch", 5, {0, 1}, 0},
   };
   for (const Case& c : cases) {
     std::vector<PtkQuad_t*> agg;

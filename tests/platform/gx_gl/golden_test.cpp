@@ -528,6 +528,91 @@ TEST_F(GoldenTest, EachBlendModeOfTheRenderer) {
   }
 }
 
+// Repeated blends without a clear (as a fade-in draws): 64 passes of every
+// blend mode over a grid of flat colours and alphas must come out the same
+// on both back ends, pixel for pixel, since each pass rounds the last.
+TEST_F(GoldenTest, RepeatedBlendsOfEachModeAgreeExactly) {
+  struct Mode {
+    GXBlendMode type;
+    GXBlendFactor src, dst;
+    GXPixelFmt fmt;
+  } modes[] = {{GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_PF_RGB8_Z24},
+               {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_PF_RGBA6_Z24},
+               {GX_BM_BLEND, GX_BL_ZERO, GX_BL_SRCCLR, GX_PF_RGB8_Z24},
+               {GX_BM_BLEND, GX_BL_ZERO, GX_BL_SRCALPHA, GX_PF_RGB8_Z24},
+               {GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_PF_RGB8_Z24},
+               {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_PF_RGB8_Z24},
+               {GX_BM_BLEND, GX_BL_SRCCLR, GX_BL_INVSRCCLR, GX_PF_RGB8_Z24},
+               {GX_BM_BLEND, GX_BL_INVSRCCLR, GX_BL_INVSRCALPHA, GX_PF_RGB8_Z24},
+               {GX_BM_BLEND, GX_BL_DSTALPHA, GX_BL_INVDSTALPHA, GX_PF_RGBA6_Z24},
+               {GX_BM_BLEND, GX_BL_INVDSTALPHA, GX_BL_DSTALPHA, GX_PF_RGB8_Z24},
+               {GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_PF_RGB8_Z24},
+               {GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_PF_RGB8_Z24},
+               {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_PF_RGB8_Z24}};
+  // A 4x4 grid of 8-pixel cells: a background of its own per cell, then a
+  // source colour and alpha per cell.
+  auto cell = [](u32 i, u32 salt) {
+    const u32 h = (i + 1) * 2654435761u ^ salt;
+    return GXColor{u8(h >> 3), u8(h >> 11), u8(h >> 19), u8(i * 16 + (h >> 28))};
+  };
+  for (size_t m = 0; m < std::size(modes); ++m) {
+    const Mode& mode = modes[m];
+    auto scene = [&] {
+      GXSetPixelFmt(mode.fmt, GX_ZC_LINEAR);
+      for (u32 i = 0; i < 16; ++i)
+        FlatQuad(f32(i % 4 * 8), f32(i / 4 * 8), f32(i % 4 * 8 + 8), f32(i / 4 * 8 + 8), 0.5f, cell(i, 0x5A5A5A5A));
+      GXSetBlendMode(mode.type, mode.src, mode.dst, GX_LO_XOR);
+      for (int pass = 0; pass < 64; ++pass)
+        for (u32 i = 0; i < 16; ++i) {
+          GXColor c = cell(i, 0x12345678);
+          if (mode.type == GX_BM_BLEND && mode.dst == GX_BL_ONE) c.r /= 16, c.g /= 16, c.b /= 16;  // adds stay short of 255
+          if (mode.type == GX_BM_SUBTRACT) c.r /= 32, c.g /= 32, c.b /= 32;
+          FlatQuad(f32(i % 4 * 8), f32(i / 4 * 8), f32(i % 4 * 8 + 8), f32(i / 4 * 8 + 8), 0.5f, c);
+        }
+    };
+    const Pixels ref = Draw(ref_.get(), scene);
+    if (!gl_) {
+      std::string why;
+      SharedGl(&why);
+      ReportNoGl(why);
+      continue;
+    }
+    const Pixels gl = Draw(gl_, scene);
+    plat::gx::SetBackend(nullptr);
+    const std::string name = "repeated_blend" + std::to_string(m + 1);
+    ExpectAlike(name, ref, gl, kW, kH);
+    EXPECT_EQ(Compare(ref, gl).worst, 0) << name;
+  }
+}
+
+// The blend rounds as the texture environment's lerp: factors widened to
+// 0..256, the sum rounded once. Fading white to black by alpha 8 lands on 36
+// after 64 passes (rounding each pass to the nearest 255th would give 35).
+TEST_F(GoldenTest, BlendRoundsAsTheLerp) {
+  struct Case {
+    GXBlendFactor src, dst;
+    GXColor under, over;
+    int passes;
+    u8 red;
+  } cases[] = {
+      {GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, {255, 0, 0, 255}, {0, 0, 0, 8}, 64, 36},
+      {GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, {0, 0, 0, 255}, {255, 0, 0, 8}, 64, 220},
+      {GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, {0, 0, 0, 255}, {255, 0, 0, 128}, 1, 128},  // 255 x 129 / 256
+      {GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, {20, 0, 0, 255}, {200, 0, 0, 100}, 64, 199},
+      {GX_BL_ONE, GX_BL_ONE, {100, 0, 0, 255}, {100, 0, 0, 255}, 1, 200},
+      {GX_BL_ONE, GX_BL_ZERO, {100, 0, 0, 255}, {77, 0, 0, 0}, 1, 77},
+  };
+  for (const Case& c : cases) {
+    const Pixels p = Draw(ref_.get(), [&] {
+      GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+      FlatQuad(0, 0, 32, 32, 0.5f, c.under);
+      GXSetBlendMode(GX_BM_BLEND, c.src, c.dst, GX_LO_NOOP);
+      for (int i = 0; i < c.passes; ++i) FlatQuad(0, 0, 32, 32, 0.5f, c.over);
+    });
+    EXPECT_EQ(At(p, 7, 9)[0], c.red) << int(c.over.r) << " alpha " << int(c.over.a) << " x" << c.passes;
+  }
+}
+
 TEST_F(GoldenTest, DestinationAlphaReadsOneWithoutAnAlphaBuffer) {
   // The clear leaves alpha 0; RGB8_Z24 has no alpha, so a destination-alpha
   // factor reads 1.0 and the source comes through whole.

@@ -131,6 +131,9 @@ const ColumnCase kColumns[] = {
     {"SERD", "PSER", U}, {"REIA", "NLRS", U}, {"REIA", "RORE", I}, {"REIA", "ENVA", F}, {"REIA", "VLLP", F},
     {"OBRE", "DHPT", U}, {"CLRE", "FOOI", I}, {"DBIA", "DBNA", F}, {"MESA", "OMFW", F}, {"MESA", "OMSP", F},
     {"PFIA", "FLMP", F}, {"PFIA", "FLWO", F},
+    // Caution laps by race length.
+    {"ECAR", "4LCN", U}, {"ECAR", "8LCN", U}, {"ECAR", "21CN", U}, {"ECAR", "52CN", U}, {"ECAR", "05CN", U},
+    {"ECAR", "001N", U},
 };
 
 TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
@@ -147,6 +150,33 @@ TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
   // two-column placeholders.
   for (const char* t : {"DTWA", "YKWA", "NIWP"}) EXPECT_NE(QDbTblExists(kDb, Ref4(t)), QDB_ERROR_NONE) << t;
   EXPECT_TRUE(Columns(Ref4("SQRD")).size() == 3);
+}
+
+// Every race runs its cautions behind the pace car at every race length:
+// at least one lap, never more at a shorter length than at a longer one.
+TEST_F(SampleDb, EveryRaceHasCautionLapsForEveryRaceLength) {
+  Load(dbbuild::kVeltraSource);
+  const char* const columns[] = {"4LCN", "8LCN", "21CN", "52CN", "05CN", "001N"};
+  QDbExprCursor_t cur{};
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'ECAR'", &cur), QDB_ERROR_NONE);
+  u16 race = 0;
+  u32 rows = 0;
+  while (Run("fetch next :cursor 'DIAR' into :u16", &cur, &race) == QDB_ERROR_NONE) {
+    ++rows;
+    s32 last = 0;
+    for (const char* col : columns) {
+      s32 laps = -1;
+      ASSERT_EQ(Run(std::string("select '") + col + "' into :i32 from 'ECAR' where 'DIAR' = :u32", &laps, u32(race)),
+                QDB_ERROR_NONE)
+          << race << " " << col;
+      EXPECT_GE(laps, 1) << race << " " << col;
+      EXPECT_LE(laps, 10) << race << " " << col;
+      EXPECT_GE(laps, last) << race << " " << col;
+      last = laps;
+    }
+  }
+  QDbSQLDestroyCursor(&cur);
+  EXPECT_GT(rows, 100u);
 }
 
 TEST_F(SampleDb, RacesTheModesNameSitInTheSeriesTheyExpect) {

@@ -44,6 +44,13 @@ TEST(Silog, BadLinesAndLogsAreRefusedWithTheirPlace) {
     EXPECT_FALSE(silog::Write(r.text, &log, &error)) << r.text;
     EXPECT_EQ(error.rfind(r.error, 0), 0u) << r.text << " -> " << error;
   }
+  {
+    // The log ends a name at its first NUL: such a name would not read back.
+    std::vector<u8> log;
+    std::string error;
+    EXPECT_FALSE(silog::Write(std::string("0 linked men\0u", 14), &log, &error));
+    EXPECT_EQ(error, "line 1: a file name holds a NUL byte");
+  }
   struct Bad {
     std::vector<u8> log;
     const char* error;

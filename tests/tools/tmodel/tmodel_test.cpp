@@ -61,6 +61,11 @@ TEST(TModel, TextDescription) {
       {"geometry\nv 0 0\n", "takes 3 numbers"},
       {"geometry\nv 0 0 0\nf 0 0 1\n", "past a channel's end"},
       {"geometry\nwobble\n", "unknown word"},
+      // The material is an index, never a name, and must exist.
+      {"material m stock/Flat\ngeometry mat0\n", "line 2: \"geometry\" takes a material index"},
+      {"material m stock/Flat\ngeometry -1\n", "line 2: \"geometry\" takes a material index"},
+      {"material m stock/Flat\ngeometry 0 1\n", "line 2: \"geometry\" takes one material index"},
+      {"material m stock/Flat\n\ngeometry 1\n", "line 3: no material 1 (1 materials)"},
   };
   for (const Case& c : cases) {
     tmodel::Model bad;

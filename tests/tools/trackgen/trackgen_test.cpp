@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "dbbuild/dbbuild.h"
 #include "game/world/ptrack.h"
+#include "trackgen/trackgen_local.h"
 
 namespace {
 
@@ -197,6 +200,8 @@ TEST(TrackGen, InvalidParameterSetsAreRefusedWithAMessage) {
       {"pit road longer than half the lap", [](trackgen::Params& p) { p.lengthMiles = 0.5; p.stallPitch = 40; }, "pit road"},
       {"banked figure-eight", [](trackgen::Params& p) { p.shape = trackgen::Shape::FigureEight; }, "flat"},
       {"pit speed", [](trackgen::Params& p) { p.pitMph = 100; }, "pit speed"},
+      {"braking", [](trackgen::Params& p) { p.brakeG = 2.5; }, "braking"},
+      {"acceleration", [](trackgen::Params& p) { p.accelG = 0.0; }, "acceleration"},
   };
   for (const Case& c : cases) {
     trackgen::Params p;
@@ -205,6 +210,72 @@ TEST(TrackGen, InvalidParameterSetsAreRefusedWithAMessage) {
     trackgen::Track t;
     EXPECT_FALSE(trackgen::Generate(p, &t, &error)) << c.what;
     EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+// The recorded speed (mph) of fast line (1, 0) at the middle of each turn:
+// closed lines use the slice stations, 31 samples a segment.
+std::vector<int> MidTurnSpeeds(const trackgen::Track& t) {
+  const trackgen::Geometry g(t.params);
+  auto be32 = [](const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | u32(p[3]); };
+  const u8* b = t.speeds.data();
+  const u32 table = be32(b + 8 * 1 + 4);
+  const u8* samples = b + be32(b + table + 4);
+  std::vector<int> out;
+  for (const trackgen::Geometry::Turn& turn : g.turns) {
+    const double mid = g.Wrap((turn.a + turn.b) / 2);
+    out.push_back(samples[size_t(mid / g.ds) * 31]);
+  }
+  return out;
+}
+
+// A banked turn is taken at the speed its banking allows: on the
+// superspeedway (31 degrees, radius some 1,040 ft) that is above the top
+// speed, so the whole lap runs at it; flat, the same grip would give about
+// 132 mph. On the flat short oval the turn speed is the grip's alone:
+// sqrt(g * 1.2 * r) on the inside lane (r = R - 6.25 ft) is 66.4 mph.
+TEST(TrackGen, RecordedTurnSpeedsFollowBankingAndGrip) {
+  const trackgen::Track& oval = Samples()[0];
+  const trackgen::Track& speedway = Samples()[1];
+  const trackgen::Geometry go(oval.params);
+  for (int v : MidTurnSpeeds(oval)) {
+    const double r = 1.0 / std::fabs(go.Kappa((go.turns[0].a + go.turns[0].b) / 2)) - 6.25;
+    EXPECT_NEAR(v, std::sqrt(trackgen::kG * 1.2 * r) / trackgen::kMph, 1.0);
+    EXPECT_EQ(v, 66);
+  }
+  for (int v : MidTurnSpeeds(speedway)) EXPECT_EQ(v, 185);
+  // Every sample of the speedway's fast lines is the top speed: the turns'
+  // ends are banked as their middles.
+  const u8* b = speedway.speeds.data();
+  auto be32 = [](const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | u32(p[3]); };
+  const u32 lines = be32(b + 8), table = be32(b + 12);
+  for (u32 i = 0; i < lines; ++i) {
+    const u32 at = be32(b + table + 8 * i + 4);
+    const u32 end = i + 1 < lines ? be32(b + table + 8 * (i + 1) + 4) : at + 31 * speedway.slices + 1;
+    int lo = 255;
+    for (u32 k = at; k < end; ++k) lo = std::min(lo, int(b[k]));
+    EXPECT_EQ(lo, 185) << "fast line " << i;
+  }
+  // The lap time the database gets: 13,240 ft at 185 mph.
+  EXPECT_NEAR(speedway.lapTimeSec, speedway.refLengthFt / (185 * trackgen::kMph), 0.5);
+}
+
+// A turn's banking is whole from its first foot to its last and ramps over
+// the 1,000 ft of straight on either side.
+TEST(TrackGen, TurnsAreBankedEndToEndAndRampOnTheStraights) {
+  const trackgen::Params p = trackgen::SampleTracks()[1];
+  const trackgen::Geometry g(p);  // keeps a reference to p
+  const double deg = 180.0 / trackgen::kPi;
+  ASSERT_EQ(g.turns.size(), 2u);
+  for (const trackgen::Geometry::Turn& t : g.turns) {
+    EXPECT_NEAR(g.Bank(t.a) * deg, 31.0, 1e-9);
+    EXPECT_NEAR(g.Bank(t.b) * deg, 31.0, 1e-9);
+    EXPECT_NEAR(g.Bank((t.a + t.b) / 2) * deg, 31.0, 1e-9);
+    EXPECT_NEAR(g.Bank(t.a - 500) * deg, 17.5, 1e-6);  // half way up the ramp
+    EXPECT_NEAR(g.Bank(t.b + 500) * deg, 17.5, 1e-6);
+    EXPECT_NEAR(g.Bank(t.a - 1000) * deg, 4.0, 1e-9);
+    EXPECT_NEAR(g.Bank(t.b + 1000) * deg, 4.0, 1e-9);
+    EXPECT_GT(g.Bank(t.a - 999) * deg, 4.0);
   }
 }
 

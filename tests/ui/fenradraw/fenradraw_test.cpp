@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -176,15 +178,54 @@ TEST_F(FenraDraw, SampleMenuMovesFocusAndShowsTheChoice) {
   EXPECT_GT(TextDraws(draws), before + 8);
 }
 
-TEST_F(FenraDraw, SampleAnimationAndLogicMoviesRun) {
+TEST_F(FenraDraw, SampleAnimationMovieTurnsItsWheel) {
   Project(vuiproj::SampleGroups()[1].second);
   fenra->LoadAnimation("tests/anim", "_level0");
-  fenra->LoadAnimation("tests/logic", "_level1");
   Frame();
   const auto first = Draws();
   EXPECT_GE(first.size(), 6u);
   for (int i = 0; i < 10; ++i) Frame();
-  EXPECT_NE(Draws(), first);  // the wheel turns and the bars change
+  EXPECT_NE(Draws(), first);
+}
+
+// The heights of the logic movie's three bars, from their boxes (bottoms at
+// y 400, x 100, 140 and 180); empty when a bar is not drawn once.
+std::vector<int> BarHeights(const std::vector<std::string>& draws) {
+  std::vector<int> heights;
+  for (const char* x : {"100.0", "140.0", "180.0"}) {
+    int found = 0, height = 0;
+    for (const std::string& d : draws) {
+      float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      if (d.rfind("n6 rgba 224 192 64 255 box ", 0) != 0 ||
+          std::sscanf(d.c_str() + 27, "%f %f %f %f", &x0, &y0, &x1, &y1) != 4 || x0 != std::strtof(x, nullptr))
+        continue;
+      ++found;
+      EXPECT_EQ(x1 - x0, 10.0f) << d;
+      EXPECT_EQ(y1, 400.0f) << d;
+      height = int(std::lround(y1 - y0));
+    }
+    if (found != 1) return {};
+    heights.push_back(height);
+  }
+  return heights;
+}
+
+TEST_F(FenraDraw, SampleLogicMovieMovesItsBars) {
+  Project(vuiproj::SampleGroups()[1].second);
+  fenra->LoadAnimation("tests/logic", "_level0");
+  // Every 100 ms the script rotates the heights (20, 60, 100) one place,
+  // and after every third rotation reverses them once.
+  const std::vector<std::vector<int>> expected = {{100, 100, 100}, {60, 100, 20}, {100, 20, 60}, {20, 60, 100},
+                                                  {100, 60, 20},   {60, 20, 100}, {20, 100, 60}, {60, 100, 20},
+                                                  {100, 20, 60}};
+  std::vector<std::vector<int>> seen;
+  for (int i = 0; i < 40 && seen.size() < expected.size(); ++i) {
+    Frame();
+    const std::vector<int> h = BarHeights(Draws());
+    ASSERT_EQ(h.size(), 3u) << "frame " << i;
+    if (seen.empty() || seen.back() != h) seen.push_back(h);
+  }
+  EXPECT_EQ(seen, expected);
 }
 
 }  // namespace

@@ -75,30 +75,40 @@ TEST(FrontEndStandIn, RaceWordsAskOnlyForChangesTheTablesList) {
         << (c.word ? c.word : "(null)") << " in race stage " << c.race << ", interface stage " << c.ui;
 }
 
-// "fe drive ai" hands all local players' cars to the computer, or one
-// player's (counted from 1); the choice holds until the stand-in is reset.
-TEST(FrontEndStandIn, DriveAiChoosesThePlayersTheComputerDrivesFor) {
+// "fe drive ai" takes all local players or one (counted from 1); anything
+// else is refused with the word's usage.
+TEST(FrontEndStandIn, DriveAiTakesAllPlayersOrOne) {
   struct Case {
     const char* words;
     bool taken;
-    u32 mask;  // after the words, from none
   } cases[] = {
-      {"drive ai", true, 0xF},   {"drive ai 1", true, 0x1}, {"drive ai 4", true, 0x8},
-      {"drive ai 0", false, 0},  {"drive ai 5", false, 0},  {"drive ai x", false, 0},
-      {"drive", false, 0},       {"drive human", false, 0}, {"drive ai 1 2", false, 0},
+      {"drive ai", true},   {"drive ai 1", true},  {"drive ai 4", true},    {"drive ai 0", false},
+      {"drive ai 5", false}, {"drive ai x", false}, {"drive", false},        {"drive human", false},
+      {"drive ai 1 2", false},
   };
   for (const Case& c : cases) {
-    FrontEndStandInReset();
     std::string error;
     EXPECT_EQ(FrontEndStandInSay(c.words, &error), c.taken) << c.words;
-    EXPECT_EQ(RaceAutoDriveMask(), c.mask) << c.words;
-    if (!c.taken) EXPECT_NE(error.find("fe drive takes ai"), std::string::npos) << c.words << ": " << error;
+    if (!c.taken) {
+      EXPECT_NE(error.find("fe drive takes ai"), std::string::npos) << c.words << ": " << error;
+    }
   }
   FrontEndStandInReset();
-  ASSERT_TRUE(FrontEndStandInSay("drive ai 2", nullptr));
-  ASSERT_TRUE(FrontEndStandInSay("drive ai 3", nullptr));
+}
+
+// The hand-over's choice of players: one at a time adds up, -1 is all of
+// them, and clearing forgets them.
+TEST(RaceAutoDrive, PlayersAddUpUntilCleared) {
+  RaceAutoDriveClear();
+  EXPECT_EQ(RaceAutoDriveMask(), 0u);
+  RaceAutoDriveSet(1);
+  RaceAutoDriveSet(2);
   EXPECT_EQ(RaceAutoDriveMask(), 0x6u);
-  FrontEndStandInReset();
+  RaceAutoDriveSet(4);  // no fifth player
+  EXPECT_EQ(RaceAutoDriveMask(), 0x6u);
+  RaceAutoDriveSet(-1);
+  EXPECT_EQ(RaceAutoDriveMask(), 0xFu);
+  RaceAutoDriveClear();
   EXPECT_EQ(RaceAutoDriveMask(), 0u);
 }
 

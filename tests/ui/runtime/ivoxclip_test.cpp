@@ -134,6 +134,18 @@ TEST_F(IvoxClip, PropertiesReadTheirUnits) {
   EXPECT_FLOAT_EQ(c->m_matrix.tx, 30);
 }
 
+TEST_F(IvoxClip, WritesToAShapeAreRefused) {
+  // A named shape answers reads, but a script's writes to it change nothing:
+  // no property, no member. The sprite beside it takes the same writes.
+  Movie(kHead, "place box depth 1 name \"s\" at 30 20; place blob depth 2 name \"c\" at 30 20;",
+        "s._yscale = 50; s._x = 99; s._alpha = 10; s._rotation = 45; s.note = 5;\n"
+        "c._yscale = 50; c._x = 99; c._alpha = 10; c._rotation = 45; c.note = 5;\n"
+        "trace(s._yscale); trace(s._x); trace(s._alpha); trace(s._rotation); trace(s.note);\n"
+        "trace(c._yscale); trace(c._x); trace(c._alpha); trace(c._rotation); trace(c.note);");
+  const std::vector<std::string> expected = {"100", "30", "100", "0", "", "50", "99", "10", "45", "5"};
+  EXPECT_EQ(Traces(), expected);
+}
+
 // ---------------------------------------------------------------------------
 // Methods
 // ---------------------------------------------------------------------------

@@ -72,6 +72,19 @@ TEST_F(AnimFile, FilesThatPointOutsideThemselvesAreRefused) {
   }
 }
 
+// An image that looks relocated here is taken as it is only when every
+// pointer in it passes the relocation's own checks.
+TEST_F(AnimFile, AnImageThatLooksRelocatedIsCheckedAsTheRelocationWould) {
+  std::vector<u8> bytes = animfile::Build(TwoStates(0x8));
+  auto* f = reinterpret_cast<AnimFileFormat_t*>(InHeap(bytes));
+  ASSERT_EQ(AnimFileRelocate(f, u32(bytes.size())), 0u);
+  // The state list pointed at the file's own start: its count would read the
+  // header and its records run past the end.
+  f->pStateList.raw = u32(reinterpret_cast<uintptr_t>(f));
+  EXPECT_EQ(AnimFileRelocate(f, u32(bytes.size())), ANIM_ERROR_BADFILE);
+  MemFree(f);
+}
+
 TEST_F(AnimFile, FramesComeFromTheGlobalListOrTheStateGroups) {
   File f = TwoStates(0x8);
   std::vector<u8> bytes = animfile::Build(f);

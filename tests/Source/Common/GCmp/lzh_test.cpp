@@ -202,8 +202,8 @@ TEST_F(LZH, BlockWithOnlyEndSymbolSendsTwoCodesEach) {
   u16 ll[kLZHNumLL] = {}, p[kLZHNumP] = {};
   u8 llLens[kLZHNumLL], pLens[kLZHNumP];
   ll[256] = 1;
-  LZHBuildCodeLengths(ll, kLZHNumLL, llLens);
-  LZHBuildCodeLengths(p, kLZHNumP, pLens);
+  _LZHHuffEncodeGenCodeLen(ll, kLZHNumLL, llLens);
+  _LZHHuffEncodeGenCodeLen(p, kLZHNumP, pLens);
   for (int s = 0; s < kLZHNumLL; ++s) EXPECT_EQ(llLens[s], (s == 0 || s == 256) ? 1 : 0) << s;
   for (int s = 0; s < kLZHNumP; ++s) EXPECT_EQ(pLens[s], s < 2 ? 1 : 0) << s;
   // An input piece that ends on a block boundary followed by an empty last piece.
@@ -225,7 +225,7 @@ TEST_F(LZH, SkewedFrequenciesStillGiveACompleteCode) {
       b = c > 60000 ? 60000 : c;
     }
     u8 lens[kLZHNumP];
-    LZHBuildCodeLengths(freq, kLZHNumP, lens);
+    _LZHHuffEncodeGenCodeLen(freq, kLZHNumP, lens);
     u32 kraft = 0;
     for (int s = 0; s < kLZHNumP; ++s) {
       EXPECT_LE(lens[s], 15);

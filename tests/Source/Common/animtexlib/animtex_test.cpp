@@ -54,6 +54,23 @@ TEST_F(AnimTex, FramesAreCellsOfTheSheet) {
   EXPECT_EQ(uv[2].vx, 1.0f);
 }
 
+// The texture file is read in words: an offset or address off the word
+// grid is refused like one outside the resource.
+TEST_F(AnimTex, AMisalignedTextureIsRefused) {
+  const std::vector<u8> tex = texfile::BuildRaw(16, 16, 1, 0, {{std::vector<u8>(256, 0x80), {}}});
+  std::vector<u8> res = partparm::BuildAnimTex("odd", true, 1, 1, 1, tex);
+  res.insert(res.begin() + 64, 0);  // the texture one byte further on
+  res[43] = 65;                     // its offset (big-endian 64 before)
+  AnimExternRes ext{};
+  EXPECT_EQ(AnimTexObjAddExtern(reinterpret_cast<AnimTexParms*>(animtest::InHeap(res)), u32(res.size()), &ext, 0),
+            nullptr);
+  res = partparm::BuildAnimTex("late", true, 1, 1, 1, tex);
+  auto* p = reinterpret_cast<AnimTexParms*>(animtest::InHeap(res));
+  p->relocated = 1;  // marked relocated, with an address off the grid
+  p->pTexture = u32(reinterpret_cast<uintptr_t>(p)) + 65;
+  EXPECT_EQ(AnimTexObjAddExtern(p, u32(res.size()), &ext, 0), nullptr);
+}
+
 TEST_F(AnimTex, DeletingTheFirstOfThreeKeepsTheOthersFindable) {
   AnimTexObj_t* a = Add("a", 1, 1, 1);
   Add("b", 1, 1, 1);

@@ -1,0 +1,413 @@
+// Racing quality over quick races, as a new player meets them: the sample
+// races on the three sample tracks (short oval, superspeedway, road course),
+// each over several seeds with 1 and with 4 local players whose cars the
+// computer drives from the green. Per track it prints the median and best
+// green-flag lap, the average speed of the median lap, the median slowest
+// and fastest speed of a lap, cautions per 50 laps, wrecked and retired
+// cars, pit stops per car (green and caution), lead changes and passes.
+// Nothing here is timed: the figures are of the racing, not of the program.
+//
+//   bench_racing [--laps N] [--seeds N] [--players 1,4] [--races 3,1,2] [--jobs N] [--each]
+//                [--trace CAR] [--demo]
+// Each race runs in a child process (the game keeps state in statics), up to
+// --jobs at once. The sample disc is VELTRA_DISC, else the disc beside the
+// binary. --each also prints every race's own line. --trace prints, for the
+// first race only, every tenth frame of laps 3 to 5 of that car: lap
+// position, speed, the AI's target and line speeds, pedals, gear, rpm,
+// steering and the front and rear axles' skid. --demo runs each track's
+// attract-mode demo race instead (its own laps, no cautions, no players).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Source/Common/absent/absent.h"
+#include "Source/Common/FlowMan/flowman.h"
+#include "game/ai/aicore.h"
+#include "game/flow/fggroups.h"
+#include "game/flow/gamemanager.h"
+#include "game/flow/gsflow.h"
+#include "game/flow/gsflowstages.h"
+#include "game/flow/gsmain.h"
+#include "game/race/racelogic.h"
+#include "game/race/racemonitor.h"
+#include "game/race/raceresults.h"
+#include "game/race/racestate.h"
+#include "game/world/car.h"
+#include "game/world/carphys.h"
+#include "game/world/track.h"
+#include "ui/host/frontend_standin.h"
+
+namespace {
+
+constexpr int kMaxLaps = 8192;
+constexpr f32 kFtpsPerMph = 1.4666667f;
+
+// What one race sends back to the parent: plain data through a pipe.
+struct RaceStatsT {
+  int race = 0, players = 0;
+  unsigned seed = 0;
+  int ok = 0;
+  int laps = 0;           // the race's distance
+  int leaderLaps = 0;     // laps the winner completed
+  int cars = 0;
+  int cautions = 0;
+  int wrecked = 0, retired = 0;
+  int pitStops = 0, pitStopsCaution = 0;
+  int leadChanges = 0, passes = 0;
+  f32 trackMiles = 0.0f;
+  int nLaps = 0;
+  f32 lapTime[kMaxLaps];   // clean green-flag laps, seconds
+  f32 lapMin[kMaxLaps];    // slowest speed of that lap, mph
+  f32 lapMax[kMaxLaps];    // fastest speed of that lap, mph
+};
+
+// ---- The child: one race, watched frame by frame ------------------------------------------------
+RaceStatsT* g_stats = nullptr;
+int g_players = 1;
+bool g_left = false;
+int g_trace = -1;
+bool g_demo = false;
+
+struct CarWatchT {
+  s32 lapsDone = -1;
+  s64 lapStart = -1;  // frame of the last crossing; -1 none seen
+  bool clean = false;
+  f32 vMin = 1e9f, vMax = 0.0f;
+  s32 pos = 0;
+  f32 lapPct = -1.0f;  // last frame's lap position
+};
+CarWatchT g_watch[CAR_MAX];
+
+bool IsPaceCar(const Car_t* c) { return c == CarPace || (c->pInfo && c->pInfo->iCarType == CAR_TYPE_PACE); }
+bool Green() { return RSGetRaceFlag() == RS_FLAG_GREEN || RSGetRaceFlag() == RS_FLAG_WHITE; }
+
+// From the green, the computer drives every local player's car; the green
+// after a caution gives a car back to its player, so it is taken each time.
+// In the post-race menu the players leave the race.
+void DriveThePlayers() {
+  const s32 stage = flowManager.GetActiveStage(FG_RACE);
+  if (stage == FS_RACE_POSTRACEMENU && !g_left && flowManager.GetNumQueuedTransitions() == 0) {
+    g_left = FrontEndStandInSay("quit", nullptr);
+    return;
+  }
+  if (stage != FS_RACE_RACE) return;
+  // Every car a local player holds, also those the field gave no car row.
+  for (s32 i = 0; i < CAR_MAX && cars; ++i) {
+    Car_t* car = &cars[i];
+    if (car->cPlayerIndex < 0 || car->cPlayerIndex >= g_players || car->iRemote) continue;
+    if (RMOGetCarState(car->iCarIndex) != AI_STATE_PLAYERCONTROL) continue;
+    car->iControllerKind = 0;
+    RLTakeControlFromPlayer(car, AI_STATE_RACE);
+  }
+}
+
+void Watch(s64 frame) {
+  const s32 n = std::min<s32>(GameGetNumCars(), CAR_MAX);
+  const bool green = Green();
+  // Passes: a car that gains places on the track under green, counted once
+  // for every car it moves ahead of that is itself on the track.
+  s32 pos[CAR_MAX] = {};
+  for (s32 i = 0; i < n; ++i) pos[i] = RMOGetRacePosition(i);
+  if (green) {
+    for (s32 i = 0; i < n; ++i) {
+      const Car_t* a = CarGetByIndex(i);
+      if (!a || IsPaceCar(a) || RMOGetCarIsInPits(i) || g_watch[i].pos <= 0 || pos[i] >= g_watch[i].pos) continue;
+      for (s32 j = 0; j < n; ++j) {
+        const Car_t* b = CarGetByIndex(j);
+        if (j == i || !b || IsPaceCar(b) || RMOGetCarIsInPits(j) || !RMOGetCarActive(j)) continue;
+        if (g_watch[j].pos >= pos[i] && g_watch[j].pos < g_watch[i].pos && pos[j] > pos[i]) ++g_stats->passes;
+      }
+    }
+  }
+  for (s32 i = 0; i < n; ++i) {
+    const Car_t* c = CarGetByIndex(i);
+    if (!c || IsPaceCar(c)) continue;
+    CarWatchT& w = g_watch[i];
+    w.pos = pos[i];
+    const s32 done = RMOGetLapNum(i);
+    const f32 v = (c->pPhysics ? c->pPhysics->fSpeed : 0.0f) / kFtpsPerMph;
+    if (done != w.lapsDone) {
+      // A whole lap seen from one crossing to the next, all of it under
+      // green and off pit road, after the first lap.
+      if (w.lapStart >= 0 && done == w.lapsDone + 1 && w.clean && done >= 3 && g_stats->nLaps < kMaxLaps) {
+        g_stats->lapTime[g_stats->nLaps] = f32(frame - w.lapStart) / 60.0f;
+        g_stats->lapMin[g_stats->nLaps] = w.vMin;
+        g_stats->lapMax[g_stats->nLaps] = w.vMax;
+        ++g_stats->nLaps;
+      }
+      w.lapsDone = done;
+      w.lapStart = frame;
+      w.clean = true;
+      w.vMin = 1e9f;
+      w.vMax = 0.0f;
+    }
+    const s32 state = RMOGetCarState(i);
+    if (!green || RMOGetCarIsInPits(i) || (state != AI_STATE_RACE && state != AI_STATE_PLAYERCONTROL)) w.clean = false;
+    // A lap with a jump along the track that the car's speed does not
+    // explain is no measure of speed.
+    const f32 pct = RMOGetLapPctComplete(i);
+    if (w.lapPct >= 0.0f) {
+      f32 moved = std::fabs(pct - w.lapPct);
+      moved = std::fmin(moved, 1.0f - moved) * g_stats->trackMiles * 5280.0f;
+      if (moved > std::fabs(v * kFtpsPerMph) / 60.0f * 3.0f + 10.0f) w.clean = false;
+    }
+    w.lapPct = pct;
+    w.vMin = std::min(w.vMin, v);
+    w.vMax = std::max(w.vMax, v);
+    if (i == g_trace && done >= 3 && done < 6 && frame % 10 == 0 && c->pPhysics) {
+      const CarPhysics_t* ph = c->pPhysics;
+      const AICarData_t* d = AICarGetData(c);
+      std::printf("trace %lld lap %d %.4f v %.1f target %.1f line %.1f mph thr %.2f brk %.2f gear %d rpm %.0f "
+                  "steer %.3f skid %.1f %.1f state %d flag %d\n",
+                  static_cast<long long>(frame), done, RMOGetLapPctComplete(i), v, c->ai.fTargetSpeed / kFtpsPerMph,
+                  d ? d->Speed.fLineSpeed / kFtpsPerMph : 0.0f, ph->fThrottle, ph->fBrake, int(ph->cGear), ph->fRpm,
+                  ph->fSteering, c->pTires ? c->pTires[0].fSkidIntensity : 0.0f,
+                  c->pTires ? c->pTires[2].fSkidIntensity : 0.0f, state, RSGetRaceFlag());
+    }
+  }
+}
+
+void Frame(s64 frame) {
+  if (!flowManager.IsInitialized() || !flowManager.IsGroupStarted(FG_RACE)) return;
+  DriveThePlayers();
+  if (flowManager.GetActiveStage(FG_RACE) != FS_RACE_RACE || !cars) return;
+  if (g_stats->trackMiles == 0.0f) g_stats->trackMiles = TrackGetTrackLength();
+  Watch(frame);
+}
+
+std::string DiscRoot() {
+  if (const char* d = std::getenv("VELTRA_DISC")) return d;
+  char exe[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string("./bench_racing");
+  dir = dir.substr(0, dir.rfind('/'));
+  return dir + "/disc";
+}
+
+void RunRace(RaceStatsT* s, int laps) {
+  g_stats = s;
+  g_players = s->players;
+  const std::string script = "/tmp/bench_racing_script." + std::to_string(getpid());
+  {
+    std::ofstream f(script);
+    for (int p = 0; p < s->players; ++p) f << "1 plug " << p << " pad\n";
+    if (g_demo)
+      f << "20 popup 0\n40 popup 0\n60 fe demo " << s->race << "\n61 fe exit\n";
+    else
+      f << "20 popup 0\n40 popup 0\n50 fe laps " << laps << "\n60 fe quickrace " << s->race << " " << s->players
+        << "\n61 fe exit\n";
+  }
+  VeltraOptionsT o;
+  o.disc = DiscRoot();
+  o.virtualClock = true;
+  o.frames = s64(laps) * 60 * 60 * 4 + 60000;
+  o.seed = s->seed;
+  o.script = script;
+  o.frameHook = Frame;
+  std::FILE* devnull = std::fopen("/dev/null", "w");
+  AbsentResetAll();
+  const int rc = VeltraRun(o, devnull);
+  std::fclose(devnull);
+  std::remove(script.c_str());
+  const RaceResultsT& r = RaceResultsLast();
+  s->ok = rc == 0 && !r.cars.empty();
+  s->laps = r.laps;
+  s->cars = s32(r.cars.size());
+  s->leaderLaps = r.cars.empty() ? 0 : r.cars[0].laps;
+  s->cautions = s32(r.cautions.size());
+  for (const RaceResultCarT& c : r.cars) {
+    if (!c.running) ++s->retired;
+    if (c.status == "retired (wrecked)") ++s->wrecked;
+    s->pitStops += c.pitStops;
+    s->pitStopsCaution += c.pitStopsUnderCaution;
+  }
+  for (size_t k = 1; k < r.crossings.size(); ++k)
+    if (!r.crossings[k].empty() && !r.crossings[k - 1].empty() && r.crossings[k].front() != r.crossings[k - 1].front())
+      ++s->leadChanges;
+}
+
+// ---- The parent: races in children, figures per track -------------------------------------------
+f32 Median(std::vector<f32> v) {
+  if (v.empty()) return 0.0f;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+const char* TrackName(int race) {
+  switch (race) {
+    case 3: return "short oval";
+    case 1: return "superspeedway";
+    case 2: return "road course";
+    default: return "race";
+  }
+}
+
+std::vector<int> List(const char* s) {
+  std::vector<int> v;
+  for (const char* p = s; *p;) {
+    v.push_back(std::atoi(p));
+    while (*p && *p != ',') ++p;
+    if (*p == ',') ++p;
+  }
+  return v;
+}
+
+void PrintLine(const char* what, const std::vector<const RaceStatsT*>& rs) {
+  std::vector<f32> lapT, lapMin, lapMax;
+  double laps = 0, cautions = 0, wrecked = 0, retired = 0, cars = 0, pits = 0, pitsY = 0, leads = 0, passes = 0;
+  f32 miles = 0.0f;
+  int ok = 0;
+  for (const RaceStatsT* s : rs) {
+    if (!s->ok) continue;
+    ++ok;
+    miles = s->trackMiles;
+    lapT.insert(lapT.end(), s->lapTime, s->lapTime + s->nLaps);
+    lapMin.insert(lapMin.end(), s->lapMin, s->lapMin + s->nLaps);
+    lapMax.insert(lapMax.end(), s->lapMax, s->lapMax + s->nLaps);
+    laps += s->leaderLaps;
+    cautions += s->cautions;
+    wrecked += s->wrecked;
+    retired += s->retired;
+    cars += s->cars;
+    pits += s->pitStops;
+    pitsY += s->pitStopsCaution;
+    leads += s->leadChanges;
+    passes += s->passes;
+  }
+  if (ok == 0) {
+    std::printf("%-34s no race ran to its results\n", what);
+    return;
+  }
+  const f32 med = Median(lapT);
+  const f32 best = lapT.empty() ? 0.0f : *std::min_element(lapT.begin(), lapT.end());
+  const f32 carsPerRace = f32(cars / ok);
+  std::printf(
+      "%-34s races %d  lap median %.2f s (%.1f mph) best %.2f s (%.1f mph)  lap speeds min %.1f max %.1f mph  "
+      "cautions/50 laps %.1f  wrecked %.1f retired %.1f of %.0f  pit stops/car %.2f green %.2f caution  "
+      "lead changes %.1f  passes %.0f  (per race)\n",
+      what, ok, med, med > 0 ? miles * 3600.0f / med : 0.0f, best, best > 0 ? miles * 3600.0f / best : 0.0f,
+      Median(lapMin), Median(lapMax), laps > 0 ? cautions * 50.0 / laps : 0.0, wrecked / ok, retired / ok, carsPerRace,
+      cars > 0 ? (pits - pitsY) / cars : 0.0, cars > 0 ? pitsY / cars : 0.0, leads / ok, passes / ok);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int laps = 50, seeds = 3, jobs = 4;
+  bool each = false;
+  std::vector<int> players = {1, 4}, races = {3, 1, 2};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool more = i + 1 < argc;
+    if (a == "--laps" && more) laps = std::atoi(argv[++i]);
+    else if (a == "--seeds" && more) seeds = std::atoi(argv[++i]);
+    else if (a == "--jobs" && more) jobs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--players" && more) players = List(argv[++i]);
+    else if (a == "--races" && more) races = List(argv[++i]);
+    else if (a == "--each") each = true;
+    else if (a == "--demo") g_demo = true;
+    else if (a == "--trace" && more) g_trace = std::atoi(argv[++i]);
+    else {
+      std::fprintf(stderr, "usage: bench_racing [--laps N] [--seeds N] [--players 1,4] [--races 3,1,2] [--jobs N] [--each] [--trace CAR] [--demo]\n");
+      return 2;
+    }
+  }
+  if (g_demo) players = {1};
+  if (g_trace >= 0) {
+    auto* st = new RaceStatsT();
+    st->race = races.front();
+    st->players = players.front();
+    RunRace(st, laps);
+    PrintLine(TrackName(st->race), {st});
+    delete st;
+    return 0;
+  }
+  std::vector<RaceStatsT*> all;
+  for (int race : races)
+    for (int p : players)
+      for (int s = 0; s < seeds; ++s) {
+        auto* st = new RaceStatsT();
+        st->race = race;
+        st->players = p;
+        st->seed = unsigned(s);
+        all.push_back(st);
+      }
+  // Children, up to jobs at once; each writes its record into a pipe.
+  struct ChildT {
+    pid_t pid;
+    int fd;
+    RaceStatsT* s;
+  };
+  std::vector<ChildT> running;
+  size_t next = 0;
+  auto reap = [&](ChildT c) {
+    RaceStatsT got;
+    size_t have = 0;
+    char* dst = reinterpret_cast<char*>(&got);
+    for (ssize_t k; have < sizeof got && (k = read(c.fd, dst + have, sizeof got - have)) > 0;) have += size_t(k);
+    close(c.fd);
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    if (have == sizeof got) *c.s = got;
+    else c.s->ok = 0;
+    if (each) {
+      char what[64];
+      std::snprintf(what, sizeof what, "%s, %d player(s), seed %u", TrackName(c.s->race), c.s->players, c.s->seed);
+      PrintLine(what, {c.s});
+      std::fflush(stdout);
+    }
+  };
+  while (next < all.size() || !running.empty()) {
+    while (next < all.size() && running.size() < size_t(jobs)) {
+      int fd[2];
+      if (pipe(fd) != 0) return 1;
+      std::fflush(stdout);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(fd[0]);
+        // The game's own complaints on standard error are not the figures.
+        if (!std::freopen("/dev/null", "w", stderr)) _exit(1);
+        RunRace(all[next], laps);
+        const char* src = reinterpret_cast<const char*>(all[next]);
+        for (size_t have = 0; have < sizeof(RaceStatsT);) {
+          const ssize_t k = write(fd[1], src + have, sizeof(RaceStatsT) - have);
+          if (k <= 0) break;
+          have += size_t(k);
+        }
+        _exit(0);
+      }
+      close(fd[1]);
+      running.push_back({pid, fd[0], all[next]});
+      ++next;
+    }
+    // The oldest child first: records arrive in a fixed order.
+    reap(running.front());
+    running.erase(running.begin());
+  }
+  if (g_demo) {
+    std::printf("bench_racing: demo races, %d seed(s)\n", seeds);
+  } else {
+    std::printf("bench_racing: %d-lap quick races, %d seed(s), players", laps, seeds);
+    for (int p : players) std::printf(" %d", p);
+    std::printf("; the computer drives every car\n");
+  }
+  for (int race : races) {
+    std::vector<const RaceStatsT*> rs;
+    for (const RaceStatsT* s : all)
+      if (s->race == race) rs.push_back(s);
+    char what[64];
+    std::snprintf(what, sizeof what, "%s (race %d)", TrackName(race), race);
+    PrintLine(what, rs);
+  }
+  for (RaceStatsT* s : all) delete s;
+  return 0;
+}
