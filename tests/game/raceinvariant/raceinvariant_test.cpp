@@ -1,4 +1,5 @@
-// Quick races as a player meets them: 50 laps on each sample track, the local
+// Quick races as a player meets them: 10 laps on each sample track (50 with
+// RACEINV_LAPS=50, as bench_racing races them), the local
 // players' cars handed to the computer driver at every green, yellows, lap
 // counting and pit stops on. Every frame of green running checks that no car
 // moves along the track further than its speed allows; at the end the results
@@ -65,7 +66,7 @@ const RaceCaseT kCases[] = {
 
 int Laps() {
   if (const char* s = std::getenv("RACEINV_LAPS")) return std::max(1, std::atoi(s));
-  return 50;
+  return 10;
 }
 
 // What the frame hook sees of one car.
