@@ -269,6 +269,7 @@ namespace {
 // same way without writing.
 bool RelocAnimFile(AnimRelocatorC& r, AnimFileFormat_t* f) {
   u8* b = reinterpret_cast<u8*>(f);
+  r.SetFloor(sizeof(AnimFileFormat_t));  // the header's flags change after relocation
   for (u32 k : {0u, 2u, 4u, 6u}) r.Swap16(k);
   const u16 fmt = f->FileFormat;
   const u32 nFrames = f->NumFrames;
@@ -363,15 +364,11 @@ bool RelocAnimFile(AnimRelocatorC& r, AnimFileFormat_t* f) {
 u32 AnimFileRelocate(AnimFileFormat_t* f, u32 Size) {
   if (!f || Size < sizeof(AnimFileFormat_t) || reinterpret_cast<uintptr_t>(f) % 4)
     return SysSetLastErrorFunc(ANIM_ERROR_BADFILE);
-  const u32 self = u32(reinterpret_cast<uintptr_t>(f));
-  // Looks relocated here (the flag in host order and every header pointer
-  // null or an aligned address inside the file): accepted as it is only when
-  // every pointer passes the relocation's own checks.
-  auto inside = [self, Size](u32 raw) { return raw == 0 || (raw >= self && raw - self < Size && raw % 4 == 0); };
-  if ((f->FileFormat & ANIMFILE_FMT_RELOCATED) && inside(f->pStateList.raw) && inside(f->pAnimList.raw) &&
-      inside(f->pGlobalFrameList.raw) && inside(f->pNumGlobalFramesList.raw) && inside(f->pCompressPerStateList.raw)) {
+  // Marked relocated in host order: taken as it is only when every pointer
+  // passes the relocation's own checks, else refused (never relocated twice).
+  if (f->FileFormat & ANIMFILE_FMT_RELOCATED) {
     AnimRelocatorC check(f, Size, AnimRelocatorC::kCheckOnly);
-    if (RelocAnimFile(check, f)) return 0;
+    return RelocAnimFile(check, f) ? 0 : SysSetLastErrorFunc(ANIM_ERROR_BADFILE);
   }
   if (plat::be16(reinterpret_cast<const u8*>(f) + 6) & ANIMFILE_FMT_RELOCATED)
     return SysSetLastErrorFunc(ANIM_ERROR_BADFILE);
@@ -381,7 +378,6 @@ u32 AnimFileRelocate(AnimFileFormat_t* f, u32 Size) {
   f->FileFormat |= ANIMFILE_FMT_RELOCATED;
   return 0;
 }
-
 
 void AnimFileRelocateBigFile(u32 Slot, void* pBigFile, u32 Size, const void* pSequence) {
   if (!g_pSlots || Slot >= g_uNumSlots || !pBigFile) return;

@@ -23,6 +23,9 @@ class AnimRelocatorC {
   enum CheckOnlyT { kCheckOnly };
   AnimRelocatorC(void* pBase, u32 Size, CheckOnlyT) : AnimRelocatorC(pBase, Size) { m_bCheckOnly = true; }
   bool CheckOnly() const { return m_bCheckOnly; }
+  // No record may start below Floor (a file's fixed header, which its loader
+  // still writes after relocation).
+  void SetFloor(u32 Floor) { m_uFloor = Floor; }
 
   bool Ok() const { return m_bOk; }
   void Fail() { m_bOk = false; }
@@ -50,7 +53,7 @@ class AnimRelocatorC {
       if (host == 0) return Nullable ? kNull : Refuse();
       // A nullable offset 0 was turned into null, never into the image's start.
       const u32 v = host - Addr(0);
-      if ((v == 0 && Nullable) || !Has(v, Need) || (Align > 1 && v % Align)) return Refuse();
+      if ((v == 0 && Nullable) || v < m_uFloor || !Has(v, Need) || (Align > 1 && v % Align)) return Refuse();
       return v;
     }
     const u32 v = plat::be32(m_pBase + At);
@@ -58,7 +61,7 @@ class AnimRelocatorC {
       std::memset(m_pBase + At, 0, 4);
       return kNull;
     }
-    if (!Has(v, Need) || (Align > 1 && v % Align)) return Refuse();
+    if (v < m_uFloor || !Has(v, Need) || (Align > 1 && v % Align)) return Refuse();
     const u32 a = Addr(v);
     std::memcpy(m_pBase + At, &a, 4);
     return v;
@@ -143,4 +146,5 @@ class AnimRelocatorC {
   std::vector<u8> m_aMark;
   bool m_bOk = true;
   bool m_bCheckOnly = false;
+  u32 m_uFloor = 0;
 };

@@ -177,7 +177,8 @@ u32 AnimSeqncrRelocateSeqFile(SeqFileFormat_t* f, u32 Size) {
   if (Size >= 12 && f->NumSequences && f->NumSequences <= (Size - 8) / 4 && f->pSequences[0].raw >= self &&
       f->pSequences[0].raw - self < Size) {
     AnimRelocatorC check(f, Size, AnimRelocatorC::kCheckOnly);
-    if (RelocFile(check)) return SysSetLastErrorFunc(0);
+    // Never relocated twice: one that fails is refused as it is.
+    return SysSetLastErrorFunc(RelocFile(check) ? 0u : u32(ANIMSEQ_ERROR_BADFILE));
   }
   AnimRelocatorC r(f, Size);
   return SysSetLastErrorFunc(RelocFile(r) ? 0u : u32(ANIMSEQ_ERROR_BADFILE));
