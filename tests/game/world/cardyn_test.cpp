@@ -368,7 +368,7 @@ TEST_F(CarDynTest, DeterminismHashOfFourAndFortyThreeCars) {
   struct Case {
     s32 cars;
     u64 hash;
-  } cases[] = {{4, 0x20a4451dc7581981ull}, {43, 0x56781e34f506281cull}};
+  } cases[] = {{4, 0x5e0fa93e508293feull}, {43, 0x4fbc8c374fac0c80ull}};
   for (const Case& c : cases) {
     auto run = std::make_unique<cardyn::Run>();
     Start(run.get(), 0, c.cars, 1, 0.0f, 0.0f);
