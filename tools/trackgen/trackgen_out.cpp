@@ -25,11 +25,6 @@ std::vector<Params> SampleTracks() {
   shortOval.pitWall = false;
   shortOval.stallPitch = 20;
   shortOval.topMph = 150;
-  // The cars' grip (friction 1.2 on paved track), braking and pull out of
-  // the turns as the car physics has them.
-  shortOval.grip = 1.2;
-  shortOval.brakeG = 1.2;
-  shortOval.accelG = 0.8;
   shortOval.heliSide = 120;
   shortOval.heliHeight = 80;
   shortOval.trackId = shortOval.physId = shortOval.physEntry = shortOval.speedsEntry = 0;

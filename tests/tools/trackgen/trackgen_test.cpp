@@ -233,15 +233,15 @@ std::vector<int> MidTurnSpeeds(const trackgen::Track& t) {
 // superspeedway (31 degrees, radius some 1,040 ft) that is above the top
 // speed, so the whole lap runs at it; flat, the same grip would give about
 // 132 mph. On the flat short oval the turn speed is the grip's alone:
-// sqrt(g * 1.2 * r) on the inside lane (r = R - 6.25 ft) is 66.4 mph.
+// sqrt(g * 1.1 * r) on the inside lane (r = R - 6.25 ft) is 63.6 mph.
 TEST(TrackGen, RecordedTurnSpeedsFollowBankingAndGrip) {
   const trackgen::Track& oval = Samples()[0];
   const trackgen::Track& speedway = Samples()[1];
   const trackgen::Geometry go(oval.params);
   for (int v : MidTurnSpeeds(oval)) {
     const double r = 1.0 / std::fabs(go.Kappa((go.turns[0].a + go.turns[0].b) / 2)) - 6.25;
-    EXPECT_NEAR(v, std::sqrt(trackgen::kG * 1.2 * r) / trackgen::kMph, 1.0);
-    EXPECT_EQ(v, 66);
+    EXPECT_NEAR(v, std::sqrt(trackgen::kG * 1.1 * r) / trackgen::kMph, 1.0);
+    EXPECT_EQ(v, 63);
   }
   for (int v : MidTurnSpeeds(speedway)) EXPECT_EQ(v, 185);
   // Every sample of the speedway's fast lines is the top speed: the turns'
