@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostalloc.h"
+
 #include "Source/Common/absent/absent.h"
 #include "game/flow/gsmain.h"
 #include "game/race/racemonitor.h"
@@ -43,6 +45,8 @@ constexpr u32 kGo = 430;
 void Record(s64) {
   if (!g_samples || !cars || !cars[0].pInput || !cars[0].pPhysObj || !cars[0].pPhysics) return;
   if (VIGetRetraceCount() < kGo) CARZeroSpeed(&cars[0]);
+  // The samples outlive the run's heaps.
+  plat::HostAllocScope host;
   g_samples->push_back({VIGetRetraceCount(), *cars[0].pInput, RMOGetCarState(0), cars[0].pPhysObj->vPosition,
                         cars[0].pPhysics->fSpeed});
 }

@@ -280,14 +280,15 @@ TEST(FullRace, ARaceIdWithNoRowStartsNothingAndTheProgramStopsInOrder) {
 // frames the player's car is in each AI state are counted.
 bool g_left = false;
 s32 g_playerCar = -1;
-std::map<s32, s32> g_playerStates;
+s32 g_playerStates[32];  // frames per AI state (no heap: the hook runs in the game's)
 void LeaveAfterTheRace(s64) {
   if (!flowManager.IsGroupStarted(FG_RACE)) return;
   const s32 stage = flowManager.GetActiveStage(FG_RACE);
   if (stage == FS_RACE_RACE) {
     if (const Car_t* car = CarGetPlayerCar(0)) {
       g_playerCar = car->iCarIndex;
-      ++g_playerStates[RMOGetCarState(car->iCarIndex)];
+      const s32 state = RMOGetCarState(car->iCarIndex);
+      if (state >= 0 && state < 32) ++g_playerStates[state];
     }
   }
   if (stage == FS_RACE_POSTRACEMENU && !g_left && flowManager.GetNumQueuedTransitions() == 0)
@@ -300,7 +301,7 @@ void LeaveAfterTheRace(s64) {
 TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
   g_left = false;
   g_playerCar = -1;
-  g_playerStates.clear();
+  for (s32& n : g_playerStates) n = 0;
   AbsentResetAll();
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
@@ -337,7 +338,8 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
     if (c.carIndex == g_playerCar) ran = c.laps >= 2;
   EXPECT_TRUE(ran) << log;
   std::string states;
-  for (const auto& [state, n] : g_playerStates) states += " " + std::to_string(state) + ":" + std::to_string(n);
+  for (s32 state = 0; state < 32; ++state)
+    if (g_playerStates[state]) states += " " + std::to_string(state) + ":" + std::to_string(g_playerStates[state]);
   EXPECT_GT(g_playerStates[AI_STATE_RACE], 10 * g_playerStates[AI_STATE_PLAYERCONTROL]) << states;
 }
 

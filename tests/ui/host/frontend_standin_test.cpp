@@ -55,10 +55,11 @@ TEST(FrontEndStandIn, RaceWordsAskOnlyForChangesTheTablesList) {
       {"quit", FS_RACE_BLACKFLAG_MENU, FS_INTERFACE_ENDRACE, FS_RACE_QUIT},
       {"quit", FS_RACE_POSTRACE, FS_INTERFACE_IN_GAME, FS_RACE_QUIT},
       {"quit", FS_RACE_VICTORYLANE_POSTRACEMENU, FS_INTERFACE_ENDRACE, FS_RACE_VICTORYLANE_QUIT},
-      // The victory-lane scene waits for its menu; the cautions, the intro and
-      // the stages on the way between others wait too.
+      // The victory-lane scene waits for its menu; the cautions and the
+      // stages on the way between others wait too.
       {"quit", FS_RACE_VICTORYLANE, FS_INTERFACE_ENDRACE, -1},
-      {"quit", FS_RACE_RACEINTRO, FS_INTERFACE_DEMO, -1},
+      // The demo's intro quits straight to 47, as its table lists.
+      {"quit", FS_RACE_RACEINTRO, FS_INTERFACE_DEMO, FS_RACE_QUIT},
       {"quit", FS_RACE_QC_COOLDOWN, FS_INTERFACE_IN_GAME, -1},
       {"quit", FS_RACE_CELEBRATION, FS_INTERFACE_IN_GAME, -1},
       {"quit", FS_RACE_TRANSITIONTORACE, FS_INTERFACE_IN_GAME, -1},
