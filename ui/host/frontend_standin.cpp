@@ -46,6 +46,7 @@
 #include "game/db/dbutil.h"
 #include "game/flow/fggroups.h"
 #include "game/flow/gamemanager.h"
+#include "game/flow/gamemanager_local.h"
 #include "game/flow/gsmain.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/movie.h"
@@ -281,6 +282,37 @@ s32 FrontEndController() {
 
 // A race id the database has no row for starts nothing: the player stays on
 // the screen, and the log says why.
+// select 'PMRC'.'DIRC' into :i32 from 'PMRC' inner join 'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' where
+// 'PMRC'.'DILP' = -2 and 'SRAC'.'SRES' = :i32 and 'SRAC'.'PYTC' != 4 and 'PMRC'.'CRCC' = 1
+constexpr char kSqlFreeSeriesCar[] =
+    "\x91 'PMRC'.'DIRC' \x97 \x82 \x96 'PMRC' \x98 \x99 'SRAC' \x9D 'SRAC'.'DIRC' = 'PMRC'.'DIRC' \x94 "
+    "'PMRC'.'DILP' = -2 \xB8 'SRAC'.'SRES' = \x82 \xB8 'SRAC'.'PYTC' != 4 \xB8 'PMRC'.'CRCC' = 1";
+// select count(*) into :u32 from 'PMRC' where 'DILP' = :i32
+constexpr char kSqlPlayerHoldsCar[] = "\x91 \xAB(*) \x97 \x85 \x96 'PMRC' \x94 'DILP' = \x82";
+
+// The driver-select screen gives every local player a car. Until it exists, a
+// player who holds none takes the first free car of the race's series, and the
+// slots of players not racing are given back, so a field never carries a car
+// without a driver or two cars of one player.
+void GiveLocalPlayersCars(u8 players) {
+  const s32 series = GameGetActiveSeries();
+  for (s32 p = 0; p < 4; ++p) {
+    if (p >= players) {
+      DriverSelect(p, -1, 0);
+      continue;
+    }
+    u32 held = 0;
+    if (gm::Run(kSqlPlayerHoldsCar, &held, p) == QDB_ERROR_NONE && held > 0) continue;
+    s32 car = -1;
+    if (gm::Run(kSqlFreeSeriesCar, &car, series) != QDB_ERROR_NONE || car < 0) {
+      GSLog("frontend: no free car in series %d for player %d", int(series), int(p + 1));
+      continue;
+    }
+    DriverSelect(p, car, 0);
+    GSLog("frontend: player %d takes car %d", int(p + 1), int(car));
+  }
+}
+
 bool RaceKnown(u32 race) {
   if (GameRaceIdHasRow(u16(race))) return true;
   GSLog("frontend: race %u has no row in the race table; nothing starts", unsigned(race));
@@ -381,6 +413,7 @@ bool FromFrontEnd(const PendingT& w) {
     const u8 players = u8(w.players);
     GSLog("frontend: quick race %u with %u player(s)", unsigned(w.race), unsigned(players));
     GameStartQuickRace(players, players);
+    GiveLocalPlayersCars(players);
     // Player i drives with the controller in port i, while ports hold
     // controllers; a race with none runs without one, as it always has.
     s32 ports[4];
