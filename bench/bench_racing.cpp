@@ -308,6 +308,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool more = i + 1 < argc;
+    if (a == "--help" || a == "-h") {
+      std::printf("usage: bench_racing [--laps N] [--seeds N] [--players 1,4] [--races 3,1,2] [--jobs N] [--each] [--trace CAR] [--demo]\n");
+      return 0;
+    }
     if (a == "--laps" && more) laps = std::atoi(argv[++i]);
     else if (a == "--seeds" && more) seeds = std::atoi(argv[++i]);
     else if (a == "--jobs" && more) jobs = std::max(1, std::atoi(argv[++i]));
