@@ -1,6 +1,7 @@
 // Sound streams: requests back to back, format changes, holding, status,
 // faders and directions, and damaged chunks.
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <cmath>
 #include <cstring>
@@ -39,6 +40,9 @@ class SndStrm : public ::testing::Test {
     sndtest::Down();
   }
   s32 Create() {
+    // The stream's memory is raw console RAM, no heap's block: a heap the
+    // test's readers set up there may have poisoned it.
+    ASAN_UNPOISON_MEMORY_REGION(mem, size_t(size));
     stream = SNDSTRM_create(&opts, 4, 16, mem, size);
     return stream;
   }

@@ -1,5 +1,6 @@
 // Audio-core registry: resolution, keys and stale handles, function calls,
 // class instances with their references, global variables.
+#include <sanitizer/asan_interface.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,6 +29,9 @@ struct Low {
   u8* Take(size_t n) {
     u8* p = next;
     next += (n + 15) & ~size_t(15);
+    // Raw console RAM, no heap's block: a heap an earlier test left there
+    // may have poisoned it.
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
     return p;
   }
   u8* Copy(const std::vector<u8>& b) {
