@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "platform/dvd.h"
 #include "platform/gx.h"
 #include "platform/hostalloc.h"
+#include "platform/stop.h"
 #include "platform/vi.h"
 
 namespace {
@@ -282,6 +284,16 @@ void FileAsyncCheckError() {
     ops.FontBegin();
     for (int i = 0; i < 3; ++i) ops.FontDraw(lines.line[i], 1, 0.0f, ys[i], -0.4f, 0);
     ops.Swap();
+    // The screen holds the frame until the drive recovers, so a stop asked
+    // meanwhile (a signal, the window's close) cannot wait for the main
+    // loop: it ends the run here with the stop's exit code.
+    const PlatStopReason stop = PlatStopRequested();
+    if (stop != PlatStopReason::kNone) {
+      std::fprintf(stderr, "veltra: stop asked by %s while the disc-error screen shows; ending at once\n",
+                   PlatStopReasonText(stop));
+      std::fflush(nullptr);
+      std::_Exit(PlatStopExitCode(stop));
+    }
   } while (status == state);
   if (log) {
     std::snprintf(text, sizeof text, "disc: the drive reports %s: the disc-error screen is left after %u retraces",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "Source/Common/fileio/fileasync.h"
 #include "Source/Common/system/sys.h"
 #include "platform/dvd.h"
+#include "platform/stop.h"
 
 namespace {
 
@@ -125,4 +127,39 @@ TEST_F(ErrorScreen, QuietDriveShowsNothing) {
   PlatDvdSetDriveState(DVD_STATE_END);
   FileAsyncCheckError();
   EXPECT_TRUE(FileErrorScreenJournal().empty());
+}
+
+// The screen holds the frame, so a stop asked while it shows ends the run at
+// once with the stop's exit code instead of waiting for the drive.
+class StoppedScreen : public FileErrorScreenOps {
+ public:
+  explicit StoppedScreen(PlatStopReason r) : reason(r) {}
+  void Swap() override {
+    if (++swaps == 2) PlatStopRequest(reason);
+    if (swaps == 50) PlatDvdSetDriveState(DVD_STATE_END);  // an unseen stop must not hang the test
+  }
+  PlatStopReason reason;
+  int swaps = 0;
+};
+
+TEST(ErrorScreenDeathTest, AStopAskedWhileTheScreenShowsEndsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    PlatStopReason reason;
+    int code;
+  } cases[] = {{PlatStopReason::kInterrupt, 130}, {PlatStopReason::kTerminate, 143}, {PlatStopReason::kWindowClosed, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          FileTestEnv();
+          SysInit(nullptr);
+          PlatStopClear();
+          StoppedScreen screen(c.reason);
+          FileAsyncSetErrorScreenOps(&screen);
+          PlatDvdSetDriveState(DVD_STATE_NO_DISK);
+          FileAsyncCheckError();
+          std::_Exit(99);  // the screen was left: the stop was not seen
+        },
+        ::testing::ExitedWithCode(c.code), "while the disc-error screen shows");
+  }
 }
