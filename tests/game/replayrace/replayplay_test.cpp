@@ -465,7 +465,7 @@ RunConfig ConfigFromEnv(RunConfig cfg) {
 TEST(ReplayPlay, AShortRaceWithWreckReplaysAndHighlightsPlaysTheSameTwiceAndAsIfSkipped) {
   RunConfig cfg;
   cfg.race = 3;  // the short oval
-  cfg.seed = 11;
+  cfg.seed = 5;   // a seed whose four laps hold a wreck
   cfg.laps = 4;
   cfg.highlightFrames = 600;
   CheckRuns(ConfigFromEnv(cfg));
