@@ -15,26 +15,9 @@
 #include <vector>
 
 #include "support/engine_state.h"
+#include "veltra_exe.h"
 
 namespace {
-
-std::string Veltra() { return std::string(VELTRA_BINARY_DIR) + "/veltra"; }
-
-bool Built(const std::string& exe) {
-  struct stat st;
-  return ::stat(exe.c_str(), &st) == 0;
-}
-
-std::string Shell(const std::string& command, int* rc) {
-  std::string out;
-  std::FILE* p = popen((command + " 2>&1").c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = p ? pclose(p) : -1;
-  *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
 
 // The README's indented blocks whose every line is a script line
 // ("<retrace> <word> ..." or a comment).

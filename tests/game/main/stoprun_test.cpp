@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/engine_state.h"
+#include "veltra_exe.h"
 #include "support/veltra_run.h"
 
 #include "Source/Common/absent/absent.h"
@@ -87,13 +88,6 @@ TEST(Stop, SignalsAndTheWindowsCloseStopTheRunInOrder) {
   EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
-std::string Veltra() { return std::string(VELTRA_BINARY_DIR) + "/veltra"; }
-
-bool Built(const std::string& exe) {
-  struct stat st;
-  return ::stat(exe.c_str(), &st) == 0;
-}
-
 // The program itself, headless and with no frame limit: a signal sent once
 // it reached the front end stops it in order with 128 + the signal.
 TEST(Stop, TheProgramStopsInOrderOnASignal) {
@@ -141,17 +135,6 @@ TEST(Stop, TheProgramStopsInOrderOnASignal) {
     EXPECT_NE(log.find(sig == SIGINT ? "stop asked by SIGINT" : "stop asked by SIGTERM"), std::string::npos) << log;
     EXPECT_NE(log.find("veltra: orderly shutdown after"), std::string::npos) << log;
   }
-}
-
-// Runs the program with a shell command line; its output and exit code.
-std::string Shell(const std::string& command, int* rc) {
-  std::string out;
-  std::FILE* p = popen((command + " 2>&1").c_str(), "r");
-  char buf[512];
-  while (p && std::fgets(buf, sizeof buf, p)) out += buf;
-  const int status = p ? pclose(p) : -1;
-  *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
 }
 
 // --window with no display, or one that cannot be reached, says why and

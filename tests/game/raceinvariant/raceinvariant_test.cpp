@@ -1,6 +1,6 @@
 // Quick races as a player meets them: 10 laps on each sample track (50 with
 // RACEINV_LAPS=50, as bench_racing races them), the local
-// players' cars handed to the computer driver at every green, yellows, lap
+// players' cars handed to the computer driver (`fe drive ai`), yellows, lap
 // counting and pit stops on. Every frame of green running checks that no car
 // moves along the track further than its speed allows; at the end the results
 // must hold together: unique car numbers, crossing lists that agree with the
@@ -128,12 +128,6 @@ void Hook(s64) {
     w.lastGreen = false;
     return;
   }
-  for (s32 p = 0; p < GameGetNumPlayersLocal(); ++p) {
-    Car_t* car = CarGetPlayerCar(p);
-    if (!car || RMOGetCarState(car->iCarIndex) != AI_STATE_PLAYERCONTROL) continue;
-    car->iControllerKind = 0;
-    RLTakeControlFromPlayer(car, AI_STATE_RACE);
-  }
   if (w.trackFt <= 0.0f) w.trackFt = PtkGetLength(0, 0);
   w.fuelPerLap = GameGetAIFuelWearPerLap();
   w.lengthPct = GameGetRaceLength();
@@ -229,7 +223,7 @@ RunT RunQuickRace(const RaceCaseT& rc) {
   o.results = TestTempFolder("raceinvariant") + "/" + rc.name + ".json";
   std::string script;
   for (int p = 0; p < rc.players; ++p) script += "1 plug " + std::to_string(p) + " pad\n";
-  script += "20 popup 0\n40 popup 0\n50 fe laps " + std::to_string(Laps()) + "\n60 fe quickrace " +
+  script += "20 popup 0\n40 popup 0\n50 fe laps " + std::to_string(Laps()) + "\n50 fe drive ai\n60 fe quickrace " +
             std::to_string(rc.race) + " " + std::to_string(rc.players) + "\n61 fe exit\n";
   r.log = TestRunVeltra(o, script, &r.rc);
   r.results = RaceResultsLast();
