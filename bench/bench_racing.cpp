@@ -72,7 +72,6 @@ struct RaceStatsT {
 
 // ---- The child: one race, watched frame by frame ------------------------------------------------
 RaceStatsT* g_stats = nullptr;
-int g_players = 1;
 bool g_left = false;
 int g_trace = -1;
 bool g_demo = false;
@@ -90,24 +89,12 @@ CarWatchT g_watch[CAR_MAX];
 bool IsPaceCar(const Car_t* c) { return c == CarPace || (c->pInfo && c->pInfo->iCarType == CAR_TYPE_PACE); }
 bool Green() { return RSGetRaceFlag() == RS_FLAG_GREEN || RSGetRaceFlag() == RS_FLAG_WHITE; }
 
-// From the green, the computer drives every local player's car; the green
-// after a caution gives a car back to its player, so it is taken each time.
-// In the post-race menu the players leave the race.
-void DriveThePlayers() {
+// The script's fe drive ai puts every local player's car in the computer's
+// hands; in the post-race menu the players leave the race.
+void LeavePostRaceMenu() {
   const s32 stage = flowManager.GetActiveStage(FG_RACE);
-  if (stage == FS_RACE_POSTRACEMENU && !g_left && flowManager.GetNumQueuedTransitions() == 0) {
+  if (stage == FS_RACE_POSTRACEMENU && !g_left && flowManager.GetNumQueuedTransitions() == 0)
     g_left = FrontEndStandInSay("quit", nullptr);
-    return;
-  }
-  if (stage != FS_RACE_RACE) return;
-  // Every car a local player holds, also those the field gave no car row.
-  for (s32 i = 0; i < CAR_MAX && cars; ++i) {
-    Car_t* car = &cars[i];
-    if (car->cPlayerIndex < 0 || car->cPlayerIndex >= g_players || car->iRemote) continue;
-    if (RMOGetCarState(car->iCarIndex) != AI_STATE_PLAYERCONTROL) continue;
-    car->iControllerKind = 0;
-    RLTakeControlFromPlayer(car, AI_STATE_RACE);
-  }
 }
 
 void Watch(s64 frame) {
@@ -178,7 +165,7 @@ void Watch(s64 frame) {
 
 void Frame(s64 frame) {
   if (!flowManager.IsInitialized() || !flowManager.IsGroupStarted(FG_RACE)) return;
-  DriveThePlayers();
+  LeavePostRaceMenu();
   if (flowManager.GetActiveStage(FG_RACE) != FS_RACE_RACE || !cars) return;
   if (g_stats->trackMiles == 0.0f) g_stats->trackMiles = TrackGetTrackLength();
   Watch(frame);
@@ -195,7 +182,6 @@ std::string DiscRoot() {
 
 void RunRace(RaceStatsT* s, int laps) {
   g_stats = s;
-  g_players = s->players;
   const std::string script = "/tmp/bench_racing_script." + std::to_string(getpid());
   {
     std::ofstream f(script);
@@ -203,7 +189,7 @@ void RunRace(RaceStatsT* s, int laps) {
     if (g_demo)
       f << "20 popup 0\n40 popup 0\n60 fe demo " << s->race << "\n61 fe exit\n";
     else
-      f << "20 popup 0\n40 popup 0\n50 fe laps " << laps << "\n60 fe quickrace " << s->race << " " << s->players
+      f << "20 popup 0\n40 popup 0\n50 fe laps " << laps << "\n50 fe drive ai\n60 fe quickrace " << s->race << " " << s->players
         << "\n61 fe exit\n";
   }
   VeltraOptionsT o;
