@@ -33,6 +33,9 @@ inline void FreeSize(void* p, unsigned int) { Free(p); }
 inline void Print(const char*, ...) {}
 
 // Memory manager, an 8 MiB heap named `name` and the runtime's callbacks.
+// Opcodes one run may take while fuzzing.
+constexpr u32 kFuzzOpcodeBudget = 200000;
+
 inline bool HostUp(const char* name) {
   plat::MemMapInit();
   MemInit(nullptr);
@@ -44,6 +47,9 @@ inline bool HostUp(const char* name) {
   gIvoxFuncs.pfnMemFreeSize = FreeSize;
   gIvoxFuncs.pfnDebugPrint = Print;
   KivStringC::sIvoxCallbacks = &gIvoxFuncs;
+  // A script that loops to the game's budget takes seconds a frame under the
+  // sanitizers; a far smaller one still runs every reachable opcode.
+  IvoxActionInterpreter::SetOpcodeBudget(kFuzzOpcodeBudget);
   return true;
 }
 

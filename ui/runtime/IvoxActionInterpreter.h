@@ -25,6 +25,10 @@ class IvoxActionInterpreter {
   static constexpr int kNumRegisters = 4;
   // Opcodes one top-level run may execute before it is ended.
   static constexpr u32 kOpcodeBudget = 10000000;
+  // The budget in force: kOpcodeBudget unless a harness that runs untrusted
+  // scripts by the thousand wants endless loops to end sooner.
+  static u32 OpcodeBudget() { return s_uOpcodeBudget; }
+  static void SetOpcodeBudget(u32 budget) { s_uOpcodeBudget = budget ? budget : kOpcodeBudget; }
 
   // One running stream.
   struct LocalContextT {
@@ -62,7 +66,7 @@ class IvoxActionInterpreter {
   // The same for the opcode at p with ahead opcodes run before it.
   bool RunsAt(const LocalContextT* c, const u8* p, u32 ahead) const {
     return !m_bAbort && p != c->targetEnd && reinterpret_cast<uintptr_t>(p) < c->limit &&
-           m_uOpcodes + ahead < kOpcodeBudget;
+           m_uOpcodes + ahead < s_uOpcodeBudget;
   }
   // Counts opcodes that a handler ran as part of its own.
   void CountRun(u32 n) { m_uOpcodes += n; }
@@ -247,6 +251,7 @@ class IvoxActionInterpreter {
   static u8* _skipOperand(u8 op, u8* pc);
 
  private:
+  static inline u32 s_uOpcodeBudget = kOpcodeBudget;
   void runScriptFunction(IvoxValue* thisValue, IvoxScriptFunction* fn, int argc);
   // localSlot when the top local frame is no call frame (or there is none).
   IvoxHashItem* localSlotOther(const KivStringC* name) const;

@@ -131,7 +131,7 @@ u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length, 
         if (length >= 0) push(gpUndefinedValue);
         break;
       }
-      if (++m_uOpcodes > kOpcodeBudget) {
+      if (++m_uOpcodes > s_uOpcodeBudget) {
         Abort("the opcode budget of one run is spent");
         break;
       }
@@ -142,7 +142,7 @@ u8* IvoxActionInterpreter::runStream(u8* stream, IvoxCIH* instance, s32 length, 
       if (length >= 0) push(gpUndefinedValue);
       break;
     }
-    if (++m_uOpcodes > kOpcodeBudget) [[unlikely]] {
+    if (++m_uOpcodes > s_uOpcodeBudget) [[unlikely]] {
       Abort("the opcode budget of one run is spent");
       break;
     }
@@ -335,7 +335,7 @@ void RegisterLoop(In* in, Ctx* c, const u8* test, IvoxValue* a, IvoxValue* b) {
   if ((te && te >= head && te <= branch) || reinterpret_cast<uintptr_t>(branch) >= c->limit) return;
   const u32 turn = 4 * u32(k) + 3;
   for (;;) {
-    if (in->OpcodesRun() + turn > In::kOpcodeBudget) return;
+    if (in->OpcodesRun() + turn > In::OpcodeBudget()) return;
     for (int i = 0; i < k; ++i) st[i].value->Reset(s32(u32(st[i].value->Get()) + u32(st[i].add.Get())));
     in->CountRun(turn);
     const s32 xv = x.Get(), yv = y.Get();

@@ -42,15 +42,28 @@ void _doCloneSprite(IvoxCIH* context, IvoxValue* target, IvoxValue* source, Ivox
   IvoxCharacterSpriteInst* srcSprite = IvoxSpriteOf(src);
   const u8* actions = srcSprite ? srcSprite->m_pClipActions : nullptr;
   const float ratio = src->isKind(IvoxVFT_CharacterMorphInst) ? static_cast<IvoxCharacterMorphInst*>(inst)->m_fRatio : 0.0f;
-  IvoxCIH* copy = list->m_list.placeObject(nullptr, depth, inst->m_pCharacter, &name, parent, true, -1, &src->m_cxform,
-                                           &src->m_matrix, actions, ratio, initObject);
-  if (srcSprite && srcSprite->m_uOwnsCharacter && copy && copy->isDefined())
-    if (IvoxCharacterSpriteInst* cs = IvoxSpriteOf(copy)) {
-      void* record = IvoxMemAlloc(kSpriteRecordSize);
-      std::memcpy(record, inst->m_pCharacter, kSpriteRecordSize);
-      cs->m_pCharacter = static_cast<IvoxCharacter*>(record);
+  // Placing at the source's own depth removes the source first, and with it
+  // a record it owns: the copy is made before, and the placement reads only
+  // what outlives the source.
+  IvoxCharacter* character = inst->m_pCharacter;
+  void* record = nullptr;
+  if (srcSprite && srcSprite->m_uOwnsCharacter) {
+    record = IvoxMemAlloc(kSpriteRecordSize);
+    std::memcpy(record, character, kSpriteRecordSize);
+    character = static_cast<IvoxCharacter*>(record);
+  }
+  const IvoxCXForm cxform = src->m_cxform;
+  const IvoxMatrix matrix = src->m_matrix;
+  IvoxCIH* copy =
+      list->m_list.placeObject(nullptr, depth, character, &name, parent, true, -1, &cxform, &matrix, actions, ratio,
+                               initObject);
+  if (record) {
+    IvoxCharacterSpriteInst* cs = copy && copy->isDefined() ? IvoxSpriteOf(copy) : nullptr;
+    if (cs && cs->m_pCharacter == record)
       cs->m_uOwnsCharacter = 1;
-    }
+    else
+      IvoxMemFree(record);
+  }
   if (gpPool) gpPool->_tickNewInsts();
 }
 

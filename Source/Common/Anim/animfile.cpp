@@ -351,7 +351,12 @@ bool RelocAnimFile(AnimRelocatorC& r, AnimFileFormat_t* f) {
     if (!r.Has(anims + 4, u64(n) * 4)) r.Fail();
     for (u32 i = 0; i < n && r.Ok(); ++i) {
       const u32 a = r.Ptr(anims + 4 + i * 4, 4, 2, false);
-      if (!Valid(a)) break;
+      // An entry already taken as another record's nullable pointer can read
+      // null here; stopping would leave the entries after it unrelocated.
+      if (!Valid(a)) {
+        r.Fail();
+        break;
+      }
       const u32 words = u32(b[a + 1]) | (u32(b[a + 3]) << 8);
       if (!r.Has(a, 4 + u64(words) * 2)) r.Fail();
       else r.Keep(a, 4 + words * 2u);  // the stream stays as stored

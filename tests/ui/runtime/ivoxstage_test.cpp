@@ -385,6 +385,19 @@ TEST_F(IvoxRun, AnEndlessLoopEndsAtTheOpcodeBudget) {
   EXPECT_TRUE(reported);
 }
 
+// A harness may lower the budget; the loop ends there, and 0 restores the game's.
+TEST_F(IvoxRun, ALoweredBudgetEndsTheLoopSooner) {
+  auto saved = IvoxActionInterpreter::sGlobalTable[0x99];
+  IvoxActionInterpreter::sGlobalTable[0x99] = Loop;
+  IvoxActionInterpreter::SetOpcodeBudget(1000);
+  u8 s[] = {0x99, 0x00};
+  in.runStream(s, nullptr, -1);
+  IvoxActionInterpreter::SetOpcodeBudget(0);
+  IvoxActionInterpreter::sGlobalTable[0x99] = saved;
+  EXPECT_EQ(in.OpcodesRun(), 1001u);
+  EXPECT_EQ(IvoxActionInterpreter::OpcodeBudget(), IvoxActionInterpreter::kOpcodeBudget);
+}
+
 // A register loop in the compiler's shape (test at the bottom, branching
 // back) ends at the budget on the very opcode the one-by-one run would:
 // 6 set-up opcodes and 11 a turn leave 4 for the last turn, so its first
