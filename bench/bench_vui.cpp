@@ -2,8 +2,13 @@
 // host's render units and text through the graphics library) on the
 // recording back end, against sending the same primitives to the graphics
 // library directly. Goal: direct / layer >= 0.5 (the layer costs at most
-// twice the bare submission).
+// twice the bare submission). Also the layer's memory: the allocations and
+// releases the runtime made while loading the menu and running it for a
+// second with the focus moving, replayed through the layer's pools and
+// through the C library's malloc and free. Goal: malloc / pools >= 2.
 #include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,7 +39,9 @@ class BenchInterface final : public FenraInterface {
   void SendCommand(const char*, const char*) override {}
   char* LoadVariables(const char*) override { return nullptr; }
   void CustomRender(const IvoxCXForm&, const char*, const char*, const char*, f32, f32, f32, f32) override {}
-  int GetPoolSize(int blockSize) override { return blockSize <= 64 ? 256 : 32; }
+  // The game's front-end sizes, doubled: the trace is replayed while the
+  // menu still holds its own blocks.
+  int GetPoolSize(int blockSize) override { return blockSize <= 32 ? 1024 : blockSize <= 64 ? 256 : 64; }
 };
 
 struct Prim {
@@ -42,6 +49,34 @@ struct Prim {
   std::vector<plat::gx::Vertex> v;
 };
 std::vector<Prim> g_prims;
+
+// The runtime's memory calls, recorded: an allocation of a size into a slot,
+// or the release of a slot.
+struct MemOp {
+  u32 size;  // 0: a release
+  u32 slot;
+};
+std::vector<MemOp> g_trace;
+u32 g_slots = 0;
+std::unordered_map<void*, u32>* g_live = nullptr;
+void* TraceAlloc(unsigned int size) {
+  void* p = Fenra::AllocateMem(int(size));
+  if (p && g_live) {
+    (*g_live)[p] = g_slots;
+    g_trace.push_back({size ? size : 1u, g_slots++});
+  }
+  return p;
+}
+void TraceFree(void* p) {
+  if (p && g_live) {
+    auto it = g_live->find(p);
+    if (it != g_live->end()) {
+      g_trace.push_back({0, it->second});
+      g_live->erase(it);
+    }
+  }
+  Fenra::FreeMem(p);
+}
 Fenra* g_fenra = nullptr;
 BenchInterface g_itf;
 
@@ -103,8 +138,20 @@ bool Up() {
   g_fenra = new Fenra();
   g_fenra->Init(&g_itf);
   if (!g_fenra->LoadProject("UI_PROJ.DAT")) return false;
+  // The menu's load and a second of it, recorded.
+  g_live = new std::unordered_map<void*, u32>();
+  gIvoxFuncs.pfnMemAlloc = TraceAlloc;
+  gIvoxFuncs.pfnMemFree = TraceFree;
   g_fenra->LoadAnimation("tests/menu", "_level0");
-  g_fenra->Process(33);
+  for (int frame = 0; frame < 30; ++frame) {
+    if (frame % 6 == 0) g_fenra->AddUserInput(0, frame % 12 ? IvoxInputType_Down : IvoxInputType_Right, 1.0f);
+    if (frame % 6 == 3) g_fenra->AddUserInput(0, frame % 12 > 6 ? IvoxInputType_Down : IvoxInputType_Right, 0.0f);
+    g_fenra->Process(33);
+  }
+  gIvoxFuncs.pfnMemAlloc = [](unsigned int size) { return Fenra::AllocateMem(int(size)); };
+  gIvoxFuncs.pfnMemFree = Fenra::FreeMem;
+  delete g_live;
+  g_live = nullptr;
   // One frame recorded: the primitives the layer hands the library.
   auto& rec = plat::gx::DefaultRecorder();
   rec.recordDraws = true;
@@ -154,8 +201,42 @@ void BM_DirectMenuTriangles(benchmark::State& state) {
   }
 }
 
+// The trace replayed; blocks the trace leaves live are released after it.
+template <void* (*Alloc)(int), void (*Free)(void*)>
+void Replay(benchmark::State& state) {
+  if (!Up() || g_trace.empty()) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  std::vector<void*> slots(g_slots, nullptr);
+  for (auto _ : state) {
+    for (const MemOp& op : g_trace) {
+      if (op.size) {
+        slots[op.slot] = Alloc(int(op.size));
+        static_cast<u8*>(slots[op.slot])[0] = 1;
+      } else {
+        Free(slots[op.slot]);
+        slots[op.slot] = nullptr;
+      }
+    }
+    for (void*& p : slots)
+      if (p) {
+        Free(p);
+        p = nullptr;
+      }
+  }
+  state.counters["ops"] = double(g_trace.size());
+}
+void* PoolAlloc(int size) { return Fenra::AllocateMem(size); }
+void* LibcAlloc(int size) { return std::malloc(size_t(size)); }
+void LibcFree(void* p) { std::free(p); }
+void BM_MenuTraceLayerPools(benchmark::State& state) { Replay<PoolAlloc, Fenra::FreeMem>(state); }
+void BM_MenuTraceMalloc(benchmark::State& state) { Replay<LibcAlloc, LibcFree>(state); }
+
 BENCHMARK(BM_LayerMenuFrame);
 BENCHMARK(BM_DirectMenuTriangles);
+BENCHMARK(BM_MenuTraceLayerPools);
+BENCHMARK(BM_MenuTraceMalloc);
 
 }  // namespace
 
@@ -166,6 +247,11 @@ int main(int argc, char** argv) {
   const double direct = reporter.Best("BM_DirectMenuTriangles");
   if (layer > 0 && direct > 0)
     std::printf("\ndirect submission / UI layer menu frame: %.3f (goal >= 0.5)\n", direct / layer);
+  const double pools = reporter.Best("BM_MenuTraceLayerPools");
+  const double libc = reporter.Best("BM_MenuTraceMalloc");
+  if (pools > 0 && libc > 0)
+    std::printf("malloc and free / layer pools, menu allocation trace (%zu calls): %.3f (goal >= 2)\n", g_trace.size(),
+                libc / pools);
   benchmark::Shutdown();
   return 0;
 }

@@ -414,5 +414,6 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   releaseLog();
   if (bGoToMemoryManager) PlatformGoToMemoryManager();
   if (const int code = PlatStopExitCode(stop)) return code;
+  if (VuiScriptFailed()) return 2;  // a `vui expect` line did not hold
   return g_failed ? 1 : 0;
 }
