@@ -137,11 +137,19 @@ void RunScriptActions() {
     char line[320];
     if (s.kind == ScriptAction::kExpect) {
       const std::string holds = VuiLevelMovie(std::atoi(s.level.c_str() + 6));
-      if (holds == s.movie) continue;
-      std::snprintf(line, sizeof line, "vui: expect at line %d: %s holds \"%s\", not \"%s\"", int(s.code),
-                    s.level.c_str(), holds.c_str(), s.movie.c_str());
-      if (g_log) g_log(line);
-      else std::fprintf(stderr, "%s\n", line);
+      const bool held = holds == s.movie;
+      if (held)
+        std::snprintf(line, sizeof line, "vui: expect %s %s", s.level.c_str(), s.movie.c_str());
+      else
+        std::snprintf(line, sizeof line, "vui: expect at line %d: %s holds \"%s\", not \"%s\"", int(s.code),
+                      s.level.c_str(), holds.c_str(), s.movie.c_str());
+      if (g_log) {
+        g_log(line);
+      } else if (!held) {
+        std::fprintf(stderr, "%s\n", line);
+      }
+      if (held) continue;
+      // The run stops here; the program's exit code says why.
       g_expectFailed = true;
       QuitVeltra(0);
       break;

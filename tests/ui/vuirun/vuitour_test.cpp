@@ -65,7 +65,10 @@ TEST(VuiTour, PadWordsMoveTheMenusFocusOnTheRepeatTable) {
   int rc = -1;
   const std::string log = TestRunVeltra(o, script, &rc);
   EXPECT_EQ(rc, 0) << log;
-  EXPECT_EQ(log.find("vui: expect"), std::string::npos) << log;
+  EXPECT_EQ(log.find("vui: expect at line"), std::string::npos) << log;
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log, {"vui: expect _level1 tests/menu", "vui: expect _level1 tests/menu"}, &missing))
+      << missing << "\n" << log;
   // Down held for 40 frames: the layout sends a press and a hold on the
   // first frame, then a hold every frame; the repeat table lets calls 1, 16,
   // 26, 31, 36 and 41 through, so presses reach the runtime on frames 0, 14,
