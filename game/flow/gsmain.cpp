@@ -386,6 +386,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     RaceAutoDriveFrame();
     flowManager.Process();
     TransitionStandInFrame();
+    VuiScriptFrame();
     SndDeviceProcess();
     ++frames;
     if (frames == options.frames) QuitVeltra(0);

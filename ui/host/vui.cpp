@@ -1,5 +1,6 @@
 // The game's entry to the UI layer: start and stop per mode, movie loads,
 // preload groups and the per-frame pass; and the `vui` script device.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,28 @@ void ApplyLine(const std::vector<std::string>& a) {
     g_script->push_back({ScriptAction::kInput, "", "", s32(std::strtol(a[1].c_str(), nullptr, 10)), a[2] == "pressed"});
 }
 
+// Whether the level shows the movie now; a failure is logged with its line
+// and stops the run (the program then exits with 2).
+bool CheckExpect(const ScriptAction& s) {
+  const std::string holds = VuiLevelMovie(std::atoi(s.level.c_str() + 6));
+  const bool held = holds == s.movie;
+  char line[320];
+  if (held)
+    std::snprintf(line, sizeof line, "vui: expect %s %s", s.level.c_str(), s.movie.c_str());
+  else
+    std::snprintf(line, sizeof line, "vui: expect at line %d: %s holds \"%s\", not \"%s\"", int(s.code),
+                  s.level.c_str(), holds.c_str(), s.movie.c_str());
+  if (g_log) {
+    g_log(line);
+  } else if (!held) {
+    std::fprintf(stderr, "%s\n", line);
+  }
+  if (held) return true;
+  g_expectFailed = true;
+  QuitVeltra(0);
+  return false;
+}
+
 void RunScriptActions() {
   std::vector<ScriptAction> todo;
   {
@@ -136,23 +159,8 @@ void RunScriptActions() {
     if (!_pFenra) break;
     char line[320];
     if (s.kind == ScriptAction::kExpect) {
-      const std::string holds = VuiLevelMovie(std::atoi(s.level.c_str() + 6));
-      const bool held = holds == s.movie;
-      if (held)
-        std::snprintf(line, sizeof line, "vui: expect %s %s", s.level.c_str(), s.movie.c_str());
-      else
-        std::snprintf(line, sizeof line, "vui: expect at line %d: %s holds \"%s\", not \"%s\"", int(s.code),
-                      s.level.c_str(), holds.c_str(), s.movie.c_str());
-      if (g_log) {
-        g_log(line);
-      } else if (!held) {
-        std::fprintf(stderr, "%s\n", line);
-      }
-      if (held) continue;
-      // The run stops here; the program's exit code says why.
-      g_expectFailed = true;
-      QuitVeltra(0);
-      break;
+      if (!CheckExpect(s)) break;
+      continue;
     }
     if (s.kind == ScriptAction::kInput)
       std::snprintf(line, sizeof line, "vui: input %d %s", int(s.code), s.pressed ? "pressed" : "released");
@@ -328,6 +336,30 @@ void VuiSetLogFunc(void (*log)(const char* line)) {
   FenraSetLogFunc(log);
 }
 
+void VuiScriptFrame() {
+  // Checks no interface pass took this frame (the interface stopped, or not
+  // drawn in this frame) are answered now, so none of them is skipped.
+  std::vector<ScriptAction> checks;
+  {
+    plat::HostAllocScope host;
+    std::lock_guard<std::mutex> hold(g_scriptLock);
+    if (!g_script) return;
+    for (auto it = g_script->begin(); it != g_script->end();) {
+      if (it->kind == ScriptAction::kExpect) {
+        checks.push_back(*it);
+        it = g_script->erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const ScriptAction& s : checks)
+    if (!CheckExpect(s)) break;
+  plat::HostAllocScope host;
+  checks.clear();
+  checks.shrink_to_fit();
+}
+
 void VuiRegisterScript() {
   g_expectFailed = false;
   PlatScriptRegisterDevice("vui", PlatScriptDevice{CheckLine, ApplyLine});
@@ -365,7 +397,11 @@ void VuiStop(s32 mode) {
   g_startedMode = -1;
   plat::HostAllocScope host;
   std::lock_guard<std::mutex> hold(g_scriptLock);
-  if (g_script) g_script->clear();
+  // Checks stay: the frame's end still answers them (the level is empty).
+  if (g_script)
+    g_script->erase(std::remove_if(g_script->begin(), g_script->end(),
+                                   [](const ScriptAction& s) { return s.kind != ScriptAction::kExpect; }),
+                    g_script->end());
 }
 
 u8 VuiIsStarted() { return _pFenra ? 1 : 0; }

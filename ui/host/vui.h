@@ -74,6 +74,9 @@ void VuiClearFMVLibrary();
 s32 VuiStartedMode();
 // A `vui expect` line failed: the run stops and exits with 2.
 u8 VuiScriptFailed();
+// The frame's end for the `vui` device: checks that no interface pass took
+// in this frame are answered now.
+void VuiScriptFrame();
 // The movie a level shows ("" when it is empty or still loading).
 std::string VuiLevelMovie(s32 level);
 // The UI's asset libraries: the global one of an index, and its frame.

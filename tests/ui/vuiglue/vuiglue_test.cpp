@@ -19,6 +19,7 @@
 #include "platform/interrupt.h"
 #include "platform/memmap.h"
 #include "platform/os.h"
+#include "platform/script.h"
 #include "resfile/resfile.h"
 #include "support/engine_state.h"
 #include "support/interface_stage.h"
@@ -251,6 +252,30 @@ TEST_F(VuiGlue, DeadZoneCodesCentreTheirAxisThroughTheInputHandler) {
     VuiAddUserInput(1, yCode, 0.0f);
     VuiResetAllTimedInputs();
   }
+}
+
+// A check is answered in the frame of its line even when no interface pass
+// takes it: with the interface stopped its level is empty.
+TEST_F(VuiGlue, ExpectLinesAreAnsweredInTheirFrame) {
+  VuiRegisterScript();
+  std::string error;
+  VuiStart(2);
+  VuiLoad("tests/glue", "_level0");
+  Frame();
+  ASSERT_TRUE(PlatScriptLoad("0 vui expect 0 tests/glue\n", &error)) << error;
+  PlatScriptRunRetrace(0);
+  VuiScriptFrame();
+  EXPECT_FALSE(VuiScriptFailed());
+  EXPECT_EQ(Logged("vui: expect _level0 tests/glue"), 1u);
+  VuiStop(2);
+  ASSERT_TRUE(PlatScriptLoad("# a check while the interface is down\n0 vui expect 0 tests/glue\n", &error)) << error;
+  PlatScriptRunRetrace(0);
+  VuiScriptFrame();
+  EXPECT_TRUE(VuiScriptFailed());
+  EXPECT_EQ(Logged("vui: expect at line 2: _level0 holds \"\", not \"tests/glue\""), 1u);
+  PlatScriptClear();
+  VuiRegisterScript();  // a new run starts without the failure
+  EXPECT_FALSE(VuiScriptFailed());
 }
 
 }  // namespace
