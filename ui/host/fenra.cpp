@@ -41,7 +41,11 @@ struct SmallObjectAllocator {
   u8* mArena;
   u32 mArenaSize;
   bool mInitialized;
+  // The pool holding the first byte of each 128-byte granule of the arena,
+  // so a release finds its pool in a step or two.
+  u8* mGranulePool;
 };
+constexpr u32 kGranuleShift = 7;
 }  // namespace
 
 struct FenraAnalogStickPos {
@@ -68,10 +72,10 @@ struct FenraOpaque {
 // ---------------------------------------------------------------------------
 // Layer memory
 // ---------------------------------------------------------------------------
-static SmallObjectAllocator* Allocator() {
-  Fenra* f = Fenra::Instance();
-  return f && f->m_pOpaque ? f->m_pOpaque->m_pAllocator : nullptr;
-}
+// The running layer's allocator (null while none runs), kept beside the
+// instance so that each request reads one word.
+static SmallObjectAllocator* g_allocator = nullptr;
+static SmallObjectAllocator* Allocator() { return g_allocator; }
 
 void* Fenra::AllocateMem(int iSize) {
   SmallObjectAllocator* a = Allocator();
@@ -93,13 +97,11 @@ void Fenra::FreeMem(void* p) {
   if (!p) return;
   SmallObjectAllocator* a = Allocator();
   if (a && a->mArena && p >= a->mArena && p < a->mArena + a->mArenaSize) {
+    // The pool whose range holds the block: from its granule's first pool,
+    // past any pool that ends within the granule before the block.
     const u32 off = u32(static_cast<u8*>(p) - a->mArena);
-    u32 pool = 0;
-    for (u32 i = kPools - 1; i >= 1; --i)
-      if (a->mEndOfPools[i - 1] <= off) {
-        pool = i;
-        break;
-      }
+    u32 pool = a->mGranulePool[off >> kGranuleShift];
+    while (a->mEndOfPools[pool] <= off) ++pool;
     *static_cast<void**>(p) = a->mPoolFreeItems[pool];
     a->mPoolFreeItems[pool] = p;
     // A use after free of a pool block is caught in sanitizer builds.
@@ -146,7 +148,23 @@ static SmallObjectAllocator* BuildAllocator(FenraInterface* itf) {
     off += n * bs;
     a->mEndOfPools[i] = off;
   }
-  if (a->mArena) FENRA_POISON(a->mArena, a->mArenaSize);
+  if (a->mArena) {
+    const u32 granules = (a->mArenaSize + (1u << kGranuleShift) - 1) >> kGranuleShift;
+    a->mGranulePool = static_cast<u8*>(MemAllocMem(granules, 0, 0));
+    if (!a->mGranulePool) {
+      MemFree(a->mArena);
+      a->mArena = nullptr;
+      a->mArenaSize = 0;
+      for (u32 i = 0; i < kPools; ++i) a->mPoolFreeItems[i] = nullptr, a->mEndOfPools[i] = 0;
+    } else {
+      u32 pool = 0;
+      for (u32 g = 0; g < granules; ++g) {
+        while (a->mEndOfPools[pool] <= g << kGranuleShift) ++pool;
+        a->mGranulePool[g] = u8(pool);
+      }
+      FENRA_POISON(a->mArena, a->mArenaSize);
+    }
+  }
   a->mInitialized = true;
   return a;
 }
@@ -562,6 +580,7 @@ void Fenra::Init(FenraInterface* itf) {
   }
   o->m_fonts.Init();
   o->m_pAllocator = BuildAllocator(itf);
+  g_allocator = o->m_pAllocator;
   const u32 libs = itf->GetMaxLibraries() < 0x10000u ? itf->GetMaxLibraries() : 0x10000u;
   if (libs) {
     o->m_pLibraries = static_cast<FenraLibraryC*>(MemAllocMem(u32(sizeof(FenraLibraryC) * libs), 0, 0));
@@ -632,7 +651,9 @@ void Fenra::Exit() {
   if (o->m_pLibraries) MemFree(o->m_pLibraries);
   o->m_pLibraries = nullptr;
   o->m_uMaxLibraries = 0;
+  g_allocator = nullptr;
   if (o->m_pAllocator) {
+    if (o->m_pAllocator->mGranulePool) MemFree(o->m_pAllocator->mGranulePool);
     if (o->m_pAllocator->mArena) {
       FENRA_UNPOISON(o->m_pAllocator->mArena, o->m_pAllocator->mArenaSize);
       MemFree(o->m_pAllocator->mArena);

@@ -36,11 +36,13 @@ class TestInterface : public FenraInterface {
   std::vector<u32> customConfigs;  // the render state each custom drawing found
   int GetPoolSize(int blockSize) override {
     if (blockSize == emptyPool || blockSize + 4 == emptyPool) return 0;
+    if (everyPool) return everyPool;
     return blockSize <= 64 ? 64 : 16;
   }
   // A block size (a multiple of 8) whose pool the interface leaves empty,
   // with the size below it, which would lend it its blocks.
   int emptyPool = 0;
+  int everyPool = 0;  // when set, the count of every pool
   std::vector<std::string> custom;
 };
 

@@ -165,6 +165,40 @@ TEST_F(FenraHost, SizesUpTo128ComeFromTheirPoolAndAnEmptyPoolFallsBack) {
   itf.emptyPool = 0;
 }
 
+// Pools of three blocks each put several pool boundaries inside one
+// 128-byte stretch of the arena: every released block still goes back to
+// its own pool, so the next requests of each size get blocks of that size.
+TEST_F(FenraHost, ReleasedBlocksGoBackToTheirOwnPool) {
+  fenra->Exit();
+  itf.everyPool = 3;
+  fenra->Init(&itf);
+  std::vector<int> pooled[2];
+  for (int round = 0; round < 2; ++round) {
+    std::vector<void*> blocks;
+    for (int size = 8; size <= 128; size += 8) {
+      int n = 0;
+      // 3 blocks of its own and the 3 the size below lends, less what the
+      // runtime holds; then the heap.
+      for (int k = 0; k < 7; ++k) {
+        void* p = Fenra::AllocateMem(size);
+        const s32 pool = Fenra::PoolIndexOf(p);
+        if (pool >= 0) {
+          EXPECT_EQ(pool, size / 4 - 1) << size;
+          ++n;
+        }
+        blocks.push_back(p);
+      }
+      pooled[round].push_back(n);
+    }
+    // Released in an order unlike the pools'.
+    for (size_t i = 0; i < blocks.size(); i += 2) Fenra::FreeMem(blocks[i]);
+    for (size_t i = 1; i < blocks.size(); i += 2) Fenra::FreeMem(blocks[i]);
+  }
+  EXPECT_EQ(pooled[0], pooled[1]);
+  EXPECT_EQ(pooled[0].back(), 6);
+  itf.everyPool = 0;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // A freed pool block is poisoned, so a use after free is caught; handed out
 // again it is whole.
