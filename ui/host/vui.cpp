@@ -504,6 +504,11 @@ std::string VuiLevelMovie(s32 level) {
   return "";
 }
 
+namespace {
+constexpr u32 _Vui_uFenraProcessInterval = 1;
+u32 uTimeSliceCounter = 0;
+}  // namespace
+
 void VuiProcess(s32 milliseconds) {
   if (!_pFenra) return;
   RunScriptActions();
@@ -513,7 +518,11 @@ void VuiProcess(s32 milliseconds) {
     VptSetUpRender(vpt);
   }
   GlibSetZBufferEnable(0);
-  _pFenra->Process(u32(milliseconds));
+  // The runtime's update runs every n-th pass (n is 1: every pass).
+  if (++uTimeSliceCounter >= _Vui_uFenraProcessInterval) {
+    uTimeSliceCounter = 0;
+    _pFenra->Process(u32(milliseconds));
+  }
   IvoxRender();
   GlibSetZBufferEnable(1);
   if (vpt) VptFlushObjectTrash();
