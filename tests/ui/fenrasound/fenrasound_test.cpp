@@ -54,6 +54,10 @@ class DecliningInterface : public FenraInterface {
   char* LoadVariables(const char*) override { return nullptr; }
   void CustomRender(const IvoxCXForm&, const char*, const char*, const char*, f32, f32, f32, f32) override {}
   int GetPoolSize(int) override { return 32; }
+  bool OnLoadSound(int, const char*, void**) override { return ++asked[0], false; }
+  bool OnFreeSound(void*) override { return ++asked[1], false; }
+  bool OnStartSound(void*, const char*) override { return ++asked[2], false; }
+  int asked[3] = {};  // loads, frees and starts the interface was offered
 };
 
 // A click at once, a chime half a second later (frame 15 at 33 ms).
@@ -80,8 +84,9 @@ bool WriteProject(const std::string& dir, std::string* error) {
 
 SndHeapInfo_t g_regions[2] = {{0, 0xC00000, 0xE00000}, {1, 0xE00000, 0x1000000}};
 
-// One run: 40 interface frames, the output into wav.
-std::vector<u8> RunMovie(const std::string& dir, const std::string& wav) {
+// One run: 40 interface frames, the output into wav; what the interface was
+// offered into asked.
+std::vector<u8> RunMovie(const std::string& dir, const std::string& wav, std::vector<int>* asked) {
   // The project writer left the compression module up on the heap it used.
   if (GCmpIsActive()) GCmpShutdown();
   PlatReset();
@@ -121,6 +126,7 @@ std::vector<u8> RunMovie(const std::string& dir, const std::string& wav) {
     }
     fenra.Exit();
   }
+  *asked = {itf.asked[0], itf.asked[1], itf.asked[2]};
   SndShutdown();
   ResShutdown();
   StreamShutdown();
@@ -143,8 +149,12 @@ TEST(FenraSoundGolden, MovieSoundsPlayThroughTheSoundModuleTheSameEveryRun) {
   const std::string& dir = TestTempFolder("fenrasound");
   std::string error;
   ASSERT_TRUE(WriteProject(dir, &error)) << error;
-  const std::vector<u8> a = RunMovie(dir, dir + "/a.wav");
-  const std::vector<u8> b = RunMovie(dir, dir + "/b.wav");
+  std::vector<int> asked;
+  const std::vector<u8> a = RunMovie(dir, dir + "/a.wav", &asked);
+  // Each sound is offered to the interface first: two loads, two frees, two
+  // starts.
+  EXPECT_EQ(asked, (std::vector<int>{2, 2, 2}));
+  const std::vector<u8> b = RunMovie(dir, dir + "/b.wav", &asked);
   ASSERT_GT(a.size(), 44u + 32000u * 4u);
   EXPECT_EQ(a, b);
   // The click sounds at once, silence between, the chime from frame 15.
