@@ -386,6 +386,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     RaceAutoDriveFrame();
     flowManager.Process();
     TransitionStandInFrame();
+    VuiScriptFrame();
     SndDeviceProcess();
     ++frames;
     if (frames == options.frames) QuitVeltra(0);
@@ -414,5 +415,6 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   releaseLog();
   if (bGoToMemoryManager) PlatformGoToMemoryManager();
   if (const int code = PlatStopExitCode(stop)) return code;
+  if (VuiScriptFailed()) return 2;  // a `vui expect` line did not hold
   return g_failed ? 1 : 0;
 }

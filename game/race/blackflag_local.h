@@ -1,17 +1,13 @@
 // What the black flag, style points and draft sharing ask of modules that are not built yet (speech, the
-// AI's pit and contact bookkeeping, online messages, the pause screen).
+// AI's pit and contact bookkeeping).
 #pragma once
 #include "platform/types.h"
 
 struct Car_t;
 // The spoken black-flag warning of a kind (1 backwards, 6 stopped, 8 slow).
 void NSpeechPlayBlackFlagWarning(s32 kind, s32 player);
-// An online message on the screen.
-void VuiDisplayOnlineMessage(const char* text);
 // The black-flag screen's player and offence.
 void MsgBlackFlagSetInfo(s32 player, s32 offense);
-// Closes the pause screen.
-void VuiForceUnloadPause();
 // Game-clock seconds of the last contact between two cars' drivers.
 f32 AICLGetLastCollisionTime(const Car_t* a, const Car_t* b);
 // The HUD's draft-sharing display: a partnership begins or ends; the

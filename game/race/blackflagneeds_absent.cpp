@@ -8,9 +8,7 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"NSpeechPlayBlackFlagWarning", ABSENT_FREE, "Speech"},
-    {"VuiDisplayOnlineMessage", ABSENT_FREE, "Online"},
     {"MsgBlackFlagSetInfo", ABSENT_FREE, "UI"},
-    {"VuiForceUnloadPause", ABSENT_FREE, "UI"},
     {"GaugesMgr_BeginShareDraft", ABSENT_FREE, "HUD"},
     {"GaugesMgr_EndShareDraft", ABSENT_FREE, "HUD"},
     {"GaugesMgr_SetDraftingMsgState", ABSENT_FREE, "HUD"},
@@ -22,9 +20,7 @@ AbsentTableC g_absent(5, "Race control (black-flag needs)", "game/race", kCalls)
 }  // namespace
 
 void NSpeechPlayBlackFlagWarning(s32, s32) { g_absent.Call("NSpeechPlayBlackFlagWarning"); }
-void VuiDisplayOnlineMessage(const char*) { g_absent.Call("VuiDisplayOnlineMessage"); }
 void MsgBlackFlagSetInfo(s32, s32) { g_absent.Call("MsgBlackFlagSetInfo"); }
-void VuiForceUnloadPause() { g_absent.Call("VuiForceUnloadPause"); }
 void GaugesMgr_BeginShareDraft(s32, Car_t*) { g_absent.Call("GaugesMgr_BeginShareDraft"); }
 void GaugesMgr_EndShareDraft(s32) { g_absent.Call("GaugesMgr_EndShareDraft"); }
 void GaugesMgr_SetDraftingMsgState(s32, s32) { g_absent.Call("GaugesMgr_SetDraftingMsgState"); }

@@ -2,6 +2,7 @@
 #include "platform/script.h"
 #include "platform/hostalloc.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,6 +181,12 @@ void PlatScriptClear() {
   R().next = 0;
 }
 
+namespace {
+std::atomic<u32> g_currentLine{0};
+}  // namespace
+
+u32 PlatScriptCurrentLine() { return g_currentLine.load(); }
+
 void PlatScriptRunRetrace(u32 retrace) {
   for (;;) {
     PlatScriptLine line;
@@ -194,7 +201,9 @@ void PlatScriptRunRetrace(u32 retrace) {
       if (it == r.devices.end()) continue;
       dev = it->second;
     }
+    g_currentLine = line.lineNumber;
     dev.apply(line.args);  // outside the lock: a device may register others
+    g_currentLine = 0;
   }
 }
 

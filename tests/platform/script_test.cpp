@@ -84,6 +84,30 @@ TEST(Script, LinesRunAtTheirRetraceBeforeTheCallbacks) {
   EXPECT_EQ(PlatScriptPending(), 0u);
 }
 
+// A device learns the script line it is applying (for messages that name
+// it); outside an apply the answer is 0.
+std::vector<u32>* g_lines = nullptr;
+void LineApply(const std::vector<std::string>&) {
+  if (g_lines) g_lines->push_back(PlatScriptCurrentLine());
+}
+
+TEST(Script, ADeviceKnowsTheLineItApplies) {
+  PlatReset();
+  PlatSetClockMode(PlatClockMode::Virtual);
+  OSInit();
+  std::vector<u32> lines;
+  g_lines = &lines;
+  PlatScriptRegisterDevice("pad", {PadCheck, LineApply});
+  std::string error;
+  ASSERT_TRUE(PlatScriptLoad("# first\n2 pad 0 A down\n\n0 pad 1 B up\n1 pad 0 A up\n", &error)) << error;
+  VIInit();
+  for (int i = 0; i < 3; ++i) VIWaitForRetrace();
+  EXPECT_EQ(lines, (std::vector<u32>{4, 5, 2}));
+  EXPECT_EQ(PlatScriptCurrentLine(), 0u);
+  g_lines = nullptr;
+  PlatReset();
+}
+
 TEST(Script, LoadFileNamesTheFileInErrors) {
   std::string error;
   EXPECT_FALSE(PlatScriptLoadFile("/nonexistent/script.txt", &error));

@@ -10,6 +10,7 @@
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/matrix/matrix.h"
+#include "Source/Common/sound/snd.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "Source/Common/viewport/viewport.h"
 #include "platform/byteorder.h"
@@ -19,6 +20,14 @@
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxRender.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define FENRA_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define FENRA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define FENRA_POISON(p, n) ((void)(p), (void)(n))
+#define FENRA_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 Fenra* Fenra::s_pInstance = nullptr;
 
@@ -32,7 +41,11 @@ struct SmallObjectAllocator {
   u8* mArena;
   u32 mArenaSize;
   bool mInitialized;
+  // The pool holding the first byte of each 128-byte granule of the arena,
+  // so a release finds its pool in a step or two.
+  u8* mGranulePool;
 };
+constexpr u32 kGranuleShift = 7;
 }  // namespace
 
 struct FenraAnalogStickPos {
@@ -59,10 +72,10 @@ struct FenraOpaque {
 // ---------------------------------------------------------------------------
 // Layer memory
 // ---------------------------------------------------------------------------
-static SmallObjectAllocator* Allocator() {
-  Fenra* f = Fenra::Instance();
-  return f && f->m_pOpaque ? f->m_pOpaque->m_pAllocator : nullptr;
-}
+// The running layer's allocator (null while none runs), kept beside the
+// instance so that each request reads one word.
+static SmallObjectAllocator* g_allocator = nullptr;
+static SmallObjectAllocator* Allocator() { return g_allocator; }
 
 void* Fenra::AllocateMem(int iSize) {
   SmallObjectAllocator* a = Allocator();
@@ -71,6 +84,8 @@ void* Fenra::AllocateMem(int iSize) {
     // Host objects hold 8-byte pointers: blocks come in multiples of 8.
     const u32 pool = (u32(iSize) + 7) / 8 * 2 - 1;
     if (void* head = a->mPoolFreeItems[pool]) {
+      // Free blocks are poisoned in sanitizer builds, links and all.
+      FENRA_UNPOISON(head, 4 * (pool + 1));
       a->mPoolFreeItems[pool] = *static_cast<void**>(head);
       return head;
     }
@@ -82,18 +97,27 @@ void Fenra::FreeMem(void* p) {
   if (!p) return;
   SmallObjectAllocator* a = Allocator();
   if (a && a->mArena && p >= a->mArena && p < a->mArena + a->mArenaSize) {
+    // The pool whose range holds the block: from its granule's first pool,
+    // past any pool that ends within the granule before the block.
     const u32 off = u32(static_cast<u8*>(p) - a->mArena);
-    u32 pool = 0;
-    for (u32 i = kPools - 1; i >= 1; --i)
-      if (a->mEndOfPools[i - 1] <= off) {
-        pool = i;
-        break;
-      }
+    u32 pool = a->mGranulePool[off >> kGranuleShift];
+    while (a->mEndOfPools[pool] <= off) ++pool;
     *static_cast<void**>(p) = a->mPoolFreeItems[pool];
     a->mPoolFreeItems[pool] = p;
+    // A use after free of a pool block is caught in sanitizer builds.
+    FENRA_POISON(p, 4 * (pool + 1));
     return;
   }
   MemFree(p);
+}
+
+s32 Fenra::PoolIndexOf(const void* p) {
+  SmallObjectAllocator* a = Allocator();
+  if (!p || !a || !a->mArena || p < a->mArena || p >= a->mArena + a->mArenaSize) return -1;
+  const u32 off = u32(static_cast<const u8*>(p) - a->mArena);
+  for (u32 i = 0; i < kPools; ++i)
+    if (off < a->mEndOfPools[i]) return s32(i);
+  return -1;
 }
 
 static SmallObjectAllocator* BuildAllocator(FenraInterface* itf) {
@@ -123,6 +147,23 @@ static SmallObjectAllocator* BuildAllocator(FenraInterface* itf) {
     }
     off += n * bs;
     a->mEndOfPools[i] = off;
+  }
+  if (a->mArena) {
+    const u32 granules = (a->mArenaSize + (1u << kGranuleShift) - 1) >> kGranuleShift;
+    a->mGranulePool = static_cast<u8*>(MemAllocMem(granules, 0, 0));
+    if (!a->mGranulePool) {
+      MemFree(a->mArena);
+      a->mArena = nullptr;
+      a->mArenaSize = 0;
+      for (u32 i = 0; i < kPools; ++i) a->mPoolFreeItems[i] = nullptr, a->mEndOfPools[i] = 0;
+    } else {
+      u32 pool = 0;
+      for (u32 g = 0; g < granules; ++g) {
+        while (a->mEndOfPools[pool] <= g << kGranuleShift) ++pool;
+        a->mGranulePool[g] = u8(pool);
+      }
+      FENRA_POISON(a->mArena, a->mArenaSize);
+    }
   }
   a->mInitialized = true;
   return a;
@@ -239,10 +280,49 @@ void FenraTextureNGC::FinishLibraryLoad(u32 libraryId, u16 item) {
   if (FenraInterface* i = Fenra::GetInterface()) i->OnLibraryTextureLoaded(libraryId, item, m_pTexture, m_pClut);
 }
 
-// Movie sounds stay silent until the sound layer plays UI banks.
-FenraSound::FenraSound(ResFileT*, s32 iID) : FenraAsset(ASSET_TYPE_SOUND, iID) {}
-FenraSound::~FenraSound() = default;
-void FenraSound::Play() {}
+FenraSound::FenraSound(ResFileT* resFile, s32 iID) : FenraAsset(ASSET_TYPE_SOUND, iID) {
+  if (!SndEnabled()) return;
+  SndFillPatchOpts(&m_PatchOpts);
+  m_pSndBank = SndLoadBank(resFile, u32(iID), 0);
+  if (!m_pSndBank) FenraReport("sound %d: its bank cannot be loaded", iID);
+}
+
+FenraSound::~FenraSound() {
+  if (m_pSndBank) SndUnloadBank(m_pSndBank);
+}
+
+void FenraSound::Play() {
+  if (m_pSndBank) SndPlayPatch(m_pSndBank, 0, &m_PatchOpts);
+}
+
+// ---------------------------------------------------------------------------
+// Render state and custom controls
+// ---------------------------------------------------------------------------
+FenraRenderState::ConfigE FenraRenderState::m_eCurrentConfig = FenraRenderState::CONFIG_UNKNOWN;
+u32 FenraRenderState::s_uCommits = 0;
+
+void FenraRenderState::Set(ConfigE config) {
+  if (config == m_eCurrentConfig) return;
+  // Text and custom drawing set everything they use as they draw: their
+  // commit steps have nothing to send on this host.
+  if (config == CONFIG_TEXT || config == CONFIG_CUSTOMDRAW) ++s_uCommits;
+  m_eCurrentConfig = config;
+}
+
+void FenraCustomRender::Enter() { FenraRenderState::Set(FenraRenderState::CONFIG_CUSTOMDRAW); }
+void FenraCustomRender::Exit() {}
+
+namespace {
+const FenraControlT* g_video = nullptr;
+const FenraControlT* g_swappable = nullptr;
+}  // namespace
+
+const FenraControlT& FenraVideoControl() { return g_video ? *g_video : FenraBuiltInVideoControl(); }
+const FenraControlT& FenraSwappableControl() { return g_swappable ? *g_swappable : FenraBuiltInSwappableControl(); }
+void FenraSetControls(const FenraControlT* video, const FenraControlT* swappable) {
+  g_video = video;
+  g_swappable = swappable;
+}
 
 // ---------------------------------------------------------------------------
 // Interface defaults
@@ -286,8 +366,20 @@ void HostFreeConstants(void* p) {
   if (o && o->m_pLoadingAnimation && p == o->m_pLoadingAnimation->GetConstData())
     o->m_pLoadingAnimation->FreeConstData();
 }
+bool Is(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+// Commands, extern variables and custom controls reach the video control,
+// then the swappable-image control, then the game.
 void HostCommand(const char* command, const char* params) {
-  if (FenraInterface* i = Fenra::GetInterface()) i->SendCommand(command, params);
+  const FenraControlT& video = FenraVideoControl();
+  const FenraControlT& swappable = FenraSwappableControl();
+  if (Is(command, video.type)) {
+    video.processAction(params);
+  } else if (Is(command, swappable.type)) {
+    swappable.processAction(params);
+  } else if (FenraInterface* i = Fenra::GetInterface()) {
+    i->SendCommand(command, params);
+  }
 }
 char* HostLoadVariables(const char* command) {
   FenraInterface* i = Fenra::GetInterface();
@@ -295,13 +387,18 @@ char* HostLoadVariables(const char* command) {
 }
 char* HostLoadVariablesNull() { return nullptr; }
 void HostSetExtern(const char* name, const char* value) {
+  if (FenraVideoControl().setExtern(name, value) || FenraSwappableControl().setExtern(name, value)) return;
   if (FenraInterface* i = Fenra::GetInterface()) i->SetExternVariable(name, value);
 }
 // The game's single-byte answer as the runtime's UTF-8: a byte from 0x80
 // becomes two.
 char* HostGetExtern(const char* name) {
-  FenraInterface* i = Fenra::GetInterface();
-  const char* v = i ? i->GetExternVariable(name) : nullptr;
+  const char* v = FenraVideoControl().getExtern(name);
+  if (!v) v = FenraSwappableControl().getExtern(name);
+  if (!v) {
+    FenraInterface* i = Fenra::GetInterface();
+    v = i ? i->GetExternVariable(name) : nullptr;
+  }
   if (!v) v = "";
   size_t n = 0;
   for (const char* c = v; *c; ++c) n += u8(*c) >= 0x80 ? 2 : 1;
@@ -327,6 +424,7 @@ void* HostAllocString(IvoxAllocateStringParameters* params) {
 }
 void HostFreeString(void* p, unsigned int) { FenraDelete(static_cast<FenraString*>(p)); }
 void HostDrawString(void* p, IvoxMaskRenderOperation op) {
+  FenraRenderState::Reset();
   FenraFonts* fonts = Fenra::Fonts();
   if (!p || !fonts || op != IvoxMaskRenderOperation_None) return;
   IvoxClipTransform* clip = IvoxMath::ClipStackGetTop();
@@ -379,15 +477,26 @@ void HostCustomControl(char* type, char* target, void* unit, const char* props) 
   FenraInterface* i = Fenra::GetInterface();
   IvoxClipTransform* clip = IvoxMath::ClipStackGetTop();
   if (!i || !clip) return;
+  FenraCustomRender::Enter();
   FenraRenderUnit::FlushMask();
   Fenra::SetDrawMatrix(clip);
   IvoxCXForm cx;
   std::memcpy(cx.scale, clip->colorMul, sizeof cx.scale);
   std::memcpy(cx.translate, clip->colorAdd, sizeof cx.translate);
-  FenraRenderUnitBounds b{};
-  if (unit && static_cast<FenraAsset*>(unit)->m_eType == ASSET_TYPE_RENDER_UNIT)
-    b = static_cast<FenraRenderUnit*>(unit)->m_LocalBounds;
-  i->CustomRender(cx, type, target, props, b.m_fLeft, b.m_fTop, b.m_fRight, b.m_fBottom);
+  FenraRenderUnit* ru = unit && static_cast<FenraAsset*>(unit)->m_eType == ASSET_TYPE_RENDER_UNIT
+                            ? static_cast<FenraRenderUnit*>(unit)
+                            : nullptr;
+  const FenraControlT& video = FenraVideoControl();
+  const FenraControlT& swappable = FenraSwappableControl();
+  if (Is(type, video.type)) {
+    video.render(cx, target, props, ru);
+  } else if (Is(type, swappable.type)) {
+    swappable.render(cx, target, props, ru);
+  } else {
+    const FenraRenderUnitBounds b = ru ? ru->m_LocalBounds : FenraRenderUnitBounds{};
+    i->CustomRender(cx, type, target, props, b.m_fLeft, b.m_fTop, b.m_fRight, b.m_fBottom);
+  }
+  FenraCustomRender::Exit();
 }
 int HostHitTest(float, float, void*) { return 0; }
 void HostClock(IvoxSysClock*, bool) {}
@@ -471,6 +580,7 @@ void Fenra::Init(FenraInterface* itf) {
   }
   o->m_fonts.Init();
   o->m_pAllocator = BuildAllocator(itf);
+  g_allocator = o->m_pAllocator;
   const u32 libs = itf->GetMaxLibraries() < 0x10000u ? itf->GetMaxLibraries() : 0x10000u;
   if (libs) {
     o->m_pLibraries = static_cast<FenraLibraryC*>(MemAllocMem(u32(sizeof(FenraLibraryC) * libs), 0, 0));
@@ -481,6 +591,7 @@ void Fenra::Init(FenraInterface* itf) {
   }
   o->m_renderChain.ChainCreate(itf->GetRenderChainSize());
   FenraRenderUnit::ResetMaskState();
+  FenraRenderState::Reset();
 
   IvoxUserFunctions& t = gIvoxFuncs;
   t = IvoxUserFunctions();
@@ -540,8 +651,13 @@ void Fenra::Exit() {
   if (o->m_pLibraries) MemFree(o->m_pLibraries);
   o->m_pLibraries = nullptr;
   o->m_uMaxLibraries = 0;
+  g_allocator = nullptr;
   if (o->m_pAllocator) {
-    if (o->m_pAllocator->mArena) MemFree(o->m_pAllocator->mArena);
+    if (o->m_pAllocator->mGranulePool) MemFree(o->m_pAllocator->mGranulePool);
+    if (o->m_pAllocator->mArena) {
+      FENRA_UNPOISON(o->m_pAllocator->mArena, o->m_pAllocator->mArenaSize);
+      MemFree(o->m_pAllocator->mArena);
+    }
     MemFree(o->m_pAllocator);
     o->m_pAllocator = nullptr;
   }

@@ -10,6 +10,7 @@
 #pragma once
 #include <new>
 
+#include "Source/Common/sndlib/sndlib.h"
 #include "platform/ptr32.h"
 #include "platform/types.h"
 #include "ui/host/fenralibtype.h"
@@ -22,6 +23,7 @@ struct TMClut_t;
 struct TMTexLib_t;
 struct IvoxClipTransform;
 struct Mat_t;
+struct SndBankInfo_t;
 
 // ---------------------------------------------------------------------------
 // Project: UI_PROJ.DAT
@@ -145,12 +147,16 @@ class FenraTextureNGC : public FenraTexture {
   u8 m_bUploaded = 0;
 };
 
+// A movie's sound: the sample bank stored as one resource of the movie file,
+// played as its patch 0. With sound off the bank stays null and Play does
+// nothing.
 class FenraSound : public FenraAsset {
  public:
   FenraSound(ResFileT* resFile, s32 iID);
   ~FenraSound() override;
   void Play();
-  void* m_pSndBank = nullptr;
+  SndBankInfo_t* m_pSndBank = nullptr;
+  SNDPLAYOPTS m_PatchOpts{};
 };
 
 struct FenraRenderUnitColor {
@@ -319,6 +325,49 @@ class FenraRenderChainC {
 };
 
 // ---------------------------------------------------------------------------
+// Render-state tracker: the kind of drawing set up last. Text and custom
+// drawing commit their own state when they take over.
+// ---------------------------------------------------------------------------
+class FenraRenderState {
+ public:
+  enum ConfigE : u32 { CONFIG_UNKNOWN = 0, CONFIG_RENDERUNIT = 1, CONFIG_TEXT = 2, CONFIG_CUSTOMDRAW = 3 };
+  // Switches to a kind; the commit step of text or custom drawing runs only
+  // when that kind was not current.
+  static void Set(ConfigE config);
+  static void Reset() { m_eCurrentConfig = CONFIG_UNKNOWN; }
+  static ConfigE m_eCurrentConfig;
+  // Commit steps taken since the program started (tests).
+  static u32 s_uCommits;
+};
+
+// Brackets a custom control's drawing.
+class FenraCustomRender {
+ public:
+  static void Enter();
+  static void Exit();
+};
+
+// ---------------------------------------------------------------------------
+// Custom controls the layer serves before the game: the interface video and
+// the swappable image. Each answers whether it took a variable; a null text
+// from GetExtern means it does not know the name.
+// ---------------------------------------------------------------------------
+struct FenraControlT {
+  const char* type;  // the custom-control type and command name
+  u8 (*setExtern)(const char* name, const char* value);
+  const char* (*getExtern)(const char* name);
+  void (*processAction)(const char* params);
+  void (*render)(const IvoxCXForm& cx, const char* target, const char* customProperties, FenraRenderUnit* unit);
+};
+// The video control (first) and the swappable-image control (second).
+const FenraControlT& FenraVideoControl();
+const FenraControlT& FenraSwappableControl();
+// Replaces them (null: the built-in ones); for tests of the dispatch order.
+void FenraSetControls(const FenraControlT* video, const FenraControlT* swappable);
+const FenraControlT& FenraBuiltInVideoControl();
+const FenraControlT& FenraBuiltInSwappableControl();
+
+// ---------------------------------------------------------------------------
 // Fonts and text
 // ---------------------------------------------------------------------------
 class FenraFonts {
@@ -456,6 +505,9 @@ class Fenra {
   static u8 BorrowFont(const char* strName, u16 uSize, void** pFont);
   static void* AllocateMem(int iSize);
   static void FreeMem(void* p);
+  // The pool (0 .. 31, block size 4 x (index + 1)) of a layer block; -1 for
+  // a block from the engine heap.
+  static s32 PoolIndexOf(const void* p);
   static FenraInterface* GetInterface();
   static FenraProject* GetInstanceProject();
   static Fenra* Instance() { return s_pInstance; }

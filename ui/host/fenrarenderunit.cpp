@@ -211,6 +211,7 @@ void FenraRenderUnit::FlushMask() {
 }
 
 void FenraRenderUnit::OnDraw(IvoxClipTransform* pClip, u8 bMask) {
+  FenraRenderState::Set(FenraRenderState::CONFIG_RENDERUNIT);
   Mat_t* cur = MatGetCurMatrixPtr();
   f32 mtx[3][4];
   std::memcpy(mtx, cur->m, sizeof mtx);

@@ -160,6 +160,7 @@ void FenraString::Draw(const FenraFonts& fonts, IvoxClipTransform* clip) {
   if (T[0] != 0.0f) a -= 1.0f - T[0];
   rgba[3] = Clamp01(a);
   FontSetRenderColor(0, rgba);
+  FenraRenderState::Set(FenraRenderState::CONFIG_TEXT);
   Vec3_t pos{m_fX0, 0.0f, 0.0f};
   s32 flags = 0;
   if (m_eAlignment == IvoxStringAlignment_Right) {

@@ -9,6 +9,7 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"VuiSetFMVLibrary", ABSENT_FREE, "Vui"},
+    {"VuiClearFMVLibrary", ABSENT_FREE, "Vui"},
     {"TransitionInit", ABSENT_FREE, "Transition"},
     {"MsgBlackFlagResetInfo", ABSENT_FREE, "Msg"},
     {"MsgPrologueGetDestination", ABSENT_FREE, "Msg"},
@@ -41,12 +42,12 @@ constexpr AbsentCallT kCalls[] = {
     {"BakeableCarC::SetSeriesAll", ABSENT_FREE, "BakeableSeries"},
     {"GaugesMgr_SwitchPosition", ABSENT_FREE, "Gauges"},
     {"BakeableCarC::GetSkinIDFromCarID", ABSENT_FREE, "Bakeable"},
-    {"VuiIsRaceWeekend", ABSENT_FREE, "Vui"},
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 }  // namespace
 
 void VuiSetFMVLibrary(u16, const char*, u8, u8) { g_absent.Call("VuiSetFMVLibrary"); }
+void VuiClearFMVLibrary() { g_absent.Call("VuiClearFMVLibrary"); }
 void TransitionInit() {
   g_absent.Call("TransitionInit");
   TransitionStandInReset();
@@ -85,4 +86,3 @@ void FECarSkinMgrC::Destroy() { g_absent.Call("FECarSkinMgrC::Destroy"); }
 void BakeableCarC::SetSeriesAll(s32) { g_absent.Call("BakeableCarC::SetSeriesAll"); }
 void GaugesMgr_SwitchPosition(s32, s32, s32) { g_absent.Call("GaugesMgr_SwitchPosition"); }
 s32 BakeableCarC::GetSkinIDFromCarID(s32) { return s32(g_absent.Call("BakeableCarC::GetSkinIDFromCarID")); }
-u8 VuiIsRaceWeekend() { return u8(g_absent.Call("VuiIsRaceWeekend")); }

@@ -1,5 +1,6 @@
 // The game's entry to the UI layer: start and stop per mode, movie loads,
 // preload groups and the per-frame pass; and the `vui` script device.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +11,11 @@
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/viewport/viewport.h"
+#include "game/audio/music.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
+#include "game/flow/gsflowstages.h"
+#include "game/flow/gsmain.h"
 #include "game/race/gauges.h"
 #include "game/race/input.h"
 #include "game/race/pitmanager.h"
@@ -22,7 +26,9 @@
 #include "ui/host/fenra.h"
 #include "ui/host/vui.h"
 #include "ui/host/vuiframe.h"
+#include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/IvoxInstances.h"
+#include "ui/runtime/IvoxLoad.h"
 
 namespace {
 
@@ -52,15 +58,20 @@ class VuiInterface final : public FenraInterface {
 };
 
 Fenra* _pFenra = nullptr;
+s32 g_startedMode = -1;
+// Forwards that found the UI stopped and said so (once each until the next
+// start).
+std::vector<std::string>* g_stoppedReports = nullptr;
+bool g_expectFailed = false;
 void (*g_log)(const char* line) = nullptr;
 VuiInterface* _pFenraVeltra = nullptr;
 
 // Script lines arrive on the interrupt dispatcher; the main thread carries
 // them out at its next UI pass.
 struct ScriptAction {
-  enum Kind { kLoad, kUnload, kInput } kind;
+  enum Kind { kLoad, kUnload, kInput, kExpect } kind;
   std::string movie, level;
-  s32 code;
+  s32 code;  // kExpect: the script line
   bool pressed;
 };
 std::mutex g_scriptLock;
@@ -74,6 +85,15 @@ std::string Level(const std::string& word) {
 bool CheckLine(const std::vector<std::string>& a, std::string* error) {
   if (a.size() == 3 && a[0] == "load") return true;
   if (a.size() == 2 && a[0] == "unload") return true;
+  if (a.size() == 3 && a[0] == "expect") {
+    const std::string level = Level(a[1]);
+    if (level.rfind("_level", 0) != 0 || level.size() == 6 ||
+        level.find_first_not_of("0123456789", 6) != std::string::npos || level.size() > 9) {
+      *error = "vui expect: a level number expected";
+      return false;
+    }
+    return true;
+  }
   if (a.size() == 3 && a[0] == "input") {
     char* end = nullptr;
     const long code = std::strtol(a[1].c_str(), &end, 10);
@@ -87,7 +107,7 @@ bool CheckLine(const std::vector<std::string>& a, std::string* error) {
     }
     return true;
   }
-  *error = "vui: load NAME LEVEL, unload LEVEL or input CODE pressed|released expected";
+  *error = "vui: load NAME LEVEL, unload LEVEL, input CODE pressed|released or expect LEVEL MOVIE expected";
   return false;
 }
 
@@ -99,8 +119,32 @@ void ApplyLine(const std::vector<std::string>& a) {
     g_script->push_back({ScriptAction::kLoad, a[1], Level(a[2]), 0, false});
   else if (a[0] == "unload")
     g_script->push_back({ScriptAction::kUnload, "", Level(a[1]), 0, false});
+  else if (a[0] == "expect")
+    g_script->push_back({ScriptAction::kExpect, a[2], Level(a[1]), s32(PlatScriptCurrentLine()), false});
   else
     g_script->push_back({ScriptAction::kInput, "", "", s32(std::strtol(a[1].c_str(), nullptr, 10)), a[2] == "pressed"});
+}
+
+// Whether the level shows the movie now; a failure is logged with its line
+// and stops the run (the program then exits with 2).
+bool CheckExpect(const ScriptAction& s) {
+  const std::string holds = VuiLevelMovie(std::atoi(s.level.c_str() + 6));
+  const bool held = holds == s.movie;
+  char line[320];
+  if (held)
+    std::snprintf(line, sizeof line, "vui: expect %s %s", s.level.c_str(), s.movie.c_str());
+  else
+    std::snprintf(line, sizeof line, "vui: expect at line %d: %s holds \"%s\", not \"%s\"", int(s.code),
+                  s.level.c_str(), holds.c_str(), s.movie.c_str());
+  if (g_log) {
+    g_log(line);
+  } else if (!held) {
+    std::fprintf(stderr, "%s\n", line);
+  }
+  if (held) return true;
+  g_expectFailed = true;
+  QuitVeltra(0);
+  return false;
 }
 
 void RunScriptActions() {
@@ -114,6 +158,10 @@ void RunScriptActions() {
   for (const ScriptAction& s : todo) {
     if (!_pFenra) break;
     char line[320];
+    if (s.kind == ScriptAction::kExpect) {
+      if (!CheckExpect(s)) break;
+      continue;
+    }
     if (s.kind == ScriptAction::kInput)
       std::snprintf(line, sizeof line, "vui: input %d %s", int(s.code), s.pressed ? "pressed" : "released");
     else
@@ -158,6 +206,23 @@ TimedInput g_timed[kRepeatChannels][kRepeatCodes];
 void ResetTimedInputs() {
   for (auto& ch : g_timed)
     for (TimedInput& e : ch) e = TimedInput{0.0f, g_tuning.max};
+}
+
+// A forward that finds the UI stopped does nothing; it says so once.
+bool Started(const char* call) {
+  if (_pFenra) return true;
+  plat::HostAllocScope host;
+  if (!g_stoppedReports) g_stoppedReports = new std::vector<std::string>();
+  for (const std::string& r : *g_stoppedReports)
+    if (r == call) return false;
+  g_stoppedReports->push_back(call);
+  FenraReport("%s while the interface is stopped: ignored", call);
+  return false;
+}
+
+// Tears down what a mode set up beyond the layer itself.
+void StopMode(s32 mode) {
+  if (mode == 1) VuiClearFMVLibrary();
 }
 
 }  // namespace
@@ -271,14 +336,43 @@ void VuiSetLogFunc(void (*log)(const char* line)) {
   FenraSetLogFunc(log);
 }
 
-void VuiRegisterScript() { PlatScriptRegisterDevice("vui", PlatScriptDevice{CheckLine, ApplyLine}); }
+void VuiScriptFrame() {
+  // Checks no interface pass took this frame (the interface stopped, or not
+  // drawn in this frame) are answered now, so none of them is skipped.
+  std::vector<ScriptAction> checks;
+  {
+    plat::HostAllocScope host;
+    std::lock_guard<std::mutex> hold(g_scriptLock);
+    if (!g_script) return;
+    for (auto it = g_script->begin(); it != g_script->end();) {
+      if (it->kind == ScriptAction::kExpect) {
+        checks.push_back(*it);
+        it = g_script->erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const ScriptAction& s : checks)
+    if (!CheckExpect(s)) break;
+  plat::HostAllocScope host;
+  checks.clear();
+  checks.shrink_to_fit();
+}
+
+void VuiRegisterScript() {
+  g_expectFailed = false;
+  PlatScriptRegisterDevice("vui", PlatScriptDevice{CheckLine, ApplyLine});
+}
 
 void VuiStart(s32 mode) {
-  if (_pFenra) VuiStop(mode);
+  if (_pFenra) VuiStop(g_startedMode);
   {
     plat::HostAllocScope host;
     if (g_requests) g_requests->clear();
+    if (g_stoppedReports) g_stoppedReports->clear();
   }
+  g_startedMode = mode;
   _pFenra = new Fenra();
   _pFenraVeltra = new VuiInterface(mode);
   _pFenra->Init(_pFenraVeltra);
@@ -288,50 +382,65 @@ void VuiStart(s32 mode) {
   ResetTimedInputs();
 }
 
-void VuiStop(s32) {
+void VuiStop(s32 mode) {
   if (!_pFenra) return;
+  // The mode that was started is the one torn down.
+  if (mode != g_startedMode)
+    FenraReport("VuiStop(%d) of an interface started in mode %d: mode %d stopped", int(mode), int(g_startedMode),
+                int(g_startedMode));
   _pFenra->Exit();
   delete _pFenra;
   _pFenra = nullptr;
   delete _pFenraVeltra;
   _pFenraVeltra = nullptr;
+  StopMode(g_startedMode);
+  g_startedMode = -1;
   plat::HostAllocScope host;
   std::lock_guard<std::mutex> hold(g_scriptLock);
-  if (g_script) g_script->clear();
+  // Checks stay: the frame's end still answers them (the level is empty).
+  if (g_script)
+    g_script->erase(std::remove_if(g_script->begin(), g_script->end(),
+                                   [](const ScriptAction& s) { return s.kind != ScriptAction::kExpect; }),
+                    g_script->end());
 }
 
 u8 VuiIsStarted() { return _pFenra ? 1 : 0; }
 
 void VuiLoad(const char* movie, const char* level) {
   Request("VuiLoad", std::string(movie ? movie : "") + " " + (level ? level : ""));
-  if (_pFenra) _pFenra->LoadAnimation(movie, level);
+  if (!Started("VuiLoad")) return;
+  _pFenra->LoadAnimation(movie, level);
+  MusicProcess();  // the music stream is fed during the load
 }
 
 void VuiUnload(const char* level) {
-  if (_pFenra) _pFenra->UnloadAnimation(level);
+  if (Started("VuiUnload")) _pFenra->UnloadAnimation(level);
 }
 
 void VuiPreloadGroup(u16 group) {
   Request("VuiPreloadGroup", std::to_string(group));
-  if (_pFenra) _pFenra->PreloadGroup(group);
+  if (Started("VuiPreloadGroup")) _pFenra->PreloadGroup(group);
 }
 
 void VuiSetLibrary(u16 id, const char* file, FenraLibraryTypeE type) {
-  if (_pFenra) _pFenra->SetLibrary(id, file, type);
+  if (Started("VuiSetLibrary")) _pFenra->SetLibrary(id, file, type);
 }
 
 void VuiLoadLibraryItem(u16 library, s32 item) {
   Request("VuiLoadLibraryItem", std::to_string(library) + " " + std::to_string(item));
-  if (_pFenra && item >= 0 && item <= 0xFFFF) _pFenra->LoadLibraryItem(library, u16(item));
+  if (!Started("VuiLoadLibraryItem")) return;
+  if (item >= 0 && item <= 0xFFFF) _pFenra->LoadLibraryItem(library, u16(item));
+  MusicProcess();
 }
 
 void VuiUnloadLibraryItem(u16 library, s32 item) {
   Request("VuiUnloadLibraryItem", std::to_string(library) + " " + std::to_string(item));
-  if (_pFenra && item >= 0 && item <= 0xFFFF) _pFenra->UnloadLibraryItem(library, u16(item));
+  if (Started("VuiUnloadLibraryItem") && item >= 0 && item <= 0xFFFF) _pFenra->UnloadLibraryItem(library, u16(item));
 }
 
 TMTexLib_t* VuiGetLibraryItem(u16 library, s32 item) {
-  return _pFenra && item >= 0 && item <= 0xFFFF ? _pFenra->GetLibraryItem(library, u16(item)) : nullptr;
+  if (!Started("VuiGetLibraryItem")) return nullptr;
+  return item >= 0 && item <= 0xFFFF ? _pFenra->GetLibraryItem(library, u16(item)) : nullptr;
 }
 
 // Opening the file once warms the disc cache for its later reads.
@@ -341,8 +450,64 @@ void VuiFakePreloadGroup(const VuiGroupT* group) {
 }
 
 void VuiReleasePreloads() {
-  if (_pFenra) _pFenra->ReleasePreloads();
+  if (Started("VuiReleasePreloads")) _pFenra->ReleasePreloads();
 }
+
+s32 VuiStartedMode() { return _pFenra ? g_startedMode : -1; }
+u8 VuiScriptFailed() { return g_expectFailed ? 1 : 0; }
+
+u8 VuiIsRaceWeekendStage(s32 stage) {
+  return stage == FS_INTERFACE_RACEWEEKEND || stage == FS_INTERFACE_LOADINGINGAME ? 1 : 0;
+}
+u8 VuiIsRaceWeekend() { return VuiIsRaceWeekendStage(flowManager.GetActiveStage(FG_INTERFACE)); }
+
+namespace {
+// A global script function without arguments, when the UI runs.
+void CallScript(const char* path) {
+  if (Started(path)) IvoxCallFunction(path, nullptr, nullptr, 0);
+}
+}  // namespace
+
+void VuiUnloadRaceWeekendProceedToRace() {
+  CallScript("/_global/OnlineForceRaceStart");
+  RumbleSuspendSurfaceRumble(1);
+}
+void VuiUnloadRaceWeekendProceedToQualify() {
+  CallScript("/_global/OnlineForceQualifyStart");
+  RumbleSuspendSurfaceRumble(1);
+}
+void VuiUnloadRaceWeekendProceedToQuit() {
+  CallScript("/_global/OnlineForceRaceQuit");
+  RumbleSuspendSurfaceRumble(1);
+}
+void VuiForceUnloadPause() { CallScript("/_global/ForceUnloadScreen"); }
+void VuiDisplayOnlineMessage(const char* text) {
+  if (Started("/_global/OnlineDisplayMessage"))
+    IvoxCallFunction("/_global/OnlineDisplayMessage", nullptr, nullptr, 1, text ? text : "");
+}
+
+// Until the game's interface object is built, the stage is the one it will
+// describe.
+void* VuiGetViewport() { return _pFenra ? _pFenra->GetViewport() : nullptr; }
+f32 VuiGetStageWidth() { return 854.0f; }
+f32 VuiGetStageHeight() { return 480.0f; }
+u8 VuiIsWidescreen() { return GlibGetWidescreenMode() == 1 ? 1 : 0; }
+
+std::string VuiLevelMovie(s32 level) {
+  if (!_pFenra || !gpPool) return "";
+  for (IvoxCIH* h = gpPool->ClockLevel(); h; h = h->m_pNext) {
+    if (h->m_iDepth != level) continue;
+    if (!h->isKind(IvoxVFT_CharacterAnimationInst) || !h->m_pInstance || h->m_pInstance == kIvoxHeadMarker) return "";
+    const auto* a = static_cast<IvoxCharacterAnimationInst*>(h->m_pInstance);
+    return a->m_file ? a->m_file->name.c_str() : "";
+  }
+  return "";
+}
+
+namespace {
+constexpr u32 _Vui_uFenraProcessInterval = 1;
+u32 uTimeSliceCounter = 0;
+}  // namespace
 
 void VuiProcess(s32 milliseconds) {
   if (!_pFenra) return;
@@ -353,7 +518,11 @@ void VuiProcess(s32 milliseconds) {
     VptSetUpRender(vpt);
   }
   GlibSetZBufferEnable(0);
-  _pFenra->Process(u32(milliseconds));
+  // The runtime's update runs every n-th pass (n is 1: every pass).
+  if (++uTimeSliceCounter >= _Vui_uFenraProcessInterval) {
+    uTimeSliceCounter = 0;
+    _pFenra->Process(u32(milliseconds));
+  }
   IvoxRender();
   GlibSetZBufferEnable(1);
   if (vpt) VptFlushObjectTrash();

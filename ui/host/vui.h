@@ -49,8 +49,36 @@ s32 MsgPrologueGetStartedFrom();
 void GaugesMgr_SetEnable(u8 bEnable);
 // Shows a player's new position on the gauges.
 void GaugesMgr_SwitchPosition(s32 player, s32 position, s32 direction);
-// True while the race-weekend menu or the in-game loading stage is up.
+// True while the interface flow group is at its race-weekend stage (10) or
+// its in-game loading stage (8).
 u8 VuiIsRaceWeekend();
+// The same answer for a given interface stage.
+u8 VuiIsRaceWeekendStage(s32 stage);
+// Script calls of the race weekend and the pause: the online race start,
+// qualifying start and quit (each also suspends the surface rumble), the
+// pause screen's forced unload and an online message.
+void VuiUnloadRaceWeekendProceedToRace();
+void VuiUnloadRaceWeekendProceedToQualify();
+void VuiUnloadRaceWeekendProceedToQuit();
+void VuiForceUnloadPause();
+void VuiDisplayOnlineMessage(const char* text);
+// The UI viewport (null while stopped), and the stage the interface object
+// describes: 854 x 480 units, widescreen as the display is.
+void* VuiGetViewport();
+f32 VuiGetStageWidth();
+f32 VuiGetStageHeight();
+u8 VuiIsWidescreen();
+// Shuts the global video library down (the front end's stop).
+void VuiClearFMVLibrary();
+// The mode the running UI was started in; -1 while stopped.
+s32 VuiStartedMode();
+// A `vui expect` line failed: the run stops and exits with 2.
+u8 VuiScriptFailed();
+// The frame's end for the `vui` device: checks that no interface pass took
+// in this frame are answered now.
+void VuiScriptFrame();
+// The movie a level shows ("" when it is empty or still loading).
+std::string VuiLevelMovie(s32 level);
 // The UI's asset libraries: the global one of an index, and its frame.
 struct UIGLibraryT;
 UIGLibraryT* UIGLibraryGetGlobal(s32 index);
@@ -115,7 +143,8 @@ s32 TransitionBegin(s32 type);
 // Forgets the auto-repeat state of every channel and message.
 void VuiResetAllTimedInputs();
 // Registers the `vui` script device: load NAME LEVEL, unload LEVEL, input
-// CODE pressed|released (carried out at the next UI pass).
+// CODE pressed|released and expect LEVEL MOVIE (carried out at the next UI
+// pass; an expect whose level does not show the movie stops the run).
 void VuiRegisterScript();
 // Where the layer logs script lines and load problems; null: stderr only.
 void VuiSetLogFunc(void (*log)(const char* line));

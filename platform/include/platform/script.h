@@ -45,3 +45,6 @@ void PlatScriptClear();
 void PlatScriptRunRetrace(u32 retrace);
 // Lines not yet run.
 u32 PlatScriptPending();
+// The script line number of the line being applied (inside a device's
+// apply); 0 outside.
+u32 PlatScriptCurrentLine();

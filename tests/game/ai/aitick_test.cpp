@@ -11,6 +11,7 @@
 #include "game/ai/aiservices.h"
 #include "game/flow/gsflowstages.h"
 #include "game/time/gametime.h"
+#include "support/interface_stage.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST_F(AITick, RaceWeekendSkipsCoolDownExecuteAndGroupsPreRaceCars) {
   const Case cases[] = {{0, 0, 1, 1, 1}, {1, 1, 0, 1, 0}};
   _rsRaceState.raceType = RS_RACETYPE_QUALIFY;
   for (const Case& c : cases) {
-    AbsentSetAnswer("VuiIsRaceWeekend", c.weekend);
+    TestSetInterfaceStage(c.weekend ? FS_INTERFACE_RACEWEEKEND : -1);
     AISchedule_t s{};
     s.apBucket[AI_STATE_COOLDOWN][0] = &cars[1];
     s.apBucket[AI_STATE_PRERACE][0] = &cars[2];
@@ -211,9 +212,6 @@ TEST_F(AITick, RaceWeekendSkipsCoolDownExecuteAndGroupsPreRaceCars) {
     cars[2].ai.fTargetSpeed = 50.0f;
     AbsentClearJournal();
     AIStateProcesses(s.apBucket);
-    // One question a tick, not one a state.
-    const std::vector<std::string> asked = JournalCalls();
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), "VuiIsRaceWeekend"), 1) << c.weekend;
     const int executed = d->PrevManeuver.eManeuver == AIM_PASS ? 1 : 0;
     AIStateTransitions(s.apBucket);
     const std::vector<std::string> calls = JournalCalls();
@@ -224,6 +222,7 @@ TEST_F(AITick, RaceWeekendSkipsCoolDownExecuteAndGroupsPreRaceCars) {
       EXPECT_EQ(cars[2].ai.fTargetSpeed, 0.0f) << c.weekend;
     }
   }
+  TestSetInterfaceStage(-1);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/byteorder.h"
 #include "platform/os.h"
 #include "trackgen/trackgen.h"
+#include "support/interface_stage.h"
 
 namespace {
 s64 g_ms = 100000;
@@ -576,7 +577,7 @@ TEST_F(TvTest, TheFinishCameraTakesTheLastTenthOfADemoRaceAndStays) {
 // usable (every camera a zoom or a helicopter, the current id not listed)
 // the walk still ends, on a car shot.
 TEST_F(TvTest, TheNextCameraWalkSkipsZoomsAndHelicoptersAndEnds) {
-  AbsentSetAnswer("VuiIsRaceWeekend", 1);
+  TestSetInterfaceStage(FS_INTERFACE_RACEWEEKEND);
   struct Case {
     std::vector<TrackCameraT> cams;
     s32 from, want;
@@ -607,6 +608,7 @@ TEST_F(TvTest, TheNextCameraWalkSkipsZoomsAndHelicoptersAndEnds) {
     EXPECT_EQ(ids[0], c.want);
   }
   AbsentClearAnswers();
+  TestSetInterfaceStage(-1);
 }
 
 // The race intro, stage by stage as the tutorial steps it: with one player

@@ -15,6 +15,8 @@
 #include "game/world/carphys.h"
 #include "platform/os.h"
 #include "race_fixture.h"
+#include "support/interface_stage.h"
+#include "game/flow/gsflowstages.h"
 
 namespace {
 
@@ -203,8 +205,7 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   // monitor. The AI's steps (reference-line points, the AI tick last) are
   // built and no longer journaled; so are the players' body repairs of the
   // frame, draft sharing, style points, the respect portraits and the flying parts.
-  const std::vector<std::string> tick = {"VuiIsRaceWeekend", "RaceLogicUpdateRace", "RaceRecord",
-                                         "AllStarRaceProcess"};
+  const std::vector<std::string> tick = {"RaceLogicUpdateRace", "RaceRecord", "AllStarRaceProcess"};
   const std::vector<std::string> frame = {
       "TrackLightsCautionBlink", "ScoringTowerProcess",  "PitActionProcess",
       "SimpleObjUpdate",         "SkidUpdate",           "ScuffUpdate",
@@ -255,7 +256,7 @@ TEST_F(RaceManager, RaceLogicOfATickFollowsTheRaceType) {
       RSStartRaceType(c.type);
       RSTransition();
     }
-    AbsentSetAnswer("VuiIsRaceWeekend", c.weekend);
+    TestSetInterfaceStage(c.weekend ? FS_INTERFACE_RACEWEEKEND : -1);
     Frame(k60);
     AbsentClearJournal();
     ASSERT_EQ(Frame(k60), 1u);
@@ -265,6 +266,7 @@ TEST_F(RaceManager, RaceLogicOfATickFollowsTheRaceType) {
         if (call == l) got.push_back(call);
     EXPECT_EQ(got, c.calls) << "type " << c.type << " weekend " << int(c.weekend);
   }
+  TestSetInterfaceStage(-1);
 }
 
 TEST_F(RaceManager, StylePointsAreUpdatedOnlyWhileTheirManagerExists) {

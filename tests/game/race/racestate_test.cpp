@@ -18,6 +18,7 @@
 #include "game/race/racesim_local.h"
 #include "race_fixture.h"
 #include "support/db_engine.h"
+#include "support/interface_stage.h"
 
 namespace {
 
@@ -235,8 +236,9 @@ TEST_F(RaceState, ModeQueries) {
   RSStartRaceType(RS_RACETYPE_RACE);
   RSTransition();
   EXPECT_TRUE(RSRaceIsInteractive());
-  AbsentSetAnswer("VuiIsRaceWeekend", 1);
+  TestSetInterfaceStage(FS_INTERFACE_RACEWEEKEND);
   EXPECT_FALSE(RSRaceIsInteractive());
+  TestSetInterfaceStage(-1);
 }
 
 TEST_F(RaceState, TheStatisticsManagerEmptiesTheRaceStatistics) {

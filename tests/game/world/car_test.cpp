@@ -14,6 +14,8 @@
 #include "game/world/physobj.h"
 #include "game/world/ptrack_query.h"
 #include "world_fixture.h"
+#include "support/interface_stage.h"
+#include "game/flow/gsflowstages.h"
 
 namespace {
 // Car c (0..43) has driver 100 + c; car 43 is the pace car; driver 99 is in
@@ -222,7 +224,7 @@ TEST_F(CarFieldTest, EveryPlacementPutsTheFieldOnTheTrackApart) {
     for (int i = 0; i < CAR_MAX; ++i) cars[i].ai.pRefLine = &ref[i];
     for (const Op& op : ops) {
       SetRaceType(op.raceType);
-      AbsentSetAnswer("VuiIsRaceWeekend", op.weekend);
+      TestSetInterfaceStage(op.weekend ? FS_INTERFACE_RACEWEEKEND : -1);
       for (AILine_t& l : ref) l = AILine_t{};
       const bool tutorial = op.run == CarSetTutorialPositions;
       op.run();
@@ -254,6 +256,7 @@ TEST_F(CarFieldTest, EveryPlacementPutsTheFieldOnTheTrackApart) {
     for (int i = 0; i < CAR_MAX; ++i) cars[i].ai.pRefLine = nullptr;
     CarShutdown();
   }
+  TestSetInterfaceStage(-1);
 }
 
 // A faster driver the field table does not know at all must not count: the

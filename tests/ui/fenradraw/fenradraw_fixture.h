@@ -25,13 +25,24 @@ class TestInterface : public FenraInterface {
   const char* externAnswer = nullptr;
   void SendMessage(u32, const FenraMessage&, FenraMessage*) override {}
   const char* GetExternVariable(const char*) override { return externAnswer; }
-  void SetExternVariable(const char*, const char*) override {}
-  void SendCommand(const char*, const char*) override {}
+  void SetExternVariable(const char* name, const char*) override { game.push_back(std::string("set ") + name); }
+  void SendCommand(const char* command, const char*) override { game.push_back(std::string("command ") + command); }
+  std::vector<std::string> game;  // variables set and commands the game received
   char* LoadVariables(const char*) override { return nullptr; }
   void CustomRender(const IvoxCXForm&, const char* type, const char*, const char*, f32, f32, f32, f32) override {
     custom.push_back(type);
+    customConfigs.push_back(FenraRenderState::m_eCurrentConfig);
   }
-  int GetPoolSize(int blockSize) override { return blockSize <= 64 ? 64 : 16; }
+  std::vector<u32> customConfigs;  // the render state each custom drawing found
+  int GetPoolSize(int blockSize) override {
+    if (blockSize == emptyPool || blockSize + 4 == emptyPool) return 0;
+    if (everyPool) return everyPool;
+    return blockSize <= 64 ? 64 : 16;
+  }
+  // A block size (a multiple of 8) whose pool the interface leaves empty,
+  // with the size below it, which would lend it its blocks.
+  int emptyPool = 0;
+  int everyPool = 0;  // when set, the count of every pool
   std::vector<std::string> custom;
 };
 
