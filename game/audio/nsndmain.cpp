@@ -201,6 +201,16 @@ void NSndProcess() {
 void NSndRestart() {
   Trace("NSndRestart", "%d", int(_soundInfo.outputMode));
   if (!SndEnabled()) return;
+  if (!_soundInfo.active) {
+    // Before the full start only the library runs: NSndInit loads the
+    // resident banks and music starts with its own module.
+    LLNSndShutdown();
+    SndShutdown();
+    StreamShutdown();
+    ApplyOutputMode(_soundInfo.outputMode);
+    StartLibrary();
+    return;
+  }
   const u8 musicPlaying = MusicIsPlaying();
   MusicShutdown();
   UnloadAll();

@@ -204,6 +204,26 @@ TEST_F(NSnd, OutputModeChangeRestartsOnce) {
   }
 }
 
+TEST_F(NSnd, OutputModeChangeBeforeTheFullStartRestartsTheLibraryAlone) {
+  NSndShutdown();
+  ASSERT_EQ(NSndIsActive(), 0);
+  Set("NHCS", 2);
+  AbsentClearJournal();
+  NSndRefreshSettings();
+  AbsentJournalEntryT j[32];
+  for (u32 i = 0, n = AbsentGetJournal(j, 32); i < n; ++i)
+    EXPECT_STRNE(j[i].pCall, "MusicShutdown");  // music is not touched
+  EXPECT_EQ(Traced("NSndRestart 2"), 1);
+  EXPECT_EQ(SndEnabled(), 1);
+  EXPECT_EQ(SndGetChannelMode(), SND_CHANNELS_SURROUND);
+  EXPECT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_RESIDENT_A), 0);  // NSndInit loads them
+  NSndInit();
+  EXPECT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_RESIDENT_A), 1);
+  Set("NHCS", 1);
+  NSndRefreshSettings();
+  EXPECT_EQ(SndGetChannelMode(), SND_CHANNELS_STEREO);
+}
+
 TEST_F(NSnd, MenuEffectPlaysFromSlotZeroElseSlotOne) {
   ASSERT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_FRONTEND), 0);
   ASSERT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_RESIDENT_A), 1);

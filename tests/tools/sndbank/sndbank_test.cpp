@@ -155,6 +155,10 @@ TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
   ASSERT_TRUE(resfile::List(file, listing, &error)) << error;
   ASSERT_EQ(listing.Entries.size(), sndbank::kNsoundEntries);
   ASSERT_EQ(sndbank::kNsoundEntries, 93u);
+  // The same bytes from every build of the writer (FNV-1a of the file).
+  u64 hash = 0xcbf29ce484222325ull;
+  for (u8 byte : file) hash = (hash ^ byte) * 0x100000001b3ull;
+  EXPECT_EQ(hash, 0x181878efdc15d1d2ull) << std::hex << "0x" << hash;
   ASSERT_EQ(sndbank::NsoundTable().size(), sndbank::kNsoundEntries);
   const std::set<u32> banks = {27, 28, 29, 35, 36, 37, 38, 39, 40};
   for (u32 i = 0; i < sndbank::kNsoundEntries; ++i) {
