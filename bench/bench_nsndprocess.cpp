@@ -52,9 +52,11 @@ void SetUp() {
   NSndInit();
   NSndStreamCreate(1);
   const bool preview = NSndStreamQueueFile(NSND_STREAM_PREVIEW, 45, 0) >= 0;
-  const bool speech = NSndStreamQueueFile(NSND_STREAM_SPOTTER, 0, 0) >= 0;
+  // Three spotter phrases back to back, so stream 1 is still busy below.
+  bool speech = true;
+  for (s32 r = 0; r < 3; ++r) speech = speech && NSndStreamQueueFile(NSND_STREAM_SPOTTER, r, 0) >= 0;
   // Let both streams start reading.
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 20; ++i) {
     NSndProcess();
     OSYieldThread();
   }

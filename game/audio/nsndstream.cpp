@@ -67,7 +67,7 @@ struct NSndStreamInfo_t {
   u8 openedHere[3];
   u8 initialised;
 };
-NSndStreamInfo_t _NSndStream_Info{};
+NSndStreamInfo_t _NSndStream_Info{{nullptr, nullptr}, {}, -1, {}, 0};
 // Each queued request reads its file record while it plays, so records are
 // kept by file and resource and the least recently queued one is reused
 // (far more records than both streams can have requests outstanding).
@@ -144,8 +144,9 @@ void NSndStreamShutdown() {
   NSndStreamDestroy(0);
   NSndStreamDestroy(1);
   for (u32 f = 0; f < 3; ++f) {
-    // A file that did not open was never opened here either.
-    if (s.openedHere[f] && s.files[f]) ResClose(s.files[f]);
+    // Opening a file that is already open takes a use of it too, so every
+    // file this layer opened is released, not only those it opened first.
+    if (s.files[f]) ResClose(s.files[f]);
     s.files[f] = nullptr;
     s.openedHere[f] = 0;
   }
@@ -257,16 +258,18 @@ void NSndStreamProcess() {
   NSndStreamInfo_t& s = _NSndStream_Info;
   for (s32 i = 0; i < 2; ++i) {
     PhysicalSoundStreamC* p = s.physical[i];
-    if (p) {
-      if (p->GetNumOutstandingRequests() == 0) p->m_iState = PhysicalSoundStreamC::kIdle;
-      if (p->m_iState == PhysicalSoundStreamC::kIdle) {
-        p->m_iOwner = -1;
-      } else if (p->m_iState == PhysicalSoundStreamC::kFadingOut && p->GetVolume() == 0) {
-        p->Purge();
-      }
+    if (!p) continue;
+    // One status query a stream and frame: a purge leaves nothing queued.
+    s32 outstanding = p->GetNumOutstandingRequests();
+    if (outstanding == 0) p->m_iState = PhysicalSoundStreamC::kIdle;
+    if (p->m_iState == PhysicalSoundStreamC::kIdle) {
+      p->m_iOwner = -1;
+    } else if (p->m_iState == PhysicalSoundStreamC::kFadingOut && p->GetVolume() == 0) {
+      p->Purge();
+      outstanding = 0;
     }
     // The preview loops: it is queued again before its stream runs dry.
-    if (s.previewResource >= 0 && p && i == Row(NSND_STREAM_PREVIEW).physical && p->GetNumOutstandingRequests() <= 1) {
+    if (s.previewResource >= 0 && i == Row(NSND_STREAM_PREVIEW).physical && outstanding <= 1) {
       p->QueueFile(FileRecord(s.files[kSoundFile], s.previewResource), 0, 0);
       p->m_iOwner = NSND_STREAM_PREVIEW;
     }
