@@ -144,9 +144,8 @@ void NSndStreamShutdown() {
   NSndStreamDestroy(0);
   NSndStreamDestroy(1);
   for (u32 f = 0; f < 3; ++f) {
-    // Opening a file that is already open takes a use of it too, so every
-    // file this layer opened is released, not only those it opened first.
-    if (s.files[f]) ResClose(s.files[f]);
+    // A file that was open before belongs to whoever opened it.
+    if (s.openedHere[f] && s.files[f]) ResClose(s.files[f]);
     s.files[f] = nullptr;
     s.openedHere[f] = 0;
   }
