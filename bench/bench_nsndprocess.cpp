@@ -29,7 +29,9 @@ void SetUp() {
   static bool done = false;
   if (done) return;
   done = true;
-  PlatSetClockMode(PlatClockMode::Virtual);
+  // VELTRA_BENCH_REAL_CLOCK=1: the real clock, as the game runs on screen.
+  const bool real = std::getenv("VELTRA_BENCH_REAL_CLOCK") != nullptr;
+  PlatSetClockMode(real ? PlatClockMode::Real : PlatClockMode::Virtual);
   OSInit();
   plat::MemMapInit();
   static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase, 0x1000000u, 64, 0};
@@ -52,9 +54,9 @@ void SetUp() {
   NSndInit();
   NSndStreamCreate(1);
   const bool preview = NSndStreamQueueFile(NSND_STREAM_PREVIEW, 45, 0) >= 0;
-  // Three spotter phrases back to back, so stream 1 is still busy below.
+  // The three spotter phrases three times over, back to back, so stream 1 is still busy below.
   bool speech = true;
-  for (s32 r = 0; r < 3; ++r) speech = speech && NSndStreamQueueFile(NSND_STREAM_SPOTTER, r, 0) >= 0;
+  for (s32 r = 0; r < 9; ++r) speech = speech && NSndStreamQueueFile(NSND_STREAM_SPOTTER, r % 3, 0) >= 0;
   // Let both streams start reading.
   for (int i = 0; i < 20; ++i) {
     NSndProcess();
