@@ -18,6 +18,7 @@
 #include "Source/Common/sound/snd.h"
 #include "game/audio/llnsound.h"
 #include "game/audio/music.h"
+#include "game/audio/nsnddevice.h"
 #include "game/audio/nsndstream.h"
 #include "game/audio/nsound.h"
 #include "platform/axsink.h"
@@ -25,6 +26,7 @@
 #include "platform/interrupt.h"
 #include "platform/memmap.h"
 #include "platform/os.h"
+#include "platform/script.h"
 #include "support/db_engine.h"
 #include "support/engine_state.h"
 
@@ -423,6 +425,49 @@ TEST_F(NSnd, PreviewResourcesAndSettings) {
   EXPECT_EQ(NSND_STREAM_MAX_REQUESTS, 10);
   EXPECT_EQ(NSND_STREAM_MAX_CHUNKS, 100);
   EXPECT_EQ(NSND_STREAM_RAMP_MS, 250);
+}
+
+// The `nsnd` script device: its words, and what each does to the layer.
+TEST_F(NSnd, ScriptDeviceWritesSettingsPlaysEffectsAndPreviews) {
+  NSndDeviceRegisterScript();
+  const std::pair<const char*, bool> lines[] = {
+      {"1 nsnd set VFSS 30", true},    {"1 nsnd set 'LOVM' -5", true},  {"1 nsnd set NHCS 2", true},
+      {"1 nsnd set VFSS 128", false},  {"1 nsnd set XXXX 1", false},    {"1 nsnd set VFSS", false},
+      {"1 nsnd menu 46", true},        {"1 nsnd menu 65536", false},    {"1 nsnd preview 12", true},
+      {"1 nsnd preview off", true},    {"1 nsnd preview 13", false},    {"1 nsnd louder", false},
+      {"1 nsnd", false},
+  };
+  for (auto [line, ok] : lines) {
+    std::vector<PlatScriptLine> parsed;
+    std::string error;
+    EXPECT_EQ(PlatScriptParse(line, &parsed, &error), ok) << line << ": " << error;
+  }
+  std::string error;
+  ASSERT_TRUE(PlatScriptLoad("1 nsnd set VFSS 30\n1 nsnd set 'LOVM' -5\n2 nsnd menu 46\n2 nsnd preview 4\n"
+                             "3 nsnd preview off\n4 nsnd set NHCS 0\n",
+                             &error))
+      << error;
+  PlatScriptRunRetrace(1);
+  NSndDeviceProcess();
+  EXPECT_EQ(NSndGetVolume(NSND_SETTING_MENU_FX), 29);  // 30 / 99 x 96
+  EXPECT_EQ(NSndGetVolume(NSND_SETTING_MASTER), 0);    // -5 is taken as 0
+  PlatScriptRunRetrace(2);
+  NSndDeviceProcess();
+  EXPECT_EQ(Traced("NSndPlayMenuFX 46"), 1);
+  EXPECT_EQ(NSndStreamGetPreview(), 46);
+  EXPECT_EQ(NSndStreamGetPhysical(0)->m_iOwner, NSND_STREAM_PREVIEW);
+  PlatScriptRunRetrace(3);
+  NSndDeviceProcess();
+  EXPECT_EQ(NSndStreamGetPreview(), -1);
+  PlatScriptRunRetrace(4);
+  NSndDeviceProcess();
+  EXPECT_EQ(Traced("NSndRestart 0"), 1);
+  EXPECT_EQ(SndGetChannelMode(), SND_CHANNELS_MONO);
+  Set("NHCS", 1);
+  NSndRefreshSettings();
+  EXPECT_EQ(SndGetChannelMode(), SND_CHANNELS_STEREO);
+  PlatScriptClear();
+  NSndDeviceShutdown();
 }
 
 }  // namespace
