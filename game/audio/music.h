@@ -24,5 +24,9 @@ void MusicBeginLoad();
 void MusicEndLoad();
 // The loading screen's progress out of full (from the retrace while it draws).
 void MusicOnLoadingScreen(s32 progress, s32 full);
+// Music's part of a settings refresh, and the end of the cold boot's first
+// start (music may begin).
+void MusicRefreshSettings();
+void MusicColdbootDone();
 // Leaves jukebox mode with the database's music settings.
 void PlaylistMgrJukeboxModeEnd();

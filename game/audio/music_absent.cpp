@@ -14,6 +14,8 @@ constexpr AbsentCallT kMusicCalls[] = {
     {"MusicEndLoad", ABSENT_FREE, "Music"},
     {"MusicOnLoadingScreen", ABSENT_FREE, "Music"},
     {"PlaylistMgrJukeboxModeEnd", ABSENT_FREE, "Playlist"},
+    {"MusicRefreshSettings", ABSENT_FREE, "Music"},
+    {"MusicColdbootDone", ABSENT_FREE, "Music"},
 };
 AbsentTableC g_musicAbsent(11, "Race audio", "game/audio", kMusicCalls);
 }  // namespace
@@ -50,4 +52,6 @@ void MusicOnLoadingScreen(s32 progress, s32 full) {
   if (progress > full - 3 && !g_musicLoadNearEnd.exchange(1))
     g_musicAbsent.CallArg("MusicOnLoadingScreen", "finishing");
 }
+void MusicRefreshSettings() { g_musicAbsent.Call("MusicRefreshSettings"); }
+void MusicColdbootDone() { g_musicAbsent.Call("MusicColdbootDone"); }
 void PlaylistMgrJukeboxModeEnd() { g_musicAbsent.Call("PlaylistMgrJukeboxModeEnd"); }

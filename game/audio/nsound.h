@@ -3,6 +3,49 @@
 #include "platform/types.h"
 using NSndSwapDoneFuncT = void (*)();
 
+struct SndBankInfo_t;
+struct SNDPLAYOPTS;
+struct ResFileT;
+
+// Patch-bank slots; 0 and 3..7 share one audio-RAM heap (the swappable banks).
+enum NSndPatchBankE : s32 {
+  NSND_PATCHBANK_FRONTEND = 0,
+  NSND_PATCHBANK_RESIDENT_A = 1,
+  NSND_PATCHBANK_RESIDENT_B = 2,
+  NSND_PATCHBANK_NIGHT_PRERACE = 3,
+  NSND_PATCHBANK_PITROW = 4,
+  NSND_PATCHBANK_RACE = 5,
+  NSND_PATCHBANK_CRASH = 6,
+  NSND_PATCHBANK_PASSBY = 7,
+  NSND_PATCHBANK_AUTOGRAPH = 8,
+  NSND_NUM_PATCHBANKS = 9,
+};
+// Event-script bank slots.
+enum NSndAemsBankE : s32 {
+  NSND_AEMSBANK_ENGINE = 0,
+  NSND_AEMSBANK_ENGINE_B = 1,
+  NSND_AEMSBANK_AMBIENCE = 2,
+  NSND_AEMSBANK_EVENTS = 3,
+  NSND_NUM_AEMSBANKS = 4,
+};
+// Volume settings, each 0 up to its maximum.
+enum NSndSettingsE : s32 {
+  NSND_SETTING_MASTER = 0,
+  NSND_SETTING_MENU_FX = 1,
+  NSND_SETTING_MUSIC = 2,
+  NSND_SETTING_MUSIC_RACE = 3,
+  NSND_SETTING_SPOTTER = 4,
+  NSND_SETTING_ANNOUNCER = 5,
+  NSND_SETTING_SPOTTER_REEL = 6,
+  NSND_SETTING_ANNOUNCER_REEL = 7,
+  NSND_SETTING_FRONTEND_SPEECH = 8,
+  NSND_SETTING_STREAM_FX = 9,
+  NSND_SETTING_ENGINES = 10,
+  NSND_SETTING_EFFECTS = 11,
+  NSND_SETTING_MOVIE_CAP = 12,
+  NSND_NUM_SETTINGS = 13,
+};
+
 // Starts the audio library and the stream system.
 void NSndInitMinimal();
 // Stops the audio library and the stream system.
@@ -11,6 +54,43 @@ void NSndShutdownMinimal();
 void NSndInit();
 // Stops the game sound layer.
 void NSndShutdown();
+// 1 between NSndInit and NSndShutdown.
+u8 NSndIsActive();
+// Stops and starts the audio library again with the resident banks.
+void NSndRestart();
+// Patch banks: load at once (the bank record), load through a main-memory
+// buffer (done is called when it has landed), unload, unload every slot
+// sharing the slot's heap, 1 when loaded.
+SndBankInfo_t* NSndLoadPatchBank(s32 slot, s32 bank);
+void NSndAsyncLoadPatchBank(s32 slot, s32 bank, void* buffer, u32 size, NSndSwapDoneFuncT done);
+void NSndUnloadPatchBank(s32 slot);
+void NSndUnloadSwappablePatchBanks(s32 slot);
+u8 NSndPatchBankIsLoaded(s32 slot);
+// The custom effect resource, handed over uninterpreted.
+void NSndLoadCustomFX(s32 resource);
+void NSndUnloadCustomFX();
+// A front-end effect from slot 0, else slot 1; -1 when neither is loaded.
+s32 NSndPlayMenuFX(u16 patch);
+void NSndStopMenuFX(s32 voice);
+// A patch of a loaded slot; its voice handle, 0 when the slot cannot play.
+s32 NSndPlayPatch(s32 slot, u16 patch, SNDPLAYOPTS* options);
+void NSndStopPatch(s32 voice);
+// Moves current toward target by at most step along the shorter way round
+// the 16-bit circle, never past it.
+u16 NSndRampAzimuth(u16 current, u16 target, u16 step);
+// The output mode last taken from the settings; a setting's level and maximum.
+s32 NSndGetMode();
+s32 NSndGetVolume(s32 setting);
+s32 NSndGetMaxVolume(s32 setting);
+// Nothing to unload: sequences are not used.
+struct SndSeqInfo_t;
+void NSndUnloadMIDI(SndSeqInfo_t* seq);
+// The open nsound.dat (null before NSndInit).
+ResFileT* NSndGetSoundFile();
+// Race audio's trace: every entry point of the sound layer with its
+// arguments as text, for tests and tools (null: none).
+using NSndTraceFuncT = void (*)(const char* call, const char* args);
+void NSndSetTrace(NSndTraceFuncT fn);
 // Clears the crash sound queue.
 void NSndCollisionInit();
 // Nothing to free.
@@ -59,10 +139,6 @@ void NSndTiresShutdown();
 void NSndWindInit();
 // Releases the wind sound.
 void NSndWindShutdown();
-// Loads a patch bank into a slot.
-void NSndLoadPatchBank(s32 slot, s32 bank);
-// Unloads a patch bank slot.
-void NSndUnloadPatchBank(s32 slot);
 // Loads an event-script bank.
 void NSndLoadAemsBank(s32 slot, s32 bank);
 // Loads an event-script bank with its stream data.
@@ -91,6 +167,9 @@ void NSpeechPause();
 void NSpeechResume();
 // Applies the sound settings stored in the database.
 void NSndRefreshSettings();
+// What the settings reach beyond the layer (built with their own modules).
+void NSndGameRefreshSettings();
+void NSpeechSetVoices(u8 announcer, u8 spotter, u8 crew, u8 extra);
 struct Car_t;
 // The commentator's line on a crash of that cause.
 void NSpeechPlayCrashOccurred(Car_t* car, s32 cause);
@@ -108,7 +187,7 @@ void NSndWindUpdate();
 // The theme music of the race weekend.
 void NSndFXStartThemeMusic();
 void NSndFXStopThemeMusic();
-// Movie sound at full volume while a movie plays (1), normal again (0).
+// Caps the master volume while a movie plays (1), normal again (0).
 void NSndSetFmvVolumeAsMaxVolume(u8 on);
 // The commentator's introduction of the race.
 void NSpeechPlayRaceIntro();

@@ -8,10 +8,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"NSndInitMinimal", ABSENT_INIT, "Minimal"},
-    {"NSndShutdownMinimal", ABSENT_SHUTDOWN, "Minimal"},
-    {"NSndInit", ABSENT_INIT, "NSnd"},
-    {"NSndShutdown", ABSENT_SHUTDOWN, "NSnd"},
     {"NSndCollisionInit", ABSENT_INIT, "Collision"},
     {"NSndCollisionShutdown", ABSENT_SHUTDOWN, "Collision"},
     {"NSndDamageInit", ABSENT_INIT, "Damage"},
@@ -36,11 +32,6 @@ constexpr AbsentCallT kCalls[] = {
     {"NSndTiresShutdown", ABSENT_SHUTDOWN, "Tires"},
     {"NSndWindInit", ABSENT_INIT, "Wind"},
     {"NSndWindShutdown", ABSENT_SHUTDOWN, "Wind"},
-    {"NSndLoadPatchBank", ABSENT_FREE, "Banks"},
-    {"NSndUnloadPatchBank", ABSENT_FREE, "Banks"},
-    {"NSndLoadAemsBank", ABSENT_FREE, "Banks"},
-    {"NSndLoadAemsBankWithStream", ABSENT_FREE, "Banks"},
-    {"NSndUnloadAemsBank", ABSENT_FREE, "Banks"},
     {"NSndGameSwapBanks", ABSENT_FREE, "Banks"},
     {"NSpeechInit", ABSENT_INIT, "Speech"},
     {"NSpeechShutdown", ABSENT_SHUTDOWN, "Speech"},
@@ -54,15 +45,12 @@ constexpr AbsentCallT kCalls[] = {
     {"NSpeechResume", ABSENT_FREE, "Speech"},
     {"NSpeechPlayCrashOccurred", ABSENT_FREE, "Speech"},
     {"NSpeechPlayPaceCar", ABSENT_FREE, "Speech"},
-    {"NSndRefreshSettings", ABSENT_FREE, "NSnd"},
+    {"NSndGameRefreshSettings", ABSENT_FREE, "Game"},
+    {"NSpeechSetVoices", ABSENT_FREE, "Speech"},
 };
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
 
-void NSndInitMinimal() { g_absent.Call("NSndInitMinimal"); }
-void NSndShutdownMinimal() { g_absent.Call("NSndShutdownMinimal"); }
-void NSndInit() { g_absent.Call("NSndInit"); }
-void NSndShutdown() { g_absent.Call("NSndShutdown"); }
 void NSndCollisionInit() { g_absent.Call("NSndCollisionInit"); }
 void NSndCollisionShutdown() { g_absent.Call("NSndCollisionShutdown"); }
 void NSndDamageInit() { g_absent.Call("NSndDamageInit"); }
@@ -87,11 +75,6 @@ void NSndTiresInit() { g_absent.Call("NSndTiresInit"); }
 void NSndTiresShutdown() { g_absent.Call("NSndTiresShutdown"); }
 void NSndWindInit() { g_absent.Call("NSndWindInit"); }
 void NSndWindShutdown() { g_absent.Call("NSndWindShutdown"); }
-void NSndLoadPatchBank(s32, s32) { g_absent.Call("NSndLoadPatchBank"); }
-void NSndUnloadPatchBank(s32) { g_absent.Call("NSndUnloadPatchBank"); }
-void NSndLoadAemsBank(s32, s32) { g_absent.Call("NSndLoadAemsBank"); }
-void NSndLoadAemsBankWithStream(s32, s32, s32) { g_absent.Call("NSndLoadAemsBankWithStream"); }
-void NSndUnloadAemsBank(s32) { g_absent.Call("NSndUnloadAemsBank"); }
 void NSndGameSwapBanks(s32, NSndSwapDoneFuncT) { g_absent.Call("NSndGameSwapBanks"); }
 void NSpeechInit() { g_absent.Call("NSpeechInit"); }
 void NSpeechShutdown() { g_absent.Call("NSpeechShutdown"); }
@@ -109,4 +92,9 @@ void NSpeechPlayPaceCar(s32 line, s32 player) {
   std::snprintf(arg, sizeof arg, "%d %d", int(line), int(player));
   g_absent.CallArg("NSpeechPlayPaceCar", arg);
 }
-void NSndRefreshSettings() { g_absent.Call("NSndRefreshSettings"); }
+void NSndGameRefreshSettings() { g_absent.Call("NSndGameRefreshSettings"); }
+void NSpeechSetVoices(u8 announcer, u8 spotter, u8 crew, u8 extra) {
+  char arg[24];
+  std::snprintf(arg, sizeof arg, "%d %d %d %d", int(announcer), int(spotter), int(crew), int(extra));
+  g_absent.CallArg("NSpeechSetVoices", arg);
+}

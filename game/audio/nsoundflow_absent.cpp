@@ -6,7 +6,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"NSndProcess", ABSENT_FREE, "NSnd"},
     {"NSndEngineMute", ABSENT_FREE, "NSndEngine"},
     {"NSndEngineResume", ABSENT_FREE, "NSndEngine"},
     {"NSndEngineUpdate", ABSENT_FREE, "NSndEngine"},
@@ -20,12 +19,10 @@ constexpr AbsentCallT kCalls[] = {
     {"MusicEnable", ABSENT_FREE, "Music"},
     {"MusicStop", ABSENT_FREE, "Music"},
     {"MusicPlay", ABSENT_FREE, "Music"},
-    {"NSndSetFmvVolumeAsMaxVolume", ABSENT_FREE, "NSnd"},
 };
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
 
-void NSndProcess() { g_absent.Call("NSndProcess"); }
 void NSndEngineMute(u8 mute) { g_absent.CallArg("NSndEngineMute", mute ? "1" : "0"); }
 void NSndEngineResume() { g_absent.Call("NSndEngineResume"); }
 void NSndEngineUpdate() { g_absent.Call("NSndEngineUpdate"); }
@@ -39,4 +36,3 @@ void NSpeechPlayRaceIntro() { g_absent.Call("NSpeechPlayRaceIntro"); }
 void MusicEnable(u8) { g_absent.Call("MusicEnable"); }
 void MusicStop() { g_absent.Call("MusicStop"); }
 void MusicPlay() { g_absent.Call("MusicPlay"); }
-void NSndSetFmvVolumeAsMaxVolume(u8 on) { g_absent.CallArg("NSndSetFmvVolumeAsMaxVolume", on ? "1" : "0"); }

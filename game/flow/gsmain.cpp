@@ -32,6 +32,7 @@
 #include "platform/script.h"
 #include "platform/stop.h"
 #include "Source/NGC/sound/snddevice.h"
+#include "game/audio/nsnddevice.h"
 #include "game/flow/gamemanager.h"
 #include "game/replay/hlr.h"
 #include "game/replay/marketing.h"
@@ -340,6 +341,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   TransitionStandInReset();
   VuiRegisterScript();
   SndDeviceRegisterScript();
+  NSndDeviceRegisterScript();
   HlrScriptReset();
   HlrResetState();
   HlrRegisterScript();
@@ -388,6 +390,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     TransitionStandInFrame();
     VuiScriptFrame();
     SndDeviceProcess();
+    NSndDeviceProcess();
     ++frames;
     if (frames == options.frames) QuitVeltra(0);
     if (stop == PlatStopReason::kNone && (stop = PlatStopRequested()) != PlatStopReason::kNone) {
@@ -403,6 +406,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   }
 
   SndDeviceShutdown();
+  NSndDeviceShutdown();
   // Modes, race and interface stop before the main group's engine modules.
   for (int id = FG_NUM_GROUPS - 1; id >= 0; --id)
     if (flowManager.IsGroupStarted(id)) flowManager.StopGroup(id);

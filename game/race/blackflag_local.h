@@ -15,8 +15,6 @@ f32 AICLGetLastCollisionTime(const Car_t* a, const Car_t* b);
 void GaugesMgr_BeginShareDraft(s32 player, Car_t* partner);
 void GaugesMgr_EndShareDraft(s32 player);
 void GaugesMgr_SetDraftingMsgState(s32 player, s32 state);
-// A front-end sound effect.
-void NSndPlayMenuFX(s32 id);
 // Changes a's respect for b by change for a reason (2 drafting); the change
 // actually applied (the rating stays 0..100).
 s8 AIRPUpdateRating(Car_t* a, Car_t* b, s8 change, s32 reason);

@@ -1,7 +1,5 @@
 // What the black flag needs of modules not built yet answers from this table
 // (every call journaled, queries neutral: no contact).
-#include <cstdio>
-
 #include "Source/Common/absent/absent.h"
 #include "game/race/blackflag_local.h"
 
@@ -12,7 +10,6 @@ constexpr AbsentCallT kCalls[] = {
     {"GaugesMgr_BeginShareDraft", ABSENT_FREE, "HUD"},
     {"GaugesMgr_EndShareDraft", ABSENT_FREE, "HUD"},
     {"GaugesMgr_SetDraftingMsgState", ABSENT_FREE, "HUD"},
-    {"NSndPlayMenuFX", ABSENT_FREE, "Sound"},
     {"SZScenarioGetScenarioType", ABSENT_FREE, "SpeedZone"},
     {"SZScenarioClearHack", ABSENT_FREE, "SpeedZone"},
 };
@@ -24,10 +21,5 @@ void MsgBlackFlagSetInfo(s32, s32) { g_absent.Call("MsgBlackFlagSetInfo"); }
 void GaugesMgr_BeginShareDraft(s32, Car_t*) { g_absent.Call("GaugesMgr_BeginShareDraft"); }
 void GaugesMgr_EndShareDraft(s32) { g_absent.Call("GaugesMgr_EndShareDraft"); }
 void GaugesMgr_SetDraftingMsgState(s32, s32) { g_absent.Call("GaugesMgr_SetDraftingMsgState"); }
-void NSndPlayMenuFX(s32 id) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%d", int(id));
-  g_absent.CallArg("NSndPlayMenuFX", text);
-}
 s32 SZScenarioGetScenarioType() { return s32(g_absent.Call("SZScenarioGetScenarioType")); }
 void SZScenarioClearHack() { g_absent.Call("SZScenarioClearHack"); }

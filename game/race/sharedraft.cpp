@@ -7,6 +7,7 @@
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/ai/aicore.h"
 #include "game/ai/aiservices.h"
+#include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
 #include "game/modes/career.h"

@@ -50,6 +50,16 @@ col LLPN uint 8
 col SRES int 8
 col PYTR uint 8
 row 18 18 1 1 0 0
+table DNSC 1              # sound settings: master, commentary, effects, voices, engines, music, output mode, front-end speech
+col LOVM int 8
+col MOCS int 8
+col VFSS int 8
+col VOCS int 8
+col VGNS int 8
+col VUMS int 8
+col NHCS int 32
+col VPSF int 8
+row 99 0 80 99 80 60 1 80
 table GLRP 1              # prologue: its race, the player's and the rival's drivers, completed
 col DIAR uint 16
 col DICP int 32

@@ -1,6 +1,7 @@
 // sndbank: writes a sample bank from a line source (see sndbank.h).
 //   sndbank SOURCE OUT.bnk
-//   sndbank seeds DIR       the fuzz seeds of fuzz_sndbank and fuzz_sndpatch
+//   sndbank seeds DIR       the fuzz seeds of fuzz_sndbank, fuzz_sndpatch and
+//                           fuzz_nsnd_settings
 #include <cstdio>
 #include <filesystem>
 #include <string>

@@ -1,14 +1,20 @@
-// The sample disc's nsound.dat: one table in resource order. The patch banks
-// hold generated blips, engine loops, crash and scrape bursts and a squeal;
-// previews 44-48 are short stereo music streams; 42 and 43 are the speech
-// event database and the nested file of speech bank headers; the event modules (banks,
-// ambience streams, descriptors) come from aemsbank; every other index is an
-// empty placeholder until its writer exists.
+// The sample disc's nsound.dat: one table in resource order, each row naming
+// the tool that writes it. The front-end banks 28 and 29 hold synthesized
+// menu effects; the other patch banks hold generated blips, engine loops,
+// crash and scrape bursts and a squeal; previews 44-48 are short stereo
+// music streams; 42 and 43 are the speech event database and the nested
+// file of speech bank headers; the event modules (banks, ambience streams,
+// descriptors) come from aemsbank; every other index is an empty record
+// until its writer exists.
 #include "sndbank/nsound.h"
 
+#include <algorithm>
+
 #include "aemsbank/aemsbank.h"
+#include "platform/byteorder.h"
 #include "resfile/resfile.h"
 #include "sndbank/sndbank.h"
+#include "sndgen/sndgen.h"
 #include "sndstream/sndstream.h"
 #include "spchdb/spchdb.h"
 
@@ -17,53 +23,163 @@ namespace {
 
 enum Kind : u32 { kBlips = 0, kEngine = 1, kCrash = 2, kScrape = 3, kSqueal = 4 };
 
-struct NsoundEntry {
+struct PatchBankRow {
   u32 index;
-  const char* label;
-  std::vector<u32> kinds;  // sample banks joined in order; empty: a placeholder
+  std::vector<u32> kinds;  // sample banks joined in order; empty: the menu bank
+};
+const PatchBankRow kPatchBanks[] = {
+    {27, {kEngine, kSqueal}}, {28, {}}, {29, {}}, {35, {kBlips, kEngine}}, {36, {kEngine, kSqueal}},
+    {37, {kEngine, kSqueal, kScrape}}, {38, {kCrash, kScrape}}, {39, {kEngine}}, {40, {kBlips}},
 };
 
-const NsoundEntry kPatchBanks[] = {
-    {27, "bank_pitrow", {kEngine, kSqueal}},
-    {28, "bank_resident_a", {kBlips}},
-    {29, "bank_frontend", {kBlips}},
-    {35, "bank_night_prerace", {kBlips, kEngine}},
-    {36, "bank_resident_b", {kEngine, kSqueal}},
-    {37, "bank_race", {kEngine, kSqueal, kScrape}},
-    {38, "bank_crash", {kCrash, kScrape}},
-    {39, "bank_passby", {kEngine}},
-    {40, "bank_autograph", {kBlips}},
-};
+constexpr const char* kAems = "aemsbank";
+constexpr const char* kSndbank = "sndbank";
+
+std::vector<NsoundRow> BuildTable() {
+  std::vector<NsoundRow> t;
+  for (u32 i = 0; i < kNsoundEntries; ++i) t.push_back({i, "empty", ""});
+  auto set = [&](u32 i, const char* label, const char* writer) { t[i] = {i, label, writer}; };
+  for (u32 i : {0u, 1u, 2u, 3u}) set(i, "aems_bank", kAems);
+  set(4, "aems_ambience_stream", kAems);
+  set(5, "aems_system", "vormsys");
+  set(6, "aems_compatibility", "vormsys");
+  for (u32 i = 7; i <= 26; ++i) set(i, i == 16 ? "aems_ambience_stream" : "aems_bank", kAems);
+  set(27, "bank_pitrow", kSndbank);
+  set(28, "bank_resident_menu", kSndbank);
+  set(29, "bank_frontend", kSndbank);
+  set(35, "bank_night_prerace", kSndbank);
+  set(36, "bank_resident_b", kSndbank);
+  set(37, "bank_race", kSndbank);
+  set(38, "bank_crash", kSndbank);
+  set(39, "bank_passby", kSndbank);
+  set(40, "bank_autograph", kSndbank);
+  set(41, "custom_effect", "");  // an empty record, handed over uninterpreted
+  set(42, "speech_events", "spchdb");
+  set(43, "speech_banks", "spchdb");
+  for (u32 i = 44; i <= 48; ++i) set(i, "preview", "sndstream");
+  return t;
+}
+
+// ---- the menu effects
+
+constexpr u32 kRate = 24000;
+u32 Ms(u32 ms) { return kRate * ms / 1000; }
+
+Patch Effect(const char* name, const sndgen::Signal& x, f64 peak) {
+  Timbre t;
+  t.channels = {sndgen::ToSamples(x, peak)};
+  t.rate = u16(kRate);
+  return Patch{name, false, {t}};
+}
+
+// A click: a short band of noise with a ringing partial.
+sndgen::Signal Click(u32 seed, f64 hz, u32 ms) {
+  sndgen::Signal n = sndgen::NoiseSignal(seed, Ms(ms));
+  sndgen::BandPass(&n, hz, 4.0, kRate);
+  sndgen::Signal ring = sndgen::Partials(hz, {{1.0, 0.6, 0.012}}, kRate, Ms(ms), seed);
+  sndgen::Signal x = sndgen::Mix(n, ring, 1.0);
+  sndgen::Adsr(&x, 1, 15, 0.0, 5, kRate);
+  return x;
+}
+
+// A struck plate or bell: an impulse-and-noise strike into modes.
+sndgen::Signal Struck(u32 seed, const std::vector<sndgen::Mode>& modes, u32 ms) {
+  sndgen::Signal strike = sndgen::NoiseSignal(seed, Ms(ms));
+  sndgen::Adsr(&strike, 0, 3, 0.0, 0, kRate);
+  sndgen::Signal x = sndgen::Modal(strike, modes, kRate);
+  sndgen::Adsr(&x, 0, 0, 1.0, 30, kRate);
+  return x;
+}
 
 }  // namespace
 
+Bank MenuBank() {
+  using sndgen::Signal;
+  Bank b;
+  b.patches.resize(47);
+  for (Patch& p : b.patches) p.empty = true;
+  // Start: a rising FM chime with a bright tail.
+  Signal start = sndgen::Fm(523.25, 2.0, 3.0, 0.08, 1.5, kRate, Ms(420));
+  sndgen::Adsr(&start, 5, 160, 0.25, 120, kRate);
+  b.patches[0] = Effect("Start", start, 0.7);
+  b.patches[1] = Effect("LeftRight", Click(11, 1800, 45), 0.6);
+  b.patches[2] = Effect("UpDown", Click(12, 1300, 45), 0.6);
+  // Select: two bright partials, quickly decaying.
+  Signal select = sndgen::Partials(880, {{1.0, 1.0, 0.09}, {2.0, 0.5, 0.05}, {3.01, 0.25, 0.03}}, kRate, Ms(260), 3);
+  sndgen::Adsr(&select, 2, 0, 1.0, 40, kRate);
+  b.patches[3] = Effect("Select", select, 0.7);
+  // Cancel: a falling tone.
+  Signal cancel = sndgen::Fm(660, 1.0, 1.2, 0.1, 0.5, kRate, Ms(240));
+  sndgen::Adsr(&cancel, 3, 90, 0.3, 60, kRate);
+  b.patches[4] = Effect("Cancel", cancel, 0.65);
+  // The plates: a metal slide, a page turn, a dull refusal and a bell.
+  Signal slideNoise = sndgen::NoiseSignal(15, Ms(300));
+  sndgen::Adsr(&slideNoise, 20, 120, 0.2, 80, kRate);
+  Signal slide = sndgen::Modal(slideNoise, {{410, 0.08, 0.4}, {1130, 0.05, 0.3}, {2270, 0.03, 0.2}}, kRate);
+  b.patches[5] = Effect("PlatesMove", slide, 0.6);
+  Signal page = sndgen::NoiseSignal(16, Ms(220));
+  sndgen::BandPass(&page, 2500, 0.8, kRate);
+  sndgen::Adsr(&page, 40, 80, 0.0, 40, kRate);
+  b.patches[6] = Effect("PlatesPage", page, 0.55);
+  Signal no = sndgen::Fm(110, 1.0, 4.0, 0.0, 1.0, kRate, Ms(300));
+  sndgen::LowPass(&no, 900, 0.7, kRate);
+  sndgen::Adsr(&no, 5, 0, 1.0, 60, kRate);
+  b.patches[7] = Effect("PlatesNo", no, 0.6);
+  b.patches[8] = Effect("PlatesBuy", Struck(18, {{1568, 0.35, 1.0}, {2637, 0.2, 0.6}, {4186, 0.1, 0.3}}, 600), 0.7);
+  // Help: a soft chime of three partials.
+  Signal help = sndgen::Partials(659.25, {{1.0, 1.0, 0.3}, {1.5, 0.5, 0.2}, {2.0, 0.3, 0.15}}, kRate, Ms(500), 9);
+  sndgen::Adsr(&help, 10, 0, 1.0, 80, kRate);
+  b.patches[9] = Effect("Help", help, 0.5);
+  b.patches[10] = Effect("ListUpDown", Click(20, 2200, 35), 0.5);
+  // Draft sharing: a lock that rises, an unlock that falls, a growl.
+  Signal lock = sndgen::Fm(440, 1.5, 2.0, 0.05, 2.0, kRate, Ms(300));
+  sndgen::Adsr(&lock, 5, 120, 0.4, 60, kRate);
+  b.patches[43] = Effect("DraftLock", lock, 0.65);
+  Signal unlock = sndgen::Fm(880, 1.5, 2.0, 0.05, 0.5, kRate, Ms(300));
+  sndgen::Adsr(&unlock, 5, 120, 0.4, 60, kRate);
+  b.patches[44] = Effect("DraftUnlock", unlock, 0.65);
+  Signal growl = sndgen::Fm(70, 0.5, 6.0, 0.3, 1.3, kRate, Ms(500));
+  Signal grit = sndgen::NoiseSignal(45, Ms(500));
+  sndgen::LowPass(&grit, 600, 0.7, kRate);
+  growl = sndgen::Mix(growl, grit, 0.4);
+  sndgen::Adsr(&growl, 30, 200, 0.5, 100, kRate);
+  b.patches[45] = Effect("Intimidate", growl, 0.7);
+  // The phone: two bursts of a two-tone bell ring with a fast tremolo.
+  Signal ring = sndgen::Mix(sndgen::Partials(1000, {{1.0, 0.6, 0.0}, {2.7, 0.15, 0.0}}, kRate, Ms(1800), 0),
+                            sndgen::Partials(1250, {{1.0, 0.6, 0.0}}, kRate, Ms(1800), 0), 1.0);
+  sndgen::Tremolo(&ring, 20, 0.8, kRate);
+  for (u32 i = 0; i < ring.size(); ++i) {
+    const u32 ms = i * 1000 / kRate;
+    const bool on = ms < 700 || (ms >= 1000 && ms < 1700);
+    if (!on) ring[i] = 0.0;
+  }
+  b.patches[46] = Effect("PhoneRing", ring, 0.6);
+  return b;
+}
+
+const std::vector<NsoundRow>& NsoundTable() {
+  static const std::vector<NsoundRow> table = BuildTable();
+  return table;
+}
+
 bool NsoundEntries(std::vector<resfile::Entry>* out, std::string* error) {
   out->clear();
-  for (u32 i = 0; i < kNsoundEntries; ++i) out->push_back({"nsound_" + std::to_string(i), {}, 0});
-  for (const NsoundEntry& e : kPatchBanks) {
+  for (const NsoundRow& r : NsoundTable()) out->push_back({r.label + std::string("_") + std::to_string(r.index), {}, 0});
+  for (const PatchBankRow& e : kPatchBanks) {
     Bank bank;
+    if (e.kinds.empty()) bank = MenuBank();
     for (u32 k : e.kinds) {
       const Bank part = SampleBank(k);
       bank.patches.insert(bank.patches.end(), part.patches.begin(), part.patches.end());
     }
-    resfile::Entry& entry = (*out)[e.index];
-    entry.Label = e.label;
-    if (!Build(bank, &entry.Data, error)) return false;
+    if (!Build(bank, &(*out)[e.index].Data, error)) return false;
   }
   std::vector<std::pair<u32, std::vector<u8>>> aems;  // event modules: banks, ambiences, descriptors
   if (!aemsbank::NsoundEntries(&aems, error)) return false;
-  for (auto& [index, bytes] : aems) {
-    (*out)[index].Label = "aems_" + std::to_string(index);
-    (*out)[index].Data = std::move(bytes);
-  }
+  for (auto& [index, bytes] : aems) (*out)[index].Data = std::move(bytes);
   std::vector<u8> phrases;  // nspchdat.dat is written by mkdisc
   if (!spchdb::DiscSpeech(&(*out)[42].Data, &(*out)[43].Data, &phrases, error)) return false;
-  (*out)[42].Label = "speech_events";
-  (*out)[43].Label = "speech_banks";
-  for (u32 i = 44; i <= 48; ++i) {  // preview streams
-    (*out)[i].Label = "preview_" + std::to_string(i - 44);
-    (*out)[i].Data = sndstream::PreviewStream(i - 44);
-  }
+  for (u32 i = 44; i <= 48; ++i) (*out)[i].Data = sndstream::PreviewStream(i - 44);
   return true;
 }
 
@@ -76,6 +192,64 @@ bool WriteNsound(const std::string& dir, std::string* error) {
     return false;
   }
   return true;
+}
+
+// ---- heap budgets
+
+namespace {
+u32 Round32(u32 n) { return (n + 31u) & ~31u; }
+bool IsPatchBank(const std::vector<u8>& r) { return r.size() >= 12 && std::equal(r.begin(), r.begin() + 4, "BNKb"); }
+}  // namespace
+
+BankNeed NeedOf(const std::vector<u8>& r, bool eventModules) {
+  BankNeed n;
+  n.size = u32(r.size());
+  if (IsPatchBank(r)) {
+    n.residentBytes = std::min(plat::be32(&r[8]), n.size);
+    n.auxBytes = Round32(n.size - n.residentBytes);
+    return n;
+  }
+  if (!eventModules || r.size() < 48) return n;
+  for (u32 at : {32u, 40u}) {
+    const u32 off = plat::be32(&r[at]), size = plat::be32(&r[at + 4]);
+    if (!size || off > r.size() || size > r.size() - off) continue;
+    n.auxBytes += NeedOf(std::vector<u8>(r.begin() + off, r.begin() + off + size), false).auxBytes;
+  }
+  return n;
+}
+
+std::vector<std::string> NsoundHeapProblems(const std::vector<resfile::Entry>& e) {
+  std::vector<std::string> out;
+  auto need = [&](u32 i, bool aems) { return i < e.size() ? NeedOf(e[i].Data, aems) : BankNeed{}; };
+  auto check = [&](const std::string& what, u32 bytes, u32 heap, u32 room) {
+    if (bytes > room)
+      out.push_back(what + " needs " + std::to_string(bytes) + " bytes of heap " + std::to_string(heap) + " (" +
+                    std::to_string(room) + ")");
+  };
+  // Event-module slots (the sound-data flow module's choices per series).
+  const u32 slot0[] = {1, 8, 10, 12, 14, 18, 20, 22, 24, 26};
+  const u32 slot1[] = {0, 7, 9, 11, 13, 17, 19, 21, 23, 25};
+  u32 largest0 = 0;
+  for (u32 i : slot0) largest0 = std::max(largest0, need(i, true).auxBytes);
+  const u32 heap1 = largest0 + need(40, false).auxBytes + need(5, true).auxBytes + need(6, true).auxBytes;
+  check("event-module slot 0, patch slot 8 and the system", heap1, 1, 995328);
+  for (u32 i : slot1) check("event-module bank " + std::to_string(i) + " (slot 1)", need(i, true).auxBytes, 2, 1024);
+  for (u32 i : {3u, 15u}) check("event-module bank " + std::to_string(i) + " (slot 2)", need(i, true).auxBytes, 3, 1024);
+  check("event-module bank 2 (slot 3)", need(2, true).auxBytes, 4, 460800);
+  check("patch bank 28 (slot 1)", need(28, false).auxBytes, 5, 149504);
+  check("patch bank 36 (slot 2)", need(36, false).auxBytes, 6, 273408);
+  for (u32 i : {29u, 35u, 27u, 37u, 38u, 39u}) {
+    const BankNeed n = need(i, false);
+    const std::string what = "patch bank " + std::to_string(i);
+    check(what, n.auxBytes, 7, 471040);
+    if (n.size > kSharedSoundBufferBytes)
+      out.push_back(what + " is " + std::to_string(n.size) + " bytes, more than the shared buffer's " +
+                    std::to_string(kSharedSoundBufferBytes));
+    if (n.residentBytes > kSwapResidentBytes)
+      out.push_back(what + " keeps " + std::to_string(n.residentBytes) + " resident bytes, more than " +
+                    std::to_string(kSwapResidentBytes));
+  }
+  return out;
 }
 
 }  // namespace sndbank

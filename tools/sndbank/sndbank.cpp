@@ -488,7 +488,19 @@ bool WriteSeeds(const std::string& dir, std::string* error) {
         return false;
     }
   }
-  return cli::WriteFile(patches + "/generic", GenericHeader(2, 32000, 1000, 10), error);
+  if (!cli::WriteFile(patches + "/generic", GenericHeader(2, 32000, 1000, 10), error)) return false;
+  // The sound settings: steps of {0 column value} writes, 1 refreshes and 3
+  // or 7 the movie cap off and on (fuzz_nsnd_settings reads them).
+  const std::string settings = dir + "/fuzz_nsnd_settings";
+  if (!cli::MakeFolders(settings, error)) return false;
+  const std::vector<std::vector<u8>> steps = {
+      {0, 0, 99, 0, 1, 0, 0, 2, 99, 0, 3, 99, 0, 4, 99, 0, 5, 99, 0, 7, 99, 1},  // every column at its top
+      {0, 6, 1, 1, 0, 6, 2, 1, 1, 0, 6, 0, 1, 0, 6, 0, 1},                       // output modes, one repeated
+      {0, 0, 0x80, 0, 2, 0x7F, 0, 5, 0xFF, 1, 3, 7, 1, 0, 6, 250, 0x7F, 0xFF, 0xFF, 0xFF, 1},  // out of range
+  };
+  for (size_t i = 0; i < steps.size(); ++i)
+    if (!cli::WriteFile(settings + "/seed" + std::to_string(i), steps[i], error)) return false;
+  return true;
 }
 
 }  // namespace sndbank

@@ -309,9 +309,16 @@ void SndDefaultParms(SndInitParms_t* p, SndHeapInfo_t* regions) {
   p->bEnableStreamAsserts = 1;
 }
 
+void SndSetChannelMode(SndChannels_t mode) {
+  if (mode >= SND_CHANNELS_MONO && mode <= SND_CHANNELS_SURROUND) _SndInfo.ChannelMode = mode;
+}
+SndChannels_t SndGetChannelMode() {
+  return _SndInfo.ChannelMode == SND_CHANNELS_INVALID ? SND_CHANNELS_STEREO : _SndInfo.ChannelMode;
+}
+
 s32 SndInitParms(SndInitParms_t* p) {
   // The CPU mixer is always one of the library's devices on this system.
-  if (OSGetSoundMode() == 0)
+  if (OSGetSoundMode() == 0 || _SndInfo.ChannelMode == SND_CHANNELS_MONO)
     Snd::outputmode = Snd::kOutputMono;
   else
     Snd::outputmode = _SndInfo.ChannelMode == SND_CHANNELS_SURROUND ? Snd::kOutputSurround : Snd::kOutputStereo;

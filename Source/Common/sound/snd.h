@@ -123,6 +123,10 @@ u8 SndIsActive();
 void SndService();
 // The game's start-up values (race audio's): version, heap, aux RAM, counts.
 void SndDefaultParms(SndInitParms_t* parms, SndHeapInfo_t* regions);
+// The channel mode the next SndInitParms applies (surround needs a sound mode
+// other than mono); stereo until set. Invalid values are ignored.
+void SndSetChannelMode(SndChannels_t mode);
+SndChannels_t SndGetChannelMode();
 
 // ---- banks
 SndBankInfo_t* SndLoadBank(ResFileT* file, u32 resIndex, u32 heapId);

@@ -20,22 +20,22 @@
 namespace {
 
 constexpr s16 kRaceSystemId = 0x13A1;
-constexpr u32 kAemsSystemRes = 5;
 constexpr u32 kSpeechDbRes = 42;
 constexpr u32 kSpeechBanksRes = 43;
 constexpr u32 kStreamBytes = 65536;
 constexpr u32 kMaxSpeechBanks = 64;
+// Audio-RAM heaps of the sound layer the device loads into: patch banks into
+// the one no slot uses, event-module banks beside the event-module system.
+constexpr u32 kPatchBankHeap = 8;
+constexpr u32 kAemsBankHeap = 1;
 
 using Words = std::vector<std::string>;
 
 std::mutex g_lock;
 std::vector<Words>* g_due = nullptr;  // host memory
 
-SndHeapInfo_t g_regions[1] = {{0, 0xC00000, 0x1000000}};
-
 struct Device {
-  bool soundOurs = false;   // the device called SndInit
-  bool speechOurs = false;  // and SpchInit
+  bool speechOurs = false;  // the device called SpchInit
   bool tried = false;
   ResFileT* nsound = nullptr;
   ResFileT* speechBanks = nullptr;
@@ -145,26 +145,16 @@ void StartSpeech(Device& d) {
   d.speechStream = SndCreateStream(kStreamBytes, 4, 45, 0);
 }
 
-// Starts sound and speech unless something else has.
+// The sound layer starts the library and the event-module system; the device
+// only plays, and starts speech unless something else has.
 void Start(Device& d) {
-  if (d.tried) return;
+  if (d.tried || !SndEnabled()) return;
   d.tried = true;
-  if (!SndIsActive()) {
-    StreamInit();
-    SndInitParms_t p;
-    SndDefaultParms(&p, g_regions);
-    SndInit(&p);
-    d.soundOurs = true;
-    if (!SndEnabled()) return;
-  }
-  if (!SndEnabled()) return;
   d.nsound = ResOpenDevice("nsound.dat", FILE_DEVICE_DEFAULT);
   if (!d.nsound) {
     std::fprintf(stderr, "snd: nsound.dat does not open\n");
     return;
   }
-  if (d.soundOurs && SndAemsLoadSystem(d.nsound, kAemsSystemRes, 0) < 0)
-    std::fprintf(stderr, "snd: the event-module system did not load\n");
   StartSpeech(d);
 }
 
@@ -192,9 +182,9 @@ void Run(Device& d, const Words& a) {
     }
     if (std::memcmp(tag, "BNKb", 4) == 0) {
       SndBankInfo_t* b = nullptr;
-      SndALoadBank(d.nsound, &b, res, 0, nullptr);
+      SndALoadBank(d.nsound, &b, res, kPatchBankHeap, nullptr);
       if (b) d.banks[a[1]] = b;
-    } else if (SndAemsBankInfo_t* b = SndAemsLoadBank(d.nsound, res, 0)) {
+    } else if (SndAemsBankInfo_t* b = SndAemsLoadBank(d.nsound, res, kAemsBankHeap)) {
       d.aemsBanks[a[1]] = b;
     }
     return;
@@ -321,7 +311,6 @@ void SndDeviceProcess() {
   }
   if (!due.empty() && !g_dev) g_dev = new Device();
   for (const Words& a : due) Run(*g_dev, a);
-  if (g_dev && g_dev->soundOurs) SndService();
 }
 
 void SndDeviceShutdown() {
@@ -338,10 +327,6 @@ void SndDeviceShutdown() {
       if (d.speechStream) SndDestroyStream(d.speechStream);
     }
     if (d.speechOurs) SpchShutdown();
-    if (d.soundOurs) {
-      SndShutdown();
-      StreamShutdown();
-    }
     for (auto& [name, f] : d.files) ResClose(f);
     if (d.phrases) ResClose(d.phrases);
     if (d.speechBanks) ResClose(d.speechBanks);

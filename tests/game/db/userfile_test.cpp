@@ -2,11 +2,18 @@
 
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/Memory/mem.h"
+#include "game/audio/nsound.h"
 #include "game/race/input.h"
 #include "platform/memmap.h"
 #include "save_fixture.h"
 
 namespace {
+
+// When race audio's settings refresh ran, as the absent journal's length then.
+std::vector<u64> g_soundRefreshAt;
+void OnSoundTrace(const char* call, const char*) {
+  if (std::string(call) == "NSndRefreshSettings") g_soundRefreshAt.push_back(AbsentGetJournalTotal());
+}
 
 // Fails every write: stands for a full or broken backend.
 QDbErrorE FailOpen(void*, u32, void*, u8) { return QDB_ERROR_IO_MEDIAFULL; }
@@ -192,6 +199,8 @@ TEST_F(SaveDb, PostLoadAppliesTheLoadedData) {
   insert(Ref4("TDAC"), 9, "Ada", "Quill", "Dover");
 
   AbsentClearJournal();
+  g_soundRefreshAt.clear();
+  NSndSetTrace(OnSoundTrace);
   // The input channels on their devices (in a main heap of their own), rumble off everywhere.
   static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x1000000, 0x100000, 64, 10};
   ASSERT_EQ(MemInitHeap(&kMain), 0u);
@@ -210,15 +219,19 @@ TEST_F(SaveDb, PostLoadAppliesTheLoadedData) {
   EXPECT_EQ(f.fileSlot, 4);
   EXPECT_EQ(f.saved, 1);
   EXPECT_EQ(f.removed, 0);
-  // Unlocks, audio settings and the jukebox are refreshed, in that order.
+  // Unlocks, audio settings and the jukebox are refreshed, in that order (the
+  // settings refresh is race audio's own, placed by the journal's length then).
   AbsentJournalEntryT journal[64];
   const u32 calls = AbsentGetJournal(journal, 64);
   std::vector<std::string> refreshed;
-  for (u32 i = 0; i < calls; ++i) {
+  for (u32 i = 0; i <= calls; ++i) {
+    for (u64 at : g_soundRefreshAt)
+      if (at == (i < calls ? journal[i].uSerial - 1 : AbsentGetJournalTotal())) refreshed.push_back("NSndRefreshSettings");
+    if (i == calls) break;
     const std::string call = journal[i].pCall;
-    if (call == "UnlockRefresh" || call == "NSndRefreshSettings" || call == "PlaylistMgrJukeboxModeEnd")
-      refreshed.push_back(call);
+    if (call == "UnlockRefresh" || call == "PlaylistMgrJukeboxModeEnd") refreshed.push_back(call);
   }
+  NSndSetTrace(nullptr);
   EXPECT_EQ(refreshed, std::vector<std::string>({"UnlockRefresh", "NSndRefreshSettings", "PlaylistMgrJukeboxModeEnd"}));
 
   auto names = [](u32 id) {

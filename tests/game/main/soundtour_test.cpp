@@ -1,5 +1,6 @@
 // The program plays the sample disc's sounds through the `snd` script device:
-// a menu patch, an engine sweep, music that fades and spotter lines. The WAV
+// a menu patch, an engine sweep, music that fades and spotter lines (the
+// sound layer starts the library; the device only plays). The WAV
 // of a virtual run repeats byte for byte and is the same in every build.
 #include <gtest/gtest.h>
 
@@ -67,7 +68,47 @@ TEST(SoundTour, PlaysTheDiscAndRepeatsExactly) {
   EXPECT_GT(Peak(a, 8.5, 9.0), 2 * Peak(a, 9.8, 10.2));  // its fade
   EXPECT_GT(Peak(a, 11.8, 14.0), 2000);  // spotter lines
   // The same bytes in the debug (sanitized) and release builds.
-  EXPECT_EQ(Fnv1a(a), 0xa3a540396b06555cull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0x79dc47cb23b595caull) << std::hex << "0x" << Fnv1a(a);
+}
+
+// The sound layer's own words (`nsnd`): front-end effects, a settings
+// preview that follows a settings change, its purge and the draft-sharing
+// effects. The WAV repeats byte for byte and is the same in every build.
+TEST(SoundTour, MenuEffectsAndAPreviewAcrossASettingsChange) {
+  const std::string exe = std::string(VELTRA_BINARY_DIR) + "/veltra";
+  if (std::FILE* probe = std::fopen(exe.c_str(), "rb")) {
+    std::fclose(probe);
+  } else {
+    GTEST_SKIP() << exe << " is not built";
+  }
+  const std::string dir = TestTempFolder("menusound");
+  const std::string script = std::string(VELTRA_SOURCE_DIR) + "/tests/data/audio/menu.script";
+  auto run = [&](const std::string& wav) {
+    const std::string cmd = exe + " --virtual --disc " + TestDiscRoot() + " --frames 900 --script " + script +
+                            " --wav " + wav + " > " + wav + ".log 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return ReadAll(wav);
+  };
+  const std::vector<u8> a = run(dir + "/a.wav"), b = run(dir + "/b.wav");
+  ASSERT_GT(a.size(), 44u + 14u * 32000u * 4u);
+  EXPECT_EQ(a, b);
+  const std::vector<u8> logBytes = ReadAll(dir + "/a.wav.log");
+  const std::string log(logBytes.begin(), logBytes.end());
+  EXPECT_EQ(log.find("snd:"), std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(log.find("NSnd"), std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(Peak(a, 0.0, 1.2), 0);         // nothing before the first effect
+  EXPECT_GT(Peak(a, 1.4, 2.2), 4000);      // Start, Select, Cancel
+  EXPECT_GT(Peak(a, 2.5, 4.0), 4000);      // the phone ring
+  const s32 preview = Peak(a, 5.25, 7.0);  // preview of the effects volume at 80
+  const s32 lowered = Peak(a, 7.4, 8.8);   // ... ramped to 30
+  const s32 raised = Peak(a, 9.2, 9.9);    // ... and to 99
+  EXPECT_GT(preview, 2 * lowered);
+  EXPECT_GT(raised, preview);
+  EXPECT_GT(lowered, 1000);                // it never ran dry
+  EXPECT_GT(Peak(a, 10.3, 11.9), 1000);    // the music volume's preview
+  EXPECT_EQ(Peak(a, 12.1, 12.4), 0);       // purged
+  EXPECT_GT(Peak(a, 12.5, 14.0), 4000);    // draft sharing on, off, intimidate
+  EXPECT_EQ(Fnv1a(a), 0x1eadc2c608d6cdf0ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "game/ai/aicore.h"
 #include "game/ai/airespect.h"
 #include "game/ai/aiservices.h"
+#include "game/audio/nsound.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racestate_local.h"
 #include "game/race/sharedraft.h"
@@ -132,7 +133,14 @@ TEST_F(ShareDraft, MetersFillWhileDraftingAndDrainWithout) {
   EXPECT_FLOAT_EQ(S().shareMeter, before - 1.0f / 180.0f);
 }
 
+std::vector<std::string> g_menuFX;  // race audio's trace of front-end effects
+void OnSoundTrace(const char* call, const char* args) {
+  if (std::string(call) == "NSndPlayMenuFX") g_menuFX.push_back(args);
+}
+
 TEST_F(ShareDraft, TheButtonNeedsAFullMeter) {
+  g_menuFX.clear();
+  NSndSetTrace(OnSoundTrace);
   Start(0);
   DraftBehind(3, 0.8f);
   Ticks(1);
@@ -143,9 +151,11 @@ TEST_F(ShareDraft, TheButtonNeedsAFullMeter) {
   ShareDraftBtnPressed(0, 1);
   EXPECT_EQ(ShareDraftMode(0), 1);
   EXPECT_EQ(ShareDraftGetActiveCar(0), &field[3]);
-  EXPECT_EQ(JournalArgs("NSndPlayMenuFX"), std::vector<std::string>{"43"});
+  EXPECT_EQ(g_menuFX, std::vector<std::string>{"43"});
   // Pressed again: the partnership ends.
   ShareDraftBtnPressed(0, 1);
+  EXPECT_EQ(g_menuFX, (std::vector<std::string>{"43", "44"}));
+  NSndSetTrace(nullptr);
   EXPECT_EQ(ShareDraftMode(0), 0);
   EXPECT_EQ(ShareDraftGetActiveCar(0), nullptr);
   // Not while the AI drives the player's car.

@@ -1,6 +1,7 @@
 // The sound tools: WAV reading, signal generation and the two encoders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -109,6 +110,88 @@ TEST(SndGen, SignalsRepeatFromTheirSeedAndHaveTheirPitch) {
   sndgen::Wave w;
   EXPECT_TRUE(sndgen::WaveByName("triangle", &w));
   EXPECT_FALSE(sndgen::WaveByName("Sine", &w));
+}
+
+namespace synth {
+// Root-mean-square level of a signal.
+f64 Rms(const sndgen::Signal& x, size_t from = 0, size_t to = ~size_t(0)) {
+  f64 sum = 0;
+  size_t n = 0;
+  for (size_t i = from; i < x.size() && i < to; ++i, ++n) sum += x[i] * x[i];
+  return n ? std::sqrt(sum / f64(n)) : 0.0;
+}
+// Rising zero crossings per second.
+f64 Pitch(const sndgen::Signal& x, u32 rate) {
+  u32 ups = 0;
+  for (size_t i = 1; i < x.size(); ++i) ups += x[i - 1] < 0 && x[i] >= 0;
+  return f64(ups) * rate / f64(x.size());
+}
+}  // namespace synth
+
+TEST(SndGen, SynthesisRoutinesShapeTheirSignals) {
+  using namespace synth;
+  constexpr u32 kRate = 24000;
+  // Partials: the seed picks phases, the same seed the same signal; a decay
+  // of 0.1 s leaves e^-1 of the level after 0.1 s.
+  const sndgen::Signal a = sndgen::Partials(440, {{1.0, 1.0, 0.0}, {2.0, 0.5, 0.1}}, kRate, kRate, 7);
+  EXPECT_EQ(a, sndgen::Partials(440, {{1.0, 1.0, 0.0}, {2.0, 0.5, 0.1}}, kRate, kRate, 7));
+  EXPECT_NE(a, sndgen::Partials(440, {{1.0, 1.0, 0.0}, {2.0, 0.5, 0.1}}, kRate, kRate, 8));
+  const sndgen::Signal decaying = sndgen::Partials(1000, {{1.0, 1.0, 0.1}}, kRate, kRate, 0);
+  EXPECT_NEAR(Rms(decaying, 2400, 2640) / Rms(decaying, 0, 240), std::exp(-1.0), 0.02);
+  EXPECT_NEAR(Pitch(decaying, kRate), 1000, 5);
+  // FM: index 0 is the carrier's sine; a glide of 2 doubles the pitch.
+  const sndgen::Signal plain = sndgen::Fm(500, 2.0, 0.0, 0.0, 1.0, kRate, kRate);
+  EXPECT_NEAR(Pitch(plain, kRate), 500, 2);
+  EXPECT_NEAR(Rms(plain), std::sqrt(0.5), 0.001);
+  const sndgen::Signal glide = sndgen::Fm(300, 1.0, 0.0, 0.0, 2.0, kRate, kRate);
+  EXPECT_NEAR(Pitch(sndgen::Signal(glide.end() - 2400, glide.end()), kRate), 600 * 0.97, 25);
+  // Filters: a low pass at 500 Hz keeps 100 Hz and drops 5 kHz; a high pass
+  // the other way; a band pass passes its centre.
+  struct Case {
+    const char* name;
+    int kind;  // 0 low, 1 high, 2 band
+    f64 cutoff, tone;
+    bool passes;
+  } const cases[] = {
+      {"low keeps low", 0, 500, 100, true},  {"low drops high", 0, 500, 5000, false},
+      {"high keeps high", 1, 2000, 8000, true}, {"high drops low", 1, 2000, 100, false},
+      {"band centre", 2, 1500, 1500, true},  {"band away", 2, 1500, 150, false},
+  };
+  for (const Case& c : cases) {
+    sndgen::Signal x = sndgen::Partials(c.tone, {{1.0, 1.0, 0.0}}, kRate, kRate / 2, 0);
+    const f64 before = Rms(x, 2400);
+    if (c.kind == 0) sndgen::LowPass(&x, c.cutoff, 0.707, kRate);
+    if (c.kind == 1) sndgen::HighPass(&x, c.cutoff, 0.707, kRate);
+    if (c.kind == 2) sndgen::BandPass(&x, c.cutoff, 2.0, kRate);
+    const f64 gain = Rms(x, 2400) / before;
+    if (c.passes)
+      EXPECT_GT(gain, 0.9) << c.name;
+    else
+      EXPECT_LT(gain, 0.1) << c.name;
+  }
+  // Envelope: silent at the start, full after the attack, sustain after the
+  // decay, silent at the end.
+  sndgen::Signal ones(kRate, 1.0);
+  sndgen::Adsr(&ones, 10, 20, 0.5, 100, kRate);
+  EXPECT_EQ(ones[0], 0.0);
+  EXPECT_NEAR(ones[240], 1.0, 0.01);
+  EXPECT_NEAR(ones[12000], 0.5, 0.01);
+  EXPECT_NEAR(ones[kRate - 1], 0.0, 0.001);
+  // Modal resonator: an impulse rings at the mode's frequency and decays by
+  // its time constant.
+  sndgen::Signal impulse(kRate, 0.0);
+  impulse[0] = 1.0;
+  const sndgen::Signal ring = sndgen::Modal(impulse, {{800, 0.2, 1.0}}, kRate);
+  EXPECT_NEAR(Pitch(sndgen::Signal(ring.begin(), ring.begin() + 4800), kRate), 800, 6);
+  EXPECT_NEAR(Rms(ring, 4800, 5280) / Rms(ring, 0, 480), std::exp(-1.0), 0.03);
+  // Samples: the peak lands where asked; silence stays silence; noise repeats.
+  const std::vector<s16> pcm = sndgen::ToSamples(ring, 0.5);
+  s32 peak = 0;
+  for (s16 v : pcm) peak = std::max(peak, std::abs(s32(v)));
+  EXPECT_EQ(peak, 16384);
+  EXPECT_EQ(sndgen::ToSamples(sndgen::Signal(100, 0.0), 1.0), std::vector<s16>(100, 0));
+  EXPECT_EQ(sndgen::NoiseSignal(3, 100), sndgen::NoiseSignal(3, 100));
+  EXPECT_NE(sndgen::NoiseSignal(3, 100), sndgen::NoiseSignal(4, 100));
 }
 
 TEST(SndEnc, Pcm16IsBigEndian) {

@@ -2,6 +2,7 @@
 // nsound.dat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "cli/cli.h"
@@ -153,6 +154,12 @@ TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
   resfile::Listing listing;
   ASSERT_TRUE(resfile::List(file, listing, &error)) << error;
   ASSERT_EQ(listing.Entries.size(), sndbank::kNsoundEntries);
+  ASSERT_EQ(sndbank::kNsoundEntries, 93u);
+  // The same bytes from every build of the writer (FNV-1a of the file).
+  u64 hash = 0xcbf29ce484222325ull;
+  for (u8 byte : file) hash = (hash ^ byte) * 0x100000001b3ull;
+  EXPECT_EQ(hash, 0x181878efdc15d1d2ull) << std::hex << "0x" << hash;
+  ASSERT_EQ(sndbank::NsoundTable().size(), sndbank::kNsoundEntries);
   const std::set<u32> banks = {27, 28, 29, 35, 36, 37, 38, 39, 40};
   for (u32 i = 0; i < sndbank::kNsoundEntries; ++i) {
     std::vector<u8> entry;
@@ -184,8 +191,9 @@ TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
       }
       continue;
     }
-    if (!banks.count(i)) {
+    if (!banks.count(i)) {  // 30-34, the custom effect record 41 and 49-92
       EXPECT_TRUE(entry.empty()) << i;
+      EXPECT_STREQ(sndbank::NsoundTable()[i].writer, "") << i;
       continue;
     }
     ASSERT_GE(entry.size(), 20u) << i;
@@ -193,6 +201,72 @@ TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
     EXPECT_GT(plat::be16(&entry[6]), 0) << i;
     EXPECT_EQ(SNDBANKI_validate(entry.data(), u32(entry.size())), 0) << i;
   }
+}
+
+// Each row names the tool that writes it; the rows run in resource order.
+TEST(SndBankTool, TheTableNamesEachRowsWriter) {
+  const std::vector<sndbank::NsoundRow>& t = sndbank::NsoundTable();
+  ASSERT_EQ(t.size(), sndbank::kNsoundEntries);
+  for (u32 i = 0; i < t.size(); ++i) EXPECT_EQ(t[i].index, i);
+  const std::pair<u32, const char*> writers[] = {
+      {0, "aemsbank"},  {4, "aemsbank"}, {5, "vormsys"},   {6, "vormsys"},   {16, "aemsbank"}, {26, "aemsbank"},
+      {27, "sndbank"},  {28, "sndbank"}, {29, "sndbank"},  {30, ""},         {40, "sndbank"},  {41, ""},
+      {42, "spchdb"},   {43, "spchdb"},  {44, "sndstream"}, {48, "sndstream"}, {49, ""},       {92, ""}};
+  for (auto [i, w] : writers) EXPECT_STREQ(t[i].writer, w) << i;
+}
+
+// The front-end banks: the interface's effects 0..10, draft sharing 43..45
+// and the phone ring 46, nothing between.
+TEST(SndBankTool, MenuBanksHoldTheFrontEndEffects) {
+  const sndbank::Bank b = sndbank::MenuBank();
+  ASSERT_EQ(b.patches.size(), 47u);
+  const char* names[47] = {"Start", "LeftRight", "UpDown", "Select", "Cancel", "PlatesMove", "PlatesPage",
+                           "PlatesNo", "PlatesBuy", "Help", "ListUpDown"};
+  names[43] = "DraftLock";
+  names[44] = "DraftUnlock";
+  names[45] = "Intimidate";
+  names[46] = "PhoneRing";
+  for (u32 i = 0; i < 47; ++i) {
+    EXPECT_EQ(b.patches[i].empty, names[i] == nullptr) << i;
+    if (!names[i]) continue;
+    EXPECT_EQ(b.patches[i].name, names[i]);
+    ASSERT_EQ(b.patches[i].layers.size(), 1u) << i;
+    const std::vector<s16>& s = b.patches[i].layers[0].channels[0];
+    ASSERT_FALSE(s.empty()) << i;
+    s32 peak = 0;
+    for (s16 v : s) peak = std::max(peak, std::abs(s32(v)));
+    EXPECT_GT(peak, 10000) << names[i];  // audible, not clipped to silence
+  }
+  std::vector<resfile::Entry> entries;
+  std::string error;
+  ASSERT_TRUE(sndbank::NsoundEntries(&entries, &error)) << error;
+  EXPECT_EQ(entries[28].Data, entries[29].Data);  // the resident bank is the front-end bank's twin
+}
+
+// The budgets of the sound layer's audio-RAM heaps and shared buffer.
+TEST(SndBankTool, BankNeedsAgainstTheHeaps) {
+  EXPECT_EQ(sndbank::kSharedSoundBufferBytes, 597000u);
+  EXPECT_EQ(sndbank::kSwapResidentBytes, 3700u);
+  std::vector<resfile::Entry> entries;
+  std::string error;
+  ASSERT_TRUE(sndbank::NsoundEntries(&entries, &error)) << error;
+  const sndbank::BankNeed menu = sndbank::NeedOf(entries[29].Data, false);
+  EXPECT_LE(menu.residentBytes, 3700u);
+  EXPECT_GT(menu.auxBytes, 10000u);
+  EXPECT_LE(menu.auxBytes, 149504u);  // fits heap 5 as bank 28
+  EXPECT_EQ(sndbank::NeedOf(entries[41].Data, false).size, 0u);
+  // A bank one byte over a budget is named.
+  auto over = entries;
+  over[28].Data.resize(over[28].Data.size() + 149504);
+  const std::vector<std::string> p = sndbank::NsoundHeapProblems(over);
+  EXPECT_TRUE(std::any_of(p.begin(), p.end(), [](const std::string& s) { return s.find("patch bank 28") == 0; }));
+  // What the disc holds today: every bank fits but the event-module banks of
+  // slots 1 and 2 (1,024-byte heaps), whose own samples the engine and
+  // ambience work replaces.
+  for (const std::string& problem : sndbank::NsoundHeapProblems(entries))
+    EXPECT_TRUE(problem.find("(slot 1) needs") != std::string::npos ||
+                problem.find("(slot 2) needs") != std::string::npos)
+        << problem;
 }
 
 }  // namespace

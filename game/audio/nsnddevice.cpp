@@ -1,0 +1,112 @@
+#include "game/audio/nsnddevice.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Source/Common/q7db/q7db_sql.h"
+#include "game/audio/nsndstream.h"
+#include "game/audio/nsound.h"
+#include "platform/hostalloc.h"
+#include "platform/script.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+std::mutex g_lock;
+std::vector<Words>* g_due = nullptr;  // host memory
+
+// The settings columns; all but the output mode are signed bytes.
+constexpr const char* kColumns[] = {"LOVM", "MOCS", "VFSS", "VOCS", "VGNS", "VUMS", "NHCS", "VPSF"};
+
+std::string Column(std::string w) {
+  if (w.size() == 6 && w.front() == '\'' && w.back() == '\'') w = w.substr(1, 4);
+  for (const char* c : kColumns)
+    if (w == c) return w;
+  return "";
+}
+
+bool Number(const std::string& w, long lo, long hi, long* out) {
+  if (w.empty()) return false;
+  char* end = nullptr;
+  const long v = std::strtol(w.c_str(), &end, 0);
+  if (*end || v < lo || v > hi) return false;
+  if (out) *out = v;
+  return true;
+}
+
+bool Check(const Words& a, std::string* error) {
+  auto bad = [&](const char* why) {
+    *error = std::string("nsnd ") + (a.empty() ? "" : a[0]) + ": " + why;
+    return false;
+  };
+  if (a.empty()) return bad("a word is needed (set, menu, preview)");
+  const std::string& w = a[0];
+  if (w == "set") {
+    if (a.size() != 3 || Column(a[1]).empty()) return bad("set COLUMN VALUE (LOVM MOCS VFSS VOCS VGNS VUMS NHCS VPSF)");
+    const bool mode = Column(a[1]) == "NHCS";
+    if (!Number(a[2], mode ? -2147483648L : -128, mode ? 2147483647L : 127, nullptr))
+      return bad(mode ? "NHCS takes a 32-bit value" : "a settings column takes -128..127");
+    return true;
+  }
+  if (w == "menu") return (a.size() == 2 && Number(a[1], 0, 65535, nullptr)) || bad("menu PATCH (0..65535)");
+  if (w == "preview")
+    return (a.size() == 2 && (a[1] == "off" || Number(a[1], 0, NSND_NUM_SETTINGS - 1, nullptr))) ||
+           bad("preview SETTING (0..12) | preview off");
+  return bad("unknown word");
+}
+
+void Apply(const Words& a) {
+  plat::HostAllocScope host;
+  std::lock_guard<std::mutex> l(g_lock);
+  if (!g_due) g_due = new std::vector<Words>();
+  g_due->push_back(a);
+}
+
+void Run(const Words& a) {
+  const std::string& w = a[0];
+  const long v = std::strtol(a.back().c_str(), nullptr, 0);
+  if (w == "set") {
+    const std::string c = Column(a[1]);
+    // update 'DNSC' set 'COLUMN' = :i8 (the output mode :i32)
+    const std::string sql = "\x9C"" 'DNSC' \x9E"" '" + c + "' = " + (c == "NHCS" ? "\x82" : "\x80");
+    const QDbErrorE e = QDbCompilePerformOp(nullptr, sql.c_str(), s32(v));
+    if (e != QDB_ERROR_NONE) std::fprintf(stderr, "NSnd device: 'DNSC' not written (%d)\n", int(e));
+    NSndRefreshSettings();
+    return;
+  }
+  if (w == "menu") {
+    NSndPlayMenuFX(u16(v));
+    return;
+  }
+  if (a[1] == "off")
+    NSndStreamPurge(NSND_STREAM_PREVIEW);
+  else
+    NSndStreamQueueFile(NSND_STREAM_PREVIEW, NSndStreamGetSettingsResID(s32(v)), 0);
+}
+
+}  // namespace
+
+void NSndDeviceRegisterScript() { PlatScriptRegisterDevice("nsnd", PlatScriptDevice{Check, Apply}); }
+
+void NSndDeviceProcess() {
+  // The device's own containers live in host memory; the sound layer takes
+  // engine memory from its heaps by id.
+  plat::HostAllocScope host;
+  std::vector<Words> due;
+  {
+    std::lock_guard<std::mutex> l(g_lock);
+    if (g_due) due.swap(*g_due);
+  }
+  for (const Words& a : due) Run(a);
+}
+
+void NSndDeviceShutdown() {
+  plat::HostAllocScope host;
+  std::lock_guard<std::mutex> l(g_lock);
+  delete g_due;
+  g_due = nullptr;
+}
