@@ -318,6 +318,55 @@ TEST_F(FenraHost, InitSetsTheRuntimeOptionBits) {
   itf.m_bAllowOnEnterFrame = 1;
 }
 
+// A game that takes a movie's sounds answers each request itself: its handle
+// stands for the sound, and the layer neither loads, plays nor frees one of
+// its own (the handle is no layer asset: reading it as one would overrun it).
+s32 g_gameSound = 0;
+class SoundTakingInterface : public TestInterface {
+ public:
+  bool OnLoadSound(int id, const char* name, void** sound) override {
+    seen.push_back("load " + std::to_string(id) + " " + name);
+    *sound = &g_gameSound;
+    return true;
+  }
+  bool OnStartSound(void* sound, const char* name) override {
+    seen.push_back(std::string("start ") + name + (sound == &g_gameSound ? " game's" : " layer's"));
+    return true;
+  }
+  bool OnFreeSound(void* sound) override {
+    seen.push_back(sound == &g_gameSound ? "free game's" : "free layer's");
+    return true;
+  }
+  std::vector<std::string> seen;
+};
+
+TEST_F(FenraHost, ASoundTheGameTakesNeverReachesTheMoviesOwnAssets) {
+  SoundTakingInterface taking;
+  fenra->Exit();
+  fenra->Init(&taking);
+  // No owner: a request the game did not take would answer null.
+  void* h = gIvoxFuncs.pfnLoadSound(nullptr, 7, "click");
+  EXPECT_EQ(h, &g_gameSound);
+  gIvoxFuncs.pfnStartSound(h, "click");
+  gIvoxFuncs.pfnFreeSound(h);
+  // A layer sound the game says it freed stays alive: freeing it here would
+  // be a double free if the layer had deleted it too.
+  FenraSound* own = FenraNew<FenraSound>(nullptr, 2);
+  gIvoxFuncs.pfnStartSound(own, "chime");
+  gIvoxFuncs.pfnFreeSound(own);
+  EXPECT_EQ(own->m_iID, 2);
+  FenraDelete(own);
+  EXPECT_EQ(taking.seen, (std::vector<std::string>{"load 7 click", "start click game's", "free game's",
+                                                   "start chime layer's", "free layer's"}));
+  fenra->Exit();
+  fenra->Init(&itf);
+  // The fixture's interface declines: without an owner there is no sound,
+  // and freeing nothing is harmless.
+  EXPECT_EQ(gIvoxFuncs.pfnLoadSound(nullptr, 7, "click"), nullptr);
+  gIvoxFuncs.pfnFreeSound(nullptr);
+  gIvoxFuncs.pfnStartSound(nullptr, "click");
+}
+
 TEST(FenraSoundOff, ASoundWithSoundOffHasNoBankAndPlaysNothing) {
   FenraSound s(nullptr, 3);
   EXPECT_EQ(s.m_pSndBank, nullptr);

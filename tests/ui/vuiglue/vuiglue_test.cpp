@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "support/interface_stage.h"
 #include "ui/host/fenra.h"
 #include "ui/host/vui.h"
+#include "ui/host/vuiframe.h"
 #include "ui/runtime/IvoxAnimation.h"
 #include "vmvc/vmvc.h"
 #include "vuiproj/vuiproj.h"
@@ -50,10 +52,18 @@ frame {
             "_global.ForceUnloadScreen = function() { _global.calls = _global.calls + \"unload;\"; };\n"
             "_global.OnlineDisplayMessage = function(t) { _global.calls = _global.calls + \"message \" + t + \";\"; };\n"
             "_global.TakeCalls = function() { var c = _global.calls; _global.calls = \"\"; return c; };\n"
+            "_global.frames = 0;\n"
+            "_global.CountedFrames = function() { return _global.frames; };\n"
             "stop();") +
          R"( }
 }
 )";
+}
+
+// Two frames that loop, each counting itself: the runtime's updates.
+std::string CountMovie() {
+  const std::string count = Js("_global.frames = _global.frames + 1;");
+  return "movie \"tests/count\"\nms 33\nframe { actions { " + count + " } }\nframe { actions { " + count + " } }\n";
 }
 
 std::vector<std::string> g_log;
@@ -78,8 +88,11 @@ class VuiGlue : public ::testing::Test {
     vmvc::Image image;
     std::string error;
     ASSERT_TRUE(vmvc::Compile(GlueMovie(), &image, &error)) << error;
-    vuiproj::Group g{"UIGLUE.DAT", {{"tests/glue", {}}}};
+    vuiproj::Group g{"UIGLUE.DAT", {{"tests/glue", {}}, {"tests/count", {}}}};
     ASSERT_TRUE(vmvc::WriteMovieFile(image, &g.movies[0].file, &error)) << error;
+    vmvc::Image count;
+    ASSERT_TRUE(vmvc::Compile(CountMovie(), &count, &error)) << error;
+    ASSERT_TRUE(vmvc::WriteMovieFile(count, &g.movies[1].file, &error)) << error;
     std::vector<u8> proj;
     std::vector<std::vector<u8>> files;
     ASSERT_TRUE(vuiproj::Build({g}, &proj, &files, &error)) << error;
@@ -221,6 +234,24 @@ TEST_F(VuiGlue, LoadsFeedTheMusicOnce) {
   VuiUnloadLibraryItem(0, 0);
   VuiPreloadGroup(0);
   EXPECT_EQ(Journaled("MusicProcess"), 2u);
+}
+
+// The per-frame pass updates the runtime on every pass: a looping movie
+// counts one frame a pass.
+TEST_F(VuiGlue, EveryPassUpdatesTheRuntime) {
+  VuiStart(2);
+  VuiLoad("tests/glue", "_level0");
+  Frame();
+  VuiLoad("tests/count", "_level1");
+  VuiProcess(33);
+  VuiProcess(33);
+  ASSERT_EQ(VuiLevelMovie(1), "tests/count");
+  char before[kIvoxCallResultSize];
+  IvoxCallFunction("/_global/CountedFrames", before, nullptr, 0);
+  for (int pass = 0; pass < 6; ++pass) VuiProcess(33);
+  char after[kIvoxCallResultSize];
+  IvoxCallFunction("/_global/CountedFrames", after, nullptr, 0);
+  EXPECT_EQ(std::atoi(after) - std::atoi(before), 6) << before << " " << after;
 }
 
 // The dead-zone codes centre their stick's axis whatever value they carry;
