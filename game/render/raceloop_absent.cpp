@@ -25,7 +25,6 @@ constexpr AbsentCallT kCalls[] = {
     {"SimpleObjReset", ABSENT_FREE, "SimpleObj"},
     {"TrackMap3PlayerDisplayMap", ABSENT_FREE, "TrackMap"},
     {"VictoryLaneCalcWinningDriver", ABSENT_FREE, "VictoryLane"},
-    {"CarObjVicLanePreShutdown", ABSENT_FREE, "CarObj"},
     {"CelebrationProcess", ABSENT_FREE, "Celebration"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
@@ -47,5 +46,4 @@ void LLMotBlurSetEnable(u8 on) { CallFlag("LLMotBlurSetEnable", on); }
 void SimpleObjReset() { g_absent.Call("SimpleObjReset"); }
 void TrackMap3PlayerDisplayMap(u8 on) { CallFlag("TrackMap3PlayerDisplayMap", on); }
 void VictoryLaneCalcWinningDriver() { g_absent.Call("VictoryLaneCalcWinningDriver"); }
-void CarObjVicLanePreShutdown() { g_absent.Call("CarObjVicLanePreShutdown"); }
 void CelebrationProcess() { g_absent.Call("CelebrationProcess"); }
