@@ -91,35 +91,46 @@ s32 LLCarLODGatherViews(CarLodView_t views[4]) {
   return n;
 }
 
-void LLCarLODUpdate() {
-  CarLodView_t views[4];
-  const s32 nv = LLCarLODGatherViews(views);
+void LLCarLODCoverage(const CarLodClip_t* clips, s32 numViews) {
   const s32 nCars = GameGetNumCars() < CAR_MAX ? GameGetNumCars() : CAR_MAX;
   Car_t* bumper = CamDemoGetBumperCamCar();
   TMClipBBox_t ext;
   f32 z = 0;
-  for (s32 v = 0; v < nv; ++v) {
-    const VptRenderViewport_t* rv = VptParmGetIdx(u32(v));
-    f32 scale = rv ? f32(rv->w) * f32(rv->h) / 307200.0f : 0.0f;
-    if (IsMirror(views[v])) scale *= 0.35f;
-    if (rv) TMClipProjection(&rv->projection);
+  for (s32 v = 0; v < numViews && v < 4; ++v) {
+    const CarLodClip_t& c = clips[v];
+    if (c.projection) TMClipProjection(c.projection);
     if (bumper) bumper->render.uFlags &= ~kVisible;
     for (s32 i = 0; i < nCars; ++i) {
       Car_t* car = CarGetByIndex(i);
       if (!car) continue;
       car->render.auVis[v] = 0;
       car->render.afCoverage[v] = 0.0f;
-      if (!rv || !car->pPhysObj || !(car->render.uFlags & kVisible)) continue;
+      if (!c.projection || !c.camera || !car->pPhysObj || !(car->render.uFlags & kVisible)) continue;
       Mat_t mv;
-      MatMulMatrices(&mv, &rv->camera, &car->pPhysObj->mOrientation);
+      MatMulMatrices(&mv, c.camera, &car->pPhysObj->mOrientation);
       TMClipMatrix(&mv);
       const u32 clip = TMClipVertexList(&_LLCarLod_LocalVtx[0][0], 8, &ext, &z);
       if (clip & TMCLIP_MASK_REJECT) continue;
       car->render.auVis[v] = 3;
-      car->render.afCoverage[v] = std::fabs((ext.Max.vx - ext.Min.vx) * (ext.Max.vy - ext.Min.vy)) * scale;
+      car->render.afCoverage[v] = std::fabs((ext.Max.vx - ext.Min.vx) * (ext.Max.vy - ext.Min.vy)) * c.scale;
     }
   }
   if (bumper) bumper->render.uFlags |= kVisible;
+}
+
+void LLCarLODUpdate() {
+  CarLodView_t views[4];
+  CarLodClip_t clips[4] = {};
+  const s32 nv = LLCarLODGatherViews(views);
+  for (s32 v = 0; v < nv; ++v) {
+    const VptRenderViewport_t* rv = VptParmGetIdx(u32(v));
+    if (!rv) continue;
+    clips[v].projection = &rv->projection;
+    clips[v].camera = &rv->camera;
+    clips[v].scale = f32(rv->w) * f32(rv->h) / 307200.0f;
+    if (IsMirror(views[v])) clips[v].scale *= 0.35f;
+  }
+  LLCarLODCoverage(clips, nv);
   _LLCarLodSelect(views, nv);
 }
 

@@ -27,6 +27,16 @@ struct CarLodView_t {
 // Budget mode: bit 0 caps, bit 1 minimums.
 s32 CarLodLimCamTypeLimits(s32 camType);
 
+struct Mat_t;
+// What the coverage needs of one viewport: its projection and camera matrix
+// and the area scale (width x height / 640 x 480, x 0.35 in the mirror).
+struct CarLodClip_t {
+  const Mat_t* projection;
+  const Mat_t* camera;
+  f32 scale;
+};
+// Coverage and visibility of every car in the viewports given.
+void LLCarLODCoverage(const CarLodClip_t* clips, s32 numViews);
 // Coverage, visibility and level of every car in every viewport, from the
 // viewport manager, the game cameras and the cars' physics matrices.
 void LLCarLODUpdate();

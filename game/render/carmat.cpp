@@ -13,6 +13,8 @@
 #include "game/render/carobj_local.h"
 #include "game/world/car.h"
 
+u32 _LLCarObj_uCommonTexResNames[CAROBJ_NUM_COMMON_LIBS];
+
 namespace {
 LLCarObjRenderInfo_t& R() { return _LLCarObj_RenderInfo; }
 
@@ -20,8 +22,6 @@ constexpr u32 kDecalTemplate = 382;
 constexpr u32 kDriverTex = 464, kDamageTex = 459, kWinSpecTex = 470;
 constexpr u32 kEnvDay = 462, kEnvNight = 463, kEnvWinDay = 468, kEnvWinNight = 469;
 constexpr u32 kMaterialsPerSlot = 4;
-
-u32 _LLCarObj_uCommonTexResNames[CAROBJ_NUM_COMMON_LIBS];
 
 CarObjBakeStepT _CarObj_BakeStep = nullptr;
 

@@ -98,7 +98,6 @@ void UnloadModel(TMModel_T* m, void** res, u32 id) {
 }
 
 bool IsPace(const Car_t* car) { return car && car->pInfo && car->pInfo->iCarType == CAR_TYPE_PACE; }
-s32 ModelOf(const Car_t* car) { return car && car->pSetup ? s32(car->pSetup->uCarModel) : 0; }
 
 void InsertSorted(Car_t* car) {
   LLCarObjRenderInfo_t& r = R();
@@ -215,9 +214,16 @@ SeriesRenderOpts_t CarObjSeriesRenderOpts(s32 series, s32 carModel) {
 }
 
 // ---- low level ---------------------------------------------------------------------------------
+namespace {
+u8 _LLCarObj_bNightSet = 0;
+}  // namespace
+
+void LLCarObjSetNight(u8 night) { _LLCarObj_bNightSet = night ? 1 : 0; }
+
 void LLCarObjInit(const s16* decals, s32 count, s32 series, s32 carModel) {
   LLCarObjRenderInfo_t& r = R();
   r = {};
+  r.bNight = _LLCarObj_bNightSet;
   r.iPool = -1;
   r.iSeries = series;
   r.iCarModel = carModel;

@@ -64,7 +64,13 @@ extern s32 _NumCarDecals;
 extern u32 _CarObj_uNumCars;
 extern Car_t* _CarObj_pWinningCar;
 extern const s32 CarObj_ZoneToNode[11];
+// Resource ids of the common libraries: tire mark, driver, universal, damage,
+// window specular, environment, window environment.
+extern u32 _LLCarObj_uCommonTexResNames[CAROBJ_NUM_COMMON_LIBS];
 
+// Night materials, shaders and environment textures for the next set-up
+// (the environment's day stage sets it; day until then).
+void LLCarObjSetNight(u8 night);
 // Low-level set-up over a decal id list, and its undoing.
 void LLCarObjInit(const s16* decals, s32 count, s32 series, s32 carModel);
 void LLCarObjShutdown();

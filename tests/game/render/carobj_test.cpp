@@ -237,6 +237,41 @@ TEST_F(CarObjTest, VictoryLaneCarGetsItsDecalOnceTransferred) {
   EXPECT_EQ(r.aSlots[11].uDetail, 0u);
 }
 
+TEST_F(CarObjTest, CreatedCarDetailFollowsLevelOnly) {
+  Field(2);
+  LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+  Decals({-8, -1});
+  for (s32 k = 0; k < 2; ++k) r.aSlots[k].iCacheIndex = -1;
+  for (const u32 lod : {0u, 2u, 3u, 4u}) {
+    for (s32 i = 0; i < 2; ++i) {
+      m_cars[i].render.uPaletteSlot = u32(i);
+      m_cars[i].render.uBestLod = lod;
+      r.apSorted[i] = &m_cars[i];
+    }
+    r.iNumSorted = 2;
+    _LLCarObjUpdateTexCache();
+    for (s32 k = 0; k < 2; ++k) EXPECT_EQ(r.aSlots[k].uDetail, lod > 2 ? 128u : 0u) << lod;
+  }
+}
+
+TEST_F(CarObjTest, BakeThatNeverFinishesGivesUpToTheTemplate) {
+  static s32 steps = 0;
+  steps = 0;
+  CarObjSetBakeStep([] { return ++steps, s32(1); });  // never status 2
+  const s16 decals[3] = {-8, -1, -300};
+  _LLCarObjLoadCarDecals(decals, 3);
+  CarObjSetBakeStep(nullptr);
+  // Two created cars wait their bounded turn; entry -1 is no decal at all.
+  EXPECT_EQ(steps, 2 * CAROBJ_BAKE_STEPS);
+  LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+  EXPECT_EQ(r.iNumSlots, 3);
+  for (s32 k = 0; k < 3; ++k) {
+    EXPECT_EQ(r.aSlots[k].iCacheIndex, -1);
+    EXPECT_EQ(r.aSlots[k].pLoTex, nullptr);
+  }
+  EXPECT_EQ(r.iPool, -1);
+}
+
 TEST_F(CarObjTest, RookieStripeRules) {
   struct Case {
     CarObjRookieFacts_t f;
