@@ -103,7 +103,7 @@ void _LLCarObjAssignShaders(bool mirror) {
 
 namespace {
 
-void Tires(Car_t* car, s32 lod) {
+void _LLCarObjRenderTires(Car_t* car, s32 lod) {
   static constexpr u32 kSlots[4] = {3, 6, 9, 12};
   const u8 blownBits = car->pDamage ? car->pDamage->uTireFlags : 0;
   bool blown[4];
@@ -132,7 +132,7 @@ void Tires(Car_t* car, s32 lod) {
   Slot(0);
 }
 
-void FlapsUniversal(Car_t* car) {
+void _LLCarObjRenderFlapsUniversal(Car_t* car) {
   GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
   if (car->render.uFlags & CAROBJ_FLAP1) Slot(15), Node(4, 0), Slot(21), Node(5, 0);
   if (car->render.uFlags & CAROBJ_FLAP2) Slot(18), Node(7, 0), Slot(24), Node(8, 0);
@@ -140,7 +140,7 @@ void FlapsUniversal(Car_t* car) {
   GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
 }
 
-void HiUniversal(Car_t* car, s32 lod) {
+void _LLCarObjRenderHiUniversal(Car_t* car, s32 lod) {
   LLCarObjRenderInfo_t& r = R();
   const s32 v = Variant(car);
   GXSetZCompLoc(GX_FALSE);
@@ -157,7 +157,7 @@ void HiUniversal(Car_t* car, s32 lod) {
   }
   GXSetCullMode(GX_CULL_FRONT);
   Bind("body", &r.aBody[lod], lod, v);
-  FlapsUniversal(car);
+  _LLCarObjRenderFlapsUniversal(car);
   Node(9, v);
   for (u32 i = 0; i < car->render.uNumTrunkParts; ++i)
     Node(car->render.aTrunkParts[i].cNode, car->render.aTrunkParts[i].cVariant);
@@ -166,7 +166,7 @@ void HiUniversal(Car_t* car, s32 lod) {
   Node(14, 0);
   Node(14, 0);
   if (r.pTireShader) TMRenderBindShader(r.pTireShader);
-  Tires(car, lod);
+  _LLCarObjRenderTires(car, lod);
   GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
   GXSetZCompLoc(GX_TRUE);
   if (r.bDrawDriver) {
@@ -181,7 +181,7 @@ void HiUniversal(Car_t* car, s32 lod) {
   }
 }
 
-void LowUniversal(Car_t* car, s32 lod) {
+void _LLCarObjRenderLowUniversal(Car_t* car, s32 lod) {
   LLCarObjRenderInfo_t& r = R();
   GXSetZCompLoc(GX_FALSE);
   GXSetAlphaCompare(GX_GREATER, 0, GX_AOP_AND, GX_GREATER, 0);
@@ -204,7 +204,22 @@ void OpenPanels(Car_t* car, s32 lod, bool fade) {
   GXSetCullMode(GX_CULL_NONE);
 }
 
-void DmgParts(Car_t* car, s32 lod) {
+void _LLCarObjRenderMatteParts() {
+  GXSetTevKColor(GX_KCOLOR0, {0, 0, 0, 0});
+  GXSetTevKColor(GX_KCOLOR2, {0, 0, 0, 0});
+  Node(38, 0);
+  K2Env();
+}
+
+void _LLCarObjRenderFlapsDecal(const Car_t* car) {
+  GXSetCullMode(GX_CULL_FRONT);
+  if (car->render.uFlags & CAROBJ_FLAP1) Slot(21), Node(3, 0);
+  if (car->render.uFlags & CAROBJ_FLAP2) Slot(24), Node(6, 0);
+  Slot(0);
+  GXSetCullMode(GX_CULL_NONE);
+}
+
+void _LLCarObjRenderDmgParts(Car_t* car, s32 lod) {
   const bool fade = lod <= 2 && !Ghost(car);
   for (u32 i = 0; i < car->render.uNumBodyParts; ++i) {
     const CarRender_t::Part_t& p = car->render.aBodyParts[i];
@@ -215,7 +230,7 @@ void DmgParts(Car_t* car, s32 lod) {
   if (fade) K1(0);
 }
 
-void Body(Car_t* car, s32 lod) {
+void _LLCarObjRenderBody(Car_t* car, s32 lod) {
   LLCarObjRenderInfo_t& r = R();
   CarObjDecalSlot_t* slot = _LLCarObjSlotOf(car);
   const s32 v = Variant(car);
@@ -224,20 +239,11 @@ void Body(Car_t* car, s32 lod) {
     TMModel_T* m = car->render.pBlendModel ? static_cast<TMModel_T*>(car->render.pBlendModel) : &r.aBody[ml];
     Bind(car->render.pBlendModel ? "blend" : "body", m, ml, v);
     Mat("DecalHi", slot->apMat[CAROBJ_MAT_DECALHI]);
-    DmgParts(car, lod);
-    if (_SeriesRenderOpts.uOptions & CAROBJ_OPT_MATTE) {
-      GXSetTevKColor(GX_KCOLOR0, {0, 0, 0, 0});
-      GXSetTevKColor(GX_KCOLOR2, {0, 0, 0, 0});
-      Node(38, 0);
-      K2Env();
-    }
+    _LLCarObjRenderDmgParts(car, lod);
+    if (_SeriesRenderOpts.uOptions & CAROBJ_OPT_MATTE) _LLCarObjRenderMatteParts();
     if (car->render.uFlags & CAROBJ_HANGING) LLCarAnimDrawHIDPsForCar(car, 0);
     Node(33, 0);
-    GXSetCullMode(GX_CULL_FRONT);
-    if (car->render.uFlags & CAROBJ_FLAP1) Slot(21), Node(3, 0);
-    if (car->render.uFlags & CAROBJ_FLAP2) Slot(24), Node(6, 0);
-    Slot(0);
-    GXSetCullMode(GX_CULL_NONE);
+    _LLCarObjRenderFlapsDecal(car);
     K1(slot->uDetail);
     Mat("WinHi", slot->apMat[CAROBJ_MAT_WINHI]);
     Node(28, 0);
@@ -252,7 +258,7 @@ void Body(Car_t* car, s32 lod) {
   }
 }
 
-void PaceCar(Car_t* car, s32 lod) {
+void _LLCarObjRenderPaceCar(Car_t* car, s32 lod) {
   LLCarObjRenderInfo_t& r = R();
   CarObjDecalSlot_t* slot = _LLCarObjSlotOf(car);
   Bind("pace", &r.aPace[lod], lod, 0);
@@ -261,7 +267,7 @@ void PaceCar(Car_t* car, s32 lod) {
   Mat("Universal", r.pUniversalMat);
   Node(3, 0);
   Node(4, 0);
-  if (lod <= 2) Tires(car, lod);
+  if (lod <= 2) _LLCarObjRenderTires(car, lod);
   else Node(5, 0);
   GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
   GXSetZCompLoc(GX_TRUE);
@@ -272,6 +278,11 @@ void PaceCar(Car_t* car, s32 lod) {
   Node(1, 0);
 }
 
+void _LLCarObjRenderUniversal(Car_t* car, s32 lod) {
+  if (lod <= 2) _LLCarObjRenderHiUniversal(car, lod);
+  else _LLCarObjRenderLowUniversal(car, lod);
+}
+
 void DrawCar(Car_t* car, u32 vpt) {
   const s32 lod = s32(car->render.auLod[vpt] > 4 ? 4 : car->render.auLod[vpt]);
   Note("car %d lod %d", car->iCarIndex, lod);
@@ -280,15 +291,14 @@ void DrawCar(Car_t* car, u32 vpt) {
   GXSetChanMatColor(GX_COLOR0A0, {255, 255, 255, 255});
   K1(Ghost(car) ? 96u : 255u);
   if (IsPaceCar(car)) {
-    PaceCar(car, lod);
+    _LLCarObjRenderPaceCar(car, lod);
     return;
   }
-  if (lod <= 2) HiUniversal(car, lod);
-  else LowUniversal(car, lod);
-  Body(car, lod);
+  _LLCarObjRenderUniversal(car, lod);
+  _LLCarObjRenderBody(car, lod);
 }
 
-void DefaultMode(u32 vpt) {
+void _LLCarObjRenderModeDefault(u32 vpt) {
   LLCarObjRenderInfo_t& r = R();
   for (s32 i = 0; i < r.iNumSorted; ++i) {
     Car_t* car = r.apSorted[i];
@@ -296,7 +306,7 @@ void DefaultMode(u32 vpt) {
   }
 }
 
-void MultiPlayerQualifyMode(u32 vpt) {
+void _LLCarObjRenderModeMultiPlayerQualify(u32 vpt) {
   LLCarObjRenderInfo_t& r = R();
   const s32 player = VptManagerGetPlayerIdFromVptType(VptManagerGetVptTypeIdx(vpt));
   for (s32 i = 0; i < r.iNumSorted; ++i) {
@@ -309,7 +319,7 @@ void MultiPlayerQualifyMode(u32 vpt) {
   }
 }
 
-void FlyingParts() {
+void _LLCarObjRenderFlyingParts() {
   LLCarObjRenderInfo_t& r = R();
   _CarDraw_iFlyingBatches = 0;
   const s32 n = FP_NumFlyingParts();
@@ -369,14 +379,14 @@ void Pass(bool vicLane) {
   const u32 vpt = VptParmGetVpt();
   if (vicLane) {
     r.bDrawDriver = r.bDrawSeatDetail = 0;
-    DefaultMode(vpt);
+    _LLCarObjRenderModeDefault(vpt);
     r.bDrawDriver = r.bDrawSeatDetail = 1;
   } else if (GameGetNumPlayers() > 1 && RSGetRaceType() == 1) {
-    MultiPlayerQualifyMode(vpt);
+    _LLCarObjRenderModeMultiPlayerQualify(vpt);
   } else {
-    DefaultMode(vpt);
+    _LLCarObjRenderModeDefault(vpt);
   }
-  if (!vicLane) FlyingParts();
+  if (!vicLane) _LLCarObjRenderFlyingParts();
   TMRenderBindTexXformList(nullptr);
   Slot(0);
 }

@@ -31,7 +31,7 @@ struct MatDefText_t {
   const char* shader;
   const char* tex[8];
 };
-constexpr MatDefText_t kDayDefs[6] = {
+constexpr MatDefText_t _LLCarObj_MatDefs[6] = {
     {"Universal", "CarUnivL", {"UNIVERSAL"}},
     {"WinHi", "CarWinL", {"decal", "quadshadow", "curveshadow", "htshearindtex", "SPECMAP", "ENVMAPWIN", "ENVMAP"}},
     {"WinLo", "CarLowWinL", {"decal", "quadshadow", "SPECMAP", "ENVMAP"}},
@@ -40,7 +40,7 @@ constexpr MatDefText_t kDayDefs[6] = {
     {"DecalLo", "CarLowDecalL", {"decal", "quadshadow", "ENVMAP"}},
     {"Driver", "CarUnivL", {"DRIVER"}},
 };
-constexpr MatDefText_t kNightDefs[6] = {
+constexpr MatDefText_t _LLCarObj_NtMatDefs[6] = {
     {"Universal", "CarUnivL", {"UNIVERSAL"}},
     {"WinHi", "CarNtWinL", {"decal", "quadshadow", "curveshadow", "htshearindtex", "ENVMAPWIN", "ENVMAP"}},
     {"WinLo", "CarNtLowWinL", {"decal", "quadshadow", "ENVMAPWIN"}},
@@ -64,7 +64,7 @@ void BuildDefs(bool night) {
   LLCarObjRenderInfo_t& r = R();
   r.pMatDefs = static_cast<TMMaterialDef_T*>(MemHAllocMem(MEM_HEAP_MAIN, sizeof(TMMaterialDef_T) * 6, 0, 0));
   if (!r.pMatDefs) return;
-  const MatDefText_t* src = night ? kNightDefs : kDayDefs;
+  const MatDefText_t* src = night ? _LLCarObj_NtMatDefs : _LLCarObj_MatDefs;
   for (s32 i = 0; i < 6; ++i) {
     TMMaterialDef_T& d = r.pMatDefs[i];
     d = {};
@@ -213,14 +213,7 @@ void _LLCarObjLoadTex(const s16* decals, s32 count) {
   TMTexLibSetFilterParm(&r.aCommonLibs[CAROBJ_LIB_ENV], &linear);
   const TMTexFilter_t _LLCarObj_UnivTexFilter = {GX_NEAR, GX_NEAR, 0.0f, GX_ANISO_1, 0, 0};
   TMTexLibSetFilterParm(&r.aCommonLibs[CAROBJ_LIB_UNIVERSAL], &_LLCarObj_UnivTexFilter);
-  // Every driver palette starts as the driver library's first palette.
-  const TMTexLib_t& drv = r.aCommonLibs[CAROBJ_LIB_DRIVER];
-  const void* pal = drv.nCluts > 0 ? TMTextureGetRawPalData(&drv.pCluts[0], nullptr) : nullptr;
-  for (s32 k = 0; k < CAROBJ_MAX_CARS && r.pDriverPalettes; ++k) {
-    u16* row = r.pDriverPalettes + k * 16;
-    if (pal && drv.pCluts[0].uDataSize >= 32) std::memcpy(row, pal, 32);
-    TMTextureClutNew(&r.aDriverCluts[k], row, GX_TL_RGB5A3, 16, 32);
-  }
+  _LLCarObjReplicateDriverCluts();
   // The template livery for cars without a slot.
   u32 size = 0;
   r.pTemplateRes = LoadRes(kDecalTemplate, &size);
@@ -228,10 +221,29 @@ void _LLCarObjLoadTex(const s16* decals, s32 count) {
   _LLCarObjMakeMaterials();
 }
 
+// Every driver palette starts as the driver library's first palette.
+void _LLCarObjReplicateDriverCluts() {
+  LLCarObjRenderInfo_t& r = R();
+  const TMTexLib_t& drv = r.aCommonLibs[CAROBJ_LIB_DRIVER];
+  const void* pal = drv.nCluts > 0 ? TMTextureGetRawPalData(&drv.pCluts[0], nullptr) : nullptr;
+  for (s32 k = 0; k < CAROBJ_MAX_CARS && r.pDriverPalettes; ++k) {
+    u16* row = r.pDriverPalettes + k * 16;
+    if (pal && drv.pCluts[0].uDataSize >= 32) std::memcpy(row, pal, 32);
+    TMTextureClutNew(&r.aDriverCluts[k], row, GX_TL_RGB5A3, 16, 32);
+  }
+}
+
 void _LLCarObjMakeMaterials() {
   LLCarObjRenderInfo_t& r = R();
   BuildDefs(r.bNight);
   TMMaterialListAlloc(&r.Materials, u32(CAROBJ_MAX_CARS + 1) * kMaterialsPerSlot + 2);
+  _LLCarObjMakeDecalMats();
+  _LLCarObjMakeNonDecalMats();
+  TMMaterialSelect(nullptr);
+}
+
+void _LLCarObjMakeDecalMats() {
+  LLCarObjRenderInfo_t& r = R();
   for (s32 i : {CAROBJ_LIB_DAMAGE, CAROBJ_LIB_TIREMARK, CAROBJ_LIB_WINSPEC, CAROBJ_LIB_ENV, CAROBJ_LIB_ENVWIN})
     TMTexLibRegister(kLibNames[i], &r.aCommonLibs[i]);
   for (s32 k = 0; k < r.iNumSlots; ++k) {
@@ -251,6 +263,10 @@ void _LLCarObjMakeMaterials() {
                    TMTexLibGetTexture(&r.TemplateLib, "DECALHI"), TMTexLibGetClut(&r.TemplateLib, "DECALHI", 0));
   for (s32 i : {CAROBJ_LIB_DAMAGE, CAROBJ_LIB_TIREMARK, CAROBJ_LIB_WINSPEC, CAROBJ_LIB_ENV, CAROBJ_LIB_ENVWIN})
     TMTexLibUnregister(&r.aCommonLibs[i]);
+}
+
+void _LLCarObjMakeNonDecalMats() {
+  LLCarObjRenderInfo_t& r = R();
   const s32 base = (CAROBJ_MAX_CARS + 1) * s32(kMaterialsPerSlot);
   TMTexLibRegister("Universal", &r.aCommonLibs[CAROBJ_LIB_UNIVERSAL]);
   r.pUniversalMat = SelectMat(base);
@@ -260,7 +276,6 @@ void _LLCarObjMakeMaterials() {
   r.pDriverMat = SelectMat(base + 1);
   if (r.pDriverMat && r.pMatDefs) TMMaterialSetMatDef(&r.pMatDefs[5]);
   TMTexLibUnregister(&r.aCommonLibs[CAROBJ_LIB_DRIVER]);
-  TMMaterialSelect(nullptr);
 }
 
 void _LLCarObjResetMaterials() {
@@ -273,6 +288,12 @@ void _LLCarObjResetMaterials() {
 
 void _LLCarObjUnloadTex() {
   LLCarObjRenderInfo_t& r = R();
+  // A race group's stop may take the graphics module (and the material pools
+  // the car materials came from) down first: then there is nothing to give back.
+  if (TMMaterialListPoolFree() == 0 && TMMaterialTexStatePoolFree(8) == 0 && TMMaterialTexStatePoolFree(4) == 0) {
+    TMMemFreeArray(r.Materials.ppMaterials);
+    r.Materials = {};
+  }
   TMMaterialListFree(&r.Materials);
   r.pUniversalMat = r.pDriverMat = nullptr;
   for (s32 i = 0; i < CAROBJ_NUM_COMMON_LIBS; ++i) {

@@ -47,14 +47,23 @@ constexpr u32 _TruckObj_UndersideModelResNames[2] = {403, 404};
 constexpr u32 _ModifiedObj_ModelResNames[5] = {407, 408, 409, 410, 411};
 constexpr u32 _ModifiedObj_UndersideModelResNames[2] = {412, 413};
 struct ProdModel_t {
-  u32 ids[5];
+  const u32* ids;
   u32 universal;
 };
+constexpr u32 _LLCarObj_ProdTorvikGT_ModelResNames[5] = {417, 417, 418, 419, 419};
+constexpr u32 _LLCarObj_ProdBrannockAdder_ModelResNames[5] = {422, 422, 423, 424, 424};
+constexpr u32 _LLCarObj_ProdBrannockSpark_ModelResNames[5] = {427, 427, 428, 429, 429};
+constexpr u32 _LLCarObj_ProdKestrelSabreS6_ModelResNames[5] = {432, 432, 433, 434, 434};
+constexpr u32 _LLCarObj_ProdBrannockHauler_ModelResNames[5] = {437, 437, 438, 439, 439};
+constexpr u32 _LLCarObj_ProdTorvikRapierGT_ModelResNames[5] = {442, 442, 443, 444, 444};
+constexpr u32 _LLCarObj_ProdSolmaraPrototype_ModelResNames[5] = {447, 447, 448, 449, 449};
+constexpr u32 _LLCarObj_ProdTorvikRidgeback_ModelResNames[5] = {452, 452, 453, 454, 454};
+// Models 10 to 16 in order; any other model the first.
 constexpr ProdModel_t _LLCarObj_ProdModels[8] = {
-    {{417, 417, 418, 419, 419}, 475},  // any other model
-    {{422, 422, 423, 424, 424}, 477}, {{427, 427, 428, 429, 429}, 478}, {{432, 432, 433, 434, 434}, 479},
-    {{437, 437, 438, 439, 439}, 480}, {{442, 442, 443, 444, 444}, 481}, {{447, 447, 448, 449, 449}, 482},
-    {{452, 452, 453, 454, 454}, 483},
+    {_LLCarObj_ProdTorvikGT_ModelResNames, 475},        {_LLCarObj_ProdBrannockAdder_ModelResNames, 477},
+    {_LLCarObj_ProdBrannockSpark_ModelResNames, 478},   {_LLCarObj_ProdKestrelSabreS6_ModelResNames, 479},
+    {_LLCarObj_ProdBrannockHauler_ModelResNames, 480},  {_LLCarObj_ProdTorvikRapierGT_ModelResNames, 481},
+    {_LLCarObj_ProdSolmaraPrototype_ModelResNames, 482}, {_LLCarObj_ProdTorvikRidgeback_ModelResNames, 483},
 };
 
 LLCarObjRenderInfo_t& R() { return _LLCarObj_RenderInfo; }
@@ -129,6 +138,11 @@ void LLCarObjShutdownCar(Car_t* car) {
   car->render.uFlags = 0;
 }
 
+void LLCarObjResetCar(Car_t* car) {
+  LLCarObjShutdownCar(car);
+  LLCarObjInitCar(car);
+}
+
 u32 MatchSlot(const Car_t* car, u8* taken) {
   for (s32 k = 0; k < _NumCarDecals; ++k)
     if (!taken[k] && _CarDecalResIDList[k] == car->sPaintTexId) {
@@ -138,7 +152,7 @@ u32 MatchSlot(const Car_t* car, u8* taken) {
   return CAROBJ_NO_SLOT;
 }
 
-void InitCar(Car_t* car, u8* taken) {
+void _CarObjInitCar(Car_t* car, u8* taken) {
   car->render.uPaletteSlot = MatchSlot(car, taken);
   for (f32& f : car->render.afEnvScroll) f = 0.0f;
   car->render.fEnvScroll4 = 0.0f;
@@ -152,6 +166,15 @@ void InitCar(Car_t* car, u8* taken) {
   car->render.uMaxVis = 0;
   car->render.fMaxCoverage = 0;
   LLCarObjInitCar(car);
+}
+
+// A handled car again from the start, its slot matched anew.
+void _CarObjResetCar(Car_t* car, u8* taken) {
+  car->render.uPaletteSlot = MatchSlot(car, taken);
+  for (f32& f : car->render.afEnvScroll) f = 0.0f;
+  car->render.fEnvScroll4 = 0.0f;
+  LLCarObjResetCar(car);
+  car->render.uFlags |= CAROBJ_VISIBLE;
 }
 
 // Slots taken by the handled cars, for re-matching one car.
@@ -288,13 +311,13 @@ void CarObjLogicalRenderInit() {
   if (flowManager.IsGroupStarted(FG_RACE) && flowManager.GetActiveStage(FG_RACE) == FS_RACE_VICTORYLANE) {
     _CarObj_pWinningCar = VictoryLaneGetWinningCar();
     _CarObj_uNumCars = 1;
-    if (_CarObj_pWinningCar) InitCar(_CarObj_pWinningCar, taken);
+    if (_CarObj_pWinningCar) _CarObjInitCar(_CarObj_pWinningCar, taken);
   } else {
     _CarObj_pWinningCar = nullptr;
     const s32 n = GameGetNumCars();
     _CarObj_uNumCars = u32(n < 0 ? 0 : n > CAROBJ_MAX_CARS ? CAROBJ_MAX_CARS : n);
     for (u32 i = 0; i < _CarObj_uNumCars; ++i)
-      if (Car_t* car = CarGetByIndex(s32(i))) InitCar(car, taken);
+      if (Car_t* car = CarGetByIndex(s32(i))) _CarObjInitCar(car, taken);
   }
   if (GameGetGameMode() == 5) {
     for (u32 i = 0; i < _CarObj_uNumCars; ++i) {
@@ -338,9 +361,9 @@ void CarObjReset() {
   for (u32 i = 0; i < n; ++i) {
     Car_t* car = CarGetByIndex(s32(i));
     if (!car) continue;
-    if (i < old) LLCarObjShutdownCar(car);
     TakenSlots(taken, car);
-    InitCar(car, taken);
+    if (i < old) _CarObjResetCar(car, taken);
+    else _CarObjInitCar(car, taken);
   }
 }
 
@@ -395,6 +418,14 @@ u32 LLCarObjCalcVptMask(const Car_t* car) {
 }
 
 void LLCarObjResetATexHiPri() { R().iNumHiPri = 0; }
+
+TMTexture_t* LLCarObjGetCustomBnrTex(s32) {
+  // No created car's banner is baked while the bake service is absent.
+  return nullptr;
+}
+
+void LLCarObjRegisterUniversalTexLib() { TMTexLibRegister("universal", &R().aCommonLibs[CAROBJ_LIB_UNIVERSAL]); }
+void LLCarObjUnregisterUniversalTexLib() { TMTexLibUnregister(&R().aCommonLibs[CAROBJ_LIB_UNIVERSAL]); }
 void LLCarObjAddATexHiPri(Car_t* car) {
   LLCarObjRenderInfo_t& r = R();
   if (!car || r.iNumHiPri >= 4) return;

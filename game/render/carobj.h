@@ -103,6 +103,12 @@ void LLCarObjPostDraw();
 // Bit v for every viewport v the car is visible in.
 u32 LLCarObjCalcVptMask(const Car_t* car);
 void LLCarObjResetATexHiPri();
+struct TMTexture_t;
+// The baked pit-banner texture of a created car, or null.
+TMTexture_t* LLCarObjGetCustomBnrTex(s32 carId);
+// The universal library under "universal", for the pit crew's props.
+void LLCarObjRegisterUniversalTexLib();
+void LLCarObjUnregisterUniversalTexLib();
 void LLCarObjAddATexHiPri(Car_t* car);
 // The rookie-stripe rules over what the database says of a car.
 struct CarObjRookieFacts_t {

@@ -69,10 +69,12 @@ void LLCarXformSetLightDir(f32 x, f32 y, f32 z) {
 void LLCarXformInit(u32 numCars) {
   LLCarXformInfo_t& x = LLCarXform_Info;
   x.uNumCarMatrices = numCars;
-  MatPushUnit();
-  MatRotZYX(0x800000, 0, 0x400000);
-  MatStore(&x.mAxis);
-  MatPop();
+  // Half a turn about Z, then a quarter about X, on a unit matrix: the exact
+  // result, so set-up needs no matrix stack.
+  MatMakeUnitMatrix(&x.mAxis);
+  x.mAxis.m[0] = -1.0f;
+  x.mAxis.m[5] = 0.0f, x.mAxis.m[6] = 1.0f;
+  x.mAxis.m[9] = 1.0f, x.mAxis.m[10] = 0.0f;
   x.pCarMatrices = numCars ? static_cast<Mat_t*>(MemHAllocMem(MEM_HEAP_MAIN, sizeof(Mat_t) * numCars, 0, 0)) : nullptr;
   if (!x.pCarMatrices) x.uNumCarMatrices = 0;
   for (u32 i = 0; i < x.uNumCarMatrices; ++i) MatMakeUnitMatrix(&x.pCarMatrices[i]);

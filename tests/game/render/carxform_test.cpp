@@ -84,6 +84,16 @@ TEST_F(CarXformTest, WindowReflectionFlattensFromLevelTwo) {
   }
 }
 
+TEST_F(CarXformTest, AxisMatrixIsHalfTurnZQuarterTurnX) {
+  LLCarXformInit(4);
+  MatPushUnit();
+  MatRotZYX(0x800000, 0, 0x400000);
+  const Mat_t& want = *MatGetCurMatrixPtr();
+  for (s32 i = 0; i < 16; ++i) EXPECT_NEAR(LLCarXform_Info.mAxis.m[i], want.m[i], 1e-6f) << i;
+  MatPop();
+  LLCarXformShutdown();
+}
+
 TEST_F(CarXformTest, GoneTyreAndFlapsPickTheirSlots) {
   LLCarXformInit(CAR_MAX);
   CarBodyDamage_t bd{};
