@@ -779,6 +779,8 @@ void FrontEndStandInReset() {
   RaceAutoDriveClear();
 }
 
+void FrontEndStandInLoadDone() { LoadingSetFlipOk(1); }
+
 void FrontEndStandInProcess() {
   {
     QueueT& q = Q();
