@@ -10,6 +10,7 @@
 #include "Source/Common/tmrender/tmrender.h"
 #include "bench_ratio.h"
 #include "game/render/shaders.h"
+#include "gcmp/gcmptool.h"
 #include "platform/gx.h"
 
 namespace {
@@ -32,6 +33,7 @@ struct Scene {
 Scene& GetScene() {
   static Scene s = [] {
     Scene sc;
+    gcmptool::SetUp();  // the main heap
     GXInit(Heap(0x10000), 0x10000);
     TMModelInit(17);
     TMTexLibRegistryInit(8);
