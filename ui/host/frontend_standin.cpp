@@ -779,8 +779,6 @@ void FrontEndStandInReset() {
   RaceAutoDriveClear();
 }
 
-void FrontEndStandInLoadDone() { LoadingSetFlipOk(1); }
-
 void FrontEndStandInProcess() {
   {
     QueueT& q = Q();
