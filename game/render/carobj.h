@@ -119,3 +119,14 @@ struct CarObjRookieFacts_t {
   s32 iTexYear;       // year stored for the decal texture id
 };
 bool CarObjRookieStripeRule(const CarObjRookieFacts_t& facts, bool lightning, bool quickRace, bool seasonFirstYear);
+// Chooses each car's level of detail per viewport.
+void LLCarLODUpdate();
+// Car shadows and the characters' shadows of the current viewport.
+void CarSdwDrawAll();
+void DMSdwRender();
+// The car lights of the night series, one object for the race.
+class CarLightsC {
+ public:
+  static CarLightsC& Instance();
+  void Update();
+};
