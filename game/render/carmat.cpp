@@ -172,6 +172,10 @@ void _LLCarObjLoadCarDecals(const s16* decals, s32 count) {
       }
       continue;
     }
+    // An id already in memory is a resource of something else (a body model
+    // or a car texture shares the id): not a livery, and not ours to unload.
+    ResFileT* file = ResManGetResource(2);
+    if (file && u32(e) < ResGetNumResources(file) && ResIsLoaded(file, u32(e))) continue;
     u32 size = 0;
     void* res = LoadRes(u32(e), &size);
     if (!res) continue;

@@ -212,6 +212,19 @@ TEST_F(CarGolden, NightSetUsesNightShadersAndTextures) {
   }
 }
 
+TEST_F(CarGolden, DecalIdOfALoadedBodyIsNoLivery) {
+  // Paint-scheme ids of the sample data reach into the fixed ids: 387 is the
+  // stock body of level 0, loaded before the decals.
+  Up(0, 0, false, 387);
+  const LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+  EXPECT_EQ(r.aSlots[0].iCacheIndex, -1);
+  EXPECT_EQ(r.aSlots[0].pLoTex, nullptr);
+  ASSERT_NE(r.apBodyRes[0], nullptr);
+  EXPECT_EQ(ResIsLoaded(ResManGetResource(2), 387), 1u);  // still the body's
+  const Pixels p = Golden("car_template_livery", 0);
+  EXPECT_NE(At(p, kW / 2, kH / 2 + 4)[0], 20);
+}
+
 TEST_F(CarGolden, GhostAtBothLevels) {
   Up(0, 0, false, 3);
   for (const u32 lod : {0u, 3u}) {
