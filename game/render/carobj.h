@@ -51,3 +51,82 @@ void CelebrationProcess();
 void LLCarObjGetViewMatrix(Car_t* car, f32 out[3][4]);
 // The scene node of the car body that draws a damage zone (-1 none).
 s32 CarObjMapDamageZoneToSGNode(Car_t* car, s32 zone);
+
+// ---- car objects ---------------------------------------------------------------------
+// Render flags of a car (Car_t::render.uFlags).
+enum : u32 {
+  CAROBJ_FLAP1 = 0x001,
+  CAROBJ_FLAP2 = 0x002,
+  CAROBJ_BLEND = 0x004,
+  CAROBJ_REBUILD = 0x008,
+  CAROBJ_GHOST = 0x010,
+  CAROBJ_VISIBLE = 0x020,
+  CAROBJ_REPAIR = 0x040,
+  CAROBJ_HANGING = 0x080,
+  CAROBJ_SORTED = 0x100,
+  CAROBJ_FORCE_HILOD = 0x200,
+  CAROBJ_DAMAGED = 0x400,
+};
+inline constexpr u32 CAROBJ_NO_SLOT = 65535;
+inline constexpr s32 CAROBJ_MAX_CARS = 44;
+inline constexpr s32 CAROBJ_ROOKIE_TEX_BASE = 484;
+
+// Series render options: body models LOD 0-4, underside models LOD 0-1 (0
+// none), universal and tire-mark textures, option bits.
+struct SeriesRenderOpts_t {
+  u32 auBody[5];
+  u32 auUnderside[2];
+  u32 uUniversalTex;
+  u32 uTireMarkTex;
+  u32 uOptions;
+};
+inline constexpr u32 CAROBJ_OPT_UNDERSIDE = 1u << 28;
+inline constexpr u32 CAROBJ_OPT_MATTE = 1u << 29;
+inline constexpr u32 CAROBJ_OPT_NOCULL_OPEN = 1u << 30;
+extern const u32 _CarObj_PaceCarResNames[5];
+// The options of a series and production car model.
+SeriesRenderOpts_t CarObjSeriesRenderOpts(s32 series, s32 carModel);
+extern SeriesRenderOpts_t _SeriesRenderOpts;
+
+void CarObjSetForceHiLod(Car_t* car, u8 on);
+u8 CarObjGetVisibility(const Car_t* car);
+s32 CarObjGetNumRenderCars();
+// Draws the cars of the current viewport (race, victory lane).
+void CarObjRenderAll();
+void CarObjVicLaneRenderAll();
+// The per-frame car pipeline around the frame end.
+void LLCarObjPreSyncSetup();
+void LLCarObjPostSyncSetup();
+void LLCarObjVicLanePreSyncSetup();
+void LLCarObjVicLanePostSyncSetup();
+void LLCarObjPostDraw();
+// Bit v for every viewport v the car is visible in.
+u32 LLCarObjCalcVptMask(const Car_t* car);
+void LLCarObjResetATexHiPri();
+struct TMTexture_t;
+// The baked pit-banner texture of a created car, or null.
+TMTexture_t* LLCarObjGetCustomBnrTex(s32 carId);
+// The universal library under "universal", for the pit crew's props.
+void LLCarObjRegisterUniversalTexLib();
+void LLCarObjUnregisterUniversalTexLib();
+void LLCarObjAddATexHiPri(Car_t* car);
+// The rookie-stripe rules over what the database says of a car.
+struct CarObjRookieFacts_t {
+  s32 iCarType;       // 4 production
+  s32 iPlayerIndex;   // -1, -2 no human player
+  s32 iDriverStatus;
+  s32 iRookieYear;
+  s32 iTexYear;       // year stored for the decal texture id
+};
+bool CarObjRookieStripeRule(const CarObjRookieFacts_t& facts, bool lightning, bool quickRace, bool seasonFirstYear);
+// Chooses each car's level of detail per viewport.
+void LLCarLODUpdate();
+// Car shadows and the characters' shadows of the current viewport.
+void CarSdwDrawAll();
+void DMSdwRender();
+// The car lights of the night series, one object for the race.
+class CarLightsC {
+ public:
+  static CarLightsC& Instance();
+  void Update();
+};

@@ -25,10 +25,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AutographShouldOfferGame", ABSENT_FREE, "AnimIntf"},
     {"AnimCamInit", ABSENT_INIT, "AnimCam"},
     {"AnimCamShutdown", ABSENT_SHUTDOWN, "AnimCam"},
-    {"CarObjInit", ABSENT_INIT, "CarObj"},
-    {"CarObjShutdown", ABSENT_SHUTDOWN, "CarObj"},
-    {"CarObjLogicalRenderInit", ABSENT_INIT, "CarObjLogical"},
-    {"CarObjLogicalRenderShutdown", ABSENT_SHUTDOWN, "CarObjLogical"},
     {"CarSdwInit", ABSENT_INIT, "CarSdw"},
     {"CarSdwShutdown", ABSENT_SHUTDOWN, "CarSdw"},
     {"DMSdwInit", ABSENT_INIT, "DMSdw"},
@@ -57,8 +53,6 @@ constexpr AbsentCallT kCalls[] = {
     {"IBLInit", ABSENT_INIT, "IBL"},
     {"IBLRefreshShowStatusBasedOnDB", ABSENT_FREE, "IBL"},
     {"IBLShutdown", ABSENT_SHUTDOWN, "IBL"},
-    {"ShadersInit", ABSENT_INIT, "Shaders"},
-    {"ShadersShutdown", ABSENT_SHUTDOWN, "Shaders"},
     {"LLMotObjInit", ABSENT_INIT, "MotObj"},
     {"LLMotObjShutdown", ABSENT_SHUTDOWN, "MotObj"},
     {"LLMotObjPitPlatformDepPostInit", ABSENT_FREE, "MotObj"},
@@ -100,13 +94,8 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneInit", ABSENT_INIT, "VictoryLane"},
     {"VictoryLaneShutdown", ABSENT_SHUTDOWN, "VictoryLane"},
     {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
-    {"CarObjReset", ABSENT_FREE, "CarObjR"},
     {"IBLSetEnable", ABSENT_FREE, "IBLLine"},
-    {"CarObjShouldCarHaveRookieStripe", ABSENT_FREE, "CarObj"},
-    {"CarObjConvertTexIDToRookieStripeTexID", ABSENT_FREE, "CarObj"},
     {"TrackShadowInfoInit", ABSENT_FREE, "TrackShadow"},
-    {"CarObjSetVisibility", ABSENT_FREE, "CarObj"},
-    {"CarObjSetGhost", ABSENT_FREE, "CarObj"},
     {"SkidUpdate", ABSENT_FREE, "Skid"},
     {"ScuffUpdate", ABSENT_FREE, "Scuff"},
     {"ParticlesUpdateAll", ABSENT_FREE, "Particles"},
@@ -143,10 +132,6 @@ void AutographAnimInit() { g_absent.Call("AutographAnimInit"); }
 u8 AutographShouldOfferGame() { return u8(g_absent.Call("AutographShouldOfferGame", u32(0))); }
 void AnimCamInit() { g_absent.Call("AnimCamInit"); }
 void AnimCamShutdown() { g_absent.Call("AnimCamShutdown"); }
-void CarObjInit(s32, s32) { g_absent.Call("CarObjInit"); }
-void CarObjShutdown() { g_absent.Call("CarObjShutdown"); }
-void CarObjLogicalRenderInit() { g_absent.Call("CarObjLogicalRenderInit"); }
-void CarObjLogicalRenderShutdown() { g_absent.Call("CarObjLogicalRenderShutdown"); }
 void CarSdwInit(s32, s32) { g_absent.Call("CarSdwInit"); }
 void CarSdwShutdown() { g_absent.Call("CarSdwShutdown"); }
 void DMSdwInit() { g_absent.Call("DMSdwInit"); }
@@ -175,8 +160,6 @@ void ParticleLimitsShutdown() { g_absent.Call("ParticleLimitsShutdown"); }
 void IBLInit() { g_absent.Call("IBLInit"); }
 void IBLRefreshShowStatusBasedOnDB() { g_absent.Call("IBLRefreshShowStatusBasedOnDB"); }
 void IBLShutdown() { g_absent.Call("IBLShutdown"); }
-void ShadersInit() { g_absent.Call("ShadersInit"); }
-void ShadersShutdown() { g_absent.Call("ShadersShutdown"); }
 void LLMotObjInit() { g_absent.Call("LLMotObjInit"); }
 void LLMotObjShutdown() { g_absent.Call("LLMotObjShutdown"); }
 void LLMotObjPitPlatformDepPostInit() { g_absent.Call("LLMotObjPitPlatformDepPostInit"); }
@@ -218,15 +201,8 @@ void TrackMapShutdown() { g_absent.Call("TrackMapShutdown"); }
 void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }
 void VictoryLaneShutdown() { g_absent.Call("VictoryLaneShutdown"); }
 u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0))); }
-void CarObjReset() { g_absent.Call("CarObjReset"); }
 void IBLSetEnable(s32, u8) { g_absent.Call("IBLSetEnable"); }
-bool CarObjShouldCarHaveRookieStripe(s32, s32) { return g_absent.Call("CarObjShouldCarHaveRookieStripe") != 0; }
-s32 CarObjConvertTexIDToRookieStripeTexID(s32 texId) {
-  return s32(g_absent.Call("CarObjConvertTexIDToRookieStripeTexID", u32(texId)));
-}
 void TrackShadowInfoInit(TrackShadowInfo_t*) { g_absent.Call("TrackShadowInfoInit"); }
-void CarObjSetVisibility(Car_t*, u8) { g_absent.Call("CarObjSetVisibility"); }
-void CarObjSetGhost(Car_t*, u8) { g_absent.Call("CarObjSetGhost"); }
 void SkidUpdate() { g_absent.Call("SkidUpdate"); }
 void ScuffUpdate() { g_absent.Call("ScuffUpdate"); }
 void ParticlesUpdateAll(u32) { g_absent.Call("ParticlesUpdateAll"); }

@@ -82,3 +82,29 @@ void TrackMap3PlayerDisplayMap(u8 on);
 void VictoryLaneCalcWinningDriver();
 // Caution lights on (blinking) or off.
 void TrackLightsSetCaution(u8 on);
+
+// ---- what the race frame draws of the track ----
+// Fade-distance scale of a fade kind (0 one viewport, 1-3 split screens,
+// 4 the mirror).
+f32 LLTrackObjGetFadeDistScale(u32 kind);
+// Per-viewport set-up of the track's passes, then the passes.
+void LLTrackObjProcessVpt(u32 vpt);
+void LLTrackObjRenderBegin();
+void LLTrackObjRenderSurface();
+void LLTrackObjRenderSurfaceZBias();
+void LLTrackObjRenderObjects();
+void LLTrackObjRenderAlpha();
+void LLTrackObjRenderEnd();
+// The sky of a viewport; fog on (1) or off.
+void LLSkyObjDrawVpt(u32 vpt);
+void LLFogEnable(u8 on);
+// The per-viewport fade scales of the geometry instances (null: none).
+void GeomInstRenderBindFadeDistScales(f32* pScales, u32 count);
+// Blimp and banner plane, scoring tower, track lamps.
+void LLSimpleObjClipUpdate();
+void LLSimpleObjRenderAll();
+void LLScoringTowerRender();
+void LLTracklightRender();
+// The victory-lane scene, and whether its car is in view.
+void VictoryLaneDraw();
+u8 VictoryLaneIsCarVisible();

@@ -59,6 +59,9 @@ struct FlyingPart_t {
 inline constexpr s32 FP_MAX_FLYING_PARTS = 12;
 // The pool; slots 0..FP_NumFlyingParts()-1 are in use.
 extern FlyingPart_t FP_asFlyingParts[FP_MAX_FLYING_PARTS];
+// How a part type is drawn: its body node and variant, its angles (degrees)
+// and offset; false for a type past the table.
+bool FPGetPartTypeDraw(u32 type, u16* node, u16* variant, f32 angles[3], f32 offset[3]);
 // The number of parts out (the pool stays compact, oldest first).
 extern u8 FP_uNumFlyingParts;
 // Empties the pool (restarts, segment changes); the cars' counters stay.

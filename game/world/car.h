@@ -119,6 +119,28 @@ struct CarRender_t {
   f32 afRoofFlap[2];      // degrees: second flap, first flap
   u32 uInView;            // nonzero while the renderer draws the car
   u32 uPaletteSlot;       // the paint's decal list index (65535 none); swapped by the capture mode
+  // The car renderer's own fields (game/render).
+  f32 afEnvScroll[3];
+  f32 fEnvScroll4;
+  f32 afCoverage[4];      // per viewport
+  u32 auVis[4];           // 3 visible, 0 not
+  u32 auLod[4];           // 0 finest .. 4 not drawn
+  u32 uMaxVis;
+  u32 uBestLod;           // 5 when no viewport
+  f32 fMaxCoverage;
+  s16 sQuadShadowTex;     // -1 none
+  s16 sCurveShadowTex;
+  void* pBlendModel;      // null until assigned
+  // Damaged-part lists: {zone, node, variant}.
+  struct Part_t {
+    u16 uZone;
+    s8 cNode;
+    s8 cVariant;
+  };
+  Part_t aBodyParts[11];
+  Part_t aOpenParts[3];
+  Part_t aTrunkParts[1];
+  u8 uNumBodyParts, uNumOpenParts, uNumTrunkParts;
 };
 
 struct Car_t {

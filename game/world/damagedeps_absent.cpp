@@ -17,9 +17,6 @@
 
 namespace {
 constexpr AbsentCallT kRenderCalls[] = {
-    {"LLCarObjUpdateBlendModel", ABSENT_FREE, "CarObj"},
-    {"LLCarObjDmgRebuildParts", ABSENT_FREE, "CarObj"},
-    {"LLCarObjFullRepair", ABSENT_FREE, "CarObj"},
     {"LLCarPDmgApplyPaletteDamage", ABSENT_FREE, "CarPDmg"},
     {"LLCarPDmgResetPaletteDamage", ABSENT_FREE, "CarPDmg"},
     {"SkidStartSkid", ABSENT_FREE, "Skid"},
@@ -50,9 +47,6 @@ void CallCar(AbsentTableC& t, const char* name, const Car_t* car) {
 }
 }  // namespace
 
-void LLCarObjUpdateBlendModel(Car_t* car) { CallCar(g_render, "LLCarObjUpdateBlendModel", car); }
-void LLCarObjDmgRebuildParts(Car_t* car) { CallCar(g_render, "LLCarObjDmgRebuildParts", car); }
-void LLCarObjFullRepair(Car_t* car) { CallCar(g_render, "LLCarObjFullRepair", car); }
 void LLCarPDmgApplyPaletteDamage(s32 car, s32 first, s32 last, f32 amount, u8 templateIndex) {
   char arg[64];
   // The grime pass calls this twice a tick with an amount of 0: that case is

@@ -471,3 +471,12 @@ void FPDamageCarFromPartImpact(FlyingPart_t* part, Car_t* car, const Vec4_t* poi
   }
   if (tire >= 0) BDBlowTire(car, tire);
 }
+
+bool FPGetPartTypeDraw(u32 type, u16* node, u16* variant, f32 angles[3], f32 offset[3]) {
+  if (type >= u32(CAR_FLYING_PARTS)) return false;
+  const FlyingPartType_t& t = FP_asFlyingPartTypes[type];
+  *node = t.renderIds[0];
+  *variant = t.renderIds[1];
+  for (s32 i = 0; i < 3; ++i) angles[i] = t.renderAngles[i], offset[i] = t.attach[i];
+  return true;
+}

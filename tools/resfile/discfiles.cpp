@@ -1,11 +1,12 @@
-// Small but well-formed stand-ins for the game's fixed resource files: each
-// holds a few named entries, some compressed, and cardata.dat carries a
-// nested resource file as its first entry. icons.dat holds the save icon.
+// The game's fixed resource files: the cars' files from the car generator,
+// small but well-formed stand-ins for the front end's and the sky's (a few
+// named entries, some compressed); icons.dat holds the save icon.
 #include "resfile/discfiles.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "cargen/cargen.h"
 #include "gcmp/gcmptool.h"
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
@@ -14,7 +15,6 @@
 namespace resfile {
 namespace {
 
-std::vector<u8> Text(const std::string& s) { return std::vector<u8>(s.begin(), s.end()); }
 
 bool Write(const std::string& path, const std::vector<Entry>& entries, const Options& opt, std::string* error) {
   std::vector<u8> img;
@@ -89,32 +89,19 @@ std::vector<u8> MaterialTextureFile(const std::vector<u8>& texels, u16 width, u1
 
 bool WriteDiscFiles(const std::string& Dir, std::string* error) {
   Options opt;
-  std::vector<Entry> nested = {
-      {"body", gcmptool::Sample(1, 2048, 11), 5},
-      {"wheel", gcmptool::Sample(1, 512, 12), 3},
-  };
-  std::vector<u8> nestedImage;
-  if (!Build(nested, opt, nestedImage, error)) return false;
   const struct {
     const char* name;
     std::vector<Entry> entries;
   } files[] = {
-      {"carparts.dat",
-       {{"parts_index", Text("hood spoiler bumper_front bumper_rear mirror_l mirror_r"), 0},
-        {"oven_layers", gcmptool::Sample(1, 4096, 1), 5},
-        {"decal_template", gcmptool::Sample(0, 1024, 2), 1}}},
       {"carresFE.dat",
        {{"fe_skins", gcmptool::Sample(1, 4096, 3), 5}, {"fe_bake_target", gcmptool::Sample(0, 2048, 4), 2}}},
-      {"cardata.dat",
-       {{"car_models", nestedImage, 0},
-        {"car_physics", gcmptool::Sample(1, 1024, 5), 3},
-        {"decal_template", gcmptool::Sample(0, 512, 6), 0}}},
       {"tk_sky.dat", {{"sky_model", gcmptool::Sample(1, 3072, 10), 5}, {"clouds", gcmptool::Sample(0, 256, 13), 0}}},
       {"icons.dat", {{"memcard_icon", IconsEntry(), 0}}},
   };
   for (const auto& f : files)
     if (!Write(Dir + "/" + f.name, f.entries, opt, error)) return false;
-  return true;
+  // The cars' models, textures and liveries.
+  return cargen::WriteDiscFiles(Dir, error);
 }
 
 }  // namespace resfile

@@ -559,10 +559,11 @@ TEST_F(AITeleport, ARetiredComputerCarIsHiddenInItsStallAndReturnsOnce) {
   r->damage[3].fEngine = 0.0f;
   r->damage[3].uFuelCell = 0;
   AbsentClearJournal();
+  cars[3].render.uFlags |= 0x20u;
   AICarTeleportOutOfGame(&cars[3], 1);
   AICarData_t* d = AICarGetDataByIndex(3);
   ExpectOnLine(3, LineLocId_t{LineId_t{10, 3}, 0, 0.0f}, 0.0f);
-  EXPECT_EQ(CountCalls(JournalCalls(), "CarObjSetVisibility"), 1);
+  EXPECT_EQ(cars[3].render.uFlags & 0x20u, 0u);  // hidden
   EXPECT_EQ(d->bOutOfRace, 1);
   EXPECT_EQ(d->bWillReturnToRace, 1);
   EXPECT_EQ(d->bOutForPoints, 1);
@@ -573,7 +574,7 @@ TEST_F(AITeleport, ARetiredComputerCarIsHiddenInItsStallAndReturnsOnce) {
   EXPECT_EQ(r->phys[3].fSpeed, 0.0f);
   // Back into the race: visible, free to leave the stall, never for points again.
   AICarReturnToRace(&cars[3]);
-  EXPECT_EQ(CountCalls(JournalCalls(), "CarObjSetVisibility"), 2);
+  EXPECT_EQ(cars[3].render.uFlags & 0x20u, 0x20u);
   EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayCarReturning"), 1);
   EXPECT_EQ(d->bOutOfRace, 0);
   EXPECT_EQ(d->bWillReturnToRace, 0);
@@ -583,10 +584,11 @@ TEST_F(AITeleport, ARetiredComputerCarIsHiddenInItsStallAndReturnsOnce) {
   for (s32 k = 0; k < 50; ++k) EXPECT_EQ(AICarWillRaceForPoints(&cars[3]), 0);
   // A human's car out of the game is drawn as a ghost, not hidden.
   cars[4].cPlayerIndex = 0;
+  cars[4].render.uFlags |= 0x20u;
   AbsentClearJournal();
   AICarTeleportOutOfGame(&cars[4], 0);
   EXPECT_EQ(cars[4].render.uFlags & 0x10u, 0x10u);
-  EXPECT_EQ(CountCalls(JournalCalls(), "CarObjSetVisibility"), 0);
+  EXPECT_EQ(cars[4].render.uFlags & 0x20u, 0x20u);  // still shown
   EXPECT_EQ(AICarGetDataByIndex(4)->bWillReturnToRace, 0);
 }
 

@@ -103,12 +103,10 @@ TEST_F(AIMFramework, RowsExecuteInIdOrderDriveAndAvoidAsWholeGroups) {
   buckets[AIM_AVOID][0] = &cars[1];
   buckets[AIM_AVOID][1] = &cars[2];
   buckets[AIM_SIDESWIPE][0] = &cars[6];
+  for (int i = 0; i < 7; ++i) cars[i].render.uFlags |= 0x20u;
   AICarExecuteManeuverMulti(buckets);
-  std::vector<std::string> got;
-  for (const std::string& c : JournalCalls())
-    if (c == "CarObjSetVisibility") got.push_back(c);
-  const std::vector<std::string> want = {"CarObjSetVisibility"};
-  EXPECT_EQ(got, want);
+  // Only the stop-or-die car leaves the picture.
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(cars[i].render.uFlags & 0x20u, i == 5 ? 0u : 0x20u) << i;
   EXPECT_EQ(AICarGetDataByIndex(1)->uLateralShiftClass, 2u);
   EXPECT_EQ(AICarGetDataByIndex(2)->uLateralShiftClass, 2u);
   EXPECT_EQ(AICarGetDataByIndex(5)->bOutOfRace, 1);

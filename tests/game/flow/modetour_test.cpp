@@ -95,8 +95,7 @@ WatchedCallT g_watched[] = {
 u64 g_lastSerial = 0;
 // The race group's stage hooks, fades and screen transitions in call order.
 const char* const kTraced[] = {"QCTransition",     "AllStarTransition",    "LoadingBeginFadeOut",
-                               "LoadingEndFadeOut", "TransitionBegin",      "CarObjVicLanePreShutdown",
-                               "VictoryLaneCalcWinningDriver"};
+                               "LoadingEndFadeOut", "TransitionBegin",      "VictoryLaneCalcWinningDriver"};
 char g_trace[2048];
 size_t g_traceLen = 0;
 
@@ -464,8 +463,8 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
   // The weekend fades the screen in (the fades out are the loading screens'
   // own now, no longer journaled).
   EXPECT_STREQ(seen.raceEntry, "TransitionBegin:1");
-  EXPECT_STREQ(seen.victoryLaneEntry,
-               "VictoryLaneCalcWinningDriver CarObjVicLanePreShutdown");
+  // (The car renderer's compaction that follows is built: no journal line.)
+  EXPECT_STREQ(seen.victoryLaneEntry, "VictoryLaneCalcWinningDriver");
   EXPECT_EQ(seen.outOfRaceMarked, 1);
   EXPECT_EQ(seen.outOfRaceInStall, 0);
   EXPECT_EQ(seen.themeMusicPrologue, 0);

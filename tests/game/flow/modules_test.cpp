@@ -121,13 +121,13 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // The first call each dependency makes when it starts. Game time, the
   // random stream, resources, the logical track, car physics and the logical
   // cars are built modules now and make no journaled call of their own, nor
-  // does the camera module; the graphics module's first journaled call is the
-  // shader sets' start, as the model renderer is built.
+  // does the camera module, nor the graphics module now that the model
+  // renderer and the shader sets are built, nor the car renderer.
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
       {&FMGameManager, "AllStarInit"},
-      {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"}, {&FMGlib, "ShadersInit"},
+      {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"},
       {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "ParticlesInit"}, {&FMMotionObj, "LLMotObjInit"},
-      {&FMRenderSky, "PollInit"},       {&FMRenderCar, "CarObjInit"},
+      {&FMRenderSky, "PollInit"},
       {&FMSoundEffects, "NSndFXInit"},    {&FMMotionBlur, "LLMotBlurInit"}, {&FMVictoryLane, "VictoryLaneInit"}};
   const FlowModuleListEntryT list[] = {{&FMVictoryLane}, {nullptr}};
   const std::vector<FlowModuleC*> order = FlowListClosure(list);
@@ -135,7 +135,9 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   AbsentClearJournal();
   runner.Start(&FMVictoryLane);
   const std::vector<std::string> j = Journal();
-  EXPECT_EQ(Count(j, "MusicProcess"), int(order.size()));  // one start hook per module
+  // One start hook per module, and one before each of the car renderer's
+  // twelve model loads (five bodies, five pace cars, two undersides).
+  EXPECT_EQ(Count(j, "MusicProcess"), int(order.size()) + 12);
   std::vector<size_t> seen;
   std::vector<std::pair<size_t, FlowModuleC*>> byModule;
   for (auto& [m, call] : firstCall) {

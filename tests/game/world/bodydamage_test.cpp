@@ -83,8 +83,10 @@ TEST_F(BodyDamageTest, BrokenPanelTargetsFollowTheZoneState) {
     EXPECT_EQ(cars[i].pBodyDamage->aUnderside[10], i == 1 ? 64 : 0);  // humans keep a trace
   }
   AbsentClearJournal();
+  for (s32 i = 0; i < 2; ++i) cars[i].render.uFlags &= ~0x8u;
   BDForceBlendTargetsForIDP(&cars[0], 9);  // no broken-panel target, still a rebuild
-  EXPECT_EQ(JournalArgs("LLCarObjDmgRebuildParts"), std::vector<std::string>{"0"});
+  EXPECT_EQ(cars[0].render.uFlags & 0x8u, 0x8u);  // the renderer rebuilds car 0's part lists
+  EXPECT_EQ(cars[1].render.uFlags & 0x8u, 0u);
 }
 
 // ---- [SECTION] Collision damage -------------------------------------------------------------------
@@ -317,9 +319,10 @@ TEST_F(BodyDamageTest, BrokenPanelsComeOffAndTheHoodFollows) {
 TEST_F(BodyDamageTest, ModifiedsLoseNoGrill) {
   MakeDamageCars(1, {8});
   AbsentClearJournal();
+  cars[0].render.uFlags &= ~0x8u;
   EXPECT_EQ(bd::_BDApplyIDPDamage(&cars[0], 8), 0);
   EXPECT_TRUE(events.parts.empty());
-  EXPECT_TRUE(JournalArgs("LLCarObjDmgRebuildParts").empty());
+  EXPECT_EQ(cars[0].render.uFlags & 0x8u, 0u);  // no part-list rebuild asked
 }
 
 TEST_F(BodyDamageTest, ReplaysTearNothingOff) {

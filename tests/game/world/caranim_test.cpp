@@ -303,12 +303,12 @@ TEST_F(CarAnimTest, DrawingShowsTheGroupsPiecesAndSkipsTheMovingPieceOfAFrozenPa
   LLCarAnimDrawHIDPsForCar(&cars[0], 0);
   // Piece p of group g: 15 x shape + 3 x (g - 3) + p.
   EXPECT_EQ(parts.Drawn(), (std::vector<s32>{23, 21, 22, 26, 24, 25}));
-  // The body leaves out a node a hanging part draws (the renderer's map is
-  // scripted to answer node 109 for every zone).
-  AbsentSetAnswer("CarObjMapDamageZoneToSGNode", 109);
-  EXPECT_TRUE(CarAnimSGNodeInUse(&cars[0], 109));
+  // The body leaves out a node a hanging part draws: the hood's zone 9 is
+  // body node 20, the trunk row's zones 5, 2 and 4 nodes 18, 19 and 25; the
+  // roof's zone 10 (node 23) hangs nowhere.
+  for (s32 node : {20, 18, 19, 25}) EXPECT_TRUE(CarAnimSGNodeInUse(&cars[0], node)) << node;
+  EXPECT_FALSE(CarAnimSGNodeInUse(&cars[0], 23));
   EXPECT_FALSE(CarAnimSGNodeInUse(&cars[0], 108));
-  AbsentClearAnswers();
   hood->flags = 1;
   LLCarAnimDrawHIDPsForCar(&cars[0], 1);
   EXPECT_EQ(parts.Drawn(), (std::vector<s32>{23, 21}));

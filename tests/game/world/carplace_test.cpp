@@ -204,7 +204,7 @@ TEST_F(CarPlaceTest, ChallengeDemoRacesFromTheGridOnTheFastLines) {
 // The speed-zone demo parks the whole field in the stalls, hidden, out of the
 // race monitor's active and collidable sets.
 TEST_F(CarPlaceTest, SpeedzoneDemoParksEveryCarHiddenAndInactive) {
-  for (int i = 0; i < 5; ++i) cars[i].pDamage->fFuelUsed = 0.5f;
+  for (int i = 0; i < 5; ++i) cars[i].pDamage->fFuelUsed = 0.5f, cars[i].render.uFlags |= 0x20u;
   CarSetSpeedzoneDemoPositions();
   // Computer cars go to their stalls through the AI; the player's car stands
   // at its stall line's start.
@@ -225,7 +225,7 @@ TEST_F(CarPlaceTest, SpeedzoneDemoParksEveryCarHiddenAndInactive) {
     EXPECT_EQ(cars[i].ai.iMotionModel, pace ? 0 : 1) << i;
   }
   EXPECT_EQ(States(), (std::vector<std::string>{"6", "6", "6", "6", "8"}));
-  EXPECT_EQ(Args("CarObjSetVisibility").size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(cars[i].render.uFlags & 0x20u, 0u) << i;  // hidden
   for (int i = 1; i < 4; ++i) EXPECT_EQ(cars[i].pDamage->fFuelUsed, 0.0f) << i;  // the ordinary computer cars repaired
 }
 

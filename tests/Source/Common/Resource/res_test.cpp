@@ -10,6 +10,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res_fixture.h"
 #include "Source/Common/Resource/res_local.h"
+#include "cargen/cargen.h"
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/fileio/file.h"
 #include "Source/Common/system/sys.h"
@@ -718,14 +719,20 @@ TEST_F(ResDamaged, SampleDiscPartFileWithAHugeFullSize) {
   largestFree_ = MemGetLargestFree(MEM_HEAP_MAIN);
   std::vector<u8> img;
   ASSERT_TRUE(resfile::ReadFile(ResTestDisc() + "/carparts.dat", img));
-  ASSERT_EQ(FullSizeField(img, kDamaged), 84u);
-  plat::put_be32(img.data() + 84, 0xFFFFFFF8u);
+  // The banner template is the file's compressed entry.
+  resfile::Listing listing;
+  ASSERT_TRUE(resfile::List(img, listing));
+  ASSERT_GT(listing.Entries.size(), size_t(cargen::kBannerTemplate));
+  ASSERT_NE(listing.Entries[cargen::kBannerTemplate].Codec, 0u);
+  plat::put_be32(img.data() + FullSizeField(img, cargen::kBannerTemplate), 0xFFFFFFF8u);
   ResPutBytes("carparts.dat", img);
   ResFileT* f = ResOpenDevice("carparts.dat", FILE_DEVICE_DEFAULT);
   ASSERT_NE(f, nullptr);
   testing::internal::CaptureStderr();
   EXPECT_EQ(ResLoadAll(f, MEM_HEAP_MAIN, 1), RES_ERR_BAD_FILE);
-  EXPECT_TRUE(Names(testing::internal::GetCapturedStderr(), "carparts.dat"));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "carparts.dat: resource " + std::to_string(cargen::kBannerTemplate) + " refused"),
+            std::string::npos);
   EXPECT_EQ(MemCheckSentinelAll(MEM_HEAP_MAIN), 0u);
   EXPECT_NE(ResLoad(f, 0, MEM_HEAP_MAIN), nullptr);
   ResClose(f);
@@ -897,6 +904,11 @@ TEST_F(Res, NestedNamesOfDifferentParentsDoNotCollide) {
 TEST_F(Res, FixedResourceFilesOpenByIndexAndClear) {
   ASSERT_TRUE(resfile::WriteDiscFiles(ResTestDisc()));
   ResPutFile("effect.dat", Trio(0));  // the particle tool writes the real one
+  // A car data file whose first entry is a resource file of its own.
+  std::vector<u8> nestedImage;
+  resfile::Build({{"body", ResPattern(2048, 11, false), 0}, {"wheel", ResPattern(512, 12, false), 0}},
+                 resfile::Options{}, nestedImage);
+  ResPutFile("cardata.dat", {{"car_models", nestedImage, 0}, {"car_physics", ResPattern(64, 5, false), 0}});
   ResManInit();
   for (u32 i = 0; i < RESMAN_NUM_FILES; ++i) {
     EXPECT_EQ(ResFileLookupTable[i].File, i);

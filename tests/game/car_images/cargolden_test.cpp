@@ -1,0 +1,236 @@
+// Golden pictures of the cars: the generated bodies of every series and
+// production shape at levels 0 and 3, by day and at night, and a ghost,
+// drawn through the car pass on the reference rasterizer and the GL back
+// end, each byte-identical across runs of the reference.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Source/Common/AuxRam/auxram.h"
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/Resource/res.h"
+#include "Source/Common/Resource/resman.h"
+#include "Source/Common/maths/maths.h"
+#include "Source/Common/matrix/matrix.h"
+#include "Source/Common/tmrender/tmrender.h"
+#include "cargen/cargen.h"
+#include "game/flow/gamemanager.h"
+#include "game/render/carobj_local.h"
+#include "game/render/carxform.h"
+#include "game/render/shaders.h"
+#include "game/world/car.h"
+#include "game/world/carphys.h"
+#include "game/world/physobj.h"
+#include "platform/dvd.h"
+#include "platform/gx.h"
+#include "platform/gx_gl/golden_fixture.h"
+#include "platform/memmap.h"
+#include "platform/mtx.h"
+#include "support/engine_state.h"
+
+namespace {
+
+using gxgold::Pixels;
+constexpr u32 kW = 128, kH = 96;
+
+class CarGolden : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MemInitParms_t mp{};
+    MemInit(&mp);
+    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x1000000, 256, 10};
+    ASSERT_EQ(MemInitHeap(&kMain), 0u);
+    MemSetDefaultHeap(MEM_HEAP_MAIN);
+    const u32 first = AuxRamInit();
+    MemInitExternHeap(MEM_HEAP_AUXRAM, MEM_HEAP_MAIN, first + 256, 0x400000, 128, 32);
+    MathInit();
+    ASSERT_EQ(MatInit(3), 0u);
+    ASSERT_EQ(MatNewStack(2, 16), 0u);
+    MatSetStack(2);
+    fifo_ = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, 0x10000, MEM_FLAG_ALIGN32, 0));
+    GXInit(fifo_, 0x10000);
+    TMModelInit(17);
+    TMTexLibRegistryInit(16);
+    TMTexLibRegistryReset();
+    TMRenderInit();
+    TMMaterialListInit(400);
+    const u32 pools[9] = {0, 200, 0, 200, 200, 0, 200, 200, 200};
+    TMMaterialInit(pools);
+    ShadersInit();
+    PlatDvdSetRoot(TestDiscRoot());
+    ASSERT_EQ(TestFilesUp(16), 0u);
+    ResInit(8);
+    ResManInit();
+    ResManOpenResource(2, "cardata.dat");
+    ASSERT_NE(ResManGetResource(2), nullptr) << "the sample disc's cardata.dat";
+    std::string why;
+    gl_ = gxgold::SharedGl(&why);
+    ref_ = std::make_unique<plat::gx::RefBackend>();
+    std::memset(&car_, 0, sizeof car_);
+    std::memset(&phys_, 0, sizeof phys_);
+    car_.pPhysObj = &phys_;
+    car_.pSetup = &setup_;
+    car_.pInfo = &info_;
+    car_.cPlayerIndex = CAR_PLAYER_AI;
+    cars = &car_;
+    _gmData.numCars = 1;
+  }
+  void TearDown() override {
+    plat::gx::SetBackend(nullptr);
+    cars = nullptr;
+    _gmData.numCars = 0;
+    LLCarObjShutdown();
+    LLCarObjSetNight(0);
+    ResManCloseResource(2);
+    ResShutdown();
+    TestFlowLeftoversDown();
+    ShadersShutdown();
+    TMMaterialShutdown();
+    TMMaterialListShutdown();
+    TMRenderShutdown();
+    TMTexLibRegistryShutdown();
+    TMModelShutdown();
+    MatShutdown();
+    MathShutdown();
+    MemShutdown();
+  }
+  // Sets the pass up for one car model, with the livery of texture id `tex`.
+  void Up(s32 series, u32 model, bool night, s16 tex) {
+    LLCarObjShutdown();
+    LLCarObjSetNight(night ? 1 : 0);
+    LLCarObjInit(&tex, 1, series, s32(model));
+    setup_.uCarModel = model;
+    car_.render.uPaletteSlot = 0;
+    LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+    r.apSorted[0] = &car_;
+    r.iNumSorted = 1;
+    // Model space is world space: the car stands at the origin.
+    MatMakeUnitMatrix(const_cast<Mat_t*>(LLCarXformGetCarMatrix(0)));
+  }
+  // The car seen from its left side, 26 ft away, lit from above the camera.
+  Pixels Draw(plat::gx::Backend* b, u32 lod, u32 flags) {
+    plat::gx::SetBackend(b);
+    GXInit(fifo_, 0x10000);
+    const u32 rect[4] = {0, 0, kW, kH};
+    b->Clear(rect, GXColor{20, 40, 60, 0}, 0xFFFFFF, true, true, true);
+    GXSetViewport(0, 0, f32(kW), f32(kH), 0, 1);
+    GXSetScissor(0, 0, kW, kH);
+    TMRenderBeginFrame();
+    f32 p[4][4];
+    MTXFrustum(p, 0.3f, -0.3f, -0.4f, 0.4f, 1.0f, 200.0f);
+    GXSetProjection(p, GX_PERSPECTIVE);
+    GXLightObj light;
+    GXInitLightPos(&light, -1000.0f, 1000.0f, 0.0f);
+    GXInitLightColor(&light, GXColor{110, 110, 110, 255});
+    GXLoadLightObjImm(&light, GX_LIGHT0);
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{40, 40, 40, 255});
+    Mat_t view;
+    MatMakeUnitMatrix(&view);
+    const f32 rows[12] = {0, 0, 1, 0, 0, 1, 0, -2.2f, -1, 0, 0, -26.0f};
+    std::memcpy(view.m, rows, sizeof rows);
+    MatPush();
+    MatLoad(&view);
+    car_.render.auVis[0] = 3;
+    car_.render.auLod[0] = lod;
+    car_.render.uBestLod = lod;
+    car_.render.uFlags = CAROBJ_VISIBLE | flags;
+    LLCarObjRenderAll();
+    MatPop();
+    TMRenderEndFrame();
+    Pixels px(size_t(kW) * kH * 4);
+    b->ReadColor(rect, px.data());
+    return px;
+  }
+  Pixels Golden(const std::string& name, u32 lod, u32 flags = 0) {
+    Pixels ref = Draw(ref_.get(), lod, flags);
+    // Byte-identical across runs of the reference back end.
+    EXPECT_EQ(Draw(ref_.get(), lod, flags), ref) << name;
+    if (const char* v = std::getenv("VELTRA_GOLDEN_VERBOSE"); v && *v) gxgold::WriteFailurePngs(name, ref, ref, kW, kH);
+    if (!gl_) {
+      gxgold::ReportNoGl("no context");
+      return ref;
+    }
+    Pixels gl = Draw(gl_, lod, flags);
+    plat::gx::SetBackend(nullptr);
+    gxgold::ExpectAlike(name, ref, gl, kW, kH);
+    return ref;
+  }
+  static const u8* At(const Pixels& p, u32 x, u32 y) { return &p[(size_t(y) * kW + x) * 4]; }
+
+  u8* fifo_ = nullptr;
+  plat::gx::GlBackend* gl_ = nullptr;
+  std::unique_ptr<plat::gx::RefBackend> ref_;
+  Car_t car_;
+  PhysObj_t phys_;
+  CarSetup_t setup_{};
+  CarInfo_t info_{};
+};
+
+TEST_F(CarGolden, EveryBodyAtLevelsZeroAndThreeDayAndNight) {
+  struct Case {
+    s32 series;
+    u32 model;
+  } const cases[] = {{0, 0}, {2, 4}, {3, 8}, {4, 9}, {4, 10}, {4, 11}, {4, 12}, {4, 13}, {4, 14}, {4, 15}, {4, 16}};
+  for (const Case& c : cases)
+    for (const bool night : {false, true}) {
+      Up(c.series, c.model, night, 3);
+      for (const u32 lod : {0u, 3u}) {
+        const std::string name = "car_s" + std::to_string(c.series) + "_m" + std::to_string(c.model) + "_l" +
+                                 std::to_string(lod) + (night ? "_night" : "_day");
+        const Pixels p = Golden(name, lod);
+        // The car covers the middle of the picture; the corner is background.
+        EXPECT_EQ(At(p, 0, 0)[0], 20) << name;
+        EXPECT_NE(At(p, kW / 2, kH / 2 + 4)[0], 20) << name;
+      }
+    }
+}
+
+TEST_F(CarGolden, NightSetUsesNightShadersAndTextures) {
+  for (const bool night : {false, true}) {
+    Up(0, 0, night, 3);
+    const LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+    EXPECT_EQ(r.apShaders[0], TMShaderLibGetShader(night ? "CarNtDecalL" : "CarDecalL"));
+    EXPECT_EQ(r.apShaders[5], TMShaderLibGetShader(night ? "CarNtLowRVL" : "CarLowRVL"));
+    EXPECT_NE(r.apShaders[0], nullptr);
+    EXPECT_EQ(r.pTireShader, TMShaderLibGetShader("CarTireL"));
+    EXPECT_EQ(_LLCarObj_uCommonTexResNames[5], night ? 463u : 462u);
+    EXPECT_EQ(_LLCarObj_uCommonTexResNames[6], night ? 469u : 468u);
+    const TMMaterial_t* hi = r.aSlots[0].apMat[CAROBJ_MAT_DECALHI];
+    ASSERT_NE(hi, nullptr);
+    ASSERT_NE(hi->pMaterialDef, nullptr);
+    EXPECT_STREQ(hi->pMaterialDef->pShaderName.get(), night ? "CarNtDecalL" : "CarDecalL");
+    const TMMaterial_t* winHi = r.aSlots[0].apMat[CAROBJ_MAT_WINHI];
+    EXPECT_EQ(winHi->pMaterialDef->nTextureNames, night ? 6 : 7);
+    EXPECT_STREQ(r.aSlots[0].apMat[CAROBJ_MAT_DECALLO]->pMaterialDef->pTextureNames[2].get(),
+                 night ? "ENVMAPWIN" : "ENVMAP");
+    // The livery library at texture id 3 has both forms: its high form went
+    // into the pool and its low copy is bound.
+    EXPECT_EQ(r.aSlots[0].iCacheIndex, 0);
+    EXPECT_NE(r.aSlots[0].pLoTex, nullptr);
+  }
+}
+
+TEST_F(CarGolden, DecalIdOfALoadedBodyIsNoLivery) {
+  // Paint-scheme ids of the sample data reach into the fixed ids: 387 is the
+  // stock body of level 0, loaded before the decals.
+  Up(0, 0, false, 387);
+  const LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+  EXPECT_EQ(r.aSlots[0].iCacheIndex, -1);
+  EXPECT_EQ(r.aSlots[0].pLoTex, nullptr);
+  ASSERT_NE(r.apBodyRes[0], nullptr);
+  EXPECT_EQ(ResIsLoaded(ResManGetResource(2), 387), 1u);  // still the body's
+  const Pixels p = Golden("car_template_livery", 0);
+  EXPECT_NE(At(p, kW / 2, kH / 2 + 4)[0], 20);
+}
+
+TEST_F(CarGolden, GhostAtBothLevels) {
+  Up(0, 0, false, 3);
+  for (const u32 lod : {0u, 3u}) {
+    const Pixels ghost = Golden("car_ghost_l" + std::to_string(lod), lod, CAROBJ_GHOST);
+    EXPECT_NE(At(ghost, kW / 2, kH / 2 + 4)[0], 20) << lod;
+  }
+}
+
+}  // namespace

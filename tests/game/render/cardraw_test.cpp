@@ -1,0 +1,198 @@
+// Car drawing by its journal: which model, node, variant, slot, material and
+// constant each car of the viewport issues.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "car_fixture.h"
+#include "game/race/racestate.h"
+#include "game/race/racestate_local.h"
+#include "game/render/cardraw.h"
+#include "game/render/carobj_local.h"
+#include "game/render/carxform.h"
+#include "game/world/bodydamage.h"
+#include "game/world/cardamage.h"
+#include "game/world/carphys.h"
+
+namespace {
+
+class CarDrawTest : public CarRenderTest {
+ protected:
+  void SetUp() override {
+    CarRenderTest::SetUp();
+    _LLCarObj_RenderInfo = {};
+    _LLCarObj_RenderInfo.iPool = -1;
+    _LLCarObj_RenderInfo.bUp = 1;
+    _LLCarObj_RenderInfo.bDrawDriver = _LLCarObj_RenderInfo.bDrawSeatDetail = 1;
+    _SeriesRenderOpts = CarObjSeriesRenderOpts(0, 0);
+    LLCarXformInit(CAR_MAX);
+    for (s32 i = 0; i < CAR_MAX; ++i) {
+      m_cars[i].pBodyDamage = &m_bd[i];
+      m_cars[i].pDamage = &m_dmg[i];
+      m_cars[i].pSetup = &m_setup[i];
+      m_cars[i].pInfo = &m_info[i];
+      m_setup[i].uCarModel = 0;
+    }
+    CarDrawSetJournal(&m_journal);
+    FP_uNumFlyingParts = 0;
+  }
+  void TearDown() override {
+    CarDrawSetJournal(nullptr);
+    FP_uNumFlyingParts = 0;
+    LLCarXformShutdown();
+    _LLCarObj_RenderInfo = {};
+    _rsRaceState.raceType = 0;
+    CarRenderTest::TearDown();
+  }
+  // The cars given, visible in viewport 0 at the levels given.
+  void Show(std::vector<std::pair<s32, u32>> carsAndLevels) {
+    LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+    r.iNumSorted = 0;
+    for (auto [i, lod] : carsAndLevels) {
+      m_cars[i].render.auVis[0] = 3;
+      m_cars[i].render.auLod[0] = lod;
+      r.apSorted[r.iNumSorted++] = &m_cars[i];
+    }
+    Field(s32(carsAndLevels.size()), m_players);
+  }
+  std::vector<std::string> Draw() {
+    m_journal.clear();
+    CarObjRenderAll();
+    return m_journal;
+  }
+  static bool Has(const std::vector<std::string>& j, const std::string& line) {
+    return std::find(j.begin(), j.end(), line) != j.end();
+  }
+  static s32 Count(const std::vector<std::string>& j, const std::string& line) {
+    return s32(std::count(j.begin(), j.end(), line));
+  }
+  // The lines between "car N" and the next car (or the end).
+  static std::vector<std::string> OfCar(const std::vector<std::string>& j, s32 car) {
+    std::vector<std::string> out;
+    bool in = false;
+    for (const std::string& l : j) {
+      if (l.rfind("car ", 0) == 0) in = l.rfind("car " + std::to_string(car) + " ", 0) == 0;
+      if (in) out.push_back(l);
+    }
+    return out;
+  }
+  CarBodyDamage_t m_bd[CAR_MAX] = {};
+  CarDamage_t m_dmg[CAR_MAX] = {};
+  CarSetup_t m_setup[CAR_MAX] = {};
+  CarInfo_t m_info[CAR_MAX] = {};
+  std::vector<std::string> m_journal;
+  s32 m_players = 0;
+};
+
+TEST_F(CarDrawTest, LevelOneUsesTheLevelZeroBody) {
+  Show({{0, 1}});
+  const auto j = Draw();
+  EXPECT_TRUE(Has(j, "model underside 1 v0"));
+  EXPECT_TRUE(Has(j, "model body 1 v0"));  // universal parts of level 1
+  EXPECT_TRUE(Has(j, "model body 0 v0"));  // the body of level 0
+  EXPECT_TRUE(Has(j, "node 33 v0"));
+  EXPECT_TRUE(Has(j, "mat DecalHi"));
+  EXPECT_FALSE(Has(j, "node 1 v0"));
+  // Level 2: the underside comes from the level-2 body's node 13.
+  Show({{0, 2}});
+  const auto j2 = Draw();
+  EXPECT_TRUE(Has(j2, "model body 2 v0"));
+  EXPECT_TRUE(Has(j2, "node 13 v0"));
+  EXPECT_FALSE(Has(j2, "model underside 2 v0"));
+}
+
+TEST_F(CarDrawTest, BlendedCarAtLevelThreeDrawsThePlainBody) {
+  TMModel_T blend{};
+  m_cars[0].render.pBlendModel = &blend;
+  Show({{0, 3}});
+  const auto j = Draw();
+  EXPECT_FALSE(Has(j, "model blend 3 v0"));
+  EXPECT_TRUE(Has(j, "model body 3 v0"));
+  EXPECT_TRUE(Has(j, "node 35 v0"));
+  EXPECT_TRUE(Has(j, "node 1 v0"));
+  EXPECT_TRUE(Has(j, "k1 128"));
+  EXPECT_TRUE(Has(j, "node 36 v0"));
+  Show({{0, 2}});
+  EXPECT_TRUE(Has(Draw(), "model blend 2 v0"));
+}
+
+TEST_F(CarDrawTest, MirrorShaders) {
+  TMShader_T shaders[7] = {};
+  LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+  for (s32 i = 0; i < 6; ++i) r.apShaders[i] = &shaders[i];
+  TMMaterial_t mats[4] = {};
+  for (s32 m = 0; m < 4; ++m) r.aSlots[0].apMat[m] = &mats[m];
+  r.iNumSlots = 1;
+  m_cars[0].render.uPaletteSlot = 0;
+  Show({{0, 0}});
+  _LLCarObjAssignShaders(false);
+  EXPECT_EQ(mats[CAROBJ_MAT_DECALHI].pShader, &shaders[0]);
+  EXPECT_EQ(mats[CAROBJ_MAT_DECALLO].pShader, &shaders[1]);
+  EXPECT_EQ(mats[CAROBJ_MAT_WINHI].pShader, &shaders[2]);
+  EXPECT_EQ(mats[CAROBJ_MAT_WINLO].pShader, &shaders[3]);
+  _LLCarObjAssignShaders(true);
+  EXPECT_EQ(mats[CAROBJ_MAT_DECALHI].pShader, &shaders[4]);
+  EXPECT_EQ(mats[CAROBJ_MAT_WINHI].pShader, &shaders[4]);
+  EXPECT_EQ(mats[CAROBJ_MAT_DECALLO].pShader, &shaders[5]);
+  EXPECT_EQ(mats[CAROBJ_MAT_WINLO].pShader, &shaders[5]);
+}
+
+TEST_F(CarDrawTest, TwoPlayerQualifyingShowsOthersAsGhosts) {
+  m_players = 2;
+  m_info[3].iCarType = CAR_TYPE_PACE;
+  Show({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+  _rsRaceState.raceType = 1;
+  const auto j = Draw();
+  // Viewport 0 is player 0's: everyone else is translucent, and keeps no ghost flag.
+  EXPECT_EQ(OfCar(j, 0)[1], "k1 255");
+  for (s32 c : {1, 2, 3}) {
+    EXPECT_EQ(OfCar(j, c)[1], "k1 96") << c;
+    EXPECT_EQ(m_cars[c].render.uFlags & CAROBJ_GHOST, 0u);
+  }
+  // Ghosts have no spinning tyre overlay.
+  EXPECT_FALSE(Has(OfCar(j, 1), "node 0 v1"));
+  EXPECT_TRUE(Has(OfCar(j, 0), "node 0 v1"));
+  EXPECT_TRUE(Has(OfCar(j, 3), "model pace 0 v0"));
+  _rsRaceState.raceType = 0;
+  EXPECT_EQ(OfCar(Draw(), 1)[1], "k1 255");
+}
+
+TEST_F(CarDrawTest, TyreVariants) {
+  m_dmg[0].uTireFlags = 1u << 1;  // tyre 1 blown
+  m_bd[0].aiZoneState[11 + 2] = 2;  // tyre 2 gone
+  Show({{0, 0}});
+  const auto j = Draw();
+  std::vector<std::string> tyres;
+  for (size_t i = 0; i + 1 < j.size(); ++i)
+    if (j[i].rfind("slot ", 0) == 0 && j[i + 1].rfind("node 0 ", 0) == 0) tyres.push_back(j[i] + " " + j[i + 1]);
+  EXPECT_EQ(tyres, (std::vector<std::string>{"slot 3 node 0 v0", "slot 6 node 0 v2", "slot 12 node 0 v0",
+                                             "slot 3 node 0 v1", "slot 6 node 0 v3", "slot 12 node 0 v1"}));
+}
+
+TEST_F(CarDrawTest, ElevenFlyingPartsInTwoBatches) {
+  Show({});
+  for (s32 i = 0; i < 12; ++i) {
+    FP_asFlyingParts[i] = {};
+    MatMakeUnitMatrix(&FP_asFlyingParts[i].body.mOrientation);
+    FP_asFlyingParts[i].uPartType = u8(i);
+    FP_asFlyingParts[i].uCarIndex = 0;
+  }
+  FP_asFlyingParts[5].uPartType = 21;  // past the table: skipped
+  FP_uNumFlyingParts = 12;
+  const auto j = Draw();
+  EXPECT_EQ(CarDrawGetFlyingBatches(), 2);
+  s32 parts = 0;
+  for (const std::string& l : j)
+    if (l.rfind("node 34 ", 0) == 0 || l.rfind("node 15 ", 0) == 0 || l.rfind("node 16 ", 0) == 0 ||
+        l.rfind("node 17 ", 0) == 0 || l.rfind("node 20 ", 0) == 0)
+      ++parts;
+  EXPECT_EQ(parts, 11);
+  // The second batch reuses the first slots.
+  EXPECT_EQ(Count(j, "slot 0"), 4);  // part 1 of each batch, the batches' and the pass's reset
+  EXPECT_EQ(Count(j, "slot 27"), 1);
+  FP_uNumFlyingParts = 10;
+  Draw();
+  EXPECT_EQ(CarDrawGetFlyingBatches(), 1);
+}
+
+}  // namespace

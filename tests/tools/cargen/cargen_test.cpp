@@ -1,0 +1,112 @@
+// The car generator: liveries carry their number on both doors and the roof,
+// the template none; the car data file holds every fixed id in its kind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "cargen/cargen.h"
+#include "platform/byteorder.h"
+#include "resfile/resfile.h"
+
+namespace {
+
+struct Count {
+  u32 dark = 0, light = 0, body = 0;
+};
+// Pixels of a box around (cx, cy): near black (the digits), near white (the
+// disc) and of the scheme's primary colour.
+Count Around(const texfile::Image& img, u32 cx, u32 cy, u32 half, const cargen::Scheme& s) {
+  Count c;
+  for (u32 y = cy - half; y <= cy + half; ++y)
+    for (u32 x = cx - half; x <= cx + half; ++x) {
+      const u8* p = &img.Rgba[(y * img.Width + x) * 4];
+      if (p[0] < 40 && p[1] < 40 && p[2] < 40) ++c.dark;
+      else if (p[0] > 230 && p[1] > 230 && p[2] > 230) ++c.light;
+      else if (p[0] == s.Primary[0] && p[1] == s.Primary[1] && p[2] == s.Primary[2]) ++c.body;
+    }
+  return c;
+}
+
+TEST(Cargen, LiveryNumberOnDoorsAndRoofProbes) {
+  cargen::Scheme s;
+  s.TexId = 5, s.Number = 48;
+  const u8 red[3] = {200, 40, 40};
+  std::memcpy(s.Primary, red, 3);
+  const texfile::Image img = cargen::LiveryImage(s, 128, 64);
+  u32 cx = 0, cy = 0;
+  cargen::NumberCentre(128, 64, &cx, &cy);
+  for (const u32 x : {cx, 64u, 128 - cx}) {
+    const Count c = Around(img, x, cy, 8, s);
+    EXPECT_GT(c.dark, 20u) << x;   // the digits
+    EXPECT_GT(c.light, 20u) << x;  // the disc behind them
+  }
+  // Away from the numbers the body shows its colour.
+  EXPECT_GT(Around(img, 84, 12, 3, s).body, 40u);
+  // The template livery has no number.
+  s.Number = 0;
+  const texfile::Image plain = cargen::LiveryImage(s, 128, 64);
+  const Count t = Around(plain, cx, cy, 8, s);
+  EXPECT_EQ(t.dark, 0u);
+  EXPECT_EQ(t.light, 0u);
+  // Different numbers paint differently.
+  s.Number = 7;
+  EXPECT_NE(cargen::LiveryImage(s, 128, 64).Rgba, img.Rgba);
+}
+
+TEST(Cargen, SchemesFromTheDatabaseOnePerTextureId) {
+  const auto schemes = cargen::SampleSchemes();
+  ASSERT_GT(schemes.size(), 43u);
+  std::set<u32> ids;
+  for (const auto& s : schemes) ids.insert(s.TexId);
+  EXPECT_EQ(ids.size(), schemes.size());  // one scheme per texture id
+}
+
+TEST(Cargen, CarDataHoldsEveryFixedId) {
+  std::vector<u8> file;
+  std::string error;
+  ASSERT_TRUE(cargen::BuildCarData(&file, &error)) << error;
+  resfile::Listing listing;
+  ASSERT_TRUE(resfile::List(file, listing, &error)) << error;
+  ASSERT_EQ(listing.Entries.size(), size_t(cargen::kLastTexture + 1));
+  auto entry = [&](u32 id) {
+    std::vector<u8> out;
+    EXPECT_TRUE(resfile::Extract(file, id, out, &error)) << id << ": " << error;
+    return out;
+  };
+  // Liveries and textures are texture files, bodies model files.
+  for (u32 id : {0u, 100u, 381u, cargen::kDecalTemplate, 457u, 460u, 464u, 483u})
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry(id).data()), 4), "MMAP") << id;
+  const u32 bodies[] = {383, 387, 389, 390, 391, 395, 398, 402, 403, 404, 407, 411, 412, 413,
+                        417, 418, 419, 422, 424, 427, 432, 437, 442, 447, 452, 454};
+  for (u32 id : bodies) {
+    const std::vector<u8> m = entry(id);
+    ASSERT_GE(m.size(), 4u);
+    EXPECT_EQ(plat::be32(m.data()), 0x544D4F44u) << id;  // "TMOD"
+    u32 model = 0, lod = 0;
+    bool under = false;
+    EXPECT_TRUE(cargen::ModelOfResource(id, &model, &lod, &under)) << id;
+  }
+  u32 model = 0, lod = 0;
+  bool under = false;
+  EXPECT_FALSE(cargen::ModelOfResource(388, &model, &lod, &under));
+  EXPECT_FALSE(cargen::ModelOfResource(455, &model, &lod, &under));
+}
+
+TEST(Cargen, BodyNodeLayout) {
+  const tmodel::Model m = cargen::BodyModel(0, 0);
+  ASSERT_EQ(m.Swaps.size(), size_t(cargen::kNumNodes));
+  EXPECT_EQ(m.Swaps[0].States.size(), 4u);   // tyre, overlay, blown, blown overlay
+  EXPECT_EQ(m.Swaps[9].States.size(), 4u);   // universal parts per model variant
+  for (u32 n = 15; n <= 25; ++n) EXPECT_EQ(m.Swaps[n].States.size(), 5u) << n;  // intact, four dented
+  EXPECT_GE(m.Swaps[34].States.size(), 72u);  // trunk details and detached parts
+  const tmodel::Model pace = cargen::BodyModel(cargen::kPaceModel, 3);
+  ASSERT_GE(pace.Swaps.size(), 6u);
+  EXPECT_FALSE(pace.Swaps[5].States.empty());
+  // Shapes differ between the series and the production cars.
+  EXPECT_NE(cargen::BodyModel(4, 0).Extents[0].Max, m.Extents[0].Max);
+  EXPECT_NE(cargen::BodyModel(12, 0).Extents[0].Max, cargen::BodyModel(13, 0).Extents[0].Max);
+}
+
+}  // namespace

@@ -1,0 +1,503 @@
+// Car generator. Bodies are boxes lofted to each shape's proportions, one
+// scene node per part of the car node layout; liveries are painted from the
+// database's paint schemes with the number drawn from the sample font.
+#include "cargen/cargen.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "dbbuild/dbbuild.h"
+#include "fontfile/fontfile.h"
+#include "resfile/resfile.h"
+
+namespace cargen {
+namespace {
+
+// ---- shapes -------------------------------------------------------------------------------
+struct Shape {
+  f32 halfWidth, halfLength, height, roof;  // feet; roof: height of the cabin's base
+};
+// Stock 0-3, truck 4-7, modified 8, production 9-16, the pace car.
+Shape ShapeOf(u32 model) {
+  if (model <= 3) return {3.1f, 8.1f, 4.3f, 2.6f};
+  if (model <= 7) return {3.3f, 8.6f, 5.4f, 3.2f};
+  if (model == 8) return {3.0f, 7.0f, 3.8f, 2.4f};
+  if (model == kPaceModel) return {3.0f, 7.6f, 4.4f, 2.7f};
+  const u32 k = model - 9;
+  return {2.8f + 0.05f * f32(k), 6.8f + 0.25f * f32(k), 4.0f + 0.12f * f32(k % 4), 2.3f + 0.1f * f32(k % 3)};
+}
+
+struct Rect {
+  f32 u0, v0, u1, v1;
+};
+constexpr Rect kLeft = {0.0f, 0.0f, 1.0f / 3, 1.0f}, kRoof = {1.0f / 3, 0.0f, 2.0f / 3, 1.0f},
+               kRight = {2.0f / 3, 0.0f, 1.0f, 1.0f}, kPlain = {0.0f, 0.0f, 0.02f, 0.02f};
+
+// A box from lo to hi (model space: y up, z backwards) with per-face coordinates.
+tmodel::Geometry Box(tmodel::Vec3 lo, tmodel::Vec3 hi, Rect left = kPlain, Rect top = kPlain, Rect right = kPlain) {
+  tmodel::Geometry g;
+  tmodel::Channel pos{9, 1, 3, 8, {}, 0}, nrm{10, 0, 4, 0, {}, 0}, tex{13, 1, 4, 0, {}, 0};
+  auto face = [&](std::array<tmodel::Vec3, 4> c, tmodel::Vec3 n, Rect r) {
+    const u16 base = u16(pos.Values.size() / 3);
+    const f32 uv[4][2] = {{r.u0, r.v1}, {r.u1, r.v1}, {r.u1, r.v0}, {r.u0, r.v0}};
+    for (s32 i = 0; i < 4; ++i) {
+      pos.Values.insert(pos.Values.end(), {c[i][0], c[i][1], c[i][2]});
+      nrm.Values.insert(nrm.Values.end(), {n[0], n[1], n[2]});
+      tex.Values.insert(tex.Values.end(), {uv[i][0], uv[i][1]});
+    }
+    g.Corners.insert(g.Corners.end(), {base, u16(base + 1), u16(base + 2), base, u16(base + 2), u16(base + 3)});
+  };
+  const f32 x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
+  face({{{x0, y0, z1}, {x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}}}, {-1, 0, 0}, left);
+  face({{{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}}}, {1, 0, 0}, right);
+  face({{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}}, {0, 1, 0}, top);
+  face({{{x0, y0, z1}, {x1, y0, z1}, {x1, y0, z0}, {x0, y0, z0}}}, {0, -1, 0}, kPlain);
+  face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}}, {0, 0, -1}, kPlain);
+  face({{{x1, y0, z1}, {x0, y0, z1}, {x0, y1, z1}, {x1, y1, z1}}}, {0, 0, 1}, kPlain);
+  g.Channels = {pos, nrm, tex};
+  return g;
+}
+
+// Adds geometry to the model and gives its index.
+u16 Add(tmodel::Model& m, tmodel::Geometry g) {
+  m.Geoms.push_back(std::move(g));
+  return u16(m.Geoms.size() - 1);
+}
+
+void Node(tmodel::Model& m, u32 node, std::vector<std::vector<u16>> states) {
+  if (m.Swaps.size() <= node) m.Swaps.resize(node + 1);
+  tmodel::SwapNode& n = m.Swaps[node];
+  char name[16];
+  std::snprintf(name, sizeof name, "node%02u", node);
+  n.Name = name;
+  n.States.clear();
+  for (size_t s = 0; s < states.size(); ++s) {
+    char st[12];
+    std::snprintf(st, sizeof st, "v%u", unsigned(s % 1000));
+    n.States.push_back({st, states[s]});
+  }
+}
+
+// Zone panels 0-10: where each sits along the body (fraction of the length,
+// 0 front) and on which side (-1 left, 0 middle, 1 right).
+constexpr f32 kZoneAt[11][2] = {{0.05f, 0}, {0.2f, -1}, {0.2f, 1},  {0.95f, 0}, {0.8f, -1}, {0.8f, 1},
+                                {0.5f, -1}, {0.5f, 1},  {0.1f, 0},  {0.5f, 0},  {0.9f, 0}};
+}  // namespace
+
+// ---- models -----------------------------------------------------------------------------------
+tmodel::Model BodyModel(u32 carModel, u32 lod) {
+  const Shape s = ShapeOf(carModel);
+  tmodel::Model m;
+  m.Info = "car";
+  const f32 w = s.halfWidth, l = s.halfLength, h = s.height, r = s.roof;
+  const bool pace = carModel == kPaceModel;
+  // Tyres sit at the origin; their matrices place them.
+  const u16 tyre = Add(m, Box({-0.5f, -1.2f, -1.2f}, {0.5f, 1.2f, 1.2f}));
+  const u16 tyreBlown = Add(m, Box({-0.5f, -1.0f, -1.2f}, {0.5f, 0.9f, 1.2f}));
+  const u16 shellLo = Add(m, Box({-w, 0.5f, -l}, {w, h, l}, kLeft, kRoof, kRight));
+  const u16 driver = Add(m, Box({-1.2f, r, -0.2f}, {-0.2f, r + 1.3f, 0.8f}));
+  Node(m, 0, {{tyre}, {tyre}, {tyreBlown}, {tyreBlown}});
+  Node(m, 1, {{shellLo}});
+  Node(m, 2, {{driver}});
+  if (pace) {
+    const u16 lights = Add(m, Box({-1.5f, h, -0.5f}, {1.5f, h + 0.4f, 0.5f}));
+    const u16 grille = Add(m, Box({-w * 0.8f, 0.6f, -l - 0.1f}, {w * 0.8f, 1.6f, -l}));
+    const u16 lowParts = Add(m, Box({-w, 0.2f, -l}, {w, 0.6f, l}));
+    Node(m, 3, {{lights}});
+    Node(m, 4, {{grille}});
+    Node(m, 5, {{lowParts}});
+  } else {
+    const u16 flap = Add(m, Box({-0.6f, 0.0f, -0.6f}, {0.6f, 0.08f, 0.6f}));
+    for (u32 n = 3; n <= 8; ++n) Node(m, n, {{flap}});
+    // Universal parts: one shape per model variant (the stock series' four bodies).
+    std::vector<std::vector<u16>> uni;
+    for (u32 v = 0; v < 4; ++v) uni.push_back({Add(m, Box({-w * 0.9f, 0.3f, -l - 0.2f - 0.1f * f32(v)},
+                                                          {w * 0.9f, 0.9f, -l + 0.4f}))});
+    Node(m, 9, uni);
+    Node(m, 13, {{Add(m, Box({-w, 0.3f, -l}, {w, 0.5f, l}))}});
+    Node(m, 14, {{Add(m, Box({-w * 0.5f, r, 1.0f}, {w * 0.5f, r + 0.3f, 2.0f}))}});
+    // Zone panels: intact, then a dented panel for each model variant.
+    for (u32 z = 0; z < 11; ++z) {
+      const f32 zc = -l + 2.0f * l * kZoneAt[z][0], side = kZoneAt[z][1];
+      const f32 x0 = side < 0 ? -w - 0.05f : side > 0 ? w - 0.2f : -w * 0.6f;
+      const f32 x1 = side < 0 ? -w + 0.2f : side > 0 ? w + 0.05f : w * 0.6f;
+      std::vector<std::vector<u16>> states;
+      for (u32 v = 0; v < 5; ++v) {
+        const f32 dent = v ? 0.15f * f32(v) : 0.0f;
+        states.push_back({Add(m, Box({x0 + (side < 0 ? dent : 0), 0.6f, zc - 1.0f},
+                                     {x1 - (side > 0 ? dent : 0), r - dent, zc + 1.0f}, kLeft, kRoof, kRight))});
+      }
+      Node(m, 15 + z, states);
+    }
+    const u16 inner = Add(m, Box({-w * 0.6f, 0.8f, l - 1.5f}, {w * 0.6f, r - 0.2f, l - 0.2f}));
+    Node(m, 26, {{inner}, {inner}, {inner}, {inner}, {inner}});
+    Node(m, 31, {{inner}, {inner}, {inner}, {inner}, {inner}});
+    Node(m, 32, {{inner}, {inner}, {inner}, {inner}, {inner}});
+    Node(m, 28, {{Add(m, Box({-w * 0.8f, r, -l * 0.35f}, {w * 0.8f, h - 0.1f, -l * 0.3f}))}});
+    Node(m, 29, {{Add(m, Box({-w * 0.8f, r, l * 0.3f}, {w * 0.8f, h - 0.2f, l * 0.35f}))}});
+    Node(m, 33, {{Add(m, Box({-w, 0.5f, -l}, {w, r, l}, kLeft, kRoof, kRight)),
+                  Add(m, Box({-w * 0.85f, r, -l * 0.35f}, {w * 0.85f, h, l * 0.35f}, kLeft, kRoof, kRight))}});
+    // Trunk details and detached parts share small boxes across their variants.
+    const u16 bit = Add(m, Box({-0.8f, 0.0f, -0.4f}, {0.8f, 0.3f, 0.4f}));
+    Node(m, 34, std::vector<std::vector<u16>>(100, {bit}));
+    Node(m, 35, {{Add(m, Box({-w * 0.9f, 0.3f, -l - 0.2f}, {w * 0.9f, 0.9f, l + 0.2f}))}});
+    Node(m, 36, {{Add(m, Box({-w * 0.8f, r, -l * 0.35f}, {w * 0.8f, h - 0.1f, l * 0.35f}))}});
+    Node(m, 37, {{Add(m, Box({0.2f, 0.8f, -0.2f}, {1.2f, r, 0.9f}))}});
+    Node(m, 38, {{Add(m, Box({-w * 0.7f, h - 0.05f, -0.5f}, {w * 0.7f, h + 0.02f, 0.5f}))}});
+    for (u32 n = 10; n <= 12; ++n) Node(m, n, {{}});
+    Node(m, 27, {{}});
+    Node(m, 30, {{}});
+  }
+  // Coarser levels keep the layout and drop nothing: the renderer chooses nodes by level.
+  (void)lod;
+  for (tmodel::SwapNode& n : m.Swaps)
+    if (n.Name.empty()) n = {"empty", {{"v0", {}}}};
+  m.Extents.push_back({{-w, 0, -l, 1}, {w, h, l, 1}});
+  return m;
+}
+
+tmodel::Model UndersideModel(u32 seriesClass, u32 lod) {
+  const Shape s = ShapeOf(seriesClass == 0 ? 0 : seriesClass == 1 ? 4 : 8);
+  tmodel::Model m;
+  m.Info = "underside";
+  const u16 plate = Add(m, Box({-s.halfWidth, 0.2f, -s.halfLength}, {s.halfWidth, 0.4f + 0.05f * f32(lod), s.halfLength}));
+  Node(m, 0, {{plate}, {plate}, {plate}, {plate}});
+  m.Extents.push_back({{-s.halfWidth, 0, -s.halfLength, 1}, {s.halfWidth, 0.5f, s.halfLength, 1}});
+  return m;
+}
+
+namespace {
+struct ModelRes {
+  u32 id, model, lod;
+  bool underside;
+};
+std::vector<ModelRes> ModelTable() {
+  std::vector<ModelRes> t;
+  for (u32 l = 0; l < 5; ++l) {
+    t.push_back({387 - l, 0, l, false});
+    t.push_back({395 - l, kPaceModel, l, false});
+    t.push_back({398 + l, 4, l, false});
+    t.push_back({407 + l, 8, l, false});
+  }
+  t.push_back({390, 0, 0, true});
+  t.push_back({389, 0, 1, true});
+  t.push_back({403, 1, 0, true});
+  t.push_back({404, 1, 1, true});
+  t.push_back({412, 2, 0, true});
+  t.push_back({413, 2, 1, true});
+  // Production shapes: LOD 0/1, 2 and 3/4 share a model each; 417 is the fallback.
+  const u32 firsts[8] = {417, 422, 427, 432, 437, 442, 447, 452};
+  for (u32 k = 0; k < 8; ++k) {
+    const u32 model = k == 0 ? 9 : 9 + k;
+    t.push_back({firsts[k], model, 0, false});
+    t.push_back({firsts[k] + 1, model, 2, false});
+    t.push_back({firsts[k] + 2, model, 3, false});
+  }
+  return t;
+}
+
+// ---- textures ---------------------------------------------------------------------------------
+texfile::Image Solid(u32 w, u32 h, u8 r, u8 g, u8 b, u8 a = 255) {
+  texfile::Image img;
+  img.Width = w, img.Height = h;
+  img.Rgba.resize(size_t(w) * h * 4);
+  for (size_t i = 0; i < img.Rgba.size(); i += 4) img.Rgba[i] = r, img.Rgba[i + 1] = g, img.Rgba[i + 2] = b, img.Rgba[i + 3] = a;
+  return img;
+}
+void Put(texfile::Image& img, s32 x, s32 y, const u8* c) {
+  if (x < 0 || y < 0 || u32(x) >= img.Width || u32(y) >= img.Height) return;
+  u8* p = &img.Rgba[(size_t(y) * img.Width + u32(x)) * 4];
+  p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
+}
+void FillRect(texfile::Image& img, s32 x0, s32 y0, s32 x1, s32 y1, const u8* c) {
+  for (s32 y = y0; y < y1; ++y)
+    for (s32 x = x0; x < x1; ++x) Put(img, x, y, c);
+}
+
+// Digit glyphs: from the sample font when it can be had, else a 3 x 5 grid.
+struct Digit {
+  u32 w = 0, h = 0;
+  std::vector<u8> px;  // 0-15
+};
+const std::array<Digit, 10>& Digits() {
+  static const std::array<Digit, 10> digits = [] {
+    std::array<Digit, 10> d;
+    fontfile::TrueTypeOptions opt;
+    opt.PixelSize = 16;
+    fontfile::Font f;
+    std::vector<u16> codes;
+    for (u16 c = '0'; c <= '9'; ++c) codes.push_back(c);
+    std::string why;
+    if (fontfile::FromTrueType(fontfile::DefaultDejaVuBoldPath(), codes, opt, &f, &why) && f.Glyphs.size() == 10) {
+      for (const fontfile::Glyph& g : f.Glyphs)
+        if (g.Code >= '0' && g.Code <= '9') d[g.Code - '0'] = {g.Width, g.Height, g.Pixels};
+      return d;
+    }
+    static const char* const kGrid[10] = {"111101101101111", "010110010010111", "111001111100111", "111001111001111",
+                                          "101101111001001", "111100111001111", "111100111101111", "111001001001001",
+                                          "111101111101111", "111101111001111"};
+    for (s32 k = 0; k < 10; ++k) {
+      d[k].w = 9, d[k].h = 15;
+      d[k].px.assign(9 * 15, 0);
+      for (s32 y = 0; y < 15; ++y)
+        for (s32 x = 0; x < 9; ++x) d[k].px[y * 9 + x] = kGrid[k][(y / 3) * 3 + x / 3] == '1' ? 15 : 0;
+    }
+    return d;
+  }();
+  return digits;
+}
+
+// The number centred at (cx, cy), scaled to `height` pixels, on a white disc.
+void DrawNumber(texfile::Image& img, u32 number, s32 cx, s32 cy, s32 height) {
+  static const u8 white[3] = {250, 250, 250}, black[3] = {10, 10, 10};
+  const s32 radius = height * 3 / 4 + 2;
+  for (s32 y = -radius; y <= radius; ++y)
+    for (s32 x = -radius; x <= radius; ++x)
+      if (x * x + y * y <= radius * radius) Put(img, cx + x, cy + y, white);
+  const std::string text = std::to_string(number % 1000);
+  const auto& digits = Digits();
+  s32 totalW = 0;
+  for (char ch : text) {
+    const Digit& d = digits[size_t(ch - '0')];
+    totalW += d.h ? s32(d.w) * height / s32(d.h) + 1 : 0;
+  }
+  s32 x = cx - totalW / 2;
+  for (char ch : text) {
+    const Digit& d = digits[size_t(ch - '0')];
+    if (!d.h) continue;
+    const s32 dw = s32(d.w) * height / s32(d.h);
+    for (s32 y = 0; y < height; ++y)
+      for (s32 xx = 0; xx < dw; ++xx) {
+        const u32 sx = u32(xx) * d.w / u32(dw), sy = u32(y) * d.h / u32(height);
+        if (d.px[sy * d.w + sx] >= 8) Put(img, x + xx, cy - height / 2 + y, black);
+      }
+    x += dw + 1;
+  }
+}
+}  // namespace
+
+void NumberCentre(u32 width, u32 height, u32* x, u32* y) {
+  *x = width / 6;
+  *y = height / 2;
+}
+
+texfile::Image LiveryImage(const Scheme& s, u32 width, u32 height) {
+  texfile::Image img = Solid(width, height, s.Primary[0], s.Primary[1], s.Primary[2]);
+  const s32 w = s32(width), h = s32(height);
+  // A pattern by scheme: a band, a lower half, diagonal stripes or chevrons.
+  switch (s.TexId % 4) {
+    case 0: FillRect(img, 0, h * 3 / 4, w, h * 7 / 8, s.Secondary); break;
+    case 1: FillRect(img, 0, h * 7 / 10, w, h, s.Secondary); break;
+    case 2:
+      for (s32 y = 0; y < h; ++y)
+        for (s32 x = 0; x < w; ++x)
+          if (((x + y) / std::max(1, h / 8)) % 3 == 0 && y > h * 2 / 3) Put(img, x, y, s.Secondary);
+      break;
+    default:
+      for (s32 y = 0; y < h; ++y)
+        for (s32 x = 0; x < w; ++x)
+          if (std::abs((x % (w / 3)) - w / 6) + y > h && y > h / 2) Put(img, x, y, s.Secondary);
+      break;
+  }
+  // Brand-free panels: plain plates on the quarter panels and the roof's rear.
+  static const u8 plate[3] = {90, 90, 96};
+  FillRect(img, w / 3 - w / 16, h / 8, w / 3 - 1, h / 4, plate);
+  FillRect(img, w - w / 16, h / 8, w - 1, h / 4, plate);
+  FillRect(img, w / 2 - w / 16, h * 7 / 8, w / 2 + w / 16, h - 1, plate);
+  if (s.Number == 0) return img;  // the template has no number
+  const s32 digitH = std::max(5, h * 2 / 5);
+  u32 cx = 0, cy = 0;
+  NumberCentre(width, height, &cx, &cy);
+  DrawNumber(img, s.Number, s32(cx), s32(cy), digitH);               // left door
+  DrawNumber(img, s.Number, w / 2, s32(cy), digitH);                 // roof
+  DrawNumber(img, s.Number, w - s32(cx), s32(cy), digitH);           // right door
+  return img;
+}
+
+bool LiveryLibrary(const Scheme& s, std::vector<u8>* out, std::string* error) {
+  texfile::Texture hi, lo;
+  hi.Name = "DECALHI";
+  hi.Pixels = LiveryImage(s, 128, 64);
+  hi.Format = 9;  // C8
+  lo.Name = "DECALLO";
+  lo.Pixels = LiveryImage(s, 32, 16);
+  lo.Format = 9;
+  return texfile::BuildMaterialFile({hi, lo}, {}, out, error);
+}
+
+std::vector<Scheme> SampleSchemes() {
+  std::vector<Scheme> out;
+  std::istringstream in(dbbuild::kVeltraSource);
+  std::string line;
+  bool inTable = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("table ", 0) == 0) {
+      inTable = line.rfind("table KSRC ", 0) == 0;
+      continue;
+    }
+    if (!inTable || line.rfind("row ", 0) != 0) continue;
+    // row DIRC PTSC YKSC NXTC DITC DINC DISS PMEU "MANC" DRPI NGPI LBPI DRSI NGSI LBSI
+    std::istringstream r(line.substr(4));
+    u32 dirc, ptsc, yksc, nxtc, ditc, dinc;
+    s32 diss, pmeu;
+    std::string name;
+    u32 c[6];
+    r >> dirc >> ptsc >> yksc >> nxtc >> ditc >> dinc >> diss >> pmeu >> name;
+    for (u32& v : c) r >> v;
+    if (!r) continue;
+    Scheme s;
+    s.TexId = ditc;
+    s.Number = dinc;
+    for (s32 i = 0; i < 3; ++i) s.Primary[i] = u8(c[i]), s.Secondary[i] = u8(c[3 + i]);
+    out.push_back(s);
+  }
+  return out;
+}
+
+bool ModelOfResource(u32 id, u32* carModel, u32* lod, bool* underside) {
+  for (const ModelRes& r : ModelTable())
+    if (r.id == id) {
+      *carModel = r.model, *lod = r.lod, *underside = r.underside;
+      return true;
+    }
+  return false;
+}
+
+namespace {
+// The game reaches these entries by index only: no name hashes (hundreds of
+// short labels would collide at every radix).
+resfile::Options Opts() {
+  resfile::Options o;
+  o.HashType = 0;
+  return o;
+}
+
+bool TextureLibrary(u32 id, std::vector<u8>* out, std::string* error) {
+  texfile::Texture t;
+  t.Format = 5;  // RGB5A3
+  switch (id) {
+    case 459: t.Name = "DAMAGE", t.Pixels = Solid(32, 32, 60, 55, 50, 200); break;
+    case 460:
+    case 472:
+    case 474: {
+      // Tire marks: a 16-colour palette texture; body damage raises its
+      // entries 8-15 (the marks) from clear to dark rubber.
+      t.Name = "TIREMARK";
+      t.Format = 8;  // C4
+      t.Pixels = Solid(32, 32, 20, 20, 20, 0);
+      for (u32 y = 0; y < 32; ++y)
+        for (u32 x = 0; x < 32; ++x) {
+          u8* p = &t.Pixels.Rgba[(y * 32 + x) * 4];
+          const u32 k = (x / 4 + y / 8) % 16;
+          p[0] = p[1] = p[2] = u8(20 + k * 3);
+          p[3] = u8(k < 8 ? 0 : (k - 7) * 28);
+        }
+      break;
+    }
+    case 462: case 468: t.Name = id == 462 ? "ENVMAP" : "ENVMAPWIN", t.Pixels = Solid(32, 32, 170, 190, 220); break;
+    case 463: case 469: t.Name = id == 463 ? "ENVMAP" : "ENVMAPWIN", t.Pixels = Solid(32, 32, 40, 40, 70); break;
+    case 464: {
+      t.Name = "DRIVER";
+      t.Format = 8;  // C4: the 16-entry palette every driver tints
+      t.Pixels = Solid(16, 16, 255, 255, 255);
+      for (u32 i = 0; i < 256; ++i) {
+        u8* p = &t.Pixels.Rgba[i * 4];
+        const u32 k = i % 16;
+        const u8 v = u8(k < 8 ? 255 - k * 8 : 40 + k * 10);
+        p[0] = p[1] = p[2] = v;
+      }
+      break;
+    }
+    case 470: t.Name = "SPECMAP", t.Pixels = Solid(16, 16, 255, 255, 255, 128); break;
+    default: t.Name = "UNIVERSAL", t.Pixels = Solid(32, 32, 30 + (id % 7) * 10, 30, 34); break;
+  }
+  return texfile::BuildMaterialFile({t}, {}, out, error);
+}
+}  // namespace
+
+bool BuildCarData(std::vector<u8>* out, std::string* error) {
+  std::map<u32, Scheme> schemes;
+  for (const Scheme& s : SampleSchemes())
+    if (s.TexId < kDecalTemplate) schemes.emplace(s.TexId, s);
+  std::vector<resfile::Entry> entries;
+  for (u32 id = 0; id <= kLastTexture; ++id) {
+    char label[16];
+    std::snprintf(label, sizeof label, "car%03u", id);
+    resfile::Entry e{label, {}, 5};
+    u32 model = 0, lod = 0;
+    bool under = false;
+    if (id < kDecalTemplate) {
+      auto it = schemes.find(id);
+      Scheme s;
+      if (it != schemes.end()) s = it->second;
+      else s.TexId = id, s.Number = id % 100 + 1;
+      if (!LiveryLibrary(s, &e.Data, error)) return false;
+    } else if (id == kDecalTemplate) {
+      Scheme pace;
+      pace.TexId = 1;
+      pace.Number = 0;
+      const u8 grey[3] = {225, 225, 228}, dark[3] = {60, 60, 70};
+      std::copy(grey, grey + 3, pace.Primary);
+      std::copy(dark, dark + 3, pace.Secondary);
+      if (!LiveryLibrary(pace, &e.Data, error)) return false;
+    } else if (ModelOfResource(id, &model, &lod, &under)) {
+      const tmodel::Model m = under ? UndersideModel(model, lod) : BodyModel(model, lod);
+      if (!tmodel::Build(m, &e.Data, error)) return false;
+    } else if (id >= kFirstTexture) {
+      if (!TextureLibrary(id, &e.Data, error)) return false;
+    } else {
+      e.Data = {0};  // unused id
+      e.Codec = 0;
+    }
+    entries.push_back(std::move(e));
+  }
+  return resfile::Build(entries, Opts(), *out, error);
+}
+
+bool BuildCarParts(std::vector<u8>* out, std::string* error) {
+  std::vector<resfile::Entry> entries;
+  entries.reserve(kBannerTemplate + 1);
+  for (u32 id = 0; id < kBannerTemplate; ++id) {
+    char label[16];
+    std::snprintf(label, sizeof label, "part%04u", id);
+    entries.push_back({label, {0}, 0});
+  }
+  texfile::Texture banner;
+  banner.Name = "BANNER";
+  banner.Pixels = Solid(64, 16, 230, 230, 230);
+  banner.Format = 5;
+  resfile::Entry e{"banner_template", {}, 5};
+  if (!texfile::BuildMaterialFile({banner}, {}, &e.Data, error)) return false;
+  entries.push_back(std::move(e));
+  return resfile::Build(entries, Opts(), *out, error);
+}
+
+bool WriteDiscFiles(const std::string& dir, std::string* error) {
+  std::vector<u8> data, parts;
+  if (!BuildCarData(&data, error) || !BuildCarParts(&parts, error)) return false;
+  if (!resfile::WriteFile(dir + "/cardata.dat", data) || !resfile::WriteFile(dir + "/carparts.dat", parts)) {
+    if (error) *error = "cannot write the car files under " + dir;
+    return false;
+  }
+  return true;
+}
+
+bool WriteSeeds(const std::string& dir) {
+  const std::string d = dir + "/fuzz_cardata";
+  std::filesystem::create_directories(d);
+  // The target places one entry at the ids of a livery, the template, a body,
+  // the pace car and two textures: seeds are a livery and a body.
+  std::string error;
+  Scheme s;
+  s.TexId = 7, s.Number = 48;
+  std::vector<u8> livery, body;
+  if (!LiveryLibrary(s, &livery, &error) || !tmodel::Build(BodyModel(0, 3), &body, &error)) return false;
+  return resfile::WriteFile(d + "/livery", livery) && resfile::WriteFile(d + "/body", body);
+}
+
+}  // namespace cargen

@@ -1,0 +1,58 @@
+// Car generator: the cars' models, textures and liveries of the sample disc.
+// cardata.dat holds one livery library per paint-scheme texture id (below
+// 382), the template livery (382), the body models of every car model and
+// level of detail with their undersides and the pace car (383-454), and the
+// common car textures (457-483); carparts.dat holds the banner template
+// (2843).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+#include "texfile/texfile.h"
+#include "tmodel/tmodel.h"
+
+namespace cargen {
+
+inline constexpr u32 kDecalTemplate = 382;
+inline constexpr u32 kFirstModel = 383;
+inline constexpr u32 kFirstTexture = 457;
+inline constexpr u32 kLastTexture = 483;
+inline constexpr u32 kBannerTemplate = 2843;
+inline constexpr u32 kNumNodes = 39;
+inline constexpr u32 kPaceModel = 17;  // the pace car's shape
+
+// A paint scheme: its texture id, number and two team colours.
+struct Scheme {
+  u32 TexId = 0;
+  u32 Number = 0;
+  u8 Primary[3] = {200, 40, 40};
+  u8 Secondary[3] = {240, 240, 240};
+};
+// The paint schemes of the game database's source.
+std::vector<Scheme> SampleSchemes();
+
+// The livery images: high (128 x 64) and low (32 x 16) resolution, the
+// number on both doors and the roof.
+texfile::Image LiveryImage(const Scheme& s, u32 width, u32 height);
+// A livery library ("DECALHI", "DECALLO"); no number for the template.
+bool LiveryLibrary(const Scheme& s, std::vector<u8>* out, std::string* error);
+// Where the painted number sits in a livery image of that size: the centre
+// of the left door (for probes).
+void NumberCentre(u32 width, u32 height, u32* x, u32* y);
+
+// The body model of a car model (0-16, 17 the pace car) at a level of
+// detail, in the car node layout; the underside of a series class.
+tmodel::Model BodyModel(u32 carModel, u32 lod);
+tmodel::Model UndersideModel(u32 seriesClass, u32 lod);
+// Which car model and level a body resource id holds; false for other ids.
+bool ModelOfResource(u32 id, u32* carModel, u32* lod, bool* underside);
+
+// The files; false with a reason.
+bool BuildCarData(std::vector<u8>* out, std::string* error);
+bool BuildCarParts(std::vector<u8>* out, std::string* error);
+bool WriteDiscFiles(const std::string& dir, std::string* error);
+// Writes the fuzz seed corpus under Dir/fuzz_cardata/.
+bool WriteSeeds(const std::string& dir);
+
+}  // namespace cargen
