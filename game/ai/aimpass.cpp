@@ -201,9 +201,14 @@ s32 AIMPassManeuverEval(Car_t* car, AIManeuver_t* m) {
 }
 
 namespace {
+// A computer car on a fast line is passed on the lane beside its own; any
+// other car (a player's, or a computer car off the fast lines, such as a
+// damaged one crawling on the slow line) on the lane for passing a player,
+// which may run where that car is, so the passer keeps off its edge.
+bool PassedOnComputerLane(const Car_t* target) { return target->cPlayerIndex == CAR_PLAYER_AI && CurType(target) == 1; }
+
 void _AIMPSelectLine(Car_t* car, Car_t* target, u32 side) {
-  const u8 lane = target->cPlayerIndex == CAR_PLAYER_AI && CurType(target) == 1 ? LaneForComputer(side, CurIndex(target))
-                                                                                  : LaneForPlayer(side, target);
+  const u8 lane = PassedOnComputerLane(target) ? LaneForComputer(side, CurIndex(target)) : LaneForPlayer(side, target);
   AILineSetCarOnLine(car, 1, lane);
 }
 
@@ -211,7 +216,7 @@ void _AIMPSteering(Car_t* car, Car_t* target, u32 side) {
   const AICarData_t* d = AICarGetData(car);
   AICarCalcTargetBezierPos(car);
   f32 opt;
-  if (IsHuman(target) && car->ai.pCurLine) {
+  if (!PassedOnComputerLane(target) && car->ai.pCurLine) {
     const LineLocId_t& at = car->ai.pCurLine->loc;
     const f32 L = PtkGetLineInOut(at.line.type, at.line.index, at.segment, at.t);
     const f32 edge = d->CurManeuver.afData[1];

@@ -8,7 +8,7 @@
 //   trackgen --camera-seeds DIR          the cameras.dat fuzzer's seeds
 //   trackgen --cameras FILE [N]          lists the television cameras of
 //                                        entry N of cameras.dat (or a bare entry)
-// Parameters: --shape oval|figure8 --length MILES --bank DEG --straight-bank DEG
+// Parameters: --shape oval|figure8 --length MILES --turn-radius FT --bank DEG --straight-bank DEG
 //   --width FT --lanes 2|3 --clockwise --no-pit-wall --pitch FT --name TEXT
 //   --ids TRACK,PHYS,ENTRY,SPEEDS
 #include <cstdio>
@@ -151,6 +151,8 @@ int Run(int argc, char** argv) {
         return cli::Refuse();
     } else if (a == "--length") {
       p.lengthMiles = num();
+    } else if (a == "--turn-radius") {
+      p.turnRadius = num();
     } else if (a == "--bank") {
       p.bankTurnDeg = num();
     } else if (a == "--straight-bank") {

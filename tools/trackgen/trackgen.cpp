@@ -454,6 +454,13 @@ bool Validate(const Params& p, std::string* error) {
   if (!(p.topMph >= 100 && p.topMph <= 250)) return Refuse(error, "top speed %.1f mph is outside 100 .. 250", p.topMph);
   if (!(p.brakeG >= 0.3 && p.brakeG <= 2.0)) return Refuse(error, "braking %.2f g is outside 0.3 .. 2.0", p.brakeG);
   if (!(p.accelG >= 0.1 && p.accelG <= 1.5)) return Refuse(error, "acceleration %.2f g is outside 0.1 .. 1.5", p.accelG);
+  if (p.turnRadius != 0) {
+    // Each straight keeps room for the sections either side of it (150 ft
+    // past a turn's end and before the next one's start).
+    const double straight = (p.lengthMiles * 5280.0 - 2 * kPi * p.turnRadius) / 2;
+    if (p.shape != Shape::Oval || !(p.turnRadius > 0) || !(straight >= 300))
+      return Refuse(error, "turn radius %.0f ft leaves no 300 ft straights on this oval", p.turnRadius);
+  }
   if (p.trackId > 255 || p.physId > 255) return Refuse(error, "track ids are bytes (%.0f)", double(std::max(p.trackId, p.physId)));
   Geometry g(p);
   // Cross-sections must not fold inside the turns.

@@ -60,6 +60,10 @@ struct Params {
   std::string name = "Generated Speedway";
   Shape shape = Shape::Oval;
   double lengthMiles = 1.5;  // of the centre of the racing surface
+  // An oval's turn radius at the centre of the racing surface; 0 puts half
+  // the lap in the two turns. A larger radius rounds the oval: shorter
+  // straights, faster turns.
+  double turnRadius = 0.0;
   double bankTurnDeg = 24.0;  // turns toward the infield
   double bankStraightDeg = 5.0;
   double width = 55.0;  // racing surface, ft

@@ -13,8 +13,8 @@ Geometry::Geometry(const Params& prm) : p(prm) {
   // Curvature toward the infield is -si / R (left positive).
   std::vector<std::pair<double, double>> el;  // (length, kappa)
   if (p.shape == Shape::Oval) {
-    // Half the lap in the two turns.
-    const double R = ftLen / (4 * kPi), Ls = ftLen / 4;
+    // Half the lap in the two turns unless the turn radius is given.
+    const double R = p.turnRadius > 0 ? p.turnRadius : ftLen / (4 * kPi), Ls = (ftLen - 2 * kPi * R) / 2;
     const double k = -si / R;
     el = {{Ls / 2, 0}, {kPi * R, k}, {Ls, 0}, {kPi * R, k}, {Ls / 2, 0}};
   } else {

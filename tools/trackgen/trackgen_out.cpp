@@ -18,6 +18,12 @@ std::vector<Params> SampleTracks() {
   Params shortOval;
   shortOval.name = "Oval Park";
   shortOval.lengthMiles = 0.6;
+  // A round flat oval (straights of some 330 ft) on a soft short-track
+  // tyre: its physics tweak rows give the cars the same grip (1.8 against
+  // the paved friction's 1.1), and the cars pull out of the turns at 0.8 g.
+  shortOval.turnRadius = 400;
+  shortOval.grip = 1.8;
+  shortOval.accelG = 0.8;
   shortOval.bankTurnDeg = 0;
   shortOval.bankStraightDeg = 0;
   shortOval.width = 40;

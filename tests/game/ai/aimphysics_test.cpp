@@ -29,10 +29,10 @@ class ManeuversOnPhysics : public WorldTest {
     WorldTest::TearDown();
   }
   // n computer cars on fast line 0, `gap` feet apart, at `speed`.
-  void Start(s32 n, f32 gap, f32 speed) {
+  void Start(s32 n, f32 gap, f32 speed, f32 startFt = 1500.0f) {
     run = std::make_unique<cardyn::Run>();
     std::string error;
-    ASSERT_TRUE(run->Start(1, n, 0, 1500.0f, speed, &error, 1, gap)) << error;
+    ASSERT_TRUE(run->Start(1, n, 0, startFt, speed, &error, 1, gap)) << error;
     ASSERT_TRUE(AISpeedsLoadBlob(run->track.speeds.data(), u32(run->track.speeds.size())));
     RMOTrafficInit();
     AI_Globals = AIGlobals_t{};
@@ -67,6 +67,8 @@ class ManeuversOnPhysics : public WorldTest {
     Car_t* list[CAR_MAX + 1] = {};
     for (s32 i = 0; i < num; ++i) {
       Car_t* car = &run->field.car[i];
+      // The collision pass keeps the boxes the race monitor's extents read.
+      UpdateBoundingBox_Generic(car->pPhysObj, car->pBB);
       const Vec4_t p = car->pPhysObj->vPosition;
       AILineCalcNearestPoint(i, 0, 0, car->ai.pRefLine, &p);
       AILineCalcNearestPoint(i, AI_LINE_NONE, 0, car->ai.pCurLine, &p);
@@ -81,14 +83,15 @@ class ManeuversOnPhysics : public WorldTest {
     }
     for (s32 k = 0; k < num; k += 6) RMOTrafficUpdate(&list[k]);
   }
-  // One tick; every tenth a decision update of the cars not held.
-  void Tick(u32 held = 0) {
+  // One tick; every tenth a decision update of the cars neither held nor
+  // driven slow (on their own line at slowSpeed).
+  void Tick(u32 held = 0, u32 slow = 0, f32 slowSpeed = 0.0f) {
     Facts();
     if (run->tick % 10 == 0) {
       Car_t* row[AIM_BUCKET_SIZE] = {};
       s32 k = 0;
       for (s32 i = 0; i < num && k < AIM_BUCKET_SIZE - 1; ++i)
-        if (!(held & (1u << i))) row[k++] = &run->field.car[i];
+        if (!((held | slow) & (1u << i))) row[k++] = &run->field.car[i];
       AIMBuckets_t buckets{};
       _AISRaceSelectManeuver(row, buckets);
       AICarExecuteManeuverMulti(buckets);
@@ -107,6 +110,9 @@ class ManeuversOnPhysics : public WorldTest {
         const Vec4_t& p = car->pPhysObj->vPosition;
         const Vec4_t& y = car->pPhysObj->vYAxis;
         AICarGetData(car)->vAimPoint = Vec4_t{p.vx + y.vx * 20.0f, p.vy + y.vy * 20.0f, p.vz, p.vw};
+      } else if (slow & (1u << i)) {
+        car->ai.fTargetSpeed = slowSpeed;
+        AICarCalcAimPoint(car);
       } else if (!AICarGetData(car)->CurManeuver.bHoldAim) {
         AICarCalcAimPoint(car);
       }
@@ -147,6 +153,48 @@ TEST_F(ManeuversOnPhysics, AFasterCarGetsByASlowerOneWithoutContact) {
   EXPECT_GT(passTicks, 0);
   EXPECT_LT(Ahead(1, 0), -60.0f) << "the faster car is not by after " << run->tick / 60 << " s";
   EXPECT_EQ(touches, 0);
+}
+
+// A damaged car crawling round on the slow line in the middle of a
+// three-lane track: the cars queued behind it go by within seconds, on a
+// straight (where the slow line and the inside passing lane are one) as in
+// a turn, without touching it.
+TEST_F(ManeuversOnPhysics, ACarQueueGetsByASlowCarOnTheSlowLine) {
+  constexpr s32 kCars = 5;
+  constexpr f32 kSlow = 100.0f;  // ft/s, some 68 mph
+  struct Case {
+    const char* where;
+    f32 startFt;
+  } cases[] = {{"into turn 1", 1500.0f}, {"down the front straight", 11000.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    Start(kCars, 40.0f, kSlow, c.startFt);
+    Car_t* slow = &run->field.car[0];
+    AILineSetCarOnLine(slow, 2, 0);
+    Facts();
+    for (s32 i = 1; i < kCars; ++i) ASSERT_GT(Ahead(i, 0), 0.0f);
+    bool by[kCars] = {};
+    s32 passTicks = 0, touches = 0;
+    const u32 limit = 60 * 20;
+    while (run->tick < limit) {
+      Tick(0, 1u << 0, kSlow);
+      bool all = true;
+      for (s32 i = 1; i < kCars; ++i) {
+        if (AICarGetData(&run->field.car[i])->CurManeuver.eManeuver == AIM_PASS) ++passTicks;
+        if (Touching(0, i)) ++touches;
+        by[i] = by[i] || Ahead(i, 0) < -AIM_CAR_LENGTH;
+        all = all && by[i];
+      }
+      if (all) break;
+    }
+    EXPECT_GT(passTicks, 0);
+    for (s32 i = 1; i < kCars; ++i)
+      EXPECT_TRUE(by[i]) << "car " << i << " still " << Ahead(i, 0) << " ft behind the slow car after "
+                         << run->tick / 60 << " s";
+    EXPECT_EQ(touches, 0);
+    AISpeedsUnloadBlob();
+    RMOTrafficShutdown();
+  }
 }
 
 TEST_F(ManeuversOnPhysics, ACarStoppedBehindAnotherBacksAway) {

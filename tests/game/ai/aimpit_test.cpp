@@ -57,12 +57,14 @@ TEST_F(AIMPit, TheBrakingCurveIntoTheStall) {
   struct Case {
     f32 left, want;
   } cases[] = {{20.0f, 44.0f * (1.0f - 15.0f / 35.0f)}, {34.0f, 44.0f * (1.0f - 1.0f / 35.0f)}, {34.0f - 29.0f, 15.0f}};
+  // A stall in the middle of pit road, whose line runs along the straight.
+  constexpr u8 kStall = 22;
   for (const Case& c : cases) {
-    OnLine(0, 9, 0, c.left);
+    OnLine(0, 9, kStall, c.left);
     AICarData_t* d = AICarGetDataByIndex(0);
     d->bPitting = 1;
     d->bPitStopDone = 0;
-    d->EndLine = LineId_t{9, 0};
+    d->EndLine = LineId_t{9, kStall};
     cars[0].ai.iMotionModel = 0;
     Speed(0, 20.0f);
     AIMPitManeuverExecute(&cars[0]);

@@ -395,7 +395,7 @@ class CautionsOnPhysics : public RaceOnPhysics {
 TEST_F(CautionsOnPhysics, DriverErrorsBringOutCautionsAndNoCarStaysStuck) {
   // The unit suite: one short race on a seed whose errors wreck a car. The
   // full check runs seeds 1 on; "runs x laps @ first seed" repeats some of them.
-  s32 runs = 1, laps = 3, first = 13;
+  s32 runs = 1, laps = 3, first = 2;
   if (const char* env = std::getenv("VELTRA_AI_CAUTION_RUNS")) {
     first = 1;
     std::sscanf(env, "%dx%d@%d", &runs, &laps, &first);

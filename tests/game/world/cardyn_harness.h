@@ -47,6 +47,12 @@ struct Field {
   AILine_t cur[CAR_MAX];
 };
 
+// The grip of the loaded sample track against the paved friction's 1.1:
+// its physics tweak rows scale the cars' grip by it (the short oval's 1.8,
+// as its recorded speeds take it); with no database here the field's set-up
+// scales the sets as those rows do.
+inline f32 trackGripScale = 1.0f;
+
 // The sample track i of the generator as the loaded model; its recorded
 // speeds and lap time in *info. False with the reason in *error.
 inline bool LoadSampleTrack(int i, trackgen::Track* info, std::string* error) {
@@ -55,6 +61,7 @@ inline bool LoadSampleTrack(int i, trackgen::Track* info, std::string* error) {
   static trackgen::Track infos[3];
   static ptrack_t model;
   if (i < 0 || i > 2) return false;
+  trackGripScale = f32(trackgen::SampleTracks()[size_t(i)].grip / 1.1);
   if (blobs[i].empty()) {
     ptrack_t built;
     std::vector<u8> speeds;
@@ -98,6 +105,12 @@ inline void SetUpField(Field* f, s32 n, s32 players, f32 startFt, f32 speed, u32
   for (s32 p = 0; p < 4; ++p) gPlayerCars[p] = p < players ? &f->car[p] : nullptr;
   // What the car-physics start takes from the database and the track.
   _VehiclePhysicsParametersFillAll();
+  for (VehiclePhysicsParameters_t& p : _VePhyPar) {
+    p.fAIFrontGripScale *= trackGripScale;
+    p.fAIRearGripScale *= trackGripScale;
+    p.fPlayerFrictionScale *= trackGripScale;
+  }
+  trackGripScale = 1.0f;  // one field per loaded track
   CarPhysSetAIDecelForce(1.8f);
   _CarPhys_fSlippingAdj = 0.004f;
   _CarPhys_iIdx15Hz = _CarPhys_iIdx30Hz = _CarPhys_iTireWearIdx = 0;
@@ -288,9 +301,12 @@ struct Run {
   u32 tick = 0;
   f32 speedScale = 1.0f;
 
+  // trackGrip: the cars take the track's grip (off for tests of the car
+  // physics itself, whose figures are the paved friction's).
   bool Start(int sample, s32 n, s32 players, f32 startFt, f32 speed, std::string* error, u32 abreast = 2,
-             f32 rowFt = 30.0f) {
+             f32 rowFt = 30.0f, bool trackGrip = true) {
     if (!LoadSampleTrack(sample, &track, error)) return false;
+    if (!trackGrip) trackGripScale = 1.0f;
     SetUpField(&field, n, players, startFt, speed, abreast, rowFt);
     drivers.assign(size_t(n), Driver{});
     for (s32 i = 0; i < n; ++i) {

@@ -122,7 +122,7 @@ TEST_F(WallTest, ScriptedCarsHitEveryWallKindAndNeverTunnel) {
 }
 
 TEST_F(WallTest, ScrapingTheOuterWallFor600TicksKeepsContact) {
-  LoadTrack();
+  LoadTrack(1);  // the long oval's outer wall
   MakeCars(1);
   const Wall w = FindWall(5, 0.1f);  // the outer wall
   ASSERT_NE(w.quad, nullptr);

@@ -254,12 +254,14 @@ TEST_P(SampleTrack, InOutsAtTheSegmentEndMeetTheNextSegmentsFirstSample) {
 
 TEST_P(SampleTrack, SectionDistanceWrapsOverTheStartOfTheLap) {
   const u32 N = PtkGetNumLineSegs(0, 0);
-  const LineLocId_t nearEnd = Loc(0, 0, u8(N - 1), 0.5f);
+  // A few feet before the line: the short oval's last turn's exit section
+  // reaches to 14 ft before it.
+  const LineLocId_t nearEnd = Loc(0, 0, u8(N - 1), 0.9f);
   PtkTrackSectionInfo_t info{-9, -9, -1.0f};
   PtkGetTrackSectionInfo(&nearEnd, &info);
   // The last stretch of the lap is the straight that runs on past the line.
   EXPECT_EQ(info.section, 0);
-  EXPECT_GT(info.distance, PtkGetLengthToEnd(0, 0, N - 1, 0.5f));
+  EXPECT_GT(info.distance, PtkGetLengthToEnd(0, 0, N - 1, 0.9f));
   EXPECT_LT(info.distance, PtkGetTrackLength());
   // Sound sections change after the start line; a line without them answers -1.
   EXPECT_NE(PtkGetSoundSection(0, 0, 0, 0.0f), PtkGetSoundSection(0, 0, N / 2, 0.0f));

@@ -202,6 +202,10 @@ TEST(TrackGen, InvalidParameterSetsAreRefusedWithAMessage) {
       {"pit speed", [](trackgen::Params& p) { p.pitMph = 100; }, "pit speed"},
       {"braking", [](trackgen::Params& p) { p.brakeG = 2.5; }, "braking"},
       {"acceleration", [](trackgen::Params& p) { p.accelG = 0.0; }, "acceleration"},
+      // 0.6 miles round turns of 409 ft leave straights of 299 ft.
+      {"turns without 300 ft straights", [](trackgen::Params& p) { p.lengthMiles = 0.6; p.turnRadius = 409; }, "turn radius"},
+      {"negative turn radius", [](trackgen::Params& p) { p.turnRadius = -1; }, "turn radius"},
+      {"figure-eight turn radius", [](trackgen::Params& p) { p.shape = trackgen::Shape::FigureEight; p.bankTurnDeg = p.bankStraightDeg = 0; p.turnRadius = 500; }, "turn radius"},
   };
   for (const Case& c : cases) {
     trackgen::Params p;
@@ -233,15 +237,18 @@ std::vector<int> MidTurnSpeeds(const trackgen::Track& t) {
 // superspeedway (31 degrees, radius some 1,040 ft) that is above the top
 // speed, so the whole lap runs at it; flat, the same grip would give about
 // 132 mph. On the flat short oval the turn speed is the grip's alone:
-// sqrt(g * 1.1 * r) on the inside lane (r = R - 6.25 ft) is 63.6 mph.
+// sqrt(g * 1.8 * r) on the inside lane (r = R - 6.25 ft, R = 400 ft) is
+// 103 mph.
 TEST(TrackGen, RecordedTurnSpeedsFollowBankingAndGrip) {
   const trackgen::Track& oval = Samples()[0];
   const trackgen::Track& speedway = Samples()[1];
   const trackgen::Geometry go(oval.params);
+  ASSERT_EQ(oval.params.grip, 1.8);
   for (int v : MidTurnSpeeds(oval)) {
     const double r = 1.0 / std::fabs(go.Kappa((go.turns[0].a + go.turns[0].b) / 2)) - 6.25;
-    EXPECT_NEAR(v, std::sqrt(trackgen::kG * 1.1 * r) / trackgen::kMph, 1.0);
-    EXPECT_EQ(v, 63);
+    EXPECT_NEAR(r, 400.0 - 6.25, 1e-6);
+    EXPECT_NEAR(v, std::sqrt(trackgen::kG * 1.8 * r) / trackgen::kMph, 1.0);
+    EXPECT_EQ(v, 103);
   }
   for (int v : MidTurnSpeeds(speedway)) EXPECT_EQ(v, 185);
   // Every sample of the speedway's fast lines is the top speed: the turns'
@@ -258,6 +265,29 @@ TEST(TrackGen, RecordedTurnSpeedsFollowBankingAndGrip) {
   }
   // The lap time the database gets: 13,240 ft at 185 mph.
   EXPECT_NEAR(speedway.lapTimeSec, speedway.refLengthFt / (185 * trackgen::kMph), 0.5);
+}
+
+// An oval's turn radius sets its turns and straights: the lap's length is
+// kept, the straights take what the turns leave; 0 puts half the lap in
+// the turns; a radius leaving straights just over 300 ft is accepted.
+TEST(TrackGen, TurnRadiusShapesTheOval) {
+  const double ft = 0.6 * 5280.0;
+  const double widest = (ft - 600.0) / (2 * trackgen::kPi) - 0.01;
+  for (double R : {0.0, 300.0, 400.0, widest}) {
+    trackgen::Params p = trackgen::SampleTracks()[0];
+    p.turnRadius = R;
+    const double want = R > 0 ? R : ft / (4 * trackgen::kPi);
+    const trackgen::Geometry g(p);
+    ASSERT_EQ(g.turns.size(), 2u) << R;
+    for (const trackgen::Geometry::Turn& t : g.turns) {
+      EXPECT_NEAR(t.b - t.a, trackgen::kPi * want, 1e-6) << R;
+      EXPECT_NEAR(1.0 / std::fabs(g.Kappa((t.a + t.b) / 2)), want, 1e-6) << R;
+    }
+    EXPECT_NEAR(g.L, ft, 1e-6) << R;
+    trackgen::Track t;
+    std::string error;
+    EXPECT_TRUE(trackgen::Generate(p, &t, &error)) << R << ": " << error;
+  }
 }
 
 // A turn's banking is whole from its first foot to its last and ramps over
