@@ -203,6 +203,9 @@ ChoiceE HeadChoice() {
 // The word whose wait the log has told (main thread only).
 u64 g_waitLogged = 0;
 
+// A simulation under way was started by a word (main thread only).
+bool g_wordSimulation = false;
+
 // The session the race-weekend screen starts next (main thread only).
 s32 g_session = RWSESSION_RACE_IN_PROGRESS;
 
@@ -535,7 +538,7 @@ bool InMode(const PendingT& w) {
   if (choice == CHOICE_RACE && w.race == kNextRace) {
     // The season's screen races its next race; the play-off's does below.
     if (Stage(FG_SEASON) == FS_SEASON_MANAGEMENT) {
-      FeSeasonRaceNext();
+      g_wordSimulation = FeSeasonRaceNext();
       return true;
     }
     if (Stage(FG_DRAVIN) != FS_DRAVIN_MANAGEMENT) {
@@ -833,7 +836,7 @@ FateE Act(const PendingT& w) {
   if (sit == SIT_MODE_SCREEN && Started(FG_SIMULATION)) return FATE_WAIT;
   if (w.choice == CHOICE_SEASON_SIM) {
     if (sit != SIT_MODE_SCREEN || Stage(FG_SEASON) != FS_SEASON_MANAGEMENT) return FATE_DROP;
-    FeSeasonSimulate(w.value);
+    g_wordSimulation = FeSeasonSimulate(w.value);
     return FATE_DONE;
   }
   if (IsFrontEndWord(w.choice)) {
@@ -939,9 +942,11 @@ void FrontEndStandInProcess() {
       GSLog("frontend: more than %u words wait; the later ones are dropped", unsigned(QueueT::kCap));
     }
   }
-  // A paused simulation goes on by itself, as the simulation screen's
-  // continue would have it.
-  if (Stage(FG_SIMULATION) == FS_SIMULATION_PAUSE && flowManager.GetQueuedTransition(FG_SIMULATION) == -1)
+  // A simulation a word started goes on by itself when it pauses, as the
+  // simulation screen's continue would have it.
+  if (!Started(FG_SIMULATION)) g_wordSimulation = false;
+  if (g_wordSimulation && Stage(FG_SIMULATION) == FS_SIMULATION_PAUSE &&
+      flowManager.GetQueuedTransition(FG_SIMULATION) == -1)
     flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_END);
   // The settings at the head take effect at once.
   PendingT w;

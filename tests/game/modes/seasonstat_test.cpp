@@ -248,3 +248,22 @@ TEST_F(Stats, TheLeaderBecomesChampionOnce) {
   EXPECT_EQ(s.avgStart, 0);  // no race, no division
 }
 }  // namespace
+
+namespace {
+// Stopping the statistics wipes the year's records, race results, race
+// statistics, qualifying times and awards; poles and champions stay.
+TEST_F(Stats, ShutdownWipesTheYearsStatisticsButNotItsChampions) {
+  Race(5, {{101, 0, 0, 3}, {102, 1, 1, 0}}, 0, DAY_SUNDAY);
+  SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(101, 0, 30000);
+  SeasonStatMgrUpdatePoleStats(0);
+  SeasonStatMgrUpdateChampion(0);
+  Run("insert into 'TTSR' set 'DIAR' = 5 and 'SRES' = 0");
+  Run("insert into 'YKWA' set 'RAWA' = 0 and 'DIRD' = 101");
+  Run("insert into 'DTWA' set 'DIRD' = 101 and 'PTWA' = 0 and 'KRWA' = 0");
+  SeasonStatMgrInit();
+  SeasonStatMgrShutdown();
+  for (const char* t : {"SSRD", "SRRD", "TTSR", "SQRD", "YKWA", "DTWA"}) EXPECT_EQ(Count(t), 0u) << t;
+  EXPECT_EQ(Count("LPSD"), 1u);
+  EXPECT_EQ(Count("NIWC"), 1u);
+}
+}  // namespace
