@@ -21,12 +21,6 @@ constexpr char kSqlAll[] = "declare \x8A cursor for select * from 'DHCS'";
 constexpr char kSqlFetch[] =
     "fetch next \x8A 'DIAR' into \x84 and 'SCAR' into \x84 and 'KEEW' into \x83 and 'YYAD' into \x83 and 'ETTA' into "
     "\x83";
-constexpr char kSqlOfSeries[] =
-    "declare \x8A cursor for select * from 'DHCS' inner join 'ECAR' on 'ECAR'.'DIAR' = 'DHCS'.'DIAR' where "
-    "'ECAR'.'SRES' = \x82";
-constexpr char kSqlFetchJoined[] =
-    "fetch next \x8A 'DHCS'.'DIAR' into \x84 and 'DHCS'.'SCAR' into \x84 and 'DHCS'.'KEEW' into \x83 and "
-    "'DHCS'.'YYAD' into \x83 and 'DHCS'.'ETTA' into \x83";
 constexpr char kSqlInsert[] =
     "insert into 'DHCS' set 'DIAR' = \x85 and 'SCAR' = \x85 and 'KEEW' = \x85 and 'YYAD' = \x85 and 'ETTA' = \x85";
 constexpr char kSqlRemove[] =
@@ -88,14 +82,22 @@ bool IsRaceSet(u16 sessions) { return sessions == 32 || sessions == 34 || sessio
 std::vector<Row> Rows(s32 series) {
   std::vector<Row> rows;
   Row r;
-  if (series < 0) {
+  {
     modesdb::Cursor c(kSqlAll);
     while (c.Fetch(kSqlFetch, &r.race, &r.sessions, &r.week, &r.day, &r.attendance)) rows.push_back(r);
-  } else {
-    modesdb::Cursor c(kSqlOfSeries, series);
-    while (c.Fetch(kSqlFetchJoined, &r.race, &r.sessions, &r.week, &r.day, &r.attendance)) rows.push_back(r);
   }
-  return rows;
+  if (series < 0 || rows.empty()) return rows;
+  // A series' rows: the series' races read once, not joined row by row.
+  std::vector<u16> races;
+  {
+    modesdb::Cursor c(kSqlSeriesRaces, series);
+    u16 race = 0;
+    while (c.Fetch(kSqlFetchRace, &race)) races.push_back(race);
+  }
+  std::vector<Row> ofSeries;
+  for (const Row& x : rows)
+    if (std::find(races.begin(), races.end(), x.race) != races.end()) ofSeries.push_back(x);
+  return ofSeries;
 }
 
 std::vector<Row> DayRows(u8 week, u32 day) {
@@ -277,15 +279,21 @@ u32 SeasonScheduleC::GetNumCompleteAppointments(s32 series) {
   return n;
 }
 
-u8 SeasonScheduleC::GetPctComplete(s32 series) {
-  const u32 all = GetTotalNumAppointments(series);
-  return all ? u8(GetNumCompleteAppointments(series) * 100u / all) : 0;
+namespace {
+// Complete rows x 100 / all rows, with `extra` more complete; 0 when empty.
+u8 Percent(s32 series, u32 extra) {
+  const std::vector<Row> rows = schedule::Rows(series);
+  if (rows.empty()) return 0;
+  u32 complete = extra;
+  for (const Row& r : rows)
+    if (!Unattended(r.attendance)) ++complete;
+  return u8(complete * 100u / u32(rows.size()));
 }
+}  // namespace
 
-u8 SeasonScheduleC::GetPctCompleteForVL(s32 series) {
-  const u32 all = GetTotalNumAppointments(series);
-  return all ? u8((GetNumCompleteAppointments(series) + 1u) * 100u / all) : 0;
-}
+u8 SeasonScheduleC::GetPctComplete(s32 series) { return Percent(series, 0); }
+
+u8 SeasonScheduleC::GetPctCompleteForVL(s32 series) { return Percent(series, 1); }
 
 void SeasonScheduleC::GetDateOfFirstAppointment(SeasonDateC* out, s32 series) {
   *out = Today();

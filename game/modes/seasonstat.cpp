@@ -43,12 +43,11 @@ constexpr char kSqlSetPrevRank[] =
 constexpr char kSqlSetRank[] =
     "update 'SSRD' set 'KNRC' = \x82 where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
 constexpr char kSqlResults[] =
-    "declare \x8A cursor for select * from 'SRRD' inner join 'PMRC' on 'PMRC'.'DIRD' = 'SRRD'.'DIRD' where "
-    "'SRRD'.'DIAR' = \x85 and 'SRRD'.'SRES' = \x82 and 'PMRC'.'DILP' != -2 and 'PMRC'.'TTSD' != -1 order by "
-    "'SRRD'.'DLLN' desc";
-constexpr char kSqlFetchResult[] =
-    "fetch next \x8A 'SRRD'.'DIRD' into \x82 and 'SRRD'.'SOPE' into \x82 and 'SRRD'.'DLLN' into \x82 and "
-    "'PMRC'.'DIRC' into \x82 and 'PMRC'.'DILP' into \x82";
+    "declare \x8A cursor for select * from 'SRRD' where 'DIAR' = \x85 and 'SRES' = \x82 order by 'DLLN' desc";
+constexpr char kSqlFetchResult[] = "fetch next \x8A 'DIRD' into \x82 and 'SOPE' into \x82 and 'DLLN' into \x82";
+constexpr char kSqlCarMap[] = "declare \x8A cursor for select * from 'PMRC'";
+constexpr char kSqlFetchCarMap[] =
+    "fetch next \x8A 'DIRD' into \x82 and 'DIRC' into \x82 and 'DILP' into \x82 and 'TTSD' into \x82";
 constexpr char kSqlPlacePoints[] = "select 'STNP' into \x82 from 'STNP' where 'CALP' = \x85";
 constexpr char kSqlSetRacePoints[] =
     "update 'SRRD' set 'TNPC' = \x82 and 'UNOB' = \x82 where 'DIAR' = \x85 and 'DIRD' = \x82";
@@ -328,14 +327,32 @@ void SeasonStatMgrUpdateAllDriverStats(u16 race, s32 year, s32 series) {
   struct Result {
     s32 driver, finish, lapsLed, car, player;
   };
+  // The car map once, then the race's results by laps led: one pass over
+  // each table, cheaper than a join or a look-up per driver.
+  struct MapRow {
+    s32 driver, car, player, status;
+  };
+  std::vector<MapRow> map;
+  {
+    modesdb::Cursor c(kSqlCarMap);
+    MapRow m{};
+    while (c.Fetch(kSqlFetchCarMap, &m.driver, &m.car, &m.player, &m.status)) map.push_back(m);
+  }
   std::vector<Result> results;
   {
     modesdb::Cursor c(kSqlResults, u32(race), series);
     Result r{};
-    while (c.Fetch(kSqlFetchResult, &r.driver, &r.finish, &r.lapsLed, &r.car, &r.player)) {
-      // A driver named by two cars is counted once.
+    while (c.Fetch(kSqlFetchResult, &r.driver, &r.finish, &r.lapsLed)) {
+      // A driver named twice is counted once, by his first car that races.
       const bool seen = std::any_of(results.begin(), results.end(), [&](const Result& o) { return o.driver == r.driver; });
-      if (!seen) results.push_back(r);
+      if (seen) continue;
+      const auto m = std::find_if(map.begin(), map.end(), [&](const MapRow& x) {
+        return x.driver == r.driver && x.player != -2 && x.status != -1;
+      });
+      if (m == map.end()) continue;
+      r.car = m->car;
+      r.player = m->player;
+      results.push_back(r);
     }
   }
   const bool record = SeasonOrCareer() && AllStarGetTypeByRaceId(race) == 0;
