@@ -37,7 +37,7 @@ struct Slot {
 // The ten play-off races, all with first practice, qualifying, happy hour and
 // the race.
 constexpr u16 kPlayoffSessions = 51;
-constexpr Slot kSchedule[10] = {
+constexpr Slot _DravinMgr_aSchedule[10] = {
     {28, 31, 6}, {40, 32, 6}, {18, 33, 6}, {30, 34, 6}, {17, 35, 5},
     {16, 36, 6}, {1, 37, 6},  {31, 38, 6}, {14, 39, 6}, {22, 40, 6},
 };
@@ -70,7 +70,7 @@ s32 Term(const s32 (&values)[N], s32 index, s32 factor, const char* name) {
 
 void DravinMgrCreateSchedule() {
   SeasonScheduleC::Clear();
-  for (const Slot& s : kSchedule) {
+  for (const Slot& s : _DravinMgr_aSchedule) {
     SeasonAppointmentT a{};
     a.raceId = s.race;
     a.sessions = kPlayoffSessions;

@@ -97,15 +97,15 @@ void EnterSeasonSeries(s32 series) {
   modesdb::Run(kSqlSetSeriesStatus, 2, series);
 }
 
-bool IsApptLastBeforeDravin(const SeasonAppointmentT& a) {
+bool _SeasonMgrIsApptLastBeforeDravin(const SeasonAppointmentT& a) {
   return a.raceId == kLastRaceBeforePlayoff && (a.sessions & kSessionRace);
 }
 
 // The top series' leaders after the last race before the play-off start
 // again from the play-off's points.
-void ProcessDravinStart(const SeasonAppointmentT& appt, s32 series) {
+void _SeasonMgrProcessDravinStart(const SeasonAppointmentT& appt, s32 series) {
   if (!(appt.sessions & kSessionRace) || series != 0 || SeasonMgrUsingCustomSchedule() ||
-      !IsApptLastBeforeDravin(appt))
+      !_SeasonMgrIsApptLastBeforeDravin(appt))
     return;
   const s32 year = SeasonDateC::GetCurYear();
   s32 leader = 0;
@@ -198,7 +198,7 @@ void SeasonMgrFinishAppt() {
       Started(FG_CAREER) && simulating && HiredDriverManagerC::GetHiredBackupDriver(series) != -1;
   SeasonScheduleC::SetAppointmentAttendance(&appt, backup ? ATTEND_BACKUP : ATTEND_ATTENDED);
   if (appt.sessions & kSessionRace) SeasonStatMgrProcessAfterRace(&appt);
-  ProcessDravinStart(appt, series);
+  _SeasonMgrProcessDravinStart(appt, series);
   _SeasonMgr_CurAppt.raceId = kNoRace;
   // While simulating, the simulator moves the date.
   if (!simulating) SeasonDateC::AdvanceCurDateByOneDay();

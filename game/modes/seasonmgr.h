@@ -233,6 +233,19 @@ s8 CareerMgrGetAIEngineUpgradeFactor();
 u8 UnlockIsCardLocked(s32 card, s32 level);
 
 // ---- season manager: settings, years and queries ------------------------------
+// The mode SeasonMgrInit starts.
+enum SeasonMgrModeE : s32 {
+  SEASONMGR_MODE_SEASON = 0,
+  SEASONMGR_MODE_CAREER = 1,
+  SEASONMGR_MODE_PLAYOFF = 2,
+};
+// The length of a season's schedule; 3 is one the player built.
+enum ScheduleSizeTypeE : s32 {
+  SCHEDULE_SIZE_SHORT = 0,
+  SCHEDULE_SIZE_MEDIUM = 1,
+  SCHEDULE_SIZE_STANDARD = 2,
+  SCHEDULE_SIZE_CUSTOM = 3,
+};
 // The player's driver id in the season, statistics and contract tables.
 constexpr s32 kSeasonPlayerDriverId = 4321;
 // The race settings chosen for a season or career.
@@ -306,6 +319,8 @@ void SeasonStatMgrUpdatePoleStats(s32 series);
 s32 SeasonStatMgrGetSeasonStats(s32 driver, s32 series, SSMSeasonStats_t* out);
 void SeasonStatMgrGetLastRaceStats(s32 driver, s32 series, SSMDriverRaceStats_t* out);
 s32 SeasonStatMgrGetPlayerSeasonRank(s32 id, s32 series);
+// The player's owned team's 0-based place in the series.
+s32 SeasonStatMgrGetOwnedTeamSeasonRank(s32 series);
 s32 SeasonStatMgrGetChampion(s32 series);
 s32 SeasonStatMgrGetChampionshipWins(s32 driver, s32 series);
 s32 SeasonStatMgrGetPlayedChampionshipWins(s32 driver, s32 series);

@@ -170,7 +170,7 @@ struct RaceRecord {
 
 // Adds one race to a driver's season record; a missing record starts from
 // zeros, with the first race's day and finish as its tie-break values.
-void UpdateSeasonStats(s32 driver, u16 race, s32 year, s32 day, s32 finish, s32 series) {
+void _SSMUpdateSeasonStats(s32 driver, u16 race, s32 year, s32 day, s32 finish, s32 series) {
   Record r;
   const bool known = ReadRecord(driver, year, series, &r);
   if (!known) {
@@ -207,7 +207,7 @@ s32 FanScale(s32 series) {
 
 // An AI driver's fan support after a race: his car's popularity give or take
 // three, capped by the series' scale relative to the top series'.
-void UpdateAIFanSupport(s32 car, s32 player, s32 series) {
+void _SSMUpdateAIFanSupport(s32 car, s32 player, s32 series) {
   if (player >= 0 && player <= 3) return;
   s32 popularity = 0;
   modesdb::Run(kSqlPopularity, &popularity, car);
@@ -237,7 +237,7 @@ u8 RaceCounts(u16 race) {
 }
 
 // Prize money of an award: into the season and race earnings of the series.
-void UpdateDriverEarnings(s32 driver, s32 award, s32 series) {
+void _SSMUpdateDriverEarnings(s32 driver, s32 award, s32 series) {
   s32 prize = 0;
   modesdb::Run(kSqlAwardPrize, &prize, award);
   const s32 year = SeasonDateC::GetCurYear();
@@ -370,8 +370,8 @@ void SeasonStatMgrUpdateAllDriverStats(u16 race, s32 year, s32 series) {
       }
     }
     modesdb::Run(kSqlSetRacePoints, points, bonus, u32(race), r.driver);
-    if (record) UpdateSeasonStats(r.driver, race, year, day, r.finish, series);
-    if (career && allStar != 5 && allStar != 6) UpdateAIFanSupport(r.car, r.player, series);
+    if (record) _SSMUpdateSeasonStats(r.driver, race, year, day, r.finish, series);
+    if (career && allStar != 5 && allStar != 6) _SSMUpdateAIFanSupport(r.car, r.player, series);
   }
   Rank(year, series);
 }
@@ -408,16 +408,17 @@ s32 SeasonStatMgrBreakTie_Initial(s32 count, TieBreakList_t* list, s32 year, s32
 }
 
 // ---- [SECTION] Awards, poles, champions -------------------------------------------
-void SeasonStatMgrCalculateAwards() {
-  const u16 race = CurrentRace();
-  if (!RaceCounts(race)) return;
-  // Weekly: the driver who started first.
+namespace {
+// The driver who started the race first takes the weekly award (top series).
+void _SSMCalculateWeeklyAwards(u16 race) {
   s32 first = -1;
-  if (modesdb::Run(kSqlFirstStarter, &first, u32(race)) == QDB_ERROR_NONE) {
-    modesdb::Run(kSqlInsWeekAward, 0, first);
-    UpdateDriverEarnings(first, 0, 0);
-  }
-  // Yearly standings of the pole award.
+  if (modesdb::Run(kSqlFirstStarter, &first, u32(race)) != QDB_ERROR_NONE) return;
+  modesdb::Run(kSqlInsWeekAward, 0, first);
+  _SSMUpdateDriverEarnings(first, 0, 0);
+}
+
+// The pole award's standings: most poles first, then most points.
+void _SSMCalculateYearlyAwardsStandings() {
   modesdb::Run(kSqlWipeYearAwards);
   struct Poles {
     s32 driver, poles, points;
@@ -443,7 +444,15 @@ void SeasonStatMgrCalculateAwards() {
     modesdb::Run(kSqlInsYearAward, rows[i].driver, text, s32(i));
   }
   // The year's pole award goes to the top series, where the poles were won.
-  if (!rows.empty() && SeasonMgrEndOfYear() != 0) UpdateDriverEarnings(rows[0].driver, 0, 0);
+  if (!rows.empty() && SeasonMgrEndOfYear() != 0) _SSMUpdateDriverEarnings(rows[0].driver, 0, 0);
+}
+}  // namespace
+
+void SeasonStatMgrCalculateAwards() {
+  const u16 race = CurrentRace();
+  if (!RaceCounts(race)) return;
+  _SSMCalculateWeeklyAwards(race);
+  _SSMCalculateYearlyAwardsStandings();
 }
 
 void SeasonStatMgrProcessAfterRace(const SeasonAppointmentT* appt) {
@@ -545,6 +554,28 @@ s32 SeasonStatMgrGetPlayerSeasonRank(s32 id, s32 series) {
   modesdb::Run("select 'KNRC' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'SRES' = \x82 and 'RAEY' = \x82", &rank,
                driver, series, year);
   return rank;
+}
+
+s32 SeasonStatMgrGetOwnedTeamSeasonRank(s32 series) {
+  const s32 year = SeasonDateC::GetCurYear();
+  s32 player = -1, backup = HiredDriverManagerC::GetHiredBackupDriver(series);
+  modesdb::Run(kSqlPlayerSlotDriver, &player, 0);
+  s32 playerPoints = 0, backupPoints = 0, playerRank = 0, backupRank = 0;
+  modesdb::Run(kSqlPoints, &playerPoints, player, year, series);
+  modesdb::Run(kSqlPoints, &backupPoints, backup, year, series);
+  modesdb::Run("select 'KNRC' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'SRES' = \x82 and 'RAEY' = \x82", &playerRank,
+               player, series, year);
+  modesdb::Run("select 'KNRC' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'SRES' = \x82 and 'RAEY' = \x82", &backupRank,
+               backup, series, year);
+  if (playerPoints > 0 && backup >= 0 && backupPoints > 0) {
+    // The largest rank among drivers with more points than the two together.
+    s32 worst = 0;
+    for (const Standing& s : Standings(year, series))
+      if (s.points > playerPoints + backupPoints && s.rank > worst) worst = s.rank;
+    return worst;
+  }
+  if (backup >= 0 && backupPoints > 0) return backupRank - 1;
+  return playerRank - 1;
 }
 
 s32 SeasonStatMgrGetChampion(s32 series) {
