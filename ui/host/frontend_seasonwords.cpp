@@ -3,13 +3,19 @@
 // screens exist.
 #include "ui/host/frontend_seasonwords.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Source/Common/q7db/q7db_sql.h"
+#include "Source/Common/MemoryCard/memcard.h"
+#include "game/db/mcpopups.h"
+#include "game/db/memcardgroup.h"
+#include "game/flow/fggroups.h"
 #include "game/flow/gamemanager.h"
+#include "game/flow/gsflowstages.h"
 #include "game/flow/gsflow.h"
 #include "game/modes/seasonmgr.h"
 #include "game/race/racesim.h"
@@ -92,12 +98,15 @@ void Mix(u32* h, const void* data, size_t n) {
 
 std::string Name4(u32 id) { return {char(id >> 24), char(id >> 16), char(id >> 8), char(id)}; }
 
-// A digest of every value of every row of a table, in row order.
+// A digest of every value of every row of a table, whatever the rows' order.
 bool TableDigest(u32 table, u32* digest, u32* rows) {
   std::vector<QDbColDef_t> cols(64);
   u32 n = u32(cols.size());
   if (QDbTblColEnum(kVrdb, table, cols.data(), &n) != QDB_ERROR_NONE) return false;
   cols.resize(std::min<u32>(n, 64));
+  // By column id: a table loaded from a save may list its columns in another
+  // order than the one built from the game data.
+  std::sort(cols.begin(), cols.end(), [](const QDbColDef_t& a, const QDbColDef_t& b) { return a.ref < b.ref; });
   std::string fetch = "fetch next \x8A";
   for (size_t i = 0; i < cols.size(); ++i) {
     const char* marker = cols[i].eType == QDB_COLTYPE_FLOAT    ? "\x86"
@@ -121,6 +130,7 @@ bool TableDigest(u32 table, u32* digest, u32* rows) {
     if (declared == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(&c);
     return declared == QDB_ERROR_NOROWRESOLVE;
   }
+  std::vector<u32> rowHashes;
   std::vector<QDbSqlArg_t> args(cols.size() + 1);
   args[0].kind = QDB_SQLARG_PTR;
   args[0].p = &c;
@@ -133,13 +143,19 @@ bool TableDigest(u32 table, u32* digest, u32* rows) {
     }
     if (QDbCompilePerformOpList(nullptr, fetch.c_str(), args.data(), u32(args.size())) != QDB_ERROR_NONE) break;
     ++*rows;
+    u32 row = 2166136261u;
     for (size_t i = 0; i < cols.size(); ++i) {
       if (cols[i].eType == QDB_COLTYPE_STRING)
-        Mix(digest, slots[i].text, std::strlen(slots[i].text) + 1);
+        Mix(&row, slots[i].text, std::strlen(slots[i].text) + 1);
       else
-        Mix(digest, &slots[i].value, sizeof slots[i].value);
+        Mix(&row, &slots[i].value, sizeof slots[i].value);
     }
+    rowHashes.push_back(row);
   }
+  // A table's rows have no order of their own (a save may lay them out
+  // anew): the digest is of the sorted row hashes.
+  std::sort(rowHashes.begin(), rowHashes.end());
+  for (u32 h : rowHashes) Mix(digest, &h, sizeof h);
   QDbSQLDestroyCursor(&c);
   return true;
 }
@@ -260,5 +276,48 @@ void FeReport() {
       GSLog("report: table %s rows %u digest %08x", Name4(t).c_str(), unsigned(rows), unsigned(digest));
     else
       GSLog("report: table %s missing", Name4(t).c_str());
+  }
+}
+
+bool FeCardStep(bool save, s32 slot, s32* step) {
+  const bool idle = flowManager.IsGroupStarted(FG_MEMORY_CARD) &&
+                    flowManager.GetQueuedTransition(FG_MEMORY_CARD) == -1 &&
+                    (flowManager.GetActiveStage(FG_MEMORY_CARD) == FS_MEMCARD_IDLE ||
+                     flowManager.GetActiveStage(FG_MEMORY_CARD) == FS_MEMCARD_WAIT);
+  int r = 0;
+  switch (*step) {
+    case 0:
+      // Starting the group backs up the running mode's tables.
+      if (!flowManager.IsGroupStarted(FG_MEMORY_CARD)) MemoryCardStartGroup();
+      // The save and load screens' questions and notices.
+      MemoryCardSetCallbacks(MemCardStartBasicOperation, MemCardStopBasicOperation);
+      MemoryCardSetPort(MEMC_PORT_1);
+      MemoryCardEnablePolling(0);
+      flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_MOUNT_POLL_SYNC);
+      *step = 1;
+      return false;
+    case 1: {
+      if (!idle || !MemoryCardReturnValueAvailable(&r)) return false;
+      if (r < 0) {
+        GSLog("frontend: card in slot A cannot be used (%d); nothing %s", r, save ? "saved" : "loaded");
+        MemoryCardStopGroup();
+        return true;
+      }
+      // The card was mounted just now: changes seen before (the boot's own
+      // mount and release) are not a card swapped during use.
+      int inserted = 0, removed = 0;
+      MemCGetDeviceChanges(&inserted, &removed);
+      char name[32];
+      std::snprintf(name, sizeof name, "GVLT-9ZVeltra%d", int(slot) + 1);
+      MemoryCardSetFileName("VELTRA", name, u8(slot));
+      flowManager.QueueTransition(FG_MEMORY_CARD, save ? FS_MEMCARD_SAVE_POLL_SYNC : FS_MEMCARD_LOAD_POLL_SYNC);
+      *step = 2;
+      return false;
+    }
+    default:
+      if (!idle || !MemoryCardReturnValueAvailable(&r)) return false;
+      GSLog("frontend: card %s of slot %d %s (%d)", save ? "save" : "load", int(slot), r < 0 ? "failed" : "done", r);
+      MemoryCardStopGroup();
+      return true;
   }
 }

@@ -16,6 +16,11 @@ bool FeSeasonRaceNext();
 // On the play-off's screen of a new play-off: player 1's starting rank and
 // car, the other nine contenders in the driver list's order, the field.
 bool FePlayoffSetUp(s32 rank);
+// One step of a save to (or load from) the card in slot A, as the save and
+// load screens run it: the memory-card group started, the card mounted, the
+// job run, the group stopped. *step starts at 0; true once it is over (the
+// log says how it went).
+bool FeCardStep(bool save, s32 slot, s32* step);
 // Starts the global random stream again from the seed.
 void FeReseed(u32 seed);
 // Writes the date, the schedule's state, the standings of the active series

@@ -20,6 +20,7 @@
 //   fe seed N                     start the game's random stream again from N
 //   fe report                     log the date, the schedule, the standings and a
 //                                 digest of every saved table
+//   fe card save|load SLOT        save to (load from) the card in slot A, file SLOT (0-2)
 //   fe session practice|qualify|happyhour|race
 //                                 the session the race-weekend screen starts next
 //                                 (the race unless chosen)
@@ -104,6 +105,7 @@ enum ChoiceE : u32 {
   CHOICE_PLAYOFF_NEW,
   CHOICE_SEED,
   CHOICE_REPORT,
+  CHOICE_CARD,
 };
 
 struct WordT {
@@ -117,7 +119,7 @@ constexpr WordT kWords[] = {
     {"lightning", CHOICE_LIGHTNING},  {"speedzone", CHOICE_SPEEDZONE}, {"prologue", CHOICE_PROLOGUE},
     {"movies", CHOICE_MOVIES},        {"race", CHOICE_RACE},         {"session", CHOICE_SESSION},
     {"exit", CHOICE_EXIT},            {"laps", CHOICE_LAPS},         {"drive", CHOICE_DRIVE},
-    {"seed", CHOICE_SEED},            {"report", CHOICE_REPORT},
+    {"seed", CHOICE_SEED},            {"report", CHOICE_REPORT},     {"card", CHOICE_CARD},
 };
 
 // A race word without a race id: the mode's next race.
@@ -222,7 +224,7 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
     *error =
         "fe needs a choice: quickrace RACE [PLAYERS], demo, season, career, playoff, lightning, speedzone, "
         "prologue, movies, race [RACE], pause, resume, restart, quit, exit, laps N, drive ai [PLAYER], "
-        "season new SERIES SIZE, season continue, season sim [N], playoff new RANK, seed N or report";
+        "season new SERIES SIZE, season continue, season sim [N], playoff new RANK, seed N, report or card save|load SLOT";
     return false;
   }
   for (const WordT& w : kWords) {
@@ -254,6 +256,11 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
     } else if (w.choice == CHOICE_PLAYOFF && args.size() > 1) {
       if (args[1] != "new" || args.size() != 3 || !ParseNumber(args[2], 1, 10, &v)) {
         *error = "fe playoff takes new and a starting rank (1-10)";
+        return false;
+      }
+    } else if (w.choice == CHOICE_CARD) {
+      if (args.size() != 3 || (args[1] != "save" && args[1] != "load") || !ParseNumber(args[2], 0, 2, &v)) {
+        *error = "fe card takes save or load and a slot (0-2)";
         return false;
       }
     } else if (w.choice == CHOICE_SEED) {
@@ -325,6 +332,10 @@ void Apply(const std::vector<std::string>& args) {
         }
         break;
       case CHOICE_SEED: p.value = s32(number(1)); break;
+      case CHOICE_CARD:
+        p.players = args[1] == "save" ? 1u : 0u;
+        p.value = s32(number(2));
+        break;
       case CHOICE_DEMO: p.race = args.size() == 2 ? u32(number(1)) : 0x10000u; break;
       case CHOICE_SESSION: p.value = SessionOf(args[1]); break;
       case CHOICE_LAPS: p.value = s32(number(1)); break;
@@ -812,9 +823,25 @@ FateE NewMode(const PendingT& w, SituationE sit) {
   return FATE_DONE;
 }
 
-// Seed and report: on a mode's screen or the idle front end.
+// The card word under way and its step (main thread only).
+u64 g_cardWord = 0;
+s32 g_cardStep = 0;
+
+// Seed, report and card: on a mode's screen or the idle front end. A card
+// job goes on, step by step, until the memory-card group is done.
 FateE Anywhere(const PendingT& w, SituationE sit) {
+  if (w.choice == CHOICE_CARD && g_cardWord == w.serial) {
+    if (!FeCardStep(w.players != 0, w.value, &g_cardStep)) return FATE_STEP;
+    g_cardWord = 0;
+    return FATE_DONE;
+  }
   if (sit == SIT_FRONT_END || (sit == SIT_MODE_SCREEN && !Started(FG_SIMULATION))) {
+    if (w.choice == CHOICE_CARD) {
+      g_cardWord = w.serial;
+      g_cardStep = 0;
+      FeCardStep(w.players != 0, w.value, &g_cardStep);
+      return FATE_STEP;
+    }
     if (w.choice == CHOICE_SEED)
       FeReseed(u32(w.value));
     else
@@ -829,9 +856,10 @@ FateE Anywhere(const PendingT& w, SituationE sit) {
 FateE Act(const PendingT& w) {
   const SituationE sit = Situation();
   if (w.choice == CHOICE_EXIT) return Exit(sit);
+  if (w.choice == CHOICE_CARD && g_cardWord == w.serial) return Anywhere(w, sit);
   if (sit == SIT_MOVING) return FATE_WAIT;
   if (w.choice == CHOICE_SEASON_NEW || w.choice == CHOICE_PLAYOFF_NEW) return NewMode(w, sit);
-  if (w.choice == CHOICE_SEED || w.choice == CHOICE_REPORT) return Anywhere(w, sit);
+  if (w.choice == CHOICE_SEED || w.choice == CHOICE_REPORT || w.choice == CHOICE_CARD) return Anywhere(w, sit);
   // A simulation under way ends before the mode's screen takes a word.
   if (sit == SIT_MODE_SCREEN && Started(FG_SIMULATION)) return FATE_WAIT;
   if (w.choice == CHOICE_SEASON_SIM) {
@@ -929,6 +957,9 @@ void FrontEndStandInReset() {
   g_inFrontEnd = false;
   g_waitLogged = 0;
   g_stepDone = 0;
+  g_wordSimulation = false;
+  g_cardWord = 0;
+  g_cardStep = 0;
   GameSetLapsOverride(0);
   RaceAutoDriveClear();
 }

@@ -3,6 +3,7 @@
 // year, then a play-off from a chosen rank. The run repeats byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -106,5 +107,44 @@ TEST(SeasonRun, TheRunRepeatsItsLogStandingsAndResults) {
   ASSERT_EQ(b.rc, 0);
   EXPECT_EQ(WithoutResultsPath(a.log), WithoutResultsPath(b.log));
   EXPECT_EQ(a.results, b.results);
+}
+}  // namespace
+
+namespace {
+// Save, a new process, load: every saved table comes back as it was.
+TEST(SeasonRun, ASavedSeasonLoadsBackInANewProcessTableForTable) {
+  const std::string card = TestTempFolder("seasonrun") + "/card_a.img";
+  std::filesystem::remove(card);
+  const auto digests = [](const std::string& log) {
+    std::string out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("report: table ", 0) == 0) out += line + "\n";
+    return out;
+  };
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 200000;
+  o.cardA = card;
+  int rc = -1;
+  AbsentResetAll();
+  const std::string saved = TestRunVeltra(o,
+                                          "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 fe laps 1\n62 fe drive ai\n"
+                                          "63 fe race\n30000 fe quit\n30001 fe card save 0\n30002 fe report\n"
+                                          "30003 fe quit\n30004 fe exit\n",
+                                          &rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
+  AbsentResetAll();
+  const std::string loaded = TestRunVeltra(o,
+                                           "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n"
+                                           "62 fe season continue\n63 fe report\n64 fe quit\n65 fe exit\n",
+                                           &rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_NE(loaded.find("frontend: card load of slot 0 done (0)"), std::string::npos) << loaded;
+  const std::string before = digests(saved), after = digests(loaded);
+  EXPECT_GT(std::count(before.begin(), before.end(), '\n'), 50);
+  EXPECT_EQ(before, after);
 }
 }  // namespace
