@@ -101,7 +101,8 @@ TEST(Tour, BadStandInWordsStopTheRunWithTheirLine) {
                {"10 fe season new 5 0\n"}, {"10 fe season new 0 3\n"}, {"10 fe season new 0\n"},
                {"10 fe season sim 0\n"}, {"10 fe season go\n"},      {"10 fe playoff new 11\n"},
                {"10 fe playoff new\n"},  {"10 fe seed\n"},            {"10 fe seed -1\n"},
-               {"10 fe report now\n"}};
+               {"10 fe report now\n"},   {"10 fe card save 3\n"},     {"10 fe card keep 0\n"},
+               {"10 fe card load\n"}};
   for (const Case& c : cases) {
     int rc = -1;
     RunVeltra(c.script, &rc);
