@@ -2,10 +2,24 @@
 // alone (a 43-car field of 200 laps with wrecks, laps led and cautions into
 // the race monitor) and for a season's worth of 36 such races. The season
 // figure is what the simulation flow group spends on a year of races the
-// player does not drive, beside the database work of the race exit.
+// player does not drive, beside the database work of the race exit. The
+// managed season runs the same 36 races through the season manager on the
+// sample database's standard calendar: each appointment started, its
+// results stored, the statistics and standings updated and the appointment
+// finished; its goal is at most 1.3x the bare season.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "Source/Common/Memory/mem.h"
+#include "Source/Common/QDbExt/qdbext.h"
+#include "Source/Common/q7db/q7db_sql.h"
+#include "dbbuild/dbbuild.h"
+#include "game/flow/fggroups.h"
+#include "game/modes/racemodes.h"
+#include "game/modes/seasonmgr.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racesim_local.h"
@@ -17,10 +31,27 @@ namespace {
 Car_t g_car[CAR_MAX];
 CarInfo_t g_info[CAR_MAX];
 
+// The sample database's image, built before the memory manager is up (its
+// builder starts and stops an engine of its own).
+std::vector<u8>& SampleImage() {
+  static std::vector<u8> image;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    std::string error;
+    if (!dbbuild::WithEngine([&] { return dbbuild::BuildImage(dbbuild::kVeltraSource, &image, &error); })) {
+      std::fprintf(stderr, "bench_racesim: the sample database does not build: %s\n", error.c_str());
+      image.clear();
+    }
+  }
+  return image;
+}
+
 void SetUp() {
   static bool done = false;
   if (done) return;
   done = true;
+  SampleImage();
   MemInit(nullptr);
   static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
   MemInitHeap(&kMain);
@@ -56,6 +87,91 @@ void OneRace(const RSIMFullRaceT& r) {
   _RSIM_RunFullRace(r);
 }
 
+// ---- the managed season -------------------------------------------------------------
+constexpr u32 kVrdb = 0x76726462u;
+u8 SeasonGroup(int group) { return group == FG_SEASON; }
+
+// The sample database, loaded once; false with a line when it does not build.
+bool DatabaseUp() {
+  static int state = 0;
+  if (state) return state > 0;
+  SetUp();
+  const std::vector<u8>& image = SampleImage();
+  if (image.empty()) {
+    state = -1;
+    return false;
+  }
+  static MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
+  MemInitHeap(&db);
+  QDbExtInit(&db);
+  QDbInitParms_t p;
+  QDbSetDefaultInitParms(&p);
+  p.uMaxMem = 0xB4000;
+  QDbInit(&p);
+  static std::vector<u8> kept;
+  kept = image;
+  if (QDbCreate(kVrdb, 0xB4000) != QDB_ERROR_NONE ||
+      QDbExtLoadFromMemory(kVrdb, kept.data(), u32(kept.size()), QDB_LOADTYPE_REPLACE) != QDB_ERROR_NONE) {
+    std::fprintf(stderr, "bench_racesim: the sample database does not load\n");
+    state = -1;
+    return false;
+  }
+  QDbTblDefaultDbPush(kVrdb, nullptr, nullptr);
+  QDbSQLInit(5, 1270, 400, 30, 150);
+  SeasonModesSetGroupQuery(SeasonGroup);
+  state = 1;
+  return true;
+}
+
+// A new standard season of the top series: 36 races.
+void NewSeason() {
+  QDbCompilePerformOp(nullptr, "delete from 'SSRD'");
+  QDbCompilePerformOp(nullptr, "update 'TSRS' set 'TTSD' = 0");
+  const SeasonDateC start(2004, 0, DAY_MONDAY);
+  SeasonDateC::SetCurDate(&start);
+  SeasonMgrSetScheduleSizeType(2);
+  SeasonMgrStartNewYear(0, 0);
+}
+
+// The race monitor's rows of a simulated race: each car's start, finish and
+// laps led, as the race exit writes them.
+void StoreResults(u16 race) {
+  SeasonStatMgrProcessBeforeRace();
+  for (s32 i = 0; i < 43; ++i)
+    QDbCompilePerformOp(nullptr,
+                        "insert into 'SRRD' set 'DIAR' = \x85 and 'DIRD' = \x82 and 'SOPS' = \x85 and 'SRES' = 0 and "
+                        "'SOPE' = \x85 and 'DLLN' = \x82 and 'PALN' = 200",
+                        u32(race), 100 + i, u32(i), u32(RMOGetRaceFinishPosition(i)), s32(RMOLapsLeadGetCount(u8(i))));
+}
+
+void BM_ManagedSeason(benchmark::State& state) {
+  if (!DatabaseUp()) {
+    state.SkipWithError("the sample database does not build");
+    return;
+  }
+  const RSIMFullRaceT r = Race();
+  size_t races = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    NewSeason();
+    state.ResumeTiming();
+    for (;;) {
+      SeasonAppointmentT next;
+      SeasonScheduleC::GetNextRaceToAttend(&next);
+      if (next.raceId == 0xFFFF) break;
+      SeasonMgrStartAppt(&next);
+      OneRace(r);
+      StoreResults(next.raceId);
+      SeasonStatMgrUpdateAllDriverStats(next.raceId, SeasonDateC::GetCurYear(), 0);
+      SeasonMgrFinishAppt();
+      ++races;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["races"] = benchmark::Counter(double(races) / double(state.iterations()));
+  state.counters["seasons/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_Race(benchmark::State& state) {
   SetUp();
   const RSIMFullRaceT r = Race();
@@ -79,4 +195,10 @@ void BM_Season(benchmark::State& state) {
 
 BENCHMARK(BM_Race)->Name("race/43 cars, 200 laps")->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 BENCHMARK(BM_Season)->Name("season/36 races")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
+BENCHMARK(BM_ManagedSeason)
+    ->Name("season/36 races through the season manager")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->MeasureProcessCPUTime();
 BENCHMARK_MAIN();

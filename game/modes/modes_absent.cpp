@@ -16,12 +16,8 @@ ScenarioC* SZScn_pObj = nullptr;
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"SeasonMgrInit", ABSENT_INIT, "Season"},
-    {"SeasonMgrShutdown", ABSENT_SHUTDOWN, "Season"},
     {"CareerMgrInit", ABSENT_INIT, "Career"},
     {"CareerMgrShutdown", ABSENT_SHUTDOWN, "Career"},
-    {"SeasonStatMgrInit", ABSENT_INIT, "SeasonStat"},
-    {"SeasonStatMgrShutdown", ABSENT_SHUTDOWN, "SeasonStat"},
     {"UnlockRefresh", ABSENT_FREE, "Unlock"},
     {"SpeedZoneMgrInit", ABSENT_INIT, "SpeedZone"},
     {"SpeedZoneMgrShutdown", ABSENT_SHUTDOWN, "SpeedZone"},
@@ -34,13 +30,8 @@ constexpr AbsentCallT kCalls[] = {
     {"StylePointsManagerC::Destroy", ABSENT_SHUTDOWN, "StylePoints"},
     {"StylePointsManagerC::ResetAchievementsLog", ABSENT_FREE, "StylePoints"},
     {"StylePointsManagerC::LogAchievements", ABSENT_FREE, "StylePoints"},
-    {"SeasonMgrGetCurrentAppt", ABSENT_FREE, "Season"},
-    {"SeasonMgrGetPctComplete", ABSENT_FREE, "Season"},
-    {"SeasonMgrGetPlayerRating", ABSENT_FREE, "Season"},
-    {"SeasonMgrIsActive", ABSENT_FREE, "Season"},
     {"CareerMgrGetPlayerCarId", ABSENT_FREE, "Career"},
     {"CareerMgrGetPlayerRating", ABSENT_FREE, "Career"},
-    {"SeasonStatMgrWipeDriverQualifyingStatsPerSeries", ABSENT_FREE, "SeasonStat"},
     {"UnlockRefreshLegendDrivers", ABSENT_FREE, "Unlock"},
     {"UnlockApplyQualifyCard", ABSENT_FREE, "Unlock"},
     {"RaceIsCharityEvent", ABSENT_FREE, "Charity"},
@@ -49,7 +40,6 @@ constexpr AbsentCallT kCalls[] = {
     {"ShowdownGetShowdownId", ABSENT_FREE, "Showdown"},
     {"ShowdownSelectAIDriver", ABSENT_FREE, "Showdown"},
     {"HiredDriverManagerC::GetHiredBackupDriver", ABSENT_FREE, "Hired"},
-    {"SeasonDateC::GetCurYear", ABSENT_FREE, "Date"},
     {"AllStarInit", ABSENT_FREE, "AllStar"},
     {"AllStarShutdown", ABSENT_FREE, "AllStar"},
     {"AllStarGetTypeByRaceId", ABSENT_FREE, "AllStar"},
@@ -70,14 +60,12 @@ constexpr AbsentCallT kCalls[] = {
     {"ScenarioC::GetAssistSettings", ABSENT_FREE, "SZScenario"},
     {"ScenarioC::GetSkillLevel", ABSENT_FREE, "SZScenario"},
     {"ScenarioC::GetCarMgr", ABSENT_FREE, "SZScenario"},
-    {"SeasonStatMgrUpdateDriverQualifyingTimeIfBetter", ABSENT_FREE, "SeasonStat"},
     {"AllStarGetOriginalNumPlayers", ABSENT_FREE, "AllStar"},
     {"AllStarGetOriginalPlayerID", ABSENT_FREE, "AllStar"},
     {"CareerMgrGetUpgrades", ABSENT_FREE, "Career"},
     {"CareerGarageMgrGetUpgradeValue", ABSENT_FREE, "Career"},
     {"StylePointsManagerC::Instance", ABSENT_QUERY_UP, "StylePoints"},
     {"StylePointsManagerC::CheckForCompletedTasks", ABSENT_USE, "StylePoints"},
-    {"SeasonStatMgrCalculateAwards", ABSENT_FREE, "SeasonStat"},
     {"AllStarRaceProcess", ABSENT_FREE, "AllStar"},
     {"AllStarIsTorvale", ABSENT_FREE, "AllStar"},
     {"AllStarIsSorvic", ABSENT_FREE, "AllStar"},
@@ -87,18 +75,12 @@ constexpr AbsentCallT kCalls[] = {
     {"ShowdownRewardPlayerForWinning", ABSENT_FREE, "AllStar"},
     {"ScenarioUpdatePlayerEvents", ABSENT_FREE, "Scenario"},
     {"TrophyMgrWinTrophy", ABSENT_FREE, "Trophy"},
-    {"DravinMgrProcessRaceExit", ABSENT_FREE, "Dravin"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 }  // namespace
 
-void SeasonMgrInit(s32) { g_absent.Call("SeasonMgrInit"); }
-void SeasonMgrShutdown() { g_absent.Call("SeasonMgrShutdown"); }
-u8 SeasonMgrIsActive() { return u8(g_absent.Call("SeasonMgrIsActive")); }
 void CareerMgrInit() { g_absent.Call("CareerMgrInit"); }
 void CareerMgrShutdown() { g_absent.Call("CareerMgrShutdown"); }
-void SeasonStatMgrInit() { g_absent.Call("SeasonStatMgrInit"); }
-void SeasonStatMgrShutdown() { g_absent.Call("SeasonStatMgrShutdown"); }
 void UnlockRefresh() { g_absent.Call("UnlockRefresh"); }
 void SpeedZoneMgrInit() { g_absent.Call("SpeedZoneMgrInit"); }
 void SpeedZoneMgrShutdown() { g_absent.Call("SpeedZoneMgrShutdown"); }
@@ -111,18 +93,8 @@ void StylePointsManagerC::Create() { g_absent.Call("StylePointsManagerC::Create"
 void StylePointsManagerC::Destroy() { g_absent.Call("StylePointsManagerC::Destroy"); }
 void StylePointsManagerC::ResetAchievementsLog() { g_absent.Call("StylePointsManagerC::ResetAchievementsLog"); }
 void StylePointsManagerC::LogAchievements() { g_absent.Call("StylePointsManagerC::LogAchievements"); }
-void SeasonMgrGetCurrentAppt(SeasonAppointmentT* out) {
-  g_absent.Call("SeasonMgrGetCurrentAppt");
-  *out = SeasonAppointmentT{};
-  out->raceId = 0xFFFF;
-  u32 v = 0;
-  if (AbsentGetAnswer("SeasonMgrGetCurrentAppt", &v)) out->sessions = u16(v);  // a test gives the sessions
-}
-s32 SeasonMgrGetPctComplete() { return s32(g_absent.Call("SeasonMgrGetPctComplete", 0)); }
-f32 SeasonMgrGetPlayerRating() { return f32(g_absent.Call("SeasonMgrGetPlayerRating", 85)); }
 s32 CareerMgrGetPlayerCarId(s32) { return s32(g_absent.Call("CareerMgrGetPlayerCarId", u32(-1))); }
 f32 CareerMgrGetPlayerRating() { return f32(g_absent.Call("CareerMgrGetPlayerRating", 85)); }
-void SeasonStatMgrWipeDriverQualifyingStatsPerSeries(s32) { g_absent.Call("SeasonStatMgrWipeDriverQualifyingStatsPerSeries"); }
 void UnlockRefreshLegendDrivers() { g_absent.Call("UnlockRefreshLegendDrivers"); }
 s32 UnlockApplyQualifyCard(s32, s32*, s32) { return s32(g_absent.Call("UnlockApplyQualifyCard", 0)); }
 u8 RaceIsCharityEvent(s32) { return u8(g_absent.Call("RaceIsCharityEvent", 0)); }
@@ -131,7 +103,6 @@ s32 ShowdownGetPlayerCarId(s32) { return s32(g_absent.Call("ShowdownGetPlayerCar
 s32 ShowdownGetShowdownId(u16) { return s32(g_absent.Call("ShowdownGetShowdownId", u32(-1))); }
 s32 ShowdownSelectAIDriver(u16) { return s32(g_absent.Call("ShowdownSelectAIDriver", 0)); }
 s32 HiredDriverManagerC::GetHiredBackupDriver(s32) { return s32(g_absent.Call("HiredDriverManagerC::GetHiredBackupDriver", u32(-1))); }
-s32 SeasonDateC::GetCurYear() { return s32(g_absent.Call("SeasonDateC::GetCurYear", 2004)); }
 void AllStarInit() { g_absent.Call("AllStarInit"); }
 void AllStarShutdown() { g_absent.Call("AllStarShutdown"); }
 s32 AllStarGetTypeByRaceId(u16) { return s32(g_absent.Call("AllStarGetTypeByRaceId", 0)); }
@@ -155,9 +126,6 @@ ScenarioCarMgrC* ScenarioC::GetCarMgr() {
   g_absent.Call("ScenarioC::GetCarMgr");
   return nullptr;
 }
-void SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(s32, s32, s32) {
-  g_absent.Call("SeasonStatMgrUpdateDriverQualifyingTimeIfBetter");
-}
 s32 AllStarGetOriginalNumPlayers() { return s32(g_absent.Call("AllStarGetOriginalNumPlayers")); }
 s32 AllStarGetOriginalPlayerID(s32) { return s32(g_absent.Call("AllStarGetOriginalPlayerID", u32(-2))); }
 void CareerMgrGetUpgrades(CareerUpgrades_t* out) {
@@ -172,7 +140,6 @@ StylePointsManagerC* StylePointsManagerC::Instance() {
 void StylePointsManagerC::CheckForCompletedTasks(s32, s32, s32, s32, s32) {
   g_absent.Call("StylePointsManagerC::CheckForCompletedTasks");
 }
-void SeasonStatMgrCalculateAwards() { g_absent.Call("SeasonStatMgrCalculateAwards"); }
 void AllStarRaceProcess() { g_absent.Call("AllStarRaceProcess"); }
 u8 AllStarIsTorvale() { return u8(g_absent.Call("AllStarIsTorvale")); }
 u8 AllStarIsSorvic() { return u8(g_absent.Call("AllStarIsSorvic")); }
@@ -182,4 +149,3 @@ s32 AllStarGetCurRaceAllStarType() { return s32(g_absent.Call("AllStarGetCurRace
 void ShowdownRewardPlayerForWinning(u16) { g_absent.Call("ShowdownRewardPlayerForWinning"); }
 void ScenarioUpdatePlayerEvents() { g_absent.Call("ScenarioUpdatePlayerEvents"); }
 void TrophyMgrWinTrophy(u16) { g_absent.Call("TrophyMgrWinTrophy"); }
-void DravinMgrProcessRaceExit() { g_absent.Call("DravinMgrProcessRaceExit"); }

@@ -50,7 +50,7 @@ SeasonAppointmentT _RSIM_CurAppt = {kNoRace, 0, 0, {0, 0, 0}, 0};
 SeasonAppointmentT _RSIM_PreprocessAppt = {kNoRace, 0, 0, {0, 0, 0}, 0};
 u8 _RSIM_bInclusivePreprocessing = 0;
 u8 _RSIM_bPastEventSimActive = 0;
-SeasonDateC _RSIM_PastEventSimCachedDate;
+SeasonDateC _RSIM_PastEventSimCachedDate(2004, 0, DAY_MONDAY);
 
 // One slot of the finishing order of a full race.
 struct SimCar {

@@ -17,12 +17,64 @@ col BDRO string 64
 row "YHPC" "RDRO"
 row "PIAC" ""
 row "AIFP" "RDRO"
-table BATS 64             # save-file tables
+table BATS 96             # save-file tables
 col MANT string 64
 col CRCI uint 8
 row "FVDC" 1
 row "CRMP" 1
 row "GINF" 1
+# The modes' saved tables: each single-mode table and every per-mode backup.
+row "APRP" 1
+row "GMOD" 1
+row "SETS" 1
+row "CHDR" 1
+row "APRS" 1
+row "AWTS" 1
+row "AWKS" 1
+row "CRMS" 1
+row "CWIS" 1
+row "DRQE" 1
+row "DSPS" 1
+row "DRSE" 1
+row "PWIS" 1
+row "SCHS" 1
+row "SEDS" 1
+row "SHWS" 1
+row "SGSE" 1
+row "SSTS" 1
+row "RWNS" 1
+row "GINS" 1
+row "APRF" 1
+row "AWTF" 1
+row "AWKF" 1
+row "CRMF" 1
+row "CWIF" 1
+row "DRQF" 1
+row "DSPF" 1
+row "DRSF" 1
+row "PWIF" 1
+row "SCHF" 1
+row "SEDF" 1
+row "SGCH" 1
+row "SSTH" 1
+row "RWNH" 1
+row "GINH" 1
+row "APRC" 1
+row "AWTC" 1
+row "AWKC" 1
+row "CRMC" 1
+row "CWIC" 1
+row "DRQC" 1
+row "DSPC" 1
+row "DRSC" 1
+row "PWIC" 1
+row "SCHC" 1
+row "SEDC" 1
+row "SHWC" 1
+row "SGCA" 1
+row "SSTC" 1
+row "RWNC" 1
+row "GINC" 1
 table SRDC 32             # reset list: 1 reload from the file, 2 destroy
 col MANT string 64
 col TLED uint 8
@@ -1241,375 +1293,381 @@ col DILP int 8
 col NTSC uint 8
 col TTSD int 8
 col CRCC uint 8
-row 0 100 0 0 -1 1
-row 1 101 -2 0 -1 1
-row 2 102 -2 0 -1 1
-row 3 103 -2 0 -1 1
-row 4 104 -2 0 -1 1
-row 5 105 -2 0 -1 1
-row 6 106 -2 0 -1 1
-row 7 107 -2 0 -1 1
-row 8 108 -2 0 -1 1
-row 9 109 -2 0 -1 1
-row 10 110 -2 0 -1 1
-row 11 111 -2 0 -1 1
-row 12 112 -2 0 -1 1
-row 13 113 -2 0 -1 1
-row 14 114 -2 0 -1 1
-row 15 115 -2 0 -1 1
-row 16 116 -2 0 -1 1
-row 17 117 -2 0 -1 1
-row 18 118 -2 0 -1 1
-row 19 119 -2 0 -1 1
-row 20 120 -2 0 -1 1
-row 21 121 -2 0 -1 1
-row 22 122 -2 0 -1 1
-row 23 123 -2 0 -1 1
-row 24 124 -2 0 -1 1
-row 25 125 -2 0 -1 1
-row 26 126 -2 0 -1 1
-row 27 127 -2 0 -1 1
-row 28 128 -2 0 -1 1
-row 29 129 -2 0 -1 1
-row 30 130 -2 0 -1 1
-row 31 131 -2 0 -1 1
-row 32 132 -2 0 -1 1
-row 33 133 -2 0 -1 1
-row 34 134 -2 0 -1 1
-row 35 135 -2 0 -1 1
-row 36 136 -2 0 -1 0
-row 37 137 -2 0 -1 0
-row 38 138 -2 0 -1 0
-row 39 139 -2 0 -1 0
-row 40 140 -2 0 -1 1
-row 41 141 -2 0 -1 1
-row 42 142 -2 0 -1 1
-row 43 143 -2 0 -1 1
-row 44 144 -2 0 -1 1
-row 45 145 -2 0 -1 1
-row 46 146 -2 0 -1 1
-row 47 147 -2 0 -1 1
-row 48 148 -2 0 -1 1
-row 49 149 -2 0 -1 1
-row 50 150 -2 0 -1 1
-row 51 151 -2 0 -1 1
-row 52 152 -2 0 -1 1
-row 53 153 -2 0 -1 1
-row 54 154 -2 0 -1 1
-row 55 155 -2 0 -1 1
-row 56 156 -2 0 -1 1
-row 57 157 -2 0 -1 1
-row 58 158 -2 0 -1 1
-row 59 159 -2 0 -1 1
-row 60 160 -2 0 -1 1
-row 61 161 -2 0 -1 1
-row 62 162 -2 0 -1 1
-row 63 163 -2 0 -1 1
-row 64 164 -2 0 -1 1
-row 65 165 -2 0 -1 1
-row 66 166 -2 0 -1 1
-row 67 167 -2 0 -1 1
-row 68 168 -2 0 -1 1
-row 69 169 -2 0 -1 1
-row 70 170 -2 0 -1 1
-row 71 171 -2 0 -1 1
-row 72 172 -2 0 -1 1
-row 73 173 -2 0 -1 1
-row 74 174 -2 0 -1 1
-row 75 175 -2 0 -1 1
-row 76 176 -2 0 -1 1
-row 77 177 -2 0 -1 1
-row 78 178 -2 0 -1 1
-row 79 179 -2 0 -1 1
-row 80 180 -2 0 -1 1
-row 81 181 -2 0 -1 1
-row 82 182 -2 0 -1 1
-row 83 183 -2 0 -1 1
-row 84 184 -2 0 -1 1
-row 85 185 -2 0 -1 1
-row 86 186 -2 0 -1 1
-row 87 187 -2 0 -1 1
-row 88 188 -2 0 -1 1
-row 89 189 -2 0 -1 1
-row 90 190 -2 0 -1 1
-row 91 191 -2 0 -1 1
-row 92 192 -2 0 -1 1
-row 93 193 -2 0 -1 1
-row 94 194 -2 0 -1 1
-row 95 195 -2 0 -1 1
-row 96 196 -2 0 -1 1
-row 97 197 -2 0 -1 1
-row 98 198 -2 0 -1 1
-row 99 199 -2 0 -1 1
-row 100 200 -2 0 -1 1
-row 101 201 -2 0 -1 1
-row 102 202 -2 0 -1 1
-row 103 203 -2 0 -1 1
-row 104 204 -2 0 -1 1
-row 105 205 -2 0 -1 1
-row 106 206 -2 0 -1 1
-row 107 207 -2 0 -1 1
-row 108 208 -2 0 -1 1
-row 109 209 -2 0 -1 1
-row 110 210 -2 0 -1 1
-row 111 211 -2 0 -1 1
-row 112 212 -2 0 -1 1
-row 113 213 -2 0 -1 1
-row 114 214 -2 0 -1 1
-row 115 215 -2 0 -1 1
-row 116 216 -2 0 -1 1
-row 117 217 -2 0 -1 1
-row 118 218 -2 0 -1 1
-row 119 219 -2 0 -1 1
-row 120 220 -2 0 -1 1
-row 121 221 -2 0 -1 1
-row 122 222 -2 0 -1 1
-row 123 223 -2 0 -1 1
-row 124 224 -2 0 -1 1
-row 125 225 -2 0 -1 1
-row 126 226 -2 0 -1 1
-row 127 227 -2 0 -1 1
-row 128 228 -2 0 -1 1
-row 129 229 -2 0 -1 1
-row 130 230 -2 0 -1 1
-row 131 231 -2 0 -1 1
-row 132 232 -2 0 -1 1
-row 133 233 -2 0 -1 1
-row 134 234 -2 0 -1 1
-row 135 235 -2 0 -1 1
-row 136 236 -2 0 -1 1
-row 137 237 -2 0 -1 1
-row 138 238 -2 0 -1 1
-row 139 239 -2 0 -1 1
-row 140 240 -2 0 -1 1
-row 141 241 -2 0 -1 1
-row 142 242 -2 0 -1 1
-row 143 243 -2 0 -1 1
-row 144 244 -2 0 -1 1
-row 145 245 -2 0 -1 1
-row 146 246 -2 0 -1 1
-row 147 247 -2 0 -1 1
-row 148 248 -2 0 -1 1
-row 149 249 -2 0 -1 1
-row 150 250 -2 0 -1 1
-row 151 251 -2 0 -1 1
-row 152 252 -2 0 -1 1
-row 153 253 -2 0 -1 1
-row 154 254 -2 0 -1 1
-row 155 255 -2 0 -1 1
-row 156 256 -2 0 -1 1
-row 157 257 -2 0 -1 1
-row 158 258 -2 0 -1 1
-row 159 259 -2 0 -1 1
-row 160 260 -2 0 -1 1
-row 161 261 -2 0 -1 1
-row 162 262 -2 0 -1 1
-row 163 263 -2 0 -1 1
-row 164 264 -2 0 -1 1
-row 165 265 -2 0 -1 1
-row 166 266 -2 0 -1 1
-row 167 267 -2 0 -1 1
-row 168 268 -2 0 -1 1
-row 169 269 -2 0 -1 1
-row 170 270 -2 0 -1 1
-row 171 271 -2 0 -1 1
-row 172 272 -2 0 -1 1
-row 173 273 -2 0 -1 1
-row 174 274 -2 0 -1 1
-row 175 275 -2 0 -1 1
-row 250 350 -2 0 -1 1
-row 251 351 -2 0 -1 1
-row 252 352 -2 0 -1 1
-row 253 353 -2 0 -1 1
-row 254 354 -2 0 -1 1
-row 255 355 -2 0 -1 1
+col YTER int 16            # year of the last status change
+col RYKR int 16            # rookie year
+col SAFC int 32            # an AI driver's fan support
+row 0 100 0 0 -1 1 2003 0 50
+row 1 101 -2 0 -1 1 2003 0 50
+row 2 102 -2 0 -1 1 2003 0 50
+row 3 103 -2 0 -1 1 2003 0 50
+row 4 104 -2 0 -1 1 2003 0 50
+row 5 105 -2 0 -1 1 2003 0 50
+row 6 106 -2 0 -1 1 2003 0 50
+row 7 107 -2 0 -1 1 2003 0 50
+row 8 108 -2 0 -1 1 2003 0 50
+row 9 109 -2 0 -1 1 2003 0 50
+row 10 110 -2 0 -1 1 2003 0 50
+row 11 111 -2 0 -1 1 2003 0 50
+row 12 112 -2 0 -1 1 2003 0 50
+row 13 113 -2 0 -1 1 2003 0 50
+row 14 114 -2 0 -1 1 2003 0 50
+row 15 115 -2 0 -1 1 2003 0 50
+row 16 116 -2 0 -1 1 2003 0 50
+row 17 117 -2 0 -1 1 2003 0 50
+row 18 118 -2 0 -1 1 2003 0 50
+row 19 119 -2 0 -1 1 2003 0 50
+row 20 120 -2 0 -1 1 2003 0 50
+row 21 121 -2 0 -1 1 2003 0 50
+row 22 122 -2 0 -1 1 2003 0 50
+row 23 123 -2 0 -1 1 2003 0 50
+row 24 124 -2 0 -1 1 2003 0 50
+row 25 125 -2 0 -1 1 2003 0 50
+row 26 126 -2 0 -1 1 2003 0 50
+row 27 127 -2 0 -1 1 2003 0 50
+row 28 128 -2 0 -1 1 2003 0 50
+row 29 129 -2 0 -1 1 2003 0 50
+row 30 130 -2 0 -1 1 2003 0 50
+row 31 131 -2 0 -1 1 2003 0 50
+row 32 132 -2 0 -1 1 2003 0 50
+row 33 133 -2 0 -1 1 2003 0 50
+row 34 134 -2 0 -1 1 2003 0 50
+row 35 135 -2 0 -1 1 2003 0 50
+row 36 136 -2 0 -1 0 2003 0 50
+row 37 137 -2 0 -1 0 2003 0 50
+row 38 138 -2 0 -1 0 2003 0 50
+row 39 139 -2 0 -1 0 2003 0 50
+row 40 140 -2 0 -1 1 2003 0 50
+row 41 141 -2 0 -1 1 2003 0 50
+row 42 142 -2 0 -1 1 2003 0 50
+row 43 143 -2 0 -1 1 2003 0 50
+row 44 144 -2 0 -1 1 2003 0 50
+row 45 145 -2 0 -1 1 2003 0 50
+row 46 146 -2 0 -1 1 2003 0 50
+row 47 147 -2 0 -1 1 2003 0 50
+row 48 148 -2 0 -1 1 2003 0 50
+row 49 149 -2 0 -1 1 2003 0 50
+row 50 150 -2 0 -1 1 2003 0 50
+row 51 151 -2 0 -1 1 2003 0 50
+row 52 152 -2 0 -1 1 2003 0 50
+row 53 153 -2 0 -1 1 2003 0 50
+row 54 154 -2 0 -1 1 2003 0 50
+row 55 155 -2 0 -1 1 2003 0 50
+row 56 156 -2 0 -1 1 2003 0 50
+row 57 157 -2 0 -1 1 2003 0 50
+row 58 158 -2 0 -1 1 2003 0 50
+row 59 159 -2 0 -1 1 2003 0 50
+row 60 160 -2 0 -1 1 2003 0 50
+row 61 161 -2 0 -1 1 2003 0 50
+row 62 162 -2 0 -1 1 2003 0 50
+row 63 163 -2 0 -1 1 2003 0 50
+row 64 164 -2 0 -1 1 2003 0 50
+row 65 165 -2 0 -1 1 2003 0 50
+row 66 166 -2 0 -1 1 2003 0 50
+row 67 167 -2 0 -1 1 2003 0 50
+row 68 168 -2 0 -1 1 2003 0 50
+row 69 169 -2 0 -1 1 2003 0 50
+row 70 170 -2 0 -1 1 2003 0 50
+row 71 171 -2 0 -1 1 2003 0 50
+row 72 172 -2 0 -1 1 2003 0 50
+row 73 173 -2 0 -1 1 2003 0 50
+row 74 174 -2 0 -1 1 2003 0 50
+row 75 175 -2 0 -1 1 2003 0 50
+row 76 176 -2 0 -1 1 2003 0 50
+row 77 177 -2 0 -1 1 2003 0 50
+row 78 178 -2 0 -1 1 2003 0 50
+row 79 179 -2 0 -1 1 2003 0 50
+row 80 180 -2 0 -1 1 2003 0 50
+row 81 181 -2 0 -1 1 2003 0 50
+row 82 182 -2 0 -1 1 2003 0 50
+row 83 183 -2 0 -1 1 2003 0 50
+row 84 184 -2 0 -1 1 2003 0 50
+row 85 185 -2 0 -1 1 2003 0 50
+row 86 186 -2 0 -1 1 2003 0 50
+row 87 187 -2 0 -1 1 2003 0 50
+row 88 188 -2 0 -1 1 2003 0 50
+row 89 189 -2 0 -1 1 2003 0 50
+row 90 190 -2 0 -1 1 2003 0 50
+row 91 191 -2 0 -1 1 2003 0 50
+row 92 192 -2 0 -1 1 2003 0 50
+row 93 193 -2 0 -1 1 2003 0 50
+row 94 194 -2 0 -1 1 2003 0 50
+row 95 195 -2 0 -1 1 2003 0 50
+row 96 196 -2 0 -1 1 2003 0 50
+row 97 197 -2 0 -1 1 2003 0 50
+row 98 198 -2 0 -1 1 2003 0 50
+row 99 199 -2 0 -1 1 2003 0 50
+row 100 200 -2 0 -1 1 2003 0 50
+row 101 201 -2 0 -1 1 2003 0 50
+row 102 202 -2 0 -1 1 2003 0 50
+row 103 203 -2 0 -1 1 2003 0 50
+row 104 204 -2 0 -1 1 2003 0 50
+row 105 205 -2 0 -1 1 2003 0 50
+row 106 206 -2 0 -1 1 2003 0 50
+row 107 207 -2 0 -1 1 2003 0 50
+row 108 208 -2 0 -1 1 2003 0 50
+row 109 209 -2 0 -1 1 2003 0 50
+row 110 210 -2 0 -1 1 2003 0 50
+row 111 211 -2 0 -1 1 2003 0 50
+row 112 212 -2 0 -1 1 2003 0 50
+row 113 213 -2 0 -1 1 2003 0 50
+row 114 214 -2 0 -1 1 2003 0 50
+row 115 215 -2 0 -1 1 2003 0 50
+row 116 216 -2 0 -1 1 2003 0 50
+row 117 217 -2 0 -1 1 2003 0 50
+row 118 218 -2 0 -1 1 2003 0 50
+row 119 219 -2 0 -1 1 2003 0 50
+row 120 220 -2 0 -1 1 2003 0 50
+row 121 221 -2 0 -1 1 2003 0 50
+row 122 222 -2 0 -1 1 2003 0 50
+row 123 223 -2 0 -1 1 2003 0 50
+row 124 224 -2 0 -1 1 2003 0 50
+row 125 225 -2 0 -1 1 2003 0 50
+row 126 226 -2 0 -1 1 2003 0 50
+row 127 227 -2 0 -1 1 2003 0 50
+row 128 228 -2 0 -1 1 2003 0 50
+row 129 229 -2 0 -1 1 2003 0 50
+row 130 230 -2 0 -1 1 2003 0 50
+row 131 231 -2 0 -1 1 2003 0 50
+row 132 232 -2 0 -1 1 2003 0 50
+row 133 233 -2 0 -1 1 2003 0 50
+row 134 234 -2 0 -1 1 2003 0 50
+row 135 235 -2 0 -1 1 2003 0 50
+row 136 236 -2 0 -1 1 2003 0 50
+row 137 237 -2 0 -1 1 2003 0 50
+row 138 238 -2 0 -1 1 2003 0 50
+row 139 239 -2 0 -1 1 2003 0 50
+row 140 240 -2 0 -1 1 2003 0 50
+row 141 241 -2 0 -1 1 2003 0 50
+row 142 242 -2 0 -1 1 2003 0 50
+row 143 243 -2 0 -1 1 2003 0 50
+row 144 244 -2 0 -1 1 2003 0 50
+row 145 245 -2 0 -1 1 2003 0 50
+row 146 246 -2 0 -1 1 2003 0 50
+row 147 247 -2 0 -1 1 2003 0 50
+row 148 248 -2 0 -1 1 2003 0 50
+row 149 249 -2 0 -1 1 2003 0 50
+row 150 250 -2 0 -1 1 2003 0 50
+row 151 251 -2 0 -1 1 2003 0 50
+row 152 252 -2 0 -1 1 2003 0 50
+row 153 253 -2 0 -1 1 2003 0 50
+row 154 254 -2 0 -1 1 2003 0 50
+row 155 255 -2 0 -1 1 2003 0 50
+row 156 256 -2 0 -1 1 2003 0 50
+row 157 257 -2 0 -1 1 2003 0 50
+row 158 258 -2 0 -1 1 2003 0 50
+row 159 259 -2 0 -1 1 2003 0 50
+row 160 260 -2 0 -1 1 2003 0 50
+row 161 261 -2 0 -1 1 2003 0 50
+row 162 262 -2 0 -1 1 2003 0 50
+row 163 263 -2 0 -1 1 2003 0 50
+row 164 264 -2 0 -1 1 2003 0 50
+row 165 265 -2 0 -1 1 2003 0 50
+row 166 266 -2 0 -1 1 2003 0 50
+row 167 267 -2 0 -1 1 2003 0 50
+row 168 268 -2 0 -1 1 2003 0 50
+row 169 269 -2 0 -1 1 2003 0 50
+row 170 270 -2 0 -1 1 2003 0 50
+row 171 271 -2 0 -1 1 2003 0 50
+row 172 272 -2 0 -1 1 2003 0 50
+row 173 273 -2 0 -1 1 2003 0 50
+row 174 274 -2 0 -1 1 2003 0 50
+row 175 275 -2 0 -1 1 2003 0 50
+row 250 350 -2 0 -1 1 2003 0 50
+row 251 351 -2 0 -1 1 2003 0 50
+row 252 352 -2 0 -1 1 2003 0 50
+row 253 353 -2 0 -1 1 2003 0 50
+row 254 354 -2 0 -1 1 2003 0 50
+row 255 355 -2 0 -1 1 2003 0 50
 index XPMR unique DIRC
 table RVRD 200            # drivers: id, first name, last name
 col DIRD int 32
 col MANF string 128
 col MANL string 128
-row 100 "Arlo" "Ashgrove"
-row 101 "Hollis" "Larkspur"
-row 102 "Orrin" "Whitlock"
-row 103 "Vance" "Ivesmoor"
-row 104 "Dorian" "Thistlewood"
-row 105 "Kira" "Fallowby"
-row 106 "Cade" "Quenby"
-row 107 "Jory" "Coldmere"
-row 108 "Quill" "Netherby"
-row 109 "Yates" "Zellwood"
-row 110 "Flint" "Kettleby"
-row 111 "Maren" "Vexley"
-row 112 "Emrys" "Hallowell"
-row 113 "Lyle" "Saltmarsh"
-row 114 "Soren" "Eskerby"
-row 115 "Ansel" "Pellwright"
-row 116 "Halden" "Brackwater"
-row 117 "Odette" "Marrowby"
-row 118 "Gage" "Yarrowby"
-row 119 "Nils" "Jarrowby"
-row 120 "Ulric" "Underhill"
-row 121 "Corin" "Greythorn"
-row 122 "Juno" "Rookwell"
-row 123 "Bram" "Dunholt"
-row 124 "Ivo" "Oakhollow"
-row 125 "Pike" "Ashgrove"
-row 126 "Wren" "Larkspur"
-row 127 "Ellis" "Whitlock"
-row 128 "Lorne" "Ivesmoor"
-row 129 "Dax" "Thistlewood"
-row 130 "Kell" "Fallowby"
-row 131 "Rhett" "Quenby"
-row 132 "Zane" "Coldmere"
-row 133 "Garrick" "Netherby"
-row 134 "Nesta" "Zellwood"
-row 135 "Fenn" "Kettleby"
-row 136 "Mace" "Vexley"
-row 137 "Tait" "Hallowell"
-row 138 "Bexley" "Saltmarsh"
-row 139 "Ines" "Eskerby"
-row 140 "Arlo" "Quenby"
-row 141 "Hollis" "Coldmere"
-row 142 "Orrin" "Netherby"
-row 143 "Vance" "Zellwood"
-row 144 "Dorian" "Kettleby"
-row 145 "Kira" "Vexley"
-row 146 "Cade" "Hallowell"
-row 147 "Jory" "Saltmarsh"
-row 148 "Quill" "Eskerby"
-row 149 "Yates" "Pellwright"
-row 150 "Flint" "Brackwater"
-row 151 "Maren" "Marrowby"
-row 152 "Emrys" "Yarrowby"
-row 153 "Lyle" "Jarrowby"
-row 154 "Soren" "Underhill"
-row 155 "Ansel" "Greythorn"
-row 156 "Halden" "Rookwell"
-row 157 "Odette" "Dunholt"
-row 158 "Gage" "Oakhollow"
-row 159 "Nils" "Ashgrove"
-row 160 "Ulric" "Larkspur"
-row 161 "Corin" "Whitlock"
-row 162 "Juno" "Ivesmoor"
-row 163 "Bram" "Thistlewood"
-row 164 "Ivo" "Fallowby"
-row 165 "Pike" "Quenby"
-row 166 "Wren" "Coldmere"
-row 167 "Ellis" "Netherby"
-row 168 "Lorne" "Zellwood"
-row 169 "Dax" "Kettleby"
-row 170 "Kell" "Vexley"
-row 171 "Rhett" "Hallowell"
-row 172 "Zane" "Saltmarsh"
-row 173 "Garrick" "Eskerby"
-row 174 "Nesta" "Pellwright"
-row 175 "Fenn" "Brackwater"
-row 176 "Mace" "Marrowby"
-row 177 "Tait" "Yarrowby"
-row 178 "Bexley" "Jarrowby"
-row 179 "Ines" "Underhill"
-row 180 "Arlo" "Hallowell"
-row 181 "Hollis" "Saltmarsh"
-row 182 "Orrin" "Eskerby"
-row 183 "Vance" "Pellwright"
-row 184 "Dorian" "Brackwater"
-row 185 "Kira" "Marrowby"
-row 186 "Cade" "Yarrowby"
-row 187 "Jory" "Jarrowby"
-row 188 "Quill" "Underhill"
-row 189 "Yates" "Greythorn"
-row 190 "Flint" "Rookwell"
-row 191 "Maren" "Dunholt"
-row 192 "Emrys" "Oakhollow"
-row 193 "Lyle" "Ashgrove"
-row 194 "Soren" "Larkspur"
-row 195 "Ansel" "Whitlock"
-row 196 "Halden" "Ivesmoor"
-row 197 "Odette" "Thistlewood"
-row 198 "Gage" "Fallowby"
-row 199 "Nils" "Quenby"
-row 200 "Ulric" "Coldmere"
-row 201 "Corin" "Netherby"
-row 202 "Juno" "Zellwood"
-row 203 "Bram" "Kettleby"
-row 204 "Ivo" "Vexley"
-row 205 "Pike" "Hallowell"
-row 206 "Wren" "Saltmarsh"
-row 207 "Ellis" "Eskerby"
-row 208 "Lorne" "Pellwright"
-row 209 "Dax" "Brackwater"
-row 210 "Kell" "Marrowby"
-row 211 "Rhett" "Yarrowby"
-row 212 "Zane" "Jarrowby"
-row 213 "Garrick" "Underhill"
-row 214 "Nesta" "Greythorn"
-row 215 "Fenn" "Rookwell"
-row 216 "Mace" "Dunholt"
-row 217 "Tait" "Oakhollow"
-row 218 "Bexley" "Ashgrove"
-row 219 "Ines" "Larkspur"
-row 220 "Arlo" "Yarrowby"
-row 221 "Hollis" "Jarrowby"
-row 222 "Orrin" "Underhill"
-row 223 "Vance" "Greythorn"
-row 224 "Dorian" "Rookwell"
-row 225 "Kira" "Dunholt"
-row 226 "Cade" "Oakhollow"
-row 227 "Jory" "Ashgrove"
-row 228 "Quill" "Larkspur"
-row 229 "Yates" "Whitlock"
-row 230 "Flint" "Ivesmoor"
-row 231 "Maren" "Thistlewood"
-row 232 "Emrys" "Fallowby"
-row 233 "Lyle" "Quenby"
-row 234 "Soren" "Coldmere"
-row 235 "Ansel" "Netherby"
-row 236 "Halden" "Zellwood"
-row 237 "Odette" "Kettleby"
-row 238 "Gage" "Vexley"
-row 239 "Nils" "Hallowell"
-row 240 "Ulric" "Saltmarsh"
-row 241 "Corin" "Eskerby"
-row 242 "Juno" "Pellwright"
-row 243 "Bram" "Brackwater"
-row 244 "Ivo" "Marrowby"
-row 245 "Pike" "Yarrowby"
-row 246 "Wren" "Jarrowby"
-row 247 "Ellis" "Underhill"
-row 248 "Lorne" "Greythorn"
-row 249 "Dax" "Rookwell"
-row 250 "Kell" "Dunholt"
-row 251 "Rhett" "Oakhollow"
-row 252 "Zane" "Ashgrove"
-row 253 "Garrick" "Larkspur"
-row 254 "Nesta" "Whitlock"
-row 255 "Fenn" "Ivesmoor"
-row 256 "Mace" "Thistlewood"
-row 257 "Tait" "Fallowby"
-row 258 "Bexley" "Quenby"
-row 259 "Ines" "Coldmere"
-row 260 "Arlo" "Oakhollow"
-row 261 "Hollis" "Ashgrove"
-row 262 "Orrin" "Larkspur"
-row 263 "Vance" "Whitlock"
-row 264 "Dorian" "Ivesmoor"
-row 265 "Kira" "Thistlewood"
-row 266 "Cade" "Fallowby"
-row 267 "Jory" "Quenby"
-row 268 "Quill" "Coldmere"
-row 269 "Yates" "Netherby"
-row 270 "Flint" "Zellwood"
-row 271 "Maren" "Kettleby"
-row 272 "Emrys" "Vexley"
-row 273 "Lyle" "Hallowell"
-row 274 "Soren" "Saltmarsh"
-row 275 "Ansel" "Eskerby"
-row 350 "Halden" "Pellwright"
-row 351 "Odette" "Brackwater"
-row 352 "Gage" "Marrowby"
-row 353 "Nils" "Yarrowby"
-row 354 "Ulric" "Jarrowby"
-row 355 "Corin" "Underhill"
+col TADB uint 8            # birth day (1-28), month (1-12), year
+col NOMB uint 8
+col REYB int 16
+row 100 "Arlo" "Ashgrove" 1 9 1962
+row 101 "Hollis" "Larkspur" 8 2 1973
+row 102 "Orrin" "Whitlock" 15 7 1962
+row 103 "Vance" "Ivesmoor" 22 12 1973
+row 104 "Dorian" "Thistlewood" 1 5 1962
+row 105 "Kira" "Fallowby" 8 10 1973
+row 106 "Cade" "Quenby" 15 3 1962
+row 107 "Jory" "Coldmere" 22 8 1973
+row 108 "Quill" "Netherby" 1 1 1962
+row 109 "Yates" "Zellwood" 8 6 1973
+row 110 "Flint" "Kettleby" 15 11 1962
+row 111 "Maren" "Vexley" 22 4 1973
+row 112 "Emrys" "Hallowell" 1 9 1962
+row 113 "Lyle" "Saltmarsh" 8 2 1973
+row 114 "Soren" "Eskerby" 15 7 1962
+row 115 "Ansel" "Pellwright" 22 12 1973
+row 116 "Halden" "Brackwater" 1 5 1962
+row 117 "Odette" "Marrowby" 8 10 1973
+row 118 "Gage" "Yarrowby" 15 3 1962
+row 119 "Nils" "Jarrowby" 22 8 1973
+row 120 "Ulric" "Underhill" 1 1 1962
+row 121 "Corin" "Greythorn" 8 6 1973
+row 122 "Juno" "Rookwell" 15 11 1962
+row 123 "Bram" "Dunholt" 22 4 1973
+row 124 "Ivo" "Oakhollow" 1 9 1962
+row 125 "Pike" "Ashgrove" 8 2 1973
+row 126 "Wren" "Larkspur" 15 7 1962
+row 127 "Ellis" "Whitlock" 22 12 1973
+row 128 "Lorne" "Ivesmoor" 1 5 1962
+row 129 "Dax" "Thistlewood" 8 10 1973
+row 130 "Kell" "Fallowby" 15 3 1962
+row 131 "Rhett" "Quenby" 22 8 1973
+row 132 "Zane" "Coldmere" 1 1 1962
+row 133 "Garrick" "Netherby" 8 6 1973
+row 134 "Nesta" "Zellwood" 15 11 1962
+row 135 "Fenn" "Kettleby" 22 4 1973
+row 136 "Mace" "Vexley" 1 9 1962
+row 137 "Tait" "Hallowell" 8 2 1973
+row 138 "Bexley" "Saltmarsh" 15 7 1962
+row 139 "Ines" "Eskerby" 22 12 1973
+row 140 "Arlo" "Quenby" 1 5 1962
+row 141 "Hollis" "Coldmere" 8 10 1973
+row 142 "Orrin" "Netherby" 15 3 1962
+row 143 "Vance" "Zellwood" 22 8 1973
+row 144 "Dorian" "Kettleby" 1 1 1962
+row 145 "Kira" "Vexley" 8 6 1973
+row 146 "Cade" "Hallowell" 15 11 1962
+row 147 "Jory" "Saltmarsh" 22 4 1973
+row 148 "Quill" "Eskerby" 1 9 1962
+row 149 "Yates" "Pellwright" 8 2 1973
+row 150 "Flint" "Brackwater" 15 7 1962
+row 151 "Maren" "Marrowby" 22 12 1973
+row 152 "Emrys" "Yarrowby" 1 5 1962
+row 153 "Lyle" "Jarrowby" 8 10 1973
+row 154 "Soren" "Underhill" 15 3 1962
+row 155 "Ansel" "Greythorn" 22 8 1973
+row 156 "Halden" "Rookwell" 1 1 1962
+row 157 "Odette" "Dunholt" 8 6 1973
+row 158 "Gage" "Oakhollow" 15 11 1962
+row 159 "Nils" "Ashgrove" 22 4 1973
+row 160 "Ulric" "Larkspur" 1 9 1962
+row 161 "Corin" "Whitlock" 8 2 1973
+row 162 "Juno" "Ivesmoor" 15 7 1962
+row 163 "Bram" "Thistlewood" 22 12 1973
+row 164 "Ivo" "Fallowby" 1 5 1962
+row 165 "Pike" "Quenby" 8 10 1973
+row 166 "Wren" "Coldmere" 15 3 1962
+row 167 "Ellis" "Netherby" 22 8 1973
+row 168 "Lorne" "Zellwood" 1 1 1962
+row 169 "Dax" "Kettleby" 8 6 1973
+row 170 "Kell" "Vexley" 15 11 1962
+row 171 "Rhett" "Hallowell" 22 4 1973
+row 172 "Zane" "Saltmarsh" 1 9 1962
+row 173 "Garrick" "Eskerby" 8 2 1973
+row 174 "Nesta" "Pellwright" 15 7 1962
+row 175 "Fenn" "Brackwater" 22 12 1973
+row 176 "Mace" "Marrowby" 1 5 1962
+row 177 "Tait" "Yarrowby" 8 10 1973
+row 178 "Bexley" "Jarrowby" 15 3 1962
+row 179 "Ines" "Underhill" 22 8 1973
+row 180 "Arlo" "Hallowell" 1 1 1962
+row 181 "Hollis" "Saltmarsh" 8 6 1973
+row 182 "Orrin" "Eskerby" 15 11 1962
+row 183 "Vance" "Pellwright" 22 4 1973
+row 184 "Dorian" "Brackwater" 1 9 1962
+row 185 "Kira" "Marrowby" 8 2 1973
+row 186 "Cade" "Yarrowby" 15 7 1962
+row 187 "Jory" "Jarrowby" 22 12 1973
+row 188 "Quill" "Underhill" 1 5 1962
+row 189 "Yates" "Greythorn" 8 10 1973
+row 190 "Flint" "Rookwell" 15 3 1962
+row 191 "Maren" "Dunholt" 22 8 1973
+row 192 "Emrys" "Oakhollow" 1 1 1962
+row 193 "Lyle" "Ashgrove" 8 6 1973
+row 194 "Soren" "Larkspur" 15 11 1962
+row 195 "Ansel" "Whitlock" 22 4 1973
+row 196 "Halden" "Ivesmoor" 1 9 1962
+row 197 "Odette" "Thistlewood" 8 2 1973
+row 198 "Gage" "Fallowby" 15 7 1962
+row 199 "Nils" "Quenby" 22 12 1973
+row 200 "Ulric" "Coldmere" 1 5 1962
+row 201 "Corin" "Netherby" 8 10 1973
+row 202 "Juno" "Zellwood" 15 3 1962
+row 203 "Bram" "Kettleby" 22 8 1973
+row 204 "Ivo" "Vexley" 1 1 1962
+row 205 "Pike" "Hallowell" 8 6 1973
+row 206 "Wren" "Saltmarsh" 15 11 1962
+row 207 "Ellis" "Eskerby" 22 4 1973
+row 208 "Lorne" "Pellwright" 1 9 1962
+row 209 "Dax" "Brackwater" 8 2 1973
+row 210 "Kell" "Marrowby" 15 7 1962
+row 211 "Rhett" "Yarrowby" 22 12 1973
+row 212 "Zane" "Jarrowby" 1 5 1962
+row 213 "Garrick" "Underhill" 8 10 1973
+row 214 "Nesta" "Greythorn" 15 3 1962
+row 215 "Fenn" "Rookwell" 22 8 1973
+row 216 "Mace" "Dunholt" 1 1 1962
+row 217 "Tait" "Oakhollow" 8 6 1973
+row 218 "Bexley" "Ashgrove" 15 11 1962
+row 219 "Ines" "Larkspur" 22 4 1973
+row 220 "Arlo" "Yarrowby" 1 9 1962
+row 221 "Hollis" "Jarrowby" 8 2 1973
+row 222 "Orrin" "Underhill" 15 7 1962
+row 223 "Vance" "Greythorn" 22 12 1973
+row 224 "Dorian" "Rookwell" 1 5 1962
+row 225 "Kira" "Dunholt" 8 10 1973
+row 226 "Cade" "Oakhollow" 15 3 1962
+row 227 "Jory" "Ashgrove" 22 8 1973
+row 228 "Quill" "Larkspur" 1 1 1962
+row 229 "Yates" "Whitlock" 8 6 1973
+row 230 "Flint" "Ivesmoor" 15 11 1962
+row 231 "Maren" "Thistlewood" 22 4 1973
+row 232 "Emrys" "Fallowby" 1 9 1962
+row 233 "Lyle" "Quenby" 8 2 1973
+row 234 "Soren" "Coldmere" 15 7 1962
+row 235 "Ansel" "Netherby" 22 12 1973
+row 236 "Halden" "Zellwood" 1 5 1962
+row 237 "Odette" "Kettleby" 8 10 1973
+row 238 "Gage" "Vexley" 15 3 1962
+row 239 "Nils" "Hallowell" 22 8 1973
+row 240 "Ulric" "Saltmarsh" 1 1 1962
+row 241 "Corin" "Eskerby" 8 6 1973
+row 242 "Juno" "Pellwright" 15 11 1962
+row 243 "Bram" "Brackwater" 22 4 1973
+row 244 "Ivo" "Marrowby" 1 9 1962
+row 245 "Pike" "Yarrowby" 8 2 1973
+row 246 "Wren" "Jarrowby" 15 7 1962
+row 247 "Ellis" "Underhill" 22 12 1973
+row 248 "Lorne" "Greythorn" 1 5 1962
+row 249 "Dax" "Rookwell" 8 10 1973
+row 250 "Kell" "Dunholt" 15 3 1962
+row 251 "Rhett" "Oakhollow" 22 8 1973
+row 252 "Zane" "Ashgrove" 1 1 1962
+row 253 "Garrick" "Larkspur" 8 6 1973
+row 254 "Nesta" "Whitlock" 15 11 1962
+row 255 "Fenn" "Ivesmoor" 22 4 1973
+row 256 "Mace" "Thistlewood" 1 9 1962
+row 257 "Tait" "Fallowby" 8 2 1973
+row 258 "Bexley" "Quenby" 15 7 1962
+row 259 "Ines" "Coldmere" 22 12 1973
+row 260 "Arlo" "Oakhollow" 1 5 1962
+row 261 "Hollis" "Ashgrove" 8 10 1973
+row 262 "Orrin" "Larkspur" 15 3 1962
+row 263 "Vance" "Whitlock" 22 8 1973
+row 264 "Dorian" "Ivesmoor" 1 1 1962
+row 265 "Kira" "Thistlewood" 8 6 1973
+row 266 "Cade" "Fallowby" 15 11 1962
+row 267 "Jory" "Quenby" 22 4 1973
+row 268 "Quill" "Coldmere" 1 9 1962
+row 269 "Yates" "Netherby" 8 2 1973
+row 270 "Flint" "Zellwood" 15 7 1962
+row 271 "Maren" "Kettleby" 22 12 1973
+row 272 "Emrys" "Vexley" 1 5 1962
+row 273 "Lyle" "Hallowell" 8 10 1973
+row 274 "Soren" "Saltmarsh" 15 3 1962
+row 275 "Ansel" "Eskerby" 22 8 1973
+row 350 "Halden" "Pellwright" 15 11 1962
+row 351 "Odette" "Brackwater" 22 4 1973
+row 352 "Gage" "Marrowby" 1 9 1962
+row 353 "Nils" "Yarrowby" 8 2 1973
+row 354 "Ulric" "Jarrowby" 15 7 1962
+row 355 "Corin" "Underhill" 22 12 1973
 index XDRV unique DIRD
 table RACD 16             # cars that carry the same number (a legend shares one)
 col DIRC uint 16
@@ -2238,6 +2296,9 @@ col DILP int 8
 col NTSC uint 8
 col TTSD int 8
 col CRCC uint 8
+col YTER int 16            # year of the last status change
+col RYKR int 16            # rookie year
+col SAFC int 32            # an AI driver's fan support
 table CMRC 200            # career backup of PMRC
 col DIRC uint 16
 col DIRD int 32
@@ -2245,6 +2306,9 @@ col DILP int 8
 col NTSC uint 8
 col TTSD int 8
 col CRCC uint 8
+col YTER int 16            # year of the last status change
+col RYKR int 16            # rookie year
+col SAFC int 32            # an AI driver's fan support
 table FMRC 200            # play-off backup of PMRC
 col DIRC uint 16
 col DIRD int 32
@@ -2252,6 +2316,9 @@ col DILP int 8
 col NTSC uint 8
 col TTSD int 8
 col CRCC uint 8
+col YTER int 16            # year of the last status change
+col RYKR int 16            # rookie year
+col SAFC int 32            # an AI driver's fan support
 table SQRD 200            # qualifying results: series, driver, lap ms
 col SRES int 8
 col DIRD int 32
@@ -2277,9 +2344,21 @@ col TNPC int 32
 col NRAE int 32
 col DIRF int 32
 col SPRF uint 8
-row 100 0 2004 1 150 0 0 0
-row 101 0 2004 2 140 0 0 0
-row 102 0 2004 3 130 0 0 0
+col KRCP int 32
+col NIFR int 32
+col RTSR int 32
+col NIWN int 32
+col 5POT int 32
+col 01PT int 32
+col SPST int 32
+col SPFT int 32
+col PNFB int 32
+col DPST float 32
+col DLLN int 32
+col PALN int 32
+row 100 0 2004 1 150 0 0 0 0 0 0 0 0 0 0 0 45 0.0 0 0
+row 101 0 2004 2 140 0 0 0 0 0 0 0 0 0 0 0 45 0.0 0 0
+row 102 0 2004 3 130 0 0 0 0 0 0 0 0 0 0 0 45 0.0 0 0
 table ESRD 200            # season backup of SSRD
 col DIRD int 32
 col SRES int 8
@@ -2289,6 +2368,18 @@ col TNPC int 32
 col NRAE int 32
 col DIRF int 32
 col SPRF uint 8
+col KRCP int 32
+col NIFR int 32
+col RTSR int 32
+col NIWN int 32
+col 5POT int 32
+col 01PT int 32
+col SPST int 32
+col SPFT int 32
+col PNFB int 32
+col DPST float 32
+col DLLN int 32
+col PALN int 32
 table CSRD 200            # career backup of SSRD
 col DIRD int 32
 col SRES int 8
@@ -2298,6 +2389,18 @@ col TNPC int 32
 col NRAE int 32
 col DIRF int 32
 col SPRF uint 8
+col KRCP int 32
+col NIFR int 32
+col RTSR int 32
+col NIWN int 32
+col 5POT int 32
+col 01PT int 32
+col SPST int 32
+col SPFT int 32
+col PNFB int 32
+col DPST float 32
+col DLLN int 32
+col PALN int 32
 table FSRD 200            # play-off backup of SSRD
 col DIRD int 32
 col SRES int 8
@@ -2307,10 +2410,25 @@ col TNPC int 32
 col NRAE int 32
 col DIRF int 32
 col SPRF uint 8
+col KRCP int 32
+col NIFR int 32
+col RTSR int 32
+col NIWN int 32
+col 5POT int 32
+col 01PT int 32
+col SPST int 32
+col SPFT int 32
+col PNFB int 32
+col DPST float 32
+col DLLN int 32
+col PALN int 32
 table NIWC 64             # championship wins
 col DIRD int 32
 col RAEY int 32
 col SRES int 8
+row 122 2000 0
+row 109 2001 0
+row 131 2002 0
 row 104 2003 0
 table SIWC 64             # season backup of NIWC
 col DIRD int 32
@@ -2340,25 +2458,25 @@ table FPSD 64             # play-off backup of LPSD
 col LOPN int 32
 col DIRD int 32
 col SRES int 8
-table DHCS 128            # the season schedule
+table DHCS 728            # the season schedule
 col DIAR uint 16
 col SCAR uint 16
 col KEEW uint 8
 col YYAD uint 8
 col ETTA uint 8
-table SHCS 128            # season backup of DHCS
+table SHCS 728            # season backup of DHCS
 col DIAR uint 16
 col SCAR uint 16
 col KEEW uint 8
 col YYAD uint 8
 col ETTA uint 8
-table CHCS 128            # career backup of DHCS
+table CHCS 728            # career backup of DHCS
 col DIAR uint 16
 col SCAR uint 16
 col KEEW uint 8
 col YYAD uint 8
 col ETTA uint 8
-table FHCS 128            # play-off backup of DHCS
+table FHCS 728            # play-off backup of DHCS
 col DIAR uint 16
 col SCAR uint 16
 col KEEW uint 8
@@ -2431,6 +2549,8 @@ col PALN int 16
 col DLLN int 16
 col SOPE uint 8
 col TIPF float 32
+col TNPC int 32            # race points
+col UNOB int 32            # bonus points
 table SPSA 16             # extra all-star purse by driver
 col DIRD int 32
 col RPSA int 32
@@ -2458,19 +2578,6 @@ col YYAD int 32
 col RAEY int 32
 col DHPT uint 8
 col SRES int 8
-table STNP 43             # prize share of the purse by finishing place (percent)
-col CALP uint 8
-col TCPP float 32
-row 0 18.0
-row 1 12.0
-row 2 9.0
-row 3 7.0
-row 4 6.0
-row 5 5.0
-row 6 4.5
-row 7 4.0
-row 8 3.5
-row 9 3.0
 table SNWR 200            # season backup of NIWR
 col DIRD int 32
 col DIAR uint 16
@@ -2843,6 +2950,694 @@ col FLWO float 32
 col WRPT float 32
 row 0 0.5 0.9 0.7 0.6
 row 1 0.25 0.85 0.6 0.6
+)DB"
+// ---- Season tables: the generated calendars, points and history, then the season
+// modes' own working tables.
+R"DB(
+# ---- Season calendars, points and history: written by dbbuild --season-tables; regenerate, do not edit.
+table DTSS 320            # full calendar: every session of every race (week, day, race, sessions)
+col KEEW uint 8
+col YYAD uint 8
+col DIAR uint 16
+col SCAR uint 16
+row 0 4 0 1
+row 0 4 0 2
+row 0 5 0 4
+row 0 5 0 16
+row 0 6 0 32
+row 1 4 2 1
+row 1 4 2 2
+row 1 5 2 16
+row 1 6 2 32
+row 2 4 3 1
+row 2 4 3 2
+row 2 5 3 16
+row 2 6 3 32
+row 3 4 4 1
+row 3 4 4 2
+row 3 5 4 16
+row 3 6 4 32
+row 4 4 5 1
+row 4 4 5 2
+row 4 5 5 16
+row 4 6 5 32
+row 5 4 6 1
+row 5 4 6 2
+row 5 5 6 16
+row 5 6 6 32
+row 7 4 7 1
+row 7 4 7 2
+row 7 5 7 16
+row 7 6 7 32
+row 8 4 8 1
+row 8 4 8 2
+row 8 5 8 16
+row 8 6 8 32
+row 9 4 9 1
+row 9 4 9 2
+row 9 5 9 16
+row 9 6 9 32
+row 10 4 10 1
+row 10 4 10 2
+row 10 5 10 16
+row 10 6 10 32
+row 11 4 11 1
+row 11 4 11 2
+row 11 5 11 16
+row 11 6 11 32
+row 13 4 12 1
+row 13 4 12 2
+row 13 5 12 16
+row 13 6 12 32
+row 14 4 13 1
+row 14 4 13 2
+row 14 5 13 16
+row 14 6 13 32
+row 15 4 19 1
+row 15 4 19 2
+row 15 5 19 16
+row 15 6 19 32
+row 16 4 20 1
+row 16 4 20 2
+row 16 5 20 16
+row 16 6 20 32
+row 17 4 21 1
+row 17 4 21 2
+row 17 5 21 16
+row 17 6 21 32
+row 19 4 23 1
+row 19 4 23 2
+row 19 5 23 16
+row 19 6 23 32
+row 20 4 24 1
+row 20 4 24 2
+row 20 5 24 16
+row 20 6 24 32
+row 21 4 25 1
+row 21 4 25 2
+row 21 5 25 16
+row 21 6 25 32
+row 22 4 26 1
+row 22 4 26 2
+row 22 5 26 16
+row 22 6 26 32
+row 23 4 27 1
+row 23 4 27 2
+row 23 5 27 16
+row 23 6 27 32
+row 25 4 29 1
+row 25 4 29 2
+row 25 5 29 16
+row 25 6 29 32
+row 26 4 32 1
+row 26 4 32 2
+row 26 5 32 16
+row 26 6 32 32
+row 28 4 33 1
+row 28 4 33 2
+row 28 5 33 16
+row 28 6 33 32
+row 29 4 34 1
+row 29 4 34 2
+row 29 5 34 16
+row 29 6 34 32
+row 30 4 15 1
+row 30 4 15 2
+row 30 5 15 16
+row 30 6 15 32
+row 31 4 28 1
+row 31 4 28 2
+row 31 5 28 16
+row 31 6 28 32
+row 32 4 40 1
+row 32 4 40 2
+row 32 5 40 16
+row 32 6 40 32
+row 33 4 18 1
+row 33 4 18 2
+row 33 5 18 16
+row 33 6 18 32
+row 34 4 30 1
+row 34 4 30 2
+row 34 5 30 16
+row 34 6 30 32
+row 35 4 17 1
+row 35 4 17 2
+row 35 5 17 16
+row 35 6 17 32
+row 36 4 16 1
+row 36 4 16 2
+row 36 5 16 16
+row 36 6 16 32
+row 37 4 1 1
+row 37 4 1 2
+row 37 5 1 16
+row 37 6 1 32
+row 38 4 31 1
+row 38 4 31 2
+row 38 5 31 16
+row 38 6 31 32
+row 39 4 14 1
+row 39 4 14 2
+row 39 5 14 16
+row 39 6 14 32
+row 40 4 22 1
+row 40 4 22 2
+row 40 5 22 16
+row 40 6 22 32
+row 1 2 41 2
+row 1 3 41 32
+row 3 2 42 2
+row 3 3 42 32
+row 5 2 43 2
+row 5 3 43 32
+row 7 2 44 2
+row 7 3 44 32
+row 9 2 45 2
+row 9 3 45 32
+row 11 2 46 2
+row 11 3 46 32
+row 13 2 47 2
+row 13 3 47 32
+row 15 2 48 2
+row 15 3 48 32
+row 17 2 49 2
+row 17 3 49 32
+row 19 2 50 2
+row 19 3 50 32
+row 21 2 51 2
+row 21 3 51 32
+row 23 2 52 2
+row 23 3 52 32
+row 25 2 53 2
+row 25 3 53 32
+row 27 2 54 2
+row 27 3 54 32
+row 29 2 55 2
+row 29 3 55 32
+row 31 2 56 2
+row 31 3 56 32
+row 33 2 57 2
+row 33 3 57 32
+row 35 2 58 2
+row 35 3 58 32
+row 37 2 59 2
+row 37 3 59 32
+row 0 1 63 2
+row 0 2 63 32
+row 2 1 64 2
+row 2 2 64 32
+row 4 1 65 2
+row 4 2 65 32
+row 6 1 66 2
+row 6 2 66 32
+row 8 1 67 2
+row 8 2 67 32
+row 10 1 68 2
+row 10 2 68 32
+row 12 1 69 2
+row 12 2 69 32
+row 14 1 70 2
+row 14 2 70 32
+row 16 1 71 2
+row 16 2 71 32
+row 18 1 72 2
+row 18 2 72 32
+row 20 1 73 2
+row 20 2 73 32
+row 22 1 74 2
+row 22 2 74 32
+row 24 1 75 2
+row 24 2 75 32
+row 26 1 76 2
+row 26 2 76 32
+row 28 1 77 2
+row 28 2 77 32
+row 30 1 78 2
+row 30 2 78 32
+row 32 1 79 2
+row 32 2 79 32
+row 34 1 80 2
+row 34 2 80 32
+row 36 1 81 2
+row 36 2 81 32
+row 38 1 82 2
+row 38 2 82 32
+row 40 1 83 2
+row 40 2 83 32
+row 0 0 85 2
+row 0 1 85 32
+row 3 0 86 2
+row 3 1 86 32
+row 6 0 87 2
+row 6 1 87 32
+row 9 0 88 2
+row 9 1 88 32
+row 12 0 89 2
+row 12 1 89 32
+row 15 0 90 2
+row 15 1 90 32
+row 18 0 91 2
+row 18 1 91 32
+row 21 0 92 2
+row 21 1 92 32
+row 24 0 93 2
+row 24 1 93 32
+row 27 0 94 2
+row 27 1 94 32
+row 30 0 95 2
+row 30 1 95 32
+row 33 0 96 2
+row 33 1 96 32
+row 36 0 97 2
+row 36 1 97 32
+row 39 0 98 2
+row 39 1 98 32
+row 42 0 99 2
+row 42 1 99 32
+row 2 0 100 2
+row 2 3 100 32
+row 6 0 101 2
+row 6 3 101 32
+row 10 0 102 2
+row 10 3 102 32
+row 14 0 103 2
+row 14 3 103 32
+row 18 0 104 2
+row 18 3 104 32
+row 22 0 105 2
+row 22 3 105 32
+row 26 0 106 2
+row 26 3 106 32
+row 30 0 107 2
+row 30 3 107 32
+row 34 0 108 2
+row 34 3 108 32
+row 38 0 109 2
+row 38 3 109 32
+table SMNS 128            # shorter calendars: race week, race, sessions, smallest size holding it
+col KEEW uint 8
+col DIAR uint 16
+col SCAR uint 16
+col YTSS int 8
+row 0 0 55 0
+row 1 2 51 2
+row 2 3 51 1
+row 3 4 51 2
+row 4 5 51 0
+row 5 6 51 2
+row 7 7 51 1
+row 8 8 51 2
+row 9 9 51 0
+row 10 10 51 2
+row 11 11 51 1
+row 13 12 51 2
+row 14 13 51 0
+row 15 19 51 2
+row 16 20 51 1
+row 17 21 51 2
+row 19 23 51 0
+row 20 24 51 2
+row 21 25 51 1
+row 22 26 51 2
+row 23 27 51 0
+row 25 29 51 2
+row 26 32 51 1
+row 28 33 51 2
+row 29 34 51 0
+row 30 15 51 2
+row 31 28 51 1
+row 32 40 51 2
+row 33 18 51 0
+row 34 30 51 2
+row 35 17 51 1
+row 36 16 51 2
+row 37 1 51 0
+row 38 31 51 2
+row 39 14 51 1
+row 40 22 51 2
+row 1 41 34 0
+row 3 42 34 2
+row 5 43 34 1
+row 7 44 34 2
+row 9 45 34 0
+row 11 46 34 2
+row 13 47 34 1
+row 15 48 34 2
+row 17 49 34 0
+row 19 50 34 2
+row 21 51 34 1
+row 23 52 34 2
+row 25 53 34 0
+row 27 54 34 2
+row 29 55 34 1
+row 31 56 34 2
+row 33 57 34 0
+row 35 58 34 2
+row 37 59 34 1
+row 0 63 34 0
+row 2 64 34 2
+row 4 65 34 1
+row 6 66 34 2
+row 8 67 34 0
+row 10 68 34 2
+row 12 69 34 1
+row 14 70 34 2
+row 16 71 34 0
+row 18 72 34 2
+row 20 73 34 1
+row 22 74 34 2
+row 24 75 34 0
+row 26 76 34 2
+row 28 77 34 1
+row 30 78 34 2
+row 32 79 34 0
+row 34 80 34 2
+row 36 81 34 1
+row 38 82 34 2
+row 40 83 34 0
+row 0 85 34 0
+row 3 86 34 2
+row 6 87 34 1
+row 9 88 34 2
+row 12 89 34 0
+row 15 90 34 2
+row 18 91 34 1
+row 21 92 34 2
+row 24 93 34 0
+row 27 94 34 2
+row 30 95 34 1
+row 33 96 34 2
+row 36 97 34 0
+row 39 98 34 2
+row 42 99 34 1
+row 2 100 34 0
+row 6 101 34 2
+row 10 102 34 1
+row 14 103 34 2
+row 18 104 34 0
+row 22 105 34 2
+row 26 106 34 1
+row 30 107 34 2
+row 34 108 34 0
+row 38 109 34 2
+table STNP 43             # by finishing place: purse share (percent), race points
+col CALP uint 8
+col TCPP float 32
+col STNP int 32
+row 0 18.0 180
+row 1 12.0 170
+row 2 9.0 165
+row 3 7.0 160
+row 4 6.0 155
+row 5 5.0 150
+row 6 4.5 146
+row 7 4.0 142
+row 8 3.5 138
+row 9 3.0 134
+row 10 0.0 130
+row 11 0.0 127
+row 12 0.0 124
+row 13 0.0 121
+row 14 0.0 118
+row 15 0.0 115
+row 16 0.0 112
+row 17 0.0 109
+row 18 0.0 106
+row 19 0.0 103
+row 20 0.0 100
+row 21 0.0 97
+row 22 0.0 94
+row 23 0.0 91
+row 24 0.0 88
+row 25 0.0 85
+row 26 0.0 82
+row 27 0.0 79
+row 28 0.0 76
+row 29 0.0 73
+row 30 0.0 70
+row 31 0.0 67
+row 32 0.0 64
+row 33 0.0 61
+row 34 0.0 58
+row 35 0.0 55
+row 36 0.0 52
+row 37 0.0 49
+row 38 0.0 46
+row 39 0.0 43
+row 40 0.0 40
+row 41 0.0 37
+row 42 0.0 34
+table RAWA 8              # awards: prize money (0 the pole award)
+col RAWA int 32
+col AWER int 32
+row 0 10000
+table LMSF 8              # fan-support scale by series
+col SRES int 8
+col CPSF int 32
+row 0 100
+row 1 60
+row 2 45
+row 3 25
+row 4 35
+table TSRD 200            # series-0 drivers' poles in the years before 2004
+col DIRD int 32
+col RAEY int 32
+col SRES int 8
+col LOPN int 32
+row 100 2001 0 0
+row 100 2002 0 0
+row 100 2003 0 0
+row 101 2001 0 3
+row 101 2002 0 0
+row 101 2003 0 0
+row 102 2001 0 0
+row 102 2002 0 1
+row 102 2003 0 0
+row 103 2001 0 0
+row 103 2002 0 0
+row 103 2003 0 3
+row 104 2001 0 0
+row 104 2002 0 0
+row 104 2003 0 0
+row 105 2001 0 0
+row 105 2002 0 0
+row 105 2003 0 0
+row 106 2001 0 4
+row 106 2002 0 0
+row 106 2003 0 0
+row 107 2001 0 0
+row 107 2002 0 2
+row 107 2003 0 0
+row 108 2001 0 0
+row 108 2002 0 0
+row 108 2003 0 4
+row 109 2001 0 0
+row 109 2002 0 0
+row 109 2003 0 0
+row 110 2001 0 0
+row 110 2002 0 0
+row 110 2003 0 0
+row 111 2001 0 1
+row 111 2002 0 0
+row 111 2003 0 0
+row 112 2001 0 0
+row 112 2002 0 3
+row 112 2003 0 0
+row 113 2001 0 0
+row 113 2002 0 0
+row 113 2003 0 1
+row 114 2001 0 0
+row 114 2002 0 0
+row 114 2003 0 0
+row 115 2001 0 0
+row 115 2002 0 0
+row 115 2003 0 0
+row 116 2001 0 2
+row 116 2002 0 0
+row 116 2003 0 0
+row 117 2001 0 0
+row 117 2002 0 4
+row 117 2003 0 0
+row 118 2001 0 0
+row 118 2002 0 0
+row 118 2003 0 2
+row 119 2001 0 0
+row 119 2002 0 0
+row 119 2003 0 0
+row 120 2001 0 0
+row 120 2002 0 0
+row 120 2003 0 0
+row 121 2001 0 3
+row 121 2002 0 0
+row 121 2003 0 0
+row 122 2001 0 0
+row 122 2002 0 1
+row 122 2003 0 0
+row 123 2001 0 0
+row 123 2002 0 0
+row 123 2003 0 3
+row 124 2001 0 0
+row 124 2002 0 0
+row 124 2003 0 0
+row 125 2001 0 0
+row 125 2002 0 0
+row 125 2003 0 0
+row 126 2001 0 4
+row 126 2002 0 0
+row 126 2003 0 0
+row 127 2001 0 0
+row 127 2002 0 2
+row 127 2003 0 0
+row 128 2001 0 0
+row 128 2002 0 0
+row 128 2003 0 4
+row 129 2001 0 0
+row 129 2002 0 0
+row 129 2003 0 0
+row 130 2001 0 0
+row 130 2002 0 0
+row 130 2003 0 0
+row 131 2001 0 1
+row 131 2002 0 0
+row 131 2003 0 0
+row 132 2001 0 0
+row 132 2002 0 3
+row 132 2003 0 0
+row 133 2001 0 0
+row 133 2002 0 0
+row 133 2003 0 1
+row 134 2001 0 0
+row 134 2002 0 0
+row 134 2003 0 0
+row 135 2001 0 0
+row 135 2002 0 0
+row 135 2003 0 0
+row 136 2001 0 2
+row 136 2002 0 0
+row 136 2003 0 0
+row 137 2001 0 0
+row 137 2002 0 4
+row 137 2003 0 0
+row 138 2001 0 0
+row 138 2002 0 0
+row 138 2003 0 2
+row 139 2001 0 0
+row 139 2002 0 0
+row 139 2003 0 0
+row 140 2001 0 0
+row 140 2002 0 0
+row 140 2003 0 0
+row 141 2001 0 3
+row 141 2002 0 0
+row 141 2003 0 0
+row 142 2001 0 0
+row 142 2002 0 1
+row 142 2003 0 0
+row 143 2001 0 0
+row 143 2002 0 0
+row 143 2003 0 3
+row 144 2001 0 0
+row 144 2002 0 0
+row 144 2003 0 0
+row 145 2001 0 0
+row 145 2002 0 0
+row 145 2003 0 0
+row 146 2001 0 4
+row 146 2002 0 0
+row 146 2003 0 0
+row 147 2001 0 0
+row 147 2002 0 2
+row 147 2003 0 0
+row 148 2001 0 0
+row 148 2002 0 0
+row 148 2003 0 4
+row 149 2001 0 0
+row 149 2002 0 0
+row 149 2003 0 0
+row 150 2001 0 0
+row 150 2002 0 0
+row 150 2003 0 0
+row 151 2001 0 1
+row 151 2002 0 0
+row 151 2003 0 0
+row 152 2001 0 0
+row 152 2002 0 3
+row 152 2003 0 0
+row 153 2001 0 0
+row 153 2002 0 0
+row 153 2003 0 1
+row 154 2001 0 0
+row 154 2002 0 0
+row 154 2003 0 0
+row 155 2001 0 0
+row 155 2002 0 0
+row 155 2003 0 0
+# ---- Season, play-off and award working tables and their per-mode backups --------------
+table STES 1              # season schedule size: 0 short, 1 medium, 2 standard, 3 custom
+col YTSS int 8
+row 0
+table RDHC 10             # the player's ten play-off contenders by rank (-1 none)
+col KNRC int 32
+col DIRD int 32
+row 1 -1
+row 2 -1
+row 3 -1
+row 4 -1
+row 5 -1
+row 6 -1
+row 7 -1
+row 8 -1
+row 9 -1
+row 10 -1
+table NIWP 200            # drivers with a pole in the year before: driver, year, series
+col DIRD int 32
+col RAEY int 32
+col SRES int 8
+table CIWP 200            # career backup of NIWP
+col DIRD int 32
+col RAEY int 32
+col SRES int 8
+table SIWP 200            # season backup of NIWP
+col DIRD int 32
+col RAEY int 32
+col SRES int 8
+table FIWP 200            # play-off backup of NIWP
+col DIRD int 32
+col RAEY int 32
+col SRES int 8
+table DTWA 64             # yearly award standings: driver, award, standing text, place (0 leader)
+col DIRD int 32
+col PTWA int 8
+col TSWA string 64
+col KRWA int 8
+table CTWA 64             # career backup of DTWA
+col DIRD int 32
+col PTWA int 8
+col TSWA string 64
+col KRWA int 8
+table STWA 64             # season backup of DTWA
+col DIRD int 32
+col PTWA int 8
+col TSWA string 64
+col KRWA int 8
+table FTWA 64             # play-off backup of DTWA
+col DIRD int 32
+col PTWA int 8
+col TSWA string 64
+col KRWA int 8
+table YKWA 64             # weekly awards: award, driver
+col RAWA int 32
+col DIRD int 32
+table CKWA 64             # career backup of YKWA
+col RAWA int 32
+col DIRD int 32
+table SKWA 64             # season backup of YKWA
+col RAWA int 32
+col DIRD int 32
+table FKWA 64             # play-off backup of YKWA
+col RAWA int 32
+col DIRD int 32
 )DB"
 // ---- Track tables: rows of the sample tracks, as tools/trackgen writes them.
 R"DB(

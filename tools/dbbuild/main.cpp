@@ -1,17 +1,21 @@
 // dbbuild OUT [SOURCE]: writes a database image from a source file (default:
-// the game database's source).
+// the game database's source). dbbuild --season-tables: prints the season
+// tables' rows made by rule, as the database source holds them.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "dbbuild/dbbuild.h"
+#include "dbbuild/seasontables.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: dbbuild OUT [SOURCE]\n"
-    "Writes the database image OUT built from the statements in SOURCE (default: the game's own database).\n";
+    "       dbbuild --season-tables\n"
+    "Writes the database image OUT built from the statements in SOURCE (default: the game's own database).\n"
+    "--season-tables prints the season calendars, points and history rows that the game's source holds.\n";
 
 int Fail(const std::string& message, int code = 1) {
   std::fprintf(stderr, "dbbuild: %s\n", message.c_str());
@@ -19,6 +23,10 @@ int Fail(const std::string& message, int code = 1) {
 }
 
 int Main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--season-tables") {
+    std::fputs(dbbuild::SeasonTablesSource().c_str(), stdout);
+    return 0;
+  }
   if (argc < 2 || argc > 3) {
     return cli::Refuse();
   }

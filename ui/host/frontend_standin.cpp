@@ -6,7 +6,21 @@
 //                                 enter that mode (its group starts)
 //   fe prologue                   start the prologue and its race
 //   fe movies                     open the movie player
-//   fe race RACE                  in a mode's own screen, race that race id
+//   fe season new SERIES SIZE     a new season of the series (0-4) with the schedule
+//                                 size (0 short, 1 medium, 2 standard); player 1
+//                                 takes a car of the series
+//   fe season continue            go on with the stored season
+//   fe season sim [N]             on the season's screen, simulate through the Nth
+//                                 race still to run (the next when not given)
+//   fe playoff new RANK           a new play-off with player 1 starting at the rank
+//                                 (1-10), the other contenders in the driver list's order
+//   fe race [RACE]                in a mode's own screen, race that race id; without
+//                                 one, the season's next race (what comes before it
+//                                 simulated) or the play-off's next race
+//   fe seed N                     start the game's random stream again from N
+//   fe report                     log the date, the schedule, the standings and a
+//                                 digest of every saved table
+//   fe card save|load SLOT        save to (load from) the card in slot A, file SLOT (0-2)
 //   fe session practice|qualify|happyhour|race
 //                                 the session the race-weekend screen starts next
 //                                 (the race unless chosen)
@@ -44,6 +58,7 @@
 #include "Source/Common/fileio/file.h"
 #include "Source/Common/system/sys.h"
 #include "game/db/dbutil.h"
+#include "game/modes/seasonmgr.h"
 #include "game/flow/fggroups.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gamemanager_local.h"
@@ -61,6 +76,7 @@
 #include "game/race/racestate.h"
 #include "game/time/gametime.h"
 #include "platform/script.h"
+#include "ui/host/frontend_seasonwords.h"
 
 namespace {
 enum ChoiceE : u32 {
@@ -83,6 +99,13 @@ enum ChoiceE : u32 {
   CHOICE_EXIT,
   CHOICE_LAPS,
   CHOICE_DRIVE,
+  CHOICE_SEASON_NEW,
+  CHOICE_SEASON_CONTINUE,
+  CHOICE_SEASON_SIM,
+  CHOICE_PLAYOFF_NEW,
+  CHOICE_SEED,
+  CHOICE_REPORT,
+  CHOICE_CARD,
 };
 
 struct WordT {
@@ -96,7 +119,11 @@ constexpr WordT kWords[] = {
     {"lightning", CHOICE_LIGHTNING},  {"speedzone", CHOICE_SPEEDZONE}, {"prologue", CHOICE_PROLOGUE},
     {"movies", CHOICE_MOVIES},        {"race", CHOICE_RACE},         {"session", CHOICE_SESSION},
     {"exit", CHOICE_EXIT},            {"laps", CHOICE_LAPS},         {"drive", CHOICE_DRIVE},
+    {"seed", CHOICE_SEED},            {"report", CHOICE_REPORT},     {"card", CHOICE_CARD},
 };
+
+// A race word without a race id: the mode's next race.
+constexpr u32 kNextRace = 0x10000;
 
 struct SessionWordT {
   const char* word;
@@ -178,6 +205,9 @@ ChoiceE HeadChoice() {
 // The word whose wait the log has told (main thread only).
 u64 g_waitLogged = 0;
 
+// A simulation under way was started by a word (main thread only).
+bool g_wordSimulation = false;
+
 // The session the race-weekend screen starts next (main thread only).
 s32 g_session = RWSESSION_RACE_IN_PROGRESS;
 
@@ -193,7 +223,8 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
   if (args.empty()) {
     *error =
         "fe needs a choice: quickrace RACE [PLAYERS], demo, season, career, playoff, lightning, speedzone, "
-        "prologue, movies, race RACE, pause, resume, restart, quit, exit, laps N or drive ai [PLAYER]";
+        "prologue, movies, race [RACE], pause, resume, restart, quit, exit, laps N, drive ai [PLAYER], "
+        "season new SERIES SIZE, season continue, season sim [N], playoff new RANK, seed N, report or card save|load SLOT";
     return false;
   }
   for (const WordT& w : kWords) {
@@ -209,8 +240,32 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
         return false;
       }
     } else if (w.choice == CHOICE_RACE) {
-      if (args.size() != 2 || !ParseNumber(args[1], 0, 0xFFFE, &v)) {
-        *error = "fe race needs a race id (0-65534)";
+      if (args.size() > 2 || (args.size() == 2 && !ParseNumber(args[1], 0, 0xFFFE, &v))) {
+        *error = "fe race takes at most a race id (0-65534)";
+        return false;
+      }
+    } else if (w.choice == CHOICE_SEASON && args.size() > 1) {
+      const bool ok = (args[1] == "new" && args.size() == 4 && ParseNumber(args[2], 0, 4, &v) &&
+                       ParseNumber(args[3], 0, 2, &v)) ||
+                      (args[1] == "continue" && args.size() == 2) ||
+                      (args[1] == "sim" && (args.size() == 2 || (args.size() == 3 && ParseNumber(args[2], 1, 99, &v))));
+      if (!ok) {
+        *error = "fe season takes new SERIES (0-4) SIZE (0-2), continue, or sim [N] (1-99)";
+        return false;
+      }
+    } else if (w.choice == CHOICE_PLAYOFF && args.size() > 1) {
+      if (args[1] != "new" || args.size() != 3 || !ParseNumber(args[2], 1, 10, &v)) {
+        *error = "fe playoff takes new and a starting rank (1-10)";
+        return false;
+      }
+    } else if (w.choice == CHOICE_CARD) {
+      if (args.size() != 3 || (args[1] != "save" && args[1] != "load") || !ParseNumber(args[2], 0, 2, &v)) {
+        *error = "fe card takes save or load and a slot (0-2)";
+        return false;
+      }
+    } else if (w.choice == CHOICE_SEED) {
+      if (args.size() != 2 || !ParseNumber(args[1], 0, 0x7FFFFFFF, &v)) {
+        *error = "fe seed needs a seed (0-2147483647)";
         return false;
       }
     } else if (w.choice == CHOICE_DEMO) {
@@ -257,7 +312,30 @@ void Apply(const std::vector<std::string>& args) {
         p.race = u32(number(1));
         p.players = args.size() == 3 ? u32(number(2)) : 1u;
         break;
-      case CHOICE_RACE: p.race = u32(number(1)); break;
+      case CHOICE_RACE: p.race = args.size() == 2 ? u32(number(1)) : kNextRace; break;
+      case CHOICE_SEASON:
+        if (args.size() > 1 && args[1] == "new") {
+          p.choice = CHOICE_SEASON_NEW;
+          p.race = u32(number(2));
+          p.value = s32(number(3));
+        } else if (args.size() > 1 && args[1] == "continue") {
+          p.choice = CHOICE_SEASON_CONTINUE;
+        } else if (args.size() > 1) {
+          p.choice = CHOICE_SEASON_SIM;
+          p.value = args.size() == 3 ? s32(number(2)) : 1;
+        }
+        break;
+      case CHOICE_PLAYOFF:
+        if (args.size() > 1) {
+          p.choice = CHOICE_PLAYOFF_NEW;
+          p.value = s32(number(2));
+        }
+        break;
+      case CHOICE_SEED: p.value = s32(number(1)); break;
+      case CHOICE_CARD:
+        p.players = args[1] == "save" ? 1u : 0u;
+        p.value = s32(number(2));
+        break;
       case CHOICE_DEMO: p.race = args.size() == 2 ? u32(number(1)) : 0x10000u; break;
       case CHOICE_SESSION: p.value = SessionOf(args[1]); break;
       case CHOICE_LAPS: p.value = s32(number(1)); break;
@@ -378,6 +456,31 @@ bool FromFrontEnd(const PendingT& w) {
       GameSetGameMode(GAMEMODE_CAREER);
       flowManager.StartGroup(FG_CAREER, -1);
       return true;
+    case CHOICE_SEASON_NEW:
+    case CHOICE_SEASON_CONTINUE:
+      if (Started(FG_SEASON)) return false;
+      if (choice == CHOICE_SEASON_NEW) {
+        GSLog("frontend: new season");
+        gm::Run("update 'DOMG' set 'RTSS' = 0");
+        gm::Run("delete from 'SQRD'");
+      } else {
+        GSLog("frontend: continue the season");
+        DbUtilRestoreData(FG_SEASON, 0);
+      }
+      GameSetGameMode(GAMEMODE_SEASON);
+      flowManager.StartGroup(FG_SEASON, -1);
+      StylePointsManagerC::SetAchievementCompleted(6);
+      return true;
+    case CHOICE_PLAYOFF_NEW:
+      if (Started(FG_DRAVIN)) return false;
+      GSLog("frontend: new play-off");
+      gm::Run("update 'DOMG' set 'TSHC' = 0");
+      gm::Run("update 'RDHC' set 'DIRD' = -1");
+      GameSetGameMode(GAMEMODE_PLAYOFF);
+      flowManager.StartGroup(FG_SEASON, FS_SEASON_IDLE);
+      flowManager.StartGroup(FG_DRAVIN, FS_DRAVIN_INIT_NEW);
+      StylePointsManagerC::SetAchievementCompleted(165);
+      return true;
     case CHOICE_PLAYOFF:
       // A new play-off; the season group idles beside it.
       if (Started(FG_DRAVIN)) return false;
@@ -443,6 +546,17 @@ bool InMode(const PendingT& w) {
   if (Started(FG_RACE) || flowManager.GetNumQueuedTransitions() > 0) return false;
   if (Stage(FG_INTERFACE) != FS_INTERFACE_FRONTEND) return false;
   const u16 race = u16(w.race);
+  if (choice == CHOICE_RACE && w.race == kNextRace) {
+    // The season's screen races its next race; the play-off's does below.
+    if (Stage(FG_SEASON) == FS_SEASON_MANAGEMENT) {
+      g_wordSimulation = FeSeasonRaceNext();
+      return true;
+    }
+    if (Stage(FG_DRAVIN) != FS_DRAVIN_MANAGEMENT) {
+      GSLog("frontend: race needs a race id here");
+      return true;
+    }
+  }
   if (choice == CHOICE_RACE) {
     // The play-off races its own schedule and a speed-zone word names a scenario.
     const bool byRaceId = Stage(FG_DRAVIN) != FS_DRAVIN_MANAGEMENT && Stage(FG_SPEED_ZONE) != FS_SPEEDZONE_SETUP;
@@ -605,6 +719,7 @@ bool RaceRests(int stage) {
 
 bool IsFrontEndWord(ChoiceE c) {
   switch (c) {
+    case CHOICE_SEASON_CONTINUE:
     case CHOICE_QUICK_RACE:
     case CHOICE_DEMO:
     case CHOICE_SEASON:
@@ -682,10 +797,76 @@ FateE Exit(SituationE sit) {
   }
 }
 
+// The word whose first step (starting its mode) is done (main thread only).
+u64 g_stepDone = 0;
+
+// A new season or play-off: the mode starts from the front end, then the
+// word's second step sets it up on the mode's own screen.
+FateE NewMode(const PendingT& w, SituationE sit) {
+  if (g_stepDone != w.serial) {
+    if (sit == SIT_FRONT_END) {
+      if (!FromFrontEnd(w)) return FATE_WAIT;
+      g_stepDone = w.serial;
+      return FATE_STEP;
+    }
+    return sit == SIT_DEMO ? FATE_WAIT : FATE_DROP;
+  }
+  const bool season = w.choice == CHOICE_SEASON_NEW;
+  if (sit != SIT_MODE_SCREEN || Started(FG_SIMULATION)) return FATE_WAIT;
+  if (season ? Stage(FG_SEASON) != FS_SEASON_MANAGEMENT : Stage(FG_DRAVIN) != FS_DRAVIN_MANAGEMENT)
+    return FATE_WAIT;
+  g_stepDone = 0;
+  if (season)
+    FeSeasonStartYear(s32(w.race), w.value);
+  else
+    FePlayoffSetUp(w.value);
+  return FATE_DONE;
+}
+
+// The card word under way and its step (main thread only).
+u64 g_cardWord = 0;
+s32 g_cardStep = 0;
+
+// Seed, report and card: on a mode's screen or the idle front end. A card
+// job goes on, step by step, until the memory-card group is done.
+FateE Anywhere(const PendingT& w, SituationE sit) {
+  if (w.choice == CHOICE_CARD && g_cardWord == w.serial) {
+    if (!FeCardStep(w.players != 0, w.value, &g_cardStep)) return FATE_STEP;
+    g_cardWord = 0;
+    return FATE_DONE;
+  }
+  if (sit == SIT_FRONT_END || (sit == SIT_MODE_SCREEN && !Started(FG_SIMULATION))) {
+    if (w.choice == CHOICE_CARD) {
+      g_cardWord = w.serial;
+      g_cardStep = 0;
+      FeCardStep(w.players != 0, w.value, &g_cardStep);
+      return FATE_STEP;
+    }
+    if (w.choice == CHOICE_SEED)
+      FeReseed(u32(w.value));
+    else
+      FeReport();
+    return FATE_DONE;
+  }
+  if (sit == SIT_MOVIES) return FATE_DROP;
+  if (sit == SIT_RACE && RaceRests(Stage(FG_RACE))) return FATE_DROP;
+  return FATE_WAIT;
+}
+
 FateE Act(const PendingT& w) {
   const SituationE sit = Situation();
   if (w.choice == CHOICE_EXIT) return Exit(sit);
+  if (w.choice == CHOICE_CARD && g_cardWord == w.serial) return Anywhere(w, sit);
   if (sit == SIT_MOVING) return FATE_WAIT;
+  if (w.choice == CHOICE_SEASON_NEW || w.choice == CHOICE_PLAYOFF_NEW) return NewMode(w, sit);
+  if (w.choice == CHOICE_SEED || w.choice == CHOICE_REPORT || w.choice == CHOICE_CARD) return Anywhere(w, sit);
+  // A simulation under way ends before the mode's screen takes a word.
+  if (sit == SIT_MODE_SCREEN && Started(FG_SIMULATION)) return FATE_WAIT;
+  if (w.choice == CHOICE_SEASON_SIM) {
+    if (sit != SIT_MODE_SCREEN || Stage(FG_SEASON) != FS_SEASON_MANAGEMENT) return FATE_DROP;
+    g_wordSimulation = FeSeasonSimulate(w.value);
+    return FATE_DONE;
+  }
   if (IsFrontEndWord(w.choice)) {
     if (sit == SIT_FRONT_END) return FromFrontEnd(w) ? FATE_DONE : FATE_WAIT;
     // The demo goes back to the front end by itself.
@@ -775,6 +956,10 @@ void FrontEndStandInReset() {
   g_session = RWSESSION_RACE_IN_PROGRESS;
   g_inFrontEnd = false;
   g_waitLogged = 0;
+  g_stepDone = 0;
+  g_wordSimulation = false;
+  g_cardWord = 0;
+  g_cardStep = 0;
   GameSetLapsOverride(0);
   RaceAutoDriveClear();
 }
@@ -788,6 +973,12 @@ void FrontEndStandInProcess() {
       GSLog("frontend: more than %u words wait; the later ones are dropped", unsigned(QueueT::kCap));
     }
   }
+  // A simulation a word started goes on by itself when it pauses, as the
+  // simulation screen's continue would have it.
+  if (!Started(FG_SIMULATION)) g_wordSimulation = false;
+  if (g_wordSimulation && Stage(FG_SIMULATION) == FS_SIMULATION_PAUSE &&
+      flowManager.GetQueuedTransition(FG_SIMULATION) == -1)
+    flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_END);
   // The settings at the head take effect at once.
   PendingT w;
   while (Head(&w) && IsSetting(w.choice)) {

@@ -269,9 +269,10 @@ TEST_F(GameMgr, BadDatabaseValuesAreClampedWithALoggedError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<u8>& image = TestSampleDbImage();
-    ASSERT_TRUE(QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_REPLACE) ==
-                QDB_ERROR_NONE);
+    // A fresh database each case: the image does not fit twice in its memory.
+    QDbTblDefaultDbPop();
+    QDbDestroy(DB_VRDB);
+    ASSERT_TRUE(TestSampleDbLoad());
     g_log.clear();
     ASSERT_EQ(Run("update 'LPGC' set 'ISSA' = 3"), QDB_ERROR_NONE);
     ASSERT_EQ(Run(c.statement), QDB_ERROR_NONE);
@@ -333,7 +334,13 @@ TEST_F(GameMgr, AiQualifyingTimesSpreadBetweenTheReferenceTimes) {
 }
 
 TEST_F(GameMgr, PlayerMergedAtPoleOrBehindTheFieldGetsATimeJustOutside) {
-  for (s32 d = 0; d < 4; ++d) Run("insert into 'SQRD' set 'SRES' = 0 and 'DIRD' = :i32 and 'TPAL' = :i32", 300 + d, 40000 + 1000 * d);
+  // The field's four times, laid after qualifying's start (which clears the
+  // series' times and draws the computer cars' own).
+  const auto field = [this] {
+    Run("delete from 'SQRD'");
+    for (s32 d = 0; d < 4; ++d)
+      Run("insert into 'SQRD' set 'SRES' = 0 and 'DIRD' = :i32 and 'TPAL' = :i32", 300 + d, 40000 + 1000 * d);
+  };
   GameSetRaceSessions(0x33);
   _gmData.allStarRaceType = -1;
   _gmData.allStarType = 0;
@@ -346,6 +353,7 @@ TEST_F(GameMgr, PlayerMergedAtPoleOrBehindTheFieldGetsATimeJustOutside) {
   for (const Case& c : cases) {
     Run("delete from 'SQRD' where 'DIRD' = 100");
     QualifyInit(0, s8(c.selected > 127 ? 127 : c.selected));
+    field();
     if (c.selected > 127) {
       // A position behind the last result: the slowest time plus 0.10-0.50 s.
       Run("update 'SQRD' set 'TPAL' = 43000 where 'DIRD' = 303");

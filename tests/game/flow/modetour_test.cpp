@@ -30,6 +30,7 @@
 #include "game/flow/movie.h"
 #include "game/flow/racegroup.h"
 #include "game/modes/scenario.h"
+#include "game/modes/seasonmgr.h"
 #include "game/race/racelogic.h"
 #include "game/race/racelogic_local.h"
 #include "game/race/racemanager.h"
@@ -163,6 +164,11 @@ bool SeePrologueIntro() {
   g_seen.prologueIntroMovies = MoviePlays(1);
   return true;
 }
+// The play-off screen's "next race": the play-off goes straight on.
+bool ContinueToNextRace() {
+  DravinMgrSetContinueToNextRaceFlag(1);
+  return true;
+}
 bool SeeSeasonAfterEmptyAppointment() {
   g_seen.seasonAfterEmptyAppointment = GSStageOf(FG_SEASON);
   g_seen.seasonQueuedAfterEmptyAppointment = flowManager.GetQueuedTransition(FG_SEASON);
@@ -282,11 +288,9 @@ const std::vector<StepT>& Route() {
       Answer("RSIM_NumApptsOnQueue", 0), Wait(FG_SIMULATION, -1), Say("race 85"),
       Wait(R, 28), Say("pause"), Wait(R, 46), Say("quit"), FrontEnd(), Wait(FG_CAREER, 75), Say("quit"),
       // Play-off: straight on from a finished race into the next weekend.
-      FrontEnd(), Say("playoff"), Wait(FG_DRAVIN, 202), Answer("SeasonScheduleC::GetNextRaceToAttend", 18),
-      Answer("DravinMgrGetContinueToNextRaceFlag", 1), Wait(FG_DRAVIN, 203),
-      Answer("DravinMgrGetContinueToNextRaceFlag", 0), Wait(R, 28), Answer("DravinMgrGetContinueToNextRaceFlag", 1),
-      Go(R, 28, 24), Go(R, 24, 47), Wait(FG_DRAVIN, 203),
-      Answer("DravinMgrGetContinueToNextRaceFlag", 0), Wait(R, 28), Say("pause"), Wait(R, 46), Say("quit"),
+      FrontEnd(), Say("playoff"), Wait(FG_DRAVIN, 202), Check(ContinueToNextRace), Wait(FG_DRAVIN, 203),
+      Wait(R, 28), Check(ContinueToNextRace), Go(R, 28, 24), Go(R, 24, 47), Wait(FG_DRAVIN, 203), Wait(R, 28),
+      Say("pause"), Wait(R, 46), Say("quit"),
       FrontEnd(), Wait(FG_DRAVIN, 202), Say("quit"), FrontEnd(), Start(FG_DRAVIN, 199), Wait(FG_DRAVIN, 202),
       Go(FG_DRAVIN, 202, 204), Start(FG_DRAVIN, 201), Wait(FG_DRAVIN, 202), Go(FG_DRAVIN, 202, 204),
       // Lightning challenge: pause, resume, the results and the quit.

@@ -238,12 +238,8 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
       {"swap crash demo", &FMSoundSwapCrash, -1, 4, -1, "NSndFDInit", "NSndGameSwapBanks", "NSndFDShutdown", ""},
       {"swap crash race", &FMSoundSwapCrash, -1, 3, -1, "NSndGameSwapBanks", "NSndFDInit", "", "NSndFDShutdown"},
       {"swap crash speed zone", &FMSoundSwapCrash, FG_SPEED_ZONE, 3, -1, "NSndGameSwapBanks", "NSndFDInit", "", "NSndFDShutdown"},
-      // Which mode's tables the stop backs up is checked on a live database
-      // with the database utilities.
-      {"stats career", &FMSeasonStatMgr, -1, -2, 2, "SeasonStatMgrInit", "", "SeasonStatMgrShutdown", ""},
-      {"stats season", &FMSeasonStatMgr, -1, -2, 1, "SeasonStatMgrInit", "", "SeasonStatMgrShutdown", ""},
-      {"stats play-off", &FMSeasonStatMgr, -1, -2, 8, "SeasonStatMgrInit", "", "SeasonStatMgrShutdown", ""},
-      {"stats quick race", &FMSeasonStatMgr, -1, -2, 0, "SeasonStatMgrInit", "", "SeasonStatMgrShutdown", ""},
+      // The statistics module's start and stop (the statistics manager's own
+      // tables) are checked with the season modules' tests.
   };
   for (const Case& c : cases) {
     AbsentClearAnswers();

@@ -96,8 +96,13 @@ TEST(Tour, BadStandInWordsStopTheRunWithTheirLine) {
   struct Case {
     const char* script;
   } cases[] = {{"10 fe fly\n"},         {"10 fe quickrace\n"},       {"10 fe quickrace 18 5\n"},
-               {"10 fe pause now\n"},   {"10 fe race\n"},            {"10 fe race 65535\n"},
-               {"10 fe session night\n"}, {"10 fe season 3\n"},       {"10 fe movies please\n"}};
+               {"10 fe pause now\n"},   {"10 fe race 1 2\n"},        {"10 fe race 65535\n"},
+               {"10 fe session night\n"}, {"10 fe season 3\n"},       {"10 fe movies please\n"},
+               {"10 fe season new 5 0\n"}, {"10 fe season new 0 3\n"}, {"10 fe season new 0\n"},
+               {"10 fe season sim 0\n"}, {"10 fe season go\n"},      {"10 fe playoff new 11\n"},
+               {"10 fe playoff new\n"},  {"10 fe seed\n"},            {"10 fe seed -1\n"},
+               {"10 fe report now\n"},   {"10 fe card save 3\n"},     {"10 fe card keep 0\n"},
+               {"10 fe card load\n"}};
   for (const Case& c : cases) {
     int rc = -1;
     RunVeltra(c.script, &rc);

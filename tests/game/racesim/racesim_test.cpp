@@ -16,6 +16,10 @@
 #include "game/ai/aicore.h"
 #include "game/race/racesim.h"
 #include "game/time/gametime.h"
+#include "game/modes/seasonmgr.h"
+#include "Source/Common/QDbExt/qdbext.h"
+#include "Source/Common/q7db/q7db_sql.h"
+#include "support/db_engine.h"
 
 namespace {
 
@@ -263,7 +267,63 @@ SeasonAppointmentT Appt(u16 race, u16 sessions, u8 week) {
   return a;
 }
 
-TEST_F(RaceSim, TheQueueKeepsAppointmentsInOrderAndFollowsAttendance) {
+// The queue over a real schedule: races 1-4 and 9 in their own weeks, with
+// the attendance each case gives them.
+class RaceSimQueue : public RaceSim {
+ protected:
+  void SetUp() override {
+    RaceSim::SetUp();
+    ASSERT_TRUE(TestDbEngineUp(0xB4000));
+    ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
+    ASSERT_TRUE(TestDbLoadSource(R"(table TDES 1
+col RAEY uint 16
+col KEEW uint 8
+col YYAD uint 8
+row 2004 20 3
+table DHCS 16
+col DIAR uint 16
+col SCAR uint 16
+col KEEW uint 8
+col YYAD uint 8
+col ETTA uint 8
+table ECAR 8
+col DIAR uint 16
+col DIRT int 32
+col SRES int 8
+col TPSI uint 8
+row 1 0 0 0
+row 2 0 0 0
+row 3 0 0 0
+row 4 0 0 0
+row 9 0 2 0
+table FNIG 1
+col DIAR uint 16
+col DIRT int 32
+row 0 0
+table TSRS 4
+col SRES int 8
+col TTSD int 8
+table SQRD 4
+col SRES int 8
+col DIRD int 32
+col TPAL int 32
+)"));
+  }
+  void TearDown() override {
+    QDbSQLShutdown();
+    QDbShutdown();
+    QDbExtShutdown();
+    MemShutdownHeap(MEM_HEAP_DB);
+    RaceSim::TearDown();
+  }
+  void Add(u16 race, u32 attendance) {
+    const SeasonAppointmentT a = Appt(race, 0x20, u8(race));
+    SeasonScheduleC::AddAppointment(&a);
+    SeasonScheduleC::SetAppointmentAttendance(&a, attendance);
+  }
+};
+
+TEST_F(RaceSimQueue, TheQueueKeepsAppointmentsInOrderAndFollowsAttendance) {
   RSIM_Init();
   EXPECT_EQ(RSIM_NumApptsOnQueue(), 0);
   SeasonAppointmentT next;
@@ -277,14 +337,15 @@ TEST_F(RaceSim, TheQueueKeepsAppointmentsInOrderAndFollowsAttendance) {
     bool queued;
   };
   const Case cases[] = {{1, 0, true}, {2, 1, true}, {3, 2, false}, {4, 7, false}, {9, 0, false}};
+  for (const Case& c : cases) Add(c.race, c.attendance);
   const SeasonAppointmentT target = Appt(9, 0x20, 9);
-  RSIM_PreprocessAppt(&target, 0);  // the flow group start is refused without groups
-  for (const Case& c : cases) {
-    AbsentSetAnswer("SeasonScheduleC::GetAppointmentAttendance", c.attendance);
-    const SeasonAppointmentT a = Appt(c.race, 0x20, u8(c.race));
-    _RSIM_PreprocessCallback(&a);
-  }
-  ASSERT_EQ(RSIM_NumApptsOnQueue(), 2);
+  // The walk over the schedule queues; the flow group start is refused
+  // without groups.
+  RSIM_PreprocessAppt(&target, 0);
+  std::vector<u16> queued;
+  for (const Case& c : cases)
+    if (c.queued) queued.push_back(c.race);
+  ASSERT_EQ(RSIM_NumApptsOnQueue(), s32(queued.size()));
   RSIM_GetNextAppointment(&next);
   EXPECT_EQ(next.raceId, 1);
   EXPECT_EQ(RSIM_NumApptsOnQueue(), 2);  // peeked, not taken
@@ -293,14 +354,20 @@ TEST_F(RaceSim, TheQueueKeepsAppointmentsInOrderAndFollowsAttendance) {
   RSIM_GetCurrentAppointment(&next);
   EXPECT_EQ(next.raceId, 1);
   EXPECT_EQ(GameGetGameMode(), GAMEMODE_SEASON);
+  SeasonAppointmentT cur;
+  SeasonMgrGetCurrentAppt(&cur);
+  EXPECT_EQ(cur.raceId, 1);
+  const SeasonAppointmentT first = Appt(1, 0x20, 1);
+  EXPECT_EQ(SeasonScheduleC::GetAppointmentAttendance(&first), 1);
   RSIM_SetSimulationActivity(0);
   EXPECT_EQ(RSIM_IsCurrentlySimulating(), 0);
-  const std::vector<std::string> calls = JournalCalls();
-  EXPECT_EQ(CountCalls(calls, "SeasonMgrStartAppt"), 1);
-  EXPECT_EQ(CountCalls(calls, "SeasonMgrFinishAppt"), 1);
+  SeasonMgrGetCurrentAppt(&cur);
+  EXPECT_EQ(cur.raceId, 0xFFFF);
+  EXPECT_EQ(SeasonScheduleC::GetAppointmentAttendance(&first), 2);
   // A second off finishes nothing.
+  SeasonScheduleC::SetAppointmentAttendance(&first, 1);
   RSIM_SetSimulationActivity(0);
-  EXPECT_EQ(CountCalls(JournalCalls(), "SeasonMgrFinishAppt"), 1);
+  EXPECT_EQ(SeasonScheduleC::GetAppointmentAttendance(&first), 1);
   RSIM_ClearQueuedAppointments();
   EXPECT_EQ(RSIM_NumApptsOnQueue(), 0);
   // With nothing queued, switching on starts nothing.
@@ -310,11 +377,12 @@ TEST_F(RaceSim, TheQueueKeepsAppointmentsInOrderAndFollowsAttendance) {
   EXPECT_EQ(RSIM_NumApptsOnQueue(), 0);
 }
 
-TEST_F(RaceSim, InclusiveFillQueuesTheTargetAndAFullQueueRefusesMore) {
+TEST_F(RaceSimQueue, InclusiveFillQueuesTheTargetAndAFullQueueRefusesMore) {
   RSIM_Init();
+  Add(9, 0);
   const SeasonAppointmentT target = Appt(9, 0x20, 9);
   RSIM_PreprocessAppt(&target, 1);
-  AbsentSetAnswer("SeasonScheduleC::GetAppointmentAttendance", 0);
+  RSIM_ClearQueuedAppointments();
   _RSIM_PreprocessCallback(&target);
   EXPECT_EQ(RSIM_NumApptsOnQueue(), 1);
   for (s32 i = 0; i < 800; ++i) _RSIM_PreprocessCallback(&target);
@@ -322,17 +390,23 @@ TEST_F(RaceSim, InclusiveFillQueuesTheTargetAndAFullQueueRefusesMore) {
   RSIM_Shutdown();
 }
 
-TEST_F(RaceSim, PastEventsWithNothingToSimulateRestoreTheDate) {
+// With nothing of the series before today the date comes back as it was;
+// with an appointment before it, past events are simulated.
+TEST_F(RaceSimQueue, PastEventsWithNothingToSimulateRestoreTheDate) {
   EXPECT_EQ(RSIM_SimulatePastEvents(2), 0u);
   EXPECT_EQ(RSIM_IsSimulatingPastEvents(), 0);
-  const std::vector<std::string> calls = JournalCalls();
-  EXPECT_EQ(CountCalls(calls, "SeasonDateC::SetCurDate"), 1);
+  SeasonDateC date(0, 0, 0);
+  SeasonDateC::GetCurDate(&date);
+  EXPECT_EQ(date.m_uWeek, 20);
+  EXPECT_EQ(date.m_uDay, 3u);
   RSIM_Init();
-  AbsentSetAnswer("SeasonScheduleC::GetLatestAppointmentInASeries", 0x00200005);
+  Add(9, 0);
   EXPECT_EQ(RSIM_SimulatePastEvents(2), 1u);
   EXPECT_EQ(RSIM_IsSimulatingPastEvents(), 1);
   RSIM_FinishSimulatingPastEvents();
   EXPECT_EQ(RSIM_IsSimulatingPastEvents(), 0);
+  SeasonDateC::GetCurDate(&date);
+  EXPECT_EQ(date.m_uWeek, 20);
   RSIM_Shutdown();
 }
 

@@ -15,6 +15,7 @@
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "dbbuild/dbbuild.h"
+#include "dbbuild/seasontables.h"
 #include "platform/memmap.h"
 #include "qdbstmt/qdbstmt.h"
 #include "support/db_engine.h"
@@ -134,6 +135,15 @@ const ColumnCase kColumns[] = {
     // Caution laps by race length.
     {"ECAR", "4LCN", U}, {"ECAR", "8LCN", U}, {"ECAR", "21CN", U}, {"ECAR", "52CN", U}, {"ECAR", "05CN", U},
     {"ECAR", "001N", U},
+    // The season: calendars, schedule, date, points, statistics, awards, history.
+    {"DTSS", "KEEW", U}, {"DTSS", "YYAD", U}, {"DTSS", "DIAR", U}, {"DTSS", "SCAR", U}, {"SMNS", "KEEW", U},
+    {"SMNS", "DIAR", U}, {"SMNS", "SCAR", U}, {"SMNS", "YTSS", I}, {"DHCS", "ETTA", U}, {"TDES", "RAEY", U},
+    {"STNP", "STNP", I}, {"STES", "YTSS", I}, {"RDHC", "KNRC", I}, {"RDHC", "DIRD", I}, {"SSRD", "KRCP", I},
+    {"SSRD", "NIFR", I}, {"SSRD", "RTSR", I}, {"SSRD", "NIWN", I}, {"SSRD", "5POT", I}, {"SSRD", "01PT", I},
+    {"SSRD", "SPST", I}, {"SSRD", "SPFT", I}, {"SSRD", "PNFB", I}, {"SSRD", "DPST", F}, {"SSRD", "DLLN", I},
+    {"SSRD", "PALN", I}, {"SRRD", "TNPC", I}, {"SRRD", "UNOB", I}, {"RAWA", "AWER", I}, {"LMSF", "CPSF", I},
+    {"TSRD", "LOPN", I}, {"NIWP", "RAEY", I}, {"DTWA", "TSWA", S}, {"YKWA", "RAWA", I}, {"PMRC", "YTER", I},
+    {"PMRC", "RYKR", I}, {"PMRC", "SAFC", I}, {"RVRD", "TADB", U}, {"RVRD", "NOMB", U}, {"RVRD", "REYB", I},
 };
 
 TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
@@ -148,7 +158,8 @@ TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
   }
   // Working mode tables come with the columns their modes read or not at all: no
   // two-column placeholders.
-  for (const char* t : {"DTWA", "YKWA", "NIWP"}) EXPECT_NE(QDbTblExists(kDb, Ref4(t)), QDB_ERROR_NONE) << t;
+  // The weekly awards hold just an award and a driver.
+  for (const char* t : {"DTWA", "NIWP"}) EXPECT_GT(Columns(Ref4(t)).size(), 2u) << t;
   EXPECT_TRUE(Columns(Ref4("SQRD")).size() == 3);
 }
 
@@ -357,3 +368,84 @@ TEST_F(SampleDb, EveryCarOfASeriesCarriesANumberOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+struct CalendarRow {
+  u32 week, day, race, sessions;
+};
+bool IsRaceSet(u32 s) { return s == 32 || s == 34 || s == 51 || s == 55; }
+}  // namespace
+
+// The full calendar: no day of the year holds a third session, no week a
+// 17th race, and every session names a race that exists.
+TEST_F(SampleDb, TheSeasonCalendarKeepsTwoSessionsADayAndSixteenRacesAWeek) {
+  Load(dbbuild::kVeltraSource);
+  std::vector<CalendarRow> rows;
+  QDbExprCursor_t c{};
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'DTSS'", &c), QDB_ERROR_NONE);
+  u8 week = 0, day = 0;
+  u16 race = 0, sessions = 0;
+  while (Run("fetch next :cursor 'KEEW' into :u8 and 'YYAD' into :u8 and 'DIAR' into :u16 and 'SCAR' into :u16", &c,
+             &week, &day, &race, &sessions) == QDB_ERROR_NONE)
+    rows.push_back({week, day, race, sessions});
+  QDbSQLDestroyCursor(&c);
+  ASSERT_FALSE(rows.empty());
+  std::map<std::pair<u32, u32>, u32> perDay;
+  std::map<u32, std::set<u32>> racesPerWeek;
+  for (const CalendarRow& x : rows) {
+    EXPECT_LE(++perDay[std::make_pair(x.week, x.day)], 2u) << "week " << x.week << " day " << x.day;
+    EXPECT_LE(x.week, 51u);
+    EXPECT_LE(x.day, 6u);
+    u32 known = 0;
+    Run("select count(*) into :u32 from 'ECAR' where 'DIAR' = :u32", &known, x.race);
+    EXPECT_EQ(known, 1u) << x.race;
+    if (x.sessions & 32) racesPerWeek[x.week].insert(x.race);
+  }
+  for (const auto& [w, races] : racesPerWeek) EXPECT_LE(races.size(), 16u) << "week " << w;
+  // The shorter calendars name existing races too, at most 16 a week.
+  std::map<u32, u32> shortPerWeek[3];
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'SMNS'", &c), QDB_ERROR_NONE);
+  s8 size = 0;
+  while (Run("fetch next :cursor 'KEEW' into :u8 and 'DIAR' into :u16 and 'SCAR' into :u16 and 'YTSS' into :i8", &c,
+             &week, &race, &sessions, &size) == QDB_ERROR_NONE) {
+    EXPECT_TRUE(IsRaceSet(sessions)) << race;
+    ASSERT_GE(size, 0);
+    ASSERT_LE(size, 2);
+    for (s32 s = size; s <= 2; ++s) EXPECT_LE(++shortPerWeek[s][week], 16u);
+  }
+  QDbSQLDestroyCursor(&c);
+}
+
+// The top series: race 15 in week 30, the ten play-off races in weeks 31-40 in
+// their order, and 36 points races on the standard calendar.
+TEST_F(SampleDb, TheTopSeriesCalendarLeadsIntoThePlayoff) {
+  Load(dbbuild::kVeltraSource);
+  auto raceWeek = [&](u32 race) {
+    u8 week = 0xFF;
+    Run("select 'KEEW' into :u8 from 'DTSS' where 'DIAR' = :u32 and 'SCAR' = 32", &week, race);
+    return u32(week);
+  };
+  EXPECT_EQ(raceWeek(15), 30u);
+  const u32 playoff[] = {28, 40, 18, 30, 17, 16, 1, 31, 14, 22};
+  for (u32 i = 0; i < 10; ++i) EXPECT_EQ(raceWeek(playoff[i]), 31 + i) << playoff[i];
+  u32 standard = 0;
+  Run("select count(*) into :u32 from 'SMNS' inner join 'ECAR' on 'ECAR'.'DIAR' = 'SMNS'.'DIAR' where "
+      "'ECAR'.'SRES' = 0 and 'ECAR'.'TPSI' = 1 and 'SMNS'.'YTSS' <= 2",
+      &standard);
+  EXPECT_EQ(standard, 36u);
+  // Every place of a 43-car field scores race points, best first.
+  s32 last = 1 << 30;
+  for (u32 place = 0; place < 43; ++place) {
+    s32 points = -1;
+    ASSERT_EQ(Run("select 'STNP' into :i32 from 'STNP' where 'CALP' = :u32", &points, place), QDB_ERROR_NONE) << place;
+    EXPECT_GT(points, 0);
+    EXPECT_LT(points, last);
+    last = points;
+  }
+}
+
+// The generated season rows are checked in exactly as the generator writes them.
+TEST(SeasonTables, TheSourceHoldsTheGeneratorsRows) {
+  EXPECT_NE(std::string(dbbuild::kVeltraSource).find(dbbuild::SeasonTablesSource()), std::string::npos)
+      << "run dbbuild --season-tables and check its rows in";
+}

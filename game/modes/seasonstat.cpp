@@ -1,0 +1,641 @@
+// Season statistics: per year and series every driver's season record, the
+// race points and bonus points, the ranking with its tie-break, poles,
+// weekly and yearly awards and champions, all as table rows.
+//
+// [SECTION] Statements
+// [SECTION] Life
+// [SECTION] After a race
+// [SECTION] Ranking and tie-break
+// [SECTION] Awards, poles, champions
+// [SECTION] Queries
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "game/flow/fggroups.h"
+#include "game/flow/gamemanager.h"
+#include "game/modes/allstar.h"
+#include "game/modes/modesdb_local.h"
+#include "game/modes/racemodes.h"
+#include "game/modes/seasonmgr.h"
+#include "game/time/gamerand.h"
+
+// ---- [SECTION] Statements ------------------------------------------------------
+namespace {
+constexpr char kSqlWipeSeason[] = "delete from 'SSRD'";
+constexpr char kSqlWipeRaces[] = "delete from 'SRRD'";
+constexpr char kSqlWipeRaceStats[] = "delete from 'TTSR'";
+constexpr char kSqlWipeYearAwards[] = "delete from 'DTWA'";
+constexpr char kSqlWipeWeekAwards[] = "delete from 'YKWA'";
+constexpr char kSqlWipePoles[] = "delete from 'LPSD'";
+constexpr char kSqlWipePoleWinners[] = "delete from 'NIWP'";
+constexpr char kSqlPoleRows[] = "declare \x8A cursor for select * from 'LPSD' where 'LOPN' > 0";
+constexpr char kSqlFetchPoleRow[] = "fetch next \x8A 'DIRD' into \x82 and 'SRES' into \x82 and 'LOPN' into \x82";
+constexpr char kSqlInsPoleWinner[] = "insert into 'NIWP' set 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
+constexpr char kSqlWipeSeriesRaces[] = "delete from 'SRRD' where 'SRES' = \x82";
+constexpr char kSqlCounts[] = "select 'TPSI' into \x83 from 'ECAR' where 'DIAR' = \x85";
+constexpr char kSqlCurrentRace[] = "select 'DIAR' into \x84 from 'FNIG'";
+constexpr char kSqlSeasonRows[] =
+    "declare \x8A cursor for select * from 'SSRD' where 'RAEY' = \x82 and 'SRES' = \x82 order by 'TNPC' desc";
+constexpr char kSqlFetchSeasonRow[] = "fetch next \x8A 'DIRD' into \x82 and 'KNRC' into \x82 and 'TNPC' into \x82";
+constexpr char kSqlSetPrevRank[] =
+    "update 'SSRD' set 'KRCP' = \x82 where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
+constexpr char kSqlSetRank[] =
+    "update 'SSRD' set 'KNRC' = \x82 where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
+constexpr char kSqlResults[] =
+    "declare \x8A cursor for select * from 'SRRD' where 'DIAR' = \x85 and 'SRES' = \x82 order by 'DLLN' desc";
+constexpr char kSqlFetchResult[] = "fetch next \x8A 'DIRD' into \x82 and 'SOPE' into \x82 and 'DLLN' into \x82";
+constexpr char kSqlCarMap[] = "declare \x8A cursor for select * from 'PMRC'";
+constexpr char kSqlFetchCarMap[] =
+    "fetch next \x8A 'DIRD' into \x82 and 'DIRC' into \x82 and 'DILP' into \x82 and 'TTSD' into \x82";
+constexpr char kSqlPlacePoints[] = "select 'STNP' into \x82 from 'STNP' where 'CALP' = \x85";
+constexpr char kSqlSetRacePoints[] =
+    "update 'SRRD' set 'TNPC' = \x82 and 'UNOB' = \x82 where 'DIAR' = \x85 and 'DIRD' = \x82";
+constexpr char kSqlSeasonRecord[] =
+    "select 'NRAE' into \x82 and 'KNRC' into \x82 and 'KRCP' into \x82 and 'TNPC' into \x82 and 'NIFR' into \x82 and "
+    "'RTSR' into \x82 and 'NIWN' into \x82 and '5POT' into \x82 and '01PT' into \x82 and 'SPST' into \x82 and "
+    "'SPFT' into \x82 and 'PNFB' into \x82 and 'DPST' into \x86 and 'DLLN' into \x82 and 'PALN' into \x82 and "
+    "'DIRF' into \x82 and 'SPRF' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
+constexpr char kSqlUpdateRecord[] =
+    "update 'SSRD' set 'NRAE' = \x82 and 'KNRC' = \x82 and 'KRCP' = \x82 and 'TNPC' = \x82 and 'NIFR' = \x82 and "
+    "'RTSR' = \x82 and 'NIWN' = \x82 and '5POT' = \x82 and '01PT' = \x82 and 'SPST' = \x82 and 'SPFT' = \x82 and "
+    "'PNFB' = \x82 and 'DPST' = \x86 and 'DLLN' = \x82 and 'PALN' = \x82 and 'DIRF' = \x82 and 'SPRF' = \x82 where "
+    "'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
+constexpr char kSqlInsertRecord[] =
+    "insert into 'SSRD' set 'NRAE' = \x82 and 'KNRC' = \x82 and 'KRCP' = \x82 and 'TNPC' = \x82 and 'NIFR' = \x82 "
+    "and 'RTSR' = \x82 and 'NIWN' = \x82 and '5POT' = \x82 and '01PT' = \x82 and 'SPST' = \x82 and 'SPFT' = \x82 and "
+    "'PNFB' = \x82 and 'DPST' = \x86 and 'DLLN' = \x82 and 'PALN' = \x82 and 'DIRF' = \x82 and 'SPRF' = \x82 and "
+    "'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
+constexpr char kSqlRaceRecord[] =
+    "select 'SOPE' into \x82 and 'SOPS' into \x82 and 'DPST' into \x86 and 'DLLN' into \x82 and 'PALN' into \x82 "
+    "and 'NRAE' into \x82 and 'TNPC' into \x82 and 'UNOB' into \x82 from 'SRRD' where 'DIAR' = \x85 and 'DIRD' = "
+    "\x82";
+constexpr char kSqlLastRace[] =
+    "select 'SOPE' into \x82 and 'SOPS' into \x82 and 'DPST' into \x86 and 'DLLN' into \x82 and 'PALN' into \x82 "
+    "and 'NRAE' into \x82 and 'TNPC' into \x82 and 'UNOB' into \x82 from 'SRRD' where 'DIRD' = \x82 and 'SRES' = "
+    "\x82";
+constexpr char kSqlTieValues[] =
+    "select 'DIRF' into \x82 and 'SPRF' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = "
+    "\x82";
+constexpr char kSqlPopularity[] = "select 'POPD' into \x82 from 'SRAC' where 'DIRC' = \x82";
+constexpr char kSqlFanScale[] = "select 'CPSF' into \x82 from 'LMSF' where 'SRES' = \x82";
+constexpr char kSqlSetFans[] = "update 'PMRC' set 'SAFC' = \x82 where 'DIRC' = \x82";
+constexpr char kSqlCarFans[] = "select 'SAFC' into \x82 from 'PMRC' where 'DIRC' = \x82";
+constexpr char kSqlPlayerFans[] = "select 'SAFC' into \x82 from 'RLPC'";
+constexpr char kSqlDriverCar[] =
+    "select 'PMRC'.'DIRC' into \x82 and 'PMRC'.'DILP' into \x82 from 'PMRC' inner join 'SRAC' on 'SRAC'.'DIRC' = "
+    "'PMRC'.'DIRC' where 'PMRC'.'DIRD' = \x82 and 'SRAC'.'SRES' = \x82";
+constexpr char kSqlFirstStarter[] =
+    "select 'DIRD' into \x82 from 'SRRD' where 'DIAR' = \x85 and 'SRES' = 0 and 'SOPS' = 0";
+constexpr char kSqlInsWeekAward[] = "insert into 'YKWA' set 'RAWA' = \x82 and 'DIRD' = \x82";
+constexpr char kSqlAwardPrize[] = "select 'AWER' into \x82 from 'RAWA' where 'RAWA' = \x82";
+constexpr char kSqlAddSeasonEarnings[] =
+    "select 'NRAE' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
+constexpr char kSqlSetSeasonEarnings[] =
+    "update 'SSRD' set 'NRAE' = \x82 where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
+constexpr char kSqlRaceEarnings[] = "select 'NRAE' into \x82 from 'SRRD' where 'DIAR' = \x85 and 'DIRD' = \x82";
+constexpr char kSqlSetRaceEarnings[] = "update 'SRRD' set 'NRAE' = \x82 where 'DIAR' = \x85 and 'DIRD' = \x82";
+constexpr char kSqlSeriesPoles[] =
+    "declare \x8A cursor for select * from 'LPSD' where 'SRES' = 0 and 'LOPN' > 0 order by 'LOPN' desc";
+constexpr char kSqlFetchPoles[] = "fetch next \x8A 'DIRD' into \x82 and 'LOPN' into \x82";
+constexpr char kSqlPoints[] =
+    "select 'TNPC' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
+constexpr char kSqlInsYearAward[] =
+    "insert into 'DTWA' set 'DIRD' = \x82 and 'PTWA' = 0 and 'TSWA' = \x88 and 'KRWA' = \x82";
+constexpr char kSqlTime[] = "select 'TPAL' into \x82 from 'SQRD' where 'SRES' = \x82 and 'DIRD' = \x82";
+constexpr char kSqlInsTime[] = "insert into 'SQRD' set 'SRES' = \x82 and 'DIRD' = \x82 and 'TPAL' = \x82";
+constexpr char kSqlSetTime[] = "update 'SQRD' set 'TPAL' = \x82 where 'SRES' = \x82 and 'DIRD' = \x82";
+constexpr char kSqlWipeTimes[] = "delete from 'SQRD' where 'SRES' = \x82";
+constexpr char kSqlTimes[] = "declare \x8A cursor for select * from 'SQRD' where 'SRES' = \x82 order by 'TPAL'";
+constexpr char kSqlFetchTime[] = "fetch next \x8A 'DIRD' into \x82 and 'TPAL' into \x82";
+constexpr char kSqlPoles[] = "select 'LOPN' into \x82 from 'LPSD' where 'DIRD' = \x82 and 'SRES' = \x82";
+constexpr char kSqlSetPoles[] = "update 'LPSD' set 'LOPN' = \x82 where 'DIRD' = \x82 and 'SRES' = \x82";
+constexpr char kSqlInsPoles[] = "insert into 'LPSD' set 'LOPN' = 1 and 'DIRD' = \x82 and 'SRES' = \x82";
+constexpr char kSqlLeader[] = "select 'DIRD' into \x82 from 'SSRD' where 'RAEY' = \x82 and 'SRES' = \x82 and 'KNRC' = 1";
+constexpr char kSqlChampion[] = "select 'DIRD' into \x82 from 'NIWC' where 'RAEY' = \x82 and 'SRES' = \x82";
+constexpr char kSqlInsChampion[] = "insert into 'NIWC' set 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
+constexpr char kSqlSetChampion[] = "update 'NIWC' set 'DIRD' = \x82 where 'RAEY' = \x82 and 'SRES' = \x82";
+constexpr char kSqlFirstChampion[] = "select 'DIRD' into \x82 from 'NIWC' where 'SRES' = \x82";
+constexpr char kSqlChampionships[] = "select count(*) into \x85 from 'NIWC' where 'DIRD' = \x82 and 'SRES' = \x82";
+constexpr char kSqlPlayedChampionships[] =
+    "select count(*) into \x85 from 'NIWC' where 'DIRD' = \x82 and 'SRES' = \x82 and 'RAEY' >= 2004";
+constexpr char kSqlAnyYearRecord[] =
+    "select 'NRAE' into \x82 and 'RTSR' into \x82 and 'NIWN' into \x82 and '5POT' into \x82 and '01PT' into \x82 "
+    "and 'TNPC' into \x82 and 'DLLN' into \x82 and 'PALN' into \x82 and 'SPST' into \x82 and 'SPFT' into \x82 and "
+    "'PNFB' into \x82 and 'KNRC' into \x82 and 'DPST' into \x86 from 'SSRD' where 'DIRD' = \x82 and 'SRES' = \x82";
+constexpr char kSqlHistoryPoles[] =
+    "select 'LOPN' into \x82 from 'TSRD' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
+constexpr char kSqlPoleWinnerRow[] =
+    "select count(*) into \x85 from 'NIWP' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
+constexpr char kSqlRankWalk[] =
+    "declare \x8A cursor for select * from 'SSRD' inner join 'PMRC' on 'PMRC'.'DIRD' = 'SSRD'.'DIRD' inner join "
+    "'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' where 'SSRD'.'SRES' = \x82 and 'SRAC'.'SRES' = \x82 and "
+    "'SSRD'.'DIRD' != 4321 and 'PMRC'.'CRCC' = 1 and 'PMRC'.'DILP' < 0 and 'SRAC'.'TACD' != 2 and 'SRAC'.'TACD' != "
+    "3 and 'SRAC'.'TACD' != 4 and 'SRAC'.'PYTC' != 3 and 'SRAC'.'PYTC' != 4 order by 'SSRD'.'KNRC'";
+constexpr char kSqlFetchRankWalk[] = "fetch next \x8A 'SSRD'.'DIRD' into \x82";
+constexpr char kSqlPlayerSlotDriver[] = "select 'DIRD' into \x82 from 'PMRC' where 'DILP' = \x82";
+
+constexpr s32 kNoBestFinish = 45;
+constexpr s32 kBonusLed = 5;
+constexpr s32 kBonusMostLed = 5;
+
+u8 g_initialised = 0;
+
+bool SeasonOrCareer() { return modesdb::GroupStarted(FG_SEASON) || modesdb::GroupStarted(FG_CAREER); }
+
+// One driver's season row as it is read and written.
+struct Record {
+  s32 earnings = 0, rank = 0, prevRank = 0, points = 0, counted = 0, started = 0, wins = 0, top5 = 0, top10 = 0;
+  s32 sumStart = 0, sumFinish = 0, best = kNoBestFinish;
+  f32 topSpeed = 0.0f;
+  s32 lapsLed = 0, laps = 0, tie1 = 0, tie2 = 0;
+};
+
+bool ReadRecord(s32 driver, s32 year, s32 series, Record* r) {
+  return modesdb::Run(kSqlSeasonRecord, &r->earnings, &r->rank, &r->prevRank, &r->points, &r->counted, &r->started,
+                      &r->wins, &r->top5, &r->top10, &r->sumStart, &r->sumFinish, &r->best, &r->topSpeed,
+                      &r->lapsLed, &r->laps, &r->tie1, &r->tie2, driver, year, series) == QDB_ERROR_NONE;
+}
+
+void WriteRecord(const char* sql, s32 driver, s32 year, s32 series, const Record& r) {
+  modesdb::Run(sql, r.earnings, r.rank, r.prevRank, r.points, r.counted, r.started, r.wins, r.top5, r.top10,
+               r.sumStart, r.sumFinish, r.best, r.topSpeed, r.lapsLed, r.laps, r.tie1, r.tie2, driver, year, series);
+}
+
+struct RaceRecord {
+  s32 finish = 0, start = 0;
+  f32 topSpeed = 0.0f;
+  s32 lapsLed = 0, laps = 0, earnings = 0, points = 0, bonus = 0;
+};
+
+// Adds one race to a driver's season record; a missing record starts from
+// zeros, with the first race's day and finish as its tie-break values.
+void _SSMUpdateSeasonStats(s32 driver, u16 race, s32 year, s32 day, s32 finish, s32 series) {
+  Record r;
+  const bool known = ReadRecord(driver, year, series, &r);
+  if (!known) {
+    r = Record{};
+    r.tie1 = day;
+    r.tie2 = finish;
+  }
+  RaceRecord rr;
+  modesdb::Run(kSqlRaceRecord, &rr.finish, &rr.start, &rr.topSpeed, &rr.lapsLed, &rr.laps, &rr.earnings, &rr.points,
+               &rr.bonus, u32(race), driver);
+  if (rr.finish == 0) ++r.wins;
+  if (rr.finish <= 4) ++r.top5;
+  if (rr.finish <= 9) ++r.top10;
+  if (r.best == 0 || rr.finish + 1 < r.best) r.best = rr.finish + 1;
+  if (rr.topSpeed > r.topSpeed) r.topSpeed = rr.topSpeed;
+  r.earnings += rr.earnings;
+  ++r.started;
+  ++r.counted;
+  r.lapsLed += rr.lapsLed;
+  r.laps += rr.laps;
+  r.sumStart += rr.start + 1;
+  r.sumFinish += rr.finish + 1;
+  r.points += rr.points + rr.bonus;
+  r.prevRank = r.rank;
+  r.rank = 0;
+  WriteRecord(known ? kSqlUpdateRecord : kSqlInsertRecord, driver, year, series, r);
+}
+
+s32 FanScale(s32 series) {
+  s32 scale = 0;
+  if (modesdb::Run(kSqlFanScale, &scale, series) != QDB_ERROR_NONE) return 0;
+  return scale;
+}
+
+// An AI driver's fan support after a race: his car's popularity give or take
+// three, capped by the series' scale relative to the top series'.
+void _SSMUpdateAIFanSupport(s32 car, s32 player, s32 series) {
+  if (player >= 0 && player <= 3) return;
+  s32 popularity = 0;
+  modesdb::Run(kSqlPopularity, &popularity, car);
+  s32 value = popularity - 3 + Rand32(6);
+  const s32 top = FanScale(0);
+  if (top <= 0) {
+    // Without the top series' scale there is nothing to scale by: the
+    // support stays as it was.
+    GSLog("season stats: no fan-support scale for series 0; car %d keeps its fan support", int(car));
+    return;
+  }
+  const s32 cap = FanScale(series) * 100 / top;
+  if (value > cap || value <= 0) value = cap;
+  modesdb::Run(kSqlSetFans, value, car);
+}
+
+u16 CurrentRace() {
+  u16 race = 0xFFFF;
+  modesdb::Run(kSqlCurrentRace, &race);
+  return race;
+}
+
+u8 RaceCounts(u16 race) {
+  u8 counts = 0;
+  modesdb::Run(kSqlCounts, &counts, u32(race));
+  return counts;
+}
+
+// Prize money of an award: into the season and race earnings of the series.
+void _SSMUpdateDriverEarnings(s32 driver, s32 award, s32 series) {
+  s32 prize = 0;
+  modesdb::Run(kSqlAwardPrize, &prize, award);
+  const s32 year = SeasonDateC::GetCurYear();
+  s32 earned = 0;
+  if (modesdb::Run(kSqlAddSeasonEarnings, &earned, driver, year, series) == QDB_ERROR_NONE)
+    modesdb::Run(kSqlSetSeasonEarnings, earned + prize, driver, year, series);
+  const u16 race = CurrentRace();
+  s32 raceEarned = 0;
+  if (modesdb::Run(kSqlRaceEarnings, &raceEarned, u32(race), driver) == QDB_ERROR_NONE)
+    modesdb::Run(kSqlSetRaceEarnings, raceEarned + prize, u32(race), driver);
+}
+}  // namespace
+
+// ---- [SECTION] Life --------------------------------------------------------------
+void SeasonStatMgrInit() { g_initialised = 1; }
+
+void SeasonStatMgrShutdown() {
+  modesdb::Run(kSqlWipeSeason);
+  modesdb::Run(kSqlWipeRaces);
+  modesdb::Run(kSqlWipeRaceStats);
+  QualifyClearAllStats();
+  modesdb::Run(kSqlWipeYearAwards);
+  modesdb::Run(kSqlWipeWeekAwards);
+  g_initialised = 0;
+}
+
+void SeasonStatMgrProcessEndOfYear() {
+  struct Pole {
+    s32 driver, series, poles;
+  };
+  std::vector<Pole> poles;
+  {
+    modesdb::Cursor c(kSqlPoleRows);
+    Pole p{};
+    while (c.Fetch(kSqlFetchPoleRow, &p.driver, &p.series, &p.poles)) poles.push_back(p);
+  }
+  modesdb::Run(kSqlWipePoleWinners);
+  const s32 year = SeasonDateC::GetCurYear();
+  for (const Pole& p : poles) modesdb::Run(kSqlInsPoleWinner, p.driver, year, p.series);
+  modesdb::Run(kSqlWipeSeason);
+  modesdb::Run(kSqlWipePoles);
+  modesdb::Run(kSqlWipeRaces);
+  modesdb::Run(kSqlWipeRaceStats);
+  QualifyClearAllStats();
+  modesdb::Run(kSqlWipeYearAwards);
+  modesdb::Run(kSqlWipeWeekAwards);
+}
+
+// ---- [SECTION] After a race -----------------------------------------------------
+void SeasonStatMgrProcessBeforeRace() {
+  modesdb::Run(kSqlWipeSeriesRaces, GameGetActiveSeries());
+  modesdb::Run(kSqlWipeRaceStats);
+}
+
+namespace {
+struct Standing {
+  s32 driver, rank, points;
+};
+std::vector<Standing> Standings(s32 year, s32 series) {
+  std::vector<Standing> rows;
+  modesdb::Cursor c(kSqlSeasonRows, year, series);
+  Standing s{};
+  while (c.Fetch(kSqlFetchSeasonRow, &s.driver, &s.rank, &s.points)) rows.push_back(s);
+  return rows;
+}
+
+// Ranks (year, series) by points; a run of equal points is ordered by the
+// tie-break and ranked in that order.
+void Rank(s32 year, s32 series) {
+  const std::vector<Standing> rows = Standings(year, series);
+  for (size_t i = 0; i < rows.size();) {
+    size_t c = 1;
+    while (i + c < rows.size() && rows[i + c].points == rows[i].points) ++c;
+    std::vector<TieBreakList_t> tied(c);
+    for (size_t k = 0; k < c; ++k) tied[k] = {rows[i + k].driver, 0, 1};
+    if (c > 1) SeasonStatMgrBreakTie_Initial(s32(c), tied.data(), year, series);
+    for (size_t k = 0; k < c; ++k) modesdb::Run(kSqlSetRank, s32(i + k + 1), tied[k].driver, year, series);
+    i += c;
+  }
+}
+}  // namespace
+
+void SeasonStatMgrUpdateAllDriverStats(u16 race, s32 year, s32 series) {
+  const s32 day = s32(SeasonDateC::GetCurWeek()) * 7 + s32(SeasonDateC::GetCurDay());
+  const bool counts = RaceCounts(race) != 0;
+  for (const Standing& s : Standings(year, series)) modesdb::Run(kSqlSetPrevRank, s.rank, s.driver, year, series);
+  struct Result {
+    s32 driver, finish, lapsLed, car, player;
+  };
+  // The car map once, then the race's results by laps led: one pass over
+  // each table, cheaper than a join or a look-up per driver.
+  struct MapRow {
+    s32 driver, car, player, status;
+  };
+  std::vector<MapRow> map;
+  {
+    modesdb::Cursor c(kSqlCarMap);
+    MapRow m{};
+    while (c.Fetch(kSqlFetchCarMap, &m.driver, &m.car, &m.player, &m.status)) map.push_back(m);
+  }
+  std::vector<Result> results;
+  {
+    modesdb::Cursor c(kSqlResults, u32(race), series);
+    Result r{};
+    while (c.Fetch(kSqlFetchResult, &r.driver, &r.finish, &r.lapsLed)) {
+      // A driver named twice is counted once, by his first car that races.
+      const bool seen = std::any_of(results.begin(), results.end(), [&](const Result& o) { return o.driver == r.driver; });
+      if (seen) continue;
+      const auto m = std::find_if(map.begin(), map.end(), [&](const MapRow& x) {
+        return x.driver == r.driver && x.player != -2 && x.status != -1;
+      });
+      if (m == map.end()) continue;
+      r.car = m->car;
+      r.player = m->player;
+      results.push_back(r);
+    }
+  }
+  const bool record = SeasonOrCareer() && AllStarGetTypeByRaceId(race) == 0;
+  const bool career = modesdb::GroupStarted(FG_CAREER);
+  const s32 allStar = GameGetAllStarType();
+  s32 mostLed = 0;
+  for (const Result& r : results) {
+    s32 points = 0, bonus = 0;
+    if (counts) {
+      modesdb::Run(kSqlPlacePoints, &points, u32(r.finish));
+      if (r.lapsLed > 0) bonus += kBonusLed;
+      if (r.lapsLed > 0 && r.lapsLed >= mostLed) {
+        bonus += kBonusMostLed;
+        mostLed = r.lapsLed;
+      }
+    }
+    modesdb::Run(kSqlSetRacePoints, points, bonus, u32(race), r.driver);
+    if (record) _SSMUpdateSeasonStats(r.driver, race, year, day, r.finish, series);
+    if (career && allStar != 5 && allStar != 6) _SSMUpdateAIFanSupport(r.car, r.player, series);
+  }
+  Rank(year, series);
+}
+
+// ---- [SECTION] Ranking and tie-break ----------------------------------------------
+s32 SeasonStatMgrBreakTie_Initial(s32 count, TieBreakList_t* list, s32 year, s32 series) {
+  struct Keyed {
+    TieBreakList_t entry;
+    s32 day, finish;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(size_t(std::max(count, 0)));
+  for (s32 i = 0; i < count; ++i) {
+    Keyed k{list[i], 0, 0};
+    modesdb::Run(kSqlTieValues, &k.day, &k.finish, list[i].driver, year, series);
+    k.entry.value = k.day;
+    keyed.push_back(k);
+  }
+  // One sort by first-race day, then first-race finish; equal drivers keep
+  // the points walk's order.
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.day != b.day) return a.day < b.day;
+    return a.finish < b.finish;
+  });
+  for (s32 i = 0; i < count; ++i) {
+    list[i] = keyed[size_t(i)].entry;
+    const bool tiedPrev = i > 0 && keyed[size_t(i - 1)].day == keyed[size_t(i)].day &&
+                          keyed[size_t(i - 1)].finish == keyed[size_t(i)].finish;
+    const bool tiedNext = i + 1 < count && keyed[size_t(i + 1)].day == keyed[size_t(i)].day &&
+                          keyed[size_t(i + 1)].finish == keyed[size_t(i)].finish;
+    list[i].stillTied = (tiedPrev || tiedNext) ? 0 : 1;
+  }
+  return count;
+}
+
+// ---- [SECTION] Awards, poles, champions -------------------------------------------
+namespace {
+// The driver who started the race first takes the weekly award (top series).
+void _SSMCalculateWeeklyAwards(u16 race) {
+  s32 first = -1;
+  if (modesdb::Run(kSqlFirstStarter, &first, u32(race)) != QDB_ERROR_NONE) return;
+  modesdb::Run(kSqlInsWeekAward, 0, first);
+  _SSMUpdateDriverEarnings(first, 0, 0);
+}
+
+// The pole award's standings: most poles first, then most points.
+void _SSMCalculateYearlyAwardsStandings() {
+  modesdb::Run(kSqlWipeYearAwards);
+  struct Poles {
+    s32 driver, poles, points;
+  };
+  std::vector<Poles> rows;
+  const s32 year = SeasonDateC::GetCurYear();
+  {
+    modesdb::Cursor c(kSqlSeriesPoles);
+    Poles p{};
+    while (c.Fetch(kSqlFetchPoles, &p.driver, &p.poles)) {
+      p.points = 0;
+      rows.push_back(p);
+    }
+  }
+  for (Poles& p : rows) modesdb::Run(kSqlPoints, &p.points, p.driver, year, 0);
+  std::stable_sort(rows.begin(), rows.end(), [](const Poles& a, const Poles& b) {
+    if (a.poles != b.poles) return a.poles > b.poles;
+    return a.points > b.points;
+  });
+  for (size_t i = 0; i < rows.size(); ++i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", int(rows[i].poles));
+    modesdb::Run(kSqlInsYearAward, rows[i].driver, text, s32(i));
+  }
+  // The year's pole award goes to the top series, where the poles were won.
+  if (!rows.empty() && SeasonMgrEndOfYear() != 0) _SSMUpdateDriverEarnings(rows[0].driver, 0, 0);
+}
+}  // namespace
+
+void SeasonStatMgrCalculateAwards() {
+  const u16 race = CurrentRace();
+  if (!RaceCounts(race)) return;
+  _SSMCalculateWeeklyAwards(race);
+  _SSMCalculateYearlyAwardsStandings();
+}
+
+void SeasonStatMgrProcessAfterRace(const SeasonAppointmentT* appt) {
+  const s32 series = GameGetSeriesFromRaceId(appt->raceId);
+  if (RaceCounts(appt->raceId)) SeasonStatMgrUpdatePoleStats(series);
+  SeasonStatMgrWipeDriverQualifyingStatsPerSeries(series);
+}
+
+u8 SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(s32 driver, s32 series, s32 time) {
+  s32 stored = -1;
+  if (modesdb::Run(kSqlTime, &stored, series, driver) != QDB_ERROR_NONE || stored < 0) {
+    modesdb::Run(kSqlInsTime, series, driver, time);
+    return 0;
+  }
+  if (time >= stored) return 0;
+  modesdb::Run(kSqlSetTime, time, series, driver);
+  return 1;
+}
+
+void SeasonStatMgrWipeDriverQualifyingStatsPerSeries(s32 series) { modesdb::Run(kSqlWipeTimes, series); }
+
+void SeasonStatMgrUpdatePoleStats(s32 series) {
+  s32 winner = -1;
+  {
+    modesdb::Cursor c(kSqlTimes, series);
+    s32 driver = 0, t = 0;
+    // An untimed driver (0) never takes the pole.
+    while (c.Fetch(kSqlFetchTime, &driver, &t)) {
+      if (t <= 0) continue;
+      winner = driver;
+      break;
+    }
+  }
+  if (winner < 0) return;
+  s32 poles = 0;
+  if (modesdb::Run(kSqlPoles, &poles, winner, series) == QDB_ERROR_NONE)
+    modesdb::Run(kSqlSetPoles, poles + 1, winner, series);
+  else
+    modesdb::Run(kSqlInsPoles, winner, series);
+}
+
+void SeasonStatMgrUpdateChampion(s32 series) {
+  const s32 year = SeasonDateC::GetCurYear();
+  s32 leader = -1;
+  if (modesdb::Run(kSqlLeader, &leader, year, series) != QDB_ERROR_NONE) return;
+  s32 champion = -1;
+  if (modesdb::Run(kSqlChampion, &champion, year, series) == QDB_ERROR_NONE)
+    modesdb::Run(kSqlSetChampion, leader, year, series);
+  else
+    modesdb::Run(kSqlInsChampion, leader, year, series);
+}
+
+// ---- [SECTION] Queries -------------------------------------------------------------
+s32 SeasonStatMgrGetSeasonStats(s32 driver, s32 series, SSMSeasonStats_t* out) {
+  *out = SSMSeasonStats_t{};
+  out->fixed = 9999.99f;
+  s32 earnings = 0, started = 0, wins = 0, top5 = 0, top10 = 0, points = 0, led = 0, laps = 0, sumStart = 0,
+      sumFinish = 0, best = 0, rank = 0;
+  f32 speed = 0.0f;
+  modesdb::Run(kSqlAnyYearRecord, &earnings, &started, &wins, &top5, &top10, &points, &led, &laps, &sumStart,
+               &sumFinish, &best, &rank, &speed, driver, series);
+  s32 poles = 0;
+  modesdb::Run(kSqlPoles, &poles, driver, series);
+  s32 champion = -1;
+  modesdb::Run(kSqlFirstChampion, &champion, series);
+  out->topSpeed = speed;
+  out->earnings = u32(earnings);
+  out->racesStarted = u16(started);
+  out->poles = u16(poles);
+  out->wins = u16(wins);
+  out->topFives = u16(top5);
+  out->topTens = u16(top10);
+  out->champion = champion == driver ? 1 : 0;
+  out->points = u16(points);
+  out->lapsLed = u16(led);
+  out->lapsCompleted = u16(laps);
+  // A driver who started no race has no averages.
+  out->avgStart = started > 0 ? u8(sumStart / started) : 0;
+  out->avgFinish = started > 0 ? u8(sumFinish / started) : 0;
+  out->bestFinish = u8(best);
+  out->rank = u8(rank);
+  return 1;
+}
+
+void SeasonStatMgrGetLastRaceStats(s32 driver, s32 series, SSMDriverRaceStats_t* out) {
+  *out = SSMDriverRaceStats_t{};
+  s32 finish = 0, start = 0;
+  modesdb::Run(kSqlLastRace, &finish, &start, &out->topSpeed, &out->lapsLed, &out->lapsCompleted, &out->earnings,
+               &out->racePoints, &out->bonusPoints, driver, series);
+  out->finish = u8(finish);
+  out->start = u8(start);
+}
+
+s32 SeasonStatMgrGetPlayerSeasonRank(s32 id, s32 series) {
+  s32 driver = kSeasonPlayerDriverId;
+  if (!modesdb::GroupStarted(FG_CAREER)) modesdb::Run(kSqlPlayerSlotDriver, &driver, id);
+  s32 rank = 0;
+  const s32 year = SeasonDateC::GetCurYear();
+  modesdb::Run("select 'KNRC' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'SRES' = \x82 and 'RAEY' = \x82", &rank,
+               driver, series, year);
+  return rank;
+}
+
+s32 SeasonStatMgrGetOwnedTeamSeasonRank(s32 series) {
+  const s32 year = SeasonDateC::GetCurYear();
+  s32 player = -1, backup = HiredDriverManagerC::GetHiredBackupDriver(series);
+  modesdb::Run(kSqlPlayerSlotDriver, &player, 0);
+  s32 playerPoints = 0, backupPoints = 0, playerRank = 0, backupRank = 0;
+  modesdb::Run(kSqlPoints, &playerPoints, player, year, series);
+  modesdb::Run(kSqlPoints, &backupPoints, backup, year, series);
+  modesdb::Run("select 'KNRC' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'SRES' = \x82 and 'RAEY' = \x82", &playerRank,
+               player, series, year);
+  modesdb::Run("select 'KNRC' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'SRES' = \x82 and 'RAEY' = \x82", &backupRank,
+               backup, series, year);
+  if (playerPoints > 0 && backup >= 0 && backupPoints > 0) {
+    // The largest rank among drivers with more points than the two together.
+    s32 worst = 0;
+    for (const Standing& s : Standings(year, series))
+      if (s.points > playerPoints + backupPoints && s.rank > worst) worst = s.rank;
+    return worst;
+  }
+  if (backup >= 0 && backupPoints > 0) return backupRank - 1;
+  return playerRank - 1;
+}
+
+s32 SeasonStatMgrGetChampion(s32 series) {
+  s32 champion = -1;
+  if (modesdb::Run(kSqlChampion, &champion, s32(SeasonDateC::GetCurYear()), series) != QDB_ERROR_NONE) return -1;
+  return champion;
+}
+
+s32 SeasonStatMgrGetChampionshipWins(s32 driver, s32 series) {
+  u32 n = 0;
+  modesdb::Run(kSqlChampionships, &n, driver, series);
+  return s32(n);
+}
+
+s32 SeasonStatMgrGetPlayedChampionshipWins(s32 driver, s32 series) {
+  u32 n = 0;
+  modesdb::Run(kSqlPlayedChampionships, &n, driver, series);
+  return s32(n);
+}
+
+u8 SeasonStatMgrDriverIsPoleWinner(s32 driver, s16 year, s32 series) {
+  const s32 current = SeasonDateC::GetCurYear();
+  if (year <= 2003) {
+    s32 poles = 0;
+    return modesdb::Run(kSqlHistoryPoles, &poles, driver, s32(year), series) == QDB_ERROR_NONE && poles > 0;
+  }
+  if (year == current - 1) {
+    u32 n = 0;
+    modesdb::Run(kSqlPoleWinnerRow, &n, driver, s32(year), series);
+    return n > 0;
+  }
+  if (year == current) {
+    s32 poles = 0;
+    return modesdb::Run(kSqlPoles, &poles, driver, series) == QDB_ERROR_NONE && poles > 0;
+  }
+  return 0;
+}
+
+s32 SeasonStatMgrGetNonFantasyAIDriverAtInverseRank(u8 n, s32 series) {
+  std::vector<s32> walk;
+  {
+    modesdb::Cursor c(kSqlRankWalk, series, series);
+    s32 driver = 0;
+    while (c.Fetch(kSqlFetchRankWalk, &driver)) walk.push_back(driver);
+  }
+  if (walk.empty()) return -1;
+  return walk[std::min<size_t>(n, walk.size() - 1)];
+}
+
+s32 SeasonStatMgrGetAIDriverFanSupport(s32 driver, s32 series) {
+  s32 car = -1, player = -1;
+  modesdb::Run(kSqlDriverCar, &car, &player, driver, series);
+  if (player >= 0 && player <= 3) {
+    s32 fans = 0;
+    modesdb::Run(kSqlPlayerFans, &fans);
+    return fans;
+  }
+  s32 fans = 0;
+  modesdb::Run(kSqlCarFans, &fans, car);
+  const s32 cap = FanScale(series);
+  const s32 s = fans * FanScale(0) / 100;
+  return s > 0 && s <= cap ? s : cap;
+}

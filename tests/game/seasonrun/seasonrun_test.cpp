@@ -1,0 +1,150 @@
+// A short top-series season played from a script: the first race raced by
+// the computer in the player's car, the rest simulated to the end of the
+// year, then a play-off from a chosen rank. The run repeats byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Source/Common/absent/absent.h"
+#include "support/engine_state.h"
+#include "support/veltra_run.h"
+
+namespace {
+// Retraces: the first race's post-race menu comes well before 30,000, each
+// one-lap play-off race's within the next 30,000.
+constexpr char kScript[] = R"(20 popup 0
+40 popup 0
+60 fe season new 0 0
+61 fe seed 7
+62 fe laps 1
+63 fe drive ai
+64 fe race
+30000 fe quit
+30001 fe season sim 99
+30002 fe report
+30003 fe quit
+30004 fe playoff new 5
+30005 fe race
+60000 fe quit
+60001 fe race
+90000 fe quit
+90001 fe report
+90002 fe quit
+90003 fe exit
+)";
+
+struct RunT {
+  int rc = -1;
+  std::string log, results;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The log without the line naming the results file, which differs by run.
+std::string WithoutResultsPath(const std::string& log) {
+  std::string out;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("results: written to ") == std::string::npos) out += line + "\n";
+  return out;
+}
+
+RunT PlaySeason(int serial) {
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 400000;
+  o.results = TestTempFolder("seasonrun") + "/results" + std::to_string(serial) + ".json";
+  std::filesystem::remove(o.results);
+  AbsentResetAll();
+  RunT r;
+  r.log = TestRunVeltra(o, kScript, &r.rc);
+  r.results = ReadFile(o.results);
+  return r;
+}
+
+const RunT& First() {
+  static const RunT run = PlaySeason(1);
+  return run;
+}
+
+TEST(SeasonRun, ASeasonRunsToItsEndThenAPlayoffFromTheChosenRank) {
+  const RunT& r = First();
+  ASSERT_EQ(r.rc, 0) << r.log;
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(r.log,
+                             {"frontend: season of series 0, schedule size 0: 9 appointments",
+                              "frontend: season race 0 (week 1, day 6)", "results: race 0 (race type 3)",
+                              "frontend: simulate through race 1", "report: year 2004 week 9 day 6; 100% complete; "
+                              "end of year 2; next race -1",
+                              "report: series 0 rank 1 ", "report: table SHCS", "frontend: leave the season",
+                              "frontend: play-off from rank 5", "results: race 28 (race type 3)",
+                              "results: race 40 (race type 3)", "report: year 2004 week 34 day 0; 20% complete",
+                              "frontend: leave the play-off"},
+                             &missing))
+      << missing;
+  // Nine season appointments: the raced one and eight simulated.
+  size_t simulated = 0;
+  for (size_t at = r.log.find("game: set-up mode 1 (season)"); at != std::string::npos;
+       at = r.log.find("game: set-up mode 1 (season)", at + 1))
+    ++simulated;
+  EXPECT_EQ(simulated, 9u);
+  EXPECT_NE(r.results.find("\"race\""), std::string::npos) << r.results;
+}
+
+TEST(SeasonRun, TheRunRepeatsItsLogStandingsAndResults) {
+  const RunT& a = First();
+  const RunT b = PlaySeason(2);
+  ASSERT_EQ(b.rc, 0);
+  EXPECT_EQ(WithoutResultsPath(a.log), WithoutResultsPath(b.log));
+  EXPECT_EQ(a.results, b.results);
+}
+}  // namespace
+
+namespace {
+// Save, a new process, load: every saved table comes back as it was.
+TEST(SeasonRun, ASavedSeasonLoadsBackInANewProcessTableForTable) {
+  const std::string card = TestTempFolder("seasonrun") + "/card_a.img";
+  std::filesystem::remove(card);
+  const auto digests = [](const std::string& log) {
+    std::string out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("report: table ", 0) == 0) out += line + "\n";
+    return out;
+  };
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 200000;
+  o.cardA = card;
+  int rc = -1;
+  AbsentResetAll();
+  const std::string saved = TestRunVeltra(o,
+                                          "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 fe laps 1\n62 fe drive ai\n"
+                                          "63 fe race\n30000 fe quit\n30001 fe card save 0\n30002 fe report\n"
+                                          "30003 fe quit\n30004 fe exit\n",
+                                          &rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
+  AbsentResetAll();
+  const std::string loaded = TestRunVeltra(o,
+                                           "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n"
+                                           "62 fe season continue\n63 fe report\n64 fe quit\n65 fe exit\n",
+                                           &rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_NE(loaded.find("frontend: card load of slot 0 done (0)"), std::string::npos) << loaded;
+  const std::string before = digests(saved), after = digests(loaded);
+  EXPECT_GT(std::count(before.begin(), before.end(), '\n'), 50);
+  EXPECT_EQ(before, after);
+}
+}  // namespace
