@@ -80,6 +80,8 @@ struct Params {
   // the helicopter's side distance and height ('KCRT' 'XOCH', 'ZOCH').
   u32 cameraSeed = 0;
   double heliSide = 150.0, heliHeight = 100.0;
+  // A night race ('KCRT' 'TINT'): darker lights and volumetric pole lamps.
+  bool night = false;
 };
 
 struct Track {
@@ -87,6 +89,8 @@ struct Track {
   std::vector<u8> phys;    // the tk_phys.dat entry
   std::vector<u8> speeds;  // the ai_spds.dat entry
   std::vector<u8> cameras;  // the cameras.dat entry
+  std::vector<u8> render;   // the tk_rend.dat entry
+  std::vector<u8> shadow;   // the track's tk_shad.dat entry
   double refLengthFt = 0;  // reference line (0, 0)
   double lapTimeSec = 0;   // fast line 0 at its recorded speeds
   u32 slices = 0, triangles = 0, quads = 0, lines = 0;
@@ -108,7 +112,8 @@ bool SelfCheck(const Track& t, std::string* error);
 std::vector<Params> SampleTracks();
 // The database source block of the given tracks' tables.
 std::string DbSource(const std::vector<Track>& tracks);
-// Writes tk_phys.dat, ai_spds.dat and cameras.dat for the tracks into Dir.
+// Writes tk_phys.dat, ai_spds.dat, cameras.dat, tk_rend.dat and tk_shad.dat
+// for the tracks into Dir.
 bool WriteDiscFiles(const std::string& dir, const std::vector<Track>& tracks, std::string* error);
 // A readable listing of a tk_phys.dat entry (counts, slices, lines, start
 // positions); the loader's refusal when it is bad.
