@@ -139,6 +139,7 @@ void TrackLightsStoplightsTurnGreen() {
   SetKind(TRACKLAMP_START_GREEN, 1);
 }
 
+u8 TrackLightsGetCaution() { return s_caution; }
 u32 TrackLightsGetNumLamps() { return u32(s_lamps.size()); }
 u8 TrackLightsGetLampOn(u32 i) { return i < s_lamps.size() ? s_lamps[i].on : 0; }
 OpticsEffect_t* TrackLightsGetLampEffect(u32 i) { return i < s_lamps.size() ? s_lamps[i].effect : nullptr; }

@@ -23,6 +23,8 @@ void TrackLightsCautionBlink(u32 ticks);
 void TrackLightsStoplightsTurnRed();
 void TrackLightsStoplightsTurnGreen();
 
+// Whether the caution is on (the lamps blink).
+u8 TrackLightsGetCaution();
 // The lamps as set up: count, and per lamp its on state (0 for a lamp
 // outside the list), effect (null while optics make none), direction and
 // colour.

@@ -224,10 +224,16 @@ void LLTrackObjInit(u32 index) {
   const bool read = image && ResCopyToBuffer(f, index, image) == 0;
   ResClose(f);
   if (!image) return;
+  if (!read) std::memset(image, 0, size);
+  LLTrackObjInitImage(image, size);
+}
+
+void LLTrackObjInitImage(u8* image, u32 size) {
+  if (!image || !size) return;
   FMMemBudget.RegisterAlloc(MemBudgetE(0), size);
   s_trk.image = image;
   s_trk.size = size;
-  if (!read || size < sizeof(TMHeader_t) || std::memcmp(image, "TMdl", 4) != 0) return;
+  if (size < sizeof(TMHeader_t) || std::memcmp(image, "TMdl", 4) != 0) return;
 
   auto* h = reinterpret_cast<TMHeader_t*>(image);
   TMModelReset(&s_trk.model);
@@ -317,6 +323,7 @@ TMClut_t* LLTrackObjGetClut(const char* name, s32 index) {
 }
 
 TMModel_T* LLTrackObjGetTrackModel() { return s_trk.bound ? &s_trk.model : nullptr; }
+TMMaterialList_t* LLTrackObjGetMaterialList() { return s_trk.bound ? &s_trk.matList : nullptr; }
 
 f32 LLTrackObjGetFadeDistScale(u32 kind) {
   switch (kind) {

@@ -115,6 +115,9 @@ extern u8 _TrackObj_bStretchEnabled;
 // Loads entry index of tk_rend.dat; an entry that is not a model leaves the
 // track undrawn.
 void LLTrackObjInit(u32 index);
+// The same from an entry already read into a main-heap block of size bytes,
+// which the module owns from then on (freed at shutdown).
+void LLTrackObjInitImage(u8* image, u32 size);
 void LLTrackObjShutdown();
 void LLTrackObjProcessVpt(u32 vpt);
 void LLTrackObjRenderBegin();
@@ -127,6 +130,9 @@ TMTexture_t* LLTrackObjGetTexture(const char* name);
 TMClut_t* LLTrackObjGetClut(const char* name, s32 index);
 // The bound track model; null while none is loaded.
 TMModel_T* LLTrackObjGetTrackModel();
+struct TMMaterialList_t;
+// The track model's material list; null while none is loaded.
+TMMaterialList_t* LLTrackObjGetMaterialList();
 f32 LLTrackObjGetFadeDistScale(u32 kind);
 // Pit-stall props of stalls first..last (0..42) off or back on.
 void LLTrackObj_TurnOffPits_Range(s32 first, s32 last);

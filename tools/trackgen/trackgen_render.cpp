@@ -402,12 +402,12 @@ struct Builder {
     const char* const kTex[] = {"Asphalt", "Grass", "Paint", "Wall", "Fence", "Crowd", "Concrete", "Glass"};
     for (const char* t : kTex) {
       tmodel::TexXform x;
-      x.Name = t;
+      x.Name = std::string("Static/") + t;
       x.MipBias = std::string(t) == "Asphalt" ? -256 : 0;
       x.MaxAniso = std::string(t) == "Asphalt" ? 2 : 0;
       m.TexXforms.push_back(x);
     }
-    for (u32 i = 0; i < kFenceShadowTextures; ++i) m.TexXforms.push_back({"FenceShadow_" + std::to_string(i)});
+    for (u32 i = 0; i < kFenceShadowTextures; ++i) m.TexXforms.push_back({"Static/FenceShadow_" + std::to_string(i)});
     std::vector<u8> text;
     if (!texfile::BuildMaterialFile(TrackTextures(p, rng, kFenceShadowTextures), {}, &text, error)) return false;
     m.Texture = std::move(text);
@@ -452,14 +452,16 @@ struct Builder {
       if (error) *error = "too many instances";
       return false;
     }
-    // Ids: the pit props first (group x 43 + stall), then every other instance.
-    in.Ids.assign(kRenderPropIds, -1);
+    // Ids: the pit props first (group x 43 + stall), none for the prop
+    // groups the track does not have (the switches address ten), then every
+    // other instance.
+    in.Ids.assign(kRenderPropIdSpan, -1);
     for (u32 i = 0; i < insts.size(); ++i)
       if (insts[i].propId >= 0) in.Ids[insts[i].propId] = s16(defOfInst[i]);
     for (u32 i = 0; i < insts.size(); ++i)
       if (insts[i].propId < 0) in.Ids.push_back(s16(defOfInst[i]));
-    for (s16 id : in.Ids)
-      if (id < 0) {
+    for (u32 id = 0; id < kRenderPropIds; ++id)
+      if (in.Ids[id] < 0) {
         if (error) *error = "a pit prop id has no instance";
         return false;
       }

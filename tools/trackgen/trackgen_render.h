@@ -20,6 +20,9 @@ struct V3;
 // stalls), fence-shadow textures and quad-shadow textures per track.
 inline constexpr u32 kRenderMaterialCount = 19;
 inline constexpr u32 kRenderPropIds = 172;
+// Ids the prop switches may name (ten groups of 43): past the track's props
+// they name nothing, and the other instances' ids follow them.
+inline constexpr u32 kRenderPropIdSpan = 430;
 inline constexpr u32 kFenceShadowTextures = 1;
 inline constexpr u32 kShadowQuadTextures = 2;
 // Lamp kinds of the physics entry's lamp records.
