@@ -28,15 +28,12 @@ std::atomic<u32> _LLLoading_uCallbackFrames{0};
 // The renderer's blend mode 2: alpha over what is drawn.
 void BlendAlpha() { GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_NOOP); }
 
-// "ComOnePassNL": unlit vertex colour, texel times colour and alpha times
-// alpha. Until a shader library registers it, its one stage is set here.
+// The registered "ComOnePassNL" (texel times vertex colour), bound afresh:
+// whatever drew before the quad may have changed the stages behind the
+// renderer's back.
 void BindShader() {
-  if (_LLLoading_pShader) TMRenderBindShader(_LLLoading_pShader);
-  GXSetNumChans(1);
-  GXSetChanCtrl(GX_COLOR0A0, GX_DISABLE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
-  GXSetNumTevStages(1);
-  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-  GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+  TMRenderBindShader(nullptr);
+  TMRenderBindShader(_LLLoading_pShader);
 }
 
 void SaveProjection() { GXGetProjectionv(_LLLoading_MatOldProj); }

@@ -57,8 +57,6 @@ constexpr AbsentCallT kCalls[] = {
     {"IBLInit", ABSENT_INIT, "IBL"},
     {"IBLRefreshShowStatusBasedOnDB", ABSENT_FREE, "IBL"},
     {"IBLShutdown", ABSENT_SHUTDOWN, "IBL"},
-    {"ShadersInit", ABSENT_INIT, "Shaders"},
-    {"ShadersShutdown", ABSENT_SHUTDOWN, "Shaders"},
     {"LLMotObjInit", ABSENT_INIT, "MotObj"},
     {"LLMotObjShutdown", ABSENT_SHUTDOWN, "MotObj"},
     {"LLMotObjPitPlatformDepPostInit", ABSENT_FREE, "MotObj"},
@@ -169,8 +167,6 @@ void ParticleLimitsShutdown() { g_absent.Call("ParticleLimitsShutdown"); }
 void IBLInit() { g_absent.Call("IBLInit"); }
 void IBLRefreshShowStatusBasedOnDB() { g_absent.Call("IBLRefreshShowStatusBasedOnDB"); }
 void IBLShutdown() { g_absent.Call("IBLShutdown"); }
-void ShadersInit() { g_absent.Call("ShadersInit"); }
-void ShadersShutdown() { g_absent.Call("ShadersShutdown"); }
 void LLMotObjInit() { g_absent.Call("LLMotObjInit"); }
 void LLMotObjShutdown() { g_absent.Call("LLMotObjShutdown"); }
 void LLMotObjPitPlatformDepPostInit() { g_absent.Call("LLMotObjPitPlatformDepPostInit"); }

@@ -84,6 +84,31 @@ struct FragmentState {
   TexBinding maps[8];
 };
 
+// The processor half's state that shapes a draw beside the fragment state:
+// lighting channels, coordinate generators, texture matrices and the texture
+// objects loaded into the maps.
+struct ChanState {
+  u8 enable, ambSrc, matSrc, diffFn, attnFn, lightMask;
+};
+struct TexGenState {
+  u8 func, src, normalize;
+  u32 mtx, postMtx;
+};
+struct DrawState {
+  FragmentState frag;
+  u8 numChans;
+  ChanState chan[4];  // colour 0, colour 1, alpha 0, alpha 1
+  GXColor ambColor[2], matColor[2];
+  u8 numTexGens;
+  TexGenState texGen[8];
+  u32 currentPosMtx;
+  f32 texMtx[10][3][4];        // GX_TEXMTX0 .. GX_TEXMTX9, three rows each
+  const void* mapImage[8];     // texels of the object loaded in each map, null when none
+  u32 mapTlut[8];              // its palette name
+};
+// The state a draw issued now would see.
+void ReadDrawState(DrawState* out);
+
 struct Draw {
   u8 primitive;  // GXPrimitive
   u32 count;
@@ -147,10 +172,16 @@ class RecordingBackend : public Backend {
     std::vector<Vertex> vertices;
     u8 numTevStages;
     const Texture* map0;
+    s32 iState;  // entry of states when recordStates was on, else -1
   };
   bool journalCalls = false;
-  bool recordDraws = false;  // off in runs: draws are only counted
+  bool recordDraws = false;   // off in runs: draws are only counted
+  bool recordStates = false;  // with recordDraws: the whole state of each draw
   u64 drawCount = 0;
+  // Draw states in draw order; consecutive draws of one state share an entry.
+  std::vector<DrawState> states;
+  // The state of recorded draw i (null when it was not kept).
+  const DrawState* StateOf(size_t i) const;
   std::vector<std::string> calls;
   std::vector<DrawRecord> draws;
   void ClearJournal();

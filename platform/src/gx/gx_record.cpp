@@ -41,6 +41,14 @@ void RecordingBackend::DrawPrimitive(const FragmentState& state, const Draw& dra
   r.vertices.assign(draw.vertices, draw.vertices + draw.count);
   r.numTevStages = state.numTevStages;
   r.map0 = state.maps[0].texture;
+  r.iState = -1;
+  if (recordStates) {
+    DrawState st;
+    ReadDrawState(&st);
+    st.frag = state;
+    if (states.empty() || std::memcmp(&states.back(), &st, sizeof st) != 0) states.push_back(st);
+    r.iState = s32(states.size() - 1);
+  }
   draws.push_back(std::move(r));
   // A long run without anyone reading the journal keeps only recent draws.
   if (draws.size() > 100000) draws.erase(draws.begin(), draws.begin() + 50000);
@@ -139,6 +147,41 @@ void RecordingBackend::ClearJournal() {
   drawCount = 0;
   calls.clear();
   draws.clear();
+  states.clear();
+}
+
+const DrawState* RecordingBackend::StateOf(size_t i) const {
+  if (i >= draws.size() || draws[i].iState < 0 || size_t(draws[i].iState) >= states.size()) return nullptr;
+  return &states[size_t(draws[i].iState)];
+}
+
+void ReadDrawState(DrawState* out) {
+  using namespace internal;
+  State& s = S();
+  DrawState st;
+  std::memset(&st, 0, sizeof st);
+  st.frag = s.frag;
+  for (u32 m = 0; m < 8; ++m) {
+    if (!st.frag.maps[m].texture && s.maps[m].loaded) st.frag.maps[m].texture = ResolveTexture(s.maps[m].obj);
+    st.mapImage[m] = s.maps[m].loaded ? s.maps[m].obj.image : nullptr;
+    st.mapTlut[m] = s.maps[m].loaded ? s.maps[m].obj.tlut : 0;
+  }
+  st.numChans = s.numChans;
+  for (u32 c = 0; c < 4; ++c) {
+    const ChanCtrl& k = s.chan[c];
+    st.chan[c] = {k.enable, k.ambSrc, k.matSrc, k.diffFn, k.attnFn, k.lightMask};
+  }
+  for (u32 c = 0; c < 2; ++c) st.ambColor[c] = s.ambColor[c], st.matColor[c] = s.matColor[c];
+  st.numTexGens = s.numTexGens;
+  for (u32 g = 0; g < 8; ++g) {
+    const TexGen& t = s.texGen[g];
+    st.texGen[g] = {t.func, t.src, t.normalize, t.mtx, t.postMtx};
+  }
+  st.currentPosMtx = s.currentPosMtx;
+  for (u32 m = 0; m < 10; ++m)
+    for (u32 r = 0; r < 3; ++r)
+      for (u32 c = 0; c < 4; ++c) st.texMtx[m][r][c] = s.posMem[GX_TEXMTX0 + 3 * m + r][c];
+  *out = st;
 }
 
 }  // namespace plat::gx

@@ -121,11 +121,11 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // The first call each dependency makes when it starts. Game time, the
   // random stream, resources, the logical track, car physics and the logical
   // cars are built modules now and make no journaled call of their own, nor
-  // does the camera module; the graphics module's first journaled call is the
-  // shader sets' start, as the model renderer is built.
+  // does the camera module, nor the graphics module now that the model
+  // renderer and the shader sets are built.
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
       {&FMGameManager, "AllStarInit"},
-      {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"}, {&FMGlib, "ShadersInit"},
+      {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"},
       {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "ParticlesInit"}, {&FMMotionObj, "LLMotObjInit"},
       {&FMRenderSky, "PollInit"},       {&FMRenderCar, "CarObjInit"},
       {&FMSoundEffects, "NSndFXInit"},    {&FMMotionBlur, "LLMotBlurInit"}, {&FMVictoryLane, "VictoryLaneInit"}};
