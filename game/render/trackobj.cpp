@@ -23,6 +23,7 @@
 #include "game/flow/membudget.h"
 #include "game/render/geominst.h"
 #include "game/render/light.h"
+#include "game/render/shaders.h"
 #include "game/render/trackshadow.h"
 #include "game/world/car.h"
 #include "game/world/physobj.h"
@@ -36,7 +37,6 @@ namespace {
 constexpr s32 kDefaultDevice = 44;
 constexpr u32 kEffectsFile = 3;
 constexpr u32 kMaxXformCollapse = 768;
-constexpr AngleT kQuarterTurn = 0x400000;
 
 struct TrackRender {
   u8* image = nullptr;
@@ -112,6 +112,7 @@ void LoadEnvMap() {
   s_trk.envTex = s_trk.envLib.nTextures > 0 ? &s_trk.envLib.pTextures[0] : nullptr;
   s_trk.envClut = s_trk.envLib.nCluts > 0 ? &s_trk.envLib.pCluts[0] : nullptr;
   TMTexLibUnregister(&s_trk.envLib);
+  if (s_trk.envTex) TrackShRegisterEnvironmentTexture(s_trk.envTex, s_trk.envClut);
 }
 
 void ReleaseEnvMap() {
@@ -210,6 +211,7 @@ void TrkObjSetDynStretch(u8 on) { _TrackObj_bStretchEnabled = on; }
 
 void LtrkSetDynStretch(u32 vpt, f32 factor) {
   if (vpt < 4) s_stretch[vpt] = factor;
+  TrackShSetDynStretch(vpt, factor);
 }
 
 f32 TrkObjGetDynStretch(u32 vpt) { return vpt < 4 ? s_stretch[vpt] : 1.0f; }
@@ -267,11 +269,12 @@ void LLTrackObjInitImage(u8* image, u32 size) {
   LightInit(static_cast<const TMLightChunk_t*>(TMModelResGetChunk(h, TMChunkId("Lite"), nullptr)));
   TMModelAllocChannels(&s_trk.model);
 
-  MatPushUnit();
-  MatRotX(kQuarterTurn);
-  MatScale(kTrackObjCmToFt);
-  MatStore(&s_trk.localToWorld);
-  MatPop();
+  // A quarter turn about x (y up to z up), then centimetres to feet.
+  Mat_t& l2w = s_trk.localToWorld;
+  MatMakeUnitMatrix(&l2w);
+  l2w.m[0] = kTrackObjCmToFt;
+  l2w.m[5] = 0.0f, l2w.m[6] = -kTrackObjCmToFt;
+  l2w.m[9] = kTrackObjCmToFt, l2w.m[10] = 0.0f;
   GeomInstPatchXform(s_trk.model.pInstances);
   s_trk.matrices = GeomInstCreateMatrices(s_trk.model.pInstances, &s_trk.numMatrices, &s_trk.localToWorld);
   s_trk.numHeads = s_trk.model.pGeometry ? u16(s_trk.model.pGeometry->nGeom) : 0;
@@ -336,15 +339,20 @@ f32 LLTrackObjGetFadeDistScale(u32 kind) {
 // ---- [SECTION] per viewport and draw passes ----------------------------------------------------
 void LLTrackObjProcessVpt(u32 vpt) {
   s_trk.vpt = vpt;
-  if (!s_trk.bound) return;
   const VptRenderViewport_t* v = VptParmGetIdx(vpt);
   if (!v) return;
   MatPush();
-  GeomInstClipSetProjMat(&v->projection);
-  GeomInstClipSetCamAndWorldMats(&v->camera, &s_trk.localToWorld);
+  LLTrackObjClip(&v->projection, &v->camera, vpt);
+  MatPop();
+}
+
+void LLTrackObjClip(const Mat_t* projection, const Mat_t* camera, u32 vpt) {
+  s_trk.vpt = vpt;
+  if (!s_trk.bound || !projection || !camera) return;
+  GeomInstClipSetProjMat(projection);
+  GeomInstClipSetCamAndWorldMats(camera, &s_trk.localToWorld);
   GeomInstClipSetInstDefListArray(s_trk.heads, s_trk.numHeads);
   GeomInstClipViewport(&s_trk.model, vpt);
-  MatPop();
 }
 
 void LLTrackObjRenderBegin() {

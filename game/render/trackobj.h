@@ -120,6 +120,8 @@ void LLTrackObjInit(u32 index);
 void LLTrackObjInitImage(u8* image, u32 size);
 void LLTrackObjShutdown();
 void LLTrackObjProcessVpt(u32 vpt);
+// The clip pass of a viewport from its projection and camera matrices.
+void LLTrackObjClip(const Mat_t* projection, const Mat_t* camera, u32 vpt);
 void LLTrackObjRenderBegin();
 void LLTrackObjRenderSurface();
 void LLTrackObjRenderSurfaceZBias();

@@ -134,5 +134,8 @@ std::string DescribeCameras(const std::vector<u8>& entry, u32 segments);
 std::vector<u8> TinyBlob(bool withShadow);
 // Writes the loader's fuzz seeds into Dir (seed_0, seed_1).
 bool WriteSeeds(const std::string& dir);
+// Writes the render and shadow fuzz seeds into Dir/fuzz_tk_rend/ and
+// Dir/fuzz_track_shadow/ (the folders must exist).
+bool WriteRenderSeeds(const std::string& dir);
 
 }  // namespace trackgen

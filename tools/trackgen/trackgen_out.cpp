@@ -11,6 +11,7 @@
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
 #include "trackgen/trackgen.h"
+#include "tmodel/tmodel.h"
 #include "trackgen/trackgen_render.h"
 
 namespace trackgen {
@@ -411,6 +412,25 @@ bool WriteSeeds(const std::string& dir) {
   for (int i = 0; i < 2; ++i)
     if (!resfile::WriteFile(dir + "/seed_" + std::to_string(i), seeds[i])) return false;
   return true;
+}
+
+bool WriteRenderSeeds(const std::string& dir) {
+  // The tiny entry with the full shadow chunk of the short oval's plan.
+  ptrack_t m;
+  const std::vector<u8> tiny = TinyBlob(false);
+  if (PtkParseBlob(tiny.data(), u32(tiny.size()), &m) != 0) return false;
+  const Params shortOval = SampleTracks()[0];
+  AddShadowChunk(shortOval, &m);
+  if (!resfile::WriteFile(dir + "/fuzz_track_shadow/seed_0", PtkSerialiseBlob(m)) ||
+      !resfile::WriteFile(dir + "/fuzz_track_shadow/seed_1", TinyBlob(true)))
+    return false;
+  // The short oval's render model.
+  tmodel::Model model;
+  std::string error;
+  if (!BuildRenderModel(shortOval, &model, &error)) return false;
+  std::vector<u8> bytes;
+  if (!tmodel::Build(model, &bytes, &error)) return false;
+  return resfile::WriteFile(dir + "/fuzz_tk_rend/seed_0", bytes);
 }
 
 }  // namespace trackgen

@@ -18,10 +18,14 @@
 #include "Source/Common/matrix/matrix.h"
 #include "Source/NGC/main/platform_main.h"
 #include "flowlist/flowlist.h"
+#include "trackgen/trackgen.h"
+#include "trackgen/trackgen_render.h"
 #include "game/db/dbutil.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/pitmanager.h"
+#include "game/render/geominst.h"
+#include "game/render/trackobj.h"
 #include "game/race/racecamera.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
@@ -528,14 +532,46 @@ TEST_F(Modules, InGameUiPreloadsOneGroupMoreInAQuickRaceOrADemo) {
 }
 
 TEST_F(Modules, PitStallsNoCarUsesAreHiddenInRuns) {
+  // A generated track model in place of the race's: with no cars created no
+  // stall is used, so every pit prop goes and nothing else does.
+  const bool ownMatrices = MatInit(1) == 0;
+  if (ownMatrices) {
+    ASSERT_EQ(MatNewStack(MAT_NUM_RESERVED_STACKS, 8), 0u);
+    MatSetStack(MAT_NUM_RESERVED_STACKS);
+    MatMakeUnit();
+  }
+  TMModelInit(17);
+  TMTexLibRegistryInit(8);
+  TMMaterialListInit(32);
+  const u32 pools[9] = {0, 0, 0, 0, 64, 0, 0, 0, 8};
+  TMMaterialInit(pools);
+  std::vector<u8> bytes;
+  std::string error;
+  ASSERT_TRUE(trackgen::BuildRenderEntry(trackgen::SampleTracks()[0], &bytes, &error)) << error;
+  u8* image = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, u32(bytes.size()), MEM_FLAG_ALIGN32, 0));
+  ASSERT_NE(image, nullptr);
+  std::copy(bytes.begin(), bytes.end(), image);
+  LLTrackObjInitImage(image, u32(bytes.size()));
+  TMInstanceDefHeader_t* h = LLTrackObjGetTrackModel()->pInstances;
+  const s16* ids = h->pInstanceIDs->pInstanceDefRef.get();
+  std::vector<s32> before;
+  for (u32 i = 0; i < GeomInstGetNumInstances(h); ++i) before.push_back(h->pDef.get()[i].idxMatrixRef);
+
   _gmData.numRacers = 40;
   GameSetActiveSeries(0);
-  AbsentClearJournal();
   runner.Start(&FMPitBnr);
-  std::vector<std::string> j = Journal();
-  EXPECT_EQ(Count(j, "LLTrackObj_TurnOnPits_Range"), 1);
-  EXPECT_EQ(Count(j, "LLTrackObj_TurnOffPits_Range"), 1);
+  std::vector<bool> prop(before.size(), false);
+  for (u32 id = 0; id < trackgen::kRenderPropIds; ++id) prop[ids[id]] = true;
+  for (u32 i = 0; i < before.size(); ++i)
+    EXPECT_EQ(h->pDef.get()[i].idxMatrixRef, prop[i] ? -2 : before[i]) << i;
   runner.Stop(&FMPitBnr);
+
+  LLTrackObjShutdown();
+  TMMaterialShutdown();
+  TMMaterialListShutdown();
+  TMTexLibRegistryShutdown();
+  TMModelShutdown();
+  if (ownMatrices) MatShutdown();
 }
 
 TEST_F(Modules, StageChangeSharingAListStartsAndStopsOnlyTheDifference) {
