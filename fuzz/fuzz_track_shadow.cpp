@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (PtkLoadFromMemory(blob.data(), u32(blob.size())) != 0) return 0;
   const ptrack_t* m = PTrack_pHdr;
   auto byte = [&](size_t back) { return size > back ? data[size - 1 - back] : u8(0); };
-  Light_CurParms[0].vDir = {f32(s8(byte(0))) / 64.0f, f32(s8(byte(1))) / 64.0f, -0.5f};
+  Light_CurParms[0].Dir = {f32(s8(byte(0))) / 64.0f, f32(s8(byte(1))) / 64.0f, -0.5f};
   TrackShadowSetConstants(f32(byte(2)), f32(byte(3)) - 20.0f, f32(byte(4)) / 16.0f, byte(5) & 1, 0.5f);
 
   PhysObj_t phys{};

@@ -19,6 +19,8 @@ struct VptManager_t {
   u32 numVpts;
   VptManagerStack_t aRecords[VPT_MAX_VIEWPORTS];
   u8 aUsed[VPT_MAX_VIEWPORTS];
+  u32 aAdded[VPT_MAX_VIEWPORTS];  // order of adding: the list runs newest first
+  u32 uLastAdded;
 };
 VptManager_t VptManager;
 
@@ -111,6 +113,7 @@ VptRenderViewport_t* VptManagerAddViewport(VptViewportHdr_t* pViewport, s32 type
   r.pViewport = pViewport;
   if (type == VPT_MIRROR) LLRearViewMirrorCreate();
   VptManager.aUsed[slot] = 1;
+  VptManager.aAdded[slot] = ++VptManager.uLastAdded;
   ++VptManager.numVpts;
   const VptManagerParms_t& p = _VptManagerParms[type];
   VptRenderViewport_t& tm = _aRenderViewports[type];
@@ -139,6 +142,21 @@ void VptManagerRemoveViewport(VptViewportHdr_t* pViewport) {
 }
 
 s32 VptManagerGetNumVpts() { return s32(VptManager.numVpts); }
+
+u32 VptManagerGetList(VptManagerStack_t** ppOut, u32 max) {
+  u32 n = 0;
+  bool taken[VPT_MAX_VIEWPORTS] = {};
+  while (n < max) {
+    s32 newest = -1;
+    for (u32 i = 0; i < VPT_MAX_VIEWPORTS; ++i)
+      if (VptManager.aUsed[i] && !taken[i] && (newest < 0 || VptManager.aAdded[i] > VptManager.aAdded[newest]))
+        newest = s32(i);
+    if (newest < 0) break;
+    taken[newest] = true;
+    ppOut[n++] = &VptManager.aRecords[newest];
+  }
+  return n;
+}
 
 s32 VptManagerGetVptTypeFromViewport(VptViewportHdr_t* pViewport) {
   const VptManagerStack_t* r = VptManagerFindStack(pViewport);

@@ -76,6 +76,9 @@ s32 VptManagerGetVptTypeFromViewport(VptViewportHdr_t* pViewport);
 const VptManagerParms_t* VptManagerGetParms(s32 type);
 // The record of a viewport the manager holds, else null.
 VptManagerStack_t* VptManagerFindStack(VptViewportHdr_t* pViewport);
+// The manager's list, newest first: writes at most max records and returns
+// how many were written.
+u32 VptManagerGetList(VptManagerStack_t** ppOut, u32 max);
 
 // ---- camera stack ----------------------------------------------------------------------
 // 1 when the camera is on top afterwards; 0 when the viewport is not held,

@@ -59,3 +59,5 @@ void GaugesMgr_UpdateLeaderboard(s32 player);
 // A time as the HUD shows it ("1:02.345", "--:--.---" past 99 minutes) into
 // a text of at least 16 bytes.
 void UISUtils_FormatTimeString(f32 seconds, char* text);
+// Draws the HUD of every player, once per race frame.
+void GaugesMgr_Process();

@@ -51,3 +51,30 @@ void CelebrationProcess();
 void LLCarObjGetViewMatrix(Car_t* car, f32 out[3][4]);
 // The scene node of the car body that draws a damage zone (-1 none).
 s32 CarObjMapDamageZoneToSGNode(Car_t* car, s32 zone);
+
+// ---- what the race frame draws of the cars ----
+// Empties the list of cars whose decals load first (at most four).
+void LLCarObjResetATexHiPri();
+// Puts a featured car on that list; null cars and a fifth entry are ignored.
+void LLCarObjAddATexHiPri(Car_t* car);
+// Chooses each car's level of detail per viewport.
+void LLCarLODUpdate();
+// Car work before the previous frame is finished, and after it.
+void LLCarObjPreSyncSetup();
+void LLCarObjPostSyncSetup();
+void LLCarObjVicLanePreSyncSetup();
+void LLCarObjVicLanePostSyncSetup();
+// Draws every car of the current viewport (the victory lane's car).
+void CarObjRenderAll();
+void CarObjVicLaneRenderAll();
+// After the last viewport of a frame.
+void LLCarObjPostDraw();
+// Car shadows and the characters' shadows of the current viewport.
+void CarSdwDrawAll();
+void DMSdwRender();
+// The car lights of the night series, one object for the race.
+class CarLightsC {
+ public:
+  static CarLightsC& Instance();
+  void Update();
+};

@@ -97,3 +97,21 @@ void SparksSystemUpdateAll(s32 carIndex, const Vec4_t* velocity);
 u8 SparksSystemActive(s32 carIndex, s32 particleType);
 // Non-zero while the skid-mark code lays a mark under the tire.
 u8 GetTireSkiddingFlags(s32 carIndex, s32 tire);
+
+// ---- what the race frame draws of the effects ----
+void LLSkidRenderMarks();
+void LLScuffRenderMarks();
+// The driving line of the current viewport.
+void IBLRender();
+// Every particle system of the current viewport.
+void ParticlesDrawAll(u8 flag);
+// Full-screen heat shimmer and motion blur.
+void LLShimmerRender();
+void LLMotBlurDraw();
+// Optics effects (lens flares, lamps) of a viewport, and the mirror's own.
+void OpticsDrawEffects(u32 vpt, s32 type);
+void OpticsDrawEffects_RearView(u32 vpt, s32 type);
+// Visibility-test requests whose results can be read now.
+void PollProcessActiveRequests();
+// The speed-zone blocking arrows.
+void SZBlockArrowDrawAll();

@@ -21,10 +21,10 @@ constexpr char kSqlSpecular[] =
     "\x91 'KCRT'.'RCPS' \x97 \x83 \xB8 'KCRT'.'GCPS' \x97 \x83 \xB8 'KCRT'.'BCPS' \x97 \x83 \xB8 'KCRT'.'LCSS' \x97 "
     "\x86 \xB8 'KCRT'.'WPPS' \x97 \x86 \x96 'KCRT' \x98 \x99 'FNIG' \x9D 'KCRT'.'DIRT' = 'FNIG'.'DIRT'";
 
-void SetRgb(GXColor* c, const Vec4_t& v) {
-  c->r = LightChannelByte(v.vx);
-  c->g = LightChannelByte(v.vy);
-  c->b = LightChannelByte(v.vz);
+void SetRgb(u8 c[4], const Vec4_t& v) {
+  c[0] = LightChannelByte(v.vx);
+  c[1] = LightChannelByte(v.vy);
+  c[2] = LightChannelByte(v.vz);
 }
 
 u8 SpecByte(u8 b, f32 scale) {
@@ -35,8 +35,8 @@ u8 SpecByte(u8 b, f32 scale) {
 
 void InitLight(GXLightObj* obj, const LightParms_t& p, f32 power) {
   GXInitLightAttn(obj, 0.0f, 0.0f, 1.0f, power * 0.5f, 0.0f, 1.0f - power * 0.5f);
-  GXInitLightColor(obj, p.Color);
-  GXInitSpecularDir(obj, -p.vViewDir.vx, -p.vViewDir.vy, -p.vViewDir.vz);
+  GXInitLightColor(obj, LightColor(p.Color));
+  GXInitSpecularDir(obj, -p.ViewDir.vx, -p.ViewDir.vy, -p.ViewDir.vz);
 }
 }  // namespace
 
@@ -63,16 +63,16 @@ void LightInit(const TMLightChunk_t* chunk) {
     Vec3_t dir = {d.Direction.vx, -d.Direction.vz, d.Direction.vy};
     const f32 len2 = dir.vx * dir.vx + dir.vy * dir.vy + dir.vz * dir.vz;
     if (len2 > 0.0f) Vec3Normalize(&dir, &dir);
-    p.vDir = dir;
+    p.Dir = dir;
   }
   u8 r = 0, g = 0, b = 0;
   f32 scale = 0, power = 0;
   if (QDbCompilePerformOp(nullptr, kSqlSpecular, &r, &g, &b, &scale, &power) == QDB_ERROR_NONE) {
-    GXColor& s = Light_CurParms[0].Specular;
-    s.r = SpecByte(r, scale);
-    s.g = SpecByte(g, scale);
-    s.b = SpecByte(b, scale);
-    Light_CurParms[0].fSpecPower = power * kLightSpecPowerScale;
+    u8* s = Light_CurParms[0].Specular;
+    s[0] = SpecByte(r, scale);
+    s[1] = SpecByte(g, scale);
+    s[2] = SpecByte(b, scale);
+    Light_CurParms[0].SpecPower = power * kLightSpecPowerScale;
   }
   s_initialised = 1;
 }
@@ -82,18 +82,18 @@ u8 LightIsInitialised() { return s_initialised; }
 void LightBind(f32 power) {
   const LightParms_t& p0 = Light_CurParms[0];
   const LightParms_t& p1 = Light_CurParms[1];
-  InitLight(&_Light_GXLightObj[0], p0, power >= 0.0f ? power : p0.fSpecPower);
-  GXSetTevKColor(GX_KCOLOR0, p0.Specular);
+  InitLight(&_Light_GXLightObj[0], p0, power >= 0.0f ? power : p0.SpecPower);
+  GXSetTevKColor(GX_KCOLOR0, LightColor(p0.Specular));
   GXLoadLightObjImm(&_Light_GXLightObj[0], GX_LIGHT0);
-  GXInitLightColor(&_Light_GXLightObj[1], p1.Color);
-  GXInitSpecularDir(&_Light_GXLightObj[1], -p1.vViewDir.vx, -p1.vViewDir.vy, -p1.vViewDir.vz);
+  GXInitLightColor(&_Light_GXLightObj[1], LightColor(p1.Color));
+  GXInitSpecularDir(&_Light_GXLightObj[1], -p1.ViewDir.vx, -p1.ViewDir.vy, -p1.ViewDir.vz);
   GXLoadLightObjImm(&_Light_GXLightObj[1], GX_LIGHT1);
-  GXSetChanAmbColor(GX_COLOR0A0, p0.Ambient);
+  GXSetChanAmbColor(GX_COLOR0A0, LightColor(p0.Ambient));
 }
 
 void LightBindDirParm(GXLightID id, GXLightObj* obj, const LightParms_t* parms) {
   if (!obj || !parms) return;
-  InitLight(obj, *parms, parms->fSpecPower);
-  GXSetTevKColor(GX_KCOLOR0, parms->Specular);
+  InitLight(obj, *parms, parms->SpecPower);
+  GXSetTevKColor(GX_KCOLOR0, LightColor(parms->Specular));
   GXLoadLightObjImm(obj, id);
 }

@@ -11,3 +11,5 @@ void LLFrameBufferBind();
 u32 LLGlibRenderInit(u32 uFlags);
 // Frees the render bins and copy buffers; returns 1.
 u32 LLGlibRenderShutdown();
+// Prepares the rear-view mirror's screen area before it is drawn.
+void LLRearViewMirrorClearVpt();

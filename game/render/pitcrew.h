@@ -69,3 +69,10 @@ void PitActionFinishPitOfficial(s32 player);
 // Ends a player's pit camera sequence; the camera type the player had before it.
 void PitCameraEndPlayerCamSeq(s32 player, u8 a, u8 b);
 s32 PitCameraGetPrePitCameraType(s32 player);
+
+// ---- what the race frame draws of the pits ----
+// Non-zero while a pit action runs; draws it.
+u8 PitActionIsActive();
+void PitActionDraw();
+// The pace car's roof lights.
+void PaceCarUpdateLights();

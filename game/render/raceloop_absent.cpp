@@ -1,21 +1,14 @@
-// Race presentation is not built yet: the race loop's drawing and the effects
-// the race flow group resets or steps answer from this table (every call
-// journaled).
+// Race presentation is not built yet: the effects the race flow group resets
+// or steps answer from this table (every call journaled).
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
 #include "game/render/carobj.h"
 #include "game/render/effects.h"
-#include "game/render/raceloop.h"
 #include "game/render/trackobj.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"RaceLoopRender", ABSENT_FREE, "RaceLoop"},
-    {"RaceLoopRenderEnd", ABSENT_FREE, "RaceLoop"},
-    {"RaceLoopVicLaneRender", ABSENT_FREE, "RaceLoop"},
-    {"RaceLoopVicLaneRenderEnd", ABSENT_FREE, "RaceLoop"},
-    {"NGRaceSetForce30FPSState", ABSENT_FREE, "RaceLoop"},
     {"CameraFlashUpdate", ABSENT_FREE, "CameraFlash"},
     {"CameraFlashReset", ABSENT_FREE, "CameraFlash"},
     {"SkidClearSkids", ABSENT_FREE, "Marks"},
@@ -33,11 +26,6 @@ AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 void CallFlag(const char* call, u8 on) { g_absent.CallArg(call, on ? "1" : "0"); }
 }  // namespace
 
-void RaceLoopRender() { g_absent.Call("RaceLoopRender"); }
-void RaceLoopRenderEnd() { g_absent.Call("RaceLoopRenderEnd"); }
-void RaceLoopVicLaneRender() { g_absent.Call("RaceLoopVicLaneRender"); }
-void RaceLoopVicLaneRenderEnd() { g_absent.Call("RaceLoopVicLaneRenderEnd"); }
-void NGRaceSetForce30FPSState(u8 on) { CallFlag("NGRaceSetForce30FPSState", on); }
 void CameraFlashUpdate() { g_absent.Call("CameraFlashUpdate"); }
 void CameraFlashReset() { g_absent.Call("CameraFlashReset"); }
 void SkidClearSkids() { g_absent.Call("SkidClearSkids"); }

@@ -155,3 +155,16 @@ void PitBnrInit();
 void PitBnrLoadBanners();
 void PitBnrUnloadBanners();
 u32 LLFogInit(u32 index);
+// The sky of a viewport; fog on (1) or off.
+void LLSkyObjDrawVpt(u32 vpt);
+void LLFogEnable(u8 on);
+// The per-viewport fade scales of the geometry instances (null: none).
+void GeomInstRenderBindFadeDistScales(const f32* scales, u32 count);
+// Blimp and banner plane, scoring tower, track lamps.
+void LLSimpleObjClipUpdate();
+void LLSimpleObjRenderAll();
+void LLScoringTowerRender();
+void LLTracklightRender();
+// The victory-lane scene, and whether its car is in view.
+void VictoryLaneDraw();
+u8 VictoryLaneIsCarVisible();

@@ -104,7 +104,7 @@ void TrackShadowSetConstants(f32 band, f32 reach, f32 height, u8 fixedSun, f32 s
   if (fixedSun) {
     k.fCosElev = 0.7f;
   } else {
-    const Vec3_t& d = Light_CurParms[0].vDir;
+    const Vec3_t& d = Light_CurParms[0].Dir;
     Vec2_t s = {-d.vx, -d.vy};
     if (s.vx != 0.0f || s.vy != 0.0f) Vec2Normalize(&s, &s);
     k.vSun = s;

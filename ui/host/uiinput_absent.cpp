@@ -7,6 +7,7 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"TransitionGetState", ABSENT_FREE, "Transition"},
+    {"TransitionDraw", ABSENT_FREE, "Transition"},
     {"GaugesMgr_PlayerIsPitting", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_ToggleDisplay", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_ToggleMap", ABSENT_FREE, "Gauges"},
@@ -19,6 +20,7 @@ u8 _bAutographControllersLocked = 0;
 s32 TransitionGetState() {
   return s32(g_absent.Call("TransitionGetState", u32(TransitionStandInState())));
 }
+void TransitionDraw() { g_absent.Call("TransitionDraw"); }
 u8 GaugesMgr_PlayerIsPitting(s32) { return u8(g_absent.Call("GaugesMgr_PlayerIsPitting")); }
 void GaugesMgr_ToggleDisplay(s32) { g_absent.Call("GaugesMgr_ToggleDisplay"); }
 void GaugesMgr_ToggleMap(s32, s32) { g_absent.Call("GaugesMgr_ToggleMap"); }

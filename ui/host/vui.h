@@ -102,6 +102,8 @@ void VuiColorPickerInputTimers(u8 on);
 s32 TransitionGetState();
 // True while a running transition covers the screen.
 u8 TransitionIsScreenCovered();
+// Draws the running screen transition.
+void TransitionDraw();
 // The in-race HUD a player's buttons cycle: pitting, display, map, mirror.
 u8 GaugesMgr_PlayerIsPitting(s32 player);
 void GaugesMgr_ToggleDisplay(s32 player);

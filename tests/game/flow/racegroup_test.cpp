@@ -131,7 +131,7 @@ TEST(RaceGroupFrame, EveryStageRunsItsStepsInOrder) {
 // switch: each entered stage sets the HUD and rumble as the race needs there.
 namespace {
 const char* const kEntryCalls[] = {
-    "GaugesMgr_SetEnable",        "NGRaceSetForce30FPSState", "LLMotBlurSetEnable",
+    "GaugesMgr_SetEnable",        "LLMotBlurSetEnable",
     "GaugesMgr_SwitchViewport",   "GaugesMgr_ShowLetterBox",
     "CelebrationEnable",          "ParticlesResetAllDefault", "QCTransition",
     "AllStarTransition",          "CameraFlashReset",         "NSndFXStartThemeMusic",
@@ -201,7 +201,7 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
       // The pause: a still, half-rate frame with no HUD; leaving it frees the
       // pause menu's channel whichever way.
       {FS_RACE_RACE, FS_RACE_PAUSE,
-       "LLMotBlurSetEnable 0, NGRaceSetForce30FPSState 1, GaugesMgr_SetEnable 0; inputs reset; rumble off"},
+       "LLMotBlurSetEnable 0, GaugesMgr_SetEnable 0; inputs reset; rumble off"},
       {FS_RACE_PAUSE, FS_RACE_RESUME,
        "GaugesMgr_SetEnable 1, GaugesMgr_PitNow_EnableInput; channel freed; rumble off"},
       {FS_RACE_PAUSE, FS_RACE_QUIT,
@@ -235,24 +235,24 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
       {FS_RACE_ALLSTAR_ADVANCESEGMENT, FS_RACE_ALLSTAR_PACE_BREAK,
        "AllStarTransition 29 30, GaugesMgr_SetEnable 0; inputs reset; rumble off"},
       {FS_RACE_ALLSTAR_PACE_BREAK, FS_RACE_ALLSTAR_RESTART,
-       "AllStarTransition 30 31, CameraFlashReset, NGRaceSetForce30FPSState 0, GaugesMgr_SetEnable 1; rumble on"},
+       "AllStarTransition 30 31, CameraFlashReset, GaugesMgr_SetEnable 1; rumble on"},
       // The end of the race: celebration, replay with the winner's theme, the
       // move into the victory lane, marketing.
       {FS_RACE_POSTRACE, FS_RACE_CELEBRATION, "ParticlesResetAllDefault, GaugesMgr_SetEnable 0; rumble on"},
       {FS_RACE_CELEBRATION, FS_RACE_REPLAY,
-       "NGRaceSetForce30FPSState 1, GaugesMgr_SetEnable 0, VictoryLaneCalcWinningDriver, "
+       "GaugesMgr_SetEnable 0, VictoryLaneCalcWinningDriver, "
        "NSndFXStartThemeMusic; inputs reset; rumble off"},
       {FS_RACE_REPLAY, FS_RACE_TRANSITIONTOVICTORYLANE, "GaugesMgr_SetEnable 1, NSndFXStopThemeMusic; rumble off"},
       {FS_RACE_POSTRACE, FS_RACE_MARKETING, "GaugesMgr_SetEnable 0; inputs reset; rumble off"},
       {FS_RACE_RACE, FS_RACE_POSTRACEMENU,
-       "NGRaceSetForce30FPSState 1, GaugesMgr_SetEnable 0; inputs reset; rumble off"},
+       "GaugesMgr_SetEnable 0; inputs reset; rumble off"},
       // The countdown: flashes reset, full rate, HUD on, rumble on.
       {FS_RACE_TRANSITIONTORACE, FS_RACE_TRANSITIONTOPREGREEN, "; rumble off"},
       {FS_RACE_TRANSITIONTOPREGREEN, FS_RACE_RACEPREGREEN,
-       "CameraFlashReset, NGRaceSetForce30FPSState 0, GaugesMgr_SetEnable 1" + letterbox + "; rumble on"},
+       "CameraFlashReset, GaugesMgr_SetEnable 1" + letterbox + "; rumble on"},
       // Back from the pause the letterbox is not shown again.
       {FS_RACE_RESUME, FS_RACE_RACEPREGREEN,
-       "CameraFlashReset, NGRaceSetForce30FPSState 0, GaugesMgr_SetEnable 1; rumble on"},
+       "CameraFlashReset, GaugesMgr_SetEnable 1; rumble on"},
   };
   for (const Case& c : cases) EXPECT_EQ(Entry(c.from, c.to), c.calls) << c.from << " -> " << c.to;
   AbsentSetFailFunc(previous);

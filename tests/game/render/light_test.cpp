@@ -13,7 +13,7 @@ namespace {
 
 using namespace rendertest;
 
-bool Same(GXColor a, GXColor b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool Same(const u8 a[4], GXColor b) { return a[0] == b.r && a[1] == b.g && a[2] == b.b && a[3] == b.a; }
 
 TEST(Light, DefinitionChannelsScaleBy128AndClamp) {
   const std::pair<f32, u8> cases[] = {{1.5f, 128}, {-0.2f, 0}, {0.0f, 0}, {0.5f, 64}, {1.0f, 128}, {0.999f, 127}};
@@ -23,15 +23,15 @@ TEST(Light, DefinitionChannelsScaleBy128AndClamp) {
 class LightChunk : public RenderTest {};
 
 TEST_F(LightChunk, NoChunkKeepsTheDefaultsInBothSets) {
-  Light_CurParms[0].Ambient = {1, 2, 3, 4};
+  Light_CurParms[0].Ambient[0] = 1;
   LightInit(nullptr);
   EXPECT_TRUE(LightIsInitialised());
   for (const LightParms_t& p : Light_CurParms) {
     EXPECT_TRUE(Same(p.Ambient, GXColor{60, 60, 70, 0}));
     EXPECT_TRUE(Same(p.Color, GXColor{140, 140, 120, 255}));
     EXPECT_TRUE(Same(p.Specular, GXColor{210, 205, 180, 255}));
-    EXPECT_EQ(p.fSpecPower, 150.0f);
-    EXPECT_EQ(p.vDir.vz, -1.0f);
+    EXPECT_EQ(p.SpecPower, 150.0f);
+    EXPECT_EQ(p.Dir.vz, -1.0f);
   }
 }
 
@@ -51,11 +51,11 @@ TEST_F(LightChunk, AmbientMainAndSecondLightsFillTheirSets) {
   EXPECT_TRUE(Same(Light_CurParms[0].Ambient, GXColor{32, 64, 128, 0}));
   EXPECT_TRUE(Same(Light_CurParms[1].Ambient, GXColor{32, 64, 128, 0}));
   EXPECT_TRUE(Same(Light_CurParms[0].Color, GXColor{128, 96, 0, 255}));
-  EXPECT_EQ(Light_CurParms[0].vDir.vx, 0.0f);
-  EXPECT_FLOAT_EQ(Light_CurParms[0].vDir.vy, -1.0f);
-  EXPECT_EQ(Light_CurParms[0].vDir.vz, 0.0f);
+  EXPECT_EQ(Light_CurParms[0].Dir.vx, 0.0f);
+  EXPECT_FLOAT_EQ(Light_CurParms[0].Dir.vy, -1.0f);
+  EXPECT_EQ(Light_CurParms[0].Dir.vz, 0.0f);
   EXPECT_TRUE(Same(Light_CurParms[1].Color, GXColor{64, 64, 64, 255}));
-  EXPECT_FLOAT_EQ(Light_CurParms[1].vDir.vx, 1.0f);
+  EXPECT_FLOAT_EQ(Light_CurParms[1].Dir.vx, 1.0f);
   // Binding loads both hardware lights and set 0's ambient.
   Rec().ClearJournal();
   LightBind(-1.0f);

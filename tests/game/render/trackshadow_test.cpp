@@ -67,7 +67,7 @@ class TrackShadow : public ::testing::Test {
   }
   // Sun along (sx, sy) on the ground, and the shadow values.
   void Sun(f32 sx, f32 sy, f32 band, f32 reach) {
-    Light_CurParms[0].vDir = {-sx, -sy, -0.5f};
+    Light_CurParms[0].Dir = {-sx, -sy, -0.5f};
     TrackShadowSetConstants(band, reach, 2.0f, 0, 0.5f);
   }
   ptrack_t track_;
@@ -147,7 +147,7 @@ TEST(TrackShadowRules, BandFoldingKeepsOneBandBelowTwo) {
 
 TEST(TrackShadowRules, HeightShearRampIsClampedAt255) {
   // Sun at the horizon (c = 0) and h 6: x g / 32 would reach 297 at x = 31.
-  Light_CurParms[0].vDir = {1, 0, 0};
+  Light_CurParms[0].Dir = {1, 0, 0};
   TrackShadowSetConstants(50, 25, 9.0f, 0, 0.5f);
   EXPECT_EQ(_TrackShadow_Constants.fHeight, 6.0f);
   EXPECT_EQ(_TrackShadow_Constants.fCosElev, 0.0f);

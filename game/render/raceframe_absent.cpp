@@ -1,0 +1,116 @@
+// What the race frame draws that is not built yet: cars, track passes, sky
+// and fog, marks, shadows, objects, lights, effects, pit actions and the
+// second-share services answer from this table (every call journaled,
+// arguments as text, queries neutral).
+#include <cstdio>
+
+#include "Source/Common/absent/absent.h"
+#include "game/render/carobj.h"
+#include "game/render/effects.h"
+#include "game/render/light.h"
+#include "game/render/llframebuffer.h"
+#include "game/render/pitcrew.h"
+#include "game/render/trackobj.h"
+#include "game/world/car.h"
+
+namespace {
+constexpr AbsentCallT kCalls[] = {
+    {"LLCarObjResetATexHiPri", ABSENT_FREE, "CarObj"},
+    {"LLCarObjAddATexHiPri", ABSENT_FREE, "CarObj"},
+    {"LLCarLODUpdate", ABSENT_FREE, "CarObj"},
+    {"LLCarObjPreSyncSetup", ABSENT_FREE, "CarObj"},
+    {"LLCarObjPostSyncSetup", ABSENT_FREE, "CarObj"},
+    {"LLCarObjVicLanePreSyncSetup", ABSENT_FREE, "CarObj"},
+    {"LLCarObjVicLanePostSyncSetup", ABSENT_FREE, "CarObj"},
+    {"CarObjRenderAll", ABSENT_FREE, "CarObj"},
+    {"CarObjVicLaneRenderAll", ABSENT_FREE, "CarObj"},
+    {"LLCarObjPostDraw", ABSENT_FREE, "CarObj"},
+    {"CarSdwDrawAll", ABSENT_FREE, "CarSdw"},
+    {"DMSdwRender", ABSENT_FREE, "DMSdw"},
+    {"CarLightsC::Update", ABSENT_FREE, "CarLights"},
+    {"LLSkyObjDrawVpt", ABSENT_FREE, "Sky"},
+    {"LLFogEnable", ABSENT_FREE, "Sky"},
+    {"LLSimpleObjClipUpdate", ABSENT_FREE, "SimpleObj"},
+    {"LLSimpleObjRenderAll", ABSENT_FREE, "SimpleObj"},
+    {"LLScoringTowerRender", ABSENT_FREE, "ScoringTower"},
+    {"LLTracklightRender", ABSENT_FREE, "TrackLights"},
+    {"VictoryLaneDraw", ABSENT_FREE, "VictoryLane"},
+    {"VictoryLaneIsCarVisible", ABSENT_FREE, "VictoryLane"},
+    {"LLSkidRenderMarks", ABSENT_FREE, "Marks"},
+    {"LLScuffRenderMarks", ABSENT_FREE, "Marks"},
+    {"IBLRender", ABSENT_FREE, "IBL"},
+    {"ParticlesDrawAll", ABSENT_FREE, "Particles"},
+    {"LLShimmerRender", ABSENT_FREE, "Shimmer"},
+    {"LLMotBlurDraw", ABSENT_FREE, "MotBlur"},
+    {"OpticsDrawEffects", ABSENT_FREE, "Optics"},
+    {"OpticsDrawEffects_RearView", ABSENT_FREE, "Optics"},
+    {"PollProcessActiveRequests", ABSENT_FREE, "Poll"},
+    {"SZBlockArrowDrawAll", ABSENT_FREE, "SpeedZone"},
+    {"PitActionIsActive", ABSENT_FREE, "PitAction"},
+    {"PitActionDraw", ABSENT_FREE, "PitAction"},
+    {"PaceCarUpdateLights", ABSENT_FREE, "PaceLights"},
+    {"LLRearViewMirrorClearVpt", ABSENT_FREE, "FrameBuffer"},
+};
+AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
+
+void CallU(const char* name, u32 a) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%u", unsigned(a));
+  g_absent.CallArg(name, arg);
+}
+void CallUS(const char* name, u32 a, s32 b) {
+  char arg[32];
+  std::snprintf(arg, sizeof arg, "%u %d", unsigned(a), int(b));
+  g_absent.CallArg(name, arg);
+}
+}  // namespace
+
+
+void LLCarObjResetATexHiPri() { g_absent.Call("LLCarObjResetATexHiPri"); }
+void LLCarObjAddATexHiPri(Car_t* car) {
+  char arg[16];
+  if (car)
+    std::snprintf(arg, sizeof arg, "%d", int(CarGetIndex(car)));
+  else
+    std::snprintf(arg, sizeof arg, "none");
+  g_absent.CallArg("LLCarObjAddATexHiPri", arg);
+}
+void LLCarLODUpdate() { g_absent.Call("LLCarLODUpdate"); }
+void LLCarObjPreSyncSetup() { g_absent.Call("LLCarObjPreSyncSetup"); }
+void LLCarObjPostSyncSetup() { g_absent.Call("LLCarObjPostSyncSetup"); }
+void LLCarObjVicLanePreSyncSetup() { g_absent.Call("LLCarObjVicLanePreSyncSetup"); }
+void LLCarObjVicLanePostSyncSetup() { g_absent.Call("LLCarObjVicLanePostSyncSetup"); }
+void CarObjRenderAll() { g_absent.Call("CarObjRenderAll"); }
+void CarObjVicLaneRenderAll() { g_absent.Call("CarObjVicLaneRenderAll"); }
+void LLCarObjPostDraw() { g_absent.Call("LLCarObjPostDraw"); }
+void CarSdwDrawAll() { g_absent.Call("CarSdwDrawAll"); }
+void DMSdwRender() { g_absent.Call("DMSdwRender"); }
+CarLightsC& CarLightsC::Instance() {
+  static CarLightsC lights;
+  return lights;
+}
+void CarLightsC::Update() { g_absent.Call("CarLightsC::Update"); }
+
+void LLSkyObjDrawVpt(u32 vpt) { CallU("LLSkyObjDrawVpt", vpt); }
+void LLFogEnable(u8 on) { CallU("LLFogEnable", on); }
+void LLSimpleObjClipUpdate() { g_absent.Call("LLSimpleObjClipUpdate"); }
+void LLSimpleObjRenderAll() { g_absent.Call("LLSimpleObjRenderAll"); }
+void LLScoringTowerRender() { g_absent.Call("LLScoringTowerRender"); }
+void LLTracklightRender() { g_absent.Call("LLTracklightRender"); }
+void VictoryLaneDraw() { g_absent.Call("VictoryLaneDraw"); }
+u8 VictoryLaneIsCarVisible() { return u8(g_absent.Call("VictoryLaneIsCarVisible")); }
+
+void LLSkidRenderMarks() { g_absent.Call("LLSkidRenderMarks"); }
+void LLScuffRenderMarks() { g_absent.Call("LLScuffRenderMarks"); }
+void IBLRender() { g_absent.Call("IBLRender"); }
+void ParticlesDrawAll(u8 flag) { CallU("ParticlesDrawAll", flag); }
+void LLShimmerRender() { g_absent.Call("LLShimmerRender"); }
+void LLMotBlurDraw() { g_absent.Call("LLMotBlurDraw"); }
+void OpticsDrawEffects(u32 vpt, s32 type) { CallUS("OpticsDrawEffects", vpt, type); }
+void OpticsDrawEffects_RearView(u32 vpt, s32 type) { CallUS("OpticsDrawEffects_RearView", vpt, type); }
+void PollProcessActiveRequests() { g_absent.Call("PollProcessActiveRequests"); }
+void SZBlockArrowDrawAll() { g_absent.Call("SZBlockArrowDrawAll"); }
+u8 PitActionIsActive() { return u8(g_absent.Call("PitActionIsActive")); }
+void PitActionDraw() { g_absent.Call("PitActionDraw"); }
+void PaceCarUpdateLights() { g_absent.Call("PaceCarUpdateLights"); }
+void LLRearViewMirrorClearVpt() { g_absent.Call("LLRearViewMirrorClearVpt"); }

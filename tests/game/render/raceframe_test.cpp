@@ -1,0 +1,297 @@
+// The race frame renderer: the fixed order of one frame per viewport count,
+// the mirror's place and its optics, featured cars, the every-fourth-frame
+// wait, presentation under a loading screen, the pit-crew step and the
+// victory-lane frame, seen through the journal of the steps not built yet.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../camera/camera_fixture.h"
+#include "Source/Common/absent/absent.h"
+#include "Source/Common/glib/glib.h"
+#include "Source/Common/tmrender/tmrender.h"
+#include "game/flow/gamemanager.h"
+#include "game/render/light.h"
+#include "game/render/raceloop.h"
+#include "platform/gx.h"
+#include "platform/gx_backend.h"
+#include "platform/os.h"
+#include "platform/vi.h"
+
+namespace {
+
+plat::gx::RecordingBackend& Rec() { return plat::gx::DefaultRecorder(); }
+
+class RaceFrame : public CameraTest {
+ protected:
+  void SetUp() override {
+    CameraTest::SetUp();
+    fifo_ = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, 0x10000, MEM_FLAG_ALIGN32, 0));
+    GXInit(fifo_, 0x10000);
+    Rec().journalCalls = true;
+    LoadingSetFlipOk(1);
+    Series(0);
+  }
+  void TearDown() override {
+    Rec().journalCalls = false;
+    Rec().ClearJournal();
+    LoadingSetFlipOk(1);
+    VptManagerSetAllowRearView(0);
+    CameraTest::TearDown();
+  }
+  static void Series(s32 s) {
+    GameSetActiveSeries(s);
+    _gmData.series = s;
+    ASSERT_EQ(GameGetActiveSeries(), s);
+  }
+  // The journal of one call of f: "call arg" lines in order.
+  template <typename F>
+  static std::vector<std::string> Frame(F f) {
+    AbsentClearJournal();
+    Rec().ClearJournal();
+    f();
+    static AbsentJournalEntryT j[8192];
+    const u32 n = AbsentGetJournal(j, 8192);
+    std::vector<std::string> out;
+    for (u32 i = 0; i < n; ++i) out.push_back(std::string(j[i].pCall) + (j[i].aArg[0] ? std::string(" ") + j[i].aArg : ""));
+    return out;
+  }
+  static std::vector<std::string> Only(const std::vector<std::string>& j, const std::string& call) {
+    std::vector<std::string> out;
+    for (const std::string& s : j)
+      if (s == call || s.rfind(call + " ", 0) == 0) out.push_back(s);
+    return out;
+  }
+  static size_t GxCount(const char* call) {
+    size_t n = 0;
+    for (const std::string& c : Rec().calls) n += c.rfind(call, 0) == 0;
+    return n;
+  }
+  u8* fifo_ = nullptr;
+  TestCar cars_[5];
+};
+
+// One viewport's steps of the race frame, for viewport index idx and list
+// position i, a mirror viewport or not, in the night series or not.
+std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool night, bool mirrorShown) {
+  const std::string v = std::to_string(idx);
+  // The track's own steps (fade scale, clip, passes) are built and not journaled.
+  (void)kind;
+  std::vector<std::string> s = {"LLFogEnable 0", "LLSkyObjDrawVpt " + v, "LLFogEnable 1", "LLSkidRenderMarks",
+                                "IBLRender"};
+  if (type != VPT_MIRROR) s.insert(s.end(), {"LLFogEnable 0", "DMSdwRender", "LLFogEnable 1"});
+  s.insert(s.end(), {"CarSdwDrawAll", "LLSimpleObjClipUpdate", "LLSimpleObjRenderAll", "LLScoringTowerRender",
+                     "LLScuffRenderMarks", "CarObjRenderAll", "SZBlockArrowDrawAll", "PaceCarUpdateLights"});
+  if (night) s.push_back("CarLightsC::Update");
+  s.insert(s.end(), {"LLFogEnable 0", "LLTracklightRender", "OpticsDrawEffects " + std::to_string(i) + " " +
+                                                                 std::to_string(type)});
+  if (night && mirrorShown && type == VPT_MIRROR) s.push_back("OpticsDrawEffects_RearView " + std::to_string(i) + " 1");
+  s.insert(s.end(), {"LLFogEnable 1", "PitActionIsActive", "ParticlesDrawAll 1"});
+  return s;
+}
+
+// The whole race frame for viewports (index, type) in drawing order, with
+// the featured-car calls of the preparation pass.
+std::vector<std::string> RaceSteps(const std::vector<std::pair<u32, s32>>& vpts, u32 kind, bool night, bool mirror,
+                                   const std::vector<std::string>& featured, bool poll) {
+  std::vector<std::string> s = {"LLCarObjResetATexHiPri"};
+  s.insert(s.end(), featured.begin(), featured.end());
+  s.insert(s.end(), {"LLCarLODUpdate", "LLCarObjPreSyncSetup"});
+  if (poll) s.push_back("PollProcessActiveRequests");
+  s.insert(s.end(), {"LLFrameBufferCopyFrame", "LLCarObjPostSyncSetup", "LLFogEnable 1"});
+  for (u32 i = 0; i < vpts.size(); ++i) {
+    const auto [idx, type] = vpts[i];
+    const auto v = ViewportSteps(idx, i, type, type == VPT_MIRROR ? 4 : kind, night, mirror);
+    if (mirror && idx == 0) s.push_back("LLRearViewMirrorClearVpt");
+    s.insert(s.end(), v.begin(), v.end());
+  }
+  s.insert(s.end(), {"LLFogEnable 0", "LLCarObjPostDraw", "LLShimmerRender", "GaugesMgr_Process",
+                     "TransitionGetState", "LLMotBlurDraw"});
+  return s;
+}
+
+// The frame that polls: the counter runs on across tests, so it is found.
+void ToPollFrame() {
+  for (int k = 0; k < 4; ++k) {
+    AbsentClearJournal();
+    RaceLoopRender();
+    static AbsentJournalEntryT j[8192];
+    const u32 n = AbsentGetJournal(j, 8192);
+    bool polled = false;
+    for (u32 i = 0; i < n; ++i) polled |= std::string(j[i].pCall) == "PollProcessActiveRequests";
+    if (polled) return;
+  }
+}
+
+TEST_F(RaceFrame, OneToFourPlayersDrawEveryViewportWithItsFadeKind) {
+  // Viewports are listed newest first; with n viewports and no mirror every
+  // one takes fade kind n - 1.
+  struct Case {
+    std::vector<s32> layouts;  // in the order they are opened
+    u32 kind;
+  };
+  const Case cases[] = {
+      {{VPT_FULL}, 0},
+      {{VPT_TOP_HALF, VPT_BOTTOM_HALF}, 1},
+      {{VPT_QUARTER_TL, VPT_QUARTER_TR, VPT_QUARTER_BL}, 2},
+      {{VPT_QUARTER_TL, VPT_QUARTER_TR, VPT_QUARTER_BL, VPT_QUARTER_BR}, 3},
+  };
+  for (const Case& c : cases) {
+    _gmData.numPlayersLocal = s8(c.layouts.size());
+    std::vector<std::pair<u32, s32>> order;
+    std::vector<std::string> featured;
+    for (size_t p = 0; p < c.layouts.size(); ++p) {
+      cars_[p].car.iCarIndex = s32(10 + p);
+      Start(c.layouts[p], CAMTYPE_NEAR_CHASE, &cars_[p].car);
+    }
+    for (size_t k = 0; k < c.layouts.size(); ++k) {
+      const size_t p = c.layouts.size() - 1 - k;  // newest first
+      order.push_back({u32(k), c.layouts[p]});
+      const std::string car = std::to_string(10 + p);
+      featured.insert(featured.end(), {"LLCarObjAddATexHiPri " + car, "LLCarObjAddATexHiPri " + car});
+    }
+    ToPollFrame();
+    const auto j = Frame(RaceLoopRender);
+    EXPECT_EQ(j, RaceSteps(order, c.kind, false, false, featured, false)) << c.layouts.size() << " viewports";
+    for (s32 l = 0; l < VPT_NUM_TYPES; ++l) CamGameShutdown(l);
+    for (VptViewportHdr_t* v : m_open) {
+      VptManagerRemoveViewport(v);
+      VptClose(v);
+    }
+    m_open.clear();
+  }
+}
+
+TEST_F(RaceFrame, MirrorIsDrawnSecondWithItsOwnFadeScaleAndOptics) {
+  for (bool night : {false, true}) {
+    Series(night ? 4 : 0);
+    cars_[0].car.iCarIndex = 3;
+    CamMain_t* cam = Start(VPT_FULL, CAMTYPE_NEAR_CHASE, &cars_[0].car);
+    Open(VPT_MIRROR);  // newest: list position 0
+    VptManagerSetAllowRearView(1);
+    ASSERT_EQ(VptManagerGetRearMirrorIdx(), 0);
+    ToPollFrame();
+    const auto j = Frame(RaceLoopRender);
+    EXPECT_EQ(j, RaceSteps({{1, VPT_FULL}, {0, VPT_MIRROR}}, 0, night, true,
+                           {"LLCarObjAddATexHiPri 3", "LLCarObjAddATexHiPri 3"}, false))
+        << (night ? "night" : "day");
+    // The mirror, drawn last, sees things five times nearer than its camera
+    // (none here: a scale of 1); the main view keeps its camera's scale.
+    ASSERT_NE(TMRender_State.pCamInfos[0], nullptr);
+    EXPECT_EQ(TMRender_State.pCamInfos[0]->fPercievedDistScale, 5.0f);
+    f32 mainScale = 0.0f;
+    CamMainGetPercievedDistanceScale(cam, &mainScale);
+    EXPECT_NE(mainScale, 0.0f);
+    EXPECT_EQ(TMRender_State.iVptMask, 1u);  // the mirror's bit, last set
+    for (s32 l = 0; l < VPT_NUM_TYPES; ++l) CamGameShutdown(l);
+    for (VptViewportHdr_t* v : m_open) {
+      VptManagerRemoveViewport(v);
+      VptClose(v);
+    }
+    m_open.clear();
+    VptManagerSetAllowRearView(0);
+  }
+}
+
+TEST_F(RaceFrame, FeaturedCarsGoToTheDecalListInViewportOrderDuplicatesKept) {
+  // Five distinct featured cars over four viewports, one car twice.
+  _gmData.numPlayersLocal = 4;
+  const s32 layouts[4] = {VPT_QUARTER_TL, VPT_QUARTER_TR, VPT_QUARTER_BL, VPT_QUARTER_BR};
+  CamMain_t* cams[4];
+  for (u32 p = 0; p < 5; ++p) cars_[p].car.iCarIndex = s32(20 + p);
+  for (u32 p = 0; p < 4; ++p) cams[p] = Start(layouts[p], CAMTYPE_NEAR_CHASE, &cars_[p].car);
+  cams[3]->pFollowTarget = &cars_[4].car;  // aimed at another car
+  cams[1]->pFollowTarget = &cars_[0].car;  // aimed at the first viewport's car
+  cams[2]->pFollowTarget = nullptr;        // aimed at none
+  const auto j = Only(Frame(RaceLoopRender), "LLCarObjAddATexHiPri");
+  const std::vector<std::string> want = {"LLCarObjAddATexHiPri 23", "LLCarObjAddATexHiPri 24",
+                                         "LLCarObjAddATexHiPri 22", "LLCarObjAddATexHiPri none",
+                                         "LLCarObjAddATexHiPri 21", "LLCarObjAddATexHiPri 20",
+                                         "LLCarObjAddATexHiPri 20", "LLCarObjAddATexHiPri 20"};
+  EXPECT_EQ(j, want);
+}
+
+TEST_F(RaceFrame, TheProcessorIsWaitedForOnEveryFourthFrameOnly) {
+  Start(VPT_FULL, CAMTYPE_NEAR_CHASE, &cars_[0].car);
+  ToPollFrame();
+  // The frame after the polling one is frame 1 of a run of four.
+  std::vector<int> polled, waited;
+  for (int f = 1; f <= 9; ++f) {
+    const auto j = Frame(RaceLoopRender);
+    if (!Only(j, "PollProcessActiveRequests").empty()) polled.push_back(f);
+    if (GxCount("GXDrawDone") > 0) waited.push_back(f);
+    EXPECT_EQ(Only(j, "LLFrameBufferCopyFrame").size(), 1u) << f;  // every frame is copied
+  }
+  EXPECT_EQ(polled, (std::vector<int>{4, 8}));
+  EXPECT_EQ(waited, (std::vector<int>{4, 8}));
+}
+
+TEST_F(RaceFrame, PitCrewIsDrawnOnlyWhileAPitActionRuns) {
+  Start(VPT_FULL, CAMTYPE_NEAR_CHASE, &cars_[0].car);
+  Open(VPT_MIRROR);
+  VptManagerSetAllowRearView(1);
+  auto j = Frame(RaceLoopRender);
+  // No track model is loaded, so only the pit crew binds the lights.
+  EXPECT_EQ(GxCount("GXLoadLightObjImm"), 0u);
+  EXPECT_TRUE(Only(j, "PitActionDraw").empty());
+  EXPECT_EQ(Only(j, "PitActionIsActive").size(), 2u);
+  AbsentSetAnswer("PitActionIsActive", 1);
+  ToPollFrame();  // the next three frames do not wait at their end
+  j = Frame(RaceLoopRender);
+  EXPECT_EQ(GxCount("GXLoadLightObjImm"), 4u);  // two binds of both lights
+  EXPECT_EQ(Only(j, "PitActionDraw").size(), 2u);
+  // Only the mirror's crew waits for the processor first.
+  EXPECT_EQ(GxCount("GXDrawDone"), 1u);
+  AbsentClearAnswers();
+}
+
+TEST_F(RaceFrame, LightDirectionsAreTurnedIntoViewSpace) {
+  Start(VPT_FULL, CAMTYPE_NEAR_CHASE, &cars_[0].car);
+  Light_CurParms[0].Dir = {1.0f, 0.0f, 0.0f};
+  Light_CurParms[1].Dir = {0.0f, 0.0f, 1.0f};
+  RaceLoopRender();
+  // The camera's rotation keeps the length; set 1's direction differs from set 0's.
+  for (const LightParms_t& l : Light_CurParms) {
+    const f32 len = l.ViewDir.vx * l.ViewDir.vx + l.ViewDir.vy * l.ViewDir.vy + l.ViewDir.vz * l.ViewDir.vz;
+    EXPECT_NEAR(len, 1.0f, 1e-4f);
+  }
+  EXPECT_FALSE(Light_CurParms[0].ViewDir.vx == Light_CurParms[1].ViewDir.vx &&
+               Light_CurParms[0].ViewDir.vz == Light_CurParms[1].ViewDir.vz);
+  Light_CurParms[0].Dir = Light_CurParms[1].Dir = {0.0f, 0.0f, -1.0f};
+}
+
+TEST_F(RaceFrame, VictoryLaneFrameDrawsItsSceneAndTheCarOnlyWhenVisible) {
+  cars_[0].car.iCarIndex = 5;
+  Start(VPT_FULL, CAMTYPE_NEAR_CHASE, &cars_[0].car);
+  ToPollFrame();
+  auto j = Frame(RaceLoopVicLaneRender);
+  const std::vector<std::string> hidden = {
+      "LLCarLODUpdate", "LLCarObjVicLanePreSyncSetup", "LLFrameBufferCopyFrame", "LLCarObjResetATexHiPri",
+      "LLCarObjVicLanePostSyncSetup", "LLFogEnable 1", "LLFogEnable 0", "LLSkyObjDrawVpt 0", "LLFogEnable 1",
+      "VictoryLaneDraw", "VictoryLaneIsCarVisible", "OpticsDrawEffects 0 0", "LLFogEnable 0", "LLCarObjPostDraw",
+      "GaugesMgr_Process", "TransitionGetState", "LLMotBlurDraw"};
+  EXPECT_EQ(j, hidden);
+  AbsentSetAnswer("VictoryLaneIsCarVisible", 1);
+  j = Frame(RaceLoopVicLaneRender);
+  const std::vector<std::string> shown = {"VictoryLaneIsCarVisible", "CarSdwDrawAll", "CarObjVicLaneRenderAll",
+                                          "OpticsDrawEffects 0 0"};
+  const auto at = std::find(j.begin(), j.end(), "VictoryLaneIsCarVisible");
+  ASSERT_NE(at, j.end());
+  EXPECT_EQ(std::vector<std::string>(at, at + 4), shown);
+  AbsentClearAnswers();
+}
+
+TEST_F(RaceFrame, ThirtyFramesASecondIsNeverHeld) {
+  NGRaceSetForce30FPSState(1);
+  EXPECT_EQ(NGRaceIsForce30FPSEnabled(), 0);
+  NGRaceSetForce30FPSState(0);
+  EXPECT_EQ(NGRaceIsForce30FPSEnabled(), 0);
+  const auto j = Frame([] {
+    RaceLoopRenderEnd();
+    RaceLoopVicLaneRenderEnd();
+  });
+  EXPECT_TRUE(j.empty());
+}
+
+}  // namespace
