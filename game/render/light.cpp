@@ -53,12 +53,12 @@ void LightInit(const TMLightChunk_t* chunk) {
   for (u32 i = 0; i < n; ++i) {
     const TMLightDef_t& d = defs[i];
     if (d.LightType == LIGHT_TYPE_AMBIENT) {
-      SetRgb(&Light_CurParms[0].Ambient, d.LightColor);
-      SetRgb(&Light_CurParms[1].Ambient, d.LightColor);
+      SetRgb(Light_CurParms[0].Ambient, d.LightColor);
+      SetRgb(Light_CurParms[1].Ambient, d.LightColor);
       continue;
     }
     LightParms_t& p = Light_CurParms[d.LightType == LIGHT_TYPE_MAIN ? 0 : 1];
-    SetRgb(&p.Color, d.LightColor);
+    SetRgb(p.Color, d.LightColor);
     // The file is y-up; the world is z-up.
     Vec3_t dir = {d.Direction.vx, -d.Direction.vz, d.Direction.vy};
     const f32 len2 = dir.vx * dir.vx + dir.vy * dir.vy + dir.vz * dir.vz;
