@@ -139,7 +139,9 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   AbsentClearJournal();
   runner.Start(&FMVictoryLane);
   const std::vector<std::string> j = Journal();
-  EXPECT_EQ(Count(j, "MusicProcess"), int(order.size()));  // one start hook per module
+  // One start hook per module, and the track render load services the music
+  // stream twice more (before its file and between banners and shadows).
+  EXPECT_EQ(Count(j, "MusicProcess"), int(order.size()) + 2);
   std::vector<size_t> seen;
   std::vector<std::pair<size_t, FlowModuleC*>> byModule;
   for (auto& [m, call] : firstCall) {
