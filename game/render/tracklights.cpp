@@ -4,7 +4,6 @@
 #include "game/render/tracklights.h"
 
 #include <cstring>
-#include <vector>
 
 #include "game/render/optics.h"
 #include "game/world/ptrack.h"
@@ -19,7 +18,17 @@ struct Lamp {
   Vec3_t dir;
   Vec4_t color;
 };
-std::vector<Lamp> s_lamps;
+// Module storage, never the heap, so nothing outlives a heap that goes away
+// between races; lamps past the table are not placed.
+constexpr u32 kMaxLamps = 256;
+Lamp s_lampTable[kMaxLamps];
+u32 s_numLamps = 0;
+struct LampList {
+  Lamp* begin() const { return s_lampTable; }
+  Lamp* end() const { return s_lampTable + s_numLamps; }
+  u32 size() const { return s_numLamps; }
+  Lamp& operator[](u32 i) const { return s_lampTable[i]; }
+} s_lamps;
 u8 s_caution = 0;
 u8 s_blink = 0;
 u32 s_ticks = 0;
@@ -45,13 +54,13 @@ void SetKind(u32 kind, u8 on) {
 s32 TrackLightsDegreesToAngle(f32 degrees) { return s32(degrees * kTrackLightsDegToAngle); }
 
 void TrackLightsInitOptics() {
-  s_lamps.clear();
+  s_numLamps = 0;
   s_caution = s_blink = 0;
   s_ticks = 0;
   const ptrack_t* t = PTrack_pHdr;
   if (!t) return;
-  s_lamps.reserve(t->lights.size());
   for (const PtkLight_t& rec : t->lights) {
+    if (s_numLamps >= kMaxLamps) break;
     Lamp l{};
     l.kind = rec.word[0];
     const f32 size72 = Word(rec, 18), size76 = Word(rec, 19);
@@ -93,7 +102,7 @@ void TrackLightsInitOptics() {
     if (l.effect) l.effect->vPos = pos;
     // Plain lamps keep the block's state: lit.
     SetOn(l, on);
-    s_lamps.push_back(l);
+    s_lampTable[s_numLamps++] = l;
   }
 }
 
@@ -106,8 +115,7 @@ void TrackLightsUnloadOptics() {
 
 void TrackLightsShutdownOptics() {
   TrackLightsUnloadOptics();
-  s_lamps.clear();
-  s_lamps.shrink_to_fit();
+  s_numLamps = 0;
   s_caution = s_blink = 0;
   s_ticks = 0;
 }

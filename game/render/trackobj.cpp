@@ -302,6 +302,8 @@ void LLTrackObjShutdown() {
   s_trk.size = 0;
   s_trk.bound = false;
   s_trk.model = {};
+  // No texture map may keep pointing at the textures about to go.
+  for (u32 i = 0; i < GX_MAX_TEXMAP; ++i) TMRenderBindTexture(i, nullptr, nullptr);
   TMTexLibUnload(&s_trk.texLib);
   s_trk.texLib = {};
   TMMaterialListFree(&s_trk.matList);

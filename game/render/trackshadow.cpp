@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/q7db/q7db_sql.h"
@@ -51,11 +50,15 @@ struct Shadows {
   u32 trackEntry = 0;
   void* trackRes = nullptr;
   TMTexLib_t quadLib{};
-  std::vector<TMTexture_t*> quadTex;
-  std::vector<TMClut_t*> quadClut;
-  std::vector<TMTexture_t*> curveTex;
-  std::vector<TMClut_t> curveClut;
-  std::vector<std::vector<u16>> curvePal;
+  // Texture slots (the chunk's counts are bytes); module storage, never the
+  // heap, so nothing outlives a heap that goes away between races.
+  u32 numQuadTex = 0, numCurveTex = 0;
+  TMTexture_t* quadTex[256] = {};
+  TMClut_t* quadClut[256] = {};
+  TMTexture_t* curveTex[256] = {};
+  TMClut_t curveClut[256] = {};
+  u8 curveHasPal[256] = {};
+  alignas(32) u16 curvePal[256][256] = {};
   // Height shear.
   alignas(32) u8 shearTexels[kShearW * kShearH * 2] = {};
   f32 shearGain = 0;
@@ -165,9 +168,10 @@ void LoadQuadTextures(const PtkShadowChunk_t* c) {
     TMModelResChunkHdr_t* hdr = nullptr;
     if (void* text = TMModelResGetChunk(h, TMChunkId("Text"), &hdr)) TMTexLibLoad(&s_sh.quadLib, text, hdr->Length);
   }
-  const u32 n = c->quadTexNames.size();
-  s_sh.quadTex.assign(n, nullptr);
-  s_sh.quadClut.assign(n, nullptr);
+  const u32 n = u32(std::min<size_t>(c->quadTexNames.size(), 256));
+  s_sh.numQuadTex = n;
+  std::fill_n(s_sh.quadTex, 256, nullptr);
+  std::fill_n(s_sh.quadClut, 256, nullptr);
   for (u32 i = 0; i < n; ++i) {
     TMTexture_t* t = TMTexLibGetTexture(&s_sh.quadLib, c->quadTexNames[i].data());
     if (!t) continue;
@@ -185,9 +189,9 @@ void LoadQuadTextures(const PtkShadowChunk_t* c) {
 
 void LoadCurveTextures(const PtkShadowChunk_t* c) {
   const u32 n = c->numCurveTex;
-  s_sh.curveTex.assign(n, nullptr);
-  s_sh.curveClut.assign(n, TMClut_t{});
-  s_sh.curvePal.assign(n, {});
+  s_sh.numCurveTex = n;
+  std::fill_n(s_sh.curveTex, 256, nullptr);
+  std::fill_n(s_sh.curveHasPal, 256, 0);
   for (u32 i = 0; i < n; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "%s%d", "FenceShadow_", int(i));
@@ -195,17 +199,18 @@ void LoadCurveTextures(const PtkShadowChunk_t* c) {
     if (!t) continue;  // the slot stays empty
     s_sh.curveTex[i] = t;
     if (const TMClut_t* src = LLTrackObjGetClut(name, 0); src && src->Type == TMCLUTTYPE_CLUT32_SPLIT) {
-      const u32 entries = std::min(src->Split.ClutRG16Obj.numEntries, src->Split.ClutBA16Obj.numEntries);
+      const u32 entries =
+          std::min<u32>({src->Split.ClutRG16Obj.numEntries, src->Split.ClutBA16Obj.numEntries, 256u});
       const auto* rg = static_cast<const u8*>(src->Split.ClutRG16Obj.lut);
       const auto* ba = static_cast<const u8*>(src->Split.ClutBA16Obj.lut);
-      std::vector<u16>& pal = s_sh.curvePal[i];
-      pal.resize(entries);
+      u16* pal = s_sh.curvePal[i];
       for (u32 e = 0; rg && ba && e < entries; ++e) {
         const u16 v = TrackShadowRgb5a3(u16(rg[2 * e] << 8 | rg[2 * e + 1]), u16(ba[2 * e] << 8 | ba[2 * e + 1]));
         const u8 be[2] = {u8(v >> 8), u8(v)};
         std::memcpy(&pal[e], be, 2);  // stored big-endian, as the graphics library reads it
       }
-      TMTextureClutNew(&s_sh.curveClut[i], pal.data(), GX_TL_RGB5A3, entries, entries * 2);
+      TMTextureClutNew(&s_sh.curveClut[i], pal, GX_TL_RGB5A3, entries, entries * 2);
+      s_sh.curveHasPal[i] = entries > 0;
     }
     for (const PtkShadowCurve_t& cv : c->curves) {
       if (cv.texture != i) continue;
@@ -245,11 +250,9 @@ void TrackShadowShutdown() {
   s_sh.emptyLib = {};
   s_sh.emptyTex = nullptr;
   s_sh.emptyClut = nullptr;
-  s_sh.quadTex.clear();
-  s_sh.quadClut.clear();
-  s_sh.curveTex.clear();
-  s_sh.curveClut.clear();
-  s_sh.curvePal.clear();
+  s_sh.numQuadTex = s_sh.numCurveTex = 0;
+  std::fill_n(s_sh.quadTex, 256, nullptr);
+  std::fill_n(s_sh.curveTex, 256, nullptr);
   if (s_sh.file) {
     if (s_sh.emptyRes) ResUnLoad(s_sh.file, kTrackShadowEmptyEntry);
     if (s_sh.trackRes) ResUnLoad(s_sh.file, s_sh.trackEntry);
@@ -260,10 +263,10 @@ void TrackShadowShutdown() {
 }
 
 TMTexture_t* TrackShadowGetQuadTexture(s32 i) {
-  return (i >= 0 && u32(i) < s_sh.quadTex.size()) ? s_sh.quadTex[i] : nullptr;
+  return (i >= 0 && u32(i) < s_sh.numQuadTex) ? s_sh.quadTex[i] : nullptr;
 }
 TMTexture_t* TrackShadowGetCurveTexture(s32 i) {
-  return (i >= 0 && u32(i) < s_sh.curveTex.size()) ? s_sh.curveTex[i] : nullptr;
+  return (i >= 0 && u32(i) < s_sh.numCurveTex) ? s_sh.curveTex[i] : nullptr;
 }
 TMTexture_t* TrackShadowGetEmptyTexture() { return s_sh.emptyTex; }
 
@@ -559,7 +562,7 @@ void LtkshadowMaterialBindQuadTex(TMMaterial_t* m, s32 index) {
 
 void LtkshadowMaterialBindCurveTex(TMMaterial_t* m, s32 index) {
   TMTexture_t* t = Chunk() ? TrackShadowGetCurveTexture(index) : nullptr;
-  if (t) BindState(m, 2, t, s_sh.curvePal[index].empty() ? nullptr : &s_sh.curveClut[index]);
+  if (t) BindState(m, 2, t, s_sh.curveHasPal[index] ? &s_sh.curveClut[index] : nullptr);
   else BindState(m, 2, s_sh.emptyTex, s_sh.emptyClut);
 }
 
