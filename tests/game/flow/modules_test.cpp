@@ -32,6 +32,7 @@
 #include "game/race/replay.h"
 #include "game/replay/racerecord.h"
 #include "game/replay/replayobserver.h"
+#include "game/world/car.h"
 #include "game/world/caranim.h"
 #include "game/world/track.h"
 #include "platform/dvd.h"
@@ -534,8 +535,8 @@ TEST_F(Modules, InGameUiPreloadsOneGroupMoreInAQuickRaceOrADemo) {
 }
 
 TEST_F(Modules, PitStallsNoCarUsesAreHiddenInRuns) {
-  // A generated track model in place of the race's: with no cars created no
-  // stall is used, so every pit prop goes and nothing else does.
+  // A generated track model in place of the race's: the props of every stall
+  // none of the racers uses go, and nothing else does.
   const bool ownMatrices = MatInit(1) == 0;
   if (ownMatrices) {
     ASSERT_EQ(MatNewStack(MAT_NUM_RESERVED_STACKS, 8), 0u);
@@ -562,8 +563,14 @@ TEST_F(Modules, PitStallsNoCarUsesAreHiddenInRuns) {
   _gmData.numRacers = 40;
   GameSetActiveSeries(0);
   runner.Start(&FMPitBnr);
+  bool used[44] = {};
+  for (s32 i = 0; i < GameGetNumRacers() && i < 44; ++i)
+    if (const s32 stall = CarGetPitStall(i); stall >= 0 && stall < 44) used[stall] = true;
   std::vector<bool> prop(before.size(), false);
-  for (u32 id = 0; id < trackgen::kRenderPropIds; ++id) prop[ids[id]] = true;
+  int hidden = 0;
+  for (u32 id = 0; id < trackgen::kRenderPropIds; ++id)
+    if (!used[id % 43]) prop[ids[id]] = true, ++hidden;
+  EXPECT_GT(hidden, 0);
   for (u32 i = 0; i < before.size(); ++i)
     EXPECT_EQ(h->pDef.get()[i].idxMatrixRef, prop[i] ? -2 : before[i]) << i;
   runner.Stop(&FMPitBnr);
