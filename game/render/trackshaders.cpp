@@ -91,6 +91,7 @@ u32 PassStages(StageT* st, u32 n) {
 }
 
 void ProgramNormal(u32 n) {
+  n = std::clamp<u32>(n, 1, 4);
   StageT st[16];
   GenT gens[4];
   for (u32 i = 0; i < n; ++i) gens[i] = MeshMtx(u8(i));
@@ -120,6 +121,7 @@ void ProgramNormal(u32 n) {
 }
 
 void ProgramRemap(u32 n) {
+  n = std::clamp<u32>(n, 1, 4);
   StageT st[16];
   GenT gens[6];
   for (u32 i = 0; i < n; ++i) gens[i] = MeshMtx(u8(i));
@@ -444,7 +446,8 @@ void TrackShShutdown() {
 void TrackShSetDynStretch(u32 viewport, f32 factor) {
   // Only four tiling values exist.
   if (viewport >= 4) return;
-  _TrackSh_TilingValue[viewport] = factor < 0.0f ? 2.0f : 2.0f + 30.0f * std::min(factor, 1.0f);
+  // A factor that is not a number rests like one below 0.
+  _TrackSh_TilingValue[viewport] = !(factor >= 0.0f) ? 2.0f : 2.0f + 30.0f * std::min(factor, 1.0f);
 }
 
 void TrackShRegisterEnvironmentTexture(TMTexture_t*, ...) {}

@@ -305,8 +305,10 @@ std::vector<u8> EncodePalette(const Palette& palette, u32 entries, u32 palStorag
     for (u32 i = 0; i < entries; ++i) {
       u8 c[4];
       colour(i, c);
-      out[i * 2] = c[0], out[i * 2 + 1] = c[1];
-      out[entries * 2 + i * 2] = c[2], out[entries * 2 + i * 2 + 1] = c[3];
+      // Two IA8 palettes: (G << 8) | R, then (A << 8) | B, so red and blue
+      // are the entries' intensities and green and alpha their alphas.
+      out[i * 2] = c[1], out[i * 2 + 1] = c[0];
+      out[entries * 2 + i * 2] = c[3], out[entries * 2 + i * 2 + 1] = c[2];
     }
   }
   return out;

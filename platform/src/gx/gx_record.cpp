@@ -51,7 +51,21 @@ void RecordingBackend::DrawPrimitive(const FragmentState& state, const Draw& dra
   }
   draws.push_back(std::move(r));
   // A long run without anyone reading the journal keeps only recent draws.
-  if (draws.size() > 100000) draws.erase(draws.begin(), draws.begin() + 50000);
+  if (draws.size() > 100000) {
+    draws.erase(draws.begin(), draws.begin() + 50000);
+    // States run in draw order: those before the first draw kept go too.
+    s32 first = -1;
+    for (const DrawRecord& d : draws)
+      if (d.iState >= 0) {
+        first = d.iState;
+        break;
+      }
+    if (first > 0) {
+      states.erase(states.begin(), states.begin() + first);
+      for (DrawRecord& d : draws)
+        if (d.iState >= 0) d.iState -= first;
+    }
+  }
   if (calls.size() > 200000) calls.erase(calls.begin(), calls.begin() + 100000);
 }
 

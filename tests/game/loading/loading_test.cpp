@@ -183,6 +183,8 @@ TEST(LoadingRun, TheBarMovesWhileTheDiscIsHeldAndStopsWithTheLoad) {
 
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/glib/glib_fixture.h"
+#include "Source/Common/tmrender/tmrender.h"
+#include "game/render/shaders.h"
 #include "game/audio/music.h"
 #include "platform/gx.h"
 #include "platform/mtx.h"
@@ -240,6 +242,40 @@ TEST_F(LoadingFrame, AFrameShowsWithoutClearingAndRestoresTheState) {
     EXPECT_EQ(Calls("GXSetZMode").back(), "GXSetZMode 1 3 1");
   }
   GlibSetClear(1);
+}
+
+// The quad is drawn with the registered "ComOnePassNL" (one stage, the
+// channel unlit from the vertex colour); the quad sets its stage's operation.
+TEST_F(LoadingFrame, TheQuadBindsTheRegisteredShader) {
+  TMRenderInit();
+  ShadersInit();
+  LLLoadingInit(nullptr);
+  Rec().recordStates = true;
+  Rec().ClearJournal();
+  LoadingPoly_t quad{};
+  const s32 pos[8] = {0, 0, 64, 0, 0, 48, 64, 48};
+  std::memcpy(quad.positions, pos, sizeof pos);
+  quad.colour[0] = quad.colour[3] = 255;
+  // The shader is current already, and whatever drew since changed the
+  // stages behind the renderer's back.
+  TMRenderBindShader(TMShaderLibGetShader("ComOnePassNL"));
+  GXSetNumTevStages(3);
+  GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE);
+  LLLoadingRenderBegin();
+  LLLoadingRenderPoly(&quad);
+  LLLoadingRenderEnd();
+  EXPECT_EQ(TMRender_State.pPixelShader, TMShaderLibGetShader("common/ComOnePassNL"));
+  ASSERT_FALSE(Rec().draws.empty());
+  const plat::gx::DrawState* st = Rec().StateOf(Rec().draws.size() - 1);
+  ASSERT_NE(st, nullptr);
+  EXPECT_EQ(st->frag.numTevStages, 1);
+  EXPECT_EQ(st->chan[0].matSrc, GX_SRC_VTX);
+  EXPECT_EQ(st->chan[0].enable, 0);
+  Rec().recordStates = false;
+  LLLoadingShutdown();
+  TMRenderReset();
+  ShadersShutdown();
+  TMRenderShutdown();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/render/raceloop.h"
 #include "platform/gx.h"
 #include "platform/gx_backend.h"
+#include "platform/interrupt.h"
 #include "platform/os.h"
 #include "platform/vi.h"
 
@@ -280,6 +281,31 @@ TEST_F(RaceFrame, VictoryLaneFrameDrawsItsSceneAndTheCarOnlyWhenVisible) {
   ASSERT_NE(at, j.end());
   EXPECT_EQ(std::vector<std::string>(at, at + 4), shown);
   AbsentClearAnswers();
+}
+
+TEST_F(RaceFrame, ALoadingScreenHoldsBackTheRaceFrameButNotTheVictoryLaneFrame) {
+  PlatSetClockMode(PlatClockMode::Virtual);
+  OSInit();
+  VIInit();
+  GlibInitBlock_t block{};
+  block.LLGlibInfo = {640, 448, 0, 0, 0, GLIB_RENDERMODE_480_INT_DF, 1, 0, {0, 0, 0, 0}, 0x100000};
+  ASSERT_EQ(GlibInit(&block), 0u);
+  Start(VPT_FULL, CAMTYPE_NEAR_CHASE, &cars_[0].car);
+  struct Case {
+    bool vicLane;
+    u8 flipOk;
+    bool shown;
+  };
+  const Case cases[] = {{false, 1, true}, {false, 0, false}, {true, 0, true}, {true, 1, true}};
+  for (const Case& c : cases) {
+    LoadingSetFlipOk(c.flipOk);
+    const auto j = Frame(c.vicLane ? RaceLoopVicLaneRender : RaceLoopRender);
+    // Finished and copied for the effects either way; shown only when allowed.
+    EXPECT_EQ(Only(j, "LLFrameBufferCopyFrame").size(), 1u);
+    EXPECT_EQ(GxCount("GXSetDrawDone"), 1u);
+    EXPECT_EQ(GxCount("GXCopyDisp") > 0, c.shown) << (c.vicLane ? "victory lane" : "race") << " flip " << int(c.flipOk);
+  }
+  GlibShutdown();
 }
 
 TEST_F(RaceFrame, ThirtyFramesASecondIsNeverHeld) {

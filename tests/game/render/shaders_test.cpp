@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -444,7 +445,8 @@ TEST_F(Shaders, DynamicStretchScalesTheSecondPassAboutItsMiddle) {
   struct Case {
     f32 factor, k;
   };
-  const Case cases[] = {{-1.0f, 2.0f}, {0.0f, 2.0f}, {0.5f, 17.0f}, {1.0f, 32.0f}, {3.0f, 32.0f}};
+  const Case cases[] = {{-1.0f, 2.0f}, {0.0f, 2.0f},  {0.5f, 17.0f},
+                       {1.0f, 32.0f}, {3.0f, 32.0f}, {std::numeric_limits<f32>::quiet_NaN(), 2.0f}};
   TMTexture_t* t0 = MakeTex(10);
   TMTexture_t* t1 = MakeTex(20);
   for (const Case& c : cases) {

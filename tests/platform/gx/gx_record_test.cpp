@@ -109,3 +109,42 @@ TEST(GxRecordClear, RowsKnownToBeOneColourStayTrueThroughAnyOrderOfClears) {
 }
 
 }  // namespace
+
+// The state kept per recorded draw: consecutive draws of one state share an
+// entry, a change adds one, and the oldest draws' states go with them when
+// a long run trims its draws.
+TEST(GxRecordStates, DrawsShareAStateUntilItChangesAndStayAlignedAfterTrimming) {
+  plat::gx::RecordingBackend rec;
+  rec.recordDraws = true;
+  rec.recordStates = true;
+  plat::gx::Vertex v[3] = {};
+  const plat::gx::Draw d{GX_TRIANGLES, 3, v};
+  plat::gx::FragmentState f{};
+  f.numTevStages = 2;
+  rec.DrawPrimitive(f, d);
+  rec.DrawPrimitive(f, d);
+  f.numTevStages = 3;
+  rec.DrawPrimitive(f, d);
+  ASSERT_EQ(rec.states.size(), 2u);
+  EXPECT_EQ(rec.StateOf(0), rec.StateOf(1));
+  EXPECT_EQ(rec.StateOf(0)->frag.numTevStages, 2);
+  EXPECT_EQ(rec.StateOf(2)->frag.numTevStages, 3);
+  EXPECT_EQ(rec.StateOf(3), nullptr);
+  rec.recordStates = false;
+  rec.DrawPrimitive(f, d);
+  EXPECT_EQ(rec.StateOf(3), nullptr);  // not kept
+  // A long run: the stage count tells each draw's block of a thousand.
+  rec.ClearJournal();
+  rec.recordStates = true;
+  for (u32 i = 0; i < 100001; ++i) {
+    f.numTevStages = u8(1 + (i / 1000) % 16);
+    rec.DrawPrimitive(f, d);
+  }
+  ASSERT_EQ(rec.draws.size(), 50001u);
+  for (size_t k : {size_t(0), size_t(999), size_t(25000), size_t(50000)}) {
+    const u32 i = u32(k + 50000);
+    ASSERT_NE(rec.StateOf(k), nullptr) << k;
+    EXPECT_EQ(rec.StateOf(k)->frag.numTevStages, 1 + (i / 1000) % 16) << k;
+  }
+  EXPECT_LE(rec.states.size(), 52u);
+}

@@ -117,10 +117,11 @@ TEST(TexFile, PalettedTexturesAndPaletteForms) {
   EXPECT_EQ(texfile::EncodePalette(pal, 256, 6).size(), 1024u);
   const Bytes split = texfile::EncodePalette({0x11223344u}, 16, 4);
   ASSERT_EQ(split.size(), 64u);
-  EXPECT_EQ(split[0], 0x11);
-  EXPECT_EQ(split[1], 0x22);
-  EXPECT_EQ(split[32], 0x33);
-  EXPECT_EQ(split[33], 0x44);
+  // IA8 entries, alpha byte first: (G << 8) | R, then (A << 8) | B.
+  EXPECT_EQ(split[0], 0x22);
+  EXPECT_EQ(split[1], 0x11);
+  EXPECT_EQ(split[32], 0x44);
+  EXPECT_EQ(split[33], 0x33);
 }
 
 TEST(TexFile, MipChainsAndFileErrors) {
