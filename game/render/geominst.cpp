@@ -95,6 +95,11 @@ f32 NoClipDistance(const TMClipBBox_t& b) {
   return z * s_clip.proj.m[14];
 }
 
+void ProcessRegion(s32 index, bool clip);
+// A region tested against the view, and one known to lie wholly inside it.
+void _GeomInstClipProcessSubRegion(s32 index) { ProcessRegion(index, true); }
+void _GeomInstNoClipProcessSubRegion(s32 index) { ProcessRegion(index, false); }
+
 void ProcessRegion(s32 index, bool clip) {
   TMInstanceRegionHeader_t* rh = s_clip.regions;
   if (index < 0 || index >= rh->nRegions || --s_clip.budget < 0) return;
@@ -110,7 +115,8 @@ void ProcessRegion(s32 index, bool clip) {
   for (s32 j = region->nRefs - 1; j >= 0; --j) {
     const TMJunction_t& jn = region->Junction[j];
     if (jn.iEndLodRefs == -1) {
-      ProcessRegion(jn.iBeginLodRefs, clip);
+      if (clip) _GeomInstClipProcessSubRegion(jn.iBeginLodRefs);
+      else _GeomInstNoClipProcessSubRegion(jn.iBeginLodRefs);
       continue;
     }
     if (jn.iEndLodRefs < 0 || jn.iEndLodRefs >= rh->nLODS || !rh->pLODRefs) continue;
@@ -214,7 +220,7 @@ void GeomInstClipViewport(TMModel_T* model, u32 /*vpt*/) {
   s_clip.inst = h;
   s_clip.regions = rh;
   s_clip.budget = rh->nRegions;
-  ProcessRegion(0, true);
+  _GeomInstClipProcessSubRegion(0);
   s_clip.inst = nullptr;
   s_clip.regions = nullptr;
 }
