@@ -343,18 +343,18 @@ struct Builder {
     const u32 tyres = fadePiece(BoxMesh(1.2, 1.2, 3.0, Rgba(30, 30, 30, 255)), 3, kMpDvbtBf, 300, 500);
     const u32 sign = fadePiece(BoxMesh(0.3, 0.3, 9.0, Rgba(240, 200, 40, 255)), 2, kMpBt, 300, 500);
     const double uFence = g.U(-(hw + 4.5));
-    for (double s = 20; s < g.L - 10; s += 40)
+    for (double s = 20; s < g.L - 10; s += 80)
       insts.push_back({post, g.Point(s, uFence), 0, GroupOf(s), 0x1, -1});
     for (double s = 100; s < g.L - 50; s += 200)
       insts.push_back({pole, g.Point(s, g.U(-(hw + 6))), 0, GroupOf(s), 0x7, -1});
     // Seats in rows up the stands.
-    for (double s = -640; s < 640; s += 20) {
+    for (double s = -640; s < 640; s += 40) {
       const double st = g.Wrap(s);
       if (std::fabs(g.Delta(st, 0)) >= 700) continue;
-      for (int row = 0; row < 6; ++row) {
-        const double u = g.U(-(hw + 16 + row * 9));
+      for (int row = 0; row < 4; ++row) {
+        const double u = g.U(-(hw + 16 + row * 13));
         V3 at = g.Point(st, u);
-        at.z += 3 + row * 6 + rng.Unit() * 0.2;
+        at.z += 3 + row * 9 + rng.Unit() * 0.2;
         insts.push_back({seat, at, std::atan2(g.Tangent(st).y, g.Tangent(st).x), GroupOf(st), 0x1, -1});
       }
     }
