@@ -54,8 +54,8 @@ max_len() {
     fuzz_resfile) echo 16384 ;;
     fuzz_cameras_dat | fuzz_dmgcfg | fuzz_sndstream | fuzz_vmvc | fuzz_vmv_script) echo 32768 ;;
     fuzz_aemsbank | fuzz_gcmp_huff | fuzz_gcmp_lzh | fuzz_gcmp_lzm | fuzz_qdb_image | fuzz_xadec) echo 65536 ;;
-    fuzz_cardimage | fuzz_gcmp_none | fuzz_gcmp_rle | fuzz_tmodel) echo 131072 ;;
-    fuzz_aispeeds) echo 262144 ;;
+    fuzz_cardimage | fuzz_gcmp_none | fuzz_gcmp_rle | fuzz_tmodel | fuzz_tk_rend) echo 131072 ;;
+    fuzz_aispeeds | fuzz_track_shadow) echo 262144 ;;
     *) echo 16384 ;;
   esac
 }

@@ -19,11 +19,6 @@ constexpr AbsentCallT kAiCalls[] = {
 };
 AbsentTableC g_ai(6, "AI drivers", "game/race", kAiCalls);
 
-constexpr AbsentCallT kRenderCalls[] = {
-    {"TrackLightsSetCaution", ABSENT_FREE, "TrackLights"},
-};
-AbsentTableC g_render(8, "Race presentation", "game/render", kRenderCalls);
-
 constexpr AbsentCallT kModeCalls[] = {
     {"ScenarioDefGetIsCautionEventPending", ABSENT_FREE, "Scenario"},
     {"ScenarioDefSetIsCautionEventPending", ABSENT_FREE, "Scenario"},
@@ -42,8 +37,6 @@ u32 Log(AbsentTableC& table, const char* name, int a, int b, f32 value = 0.0f) {
 }  // namespace
 
 void AICarClearLeftSections(Car_t* car) { Log(g_ai, "AICarClearLeftSections", Idx(car), 0); }
-
-void TrackLightsSetCaution(u8 on) { Log(g_render, "TrackLightsSetCaution", on, 0); }
 
 u8 ScenarioDefGetIsCautionEventPending() { return u8(g_modes.Call("ScenarioDefGetIsCautionEventPending")); }
 void ScenarioDefSetIsCautionEventPending(u8 on) { Log(g_modes, "ScenarioDefSetIsCautionEventPending", on, 0); }

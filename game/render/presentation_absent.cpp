@@ -67,10 +67,10 @@ constexpr AbsentCallT kCalls[] = {
     {"PitActionStopCurrent", ABSENT_FREE, "PitAction"},
     {"PitBnrPatch", ABSENT_FREE, "PitBnr"},
     {"PitBnrSetupCustomBanners", ABSENT_FREE, "PitBnr"},
-    {"LLTrackObj_TurnOnPits_Range", ABSENT_FREE, "PitBnr"},
-    {"LLTrackObj_TurnOffPits_Range", ABSENT_FREE, "PitBnr"},
-    {"TrackObjInit", ABSENT_INIT, "TrackObj"},
-    {"TrackObjShutdown", ABSENT_SHUTDOWN, "TrackObj"},
+    {"PitBnrInit", ABSENT_FREE, "PitBnr"},
+    {"PitBnrLoadBanners", ABSENT_FREE, "PitBnr"},
+    {"PitBnrUnloadBanners", ABSENT_FREE, "PitBnr"},
+    {"LLFogInit", ABSENT_FREE, "Fog"},
     {"PollInit", ABSENT_INIT, "Poll"},
     {"PollShutdown", ABSENT_SHUTDOWN, "Poll"},
     {"OpticsInit", ABSENT_INIT, "Optics"},
@@ -81,8 +81,6 @@ constexpr AbsentCallT kCalls[] = {
     {"SkyObjDelObjType", ABSENT_SHUTDOWN, "SkyObj"},
     {"PaceLightsInit", ABSENT_INIT, "PaceLights"},
     {"PaceLightsShutdown", ABSENT_SHUTDOWN, "PaceLights"},
-    {"TrackLightsInitOptics", ABSENT_INIT, "TrackLights"},
-    {"TrackLightsShutdownOptics", ABSENT_SHUTDOWN, "TrackLights"},
     {"LLTracklightInstallTextures", ABSENT_INIT, "TrackLightTex"},
     {"LLTracklightUninstallTextures", ABSENT_SHUTDOWN, "TrackLightTex"},
     {"ScoringTowerInit", ABSENT_INIT, "ScoringTower"},
@@ -95,18 +93,14 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneShutdown", ABSENT_SHUTDOWN, "VictoryLane"},
     {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
     {"IBLSetEnable", ABSENT_FREE, "IBLLine"},
-    {"TrackShadowInfoInit", ABSENT_FREE, "TrackShadow"},
     {"SkidUpdate", ABSENT_FREE, "Skid"},
     {"ScuffUpdate", ABSENT_FREE, "Scuff"},
     {"ParticlesUpdateAll", ABSENT_FREE, "Particles"},
     {"SparksGenerateRandomEffects", ABSENT_FREE, "Sparks"},
     {"FlameTrailUpdate", ABSENT_FREE, "FlameTrail"},
     {"ParticleLimitsProcess", ABSENT_FREE, "ParticleLimits"},
-    {"TrackLightsCautionBlink", ABSENT_FREE, "TrackLights"},
     {"ScoringTowerProcess", ABSENT_FREE, "ScoringTower"},
     {"SimpleObjUpdate", ABSENT_FREE, "SimpleObj"},
-    {"TrkObjDynStretchUpdate", ABSENT_FREE, "TrackObj"},
-    {"TrackShadowCarUpdate", ABSENT_FREE, "TrackShadow"},
     {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
     {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
     {"VLAnimProcess", ABSENT_FREE, "VictoryLane"},
@@ -174,10 +168,6 @@ void PitActionEnable(u8) { g_absent.Call("PitActionEnable"); }
 void PitActionStopCurrent(u8) { g_absent.Call("PitActionStopCurrent"); }
 void PitBnrPatch() { g_absent.Call("PitBnrPatch"); }
 void PitBnrSetupCustomBanners() { g_absent.Call("PitBnrSetupCustomBanners"); }
-void LLTrackObj_TurnOnPits_Range(s32, s32) { g_absent.Call("LLTrackObj_TurnOnPits_Range"); }
-void LLTrackObj_TurnOffPits_Range(s32, s32) { g_absent.Call("LLTrackObj_TurnOffPits_Range"); }
-void TrackObjInit() { g_absent.Call("TrackObjInit"); }
-void TrackObjShutdown() { g_absent.Call("TrackObjShutdown"); }
 void PollInit() { g_absent.Call("PollInit"); }
 void PollShutdown() { g_absent.Call("PollShutdown"); }
 void OpticsInit(s32) { g_absent.Call("OpticsInit"); }
@@ -188,8 +178,6 @@ void SkyObjAddObjType() { g_absent.Call("SkyObjAddObjType"); }
 void SkyObjDelObjType() { g_absent.Call("SkyObjDelObjType"); }
 void PaceLightsInit() { g_absent.Call("PaceLightsInit"); }
 void PaceLightsShutdown() { g_absent.Call("PaceLightsShutdown"); }
-void TrackLightsInitOptics() { g_absent.Call("TrackLightsInitOptics"); }
-void TrackLightsShutdownOptics() { g_absent.Call("TrackLightsShutdownOptics"); }
 void LLTracklightInstallTextures() { g_absent.Call("LLTracklightInstallTextures"); }
 void LLTracklightUninstallTextures() { g_absent.Call("LLTracklightUninstallTextures"); }
 void ScoringTowerInit() { g_absent.Call("ScoringTowerInit"); }
@@ -202,18 +190,14 @@ void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }
 void VictoryLaneShutdown() { g_absent.Call("VictoryLaneShutdown"); }
 u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0))); }
 void IBLSetEnable(s32, u8) { g_absent.Call("IBLSetEnable"); }
-void TrackShadowInfoInit(TrackShadowInfo_t*) { g_absent.Call("TrackShadowInfoInit"); }
 void SkidUpdate() { g_absent.Call("SkidUpdate"); }
 void ScuffUpdate() { g_absent.Call("ScuffUpdate"); }
 void ParticlesUpdateAll(u32) { g_absent.Call("ParticlesUpdateAll"); }
 void SparksGenerateRandomEffects() { g_absent.Call("SparksGenerateRandomEffects"); }
 void FlameTrailUpdate(u32) { g_absent.Call("FlameTrailUpdate"); }
 void ParticleLimitsProcess() { g_absent.Call("ParticleLimitsProcess"); }
-void TrackLightsCautionBlink(u32) { g_absent.Call("TrackLightsCautionBlink"); }
 void ScoringTowerProcess() { g_absent.Call("ScoringTowerProcess"); }
 void SimpleObjUpdate(u32) { g_absent.Call("SimpleObjUpdate"); }
-void TrkObjDynStretchUpdate() { g_absent.Call("TrkObjDynStretchUpdate"); }
-void TrackShadowCarUpdate() { g_absent.Call("TrackShadowCarUpdate"); }
 Car_t* VictoryLaneGetWinningCar() {
   g_absent.Call("VictoryLaneGetWinningCar");
   return nullptr;
@@ -225,3 +209,7 @@ void HandleRaceEventSkid(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventSkid")
 void HandleRaceEventScuff(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventScuff"); }
 void HandleRaceEventCarParticles(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCarParticles"); }
 void ScoringTowerSetUpdateFlag() { g_absent.Call("ScoringTowerSetUpdateFlag"); }
+void PitBnrInit() { g_absent.Call("PitBnrInit"); }
+void PitBnrLoadBanners() { g_absent.Call("PitBnrLoadBanners"); }
+void PitBnrUnloadBanners() { g_absent.Call("PitBnrUnloadBanners"); }
+u32 LLFogInit(u32) { return g_absent.Call("LLFogInit"); }

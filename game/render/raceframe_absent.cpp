@@ -18,24 +18,14 @@ constexpr AbsentCallT kCalls[] = {
     {"CarSdwDrawAll", ABSENT_FREE, "CarSdw"},
     {"DMSdwRender", ABSENT_FREE, "DMSdw"},
     {"CarLightsC::Update", ABSENT_FREE, "CarLights"},
-    {"LLTrackObjGetFadeDistScale", ABSENT_FREE, "TrackObj"},
-    {"LLTrackObjProcessVpt", ABSENT_FREE, "TrackObj"},
-    {"LLTrackObjRenderBegin", ABSENT_FREE, "TrackObj"},
-    {"LLTrackObjRenderSurface", ABSENT_FREE, "TrackObj"},
-    {"LLTrackObjRenderSurfaceZBias", ABSENT_FREE, "TrackObj"},
-    {"LLTrackObjRenderObjects", ABSENT_FREE, "TrackObj"},
-    {"LLTrackObjRenderAlpha", ABSENT_FREE, "TrackObj"},
-    {"LLTrackObjRenderEnd", ABSENT_FREE, "TrackObj"},
     {"LLSkyObjDrawVpt", ABSENT_FREE, "Sky"},
     {"LLFogEnable", ABSENT_FREE, "Sky"},
-    {"GeomInstRenderBindFadeDistScales", ABSENT_FREE, "GeomInst"},
     {"LLSimpleObjClipUpdate", ABSENT_FREE, "SimpleObj"},
     {"LLSimpleObjRenderAll", ABSENT_FREE, "SimpleObj"},
     {"LLScoringTowerRender", ABSENT_FREE, "ScoringTower"},
     {"LLTracklightRender", ABSENT_FREE, "TrackLights"},
     {"VictoryLaneDraw", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneIsCarVisible", ABSENT_FREE, "VictoryLane"},
-    {"LightBind", ABSENT_FREE, "Light"},
     {"LLSkidRenderMarks", ABSENT_FREE, "Marks"},
     {"LLScuffRenderMarks", ABSENT_FREE, "Marks"},
     {"IBLRender", ABSENT_FREE, "IBL"},
@@ -65,11 +55,6 @@ void CallUS(const char* name, u32 a, s32 b) {
 }
 }  // namespace
 
-// The light sets' defaults until the lights are built.
-LightParms_t Light_CurParms[2] = {
-    {{0, 0, -1}, {0, 0, -1}, {60, 60, 70, 0}, {140, 140, 120, 255}, {210, 205, 180, 255}, 150.0f},
-    {{0, 0, -1}, {0, 0, -1}, {60, 60, 70, 0}, {140, 140, 120, 255}, {210, 205, 180, 255}, 150.0f},
-};
 
 void CarSdwDrawAll() { g_absent.Call("CarSdwDrawAll"); }
 void DMSdwRender() { g_absent.Call("DMSdwRender"); }
@@ -79,33 +64,14 @@ CarLightsC& CarLightsC::Instance() {
 }
 void CarLightsC::Update() { g_absent.Call("CarLightsC::Update"); }
 
-f32 LLTrackObjGetFadeDistScale(u32 kind) {
-  CallU("LLTrackObjGetFadeDistScale", kind);
-  return 1.0f;
-}
-void LLTrackObjProcessVpt(u32 vpt) { CallU("LLTrackObjProcessVpt", vpt); }
-void LLTrackObjRenderBegin() { g_absent.Call("LLTrackObjRenderBegin"); }
-void LLTrackObjRenderSurface() { g_absent.Call("LLTrackObjRenderSurface"); }
-void LLTrackObjRenderSurfaceZBias() { g_absent.Call("LLTrackObjRenderSurfaceZBias"); }
-void LLTrackObjRenderObjects() { g_absent.Call("LLTrackObjRenderObjects"); }
-void LLTrackObjRenderAlpha() { g_absent.Call("LLTrackObjRenderAlpha"); }
-void LLTrackObjRenderEnd() { g_absent.Call("LLTrackObjRenderEnd"); }
 void LLSkyObjDrawVpt(u32 vpt) { CallU("LLSkyObjDrawVpt", vpt); }
 void LLFogEnable(u8 on) { CallU("LLFogEnable", on); }
-void GeomInstRenderBindFadeDistScales(f32* pScales, u32 count) {
-  CallU("GeomInstRenderBindFadeDistScales", pScales ? count : 0);
-}
 void LLSimpleObjClipUpdate() { g_absent.Call("LLSimpleObjClipUpdate"); }
 void LLSimpleObjRenderAll() { g_absent.Call("LLSimpleObjRenderAll"); }
 void LLScoringTowerRender() { g_absent.Call("LLScoringTowerRender"); }
 void LLTracklightRender() { g_absent.Call("LLTracklightRender"); }
 void VictoryLaneDraw() { g_absent.Call("VictoryLaneDraw"); }
 u8 VictoryLaneIsCarVisible() { return u8(g_absent.Call("VictoryLaneIsCarVisible")); }
-void LightBind(f32 power) {
-  char arg[24];
-  std::snprintf(arg, sizeof arg, "%.1f", double(power));
-  g_absent.CallArg("LightBind", arg);
-}
 
 void LLSkidRenderMarks() { g_absent.Call("LLSkidRenderMarks"); }
 void LLScuffRenderMarks() { g_absent.Call("LLScuffRenderMarks"); }

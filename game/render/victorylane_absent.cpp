@@ -10,7 +10,6 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneProcess", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneEndCreditsProcess", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneCleanup", ABSENT_FREE, "VictoryLane"},
-    {"TrkObjSetDynStretch", ABSENT_FREE, "TrkObj"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 
@@ -24,4 +23,3 @@ void CallStage(const char* call, s32 stage) {
 void VictoryLaneProcess(s32 stage) { CallStage("VictoryLaneProcess", stage); }
 void VictoryLaneEndCreditsProcess(s32 stage) { CallStage("VictoryLaneEndCreditsProcess", stage); }
 void VictoryLaneCleanup() { g_absent.Call("VictoryLaneCleanup"); }
-void TrkObjSetDynStretch(u8) { g_absent.Call("TrkObjSetDynStretch"); }

@@ -8,6 +8,7 @@
 // checked against the entry before use. A bad blob is refused, never read
 // past its end.
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
@@ -154,9 +155,22 @@ struct PtkShadowCurve_t {
   s16 startLap, endLap;  // lap fractions in units of 1/32768
 };
 
+// A shadow quad's frame on the ground: u and v axes, shear factors, origin
+// (x, y each), its quad texture and the two bytes behind it.
+struct PtkShadowQuad_t {
+  Vec2_t u;
+  f32 shear[2];
+  Vec2_t v;
+  Vec2_t origin;
+  u8 texture;
+  u8 byte49, byte50;
+};
+
 struct PtkShadowChunk_t {
   u8 numCurves;
+  u8 numCurveTex;
   u8 numQuads;
+  u8 numQuadTex;
   u32 offset[7];  // from the blob start, 0 none
   // Decoded from the words at 4, 12, 16 and 20; an array whose word is 0 is
   // empty. Each array holds exactly what the curves name.
@@ -164,6 +178,11 @@ struct PtkShadowChunk_t {
   std::vector<Vec4_t> coeff;
   std::vector<f32> cumLen;
   std::vector<f32> poly;
+  // The control points the curves reach (word 8), the quads (word 24) and
+  // the quad texture names (word 28, 16 characters each, ended within).
+  std::vector<Vec3_t> cvs;
+  std::vector<PtkShadowQuad_t> quads;
+  std::vector<std::array<char, 16>> quadTexNames;
 };
 
 // One adjacency record per ground triangle (plus one spare).

@@ -101,6 +101,40 @@ void ParseShadowCurves(const Reader& r, const u8* data, u32 size, PtkShadowChunk
   for (u32 i = 0; i < c.cumLen.size(); ++i) c.cumLen[i] = r.F32(c.offset[3] + 4 * i);
   c.poly.resize(span(c.offset[4], needPoly, 4));
   for (u32 i = 0; i < c.poly.size(); ++i) c.poly[i] = r.F32(c.offset[4] + 4 * i);
+  u64 needCV = 0;
+  for (const PtkShadowCurve_t& v : c.curves)
+    if (v.numSegs) needCV = std::max<u64>(needCV, u64(v.firstCV) + v.numCVs);
+  c.cvs.resize(span(c.offset[1], needCV, 12));
+  for (u32 i = 0; i < c.cvs.size(); ++i) c.cvs[i] = V3(r, c.offset[1] + 12 * i);
+}
+
+// Shadow quads (52 bytes) and quad texture names (16 characters).
+void ParseShadowQuads(const Reader& r, const u8* data, u32 size, PtkShadowChunk_t& c) {
+  constexpr u32 kQuadSize = 52, kNameSize = 16;
+  if (c.numQuads && c.offset[5]) {
+    if (u64(c.offset[5]) + u64(c.numQuads) * kQuadSize > size) Reader::Fail("shadow quads run past the entry");
+    c.quads.resize(c.numQuads);
+    for (u32 i = 0; i < c.numQuads; ++i) {
+      const u32 o = c.offset[5] + i * kQuadSize;
+      PtkShadowQuad_t& q = c.quads[i];
+      q.u = {r.F32(o), r.F32(o + 4)};
+      q.shear[0] = r.F32(o + 8);
+      q.shear[1] = r.F32(o + 12);
+      q.v = {r.F32(o + 16), r.F32(o + 20)};
+      q.origin = {r.F32(o + 32), r.F32(o + 36)};
+      q.texture = data[o + 48];
+      q.byte49 = data[o + 49];
+      q.byte50 = data[o + 50];
+    }
+  }
+  if (c.numQuadTex && c.offset[6]) {
+    if (u64(c.offset[6]) + u64(c.numQuadTex) * kNameSize > size) Reader::Fail("shadow quad names run past the entry");
+    c.quadTexNames.resize(c.numQuadTex);
+    for (u32 i = 0; i < c.numQuadTex; ++i) {
+      std::memcpy(c.quadTexNames[i].data(), data + c.offset[6] + i * kNameSize, kNameSize);
+      c.quadTexNames[i][kNameSize - 1] = 0;
+    }
+  }
 }
 
 void Parse(const u8* data, u32 size, ptrack_t& m) {
@@ -342,12 +376,15 @@ void Parse(const u8* data, u32 size, ptrack_t& m) {
     if (m.shadowOffset < PTK_HEADER_SIZE || (m.shadowOffset & 3) || u64(m.shadowOffset) + 32 > size)
       Reader::Fail("shadow chunk outside the entry");
     m.shadow.numCurves = byte(m.shadowOffset);
+    m.shadow.numCurveTex = byte(m.shadowOffset + 1);
     m.shadow.numQuads = byte(m.shadowOffset + 2);
+    m.shadow.numQuadTex = byte(m.shadowOffset + 3);
     for (u32 k = 0; k < 7; ++k) {
       m.shadow.offset[k] = r.U32(m.shadowOffset + 4 + 4 * k);
       if (m.shadow.offset[k] >= size) Reader::Fail("shadow chunk word outside the entry");
     }
     ParseShadowCurves(r, data, size, m.shadow);
+    ParseShadowQuads(r, data, size, m.shadow);
   }
 
   // Start positions last: their locations name slices and lists.

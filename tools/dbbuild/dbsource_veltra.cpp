@@ -3673,9 +3673,21 @@ col DAPA float 32
 col CRPT int 32
 col XOCH float 32
 col ZOCH float 32
-row 0 0 0 "Oval Park" 0.599997997 0 0 0 1 0 0 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 120.0 80.0
-row 1 1 1 "Capital Superspeedway" 2.50763535 0 0 0 1 0 1 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 220.0 140.0
-row 2 2 2 "Mountain Road" 2.00042248 1 0 0 1 0 0 0 2 1.0 44 0 0.0 0.0 0 0 3 0 0 3.0 3.0 2.0 6.25 -1 150.0 100.0
+col XDIR uint 32
+col RCPS uint 8
+col GCPS uint 8
+col BCPS uint 8
+col LCSS float 32
+col WPPS float 32
+col NLBS float 32
+col HCRS float 32
+col THSS float 32
+col GLFS uint 8
+col CSFS float 32
+col XDSS uint 32
+row 0 0 0 "Oval Park" 0.599997997 0 0 1 1 0 0 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 120.0 80.0 0 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 0
+row 1 1 1 "Capital Superspeedway" 2.50763535 0 0 0 1 0 1 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 220.0 140.0 1 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 1
+row 2 2 2 "Mountain Road" 2.00042248 1 0 0 1 0 0 0 2 1.0 44 0 0.0 0.0 0 0 3 0 0 3.0 3.0 2.0 6.25 -1 150.0 100.0 2 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 2
 index XTRD unique DIRT
 table GSQD 32             # expected lap time by physical track and series
 col DHPT uint 8

@@ -70,11 +70,34 @@ Parms ForType(u32 index) {
 }
 }  // namespace
 
+// The track's environment maps: a sky-and-ground gradient by day (54) and
+// at night (55), one palette texture each.
+static bool EnvMap(bool night, std::vector<u8>* out, std::string* error) {
+  texfile::Texture t;
+  t.Name = night ? "EnvNight" : "EnvDay";
+  t.Pixels.Width = t.Pixels.Height = 32;
+  t.Pixels.Rgba.resize(32 * 32 * 4);
+  for (u32 y = 0; y < 32; ++y)
+    for (u32 x = 0; x < 32; ++x) {
+      u8* p = &t.Pixels.Rgba[(y * 32 + x) * 4];
+      const bool sky = y < 18;
+      const u32 k = sky ? 18 - y : y - 18;
+      if (night) p[0] = u8(10 + k), p[1] = u8(12 + k), p[2] = u8(30 + 2 * k);
+      else if (sky) p[0] = u8(120 + 4 * k), p[1] = u8(160 + 3 * k), p[2] = u8(230);
+      else p[0] = u8(90 + 2 * k), p[1] = u8(100 + 2 * k), p[2] = u8(80 + k);
+      p[3] = 255;
+    }
+  t.Format = 9;
+  t.PalFormat = 2;
+  return texfile::BuildMaterialFile({t}, {}, out, error);
+}
+
 bool WriteEffectDat(const std::string& dir, std::string* error) {
-  std::vector<resfile::Entry> e(34);
+  std::vector<resfile::Entry> e(56);
   for (u32 i = 0; i < e.size(); ++i) e[i].Label = "effect" + std::to_string(i);
   for (u32 i = 0; i < 26; ++i) e[i].Data = Build(ForType(i));
   for (u32 t = 0; t < 7; ++t) e[kTexIndex[t]].Data = BuildAnimTex(kTextures[t], true, 16, 4, 4, Sheet(t));
+  if (!EnvMap(false, &e[54].Data, error) || !EnvMap(true, &e[55].Data, error)) return false;
   std::vector<u8> img;
   resfile::Options opt;
   opt.HashType = 0;  // read by index only

@@ -2,6 +2,7 @@
 //   trackgen [parameters] PHYS SPEEDS   one track's tk_phys and ai_spds entries
 //   trackgen --disc DIR                  the sample tracks' disc files
 //   trackgen --db                        the sample tracks' database block
+//   trackgen --render-seeds DIR          render and shadow fuzz seeds
 //   trackgen --seeds DIR                 the loader's fuzz seeds
 //   trackgen --print FILE [N] [--full]   lists entry N of a resource file
 //                                        (or a bare entry) and its checks
@@ -22,7 +23,7 @@
 #include "trackgen/trackgen.h"
 
 namespace {
-constexpr char kUsage[] = "usage: trackgen [parameters] PHYS SPEEDS | --disc DIR | --db | --seeds DIR | --print FILE [N] [--full] | --cameras FILE [N] | --camera-seeds DIR\n";
+constexpr char kUsage[] = "usage: trackgen [parameters] PHYS SPEEDS | --disc DIR | --db | --seeds DIR | --render-seeds DIR | --print FILE [N] [--full] | --cameras FILE [N] | --camera-seeds DIR\n";
 // A whole decimal number, possibly signed or fractional; false otherwise.
 bool Number(const char* text, double* out) {
   char* end = nullptr;
@@ -91,6 +92,15 @@ int Run(int argc, char** argv) {
     if (!cli::MakeFolders(dir, &error) || !resfile::WriteFile(dir + "/seed_0", entry) ||
         !resfile::WriteFile(dir + "/seed_1", file))
       return cli::Fail(error.empty() ? "cannot write the seeds under " + dir : error);
+    return 0;
+  }
+  if (first == "--render-seeds") {
+    if (argc != 3) return cli::Refuse();
+    const std::string dir = argv[2];
+    std::string error;
+    if (!cli::MakeFolders(dir + "/fuzz_tk_rend", &error) || !cli::MakeFolders(dir + "/fuzz_track_shadow", &error) ||
+        !trackgen::WriteRenderSeeds(dir))
+      return cli::Fail(error.empty() ? "cannot write the render seeds under " + dir : error);
     return 0;
   }
   if (first == "--seeds") {

@@ -13,6 +13,7 @@
 #include "game/world/ptrack.h"
 #include "platform/byteorder.h"
 #include "trackgen/trackgen_local.h"
+#include "trackgen/trackgen_render.h"
 
 namespace trackgen {
 namespace {
@@ -835,7 +836,10 @@ bool Generate(const Params& p, Track* out, std::string* error) {
   ptrack_t m;
   Track t;
   if (!BuildModel(p, &m, &t.speeds, &t, error)) return false;
+  AddLamps(p, &m);
+  AddShadowChunk(p, &m);
   t.phys = PtkSerialiseBlob(m);
+  if (!BuildRenderEntry(p, &t.render, error) || !BuildShadowEntry(p, &t.shadow, error)) return false;
   t.cameras = CameraEntry(PlaceCameras(p));
   *out = std::move(t);
   return true;

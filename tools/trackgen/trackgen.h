@@ -84,6 +84,8 @@ struct Params {
   // the helicopter's side distance and height ('KCRT' 'XOCH', 'ZOCH').
   u32 cameraSeed = 0;
   double heliSide = 150.0, heliHeight = 100.0;
+  // A night race ('KCRT' 'TINT'): darker lights and volumetric pole lamps.
+  bool night = false;
 };
 
 struct Track {
@@ -91,6 +93,8 @@ struct Track {
   std::vector<u8> phys;    // the tk_phys.dat entry
   std::vector<u8> speeds;  // the ai_spds.dat entry
   std::vector<u8> cameras;  // the cameras.dat entry
+  std::vector<u8> render;   // the tk_rend.dat entry
+  std::vector<u8> shadow;   // the track's tk_shad.dat entry
   double refLengthFt = 0;  // reference line (0, 0)
   double lapTimeSec = 0;   // fast line 0 at its recorded speeds
   u32 slices = 0, triangles = 0, quads = 0, lines = 0;
@@ -112,7 +116,8 @@ bool SelfCheck(const Track& t, std::string* error);
 std::vector<Params> SampleTracks();
 // The database source block of the given tracks' tables.
 std::string DbSource(const std::vector<Track>& tracks);
-// Writes tk_phys.dat, ai_spds.dat and cameras.dat for the tracks into Dir.
+// Writes tk_phys.dat, ai_spds.dat, cameras.dat, tk_rend.dat and tk_shad.dat
+// for the tracks into Dir.
 bool WriteDiscFiles(const std::string& dir, const std::vector<Track>& tracks, std::string* error);
 // A readable listing of a tk_phys.dat entry (counts, slices, lines, start
 // positions); the loader's refusal when it is bad.
@@ -133,5 +138,8 @@ std::string DescribeCameras(const std::vector<u8>& entry, u32 segments);
 std::vector<u8> TinyBlob(bool withShadow);
 // Writes the loader's fuzz seeds into Dir (seed_0, seed_1).
 bool WriteSeeds(const std::string& dir);
+// Writes the render and shadow fuzz seeds into Dir/fuzz_tk_rend/ and
+// Dir/fuzz_track_shadow/ (the folders must exist).
+bool WriteRenderSeeds(const std::string& dir);
 
 }  // namespace trackgen

@@ -11,6 +11,8 @@
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
 #include "trackgen/trackgen.h"
+#include "tmodel/tmodel.h"
+#include "trackgen/trackgen_render.h"
 
 namespace trackgen {
 
@@ -34,6 +36,7 @@ std::vector<Params> SampleTracks() {
   shortOval.heliSide = 120;
   shortOval.heliHeight = 80;
   shortOval.trackId = shortOval.physId = shortOval.physEntry = shortOval.speedsEntry = 0;
+  shortOval.night = true;
 
   Params superspeedway;
   superspeedway.name = "Capital Superspeedway";
@@ -86,14 +89,22 @@ std::string DbSource(const std::vector<Track>& tracks) {
                            {"FODQ", "float 32"}, {"OSQT", "float 32"}, {"1TPE", "int 32"}, {"2TPE", "int 32"},
                            {"GFCT", "uint 8"},   {"SSRF", "uint 8"},  {"CBRF", "uint 8"},  {"CIIA", "float 32"},
                            {"COIA", "float 32"}, {"LDIA", "float 32"}, {"DAPA", "float 32"}, {"CRPT", "int 32"},
-                           {"XOCH", "float 32"}, {"ZOCH", "float 32"}};
+                           {"XOCH", "float 32"}, {"ZOCH", "float 32"}, {"XDIR", "uint 32"}, {"RCPS", "uint 8"},
+                           {"GCPS", "uint 8"},   {"BCPS", "uint 8"},  {"LCSS", "float 32"}, {"WPPS", "float 32"},
+                           {"NLBS", "float 32"}, {"HCRS", "float 32"}, {"THSS", "float 32"}, {"GLFS", "uint 8"},
+                           {"CSFS", "float 32"}, {"XDSS", "uint 32"}};
   for (auto& c : kcrt) s += Fmt("col %s %s\n", c[0], c[1]);
   for (const Track& t : tracks) {
     const Params& p = t.params;
     const bool road = p.shape == Shape::FigureEight;
-    s += Fmt("row %u %u %u \"%s\" %.9g %d 0 0 1 0 %d 0 %d 1.0 44 0 0.0 0.0 0 0 %d 0 0 3.0 3.0 2.0 6.25 -1 %.1f %.1f\n",
+    // Render columns: render and shadow entries (the track id), specular
+    // colour, scale and power, shadow band, reach, height, fixed-sun flag
+    // and indirect scale.
+    s += Fmt("row %u %u %u \"%s\" %.9g %d 0 %d 1 0 %d 0 %d 1.0 44 0 0.0 0.0 0 0 %d 0 0 3.0 3.0 2.0 6.25 -1 %.1f %.1f "
+             "%u 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 %u\n",
              p.trackId, p.physId, p.physEntry, p.name.c_str(), double(float(t.refLengthFt / 5280.0)),
-             p.clockwise ? 1 : 0, p.pitWall ? 1 : 0, road ? 2 : 1, road ? 3 : 0, p.heliSide, p.heliHeight);
+             p.clockwise ? 1 : 0, p.night ? 1 : 0, p.pitWall ? 1 : 0, road ? 2 : 1, road ? 3 : 0, p.heliSide,
+             p.heliHeight, p.trackId, p.trackId);
   }
   s += "index XTRD unique DIRT\n";
   s += "table GSQD 32             # expected lap time by physical track and series\n";
@@ -137,10 +148,21 @@ bool WriteDiscFiles(const std::string& dir, const std::vector<Track>& tracks, st
   for (u32 i = 0; i <= maxId; ++i) cams[i] = {"cams_" + std::to_string(i), std::vector<u8>(4, 0), 0};
   for (const Track& t : tracks)
     if (!t.cameras.empty()) cams[t.params.trackId].Data = t.cameras;
+  // Render models by track id; the shadow file holds each track's quad
+  // textures at its id and the empty library at 52.
+  std::vector<resfile::Entry> rend(maxId + 1), shad(std::max<u32>(maxId + 1, kShadowEmptyEntry + 1));
+  for (u32 i = 0; i < rend.size(); ++i) rend[i] = {"rend_" + std::to_string(i), std::vector<u8>(4, 0), 0};
+  for (u32 i = 0; i < shad.size(); ++i) shad[i] = {"shad_" + std::to_string(i), std::vector<u8>(4, 0), 0};
+  for (const Track& t : tracks) {
+    if (!t.render.empty()) rend[t.params.trackId].Data = t.render;
+    if (!t.shadow.empty()) shad[t.params.trackId].Data = t.shadow;
+  }
+  if (!BuildEmptyShadowEntry(&shad[kShadowEmptyEntry].Data, error)) return false;
   const struct {
     const char* name;
     const std::vector<resfile::Entry>* entries;
-  } files[] = {{"tk_phys.dat", &phys}, {"ai_spds.dat", &speeds}, {"cameras.dat", &cams}};
+  } files[] = {{"tk_phys.dat", &phys}, {"ai_spds.dat", &speeds}, {"cameras.dat", &cams}, {"tk_rend.dat", &rend},
+               {"tk_shad.dat", &shad}};
   for (const auto& f : files) {
     std::vector<u8> img;
     if (!resfile::Build(*f.entries, resfile::Options{}, img, error)) return false;
@@ -229,6 +251,11 @@ bool SelfCheck(const Track& t, std::string* error) {
       for (u32 k = 0; k < count; ++k)
         if (sp[samples + k] == 0) return fail(Fmt("speeds: type %u line %u has a zero speed", type, i));
     }
+  }
+  if (!t.render.empty() && !RenderSelfCheck(t, &why)) {
+    PtkFreeModel();
+    if (error) *error = why;
+    return false;
   }
   PtkFreeModel();
   return true;
@@ -391,6 +418,25 @@ bool WriteSeeds(const std::string& dir) {
   for (int i = 0; i < 2; ++i)
     if (!resfile::WriteFile(dir + "/seed_" + std::to_string(i), seeds[i])) return false;
   return true;
+}
+
+bool WriteRenderSeeds(const std::string& dir) {
+  // The tiny entry with the full shadow chunk of the short oval's plan.
+  ptrack_t m;
+  const std::vector<u8> tiny = TinyBlob(false);
+  if (PtkParseBlob(tiny.data(), u32(tiny.size()), &m) != 0) return false;
+  const Params shortOval = SampleTracks()[0];
+  AddShadowChunk(shortOval, &m);
+  if (!resfile::WriteFile(dir + "/fuzz_track_shadow/seed_0", PtkSerialiseBlob(m)) ||
+      !resfile::WriteFile(dir + "/fuzz_track_shadow/seed_1", TinyBlob(true)))
+    return false;
+  // The short oval's render model.
+  tmodel::Model model;
+  std::string error;
+  if (!BuildRenderModel(shortOval, &model, &error)) return false;
+  std::vector<u8> bytes;
+  if (!tmodel::Build(model, &bytes, &error)) return false;
+  return resfile::WriteFile(dir + "/fuzz_tk_rend/seed_0", bytes);
 }
 
 }  // namespace trackgen

@@ -18,16 +18,21 @@
 #include "Source/Common/matrix/matrix.h"
 #include "Source/NGC/main/platform_main.h"
 #include "flowlist/flowlist.h"
+#include "trackgen/trackgen.h"
+#include "trackgen/trackgen_render.h"
 #include "game/db/dbutil.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/pitmanager.h"
+#include "game/render/geominst.h"
+#include "game/render/trackobj.h"
 #include "game/race/racecamera.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/race/replay.h"
 #include "game/replay/racerecord.h"
 #include "game/replay/replayobserver.h"
+#include "game/world/car.h"
 #include "game/world/caranim.h"
 #include "game/world/track.h"
 #include "platform/dvd.h"
@@ -135,9 +140,10 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   AbsentClearJournal();
   runner.Start(&FMVictoryLane);
   const std::vector<std::string> j = Journal();
-  // One start hook per module, and one before each of the car renderer's
-  // twelve model loads (five bodies, five pace cars, two undersides).
-  EXPECT_EQ(Count(j, "MusicProcess"), int(order.size()) + 12);
+  // One start hook per module, one before each of the car renderer's twelve
+  // model loads (five bodies, five pace cars, two undersides), and two from
+  // the track render load (before its file and between banners and shadows).
+  EXPECT_EQ(Count(j, "MusicProcess"), int(order.size()) + 12 + 2);
   std::vector<size_t> seen;
   std::vector<std::pair<size_t, FlowModuleC*>> byModule;
   for (auto& [m, call] : firstCall) {
@@ -526,14 +532,52 @@ TEST_F(Modules, InGameUiPreloadsOneGroupMoreInAQuickRaceOrADemo) {
 }
 
 TEST_F(Modules, PitStallsNoCarUsesAreHiddenInRuns) {
+  // A generated track model in place of the race's: the props of every stall
+  // none of the racers uses go, and nothing else does.
+  const bool ownMatrices = MatInit(1) == 0;
+  if (ownMatrices) {
+    ASSERT_EQ(MatNewStack(MAT_NUM_RESERVED_STACKS, 8), 0u);
+    MatSetStack(MAT_NUM_RESERVED_STACKS);
+    MatMakeUnit();
+  }
+  TMModelInit(17);
+  TMTexLibRegistryInit(8);
+  TMMaterialListInit(32);
+  const u32 pools[9] = {0, 0, 0, 0, 64, 0, 0, 0, 8};
+  TMMaterialInit(pools);
+  std::vector<u8> bytes;
+  std::string error;
+  ASSERT_TRUE(trackgen::BuildRenderEntry(trackgen::SampleTracks()[0], &bytes, &error)) << error;
+  u8* image = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, u32(bytes.size()), MEM_FLAG_ALIGN32, 0));
+  ASSERT_NE(image, nullptr);
+  std::copy(bytes.begin(), bytes.end(), image);
+  LLTrackObjInitImage(image, u32(bytes.size()));
+  TMInstanceDefHeader_t* h = LLTrackObjGetTrackModel()->pInstances;
+  const s16* ids = h->pInstanceIDs->pInstanceDefRef.get();
+  std::vector<s32> before;
+  for (u32 i = 0; i < GeomInstGetNumInstances(h); ++i) before.push_back(h->pDef.get()[i].idxMatrixRef);
+
   _gmData.numRacers = 40;
   GameSetActiveSeries(0);
-  AbsentClearJournal();
   runner.Start(&FMPitBnr);
-  std::vector<std::string> j = Journal();
-  EXPECT_EQ(Count(j, "LLTrackObj_TurnOnPits_Range"), 1);
-  EXPECT_EQ(Count(j, "LLTrackObj_TurnOffPits_Range"), 1);
+  bool used[44] = {};
+  for (s32 i = 0; i < GameGetNumRacers() && i < 44; ++i)
+    if (const s32 stall = CarGetPitStall(i); stall >= 0 && stall < 44) used[stall] = true;
+  std::vector<bool> prop(before.size(), false);
+  int hidden = 0;
+  for (u32 id = 0; id < trackgen::kRenderPropIds; ++id)
+    if (!used[id % 43]) prop[ids[id]] = true, ++hidden;
+  EXPECT_GT(hidden, 0);
+  for (u32 i = 0; i < before.size(); ++i)
+    EXPECT_EQ(h->pDef.get()[i].idxMatrixRef, prop[i] ? -2 : before[i]) << i;
   runner.Stop(&FMPitBnr);
+
+  LLTrackObjShutdown();
+  TMMaterialShutdown();
+  TMMaterialListShutdown();
+  TMTexLibRegistryShutdown();
+  TMModelShutdown();
+  if (ownMatrices) MatShutdown();
 }
 
 TEST_F(Modules, StageChangeSharingAListStartsAndStopsOnlyTheDifference) {

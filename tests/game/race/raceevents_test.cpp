@@ -6,6 +6,7 @@
 #include <new>
 
 #include "../world/damage_fixture.h"
+#include "game/render/tracklights.h"
 #include "game/race/quickcaution_local.h"
 #include "game/ai/aicore.h"
 #include "game/ai/aievents.h"
@@ -614,6 +615,7 @@ TEST_F(FlagTest, TheYellowGate) {
     AbsentSetAnswer("ScenarioDefGetIsCautionEventPending", c.pending);
     eRLYellowFlags = 0;
     iPrevSoundFlag = 0;
+    TrackLightsSetCaution(0);
     const V calls = Flag(RS_FLAG_YELLOW, c.car);
     // With yellow flags off only the sound flag remembers the yellow.
     EXPECT_EQ(iPrevSoundFlag, c.yellowFlags || c.car == 0 ? 0 : 1);
@@ -621,7 +623,7 @@ TEST_F(FlagTest, TheYellowGate) {
     EXPECT_EQ(eRLYellowFlags, c.raised ? 1 : 0);
     EXPECT_EQ(CountCalls(calls, "NSpeechPlayFlagEvent"), c.raised ? 1 : 0);
     EXPECT_EQ(Args("GaugesMgr_DisplayFlag"), c.raised ? V{"0 3"} : V{});
-    EXPECT_EQ(Args("TrackLightsSetCaution"), c.raised ? V{"1 0 0.0"} : V{});
+    EXPECT_EQ(TrackLightsGetCaution(), c.raised ? 1 : 0);
     EXPECT_EQ(Args("ScenarioDefSetIsCautionEventPending"),
               c.raised && c.type == RS_RACETYPE_LIGHTNING ? V{"0 0 0.0"} : V{});
   }
@@ -652,12 +654,13 @@ TEST_F(FlagTest, YellowRecordsAndTheFirstYellowsWork) {
   EXPECT_EQ(eRLYellowFlag[0].cause, 3);
   EXPECT_EQ(eRLYellowFlag[7].cause, 18);
   // The green clears them, sets the green-flag time and tells every racer's AI.
+  EXPECT_EQ(TrackLightsGetCaution(), 1);
   const V green = Flag(RS_FLAG_GREEN, -1, 14, 1234);
   EXPECT_EQ(RSGetRaceFlag(), RS_FLAG_GREEN);
   EXPECT_EQ(RSGetGreenFlagTime(), 1234u);
   EXPECT_EQ(eRLYellowFlags, 0);
   EXPECT_EQ(Args("GaugesMgr_DisplayFlag"), V{"0 0"});
-  EXPECT_EQ(Args("TrackLightsSetCaution"), V{"0 0 0.0"});
+  EXPECT_EQ(TrackLightsGetCaution(), 0);
   EXPECT_EQ(CountCalls(green, "AICarClearLeftSections"), 3);
   EXPECT_EQ(CountCalls(green, "NSpeechPlayFlagEvent"), 1);
 }
@@ -682,11 +685,12 @@ TEST_F(FlagTest, WhiteNeverReplacesYellowOrCheckered) {
 }
 
 TEST_F(FlagTest, ASecondCheckeredFlagOnlySpeaksTheFinish) {
+  TrackLightsSetCaution(1);
   const V first = Flag(RS_FLAG_CHECKERED, 0);
   EXPECT_EQ(RSGetRaceFlag(), RS_FLAG_CHECKERED);
   EXPECT_EQ(CountCalls(first, "CameraFlashTakePictures"), 1);
   EXPECT_EQ(Args("GaugesMgr_DisplayFlag"), V{"0 1"});
-  EXPECT_EQ(Args("TrackLightsSetCaution"), V{"0 0 0.0"});
+  EXPECT_EQ(TrackLightsGetCaution(), 0);
   EXPECT_EQ(Args("NSpeechPlayRaceFinish"), V{"0"});
   const V second = Flag(RS_FLAG_CHECKERED, 0);
   EXPECT_EQ(CountCalls(second, "CameraFlashTakePictures"), 0);

@@ -204,13 +204,14 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   // The collision pass is built; it runs between the flying parts and the
   // monitor. The AI's steps (reference-line points, the AI tick last) are
   // built and no longer journaled; so are the players' body repairs of the
-  // frame, draft sharing, style points, the respect portraits and the flying parts.
+  // frame, draft sharing, style points, the respect portraits and the flying
+  // parts, and the track lights, the track stretch and the track shadows.
   const std::vector<std::string> tick = {"RaceLogicUpdateRace", "RaceRecord", "AllStarRaceProcess"};
   const std::vector<std::string> frame = {
-      "TrackLightsCautionBlink", "ScoringTowerProcess",  "PitActionProcess",
+      "ScoringTowerProcess",  "PitActionProcess",
       "SimpleObjUpdate",         "SkidUpdate",           "ScuffUpdate",
-      "ParticlesUpdateAll",      "SparksGenerateRandomEffects", "FlameTrailUpdate", "TrkObjDynStretchUpdate",
-      "TrackShadowCarUpdate",    "AnimCamProcess",       "ParticleLimitsProcess"};
+      "ParticlesUpdateAll",      "SparksGenerateRandomEffects", "FlameTrailUpdate",
+      "AnimCamProcess",       "ParticleLimitsProcess"};
   std::vector<std::string> want = tick;
   want.insert(want.end(), tick.begin(), tick.end());
   want.insert(want.end(), frame.begin(), frame.end());

@@ -78,15 +78,13 @@ class RaceFrame : public CameraTest {
 // position i, a mirror viewport or not, in the night series or not.
 std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool night, bool mirrorShown) {
   const std::string v = std::to_string(idx);
-  std::vector<std::string> s = {"LLTrackObjGetFadeDistScale " + std::to_string(kind),
-                                "LLFogEnable 0", "LLSkyObjDrawVpt " + v, "LLFogEnable 1",
-                                "LLTrackObjProcessVpt " + v, "LLTrackObjRenderBegin", "LLTrackObjRenderSurface",
-                                "LLTrackObjRenderSurfaceZBias", "LLTrackObjRenderEnd", "LLSkidRenderMarks", "IBLRender"};
+  // The track's own steps (fade scale, clip, passes) are built and not journaled.
+  (void)kind;
+  std::vector<std::string> s = {"LLFogEnable 0", "LLSkyObjDrawVpt " + v, "LLFogEnable 1", "LLSkidRenderMarks",
+                                "IBLRender"};
   if (type != VPT_MIRROR) s.insert(s.end(), {"LLFogEnable 0", "DMSdwRender", "LLFogEnable 1"});
   s.insert(s.end(), {"CarSdwDrawAll", "LLSimpleObjClipUpdate", "LLSimpleObjRenderAll", "LLScoringTowerRender",
-                     "LLTrackObjRenderBegin", "LLTrackObjRenderObjects", "LLTrackObjRenderEnd", "LLScuffRenderMarks",
-                     "SZBlockArrowDrawAll", "LLTrackObjRenderBegin", "LLTrackObjRenderAlpha",
-                     "LLTrackObjRenderEnd", "PaceCarUpdateLights"});
+                     "LLScuffRenderMarks", "SZBlockArrowDrawAll", "PaceCarUpdateLights"});
   if (night) s.push_back("CarLightsC::Update");
   s.insert(s.end(), {"LLFogEnable 0", "LLTracklightRender", "OpticsDrawEffects " + std::to_string(i) + " " +
                                                                  std::to_string(type)});
@@ -99,9 +97,9 @@ std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool 
 // the featured-car calls of the preparation pass.
 std::vector<std::string> RaceSteps(const std::vector<std::pair<u32, s32>>& vpts, u32 kind, bool night, bool mirror,
                                    const std::vector<std::string>& featured, bool poll) {
-  // The car steps are built: they leave no journal line.
+  // The car and track steps are built: they leave no journal line.
   (void)featured;
-  std::vector<std::string> s = {"GeomInstRenderBindFadeDistScales 5"};
+  std::vector<std::string> s;
   if (poll) s.push_back("PollProcessActiveRequests");
   s.insert(s.end(), {"LLFrameBufferCopyFrame", "LLFogEnable 1"});
   for (u32 i = 0; i < vpts.size(); ++i) {
@@ -110,8 +108,7 @@ std::vector<std::string> RaceSteps(const std::vector<std::pair<u32, s32>>& vpts,
     if (mirror && idx == 0) s.push_back("LLRearViewMirrorClearVpt");
     s.insert(s.end(), v.begin(), v.end());
   }
-  s.insert(s.end(), {"LLFogEnable 0", "LLShimmerRender", "GaugesMgr_Process",
-                     "GeomInstRenderBindFadeDistScales 0", "TransitionGetState", "LLMotBlurDraw"});
+  s.insert(s.end(), {"LLFogEnable 0", "LLShimmerRender", "GaugesMgr_Process", "TransitionGetState", "LLMotBlurDraw"});
   return s;
 }
 
@@ -237,13 +234,14 @@ TEST_F(RaceFrame, PitCrewIsDrawnOnlyWhileAPitActionRuns) {
   Open(VPT_MIRROR);
   VptManagerSetAllowRearView(1);
   auto j = Frame(RaceLoopRender);
-  EXPECT_TRUE(Only(j, "LightBind").empty());
+  // No track model is loaded, so only the pit crew binds the lights.
+  EXPECT_EQ(GxCount("GXLoadLightObjImm"), 0u);
   EXPECT_TRUE(Only(j, "PitActionDraw").empty());
   EXPECT_EQ(Only(j, "PitActionIsActive").size(), 2u);
   AbsentSetAnswer("PitActionIsActive", 1);
   ToPollFrame();  // the next three frames do not wait at their end
   j = Frame(RaceLoopRender);
-  EXPECT_EQ(Only(j, "LightBind"), (std::vector<std::string>{"LightBind -1.0", "LightBind -1.0"}));
+  EXPECT_EQ(GxCount("GXLoadLightObjImm"), 4u);  // two binds of both lights
   EXPECT_EQ(Only(j, "PitActionDraw").size(), 2u);
   // Only the mirror's crew waits for the processor first.
   EXPECT_EQ(GxCount("GXDrawDone"), 1u);
