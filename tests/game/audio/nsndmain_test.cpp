@@ -226,6 +226,40 @@ TEST_F(NSnd, OutputModeChangeBeforeTheFullStartRestartsTheLibraryAlone) {
   EXPECT_EQ(SndGetChannelMode(), SND_CHANNELS_STEREO);
 }
 
+// At boot the layer starts before the music and front-end modules (they
+// depend on it): a stored surround mode restarts the library inside the full
+// start without touching music or loading the front-end bank, which those
+// modules then start and load as usual.
+TEST_F(NSnd, StoredOutputModeAtTheFullStartLeavesMusicAndTheFrontEndToTheirModules) {
+  NSndShutdown();
+  MusicShutdown();
+  Set("NHCS", 2);
+  AbsentClearJournal();
+  g_trace.clear();
+  NSndInit();
+  EXPECT_EQ(Traced("NSndRestart 2"), 1);
+  EXPECT_EQ(NSndGetMode(), 2);
+  EXPECT_EQ(SndGetChannelMode(), SND_CHANNELS_SURROUND);
+  AbsentJournalEntryT j[64];
+  for (u32 i = 0, n = AbsentGetJournal(j, 64); i < n; ++i)
+    for (const char* call : {"MusicShutdown", "MusicInit", "MusicColdbootDone", "MusicPlay"})
+      EXPECT_STRNE(j[i].pCall, call);
+  EXPECT_EQ(NSndIsActive(), 1);
+  EXPECT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_RESIDENT_A), 1);
+  EXPECT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_RESIDENT_B), 1);
+  EXPECT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_FRONTEND), 0);
+  MusicInit();
+  EXPECT_NE(NSndLoadPatchBank(NSND_PATCHBANK_FRONTEND, 29), nullptr);
+  EXPECT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_FRONTEND), 1);
+  // Later changes restart everything again.
+  Set("NHCS", 1);
+  g_trace.clear();
+  NSndRefreshSettings();
+  EXPECT_EQ(Traced("NSndRestart 1"), 1);
+  EXPECT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_FRONTEND), 1);
+  EXPECT_EQ(SndGetChannelMode(), SND_CHANNELS_STEREO);
+}
+
 TEST_F(NSnd, MenuEffectPlaysFromSlotZeroElseSlotOne) {
   ASSERT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_FRONTEND), 0);
   ASSERT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_RESIDENT_A), 1);
