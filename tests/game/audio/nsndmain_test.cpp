@@ -313,6 +313,45 @@ TEST_F(NSnd, UnloadingSwappablesTakesOnlyTheSharedHeap) {
   EXPECT_EQ(_LLNSndHeapInfo[1].EndAddr - _LLNSndHeapInfo[1].StartAddr, 995328u);
 }
 
+// The library's start parameters and the ten audio-RAM heaps, every value.
+TEST(LLNSnd, StartParametersAndHeapTable) {
+  SndInitParms_t p;
+  std::memset(&p, 0xAB, sizeof p);
+  LLNSndInitSndParms(&p);
+  EXPECT_EQ(p.uSNDVersion, 0x9003Au);
+  EXPECT_EQ(p.uHeapSize, 204800u);
+  EXPECT_EQ(p.uSndRamBase, 0xC00000u);
+  EXPECT_EQ(p.uSndRamSize, 0x400000u);
+  EXPECT_EQ(p.uMaxBanks, 7);
+  EXPECT_EQ(p.uMaxAemsBanks, 4);
+  EXPECT_EQ(p.uMaxSeqs, 5);
+  EXPECT_EQ(p.uMaxStreams, 5);
+  EXPECT_EQ(p.uMainVoices, 12);
+  EXPECT_EQ(p.uPS2MainSampleRate, 24000);
+  EXPECT_EQ(p.uPS2IOPSampleRate, 24000);
+  EXPECT_EQ(p.uPS2IOPVoices, 0);
+  EXPECT_EQ(p.pHeapInfo, _LLNSndHeapInfo);
+  EXPECT_EQ(p.pPathServiceFunc, nullptr);
+  EXPECT_EQ(p.pProfEnterFunc, nullptr);
+  EXPECT_EQ(p.pProfLeaveFunc, nullptr);
+  EXPECT_EQ(p.KivAllocatorHeapId, 8u);
+  EXPECT_EQ(p.bManualLock, 0);
+  EXPECT_EQ(p.bEnableAEMSAsserts, 0);
+  EXPECT_EQ(p.bEnableStreamAsserts, 1);
+  const SndHeapInfo_t heaps[kLLNSndNumHeaps + 1] = {
+      {0, 0x000000, 0xC00000}, {1, 0xC00000, 0xCF3000}, {2, 0xCF3000, 0xCF3400}, {3, 0xCF3400, 0xCF3800},
+      {4, 0xCF3800, 0xD64000}, {5, 0xD64000, 0xD88800}, {6, 0xD88800, 0xDCB400}, {7, 0xDCB400, 0xE3E400},
+      {8, 0xE3E400, 0xE57400}, {9, 0xE57400, 0xE57440}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+  };
+  for (u32 i = 0; i <= kLLNSndNumHeaps; ++i) {
+    EXPECT_EQ(_LLNSndHeapInfo[i].HeapID, heaps[i].HeapID) << i;
+    EXPECT_EQ(_LLNSndHeapInfo[i].StartAddr, heaps[i].StartAddr) << i;
+    EXPECT_EQ(_LLNSndHeapInfo[i].EndAddr, heaps[i].EndAddr) << i;
+  }
+  EXPECT_EQ(kLLNSndBankSwapBufferSize, 3700u);
+  EXPECT_EQ(LLNSndBankCanDirectLoad(), 0);
+}
+
 s32 g_done = 0;
 void Done() { ++g_done; }
 
