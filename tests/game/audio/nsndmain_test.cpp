@@ -260,6 +260,43 @@ TEST_F(NSnd, StoredOutputModeAtTheFullStartLeavesMusicAndTheFrontEndToTheirModul
   EXPECT_EQ(SndGetChannelMode(), SND_CHANNELS_STEREO);
 }
 
+// With sound output off the layer does nothing: 0 from every answer, -1 from
+// a menu effect and from a queue (there is no physical stream).
+TEST_F(NSnd, WithSoundOffEveryOperationDoesNothing) {
+  NSndShutdown();
+  NSndShutdownMinimal();
+  ASSERT_EQ(SndInit(nullptr), 0);
+  ASSERT_EQ(SndEnabled(), 0);
+  NSndInit();
+  EXPECT_EQ(NSndIsActive(), 0);
+  EXPECT_EQ(NSndStreamGetPhysical(0), nullptr);
+  EXPECT_EQ(NSndLoadPatchBank(NSND_PATCHBANK_FRONTEND, 29), nullptr);
+  const std::pair<const char*, s32> answers[] = {
+      {"NSndPlayMenuFX", NSndPlayMenuFX(0)},
+      {"NSndPlayPatch", NSndPlayPatch(NSND_PATCHBANK_RESIDENT_A, 0, nullptr)},
+      {"NSndPatchBankIsLoaded", NSndPatchBankIsLoaded(NSND_PATCHBANK_RESIDENT_A)},
+      {"NSndGetVolume", NSndGetVolume(NSND_SETTING_MASTER)},
+      {"NSndGetMaxVolume", NSndGetMaxVolume(NSND_SETTING_MASTER)},
+      {"NSndGetMode", NSndGetMode()},
+      {"NSndRampAzimuth", NSndRampAzimuth(100, 500, 1000)},
+      {"NSndStreamQueueFile", NSndStreamQueueFile(NSND_STREAM_PREVIEW, 45, 0)},
+      {"NSndStreamGetNumQueued", NSndStreamGetNumQueued(NSND_STREAM_PREVIEW)},
+      {"NSndStreamGetVol", NSndStreamGetVol(NSND_STREAM_MUSIC)},
+      {"NSndStreamEnabled music", NSndStreamEnabled(NSND_STREAM_MUSIC)},
+  };
+  const s32 expected[] = {-1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0};
+  for (size_t i = 0; i < std::size(answers); ++i) EXPECT_EQ(answers[i].second, expected[i]) << answers[i].first;
+  Set("NHCS", 2);
+  g_trace.clear();
+  NSndRefreshSettings();
+  EXPECT_EQ(Traced("NSndRestart 2"), 0);
+  EXPECT_EQ(NSndStreamGetPreview(), -1);
+  // Back to a running library for the fixture's stop.
+  SndShutdown();
+  NSndInitMinimal();
+  ASSERT_EQ(SndEnabled(), 1);
+}
+
 TEST_F(NSnd, MenuEffectPlaysFromSlotZeroElseSlotOne) {
   ASSERT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_FRONTEND), 0);
   ASSERT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_RESIDENT_A), 1);
