@@ -32,6 +32,9 @@ struct NSndSoundInfo_t {
 };
 NSndSoundInfo_t _soundInfo{};
 u8 _minimalUp;  // NSndInitMinimal started the stream system and library
+// NSndInit's own settings refresh runs: the music and front-end modules,
+// which depend on the layer, have not started yet.
+u8 _starting;
 
 struct SlotHeap {
   s32 slot;
@@ -178,7 +181,9 @@ void NSndInit() {
   for (s32& v : s.volumes) v = 127;
   s.active = 1;
   LoadResident();
+  _starting = 1;
   NSndRefreshSettings();
+  _starting = 0;
 }
 
 void NSndShutdown() {
@@ -211,8 +216,11 @@ void NSndRestart() {
     StartLibrary();
     return;
   }
-  const u8 musicPlaying = MusicIsPlaying();
-  MusicShutdown();
+  // A stored mode other than stereo restarts inside the full start: music and
+  // the front-end bank are their modules' to start after it.
+  const bool reloadAll = !_starting;
+  const u8 musicPlaying = reloadAll ? MusicIsPlaying() : 0;
+  if (reloadAll) MusicShutdown();
   UnloadAll();
   if (_soundInfo.soundFile) {
     ResUnLoad(_soundInfo.soundFile, kAemsSystemRes);
@@ -230,6 +238,7 @@ void NSndRestart() {
     return;
   }
   LoadResident();
+  if (!reloadAll) return;
   MusicInit();
   MusicColdbootDone();
   NSndLoadPatchBank(NSND_PATCHBANK_FRONTEND, kFrontendRes);

@@ -4,8 +4,9 @@
 // The frame clock: every 5 ms of the running clock the dispatcher mixes one
 // frame (ax.h) and hands it to the sink. Virtual runs never open a device, so
 // they repeat byte for byte. The WAV file has 2 channels, or 4 (front left,
-// front right, rear left, rear right) when the first output mode set after it
-// opened is matrix surround; frames before that are silence in that layout.
+// front right, rear left, rear right) when the output mode at the first sound
+// (or at the end of a silent run) is matrix surround; the silence before it is
+// written in that layout, and later mode changes keep it.
 // The device plays stereo: a 4-channel frame is folded with
 //   Lt = L - 0.866 Ls - 0.5 Rs,  Rt = R + 0.5 Ls + 0.866 Rs  (clamped).
 // It pulls from a queue of 20 to 60 ms: a frame missing when the device needs

@@ -36,7 +36,7 @@ struct Wav {
   std::FILE* f = nullptr;
   char path[512] = {};
   u32 channels = 0;          // 0: the layout is not fixed yet
-  u64 pendingSilence = 0;    // frames to write once it is
+  u64 pendingSilence = 0;    // frames of leading silence, written once it is
   u64 dataBytes = 0;
   bool failed = false;
 };
@@ -96,7 +96,7 @@ void WavFix(u32 channels) {
 
 void WavClose() {
   if (!g_wav.f) return;
-  if (!g_wav.channels) WavFix(2);
+  if (!g_wav.channels) WavFix(S().modeSet && S().mode == AX_MODE_SURROUND ? 4 : 2);
   u8 header[44];
   PlatWavHeader(g_wav.channels, AX_SAMPLE_RATE, u32(g_wav.dataBytes), header);
   if (std::fseek(g_wav.f, 0, SEEK_SET) != 0 || std::fwrite(header, 1, 44, g_wav.f) != 44) WavFail(std::strerror(errno));
@@ -152,15 +152,20 @@ void Log(const char* line) {
   if (g_log) g_log(line);
 }
 
-void SinkModeSet() {
-  S().modeSet = true;
-  if (g_wav.f && !g_wav.channels) WavFix(S().mode == AX_MODE_SURROUND ? 4 : 2);
+// The layout waits for the first sound: a mode the program sets before it
+// (a restart into surround at boot) decides the file's channels.
+void SinkModeSet() { S().modeSet = true; }
+
+bool Audible(const s16* frame, u32 channels) {
+  for (u32 i = 0; i < kN * channels; ++i)
+    if (frame[i]) return true;
+  return false;
 }
 
 void SinkFrame(const s16* frame, u32 channels) {
   if (g_wav.f) {
-    if (!g_wav.channels && S().inited) WavFix(channels);
-    if (!g_wav.channels) ++g_wav.pendingSilence;  // silence: nothing runs before AXInit
+    if (!g_wav.channels && S().inited && Audible(frame, channels)) WavFix(channels);
+    if (!g_wav.channels) ++g_wav.pendingSilence;  // silence so far (nothing runs before AXInit)
     else WavWrite(frame, channels);
   }
   if (g_device) {

@@ -226,6 +226,77 @@ TEST_F(NSnd, OutputModeChangeBeforeTheFullStartRestartsTheLibraryAlone) {
   EXPECT_EQ(SndGetChannelMode(), SND_CHANNELS_STEREO);
 }
 
+// At boot the layer starts before the music and front-end modules (they
+// depend on it): a stored surround mode restarts the library inside the full
+// start without touching music or loading the front-end bank, which those
+// modules then start and load as usual.
+TEST_F(NSnd, StoredOutputModeAtTheFullStartLeavesMusicAndTheFrontEndToTheirModules) {
+  NSndShutdown();
+  MusicShutdown();
+  Set("NHCS", 2);
+  AbsentClearJournal();
+  g_trace.clear();
+  NSndInit();
+  EXPECT_EQ(Traced("NSndRestart 2"), 1);
+  EXPECT_EQ(NSndGetMode(), 2);
+  EXPECT_EQ(SndGetChannelMode(), SND_CHANNELS_SURROUND);
+  AbsentJournalEntryT j[64];
+  for (u32 i = 0, n = AbsentGetJournal(j, 64); i < n; ++i)
+    for (const char* call : {"MusicShutdown", "MusicInit", "MusicColdbootDone", "MusicPlay"})
+      EXPECT_STRNE(j[i].pCall, call);
+  EXPECT_EQ(NSndIsActive(), 1);
+  EXPECT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_RESIDENT_A), 1);
+  EXPECT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_RESIDENT_B), 1);
+  EXPECT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_FRONTEND), 0);
+  MusicInit();
+  EXPECT_NE(NSndLoadPatchBank(NSND_PATCHBANK_FRONTEND, 29), nullptr);
+  EXPECT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_FRONTEND), 1);
+  // Later changes restart everything again.
+  Set("NHCS", 1);
+  g_trace.clear();
+  NSndRefreshSettings();
+  EXPECT_EQ(Traced("NSndRestart 1"), 1);
+  EXPECT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_FRONTEND), 1);
+  EXPECT_EQ(SndGetChannelMode(), SND_CHANNELS_STEREO);
+}
+
+// With sound output off the layer does nothing: 0 from every answer, -1 from
+// a menu effect and from a queue (there is no physical stream).
+TEST_F(NSnd, WithSoundOffEveryOperationDoesNothing) {
+  NSndShutdown();
+  NSndShutdownMinimal();
+  ASSERT_EQ(SndInit(nullptr), 0);
+  ASSERT_EQ(SndEnabled(), 0);
+  NSndInit();
+  EXPECT_EQ(NSndIsActive(), 0);
+  EXPECT_EQ(NSndStreamGetPhysical(0), nullptr);
+  EXPECT_EQ(NSndLoadPatchBank(NSND_PATCHBANK_FRONTEND, 29), nullptr);
+  const std::pair<const char*, s32> answers[] = {
+      {"NSndPlayMenuFX", NSndPlayMenuFX(0)},
+      {"NSndPlayPatch", NSndPlayPatch(NSND_PATCHBANK_RESIDENT_A, 0, nullptr)},
+      {"NSndPatchBankIsLoaded", NSndPatchBankIsLoaded(NSND_PATCHBANK_RESIDENT_A)},
+      {"NSndGetVolume", NSndGetVolume(NSND_SETTING_MASTER)},
+      {"NSndGetMaxVolume", NSndGetMaxVolume(NSND_SETTING_MASTER)},
+      {"NSndGetMode", NSndGetMode()},
+      {"NSndRampAzimuth", NSndRampAzimuth(100, 500, 1000)},
+      {"NSndStreamQueueFile", NSndStreamQueueFile(NSND_STREAM_PREVIEW, 45, 0)},
+      {"NSndStreamGetNumQueued", NSndStreamGetNumQueued(NSND_STREAM_PREVIEW)},
+      {"NSndStreamGetVol", NSndStreamGetVol(NSND_STREAM_MUSIC)},
+      {"NSndStreamEnabled music", NSndStreamEnabled(NSND_STREAM_MUSIC)},
+  };
+  const s32 expected[] = {-1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0};
+  for (size_t i = 0; i < std::size(answers); ++i) EXPECT_EQ(answers[i].second, expected[i]) << answers[i].first;
+  Set("NHCS", 2);
+  g_trace.clear();
+  NSndRefreshSettings();
+  EXPECT_EQ(Traced("NSndRestart 2"), 0);
+  EXPECT_EQ(NSndStreamGetPreview(), -1);
+  // Back to a running library for the fixture's stop.
+  SndShutdown();
+  NSndInitMinimal();
+  ASSERT_EQ(SndEnabled(), 1);
+}
+
 TEST_F(NSnd, MenuEffectPlaysFromSlotZeroElseSlotOne) {
   ASSERT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_FRONTEND), 0);
   ASSERT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_RESIDENT_A), 1);
@@ -277,6 +348,45 @@ TEST_F(NSnd, UnloadingSwappablesTakesOnlyTheSharedHeap) {
   EXPECT_EQ(_LLNSndHeapInfo[kLLNSndNumHeaps].HeapID, 0xFFFFFFFFu);
   EXPECT_EQ(_LLNSndHeapInfo[7].EndAddr - _LLNSndHeapInfo[7].StartAddr, 471040u);
   EXPECT_EQ(_LLNSndHeapInfo[1].EndAddr - _LLNSndHeapInfo[1].StartAddr, 995328u);
+}
+
+// The library's start parameters and the ten audio-RAM heaps, every value.
+TEST(LLNSnd, StartParametersAndHeapTable) {
+  SndInitParms_t p;
+  std::memset(&p, 0xAB, sizeof p);
+  LLNSndInitSndParms(&p);
+  EXPECT_EQ(p.uSNDVersion, 0x9003Au);
+  EXPECT_EQ(p.uHeapSize, 204800u);
+  EXPECT_EQ(p.uSndRamBase, 0xC00000u);
+  EXPECT_EQ(p.uSndRamSize, 0x400000u);
+  EXPECT_EQ(p.uMaxBanks, 7);
+  EXPECT_EQ(p.uMaxAemsBanks, 4);
+  EXPECT_EQ(p.uMaxSeqs, 5);
+  EXPECT_EQ(p.uMaxStreams, 5);
+  EXPECT_EQ(p.uMainVoices, 12);
+  EXPECT_EQ(p.uPS2MainSampleRate, 24000);
+  EXPECT_EQ(p.uPS2IOPSampleRate, 24000);
+  EXPECT_EQ(p.uPS2IOPVoices, 0);
+  EXPECT_EQ(p.pHeapInfo, _LLNSndHeapInfo);
+  EXPECT_EQ(p.pPathServiceFunc, nullptr);
+  EXPECT_EQ(p.pProfEnterFunc, nullptr);
+  EXPECT_EQ(p.pProfLeaveFunc, nullptr);
+  EXPECT_EQ(p.KivAllocatorHeapId, 8u);
+  EXPECT_EQ(p.bManualLock, 0);
+  EXPECT_EQ(p.bEnableAEMSAsserts, 0);
+  EXPECT_EQ(p.bEnableStreamAsserts, 1);
+  const SndHeapInfo_t heaps[kLLNSndNumHeaps + 1] = {
+      {0, 0x000000, 0xC00000}, {1, 0xC00000, 0xCF3000}, {2, 0xCF3000, 0xCF3400}, {3, 0xCF3400, 0xCF3800},
+      {4, 0xCF3800, 0xD64000}, {5, 0xD64000, 0xD88800}, {6, 0xD88800, 0xDCB400}, {7, 0xDCB400, 0xE3E400},
+      {8, 0xE3E400, 0xE57400}, {9, 0xE57400, 0xE57440}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+  };
+  for (u32 i = 0; i <= kLLNSndNumHeaps; ++i) {
+    EXPECT_EQ(_LLNSndHeapInfo[i].HeapID, heaps[i].HeapID) << i;
+    EXPECT_EQ(_LLNSndHeapInfo[i].StartAddr, heaps[i].StartAddr) << i;
+    EXPECT_EQ(_LLNSndHeapInfo[i].EndAddr, heaps[i].EndAddr) << i;
+  }
+  EXPECT_EQ(kLLNSndBankSwapBufferSize, 3700u);
+  EXPECT_EQ(LLNSndBankCanDirectLoad(), 0);
 }
 
 s32 g_done = 0;

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,10 +33,12 @@ std::vector<u8> ReadAll(const std::string& path) {
   return out;
 }
 
-// Peak of the left channel over [from, to) seconds of a 32 kHz stereo WAV.
-s32 Peak(const std::vector<u8>& wav, double from, double to) {
+// Peak of one channel over [from, to) seconds of a 32 kHz WAV of 2 (or 4) channels.
+s32 Peak(const std::vector<u8>& wav, double from, double to, u32 channels = 2, u32 channel = 0) {
+  const size_t step = channels * 2;
   s32 p = 0;
-  for (size_t i = 44 + size_t(from * 32000) * 4; i + 1 < wav.size() && i < 44 + size_t(to * 32000) * 4; i += 4)
+  for (size_t i = 44 + size_t(from * 32000) * step + channel * 2;
+       i + 1 < wav.size() && i < 44 + size_t(to * 32000) * step; i += step)
     p = std::max(p, std::abs(s32(s16(wav[i] | wav[i + 1] << 8))));
   return p;
 }
@@ -109,6 +113,44 @@ TEST(SoundTour, MenuEffectsAndAPreviewAcrossASettingsChange) {
   EXPECT_EQ(Peak(a, 12.1, 12.4), 0);       // purged
   EXPECT_GT(Peak(a, 12.5, 14.0), 4000);    // draft sharing on, off, intimidate
   EXPECT_EQ(Fnv1a(a), 0x1eadc2c608d6cdf0ull) << std::hex << "0x" << Fnv1a(a);
+}
+
+// The same script after the stored output mode turns to surround before the
+// first sound: the layer restarts the library in surround, and the WAV takes
+// four channels from it.
+TEST(SoundTour, MenuScriptInSurround) {
+  const std::string exe = std::string(VELTRA_BINARY_DIR) + "/veltra";
+  if (std::FILE* probe = std::fopen(exe.c_str(), "rb")) {
+    std::fclose(probe);
+  } else {
+    GTEST_SKIP() << exe << " is not built";
+  }
+  const std::string dir = TestTempFolder("menusurround");
+  std::ifstream in(std::string(VELTRA_SOURCE_DIR) + "/tests/data/audio/menu.script");
+  std::stringstream menu;
+  menu << in.rdbuf();
+  ASSERT_FALSE(menu.str().empty());
+  const std::string script = dir + "/menu.script";
+  std::ofstream(script) << "40 nsnd set NHCS 2\n" << menu.str();
+  auto run = [&](const std::string& wav) {
+    const std::string cmd = exe + " --virtual --disc " + TestDiscRoot() + " --frames 900 --script " + script +
+                            " --wav " + wav + " > " + wav + ".log 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return ReadAll(wav);
+  };
+  const std::vector<u8> a = run(dir + "/a.wav"), b = run(dir + "/b.wav");
+  ASSERT_GT(a.size(), 44u + 14u * 32000u * 8u);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(u32(a[22] | a[23] << 8), 4u);  // channels
+  EXPECT_EQ(u32(a[32] | a[33] << 8), 8u);  // block align
+  const std::vector<u8> logBytes = ReadAll(dir + "/a.wav.log");
+  const std::string log(logBytes.begin(), logBytes.end());
+  EXPECT_EQ(log.find("NSnd"), std::string::npos) << log.substr(0, 2000);
+  for (u32 ch = 0; ch < 4; ++ch) EXPECT_EQ(Peak(a, 0.0, 1.2, 4, ch), 0) << ch;
+  EXPECT_GT(std::max(Peak(a, 1.4, 2.2, 4, 0), Peak(a, 1.4, 2.2, 4, 1)), 4000);  // Start, Select, Cancel
+  EXPECT_GT(std::max(Peak(a, 5.25, 7.0, 4, 0), Peak(a, 5.25, 7.0, 4, 1)), 1000);  // the preview
+  EXPECT_EQ(Peak(a, 12.1, 12.4, 4, 0), 0);                                          // purged
+  EXPECT_EQ(Fnv1a(a), 0xdd98e18c9b76d715ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 }  // namespace

@@ -77,17 +77,23 @@ TEST_F(AxClock, EveryFrameRunsTheAudioThreadOnceInVirtualTime) {
   EXPECT_EQ(g_at.passes.load(), 41);
 }
 
+// The layout is that of the mode in force at the first sound (or at the end
+// of a silent run): a restart into another mode before any sound changes it.
 TEST_F(AxClock, AWavFileIsAsLongAsTheRunInTheLayoutOfTheFirstMode) {
   struct Case {
     const char* name;
     bool init;
     u32 mode;
+    bool then;     // a restart after some silent frames ...
+    u32 thenMode;  // ... into this mode
     u32 channels;
   };
   const Case cases[] = {
-      {"never started: stereo silence", false, 0, 2},
-      {"stereo", true, AX_MODE_STEREO, 2},
-      {"surround after silence", true, AX_MODE_SURROUND, 4},
+      {"never started: stereo silence", false, 0, false, 0, 2},
+      {"stereo", true, AX_MODE_STEREO, false, 0, 2},
+      {"surround after silence", true, AX_MODE_SURROUND, false, 0, 4},
+      {"stereo, surround before any sound", true, AX_MODE_STEREO, true, AX_MODE_SURROUND, 4},
+      {"surround, stereo before any sound", true, AX_MODE_SURROUND, true, AX_MODE_STEREO, 2},
   };
   const std::string path = TestTempFolder("axclock") + "/run.wav";
   for (const Case& c : cases) {
@@ -103,6 +109,13 @@ TEST_F(AxClock, AWavFileIsAsLongAsTheRunInTheLayoutOfTheFirstMode) {
     if (c.init) {
       AXInit();
       AXSetMode(c.mode);
+    }
+    if (c.then) {
+      const u64 at = PlatAudioFrames();
+      while (PlatAudioFrames() < at + 3) OSYieldThread();
+      AXQuit();
+      AXInit();
+      AXSetMode(c.thenMode);
     }
     // Some time that is not a whole number of frames.
     VIInit();
