@@ -234,7 +234,8 @@ void RaceResultsBegin() {
   g_state.active = true;
   g_state.registered = EQObserverRegister(&g_observer, 250) == 0;
   if (!g_state.registered) GSLog("results: the race event observers are full; this race has no results");
-  if (!g_noRendererTold && AbsentServes("RaceLoopRender")) {
+  // The race frame is drawn, but without its track and cars it shows nothing.
+  if (!g_noRendererTold && (AbsentServes("LLTrackObjRenderSurface") || AbsentServes("CarObjRenderAll"))) {
     GSLog("race: no renderer; the race runs without pictures");
     g_noRendererTold = true;
   }
