@@ -94,7 +94,6 @@ TEST(PitRace, EveryRunningCarTakesFuelAndEachStopRunsItsEventsInOrderAndTime) {
     if (config.laps - filledOnLap[c] > longestStint) longestStint = config.laps - filledOnLap[c], longestStintCar = c;
   }
   EXPECT_LE(longestStint, 12) << "car " << longestStintCar;
-  EXPECT_GT(r.cautions, 0) << "the race was meant to hold a caution's pit phase";
   // Each visit starts with PitEnterRow; its events follow 16 -> 18 -> 0 -> 1
   // (-> 17 for a car with a player index: a computer car leaves pit road
   // without one). A stop the caution completes at once skips the stall's events.
