@@ -32,6 +32,14 @@ CamDirector_t _CamDemo_Dir{0, 0, CAMDEMO_NO_CAMERA, nullptr, nullptr, nullptr, n
 u8 _CamDemo_bCarry;       // a forced cut carries the record across the type change
 u8 _CamDemo_bInStep;      // the director runs inside layout 0's frame step
 u8 _CamDemo_bCutPending;  // a cut the frame step asked for
+u8 _CamDemo_bAired;       // the shot cut last has had a frame step
+// The shot of the last cut logged.
+struct LoggedCut {
+  u32 ms;
+  s32 id;
+  Car_t* primary;
+  Car_t* secondary;
+} _CamDemo_LastLogged{0, CAMDEMO_NO_CAMERA, nullptr, nullptr};
 s32 _CamDemoCurrValidSet;
 const s32 _CamDemoValidCarCams[2] = {-4, -5};
 CamDemoCutLogFunc_t _CamDemo_pCutLog;
@@ -289,6 +297,15 @@ void Force(CamMain_t* cam, s32 id) {
   d.cuts = cuts + 1;
   if (CamDemo_t* demo = CamMainDemo(now)) CamShakyInit(&demo->shaky, now->type);
   if (again) d.lastCut = 0;
+  // The race start forces the opening shot from more than one place in the
+  // same frame: the same shot on the same cars again, before it was ever
+  // stepped, is the cut already logged.
+  LoggedCut& last = _CamDemo_LastLogged;
+  const bool repeat = !_CamDemo_bAired && TIMEGetTime() == last.ms && id == last.id && d.pPrimary == last.primary &&
+                      d.pSecondary == last.secondary;
+  _CamDemo_bAired = 0;
+  if (repeat) return;
+  last = LoggedCut{TIMEGetTime(), id, d.pPrimary, d.pSecondary};
   LogCut(now, was, wasFov);
 }
 }  // namespace
@@ -493,7 +510,10 @@ void CamDemoDirectorInvalidatePreviousCamera(CamMain_t* cam) {
 void CamDemoDirectorSetCutLog(CamDemoCutLogFunc_t fn) { _CamDemo_pCutLog = fn; }
 
 // ---- [SECTION] Frame-step hooks ------------------------------------------------------------
-void CamDemoDirectorStepBegin() { _CamDemo_bInStep = 1; }
+void CamDemoDirectorStepBegin() {
+  _CamDemo_bInStep = 1;
+  _CamDemo_bAired = 1;
+}
 void CamDemoDirectorStepEnd() { _CamDemo_bInStep = 0; }
 u8 CamDemoDirectorRunPendingCut() {
   if (!_CamDemo_bCutPending) return 0;
@@ -508,6 +528,8 @@ void CamDemoDirectorReset() {
   _CamDemo_bCarry = 0;
   _CamDemo_bInStep = 0;
   _CamDemo_bCutPending = 0;
+  _CamDemo_bAired = 0;
+  _CamDemo_LastLogged = LoggedCut{0, CAMDEMO_NO_CAMERA, nullptr, nullptr};
   _CamDemoCurrValidSet = 0;
 }
 

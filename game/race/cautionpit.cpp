@@ -17,6 +17,7 @@
 #include "game/race/input.h"
 #include "game/race/pitmanager.h"
 #include "game/race/quickcaution_local.h"
+#include "game/race/raceresults.h"
 #include "game/race/racecamera.h"
 #include "game/race/racelogic_local.h"
 #include "game/render/effects.h"
@@ -131,6 +132,8 @@ void CompleteCaughtStop(Car_t* car, bool putUnder) {
 }  // namespace
 
 void _QCCompleteStop(Car_t* car) {
+  // A car waiting in its stall had its pit start counted there.
+  if (RMOGetCarState(Idx(car)) != AI_STATE_PITWAIT) RaceResultsCautionStop(Idx(car));
   AICarData_t* d = AICarGetData(car);
   AICarRepair(car);
   if (!d) return;

@@ -152,6 +152,8 @@ void _QCSimulateLaps(const f32* start, const f32* end, const f32* laps, u8 pitti
         tire += w * GameGetAITireWearPerLap() * 0.5f;
         if (tire > 0.5f) tire = 0.5f;
       }
+      // The pit decision counts these laps at half a lap's fuel.
+      AICarSetLapsSincePit(car, AICarGetLapsSincePit(car) + s32(w + 0.5f));
     }
   }
   if (!zero) RaceManagerTimeTravel(s32(E * 1000.0f));

@@ -264,6 +264,12 @@ void RaceResultsCautionOut(s32 cause, s32 carIndex) {
     GSLog("race: caution on lap %d: %s", int(c.lap + 1), c.causeName.c_str());
 }
 
+void RaceResultsCautionStop(s32 carIndex) {
+  if (!g_state.active || carIndex < 0 || carIndex >= CAR_MAX) return;
+  ++g_state.cars[carIndex].pits;
+  ++g_state.cars[carIndex].pitsYellow;
+}
+
 void RaceResultsGreen() {
   plat::HostAllocScope host;
   if (!g_state.active || g_state.cautions.empty() || g_state.cautions.back().endLap >= 0) return;

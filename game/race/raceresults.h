@@ -55,6 +55,9 @@ void RaceResultsAbandon();
 // or goes back to green; called by the flag handler.
 void RaceResultsCautionOut(s32 cause, s32 carIndex);
 void RaceResultsGreen();
+// A stop a caution completes for a car that never reached its stall (no pit
+// start event): it counts as a stop under caution.
+void RaceResultsCautionStop(s32 carIndex);
 // The results of the last race that ended (tests and tools).
 const RaceResultsT& RaceResultsLast();
 // The text and JSON forms of a result.

@@ -62,9 +62,18 @@ void CarGetSetupFromDB(DefaultCarSetupT* setup, s8 series, u8 track, u8 source, 
     found = QDbCompilePerformOp(nullptr, kSqlPlayerSetup, &rearAero, &gearSet, &frontSpring, &rearSpring, &frontAero,
                                 &pressure, &wedge, &ratios[0], &ratios[1], &ratios[2], &ratios[3], &ratios[4],
                                 s32(series), s32(track), player) == QDB_ERROR_NONE;
-    if (!found) LogMissing("custom", series, track, player);
-    if (found)
+    if (found) {
       for (int i = 0; i < 5; ++i) setup->afGearRatios[i] = ratios[i];
+    } else {
+      // Start-up fills the custom set-ups of players 0 and 1 only: a third or
+      // fourth local player races on the track's default set-up, not on zeros.
+      s32 unusedDamper = 0, unusedRoll = 0;
+      found = QDbCompilePerformOp(nullptr, kSqlDefaultSetup, &rearAero, &gearSet, &frontSpring, &rearSpring,
+                                  &unusedDamper, &unusedDamper, &frontAero, &unusedRoll, &unusedRoll, &pressure, &wedge,
+                                  s32(track)) == QDB_ERROR_NONE;
+      std::fprintf(stderr, "veltra: no custom setup row (series %d, track %d, player %d); %s\n", series, track, player,
+                   found ? "the track's default set-up stands in" : "its values stay 0");
+    }
     setup->iTransmission = CarConfig::GetTransmission(CarConfig::SOURCE_PLAYER, player);
     if (QDbCompilePerformOp(nullptr, kSqlSeriesSetup, &frontRoll, &rearRoll, &frontDamper, &rearDamper, s32(series),
                             s32(track)) != QDB_ERROR_NONE)

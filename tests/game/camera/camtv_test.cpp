@@ -482,6 +482,50 @@ TEST_F(TvTest, ACarShotStaysFiveSecondsWithoutCarsOnTheTrackTen) {
   for (size_t i = 1; i < cuts.size(); ++i) EXPECT_NEAR(double(cuts[i] - cuts[i - 1]), 10000.0, 40.0);
 }
 
+// The race start forces its opening shot from two places in one frame (the
+// race logic's start, then the demo camera's start, which first invalidates
+// the camera): that is one cut in the log. Another shot, another car, or a
+// frame step between the two make the second a cut of its own.
+TEST_F(TvTest, TheOpeningShotForcedTwiceInOneFrameIsOneCut) {
+  TestCar a, b;
+  Cameras({Cam(0, 0, 4, 1, 2)});
+  Start(0, CAMTYPE_HELICOPTER, nullptr);
+  struct Case {
+    const char* what;
+    s32 second;
+    bool otherCar, step;
+    size_t want;
+  } cases[] = {
+      {"the same shot again", -99999, false, false, 1},
+      {"another shot", -4, false, false, 2},
+      {"the same shot on another car", -99999, true, false, 2},
+      {"the same shot after a frame step", -5, false, true, 2},
+  };
+  static std::vector<s32> ids;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CamDemoDirectorReset();
+    CamMain_t* cam = CamGameGetCamera(0);
+    ids.clear();
+    CamDemoDirectorSetCutLog([](u32, s32 id, s32, s32, s32) { ids.push_back(id); });
+    CamDemoDirectorForceTargets(cam, &a.car, nullptr);
+    CamDemoDirectorForceCamera(cam, -99999);
+    ASSERT_EQ(CamDemoDirectorRecord()->camId, -5) << "no finish camera: the bumper shot";
+    if (c.step) {
+      CamDemoDirectorRecord()->lastCut = TIMEGetTime();  // no cut of the director's own in the step
+      CamGameProcess();
+    }
+    cam = CamGameGetCamera(0);
+    CamDemoDirectorForceTargets(cam, c.otherCar ? &b.car : &a.car, nullptr);
+    CamDemoDirectorInvalidatePreviousCamera(cam);
+    CamDemoDirectorForceCamera(cam, c.second);
+    CamDemoDirectorSetCutLog(nullptr);
+    EXPECT_EQ(ids.size(), c.want);
+    EXPECT_EQ(ids.front(), -5);
+    EXPECT_EQ(CamDemoDirectorRecord()->pPrimary, c.otherCar ? &b.car : &a.car);
+  }
+}
+
 // How long a shot stays on air: with cars on the track (a replay counts
 // every car as on it) a car shot 5 seconds and a valid track camera 15;
 // with no car on the track either stays 10.

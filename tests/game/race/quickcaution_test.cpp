@@ -367,6 +367,12 @@ TEST_F(QuickCaution, LapSimulationStepsAndCaps) {
   EXPECT_LE(r->damage[0].afTire[0], 0.5f);
   EXPECT_LE(r->damage[0].fFuelUsed, 1.0f);
   EXPECT_FLOAT_EQ(r->damage[2].afTire[0], 0.0f) << "no wear for negative laps";
+  // Half a lap's fuel and tyre per lap run; the pit decision's count of
+  // caution laps since the stop takes the laps rounded.
+  EXPECT_FLOAT_EQ(r->damage[1].fFuelUsed, 2.3f * 0.1f * 0.5f);
+  EXPECT_FLOAT_EQ(r->damage[1].afTire[3], 2.3f * 0.1f * 0.5f);
+  const s32 sincePit[] = {2, 2, 0, 1};
+  for (s32 i = 0; i < 4; ++i) EXPECT_EQ(AICarGetLapsSincePit(&r->car[i]), sincePit[i]) << "car " << i;
   // The game clock keeps whole ticks of the jump.
   EXPECT_NEAR(f64(gameData.uTime - before), 2.3 * 30.0 * 1000.0, 17.0) << "2.3 laps at 30 s";
 }

@@ -1,7 +1,8 @@
-// A 43-car race with yellows on the short oval: a real wreck brings out the
-// caution, the field is frozen and lined up behind the pace car, the laps
-// under caution are simulated, cars pit, the lucky dog gets its lap back and
-// the race restarts in the order of the restart lines.
+// A 43-car race with yellows on the short oval: a tyre that blows mid-race
+// (and any wreck of the race's own) brings out the caution, the field is
+// frozen and lined up behind the pace car, the laps under caution are
+// simulated, cars pit, the lucky dog gets its lap back and the race restarts
+// in the order of the restart lines.
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
@@ -18,21 +19,34 @@
 #include "game/time/gametime.h"
 #include "game/world/car.h"
 #include "game/flow/gsmain.h"
+#include "game/world/bodydamage.h"
+#include "game/world/cardamage.h"
 #include "caution_watch.h"
 
 namespace {
 
-// Disabled: since the field stopped piling up at pit entry, the short
-// oval's 16 laps hold no mid-race wreck on seeds 0-19 (at most a caution on
-// the last laps, with no restart); it needs a longer race or a seed that
-// wrecks. Run it with --gtest_also_run_disabled_tests and RACELONG_SEED=N.
-TEST(RaceWithYellows, DISABLED_RealWrecksBringCautionsAndTheFieldRestartsInLineOrder) {
+// The cleaner racing of the sample oval wrecks no car mid-race on most
+// seeds, so the race gets an incident of its own: from lap 7 on, car 10's first
+// tyre blows a fifth of the way round under green, as a cut tyre does.
+TEST(RaceWithYellows, ABlownTyreBringsTheCautionAndTheFieldRestartsInLineOrder) {
   CautionSeen seen;
   RaceRunConfig config;
   config.race = 18;  // the short oval
-  config.laps = 16;  // long enough for lapped cars, stops and a lucky dog
+  config.laps = 16;  // long enough for lapped cars, stops and a restart
+  // A 12-lap tank: every car needs a stop, and a caution from the seventh
+  // lap on saves it one, so the field pits under the caution.
+  config.aiFuelPerLap = 1.0f / 12.0f;
   config.frames = 60000;
-  const RaceRunResult r = RunRace(config, [&](s64 frame) { WatchCautions(seen, frame); });
+  constexpr s32 kBlownCar = 10, kBlownLap = 7;
+  u32 blownMs = 0;
+  const RaceRunResult r = RunRace(config, [&](s64 frame) {
+    WatchCautions(seen, frame);
+    if (blownMs == 0 && RSGetRaceFlag() == RS_FLAG_GREEN && RMOGetLapNum(kBlownCar) >= kBlownLap &&
+        RMOGetLapPctComplete(kBlownCar) >= 0.2f && RMOGetCarState(kBlownCar) == AI_STATE_RACE) {
+      BDBlowTire(CarGetByIndex(kBlownCar), DZ_TIRE0);
+      blownMs = gameData.uTime;
+    }
+  });
   QCSetCautionLapsOverride(-1);
   ASSERT_EQ(r.rc, 0) << r.log;
   EXPECT_EQ(r.numCars, 44);
@@ -41,15 +55,19 @@ TEST(RaceWithYellows, DISABLED_RealWrecksBringCautionsAndTheFieldRestartsInLineO
   // The stages of a caution, back to green; the crash reel the recorder kept
   // brings the wreck replay between the pace car and the pits.
   EXPECT_NE(FlowStageTrail(r).find("28 32 33 34 35 36 38 28"), std::string::npos) << FlowStageTrail(r);
-  // The yellows came from the cars' own state (spun, stopped, backwards), none forced.
-  int yellows = 0;
+  // The yellows came from the cars' own state (spun, disabled, backwards),
+  // none forced; the flat tyre brought one out at once, for its car.
+  ASSERT_GT(blownMs, 0u) << "the tyre never blew";
+  int yellows = 0, forTheTyre = 0;
   for (const RaceRunEvent& e : r.events)
     if (e.type == EQ_Flag && e.flag == RS_FLAG_YELLOW) {
       ++yellows;
       EXPECT_GE(e.car, 0);
       EXPECT_TRUE(e.cause == 0 || e.cause == 2 || e.cause == 3) << e.cause;
+      if (e.car == kBlownCar && e.cause == 2 && e.ms >= blownMs && e.ms <= blownMs + 1000) ++forTheTyre;
     }
   EXPECT_GE(yellows, 1);
+  EXPECT_EQ(forTheTyre, 1);
   // The laps under caution move the race clock on, in a caution stage.
   EXPECT_EQ(seen.zeroLaps, 0);
   EXPECT_GT(seen.maxStepMs, 1000u);

@@ -1,12 +1,14 @@
-// A race in which every car must stop: the AI's pit decision, pit driving
-// and pit wait on the real car physics, the pit manager timing each stop.
-// The sample oval's 24 laps on a 12-lap tank stand for the 60 laps on a
-// 30-lap tank of a full race: every running car needs a stop.
+// A race in which every car must take fuel: the AI's pit decision, pit
+// driving and pit wait on the real car physics, the pit manager timing each
+// stop. The sample oval's 24 laps on a 12-lap tank stand for the 60 laps on
+// a 30-lap tank of a full race: every running car needs fuel at least once,
+// from a stop in its stall or from one a caution's pit phase completes.
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
 
+#include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
 #include "game/ai/ai.h"
 #include "game/race/eventqueue.h"
@@ -14,34 +16,51 @@
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/world/car.h"
+#include "game/world/cardamage.h"
 #include "racelong_fixture.h"
 
 namespace {
 
-// Disabled: on the merged racing fixes four computer cars (2, 3, 7, 13) run
-// all 24 laps of this race on the 12-lap tank without a stop, under green or
-// caution; the pit decision's fuel estimate around the two cautions is being
-// looked into. Run it with --gtest_also_run_disabled_tests.
-TEST(PitRace, DISABLED_EveryRunningCarStopsAndEachStopRunsItsEventsInOrderAndTime) {
+TEST(PitRace, EveryRunningCarTakesFuelAndEachStopRunsItsEventsInOrderAndTime) {
   RaceRunConfig config;
   config.race = 18;  // the short oval
   config.laps = 24;
   config.aiFuelPerLap = 1.0f / 12.0f;
   config.frames = 60000;
-  // Cautions without laps behind the pace car, so that no car takes its
-  // fuel in a simulated caution stop and every one needs a stop under green.
+  // Cautions without laps behind the pace car: no lap is simulated, but a
+  // caution still has its pit phase, where a car whose stop there saves one
+  // takes fuel and tyres in a stop completed at once (no pit-road events).
   QCSetCautionLapsOverride(0);
   std::vector<s32> running;  // cars still racing at the end
   // A stop forced on car 5 on its second lap, long before its tank asks for
   // one; the lap on which it waits in its stall.
   bool forced = false;
   s32 forcedStopLap = -1;
+  // Fills seen (the fuel used falls), under green and in a caution, and the
+  // longest run of laps between two fills (or from the start, or to the end).
+  std::map<s32, int> greenFills, cautionFills;
+  std::vector<f32> fuel(CAR_MAX, 0.0f);
+  std::vector<s32> filledOnLap(CAR_MAX, 0);
+  s32 longestStint = 0, longestStintCar = -1;
   const RaceRunResult r = RunRace(config, [&](s64) {
     if (!forced && RMOGetLapNum(5) == 2 && RMOGetCarState(5) == 2) {
       AICarRequestPit(CarGetByIndex(5), 18);
       forced = true;
     }
     if (forced && forcedStopLap < 0 && RMOGetCarState(5) == 6) forcedStopLap = RMOGetLapNum(5);
+    const int stage = flowManager.GetActiveStage(FG_RACE);
+    for (s32 i = 1; i < CAR_MAX - 1 && stage >= FS_RACE_RACE && stage <= FS_RACE_QC_FINISH; ++i) {
+      Car_t* car = CarGetByIndex(i);
+      if (!car || !car->pDamage || !RMOGetCarActive(i) || (car->pInfo && car->pInfo->iCarType == CAR_TYPE_PACE)) continue;
+      const f32 used = car->pDamage->fFuelUsed;
+      if (used < fuel[i] - 1e-4f) {
+        ++(stage >= FS_RACE_QC_COOLDOWN ? cautionFills : greenFills)[i];
+        if (RMOGetLapNum(i) - filledOnLap[i] > longestStint)
+          longestStint = RMOGetLapNum(i) - filledOnLap[i], longestStintCar = i;
+        filledOnLap[i] = RMOGetLapNum(i);
+      }
+      fuel[i] = used;
+    }
     if (!running.empty() || RSGetRaceStage() != RS_STAGE_POSTRACE) return;
     for (s32 i = 0; i < CAR_MAX - 1; ++i)
       if (RMOGetCarActive(i) && !AICarIsOutOfRace(i)) running.push_back(i);
@@ -61,11 +80,20 @@ TEST(PitRace, DISABLED_EveryRunningCarStopsAndEachStopRunsItsEventsInOrderAndTim
         e.type == EQ_PitExitRow)
       seq[e.car].push_back(e.type);
   // The player's car, driven by the AI for the test, stops only when its
-  // player asks; every computer car still running has stopped.
+  // player asks; every computer car still running has taken fuel, and one
+  // that never drove down pit road took it in a caution's pit phase. No car
+  // ran a stint longer than its 12-lap tank.
+  int cautionOnly = 0;
   for (s32 c : running) {
     if (c == 0) continue;
-    EXPECT_GT(seq[c].size(), 0u) << "car " << c << " never pitted";
+    EXPECT_GT(greenFills[c] + cautionFills[c], 0) << "car " << c << " never took fuel";
+    if (seq[c].empty()) {
+      EXPECT_GT(cautionFills[c], 0) << "car " << c << " never pitted";
+      ++cautionOnly;
+    }
+    if (config.laps - filledOnLap[c] > longestStint) longestStint = config.laps - filledOnLap[c], longestStintCar = c;
   }
+  EXPECT_LE(longestStint, 12) << "car " << longestStintCar;
   // Each visit starts with PitEnterRow; its events follow 16 -> 18 -> 0 -> 1
   // (-> 17 for a car with a player index: a computer car leaves pit road
   // without one). A stop the caution completes at once skips the stall's events.
@@ -137,7 +165,8 @@ TEST(PitRace, DISABLED_EveryRunningCarStopsAndEachStopRunsItsEventsInOrderAndTim
   EXPECT_LE(longestWait, 60.0f);
   EXPECT_LE(r.maxPitStoppedS, 30.0f) << "car " << r.maxPitStoppedCar;
   EXPECT_EQ(r.nanFrames, 0) << r.firstNan;
-  std::printf("forced stop waited in its stall on lap %d; ", forcedStopLap);
+  std::printf("forced stop waited in its stall on lap %d; %d cars took fuel only under caution, longest stint %d laps; ",
+              forcedStopLap, cautionOnly, int(longestStint));
   std::printf("running %zu, visits %d (%d with a stop in the stall; %d timed: %.2f .. %.2f s), longest wait in a stall %.1f s, longest pit visit "
               "%.1f s, longest stand on pit road %.1f s, cautions %d; trail %s\n",
               running.size(), stops, fullStops, timed, double(shortest), double(longest), double(longestWait), double(r.maxPitS),

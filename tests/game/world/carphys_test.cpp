@@ -339,4 +339,31 @@ TEST_F(SampleDbTest, CarRowsCoverEverySeriesModelAndTrack) {
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
+
+// Start-up copies the default set-ups for players 0 and 1 only: a third or
+// fourth local player's car takes the track's default set-up (the series'
+// dampers and anti-roll as every player's), never a set-up of zeros.
+TEST_F(SampleDbTest, APlayerWithoutACustomSetupRacesOnTheTrackDefault) {
+  Load(dbbuild::kVeltraSource);
+  for (s32 track = 0; track < 3; ++track) {
+    SCOPED_TRACE(track);
+    DefaultCarSetupT want{}, got{};
+    CarGetSetupFromDB(&want, 1, u8(track), 1, 0, -2);
+    testing::internal::CaptureStderr();
+    CarGetSetupFromDB(&got, 1, u8(track), 0, 0, 3);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("player 3); the track's default set-up stands in"),
+              std::string::npos);
+    EXPECT_GE(got.fFrontAero, 60.0f);
+    EXPECT_EQ(got.fFrontAero, want.fFrontAero);
+    EXPECT_EQ(got.fTirePressure, want.fTirePressure);
+    EXPECT_GT(got.fTirePressure, 0.0f);
+    EXPECT_EQ(got.fWedgeTurns, want.fWedgeTurns);
+    EXPECT_EQ(got.iFrontSpringPct, want.iFrontSpringPct);
+    EXPECT_EQ(got.iRearSpringPct, want.iRearSpringPct);
+    EXPECT_EQ(got.iRearAero, want.iRearAero);
+    EXPECT_EQ(got.iGearSet, want.iGearSet);
+    EXPECT_EQ(got.afGearRatios[4], want.afGearRatios[4]);
+    EXPECT_GT(got.iFrontAntiRoll, 0);
+  }
+}
 }  // namespace
