@@ -245,6 +245,11 @@ void FGInterfaceC::GSProcess() {
 
 u8 FGInterfaceC::GSTransition(int from, int to) {
   GSNoteUnlistedTransition(FG_INTERFACE, GSGetTransitionList(), from, to);
+  // Leaving a loading stage: its load has ended, and the screen that follows
+  // lets the frames show again.
+  if (from == FS_INTERFACE_MAINLOADING || from == FS_INTERFACE_LOADINGFRONTEND || from == FS_INTERFACE_LOADINGDEMOTOFE ||
+      from == FS_INTERFACE_LOADINGINGAME || from == FS_INTERFACE_LOADINGDEMO)
+    FrontEndStandInLoadDone();
   if (to == FS_INTERFACE_RACEWEEKEND) {
     EngineSoundsOn();
     if (GameGetGameMode() != GAMEMODE_PROLOGUE) NSndFXStartThemeMusic();

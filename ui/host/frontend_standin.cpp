@@ -964,6 +964,8 @@ void FrontEndStandInReset() {
   RaceAutoDriveClear();
 }
 
+void FrontEndStandInLoadDone() { LoadingSetFlipOk(1); }
+
 void FrontEndStandInProcess() {
   {
     QueueT& q = Q();

@@ -17,6 +17,9 @@ void FrontEndStandInReset();
 // for with the race group in stage race and the interface group in stage ui;
 // -1 where the transition tables allow no such change (the word waits).
 int FrontEndStandInRaceStageFor(const char* word, int race, int ui);
+// The screen shown after a load sets the interface's "Loading" variable to
+// "0" once it is up: the frame flip is allowed again.
+void FrontEndStandInLoadDone();
 // Acts on the pending choice that fits where the flow is (main thread, from
 // the interface and race groups' frame work).
 void FrontEndStandInProcess();

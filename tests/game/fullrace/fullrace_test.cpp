@@ -99,15 +99,15 @@ void CheckTenLapDemo(const TrackRaceT& t) {
     EXPECT_TRUE(TestLogInOrder(run.log,
                                {"game: set-up mode 3 (demo) race", "field 44 racers 43", "laps 10",
                                 "-> 27 \"RacePreGreen\"",
-                                "race: no renderer; the race runs without pictures", "-> 28 \"Race\"", "-> 40 \"PostRace\"", "-> 47 \"Quit\"",
+                                "-> 28 \"Race\"", "-> 40 \"PostRace\"", "-> 47 \"Quit\"",
                                 "results: lap 1 crossing order:", "results: lap 10 crossing order:",
                                 "results:   1  #", "-> 5 \"Interface Frontend\"",
                                 "frontend: exit", "veltra: orderly shutdown"},
                                &missing))
         << missing << "\n" << run.log;
     EXPECT_EQ(run.log.find("results: lap 11 "), std::string::npos);
-    // Told once a run.
-    EXPECT_EQ(run.log.find("no renderer"), run.log.rfind("no renderer"));
+    // The track and the cars are drawn: the race has pictures.
+    EXPECT_EQ(run.log.find("no renderer"), std::string::npos);
 
     const RaceResultsT& r = run.results;
     EXPECT_EQ(r.raceId, t.race);
