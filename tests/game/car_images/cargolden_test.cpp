@@ -19,6 +19,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
+#include "game/render/light.h"
 #include "game/render/shaders.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"
@@ -134,6 +135,10 @@ class CarGolden : public ::testing::Test {
     GXLoadLightObjImm(&fill, GX_LIGHT1);
     // Ambient alpha 0: the lit alpha is the specular highlight alone.
     GXSetChanAmbColor(GX_COLOR0A0, GXColor{40, 40, 40, 0});
+    // The same two lights as light sets, for a pass whose light binding
+    // programs them itself.
+    Light_CurParms[0] = {{0, 0, -1}, {-0.5f, 0.6f, 0.62f}, {40, 40, 40, 0}, {110, 110, 110, 255}, {0, 0, 0, 0}, 150.0f};
+    Light_CurParms[1] = {{0, 0, -1}, {0.6f, -0.3f, 0.74f}, {40, 40, 40, 0}, {30, 30, 30, 255}, {0, 0, 0, 0}, 150.0f};
     Mat_t view;
     MatMakeUnitMatrix(&view);
     const f32 rows[12] = {0, 0, 1, 0, 0, 1, 0, -2.2f, -1, 0, 0, -26.0f};
