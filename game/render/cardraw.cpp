@@ -12,6 +12,7 @@
 #include "game/race/racestate.h"
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
+#include "game/render/light.h"
 #include "game/world/bodydamage.h"
 #include "game/world/cardamage.h"
 #include "game/world/car.h"
@@ -238,6 +239,8 @@ void _LLCarObjRenderBody(Car_t* car, s32 lod) {
   if (lod <= 2) {
     TMModel_T* m = car->render.pBlendModel ? static_cast<TMModel_T*>(car->render.pBlendModel) : &r.aBody[ml];
     Bind(car->render.pBlendModel ? "blend" : "body", m, ml, v);
+    _LLCarObjBindShadowTex(slot->apMat[CAROBJ_MAT_DECALHI], car, true);
+    _LLCarObjBindShadowTex(slot->apMat[CAROBJ_MAT_WINHI], car, true);
     Mat("DecalHi", slot->apMat[CAROBJ_MAT_DECALHI]);
     _LLCarObjRenderDmgParts(car, lod);
     if (_SeriesRenderOpts.uOptions & CAROBJ_OPT_MATTE) _LLCarObjRenderMatteParts();
@@ -250,6 +253,8 @@ void _LLCarObjRenderBody(Car_t* car, s32 lod) {
     Node(29, 0);
   } else {
     Bind("body", &r.aBody[lod], lod, v);
+    _LLCarObjBindShadowTex(slot->apMat[CAROBJ_MAT_DECALLO], car, false);
+    _LLCarObjBindShadowTex(slot->apMat[CAROBJ_MAT_WINLO], car, false);
     Mat("DecalLo", slot->apMat[CAROBJ_MAT_DECALLO]);
     Node(1, 0);
     K1(128);
@@ -273,8 +278,13 @@ void _LLCarObjRenderPaceCar(Car_t* car, s32 lod) {
   GXSetZCompLoc(GX_TRUE);
   Mat("Driver", r.pDriverMat);
   Node(2, 0);
-  if (lod <= 2) Mat("DecalHi", slot->apMat[CAROBJ_MAT_DECALHI]);
-  else Mat("DecalLo", slot->apMat[CAROBJ_MAT_DECALLO]);
+  if (lod <= 2) {
+    _LLCarObjBindShadowTex(slot->apMat[CAROBJ_MAT_DECALHI], car, true);
+    Mat("DecalHi", slot->apMat[CAROBJ_MAT_DECALHI]);
+  } else {
+    _LLCarObjBindShadowTex(slot->apMat[CAROBJ_MAT_DECALLO], car, false);
+    Mat("DecalLo", slot->apMat[CAROBJ_MAT_DECALLO]);
+  }
   Node(1, 0);
 }
 
@@ -375,6 +385,9 @@ void Pass(bool vicLane) {
   if (!r.bUp) return;
   TMRenderBindMaterialList(nullptr);
   _LLCarObjAssignShaders(VptManagerGetVptTypeIdx(VptParmGetVpt()) == VPT_MIRROR);
+  // The body shaders' highlight reads the lit alpha: the lights (and their
+  // ambient, alpha 0) are bound here with the cars' own specular power.
+  if (!vicLane) LightBind(150.0f);
   K2Env();
   const u32 vpt = VptParmGetVpt();
   if (vicLane) {

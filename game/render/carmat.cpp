@@ -8,6 +8,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/Resource/resman.h"
+#include "platform/cache.h"
 #include "game/flow/gsflow.h"
 #include "game/render/artc.h"
 #include "game/render/carobj_local.h"
@@ -119,6 +120,7 @@ void SetSlotMaterials(CarObjDecalSlot_t& s, s32 firstIndex, TMTexture_t* tex, TM
     if (!s.apMat[m]) continue;
     if (R().pMatDefs) TMMaterialSetMatDef(&R().pMatDefs[kDef[m]]);
     TMMaterialStateBindTextureClut(0, tex, clut);
+    _LLCarObjBindShadowTex(s.apMat[m], nullptr, m % 2 == 0);
   }
   s.uDetail = 0;
 }
@@ -139,6 +141,44 @@ u16 Tint(u16 c, const u8* tint) {
 }  // namespace
 
 void CarObjSetBakeStep(CarObjBakeStepT step) { _CarObj_BakeStep = step; }
+
+namespace {
+// A car under no track shadow: clear quad and curve textures and a height
+// shear that warps nothing. Left unbound they would read the renderer's
+// white default, which the shadow stages paint over the whole body. The
+// texels live in the main heap, where the graphics library reads textures.
+constexpr u32 kClearShadowSize = 4 * 4 * 2;  // 4 x 4 IA8
+TMTexture_t* ClearShadowTex() {
+  LLCarObjRenderInfo_t& r = R();
+  if (r.ClearShadow.uWidth) return &r.ClearShadow;
+  if (!r.pClearShadowTexels) {
+    r.pClearShadowTexels = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, kClearShadowSize, MEM_FLAG_ALIGN32, 0));
+    if (!r.pClearShadowTexels) return nullptr;
+    std::memset(r.pClearShadowTexels, 0, kClearShadowSize);
+    DCFlushRange(r.pClearShadowTexels, kClearShadowSize);
+  }
+  TMTexture_t& t = r.ClearShadow;
+  GXInitTexObj(&t.TexObj, r.pClearShadowTexels, 4, 4, GX_TF_IA8, GX_CLAMP, GX_CLAMP, 0);
+  GXInitTexObjLOD(&t.TexObj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, GX_ANISO_1);
+  t.uWidth = t.uHeight = 4;
+  t.uDataSize = kClearShadowSize;
+  return &t;
+}
+}  // namespace
+
+void _LLCarObjBindShadowTex(TMMaterial_t* mat, const Car_t* car, bool high) {
+  if (!mat) return;
+  // The track's shadow textures are not bound yet: every car is unshadowed.
+  (void)car;
+  TMMaterial_t* was = TMMaterialGetSelected();
+  TMMaterialSelect(mat);
+  TMTexture_t* clear = ClearShadowTex();
+  // The low materials take the quad shadow only; their later states are maps.
+  for (s32 state = 1; state <= (high ? 3 : 1); ++state) TMMaterialStateBindTextureClut(state, clear, nullptr);
+  TMMaterialSelect(was);
+}
+
+const TMTexture_t* _LLCarObjClearShadowTex() { return R().ClearShadow.uWidth ? &R().ClearShadow : nullptr; }
 
 CarObjDecalSlot_t* _LLCarObjSlotOf(const Car_t* car) {
   LLCarObjRenderInfo_t& r = R();
@@ -315,6 +355,9 @@ void _LLCarObjUnloadTex() {
   }
   if (r.iPool >= 0) ARTCReleasePool(r.iPool);
   r.iPool = -1;
+  if (r.pClearShadowTexels) MemFree(r.pClearShadowTexels);
+  r.pClearShadowTexels = nullptr;
+  r.ClearShadow = {};
   FreeDefs();
 }
 

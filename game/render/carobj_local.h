@@ -57,6 +57,8 @@ struct LLCarObjRenderInfo_t {
   s32 iSeries;
   s32 iCarModel;
   TMMaterialDef_T* pMatDefs;   // built at init in the main heap
+  TMTexture_t ClearShadow;     // no track shadow (texels in the main heap)
+  u8* pClearShadowTexels;
 };
 extern LLCarObjRenderInfo_t _LLCarObj_RenderInfo;
 extern s16 _CarDecalResIDList[CAROBJ_MAX_CARS];
@@ -83,6 +85,11 @@ void _LLCarObjMakeDecalMats();
 void _LLCarObjMakeNonDecalMats();
 void _LLCarObjReplicateDriverCluts();
 void _LLCarObjResetMaterials();
+// Binds a car's track-shadow textures (quad, curve, height shear) into
+// texture states 1 to 3 of a high car material, or the quad shadow into
+// state 1 of a low one; a car under no shadow gets clear ones.
+void _LLCarObjBindShadowTex(TMMaterial_t* mat, const Car_t* car, bool high);
+const TMTexture_t* _LLCarObjClearShadowTex();
 void _LLCarObjMakeDriverClut(Car_t* car);
 void _LLCarObjUpdateTexCache();
 void _LLCarObjVicLaneUpdateTexCache();

@@ -19,6 +19,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
+#include "game/render/light.h"
 #include "game/render/shaders.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"
@@ -121,11 +122,23 @@ class CarGolden : public ::testing::Test {
     f32 p[4][4];
     MTXFrustum(p, 0.3f, -0.3f, -0.4f, 0.4f, 1.0f, 200.0f);
     GXSetProjection(p, GX_PERSPECTIVE);
-    GXLightObj light;
-    GXInitLightPos(&light, -1000.0f, 1000.0f, 0.0f);
+    // The race's two lights as the light binding leaves them: far lights
+    // with a specular power of 150 (a highlight only round the half angle).
+    GXLightObj light{}, fill{};
+    GXInitLightAttn(&light, 0.0f, 0.0f, 1.0f, 75.0f, 0.0f, -74.0f);
     GXInitLightColor(&light, GXColor{110, 110, 110, 255});
+    GXInitSpecularDir(&light, 0.5f, -0.6f, -0.62f);
     GXLoadLightObjImm(&light, GX_LIGHT0);
-    GXSetChanAmbColor(GX_COLOR0A0, GXColor{40, 40, 40, 255});
+    GXInitLightAttn(&fill, 0.0f, 0.0f, 1.0f, 75.0f, 0.0f, -74.0f);
+    GXInitLightColor(&fill, GXColor{30, 30, 30, 255});
+    GXInitSpecularDir(&fill, -0.6f, 0.3f, -0.74f);
+    GXLoadLightObjImm(&fill, GX_LIGHT1);
+    // Ambient alpha 0: the lit alpha is the specular highlight alone.
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{40, 40, 40, 0});
+    // The same two lights as light sets, for a pass whose light binding
+    // programs them itself.
+    Light_CurParms[0] = {{0, 0, -1}, {-0.5f, 0.6f, 0.62f}, {40, 40, 40, 0}, {110, 110, 110, 255}, {0, 0, 0, 0}, 150.0f};
+    Light_CurParms[1] = {{0, 0, -1}, {0.6f, -0.3f, 0.74f}, {40, 40, 40, 0}, {30, 30, 30, 255}, {0, 0, 0, 0}, 150.0f};
     Mat_t view;
     MatMakeUnitMatrix(&view);
     const f32 rows[12] = {0, 0, 1, 0, 0, 1, 0, -2.2f, -1, 0, 0, -26.0f};
@@ -158,6 +171,14 @@ class CarGolden : public ::testing::Test {
     return ref;
   }
   static const u8* At(const Pixels& p, u32 x, u32 y) { return &p[(size_t(y) * kW + x) * 4]; }
+  // Pixels of the livery's red: the body shows its paint, not a washed-out white.
+  static u32 RedPixels(const Pixels& p) {
+    u32 n = 0;
+    for (u32 y = 0; y < kH; ++y)
+      for (u32 x = 0; x < kW; ++x)
+        if (const u8* c = At(p, x, y); c[0] >= 0xC0 && c[1] <= 0x80 && c[2] <= 0x80) ++n;
+    return n;
+  }
 
   u8* fifo_ = nullptr;
   plat::gx::GlBackend* gl_ = nullptr;
@@ -183,6 +204,7 @@ TEST_F(CarGolden, EveryBodyAtLevelsZeroAndThreeDayAndNight) {
         // The car covers the middle of the picture; the corner is background.
         EXPECT_EQ(At(p, 0, 0)[0], 20) << name;
         EXPECT_NE(At(p, kW / 2, kH / 2 + 4)[0], 20) << name;
+        EXPECT_GT(RedPixels(p), 40u) << name;
       }
     }
 }
@@ -210,6 +232,60 @@ TEST_F(CarGolden, NightSetUsesNightShadersAndTextures) {
     EXPECT_EQ(r.aSlots[0].iCacheIndex, 0);
     EXPECT_NE(r.aSlots[0].pLoTex, nullptr);
   }
+}
+
+TEST_F(CarGolden, PaintedNumberOnTheDoor) {
+  // The stock body seen from its left: the door carries the number in black
+  // on a white disc over the red paint. Each probe: a digit stroke, the disc
+  // beside it and the paint above the disc.
+  struct Probe {
+    u32 lod;
+    bool night;
+    u32 x, strokeY, discY, paintY;
+  } const probes[] = {
+      {0, false, 64, 54, 48, 46},
+      {0, true, 64, 54, 48, 46},
+      {3, false, 64, 49, 40, 34},
+      {3, true, 64, 49, 40, 34},
+  };
+  for (const Probe& pr : probes) {
+    Up(0, 0, pr.night, 3);
+    const std::string name = "car_number_l" + std::to_string(pr.lod) + (pr.night ? "_night" : "_day");
+    const Pixels p = Golden(name, pr.lod);
+    const u8* stroke = At(p, pr.x, pr.strokeY);
+    const u8* disc = At(p, pr.x, pr.discY);
+    const u8* paint = At(p, pr.x, pr.paintY);
+    for (s32 c = 0; c < 3; ++c) {
+      EXPECT_LT(stroke[c], 0x60) << name << " stroke channel " << c;
+      EXPECT_GE(disc[c], 0xE0) << name << " disc channel " << c;
+    }
+    EXPECT_GE(paint[0], 0xD0) << name;
+    EXPECT_LE(paint[1], 0x70) << name;
+    EXPECT_LE(paint[2], 0x70) << name;
+  }
+}
+
+TEST_F(CarGolden, UnshadowedCarGetsClearShadowTextures) {
+  Up(0, 0, false, 3);
+  const LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+  const TMTexture_t* clear = _LLCarObjClearShadowTex();
+  ASSERT_NE(clear, nullptr);
+  // Clear and without warp: every texel zero, in memory the graphics library reads.
+  const auto* texels = static_cast<const u8*>(clear->TexObj.image);
+  ASSERT_TRUE(plat::MemMapContains(plat::MemMapAddr(texels), clear->uDataSize));
+  for (u32 i = 0; i < clear->uDataSize; ++i) EXPECT_EQ(texels[i], 0) << i;
+  for (const CarObjDecalSlot_t* slot : {&r.aSlots[0], &r.NoSlot}) {
+    for (const s32 m : {CAROBJ_MAT_DECALHI, CAROBJ_MAT_WINHI})
+      for (s32 state = 1; state <= 3; ++state) EXPECT_EQ(slot->apMat[m]->TexState[state].pTexture, clear) << m;
+    // The low materials have the quad shadow only; their later states stay maps.
+    for (const s32 m : {CAROBJ_MAT_DECALLO, CAROBJ_MAT_WINLO}) {
+      EXPECT_EQ(slot->apMat[m]->TexState[1].pTexture, clear) << m;
+      EXPECT_NE(slot->apMat[m]->TexState[2].pTexture, clear) << m;
+      EXPECT_NE(slot->apMat[m]->TexState[2].pTexture, nullptr) << m;
+    }
+  }
+  LLCarObjShutdown();
+  EXPECT_EQ(_LLCarObjClearShadowTex(), nullptr);
 }
 
 TEST_F(CarGolden, DecalIdOfALoadedBodyIsNoLivery) {

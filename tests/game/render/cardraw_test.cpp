@@ -84,6 +84,22 @@ class CarDrawTest : public CarRenderTest {
   s32 m_players = 0;
 };
 
+TEST_F(CarDrawTest, CarPassBindsTheLightsWithTheCarSpecularPower) {
+  Show({{0, 0}, {1, 3}});
+  AbsentClearJournal();
+  Draw();
+  AbsentJournalEntryT j[64];
+  const u32 n = AbsentGetJournal(j, 64);
+  s32 binds = 0;
+  for (u32 i = 0; i < n; ++i)
+    if (std::string(j[i].pCall) == "LightBind") {
+      ++binds;
+      EXPECT_STREQ(j[i].aArg, "150.0");
+    }
+  // Once per pass, not per car.
+  EXPECT_EQ(binds, 1);
+}
+
 TEST_F(CarDrawTest, LevelOneUsesTheLevelZeroBody) {
   Show({{0, 1}});
   const auto j = Draw();
