@@ -10,6 +10,7 @@
 #include "game/render/cardraw.h"
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
+#include "game/render/light.h"
 #include "game/world/bodydamage.h"
 #include "game/world/cardamage.h"
 #include "game/world/carphys.h"
@@ -85,19 +86,21 @@ class CarDrawTest : public CarRenderTest {
 };
 
 TEST_F(CarDrawTest, CarPassBindsTheLightsWithTheCarSpecularPower) {
+  // The track's own power differs, so only the car pass's bind gives the
+  // attenuation that power 150 gives.
+  const f32 saved = Light_CurParms[0].SpecPower;
+  Light_CurParms[0].SpecPower = 7.0f;
+  LightBind(150.0f);
+  const GXLightObj want = _Light_GXLightObj[0];
+  LightBind(-1.0f);
+  ASSERT_NE(want.k0, _Light_GXLightObj[0].k0);
   Show({{0, 0}, {1, 3}});
-  AbsentClearJournal();
   Draw();
-  AbsentJournalEntryT j[64];
-  const u32 n = AbsentGetJournal(j, 64);
-  s32 binds = 0;
-  for (u32 i = 0; i < n; ++i)
-    if (std::string(j[i].pCall) == "LightBind") {
-      ++binds;
-      EXPECT_STREQ(j[i].aArg, "150.0");
-    }
-  // Once per pass, not per car.
-  EXPECT_EQ(binds, 1);
+  const GXLightObj got = _Light_GXLightObj[0];
+  Light_CurParms[0].SpecPower = saved;
+  EXPECT_EQ(got.k0, want.k0);
+  EXPECT_EQ(got.k1, want.k1);
+  EXPECT_EQ(got.k2, want.k2);
 }
 
 TEST_F(CarDrawTest, LevelOneUsesTheLevelZeroBody) {
