@@ -131,8 +131,11 @@ void Watch(s64 frame) {
         g_stats->lapMax[g_stats->nLaps] = w.vMax;
         ++g_stats->nLaps;
       }
+      // Only a change of one lap is a crossing: the quick caution runs its
+      // laps by simulation and the counts jump at the restart, which starts
+      // no lap to time.
+      w.lapStart = done == w.lapsDone + 1 ? frame : -1;
       w.lapsDone = done;
-      w.lapStart = frame;
       w.clean = true;
       w.vMin = 1e9f;
       w.vMax = 0.0f;

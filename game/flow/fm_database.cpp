@@ -23,7 +23,7 @@ static u8 _FMSpeedZoneLoaded;
 // for start-up, which stops the program instead of running without data.
 namespace {
 constexpr u32 kDbMemory = 0xB4000;
-constexpr u8 kPlayerCount = 2;
+constexpr u8 kPlayerCount = 4;
 // delete from 'TSCC'
 constexpr char kSqlClearCarSetups[] = "\x95 \x96 'TSCC'";
 // insert into 'TSCC' * select * from 'TSCD'

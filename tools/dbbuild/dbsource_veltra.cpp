@@ -2688,7 +2688,7 @@ row 4 2 -1 4 3 47 53 45 45 111 8 4 17 -7 2.58 1.85 1.36 1.00 4.11
 row 4 3 -1 2 4 53 55 56 67 147 8 1 14 4 2.58 1.85 1.36 1.00 4.11
 row 4 4 -1 3 1 51 45 52 64 136 3 6 17 0 2.58 1.85 1.36 1.00 4.11
 row 4 5 -1 4 2 55 53 50 63 102 3 4 16 1 2.58 1.85 1.36 1.00 4.11
-table TSCC 64             # the players' set-ups, copied from TSCD at start-up
+table TSCC 128            # the four local players' set-ups, copied from TSCD at start-up
 col SRES int 8
 col DHPT uint 8
 col DILP int 8

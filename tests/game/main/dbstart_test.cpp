@@ -117,20 +117,22 @@ TEST(DbStart, ModuleStartSetsTablesUpAndStopStartGivesTheSameDatabase) {
   ASSERT_EQ(FMDBGetStartError(), nullptr);
   EXPECT_EQ(QDbTblDefaultDbGet(), DB_VRDB);
 
-  // TSCC holds TSCD's rows once for each player and nothing else.
-  u32 n0 = 0, n1 = 0, all = 0, src = 0;
+  // TSCC holds TSCD's rows once for each of the four local players (a
+  // quick race seats up to four) and nothing else.
+  u32 all = 0, src = 0;
   // select count(*) into :u32 from 'TSCC' where 'DILP' = :i32
   const char kCount[] = "\x91 \xAB(*) \x97 \x85 \x96 'TSCC' \x94 'DILP' = \x82";
   // select count(*) into :u32 from :ref
   const char kCountAll[] = "\x91 \xAB(*) \x97 \x85 \x96 \x8C";
-  ASSERT_EQ(Perform(kCount, &n0, 0), QDB_ERROR_NONE);
-  ASSERT_EQ(Perform(kCount, &n1, 1), QDB_ERROR_NONE);
   ASSERT_EQ(Perform(kCountAll, &all, 0x54534343u /*TSCC*/), QDB_ERROR_NONE);
   ASSERT_EQ(Perform(kCountAll, &src, 0x54534344u /*TSCD*/), QDB_ERROR_NONE);
   EXPECT_GT(src, 0u);
-  EXPECT_EQ(n0, src);
-  EXPECT_EQ(n1, src);
-  EXPECT_EQ(all, 2 * src);
+  for (s32 player = 0; player < 4; ++player) {
+    u32 n = 0;
+    ASSERT_EQ(Perform(kCount, &n, player), QDB_ERROR_NONE);
+    EXPECT_EQ(n, src) << "player " << player;
+  }
+  EXPECT_EQ(all, 4 * src);
   // Every backup holds its source's rows.
   for (const DbUtilTablePair_t* const* list = aDbUtilBackupLists; *list; ++list)
     for (const DbUtilTablePair_t* p = *list; p->backup; ++p) {
