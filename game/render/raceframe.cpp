@@ -24,6 +24,7 @@
 #include "game/render/light.h"
 #include "game/render/llframebuffer.h"
 #include "game/render/pitcrew.h"
+#include "game/render/raceframe_local.h"
 #include "game/render/raceloop.h"
 #include "game/render/trackobj.h"
 #include "game/world/ptrack_query.h"
@@ -223,6 +224,8 @@ void RaceLoopRender() {
 }
 
 void RaceLoopRenderEnd() {}
+
+const f32* RaceFrameGetFadeDistScales() { return _RR_fFadeDistScales; }
 
 // ---- [SECTION] victory-lane frame ----------------------------------------------------------
 void RaceLoopVicLaneRender() {

@@ -14,7 +14,9 @@
 #include "game/flow/gamemanager.h"
 #include "game/render/light.h"
 #include "game/render/carobj_local.h"
+#include "game/render/raceframe_local.h"
 #include "game/render/raceloop.h"
+#include "game/render/trackobj.h"
 #include "platform/gx.h"
 #include "platform/gx_backend.h"
 #include "platform/interrupt.h"
@@ -155,6 +157,10 @@ TEST_F(RaceFrame, OneToFourPlayersDrawEveryViewportWithItsFadeKind) {
     ToPollFrame();
     const auto j = Frame(RaceLoopRender);
     EXPECT_EQ(j, RaceSteps(order, c.kind, false, false, featured, false)) << c.layouts.size() << " viewports";
+    // Every viewport's fade scale is that of kind n - 1.
+    const f32* fade = RaceFrameGetFadeDistScales();
+    for (size_t k = 0; k < c.layouts.size(); ++k)
+      EXPECT_EQ(fade[k], LLTrackObjGetFadeDistScale(c.kind)) << c.layouts.size() << " viewports, index " << k;
     for (s32 l = 0; l < VPT_NUM_TYPES; ++l) CamGameShutdown(l);
     for (VptViewportHdr_t* v : m_open) {
       VptManagerRemoveViewport(v);
@@ -185,6 +191,13 @@ TEST_F(RaceFrame, MirrorIsDrawnSecondWithItsOwnFadeScaleAndOptics) {
     CamMainGetPercievedDistanceScale(cam, &mainScale);
     EXPECT_NE(mainScale, 0.0f);
     EXPECT_EQ(TMRender_State.iVptMask, 1u);  // the mirror's bit, last set
+    // The main view keeps kind 0 although two viewports are drawn; the
+    // mirror takes kind 4.
+    ASSERT_NE(LLTrackObjGetFadeDistScale(0), LLTrackObjGetFadeDistScale(1));
+    ASSERT_NE(LLTrackObjGetFadeDistScale(0), LLTrackObjGetFadeDistScale(4));
+    const f32* fade = RaceFrameGetFadeDistScales();
+    EXPECT_EQ(fade[1], LLTrackObjGetFadeDistScale(0));
+    EXPECT_EQ(fade[0], LLTrackObjGetFadeDistScale(4));
     for (s32 l = 0; l < VPT_NUM_TYPES; ++l) CamGameShutdown(l);
     for (VptViewportHdr_t* v : m_open) {
       VptManagerRemoveViewport(v);
