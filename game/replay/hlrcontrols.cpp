@@ -66,6 +66,9 @@ struct WreckSaveT {
   f32 refInOuts[CAR_MAX][4];
   f32 lapPct[CAR_MAX];
   f32 aiLap[CAR_MAX];
+  // The replay parks the player cars in the post-race state while it plays;
+  // the race takes them back in the state they drove in.
+  s32 aiState[CAR_MAX];
   s32 flag;
 };
 WreckSaveT* g_save = nullptr;
@@ -208,6 +211,7 @@ u8 _HlrWreckReplaySave() {
     if (c < GameGetNumRacers()) {
       g_save->lapPct[c] = RMOGetLapPctComplete(c);
       g_save->aiLap[c] = RMOGetCarAILap(c);
+      g_save->aiState[c] = RMOGetCarState(c);
     }
   }
   g_save->flag = RSGetRaceFlag();
@@ -266,6 +270,10 @@ void _HlrWreckReplayRestore() {
     if (c < GameGetNumRacers()) {
       RMOSetLapPctComplete(c, g_save->lapPct[c]);
       RMOSetCarAILap(c, g_save->aiLap[c]);
+      // Left post-race, a player car drives on alone through the caution
+      // and counts laps to the finish while the field waits.
+      const bool player = car->cPlayerIndex != CAR_PLAYER_AI && car->cPlayerIndex != CAR_PLAYER_NONE;
+      if (player && RMOGetCarState(c) != g_save->aiState[c]) AIStateChange(car, g_save->aiState[c]);
     }
   }
   const s32 racers = GameGetNumRacers();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Source/Common/particlelib/particlelib.h"
+#include "game/ai/aicore.h"
 #include "game/race/quickcaution.h"
 #include "game/race/replay.h"
 #include "game/replay/hlr.h"
@@ -474,6 +475,18 @@ TEST_F(WreckTest, SkippedEarlyStillRestoresAndGoesOn) {
   EXPECT_LT(frames, 100);
   EXPECT_EQ(Journal("TransitionBegin").back(), "16");
   ExpectRestored();
+}
+
+TEST_F(WreckTest, ThePlayerCarGoesBackToItsCautionStateAfterwards) {
+  // Under caution the player's car is in the field's cool-down; the replay
+  // parks it post-race only while it plays.
+  RMOSetCarState(0, AI_STATE_COOLDOWN);
+  HlrManagerInit(2);
+  ASSERT_EQ(RMOGetCarState(0), AI_STATE_POSTRACE);
+  ASSERT_LT(RunOut(600), 600);
+  EXPECT_EQ(RMOGetCarState(0), AI_STATE_COOLDOWN);
+  EXPECT_EQ(RMOGetCarState(1), AI_STATE_RACE);
+  EXPECT_EQ(RMOGetRaceFinishTime(0), 0.0f);
 }
 
 TEST_F(WreckTest, NoWorkingReelOrNoSaveRefusesTheReplay) {
