@@ -686,9 +686,18 @@ QDbErrorE StageTable(QDbDatabase_t* db, QDbLoadTypeE kind, const TblRec& rec, u3
   QDbErrorE err = MakeShadow(existing, &st->shadow);
   if (err != QDB_ERROR_NONE) return err;
   st->target = existing;
-  if (kind == QDB_LOADTYPE_TABLEREPLACE)
+  if (kind == QDB_LOADTYPE_TABLEREPLACE) {
     for (u32 r = 0; r < st->shadow->nextRow && st->shadow->maxRows > 0; ++r)
       if (!_QDbTblRowIsDeleted(st->shadow, r)) _QDbTblDeleteSingleRow(st->shadow, u16(r));
+    // Emptied, the table starts again at its first slot, as a delete of
+    // every row leaves it: the image's rows then come back in their own slots
+    // and order, with their free list. Taken one by one from the free list
+    // just built they would come back reversed, and every walk of the table
+    // without an order (a race's field, a copy) would change.
+    st->shadow->nextRow = 0;
+    st->shadow->deleteCount = 0;
+    st->shadow->rowDeleted = QDB_ROW_NONE;
+  }
   err = _QDbIOReadTableAppend(st->shadow, rec, h);
   u32 n = 0;
   for (QDbIndex_t* ix = existing->pIndexes; ix; ix = ix->pNextIndex) ++n;

@@ -148,3 +148,60 @@ TEST(SeasonRun, ASavedSeasonLoadsBackInANewProcessTableForTable) {
   EXPECT_EQ(before, after);
 }
 }  // namespace
+
+namespace {
+// The lines of the last report: its date line and the standings.
+std::string LastStandings(const std::string& log) {
+  const size_t at = log.rfind("report: year ");
+  if (at == std::string::npos) return {};
+  std::string out;
+  std::istringstream in(log.substr(log.rfind('\n', at) + 1));
+  for (std::string line; std::getline(in, line);) {
+    const size_t word = line.find("report: ");
+    if (word != std::string::npos && (line.find("report: year ") != std::string::npos ||
+                                      line.find("report: series ") != std::string::npos))
+      out += line.substr(word) + "\n";
+  }
+  return out;
+}
+
+// A season saved after its first race, loaded in a new process and simulated
+// to its end from a re-seeded stream ends as the unbroken run re-seeded at
+// the same point. A load that lays a table's rows out anew changes the
+// field of every later race.
+TEST(SeasonRun, ASplitSeasonEndsAsTheUnbrokenOneAfterTheSameSeed) {
+  constexpr char kFirstRace[] = "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 fe laps 1\n62 fe drive ai\n"
+                                "63 fe race\n30000 fe quit\n";
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 200000;
+  int rc = -1;
+  AbsentResetAll();
+  const std::string unbroken = TestRunVeltra(o,
+                                             std::string(kFirstRace) +
+                                                 "30001 fe seed 7\n30002 fe season sim 99\n30003 fe report\n"
+                                                 "30004 fe quit\n30005 fe exit\n",
+                                             &rc);
+  ASSERT_EQ(rc, 0);
+  o.cardA = TestTempFolder("seasonrun") + "/card_split.img";
+  std::filesystem::remove(o.cardA);
+  AbsentResetAll();
+  const std::string saved =
+      TestRunVeltra(o, std::string(kFirstRace) + "30001 fe card save 0\n30002 fe quit\n30003 fe exit\n", &rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
+  AbsentResetAll();
+  const std::string split = TestRunVeltra(o,
+                                          "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n"
+                                          "62 fe season continue\n63 fe laps 1\n64 fe seed 7\n65 fe season sim 99\n"
+                                          "66 fe report\n67 fe quit\n68 fe exit\n",
+                                          &rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_NE(split.find("frontend: card load of slot 0 done (0)"), std::string::npos) << split;
+  const std::string want = LastStandings(unbroken), got = LastStandings(split);
+  ASSERT_NE(want.find("100% complete; end of year 2"), std::string::npos) << want;
+  EXPECT_GT(std::count(want.begin(), want.end(), '\n'), 40);
+  EXPECT_EQ(got, want);
+}
+}  // namespace

@@ -229,6 +229,32 @@ TEST_F(Image, EachLoadKind) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// A table loaded over its own rows gets the image's slots back as saved:
+// the same rows in the same order, the same free list, so whatever walks
+// the table or inserts next does as it did before the save.
+TEST_F(Image, TableReplaceBringsBackTheSavedSlotsInTheirOrder) {
+  MakeTable(kA, {Col(QDB_COLTYPE_UINT, kId, 16), Col(QDB_COLTYPE_INT, kVal, 32)}, 10);
+  for (u32 i = 0; i < 6; ++i) ASSERT_EQ(Insert(kA, {{kId, i}, {kVal, 100 + i}}), QDB_ERROR_NONE);
+  QDbTable_t* a = _QDbTblFindTable(Db(), kA);
+  _QDbTblDeleteSingleRow(a, 1);
+  _QDbTblDeleteSingleRow(a, 4);
+  const std::vector<u8> saved = Snapshot();
+  std::vector<u8> img = Save();
+  // The running table moves on: its free slots refilled, others freed.
+  ASSERT_EQ(Insert(kA, {{kId, 40}, {kVal, 7}}), QDB_ERROR_NONE);
+  ASSERT_EQ(Insert(kA, {{kId, 41}, {kVal, 8}}), QDB_ERROR_NONE);
+  _QDbTblDeleteSingleRow(a, 0);
+  _QDbTblDeleteSingleRow(a, 3);
+  ASSERT_EQ(Load(img, QDB_LOADTYPE_TABLEREPLACE), QDB_ERROR_NONE);
+  EXPECT_EQ(Snapshot(), saved);
+  const std::vector<std::pair<u32, u32>> want = {{0, 100}, {2, 102}, {3, 103}, {5, 105}};
+  EXPECT_EQ(Rows(kA), want);
+  // The next insert takes the slot the saved table would have given.
+  ASSERT_EQ(Insert(kA, {{kId, 9}, {kVal, 9}}), QDB_ERROR_NONE);
+  const std::vector<std::pair<u32, u32>> after = {{0, 100}, {2, 102}, {3, 103}, {9, 9}, {5, 105}};
+  EXPECT_EQ(Rows(kA), after);
+}
+
 TEST_F(Image, AppendThatWouldOverflowAddsNothing) {
   MakeTable(kA, {Col(QDB_COLTYPE_UINT, kId, 16)}, 12);
   for (u32 i = 0; i < 10; ++i) ASSERT_EQ(Insert(kA, {{kId, i}}), QDB_ERROR_NONE);
