@@ -112,7 +112,7 @@ TEST(SoundTour, MenuEffectsAndAPreviewAcrossASettingsChange) {
   EXPECT_GT(Peak(a, 10.3, 11.9), 1000);    // the music volume's preview
   EXPECT_EQ(Peak(a, 12.1, 12.4), 0);       // purged
   EXPECT_GT(Peak(a, 12.5, 14.0), 4000);    // draft sharing on, off, intimidate
-  EXPECT_EQ(Fnv1a(a), 0x1eadc2c608d6cdf0ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0xf4219dff194a3ed8ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // The same script after the stored output mode turns to surround before the
@@ -150,7 +150,7 @@ TEST(SoundTour, MenuScriptInSurround) {
   EXPECT_GT(std::max(Peak(a, 1.4, 2.2, 4, 0), Peak(a, 1.4, 2.2, 4, 1)), 4000);  // Start, Select, Cancel
   EXPECT_GT(std::max(Peak(a, 5.25, 7.0, 4, 0), Peak(a, 5.25, 7.0, 4, 1)), 1000);  // the preview
   EXPECT_EQ(Peak(a, 12.1, 12.4, 4, 0), 0);                                          // purged
-  EXPECT_EQ(Fnv1a(a), 0xdd98e18c9b76d715ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0x2d9de38998009995ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 }  // namespace

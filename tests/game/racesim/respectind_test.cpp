@@ -15,6 +15,7 @@
 #include "game/race/racestate_local.h"
 #include "game/race/respect.h"
 #include "game/race/respectind_local.h"
+#include "game/render/carobj.h"
 #include "game/world/car.h"
 
 namespace {
@@ -113,6 +114,7 @@ class RespectInd : public RaceHeapTest {
       field[i].iCarIndex = i;
       field[i].cPlayerIndex = i == 0 ? 0 : -1;
       field[i].pInfo = &info[i];
+      field[i].render.uFlags |= CAROBJ_VISIBLE;  // seen by the camera
       RMOSetCarState(i, AI_STATE_RACE);
       RMOSetCarIsInPits(i, 0);
       RMOSetCarRaceState(i, 0);
@@ -174,6 +176,9 @@ TEST_F(RespectInd, TheWalkSkipsThePaceCarAndRejectsNeutralComputerCars) {
   EXPECT_EQ(m.rating, 20);
   EXPECT_EQ(m.draftPartner, 0);
   EXPECT_EQ(m.colour.vw, 1.0f);
+  field[2].render.uFlags &= ~u32(CAROBJ_VISIBLE);
+  _RespectIndUpdateFront(0);
+  EXPECT_EQ(Marked(), (std::vector<s32>{3, 4, 5, 6}));
 }
 
 TEST_F(RespectInd, MarkersAreDrawnInFourPassesLastMarkerFirst) {
