@@ -12,6 +12,7 @@ constexpr char kUsage[] =
     "usage: cargen DIR        writes DIR/cardata.dat and DIR/carparts.dat\n"
     "       cargen seeds DIR  writes the fuzz seeds under DIR/fuzz_cardata\n";
 int Main(int argc, char** argv) {
+  if (const char* o = cli::FirstOption(argc, argv)) return cli::RefuseOption(o);
   if (argc == 3 && std::strcmp(argv[1], "seeds") == 0)
     return cargen::WriteSeeds(argv[2]) ? 0 : cli::Fail(std::string("cannot write seeds into ") + argv[2]);
   if (argc != 2) {
