@@ -61,11 +61,6 @@ const RaceCaseT kCases[] = {
     {"ShortOvalFourPlayersSeed0", 3, 4, 0},    {"SuperspeedwayOnePlayerSeed0", 1, 1, 0},
     {"SuperspeedwayOnePlayerSeed5", 1, 1, 5},  {"SuperspeedwayFourPlayersSeed0", 1, 4, 0},
     {"RoadCourseOnePlayerSeed0", 2, 1, 0},     {"RoadCourseOnePlayerSeed5", 2, 1, 5},
-};
-// Four players on the road course stall in a caution's pitting stage (a
-// computer-driven player car's pit question is never answered); run by hand
-// with --gtest_also_run_disabled_tests until that is mended.
-const RaceCaseT kStallingCases[] = {
     {"RoadCourseFourPlayersSeed0", 2, 4, 0},
 };
 
@@ -350,8 +345,6 @@ TEST_P(RaceInvariant, HoldsEveryFrameAndInTheResults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(QuickRaces, RaceInvariant, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<RaceCaseT>& i) { return std::string(i.param.name); });
-INSTANTIATE_TEST_SUITE_P(DISABLED_StallingQuickRaces, RaceInvariant, ::testing::ValuesIn(kStallingCases),
                          [](const ::testing::TestParamInfo<RaceCaseT>& i) { return std::string(i.param.name); });
 
 }  // namespace
