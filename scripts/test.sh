@@ -7,6 +7,11 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_SANITIZE=ON -DVELTRA_TESTS=ON >/dev/null
 cmake --build build/test
+# A fresh build has no timings, so ctest would start the long race and season
+# tests last and wait on them; seed it with known costs so they start first.
+mkdir -p build/test/Testing/Temporary
+[ -s build/test/Testing/Temporary/CTestCostData.txt ] ||
+  cp tests/ctest_costs.txt build/test/Testing/Temporary/CTestCostData.txt
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd build/test && ctest --output-on-failure -j"$(nproc)" "$@")
