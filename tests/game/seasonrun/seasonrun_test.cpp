@@ -14,8 +14,10 @@
 #include "support/veltra_run.h"
 
 namespace {
-// Retraces: the first race's post-race menu comes well before 30,000, each
-// one-lap play-off race's within the next 30,000.
+// Retraces: the first race's post-race menu comes near 2,700, each one-lap
+// play-off race's some 4,300 after its word; a quit before the menu would
+// leave the race unfinished. Every retrace of a menu left waiting is drawn,
+// so the waits are no longer than that.
 constexpr char kScript[] = R"(20 popup 0
 40 popup 0
 60 fe season new 0 0
@@ -23,18 +25,18 @@ constexpr char kScript[] = R"(20 popup 0
 62 fe laps 1
 63 fe drive ai
 64 fe race
-30000 fe quit
-30001 fe season sim 99
-30002 fe report
-30003 fe quit
-30004 fe playoff new 5
-30005 fe race
-60000 fe quit
-60001 fe race
-90000 fe quit
-90001 fe report
-90002 fe quit
-90003 fe exit
+6000 fe quit
+6001 fe season sim 99
+6002 fe report
+6003 fe quit
+6004 fe playoff new 5
+6005 fe race
+12000 fe quit
+12001 fe race
+18000 fe quit
+18001 fe report
+18002 fe quit
+18003 fe exit
 )";
 
 struct RunT {
@@ -131,8 +133,8 @@ TEST(SeasonRun, ASavedSeasonLoadsBackInANewProcessTableForTable) {
   AbsentResetAll();
   const std::string saved = TestRunVeltra(o,
                                           "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 fe laps 1\n62 fe drive ai\n"
-                                          "63 fe race\n30000 fe quit\n30001 fe card save 0\n30002 fe report\n"
-                                          "30003 fe quit\n30004 fe exit\n",
+                                          "63 fe race\n6000 fe quit\n6001 fe card save 0\n6002 fe report\n"
+                                          "6003 fe quit\n6004 fe exit\n",
                                           &rc);
   ASSERT_EQ(rc, 0);
   ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
@@ -171,7 +173,7 @@ std::string LastStandings(const std::string& log) {
 // field of every later race.
 TEST(SeasonRun, ASplitSeasonEndsAsTheUnbrokenOneAfterTheSameSeed) {
   constexpr char kFirstRace[] = "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 fe laps 1\n62 fe drive ai\n"
-                                "63 fe race\n30000 fe quit\n";
+                                "63 fe race\n6000 fe quit\n";
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
@@ -180,15 +182,15 @@ TEST(SeasonRun, ASplitSeasonEndsAsTheUnbrokenOneAfterTheSameSeed) {
   AbsentResetAll();
   const std::string unbroken = TestRunVeltra(o,
                                              std::string(kFirstRace) +
-                                                 "30001 fe seed 7\n30002 fe season sim 99\n30003 fe report\n"
-                                                 "30004 fe quit\n30005 fe exit\n",
+                                                 "6001 fe seed 7\n6002 fe season sim 99\n6003 fe report\n"
+                                                 "6004 fe quit\n6005 fe exit\n",
                                              &rc);
   ASSERT_EQ(rc, 0);
   o.cardA = TestTempFolder("seasonrun") + "/card_split.img";
   std::filesystem::remove(o.cardA);
   AbsentResetAll();
   const std::string saved =
-      TestRunVeltra(o, std::string(kFirstRace) + "30001 fe card save 0\n30002 fe quit\n30003 fe exit\n", &rc);
+      TestRunVeltra(o, std::string(kFirstRace) + "6001 fe card save 0\n6002 fe quit\n6003 fe exit\n", &rc);
   ASSERT_EQ(rc, 0);
   ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
   AbsentResetAll();
