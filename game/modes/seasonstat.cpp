@@ -52,11 +52,6 @@ constexpr auto kSqlPointsTable =
     modesdb::Tokenise("declare \x8A fastcursor for select 'CALP' into \x85 and 'STNP' into \x82 from 'STNP'");
 constexpr auto kSqlSetRacePoints = modesdb::Tokenise(
     "update 'SRRD' set 'TNPC' = \x82 and 'UNOB' = \x82 where 'DIAR' = \x85 and 'DIRD' = \x82");
-constexpr auto kSqlSeasonRecord = modesdb::Tokenise(
-    "select 'NRAE' into \x82 and 'KNRC' into \x82 and 'KRCP' into \x82 and 'TNPC' into \x82 and 'NIFR' into \x82 and "
-    "'RTSR' into \x82 and 'NIWN' into \x82 and '5POT' into \x82 and '01PT' into \x82 and 'SPST' into \x82 and "
-    "'SPFT' into \x82 and 'PNFB' into \x82 and 'DPST' into \x86 and 'DLLN' into \x82 and 'PALN' into \x82 and "
-    "'DIRF' into \x82 and 'SPRF' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82");
 constexpr auto kSqlUpdateRecord = modesdb::Tokenise(
     "update 'SSRD' set 'NRAE' = \x82 and 'KNRC' = \x82 and 'KRCP' = \x82 and 'TNPC' = \x82 and 'NIFR' = \x82 and "
     "'RTSR' = \x82 and 'NIWN' = \x82 and '5POT' = \x82 and '01PT' = \x82 and 'SPST' = \x82 and 'SPFT' = \x82 and "
@@ -67,10 +62,16 @@ constexpr auto kSqlInsertRecord = modesdb::Tokenise(
     "and 'RTSR' = \x82 and 'NIWN' = \x82 and '5POT' = \x82 and '01PT' = \x82 and 'SPST' = \x82 and 'SPFT' = \x82 and "
     "'PNFB' = \x82 and 'DPST' = \x86 and 'DLLN' = \x82 and 'PALN' = \x82 and 'DIRF' = \x82 and 'SPRF' = \x82 and "
     "'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82");
-constexpr auto kSqlRaceRecord = modesdb::Tokenise(
-    "select 'SOPE' into \x82 and 'SOPS' into \x82 and 'DPST' into \x86 and 'DLLN' into \x82 and 'PALN' into \x82 "
-    "and 'NRAE' into \x82 and 'TNPC' into \x82 and 'UNOB' into \x82 from 'SRRD' where 'DIAR' = \x85 and 'DIRD' = "
-    "\x82");
+constexpr auto kSqlSeasonRecords = modesdb::Tokenise(
+    "declare \x8A fastcursor for select 'DIRD' into \x82 and 'NRAE' into \x82 and 'KNRC' into \x82 and 'KRCP' into "
+    "\x82 and 'TNPC' into \x82 and 'NIFR' into \x82 and 'RTSR' into \x82 and 'NIWN' into \x82 and '5POT' into \x82 "
+    "and '01PT' into \x82 and 'SPST' into \x82 and 'SPFT' into \x82 and 'PNFB' into \x82 and 'DPST' into \x86 and "
+    "'DLLN' into \x82 and 'PALN' into \x82 and 'DIRF' into \x82 and 'SPRF' into \x82 from 'SSRD' where 'RAEY' = \x82 "
+    "and 'SRES' = \x82");
+constexpr auto kSqlRaceRecords = modesdb::Tokenise(
+    "declare \x8A fastcursor for select 'DIRD' into \x82 and 'SOPE' into \x82 and 'SOPS' into \x82 and 'DPST' into "
+    "\x86 and 'DLLN' into \x82 and 'PALN' into \x82 and 'NRAE' into \x82 and 'TNPC' into \x82 and 'UNOB' into \x82 "
+    "from 'SRRD' where 'DIAR' = \x85");
 constexpr auto kSqlLastRace = modesdb::Tokenise(
     "select 'SOPE' into \x82 and 'SOPS' into \x82 and 'DPST' into \x86 and 'DLLN' into \x82 and 'PALN' into \x82 "
     "and 'NRAE' into \x82 and 'TNPC' into \x82 and 'UNOB' into \x82 from 'SRRD' where 'DIRD' = \x82 and 'SRES' = "
@@ -152,12 +153,6 @@ struct Record {
   s32 lapsLed = 0, laps = 0, tie1 = 0, tie2 = 0;
 };
 
-bool ReadRecord(s32 driver, s32 year, s32 series, Record* r) {
-  return modesdb::Run(kSqlSeasonRecord, &r->earnings, &r->rank, &r->prevRank, &r->points, &r->counted, &r->started,
-                      &r->wins, &r->top5, &r->top10, &r->sumStart, &r->sumFinish, &r->best, &r->topSpeed,
-                      &r->lapsLed, &r->laps, &r->tie1, &r->tie2, driver, year, series) == QDB_ERROR_NONE;
-}
-
 void WriteRecord(const char* sql, s32 driver, s32 year, s32 series, const Record& r) {
   modesdb::Run(sql, r.earnings, r.rank, r.prevRank, r.points, r.counted, r.started, r.wins, r.top5, r.top10,
                r.sumStart, r.sumFinish, r.best, r.topSpeed, r.lapsLed, r.laps, r.tie1, r.tie2, driver, year, series);
@@ -169,19 +164,57 @@ struct RaceRecord {
   s32 lapsLed = 0, laps = 0, earnings = 0, points = 0, bonus = 0;
 };
 
+// A driver's first row of a walk, as a single select finds it.
+template <class Row>
+const Row* FirstOf(const std::vector<Row>& rows, s32 driver) {
+  const auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& x) { return x.driver == driver; });
+  return it == rows.end() ? nullptr : &*it;
+}
+
+struct RecordRow {
+  s32 driver;
+  Record r;
+};
+struct RaceRow {
+  s32 driver;
+  RaceRecord rr;
+};
+
+// Every season record of (year, series) and every result row of the race,
+// each read in one walk: a record and a race row are each read once, before
+// anything but their own driver's rows is written.
+std::vector<RecordRow> SeasonRecords(s32 year, s32 series) {
+  std::vector<RecordRow> rows;
+  RecordRow x{};
+  Record& r = x.r;
+  modesdb::FastCursor c(kSqlSeasonRecords, &x.driver, &r.earnings, &r.rank, &r.prevRank, &r.points, &r.counted,
+                        &r.started, &r.wins, &r.top5, &r.top10, &r.sumStart, &r.sumFinish, &r.best, &r.topSpeed,
+                        &r.lapsLed, &r.laps, &r.tie1, &r.tie2, year, series);
+  while (c.Next()) rows.push_back(x);
+  return rows;
+}
+std::vector<RaceRow> RaceRecords(u16 race) {
+  std::vector<RaceRow> rows;
+  RaceRow x{};
+  RaceRecord& rr = x.rr;
+  modesdb::FastCursor c(kSqlRaceRecords, &x.driver, &rr.finish, &rr.start, &rr.topSpeed, &rr.lapsLed, &rr.laps,
+                        &rr.earnings, &rr.points, &rr.bonus, u32(race));
+  while (c.Next()) rows.push_back(x);
+  return rows;
+}
+
 // Adds one race to a driver's season record; a missing record starts from
 // zeros, with the first race's day and finish as its tie-break values.
-void _SSMUpdateSeasonStats(s32 driver, u16 race, s32 year, s32 day, s32 finish, s32 series) {
+void _SSMUpdateSeasonStats(s32 driver, s32 year, s32 day, s32 finish, s32 series, const Record* stored,
+                           const RaceRecord& rr) {
   Record r;
-  const bool known = ReadRecord(driver, year, series, &r);
-  if (!known) {
-    r = Record{};
+  const bool known = stored != nullptr;
+  if (known) {
+    r = *stored;
+  } else {
     r.tie1 = day;
     r.tie2 = finish;
   }
-  RaceRecord rr;
-  modesdb::Run(kSqlRaceRecord, &rr.finish, &rr.start, &rr.topSpeed, &rr.lapsLed, &rr.laps, &rr.earnings, &rr.points,
-               &rr.bonus, u32(race), driver);
   if (rr.finish == 0) ++r.wins;
   if (rr.finish <= 4) ++r.top5;
   if (rr.finish <= 9) ++r.top10;
@@ -324,7 +357,7 @@ void Rank(s32 year, s32 series) {
 void SeasonStatMgrUpdateAllDriverStats(u16 race, s32 year, s32 series) {
   const s32 day = s32(SeasonDateC::GetCurWeek()) * 7 + s32(SeasonDateC::GetCurDay());
   const bool counts = RaceCounts(race) != 0;
-  for (const Standing& s : Standings(year, series)) modesdb::Run(kSqlSetPrevRank, s.rank, s.driver, year, series);
+  const std::vector<Standing> before = Standings(year, series);
   struct Result {
     s32 driver, finish, lapsLed, car, player;
   };
@@ -356,6 +389,16 @@ void SeasonStatMgrUpdateAllDriverStats(u16 race, s32 year, s32 series) {
     }
   }
   const bool record = SeasonOrCareer() && AllStarGetTypeByRaceId(race) == 0;
+  // Each standing's rank becomes its previous rank. A driver of the race
+  // whose record is written below gets the same value there.
+  for (const Standing& s : before)
+    if (!record || !FirstOf(results, s.driver)) modesdb::Run(kSqlSetPrevRank, s.rank, s.driver, year, series);
+  std::vector<RecordRow> records;
+  std::vector<RaceRow> raceRows;
+  if (record) {
+    records = SeasonRecords(year, series);
+    raceRows = RaceRecords(race);
+  }
   const bool career = modesdb::GroupStarted(FG_CAREER);
   const s32 allStar = GameGetAllStarType();
   // The points by place, read once; a place named twice gives its first row.
@@ -382,8 +425,17 @@ void SeasonStatMgrUpdateAllDriverStats(u16 race, s32 year, s32 series) {
         mostLed = r.lapsLed;
       }
     }
-    modesdb::Run(kSqlSetRacePoints, points, bonus, u32(race), r.driver);
-    if (record) _SSMUpdateSeasonStats(r.driver, race, year, day, r.finish, series);
+    const bool pointsSet = modesdb::Run(kSqlSetRacePoints, points, bonus, u32(race), r.driver) == QDB_ERROR_NONE;
+    if (record) {
+      const RecordRow* stored = FirstOf(records, r.driver);
+      const RaceRow* row = FirstOf(raceRows, r.driver);
+      RaceRecord rr = row ? row->rr : RaceRecord{};
+      if (row && pointsSet) {
+        rr.points = points;
+        rr.bonus = bonus;
+      }
+      _SSMUpdateSeasonStats(r.driver, year, day, r.finish, series, stored ? &stored->r : nullptr, rr);
+    }
     if (career && allStar != 5 && allStar != 6) _SSMUpdateAIFanSupport(r.car, r.player, series);
   }
   Rank(year, series);

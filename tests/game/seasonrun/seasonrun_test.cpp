@@ -9,6 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "Source/Common/absent/absent.h"
 #include "support/engine_state.h"
 #include "support/veltra_run.h"
@@ -103,12 +106,42 @@ TEST(SeasonRun, ASeasonRunsToItsEndThenAPlayoffFromTheChosenRank) {
   EXPECT_NE(r.results.find("\"race\""), std::string::npos) << r.results;
 }
 
+// Two plays at once, each in a child process of its own, so the comparison
+// takes the time of one play; each child leaves its log in a file beside its
+// results file.
+bool PlayTwiceAtOnce(RunT* runs) {
+  const std::string dir = TestTempFolder("seasonrun");
+  std::fflush(nullptr);
+  pid_t child[2] = {-1, -1};
+  for (int i = 0; i < 2; ++i) {
+    std::filesystem::remove(dir + "/log" + std::to_string(i) + ".txt");
+    child[i] = fork();
+    if (child[i] == 0) {
+      const RunT r = PlaySeason(10 + i);
+      std::ofstream(dir + "/log" + std::to_string(i) + ".txt", std::ios::binary) << r.log;
+      _exit(r.rc == 0 ? 0 : 1);
+    }
+  }
+  bool ok = true;
+  for (int i = 0; i < 2; ++i) {
+    int status = -1;
+    ok = child[i] > 0 && waitpid(child[i], &status, 0) == child[i] && WIFEXITED(status) && ok;
+    runs[i].rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    runs[i].log = ReadFile(dir + "/log" + std::to_string(i) + ".txt");
+    runs[i].results = ReadFile(dir + "/results" + std::to_string(10 + i) + ".json");
+  }
+  return ok;
+}
+
 TEST(SeasonRun, TheRunRepeatsItsLogStandingsAndResults) {
-  const RunT& a = First();
-  const RunT b = PlaySeason(2);
-  ASSERT_EQ(b.rc, 0);
-  EXPECT_EQ(WithoutResultsPath(a.log), WithoutResultsPath(b.log));
-  EXPECT_EQ(a.results, b.results);
+  RunT runs[2];
+  ASSERT_TRUE(PlayTwiceAtOnce(runs));
+  ASSERT_EQ(runs[0].rc, 0) << runs[0].log;
+  ASSERT_EQ(runs[1].rc, 0) << runs[1].log;
+  EXPECT_NE(runs[0].log.find("frontend: leave the play-off"), std::string::npos) << runs[0].log;
+  EXPECT_EQ(WithoutResultsPath(runs[0].log), WithoutResultsPath(runs[1].log));
+  EXPECT_NE(runs[0].results.find("\"race\""), std::string::npos);
+  EXPECT_EQ(runs[0].results, runs[1].results);
 }
 }  // namespace
 
