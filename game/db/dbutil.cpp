@@ -157,6 +157,10 @@ const DbUtilTablePair_t aCareerTables[] = {
     DBU_PAIR("CIWC", "NIWC"), DBU_PAIR("CQRD", "SQRD"), DBU_PAIR("CPSD", "LPSD"), DBU_PAIR("CSRD", "SSRD"),
     DBU_PAIR("CIWP", "NIWP"), DBU_PAIR("CHCS", "DHCS"), DBU_PAIR("CDES", "TDES"), DBU_PAIR("CWHS", "NWHS"),
     DBU_PAIR("ACGS", "PPGS"), DBU_PAIR("CTSS", "TSRS"), DBU_PAIR("CNWR", "NIWR"), DBU_PAIR("CNIG", "FNIG"),
+    // Ours: the open winners, the garage, the car record and its colours, and
+    // the cars, whose popularity the career moves.
+    DBU_PAIR("CNWN", "NWNW"), DBU_PAIR("CRGC", "GRGC"), DBU_PAIR("CACC", "RACC"), DBU_PAIR("CAPC", "LAPC"),
+    DBU_PAIR("CRAC", "SRAC"),
     {0, 0},
 };
 const DbUtilTablePair_t aSeasonTables[] = {
@@ -164,9 +168,12 @@ const DbUtilTablePair_t aSeasonTables[] = {
     DBU_PAIR("SIWC", "NIWC"), DBU_PAIR("EQRD", "SQRD"), DBU_PAIR("SPSD", "LPSD"), DBU_PAIR("ESRD", "SSRD"),
     DBU_PAIR("SIWP", "NIWP"), DBU_PAIR("SHCS", "DHCS"), DBU_PAIR("SDES", "TDES"), DBU_PAIR("SWHS", "NWHS"),
     DBU_PAIR("ESGS", "PPGS"), DBU_PAIR("STSS", "TSRS"), DBU_PAIR("SNWR", "NIWR"), DBU_PAIR("SNIG", "FNIG"),
+    // Ours: the open winners.
+    DBU_PAIR("SNWN", "NWNW"),
     {0, 0},
 };
-// The play-off keeps no backup of NWHS.
+// The play-off keeps no backup of NWHS, and none of the open winners: it
+// runs no all-star race.
 const DbUtilTablePair_t aDravinTables[] = {
     DBU_PAIR("FRPA", "PRPA"), DBU_PAIR("FTWA", "DTWA"), DBU_PAIR("FKWA", "YKWA"), DBU_PAIR("FMRC", "PMRC"),
     DBU_PAIR("FIWC", "NIWC"), DBU_PAIR("FQRD", "SQRD"), DBU_PAIR("FPSD", "LPSD"), DBU_PAIR("FSRD", "SSRD"),

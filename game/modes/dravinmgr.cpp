@@ -12,22 +12,22 @@
 #include "game/modes/speedzone.h"
 
 namespace {
-constexpr char kSqlContender[] = "select 'DIRD' into \x82 from 'RDHC' where 'KNRC' = \x82";
-constexpr char kSqlOthers[] =
+constexpr auto kSqlContender = modesdb::Tokenise("select 'DIRD' into \x82 from 'RDHC' where 'KNRC' = \x82");
+constexpr auto kSqlOthers = modesdb::Tokenise(
     "declare \x8A cursor for select * from 'PMRC' inner join 'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' where "
     "'PMRC'.'CRCC' = 1 and 'SRAC'.'SRES' = 0 and 'SRAC'.'TACD' != 2 and 'SRAC'.'TACD' != 4 order by 'SRAC'.'POPD' "
-    "desc";
-constexpr char kSqlFetchOther[] = "fetch next \x8A 'PMRC'.'DIRD' into \x82";
-constexpr char kSqlWipeSeason[] = "delete from 'SSRD'";
-constexpr char kSqlInsert[] =
+    "desc");
+constexpr auto kSqlFetchOther = modesdb::Tokenise("fetch next \x8A 'PMRC'.'DIRD' into \x82");
+constexpr auto kSqlWipeSeason = modesdb::Tokenise("delete from 'SSRD'");
+constexpr auto kSqlInsert = modesdb::Tokenise(
     "insert into 'SSRD' set 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = 0 and 'NRAE' = 0 and 'KNRC' = \x82 and "
-    "'KRCP' = \x82 and 'TNPC' = \x82 and 'NIFR' = 24 and 'RTSR' = 24 and 'DIRF' = \x82 and 'SPRF' = 0";
-constexpr char kSqlSettings[] = "select 'FIDS' into \x80 and 'TIPS' into \x80 and 'MADS' into \x80 from 'LPGC'";
-constexpr char kSqlPlayerRank[] =
+    "'KRCP' = \x82 and 'TNPC' = \x82 and 'NIFR' = 24 and 'RTSR' = 24 and 'DIRF' = \x82 and 'SPRF' = 0");
+constexpr auto kSqlSettings = modesdb::Tokenise("select 'FIDS' into \x80 and 'TIPS' into \x80 and 'MADS' into \x80 from 'LPGC'");
+constexpr auto kSqlPlayerRank = modesdb::Tokenise(
     "select 'RDHC'.'KNRC' into \x82 from 'RDHC' inner join 'PMRC' on 'PMRC'.'DIRD' = 'RDHC'.'DIRD' where "
-    "'PMRC'.'DILP' = 0";
-constexpr char kSqlLeader[] = "select 'DIRD' into \x82 from 'SSRD' where 'RAEY' = \x82 and 'KNRC' = 1";
-constexpr char kSqlPlayerDriver[] = "select 'DIRD' into \x82 from 'PMRC' where 'DILP' = 0";
+    "'PMRC'.'DILP' = 0");
+constexpr auto kSqlLeader = modesdb::Tokenise("select 'DIRD' into \x82 from 'SSRD' where 'RAEY' = \x82 and 'KNRC' = 1");
+constexpr auto kSqlPlayerDriver = modesdb::Tokenise("select 'DIRD' into \x82 from 'PMRC' where 'DILP' = 0");
 
 struct Slot {
   u16 race;

@@ -5,14 +5,14 @@
 #include "game/modes/seasonmgr.h"
 
 namespace {
-constexpr char kSqlGetDate[] = "select 'RAEY' into \x84 and 'KEEW' into \x83 and 'YYAD' into \x83 from 'TDES'";
-constexpr char kSqlGetYear[] = "select 'RAEY' into \x84 from 'TDES'";
-constexpr char kSqlGetWeek[] = "select 'KEEW' into \x83 from 'TDES'";
-constexpr char kSqlGetDay[] = "select 'YYAD' into \x83 from 'TDES'";
-constexpr char kSqlSetDate[] = "update 'TDES' set 'RAEY' = \x85 and 'KEEW' = \x85 and 'YYAD' = \x85";
-constexpr char kSqlSetYear[] = "update 'TDES' set 'RAEY' = \x85";
-constexpr char kSqlSetWeek[] = "update 'TDES' set 'KEEW' = \x85";
-constexpr char kSqlSetDay[] = "update 'TDES' set 'YYAD' = \x85";
+constexpr auto kSqlGetDate = modesdb::Tokenise("select 'RAEY' into \x84 and 'KEEW' into \x83 and 'YYAD' into \x83 from 'TDES'");
+constexpr auto kSqlGetYear = modesdb::Tokenise("select 'RAEY' into \x84 from 'TDES'");
+constexpr auto kSqlGetWeek = modesdb::Tokenise("select 'KEEW' into \x83 from 'TDES'");
+constexpr auto kSqlGetDay = modesdb::Tokenise("select 'YYAD' into \x83 from 'TDES'");
+constexpr auto kSqlSetDate = modesdb::Tokenise("update 'TDES' set 'RAEY' = \x85 and 'KEEW' = \x85 and 'YYAD' = \x85");
+constexpr auto kSqlSetYear = modesdb::Tokenise("update 'TDES' set 'RAEY' = \x85");
+constexpr auto kSqlSetWeek = modesdb::Tokenise("update 'TDES' set 'KEEW' = \x85");
+constexpr auto kSqlSetDay = modesdb::Tokenise("update 'TDES' set 'YYAD' = \x85");
 
 constexpr u16 kFallbackYear = 2004;
 constexpr u8 kLastWeek = 51;

@@ -21,48 +21,48 @@
 
 // ---- [SECTION] Statements ------------------------------------------------------
 namespace {
-constexpr char kSqlSeasonFlag[] = "select 'RTSS' into \x83 from 'DOMG'";
-constexpr char kSqlPlayoffFlag[] = "select 'TSHC' into \x83 from 'DOMG'";
-constexpr char kSqlSetSeasonFlag[] = "update 'DOMG' set 'RTSS' = \x85";
-constexpr char kSqlSetPlayoffFlag[] = "update 'DOMG' set 'TSHC' = \x85";
-constexpr char kSqlActiveSeries[] = "select 'SRES' into \x80 from 'FNIG'";
-constexpr char kSqlNewRun[] = "update 'FNIG' set 'PYTR' = \x85";
-constexpr char kSqlNoPlayerCars[] = "update 'PMRC' set 'DILP' = \x82";
-constexpr char kSqlPlayers[] = "update 'FNIG' set 'LPMN' = \x85 and 'LLPN' = \x85";
-constexpr char kSqlSettings[] =
+constexpr auto kSqlSeasonFlag = modesdb::Tokenise("select 'RTSS' into \x83 from 'DOMG'");
+constexpr auto kSqlPlayoffFlag = modesdb::Tokenise("select 'TSHC' into \x83 from 'DOMG'");
+constexpr auto kSqlSetSeasonFlag = modesdb::Tokenise("update 'DOMG' set 'RTSS' = \x85");
+constexpr auto kSqlSetPlayoffFlag = modesdb::Tokenise("update 'DOMG' set 'TSHC' = \x85");
+constexpr auto kSqlActiveSeries = modesdb::Tokenise("select 'SRES' into \x80 from 'FNIG'");
+constexpr auto kSqlNewRun = modesdb::Tokenise("update 'FNIG' set 'PYTR' = \x85");
+constexpr auto kSqlNoPlayerCars = modesdb::Tokenise("update 'PMRC' set 'DILP' = \x82");
+constexpr auto kSqlPlayers = modesdb::Tokenise("update 'FNIG' set 'LPMN' = \x85 and 'LLPN' = \x85");
+constexpr auto kSqlSettings = modesdb::Tokenise(
     "update 'LPGC' set 'NLRS' = \x85 and 'TIPS' = \x82 and 'MADS' = \x82 and 'LEYS' = \x82 and 'PMCS' = \x82 and "
-    "'CIAM' = \x85 and 'ISSA' = \x85";
-constexpr char kSqlSizeType[] = "select 'YTSS' into \x80 from 'STES'";
-constexpr char kSqlSetSizeType[] = "update 'STES' set 'YTSS' = \x82";
-constexpr char kSqlSeriesStatus[] = "select 'TTSD' into \x80 from 'TSRS' where 'SRES' = \x82";
-constexpr char kSqlSetSeriesStatus[] = "update 'TSRS' set 'TTSD' = \x82 where 'SRES' = \x82";
-constexpr char kSqlRank[] =
-    "select 'KNRC' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'SRES' = \x82 and 'RAEY' = \x82";
-constexpr char kSqlLeaderPoints[] =
-    "select 'TNPC' into \x82 from 'SSRD' where 'RAEY' = \x82 and 'SRES' = 0 and 'KNRC' = 1";
-constexpr char kSqlPlayoffField[] =
+    "'CIAM' = \x85 and 'ISSA' = \x85");
+constexpr auto kSqlSizeType = modesdb::Tokenise("select 'YTSS' into \x80 from 'STES'");
+constexpr auto kSqlSetSizeType = modesdb::Tokenise("update 'STES' set 'YTSS' = \x82");
+constexpr auto kSqlSeriesStatus = modesdb::Tokenise("select 'TTSD' into \x80 from 'TSRS' where 'SRES' = \x82");
+constexpr auto kSqlSetSeriesStatus = modesdb::Tokenise("update 'TSRS' set 'TTSD' = \x82 where 'SRES' = \x82");
+constexpr auto kSqlRank = modesdb::Tokenise(
+    "select 'KNRC' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'SRES' = \x82 and 'RAEY' = \x82");
+constexpr auto kSqlLeaderPoints = modesdb::Tokenise(
+    "select 'TNPC' into \x82 from 'SSRD' where 'RAEY' = \x82 and 'SRES' = 0 and 'KNRC' = 1");
+constexpr auto kSqlPlayoffField = modesdb::Tokenise(
     "declare \x8A cursor for select * from 'SSRD' where 'RAEY' = \x82 and 'SRES' = 0 and ('KNRC' <= 10 or 'TNPC' >= "
-    "\x82)";
-constexpr char kSqlFetchDriverRank[] = "fetch next \x8A 'DIRD' into \x82 and 'KNRC' into \x82";
-constexpr char kSqlSetPoints[] = "update 'SSRD' set 'TNPC' = \x85 where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = 0";
-constexpr char kSqlSeriesCars[] =
+    "\x82)");
+constexpr auto kSqlFetchDriverRank = modesdb::Tokenise("fetch next \x8A 'DIRD' into \x82 and 'KNRC' into \x82");
+constexpr auto kSqlSetPoints = modesdb::Tokenise("update 'SSRD' set 'TNPC' = \x85 where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = 0");
+constexpr auto kSqlSeriesCars = modesdb::Tokenise(
     "declare \x8A cursor for select * from 'PMRC' inner join 'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' where "
-    "'SRAC'.'SRES' = \x82 and 'PMRC'.'TTSD' = \x82";
-constexpr char kSqlFetchJoinedDriver[] = "fetch next \x8A 'PMRC'.'DIRD' into \x82";
-constexpr char kSqlDeleteLaterYears[] =
-    "delete from 'SSRD' where 'DIRD' = \x82 and 'SRES' = \x82 and 'RAEY' > 2004";
-constexpr char kSqlCategoryCars[] = "declare \x8A cursor for select * from 'SRAC' where 'TACD' = 2";
-constexpr char kSqlFetchCar[] = "fetch next \x8A 'DIRC' into \x85";
-constexpr char kSqlLeaveOut[] = "update 'PMRC' set 'CRCC' = 0 where 'DIRC' = \x85 and 'DILP' = -1";
-constexpr char kSqlRookieRows[] =
+    "'SRAC'.'SRES' = \x82 and 'PMRC'.'TTSD' = \x82");
+constexpr auto kSqlFetchJoinedDriver = modesdb::Tokenise("fetch next \x8A 'PMRC'.'DIRD' into \x82");
+constexpr auto kSqlDeleteLaterYears = modesdb::Tokenise(
+    "delete from 'SSRD' where 'DIRD' = \x82 and 'SRES' = \x82 and 'RAEY' > 2004");
+constexpr auto kSqlCategoryCars = modesdb::Tokenise("declare \x8A cursor for select * from 'SRAC' where 'TACD' = 2");
+constexpr auto kSqlFetchCar = modesdb::Tokenise("fetch next \x8A 'DIRC' into \x85");
+constexpr auto kSqlLeaveOut = modesdb::Tokenise("update 'PMRC' set 'CRCC' = 0 where 'DIRC' = \x85 and 'DILP' = -1");
+constexpr auto kSqlRookieRows = modesdb::Tokenise(
     "declare \x8A cursor for select * from 'PMRC' inner join 'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' where "
-    "'SRAC'.'SRES' = \x82 and 'PMRC'.'TTSD' = 2";
-constexpr char kSqlFetchRookie[] = "fetch next \x8A 'PMRC'.'DIRD' into \x82 and 'PMRC'.'DIRC' into \x85";
-constexpr char kSqlRacesStarted[] =
-    "select 'RTSR' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'SRES' = \x82 and 'RAEY' = \x82";
-constexpr char kSqlEndRookie[] = "update 'PMRC' set 'TTSD' = 0 where 'DIRC' = \x85 and 'TTSD' = 2";
-constexpr char kSqlSeriesCarIds[] = "declare \x8A cursor for select * from 'SRAC' where 'SRES' = \x82";
-constexpr char kSqlRookieYear[] = "update 'PMRC' set 'RYKR' = \x82 where 'DIRC' = \x85 and 'TTSD' = 2";
+    "'SRAC'.'SRES' = \x82 and 'PMRC'.'TTSD' = 2");
+constexpr auto kSqlFetchRookie = modesdb::Tokenise("fetch next \x8A 'PMRC'.'DIRD' into \x82 and 'PMRC'.'DIRC' into \x85");
+constexpr auto kSqlRacesStarted = modesdb::Tokenise(
+    "select 'RTSR' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'SRES' = \x82 and 'RAEY' = \x82");
+constexpr auto kSqlEndRookie = modesdb::Tokenise("update 'PMRC' set 'TTSD' = 0 where 'DIRC' = \x85 and 'TTSD' = 2");
+constexpr auto kSqlSeriesCarIds = modesdb::Tokenise("declare \x8A cursor for select * from 'SRAC' where 'SRES' = \x82");
+constexpr auto kSqlRookieYear = modesdb::Tokenise("update 'PMRC' set 'RYKR' = \x82 where 'DIRC' = \x85 and 'TTSD' = 2");
 
 constexpr u16 kNoRace = 0xFFFF;
 constexpr u16 kSessionRace = 0x20;

@@ -16,38 +16,39 @@
 #include "game/modes/seasonmgr.h"
 
 namespace {
-constexpr char kSqlClear[] = "delete from 'DHCS'";
-constexpr char kSqlAll[] = "declare \x8A cursor for select * from 'DHCS'";
-constexpr char kSqlFetch[] =
-    "fetch next \x8A 'DIAR' into \x84 and 'SCAR' into \x84 and 'KEEW' into \x83 and 'YYAD' into \x83 and 'ETTA' into "
-    "\x83";
-constexpr char kSqlInsert[] =
-    "insert into 'DHCS' set 'DIAR' = \x85 and 'SCAR' = \x85 and 'KEEW' = \x85 and 'YYAD' = \x85 and 'ETTA' = \x85";
-constexpr char kSqlRemove[] =
-    "delete from 'DHCS' where 'KEEW' = \x85 and 'YYAD' = \x85 and 'DIAR' = \x85 and 'SCAR' = \x85";
-constexpr char kSqlAttend[] = "update 'DHCS' set 'ETTA' = \x85 where 'DIAR' = \x85 and 'KEEW' = \x85 and 'YYAD' = \x85";
-constexpr char kSqlRemoveFrom[] =
-    "delete from 'DHCS' where 'DIAR' = \x85 and ('KEEW' > \x85 or ('KEEW' = \x85 and 'YYAD' >= \x85))";
-constexpr char kSqlDelWeekSessions[] =
-    "delete from 'DHCS' where 'KEEW' = \x85 and 'SCAR' != 32 and 'SCAR' != 34 and 'SCAR' != 51 and 'SCAR' != 55";
-constexpr char kSqlSetWeekSessions[] = "update 'DHCS' set 'SCAR' = \x85 where 'DIAR' = \x85 and 'KEEW' = \x85";
-constexpr char kSqlMoveWeek[] = "update 'DHCS' set 'KEEW' = \x85 where 'KEEW' = \x85";
-constexpr char kSqlCalendar[] =
+constexpr auto kSqlClear = modesdb::Tokenise("delete from 'DHCS'");
+constexpr auto kSqlAll = modesdb::Tokenise(
+    "declare \x8A fastcursor for select 'DIAR' into \x84 and 'SCAR' into \x84 and 'KEEW' into \x83 and 'YYAD' into "
+    "\x83 and 'ETTA' into \x83 from 'DHCS'");
+constexpr auto kSqlInsert = modesdb::Tokenise(
+    "insert into 'DHCS' set 'DIAR' = \x85 and 'SCAR' = \x85 and 'KEEW' = \x85 and 'YYAD' = \x85 and 'ETTA' = \x85");
+constexpr auto kSqlRemove = modesdb::Tokenise(
+    "delete from 'DHCS' where 'KEEW' = \x85 and 'YYAD' = \x85 and 'DIAR' = \x85 and 'SCAR' = \x85");
+constexpr auto kSqlAttend = modesdb::Tokenise("update 'DHCS' set 'ETTA' = \x85 where 'DIAR' = \x85 and 'KEEW' = \x85 and 'YYAD' = \x85");
+constexpr auto kSqlRemoveFrom = modesdb::Tokenise(
+    "delete from 'DHCS' where 'DIAR' = \x85 and ('KEEW' > \x85 or ('KEEW' = \x85 and 'YYAD' >= \x85))");
+constexpr auto kSqlDelWeekSessions = modesdb::Tokenise(
+    "delete from 'DHCS' where 'KEEW' = \x85 and 'SCAR' != 32 and 'SCAR' != 34 and 'SCAR' != 51 and 'SCAR' != 55");
+constexpr auto kSqlSetWeekSessions = modesdb::Tokenise("update 'DHCS' set 'SCAR' = \x85 where 'DIAR' = \x85 and 'KEEW' = \x85");
+constexpr auto kSqlMoveWeek = modesdb::Tokenise("update 'DHCS' set 'KEEW' = \x85 where 'KEEW' = \x85");
+constexpr auto kSqlCalendar = modesdb::Tokenise(
     "declare \x8A cursor for select * from 'DTSS' inner join 'ECAR' on 'ECAR'.'DIAR' = 'DTSS'.'DIAR' where "
-    "'ECAR'.'SRES' = \x82 order by 'DTSS'.'KEEW' and 'DTSS'.'YYAD'";
-constexpr char kSqlFetchCalendar[] =
+    "'ECAR'.'SRES' = \x82 order by 'DTSS'.'KEEW' and 'DTSS'.'YYAD'");
+constexpr auto kSqlFetchCalendar = modesdb::Tokenise(
     "fetch next \x8A 'DTSS'.'KEEW' into \x83 and 'DTSS'.'YYAD' into \x83 and 'DTSS'.'DIAR' into \x84 and "
-    "'DTSS'.'SCAR' into \x84";
-constexpr char kSqlStartedBefore[] =
+    "'DTSS'.'SCAR' into \x84");
+constexpr auto kSqlStartedBefore = modesdb::Tokenise(
     "select count(*) into \x85 from 'DTSS' where 'DIAR' = \x85 and ('KEEW' < \x85 or ('KEEW' = \x85 and 'YYAD' < "
-    "\x85))";
-constexpr char kSqlShort[] =
+    "\x85))");
+constexpr auto kSqlShort = modesdb::Tokenise(
     "declare \x8A cursor for select * from 'SMNS' inner join 'ECAR' on 'ECAR'.'DIAR' = 'SMNS'.'DIAR' where "
-    "'ECAR'.'SRES' = \x82 and 'SMNS'.'YTSS' <= \x82 and 'SMNS'.'KEEW' >= \x85 order by 'SMNS'.'KEEW'";
-constexpr char kSqlFetchShort[] =
-    "fetch next \x8A 'SMNS'.'KEEW' into \x83 and 'SMNS'.'DIAR' into \x84 and 'SMNS'.'SCAR' into \x84";
-constexpr char kSqlSeriesRaces[] = "declare \x8A cursor for select * from 'ECAR' where 'SRES' = \x82";
-constexpr char kSqlFetchRace[] = "fetch next \x8A 'DIAR' into \x84";
+    "'ECAR'.'SRES' = \x82 and 'SMNS'.'YTSS' <= \x82 and 'SMNS'.'KEEW' >= \x85 order by 'SMNS'.'KEEW'");
+constexpr auto kSqlFetchShort = modesdb::Tokenise(
+    "fetch next \x8A 'SMNS'.'KEEW' into \x83 and 'SMNS'.'DIAR' into \x84 and 'SMNS'.'SCAR' into \x84");
+constexpr auto kSqlSeriesRaces = modesdb::Tokenise("declare \x8A cursor for select * from 'ECAR' where 'SRES' = \x82");
+constexpr auto kSqlSeriesRaceIds =
+    modesdb::Tokenise("declare \x8A fastcursor for select 'DIAR' into \x84 from 'ECAR' where 'SRES' = \x82");
+constexpr auto kSqlFetchRace = modesdb::Tokenise("fetch next \x8A 'DIAR' into \x84");
 
 constexpr u16 kNoRace = 0xFFFF;
 
@@ -83,16 +84,16 @@ std::vector<Row> Rows(s32 series) {
   std::vector<Row> rows;
   Row r;
   {
-    modesdb::Cursor c(kSqlAll);
-    while (c.Fetch(kSqlFetch, &r.race, &r.sessions, &r.week, &r.day, &r.attendance)) rows.push_back(r);
+    modesdb::FastCursor c(kSqlAll, &r.race, &r.sessions, &r.week, &r.day, &r.attendance);
+    while (c.Next()) rows.push_back(r);
   }
   if (series < 0 || rows.empty()) return rows;
   // A series' rows: the series' races read once, not joined row by row.
   std::vector<u16> races;
   {
-    modesdb::Cursor c(kSqlSeriesRaces, series);
     u16 race = 0;
-    while (c.Fetch(kSqlFetchRace, &race)) races.push_back(race);
+    modesdb::FastCursor c(kSqlSeriesRaceIds, &race, series);
+    while (c.Next()) races.push_back(race);
   }
   std::vector<Row> ofSeries;
   for (const Row& x : rows)

@@ -22,118 +22,120 @@
 
 // ---- [SECTION] Statements ------------------------------------------------------
 namespace {
-constexpr char kSqlWipeSeason[] = "delete from 'SSRD'";
-constexpr char kSqlWipeRaces[] = "delete from 'SRRD'";
-constexpr char kSqlWipeRaceStats[] = "delete from 'TTSR'";
-constexpr char kSqlWipeYearAwards[] = "delete from 'DTWA'";
-constexpr char kSqlWipeWeekAwards[] = "delete from 'YKWA'";
-constexpr char kSqlWipePoles[] = "delete from 'LPSD'";
-constexpr char kSqlWipePoleWinners[] = "delete from 'NIWP'";
-constexpr char kSqlPoleRows[] = "declare \x8A cursor for select * from 'LPSD' where 'LOPN' > 0";
-constexpr char kSqlFetchPoleRow[] = "fetch next \x8A 'DIRD' into \x82 and 'SRES' into \x82 and 'LOPN' into \x82";
-constexpr char kSqlInsPoleWinner[] = "insert into 'NIWP' set 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
-constexpr char kSqlWipeSeriesRaces[] = "delete from 'SRRD' where 'SRES' = \x82";
-constexpr char kSqlCounts[] = "select 'TPSI' into \x83 from 'ECAR' where 'DIAR' = \x85";
-constexpr char kSqlCurrentRace[] = "select 'DIAR' into \x84 from 'FNIG'";
-constexpr char kSqlSeasonRows[] =
-    "declare \x8A cursor for select * from 'SSRD' where 'RAEY' = \x82 and 'SRES' = \x82 order by 'TNPC' desc";
-constexpr char kSqlFetchSeasonRow[] = "fetch next \x8A 'DIRD' into \x82 and 'KNRC' into \x82 and 'TNPC' into \x82";
-constexpr char kSqlSetPrevRank[] =
-    "update 'SSRD' set 'KRCP' = \x82 where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
-constexpr char kSqlSetRank[] =
-    "update 'SSRD' set 'KNRC' = \x82 where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
-constexpr char kSqlResults[] =
-    "declare \x8A cursor for select * from 'SRRD' where 'DIAR' = \x85 and 'SRES' = \x82 order by 'DLLN' desc";
-constexpr char kSqlFetchResult[] = "fetch next \x8A 'DIRD' into \x82 and 'SOPE' into \x82 and 'DLLN' into \x82";
-constexpr char kSqlCarMap[] = "declare \x8A cursor for select * from 'PMRC'";
-constexpr char kSqlFetchCarMap[] =
-    "fetch next \x8A 'DIRD' into \x82 and 'DIRC' into \x82 and 'DILP' into \x82 and 'TTSD' into \x82";
-constexpr char kSqlPlacePoints[] = "select 'STNP' into \x82 from 'STNP' where 'CALP' = \x85";
-constexpr char kSqlSetRacePoints[] =
-    "update 'SRRD' set 'TNPC' = \x82 and 'UNOB' = \x82 where 'DIAR' = \x85 and 'DIRD' = \x82";
-constexpr char kSqlSeasonRecord[] =
-    "select 'NRAE' into \x82 and 'KNRC' into \x82 and 'KRCP' into \x82 and 'TNPC' into \x82 and 'NIFR' into \x82 and "
-    "'RTSR' into \x82 and 'NIWN' into \x82 and '5POT' into \x82 and '01PT' into \x82 and 'SPST' into \x82 and "
-    "'SPFT' into \x82 and 'PNFB' into \x82 and 'DPST' into \x86 and 'DLLN' into \x82 and 'PALN' into \x82 and "
-    "'DIRF' into \x82 and 'SPRF' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
-constexpr char kSqlUpdateRecord[] =
+constexpr auto kSqlWipeSeason = modesdb::Tokenise("delete from 'SSRD'");
+constexpr auto kSqlWipeRaces = modesdb::Tokenise("delete from 'SRRD'");
+constexpr auto kSqlWipeRaceStats = modesdb::Tokenise("delete from 'TTSR'");
+constexpr auto kSqlWipeYearAwards = modesdb::Tokenise("delete from 'DTWA'");
+constexpr auto kSqlWipeWeekAwards = modesdb::Tokenise("delete from 'YKWA'");
+constexpr auto kSqlWipePoles = modesdb::Tokenise("delete from 'LPSD'");
+constexpr auto kSqlWipePoleWinners = modesdb::Tokenise("delete from 'NIWP'");
+constexpr auto kSqlPoleRows = modesdb::Tokenise("declare \x8A cursor for select * from 'LPSD' where 'LOPN' > 0");
+constexpr auto kSqlFetchPoleRow = modesdb::Tokenise("fetch next \x8A 'DIRD' into \x82 and 'SRES' into \x82 and 'LOPN' into \x82");
+constexpr auto kSqlInsPoleWinner = modesdb::Tokenise("insert into 'NIWP' set 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlWipeSeriesRaces = modesdb::Tokenise("delete from 'SRRD' where 'SRES' = \x82");
+constexpr auto kSqlCounts = modesdb::Tokenise("select 'TPSI' into \x83 from 'ECAR' where 'DIAR' = \x85");
+constexpr auto kSqlCurrentRace = modesdb::Tokenise("select 'DIAR' into \x84 from 'FNIG'");
+constexpr auto kSqlStandings = modesdb::Tokenise(
+    "declare \x8A fastcursor for select 'DIRD' into \x82 and 'KNRC' into \x82 and 'TNPC' into \x82 from 'SSRD' where "
+    "'RAEY' = \x82 and 'SRES' = \x82 order by 'TNPC' desc");
+constexpr auto kSqlSetPrevRank = modesdb::Tokenise(
+    "update 'SSRD' set 'KRCP' = \x82 where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlSetRank = modesdb::Tokenise(
+    "update 'SSRD' set 'KNRC' = \x82 where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlCarMap = modesdb::Tokenise(
+    "declare \x8A fastcursor for select 'DIRD' into \x82 and 'DIRC' into \x82 and 'DILP' into \x82 and 'TTSD' into "
+    "\x82 from 'PMRC' where 'DILP' != -2 and 'TTSD' != -1");
+constexpr auto kSqlRaceResults = modesdb::Tokenise(
+    "declare \x8A fastcursor for select 'DIRD' into \x82 and 'SOPE' into \x82 and 'DLLN' into \x82 from 'SRRD' where "
+    "'DIAR' = \x85 and 'SRES' = \x82 order by 'DLLN' desc");
+constexpr auto kSqlPointsTable =
+    modesdb::Tokenise("declare \x8A fastcursor for select 'CALP' into \x85 and 'STNP' into \x82 from 'STNP'");
+constexpr auto kSqlSetRacePoints = modesdb::Tokenise(
+    "update 'SRRD' set 'TNPC' = \x82 and 'UNOB' = \x82 where 'DIAR' = \x85 and 'DIRD' = \x82");
+constexpr auto kSqlUpdateRecord = modesdb::Tokenise(
     "update 'SSRD' set 'NRAE' = \x82 and 'KNRC' = \x82 and 'KRCP' = \x82 and 'TNPC' = \x82 and 'NIFR' = \x82 and "
     "'RTSR' = \x82 and 'NIWN' = \x82 and '5POT' = \x82 and '01PT' = \x82 and 'SPST' = \x82 and 'SPFT' = \x82 and "
     "'PNFB' = \x82 and 'DPST' = \x86 and 'DLLN' = \x82 and 'PALN' = \x82 and 'DIRF' = \x82 and 'SPRF' = \x82 where "
-    "'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
-constexpr char kSqlInsertRecord[] =
+    "'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlInsertRecord = modesdb::Tokenise(
     "insert into 'SSRD' set 'NRAE' = \x82 and 'KNRC' = \x82 and 'KRCP' = \x82 and 'TNPC' = \x82 and 'NIFR' = \x82 "
     "and 'RTSR' = \x82 and 'NIWN' = \x82 and '5POT' = \x82 and '01PT' = \x82 and 'SPST' = \x82 and 'SPFT' = \x82 and "
     "'PNFB' = \x82 and 'DPST' = \x86 and 'DLLN' = \x82 and 'PALN' = \x82 and 'DIRF' = \x82 and 'SPRF' = \x82 and "
-    "'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
-constexpr char kSqlRaceRecord[] =
-    "select 'SOPE' into \x82 and 'SOPS' into \x82 and 'DPST' into \x86 and 'DLLN' into \x82 and 'PALN' into \x82 "
-    "and 'NRAE' into \x82 and 'TNPC' into \x82 and 'UNOB' into \x82 from 'SRRD' where 'DIAR' = \x85 and 'DIRD' = "
-    "\x82";
-constexpr char kSqlLastRace[] =
+    "'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlSeasonRecords = modesdb::Tokenise(
+    "declare \x8A fastcursor for select 'DIRD' into \x82 and 'NRAE' into \x82 and 'KNRC' into \x82 and 'KRCP' into "
+    "\x82 and 'TNPC' into \x82 and 'NIFR' into \x82 and 'RTSR' into \x82 and 'NIWN' into \x82 and '5POT' into \x82 "
+    "and '01PT' into \x82 and 'SPST' into \x82 and 'SPFT' into \x82 and 'PNFB' into \x82 and 'DPST' into \x86 and "
+    "'DLLN' into \x82 and 'PALN' into \x82 and 'DIRF' into \x82 and 'SPRF' into \x82 from 'SSRD' where 'RAEY' = \x82 "
+    "and 'SRES' = \x82");
+constexpr auto kSqlRaceRecords = modesdb::Tokenise(
+    "declare \x8A fastcursor for select 'DIRD' into \x82 and 'SOPE' into \x82 and 'SOPS' into \x82 and 'DPST' into "
+    "\x86 and 'DLLN' into \x82 and 'PALN' into \x82 and 'NRAE' into \x82 and 'TNPC' into \x82 and 'UNOB' into \x82 "
+    "from 'SRRD' where 'DIAR' = \x85");
+constexpr auto kSqlLastRace = modesdb::Tokenise(
     "select 'SOPE' into \x82 and 'SOPS' into \x82 and 'DPST' into \x86 and 'DLLN' into \x82 and 'PALN' into \x82 "
     "and 'NRAE' into \x82 and 'TNPC' into \x82 and 'UNOB' into \x82 from 'SRRD' where 'DIRD' = \x82 and 'SRES' = "
-    "\x82";
-constexpr char kSqlTieValues[] =
+    "\x82");
+constexpr auto kSqlTieValues = modesdb::Tokenise(
     "select 'DIRF' into \x82 and 'SPRF' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = "
-    "\x82";
-constexpr char kSqlPopularity[] = "select 'POPD' into \x82 from 'SRAC' where 'DIRC' = \x82";
-constexpr char kSqlFanScale[] = "select 'CPSF' into \x82 from 'LMSF' where 'SRES' = \x82";
-constexpr char kSqlSetFans[] = "update 'PMRC' set 'SAFC' = \x82 where 'DIRC' = \x82";
-constexpr char kSqlCarFans[] = "select 'SAFC' into \x82 from 'PMRC' where 'DIRC' = \x82";
-constexpr char kSqlPlayerFans[] = "select 'SAFC' into \x82 from 'RLPC'";
-constexpr char kSqlDriverCar[] =
+    "\x82");
+constexpr auto kSqlPopularity = modesdb::Tokenise("select 'POPD' into \x82 from 'SRAC' where 'DIRC' = \x82");
+constexpr auto kSqlFanScale = modesdb::Tokenise("select 'CPSF' into \x82 from 'LMSF' where 'SRES' = \x82");
+constexpr auto kSqlSetFans = modesdb::Tokenise("update 'PMRC' set 'SAFC' = \x82 where 'DIRC' = \x82");
+constexpr auto kSqlCarFans = modesdb::Tokenise("select 'SAFC' into \x82 from 'PMRC' where 'DIRC' = \x82");
+constexpr auto kSqlPlayerFans = modesdb::Tokenise("select 'SAFC' into \x82 from 'RLPC'");
+constexpr auto kSqlDriverCar = modesdb::Tokenise(
     "select 'PMRC'.'DIRC' into \x82 and 'PMRC'.'DILP' into \x82 from 'PMRC' inner join 'SRAC' on 'SRAC'.'DIRC' = "
-    "'PMRC'.'DIRC' where 'PMRC'.'DIRD' = \x82 and 'SRAC'.'SRES' = \x82";
-constexpr char kSqlFirstStarter[] =
-    "select 'DIRD' into \x82 from 'SRRD' where 'DIAR' = \x85 and 'SRES' = 0 and 'SOPS' = 0";
-constexpr char kSqlInsWeekAward[] = "insert into 'YKWA' set 'RAWA' = \x82 and 'DIRD' = \x82";
-constexpr char kSqlAwardPrize[] = "select 'AWER' into \x82 from 'RAWA' where 'RAWA' = \x82";
-constexpr char kSqlAddSeasonEarnings[] =
-    "select 'NRAE' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
-constexpr char kSqlSetSeasonEarnings[] =
-    "update 'SSRD' set 'NRAE' = \x82 where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
-constexpr char kSqlRaceEarnings[] = "select 'NRAE' into \x82 from 'SRRD' where 'DIAR' = \x85 and 'DIRD' = \x82";
-constexpr char kSqlSetRaceEarnings[] = "update 'SRRD' set 'NRAE' = \x82 where 'DIAR' = \x85 and 'DIRD' = \x82";
-constexpr char kSqlSeriesPoles[] =
-    "declare \x8A cursor for select * from 'LPSD' where 'SRES' = 0 and 'LOPN' > 0 order by 'LOPN' desc";
-constexpr char kSqlFetchPoles[] = "fetch next \x8A 'DIRD' into \x82 and 'LOPN' into \x82";
-constexpr char kSqlPoints[] =
-    "select 'TNPC' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
-constexpr char kSqlInsYearAward[] =
-    "insert into 'DTWA' set 'DIRD' = \x82 and 'PTWA' = 0 and 'TSWA' = \x88 and 'KRWA' = \x82";
-constexpr char kSqlTime[] = "select 'TPAL' into \x82 from 'SQRD' where 'SRES' = \x82 and 'DIRD' = \x82";
-constexpr char kSqlInsTime[] = "insert into 'SQRD' set 'SRES' = \x82 and 'DIRD' = \x82 and 'TPAL' = \x82";
-constexpr char kSqlSetTime[] = "update 'SQRD' set 'TPAL' = \x82 where 'SRES' = \x82 and 'DIRD' = \x82";
-constexpr char kSqlWipeTimes[] = "delete from 'SQRD' where 'SRES' = \x82";
-constexpr char kSqlTimes[] = "declare \x8A cursor for select * from 'SQRD' where 'SRES' = \x82 order by 'TPAL'";
-constexpr char kSqlFetchTime[] = "fetch next \x8A 'DIRD' into \x82 and 'TPAL' into \x82";
-constexpr char kSqlPoles[] = "select 'LOPN' into \x82 from 'LPSD' where 'DIRD' = \x82 and 'SRES' = \x82";
-constexpr char kSqlSetPoles[] = "update 'LPSD' set 'LOPN' = \x82 where 'DIRD' = \x82 and 'SRES' = \x82";
-constexpr char kSqlInsPoles[] = "insert into 'LPSD' set 'LOPN' = 1 and 'DIRD' = \x82 and 'SRES' = \x82";
-constexpr char kSqlLeader[] = "select 'DIRD' into \x82 from 'SSRD' where 'RAEY' = \x82 and 'SRES' = \x82 and 'KNRC' = 1";
-constexpr char kSqlChampion[] = "select 'DIRD' into \x82 from 'NIWC' where 'RAEY' = \x82 and 'SRES' = \x82";
-constexpr char kSqlInsChampion[] = "insert into 'NIWC' set 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
-constexpr char kSqlSetChampion[] = "update 'NIWC' set 'DIRD' = \x82 where 'RAEY' = \x82 and 'SRES' = \x82";
-constexpr char kSqlFirstChampion[] = "select 'DIRD' into \x82 from 'NIWC' where 'SRES' = \x82";
-constexpr char kSqlChampionships[] = "select count(*) into \x85 from 'NIWC' where 'DIRD' = \x82 and 'SRES' = \x82";
-constexpr char kSqlPlayedChampionships[] =
-    "select count(*) into \x85 from 'NIWC' where 'DIRD' = \x82 and 'SRES' = \x82 and 'RAEY' >= 2004";
-constexpr char kSqlAnyYearRecord[] =
+    "'PMRC'.'DIRC' where 'PMRC'.'DIRD' = \x82 and 'SRAC'.'SRES' = \x82");
+constexpr auto kSqlFirstStarter = modesdb::Tokenise(
+    "select 'DIRD' into \x82 from 'SRRD' where 'DIAR' = \x85 and 'SRES' = 0 and 'SOPS' = 0");
+constexpr auto kSqlInsWeekAward = modesdb::Tokenise("insert into 'YKWA' set 'RAWA' = \x82 and 'DIRD' = \x82");
+constexpr auto kSqlAwardPrize = modesdb::Tokenise("select 'AWER' into \x82 from 'RAWA' where 'RAWA' = \x82");
+constexpr auto kSqlAddSeasonEarnings = modesdb::Tokenise(
+    "select 'NRAE' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlSetSeasonEarnings = modesdb::Tokenise(
+    "update 'SSRD' set 'NRAE' = \x82 where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlRaceEarnings = modesdb::Tokenise("select 'NRAE' into \x82 from 'SRRD' where 'DIAR' = \x85 and 'DIRD' = \x82");
+constexpr auto kSqlSetRaceEarnings = modesdb::Tokenise("update 'SRRD' set 'NRAE' = \x82 where 'DIAR' = \x85 and 'DIRD' = \x82");
+constexpr auto kSqlSeriesPoles = modesdb::Tokenise(
+    "declare \x8A cursor for select * from 'LPSD' where 'SRES' = 0 and 'LOPN' > 0 order by 'LOPN' desc");
+constexpr auto kSqlFetchPoles = modesdb::Tokenise("fetch next \x8A 'DIRD' into \x82 and 'LOPN' into \x82");
+constexpr auto kSqlPoints = modesdb::Tokenise(
+    "select 'TNPC' into \x82 from 'SSRD' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlInsYearAward = modesdb::Tokenise(
+    "insert into 'DTWA' set 'DIRD' = \x82 and 'PTWA' = 0 and 'TSWA' = \x88 and 'KRWA' = \x82");
+constexpr auto kSqlTime = modesdb::Tokenise("select 'TPAL' into \x82 from 'SQRD' where 'SRES' = \x82 and 'DIRD' = \x82");
+constexpr auto kSqlInsTime = modesdb::Tokenise("insert into 'SQRD' set 'SRES' = \x82 and 'DIRD' = \x82 and 'TPAL' = \x82");
+constexpr auto kSqlSetTime = modesdb::Tokenise("update 'SQRD' set 'TPAL' = \x82 where 'SRES' = \x82 and 'DIRD' = \x82");
+constexpr auto kSqlWipeTimes = modesdb::Tokenise("delete from 'SQRD' where 'SRES' = \x82");
+constexpr auto kSqlTimes = modesdb::Tokenise("declare \x8A cursor for select * from 'SQRD' where 'SRES' = \x82 order by 'TPAL'");
+constexpr auto kSqlFetchTime = modesdb::Tokenise("fetch next \x8A 'DIRD' into \x82 and 'TPAL' into \x82");
+constexpr auto kSqlPoles = modesdb::Tokenise("select 'LOPN' into \x82 from 'LPSD' where 'DIRD' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlSetPoles = modesdb::Tokenise("update 'LPSD' set 'LOPN' = \x82 where 'DIRD' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlInsPoles = modesdb::Tokenise("insert into 'LPSD' set 'LOPN' = 1 and 'DIRD' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlLeader = modesdb::Tokenise("select 'DIRD' into \x82 from 'SSRD' where 'RAEY' = \x82 and 'SRES' = \x82 and 'KNRC' = 1");
+constexpr auto kSqlChampion = modesdb::Tokenise("select 'DIRD' into \x82 from 'NIWC' where 'RAEY' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlInsChampion = modesdb::Tokenise("insert into 'NIWC' set 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlSetChampion = modesdb::Tokenise("update 'NIWC' set 'DIRD' = \x82 where 'RAEY' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlFirstChampion = modesdb::Tokenise("select 'DIRD' into \x82 from 'NIWC' where 'SRES' = \x82");
+constexpr auto kSqlChampionships = modesdb::Tokenise("select count(*) into \x85 from 'NIWC' where 'DIRD' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlPlayedChampionships = modesdb::Tokenise(
+    "select count(*) into \x85 from 'NIWC' where 'DIRD' = \x82 and 'SRES' = \x82 and 'RAEY' >= 2004");
+constexpr auto kSqlAnyYearRecord = modesdb::Tokenise(
     "select 'NRAE' into \x82 and 'RTSR' into \x82 and 'NIWN' into \x82 and '5POT' into \x82 and '01PT' into \x82 "
     "and 'TNPC' into \x82 and 'DLLN' into \x82 and 'PALN' into \x82 and 'SPST' into \x82 and 'SPFT' into \x82 and "
-    "'PNFB' into \x82 and 'KNRC' into \x82 and 'DPST' into \x86 from 'SSRD' where 'DIRD' = \x82 and 'SRES' = \x82";
-constexpr char kSqlHistoryPoles[] =
-    "select 'LOPN' into \x82 from 'TSRD' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
-constexpr char kSqlPoleWinnerRow[] =
-    "select count(*) into \x85 from 'NIWP' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82";
-constexpr char kSqlRankWalk[] =
+    "'PNFB' into \x82 and 'KNRC' into \x82 and 'DPST' into \x86 from 'SSRD' where 'DIRD' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlHistoryPoles = modesdb::Tokenise(
+    "select 'LOPN' into \x82 from 'TSRD' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlPoleWinnerRow = modesdb::Tokenise(
+    "select count(*) into \x85 from 'NIWP' where 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82");
+constexpr auto kSqlRankWalk = modesdb::Tokenise(
     "declare \x8A cursor for select * from 'SSRD' inner join 'PMRC' on 'PMRC'.'DIRD' = 'SSRD'.'DIRD' inner join "
     "'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' where 'SSRD'.'SRES' = \x82 and 'SRAC'.'SRES' = \x82 and "
     "'SSRD'.'DIRD' != 4321 and 'PMRC'.'CRCC' = 1 and 'PMRC'.'DILP' < 0 and 'SRAC'.'TACD' != 2 and 'SRAC'.'TACD' != "
-    "3 and 'SRAC'.'TACD' != 4 and 'SRAC'.'PYTC' != 3 and 'SRAC'.'PYTC' != 4 order by 'SSRD'.'KNRC'";
-constexpr char kSqlFetchRankWalk[] = "fetch next \x8A 'SSRD'.'DIRD' into \x82";
-constexpr char kSqlPlayerSlotDriver[] = "select 'DIRD' into \x82 from 'PMRC' where 'DILP' = \x82";
+    "3 and 'SRAC'.'TACD' != 4 and 'SRAC'.'PYTC' != 3 and 'SRAC'.'PYTC' != 4 order by 'SSRD'.'KNRC'");
+constexpr auto kSqlFetchRankWalk = modesdb::Tokenise("fetch next \x8A 'SSRD'.'DIRD' into \x82");
+constexpr auto kSqlPlayerSlotDriver = modesdb::Tokenise("select 'DIRD' into \x82 from 'PMRC' where 'DILP' = \x82");
 
 constexpr s32 kNoBestFinish = 45;
 constexpr s32 kBonusLed = 5;
@@ -151,12 +153,6 @@ struct Record {
   s32 lapsLed = 0, laps = 0, tie1 = 0, tie2 = 0;
 };
 
-bool ReadRecord(s32 driver, s32 year, s32 series, Record* r) {
-  return modesdb::Run(kSqlSeasonRecord, &r->earnings, &r->rank, &r->prevRank, &r->points, &r->counted, &r->started,
-                      &r->wins, &r->top5, &r->top10, &r->sumStart, &r->sumFinish, &r->best, &r->topSpeed,
-                      &r->lapsLed, &r->laps, &r->tie1, &r->tie2, driver, year, series) == QDB_ERROR_NONE;
-}
-
 void WriteRecord(const char* sql, s32 driver, s32 year, s32 series, const Record& r) {
   modesdb::Run(sql, r.earnings, r.rank, r.prevRank, r.points, r.counted, r.started, r.wins, r.top5, r.top10,
                r.sumStart, r.sumFinish, r.best, r.topSpeed, r.lapsLed, r.laps, r.tie1, r.tie2, driver, year, series);
@@ -168,19 +164,57 @@ struct RaceRecord {
   s32 lapsLed = 0, laps = 0, earnings = 0, points = 0, bonus = 0;
 };
 
+// A driver's first row of a walk, as a single select finds it.
+template <class Row>
+const Row* FirstOf(const std::vector<Row>& rows, s32 driver) {
+  const auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& x) { return x.driver == driver; });
+  return it == rows.end() ? nullptr : &*it;
+}
+
+struct RecordRow {
+  s32 driver;
+  Record r;
+};
+struct RaceRow {
+  s32 driver;
+  RaceRecord rr;
+};
+
+// Every season record of (year, series) and every result row of the race,
+// each read in one walk: a record and a race row are each read once, before
+// anything but their own driver's rows is written.
+std::vector<RecordRow> SeasonRecords(s32 year, s32 series) {
+  std::vector<RecordRow> rows;
+  RecordRow x{};
+  Record& r = x.r;
+  modesdb::FastCursor c(kSqlSeasonRecords, &x.driver, &r.earnings, &r.rank, &r.prevRank, &r.points, &r.counted,
+                        &r.started, &r.wins, &r.top5, &r.top10, &r.sumStart, &r.sumFinish, &r.best, &r.topSpeed,
+                        &r.lapsLed, &r.laps, &r.tie1, &r.tie2, year, series);
+  while (c.Next()) rows.push_back(x);
+  return rows;
+}
+std::vector<RaceRow> RaceRecords(u16 race) {
+  std::vector<RaceRow> rows;
+  RaceRow x{};
+  RaceRecord& rr = x.rr;
+  modesdb::FastCursor c(kSqlRaceRecords, &x.driver, &rr.finish, &rr.start, &rr.topSpeed, &rr.lapsLed, &rr.laps,
+                        &rr.earnings, &rr.points, &rr.bonus, u32(race));
+  while (c.Next()) rows.push_back(x);
+  return rows;
+}
+
 // Adds one race to a driver's season record; a missing record starts from
 // zeros, with the first race's day and finish as its tie-break values.
-void _SSMUpdateSeasonStats(s32 driver, u16 race, s32 year, s32 day, s32 finish, s32 series) {
+void _SSMUpdateSeasonStats(s32 driver, s32 year, s32 day, s32 finish, s32 series, const Record* stored,
+                           const RaceRecord& rr) {
   Record r;
-  const bool known = ReadRecord(driver, year, series, &r);
-  if (!known) {
-    r = Record{};
+  const bool known = stored != nullptr;
+  if (known) {
+    r = *stored;
+  } else {
     r.tie1 = day;
     r.tie2 = finish;
   }
-  RaceRecord rr;
-  modesdb::Run(kSqlRaceRecord, &rr.finish, &rr.start, &rr.topSpeed, &rr.lapsLed, &rr.laps, &rr.earnings, &rr.points,
-               &rr.bonus, u32(race), driver);
   if (rr.finish == 0) ++r.wins;
   if (rr.finish <= 4) ++r.top5;
   if (rr.finish <= 9) ++r.top10;
@@ -298,9 +332,9 @@ struct Standing {
 };
 std::vector<Standing> Standings(s32 year, s32 series) {
   std::vector<Standing> rows;
-  modesdb::Cursor c(kSqlSeasonRows, year, series);
   Standing s{};
-  while (c.Fetch(kSqlFetchSeasonRow, &s.driver, &s.rank, &s.points)) rows.push_back(s);
+  modesdb::FastCursor c(kSqlStandings, &s.driver, &s.rank, &s.points, year, series);
+  while (c.Next()) rows.push_back(s);
   return rows;
 }
 
@@ -323,32 +357,31 @@ void Rank(s32 year, s32 series) {
 void SeasonStatMgrUpdateAllDriverStats(u16 race, s32 year, s32 series) {
   const s32 day = s32(SeasonDateC::GetCurWeek()) * 7 + s32(SeasonDateC::GetCurDay());
   const bool counts = RaceCounts(race) != 0;
-  for (const Standing& s : Standings(year, series)) modesdb::Run(kSqlSetPrevRank, s.rank, s.driver, year, series);
+  const std::vector<Standing> before = Standings(year, series);
   struct Result {
     s32 driver, finish, lapsLed, car, player;
   };
-  // The car map once, then the race's results by laps led: one pass over
-  // each table, cheaper than a join or a look-up per driver.
+  // The racing part of the car map once (cars in the field, drivers not
+  // retired), then the race's results by laps led: one pass over each
+  // table, cheaper than a join or a look-up per driver.
   struct MapRow {
     s32 driver, car, player, status;
   };
   std::vector<MapRow> map;
   {
-    modesdb::Cursor c(kSqlCarMap);
     MapRow m{};
-    while (c.Fetch(kSqlFetchCarMap, &m.driver, &m.car, &m.player, &m.status)) map.push_back(m);
+    modesdb::FastCursor c(kSqlCarMap, &m.driver, &m.car, &m.player, &m.status);
+    while (c.Next()) map.push_back(m);
   }
   std::vector<Result> results;
   {
-    modesdb::Cursor c(kSqlResults, u32(race), series);
     Result r{};
-    while (c.Fetch(kSqlFetchResult, &r.driver, &r.finish, &r.lapsLed)) {
+    modesdb::FastCursor c(kSqlRaceResults, &r.driver, &r.finish, &r.lapsLed, u32(race), series);
+    while (c.Next()) {
       // A driver named twice is counted once, by his first car that races.
       const bool seen = std::any_of(results.begin(), results.end(), [&](const Result& o) { return o.driver == r.driver; });
       if (seen) continue;
-      const auto m = std::find_if(map.begin(), map.end(), [&](const MapRow& x) {
-        return x.driver == r.driver && x.player != -2 && x.status != -1;
-      });
+      const auto m = std::find_if(map.begin(), map.end(), [&](const MapRow& x) { return x.driver == r.driver; });
       if (m == map.end()) continue;
       r.car = m->car;
       r.player = m->player;
@@ -356,21 +389,53 @@ void SeasonStatMgrUpdateAllDriverStats(u16 race, s32 year, s32 series) {
     }
   }
   const bool record = SeasonOrCareer() && AllStarGetTypeByRaceId(race) == 0;
+  // Each standing's rank becomes its previous rank. A driver of the race
+  // whose record is written below gets the same value there.
+  for (const Standing& s : before)
+    if (!record || !FirstOf(results, s.driver)) modesdb::Run(kSqlSetPrevRank, s.rank, s.driver, year, series);
+  std::vector<RecordRow> records;
+  std::vector<RaceRow> raceRows;
+  if (record) {
+    records = SeasonRecords(year, series);
+    raceRows = RaceRecords(race);
+  }
   const bool career = modesdb::GroupStarted(FG_CAREER);
   const s32 allStar = GameGetAllStarType();
+  // The points by place, read once; a place named twice gives its first row.
+  struct PlacePoints {
+    u32 place;
+    s32 points;
+  };
+  std::vector<PlacePoints> table;
+  if (counts) {
+    PlacePoints p{};
+    modesdb::FastCursor c(kSqlPointsTable, &p.place, &p.points);
+    while (c.Next()) table.push_back(p);
+  }
   s32 mostLed = 0;
   for (const Result& r : results) {
     s32 points = 0, bonus = 0;
     if (counts) {
-      modesdb::Run(kSqlPlacePoints, &points, u32(r.finish));
+      const auto p = std::find_if(table.begin(), table.end(),
+                                  [&](const PlacePoints& x) { return x.place == u32(r.finish); });
+      if (p != table.end()) points = p->points;
       if (r.lapsLed > 0) bonus += kBonusLed;
       if (r.lapsLed > 0 && r.lapsLed >= mostLed) {
         bonus += kBonusMostLed;
         mostLed = r.lapsLed;
       }
     }
-    modesdb::Run(kSqlSetRacePoints, points, bonus, u32(race), r.driver);
-    if (record) _SSMUpdateSeasonStats(r.driver, race, year, day, r.finish, series);
+    const bool pointsSet = modesdb::Run(kSqlSetRacePoints, points, bonus, u32(race), r.driver) == QDB_ERROR_NONE;
+    if (record) {
+      const RecordRow* stored = FirstOf(records, r.driver);
+      const RaceRow* row = FirstOf(raceRows, r.driver);
+      RaceRecord rr = row ? row->rr : RaceRecord{};
+      if (row && pointsSet) {
+        rr.points = points;
+        rr.bonus = bonus;
+      }
+      _SSMUpdateSeasonStats(r.driver, year, day, r.finish, series, stored ? &stored->r : nullptr, rr);
+    }
     if (career && allStar != 5 && allStar != 6) _SSMUpdateAIFanSupport(r.car, r.player, series);
   }
   Rank(year, series);

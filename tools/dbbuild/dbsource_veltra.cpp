@@ -75,10 +75,17 @@ row "SGCA" 1
 row "SSTC" 1
 row "RWNC" 1
 row "GINC" 1
+row "NWNS" 1
+row "NWNC" 1
+row "CGRC" 1
+row "CCAC" 1
+row "CPAC" 1
+row "CARC" 1
 table SRDC 32             # reset list: 1 reload from the file, 2 destroy
 col MANT string 64
 col TLED uint 8
 row "CRMP" 1
+row "CARS" 1
 table NSER 8              # series display names (enum display)
 col LAVE int 8
 col SIDE string 256
@@ -1286,6 +1293,27 @@ row 253 2 0 0 0 3 1 254 0 0 0 253 "Corvane" 73 6 71 90 65 68 65
 row 254 3 0 0 0 3 1 255 0 0 0 254 "Corvane" 80 4 82 95 78 85 84
 row 255 4 0 15 0 3 1 256 0 0 0 255 "Corvane" 87 2 93 69 40 56 62
 index XCRC unique DIRC
+table CRAC 200            # career backup of SRAC (the career moves popularity between cars)
+col DIRC uint 16
+col SRES int 8
+col TACD uint 8
+col LDMC int 8
+col POPD int 32
+col PYTC uint 8
+col CRCC uint 8
+col DISN int 16
+col DIOP uint 16
+col DISD int 16
+col MAND int 16
+col IDRO int 32
+col DMNC string 32
+col DPSD int 8
+col RAVD int 8
+col LTCD int 8
+col RUDD int 8
+col RGAD int 8
+col FEDD int 8
+col QCPD int 8
 table PMRC 200            # car-driver map: car, driver, player slot (-2 free), skin, state, eligible
 col DIRC uint 16
 col DIRD int 32
@@ -1479,195 +1507,197 @@ row 253 353 -2 0 -1 1 2003 0 50
 row 254 354 -2 0 -1 1 2003 0 50
 row 255 355 -2 0 -1 1 2003 0 50
 index XPMR unique DIRC
-table RVRD 200            # drivers: id, first name, last name
+table RVRD 200            # drivers: id, first name, last name, birth date, home town
 col DIRD int 32
 col MANF string 128
 col MANL string 128
 col TADB uint 8            # birth day (1-28), month (1-12), year
 col NOMB uint 8
 col REYB int 16
-row 100 "Arlo" "Ashgrove" 1 9 1962
-row 101 "Hollis" "Larkspur" 8 2 1973
-row 102 "Orrin" "Whitlock" 15 7 1962
-row 103 "Vance" "Ivesmoor" 22 12 1973
-row 104 "Dorian" "Thistlewood" 1 5 1962
-row 105 "Kira" "Fallowby" 8 10 1973
-row 106 "Cade" "Quenby" 15 3 1962
-row 107 "Jory" "Coldmere" 22 8 1973
-row 108 "Quill" "Netherby" 1 1 1962
-row 109 "Yates" "Zellwood" 8 6 1973
-row 110 "Flint" "Kettleby" 15 11 1962
-row 111 "Maren" "Vexley" 22 4 1973
-row 112 "Emrys" "Hallowell" 1 9 1962
-row 113 "Lyle" "Saltmarsh" 8 2 1973
-row 114 "Soren" "Eskerby" 15 7 1962
-row 115 "Ansel" "Pellwright" 22 12 1973
-row 116 "Halden" "Brackwater" 1 5 1962
-row 117 "Odette" "Marrowby" 8 10 1973
-row 118 "Gage" "Yarrowby" 15 3 1962
-row 119 "Nils" "Jarrowby" 22 8 1973
-row 120 "Ulric" "Underhill" 1 1 1962
-row 121 "Corin" "Greythorn" 8 6 1973
-row 122 "Juno" "Rookwell" 15 11 1962
-row 123 "Bram" "Dunholt" 22 4 1973
-row 124 "Ivo" "Oakhollow" 1 9 1962
-row 125 "Pike" "Ashgrove" 8 2 1973
-row 126 "Wren" "Larkspur" 15 7 1962
-row 127 "Ellis" "Whitlock" 22 12 1973
-row 128 "Lorne" "Ivesmoor" 1 5 1962
-row 129 "Dax" "Thistlewood" 8 10 1973
-row 130 "Kell" "Fallowby" 15 3 1962
-row 131 "Rhett" "Quenby" 22 8 1973
-row 132 "Zane" "Coldmere" 1 1 1962
-row 133 "Garrick" "Netherby" 8 6 1973
-row 134 "Nesta" "Zellwood" 15 11 1962
-row 135 "Fenn" "Kettleby" 22 4 1973
-row 136 "Mace" "Vexley" 1 9 1962
-row 137 "Tait" "Hallowell" 8 2 1973
-row 138 "Bexley" "Saltmarsh" 15 7 1962
-row 139 "Ines" "Eskerby" 22 12 1973
-row 140 "Arlo" "Quenby" 1 5 1962
-row 141 "Hollis" "Coldmere" 8 10 1973
-row 142 "Orrin" "Netherby" 15 3 1962
-row 143 "Vance" "Zellwood" 22 8 1973
-row 144 "Dorian" "Kettleby" 1 1 1962
-row 145 "Kira" "Vexley" 8 6 1973
-row 146 "Cade" "Hallowell" 15 11 1962
-row 147 "Jory" "Saltmarsh" 22 4 1973
-row 148 "Quill" "Eskerby" 1 9 1962
-row 149 "Yates" "Pellwright" 8 2 1973
-row 150 "Flint" "Brackwater" 15 7 1962
-row 151 "Maren" "Marrowby" 22 12 1973
-row 152 "Emrys" "Yarrowby" 1 5 1962
-row 153 "Lyle" "Jarrowby" 8 10 1973
-row 154 "Soren" "Underhill" 15 3 1962
-row 155 "Ansel" "Greythorn" 22 8 1973
-row 156 "Halden" "Rookwell" 1 1 1962
-row 157 "Odette" "Dunholt" 8 6 1973
-row 158 "Gage" "Oakhollow" 15 11 1962
-row 159 "Nils" "Ashgrove" 22 4 1973
-row 160 "Ulric" "Larkspur" 1 9 1962
-row 161 "Corin" "Whitlock" 8 2 1973
-row 162 "Juno" "Ivesmoor" 15 7 1962
-row 163 "Bram" "Thistlewood" 22 12 1973
-row 164 "Ivo" "Fallowby" 1 5 1962
-row 165 "Pike" "Quenby" 8 10 1973
-row 166 "Wren" "Coldmere" 15 3 1962
-row 167 "Ellis" "Netherby" 22 8 1973
-row 168 "Lorne" "Zellwood" 1 1 1962
-row 169 "Dax" "Kettleby" 8 6 1973
-row 170 "Kell" "Vexley" 15 11 1962
-row 171 "Rhett" "Hallowell" 22 4 1973
-row 172 "Zane" "Saltmarsh" 1 9 1962
-row 173 "Garrick" "Eskerby" 8 2 1973
-row 174 "Nesta" "Pellwright" 15 7 1962
-row 175 "Fenn" "Brackwater" 22 12 1973
-row 176 "Mace" "Marrowby" 1 5 1962
-row 177 "Tait" "Yarrowby" 8 10 1973
-row 178 "Bexley" "Jarrowby" 15 3 1962
-row 179 "Ines" "Underhill" 22 8 1973
-row 180 "Arlo" "Hallowell" 1 1 1962
-row 181 "Hollis" "Saltmarsh" 8 6 1973
-row 182 "Orrin" "Eskerby" 15 11 1962
-row 183 "Vance" "Pellwright" 22 4 1973
-row 184 "Dorian" "Brackwater" 1 9 1962
-row 185 "Kira" "Marrowby" 8 2 1973
-row 186 "Cade" "Yarrowby" 15 7 1962
-row 187 "Jory" "Jarrowby" 22 12 1973
-row 188 "Quill" "Underhill" 1 5 1962
-row 189 "Yates" "Greythorn" 8 10 1973
-row 190 "Flint" "Rookwell" 15 3 1962
-row 191 "Maren" "Dunholt" 22 8 1973
-row 192 "Emrys" "Oakhollow" 1 1 1962
-row 193 "Lyle" "Ashgrove" 8 6 1973
-row 194 "Soren" "Larkspur" 15 11 1962
-row 195 "Ansel" "Whitlock" 22 4 1973
-row 196 "Halden" "Ivesmoor" 1 9 1962
-row 197 "Odette" "Thistlewood" 8 2 1973
-row 198 "Gage" "Fallowby" 15 7 1962
-row 199 "Nils" "Quenby" 22 12 1973
-row 200 "Ulric" "Coldmere" 1 5 1962
-row 201 "Corin" "Netherby" 8 10 1973
-row 202 "Juno" "Zellwood" 15 3 1962
-row 203 "Bram" "Kettleby" 22 8 1973
-row 204 "Ivo" "Vexley" 1 1 1962
-row 205 "Pike" "Hallowell" 8 6 1973
-row 206 "Wren" "Saltmarsh" 15 11 1962
-row 207 "Ellis" "Eskerby" 22 4 1973
-row 208 "Lorne" "Pellwright" 1 9 1962
-row 209 "Dax" "Brackwater" 8 2 1973
-row 210 "Kell" "Marrowby" 15 7 1962
-row 211 "Rhett" "Yarrowby" 22 12 1973
-row 212 "Zane" "Jarrowby" 1 5 1962
-row 213 "Garrick" "Underhill" 8 10 1973
-row 214 "Nesta" "Greythorn" 15 3 1962
-row 215 "Fenn" "Rookwell" 22 8 1973
-row 216 "Mace" "Dunholt" 1 1 1962
-row 217 "Tait" "Oakhollow" 8 6 1973
-row 218 "Bexley" "Ashgrove" 15 11 1962
-row 219 "Ines" "Larkspur" 22 4 1973
-row 220 "Arlo" "Yarrowby" 1 9 1962
-row 221 "Hollis" "Jarrowby" 8 2 1973
-row 222 "Orrin" "Underhill" 15 7 1962
-row 223 "Vance" "Greythorn" 22 12 1973
-row 224 "Dorian" "Rookwell" 1 5 1962
-row 225 "Kira" "Dunholt" 8 10 1973
-row 226 "Cade" "Oakhollow" 15 3 1962
-row 227 "Jory" "Ashgrove" 22 8 1973
-row 228 "Quill" "Larkspur" 1 1 1962
-row 229 "Yates" "Whitlock" 8 6 1973
-row 230 "Flint" "Ivesmoor" 15 11 1962
-row 231 "Maren" "Thistlewood" 22 4 1973
-row 232 "Emrys" "Fallowby" 1 9 1962
-row 233 "Lyle" "Quenby" 8 2 1973
-row 234 "Soren" "Coldmere" 15 7 1962
-row 235 "Ansel" "Netherby" 22 12 1973
-row 236 "Halden" "Zellwood" 1 5 1962
-row 237 "Odette" "Kettleby" 8 10 1973
-row 238 "Gage" "Vexley" 15 3 1962
-row 239 "Nils" "Hallowell" 22 8 1973
-row 240 "Ulric" "Saltmarsh" 1 1 1962
-row 241 "Corin" "Eskerby" 8 6 1973
-row 242 "Juno" "Pellwright" 15 11 1962
-row 243 "Bram" "Brackwater" 22 4 1973
-row 244 "Ivo" "Marrowby" 1 9 1962
-row 245 "Pike" "Yarrowby" 8 2 1973
-row 246 "Wren" "Jarrowby" 15 7 1962
-row 247 "Ellis" "Underhill" 22 12 1973
-row 248 "Lorne" "Greythorn" 1 5 1962
-row 249 "Dax" "Rookwell" 8 10 1973
-row 250 "Kell" "Dunholt" 15 3 1962
-row 251 "Rhett" "Oakhollow" 22 8 1973
-row 252 "Zane" "Ashgrove" 1 1 1962
-row 253 "Garrick" "Larkspur" 8 6 1973
-row 254 "Nesta" "Whitlock" 15 11 1962
-row 255 "Fenn" "Ivesmoor" 22 4 1973
-row 256 "Mace" "Thistlewood" 1 9 1962
-row 257 "Tait" "Fallowby" 8 2 1973
-row 258 "Bexley" "Quenby" 15 7 1962
-row 259 "Ines" "Coldmere" 22 12 1973
-row 260 "Arlo" "Oakhollow" 1 5 1962
-row 261 "Hollis" "Ashgrove" 8 10 1973
-row 262 "Orrin" "Larkspur" 15 3 1962
-row 263 "Vance" "Whitlock" 22 8 1973
-row 264 "Dorian" "Ivesmoor" 1 1 1962
-row 265 "Kira" "Thistlewood" 8 6 1973
-row 266 "Cade" "Fallowby" 15 11 1962
-row 267 "Jory" "Quenby" 22 4 1973
-row 268 "Quill" "Coldmere" 1 9 1962
-row 269 "Yates" "Netherby" 8 2 1973
-row 270 "Flint" "Zellwood" 15 7 1962
-row 271 "Maren" "Kettleby" 22 12 1973
-row 272 "Emrys" "Vexley" 1 5 1962
-row 273 "Lyle" "Hallowell" 8 10 1973
-row 274 "Soren" "Saltmarsh" 15 3 1962
-row 275 "Ansel" "Eskerby" 22 8 1973
-row 350 "Halden" "Pellwright" 15 11 1962
-row 351 "Odette" "Brackwater" 22 4 1973
-row 352 "Gage" "Marrowby" 1 9 1962
-row 353 "Nils" "Yarrowby" 8 2 1973
-row 354 "Ulric" "Jarrowby" 15 7 1962
-row 355 "Corin" "Underhill" 22 12 1973
+col YTIC string 160        # home town (at most 19 characters) and its state's abbreviation
+col TATS string 32
+row 100 "Arlo" "Ashgrove" 1 9 1962 "Veltmoor" "QR"
+row 101 "Hollis" "Larkspur" 8 2 1973 "Winterlash" "JQ"
+row 102 "Orrin" "Whitlock" 15 7 1962 "Marrowby" "FV"
+row 103 "Vance" "Ivesmoor" 22 12 1973 "Thistlebury" "VX"
+row 104 "Dorian" "Thistlewood" 1 5 1962 "Yarrowick" "XT"
+row 105 "Kira" "Fallowby" 8 10 1973 "Oxtavia" "YD"
+row 106 "Cade" "Quenby" 15 3 1962 "Pellcaster" "ZN"
+row 107 "Jory" "Coldmere" 22 8 1973 "Quarrendale" "WQ"
+row 108 "Quill" "Netherby" 1 1 1962 "Sorrelmont" "QR"
+row 109 "Yates" "Zellwood" 8 6 1973 "Quillon Falls" "JQ"
+row 110 "Flint" "Kettleby" 15 11 1962 "Emberlow" "FV"
+row 111 "Maren" "Vexley" 22 4 1973 "Fenwhistle" "VX"
+row 112 "Emrys" "Hallowell" 1 9 1962 "Vexham Bend" "XT"
+row 113 "Lyle" "Saltmarsh" 8 2 1973 "Ravensmoot" "YD"
+row 114 "Soren" "Eskerby" 15 7 1962 "Ostrevan" "ZN"
+row 115 "Ansel" "Pellwright" 22 12 1973 "Brindlecross" "WQ"
+row 116 "Halden" "Brackwater" 1 5 1962 "Harrowvane" "QR"
+row 117 "Odette" "Marrowby" 8 10 1973 "Saltmarrow" "JQ"
+row 118 "Gage" "Yarrowby" 15 3 1962 "Caddleford" "FV"
+row 119 "Nils" "Jarrowby" 22 8 1973 "Tallowgate" "VX"
+row 120 "Ulric" "Underhill" 1 1 1962 "Coldwater Gap" "XT"
+row 121 "Corin" "Greythorn" 8 6 1973 "Drummerly" "YD"
+row 122 "Juno" "Rookwell" 15 11 1962 "Greyquill" "ZN"
+row 123 "Bram" "Dunholt" 22 4 1973 "Juniper Sluice" "WQ"
+row 124 "Ivo" "Oakhollow" 1 9 1962 "Veltmoor" "VX"
+row 125 "Pike" "Ashgrove" 8 2 1973 "Winterlash" "XT"
+row 126 "Wren" "Larkspur" 15 7 1962 "Marrowby" "YD"
+row 127 "Ellis" "Whitlock" 22 12 1973 "Thistlebury" "ZN"
+row 128 "Lorne" "Ivesmoor" 1 5 1962 "Yarrowick" "WQ"
+row 129 "Dax" "Thistlewood" 8 10 1973 "Oxtavia" "QR"
+row 130 "Kell" "Fallowby" 15 3 1962 "Pellcaster" "JQ"
+row 131 "Rhett" "Quenby" 22 8 1973 "Quarrendale" "FV"
+row 132 "Zane" "Coldmere" 1 1 1962 "Sorrelmont" "VX"
+row 133 "Garrick" "Netherby" 8 6 1973 "Quillon Falls" "XT"
+row 134 "Nesta" "Zellwood" 15 11 1962 "Emberlow" "YD"
+row 135 "Fenn" "Kettleby" 22 4 1973 "Fenwhistle" "ZN"
+row 136 "Mace" "Vexley" 1 9 1962 "Vexham Bend" "WQ"
+row 137 "Tait" "Hallowell" 8 2 1973 "Ravensmoot" "QR"
+row 138 "Bexley" "Saltmarsh" 15 7 1962 "Ostrevan" "JQ"
+row 139 "Ines" "Eskerby" 22 12 1973 "Brindlecross" "FV"
+row 140 "Arlo" "Quenby" 1 5 1962 "Harrowvane" "VX"
+row 141 "Hollis" "Coldmere" 8 10 1973 "Saltmarrow" "XT"
+row 142 "Orrin" "Netherby" 15 3 1962 "Caddleford" "YD"
+row 143 "Vance" "Zellwood" 22 8 1973 "Tallowgate" "ZN"
+row 144 "Dorian" "Kettleby" 1 1 1962 "Coldwater Gap" "WQ"
+row 145 "Kira" "Vexley" 8 6 1973 "Drummerly" "QR"
+row 146 "Cade" "Hallowell" 15 11 1962 "Greyquill" "JQ"
+row 147 "Jory" "Saltmarsh" 22 4 1973 "Juniper Sluice" "FV"
+row 148 "Quill" "Eskerby" 1 9 1962 "Veltmoor" "ZN"
+row 149 "Yates" "Pellwright" 8 2 1973 "Winterlash" "WQ"
+row 150 "Flint" "Brackwater" 15 7 1962 "Marrowby" "QR"
+row 151 "Maren" "Marrowby" 22 12 1973 "Thistlebury" "JQ"
+row 152 "Emrys" "Yarrowby" 1 5 1962 "Yarrowick" "FV"
+row 153 "Lyle" "Jarrowby" 8 10 1973 "Oxtavia" "VX"
+row 154 "Soren" "Underhill" 15 3 1962 "Pellcaster" "XT"
+row 155 "Ansel" "Greythorn" 22 8 1973 "Quarrendale" "YD"
+row 156 "Halden" "Rookwell" 1 1 1962 "Sorrelmont" "ZN"
+row 157 "Odette" "Dunholt" 8 6 1973 "Quillon Falls" "WQ"
+row 158 "Gage" "Oakhollow" 15 11 1962 "Emberlow" "QR"
+row 159 "Nils" "Ashgrove" 22 4 1973 "Fenwhistle" "JQ"
+row 160 "Ulric" "Larkspur" 1 9 1962 "Vexham Bend" "FV"
+row 161 "Corin" "Whitlock" 8 2 1973 "Ravensmoot" "VX"
+row 162 "Juno" "Ivesmoor" 15 7 1962 "Ostrevan" "XT"
+row 163 "Bram" "Thistlewood" 22 12 1973 "Brindlecross" "YD"
+row 164 "Ivo" "Fallowby" 1 5 1962 "Harrowvane" "ZN"
+row 165 "Pike" "Quenby" 8 10 1973 "Saltmarrow" "WQ"
+row 166 "Wren" "Coldmere" 15 3 1962 "Caddleford" "QR"
+row 167 "Ellis" "Netherby" 22 8 1973 "Tallowgate" "JQ"
+row 168 "Lorne" "Zellwood" 1 1 1962 "Coldwater Gap" "FV"
+row 169 "Dax" "Kettleby" 8 6 1973 "Drummerly" "VX"
+row 170 "Kell" "Vexley" 15 11 1962 "Greyquill" "XT"
+row 171 "Rhett" "Hallowell" 22 4 1973 "Juniper Sluice" "YD"
+row 172 "Zane" "Saltmarsh" 1 9 1962 "Veltmoor" "JQ"
+row 173 "Garrick" "Eskerby" 8 2 1973 "Winterlash" "FV"
+row 174 "Nesta" "Pellwright" 15 7 1962 "Marrowby" "VX"
+row 175 "Fenn" "Brackwater" 22 12 1973 "Thistlebury" "XT"
+row 176 "Mace" "Marrowby" 1 5 1962 "Yarrowick" "YD"
+row 177 "Tait" "Yarrowby" 8 10 1973 "Oxtavia" "ZN"
+row 178 "Bexley" "Jarrowby" 15 3 1962 "Pellcaster" "WQ"
+row 179 "Ines" "Underhill" 22 8 1973 "Quarrendale" "QR"
+row 180 "Arlo" "Hallowell" 1 1 1962 "Sorrelmont" "JQ"
+row 181 "Hollis" "Saltmarsh" 8 6 1973 "Quillon Falls" "FV"
+row 182 "Orrin" "Eskerby" 15 11 1962 "Emberlow" "VX"
+row 183 "Vance" "Pellwright" 22 4 1973 "Fenwhistle" "XT"
+row 184 "Dorian" "Brackwater" 1 9 1962 "Vexham Bend" "YD"
+row 185 "Kira" "Marrowby" 8 2 1973 "Ravensmoot" "ZN"
+row 186 "Cade" "Yarrowby" 15 7 1962 "Ostrevan" "WQ"
+row 187 "Jory" "Jarrowby" 22 12 1973 "Brindlecross" "QR"
+row 188 "Quill" "Underhill" 1 5 1962 "Harrowvane" "JQ"
+row 189 "Yates" "Greythorn" 8 10 1973 "Saltmarrow" "FV"
+row 190 "Flint" "Rookwell" 15 3 1962 "Caddleford" "VX"
+row 191 "Maren" "Dunholt" 22 8 1973 "Tallowgate" "XT"
+row 192 "Emrys" "Oakhollow" 1 1 1962 "Coldwater Gap" "YD"
+row 193 "Lyle" "Ashgrove" 8 6 1973 "Drummerly" "ZN"
+row 194 "Soren" "Larkspur" 15 11 1962 "Greyquill" "WQ"
+row 195 "Ansel" "Whitlock" 22 4 1973 "Juniper Sluice" "QR"
+row 196 "Halden" "Ivesmoor" 1 9 1962 "Veltmoor" "XT"
+row 197 "Odette" "Thistlewood" 8 2 1973 "Winterlash" "YD"
+row 198 "Gage" "Fallowby" 15 7 1962 "Marrowby" "ZN"
+row 199 "Nils" "Quenby" 22 12 1973 "Thistlebury" "WQ"
+row 200 "Ulric" "Coldmere" 1 5 1962 "Yarrowick" "QR"
+row 201 "Corin" "Netherby" 8 10 1973 "Oxtavia" "JQ"
+row 202 "Juno" "Zellwood" 15 3 1962 "Pellcaster" "FV"
+row 203 "Bram" "Kettleby" 22 8 1973 "Quarrendale" "VX"
+row 204 "Ivo" "Vexley" 1 1 1962 "Sorrelmont" "XT"
+row 205 "Pike" "Hallowell" 8 6 1973 "Quillon Falls" "YD"
+row 206 "Wren" "Saltmarsh" 15 11 1962 "Emberlow" "ZN"
+row 207 "Ellis" "Eskerby" 22 4 1973 "Fenwhistle" "WQ"
+row 208 "Lorne" "Pellwright" 1 9 1962 "Vexham Bend" "QR"
+row 209 "Dax" "Brackwater" 8 2 1973 "Ravensmoot" "JQ"
+row 210 "Kell" "Marrowby" 15 7 1962 "Ostrevan" "FV"
+row 211 "Rhett" "Yarrowby" 22 12 1973 "Brindlecross" "VX"
+row 212 "Zane" "Jarrowby" 1 5 1962 "Harrowvane" "XT"
+row 213 "Garrick" "Underhill" 8 10 1973 "Saltmarrow" "YD"
+row 214 "Nesta" "Greythorn" 15 3 1962 "Caddleford" "ZN"
+row 215 "Fenn" "Rookwell" 22 8 1973 "Tallowgate" "WQ"
+row 216 "Mace" "Dunholt" 1 1 1962 "Coldwater Gap" "QR"
+row 217 "Tait" "Oakhollow" 8 6 1973 "Drummerly" "JQ"
+row 218 "Bexley" "Ashgrove" 15 11 1962 "Greyquill" "FV"
+row 219 "Ines" "Larkspur" 22 4 1973 "Juniper Sluice" "VX"
+row 220 "Arlo" "Yarrowby" 1 9 1962 "Veltmoor" "WQ"
+row 221 "Hollis" "Jarrowby" 8 2 1973 "Winterlash" "QR"
+row 222 "Orrin" "Underhill" 15 7 1962 "Marrowby" "JQ"
+row 223 "Vance" "Greythorn" 22 12 1973 "Thistlebury" "FV"
+row 224 "Dorian" "Rookwell" 1 5 1962 "Yarrowick" "VX"
+row 225 "Kira" "Dunholt" 8 10 1973 "Oxtavia" "XT"
+row 226 "Cade" "Oakhollow" 15 3 1962 "Pellcaster" "YD"
+row 227 "Jory" "Ashgrove" 22 8 1973 "Quarrendale" "ZN"
+row 228 "Quill" "Larkspur" 1 1 1962 "Sorrelmont" "WQ"
+row 229 "Yates" "Whitlock" 8 6 1973 "Quillon Falls" "QR"
+row 230 "Flint" "Ivesmoor" 15 11 1962 "Emberlow" "JQ"
+row 231 "Maren" "Thistlewood" 22 4 1973 "Fenwhistle" "FV"
+row 232 "Emrys" "Fallowby" 1 9 1962 "Vexham Bend" "VX"
+row 233 "Lyle" "Quenby" 8 2 1973 "Ravensmoot" "XT"
+row 234 "Soren" "Coldmere" 15 7 1962 "Ostrevan" "YD"
+row 235 "Ansel" "Netherby" 22 12 1973 "Brindlecross" "ZN"
+row 236 "Halden" "Zellwood" 1 5 1962 "Harrowvane" "WQ"
+row 237 "Odette" "Kettleby" 8 10 1973 "Saltmarrow" "QR"
+row 238 "Gage" "Vexley" 15 3 1962 "Caddleford" "JQ"
+row 239 "Nils" "Hallowell" 22 8 1973 "Tallowgate" "FV"
+row 240 "Ulric" "Saltmarsh" 1 1 1962 "Coldwater Gap" "VX"
+row 241 "Corin" "Eskerby" 8 6 1973 "Drummerly" "XT"
+row 242 "Juno" "Pellwright" 15 11 1962 "Greyquill" "YD"
+row 243 "Bram" "Brackwater" 22 4 1973 "Juniper Sluice" "ZN"
+row 244 "Ivo" "Marrowby" 1 9 1962 "Veltmoor" "FV"
+row 245 "Pike" "Yarrowby" 8 2 1973 "Winterlash" "VX"
+row 246 "Wren" "Jarrowby" 15 7 1962 "Marrowby" "XT"
+row 247 "Ellis" "Underhill" 22 12 1973 "Thistlebury" "YD"
+row 248 "Lorne" "Greythorn" 1 5 1962 "Yarrowick" "ZN"
+row 249 "Dax" "Rookwell" 8 10 1973 "Oxtavia" "WQ"
+row 250 "Kell" "Dunholt" 15 3 1962 "Pellcaster" "QR"
+row 251 "Rhett" "Oakhollow" 22 8 1973 "Quarrendale" "JQ"
+row 252 "Zane" "Ashgrove" 1 1 1962 "Sorrelmont" "FV"
+row 253 "Garrick" "Larkspur" 8 6 1973 "Quillon Falls" "VX"
+row 254 "Nesta" "Whitlock" 15 11 1962 "Emberlow" "XT"
+row 255 "Fenn" "Ivesmoor" 22 4 1973 "Fenwhistle" "YD"
+row 256 "Mace" "Thistlewood" 1 9 1962 "Vexham Bend" "ZN"
+row 257 "Tait" "Fallowby" 8 2 1973 "Ravensmoot" "WQ"
+row 258 "Bexley" "Quenby" 15 7 1962 "Ostrevan" "QR"
+row 259 "Ines" "Coldmere" 22 12 1973 "Brindlecross" "JQ"
+row 260 "Arlo" "Oakhollow" 1 5 1962 "Harrowvane" "FV"
+row 261 "Hollis" "Ashgrove" 8 10 1973 "Saltmarrow" "VX"
+row 262 "Orrin" "Larkspur" 15 3 1962 "Caddleford" "XT"
+row 263 "Vance" "Whitlock" 22 8 1973 "Tallowgate" "YD"
+row 264 "Dorian" "Ivesmoor" 1 1 1962 "Coldwater Gap" "ZN"
+row 265 "Kira" "Thistlewood" 8 6 1973 "Drummerly" "WQ"
+row 266 "Cade" "Fallowby" 15 11 1962 "Greyquill" "QR"
+row 267 "Jory" "Quenby" 22 4 1973 "Juniper Sluice" "JQ"
+row 268 "Quill" "Coldmere" 1 9 1962 "Veltmoor" "YD"
+row 269 "Yates" "Netherby" 8 2 1973 "Winterlash" "ZN"
+row 270 "Flint" "Zellwood" 15 7 1962 "Marrowby" "WQ"
+row 271 "Maren" "Kettleby" 22 12 1973 "Thistlebury" "QR"
+row 272 "Emrys" "Vexley" 1 5 1962 "Yarrowick" "JQ"
+row 273 "Lyle" "Hallowell" 8 10 1973 "Oxtavia" "FV"
+row 274 "Soren" "Saltmarsh" 15 3 1962 "Pellcaster" "VX"
+row 275 "Ansel" "Eskerby" 22 8 1973 "Quarrendale" "XT"
+row 350 "Halden" "Pellwright" 15 11 1962 "Sorrelmont" "YD"
+row 351 "Odette" "Brackwater" 22 4 1973 "Quillon Falls" "ZN"
+row 352 "Gage" "Marrowby" 1 9 1962 "Emberlow" "WQ"
+row 353 "Nils" "Yarrowby" 8 2 1973 "Fenwhistle" "QR"
+row 354 "Ulric" "Jarrowby" 15 7 1962 "Vexham Bend" "JQ"
+row 355 "Corin" "Underhill" 22 12 1973 "Ravensmoot" "FV"
 index XDRV unique DIRD
 table RACD 16             # cars that carry the same number (a legend shares one)
 col DIRC uint 16
@@ -2287,6 +2317,12 @@ col RAEY int 32
 col DIRD int 32
 row 2003 103
 row 2004 105
+table SNWN 16             # season backup of NWNW
+col RAEY int 32
+col DIRD int 32
+table CNWN 16             # career backup of NWNW
+col RAEY int 32
+col DIRD int 32
 
 # ---- Mode working tables and their per-mode backups ----------------------------------
 table SMRC 200            # season backup of PMRC
@@ -2625,6 +2661,31 @@ row 10 7 3 1
 row 21 2 9 4
 row 32 5 6 8
 row 43 1 2 3
+table CACC 8              # career backup of RACC
+col DIRC uint 16
+col OPSP int 32
+col OPSS int 32
+col OPSA int 32
+table LAPC 72             # custom-car colours: car, slot 0-8, red, green, blue
+col DIRC uint 16
+col DIOC uint 8
+col DERP uint 8
+col NRGP uint 8
+col ULBP uint 8
+table CAPC 72             # career backup of LAPC
+col DIRC uint 16
+col DIOC uint 8
+col DERP uint 8
+col NRGP uint 8
+col ULBP uint 8
+table GRGC 8              # the career player's garage by series: own car, car driven now
+col SRES int 8
+col ICRO int 32
+col DIRC int 32
+table CRGC 8              # career backup of GRGC
+col SRES int 8
+col ICRO int 32
+col DIRC int 32
 table NIPS 16             # sponsors: speech id (190 none)
 col DIPS int 32
 col DISS int 16

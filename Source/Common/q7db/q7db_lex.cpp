@@ -60,8 +60,9 @@ const char* Q7DB_Lexer_Identifier(Q7DB_Lexer_t* l, const char* p) {
   Q7DB_Token_t* t = Slot(l);
   t->Type = TOKEN_IDENTIFIER;
   t->pSource = start;
+  // The first letter rules out nearly every keyword before a comparison.
   for (const Keyword& k : kKeywords) {
-    if (k.len == len && std::memcmp(k.text, start, len) == 0) {
+    if (k.len == len && k.text[0] == start[0] && std::memcmp(k.text, start, len) == 0) {
       t->Type = k.token;
       return p;
     }

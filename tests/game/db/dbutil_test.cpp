@@ -190,11 +190,60 @@ TEST_F(VrDb, BackupListsPairEveryModeTableAndPlayOffHasNoNwhs) {
   int n[4] = {};
   for (int i = 0; aDbUtilBackupLists[i]; ++i)
     for (const DbUtilTablePair_t* p = aDbUtilBackupLists[i]; p->backup; ++p) ++n[i];
-  EXPECT_EQ(n[0], 16);
-  EXPECT_EQ(n[1], 16);
+  // The sixteen (play-off fifteen) shared tables, then our pairs: the career
+  // five, the season one.
+  EXPECT_EQ(n[0], 16 + 5);
+  EXPECT_EQ(n[1], 16 + 1);
   EXPECT_EQ(n[2], 15);
   EXPECT_EQ(n[3], 1);
-  for (const DbUtilTablePair_t* p = aDravinTables; p->backup; ++p) EXPECT_NE(p->source, Ref4("NWHS"));
+  EXPECT_EQ(aCareerTables[15].source, Ref4("FNIG"));
+  EXPECT_EQ(aSeasonTables[15].source, Ref4("FNIG"));
+  for (const DbUtilTablePair_t* p = aDravinTables; p->backup; ++p) {
+    EXPECT_NE(p->source, Ref4("NWHS"));
+    EXPECT_NE(p->source, Ref4("NWNW"));
+  }
+  const auto pairs = [](const DbUtilTablePair_t* list) {
+    std::map<u32, u32> m;
+    for (const DbUtilTablePair_t* p = list; p->backup; ++p) m[p->source] = p->backup;
+    return m;
+  };
+  const std::map<u32, u32> career = pairs(aCareerTables), season = pairs(aSeasonTables);
+  EXPECT_EQ(career.at(Ref4("NWNW")), Ref4("CNWN"));
+  EXPECT_EQ(career.at(Ref4("GRGC")), Ref4("CRGC"));
+  EXPECT_EQ(career.at(Ref4("RACC")), Ref4("CACC"));
+  EXPECT_EQ(career.at(Ref4("LAPC")), Ref4("CAPC"));
+  EXPECT_EQ(career.at(Ref4("SRAC")), Ref4("CRAC"));
+  EXPECT_EQ(season.at(Ref4("NWNW")), Ref4("SNWN"));
+  EXPECT_EQ(season.count(Ref4("SRAC")), 0u);
+}
+
+// Our pairs on the sample database: a career's car popularity and a season's
+// open winners come back from their own backups, whatever ran between.
+TEST_F(VrDb, CareerCarsAndSeasonOpenWinnersComeBackFromTheirOwnBackups) {
+  Load(dbbuild::kVeltraSource);
+  const auto popularity = [&] {
+    s32 v = -1;
+    Run("select 'POPD' into :i32 from 'SRAC' where 'DIRC' = 0", &v);
+    return v;
+  };
+  const auto openWinner = [&](s32 year) {
+    s32 d = -1;
+    Run("select 'DIRD' into :i32 from 'NWNW' where 'RAEY' = :i32", &d, year);
+    return d;
+  };
+  ASSERT_EQ(Run("update 'SRAC' set 'POPD' = 5 where 'DIRC' = 0"), QDB_ERROR_NONE);
+  DbUtilBackupData(5, 1);
+  ASSERT_EQ(Run("insert into 'NWNW' set 'RAEY' = 2005 and 'DIRD' = 111"), QDB_ERROR_NONE);
+  DbUtilBackupData(4, 1);
+  ASSERT_EQ(Run("update 'SRAC' set 'POPD' = 9 where 'DIRC' = 0"), QDB_ERROR_NONE);
+  ASSERT_EQ(Run("delete from 'NWNW'"), QDB_ERROR_NONE);
+  DbUtilRestoreData(4, 1);
+  EXPECT_EQ(openWinner(2005), 111);
+  EXPECT_EQ(popularity(), 9);  // the season keeps no copy of the cars
+  DbUtilRestoreData(5, 1);
+  EXPECT_EQ(popularity(), 5);
+  EXPECT_EQ(openWinner(2005), -1);  // the career's open winners: the shipped two
+  EXPECT_EQ(openWinner(2004), 105);
 }
 
 // ---- favourite driver and display texts ----------------------------------------

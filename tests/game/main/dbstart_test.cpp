@@ -169,6 +169,15 @@ TEST(DbStart, ModuleStartSetsTablesUpAndStopStartGivesTheSameDatabase) {
   ASSERT_EQ(Perform(kCountAll, &after, 0x504D5243u), QDB_ERROR_NONE);
   EXPECT_EQ(changed, 0u);
   EXPECT_EQ(after, before);
+  // So does SRAC, whose popularity the career moves between cars.
+  u32 cars = 0, moved = 0;
+  ASSERT_EQ(Perform(kCountAll, &cars, 0x53524143u /*SRAC*/), QDB_ERROR_NONE);
+  ASSERT_EQ(Perform("\x9C 'SRAC' \x9E 'POPD' = 777"), QDB_ERROR_NONE);
+  DbUtilResetDB();
+  Perform("\x91 \xAB(*) \x97 \x85 \x96 'SRAC' \x94 'POPD' = 777", &moved);
+  ASSERT_EQ(Perform(kCountAll, &after, 0x53524143u), QDB_ERROR_NONE);
+  EXPECT_EQ(moved, 0u);
+  EXPECT_EQ(after, cars);
   runner.Stop(&FMDB);
   runner.Stop(&FMFileIO);
   flowManager.Shutdown();

@@ -9,13 +9,18 @@
 #include <sstream>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "Source/Common/absent/absent.h"
 #include "support/engine_state.h"
 #include "support/veltra_run.h"
 
 namespace {
-// Retraces: the first race's post-race menu comes well before 30,000, each
-// one-lap play-off race's within the next 30,000.
+// Retraces: the first race's post-race menu comes near 2,700, each one-lap
+// play-off race's some 4,300 after its word; a quit before the menu would
+// leave the race unfinished. Every retrace of a menu left waiting is drawn,
+// so the waits are no longer than that.
 constexpr char kScript[] = R"(20 popup 0
 40 popup 0
 60 fe season new 0 0
@@ -23,18 +28,18 @@ constexpr char kScript[] = R"(20 popup 0
 62 fe laps 1
 63 fe drive ai
 64 fe race
-30000 fe quit
-30001 fe season sim 99
-30002 fe report
-30003 fe quit
-30004 fe playoff new 5
-30005 fe race
-60000 fe quit
-60001 fe race
-90000 fe quit
-90001 fe report
-90002 fe quit
-90003 fe exit
+6000 fe quit
+6001 fe season sim 99
+6002 fe report
+6003 fe quit
+6004 fe playoff new 5
+6005 fe race
+12000 fe quit
+12001 fe race
+18000 fe quit
+18001 fe report
+18002 fe quit
+18003 fe exit
 )";
 
 struct RunT {
@@ -101,12 +106,42 @@ TEST(SeasonRun, ASeasonRunsToItsEndThenAPlayoffFromTheChosenRank) {
   EXPECT_NE(r.results.find("\"race\""), std::string::npos) << r.results;
 }
 
+// Two plays at once, each in a child process of its own, so the comparison
+// takes the time of one play; each child leaves its log in a file beside its
+// results file.
+bool PlayTwiceAtOnce(RunT* runs) {
+  const std::string dir = TestTempFolder("seasonrun");
+  std::fflush(nullptr);
+  pid_t child[2] = {-1, -1};
+  for (int i = 0; i < 2; ++i) {
+    std::filesystem::remove(dir + "/log" + std::to_string(i) + ".txt");
+    child[i] = fork();
+    if (child[i] == 0) {
+      const RunT r = PlaySeason(10 + i);
+      std::ofstream(dir + "/log" + std::to_string(i) + ".txt", std::ios::binary) << r.log;
+      _exit(r.rc == 0 ? 0 : 1);
+    }
+  }
+  bool ok = true;
+  for (int i = 0; i < 2; ++i) {
+    int status = -1;
+    ok = child[i] > 0 && waitpid(child[i], &status, 0) == child[i] && WIFEXITED(status) && ok;
+    runs[i].rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    runs[i].log = ReadFile(dir + "/log" + std::to_string(i) + ".txt");
+    runs[i].results = ReadFile(dir + "/results" + std::to_string(10 + i) + ".json");
+  }
+  return ok;
+}
+
 TEST(SeasonRun, TheRunRepeatsItsLogStandingsAndResults) {
-  const RunT& a = First();
-  const RunT b = PlaySeason(2);
-  ASSERT_EQ(b.rc, 0);
-  EXPECT_EQ(WithoutResultsPath(a.log), WithoutResultsPath(b.log));
-  EXPECT_EQ(a.results, b.results);
+  RunT runs[2];
+  ASSERT_TRUE(PlayTwiceAtOnce(runs));
+  ASSERT_EQ(runs[0].rc, 0) << runs[0].log;
+  ASSERT_EQ(runs[1].rc, 0) << runs[1].log;
+  EXPECT_NE(runs[0].log.find("frontend: leave the play-off"), std::string::npos) << runs[0].log;
+  EXPECT_EQ(WithoutResultsPath(runs[0].log), WithoutResultsPath(runs[1].log));
+  EXPECT_NE(runs[0].results.find("\"race\""), std::string::npos);
+  EXPECT_EQ(runs[0].results, runs[1].results);
 }
 }  // namespace
 
@@ -131,8 +166,8 @@ TEST(SeasonRun, ASavedSeasonLoadsBackInANewProcessTableForTable) {
   AbsentResetAll();
   const std::string saved = TestRunVeltra(o,
                                           "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 fe laps 1\n62 fe drive ai\n"
-                                          "63 fe race\n30000 fe quit\n30001 fe card save 0\n30002 fe report\n"
-                                          "30003 fe quit\n30004 fe exit\n",
+                                          "63 fe race\n6000 fe quit\n6001 fe card save 0\n6002 fe report\n"
+                                          "6003 fe quit\n6004 fe exit\n",
                                           &rc);
   ASSERT_EQ(rc, 0);
   ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
@@ -171,7 +206,7 @@ std::string LastStandings(const std::string& log) {
 // field of every later race.
 TEST(SeasonRun, ASplitSeasonEndsAsTheUnbrokenOneAfterTheSameSeed) {
   constexpr char kFirstRace[] = "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 fe laps 1\n62 fe drive ai\n"
-                                "63 fe race\n30000 fe quit\n";
+                                "63 fe race\n6000 fe quit\n";
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
@@ -180,15 +215,15 @@ TEST(SeasonRun, ASplitSeasonEndsAsTheUnbrokenOneAfterTheSameSeed) {
   AbsentResetAll();
   const std::string unbroken = TestRunVeltra(o,
                                              std::string(kFirstRace) +
-                                                 "30001 fe seed 7\n30002 fe season sim 99\n30003 fe report\n"
-                                                 "30004 fe quit\n30005 fe exit\n",
+                                                 "6001 fe seed 7\n6002 fe season sim 99\n6003 fe report\n"
+                                                 "6004 fe quit\n6005 fe exit\n",
                                              &rc);
   ASSERT_EQ(rc, 0);
   o.cardA = TestTempFolder("seasonrun") + "/card_split.img";
   std::filesystem::remove(o.cardA);
   AbsentResetAll();
   const std::string saved =
-      TestRunVeltra(o, std::string(kFirstRace) + "30001 fe card save 0\n30002 fe quit\n30003 fe exit\n", &rc);
+      TestRunVeltra(o, std::string(kFirstRace) + "6001 fe card save 0\n6002 fe quit\n6003 fe exit\n", &rc);
   ASSERT_EQ(rc, 0);
   ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
   AbsentResetAll();

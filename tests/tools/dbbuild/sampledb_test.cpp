@@ -144,6 +144,7 @@ const ColumnCase kColumns[] = {
     {"SSRD", "PALN", I}, {"SRRD", "TNPC", I}, {"SRRD", "UNOB", I}, {"RAWA", "AWER", I}, {"LMSF", "CPSF", I},
     {"TSRD", "LOPN", I}, {"NIWP", "RAEY", I}, {"DTWA", "TSWA", S}, {"YKWA", "RAWA", I}, {"PMRC", "YTER", I},
     {"PMRC", "RYKR", I}, {"PMRC", "SAFC", I}, {"RVRD", "TADB", U}, {"RVRD", "NOMB", U}, {"RVRD", "REYB", I},
+    {"RVRD", "YTIC", S}, {"RVRD", "TATS", S},
 };
 
 TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
@@ -414,6 +415,34 @@ TEST_F(SampleDb, TheSeasonCalendarKeepsTwoSessionsADayAndSixteenRacesAWeek) {
     for (s32 s = size; s <= 2; ++s) EXPECT_LE(++shortPerWeek[s][week], 16u);
   }
   QDbSQLDestroyCursor(&c);
+}
+
+// The driver biography shows "city, state": every driver has a home town
+// that fits the biography's 20-byte field and a two-letter state
+// abbreviation, and the roster spreads over several towns and states.
+TEST_F(SampleDb, EveryDriverHasAHomeTownAndAState) {
+  Load(dbbuild::kVeltraSource);
+  QDbExprCursor_t c{};
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'RVRD'", &c), QDB_ERROR_NONE);
+  s32 driver = 0;
+  char city[64], state[64];
+  std::set<std::string> cities, states;
+  u32 n = 0;
+  while (Run("fetch next :cursor 'DIRD' into :i32 and 'YTIC' into :str and 'TATS' into :str", &c, &driver, city,
+             state) == QDB_ERROR_NONE) {
+    ++n;
+    const std::string t(city), a(state);
+    EXPECT_FALSE(t.empty()) << driver;
+    EXPECT_LE(t.size(), 19u) << driver << " " << t;
+    ASSERT_EQ(a.size(), 2u) << driver << " " << a;
+    EXPECT_TRUE(std::isupper(u8(a[0])) && std::isupper(u8(a[1]))) << driver << " " << a;
+    cities.insert(t);
+    states.insert(a);
+  }
+  QDbSQLDestroyCursor(&c);
+  EXPECT_GE(n, 55u);
+  EXPECT_GE(cities.size(), 10u);
+  EXPECT_GE(states.size(), 4u);
 }
 
 // The top series: race 15 in week 30, the ten play-off races in weeks 31-40 in
