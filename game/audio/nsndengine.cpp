@@ -54,7 +54,7 @@ void UpdateSlot(SndEngineT& e) {
   s32 volume = 0;
   NSndGameCalcCarSoundParams(car, &azimuth, &volume, NSND_TYPE_ENGINE);
   m[GEN5_VOLUME_A] = m[GEN5_VOLUME_B] = volume;
-  switch (CamGameGetType(VptManagerGetVptFromPlayerId(car->cPlayerIndex))) {
+  switch (CamGetType(NSndGameCamera(VptManagerGetVptFromPlayerId(car->cPlayerIndex)))) {
     case 2:
     case 16: m[GEN5_CAMERA_PERSPECTIVE] = 1024; break;
     case 0:
@@ -173,9 +173,9 @@ void NSndEngineCameraChanged() {
   for (s32 i = 0; i < n && i < 4; ++i) {
     SndEngineT& e = _Engine[i];
     const s32 vpt = VptManagerGetVptFromPlayerId(i);
-    CamMain_t* cam = CamGameGetCamera(vpt);
+    CamMain_t* cam = NSndGameCamera(vpt);
     // A viewport without a camera shows no engine car.
-    const s32 type = cam ? CamGameGetType(vpt) : -1;
+    const s32 type = CamGetType(cam);
     Car_t* car = nullptr;
     switch (type) {
       case 0: case 1: case 2: case 3: case 7: case 8: case 9: case 18: case 19: case 21: case 24:

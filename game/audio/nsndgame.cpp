@@ -194,8 +194,10 @@ NSndGame_t _nsndGame;
 constexpr f32 kFar = 10000000.0f;
 constexpr f32 kMaxAudible = 200.0f;
 
+NSndCameraSourceT _cameraSource;
+
 // The camera of a local player's viewport (null when it has none).
-CamMain_t* PlayerCamera(s32 player) { return CamGameGetCamera(VptManagerGetVptFromPlayerId(player)); }
+CamMain_t* PlayerCamera(s32 player) { return NSndGameCamera(VptManagerGetVptFromPlayerId(player)); }
 
 u8 ManyLocal() { return GameGetNumPlayersLocal() > 1; }
 }  // namespace
@@ -222,6 +224,8 @@ NSndGameVolume_t _nsndGameVolumes[NSND_NUM_TYPES] = {
 #undef NSND_ROW
 
 const NSndGame_t* NSndGameGetState() { return &_nsndGame; }
+void NSndGameSetCameraSource(NSndCameraSourceT fn) { _cameraSource = fn; }
+CamMain_t* NSndGameCamera(s32 vptType) { return _cameraSource ? _cameraSource(vptType) : CamGameGetCamera(vptType); }
 s32 NSndGameGetNumListeners() { return _nsndGame.numListeners; }
 
 s32 NSndSatS32(f32 v) {
@@ -600,7 +604,7 @@ u8 HelicopterWanted() {
       if (CamGetType(PlayerCamera(p)) == CAMTYPE_HELICOPTER) return 1;
     return 0;
   }
-  return CamGetType(CamGameGetCamera(0)) == CAMTYPE_HELICOPTER;
+  return CamGetType(NSndGameCamera(0)) == CAMTYPE_HELICOPTER;
 }
 
 void HelicopterAmbience() {
