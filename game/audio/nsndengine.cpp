@@ -54,7 +54,7 @@ void UpdateSlot(SndEngineT& e) {
   s32 volume = 0;
   NSndGameCalcCarSoundParams(car, &azimuth, &volume, NSND_TYPE_ENGINE);
   m[GEN5_VOLUME_A] = m[GEN5_VOLUME_B] = volume;
-  switch (CamGetType(NSndGameCamera(VptManagerGetVptFromPlayerId(car->cPlayerIndex)))) {
+  switch (CamGetType(NSndGamePlayerCamera(car->cPlayerIndex))) {
     case 2:
     case 16: m[GEN5_CAMERA_PERSPECTIVE] = 1024; break;
     case 0:
@@ -172,8 +172,7 @@ void NSndEngineCameraChanged() {
   const s32 n = GameGetNumPlayersLocal();
   for (s32 i = 0; i < n && i < 4; ++i) {
     SndEngineT& e = _Engine[i];
-    const s32 vpt = VptManagerGetVptFromPlayerId(i);
-    CamMain_t* cam = NSndGameCamera(vpt);
+    CamMain_t* cam = NSndGamePlayerCamera(i);
     // A viewport without a camera shows no engine car.
     const s32 type = CamGetType(cam);
     Car_t* car = nullptr;

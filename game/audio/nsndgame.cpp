@@ -197,7 +197,7 @@ constexpr f32 kMaxAudible = 200.0f;
 NSndCameraSourceT _cameraSource;
 
 // The camera of a local player's viewport (null when it has none).
-CamMain_t* PlayerCamera(s32 player) { return NSndGameCamera(VptManagerGetVptFromPlayerId(player)); }
+CamMain_t* PlayerCamera(s32 player) { return NSndGamePlayerCamera(player); }
 
 u8 ManyLocal() { return GameGetNumPlayersLocal() > 1; }
 }  // namespace
@@ -225,7 +225,9 @@ NSndGameVolume_t _nsndGameVolumes[NSND_NUM_TYPES] = {
 
 const NSndGame_t* NSndGameGetState() { return &_nsndGame; }
 void NSndGameSetCameraSource(NSndCameraSourceT fn) { _cameraSource = fn; }
-CamMain_t* NSndGameCamera(s32 vptType) { return _cameraSource ? _cameraSource(vptType) : CamGameGetCamera(vptType); }
+CamMain_t* NSndGamePlayerCamera(s32 player) {
+  return _cameraSource ? _cameraSource(player) : CamGameGetCamera(VptManagerGetVptFromPlayerId(player));
+}
 s32 NSndGameGetNumListeners() { return _nsndGame.numListeners; }
 
 s32 NSndSatS32(f32 v) {
@@ -318,7 +320,7 @@ u8 CameraFocuses(const CamMain_t* cam, const Car_t* car) {
 void RefreshListeners(f32 ticks) {
   NSndGame_t& g = _nsndGame;
   if (ticks < 1.0f || !(ticks == ticks)) ticks = 1.0f;
-  g.numListeners = ManyLocal() ? VptManagerGetNumVpts() : 1;
+  g.numListeners = !ManyLocal() ? 1 : _cameraSource ? GameGetNumPlayersLocal() : VptManagerGetNumVpts();
   if (g.numListeners < 1) g.numListeners = 1;
   if (g.numListeners > NSND_MAX_LISTENERS) g.numListeners = NSND_MAX_LISTENERS;
   for (s32 i = 0; i < g.numListeners; ++i) {
@@ -604,7 +606,7 @@ u8 HelicopterWanted() {
       if (CamGetType(PlayerCamera(p)) == CAMTYPE_HELICOPTER) return 1;
     return 0;
   }
-  return CamGetType(NSndGameCamera(0)) == CAMTYPE_HELICOPTER;
+  return CamGetType(_cameraSource ? _cameraSource(0) : CamGameGetCamera(0)) == CAMTYPE_HELICOPTER;
 }
 
 void HelicopterAmbience() {
@@ -696,6 +698,17 @@ void NSndGameUpdate(f32 ticks) {
       g.mixFactor = target;
   }
   NSndGameUpdateCars(ticks);
+  if (NSndTraceOn()) {
+    // One line a frame: the mix, then each listener (position, heading, cut).
+    char text[160];
+    s32 at = std::snprintf(text, sizeof text, "mix %.3f mute %.0f", double(g.mixFactor), double(g.muteFactor));
+    for (s32 v = 0; v < g.numListeners && at > 0 && at < s32(sizeof text); ++v) {
+      const NSndListener_t& l = g.listeners[v];
+      at += std::snprintf(text + at, sizeof text - size_t(at), " | %.1f %.1f %.1f %d%s", double(l.position.vx),
+                          double(l.position.vy), double(l.position.vz), int(l.angle.vz), l.camera ? "" : " none");
+    }
+    NSndTracef("NSndFrame", "%s", text);
+  }
   FireAmbience();
   HelicopterAmbience();
   NSndEngineUpdate();

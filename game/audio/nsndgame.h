@@ -172,12 +172,13 @@ s32 NSndFamilyFromName(const char* name);
 const char* NSndFamilyName(s32 family);
 
 // ---- the manager ----------------------------------------------------------
-// Where the listeners' cameras come from: the game camera of a viewport
-// type (CamGameGetCamera) unless a sound stage poses its own (null: back to
-// the game's).
-using NSndCameraSourceT = CamMain_t* (*)(s32 vptType);
+// Where the listeners' cameras come from: the game camera of a local
+// player's viewport (CamGameGetCamera of VptManagerGetVptFromPlayerId)
+// unless a sound stage poses its own, one a local player (null: back to the
+// game's). With a stage's cameras every local player is a listener.
+using NSndCameraSourceT = CamMain_t* (*)(s32 player);
 void NSndGameSetCameraSource(NSndCameraSourceT fn);
-CamMain_t* NSndGameCamera(s32 vptType);
+CamMain_t* NSndGamePlayerCamera(s32 player);
 void NSndGameMute(u8 mute);
 // The listener records in use this frame and the car records of a slot.
 s32 NSndGameGetNumListeners();

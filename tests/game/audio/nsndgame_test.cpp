@@ -60,7 +60,7 @@ row 99 0 80 99 80 60 1 80
 
 CamMain_t g_cam;
 bool g_noCamera;
-CamMain_t* Camera(s32 vpt) { return vpt == 0 && !g_noCamera ? &g_cam : nullptr; }
+CamMain_t* Camera(s32 player) { return player == 0 && !g_noCamera ? &g_cam : nullptr; }
 
 // An allocator that refuses every block.
 class Refuser : public Kiv::Allocator::IAllocator {
