@@ -126,6 +126,7 @@ void NSndEngineShutdown() {
   NSndTracef("NSndEngineShutdown");
   if (!SndEnabled()) return;
   ReleaseAll();
+  for (SndEngineT& e : _Engine) e.car = nullptr;
   _SndEngineInit = 0;
 }
 
@@ -157,7 +158,7 @@ void NSndEngineResume() {
 }
 
 void NSndEngineBackfire(Car_t* car) {
-  if (!SndEnabled() || !LocalHuman(car)) return;
+  if (!SndEnabled() || !_SndEngineInit || !LocalHuman(car)) return;
   const s32 p = car->cPlayerIndex;
   if (p >= 0 && p < 4) _Engine[p].members[GEN5_BACKFIRE] = 1;
 }
@@ -169,6 +170,8 @@ s32 NSndEngineGetInstance(Car_t* car) {
 }
 
 void NSndEngineCameraChanged() {
+  // Between shutdown and the next init the slots' cars are stale.
+  if (!SndEnabled() || !_SndEngineInit) return;
   const s32 n = GameGetNumPlayersLocal();
   for (s32 i = 0; i < n && i < 4; ++i) {
     SndEngineT& e = _Engine[i];
