@@ -31,7 +31,7 @@ void CreateVoice(SndEngineT& e) {
   if (!e.voice && NSND_ENGINE_ENABLED) e.voice = NSndVoiceCreate(kClass, e.members);
 }
 
-void InitCar(Car_t* car, s32 slot, s32 playerIndex) {
+void _NSndEngineInitCar(Car_t* car, s32 slot, s32 playerIndex) {
   SndEngineT& e = _Engine[slot];
   e.car = car;
   e.lastGear = 0;
@@ -119,7 +119,7 @@ void NSndEngineInit() {
   if (GameGetGameMode() == 7) NSndEngineMute(1);
   for (SndEngineT& e : _Engine) e.voice = nullptr;
   const s32 n = GameGetNumPlayersLocal();
-  for (s32 i = 0; i < n && i < 4; ++i) InitCar(gPlayerCars[i], i, i);
+  for (s32 i = 0; i < n && i < 4; ++i) _NSndEngineInitCar(gPlayerCars[i], i, i);
 }
 
 void NSndEngineShutdown() {

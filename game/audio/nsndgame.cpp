@@ -23,7 +23,7 @@
 #include "game/world/physobj.h"
 #include "game/world/track.h"
 
-// ---- [SECTION] Classes and handles ------------------------------------------------------------
+// ---- [SECTION] Classes and handles (the CarEventSystem interface ids) -------------------------
 namespace Vorm {
 #define NSND_ID(obj, row) const InterfaceId obj{kNSndClasses[row].name, kNSndSystemId, s16(kNSndClasses[row].id)}
 NSND_ID(PauseEventId, NSND_CLASS_PAUSE);
@@ -276,7 +276,7 @@ u16 FoldAzimuth(u16 az, s32 vptType) {
 }
 
 // The volume rule of every Calc operation.
-void ModifyAzimuthVolume(CamMain_t* cam, u16* azimuth, s32* volume, f32 distance, s32 type) {
+void _NSndGameModifyAzimuthVolume(CamMain_t* cam, u16* azimuth, s32* volume, f32 distance, s32 type) {
   if (cam && ManyLocal() && azimuth) *azimuth = FoldAzimuth(*azimuth, CamGameGetVptType(cam));
   if (type < 0 || type >= NSND_NUM_TYPES) {
     if (volume) *volume = 0;
@@ -509,7 +509,7 @@ void NSndGameCalcCarSoundParams(Car_t* car, u16* azimuth, s32* volume, s32 type)
   }
   const NSndListener_t* l = ListenerOf(r);
   if (azimuth) *azimuth = r->azimuth;
-  ModifyAzimuthVolume(l ? l->camera : nullptr, azimuth, volume, r->distance, type);
+  _NSndGameModifyAzimuthVolume(l ? l->camera : nullptr, azimuth, volume, r->distance, type);
 }
 
 void NSndGameCalcCarPositionSoundParams(Car_t* car, const Vec3_t* position, u16* azimuth, s32* volume, s32 type) {
@@ -520,7 +520,7 @@ void NSndGameCalcCarPositionSoundParams(Car_t* car, const Vec3_t* position, u16*
     return;
   }
   if (azimuth) *azimuth = NSndGameAzimuth(l->position, *position, l->angle.vz);
-  ModifyAzimuthVolume(l->camera, azimuth, volume, r->distance, type);
+  _NSndGameModifyAzimuthVolume(l->camera, azimuth, volume, r->distance, type);
 }
 
 void NSndGameCalcCarOffsetSoundParams(Car_t* car, const Vec3_t* offset, u16* azimuth, s32* volume, s32 type) {
@@ -555,7 +555,7 @@ void NSndGameCalcGenericSoundParams(const Vec3_t* position, u16* azimuth, s32* v
     return;
   }
   if (azimuth) *azimuth = NSndGameAzimuth(best->position, *position, best->angle.vz);
-  ModifyAzimuthVolume(best->camera, azimuth, volume, bestPd, type);
+  _NSndGameModifyAzimuthVolume(best->camera, azimuth, volume, bestPd, type);
 }
 
 void NSndGameCalcDebrisSoundParams(FlyingPart_t*, const Vec3_t* position, u16* azimuth, s32* volume, s32 type) {
@@ -564,7 +564,7 @@ void NSndGameCalcDebrisSoundParams(FlyingPart_t*, const Vec3_t* position, u16* a
 
 void NSndGameCalcNonScaledSoundParams(u16* azimuth, s32* volume, s32 type) {
   if (azimuth) *azimuth = 0;
-  ModifyAzimuthVolume(nullptr, azimuth, volume, 0.0f, type);
+  _NSndGameModifyAzimuthVolume(nullptr, azimuth, volume, 0.0f, type);
 }
 
 // ---- [SECTION] The manager --------------------------------------------------------------------

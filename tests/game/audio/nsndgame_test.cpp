@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "Source/Common/sndlib/sndlib_local.h"
 #include "Source/Common/sound/snd.h"
 #include "game/audio/music.h"
+#include "game/audio/nsnddevice.h"
 #include "game/audio/nsndgame.h"
 #include "game/audio/nsound.h"
 #include "game/camera/cammain.h"
@@ -523,6 +526,53 @@ TEST_F(PlayerEngine, CameraTypesKeepReleaseAndRecreateTheVoice) {
     Frame(4000.0f);
     EXPECT_EQ(Pushed()[GEN5_CAMERA_PERSPECTIVE], c.perspective) << c.type;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The device's race words: family switches (between races only) and the
+// trace file.
+TEST_F(RaceAudio, ScriptDeviceSwitchesFamiliesAndWritesTheTrace) {
+  NSndDeviceRegisterScript();
+  const std::pair<const char*, bool> lines[] = {
+      {"1 nsnd family ENGINE off", true},        {"1 nsnd family NSND_WIND_ENABLED on", true},
+      {"1 nsnd family ENGINE maybe", false},     {"1 nsnd family ROCKET on", false},
+      {"1 nsnd trace /tmp/x.txt", true},          {"1 nsnd trace", false},
+  };
+  for (auto [line, ok] : lines) {
+    std::vector<PlatScriptLine> parsed;
+    std::string error;
+    EXPECT_EQ(PlatScriptParse(line, &parsed, &error), ok) << line << ": " << error;
+  }
+  const std::string file = TestTempFolder("nsndgame") + "/trace.txt";
+  std::string error;
+  ASSERT_TRUE(PlatScriptLoad("1 nsnd family ENGINE off\n2 nsnd trace " + file + "\n", &error)) << error;
+  // During a race the switch is refused.
+  PlatScriptRunRetrace(1);
+  NSndDeviceProcess();
+  EXPECT_EQ(NSND_ENGINE_ENABLED, 1);
+  NSndGameShutdown();
+  PlatScriptClear();
+  ASSERT_TRUE(PlatScriptLoad("1 nsnd family ENGINE off\n2 nsnd trace " + file + "\n", &error)) << error;
+  PlatScriptRunRetrace(1);
+  NSndDeviceProcess();
+  EXPECT_EQ(NSND_ENGINE_ENABLED, 0);
+  // Without the switch no engine voice is made.
+  NSndGameInit();
+  NSndEngineInit();
+  EXPECT_EQ(_Engine[0].voice, nullptr);
+  PlatScriptRunRetrace(2);
+  NSndDeviceProcess();
+  NSndGameUpdate(1.0f);
+  PlatScriptClear();
+  NSndDeviceShutdown();  // closes the file; every switch back on
+  EXPECT_EQ(NSND_ENGINE_ENABLED, 1);
+  NSndSetTrace(OnTrace);
+  std::ifstream in(file);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("NSndGameUpdate 1.0\nNSndFrame mix 1.000 mute 1"), std::string::npos) << text;
 }
 
 }  // namespace
