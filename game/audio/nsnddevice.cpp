@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Source/Common/q7db/q7db_sql.h"
+#include "game/audio/nsndgame.h"
 #include "game/audio/nsndstream.h"
 #include "game/audio/nsound.h"
 #include "platform/hostalloc.h"
@@ -18,6 +19,11 @@ using Words = std::vector<std::string>;
 
 std::mutex g_lock;
 std::vector<Words>* g_due = nullptr;  // host memory
+std::FILE* g_traceFile = nullptr;     // `trace FILE`: race audio's trace, a line a call
+
+void ToFile(const char* call, const char* args) {
+  if (g_traceFile) std::fprintf(g_traceFile, "%s%s%s\n", call, *args ? " " : "", args);
+}
 
 // The settings columns; all but the output mode are signed bytes.
 constexpr const char* kColumns[] = {"LOVM", "MOCS", "VFSS", "VOCS", "VGNS", "VUMS", "NHCS", "VPSF"};
@@ -43,7 +49,7 @@ bool Check(const Words& a, std::string* error) {
     *error = std::string("nsnd ") + (a.empty() ? "" : a[0]) + ": " + why;
     return false;
   };
-  if (a.empty()) return bad("a word is needed (set, menu, preview)");
+  if (a.empty()) return bad("a word is needed (set, menu, preview, family, trace)");
   const std::string& w = a[0];
   if (w == "set") {
     if (a.size() != 3 || Column(a[1]).empty()) return bad("set COLUMN VALUE (LOVM MOCS VFSS VOCS VGNS VUMS NHCS VPSF)");
@@ -56,6 +62,11 @@ bool Check(const Words& a, std::string* error) {
   if (w == "preview")
     return (a.size() == 2 && (a[1] == "off" || Number(a[1], 0, NSND_NUM_SETTINGS - 1, nullptr))) ||
            bad("preview SETTING (0..12) | preview off");
+  if (w == "family")
+    return (a.size() == 3 && NSndFamilyFromName(a[1].c_str()) >= 0 && (a[2] == "on" || a[2] == "off")) ||
+           bad("family NAME on|off (ENGINE AIENGINE AIPACK TERRAIN SKIDS BLOWN_TIRE WIND CAR_CAR_DONUT COLLISION "
+               "CAR_CRASH FX SCRAPE_CAR2WALL SCRAPE_CAR2CAR SCRAPE_RIM2GROUND)");
+  if (w == "trace") return a.size() == 2 || bad("trace FILE");
   return bad("unknown word");
 }
 
@@ -80,6 +91,22 @@ void Run(const Words& a) {
   }
   if (w == "menu") {
     NSndPlayMenuFX(u16(v));
+    return;
+  }
+  if (w == "family") {
+    // The switches hold for a whole race: set between races only.
+    if (NSndGameIsActive()) {
+      std::fprintf(stderr, "NSnd device: family %s not switched during a race\n", a[1].c_str());
+      return;
+    }
+    gNSndFamilyEnabled[NSndFamilyFromName(a[1].c_str())] = a[2] == "on" ? 1 : 0;
+    return;
+  }
+  if (w == "trace") {
+    if (g_traceFile) std::fclose(g_traceFile);
+    g_traceFile = std::fopen(a[1].c_str(), "w");
+    if (!g_traceFile) std::fprintf(stderr, "NSnd device: cannot write %s\n", a[1].c_str());
+    NSndSetTrace(g_traceFile ? ToFile : nullptr);
     return;
   }
   if (a[1] == "off")
@@ -107,6 +134,12 @@ void NSndDeviceProcess() {
 void NSndDeviceShutdown() {
   plat::HostAllocScope host;
   std::lock_guard<std::mutex> l(g_lock);
+  if (g_traceFile) {
+    NSndSetTrace(nullptr);
+    std::fclose(g_traceFile);
+    g_traceFile = nullptr;
+  }
+  for (u8& f : gNSndFamilyEnabled) f = 1;
   delete g_due;
   g_due = nullptr;
 }

@@ -7,11 +7,13 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/fileio/file.h"
+#include "Source/Common/maths/maths.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "Source/Common/sound/snd.h"
 #include "Source/Common/stream/stream.h"
 #include "game/audio/llnsound.h"
 #include "game/audio/music.h"
+#include "game/audio/nsnd_local.h"
 #include "game/audio/nsndstream.h"
 #include "game/audio/nsound.h"
 #include "platform/os.h"
@@ -68,6 +70,9 @@ constexpr s32 kFrontendRes = 29;
 constexpr s32 kCustomFXRes = 41;
 
 NSndTraceFuncT _trace;
+// Race audio's draws never touch the global stream, so sound settings,
+// cameras and distances cannot change a race.
+void* _random;
 
 void Trace(const char* call) {
   if (_trace) _trace(call, "");
@@ -142,6 +147,18 @@ void _NSndBankLoaded(SndBankInfo_t* bank) {
 
 void NSndSetTrace(NSndTraceFuncT fn) { _trace = fn; }
 
+void NSndTracef(const char* call, const char* fmt, ...) {
+  if (!_trace) return;
+  char args[160];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(args, sizeof args, fmt, ap);
+  va_end(ap);
+  _trace(call, args);
+}
+u8 NSndTraceOn() { return _trace ? 1 : 0; }
+void* NSndGetRandomStream() { return _random; }
+
 void NSndInitMinimal() {
   Trace("NSndInitMinimal");
   _soundInfo.outputMode = 1;
@@ -177,6 +194,7 @@ void NSndInit() {
   // The file stays open after a shutdown; a second start shares it.
   if (!s.soundFile) s.soundFile = ResOpenDevice("nsound.dat", FILE_DEVICE_DEFAULT);
   NSndStreamInit();
+  if (!_random) _random = MathNewRandomStream(MATH_RAND_FASTLINEAR, MathGetRandomSeed());
   if (!SndEnabled()) return;
   for (s32& v : s.volumes) v = 127;
   s.active = 1;
@@ -192,6 +210,8 @@ void NSndShutdown() {
     UnloadAll();
     NSndStreamShutdown();
   }
+  if (_random) MathDelRandomStream(_random);
+  _random = nullptr;
   _soundInfo.active = 0;
 }
 

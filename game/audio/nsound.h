@@ -276,3 +276,8 @@ void NSpeechPlayRivalAction(Car_t* car, u32 a, u32 b);
 struct FlyingPart_t;
 void NSndFXPlayPositionalOneShot(s32 sound, const Vec4_t* position);
 void NSndDebrisPlay(FlyingPart_t* part, const Vec4_t* position, f32 magnitude, u8 partType, u32 surface, s32 contacts);
+// ---- the race sound manager ----
+// A viewport's camera changed (its listener's doppler restarts); a car's
+// fire on or off (type 17 engine, 18 fuel tank).
+void NSndGameCameraChanged(s32 vptType);
+void NSndGameFireStarter(Car_t* car, u8 on, s32 type);

@@ -16,14 +16,10 @@ constexpr AbsentCallT kCalls[] = {
     {"NSndDebrisShutdown", ABSENT_SHUTDOWN, "Debris"},
     {"NSndFXInit", ABSENT_INIT, "FX"},
     {"NSndFXShutdown", ABSENT_SHUTDOWN, "FX"},
-    {"NSndEngineInit", ABSENT_INIT, "Engine"},
-    {"NSndEngineShutdown", ABSENT_SHUTDOWN, "Engine"},
     {"NSndAIEngineInit", ABSENT_INIT, "AIEngine"},
     {"NSndAIEngineShutdown", ABSENT_SHUTDOWN, "AIEngine"},
     {"NSndFDInit", ABSENT_INIT, "FakeDoppler"},
     {"NSndFDShutdown", ABSENT_SHUTDOWN, "FakeDoppler"},
-    {"NSndGameInit", ABSENT_INIT, "Game"},
-    {"NSndGameShutdown", ABSENT_SHUTDOWN, "Game"},
     {"NSndPitInit", ABSENT_INIT, "Pit"},
     {"NSndPitShutdown", ABSENT_SHUTDOWN, "Pit"},
     {"NSndScrapesInit", ABSENT_INIT, "Scrapes"},
@@ -32,20 +28,14 @@ constexpr AbsentCallT kCalls[] = {
     {"NSndTiresShutdown", ABSENT_SHUTDOWN, "Tires"},
     {"NSndWindInit", ABSENT_INIT, "Wind"},
     {"NSndWindShutdown", ABSENT_SHUTDOWN, "Wind"},
-    {"NSndGameSwapBanks", ABSENT_FREE, "Banks"},
     {"NSpeechInit", ABSENT_INIT, "Speech"},
     {"NSpeechShutdown", ABSENT_SHUTDOWN, "Speech"},
     {"NSpeechRaceInit", ABSENT_FREE, "Speech"},
     {"NSpeechStopPlaying", ABSENT_FREE, "Speech"},
-    {"NSndGameIsActive", ABSENT_QUERY_UP, "Game"},
-    {"NSndGameUpdateDuringPause", ABSENT_FREE, "Game"},
-    {"NSndGamePause", ABSENT_FREE, "Game"},
-    {"NSndGameResume", ABSENT_FREE, "Game"},
     {"NSpeechPause", ABSENT_FREE, "Speech"},
     {"NSpeechResume", ABSENT_FREE, "Speech"},
     {"NSpeechPlayCrashOccurred", ABSENT_FREE, "Speech"},
     {"NSpeechPlayPaceCar", ABSENT_FREE, "Speech"},
-    {"NSndGameRefreshSettings", ABSENT_FREE, "Game"},
     {"NSpeechSetVoices", ABSENT_FREE, "Speech"},
 };
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
@@ -59,14 +49,10 @@ void NSndDebrisInit() { g_absent.Call("NSndDebrisInit"); }
 void NSndDebrisShutdown() { g_absent.Call("NSndDebrisShutdown"); }
 void NSndFXInit() { g_absent.Call("NSndFXInit"); }
 void NSndFXShutdown() { g_absent.Call("NSndFXShutdown"); }
-void NSndEngineInit() { g_absent.Call("NSndEngineInit"); }
-void NSndEngineShutdown() { g_absent.Call("NSndEngineShutdown"); }
 void NSndAIEngineInit() { g_absent.Call("NSndAIEngineInit"); }
 void NSndAIEngineShutdown() { g_absent.Call("NSndAIEngineShutdown"); }
 void NSndFDInit() { g_absent.Call("NSndFDInit"); }
 void NSndFDShutdown() { g_absent.Call("NSndFDShutdown"); }
-void NSndGameInit() { g_absent.Call("NSndGameInit"); }
-void NSndGameShutdown() { g_absent.Call("NSndGameShutdown"); }
 void NSndPitInit() { g_absent.Call("NSndPitInit"); }
 void NSndPitShutdown() { g_absent.Call("NSndPitShutdown"); }
 void NSndScrapesInit() { g_absent.Call("NSndScrapesInit"); }
@@ -75,15 +61,10 @@ void NSndTiresInit() { g_absent.Call("NSndTiresInit"); }
 void NSndTiresShutdown() { g_absent.Call("NSndTiresShutdown"); }
 void NSndWindInit() { g_absent.Call("NSndWindInit"); }
 void NSndWindShutdown() { g_absent.Call("NSndWindShutdown"); }
-void NSndGameSwapBanks(s32, NSndSwapDoneFuncT) { g_absent.Call("NSndGameSwapBanks"); }
 void NSpeechInit() { g_absent.Call("NSpeechInit"); }
 void NSpeechShutdown() { g_absent.Call("NSpeechShutdown"); }
 void NSpeechRaceInit() { g_absent.Call("NSpeechRaceInit"); }
 void NSpeechStopPlaying() { g_absent.Call("NSpeechStopPlaying"); }
-u8 NSndGameIsActive() { return u8(g_absent.Call("NSndGameIsActive")); }
-void NSndGameUpdateDuringPause(f32) { g_absent.Call("NSndGameUpdateDuringPause"); }
-void NSndGamePause() { g_absent.Call("NSndGamePause"); }
-void NSndGameResume() { g_absent.Call("NSndGameResume"); }
 void NSpeechPause() { g_absent.Call("NSpeechPause"); }
 void NSpeechResume() { g_absent.Call("NSpeechResume"); }
 void NSpeechPlayCrashOccurred(Car_t*, s32) { g_absent.Call("NSpeechPlayCrashOccurred"); }
@@ -92,7 +73,6 @@ void NSpeechPlayPaceCar(s32 line, s32 player) {
   std::snprintf(arg, sizeof arg, "%d %d", int(line), int(player));
   g_absent.CallArg("NSpeechPlayPaceCar", arg);
 }
-void NSndGameRefreshSettings() { g_absent.Call("NSndGameRefreshSettings"); }
 void NSpeechSetVoices(u8 announcer, u8 spotter, u8 crew, u8 extra) {
   char arg[24];
   std::snprintf(arg, sizeof arg, "%d %d %d %d", int(announcer), int(spotter), int(crew), int(extra));

@@ -6,9 +6,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"NSndEngineMute", ABSENT_FREE, "NSndEngine"},
-    {"NSndEngineResume", ABSENT_FREE, "NSndEngine"},
-    {"NSndEngineUpdate", ABSENT_FREE, "NSndEngine"},
     {"NSndAIEngineMute", ABSENT_FREE, "NSndAIEngine"},
     {"NSndAIEngineUpdate", ABSENT_FREE, "NSndAIEngine"},
     {"NSndWindMute", ABSENT_FREE, "NSndWind"},
@@ -23,9 +20,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
 
-void NSndEngineMute(u8 mute) { g_absent.CallArg("NSndEngineMute", mute ? "1" : "0"); }
-void NSndEngineResume() { g_absent.Call("NSndEngineResume"); }
-void NSndEngineUpdate() { g_absent.Call("NSndEngineUpdate"); }
 void NSndAIEngineMute(u8 mute) { g_absent.CallArg("NSndAIEngineMute", mute ? "1" : "0"); }
 void NSndAIEngineUpdate() { g_absent.Call("NSndAIEngineUpdate"); }
 void NSndWindMute(u8 mute) { g_absent.CallArg("NSndWindMute", mute ? "1" : "0"); }

@@ -8,7 +8,6 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"NSndFXPlayOneShot", ABSENT_FREE, "NSndFX"},
-    {"NSndGamePurgeSoundEvents", ABSENT_FREE, "NSndGame"},
     {"NSndGameResumeEngines", ABSENT_FREE, "NSndGame"},
     {"NSndPitAmbienceInit", ABSENT_FREE, "NSndPit"},
     {"NSpeechPlayWrongWay", ABSENT_FREE, "NSpeech"},
@@ -26,7 +25,6 @@ void NSndFXPlayOneShot(s32 sound) {
   std::snprintf(arg, sizeof arg, "%d", int(sound));
   g_absent.CallArg("NSndFXPlayOneShot", arg);
 }
-void NSndGamePurgeSoundEvents(Car_t*) { g_absent.Call("NSndGamePurgeSoundEvents"); }
 void NSndGameResumeEngines() { g_absent.Call("NSndGameResumeEngines"); }
 void NSndPitAmbienceInit() { g_absent.Call("NSndPitAmbienceInit"); }
 void NSpeechPlayWrongWay(Car_t*) { g_absent.Call("NSpeechPlayWrongWay"); }

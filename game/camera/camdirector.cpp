@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "game/audio/nsound.h"
 #include "game/camera/camdemo.h"
 #include "game/camera/camgame.h"
 #include "game/camera/camneeds.h"

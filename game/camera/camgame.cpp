@@ -2,6 +2,7 @@
 #include "game/camera/camgame.h"
 
 #include "Source/Common/q7db/q7db_sql.h"
+#include "game/audio/nsound.h"
 #include "game/camera/camdirector.h"
 #include "game/camera/camfloat.h"
 #include "game/camera/camneeds.h"

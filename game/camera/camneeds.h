@@ -8,8 +8,6 @@ void LLMotBlurSetParm(const u32 block[8]);
 void LLMotBlurSetEnable(u8 on);
 void LLMotBlurPause(s32 frames);
 void ShimmerSetEnable(u8 on);
-// The camera of a viewport layout changed.
-void NSndGameCameraChanged(s32 layout);
 void GaugesMgr_EnterCockpitMode(s32 player);
 void GaugesMgr_ExitCockpitMode(s32 player);
 // True while a screen transition runs (a look that does not move it on).

@@ -22,10 +22,6 @@ constexpr AbsentCallT kSequenceCalls[] = {
     {"VLAnimCameraProcess", ABSENT_FREE, "VLAnimCamera"},
 };
 AbsentTableC g_sequences(8, "Race presentation", "game/render", kSequenceCalls);
-constexpr AbsentCallT kAudioCalls[] = {
-    {"NSndGameCameraChanged", ABSENT_FREE, "NSnd"},
-};
-AbsentTableC g_audio(11, "Race audio", "game/audio", kAudioCalls);
 constexpr AbsentCallT kHudCalls[] = {
     {"GaugesMgr_EnterCockpitMode", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_ExitCockpitMode", ABSENT_FREE, "Gauges"},
@@ -58,7 +54,6 @@ void LLMotBlurSetParm(const u32 block[8]) {
 }
 void LLMotBlurPause(s32 frames) { CallNumber(g_presentation, "LLMotBlurPause", frames); }
 void ShimmerSetEnable(u8 on) { CallNumber(g_presentation, "ShimmerSetEnable", on); }
-void NSndGameCameraChanged(s32 layout) { CallNumber(g_audio, "NSndGameCameraChanged", layout); }
 void GaugesMgr_EnterCockpitMode(s32 player) { CallNumber(g_hud, "GaugesMgr_EnterCockpitMode", player); }
 void GaugesMgr_ExitCockpitMode(s32 player) { CallNumber(g_hud, "GaugesMgr_ExitCockpitMode", player); }
 s32 ScenarioGetCameraType() { return s32(g_modes.Call("ScenarioGetCameraType", u32(-1))); }

@@ -11,7 +11,6 @@ struct CamMain_t;
 void NSndScrapesStopRoofToGround(Car_t* car);
 void NSndScrapesStopCarWall(Car_t* car);
 void NSndScrapesStopBlownTire(Car_t* car);
-void NSndGameFireStarter(Car_t* car, s32 on, s32 kind);
 u8 NSpeechIsPlaying();
 void NSpeechPlayDravinCommentary();
 void NSpeechPlayDravinSignoff();

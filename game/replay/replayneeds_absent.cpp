@@ -12,7 +12,6 @@ constexpr AbsentCallT kSound[] = {
     {"NSndScrapesStopRoofToGround", ABSENT_FREE, "Scrapes"},
     {"NSndScrapesStopCarWall", ABSENT_FREE, "Scrapes"},
     {"NSndScrapesStopBlownTire", ABSENT_FREE, "Scrapes"},
-    {"NSndGameFireStarter", ABSENT_FREE, "Game"},
     {"NSpeechIsPlaying", ABSENT_FREE, "Speech"},
     {"NSpeechPlayDravinCommentary", ABSENT_FREE, "Speech"},
     {"NSpeechPlayDravinSignoff", ABSENT_FREE, "Speech"},
@@ -41,7 +40,6 @@ void CallInt(AbsentTableC& t, const char* call, s32 value) {
 void NSndScrapesStopRoofToGround(Car_t*) { g_sound.Call("NSndScrapesStopRoofToGround"); }
 void NSndScrapesStopCarWall(Car_t*) { g_sound.Call("NSndScrapesStopCarWall"); }
 void NSndScrapesStopBlownTire(Car_t*) { g_sound.Call("NSndScrapesStopBlownTire"); }
-void NSndGameFireStarter(Car_t*, s32, s32) { g_sound.Call("NSndGameFireStarter"); }
 u8 NSpeechIsPlaying() { return u8(g_sound.Call("NSpeechIsPlaying")); }
 void NSpeechPlayDravinCommentary() { g_sound.Call("NSpeechPlayDravinCommentary"); }
 void NSpeechPlayDravinSignoff() { g_sound.Call("NSpeechPlayDravinSignoff"); }

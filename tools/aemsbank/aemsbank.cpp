@@ -257,18 +257,21 @@ bool Build(const Bank& bank, std::vector<u8>* out, std::string* error) {
 
 // ---- the disc's graphs ----------------------------------------------------------------------
 
-Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 base) {
+Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 base, s32 running, s32 patch,
+                  f32 pitchScale) {
   Graph g(cls, 8);
   const u32 dtor = g.Destructor();
   const u32 data = g.Data(count);
   const u32 latch = g.Module(6, State{}.S32(0).S32(1).S32(0).U8(1).Pad(3).S32(0).S32(-1));
-  const u32 pitch = g.Module(35, State{}.F32(4096.0f / 4000.0f).S32(0).S32(1));
+  const u32 pitch = g.Module(35, State{}.F32(pitchScale).S32(0).S32(1));
   const u32 loud = g.Module(35, State{}.F32(gain).S32(0).S32(1));
   const u32 floor = g.Module(36, State{}.S32(0).S32(base));
   const u32 held = g.Module(23, State{}.S32(1).S32(0));
   const u32 target = g.Module(24, State{}.S32(0).S32(0));
   const u32 ramp = g.Module(29, State{}.F32(0).F32(0).S32(0).S32(0).S32(300).S32(4096).S32(0));
-  const u32 player = g.Player({{0, 0, 0, 0}}, {0, 2}, false);
+  // The player's level times the running word (0 pauses at once, past the ramp).
+  const u32 run = running >= 0 ? g.Module(24, State{}.S32(0).S32(1)) : 0;
+  const u32 player = g.Player({{0, 0, patch, 0}}, {0, 2}, false);
   // Volume plus "not released": 0 only once released and faded out.
   const u32 awake = g.Module(36, State{}.S32(0).S32(0));
   const u32 silent = g.Module(10, State{}.S32(0).S32(0).S32(1).S32(0x7FFFFFFF).U8(0).U8(0).Pad(2).S32(0));
@@ -278,6 +281,7 @@ Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 ba
   g.Call(0, dtor);
   g.Store(latch + 16);
   g.Call(1, data);
+  if (running >= 0) g.Copy(Graph::DataWord(data, u32(running)), run + 4);
   g.Copy(Graph::DataWord(data, rpm), pitch + 4);
   g.Call(35, pitch);
   g.Store(Graph::PlayerControl(player, 0));
@@ -294,8 +298,12 @@ Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 ba
   g.Call(24, target);
   g.Store(ramp + 24);
   g.Call(29, ramp);
-  g.Store(Graph::PlayerControl(player, 1));
   g.Store(awake);
+  if (running >= 0) {
+    g.Store(run);
+    g.Call(24, run);
+  }
+  g.Store(Graph::PlayerControl(player, 1));
   g.Call(27, player);
   g.Call(36, awake);
   g.Store(silent + 20);
@@ -305,14 +313,15 @@ Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 ba
   return g;
 }
 
-Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32 tail) {
+Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32 tail, s32 azimuth) {
   Graph g(cls, 8);
   const u32 dtor = g.Destructor();
   const u32 data = g.Data(count);
   const u32 latch = g.Module(6, State{}.S32(0).S32(1).S32(0).U8(1).Pad(3).S32(0).S32(-1));
   // An idle timer the release starts: the sound goes tail ms later.
   const u32 after = tail > 0 ? g.Module(11, State{}.F32(-1.0f).U8(0).Pad(3).S32(0).S32(tail)) : 0;
-  const u32 player = g.Player({{0, 0, patch, 0}}, {0, 2}, false);
+  const u32 player =
+      g.Player({{0, 0, patch, 0}}, azimuth >= 0 ? std::vector<u8>{0, 2, 3} : std::vector<u8>{0, 2}, false);
   const u32 destroy = g.DestroyBlock();
   std::memcpy(&g.templ[Graph::PlayerState(player)], "\x01\0\0\0", 4);
   const s32 unity = 4096;  // a class without a pitch word plays at pitch 1.0
@@ -328,6 +337,7 @@ Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32
   g.Store(destroy + 12);
   g.Call(1, data);
   if (pitch >= 0) g.Copy(Graph::DataWord(data, u32(pitch)), Graph::PlayerControl(player, 0));
+  if (azimuth >= 0) g.Copy(Graph::DataWord(data, u32(azimuth)), Graph::PlayerControl(player, 2));
   if (volume >= 0) g.Copy(Graph::DataWord(data, u32(volume)), Graph::PlayerControl(player, 1));
   g.Call(27, player);
   g.Call(4, destroy);
@@ -341,9 +351,13 @@ Graph ClassGraph(const vormsys::ClassRow& row) {
   const s32 throttle = vormsys::MemberIndex(row, "throttle");
   const s32 volume = vormsys::MemberIndex(row, "volume");
   if (rpm >= 0) {
-    // The player engine's throttle (0..32767) opens the volume from 8,000;
-    // AI engines and the pack give their volume as it is.
-    if (throttle >= 0) return EngineGraph(id, count, u32(rpm), u32(throttle), 24700.0f / 32767.0f, 8000);
+    // The player engine: its volume word as it is, the high loop pitched so
+    // that its 220 Hz fundamental sits at rpm / 15 (a V8's firing rate), and
+    // the running word pausing it. AI engines and the pack give their volume
+    // as it is.
+    if (throttle >= 0)
+      return EngineGraph(id, count, u32(rpm), u32(vormsys::MemberIndex(row, "volumeA")), 1.0f, 0,
+                         vormsys::MemberIndex(row, "running"), 2, 4096.0f / (15.0f * 220.0f));
     if (volume >= 0) return EngineGraph(id, count, u32(rpm), u32(volume), 1.0f, 0);
   }
   s32 pitch = vormsys::MemberIndex(row, "pitch");
@@ -351,7 +365,7 @@ Graph ClassGraph(const vormsys::ClassRow& row) {
   // Race audio creates these and releases them at once: they play on a while.
   const std::string name = row.name;
   const bool burst = name == "TireBlowEvent" || name == "DonutEvent" || name == "DebrisEvent";
-  return NoiseGraph(id, count, volume, pitch, 0, burst ? 600 : 0);
+  return NoiseGraph(id, count, volume, pitch, 0, burst ? 600 : 0, vormsys::MemberIndex(row, "azimuth"));
 }
 
 bool DiscBank(const std::vector<Graph>& graphs, std::vector<u8>* out, std::string* error) {
@@ -366,6 +380,31 @@ bool DiscBank(const std::vector<Graph>& graphs, std::vector<u8>* out, std::strin
   return Build(bank, out, error);
 }
 
+namespace {
+// The race classes played by module graphs, one or two a bank. The backfire
+// pop is the engine's own (its slot-1 bank), not one of these.
+std::vector<const vormsys::ClassRow*> GraphRows() {
+  std::vector<const vormsys::ClassRow*> rows;
+  for (const vormsys::ClassRow& r : vormsys::kClasses)
+    if (!r.global && !r.triplet && std::strcmp(r.name, "BackfireEvent") != 0) rows.push_back(&r);
+  return rows;
+}
+std::vector<u32> GraphBanks() {
+  std::vector<u32> banks = {0, 1, 2, 3};
+  for (u32 i = 7; i <= 15; ++i) banks.push_back(i);
+  for (u32 i = 17; i <= 26; ++i) banks.push_back(i);
+  return banks;
+}
+}  // namespace
+
+s32 NsoundBankOf(const char* className) {
+  const std::vector<const vormsys::ClassRow*> rows = GraphRows();
+  const std::vector<u32> banks = GraphBanks();
+  for (size_t r = 0; r < rows.size(); ++r)
+    if (std::strcmp(rows[r]->name, className) == 0) return s32(banks[r % banks.size()]);
+  return -1;
+}
+
 bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::string* error) {
   out->clear();
   out->push_back({5, vormsys::SystemDescriptor()});
@@ -377,13 +416,8 @@ bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::strin
     spec.generic = true;
     out->push_back({i, sndstream::Encode({sndgen::Noise(i, 96000, i == 4 ? 0.25 : 0.35)}, spec)});
   }
-  // The race classes played by module graphs, engines first, one or two a bank.
-  std::vector<const vormsys::ClassRow*> rows;
-  for (const vormsys::ClassRow& r : vormsys::kClasses)
-    if (!r.global && !r.triplet) rows.push_back(&r);
-  std::vector<u32> banks = {0, 1, 2, 3};
-  for (u32 i = 7; i <= 15; ++i) banks.push_back(i);
-  for (u32 i = 17; i <= 26; ++i) banks.push_back(i);
+  const std::vector<const vormsys::ClassRow*> rows = GraphRows();
+  const std::vector<u32> banks = GraphBanks();
   sndbank::Bank engine = sndbank::SampleBank(1), noise = sndbank::SampleBank(3);
   std::vector<u8> engineSamples, noiseSamples;
   if (!sndbank::Build(engine, &engineSamples, error) || !sndbank::Build(noise, &noiseSamples, error)) return false;

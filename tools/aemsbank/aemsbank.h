@@ -111,8 +111,14 @@ bool Build(const Bank& bank, std::vector<u8>* out, std::string* error);
 // word times gain plus base to volume, fading out after the release) and a
 // noise (volume and pitch words, -1 for none: silent, or pitch 1.0; with a
 // tail it sounds on that many ms after the release, else it goes at once).
-Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 base);
-Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32 tail = 0);
+// The engine may also take a running word (-1 none: 0 silences the player
+// at once), the patch it loops and the pitch per rpm (4096 = 1.0); the noise
+// an azimuth word (-1 none: straight ahead).
+Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 base, s32 running = -1,
+                  s32 patch = 0, f32 pitchScale = 4096.0f / 4000.0f);
+Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32 tail = 0, s32 azimuth = -1);
+// The nsound.dat index of the event-module bank that plays a class (-1 none).
+s32 NsoundBankOf(const char* className);
 // The disc graph of a race class, reading the words its member layout names.
 Graph ClassGraph(const vormsys::ClassRow& row);
 // A bank of those graphs over a generated sample bank.

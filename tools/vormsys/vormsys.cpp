@@ -8,46 +8,10 @@
 
 namespace vormsys {
 
-// Member layouts are those race audio writes; a graph reads no more words
-// than its class's block holds.
-const ClassRow kClasses[24] = {
-    {"PauseEvent", 0x54F3, false, false, {"unused"}},
-    {"TerrainEvent", 0x61B3, false, false, {"speed", "terrain", "zero", "volume"}},
-    {"BumpEvent", 0x7F69, false, true, {"volume"}},
-    {"ScrapeEvent", 0x7AF5, false, true, {"volume", "pitch"}},
-    {"DebrisEvent", 0x0D0D, false, false, {"intensity", "azimuth", "volume", "surface", "part", "hard"}},
-    {"EngineEvent_AICar", 0x162E, false, false, {"rpm", "distance", "azimuth", "volume", "pitchDeviation", "passBy"}},
-    {"FireEvent", 0x40C9, false, false, {"azimuth", "volume", "start", "doppler"}},
-    {"HelicopterEvent", 0x16B0, false, false, {"volume"}},
-    {"WindEvent", 0x0696, false, false, {"speed", "volume", "draft", "draftVolume"}},
-    {"DonutEvent", 0x38DF, false, false, {"speed", "volume", "azimuth"}},
-    {"AmbienceEvent", 0x43C2, false, true, {"volume"}},
-    {"TireBlowEvent", 0x47D2, false, false, {"azimuth", "volume", "strength"}},
-    {"BackfireEvent", 0x478A, false, true, {"volume"}},
-    {"ScrapeEvent_AIScrape", 0x7436, false, true, {"volume", "pitch"}},
-    {"SkidEvent_Mono", 0x30C0, false, false, {"intensity", "azimuth", "volume", "terrain"}},
-    {"SkidEvent_Stereo", 0x0E3E, false, false,
-     {"intensityA", "intensityB", "azimuthA", "azimuthB", "volume", "terrainA", "terrainB"}},
-    {"SkidEvent_AISkid", 0x5E3D, false, false, {"intensity", "azimuth", "volume", "pitch"}},
-    {"LoosePartEvent", 0x03BF, false, false, {"hinged", "swing", "flag", "azimuth", "volume", "pitch"}},
-    {"ScrapeEvent_Car2Wall", 0x6D16, false, false, {"intensity", "speed", "azimuth", "volume"}},
-    {"ScrapeEvent_Car2Car", 0x6342, false, false, {"intensity", "speed", "azimuth", "volume"}},
-    {"ScrapeEvent_Rim2Ground", 0x451B, false, false, {"intensity", "speed", "azimuth", "volume"}},
-    {"GEN5_Engine", 0x3F7B, false, false,
-     {"throttle", "volumeA", "volumeB", "limiterDepth", "limiterOn", "reserved5", "cameraPerspective", "rpm",
-      "gearShift", "reserved9", "backfire", "reserved11", "playerIndex", "shareDraft", "reserved14", "running"}},
-    {"ThePack", 0x0D88, false, false, {"rpm", "distance", "volume", "pitchDeviation"}},
-    {"SpatializationMode", 0x3A44, true, false, {"mode"}},
-};
-
-u32 MemberCount(const ClassRow& row) {
-  u32 n = 0;
-  while (n < 16 && row.members[n]) ++n;
-  return n;
-}
+u32 MemberCount(const ClassRow& row) { return NSndMemberCount(row); }
 s32 MemberIndex(const ClassRow& row, const char* name) {
   for (u32 i = 0; i < MemberCount(row); ++i)
-    if (std::strcmp(row.members[i], name) == 0) return s32(i);
+    if (std::strcmp(row.members[i].name, name) == 0) return s32(i);
   return -1;
 }
 
@@ -59,7 +23,7 @@ u16 TripletFunctionId(u32 row, u32 f) { return u16(0x7000 + row * 4 + f); }
 
 std::vector<u8> SystemDescriptor() {
   std::vector<vormdesc::Item> functions, classes, globals;
-  for (u32 i = 0; i < 24; ++i) {
+  for (u32 i = 0; i < kNumClasses; ++i) {
     const ClassRow& r = kClasses[i];
     if (r.global) {
       globals.push_back({r.name, s16(r.id), 0});
@@ -74,7 +38,7 @@ std::vector<u8> SystemDescriptor() {
 
 std::vector<u8> CompatDescriptor() {
   std::vector<u32> rows;
-  for (u32 i = 0; i < 24; ++i)
+  for (u32 i = 0; i < kNumClasses; ++i)
     if (kClasses[i].triplet) rows.push_back(i);
   std::vector<u8> out(16 + 84 * rows.size(), 0);
   plat::put_be16(&out[10], u16(rows.size()));

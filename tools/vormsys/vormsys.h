@@ -1,25 +1,22 @@
 // The race audio's audio-core descriptors from one declarative list: the
 // system descriptor (system 0x13A1: the 24 event classes, SpatializationMode
-// a global variable, and the create/member-data/destroy functions of the
+// and RacePaused global variables, and the create/member-data/destroy functions of the
 // classes played through the compatibility layer) and the compatibility
 // descriptor (a 16-byte header whose count at 10 gives the 84-byte entries).
 #pragma once
 #include <vector>
 
+#include "game/audio/nsndclasses.h"
 #include "platform/types.h"
 
 namespace vormsys {
 
-inline constexpr s16 kSystemId = 0x13A1;
+inline constexpr s16 kSystemId = kNSndSystemId;
 
-struct ClassRow {
-  const char* name;
-  u16 id;
-  bool global;            // a global variable, not a class
-  bool triplet;           // played through create/member-data/destroy functions
-  const char* members[16];  // member-data words in order (null-terminated list)
-};
-extern const ClassRow kClasses[24];
+// The table is the game's own (game/audio/nsndclasses.h).
+using ClassRow = NSndClassRow;
+inline constexpr const auto& kClasses = kNSndClasses;
+inline constexpr u32 kNumClasses = NSND_NUM_CLASSES;
 
 // Member words of a row, and the index of a named one (-1 none).
 u32 MemberCount(const ClassRow& row);

@@ -156,17 +156,19 @@ TEST_F(NSnd, LevelsFollowTheirColumnsAndMaxima) {
 }
 
 TEST_F(NSnd, CommentaryModeChoosesTheVoiceGroups) {
-  // The speech gate is built later: its entry answers from the absent table.
+  // The speech gate is built later: its entry answers from the absent table;
+  // the race sound manager's refresh is on race audio's trace.
   const std::pair<s32, const char*> cases[] = {{0, "1 1 1 0"}, {1, "1 1 1 1"}, {2, "1 0 0 0"}, {-1, "1 0 0 0"}};
   for (auto [mode, voices] : cases) {
     Set("MOCS", mode);
     AbsentClearJournal();
+    g_trace.clear();
     NSndRefreshSettings();
+    EXPECT_EQ(Traced("NSndGameRefreshSettings"), 1);
     AbsentJournalEntryT j[32];
     std::vector<std::string> calls;
     for (u32 i = 0, n = AbsentGetJournal(j, 32); i < n; ++i) calls.push_back(std::string(j[i].pCall) + " " + j[i].aArg);
-    EXPECT_EQ(calls, (std::vector<std::string>{std::string("NSpeechSetVoices ") + voices, "MusicRefreshSettings ",
-                                               "NSndGameRefreshSettings "}))
+    EXPECT_EQ(calls, (std::vector<std::string>{std::string("NSpeechSetVoices ") + voices, "MusicRefreshSettings "}))
         << mode;
   }
 }

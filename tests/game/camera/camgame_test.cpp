@@ -1,10 +1,15 @@
 // Camera core and game cameras: shake and blur, pitch rules, field of view,
 // type changes, the camera button and the stored choice.
 #include "camera_fixture.h"
+#include "game/audio/nsound.h"
 
 namespace {
 
 class CamGame : public CameraTest {};
+
+// Race audio's calls with their arguments, from its trace.
+std::vector<std::string> g_sound;
+void OnSound(const char* call, const char* args) { g_sound.push_back(std::string(call) + " " + args); }
 
 TEST_F(CamGame, ShakeAmplitudeBlurAndDecay) {
   struct Case {
@@ -95,13 +100,16 @@ TEST_F(CamGame, TypeChangesKeepOrRecreateTheRecord) {
   EXPECT_EQ(cam->prevType, 0);
   // 1 -> 13 makes a new record whose previous type is 1, on the stack's top.
   AbsentClearJournal();
+  g_sound.clear();
+  NSndSetTrace(OnSound);
   CamGameChangeType(0, CAMTYPE_HELICOPTER);
+  NSndSetTrace(nullptr);
   CamMain_t* heli = CamGameGetCamera(0);
   EXPECT_EQ(heli->prevType, 1);
   EXPECT_EQ(VptManagerGetCurrentCamera(m_open[0]), CamMainHdr(heli));
   EXPECT_EQ(VptGetCamera(m_open[0]), heli);
   EXPECT_EQ(Args("ShimmerSetEnable"), std::vector<std::string>{"0"});
-  EXPECT_EQ(Args("NSndGameCameraChanged"), std::vector<std::string>{"0"});
+  EXPECT_EQ(g_sound, std::vector<std::string>{"NSndGameCameraChanged 0"});
   // 12 switches shimmer on; 19 touches neither blur nor shimmer.
   AbsentClearJournal();
   CamGameChangeType(0, CAMTYPE_DRIVE);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/audio/nsound.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racelogic_local.h"
@@ -140,7 +141,13 @@ TEST_F(RaceManager, SteadyTimeCriticalRunSettlesOneTickAhead) {
   EXPECT_EQ(_RM_uActualTicks, Now() + 1);
 }
 
+// Race audio's own calls, from its trace.
+std::vector<std::string> g_sound;
+void OnSound(const char* call, const char*) { g_sound.push_back(call); }
+
 TEST_F(RaceManager, PausedTimeRunsNothingAndIsNeverCaughtUp) {
+  NSndSetTrace(OnSound);
+  g_sound.clear();
   EQInitEventQueueSystem();
   for (int i = 0; i < 10; ++i) Frame(k60);
   const u32 clock = _RM_uActualTicks;
@@ -158,7 +165,7 @@ TEST_F(RaceManager, PausedTimeRunsNothingAndIsNeverCaughtUp) {
   EXPECT_TRUE(RaceManagerIsPaused());
   EXPECT_EQ(_RM_uActualTicks, clock);
   std::vector<std::string> calls = JournalCalls();
-  EXPECT_EQ(CountCalls(calls, "NSndGamePause"), 1);
+  EXPECT_EQ(CountCalls(g_sound, "NSndGamePause"), 1);
   EXPECT_EQ(CountCalls(calls, "NSpeechPause"), 1);
   EXPECT_EQ(_CarPhys_iTireWearIdx, phase);  // no car update
   EXPECT_EQ(CountCalls(calls, "NSpeechPlayFlagEvent"), 0);  // the green flag waits
@@ -167,10 +174,11 @@ TEST_F(RaceManager, PausedTimeRunsNothingAndIsNeverCaughtUp) {
   EXPECT_EQ(_RM_uActualTicks, clock + 1);
   EXPECT_LE(gameData.uTime - gameMs, 34u);
   calls = JournalCalls();
-  EXPECT_EQ(CountCalls(calls, "NSndGameResume"), 1);
+  EXPECT_EQ(CountCalls(g_sound, "NSndGameResume"), 1);
   EXPECT_EQ(CountCalls(calls, "NSpeechResume"), 0);
   EXPECT_EQ(CountCalls(calls, "NSpeechPlayFlagEvent"), 1);
   EQKillEventQueueSystem();
+  NSndSetTrace(nullptr);
 }
 
 // The car update leaves no journal entry; its tire-wear phase advances by one

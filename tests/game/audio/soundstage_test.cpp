@@ -1,0 +1,163 @@
+// Sound-stage goldens of race audio: the player engine's pitch follows its
+// rpm, a burning car is heard from its side, pause silences the engine, and
+// a run gives the same bytes every time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/audio/nsndgame.h"
+#include "game/audio/nsound.h"
+#include "support/engine_state.h"
+#include "support/soundstage.h"
+
+namespace {
+
+using soundstage::Stage;
+
+std::string Wav(const char* name) { return TestTempFolder("soundstage") + "/" + name + ".wav"; }
+
+// The mono mix (left + right) of stereo samples [from, to).
+std::vector<f32> Mono(const std::vector<s16>& s, size_t from, size_t to) {
+  std::vector<f32> m;
+  for (size_t i = from; i < to && 2 * i + 1 < s.size(); ++i) m.push_back(f32(s[2 * i]) + f32(s[2 * i + 1]));
+  return m;
+}
+
+// The fundamental (Hz) of a stretch by its strongest normalised
+// autocorrelation between lo and hi Hz, refined between neighbouring lags.
+f32 Fundamental(const std::vector<f32>& x, f32 lo, f32 hi) {
+  const s32 minLag = s32(soundstage::kRate / hi), maxLag = s32(soundstage::kRate / lo);
+  std::vector<f64> r(size_t(maxLag + 2), 0.0);
+  for (s32 lag = minLag - 1; lag <= maxLag + 1; ++lag) {
+    f64 num = 0, e0 = 0, e1 = 0;
+    for (size_t i = 0; i + size_t(lag) < x.size(); ++i) {
+      num += f64(x[i]) * x[i + size_t(lag)];
+      e0 += f64(x[i]) * x[i];
+      e1 += f64(x[i + size_t(lag)]) * x[i + size_t(lag)];
+    }
+    r[size_t(lag)] = e0 > 0 && e1 > 0 ? num / std::sqrt(e0 * e1) : 0.0;
+  }
+  s32 best = minLag;
+  for (s32 lag = minLag; lag <= maxLag; ++lag)
+    if (r[size_t(lag)] > r[size_t(best)]) best = lag;
+  const f64 a = r[size_t(best - 1)], b = r[size_t(best)], c = r[size_t(best + 1)];
+  const f64 den = a - 2 * b + c;
+  const f64 shift = den != 0 ? 0.5 * (a - c) / den : 0.0;
+  return f32(soundstage::kRate / (best + shift));
+}
+
+f64 Rms(const std::vector<s16>& s, u32 channel, size_t from, size_t to) {
+  f64 sum = 0;
+  size_t n = 0;
+  for (size_t i = from; i < to && 2 * i + channel < s.size(); ++i, ++n) sum += f64(s[2 * i + channel]) * s[2 * i + channel];
+  return n ? std::sqrt(sum / f64(n)) : 0.0;
+}
+
+// The player's car under a chase camera 20 ft behind, its engine held at
+// each rpm for half a second.
+void Sweep(const std::string& wav, std::vector<std::pair<u64, u64>>* windows) {
+  Stage stage;
+  std::string error;
+  ASSERT_TRUE(stage.Up({2, wav, true}, &error)) << error;
+  stage.Place(0, {0.0f, 0.0f, 0.0f});
+  stage.Place(1, {0.0f, 400.0f, 0.0f});
+  stage.Pose(CAMTYPE_NEAR_CHASE, {0.0f, -20.0f, 4.0f}, 0);
+  for (f32 rpm : {3000.0f, 6000.0f, 9000.0f}) {
+    stage.Engine(0, rpm, 1.0f, 3);
+    const u64 from = stage.Frames();
+    stage.Tick(30);
+    if (windows) windows->push_back({from, stage.Frames()});
+  }
+  stage.Down();
+}
+
+TEST(SoundStage, EngineFundamentalFollowsRpm) {
+  const std::string wav = Wav("sweep");
+  std::vector<std::pair<u64, u64>> windows;
+  Sweep(wav, &windows);
+  std::vector<s16> s;
+  u32 channels = 0;
+  ASSERT_TRUE(soundstage::ReadWav(wav, &s, &channels));
+  ASSERT_EQ(channels, 2u);
+  ASSERT_GE(s.size() / 2, size_t(windows.back().second) * 160);
+  const f32 rpms[3] = {3000.0f, 6000.0f, 9000.0f};
+  for (u32 k = 0; k < 3; ++k) {
+    const size_t from = size_t(windows[k].first) * 160, to = size_t(windows[k].second) * 160;
+    // The last 200 ms of each hold, once the smoothing has settled.
+    const std::vector<f32> x = Mono(s, to - 6400, to);
+    ASSERT_GT(Rms(s, 0, from, to), 100.0) << rpms[k];
+    const f32 want = rpms[k] / 15.0f;
+    EXPECT_NEAR(Fundamental(x, want * 0.7f, want * 1.4f), want, want * 0.02f) << rpms[k];
+  }
+}
+
+TEST(SoundStage, RunsGiveTheSameBytes) {
+  const std::string a = Wav("same_a"), b = Wav("same_b");
+  Sweep(a, nullptr);
+  Sweep(b, nullptr);
+  const u64 ha = soundstage::HashFile(a);
+  EXPECT_NE(ha, 0u);
+  EXPECT_EQ(ha, soundstage::HashFile(b));
+  EXPECT_EQ(ha, 0x98cd8a9308ccb2e9ull) << std::hex << "0x" << ha;
+}
+
+TEST(SoundStage, BurningCarToTheRightIsLouderOnTheRight) {
+  const std::string wav = Wav("fire");
+  u64 end = 0;
+  {
+    Stage stage;
+    std::string error;
+    ASSERT_TRUE(stage.Up({2, wav, false}, &error)) << error;
+    // The camera looks along +y; the burning car stands 50 ft to its right.
+    stage.Pose(CAMTYPE_FREE, {0.0f, 0.0f, 4.0f}, 0);
+    stage.Place(0, {0.0f, 300.0f, 0.0f});
+    stage.Place(1, {50.0f, 0.0f, 0.0f});
+    NSndGameFireStarter(stage.CarAt(1), 1, NSND_TYPE_ENGINE_FIRE);
+    stage.Tick(60);
+    ASSERT_NE(NSndGameGetState()->fire, nullptr);
+    end = stage.Frames();
+    stage.Down();
+  }
+  std::vector<s16> s;
+  u32 channels = 0;
+  ASSERT_TRUE(soundstage::ReadWav(wav, &s, &channels));
+  ASSERT_GE(s.size() / 2, size_t(end) * 160);
+  const size_t to = size_t(end) * 160;
+  const f64 left = Rms(s, 0, to - 8000, to), right = Rms(s, 1, to - 8000, to);
+  ASSERT_GT(right, 10.0);
+  EXPECT_GE(20.0 * std::log10(right / std::max(left, 1e-9)), 6.0) << left << " " << right;
+}
+
+TEST(SoundStage, PauseSilencesTheEngineWithin50Ms) {
+  const std::string wav = Wav("pause");
+  u64 pausedAt = 0, end = 0;
+  {
+    Stage stage;
+    std::string error;
+    ASSERT_TRUE(stage.Up({1, wav, true}, &error)) << error;
+    stage.Place(0, {0.0f, 0.0f, 0.0f});
+    stage.Pose(CAMTYPE_NEAR_CHASE, {0.0f, -20.0f, 4.0f}, 0);
+    stage.Engine(0, 5000.0f, 1.0f, 3);
+    stage.Tick(30);
+    NSndGamePause();
+    pausedAt = stage.Frames();
+    stage.Tick(30);
+    end = stage.Frames();
+    stage.Down();
+  }
+  std::vector<s16> s;
+  u32 channels = 0;
+  ASSERT_TRUE(soundstage::ReadWav(wav, &s, &channels));
+  ASSERT_GE(s.size() / 2, size_t(end) * 160);
+  const size_t pause = size_t(pausedAt) * 160;
+  EXPECT_GT(Rms(s, 0, pause - 3200, pause), 100.0);
+  // From 50 ms after the pause to the end of the paused ticks: below -60 dBFS.
+  s32 peak = 0;
+  for (size_t i = 2 * (pause + 1600); i < 2 * size_t(end) * 160; ++i) peak = std::max(peak, std::abs(s32(s[i])));
+  EXPECT_LT(20.0 * std::log10(std::max(peak, 1) / 32768.0), -60.0) << peak;
+}
+
+}  // namespace
+
