@@ -14,8 +14,6 @@ constexpr AbsentCallT kCalls[] = {
     {"NSndDamageShutdown", ABSENT_SHUTDOWN, "Damage"},
     {"NSndDebrisInit", ABSENT_INIT, "Debris"},
     {"NSndDebrisShutdown", ABSENT_SHUTDOWN, "Debris"},
-    {"NSndFXInit", ABSENT_INIT, "FX"},
-    {"NSndFXShutdown", ABSENT_SHUTDOWN, "FX"},
     {"NSndEngineInit", ABSENT_INIT, "Engine"},
     {"NSndEngineShutdown", ABSENT_SHUTDOWN, "Engine"},
     {"NSndAIEngineInit", ABSENT_INIT, "AIEngine"},
@@ -57,8 +55,6 @@ void NSndDamageInit() { g_absent.Call("NSndDamageInit"); }
 void NSndDamageShutdown() { g_absent.Call("NSndDamageShutdown"); }
 void NSndDebrisInit() { g_absent.Call("NSndDebrisInit"); }
 void NSndDebrisShutdown() { g_absent.Call("NSndDebrisShutdown"); }
-void NSndFXInit() { g_absent.Call("NSndFXInit"); }
-void NSndFXShutdown() { g_absent.Call("NSndFXShutdown"); }
 void NSndEngineInit() { g_absent.Call("NSndEngineInit"); }
 void NSndEngineShutdown() { g_absent.Call("NSndEngineShutdown"); }
 void NSndAIEngineInit() { g_absent.Call("NSndAIEngineInit"); }

@@ -7,7 +7,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"NSndFXPlayOneShot", ABSENT_FREE, "NSndFX"},
     {"NSndGamePurgeSoundEvents", ABSENT_FREE, "NSndGame"},
     {"NSndGameResumeEngines", ABSENT_FREE, "NSndGame"},
     {"NSndPitAmbienceInit", ABSENT_FREE, "NSndPit"},
@@ -21,11 +20,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
 
-void NSndFXPlayOneShot(s32 sound) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%d", int(sound));
-  g_absent.CallArg("NSndFXPlayOneShot", arg);
-}
 void NSndGamePurgeSoundEvents(Car_t*) { g_absent.Call("NSndGamePurgeSoundEvents"); }
 void NSndGameResumeEngines() { g_absent.Call("NSndGameResumeEngines"); }
 void NSndPitAmbienceInit() { g_absent.Call("NSndPitAmbienceInit"); }
