@@ -76,8 +76,20 @@ void SetState(s32 state) {
   _Music_iState = state;
 }
 
-bool GroupRuns(int group) { return flowManager.IsInitialized() && flowManager.IsGroupStarted(group); }
-int Stage(int group) { return flowManager.GetActiveStage(group); }
+const MusicWorld_t* _Music_pWorld;  // tests and tools: the game's answers, else live
+
+bool GroupRuns(int group) {
+  if (_Music_pWorld) return group >= 0 && group < 32 && (_Music_pWorld->groups >> group & 1u);
+  return flowManager.IsInitialized() && flowManager.IsGroupStarted(group);
+}
+int Stage(int group) {
+  if (_Music_pWorld) return group == FG_RACE ? _Music_pWorld->raceFlowStage : _Music_pWorld->interfaceStage;
+  return flowManager.GetActiveStage(group);
+}
+s32 RaceStage() { return _Music_pWorld ? _Music_pWorld->raceStage : RSGetRaceStage(); }
+bool FlipOk() { return _Music_pWorld ? _Music_pWorld->flipOk != 0 : FlipOk(); }
+bool UiStarted() { return _Music_pWorld ? _Music_pWorld->uiStarted != 0 : VuiIsStarted() != 0; }
+s32 AllStarType() { return _Music_pWorld ? _Music_pWorld->allStarType : AllStarGetCurRaceAllStarType(); }
 
 void CopySong() {
   MusicInfo_t& m = _Music_Info;
@@ -101,7 +113,7 @@ s32 FirstMainMenuPosition() {
 bool ShouldBePlayingAtAll() {
   const MusicInfo_t& m = _Music_Info;
   return SndIsActive() && SndEnabled() && m.active && m.enabled && m.musicColumn != 0 &&
-         m.state != kStateColdboot && m.songCount >= 1 && m.initialised && VuiIsStarted();
+         m.state != kStateColdboot && m.songCount >= 1 && m.initialised && UiStarted();
 }
 
 bool ShouldBePlayingRightNow() {
@@ -113,7 +125,7 @@ bool ShouldBePlayingRightNow() {
     if (GroupRuns(FG_SIMULATION)) return true;
     const int stage = Stage(FG_RACE);
     if (stage == 17 || stage == 19) return false;
-    switch (RSGetRaceStage()) {
+    switch (RaceStage()) {
       case -1: return MusicIsPlaying() != 0;
       case 15:
       case 16: return false;
@@ -121,16 +133,16 @@ bool ShouldBePlayingRightNow() {
     }
   }
   switch (Stage(FG_INTERFACE)) {
-    case 5: return LoadingFlipOk() != 0;
+    case 5: return FlipOk();
     case 4:
     case 15:
     case 16:
       if (!m.loading || !screen) return MusicIsPlaying() != 0;
-      return nearEnd && LoadingFlipOk();
+      return nearEnd && FlipOk();
     case 8:
       if (!m.allowedInRace) return false;
       if (!m.loading || !screen) return MusicIsPlaying() != 0;
-      return nearEnd && LoadingFlipOk();
+      return nearEnd && FlipOk();
     case 9:
       if (!m.allowedInRace) return false;
       if (!m.loading || !screen) return true;
@@ -353,7 +365,7 @@ void MusicRefreshSettings() {
   s8 vums = 0, mocs = 0;
   if (QDbCompilePerformOp(nullptr, kSqlSettings, &vums, &mocs) != QDB_ERROR_NONE) vums = mocs = 0;
   m.musicColumn = u8(Column(vums));
-  const s32 allStar = AllStarGetCurRaceAllStarType();
+  const s32 allStar = AllStarType();
   if (GroupRuns(FG_SPEED_ZONE) && allStar != 6)
     m.allowedInRace = 1;
   else if (allStar == 5 || GroupRuns(FG_PROLOGUE))
@@ -424,6 +436,8 @@ void MusicShowKivBrellPopup() {
   KivBrellShow(album, song, artist);
 }
 
+void MusicSetWorld(const MusicWorld_t* world) { _Music_pWorld = world; }
+u8 MusicGroupRuns(s32 group) { return GroupRuns(group) ? 1 : 0; }
 s32 MusicGetState() { return _Music_Info.state; }
 const PlaylistSong_t* MusicGetCurrentSong() { return &_Music_Info.current; }
 s32 MusicGetOrderIndex() { return _Music_Info.orderIndex; }

@@ -48,5 +48,21 @@ void MusicShowKivBrellPopup();
 s32 MusicGetState();
 const PlaylistSong_t* MusicGetCurrentSong();
 s32 MusicGetOrderIndex();
+// For tests and tools: the game's answers the player asks for (flow groups
+// running as bits, the race and interface groups' stages, the race-stage
+// code, the loading flip, the UI runtime, the special-format type); null
+// asks the game itself.
+struct MusicWorld_t {
+  u32 groups;
+  s32 raceFlowStage;
+  s32 interfaceStage;
+  s32 raceStage;
+  u8 flipOk;
+  u8 uiStarted;
+  s32 allStarType;
+};
+void MusicSetWorld(const MusicWorld_t* world);
+// Whether a flow group runs, as the player sees it.
+u8 MusicGroupRuns(s32 group);
 // The playlist shuffle's draw, 0..n-1 from music's own random stream.
 s32 MusicRand32(s32 n);

@@ -198,7 +198,6 @@ void DBRefresh() {
   RandomizePlayOrder();
 }
 
-bool GroupRuns(int group) { return flowManager.IsInitialized() && flowManager.IsGroupStarted(group); }
 
 }  // namespace
 
@@ -348,7 +347,7 @@ u8 PlaylistMgrIsJukeboxMode() { return _PlaylistMgr_Def.jukebox; }
 
 // ---- mode-specific tables
 
-u8 PlaylistMgrIsModeSpecific() { return GroupRuns(FG_PROLOGUE) ? 1 : _PlaylistMgr_Def.modeSpecific; }
+u8 PlaylistMgrIsModeSpecific() { return MusicGroupRuns(FG_PROLOGUE) ? 1 : _PlaylistMgr_Def.modeSpecific; }
 
 void PlaylistMgrSetModeSpecific(const char* soundtracks, const char* songs, const char* playlist) {
   const char* ids[3] = {soundtracks, songs, playlist};
