@@ -87,7 +87,7 @@ int Stage(int group) {
   return flowManager.GetActiveStage(group);
 }
 s32 RaceStage() { return _Music_pWorld ? _Music_pWorld->raceStage : RSGetRaceStage(); }
-bool FlipOk() { return _Music_pWorld ? _Music_pWorld->flipOk != 0 : FlipOk(); }
+bool FlipOk() { return _Music_pWorld ? _Music_pWorld->flipOk != 0 : LoadingFlipOk() != 0; }
 bool UiStarted() { return _Music_pWorld ? _Music_pWorld->uiStarted != 0 : VuiIsStarted() != 0; }
 s32 AllStarType() { return _Music_pWorld ? _Music_pWorld->allStarType : AllStarGetCurRaceAllStarType(); }
 
