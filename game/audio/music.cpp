@@ -158,10 +158,16 @@ u32 AdjustedResource(u32 resource) {
   return GroupRuns(FG_PROLOGUE) ? 27u : resource + 18u;
 }
 
+// Physical stream 0 is free or music's own: a preview or a streamed effect
+// holding it is never purged by a song.
+bool StreamFree() {
+  return NSndStreamEnabled(NSND_STREAM_MUSIC) || NSndStreamGetNumQueued(NSND_STREAM_MUSIC) > 0;
+}
+
 bool MayStart() { return ShouldBePlayingAtAll() && (ShouldBePlayingRightNow() || PlaylistMgrIsJukeboxMode()); }
 
 void Queue() {
-  if (!MayStart()) return;
+  if (!MayStart() || !StreamFree()) return;
   NSndStreamQueueFile(NSND_STREAM_MUSIC, s32(AdjustedResource(_Music_Info.currentResource)), 0);
   NSndStreamSetVol(NSND_STREAM_MUSIC, _Music_Info.volume);
 }
@@ -241,7 +247,7 @@ void MusicProcess() {
   else if (now && !playing && m.state != kStatePlaying && NSndStreamEnabled(NSND_STREAM_MUSIC))
     MusicFadeIn(kFadeMs);
 
-  if (m.state == kStatePlaying && !MusicIsPlaying()) {
+  if (m.state == kStatePlaying && !MusicIsPlaying() && StreamFree()) {
     MusicStop();
     MusicPlay();
     _Music_bStartedNewSong = 1;
@@ -253,7 +259,7 @@ void MusicProcess() {
     // A song whose request was not taken is tried again in place; after ten
     // tries the player waits in state 3 and moves on in a later frame.
     _Music_uStopNextSongOffset = 0;
-    for (s32 i = 0; i < kStartTries && !MusicIsPlaying(); ++i) {
+    for (s32 i = 0; i < kStartTries && !MusicIsPlaying() && StreamFree(); ++i) {
       MusicStop();
       MusicPlay();
     }

@@ -57,6 +57,9 @@ const std::vector<SongDef>& Songs() {
       {"theme1", 90, 134, 5, false, {{"1564", kAll}, {"4515", kAll}}},
       {"theme0", 91, 122, 0, false, {{"1451", kAll}, {"1645", kAll}}},
       {"theme4", 92, 142, 10, true, {{"1717", kAll}, {"6747", kAll}}},
+      // The previews hold one steady texture, so a level change is heard as one.
+      {"preview_music", 44, 120, 3, false, {{"1111", kPad | kBass | kHats}}},
+      {"preview_master", 45, 120, 0, false, {{"1111", kPad | kHats}}},
   };
   return songs;
 }
@@ -257,8 +260,13 @@ std::vector<std::string> SongNames() {
 }
 
 std::vector<u8> PreviewStream(u32 index) {
-  // The music previews are the first bars of the first two soundtrack songs.
-  if (index < 2) return Coded(Render(Songs()[index], 3.0));
+  // 44 and 45: the music previews of the music and master settings.
+  if (index < 2) {
+    std::vector<std::vector<s16>> pcm = Render(SongNamed(index == 0 ? "preview_music" : "preview_master"), 3.0);
+    for (std::vector<s16>& ch : pcm)
+      for (s16& v : ch) v = s16(std::clamp(s32(v) * 3, -32768, 32767));
+    return Coded(pcm);
+  }
   return Coded(Arpeggio(index, 1.5));
 }
 

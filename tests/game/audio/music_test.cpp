@@ -350,6 +350,22 @@ TEST_F(Music, APreviewHoldsMusicOff) {
   EXPECT_EQ(MusicIsPlaying(), 1);
 }
 
+// A preview taking the stream from a playing song keeps it: the player
+// waits and plays on once the preview is purged.
+TEST_F(Music, APreviewTakingTheStreamFromASongKeepsIt) {
+  RunMs(100);
+  ASSERT_EQ(MusicIsPlaying(), 1);
+  NSndStreamQueueFile(NSND_STREAM_PREVIEW, 45, 0);
+  RunMs(500);
+  EXPECT_EQ(NSndStreamGetPreview(), 45);
+  EXPECT_GE(NSndStreamGetNumQueued(NSND_STREAM_PREVIEW), 1);
+  EXPECT_EQ(NSndStreamGetNumQueued(NSND_STREAM_MUSIC), 0);
+  NSndStreamPurge(NSND_STREAM_PREVIEW);
+  RunMs(300);
+  EXPECT_EQ(MusicIsPlaying(), 1);
+  EXPECT_EQ(MusicGetState(), 3);
+}
+
 TEST_F(Music, RewindAndForwardWrapAroundThePlayOrder) {
   RunMs(50);
   const s32 count = s32(PlaylistMgrGetCurrentPlaylistNumSongs(0));

@@ -2,6 +2,7 @@
 // conditional starts and stops, and stops that undo exactly their start.
 #include <gtest/gtest.h>
 
+#include "game/audio/nsound.h"
 #include "support/engine_state.h"
 #include "flow_down.h"
 
@@ -55,11 +56,23 @@ class ModuleRunner : public GSFlowManagerC {
   }
 };
 
+// Race audio's own calls, placed among the journal's by its length then.
+std::vector<std::pair<u64, std::string>> g_audioCalls;
+void OnAudioCall(const char* call, const char*) { g_audioCalls.push_back({AbsentGetJournalTotal(), call}); }
+void ClearJournals() {
+  AbsentClearJournal();
+  g_audioCalls.clear();
+}
 std::vector<std::string> Journal() {
   static AbsentJournalEntryT j[1024];
   u32 n = AbsentGetJournal(j, 1024);
   std::vector<std::string> out;
-  for (u32 i = 0; i < n; ++i) out.push_back(j[i].pCall);
+  size_t a = 0;
+  for (u32 i = 0; i < n; ++i) {
+    for (; a < g_audioCalls.size() && g_audioCalls[a].first < j[i].uSerial; ++a) out.push_back(g_audioCalls[a].second);
+    out.push_back(j[i].pCall);
+  }
+  for (; a < g_audioCalls.size(); ++a) out.push_back(g_audioCalls[a].second);
   for (const auto& r : VuiRecentRequests()) out.push_back(r.first);
   return out;
 }
@@ -98,6 +111,8 @@ class Modules : public ::testing::Test {
     TestUseEmptyDisc();
     AbsentResetAll();
     AbsentClearAnswers();
+    g_audioCalls.clear();
+    NSndSetTrace(OnAudioCall);
     GameSetGameMode(-1);
     RSShutdown();
     flowManager.Init();
@@ -105,17 +120,18 @@ class Modules : public ::testing::Test {
   void TearDown() override {
     TestFlowDown();
     AbsentClearAnswers();
+    NSndSetTrace(nullptr);
   }
   // The journal of one start of m, then m is stopped again.
   std::vector<std::string> StartJournal(FlowModuleC* m) {
-    AbsentClearJournal();
+    ClearJournals();
     runner.Start(m);
     std::vector<std::string> j = Journal();
     runner.Stop(m);
     return j;
   }
   std::vector<std::string> StopJournal(FlowModuleC* m) {
-    AbsentClearJournal();
+    ClearJournals();
     runner.Stop(m);
     return Journal();
   }
@@ -137,7 +153,7 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   const FlowModuleListEntryT list[] = {{&FMVictoryLane}, {nullptr}};
   const std::vector<FlowModuleC*> order = FlowListClosure(list);
   ASSERT_EQ(order.back(), &FMVictoryLane);
-  AbsentClearJournal();
+  ClearJournals();
   runner.Start(&FMVictoryLane);
   const std::vector<std::string> j = Journal();
   // One start hook per module, one before each of the car renderer's twelve
@@ -257,7 +273,7 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
     }
     GameSetGameMode(c.gameMode);
     if (c.group >= 0) flowManager.StartGroup(c.group, -1);
-    AbsentClearJournal();
+    ClearJournals();
     runner.Start(c.module);
     std::vector<std::string> start = Journal();
     std::vector<std::string> stop = StopJournal(c.module);
@@ -376,7 +392,7 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
   SetRaceType(3);
   runner.Start(&FMViewport);
   runner.Start(&FMCamera);
-  AbsentClearJournal();
+  ClearJournals();
   runner.Start(&FMRaceVpt);
   EXPECT_EQ(VptManagerGetNumVpts(), 2);
   EXPECT_NE(CamGameGetCamera(2), nullptr);
@@ -437,7 +453,7 @@ TEST_F(Modules, FrontEndFromAPrologueBoundForTheStoryModeStartsTheCareer) {
     AbsentSetAnswer("MsgPrologueGetStartedFrom", c.startedFrom);
     AbsentSetAnswer("MsgPrologueGetDestination", c.destination);
     flowManager.StartGroup(FG_PROLOGUE, -1);
-    AbsentClearJournal();
+    ClearJournals();
     runner.Start(&FMFenra);
     EXPECT_EQ(Args("VuiLoad"), Strings{c.career ? "screens/temp/loaderstoryset _level0" : "screens/temp/loader _level0"})
         << c.startedFrom << c.destination;
@@ -469,7 +485,7 @@ TEST_F(Modules, FrontEndLoaderFollowsTheFirstMatchingGroup) {
   const AbsentFailFuncT fail = AbsentSetFailFunc([](const char*, const char*, const char*) {});
   for (const Case& c : cases) {
     for (int g : c.groups) flowManager.StartGroup(g, -1);
-    AbsentClearJournal();
+    ClearJournals();
     runner.Start(&FMFenra);
     EXPECT_EQ(Args("VuiLoad"), Strings{std::string(c.loader) + " _level0"}) << c.loader;
     runner.Stop(&FMFenra);
@@ -493,7 +509,7 @@ TEST_F(Modules, InGameLoaderFollowsTheModeGroup) {
   };
   for (const Case& c : cases) {
     flowManager.StartGroup(c.group, -1);
-    AbsentClearJournal();
+    ClearJournals();
     runner.Start(&FMFenraInGame);
     EXPECT_EQ(Args("VuiPreloadGroup"), (Strings{"0", "2", "10", c.preload})) << c.loader;
     EXPECT_EQ(Args("VuiLoad"), Strings{std::string(c.loader) + " _level0"});
@@ -511,7 +527,7 @@ TEST_F(Modules, InGameUiPreloadsOneGroupMoreInAQuickRaceOrADemo) {
   for (const Case& c : {Case{FG_QUICK_RACE, 0, 4, 1}, Case{-1, 3, 4, 1}, Case{-1, 1, 3, 0}}) {
     GameSetGameMode(c.gameMode);
     if (c.group >= 0) flowManager.StartGroup(c.group, -1);
-    AbsentClearJournal();
+    ClearJournals();
     runner.Start(&FMFenraInGame);
     const std::vector<std::string> j = Journal();
     EXPECT_EQ(Count(j, "VuiPreloadGroup"), c.preloads) << c.gameMode;
@@ -582,14 +598,14 @@ TEST_F(Modules, PitStallsNoCarUsesAreHiddenInRuns) {
 
 TEST_F(Modules, StageChangeSharingAListStartsAndStopsOnlyTheDifference) {
   flowManager.StartGroup(FG_MAIN, FS_MAIN_STAGE);
-  AbsentClearJournal();
+  ClearJournals();
   flowManager.QueueTransition(FG_MAIN, FS_MAIN_FULL_INIT_STAGE);
   flowManager.Process();
   std::vector<std::string> j = Journal();
   EXPECT_NE(DBC_Buffer, nullptr);  // the constants module started
   EXPECT_EQ(Count(j, "ResInit"), 0);
   EXPECT_EQ(Count(j, "GlibInit"), 0);
-  AbsentClearJournal();
+  ClearJournals();
   flowManager.QueueTransition(FG_MAIN, FS_MAIN_STAGE);
   flowManager.Process();
   j = Journal();

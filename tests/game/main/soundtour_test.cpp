@@ -72,7 +72,7 @@ TEST(SoundTour, PlaysTheDiscAndRepeatsExactly) {
   EXPECT_GT(Peak(a, 8.5, 9.0), 2 * Peak(a, 9.8, 10.2));  // its fade
   EXPECT_GT(Peak(a, 11.8, 14.0), 2000);  // spotter lines
   // The same bytes in the debug (sanitized) and release builds.
-  EXPECT_EQ(Fnv1a(a), 0x79dc47cb23b595caull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0xcf8afc5e96e94505ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // The sound layer's own words (`nsnd`): front-end effects, a settings
@@ -110,9 +110,9 @@ TEST(SoundTour, MenuEffectsAndAPreviewAcrossASettingsChange) {
   EXPECT_GT(raised, preview);
   EXPECT_GT(lowered, 1000);                // it never ran dry
   EXPECT_GT(Peak(a, 10.3, 11.9), 1000);    // the music volume's preview
-  EXPECT_EQ(Peak(a, 12.1, 12.4), 0);       // purged
+  EXPECT_EQ(Peak(a, 12.1, 12.4), 0);       // purged (the music was turned down with it)
   EXPECT_GT(Peak(a, 12.5, 14.0), 4000);    // draft sharing on, off, intimidate
-  EXPECT_EQ(Fnv1a(a), 0xf4219dff194a3ed8ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0x7be92ffafd9a77bcull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // The same script after the stored output mode turns to surround before the
@@ -150,7 +150,7 @@ TEST(SoundTour, MenuScriptInSurround) {
   EXPECT_GT(std::max(Peak(a, 1.4, 2.2, 4, 0), Peak(a, 1.4, 2.2, 4, 1)), 4000);  // Start, Select, Cancel
   EXPECT_GT(std::max(Peak(a, 5.25, 7.0, 4, 0), Peak(a, 5.25, 7.0, 4, 1)), 1000);  // the preview
   EXPECT_EQ(Peak(a, 12.1, 12.4, 4, 0), 0);                                          // purged
-  EXPECT_EQ(Fnv1a(a), 0x2d9de38998009995ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0x909661d67b116259ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 }  // namespace
