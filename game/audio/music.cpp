@@ -110,15 +110,15 @@ s32 FirstMainMenuPosition() {
   return 0;
 }
 
-bool ShouldBePlayingAtAll() {
+bool _MusicShouldBePlayingAtAll() {
   const MusicInfo_t& m = _Music_Info;
   return SndIsActive() && SndEnabled() && m.active && m.enabled && m.musicColumn != 0 &&
          m.state != kStateColdboot && m.songCount >= 1 && m.initialised && UiStarted();
 }
 
-bool ShouldBePlayingRightNow() {
+bool _MusicShouldBePlayingRightNow() {
   const MusicInfo_t& m = _Music_Info;
-  if (!ShouldBePlayingAtAll()) return false;
+  if (!_MusicShouldBePlayingAtAll()) return false;
   const bool screen = _Music_bLoadingScreen != 0;
   const bool nearEnd = _Music_bLoadNearEnd != 0;
   if (!m.loading && GroupRuns(FG_RACE)) {
@@ -164,7 +164,7 @@ bool StreamFree() {
   return NSndStreamEnabled(NSND_STREAM_MUSIC) || NSndStreamGetNumQueued(NSND_STREAM_MUSIC) > 0;
 }
 
-bool MayStart() { return ShouldBePlayingAtAll() && (ShouldBePlayingRightNow() || PlaylistMgrIsJukeboxMode()); }
+bool MayStart() { return _MusicShouldBePlayingAtAll() && (_MusicShouldBePlayingRightNow() || PlaylistMgrIsJukeboxMode()); }
 
 void Queue() {
   if (!MayStart() || !StreamFree()) return;
@@ -237,10 +237,10 @@ u8 MusicIsPlaying() {
 void MusicProcess() {
   Trace("MusicProcess");
   MusicInfo_t& m = _Music_Info;
-  const bool atAll = ShouldBePlayingAtAll();
+  const bool atAll = _MusicShouldBePlayingAtAll();
   _Music_bAtAll = atAll ? 1 : 0;
   if (!atAll) return;
-  const bool now = ShouldBePlayingRightNow();
+  const bool now = _MusicShouldBePlayingRightNow();
   const bool playing = MusicIsPlaying() != 0;
   if (!now && playing && m.state != kStateFadingOut && !PlaylistMgrIsJukeboxMode())
     MusicFadeOut(kFadeMs);
@@ -294,7 +294,7 @@ void MusicStop() {
 void MusicFadeIn(s32 ms) {
   Trace("MusicFadeIn", "%d", int(ms));
   MusicInfo_t& m = _Music_Info;
-  if (!ShouldBePlayingRightNow() || MusicIsPlaying()) return;
+  if (!_MusicShouldBePlayingRightNow() || MusicIsPlaying()) return;
   if (m.current.gameSpecific) NSndStreamFadeIn(NSND_STREAM_MUSIC, ms, m.volume);
   MusicPlay();
 }
@@ -312,7 +312,7 @@ void MusicPause() {
   Trace("MusicPause");
   MusicInfo_t& m = _Music_Info;
   // Only a playing song pauses: a paused stop would restart as the next song.
-  if (!ShouldBePlayingAtAll() || m.state != kStatePlaying) return;
+  if (!_MusicShouldBePlayingAtAll() || m.state != kStatePlaying) return;
   if (m.current.gameSpecific) NSndStreamPause(NSND_STREAM_MUSIC);
   SetState(kStatePaused);
 }
@@ -320,7 +320,7 @@ void MusicPause() {
 void MusicResume() {
   Trace("MusicResume");
   MusicInfo_t& m = _Music_Info;
-  if (!ShouldBePlayingAtAll() || m.state != kStatePaused) return;
+  if (!_MusicShouldBePlayingAtAll() || m.state != kStatePaused) return;
   if (m.current.gameSpecific) NSndStreamResume(NSND_STREAM_MUSIC);
   SetState(kStatePlaying);
 }
@@ -381,7 +381,7 @@ void MusicRefreshSettings() {
   m.volume = u8(NSndGetVolume(GroupRuns(FG_RACE) ? NSND_SETTING_MUSIC_RACE : NSND_SETTING_MUSIC));
 
   if (MusicIsPlaying()) {
-    if (ShouldBePlayingRightNow()) {
+    if (_MusicShouldBePlayingRightNow()) {
       SndAcquireLock();
       NSndStreamAutoVol(NSND_STREAM_MUSIC, kFadeMs, m.volume);
       SndReleaseLock();

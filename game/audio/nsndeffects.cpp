@@ -81,7 +81,9 @@ void Trace(const char* call, s32 arg) {
 bool ValidEffect(s32 id) { return id >= 0 && id < NSND_FX_NUM; }
 bool ValidSlot(s32 slot) { return slot >= 0 && slot < NSND_FX_SLOTS; }
 
-s32 LogicalStream(s32 effect) { return effect >= 20 && effect <= 29 ? NSND_STREAM_FX_MUSIC : NSND_STREAM_FX; }
+s32 _NSndFX_GetLogicalStream(s32 effect) {
+  return effect >= NSND_FX_VICTORY_LANE_FIRST && effect <= NSND_FX_THEME_LAST ? NSND_STREAM_FX_MUSIC : NSND_STREAM_FX;
+}
 
 s32 Draw(s32 n) {
   if (!_NSndFX_pRandom || n <= 0) return 0;
@@ -114,7 +116,7 @@ s32 Claim(s32 effect) {
   return slot;
 }
 
-s32 PlayFXSound(u16 patch, u32 volume, s32 bank, s32 slot) {
+s32 _PlayFXSound(u16 patch, u32 volume, s32 bank, s32 slot) {
   if (!SndEnabled()) return -1;
   const NSndFXInstance_t& s = _nsndFX[slot];
   const u32 type = _nsndFXInit[s.effect].type;
@@ -214,7 +216,7 @@ void NSndFXStreamStop(s32 slot) {
   NSndFXInstance_t& s = _nsndFX[slot];
   if (s.state != kPlaying || !ValidEffect(s.effect)) return;
   s.state = kFree;
-  NSndStreamPurge(LogicalStream(s.effect));
+  NSndStreamPurge(_NSndFX_GetLogicalStream(s.effect));
 }
 
 void NSndFXUpdate() {
@@ -235,18 +237,18 @@ void NSndFXUpdate() {
         }
         const u32 pick = d->first == d->last ? d->first : d->first + u32(Draw(s32(d->last - d->first + 1)));
         if (d->kind != kStream) {
-          s.voice = PlayFXSound(u16(pick), d->volume, s32(d->bank), i);
+          s.voice = _PlayFXSound(u16(pick), d->volume, s32(d->bank), i);
         } else {
           s.streamResource = s32(pick);
-          s.voice = NSndStreamQueueFile(LogicalStream(s.effect), s32(pick), 0);
+          s.voice = NSndStreamQueueFile(_NSndFX_GetLogicalStream(s.effect), s32(pick), 0);
         }
         s.state = kPlaying;
         break;
       }
       case kPlaying:
-        if (s.effect == 19 && NSndStreamGetNumQueued(NSND_STREAM_FX) <= 1)
+        if (s.effect == NSND_FX_CELEBRATION && NSndStreamGetNumQueued(NSND_STREAM_FX) <= 1)
           NSndStreamQueueFile(NSND_STREAM_FX, kCelebrationLoopResource, 0);
-        else if (s.effect >= 25 && s.effect <= 29 && NSndStreamGetNumQueued(NSND_STREAM_FX_MUSIC) <= 1)
+        else if (s.effect >= NSND_FX_THEME_FIRST && s.effect <= NSND_FX_THEME_LAST && NSndStreamGetNumQueued(NSND_STREAM_FX_MUSIC) <= 1)
           NSndStreamQueueFile(NSND_STREAM_FX_MUSIC, s.streamResource, 0);
         break;
       case kStopRequested:
@@ -275,7 +277,7 @@ void NSndFXPause() {
       SndSetPatchPitchMult(s.voice, 0);
       s.paused = 1;
     } else if (s.state == kPlaying) {
-      NSndStreamPause(LogicalStream(s.effect));
+      NSndStreamPause(_NSndFX_GetLogicalStream(s.effect));
       s.paused = 1;
     }
   }
@@ -288,7 +290,7 @@ void NSndFXResume() {
     if (_nsndFXInit[s.effect].kind != kStream) {
       if (s.voice != -1) SndSetPatchPitchMult(s.voice, s.pitchMult);
     } else {
-      NSndStreamResume(LogicalStream(s.effect));
+      NSndStreamResume(_NSndFX_GetLogicalStream(s.effect));
     }
     s.paused = 0;
   }

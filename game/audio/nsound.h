@@ -280,6 +280,22 @@ void NSndFXPlayPositionalOneShot(s32 sound, const Vec4_t* position);
 // ---- effects list
 // Thirty fixed effects; requests claim one of 25 slots, the per-frame update
 // plays them. Streamed effects use logical stream 7, or 9 for ids 20..29.
+enum NSndFXSoundE : s32 {
+  NSND_FX_FLYING_PART = 10,
+  NSND_FX_COUNTDOWN_BEEP = 11,
+  NSND_FX_COUNTDOWN_GO = 12,
+  NSND_FX_SPEEDZONE_BONUS = 13,
+  NSND_FX_SPEEDZONE_FINISH = 14,
+  NSND_FX_SPEEDZONE_GOLD = 15,
+  NSND_FX_SPEEDZONE_PENALTY = 16,
+  NSND_FX_SPEEDZONE_OVER = 17,
+  NSND_FX_SPEEDZONE_LOOP = 18,
+  NSND_FX_CELEBRATION = 19,
+  NSND_FX_VICTORY_LANE_FIRST = 20,
+  NSND_FX_VICTORY_LANE_LAST = 24,
+  NSND_FX_THEME_FIRST = 25,
+  NSND_FX_THEME_LAST = 29,
+};
 inline constexpr s32 NSND_FX_NUM = 30;
 inline constexpr s32 NSND_FX_SLOTS = 25;
 // 0: patch effects do not play (a stem without effects).

@@ -70,6 +70,9 @@ constexpr char kSqlRemoveOthers[] = "\x95 \x96 '%s' \x94 'IKSM' = \x82 \xB8 'PSG
 constexpr char kSqlSoundtrackName[] = "\x91 'NKSM' \x97 \x88 \x96 '%s' \x94 'IKSM' = \x82";
 // select 'DIRM' into :i32 from T where 'DISM' = :i32 and 'IKSM' = :i32
 constexpr char kSqlResource[] = "\x91 'DIRM' \x97 \x82 \x96 '%s' \x94 'DISM' = \x82 \xB8 'IKSM' = \x82";
+// select 'NOSM' into :string and 'ITRA' into :string and 'DIRM' into :i32 from T where 'DISM' = :i32 and 'IKSM' = :i32
+constexpr char kSqlSongDetails[] =
+    "\x91 'NOSM' \x97 \x88 \xB8 'ITRA' \x97 \x88 \xB8 'DIRM' \x97 \x82 \x96 '%s' \x94 'DISM' = \x82 \xB8 'IKSM' = \x82";
 // select count(*) into :u32 from T where 'IKSM' = :i32
 constexpr char kSqlSongsIn[] = "\x91 \xAB(*) \x97 \x85 \x96 '%s' \x94 'IKSM' = \x82";
 // select C into :string from T where 'IKSM' = :i32 and 'DISM' = :i32 (C: 'NOSM', 'ITRA', 'NTAM')
@@ -98,16 +101,17 @@ bool TextColumnFits(u32 which, const char* column) {
 }
 
 void CopyName(char* out, const char* text) {
-  std::strncpy(out, text, PLAYLIST_NAME_SIZE - 1);
-  out[PLAYLIST_NAME_SIZE - 1] = 0;
+  const size_t n = strnlen(text, PLAYLIST_NAME_SIZE - 1);
+  std::memcpy(out, text, n);
+  out[n] = 0;
 }
 
 // A name of the song table, bounded to the 32-character field; "ERROR" when
 // no row matches or the column cannot be read.
-void ReadSongText(char* out, const char* column, u32 soundtrackId, u32 songId) {
+void ReadSongText(char* out, const char* column, u32 soundtrackId, u32 songId, bool fits) {
   char scratch[kNameScratch] = {};
   bool ok = false;
-  if (TextColumnFits(kSongs, column)) {
+  if (fits) {
     char sql[220];
     std::snprintf(sql, sizeof sql, Sql(kSqlSongText, kSongs), column);
     ok = QDbCompilePerformOp(nullptr, sql, scratch, s32(soundtrackId), s32(songId)) == QDB_ERROR_NONE;
@@ -115,9 +119,9 @@ void ReadSongText(char* out, const char* column, u32 soundtrackId, u32 songId) {
   CopyName(out, ok ? scratch : kError);
 }
 
-bool ReadSoundtrackName(char* out, u32 soundtrackId) {
+bool ReadSoundtrackName(char* out, u32 soundtrackId, bool fits) {
   char scratch[kNameScratch] = {};
-  const bool ok = TextColumnFits(kSoundtracks, "NKSM") &&
+  const bool ok = fits &&
                   QDbCompilePerformOp(nullptr, Sql(kSqlSoundtrackName, kSoundtracks), scratch, s32(soundtrackId)) ==
                       QDB_ERROR_NONE;
   CopyName(out, ok ? scratch : kError);
@@ -132,7 +136,7 @@ bool ReadResource(u32 soundtrackId, u32 songId, u32* resource) {
   return true;
 }
 
-void RandomizePlayOrder() {
+void _PlaylistMgrRandomizePlayOrder() {
   PlaylistMgrDef_t& d = _PlaylistMgr_Def;
   for (u32 i = d.numSongs > 0 ? d.numSongs - 1 : 0; i >= 1; --i) {
     const u32 j = u32(MusicRand32(s32(i)));
@@ -142,7 +146,7 @@ void RandomizePlayOrder() {
   }
 }
 
-void DBRefresh() {
+void _PlaylistMgrDBRefresh() {
   PlaylistMgrDef_t& d = _PlaylistMgr_Def;
   if (!d.songs || !d.order) return;
   struct Row {
@@ -164,6 +168,9 @@ void DBRefresh() {
     if (e == QDB_ERROR_NONE || e == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(&cursor);
   }
   d.numSongs = 0;
+  // The name columns' widths hold for the whole rebuild.
+  const bool trackFits = TextColumnFits(kSoundtracks, "NKSM"), songFits = TextColumnFits(kSongs, "NOSM"),
+             artistFits = TextColumnFits(kSongs, "ITRA");
   for (u32 i = 0; i < numRows; ++i) {
     const Row& r = rows[i];
     if (r.kind == 0) {
@@ -184,18 +191,37 @@ void DBRefresh() {
     s.gameSpecific = gameSpecific;
     if (gameSpecific) {
       // A row without its song has no resource to play: it is left out.
-      if (!ReadResource(s.soundtrackId, s.songId, &s.resource)) {
+      bool found;
+      if (songFits && artistFits) {
+        char song[kNameScratch] = {}, artist[kNameScratch] = {};
+        s32 resource = 0;
+        found = QDbCompilePerformOp(nullptr, Sql(kSqlSongDetails, kSongs), song, artist, &resource, r.song,
+                                    r.soundtrack) == QDB_ERROR_NONE;
+        s.resource = u32(resource);
+        CopyName(s.songName, song);
+        CopyName(s.artistName, artist);
+      } else {
+        found = ReadResource(s.soundtrackId, s.songId, &s.resource);
+        ReadSongText(s.songName, "NOSM", s.soundtrackId, s.songId, songFits);
+        ReadSongText(s.artistName, "ITRA", s.soundtrackId, s.songId, artistFits);
+      }
+      if (!found) {
         std::fprintf(stderr, "Playlist: song %d of soundtrack %d has no row; skipped\n", r.song, r.soundtrack);
         continue;
       }
-      ReadSoundtrackName(s.soundtrackName, s.soundtrackId);
-      ReadSongText(s.songName, "NOSM", s.soundtrackId, s.songId);
-      ReadSongText(s.artistName, "ITRA", s.soundtrackId, s.songId);
+      // Songs of one soundtrack share its name: read once a rebuild.
+      s32 same = -1;
+      for (u32 k = 0; k < d.numSongs && same < 0; ++k)
+        if (d.songs[k].gameSpecific && d.songs[k].soundtrackId == s.soundtrackId) same = s32(k);
+      if (same >= 0)
+        std::memcpy(s.soundtrackName, d.songs[same].soundtrackName, PLAYLIST_NAME_SIZE);
+      else
+        ReadSoundtrackName(s.soundtrackName, s.soundtrackId, trackFits);
     }
     d.order[d.numSongs] = d.numSongs;
     ++d.numSongs;
   }
-  RandomizePlayOrder();
+  _PlaylistMgrRandomizePlayOrder();
 }
 
 
@@ -227,15 +253,15 @@ void PlaylistMgrShutdown() {
 }
 
 PlaylistSong_t* PlaylistMgrGetCurrentPlaylist(u8 refresh) {
-  if (refresh) DBRefresh();
+  if (refresh) _PlaylistMgrDBRefresh();
   return _PlaylistMgr_Def.songs;
 }
 u32* PlaylistMgrGetCurrentPlayOrder(u8 refresh) {
-  if (refresh) DBRefresh();
+  if (refresh) _PlaylistMgrDBRefresh();
   return _PlaylistMgr_Def.order;
 }
 u32 PlaylistMgrGetCurrentPlaylistNumSongs(u8 refresh) {
-  if (refresh) DBRefresh();
+  if (refresh) _PlaylistMgrDBRefresh();
   return _PlaylistMgr_Def.numSongs;
 }
 
@@ -247,19 +273,19 @@ u32 PlaylistMgrGetSoundtrackNum() {
 
 void PlaylistMgrGetSoundtrackName(char* out, u32 soundtrackId, u8 notGameSpecific) {
   if (notGameSpecific || !out) return;
-  ReadSoundtrackName(out, soundtrackId);
+  ReadSoundtrackName(out, soundtrackId, TextColumnFits(kSoundtracks, "NKSM"));
 }
 void PlaylistMgrGetSongName(char* out, u32 soundtrackId, u32 songId, u8 notGameSpecific) {
   if (notGameSpecific || !out) return;
-  ReadSongText(out, "NOSM", soundtrackId, songId);
+  ReadSongText(out, "NOSM", soundtrackId, songId, TextColumnFits(kSongs, "NOSM"));
 }
 void PlaylistMgrGetArtistName(char* out, u32 soundtrackId, u32 songId, u8 notGameSpecific) {
   if (notGameSpecific || !out) return;
-  ReadSongText(out, "ITRA", soundtrackId, songId);
+  ReadSongText(out, "ITRA", soundtrackId, songId, TextColumnFits(kSongs, "ITRA"));
 }
 void PlaylistMgrGetAlbumName(char* out, u32 soundtrackId, u32 songId, u8 notGameSpecific) {
   if (notGameSpecific || !out) return;
-  ReadSongText(out, "NTAM", soundtrackId, songId);
+  ReadSongText(out, "NTAM", soundtrackId, songId, TextColumnFits(kSongs, "NTAM"));
 }
 
 u32 PlaylistMgrGetSongsInSoundtrackNum(u32 soundtrackId, u8 notGameSpecific) {
@@ -356,12 +382,12 @@ void PlaylistMgrSetModeSpecific(const char* soundtracks, const char* songs, cons
     for (; ids[i] && c < 4 && ids[i][c]; ++c) _PlaylistMgr_Tables[4 * i + c] = ids[i][c];
     for (; c < 4; ++c) _PlaylistMgr_Tables[4 * i + c] = ' ';
   }
-  DBRefresh();
+  _PlaylistMgrDBRefresh();
   _PlaylistMgr_Def.modeSpecific = 1;
 }
 
 void PlaylistMgrResetTables() {
   std::memcpy(_PlaylistMgr_Tables, "KTSMNOSMALPM", 12);
-  DBRefresh();
+  _PlaylistMgrDBRefresh();
   _PlaylistMgr_Def.modeSpecific = 0;
 }

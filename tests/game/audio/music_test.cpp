@@ -322,6 +322,32 @@ TEST_F(Music, RaceStagesFollowTheCommentaryMode) {
   }
 }
 
+// A main load with its loading screen: silent until the progress comes
+// within three steps of the end (and the frame may flip).
+TEST_F(Music, ALoadingScreenHoldsMusicUntilNearItsEnd) {
+  world.interfaceStage = 4;
+  MusicBeginLoad();
+  RunMs(100);  // no screen reported: the state is kept (silent)
+  EXPECT_EQ(MusicIsPlaying(), 0);
+  g_trace.clear();
+  MusicOnLoadingScreen(10, 100);
+  MusicOnLoadingScreen(20, 100);
+  RunMs(100);
+  EXPECT_EQ(MusicIsPlaying(), 0);
+  MusicOnLoadingScreen(97, 100);  // not yet: 97 is not above 100 - 3
+  RunMs(100);
+  EXPECT_EQ(MusicIsPlaying(), 0);
+  MusicOnLoadingScreen(98, 100);
+  MusicOnLoadingScreen(99, 100);
+  RunMs(100);
+  EXPECT_EQ(MusicIsPlaying(), 1);
+  std::vector<std::string> flags;  // each flag is raised once
+  for (const std::string& t : g_trace)
+    if (t.rfind("MusicOnLoadingScreen", 0) == 0) flags.push_back(t);
+  EXPECT_EQ(flags, (std::vector<std::string>{"MusicOnLoadingScreen showing", "MusicOnLoadingScreen finishing"}));
+  MusicEndLoad();
+}
+
 TEST_F(Music, TheRaceIntroKeepsTheState) {
   SetColumn("MOCS", 0);
   MusicRefreshSettings();
