@@ -146,6 +146,7 @@ void _NSndBankLoaded(SndBankInfo_t* bank) {
 }  // namespace
 
 void NSndSetTrace(NSndTraceFuncT fn) { _trace = fn; }
+NSndTraceFuncT NSndGetTrace() { return _trace; }
 
 void NSndTracef(const char* call, const char* fmt, ...) {
   if (!_trace) return;
@@ -239,8 +240,11 @@ void NSndRestart() {
   // A stored mode other than stereo restarts inside the full start: music and
   // the front-end bank are their modules' to start after it.
   const bool reloadAll = !_starting;
-  const u8 musicPlaying = reloadAll ? MusicIsPlaying() : 0;
-  if (reloadAll) MusicShutdown();
+  // Music restarts only if its module started it (a script may change the
+  // mode before that).
+  const bool musicActive = reloadAll && MusicIsActive();
+  const u8 musicPlaying = musicActive ? MusicIsPlaying() : 0;
+  if (musicActive) MusicShutdown();
   UnloadAll();
   if (_soundInfo.soundFile) {
     ResUnLoad(_soundInfo.soundFile, kAemsSystemRes);
@@ -259,8 +263,10 @@ void NSndRestart() {
   }
   LoadResident();
   if (!reloadAll) return;
-  MusicInit();
-  MusicColdbootDone();
+  if (musicActive) {
+    MusicInit();
+    MusicColdbootDone();
+  }
   NSndLoadPatchBank(NSND_PATCHBANK_FRONTEND, kFrontendRes);
   if (musicPlaying) MusicPlay();
 }

@@ -91,6 +91,7 @@ ResFileT* NSndGetSoundFile();
 // arguments as text, for tests and tools (null: none).
 using NSndTraceFuncT = void (*)(const char* call, const char* args);
 void NSndSetTrace(NSndTraceFuncT fn);
+NSndTraceFuncT NSndGetTrace();
 // Clears the crash sound queue.
 void NSndCollisionInit();
 // Nothing to free.
@@ -275,6 +276,51 @@ void NSpeechPlayRivalAction(Car_t* car, u32 a, u32 b);
 // surface value, number of contacts).
 struct FlyingPart_t;
 void NSndFXPlayPositionalOneShot(s32 sound, const Vec4_t* position);
+
+// ---- effects list
+// Thirty fixed effects; requests claim one of 25 slots, the per-frame update
+// plays them. Streamed effects use logical stream 7, or 9 for ids 20..29.
+enum NSndFXSoundE : s32 {
+  NSND_FX_FLYING_PART = 10,
+  NSND_FX_COUNTDOWN_BEEP = 11,
+  NSND_FX_COUNTDOWN_GO = 12,
+  NSND_FX_SPEEDZONE_BONUS = 13,
+  NSND_FX_SPEEDZONE_FINISH = 14,
+  NSND_FX_SPEEDZONE_GOLD = 15,
+  NSND_FX_SPEEDZONE_PENALTY = 16,
+  NSND_FX_SPEEDZONE_OVER = 17,
+  NSND_FX_SPEEDZONE_LOOP = 18,
+  NSND_FX_CELEBRATION = 19,
+  NSND_FX_VICTORY_LANE_FIRST = 20,
+  NSND_FX_VICTORY_LANE_LAST = 24,
+  NSND_FX_THEME_FIRST = 25,
+  NSND_FX_THEME_LAST = 29,
+};
+inline constexpr s32 NSND_FX_NUM = 30;
+inline constexpr s32 NSND_FX_SLOTS = 25;
+// 0: patch effects do not play (a stem without effects).
+extern u8 NSND_FX_ENABLED;
+// A loop or streamed effect: its slot, -1 when none is free; stopping a slot
+// outside the table does nothing.
+s32 NSndFXLoopStart(s32 sound);
+void NSndFXLoopStop(s32 slot);
+s32 NSndFXStreamStart(s32 sound);
+void NSndFXStreamStop(s32 slot);
+void NSndFXUpdate();
+void NSndFXPause();
+void NSndFXResume();
+// The theme effect of a series.
+s32 NSndFXGetSeriesTheme(s32 series);
+// For tests and tools: a slot's state (-1 outside the table) with its voice,
+// stream resource and effect; the highest slot in use; the theme's slot.
+s32 NSndFXGetSlotState(s32 slot, s32* voice, s32* resource, s32* effect);
+s32 NSndFXGetLastInstance();
+s32 NSndFXGetThemeSlot();
+// Azimuth and level (0..32767) of a sound of that type at a world point
+// heard from the nearest listener, and of one without position.
+struct Vec3_t;
+void NSndGameCalcGenericSoundParams(const Vec3_t* position, u16* azimuth, s32* volume, s32 type);
+void NSndGameCalcNonScaledSoundParams(u16* azimuth, s32* volume, s32 type);
 void NSndDebrisPlay(FlyingPart_t* part, const Vec4_t* position, f32 magnitude, u8 partType, u32 surface, s32 contacts);
 // ---- the race sound manager ----
 // A viewport's camera changed (its listener's doppler restarts); a car's

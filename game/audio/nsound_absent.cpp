@@ -14,8 +14,6 @@ constexpr AbsentCallT kCalls[] = {
     {"NSndDamageShutdown", ABSENT_SHUTDOWN, "Damage"},
     {"NSndDebrisInit", ABSENT_INIT, "Debris"},
     {"NSndDebrisShutdown", ABSENT_SHUTDOWN, "Debris"},
-    {"NSndFXInit", ABSENT_INIT, "FX"},
-    {"NSndFXShutdown", ABSENT_SHUTDOWN, "FX"},
     {"NSndAIEngineInit", ABSENT_INIT, "AIEngine"},
     {"NSndAIEngineShutdown", ABSENT_SHUTDOWN, "AIEngine"},
     {"NSndFDInit", ABSENT_INIT, "FakeDoppler"},
@@ -47,8 +45,6 @@ void NSndDamageInit() { g_absent.Call("NSndDamageInit"); }
 void NSndDamageShutdown() { g_absent.Call("NSndDamageShutdown"); }
 void NSndDebrisInit() { g_absent.Call("NSndDebrisInit"); }
 void NSndDebrisShutdown() { g_absent.Call("NSndDebrisShutdown"); }
-void NSndFXInit() { g_absent.Call("NSndFXInit"); }
-void NSndFXShutdown() { g_absent.Call("NSndFXShutdown"); }
 void NSndAIEngineInit() { g_absent.Call("NSndAIEngineInit"); }
 void NSndAIEngineShutdown() { g_absent.Call("NSndAIEngineShutdown"); }
 void NSndFDInit() { g_absent.Call("NSndFDInit"); }

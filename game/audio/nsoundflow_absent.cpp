@@ -1,7 +1,6 @@
 // Race audio is not built yet: the calls the flow groups make answer from
 // this table (every call journaled).
 #include "Source/Common/absent/absent.h"
-#include "game/audio/music.h"
 #include "game/audio/nsound.h"
 
 namespace {
@@ -10,12 +9,7 @@ constexpr AbsentCallT kCalls[] = {
     {"NSndAIEngineUpdate", ABSENT_FREE, "NSndAIEngine"},
     {"NSndWindMute", ABSENT_FREE, "NSndWind"},
     {"NSndWindUpdate", ABSENT_FREE, "NSndWind"},
-    {"NSndFXStartThemeMusic", ABSENT_FREE, "NSndFX"},
-    {"NSndFXStopThemeMusic", ABSENT_FREE, "NSndFX"},
     {"NSpeechPlayRaceIntro", ABSENT_FREE, "NSpeech"},
-    {"MusicEnable", ABSENT_FREE, "Music"},
-    {"MusicStop", ABSENT_FREE, "Music"},
-    {"MusicPlay", ABSENT_FREE, "Music"},
 };
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
@@ -24,9 +18,4 @@ void NSndAIEngineMute(u8 mute) { g_absent.CallArg("NSndAIEngineMute", mute ? "1"
 void NSndAIEngineUpdate() { g_absent.Call("NSndAIEngineUpdate"); }
 void NSndWindMute(u8 mute) { g_absent.CallArg("NSndWindMute", mute ? "1" : "0"); }
 void NSndWindUpdate() { g_absent.Call("NSndWindUpdate"); }
-void NSndFXStartThemeMusic() { g_absent.Call("NSndFXStartThemeMusic"); }
-void NSndFXStopThemeMusic() { g_absent.Call("NSndFXStopThemeMusic"); }
 void NSpeechPlayRaceIntro() { g_absent.Call("NSpeechPlayRaceIntro"); }
-void MusicEnable(u8) { g_absent.Call("MusicEnable"); }
-void MusicStop() { g_absent.Call("MusicStop"); }
-void MusicPlay() { g_absent.Call("MusicPlay"); }

@@ -7,7 +7,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"NSndFXPlayOneShot", ABSENT_FREE, "NSndFX"},
     {"NSndGameResumeEngines", ABSENT_FREE, "NSndGame"},
     {"NSndPitAmbienceInit", ABSENT_FREE, "NSndPit"},
     {"NSpeechPlayWrongWay", ABSENT_FREE, "NSpeech"},
@@ -20,11 +19,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
 
-void NSndFXPlayOneShot(s32 sound) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%d", int(sound));
-  g_absent.CallArg("NSndFXPlayOneShot", arg);
-}
 void NSndGameResumeEngines() { g_absent.Call("NSndGameResumeEngines"); }
 void NSndPitAmbienceInit() { g_absent.Call("NSndPitAmbienceInit"); }
 void NSpeechPlayWrongWay(Car_t*) { g_absent.Call("NSpeechPlayWrongWay"); }

@@ -1,6 +1,5 @@
-// What flying parts ask of race audio before it is built: the positional
-// one-shot of a torn-off hood and the debris sounds, journaled with their
-// arguments.
+// What flying parts ask of race audio before it is built: the debris
+// sounds, journaled with their arguments.
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
@@ -9,17 +8,11 @@
 
 namespace {
 constexpr AbsentCallT kSoundCalls[] = {
-    {"NSndFXPlayPositionalOneShot", ABSENT_FREE, "NSndFX"},
     {"NSndDebrisPlay", ABSENT_FREE, "NSndDebris"},
 };
 AbsentTableC g_sound(11, "Race audio", "game/audio", kSoundCalls);
 }  // namespace
 
-void NSndFXPlayPositionalOneShot(s32 sound, const Vec4_t*) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%d", int(sound));
-  g_sound.CallArg("NSndFXPlayPositionalOneShot", arg);
-}
 void NSndDebrisPlay(FlyingPart_t*, const Vec4_t*, f32 magnitude, u8 partType, u32 surface, s32 contacts) {
   char arg[48];
   std::snprintf(arg, sizeof arg, "%.4f %u %u %d", double(magnitude), unsigned(partType), unsigned(surface),

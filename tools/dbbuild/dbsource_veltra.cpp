@@ -3817,6 +3817,64 @@ col PDDS float 32         # share of the gain taken back on a break
 row 0 2 3.0 0.25
 row 1 3 2.5 0.5
 row 2 4 2.0 0.75
+)DB"
+// ---- Music: the soundtracks, their songs and the playlist; the speed zone's own three.
+R"DB(
+# ---- Music: soundtracks, songs (DIRM: resource in nmusic.dat, 0 the main-menu song), playlist
+# (PSGM 1: a song of the game's own soundtracks). The speed zone's tables take resources 18 on.
+table KTSM 8              # soundtracks
+col IKSM int 32
+col NKSM string 256
+row 0 "Gridlight Sessions"
+row 1 "Apron Static"
+table NOSM 32             # songs of the soundtracks
+col IKSM int 32
+col DISM int 32
+col NOSM string 256       # title
+col ITRA string 256       # artist
+col NTAM string 256       # album
+col DIRM int 32
+row 0 0 "Green Across the Board" "Marla Quintrell" "Gridlight Sessions" 0
+row 0 1 "Lapped Traffic" "The Tyre Wall Choir" "Gridlight Sessions" 1
+row 0 2 "Sixteen Degrees of Banking" "Dessa Vorn" "Gridlight Sessions" 2
+row 0 3 "Fuel Window" "Orrin Pelloway" "Gridlight Sessions" 3
+row 1 0 "Apron Static" "Kettleby Drift" "Apron Static" 4
+row 1 1 "Wrecker on the Backstretch" "The Lugnut Parade" "Apron Static" 5
+row 1 2 "Caution Flag Waltz" "Ivo Marchetti-Lund" "Apron Static" 6
+row 1 3 "Last Set of Stickers" "Pennick Row" "Apron Static" 7
+table ALPM 64             # the player's playlist: every song enabled
+col IKSM int 32
+col DISM int 32
+col PSGM int 32
+row 0 0 1
+row 0 1 1
+row 0 2 1
+row 0 3 1
+row 1 0 1
+row 1 1 1
+row 1 2 1
+row 1 3 1
+table SSMM 4              # speed zone: soundtracks
+col IKSM int 32
+col NKSM string 256
+row 0 "Redline Drills"
+table GSMM 8              # speed zone: songs (resource 18 + DIRM)
+col IKSM int 32
+col DISM int 32
+col NOSM string 256
+col ITRA string 256
+col NTAM string 256
+col DIRM int 32
+row 0 0 "Cone Runner" "Marla Quintrell" "Redline Drills" 0
+row 0 1 "Split Time" "Dessa Vorn" "Redline Drills" 1
+row 0 2 "Throttle Lift" "Kettleby Drift" "Redline Drills" 2
+table PSMM 16             # speed zone: playlist
+col IKSM int 32
+col DISM int 32
+col PSGM int 32
+row 0 0 1
+row 0 1 1
+row 0 2 1
 )DB";
 
 // The mode databases of gmodedb.dat, one image per resource, loaded over the

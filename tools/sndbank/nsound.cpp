@@ -28,8 +28,8 @@ struct PatchBankRow {
   std::vector<u32> kinds;  // sample banks joined in order; empty: the menu bank
 };
 const PatchBankRow kPatchBanks[] = {
-    {27, {kEngine, kSqueal}}, {28, {}}, {29, {}}, {35, {kBlips, kEngine}}, {36, {kEngine, kSqueal}},
-    {37, {kEngine, kSqueal, kScrape}}, {38, {kCrash, kScrape}}, {39, {kEngine}}, {40, {kBlips}},
+    {27, {kEngine, kSqueal}}, {28, {}}, {29, {}}, {35, {}}, {36, {kEngine, kSqueal}},
+    {37, {kEngine, kSqueal, kScrape}}, {38, {}}, {39, {kEngine}}, {40, {kBlips}},
 };
 
 constexpr const char* kAems = "aemsbank";
@@ -47,16 +47,20 @@ std::vector<NsoundRow> BuildTable() {
   set(27, "bank_pitrow", kSndbank);
   set(28, "bank_resident_menu", kSndbank);
   set(29, "bank_frontend", kSndbank);
-  set(35, "bank_night_prerace", kSndbank);
+  set(35, "bank_night_effects", kSndbank);
   set(36, "bank_resident_b", kSndbank);
   set(37, "bank_race", kSndbank);
-  set(38, "bank_crash", kSndbank);
+  set(38, "bank_effects", kSndbank);
   set(39, "bank_passby", kSndbank);
   set(40, "bank_autograph", kSndbank);
   set(41, "custom_effect", "");  // an empty record, handed over uninterpreted
   set(42, "speech_events", "spchdb");
   set(43, "speech_banks", "spchdb");
   for (u32 i = 44; i <= 48; ++i) set(i, "preview", "sndstream");
+  set(49, "celebration_start", "sndstream");
+  set(50, "celebration_loop", "sndstream");
+  for (u32 i = 51; i <= 87; ++i) set(i, "victory_lane_song", "sndstream");
+  for (u32 i = 88; i <= 92; ++i) set(i, "series_theme", "sndstream");
   return t;
 }
 
@@ -157,6 +161,65 @@ Bank MenuBank() {
   return b;
 }
 
+namespace {
+Patch Looped(const char* name, const sndgen::Signal& x, f64 peak) {
+  Patch p = Effect(name, x, peak);
+  p.layers[0].loopStart = 0;
+  return p;
+}
+}  // namespace
+
+Bank EffectsBank() {
+  using sndgen::Signal;
+  Bank b;
+  auto beep = [](f64 hz, u32 ms) {
+    Signal x = sndgen::Partials(hz, {{1.0, 1.0, 0.0}, {2.0, 0.2, 0.0}, {3.0, 0.08, 0.0}}, kRate, Ms(ms), 0);
+    sndgen::Adsr(&x, 3, 0, 1.0, 30, kRate);
+    return x;
+  };
+  b.patches.push_back(Effect("CountdownBeep", beep(880, 180), 0.7));
+  b.patches.push_back(Effect("CountdownGo", beep(1760, 420), 0.7));
+  Signal bonus = sndgen::Mix(sndgen::Partials(1046.5, {{1.0, 1.0, 0.2}, {2.0, 0.4, 0.1}}, kRate, Ms(350), 1),
+                             sndgen::Partials(1568, {{1.0, 0.8, 0.2}}, kRate, Ms(350), 2), 0.7);
+  sndgen::Adsr(&bonus, 2, 120, 0.5, 120, kRate);
+  b.patches.push_back(Effect("SpeedZoneBonus", bonus, 0.7));
+  Signal finish = sndgen::Fm(523.25, 2.0, 2.5, 0.1, 1.0, kRate, Ms(700));
+  sndgen::Adsr(&finish, 5, 250, 0.4, 200, kRate);
+  b.patches.push_back(Effect("SpeedZoneFinish", finish, 0.7));
+  b.patches.push_back(Effect("SpeedZoneGold", Struck(41, {{1318.5, 0.5, 1.0}, {1975.5, 0.3, 0.6}, {2637, 0.2, 0.4}}, 800), 0.7));
+  Signal penalty = sndgen::Fm(98, 1.0, 5.0, 0.0, 1.0, kRate, Ms(450));
+  sndgen::LowPass(&penalty, 1200, 0.7, kRate);
+  sndgen::Adsr(&penalty, 5, 0, 1.0, 60, kRate);
+  b.patches.push_back(Effect("SpeedZonePenalty", penalty, 0.65));
+  Signal failed = sndgen::Fm(392, 1.0, 1.5, 0.1, 0.5, kRate, Ms(600));
+  sndgen::Adsr(&failed, 5, 200, 0.3, 200, kRate);
+  b.patches.push_back(Effect("SpeedZoneOver", failed, 0.65));
+  // The scenario's running loop: a soft pulsing drone a whole number of
+  // pulses long, so its loop point does not click.
+  Signal loop = sndgen::Partials(220, {{1.0, 0.8, 0.0}, {1.5, 0.3, 0.0}, {2.0, 0.2, 0.0}}, kRate, Ms(1000), 0);
+  sndgen::Tremolo(&loop, 4, 0.5, kRate);
+  b.patches.push_back(Looped("SpeedZoneLoop", loop, 0.45));
+  return b;
+}
+
+Bank NightEffectsBank() {
+  using sndgen::Signal;
+  Bank b;
+  b.patches.resize(14);
+  for (Patch& p : b.patches) p.empty = true;
+  b.patches[0] = Effect("Chime", Struck(50, {{784, 0.4, 1.0}, {1175, 0.25, 0.5}}, 500), 0.6);
+  for (u32 i = 1; i <= 5; ++i) b.patches[i] = Effect("Crowd", Click(50 + i, 600 + 150 * i, 120), 0.5);
+  for (u32 i = 6; i <= 9; ++i)
+    b.patches[i] = Effect("Horn", sndgen::Fm(180 + 40 * i, 1.0, 1.5, 0.05, 1.0, kRate, Ms(300)), 0.5);
+  b.patches[11] = Effect("Flash", Click(61, 3000, 60), 0.5);
+  b.patches[12] = Effect("Announce", Struck(62, {{523, 0.3, 1.0}, {659, 0.3, 0.8}, {784, 0.3, 0.6}}, 700), 0.6);
+  Signal hum = sndgen::NoiseSignal(63, Ms(1000));
+  sndgen::LowPass(&hum, 400, 0.7, kRate);
+  b.patches[13] = Looped("NightHum", hum, 0.4);
+  b.patches[10].empty = true;
+  return b;
+}
+
 const std::vector<NsoundRow>& NsoundTable() {
   static const std::vector<NsoundRow> table = BuildTable();
   return table;
@@ -167,7 +230,7 @@ bool NsoundEntries(std::vector<resfile::Entry>* out, std::string* error) {
   for (const NsoundRow& r : NsoundTable()) out->push_back({r.label + std::string("_") + std::to_string(r.index), {}, 0});
   for (const PatchBankRow& e : kPatchBanks) {
     Bank bank;
-    if (e.kinds.empty()) bank = MenuBank();
+    if (e.kinds.empty()) bank = e.index == 38 ? EffectsBank() : e.index == 35 ? NightEffectsBank() : MenuBank();
     for (u32 k : e.kinds) {
       const Bank part = SampleBank(k);
       bank.patches.insert(bank.patches.end(), part.patches.begin(), part.patches.end());
@@ -180,6 +243,7 @@ bool NsoundEntries(std::vector<resfile::Entry>* out, std::string* error) {
   std::vector<u8> phrases;  // nspchdat.dat is written by mkdisc
   if (!spchdb::DiscSpeech(&(*out)[42].Data, &(*out)[43].Data, &phrases, error)) return false;
   for (u32 i = 44; i <= 48; ++i) (*out)[i].Data = sndstream::PreviewStream(i - 44);
+  for (u32 i = 49; i <= 92; ++i) (*out)[i].Data = sndstream::EffectStream(i);
   return true;
 }
 

@@ -26,6 +26,11 @@ bool WriteNsound(const std::string& dir, std::string* error);
 // The front-end effect patches: 0..10 the interface's, 43..46 draft sharing
 // (on, off, intimidate on) and the phone ring; 11..42 are empty indexes.
 Bank MenuBank();
+// The effects list's patches: bank 38 holds the countdown beeps (0, 1), the
+// speed zone's bonus, finish, penalty and running loop (2-7); bank 35 the
+// unrequested effects 0-9 (patches 0-13, 13 a loop).
+Bank EffectsBank();
+Bank NightEffectsBank();
 
 // Audio-RAM budgets of the sound layer's slots.
 inline constexpr u32 kSharedSoundBufferBytes = 597000;  // swappable banks load through it

@@ -30,10 +30,17 @@ std::vector<u8> DataChunk(u32 frames, const std::vector<std::vector<u8>>& channe
 std::vector<u8> EndChunk();
 // A whole request: header, data chunks, end. Channels of equal length.
 std::vector<u8> Encode(const std::vector<std::vector<s16>>& channels, const Spec& spec);
-// The sample disc: nmusic.dat (two stereo XA songs at 24 kHz) and the short
-// preview streams of nsound.dat's resources 44-48 (index 0..4).
+// The sample disc: nmusic.dat (the soundtracks' songs at 0-7, the speed
+// zone's at 18-20, the prologue's at 27; stereo XA at 24 kHz), the preview
+// streams of nsound.dat's resources 44-48 (index 0..4; 44 and 45 the music
+// previews) and its streamed effects 49-92 (celebration, victory-lane songs,
+// series themes; empty for any other resource).
 bool WriteNmusic(const std::string& dir, std::string* error);
 std::vector<u8> PreviewStream(u32 index);
+std::vector<u8> EffectStream(u32 resource);
+// The song sequencer: a listed song rendered to stereo 24 kHz PCM.
+std::vector<std::vector<s16>> RenderSong(const std::string& name, double seconds);
+std::vector<std::string> SongNames();
 // Writes fuzz seeds under dir/fuzz_sndstream.
 bool WriteSeeds(const std::string& dir, std::string* error);
 

@@ -27,6 +27,9 @@ constexpr AbsentCallT kCalls[] = {
     {"Service::ManagerConcreteC::DestroyInstance", ABSENT_SHUTDOWN, "Service"},
     {"KivBrellInit", ABSENT_INIT, "Brell"},
     {"KivBrellShutdown", ABSENT_SHUTDOWN, "Brell"},
+    {"KivBrellIsEnabled", ABSENT_FREE, "Brell"},
+    {"KivBrellShow", ABSENT_FREE, "Brell"},
+    {"KivBrellHide", ABSENT_FREE, "Brell"},
     {"UISCarObjInitModel", ABSENT_INIT, "UISCarObj"},
     {"UISCarObjShutdownModel", ABSENT_SHUTDOWN, "UISCarObj"},
     {"UISCarObjInitTexture", ABSENT_FREE, "UISCarObj"},
@@ -68,6 +71,10 @@ void Service::ManagerConcreteC::CreateInstance(u32) { g_absent.Call("Service::Ma
 void Service::ManagerConcreteC::DestroyInstance() { g_absent.Call("Service::ManagerConcreteC::DestroyInstance"); }
 void KivBrellInit(u8) { g_absent.Call("KivBrellInit"); }
 void KivBrellShutdown() { g_absent.Call("KivBrellShutdown"); }
+// The pop-up is off: music never shows it.
+u8 KivBrellIsEnabled() { return u8(g_absent.Call("KivBrellIsEnabled")); }
+void KivBrellShow(const char*, const char*, const char*) { g_absent.Call("KivBrellShow"); }
+void KivBrellHide() { g_absent.Call("KivBrellHide"); }
 void UISCarObjInitModel() { g_absent.Call("UISCarObjInitModel"); }
 void UISCarObjShutdownModel() { g_absent.Call("UISCarObjShutdownModel"); }
 void UISCarObjInitTexture(TMTexture_t*, s32) { g_absent.Call("UISCarObjInitTexture"); }

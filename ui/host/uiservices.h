@@ -45,6 +45,11 @@ class ManagerConcreteC {
 void KivBrellInit(u8 mode);
 // Disables the music pop-up.
 void KivBrellShutdown();
+// The now-playing pop-up: nonzero while enabled; show (album, song, artist)
+// and hide it.
+u8 KivBrellIsEnabled();
+void KivBrellShow(const char* album, const char* song, const char* artist);
+void KivBrellHide();
 // Loads the front-end car models.
 void UISCarObjInitModel();
 // Frees the front-end car models.

@@ -163,13 +163,16 @@ TEST_F(NSnd, CommentaryModeChoosesTheVoiceGroups) {
     Set("MOCS", mode);
     AbsentClearJournal();
     g_trace.clear();
+    const int musicRefreshes = Traced("MusicRefreshSettings");
     NSndRefreshSettings();
     EXPECT_EQ(Traced("NSndGameRefreshSettings"), 1);
     AbsentJournalEntryT j[32];
     std::vector<std::string> calls;
-    for (u32 i = 0, n = AbsentGetJournal(j, 32); i < n; ++i) calls.push_back(std::string(j[i].pCall) + " " + j[i].aArg);
-    EXPECT_EQ(calls, (std::vector<std::string>{std::string("NSpeechSetVoices ") + voices, "MusicRefreshSettings "}))
+    for (u32 i = 0, n = AbsentGetJournal(j, 32); i < n; ++i)
+      if (std::strncmp(j[i].pCall, "NS", 2) == 0) calls.push_back(std::string(j[i].pCall) + " " + j[i].aArg);
+    EXPECT_EQ(calls, (std::vector<std::string>{std::string("NSpeechSetVoices ") + voices}))
         << mode;
+    EXPECT_EQ(Traced("MusicRefreshSettings"), musicRefreshes + 1) << mode;
   }
 }
 
@@ -212,11 +215,9 @@ TEST_F(NSnd, OutputModeChangeBeforeTheFullStartRestartsTheLibraryAlone) {
   NSndShutdown();
   ASSERT_EQ(NSndIsActive(), 0);
   Set("NHCS", 2);
-  AbsentClearJournal();
+  g_trace.clear();
   NSndRefreshSettings();
-  AbsentJournalEntryT j[32];
-  for (u32 i = 0, n = AbsentGetJournal(j, 32); i < n; ++i)
-    EXPECT_STRNE(j[i].pCall, "MusicShutdown");  // music is not touched
+  EXPECT_EQ(Traced("MusicShutdown"), 0);  // music is not touched
   EXPECT_EQ(Traced("NSndRestart 2"), 1);
   EXPECT_EQ(SndEnabled(), 1);
   EXPECT_EQ(SndGetChannelMode(), SND_CHANNELS_SURROUND);
@@ -242,10 +243,7 @@ TEST_F(NSnd, StoredOutputModeAtTheFullStartLeavesMusicAndTheFrontEndToTheirModul
   EXPECT_EQ(Traced("NSndRestart 2"), 1);
   EXPECT_EQ(NSndGetMode(), 2);
   EXPECT_EQ(SndGetChannelMode(), SND_CHANNELS_SURROUND);
-  AbsentJournalEntryT j[64];
-  for (u32 i = 0, n = AbsentGetJournal(j, 64); i < n; ++i)
-    for (const char* call : {"MusicShutdown", "MusicInit", "MusicColdbootDone", "MusicPlay"})
-      EXPECT_STRNE(j[i].pCall, call);
+  for (const char* call : {"MusicShutdown", "MusicInit", "MusicColdbootDone", "MusicPlay"}) EXPECT_EQ(Traced(call), 0);
   EXPECT_EQ(NSndIsActive(), 1);
   EXPECT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_RESIDENT_A), 1);
   EXPECT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_RESIDENT_B), 1);
@@ -264,6 +262,30 @@ TEST_F(NSnd, StoredOutputModeAtTheFullStartLeavesMusicAndTheFrontEndToTheirModul
 
 // With sound output off the layer does nothing: 0 from every answer, -1 from
 // a menu effect and from a queue (there is no physical stream).
+// A script may change the output mode once the layer runs but before the
+// music module starts it: the restart leaves music down instead of stopping
+// a player that never started.
+TEST_F(NSnd, OutputModeChangeBeforeMusicStartsLeavesMusicDown) {
+  MusicShutdown();
+  ASSERT_EQ(MusicIsActive(), 0);
+  Set("NHCS", 2);
+  g_trace.clear();
+  NSndRefreshSettings();
+  EXPECT_EQ(Traced("NSndRestart 2"), 1);
+  for (const char* call : {"MusicShutdown", "MusicInit", "MusicColdbootDone", "MusicPlay"}) EXPECT_EQ(Traced(call), 0);
+  EXPECT_EQ(MusicIsActive(), 0);
+  EXPECT_EQ(NSndIsActive(), 1);
+  EXPECT_EQ(NSndPatchBankIsLoaded(NSND_PATCHBANK_FRONTEND), 1);
+  // Started afterwards, it restarts with the layer.
+  MusicInit();
+  Set("NHCS", 1);
+  g_trace.clear();
+  NSndRefreshSettings();
+  EXPECT_EQ(Traced("MusicShutdown"), 1);
+  EXPECT_EQ(Traced("MusicInit"), 1);
+  EXPECT_EQ(MusicIsActive(), 1);
+}
+
 TEST_F(NSnd, WithSoundOffEveryOperationDoesNothing) {
   NSndShutdown();
   NSndShutdownMinimal();

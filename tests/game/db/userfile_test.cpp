@@ -10,9 +10,10 @@
 namespace {
 
 // When race audio's settings refresh ran, as the absent journal's length then.
-std::vector<u64> g_soundRefreshAt;
+std::vector<std::pair<u64, std::string>> g_soundRefreshAt;
 void OnSoundTrace(const char* call, const char*) {
-  if (std::string(call) == "NSndRefreshSettings") g_soundRefreshAt.push_back(AbsentGetJournalTotal());
+  const std::string c = call;
+  if (c == "NSndRefreshSettings" || c == "PlaylistMgrJukeboxModeEnd") g_soundRefreshAt.push_back({AbsentGetJournalTotal(), c});
 }
 
 // Fails every write: stands for a full or broken backend.
@@ -220,16 +221,16 @@ TEST_F(SaveDb, PostLoadAppliesTheLoadedData) {
   EXPECT_EQ(f.saved, 1);
   EXPECT_EQ(f.removed, 0);
   // Unlocks, audio settings and the jukebox are refreshed, in that order (the
-  // settings refresh is race audio's own, placed by the journal's length then).
+  // settings refresh and the jukebox are race audio's own, placed by the journal's length then).
   AbsentJournalEntryT journal[64];
   const u32 calls = AbsentGetJournal(journal, 64);
   std::vector<std::string> refreshed;
   for (u32 i = 0; i <= calls; ++i) {
-    for (u64 at : g_soundRefreshAt)
-      if (at == (i < calls ? journal[i].uSerial - 1 : AbsentGetJournalTotal())) refreshed.push_back("NSndRefreshSettings");
+    for (const auto& [at, call] : g_soundRefreshAt)
+      if (at == (i < calls ? journal[i].uSerial - 1 : AbsentGetJournalTotal())) refreshed.push_back(call);
     if (i == calls) break;
     const std::string call = journal[i].pCall;
-    if (call == "UnlockRefresh" || call == "PlaylistMgrJukeboxModeEnd") refreshed.push_back(call);
+    if (call == "UnlockRefresh") refreshed.push_back(call);
   }
   NSndSetTrace(nullptr);
   EXPECT_EQ(refreshed, std::vector<std::string>({"UnlockRefresh", "NSndRefreshSettings", "PlaylistMgrJukeboxModeEnd"}));

@@ -3,6 +3,7 @@
 // catalogue_table.h.
 #include <gtest/gtest.h>
 
+#include "game/audio/nsound.h"
 #include "support/engine_state.h"
 #include "flow_down.h"
 
@@ -70,17 +71,19 @@ class Catalogue : public ::testing::Test {
   // CountHooks can tell the modules whose last reference went.
   static void ClearHooks() {
     AbsentClearJournal();
+    s_musicSteps = 0;
+    NSndSetTrace([](const char* call, const char*) { s_musicSteps += std::string(call) == "MusicProcess"; });
     for (u32 i = 0; i < FlowModuleC::s_uNumModules; ++i) s_held[i] = FlowModuleC::s_aModuleList[i]->GetRefCount() > 0;
   }
   static void CountHooks(int* starts, int* stops) {
-    static AbsentJournalEntryT j[1024];
-    u32 n = AbsentGetJournal(j, 1024);
-    *starts = *stops = 0;
-    for (u32 i = 0; i < n; ++i) *starts += std::string(j[i].pCall) == "MusicProcess";
+    NSndSetTrace(nullptr);
+    *starts = s_musicSteps;
+    *stops = 0;
     for (u32 i = 0; i < FlowModuleC::s_uNumModules; ++i)
       *stops += s_held[i] && FlowModuleC::s_aModuleList[i]->GetRefCount() == 0;
   }
   static inline bool s_held[FlowModuleC::kMaxModules] = {};
+  static inline int s_musicSteps = 0;
 };
 
 TEST_F(Catalogue, GroupsHaveTheirNamesDefaultStagesAndTables) {

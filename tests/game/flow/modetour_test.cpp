@@ -11,6 +11,7 @@
 // and is never requested), and two runs log the same.
 #include <gtest/gtest.h>
 
+#include "game/audio/nsound.h"
 #include "support/engine_state.h"
 #include "support/veltra_run.h"
 
@@ -90,9 +91,12 @@ struct WatchedCallT {
   int count;
 };
 WatchedCallT g_watched[] = {
-    {"NSndFXStartThemeMusic", nullptr, 0},
+    {"NSndFXStartThemeMusic", nullptr, 0},  // from race audio's own trace
     {"HiredDriverManagerC::FireBackupDriver", nullptr, 0},
 };
+void OnAudioCall(const char* call, const char*) {
+  if (std::strcmp(call, g_watched[0].call) == 0) ++g_watched[0].count;
+}
 u64 g_lastSerial = 0;
 // The race group's stage hooks, fades and screen transitions in call order.
 const char* const kTraced[] = {"QCTransition",     "AllStarTransition",    "LoadingBeginFadeOut",
@@ -396,7 +400,9 @@ std::string RunTour(int* rc) {
   o.frameHook = Hook;
   RLSetStageRequest(HoldRaceLogic);
   MovieSetPlayTrace(TraceMovie);
+  NSndSetTrace(OnAudioCall);
   std::string log = TestRunVeltra(o, kPopups, rc);
+  NSndSetTrace(nullptr);
   MovieSetPlayTrace(nullptr);
   RLSetStageRequest(nullptr);
   SZScn_pObj = nullptr;

@@ -2,6 +2,7 @@
 // conditional starts and stops, and stops that undo exactly their start.
 #include <gtest/gtest.h>
 
+#include "game/audio/nsound.h"
 #include "support/engine_state.h"
 #include "flow_down.h"
 
@@ -56,20 +57,24 @@ class ModuleRunner : public GSFlowManagerC {
   }
 };
 
-// Race audio's own calls, from its trace (cleared with the journal).
-std::vector<std::string> g_sound;
-void OnSound(const char* call, const char*) { g_sound.push_back(call); }
+// Race audio's own calls, placed among the journal's by its length then.
+std::vector<std::pair<u64, std::string>> g_audioCalls;
+void OnAudioCall(const char* call, const char*) { g_audioCalls.push_back({AbsentGetJournalTotal(), call}); }
 void ClearJournals() {
   AbsentClearJournal();
-  g_sound.clear();
+  g_audioCalls.clear();
 }
 std::vector<std::string> Journal() {
   static AbsentJournalEntryT j[1024];
   u32 n = AbsentGetJournal(j, 1024);
   std::vector<std::string> out;
-  for (u32 i = 0; i < n; ++i) out.push_back(j[i].pCall);
+  size_t a = 0;
+  for (u32 i = 0; i < n; ++i) {
+    for (; a < g_audioCalls.size() && g_audioCalls[a].first < j[i].uSerial; ++a) out.push_back(g_audioCalls[a].second);
+    out.push_back(j[i].pCall);
+  }
+  for (; a < g_audioCalls.size(); ++a) out.push_back(g_audioCalls[a].second);
   for (const auto& r : VuiRecentRequests()) out.push_back(r.first);
-  out.insert(out.end(), g_sound.begin(), g_sound.end());
   return out;
 }
 int Count(const std::vector<std::string>& j, const char* call) { return int(std::count(j.begin(), j.end(), call)); }
@@ -107,16 +112,16 @@ class Modules : public ::testing::Test {
     TestUseEmptyDisc();
     AbsentResetAll();
     AbsentClearAnswers();
+    g_audioCalls.clear();
+    NSndSetTrace(OnAudioCall);
     GameSetGameMode(-1);
     RSShutdown();
     flowManager.Init();
-    NSndSetTrace(OnSound);
-    g_sound.clear();
   }
   void TearDown() override {
-    NSndSetTrace(nullptr);
     TestFlowDown();
     AbsentClearAnswers();
+    NSndSetTrace(nullptr);
   }
   // The journal of one start of m, then m is stopped again.
   std::vector<std::string> StartJournal(FlowModuleC* m) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/audio/nsound.h"
 #include "Source/Common/absent/absent.h"
 #include "game/flow/fggroups.h"
 #include "game/flow/gamemanager.h"
@@ -139,6 +140,7 @@ const char* const kEntryCalls[] = {
     "GaugesMgr_PitNow_EnableInput", "SkidClearSkids"};
 
 void IgnoreMisuse(const char*, const char*, const char*) {}
+std::vector<std::pair<u64, std::string>> g_entryAudio;
 
 // The calls of one stage change, what it does to the interface's input
 // ("inputs reset": the auto-repeat table; "channel freed": the pause menu's
@@ -152,6 +154,8 @@ std::string Entry(int from, int to) {
     // A race (not a demo, which would force the half rate and the rumble).
     RSStartRaceType(RS_RACETYPE_RACE);
     AbsentClearJournal();
+    g_entryAudio.clear();
+    NSndSetTrace([](const char* call, const char*) { g_entryAudio.push_back({AbsentGetJournalTotal(), call}); });
     // A held Up on channel 0 (its first press passed) and a pause menu owned
     // by channel 3.
     VuiSetExclusiveChannel(-1);
@@ -160,6 +164,7 @@ std::string Entry(int from, int to) {
     VuiSetExclusiveChannel(3);
     FGRaceC race;
     EXPECT_EQ(race.GSTransition(from, to), 1);
+    NSndSetTrace(nullptr);
     rumbleAfter[pass] = RumbleIsEnabled();
     const bool freed = VuiGetExclusiveChannel() == 6;
     VuiSetExclusiveChannel(-1);
@@ -170,13 +175,22 @@ std::string Entry(int from, int to) {
     if (freed) input += "; channel freed";
     static AbsentJournalEntryT journal[512];
     const u32 n = AbsentGetJournal(journal, 512);
-    for (u32 i = 0; i < n; ++i)
+    // Race audio's calls come from its own trace, placed by the journal's length then.
+    auto add = [&](const char* name, const char* arg) {
       for (const char* call : kEntryCalls)
-        if (std::strcmp(journal[i].pCall, call) == 0) {
+        if (std::strcmp(name, call) == 0) {
           if (!seen.empty()) seen += ", ";
           seen += call;
-          if (journal[i].aArg[0]) seen += std::string(" ") + journal[i].aArg;
+          if (arg[0]) seen += std::string(" ") + arg;
         }
+    };
+    size_t a = 0;
+    for (u32 i = 0; i < n; ++i) {
+      for (; a < g_entryAudio.size() && g_entryAudio[a].first < journal[i].uSerial; ++a)
+        add(g_entryAudio[a].second.c_str(), "");
+      add(journal[i].pCall, journal[i].aArg);
+    }
+    for (; a < g_entryAudio.size(); ++a) add(g_entryAudio[a].second.c_str(), "");
   }
   seen += input;
   if (rumbleAfter[0] != rumbleAfter[1]) return seen + "; rumble kept";

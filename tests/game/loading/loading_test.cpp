@@ -186,26 +186,26 @@ TEST(LoadingRun, TheBarMovesWhileTheDiscIsHeldAndStopsWithTheLoad) {
 #include "Source/Common/tmrender/tmrender.h"
 #include "game/render/shaders.h"
 #include "game/audio/music.h"
+#include "game/audio/nsound.h"
 #include "platform/gx.h"
 #include "platform/mtx.h"
 
 namespace {
 
-// The music player hears the bar's progress every retrace; its stand-in
-// journals only the two changes the player acts on: a screen shows, and it
-// is finishing.
-TEST(Loading, TheMusicPlayerHearsTheScreenAndItsEnd) {
-  AbsentClearJournal();
+// The music player hears a load's start and end around the bar (what it
+// makes of the bar's progress is the player's own test).
+std::vector<std::string> g_soundCalls;
+void OnSoundTrace(const char* call, const char*) { g_soundCalls.push_back(call); }
+
+TEST(Loading, TheMusicPlayerHearsTheLoadAndItsEnd) {
+  g_soundCalls.clear();
+  NSndSetTrace(OnSoundTrace);
   MusicBeginLoad();
   LoadingSetUpBar(436);
   for (int r = 0; r < 1100; ++r) LoadingUpdateLoadingBar();
   MusicEndLoad();
-  AbsentJournalEntryT j[64];
-  const u32 n = AbsentGetJournal(j, 64);
-  std::vector<std::string> seen;
-  for (u32 i = 0; i < n; ++i)
-    if (std::strcmp(j[i].pCall, "MusicOnLoadingScreen") == 0) seen.push_back(j[i].aArg);
-  EXPECT_EQ(seen, (std::vector<std::string>{"showing", "finishing"}));
+  NSndSetTrace(nullptr);
+  EXPECT_EQ(g_soundCalls, (std::vector<std::string>{"MusicBeginLoad", "MusicEndLoad"}));
 }
 
 using glibtest::Rec;

@@ -110,9 +110,9 @@ TEST(SoundTour, MenuEffectsAndAPreviewAcrossASettingsChange) {
   EXPECT_GT(raised, preview);
   EXPECT_GT(lowered, 1000);                // it never ran dry
   EXPECT_GT(Peak(a, 10.3, 11.9), 1000);    // the music volume's preview
-  EXPECT_EQ(Peak(a, 12.1, 12.4), 0);       // purged
+  EXPECT_EQ(Peak(a, 12.1, 12.4), 0);       // purged (the music was turned down with it)
   EXPECT_GT(Peak(a, 12.5, 14.0), 4000);    // draft sharing on, off, intimidate
-  EXPECT_EQ(Fnv1a(a), 0xf4219dff194a3ed8ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0x7be92ffafd9a77bcull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // The same script after the stored output mode turns to surround before the
@@ -150,7 +150,31 @@ TEST(SoundTour, MenuScriptInSurround) {
   EXPECT_GT(std::max(Peak(a, 1.4, 2.2, 4, 0), Peak(a, 1.4, 2.2, 4, 1)), 4000);  // Start, Select, Cancel
   EXPECT_GT(std::max(Peak(a, 5.25, 7.0, 4, 0), Peak(a, 5.25, 7.0, 4, 1)), 1000);  // the preview
   EXPECT_EQ(Peak(a, 12.1, 12.4, 4, 0), 0);                                          // purged
-  EXPECT_EQ(Fnv1a(a), 0x2d9de38998009995ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0x909661d67b116259ull) << std::hex << "0x" << Fnv1a(a);
+}
+
+// Boot to the front end and idle there: the soundtrack fades in once the
+// loading screen lets the frame flip, and when the first song ends the next
+// follows without a gap. The WAV is the same in every build.
+TEST(SoundTour, TheFrontEndPlaysItsSoundtrack) {
+  const std::string exe = std::string(VELTRA_BINARY_DIR) + "/veltra";
+  if (std::FILE* probe = std::fopen(exe.c_str(), "rb")) {
+    std::fclose(probe);
+  } else {
+    GTEST_SKIP() << exe << " is not built";
+  }
+  const std::string dir = TestTempFolder("frontendmusic");
+  const std::string script = std::string(VELTRA_SOURCE_DIR) + "/tests/data/audio/frontend.script";
+  const std::string wav = dir + "/a.wav";
+  const std::string cmd = exe + " --virtual --disc " + TestDiscRoot() + " --frames 1500 --script " + script +
+                          " --wav " + wav + " > " + wav + ".log 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::vector<u8> a = ReadAll(wav);
+  ASSERT_GT(a.size(), 44u + 24u * 32000u * 4u);
+  EXPECT_EQ(Peak(a, 0.0, 1.9), 0);                   // branding and loading: silent
+  EXPECT_LT(Peak(a, 2.0, 2.05), Peak(a, 2.3, 2.4));  // the fade in
+  for (double t = 3.0; t < 24.5; t += 0.5) EXPECT_GT(Peak(a, t, t + 0.5), 300) << t;  // songs follow on
+  EXPECT_EQ(Fnv1a(a), 0x9562ad7e79fd9040ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // clean-up, the event chain and damage to the cars they hit.
 #include <cmath>
 
+#include "game/audio/nsound.h"
 #include "damage_fixture.h"
 #include "game/world/flyingparts_local.h"
 #include "ptrack_fixture.h"
@@ -106,10 +107,16 @@ TEST_F(FlyingPartsTest, ATornOffHoodChainsToALaunchAndAPlayerGetsLimitedRepairs)
   BDGenerateFlyingPart(&cars[0], 6, 9);
   EXPECT_EQ(FP_NumFlyingParts(), 0);  // the launch waits for the dispatch
   AbsentClearJournal();
+  static std::vector<std::string> sounds;
+  sounds.clear();
+  NSndSetTrace([](const char* call, const char* args) {
+    if (std::string(call) == "NSndFXPlayPositionalOneShot") sounds.push_back(args);
+  });
   EQProcessEvents();
+  NSndSetTrace(nullptr);
   ASSERT_EQ(FP_NumFlyingParts(), 1);
   EXPECT_EQ(FP_asFlyingParts[0].uPartType, 6);
-  EXPECT_EQ(JournalArgs("NSndFXPlayPositionalOneShot"), std::vector<std::string>{"10"});
+  EXPECT_EQ(sounds, std::vector<std::string>{"10"});
 }
 
 TEST_F(FlyingPartsTest, AReplayBringsTheBodysLookBackFromTheEvent) {

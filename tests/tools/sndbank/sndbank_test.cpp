@@ -176,7 +176,7 @@ TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
         EXPECT_EQ(SNDAEMSI_validate(entry.data(), u32(entry.size())), 0) << i;
       continue;
     }
-    if (i >= 44 && i <= 48) {  // preview streams
+    if (i >= 44) {  // preview streams; celebration, victory-lane songs and themes
       ASSERT_GE(entry.size(), 8u) << i;
       EXPECT_EQ(std::string(entry.begin(), entry.begin() + 4), "SCHl") << i;
       continue;
@@ -191,7 +191,7 @@ TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
       }
       continue;
     }
-    if (!banks.count(i)) {  // 30-34, the custom effect record 41 and 49-92
+    if (!banks.count(i)) {  // 30-34 and the custom effect record 41
       EXPECT_TRUE(entry.empty()) << i;
       EXPECT_STREQ(sndbank::NsoundTable()[i].writer, "") << i;
       continue;
@@ -201,6 +201,12 @@ TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
     EXPECT_GT(plat::be16(&entry[6]), 0) << i;
     EXPECT_EQ(SNDBANKI_validate(entry.data(), u32(entry.size())), 0) << i;
   }
+  // The effects list's banks: 38 the countdown and speed-zone patches 0-7,
+  // 35 the unrequested effects' patches 0-13.
+  EXPECT_EQ(sndbank::EffectsBank().patches.size(), 8u);
+  EXPECT_GE(sndbank::EffectsBank().patches[7].layers.at(0).loopStart, 0);
+  EXPECT_EQ(sndbank::NightEffectsBank().patches.size(), 14u);
+  EXPECT_GE(sndbank::NightEffectsBank().patches[13].layers.at(0).loopStart, 0);
 }
 
 // Each row names the tool that writes it; the rows run in resource order.
@@ -211,7 +217,7 @@ TEST(SndBankTool, TheTableNamesEachRowsWriter) {
   const std::pair<u32, const char*> writers[] = {
       {0, "aemsbank"},  {4, "aemsbank"}, {5, "vormsys"},   {6, "vormsys"},   {16, "aemsbank"}, {26, "aemsbank"},
       {27, "sndbank"},  {28, "sndbank"}, {29, "sndbank"},  {30, ""},         {40, "sndbank"},  {41, ""},
-      {42, "spchdb"},   {43, "spchdb"},  {44, "sndstream"}, {48, "sndstream"}, {49, ""},       {92, ""}};
+      {42, "spchdb"},   {43, "spchdb"},  {44, "sndstream"}, {48, "sndstream"}, {49, "sndstream"}, {92, "sndstream"}};
   for (auto [i, w] : writers) EXPECT_STREQ(t[i].writer, w) << i;
 }
 

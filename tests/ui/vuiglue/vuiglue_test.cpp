@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/audio/nsound.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/absent/absent.h"
@@ -116,7 +117,11 @@ class VuiGlue : public ::testing::Test {
     IvoxCallFunction("/_global/TakeCalls", result, nullptr, 0);
     return result;
   }
+  // Music steps, from race audio's own trace.
+  static inline u32 s_musicSteps = 0;
+  static void CountMusic(const char* call, const char*) { s_musicSteps += std::string(call) == "MusicProcess"; }
   static u32 Journaled(const char* call) {
+    if (std::string(call) == "MusicProcess") return s_musicSteps;
     static AbsentJournalEntryT entries[256];
     const u32 n = AbsentGetJournal(entries, 256);
     return u32(std::count_if(entries, entries + n, [&](const AbsentJournalEntryT& e) {
@@ -186,6 +191,8 @@ TEST_F(VuiGlue, TheStageIs854By480AndTheViewportIsTheLayers) {
 // A forward finds the UI stopped: it does nothing and says so once until
 // the next start.
 TEST_F(VuiGlue, ForwardsWhileStoppedReportOnce) {
+  s_musicSteps = 0;
+  NSndSetTrace(CountMusic);
   VuiLoad("tests/glue", "_level0");
   VuiLoad("tests/glue", "_level1");
   VuiUnload("_level0");
@@ -196,7 +203,8 @@ TEST_F(VuiGlue, ForwardsWhileStoppedReportOnce) {
   EXPECT_EQ(Logged("VuiUnload while"), 1u);
   EXPECT_EQ(Logged("VuiPreloadGroup while"), 1u);
   EXPECT_EQ(Logged("/_global/ForceUnloadScreen while"), 1u);
-  EXPECT_EQ(Journaled("MusicProcess"), 0u);  // nothing loaded, nothing to feed
+  EXPECT_EQ(s_musicSteps, 0u);  // nothing loaded, nothing to feed
+  NSndSetTrace(nullptr);
   VuiStart(0);
   VuiStop(0);
   VuiLoad("tests/glue", "_level0");
@@ -223,9 +231,10 @@ TEST_F(VuiGlue, StopTearsDownTheModeThatWasStarted) {
 }
 
 TEST_F(VuiGlue, LoadsFeedTheMusicOnce) {
-  if (!AbsentServes("MusicProcess")) GTEST_SKIP() << "the music is built: its own tests count its feeding";
   VuiStart(2);
   AbsentClearJournal();
+  s_musicSteps = 0;
+  NSndSetTrace(CountMusic);
   VuiLoad("tests/glue", "_level0");
   EXPECT_EQ(Journaled("MusicProcess"), 1u);
   VuiLoadLibraryItem(0, 0);
@@ -234,6 +243,7 @@ TEST_F(VuiGlue, LoadsFeedTheMusicOnce) {
   VuiUnloadLibraryItem(0, 0);
   VuiPreloadGroup(0);
   EXPECT_EQ(Journaled("MusicProcess"), 2u);
+  NSndSetTrace(nullptr);
 }
 
 // The per-frame pass updates the runtime on every pass: a looping movie
