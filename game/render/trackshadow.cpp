@@ -223,15 +223,18 @@ void LoadCurveTextures(const PtkShadowChunk_t* c) {
 }  // namespace
 
 void TrackShadowInit() {
+  TrackShadowValues_t v{0, 0, 0, 0, 0, 0xFFFFFFFFu};
+  if (QDbCompilePerformOp(nullptr, kSqlShadow, &v.band, &v.reach, &v.height, &v.fixedSun, &v.scale, &v.entry) !=
+      QDB_ERROR_NONE)
+    v = {0, 0, 0, 0, 0, 0xFFFFFFFFu};
+  TrackShadowInitWith(v);
+}
+
+void TrackShadowInitWith(const TrackShadowValues_t& v) {
   for (u32 i = 0; i < CAR_MAX; ++i) ResetCar(i);
   s_sh.file = ResOpenDevice("tk_shad.dat", kDefaultDevice);
-  f32 band = 0, reach = 0, height = 0, scale = 0;
-  u8 fixed = 0;
-  u32 entry = 0xFFFFFFFFu;
-  if (QDbCompilePerformOp(nullptr, kSqlShadow, &band, &reach, &height, &fixed, &scale, &entry) != QDB_ERROR_NONE)
-    band = reach = height = scale = 0, fixed = 0, entry = 0xFFFFFFFFu;
-  s_sh.trackEntry = entry;
-  TrackShadowSetConstants(band, reach, height, fixed, scale);
+  s_sh.trackEntry = v.entry;
+  TrackShadowSetConstants(v.band, v.reach, v.height, v.fixedSun, v.scale);
   u32 size = 0;
   s_sh.emptyRes = LoadEntry(kTrackShadowEmptyEntry, &size);
   TMTexLibLoad(&s_sh.emptyLib, s_sh.emptyRes, size);
