@@ -4,8 +4,8 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
-#include <cstring>
 
 #include "game/world/line.h"
 #include "game/world/ptrack.h"
@@ -441,12 +441,12 @@ bool WriteRenderSeeds(const std::string& dir) {
   std::vector<u8> shadFile;
   if (!resfile::Build(shad, resfile::Options{}, shadFile, &why)) return false;
   auto input = [&](const std::vector<u8>& phys, u8 fixedSun) {
-    std::vector<u8> out(16, 0);
-    plat::put_be32(&out[0], u32(phys.size()));
+    std::vector<u8> out(16 + phys.size() + shadFile.size(), 0);
+    plat::put_be32(out.data(), u32(phys.size()));
     const u8 head[12] = {0, 50, 45, 32, fixedSun, 0, u8(s8(-64)), 3, 10, 4, 32, 2};
-    std::memcpy(&out[4], head, sizeof head);
-    out.insert(out.end(), phys.begin(), phys.end());
-    out.insert(out.end(), shadFile.begin(), shadFile.end());
+    std::copy(head, head + 12, out.begin() + 4);
+    std::copy(phys.begin(), phys.end(), out.begin() + 16);
+    std::copy(shadFile.begin(), shadFile.end(), out.begin() + 16 + std::ptrdiff_t(phys.size()));
     return out;
   };
   if (!resfile::WriteFile(dir + "/fuzz_track_shadow/seed_0", input(PtkSerialiseBlob(m), 0)) ||
