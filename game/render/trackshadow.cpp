@@ -411,9 +411,13 @@ s32 TrackShadowNearestCurve(s32 sliceFirst, u32 sliceCount, f32 f) {
 f32 TrackShadowFoldLength(f32 l, f32 band) {
   const f32 two = 2.0f * band;
   if (!(two > 0.0f)) return l;
-  const s32 n = s32(l / two);
-  if (n > 1) l -= f32(n) * two;
-  return l;
+  const f32 q = l / two;
+  // n <= 1 leaves the length; so does a quotient past every float (a length
+  // table of a damaged chunk), rather than a conversion out of range.
+  if (!(q >= 2.0f) || q > 3.0e38f) return l;
+  // From 2^23 up a float is whole already.
+  const f32 n = q < 8388608.0f ? f32(s32(q)) : q;
+  return l - n * two;
 }
 
 void TrackShadowCurveInfoUpdate(Car_t* car) {
