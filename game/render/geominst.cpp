@@ -113,7 +113,7 @@ void ProcessRegion(s32 index, bool clip) {
     if (!(code & TMCLIP_MASK_CROSS)) clip = false;
   }
   for (s32 j = region->nRefs - 1; j >= 0; --j) {
-    const TMJunction_t& jn = region->Junction[j];
+    const TMInstanceJunctionDef_t& jn = region->Junction[j];
     if (jn.iEndLodRefs == -1) {
       if (clip) _GeomInstClipProcessSubRegion(jn.iBeginLodRefs);
       else _GeomInstNoClipProcessSubRegion(jn.iBeginLodRefs);

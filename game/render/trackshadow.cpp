@@ -223,15 +223,18 @@ void LoadCurveTextures(const PtkShadowChunk_t* c) {
 }  // namespace
 
 void TrackShadowInit() {
+  TrackShadowValues_t v{0, 0, 0, 0, 0, 0xFFFFFFFFu};
+  if (QDbCompilePerformOp(nullptr, kSqlShadow, &v.band, &v.reach, &v.height, &v.fixedSun, &v.scale, &v.entry) !=
+      QDB_ERROR_NONE)
+    v = {0, 0, 0, 0, 0, 0xFFFFFFFFu};
+  TrackShadowInitWith(v);
+}
+
+void TrackShadowInitWith(const TrackShadowValues_t& v) {
   for (u32 i = 0; i < CAR_MAX; ++i) ResetCar(i);
   s_sh.file = ResOpenDevice("tk_shad.dat", kDefaultDevice);
-  f32 band = 0, reach = 0, height = 0, scale = 0;
-  u8 fixed = 0;
-  u32 entry = 0xFFFFFFFFu;
-  if (QDbCompilePerformOp(nullptr, kSqlShadow, &band, &reach, &height, &fixed, &scale, &entry) != QDB_ERROR_NONE)
-    band = reach = height = scale = 0, fixed = 0, entry = 0xFFFFFFFFu;
-  s_sh.trackEntry = entry;
-  TrackShadowSetConstants(band, reach, height, fixed, scale);
+  s_sh.trackEntry = v.entry;
+  TrackShadowSetConstants(v.band, v.reach, v.height, v.fixedSun, v.scale);
   u32 size = 0;
   s_sh.emptyRes = LoadEntry(kTrackShadowEmptyEntry, &size);
   TMTexLibLoad(&s_sh.emptyLib, s_sh.emptyRes, size);
@@ -408,9 +411,13 @@ s32 TrackShadowNearestCurve(s32 sliceFirst, u32 sliceCount, f32 f) {
 f32 TrackShadowFoldLength(f32 l, f32 band) {
   const f32 two = 2.0f * band;
   if (!(two > 0.0f)) return l;
-  const s32 n = s32(l / two);
-  if (n > 1) l -= f32(n) * two;
-  return l;
+  const f32 q = l / two;
+  // n <= 1 leaves the length; so does a quotient past every float (a length
+  // table of a damaged chunk), rather than a conversion out of range.
+  if (!(q >= 2.0f) || q > 3.0e38f) return l;
+  // From 2^23 up a float is whole already.
+  const f32 n = q < 8388608.0f ? f32(s32(q)) : q;
+  return l - n * two;
 }
 
 void TrackShadowCurveInfoUpdate(Car_t* car) {

@@ -77,6 +77,16 @@ void LtkshadowPosWorldToFrameVec2(Vec2_t* out, const Vec3_t* position, s32 quad)
 const TrackShadowCar_t* LtkshadowGetCar(const Car_t* car);
 
 // ---- the rules, for the loaders and tests ----
+// The track table's shadow values: band, reach, height, fixed sun, the
+// height-shear scale and the track's tk_shad.dat entry.
+struct TrackShadowValues_t {
+  f32 band, reach, height;
+  u8 fixedSun;
+  f32 scale;
+  u32 entry;
+};
+// TrackShadowInit with the values given instead of the database's.
+void TrackShadowInitWith(const TrackShadowValues_t& values);
 // Sets the constants from the database values and the sun; computes the
 // height-shear texture and matrices.
 void TrackShadowSetConstants(f32 band, f32 reach, f32 height, u8 fixedSun, f32 scale);

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "game/world/line.h"
@@ -427,8 +428,29 @@ bool WriteRenderSeeds(const std::string& dir) {
   if (PtkParseBlob(tiny.data(), u32(tiny.size()), &m) != 0) return false;
   const Params shortOval = SampleTracks()[0];
   AddShadowChunk(shortOval, &m);
-  if (!resfile::WriteFile(dir + "/fuzz_track_shadow/seed_0", PtkSerialiseBlob(m)) ||
-      !resfile::WriteFile(dir + "/fuzz_track_shadow/seed_1", TinyBlob(true)))
+  // The shadow target's input: a 16-byte head (entry length, the track's
+  // shadow entry, band, reach + 20, height x 16, fixed sun, sun x and y x 64,
+  // car, point x and y / 16, shear scale x 64, curve count), the entry, then
+  // tk_shad.dat with the short oval's quad textures at 0 and the empty
+  // library at 52.
+  std::vector<resfile::Entry> shad(kShadowEmptyEntry + 1);
+  for (u32 i = 0; i < shad.size(); ++i) shad[i] = {"shad_" + std::to_string(i), std::vector<u8>(4, 0), 0};
+  std::string why;
+  if (!BuildShadowEntry(shortOval, &shad[0].Data, &why) || !BuildEmptyShadowEntry(&shad[kShadowEmptyEntry].Data, &why))
+    return false;
+  std::vector<u8> shadFile;
+  if (!resfile::Build(shad, resfile::Options{}, shadFile, &why)) return false;
+  auto input = [&](const std::vector<u8>& phys, u8 fixedSun) {
+    std::vector<u8> out(16 + phys.size() + shadFile.size(), 0);
+    plat::put_be32(out.data(), u32(phys.size()));
+    const u8 head[12] = {0, 50, 45, 32, fixedSun, 0, u8(s8(-64)), 3, 10, 4, 32, 2};
+    std::copy(head, head + 12, out.begin() + 4);
+    std::copy(phys.begin(), phys.end(), out.begin() + 16);
+    std::copy(shadFile.begin(), shadFile.end(), out.begin() + 16 + std::ptrdiff_t(phys.size()));
+    return out;
+  };
+  if (!resfile::WriteFile(dir + "/fuzz_track_shadow/seed_0", input(PtkSerialiseBlob(m), 0)) ||
+      !resfile::WriteFile(dir + "/fuzz_track_shadow/seed_1", input(TinyBlob(true), 1)))
     return false;
   // The short oval's render model.
   tmodel::Model model;

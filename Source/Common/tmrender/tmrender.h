@@ -284,14 +284,14 @@ struct TMLodRefs_T {
   Ptr32<TMInstanceRegionDef_t> pInstanceRefs[4];
 };
 static_assert(sizeof(TMLodRefs_T) == 64);
-struct TMJunction_t {
+struct TMInstanceJunctionDef_t {
   s16 iBeginLodRefs;
   s16 iEndLodRefs;
 };
 struct TMInstanceRegion_t {
   TMClipBBox_t bbox;
   s32 nRefs;
-  TMJunction_t Junction[1];
+  TMInstanceJunctionDef_t Junction[1];
 };
 struct TMInstanceRegionHeader_t {
   s32 nLODS;

@@ -3,9 +3,19 @@
 #include <cstring>
 #include <set>
 
+#include "Source/Common/QDbExt/qdbext.h"
+#include "Source/Common/Resource/res.h"
+#include "Source/Common/Resource/resman.h"
+#include "Source/Common/q7db/q7db.h"
+#include "Source/Common/q7db/q7db_sql.h"
+#include "game/db/dbutil.h"
 #include "game/render/geominst.h"
 #include "game/render/trackobj.h"
+#include "game/world/track.h"
+#include "platform/dvd.h"
 #include "render_fixture.h"
+#include "support/db_engine.h"
+#include "support/engine_state.h"
 #include "texfile/texfile.h"
 #include "trackgen/trackgen.h"
 #include "trackgen/trackgen_render.h"
@@ -155,6 +165,58 @@ TEST_F(TrackObj, AnEntryThatIsNoModelLeavesTheTrackUndrawn) {
   LLTrackObjRenderEnd();
   EXPECT_EQ(Count("GXCallDisplayList"), 0);
   LLTrackObj_TurnOffPits_Range(0, 42);  // no model: nothing to switch
+}
+
+// The sample tracks' database with the current-game table naming one of them.
+std::string DbWithCurrentTrack(int track) {
+  static const std::string block = [] {
+    std::vector<trackgen::Track> tracks;
+    for (const trackgen::Params& p : trackgen::SampleTracks()) {
+      trackgen::Track t;
+      EXPECT_TRUE(trackgen::Generate(p, &t, nullptr));
+      tracks.push_back(std::move(t));
+    }
+    return trackgen::DbSource(tracks);
+  }();
+  return block + "table FNIG 1\ncol DIRT uint 8\nrow " + std::to_string(track) + "\n";
+}
+
+// The environment map is the effects file's entry 54 by day and 55 on the
+// track that races at night (the short oval), as the sample disc holds them.
+TEST_F(TrackObj, EnvironmentMapIsEntry54ByDayAnd55AtNight) {
+  ASSERT_TRUE(TestDbEngineUp(0xB4000));
+  ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
+  PlatDvdSetRoot(TestDiscRoot());
+  ASSERT_EQ(TestFilesUp(8), 0u);
+  ASSERT_EQ(ResInit(8), 0u);
+  ResManInit();
+  ResManOpenResource(3);
+  ResFileT* fx = ResManGetResource(3);
+  ASSERT_NE(fx, nullptr) << "the sample disc's effect.dat";
+  struct Case {
+    int track;
+    u32 night, entry;
+  };
+  for (const Case& c : {Case{0, 1, 55}, Case{1, 0, 54}, Case{2, 0, 54}}) {
+    SCOPED_TRACE(c.track);
+    ASSERT_TRUE(TestDbLoadSource(DbWithCurrentTrack(c.track)));
+    TrackInit();
+    ASSERT_EQ(TrackIsNight(), c.night);
+    LoadSample();
+    EXPECT_EQ(ResIsLoaded(fx, c.entry), 1u);
+    EXPECT_EQ(ResIsLoaded(fx, c.entry == 54 ? 55 : 54), 0u);
+    ASSERT_NE(LLTrackObjGetEnvTexture(), nullptr);
+    LLTrackObjShutdown();
+    EXPECT_EQ(ResIsLoaded(fx, c.entry), 0u);  // unloading the track lets the map go
+    EXPECT_EQ(LLTrackObjGetEnvTexture(), nullptr);
+    TrackShutdown();
+    QDbDestroy(DB_VRDB);
+  }
+  ResManCloseResource(3);
+  ResShutdown();
+  QDbSQLShutdown();
+  QDbShutdown();
+  QDbExtShutdown();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Track shadows: the quad search with its lock, curve ranges across the
 // line, the curve update's refusals, band folding, the height-shear texture
 // and the curve palettes.
+#include <cmath>
+
 #include "game/render/light.h"
 #include "game/render/trackshadow.h"
 #include "game/world/car.h"
@@ -143,6 +145,11 @@ TEST(TrackShadowRules, BandFoldingKeepsOneBandBelowTwo) {
     f32 l, band, out;
   } cases[] = {{230, 50, 30}, {150, 50, 150}, {99, 50, 99}, {450, 50, 50}, {230, 0, 230}};
   for (const auto& c : cases) EXPECT_FLOAT_EQ(TrackShadowFoldLength(c.l, c.band), c.out) << c.l << " " << c.band;
+  // A damaged length table: quotients past the integers still fold (no
+  // conversion out of range); past every float the length stays.
+  EXPECT_TRUE(std::isfinite(TrackShadowFoldLength(1e12f, 50)));
+  EXPECT_EQ(TrackShadowFoldLength(3e38f, 1e-3f), 3e38f);
+  EXPECT_EQ(TrackShadowFoldLength(-1e12f, 50), -1e12f);
 }
 
 TEST(TrackShadowRules, HeightShearRampIsClampedAt255) {

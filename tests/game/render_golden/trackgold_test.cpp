@@ -130,7 +130,10 @@ class TrackGold : public ::testing::Test, public tmrig::Rig {
 };
 
 TEST_F(TrackGold, EachSampleTrackFromAboveAndFromTheGrid) {
+  // The short oval races at night: its model's lights are the night set.
+  int nights = 0;
   for (const trackgen::Params& p : trackgen::SampleTracks()) {
+    nights += p.night ? 1 : 0;
     LoadTrack(p);
     // The grid: just behind the line, a car's eye height, looking ahead.
     const trackgen::Geometry g(p);
@@ -150,6 +153,7 @@ TEST_F(TrackGold, EachSampleTrackFromAboveAndFromTheGrid) {
     EXPECT_GT(Distinct(above), 4u) << p.name;
     LLTrackObjShutdown();
   }
+  EXPECT_EQ(nights, 1);
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+// The program drawing pictures (--dump) through a loading screen into a
+// race. The loading screen draws at each retrace, and a retrace may be taken
+// on any game thread that waits (the sound thread among them), not only on
+// the thread that drew the front end. A demo race shows the track from its
+// race cameras.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/engine_state.h"
+#include "texfile/texfile.h"
+#include "veltra_exe.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DumpRace, QuickRaceDrawsThroughItsLoadingScreenIntoTheRace) {
+  const std::string exe = Veltra();
+  if (!Built(exe)) GTEST_SKIP() << exe << " is not built";
+  const std::string dir = TestTempFolder("dumprace_quick");
+  const std::string frames = dir + "/frames";
+  fs::remove_all(frames);
+  fs::create_directories(frames);
+  const std::string script = dir + "/quick.script";
+  std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 fe laps 1\n55 fe drive ai\n60 fe quickrace 3 1\n";
+  int rc = -1;
+  const std::string log = Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + exe + " --virtual --disc " + TestDiscRoot() +
+                                    " --frames 75 --script " + script + " --dump " + frames,
+                                &rc);
+  ASSERT_EQ(rc, 0) << log;
+  EXPECT_NE(log.find("-> 19 \"TransitionToRace\""), std::string::npos) << log;
+  EXPECT_NE(log.find("-> 27 \"RacePreGreen\""), std::string::npos) << log;
+  EXPECT_NE(log.find("orderly shutdown after 75 frames"), std::string::npos) << log;
+  // Every retrace presents a picture, the loading screen's among them: more
+  // pictures than main-loop frames.
+  size_t pictures = 0;
+  for (const auto& e : fs::directory_iterator(frames)) pictures += e.path().extension() == ".png";
+  EXPECT_GT(pictures, 75u);
+  if (!HasFailure()) fs::remove_all(frames);
+}
+
+// The presented pictures of a dump folder, by retrace.
+std::vector<std::pair<int, fs::path>> Pictures(const std::string& dir) {
+  std::vector<std::pair<int, fs::path>> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("frame_", 0) == 0 && e.path().extension() == ".png")
+      out.emplace_back(std::atoi(name.c_str() + 6), e.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(DumpRace, DemoRaceShowsTheTrackFromTheRaceCameras) {
+  const std::string exe = Veltra();
+  if (!Built(exe)) GTEST_SKIP() << exe << " is not built";
+  const std::string dir = TestTempFolder("dumprace_demo");
+  const std::string frames = dir + "/frames";
+  fs::remove_all(frames);
+  fs::create_directories(frames);
+  const std::string script = dir + "/demo.script";
+  std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n60 fe demo 3\n";
+  int rc = -1;
+  const std::string log = Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + exe + " --virtual --disc " + TestDiscRoot() +
+                                    " --frames 70 --script " + script + " --dump " + frames,
+                                &rc);
+  ASSERT_EQ(rc, 0) << log;
+  // The run ends in the race, its cameras cutting between the television
+  // cameras of the short oval (which races at night).
+  ASSERT_NE(log.find("-> 27 \"RacePreGreen\""), std::string::npos) << log;
+  EXPECT_NE(log.find("camera: cut at"), std::string::npos) << log;
+  const auto pics = Pictures(frames);
+  ASSERT_GE(pics.size(), 5u);
+  // The last pictures are the race's: the night sky above the horizon, and
+  // below it the track (asphalt, lines, walls, grass) covers a good part of
+  // the picture. Without the track all of it would be the clear colour.
+  for (size_t k = pics.size() - 3; k < pics.size(); ++k) {
+    SCOPED_TRACE(pics[k].second.string());
+    texfile::Image img;
+    std::string error;
+    ASSERT_TRUE(texfile::ReadPng(pics[k].second.string(), &img, &error)) << error;
+    ASSERT_EQ(img.Width, 640u);
+    ASSERT_EQ(img.Height, 480u);
+    auto px = [&](u32 x, u32 y) { return &img.Rgba[(size_t(y) * img.Width + x) * 4]; };
+    const u8* sky = px(320, 60);
+    EXPECT_LT(sky[0] + sky[1] + sky[2], 150) << "not a night race picture";
+    u32 drawn = 0, probes = 0;
+    for (u32 y = 240; y < 460; y += 4)
+      for (u32 x = 0; x < 640; x += 4) {
+        const u8* p = px(x, y);
+        ++probes;
+        if (std::abs(p[0] - sky[0]) > 24 || std::abs(p[1] - sky[1]) > 24 || std::abs(p[2] - sky[2]) > 24) ++drawn;
+      }
+    EXPECT_GT(drawn * 20, probes) << drawn << " of " << probes << " probes differ from the clear colour";
+  }
+  if (!HasFailure()) fs::remove_all(frames);
+}
+
+}  // namespace
