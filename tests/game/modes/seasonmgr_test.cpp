@@ -211,7 +211,8 @@ row 0 0 0
 
 // A career's rollover: rookies with 20 starts last year lose the stripe (the
 // search goes on until none is left), one with 19 keeps it and takes the new
-// year as his rookie year; a retired driver's records after 2004 go.
+// year as his rookie year; a retired driver's records after 2004 go, also
+// after a retired driver with none to delete.
 TEST_F(Manager, ARolloverEndsRookieYearsAndDropsTheRetiredsLaterRecords) {
   Load(std::string(kRaces) + R"(table PMRC 8
 col DIRC uint 16
@@ -220,6 +221,7 @@ col DILP int 8
 col TTSD int 8
 col CRCC uint 8
 col RYKR int 16
+row 4 204 -1 1 1 0
 row 0 200 -1 2 1 2004
 row 1 201 -1 2 1 2004
 row 2 202 -1 1 1 0
@@ -228,6 +230,7 @@ table SRAC 8
 col DIRC uint 16
 col SRES int 8
 col TACD uint 8
+row 4 0 0
 row 0 0 0
 row 1 0 0
 row 2 0 0
