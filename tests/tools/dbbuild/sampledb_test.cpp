@@ -429,6 +429,18 @@ TEST_F(SampleDb, TheSeasonCalendarKeepsTwoSessionsADayAndSixteenRacesAWeek) {
   }
 }
 
+// A mode's end reloads the shared tables a new run must not inherit: the
+// series statuses (a second season would find its series entered and get no
+// races), the champions and the poles.
+TEST_F(SampleDb, TheResetListReloadsTheSeasonsStatusesChampionsAndPoles) {
+  Load(dbbuild::kVeltraSource);
+  for (const char* id : {"CRMP", "CARS", "SRST", "CWIN", "DSPL"}) {
+    u32 kind = 0;
+    EXPECT_EQ(Run("select 'TLED' into :u32 from 'SRDC' where 'MANT' = :str", &kind, id), QDB_ERROR_NONE) << id;
+    EXPECT_EQ(kind, 1u) << id;
+  }
+}
+
 // The driver biography shows "city, state": every driver has a home town
 // that fits the biography's 20-byte field and a two-letter state
 // abbreviation, and the roster spreads over several towns and states.
