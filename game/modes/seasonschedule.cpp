@@ -162,8 +162,8 @@ void SeasonScheduleC::MergeRaceSessions(u8 week) {
     races.push_back(r.race);
   }
   if (cut)
-    GSLog("season schedule: week %u holds more than %u races; the later ones keep their sessions apart",
-          unsigned(week), unsigned(kMaxRacesPerWeek));
+    GSLog("season schedule: week %u holds more than %u races; the later ones are not merged", unsigned(week),
+          unsigned(kMaxRacesPerWeek));
   std::vector<u16> merged(races.size(), 0);
   for (size_t i = 0; i < races.size(); ++i)
     for (const Row& r : rows)
@@ -230,10 +230,23 @@ std::vector<Row> Unattended(std::vector<Row> rows) {
 }
 }  // namespace
 
-u32 SeasonScheduleC::GetNumAppointments(u8 week, u32 day) { return u32(schedule::DayRows(week, day).size()); }
+namespace {
+// A day's count sizes the list its caller fills, which holds two: an
+// overfull day counts as many as the list look-ups give.
+u32 DayCount(size_t n, u8 week, u32 day) {
+  if (n <= SeasonScheduleC::s_uMaxNumApptsPerDay) return u32(n);
+  GSLog("season schedule: week %u day %u holds %u appointments; counted as two", unsigned(week), unsigned(day),
+        unsigned(n));
+  return SeasonScheduleC::s_uMaxNumApptsPerDay;
+}
+}  // namespace
+
+u32 SeasonScheduleC::GetNumAppointments(u8 week, u32 day) {
+  return DayCount(schedule::DayRows(week, day).size(), week, day);
+}
 
 u32 SeasonScheduleC::GetNumUnattendedAppointments(u8 week, u32 day) {
-  return u32(Unattended(schedule::DayRows(week, day)).size());
+  return DayCount(Unattended(schedule::DayRows(week, day)).size(), week, day);
 }
 
 s32 SeasonScheduleC::GetNumActiveAppointments(const SeasonDateC* date) {

@@ -18,6 +18,7 @@
 #include "game/modes/modesdb_local.h"
 #include "game/modes/racemodes.h"
 #include "game/modes/seasonmgr.h"
+#include "game/modes/seasonschedule_local.h"
 #include "game/time/gamerand.h"
 
 // ---- [SECTION] Statements ------------------------------------------------------
@@ -254,6 +255,12 @@ void _SSMUpdateAIFanSupport(s32 car, s32 player, s32 series) {
     return;
   }
   const s32 cap = FanScale(series) * 100 / top;
+  if (cap <= 0) {
+    // A series without a scale has no cap to fall back on, and support is
+    // never stored as 0 or below.
+    GSLog("season stats: no fan-support scale for series %d; car %d keeps its fan support", int(series), int(car));
+    return;
+  }
   if (value > cap || value <= 0) value = cap;
   modesdb::Run(kSqlSetFans, value, car);
 }
@@ -482,6 +489,19 @@ void _SSMCalculateWeeklyAwards(u16 race) {
   _SSMUpdateDriverEarnings(first, 0, 0);
 }
 
+// The awards are worked out at race exit, before the appointment being run
+// is booked complete: the year ends with this race when it is the only
+// appointment left (or the year was already over). Without counting it the
+// year would never have ended at any race exit, and the prize never paid.
+bool YearEndsWithThisRace() {
+  if (SeasonMgrEndOfYear() != 0) return true;
+  SeasonAppointmentT cur{};
+  SeasonMgrGetCurrentAppt(&cur);
+  if (cur.raceId == 0xFFFF || SeasonScheduleC::GetAppointmentAttendance(&cur) != ATTEND_IN_PROGRESS) return false;
+  const std::vector<schedule::Row> rows = schedule::Rows(-1);
+  return std::none_of(rows.begin(), rows.end(), [](const schedule::Row& r) { return r.attendance == ATTEND_NOT; });
+}
+
 // The pole award's standings: most poles first, then most points.
 void _SSMCalculateYearlyAwardsStandings() {
   modesdb::Run(kSqlWipeYearAwards);
@@ -509,7 +529,7 @@ void _SSMCalculateYearlyAwardsStandings() {
     modesdb::Run(kSqlInsYearAward, rows[i].driver, text, s32(i));
   }
   // The year's pole award goes to the top series, where the poles were won.
-  if (!rows.empty() && SeasonMgrEndOfYear() != 0) _SSMUpdateDriverEarnings(rows[0].driver, 0, 0);
+  if (!rows.empty() && YearEndsWithThisRace()) _SSMUpdateDriverEarnings(rows[0].driver, 0, 0);
 }
 }  // namespace
 

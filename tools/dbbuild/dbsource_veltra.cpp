@@ -86,6 +86,9 @@ col MANT string 64
 col TLED uint 8
 row "CRMP" 1
 row "CARS" 1
+row "SRST" 1
+row "CWIN" 1
+row "DSPL" 1
 table NSER 8              # series display names (enum display)
 col LAVE int 8
 col SIDE string 256

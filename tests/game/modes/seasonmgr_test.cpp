@@ -209,6 +209,57 @@ row 0 0 0
   EXPECT_EQ(now.m_uDay, u32(DAY_MONDAY));
 }
 
+// A career's rollover: rookies with 20 starts last year lose the stripe (the
+// search goes on until none is left), one with 19 keeps it and takes the new
+// year as his rookie year; a retired driver's records after 2004 go, also
+// after a retired driver with none to delete.
+TEST_F(Manager, ARolloverEndsRookieYearsAndDropsTheRetiredsLaterRecords) {
+  Load(std::string(kRaces) + R"(table PMRC 8
+col DIRC uint 16
+col DIRD int 32
+col DILP int 8
+col TTSD int 8
+col CRCC uint 8
+col RYKR int 16
+row 4 204 -1 1 1 0
+row 0 200 -1 2 1 2004
+row 1 201 -1 2 1 2004
+row 2 202 -1 1 1 0
+row 3 203 -1 2 1 2004
+table SRAC 8
+col DIRC uint 16
+col SRES int 8
+col TACD uint 8
+row 4 0 0
+row 0 0 0
+row 1 0 0
+row 2 0 0
+row 3 0 0
+)");
+  Start(FG_CAREER);
+  struct Rec {
+    s32 driver, year, started;
+  } recs[] = {{200, 2004, 20}, {201, 2004, 19}, {203, 2004, 25}, {202, 2004, 30}, {202, 2005, 3}};
+  for (const Rec& r : recs)
+    ASSERT_EQ(Run("insert into 'SSRD' set 'DIRD' = :i32 and 'SRES' = 0 and 'RAEY' = :i32 and 'RTSR' = :i32",
+                  r.driver, r.year, r.started),
+              QDB_ERROR_NONE);
+  SeasonDateC::SetCurYear(2005);
+  EXPECT_EQ(SeasonMgrStartNewYear(1, 0), 0);
+  struct Case {
+    u32 car;
+    s32 status, rookieYear;
+  } cases[] = {{0, 0, 2004}, {1, 2, 2005}, {2, 1, 0}, {3, 0, 2004}};
+  for (const Case& c : cases) {
+    s32 status = -9, rookieYear = -9;
+    Run("select 'TTSD' into :i32 and 'RYKR' into :i32 from 'PMRC' where 'DIRC' = :u32", &status, &rookieYear, c.car);
+    EXPECT_EQ(status, c.status) << c.car;
+    EXPECT_EQ(rookieYear, c.rookieYear) << c.car;
+  }
+  EXPECT_EQ(Count("SSRD", "'DIRD' = 202 and 'RAEY' = 2004"), 1u);
+  EXPECT_EQ(Count("SSRD", "'DIRD' = 202 and 'RAEY' = 2005"), 0u);
+}
+
 // ---- the play-off ----------------------------------------------------------------
 TEST(Dravin, TheInitialRankIsClampedToTheTen) {
   struct Case {

@@ -242,7 +242,9 @@ TEST_F(Schedule, AnOverfullSavedScheduleIsCutAtItsLimits) {
     const SeasonAppointmentT a = Appt(race, 32, 4, DAY_SUNDAY);
     SeasonScheduleC::AddAppointment(&a);
   }
-  EXPECT_EQ(SeasonScheduleC::GetNumAppointments(4, DAY_SUNDAY), 3u);
+  // The counts size the caller's list, which holds two.
+  EXPECT_EQ(SeasonScheduleC::GetNumAppointments(4, DAY_SUNDAY), 2u);
+  EXPECT_EQ(SeasonScheduleC::GetNumUnattendedAppointments(4, DAY_SUNDAY), 2u);
   SeasonAppointmentT day[3] = {};
   day[2].raceId = 0xABCD;
   SeasonScheduleC::GetAppointments(4, DAY_SUNDAY, day);

@@ -200,6 +200,23 @@ TEST_F(Stats, AZeroTopSeriesFanScaleDoesNotDivideByZero) {
   }
 }
 
+// A series without a fan-support scale gives a cap of 0: the support stays
+// as it was rather than being stored as 0.
+TEST_F(Stats, ASeriesWithoutAFanScaleKeepsItsDriversFanSupport) {
+  seasontest::StartedGroups() = {FG_CAREER};
+  Run("update 'LMSF' set 'CPSF' = 100 where 'SRES' = 0");
+  for (s32 d : {101, 102})
+    ASSERT_EQ(Run("insert into 'SRRD' set 'DIAR' = 5 and 'DIRD' = :i32 and 'SRES' = 2 and 'SOPE' = :u32", d,
+                  u32(d - 101)),
+              QDB_ERROR_NONE);
+  SeasonStatMgrUpdateAllDriverStats(5, 2004, 2);
+  for (s32 car : {1, 2}) {
+    s32 fans = -1;
+    Run("select 'SAFC' into :i32 from 'PMRC' where 'DIRC' = :i32", &fans, car);
+    EXPECT_EQ(fans, 5) << car;
+  }
+}
+
 TEST_F(Stats, QualifyingTimesOnlyImproveAndTheFastestTakesThePole) {
   EXPECT_EQ(SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(101, 0, 30000), 0);
   EXPECT_EQ(SeasonStatMgrUpdateDriverQualifyingTimeIfBetter(101, 0, 31000), 0);
@@ -229,6 +246,27 @@ TEST_F(Stats, WeeklyAndYearlyAwards) {
   Run("update 'FNIG' set 'DIAR' = 6");
   SeasonStatMgrCalculateAwards();
   EXPECT_EQ(Count("YKWA"), 1u);
+}
+
+// The awards come at race exit, before the appointment is booked: the pole
+// leader's prize is paid at the race that ends the year, not before it.
+TEST_F(Stats, ThePoleAwardPaysAtTheRaceThatEndsTheYear) {
+  const SeasonAppointmentT first = seasontest::Appt(5, 34, 0, DAY_SUNDAY), last = seasontest::Appt(7, 34, 1, DAY_SUNDAY);
+  SeasonScheduleC::AddAppointment(&first);
+  SeasonScheduleC::AddAppointment(&last);
+  SeasonScheduleC::SetAppointmentAttendance(&first, 2);
+  Run("insert into 'LPSD' set 'DIRD' = 103 and 'SRES' = 0 and 'LOPN' = 2");
+  Run("insert into 'LPSD' set 'DIRD' = 102 and 'SRES' = 0 and 'LOPN' = 1");
+  Race(7, {{101, 0, 0, 0}, {103, 1, 1, 0}}, 1, DAY_SUNDAY);
+  // The last race not yet under way: the year has not ended.
+  Run("update 'FNIG' set 'DIAR' = 7");
+  SeasonStatMgrCalculateAwards();
+  EXPECT_EQ(Col("SSRD", "NRAE", 103), 1000);
+  SeasonMgrStartAppt(&last);
+  SeasonStatMgrCalculateAwards();
+  EXPECT_EQ(Col("SSRD", "NRAE", 103), 2000);
+  EXPECT_EQ(Col("SRRD", "NRAE", 103), 2000);
+  SeasonMgrFinishAppt();
 }
 
 TEST_F(Stats, TheLeaderBecomesChampionOnce) {

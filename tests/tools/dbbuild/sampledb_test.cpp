@@ -403,8 +403,12 @@ TEST_F(SampleDb, TheSeasonCalendarKeepsTwoSessionsADayAndSixteenRacesAWeek) {
     if (x.sessions & 32) racesPerWeek[x.week].insert(x.race);
   }
   for (const auto& [w, races] : racesPerWeek) EXPECT_LE(races.size(), 16u) << "week " << w;
-  // The shorter calendars name existing races too, at most 16 a week.
+  // The shorter calendars name existing races too, at most 16 a week. Each
+  // of their races falls on the week's Sunday, so one series of one size
+  // holds at most two races a week.
   std::map<u32, u32> shortPerWeek[3];
+  std::map<std::pair<s32, u32>, u32> seriesSundays[3];
+  std::vector<std::pair<u32, u16>> shortRows;
   ASSERT_EQ(Run("declare :cursor cursor for select * from 'SMNS'", &c), QDB_ERROR_NONE);
   s8 size = 0;
   while (Run("fetch next :cursor 'KEEW' into :u8 and 'DIAR' into :u16 and 'SCAR' into :u16 and 'YTSS' into :i8", &c,
@@ -413,8 +417,28 @@ TEST_F(SampleDb, TheSeasonCalendarKeepsTwoSessionsADayAndSixteenRacesAWeek) {
     ASSERT_GE(size, 0);
     ASSERT_LE(size, 2);
     for (s32 s = size; s <= 2; ++s) EXPECT_LE(++shortPerWeek[s][week], 16u);
+    shortRows.push_back({u32(week) | u32(size) << 8, race});
   }
   QDbSQLDestroyCursor(&c);
+  for (const auto& [key, r] : shortRows) {
+    s8 series = -1;
+    ASSERT_EQ(Run("select 'SRES' into :i8 from 'ECAR' where 'DIAR' = :u32", &series, u32(r)), QDB_ERROR_NONE) << r;
+    for (u32 s = key >> 8; s <= 2; ++s)
+      EXPECT_LE(++seriesSundays[s][std::make_pair(s32(series), key & 0xFF)], 2u)
+          << "series " << int(series) << " size " << s << " week " << (key & 0xFF);
+  }
+}
+
+// A mode's end reloads the shared tables a new run must not inherit: the
+// series statuses (a second season would find its series entered and get no
+// races), the champions and the poles.
+TEST_F(SampleDb, TheResetListReloadsTheSeasonsStatusesChampionsAndPoles) {
+  Load(dbbuild::kVeltraSource);
+  for (const char* id : {"CRMP", "CARS", "SRST", "CWIN", "DSPL"}) {
+    u32 kind = 0;
+    EXPECT_EQ(Run("select 'TLED' into :u32 from 'SRDC' where 'MANT' = :str", &kind, id), QDB_ERROR_NONE) << id;
+    EXPECT_EQ(kind, 1u) << id;
+  }
 }
 
 // The driver biography shows "city, state": every driver has a home town
