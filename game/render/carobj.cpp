@@ -186,6 +186,8 @@ void TakenSlots(u8* taken, const Car_t* except) {
   }
 }
 
+}  // namespace
+
 void _GetCarDecalsFromDB() {
   _NumCarDecals = 0;
   QDbExprCursor_t c{};
@@ -209,7 +211,6 @@ void _GetCarDecalsFromDB() {
   }
   QDbSQLDestroyCursor(&c);
 }
-}  // namespace
 
 SeriesRenderOpts_t CarObjSeriesRenderOpts(s32 series, s32 carModel) {
   SeriesRenderOpts_t o{};

@@ -309,6 +309,13 @@ texfile::Image LiveryImage(const Scheme& s, u32 width, u32 height) {
   FillRect(img, w / 3 - w / 16, h / 8, w / 3 - 1, h / 4, plate);
   FillRect(img, w - w / 16, h / 8, w - 1, h / 4, plate);
   FillRect(img, w / 2 - w / 16, h * 7 / 8, w / 2 + w / 16, h - 1, plate);
+  if (s.Rookie) {
+    // The rookie stripe: a bright band across the tail of both sides and the roof.
+    static const u8 stripe[3] = {250, 200, 20};
+    FillRect(img, 0, 0, std::max(1, w / 24), h, stripe);
+    FillRect(img, w - std::max(1, w / 24), 0, w, h, stripe);
+    FillRect(img, w / 3, 0, w * 2 / 3, std::max(1, h / 10), stripe);
+  }
   if (s.Number == 0) return img;  // the template has no number
   const s32 digitH = std::max(5, h * 2 / 5);
   u32 cx = 0, cy = 0;
@@ -355,6 +362,27 @@ std::vector<Scheme> SampleSchemes() {
     s.Number = dinc;
     for (s32 i = 0; i < 3; ++i) s.Primary[i] = u8(c[i]), s.Secondary[i] = u8(c[3 + i]);
     out.push_back(s);
+  }
+  return out;
+}
+
+std::vector<RookieCopy> SampleRookieCopies() {
+  std::vector<RookieCopy> out;
+  std::istringstream in(dbbuild::kVeltraSource);
+  std::string line;
+  bool inTable = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("table ", 0) == 0) {
+      inTable = line.rfind("table KSKR ", 0) == 0;
+      continue;
+    }
+    if (!inTable || line.rfind("row ", 0) != 0) continue;
+    // row DITC XDNR
+    std::istringstream r(line.substr(4));
+    u32 tex = 0;
+    s32 index = -1;
+    r >> tex >> index;
+    if (r && index >= 0 && index < 1000) out.push_back({tex, u32(index)});
   }
   return out;
 }
@@ -424,8 +452,19 @@ bool BuildCarData(std::vector<u8>* out, std::string* error) {
   std::map<u32, Scheme> schemes;
   for (const Scheme& s : SampleSchemes())
     if (s.TexId < kDecalTemplate) schemes.emplace(s.TexId, s);
+  std::map<u32, Scheme> rookies;
+  u32 last = kLastTexture;
+  for (const RookieCopy& c : SampleRookieCopies()) {
+    Scheme s;
+    auto it = schemes.find(c.TexId);
+    if (it != schemes.end()) s = it->second;
+    else s.TexId = c.TexId, s.Number = c.TexId % 100 + 1;
+    s.Rookie = true;
+    rookies[kFirstRookieCopy + c.Index] = s;
+    last = std::max(last, kFirstRookieCopy + c.Index);
+  }
   std::vector<resfile::Entry> entries;
-  for (u32 id = 0; id <= kLastTexture; ++id) {
+  for (u32 id = 0; id <= last; ++id) {
     char label[16];
     std::snprintf(label, sizeof label, "car%03u", id);
     resfile::Entry e{label, {}, 5};
@@ -448,6 +487,14 @@ bool BuildCarData(std::vector<u8>* out, std::string* error) {
     } else if (ModelOfResource(id, &model, &lod, &under)) {
       const tmodel::Model m = under ? UndersideModel(model, lod) : BodyModel(model, lod);
       if (!tmodel::Build(m, &e.Data, error)) return false;
+    } else if (id > kLastTexture) {
+      auto it = rookies.find(id);
+      if (it == rookies.end()) {
+        e.Data = {0};  // an index no scheme uses
+        e.Codec = 0;
+      } else if (!LiveryLibrary(it->second, &e.Data, error)) {
+        return false;
+      }
     } else if (id >= kFirstTexture) {
       if (!TextureLibrary(id, &e.Data, error)) return false;
     } else {

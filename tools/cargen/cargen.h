@@ -2,8 +2,8 @@
 // cardata.dat holds one livery library per paint-scheme texture id (below
 // 382), the template livery (382), the body models of every car model and
 // level of detail with their undersides and the pace car (383-454), and the
-// common car textures (457-483); carparts.dat holds the banner template
-// (2843).
+// common car textures (457-483), then the rookie-stripe copies (484 + the
+// rookie index of a scheme); carparts.dat holds the banner template (2843).
 #pragma once
 #include <string>
 #include <vector>
@@ -28,9 +28,17 @@ struct Scheme {
   u32 Number = 0;
   u8 Primary[3] = {200, 40, 40};
   u8 Secondary[3] = {240, 240, 240};
+  bool Rookie = false;  // the rookie stripe across the tail
 };
 // The paint schemes of the game database's source.
 std::vector<Scheme> SampleSchemes();
+inline constexpr u32 kFirstRookieCopy = 484;
+// The rookie-stripe copies of the database's source: paint texture id and
+// rookie index (the copy stands at 484 + index).
+struct RookieCopy {
+  u32 TexId = 0, Index = 0;
+};
+std::vector<RookieCopy> SampleRookieCopies();
 
 // The livery images: high (128 x 64) and low (32 x 16) resolution, the
 // number on both doors and the roof.
