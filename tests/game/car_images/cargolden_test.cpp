@@ -16,6 +16,7 @@
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "cargen/cargen.h"
+#include "game/camera/vptmanager.h"
 #include "game/flow/gamemanager.h"
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
@@ -79,6 +80,8 @@ class CarGolden : public ::testing::Test {
     _gmData.numCars = 1;
   }
   void TearDown() override {
+    VptManagerSetSlotTypeForTest(1, 0);
+    VptParmSetVpt(0);
     plat::gx::SetBackend(nullptr);
     cars = nullptr;
     _gmData.numCars = 0;
@@ -145,8 +148,9 @@ class CarGolden : public ::testing::Test {
     std::memcpy(view.m, rows, sizeof rows);
     MatPush();
     MatLoad(&view);
-    car_.render.auVis[0] = 3;
-    car_.render.auLod[0] = lod;
+    VptParmSetVpt(vpt_);
+    car_.render.auVis[vpt_] = 3;
+    car_.render.auLod[vpt_] = lod;
     car_.render.uBestLod = lod;
     car_.render.uFlags = CAROBJ_VISIBLE | flags;
     LLCarObjRenderAll();
@@ -180,6 +184,7 @@ class CarGolden : public ::testing::Test {
     return n;
   }
 
+  u32 vpt_ = 0;  // the viewport drawn (1: the rear-view mirror)
   u8* fifo_ = nullptr;
   plat::gx::GlBackend* gl_ = nullptr;
   std::unique_ptr<plat::gx::RefBackend> ref_;
@@ -306,6 +311,32 @@ TEST_F(CarGolden, GhostAtBothLevels) {
   for (const u32 lod : {0u, 3u}) {
     const Pixels ghost = Golden("car_ghost_l" + std::to_string(lod), lod, CAROBJ_GHOST);
     EXPECT_NE(At(ghost, kW / 2, kH / 2 + 4)[0], 20) << lod;
+  }
+}
+
+TEST_F(CarGolden, MirrorShadersDayAndNight) {
+  // The rear-view mirror's viewport binds the mirror shaders into the car's
+  // materials; the main view gets its own back.
+  VptManagerSetSlotTypeForTest(1, VPT_MIRROR);
+  for (const bool night : {false, true}) {
+    Up(0, 0, night, 3);
+    const LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+    for (const u32 lod : {2u, 3u}) {
+      const std::string name = std::string("car_mirror_l") + std::to_string(lod) + (night ? "_night" : "_day");
+      vpt_ = 1;
+      const Pixels mirror = Golden(name, lod);
+      EXPECT_EQ(r.aSlots[0].apMat[CAROBJ_MAT_DECALHI]->pShader, r.apShaders[4]) << name;
+      EXPECT_EQ(r.aSlots[0].apMat[CAROBJ_MAT_DECALLO]->pShader, r.apShaders[5]) << name;
+      EXPECT_EQ(At(mirror, 0, 0)[0], 20) << name;
+      EXPECT_NE(At(mirror, kW / 2, kH / 2 + 4)[0], 20) << name;
+      EXPECT_GT(RedPixels(mirror), 40u) << name;
+      vpt_ = 0;
+      const Pixels main = Draw(ref_.get(), lod, 0);
+      plat::gx::SetBackend(nullptr);
+      EXPECT_EQ(r.aSlots[0].apMat[CAROBJ_MAT_DECALHI]->pShader, r.apShaders[0]) << name;
+      // The mirror's shaders leave the environment maps out: another picture.
+      EXPECT_NE(mirror, main) << name;
+    }
   }
 }
 
