@@ -53,6 +53,19 @@ void NumberCentre(u32 width, u32 height, u32* x, u32* y);
 // detail, in the car node layout; the underside of a series class.
 tmodel::Model BodyModel(u32 carModel, u32 lod);
 tmodel::Model UndersideModel(u32 seriesClass, u32 lod);
+// The dent targets of a series class's body (or underside) blend channels,
+// in model space: channel c of the shell's (underside's) blend group is
+// geometry c of the group, geometry 0 being the surface itself, so channel
+// 0 has no dent of its own. Centres and radii come from the damage
+// configuration's targets (dmgcfg::SampleConfig); Used is false for a
+// channel no target shows.
+struct DentTargets {
+  s32 Channels = 0;
+  std::vector<tmodel::Vec3> Centre;
+  std::vector<f32> Radius;
+  std::vector<bool> Used;
+};
+DentTargets DentTargetsOf(u32 seriesClass, bool underside);
 // Which car model and level a body resource id holds; false for other ids.
 bool ModelOfResource(u32 id, u32* carModel, u32* lod, bool* underside);
 
