@@ -102,7 +102,8 @@ void DrawLastFrame() {
   BlendAlpha();
 }
 
-// At every retrace while the main thread loads; runs under the interrupt lock.
+// At every retrace while the main thread loads, on whichever thread takes
+// the retrace; runs under the interrupt lock.
 void _LLLoadingVSyncCallback() {
   if (!_LLLoading_bCallbackDraws.load() || !_LLLoading_pAsyncPoly) return;
   if (_LLLoading_pUpdateCallback) _LLLoading_pUpdateCallback();
@@ -118,7 +119,9 @@ void BeginAsync(LoadingPoly_t* pPoly, void (*update)()) {
   _LLLoading_pAsyncPoly = pPoly;
   _LLLoading_pUpdateCallback = update;
   LLLoadingRenderBegin();
-  // From here the callback owns drawing; the main thread only loads.
+  // From here the callback owns drawing; the main thread only loads. The
+  // retrace may be taken on any thread, so the drawing may come from any.
+  PlatGXDrawFromAnyThread(GX_TRUE);
   const OSIntrState s = OSDisableInterrupts();
   _LLLoading_bCallbackDraws = 1;
   GlibSetVsyncCallback(_LLLoadingVSyncCallback);
@@ -132,6 +135,7 @@ void EndAsync() {
   _LLLoading_bCallbackDraws = 0;
   GlibRemoveVsyncCallback();
   OSRestoreInterrupts(s);
+  PlatGXDrawFromAnyThread(GX_FALSE);
   LLLoadingRenderEnd();
   _LLLoading_pAsyncPoly = nullptr;
   _LLLoading_pUpdateCallback = nullptr;

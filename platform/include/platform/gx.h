@@ -87,6 +87,11 @@ void GXInvalidateTexAll();
 // hands back the destination itself.
 void* GXRedirectWriteGatherPipe(void* ptr);
 void GXRestoreWriteGatherPipe();
+// Host only. While on, commands may come from any thread, one at a time (a
+// retrace handler draws while the main thread loads): the back end holds
+// nothing bound to a thread between commands. Off gives the commands back to
+// whichever thread calls next.
+void PlatGXDrawFromAnyThread(GXBool on);
 
 // ---- attributes, descriptors and formats --------------------------------------------
 enum GXAttr : u32 {

@@ -127,6 +127,9 @@ class Backend {
   // RGBA8 of rect, row after row.
   virtual void ReadColor(const u32 rect[4], u8* rgba) = 0;
   virtual u32 ReadZ(u32 x, u32 y) = 0;
+  // Calls may come from any thread, one at a time, until turned off again
+  // (see PlatGXDrawFromAnyThread).
+  virtual void SetAnyThread(bool on) { (void)on; }
   // When it knows every row of rect to be one colour throughout, writes each
   // row's RGBA8 (4 bytes a row) and returns true; rows past the bottom are the
   // last row, as ReadColor reads them. False when it cannot tell.

@@ -1,14 +1,17 @@
 // The GL back end: an off-screen context, the embedded buffer as a
 // frame-buffer object, generated programs cached by the packed fragment state.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "../gx_ref/setup.h"
+#include "../os_local.h"
 #include "platform/gx_gl.h"
 #include "platform/gx_ref.h"
 #include "platform/hostalloc.h"
@@ -39,12 +42,26 @@ struct Context {
   const char* kind = "";
 
   void MakeCurrent() {
+    bool ok = true;
     if (ctx != EGL_NO_CONTEXT) {
-      if (eglGetCurrentContext() != ctx) eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx);
+      if (eglGetCurrentContext() != ctx) ok = eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx);
+    }
+#if VELTRA_HAVE_SDL2
+    else if (sdl && SDL_GL_GetCurrentContext() != sdl) {
+      ok = SDL_GL_MakeCurrent(window, sdl) == 0;
+    }
+#endif
+    // Bound to another thread: a command from here would find no context.
+    if (!ok) plat::internal::Fatal("gx gl: the context is bound to another thread");
+  }
+  // Unbinds the context from the calling thread, so another thread can bind it.
+  void LetGo() {
+    if (ctx != EGL_NO_CONTEXT) {
+      if (eglGetCurrentContext() == ctx) eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
       return;
     }
 #if VELTRA_HAVE_SDL2
-    if (sdl && SDL_GL_GetCurrentContext() != sdl) SDL_GL_MakeCurrent(window, sdl);
+    if (sdl && SDL_GL_GetCurrentContext() == sdl) SDL_GL_MakeCurrent(window, nullptr);
 #endif
   }
   void Release() {
@@ -250,18 +267,25 @@ class GlBackendImpl final : public GlBackend {
     ctx_.Release();
   }
 
+  void SetAnyThread(bool on) override {
+    std::lock_guard<std::mutex> lk(bindLock_);
+    anyThread_ = on;
+    // The caller lets go now, so the first command from elsewhere can bind.
+    if (on) ctx_.LetGo();
+  }
+
   size_t ProgramCount() const override { return programs_.size(); }
   const char* ContextKind() const override { return ctx_.kind; }
   void Finish() override {
     // The driver (a compiler among it) allocates with the global operators.
     plat::HostAllocScope host;
-    ctx_.MakeCurrent();
+    Bound bound(*this);
     glFinish();
   }
 
   void DrawPrimitive(const FragmentState& s, const Draw& draw) override {
     plat::HostAllocScope host;
-    ctx_.MakeCurrent();
+    Bound bound(*this);
     SwitchFormat(s.pixelFmt);
     tris_.clear();
     raster::Assemble(s, draw, &tris_);
@@ -312,7 +336,7 @@ class GlBackendImpl final : public GlBackend {
 
   void Clear(const u32 rect[4], GXColor c, u32 z, bool colorMask, bool alphaMask, bool zMask) override {
     plat::HostAllocScope host;
-    ctx_.MakeCurrent();
+    Bound bound(*this);
     glBindFramebuffer(GL_FRAMEBUFFER, Fbo());
     Scissor(rect[0], rect[1], rect[2], rect[3]);
     glColorMask(colorMask, colorMask, colorMask, alphaMask);
@@ -336,7 +360,7 @@ class GlBackendImpl final : public GlBackend {
 
   void ReadColor(const u32 rect[4], u8* rgba) override {
     plat::HostAllocScope host;
-    ctx_.MakeCurrent();
+    Bound bound(*this);
     glBindFramebuffer(GL_FRAMEBUFFER, Fbo());
     const u32 x0 = std::min(rect[0], kEfbWidth - 1), y0 = std::min(rect[1], kEfbHeight - 1);
     const u32 w = std::min(rect[2], kEfbWidth - x0), h = std::min(rect[3], kEfbHeight - y0);
@@ -358,7 +382,7 @@ class GlBackendImpl final : public GlBackend {
   u32 ReadZ(u32 x, u32 y) override {
     if (x >= kEfbWidth || y >= kEfbHeight) return 0xFFFFFF;
     plat::HostAllocScope host;
-    ctx_.MakeCurrent();
+    Bound bound(*this);
     glBindFramebuffer(GL_FRAMEBUFFER, Fbo());
     GLuint z = 0;
     glReadPixels(GLint(x), GLint(y), 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &z);
@@ -366,6 +390,25 @@ class GlBackendImpl final : public GlBackend {
   }
 
  private:
+  // One command's hold on the context. While commands may come from any
+  // thread it is taken under the lock and let go again at the end.
+  class Bound {
+   public:
+    explicit Bound(GlBackendImpl& b) : b_(b) {
+      if (b_.anyThread_.load()) lock_ = std::unique_lock<std::mutex>(b_.bindLock_);
+      b_.ctx_.MakeCurrent();
+    }
+    ~Bound() {
+      if (lock_.owns_lock()) b_.ctx_.LetGo();
+    }
+    Bound(const Bound&) = delete;
+    Bound& operator=(const Bound&) = delete;
+
+   private:
+    GlBackendImpl& b_;
+    std::unique_lock<std::mutex> lock_;
+  };
+
   static GLuint Compile(GLenum type, const std::string& src, std::string* why) {
     GLuint sh = glCreateShader(type);
     const char* p = src.c_str();
@@ -632,6 +675,8 @@ class GlBackendImpl final : public GlBackend {
   }
 
   Context ctx_;
+  std::mutex bindLock_;
+  std::atomic<bool> anyThread_{false};
   GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0, fbo565_ = 0, colorRb565_ = 0, vao_ = 0, vbo_ = 0, vs_ = 0, white_ = 0;
   GLuint dstTex_ = 0;
   GLuint samplers_[8] = {};
