@@ -194,28 +194,31 @@ TMClut_t* _LLCarObjDriverClutOf(const Car_t* car) {
   return &r.aDriverCluts[car->render.uPaletteSlot];
 }
 
-void _LLCarObjLoadCarDecals(const s16* decals, s32 count) {
-  LLCarObjRenderInfo_t& r = R();
-  if (count > CAROBJ_MAX_CARS) count = CAROBJ_MAX_CARS;
-  if (count < 0) count = 0;
-  r.iNumSlots = count;
+void _LLCarObjMakeCustomCarTex(const s16* decals, s32 count) {
   // Created cars wear the template until their livery can be baked: there
   // is no bake service, so the bounded wait below always gives up. At most
   // four created cars a race are baked; a fifth wears the template at once.
   s32 created = 0;
   for (s32 k = 0; k < count; ++k) {
+    if (decals[k] >= -1 || created++ >= CAROBJ_MAX_CREATED || !_CarObj_BakeStep) continue;
+    s32 steps = 0;
+    while (_CarObj_BakeStep() != 2 && ++steps < CAROBJ_BAKE_STEPS) {
+    }
+  }
+}
+
+void _LLCarObjLoadCarDecals(const s16* decals, s32 count) {
+  LLCarObjRenderInfo_t& r = R();
+  if (count > CAROBJ_MAX_CARS) count = CAROBJ_MAX_CARS;
+  if (count < 0) count = 0;
+  _LLCarObjMakeCustomCarTex(decals, count);
+  r.iNumSlots = count;
+  for (s32 k = 0; k < count; ++k) {
     CarObjDecalSlot_t& s = r.aSlots[k];
     s = {};
     s.iCacheIndex = -1;
     const s32 e = decals[k];
-    if (e < 0) {
-      if (e < -1 && created++ < CAROBJ_MAX_CREATED && _CarObj_BakeStep) {
-        s32 steps = 0;
-        while (_CarObj_BakeStep() != 2 && ++steps < CAROBJ_BAKE_STEPS) {
-        }
-      }
-      continue;
-    }
+    if (e < 0) continue;
     // An id already in memory is a resource of something else (a body model
     // or a car texture shares the id): not a livery, and not ours to unload.
     ResFileT* file = ResManGetResource(2);

@@ -82,6 +82,10 @@ void LLCarObjShutdown();
 void _LLCarObjLoadTex(const s16* decals, s32 count);
 void _LLCarObjUnloadTex();
 void _LLCarObjLoadCarDecals(const s16* decals, s32 count);
+// Created cars' bakes, bounded (entries below -1 of the decal list).
+void _LLCarObjMakeCustomCarTex(const s16* decals, s32 count);
+// Keeps only the winning car's decal slot, moved to slot 0.
+void LLCarObjVicLanePreShutdown(Car_t* win);
 void _LLCarObjMakeMaterials();
 void _LLCarObjMakeDecalMats();
 void _LLCarObjMakeNonDecalMats();
