@@ -277,6 +277,9 @@ void VptParmUISSetup(VptViewportHdr_t* pViewport) {
 
 VptRenderViewport_t* VptParmGetIdx(u32 slot) { return slot < VPT_NUM_SLOTS ? _VptTMParm[slot] : nullptr; }
 s32 VptManagerGetVptTypeIdx(u32 slot) { return slot < VPT_NUM_SLOTS ? _VptTypes[slot] : 0; }
+void VptManagerSetSlotTypeForTest(u32 slot, s32 type) {
+  if (slot < VPT_NUM_SLOTS) _VptTypes[slot] = type;
+}
 VptRenderViewport_t* VptManagerGetRenderViewport(s32 type) { return ValidType(type) ? _GameViewports[type] : nullptr; }
 
 // ---- [SECTION] Matrices -------------------------------------------------------------------

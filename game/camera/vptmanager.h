@@ -107,6 +107,8 @@ void VptParmUISSetup(VptViewportHdr_t* pViewport);
 VptRenderViewport_t* VptParmGetIdx(u32 slot);
 // The layout of a slot; 0 outside 0..4.
 s32 VptManagerGetVptTypeIdx(u32 slot);
+// Tests of the drawing: gives a draw slot a layout without a viewport behind it.
+void VptManagerSetSlotTypeForTest(u32 slot, s32 type);
 // The renderer viewport of a layout, null while none is open.
 VptRenderViewport_t* VptManagerGetRenderViewport(s32 type);
 

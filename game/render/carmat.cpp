@@ -8,8 +8,10 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/Resource/resman.h"
+#include "Source/Common/q7db/q7db_sql.h"
 #include "platform/cache.h"
 #include "game/flow/gsflow.h"
+#include "game/modes/seasonmgr.h"
 #include "game/render/artc.h"
 #include "game/render/carobj_local.h"
 #include "game/world/car.h"
@@ -192,26 +194,31 @@ TMClut_t* _LLCarObjDriverClutOf(const Car_t* car) {
   return &r.aDriverCluts[car->render.uPaletteSlot];
 }
 
+void _LLCarObjMakeCustomCarTex(const s16* decals, s32 count) {
+  // Created cars wear the template until their livery can be baked: there
+  // is no bake service, so the bounded wait below always gives up. At most
+  // four created cars a race are baked; a fifth wears the template at once.
+  s32 created = 0;
+  for (s32 k = 0; k < count; ++k) {
+    if (decals[k] >= -1 || created++ >= CAROBJ_MAX_CREATED || !_CarObj_BakeStep) continue;
+    s32 steps = 0;
+    while (_CarObj_BakeStep() != 2 && ++steps < CAROBJ_BAKE_STEPS) {
+    }
+  }
+}
+
 void _LLCarObjLoadCarDecals(const s16* decals, s32 count) {
   LLCarObjRenderInfo_t& r = R();
   if (count > CAROBJ_MAX_CARS) count = CAROBJ_MAX_CARS;
   if (count < 0) count = 0;
+  _LLCarObjMakeCustomCarTex(decals, count);
   r.iNumSlots = count;
-  // Created cars wear the template until their livery can be baked: there
-  // is no bake service, so the bounded wait below always gives up.
   for (s32 k = 0; k < count; ++k) {
     CarObjDecalSlot_t& s = r.aSlots[k];
     s = {};
     s.iCacheIndex = -1;
     const s32 e = decals[k];
-    if (e < 0) {
-      if (e < -1 && _CarObj_BakeStep) {
-        s32 steps = 0;
-        while (_CarObj_BakeStep() != 2 && ++steps < CAROBJ_BAKE_STEPS) {
-        }
-      }
-      continue;
-    }
+    if (e < 0) continue;
     // An id already in memory is a resource of something else (a body model
     // or a car texture shares the id): not a livery, and not ours to unload.
     ResFileT* file = ResManGetResource(2);
@@ -229,11 +236,12 @@ void _LLCarObjLoadCarDecals(const s16* decals, s32 count) {
       const u32 slots = count < 10 ? u32(count) : 10u;
       r.iPool = ARTCCreatePool(hi->uDataSize, u32(count), slots);
     }
-    // A library lacking either form, or a high form larger than the pool
-    // entry, shows what it has: the low copy, else the template.
+    // A high form larger than the pool entry is refused by the pool. The low
+    // copy is the "DECALLO" form, else a copy of the high form; a library
+    // with neither shows the template.
     if (hi && r.iPool >= 0) s.iCacheIndex = ARTCAddTex(r.iPool, hi, hiClut, 0);
-    s.pLoTex = ARTCMakeCopyOfTexture(lo ? lo : (s.iCacheIndex < 0 ? hi : nullptr));
-    s.pLoClut = ARTCMakeCopyOfClut(lo ? loClut : (s.iCacheIndex < 0 ? hiClut : nullptr));
+    s.pLoTex = ARTCMakeCopyOfTexture(lo ? lo : hi);
+    s.pLoClut = ARTCMakeCopyOfClut(lo ? loClut : hiClut);
     TMTexLibUnload(&lib);
     UnloadRes(u32(e));
   }
@@ -406,7 +414,7 @@ void _LLCarObjUpdateTexCache() {
     const bool hi = ARTCGetTexAndClut(pool, s.iCacheIndex, &tex, &clut);
     if (!hi) tex = s.pLoTex, clut = s.pLoClut;
     for (s32 m : {CAROBJ_MAT_DECALHI, CAROBJ_MAT_WINHI}) {
-      if (!s.apMat[m]) continue;
+      if (!s.apMat[m] || !tex) continue;
       TMMaterialSelect(s.apMat[m]);
       TMMaterialStateBindTextureClut(0, tex, clut);
     }
@@ -433,7 +441,7 @@ void _LLCarObjVicLaneUpdateTexCache() {
     const bool hi = ARTCGetTexAndClut(r.iPool, s->iCacheIndex, &tex, &clut);
     if (!hi) tex = s->pLoTex, clut = s->pLoClut;
     for (s32 m : {CAROBJ_MAT_DECALHI, CAROBJ_MAT_WINHI}) {
-      if (!s->apMat[m]) continue;
+      if (!s->apMat[m] || !tex) continue;
       TMMaterialSelect(s->apMat[m]);
       TMMaterialStateBindTextureClut(0, tex, clut);
     }
@@ -444,7 +452,7 @@ void _LLCarObjVicLaneUpdateTexCache() {
 
 // ---- rookie stripe -----------------------------------------------------------------------------
 bool CarObjRookieStripeRule(const CarObjRookieFacts_t& f, bool lightning, bool quickRace, bool seasonFirstYear) {
-  if (f.iCarType == 4) return false;  // production cars
+  if (f.iCarType == 4) return false;  // car type 4
   if (f.iDriverStatus == 2 || f.iDriverStatus == -1) return true;
   if (f.iPlayerIndex == -1 || f.iPlayerIndex == -2) {
     if (!lightning) return false;
@@ -454,12 +462,36 @@ bool CarObjRookieStripeRule(const CarObjRookieFacts_t& f, bool lightning, bool q
   return f.iRookieYear == f.iTexYear;
 }
 
-bool CarObjShouldCarHaveRookieStripe(s32, s32) {
-  // The database keeps no rookie years yet: no car wears the stripe.
-  return false;
+namespace {
+// select 'DILP' into :i32 and 'TTSD' into :i32 and 'RYKR' into :i32 from 'PMRC' where 'DIRC' = :i32
+constexpr char kSqlRookieDriver[] =
+    "\x91 'DILP' \x97 \x82 \xB8 'TTSD' \x97 \x82 \xB8 'RYKR' \x97 \x82 \x96 'PMRC' \x94 'DIRC' = \x82";
+// select 'PYTC' into :i32 from 'SRAC' where 'DIRC' = :i32
+constexpr char kSqlRookieCarType[] = "\x91 'PYTC' \x97 \x82 \x96 'SRAC' \x94 'DIRC' = \x82";
+// select 'YKSC' into :i32 from 'KSRC' where 'DITC' = :i32
+constexpr char kSqlRookieTexYear[] = "\x91 'YKSC' \x97 \x82 \x96 'KSRC' \x94 'DITC' = \x82";
+// select 'XDNR' into :i32 from 'KSKR' where 'DITC' = :i32
+constexpr char kSqlRookieTexIndex[] = "\x91 'XDNR' \x97 \x82 \x96 'KSKR' \x94 'DITC' = \x82";
+}  // namespace
+
+bool CarObjShouldCarHaveRookieStripe(s32 carId, s32 texId) {
+  CarObjRookieFacts_t f{-1, -1, 0, -1, -2};
+  // A car the database does not know wears no stripe.
+  if (QDbCompilePerformOp(nullptr, kSqlRookieDriver, &f.iPlayerIndex, &f.iDriverStatus, &f.iRookieYear, carId) !=
+      QDB_ERROR_NONE)
+    return false;
+  if (QDbCompilePerformOp(nullptr, kSqlRookieCarType, &f.iCarType, carId) != QDB_ERROR_NONE) return false;
+  if (QDbCompilePerformOp(nullptr, kSqlRookieTexYear, &f.iTexYear, texId) != QDB_ERROR_NONE) f.iTexYear = -2;
+  const bool lightning = flowManager.IsGroupStarted(FG_LIGHTNING);
+  const bool quick = flowManager.IsGroupStarted(FG_QUICK_RACE);
+  const bool firstYear = flowManager.IsGroupStarted(FG_SEASON) && SeasonMgrGetNumYears() == 0;
+  // The texture's year never matches a missing rookie year.
+  if (f.iTexYear == -2) f.iRookieYear = -1;
+  return CarObjRookieStripeRule(f, lightning, quick, firstYear);
 }
 
 s32 CarObjConvertTexIDToRookieStripeTexID(s32 texId) {
-  const s32 index = -1;  // the database's rookie texture index: none stored yet
+  s32 index = -1;
+  if (QDbCompilePerformOp(nullptr, kSqlRookieTexIndex, &index, texId) != QDB_ERROR_NONE) index = -1;
   return index >= 0 ? index + CAROBJ_ROOKIE_TEX_BASE : texId;
 }

@@ -69,10 +69,12 @@ constexpr ProdModel_t _LLCarObj_ProdModels[8] = {
 LLCarObjRenderInfo_t& R() { return _LLCarObj_RenderInfo; }
 
 // Drivers of the race in database order: car id, car type, paint texture.
-// declare :cursor cursor for select * from 'PMRC' inner join 'KSRC' on 'KSRC'.'DIRC' = 'PMRC'.'DIRC' inner join 'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' where 'PMRC'.'NTSC' = 'KSRC'.'NXTC'
+// The race's drivers are the rows with a player slot or the computer's mark
+// (-1); free rows (-2) are not in the field.
+// declare :cursor cursor for select * from 'PMRC' inner join 'KSRC' on 'KSRC'.'DIRC' = 'PMRC'.'DIRC' inner join 'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' where 'PMRC'.'NTSC' = 'KSRC'.'NXTC' and 'PMRC'.'DILP' != -2
 constexpr char kSqlDecals[] =
     "\xA4 \x8A \xA7 \xA9 \x91 * \x96 'PMRC' \x98 \x99 'KSRC' \x9D 'KSRC'.'DIRC' = 'PMRC'.'DIRC' \x98 \x99 'SRAC' \x9D "
-    "'SRAC'.'DIRC' = 'PMRC'.'DIRC' \x94 'PMRC'.'NTSC' = 'KSRC'.'NXTC'";
+    "'SRAC'.'DIRC' = 'PMRC'.'DIRC' \x94 'PMRC'.'NTSC' = 'KSRC'.'NXTC' \xB8 'PMRC'.'DILP' != -2";
 // fetch next :cursor 'PMRC'.'DIRC' into :i32 and 'SRAC'.'PYTC' into :i32 and 'KSRC'.'DITC' into :i16
 constexpr char kSqlDecalFetch[] =
     "\x93 next \x8A 'PMRC'.'DIRC' \x97 \x82 \xB8 'SRAC'.'PYTC' \x97 \x82 \xB8 'KSRC'.'DITC' \x97 \x81";
@@ -186,6 +188,8 @@ void TakenSlots(u8* taken, const Car_t* except) {
   }
 }
 
+}  // namespace
+
 void _GetCarDecalsFromDB() {
   _NumCarDecals = 0;
   QDbExprCursor_t c{};
@@ -209,7 +213,6 @@ void _GetCarDecalsFromDB() {
   }
   QDbSQLDestroyCursor(&c);
 }
-}  // namespace
 
 SeriesRenderOpts_t CarObjSeriesRenderOpts(s32 series, s32 carModel) {
   SeriesRenderOpts_t o{};
@@ -437,9 +440,10 @@ bool _LLCarObjIsHiPri(const Car_t* car) {
   return false;
 }
 
-void CarObjVicLanePreShutdown() {
+void CarObjVicLanePreShutdown() { LLCarObjVicLanePreShutdown(VictoryLaneGetWinningCar()); }
+
+void LLCarObjVicLanePreShutdown(Car_t* win) {
   LLCarObjRenderInfo_t& r = R();
-  Car_t* win = VictoryLaneGetWinningCar();
   for (s32 l = 0; l < 5; ++l) UnloadModel(&r.aPace[l], &r.apPaceRes[l], _CarObj_PaceCarResNames[l]);
   const u32 keep = win ? win->render.uPaletteSlot : CAROBJ_NO_SLOT;
   for (s32 k = 0; k < r.iNumSlots; ++k) {

@@ -70,6 +70,8 @@ extern const s32 CarObj_ZoneToNode[11];
 // window specular, environment, window environment.
 extern u32 _LLCarObj_uCommonTexResNames[CAROBJ_NUM_COMMON_LIBS];
 
+// The decal id list of the race's drivers (44 entries at most).
+void _GetCarDecalsFromDB();
 // Night materials, shaders and environment textures for the next set-up
 // (the environment's day stage sets it; day until then).
 void LLCarObjSetNight(u8 night);
@@ -80,6 +82,10 @@ void LLCarObjShutdown();
 void _LLCarObjLoadTex(const s16* decals, s32 count);
 void _LLCarObjUnloadTex();
 void _LLCarObjLoadCarDecals(const s16* decals, s32 count);
+// Created cars' bakes, bounded (entries below -1 of the decal list).
+void _LLCarObjMakeCustomCarTex(const s16* decals, s32 count);
+// Keeps only the winning car's decal slot, moved to slot 0.
+void LLCarObjVicLanePreShutdown(Car_t* win);
 void _LLCarObjMakeMaterials();
 void _LLCarObjMakeDecalMats();
 void _LLCarObjMakeNonDecalMats();
@@ -113,3 +119,4 @@ void LLCarObjVicLaneRenderAll();
 using CarObjBakeStepT = s32 (*)();
 void CarObjSetBakeStep(CarObjBakeStepT step);
 inline constexpr s32 CAROBJ_BAKE_STEPS = 600;
+inline constexpr s32 CAROBJ_MAX_CREATED = 4;

@@ -1,5 +1,7 @@
-// Car generator. Bodies are boxes lofted to each shape's proportions, one
-// scene node per part of the car node layout; liveries are painted from the
+// Car generator. Bodies are lofted to each shape's proportions (the shell
+// from sections along its length, the other parts boxes), one scene node per
+// part of the car node layout, the shell and underside followed by a dent
+// target for each blend channel of the series; liveries are painted from the
 // database's paint schemes with the number drawn from the sample font.
 #include "cargen/cargen.h"
 
@@ -8,10 +10,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "dbbuild/dbbuild.h"
+#include "dmgcfg/dmgcfg.h"
 #include "fontfile/fontfile.h"
 #include "resfile/resfile.h"
 
@@ -87,6 +91,239 @@ void Node(tmodel::Model& m, u32 node, std::vector<std::vector<u16>> states) {
 // 0 front) and on which side (-1 left, 0 middle, 1 right).
 constexpr f32 kZoneAt[11][2] = {{0.05f, 0}, {0.2f, -1}, {0.2f, 1},  {0.95f, 0}, {0.8f, -1}, {0.8f, 1},
                                 {0.5f, -1}, {0.5f, 1},  {0.1f, 0},  {0.5f, 0},  {0.9f, 0}};
+
+// ---- lofted shell and dents -----------------------------------------------------------------
+// The car frame of the damage targets (x right, y forward, z up) in model
+// space, through the car transforms' axis matrix (model x, y, z are the car
+// frame's -x, z and y).
+tmodel::Vec3 TargetToModel(const f32 c[3]) { return {-c[0], c[2], c[1]}; }
+
+struct Surface {
+  tmodel::Geometry Geom;
+  std::vector<tmodel::Vec3> Pos, Normal;  // per vertex, model space
+};
+
+// Adds a vertex (position, normal, coordinates).
+u16 Vertex(Surface& s, tmodel::Vec3 p, tmodel::Vec3 n, f32 u, f32 v) {
+  tmodel::Channel& pos = s.Geom.Channels[0];
+  tmodel::Channel& nrm = s.Geom.Channels[1];
+  tmodel::Channel& tex = s.Geom.Channels[2];
+  pos.Values.insert(pos.Values.end(), {p[0], p[1], p[2]});
+  nrm.Values.insert(nrm.Values.end(), {n[0], n[1], n[2]});
+  tex.Values.insert(tex.Values.end(), {u, v});
+  s.Pos.push_back(p);
+  s.Normal.push_back(n);
+  return u16(s.Pos.size() - 1);
+}
+
+// A triangle wound as the boxes' faces are (clockwise seen from outside).
+void Tri(Surface& s, u16 a, u16 b, u16 c, tmodel::Vec3 outward) {
+  const tmodel::Vec3 &pa = s.Pos[a], &pb = s.Pos[b], &pc = s.Pos[c];
+  const f32 e1[3] = {pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]};
+  const f32 e2[3] = {pc[0] - pa[0], pc[1] - pa[1], pc[2] - pa[2]};
+  const f32 n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+  if (n[0] * outward[0] + n[1] * outward[1] + n[2] * outward[2] > 0) std::swap(b, c);
+  s.Geom.Corners.insert(s.Geom.Corners.end(), {a, b, c});
+}
+
+Surface NewSurface() {
+  Surface s;
+  s.Geom.Channels = {tmodel::Channel{9, 1, 3, 8, {}, 0}, tmodel::Channel{10, 0, 4, 0, {}, 0},
+                     tmodel::Channel{13, 1, 4, 0, {}, 0}};
+  return s;
+}
+
+// The lower body lofted along its length: sections of a profile (a flat
+// side, a crowned deck, the other side) whose deck falls towards the nose
+// and the tail, mapped onto the livery as the boxes are (sides and roof
+// thirds), closed by end caps and a floor.
+Surface LoftedShell(f32 w, f32 l, f32 top, u32 sections) {
+  constexpr u32 kRows = 4, kCols = 6;
+  constexpr f32 kBottom = 0.5f, kCrown = 0.12f;
+  Surface s = NewSurface();
+  auto deck = [&](f32 z) {
+    const f32 t = (z + l) / (2 * l);  // 0 at -z, 1 at +z
+    f32 y = top;
+    if (t > 0.7f) y -= 0.45f * (t - 0.7f) / 0.3f;   // the hood
+    if (t < 0.15f) y -= 0.25f * (0.15f - t) / 0.15f;  // the tail
+    return y;
+  };
+  auto deckSlope = [&](f32 z) { return (deck(z + 0.01f) - deck(z - 0.01f)) / 0.02f; };
+  std::vector<std::array<u16, kRows>> left(sections), right(sections);
+  std::vector<std::array<u16, kCols>> deckRow(sections);
+  for (u32 k = 0; k < sections; ++k) {
+    const f32 z = -l + 2 * l * f32(k) / f32(sections - 1);
+    const f32 yt = deck(z);
+    for (u32 j = 0; j < kRows; ++j) {
+      const f32 y = kBottom + (yt - kBottom) * f32(j) / f32(kRows - 1);
+      const f32 v = 1.0f - f32(j) / f32(kRows - 1);
+      left[k][j] = Vertex(s, {-w, y, z}, {-1, 0, 0}, kLeft.u0 + (l - z) / (2 * l) * (kLeft.u1 - kLeft.u0), v);
+      right[k][j] = Vertex(s, {w, y, z}, {1, 0, 0}, kRight.u0 + (z + l) / (2 * l) * (kRight.u1 - kRight.u0), v);
+    }
+    for (u32 i = 0; i < kCols; ++i) {
+      const f32 x = -w + 2 * w * f32(i) / f32(kCols - 1);
+      const f32 y = yt + kCrown * (1 - (x / w) * (x / w));
+      f32 n[3] = {2 * kCrown * x / (w * w), 1.0f, -deckSlope(z)};
+      const f32 len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      deckRow[k][i] = Vertex(s, {x, y, z}, {n[0] / len, n[1] / len, n[2] / len},
+                             kRoof.u0 + (x + w) / (2 * w) * (kRoof.u1 - kRoof.u0), 1.0f - (z + l) / (2 * l));
+    }
+  }
+  for (u32 k = 0; k + 1 < sections; ++k) {
+    for (u32 j = 0; j + 1 < kRows; ++j) {
+      Tri(s, left[k][j], left[k + 1][j], left[k + 1][j + 1], {-1, 0, 0});
+      Tri(s, left[k][j], left[k + 1][j + 1], left[k][j + 1], {-1, 0, 0});
+      Tri(s, right[k][j], right[k + 1][j], right[k + 1][j + 1], {1, 0, 0});
+      Tri(s, right[k][j], right[k + 1][j + 1], right[k][j + 1], {1, 0, 0});
+    }
+    for (u32 i = 0; i + 1 < kCols; ++i) {
+      Tri(s, deckRow[k][i], deckRow[k][i + 1], deckRow[k + 1][i + 1], {0, 1, 0});
+      Tri(s, deckRow[k][i], deckRow[k + 1][i + 1], deckRow[k + 1][i], {0, 1, 0});
+    }
+  }
+  // End caps: a fan over the section outline; the floor: one quad.
+  for (const u32 k : {0u, sections - 1}) {
+    const f32 z = -l + 2 * l * f32(k) / f32(sections - 1);
+    const tmodel::Vec3 out = {0, 0, k == 0 ? -1.0f : 1.0f};
+    std::vector<u16> ring;
+    auto at = [&](u16 src) {
+      return Vertex(s, s.Pos[src], out, kPlain.u0, kPlain.v0);
+    };
+    for (u32 j = 0; j < kRows; ++j) ring.push_back(at(left[k][j]));
+    for (u32 i = 0; i < kCols; ++i) ring.push_back(at(deckRow[k][i]));
+    for (u32 j = kRows; j-- > 0;) ring.push_back(at(right[k][j]));
+    const u16 centre = Vertex(s, {0, (kBottom + deck(z)) / 2, z}, out, kPlain.u0, kPlain.v0);
+    for (size_t i = 0; i < ring.size(); ++i) Tri(s, centre, ring[i], ring[(i + 1) % ring.size()], out);
+  }
+  const u16 f0 = Vertex(s, {-w, kBottom, -l}, {0, -1, 0}, kPlain.u0, kPlain.v0);
+  const u16 f1 = Vertex(s, {w, kBottom, -l}, {0, -1, 0}, kPlain.u1, kPlain.v0);
+  const u16 f2 = Vertex(s, {w, kBottom, l}, {0, -1, 0}, kPlain.u1, kPlain.v1);
+  const u16 f3 = Vertex(s, {-w, kBottom, l}, {0, -1, 0}, kPlain.u0, kPlain.v1);
+  Tri(s, f0, f1, f2, {0, -1, 0});
+  Tri(s, f0, f2, f3, {0, -1, 0});
+  return s;
+}
+
+// The underside plate: a grid on its floor (where it dents), a flat top.
+Surface UndersidePlate(f32 w, f32 l, f32 thickTop) {
+  constexpr u32 kNx = 5, kNz = 9;
+  constexpr f32 kFloor = 0.2f;
+  Surface s = NewSurface();
+  std::array<std::array<u16, kNx>, kNz> grid{};
+  for (u32 k = 0; k < kNz; ++k)
+    for (u32 i = 0; i < kNx; ++i) {
+      const f32 x = -w + 2 * w * f32(i) / f32(kNx - 1), z = -l + 2 * l * f32(k) / f32(kNz - 1);
+      grid[k][i] = Vertex(s, {x, kFloor, z}, {0, -1, 0}, kPlain.u0, kPlain.v0);
+    }
+  for (u32 k = 0; k + 1 < kNz; ++k)
+    for (u32 i = 0; i + 1 < kNx; ++i) {
+      Tri(s, grid[k][i], grid[k][i + 1], grid[k + 1][i + 1], {0, -1, 0});
+      Tri(s, grid[k][i], grid[k + 1][i + 1], grid[k + 1][i], {0, -1, 0});
+    }
+  const u16 t0 = Vertex(s, {-w, thickTop, -l}, {0, 1, 0}, kPlain.u0, kPlain.v0);
+  const u16 t1 = Vertex(s, {w, thickTop, -l}, {0, 1, 0}, kPlain.u1, kPlain.v0);
+  const u16 t2 = Vertex(s, {w, thickTop, l}, {0, 1, 0}, kPlain.u1, kPlain.v1);
+  const u16 t3 = Vertex(s, {-w, thickTop, l}, {0, 1, 0}, kPlain.u0, kPlain.v1);
+  Tri(s, t0, t1, t2, {0, 1, 0});
+  Tri(s, t0, t2, t3, {0, 1, 0});
+  return s;
+}
+
+// One dent: every vertex within the radius of the surface point nearest
+// the target moves along its inward direction, most at the middle.
+tmodel::Geometry DentTarget(const Surface& s, tmodel::Vec3 centre, f32 radius, bool upward) {
+  f32 nearest = 1e9f;
+  for (const tmodel::Vec3& p : s.Pos) {
+    const f32 d = std::sqrt((p[0] - centre[0]) * (p[0] - centre[0]) + (p[1] - centre[1]) * (p[1] - centre[1]) +
+                            (p[2] - centre[2]) * (p[2] - centre[2]));
+    nearest = std::min(nearest, d);
+  }
+  tmodel::Channel delta{9, 1, 3, 8, {}, 0};
+  size_t used = 1;
+  std::vector<f32> values(s.Pos.size() * 3, 0.0f);
+  for (size_t i = 0; i < s.Pos.size(); ++i) {
+    const tmodel::Vec3& p = s.Pos[i];
+    const f32 d = std::sqrt((p[0] - centre[0]) * (p[0] - centre[0]) + (p[1] - centre[1]) * (p[1] - centre[1]) +
+                            (p[2] - centre[2]) * (p[2] - centre[2])) - nearest;
+    if (d >= radius) continue;
+    const f32 f = 1.0f - d / radius;
+    const f32 depth = 0.25f * radius * f * f;
+    const tmodel::Vec3 n = upward ? tmodel::Vec3{0, -1, 0} : s.Normal[i];
+    for (s32 c = 0; c < 3; ++c) values[i * 3 + size_t(c)] = -n[size_t(c)] * depth;
+    used = i + 1;
+  }
+  // Vectors past the last moved one add nothing: the channel stops there.
+  values.resize(used * 3);
+  delta.Values = std::move(values);
+  tmodel::Geometry g;
+  g.Channels = {delta};
+  return g;
+}
+
+// Adds the surface as a blend group: the surface itself (channel 0, the
+// base), then one dent target for each further channel of the class.
+u16 AddBlendGroup(tmodel::Model& m, const Surface& s, s32 channels,
+                  const std::function<bool(s32 channel, tmodel::Vec3* centre, f32* radius)>& target, bool upward) {
+  tmodel::Geometry base = s.Geom;
+  base.Targets = u8(channels > 1 ? channels - 1 : 0);
+  const u16 at = Add(m, base);
+  for (s32 c = 1; c < channels; ++c) {
+    tmodel::Vec3 centre{};
+    f32 radius = 0;
+    if (target(c, &centre, &radius)) {
+      Add(m, DentTarget(s, centre, radius, upward));
+    } else {
+      tmodel::Geometry none;
+      none.Channels = {tmodel::Channel{9, 1, 3, 8, {0, 0, 0}, 0}};
+      Add(m, none);
+    }
+  }
+  return at;
+}
+
+// Series class of a car model (-1 the pace car).
+s32 ClassOf(u32 model) { return model == kPaceModel ? -1 : model <= 3 ? 0 : model <= 7 ? 1 : model == 8 ? 2 : 3; }
+
+const DamageConfig_t& Config() {
+  static const DamageConfig_t c = dmgcfg::SampleConfig();
+  return c;
+}
+}  // namespace
+
+DentTargets DentTargetsOf(u32 seriesClass, bool underside) {
+  DentTargets out;
+  if (seriesClass > 3) return out;
+  const DamageClass_t& k = Config().aClass[seriesClass];
+  out.Channels = underside ? k.uUndersideChannels : k.uChannels;
+  out.Centre.assign(size_t(out.Channels), {0, 0, 0});
+  out.Radius.assign(size_t(out.Channels), 0.0f);
+  out.Used.assign(size_t(out.Channels), false);
+  for (s32 t = 0; t < (underside ? DC_NUM_UNDERSIDE : DC_NUM_TARGETS); ++t) {
+    const s32 c = underside ? k.acUndersideChannel[t] : k.acTargetChannel[t];
+    if (c < 0 || c >= out.Channels || out.Used[size_t(c)]) continue;
+    if (!underside) {
+      out.Centre[size_t(c)] = TargetToModel(k.aTarget[t].afCentre);
+      out.Radius[size_t(c)] = k.aTarget[t].fRadius;
+      out.Used[size_t(c)] = true;
+      continue;
+    }
+    // An underside target sits under the body targets that also hit it.
+    f32 sum[3] = {0, 0, 0};
+    s32 n = 0;
+    for (s32 b = 0; b < DC_NUM_TARGETS; ++b)
+      if (k.aTarget[b].cUnderside == t) {
+        for (s32 i = 0; i < 3; ++i) sum[i] += k.aTarget[b].afCentre[i];
+        ++n;
+      }
+    const f32 c3[3] = {n ? sum[0] / f32(n) : 0.0f, n ? sum[1] / f32(n) : -7.0f + 14.0f * f32(t) / 11.0f, 0.0f};
+    out.Centre[size_t(c)] = TargetToModel(c3);
+    out.Radius[size_t(c)] = 2.0f;
+    out.Used[size_t(c)] = true;
+  }
+  return out;
+}
+
+namespace {
 }  // namespace
 
 // ---- models -----------------------------------------------------------------------------------
@@ -140,7 +377,21 @@ tmodel::Model BodyModel(u32 carModel, u32 lod) {
     Node(m, 32, {{inner}, {inner}, {inner}, {inner}, {inner}});
     Node(m, 28, {{Add(m, Box({-w * 0.8f, r, -l * 0.35f}, {w * 0.8f, h - 0.1f, -l * 0.3f}))}});
     Node(m, 29, {{Add(m, Box({-w * 0.8f, r, l * 0.3f}, {w * 0.8f, h - 0.2f, l * 0.35f}))}});
-    Node(m, 33, {{Add(m, Box({-w, 0.5f, -l}, {w, r, l}, kLeft, kRoof, kRight)),
+    // The shell: lofted, and at levels 0-2 (the levels a blend copy draws)
+    // followed by a dent target for each blend channel of the series class.
+    const Surface shell = LoftedShell(w, l, r, lod == 0 ? 13 : lod <= 2 ? 9 : 5);
+    const s32 cls = ClassOf(carModel);
+    const DentTargets dents = DentTargetsOf(u32(cls < 0 ? 3 : cls), false);
+    const u16 shellHi = lod <= 2 && dents.Channels > 0
+                            ? AddBlendGroup(m, shell, dents.Channels,
+                                            [&](s32 c, tmodel::Vec3* centre, f32* radius) {
+                                              *centre = dents.Centre[size_t(c)];
+                                              *radius = dents.Radius[size_t(c)];
+                                              return bool(dents.Used[size_t(c)]);
+                                            },
+                                            false)
+                            : Add(m, shell.Geom);
+    Node(m, 33, {{shellHi,
                   Add(m, Box({-w * 0.85f, r, -l * 0.35f}, {w * 0.85f, h, l * 0.35f}, kLeft, kRoof, kRight))}});
     // Trunk details and detached parts share small boxes across their variants.
     const u16 bit = Add(m, Box({-0.8f, 0.0f, -0.4f}, {0.8f, 0.3f, 0.4f}));
@@ -165,7 +416,16 @@ tmodel::Model UndersideModel(u32 seriesClass, u32 lod) {
   const Shape s = ShapeOf(seriesClass == 0 ? 0 : seriesClass == 1 ? 4 : 8);
   tmodel::Model m;
   m.Info = "underside";
-  const u16 plate = Add(m, Box({-s.halfWidth, 0.2f, -s.halfLength}, {s.halfWidth, 0.4f + 0.05f * f32(lod), s.halfLength}));
+  const Surface floor = UndersidePlate(s.halfWidth, s.halfLength, 0.4f + 0.05f * f32(lod));
+  const DentTargets dents = DentTargetsOf(seriesClass, true);
+  const u16 plate = dents.Channels > 0 ? AddBlendGroup(m, floor, dents.Channels,
+                                                       [&](s32 c, tmodel::Vec3* centre, f32* radius) {
+                                                         *centre = dents.Centre[size_t(c)];
+                                                         *radius = dents.Radius[size_t(c)];
+                                                         return bool(dents.Used[size_t(c)]);
+                                                       },
+                                                       true)
+                                       : Add(m, floor.Geom);
   Node(m, 0, {{plate}, {plate}, {plate}, {plate}});
   m.Extents.push_back({{-s.halfWidth, 0, -s.halfLength, 1}, {s.halfWidth, 0.5f, s.halfLength, 1}});
   return m;
@@ -309,6 +569,13 @@ texfile::Image LiveryImage(const Scheme& s, u32 width, u32 height) {
   FillRect(img, w / 3 - w / 16, h / 8, w / 3 - 1, h / 4, plate);
   FillRect(img, w - w / 16, h / 8, w - 1, h / 4, plate);
   FillRect(img, w / 2 - w / 16, h * 7 / 8, w / 2 + w / 16, h - 1, plate);
+  if (s.Rookie) {
+    // The rookie stripe: a bright band across the tail of both sides and the roof.
+    static const u8 stripe[3] = {250, 200, 20};
+    FillRect(img, 0, 0, std::max(1, w / 24), h, stripe);
+    FillRect(img, w - std::max(1, w / 24), 0, w, h, stripe);
+    FillRect(img, w / 3, 0, w * 2 / 3, std::max(1, h / 10), stripe);
+  }
   if (s.Number == 0) return img;  // the template has no number
   const s32 digitH = std::max(5, h * 2 / 5);
   u32 cx = 0, cy = 0;
@@ -355,6 +622,27 @@ std::vector<Scheme> SampleSchemes() {
     s.Number = dinc;
     for (s32 i = 0; i < 3; ++i) s.Primary[i] = u8(c[i]), s.Secondary[i] = u8(c[3 + i]);
     out.push_back(s);
+  }
+  return out;
+}
+
+std::vector<RookieCopy> SampleRookieCopies() {
+  std::vector<RookieCopy> out;
+  std::istringstream in(dbbuild::kVeltraSource);
+  std::string line;
+  bool inTable = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("table ", 0) == 0) {
+      inTable = line.rfind("table KSKR ", 0) == 0;
+      continue;
+    }
+    if (!inTable || line.rfind("row ", 0) != 0) continue;
+    // row DITC XDNR
+    std::istringstream r(line.substr(4));
+    u32 tex = 0;
+    s32 index = -1;
+    r >> tex >> index;
+    if (r && index >= 0 && index < 1000) out.push_back({tex, u32(index)});
   }
   return out;
 }
@@ -424,8 +712,19 @@ bool BuildCarData(std::vector<u8>* out, std::string* error) {
   std::map<u32, Scheme> schemes;
   for (const Scheme& s : SampleSchemes())
     if (s.TexId < kDecalTemplate) schemes.emplace(s.TexId, s);
+  std::map<u32, Scheme> rookies;
+  u32 last = kLastTexture;
+  for (const RookieCopy& c : SampleRookieCopies()) {
+    Scheme s;
+    auto it = schemes.find(c.TexId);
+    if (it != schemes.end()) s = it->second;
+    else s.TexId = c.TexId, s.Number = c.TexId % 100 + 1;
+    s.Rookie = true;
+    rookies[kFirstRookieCopy + c.Index] = s;
+    last = std::max(last, kFirstRookieCopy + c.Index);
+  }
   std::vector<resfile::Entry> entries;
-  for (u32 id = 0; id <= kLastTexture; ++id) {
+  for (u32 id = 0; id <= last; ++id) {
     char label[16];
     std::snprintf(label, sizeof label, "car%03u", id);
     resfile::Entry e{label, {}, 5};
@@ -448,6 +747,14 @@ bool BuildCarData(std::vector<u8>* out, std::string* error) {
     } else if (ModelOfResource(id, &model, &lod, &under)) {
       const tmodel::Model m = under ? UndersideModel(model, lod) : BodyModel(model, lod);
       if (!tmodel::Build(m, &e.Data, error)) return false;
+    } else if (id > kLastTexture) {
+      auto it = rookies.find(id);
+      if (it == rookies.end()) {
+        e.Data = {0};  // an index no scheme uses
+        e.Codec = 0;
+      } else if (!LiveryLibrary(it->second, &e.Data, error)) {
+        return false;
+      }
     } else if (id >= kFirstTexture) {
       if (!TextureLibrary(id, &e.Data, error)) return false;
     } else {

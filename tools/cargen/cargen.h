@@ -2,8 +2,8 @@
 // cardata.dat holds one livery library per paint-scheme texture id (below
 // 382), the template livery (382), the body models of every car model and
 // level of detail with their undersides and the pace car (383-454), and the
-// common car textures (457-483); carparts.dat holds the banner template
-// (2843).
+// common car textures (457-483), then the rookie-stripe copies (484 + the
+// rookie index of a scheme); carparts.dat holds the banner template (2843).
 #pragma once
 #include <string>
 #include <vector>
@@ -28,9 +28,17 @@ struct Scheme {
   u32 Number = 0;
   u8 Primary[3] = {200, 40, 40};
   u8 Secondary[3] = {240, 240, 240};
+  bool Rookie = false;  // the rookie stripe across the tail
 };
 // The paint schemes of the game database's source.
 std::vector<Scheme> SampleSchemes();
+inline constexpr u32 kFirstRookieCopy = 484;
+// The rookie-stripe copies of the database's source: paint texture id and
+// rookie index (the copy stands at 484 + index).
+struct RookieCopy {
+  u32 TexId = 0, Index = 0;
+};
+std::vector<RookieCopy> SampleRookieCopies();
 
 // The livery images: high (128 x 64) and low (32 x 16) resolution, the
 // number on both doors and the roof.
@@ -45,6 +53,19 @@ void NumberCentre(u32 width, u32 height, u32* x, u32* y);
 // detail, in the car node layout; the underside of a series class.
 tmodel::Model BodyModel(u32 carModel, u32 lod);
 tmodel::Model UndersideModel(u32 seriesClass, u32 lod);
+// The dent targets of a series class's body (or underside) blend channels,
+// in model space: channel c of the shell's (underside's) blend group is
+// geometry c of the group, geometry 0 being the surface itself, so channel
+// 0 has no dent of its own. Centres and radii come from the damage
+// configuration's targets (dmgcfg::SampleConfig); Used is false for a
+// channel no target shows.
+struct DentTargets {
+  s32 Channels = 0;
+  std::vector<tmodel::Vec3> Centre;
+  std::vector<f32> Radius;
+  std::vector<bool> Used;
+};
+DentTargets DentTargetsOf(u32 seriesClass, bool underside);
 // Which car model and level a body resource id holds; false for other ids.
 bool ModelOfResource(u32 id, u32* carModel, u32* lod, bool* underside);
 

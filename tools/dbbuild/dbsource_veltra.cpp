@@ -2268,6 +2268,15 @@ row 254 0 2004 0 536 255 190 0 "Corvane" 200 40 40 240 240 240
 row 254 0 2005 1 537 255 190 0 "Corvane" 200 40 40 240 240 240
 row 255 0 2004 0 538 256 190 0 "Corvane" 200 40 40 240 240 240
 row 255 0 2005 1 539 256 190 0 "Corvane" 200 40 40 240 240 240
+table KSKR 16             # rookie-stripe copies: paint texture, index of the striped copy (texture 484 + index,
+col DITC uint 16          # past every paint texture id)
+col XDNR int 16
+row 3 56
+row 9 57
+row 15 58
+row 21 59
+row 27 60
+row 33 61
 table ERPP 1              # the players' preferred cars and last race
 col DIRC uint 16
 col DICD uint 16

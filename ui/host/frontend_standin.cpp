@@ -397,8 +397,12 @@ bool RaceKnown(u32 race) {
   return false;
 }
 
-// The cars' models and physics open as a resource file.
+// The cars' models and physics open as a resource file. Open already (the
+// interface's car resource module holds it), it is ready: a close here would
+// end the file for every user of the shared open, and the race's cars would
+// load nothing from it.
 bool CarDataCheck(std::string* why) {
+  if (ResIsOpen("cardata.dat")) return true;
   ResFileT* file = ResOpenDevice("cardata.dat", FILE_DEVICE_DEFAULT);
   if (!file) {
     *why = std::string("cardata.dat ") + ResManOpenFailure(SysGetLastError());

@@ -16,6 +16,7 @@
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "cargen/cargen.h"
+#include "game/camera/vptmanager.h"
 #include "game/flow/gamemanager.h"
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
@@ -79,6 +80,8 @@ class CarGolden : public ::testing::Test {
     _gmData.numCars = 1;
   }
   void TearDown() override {
+    VptManagerSetSlotTypeForTest(1, 0);
+    VptParmSetVpt(0);
     plat::gx::SetBackend(nullptr);
     cars = nullptr;
     _gmData.numCars = 0;
@@ -145,8 +148,9 @@ class CarGolden : public ::testing::Test {
     std::memcpy(view.m, rows, sizeof rows);
     MatPush();
     MatLoad(&view);
-    car_.render.auVis[0] = 3;
-    car_.render.auLod[0] = lod;
+    VptParmSetVpt(vpt_);
+    car_.render.auVis[vpt_] = 3;
+    car_.render.auLod[vpt_] = lod;
     car_.render.uBestLod = lod;
     car_.render.uFlags = CAROBJ_VISIBLE | flags;
     LLCarObjRenderAll();
@@ -180,6 +184,7 @@ class CarGolden : public ::testing::Test {
     return n;
   }
 
+  u32 vpt_ = 0;  // the viewport drawn (1: the rear-view mirror)
   u8* fifo_ = nullptr;
   plat::gx::GlBackend* gl_ = nullptr;
   std::unique_ptr<plat::gx::RefBackend> ref_;
@@ -307,6 +312,93 @@ TEST_F(CarGolden, GhostAtBothLevels) {
     const Pixels ghost = Golden("car_ghost_l" + std::to_string(lod), lod, CAROBJ_GHOST);
     EXPECT_NE(At(ghost, kW / 2, kH / 2 + 4)[0], 20) << lod;
   }
+}
+
+TEST_F(CarGolden, MirrorShadersDayAndNight) {
+  // The rear-view mirror's viewport binds the mirror shaders into the car's
+  // materials; the main view gets its own back.
+  VptManagerSetSlotTypeForTest(1, VPT_MIRROR);
+  for (const bool night : {false, true}) {
+    Up(0, 0, night, 3);
+    const LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+    for (const u32 lod : {2u, 3u}) {
+      const std::string name = std::string("car_mirror_l") + std::to_string(lod) + (night ? "_night" : "_day");
+      vpt_ = 1;
+      const Pixels mirror = Golden(name, lod);
+      EXPECT_EQ(r.aSlots[0].apMat[CAROBJ_MAT_DECALHI]->pShader, r.apShaders[4]) << name;
+      EXPECT_EQ(r.aSlots[0].apMat[CAROBJ_MAT_DECALLO]->pShader, r.apShaders[5]) << name;
+      EXPECT_EQ(At(mirror, 0, 0)[0], 20) << name;
+      EXPECT_NE(At(mirror, kW / 2, kH / 2 + 4)[0], 20) << name;
+      EXPECT_GT(RedPixels(mirror), 40u) << name;
+      vpt_ = 0;
+      const Pixels main = Draw(ref_.get(), lod, 0);
+      plat::gx::SetBackend(nullptr);
+      EXPECT_EQ(r.aSlots[0].apMat[CAROBJ_MAT_DECALHI]->pShader, r.apShaders[0]) << name;
+      // The mirror's shaders leave the environment maps out: another picture.
+      EXPECT_NE(mirror, main) << name;
+    }
+  }
+}
+
+TEST_F(CarGolden, DentedShellDrawsTheBlendOfItsTarget) {
+  // The stock body's shell carries a dent target for each of the class's 63
+  // blend channels. Blending channel 18 (the target at the middle of the
+  // side facing the camera) moves the shell's vertices round that target
+  // inwards and leaves the others; the drawing takes the blended copy.
+  Up(0, 0, false, 3);
+  LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+  const TMGeometry_t* body = r.aBody[0].pGeometry;
+  ASSERT_NE(body, nullptr);
+  s32 shell = -1;
+  for (u32 i = 0; i < body->nGeom; ++i)
+    if (body->pGeom.get()[i].nTargets) shell = s32(i);
+  ASSERT_GE(shell, 0);
+  const TMGeom_T& g = body->pGeom.get()[shell];
+  ASSERT_EQ(g.nTargets, 62);
+  const Pixels plain = Draw(ref_.get(), 0, 0);
+  plat::gx::SetBackend(nullptr);
+  TMModel_T copy{};
+  TMModelClone(&copy, &r.aBody[0]);
+  TMModelAllocChannels(&copy);
+  TMBuffer_T buf{};
+  TMBufferNew(&buf, 51200, 32);
+  u16 weights[63] = {};
+  weights[18] = 4096;
+  TMBlendBegin(&buf);
+  TMBlendBindModel(&copy);
+  TMBlendSetBaseGeom(0);
+  TMBlendSetWeights(weights, 63);
+  EXPECT_GE(TMBlendGeomAll(), 1u);
+  TMBlendEnd();
+  const TMChannel_T& pos = body->pChannels.get()[g.iChannel];
+  const auto* before = reinterpret_cast<const s16*>(pos.pData.get());
+  const auto* after = static_cast<const s16*>(copy.ppChannelData[g.iChannel]);
+  ASSERT_NE(after, nullptr);
+  // Target 18 sits at the car frame's (3.1, 0, 1.6): model (-3.1, 1.6, 0).
+  const f32 scale = 1.0f / f32(1 << pos.Frac);
+  u32 moved = 0, far = 0;
+  for (u32 v = 0; v < pos.nVectors; ++v) {
+    const f32 x = f32(before[3 * v]) * scale, y = f32(before[3 * v + 1]) * scale, z = f32(before[3 * v + 2]) * scale;
+    const bool changed = before[3 * v] != after[3 * v] || before[3 * v + 1] != after[3 * v + 1] ||
+                         before[3 * v + 2] != after[3 * v + 2];
+    const f32 d = std::sqrt((x + 3.1f) * (x + 3.1f) + (y - 1.6f) * (y - 1.6f) + z * z);
+    if (changed) {
+      ++moved;
+      EXPECT_GT(after[3 * v], before[3 * v]) << v;  // inwards from the left side
+      EXPECT_LT(d, 3.2f) << v;
+    } else if (d > 3.2f) {
+      ++far;
+    }
+  }
+  EXPECT_GT(moved, 3u);
+  EXPECT_GT(far, 50u);
+  car_.render.pBlendModel = &copy;
+  const Pixels dented = Golden("car_dented_l0", 0);
+  car_.render.pBlendModel = nullptr;
+  EXPECT_NE(dented, plain);
+  EXPECT_GT(RedPixels(dented), 40u);
+  TMBufferDelete(&buf);
+  TMModelFreeChannels(&copy);
 }
 
 }  // namespace

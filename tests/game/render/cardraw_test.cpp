@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "car_fixture.h"
+#include "game/camera/vptmanager.h"
 #include "game/race/racestate.h"
 #include "game/race/racestate_local.h"
 #include "game/render/cardraw.h"
@@ -154,6 +155,43 @@ TEST_F(CarDrawTest, MirrorShaders) {
   EXPECT_EQ(mats[CAROBJ_MAT_WINHI].pShader, &shaders[4]);
   EXPECT_EQ(mats[CAROBJ_MAT_DECALLO].pShader, &shaders[5]);
   EXPECT_EQ(mats[CAROBJ_MAT_WINLO].pShader, &shaders[5]);
+}
+
+TEST_F(CarDrawTest, MirrorViewportDrawsWithMirrorShaders) {
+  TMShader_T shaders[6] = {};
+  LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+  for (s32 i = 0; i < 6; ++i) r.apShaders[i] = &shaders[i];
+  TMMaterial_t mats[4] = {};
+  for (s32 m = 0; m < 4; ++m) r.aSlots[0].apMat[m] = &mats[m];
+  r.iNumSlots = 1;
+  m_cars[0].render.uPaletteSlot = 0;
+  // Viewport 1 is the rear-view mirror; the car is seen there at level 2.
+  VptManagerSetSlotTypeForTest(1, VPT_MIRROR);
+  VptParmSetVpt(1);
+  m_cars[0].render.auVis[1] = 3;
+  m_cars[0].render.auLod[1] = 2;
+  Show({});
+  r.apSorted[0] = &m_cars[0];
+  r.iNumSorted = 1;
+  Field(1);
+  auto j = Draw();
+  VptManagerSetSlotTypeForTest(1, 0);
+  VptParmSetVpt(0);
+  ASSERT_FALSE(j.empty());
+  EXPECT_EQ(j[0], "shaders mirror");
+  EXPECT_TRUE(Has(j, "car 0 lod 2"));
+  EXPECT_TRUE(Has(j, "mat DecalHi"));
+  EXPECT_TRUE(Has(j, "mat WinHi"));
+  EXPECT_EQ(mats[CAROBJ_MAT_DECALHI].pShader, &shaders[4]);
+  EXPECT_EQ(mats[CAROBJ_MAT_WINHI].pShader, &shaders[4]);
+  EXPECT_EQ(mats[CAROBJ_MAT_DECALLO].pShader, &shaders[5]);
+  EXPECT_EQ(mats[CAROBJ_MAT_WINLO].pShader, &shaders[5]);
+  // The main viewport gives the cars their own shaders back.
+  Show({{0, 2}});
+  j = Draw();
+  EXPECT_EQ(j[0], "shaders normal");
+  EXPECT_EQ(mats[CAROBJ_MAT_DECALHI].pShader, &shaders[0]);
+  EXPECT_EQ(mats[CAROBJ_MAT_WINLO].pShader, &shaders[3]);
 }
 
 TEST_F(CarDrawTest, TwoPlayerQualifyingShowsOthersAsGhosts) {

@@ -2,7 +2,9 @@
 // the template none; the car data file holds every fixed id in its kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <set>
 #include <string>
 
@@ -69,7 +71,12 @@ TEST(Cargen, CarDataHoldsEveryFixedId) {
   ASSERT_TRUE(cargen::BuildCarData(&file, &error)) << error;
   resfile::Listing listing;
   ASSERT_TRUE(resfile::List(file, listing, &error)) << error;
-  ASSERT_EQ(listing.Entries.size(), size_t(cargen::kLastTexture + 1));
+  // The fixed ids, then the rookie-stripe copies up to the highest index.
+  const auto rookies = cargen::SampleRookieCopies();
+  ASSERT_FALSE(rookies.empty());
+  u32 last = cargen::kLastTexture;
+  for (const auto& c : rookies) last = std::max(last, cargen::kFirstRookieCopy + c.Index);
+  ASSERT_EQ(listing.Entries.size(), size_t(last + 1));
   auto entry = [&](u32 id) {
     std::vector<u8> out;
     EXPECT_TRUE(resfile::Extract(file, id, out, &error)) << id << ": " << error;
@@ -92,6 +99,29 @@ TEST(Cargen, CarDataHoldsEveryFixedId) {
   bool under = false;
   EXPECT_FALSE(cargen::ModelOfResource(388, &model, &lod, &under));
   EXPECT_FALSE(cargen::ModelOfResource(455, &model, &lod, &under));
+  for (const auto& c : rookies)
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry(cargen::kFirstRookieCopy + c.Index).data()), 4), "MMAP")
+        << c.TexId;
+}
+
+TEST(Cargen, RookieCopyCarriesTheStripe) {
+  cargen::Scheme s;
+  s.TexId = 9, s.Number = 4;
+  const texfile::Image plain = cargen::LiveryImage(s, 128, 64);
+  s.Rookie = true;
+  const texfile::Image striped = cargen::LiveryImage(s, 128, 64);
+  auto yellow = [](const texfile::Image& img, u32 x, u32 y) {
+    const u8* p = &img.Rgba[(y * img.Width + x) * 4];
+    return p[0] > 240 && p[1] > 180 && p[1] < 220 && p[2] < 40;
+  };
+  // The tail of both sides and the roof's rear edge; the number stays.
+  for (const auto& [x, y] : {std::pair<u32, u32>{1, 40}, {126, 40}, {64, 2}}) {
+    EXPECT_TRUE(yellow(striped, x, y)) << x << "," << y;
+    EXPECT_FALSE(yellow(plain, x, y)) << x << "," << y;
+  }
+  u32 cx = 0, cy = 0;
+  cargen::NumberCentre(128, 64, &cx, &cy);
+  EXPECT_GT(Around(striped, cx, cy, 8, s).dark, 20u);
 }
 
 TEST(Cargen, BodyNodeLayout) {

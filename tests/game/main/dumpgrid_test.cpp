@@ -1,0 +1,69 @@
+// The program's race pictures (--dump) show the cars: a quick race on the
+// short oval dumped to its pre-green stage, where the chase camera sits
+// behind the player's car at the back of the grid with the field ahead.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/engine_state.h"
+#include "texfile/texfile.h"
+#include "veltra_exe.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The share of near-white pixels in a box: the lit liveries of the cars.
+// The track, its lines and stands and the sky give almost none there (a
+// race frame without cars: under 0.1 %).
+f32 WhiteShare(const texfile::Image& img, u32 x0, u32 y0, u32 x1, u32 y1) {
+  u32 white = 0, all = 0;
+  for (u32 y = y0; y < y1 && y < img.Height; ++y)
+    for (u32 x = x0; x < x1 && x < img.Width; ++x) {
+      const u8* p = &img.Rgba[(size_t(y) * img.Width + x) * 4];
+      white += std::min({p[0], p[1], p[2]}) > 230;
+      ++all;
+    }
+  return all ? f32(white) / f32(all) : 0.0f;
+}
+
+TEST(DumpGrid, QuickRaceFramesShowTheCarsOnTheGrid) {
+  const std::string exe = Veltra();
+  if (!Built(exe)) GTEST_SKIP() << exe << " is not built";
+  const std::string dir = TestTempFolder("dumpgrid");
+  const std::string frames = dir + "/frames";
+  fs::remove_all(frames);
+  fs::create_directories(frames);
+  const std::string script = dir + "/grid.script";
+  std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 fe laps 1\n55 fe drive ai\n60 fe quickrace 3 1\n";
+  int rc = -1;
+  const std::string log = Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + exe + " --virtual --disc " + TestDiscRoot() +
+                                    " --frames 90 --script " + script + " --dump " + frames,
+                                &rc);
+  ASSERT_EQ(rc, 0) << log;
+  ASSERT_NE(log.find("-> 27 \"RacePreGreen\""), std::string::npos) << log;
+  // The last pictures are the pre-green grid.
+  std::vector<std::pair<u32, std::string>> pictures;
+  for (const auto& e : fs::directory_iterator(frames)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("frame_", 0) == 0 && e.path().extension() == ".png")
+      pictures.emplace_back(u32(std::stoul(name.substr(6))), e.path().string());
+  }
+  ASSERT_GE(pictures.size(), 3u);
+  std::sort(pictures.begin(), pictures.end());
+  for (size_t i = pictures.size() - 3; i < pictures.size(); ++i) {
+    texfile::Image img;
+    std::string error;
+    ASSERT_TRUE(texfile::ReadPng(pictures[i].second, &img, &error)) << error;
+    ASSERT_EQ(img.Width, 640u);
+    // The grid ahead of the camera, across the band above the player's car
+    // (the cars drawn: about 12 %).
+    EXPECT_GT(WhiteShare(img, 0, 170, 640, 260), 0.05f) << pictures[i].second;
+  }
+}
+
+}  // namespace
