@@ -16,6 +16,11 @@ std::string Js(const std::string& script) {
 }
 
 std::string Boot() {
+  const std::string spin =
+      "spinner._rotation = spinner._rotation + 12;\n"
+      "counter = counter + 1;\n"
+      "loadingField._alpha = 40 + (counter % 30) * 2;\n"
+      "label = \"Loading \" + counter;\n";
   return R"(movie "screens/boot/loaderboot"
 ms 33
 font body "Velo Sans"
@@ -29,16 +34,12 @@ frame {
   place spinner depth 1 name "spinner" at 320 200
   place loading depth 2 name "loadingField" at 200 270
   actions { )" +
-         // A timer turns the spinner: the interface allows no enter-frame events.
-         Js("counter = 0; label = \"Loading\";\n"
-            "function spin() {\n"
-            "  spinner._rotation = spinner._rotation + 12;\n"
-            "  counter = counter + 1;\n"
-            "  loadingField._alpha = 40 + (counter % 30) * 2;\n"
-            "  label = \"Loading \" + counter;\n"
-            "}\n"
-            "setInterval(spin, 33);\nstop();") + R"( }
+         // The root timeline loops over two frames whose actions turn the
+         // spinner: the interface allows no enter-frame events.
+         Js("if (counter == undefined) { counter = 0; }\n" + spin) + R"( }
 }
+frame { actions { )" +
+         Js(spin) + R"( } }
 )";
 }
 
@@ -67,7 +68,10 @@ text caption box 0 0 400 30 font body height 20 center color #FFFFFFFF var "capt
            std::to_string(100 + c * 150) + " " + std::to_string(80 + r * 80) + "\n";
     }
   s += "  place caption depth 20 at 120 360\n  actions { " +
-       Js("caption = \"Pick one\"; focus = \"none\";\n"
+       // A screen that has come up lets the interface show its frames again
+       // (the loading screen's end stopped them).
+       Js("extern.Loading = \"0\";\n"
+          "caption = \"Pick one\"; focus = \"none\";\n"
           "var chooser = new Object();\n"
           "chooser.onKeyDown = function() { if (Key.getCode() == 302) { _root.caption = \"Chosen \" + _root.focus; } };\n"
           "Key.addListener(chooser);\nstop();") +

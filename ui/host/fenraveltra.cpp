@@ -194,10 +194,14 @@ bool FenraVeltra::OnLoadAnimation(const char*, IvoxSharedPtr<IvoxFile>) {
 }
 
 bool FenraVeltra::OnOverrideAnimation(const char* name, char* newName) {
+  return CarDamageMovie(name, GameGetActiveSeries(), newName);
+}
+
+bool FenraVeltra::CarDamageMovie(const char* name, s32 series, char* newName) {
   static const char kCarDam[] = "../../screens/temp/CarDam";
   if (!name || !newName || std::strncmp(name, kCarDam, sizeof kCarDam - 1) != 0) return false;
   const char* to;
-  switch (GameGetActiveSeries()) {
+  switch (series) {
     case 2: to = "../../screens/temp/CarDamTR"; break;
     case 3: to = "../../screens/temp/CarDamMO"; break;
     case 0:

@@ -35,6 +35,9 @@ class FenraVeltra final : public FenraInterface {
   bool OnStartSound(void* sound, const char* name) override;
   void OnLibraryTextureLoaded(u32 library, u16 item, TMTexture_t* texture, TMClut_t* clut) override;
 
+  // The car-damage movie of a series in place of any "CarDam" movie (28
+  // bytes written to newName); false for other names and series.
+  static bool CarDamageMovie(const char* name, s32 series, char* newName);
   // The front-end effect index of a UI sound name (0 for an unknown one).
   static u16 SoundEffectIndex(const char* name);
   // Blocks of a pool size in a mode; 0 for another size or mode.
