@@ -42,7 +42,7 @@
 // ---------------------------------------------------------------------------
 char FenraVeltra::m_aExternBuffer[255];
 
-FenraVeltra::FenraVeltra(s32 mode) : m_eMode(mode) {
+FenraVeltra::FenraVeltra(s32 mode) : m_eMode(VuiModeE(mode)) {
   m_uCamType = 0;
   m_bWidescreen = GlibGetWidescreenMode() == 1 ? 1 : 0;
   m_fStageWidth = 854.0f;

@@ -6,6 +6,7 @@
 #include "Source/Common/matrix/matrix.h"
 #include "platform/types.h"
 #include "ui/host/fenra.h"
+#include "ui/host/vui.h"
 
 struct VptViewportHdr_t;
 struct TMViewport_t;
@@ -15,7 +16,7 @@ class FenraVeltra final : public FenraInterface {
  public:
   // mode: 0 boot, 1 front end, 2 in game.
   explicit FenraVeltra(s32 mode);
-  s32 Mode() const { return m_eMode; }
+  VuiModeE Mode() const { return m_eMode; }
 
   // Screens first, then the module's UI-operation handler.
   void SendMessage(u32 id, const FenraMessage& in, FenraMessage* out) override;
@@ -46,7 +47,7 @@ class FenraVeltra final : public FenraInterface {
   static char m_aExternBuffer[255];
 
  private:
-  s32 m_eMode;
+  VuiModeE m_eMode;
 };
 
 // Up to five 3D viewports inside UI screens, in the 854x480 stage's units.

@@ -12,6 +12,8 @@
 #include "game/world/carphys.h"
 #include "ui/host/fenramessage.h"
 #include "ui/host/gmhandler.h"
+#include "ui/host/uilistener.h"
+#include "ui/host/uilistener_standin.h"
 #include "ui/host/uiservice.h"
 
 namespace fenramsg {
@@ -208,9 +210,14 @@ TEST_F(FenraVeltraExterns, HandlerIdsReachTheirScreens) {
   AbsentClearAnswers();
   EXPECT_EQ(GMHandler(4, 3, in, &out), 0u) << "absent screens leave the message unhandled";
   // The listener's channel: message 1 answers the button of field 0.
-  AbsentClearJournal();
+  UIListenerStandInReset();
+  UIListenerQueueMessage("Card", "Overwrite?", "|Yes|No|^Cancel", 1, 0);
   EXPECT_EQ(GMHandler(16383, 1, in, &out), 1u);
-  EXPECT_NE(LastJournal("UIListenerAnswer"), "(none)");
+  UIListenerReplyE reply = UILISTENER_REPLY_NONE;
+  EXPECT_EQ(UIListenerGetUserInput(&reply), 1);
+  EXPECT_EQ(reply, UILISTENER_REPLY_3RD);
+  UIListenerStandInReset();
+  AbsentClearJournal();
   EXPECT_EQ(GMHandler(16383, 0, in, &out), 1u);
   EXPECT_NE(LastJournal("UIListenerVuiProcessQueue"), "(none)");
   EXPECT_EQ(GMHandler(16383, 2, in, &out), 0u);

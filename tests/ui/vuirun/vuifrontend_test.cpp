@@ -14,6 +14,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
+#include "platform/hostalloc.h"
 #include "support/engine_state.h"
 #include "support/veltra_run.h"
 #include "platform/vipresent.h"
@@ -45,6 +46,8 @@ void RecordFrame(s64) {
     focus = text;
     g_flipWithMenu = LoadingFlipOk();
   }
+  // The run's heaps go with it: what outlives the run lives in host memory.
+  plat::HostAllocScope host;
   g_focus.push_back(focus);
   g_presented.push_back(frontEnd ? PlatVideoFramesPresented() : 0);
 }
