@@ -17,9 +17,10 @@ const char* TestDiscRoot() {
 
 void TestFlowLeftoversDown() { FileShutdown(); }
 
-u32 TestMainHeapUp() {
+u32 TestMainHeapUp(u32 size) {
   MemInit(nullptr);
-  static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
+  static MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0, 128, 10};
+  kMain.HeapSize = size;
   const u32 rc = MemInitHeap(&kMain);
   MemSetDefaultHeap(MEM_HEAP_MAIN);
   return rc;

@@ -23,7 +23,7 @@ void TestUseEmptyDisc();
 
 // The memory module with the main heap as the default heap, where the flow
 // manager's groups and the race's records live. Returns MemInitHeap's code.
-u32 TestMainHeapUp();
+u32 TestMainHeapUp(u32 size = 0x400000);
 
 // A temporary folder for a test's own disc, made once per tag in this process.
 const std::string& TestTempFolder(const char* tag);

@@ -16,6 +16,11 @@ std::string Js(const std::string& script) {
 }
 
 std::string Boot() {
+  const std::string spin =
+      "spinner._rotation = spinner._rotation + 12;\n"
+      "counter = counter + 1;\n"
+      "loadingField._alpha = 40 + (counter % 30) * 2;\n"
+      "label = \"Loading \" + counter;\n";
   return R"(movie "screens/boot/loaderboot"
 ms 33
 font body "Velo Sans"
@@ -26,16 +31,15 @@ sprite spinner { frame { place blade depth 1; place blade2 depth 2; place hub de
 text loading box 0 0 240 32 font body height 20 center color #FFF0F0F0 var "label" init "Loading"
 frame {
   background #101018
-  place spinner depth 1 name "spinner" at 320 200 clip { event 2 { )" +
-         Js("this._rotation = this._rotation + 12;\n"
-            "_root.counter = _root.counter + 1;\n"
-            "_root.loadingField._alpha = 40 + (_root.counter % 30) * 2;\n"
-            "_root.label = \"Loading \" + _root.counter;\n") +
-         R"( } }
+  place spinner depth 1 name "spinner" at 320 200
   place loading depth 2 name "loadingField" at 200 270
   actions { )" +
-         Js("counter = 0; label = \"Loading\"; stop();") + R"( }
+         // The root timeline loops over two frames whose actions turn the
+         // spinner: the interface allows no enter-frame events.
+         Js("if (counter == undefined) { counter = 0; }\n" + spin) + R"( }
 }
+frame { actions { )" +
+         Js(spin) + R"( } }
 )";
 }
 
@@ -64,7 +68,10 @@ text caption box 0 0 400 30 font body height 20 center color #FFFFFFFF var "capt
            std::to_string(100 + c * 150) + " " + std::to_string(80 + r * 80) + "\n";
     }
   s += "  place caption depth 20 at 120 360\n  actions { " +
-       Js("caption = \"Pick one\"; focus = \"none\";\n"
+       // A screen that has come up lets the interface show its frames again
+       // (the loading screen's end stopped them).
+       Js("extern.Loading = \"0\";\n"
+          "caption = \"Pick one\"; focus = \"none\";\n"
           "var chooser = new Object();\n"
           "chooser.onKeyDown = function() { if (Key.getCode() == 302) { _root.caption = \"Chosen \" + _root.focus; } };\n"
           "Key.addListener(chooser);\nstop();") +
@@ -120,10 +127,40 @@ frame {
 }
 )";
 }
+std::string MsgMovie() {
+  // Every field kind to the game's test handler (module 2) and back, one
+  // trace line per answer. Message 1 echoes what it got, 2 answers the count
+  // of fields, 3 runs "_root.inner" (a second exchange inside the first)
+  // before it answers.
+  return R"(movie "tests/msg"
+ms 33
+frame {
+  background #101010
+  actions { )" +
+         Js("function show(label, v) { trace(label + \": \" + typeof(v) + \" \" + v); }\n"
+            "function inner() { Msg.start(2, 2); Msg.send(\"x\", 5); show(\"inner\", Msg.end(\"n\")); }\n"
+            "Msg.start(2, 1);\n"
+            "Msg.send(7, true, 2.5, \"caf\xC3\xA9\", 0.0, -2.9, 3);\n"
+            "var r = Msg.end(\"i\", \"b\", \"f\", \"s\", \"z\", \"n\", \"t\", \"past\");\n"
+            "show(\"int\", r.i); show(\"bool\", r.b); show(\"float\", r.f); show(\"text\", r.s);\n"
+            "show(\"zero\", r.z); show(\"negative\", r.n); show(\"three\", r.t); show(\"past\", r.past);\n"
+            "Msg.start(2, 1); Msg.send(0.5); show(\"half\", Msg.end(\"x\"));\n"
+            "Msg.start(2, 2); Msg.send(1, undefined, 2); show(\"undefined stops\", Msg.end(\"x\"));\n"
+            "Msg.start(2, 2); Msg.send(1, new Object(), 2); show(\"object skipped\", Msg.end(\"x\"));\n"
+            "Msg.start(2, 2); Msg.send(); show(\"no end names\", Msg.end());\n"
+            "Msg.start(2, 3); Msg.send(\"outer\"); var o = Msg.end(\"a\", \"b\");\n"
+            "show(\"outer a\", o.a); show(\"outer b\", o.b);\n"
+            "Msg.start(9, 1); Msg.send(1); show(\"unknown\", Msg.end(\"x\"));\n"
+            "Msg.start(); Msg.send(1); show(\"no group\", Msg.end(\"x\"));\n"
+            "stop();") +
+         R"( }
+}
+)";
+}
 }  // namespace
 
 std::vector<std::pair<std::string, std::vector<std::string>>> SampleGroups() {
-  return {{"UIBOOT.DAT", {Boot()}}, {"UITESTS.DAT", {Menu(), Anim(), Logic()}}};
+  return {{"UIBOOT.DAT", {Boot()}}, {"UITESTS.DAT", {Menu(), Anim(), Logic(), MsgMovie()}}};
 }
 
 }  // namespace vuiproj

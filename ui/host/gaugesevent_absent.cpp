@@ -11,6 +11,7 @@ constexpr AbsentCallT kCalls[] = {
     {"GaugesMgr_DisplayFlag", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_UpdateLeaderboard", ABSENT_FREE, "Gauges"},
     {"UISUtils_FormatTimeString", ABSENT_FREE, "UISUtils"},
+    {"GaugesMgr_UpdateWearMsg", ABSENT_FREE, "Gauges"},
 };
 AbsentTableC g_absent(13, "UI host layer", "ui/host", kCalls);
 }  // namespace
@@ -29,4 +30,9 @@ void UISUtils_FormatTimeString(f32 seconds, char*) {
   char arg[32];
   std::snprintf(arg, sizeof arg, "%.3f", double(seconds));
   g_absent.CallArg("UISUtils_FormatTimeString", arg);
+}
+void GaugesMgr_UpdateWearMsg(s32 player) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%d", int(player));
+  g_absent.CallArg("GaugesMgr_UpdateWearMsg", arg);
 }

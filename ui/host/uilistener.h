@@ -3,6 +3,8 @@
 #pragma once
 #include "platform/types.h"
 
+struct FenraMessage;
+
 // The 0-based position of the chosen button; -1 while none was chosen.
 enum UIListenerReplyE : s32 {
   UILISTENER_REPLY_NONE = -1,
@@ -31,3 +33,6 @@ void UIListenerStop();
 u8 UIListenerMinWaitTimeIsOver();
 // The player's answer: the button at that position.
 void UIListenerAnswer(int button);
+// The listener driven by its movie (listener handler message 0): the shown
+// popup's state as answer fields.
+void UIListenerVuiProcessQueue(const FenraMessage* in, FenraMessage* out);

@@ -26,6 +26,7 @@ constexpr AbsentCallT kCalls[] = {
     {"UIListenerStop", ABSENT_FREE, "Listener"},
     {"UIListenerMinWaitTimeIsOver", ABSENT_FREE, "Listener"},
     {"UIListenerAnswer", ABSENT_FREE, "Listener"},
+    {"UIListenerVuiProcessQueue", ABSENT_FREE, "Listener"},
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 
@@ -172,6 +173,8 @@ void UIListenerAnswer(int button) {
   std::lock_guard<std::mutex> hold(g_lock);
   g_answers.push_back(button);
 }
+
+void UIListenerVuiProcessQueue(const FenraMessage*, FenraMessage*) { g_absent.Call("UIListenerVuiProcessQueue"); }
 
 std::vector<UIListenerPopupT> UIListenerStandInPopups() {
   plat::HostAllocScope host;

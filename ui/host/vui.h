@@ -11,6 +11,9 @@ struct VuiGroupT {
   const char* pFile;
 };
 
+// The interface's modes: each has its own limits.
+enum VuiModeE : s32 { VUI_MODE_BOOT = 0, VUI_MODE_FRONTEND = 1, VUI_MODE_INGAME = 2 };
+
 // Creates the UI layer in a mode (0 boot, 1 front end, 2 in game).
 void VuiStart(s32 mode);
 // Destroys the UI layer objects.

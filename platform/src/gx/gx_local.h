@@ -151,6 +151,16 @@ inline bool VectorPaths() { return Level() != VectorLevel::kScalar; }
 inline bool Avx2Paths() { return Level() == VectorLevel::kAvx2; }
 
 // Texture cache.
+// Whether an enabled TEV or indirect stage reads texture map m. A map no
+// stage reads is never fetched, as on the hardware: its image may already
+// have been freed by its owner.
+inline bool MapInUse(const FragmentState& f, u32 m) {
+  for (u32 i = 0; i < f.numTevStages && i < 16; ++i)
+    if (f.stages[i].texMap == m) return true;
+  for (u32 i = 0; i < f.numIndStages && i < 4; ++i)
+    if (f.indOrderMap[i] == m) return true;
+  return false;
+}
 const Texture* ResolveTexture(const GXTexObj& obj);
 void InvalidateTextureRange(const void* p, u32 n);
 void MarkTexturesStale();

@@ -176,7 +176,8 @@ void ReadDrawState(DrawState* out) {
   std::memset(&st, 0, sizeof st);
   st.frag = s.frag;
   for (u32 m = 0; m < 8; ++m) {
-    if (!st.frag.maps[m].texture && s.maps[m].loaded) st.frag.maps[m].texture = ResolveTexture(s.maps[m].obj);
+    if (!st.frag.maps[m].texture && s.maps[m].loaded && MapInUse(s.frag, m))
+      st.frag.maps[m].texture = ResolveTexture(s.maps[m].obj);
     st.mapImage[m] = s.maps[m].loaded ? s.maps[m].obj.image : nullptr;
     st.mapTlut[m] = s.maps[m].loaded ? s.maps[m].obj.tlut : 0;
   }

@@ -1582,7 +1582,7 @@ void Submit(u8 prim, std::vector<Vertex>& verts) {
   if (verts.size() < need) return;
   for (u32 m = 0; m < 8; ++m) {
     TexBinding& tb = s.frag.maps[m];
-    if (!tb.texture && s.maps[m].loaded) tb.texture = ResolveTexture(s.maps[m].obj);
+    if (!tb.texture && s.maps[m].loaded && MapInUse(s.frag, m)) tb.texture = ResolveTexture(s.maps[m].obj);
   }
   Draw d{prim, u32(verts.size()), verts.data()};
   ++s.stats.draws;

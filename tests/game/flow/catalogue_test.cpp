@@ -54,7 +54,9 @@ std::vector<std::string> ListNames(const FlowModuleListEntryT* list) {
 class Catalogue : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    TestMainHeapUp();
+    // Every stage's modules run here, the interface with its front-end pools
+    // (about 1.5 MB) among them.
+    TestMainHeapUp(0x800000);
   }
   static void TearDownTestSuite() { MemShutdown(); }
   void SetUp() override {

@@ -11,6 +11,7 @@
 
 #include "Source/Common/absent/absent.h"
 #include "build_paths.h"
+#include "platform/hostalloc.h"
 #include "support/engine_state.h"
 #include "support/veltra_run.h"
 #include "ui/host/vui.h"
@@ -42,6 +43,8 @@ void RecordFrame(s64) {
       downs += (w >> 17) == u32(IvoxInputType_Down) && ((w >> 10) & 0x7F) == u32(IvoxInputState_Pressed);
     }
   }
+  // The run's heaps go with it: what outlives the run lives in host memory.
+  plat::HostAllocScope host;
   g_focus.push_back(focus);
   g_downs.push_back(downs);
 }
