@@ -2,7 +2,6 @@
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
 #include "Source/Common/absent/absent.h"
-#include "ui/host/transition_standin.h"
 #include "ui/host/vui.h"
 #include "ui/host/uiservices.h"
 
@@ -10,7 +9,6 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"VuiSetFMVLibrary", ABSENT_FREE, "Vui"},
     {"VuiClearFMVLibrary", ABSENT_FREE, "Vui"},
-    {"TransitionInit", ABSENT_FREE, "Transition"},
     {"MsgBlackFlagResetInfo", ABSENT_FREE, "Msg"},
     {"MsgPrologueGetDestination", ABSENT_FREE, "Msg"},
     {"MsgPrologueGetStartedFrom", ABSENT_FREE, "Msg"},
@@ -19,14 +17,10 @@ constexpr AbsentCallT kCalls[] = {
     {"FenraVeltraCustom3DC::Destroy", ABSENT_SHUTDOWN, "Custom3D"},
     {"BakingFactoryC::Init", ABSENT_INIT, "Baking"},
     {"BakingFactoryC::Shutdown", ABSENT_SHUTDOWN, "Baking"},
-    {"UIListenerInit", ABSENT_INIT, "Listener"},
-    {"UIListenerShutdown", ABSENT_SHUTDOWN, "Listener"},
     {"Keyboard::USPIAbstractC::CreateInstance", ABSENT_INIT, "Keyboard"},
     {"Keyboard::USPIAbstractC::DestroyInstance", ABSENT_SHUTDOWN, "Keyboard"},
     {"Service::ManagerConcreteC::CreateInstance", ABSENT_INIT, "Service"},
     {"Service::ManagerConcreteC::DestroyInstance", ABSENT_SHUTDOWN, "Service"},
-    {"KivBrellInit", ABSENT_INIT, "Brell"},
-    {"KivBrellShutdown", ABSENT_SHUTDOWN, "Brell"},
     {"UISCarObjInitModel", ABSENT_INIT, "UISCarObj"},
     {"UISCarObjShutdownModel", ABSENT_SHUTDOWN, "UISCarObj"},
     {"UISCarObjInitTexture", ABSENT_FREE, "UISCarObj"},
@@ -35,8 +29,6 @@ constexpr AbsentCallT kCalls[] = {
     {"BakeableCarC::ShutdownCars", ABSENT_SHUTDOWN, "Bakeable"},
     {"CustomCarMemGetCustomTextureSlot", ABSENT_FREE, "CustomCar"},
     {"CustomCarMemFEUnLoadAllTexs", ABSENT_FREE, "CustomCar"},
-    {"CarPartsResMgrInit", ABSENT_INIT, "CarParts"},
-    {"CarPartsResMgrShutdown", ABSENT_SHUTDOWN, "CarParts"},
     {"FECarSkinMgrC::Create", ABSENT_INIT, "CarSkin"},
     {"FECarSkinMgrC::Destroy", ABSENT_SHUTDOWN, "CarSkin"},
     {"BakeableCarC::SetSeriesAll", ABSENT_FREE, "BakeableSeries"},
@@ -48,10 +40,6 @@ AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", 
 
 void VuiSetFMVLibrary(u16, const char*, u8, u8) { g_absent.Call("VuiSetFMVLibrary"); }
 void VuiClearFMVLibrary() { g_absent.Call("VuiClearFMVLibrary"); }
-void TransitionInit() {
-  g_absent.Call("TransitionInit");
-  TransitionStandInReset();
-}
 void MsgBlackFlagResetInfo() { g_absent.Call("MsgBlackFlagResetInfo"); }
 u8 MsgPrologueGetDestination() { return u8(g_absent.Call("MsgPrologueGetDestination", u32(0))); }
 s32 MsgPrologueGetStartedFrom() { return s32(g_absent.Call("MsgPrologueGetStartedFrom", u32(0))); }
@@ -60,14 +48,10 @@ void FenraVeltraCustom3DC::Create() { g_absent.Call("FenraVeltraCustom3DC::Creat
 void FenraVeltraCustom3DC::Destroy() { g_absent.Call("FenraVeltraCustom3DC::Destroy"); }
 void BakingFactoryC::Init() { g_absent.Call("BakingFactoryC::Init"); }
 void BakingFactoryC::Shutdown() { g_absent.Call("BakingFactoryC::Shutdown"); }
-void UIListenerInit() { g_absent.Call("UIListenerInit"); }
-void UIListenerShutdown() { g_absent.Call("UIListenerShutdown"); }
 void Keyboard::USPIAbstractC::CreateInstance() { g_absent.Call("Keyboard::USPIAbstractC::CreateInstance"); }
 void Keyboard::USPIAbstractC::DestroyInstance() { g_absent.Call("Keyboard::USPIAbstractC::DestroyInstance"); }
 void Service::ManagerConcreteC::CreateInstance(u32) { g_absent.Call("Service::ManagerConcreteC::CreateInstance"); }
 void Service::ManagerConcreteC::DestroyInstance() { g_absent.Call("Service::ManagerConcreteC::DestroyInstance"); }
-void KivBrellInit(u8) { g_absent.Call("KivBrellInit"); }
-void KivBrellShutdown() { g_absent.Call("KivBrellShutdown"); }
 void UISCarObjInitModel() { g_absent.Call("UISCarObjInitModel"); }
 void UISCarObjShutdownModel() { g_absent.Call("UISCarObjShutdownModel"); }
 void UISCarObjInitTexture(TMTexture_t*, s32) { g_absent.Call("UISCarObjInitTexture"); }
@@ -79,8 +63,6 @@ TMTexture_t* CustomCarMemGetCustomTextureSlot(s32) {
   return nullptr;
 }
 void CustomCarMemFEUnLoadAllTexs(s32) { g_absent.Call("CustomCarMemFEUnLoadAllTexs"); }
-void CarPartsResMgrInit() { g_absent.Call("CarPartsResMgrInit"); }
-void CarPartsResMgrShutdown() { g_absent.Call("CarPartsResMgrShutdown"); }
 void FECarSkinMgrC::Create() { g_absent.Call("FECarSkinMgrC::Create"); }
 void FECarSkinMgrC::Destroy() { g_absent.Call("FECarSkinMgrC::Destroy"); }
 void BakeableCarC::SetSeriesAll(s32) { g_absent.Call("BakeableCarC::SetSeriesAll"); }

@@ -1,5 +1,5 @@
 // Memory-card, boot and autosave groups, scripted on the in-memory card with
-// the stand-in UI listener recording popups and taking scripted answers.
+// the UI listener recording popups and taking answers.
 #include <gtest/gtest.h>
 
 #include "game/db/bootautosave_local.h"
@@ -23,7 +23,7 @@
 #include "platform/vi.h"
 #include "Source/Common/system/sys.h"
 #include "ui/host/uilistener.h"
-#include "ui/host/uilistener_standin.h"
+
 #include "save_fixture.h"
 
 namespace {
@@ -52,7 +52,8 @@ class CardGroup : public SaveDb {
     ASSERT_EQ(MemInitHeap(&main), 0u);
     MemSetDefaultHeap(MEM_HEAP_MAIN);
     AbsentResetAll();
-    UIListenerStandInReset();
+    UIListenerInit();
+    UIListenerResetRecord();
     PlatCardSetGameCode("GVLT", "9Z");
     PlatCardInsertMemory(0, 16);
     PlatCardEject(1);
@@ -70,7 +71,7 @@ class CardGroup : public SaveDb {
     MemoryCardSetCallbacks(nullptr, nullptr);
     Remount();
     MemoryCardSetCallbacks(RecordStart, RecordStop);
-    UIListenerStandInReset();
+    UIListenerResetRecord();
   }
   // Mounts and checks the card, starting the memory-card group if the end of
   // the boot or autosave group stopped it.
@@ -88,6 +89,7 @@ class CardGroup : public SaveDb {
     MemoryCardReturnValueAvailable(&r);
   }
   void TearDown() override {
+    UIListenerShutdown();
     for (int id = FG_NUM_GROUPS - 1; id >= 0; --id)
       if (id != FG_MEMORY_CARD && flowManager.IsGroupStarted(id)) flowManager.StopGroup(id);
     MemoryCardStopGroup();
@@ -166,7 +168,7 @@ class CardGroup : public SaveDb {
 
 std::vector<int> PopupIds() {
   std::vector<int> ids;
-  for (auto& p : UIListenerStandInPopups()) ids.push_back(p.id);
+  for (auto& p : UIListenerQueuedPopups()) ids.push_back(p.id);
   return ids;
 }
 
@@ -300,7 +302,7 @@ TEST_F(CardGroup, ListenerStandInNeverAllocatesFromTheGameHeaps) {
   for (int i = 0; i < 300; ++i) UIListenerAnswer(i % 3);
   UIListenerQueueMessage("a title long enough to leave the string's own buffer", "text", "|^OK", 1, 0);
   const u32 after = MemGetLargestFree(MEM_HEAP_MAIN);
-  UIListenerStandInReset();
+  UIListenerResetRecord();
   MemRouteOperators(0);
   EXPECT_EQ(after, before);
 }
@@ -320,7 +322,7 @@ TEST_F(CardGroup, AFailedLoadLeavesTheRunningDataAsItWas) {
     CorruptSave("GVLT-9ZVeltra1", true, at);
     SetAll(kCrcTable, 1);
     SetAll(kPlainTable, 2);
-    UIListenerStandInReset();
+    UIListenerResetRecord();
     Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
     Frame();
     RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
@@ -417,8 +419,9 @@ TEST_F(CardGroup, ALoadThatFailsAfterReplacingATablePutsItBack) {
 TEST_F(CardGroup, HoldFlagStopsAnswersFromBeingProcessed) {
   MemCardStoreLastResult(7);
   MemCardQueueMessage(18, _MemCardOpFailedContinue, nullptr, nullptr, 1);
+  UIListenerProcessQueue();  // the popup is up: its buttons take answers
   MemCard_SetWaitingForPendingMessagesEnqueued(1);
-  UIListenerAnswer(0);
+  EXPECT_TRUE(UIListenerAnswer(0));
   MemCardProcessMessages();
   EXPECT_EQ(MemCardGetLastResult(), 7);
   EXPECT_TRUE(UIListenerGetUserInput(nullptr));
@@ -475,11 +478,11 @@ TEST_F(CardGroup, StopCallbackMapsStageAndResultToPopupActionsAndResult) {
       {135, -100, 7, {Shut}, -100},
   };
   for (const Case& c : cases) {
-    UIListenerStandInReset();
+    UIListenerResetRecord();
     MemCardStoreLastResult(99);
     _1stOption = _2ndOption = _3rdOption = _MemCardOpDelete;  // a previous popup's
     MemCardStopBasicOperation(c.stage, c.result);
-    auto popups = UIListenerStandInPopups();
+    auto popups = UIListenerQueuedPopups();
     ASSERT_EQ(popups.size(), 1u) << c.stage << " " << c.result;
     EXPECT_EQ(popups[0].id, c.popup) << c.stage << " " << c.result;
     EXPECT_EQ(popups[0].needsReply, 1) << c.stage << " " << c.result;
@@ -490,13 +493,13 @@ TEST_F(CardGroup, StopCallbackMapsStageAndResultToPopupActionsAndResult) {
   }
   // The listing's end shows nothing, stops the listener and stores 3; other
   // stages report nothing.
-  UIListenerStandInReset();
+  UIListenerResetRecord();
   MemCardStopBasicOperation(120, 4);
-  EXPECT_TRUE(UIListenerStandInPopups().empty());
-  EXPECT_EQ(UIListenerStandInStops(), 1);
+  EXPECT_TRUE(UIListenerQueuedPopups().empty());
+  EXPECT_EQ(UIListenerStopCount(), 1);
   EXPECT_EQ(MemCardGetLastResult(), 3);
   MemCardStopBasicOperation(101, 0);
-  EXPECT_TRUE(UIListenerStandInPopups().empty());
+  EXPECT_TRUE(UIListenerQueuedPopups().empty());
 }
 
 // Start of a job: (stage) -> (popup, actions, wait); other stages queue nothing.
@@ -516,10 +519,10 @@ TEST_F(CardGroup, StartCallbackQueuesTheQuestionOrNotice) {
       {137, 0, {nullptr, nullptr}, 0},
   };
   for (const Case& c : cases) {
-    UIListenerStandInReset();
+    UIListenerResetRecord();
     _1stOption = _2ndOption = _3rdOption = _MemCardOpGoToIdle;
     MemCardStartBasicOperation(c.stage);
-    auto popups = UIListenerStandInPopups();
+    auto popups = UIListenerQueuedPopups();
     ASSERT_EQ(popups.size(), 1u) << c.stage;
     EXPECT_EQ(popups[0].id, c.popup) << c.stage;
     EXPECT_EQ(popups[0].needsReply, c.wait) << c.stage;
@@ -527,20 +530,24 @@ TEST_F(CardGroup, StartCallbackQueuesTheQuestionOrNotice) {
     EXPECT_EQ(_2ndOption, c.actions[1]) << c.stage;
     EXPECT_EQ(_3rdOption, nullptr) << c.stage;
   }
-  UIListenerStandInReset();
+  UIListenerResetRecord();
   MemCardStartBasicOperation(130);
-  EXPECT_TRUE(UIListenerStandInPopups().empty());
+  EXPECT_TRUE(UIListenerQueuedPopups().empty());
 }
 
 TEST_F(CardGroup, EveryButtonOfPopup22LeadsSomewhere) {
   for (int answer = 0; answer < 2; ++answer) {
-    UIListenerStandInReset();
+    UIListenerResetRecord();
     MemCardStoreLastResult(99);
     MemCardStopBasicOperation(98, -5);
-    UIListenerAnswer(answer);
+    UIListenerProcessQueue();
+    // A button the popup does not show is refused.
+    EXPECT_FALSE(UIListenerAnswer(2));
+    EXPECT_FALSE(UIListenerAnswer(-1));
+    EXPECT_TRUE(UIListenerAnswer(answer));
     MemCardProcessMessages();
     EXPECT_EQ(MemCardGetLastResult(), 1) << answer;
-    EXPECT_EQ(UIListenerStandInStops(), 1) << answer;
+    EXPECT_EQ(UIListenerStopCount(), 1) << answer;
   }
 }
 
@@ -620,7 +627,7 @@ TEST_F(CardGroup, FirstBootOnAProgressiveDisplayAsksOnce) {
   OSSetProgressiveMode(1);
   flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
   RunUntil(FG_BOOT, FS_BOOT_PROGRESSIVE);
-  auto popups = UIListenerStandInPopups();
+  auto popups = UIListenerQueuedPopups();
   ASSERT_FALSE(popups.empty());
   EXPECT_EQ(popups.back().title, "");
   EXPECT_EQ(popups.back().text, "Would you like to display in Progressive Mode?");
@@ -633,7 +640,7 @@ TEST_F(CardGroup, FirstBootOnAProgressiveDisplayAsksOnce) {
   EXPECT_EQ(MemCardGetLastResult(), 7);
   RunUntil(FG_BOOT, FS_BOOT_WAITFORINPUT);
   EXPECT_EQ(OSGetProgressiveMode(), 0u);
-  popups = UIListenerStandInPopups();
+  popups = UIListenerQueuedPopups();
   ASSERT_FALSE(popups.empty());
   EXPECT_EQ(popups.back().text, "Screen display has been set to interlaced mode.");
   EXPECT_EQ(popups.back().buttons, "|^Ok");
@@ -714,7 +721,7 @@ TEST_F(CardGroup, ShortMemoryDuringALoadIsNeverReportedAsADamagedSave) {
   for (int shortOf : {1, 2, 0}) {
     SCOPED_TRACE(shortOf);
     SetAll(kCrcTable, 1);
-    UIListenerStandInReset();
+    UIListenerResetRecord();
     Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
     Frame();
     RunUntil(FG_MEMORY_CARD, FS_MEMCARD_LOAD_FLUSH_FILE);  // the next frame loads
@@ -997,7 +1004,7 @@ TEST_F(CardGroup, AutosaveAfterALoadFromSlotTwoOverwritesThatSlot) {
   DbUserFilePostLoad(DbUserFileGetFile(), 2);
   DbUserFileSetAutoSave(1);
   SetAll(kCrcTable, 6060);
-  UIListenerStandInReset();
+  UIListenerResetRecord();
   flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
   flowManager.StartGroup(FG_AUTOSAVE, FS_AUTOSAVE_BEGIN);
   auto seen = RunUntil(FG_AUTOSAVE, FS_AUTOSAVE_END);
@@ -1035,7 +1042,7 @@ TEST_F(CardGroup, AutosaveToASwappedCardAsksAndRetriesIntoANewSlot) {
   RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
   PlatCardInsertMemory(0, 16);
   PlatDrainInterrupts();
-  UIListenerStandInReset();
+  UIListenerResetRecord();
   flowManager.StartGroup(FG_AUTOSAVE, FS_AUTOSAVE_BEGIN);
   RunUntil(FG_AUTOSAVE, FS_AUTOSAVE_WAITFORINPUT);
   EXPECT_EQ(LastPopup(), 66);

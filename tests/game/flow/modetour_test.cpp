@@ -39,6 +39,7 @@
 #include "game/time/gametime.h"
 #include "platform/memmap.h"
 #include "ui/host/frontend_standin.h"
+#include "ui/host/transition.h"
 
 namespace {
 
@@ -95,8 +96,8 @@ WatchedCallT g_watched[] = {
 };
 u64 g_lastSerial = 0;
 // The race group's stage hooks, fades and screen transitions in call order.
-const char* const kTraced[] = {"QCTransition",     "AllStarTransition",    "LoadingBeginFadeOut",
-                               "LoadingEndFadeOut", "TransitionBegin",      "VictoryLaneCalcWinningDriver"};
+const char* const kTraced[] = {"QCTransition", "AllStarTransition", "LoadingBeginFadeOut",
+                               "LoadingEndFadeOut", "VictoryLaneCalcWinningDriver"};
 char g_trace[2048];
 size_t g_traceLen = 0;
 
@@ -120,6 +121,14 @@ void SampleJournal() {
         ++w.count;
   }
   if (n) g_lastSerial = journal[n - 1].uSerial;
+}
+
+// Transitions are built: each begin joins the trace after what the journal holds.
+void TraceTransition(s32 type) {
+  SampleJournal();
+  const int n = std::snprintf(g_trace + g_traceLen, sizeof g_trace - g_traceLen, "%sTransitionBegin:%d",
+                              g_traceLen ? " " : "", int(type));
+  if (n > 0 && g_traceLen + size_t(n) < sizeof g_trace) g_traceLen += size_t(n);
 }
 
 // Every movie the game plays, from the player's trace, since the last clear.
@@ -396,8 +405,10 @@ std::string RunTour(int* rc) {
   o.frameHook = Hook;
   RLSetStageRequest(HoldRaceLogic);
   MovieSetPlayTrace(TraceMovie);
+  TransitionSetBeginObserver(TraceTransition);
   std::string log = TestRunVeltra(o, kPopups, rc);
   MovieSetPlayTrace(nullptr);
+  TransitionSetBeginObserver(nullptr);
   RLSetStageRequest(nullptr);
   SZScn_pObj = nullptr;
   AbsentClearAnswers();

@@ -525,7 +525,6 @@ TEST_F(Modules, InGameUiPreloadsOneGroupMoreInAQuickRaceOrADemo) {
       EXPECT_EQ(groups, (Strings{"0", "2", "10", "8"}));
       EXPECT_EQ(loads, Strings{"screens/temp/loaderdemo _level0"});
     }
-    EXPECT_EQ(Count(j, "TransitionInit"), 1);
     runner.Stop(&FMFenraInGame);
     if (c.group >= 0) flowManager.StopGroup(c.group);
   }
