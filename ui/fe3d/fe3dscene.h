@@ -1,0 +1,17 @@
+// The front-end 3D scene drawn inside interface screens: scripts drive it
+// through two screen handlers, and a custom control "3DModel_<n>" draws
+// object n.
+#pragma once
+#include "platform/types.h"
+
+struct FenraMessage;
+
+class FE3DScene {
+ public:
+  // Messages of the scene (handler 63) and of its objects (handler 20);
+  // nonzero when the message number is known.
+  static u8 OnSceneMsg(u16 message, const FenraMessage& in, FenraMessage* out);
+  static u8 OnObjMsg(u16 message, const FenraMessage& in, FenraMessage* out);
+  // Draws one object of the scene inside the UI pass.
+  static void RenderObject(u32 index);
+};

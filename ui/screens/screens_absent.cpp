@@ -1,0 +1,164 @@
+// Screens not built yet answer here: every message is journaled and left
+// unhandled (0), so the dispatcher offers it to the service layer as it
+// does an unknown one.
+#include <cstdio>
+
+#include "Source/Common/absent/absent.h"
+#include "ui/screens/msghandlers.h"
+
+namespace {
+constexpr AbsentCallT kCalls[] = {
+    {"MsgGameFlow", ABSENT_FREE, "Screens"},
+    {"MsgStoryModeGeneric", ABSENT_FREE, "Screens"},
+    {"MsgPhoneMessages", ABSENT_FREE, "Screens"},
+    {"MsgGauges", ABSENT_FREE, "Screens"},
+    {"MsgSponsor", ABSENT_FREE, "Screens"},
+    {"MsgContract", ABSENT_FREE, "Screens"},
+    {"MsgTrackSelect", ABSENT_FREE, "Screens"},
+    {"MsgDriverSelect", ABSENT_FREE, "Screens"},
+    {"MsgSillySeason", ABSENT_FREE, "Screens"},
+    {"MsgSeasonStandings", ABSENT_FREE, "Screens"},
+    {"MsgDifficultySelect", ABSENT_FREE, "Screens"},
+    {"MsgDisplaySettings", ABSENT_FREE, "Screens"},
+    {"MsgControllerSettings", ABSENT_FREE, "Screens"},
+    {"MsgCarSetup", ABSENT_FREE, "Screens"},
+    {"MsgGameStatus", ABSENT_FREE, "Screens"},
+    {"MsgTuneup", ABSENT_FREE, "Screens"},
+    {"MsgPopups", ABSENT_FREE, "Screens"},
+    {"MsgPitCrew", ABSENT_FREE, "Screens"},
+    {"MsgAudio", ABSENT_FREE, "Screens"},
+    {"MsgAssists", ABSENT_FREE, "Screens"},
+    {"MsgSpeedZoneResults", ABSENT_FREE, "Screens"},
+    {"MsgSeason", ABSENT_FREE, "Screens"},
+    {"MsgRaceShop", ABSENT_FREE, "Screens"},
+    {"MsgMusicSettings", ABSENT_FREE, "Screens"},
+    {"MsgSpeedZoneSelect", ABSENT_FREE, "Screens"},
+    {"MsgReplay", ABSENT_FREE, "Screens"},
+    {"MsgPostRace", ABSENT_FREE, "Screens"},
+    {"MsgRaceStats", ABSENT_FREE, "Screens"},
+    {"MsgGrudgesAlliances", ABSENT_FREE, "Screens"},
+    {"MsgPitOptions", ABSENT_FREE, "Screens"},
+    {"MsgRevenueReport", ABSENT_FREE, "Screens"},
+    {"MsgCareerStats", ABSENT_FREE, "Screens"},
+    {"MsgLightningResults", ABSENT_FREE, "Screens"},
+    {"MsgImageSwap", ABSENT_FREE, "Screens"},
+    {"MsgKalvonPlate", ABSENT_FREE, "Screens"},
+    {"MsgMarketing", ABSENT_FREE, "Screens"},
+    {"MsgLeaderboard", ABSENT_FREE, "Screens"},
+    {"MsgStylePoints", ABSENT_FREE, "Screens"},
+    {"MsgDriverInfo", ABSENT_FREE, "Screens"},
+    {"MsgBestLaps", ABSENT_FREE, "Screens"},
+    {"MsgTransitions", ABSENT_FREE, "Screens"},
+    {"MsgFavoriteDriver", ABSENT_FREE, "Screens"},
+    {"MsgController", ABSENT_FREE, "Screens"},
+    {"MsgPoleAwards", ABSENT_FREE, "Screens"},
+    {"MsgHallOfChampions", ABSENT_FREE, "Screens"},
+    {"MsgVeltra101", ABSENT_FREE, "Screens"},
+    {"MsgCredits", ABSENT_FREE, "Screens"},
+    {"MsgPrologue", ABSENT_FREE, "Screens"},
+    {"MsgRaceWinner", ABSENT_FREE, "Screens"},
+    {"MsgSimulation", ABSENT_FREE, "Screens"},
+    {"MsgCreateADriver", ABSENT_FREE, "Screens"},
+    {"MsgDemoMode", ABSENT_FREE, "Screens"},
+    {"MsgStartScreen", ABSENT_FREE, "Screens"},
+    {"MsgDravin", ABSENT_FREE, "Screens"},
+    {"MsgMainMenu", ABSENT_FREE, "Screens"},
+    {"MsgTrophyRoom", ABSENT_FREE, "Screens"},
+    {"MsgRaceNowSettingsOL", ABSENT_FREE, "Screens"},
+    {"MsgAllStar", ABSENT_FREE, "Screens"},
+    {"MsgMerchandise", ABSENT_FREE, "Screens"},
+    {"MsgCustomSchedule", ABSENT_FREE, "Screens"},
+    {"MsgRaceWeekend", ABSENT_FREE, "Screens"},
+    {"MsgAutograph", ABSENT_FREE, "Screens"},
+    {"MsgLightningSelect", ABSENT_FREE, "Screens"},
+    {"MsgLightningStart", ABSENT_FREE, "Screens"},
+    {"MsgSave", ABSENT_FREE, "Screens"},
+    {"MsgFMemCard", ABSENT_FREE, "Screens"},
+    {"MsgBoot", ABSENT_FREE, "Screens"},
+    {"MsgAutosave", ABSENT_FREE, "Screens"},
+    {"MsgInGameGeneral", ABSENT_FREE, "Screens"},
+    {"MsgGeneral", ABSENT_FREE, "Screens"},
+    {"MsgCreateACar", ABSENT_FREE, "Screens"},
+    {"MsgGlobal", ABSENT_FREE, "Screens"},
+};
+AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/screens", kCalls);
+
+u8 Unhandled(const char* handler, u32 message) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%u", unsigned(message));
+  return u8(g_absent.CallArg(handler, arg, 0));
+}
+}  // namespace
+
+u8 MsgGameFlow(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGameFlow", message); }
+u8 MsgStoryModeGeneric(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgStoryModeGeneric", message); }
+u8 MsgPhoneMessages(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPhoneMessages", message); }
+u8 MsgGauges(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGauges", message); }
+u8 MsgSponsor(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSponsor", message); }
+u8 MsgContract(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgContract", message); }
+u8 MsgTrackSelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTrackSelect", message); }
+u8 MsgDriverSelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDriverSelect", message); }
+u8 MsgSillySeason(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSillySeason", message); }
+u8 MsgSeasonStandings(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSeasonStandings", message); }
+u8 MsgDifficultySelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDifficultySelect", message); }
+u8 MsgDisplaySettings(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDisplaySettings", message); }
+u8 MsgControllerSettings(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgControllerSettings", message); }
+u8 MsgCarSetup(u32 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCarSetup", message); }
+u8 MsgGameStatus(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGameStatus", message); }
+u8 MsgTuneup(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTuneup", message); }
+u8 MsgPopups(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPopups", message); }
+u8 MsgPitCrew(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPitCrew", message); }
+u8 MsgAudio(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAudio", message); }
+u8 MsgAssists(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAssists", message); }
+u8 MsgSpeedZoneResults(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSpeedZoneResults", message); }
+u8 MsgSeason(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSeason", message); }
+u8 MsgRaceShop(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceShop", message); }
+u8 MsgMusicSettings(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgMusicSettings", message); }
+u8 MsgSpeedZoneSelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSpeedZoneSelect", message); }
+u8 MsgReplay(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgReplay", message); }
+u8 MsgPostRace(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPostRace", message); }
+u8 MsgRaceStats(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceStats", message); }
+u8 MsgGrudgesAlliances(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGrudgesAlliances", message); }
+u8 MsgPitOptions(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPitOptions", message); }
+u8 MsgRevenueReport(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRevenueReport", message); }
+u8 MsgCareerStats(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCareerStats", message); }
+u8 MsgLightningResults(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningResults", message); }
+u8 MsgImageSwap(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgImageSwap", message); }
+u8 MsgKalvonPlate(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgKalvonPlate", message); }
+u8 MsgMarketing(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgMarketing", message); }
+u8 MsgLeaderboard(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLeaderboard", message); }
+u8 MsgStylePoints(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgStylePoints", message); }
+u8 MsgDriverInfo(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDriverInfo", message); }
+u8 MsgBestLaps(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgBestLaps", message); }
+u8 MsgTransitions(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTransitions", message); }
+u8 MsgFavoriteDriver(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgFavoriteDriver", message); }
+u8 MsgController(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgController", message); }
+u8 MsgPoleAwards(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPoleAwards", message); }
+u8 MsgHallOfChampions(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgHallOfChampions", message); }
+u8 MsgVeltra101(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgVeltra101", message); }
+u8 MsgCredits(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCredits", message); }
+u8 MsgPrologue(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPrologue", message); }
+u8 MsgRaceWinner(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceWinner", message); }
+u8 MsgSimulation(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSimulation", message); }
+u8 MsgCreateADriver(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCreateADriver", message); }
+u8 MsgDemoMode(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDemoMode", message); }
+u8 MsgStartScreen(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgStartScreen", message); }
+u8 MsgDravin(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDravin", message); }
+u8 MsgMainMenu(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgMainMenu", message); }
+u8 MsgTrophyRoom(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTrophyRoom", message); }
+u8 MsgRaceNowSettingsOL(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceNowSettingsOL", message); }
+u8 MsgAllStar(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAllStar", message); }
+u8 MsgMerchandise(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgMerchandise", message); }
+u8 MsgCustomSchedule(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCustomSchedule", message); }
+u8 MsgRaceWeekend(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceWeekend", message); }
+u8 MsgAutograph(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAutograph", message); }
+u8 MsgLightningSelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningSelect", message); }
+u8 MsgLightningStart(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningStart", message); }
+u8 MsgSave(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSave", message); }
+u8 MsgFMemCard(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgFMemCard", message); }
+u8 MsgBoot(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgBoot", message); }
+u8 MsgAutosave(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAutosave", message); }
+u8 MsgInGameGeneral(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgInGameGeneral", message); }
+u8 MsgGeneral(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGeneral", message); }
+u8 MsgCreateACar(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCreateACar", message); }
+u8 MsgGlobal(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGlobal", message); }
