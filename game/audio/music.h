@@ -28,5 +28,8 @@ void MusicOnLoadingScreen(s32 progress, s32 full);
 // start (music may begin).
 void MusicRefreshSettings();
 void MusicColdbootDone();
+// The now-playing popup's skip buttons: the next and the previous song.
+void MusicFastForward();
+void MusicRewind();
 // Leaves jukebox mode with the database's music settings.
 void PlaylistMgrJukeboxModeEnd();

@@ -16,6 +16,8 @@ constexpr AbsentCallT kMusicCalls[] = {
     {"PlaylistMgrJukeboxModeEnd", ABSENT_FREE, "Playlist"},
     {"MusicRefreshSettings", ABSENT_FREE, "Music"},
     {"MusicColdbootDone", ABSENT_FREE, "Music"},
+    {"MusicFastForward", ABSENT_FREE, "Music"},
+    {"MusicRewind", ABSENT_FREE, "Music"},
 };
 AbsentTableC g_musicAbsent(11, "Race audio", "game/audio", kMusicCalls);
 }  // namespace
@@ -55,3 +57,5 @@ void MusicOnLoadingScreen(s32 progress, s32 full) {
 void MusicRefreshSettings() { g_musicAbsent.Call("MusicRefreshSettings"); }
 void MusicColdbootDone() { g_musicAbsent.Call("MusicColdbootDone"); }
 void PlaylistMgrJukeboxModeEnd() { g_musicAbsent.Call("PlaylistMgrJukeboxModeEnd"); }
+void MusicFastForward() { g_musicAbsent.Call("MusicFastForward"); }
+void MusicRewind() { g_musicAbsent.Call("MusicRewind"); }

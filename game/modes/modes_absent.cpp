@@ -2,6 +2,7 @@
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
 #include "Source/Common/absent/absent.h"
+#include "game/modes/merchandise.h"
 #include "game/modes/allstar.h"
 #include "game/modes/career.h"
 #include "game/modes/lightning.h"
@@ -75,6 +76,7 @@ constexpr AbsentCallT kCalls[] = {
     {"ShowdownRewardPlayerForWinning", ABSENT_FREE, "AllStar"},
     {"ScenarioUpdatePlayerEvents", ABSENT_FREE, "Scenario"},
     {"TrophyMgrWinTrophy", ABSENT_FREE, "Trophy"},
+    {"MerchandiseManagerC::ReloadPaletteWithDriverColors", ABSENT_FREE, "Merchandise"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 }  // namespace
@@ -149,3 +151,6 @@ s32 AllStarGetCurRaceAllStarType() { return s32(g_absent.Call("AllStarGetCurRace
 void ShowdownRewardPlayerForWinning(u16) { g_absent.Call("ShowdownRewardPlayerForWinning"); }
 void ScenarioUpdatePlayerEvents() { g_absent.Call("ScenarioUpdatePlayerEvents"); }
 void TrophyMgrWinTrophy(u16) { g_absent.Call("TrophyMgrWinTrophy"); }
+void MerchandiseManagerC::ReloadPaletteWithDriverColors(u16, void*) {
+  g_absent.Call("MerchandiseManagerC::ReloadPaletteWithDriverColors");
+}

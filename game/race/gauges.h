@@ -56,6 +56,8 @@ void GaugesMgr_SetLetterBoxFlag(s32 player);
 // A flag on a player's HUD (GaugeFlagE: 0 green, 1 checkered, 2 white, 3 yellow).
 void GaugesMgr_DisplayFlag(s32 player, s32 flag);
 void GaugesMgr_UpdateLeaderboard(s32 player);
+// Refreshes the wear read-outs of a player's HUD before its fuel is read.
+void GaugesMgr_UpdateWearMsg(s32 player);
 // A time as the HUD shows it ("1:02.345", "--:--.---" past 99 minutes) into
 // a text of at least 16 bytes.
 void UISUtils_FormatTimeString(f32 seconds, char* text);

@@ -120,10 +120,40 @@ frame {
 }
 )";
 }
+std::string MsgMovie() {
+  // Every field kind to the game's test handler (module 2) and back, one
+  // trace line per answer. Message 1 echoes what it got, 2 answers the count
+  // of fields, 3 runs "_root.inner" (a second exchange inside the first)
+  // before it answers.
+  return R"(movie "tests/msg"
+ms 33
+frame {
+  background #101010
+  actions { )" +
+         Js("function show(label, v) { trace(label + \": \" + typeof(v) + \" \" + v); }\n"
+            "function inner() { Msg.start(2, 2); Msg.send(\"x\", 5); show(\"inner\", Msg.end(\"n\")); }\n"
+            "Msg.start(2, 1);\n"
+            "Msg.send(7, true, 2.5, \"caf\xC3\xA9\", 0.0, -2.9, 3);\n"
+            "var r = Msg.end(\"i\", \"b\", \"f\", \"s\", \"z\", \"n\", \"t\", \"past\");\n"
+            "show(\"int\", r.i); show(\"bool\", r.b); show(\"float\", r.f); show(\"text\", r.s);\n"
+            "show(\"zero\", r.z); show(\"negative\", r.n); show(\"three\", r.t); show(\"past\", r.past);\n"
+            "Msg.start(2, 1); Msg.send(0.5); show(\"half\", Msg.end(\"x\"));\n"
+            "Msg.start(2, 2); Msg.send(1, undefined, 2); show(\"undefined stops\", Msg.end(\"x\"));\n"
+            "Msg.start(2, 2); Msg.send(1, new Object(), 2); show(\"object skipped\", Msg.end(\"x\"));\n"
+            "Msg.start(2, 2); Msg.send(); show(\"no end names\", Msg.end());\n"
+            "Msg.start(2, 3); Msg.send(\"outer\"); var o = Msg.end(\"a\", \"b\");\n"
+            "show(\"outer a\", o.a); show(\"outer b\", o.b);\n"
+            "Msg.start(9, 1); Msg.send(1); show(\"unknown\", Msg.end(\"x\"));\n"
+            "Msg.start(); Msg.send(1); show(\"no group\", Msg.end(\"x\"));\n"
+            "stop();") +
+         R"( }
+}
+)";
+}
 }  // namespace
 
 std::vector<std::pair<std::string, std::vector<std::string>>> SampleGroups() {
-  return {{"UIBOOT.DAT", {Boot()}}, {"UITESTS.DAT", {Menu(), Anim(), Logic()}}};
+  return {{"UIBOOT.DAT", {Boot()}}, {"UITESTS.DAT", {Menu(), Anim(), Logic(), MsgMovie()}}};
 }
 
 }  // namespace vuiproj

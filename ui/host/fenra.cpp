@@ -17,6 +17,7 @@
 #include "platform/cache.h"
 #include "platform/gx.h"
 #include "ui/host/fenra.h"
+#include "ui/host/fenramessage.h"
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxRender.h"
 
@@ -390,8 +391,7 @@ void HostSetExtern(const char* name, const char* value) {
   if (FenraVideoControl().setExtern(name, value) || FenraSwappableControl().setExtern(name, value)) return;
   if (FenraInterface* i = Fenra::GetInterface()) i->SetExternVariable(name, value);
 }
-// The game's single-byte answer as the runtime's UTF-8: a byte from 0x80
-// becomes two.
+// The game's single-byte answer as the runtime's UTF-8.
 char* HostGetExtern(const char* name) {
   const char* v = FenraVideoControl().getExtern(name);
   if (!v) v = FenraSwappableControl().getExtern(name);
@@ -399,22 +399,7 @@ char* HostGetExtern(const char* name) {
     FenraInterface* i = Fenra::GetInterface();
     v = i ? i->GetExternVariable(name) : nullptr;
   }
-  if (!v) v = "";
-  size_t n = 0;
-  for (const char* c = v; *c; ++c) n += u8(*c) >= 0x80 ? 2 : 1;
-  char* out = static_cast<char*>(Fenra::AllocateMem(int(n + 1)));
-  char* w = out;
-  for (const char* c = v; *c; ++c) {
-    const u8 b = u8(*c);
-    if (b >= 0x80) {
-      *w++ = char(0xC0 | (b >> 6));
-      *w++ = char(0x80 | (b & 0x3F));
-    } else {
-      *w++ = char(b);
-    }
-  }
-  *w = 0;
-  return out;
+  return FenraMessage::Utf8Encode(v ? v : "");
 }
 void HostSendVariables(const char*, const char*, const char*, const char*, int) {}
 void* HostAllocString(IvoxAllocateStringParameters* params) {
@@ -639,12 +624,16 @@ void Fenra::Init(FenraInterface* itf) {
     gIvoxOptFlags &= ~2u;
   else
     gIvoxOptFlags |= 2u;
+  // Scripts reach the game through "Msg".
+  IvoxRegisterExtension(new FenraExtMessage(3));
 }
 
 void Fenra::Exit() {
   if (!m_pOpaque) return;
   IvoxShutdown(0);
   FenraOpaque* o = m_pOpaque;
+  // The message records outlive the layer, but their texts are layer memory.
+  FenraExtMessage::Reset();
   o->m_renderChain.ChainDelete();
   // Library textures live in layer memory: they go before the pools.
   for (u32 i = o->m_uMaxLibraries; i-- > 0;) o->m_pLibraries[i].~FenraLibraryC();

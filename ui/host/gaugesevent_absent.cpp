@@ -9,6 +9,7 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"GaugesMgr_DisplayFlag", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_UpdateLeaderboard", ABSENT_FREE, "Gauges"},
+    {"GaugesMgr_UpdateWearMsg", ABSENT_FREE, "Gauges"},
 };
 AbsentTableC g_absent(13, "UI host layer", "ui/host", kCalls);
 }  // namespace
@@ -22,4 +23,9 @@ void GaugesMgr_UpdateLeaderboard(s32 player) {
   char arg[16];
   std::snprintf(arg, sizeof arg, "%d", int(player));
   g_absent.CallArg("GaugesMgr_UpdateLeaderboard", arg);
+}
+void GaugesMgr_UpdateWearMsg(s32 player) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%d", int(player));
+  g_absent.CallArg("GaugesMgr_UpdateWearMsg", arg);
 }

@@ -13,14 +13,9 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgPrologueGetDestination", ABSENT_FREE, "Msg"},
     {"MsgPrologueGetStartedFrom", ABSENT_FREE, "Msg"},
     {"GaugesMgr_SetEnable", ABSENT_FREE, "Gauges"},
-    {"FenraVeltraCustom3DC::Create", ABSENT_INIT, "Custom3D"},
-    {"FenraVeltraCustom3DC::Destroy", ABSENT_SHUTDOWN, "Custom3D"},
     {"BakingFactoryC::Init", ABSENT_INIT, "Baking"},
     {"BakingFactoryC::Shutdown", ABSENT_SHUTDOWN, "Baking"},
-    {"Keyboard::USPIAbstractC::CreateInstance", ABSENT_INIT, "Keyboard"},
-    {"Keyboard::USPIAbstractC::DestroyInstance", ABSENT_SHUTDOWN, "Keyboard"},
-    {"Service::ManagerConcreteC::CreateInstance", ABSENT_INIT, "Service"},
-    {"Service::ManagerConcreteC::DestroyInstance", ABSENT_SHUTDOWN, "Service"},
+    {"CustomCarMemBakeUINumber", ABSENT_FREE, "CustomCar"},
     {"UISCarObjInitModel", ABSENT_INIT, "UISCarObj"},
     {"UISCarObjShutdownModel", ABSENT_SHUTDOWN, "UISCarObj"},
     {"UISCarObjInitTexture", ABSENT_FREE, "UISCarObj"},
@@ -44,14 +39,9 @@ void MsgBlackFlagResetInfo() { g_absent.Call("MsgBlackFlagResetInfo"); }
 u8 MsgPrologueGetDestination() { return u8(g_absent.Call("MsgPrologueGetDestination", u32(0))); }
 s32 MsgPrologueGetStartedFrom() { return s32(g_absent.Call("MsgPrologueGetStartedFrom", u32(0))); }
 void GaugesMgr_SetEnable(u8 on) { g_absent.CallArg("GaugesMgr_SetEnable", on ? "1" : "0"); }
-void FenraVeltraCustom3DC::Create() { g_absent.Call("FenraVeltraCustom3DC::Create"); }
-void FenraVeltraCustom3DC::Destroy() { g_absent.Call("FenraVeltraCustom3DC::Destroy"); }
 void BakingFactoryC::Init() { g_absent.Call("BakingFactoryC::Init"); }
 void BakingFactoryC::Shutdown() { g_absent.Call("BakingFactoryC::Shutdown"); }
-void Keyboard::USPIAbstractC::CreateInstance() { g_absent.Call("Keyboard::USPIAbstractC::CreateInstance"); }
-void Keyboard::USPIAbstractC::DestroyInstance() { g_absent.Call("Keyboard::USPIAbstractC::DestroyInstance"); }
-void Service::ManagerConcreteC::CreateInstance(u32) { g_absent.Call("Service::ManagerConcreteC::CreateInstance"); }
-void Service::ManagerConcreteC::DestroyInstance() { g_absent.Call("Service::ManagerConcreteC::DestroyInstance"); }
+void CustomCarMemBakeUINumber(u16, u8, u8, TMTexture_t*, void*) { g_absent.Call("CustomCarMemBakeUINumber"); }
 void UISCarObjInitModel() { g_absent.Call("UISCarObjInitModel"); }
 void UISCarObjShutdownModel() { g_absent.Call("UISCarObjShutdownModel"); }
 void UISCarObjInitTexture(TMTexture_t*, s32) { g_absent.Call("UISCarObjInitTexture"); }

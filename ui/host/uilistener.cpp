@@ -16,6 +16,7 @@
 #include "game/flow/gsflow.h"
 #include "platform/hostalloc.h"
 #include "platform/script.h"
+#include "ui/host/fenramessage.h"
 #include "ui/host/vui.h"
 #include "ui/runtime/ivox.h"
 
@@ -231,7 +232,7 @@ void UIListenerProcessQueue() {
   TakeScriptPress();
 }
 
-UIListenerUiAnswerT UIListenerVuiProcessQueue() {
+UIListenerUiAnswerT UIListenerVuiPoll() {
   UIListenerUiAnswerT out{0, "", "", "", 0};
   UIListenerDataT* d = _UIListener_pData;
   if (!d || !UIListenerMinWaitTimeIsOver()) return out;
@@ -244,6 +245,16 @@ UIListenerUiAnswerT UIListenerVuiProcessQueue() {
     out.code = 3;
   }
   return out;
+}
+
+void UIListenerVuiProcessQueue(const FenraMessage*, FenraMessage* out) {
+  if (!_UIListener_pData || !out) return;
+  const UIListenerUiAnswerT a = UIListenerVuiPoll();
+  out->AddInt(a.code);
+  out->AddStringCopy(a.title.c_str());
+  out->AddStringCopy(a.text.c_str());
+  out->AddStringCopy(a.buttons.c_str());
+  out->AddBool(a.needsReply);
 }
 
 void UIListenerStop() {

@@ -6,6 +6,8 @@
 
 #include "platform/types.h"
 
+struct FenraMessage;
+
 // The 0-based position of the chosen button; -1 while none was chosen.
 enum UIListenerReplyE : s32 {
   UILISTENER_REPLY_NONE = -1,
@@ -48,7 +50,10 @@ struct UIListenerUiAnswerT {
   std::string title, text, buttons;
   u8 needsReply;
 };
-UIListenerUiAnswerT UIListenerVuiProcessQueue();
+UIListenerUiAnswerT UIListenerVuiPoll();
+// The same as the listener handler's answer fields: int code, title, text,
+// buttons, bool needs reply.
+void UIListenerVuiProcessQueue(const FenraMessage* in, FenraMessage* out);
 
 // The buttons of a list "|First|^Second" (^ marks the default), without marks.
 std::vector<std::string> UIListenerButtons(const char* list);

@@ -24,6 +24,7 @@
 #include "platform/hostalloc.h"
 #include "platform/script.h"
 #include "ui/host/fenra.h"
+#include "ui/host/fenraveltra.h"
 #include "ui/host/vui.h"
 #include "ui/host/vuiframe.h"
 #include "ui/runtime/IvoxAnimation.h"
@@ -32,31 +33,6 @@
 
 namespace {
 
-// The layer's limits for a mode. The screens' own interface (messages,
-// extern variables, commands, custom 3D) belongs to the game's UI glue,
-// which is not built yet: this one answers neutrally.
-class VuiInterface final : public FenraInterface {
- public:
-  explicit VuiInterface(s32 mode) {
-    m_uCamType = 0;
-    m_bWidescreen = 0;
-    m_fStageWidth = 640.0f;
-    m_fStageHeight = 448.0f;
-    m_MainResHeapID = 1;
-    m_AuxResHeapID = 1;
-    m_uMaxLibraries = mode == 0 ? 0 : mode == 1 ? 17 : 12;
-    m_uRenderChainSize = 1024;
-    m_bAllowOnEnterFrame = 1;
-  }
-  void SendMessage(u32, const FenraMessage&, FenraMessage*) override {}
-  const char* GetExternVariable(const char*) override { return nullptr; }
-  void SetExternVariable(const char*, const char*) override {}
-  void SendCommand(const char*, const char*) override {}
-  char* LoadVariables(const char*) override { return nullptr; }
-  void CustomRender(const IvoxCXForm&, const char*, const char*, const char*, f32, f32, f32, f32) override {}
-  int GetPoolSize(int blockSize) override { return blockSize <= 32 ? 512 : blockSize <= 64 ? 128 : 32; }
-};
-
 Fenra* _pFenra = nullptr;
 s32 g_startedMode = -1;
 // Forwards that found the UI stopped and said so (once each until the next
@@ -64,7 +40,7 @@ s32 g_startedMode = -1;
 std::vector<std::string>* g_stoppedReports = nullptr;
 bool g_expectFailed = false;
 void (*g_log)(const char* line) = nullptr;
-VuiInterface* _pFenraVeltra = nullptr;
+FenraVeltra* _pFenraVeltra = nullptr;
 
 // Script lines arrive on the interrupt dispatcher; the main thread carries
 // them out at its next UI pass.
@@ -374,7 +350,7 @@ void VuiStart(s32 mode) {
   }
   g_startedMode = mode;
   _pFenra = new Fenra();
-  _pFenraVeltra = new VuiInterface(mode);
+  _pFenraVeltra = new FenraVeltra(mode);
   _pFenra->Init(_pFenraVeltra);
   gIvoxOptFlags |= 1u;
   _pFenra->LoadProject("UI_PROJ.DAT");
@@ -486,12 +462,15 @@ void VuiDisplayOnlineMessage(const char* text) {
     IvoxCallFunction("/_global/OnlineDisplayMessage", nullptr, nullptr, 1, text ? text : "");
 }
 
-// Until the game's interface object is built, the stage is the one it will
-// describe.
+// The stage of the game's interface object; while the UI is stopped, the
+// one it would describe.
 void* VuiGetViewport() { return _pFenra ? _pFenra->GetViewport() : nullptr; }
-f32 VuiGetStageWidth() { return 854.0f; }
-f32 VuiGetStageHeight() { return 480.0f; }
-u8 VuiIsWidescreen() { return GlibGetWidescreenMode() == 1 ? 1 : 0; }
+f32 VuiGetStageWidth() { return _pFenraVeltra ? _pFenraVeltra->GetStageWidth() : 854.0f; }
+f32 VuiGetStageHeight() { return _pFenraVeltra ? _pFenraVeltra->GetStageHeight() : 480.0f; }
+u8 VuiIsWidescreen() {
+  if (_pFenraVeltra) return _pFenraVeltra->IsWidescreen();
+  return GlibGetWidescreenMode() == 1 ? 1 : 0;
+}
 
 std::string VuiLevelMovie(s32 level) {
   if (!_pFenra || !gpPool) return "";
