@@ -10,8 +10,6 @@ constexpr AbsentCallT kCalls[] = {
     {"VuiSetFMVLibrary", ABSENT_FREE, "Vui"},
     {"VuiClearFMVLibrary", ABSENT_FREE, "Vui"},
     {"MsgBlackFlagResetInfo", ABSENT_FREE, "Msg"},
-    {"MsgPrologueGetDestination", ABSENT_FREE, "Msg"},
-    {"MsgPrologueGetStartedFrom", ABSENT_FREE, "Msg"},
     {"GaugesMgr_SetEnable", ABSENT_FREE, "Gauges"},
     {"BakingFactoryC::Init", ABSENT_INIT, "Baking"},
     {"BakingFactoryC::Shutdown", ABSENT_SHUTDOWN, "Baking"},
@@ -36,8 +34,6 @@ AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", 
 void VuiSetFMVLibrary(u16, const char*, u8, u8) { g_absent.Call("VuiSetFMVLibrary"); }
 void VuiClearFMVLibrary() { g_absent.Call("VuiClearFMVLibrary"); }
 void MsgBlackFlagResetInfo() { g_absent.Call("MsgBlackFlagResetInfo"); }
-u8 MsgPrologueGetDestination() { return u8(g_absent.Call("MsgPrologueGetDestination", u32(0))); }
-s32 MsgPrologueGetStartedFrom() { return s32(g_absent.Call("MsgPrologueGetStartedFrom", u32(0))); }
 void GaugesMgr_SetEnable(u8 on) { g_absent.CallArg("GaugesMgr_SetEnable", on ? "1" : "0"); }
 void BakingFactoryC::Init() { g_absent.Call("BakingFactoryC::Init"); }
 void BakingFactoryC::Shutdown() { g_absent.Call("BakingFactoryC::Shutdown"); }

@@ -46,21 +46,21 @@ class Listener : public ::testing::Test {
 TEST_F(Listener, OnlyTheSecondOfTwoMessagesInAFrameIsShown) {
   UIListenerQueueMessage("First", "one", "|^OK", 1, 0);
   UIListenerQueueMessage("Second", "two", "|^Yes|No", 1, 0);
-  const UIListenerUiAnswerT a = UIListenerVuiProcessQueue();
+  const UIListenerUiAnswerT a = UIListenerVuiPoll();
   EXPECT_EQ(a.code, 1);
   EXPECT_EQ(a.title, "Second");
   EXPECT_EQ(a.text, "two");
   EXPECT_EQ(a.buttons, "|^Yes|No");
   EXPECT_EQ(a.needsReply, 1);
   // Nothing more to show, no close asked.
-  EXPECT_EQ(UIListenerVuiProcessQueue().code, 0);
+  EXPECT_EQ(UIListenerVuiPoll().code, 0);
   EXPECT_EQ(UIListenerQueuedPopups().size(), 2u);
 }
 
 TEST_F(Listener, TextsAreCutToTheRecord) {
   const std::string longTitle(40, 't'), longText(400, 'x'), longButtons(150, 'b');
   UIListenerQueueMessage(longTitle.c_str(), longText.c_str(), longButtons.c_str(), 0, 60);
-  const UIListenerUiAnswerT a = UIListenerVuiProcessQueue();
+  const UIListenerUiAnswerT a = UIListenerVuiPoll();
   EXPECT_EQ(a.title.size(), 14u);
   EXPECT_EQ(a.text.size(), 299u);
   EXPECT_EQ(a.buttons.size(), 99u);
@@ -73,10 +73,10 @@ TEST_F(Listener, ACloseWaitsForTheMinimumDisplayTime) {
   EXPECT_FALSE(UIListenerMinWaitTimeIsOver());
   SysSetSystemTime(1059);
   UIListenerProcessQueue();
-  EXPECT_EQ(UIListenerVuiProcessQueue().code, 0) << "59 ticks: the close still waits";
+  EXPECT_EQ(UIListenerVuiPoll().code, 0) << "59 ticks: the close still waits";
   SysSetSystemTime(1060);
   EXPECT_TRUE(UIListenerMinWaitTimeIsOver());
-  EXPECT_EQ(UIListenerVuiProcessQueue().code, 3);
+  EXPECT_EQ(UIListenerVuiPoll().code, 3);
   EXPECT_EQ(UIListenerStopCount(), 1);
   // A message that needs a reply has no minimum time.
   UIListenerQueueMessage("", "Overwrite?", "|^Yes|No", 1, 500);
@@ -111,7 +111,7 @@ TEST_F(Listener, WithoutTheRecordNothingIsShownOrAnswered) {
   EXPECT_FALSE(UIListenerIsInitialized());
   UIListenerQueueMessage("", "text", "|^OK", 1, 0);
   UIListenerProcessQueue();
-  EXPECT_EQ(UIListenerVuiProcessQueue().code, 0);
+  EXPECT_EQ(UIListenerVuiPoll().code, 0);
   EXPECT_FALSE(UIListenerAnswer(0));
   EXPECT_FALSE(UIListenerGetUserInput(nullptr));
   EXPECT_TRUE(UIListenerMinWaitTimeIsOver());
