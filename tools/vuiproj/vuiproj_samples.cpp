@@ -26,15 +26,18 @@ sprite spinner { frame { place blade depth 1; place blade2 depth 2; place hub de
 text loading box 0 0 240 32 font body height 20 center color #FFF0F0F0 var "label" init "Loading"
 frame {
   background #101018
-  place spinner depth 1 name "spinner" at 320 200 clip { event 2 { )" +
-         Js("this._rotation = this._rotation + 12;\n"
-            "_root.counter = _root.counter + 1;\n"
-            "_root.loadingField._alpha = 40 + (_root.counter % 30) * 2;\n"
-            "_root.label = \"Loading \" + _root.counter;\n") +
-         R"( } }
+  place spinner depth 1 name "spinner" at 320 200
   place loading depth 2 name "loadingField" at 200 270
   actions { )" +
-         Js("counter = 0; label = \"Loading\"; stop();") + R"( }
+         // A timer turns the spinner: the interface allows no enter-frame events.
+         Js("counter = 0; label = \"Loading\";\n"
+            "function spin() {\n"
+            "  spinner._rotation = spinner._rotation + 12;\n"
+            "  counter = counter + 1;\n"
+            "  loadingField._alpha = 40 + (counter % 30) * 2;\n"
+            "  label = \"Loading \" + counter;\n"
+            "}\n"
+            "setInterval(spin, 33);\nstop();") + R"( }
 }
 )";
 }

@@ -195,7 +195,7 @@ TEST_F(FenraHost, ReleasedBlocksGoBackToTheirOwnPool) {
     for (size_t i = 1; i < blocks.size(); i += 2) Fenra::FreeMem(blocks[i]);
   }
   EXPECT_EQ(pooled[0], pooled[1]);
-  EXPECT_EQ(pooled[0].back(), 6);
+  EXPECT_EQ(pooled[0].back(), 5);  // the script message object holds one block of 128
   itf.everyPool = 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/Common/AuxRam/auxram.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/absent/absent.h"
@@ -81,6 +82,9 @@ class VuiGlue : public ::testing::Test {
     parms.pMainHeapDef = &kMain;
     ASSERT_EQ(MemInit(&parms), 0u);
     MemSetDefaultHeap(MEM_HEAP_MAIN);
+    // The interface keeps movie files in auxiliary RAM.
+    const u32 aram = AuxRamInit();
+    MemInitExternHeap(MEM_HEAP_AUXRAM, MEM_HEAP_MAIN, aram + 256, 0x400000, 128, 32);
     const std::string& root = TestTempFolder("vuiglue");
     PlatDvdSetRoot(root.c_str());
     ASSERT_EQ(TestFilesUp(16), 0u);
