@@ -40,7 +40,6 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgRevenueReport", ABSENT_FREE, "Screens"},
     {"MsgCareerStats", ABSENT_FREE, "Screens"},
     {"MsgLightningResults", ABSENT_FREE, "Screens"},
-    {"MsgImageSwap", ABSENT_FREE, "Screens"},
     {"MsgKalvonPlate", ABSENT_FREE, "Screens"},
     {"MsgMarketing", ABSENT_FREE, "Screens"},
     {"MsgLeaderboard", ABSENT_FREE, "Screens"},
@@ -49,12 +48,9 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgBestLaps", ABSENT_FREE, "Screens"},
     {"MsgFavoriteDriver", ABSENT_FREE, "Screens"},
     {"MsgPoleAwards", ABSENT_FREE, "Screens"},
-    {"MsgHallOfChampions", ABSENT_FREE, "Screens"},
-    {"MsgCredits", ABSENT_FREE, "Screens"},
     {"MsgRaceWinner", ABSENT_FREE, "Screens"},
     {"MsgSimulation", ABSENT_FREE, "Screens"},
     {"MsgCreateADriver", ABSENT_FREE, "Screens"},
-    {"MsgDemoMode", ABSENT_FREE, "Screens"},
     {"MsgDravin", ABSENT_FREE, "Screens"},
     {"MsgTrophyRoom", ABSENT_FREE, "Screens"},
     {"MsgAllStar", ABSENT_FREE, "Screens"},
@@ -107,7 +103,6 @@ u8 MsgPitOptions(u16 message, const FenraMessage&, FenraMessage*) { return Unhan
 u8 MsgRevenueReport(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRevenueReport", message); }
 u8 MsgCareerStats(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCareerStats", message); }
 u8 MsgLightningResults(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningResults", message); }
-u8 MsgImageSwap(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgImageSwap", message); }
 u8 MsgKalvonPlate(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgKalvonPlate", message); }
 u8 MsgMarketing(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgMarketing", message); }
 u8 MsgLeaderboard(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLeaderboard", message); }
@@ -116,12 +111,9 @@ u8 MsgDriverInfo(u16 message, const FenraMessage&, FenraMessage*) { return Unhan
 u8 MsgBestLaps(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgBestLaps", message); }
 u8 MsgFavoriteDriver(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgFavoriteDriver", message); }
 u8 MsgPoleAwards(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPoleAwards", message); }
-u8 MsgHallOfChampions(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgHallOfChampions", message); }
-u8 MsgCredits(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCredits", message); }
 u8 MsgRaceWinner(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceWinner", message); }
 u8 MsgSimulation(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSimulation", message); }
 u8 MsgCreateADriver(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCreateADriver", message); }
-u8 MsgDemoMode(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDemoMode", message); }
 u8 MsgDravin(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDravin", message); }
 u8 MsgTrophyRoom(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTrophyRoom", message); }
 u8 MsgAllStar(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAllStar", message); }

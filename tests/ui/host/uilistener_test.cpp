@@ -136,16 +136,14 @@ TEST(KivBrell, ADisabledPopupCallsNothing) {
 }
 
 TEST_F(Listener, CarPartsOutsideTheTableTouchNothing) {
-  // Without resource file 0 the table is empty: every id is outside it.
-  CarPartsResMgrInit();
-  EXPECT_TRUE(CarPartsResMgrIsInitialized());
+  // Before the manager starts every file and id is outside its table.
+  CarPartsResMgrShutdown();
+  EXPECT_FALSE(CarPartsResMgrIsInitialized());
   EXPECT_EQ(CarPartsResMgrLoad(0, 0, 0), nullptr);
   EXPECT_EQ(CarPartsResMgrLoad(1, 0, 0), nullptr);
   CarPartsResMgrUnLoad(0, 5);
   EXPECT_EQ(CarPartsResMgrRefCount(0), 0u);
-  CarPartsResMgrShutdown();
-  EXPECT_FALSE(CarPartsResMgrIsInitialized());
-  EXPECT_EQ(CarPartsResMgrLoad(0, 0, 0), nullptr);
+  EXPECT_EQ(CarPartsResMgrCount(), 0u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ui/host/transition.h"
 #include "ui/host/vui.h"
 #include "ui/screens/msghandlers.h"
+#include "ui/screens/msgcredits.h"
 #include "ui/screens/uirand.h"
 
 namespace {
@@ -214,4 +215,137 @@ TEST_F(Screens, SaveFileInfoBeforeAListIsTheEmptyRow) {
   EXPECT_EQ(Send(MsgAutosave, 2), 0);
 }
 
+}  // namespace
+
+namespace {
+// Credits: two categories, a heading in each; the roll ends on a " " of type 0.
+class Credits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(TestGameDbUp(0x200000));
+    ASSERT_TRUE(TestDbLoadSource(R"(table SDRC 8
+col ETAC int 32
+col YTRC int 32
+col L1RC string 512
+col ROID int 32
+row 1 1 "Design" 1
+row 1 0 "Ana )" "\x91" "Ace" "\x92" R"( Brell" 2
+row 1 0 "" 3
+row 2 1 "Sound" 1
+row 2 0 "Cy Dorn" 2
+)"));
+  }
+  void TearDown() override {
+    MsgCreditsRelease();
+    in.Clear();
+    out.Clear();
+    QDbSQLShutdown();
+    QDbShutdown();
+    QDbExtShutdown();
+    MemShutdownHeap(MEM_HEAP_DB);
+  }
+  std::pair<std::string, int> Line() {
+    out.Clear();
+    MsgCredits(3, in, &out);
+    return {out.GetText(0), out.GetIntField(1)};
+  }
+  FenraMessage in, out;
+};
+
+TEST_F(Credits, RollsWithBlanksAndEnds) {
+  ASSERT_EQ(MsgCredits(0, in, &out), 1);
+  EXPECT_EQ(out.GetIntField(0), 0);
+  using L = std::pair<std::string, int>;
+  const std::vector<L> expected = {
+      {" ", 0},     {"Design", 1},  {"Ana 'Ace' Brell", 0}, {" ", 0},     // the empty text reads " "
+      {" ", 0},     {" ", 0},       {" ", 0},                {" ", 0},     // three blanks, then the last type's " "
+      {" ", 0},     {"Sound", 1},   {"Cy Dorn", 0},          {" ", 0},     // the end
+  };
+  std::vector<L> got;
+  for (size_t i = 0; i < expected.size(); ++i) got.push_back(Line());
+  EXPECT_EQ(got, expected);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Line(), L("endofcredits", -1));
+  // A second init starts over (its first cursor released).
+  out.Clear();
+  MsgCredits(0, in, &out);
+  MsgCredits(0, in, &out);
+  EXPECT_EQ(Line(), L(" ", 0));
+  EXPECT_EQ(Line(), L("Design", 1));
+  EXPECT_EQ(MsgCredits(4, in, &out), 1);
+  EXPECT_EQ(MsgCredits(77, in, &out), 1);
+}
+}  // namespace
+
+namespace {
+class ImageSwap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(TestGameDbUp(0x200000));
+    ASSERT_TRUE(TestDbLoadSource(R"(table ECAR 4
+col DIAR int 32
+col DIRT int 32
+col DILR int 32
+col MANR string 256
+row 1 10 163 "Day Race"
+row 2 11 164 "Night Race"
+table KCRT 4
+col DIRT int 32
+col DIAT int 32
+col TINT int 32
+col DILT int 32
+row 10 5 0 50
+row 11 6 1 51
+)"));
+  }
+  void TearDown() override {
+    in.Clear();
+    out.Clear();
+    QDbSQLShutdown();
+    QDbShutdown();
+    QDbExtShutdown();
+    MemShutdownHeap(MEM_HEAP_DB);
+  }
+  int Ask(u16 message, std::vector<int> ints) {
+    in.Clear();
+    out.Clear();
+    for (int v : ints) in.AddInt(v);
+    EXPECT_EQ(MsgImageSwap(message, in, &out), 1);
+    return out.GetIntField(0);
+  }
+  FenraMessage in, out;
+};
+
+TEST_F(ImageSwap, PicturesLogosAndTheirLimits) {
+  EXPECT_EQ(Ask(0, {1}), 5);
+  EXPECT_EQ(Ask(0, {2}), 6 + 39) << "a night race's picture";
+  EXPECT_EQ(Ask(1, {2}), 51);
+  EXPECT_EQ(Ask(5, {1}), 163);
+  EXPECT_EQ(Ask(5, {2}), 0) << "logo 164 is past the library";
+  EXPECT_EQ(Ask(5, {-1}), 0);
+  EXPECT_EQ(Ask(5, {99}), 0);
+  // Appointments: -1 anywhere, or an index past the two of a day, give 0.
+  for (auto a : std::vector<std::vector<int>>{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, 2}, {0, 0, 200}})
+    EXPECT_EQ(Ask(4, a), 0);
+}
+
+TEST_F(ImageSwap, DemoRowsPastTheFieldAreEmpty) {
+  in.Clear();
+  out.Clear();
+  in.AddInt(0);
+  in.AddBool(1);
+  ASSERT_EQ(MsgDemoMode(1, in, &out), 1);
+  ASSERT_EQ(out.GetNumFields(), 9u);
+  for (u32 row = 0; row < 3; ++row) {
+    EXPECT_EQ(out.GetIntField(row * 3), -1);
+    EXPECT_STREQ(out.GetText(row * 3 + 1), "");
+    EXPECT_STREQ(out.GetText(row * 3 + 2), "");
+  }
+  in.Clear();
+  out.Clear();
+  in.AddInt(-5);
+  in.AddBool(0);
+  ASSERT_EQ(MsgDemoMode(1, in, &out), 1);
+  EXPECT_EQ(out.GetIntField(0), -1);
+  EXPECT_EQ(MsgDemoMode(6, in, &out), 0);
+}
 }  // namespace
