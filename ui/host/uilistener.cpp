@@ -55,6 +55,9 @@ std::deque<int> g_presses;
 std::vector<UIListenerPopupT> g_popups;
 int g_stops = 0;
 void (*g_log)(const char* line) = nullptr;
+// The memory-card message number of the queued and of the shown popup (-1: own texts).
+int g_queuedId = -1;
+int g_shownId = -1;
 
 void Log(const std::string& line) {
   if (g_log) g_log(line.c_str());
@@ -64,6 +67,7 @@ void LogShown(const UIListenerDataT& d) {
   if (!g_log) return;
   plat::HostAllocScope host;
   std::string line = "popup";
+  if (g_shownId >= 0) line.append(" ").append(std::to_string(g_shownId));
   if (d.title[0]) line += std::string(" \"") + d.title + "\"";
   line += ":";
   std::string text = d.text;
@@ -73,8 +77,16 @@ void LogShown(const UIListenerDataT& d) {
   Log(line);
   const std::vector<std::string> buttons = UIListenerButtons(d.buttons);
   if (!buttons.empty()) {
+    const std::string list = d.buttons;
     line = "popup buttons:";
-    for (size_t i = 0; i < buttons.size(); ++i) line += " [" + std::to_string(i) + "] " + buttons[i];
+    size_t at = 0;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      // The default button is marked "^" in the list.
+      const size_t mark = list.find('|', at);
+      const bool fallback = mark != std::string::npos && mark + 1 < list.size() && list[mark + 1] == '^';
+      at = mark == std::string::npos ? list.size() : mark + 1;
+      line += " [" + std::to_string(i) + "] " + buttons[i] + (fallback ? " (default)" : "");
+    }
     Log(line);
     Log("popup waits for an answer: a script line \"<retrace> popup N\" presses button N");
   }
@@ -124,6 +136,7 @@ void Record(const UIListenerPopupT& popup) {
 }
 
 void Show(UIListenerDataT* d) {
+  g_shownId = g_queuedId;
   d->shown = 1;
   d->shownAt = SysGetSystemTime();
   d->minDisplayTime = d->displayTimeSetting;
@@ -182,6 +195,7 @@ u8 UIListenerIsInitialized() { return _UIListener_pData ? 1 : 0; }
 void UIListenerQueueMessage(const char* title, const char* text, const char* buttons, u8 needsReply,
                             u32 displayTime) {
   Record({-1, title ? title : "", text ? text : "", buttons ? buttons : "", needsReply});
+  g_queuedId = -1;
   UIListenerDataT* d = _UIListener_pData;
   if (!d) return;
   CopyText(d->title, sizeof d->title, title);
@@ -199,6 +213,7 @@ void UIListenerQueueMessageById(int id, u8 needsReply) {
   MemCardStringFormatMessage(id, static_cast<MemCPortE>(MemoryCardGetPort()), scratch1, scratch2, -1, title, text,
                              buttons);
   UIListenerQueueMessage(title, text, buttons, needsReply, displayTime);
+  g_queuedId = id;
   // The record names the message by number.
   plat::HostAllocScope host;
   std::lock_guard<std::mutex> hold(g_lock);
@@ -307,6 +322,7 @@ void UIListenerResetRecord() {
     g_presses.clear();
     g_popups.clear();
     g_stops = 0;
+    g_queuedId = g_shownId = -1;
   }
   if (_UIListener_pData) {
     std::memset(_UIListener_pData, 0, sizeof *_UIListener_pData);

@@ -102,7 +102,7 @@ TEST_F(Listener, AnswersTakeTheShownButtonsOnly) {
   EXPECT_FALSE(UIListenerGetUserInput(&reply));
   ASSERT_GE(g_lines.size(), 2u);
   EXPECT_EQ(g_lines[0], "popup: Overwrite?");
-  EXPECT_EQ(g_lines[1], "popup buttons: [0] Yes [1] No");
+  EXPECT_EQ(g_lines[1], "popup buttons: [0] Yes (default) [1] No");
   EXPECT_EQ(g_lines.back(), "popup answered: button 1 \"No\"");
 }
 
