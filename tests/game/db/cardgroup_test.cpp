@@ -22,7 +22,10 @@
 #include "platform/os.h"
 #include "platform/vi.h"
 #include "Source/Common/system/sys.h"
+#include "ui/host/fenramessage.h"
 #include "ui/host/uilistener.h"
+#include "ui/screens/msghandlers.h"
+#include "ui/screens/msgmemcard.h"
 
 #include "save_fixture.h"
 
@@ -1060,3 +1063,54 @@ TEST_F(CardGroup, AutosaveToASwappedCardAsksAndRetriesIntoANewSlot) {
 }
 
 }  // namespace
+
+// The boot screen's begin starts the boot group at its begin stage; sent
+// again while the group runs it only moves the group back there. Its end
+// stops the group.
+TEST_F(CardGroup, BootScreenBeginTwiceMovesTheGroupBack) {
+  FenraMessage in, out;
+  ASSERT_FALSE(flowManager.IsGroupStarted(FG_BOOT));
+  EXPECT_EQ(MsgBoot(0, in, &out), 1);
+  ASSERT_TRUE(flowManager.IsGroupStarted(FG_BOOT));
+  EXPECT_EQ(flowManager.GetActiveStage(FG_BOOT), FS_BOOT_BEGIN);
+  RunUntil(FG_BOOT, FS_BOOT_PROBE, 50);
+  ASSERT_NE(flowManager.GetActiveStage(FG_BOOT), FS_BOOT_BEGIN);
+  EXPECT_EQ(MsgBoot(0, in, &out), 1);
+  EXPECT_EQ(flowManager.GetQueuedTransition(FG_BOOT), FS_BOOT_BEGIN);
+  EXPECT_EQ(MsgBoot(1, in, &out), 1);
+  EXPECT_FALSE(flowManager.IsGroupStarted(FG_BOOT));
+  EXPECT_EQ(MsgBoot(2, in, &out), 0);
+  EXPECT_EQ(out.GetNumFields(), 0u);
+}
+
+// The save screen's answers before any list, and the loading flag.
+TEST_F(CardGroup, SaveScreenListAndFlags) {
+  FenraMessage in, out;
+  in.AddInt(1);
+  EXPECT_EQ(MsgSave(13, in, &out), 1);
+  EXPECT_EQ(SaveGetIsLoading(), 1);
+  // The card's free space is read first, as the screen does.
+  EXPECT_EQ(MsgSave(0, in, &out), 1);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  EXPECT_EQ(MsgSave(10, in, &out), 1);
+  ASSERT_EQ(out.GetNumFields(), 2u);
+  EXPECT_EQ(out.GetBoolField(0), 1) << "the result is there";
+  out.Clear();
+  EXPECT_EQ(MsgSave(1, in, &out), 1);
+  ASSERT_EQ(out.GetNumFields(), 2u);
+  EXPECT_EQ(out.GetIntField(0), int(MemoryCardGetNumFiles()));
+  EXPECT_EQ(out.GetIntField(1), 1) << "an empty card has room";
+  out.Clear();
+  EXPECT_EQ(MsgSave(12, in, &out), 1);
+  EXPECT_EQ(out.GetIntField(0), MemCardGetLastResult());
+  out.Clear();
+  in.Clear();
+  in.AddInt(0);
+  EXPECT_EQ(MsgSave(13, in, &out), 1);
+  EXPECT_EQ(SaveGetIsLoading(), 0);
+  // A new list is needed after the screen opens again: file info is the empty row.
+  EXPECT_EQ(MsgSave(4, in, &out), 1);
+  EXPECT_EQ(out.GetBoolField(7), 1);
+  out.Clear();
+}
