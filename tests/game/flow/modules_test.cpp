@@ -37,7 +37,9 @@
 #include "game/world/track.h"
 #include "platform/dvd.h"
 #include "platform/memmap.h"
+#include "ui/host/fenramessage.h"
 #include "ui/host/vui.h"
+#include "ui/screens/msghandlers.h"
 
 namespace {
 
@@ -434,8 +436,11 @@ TEST_F(Modules, FrontEndFromAPrologueBoundForTheStoryModeStartsTheCareer) {
     bool career;
   };
   for (const Case& c : {Case{0, 1, true}, Case{1, 1, false}, Case{0, 0, false}}) {
-    AbsentSetAnswer("MsgPrologueGetStartedFrom", c.startedFrom);
-    AbsentSetAnswer("MsgPrologueGetDestination", c.destination);
+    // As the prologue's screens set them.
+    FenraMessage in, out;
+    in.AddInt(int(c.startedFrom));
+    MsgPrologue(7, in, &out);
+    MsgPrologueSetDestination(u8(c.destination));
     flowManager.StartGroup(FG_PROLOGUE, -1);
     AbsentClearJournal();
     runner.Start(&FMFenra);
@@ -446,6 +451,7 @@ TEST_F(Modules, FrontEndFromAPrologueBoundForTheStoryModeStartsTheCareer) {
     runner.Stop(&FMFenra);
     if (flowManager.IsGroupStarted(FG_CAREER)) flowManager.StopGroup(FG_CAREER);
   }
+  MsgPrologueSetDestination(0);
 }
 
 // The first started group of the rule decides the front end's loader movie;
