@@ -80,7 +80,7 @@ void FileInfo(const FenraMessage& in, FenraMessage* out) {
   s8 slot = 0;
   u8 corrupt = 0;
   MemCardGetFileInfo(s8(file), description, 13, date, 12, time, 12, &size, &slot, &corrupt);
-  char driver[300] = {};
+  char driver[520] = {};
   s32 scheme = -1;
   if (header->favouriteDriver == kNoDriver) {
     std::snprintf(driver, sizeof driver, "Random Driver");
