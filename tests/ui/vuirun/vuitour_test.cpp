@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Source/Common/absent/absent.h"
+#include "platform/hostalloc.h"
 #include "build_paths.h"
 #include "support/engine_state.h"
 #include "support/veltra_run.h"
@@ -42,6 +43,8 @@ void RecordFrame(s64) {
       downs += (w >> 17) == u32(IvoxInputType_Down) && ((w >> 10) & 0x7F) == u32(IvoxInputState_Pressed);
     }
   }
+  // The hook runs inside the game, whose heaps go before these globals do.
+  plat::HostAllocScope host;
   g_focus.push_back(focus);
   g_downs.push_back(downs);
 }
