@@ -188,6 +188,10 @@ void NSndWindUpdate();
 // The theme music of the race weekend.
 void NSndFXStartThemeMusic();
 void NSndFXStopThemeMusic();
+// Stops and forgets every player-engine, computer-engine and wind sound (leaving a replay).
+void NSndEnginePurgeAllInstances();
+void NSndAIEnginePurgeAllInstances();
+void NSndWindPurge();
 // Caps the master volume while a movie plays (1), normal again (0).
 void NSndSetFmvVolumeAsMaxVolume(u8 on);
 // The commentator's introduction of the race.

@@ -7,7 +7,8 @@
 
 #include "Source/Common/absent/absent.h"
 #include "game/camera/camneeds.h"
-#include "ui/host/transition_standin.h"
+#include "ui/host/transition.h"
+#include "ui/host/vui.h"
 
 namespace {
 constexpr AbsentCallT kPresentationCalls[] = {
@@ -57,7 +58,7 @@ void ShimmerSetEnable(u8 on) { CallNumber(g_presentation, "ShimmerSetEnable", on
 void GaugesMgr_EnterCockpitMode(s32 player) { CallNumber(g_hud, "GaugesMgr_EnterCockpitMode", player); }
 void GaugesMgr_ExitCockpitMode(s32 player) { CallNumber(g_hud, "GaugesMgr_ExitCockpitMode", player); }
 s32 ScenarioGetCameraType() { return s32(g_modes.Call("ScenarioGetCameraType", u32(-1))); }
-u8 CamScreenTransitionRunning() { return TransitionStandInState() != TRANSITION_IDLE ? 1 : 0; }
+u8 CamScreenTransitionRunning() { return TransitionGetState() != 0 ? 1 : 0; }
 // Nobody sets the renderer's flag while the renderer is absent: every car
 // may be shown (asked for every candidate every frame, not journaled).
 u8 CarObjTVShowable(const Car_t*) { return 1; }

@@ -186,6 +186,8 @@ void FrontEndFrame() {
   UIGLibraryProcess(UIGLibraryGetGlobal(1));
   GlibSetUpRender();
   VuiProcess(s32(u32(FGInterfaceFrontEndFrameAverage(TIMEGetTime()))));
+  // The front end's picture carries a running low-level transition as the race frame does.
+  if (TransitionGetState() != 0) TransitionDraw();
   // The interface host reads the controllers in its frame; until it runs,
   // the front end's frame reads them, so controllers come and go here too.
   InputMgrDeviceScan();

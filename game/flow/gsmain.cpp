@@ -37,9 +37,9 @@
 #include "game/replay/hlr.h"
 #include "game/replay/marketing.h"
 #include "ui/host/frontend_standin.h"
-#include "ui/host/transition_standin.h"
+#include "ui/host/transition.h"
 #include "ui/host/vui.h"
-#include "ui/host/uilistener_standin.h"
+#include "ui/host/uilistener.h"
 #include "platform/vi.h"
 
 u8 bExitGame = 0;
@@ -260,7 +260,8 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     FileAsyncSetLogFunc(nullptr);
     PlatInputSetLogFunc(nullptr);
     VuiSetLogFunc(nullptr);
-    UIListenerStandInSetLog(nullptr);
+    TransitionSetLogFunc(nullptr);
+    UIListenerSetLogFunc(nullptr);
     g_log = nullptr;
     PlatStopRestoreSignals();
     MathSetRandomSeedSalt(0);
@@ -290,7 +291,8 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   PlatCardSetLogFunc(LogLine);
   FileAsyncSetLogFunc(LogLine);
   VuiSetLogFunc(LogLine);
-  UIListenerStandInSetLog(LogLine);
+  TransitionSetLogFunc(LogLine);
+  UIListenerSetLogFunc(LogLine);
   PlatAudioSetLogFunc(LogLine);
   // The sound's frames run from here, so a WAV file is as long as the run.
   {
@@ -334,11 +336,11 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     std::string error;
     if (!PlatInputUseSdl(true, &error)) std::fprintf(stderr, "veltra: %s\n", error.c_str());
   }
-  UIListenerStandInReset();
-  UIListenerStandInRegisterScript();
+  UIListenerResetRecord();
+  UIListenerRegisterScript();
   FrontEndStandInReset();
   FrontEndStandInRegisterScript();
-  TransitionStandInReset();
+  TransitionReset();
   VuiRegisterScript();
   SndDeviceRegisterScript();
   NSndDeviceRegisterScript();
@@ -387,7 +389,7 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
     if (options.frameHook) options.frameHook(frames);
     RaceAutoDriveFrame();
     flowManager.Process();
-    TransitionStandInFrame();
+    TransitionFrameEnd();
     VuiScriptFrame();
     SndDeviceProcess();
     NSndDeviceProcess();

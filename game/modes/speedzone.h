@@ -8,6 +8,10 @@ void SpeedZoneMgrInit();
 void SpeedZoneMgrShutdown();
 // Loads a scenario and sets race type 7.
 void SpeedZoneMgrStartScenario(s32 id);
+// Fills the game information for the chosen scenario before its load.
+void SpeedZoneMgrSetupGameInfo();
+// Puts the running scenario back to its start for a restart.
+void SpeedZoneMgrRestartScenario();
 // Unloads the scenario.
 void SpeedZoneMgrEndScenario();
 // The chosen scenario.
@@ -40,6 +44,8 @@ class StylePointsManagerC {
   void SetDraftingTime(u8 leading, f32 seconds);
   // The style tasks of a qualifying position (from 0).
   void CheckQualifyingTasks(s8 position);
+  // Marks the happy-hour style tasks met in the session just left.
+  void CheckHappyHourTasks();
   // Keeps the player's allies, grudges and career standing before a race.
   void StorePreRaceStats();
 };

@@ -54,6 +54,8 @@ void VictoryLaneInit();
 void VictoryLaneShutdown();
 // Whether the victory lane plays after this race.
 u8 VictoryLaneCanPlay();
+// Forgets that a victory lane may play (a restarted race earns it again).
+void VictoryLaneResetCanPlay();
 struct Car_t;
 // Blinks the caution lights while they are on.
 void TrackLightsCautionBlink(u32 ticks);

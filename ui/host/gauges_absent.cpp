@@ -22,8 +22,6 @@ constexpr AbsentCallT kCalls[] = {
     {"GaugesMgr_StopPit", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_UpdateLap", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_Process", ABSENT_FREE, "Gauges"},
-    {"UISUtils_FormatFinishingPos", ABSENT_FREE, "UISUtils"},
-    {"UISUtils_FormatQualifyingPos", ABSENT_FREE, "UISUtils"},
     {"MsgRaceWinnerSetPlayerID", ABSENT_FREE, "Msg"},
     {"IvoxCallFunctionOn", ABSENT_FREE, "Vui"},
 };
@@ -55,9 +53,6 @@ void GaugesMgr_AbortPit(s32 player) { CallInt("GaugesMgr_AbortPit", player, 0); 
 void GaugesMgr_StopPit(s32 player) { CallInt("GaugesMgr_StopPit", player, 0); }
 void GaugesMgr_UpdateLap(s32 player) { CallInt("GaugesMgr_UpdateLap", player, 0); }
 void GaugesMgr_Process() { g_absent.Call("GaugesMgr_Process"); }
-// Absent: the text stays as the caller cleared it.
-void UISUtils_FormatFinishingPos(s32 position, char*) { CallInt("UISUtils_FormatFinishingPos", position, 0); }
-void UISUtils_FormatQualifyingPos(s32 position, char*, u32) { CallInt("UISUtils_FormatQualifyingPos", position, 0); }
 void MsgRaceWinnerSetPlayerID(s32 player) { CallInt("MsgRaceWinnerSetPlayerID", player, 0); }
 void IvoxCallFunctionOn(const char* function, const char*, const char*) {
   g_absent.CallArg("IvoxCallFunctionOn", function);

@@ -1,6 +1,5 @@
 // The race HUD is not built yet: what the race events show answers from this
-// table (every call journaled with its player and value; a formatted time
-// stays as the caller cleared it).
+// table (every call journaled with its player and value).
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
@@ -10,7 +9,6 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"GaugesMgr_DisplayFlag", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_UpdateLeaderboard", ABSENT_FREE, "Gauges"},
-    {"UISUtils_FormatTimeString", ABSENT_FREE, "UISUtils"},
     {"GaugesMgr_UpdateWearMsg", ABSENT_FREE, "Gauges"},
 };
 AbsentTableC g_absent(13, "UI host layer", "ui/host", kCalls);
@@ -25,11 +23,6 @@ void GaugesMgr_UpdateLeaderboard(s32 player) {
   char arg[16];
   std::snprintf(arg, sizeof arg, "%d", int(player));
   g_absent.CallArg("GaugesMgr_UpdateLeaderboard", arg);
-}
-void UISUtils_FormatTimeString(f32 seconds, char*) {
-  char arg[32];
-  std::snprintf(arg, sizeof arg, "%.3f", double(seconds));
-  g_absent.CallArg("UISUtils_FormatTimeString", arg);
 }
 void GaugesMgr_UpdateWearMsg(s32 player) {
   char arg[16];

@@ -1,10 +1,9 @@
-// The race HUD and screen transitions are not built yet: what the race flow
+// The race HUD is not built yet: what the race flow
 // group asks of them answers from this table (every call journaled).
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
 #include "game/race/gauges.h"
-#include "ui/host/transition_standin.h"
 #include "ui/host/vui.h"
 
 namespace {
@@ -13,7 +12,6 @@ constexpr AbsentCallT kCalls[] = {
     {"GaugesMgr_Restart", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_SwitchViewport", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_PitNow_EnableInput", ABSENT_FREE, "Gauges"},
-    {"TransitionBegin", ABSENT_FREE, "Transition"},
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 
@@ -28,8 +26,3 @@ void GaugesMgr_LoadGauges() { g_absent.Call("GaugesMgr_LoadGauges"); }
 void GaugesMgr_Restart() { g_absent.Call("GaugesMgr_Restart"); }
 void GaugesMgr_SwitchViewport(u8 layout) { CallInt("GaugesMgr_SwitchViewport", layout); }
 void GaugesMgr_PitNow_EnableInput() { g_absent.Call("GaugesMgr_PitNow_EnableInput"); }
-s32 TransitionBegin(s32 type) {
-  CallInt("TransitionBegin", type);
-  TransitionStandInBegin(type);
-  return 1;
-}

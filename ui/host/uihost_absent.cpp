@@ -2,7 +2,6 @@
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
 #include "Source/Common/absent/absent.h"
-#include "ui/host/transition_standin.h"
 #include "ui/host/vui.h"
 #include "ui/host/uiservices.h"
 
@@ -10,20 +9,10 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"VuiSetFMVLibrary", ABSENT_FREE, "Vui"},
     {"VuiClearFMVLibrary", ABSENT_FREE, "Vui"},
-    {"TransitionInit", ABSENT_FREE, "Transition"},
     {"MsgBlackFlagResetInfo", ABSENT_FREE, "Msg"},
-    {"MsgPrologueGetDestination", ABSENT_FREE, "Msg"},
-    {"MsgPrologueGetStartedFrom", ABSENT_FREE, "Msg"},
     {"GaugesMgr_SetEnable", ABSENT_FREE, "Gauges"},
     {"BakingFactoryC::Init", ABSENT_INIT, "Baking"},
     {"BakingFactoryC::Shutdown", ABSENT_SHUTDOWN, "Baking"},
-    {"UIListenerInit", ABSENT_INIT, "Listener"},
-    {"UIListenerShutdown", ABSENT_SHUTDOWN, "Listener"},
-    {"KivBrellInit", ABSENT_INIT, "Brell"},
-    {"KivBrellShutdown", ABSENT_SHUTDOWN, "Brell"},
-    {"KivBrellIsEnabled", ABSENT_FREE, "Brell"},
-    {"KivBrellShow", ABSENT_FREE, "Brell"},
-    {"KivBrellHide", ABSENT_FREE, "Brell"},
     {"CustomCarMemBakeUINumber", ABSENT_FREE, "CustomCar"},
     {"UISCarObjInitModel", ABSENT_INIT, "UISCarObj"},
     {"UISCarObjShutdownModel", ABSENT_SHUTDOWN, "UISCarObj"},
@@ -33,8 +22,6 @@ constexpr AbsentCallT kCalls[] = {
     {"BakeableCarC::ShutdownCars", ABSENT_SHUTDOWN, "Bakeable"},
     {"CustomCarMemGetCustomTextureSlot", ABSENT_FREE, "CustomCar"},
     {"CustomCarMemFEUnLoadAllTexs", ABSENT_FREE, "CustomCar"},
-    {"CarPartsResMgrInit", ABSENT_INIT, "CarParts"},
-    {"CarPartsResMgrShutdown", ABSENT_SHUTDOWN, "CarParts"},
     {"FECarSkinMgrC::Create", ABSENT_INIT, "CarSkin"},
     {"FECarSkinMgrC::Destroy", ABSENT_SHUTDOWN, "CarSkin"},
     {"BakeableCarC::SetSeriesAll", ABSENT_FREE, "BakeableSeries"},
@@ -46,24 +33,10 @@ AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", 
 
 void VuiSetFMVLibrary(u16, const char*, u8, u8) { g_absent.Call("VuiSetFMVLibrary"); }
 void VuiClearFMVLibrary() { g_absent.Call("VuiClearFMVLibrary"); }
-void TransitionInit() {
-  g_absent.Call("TransitionInit");
-  TransitionStandInReset();
-}
 void MsgBlackFlagResetInfo() { g_absent.Call("MsgBlackFlagResetInfo"); }
-u8 MsgPrologueGetDestination() { return u8(g_absent.Call("MsgPrologueGetDestination", u32(0))); }
-s32 MsgPrologueGetStartedFrom() { return s32(g_absent.Call("MsgPrologueGetStartedFrom", u32(0))); }
 void GaugesMgr_SetEnable(u8 on) { g_absent.CallArg("GaugesMgr_SetEnable", on ? "1" : "0"); }
 void BakingFactoryC::Init() { g_absent.Call("BakingFactoryC::Init"); }
 void BakingFactoryC::Shutdown() { g_absent.Call("BakingFactoryC::Shutdown"); }
-void UIListenerInit() { g_absent.Call("UIListenerInit"); }
-void UIListenerShutdown() { g_absent.Call("UIListenerShutdown"); }
-void KivBrellInit(u8) { g_absent.Call("KivBrellInit"); }
-void KivBrellShutdown() { g_absent.Call("KivBrellShutdown"); }
-// The pop-up is off: music never shows it.
-u8 KivBrellIsEnabled() { return u8(g_absent.Call("KivBrellIsEnabled")); }
-void KivBrellShow(const char*, const char*, const char*) { g_absent.Call("KivBrellShow"); }
-void KivBrellHide() { g_absent.Call("KivBrellHide"); }
 void CustomCarMemBakeUINumber(u16, u8, u8, TMTexture_t*, void*) { g_absent.Call("CustomCarMemBakeUINumber"); }
 void UISCarObjInitModel() { g_absent.Call("UISCarObjInitModel"); }
 void UISCarObjShutdownModel() { g_absent.Call("UISCarObjShutdownModel"); }
@@ -76,8 +49,6 @@ TMTexture_t* CustomCarMemGetCustomTextureSlot(s32) {
   return nullptr;
 }
 void CustomCarMemFEUnLoadAllTexs(s32) { g_absent.Call("CustomCarMemFEUnLoadAllTexs"); }
-void CarPartsResMgrInit() { g_absent.Call("CarPartsResMgrInit"); }
-void CarPartsResMgrShutdown() { g_absent.Call("CarPartsResMgrShutdown"); }
 void FECarSkinMgrC::Create() { g_absent.Call("FECarSkinMgrC::Create"); }
 void FECarSkinMgrC::Destroy() { g_absent.Call("FECarSkinMgrC::Destroy"); }
 void BakeableCarC::SetSeriesAll(s32) { g_absent.Call("BakeableCarC::SetSeriesAll"); }

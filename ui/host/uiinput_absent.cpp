@@ -1,13 +1,10 @@
 // UI host layer is not built yet: what the input path asks of it answers
-// from this table (every call journaled; nothing pitting, no transition).
+// from this table (every call journaled; nothing pitting).
 #include "Source/Common/absent/absent.h"
-#include "ui/host/transition_standin.h"
 #include "ui/host/vui.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"TransitionGetState", ABSENT_FREE, "Transition"},
-    {"TransitionDraw", ABSENT_FREE, "Transition"},
     {"GaugesMgr_PlayerIsPitting", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_ToggleDisplay", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_ToggleMap", ABSENT_FREE, "Gauges"},
@@ -17,10 +14,6 @@ AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", 
 }  // namespace
 
 u8 _bAutographControllersLocked = 0;
-s32 TransitionGetState() {
-  return s32(g_absent.Call("TransitionGetState", u32(TransitionStandInState())));
-}
-void TransitionDraw() { g_absent.Call("TransitionDraw"); }
 u8 GaugesMgr_PlayerIsPitting(s32) { return u8(g_absent.Call("GaugesMgr_PlayerIsPitting")); }
 void GaugesMgr_ToggleDisplay(s32) { g_absent.Call("GaugesMgr_ToggleDisplay"); }
 void GaugesMgr_ToggleMap(s32, s32) { g_absent.Call("GaugesMgr_ToggleMap"); }

@@ -6,7 +6,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"MsgPrologueSetDestination", ABSENT_FREE, "Msg"},
     {"MsgGameStatusGetGameProgress", ABSENT_FREE, "Msg"},
     {"AgentAddHelpMessage", ABSENT_FREE, "Agent"},
     {"UnlockCard", ABSENT_FREE, "Unlock"},
@@ -20,7 +19,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 }  // namespace
 
-void MsgPrologueSetDestination(u8) { g_absent.Call("MsgPrologueSetDestination"); }
 u32 MsgGameStatusGetGameProgress() { return g_absent.Call("MsgGameStatusGetGameProgress"); }
 void AgentAddHelpMessage(s32) { g_absent.Call("AgentAddHelpMessage"); }
 void UnlockCard(s32, s32, s32) { g_absent.Call("UnlockCard"); }

@@ -27,6 +27,8 @@
 #include "ui/host/fenraveltra.h"
 #include "ui/host/vui.h"
 #include "ui/host/vuiframe.h"
+#include "ui/screens/msgcredits.h"
+#include "ui/screens/uirand.h"
 #include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxLoad.h"
@@ -341,6 +343,10 @@ void VuiRegisterScript() {
   PlatScriptRegisterDevice("vui", PlatScriptDevice{CheckLine, ApplyLine});
 }
 
+namespace {
+constexpr u32 kUiRandSeed = 0x5EED1u;
+}
+
 void VuiStart(s32 mode) {
   if (_pFenra) VuiStop(g_startedMode);
   {
@@ -349,6 +355,8 @@ void VuiStart(s32 mode) {
     if (g_stoppedReports) g_stoppedReports->clear();
   }
   g_startedMode = mode;
+  // The interface's random stream starts the same way every time the UI does.
+  UIRandSeed(kUiRandSeed);
   _pFenra = new Fenra();
   _pFenraVeltra = new FenraVeltra(mode);
   _pFenra->Init(_pFenraVeltra);
@@ -371,6 +379,8 @@ void VuiStop(s32 mode) {
   _pFenraVeltra = nullptr;
   StopMode(g_startedMode);
   g_startedMode = -1;
+  // Screens replaced without their shutdown message keep nothing open.
+  MsgCreditsRelease();
   plat::HostAllocScope host;
   std::lock_guard<std::mutex> hold(g_scriptLock);
   // Checks stay: the frame's end still answers them (the level is empty).

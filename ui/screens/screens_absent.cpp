@@ -8,7 +8,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"MsgGameFlow", ABSENT_FREE, "Screens"},
     {"MsgStoryModeGeneric", ABSENT_FREE, "Screens"},
     {"MsgPhoneMessages", ABSENT_FREE, "Screens"},
     {"MsgGauges", ABSENT_FREE, "Screens"},
@@ -41,30 +40,19 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgRevenueReport", ABSENT_FREE, "Screens"},
     {"MsgCareerStats", ABSENT_FREE, "Screens"},
     {"MsgLightningResults", ABSENT_FREE, "Screens"},
-    {"MsgImageSwap", ABSENT_FREE, "Screens"},
     {"MsgKalvonPlate", ABSENT_FREE, "Screens"},
     {"MsgMarketing", ABSENT_FREE, "Screens"},
     {"MsgLeaderboard", ABSENT_FREE, "Screens"},
     {"MsgStylePoints", ABSENT_FREE, "Screens"},
     {"MsgDriverInfo", ABSENT_FREE, "Screens"},
     {"MsgBestLaps", ABSENT_FREE, "Screens"},
-    {"MsgTransitions", ABSENT_FREE, "Screens"},
     {"MsgFavoriteDriver", ABSENT_FREE, "Screens"},
-    {"MsgController", ABSENT_FREE, "Screens"},
     {"MsgPoleAwards", ABSENT_FREE, "Screens"},
-    {"MsgHallOfChampions", ABSENT_FREE, "Screens"},
-    {"MsgVeltra101", ABSENT_FREE, "Screens"},
-    {"MsgCredits", ABSENT_FREE, "Screens"},
-    {"MsgPrologue", ABSENT_FREE, "Screens"},
     {"MsgRaceWinner", ABSENT_FREE, "Screens"},
     {"MsgSimulation", ABSENT_FREE, "Screens"},
     {"MsgCreateADriver", ABSENT_FREE, "Screens"},
-    {"MsgDemoMode", ABSENT_FREE, "Screens"},
-    {"MsgStartScreen", ABSENT_FREE, "Screens"},
     {"MsgDravin", ABSENT_FREE, "Screens"},
-    {"MsgMainMenu", ABSENT_FREE, "Screens"},
     {"MsgTrophyRoom", ABSENT_FREE, "Screens"},
-    {"MsgRaceNowSettingsOL", ABSENT_FREE, "Screens"},
     {"MsgAllStar", ABSENT_FREE, "Screens"},
     {"MsgMerchandise", ABSENT_FREE, "Screens"},
     {"MsgCustomSchedule", ABSENT_FREE, "Screens"},
@@ -72,14 +60,7 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgAutograph", ABSENT_FREE, "Screens"},
     {"MsgLightningSelect", ABSENT_FREE, "Screens"},
     {"MsgLightningStart", ABSENT_FREE, "Screens"},
-    {"MsgSave", ABSENT_FREE, "Screens"},
-    {"MsgFMemCard", ABSENT_FREE, "Screens"},
-    {"MsgBoot", ABSENT_FREE, "Screens"},
-    {"MsgAutosave", ABSENT_FREE, "Screens"},
-    {"MsgInGameGeneral", ABSENT_FREE, "Screens"},
-    {"MsgGeneral", ABSENT_FREE, "Screens"},
     {"MsgCreateACar", ABSENT_FREE, "Screens"},
-    {"MsgGlobal", ABSENT_FREE, "Screens"},
 };
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/screens", kCalls);
 
@@ -90,7 +71,6 @@ u8 Unhandled(const char* handler, u32 message) {
 }
 }  // namespace
 
-u8 MsgGameFlow(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGameFlow", message); }
 u8 MsgStoryModeGeneric(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgStoryModeGeneric", message); }
 u8 MsgPhoneMessages(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPhoneMessages", message); }
 u8 MsgGauges(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGauges", message); }
@@ -123,30 +103,19 @@ u8 MsgPitOptions(u16 message, const FenraMessage&, FenraMessage*) { return Unhan
 u8 MsgRevenueReport(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRevenueReport", message); }
 u8 MsgCareerStats(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCareerStats", message); }
 u8 MsgLightningResults(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningResults", message); }
-u8 MsgImageSwap(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgImageSwap", message); }
 u8 MsgKalvonPlate(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgKalvonPlate", message); }
 u8 MsgMarketing(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgMarketing", message); }
 u8 MsgLeaderboard(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLeaderboard", message); }
 u8 MsgStylePoints(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgStylePoints", message); }
 u8 MsgDriverInfo(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDriverInfo", message); }
 u8 MsgBestLaps(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgBestLaps", message); }
-u8 MsgTransitions(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTransitions", message); }
 u8 MsgFavoriteDriver(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgFavoriteDriver", message); }
-u8 MsgController(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgController", message); }
 u8 MsgPoleAwards(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPoleAwards", message); }
-u8 MsgHallOfChampions(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgHallOfChampions", message); }
-u8 MsgVeltra101(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgVeltra101", message); }
-u8 MsgCredits(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCredits", message); }
-u8 MsgPrologue(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPrologue", message); }
 u8 MsgRaceWinner(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceWinner", message); }
 u8 MsgSimulation(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSimulation", message); }
 u8 MsgCreateADriver(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCreateADriver", message); }
-u8 MsgDemoMode(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDemoMode", message); }
-u8 MsgStartScreen(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgStartScreen", message); }
 u8 MsgDravin(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDravin", message); }
-u8 MsgMainMenu(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgMainMenu", message); }
 u8 MsgTrophyRoom(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTrophyRoom", message); }
-u8 MsgRaceNowSettingsOL(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceNowSettingsOL", message); }
 u8 MsgAllStar(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAllStar", message); }
 u8 MsgMerchandise(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgMerchandise", message); }
 u8 MsgCustomSchedule(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCustomSchedule", message); }
@@ -154,11 +123,4 @@ u8 MsgRaceWeekend(u16 message, const FenraMessage&, FenraMessage*) { return Unha
 u8 MsgAutograph(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAutograph", message); }
 u8 MsgLightningSelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningSelect", message); }
 u8 MsgLightningStart(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLightningStart", message); }
-u8 MsgSave(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSave", message); }
-u8 MsgFMemCard(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgFMemCard", message); }
-u8 MsgBoot(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgBoot", message); }
-u8 MsgAutosave(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAutosave", message); }
-u8 MsgInGameGeneral(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgInGameGeneral", message); }
-u8 MsgGeneral(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGeneral", message); }
 u8 MsgCreateACar(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCreateACar", message); }
-u8 MsgGlobal(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGlobal", message); }

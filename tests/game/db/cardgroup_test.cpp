@@ -1,5 +1,5 @@
 // Memory-card, boot and autosave groups, scripted on the in-memory card with
-// the stand-in UI listener recording popups and taking scripted answers.
+// the UI listener recording popups and taking answers.
 #include <gtest/gtest.h>
 
 #include "game/db/bootautosave_local.h"
@@ -22,8 +22,11 @@
 #include "platform/os.h"
 #include "platform/vi.h"
 #include "Source/Common/system/sys.h"
+#include "ui/host/fenramessage.h"
 #include "ui/host/uilistener.h"
-#include "ui/host/uilistener_standin.h"
+#include "ui/screens/msghandlers.h"
+#include "ui/screens/msgmemcard.h"
+
 #include "save_fixture.h"
 
 namespace {
@@ -52,7 +55,8 @@ class CardGroup : public SaveDb {
     ASSERT_EQ(MemInitHeap(&main), 0u);
     MemSetDefaultHeap(MEM_HEAP_MAIN);
     AbsentResetAll();
-    UIListenerStandInReset();
+    UIListenerInit();
+    UIListenerResetRecord();
     PlatCardSetGameCode("GVLT", "9Z");
     PlatCardInsertMemory(0, 16);
     PlatCardEject(1);
@@ -70,7 +74,7 @@ class CardGroup : public SaveDb {
     MemoryCardSetCallbacks(nullptr, nullptr);
     Remount();
     MemoryCardSetCallbacks(RecordStart, RecordStop);
-    UIListenerStandInReset();
+    UIListenerResetRecord();
   }
   // Mounts and checks the card, starting the memory-card group if the end of
   // the boot or autosave group stopped it.
@@ -88,6 +92,7 @@ class CardGroup : public SaveDb {
     MemoryCardReturnValueAvailable(&r);
   }
   void TearDown() override {
+    UIListenerShutdown();
     for (int id = FG_NUM_GROUPS - 1; id >= 0; --id)
       if (id != FG_MEMORY_CARD && flowManager.IsGroupStarted(id)) flowManager.StopGroup(id);
     MemoryCardStopGroup();
@@ -166,7 +171,7 @@ class CardGroup : public SaveDb {
 
 std::vector<int> PopupIds() {
   std::vector<int> ids;
-  for (auto& p : UIListenerStandInPopups()) ids.push_back(p.id);
+  for (auto& p : UIListenerQueuedPopups()) ids.push_back(p.id);
   return ids;
 }
 
@@ -300,7 +305,7 @@ TEST_F(CardGroup, ListenerStandInNeverAllocatesFromTheGameHeaps) {
   for (int i = 0; i < 300; ++i) UIListenerAnswer(i % 3);
   UIListenerQueueMessage("a title long enough to leave the string's own buffer", "text", "|^OK", 1, 0);
   const u32 after = MemGetLargestFree(MEM_HEAP_MAIN);
-  UIListenerStandInReset();
+  UIListenerResetRecord();
   MemRouteOperators(0);
   EXPECT_EQ(after, before);
 }
@@ -320,7 +325,7 @@ TEST_F(CardGroup, AFailedLoadLeavesTheRunningDataAsItWas) {
     CorruptSave("GVLT-9ZVeltra1", true, at);
     SetAll(kCrcTable, 1);
     SetAll(kPlainTable, 2);
-    UIListenerStandInReset();
+    UIListenerResetRecord();
     Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
     Frame();
     RunUntil(FG_MEMORY_CARD, FS_MEMCARD_WAIT);
@@ -417,8 +422,9 @@ TEST_F(CardGroup, ALoadThatFailsAfterReplacingATablePutsItBack) {
 TEST_F(CardGroup, HoldFlagStopsAnswersFromBeingProcessed) {
   MemCardStoreLastResult(7);
   MemCardQueueMessage(18, _MemCardOpFailedContinue, nullptr, nullptr, 1);
+  UIListenerProcessQueue();  // the popup is up: its buttons take answers
   MemCard_SetWaitingForPendingMessagesEnqueued(1);
-  UIListenerAnswer(0);
+  EXPECT_TRUE(UIListenerAnswer(0));
   MemCardProcessMessages();
   EXPECT_EQ(MemCardGetLastResult(), 7);
   EXPECT_TRUE(UIListenerGetUserInput(nullptr));
@@ -475,11 +481,11 @@ TEST_F(CardGroup, StopCallbackMapsStageAndResultToPopupActionsAndResult) {
       {135, -100, 7, {Shut}, -100},
   };
   for (const Case& c : cases) {
-    UIListenerStandInReset();
+    UIListenerResetRecord();
     MemCardStoreLastResult(99);
     _1stOption = _2ndOption = _3rdOption = _MemCardOpDelete;  // a previous popup's
     MemCardStopBasicOperation(c.stage, c.result);
-    auto popups = UIListenerStandInPopups();
+    auto popups = UIListenerQueuedPopups();
     ASSERT_EQ(popups.size(), 1u) << c.stage << " " << c.result;
     EXPECT_EQ(popups[0].id, c.popup) << c.stage << " " << c.result;
     EXPECT_EQ(popups[0].needsReply, 1) << c.stage << " " << c.result;
@@ -490,13 +496,13 @@ TEST_F(CardGroup, StopCallbackMapsStageAndResultToPopupActionsAndResult) {
   }
   // The listing's end shows nothing, stops the listener and stores 3; other
   // stages report nothing.
-  UIListenerStandInReset();
+  UIListenerResetRecord();
   MemCardStopBasicOperation(120, 4);
-  EXPECT_TRUE(UIListenerStandInPopups().empty());
-  EXPECT_EQ(UIListenerStandInStops(), 1);
+  EXPECT_TRUE(UIListenerQueuedPopups().empty());
+  EXPECT_EQ(UIListenerStopCount(), 1);
   EXPECT_EQ(MemCardGetLastResult(), 3);
   MemCardStopBasicOperation(101, 0);
-  EXPECT_TRUE(UIListenerStandInPopups().empty());
+  EXPECT_TRUE(UIListenerQueuedPopups().empty());
 }
 
 // Start of a job: (stage) -> (popup, actions, wait); other stages queue nothing.
@@ -516,10 +522,10 @@ TEST_F(CardGroup, StartCallbackQueuesTheQuestionOrNotice) {
       {137, 0, {nullptr, nullptr}, 0},
   };
   for (const Case& c : cases) {
-    UIListenerStandInReset();
+    UIListenerResetRecord();
     _1stOption = _2ndOption = _3rdOption = _MemCardOpGoToIdle;
     MemCardStartBasicOperation(c.stage);
-    auto popups = UIListenerStandInPopups();
+    auto popups = UIListenerQueuedPopups();
     ASSERT_EQ(popups.size(), 1u) << c.stage;
     EXPECT_EQ(popups[0].id, c.popup) << c.stage;
     EXPECT_EQ(popups[0].needsReply, c.wait) << c.stage;
@@ -527,20 +533,24 @@ TEST_F(CardGroup, StartCallbackQueuesTheQuestionOrNotice) {
     EXPECT_EQ(_2ndOption, c.actions[1]) << c.stage;
     EXPECT_EQ(_3rdOption, nullptr) << c.stage;
   }
-  UIListenerStandInReset();
+  UIListenerResetRecord();
   MemCardStartBasicOperation(130);
-  EXPECT_TRUE(UIListenerStandInPopups().empty());
+  EXPECT_TRUE(UIListenerQueuedPopups().empty());
 }
 
 TEST_F(CardGroup, EveryButtonOfPopup22LeadsSomewhere) {
   for (int answer = 0; answer < 2; ++answer) {
-    UIListenerStandInReset();
+    UIListenerResetRecord();
     MemCardStoreLastResult(99);
     MemCardStopBasicOperation(98, -5);
-    UIListenerAnswer(answer);
+    UIListenerProcessQueue();
+    // A button the popup does not show is refused.
+    EXPECT_FALSE(UIListenerAnswer(2));
+    EXPECT_FALSE(UIListenerAnswer(-1));
+    EXPECT_TRUE(UIListenerAnswer(answer));
     MemCardProcessMessages();
     EXPECT_EQ(MemCardGetLastResult(), 1) << answer;
-    EXPECT_EQ(UIListenerStandInStops(), 1) << answer;
+    EXPECT_EQ(UIListenerStopCount(), 1) << answer;
   }
 }
 
@@ -620,7 +630,7 @@ TEST_F(CardGroup, FirstBootOnAProgressiveDisplayAsksOnce) {
   OSSetProgressiveMode(1);
   flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
   RunUntil(FG_BOOT, FS_BOOT_PROGRESSIVE);
-  auto popups = UIListenerStandInPopups();
+  auto popups = UIListenerQueuedPopups();
   ASSERT_FALSE(popups.empty());
   EXPECT_EQ(popups.back().title, "");
   EXPECT_EQ(popups.back().text, "Would you like to display in Progressive Mode?");
@@ -633,7 +643,7 @@ TEST_F(CardGroup, FirstBootOnAProgressiveDisplayAsksOnce) {
   EXPECT_EQ(MemCardGetLastResult(), 7);
   RunUntil(FG_BOOT, FS_BOOT_WAITFORINPUT);
   EXPECT_EQ(OSGetProgressiveMode(), 0u);
-  popups = UIListenerStandInPopups();
+  popups = UIListenerQueuedPopups();
   ASSERT_FALSE(popups.empty());
   EXPECT_EQ(popups.back().text, "Screen display has been set to interlaced mode.");
   EXPECT_EQ(popups.back().buttons, "|^Ok");
@@ -714,7 +724,7 @@ TEST_F(CardGroup, ShortMemoryDuringALoadIsNeverReportedAsADamagedSave) {
   for (int shortOf : {1, 2, 0}) {
     SCOPED_TRACE(shortOf);
     SetAll(kCrcTable, 1);
-    UIListenerStandInReset();
+    UIListenerResetRecord();
     Job(FS_MEMCARD_LOAD_START, "GVLT-9ZVeltra1", 0);
     Frame();
     RunUntil(FG_MEMORY_CARD, FS_MEMCARD_LOAD_FLUSH_FILE);  // the next frame loads
@@ -997,7 +1007,7 @@ TEST_F(CardGroup, AutosaveAfterALoadFromSlotTwoOverwritesThatSlot) {
   DbUserFilePostLoad(DbUserFileGetFile(), 2);
   DbUserFileSetAutoSave(1);
   SetAll(kCrcTable, 6060);
-  UIListenerStandInReset();
+  UIListenerResetRecord();
   flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
   flowManager.StartGroup(FG_AUTOSAVE, FS_AUTOSAVE_BEGIN);
   auto seen = RunUntil(FG_AUTOSAVE, FS_AUTOSAVE_END);
@@ -1035,7 +1045,7 @@ TEST_F(CardGroup, AutosaveToASwappedCardAsksAndRetriesIntoANewSlot) {
   RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
   PlatCardInsertMemory(0, 16);
   PlatDrainInterrupts();
-  UIListenerStandInReset();
+  UIListenerResetRecord();
   flowManager.StartGroup(FG_AUTOSAVE, FS_AUTOSAVE_BEGIN);
   RunUntil(FG_AUTOSAVE, FS_AUTOSAVE_WAITFORINPUT);
   EXPECT_EQ(LastPopup(), 66);
@@ -1053,3 +1063,54 @@ TEST_F(CardGroup, AutosaveToASwappedCardAsksAndRetriesIntoANewSlot) {
 }
 
 }  // namespace
+
+// The boot screen's begin starts the boot group at its begin stage; sent
+// again while the group runs it only moves the group back there. Its end
+// stops the group.
+TEST_F(CardGroup, BootScreenBeginTwiceMovesTheGroupBack) {
+  FenraMessage in, out;
+  ASSERT_FALSE(flowManager.IsGroupStarted(FG_BOOT));
+  EXPECT_EQ(MsgBoot(0, in, &out), 1);
+  ASSERT_TRUE(flowManager.IsGroupStarted(FG_BOOT));
+  EXPECT_EQ(flowManager.GetActiveStage(FG_BOOT), FS_BOOT_BEGIN);
+  RunUntil(FG_BOOT, FS_BOOT_PROBE, 50);
+  ASSERT_NE(flowManager.GetActiveStage(FG_BOOT), FS_BOOT_BEGIN);
+  EXPECT_EQ(MsgBoot(0, in, &out), 1);
+  EXPECT_EQ(flowManager.GetQueuedTransition(FG_BOOT), FS_BOOT_BEGIN);
+  EXPECT_EQ(MsgBoot(1, in, &out), 1);
+  EXPECT_FALSE(flowManager.IsGroupStarted(FG_BOOT));
+  EXPECT_EQ(MsgBoot(2, in, &out), 0);
+  EXPECT_EQ(out.GetNumFields(), 0u);
+}
+
+// The save screen's answers before any list, and the loading flag.
+TEST_F(CardGroup, SaveScreenListAndFlags) {
+  FenraMessage in, out;
+  in.AddInt(1);
+  EXPECT_EQ(MsgSave(13, in, &out), 1);
+  EXPECT_EQ(SaveGetIsLoading(), 1);
+  // The card's free space is read first, as the screen does.
+  EXPECT_EQ(MsgSave(0, in, &out), 1);
+  Frame();
+  RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE);
+  EXPECT_EQ(MsgSave(10, in, &out), 1);
+  ASSERT_EQ(out.GetNumFields(), 2u);
+  EXPECT_EQ(out.GetBoolField(0), 1) << "the result is there";
+  out.Clear();
+  EXPECT_EQ(MsgSave(1, in, &out), 1);
+  ASSERT_EQ(out.GetNumFields(), 2u);
+  EXPECT_EQ(out.GetIntField(0), int(MemoryCardGetNumFiles()));
+  EXPECT_EQ(out.GetIntField(1), 1) << "an empty card has room";
+  out.Clear();
+  EXPECT_EQ(MsgSave(12, in, &out), 1);
+  EXPECT_EQ(out.GetIntField(0), MemCardGetLastResult());
+  out.Clear();
+  in.Clear();
+  in.AddInt(0);
+  EXPECT_EQ(MsgSave(13, in, &out), 1);
+  EXPECT_EQ(SaveGetIsLoading(), 0);
+  // A new list is needed after the screen opens again: file info is the empty row.
+  EXPECT_EQ(MsgSave(4, in, &out), 1);
+  EXPECT_EQ(out.GetBoolField(7), 1);
+  out.Clear();
+}

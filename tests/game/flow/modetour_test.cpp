@@ -40,6 +40,7 @@
 #include "game/time/gametime.h"
 #include "platform/memmap.h"
 #include "ui/host/frontend_standin.h"
+#include "ui/host/transition.h"
 
 namespace {
 
@@ -99,8 +100,8 @@ void OnAudioCall(const char* call, const char*) {
 }
 u64 g_lastSerial = 0;
 // The race group's stage hooks, fades and screen transitions in call order.
-const char* const kTraced[] = {"QCTransition",     "AllStarTransition",    "LoadingBeginFadeOut",
-                               "LoadingEndFadeOut", "TransitionBegin",      "VictoryLaneCalcWinningDriver"};
+const char* const kTraced[] = {"QCTransition", "AllStarTransition", "LoadingBeginFadeOut",
+                               "LoadingEndFadeOut", "VictoryLaneCalcWinningDriver"};
 char g_trace[2048];
 size_t g_traceLen = 0;
 
@@ -124,6 +125,14 @@ void SampleJournal() {
         ++w.count;
   }
   if (n) g_lastSerial = journal[n - 1].uSerial;
+}
+
+// Transitions are built: each begin joins the trace after what the journal holds.
+void TraceTransition(s32 type) {
+  SampleJournal();
+  const int n = std::snprintf(g_trace + g_traceLen, sizeof g_trace - g_traceLen, "%sTransitionBegin:%d",
+                              g_traceLen ? " " : "", int(type));
+  if (n > 0 && g_traceLen + size_t(n) < sizeof g_trace) g_traceLen += size_t(n);
 }
 
 // Every movie the game plays, from the player's trace, since the last clear.
@@ -401,9 +410,11 @@ std::string RunTour(int* rc) {
   RLSetStageRequest(HoldRaceLogic);
   MovieSetPlayTrace(TraceMovie);
   NSndSetTrace(OnAudioCall);
+  TransitionSetBeginObserver(TraceTransition);
   std::string log = TestRunVeltra(o, kPopups, rc);
   NSndSetTrace(nullptr);
   MovieSetPlayTrace(nullptr);
+  TransitionSetBeginObserver(nullptr);
   RLSetStageRequest(nullptr);
   SZScn_pObj = nullptr;
   AbsentClearAnswers();

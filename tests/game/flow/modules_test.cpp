@@ -39,7 +39,9 @@
 #include "game/world/track.h"
 #include "platform/dvd.h"
 #include "platform/memmap.h"
+#include "ui/host/fenramessage.h"
 #include "ui/host/vui.h"
+#include "ui/screens/msghandlers.h"
 
 namespace {
 
@@ -451,8 +453,11 @@ TEST_F(Modules, FrontEndFromAPrologueBoundForTheStoryModeStartsTheCareer) {
     bool career;
   };
   for (const Case& c : {Case{0, 1, true}, Case{1, 1, false}, Case{0, 0, false}}) {
-    AbsentSetAnswer("MsgPrologueGetStartedFrom", c.startedFrom);
-    AbsentSetAnswer("MsgPrologueGetDestination", c.destination);
+    // As the prologue's screens set them.
+    FenraMessage in, out;
+    in.AddInt(int(c.startedFrom));
+    MsgPrologue(7, in, &out);
+    MsgPrologueSetDestination(u8(c.destination));
     flowManager.StartGroup(FG_PROLOGUE, -1);
     ClearJournals();
     runner.Start(&FMFenra);
@@ -463,6 +468,7 @@ TEST_F(Modules, FrontEndFromAPrologueBoundForTheStoryModeStartsTheCareer) {
     runner.Stop(&FMFenra);
     if (flowManager.IsGroupStarted(FG_CAREER)) flowManager.StopGroup(FG_CAREER);
   }
+  MsgPrologueSetDestination(0);
 }
 
 // The first started group of the rule decides the front end's loader movie;
@@ -542,7 +548,6 @@ TEST_F(Modules, InGameUiPreloadsOneGroupMoreInAQuickRaceOrADemo) {
       EXPECT_EQ(groups, (Strings{"0", "2", "10", "8"}));
       EXPECT_EQ(loads, Strings{"screens/temp/loaderdemo _level0"});
     }
-    EXPECT_EQ(Count(j, "TransitionInit"), 1);
     runner.Stop(&FMFenraInGame);
     if (c.group >= 0) flowManager.StopGroup(c.group);
   }

@@ -10,7 +10,7 @@
 #include "game/replay/racerecord.h"
 #include "game/world/careffects.h"
 #include "game/world/ptrackloc.h"
-#include "ui/host/transition_standin.h"
+#include "ui/host/transition.h"
 #include "ui/host/vui.h"
 
 #include "racelogic_fixture.h"
@@ -37,7 +37,7 @@ class QuickCaution : public RaceLogicTest {
     RaceLogicTest::SetUp();
     RLSetStageRequest(QCTestRequest);
     g_entryCalls.clear();
-    TransitionStandInReset();
+    TransitionReset();
     InitRand(3);
     QCSetCautionLapsOverride(4);
     QCSetPaceLapTimeOverride(30.0f);
@@ -58,7 +58,7 @@ class QuickCaution : public RaceLogicTest {
     for (s32 i = 0; i < CAR_MAX; ++i) std::memset(static_cast<void*>(AICarGetDataByIndex(i)), 0, sizeof(AICarData_t));
     QCSetCautionLapsOverride(-1);
     QCSetPaceLapTimeOverride(-1.0f);
-    TransitionStandInReset();
+    TransitionReset();
     DeInitRand();
     for (s32 i = 0; i < CAR_MAX; ++i) r->car[i].pTrackLoc = nullptr, r->car[i].pTires = nullptr, r->car[i].pModMom = nullptr;
     RaceLogicTest::TearDown();
@@ -109,7 +109,7 @@ class QuickCaution : public RaceLogicTest {
       if (g_rlFlowStage == FS_RACE_QC_PITTING && _QC_Data.pitQueries[0].asked) QCCancelPitQuery(&r->car[0]);
       if (g_rlFlowStage == FS_RACE_QC_RESTART) RacePreGreenExit();
       QCProcess(1);
-      TransitionStandInFrame();
+      TransitionFrameEnd();
       if (g_rlFlowStage == FS_RACE_RACE && !g_rlStages.empty()) return;
       if (g_rlFlowStage == FS_RACE_POSTRACE) return;
     }
@@ -189,33 +189,12 @@ TEST_F(QuickCaution, SkipEndsTheCooldownAndResumeRepeatsNoEntryWork) {
   QCCinematicStageInputHandler(0, 66, 1.0f);
   QCProcess(1);
   EXPECT_EQ(g_rlStages, (std::vector<int>{33}));
-  EXPECT_EQ(TransitionStandInState(), TRANSITION_BEGIN);
+  EXPECT_EQ(TransitionGetState(), 1);
 
   const f32 timer = _QC_Data.stageTimer;
   gameData.uTime += 1000;
   QCTransition(FS_RACE_RESUME, FS_RACE_QC_PACECAR);
   EXPECT_EQ(_QC_Data.stageTimer, timer);
-}
-
-// The screen transition runs begin -> covering -> idle over frames and
-// refuses a second start while running.
-TEST_F(QuickCaution, TheScreenTransitionStandInRunsThroughItsStates) {
-  TransitionBegin(16);
-  EXPECT_EQ(TransitionStandInState(), TRANSITION_BEGIN);
-  TransitionBegin(2);
-  EXPECT_EQ(TransitionStandInType(), 16);
-  std::vector<s32> seen;
-  for (s32 k = 0; k < 20; ++k) {
-    seen.push_back(TransitionGetState());
-    TransitionStandInFrame();
-  }
-  EXPECT_EQ(seen.front(), TRANSITION_BEGIN);
-  EXPECT_NE(std::find(seen.begin(), seen.end(), TRANSITION_COVERING), seen.end());
-  EXPECT_EQ(seen[9], TRANSITION_BEGIN);
-  EXPECT_EQ(seen[10], TRANSITION_COVERING);
-  EXPECT_EQ(seen.back(), TRANSITION_COVERING);
-  EXPECT_EQ(TransitionGetState(), TRANSITION_IDLE);
-  EXPECT_EQ(TransitionIsScreenCovered(), 0);
 }
 
 // A caution on the last laps ends the race under caution after the pit

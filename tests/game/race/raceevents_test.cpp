@@ -17,6 +17,7 @@
 #include "game/race/respect.h"
 #include "game/time/gametime_local.h"
 #include "platform/os.h"
+#include "ui/screens/uisutils.h"
 
 namespace {
 s64 g_clockMs = 100000;
@@ -753,11 +754,10 @@ TEST_F(FlagTest, QualifyingCrossingsStartTheTimedLapAndShowTheTime) {
   e.laps = 2;
   e.lapTime = 29.5f;
   Handle(EQ_CrossLine, e);
-  // The stored time is shown (the HUD's formatter is absent: an empty text).
+  // The stored time is shown as the HUD formats it.
   char stored[16];
-  std::snprintf(stored, sizeof stored, "%.3f", double(CarGetQualifyingTime(&cars[0])));
-  EXPECT_EQ(Args("UISUtils_FormatTimeString"), V{stored});
-  EXPECT_EQ(Args("GaugesMgr_PrimaryText"), V{"0 400 Qualifying Time: "});
+  UISUtils_FormatTimeString(CarGetQualifyingTime(&cars[0]), stored);
+  EXPECT_EQ(Args("GaugesMgr_PrimaryText"), V{std::string("0 400 Qualifying Time: ") + stored});
 }
 
 TEST_F(FlagTest, TheHalfwayLineComesInRacesOfAnOddNumberOfLaps) {

@@ -110,7 +110,7 @@ std::vector<std::string> RaceSteps(const std::vector<std::pair<u32, s32>>& vpts,
     if (mirror && idx == 0) s.push_back("LLRearViewMirrorClearVpt");
     s.insert(s.end(), v.begin(), v.end());
   }
-  s.insert(s.end(), {"LLFogEnable 0", "LLShimmerRender", "GaugesMgr_Process", "TransitionGetState", "LLMotBlurDraw"});
+  s.insert(s.end(), {"LLFogEnable 0", "LLShimmerRender", "GaugesMgr_Process", "LLMotBlurDraw"});
   return s;
 }
 
@@ -284,7 +284,7 @@ TEST_F(RaceFrame, VictoryLaneFrameDrawsItsSceneAndTheCarOnlyWhenVisible) {
   const std::vector<std::string> hidden = {
       "LLFrameBufferCopyFrame", "LLFogEnable 1", "LLFogEnable 0", "LLSkyObjDrawVpt 0", "LLFogEnable 1",
       "VictoryLaneDraw", "VictoryLaneIsCarVisible", "OpticsDrawEffects 0 0", "LLFogEnable 0",
-      "GaugesMgr_Process", "TransitionGetState", "LLMotBlurDraw"};
+      "GaugesMgr_Process", "LLMotBlurDraw"};
   EXPECT_EQ(j, hidden);
   AbsentSetAnswer("VictoryLaneIsCarVisible", 1);
   j = Frame(RaceLoopVicLaneRender);

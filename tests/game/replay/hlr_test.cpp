@@ -15,9 +15,13 @@
 #include "game/replay/hlr_local.h"
 #include "game/time/gametime.h"
 #include "replay_fixture.h"
-#include "ui/host/transition_standin.h"
+#include "ui/host/transition.h"
 
 namespace {
+
+// The transitions begun, by type, since the test's start.
+std::vector<std::string> g_begins;
+void SeeBegin(s32 type) { g_begins.push_back(std::to_string(type)); }
 
 std::vector<std::string> Journal(const char* call) {
   static AbsentJournalEntryT entries[4096];
@@ -45,17 +49,20 @@ class HlrTest : public ReplayTest {
     HlrResetState();
     HlrScriptReset();
     HlrScriptSetWatching(1);
-    TransitionStandInReset();
+    TransitionReset();
     AbsentClearJournal();
     gameData.uTime = 100000;
     g_trace.clear();
+    g_begins.clear();
+    TransitionSetBeginObserver(SeeBegin);
     HlrSetTraceFunc(Trace);
   }
   void TearDown() override {
+    TransitionSetBeginObserver(nullptr);
     HlrSetTraceFunc(nullptr);
     HlrResetState();
     HlrScriptReset();
-    TransitionStandInReset();
+    TransitionReset();
     ReplayTest::TearDown();
     extra->~Extra();
     MemFree(extra);
@@ -91,7 +98,7 @@ class HlrTest : public ReplayTest {
   void Frame(s32 kind, u32 ms = 50) {
     gameData.uTime += ms;
     HlrManagerExecute(kind);
-    TransitionStandInFrame();
+    TransitionFrameEnd();
   }
   // Frames until the reel is set up (the first transition covered).
   void PlayIn(s32 kind) {
@@ -141,7 +148,7 @@ TEST_F(HlrTest, TheStepAnswersWhetherItMovedTheCars) {
   for (int i = 0; i < 30; ++i) {
     gameData.uTime += 50;
     moved.push_back(HlrReplayUpdate());
-    TransitionStandInFrame();
+    TransitionFrameEnd();
   }
   EXPECT_EQ(moved.front(), 0);
   EXPECT_EQ(moved.back(), 1);
@@ -160,7 +167,7 @@ TEST_F(HlrTest, AReelStartResetsTheLiveParticlesAndWheels) {
   // and without corner dust on one car.
   auto ParticleEvents = [&] {
     HlrResetState();
-    TransitionStandInReset();
+    TransitionReset();
     AbsentClearJournal();
     g_trace.clear();
     HlrManagerInit(0);
@@ -205,7 +212,7 @@ TEST_F(HlrTest, ReelsLoopInTheirOrderAndEachFirstFrameIsItsKeyFrame) {
   HlrManagerInit(0);
   std::vector<s32> entries;
   Frame(0);
-  EXPECT_EQ(TransitionStandInType(), 2);  // the first reel comes in with a wipe
+  EXPECT_EQ(TransitionGetType(), 2);  // the first reel comes in with a wipe
   for (int i = 0; i < 400; ++i) {
     const size_t before = g_trace.size();
     Frame(0);
@@ -271,7 +278,7 @@ TEST_F(HlrTest, QuarterSpeedSmoothsTheFractionBetweenClockTicks) {
     while (u32(f32(ms) * 0.06f) < want) ++ms;
     gameData.uTime = ms;
     HlrManagerExecute(0);
-    TransitionStandInFrame();
+    TransitionFrameEnd();
   };
   // Into the middle of a sample interval first.
   while ((_uRaceTicks - 4000) % REPLAY_SAMPLE_TICKS < 2) OneTick();
@@ -459,7 +466,7 @@ TEST_F(WreckTest, ShownTwiceAfterAWipeThenEndsThroughTheMovieTransition) {
   int starts = 0;
   for (const std::string& l : g_trace) starts += l.find("clock 20000 ") != std::string::npos;
   EXPECT_EQ(starts, 2);
-  EXPECT_EQ(Journal("TransitionBegin"), (std::vector<std::string>{"2", "1", "16"}));
+  EXPECT_EQ(g_begins, (std::vector<std::string>{"2", "1", "16"}));
   EXPECT_EQ(_iCurPlayback, 3);
   ExpectRestored();
 }
@@ -473,7 +480,8 @@ TEST_F(WreckTest, SkippedEarlyStillRestoresAndGoesOn) {
   WreckReplayQuit();
   const int frames = RunOut(100);
   EXPECT_LT(frames, 100);
-  EXPECT_EQ(Journal("TransitionBegin").back(), "16");
+  ASSERT_FALSE(g_begins.empty());
+  EXPECT_EQ(g_begins.back(), "16");
   ExpectRestored();
 }
 

@@ -11,7 +11,7 @@
 #include "game/world/ptrackloc.h"
 #include "replay_fixture.h"
 #include "platform/script.h"
-#include "ui/host/transition_standin.h"
+#include "ui/host/transition.h"
 
 namespace {
 
@@ -35,13 +35,13 @@ class Marketing : public ReplayTest {
     }
     HlrResetState();
     MarketingReset();
-    TransitionStandInReset();
+    TransitionReset();
     gameData.uTime = 100000;
   }
   void TearDown() override {
     HlrResetState();
     MarketingReset();
-    TransitionStandInReset();
+    TransitionReset();
     ReplayTest::TearDown();
     extra->~Extra();
     MemFree(extra);
@@ -59,7 +59,7 @@ class Marketing : public ReplayTest {
     for (int i = 0; i < 40 && _Hlr_bStartedTransition; ++i) {
       gameData.uTime += 17;
       HlrMarketingReplayUpdate();
-      TransitionStandInFrame();  // as the main loop does
+      TransitionFrameEnd();  // as the main loop does
     }
     ASSERT_EQ(_Hlr_bStartedTransition, 0);
   }
@@ -210,7 +210,7 @@ TEST_F(Marketing, TheReelLoopsAndRestartGoesBackToItsStart) {
   for (int i = 0; i < 400 && !looped; ++i) {
     gameData.uTime += 17;
     HlrMarketingReplayUpdate();
-    TransitionStandInFrame();  // as the main loop does
+    TransitionFrameEnd();  // as the main loop does
     looped = _Hlr_bStartedTransition != 0;
   }
   EXPECT_TRUE(looped);
@@ -218,20 +218,20 @@ TEST_F(Marketing, TheReelLoopsAndRestartGoesBackToItsStart) {
   for (int i = 0; i < 40 && _Hlr_bStartedTransition; ++i) {
     gameData.uTime += 17;
     HlrMarketingReplayUpdate();
-    TransitionStandInFrame();  // as the main loop does
+    TransitionFrameEnd();  // as the main loop does
   }
   EXPECT_LT(_uRaceTicks, first + 10);
   for (int i = 0; i < 30; ++i) {
     gameData.uTime += 17;
     HlrMarketingReplayUpdate();
-    TransitionStandInFrame();  // as the main loop does
+    TransitionFrameEnd();  // as the main loop does
   }
   EXPECT_GT(_uRaceTicks, first + 20);
   Marketing_RestartAction();
   for (int i = 0; i < 40 && _Hlr_bStartedTransition; ++i) {
     gameData.uTime += 17;
     HlrMarketingReplayUpdate();
-    TransitionStandInFrame();  // as the main loop does
+    TransitionFrameEnd();  // as the main loop does
   }
   EXPECT_LT(_uRaceTicks, first + 10);
 }

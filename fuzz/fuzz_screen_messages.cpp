@@ -1,0 +1,130 @@
+// Fuzzes the screen dispatcher: random handler ids, message numbers and
+// fields of every kind go into GMHandler on the sample database, with the
+// flow manager up and an in-memory card in slot A. Nothing may crash or read
+// outside a table, and the database must stay consistent.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Source/Common/FlowMan/flowman.h"
+#include "Source/Common/MemoryCard/memcard.h"
+#include "Source/Common/q7db/q7db_sql.h"
+#include "dbbuild/dbbuild.h"
+#include "fuzz_setup.h"
+#include "game/db/dbutil.h"
+#include "game/flow/gsflow.h"
+#include "platform/card.h"
+#include "ui/host/fenramessage.h"
+#include "ui/host/gmhandler.h"
+#include "ui/screens/msgcredits.h"
+
+namespace {
+// The ids of the script handlers (the dispatcher's switch), plus unknown ones.
+constexpr u32 kIds[] = {0,  1,  3,  4,  5,  6,  7,  8,  9,  12, 13, 14, 15, 16,  17,  18,  19,   20,  21,
+                        22, 23, 24, 25, 26, 28, 29, 30, 31, 32, 33, 34, 35, 36,  37,  38,  39,   41,  48,
+                        49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 60, 61, 62, 64,  65,  66,  67,   68,  69,
+                        70, 71, 100, 101, 110, 120, 200, 201, 301, 302, 303, 304, 998, 999, 2500, 15564, 16383,
+                        2, 77, 0xFFFFFFFFu};
+
+// Messages that start or stop a whole mode's flow group (and so the game's
+// modules, which need the full game up) are left to the tours.
+bool StartsAGroup(u32 id, u16 m) {
+  switch (id) {
+    case 0: return m == 13 || m == 14 || m == 15 || m == 32 || m == 33;
+    case 60: return m == 0;
+    case 65: return m == 4;
+    case 302:
+    case 303:
+    case 304: return m <= 1;
+    default: return false;
+  }
+}
+
+std::vector<u8>& SampleImage() {
+  static std::vector<u8> image;
+  if (image.empty()) {
+    std::string error;
+    dbbuild::WithEngine([&] { return dbbuild::BuildImage(dbbuild::kVeltraSource, &image, &error); });
+  }
+  return image;
+}
+
+void Up() {
+  static bool built = (SampleImage(), true);
+  (void)built;
+  FuzzMemUp(0x400000);
+  MemSetDefaultHeap(MEM_HEAP_MAIN);
+  FuzzDbEngineUp(0xB4000);
+  QDbSQLInit(5, 1270, 400, 30, 150);
+  QDbCreate(DB_VRDB, 0xB4000);
+  std::vector<u8>& image = SampleImage();
+  QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_REPLACE);
+  QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr);
+  PlatCardInsertMemory(0, 16);
+  MemCInit();
+  flowManager.Init();
+}
+
+void Down() {
+  MsgCreditsRelease();
+  flowManager.Shutdown();
+  MemCShutdown();
+  QDbSQLShutdown();
+  QDbShutdown();
+  QDbExtShutdown();
+  MemShutdown();
+}
+
+u32 Read32(const uint8_t*& p, const uint8_t* end) {
+  u32 v = 0;
+  for (int i = 0; i < 4 && p < end; ++i) v = v << 8 | *p++;
+  return v;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  Up();
+  const uint8_t* p = data;
+  const uint8_t* end = data + size;
+  char texts[4][24];
+  // Up to eight messages a run, so handlers meet each other's state.
+  for (int n = 0; n < 8 && end - p >= 4; ++n) {
+    const u8 pick = *p++;
+    const u32 id = pick < sizeof kIds / sizeof kIds[0] ? kIds[pick % (sizeof kIds / sizeof kIds[0])] : Read32(p, end);
+    // Mostly the handlers' own numbers, sometimes any 16 bits.
+    const u16 message = u16(Read32(p, end) & (pick & 0x40 ? 0xFFFFu : 0x3Fu));
+    if (StartsAGroup(id, message)) continue;
+    FenraMessage in, out;
+    const u8 fields = p < end ? *p++ % 6 : 0;
+    for (u8 f = 0; f < fields; ++f) {
+      const u8 kind = p < end ? *p++ % 4 : 0;
+      const u32 v = Read32(p, end);
+      switch (kind) {
+        case 0: in.AddInt(int(v)); break;
+        case 1: {
+          f32 x;
+          std::memcpy(&x, &v, 4);
+          in.AddFloat(x);
+          break;
+        }
+        case 2: in.AddBool(u8(v)); break;
+        default:
+          std::snprintf(texts[f % 4], sizeof texts[0], "%u", v);
+          in.AddStringCopy(texts[f % 4]);
+          break;
+      }
+    }
+    GMHandler(id, message, in, &out);
+    in.Clear();
+    out.Clear();
+  }
+  // The database still answers whole statements.
+  u32 rows = 0;
+  QDbCompilePerformOp(nullptr, "select count(*) into \x85 from 'RVRD'", &rows);
+  if (rows == 0) __builtin_trap();
+  Down();
+  return 0;
+}
