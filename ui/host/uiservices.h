@@ -1,15 +1,10 @@
 // UI services: 3D viewports in screens, the listener, services, keyboard, baking and front-end cars.
 #pragma once
 #include "platform/types.h"
+#include "ui/host/fenraveltra.h"
+#include "ui/host/uiservice.h"
 struct TMTexture_t;
 
-class FenraVeltraCustom3DC {
- public:
-  // Creates the 3D viewports embedded in UI screens.
-  static void Create();
-  // Destroys them.
-  static void Destroy();
-};
 class BakingFactoryC {
  public:
   // Creates the baking factory.
@@ -23,24 +18,6 @@ class BakingFactoryC {
 void UIListenerInit();
 // Frees the UI listener record.
 void UIListenerShutdown();
-namespace Keyboard {
-class USPIAbstractC {
- public:
-  // Creates the keyboard script interface.
-  static void CreateInstance();
-  // Destroys it.
-  static void DestroyInstance();
-};
-}  // namespace Keyboard
-namespace Service {
-class ManagerConcreteC {
- public:
-  // Creates the service manager on the online heap.
-  static void CreateInstance(u32 maxServices);
-  // Destroys it.
-  static void DestroyInstance();
-};
-}  // namespace Service
 // Enables the music pop-up.
 void KivBrellInit(u8 mode);
 // Disables the music pop-up.
@@ -71,6 +48,9 @@ class BakeableCarC {
 };
 // The texture slot of a player's baked custom car.
 TMTexture_t* CustomCarMemGetCustomTextureSlot(s32 player);
+// Bakes a custom car's number into a driver-number image of a UI library
+// (palette: the clut's raw colours).
+void CustomCarMemBakeUINumber(u16 item, u8 small, u8 inRace, TMTexture_t* texture, void* palette);
 // Unloads a player's create-a-car layer textures.
 void CustomCarMemFEUnLoadAllTexs(s32 player);
 // Opens the car-parts resource slots.
