@@ -5,13 +5,9 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"NSndEnginePurgeAllInstances", ABSENT_FREE, "NSndEngine"},
     {"NSndAIEnginePurgeAllInstances", ABSENT_FREE, "NSndAIEngine"},
-    {"NSndWindPurge", ABSENT_FREE, "NSndWind"},
 };
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
 
-void NSndEnginePurgeAllInstances() { g_absent.Call("NSndEnginePurgeAllInstances"); }
 void NSndAIEnginePurgeAllInstances() { g_absent.Call("NSndAIEnginePurgeAllInstances"); }
-void NSndWindPurge() { g_absent.Call("NSndWindPurge"); }
