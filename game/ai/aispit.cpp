@@ -487,7 +487,9 @@ void AISPitDrivingStateTransition(Car_t* car) {
       Dist2D(car->pPhysObj->vPosition, PtkGetFirstCV(cur.type, cur.index)) > 4.86f) {
     if (AISHasPlayerIndex(car)) AISPostCarEvent(EQ_PitExitRow, car);
     if (RMOGetCarRaceState(i) == RS_STAGE_POSTRACE) AIStateChange(car, AI_STATE_POSTRACE);
-    else if (car->cPlayerIndex == CAR_PLAYER_AI) AIStateChange(car, AI_STATE_RACE);
+    // A player's car the computer drives merges from pit road as a computer
+    // car: handed back to its player it would be put on the racing line at once.
+    else if (car->cPlayerIndex == CAR_PLAYER_AI || RaceAutoDriveCar(car)) AIStateChange(car, AI_STATE_RACE);
     else if (AISIsLocalHuman(car)) AIStateChange(car, AI_STATE_PLAYERCONTROL);
     return;
   }
