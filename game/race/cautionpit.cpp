@@ -72,13 +72,13 @@ void PostPitNowNo(Car_t* car) {
   EQEnqueueEvent(sizeof payload, EQ_PitNow, payload, 0);
 }
 
-// A player's car the computer drives answers at once, as a computer car
-// decides at the start of the phase: nobody is there to press the button,
-// and a car that never reaches the query end (stuck, or standing) would
-// hold the phase for ever.
+// A player's car the computer drives answers no at once: nobody is there to
+// press the button, and a car that never reaches the query end (stuck, or
+// standing) would hold the phase for ever. It takes its stops under green,
+// as its fuel, wear and damage ask: sent down pit road in the pit phase it
+// can queue behind the field's stops, and the phase would wait on it.
 void AnswerForComputer(Car_t* car) {
-  AIPDMakePitDecision(car);
-  const u8 payload[2] = {u8(PitRequest(car) ? 1 : 0), u8(Idx(car))};
+  const u8 payload[2] = {0, u8(Idx(car))};
   EQEnqueueEvent(sizeof payload, EQ_PitNow, payload, 0);
 }
 

@@ -851,10 +851,9 @@ TEST_F(QuickCaution, APlayerPastTheQueryEndIsAnsweredNo) {
 }
 
 // A player's car the computer drives has nobody to press the button: its
-// answer is the computer's decision, posted at once, even short of the query
-// end (a car stuck there would hold the phase for ever); a car that needs
-// its damage seen to says yes. A finished car waiting in its stall holds
-// no phase.
+// answer, no, is posted at once, even short of the query end (a car stuck
+// there would hold the phase for ever). A finished car waiting in its stall
+// holds no phase.
 TEST_F(QuickCaution, AComputerDrivenPlayerCarAnswersAtOnceAndAFinishedCarHoldsNoPhase) {
   struct PitNows : public CEventObserver {
     PitNows() { SetEventList(kTypes, 1); }
@@ -865,29 +864,24 @@ TEST_F(QuickCaution, AComputerDrivenPlayerCarAnswersAtOnceAndAFinishedCarHoldsNo
     std::vector<std::pair<u8, u8>> seen;
     EQEventType_e kTypes[1] = {EQ_PitNow};
   } events;
-  for (const bool damaged : {false, true}) {
-    SCOPED_TRACE(damaged ? "damaged" : "sound");
-    Caution(3, 10, 50);
-    _QC_Data.pittingDone = 0;
-    RaceAutoDriveSet(0);
-    r->damage[0].uTireFlags = damaged ? 1 : 0;
-    _QC_Data.pitQueries[0] = QCPitQuery_t{0, 1, 0};
-    RMOSetLapPctComplete(0, TrackGetPitQueryEnd() * 0.5f);
-    g_rlFlowStage = FS_RACE_QC_PITTING;
-    events.seen.clear();
-    EQObserverRegister(&events, 1);
-    _QCPittingLogic();
-    EQObserverUnRegister(&events);
-    RaceAutoDriveClear();
-    EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayPitsOpen"), 0) << "no question put";
-    ASSERT_EQ(events.seen.size(), 1u);
-    EXPECT_EQ(events.seen[0], (std::pair<u8, u8>{u8(damaged ? 1 : 0), 0}));
-    EQProcessEvents();
-    EXPECT_EQ(_QC_Data.pitQueries[0].asked, 0);
-    _QCPittingLogic();
-    EXPECT_EQ(_QC_Data.pittingDone, damaged ? 0 : 1) << "a car going in holds the phase until its stop";
-    r->damage[0].uTireFlags = 0;
-  }
+  Caution(3, 10, 50);
+  _QC_Data.pittingDone = 0;
+  RaceAutoDriveSet(0);
+  _QC_Data.pitQueries[0] = QCPitQuery_t{0, 1, 0};
+  RMOSetLapPctComplete(0, TrackGetPitQueryEnd() * 0.5f);
+  g_rlFlowStage = FS_RACE_QC_PITTING;
+  EQObserverRegister(&events, 1);
+  _QCPittingLogic();
+  EQObserverUnRegister(&events);
+  RaceAutoDriveClear();
+  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayPitsOpen"), 0) << "no question put";
+  ASSERT_EQ(events.seen.size(), 1u);
+  EXPECT_EQ(events.seen[0], (std::pair<u8, u8>{0, 0}));
+  EXPECT_EQ(_QC_Data.pittingDone, 0);
+  EQProcessEvents();
+  EXPECT_EQ(_QC_Data.pitQueries[0].asked, 0);
+  _QCPittingLogic();
+  EXPECT_EQ(_QC_Data.pittingDone, 1);
   // The player took the chequered flag and waits in the stall.
   Caution(3, 10, 50);
   _QC_Data.pittingDone = 0;
