@@ -13,6 +13,7 @@
 #include "game/db/dbutil.h"
 #include "game/flow/gamemanager.h"
 #include "game/world/bodydamage.h"
+#include "game/race/autodrive.h"
 #include "game/race/quickcaution.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
@@ -167,7 +168,8 @@ bool PitsOpen(const Car_t* c) {
 }
 
 bool DecisionAllowed(Car_t* c) {
-  if (IsHuman(c) && RSGetRaceType() != RS_RACETYPE_DEMO) return false;
+  // A player's car decides for itself only while the computer drives it.
+  if (IsHuman(c) && RSGetRaceType() != RS_RACETYPE_DEMO && !RaceAutoDriveCar(c)) return false;
   if (_AIPDPitForExcessiveDamage(c)) return true;
   if (AICarGetData(c)->bPitting || !GameManagerIsPittingForFuelAndTiresAllowed()) return false;
   const s32 allStar = GameGetAllStarRaceType();

@@ -19,6 +19,7 @@
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
 #include "game/world/bodydamage.h"
+#include "game/race/autodrive.h"
 #include "game/race/eventqueue.h"
 #include "game/race/gauges.h"
 #include "game/race/quickcaution.h"
@@ -453,13 +454,14 @@ void AISPitDrivingStateTransition(Car_t* car) {
     return;
   }
   if (!inPits && d->bPitting && !pace) {
-    const bool abort = AISHasPlayerIndex(car) ? _AISPitDrivePlayerCanAbortPitStop(car)
-                                              : _AISPitDriveAICarShouldAbortPitStop(car) != 0;
+    // A player's car the computer drives keeps to its stop as a computer car.
+    const bool player = AISHasPlayerIndex(car) && !RaceAutoDriveCar(car);
+    const bool abort = player ? _AISPitDrivePlayerCanAbortPitStop(car) : _AISPitDriveAICarShouldAbortPitStop(car) != 0;
     if (abort) {
       car->ai.iLineType = AI_LINE_NONE;
       car->ai.uLineSubIndex = AI_LINE_NONE;
       d->bPitting = 0;
-      if (AISIsLocalHuman(car)) {
+      if (player && AISIsLocalHuman(car)) {
         GaugesMgr_AbortPit(car->cPlayerIndex);
         AIStateChange(car, AI_STATE_PLAYERCONTROL);
         GaugesMgr_HideLetterBox(car->cPlayerIndex);
@@ -485,7 +487,9 @@ void AISPitDrivingStateTransition(Car_t* car) {
       Dist2D(car->pPhysObj->vPosition, PtkGetFirstCV(cur.type, cur.index)) > 4.86f) {
     if (AISHasPlayerIndex(car)) AISPostCarEvent(EQ_PitExitRow, car);
     if (RMOGetCarRaceState(i) == RS_STAGE_POSTRACE) AIStateChange(car, AI_STATE_POSTRACE);
-    else if (car->cPlayerIndex == CAR_PLAYER_AI) AIStateChange(car, AI_STATE_RACE);
+    // A player's car the computer drives merges from pit road as a computer
+    // car: handed back to its player it would be put on the racing line at once.
+    else if (car->cPlayerIndex == CAR_PLAYER_AI || RaceAutoDriveCar(car)) AIStateChange(car, AI_STATE_RACE);
     else if (AISIsLocalHuman(car)) AIStateChange(car, AI_STATE_PLAYERCONTROL);
     return;
   }

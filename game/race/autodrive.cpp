@@ -28,6 +28,11 @@ void RaceAutoDriveClear() { g_mask = 0; }
 
 u32 RaceAutoDriveMask() { return g_mask.load(); }
 
+bool RaceAutoDriveCar(const Car_t* car) {
+  if (!car || car->iRemote != 0 || car->cPlayerIndex < 0 || car->cPlayerIndex >= 4) return false;
+  return (g_mask.load() >> car->cPlayerIndex & 1u) != 0;
+}
+
 void RaceAutoDriveFrame() {
   const u32 mask = g_mask.load();
   if (!mask || !flowManager.IsGroupStarted(FG_RACE) || flowManager.GetActiveStage(FG_RACE) != FS_RACE_RACE) return;

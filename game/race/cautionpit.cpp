@@ -11,6 +11,7 @@
 #include "game/flow/gsflowstages.h"
 #include "game/ai/ai.h"
 #include "game/world/bodydamage.h"
+#include "game/race/autodrive.h"
 #include "game/race/cautionneeds.h"
 #include "game/race/eventqueue.h"
 #include "game/race/gauges.h"
@@ -19,6 +20,7 @@
 #include "game/race/quickcaution_local.h"
 #include "game/race/raceresults.h"
 #include "game/race/racecamera.h"
+#include "game/race/racestate.h"
 #include "game/race/racelogic_local.h"
 #include "game/render/effects.h"
 #include "game/render/pitcrew.h"
@@ -70,12 +72,24 @@ void PostPitNowNo(Car_t* car) {
   EQEnqueueEvent(sizeof payload, EQ_PitNow, payload, 0);
 }
 
+// A player's car the computer drives answers no at once: nobody is there to
+// press the button, and a car that never reaches the query end (stuck, or
+// standing) would hold the phase for ever. It takes its stops under green,
+// as its fuel, wear and damage ask: sent down pit road in the pit phase it
+// can queue behind the field's stops, and the phase would wait on it.
+void AnswerForComputer(Car_t* car) {
+  const u8 payload[2] = {0, u8(Idx(car))};
+  EQEnqueueEvent(sizeof payload, EQ_PitNow, payload, 0);
+}
+
 void CheckForPitQuery() {
   for (s32 p = 0; p < Players(); ++p) {
     QCPitQuery_t& q = _QC_Data.pitQueries[p];
     if (!q.eligible || q.asked) continue;
     Car_t* car = CarGetByIndex(p);
-    if (car && CarIsHuman(car) && (Fraction(car) < TrackGetPitQueryEnd() || q.pastQueryEnd) && InRace(p)) {
+    if (car && RaceAutoDriveCar(car) && InRace(p)) {
+      AnswerForComputer(car);
+    } else if (car && CarIsHuman(car) && (Fraction(car) < TrackGetPitQueryEnd() || q.pastQueryEnd) && InRace(p)) {
       if (RLPlayerInfo(car)->aFlags[RL_PI_REPAIR_OFFERED]) {
         RLPlayerInfo(car)->aFlags[RL_PI_REPAIR_REQUESTED] = 1;
         RaceLogicHandleLimitedRepairs(car);
@@ -111,6 +125,9 @@ bool CheckForWantToPit() {
   for (s32 p = 0; p < Players(); ++p) {
     Car_t* car = CarGetByIndex(p);
     if (!car) continue;
+    // A car that has taken the chequered flag waits in its stall for good:
+    // it holds no phase.
+    if (RMOGetCarRaceState(p) == RS_STAGE_POSTRACE) continue;
     const bool w = PitRequest(car) || (RMOGetCarIsInPits(p) && InRace(p)) || RMOGetCarState(p) == AI_STATE_QCPIT;
     if (!w) continue;
     want = true;

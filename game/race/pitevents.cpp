@@ -14,6 +14,7 @@
 #include "game/modes/scenario.h"
 #include "game/ai/ai.h"
 #include "game/world/bodydamage.h"
+#include "game/race/autodrive.h"
 #include "game/race/eventqueue.h"
 #include "game/race/gauges.h"
 #include "game/race/pitmanager_local.h"
@@ -76,7 +77,9 @@ void HandleRaceEventPitEnd(_VeltraEvent_t* e) {
   AICarAddPitStop(car);
   if (RSGetRaceType() == RS_RACETYPE_QUALIFY) return;
   AICarSetPitted(car, 1);
-  if (!IsPlayerCar(car)) {
+  // A player's car the computer drives gets a computer car's service: its
+  // player chose no pit options.
+  if (!IsPlayerCar(car) || RaceAutoDriveCar(car)) {
     AICarRepair(car);
     return;
   }
@@ -165,7 +168,7 @@ void HandleRaceEventPitEnterRow(_VeltraEvent_t* e) {
       !flowManager.IsGroupStarted(FG_SPEED_ZONE) && RSGetRaceStage() != RS_STAGE_POSTRACE && !ScenarioForbidsPits() &&
       mode != kModePrologue) {
     const s32 i = CarGetIndex(car);
-    if (OnePlayer() && _PMModelHasCrew(car)) {
+    if (OnePlayer() && _PMModelHasCrew(car) && !RaceAutoDriveCar(car)) {
       NSndGameSwapBanks(4, NSndPitBankSwapComplete);
       PitActionRequest(car, 0);
     }

@@ -6,6 +6,7 @@
 #include "game/ai/aicore.h"
 #include "game/world/bodydamage.h"
 #include "game/time/gamerand.h"
+#include "game/race/autodrive.h"
 #include "game/race/quickcaution_local.h"
 #include "game/replay/racerecord.h"
 #include "game/world/careffects.h"
@@ -826,6 +827,52 @@ TEST_F(QuickCaution, APlayerPastTheQueryEndIsAnsweredNo) {
   EXPECT_EQ(_QC_Data.pitQueries[0].asked, 0);
   _QCPittingLogic();
   EXPECT_EQ(_QC_Data.pittingDone, 1);
+}
+
+// A player's car the computer drives has nobody to press the button: its
+// answer, no, is posted at once, even short of the query end (a car stuck
+// there would hold the phase for ever). A finished car waiting in its stall
+// holds no phase.
+TEST_F(QuickCaution, AComputerDrivenPlayerCarAnswersAtOnceAndAFinishedCarHoldsNoPhase) {
+  struct PitNows : public CEventObserver {
+    PitNows() { SetEventList(kTypes, 1); }
+    void Notify(_VeltraEvent_t* e) override {
+      const u8* p = EQPayload(e);
+      seen.push_back({p[0], p[1]});
+    }
+    std::vector<std::pair<u8, u8>> seen;
+    EQEventType_e kTypes[1] = {EQ_PitNow};
+  } events;
+  Caution(3, 10, 50);
+  _QC_Data.pittingDone = 0;
+  RaceAutoDriveSet(0);
+  _QC_Data.pitQueries[0] = QCPitQuery_t{0, 1, 0};
+  RMOSetLapPctComplete(0, TrackGetPitQueryEnd() * 0.5f);
+  g_rlFlowStage = FS_RACE_QC_PITTING;
+  EQObserverRegister(&events, 1);
+  _QCPittingLogic();
+  EQObserverUnRegister(&events);
+  RaceAutoDriveClear();
+  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayPitsOpen"), 0) << "no question put";
+  ASSERT_EQ(events.seen.size(), 1u);
+  EXPECT_EQ(events.seen[0], (std::pair<u8, u8>{0, 0}));
+  EXPECT_EQ(_QC_Data.pittingDone, 0);
+  EQProcessEvents();
+  EXPECT_EQ(_QC_Data.pitQueries[0].asked, 0);
+  _QCPittingLogic();
+  EXPECT_EQ(_QC_Data.pittingDone, 1);
+  // The player took the chequered flag and waits in the stall.
+  Caution(3, 10, 50);
+  _QC_Data.pittingDone = 0;
+  _QC_Data.pitQueries[0] = QCPitQuery_t{};
+  RMOSetCarIsInPits(0, 1);
+  g_rlFlowStage = FS_RACE_QC_PITTING;
+  _QCPittingLogic();
+  EXPECT_EQ(_QC_Data.pittingDone, 0) << "a car in its stall holds the phase";
+  RMOSetCarRaceState(0, RS_STAGE_POSTRACE);
+  _QCPittingLogic();
+  EXPECT_EQ(_QC_Data.pittingDone, 1);
+  RMOSetCarIsInPits(0, 0);
 }
 
 // End of the pace-car stage: wrecked computer cars leave the race; the

@@ -321,11 +321,11 @@ TEST_P(RaceInvariant, HoldsEveryFrameAndInTheResults) {
     EXPECT_LE(car.pitStops, allowed) << "#" << car.number << " (" << car.pitStopsUnderCaution
                                      << " under caution; fuel per lap " << fuelPerLap << ")";
   }
-  // And every computer car still running took the fuel its laps needed: a
-  // stop per tank beyond the first, under green or in a caution's pit phase
-  // (the local players' cars stop only when their players ask).
+  // And every car still running took the fuel its laps needed: a stop per
+  // tank beyond the first, under green or in a caution's pit phase (the
+  // computer drives the players' cars and decides their stops too).
   for (const RaceResultCarT& car : r.cars) {
-    if (!car.running || car.carIndex < c.players) continue;
+    if (!car.running) continue;
     const int needed = std::max(0, int(std::ceil(f32(car.laps) * fuelPerLap)) - 1);
     EXPECT_GE(car.pitStops, needed) << "#" << car.number << " ran " << car.laps << " laps (" << car.pitStopsUnderCaution
                                     << " stops under caution; fuel per lap " << fuelPerLap << ")";

@@ -1,38 +1,52 @@
-// A 30-lap race (type 3) on the long oval with yellows and wear on: real
-// incidents bring out cautions, cars stop under green and under caution,
+// A 30-lap race (type 3) on the long oval with yellows and wear on: an
+// incident brings out a caution, cars stop under green and under caution,
 // the race restarts and reaches its end with every car on the ground and
 // none stuck.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/ai/ai.h"
 #include "game/flow/gsflowstages.h"
+#include "game/world/bodydamage.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racestate.h"
 #include "caution_watch.h"
 
 namespace {
 
-// Disabled: since cautions give their pit phase's stops, seed 23's field
-// takes all its fuel under yellow and no stop comes under green; it wants a
-// seed with stops under both flags again (about 7 minutes a run here).
-TEST(LongOvalRace, DISABLED_ThirtyLapsWithYellowsAndWear) {
+// The race's own incidents and stops come and go with the seed (on seed 23
+// the whole field came to take all its fuel under yellow), so the race gets
+// one of each for sure: car 10's first tyre blows on lap 4 under green, as a
+// cut tyre does, and car 5 is called in for fuel and tyres on lap 2.
+TEST(LongOvalRace, ThirtyLapsWithYellowsAndWear) {
   RaceRunConfig config;
   config.race = 1;  // the long oval
   config.laps = 30;
   config.aiFuelPerLap = 1.0f / 15.0f;  // a 15-lap tank: two stops each
-  // Seeds 3, 5, 7, 11, 13, 17, 19 and 23 (the stream at the green) were tried
-  // once the loading screens and the recorder's wreck replays came in: all
-  // wreck cars; 23 also has its cautions late enough for stops under both
-  // flags. VELTRA_LONGOVAL_SEED runs another.
   config.seed = 23;
   if (const char* s = std::getenv("VELTRA_LONGOVAL_SEED")) config.seed = u32(std::atoi(s));
   config.frames = 150000;
+  constexpr s32 kBlownCar = 10, kBlownLap = 4, kCalledCar = 5, kCalledLap = 2;
+  bool blown = false, called = false;
   CautionSeen seen;
-  const RaceRunResult r = RunRace(config, [&](s64 frame) { WatchCautions(seen, frame); });
+  const RaceRunResult r = RunRace(config, [&](s64 frame) {
+    WatchCautions(seen, frame);
+    if (RSGetRaceFlag() != RS_FLAG_GREEN) return;
+    if (!called && RMOGetLapNum(kCalledCar) >= kCalledLap && RMOGetCarState(kCalledCar) == AI_STATE_RACE) {
+      AICarRequestPit(CarGetByIndex(kCalledCar), 18);
+      called = true;
+    }
+    if (!blown && RMOGetLapNum(kBlownCar) >= kBlownLap && RMOGetLapPctComplete(kBlownCar) >= 0.2f &&
+        RMOGetCarState(kBlownCar) == AI_STATE_RACE) {
+      BDBlowTire(CarGetByIndex(kBlownCar), DZ_TIRE0);
+      blown = true;
+    }
+  });
   QCSetCautionLapsOverride(-1);
   ASSERT_EQ(r.rc, 0);
   EXPECT_TRUE(r.reachedPostRace) << FlowStageTrail(r);
+  ASSERT_TRUE(blown && called);
   EXPECT_EQ(r.numLaps, 30);
   EXPECT_GE(r.leaderLapAtEnd, 30) << "the race ended early";
   // Cautions from the cars' own state.

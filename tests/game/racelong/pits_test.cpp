@@ -21,10 +21,7 @@
 
 namespace {
 
-// Disabled: after the short oval's grip change one computer car ran a
-// 15-lap last stint on the 12-lap test tank without stopping; the pit
-// decision's fault behind it is still to be found.
-TEST(PitRace, DISABLED_EveryRunningCarTakesFuelAndEachStopRunsItsEventsInOrderAndTime) {
+TEST(PitRace, EveryRunningCarTakesFuelAndEachStopRunsItsEventsInOrderAndTime) {
   RaceRunConfig config;
   config.race = 18;  // the short oval
   config.laps = 24;
@@ -35,6 +32,7 @@ TEST(PitRace, DISABLED_EveryRunningCarTakesFuelAndEachStopRunsItsEventsInOrderAn
   // takes fuel and tyres in a stop completed at once (no pit-road events).
   QCSetCautionLapsOverride(0);
   std::vector<s32> running;  // cars still racing at the end
+  std::vector<s32> lapsAtEnd(CAR_MAX, 0);  // the laps each of them ran
   // A stop forced on car 5 on its second lap, long before its tank asks for
   // one; the lap on which it waits in its stall.
   bool forced = false;
@@ -66,7 +64,10 @@ TEST(PitRace, DISABLED_EveryRunningCarTakesFuelAndEachStopRunsItsEventsInOrderAn
     }
     if (!running.empty() || RSGetRaceStage() != RS_STAGE_POSTRACE) return;
     for (s32 i = 0; i < CAR_MAX - 1; ++i)
-      if (RMOGetCarActive(i) && !AICarIsOutOfRace(i)) running.push_back(i);
+      if (RMOGetCarActive(i) && !AICarIsOutOfRace(i)) {
+        running.push_back(i);
+        lapsAtEnd[i] = RMOGetLapNum(i);
+      }
   });
   QCSetCautionLapsOverride(-1);
   ASSERT_EQ(r.rc, 0);
@@ -94,7 +95,9 @@ TEST(PitRace, DISABLED_EveryRunningCarTakesFuelAndEachStopRunsItsEventsInOrderAn
       EXPECT_GT(cautionFills[c], 0) << "car " << c << " never pitted";
       ++cautionOnly;
     }
-    if (config.laps - filledOnLap[c] > longestStint) longestStint = config.laps - filledOnLap[c], longestStintCar = c;
+    // The last stint runs to the car's own last lap: a lapped car takes the
+    // chequered flag laps short of the leader's distance.
+    if (lapsAtEnd[c] - filledOnLap[c] > longestStint) longestStint = lapsAtEnd[c] - filledOnLap[c], longestStintCar = c;
   }
   EXPECT_LE(longestStint, 12) << "car " << longestStintCar;
   // Each visit starts with PitEnterRow; its events follow 16 -> 18 -> 0 -> 1

@@ -78,8 +78,14 @@ struct RunConfig {
   s16 laps = 30;
   bool skipWrecks = false;  // the player skips each wreck replay at its first frame
   s64 highlightFrames = 1500;  // watched before the player quits them
+  // A provoked incident: this car's first tyre blows a fifth of the way
+  // round this lap under green (none with -1), as a cut tyre does.
+  s32 blowCar = -1;
+  s16 blowLap = 2;
+  s32 cautionLaps = -1;  // laps behind the pace car; -1: the race table's
 };
 RunConfig g_cfg;
+bool g_blown = false;
 
 Outcome* g_out = nullptr;
 
@@ -290,6 +296,12 @@ void Frame(s64) {
   }
   if (stage == FS_RACE_RACE && gPlayerCars[0] && RMOGetCarState(gPlayerCars[0]->iCarIndex) == AI_STATE_PLAYERCONTROL)
     RLTakeControlFromPlayer(gPlayerCars[0], AI_STATE_RACE);
+  if (stage == FS_RACE_RACE && g_cfg.blowCar >= 0 && !g_blown && RSGetRaceFlag() == RS_FLAG_GREEN &&
+      RMOGetLapNum(g_cfg.blowCar) >= g_cfg.blowLap && RMOGetLapPctComplete(g_cfg.blowCar) >= 0.2f &&
+      RMOGetCarState(g_cfg.blowCar) == AI_STATE_RACE) {
+    BDBlowTire(CarGetByIndex(g_cfg.blowCar), DZ_TIRE0);
+    g_blown = true;
+  }
   if (stage == FS_RACE_QC_WRECKREPLAY) {
     if (!g_inWreck) {
       g_inWreck = true;
@@ -328,6 +340,7 @@ Outcome RunHere(const RunConfig& cfg) {
   g_cfg = cfg;
   g_out = &o;
   g_inWreck = false;
+  g_blown = false;
   g_replayFrames = 0;
   AbsentResetAll();
   ReplayPoseLogStart();
@@ -338,7 +351,9 @@ Outcome RunHere(const RunConfig& cfg) {
   opt.frames = 200000;
   opt.seed = cfg.seed;
   opt.frameHook = Frame;
+  QCSetCautionLapsOverride(cfg.cautionLaps);
   const std::string log = TestRunVeltra(opt, "20 popup 0\n40 popup 0\n60 fe quickrace " + std::to_string(cfg.race) + " 1\n", &o.rc);
+  QCSetCautionLapsOverride(-1);
   HlrSetTraceFunc(nullptr);
   ReplayPoseLogStop();
   if (!o.menu) std::fprintf(stderr, "%s\n", log.substr(log.size() > 4000 ? log.size() - 4000 : 0).c_str());
@@ -462,16 +477,20 @@ RunConfig ConfigFromEnv(RunConfig cfg) {
   return cfg;
 }
 
-// Disabled: with the rounder short oval and the pass fix, none of seeds 0-10
-// holds a wreck in four laps, and the test needs one; it wants a provoked
-// incident (as the caution race blows a tyre). Run by hand with
-// --gtest_also_run_disabled_tests and VELTRA_REPLAYPLAY_SEED / _LAPS / _RACE.
-TEST(ReplayPlay, DISABLED_AShortRaceWithWreckReplaysAndHighlightsPlaysTheSameTwiceAndAsIfSkipped) {
+// Four laps on the short oval with an incident of its own: the cleaner racing
+// of the sample oval wrecks no car in four laps on most seeds, so car 10's
+// tyre blows on its second lap (VELTRA_REPLAYPLAY_SEED / _LAPS / _RACE run others).
+TEST(ReplayPlay, AShortRaceWithWreckReplaysAndHighlightsPlaysTheSameTwiceAndAsIfSkipped) {
   RunConfig cfg;
   cfg.race = 3;  // the short oval
-  cfg.seed = 5;   // a seed whose four laps hold a wreck
+  cfg.seed = 5;
   cfg.laps = 4;
   cfg.highlightFrames = 600;
+  cfg.blowCar = 10;
+  cfg.blowLap = 1;
+  // A caution of one lap: the race table's own would finish four laps
+  // under yellow, without the highlights.
+  cfg.cautionLaps = 1;
   CheckRuns(ConfigFromEnv(cfg));
 }
 
