@@ -5,11 +5,14 @@
 
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/Resource/res.h"
+#include "Source/Common/fileio/file.h"
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/q7db/q7db.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/db/dbutil.h"
 #include "game/render/geominst.h"
+#include "game/render/light.h"
+#include "game/render/trackshadow.h"
 #include "game/render/trackobj.h"
 #include "game/world/track.h"
 #include "platform/dvd.h"
@@ -214,6 +217,39 @@ TEST_F(TrackObj, EnvironmentMapIsEntry54ByDayAnd55AtNight) {
   }
   ResManCloseResource(3);
   ResShutdown();
+  FileShutdown();
+  QDbSQLShutdown();
+  QDbShutdown();
+  QDbExtShutdown();
+}
+
+// The stored statements read the generated track rows: specular settings
+// without a light chunk, and the shadow values.
+TEST_F(TrackObj, LightsAndShadowsReadTheTrackRow) {
+  ASSERT_TRUE(TestDbEngineUp(0xB4000));
+  ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
+  PlatDvdSetRoot(TestDiscRoot());
+  ASSERT_EQ(TestFilesUp(8), 0u);
+  ASSERT_EQ(ResInit(8), 0u);
+  ASSERT_TRUE(TestDbLoadSource(DbWithCurrentTrack(1)));
+  LightInit(nullptr);
+  const u8* spec = Light_CurParms[0].Specular;
+  EXPECT_EQ(spec[0], 200);
+  EXPECT_EQ(spec[1], 190);
+  EXPECT_EQ(spec[2], 170);
+  EXPECT_EQ(Light_CurParms[0].SpecPower, 120.0f);  // 20 x 6
+  EXPECT_EQ(Light_CurParms[1].SpecPower, 150.0f);  // the second set keeps the default
+  EXPECT_EQ(Light_CurParms[0].Ambient[0], 60);
+  TrackShadowInit();
+  EXPECT_EQ(_TrackShadow_Constants.fBand, 40.0f);
+  EXPECT_EQ(_TrackShadow_Constants.fReach, 25.0f);
+  EXPECT_EQ(_TrackShadow_Constants.fHeight, 2.0f);
+  EXPECT_EQ(_TrackShadow_Constants.fReachLimitSqr, 42.25f * 42.25f);
+  EXPECT_NE(TrackShadowGetEmptyTexture(), nullptr) << "entry 52 of the sample disc's shadow file";
+  TrackShadowShutdown();
+  QDbDestroy(DB_VRDB);
+  ResShutdown();
+  FileShutdown();
   QDbSQLShutdown();
   QDbShutdown();
   QDbExtShutdown();
