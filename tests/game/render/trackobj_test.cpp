@@ -14,6 +14,7 @@
 #include "game/render/light.h"
 #include "game/render/trackshadow.h"
 #include "game/render/trackobj.h"
+#include "game/world/ptrack.h"
 #include "game/world/track.h"
 #include "platform/dvd.h"
 #include "render_fixture.h"
@@ -245,8 +246,37 @@ TEST_F(TrackObj, LightsAndShadowsReadTheTrackRow) {
   EXPECT_EQ(_TrackShadow_Constants.fReach, 25.0f);
   EXPECT_EQ(_TrackShadow_Constants.fHeight, 2.0f);
   EXPECT_EQ(_TrackShadow_Constants.fReachLimitSqr, 42.25f * 42.25f);
-  EXPECT_NE(TrackShadowGetEmptyTexture(), nullptr) << "entry 52 of the sample disc's shadow file";
+  TMTexture_t* empty = TrackShadowGetEmptyTexture();
+  EXPECT_NE(empty, nullptr) << "entry 52 of the sample disc's shadow file";
+  // Texture indices the track has no texture for, past the chunk's counts or
+  // -1, and any index without a chunk, bind the empty shadow.
+  TMTexState_T states[4] = {};
+  TMMaterial_t mat{};
+  mat.iNumTexStates = 4;
+  mat.TexState = states;
+  auto bound = [&](s32 index) {
+    states[1].pTexture = states[2].pTexture = nullptr;
+    LtkshadowMaterialBindQuadTex(&mat, index);
+    LtkshadowMaterialBindCurveTex(&mat, index);
+    return states[1].pTexture == empty && states[2].pTexture == empty;
+  };
+  for (s32 index : {-1, 0, 1, 200}) EXPECT_TRUE(bound(index)) << "no chunk, index " << index;
   TrackShadowShutdown();
+  ptrack_t track;
+  track.shadowOffset = 400;
+  track.shadow.quads.resize(1);
+  track.shadow.numQuads = 1;
+  track.shadow.quadTexNames.push_back({'N', 'O', 'N', 'E', 0});
+  track.shadow.numQuadTex = 1;
+  track.shadow.numCurveTex = 1;
+  PtkSetModel(&track);
+  ASSERT_NE(PtkGetShadowChunk(), nullptr);
+  TrackShadowInit();
+  empty = TrackShadowGetEmptyTexture();
+  ASSERT_NE(empty, nullptr);
+  for (s32 index : {-1, 0, 1, 200}) EXPECT_TRUE(bound(index)) << "index " << index;
+  TrackShadowShutdown();
+  PtkSetModel(nullptr);
   QDbDestroy(DB_VRDB);
   ResShutdown();
   FileShutdown();
