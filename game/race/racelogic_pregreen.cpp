@@ -24,6 +24,7 @@
 #include "game/race/racestate.h"
 #include "game/render/anim.h"
 #include "game/render/effects.h"
+#include "game/render/tracklights.h"
 #include "game/world/ptrack_query.h"
 #include "game/world/track.h"
 #include "game/race/gauges.h"
@@ -389,6 +390,7 @@ void HideLetterBoxes() {
 }
 
 void GoGreen() {
+  TrackLightsStoplightsTurnGreen();
   const s32 type = RSGetRaceType();
   if (type != RS_RACETYPE_QUALIFY) _RLGenerateFlagEventWithCause(nullptr, RS_FLAG_GREEN, 0, 0, 0);
   switch (type) {
@@ -420,6 +422,7 @@ void RacePreGreenInit() {
     }
   }
   if (GameGetGameMode() == 7) PrologueStartLights(0);
+  TrackLightsStoplightsTurnRed();
   NSndGameResumeEngines();
   _bStartRace = 1;
   if (ePreGreenCountdownState == 2) ePreGreenCountdownState = 0;

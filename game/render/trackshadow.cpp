@@ -445,7 +445,9 @@ void TrackShadowCurveInfoUpdate(Car_t* car) {
   s32 s0 = 0, s1 = 1;
   if (nSeg > 1) {
     if (curve == info->cCurve) {
-      const s32 k = info->iCurveSegment;
+      // Floor of the curve position; a value out of range reads as an end.
+      const f32 cp = info->fCurvePos;
+      const s32 k = cp >= f32(nSeg) ? nSeg : cp > 0.0f ? s32(std::floor(cp)) : 0;
       if (k >= nSeg) s0 = nSeg - 2, s1 = nSeg - 1;
       else if (k <= 0) s0 = 0, s1 = 1;
       else if (PlanDist2(cv[2 * (k - 1)], pos.vx, pos.vy) <= PlanDist2(cv[2 * (k + 1)], pos.vx, pos.vy)) s0 = k - 1, s1 = k;
@@ -473,8 +475,7 @@ void TrackShadowCurveInfoUpdate(Car_t* car) {
     if (e2 < d2) p = p1, t = t1, d2 = e2, seg = s1;
   }
   info->vNearest = {p.vx, p.vy, p.vz};
-  info->iCurveSegment = seg;
-  info->fCurveT = t;
+  info->fCurvePos = f32(seg) + t;
   info->fDistSqr = d2;
   info->cCurve = s8(curve);
   info->uCurveFlags = c.flags;
@@ -549,6 +550,9 @@ void LtkshadowUpdateCar(Car_t* car) {
     }
     out.uCurveTex = info->uCurveTexture;
   }
+  // The car drawing reads the indices from the car record.
+  car->render.sQuadShadowTex = s16(out.uQuadTex);
+  car->render.sCurveShadowTex = s16(out.uCurveTex);
 }
 
 namespace {

@@ -7,8 +7,7 @@
 struct TrackShadowInfo_t {
   f32 afCurve[3][4];
   Vec3_t vNearest;
-  s32 iCurveSegment;
-  f32 fCurveT;
+  f32 fCurvePos;  // segment index plus the parameter on it
   f32 fDistSqr;
   s8 cQuad;
   s8 cLockedQuad;

@@ -8,6 +8,8 @@
 #include "Source/Common/object/object.h"
 #include "platform/byteorder.h"
 #include "game/flow/gamemanager.h"
+#include "game/render/tracklights.h"
+#include "game/world/ptrack.h"
 #include "game/time/gamerand.h"
 #include "game/world/track.h"
 #include "game/world/bodydamage.h"
@@ -294,6 +296,37 @@ TEST_F(RaceLogicChecks, TheCountdownGivesOneGreenFlagThreeSecondsOnAndEveryCarRa
   for (s32 i = 0; i < 3; ++i) EXPECT_EQ(RMOGetCarRaceState(i), 3) << i;
   EXPECT_EQ(RMOGetCarRaceState(4), 3) << "every car of the race, not only the racers";
   EXPECT_EQ(RMOGetCarRaceState(3), -1) << "a car without race state keeps it";
+}
+
+// The start lights: red from the countdown's start, green with the flag.
+TEST_F(RaceLogicChecks, TheCountdownTurnsTheStartLightsRedThenGreen) {
+  Field(5, 1, RS_RACETYPE_RACE, 10);
+  ASSERT_NE(PTrack_pHdr, nullptr);
+  // Two red and one green start lamp and a caution lamp, on the shared model
+  // only for this test.
+  const std::vector<PtkLight_t> saved = PTrack_pHdr->lights;
+  PTrack_pHdr->lights.assign(4, PtkLight_t{});
+  const u32 kinds[4] = {2, 3, 2, 0};
+  for (u32 i = 0; i < 4; ++i) PTrack_pHdr->lights[i].word[0] = kinds[i];
+  TrackLightsInitOptics();
+  auto lit = [](u32 kind) {
+    std::vector<u8> on;
+    for (u32 i = 0; i < TrackLightsGetNumLamps(); ++i)
+      if (PTrack_pHdr->lights[i].word[0] == kind) on.push_back(TrackLightsGetLampOn(i));
+    return on;
+  };
+  ASSERT_FALSE(lit(2).empty());
+  ASSERT_FALSE(lit(3).empty());
+  TrackLightsStoplightsTurnGreen();
+  RacePreGreenInit();
+  EXPECT_EQ(lit(2), std::vector<u8>(lit(2).size(), 1));
+  EXPECT_EQ(lit(3), std::vector<u8>(lit(3).size(), 0));
+  RunCountdown(&tick, 200);
+  EXPECT_EQ(lit(2), std::vector<u8>(lit(2).size(), 0));
+  EXPECT_EQ(lit(3), std::vector<u8>(lit(3).size(), 1));
+  EXPECT_EQ(lit(0), std::vector<u8>{0}) << "the caution lamp stays dark";
+  TrackLightsShutdownOptics();
+  PTrack_pHdr->lights = saved;
 }
 
 TEST_F(RaceLogicChecks, TheCountdownByRaceTypeAndMode) {

@@ -5,12 +5,16 @@
 
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/Resource/res.h"
+#include "Source/Common/fileio/file.h"
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/q7db/q7db.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/db/dbutil.h"
 #include "game/render/geominst.h"
+#include "game/render/light.h"
+#include "game/render/trackshadow.h"
 #include "game/render/trackobj.h"
+#include "game/world/ptrack.h"
 #include "game/world/track.h"
 #include "platform/dvd.h"
 #include "render_fixture.h"
@@ -214,6 +218,68 @@ TEST_F(TrackObj, EnvironmentMapIsEntry54ByDayAnd55AtNight) {
   }
   ResManCloseResource(3);
   ResShutdown();
+  FileShutdown();
+  QDbSQLShutdown();
+  QDbShutdown();
+  QDbExtShutdown();
+}
+
+// The stored statements read the generated track rows: specular settings
+// without a light chunk, and the shadow values.
+TEST_F(TrackObj, LightsAndShadowsReadTheTrackRow) {
+  ASSERT_TRUE(TestDbEngineUp(0xB4000));
+  ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
+  PlatDvdSetRoot(TestDiscRoot());
+  ASSERT_EQ(TestFilesUp(8), 0u);
+  ASSERT_EQ(ResInit(8), 0u);
+  ASSERT_TRUE(TestDbLoadSource(DbWithCurrentTrack(1)));
+  LightInit(nullptr);
+  const u8* spec = Light_CurParms[0].Specular;
+  EXPECT_EQ(spec[0], 200);
+  EXPECT_EQ(spec[1], 190);
+  EXPECT_EQ(spec[2], 170);
+  EXPECT_EQ(Light_CurParms[0].SpecPower, 120.0f);  // 20 x 6
+  EXPECT_EQ(Light_CurParms[1].SpecPower, 150.0f);  // the second set keeps the default
+  EXPECT_EQ(Light_CurParms[0].Ambient[0], 60);
+  TrackShadowInit();
+  EXPECT_EQ(_TrackShadow_Constants.fBand, 40.0f);
+  EXPECT_EQ(_TrackShadow_Constants.fReach, 25.0f);
+  EXPECT_EQ(_TrackShadow_Constants.fHeight, 2.0f);
+  EXPECT_EQ(_TrackShadow_Constants.fReachLimitSqr, 42.25f * 42.25f);
+  TMTexture_t* empty = TrackShadowGetEmptyTexture();
+  EXPECT_NE(empty, nullptr) << "entry 52 of the sample disc's shadow file";
+  // Texture indices the track has no texture for, past the chunk's counts or
+  // -1, and any index without a chunk, bind the empty shadow.
+  TMTexState_T states[4] = {};
+  TMMaterial_t mat{};
+  mat.iNumTexStates = 4;
+  mat.TexState = states;
+  auto bound = [&](s32 index) {
+    states[1].pTexture = states[2].pTexture = nullptr;
+    LtkshadowMaterialBindQuadTex(&mat, index);
+    LtkshadowMaterialBindCurveTex(&mat, index);
+    return states[1].pTexture == empty && states[2].pTexture == empty;
+  };
+  for (s32 index : {-1, 0, 1, 200}) EXPECT_TRUE(bound(index)) << "no chunk, index " << index;
+  TrackShadowShutdown();
+  ptrack_t track;
+  track.shadowOffset = 400;
+  track.shadow.quads.resize(1);
+  track.shadow.numQuads = 1;
+  track.shadow.quadTexNames.push_back({'N', 'O', 'N', 'E', 0});
+  track.shadow.numQuadTex = 1;
+  track.shadow.numCurveTex = 1;
+  PtkSetModel(&track);
+  ASSERT_NE(PtkGetShadowChunk(), nullptr);
+  TrackShadowInit();
+  empty = TrackShadowGetEmptyTexture();
+  ASSERT_NE(empty, nullptr);
+  for (s32 index : {-1, 0, 1, 200}) EXPECT_TRUE(bound(index)) << "index " << index;
+  TrackShadowShutdown();
+  PtkSetModel(nullptr);
+  QDbDestroy(DB_VRDB);
+  ResShutdown();
+  FileShutdown();
   QDbSQLShutdown();
   QDbShutdown();
   QDbExtShutdown();

@@ -91,10 +91,14 @@ TEST_F(TrackShadow, ALockedQuadHoldsWithinItsSlackThenTheSearchRuns) {
   At(10.3f, 5);  // 0.03 outside: the search finds quad 1
   EXPECT_EQ(info_.cLockedQuad, 1);
   EXPECT_EQ(info_.cQuad, 1);
+  LtkshadowUpdateCar(&car_);
+  EXPECT_EQ(car_.render.sQuadShadowTex, 1) << "the locked quad's texture goes to the car record";
   // Away from every quad: none is locked, the nearest is current.
   At(150, 5);
   EXPECT_EQ(info_.cLockedQuad, -1);
   EXPECT_EQ(info_.cQuad, 2);
+  LtkshadowUpdateCar(&car_);
+  EXPECT_EQ(car_.render.sQuadShadowTex, -1);
   // The outside measure sums both axes.
   EXPECT_NEAR(TrackShadowQuadOutside(0, -1, 12), 0.3f, 1e-5f);
   EXPECT_EQ(TrackShadowQuadOutside(0, 5, 5), 0.0f);
@@ -127,7 +131,10 @@ TEST_F(TrackShadow, CurveShadowNeedsTheSunAcrossTheFenceAReachAndABand) {
     LtkshadowUpdateCar(&car_);
     EXPECT_EQ(info_.cCurve >= 0, c.shadow) << c.sx << " " << c.sy << " " << c.band << " " << c.reach;
     EXPECT_EQ(LtkshadowGetCar(&car_)->uCurveTex, c.shadow ? 3 : 0xFFFF);
+    EXPECT_EQ(car_.render.sCurveShadowTex, c.shadow ? 3 : -1) << "the car record carries the index";
   }
+  // Half way along the one-segment fence: segment 0 plus its parameter.
+  EXPECT_NEAR(info_.fCurvePos, 0.5f, 0.01f);
   // Too far from the fence for the reach.
   Sun(0, -1, 50, 25);
   phys_.vPosition = {50, -60, 0, 0};

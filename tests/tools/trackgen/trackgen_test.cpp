@@ -146,6 +146,11 @@ TEST(TrackGen, TwoRunsGiveTheSameBytes) {
     EXPECT_EQ(x.triangles, y.triangles);
     EXPECT_EQ(x.quads, y.quads);
     EXPECT_EQ(x.lines, y.lines);
+    // The render model and the shadow texture model as well.
+    EXPECT_FALSE(x.render.empty()) << i;
+    EXPECT_FALSE(x.shadow.empty()) << i;
+    EXPECT_EQ(x.render, y.render) << i;
+    EXPECT_EQ(x.shadow, y.shadow) << i;
   }
   EXPECT_EQ(a.db, b.db);
   EXPECT_EQ(a.listing, b.listing);
