@@ -443,13 +443,31 @@ std::vector<u32> GraphBanks() {
   for (u32 i = 17; i <= 26; ++i) banks.push_back(i);
   return banks;
 }
+
+// Fire, helicopter and pause share the event-module slot's bank 2; the other
+// classes go round robin over the remaining banks.
+bool EventSlotClass(const char* name) {
+  return std::strcmp(name, "FireEvent") == 0 || std::strcmp(name, "HelicopterEvent") == 0 ||
+         std::strcmp(name, "PauseEvent") == 0;
+}
+constexpr u32 kEventSlotBank = 2;
+// The bank of each graph row, in GraphRows' order.
+std::vector<u32> BankOfRows(const std::vector<const vormsys::ClassRow*>& rows) {
+  std::vector<u32> others;
+  for (u32 b : GraphBanks())
+    if (b != kEventSlotBank) others.push_back(b);
+  std::vector<u32> out;
+  size_t next = 0;
+  for (const vormsys::ClassRow* r : rows) out.push_back(EventSlotClass(r->name) ? kEventSlotBank : others[next++ % others.size()]);
+  return out;
+}
 }  // namespace
 
 s32 NsoundBankOf(const char* className) {
   const std::vector<const vormsys::ClassRow*> rows = GraphRows();
-  const std::vector<u32> banks = GraphBanks();
+  const std::vector<u32> banks = BankOfRows(rows);
   for (size_t r = 0; r < rows.size(); ++r)
-    if (std::strcmp(rows[r]->name, className) == 0) return s32(banks[r % banks.size()]);
+    if (std::strcmp(rows[r]->name, className) == 0) return s32(banks[r]);
   return -1;
 }
 
@@ -466,13 +484,15 @@ bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::strin
   }
   const std::vector<const vormsys::ClassRow*> rows = GraphRows();
   const std::vector<u32> banks = GraphBanks();
+  const std::vector<u32> rowBanks = BankOfRows(rows);
   sndbank::Bank engine = sndbank::SampleBank(1), noise = sndbank::SampleBank(3);
   std::vector<u8> engineSamples, noiseSamples;
   if (!sndbank::Build(engine, &engineSamples, error) || !sndbank::Build(noise, &noiseSamples, error)) return false;
   for (size_t k = 0; k < banks.size(); ++k) {
     Bank b;
     bool engines = false;
-    for (size_t r = k; r < rows.size(); r += banks.size()) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (rowBanks[r] != banks[k]) continue;
       engines = engines || vormsys::MemberIndex(*rows[r], "rpm") >= 0;
       b.graphs.push_back(ClassGraph(*rows[r]));
     }
