@@ -28,6 +28,31 @@ void Align(std::vector<u8>& v, u32 n) { v.resize((v.size() + n - 1) / n * n, 0);
 // An unresolved handle: no entry, the stale key.
 State HandleBytes() { return State{}.S32(0).S32(-3); }
 
+// The race's pause variable, as the class table declares it.
+Id PauseVariable() {
+  for (const vormsys::ClassRow& r : vormsys::kClasses)
+    if (r.global && std::strcmp(r.name, "RacePaused") == 0) return Id{r.name, vormsys::kSystemId, s16(r.id)};
+  return Id{"RacePaused", vormsys::kSystemId, 0};
+}
+
+// The pause variable's input (right after the destructor) and the sum that
+// turns it into a player state: 1 plays, 2 pauses.
+struct PauseInput {
+  u32 variable = 0, state = 0;
+};
+PauseInput AddPauseInput(Graph& g) {
+  PauseInput in;
+  in.variable = g.Global(PauseVariable());
+  return in;
+}
+void PauseStateModule(Graph& g, PauseInput& in) { in.state = g.Module(36, State{}.S32(1).S32(0)); }
+void PausePlayer(Graph& g, const PauseInput& in, u32 player) {
+  g.Call(2, in.variable);
+  g.Store(in.state + 4);
+  g.Call(36, in.state);
+  g.Store(Graph::PlayerState(player));
+}
+
 }  // namespace
 
 State& State::U8(u8 v) {
@@ -258,10 +283,13 @@ bool Build(const Bank& bank, std::vector<u8>* out, std::string* error) {
 // ---- the disc's graphs ----------------------------------------------------------------------
 
 Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 base, s32 running, s32 patch,
-                  f32 pitchScale) {
+                  f32 pitchScale, bool pausable) {
   Graph g(cls, 8);
   const u32 dtor = g.Destructor();
+  PauseInput pause;
+  if (pausable) pause = AddPauseInput(g);
   const u32 data = g.Data(count);
+  if (pausable) PauseStateModule(g, pause);
   const u32 latch = g.Module(6, State{}.S32(0).S32(1).S32(0).U8(1).Pad(3).S32(0).S32(-1));
   const u32 pitch = g.Module(35, State{}.F32(pitchScale).S32(0).S32(1));
   const u32 loud = g.Module(35, State{}.F32(gain).S32(0).S32(1));
@@ -304,6 +332,7 @@ Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 ba
     g.Call(24, run);
   }
   g.Store(Graph::PlayerControl(player, 1));
+  if (pausable) PausePlayer(g, pause, player);
   g.Call(27, player);
   g.Call(36, awake);
   g.Store(silent + 20);
@@ -313,10 +342,19 @@ Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 ba
   return g;
 }
 
-Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32 tail, s32 azimuth) {
+Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32 tail, s32 azimuth, Pause pause) {
   Graph g(cls, 8);
   const u32 dtor = g.Destructor();
+  PauseInput in;
+  if (pause == Pause::Follows) in = AddPauseInput(g);
   const u32 data = g.Data(count);
+  if (pause == Pause::Follows) PauseStateModule(g, in);
+  // The pause graph: 1 - "released" into the pause variable, so it reads 1
+  // while the instance lives and 0 from the tick of its release.
+  const u32 alive = pause == Pause::Sets ? g.Module(23, State{}.S32(1).S32(0)) : 0;
+  const u32 set = pause == Pause::Sets
+                      ? g.HandleModule(39, PauseVariable(), true, State{}.S32(0).S32(1).S32(-1).S32(0))
+                      : 0;
   const u32 latch = g.Module(6, State{}.S32(0).S32(1).S32(0).U8(1).Pad(3).S32(0).S32(-1));
   // An idle timer the release starts: the sound goes tail ms later.
   const u32 after = tail > 0 ? g.Module(11, State{}.F32(-1.0f).U8(0).Pad(3).S32(0).S32(tail)) : 0;
@@ -332,6 +370,12 @@ Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32
     g.Call(11, after);
   } else {
     g.Store(latch + 16);
+    if (pause == Pause::Sets) {
+      g.Copy(latch + 16, alive + 4);
+      g.Call(23, alive);
+      g.Store(set + 20);
+      g.Call(39, set);
+    }
     g.Call(6, latch);
   }
   g.Store(destroy + 12);
@@ -339,6 +383,7 @@ Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32
   if (pitch >= 0) g.Copy(Graph::DataWord(data, u32(pitch)), Graph::PlayerControl(player, 0));
   if (azimuth >= 0) g.Copy(Graph::DataWord(data, u32(azimuth)), Graph::PlayerControl(player, 2));
   if (volume >= 0) g.Copy(Graph::DataWord(data, u32(volume)), Graph::PlayerControl(player, 1));
+  if (pause == Pause::Follows) PausePlayer(g, in, player);
   g.Call(27, player);
   g.Call(4, destroy);
   return g;
@@ -357,15 +402,18 @@ Graph ClassGraph(const vormsys::ClassRow& row) {
     // as it is.
     if (throttle >= 0)
       return EngineGraph(id, count, u32(rpm), u32(vormsys::MemberIndex(row, "volumeA")), 1.0f, 0,
-                         vormsys::MemberIndex(row, "running"), 2, 4096.0f / (15.0f * 220.0f));
-    if (volume >= 0) return EngineGraph(id, count, u32(rpm), u32(volume), 1.0f, 0);
+                         vormsys::MemberIndex(row, "running"), 2, 4096.0f / (15.0f * 220.0f), true);
+    if (volume >= 0) return EngineGraph(id, count, u32(rpm), u32(volume), 1.0f, 0, -1, 0, 4096.0f / 4000.0f, true);
   }
   s32 pitch = vormsys::MemberIndex(row, "pitch");
   if (pitch < 0) pitch = vormsys::MemberIndex(row, "doppler");
   // Race audio creates these and releases them at once: they play on a while.
   const std::string name = row.name;
   const bool burst = name == "TireBlowEvent" || name == "DonutEvent" || name == "DebrisEvent";
-  return NoiseGraph(id, count, volume, pitch, 0, burst ? 600 : 0, vormsys::MemberIndex(row, "azimuth"));
+  // Every race graph pauses its players while the pause variable is 1; the
+  // pause graph itself sets it.
+  const Pause pause = name == "PauseEvent" ? Pause::Sets : Pause::Follows;
+  return NoiseGraph(id, count, volume, pitch, 0, burst ? 600 : 0, vormsys::MemberIndex(row, "azimuth"), pause);
 }
 
 bool DiscBank(const std::vector<Graph>& graphs, std::vector<u8>* out, std::string* error) {
@@ -395,13 +443,31 @@ std::vector<u32> GraphBanks() {
   for (u32 i = 17; i <= 26; ++i) banks.push_back(i);
   return banks;
 }
+
+// Fire, helicopter and pause share the event-module slot's bank 2; the other
+// classes go round robin over the remaining banks.
+bool EventSlotClass(const char* name) {
+  return std::strcmp(name, "FireEvent") == 0 || std::strcmp(name, "HelicopterEvent") == 0 ||
+         std::strcmp(name, "PauseEvent") == 0;
+}
+constexpr u32 kEventSlotBank = 2;
+// The bank of each graph row, in GraphRows' order.
+std::vector<u32> BankOfRows(const std::vector<const vormsys::ClassRow*>& rows) {
+  std::vector<u32> others;
+  for (u32 b : GraphBanks())
+    if (b != kEventSlotBank) others.push_back(b);
+  std::vector<u32> out;
+  size_t next = 0;
+  for (const vormsys::ClassRow* r : rows) out.push_back(EventSlotClass(r->name) ? kEventSlotBank : others[next++ % others.size()]);
+  return out;
+}
 }  // namespace
 
 s32 NsoundBankOf(const char* className) {
   const std::vector<const vormsys::ClassRow*> rows = GraphRows();
-  const std::vector<u32> banks = GraphBanks();
+  const std::vector<u32> banks = BankOfRows(rows);
   for (size_t r = 0; r < rows.size(); ++r)
-    if (std::strcmp(rows[r]->name, className) == 0) return s32(banks[r % banks.size()]);
+    if (std::strcmp(rows[r]->name, className) == 0) return s32(banks[r]);
   return -1;
 }
 
@@ -418,13 +484,15 @@ bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::strin
   }
   const std::vector<const vormsys::ClassRow*> rows = GraphRows();
   const std::vector<u32> banks = GraphBanks();
+  const std::vector<u32> rowBanks = BankOfRows(rows);
   sndbank::Bank engine = sndbank::SampleBank(1), noise = sndbank::SampleBank(3);
   std::vector<u8> engineSamples, noiseSamples;
   if (!sndbank::Build(engine, &engineSamples, error) || !sndbank::Build(noise, &noiseSamples, error)) return false;
   for (size_t k = 0; k < banks.size(); ++k) {
     Bank b;
     bool engines = false;
-    for (size_t r = k; r < rows.size(); r += banks.size()) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (rowBanks[r] != banks[k]) continue;
       engines = engines || vormsys::MemberIndex(*rows[r], "rpm") >= 0;
       b.graphs.push_back(ClassGraph(*rows[r]));
     }

@@ -113,10 +113,14 @@ bool Build(const Bank& bank, std::vector<u8>* out, std::string* error);
 // tail it sounds on that many ms after the release, else it goes at once).
 // The engine may also take a running word (-1 none: 0 silences the player
 // at once), the patch it loops and the pitch per rpm (4096 = 1.0); the noise
-// an azimuth word (-1 none: straight ahead).
+// an azimuth word (-1 none: straight ahead). A pausable graph reads the
+// race's pause variable `RacePaused` and pauses its player while it is 1; a
+// graph that sets it holds it at 1 while its instance lives.
+enum class Pause { None, Follows, Sets };
 Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 base, s32 running = -1,
-                  s32 patch = 0, f32 pitchScale = 4096.0f / 4000.0f);
-Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32 tail = 0, s32 azimuth = -1);
+                  s32 patch = 0, f32 pitchScale = 4096.0f / 4000.0f, bool pausable = false);
+Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32 tail = 0, s32 azimuth = -1,
+                 Pause pause = Pause::None);
 // The nsound.dat index of the event-module bank that plays a class (-1 none).
 s32 NsoundBankOf(const char* className);
 // The disc graph of a race class, reading the words its member layout names.

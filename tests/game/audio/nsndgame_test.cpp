@@ -24,8 +24,12 @@
 #include "game/audio/nsnddevice.h"
 #include "game/audio/nsndgame.h"
 #include "game/audio/nsound.h"
+#include "game/camera/camdirector.h"
 #include "game/camera/cammain.h"
+#include "game/flow/gsflowstages.h"
 #include "game/flow/gamemanager.h"
+#include "game/race/racestate.h"
+#include "game/race/racestate_local.h"
 #include "game/world/car.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
@@ -61,9 +65,24 @@ col VPSF int 8
 row 99 0 80 99 80 60 1 80
 )DB";
 
-CamMain_t g_cam;
+CamMain_t g_cam, g_cam2;
 bool g_noCamera;
-CamMain_t* Camera(s32 player) { return player == 0 && !g_noCamera ? &g_cam : nullptr; }
+CamMain_t* Camera(s32 player) {
+  if (g_noCamera) return nullptr;
+  return player == 0 ? &g_cam : player == 1 ? &g_cam2 : nullptr;
+}
+
+// The race stage reads as a replay while one of these lives.
+struct InReplay {
+  InReplay() {
+    _rsInit = 1;
+    RSSetFlowStageQuery([] { return int(FS_RACE_REPLAY); });
+  }
+  ~InReplay() {
+    RSSetFlowStageQuery(nullptr);
+    _rsInit = 0;
+  }
+};
 
 // An allocator that refuses every block.
 class Refuser : public Kiv::Allocator::IAllocator {
@@ -193,6 +212,83 @@ TEST_F(RaceAudio, MusicDucksTheMixAndItRecovers) {
   EXPECT_FLOAT_EQ(g->mixFactor, g->speechDuck);
   AbsentSetAnswer("NSpeechIsPlaying", 0);
   AbsentSetAnswer("NSpeechShouldDuck", 0);
+}
+
+TEST_F(RaceAudio, ReplaySpeechDucksToItsLevelAtOnce) {
+  const NSndGame_t* g = NSndGameGetState();
+  ASSERT_FLOAT_EQ(g->mixFactor, 1.0f);
+  EXPECT_FLOAT_EQ(g->replayDuck, 0.2f);
+  AbsentSetAnswer("NSpeechIsPlaying", 1);
+  AbsentSetAnswer("NSpeechShouldDuck", 1);
+  {
+    InReplay replay;
+    ASSERT_EQ(RSRaceStageIsReplay(), 1);
+    // From full level to 0.2 in one frame, with or without music, and it stays.
+    NSndGameUpdate(1.0f);
+    EXPECT_FLOAT_EQ(g->mixFactor, 0.2f);
+    AbsentSetAnswer("MusicIsPlaying", 1);
+    NSndGameUpdate(1.0f);
+    EXPECT_FLOAT_EQ(g->mixFactor, 0.2f);
+  }
+  // Outside a replay the same speech steps down to the speech duck instead.
+  AbsentSetAnswer("MusicIsPlaying", 0);
+  AbsentSetAnswer("NSpeechIsPlaying", 0);
+  for (int i = 0; i < 40; ++i) NSndGameUpdate(1.0f);
+  ASSERT_FLOAT_EQ(g->mixFactor, 1.0f);
+  AbsentSetAnswer("NSpeechIsPlaying", 1);
+  NSndGameUpdate(1.0f);
+  EXPECT_NEAR(g->mixFactor, 0.9f, 1e-6f);
+  AbsentSetAnswer("NSpeechIsPlaying", 0);
+  AbsentSetAnswer("NSpeechShouldDuck", 0);
+}
+
+TEST_F(RaceAudio, Types20And29AreSilentInReplays) {
+  Pose(0.0f, 0.0f);
+  Place(1, 20.0f, 0.0f);
+  NSndGameUpdate(1.0f);
+  for (s32 type : {20, 29}) EXPECT_GT(CarVolume(1, type), 0) << type;
+  InReplay replay;
+  NSndGameUpdate(1.0f);
+  for (s32 type : {20, 29}) EXPECT_EQ(CarVolume(1, type), 0) << type;
+  // Engines are still heard in a replay.
+  EXPECT_GT(CarVolume(1, NSND_TYPE_ENGINE), 0);
+}
+
+TEST_F(RaceAudio, TvFocusBeatsANearerListenerInSplitScreen) {
+  // Two players: one chase camera beside car 2, one television camera far
+  // away whose director features car 2. Either order of the two listeners.
+  _gmData.numPlayersLocal = 2;
+  CamDirector_t* dir = CamDemoDirectorRecord();
+  Car_t* const primary = dir->pPrimary;
+  Place(2, 10.0f, 0.0f);
+  for (int tvFirst = 0; tvFirst < 2; ++tvFirst) {
+    CamMain_t& near = tvFirst ? g_cam2 : g_cam;
+    CamMain_t& tv = tvFirst ? g_cam : g_cam2;
+    g_cam2 = g_cam;
+    near.type = CAMTYPE_NEAR_CHASE;
+    near.focusType = CAMFOCUS_CAR;
+    near.pFollowTarget = &carArray[0];
+    near.cam.CamHeader.ObjHdr.Pos = Vec3_t{10.0f, -5.0f, 0.0f};
+    tv.type = CAMTYPE_TV_FRONTAL;
+    tv.focusType = 0;
+    tv.pFollowTarget = nullptr;
+    tv.cam.CamHeader.ObjHdr.Pos = Vec3_t{10.0f, 150.0f, 0.0f};
+    dir->pPrimary = &carArray[2];
+    NSndGameUpdate(1.0f);
+    const NSndGame_t* g = NSndGameGetState();
+    ASSERT_EQ(g->numListeners, 2);
+    const NSndCar_t& r = g->cars[2];
+    EXPECT_EQ(r.listener, tvFirst ? 0 : 1) << tvFirst;
+    EXPECT_EQ(r.focus, 1) << tvFirst;
+    EXPECT_NEAR(r.distance, 150.0f, 1e-3f) << tvFirst;
+    // Without the director's feature the nearer listener takes it.
+    dir->pPrimary = nullptr;
+    NSndGameUpdate(1.0f);
+    EXPECT_EQ(g->cars[2].listener, tvFirst ? 1 : 0) << tvFirst;
+    EXPECT_NEAR(g->cars[2].distance, 5.0f, 1e-3f) << tvFirst;
+  }
+  dir->pPrimary = primary;
+  _gmData.numPlayersLocal = 1;
 }
 
 TEST_F(RaceAudio, DistanceAttenuatesAndPassBysAreSilentInCarViews) {

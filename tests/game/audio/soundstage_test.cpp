@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Source/Common/sndlib/sndlib.h"
+#include "game/audio/nsndclasses.h"
 #include "game/audio/nsndgame.h"
 #include "game/audio/nsound.h"
 #include "support/engine_state.h"
@@ -130,6 +132,19 @@ TEST(SoundStage, BurningCarToTheRightIsLouderOnTheRight) {
   EXPECT_GE(20.0 * std::log10(right / std::max(left, 1e-9)), 6.0) << left << " " << right;
 }
 
+// The data-declared pause variable as the sound system holds it.
+u32 RacePaused() {
+  for (const NSndClassRow& r : kNSndClasses) {
+    if (!r.global || std::string(r.name) != "RacePaused") continue;
+    Vorm::GlobalVariableHandle h;
+    Vorm::System::Lock();
+    const u32 value = h.SetFast({r.name, kNSndSystemId, s16(r.id)}) == 0 ? h.entry->value : 0xFFFFFFFFu;
+    Vorm::System::Unlock();
+    return value;
+  }
+  return 0xFFFFFFFFu;
+}
+
 TEST(SoundStage, PauseSilencesTheEngineWithin50Ms) {
   const std::string wav = Wav("pause");
   u64 pausedAt = 0, end = 0;
@@ -145,6 +160,11 @@ TEST(SoundStage, PauseSilencesTheEngineWithin50Ms) {
     pausedAt = stage.Frames();
     stage.Tick(30);
     end = stage.Frames();
+    // The pause graph holds the race's pause variable at 1 until the resume.
+    EXPECT_EQ(RacePaused(), 1u);
+    NSndGameResume();
+    stage.Tick(3);
+    EXPECT_EQ(RacePaused(), 0u);
     stage.Down();
   }
   std::vector<s16> s;

@@ -159,9 +159,10 @@ TEST_F(SndRender, StreamScenesGiveTheSameBytesEveryTime) {
 // A player engine swept from 1,000 to 8,000 rpm over 3 s with the throttle
 // opening, then released (its graph fades it and goes), over an ambience.
 TEST_F(SndRender, AnEventModuleEngineSweepsOverAnAmbience) {
-  // Member words: throttle, volumes A and B, 0, 0, 0, camera 512, rpm.
+  // Member words: throttle, volumes A and B, 0, 0, 0, camera 512, rpm, then
+  // zeros up to the running word (1).
   auto words = [](u32 throttle, u32 rpm) {
-    return std::to_string(throttle) + " 32767 32767 0 0 0 512 " + std::to_string(rpm) + "\n";
+    return std::to_string(throttle) + " 32767 32767 0 0 0 512 " + std::to_string(rpm) + " 0 0 0 0 0 0 0 1\n";
   };
   std::string script = "0 stream amb ambience.str\n0 aems engine.aems\n0 class car GEN5_Engine " + words(19660, 1000);
   for (u32 ms = 100; ms <= 3000; ms += 100)
@@ -184,7 +185,7 @@ TEST_F(SndRender, AnEventModuleEngineSweepsOverAnAmbience) {
   };
   EXPECT_GT(peak(0.4, 0.7), 2 * peak(0.9, 1.0));
   EXPECT_GT(peak(0.9, 1.0), 100);
-  EXPECT_EQ(Fnv1a(a), 0xc2cac4e98f093fadull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0xdecf68be842545a5ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 TEST_F(SndRender, BadScriptsNameTheLine) {

@@ -487,10 +487,11 @@ TEST_F(Aems, TheDiscEngineSweepsPitchAndFadesOutOnRelease) {
   for (s32 v = 0; v < sndgs.totalvoices; ++v)
     if (Chan(v).state && Chan(v).master == -1 && Chan(v).bank >= 0) voice = v;
   ASSERT_GE(voice, 0);
-  EXPECT_EQ(Chan(voice).pitchmult, 1024);
+  // The 220 Hz loop pitched to rpm / 15 (4096 = 1.0).
+  EXPECT_EQ(Chan(voice).pitchmult, 1241);  // 1000 x 4096 / 3300
   Members(c, {32767, 32767, 32767, 0, 0, 0, 512, 8000});
   Tick();
-  EXPECT_EQ(Chan(voice).pitchmult, 8192);
+  EXPECT_EQ(Chan(voice).pitchmult, 9930);  // 8000 x 4096 / 3300
   c->Release();
   Tick(30);
   EXPECT_EQ(Instances(), 0);
@@ -510,8 +511,9 @@ TEST_F(Aems, DiscGraphsReadTheirClassesMemberLayouts) {
     EXPECT_EQ(vormsys::MemberCount(Row(k.name)), k.words);
     const aemsbank::Graph g = aemsbank::ClassGraph(Row(k.name));
     ASSERT_TRUE(g.data);
-    // The member-data state follows the destructor state.
-    EXPECT_EQ(g.templ[24 + 20 + 16], k.words);
+    // The member-data state follows the destructor state and the pause
+    // variable's input.
+    EXPECT_EQ(g.templ[24 + 20 + AemsDef::kGlobalState * g.globals + 16], k.words);
   }
   // Wind: speed, volume, draft, draft volume; the noise takes word 1 as its
   // volume and plays at pitch 1.0 (the class has no pitch word).
@@ -550,6 +552,53 @@ TEST_F(Aems, AControlledClassReadsNoFurtherThanTheControlsMembers) {
   EXPECT_EQ(words[0], 7);
   for (int i = 1; i < 8; ++i) EXPECT_EQ(words[i], 0) << i;
   EXPECT_EQ(Instances(), 2);
+}
+
+// The pause graph holds the race's pause variable at 1 while it lives; the
+// other race graphs pause their players meanwhile and play on afterwards.
+TEST_F(Aems, ThePauseGraphPausesTheRaceGraphsWhileItLives) {
+  const aemsbank::Id pauseId{"PauseEvent", vormsys::kSystemId, s16(Row("PauseEvent").id)};
+  const aemsbank::Graph wind = aemsbank::ClassGraph(Row("WindEvent"));
+  ASSERT_EQ(wind.globals, 1);
+  ASSERT_GT(Load({wind, aemsbank::ClassGraph(Row("PauseEvent"))}), 0);
+  const vormsys::ClassRow& var = Row("RacePaused");
+  Vorm::GlobalVariableHandle h;
+  Vorm::System::Lock();
+  ASSERT_EQ(h.SetFast({var.name, vormsys::kSystemId, s16(var.id)}), 0);
+  Vorm::System::Unlock();
+  auto paused = [&] { return h.entry->value; };
+  Create(kWindId, {200, 12345, 50, 999});
+  Tick(2);
+  u8* inst = Newest();
+  ASSERT_NE(inst, nullptr);
+  const AemsDef::PLAYERSTATE* p = PlayerOf(inst, wind.players[0]);
+  EXPECT_EQ(paused(), 0u);
+  EXPECT_EQ(p->state, 1);
+  const s32 voice = p->handle;
+  ASSERT_GE(voice, 0);
+  Vorm::Class* pause = Create(pauseId, {});
+  Tick();
+  EXPECT_EQ(paused(), 1u);
+  Tick();
+  EXPECT_EQ(p->state, 2);
+  EXPECT_EQ(p->handle, voice);  // paused, not stopped
+  EXPECT_EQ(Instances(), 2);
+  pause->Release();
+  Tick();
+  EXPECT_EQ(paused(), 0u);
+  EXPECT_EQ(Instances(), 1);
+  Tick();
+  EXPECT_EQ(p->state, 1);
+  EXPECT_EQ(p->handle, voice);
+  // A graph made during a pause starts paused.
+  pause = Create(pauseId, {});
+  Tick();
+  Create(kWindId, {200, 12345, 50, 999});
+  Tick(2);
+  EXPECT_EQ(PlayerOf(Newest(), wind.players[0])->state, 2);
+  pause->Release();
+  Tick(2);
+  EXPECT_EQ(PlayerOf(Newest(), wind.players[0])->state, 1);
 }
 
 // A blown tire is created and released at once: it sounds on for 600 ms.
