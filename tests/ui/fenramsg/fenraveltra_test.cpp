@@ -1,5 +1,6 @@
 // The game's interface object: extern variables, pools, sounds, the movie
 // override, embedded viewports; and the screen dispatcher.
+#include <set>
 #include <cstring>
 #include <string>
 
@@ -13,7 +14,6 @@
 #include "ui/host/fenramessage.h"
 #include "ui/host/gmhandler.h"
 #include "ui/host/uilistener.h"
-#include "ui/host/uilistener_standin.h"
 #include "ui/host/uiservice.h"
 
 namespace fenramsg {
@@ -210,26 +210,30 @@ TEST_F(FenraVeltraExterns, HandlerIdsReachTheirScreens) {
   AbsentClearAnswers();
   EXPECT_EQ(GMHandler(4, 3, in, &out), 0u) << "absent screens leave the message unhandled";
   // The listener's channel: message 1 answers the button of field 0.
-  UIListenerStandInReset();
+  UIListenerResetRecord();
   UIListenerQueueMessage("Card", "Overwrite?", "|Yes|No|^Cancel", 1, 0);
+  UIListenerProcessQueue();
   EXPECT_EQ(GMHandler(16383, 1, in, &out), 1u);
   UIListenerReplyE reply = UILISTENER_REPLY_NONE;
   EXPECT_EQ(UIListenerGetUserInput(&reply), 1);
   EXPECT_EQ(reply, UILISTENER_REPLY_3RD);
-  UIListenerStandInReset();
-  AbsentClearJournal();
-  EXPECT_EQ(GMHandler(16383, 0, in, &out), 1u);
-  EXPECT_NE(LastJournal("UIListenerVuiProcessQueue"), "(none)");
+  UIListenerResetRecord();
+  FenraMessage state;
+  EXPECT_EQ(GMHandler(16383, 0, in, &state), 1u);
+  EXPECT_GE(state.GetNumFields(), 1u) << "the listener answers its state";
   EXPECT_EQ(GMHandler(16383, 2, in, &out), 0u);
   // Ids outside the table.
   for (u32 id : {2u, 10u, 27u, 300u, 2501u, 16384u, 65535u}) EXPECT_EQ(GMHandler(id, 0, in, &out), 0u) << id;
-  // Every id of the table reaches a handler (journaled by its absent entry).
+  // Every id of the table reaches a handler; those not built yet are
+  // journaled by their absent entries.
+  const std::set<u32> built = {0, 38, 52, 54, 56, 57, 58, 60, 65, 66, 68, 70, 301, 302, 303, 304, 998, 999, 15564};
   const u32 kIds[] = {0,  1,  3,  4,  5,  6,  7,  8,  9,  12,  13,  14,  15,  16,  17,  18,  19,  20,  21,
                       22, 23, 24, 25, 26, 28, 29, 30, 31, 32,  33,  34,  35,  36,  37,  38,  39,  41,  48,
                       49, 50, 51, 52, 53, 54, 55, 56, 57, 58,  60,  61,  62,  63,  64,  65,  66,  67,  68,
                       69, 70, 71, 100, 101, 110, 120, 200, 201, 301, 302, 303, 304, 998, 999, 2500, 15564};
   static_assert(sizeof kIds / sizeof kIds[0] == 74);
   for (u32 id : kIds) {
+    if (built.count(id)) continue;
     AbsentClearJournal();
     GMHandler(id, 7, in, &out);
     static AbsentJournalEntryT e[4];
