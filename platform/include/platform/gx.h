@@ -240,6 +240,8 @@ void GXSetScissorBoxOffset(s32 xoff, s32 yoff);
 void GXSetProjection(const f32 mtx[4][4], GXProjectionType type);
 // type, then the six projection parameters.
 void GXGetProjectionv(f32* p);
+// Sets the projection from what GXGetProjectionv gave.
+void GXSetProjectionv(const f32* p);
 void GXLoadPosMtxImm(const f32 mtx[3][4], u32 id);
 void GXLoadNrmMtxImm(const f32 mtx[3][4], u32 id);
 void GXLoadNrmMtxImm3x3(const f32 mtx[3][3], u32 id);

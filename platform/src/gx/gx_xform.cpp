@@ -78,6 +78,25 @@ void GXGetProjectionv(f32* p) {
   std::memcpy(p + 1, S().projection, 6 * sizeof(f32));
 }
 
+void GXSetProjectionv(const f32* p) {
+  f32 m[4][4] = {};
+  const bool ortho = u32(p[0]) == GX_ORTHOGRAPHIC;
+  m[0][0] = p[1];
+  m[1][1] = p[3];
+  m[2][2] = p[5];
+  m[2][3] = p[6];
+  if (ortho) {
+    m[0][3] = p[2];
+    m[1][3] = p[4];
+    m[3][3] = 1.0f;
+  } else {
+    m[0][2] = p[2];
+    m[1][2] = p[4];
+    m[3][2] = -1.0f;
+  }
+  GXSetProjection(m, ortho ? GX_ORTHOGRAPHIC : GX_PERSPECTIVE);
+}
+
 void GXSetClipMode(GXClipMode mode) {
   Gate();
   GX_NOTE("GXSetClipMode %u", mode);  // clipping always happens on the host
