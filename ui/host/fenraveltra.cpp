@@ -389,7 +389,7 @@ TMViewport_t* FenraVeltraCustom3DC::PrepareTMViewport(u32 slot) {
 // [SECTION] viewing state
 // ---------------------------------------------------------------------------
 void FenraVeltraViewingStateC::Capture() {
-  MatStore(&m_Saved);
+  VptManagerSaveMatrices(&m_Saved);
   GXSetCullMode(GX_CULL_FRONT);
   GlibSetZBufferEnable(1);
 }
@@ -398,5 +398,5 @@ void FenraVeltraViewingStateC::Release() {
   if (auto* vpt = static_cast<VptViewportHdr_t*>(VuiGetViewport())) VptSetUpRender(vpt);
   GXSetCullMode(GX_CULL_NONE);
   GlibSetZBufferEnable(1);
-  MatLoad(&m_Saved);
+  VptManagerRestoreMatrices(&m_Saved);
 }

@@ -4,6 +4,7 @@
 // 3D drawing inside the UI pass.
 #pragma once
 #include "Source/Common/matrix/matrix.h"
+#include "game/camera/vptmanager.h"
 #include "platform/types.h"
 #include "ui/host/fenra.h"
 #include "ui/host/vui.h"
@@ -89,5 +90,5 @@ class FenraVeltraViewingStateC {
   void Release();
 
  private:
-  Mat_t m_Saved{};
+  VptManagerStack_t m_Saved{};
 };

@@ -293,3 +293,28 @@ TEST_F(Custom3D, ASixthViewportIsRefused) {
 
 }  // namespace
 }  // namespace fenramsg
+
+namespace {
+// 3D drawn inside the UI pass hands back the viewport manager's matrix slots
+// and the current matrix as it found them.
+TEST_F(FenraMsg, ViewingStateGivesBackTheViewportMatrices) {
+  Mat_t slot, top, unit, got;
+  MatMakeUnit();
+  MatStore(&unit);
+  MatRotX(1000);
+  MatStore(&slot);
+  MatSetSlot(3, &slot);
+  MatMakeUnit();
+  MatRotY(2000);
+  MatStore(&top);
+  FenraVeltraViewingStateC state;
+  state.Capture();
+  MatSetSlot(3, &unit);
+  MatMakeUnit();
+  state.Release();
+  MatGetSlot(3, &got);
+  EXPECT_EQ(std::memcmp(&got, &slot, sizeof got), 0);
+  MatStore(&got);
+  EXPECT_EQ(std::memcmp(&got, &top, sizeof got), 0);
+}
+}  // namespace
