@@ -187,7 +187,9 @@ class RaceAudio : public ::testing::Test {
 TEST_F(RaceAudio, MusicDucksTheMixAndItRecovers) {
   const NSndGame_t* g = NSndGameGetState();
   EXPECT_FLOAT_EQ(g->mixFactor, 1.0f);
-  AbsentSetAnswer("MusicIsPlaying", 1);
+  // A song from outside the game's stream plays while the player is active.
+  MusicSetPlaylistToOneSong(0, 1, 1, 0);
+  ASSERT_EQ(MusicIsPlaying(), 1);
   // Default music level 33 of 56 in the front end: duck 1 - 0.5 x 33/56.
   const f32 duck = g->musicDuck;
   EXPECT_NEAR(duck, 1.0f - 0.5f * 33.0f / 56.0f, 1e-6f);
@@ -200,7 +202,9 @@ TEST_F(RaceAudio, MusicDucksTheMixAndItRecovers) {
   EXPECT_NEAR(seen[1], 0.8f, 1e-6f);
   // It steps by 0.1 while above the target, then sits on it.
   EXPECT_FLOAT_EQ(seen.back(), duck);
-  AbsentSetAnswer("MusicIsPlaying", 0);
+  // The game's own song with nothing queued: no music.
+  MusicSetPlaylistToOneSong(0, 1, 1, 1);
+  ASSERT_EQ(MusicIsPlaying(), 0);
   NSndGameUpdate(1.0f);
   EXPECT_NEAR(g->mixFactor, duck + 0.05f, 1e-6f);
   for (int i = 0; i < 40; ++i) NSndGameUpdate(1.0f);

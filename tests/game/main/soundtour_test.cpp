@@ -177,4 +177,54 @@ TEST(SoundTour, TheFrontEndPlaysItsSoundtrack) {
   EXPECT_EQ(Fnv1a(a), 0x9562ad7e79fd9040ull) << std::hex << "0x" << Fnv1a(a);
 }
 
+// A one-lap quick race with music in races (commentary mode 2): the song fades
+// out for the race weekend and in again before the green flag, and plays on
+// into the race. The WAV and the sound trace repeat over two runs; the WAV is
+// the same in every build.
+TEST(SoundTour, AMusicModeRaceFadesItsSongInForTheGreenFlag) {
+  const std::string exe = std::string(VELTRA_BINARY_DIR) + "/veltra";
+  if (std::FILE* probe = std::fopen(exe.c_str(), "rb")) {
+    std::fclose(probe);
+  } else {
+    GTEST_SKIP() << exe << " is not built";
+  }
+  const std::string dir = TestTempFolder("racemusic");
+  auto run = [&](const std::string& name, std::string* log, std::string* trace) {
+    const std::string script = dir + "/" + name + ".script";
+    std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n25 nsnd trace " << dir << "/" << name
+                          << ".trace\n30 nsnd set MOCS 2\n40 popup 0\n50 fe laps 1\n55 fe drive ai\n"
+                             "60 fe quickrace 3 1\n";
+    const std::string wav = dir + "/" + name + ".wav";
+    const std::string cmd = exe + " --virtual --disc " + TestDiscRoot() + " --frames 330 --script " + script +
+                            " --wav " + wav + " > " + wav + ".log 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    const std::vector<u8> l = ReadAll(wav + ".log"), t = ReadAll(dir + "/" + name + ".trace");
+    log->assign(l.begin(), l.end());
+    trace->assign(t.begin(), t.end());
+    return ReadAll(wav);
+  };
+  std::string logA, logB, traceA, traceB;
+  const std::vector<u8> a = run("a", &logA, &traceA), b = run("b", &logB, &traceB);
+  ASSERT_GT(a.size(), 44u + 8u * 32000u * 4u);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(Fnv1a(std::vector<u8>(traceA.begin(), traceA.end())), Fnv1a(std::vector<u8>(traceB.begin(), traceB.end())));
+  // The race reaches its green flag inside the run.
+  size_t at = logA.find("set-up mode 0 (quick race)");
+  for (const char* line : {"-> 27 \"RacePreGreen\"", "-> 28 \"Race\""}) {
+    at = at == std::string::npos ? at : logA.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << "\n" << logA;
+  }
+  // In the trace: the race's sound starts, the menu song fades out, the theme
+  // comes and goes, and a race song fades in.
+  at = traceA.find("NSndGameInit");
+  for (const char* line : {"MusicFadeOut", "NSndFXStopThemeMusic", "MusicFadeIn", "MusicPlay"}) {
+    at = at == std::string::npos ? at : traceA.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line;
+  }
+  // The front-end song is cut before it sounds; the race song plays on.
+  EXPECT_EQ(Peak(a, 0.0, 3.5), 0);
+  for (double t = 4.0; t < 8.0; t += 0.5) EXPECT_GT(Peak(a, t, t + 0.5), 300) << t;
+  EXPECT_EQ(Fnv1a(a), 0x1bb06e32193c9564ull) << std::hex << "0x" << Fnv1a(a);
+}
+
 }  // namespace
