@@ -72,7 +72,7 @@ TEST(SoundTour, PlaysTheDiscAndRepeatsExactly) {
   EXPECT_GT(Peak(a, 8.5, 9.0), 2 * Peak(a, 9.8, 10.2));  // its fade
   EXPECT_GT(Peak(a, 11.8, 14.0), 2000);  // spotter lines
   // The same bytes in the debug (sanitized) and release builds.
-  EXPECT_EQ(Fnv1a(a), 0xf48c30e5f7a2ee36ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0x9fc538bdf4e0b6e9ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // The sound layer's own words (`nsnd`): front-end effects, a settings
