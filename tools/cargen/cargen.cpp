@@ -701,7 +701,21 @@ bool TextureLibrary(u32 id, std::vector<u8>* out, std::string* error) {
       }
       break;
     }
-    case 470: t.Name = "SPECMAP", t.Pixels = Solid(16, 16, 255, 255, 255, 128); break;
+    case 470: {
+      // The windows' highlight, looked up along the reflected light: a soft
+      // spot in the middle and black round it (a solid map would add white
+      // over every window).
+      t.Name = "SPECMAP";
+      t.Pixels = Solid(16, 16, 0, 0, 0, 128);
+      for (u32 y = 0; y < 16; ++y)
+        for (u32 x = 0; x < 16; ++x) {
+          const f32 dx = f32(x) - 7.5f, dy = f32(y) - 7.5f;
+          const f32 k = 1.0f - std::sqrt(dx * dx + dy * dy) / 4.0f;
+          u8* p = &t.Pixels.Rgba[(y * 16 + x) * 4];
+          p[0] = p[1] = p[2] = u8(k > 0.0f ? k * k * 255.0f : 0.0f);
+        }
+      break;
+    }
     default: t.Name = "UNIVERSAL", t.Pixels = Solid(32, 32, 30 + (id % 7) * 10, 30, 34); break;
   }
   return texfile::BuildMaterialFile({t}, {}, out, error);

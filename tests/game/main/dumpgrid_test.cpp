@@ -17,9 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The share of near-white pixels in a box: the lit liveries of the cars.
-// The track, its lines and stands and the sky give almost none there (a
-// race frame without cars: under 0.1 %).
+// The share of near-white pixels in a box. The track, its lines and stands
+// and the sky give almost none there (a race frame without cars: under
+// 0.1 %); cars whose windows or bodies wash out to white give over 10 %.
 f32 WhiteShare(const texfile::Image& img, u32 x0, u32 y0, u32 x1, u32 y1) {
   u32 white = 0, all = 0;
   for (u32 y = y0; y < y1 && y < img.Height; ++y)
@@ -29,6 +29,20 @@ f32 WhiteShare(const texfile::Image& img, u32 x0, u32 y0, u32 x1, u32 y1) {
       ++all;
     }
   return all ? f32(white) / f32(all) : 0.0f;
+}
+
+// The share of bright, clearly coloured pixels in a box: the liveries' paint
+// (the night track's greys and the pit banners give about 3.5 %).
+f32 ColourShare(const texfile::Image& img, u32 x0, u32 y0, u32 x1, u32 y1) {
+  u32 coloured = 0, all = 0;
+  for (u32 y = y0; y < y1 && y < img.Height; ++y)
+    for (u32 x = x0; x < x1 && x < img.Width; ++x) {
+      const u8* p = &img.Rgba[(size_t(y) * img.Width + x) * 4];
+      const u8 hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+      coloured += hi >= 120 && hi - lo >= 40;
+      ++all;
+    }
+  return all ? f32(coloured) / f32(all) : 0.0f;
 }
 
 TEST(DumpGrid, QuickRaceFramesShowTheCarsOnTheGrid) {
@@ -60,9 +74,10 @@ TEST(DumpGrid, QuickRaceFramesShowTheCarsOnTheGrid) {
     std::string error;
     ASSERT_TRUE(texfile::ReadPng(pictures[i].second, &img, &error)) << error;
     ASSERT_EQ(img.Width, 640u);
-    // The grid ahead of the camera, across the band above the player's car
-    // (the cars drawn: about 12 %).
-    EXPECT_GT(WhiteShare(img, 0, 170, 640, 260), 0.05f) << pictures[i].second;
+    // The grid ahead of the camera, across the band above the player's car:
+    // the cars show their paint (about 16 %), not washed-out white (about 1 %).
+    EXPECT_GT(ColourShare(img, 0, 170, 640, 260), 0.10f) << pictures[i].second;
+    EXPECT_LT(WhiteShare(img, 0, 170, 640, 260), 0.05f) << pictures[i].second;
   }
 }
 
