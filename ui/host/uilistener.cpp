@@ -92,8 +92,10 @@ void LogShown(const UIListenerDataT& d) {
   }
 }
 
+// A queued message has already overwritten the record's texts and buttons:
+// while one waits, the popup on screen is not the one they describe.
 size_t ShownButtons() {
-  if (!_UIListener_pData || !_UIListener_pData->shown) return 0;
+  if (!_UIListener_pData || !_UIListener_pData->shown || _UIListener_pData->pending) return 0;
   plat::HostAllocScope host;
   return UIListenerButtons(_UIListener_pData->buttons).size();
 }
