@@ -17,9 +17,8 @@ namespace {
 
 class VuiPause : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    TestMainHeapUp();
-  }
+  // The interface's pools take about 1.5 MB of the main heap.
+  static void SetUpTestSuite() { TestMainHeapUp(0x800000); }
   static void TearDownTestSuite() { MemShutdown(); }
   void SetUp() override {
     TestUseEmptyDisc();
