@@ -210,6 +210,7 @@ TEST_F(FenraVeltraExterns, HandlerIdsReachTheirScreens) {
   AbsentClearAnswers();
   EXPECT_EQ(GMHandler(4, 3, in, &out), 0u) << "absent screens leave the message unhandled";
   // The listener's channel: message 1 answers the button of field 0.
+  UIListenerInit();
   UIListenerResetRecord();
   UIListenerQueueMessage("Card", "Overwrite?", "|Yes|No|^Cancel", 1, 0);
   UIListenerProcessQueue();
@@ -221,6 +222,7 @@ TEST_F(FenraVeltraExterns, HandlerIdsReachTheirScreens) {
   FenraMessage state;
   EXPECT_EQ(GMHandler(16383, 0, in, &state), 1u);
   EXPECT_GE(state.GetNumFields(), 1u) << "the listener answers its state";
+  UIListenerShutdown();
   EXPECT_EQ(GMHandler(16383, 2, in, &out), 0u);
   // Ids outside the table.
   for (u32 id : {2u, 10u, 27u, 300u, 2501u, 16384u, 65535u}) EXPECT_EQ(GMHandler(id, 0, in, &out), 0u) << id;
@@ -297,6 +299,7 @@ TEST_F(Custom3D, ASixthViewportIsRefused) {
 namespace {
 // 3D drawn inside the UI pass hands back the viewport manager's matrix slots
 // and the current matrix as it found them.
+using fenramsg::FenraMsg;
 TEST_F(FenraMsg, ViewingStateGivesBackTheViewportMatrices) {
   Mat_t slot, top, unit, got;
   MatMakeUnit();
