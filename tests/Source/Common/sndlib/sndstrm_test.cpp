@@ -266,7 +266,7 @@ TEST_F(SndStrm, TheDiscsMusicAndPreviewsPlay) {
   ASSERT_TRUE(cli::ReadFile(std::string(TestDiscRoot()) + "/nmusic.dat", &music, &error)) << error;
   resfile::Listing listing;
   ASSERT_TRUE(resfile::List(music, listing, &error)) << error;
-  EXPECT_EQ(listing.Entries.size(), 2u);
+  EXPECT_EQ(listing.Entries.size(), 28u);  // songs 0-7, the speed zone's 18-20, the prologue's 27
   ASSERT_EQ(Create(), 0);
   const s32 r = SNDSTRM_queuemem(stream, 0, preview.data());
   ASSERT_GE(r, 0);
@@ -276,7 +276,7 @@ TEST_F(SndStrm, TheDiscsMusicAndPreviewsPlay) {
   EXPECT_EQ(Chan(master).channels, 2);
   EXPECT_EQ(Chan(master).samplerate, 24000);
   SNDREQUESTSTATUS rs;
-  for (u32 i = 0; i < 400; ++i) {
+  for (u32 i = 0; i < 1200; ++i) {  // the preview is 3 s long
     Run(1);
     SNDSTRM_requeststatus(r, &rs);
     if (rs.state == 3) break;
