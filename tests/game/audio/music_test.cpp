@@ -27,16 +27,13 @@
 #include "platform/os.h"
 #include "support/db_engine.h"
 #include "support/engine_state.h"
+#include "game/audio/soundtrace.h"
 
 namespace {
 
-std::vector<std::string> g_trace;
-void OnTrace(const char* call, const char* args) { g_trace.push_back(std::string(call) + (*args ? " " : "") + args); }
-int Traced(const std::string& what) {
-  int n = 0;
-  for (const std::string& t : g_trace) n += t == what;
-  return n;
-}
+using soundtrace::g_trace;
+using soundtrace::OnTrace;
+using soundtrace::Traced;
 
 const char* const kSource = R"DB(
 table DNSC 1
