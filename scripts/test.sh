@@ -5,7 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_SANITIZE=ON -DVELTRA_TESTS=ON >/dev/null
+# Line tables are enough for the sanitizers' stack traces and build and link
+# far faster than full debug information.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+  -DVELTRA_SANITIZE=ON -DVELTRA_TESTS=ON >/dev/null
 cmake --build build/test
 # A fresh build has no timings, so ctest would start the long race and season
 # tests last and wait on them; seed it with known costs so they start first.

@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tests=(test_platform test_platform_ax test_Source_Common_Memory test_Source_Common_fileio test_Source_Common_Resource
        test_Source_Common_stream test_Source_Common_MemoryCard test_Source_Common_sndlib)
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_TSAN=ON -DVELTRA_TESTS=ON >/dev/null
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+  -DVELTRA_TSAN=ON -DVELTRA_TESTS=ON >/dev/null
 cmake --build build/tsan --target "${tests[@]}"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 export VELTRA_DISC="$PWD/build/tsan/disc"

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -45,6 +46,7 @@
 #include "game/world/ptrack_query.h"
 #include "game/world/track.h"
 #include "ui/host/frontend_standin.h"
+#include "support/long_tests.h"
 
 namespace {
 
@@ -53,15 +55,19 @@ struct RaceCaseT {
   int race;  // the series-0 race on that track
   int players;
   u32 seed;
+  bool everyRun;  // raced in every test run, not only with the long tests
 };
+
+// A case prints as its name, so test names stay the same from build to build.
+void PrintTo(const RaceCaseT& c, std::ostream* os) { *os << c.name; }
 
 // The demo's races of the three sample tracks, raced as quick races.
 const RaceCaseT kCases[] = {
-    {"ShortOvalOnePlayerSeed0", 3, 1, 0},      {"ShortOvalOnePlayerSeed5", 3, 1, 5},
-    {"ShortOvalFourPlayersSeed0", 3, 4, 0},    {"SuperspeedwayOnePlayerSeed0", 1, 1, 0},
-    {"SuperspeedwayOnePlayerSeed5", 1, 1, 5},  {"SuperspeedwayFourPlayersSeed0", 1, 4, 0},
-    {"RoadCourseOnePlayerSeed0", 2, 1, 0},     {"RoadCourseOnePlayerSeed5", 2, 1, 5},
-    {"RoadCourseFourPlayersSeed0", 2, 4, 0},
+    {"ShortOvalOnePlayerSeed0", 3, 1, 0, false},       {"ShortOvalOnePlayerSeed5", 3, 1, 5, false},
+    {"ShortOvalFourPlayersSeed0", 3, 4, 0, true},      {"SuperspeedwayOnePlayerSeed0", 1, 1, 0, false},
+    {"SuperspeedwayOnePlayerSeed5", 1, 1, 5, false},   {"SuperspeedwayFourPlayersSeed0", 1, 4, 0, false},
+    {"RoadCourseOnePlayerSeed0", 2, 1, 0, false},      {"RoadCourseOnePlayerSeed5", 2, 1, 5, false},
+    {"RoadCourseFourPlayersSeed0", 2, 4, 0, false},
 };
 
 int Laps() {
@@ -235,6 +241,8 @@ class RaceInvariant : public ::testing::TestWithParam<RaceCaseT> {};
 
 TEST_P(RaceInvariant, HoldsEveryFrameAndInTheResults) {
   const RaceCaseT& c = GetParam();
+  // Every run races one case; the others are long races.
+  if (!c.everyRun) VELTRA_LONG_TEST();
   const int laps = Laps();
   RunT run = RunQuickRace(c);
   ASSERT_EQ(run.rc, 0) << run.log;

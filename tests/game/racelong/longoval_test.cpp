@@ -12,6 +12,7 @@
 #include "game/race/eventqueue.h"
 #include "game/race/racestate.h"
 #include "caution_watch.h"
+#include "support/long_tests.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ namespace {
 // one of each for sure: car 10's first tyre blows on lap 4 under green, as a
 // cut tyre does, and car 5 is called in for fuel and tyres on lap 2.
 TEST(LongOvalRace, ThirtyLapsWithYellowsAndWear) {
+  VELTRA_LONG_TEST();
   RaceRunConfig config;
   config.race = 1;  // the long oval
   config.laps = 30;

@@ -30,6 +30,7 @@
 #include "support/engine_state.h"
 #include "support/replay_reels.h"
 #include "support/veltra_run.h"
+#include "support/long_tests.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ Outcome RunInChild(int race, u32 seed) {
 }
 
 TEST(ReplayRace, ThirtyLapsRecordTheSameReelsTwice) {
+  VELTRA_LONG_TEST();
   const int race = 3;  // the short oval
   const u32 seed = 11;
   const Outcome a = RunInChild(race, seed);

@@ -15,6 +15,7 @@
 #include "Source/Common/absent/absent.h"
 #include "support/engine_state.h"
 #include "support/veltra_run.h"
+#include "support/long_tests.h"
 
 namespace {
 // Retraces: the first race's post-race menu comes near 2,700, each one-lap
@@ -134,6 +135,7 @@ bool PlayTwiceAtOnce(RunT* runs) {
 }
 
 TEST(SeasonRun, TheRunRepeatsItsLogStandingsAndResults) {
+  VELTRA_LONG_TEST();
   RunT runs[2];
   ASSERT_TRUE(PlayTwiceAtOnce(runs));
   ASSERT_EQ(runs[0].rc, 0) << runs[0].log;

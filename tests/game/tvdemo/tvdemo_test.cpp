@@ -13,6 +13,7 @@
 #include "Source/Common/absent/absent.h"
 #include "support/engine_state.h"
 #include "support/veltra_run.h"
+#include "support/long_tests.h"
 
 namespace {
 std::string DemoScript(int race) {
@@ -56,5 +57,11 @@ void CheckTrack(int race) {
 }  // namespace
 
 TEST(TvDemo, ShortOvalCutsRepeat) { CheckTrack(3); }
-TEST(TvDemo, SuperspeedwayCutsRepeat) { CheckTrack(1); }
-TEST(TvDemo, RoadCourseCutsRepeat) { CheckTrack(2); }
+TEST(TvDemo, SuperspeedwayCutsRepeat) {
+  VELTRA_LONG_TEST();
+  CheckTrack(1);
+}
+TEST(TvDemo, RoadCourseCutsRepeat) {
+  VELTRA_LONG_TEST();
+  CheckTrack(2);
+}
