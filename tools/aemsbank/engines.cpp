@@ -7,6 +7,7 @@
 // follows its end so that it joins without a click.
 #include "aemsbank/engines.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -19,16 +20,16 @@ namespace aemsbank {
 // open-header modifieds and a few between.
 const EngineCharacter kEngineCharacters[kEngineCharacterCount] = {
     // name                 unevenA unevenT pulse  resonances          Q    mix   noise  noiseHz burble rise  seed
-    {"stock short-stroke", 0.10, 0.04, 0.9, {140, 410, 1250}, 3.0, 0.55, 0.18, 2200, 0.20, 0.10, 11},
-    {"stock tunnel-ram", 0.08, 0.03, 0.7, {180, 520, 1600}, 3.5, 0.50, 0.22, 2800, 0.15, 0.12, 23},
-    {"truck long-stroke", 0.16, 0.06, 1.4, {95, 300, 880}, 2.5, 0.65, 0.14, 1600, 0.30, 0.08, 37},
-    {"truck big-block", 0.20, 0.07, 1.6, {85, 260, 760}, 2.2, 0.70, 0.12, 1400, 0.35, 0.07, 41},
-    {"modified open headers", 0.22, 0.05, 0.6, {210, 640, 1900}, 4.0, 0.40, 0.30, 3200, 0.40, 0.12, 53},
-    {"modified crate", 0.14, 0.05, 0.8, {160, 470, 1400}, 3.0, 0.50, 0.24, 2600, 0.30, 0.10, 67},
-    {"late-model sealed", 0.09, 0.03, 1.0, {130, 380, 1150}, 2.8, 0.60, 0.16, 2000, 0.18, 0.09, 71},
-    {"short-track flat-crank", 0.05, 0.02, 0.7, {190, 560, 1700}, 3.2, 0.45, 0.20, 3000, 0.12, 0.11, 83},
-    {"dirt late-model", 0.18, 0.06, 0.9, {150, 450, 1350}, 2.6, 0.55, 0.28, 2400, 0.38, 0.10, 97},
-    {"vintage flathead-style", 0.25, 0.08, 1.8, {110, 330, 950}, 2.0, 0.70, 0.10, 1500, 0.45, 0.06, 101},
+    {"stock short-stroke", 0.08, 0.015, 0.9, {140, 410, 1250}, 3.0, 0.55, 0.18, 2200, 0.15, 0.10, 11},
+    {"stock tunnel-ram", 0.06, 0.010, 0.7, {180, 520, 1600}, 3.5, 0.50, 0.22, 2800, 0.12, 0.12, 23},
+    {"truck long-stroke", 0.11, 0.020, 1.4, {95, 300, 880}, 2.5, 0.65, 0.14, 1600, 0.20, 0.08, 37},
+    {"truck big-block", 0.13, 0.025, 1.6, {85, 260, 760}, 2.2, 0.70, 0.12, 1400, 0.22, 0.07, 41},
+    {"modified open headers", 0.14, 0.020, 0.6, {210, 640, 1900}, 4.0, 0.40, 0.30, 3200, 0.25, 0.12, 53},
+    {"modified crate", 0.10, 0.015, 0.8, {160, 470, 1400}, 3.0, 0.50, 0.24, 2600, 0.20, 0.10, 67},
+    {"late-model sealed", 0.07, 0.010, 1.0, {130, 380, 1150}, 2.8, 0.60, 0.16, 2000, 0.14, 0.09, 71},
+    {"short-track flat-crank", 0.04, 0.005, 0.7, {190, 560, 1700}, 3.2, 0.45, 0.20, 3000, 0.10, 0.11, 83},
+    {"dirt late-model", 0.12, 0.020, 0.9, {150, 450, 1350}, 2.6, 0.55, 0.28, 2400, 0.24, 0.10, 97},
+    {"vintage flathead-style", 0.15, 0.025, 1.8, {110, 330, 950}, 2.0, 0.70, 0.10, 1500, 0.25, 0.06, 101},
 };
 
 namespace {
@@ -212,8 +213,10 @@ std::vector<s16> EngineLoop(u32 character, u32 anchor, u32 load, u32 tone) {
   sndgen::Signal x = Synthesize(character, anchor, load);
   if (tone) {
     // Heard from inside the car: the firewall and glass take the top off.
-    sndgen::LowPass(&x, 520.0, 0.7, kEngineRate);
-    sndgen::LowPass(&x, 520.0, 0.7, kEngineRate);
+    // The firing rate itself still comes through.
+    const f64 cutoff = std::max(520.0, 1.6 * f64(kEngineAnchorRpm[anchor]) / 15.0);
+    sndgen::LowPass(&x, cutoff, 0.7, kEngineRate);
+    sndgen::LowPass(&x, cutoff, 0.7, kEngineRate);
   }
   return CutLoop(x, EngineLoopLength(anchor), Level(kEngineCharacters[character], anchor, load, tone));
 }
