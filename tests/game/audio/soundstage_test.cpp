@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Source/Common/sndlib/sndlib.h"
+#include "aemsbank/engines.h"
 #include "game/audio/nsndclasses.h"
 #include "game/audio/nsndgame.h"
 #include "game/audio/nsound.h"
@@ -93,6 +94,69 @@ TEST(SoundStage, EngineFundamentalFollowsRpm) {
     const f32 want = rpms[k] / 15.0f;
     EXPECT_NEAR(Fundamental(x, want * 0.7f, want * 1.4f), want, want * 0.02f) << rpms[k];
   }
+}
+
+// Level (dB) of a mono stretch.
+f64 Db(const std::vector<f32>& x) {
+  f64 sum = 0;
+  for (f32 v : x) sum += f64(v) * v;
+  return 10.0 * std::log10(std::max(sum / f64(std::max<size_t>(x.size(), 1)), 1e-9));
+}
+
+// An rpm sweep through every anchor from 1,500 to 9,400 in fourth (no
+// limiter) at full throttle: from one 50 ms window to the next the level
+// moves no more than the largest step between neighbouring anchors' own
+// loops, plus the engine's own window-to-window ripple.
+TEST(SoundStage, AnchorCrossfadesStepNoMoreThanTheLoops) {
+  const std::string wav = Wav("crossfade");
+  u64 from = 0, to = 0;
+  {
+    Stage stage;
+    std::string error;
+    ASSERT_TRUE(stage.Up({1, wav, true}, &error)) << error;
+    stage.Place(0, {0.0f, 0.0f, 0.0f});
+    stage.Pose(CAMTYPE_NEAR_CHASE, {0.0f, -20.0f, 4.0f}, 0);
+    stage.Engine(0, 1500.0f, 1.0f, 4);
+    stage.Tick(30);  // the voice's fade-in
+    from = stage.Frames();
+    for (u32 t = 0; t <= 300; ++t) {
+      stage.Engine(0, 1500.0f + 7900.0f * f32(t) / 300.0f, 1.0f, 4);
+      stage.Tick();
+    }
+    to = stage.Frames();
+    stage.Down();
+  }
+  std::vector<s16> s;
+  u32 channels = 0;
+  ASSERT_TRUE(soundstage::ReadWav(wav, &s, &channels));
+  ASSERT_GE(s.size() / 2, size_t(to) * 160);
+  // The loops' own steps between neighbouring anchors (on load, open and
+  // muffled), as the stage's character synthesizes them.
+  const s32 character = aemsbank::EngineCharacterOfBank(u32(aemsbank::NsoundBankOf("GEN5_Engine")));
+  ASSERT_GE(character, 0);
+  f64 loopStep = 0;
+  for (u32 tone = 0; tone < 2; ++tone) {
+    f64 last = 0;
+    for (u32 a = 0; a < aemsbank::kEngineAnchorCount; ++a) {
+      const std::vector<s16> loop = aemsbank::EngineLoop(u32(character), a, 0, tone);
+      const f64 db = Db(std::vector<f32>(loop.begin(), loop.end()));
+      if (a) loopStep = std::max(loopStep, std::fabs(db - last));
+      last = db;
+    }
+  }
+  constexpr size_t kWindow = 1600;
+  f64 worst = 0, last = 0;
+  size_t worstAt = 0;
+  for (size_t at = size_t(from) * 160; at + kWindow <= size_t(to) * 160; at += kWindow) {
+    const f64 db = Db(Mono(s, at, at + kWindow));
+    if (at > size_t(from) * 160 && std::fabs(db - last) > worst) {
+      worst = std::fabs(db - last);
+      worstAt = at;
+    }
+    last = db;
+  }
+  EXPECT_LE(worst, loopStep + 1.5) << "at sample " << worstAt << ", loops step " << loopStep;
+  EXPECT_GT(loopStep, 0.0);
 }
 
 TEST(SoundStage, RunsGiveTheSameBytes) {
