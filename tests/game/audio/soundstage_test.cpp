@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,50 @@ TEST(SoundStage, BurningCarToTheRightIsLouderOnTheRight) {
   const f64 left = Rms(s, 0, to - 8000, to), right = Rms(s, 1, to - 8000, to);
   ASSERT_GT(right, 10.0);
   EXPECT_GE(20.0 * std::log10(right / std::max(left, 1e-9)), 6.0) << left << " " << right;
+}
+
+// The trace shows, inside the frame that plays them, each patch a race
+// effect plays (slot, patch, voice) and each stream file it queues
+// (logical stream, resource, hold time, answer).
+TEST(SoundStage, TheTraceShowsPatchesAndQueuesInTheirFrame) {
+  const std::string wav = Wav("effects");
+  std::vector<std::string> trace;
+  {
+    Stage stage;
+    std::string error;
+    ASSERT_TRUE(stage.Up({1, wav, false}, &error)) << error;
+    NSndFXInit();
+    NSndLoadPatchBank(NSND_PATCHBANK_CRASH, 38);  // the countdown's bank
+    stage.Place(0, {0.0f, 0.0f, 0.0f});
+    stage.Pose(CAMTYPE_NEAR_CHASE, {0.0f, -20.0f, 4.0f}, 0);
+    stage.Tick(2);
+    NSndFXPlayOneShot(11);  // a countdown beep: bank slot 6, patch 0
+    NSndFXPlayOneShot(19);  // the celebration: resource 49 streamed
+    stage.Tick(3);
+    NSndFXShutdown();
+    trace = stage.Trace();
+    stage.Down();
+  }
+  auto find = [&](const std::string& prefix, size_t from) {
+    for (size_t i = from; i < trace.size(); ++i)
+      if (trace[i].rfind(prefix, 0) == 0) return i;
+    return trace.size();
+  };
+  const size_t asked = find("NSndFXPlayOneShot 19", 0);
+  ASSERT_LT(asked, trace.size());
+  // A frame's line (mix and listeners) opens it; the next frame plays them.
+  const size_t frame = find("NSndFrame", asked), next = find("NSndFrame", frame + 1);
+  ASSERT_LT(next, trace.size());
+  const size_t patch = find("NSndPlayPatch 6 0 ", frame), queue = find("NSndStreamQueueFile ", frame);
+  ASSERT_LT(patch, next);
+  ASSERT_LT(queue, next);
+  EXPECT_GE(std::stoi(trace[patch].substr(std::string("NSndPlayPatch 6 0 ").size())), 0) << trace[patch];
+  s32 logical = -1, resource = -1, hold = -1, answer = -1;
+  ASSERT_EQ(std::sscanf(trace[queue].c_str(), "NSndStreamQueueFile %d %d %d %d", &logical, &resource, &hold, &answer), 4)
+      << trace[queue];
+  EXPECT_EQ(resource, 49);
+  EXPECT_EQ(hold, 0);
+  EXPECT_GE(answer, 0);
 }
 
 // The data-declared pause variable as the sound system holds it.
