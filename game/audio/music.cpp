@@ -48,6 +48,9 @@ std::atomic<u8> _Music_bAtAll{0};
 std::atomic<s32> _Music_iState{kStateColdboot};
 
 u8 _Music_bStartedNewSong;
+// Set while a fade-in queues its song: the stream's ramp, not a set level,
+// brings it to the player's volume.
+u8 _Music_bFadingIn;
 u32 _Music_uStopNextSongOffset = 1;
 void* _Music_pRandom;
 
@@ -169,7 +172,7 @@ bool MayStart() { return _MusicShouldBePlayingAtAll() && (_MusicShouldBePlayingR
 void Queue() {
   if (!MayStart() || !StreamFree()) return;
   NSndStreamQueueFile(NSND_STREAM_MUSIC, s32(AdjustedResource(_Music_Info.currentResource)), 0);
-  NSndStreamSetVol(NSND_STREAM_MUSIC, _Music_Info.volume);
+  if (!_Music_bFadingIn) NSndStreamSetVol(NSND_STREAM_MUSIC, _Music_Info.volume);
 }
 
 bool PopupEnabled() { return KivBrellIsEnabled() && !PlaylistMgrIsModeSpecific(); }
@@ -296,7 +299,9 @@ void MusicFadeIn(s32 ms) {
   MusicInfo_t& m = _Music_Info;
   if (!_MusicShouldBePlayingRightNow() || MusicIsPlaying()) return;
   if (m.current.gameSpecific) NSndStreamFadeIn(NSND_STREAM_MUSIC, ms, m.volume);
+  _Music_bFadingIn = m.current.gameSpecific;
   MusicPlay();
+  _Music_bFadingIn = 0;
 }
 
 void MusicFadeOut(s32 ms) {

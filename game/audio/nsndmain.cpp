@@ -391,6 +391,7 @@ s32 NSndPlayPatch(s32 slot, u16 patch, SNDPLAYOPTS* options) {
   SndAcquireLock();
   const s32 voice = SndPlayPatch(_soundInfo.patchBanks[slot], patch, options);
   SndReleaseLock();
+  Trace("NSndPlayPatch", "%d %u %d", int(slot), unsigned(patch), int(voice));
   return voice;
 }
 

@@ -1,4 +1,5 @@
 #include "game/audio/nsndstream.h"
+#include "game/audio/nsnd_local.h"
 
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/fileio/file.h"
@@ -186,6 +187,7 @@ s32 NSndStreamQueueFile(s32 logical, s32 resource, s32 holdTime) {
   const s32 r = p->QueueFile(FileRecord(_NSndStream_Info.files[row.file], resource), 0, holdTime);
   p->m_iOwner = logical;
   p->m_iState = PhysicalSoundStreamC::kPlaying;
+  NSndTracef("NSndStreamQueueFile", "%d %d %d %d", int(logical), int(resource), int(holdTime), int(r));
   return r;
 }
 

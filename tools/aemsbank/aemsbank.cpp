@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "aemsbank/engines.h"
 #include "platform/byteorder.h"
 #include "sndbank/sndbank.h"
 #include "sndgen/sndgen.h"
@@ -396,13 +397,9 @@ Graph ClassGraph(const vormsys::ClassRow& row) {
   const s32 throttle = vormsys::MemberIndex(row, "throttle");
   const s32 volume = vormsys::MemberIndex(row, "volume");
   if (rpm >= 0) {
-    // The player engine: its volume word as it is, the high loop pitched so
-    // that its 220 Hz fundamental sits at rpm / 15 (a V8's firing rate), and
-    // the running word pausing it. AI engines and the pack give their volume
-    // as it is.
-    if (throttle >= 0)
-      return EngineGraph(id, count, u32(rpm), u32(vormsys::MemberIndex(row, "volumeA")), 1.0f, 0,
-                         vormsys::MemberIndex(row, "running"), 2, 4096.0f / (15.0f * 220.0f), true);
+    // The player engine: a character's crossfaded loops. AI engines and the
+    // pack give their volume as it is.
+    if (throttle >= 0) return PlayerEngineGraph(row, kPlayerEnginePatchBase);
     if (volume >= 0) return EngineGraph(id, count, u32(rpm), u32(volume), 1.0f, 0, -1, 0, 4096.0f / 4000.0f, true);
   }
   s32 pitch = vormsys::MemberIndex(row, "pitch");
@@ -422,6 +419,9 @@ bool DiscBank(const std::vector<Graph>& graphs, std::vector<u8>* out, std::strin
     const sndbank::Bank part = sndbank::SampleBank(kind);
     samples.patches.insert(samples.patches.end(), part.patches.begin(), part.patches.end());
   }
+  // A player engine's graph plays the first character's loops after those.
+  for (const Graph& g : graphs)
+    if (g.cls.name == "GEN5_Engine") samples = PlayerEngineSamples(0);
   Bank bank;
   bank.graphs = graphs;
   if (!sndbank::Build(samples, &bank.sampleBankA, error)) return false;
@@ -490,13 +490,23 @@ bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::strin
   if (!sndbank::Build(engine, &engineSamples, error) || !sndbank::Build(noise, &noiseSamples, error)) return false;
   for (size_t k = 0; k < banks.size(); ++k) {
     Bank b;
-    bool engines = false;
+    bool engines = false, player = false;
     for (size_t r = 0; r < rows.size(); ++r) {
       if (rowBanks[r] != banks[k]) continue;
       engines = engines || vormsys::MemberIndex(*rows[r], "rpm") >= 0;
       b.graphs.push_back(ClassGraph(*rows[r]));
+      if (std::strcmp(rows[r]->name, "GEN5_Engine") == 0) player = true;
     }
     b.sampleBankA = engines ? engineSamples : noiseSamples;
+    if (player) {
+      // The player engine's bank: its character's loops and backfire pop,
+      // and the backfire's graph beside the engine's.
+      const s32 character = EngineCharacterOfBank(banks[k]);
+      if (!sndbank::Build(PlayerEngineSamples(u32(character < 0 ? 0 : character)), &b.sampleBankA, error))
+        return false;
+      for (const vormsys::ClassRow& r : vormsys::kClasses)
+        if (std::strcmp(r.name, "BackfireEvent") == 0) b.graphs.push_back(BackfireGraph(r, kBackfirePopPatch));
+    }
     std::vector<u8> image;
     if (!Build(b, &image, error)) return false;
     out->push_back({banks[k], std::move(image)});

@@ -274,6 +274,28 @@ TEST_F(Music, FrontEndFadesTheMainMenuSongInAndTheNextFollows) {
   EXPECT_EQ(MusicIsPlaying(), 1);
 }
 
+// The fade-in is a ramp: the song starts near silence and reaches the
+// player's volume 250 ms later, rising on the way.
+TEST_F(Music, TheFadeInRampsOverItsTime) {
+  std::vector<s32> vols;
+  for (int i = 0; i < 20; ++i) {
+    RunMs(20);
+    vols.push_back(NSndStreamGetVol(NSND_STREAM_MUSIC));
+  }
+  ASSERT_EQ(Traced("MusicFadeIn 250"), 1);
+  const s32 full = vols.back();
+  ASSERT_GT(full, 0);
+  size_t first = 0;
+  while (first < vols.size() && vols[first] == 0) ++first;
+  ASSERT_LT(first + 13, vols.size());
+  // The first audible frame is a small part of the volume, then it rises
+  // steadily and holds once there: not all at once.
+  EXPECT_LT(vols[first], full / 4) << first;
+  EXPECT_LT(vols[first + 5], full);
+  for (size_t i = first + 1; i < vols.size(); ++i) EXPECT_GE(vols[i], vols[i - 1]) << i;
+  EXPECT_EQ(vols[first + 13], full);
+}
+
 TEST_F(Music, ColumnZeroNeverPlaysJukeboxToo) {
   SetColumn("VUMS", 0);
   MusicRefreshSettings();

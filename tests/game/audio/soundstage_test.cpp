@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Source/Common/sndlib/sndlib.h"
+#include "aemsbank/engines.h"
 #include "game/audio/nsndclasses.h"
 #include "game/audio/nsndgame.h"
 #include "game/audio/nsound.h"
@@ -95,6 +97,69 @@ TEST(SoundStage, EngineFundamentalFollowsRpm) {
   }
 }
 
+// Level (dB) of a mono stretch.
+f64 Db(const std::vector<f32>& x) {
+  f64 sum = 0;
+  for (f32 v : x) sum += f64(v) * v;
+  return 10.0 * std::log10(std::max(sum / f64(std::max<size_t>(x.size(), 1)), 1e-9));
+}
+
+// An rpm sweep through every anchor from 1,500 to 9,400 in fourth (no
+// limiter) at full throttle: from one 50 ms window to the next the level
+// moves no more than the largest step between neighbouring anchors' own
+// loops, plus the engine's own window-to-window ripple.
+TEST(SoundStage, AnchorCrossfadesStepNoMoreThanTheLoops) {
+  const std::string wav = Wav("crossfade");
+  u64 from = 0, to = 0;
+  {
+    Stage stage;
+    std::string error;
+    ASSERT_TRUE(stage.Up({1, wav, true}, &error)) << error;
+    stage.Place(0, {0.0f, 0.0f, 0.0f});
+    stage.Pose(CAMTYPE_NEAR_CHASE, {0.0f, -20.0f, 4.0f}, 0);
+    stage.Engine(0, 1500.0f, 1.0f, 4);
+    stage.Tick(30);  // the voice's fade-in
+    from = stage.Frames();
+    for (u32 t = 0; t <= 300; ++t) {
+      stage.Engine(0, 1500.0f + 7900.0f * f32(t) / 300.0f, 1.0f, 4);
+      stage.Tick();
+    }
+    to = stage.Frames();
+    stage.Down();
+  }
+  std::vector<s16> s;
+  u32 channels = 0;
+  ASSERT_TRUE(soundstage::ReadWav(wav, &s, &channels));
+  ASSERT_GE(s.size() / 2, size_t(to) * 160);
+  // The loops' own steps between neighbouring anchors (on load, open and
+  // muffled), as the stage's character synthesizes them.
+  const s32 character = aemsbank::EngineCharacterOfBank(u32(aemsbank::NsoundBankOf("GEN5_Engine")));
+  ASSERT_GE(character, 0);
+  f64 loopStep = 0;
+  for (u32 tone = 0; tone < 2; ++tone) {
+    f64 last = 0;
+    for (u32 a = 0; a < aemsbank::kEngineAnchorCount; ++a) {
+      const std::vector<s16> loop = aemsbank::EngineLoop(u32(character), a, 0, tone);
+      const f64 db = Db(std::vector<f32>(loop.begin(), loop.end()));
+      if (a) loopStep = std::max(loopStep, std::fabs(db - last));
+      last = db;
+    }
+  }
+  constexpr size_t kWindow = 1600;
+  f64 worst = 0, last = 0;
+  size_t worstAt = 0;
+  for (size_t at = size_t(from) * 160; at + kWindow <= size_t(to) * 160; at += kWindow) {
+    const f64 db = Db(Mono(s, at, at + kWindow));
+    if (at > size_t(from) * 160 && std::fabs(db - last) > worst) {
+      worst = std::fabs(db - last);
+      worstAt = at;
+    }
+    last = db;
+  }
+  EXPECT_LE(worst, loopStep + 1.5) << "at sample " << worstAt << ", loops step " << loopStep;
+  EXPECT_GT(loopStep, 0.0);
+}
+
 TEST(SoundStage, RunsGiveTheSameBytes) {
   const std::string a = Wav("same_a"), b = Wav("same_b");
   Sweep(a, nullptr);
@@ -130,6 +195,50 @@ TEST(SoundStage, BurningCarToTheRightIsLouderOnTheRight) {
   const f64 left = Rms(s, 0, to - 8000, to), right = Rms(s, 1, to - 8000, to);
   ASSERT_GT(right, 10.0);
   EXPECT_GE(20.0 * std::log10(right / std::max(left, 1e-9)), 6.0) << left << " " << right;
+}
+
+// The trace shows, inside the frame that plays them, each patch a race
+// effect plays (slot, patch, voice) and each stream file it queues
+// (logical stream, resource, hold time, answer).
+TEST(SoundStage, TheTraceShowsPatchesAndQueuesInTheirFrame) {
+  const std::string wav = Wav("effects");
+  std::vector<std::string> trace;
+  {
+    Stage stage;
+    std::string error;
+    ASSERT_TRUE(stage.Up({1, wav, false}, &error)) << error;
+    NSndFXInit();
+    NSndLoadPatchBank(NSND_PATCHBANK_CRASH, 38);  // the countdown's bank
+    stage.Place(0, {0.0f, 0.0f, 0.0f});
+    stage.Pose(CAMTYPE_NEAR_CHASE, {0.0f, -20.0f, 4.0f}, 0);
+    stage.Tick(2);
+    NSndFXPlayOneShot(11);  // a countdown beep: bank slot 6, patch 0
+    NSndFXPlayOneShot(19);  // the celebration: resource 49 streamed
+    stage.Tick(3);
+    NSndFXShutdown();
+    trace = stage.Trace();
+    stage.Down();
+  }
+  auto find = [&](const std::string& prefix, size_t from) {
+    for (size_t i = from; i < trace.size(); ++i)
+      if (trace[i].rfind(prefix, 0) == 0) return i;
+    return trace.size();
+  };
+  const size_t asked = find("NSndFXPlayOneShot 19", 0);
+  ASSERT_LT(asked, trace.size());
+  // A frame's line (mix and listeners) opens it; the next frame plays them.
+  const size_t frame = find("NSndFrame", asked), next = find("NSndFrame", frame + 1);
+  ASSERT_LT(next, trace.size());
+  const size_t patch = find("NSndPlayPatch 6 0 ", frame), queue = find("NSndStreamQueueFile ", frame);
+  ASSERT_LT(patch, next);
+  ASSERT_LT(queue, next);
+  EXPECT_GE(std::stoi(trace[patch].substr(std::string("NSndPlayPatch 6 0 ").size())), 0) << trace[patch];
+  s32 logical = -1, resource = -1, hold = -1, answer = -1;
+  ASSERT_EQ(std::sscanf(trace[queue].c_str(), "NSndStreamQueueFile %d %d %d %d", &logical, &resource, &hold, &answer), 4)
+      << trace[queue];
+  EXPECT_EQ(resource, 49);
+  EXPECT_EQ(hold, 0);
+  EXPECT_GE(answer, 0);
 }
 
 // The data-declared pause variable as the sound system holds it.

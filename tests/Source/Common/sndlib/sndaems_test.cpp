@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "aemsbank/aemsbank.h"
+#include "aemsbank/engines.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/fileio/file.h"
@@ -475,27 +476,82 @@ const vormsys::ClassRow& Row(const char* name) {
   return vormsys::kClasses[0];
 }
 
-TEST_F(Aems, TheDiscEngineSweepsPitchAndFadesOutOnRelease) {
-  ASSERT_GT(Load({aemsbank::ClassGraph(Row("GEN5_Engine"))}), 0);
-  // throttle, volumes A and B, 0, 0, 0, camera, rpm
-  Vorm::Class* c = Create(kEngineId, {16383, 32767, 32767, 0, 0, 0, 512, 1000});
-  Tick(20);
-  u8* inst = Newest();
-  ASSERT_NE(inst, nullptr);
-  // The player is the only one: find it through the definition's layout.
-  s32 voice = -1;
+// The sounding engine voices: pitch and level of each (master voices of
+// the bank's samples).
+std::vector<std::pair<s32, f32>> EngineVoices() {
+  std::vector<std::pair<s32, f32>> out;
   for (s32 v = 0; v < sndgs.totalvoices; ++v)
-    if (Chan(v).state && Chan(v).master == -1 && Chan(v).bank >= 0) voice = v;
-  ASSERT_GE(voice, 0);
-  // The 220 Hz loop pitched to rpm / 15 (4096 = 1.0).
-  EXPECT_EQ(Chan(voice).pitchmult, 1241);  // 1000 x 4096 / 3300
-  Members(c, {32767, 32767, 32767, 0, 0, 0, 512, 8000});
+    if (Chan(v).state && Chan(v).master == -1 && Chan(v).bank >= 0) out.push_back({Chan(v).pitchmult, Chan(v).fadelevel});
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The player engine: each anchor's loops pitched to rpm / anchor, equal
+// power between neighbouring anchors and between on- and off-load loops,
+// the backfire made through its controlled class, a fade after the release.
+TEST_F(Aems, TheDiscEngineCrossfadesItsAnchorsAndFadesOutOnRelease) {
+  std::string error;
+  ASSERT_TRUE(sndbank::Build(aemsbank::PlayerEngineSamples(0), &sampleBank_, &error)) << error;
+  const aemsbank::Id backfireId{"BackfireEvent", vormsys::kSystemId, s16(Row("BackfireEvent").id)};
+  ASSERT_GT(Load({aemsbank::ClassGraph(Row("GEN5_Engine")),
+                  aemsbank::BackfireGraph(Row("BackfireEvent"), aemsbank::kBackfirePopPatch)}),
+            0);
+  // throttle, volumes A and B, limiter depth and on, 0, camera, rpm ...
+  // running last: below the first anchor one loop sounds (on load, open).
+  std::vector<s32> m = {32767, 32767, 32767, 0, 0, 0, 1024, 1000, 0, 0, 0, 0, 0, 0, 0, 1};
+  Vorm::Class* c = Create(kEngineId, m);
+  Tick(40);  // past the 300 ms fade-in
+  std::vector<std::pair<s32, f32>> v = EngineVoices();
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].first, 3413);  // 1000 x 4096 / 1200
+  EXPECT_NEAR(v[0].second, 1.0f, 0.01f);
+  // Half way between 2,000 and 3,200: both anchors at equal power.
+  m[7] = 2600;
+  Members(c, m);
+  Tick(2);
+  v = EngineVoices();
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0].first, 3328);  // 2600 x 4096 / 3200
+  EXPECT_EQ(v[1].first, 5325);  // 2600 x 4096 / 2000
+  for (const auto& k : v) EXPECT_NEAR(k.second, 0.7071f, 0.01f);
+  // Half throttle: on and off load at equal power as well, four loops.
+  m[0] = 16383 + 8192;
+  Members(c, m);
+  Tick(10);
+  v = EngineVoices();
+  ASSERT_EQ(v.size(), 4u);
+  for (const auto& k : v) EXPECT_NEAR(k.second, 0.5f, 0.01f);
+  // The limiter's depth cuts the level to a quarter half of the time.
+  m[0] = 32767;
+  m[7] = 3200;
+  m[3] = 64;
+  Members(c, m);
+  Tick(10);  // the throttle's 60 ms smoothing
+  f32 lo = 2.0f, hi = 0.0f;
+  for (int t = 0; t < 20; ++t) {
+    Tick();
+    v = EngineVoices();
+    ASSERT_EQ(v.size(), 1u);
+    lo = std::min(lo, v[0].second);
+    hi = std::max(hi, v[0].second);
+  }
+  EXPECT_NEAR(lo, 0.25f, 0.01f);
+  EXPECT_NEAR(hi, 1.0f, 0.01f);
+  m[3] = 0;
+  // A backfire makes one pop, released (and so gone) once the request ends.
+  m[10] = 1;
+  Members(c, m);
   Tick();
-  EXPECT_EQ(Chan(voice).pitchmult, 9930);  // 8000 x 4096 / 3300
+  EXPECT_EQ(Instances(), 2);
+  m[10] = 0;
+  Members(c, m);
+  Tick(30);
+  EXPECT_EQ(Instances(), 1);
   c->Release();
   Tick(30);
   EXPECT_EQ(Instances(), 0);
-  EXPECT_EQ(Chan(voice).state, 0);
+  EXPECT_TRUE(EngineVoices().empty());
+  (void)backfireId;
 }
 
 // Race audio hands each class a block of exactly its members: a disc graph

@@ -1,0 +1,83 @@
+// The race's engine sounds: ten invented V8 characters, each written as
+// looped samples at six anchor speeds (on load and off load, open and
+// muffled), a backfire pop for each, and the player engine's graph that
+// pitches, crossfades and mixes those loops from the engine class's members.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "aemsbank/aemsbank.h"
+#include "sndbank/sndbank.h"
+#include "vormsys/vormsys.h"
+
+namespace aemsbank {
+
+inline constexpr u32 kEngineCharacterCount = 10;
+inline constexpr u32 kEngineAnchorCount = 6;
+inline constexpr u32 kEngineRate = 24000;
+// The anchor speeds (rpm): each divides 2,880,000, so one engine cycle (two
+// turns) is a whole number of samples at 24 kHz.
+inline constexpr s32 kEngineAnchorRpm[kEngineAnchorCount] = {1200, 2000, 3200, 4800, 7200, 10000};
+
+// One character's synthesis parameters.
+struct EngineCharacter {
+  const char* name;
+  f64 unevenAmp;     // cylinder-to-cylinder pulse strength spread (half orders)
+  f64 unevenTime;    // firing-time spread, fraction of a firing interval
+  f64 pulseMs;       // exhaust pulse length (shorter is brighter)
+  f64 resonance[3];  // exhaust and body resonances (Hz)
+  f64 resonanceQ;    // their sharpness
+  f64 resonanceMix;  // resonances against the dry pulse train
+  f64 noise;         // combustion noise on load
+  f64 noiseHz;       // its band centre
+  f64 burble;        // off-load cycle-to-cycle irregularity
+  f64 levelRise;     // loudness rise per anchor (fraction)
+  u32 seed;
+};
+extern const EngineCharacter kEngineCharacters[kEngineCharacterCount];
+
+// Loop layout inside a character's patches: anchor a, load l (0 on, 1 off),
+// tone t (0 open, 1 muffled).
+inline constexpr u32 EnginePatch(u32 anchor, u32 load, u32 tone) { return anchor * 4 + load * 2 + tone; }
+inline constexpr u32 kEnginePatchCount = kEngineAnchorCount * 4;
+// Samples in one loop at an anchor: whole engine cycles and whole 14-sample
+// coding frames, about half a second.
+u32 EngineLoopLength(u32 anchor);
+// One loop as 16-bit samples (the loop is the whole sample).
+std::vector<s16> EngineLoop(u32 character, u32 anchor, u32 load, u32 tone);
+// The character's 24 looped patches, in EnginePatch order.
+sndbank::Bank EngineCharacterBank(u32 character);
+// The character's backfire pop: a one-shot of at most 1,500 samples.
+std::vector<s16> BackfirePop(u32 character);
+inline constexpr u32 kBackfirePopMax = 1500;
+// The samples of a bank that plays the player engine: the generic engine
+// loops, scrapes and squeal (patches 0-5, as the other graphs play them),
+// the character's loops from kPlayerEnginePatchBase and its pop last.
+inline constexpr s32 kPlayerEnginePatchBase = 6;
+inline constexpr s32 kBackfirePopPatch = kPlayerEnginePatchBase + s32(kEnginePatchCount);
+sndbank::Bank PlayerEngineSamples(u32 character);
+// The character of an nsound.dat engine bank: the pairs 0/1, 7/8, 9/10 ...
+// 25/26 hold characters 0-9 (-1 for any other index).
+s32 EngineCharacterOfBank(u32 index);
+
+// The player engine's graph over a bank whose patches from patchBase are a
+// character's loops (EnginePatch order): each anchor's loops pitched to
+// rpm / anchor, equal-power crossfades between neighbouring anchors, the
+// throttle's equal-power mix of on- and off-load loops, the camera
+// perspective's mix of open and muffled loops, the limiter's 14 Hz cut,
+// a dip on each gear change, `running` 0 silencing it, the race's pause
+// variable pausing it, a backfire creating one `BackfireEvent` through a
+// controlled class, and a 300 ms fade after the release.
+Graph PlayerEngineGraph(const vormsys::ClassRow& row, s32 patchBase);
+// The backfire's graph: the pop at patch, at the volume member, sounding on
+// after its release until it ends.
+Graph BackfireGraph(const vormsys::ClassRow& row, s32 patch);
+
+// Weights the graph's tables hold (0..4096), for tests: anchor a's weight at
+// an rpm, the on-load (load 0) or off-load weight at a throttle member, and
+// the open (tone 0) or muffled weight at a camera perspective.
+s32 EngineAnchorWeight(u32 anchor, s32 rpm);
+s32 EngineLoadWeight(u32 load, s32 throttle);
+s32 EngineToneWeight(u32 tone, s32 perspective);
+
+}  // namespace aemsbank
