@@ -54,6 +54,10 @@ class CardGroup : public SaveDb {
     main.BlockAlign = 32;
     ASSERT_EQ(MemInitHeap(&main), 0u);
     MemSetDefaultHeap(MEM_HEAP_MAIN);
+    // The system timer the popups' minimum display times are measured on; it
+    // stands still unless a test moves it.
+    ASSERT_EQ(SysInit(nullptr), 0u);
+    SysSetSystemTime(1000);
     AbsentResetAll();
     UIListenerInit();
     UIListenerResetRecord();
@@ -103,6 +107,7 @@ class CardGroup : public SaveDb {
     // detach that lands after its manager starts and reads as a swapped card.
     CARDUnmount(0);
     CARDUnmount(1);
+    SysShutdown();
     SaveDb::TearDown();
   }
   // One frame; the card library's completions raised during it land before
@@ -125,6 +130,19 @@ class CardGroup : public SaveDb {
     ADD_FAILURE() << "group " << group << " never reached stage " << stage << " (at "
                   << flowManager.GetActiveStage(group) << ")";
     return seen;
+  }
+  // Presses a button of the popup once it is on screen, as a player can only
+  // answer what is shown: frames run, a tenth of a second apiece, while an
+  // earlier message keeps its minimum display time or the question is still
+  // queued behind it.
+  bool AnswerWhenShown(int button, int maxFrames = 100) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (UIListenerAnswer(button)) return true;
+      SysSetSystemTime(SysGetSystemTime() + 6);
+      Frame();
+    }
+    ADD_FAILURE() << "no popup with button " << button << " came on screen";
+    return false;
   }
   void Job(int stage, const char* name, u8 slot) {
     MemoryCardSetFileName("VELTRA", name, slot);
@@ -591,32 +609,26 @@ TEST_F(CardGroup, BootWithoutACardAsksAndItsFirstButtonEndsWithAutosaveOff) {
   EXPECT_EQ(seen, std::vector<int>({153, 159, 160}));
 }
 
-// Disabled until the fixture shows popups as the interface pass does: the
-// listener now takes a press only for the popup on screen with nothing
-// queued behind it, and here the card check's message is still the shown one
-// when the question is answered. Run by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(CardGroup, DISABLED_BootWithAValidCardExaminesItAndAsksForAutosave) {
+// The card check's message keeps the screen for its second before the
+// question behind it shows and can be answered.
+TEST_F(CardGroup, BootWithAValidCardExaminesItAndAsksForAutosave) {
   flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
   auto seen = RunUntil(FG_BOOT, FS_BOOT_WAITFORINPUT);
   EXPECT_EQ(seen, std::vector<int>({142, 143, 144, 145, 146, 147, 148, 154, 157, 153}));
   EXPECT_EQ(LastPopup(), 99);
-  UIListenerAnswer(0);
+  // Queued behind a message still on screen: a press now is refused.
+  EXPECT_FALSE(UIListenerAnswer(0));
+  ASSERT_TRUE(AnswerWhenShown(0));
   seen = RunUntil(FG_BOOT, FS_BOOT_END);
   EXPECT_EQ(seen, std::vector<int>({153, 158, 160}));
 }
 
-// Disabled until the fixture shows popups as the interface pass does: the
-// listener now takes a press only for the popup on screen with nothing
-// queued behind it, and here the card check's message is still the shown one
-// when the question is answered. Run by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(CardGroup, DISABLED_BootOnAFullCardOffersTheCardManager) {
+TEST_F(CardGroup, BootOnAFullCardOffersTheCardManager) {
   PlatCardSetFault(0, PlatCardFault::Full);
   flowManager.StartGroup(FG_BOOT, FS_BOOT_BEGIN);
   RunUntil(FG_BOOT, FS_BOOT_WAITFORINPUT);
   EXPECT_EQ(LastPopup(), 27);
-  UIListenerAnswer(2);
+  ASSERT_TRUE(AnswerWhenShown(2));
   RunUntil(FG_BOOT, FS_BOOT_REBOOT);
 }
 

@@ -187,16 +187,19 @@ TEST(SeasonRun, ASavedSeasonLoadsBackInANewProcessTableForTable) {
 }  // namespace
 
 namespace {
-// The lines of the last report: its date line and the standings.
-std::string LastStandings(const std::string& log) {
-  const size_t at = log.rfind("report: year ");
+// The lines of a run's report (the last one, or the first): its date line
+// and the standings.
+std::string Standings(const std::string& log, bool last = true) {
+  const size_t at = last ? log.rfind("report: year ") : log.find("report: year ");
   if (at == std::string::npos) return {};
   std::string out;
   std::istringstream in(log.substr(log.rfind('\n', at) + 1));
   for (std::string line; std::getline(in, line);) {
     const size_t word = line.find("report: ");
-    if (word != std::string::npos && (line.find("report: year ") != std::string::npos ||
-                                      line.find("report: series ") != std::string::npos))
+    if (word == std::string::npos) continue;
+    // The next report begins.
+    if (!out.empty() && line.find("report: year ") != std::string::npos) break;
+    if (line.find("report: year ") != std::string::npos || line.find("report: series ") != std::string::npos)
       out += line.substr(word) + "\n";
   }
   return out;
@@ -205,33 +208,35 @@ std::string LastStandings(const std::string& log) {
 // A season saved after its first race, loaded in a new process and simulated
 // to its end from a re-seeded stream ends as the unbroken run re-seeded at
 // the same point. A load that lays a table's rows out anew changes the
-// field of every later race.
-// Disabled until mended: the split run now ends with the same leader and
-// year but about 30 drivers a few points off the unbroken run (1483 against
-// 1471 at the top), so some state does not survive the save and load; the
-// cause is not found yet. Run by hand with --gtest_also_run_disabled_tests.
-TEST(SeasonRun, DISABLED_ASplitSeasonEndsAsTheUnbrokenOneAfterTheSameSeed) {
+// field of every later race. Both runs boot with a fresh card in slot A:
+// the boot's questions differ without one, the race starts at another point
+// of the random stream, and the first race already ends otherwise.
+TEST(SeasonRun, ASplitSeasonEndsAsTheUnbrokenOneAfterTheSameSeed) {
   constexpr char kFirstRace[] = "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 fe laps 1\n62 fe drive ai\n"
-                                "63 fe race\n6000 fe quit\n";
+                                "63 fe race\n6000 fe quit\n6001 fe report\n";
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
   o.frames = 200000;
+  o.cardA = TestTempFolder("seasonrun") + "/card_unbroken.img";
+  std::filesystem::remove(o.cardA);
   int rc = -1;
   AbsentResetAll();
   const std::string unbroken = TestRunVeltra(o,
                                              std::string(kFirstRace) +
-                                                 "6001 fe seed 7\n6002 fe season sim 99\n6003 fe report\n"
-                                                 "6004 fe quit\n6005 fe exit\n",
+                                                 "6002 fe seed 7\n6003 fe season sim 99\n6004 fe report\n"
+                                                 "6005 fe quit\n6006 fe exit\n",
                                              &rc);
   ASSERT_EQ(rc, 0);
   o.cardA = TestTempFolder("seasonrun") + "/card_split.img";
   std::filesystem::remove(o.cardA);
   AbsentResetAll();
   const std::string saved =
-      TestRunVeltra(o, std::string(kFirstRace) + "6001 fe card save 0\n6002 fe quit\n6003 fe exit\n", &rc);
+      TestRunVeltra(o, std::string(kFirstRace) + "6002 fe card save 0\n6003 fe quit\n6004 fe exit\n", &rc);
   ASSERT_EQ(rc, 0);
   ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
+  // Up to the save both runs are one run.
+  ASSERT_EQ(Standings(saved, false), Standings(unbroken, false));
   AbsentResetAll();
   const std::string split = TestRunVeltra(o,
                                           "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n"
@@ -240,7 +245,7 @@ TEST(SeasonRun, DISABLED_ASplitSeasonEndsAsTheUnbrokenOneAfterTheSameSeed) {
                                           &rc);
   ASSERT_EQ(rc, 0);
   ASSERT_NE(split.find("frontend: card load of slot 0 done (0)"), std::string::npos) << split;
-  const std::string want = LastStandings(unbroken), got = LastStandings(split);
+  const std::string want = Standings(unbroken), got = Standings(split);
   ASSERT_NE(want.find("100% complete; end of year 2"), std::string::npos) << want;
   EXPECT_GT(std::count(want.begin(), want.end(), '\n'), 40);
   EXPECT_EQ(got, want);
