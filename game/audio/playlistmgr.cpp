@@ -70,9 +70,10 @@ constexpr char kSqlRemoveOthers[] = "\x95 \x96 '%s' \x94 'IKSM' = \x82 \xB8 'PSG
 constexpr char kSqlSoundtrackName[] = "\x91 'NKSM' \x97 \x88 \x96 '%s' \x94 'IKSM' = \x82";
 // select 'DIRM' into :i32 from T where 'DISM' = :i32 and 'IKSM' = :i32
 constexpr char kSqlResource[] = "\x91 'DIRM' \x97 \x82 \x96 '%s' \x94 'DISM' = \x82 \xB8 'IKSM' = \x82";
-// select 'NOSM' into :string and 'ITRA' into :string and 'DIRM' into :i32 from T where 'DISM' = :i32 and 'IKSM' = :i32
-constexpr char kSqlSongDetails[] =
-    "\x91 'NOSM' \x97 \x88 \xB8 'ITRA' \x97 \x88 \xB8 'DIRM' \x97 \x82 \x96 '%s' \x94 'DISM' = \x82 \xB8 'IKSM' = \x82";
+// fetch next :cursor 'DISM' into :i32 and 'IKSM' into :i32 and 'DIRM' into :i32 and 'NOSM' into :string and
+// 'ITRA' into :string
+constexpr char kSqlFetchSong[] =
+    "\x93 next \x8A 'DISM' \x97 \x82 \xB8 'IKSM' \x97 \x82 \xB8 'DIRM' \x97 \x82 \xB8 'NOSM' \x97 \x88 \xB8 'ITRA' \x97 \x88";
 // select count(*) into :u32 from T where 'IKSM' = :i32
 constexpr char kSqlSongsIn[] = "\x91 \xAB(*) \x97 \x85 \x96 '%s' \x94 'IKSM' = \x82";
 // select C into :string from T where 'IKSM' = :i32 and 'DISM' = :i32 (C: 'NOSM', 'ITRA', 'NTAM')
@@ -171,6 +172,39 @@ void _PlaylistMgrDBRefresh() {
   // The name columns' widths hold for the whole rebuild.
   const bool trackFits = TextColumnFits(kSoundtracks, "NKSM"), songFits = TextColumnFits(kSongs, "NOSM"),
              artistFits = TextColumnFits(kSongs, "ITRA");
+  // The game's songs of the rows, found in one pass over the song table
+  // (the first row of a song, as a lookup by song would find) rather than a
+  // statement a song.
+  struct Details {
+    bool found;
+    s32 resource;
+    char song[PLAYLIST_NAME_SIZE], artist[PLAYLIST_NAME_SIZE];
+  } details[PLAYLIST_MAX_SONGS] = {};
+  const bool onePass = songFits && artistFits;
+  if (onePass) {
+    u32 wanted = 0;
+    for (u32 i = 0; i < numRows; ++i) wanted += rows[i].kind == 1;
+    QDbExprCursor_t cursor{};
+    QDbReturn_t ret{};
+    const QDbErrorE e = QDbCompilePerformOp(&ret, Sql(kSqlRows, kSongs), &cursor);
+    if (e == QDB_ERROR_NONE) {
+      char song[kNameScratch], artist[kNameScratch];
+      s32 songId = 0, soundtrackId = 0, resource = 0;
+      while (wanted > 0 && QDbCompilePerformOp(nullptr, kSqlFetchSong, &cursor, &songId, &soundtrackId, &resource,
+                                               song, artist) == QDB_ERROR_NONE) {
+        for (u32 i = 0; i < numRows; ++i) {
+          Details& k = details[i];
+          if (k.found || rows[i].kind != 1 || rows[i].song != songId || rows[i].soundtrack != soundtrackId) continue;
+          k.found = true;
+          k.resource = resource;
+          CopyName(k.song, song);
+          CopyName(k.artist, artist);
+          --wanted;
+        }
+      }
+    }
+    if (e == QDB_ERROR_NONE || e == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(&cursor);
+  }
   for (u32 i = 0; i < numRows; ++i) {
     const Row& r = rows[i];
     if (r.kind == 0) {
@@ -192,14 +226,11 @@ void _PlaylistMgrDBRefresh() {
     if (gameSpecific) {
       // A row without its song has no resource to play: it is left out.
       bool found;
-      if (songFits && artistFits) {
-        char song[kNameScratch] = {}, artist[kNameScratch] = {};
-        s32 resource = 0;
-        found = QDbCompilePerformOp(nullptr, Sql(kSqlSongDetails, kSongs), song, artist, &resource, r.song,
-                                    r.soundtrack) == QDB_ERROR_NONE;
-        s.resource = u32(resource);
-        CopyName(s.songName, song);
-        CopyName(s.artistName, artist);
+      if (onePass) {
+        found = details[i].found;
+        s.resource = u32(details[i].resource);
+        CopyName(s.songName, details[i].song);
+        CopyName(s.artistName, details[i].artist);
       } else {
         found = ReadResource(s.soundtrackId, s.songId, &s.resource);
         ReadSongText(s.songName, "NOSM", s.soundtrackId, s.songId, songFits);

@@ -523,7 +523,12 @@ bool WriteSeeds(const std::string& dir, std::string* error) {
       if (std::strcmp(r.name, name) == 0) return r;
     return vormsys::kClasses[0];
   };
-  if (!DiscBank({ClassGraph(row("GEN5_Engine"))}, &seeds[0], error)) return false;
+  // The player engine's graphs over the small generic samples (its
+  // character's loops would make the seed some 200 KB).
+  Bank engine;
+  engine.graphs = {ClassGraph(row("GEN5_Engine")), BackfireGraph(row("BackfireEvent"), kBackfirePopPatch)};
+  sndbank::Bank generic = sndbank::SampleBank(1);
+  if (!sndbank::Build(generic, &engine.sampleBankA, error) || !Build(engine, &seeds[0], error)) return false;
   Bank plain;
   plain.graphs = {ClassGraph(row("WindEvent"))};
   if (!Build(plain, &seeds[1], error)) return false;

@@ -72,7 +72,7 @@ TEST(SoundTour, PlaysTheDiscAndRepeatsExactly) {
   EXPECT_GT(Peak(a, 8.5, 9.0), 2 * Peak(a, 9.8, 10.2));  // its fade
   EXPECT_GT(Peak(a, 11.8, 14.0), 2000);  // spotter lines
   // The same bytes in the debug (sanitized) and release builds.
-  EXPECT_EQ(Fnv1a(a), 0x9fc538bdf4e0b6e9ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0xcb820a5f7d86678dull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // The sound layer's own words (`nsnd`): front-end effects, a settings
@@ -112,7 +112,7 @@ TEST(SoundTour, MenuEffectsAndAPreviewAcrossASettingsChange) {
   EXPECT_GT(Peak(a, 10.3, 11.9), 1000);    // the music volume's preview
   EXPECT_EQ(Peak(a, 12.1, 12.4), 0);       // purged (the music was turned down with it)
   EXPECT_GT(Peak(a, 12.5, 14.0), 4000);    // draft sharing on, off, intimidate
-  EXPECT_EQ(Fnv1a(a), 0x7be92ffafd9a77bcull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0xa89754f219db8515ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // The same script after the stored output mode turns to surround before the
@@ -150,7 +150,7 @@ TEST(SoundTour, MenuScriptInSurround) {
   EXPECT_GT(std::max(Peak(a, 1.4, 2.2, 4, 0), Peak(a, 1.4, 2.2, 4, 1)), 4000);  // Start, Select, Cancel
   EXPECT_GT(std::max(Peak(a, 5.25, 7.0, 4, 0), Peak(a, 5.25, 7.0, 4, 1)), 1000);  // the preview
   EXPECT_EQ(Peak(a, 12.1, 12.4, 4, 0), 0);                                          // purged
-  EXPECT_EQ(Fnv1a(a), 0x909661d67b116259ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0x3120c33f3cf3cbe9ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // Boot to the front end and idle there: the soundtrack fades in once the
@@ -174,7 +174,7 @@ TEST(SoundTour, TheFrontEndPlaysItsSoundtrack) {
   EXPECT_EQ(Peak(a, 0.0, 1.9), 0);                   // branding and loading: silent
   EXPECT_LT(Peak(a, 2.0, 2.05), Peak(a, 2.3, 2.4));  // the fade in
   for (double t = 3.0; t < 24.5; t += 0.5) EXPECT_GT(Peak(a, t, t + 0.5), 300) << t;  // songs follow on
-  EXPECT_EQ(Fnv1a(a), 0x9562ad7e79fd9040ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0x35d38ade7bdaac99ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 // A one-lap quick race with music in races (commentary mode 2): the song fades

@@ -51,7 +51,7 @@ TEST(EngineCharacters, LoopsAreWholeCyclesAndFramesAtTheFiringRate) {
 TEST(EngineCharacters, CharactersDifferAndPopsAreShort) {
   std::vector<std::vector<s16>> loops;
   for (u32 c = 0; c < kEngineCharacterCount; ++c) {
-    loops.push_back(EngineLoop(c, 3, 0, 0));
+    loops.push_back(EngineLoop(c, 5, 0, 0));  // the shortest loop
     const std::vector<s16> pop = BackfirePop(c);
     EXPECT_GT(pop.size(), 0u);
     EXPECT_LE(pop.size(), size_t(kBackfirePopMax));

@@ -185,7 +185,7 @@ TEST_F(SndRender, AnEventModuleEngineSweepsOverAnAmbience) {
   };
   EXPECT_GT(peak(0.4, 0.7), 2 * peak(0.9, 1.0));
   EXPECT_GT(peak(0.9, 1.0), 100);
-  EXPECT_EQ(Fnv1a(a), 0xdecf68be842545a5ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0x36c4346865d84ef9ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 TEST_F(SndRender, BadScriptsNameTheLine) {

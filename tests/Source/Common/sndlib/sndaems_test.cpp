@@ -487,8 +487,9 @@ std::vector<std::pair<s32, f32>> EngineVoices() {
 }
 
 // The player engine: each anchor's loops pitched to rpm / anchor, equal
-// power between neighbouring anchors and between on- and off-load loops,
-// the backfire made through its controlled class, a fade after the release.
+// power between neighbouring anchors, on- and off-load loops and open and
+// muffled loops, the limiter's cut, the gear dip, the backfire made through
+// its controlled class, a fade after the release.
 TEST_F(Aems, TheDiscEngineCrossfadesItsAnchorsAndFadesOutOnRelease) {
   std::string error;
   ASSERT_TRUE(sndbank::Build(aemsbank::PlayerEngineSamples(0), &sampleBank_, &error)) << error;
@@ -538,6 +539,28 @@ TEST_F(Aems, TheDiscEngineCrossfadesItsAnchorsAndFadesOutOnRelease) {
   EXPECT_NEAR(lo, 0.25f, 0.01f);
   EXPECT_NEAR(hi, 1.0f, 0.01f);
   m[3] = 0;
+  // A gear change halves the level at once, and it comes back.
+  m[8] = 1;
+  Members(c, m);
+  Tick(2);
+  v = EngineVoices();
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_NEAR(v[0].second, 0.5f, 0.01f);
+  m[8] = 0;
+  Members(c, m);
+  Tick(30);
+  v = EngineVoices();
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_NEAR(v[0].second, 1.0f, 0.01f);
+  // The cockpit's perspective (350): mostly the muffled loop.
+  m[6] = 350;
+  Members(c, m);
+  Tick(2);
+  v = EngineVoices();
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_NEAR(std::min(v[0].second, v[1].second), 0.195f, 0.01f);
+  EXPECT_NEAR(std::max(v[0].second, v[1].second), 0.981f, 0.01f);
+  m[6] = 1024;
   // A backfire makes one pop, released (and so gone) once the request ends.
   m[10] = 1;
   Members(c, m);
