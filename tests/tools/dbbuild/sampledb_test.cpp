@@ -145,6 +145,10 @@ const ColumnCase kColumns[] = {
     {"TSRD", "LOPN", I}, {"NIWP", "RAEY", I}, {"DTWA", "TSWA", S}, {"YKWA", "RAWA", I}, {"PMRC", "YTER", I},
     {"PMRC", "RYKR", I}, {"PMRC", "SAFC", I}, {"RVRD", "TADB", U}, {"RVRD", "NOMB", U}, {"RVRD", "REYB", I},
     {"RVRD", "YTIC", S}, {"RVRD", "TATS", S},
+    // Trophies: a race's trophy, their look, and the two tables of trophies won.
+    {"ECAR", "DIHT", I}, {"KLMT", "DIHT", I}, {"KLMT", "MURT", I}, {"KLMT", "HTRT", I}, {"KLMT", "SURT", F},
+    {"PORT", "DIHT", I}, {"PORT", "AVAI", U}, {"PORT", "RAEY", U}, {"PORT", "TNOM", U}, {"PORT", "YYAD", U},
+    {"PRTC", "DIHT", I}, {"PRTC", "RAEY", U}, {"PRTC", "TNOM", U}, {"PRTC", "YYAD", U},
 };
 
 TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
@@ -471,6 +475,36 @@ TEST_F(SampleDb, EveryDriverHasAHomeTownAndAState) {
 
 // The top series: race 15 in week 30, the ten play-off races in weeks 31-40 in
 // their order, and 36 points races on the standard calendar.
+// Every race's trophy and each series' championship trophy has a look, with
+// a model the victory lane shows and a thumbnail; no race carries the generic
+// trophy or a championship's.
+TEST_F(SampleDb, EveryTrophyHasALook) {
+  Load(dbbuild::kVeltraSource);
+  std::set<s32> trophies = {106, 41, 6, 84};
+  const std::set<s32> titles = trophies;
+  QDbExprCursor_t c{};
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'ECAR'", &c), QDB_ERROR_NONE);
+  u16 race = 0;
+  s32 trophy = 0;
+  while (Run("fetch next :cursor 'DIAR' into :u16 and 'DIHT' into :i32", &c, &race, &trophy) == QDB_ERROR_NONE) {
+    EXPECT_NE(trophy, 40) << race;
+    EXPECT_EQ(titles.count(trophy), 0u) << race;
+    trophies.insert(trophy);
+  }
+  QDbSQLDestroyCursor(&c);
+  for (s32 t : trophies) {
+    s32 model = -1, thumbnail = -1;
+    ASSERT_EQ(Run("select 'MURT' into :i32 and 'HTRT' into :i32 from 'KLMT' where 'DIHT' = :i32", &model, &thumbnail,
+                  t),
+              QDB_ERROR_NONE)
+        << t;
+    EXPECT_GE(model, 0) << t;
+    EXPECT_LE(model, 71) << t;
+    EXPECT_GE(thumbnail, 0) << t;
+    EXPECT_LT(thumbnail, 125) << t;
+  }
+}
+
 TEST_F(SampleDb, TheTopSeriesCalendarLeadsIntoThePlayoff) {
   Load(dbbuild::kVeltraSource);
   auto raceWeek = [&](u32 race) {
