@@ -83,6 +83,8 @@ row "CPAC" 1
 row "CARC" 1
 row "TROP" 1
 row "CTRP" 1
+row "SPAA" 1
+row "SPTA" 1
 table SRDC 32             # reset list: 1 reload from the file, 2 destroy
 col MANT string 64
 col TLED uint 8
@@ -99,6 +101,168 @@ row 1 "Contender Circuit"
 row 2 "Hauler Circuit"
 row 3 "Roadster Tour"
 row 4 "Showroom Circuit"
+
+# ---- Style points ------------------------------------------------------------------------
+# The bank (total ever earned, available to spend), the achievements completed
+# and every achievement's points.
+table AAPS 1
+col TPTS int 32
+col APTS int 32
+row 0 0
+table ATPS 96
+col IITS int 16
+col CATS uint 8
+row 2 0
+row 3 0
+row 4 0
+row 5 0
+row 6 0
+row 7 0
+row 8 0
+row 9 0
+row 10 0
+row 11 0
+row 12 0
+row 13 0
+row 14 0
+row 15 0
+row 16 0
+row 17 0
+row 18 0
+row 19 0
+row 20 0
+row 21 0
+row 22 0
+row 23 0
+row 50 0
+row 51 0
+row 52 0
+row 53 0
+row 54 0
+row 55 0
+row 56 0
+row 57 0
+row 60 0
+row 62 0
+row 63 0
+row 64 0
+row 65 0
+row 66 0
+row 67 0
+row 68 0
+row 69 0
+row 70 0
+row 100 0
+row 101 0
+row 102 0
+row 103 0
+row 104 0
+row 105 0
+row 106 0
+row 107 0
+row 108 0
+row 109 0
+row 110 0
+row 111 0
+row 112 0
+row 119 0
+row 120 0
+row 150 0
+row 151 0
+row 152 0
+row 153 0
+row 154 0
+row 155 0
+row 156 0
+row 157 0
+row 158 0
+row 159 0
+row 162 0
+row 163 0
+row 164 0
+row 165 0
+table LTPS 96
+col IITS int 16
+col TPTS int 32
+# screens and firsts other parts complete
+row 2 50
+row 3 50
+row 4 50
+row 5 50
+row 6 50
+row 7 50
+row 23 50
+row 120 50
+row 165 50
+# race results
+row 8 100
+row 9 100
+row 10 100
+row 11 100
+row 12 100
+row 16 100
+row 57 100
+# race craft: places, drafting, allies and grudges
+row 13 150
+row 14 150
+row 15 150
+row 17 150
+row 18 150
+# happy-hour laps
+row 19 200
+row 20 200
+row 21 200
+row 22 200
+row 62 200
+row 63 200
+row 64 200
+row 65 200
+# harder race craft
+row 50 300
+row 51 300
+row 52 300
+row 53 300
+row 55 300
+# set drivers at set races and tracks
+row 54 400
+row 56 400
+row 66 400
+row 67 400
+row 104 400
+row 105 400
+row 106 400
+row 110 400
+row 111 400
+row 112 400
+# poles
+row 68 150
+row 69 150
+row 70 150
+# the hardest race craft
+row 100 600
+row 101 600
+row 102 600
+row 103 600
+row 107 600
+row 108 600
+row 109 600
+# championships, merchandise, the speed zone
+row 60 1000
+row 119 1000
+row 150 1000
+# career standing
+row 151 500
+row 152 500
+row 153 500
+row 154 500
+row 155 500
+row 156 500
+row 157 500
+row 158 500
+row 159 500
+row 162 500
+row 163 500
+row 164 500
 
 # ---- Trophies --------------------------------------------------------------------------
 # The look of each trophy: victory-lane model number, thumbnail image, display

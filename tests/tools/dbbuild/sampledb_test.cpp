@@ -149,6 +149,9 @@ const ColumnCase kColumns[] = {
     {"ECAR", "DIHT", I}, {"KLMT", "DIHT", I}, {"KLMT", "MURT", I}, {"KLMT", "HTRT", I}, {"KLMT", "SURT", F},
     {"PORT", "DIHT", I}, {"PORT", "AVAI", U}, {"PORT", "RAEY", U}, {"PORT", "TNOM", U}, {"PORT", "YYAD", U},
     {"PRTC", "DIHT", I}, {"PRTC", "RAEY", U}, {"PRTC", "TNOM", U}, {"PRTC", "YYAD", U},
+    // Style points: the bank, the achievements completed, each one's points.
+    {"AAPS", "TPTS", I}, {"AAPS", "APTS", I}, {"ATPS", "IITS", I}, {"ATPS", "CATS", U}, {"LTPS", "IITS", I},
+    {"LTPS", "TPTS", I},
 };
 
 TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
@@ -503,6 +506,33 @@ TEST_F(SampleDb, EveryTrophyHasALook) {
     EXPECT_GE(thumbnail, 0) << t;
     EXPECT_LT(thumbnail, 125) << t;
   }
+}
+
+// Every achievement the style-points bank checks or another module completes
+// has its row, not completed, and points; the bank starts empty.
+TEST_F(SampleDb, EveryAchievementHasPointsAndStartsNotCompleted) {
+  Load(dbbuild::kVeltraSource);
+  const s32 kIds[] = {2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,  19,
+                      20,  21,  22,  23,  50,  51,  52,  53,  54,  55,  56,  57,  60,  62,  63,  64,  65,  66,
+                      67,  68,  69,  70,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 119,
+                      120, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 162, 163, 164, 165};
+  for (s32 id : kIds) {
+    s32 points = 0;
+    u32 done = 9;
+    EXPECT_EQ(Run("select 'TPTS' into :i32 from 'LTPS' where 'IITS' = :i32", &points, id), QDB_ERROR_NONE) << id;
+    EXPECT_GT(points, 0) << id;
+    EXPECT_EQ(Run("select 'CATS' into :u32 from 'ATPS' where 'IITS' = :i32", &done, id), QDB_ERROR_NONE) << id;
+    EXPECT_EQ(done, 0u) << id;
+  }
+  u32 rows = 0;
+  Run("select count(*) into :u32 from 'LTPS'", &rows);
+  EXPECT_EQ(rows, std::size(kIds));
+  Run("select count(*) into :u32 from 'ATPS'", &rows);
+  EXPECT_EQ(rows, std::size(kIds));
+  s32 total = -1, available = -1;
+  ASSERT_EQ(Run("select 'TPTS' into :i32 and 'APTS' into :i32 from 'AAPS'", &total, &available), QDB_ERROR_NONE);
+  EXPECT_EQ(total, 0);
+  EXPECT_EQ(available, 0);
 }
 
 TEST_F(SampleDb, TheTopSeriesCalendarLeadsIntoThePlayoff) {
