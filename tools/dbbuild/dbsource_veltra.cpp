@@ -85,6 +85,7 @@ row "TROP" 1
 row "CTRP" 1
 row "SPAA" 1
 row "SPTA" 1
+row "ULCD" 1
 table SRDC 32             # reset list: 1 reload from the file, 2 destroy
 col MANT string 64
 col TLED uint 8
@@ -1921,7 +1922,7 @@ row 36 8 0
 row 37 9 0
 row 38 10 0
 row 39 11 0
-table RDLU 16             # unlocked legend cars
+table RDLU 192            # selectable cars, rebuilt by the unlock refresh: room for every one
 col DIRC uint 16
 table KSRC 600            # paint schemes: car, type (0 primary, 1 alternate), year, scheme, texture, number
 col DIRC uint 16
@@ -2872,9 +2873,10 @@ col RITR uint 8
 col RPER uint 8
 col OLUF float 32
 row 1 1 1 2.0
-table DCLU 128            # reward cards unlocked: card, switched on
+table DCLU 128            # reward cards unlocked: card, switched on, level
 col NDRC int 32
 col EDRC uint 8
+col LVLC int 32
 table RACC 8              # custom cars: three sponsor slots
 col DIRC uint 16
 col OPSP int 32

@@ -152,6 +152,8 @@ const ColumnCase kColumns[] = {
     // Style points: the bank, the achievements completed, each one's points.
     {"AAPS", "TPTS", I}, {"AAPS", "APTS", I}, {"ATPS", "IITS", I}, {"ATPS", "CATS", U}, {"LTPS", "IITS", I},
     {"LTPS", "TPTS", I},
+    // Reward cards: each card unlocked by number and level.
+    {"DCLU", "NDRC", I}, {"DCLU", "EDRC", U}, {"DCLU", "LVLC", I},
 };
 
 TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
