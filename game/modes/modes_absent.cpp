@@ -75,7 +75,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AllStarGetCurRaceAllStarType", ABSENT_FREE, "AllStar"},
     {"ShowdownRewardPlayerForWinning", ABSENT_FREE, "AllStar"},
     {"ScenarioUpdatePlayerEvents", ABSENT_FREE, "Scenario"},
-    {"TrophyMgrWinTrophy", ABSENT_FREE, "Trophy"},
     {"MerchandiseManagerC::ReloadPaletteWithDriverColors", ABSENT_FREE, "Merchandise"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
@@ -150,7 +149,6 @@ void AllStarOrderSolmara500Cars() { g_absent.Call("AllStarOrderSolmara500Cars");
 s32 AllStarGetCurRaceAllStarType() { return s32(g_absent.Call("AllStarGetCurRaceAllStarType", u32(-1))); }
 void ShowdownRewardPlayerForWinning(u16) { g_absent.Call("ShowdownRewardPlayerForWinning"); }
 void ScenarioUpdatePlayerEvents() { g_absent.Call("ScenarioUpdatePlayerEvents"); }
-void TrophyMgrWinTrophy(u16) { g_absent.Call("TrophyMgrWinTrophy"); }
 void MerchandiseManagerC::ReloadPaletteWithDriverColors(u16, void*) {
   g_absent.Call("MerchandiseManagerC::ReloadPaletteWithDriverColors");
 }

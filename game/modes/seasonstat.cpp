@@ -19,6 +19,7 @@
 #include "game/modes/racemodes.h"
 #include "game/modes/seasonmgr.h"
 #include "game/modes/seasonschedule_local.h"
+#include "game/modes/trophymgr.h"
 #include "game/time/gamerand.h"
 
 // ---- [SECTION] Statements ------------------------------------------------------
@@ -115,6 +116,7 @@ constexpr auto kSqlPoles = modesdb::Tokenise("select 'LOPN' into \x82 from 'LPSD
 constexpr auto kSqlSetPoles = modesdb::Tokenise("update 'LPSD' set 'LOPN' = \x82 where 'DIRD' = \x82 and 'SRES' = \x82");
 constexpr auto kSqlInsPoles = modesdb::Tokenise("insert into 'LPSD' set 'LOPN' = 1 and 'DIRD' = \x82 and 'SRES' = \x82");
 constexpr auto kSqlLeader = modesdb::Tokenise("select 'DIRD' into \x82 from 'SSRD' where 'RAEY' = \x82 and 'SRES' = \x82 and 'KNRC' = 1");
+constexpr auto kSqlDriverPlayer = modesdb::Tokenise("select 'DILP' into \x82 from 'PMRC' where 'DIRD' = \x82");
 constexpr auto kSqlChampion = modesdb::Tokenise("select 'DIRD' into \x82 from 'NIWC' where 'RAEY' = \x82 and 'SRES' = \x82");
 constexpr auto kSqlInsChampion = modesdb::Tokenise("insert into 'NIWC' set 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82");
 constexpr auto kSqlSetChampion = modesdb::Tokenise("update 'NIWC' set 'DIRD' = \x82 where 'RAEY' = \x82 and 'SRES' = \x82");
@@ -588,6 +590,11 @@ void SeasonStatMgrUpdateChampion(s32 series) {
     modesdb::Run(kSqlSetChampion, leader, year, series);
   else
     modesdb::Run(kSqlInsChampion, leader, year, series);
+  // A title of a player's car, or of the career's own driver, earns the
+  // series' trophy.
+  s32 player = -1;
+  const bool human = modesdb::Run(kSqlDriverPlayer, &player, leader) == QDB_ERROR_NONE && player >= 0 && player <= 3;
+  if (human || leader == 4321) TrophyMgrWinChampionship(series);
 }
 
 // ---- [SECTION] Queries -------------------------------------------------------------

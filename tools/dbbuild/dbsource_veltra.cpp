@@ -81,6 +81,11 @@ row "CGRC" 1
 row "CCAC" 1
 row "CPAC" 1
 row "CARC" 1
+row "TROP" 1
+row "CTRP" 1
+row "SPAA" 1
+row "SPTA" 1
+row "ULCD" 1
 table SRDC 32             # reset list: 1 reload from the file, 2 destroy
 col MANT string 64
 col TLED uint 8
@@ -97,6 +102,211 @@ row 1 "Contender Circuit"
 row 2 "Hauler Circuit"
 row 3 "Roadster Tour"
 row 4 "Showroom Circuit"
+
+# ---- Style points ------------------------------------------------------------------------
+# The bank (total ever earned, available to spend), the achievements completed
+# and every achievement's points.
+table AAPS 1
+col TPTS int 32
+col APTS int 32
+row 0 0
+table ATPS 96
+col IITS int 16
+col CATS uint 8
+row 2 0
+row 3 0
+row 4 0
+row 5 0
+row 6 0
+row 7 0
+row 8 0
+row 9 0
+row 10 0
+row 11 0
+row 12 0
+row 13 0
+row 14 0
+row 15 0
+row 16 0
+row 17 0
+row 18 0
+row 19 0
+row 20 0
+row 21 0
+row 22 0
+row 23 0
+row 50 0
+row 51 0
+row 52 0
+row 53 0
+row 54 0
+row 55 0
+row 56 0
+row 57 0
+row 60 0
+row 62 0
+row 63 0
+row 64 0
+row 65 0
+row 66 0
+row 67 0
+row 68 0
+row 69 0
+row 70 0
+row 100 0
+row 101 0
+row 102 0
+row 103 0
+row 104 0
+row 105 0
+row 106 0
+row 107 0
+row 108 0
+row 109 0
+row 110 0
+row 111 0
+row 112 0
+row 119 0
+row 120 0
+row 150 0
+row 151 0
+row 152 0
+row 153 0
+row 154 0
+row 155 0
+row 156 0
+row 157 0
+row 158 0
+row 159 0
+row 162 0
+row 163 0
+row 164 0
+row 165 0
+table LTPS 96
+col IITS int 16
+col TPTS int 32
+# screens and firsts other parts complete
+row 2 50
+row 3 50
+row 4 50
+row 5 50
+row 6 50
+row 7 50
+row 23 50
+row 120 50
+row 165 50
+# race results
+row 8 100
+row 9 100
+row 10 100
+row 11 100
+row 12 100
+row 16 100
+row 57 100
+# race craft: places, drafting, allies and grudges
+row 13 150
+row 14 150
+row 15 150
+row 17 150
+row 18 150
+# happy-hour laps
+row 19 200
+row 20 200
+row 21 200
+row 22 200
+row 62 200
+row 63 200
+row 64 200
+row 65 200
+# harder race craft
+row 50 300
+row 51 300
+row 52 300
+row 53 300
+row 55 300
+# set drivers at set races and tracks
+row 54 400
+row 56 400
+row 66 400
+row 67 400
+row 104 400
+row 105 400
+row 106 400
+row 110 400
+row 111 400
+row 112 400
+# poles
+row 68 150
+row 69 150
+row 70 150
+# the hardest race craft
+row 100 600
+row 101 600
+row 102 600
+row 103 600
+row 107 600
+row 108 600
+row 109 600
+# championships, merchandise, the speed zone
+row 60 1000
+row 119 1000
+row 150 1000
+# career standing
+row 151 500
+row 152 500
+row 153 500
+row 154 500
+row 155 500
+row 156 500
+row 157 500
+row 158 500
+row 159 500
+row 162 500
+row 163 500
+row 164 500
+
+# ---- Trophies --------------------------------------------------------------------------
+# The look of each trophy: victory-lane model number, thumbnail image, display
+# scale. 40 is the generic trophy; 6, 41, 84 and 106 the series championships;
+# 10-24 the race trophies, one for each track (5 apart) and series.
+table KLMT 32
+col DIHT int 32
+col MURT int 32
+col HTRT int 32
+col SURT float 32
+row 40 0 0 1.00
+row 6 1 1 1.10
+row 41 2 2 1.10
+row 84 3 3 1.10
+row 106 4 4 1.25
+row 10 5 5 1.00
+row 11 6 6 1.00
+row 12 7 7 1.00
+row 13 8 8 1.00
+row 14 9 9 0.90
+row 15 10 10 1.00
+row 16 11 11 1.00
+row 17 12 12 1.00
+row 18 13 13 1.00
+row 19 14 14 0.90
+row 20 15 15 1.00
+row 21 16 16 1.00
+row 22 17 17 1.00
+row 23 18 18 1.00
+row 24 19 19 0.90
+# Trophies won outside the career (won flag and real-world date, month 1-12)
+# and in the career (a row means won).
+table PORT 32
+col DIHT int 32
+col AVAI uint 8
+col RAEY uint 16
+col TNOM uint 8
+col YYAD uint 8
+table PRTC 32
+col DIHT int 32
+col RAEY uint 16
+col TNOM uint 8
+col YYAD uint 8
 
 # ---- Game info and settings --------------------------------------------------------
 table CDVF 1              # favourite driver
@@ -349,117 +559,119 @@ col 21CN uint 8
 col 52CN uint 8
 col 05CN uint 8
 col 001N uint 8
-row 0 0 0 3 200 30 0 "Season Opener Duels" 1 1 0 0 250000 1 0 1 1 2 3 4 5
-row 1 1 0 0 200 30 0 "Cobalt Cola Capital Dash" 1 2 1 0 250000 1 1 1 1 2 2 3 4
-row 2 2 0 0 200 30 0 "Dunmere Tires Mountain Derby" 1 3 2 1 250000 1 2 1 1 1 2 2 3
-row 3 0 0 0 200 30 4 "Emberlight Oval Run" 1 4 3 0 250000 1 0 1 1 2 3 4 5
-row 4 1 0 0 200 30 0 "Fenwick Oil Capital Showdown" 1 5 4 0 250000 1 1 1 1 2 2 3 4
-row 5 2 0 0 200 30 0 "Glidepath Mountain Challenge" 1 6 5 0 250000 1 2 1 1 1 2 2 3
-row 6 0 0 0 200 30 3 "Hearthstone Oval Stampede" 1 7 6 0 250000 1 0 1 1 2 3 4 5
-row 7 1 0 0 200 30 0 "Ironleaf Capital Grand" 1 1 7 1 250000 1 1 1 1 2 2 3 4
-row 8 2 0 0 200 30 0 "Juniper Foods Mountain Trophy" 1 2 8 0 250000 1 2 1 1 1 2 2 3
-row 9 0 0 0 200 30 2 "Kestrel Motors Oval Endurance" 1 3 9 0 250000 1 0 1 1 2 3 4 5
-row 10 1 0 0 200 30 0 "Lumen Batteries Capital Classic" 1 4 10 0 250000 1 1 1 1 2 2 3 4
-row 11 2 0 0 200 30 0 "Mossgate Mountain Dash" 1 5 11 0 250000 1 2 1 1 1 2 2 3
-row 12 0 0 0 200 30 1 "Northbreeze Air Oval Derby" 1 6 12 1 250000 1 0 1 1 2 3 4 5
-row 13 1 0 0 200 30 0 "Orchard Juice Capital Run" 1 7 13 0 250000 1 1 1 1 2 2 3 4
-row 14 2 0 0 200 30 0 "Pinewell Mountain Showdown" 1 1 14 0 250000 1 2 1 1 1 2 2 3
-row 15 0 0 0 200 30 4 "Quarry Paint Oval Challenge" 1 2 15 0 250000 1 0 1 1 2 3 4 5
-row 16 1 0 0 200 30 0 "Redfin Snacks Capital Stampede" 1 3 16 0 250000 1 1 1 1 2 2 3 4
-row 17 2 0 0 200 30 0 "Sablecrest Mountain Grand" 1 4 17 1 250000 1 2 1 1 1 2 2 3
-row 18 0 0 0 200 30 3 "Tidewater Bank Oval Trophy" 1 5 18 0 250000 1 0 1 1 2 3 4 5
-row 19 1 0 0 200 30 0 "Umberlink Capital Endurance" 1 6 19 0 250000 1 1 1 1 2 2 3 4
-row 20 2 0 0 200 30 0 "Brakewell Mountain Classic" 1 7 20 0 250000 1 2 1 1 1 2 2 3
-row 21 0 0 0 200 30 2 "Cobalt Cola Oval Dash" 1 1 21 0 250000 1 0 1 1 2 3 4 5
-row 22 1 0 0 200 30 0 "Dunmere Tires Capital Derby" 1 2 22 1 250000 1 1 1 1 2 2 3 4
-row 23 2 0 0 200 30 0 "Emberlight Mountain Run" 1 3 23 0 250000 1 2 1 1 1 2 2 3
-row 24 0 0 0 200 30 1 "Fenwick Oil Oval Showdown" 1 4 24 0 250000 1 0 1 1 2 3 4 5
-row 25 1 0 0 200 30 0 "Glidepath Capital Challenge" 1 5 25 0 250000 1 1 1 1 2 2 3 4
-row 26 2 0 0 200 30 0 "Hearthstone Mountain Stampede" 1 6 26 0 250000 1 2 1 1 1 2 2 3
-row 27 0 0 0 200 30 4 "Ironleaf Oval Grand" 1 7 27 1 250000 1 0 1 1 2 3 4 5
-row 28 1 0 0 200 30 0 "Juniper Foods Capital Trophy" 1 1 28 0 250000 1 1 1 1 2 2 3 4
-row 29 2 0 0 200 30 0 "Kestrel Motors Mountain Endurance" 1 2 29 0 250000 1 2 1 1 1 2 2 3
-row 30 0 0 0 200 30 3 "Lumen Batteries Oval Classic" 1 3 30 0 250000 1 0 1 1 2 3 4 5
-row 31 1 0 0 200 30 0 "Mossgate Capital Dash" 1 4 31 0 250000 1 1 1 1 2 2 3 4
-row 32 2 0 0 200 30 0 "Northbreeze Air Mountain Derby" 1 5 32 1 250000 1 2 1 1 1 2 2 3
-row 33 0 0 0 200 30 2 "Orchard Juice Oval Run" 1 6 33 0 250000 1 0 1 1 2 3 4 5
-row 34 1 0 0 200 30 0 "Pinewell Capital Showdown" 1 7 34 0 250000 1 1 1 1 2 2 3 4
-row 35 2 0 0 200 30 0 "Quarry Paint Mountain Challenge" 1 1 35 0 250000 1 2 1 1 1 2 2 3
-row 36 0 0 0 200 30 1 "Redfin Snacks Oval Stampede" 1 2 36 0 250000 1 0 1 1 2 3 4 5
-row 37 1 0 0 200 30 0 "Sablecrest Capital Grand" 1 3 37 1 250000 1 1 1 1 2 2 3 4
-row 38 2 0 0 200 30 0 "Tidewater Bank Mountain Trophy" 1 4 38 0 250000 1 2 1 1 1 2 2 3
-row 39 0 0 0 200 30 4 "Umberlink Oval Endurance" 1 5 39 0 250000 1 0 1 1 2 3 4 5
-row 40 1 0 0 200 30 0 "Brakewell Capital Classic" 1 6 40 0 250000 1 1 1 1 2 2 3 4
-row 41 2 1 0 150 15 0 "Cobalt Cola Mountain Dash" 1 7 41 0 120000 1 2 1 1 1 2 2 3
-row 42 0 1 0 150 15 3 "Dunmere Tires Oval Derby" 1 1 42 1 120000 1 0 1 1 2 3 4 5
-row 43 1 1 0 150 15 0 "Emberlight Capital Run" 1 2 43 0 120000 1 1 1 1 2 2 3 4
-row 44 2 1 0 150 15 0 "Fenwick Oil Mountain Showdown" 1 3 44 0 120000 1 2 1 1 1 2 2 3
-row 45 0 1 0 150 15 2 "Glidepath Oval Challenge" 1 4 45 0 120000 1 0 1 1 2 3 4 5
-row 46 1 1 0 150 15 0 "Hearthstone Capital Stampede" 1 5 46 0 120000 1 1 1 1 2 2 3 4
-row 47 2 1 0 150 15 0 "Ironleaf Mountain Grand" 1 6 47 1 120000 1 2 1 1 1 2 2 3
-row 48 0 1 0 150 15 1 "Juniper Foods Oval Trophy" 1 7 48 0 120000 1 0 1 1 2 3 4 5
-row 49 1 1 0 150 15 0 "Kestrel Motors Capital Endurance" 1 1 49 0 120000 1 1 1 1 2 2 3 4
-row 50 2 1 0 150 15 0 "Lumen Batteries Mountain Classic" 1 2 50 0 120000 1 2 1 1 1 2 2 3
-row 51 0 1 0 150 15 4 "Mossgate Oval Dash" 1 3 51 0 120000 1 0 1 1 2 3 4 5
-row 52 1 1 0 150 15 0 "Northbreeze Air Capital Derby" 1 4 52 1 120000 1 1 1 1 2 2 3 4
-row 53 2 1 0 150 15 0 "Orchard Juice Mountain Run" 1 5 53 0 120000 1 2 1 1 1 2 2 3
-row 54 0 1 0 150 15 3 "Pinewell Oval Showdown" 1 6 54 0 120000 1 0 1 1 2 3 4 5
-row 55 1 1 0 150 15 0 "Quarry Paint Capital Challenge" 1 7 55 0 120000 1 1 1 1 2 2 3 4
-row 56 2 1 0 150 15 0 "Redfin Snacks Mountain Stampede" 1 1 56 0 120000 1 2 1 1 1 2 2 3
-row 57 0 1 0 150 15 2 "Sablecrest Oval Grand" 1 2 57 1 120000 1 0 1 1 2 3 4 5
-row 58 1 1 0 150 15 0 "Tidewater Bank Capital Trophy" 1 3 58 0 120000 1 1 1 1 2 2 3 4
-row 59 2 1 0 150 15 0 "Umberlink Mountain Endurance" 1 4 59 0 120000 1 2 1 1 1 2 2 3
-row 60 0 0 1 100 30 0 "Crown All-Star Race" 1 5 60 0 250000 0 0 1 1 2 3 4 5
-row 61 1 0 4 100 30 0 "Crown All-Star Open" 1 6 61 0 250000 0 1 1 1 2 2 3 4
-row 62 2 0 2 100 30 0 "Crown Pole Shootout" 1 7 62 1 250000 0 2 1 1 1 2 2 3
-row 63 0 2 0 120 15 4 "Emberlight Oval Run" 1 1 63 0 80000 1 0 1 1 2 3 4 5
-row 64 1 2 0 120 15 0 "Fenwick Oil Capital Showdown" 1 2 64 0 80000 1 1 1 1 2 2 3 4
-row 65 2 2 0 120 15 0 "Glidepath Mountain Challenge" 1 3 65 0 80000 1 2 1 1 1 2 2 3
-row 66 0 2 0 120 15 3 "Hearthstone Oval Stampede" 1 4 66 0 80000 1 0 1 1 2 3 4 5
-row 67 1 2 0 120 15 0 "Ironleaf Capital Grand" 1 5 67 1 80000 1 1 1 1 2 2 3 4
-row 68 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 1 6 68 0 80000 1 2 1 1 1 2 2 3
-row 69 0 2 0 120 15 2 "Kestrel Motors Oval Endurance" 1 7 69 0 80000 1 0 1 1 2 3 4 5
-row 70 1 2 0 120 15 0 "Lumen Batteries Capital Classic" 1 1 70 0 80000 1 1 1 1 2 2 3 4
-row 71 2 2 0 120 15 0 "Mossgate Mountain Dash" 1 2 71 0 80000 1 2 1 1 1 2 2 3
-row 72 0 2 0 120 15 1 "Northbreeze Air Oval Derby" 1 3 72 1 80000 1 0 1 1 2 3 4 5
-row 73 1 2 0 120 15 0 "Orchard Juice Capital Run" 1 4 73 0 80000 1 1 1 1 2 2 3 4
-row 74 2 2 0 120 15 0 "Pinewell Mountain Showdown" 1 5 74 0 80000 1 2 1 1 1 2 2 3
-row 75 0 2 0 120 15 4 "Quarry Paint Oval Challenge" 1 6 75 0 80000 1 0 1 1 2 3 4 5
-row 76 1 2 0 120 15 0 "Redfin Snacks Capital Stampede" 1 7 76 0 80000 1 1 1 1 2 2 3 4
-row 77 2 2 0 120 15 0 "Sablecrest Mountain Grand" 1 1 77 1 80000 1 2 1 1 1 2 2 3
-row 78 0 2 0 120 15 3 "Tidewater Bank Oval Trophy" 1 2 78 0 80000 1 0 1 1 2 3 4 5
-row 79 1 2 0 120 15 0 "Umberlink Capital Endurance" 1 3 79 0 80000 1 1 1 1 2 2 3 4
-row 80 2 2 0 120 15 0 "Brakewell Mountain Classic" 1 4 80 0 80000 1 2 1 1 1 2 2 3
-row 81 0 2 0 120 15 2 "Cobalt Cola Oval Dash" 1 5 81 0 80000 1 0 1 1 2 3 4 5
-row 82 1 2 0 120 15 0 "Dunmere Tires Capital Derby" 1 6 82 1 80000 1 1 1 1 2 2 3 4
-row 83 2 2 0 120 15 0 "Emberlight Mountain Run" 1 7 83 0 80000 1 2 1 1 1 2 2 3
-row 84 0 1 0 150 15 1 "Fenwick Oil Oval Showdown" 0 0 84 0 120000 1 0 1 1 2 3 4 5
-row 85 1 3 0 100 15 0 "Glidepath Capital Challenge" 1 2 85 0 40000 1 1 1 1 2 2 3 4
-row 86 2 3 0 100 15 0 "Hearthstone Mountain Stampede" 1 3 86 0 40000 1 2 1 1 1 2 2 3
-row 87 0 3 0 100 15 4 "Ironleaf Oval Grand" 1 4 87 1 40000 1 0 1 1 2 3 4 5
-row 88 1 3 0 100 15 0 "Juniper Foods Capital Trophy" 1 5 88 0 40000 1 1 1 1 2 2 3 4
-row 89 2 3 0 100 15 0 "Kestrel Motors Mountain Endurance" 1 6 89 0 40000 1 2 1 1 1 2 2 3
-row 90 0 3 0 100 15 3 "Lumen Batteries Oval Classic" 1 7 90 0 40000 1 0 1 1 2 3 4 5
-row 91 1 3 0 100 15 0 "Mossgate Capital Dash" 1 1 91 0 40000 1 1 1 1 2 2 3 4
-row 92 2 3 0 100 15 0 "Northbreeze Air Mountain Derby" 1 2 92 1 40000 1 2 1 1 1 2 2 3
-row 93 0 3 0 100 15 2 "Orchard Juice Oval Run" 1 3 93 0 40000 1 0 1 1 2 3 4 5
-row 94 1 3 0 100 15 0 "Pinewell Capital Showdown" 1 4 94 0 40000 1 1 1 1 2 2 3 4
-row 95 2 3 0 100 15 0 "Quarry Paint Mountain Challenge" 1 5 95 0 40000 1 2 1 1 1 2 2 3
-row 96 0 3 0 100 15 1 "Redfin Snacks Oval Stampede" 1 6 96 0 40000 1 0 1 1 2 3 4 5
-row 97 1 3 0 100 15 0 "Sablecrest Capital Grand" 1 7 97 1 40000 1 1 1 1 2 2 3 4
-row 98 2 3 0 100 15 0 "Tidewater Bank Mountain Trophy" 1 1 98 0 40000 1 2 1 1 1 2 2 3
-row 99 0 3 0 100 15 4 "Umberlink Oval Endurance" 1 2 99 0 40000 1 0 1 1 2 3 4 5
-row 100 1 4 0 80 15 0 "Brakewell Capital Classic" 1 3 100 0 30000 1 1 1 1 2 2 3 4
-row 101 2 4 0 80 15 0 "Cobalt Cola Mountain Dash" 1 4 101 0 30000 1 2 1 1 1 2 2 3
-row 102 0 4 0 80 15 0 "Dunmere Tires Oval Derby" 1 5 102 1 30000 1 0 1 1 2 3 4 5
-row 103 1 4 0 80 15 0 "Emberlight Capital Run" 1 6 103 0 30000 1 1 1 1 2 2 3 4
-row 104 2 4 0 80 15 0 "Fenwick Oil Mountain Showdown" 1 7 104 0 30000 1 2 1 1 1 2 2 3
-row 105 0 4 0 80 15 0 "Glidepath Oval Challenge" 1 1 105 0 30000 1 0 1 1 2 3 4 5
-row 106 1 4 0 80 15 0 "Hearthstone Capital Stampede" 1 2 106 0 30000 1 1 1 1 2 2 3 4
-row 107 2 4 0 80 15 0 "Ironleaf Mountain Grand" 1 3 107 1 30000 1 2 1 1 1 2 2 3
-row 108 0 4 0 80 15 0 "Juniper Foods Oval Trophy" 1 4 108 0 30000 1 0 1 1 2 3 4 5
-row 109 1 4 0 80 15 0 "Kestrel Motors Capital Endurance" 1 5 109 0 30000 1 1 1 1 2 2 3 4
-row 188 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 0 0 188 0 80000 1 2 1 1 1 2 2 3
+# The trophy a win of the race earns: one for each track and series.
+col DIHT int 32
+row 0 0 0 3 200 30 0 "Season Opener Duels" 1 1 0 0 250000 1 0 1 1 2 3 4 5 10
+row 1 1 0 0 200 30 0 "Cobalt Cola Capital Dash" 1 2 1 0 250000 1 1 1 1 2 2 3 4 15
+row 2 2 0 0 200 30 0 "Dunmere Tires Mountain Derby" 1 3 2 1 250000 1 2 1 1 1 2 2 3 20
+row 3 0 0 0 200 30 4 "Emberlight Oval Run" 1 4 3 0 250000 1 0 1 1 2 3 4 5 10
+row 4 1 0 0 200 30 0 "Fenwick Oil Capital Showdown" 1 5 4 0 250000 1 1 1 1 2 2 3 4 15
+row 5 2 0 0 200 30 0 "Glidepath Mountain Challenge" 1 6 5 0 250000 1 2 1 1 1 2 2 3 20
+row 6 0 0 0 200 30 3 "Hearthstone Oval Stampede" 1 7 6 0 250000 1 0 1 1 2 3 4 5 10
+row 7 1 0 0 200 30 0 "Ironleaf Capital Grand" 1 1 7 1 250000 1 1 1 1 2 2 3 4 15
+row 8 2 0 0 200 30 0 "Juniper Foods Mountain Trophy" 1 2 8 0 250000 1 2 1 1 1 2 2 3 20
+row 9 0 0 0 200 30 2 "Kestrel Motors Oval Endurance" 1 3 9 0 250000 1 0 1 1 2 3 4 5 10
+row 10 1 0 0 200 30 0 "Lumen Batteries Capital Classic" 1 4 10 0 250000 1 1 1 1 2 2 3 4 15
+row 11 2 0 0 200 30 0 "Mossgate Mountain Dash" 1 5 11 0 250000 1 2 1 1 1 2 2 3 20
+row 12 0 0 0 200 30 1 "Northbreeze Air Oval Derby" 1 6 12 1 250000 1 0 1 1 2 3 4 5 10
+row 13 1 0 0 200 30 0 "Orchard Juice Capital Run" 1 7 13 0 250000 1 1 1 1 2 2 3 4 15
+row 14 2 0 0 200 30 0 "Pinewell Mountain Showdown" 1 1 14 0 250000 1 2 1 1 1 2 2 3 20
+row 15 0 0 0 200 30 4 "Quarry Paint Oval Challenge" 1 2 15 0 250000 1 0 1 1 2 3 4 5 10
+row 16 1 0 0 200 30 0 "Redfin Snacks Capital Stampede" 1 3 16 0 250000 1 1 1 1 2 2 3 4 15
+row 17 2 0 0 200 30 0 "Sablecrest Mountain Grand" 1 4 17 1 250000 1 2 1 1 1 2 2 3 20
+row 18 0 0 0 200 30 3 "Tidewater Bank Oval Trophy" 1 5 18 0 250000 1 0 1 1 2 3 4 5 10
+row 19 1 0 0 200 30 0 "Umberlink Capital Endurance" 1 6 19 0 250000 1 1 1 1 2 2 3 4 15
+row 20 2 0 0 200 30 0 "Brakewell Mountain Classic" 1 7 20 0 250000 1 2 1 1 1 2 2 3 20
+row 21 0 0 0 200 30 2 "Cobalt Cola Oval Dash" 1 1 21 0 250000 1 0 1 1 2 3 4 5 10
+row 22 1 0 0 200 30 0 "Dunmere Tires Capital Derby" 1 2 22 1 250000 1 1 1 1 2 2 3 4 15
+row 23 2 0 0 200 30 0 "Emberlight Mountain Run" 1 3 23 0 250000 1 2 1 1 1 2 2 3 20
+row 24 0 0 0 200 30 1 "Fenwick Oil Oval Showdown" 1 4 24 0 250000 1 0 1 1 2 3 4 5 10
+row 25 1 0 0 200 30 0 "Glidepath Capital Challenge" 1 5 25 0 250000 1 1 1 1 2 2 3 4 15
+row 26 2 0 0 200 30 0 "Hearthstone Mountain Stampede" 1 6 26 0 250000 1 2 1 1 1 2 2 3 20
+row 27 0 0 0 200 30 4 "Ironleaf Oval Grand" 1 7 27 1 250000 1 0 1 1 2 3 4 5 10
+row 28 1 0 0 200 30 0 "Juniper Foods Capital Trophy" 1 1 28 0 250000 1 1 1 1 2 2 3 4 15
+row 29 2 0 0 200 30 0 "Kestrel Motors Mountain Endurance" 1 2 29 0 250000 1 2 1 1 1 2 2 3 20
+row 30 0 0 0 200 30 3 "Lumen Batteries Oval Classic" 1 3 30 0 250000 1 0 1 1 2 3 4 5 10
+row 31 1 0 0 200 30 0 "Mossgate Capital Dash" 1 4 31 0 250000 1 1 1 1 2 2 3 4 15
+row 32 2 0 0 200 30 0 "Northbreeze Air Mountain Derby" 1 5 32 1 250000 1 2 1 1 1 2 2 3 20
+row 33 0 0 0 200 30 2 "Orchard Juice Oval Run" 1 6 33 0 250000 1 0 1 1 2 3 4 5 10
+row 34 1 0 0 200 30 0 "Pinewell Capital Showdown" 1 7 34 0 250000 1 1 1 1 2 2 3 4 15
+row 35 2 0 0 200 30 0 "Quarry Paint Mountain Challenge" 1 1 35 0 250000 1 2 1 1 1 2 2 3 20
+row 36 0 0 0 200 30 1 "Redfin Snacks Oval Stampede" 1 2 36 0 250000 1 0 1 1 2 3 4 5 10
+row 37 1 0 0 200 30 0 "Sablecrest Capital Grand" 1 3 37 1 250000 1 1 1 1 2 2 3 4 15
+row 38 2 0 0 200 30 0 "Tidewater Bank Mountain Trophy" 1 4 38 0 250000 1 2 1 1 1 2 2 3 20
+row 39 0 0 0 200 30 4 "Umberlink Oval Endurance" 1 5 39 0 250000 1 0 1 1 2 3 4 5 10
+row 40 1 0 0 200 30 0 "Brakewell Capital Classic" 1 6 40 0 250000 1 1 1 1 2 2 3 4 15
+row 41 2 1 0 150 15 0 "Cobalt Cola Mountain Dash" 1 7 41 0 120000 1 2 1 1 1 2 2 3 21
+row 42 0 1 0 150 15 3 "Dunmere Tires Oval Derby" 1 1 42 1 120000 1 0 1 1 2 3 4 5 11
+row 43 1 1 0 150 15 0 "Emberlight Capital Run" 1 2 43 0 120000 1 1 1 1 2 2 3 4 16
+row 44 2 1 0 150 15 0 "Fenwick Oil Mountain Showdown" 1 3 44 0 120000 1 2 1 1 1 2 2 3 21
+row 45 0 1 0 150 15 2 "Glidepath Oval Challenge" 1 4 45 0 120000 1 0 1 1 2 3 4 5 11
+row 46 1 1 0 150 15 0 "Hearthstone Capital Stampede" 1 5 46 0 120000 1 1 1 1 2 2 3 4 16
+row 47 2 1 0 150 15 0 "Ironleaf Mountain Grand" 1 6 47 1 120000 1 2 1 1 1 2 2 3 21
+row 48 0 1 0 150 15 1 "Juniper Foods Oval Trophy" 1 7 48 0 120000 1 0 1 1 2 3 4 5 11
+row 49 1 1 0 150 15 0 "Kestrel Motors Capital Endurance" 1 1 49 0 120000 1 1 1 1 2 2 3 4 16
+row 50 2 1 0 150 15 0 "Lumen Batteries Mountain Classic" 1 2 50 0 120000 1 2 1 1 1 2 2 3 21
+row 51 0 1 0 150 15 4 "Mossgate Oval Dash" 1 3 51 0 120000 1 0 1 1 2 3 4 5 11
+row 52 1 1 0 150 15 0 "Northbreeze Air Capital Derby" 1 4 52 1 120000 1 1 1 1 2 2 3 4 16
+row 53 2 1 0 150 15 0 "Orchard Juice Mountain Run" 1 5 53 0 120000 1 2 1 1 1 2 2 3 21
+row 54 0 1 0 150 15 3 "Pinewell Oval Showdown" 1 6 54 0 120000 1 0 1 1 2 3 4 5 11
+row 55 1 1 0 150 15 0 "Quarry Paint Capital Challenge" 1 7 55 0 120000 1 1 1 1 2 2 3 4 16
+row 56 2 1 0 150 15 0 "Redfin Snacks Mountain Stampede" 1 1 56 0 120000 1 2 1 1 1 2 2 3 21
+row 57 0 1 0 150 15 2 "Sablecrest Oval Grand" 1 2 57 1 120000 1 0 1 1 2 3 4 5 11
+row 58 1 1 0 150 15 0 "Tidewater Bank Capital Trophy" 1 3 58 0 120000 1 1 1 1 2 2 3 4 16
+row 59 2 1 0 150 15 0 "Umberlink Mountain Endurance" 1 4 59 0 120000 1 2 1 1 1 2 2 3 21
+row 60 0 0 1 100 30 0 "Crown All-Star Race" 1 5 60 0 250000 0 0 1 1 2 3 4 5 10
+row 61 1 0 4 100 30 0 "Crown All-Star Open" 1 6 61 0 250000 0 1 1 1 2 2 3 4 15
+row 62 2 0 2 100 30 0 "Crown Pole Shootout" 1 7 62 1 250000 0 2 1 1 1 2 2 3 20
+row 63 0 2 0 120 15 4 "Emberlight Oval Run" 1 1 63 0 80000 1 0 1 1 2 3 4 5 12
+row 64 1 2 0 120 15 0 "Fenwick Oil Capital Showdown" 1 2 64 0 80000 1 1 1 1 2 2 3 4 17
+row 65 2 2 0 120 15 0 "Glidepath Mountain Challenge" 1 3 65 0 80000 1 2 1 1 1 2 2 3 22
+row 66 0 2 0 120 15 3 "Hearthstone Oval Stampede" 1 4 66 0 80000 1 0 1 1 2 3 4 5 12
+row 67 1 2 0 120 15 0 "Ironleaf Capital Grand" 1 5 67 1 80000 1 1 1 1 2 2 3 4 17
+row 68 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 1 6 68 0 80000 1 2 1 1 1 2 2 3 22
+row 69 0 2 0 120 15 2 "Kestrel Motors Oval Endurance" 1 7 69 0 80000 1 0 1 1 2 3 4 5 12
+row 70 1 2 0 120 15 0 "Lumen Batteries Capital Classic" 1 1 70 0 80000 1 1 1 1 2 2 3 4 17
+row 71 2 2 0 120 15 0 "Mossgate Mountain Dash" 1 2 71 0 80000 1 2 1 1 1 2 2 3 22
+row 72 0 2 0 120 15 1 "Northbreeze Air Oval Derby" 1 3 72 1 80000 1 0 1 1 2 3 4 5 12
+row 73 1 2 0 120 15 0 "Orchard Juice Capital Run" 1 4 73 0 80000 1 1 1 1 2 2 3 4 17
+row 74 2 2 0 120 15 0 "Pinewell Mountain Showdown" 1 5 74 0 80000 1 2 1 1 1 2 2 3 22
+row 75 0 2 0 120 15 4 "Quarry Paint Oval Challenge" 1 6 75 0 80000 1 0 1 1 2 3 4 5 12
+row 76 1 2 0 120 15 0 "Redfin Snacks Capital Stampede" 1 7 76 0 80000 1 1 1 1 2 2 3 4 17
+row 77 2 2 0 120 15 0 "Sablecrest Mountain Grand" 1 1 77 1 80000 1 2 1 1 1 2 2 3 22
+row 78 0 2 0 120 15 3 "Tidewater Bank Oval Trophy" 1 2 78 0 80000 1 0 1 1 2 3 4 5 12
+row 79 1 2 0 120 15 0 "Umberlink Capital Endurance" 1 3 79 0 80000 1 1 1 1 2 2 3 4 17
+row 80 2 2 0 120 15 0 "Brakewell Mountain Classic" 1 4 80 0 80000 1 2 1 1 1 2 2 3 22
+row 81 0 2 0 120 15 2 "Cobalt Cola Oval Dash" 1 5 81 0 80000 1 0 1 1 2 3 4 5 12
+row 82 1 2 0 120 15 0 "Dunmere Tires Capital Derby" 1 6 82 1 80000 1 1 1 1 2 2 3 4 17
+row 83 2 2 0 120 15 0 "Emberlight Mountain Run" 1 7 83 0 80000 1 2 1 1 1 2 2 3 22
+row 84 0 1 0 150 15 1 "Fenwick Oil Oval Showdown" 0 0 84 0 120000 1 0 1 1 2 3 4 5 11
+row 85 1 3 0 100 15 0 "Glidepath Capital Challenge" 1 2 85 0 40000 1 1 1 1 2 2 3 4 18
+row 86 2 3 0 100 15 0 "Hearthstone Mountain Stampede" 1 3 86 0 40000 1 2 1 1 1 2 2 3 23
+row 87 0 3 0 100 15 4 "Ironleaf Oval Grand" 1 4 87 1 40000 1 0 1 1 2 3 4 5 13
+row 88 1 3 0 100 15 0 "Juniper Foods Capital Trophy" 1 5 88 0 40000 1 1 1 1 2 2 3 4 18
+row 89 2 3 0 100 15 0 "Kestrel Motors Mountain Endurance" 1 6 89 0 40000 1 2 1 1 1 2 2 3 23
+row 90 0 3 0 100 15 3 "Lumen Batteries Oval Classic" 1 7 90 0 40000 1 0 1 1 2 3 4 5 13
+row 91 1 3 0 100 15 0 "Mossgate Capital Dash" 1 1 91 0 40000 1 1 1 1 2 2 3 4 18
+row 92 2 3 0 100 15 0 "Northbreeze Air Mountain Derby" 1 2 92 1 40000 1 2 1 1 1 2 2 3 23
+row 93 0 3 0 100 15 2 "Orchard Juice Oval Run" 1 3 93 0 40000 1 0 1 1 2 3 4 5 13
+row 94 1 3 0 100 15 0 "Pinewell Capital Showdown" 1 4 94 0 40000 1 1 1 1 2 2 3 4 18
+row 95 2 3 0 100 15 0 "Quarry Paint Mountain Challenge" 1 5 95 0 40000 1 2 1 1 1 2 2 3 23
+row 96 0 3 0 100 15 1 "Redfin Snacks Oval Stampede" 1 6 96 0 40000 1 0 1 1 2 3 4 5 13
+row 97 1 3 0 100 15 0 "Sablecrest Capital Grand" 1 7 97 1 40000 1 1 1 1 2 2 3 4 18
+row 98 2 3 0 100 15 0 "Tidewater Bank Mountain Trophy" 1 1 98 0 40000 1 2 1 1 1 2 2 3 23
+row 99 0 3 0 100 15 4 "Umberlink Oval Endurance" 1 2 99 0 40000 1 0 1 1 2 3 4 5 13
+row 100 1 4 0 80 15 0 "Brakewell Capital Classic" 1 3 100 0 30000 1 1 1 1 2 2 3 4 19
+row 101 2 4 0 80 15 0 "Cobalt Cola Mountain Dash" 1 4 101 0 30000 1 2 1 1 1 2 2 3 24
+row 102 0 4 0 80 15 0 "Dunmere Tires Oval Derby" 1 5 102 1 30000 1 0 1 1 2 3 4 5 14
+row 103 1 4 0 80 15 0 "Emberlight Capital Run" 1 6 103 0 30000 1 1 1 1 2 2 3 4 19
+row 104 2 4 0 80 15 0 "Fenwick Oil Mountain Showdown" 1 7 104 0 30000 1 2 1 1 1 2 2 3 24
+row 105 0 4 0 80 15 0 "Glidepath Oval Challenge" 1 1 105 0 30000 1 0 1 1 2 3 4 5 14
+row 106 1 4 0 80 15 0 "Hearthstone Capital Stampede" 1 2 106 0 30000 1 1 1 1 2 2 3 4 19
+row 107 2 4 0 80 15 0 "Ironleaf Mountain Grand" 1 3 107 1 30000 1 2 1 1 1 2 2 3 24
+row 108 0 4 0 80 15 0 "Juniper Foods Oval Trophy" 1 4 108 0 30000 1 0 1 1 2 3 4 5 14
+row 109 1 4 0 80 15 0 "Kestrel Motors Capital Endurance" 1 5 109 0 30000 1 1 1 1 2 2 3 4 19
+row 188 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 0 0 188 0 80000 1 2 1 1 1 2 2 3 22
 index XAID unique DIAR
 # Tyre wear and fuel rate per race and race length (4, 8, 12, 25, 50, 100 %). A fuel rate
 # of 0.0006 empties a tank in about half an hour flat out (the formula takes rpm x 1e-6 a tick).
@@ -1710,7 +1922,7 @@ row 36 8 0
 row 37 9 0
 row 38 10 0
 row 39 11 0
-table RDLU 16             # unlocked legend cars
+table RDLU 192            # selectable cars, rebuilt by the unlock refresh: room for every one
 col DIRC uint 16
 table KSRC 600            # paint schemes: car, type (0 primary, 1 alternate), year, scheme, texture, number
 col DIRC uint 16
@@ -2661,9 +2873,10 @@ col RITR uint 8
 col RPER uint 8
 col OLUF float 32
 row 1 1 1 2.0
-table DCLU 128            # reward cards unlocked: card, switched on
+table DCLU 128            # reward cards unlocked: card, switched on, level
 col NDRC int 32
 col EDRC uint 8
+col LVLC int 32
 table RACC 8              # custom cars: three sponsor slots
 col DIRC uint 16
 col OPSP int 32

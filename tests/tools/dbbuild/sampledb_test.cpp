@@ -145,6 +145,15 @@ const ColumnCase kColumns[] = {
     {"TSRD", "LOPN", I}, {"NIWP", "RAEY", I}, {"DTWA", "TSWA", S}, {"YKWA", "RAWA", I}, {"PMRC", "YTER", I},
     {"PMRC", "RYKR", I}, {"PMRC", "SAFC", I}, {"RVRD", "TADB", U}, {"RVRD", "NOMB", U}, {"RVRD", "REYB", I},
     {"RVRD", "YTIC", S}, {"RVRD", "TATS", S},
+    // Trophies: a race's trophy, their look, and the two tables of trophies won.
+    {"ECAR", "DIHT", I}, {"KLMT", "DIHT", I}, {"KLMT", "MURT", I}, {"KLMT", "HTRT", I}, {"KLMT", "SURT", F},
+    {"PORT", "DIHT", I}, {"PORT", "AVAI", U}, {"PORT", "RAEY", U}, {"PORT", "TNOM", U}, {"PORT", "YYAD", U},
+    {"PRTC", "DIHT", I}, {"PRTC", "RAEY", U}, {"PRTC", "TNOM", U}, {"PRTC", "YYAD", U},
+    // Style points: the bank, the achievements completed, each one's points.
+    {"AAPS", "TPTS", I}, {"AAPS", "APTS", I}, {"ATPS", "IITS", I}, {"ATPS", "CATS", U}, {"LTPS", "IITS", I},
+    {"LTPS", "TPTS", I},
+    // Reward cards: each card unlocked by number and level.
+    {"DCLU", "NDRC", I}, {"DCLU", "EDRC", U}, {"DCLU", "LVLC", I},
 };
 
 TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
@@ -471,6 +480,63 @@ TEST_F(SampleDb, EveryDriverHasAHomeTownAndAState) {
 
 // The top series: race 15 in week 30, the ten play-off races in weeks 31-40 in
 // their order, and 36 points races on the standard calendar.
+// Every race's trophy and each series' championship trophy has a look, with
+// a model the victory lane shows and a thumbnail; no race carries the generic
+// trophy or a championship's.
+TEST_F(SampleDb, EveryTrophyHasALook) {
+  Load(dbbuild::kVeltraSource);
+  std::set<s32> trophies = {106, 41, 6, 84};
+  const std::set<s32> titles = trophies;
+  QDbExprCursor_t c{};
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'ECAR'", &c), QDB_ERROR_NONE);
+  u16 race = 0;
+  s32 trophy = 0;
+  while (Run("fetch next :cursor 'DIAR' into :u16 and 'DIHT' into :i32", &c, &race, &trophy) == QDB_ERROR_NONE) {
+    EXPECT_NE(trophy, 40) << race;
+    EXPECT_EQ(titles.count(trophy), 0u) << race;
+    trophies.insert(trophy);
+  }
+  QDbSQLDestroyCursor(&c);
+  for (s32 t : trophies) {
+    s32 model = -1, thumbnail = -1;
+    ASSERT_EQ(Run("select 'MURT' into :i32 and 'HTRT' into :i32 from 'KLMT' where 'DIHT' = :i32", &model, &thumbnail,
+                  t),
+              QDB_ERROR_NONE)
+        << t;
+    EXPECT_GE(model, 0) << t;
+    EXPECT_LE(model, 71) << t;
+    EXPECT_GE(thumbnail, 0) << t;
+    EXPECT_LT(thumbnail, 125) << t;
+  }
+}
+
+// Every achievement the style-points bank checks or another module completes
+// has its row, not completed, and points; the bank starts empty.
+TEST_F(SampleDb, EveryAchievementHasPointsAndStartsNotCompleted) {
+  Load(dbbuild::kVeltraSource);
+  const s32 kIds[] = {2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,  19,
+                      20,  21,  22,  23,  50,  51,  52,  53,  54,  55,  56,  57,  60,  62,  63,  64,  65,  66,
+                      67,  68,  69,  70,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 119,
+                      120, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 162, 163, 164, 165};
+  for (s32 id : kIds) {
+    s32 points = 0;
+    u32 done = 9;
+    EXPECT_EQ(Run("select 'TPTS' into :i32 from 'LTPS' where 'IITS' = :i32", &points, id), QDB_ERROR_NONE) << id;
+    EXPECT_GT(points, 0) << id;
+    EXPECT_EQ(Run("select 'CATS' into :u32 from 'ATPS' where 'IITS' = :i32", &done, id), QDB_ERROR_NONE) << id;
+    EXPECT_EQ(done, 0u) << id;
+  }
+  u32 rows = 0;
+  Run("select count(*) into :u32 from 'LTPS'", &rows);
+  EXPECT_EQ(rows, std::size(kIds));
+  Run("select count(*) into :u32 from 'ATPS'", &rows);
+  EXPECT_EQ(rows, std::size(kIds));
+  s32 total = -1, available = -1;
+  ASSERT_EQ(Run("select 'TPTS' into :i32 and 'APTS' into :i32 from 'AAPS'", &total, &available), QDB_ERROR_NONE);
+  EXPECT_EQ(total, 0);
+  EXPECT_EQ(available, 0);
+}
+
 TEST_F(SampleDb, TheTopSeriesCalendarLeadsIntoThePlayoff) {
   Load(dbbuild::kVeltraSource);
   auto raceWeek = [&](u32 race) {
