@@ -18,6 +18,7 @@
 #include "race_fixture.h"
 #include "support/interface_stage.h"
 #include "game/flow/gsflowstages.h"
+#include "game/modes/trophymgr.h"
 
 namespace {
 
@@ -348,13 +349,16 @@ TEST_F(RaceManager, RaceEndWithoutALeaderSetsEveryFinishAndResetsTheClocks) {
     RMOSetRacePosition(car, 42 - car);
     RMOSetRaceFinishPosition(car, RMO_NOT_FINISHED);
   }
+  // No race trophy (ids 10-24) is won by a race nobody led.
+  std::vector<u8> unlocked;
+  for (s32 id = 10; id <= 24; ++id) unlocked.push_back(TrophyMgrIsTrophyUnlocked(id));
   AbsentClearJournal();
   RaceManagerLogicExit();
   const std::vector<std::string> calls = JournalCalls();
+  for (s32 id = 10; id <= 24; ++id) EXPECT_EQ(TrophyMgrIsTrophyUnlocked(id), unlocked[size_t(id - 10)]) << id;
   for (s32 car = 0; car < 43; ++car) EXPECT_EQ(RMOGetRaceFinishPosition(car), 42 - car);
   EXPECT_EQ(CountCalls(calls, "RMOCheckTrackFastestLap"), 1);
   EXPECT_EQ(CountCalls(calls, "RMODumpPostRaceStats"), 1);
-  EXPECT_EQ(CountCalls(calls, "TrophyMgrWinTrophy"), 0);
   EXPECT_EQ(CountCalls(calls, "StylePointsManagerC::CheckForCompletedTasks"), 0);
   EXPECT_EQ(_RM_uActualTicks, Now());
   EXPECT_EQ(_RM_uTicks, Now());
