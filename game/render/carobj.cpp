@@ -20,6 +20,7 @@
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
 #include "game/render/trackobj.h"
+#include "game/world/track.h"
 #include "game/world/bodydamage.h"
 #include "game/world/car.h"
 #include "game/world/caranim.h"
@@ -301,6 +302,8 @@ void CarObjInit(s32 series, s32 carModel) {
   _GetCarDecalsFromDB();
   // The stored interval is twice the database's value, which is at least 5.
   CarObj_uEnvScrollIntervals = 2 * 5;
+  // A night track takes the night materials, shaders and environment maps.
+  LLCarObjSetNight(TrackIsNight() ? 1 : 0);
   LLCarObjInit(_CarDecalResIDList, _NumCarDecals, series, carModel);
 }
 

@@ -9,6 +9,7 @@
 #include "Source/Common/tmrender/tmrender.h"
 #include "game/ai/ai.h"
 #include "game/race/racemonitor.h"
+#include "game/render/light.h"
 #include "game/world/bodydamage.h"
 #include "game/world/car.h"
 #include "game/world/ptrack.h"
@@ -27,7 +28,6 @@ u32 CarObj_uEnvScrollIntervals = 10;
 LLCarXformInfo_t LLCarXform_Info;
 
 namespace {
-f32 _LLCarXform_Light[3] = {0.0f, 0.0f, -1.0f};
 constexpr u32 kRightFlapYaw = 2226569;
 
 void Rows3(const Mat_t& m, f32 out[3][4]) { std::memcpy(out, m.m, sizeof(f32) * 12); }
@@ -61,10 +61,6 @@ s32 ZoneState(const Car_t* car, s32 zone) { return car && car->pBodyDamage ? BDG
 namespace {
 s32 CarModelOf(const Car_t* car) { return car && car->pSetup ? s32(car->pSetup->uCarModel) : 0; }
 }  // namespace
-
-void LLCarXformSetLightDir(f32 x, f32 y, f32 z) {
-  _LLCarXform_Light[0] = x, _LLCarXform_Light[1] = y, _LLCarXform_Light[2] = z;
-}
 
 void LLCarXformInit(u32 numCars) {
   LLCarXformInfo_t& x = LLCarXform_Info;
@@ -161,7 +157,9 @@ void LLCarXformBindTex(Car_t* car, u32 lod) {
   MatPush();
   MatCat(cm);
   f32 env[3][4], win[2][4];
-  LLCarXformEnvRows(*MatGetCurMatrixPtr(), _LLCarXform_Light[0], _LLCarXform_Light[2], lod, env, win);
+  // The main light's view-space direction, turned for this viewport by the frame.
+  const Vec3_t& light = Light_CurParms[0].ViewDir;
+  LLCarXformEnvRows(*MatGetCurMatrixPtr(), light.vx, light.vz, lod, env, win);
   GXLoadTexMtxImm(env, GX_TEXMTX0, GX_MTX3x4);
   GXLoadTexMtxImm(win, GX_TEXMTX6, GX_MTX2x4);
   MatPop();
