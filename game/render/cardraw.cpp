@@ -150,6 +150,18 @@ void _LLCarObjRenderFlapsUniversal(Car_t* car) {
   GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
 }
 
+// The driver material with the car's own driver palette.
+void DriverMat(const Car_t* car) {
+  LLCarObjRenderInfo_t& r = R();
+  if (r.pDriverMat) {
+    TMMaterialSelect(r.pDriverMat);
+    TMMaterialStateBindTextureClut(0, r.pDriverMat->TexState ? r.pDriverMat->TexState[0].pTexture : nullptr,
+                                   _LLCarObjDriverClutOf(car));
+    TMMaterialSelect(nullptr);
+  }
+  Mat("Driver", r.pDriverMat);
+}
+
 void _LLCarObjRenderHiUniversal(Car_t* car, s32 lod) {
   LLCarObjRenderInfo_t& r = R();
   const s32 v = Variant(car);
@@ -180,13 +192,7 @@ void _LLCarObjRenderHiUniversal(Car_t* car, s32 lod) {
   GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
   GXSetZCompLoc(GX_TRUE);
   if (r.bDrawDriver) {
-    if (r.pDriverMat) {
-      TMMaterialSelect(r.pDriverMat);
-      TMMaterialStateBindTextureClut(0, r.pDriverMat->TexState ? r.pDriverMat->TexState[0].pTexture : nullptr,
-                                     _LLCarObjDriverClutOf(car));
-      TMMaterialSelect(nullptr);
-    }
-    Mat("Driver", r.pDriverMat);
+    DriverMat(car);
     Node(2, 0);
   }
 }
@@ -286,7 +292,7 @@ void _LLCarObjRenderPaceCar(Car_t* car, s32 lod) {
   else Node(5, 0);
   GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
   GXSetZCompLoc(GX_TRUE);
-  Mat("Driver", r.pDriverMat);
+  DriverMat(car);
   Node(2, 0);
   if (lod <= 2) {
     _LLCarObjBindShadowTex(slot->apMat[CAROBJ_MAT_DECALHI], car, true);

@@ -20,6 +20,7 @@
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
 #include "game/render/trackobj.h"
+#include "game/render/trackshadow.h"
 #include "game/world/track.h"
 #include "game/world/bodydamage.h"
 #include "game/world/car.h"
@@ -582,6 +583,8 @@ void LLCarObjPreSyncSetup() {
   _LLCarObjSortCars();
   CarLodLimAdjust(r.apSorted, r.iNumSorted);
   LLCarXformUpdateList(r.apSorted, r.iNumSorted);
+  for (s32 i = 0; i < r.iNumSorted; ++i)
+    if (r.apSorted[i]->render.uMaxVis) LtkshadowUpdateCar(r.apSorted[i]);
   if (r.uFlags & 1u) {
     for (s32 i = 0; i < r.iNumSorted; ++i)
       if (r.apSorted[i]->render.uFlags & CAROBJ_REBUILD) _LLCarObjRebuildParts(r.apSorted[i]);

@@ -10,6 +10,7 @@
 #include "game/ai/ai.h"
 #include "game/race/racemonitor.h"
 #include "game/render/light.h"
+#include "game/render/trackshadow.h"
 #include "game/world/bodydamage.h"
 #include "game/world/car.h"
 #include "game/world/ptrack.h"
@@ -48,6 +49,11 @@ void RowsTimes(const f32 in[2][4], const Mat_t& m, f32 out[2][4]) {
       out[r][c] = s;
     }
   }
+}
+// Three rows times the 3x4 part of m.
+void RowsTimes3(const f32 in[3][4], const Mat_t& m, f32 out[3][4]) {
+  RowsTimes(in, m, out);
+  RowsTimes(in + 1, m, out + 1);
 }
 }  // namespace
 
@@ -165,7 +171,19 @@ void LLCarXformBindTex(Car_t* car, u32 lod) {
   MatPop();
   _LLCarXformBindEnvScroll(car, cm);
   GXLoadTexMtxImm(LLCarXform_Info.aScrollAlpha, GX_TEXMTX1, GX_MTX2x4);
-  // Track-shadow matrices stay with the track shadows, which are not drawn yet.
+  // The track shadows over the car: world-to-texture matrices times the car matrix.
+  const TrackShadowCar_t* sh = LtkshadowGetCar(car);
+  if (!sh) return;
+  f32 m[3][4];
+  if (car->render.sQuadShadowTex != -1) {
+    RowsTimes3(sh->afQuadMtx, *cm, m);
+    GXLoadTexMtxImm(m, GX_TEXMTX2, GX_MTX2x4);
+  }
+  if (car->render.sCurveShadowTex != -1) {
+    RowsTimes3(sh->afCurveMtx, *cm, m);
+    GXLoadTexMtxImm(m, GX_TEXMTX3, GX_MTX2x4);
+    LtkshadowBindHtShearMatrices();
+  }
 }
 
 void LLCarXformEnvRows(const Mat_t& v, f32 lx, f32 lz, u32 lod, f32 env[3][4], f32 win[2][4]) {
