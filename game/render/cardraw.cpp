@@ -49,6 +49,15 @@ void K1(u32 alpha) {
   GXSetTevKColor(GX_KCOLOR1, {0, 0, 0, u8(alpha)});
   Note("k1 %d", int(alpha));
 }
+// The damage fade: the damage map's strength (K1 red) follows the zone's
+// damage. The car keeps its opacity (alpha 255: the fade is never used for
+// a ghost); the race frame draws the cars under alpha blending, where an
+// alpha of 0 would leave the panels and the shell unseen.
+void K1Damage(u32 strength) {
+  if (strength > 255) strength = 255;
+  GXSetTevKColor(GX_KCOLOR1, {u8(strength), 0, 0, 255});
+  Note("k1 damage %d", int(strength));
+}
 void K2Env() { GXSetTevKColor(GX_KCOLOR2, Rgba(R().bNight ? _LLCarObj_NightEnvAlphaClr : _LLCarObj_EnvAlphaClr)); }
 
 void Slot(u32 slot) {
@@ -141,6 +150,18 @@ void _LLCarObjRenderFlapsUniversal(Car_t* car) {
   GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
 }
 
+// The driver material with the car's own driver palette.
+void DriverMat(const Car_t* car) {
+  LLCarObjRenderInfo_t& r = R();
+  if (r.pDriverMat) {
+    TMMaterialSelect(r.pDriverMat);
+    TMMaterialStateBindTextureClut(0, r.pDriverMat->TexState ? r.pDriverMat->TexState[0].pTexture : nullptr,
+                                   _LLCarObjDriverClutOf(car));
+    TMMaterialSelect(nullptr);
+  }
+  Mat("Driver", r.pDriverMat);
+}
+
 void _LLCarObjRenderHiUniversal(Car_t* car, s32 lod) {
   LLCarObjRenderInfo_t& r = R();
   const s32 v = Variant(car);
@@ -171,13 +192,7 @@ void _LLCarObjRenderHiUniversal(Car_t* car, s32 lod) {
   GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
   GXSetZCompLoc(GX_TRUE);
   if (r.bDrawDriver) {
-    if (r.pDriverMat) {
-      TMMaterialSelect(r.pDriverMat);
-      TMMaterialStateBindTextureClut(0, r.pDriverMat->TexState ? r.pDriverMat->TexState[0].pTexture : nullptr,
-                                     _LLCarObjDriverClutOf(car));
-      TMMaterialSelect(nullptr);
-    }
-    Mat("Driver", r.pDriverMat);
+    DriverMat(car);
     Node(2, 0);
   }
 }
@@ -199,7 +214,7 @@ void OpenPanels(Car_t* car, s32 lod, bool fade) {
   if (cull) GXSetCullMode(GX_CULL_FRONT);
   for (u32 i = 0; i < car->render.uNumOpenParts; ++i) {
     const CarRender_t::Part_t& p = car->render.aOpenParts[i];
-    if (fade) K1(car->pBodyDamage ? 2u * (car->pBodyDamage->aZone[p.uZone] & 127) : 0u);
+    if (fade) K1Damage(car->pBodyDamage ? 2u * (car->pBodyDamage->aZone[p.uZone] & 127) : 0u);
     Node(p.cNode, lod > 2 ? 0 : p.cVariant);
   }
   GXSetCullMode(GX_CULL_NONE);
@@ -209,6 +224,7 @@ void _LLCarObjRenderMatteParts() {
   GXSetTevKColor(GX_KCOLOR0, {0, 0, 0, 0});
   GXSetTevKColor(GX_KCOLOR2, {0, 0, 0, 0});
   Node(38, 0);
+  GXSetTevKColor(GX_KCOLOR0, LightColor(Light_CurParms[0].Specular));
   K2Env();
 }
 
@@ -224,11 +240,11 @@ void _LLCarObjRenderDmgParts(Car_t* car, s32 lod) {
   const bool fade = lod <= 2 && !Ghost(car);
   for (u32 i = 0; i < car->render.uNumBodyParts; ++i) {
     const CarRender_t::Part_t& p = car->render.aBodyParts[i];
-    if (fade) K1(car->pBodyDamage ? 2u * (car->pBodyDamage->aZone[p.uZone] & 127) : 0u);
+    if (fade) K1Damage(car->pBodyDamage ? 2u * (car->pBodyDamage->aZone[p.uZone] & 127) : 0u);
     Node(p.cNode, lod > 2 ? 0 : p.cVariant);
   }
   OpenPanels(car, lod, fade);
-  if (fade) K1(0);
+  if (fade) K1Damage(0);
 }
 
 void _LLCarObjRenderBody(Car_t* car, s32 lod) {
@@ -276,7 +292,7 @@ void _LLCarObjRenderPaceCar(Car_t* car, s32 lod) {
   else Node(5, 0);
   GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
   GXSetZCompLoc(GX_TRUE);
-  Mat("Driver", r.pDriverMat);
+  DriverMat(car);
   Node(2, 0);
   if (lod <= 2) {
     _LLCarObjBindShadowTex(slot->apMat[CAROBJ_MAT_DECALHI], car, true);

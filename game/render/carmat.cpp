@@ -14,6 +14,7 @@
 #include "game/modes/seasonmgr.h"
 #include "game/render/artc.h"
 #include "game/render/carobj_local.h"
+#include "game/render/trackshadow.h"
 #include "game/world/car.h"
 
 u32 _LLCarObj_uCommonTexResNames[CAROBJ_NUM_COMMON_LIBS];
@@ -170,14 +171,21 @@ TMTexture_t* ClearShadowTex() {
 
 void _LLCarObjBindShadowTex(TMMaterial_t* mat, const Car_t* car, bool high) {
   if (!mat) return;
-  // The track's shadow textures are not bound yet: every car is unshadowed.
-  (void)car;
+  // The car's track shadows where the track has them; clear textures else.
+  const s32 quad = car ? car->render.sQuadShadowTex : -1, curve = car ? car->render.sCurveShadowTex : -1;
+  const bool hasQuad = TrackShadowGetQuadTexture(quad) != nullptr;
+  const bool hasCurve = high && TrackShadowGetCurveTexture(curve) != nullptr;
   TMMaterial_t* was = TMMaterialGetSelected();
   TMMaterialSelect(mat);
   TMTexture_t* clear = ClearShadowTex();
   // The low materials take the quad shadow only; their later states are maps.
   for (s32 state = 1; state <= (high ? 3 : 1); ++state) TMMaterialStateBindTextureClut(state, clear, nullptr);
   TMMaterialSelect(was);
+  if (hasQuad) LtkshadowMaterialBindQuadTex(mat, quad);
+  if (hasCurve) {
+    LtkshadowMaterialBindCurveTex(mat, curve);
+    LtkshadowMaterialBindHtShearIndTex(mat);
+  }
 }
 
 const TMTexture_t* _LLCarObjClearShadowTex() { return R().ClearShadow.uWidth ? &R().ClearShadow : nullptr; }

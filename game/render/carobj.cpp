@@ -20,6 +20,8 @@
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
 #include "game/render/trackobj.h"
+#include "game/render/trackshadow.h"
+#include "game/world/track.h"
 #include "game/world/bodydamage.h"
 #include "game/world/car.h"
 #include "game/world/caranim.h"
@@ -301,6 +303,8 @@ void CarObjInit(s32 series, s32 carModel) {
   _GetCarDecalsFromDB();
   // The stored interval is twice the database's value, which is at least 5.
   CarObj_uEnvScrollIntervals = 2 * 5;
+  // A night track takes the night materials, shaders and environment maps.
+  LLCarObjSetNight(TrackIsNight() ? 1 : 0);
   LLCarObjInit(_CarDecalResIDList, _NumCarDecals, series, carModel);
 }
 
@@ -579,6 +583,8 @@ void LLCarObjPreSyncSetup() {
   _LLCarObjSortCars();
   CarLodLimAdjust(r.apSorted, r.iNumSorted);
   LLCarXformUpdateList(r.apSorted, r.iNumSorted);
+  for (s32 i = 0; i < r.iNumSorted; ++i)
+    if (r.apSorted[i]->render.uMaxVis) LtkshadowUpdateCar(r.apSorted[i]);
   if (r.uFlags & 1u) {
     for (s32 i = 0; i < r.iNumSorted; ++i)
       if (r.apSorted[i]->render.uFlags & CAROBJ_REBUILD) _LLCarObjRebuildParts(r.apSorted[i]);

@@ -9,6 +9,8 @@
 #include "Source/Common/tmrender/tmrender.h"
 #include "game/ai/ai.h"
 #include "game/race/racemonitor.h"
+#include "game/render/light.h"
+#include "game/render/trackshadow.h"
 #include "game/world/bodydamage.h"
 #include "game/world/car.h"
 #include "game/world/ptrack.h"
@@ -27,7 +29,6 @@ u32 CarObj_uEnvScrollIntervals = 10;
 LLCarXformInfo_t LLCarXform_Info;
 
 namespace {
-f32 _LLCarXform_Light[3] = {0.0f, 0.0f, -1.0f};
 constexpr u32 kRightFlapYaw = 2226569;
 
 void Rows3(const Mat_t& m, f32 out[3][4]) { std::memcpy(out, m.m, sizeof(f32) * 12); }
@@ -49,6 +50,11 @@ void RowsTimes(const f32 in[2][4], const Mat_t& m, f32 out[2][4]) {
     }
   }
 }
+// Three rows times the 3x4 part of m.
+void RowsTimes3(const f32 in[3][4], const Mat_t& m, f32 out[3][4]) {
+  RowsTimes(in, m, out);
+  RowsTimes(in + 1, m, out + 1);
+}
 }  // namespace
 
 #include "game/world/carphys.h"
@@ -61,10 +67,6 @@ s32 ZoneState(const Car_t* car, s32 zone) { return car && car->pBodyDamage ? BDG
 namespace {
 s32 CarModelOf(const Car_t* car) { return car && car->pSetup ? s32(car->pSetup->uCarModel) : 0; }
 }  // namespace
-
-void LLCarXformSetLightDir(f32 x, f32 y, f32 z) {
-  _LLCarXform_Light[0] = x, _LLCarXform_Light[1] = y, _LLCarXform_Light[2] = z;
-}
 
 void LLCarXformInit(u32 numCars) {
   LLCarXformInfo_t& x = LLCarXform_Info;
@@ -161,13 +163,27 @@ void LLCarXformBindTex(Car_t* car, u32 lod) {
   MatPush();
   MatCat(cm);
   f32 env[3][4], win[2][4];
-  LLCarXformEnvRows(*MatGetCurMatrixPtr(), _LLCarXform_Light[0], _LLCarXform_Light[2], lod, env, win);
+  // The main light's view-space direction, turned for this viewport by the frame.
+  const Vec3_t& light = Light_CurParms[0].ViewDir;
+  LLCarXformEnvRows(*MatGetCurMatrixPtr(), light.vx, light.vz, lod, env, win);
   GXLoadTexMtxImm(env, GX_TEXMTX0, GX_MTX3x4);
   GXLoadTexMtxImm(win, GX_TEXMTX6, GX_MTX2x4);
   MatPop();
   _LLCarXformBindEnvScroll(car, cm);
   GXLoadTexMtxImm(LLCarXform_Info.aScrollAlpha, GX_TEXMTX1, GX_MTX2x4);
-  // Track-shadow matrices stay with the track shadows, which are not drawn yet.
+  // The track shadows over the car: world-to-texture matrices times the car matrix.
+  const TrackShadowCar_t* sh = LtkshadowGetCar(car);
+  if (!sh) return;
+  f32 m[3][4];
+  if (car->render.sQuadShadowTex != -1) {
+    RowsTimes3(sh->afQuadMtx, *cm, m);
+    GXLoadTexMtxImm(m, GX_TEXMTX2, GX_MTX2x4);
+  }
+  if (car->render.sCurveShadowTex != -1) {
+    RowsTimes3(sh->afCurveMtx, *cm, m);
+    GXLoadTexMtxImm(m, GX_TEXMTX3, GX_MTX2x4);
+    LtkshadowBindHtShearMatrices();
+  }
 }
 
 void LLCarXformEnvRows(const Mat_t& v, f32 lx, f32 lz, u32 lod, f32 env[3][4], f32 win[2][4]) {

@@ -35,8 +35,6 @@ void LLCarXformBindPosNrm(Car_t* car);
 void LLCarXformBindTex(Car_t* car, u32 lod);
 // The car matrix of a car index (null outside the table).
 const Mat_t* LLCarXformGetCarMatrix(s32 index);
-// The view-space direction of the first light (the environment sets it).
-void LLCarXformSetLightDir(f32 x, f32 y, f32 z);
 
 // The environment-map rows (three) and window-environment rows (two) for a
 // model-view matrix, the light's view-space x and z, and the level.

@@ -40,10 +40,13 @@ struct Rect {
   f32 u0, v0, u1, v1;
 };
 constexpr Rect kLeft = {0.0f, 0.0f, 1.0f / 3, 1.0f}, kRoof = {1.0f / 3, 0.0f, 2.0f / 3, 1.0f},
-               kRight = {2.0f / 3, 0.0f, 1.0f, 1.0f}, kPlain = {0.0f, 0.0f, 0.02f, 0.02f};
+               kRight = {2.0f / 3, 0.0f, 1.0f, 1.0f}, kPlain = {0.0f, 0.0f, 0.02f, 0.02f},
+               // The windows read the livery's glass patch (see LiveryImage).
+               kGlass = {0.285f, 0.04f, 0.295f, 0.06f};
 
 // A box from lo to hi (model space: y up, z backwards) with per-face coordinates.
-tmodel::Geometry Box(tmodel::Vec3 lo, tmodel::Vec3 hi, Rect left = kPlain, Rect top = kPlain, Rect right = kPlain) {
+tmodel::Geometry Box(tmodel::Vec3 lo, tmodel::Vec3 hi, Rect left = kPlain, Rect top = kPlain, Rect right = kPlain,
+                     Rect ends = kPlain) {
   tmodel::Geometry g;
   tmodel::Channel pos{9, 1, 3, 8, {}, 0}, nrm{10, 0, 4, 0, {}, 0}, tex{13, 1, 4, 0, {}, 0};
   auto face = [&](std::array<tmodel::Vec3, 4> c, tmodel::Vec3 n, Rect r) {
@@ -61,8 +64,8 @@ tmodel::Geometry Box(tmodel::Vec3 lo, tmodel::Vec3 hi, Rect left = kPlain, Rect 
   face({{{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}}}, {1, 0, 0}, right);
   face({{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}}, {0, 1, 0}, top);
   face({{{x0, y0, z1}, {x1, y0, z1}, {x1, y0, z0}, {x0, y0, z0}}}, {0, -1, 0}, kPlain);
-  face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}}, {0, 0, -1}, kPlain);
-  face({{{x1, y0, z1}, {x0, y0, z1}, {x0, y1, z1}, {x1, y1, z1}}}, {0, 0, 1}, kPlain);
+  face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}}, {0, 0, -1}, ends);
+  face({{{x1, y0, z1}, {x0, y0, z1}, {x0, y1, z1}, {x1, y1, z1}}}, {0, 0, 1}, ends);
   g.Channels = {pos, nrm, tex};
   return g;
 }
@@ -375,8 +378,13 @@ tmodel::Model BodyModel(u32 carModel, u32 lod) {
     Node(m, 26, {{inner}, {inner}, {inner}, {inner}, {inner}});
     Node(m, 31, {{inner}, {inner}, {inner}, {inner}, {inner}});
     Node(m, 32, {{inner}, {inner}, {inner}, {inner}, {inner}});
-    Node(m, 28, {{Add(m, Box({-w * 0.8f, r, -l * 0.35f}, {w * 0.8f, h - 0.1f, -l * 0.3f}))}});
-    Node(m, 29, {{Add(m, Box({-w * 0.8f, r, l * 0.3f}, {w * 0.8f, h - 0.2f, l * 0.35f}))}});
+    // Windows: glass on every face, standing a little proud of the cabin's
+    // ends (faces in one plane with the cabin's would fight for depth).
+    constexpr f32 kProud = 0.04f;
+    Node(m, 28, {{Add(m, Box({-w * 0.8f, r, -l * 0.35f - kProud}, {w * 0.8f, h - 0.1f, -l * 0.3f}, kGlass, kGlass,
+                             kGlass, kGlass))}});
+    Node(m, 29, {{Add(m, Box({-w * 0.8f, r, l * 0.3f}, {w * 0.8f, h - 0.2f, l * 0.35f + kProud}, kGlass, kGlass,
+                             kGlass, kGlass))}});
     // The shell: lofted, and at levels 0-2 (the levels a blend copy draws)
     // followed by a dent target for each blend channel of the series class.
     const Surface shell = LoftedShell(w, l, r, lod == 0 ? 13 : lod <= 2 ? 9 : 5);
@@ -391,13 +399,15 @@ tmodel::Model BodyModel(u32 carModel, u32 lod) {
                                             },
                                             false)
                             : Add(m, shell.Geom);
+    // The cabin: the roof carries the roof's number, its sides are glass.
     Node(m, 33, {{shellHi,
-                  Add(m, Box({-w * 0.85f, r, -l * 0.35f}, {w * 0.85f, h, l * 0.35f}, kLeft, kRoof, kRight))}});
+                  Add(m, Box({-w * 0.85f, r, -l * 0.35f}, {w * 0.85f, h, l * 0.35f}, kGlass, kRoof, kGlass))}});
     // Trunk details and detached parts share small boxes across their variants.
     const u16 bit = Add(m, Box({-0.8f, 0.0f, -0.4f}, {0.8f, 0.3f, 0.4f}));
     Node(m, 34, std::vector<std::vector<u16>>(100, {bit}));
     Node(m, 35, {{Add(m, Box({-w * 0.9f, 0.3f, -l - 0.2f}, {w * 0.9f, 0.9f, l + 0.2f}))}});
-    Node(m, 36, {{Add(m, Box({-w * 0.8f, r, -l * 0.35f}, {w * 0.8f, h - 0.1f, l * 0.35f}))}});
+    Node(m, 36, {{Add(m, Box({-w * 0.8f, r, -l * 0.35f - kProud}, {w * 0.8f, h - 0.1f, l * 0.35f + kProud}, kGlass,
+                             kGlass, kGlass, kGlass))}});
     Node(m, 37, {{Add(m, Box({0.2f, 0.8f, -0.2f}, {1.2f, r, 0.9f}))}});
     Node(m, 38, {{Add(m, Box({-w * 0.7f, h - 0.05f, -0.5f}, {w * 0.7f, h + 0.02f, 0.5f}))}});
     for (u32 n = 10; n <= 12; ++n) Node(m, n, {{}});
@@ -564,6 +574,13 @@ texfile::Image LiveryImage(const Scheme& s, u32 width, u32 height) {
           if (std::abs((x % (w / 3)) - w / 6) + y > h && y > h / 2) Put(img, x, y, s.Secondary);
       break;
   }
+  // The glass the windows read: dark, see-through, in a corner of the left
+  // side's top edge that the body barely shows.
+  for (s32 y = 0; y < std::max(2, h / 10); ++y)
+    for (s32 x = w * 26 / 100; x < std::max(w * 26 / 100 + 2, w * 32 / 100); ++x) {
+      u8* p = &img.Rgba[(size_t(y) * width + u32(x)) * 4];
+      p[0] = 30, p[1] = 40, p[2] = 56, p[3] = 110;
+    }
   // Brand-free panels: plain plates on the quarter panels and the roof's rear.
   static const u8 plate[3] = {90, 90, 96};
   FillRect(img, w / 3 - w / 16, h / 8, w / 3 - 1, h / 4, plate);

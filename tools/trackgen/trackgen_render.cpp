@@ -415,10 +415,12 @@ struct Builder {
     const bool night = p.night;
     m.Lights.push_back({0, "ambient", night ? tmodel::Vec4{0.25f, 0.25f, 0.35f, 1} : tmodel::Vec4{0.45f, 0.45f, 0.5f, 1}});
     tmodel::Light sun{1, "sun", night ? tmodel::Vec4{0.6f, 0.6f, 0.7f, 1} : tmodel::Vec4{1.1f, 1.05f, 0.9f, 1}};
-    sun.Direction = {-0.4f, -0.8f, 0.3f};
+    // Directions point towards the light: the game turns them into view space
+    // and hands their opposite to the hardware as the way the light shines.
+    sun.Direction = {0.4f, 0.8f, -0.3f};
     m.Lights.push_back(sun);
     tmodel::Light fill{2, "fill", {0.3f, 0.3f, 0.35f, 1}};
-    fill.Direction = {0.5f, -0.5f, -0.5f};
+    fill.Direction = {-0.5f, 0.5f, 0.5f};
     m.Lights.push_back(fill);
 
     // Instances sorted by piece; bone 0 is the identity the static pieces share.

@@ -122,6 +122,8 @@ class CarGolden : public ::testing::Test {
     GXSetViewport(0, 0, f32(kW), f32(kH), 0, 1);
     GXSetScissor(0, 0, kW, kH);
     TMRenderBeginFrame();
+    // The race frame's passes before the cars leave alpha blending on.
+    TMRenderSetBlendMode(TMRENDER_BLEND_ALPHA);
     f32 p[4][4];
     MTXFrustum(p, 0.3f, -0.3f, -0.4f, 0.4f, 1.0f, 200.0f);
     GXSetProjection(p, GX_PERSPECTIVE);

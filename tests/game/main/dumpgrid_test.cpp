@@ -45,6 +45,28 @@ f32 ColourShare(const texfile::Image& img, u32 x0, u32 y0, u32 x1, u32 y1) {
   return all ? f32(coloured) / f32(all) : 0.0f;
 }
 
+// How many of twelve hue sectors hold at least `share` of the box's bright,
+// clearly coloured pixels: one livery colour fills one or two sectors, a
+// field of liveries several.
+u32 HueSectors(const texfile::Image& img, u32 x0, u32 y0, u32 x1, u32 y1, f32 share) {
+  u32 sector[12] = {}, coloured = 0;
+  for (u32 y = y0; y < y1 && y < img.Height; ++y)
+    for (u32 x = x0; x < x1 && x < img.Width; ++x) {
+      const u8* p = &img.Rgba[(size_t(y) * img.Width + x) * 4];
+      const s32 r = p[0], g = p[1], b = p[2];
+      const s32 hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
+      if (hi < 120 || d < 40) continue;
+      // Hue in degrees, 0-359.
+      s32 h = hi == r ? 60 * (g - b) / d : hi == g ? 120 + 60 * (b - r) / d : 240 + 60 * (r - g) / d;
+      h = (h + 360) % 360;
+      ++sector[h / 30];
+      ++coloured;
+    }
+  u32 n = 0;
+  for (u32 c : sector) n += coloured && f32(c) >= share * f32(coloured);
+  return n;
+}
+
 TEST(DumpGrid, QuickRaceFramesShowTheCarsOnTheGrid) {
   const std::string exe = Veltra();
   if (!Built(exe)) GTEST_SKIP() << exe << " is not built";
@@ -75,9 +97,12 @@ TEST(DumpGrid, QuickRaceFramesShowTheCarsOnTheGrid) {
     ASSERT_TRUE(texfile::ReadPng(pictures[i].second, &img, &error)) << error;
     ASSERT_EQ(img.Width, 640u);
     // The grid ahead of the camera, across the band above the player's car:
-    // the cars show their paint (about 16 %), not washed-out white (about 1 %).
-    EXPECT_GT(ColourShare(img, 0, 170, 640, 260), 0.10f) << pictures[i].second;
+    // the cars show their paint (about 11 %), not washed-out white (about
+    // 3.5 %, the number discs), in liveries of several colours (five hue
+    // sectors; a field in one livery gives two or three with the grass).
+    EXPECT_GT(ColourShare(img, 0, 170, 640, 260), 0.07f) << pictures[i].second;
     EXPECT_LT(WhiteShare(img, 0, 170, 640, 260), 0.05f) << pictures[i].second;
+    EXPECT_GE(HueSectors(img, 0, 170, 640, 260, 0.03f), 4u) << pictures[i].second;
   }
 }
 

@@ -214,6 +214,31 @@ TEST_F(CarDrawTest, TwoPlayerQualifyingShowsOthersAsGhosts) {
   EXPECT_EQ(OfCar(Draw(), 1)[1], "k1 255");
 }
 
+TEST_F(CarDrawTest, DamageFadeWeighsTheDamageMapAndKeepsTheCarOpaque) {
+  // Zone 1 half damaged: its panel takes the damage map at twice the zone's
+  // damage; the other panels and the shell take none and the car's alpha
+  // stays 255 throughout (under the frame's alpha blending a 0 would hide
+  // them). A ghost has no fade.
+  m_bd[0].aZone[1] = 40;
+  m_bd[0].aiZoneState[1] = 1;
+  LLCarObjDmgRebuildParts(&m_cars[0]);
+  _LLCarObjRebuildParts(&m_cars[0]);
+  Show({{0, 0}});
+  const auto j = OfCar(Draw(), 0);
+  const auto at = [&](const std::string& l) { return std::find(j.begin(), j.end(), l) - j.begin(); };
+  EXPECT_EQ(j[size_t(at("k1 damage 80")) + 1], "node 22 v1");
+  EXPECT_LT(at("k1 damage 80"), at("node 33 v0"));
+  EXPECT_EQ(j[size_t(at("node 33 v0")) - 1], "k1 damage 0");
+  // From the first panel to the shell no constant sets the car's alpha.
+  const auto first = std::find_if(j.begin(), j.end(), [](const std::string& l) { return l.rfind("k1 damage", 0) == 0; });
+  for (auto l = first; l != j.begin() + at("node 33 v0"); ++l)
+    EXPECT_FALSE(l->rfind("k1 ", 0) == 0 && l->rfind("k1 damage", 0) != 0) << *l;
+  m_cars[0].render.uFlags |= CAROBJ_GHOST;
+  const auto ghost = OfCar(Draw(), 0);
+  EXPECT_EQ(std::count_if(ghost.begin(), ghost.end(), [](const std::string& l) { return l.rfind("k1 damage", 0) == 0; }),
+            0);
+}
+
 TEST_F(CarDrawTest, TyreVariants) {
   m_dmg[0].uTireFlags = 1u << 1;  // tyre 1 blown
   m_bd[0].aiZoneState[11 + 2] = 2;  // tyre 2 gone
