@@ -48,7 +48,11 @@ f32 Rpm(const Car_t* car) {
 
 bool IsPace(const Car_t* car) { return car->pInfo && car->pInfo->iCarType == CAR_TYPE_PACE; }
 bool IsHuman(const Car_t* car) { return car->cPlayerIndex >= 0; }
-bool OutOfRace(const Car_t* car) { return AICarIsOutOfRace(car->iCarIndex) && RSGetRaceStage() != 16; }
+NSndOutOfRaceQueryT _outOfRace;
+bool OutOfRace(const Car_t* car) {
+  const u8 out = _outOfRace ? _outOfRace(car->iCarIndex) : AICarIsOutOfRace(car->iCarIndex);
+  return out && RSGetRaceStage() != 16;
+}
 
 // The TV shot's sound weights. No shot record carries them yet, so the
 // module's own weights hold.
@@ -375,6 +379,8 @@ void _NSndAICarUpdate() {
   _NSndAIHaveTick = 1;
 }
 }  // namespace
+
+void NSndAISetOutOfRaceQuery(NSndOutOfRaceQueryT fn) { _outOfRace = fn; }
 
 bool NSndAIDopplerBefore(f32 a, f32 b) {
   if (!std::isfinite(a)) a = 1.0f;

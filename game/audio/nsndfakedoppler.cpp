@@ -153,6 +153,9 @@ void NSndFDShutdown() {
   NSndTracef("NSndFDShutdown");
   NSndFDInfo_t& info = _NSndFD_Info;
   if (info.ready) StopAll();
-  if (SndEnabled() && NSndPatchBankIsLoaded(NSND_FD_BANK)) NSndUnloadSwappablePatchBanks(NSND_FD_BANK);
+  // A load still under way would write into the shared buffer after it is
+  // handed back: it is unloaded too (the unload waits for it).
+  if (SndEnabled() && (NSndPatchBankIsLoaded(NSND_FD_BANK) || info.swapping))
+    NSndUnloadSwappablePatchBanks(NSND_FD_BANK);
   info.ready = info.swapPending = info.swapping = 0;
 }

@@ -112,3 +112,14 @@ extern NSndFDInstance_t _NSndFD_aInstances[NSND_FD_INSTANCES];
 extern NSndFDInfo_t _NSndFD_Info;
 // The shake of a pass at distance d: k x k with k = trunc(9 - clamp(d) x 9 / 50).
 s32 NSndFDShake(f32 distance);
+
+// ---- where the field's facts come from (tests and the sound stage pose
+// their own; null: back to the race's) -----------------------------------
+// Whether the AI counts a car out of the race (AICarIsOutOfRace).
+using NSndOutOfRaceQueryT = u8 (*)(s32 car);
+void NSndAISetOutOfRaceQuery(NSndOutOfRaceQueryT fn);
+// The surface under a car (PtkGetSurfType of its ground location).
+using NSndSurfaceQueryT = u32 (*)(const Car_t* car);
+void NSndTiresSetSurfaceQuery(NSndSurfaceQueryT fn);
+// A blow-out's strength at a tire speed value: 0..60 onto 0..255.
+s32 NSndTireBlowStrength(f32 speed);

@@ -18,6 +18,7 @@ NSndSkidHandles_t _NSndSkidHandles;
 
 namespace {
 u8 _SndTiresInit;
+NSndSurfaceQueryT _surface;
 s32 g_aiVoices;
 
 #define NSND_TERRAIN_ENABLED (gNSndFamilyEnabled[NSND_FAMILY_TERRAIN])
@@ -73,7 +74,7 @@ Vec3_t TirePos(const Car_t* car, s32 tire) {
 
 void UpdateTerrain(SndTiresT& t) {
   Car_t* car = t.car;
-  const u32 s = car->pTrackLoc ? PtkGetSurfType(&car->pTrackLoc->ground) : 0u;
+  const u32 s = _surface ? _surface(car) : car->pTrackLoc ? PtkGetSurfType(&car->pTrackLoc->ground) : 0u;
   const s32 code = NSndTerrainCode(s, AnyBlown(car));
   t.terrain[1] = code;
   const f32 speed = car->pPhysics ? car->pPhysics->fSpeed : 0.0f;
@@ -248,6 +249,14 @@ void _NSndUpdateNonPlayerTires() {
 }
 }  // namespace
 
+void NSndTiresSetSurfaceQuery(NSndSurfaceQueryT fn) { _surface = fn; }
+
+s32 NSndTireBlowStrength(f32 speed) {
+  if (!(speed > 0.0f)) return 0;
+  if (speed > 60.0f) speed = 60.0f;
+  return s32(speed * 255.0f / 60.0f);
+}
+
 s32 _NSndPtrackToAemsTerrain(u32 surface) {
   switch (surface) {
     case 1: return 1;
@@ -341,7 +350,8 @@ void NSndTiresUpdate() {
 
 void NSndTiresShutdown() {
   NSndTracef("NSndTiresShutdown");
-  if (!SndEnabled()) return;
+  // Between shutdown and the next init the entries' cars are stale.
+  if (!SndEnabled() || !_SndTiresInit) return;
   for (SndTiresT& t : _Tires) {
     if (!t.car) continue;
     if (Human(t.car)) {
@@ -350,6 +360,7 @@ void NSndTiresShutdown() {
     } else {
       PoolPut(&t.skidVoice);
     }
+    t.car = nullptr;
   }
   _NSndSweepUnusedAISkids();
   _SndTiresInit = 0;
@@ -364,9 +375,7 @@ void NSndTiresBlownTire(Car_t* car, s32 tire) {
   const Vec3_t pos = TirePos(car, tire);
   NSndGameCalcCarPositionSoundParams(car, &pos, &az, &vol, NSND_TYPE_BLOWN_TIRE);
   if (vol <= 0) return;
-  f32 speed = NSndTireSpeedValue(car, tire);
-  speed = speed < 0.0f ? 0.0f : speed > 60.0f ? 60.0f : speed;
-  const s32 m[3] = {az, vol, s32(speed * 255.0f / 60.0f)};
+  const s32 m[3] = {az, vol, NSndTireBlowStrength(NSndTireSpeedValue(car, tire))};
   if (!NSND_BLOWN_TIRE_ENABLED) return;
   // The event plays out inside the audio core.
   NSndVoiceBlock_t* block = NSndVoiceCreate(NSND_CLASS_TIREBLOW, m);
