@@ -177,7 +177,7 @@ void _NSndAICarSelectCars(Car_t** list, s32 n) {
   s8 map[NSND_MAX_CARS];
   for (s8& v : map) v = -1;
   for (const NSndAIEngineEntry_t& e : m.cars)
-    if (e.car && e.car->iCarIndex >= 0 && e.car->iCarIndex < NSND_MAX_CARS) map[e.car->iCarIndex] = s8(e.multiplierIndex);
+    if (e.car && e.carIndex >= 0 && e.carIndex < NSND_MAX_CARS) map[e.carIndex] = s8(e.multiplierIndex);
   u8 used[8] = {};
   const bool interactive = RSRaceIsInteractive() != 0;
   const s32 chosen = Walk(list, n, [&](Car_t* car) {
@@ -317,7 +317,7 @@ void _NSndAICarUpdate() {
     if (changed) {
       f32 speedSq = 0.0f;
       NSndGameGetCameraInfoByCar(car, &speedSq, nullptr, nullptr);
-      if (speedSq > 3.0f && Rpm(car) != 0.0f && Rpm(e.car) != 0.0f) e.rampActive = 1;
+      if (speedSq > 3.0f && Rpm(car) != 0.0f && e.rawRpm != 0.0f) e.rampActive = 1;
     }
     // 4b.
     f32 d = 0.0f, p = 0.0f, D = 1.0f;
@@ -359,6 +359,7 @@ void _NSndAICarUpdate() {
       for (u32 k = 0; k < 5; ++k) e.sent[k] = e.target[k];
     }
     e.car = car;
+    e.carIndex = car->iCarIndex;
     e.rawRpm = Rpm(car);
     e.weightedDoppler = dw;
     e.perceivedDistance = p;
@@ -436,7 +437,12 @@ void NSndAIEngineMute(u8 mute) {
 
 void NSndAIEngineShutdown() {
   NSndTracef("NSndAIEngineShutdown");
-  if (!SndEnabled()) return;
+  if (!SndEnabled()) {
+    // The library is gone and its instances with it.
+    _nsndAIEngine = NSndAIEngine_t{};
+    _NSndAIInit = 0;
+    return;
+  }
   NSndAIEngine_t& m = _nsndAIEngine;
   NSndVoiceRelease(&m.packVoice, kPack);
   for (NSndAIEngineEntry_t& e : m.cars) {

@@ -29,6 +29,7 @@ struct NSndAIEngineEntry_t {
   s32 target[5];
   NSndVoiceBlock_t* voice;
   Car_t* car;
+  s32 carIndex;  // the car's slot, read instead of the car when it may be gone
   f32 rpmMultiplier;
   f32 rawRpm;
   s32 multiplierIndex;
@@ -64,6 +65,7 @@ struct SndTiresT {
   u8 stereo;
   u8 stereoAllowed;
   u8 terrainOn;
+  u8 human;  // set at init: which voices the entry holds
 };
 struct NSndSkidHandles_t {
   NSndVoiceBlock_t* handles[4];

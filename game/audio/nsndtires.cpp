@@ -167,27 +167,24 @@ void _NSndUpdateTires(SndTiresT& t) {
     NSndVoicePush(t.skidVoice, SkidClass(t), t.skid);
 }
 
-bool _NSndIsAICarSkidding(const Car_t* car) {
-  if (!car->pTires) return false;
-  for (s32 i : {0, 2, 1, 3})
-    if (_NSndPtrackToAemsTerrain(Surface(car, i)) == 0 && NSndTireSkidFactor(car, i) > 0.0f) return true;
-  return false;
-}
-
-f32 AISkidIntensity(const Car_t* car) {
+// The largest skid factor among a car's tires on hard ground (tires in the
+// order 0, 2, 1, 3); the car skids when it is above 0.
+f32 AISkidFactor(const Car_t* car) {
   f32 best = 0.0f;
-  for (s32 i = 0; i < 4; ++i)
-    if (_NSndPtrackToAemsTerrain(Surface(car, i)) == 0) {
-      const f32 f = NSndTireSkidFactor(car, i);
-      if (f > best) best = f;
-    }
-  return Clamp01(best);
+  if (!car->pTires) return best;
+  for (s32 i : {0, 2, 1, 3}) {
+    const CarTire_t& tire = car->pTires[i];
+    if (_NSndPtrackToAemsTerrain(tire.uSurface) != 0) continue;
+    const f32 f = tire.fSkidIntensity / 16.0f;
+    if (f > best) best = f;  // false for NaN
+  }
+  return best;
 }
 
-void _NSndPlayAISkiddingSound(SndTiresT& t) {
+void _NSndPlayAISkiddingSound(SndTiresT& t, f32 intensity) {
   Car_t* car = t.car;
   s32* m = t.skid;
-  m[AI_INT] = s32(AISkidIntensity(car) * 127.0f);
+  m[AI_INT] = s32(Clamp01(intensity) * 127.0f);
   u16 az = 0;
   s32 vol = 0;
   NSndGameCalcCarSoundParams(car, &az, &vol, NSND_TYPE_AI_SKID);
@@ -207,24 +204,27 @@ void _NSndPlayAISkiddingSound(SndTiresT& t) {
 
 void _NSndUpdateNonPlayerTires() {
   SndTiresT* list[NSND_MAX_CARS];
-  f32 priority[NSND_MAX_CARS];
+  f32 priority[NSND_MAX_CARS], intensity[NSND_MAX_CARS];
   s32 n = 0;
   s32 racers = GameGetNumRacers();
   if (racers > NSND_MAX_CARS) racers = NSND_MAX_CARS;
   for (s32 i = 0; i < racers; ++i) {
     SndTiresT& t = _Tires[i];
     if (!t.car || t.car->cPlayerIndex != -1) continue;
-    if (_NSndIsAICarSkidding(t.car))
+    const f32 f = AISkidFactor(t.car);
+    if (f > 0.0f) {
+      intensity[n] = Clamp01(f);
       list[n++] = &t;
-    else
+    } else {
       PoolPut(&t.skidVoice);
+    }
   }
   if (n >= 5) {
     for (s32 k = 0; k < n; ++k) {
       f32 d = 1e7f;
       NSndGameGetCarDistance(list[k]->car, &d, nullptr, nullptr);
       const f32 df = d < 200.0f ? 1.0f - 0.005f * d : 0.0f;
-      priority[k] = AISkidIntensity(list[k]->car) * Clamp01(df) + (list[k]->skidVoice ? 0.1f : 0.0f);
+      priority[k] = intensity[k] * Clamp01(df) + (list[k]->skidVoice ? 0.1f : 0.0f);
     }
     for (s32 k = 0; k < 4; ++k) {
       s32 best = -1;
@@ -237,13 +237,16 @@ void _NSndUpdateNonPlayerTires() {
       const f32 pc = priority[k];
       priority[k] = priority[best];
       priority[best] = pc;
+      const f32 ic = intensity[k];
+      intensity[k] = intensity[best];
+      intensity[best] = ic;
     }
   }
   for (s32 i = n - 1; i >= 0; --i) {
     if (i >= 4)
       PoolPut(&list[i]->skidVoice);
     else
-      _NSndPlayAISkiddingSound(*list[i]);
+      _NSndPlayAISkiddingSound(*list[i], intensity[i]);
   }
   _NSndSweepUnusedAISkids();
 }
@@ -307,8 +310,9 @@ void NSndTiresInitCar(Car_t* car, s32 entry) {
   t.stereo = t.stereoAllowed = one;
   t.terrainOn = one && NSND_TERRAIN_ENABLED;
   t.terrainCode = -1;
+  t.human = car && Human(car);
   if (!car) return;
-  if (Human(car)) {
+  if (t.human) {
     for (s32& v : t.terrain) v = 0;
     if (t.terrainOn) {
       // The first frame's code differs from none and makes the voice.
@@ -343,18 +347,29 @@ void NSndTiresUpdate() {
   if (!SndEnabled() || !_SndTiresInit) return;
   s32 n = GameGetNumRacers();
   if (n > NSND_MAX_CARS) n = NSND_MAX_CARS;
-  for (s32 i = 0; i < n; ++i)
+  for (s32 i = 0; i < n; ++i) {
+    // Entry i is car i's; the car records may have been rebuilt since init.
+    _Tires[i].car = _Tires[i].car ? CarGetByIndex(i) : nullptr;
     if (_Tires[i].car && Human(_Tires[i].car)) _NSndUpdateTires(_Tires[i]);
+  }
   _NSndUpdateNonPlayerTires();
 }
 
 void NSndTiresShutdown() {
   NSndTracef("NSndTiresShutdown");
+  if (!SndEnabled()) {
+    // The library is gone and its instances with it.
+    for (SndTiresT& t : _Tires) t = SndTiresT{};
+    _NSndSkidHandles = NSndSkidHandles_t{};
+    g_aiVoices = 0;
+    _SndTiresInit = 0;
+    return;
+  }
   // Between shutdown and the next init the entries' cars are stale.
-  if (!SndEnabled() || !_SndTiresInit) return;
+  if (!_SndTiresInit) return;
   for (SndTiresT& t : _Tires) {
     if (!t.car) continue;
-    if (Human(t.car)) {
+    if (t.human) {
       NSndVoiceRelease(&t.terrainVoice, NSND_CLASS_TERRAIN);
       NSndVoiceRelease(&t.skidVoice, SkidClass(t));
     } else {
