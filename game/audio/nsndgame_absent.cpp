@@ -5,8 +5,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"NSndTiresUpdate", ABSENT_FREE, "NSndTires"},
-    {"NSndTiresPurge", ABSENT_FREE, "NSndTires"},
     {"NSndCollisionUpdate", ABSENT_FREE, "NSndCollision"},
     {"NSndDebrisUpdate", ABSENT_FREE, "NSndDebris"},
     {"NSndScrapesUpdate", ABSENT_FREE, "NSndScrapes"},
@@ -17,18 +15,12 @@ constexpr AbsentCallT kCalls[] = {
     {"NSndPitUpdate", ABSENT_FREE, "NSndPit"},
     {"NSndPitPause", ABSENT_FREE, "NSndPit"},
     {"NSndPitResume", ABSENT_FREE, "NSndPit"},
-    {"NSndWindPurge", ABSENT_FREE, "NSndWind"},
     {"NSpeechUpdate", ABSENT_FREE, "NSpeech"},
     {"NSpeechShouldDuck", ABSENT_FREE, "NSpeech"},
-    {"NSndFDUpdate", ABSENT_FREE, "NSndFD"},
-    {"NSndFDCameraChanged", ABSENT_FREE, "NSndFD"},
-    {"NSndAIEngineCameraChanged", ABSENT_FREE, "NSndAIEngine"},
 };
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
 
-void NSndTiresUpdate() { g_absent.Call("NSndTiresUpdate"); }
-void NSndTiresPurge(Car_t*) { g_absent.Call("NSndTiresPurge"); }
 void NSndCollisionUpdate() { g_absent.Call("NSndCollisionUpdate"); }
 void NSndDebrisUpdate() { g_absent.Call("NSndDebrisUpdate"); }
 void NSndScrapesUpdate() { g_absent.Call("NSndScrapesUpdate"); }
@@ -39,9 +31,5 @@ void NSndDamageUpdate() { g_absent.Call("NSndDamageUpdate"); }
 void NSndPitUpdate() { g_absent.Call("NSndPitUpdate"); }
 void NSndPitPause() { g_absent.Call("NSndPitPause"); }
 void NSndPitResume() { g_absent.Call("NSndPitResume"); }
-void NSndWindPurge() { g_absent.Call("NSndWindPurge"); }
 void NSpeechUpdate() { g_absent.Call("NSpeechUpdate"); }
 u8 NSpeechShouldDuck() { return u8(g_absent.Call("NSpeechShouldDuck")); }
-void NSndFDUpdate() { g_absent.Call("NSndFDUpdate"); }
-void NSndFDCameraChanged() { g_absent.Call("NSndFDCameraChanged"); }
-void NSndAIEngineCameraChanged() { g_absent.Call("NSndAIEngineCameraChanged"); }

@@ -14,18 +14,10 @@ constexpr AbsentCallT kCalls[] = {
     {"NSndDamageShutdown", ABSENT_SHUTDOWN, "Damage"},
     {"NSndDebrisInit", ABSENT_INIT, "Debris"},
     {"NSndDebrisShutdown", ABSENT_SHUTDOWN, "Debris"},
-    {"NSndAIEngineInit", ABSENT_INIT, "AIEngine"},
-    {"NSndAIEngineShutdown", ABSENT_SHUTDOWN, "AIEngine"},
-    {"NSndFDInit", ABSENT_INIT, "FakeDoppler"},
-    {"NSndFDShutdown", ABSENT_SHUTDOWN, "FakeDoppler"},
     {"NSndPitInit", ABSENT_INIT, "Pit"},
     {"NSndPitShutdown", ABSENT_SHUTDOWN, "Pit"},
     {"NSndScrapesInit", ABSENT_INIT, "Scrapes"},
     {"NSndScrapesShutdown", ABSENT_SHUTDOWN, "Scrapes"},
-    {"NSndTiresInit", ABSENT_INIT, "Tires"},
-    {"NSndTiresShutdown", ABSENT_SHUTDOWN, "Tires"},
-    {"NSndWindInit", ABSENT_INIT, "Wind"},
-    {"NSndWindShutdown", ABSENT_SHUTDOWN, "Wind"},
     {"NSpeechInit", ABSENT_INIT, "Speech"},
     {"NSpeechShutdown", ABSENT_SHUTDOWN, "Speech"},
     {"NSpeechRaceInit", ABSENT_FREE, "Speech"},
@@ -45,18 +37,10 @@ void NSndDamageInit() { g_absent.Call("NSndDamageInit"); }
 void NSndDamageShutdown() { g_absent.Call("NSndDamageShutdown"); }
 void NSndDebrisInit() { g_absent.Call("NSndDebrisInit"); }
 void NSndDebrisShutdown() { g_absent.Call("NSndDebrisShutdown"); }
-void NSndAIEngineInit() { g_absent.Call("NSndAIEngineInit"); }
-void NSndAIEngineShutdown() { g_absent.Call("NSndAIEngineShutdown"); }
-void NSndFDInit() { g_absent.Call("NSndFDInit"); }
-void NSndFDShutdown() { g_absent.Call("NSndFDShutdown"); }
 void NSndPitInit() { g_absent.Call("NSndPitInit"); }
 void NSndPitShutdown() { g_absent.Call("NSndPitShutdown"); }
 void NSndScrapesInit() { g_absent.Call("NSndScrapesInit"); }
 void NSndScrapesShutdown() { g_absent.Call("NSndScrapesShutdown"); }
-void NSndTiresInit() { g_absent.Call("NSndTiresInit"); }
-void NSndTiresShutdown() { g_absent.Call("NSndTiresShutdown"); }
-void NSndWindInit() { g_absent.Call("NSndWindInit"); }
-void NSndWindShutdown() { g_absent.Call("NSndWindShutdown"); }
 void NSpeechInit() { g_absent.Call("NSpeechInit"); }
 void NSpeechShutdown() { g_absent.Call("NSpeechShutdown"); }
 void NSpeechRaceInit() { g_absent.Call("NSpeechRaceInit"); }

@@ -17,7 +17,6 @@ constexpr AbsentCallT kCalls[] = {
     {"NSndScrapesContinueCarScrape", ABSENT_FREE, "NSndScrapes"},
     {"NSndScrapesCarCarIsStarted", ABSENT_FREE, "NSndScrapes"},
     {"NSndScrapesCarCarDonut", ABSENT_FREE, "NSndScrapes"},
-    {"NSndTiresBlownTire", ABSENT_FREE, "NSndTires"},
     {"NSpeechPlayFlagEvent", ABSENT_FREE, "Speech"},
     {"NSpeechPlayBonus", ABSENT_FREE, "Speech"},
     {"NSpeechPlayInterval", ABSENT_FREE, "Speech"},
@@ -79,7 +78,6 @@ u8 NSndScrapesCarCarIsStarted(Car_t* car, Car_t* other) {
   return u8(g_absent.CallArg("NSndScrapesCarCarIsStarted", arg));
 }
 void NSndScrapesCarCarDonut(Car_t* car, Car_t* other, const Vec4_t*) { Pair("NSndScrapesCarCarDonut", car, other, 0.0f); }
-void NSndTiresBlownTire(Car_t* car, s32 tire) { Ints("NSndTiresBlownTire", car, 1, tire); }
 void NSpeechPlayFlagEvent() { g_absent.Call("NSpeechPlayFlagEvent"); }
 void NSpeechPlayBonus(Car_t* car) { Ints("NSpeechPlayBonus", car, 0); }
 void NSpeechPlayInterval(Car_t* car) { Ints("NSpeechPlayInterval", car, 0); }

@@ -7,7 +7,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"NSndGameResumeEngines", ABSENT_FREE, "NSndGame"},
     {"NSndPitAmbienceInit", ABSENT_FREE, "NSndPit"},
     {"NSpeechPlayWrongWay", ABSENT_FREE, "NSpeech"},
     {"NSpeechPlayPreGreen", ABSENT_FREE, "NSpeech"},
@@ -19,7 +18,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
 
-void NSndGameResumeEngines() { g_absent.Call("NSndGameResumeEngines"); }
 void NSndPitAmbienceInit() { g_absent.Call("NSndPitAmbienceInit"); }
 void NSpeechPlayWrongWay(Car_t*) { g_absent.Call("NSpeechPlayWrongWay"); }
 void NSpeechPlayPreGreen() { g_absent.Call("NSpeechPlayPreGreen"); }

@@ -15,9 +15,12 @@
 #include "Source/Common/sound/snd.h"
 #include "aemsbank/aemsbank.h"
 #include "game/audio/music.h"
+#include "game/audio/nsndfield.h"
 #include "game/audio/nsndgame.h"
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
+#include "game/race/racemanager.h"
+#include "game/render/carobj.h"
 #include "platform/axsink.h"
 #include "platform/dvd.h"
 #include "platform/interrupt.h"
@@ -49,6 +52,7 @@ void OnTrace(const char* call, const char* args) {
   if (g_trace) g_trace->push_back(std::string(call) + (*args ? " " : "") + args);
 }
 CamMain_t* StageCamera(s32 player) { return player == 0 && g_stage ? &g_stage->Camera() : nullptr; }
+u8 StageCarsRace(s32) { return 0; }
 
 }  // namespace
 
@@ -95,6 +99,7 @@ bool Stage::Up(const Options& o, std::string* error) {
     cars_[i].pPhysics = &phys_[i];
     cars_[i].iCarIndex = s32(i);
     cars_[i].cPlayerIndex = i == 0 ? 0 : -1;
+    cars_[i].render.uFlags = CAROBJ_VISIBLE;
     bodies_[i] = PhysObj_t{};
     phys_[i] = CarPhysics_t{};
   }
@@ -114,6 +119,13 @@ bool Stage::Up(const Options& o, std::string* error) {
     NSndEngineInit();
     NSndEngineMute(0);
   }
+  field_ = o.field;
+  if (o.field) {
+    NSndAISetOutOfRaceQuery(StageCarsRace);
+    _RM_uActualTicks = 1;
+    NSndAIEngineInit();
+    NSndAIEngineMute(0);
+  }
   tickBase_ = PlatAudioFrames();
   ticks_ = 0;
   up_ = true;
@@ -123,6 +135,10 @@ bool Stage::Up(const Options& o, std::string* error) {
 void Stage::Down() {
   if (!up_) return;
   up_ = false;
+  if (field_) {
+    NSndAIEngineShutdown();
+    NSndAISetOutOfRaceQuery(nullptr);
+  }
   NSndEngineShutdown();
   NSndGameShutdown();
   NSndGameSetCameraSource(nullptr);
@@ -169,6 +185,7 @@ void Stage::Pose(s32 type, const Vec3_t& p, s32 heading) {
 
 void Stage::Tick(u32 n) {
   for (u32 k = 0; k < n && up_; ++k) {
+    ++_RM_uActualTicks;
     NSndGameUpdate(1.0f);
     ++ticks_;
     // 200 audio frames a second: 10 every 3 ticks.

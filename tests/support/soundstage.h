@@ -25,6 +25,7 @@ struct Options {
   u32 cars = 2;           // car 0 is the local player's
   std::string wav;        // the WAV file written (required)
   bool playerEngine = true;  // the player engine voice (unmuted)
+  bool field = false;        // the AI engine voices and the pack (unmuted)
 };
 
 class Stage {
@@ -55,6 +56,7 @@ class Stage {
 
  private:
   bool up_ = false;
+  bool field_ = false;
   u64 wavStart_ = 0, tickBase_ = 0;
   u64 ticks_ = 0;
   Car_t cars_[kMaxCars]{};

@@ -1,5 +1,7 @@
 #include "aemsbank/aemsbank.h"
 
+#include "aemsbank/aemsfield.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -391,6 +393,7 @@ Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32
 }
 
 Graph ClassGraph(const vormsys::ClassRow& row) {
+  if (Graph field(Id{}, 0); FieldClassGraph(row, &field)) return field;
   const Id id{row.name, vormsys::kSystemId, s16(row.id)};
   const u32 count = vormsys::MemberCount(row);
   const s32 rpm = vormsys::MemberIndex(row, "rpm");
@@ -459,6 +462,7 @@ std::vector<u32> BankOfRows(const std::vector<const vormsys::ClassRow*>& rows) {
   std::vector<u32> out;
   size_t next = 0;
   for (const vormsys::ClassRow* r : rows) out.push_back(EventSlotClass(r->name) ? kEventSlotBank : others[next++ % others.size()]);
+  FieldBanks(rows, &out);
   return out;
 }
 }  // namespace

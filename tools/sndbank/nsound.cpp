@@ -13,6 +13,7 @@
 #include "aemsbank/aemsbank.h"
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
+#include "sndbank/passby.h"
 #include "sndbank/sndbank.h"
 #include "sndgen/sndgen.h"
 #include "sndstream/sndstream.h"
@@ -29,7 +30,7 @@ struct PatchBankRow {
 };
 const PatchBankRow kPatchBanks[] = {
     {27, {kEngine, kSqueal}}, {28, {}}, {29, {}}, {35, {}}, {36, {kEngine, kSqueal}},
-    {37, {kEngine, kSqueal, kScrape}}, {38, {}}, {39, {kEngine}}, {40, {kBlips}},
+    {37, {kEngine, kSqueal, kScrape}}, {38, {}}, {39, {}}, {40, {kBlips}},
 };
 
 constexpr const char* kAems = "aemsbank";
@@ -230,7 +231,11 @@ bool NsoundEntries(std::vector<resfile::Entry>* out, std::string* error) {
   for (const NsoundRow& r : NsoundTable()) out->push_back({r.label + std::string("_") + std::to_string(r.index), {}, 0});
   for (const PatchBankRow& e : kPatchBanks) {
     Bank bank;
-    if (e.kinds.empty()) bank = e.index == 38 ? EffectsBank() : e.index == 35 ? NightEffectsBank() : MenuBank();
+    if (e.kinds.empty())
+      bank = e.index == 38   ? EffectsBank()
+             : e.index == 35 ? NightEffectsBank()
+             : e.index == 39 ? PassbyBank()
+                             : MenuBank();
     for (u32 k : e.kinds) {
       const Bank part = SampleBank(k);
       bank.patches.insert(bank.patches.end(), part.patches.begin(), part.patches.end());

@@ -260,7 +260,8 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
       {"pre-green practice", &FMRacePreGreen, -1, 0, -1, "", "NSndGameResumeEngines", "", ""},
       {"pre-green happy hour", &FMRacePreGreen, -1, 2, -1, "", "NSndGameResumeEngines", "", ""},
       {"pre-green race", &FMRacePreGreen, -1, 3, -1, "NSndGameResumeEngines", "", "", ""},
-      {"swap crash demo", &FMSoundSwapCrash, -1, 4, -1, "NSndFDInit", "NSndGameSwapBanks", "NSndFDShutdown", ""},
+      // In a demo only the pass-by module starts (it swaps its own bank in).
+      {"swap crash demo", &FMSoundSwapCrash, -1, 4, -1, "NSndFDInit", "", "NSndFDShutdown", ""},
       {"swap crash race", &FMSoundSwapCrash, -1, 3, -1, "NSndGameSwapBanks", "NSndFDInit", "", "NSndFDShutdown"},
       {"swap crash speed zone", &FMSoundSwapCrash, FG_SPEED_ZONE, 3, -1, "NSndGameSwapBanks", "NSndFDInit", "", "NSndFDShutdown"},
       // The statistics module's start and stop (the statistics manager's own

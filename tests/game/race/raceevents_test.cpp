@@ -11,6 +11,7 @@
 #include "game/ai/aicore.h"
 #include "game/ai/aievents.h"
 #include "game/ai/aimaneuver.h"
+#include "game/audio/nsound.h"
 #include "game/camera/camdirector.h"
 #include "game/camera/cammain.h"
 #include "game/race/raceevents_local.h"
@@ -113,6 +114,8 @@ class RaceEventTest : public DamageTest {
     StylePointsIGMgrC::Create();
     Trace().clear();
     g_pfnRaceEntryTrace = [](const char* call, const char* args) { Trace().emplace_back(call, args); };
+    // Race audio's built families report to its own trace.
+    NSndSetTrace([](const char* call, const char* args) { Trace().emplace_back(call, args); });
     MakeCars(3);
     _gmData.numLaps = 10;
     _gmData.useYellowFlags = 1;
@@ -120,6 +123,7 @@ class RaceEventTest : public DamageTest {
   }
   void TearDown() override {
     g_pfnRaceEntryTrace = nullptr;
+    NSndSetTrace(nullptr);
     StylePointsIGMgrC::Destroy();
     CarLeader = nullptr;
     FreeCars();

@@ -1,0 +1,653 @@
+// The field around the listener over the sound layer (sample disc, virtual
+// clock): AI engine voices and the pack, tire sounds, wind and pass-by
+// whooshes, with up to 44 cars and a camera posed by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/Resource/res.h"
+#include "Source/Common/absent/absent.h"
+#include "Source/Common/q7db/q7db.h"
+#include "Source/Common/q7db/q7db_sql.h"
+#include "Source/Common/QDbExt/qdbext.h"
+#include "Source/Common/sndlib/sndlib_local.h"
+#include "Source/Common/sound/snd.h"
+#include "game/audio/music.h"
+#include "game/audio/nsndfield.h"
+#include "game/audio/nsndgame.h"
+#include "game/audio/nsound.h"
+#include "game/camera/cammain.h"
+#include "game/flow/gamemanager.h"
+#include "game/flow/gsflowstages.h"
+#include "game/race/racemanager.h"
+#include "game/race/racestate.h"
+#include "game/race/racestate_local.h"
+#include "game/render/carobj.h"
+#include "game/world/car.h"
+#include "game/world/cardamage.h"
+#include "game/world/carphys.h"
+#include "game/world/physobj.h"
+#include "platform/axsink.h"
+#include "platform/dvd.h"
+#include "platform/interrupt.h"
+#include "platform/script.h"
+#include "platform/memmap.h"
+#include "platform/os.h"
+#include "support/db_engine.h"
+#include "support/engine_state.h"
+#include "soundtrace.h"
+
+namespace {
+
+using soundtrace::g_trace;
+
+const char* const kSettingsSource = R"DB(
+table DNSC 1
+col LOVM int 8
+col MOCS int 8
+col VFSS int 8
+col VOCS int 8
+col VGNS int 8
+col VUMS int 8
+col NHCS int 32
+col VPSF int 8
+row 99 0 80 99 80 60 1 80
+)DB";
+
+CamMain_t g_cams[4];
+CamMain_t* Camera(s32 player) { return player >= 0 && player < 4 ? &g_cams[player] : nullptr; }
+u8 InRace(s32) { return 0; }
+u32 g_surface[NSND_MAX_CARS];
+u32 Surface(const Car_t* car) { return g_surface[car->iCarIndex]; }
+
+struct InReplay {
+  InReplay() {
+    _rsInit = 1;
+    RSSetFlowStageQuery([] { return int(FS_RACE_REPLAY); });
+  }
+  ~InReplay() {
+    RSSetFlowStageQuery(nullptr);
+    _rsInit = 0;
+  }
+};
+
+int Count(const std::string& prefix) {
+  int n = 0;
+  for (const std::string& t : g_trace) n += t.rfind(prefix, 0) == 0;
+  return n;
+}
+
+class Field : public ::testing::Test {
+ protected:
+  Car_t carArray[NSND_MAX_CARS]{};
+  PhysObj_t bodies[NSND_MAX_CARS]{};
+  CarPhysics_t phys[NSND_MAX_CARS]{};
+  CarTire_t tires[NSND_MAX_CARS][4]{};
+  CarDamage_t damage[NSND_MAX_CARS]{};
+
+  void SetUp() override {
+    PlatReset();
+    PlatSetClockMode(PlatClockMode::Virtual);
+    OSInit();
+    sndgs = SndGlobalState{};
+    plat::MemMapInit();
+    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase, 0x1000000u, 64, 0};
+    MemInitParms_t mp{};
+    mp.pMainHeapDef = &kMain;
+    ASSERT_EQ(MemInit(&mp), 0u);
+    MemSetDefaultHeap(MEM_HEAP_MAIN);
+    static const MemHeapDef_t kEvt = {"SND_EVT", MEM_HEAP_SND_EVT, MEM_HEAP_MAIN, 0x40000, 32, 10};
+    ASSERT_EQ(MemInitHeap(&kEvt), 0u);
+    ASSERT_TRUE(TestDbEngineUp(0xB4000));
+    ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
+    ASSERT_TRUE(TestDbLoadSource(kSettingsSource));
+    PlatDvdSetRoot(TestDiscRoot());
+    TestFilesUp(16);
+    ResInit(8);
+    AbsentResetAll();
+    MusicInit();
+    g_trace.clear();
+    NSndSetTrace(soundtrace::OnTrace);
+    NSndInitMinimal();
+    ASSERT_EQ(SndEnabled(), 1);
+    NSndInit();
+    for (s32 i = 0; i < NSND_MAX_CARS; ++i) {
+      Car_t& c = carArray[i];
+      c.pPhysObj = &bodies[i];
+      c.pPhysics = &phys[i];
+      c.pTires = tires[i];
+      c.pDamage = &damage[i];
+      c.iCarIndex = i;
+      c.cPlayerIndex = -1;
+      c.render.uFlags = CAROBJ_VISIBLE;
+      // In a row along y, 30 ft apart, engines at 6000.
+      Place(i, 0.0f, 30.0f * f32(i + 1));
+      phys[i].fRpm = 6000.0f;
+      g_surface[i] = 3;
+    }
+    cars = carArray;
+    for (s32 p = 0; p < 4; ++p) {
+      std::memset(&g_cams[p], 0, sizeof g_cams[p]);
+      g_cams[p].cam.CamHeader.Fovy = 45.0f;
+      g_cams[p].type = CAMTYPE_NEAR_CHASE;
+    }
+    NSndGameSetCameraSource(Camera);
+    NSndAISetOutOfRaceQuery(InRace);
+    NSndTiresSetSurfaceQuery(Surface);
+    _rsRaceState.raceType = 3;
+    _RM_uActualTicks = 1;
+    Racers(10, 1);
+  }
+  void TearDown() override {
+    NSndAIEngineShutdown();
+    NSndTiresShutdown();
+    NSndWindShutdown();
+    NSndFDShutdown();
+    NSndGameShutdown();
+    EXPECT_EQ(NSndVoiceCount(), 0);
+    NSndGameSetCameraSource(nullptr);
+    NSndAISetOutOfRaceQuery(nullptr);
+    NSndTiresSetSurfaceQuery(nullptr);
+    _rsRaceState.raceType = 0;
+    cars = nullptr;
+    for (Car_t*& c : gPlayerCars) c = nullptr;
+    _gmData = {};
+    NSndShutdown();
+    NSndShutdownMinimal();
+    NSndSetTrace(nullptr);
+    MusicShutdown();
+    ResShutdown();
+    QDbSQLShutdown();
+    QDbShutdown();
+    QDbExtShutdown();
+    TestFlowLeftoversDown();
+    MemShutdown();
+    PlatAudioStop();
+    PlatReset();
+  }
+  // n cars racing, the first `local` of them local players' cars.
+  void Racers(s32 n, s32 local, s32 ai = -1) {
+    _gmData.numCars = s8(n);
+    _gmData.numRacers = s8(n);
+    _gmData.numPlayersLocal = s8(local);
+    _gmData.numAI = s8(ai >= 0 ? ai : n - local);
+    for (s32 i = 0; i < NSND_MAX_CARS; ++i) carArray[i].cPlayerIndex = i < local ? s8(i) : -1;
+    for (s32 p = 0; p < 4; ++p) {
+      gPlayerCars[p] = p < local ? &carArray[p] : nullptr;
+      g_cams[p].focusType = CAMFOCUS_CAR;
+      g_cams[p].pFollowTarget = p < local ? &carArray[p] : nullptr;
+    }
+  }
+  void Place(s32 i, f32 x, f32 y, f32 vx = 0.0f, f32 vy = 0.0f) {
+    bodies[i].vPosition = Vec4_t{x, y, 0.0f, 0.0f};
+    bodies[i].vVelocity = Vec4_t{vx, vy, 0.0f, 0.0f};
+    for (s32 t = 0; t < 4; ++t) tires[i][t].vPosition = bodies[i].vPosition;
+  }
+  // One race frame: cars move by their velocities, the tick count runs.
+  void Frame() {
+    ++_RM_uActualTicks;
+    NSndGameUpdate(1.0f);
+    for (s32 i = 0; i < NSND_MAX_CARS; ++i) {
+      PhysObj_t& b = bodies[i];
+      Place(i, b.vPosition.vx + b.vVelocity.vx, b.vPosition.vy + b.vVelocity.vy, b.vVelocity.vx, b.vVelocity.vy);
+    }
+  }
+  void Start() {
+    NSndGameInit();
+    ASSERT_EQ(NSndGameIsActive(), 1);
+    Frame();  // listeners placed, cars sorted
+  }
+};
+
+// ---- AI engines and the pack ------------------------------------------------------------------
+
+TEST_F(Field, VoiceCountsFollowPlayersAndInteractivity) {
+  struct Case {
+    const char* what;
+    s32 cars, local, ai;
+    bool replay;
+    s32 pack, voices;
+  } cases[] = {
+      {"full field, one player", 44, 1, 43, false, 5, 4},
+      {"two players", 44, 2, 42, false, 5, 3},
+      {"three players", 44, 3, 41, false, 5, 2},
+      {"four players", 44, 4, 40, false, 5, 2},
+      {"replay, one player", 44, 1, 43, true, 5, 8},
+      {"humans only", 4, 4, 0, false, 0, 0},
+      {"two cars", 2, 1, 1, false, 1, 1},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Racers(c.cars, c.local, c.ai);
+    {
+      std::unique_ptr<InReplay> replay(c.replay ? new InReplay : nullptr);
+      NSndAIEngineInit();
+    }
+    EXPECT_EQ(_nsndAIEngine.numPackCars, c.pack);
+    EXPECT_EQ(_nsndAIEngine.numCarVoices, c.voices);
+    EXPECT_EQ(_nsndAIEngine.packVoice != nullptr, c.pack > 0);
+    s32 voices = 0;
+    for (const NSndAIEngineEntry_t& e : _nsndAIEngine.cars) voices += e.voice != nullptr;
+    EXPECT_EQ(voices, c.voices);
+    EXPECT_EQ(_nsndAIEngine.volumeEnable, 0);  // muted until racing starts
+    NSndAIEngineShutdown();
+  }
+  EXPECT_FLOAT_EQ(_magicRPMAdjustment[2], 0.9259f);
+  EXPECT_EQ(_NSndAI_aMaxEnginesNonInteractive[1], 4);
+}
+
+TEST_F(Field, FewRacersLeaveThePackEmptyAndRaceTypeSetsItsFloor) {
+  Racers(9, 1);
+  Start();
+  NSndAIEngineInit();
+  NSndAIEngineMute(0);
+  for (s32 type : {3, 4, 5, 7, 0, 2}) {
+    _rsRaceState.raceType = type;
+    Frame();
+    EXPECT_EQ(_nsndAIEngine.packDistance, 65535) << type;
+    EXPECT_EQ(_nsndAIEngine.packVolume, type == 0 || type == 2 ? 20 : 0) << type;
+  }
+  // Ten racers: the pack averages its five nearest AI cars.
+  Racers(10, 1);
+  _rsRaceState.raceType = 3;
+  Frame();
+  EXPECT_EQ(_nsndAIEngine.packRpm, 6000);
+  EXPECT_GT(_nsndAIEngine.packVolume, 0);
+  // Five cars 30..150 ft from the listener, which sits at the player's car.
+  EXPECT_NEAR(f32(_nsndAIEngine.packDistance), 90.0f, 30.0f);
+  EXPECT_EQ(Count("NSndVoicePush ThePack"), 7);
+}
+
+TEST_F(Field, IdlingCarsAreNeverChosenAndLowRpmIsSilent) {
+  Racers(10, 1);
+  Start();
+  NSndAIEngineInit();
+  NSndAIEngineMute(0);
+  // Car 1 (nearest AI) idles at 1999: never chosen. Car 2 at 2500 is chosen
+  // but silent (sent rpm at or below 2999).
+  phys[0].fRpm = 1000.0f;  // the player's car sits out
+  phys[1].fRpm = 1999.0f;
+  phys[2].fRpm = 2500.0f;
+  Frame();
+  for (const NSndAIEngineEntry_t& e : _nsndAIEngine.cars) EXPECT_NE(e.car, &carArray[1]);
+  bool found = false;
+  for (const NSndAIEngineEntry_t& e : _nsndAIEngine.cars) {
+    if (e.car != &carArray[2]) continue;
+    found = true;
+    EXPECT_LE(e.sent[NSND_AI_RPM], 2999);
+    EXPECT_EQ(e.sent[NSND_AI_VOLUME], 0);
+  }
+  EXPECT_TRUE(found);
+  // The others are heard, their pitch deviation always pushed as 4096.
+  EXPECT_GT(_nsndAIEngine.cars[1].sent[NSND_AI_VOLUME], 0);
+  EXPECT_EQ(_nsndAIEngine.cars[1].voice->members[4], 4096);
+  // Muted: volumes go out as 0.
+  NSndAIEngineMute(1);
+  Frame();
+  for (const NSndAIEngineEntry_t& e : _nsndAIEngine.cars)
+    if (e.voice) {
+      EXPECT_EQ(e.voice->members[NSND_AI_VOLUME], 0);
+    }
+}
+
+TEST_F(Field, ACarMovingToAnotherEntryKeepsItsMultiplier) {
+  Racers(10, 1);
+  Start();
+  NSndAIEngineInit();
+  phys[0].fRpm = 1000.0f;  // the player's car sits out
+  Frame();
+  // At rest all dopplers are 1.0: the entries take the nearest cars in order.
+  ASSERT_EQ(_nsndAIEngine.cars[2].car, &carArray[3]);
+  const s32 index = _nsndAIEngine.cars[2].multiplierIndex;
+  EXPECT_EQ(index, 2);
+  // Car 3 drives away from the listener: lowest doppler, first entry.
+  Place(3, 0.0f, 90.0f, 0.0f, 2.0f);
+  Frame();
+  Frame();
+  ASSERT_EQ(_nsndAIEngine.cars[0].car, &carArray[3]);
+  EXPECT_EQ(_nsndAIEngine.cars[0].multiplierIndex, index);
+  EXPECT_FLOAT_EQ(_nsndAIEngine.cars[0].rpmMultiplier, _magicRPMAdjustment[index]);
+  // Every entry's index is its own.
+  u8 used[8] = {};
+  for (s32 j = 0; j < 4; ++j) {
+    const s32 k = _nsndAIEngine.cars[j].multiplierIndex;
+    ASSERT_TRUE(k >= 0 && k < 8);
+    EXPECT_EQ(used[k], 0);
+    used[k] = 1;
+  }
+}
+
+TEST_F(Field, DopplerOrderIsTotalEvenForNonFiniteFactors) {
+  const f32 nan = std::nanf(""), inf = INFINITY;
+  EXPECT_TRUE(NSndAIDopplerBefore(0.5f, 0.50001f));  // a difference x 10000 truncates to 0
+  EXPECT_FALSE(NSndAIDopplerBefore(0.50001f, 0.5f));
+  EXPECT_TRUE(NSndAIDopplerBefore(0.9f, nan));
+  EXPECT_FALSE(NSndAIDopplerBefore(nan, 0.9f));
+  EXPECT_TRUE(NSndAIDopplerBefore(inf, 1.1f));
+  EXPECT_FALSE(NSndAIDopplerBefore(nan, inf));
+  EXPECT_FALSE(NSndAIDopplerBefore(inf, nan));
+}
+
+TEST_F(Field, PassByFlagLastsTenFramesAndNeedsASingleListener) {
+  for (s32 local : {1, 2}) {
+    SCOPED_TRACE(local);
+    Racers(10, local);
+    // Car 5 runs past 30 ft out at 3 ft a tick (180 ft/s).
+    for (s32 i = 0; i < NSND_MAX_CARS; ++i) Place(i, 0.0f, 3000.0f + 30.0f * f32(i));
+    Place(0, 0.0f, 0.0f);
+    if (local == 2) Place(1, 0.0f, -3000.0f);
+    g_cams[0].focusType = 0;
+    g_cams[0].cam.CamHeader.ObjHdr.Pos = Vec3_t{0.0f, 0.0f, 0.0f};
+    Place(5, -91.5f, 30.0f, 3.0f, 0.0f);  // off the frame grid: never exactly abeam
+    phys[5].fSpeed = 180.0f;
+    Start();
+    NSndAIEngineInit();
+    NSndAIEngineMute(0);
+    s32 flagged = 0, first = -1;
+    for (s32 f = 0; f < 60; ++f) {
+      Frame();
+      for (const NSndAIEngineEntry_t& e : _nsndAIEngine.cars)
+        if (e.car == &carArray[5] && e.sent[NSND_AI_PASSBY]) {
+          if (first < 0) first = f;
+          ++flagged;
+        }
+    }
+    EXPECT_EQ(flagged, local == 1 ? 10 : 0);
+    if (local == 1) {
+      EXPECT_NEAR(first, 30, 2);
+    }
+    NSndAIEngineShutdown();
+    NSndGameShutdown();
+  }
+}
+
+TEST_F(Field, PreGreenStartUnmutesAndResumesBothEngineFamilies) {
+  Start();
+  NSndAIEngineInit();
+  ASSERT_EQ(_nsndAIEngine.volumeEnable, 0);
+  g_trace.clear();
+  NSndGameResumeEngines();
+  EXPECT_EQ(g_trace, (std::vector<std::string>{"NSndGameResumeEngines", "NSndEngineMute 0", "NSndEngineResume",
+                                               "NSndAIEngineMute 0"}));
+  EXPECT_EQ(_nsndAIEngine.volumeEnable, 1);
+}
+
+TEST_F(Field, PurgeSilencesWithoutReleasing) {
+  Racers(10, 1);
+  Start();
+  NSndAIEngineInit();
+  NSndAIEngineMute(0);
+  Frame();
+  const s32 voices = NSndVoiceCount();
+  NSndAIEnginePurgeAllInstances();
+  EXPECT_EQ(NSndVoiceCount(), voices);
+  EXPECT_EQ(_nsndAIEngine.packVoice->members[2], 0);
+  EXPECT_EQ(_nsndAIEngine.packVoice->members[3], 2048);  // the pitch keeps its lower clamp
+  for (const NSndAIEngineEntry_t& e : _nsndAIEngine.cars) {
+    if (!e.voice) continue;
+    EXPECT_EQ(e.voice->members[NSND_AI_RPM], 0);
+    EXPECT_EQ(e.voice->members[NSND_AI_PITCH], 4096);
+  }
+}
+
+// ---- tires ------------------------------------------------------------------------------------
+
+TEST_F(Field, TwoPlayersHaveNoTerrainAndMonoSkids) {
+  Racers(4, 2);
+  Start();
+  NSndTiresInit();
+  g_cams[0].type = 2;  // a camera that would want stereo
+  Frame();
+  for (s32 p = 0; p < 2; ++p) {
+    EXPECT_EQ(_Tires[p].terrainVoice, nullptr);
+    EXPECT_EQ(_Tires[p].terrainOn, 0);
+    EXPECT_EQ(_Tires[p].stereo, 0);
+    EXPECT_NE(_Tires[p].skidVoice, nullptr);
+  }
+  EXPECT_EQ(Count("NSndVoiceCreate SkidEvent_Stereo"), 0);
+  EXPECT_EQ(Count("NSndVoiceCreate TerrainEvent"), 0);
+}
+
+TEST_F(Field, CameraSwitchSwapsTheSkidVoiceInTheSameFrame) {
+  Racers(4, 1);
+  g_cams[0].type = 0;
+  Start();
+  NSndTiresInit();
+  Frame();
+  EXPECT_EQ(_Tires[0].stereo, 0);  // the chase camera wants mono
+  g_trace.clear();
+  g_cams[0].type = 2;
+  Frame();
+  EXPECT_EQ(_Tires[0].stereo, 1);
+  EXPECT_EQ(Count("NSndVoiceRelease SkidEvent_Mono"), 1);
+  EXPECT_EQ(Count("NSndVoiceCreate SkidEvent_Stereo"), 1);
+  EXPECT_EQ(Count("NSndVoicePush SkidEvent_Stereo"), 0);  // created, not pushed
+  EXPECT_EQ(_Tires[0].skidVoice->members[2], 49152);
+  EXPECT_EQ(_Tires[0].skidVoice->members[3], 16384);
+}
+
+TEST_F(Field, TerrainCodesFollowTheSurfaceAndBlowOuts) {
+  struct Case {
+    u32 surface;
+    u8 blown;
+    s32 code;
+  } cases[] = {{0, 0, 5}, {0, 1, 13}, {1, 0, 2}, {2, 0, 1}, {3, 0, 0}, {4, 0, 12}, {5, 0, 3},
+               {6, 0, 12}, {6, 1, 13}, {7, 1, 13}, {14, 0, 3}, {9, 0, 9}, {3, 1, 0}};
+  for (const Case& c : cases) EXPECT_EQ(NSndTerrainCode(c.surface, c.blown), c.code) << c.surface;
+  for (u32 s : {1u, 2u, 5u, 14u, 3u, 0u, 8u}) EXPECT_EQ(_NSndPtrackToAemsTerrain(s), s == 1 ? 1 : s == 2 || s == 5 || s == 14 ? 2 : 0);
+  // On the car: 3 -> 6 gives code 12 (member 6), a blow-out 13 (member 6).
+  Racers(4, 1);
+  Start();
+  NSndTiresInit();
+  Frame();
+  EXPECT_EQ(_Tires[0].terrainCode, 0);
+  g_trace.clear();
+  g_surface[0] = 6;
+  Frame();
+  EXPECT_EQ(_Tires[0].terrainCode, 12);
+  EXPECT_EQ(_Tires[0].terrainVoice->members[1], 6);
+  EXPECT_EQ(Count("NSndVoiceCreate TerrainEvent"), 1);
+  damage[0].uTireFlags = 1u << 2;
+  Frame();
+  EXPECT_EQ(_Tires[0].terrainCode, 13);
+  EXPECT_EQ(_Tires[0].terrainVoice->members[1], 6);
+  EXPECT_EQ(Count("NSndVoiceCreate TerrainEvent"), 2);
+  Frame();
+  EXPECT_EQ(Count("NSndVoiceCreate TerrainEvent"), 2);  // same code: pushed only
+}
+
+TEST_F(Field, MonoSkidFallsBackToTireTwo) {
+  Racers(4, 1);
+  Start();
+  NSndTiresInit();
+  // No hard-surface tire above 0.5: tire 2's factor and its surface class.
+  for (s32 t = 0; t < 4; ++t) tires[0][t].fSkidIntensity = 16.0f * 0.3f;
+  tires[0][2].fSkidIntensity = 16.0f * 0.2f;
+  tires[0][2].uSurface = 1;
+  Frame();
+  EXPECT_EQ(_Tires[0].skid[0], s32(0.2f * 127.0f));
+  EXPECT_EQ(_Tires[0].skid[3], 1);
+  // Tire 1 above 0.5 on a hard surface wins.
+  tires[0][1].fSkidIntensity = 16.0f * 0.75f;
+  Frame();
+  EXPECT_EQ(_Tires[0].skid[0], s32(0.75f * 127.0f));
+  EXPECT_EQ(_Tires[0].skid[3], 0);
+}
+
+TEST_F(Field, FiveAISkidsPlayTheFourLoudestAndHandTheVoiceOn) {
+  Racers(10, 1);
+  Start();
+  NSndTiresInit();
+  // Cars 1..4 skid hard; four voices.
+  for (s32 i = 1; i <= 4; ++i) tires[i][0].fSkidIntensity = 16.0f * 0.5f;
+  Frame();
+  EXPECT_EQ(NSndTiresAISkidVoices(), 4);
+  EXPECT_EQ(Count("NSndVoiceCreate SkidEvent_AISkid"), 4);
+  NSndVoiceBlock_t* handed = _Tires[4].skidVoice;
+  ASSERT_NE(handed, nullptr);
+  // Car 5 (20 ft) skids fully: 0.9; car 4 (150 ft) nearly stops: 0.01 x
+  // 0.25 + 0.1 is the lowest of the five. Car 4's voice goes to car 5.
+  g_trace.clear();
+  Place(5, 0.0f, 20.0f);
+  tires[5][0].fSkidIntensity = 16.0f;
+  tires[4][0].fSkidIntensity = 16.0f * 0.01f;
+  Frame();
+  EXPECT_EQ(_Tires[5].skidVoice, handed);
+  EXPECT_EQ(_Tires[4].skidVoice, nullptr);
+  EXPECT_EQ(Count("NSndVoiceCreate SkidEvent_AISkid"), 0);
+  EXPECT_EQ(Count("NSndVoiceRelease SkidEvent_AISkid"), 0);
+  EXPECT_EQ(NSndTiresAISkidVoices(), 4);
+  // All stop: every voice is released.
+  for (s32 i = 1; i <= 5; ++i) tires[i][0].fSkidIntensity = 0.0f;
+  Frame();
+  EXPECT_EQ(NSndTiresAISkidVoices(), 0);
+  EXPECT_EQ(_NSndSkidHandles.count, 0);
+}
+
+TEST_F(Field, BlowOutsNeedVolumeAndNameATire) {
+  EXPECT_EQ(NSndTireBlowStrength(30.0f), 127);
+  EXPECT_EQ(NSndTireBlowStrength(60.0f), 255);
+  EXPECT_EQ(NSndTireBlowStrength(900.0f), 255);
+  EXPECT_EQ(NSndTireBlowStrength(-4.0f), 0);
+  EXPECT_EQ(NSndTireBlowStrength(std::nanf("")), 0);
+  Racers(4, 1);
+  Start();
+  NSndTiresInit();
+  tires[0][1].fWheelSpeed = 30.0f;
+  g_trace.clear();
+  NSndTiresBlownTire(&carArray[0], 1);
+  EXPECT_EQ(Count("NSndVoiceCreate TireBlowEvent"), 1);
+  EXPECT_EQ(Count("NSndVoiceRelease TireBlowEvent"), 1);
+  // A location outside the four tires, an AI car: nothing.
+  for (s32 where : {-1, 4, 255}) NSndTiresBlownTire(&carArray[0], where);
+  NSndTiresBlownTire(&carArray[3], 0);
+  EXPECT_EQ(Count("NSndVoiceCreate TireBlowEvent"), 1);
+  // Muted by the manager: volume 0, silent.
+  NSndGameMute(1);
+  Frame();
+  NSndTiresBlownTire(&carArray[0], 1);
+  EXPECT_EQ(Count("NSndVoiceCreate TireBlowEvent"), 1);
+}
+
+TEST_F(Field, ARemoteHumansSkidVoiceIsReleasedNotPooled) {
+  Racers(10, 1);
+  carArray[1].cPlayerIndex = 1;  // a remote human
+  carArray[1].iRemote = 1;
+  Start();
+  NSndTiresInit();
+  ASSERT_NE(_Tires[1].skidVoice, nullptr);
+  // The pool is full of waiting AI voices.
+  for (s32 i = 2; i <= 5; ++i) tires[i][0].fSkidIntensity = 8.0f;
+  Frame();
+  for (s32 i = 2; i <= 5; ++i) tires[i][0].fSkidIntensity = 0.0f;
+  _NSndSkidHandles.count = 0;
+  for (s32 i = 2; i <= 5; ++i) {
+    _NSndSkidHandles.handles[_NSndSkidHandles.count++] = _Tires[i].skidVoice;
+    _Tires[i].skidVoice = nullptr;
+  }
+  g_trace.clear();
+  NSndTiresPurge(&carArray[1]);
+  EXPECT_EQ(_Tires[1].skidVoice, nullptr);
+  EXPECT_EQ(_NSndSkidHandles.count, 0);
+  EXPECT_EQ(Count("NSndVoiceRelease SkidEvent_Mono") + Count("NSndVoiceRelease SkidEvent_Stereo"), 1);
+  EXPECT_EQ(Count("NSndVoiceRelease SkidEvent_AISkid"), 4);
+}
+
+// ---- wind -------------------------------------------------------------------------------------
+
+TEST_F(Field, WindFollowsSpeedAndDraft) {
+  Racers(4, 2);
+  Start();
+  NSndWindInit();
+  EXPECT_EQ(_nsndWind.voice, nullptr);
+  EXPECT_EQ(_nsndWind.active, 0);
+  NSndWindShutdown();
+  Racers(4, 1);
+  NSndWindInit();
+  ASSERT_NE(_nsndWind.voice, nullptr);
+  struct Case {
+    f32 speed, draft;
+    s32 member, draftMember;
+  } cases[] = {{100.0f, 0.37f, 68, 37}, {-100.0f, -0.2f, -68, 0}, {-600.0f, 1.0f, -255, 100}, {600.0f, 3.0f, 255, 100}};
+  for (const Case& c : cases) {
+    phys[0].fSpeed = c.speed;
+    phys[0].fDraftStrength = c.draft;
+    Frame();
+    EXPECT_EQ(_nsndWind.voice->members[0], c.member) << c.speed;
+    EXPECT_EQ(_nsndWind.voice->members[2], c.draftMember) << c.draft;
+    EXPECT_GT(_nsndWind.voice->members[1], 0);
+    EXPECT_GT(_nsndWind.voice->members[3], 0);
+  }
+  // Muted: both volumes 0, speed and draft still follow the car.
+  NSndWindMute(1);
+  phys[0].fSpeed = 50.0f;
+  phys[0].fDraftStrength = 0.5f;
+  Frame();
+  EXPECT_EQ(_nsndWind.voice->members[1], 0);
+  EXPECT_EQ(_nsndWind.voice->members[3], 0);
+  EXPECT_EQ(_nsndWind.voice->members[0], 34);
+  EXPECT_EQ(_nsndWind.voice->members[2], 50);
+}
+
+// ---- pass-by whooshes -------------------------------------------------------------------------
+
+class PassBy : public Field {
+ protected:
+  // n cars at `speed` ft/s (3 ft a tick is 180) cross the TV camera's line
+  // 20 ft out, staggered by 2 ft so they all cross in the same frame.
+  s32 Whooshes(s32 camType, f32 speed, s32 n) {
+    Racers(10, 1);
+    for (s32 i = 0; i < NSND_MAX_CARS; ++i) Place(i, 0.0f, 5000.0f + 30.0f * f32(i));
+    g_cams[0].type = camType;
+    g_cams[0].focusType = 0;
+    for (s32 k = 0; k < n; ++k) {
+      Place(1 + k, -31.5f - 0.1f * f32(k), 20.0f + 2.0f * f32(k), speed / 60.0f, 0.0f);
+      phys[1 + k].fSpeed = speed;
+    }
+    Start();
+    NSndFDInit();
+    _NSndFD_Info.ready = 1;  // the bank's swap is not what is tested here
+    g_trace.clear();
+    for (s32 f = 0; f < 20; ++f) Frame();
+    return Count("NSndFDStart");
+  }
+};
+
+TEST_F(PassBy, WhooshesNeedATVCameraAndSpeed) {
+  EXPECT_EQ(Whooshes(CAMTYPE_NEAR_CHASE, 180.0f, 1), 0);
+  NSndFDShutdown();
+  NSndGameShutdown();
+  EXPECT_EQ(Whooshes(CAMTYPE_TV_FIXED_A, 170.0f, 1), 0);
+  NSndFDShutdown();
+  NSndGameShutdown();
+  EXPECT_EQ(Whooshes(CAMTYPE_TV_FIXED_B, 180.0f, 1), 1);
+}
+
+TEST_F(PassBy, FiveCrossingsStartFourAndACameraSwitchStopsAll) {
+  EXPECT_EQ(Whooshes(CAMTYPE_TV_FIXED_A, 200.0f, 5), 4);
+  s32 playing = 0;
+  for (const NSndFDInstance_t& i : _NSndFD_aInstances) playing += i.state == 1;
+  EXPECT_EQ(u32(playing), _NSndFD_Info.activeCount);
+  NSndFDCameraChanged();
+  EXPECT_EQ(_NSndFD_Info.activeCount, 0u);
+  for (const NSndFDInstance_t& i : _NSndFD_aInstances) {
+    EXPECT_EQ(i.state, 0);
+    EXPECT_EQ(i.handle, -1);
+  }
+}
+
+TEST(PassByShake, StrongestAtZeroNoneAtFifty) {
+  EXPECT_EQ(NSndFDShake(0.0f), 81);
+  EXPECT_EQ(NSndFDShake(-5.0f), 81);
+  EXPECT_EQ(NSndFDShake(25.0f), 16);  // trunc(9 - 4.5) = 4
+  EXPECT_EQ(NSndFDShake(50.0f), 0);
+  EXPECT_EQ(NSndFDShake(std::nanf("")), 0);
+}
+
+}  // namespace
