@@ -128,22 +128,27 @@ u32 CarSdwTexRes(s32 series, s32 carModel) {
   }
 }
 
-void SdwCalcDayDBParms(f32* elevation) {
-  const f32 e = ReadDB().elevation;
-  *elevation = e == e ? Clamp(e, 0.0f, 1.0f) : 0.0f;
+f32 _SdwDayElevation(f32 e) { return e == e ? Clamp(e, 0.0f, 1.0f) : 0.0f; }
+
+void _SdwNightRows(const CarSdwRow_t stored[2], bool clockwise, CarSdwRow_t out[2]) {
+  CarSdwRow_t r[2] = {stored[0], stored[1]};
+  for (CarSdwRow_t& row : r) {
+    if (row.iCount < 5) row.iCount = 5;
+    if (!(row.fHeight > 0.0f)) row.fHeight = 0.01f;
+  }
+  out[0] = r[clockwise ? 1 : 0];
+  out[1] = r[clockwise ? 0 : 1];
 }
+
+void SdwCalcDayDBParms(f32* elevation) { *elevation = _SdwDayElevation(ReadDB().elevation); }
 
 void SdwCalcNightDBParms(s32* count1, s32* count2, f32* height1, f32* height2) {
   const DBParms_t p = ReadDB();
-  s32 c[2] = {p.count1, p.count2};
-  f32 h[2] = {p.height1, p.height2};
-  for (s32 i = 0; i < 2; ++i) {
-    if (c[i] < 5) c[i] = 5;
-    if (!(h[i] > 0.0f)) h[i] = 0.01f;
-  }
-  const s32 first = TrackIsClockwise() ? 1 : 0;
-  *count1 = c[first], *height1 = h[first];
-  *count2 = c[1 - first], *height2 = h[1 - first];
+  const CarSdwRow_t stored[2] = {{p.count1, p.height1}, {p.count2, p.height2}};
+  CarSdwRow_t r[2];
+  _SdwNightRows(stored, TrackIsClockwise() != 0, r);
+  *count1 = r[0].iCount, *height1 = r[0].fHeight;
+  *count2 = r[1].iCount, *height2 = r[1].fHeight;
 }
 
 f32 SdwDBDepthValue() { return ReadDB().depth; }

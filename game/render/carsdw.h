@@ -57,6 +57,9 @@ u32 CarSdwTexRes(s32 series, s32 carModel);
 void SdwCalcDayDBParms(f32* elevation);
 void SdwCalcNightDBParms(s32* count1, s32* count2, f32* height1, f32* height2);
 f32 SdwDBDepthValue();
+// The rules over the stored values.
+f32 _SdwDayElevation(f32 stored);
+void _SdwNightRows(const CarSdwRow_t stored[2], bool clockwise, CarSdwRow_t out[2]);
 // The rules of one car's records (inputs as the passes gather them).
 struct CarSdwDayIn_t {
   Vec3_t X, Y, Z, P;

@@ -227,6 +227,9 @@ void llCShadowPreDraw() {
   }
   GXSetCurrentMtx(GX_PNMTX0);
   GXSetZMode(GX_TRUE, GX_LEQUAL, GX_FALSE);
+  // Strips of either winding, blended over the track.
+  GXSetCullMode(GX_CULL_NONE);
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
   f32 vp[6];
   GXGetViewportv(vp);
   GXSetViewport(vp[0], vp[1], vp[2], vp[3], 0.0f, llCShadow_fDepthEnd);
