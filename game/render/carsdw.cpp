@@ -284,7 +284,7 @@ void CarSdwDrawAll() {
     const Vec4_t& gp = car->pTrackLoc->vGroundPlane;
     if (s.bNight) {
       CarSdwNightIn_t in{V3(po.vXAxis), V3(po.vYAxis), V3(po.vPosition), {gp.vx, gp.vy, gp.vz, gp.vw},
-                         Tangent(car), RMOGetCarAILap(i), {s.aRows[0], s.aRows[1]}};
+                         Tangent(car), _RMO_pCars ? RMOGetCarAILap(i) : 0.0f, {s.aRows[0], s.aRows[1]}};
       _CarSdwSetNightCarInfo(in, &s.pNight[s.iNumRecs]);
       s.pNight[s.iNumRecs].pCarMatrix = &po.mOrientation;
     } else {
