@@ -71,7 +71,9 @@ void LLCarPDmgInit(u32 numSlots, const TMTexLib_t* tireMark) {
   P().uNumPalettes = numSlots;
   for (u32 k = 0; k < numSlots; ++k) {
     u16* row = P().pData + size_t(k) * CARPDMG_ENTRIES;
-    std::memcpy(row, P().auSource, sizeof P().auSource);
+    // Slots start clean: the source's intensities with every alpha 0, so a
+    // car drawn before its own init shows no marks.
+    for (u32 i = 0; i < CARPDMG_ENTRIES; ++i) Put(&row[i], u16(Get(&P().auSource[i]) & 0xFF));
     TMTextureClutNew(&P().pCluts[k], row, GX_TL_IA8, CARPDMG_ENTRIES, CARPDMG_ENTRIES * sizeof(u16));
   }
 }

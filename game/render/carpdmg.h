@@ -20,8 +20,9 @@ struct LLCarPDmgInfo_t {
 };
 extern LLCarPDmgInfo_t LLCarPDmgInfo;
 
-// Copies the first palette of the tire-mark library into every slot (a
-// library without one gives clear entries).
+// Keeps the first palette of the tire-mark library as the source and gives
+// every slot a copy with its alphas at 0 (a library without one gives clear
+// entries).
 void LLCarPDmgInit(u32 numSlots, const TMTexLib_t* tireMark);
 void LLCarPDmgShutdown();
 // Binds slot's palette under the texture name into a material.
