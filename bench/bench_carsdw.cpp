@@ -69,7 +69,7 @@ void DrawRecord(Scene& s, s32 i, bool keep) {
   const u16 tmpl[3] = {r.uMainTemplate, r.uFadeTemplate, r.uBotTemplate};
   const u8 alpha[3] = {r.uMainAlpha, r.uFadeAlpha, r.uBotAlpha};
   for (s32 k = 0; k < 3; ++k) {
-    CarSdwParm_t p{(k == 2 ? _CarSdw_BotClr : _CarSdw_MainClr) & 0xFFFFFF00u | alpha[k], r.afPlane,
+    CarSdwParm_t p{((k == 2 ? _CarSdw_BotClr : _CarSdw_MainClr) & 0xFFFFFF00u) | alpha[k], r.afPlane,
                    &s.info.LightDir, r.pCarMatrix, r.fAmount, tmpl[k], 1};
     llCShadowDraw(&s.info, &p);
     if (keep) {
