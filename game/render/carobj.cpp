@@ -477,6 +477,7 @@ void LLCarObjVicLanePreShutdown(Car_t* win) {
       r.aSlots[keep] = {};
       r.aSlots[keep].iCacheIndex = -1;
       if (r.pDriverPalettes) std::memcpy(r.pDriverPalettes, r.pDriverPalettes + keep * 16, 16 * sizeof(u16));
+      LLCarPDmgCopySlot(keep, 0);
     }
     win->render.uPaletteSlot = 0;
     r.iNumSlots = 1;

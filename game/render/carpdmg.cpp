@@ -136,6 +136,13 @@ void LLCarPDmgResetPaletteEntries(s32 car) {
   Flush(pal);
 }
 
+void LLCarPDmgCopySlot(u32 from, u32 to) {
+  if (from >= P().uNumPalettes || to >= P().uNumPalettes || from == to) return;
+  u16* dst = P().pData + size_t(to) * CARPDMG_ENTRIES;
+  std::memcpy(dst, P().pData + size_t(from) * CARPDMG_ENTRIES, CARPDMG_ENTRIES * sizeof(u16));
+  Flush(dst);
+}
+
 u16 LLCarPDmgGetEntry(u32 slot, u32 entry) {
   if (slot >= P().uNumPalettes || entry >= CARPDMG_ENTRIES) return 0;
   return Get(&P().pData[size_t(slot) * CARPDMG_ENTRIES + entry]);

@@ -29,6 +29,9 @@ void LLCarPDmgShutdown();
 void LLCarPDmgBindClutToMat(u32 slot, const char* texName, TMMaterial_t* mat);
 // Every entry's alpha of the car's palette to 0, intensities kept.
 void LLCarPDmgResetPaletteEntries(s32 car);
+// Copies one slot's palette over another's (the victory lane keeps the
+// winner's slot as slot 0).
+void LLCarPDmgCopySlot(u32 from, u32 to);
 // Entry of a slot's palette as (alpha << 8) | intensity; 0 outside.
 u16 LLCarPDmgGetEntry(u32 slot, u32 entry);
 TMClut_t* LLCarPDmgGetClut(u32 slot);

@@ -104,6 +104,16 @@ TEST_F(PalDamageTest, RangesAreKeptInThePaletteAndCarsWithoutASlotAreSkipped) {
   for (u32 e = 0; e < 256; ++e) EXPECT_EQ(Alpha(1, e), 0u);
 }
 
+TEST_F(PalDamageTest, TheVictoryLaneKeepsTheWinnersMarksInSlotZero) {
+  LLCarPDmgApplyPaletteDamage(2, 64, 95, 1.0f, 0);
+  LLCarPDmgCopySlot(2, 0);
+  EXPECT_EQ(Alpha(0, 70), 200u);
+  EXPECT_EQ(Alpha(0, 10), 0u);
+  LLCarPDmgCopySlot(2, 7);  // no such slot: nothing
+  LLCarPDmgCopySlot(9, 0);
+  EXPECT_EQ(Alpha(0, 70), 200u);
+}
+
 TEST_F(PalDamageTest, TheJournalNotesCallsForTests) {
   std::vector<std::string> j;
   LLCarPDmgSetJournal(&j);
