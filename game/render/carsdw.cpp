@@ -92,6 +92,9 @@ Vec2_t Tangent(const Car_t* car) {
 bool Drawable(const Car_t* car) { return car && car->pPhysObj && car->pTrackLoc && LLCarObjCalcVptMask(car); }
 }  // namespace
 
+// The day light: the main light set's direction at the track's elevation.
+void _CarSdwSetLightInfo() { CarSdwSetDrawInfoLightDir(&S().Draw, &Light_CurParms[0].Dir, S().fElevation); }
+
 u32 CarSdwModelRes(s32 series, s32 carModel) {
   switch (series) {
     case 2: return 405;
@@ -250,11 +253,11 @@ void CarSdwInit(s32 series, s32 carModel) {
   s.puVptMasks = static_cast<u32*>(MemHAllocMem(MEM_HEAP_MAIN, sizeof(u32) * CAR_MAX, 0, 0));
   SdwCalcDayDBParms(&s.fElevation);
   SdwCalcNightDBParms(&s.aRows[0].iCount, &s.aRows[1].iCount, &s.aRows[0].fHeight, &s.aRows[1].fHeight);
-  CarSdwSetDrawInfoLightDir(&s.Draw, &Light_CurParms[0].Dir, s.fElevation);
+  _CarSdwSetLightInfo();
   u32 texSize = 0;
   s.pTexRes = LoadRes(s.uTexRes, &texSize);
   llCShadowInit(s.pTexRes, texSize);
-  llCShadow_fDepthEnd = llCShadowDepthEnd(SdwDBDepthValue());
+  llCShadow_Info.fDepthEnd = llCShadowDepthEnd(SdwDBDepthValue());
 }
 
 void CarSdwShutdown() {

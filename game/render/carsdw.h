@@ -57,6 +57,7 @@ u32 CarSdwTexRes(s32 series, s32 carModel);
 void SdwCalcDayDBParms(f32* elevation);
 void SdwCalcNightDBParms(s32* count1, s32* count2, f32* height1, f32* height2);
 f32 SdwDBDepthValue();
+void _CarSdwSetLightInfo();
 // The rules over the stored values.
 f32 _SdwDayElevation(f32 stored);
 void _SdwNightRows(const CarSdwRow_t stored[2], bool clockwise, CarSdwRow_t out[2]);

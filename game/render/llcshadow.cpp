@@ -15,7 +15,7 @@ const char* const _CarSdw_strTemplateNames[SDW_NUM_TEMPLATES] = {
     "carSdwRF",    "carSdwLF",  "carSdwLR",       "carSdwRR",       "carSdwFadeF", "carSdwBot", "carSdwFadeB",
     "carSdwBotFlipL", "carSdwBotFlipR", "carNSdwRF", "carNSdwLF", "carNSdwLR", "carNSdwRR"};
 
-f32 llCShadow_fDepthEnd = 1.0f;
+llCShadowInfo_t llCShadow_Info = {1.0f};
 
 namespace {
 // ---- relocation -------------------------------------------------------------------------------
@@ -42,7 +42,7 @@ T* At(u8* base, u32 off) {
 }
 
 TMMaterialList_t _llCShadow_Mats{};
-TMMaterialDef_T* _llCShadow_pMatDef = nullptr;
+TMMaterialDef_T* _llCShadow_MatDef = nullptr;
 TMTexLib_t _llCShadow_TexLib{};
 bool _llCShadow_bUp = false;
 
@@ -172,10 +172,10 @@ f32 llCShadowDepthEnd(f32 v) {
 void llCShadowInit(void* texLibRes, u32 size) {
   llCShadowShutdown();
   TMTexLibLoad(&_llCShadow_TexLib, texLibRes, texLibRes ? size : 0);
-  _llCShadow_pMatDef = static_cast<TMMaterialDef_T*>(MemHAllocMem(MEM_HEAP_MAIN, sizeof(TMMaterialDef_T), 0, 0));
+  _llCShadow_MatDef = static_cast<TMMaterialDef_T*>(MemHAllocMem(MEM_HEAP_MAIN, sizeof(TMMaterialDef_T), 0, 0));
   TMMaterialListAlloc(&_llCShadow_Mats, 1);
-  if (_llCShadow_pMatDef) {
-    TMMaterialDef_T& d = *_llCShadow_pMatDef;
+  if (_llCShadow_MatDef) {
+    TMMaterialDef_T& d = *_llCShadow_MatDef;
     d = {};
     d.pName = HeapText("CarSdw");
     d.pShaderName = HeapText("ComOnePassNL");
@@ -194,13 +194,13 @@ void llCShadowShutdown() {
   if (!_llCShadow_bUp) return;
   TMMaterialListFree(&_llCShadow_Mats);
   _llCShadow_Mats = {};
-  if (_llCShadow_pMatDef) {
-    MemFree(const_cast<char*>(_llCShadow_pMatDef->pName.get()));
-    MemFree(const_cast<char*>(_llCShadow_pMatDef->pShaderName.get()));
-    MemFree(const_cast<char*>(_llCShadow_pMatDef->pTextureNames[0].get()));
-    MemFree(_llCShadow_pMatDef);
+  if (_llCShadow_MatDef) {
+    MemFree(const_cast<char*>(_llCShadow_MatDef->pName.get()));
+    MemFree(const_cast<char*>(_llCShadow_MatDef->pShaderName.get()));
+    MemFree(const_cast<char*>(_llCShadow_MatDef->pTextureNames[0].get()));
+    MemFree(_llCShadow_MatDef);
   }
-  _llCShadow_pMatDef = nullptr;
+  _llCShadow_MatDef = nullptr;
   TMTexLibUnload(&_llCShadow_TexLib);
   _llCShadow_TexLib = {};
   _llCShadow_bUp = false;
@@ -232,7 +232,7 @@ void llCShadowPreDraw() {
   GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
   f32 vp[6];
   GXGetViewportv(vp);
-  GXSetViewport(vp[0], vp[1], vp[2], vp[3], 0.0f, llCShadow_fDepthEnd);
+  GXSetViewport(vp[0], vp[1], vp[2], vp[3], 0.0f, llCShadow_Info.fDepthEnd);
 }
 
 void llCShadowPostDraw() {

@@ -85,4 +85,8 @@ bool llCShadowDraw(CarSdwDraw_t* info, const CarSdwParm_t* parm);
 u32 llCShadowLastStrip(const Vec3_t** verts);
 // Depth range end for a database value (held to 0..40).
 f32 llCShadowDepthEnd(f32 value);
-extern f32 llCShadow_fDepthEnd;
+// The depth range end of the shadow pass.
+struct llCShadowInfo_t {
+  f32 fDepthEnd;
+};
+extern llCShadowInfo_t llCShadow_Info;
