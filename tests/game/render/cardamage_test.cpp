@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "car_fixture.h"
+#include "cargen/cargen.h"
+#include "tmodel/tmodel.h"
 #include "dmgcfg/dmgcfg.h"
 #include "game/render/carblend.h"
 #include "game/render/carobj_local.h"
@@ -210,6 +212,41 @@ TEST_F(BlendDamageTest, TruckTargetsWithoutAChannelDoNotDeform) {
   for (s32 t : {0, 1, 2, 31, 33, 34, 47, 62}) m_bd[0].aTarget[t] = 128;
   LLCarBlendSynthesize(&m_cars[0], true);
   for (s32 c = 0; c < 41; ++c) EXPECT_EQ(_LLCarBlend_TgtDmgBuf[c], 0) << c;
+}
+
+TEST_F(BlendDamageTest, AModelWithFewerChannelsThanTheWeightsBlendsOnlyWhatItHas) {
+  // The truck's shell has a blend group of 41 channels; the stock series
+  // gives 63 weights, all full.
+  TMModelInit(17);
+  std::vector<u8> bytes;
+  std::string error;
+  ASSERT_TRUE(tmodel::Build(cargen::BodyModel(4, 0), &bytes, &error)) << error;
+  auto* h = static_cast<TMHeader_t*>(MemHAllocMem(MEM_HEAP_MAIN, u32(bytes.size()), MEM_FLAG_ALIGN32, 0));
+  ASSERT_NE(h, nullptr);
+  std::memcpy(h, bytes.data(), bytes.size());
+  TMModelResRelocate(h, u32(bytes.size()));
+  ASSERT_TRUE(h->bRelocated);
+  TMModel_T body[3] = {};
+  TMModelBindModelRes(&body[0], h);
+  ASSERT_NE(body[0].pGeometry, nullptr);
+  LLCarBlendShutdown(false);
+  LLCarBlendInit({body, nullptr, 0}, false);
+  for (CarSetup_t& st : m_setup) st.uCarModel = 0;
+  ASSERT_EQ(_LLCarBlend_iNumChannels, 63);
+  ASSERT_TRUE(LLCarBlendAssign(&m_cars[0]));
+  for (s32 t = 0; t < 63; ++t) m_bd[0].aTarget[t] = 128;
+  LLCarBlendSynthesize(&m_cars[0], false);
+  const TMModel_T* copy = LLCarBlendGetBody(&m_cars[0], 0);
+  ASSERT_NE(copy, nullptr);
+  u32 blended = 0;
+  for (u32 c = 0; c < copy->pGeometry->nChannels; ++c) blended += copy->ppChannelData[c] != nullptr;
+  EXPECT_GT(blended, 0u);
+  // Removal gives the copy its own data back.
+  LLCarBlendRemove(&m_cars[0], false);
+  for (u32 c = 0; c < copy->pGeometry->nChannels; ++c) EXPECT_EQ(copy->ppChannelData[c], nullptr) << c;
+  LLCarBlendShutdown(false);
+  MemFree(h);
+  TMModelShutdown();
 }
 
 TEST_F(BlendDamageTest, ProductionAndPaceCarsNeverBlend) {
