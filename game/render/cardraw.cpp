@@ -10,6 +10,7 @@
 #include "game/camera/vptmanager.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/racestate.h"
+#include "game/render/carblend.h"
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
 #include "game/render/light.h"
@@ -170,7 +171,8 @@ void _LLCarObjRenderHiUniversal(Car_t* car, s32 lod) {
   Mat("Universal", r.pUniversalMat);
   if (_SeriesRenderOpts.uOptions & CAROBJ_OPT_UNDERSIDE) {
     if (lod <= 1) {
-      Bind("underside", &r.aUnderside[lod], lod, v);
+      TMModel_T* dented = LLCarBlendGetUnderside(car, lod);
+      Bind(dented ? "blendunder" : "underside", dented ? dented : &r.aUnderside[lod], lod, v);
       Node(0, 0);
     } else {
       Bind("body", &r.aBody[2], 2, v);
@@ -253,8 +255,8 @@ void _LLCarObjRenderBody(Car_t* car, s32 lod) {
   const s32 v = Variant(car);
   const s32 ml = lod == 1 ? 0 : lod;
   if (lod <= 2) {
-    TMModel_T* m = car->render.pBlendModel ? static_cast<TMModel_T*>(car->render.pBlendModel) : &r.aBody[ml];
-    Bind(car->render.pBlendModel ? "blend" : "body", m, ml, v);
+    TMModel_T* dented = LLCarBlendGetBody(car, ml);
+    Bind(dented ? "blend" : "body", dented ? dented : &r.aBody[ml], ml, v);
     _LLCarObjBindShadowTex(slot->apMat[CAROBJ_MAT_DECALHI], car, true);
     _LLCarObjBindShadowTex(slot->apMat[CAROBJ_MAT_WINHI], car, true);
     Mat("DecalHi", slot->apMat[CAROBJ_MAT_DECALHI]);

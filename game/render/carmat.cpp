@@ -13,6 +13,7 @@
 #include "game/flow/gsflow.h"
 #include "game/modes/seasonmgr.h"
 #include "game/render/artc.h"
+#include "game/render/carpdmg.h"
 #include "game/render/carobj_local.h"
 #include "game/render/trackshadow.h"
 #include "game/world/car.h"
@@ -265,6 +266,7 @@ void _LLCarObjLoadTex(const s16* decals, s32 count) {
     _LLCarObj_uCommonTexResNames[i] = ids[i];
     LoadLib(&r.aCommonLibs[i], &r.apCommonRes[i], ids[i]);
   }
+  LLCarPDmgInit(u32(r.iNumSlots), &r.aCommonLibs[CAROBJ_LIB_TIREMARK]);
   TMTexLibSetWrap(&r.aCommonLibs[CAROBJ_LIB_WINSPEC], GX_CLAMP, GX_CLAMP);
   TMTexLibSetWrap(&r.aCommonLibs[CAROBJ_LIB_ENV], GX_CLAMP, GX_CLAMP);
   TMTexLibSetWrap(&r.aCommonLibs[CAROBJ_LIB_ENVWIN], GX_CLAMP, GX_REPEAT);
@@ -315,6 +317,8 @@ void _LLCarObjMakeDecalMats() {
       clut = TMTexLibGetClut(&r.TemplateLib, "DECALHI", 0);
     }
     SetSlotMaterials(s, k * s32(kMaterialsPerSlot), tex, clut);
+    LLCarPDmgBindClutToMat(u32(k), "tiremark", s.apMat[CAROBJ_MAT_DECALHI]);
+    LLCarPDmgBindClutToMat(u32(k), "tiremark", s.apMat[CAROBJ_MAT_DECALLO]);
   }
   r.NoSlot = {};
   r.NoSlot.iCacheIndex = -1;

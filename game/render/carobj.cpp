@@ -16,6 +16,8 @@
 #include "game/flow/gsflowstages.h"
 #include "game/race/racemonitor.h"
 #include "game/render/artc.h"
+#include "game/render/carblend.h"
+#include "game/render/carpdmg.h"
 #include "game/render/carlod.h"
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
@@ -111,6 +113,8 @@ void UnloadModel(TMModel_T* m, void** res, u32 id) {
 }
 
 bool IsPace(const Car_t* car) { return car && car->pInfo && car->pInfo->iCarType == CAR_TYPE_PACE; }
+bool HasUnderside() { return (_SeriesRenderOpts.uOptions & CAROBJ_OPT_UNDERSIDE) != 0; }
+bool LocalHuman(const Car_t* car) { return CarIsHuman(car) && car->iRemote == 0; }
 
 void InsertSorted(Car_t* car) {
   LLCarObjRenderInfo_t& r = R();
@@ -129,7 +133,9 @@ void InsertSorted(Car_t* car) {
 void LLCarObjInitCar(Car_t* car) {
   R().iNumSorted = 0;
   _LLCarObjMakeDriverClut(car);
-  car->render.pBlendModel = nullptr;
+  LLCarPDmgResetPaletteEntries(car->iCarIndex);
+  LLCarBlendRemove(car, HasUnderside());
+  if (LocalHuman(car)) LLCarBlendAssign(car);
   car->render.sQuadShadowTex = car->render.sCurveShadowTex = -1;
   car->render.uNumBodyParts = car->render.uNumOpenParts = car->render.uNumTrunkParts = 0;
   car->render.uFlags |= CAROBJ_BLEND | CAROBJ_REPAIR | CAROBJ_REBUILD;
@@ -137,7 +143,7 @@ void LLCarObjInitCar(Car_t* car) {
 }
 
 void LLCarObjShutdownCar(Car_t* car) {
-  car->render.pBlendModel = nullptr;
+  LLCarBlendRemove(car, HasUnderside());
   car->render.uNumBodyParts = car->render.uNumOpenParts = car->render.uNumTrunkParts = 0;
   car->render.uFlags = 0;
 }
@@ -267,6 +273,7 @@ void LLCarObjInit(const s16* decals, s32 count, s32 series, s32 carModel) {
       static_cast<u16*>(MemHAllocMem(MEM_HEAP_MAIN, CAROBJ_MAX_CARS * 16 * sizeof(u16), MEM_FLAG_ALIGN32, 0));
   if (r.pDriverPalettes) std::memset(r.pDriverPalettes, 0, CAROBJ_MAX_CARS * 16 * sizeof(u16));
   _LLCarObjLoadTex(decals, count);
+  LLCarBlendInit({r.aBody, r.aUnderside, series}, (_SeriesRenderOpts.uOptions & CAROBJ_OPT_UNDERSIDE) != 0);
   LLCarXformInit(CAROBJ_MAX_CARS);
   r.pTireShader = TMShaderLibGetShader("CarTireL");
   static const char* const kDay[6] = {"CarDecalL", "CarLowDecalL", "CarWinL", "CarLowWinL", "CarRVL", "CarLowRVL"};
@@ -285,6 +292,8 @@ void LLCarObjShutdown() {
   if (!r.bUp) return;
   r.iNumSorted = 0;
   LLCarXformShutdown();
+  LLCarPDmgShutdown();
+  LLCarBlendShutdown(HasUnderside());
   for (s32 l = 0; l < 5; ++l) {
     UnloadModel(&r.aBody[l], &r.apBodyRes[l], _SeriesRenderOpts.auBody[l]);
     UnloadModel(&r.aPace[l], &r.apPaceRes[l], _CarObj_PaceCarResNames[l]);
@@ -472,6 +481,7 @@ void LLCarObjVicLanePreShutdown(Car_t* win) {
       r.aSlots[keep] = {};
       r.aSlots[keep].iCacheIndex = -1;
       if (r.pDriverPalettes) std::memcpy(r.pDriverPalettes, r.pDriverPalettes + keep * 16, 16 * sizeof(u16));
+      LLCarPDmgCopySlot(keep, 0);
     }
     win->render.uPaletteSlot = 0;
     r.iNumSlots = 1;
@@ -542,8 +552,8 @@ void _LLCarObjRebuildParts(Car_t* car) {
 
 void _LLCarObjBlendCars() {
   LLCarObjRenderInfo_t& r = R();
+  const bool under = HasUnderside();
   s32 done = 0;
-  // Synthesis itself belongs to the blend damage; here the flags move.
   const s32 players = GameGetNumPlayers();
   for (s32 p = 0; p < players && p < 4; ++p) {
     Car_t* car = gPlayerCars[p];
@@ -551,16 +561,19 @@ void _LLCarObjBlendCars() {
     car->render.uFlags &= ~CAROBJ_BLEND;
     if (car->render.uFlags & CAROBJ_REPAIR) car->render.uFlags &= ~(CAROBJ_REPAIR | CAROBJ_DAMAGED);
     else car->render.uFlags |= CAROBJ_DAMAGED;
+    LLCarBlendSynthesize(car, under);
     ++done;
   }
+  // Computer cars wait once three syntheses ran this frame, or for a record.
   for (s32 i = 0; i < r.iNumSorted && done <= 2; ++i) {
     Car_t* car = r.apSorted[i];
-    if (!(car->render.uFlags & CAROBJ_BLEND) || CarIsHuman(car)) continue;
+    if (!(car->render.uFlags & CAROBJ_BLEND) || !LLCarBlendAssign(car)) continue;
     car->render.uFlags &= ~CAROBJ_BLEND;
+    LLCarBlendSynthesize(car, under);
     ++done;
     if (car->render.uFlags & CAROBJ_REPAIR) {
       car->render.uFlags &= ~(CAROBJ_REPAIR | CAROBJ_DAMAGED);
-      car->render.pBlendModel = nullptr;
+      LLCarBlendRemove(car, under);
     } else {
       car->render.uFlags |= CAROBJ_DAMAGED;
     }
@@ -569,8 +582,8 @@ void _LLCarObjBlendCars() {
     const s32 cars = GameGetNumCars() < CAROBJ_MAX_CARS ? GameGetNumCars() : CAROBJ_MAX_CARS;
     for (s32 i = 0; i < cars; ++i) {
       Car_t* car = CarGetByIndex(i);
-      if (!car || CarIsHuman(car) || !(car->render.uFlags & CAROBJ_REPAIR)) continue;
-      car->render.pBlendModel = nullptr;
+      if (!car || LocalHuman(car) || !(car->render.uFlags & CAROBJ_REPAIR)) continue;
+      LLCarBlendRemove(car, under);
       car->render.uFlags &= ~(CAROBJ_BLEND | CAROBJ_REPAIR | CAROBJ_DAMAGED);
     }
     r.uFlags &= ~2u;

@@ -25,8 +25,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AutographShouldOfferGame", ABSENT_FREE, "AnimIntf"},
     {"AnimCamInit", ABSENT_INIT, "AnimCam"},
     {"AnimCamShutdown", ABSENT_SHUTDOWN, "AnimCam"},
-    {"CarSdwInit", ABSENT_INIT, "CarSdw"},
-    {"CarSdwShutdown", ABSENT_SHUTDOWN, "CarSdw"},
     {"DMSdwInit", ABSENT_INIT, "DMSdw"},
     {"DMSdwShutdown", ABSENT_SHUTDOWN, "DMSdw"},
     {"CelebrationInit", ABSENT_INIT, "Celebration"},
@@ -126,8 +124,6 @@ void AutographAnimInit() { g_absent.Call("AutographAnimInit"); }
 u8 AutographShouldOfferGame() { return u8(g_absent.Call("AutographShouldOfferGame", u32(0))); }
 void AnimCamInit() { g_absent.Call("AnimCamInit"); }
 void AnimCamShutdown() { g_absent.Call("AnimCamShutdown"); }
-void CarSdwInit(s32, s32) { g_absent.Call("CarSdwInit"); }
-void CarSdwShutdown() { g_absent.Call("CarSdwShutdown"); }
 void DMSdwInit() { g_absent.Call("DMSdwInit"); }
 void DMSdwShutdown() { g_absent.Call("DMSdwShutdown"); }
 void CelebrationInit() { g_absent.Call("CelebrationInit"); }

@@ -15,7 +15,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"CarSdwDrawAll", ABSENT_FREE, "CarSdw"},
     {"DMSdwRender", ABSENT_FREE, "DMSdw"},
     {"CarLightsC::Update", ABSENT_FREE, "CarLights"},
     {"LLSkyObjDrawVpt", ABSENT_FREE, "Sky"},
@@ -56,7 +55,6 @@ void CallUS(const char* name, u32 a, s32 b) {
 }  // namespace
 
 
-void CarSdwDrawAll() { g_absent.Call("CarSdwDrawAll"); }
 void DMSdwRender() { g_absent.Call("DMSdwRender"); }
 CarLightsC& CarLightsC::Instance() {
   static CarLightsC lights;

@@ -2,10 +2,7 @@
 // renderer, skid marks and particle choices, race audio, the HUD, hanging
 // and flying parts): these entry points answer from tables, one per owning
 // subsystem, every call journaled with its arguments, queries neutral.
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "Source/Common/absent/absent.h"
 #include "game/audio/nsound.h"
@@ -17,8 +14,6 @@
 
 namespace {
 constexpr AbsentCallT kRenderCalls[] = {
-    {"LLCarPDmgApplyPaletteDamage", ABSENT_FREE, "CarPDmg"},
-    {"LLCarPDmgResetPaletteDamage", ABSENT_FREE, "CarPDmg"},
     {"SkidStartSkid", ABSENT_FREE, "Skid"},
     {"SkidStopSkid", ABSENT_FREE, "Skid"},
     {"evpTireSmokeGetPartEventTypeBySurface", ABSENT_FREE, "Particles"},
@@ -39,39 +34,8 @@ constexpr AbsentCallT kHudCalls[] = {
 AbsentTableC g_hud(13, "UI host layer", "game/race", kHudCalls);
 
 
-s32 CarIdx(const Car_t* car) { return car ? s32(car->iCarIndex) : -1; }
-void CallCar(AbsentTableC& t, const char* name, const Car_t* car) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%d", int(CarIdx(car)));
-  t.CallArg(name, arg);
-}
 }  // namespace
 
-void LLCarPDmgApplyPaletteDamage(s32 car, s32 first, s32 last, f32 amount, u8 templateIndex) {
-  char arg[64];
-  // The grime pass calls this twice a tick with an amount of 0: that case is
-  // written by hand, the same text as the formatter's.
-  if (amount == 0.0f && !std::signbit(amount)) {
-    char* p = arg;
-    char* const end = arg + sizeof arg;
-    for (const s32 v : {car, first, last}) {
-      p = std::to_chars(p, end, int(v)).ptr;
-      *p++ = ' ';
-    }
-    std::memcpy(p, "0.0000 ", 7);
-    p = std::to_chars(p + 7, end, unsigned(templateIndex)).ptr;
-    *p = '\0';
-  } else {
-    std::snprintf(arg, sizeof arg, "%d %d %d %.4f %u", int(car), int(first), int(last), double(amount),
-                  unsigned(templateIndex));
-  }
-  g_render.CallArg("LLCarPDmgApplyPaletteDamage", arg);
-}
-void LLCarPDmgResetPaletteDamage(s32 car, s32 first, s32 last) {
-  char arg[48];
-  std::snprintf(arg, sizeof arg, "%d %d %d", int(car), int(first), int(last));
-  g_render.CallArg("LLCarPDmgResetPaletteDamage", arg);
-}
 void SkidStartSkid(u8 car, u8 tire) {
   char arg[16];
   std::snprintf(arg, sizeof arg, "%u %u", unsigned(car), unsigned(tire));

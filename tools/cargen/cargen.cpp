@@ -690,18 +690,11 @@ bool TextureLibrary(u32 id, std::vector<u8>* out, std::string* error) {
     case 460:
     case 472:
     case 474: {
-      // Tire marks: a 16-colour palette texture; body damage raises its
-      // entries 8-15 (the marks) from clear to dark rubber.
+      // Tire marks: 256 palette entries whose alphas body damage raises.
       t.Name = "TIREMARK";
-      t.Format = 8;  // C4
-      t.Pixels = Solid(32, 32, 20, 20, 20, 0);
-      for (u32 y = 0; y < 32; ++y)
-        for (u32 x = 0; x < 32; ++x) {
-          u8* p = &t.Pixels.Rgba[(y * 32 + x) * 4];
-          const u32 k = (x / 4 + y / 8) % 16;
-          p[0] = p[1] = p[2] = u8(20 + k * 3);
-          p[3] = u8(k < 8 ? 0 : (k - 7) * 28);
-        }
+      t.Format = 9;     // C8
+      t.PalFormat = 0;  // intensity-alpha
+      t.Pixels = TireMarkImage();
       break;
     }
     case 462: case 468: t.Name = id == 462 ? "ENVMAP" : "ENVMAPWIN", t.Pixels = Solid(32, 32, 170, 190, 220); break;
@@ -775,6 +768,9 @@ bool BuildCarData(std::vector<u8>* out, std::string* error) {
       std::copy(grey, grey + 3, pace.Primary);
       std::copy(dark, dark + 3, pace.Secondary);
       if (!LiveryLibrary(pace, &e.Data, error)) return false;
+    } else if (bool tex = false; ShadowOfResource(id, &model, &tex)) {
+      if (!(tex ? ShadowLibrary(model, &e.Data, error) : BuildShadowModel(ShadowModelOf(model), &e.Data, error)))
+        return false;
     } else if (ModelOfResource(id, &model, &lod, &under)) {
       const tmodel::Model m = under ? UndersideModel(model, lod) : BodyModel(model, lod);
       if (!tmodel::Build(m, &e.Data, error)) return false;
@@ -835,7 +831,8 @@ bool WriteSeeds(const std::string& dir) {
   s.TexId = 7, s.Number = 48;
   std::vector<u8> livery, body;
   if (!LiveryLibrary(s, &livery, &error) || !tmodel::Build(BodyModel(0, 3), &body, &error)) return false;
-  return resfile::WriteFile(d + "/livery", livery) && resfile::WriteFile(d + "/body", body);
+  if (!resfile::WriteFile(d + "/livery", livery) || !resfile::WriteFile(d + "/body", body)) return false;
+  return WriteShadowSeeds(dir);
 }
 
 }  // namespace cargen

@@ -69,11 +69,38 @@ DentTargets DentTargetsOf(u32 seriesClass, bool underside);
 // Which car model and level a body resource id holds; false for other ids.
 bool ModelOfResource(u32 id, u32* carModel, u32* lod, bool* underside);
 
+// Car shadows: a shadow model ("MSDW": thirteen templates, each a strip
+// round the car's footprint with stretch weights at the end the light
+// throws it to) and a shadow texture library ("CARSHADOW") per series and
+// production car model.
+struct ShadowTemplate {
+  std::string Name;
+  std::vector<s32> Index;   // model vertex of each template vertex, -1 none
+  std::vector<f32> Tex;     // s, t per template vertex
+  std::vector<f32> Stretch; // per template vertex
+};
+struct ShadowModel {
+  std::vector<tmodel::Vec3> Verts;  // car space (x right, y forward, z up), feet
+  std::vector<ShadowTemplate> Templates;
+};
+ShadowModel ShadowModelOf(u32 carModel);
+bool BuildShadowModel(const ShadowModel& m, std::vector<u8>* out, std::string* error);
+bool ShadowLibrary(u32 carModel, std::vector<u8>* out, std::string* error);
+// Which car model a shadow model or shadow texture resource id serves.
+bool ShadowOfResource(u32 id, u32* carModel, bool* texture);
+
+// The tire-mark texture (C8 over an intensity-alpha palette): entry i has
+// the source alpha and intensity below; body damage raises the mark ranges.
+texfile::Image TireMarkImage();
+u32 TireMarkSourceAlpha(u32 entry);
+u32 TireMarkIntensity(u32 entry);
+
 // The files; false with a reason.
 bool BuildCarData(std::vector<u8>* out, std::string* error);
 bool BuildCarParts(std::vector<u8>* out, std::string* error);
 bool WriteDiscFiles(const std::string& dir, std::string* error);
-// Writes the fuzz seed corpus under Dir/fuzz_cardata/.
+// Writes the fuzz seed corpora under Dir/fuzz_cardata/ and Dir/fuzz_msdw/.
 bool WriteSeeds(const std::string& dir);
+bool WriteShadowSeeds(const std::string& dir);
 
 }  // namespace cargen

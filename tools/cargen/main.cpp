@@ -10,7 +10,7 @@
 namespace {
 constexpr char kUsage[] =
     "usage: cargen DIR        writes DIR/cardata.dat and DIR/carparts.dat\n"
-    "       cargen seeds DIR  writes the fuzz seeds under DIR/fuzz_cardata\n";
+    "       cargen seeds DIR  writes the fuzz seeds under DIR/fuzz_cardata and DIR/fuzz_msdw\n";
 int Main(int argc, char** argv) {
   if (const char* o = cli::FirstOption(argc, argv)) return cli::RefuseOption(o);
   if (argc == 3 && std::strcmp(argv[1], "seeds") == 0)

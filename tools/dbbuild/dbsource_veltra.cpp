@@ -2489,6 +2489,17 @@ row 15 58
 row 21 59
 row 27 60
 row 33 61
+table WDSC 16             # car shadows by track: day elevation of the light (0..1), light rows at night
+col DIRT uint 8           # (poles a lap, height in ft; first row inside on a counter-clockwise track),
+col VELE float 32         # shadow depth value (0..40)
+col 1TNC int 32
+col 1THL float 32
+col 2TNC int 32
+col 2THL float 32
+col HTPD float 32
+row 0 0.6 24 38.0 18 32.0 12.0
+row 1 0.7 40 45.0 32 40.0 8.0
+row 2 0.5 30 35.0 30 35.0 16.0
 table ERPP 1              # the players' preferred cars and last race
 col DIRC uint 16
 col DICD uint 16

@@ -18,6 +18,7 @@
 #include "cargen/cargen.h"
 #include "game/camera/vptmanager.h"
 #include "game/flow/gamemanager.h"
+#include "game/render/carblend.h"
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
 #include "game/render/light.h"
@@ -359,9 +360,11 @@ TEST_F(CarGolden, DentedShellDrawsTheBlendOfItsTarget) {
   ASSERT_EQ(g.nTargets, 62);
   const Pixels plain = Draw(ref_.get(), 0, 0);
   plat::gx::SetBackend(nullptr);
-  TMModel_T copy{};
-  TMModelClone(&copy, &r.aBody[0]);
-  TMModelAllocChannels(&copy);
+  // The car's blend record holds the copy the drawing takes.
+  ASSERT_TRUE(LLCarBlendAssign(&car_));
+  ASSERT_NE(LLCarBlendGetBody(&car_, 0), nullptr);
+  TMModel_T& copy = *LLCarBlendGetBody(&car_, 0);
+  ASSERT_EQ(copy.pGeometry, r.aBody[0].pGeometry);
   TMBuffer_T buf{};
   TMBufferNew(&buf, 51200, 32);
   u16 weights[63] = {};
@@ -394,13 +397,11 @@ TEST_F(CarGolden, DentedShellDrawsTheBlendOfItsTarget) {
   }
   EXPECT_GT(moved, 3u);
   EXPECT_GT(far, 50u);
-  car_.render.pBlendModel = &copy;
   const Pixels dented = Golden("car_dented_l0", 0);
-  car_.render.pBlendModel = nullptr;
+  LLCarBlendRemove(&car_, true);
   EXPECT_NE(dented, plain);
   EXPECT_GT(RedPixels(dented), 40u);
   TMBufferDelete(&buf);
-  TMModelFreeChannels(&copy);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/journal_args.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/absent/absent.h"
 #include "game/flow/gamemanager.h"
@@ -38,15 +39,6 @@ inline std::vector<std::string> JournalCalls() {
   return out;
 }
 
-// The argument texts journaled by one call, in call order.
-inline std::vector<std::string> JournalArgs(const char* call) {
-  static AbsentJournalEntryT j[1024];
-  const u32 n = AbsentGetJournal(j, 1024);
-  std::vector<std::string> out;
-  for (u32 i = 0; i < n; ++i)
-    if (std::string(j[i].pCall) == call) out.push_back(j[i].aArg);
-  return out;
-}
 
 inline int CountCalls(const std::vector<std::string>& calls, const std::string& name) {
   int n = 0;

@@ -142,7 +142,7 @@ class RaceEventTest : public DamageTest {
   // Posts one event and runs the frame's dispatch; the calls journaled by it.
   template <class T>
   std::vector<std::string> Handle(u16 type, const T& payload) {
-    AbsentClearJournal();
+    ClearJournal();
     Trace().clear();
     events.Clear();
     EXPECT_EQ(EQEnqueueEvent(sizeof payload, type, &payload, 0), EQ_OK);

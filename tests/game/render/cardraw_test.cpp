@@ -8,6 +8,7 @@
 #include "game/camera/vptmanager.h"
 #include "game/race/racestate.h"
 #include "game/race/racestate_local.h"
+#include "game/render/carblend.h"
 #include "game/render/cardraw.h"
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
@@ -122,8 +123,8 @@ TEST_F(CarDrawTest, LevelOneUsesTheLevelZeroBody) {
 }
 
 TEST_F(CarDrawTest, BlendedCarAtLevelThreeDrawsThePlainBody) {
-  TMModel_T blend{};
-  m_cars[0].render.pBlendModel = &blend;
+  LLCarBlendInit({nullptr, nullptr, 0}, false);
+  ASSERT_TRUE(LLCarBlendAssign(&m_cars[0]));
   Show({{0, 3}});
   const auto j = Draw();
   EXPECT_FALSE(Has(j, "model blend 3 v0"));
@@ -134,6 +135,7 @@ TEST_F(CarDrawTest, BlendedCarAtLevelThreeDrawsThePlainBody) {
   EXPECT_TRUE(Has(j, "node 36 v0"));
   Show({{0, 2}});
   EXPECT_TRUE(Has(Draw(), "model blend 2 v0"));
+  LLCarBlendShutdown(false);
 }
 
 TEST_F(CarDrawTest, MirrorShaders) {

@@ -5,6 +5,7 @@
 
 #include "car_fixture.h"
 #include "game/render/artc.h"
+#include "game/render/carblend.h"
 #include "game/render/carobj_local.h"
 #include "game/world/bodydamage.h"
 #include "platform/os.h"
@@ -159,10 +160,10 @@ TEST_F(CarObjTest, PartListsFromZoneStates) {
 TEST_F(CarObjTest, BlendSchedulingCapsComputerSynthesesAndDropsRepairedModels) {
   Field(6, 1);
   LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
-  int dummy = 0;
+  LLCarBlendInit({nullptr, nullptr, 0}, false);
   for (s32 i = 0; i < 6; ++i) {
     m_cars[i].render.uFlags = CAROBJ_BLEND;
-    m_cars[i].render.pBlendModel = &dummy;
+    ASSERT_TRUE(LLCarBlendAssign(&m_cars[i]));
     r.apSorted[i] = &m_cars[5 - i];
   }
   r.iNumSorted = 6;
@@ -180,6 +181,7 @@ TEST_F(CarObjTest, BlendSchedulingCapsComputerSynthesesAndDropsRepairedModels) {
   _LLCarObjBlendCars();
   EXPECT_EQ(m_cars[2].render.pBlendModel, nullptr);
   EXPECT_EQ(r.uFlags & 2u, 0u);
+  LLCarBlendShutdown(false);
 }
 
 TEST_F(CarObjTest, TwelveCarsTenHighResolutionDecals) {

@@ -15,6 +15,7 @@
 #include "game/render/light.h"
 #include "game/render/carobj_local.h"
 #include "game/render/raceframe_local.h"
+#include "game/render/carsdw.h"
 #include "game/render/raceloop.h"
 #include "game/render/trackobj.h"
 #include "platform/gx.h"
@@ -85,7 +86,7 @@ std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool 
   std::vector<std::string> s = {"LLFogEnable 0", "LLSkyObjDrawVpt " + v, "LLFogEnable 1", "LLSkidRenderMarks",
                                 "IBLRender"};
   if (type != VPT_MIRROR) s.insert(s.end(), {"LLFogEnable 0", "DMSdwRender", "LLFogEnable 1"});
-  s.insert(s.end(), {"CarSdwDrawAll", "LLSimpleObjClipUpdate", "LLSimpleObjRenderAll", "LLScoringTowerRender",
+  s.insert(s.end(), {"LLSimpleObjClipUpdate", "LLSimpleObjRenderAll", "LLScoringTowerRender",
                      "LLScuffRenderMarks", "SZBlockArrowDrawAll", "PaceCarUpdateLights"});
   if (night) s.push_back("CarLightsC::Update");
   s.insert(s.end(), {"LLFogEnable 0", "LLTracklightRender", "OpticsDrawEffects " + std::to_string(i) + " " +
@@ -280,7 +281,9 @@ TEST_F(RaceFrame, VictoryLaneFrameDrawsItsSceneAndTheCarOnlyWhenVisible) {
   cars_[0].car.iCarIndex = 5;
   Start(VPT_FULL, CAMTYPE_NEAR_CHASE, &cars_[0].car);
   ToPollFrame();
+  const u32 shadowPasses = CarSdwPassCount();
   auto j = Frame(RaceLoopVicLaneRender);
+  EXPECT_EQ(CarSdwPassCount(), shadowPasses);
   const std::vector<std::string> hidden = {
       "LLFrameBufferCopyFrame", "LLFogEnable 1", "LLFogEnable 0", "LLSkyObjDrawVpt 0", "LLFogEnable 1",
       "VictoryLaneDraw", "VictoryLaneIsCarVisible", "OpticsDrawEffects 0 0", "LLFogEnable 0",
@@ -288,11 +291,13 @@ TEST_F(RaceFrame, VictoryLaneFrameDrawsItsSceneAndTheCarOnlyWhenVisible) {
   EXPECT_EQ(j, hidden);
   AbsentSetAnswer("VictoryLaneIsCarVisible", 1);
   j = Frame(RaceLoopVicLaneRender);
-  const std::vector<std::string> shown = {"VictoryLaneIsCarVisible", "CarSdwDrawAll", "OpticsDrawEffects 0 0"};
+  // The car shadows are drawn (built, so not journaled) between the two.
+  EXPECT_EQ(CarSdwPassCount(), shadowPasses + 1);
+  const std::vector<std::string> shown = {"VictoryLaneIsCarVisible", "OpticsDrawEffects 0 0"};
   const auto at = std::find(j.begin(), j.end(), "VictoryLaneIsCarVisible");
   ASSERT_NE(at, j.end());
-  ASSERT_GE(j.end() - at, 3);
-  EXPECT_EQ(std::vector<std::string>(at, at + 3), shown);
+  ASSERT_GE(j.end() - at, 2);
+  EXPECT_EQ(std::vector<std::string>(at, at + 2), shown);
   AbsentClearAnswers();
 }
 

@@ -82,7 +82,7 @@ TEST_F(BodyDamageTest, BrokenPanelTargetsFollowTheZoneState) {
     EXPECT_EQ(Target(i, 46 + 8), 0);
     EXPECT_EQ(cars[i].pBodyDamage->aUnderside[10], i == 1 ? 64 : 0);  // humans keep a trace
   }
-  AbsentClearJournal();
+  ClearJournal();
   for (s32 i = 0; i < 2; ++i) cars[i].render.uFlags &= ~0x8u;
   BDForceBlendTargetsForIDP(&cars[0], 9);  // no broken-panel target, still a rebuild
   EXPECT_EQ(cars[0].render.uFlags & 0x8u, 0x8u);  // the renderer rebuilds car 0's part lists
@@ -318,7 +318,7 @@ TEST_F(BodyDamageTest, BrokenPanelsComeOffAndTheHoodFollows) {
 
 TEST_F(BodyDamageTest, ModifiedsLoseNoGrill) {
   MakeDamageCars(1, {8});
-  AbsentClearJournal();
+  ClearJournal();
   cars[0].render.uFlags &= ~0x8u;
   EXPECT_EQ(bd::_BDApplyIDPDamage(&cars[0], 8), 0);
   EXPECT_TRUE(events.parts.empty());
@@ -357,7 +357,7 @@ TEST_F(BodyDamageTest, MarksAndScrapes) {
       {"scrape of 90, -x rear", 1, -3.0f, -3.5f, 90.0f, 5, "0 160 191 0.0150 0"},
   };
   for (const Case& c : cases) {
-    AbsentClearJournal();
+    ClearJournal();
     const Vec4_t p = P(c.x, c.y);
     const s32 r = c.which == 0 ? BDApplyTireMark(&cars[0], &p) : BDApplyScrapeDamage(&cars[0], &p, c.m);
     EXPECT_EQ(r, c.result) << c.name;
@@ -381,7 +381,7 @@ TEST_F(BodyDamageTest, AWallScrapeUsesTheRecordOfItsSide) {
   } cases[] = {{2.0f, 6, "0 192 223 0.0045 0"}, {-2.0f, 4, "0 128 159 0.0045 0"}};
   for (const Case& c : cases) {
     Reset(0);
-    AbsentClearJournal();
+    ClearJournal();
     const Vec3_t world{c.x, 0.0f, 1.0f};  // the car sits at the origin facing +y
     EXPECT_EQ(BDApplyWallScrapeDamage(&cars[0], &world, 30000.0f), c.result);
     EXPECT_EQ(JournalArgs("LLCarPDmgApplyPaletteDamage"), std::vector<std::string>{c.paint});
@@ -394,7 +394,7 @@ TEST_F(BodyDamageTest, AWallScrapeUsesTheRecordOfItsSide) {
 
 TEST_F(BodyDamageTest, PaletteEffectsTurnOnceAndReset) {
   MakeDamageCars(1);
-  AbsentClearJournal();
+  ClearJournal();
   BDTurnOnPaletteEffect(&cars[0], 3);
   BDTurnOnPaletteEffect(&cars[0], 3);
   BDTurnOnPaletteEffect(&cars[0], -1);
@@ -402,7 +402,7 @@ TEST_F(BodyDamageTest, PaletteEffectsTurnOnceAndReset) {
   BDTurnOffPaletteEffect(&cars[0], 3);
   BDTurnOffPaletteEffect(&cars[0], 3);
   EXPECT_EQ(JournalArgs("LLCarPDmgResetPaletteDamage"), std::vector<std::string>{"0 96 127"});
-  AbsentClearJournal();
+  ClearJournal();
   BDResetPaletteDamage(&cars[0]);
   EXPECT_EQ(JournalArgs("LLCarPDmgResetPaletteDamage").size(), 8u);
 }
@@ -496,7 +496,7 @@ TEST_F(BodyDamageTest, RepairMorphOfAHumanCar) {
   for (s32 t = 3; t <= 38; ++t) cars[0].pBodyDamage->aTarget[t] = 128;
   SetZone(0, 2, 128);
   cars[0].pBodyDamage->aiZoneState[2] = 1;
-  AbsentClearJournal();
+  ClearJournal();
   BDRepairCar(&cars[0], 2.0f);
   EXPECT_EQ(cars[0].pBodyDamage->uRepairStep, 1);
   EXPECT_EQ(cars[0].pBodyDamage->uRepairMorph, 1);
@@ -561,7 +561,7 @@ TEST_F(BodyDamageTest, TireSmokeStopsOnTheSurfaceItStartedOn) {
   BDTurnOnTireParticles(&cars[0], 2);
   cars[0].pParticles->auTireSmokeSurface[2] = 5;
   cars[0].pTires[2].uSurface = 1;
-  AbsentClearJournal();
+  ClearJournal();
   BDTurnOffTireParticles(&cars[0], 2);
   EXPECT_EQ(JournalArgs("evpTireSmokeGetPartEventTypeBySurface"), std::vector<std::string>{"5"});
   ASSERT_EQ(events.particles.size(), 2u);

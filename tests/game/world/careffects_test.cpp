@@ -69,7 +69,7 @@ TEST_F(CarEffectsTest, SlidingRearTiresSmokeAndPeelAndEveryTireMarks) {
   for (s32 t = 0; t < 4; ++t) EXPECT_EQ(cars[0].pTires[t].auSkid[2], t < 2 ? 1 : 7) << t;
   // Still marking: no second start; once the skid level drops the mark stops.
   events.Clear();
-  AbsentClearJournal();
+  ClearJournal();
   UpdateCarEffects(&cars[0]);
   EXPECT_TRUE(JournalArgs("SkidStartSkid").empty());
   for (s32 t = 0; t < 4; ++t) cars[0].pTires[t].afEffect[2] = 0.0f;
@@ -128,7 +128,7 @@ TEST_F(CarEffectsTest, SmokeNeedsSpeedAndSlideAndTheSmokeSurface) {
   cars[0].pParticles->apTireSmoke[2] = FakeEmitter(1);
   cars[0].pParticles->auTireSmokeSurface[2] = 3;
   events.Clear();
-  AbsentClearJournal();
+  ClearJournal();
   UpdateCarEffects(&cars[0]);
   EXPECT_EQ(JournalArgs("evpTireSmokeGetPartEventTypeBySurface"), std::vector<std::string>({"3", "0"}));
 }
@@ -142,7 +142,7 @@ TEST_F(CarEffectsTest, ReplaysSwitchNoTireParticlesAndLeaveEngineSmokeBehind) {
   Place(0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 60.0f);
   cars[0].pParticles->pEngineSmoke = FakeEmitter(1);
   cars[0].pParticles->pDamageSmoke = FakeEmitter(2);
-  AbsentClearJournal();
+  ClearJournal();
   UpdateCarParticles15Hz(&cars[0]);
   EXPECT_NEAR(EmitterVelY(1), 0.0f, 1e-3f);  // the damage smoke only
   EXPECT_NEAR(EmitterVelY(2), 60.0f, 1e-3f);
@@ -177,7 +177,7 @@ TEST_F(CarEffectsTest, EmittersFollowTheCarAndShortLivedOnesRunOut) {
   EXPECT_NEAR(EmitterVelY(1), 60.0f, 1e-3f);
   EXPECT_EQ(P->apShortLived[1], nullptr);
   // 15 Hz: smoke follows the car and dirties it; fire dirties more.
-  AbsentClearJournal();
+  ClearJournal();
   P->pEngineSmoke = FakeEmitter(2);
   P->pDamageSmoke = FakeEmitter(3);
   P->pEngineFire = FakeEmitter(4);
@@ -254,7 +254,7 @@ TEST_F(CarEffectsTest, GrimeFollowsRaceProgressOneCarPerCall) {
   CarProcessGrime();
   EXPECT_EQ(CarGetGrimeState(0), 0);
   // The painting uses both palette ranges.
-  AbsentClearJournal();
+  ClearJournal();
   CarSetGrimeState(1, 40);
   CarApplyGrime(1);
   EXPECT_EQ(JournalArgs("LLCarPDmgApplyPaletteDamage"),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/flow/gsflowstages.h"
+#include "support/journal_args.h"
 #include "game/world/bodydamage.h"
 #include "game/world/collision.h"
 #include "game/race/eventobserver.h"
@@ -69,13 +70,11 @@ inline std::vector<std::string> JournalCalls() {
   for (u32 i = 0; i < n; ++i) out.push_back(j[i].pCall);
   return out;
 }
-inline std::vector<std::string> JournalArgs(const char* call) {
-  static AbsentJournalEntryT j[1024];
-  const u32 n = AbsentGetJournal(j, 1024);
-  std::vector<std::string> out;
-  for (u32 i = 0; i < n; ++i)
-    if (std::string(j[i].pCall) == call) out.push_back(j[i].aArg);
-  return out;
+
+// Clears the absent journal and the palette-damage calls.
+inline void ClearJournal() {
+  AbsentClearJournal();
+  PDmgJournal().clear();
 }
 
 inline s32 g_collisionFlowStage = -1;

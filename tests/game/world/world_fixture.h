@@ -17,6 +17,8 @@
 #include "dbbuild/dbbuild.h"
 #include "game/db/dbutil.h"
 #include "game/race/racestate.h"
+#include "game/render/carpdmg.h"
+#include "support/journal_args.h"
 #include "game/world/ptrack.h"
 #include "game/world/track.h"
 #include "qdbstmt/qdbstmt.h"
@@ -29,6 +31,8 @@ class WorldTest : public ::testing::Test {
   void SetUp() override {
     AbsentResetAll();
     AbsentClearAnswers();
+    PDmgJournal().clear();
+    LLCarPDmgSetJournal(&PDmgJournal());
     _gmData = GameManagerData_t{};
     MemInitParms_t mp{};
     MemInit(&mp);
@@ -44,6 +48,7 @@ class WorldTest : public ::testing::Test {
     m_up = true;
   }
   void TearDown() override {
+    LLCarPDmgSetJournal(nullptr);
     if (!m_up) return;
     RSShutdown();
     PtkFreeModel();
