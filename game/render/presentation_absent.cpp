@@ -5,10 +5,13 @@
 #include "game/render/anim.h"
 #include "game/render/carobj.h"
 #include "game/render/effects.h"
+#include "game/render/env.h"
 #include "game/render/pitcrew.h"
+#include "game/render/skyobj.h"
 #include "game/render/trackobj.h"
 #include "game/render/trackshadow.h"
 #include "game/race/eventqueue.h"
+#include "game/world/track.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -70,15 +73,12 @@ constexpr AbsentCallT kCalls[] = {
     {"PitBnrInit", ABSENT_FREE, "PitBnr"},
     {"PitBnrLoadBanners", ABSENT_FREE, "PitBnr"},
     {"PitBnrUnloadBanners", ABSENT_FREE, "PitBnr"},
-    {"LLFogInit", ABSENT_FREE, "Fog"},
     {"PollInit", ABSENT_INIT, "Poll"},
     {"PollShutdown", ABSENT_SHUTDOWN, "Poll"},
     {"OpticsInit", ABSENT_INIT, "Optics"},
     {"OpticsShutdown", ABSENT_SHUTDOWN, "Optics"},
     {"CameraFlashInit", ABSENT_INIT, "CameraFlash"},
     {"CameraFlashShutdown", ABSENT_SHUTDOWN, "CameraFlash"},
-    {"SkyObjAddObjType", ABSENT_INIT, "SkyObj"},
-    {"SkyObjDelObjType", ABSENT_SHUTDOWN, "SkyObj"},
     {"PaceLightsInit", ABSENT_INIT, "PaceLights"},
     {"PaceLightsShutdown", ABSENT_SHUTDOWN, "PaceLights"},
     {"LLTracklightInstallTextures", ABSENT_INIT, "TrackLightTex"},
@@ -132,9 +132,16 @@ void DMSdwInit() { g_absent.Call("DMSdwInit"); }
 void DMSdwShutdown() { g_absent.Call("DMSdwShutdown"); }
 void CelebrationInit() { g_absent.Call("CelebrationInit"); }
 void CelebrationShutdown() { g_absent.Call("CelebrationShutdown"); }
-void EnvGameSetup() { g_absent.Call("EnvGameSetup"); }
+void EnvGameSetup() {
+  g_absent.Call("EnvGameSetup");
+  EnvStandInSetup(u8(TrackIsNight()));
+}
 void EnvShutdown() { g_absent.Call("EnvShutdown"); }
-void EnvProcess(u8, u32) { g_absent.Call("EnvProcess"); }
+// The stand-in record stands still; the sky still takes its frame step.
+void EnvProcess(u8, u32 ticks) {
+  g_absent.Call("EnvProcess");
+  SkyObjProcessObj(ticks);
+}
 void ShimmerInit() { g_absent.Call("ShimmerInit"); }
 void ShimmerShutdown() { g_absent.Call("ShimmerShutdown"); }
 void LLMotBlurInit() { g_absent.Call("LLMotBlurInit"); }
@@ -174,8 +181,6 @@ void OpticsInit(s32) { g_absent.Call("OpticsInit"); }
 void OpticsShutdown() { g_absent.Call("OpticsShutdown"); }
 void CameraFlashInit() { g_absent.Call("CameraFlashInit"); }
 void CameraFlashShutdown() { g_absent.Call("CameraFlashShutdown"); }
-void SkyObjAddObjType() { g_absent.Call("SkyObjAddObjType"); }
-void SkyObjDelObjType() { g_absent.Call("SkyObjDelObjType"); }
 void PaceLightsInit() { g_absent.Call("PaceLightsInit"); }
 void PaceLightsShutdown() { g_absent.Call("PaceLightsShutdown"); }
 void LLTracklightInstallTextures() { g_absent.Call("LLTracklightInstallTextures"); }
@@ -212,4 +217,3 @@ void ScoringTowerSetUpdateFlag() { g_absent.Call("ScoringTowerSetUpdateFlag"); }
 void PitBnrInit() { g_absent.Call("PitBnrInit"); }
 void PitBnrLoadBanners() { g_absent.Call("PitBnrLoadBanners"); }
 void PitBnrUnloadBanners() { g_absent.Call("PitBnrUnloadBanners"); }
-u32 LLFogInit(u32) { return g_absent.Call("LLFogInit"); }

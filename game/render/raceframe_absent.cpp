@@ -1,5 +1,5 @@
-// What the race frame draws that is not built yet: cars, track passes, sky
-// and fog, marks, shadows, objects, lights, effects, pit actions and the
+// What the race frame draws that is not built yet: cars, track passes,
+// marks, shadows, objects, lights, effects, pit actions and the
 // second-share services answer from this table (every call journaled,
 // arguments as text, queries neutral).
 #include <cstdio>
@@ -18,8 +18,6 @@ constexpr AbsentCallT kCalls[] = {
     {"CarSdwDrawAll", ABSENT_FREE, "CarSdw"},
     {"DMSdwRender", ABSENT_FREE, "DMSdw"},
     {"CarLightsC::Update", ABSENT_FREE, "CarLights"},
-    {"LLSkyObjDrawVpt", ABSENT_FREE, "Sky"},
-    {"LLFogEnable", ABSENT_FREE, "Sky"},
     {"LLSimpleObjClipUpdate", ABSENT_FREE, "SimpleObj"},
     {"LLSimpleObjRenderAll", ABSENT_FREE, "SimpleObj"},
     {"LLScoringTowerRender", ABSENT_FREE, "ScoringTower"},
@@ -64,8 +62,6 @@ CarLightsC& CarLightsC::Instance() {
 }
 void CarLightsC::Update() { g_absent.Call("CarLightsC::Update"); }
 
-void LLSkyObjDrawVpt(u32 vpt) { CallU("LLSkyObjDrawVpt", vpt); }
-void LLFogEnable(u8 on) { CallU("LLFogEnable", on); }
 void LLSimpleObjClipUpdate() { g_absent.Call("LLSimpleObjClipUpdate"); }
 void LLSimpleObjRenderAll() { g_absent.Call("LLSimpleObjRenderAll"); }
 void LLScoringTowerRender() { g_absent.Call("LLScoringTowerRender"); }
