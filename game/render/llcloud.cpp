@@ -18,6 +18,7 @@ struct CloudRecord {
   TMShader_T* shader = nullptr;
 };
 CloudRecord* s_cloud = nullptr;
+void CloudBound();
 
 }  // namespace
 
@@ -37,8 +38,19 @@ void LLCloudShutdown() {
 
 void LLCloudLoadModel(s32 entry) {
   if (!s_cloud) return;
+  LLCloudUnloadModel();
+  if (SkyModelLoad(&s_cloud->clouds, entry)) CloudBound();
+}
+
+void LLCloudLoadModelImage(void* image, u32 size) {
+  if (!s_cloud) return;
+  LLCloudUnloadModel();
+  if (SkyModelBind(&s_cloud->clouds, image, size)) CloudBound();
+}
+
+namespace {
+void CloudBound() {
   SkyModel_t& c = s_cloud->clouds;
-  if (!SkyModelLoad(&c, entry)) return;
   c.matrices = GeomInstCreateMatrices(c.model.pInstances, &c.numMatrices, &c.world);
   TMModelResChunkHdr_t* textHdr = nullptr;
   void* text = TMModelResGetChunk(static_cast<TMHeader_t*>(c.image), TMChunkId("Text"), &textHdr);
@@ -48,6 +60,7 @@ void LLCloudLoadModel(s32 entry) {
   }
   s_cloud->shader = TMShaderLibGetShader("trackshaders/1P_BTC");
 }
+}  // namespace
 
 void LLCloudUnloadModel() {
   if (!s_cloud) return;

@@ -31,6 +31,7 @@ struct DomeRecord {
   VptViewportHdr_t camCopy[5]{};
 };
 DomeRecord* s_dome = nullptr;
+void DomeBound();
 
 void* HeapAlloc(u32 n) { return MemHAllocMem(MEM_HEAP_MAIN, std::max<u32>(n, 1), MEM_FLAG_ALIGN32, 0); }
 
@@ -47,12 +48,17 @@ bool SkyModelLoad(SkyModel_t* s, s32 entry) {
   if (!f || entry < 0) return false;
   const u32 size = ResGetSize(f, u32(entry));
   if (size < sizeof(TMHeader_t)) return false;
-  FMMemBudget.RegisterAlloc(MemBudgetE(0), size);
   void* image = ResLoad(f, u32(entry), 0);
+  if (!image) return false;
+  FMMemBudget.RegisterAlloc(MemBudgetE(0), size);
   s->entry = entry;
+  return SkyModelBind(s, image, size);
+}
+
+bool SkyModelBind(SkyModel_t* s, void* image, u32 size) {
   s->size = size;
   s->image = image;
-  if (!image || std::memcmp(image, "TMdl", 4) != 0) return false;
+  if (!image || size < sizeof(TMHeader_t) || std::memcmp(image, "TMdl", 4) != 0) return false;
   auto* h = static_cast<TMHeader_t*>(image);
   TMModelReset(&s->model);
   TMModelResRelocate(h, size);
@@ -71,7 +77,7 @@ bool SkyModelLoad(SkyModel_t* s, s32 entry) {
 }
 
 void SkyModelUnload(SkyModel_t* s) {
-  if (s->entry < 0) return;
+  if (!s->image && !s->size) return;
   if (s->heads) MemFree(s->heads);
   GeomInstFreeMatrices(s->matrices);
   s->heads = nullptr, s->numHeads = 0;
@@ -79,8 +85,11 @@ void SkyModelUnload(SkyModel_t* s) {
   if (s->bound) TMModelFreeChannels(&s->model);
   s->model = {};
   s->bound = false;
-  FMMemBudget.RegisterFree(MemBudgetE(0), s->size);
-  if (ResFileT* f = ResManGetResource(kSkyFile)) ResUnLoad(f, u32(s->entry));
+  // An image handed in by the caller stays the caller's.
+  if (s->entry >= 0) {
+    FMMemBudget.RegisterFree(MemBudgetE(0), s->size);
+    if (ResFileT* f = ResManGetResource(kSkyFile)) ResUnLoad(f, u32(s->entry));
+  }
   s->image = nullptr;
   s->size = 0;
   s->entry = -1;
@@ -129,6 +138,18 @@ void LLSkyObjLoadDome(s32 entry) {
   if (!s_dome) return;
   SkyModel_t& d = s_dome->dome;
   if (!SkyModelLoad(&d, entry)) return;
+  DomeBound();
+}
+
+void LLSkyObjLoadDomeImage(void* image, u32 size) {
+  if (!s_dome) return;
+  SkyModelUnload(&s_dome->dome);
+  if (SkyModelBind(&s_dome->dome, image, size)) DomeBound();
+}
+
+namespace {
+void DomeBound() {
+  SkyModel_t& d = s_dome->dome;
   d.matrices = GeomInstCreateMatrices(d.model.pInstances, &d.numMatrices, &d.world);
   // The dome's own material: vertex colours only.
   void* mem = HeapAlloc(sizeof(MaterialAllocC));
@@ -139,6 +160,7 @@ void LLSkyObjLoadDome(s32 entry) {
     TMMaterialSelect(nullptr);
   }
 }
+}  // namespace
 
 void LLSkyObjUnloadDome() {
   if (!s_dome) return;
@@ -157,6 +179,18 @@ void LLSkyObjDomeColorBlend(f32 t) {
 const f32* LLSkyObjGetDomeColor() { return s_dome ? s_dome->dome.color : nullptr; }
 TMModel_T* LLSkyObjGetDomeModel() { return s_dome && s_dome->dome.bound ? &s_dome->dome.model : nullptr; }
 
+void LLSkyObjDrawScene(const Mat_t* projection, const Mat_t* camera, u32 vpt) {
+  if (!s_dome) return;
+  SkyModel_t& d = s_dome->dome;
+  if (d.bound) {
+    TMRenderBindModel(&d.model);
+    TMRenderBindMaterialList(nullptr);
+    TMRenderBindMaterial(s_dome->material ? s_dome->material->Get() : nullptr);
+    SkyModelClipAndDraw(&d, projection, camera, vpt);
+  }
+  LLCloudDrawVpt(projection, camera, vpt);
+}
+
 void LLSkyObjDrawVpt(u32 vpt) {
   if (!s_dome || vpt >= 5) return;
   VptViewportHdr_t* v = VptGetCurrentViewport();
@@ -174,14 +208,7 @@ void LLSkyObjDrawVpt(u32 vpt) {
   ToGx(proj, gx);
   GXSetProjection(gx, GX_PERSPECTIVE);
 
-  SkyModel_t& d = s_dome->dome;
-  if (d.bound) {
-    TMRenderBindModel(&d.model);
-    TMRenderBindMaterialList(nullptr);
-    TMRenderBindMaterial(s_dome->material ? s_dome->material->Get() : nullptr);
-    SkyModelClipAndDraw(&d, &proj, &rv->camera, vpt);
-  }
-  LLCloudDrawVpt(&proj, &rv->camera, vpt);
+  LLSkyObjDrawScene(&proj, &rv->camera, vpt);
 
   VptSetUpRender(v);
   TMRenderSetZMode(1, GX_LEQUAL, 1);

@@ -83,8 +83,6 @@ constexpr AbsentCallT kCalls[] = {
     {"PaceLightsShutdown", ABSENT_SHUTDOWN, "PaceLights"},
     {"LLTracklightInstallTextures", ABSENT_INIT, "TrackLightTex"},
     {"LLTracklightUninstallTextures", ABSENT_SHUTDOWN, "TrackLightTex"},
-    {"ScoringTowerInit", ABSENT_INIT, "ScoringTower"},
-    {"ScoringTowerShutdown", ABSENT_SHUTDOWN, "ScoringTower"},
     {"SimpleObjInit", ABSENT_INIT, "SimpleObj"},
     {"SimpleObjShutdown", ABSENT_SHUTDOWN, "SimpleObj"},
     {"TrackMapInit", ABSENT_INIT, "TrackMap"},
@@ -99,7 +97,6 @@ constexpr AbsentCallT kCalls[] = {
     {"SparksGenerateRandomEffects", ABSENT_FREE, "Sparks"},
     {"FlameTrailUpdate", ABSENT_FREE, "FlameTrail"},
     {"ParticleLimitsProcess", ABSENT_FREE, "ParticleLimits"},
-    {"ScoringTowerProcess", ABSENT_FREE, "ScoringTower"},
     {"SimpleObjUpdate", ABSENT_FREE, "SimpleObj"},
     {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
     {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
@@ -108,7 +105,6 @@ constexpr AbsentCallT kCalls[] = {
     {"HandleRaceEventSkid", ABSENT_FREE, "Skid"},
     {"HandleRaceEventScuff", ABSENT_FREE, "Scuff"},
     {"HandleRaceEventCarParticles", ABSENT_FREE, "Particles"},
-    {"ScoringTowerSetUpdateFlag", ABSENT_FREE, "ScoringTower"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
@@ -185,8 +181,6 @@ void PaceLightsInit() { g_absent.Call("PaceLightsInit"); }
 void PaceLightsShutdown() { g_absent.Call("PaceLightsShutdown"); }
 void LLTracklightInstallTextures() { g_absent.Call("LLTracklightInstallTextures"); }
 void LLTracklightUninstallTextures() { g_absent.Call("LLTracklightUninstallTextures"); }
-void ScoringTowerInit() { g_absent.Call("ScoringTowerInit"); }
-void ScoringTowerShutdown() { g_absent.Call("ScoringTowerShutdown"); }
 void SimpleObjInit() { g_absent.Call("SimpleObjInit"); }
 void SimpleObjShutdown() { g_absent.Call("SimpleObjShutdown"); }
 void TrackMapInit() { g_absent.Call("TrackMapInit"); }
@@ -201,7 +195,6 @@ void ParticlesUpdateAll(u32) { g_absent.Call("ParticlesUpdateAll"); }
 void SparksGenerateRandomEffects() { g_absent.Call("SparksGenerateRandomEffects"); }
 void FlameTrailUpdate(u32) { g_absent.Call("FlameTrailUpdate"); }
 void ParticleLimitsProcess() { g_absent.Call("ParticleLimitsProcess"); }
-void ScoringTowerProcess() { g_absent.Call("ScoringTowerProcess"); }
 void SimpleObjUpdate(u32) { g_absent.Call("SimpleObjUpdate"); }
 Car_t* VictoryLaneGetWinningCar() {
   g_absent.Call("VictoryLaneGetWinningCar");
@@ -213,7 +206,6 @@ void AnimCamProcess(f32) { g_absent.Call("AnimCamProcess"); }
 void HandleRaceEventSkid(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventSkid"); }
 void HandleRaceEventScuff(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventScuff"); }
 void HandleRaceEventCarParticles(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCarParticles"); }
-void ScoringTowerSetUpdateFlag() { g_absent.Call("ScoringTowerSetUpdateFlag"); }
 void PitBnrInit() { g_absent.Call("PitBnrInit"); }
 void PitBnrLoadBanners() { g_absent.Call("PitBnrLoadBanners"); }
 void PitBnrUnloadBanners() { g_absent.Call("PitBnrUnloadBanners"); }

@@ -20,7 +20,6 @@ constexpr AbsentCallT kCalls[] = {
     {"CarLightsC::Update", ABSENT_FREE, "CarLights"},
     {"LLSimpleObjClipUpdate", ABSENT_FREE, "SimpleObj"},
     {"LLSimpleObjRenderAll", ABSENT_FREE, "SimpleObj"},
-    {"LLScoringTowerRender", ABSENT_FREE, "ScoringTower"},
     {"LLTracklightRender", ABSENT_FREE, "TrackLights"},
     {"VictoryLaneDraw", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneIsCarVisible", ABSENT_FREE, "VictoryLane"},
@@ -64,7 +63,6 @@ void CarLightsC::Update() { g_absent.Call("CarLightsC::Update"); }
 
 void LLSimpleObjClipUpdate() { g_absent.Call("LLSimpleObjClipUpdate"); }
 void LLSimpleObjRenderAll() { g_absent.Call("LLSimpleObjRenderAll"); }
-void LLScoringTowerRender() { g_absent.Call("LLScoringTowerRender"); }
 void LLTracklightRender() { g_absent.Call("LLTracklightRender"); }
 void VictoryLaneDraw() { g_absent.Call("VictoryLaneDraw"); }
 u8 VictoryLaneIsCarVisible() { return u8(g_absent.Call("VictoryLaneIsCarVisible")); }

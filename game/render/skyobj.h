@@ -82,6 +82,12 @@ void LLSkyObjLoadDome(s32 entry);
 void LLSkyObjUnloadDome();
 void LLSkyObjDomeColorBlend(f32 t);
 void LLSkyObjDrawVpt(u32 vpt);
+// Dome and clouds in a given projection and camera (the viewport draw's
+// middle; golden pictures and fuzzing call it directly).
+void LLSkyObjDrawScene(const Mat_t* projection, const Mat_t* camera, u32 vpt);
+// Loads a dome or cloud model from an image the caller keeps.
+void LLSkyObjLoadDomeImage(void* image, u32 size);
+void LLCloudLoadModelImage(void* image, u32 size);
 // The dome's bound colour (null while no dome record exists), its model when
 // loaded, and its world matrix; for tests and the draw.
 const f32* LLSkyObjGetDomeColor();

@@ -22,6 +22,8 @@ struct SkyModel_t {
 // Loads entry of tk_sky.dat into the record and binds it as a model; false
 // when the entry is missing or not a model.
 bool SkyModelLoad(SkyModel_t* s, s32 entry);
+// Binds a model image already in memory (the caller keeps it).
+bool SkyModelBind(SkyModel_t* s, void* image, u32 size);
 void SkyModelUnload(SkyModel_t* s);
 // Clips the instances of a loaded model for a viewport and draws node 0.
 void SkyModelClipAndDraw(SkyModel_t* s, const Mat_t* projection, const Mat_t* camera, u32 vpt);

@@ -3839,6 +3839,12 @@ col PDDS float 32         # share of the gain taken back on a break
 row 0 2 3.0 0.25
 row 1 3 2.5 0.5
 row 2 4 2.0 0.75
+table RWTS 16             # scoring tower model (tk_score.dat entry) by race; a race without a row uses entry 0
+col DIAR uint 16
+col LDMT uint 32
+row 1 0
+row 2 0
+row 3 0
 )DB"
 // ---- Music: the soundtracks, their songs and the playlist; the speed zone's own three.
 R"DB(

@@ -1,4 +1,5 @@
-// Prop generator: the sky file (domes and cloud layers per day stage),
+// Prop generator: the sky file (domes and cloud layers per day stage) and
+// the scoring towers' file,
 // written as resource files of models and texture libraries.
 #pragma once
 #include <string>
@@ -30,6 +31,16 @@ bool CloudLayer(u32 stage, u32 variant, tmodel::Model* out, std::string* error);
 // The entries of tk_sky.dat (models as images); false with a reason.
 bool SkyEntries(std::vector<std::vector<u8>>* out, std::string* error);
 bool WriteSkyFile(const std::string& dir, std::string* error);
+
+// tk_score.dat: 65 entries, the tower model at 0, digit libraries at 63
+// (day) and 64 (night).
+inline constexpr u32 kScoreEntries = 65;
+tmodel::Model ScoringTowerModel();
+bool DigitLibrary(bool night, std::vector<u8>* out, std::string* error);
+bool ScoreEntries(std::vector<std::vector<u8>>* out, std::string* error);
+bool WriteScoreFile(const std::string& dir, std::string* error);
+// A resource file of numbered entries (no name table).
+bool WriteNumbered(const std::string& path, std::vector<std::vector<u8>> data, const char* label, std::string* error);
 
 // Writes every file of the generator into dir.
 bool WriteDiscFiles(const std::string& dir, std::string* error);

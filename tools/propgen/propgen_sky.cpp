@@ -243,24 +243,11 @@ bool SkyEntries(std::vector<std::vector<u8>>* out, std::string* error) {
 bool WriteSkyFile(const std::string& dir, std::string* error) {
   std::vector<std::vector<u8>> data;
   if (!SkyEntries(&data, error)) return false;
-  std::vector<resfile::Entry> entries(data.size());
-  for (u32 e = 0; e < data.size(); ++e) {
-    entries[e].Label = (e >= 208 ? "sky_model_" : "unused_") + std::to_string(e);
-    entries[e].Data = std::move(data[e]);
-    entries[e].Codec = entries[e].Data.empty() ? 0 : 5;
-  }
-  std::vector<u8> img;
-  // Read by number only: no name table.
-  resfile::Options opt;
-  opt.HashType = 0;
-  if (!resfile::Build(entries, opt, img, error)) return false;
-  if (!resfile::WriteFile(dir + "/tk_sky.dat", img)) {
-    if (error) *error = "cannot write " + dir + "/tk_sky.dat";
-    return false;
-  }
-  return true;
+  return WriteNumbered(dir + "/tk_sky.dat", std::move(data), "sky", error);
 }
 
-bool WriteDiscFiles(const std::string& dir, std::string* error) { return WriteSkyFile(dir, error); }
+bool WriteDiscFiles(const std::string& dir, std::string* error) {
+  return WriteSkyFile(dir, error) && WriteScoreFile(dir, error);
+}
 
 }  // namespace propgen

@@ -95,10 +95,13 @@ std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool 
   return s;
 }
 
-// The sky and the fog are built: they leave no journal line.
+// The sky, the fog and the scoring towers are built: they leave no journal line.
 std::vector<std::string> WithoutSky(std::vector<std::string> s) {
   s.erase(std::remove_if(s.begin(), s.end(),
-                         [](const std::string& l) { return l.rfind("LLFogEnable", 0) == 0 || l.rfind("LLSkyObjDrawVpt", 0) == 0; }),
+                         [](const std::string& l) {
+                           return l.rfind("LLFogEnable", 0) == 0 || l.rfind("LLSkyObjDrawVpt", 0) == 0 ||
+                                  l == "LLScoringTowerRender";
+                         }),
           s.end());
   return s;
 }
