@@ -36,32 +36,46 @@ u32 Visible(const VptRenderViewport_t* v, const Mat_t& world) {
 
 }  // namespace
 
+namespace {
+void BindModel(void* image, u32 size) {
+  s_ll.modelImage = image;
+  s_ll.modelSize = size;
+  if (!image || size < sizeof(TMHeader_t) || std::memcmp(image, "TMdl", 4) != 0) return;
+  auto* h = static_cast<TMHeader_t*>(image);
+  TMModelReset(&s_ll.model);
+  TMModelResRelocate(h, size);
+  TMModelBindModelRes(&s_ll.model, h);
+  TMModelAllocChannels(&s_ll.model);
+  s_ll.bound = true;
+}
+void BindDigits(void* image, u32 size) {
+  s_ll.digitImage = image;
+  if (!image || !size) return;
+  TMTexLibLoad(&s_ll.digits, image, size);
+  s_ll.digitsLoaded = true;
+}
+}  // namespace
+
 u32 LLScoringTowerInit(ScoringTowerInfoT* info) {
   s_ll = {};
   s_ll.info = info;
   ResFileT* f = info ? info->pFile : nullptr;
   if (f) {
     const u32 size = ResGetSize(f, info->uModelEntry);
-    void* image = size >= sizeof(TMHeader_t) ? ResLoad(f, info->uModelEntry, 0) : nullptr;
-    s_ll.modelImage = image;
-    s_ll.modelSize = size;
-    if (image && std::memcmp(image, "TMdl", 4) == 0) {
-      auto* h = static_cast<TMHeader_t*>(image);
-      TMModelReset(&s_ll.model);
-      TMModelResRelocate(h, size);
-      TMModelBindModelRes(&s_ll.model, h);
-      TMModelAllocChannels(&s_ll.model);
-      s_ll.bound = true;
-    }
+    BindModel(size >= sizeof(TMHeader_t) ? ResLoad(f, info->uModelEntry, 0) : nullptr, size);
     const u32 tsize = ResGetSize(f, info->uDigitEntry);
-    s_ll.digitImage = tsize ? ResLoad(f, info->uDigitEntry, 0) : nullptr;
-    if (s_ll.digitImage) {
-      TMTexLibLoad(&s_ll.digits, s_ll.digitImage, tsize);
-      s_ll.digitsLoaded = true;
-    }
+    BindDigits(tsize ? ResLoad(f, info->uDigitEntry, 0) : nullptr, tsize);
   }
   s_ll.shader = TMShaderLibGetShader("common/ComOnePassL");
   return kScoringTowerRows;
+}
+
+void LLScoringTowerBindImages(ScoringTowerInfoT* info, void* model, u32 modelSize, void* digits, u32 digitSize) {
+  s_ll = {};
+  s_ll.info = info;
+  BindModel(model, modelSize);
+  BindDigits(digits, digitSize);
+  s_ll.shader = TMShaderLibGetShader("common/ComOnePassL");
 }
 
 void LLScoringTowerShutdown() {
@@ -88,7 +102,12 @@ void LLScoringTowerRender() {
       info->auBest[t] = std::max(info->auBest[t], info->auVis[t][v]);
     }
   }
-  if (!s_ll.bound) return;
+  LLScoringTowerDrawVisible();
+}
+
+void LLScoringTowerDrawVisible() {
+  ScoringTowerInfoT* info = s_ll.info;
+  if (!info || !s_ll.bound) return;
   TMRenderBindMaterialList(nullptr);
   TMRenderBindMaterial(nullptr);
   TMRenderBindShader(s_ll.shader);
@@ -102,11 +121,12 @@ void LLScoringTowerRender() {
     MatPop();
     TMXform(GX_PNMTX0, &view);
     for (u32 d = 0; d < kScoringTowerDigitValues; ++d) {
-      if (info->aiHeads[d] < 0) continue;
+      if (info->aiHeads[d] < 0 || info->aiHeads[d] >= s16(kScoringTowerEntries)) continue;
       const TMTexLib_t& lib = s_ll.digits;
       TMRenderBindTexture(0, s32(d) < lib.nTextures ? &lib.pTextures[d] : nullptr, lib.nCluts > 0 ? &lib.pCluts[0] : nullptr);
       u32 guard = 0;
-      for (s16 e = info->aiHeads[d]; e >= 0 && guard < kScoringTowerEntries; e = info->aEntries[e].next, ++guard)
+      for (s16 e = info->aiHeads[d]; e >= 0 && e < s16(kScoringTowerEntries) && guard < kScoringTowerEntries;
+           e = info->aEntries[e].next, ++guard)
         TMRenderGeomNode(info->aEntries[e].group, info->aEntries[e].position);
     }
   }

@@ -51,6 +51,11 @@ void ScoringTowerProcess();
 u32 LLScoringTowerInit(ScoringTowerInfoT* info);
 void LLScoringTowerShutdown();
 void LLScoringTowerRender();
+// Draws the towers whose best visibility is not 0 (the render's second half).
+void LLScoringTowerDrawVisible();
+// Binds a tower model and digit library already in memory (the caller
+// keeps them), for drawing without the tower file.
+void LLScoringTowerBindImages(ScoringTowerInfoT* info, void* model, u32 modelSize, void* digits, u32 digitSize);
 
 // Digit conversions: a number (blank in front, 0 as a single 0, the lowest
 // three digits) and a text (up to three characters right-aligned; a

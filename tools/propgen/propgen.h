@@ -42,6 +42,10 @@ bool WriteScoreFile(const std::string& dir, std::string* error);
 // A resource file of numbered entries (no name table).
 bool WriteNumbered(const std::string& path, std::vector<std::vector<u8>> data, const char* label, std::string* error);
 
+// Fuzz seeds under dir/fuzz_trackprops/: a kind byte (0 dome, 1 clouds,
+// 2 tower model, 3 digit library) and the entry.
+bool WriteSeeds(const std::string& dir, std::string* error);
+
 // Writes every file of the generator into dir.
 bool WriteDiscFiles(const std::string& dir, std::string* error);
 

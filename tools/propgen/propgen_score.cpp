@@ -3,6 +3,7 @@
 // digit libraries 63 (day) and 64 (night) of eleven images, 0-9 and blank.
 #include <array>
 
+#include "cli/cli.h"
 #include "propgen/propgen.h"
 #include "resfile/resfile.h"
 #include "texfile/texfile.h"
@@ -109,6 +110,26 @@ bool WriteScoreFile(const std::string& dir, std::string* error) {
   std::vector<std::vector<u8>> data;
   if (!ScoreEntries(&data, error)) return false;
   return WriteNumbered(dir + "/tk_score.dat", std::move(data), "score", error);
+}
+
+bool WriteSeeds(const std::string& dir, std::string* error) {
+  std::vector<std::vector<u8>> sky, score;
+  if (!SkyEntries(&sky, error) || !ScoreEntries(&score, error)) return false;
+  const std::string folder = dir + "/fuzz_trackprops";
+  if (!cli::MakeFolders(folder, error)) return false;
+  struct Seed {
+    const char* name;
+    u8 kind;
+    const std::vector<u8>* body;
+  };
+  const Seed seeds[] = {{"dome_day", 0, &sky[208]}, {"dome_night", 0, &sky[234]}, {"clouds_dusk", 1, &sky[232]},
+                        {"tower", 2, &score[0]},    {"digits_night", 3, &score[64]}};
+  for (const Seed& s : seeds) {
+    std::vector<u8> bytes = {s.kind};
+    bytes.insert(bytes.end(), s.body->begin(), s.body->end());
+    if (!cli::WriteFile(folder + "/" + s.name, bytes, error)) return false;
+  }
+  return true;
 }
 
 }  // namespace propgen
