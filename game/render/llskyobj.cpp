@@ -16,6 +16,7 @@
 #include "game/render/geominst.h"
 #include "game/render/env.h"
 #include "game/render/materialalloc.h"
+#include "game/render/propmat.h"
 #include "game/render/skyobj.h"
 #include "game/render/skyobj_local.h"
 #include "platform/gx.h"
@@ -109,13 +110,11 @@ void SkyModelBlend(SkyModel_t* s, f32 t) { s->color[3] = s->bBlend ? std::clamp(
 
 void LLSkyObjWorldMatrix(Mat_t* out, const Vec3_t& sunDir) {
   const f32 deg = std::atan2(sunDir.vy, sunDir.vx) * 57.29578f + 90.0f;
-  MatPush();
-  MatMakeUnit();
-  MatRotZ(AngleT(s32(deg * kDegToAngle)));
-  MatRotX(AngleT(s32(90.0f * kDegToAngle)));
-  MatScale(kSkyModelScale);
-  MatStore(out);
-  MatPop();
+  MatMakeUnitMatrix(out);
+  PropMatTurn(out, 0, 1, AngleT(s32(deg * kDegToAngle)));
+  PropMatTurn(out, 1, 2, AngleT(s32(90.0f * kDegToAngle)));
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) out->m[4 * row + col] *= kSkyModelScale;
 }
 
 // ---- dome record ------------------------------------------------------------------------------

@@ -83,8 +83,6 @@ constexpr AbsentCallT kCalls[] = {
     {"PaceLightsShutdown", ABSENT_SHUTDOWN, "PaceLights"},
     {"LLTracklightInstallTextures", ABSENT_INIT, "TrackLightTex"},
     {"LLTracklightUninstallTextures", ABSENT_SHUTDOWN, "TrackLightTex"},
-    {"SimpleObjInit", ABSENT_INIT, "SimpleObj"},
-    {"SimpleObjShutdown", ABSENT_SHUTDOWN, "SimpleObj"},
     {"TrackMapInit", ABSENT_INIT, "TrackMap"},
     {"TrackMapShutdown", ABSENT_SHUTDOWN, "TrackMap"},
     {"VictoryLaneInit", ABSENT_INIT, "VictoryLane"},
@@ -97,7 +95,6 @@ constexpr AbsentCallT kCalls[] = {
     {"SparksGenerateRandomEffects", ABSENT_FREE, "Sparks"},
     {"FlameTrailUpdate", ABSENT_FREE, "FlameTrail"},
     {"ParticleLimitsProcess", ABSENT_FREE, "ParticleLimits"},
-    {"SimpleObjUpdate", ABSENT_FREE, "SimpleObj"},
     {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
     {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
     {"VLAnimProcess", ABSENT_FREE, "VictoryLane"},
@@ -181,8 +178,6 @@ void PaceLightsInit() { g_absent.Call("PaceLightsInit"); }
 void PaceLightsShutdown() { g_absent.Call("PaceLightsShutdown"); }
 void LLTracklightInstallTextures() { g_absent.Call("LLTracklightInstallTextures"); }
 void LLTracklightUninstallTextures() { g_absent.Call("LLTracklightUninstallTextures"); }
-void SimpleObjInit() { g_absent.Call("SimpleObjInit"); }
-void SimpleObjShutdown() { g_absent.Call("SimpleObjShutdown"); }
 void TrackMapInit() { g_absent.Call("TrackMapInit"); }
 void TrackMapShutdown() { g_absent.Call("TrackMapShutdown"); }
 void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }
@@ -195,7 +190,6 @@ void ParticlesUpdateAll(u32) { g_absent.Call("ParticlesUpdateAll"); }
 void SparksGenerateRandomEffects() { g_absent.Call("SparksGenerateRandomEffects"); }
 void FlameTrailUpdate(u32) { g_absent.Call("FlameTrailUpdate"); }
 void ParticleLimitsProcess() { g_absent.Call("ParticleLimitsProcess"); }
-void SimpleObjUpdate(u32) { g_absent.Call("SimpleObjUpdate"); }
 Car_t* VictoryLaneGetWinningCar() {
   g_absent.Call("VictoryLaneGetWinningCar");
   return nullptr;

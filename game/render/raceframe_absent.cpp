@@ -18,8 +18,6 @@ constexpr AbsentCallT kCalls[] = {
     {"CarSdwDrawAll", ABSENT_FREE, "CarSdw"},
     {"DMSdwRender", ABSENT_FREE, "DMSdw"},
     {"CarLightsC::Update", ABSENT_FREE, "CarLights"},
-    {"LLSimpleObjClipUpdate", ABSENT_FREE, "SimpleObj"},
-    {"LLSimpleObjRenderAll", ABSENT_FREE, "SimpleObj"},
     {"LLTracklightRender", ABSENT_FREE, "TrackLights"},
     {"VictoryLaneDraw", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneIsCarVisible", ABSENT_FREE, "VictoryLane"},
@@ -61,8 +59,6 @@ CarLightsC& CarLightsC::Instance() {
 }
 void CarLightsC::Update() { g_absent.Call("CarLightsC::Update"); }
 
-void LLSimpleObjClipUpdate() { g_absent.Call("LLSimpleObjClipUpdate"); }
-void LLSimpleObjRenderAll() { g_absent.Call("LLSimpleObjRenderAll"); }
 void LLTracklightRender() { g_absent.Call("LLTracklightRender"); }
 void VictoryLaneDraw() { g_absent.Call("VictoryLaneDraw"); }
 u8 VictoryLaneIsCarVisible() { return u8(g_absent.Call("VictoryLaneIsCarVisible")); }

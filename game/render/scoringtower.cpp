@@ -10,6 +10,7 @@
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/racemonitor.h"
+#include "game/render/propmat.h"
 #include "game/world/car.h"
 #include "game/world/ptrack.h"
 #include "game/world/track.h"
@@ -92,13 +93,11 @@ void ScoringTowerInit() {
   Blank(info->aiLap);
   for (auto& row : info->aiRows) Blank(row);
   for (u32 t = 0; t < info->uNumTowers; ++t) {
-    MatPush();
-    MatMakeUnit();
-    MatTranslate(&info->avPos[t]);
-    MatRotZYX(info->aiAngles[t][2], info->aiAngles[t][1], info->aiAngles[t][0]);
-    MatRotX(AngleT(s32(90.0f * kDegToAngle)));
-    MatStore(&info->aWorld[t]);
-    MatPop();
+    Mat_t& w = info->aWorld[t];
+    MatMakeUnitMatrix(&w);
+    w.m[3] = info->avPos[t].vx, w.m[7] = info->avPos[t].vy, w.m[11] = info->avPos[t].vz;
+    PropMatRotZYX(&w, info->aiAngles[t][2], info->aiAngles[t][1], info->aiAngles[t][0]);
+    PropMatTurn(&w, 1, 2, AngleT(s32(90.0f * kDegToAngle)));
   }
   info->uNumRows = LLScoringTowerInit(info);
   ScoringTowerBuildLists(info);

@@ -42,6 +42,13 @@ bool WriteScoreFile(const std::string& dir, std::string* error);
 // A resource file of numbered entries (no name table).
 bool WriteNumbered(const std::string& path, std::vector<std::vector<u8>> data, const char* label, std::string* error);
 
+// simpobj.dat: models and libraries of the flyers (0-5), the tower top
+// (6, 7), the banner model (92) and five banner libraries (98-102).
+inline constexpr u32 kSimpObjEntries = 103;
+inline constexpr u32 kSimpObjBannerModel = 92;
+bool SimpObjEntries(std::vector<std::vector<u8>>* out, std::string* error);
+bool WriteSimpObjFile(const std::string& dir, std::string* error);
+
 // Fuzz seeds under dir/fuzz_trackprops/: a kind byte (0 dome, 1 clouds,
 // 2 tower model, 3 digit library) and the entry.
 bool WriteSeeds(const std::string& dir, std::string* error);

@@ -95,12 +95,14 @@ std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool 
   return s;
 }
 
-// The sky, the fog and the scoring towers are built: they leave no journal line.
+// The sky, the fog, the scoring towers and the simple objects are built:
+// they leave no journal line.
 std::vector<std::string> WithoutSky(std::vector<std::string> s) {
   s.erase(std::remove_if(s.begin(), s.end(),
                          [](const std::string& l) {
                            return l.rfind("LLFogEnable", 0) == 0 || l.rfind("LLSkyObjDrawVpt", 0) == 0 ||
-                                  l == "LLScoringTowerRender";
+                                  l == "LLScoringTowerRender" || l == "LLSimpleObjClipUpdate" ||
+                                  l == "LLSimpleObjRenderAll";
                          }),
           s.end());
   return s;
