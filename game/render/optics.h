@@ -23,6 +23,9 @@ struct OpticsEffect_t {
 
 extern OpticsParmBlock_t OPTICS_PARM_EFFECT_LIGHT;
 extern OpticsParmBlock_t OPTICS_PARM_EFFECT_VOLUMETRIC;
+// The sun by day and at dusk (the sky's).
+extern OpticsParmBlock_t OPTICS_PARM_EFFECT_SUN;
+extern OpticsParmBlock_t OPTICS_PARM_EFFECT_SUN_DUSK;
 
 // Creates an effect from a block; null when none could be made.
 OpticsEffect_t* OpticsAddEffect(const OpticsParmBlock_t* block);

@@ -5,10 +5,13 @@
 #include "game/render/anim.h"
 #include "game/render/carobj.h"
 #include "game/render/effects.h"
+#include "game/render/env.h"
 #include "game/render/pitcrew.h"
+#include "game/render/skyobj.h"
 #include "game/render/trackobj.h"
 #include "game/render/trackshadow.h"
 #include "game/race/eventqueue.h"
+#include "game/world/track.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -68,23 +71,16 @@ constexpr AbsentCallT kCalls[] = {
     {"PitBnrInit", ABSENT_FREE, "PitBnr"},
     {"PitBnrLoadBanners", ABSENT_FREE, "PitBnr"},
     {"PitBnrUnloadBanners", ABSENT_FREE, "PitBnr"},
-    {"LLFogInit", ABSENT_FREE, "Fog"},
     {"PollInit", ABSENT_INIT, "Poll"},
     {"PollShutdown", ABSENT_SHUTDOWN, "Poll"},
     {"OpticsInit", ABSENT_INIT, "Optics"},
     {"OpticsShutdown", ABSENT_SHUTDOWN, "Optics"},
     {"CameraFlashInit", ABSENT_INIT, "CameraFlash"},
     {"CameraFlashShutdown", ABSENT_SHUTDOWN, "CameraFlash"},
-    {"SkyObjAddObjType", ABSENT_INIT, "SkyObj"},
-    {"SkyObjDelObjType", ABSENT_SHUTDOWN, "SkyObj"},
     {"PaceLightsInit", ABSENT_INIT, "PaceLights"},
     {"PaceLightsShutdown", ABSENT_SHUTDOWN, "PaceLights"},
     {"LLTracklightInstallTextures", ABSENT_INIT, "TrackLightTex"},
     {"LLTracklightUninstallTextures", ABSENT_SHUTDOWN, "TrackLightTex"},
-    {"ScoringTowerInit", ABSENT_INIT, "ScoringTower"},
-    {"ScoringTowerShutdown", ABSENT_SHUTDOWN, "ScoringTower"},
-    {"SimpleObjInit", ABSENT_INIT, "SimpleObj"},
-    {"SimpleObjShutdown", ABSENT_SHUTDOWN, "SimpleObj"},
     {"TrackMapInit", ABSENT_INIT, "TrackMap"},
     {"TrackMapShutdown", ABSENT_SHUTDOWN, "TrackMap"},
     {"VictoryLaneInit", ABSENT_INIT, "VictoryLane"},
@@ -97,8 +93,6 @@ constexpr AbsentCallT kCalls[] = {
     {"SparksGenerateRandomEffects", ABSENT_FREE, "Sparks"},
     {"FlameTrailUpdate", ABSENT_FREE, "FlameTrail"},
     {"ParticleLimitsProcess", ABSENT_FREE, "ParticleLimits"},
-    {"ScoringTowerProcess", ABSENT_FREE, "ScoringTower"},
-    {"SimpleObjUpdate", ABSENT_FREE, "SimpleObj"},
     {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
     {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
     {"VLAnimProcess", ABSENT_FREE, "VictoryLane"},
@@ -106,7 +100,6 @@ constexpr AbsentCallT kCalls[] = {
     {"HandleRaceEventSkid", ABSENT_FREE, "Skid"},
     {"HandleRaceEventScuff", ABSENT_FREE, "Scuff"},
     {"HandleRaceEventCarParticles", ABSENT_FREE, "Particles"},
-    {"ScoringTowerSetUpdateFlag", ABSENT_FREE, "ScoringTower"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
@@ -128,9 +121,16 @@ void DMSdwInit() { g_absent.Call("DMSdwInit"); }
 void DMSdwShutdown() { g_absent.Call("DMSdwShutdown"); }
 void CelebrationInit() { g_absent.Call("CelebrationInit"); }
 void CelebrationShutdown() { g_absent.Call("CelebrationShutdown"); }
-void EnvGameSetup() { g_absent.Call("EnvGameSetup"); }
+void EnvGameSetup() {
+  g_absent.Call("EnvGameSetup");
+  EnvStandInSetup(u8(TrackIsNight()));
+}
 void EnvShutdown() { g_absent.Call("EnvShutdown"); }
-void EnvProcess(u8, u32) { g_absent.Call("EnvProcess"); }
+// The stand-in record stands still; the sky still takes its frame step.
+void EnvProcess(u8, u32 ticks) {
+  g_absent.Call("EnvProcess");
+  SkyObjProcessObj(ticks);
+}
 void ShimmerInit() { g_absent.Call("ShimmerInit"); }
 void ShimmerShutdown() { g_absent.Call("ShimmerShutdown"); }
 void LLMotBlurInit() { g_absent.Call("LLMotBlurInit"); }
@@ -170,16 +170,10 @@ void OpticsInit(s32) { g_absent.Call("OpticsInit"); }
 void OpticsShutdown() { g_absent.Call("OpticsShutdown"); }
 void CameraFlashInit() { g_absent.Call("CameraFlashInit"); }
 void CameraFlashShutdown() { g_absent.Call("CameraFlashShutdown"); }
-void SkyObjAddObjType() { g_absent.Call("SkyObjAddObjType"); }
-void SkyObjDelObjType() { g_absent.Call("SkyObjDelObjType"); }
 void PaceLightsInit() { g_absent.Call("PaceLightsInit"); }
 void PaceLightsShutdown() { g_absent.Call("PaceLightsShutdown"); }
 void LLTracklightInstallTextures() { g_absent.Call("LLTracklightInstallTextures"); }
 void LLTracklightUninstallTextures() { g_absent.Call("LLTracklightUninstallTextures"); }
-void ScoringTowerInit() { g_absent.Call("ScoringTowerInit"); }
-void ScoringTowerShutdown() { g_absent.Call("ScoringTowerShutdown"); }
-void SimpleObjInit() { g_absent.Call("SimpleObjInit"); }
-void SimpleObjShutdown() { g_absent.Call("SimpleObjShutdown"); }
 void TrackMapInit() { g_absent.Call("TrackMapInit"); }
 void TrackMapShutdown() { g_absent.Call("TrackMapShutdown"); }
 void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }
@@ -192,8 +186,6 @@ void ParticlesUpdateAll(u32) { g_absent.Call("ParticlesUpdateAll"); }
 void SparksGenerateRandomEffects() { g_absent.Call("SparksGenerateRandomEffects"); }
 void FlameTrailUpdate(u32) { g_absent.Call("FlameTrailUpdate"); }
 void ParticleLimitsProcess() { g_absent.Call("ParticleLimitsProcess"); }
-void ScoringTowerProcess() { g_absent.Call("ScoringTowerProcess"); }
-void SimpleObjUpdate(u32) { g_absent.Call("SimpleObjUpdate"); }
 Car_t* VictoryLaneGetWinningCar() {
   g_absent.Call("VictoryLaneGetWinningCar");
   return nullptr;
@@ -204,8 +196,6 @@ void AnimCamProcess(f32) { g_absent.Call("AnimCamProcess"); }
 void HandleRaceEventSkid(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventSkid"); }
 void HandleRaceEventScuff(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventScuff"); }
 void HandleRaceEventCarParticles(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCarParticles"); }
-void ScoringTowerSetUpdateFlag() { g_absent.Call("ScoringTowerSetUpdateFlag"); }
 void PitBnrInit() { g_absent.Call("PitBnrInit"); }
 void PitBnrLoadBanners() { g_absent.Call("PitBnrLoadBanners"); }
 void PitBnrUnloadBanners() { g_absent.Call("PitBnrUnloadBanners"); }
-u32 LLFogInit(u32) { return g_absent.Call("LLFogInit"); }

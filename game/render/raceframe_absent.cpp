@@ -1,5 +1,5 @@
-// What the race frame draws that is not built yet: cars, track passes, sky
-// and fog, marks, shadows, objects, lights, effects, pit actions and the
+// What the race frame draws that is not built yet: cars, track passes,
+// marks, shadows, objects, lights, effects, pit actions and the
 // second-share services answer from this table (every call journaled,
 // arguments as text, queries neutral).
 #include <cstdio>
@@ -17,11 +17,6 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"DMSdwRender", ABSENT_FREE, "DMSdw"},
     {"CarLightsC::Update", ABSENT_FREE, "CarLights"},
-    {"LLSkyObjDrawVpt", ABSENT_FREE, "Sky"},
-    {"LLFogEnable", ABSENT_FREE, "Sky"},
-    {"LLSimpleObjClipUpdate", ABSENT_FREE, "SimpleObj"},
-    {"LLSimpleObjRenderAll", ABSENT_FREE, "SimpleObj"},
-    {"LLScoringTowerRender", ABSENT_FREE, "ScoringTower"},
     {"LLTracklightRender", ABSENT_FREE, "TrackLights"},
     {"VictoryLaneDraw", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneIsCarVisible", ABSENT_FREE, "VictoryLane"},
@@ -62,11 +57,6 @@ CarLightsC& CarLightsC::Instance() {
 }
 void CarLightsC::Update() { g_absent.Call("CarLightsC::Update"); }
 
-void LLSkyObjDrawVpt(u32 vpt) { CallU("LLSkyObjDrawVpt", vpt); }
-void LLFogEnable(u8 on) { CallU("LLFogEnable", on); }
-void LLSimpleObjClipUpdate() { g_absent.Call("LLSimpleObjClipUpdate"); }
-void LLSimpleObjRenderAll() { g_absent.Call("LLSimpleObjRenderAll"); }
-void LLScoringTowerRender() { g_absent.Call("LLScoringTowerRender"); }
 void LLTracklightRender() { g_absent.Call("LLTracklightRender"); }
 void VictoryLaneDraw() { g_absent.Call("VictoryLaneDraw"); }
 u8 VictoryLaneIsCarVisible() { return u8(g_absent.Call("VictoryLaneIsCarVisible")); }

@@ -15,7 +15,6 @@ constexpr AbsentCallT kCalls[] = {
     {"ScuffClearScuffs", ABSENT_FREE, "Marks"},
     {"ParticlesResetAllDefault", ABSENT_FREE, "Particles"},
     {"LLMotBlurSetEnable", ABSENT_FREE, "MotionBlur"},
-    {"SimpleObjReset", ABSENT_FREE, "SimpleObj"},
     {"TrackMap3PlayerDisplayMap", ABSENT_FREE, "TrackMap"},
     {"VictoryLaneCalcWinningDriver", ABSENT_FREE, "VictoryLane"},
     {"CelebrationProcess", ABSENT_FREE, "Celebration"},
@@ -31,7 +30,6 @@ void SkidClearSkids() { g_absent.Call("SkidClearSkids"); }
 void ScuffClearScuffs() { g_absent.Call("ScuffClearScuffs"); }
 void ParticlesResetAllDefault() { g_absent.Call("ParticlesResetAllDefault"); }
 void LLMotBlurSetEnable(u8 on) { CallFlag("LLMotBlurSetEnable", on); }
-void SimpleObjReset() { g_absent.Call("SimpleObjReset"); }
 void TrackMap3PlayerDisplayMap(u8 on) { CallFlag("TrackMap3PlayerDisplayMap", on); }
 void VictoryLaneCalcWinningDriver() { g_absent.Call("VictoryLaneCalcWinningDriver"); }
 void CelebrationProcess() { g_absent.Call("CelebrationProcess"); }

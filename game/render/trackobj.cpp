@@ -23,6 +23,7 @@
 #include "game/flow/membudget.h"
 #include "game/render/geominst.h"
 #include "game/render/light.h"
+#include "game/render/presrand.h"
 #include "game/render/shaders.h"
 #include "game/render/trackshadow.h"
 #include "game/world/car.h"
@@ -161,6 +162,8 @@ void ForPropsOfStalls(s32 first, s32 last, F f) {
 void TrackObjInit() {
   u32 index = 0xFFFFFFFFu;
   if (QDbCompilePerformOp(nullptr, kSqlRenderIndex, &index) != QDB_ERROR_NONE) index = 0xFFFFFFFFu;
+  // The pictures' own stream starts afresh with every race load.
+  PresRandSeed(0x5EED0000u ^ TrackGetTrackID());
   PitBnrInit();
   LLTrackObjInit(index);
   PitBnrLoadBanners();

@@ -3982,9 +3982,21 @@ col THSS float 32
 col GLFS uint 8
 col CSFS float 32
 col XDSS uint 32
-row 0 0 0 "Oval Park" 0.599997997 0 0 1 1 0 0 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 120.0 80.0 0 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 0
-row 1 1 1 "Capital Superspeedway" 2.50763535 0 0 0 1 0 1 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 220.0 140.0 1 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 1
-row 2 2 2 "Mountain Road" 2.00042248 1 0 0 1 0 0 0 2 1.0 44 0 0.0 0.0 0 0 3 0 0 3.0 3.0 2.0 6.25 -1 150.0 100.0 2 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 2
+col AYKS int 8
+col BYKS int 8
+col EBKS uint 16
+col EDMF uint 32
+col TSGF float 32
+col DNGF float 32
+col RGOF uint 8
+col GGOF uint 8
+col BGOF uint 8
+col NEGF uint 8
+col BTTS uint 16
+col OBNB uint 16
+row 0 0 0 "Oval Park" 0.599997997 0 0 1 1 0 0 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 120.0 80.0 0 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 0 -1 -1 0 5 600.0 5000.0 12 14 28 1 0 0
+row 1 1 1 "Capital Superspeedway" 2.50763535 0 0 0 1 0 1 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 220.0 140.0 1 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 1 3 5 0 5 1500.0 12000.0 200 212 228 1 0 0
+row 2 2 2 "Mountain Road" 2.00042248 1 0 0 1 0 0 0 2 1.0 44 0 0.0 0.0 0 0 3 0 0 3.0 3.0 2.0 6.25 -1 150.0 100.0 2 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 2 3 -1 0 5 0.0 0.0 0 0 0 0 0 0
 index XTRD unique DIRT
 table GSQD 32             # expected lap time by physical track and series
 col DHPT uint 8
@@ -4053,6 +4065,12 @@ col PDDS float 32         # share of the gain taken back on a break
 row 0 2 3.0 0.25
 row 1 3 2.5 0.5
 row 2 4 2.0 0.75
+table RWTS 16             # scoring tower model (tk_score.dat entry) by race; a race without a row uses entry 0
+col DIAR uint 16
+col LDMT uint 32
+row 1 0
+row 2 0
+row 3 0
 )DB"
 // ---- Music: the soundtracks, their songs and the playlist; the speed zone's own three.
 R"DB(

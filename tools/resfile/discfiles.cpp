@@ -1,6 +1,7 @@
 // The game's fixed resource files: the cars' files from the car generator,
-// small but well-formed stand-ins for the front end's and the sky's (a few
-// named entries, some compressed); icons.dat holds the save icon.
+// the sky's from the prop generator,
+// a small but well-formed stand-in for the front end's (a few named
+// entries, some compressed); icons.dat holds the save icon.
 #include "resfile/discfiles.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "cargen/cargen.h"
 #include "gcmp/gcmptool.h"
+#include "propgen/propgen.h"
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
 #include "texfile/texfile.h"
@@ -95,11 +97,12 @@ bool WriteDiscFiles(const std::string& Dir, std::string* error) {
   } files[] = {
       {"carresFE.dat",
        {{"fe_skins", gcmptool::Sample(1, 4096, 3), 5}, {"fe_bake_target", gcmptool::Sample(0, 2048, 4), 2}}},
-      {"tk_sky.dat", {{"sky_model", gcmptool::Sample(1, 3072, 10), 5}, {"clouds", gcmptool::Sample(0, 256, 13), 0}}},
       {"icons.dat", {{"memcard_icon", IconsEntry(), 0}}},
   };
   for (const auto& f : files)
     if (!Write(Dir + "/" + f.name, f.entries, opt, error)) return false;
+  // The sky's domes and clouds.
+  if (!propgen::WriteDiscFiles(Dir, error)) return false;
   // The cars' models, textures and liveries.
   return cargen::WriteDiscFiles(Dir, error);
 }

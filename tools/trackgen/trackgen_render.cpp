@@ -558,6 +558,26 @@ void AddLamps(const Params& p, ptrack_t* m) {
   m->numLights = u32(m->lights.size());
 }
 
+// ---- [SECTION] track objects ------------------------------------------------------------------
+void AddTrackObjects(const Params& p, ptrack_t* m) {
+  m->objects.clear();
+  // The ovals have scoring towers in the infield past the line, facing the
+  // track, each crowned by a turning top; the road course has none.
+  if (p.shape != Shape::FigureEight) {
+    const Geometry g(p);
+    const int towers = p.night ? 1 : 2;
+    for (int i = 0; i < towers; ++i) {
+      const double s = i == 0 ? 300.0 : g.L * 0.5 + 300.0;
+      const V3 at = g.Point(s, g.U(g.halfW + 90));
+      const V3 out = g.Right(s) * -g.si;  // from the infield toward the track
+      const double yaw = std::atan2(out.x, -out.y) * 180.0 / kPi;
+      m->objects.push_back({kTrackObjScoringTower, {F(at.x), F(at.y), F(at.z)}, {0.0f, 0.0f, F(yaw)}, 0.0f});
+      m->objects.push_back({kTrackObjTowerTop, {F(at.x), F(at.y), F(at.z + 300.0)}, {0.0f, 0.0f, F(yaw)}, 1.5f});
+    }
+  }
+  m->numObjects = u32(m->objects.size());
+}
+
 // ---- [SECTION] shadow chunk -----------------------------------------------------------------
 namespace {
 

@@ -48,6 +48,10 @@ struct ShadowQuadPlan {
 std::vector<ShadowLayout> ShadowPlan(const Params& p, std::vector<ShadowQuadPlan>* quads);
 // Lamp records into the model (caution, start and pole lamps).
 void AddLamps(const Params& p, ptrack_t* m);
+// Track objects: scoring towers and their turning tops.
+inline constexpr u32 kTrackObjTowerTop = 0;
+inline constexpr u32 kTrackObjScoringTower = 3;
+void AddTrackObjects(const Params& p, ptrack_t* m);
 // The shadow chunk behind the model's arrays, and the slices naming it.
 void AddShadowChunk(const Params& p, ptrack_t* m);
 // The drawable model (tk_rend.dat entry) of a track.

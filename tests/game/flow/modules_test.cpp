@@ -146,10 +146,11 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // random stream, resources, the logical track, car physics and the logical
   // cars are built modules now and make no journaled call of their own, nor
   // does the camera module, nor the graphics module now that the model
-  // renderer and the shader sets are built, nor the car renderer.
+  // renderer and the shader sets are built, nor the car renderer, nor the
+  // scoring towers and simple objects.
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
       {&FMGameManager, "AllStarInit"},
-      {&FMEnvMgr, "EnvGameSetup"},        {&FMSimpleObject, "ScoringTowerInit"},
+      {&FMEnvMgr, "EnvGameSetup"},
       {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "ParticlesInit"}, {&FMMotionObj, "LLMotObjInit"},
       {&FMRenderSky, "PollInit"},
       {&FMSoundEffects, "NSndFXInit"},    {&FMMotionBlur, "LLMotBlurInit"}, {&FMVictoryLane, "VictoryLaneInit"}};

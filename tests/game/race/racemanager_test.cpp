@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "game/audio/nsound.h"
+#include "game/render/simpleobj.h"
+#include "game/world/ptrack.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racelogic_local.h"
@@ -214,11 +216,12 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   // monitor. The AI's steps (reference-line points, the AI tick last) are
   // built and no longer journaled; so are the players' body repairs of the
   // frame, draft sharing, style points, the respect portraits and the flying
-  // parts, and the track lights, the track stretch and the track shadows.
+  // parts, and the track lights, the track stretch, the track shadows and the
+  // scoring towers.
   const std::vector<std::string> tick = {"RaceLogicUpdateRace", "RaceRecord", "AllStarRaceProcess"};
   const std::vector<std::string> frame = {
-      "ScoringTowerProcess",  "PitActionProcess",
-      "SimpleObjUpdate",         "SkidUpdate",           "ScuffUpdate",
+      "PitActionProcess",
+      "SkidUpdate",           "ScuffUpdate",
       "ParticlesUpdateAll",      "SparksGenerateRandomEffects", "FlameTrailUpdate",
       "AnimCamProcess",       "ParticleLimitsProcess"};
   std::vector<std::string> want = tick;
@@ -323,12 +326,22 @@ TEST_F(RaceManager, FramesAboveTwoToTheTwentyFourMillisecondsStillTickAtTheGameC
 
 TEST_F(RaceManager, TimeTravelMovesBothClocksAndTheAmbientObjects) {
   Frame(k60);
-  AbsentClearJournal();
+  // A turning tower top (a quarter degree a tick) shows the ambient objects' move.
+  ptrack_t* saved = PTrack_pHdr;
+  ptrack_t trk{};
+  trk.objects.push_back({0, {0, 0, 0}, {0, 0, 0}, 0.25f});
+  PTrack_pHdr = &trk;
+  SimpleObjInit();
+  u32 n = 0;
+  SimpleObj_t* top = SimpleObjGetObjects(SIMPLEOBJ_TOWERTOP, &n);
+  ASSERT_EQ(n, 1u);
   RaceManagerTimeTravel(60000);
   EXPECT_EQ(_RM_uTicks, Now());
   EXPECT_EQ(_RM_uActualTicks, Now());
   EXPECT_GE(_RM_uActualTicks, 3600u);
-  EXPECT_EQ(CountCalls(JournalCalls(), "SimpleObjUpdate"), 1);
+  EXPECT_NE(top->orient.vz, 0);
+  SimpleObjShutdown();
+  PTrack_pHdr = saved;
   EXPECT_EQ(Frame(k60), 1u);
 }
 

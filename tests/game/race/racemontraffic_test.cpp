@@ -9,6 +9,7 @@
 #include "game/race/eventqueue_local.h"
 #include "game/race/racemon_local.h"
 #include "game/race/racestate_local.h"
+#include "game/render/scoringtower.h"
 #include "game/time/gametime.h"
 #include "race_fixture.h"
 
@@ -249,12 +250,12 @@ TEST_F(Traffic, TheScoringTowerChangesOneCarAtATimeAtTheLine) {
   EXPECT_EQ(tower[3], nullptr);
   // The car crossing the line (index 0 for every stand-in) now leads.
   RMOSetRacePosition(0, 0);
-  AbsentClearJournal();
+  _ScoringTower_bUpdate = 0;
   RMOUpdateScoringTowerLeaderboard(c);
   EXPECT_EQ(tower[0], c);
   EXPECT_EQ(tower[1], b);
   EXPECT_EQ(tower[2], a);
-  EXPECT_EQ(CountCalls(JournalCalls(), "ScoringTowerSetUpdateFlag"), 1);
+  EXPECT_EQ(_ScoringTower_bUpdate, 1);  // the towers are asked to refresh
   RMOUpdateScoringTowerLeaderboard(c);  // already in its place
   EXPECT_EQ(tower[0], c);
   EXPECT_EQ(tower[1], b);

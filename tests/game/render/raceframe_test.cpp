@@ -96,6 +96,19 @@ std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool 
   return s;
 }
 
+// The sky, the fog, the scoring towers and the simple objects are built:
+// they leave no journal line.
+std::vector<std::string> WithoutSky(std::vector<std::string> s) {
+  s.erase(std::remove_if(s.begin(), s.end(),
+                         [](const std::string& l) {
+                           return l.rfind("LLFogEnable", 0) == 0 || l.rfind("LLSkyObjDrawVpt", 0) == 0 ||
+                                  l == "LLScoringTowerRender" || l == "LLSimpleObjClipUpdate" ||
+                                  l == "LLSimpleObjRenderAll";
+                         }),
+          s.end());
+  return s;
+}
+
 // The whole race frame for viewports (index, type) in drawing order, with
 // the featured-car calls of the preparation pass.
 std::vector<std::string> RaceSteps(const std::vector<std::pair<u32, s32>>& vpts, u32 kind, bool night, bool mirror,
@@ -112,7 +125,7 @@ std::vector<std::string> RaceSteps(const std::vector<std::pair<u32, s32>>& vpts,
     s.insert(s.end(), v.begin(), v.end());
   }
   s.insert(s.end(), {"LLFogEnable 0", "LLShimmerRender", "GaugesMgr_Process", "LLMotBlurDraw"});
-  return s;
+  return WithoutSky(s);
 }
 
 // The frame that polls: the counter runs on across tests, so it is found.
@@ -284,10 +297,8 @@ TEST_F(RaceFrame, VictoryLaneFrameDrawsItsSceneAndTheCarOnlyWhenVisible) {
   const u32 shadowPasses = CarSdwPassCount();
   auto j = Frame(RaceLoopVicLaneRender);
   EXPECT_EQ(CarSdwPassCount(), shadowPasses);
-  const std::vector<std::string> hidden = {
-      "LLFrameBufferCopyFrame", "LLFogEnable 1", "LLFogEnable 0", "LLSkyObjDrawVpt 0", "LLFogEnable 1",
-      "VictoryLaneDraw", "VictoryLaneIsCarVisible", "OpticsDrawEffects 0 0", "LLFogEnable 0",
-      "GaugesMgr_Process", "LLMotBlurDraw"};
+  const std::vector<std::string> hidden = {"LLFrameBufferCopyFrame", "VictoryLaneDraw", "VictoryLaneIsCarVisible",
+                                           "OpticsDrawEffects 0 0", "GaugesMgr_Process", "LLMotBlurDraw"};
   EXPECT_EQ(j, hidden);
   AbsentSetAnswer("VictoryLaneIsCarVisible", 1);
   j = Frame(RaceLoopVicLaneRender);
