@@ -71,6 +71,7 @@ struct RaceStatsT {
   f32 lapMax[kMaxLaps];    // fastest speed of that lap, mph
   f32 lapFuel[kMaxLaps];   // tank used over that lap, by the car's physics
   u8 lapPlayer[kMaxLaps];  // 1: a player's car (the computer drives it)
+  s16 lapStint[kMaxLaps];  // laps since the car's last stop (or the start) at that lap's end
   f32 aiFuelPerLap = 0.0f;  // the computer cars' own fuel per lap
 };
 
@@ -86,6 +87,7 @@ struct CarWatchT {
   bool clean = false;
   f32 vMin = 1e9f, vMax = 0.0f;
   f32 fuel = 0.0f;  // fuel used at the lap's start
+  s32 stint = 0;    // crossings since the car was last on pit road
   s32 pos = 0;
   f32 lapPct = -1.0f;  // last frame's lap position
 };
@@ -136,6 +138,7 @@ void Watch(s64 frame) {
         g_stats->lapMax[g_stats->nLaps] = w.vMax;
         g_stats->lapFuel[g_stats->nLaps] = c->pDamage ? c->pDamage->fFuelUsed - w.fuel : 0.0f;
         g_stats->lapPlayer[g_stats->nLaps] = c->cPlayerIndex >= 0 && c->cPlayerIndex <= 3;
+        g_stats->lapStint[g_stats->nLaps] = s16(w.stint + 1);
         ++g_stats->nLaps;
       }
       // Only a change of one lap is a crossing: the quick caution runs its
@@ -147,7 +150,9 @@ void Watch(s64 frame) {
       w.vMin = 1e9f;
       w.vMax = 0.0f;
       w.fuel = c->pDamage ? c->pDamage->fFuelUsed : 0.0f;
+      ++w.stint;
     }
+    if (RMOGetCarIsInPits(i)) w.stint = 0;
     const s32 state = RMOGetCarState(i);
     if (!green || RMOGetCarIsInPits(i) || (state != AI_STATE_RACE && state != AI_STATE_PLAYERCONTROL)) w.clean = false;
     // A lap with a jump along the track that the car's speed does not
@@ -267,6 +272,7 @@ std::vector<int> List(const char* s) {
 
 void PrintLine(const char* what, const std::vector<const RaceStatsT*>& rs) {
   std::vector<f32> lapT, lapMin, lapMax, fuelPlayer, fuelAI;
+  std::vector<f32> byStint[5];  // laps 1-5, 6-10, 11-15, 16-20, 21 on of a stint
   f32 aiFuel = 0.0f;
   double laps = 0, cautions = 0, wrecked = 0, retired = 0, cars = 0, pits = 0, pitsY = 0, leads = 0, passes = 0;
   f32 miles = 0.0f;
@@ -279,6 +285,7 @@ void PrintLine(const char* what, const std::vector<const RaceStatsT*>& rs) {
     lapMin.insert(lapMin.end(), s->lapMin, s->lapMin + s->nLaps);
     lapMax.insert(lapMax.end(), s->lapMax, s->lapMax + s->nLaps);
     for (int k = 0; k < s->nLaps; ++k) (s->lapPlayer[k] ? fuelPlayer : fuelAI).push_back(s->lapFuel[k]);
+    for (int k = 0; k < s->nLaps; ++k) byStint[std::min(4, (s->lapStint[k] - 1) / 5)].push_back(s->lapTime[k]);
     aiFuel = s->aiFuelPerLap;
     laps += s->leaderLaps;
     cautions += s->cautions;
@@ -306,6 +313,10 @@ void PrintLine(const char* what, const std::vector<const RaceStatsT*>& rs) {
       Median(lapMin), Median(lapMax), laps > 0 ? cautions * 50.0 / laps : 0.0, wrecked / ok, retired / ok, carsPerRace,
       cars > 0 ? (pits - pitsY) / cars : 0.0, cars > 0 ? pitsY / cars : 0.0, leads / ok, passes / ok,
       TankLaps(fuelPlayer), TankLaps(fuelAI), aiFuel > 0.0f ? 1.0f / aiFuel : 0.0f);
+  std::printf("%-34s lap median by lap of the stint: 1-5 %.2f s (%zu), 6-10 %.2f (%zu), 11-15 %.2f (%zu), 16-20 %.2f (%zu), "
+              "21 on %.2f (%zu)\n",
+              "", Median(byStint[0]), byStint[0].size(), Median(byStint[1]), byStint[1].size(), Median(byStint[2]),
+              byStint[2].size(), Median(byStint[3]), byStint[3].size(), Median(byStint[4]), byStint[4].size());
 }
 
 }  // namespace
