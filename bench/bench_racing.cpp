@@ -4,7 +4,10 @@
 // computer drives from the green. Per track it prints the median and best
 // green-flag lap, the average speed of the median lap, the median slowest
 // and fastest speed of a lap, cautions per 50 laps, wrecked and retired
-// cars, pit stops per car (green and caution), lead changes and passes.
+// cars, pit stops per car (green and caution), lead changes and passes, the
+// laps a full tank lasts (the players' and the computer cars' physics fuel of
+// a clean lap, and the computer cars' own per-lap figure), and the median lap
+// by the lap of the stint (laps since the car's last stop).
 // Nothing here is timed: the figures are of the racing, not of the program.
 //
 //   bench_racing [--laps N] [--seeds N] [--players 1,4] [--races 3,1,2] [--jobs N] [--each]
