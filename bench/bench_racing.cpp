@@ -4,7 +4,10 @@
 // computer drives from the green. Per track it prints the median and best
 // green-flag lap, the average speed of the median lap, the median slowest
 // and fastest speed of a lap, cautions per 50 laps, wrecked and retired
-// cars, pit stops per car (green and caution), lead changes and passes.
+// cars, pit stops per car (green and caution), lead changes and passes, the
+// laps a full tank lasts (the players' and the computer cars' physics fuel of
+// a clean lap, and the computer cars' own per-lap figure), and the median lap
+// by the lap of the stint (laps since the car's last stop).
 // Nothing here is timed: the figures are of the racing, not of the program.
 //
 //   bench_racing [--laps N] [--seeds N] [--players 1,4] [--races 3,1,2] [--jobs N] [--each]
@@ -42,6 +45,7 @@
 #include "game/race/raceresults.h"
 #include "game/race/racestate.h"
 #include "game/world/car.h"
+#include "game/world/cardamage.h"
 #include "game/world/carphys.h"
 #include "game/world/track.h"
 #include "ui/host/frontend_standin.h"
@@ -68,6 +72,10 @@ struct RaceStatsT {
   f32 lapTime[kMaxLaps];   // clean green-flag laps, seconds
   f32 lapMin[kMaxLaps];    // slowest speed of that lap, mph
   f32 lapMax[kMaxLaps];    // fastest speed of that lap, mph
+  f32 lapFuel[kMaxLaps];   // tank used over that lap, by the car's physics
+  u8 lapPlayer[kMaxLaps];  // 1: a player's car (the computer drives it)
+  s16 lapStint[kMaxLaps];  // laps since the car's last stop (or the start) at that lap's end
+  f32 aiFuelPerLap = 0.0f;  // the computer cars' own fuel per lap
 };
 
 // ---- The child: one race, watched frame by frame ------------------------------------------------
@@ -81,6 +89,8 @@ struct CarWatchT {
   s64 lapStart = -1;  // frame of the last crossing; -1 none seen
   bool clean = false;
   f32 vMin = 1e9f, vMax = 0.0f;
+  f32 fuel = 0.0f;  // fuel used at the lap's start
+  s32 stint = 0;    // crossings since the car was last on pit road
   s32 pos = 0;
   f32 lapPct = -1.0f;  // last frame's lap position
 };
@@ -129,6 +139,9 @@ void Watch(s64 frame) {
         g_stats->lapTime[g_stats->nLaps] = f32(frame - w.lapStart) / 60.0f;
         g_stats->lapMin[g_stats->nLaps] = w.vMin;
         g_stats->lapMax[g_stats->nLaps] = w.vMax;
+        g_stats->lapFuel[g_stats->nLaps] = c->pDamage ? c->pDamage->fFuelUsed - w.fuel : 0.0f;
+        g_stats->lapPlayer[g_stats->nLaps] = c->cPlayerIndex >= 0 && c->cPlayerIndex <= 3;
+        g_stats->lapStint[g_stats->nLaps] = s16(w.stint + 1);
         ++g_stats->nLaps;
       }
       // Only a change of one lap is a crossing: the quick caution runs its
@@ -139,7 +152,10 @@ void Watch(s64 frame) {
       w.clean = true;
       w.vMin = 1e9f;
       w.vMax = 0.0f;
+      w.fuel = c->pDamage ? c->pDamage->fFuelUsed : 0.0f;
+      ++w.stint;
     }
+    if (RMOGetCarIsInPits(i)) w.stint = 0;
     const s32 state = RMOGetCarState(i);
     if (!green || RMOGetCarIsInPits(i) || (state != AI_STATE_RACE && state != AI_STATE_PLAYERCONTROL)) w.clean = false;
     // A lap with a jump along the track that the car's speed does not
@@ -171,6 +187,7 @@ void Frame(s64 frame) {
   LeavePostRaceMenu();
   if (flowManager.GetActiveStage(FG_RACE) != FS_RACE_RACE || !cars) return;
   if (g_stats->trackMiles == 0.0f) g_stats->trackMiles = TrackGetTrackLength();
+  g_stats->aiFuelPerLap = GameGetAIFuelWearPerLap();
   Watch(frame);
 }
 
@@ -231,6 +248,12 @@ f32 Median(std::vector<f32> v) {
   return v[v.size() / 2];
 }
 
+// Laps a full tank lasts at the median fuel of a clean lap.
+f32 TankLaps(const std::vector<f32>& perLap) {
+  const f32 m = Median(perLap);
+  return m > 0.0f ? 1.0f / m : 0.0f;
+}
+
 const char* TrackName(int race) {
   switch (race) {
     case 3: return "short oval";
@@ -251,7 +274,9 @@ std::vector<int> List(const char* s) {
 }
 
 void PrintLine(const char* what, const std::vector<const RaceStatsT*>& rs) {
-  std::vector<f32> lapT, lapMin, lapMax;
+  std::vector<f32> lapT, lapMin, lapMax, fuelPlayer, fuelAI;
+  std::vector<f32> byStint[5];  // laps 1-5, 6-10, 11-15, 16-20, 21 on of a stint
+  f32 aiFuel = 0.0f;
   double laps = 0, cautions = 0, wrecked = 0, retired = 0, cars = 0, pits = 0, pitsY = 0, leads = 0, passes = 0;
   f32 miles = 0.0f;
   int ok = 0;
@@ -262,6 +287,9 @@ void PrintLine(const char* what, const std::vector<const RaceStatsT*>& rs) {
     lapT.insert(lapT.end(), s->lapTime, s->lapTime + s->nLaps);
     lapMin.insert(lapMin.end(), s->lapMin, s->lapMin + s->nLaps);
     lapMax.insert(lapMax.end(), s->lapMax, s->lapMax + s->nLaps);
+    for (int k = 0; k < s->nLaps; ++k) (s->lapPlayer[k] ? fuelPlayer : fuelAI).push_back(s->lapFuel[k]);
+    for (int k = 0; k < s->nLaps; ++k) byStint[std::min(4, (s->lapStint[k] - 1) / 5)].push_back(s->lapTime[k]);
+    aiFuel = s->aiFuelPerLap;
     laps += s->leaderLaps;
     cautions += s->cautions;
     wrecked += s->wrecked;
@@ -282,10 +310,16 @@ void PrintLine(const char* what, const std::vector<const RaceStatsT*>& rs) {
   std::printf(
       "%-34s races %d  lap median %.2f s (%.1f mph) best %.2f s (%.1f mph)  lap speeds min %.1f max %.1f mph  "
       "cautions/50 laps %.1f  wrecked %.1f retired %.1f of %.0f  pit stops/car %.2f green %.2f caution  "
-      "lead changes %.1f  passes %.0f  (per race)\n",
+      "lead changes %.1f  passes %.0f  (per race)  laps a tank lasts: players' cars %.1f, computer cars %.1f "
+      "(physics), %.1f (their own rate)\n",
       what, ok, med, med > 0 ? miles * 3600.0f / med : 0.0f, best, best > 0 ? miles * 3600.0f / best : 0.0f,
       Median(lapMin), Median(lapMax), laps > 0 ? cautions * 50.0 / laps : 0.0, wrecked / ok, retired / ok, carsPerRace,
-      cars > 0 ? (pits - pitsY) / cars : 0.0, cars > 0 ? pitsY / cars : 0.0, leads / ok, passes / ok);
+      cars > 0 ? (pits - pitsY) / cars : 0.0, cars > 0 ? pitsY / cars : 0.0, leads / ok, passes / ok,
+      TankLaps(fuelPlayer), TankLaps(fuelAI), aiFuel > 0.0f ? 1.0f / aiFuel : 0.0f);
+  std::printf("%-34s lap median by lap of the stint: 1-5 %.2f s (%zu), 6-10 %.2f (%zu), 11-15 %.2f (%zu), 16-20 %.2f (%zu), "
+              "21 on %.2f (%zu)\n",
+              "", Median(byStint[0]), byStint[0].size(), Median(byStint[1]), byStint[1].size(), Median(byStint[2]),
+              byStint[2].size(), Median(byStint[3]), byStint[3].size(), Median(byStint[4]), byStint[4].size());
 }
 
 }  // namespace

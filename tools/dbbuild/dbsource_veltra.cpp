@@ -674,7 +674,8 @@ row 109 1 4 0 80 15 0 "Kestrel Motors Capital Endurance" 1 5 109 0 30000 1 1 1 1
 row 188 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 0 0 188 0 80000 1 2 1 1 1 2 2 3 22
 index XAID unique DIAR
 # Tyre wear and fuel rate per race and race length (4, 8, 12, 25, 50, 100 %). A fuel rate
-# of 0.0006 empties a tank in about half an hour flat out (the formula takes rpm x 1e-6 a tick).
+# of 0.0006 empties a tank in about an hour flat out (the formula takes rpm x 1e-6 thirty
+# times a second); a human's car has it scaled to the computer cars' laps a tank (WFIA).
 table FRTP 128
 col DIAR uint 16
 col WT40 float 32

@@ -10,6 +10,8 @@
 #include "ai_fixture.h"
 #include "game/ai/aiservices.h"
 #include "game/flow/gsflowstages.h"
+#include "game/race/quickcaution_local.h"
+#include "game/time/gamerand.h"
 #include "game/time/gametime.h"
 #include "support/interface_stage.h"
 
@@ -142,6 +144,49 @@ TEST_F(AITick, ACarLapsDownByAFifthOfTheRaceReturnsWithFloatDivision) {
   EXPECT_EQ(AICarGetData(&cars[7])->bReturnedToRace, 1);
   EXPECT_EQ(AICarGetData(&cars[7])->bWillReturnToRace, 0);
   AIShutdown();
+  RSSetFlowStageQuery(nullptr);
+}
+
+// A computer car the race monitor reports stuck leaves the race under a
+// yellow with laps as under green, in the pace state too; pacing to the green
+// or seen by a player it stays.
+TEST_F(AITick, AStuckCarIsTakenOutUnderAYellowAsUnderGreen) {
+  struct Case {
+    const char* what;
+    s32 flag, state;
+    u8 seen, out;
+  };
+  const Case cases[] = {
+      {"racing under green", RS_FLAG_GREEN, AI_STATE_RACE, 0, 1},
+      {"racing under a yellow", RS_FLAG_YELLOW, AI_STATE_RACE, 0, 1},
+      {"pacing under a yellow", RS_FLAG_YELLOW, AI_STATE_PACE, 0, 1},
+      {"pacing to the green", RS_FLAG_GREEN, AI_STATE_PACE, 0, 0},
+      {"pacing under a yellow in a player's sight", RS_FLAG_YELLOW, AI_STATE_PACE, 1, 0},
+      {"waiting in its stall under a yellow", RS_FLAG_YELLOW, AI_STATE_PITWAIT, 0, 0},
+  };
+  RSSetFlowStageQuery([] { return int(FS_RACE_RACE); });
+  const u8 laps = _QC_Data.cautionLaps;
+  _QC_Data.cautionLaps = 3;  // a caution run behind the pace car
+  _gmData.numPlayers = 0;
+  _gmData.numLaps = 50;
+  for (const Case& c : cases) {
+    InitRand(7);
+    AIInit();
+    ActiveCars(0);
+    RMOSetCarActive(7, 1);
+    RSSetRaceFlag(c.flag);
+    RMOSetCarState(7, c.state);
+    RMOSetCarIsStuck(7, 1);
+    RMOSetCarSeenByPlayer(7, c.seen);
+    AICarGetData(&cars[7])->bOutOfRace = 0;
+    AIUpdate();
+    EXPECT_EQ(AICarGetData(&cars[7])->bOutOfRace, c.out) << c.what;
+    EXPECT_EQ(RMOGetCarState(7) == AI_STATE_PITWAIT, c.out || c.state == AI_STATE_PITWAIT) << c.what;
+    AIShutdown();
+    DeInitRand();
+  }
+  _QC_Data.cautionLaps = laps;
+  RSSetRaceFlag(RS_FLAG_GREEN);
   RSSetFlowStageQuery(nullptr);
 }
 

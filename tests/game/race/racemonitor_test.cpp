@@ -247,13 +247,21 @@ TEST_F(RaceMonitor, ACarThatMakesNoProgressForThirtySecondsIsStuck) {
     s32 aiState;
     f32 feet;  // progress over the 30 s
     u8 stuck;
+    s32 flag = RS_FLAG_GREEN;
   };
+  // Under a yellow a pacing car is held to the green rule and its thresholds.
   const Case cases[] = {
       {"standing still", 2, 0.0f, 1},     {"creeping", 2, 99.5f, 1},        {"moving", 2, 100.5f, 0},
       {"driving", 2, 5000.0f, 0},         {"post race keeps its flag", 7, 0.0f, 0},
       {"pitting keeps its flag", 6, 0.0f, 0}, {"a player keeps its flag", 3, 0.0f, 0},
+      {"pacing before the green keeps its flag", 10, 0.0f, 0},
+      {"pacing under a yellow, standing", 10, 0.0f, 1, RS_FLAG_YELLOW},
+      {"pacing under a yellow, creeping", 10, 99.5f, 1, RS_FLAG_YELLOW},
+      {"pacing under a yellow, moving", 10, 100.5f, 0, RS_FLAG_YELLOW},
+      {"racing under a yellow, standing", 2, 0.0f, 1, RS_FLAG_YELLOW},
   };
   for (const Case& c : cases) {
+    RSSetRaceFlag(c.flag);
     RMOSetCarIsStuck(9, 0);
     RMOSetCarState(9, c.aiState);
     RMOSetCarAILap(9, 3.0f);
@@ -269,6 +277,7 @@ TEST_F(RaceMonitor, ACarThatMakesNoProgressForThirtySecondsIsStuck) {
     EXPECT_EQ(RMOGetCarIsStuck(9), c.stuck) << c.what;
     EXPECT_FLOAT_EQ(RMOGetNextStuckCheckTime(9), 160.0f) << c.what;
   }
+  RSSetRaceFlag(RS_FLAG_GREEN);
 }
 
 TEST_F(RaceMonitor, AForcedCautionPostsAYellowFlagAtOnce) {

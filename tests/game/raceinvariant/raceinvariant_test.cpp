@@ -85,6 +85,9 @@ struct CarWatchT {
   s32 line = -1;
   s32 motion = 0;
   f32 fuel = 0.0f;  // the pit decision's fuel estimate when last seen on track
+  s32 lapsDone = -1;
+  s64 lapStartMs = -1;  // game time of the last crossing; -1 none seen
+  bool clean = false;   // the lap so far all under green, on the track, racing
 };
 
 // A car's stop as the hook saw it begin: the reason it may have had.
@@ -110,6 +113,7 @@ struct WatchT {
   std::vector<StopT> stops;
   f32 fuelPerLap = 0.0f;
   s32 lengthPct = 0;
+  f32 bestCleanLap = 0.0f;  // seconds; the best whole lap run under green on the track
 };
 
 WatchT* g_watch = nullptr;
@@ -170,6 +174,7 @@ void Hook(s64) {
       w.maxMoved = std::max(w.maxMoved, std::fabs(moved));
       w.maxRatio = std::max(w.maxRatio, std::fabs(moved) / allowed);
       if (std::fabs(moved) > allowed) {
+        c.clean = false;
         char b[256];
         const f32 dx = car->pPhysObj ? car->pPhysObj->vPosition.vx - c.x : 0.0f;
         const f32 dy = car->pPhysObj ? car->pPhysObj->vPosition.vy - c.y : 0.0f;
@@ -189,6 +194,20 @@ void Hook(s64) {
                   car->ai.pCurLine ? int(car->ai.pCurLine->loc.line.index) : -1, int(RMOGetCarIsInPits(i)),
                   car->pPhysObj ? double(car->pPhysObj->vPosition.vx) : 0.0,
                   car->pPhysObj ? double(car->pPhysObj->vPosition.vy) : 0.0, double(speed));
+    // Whole laps from crossing to crossing under green, off pit road and
+    // racing: the physical measure the credited laps are held to.
+    const s32 done = RMOGetLapNum(i);
+    if (done != c.lapsDone) {
+      if (c.lapStartMs >= 0 && done == c.lapsDone + 1 && c.clean && done >= 2) {
+        const f32 lap = f32(s64(now) - c.lapStartMs) * 0.001f;
+        if (w.bestCleanLap == 0.0f || lap < w.bestCleanLap) w.bestCleanLap = lap;
+      }
+      c.lapStartMs = done == c.lapsDone + 1 ? s64(now) : -1;
+      c.lapsDone = done;
+      c.clean = true;
+    }
+    if (!green || !w.lastGreen || RMOGetCarIsInPits(i) || (state != AI_STATE_RACE && state != AI_STATE_PLAYERCONTROL))
+      c.clean = false;
     // The pit manager starts a new stint at pit-row entry: the estimate that
     // sent the car in is the one from the track.
     if (state != AI_STATE_PITDRIVING && state != AI_STATE_PITWAIT && !RMOGetCarIsInPits(i))
@@ -284,6 +303,18 @@ TEST_P(RaceInvariant, HoldsEveryFrameAndInTheResults) {
     }
   }
   EXPECT_EQ(missing, 0) << "cars whose crossings disagree with their laps";
+
+  // No credited lap is faster than the cars can run one: 90 % of the best
+  // whole green lap seen on the track.
+  if (run.watch.bestCleanLap > 0.0f) {
+    const f32 bound = 0.9f * run.watch.bestCleanLap;
+    for (const RaceResultCarT& car : r.cars)
+      if (car.fastestLapNum > 0) {
+        EXPECT_GE(car.fastestLap, bound) << "#" << car.number << " credited a " << car.fastestLap << " s lap (lap "
+                                          << car.fastestLapNum << "); the best green lap run was "
+                                          << run.watch.bestCleanLap << " s";
+      }
+  }
 
   // Laps led add up to the laps raced.
   s32 led = 0;
