@@ -236,8 +236,9 @@ const char* kRootScript =
     "  if (popShown) { return; }\n"
     "  var top = _global.MasterFlow.top();\n"
     "  if (top != \"start\" && top != \"main\") { return; }\n"
-    "  Msg.start(65, 3); Msg.send(); var r = Msg.end(\"due\");\n"
-    "  if (r.due) { clearInterval(idleTimer); trace(\"attract mode\"); Msg.start(65, 4); Msg.send(); Msg.end(); }\n"
+    // One name answers the value itself.
+    "  Msg.start(65, 3); Msg.send(); var due = Msg.end(\"due\");\n"
+    "  if (due) { clearInterval(idleTimer); trace(\"attract mode\"); Msg.start(65, 4); Msg.send(); Msg.end(); }\n"
     "}\n"
     "var keys = new Object();\n"
     "keys.onKeyDown = function() {\n"
