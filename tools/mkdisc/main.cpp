@@ -94,11 +94,13 @@ int Main(int argc, char** argv) {
     return 1;
   }
   // The interface fonts: a body font and an outline font.
+  std::vector<vuiproj::FontSize> fontSizes;
   {
     std::vector<fontfile::ListedFont> fonts;
     std::vector<u8> image;
     if (!fontfile::SampleFonts(&fonts, &error) || !fontfile::BuildFontsDat(fonts, &image, &error) ||
-        !cli::WriteFile(std::string(argv[1]) + "/FONTS.DAT", image, &error)) {
+        !cli::WriteFile(std::string(argv[1]) + "/FONTS.DAT", image, &error) ||
+        !vuiproj::ReadFontList(image, &fontSizes, &error)) {
       std::fprintf(stderr, "mkdisc: FONTS.DAT: %s\n", error.c_str());
       return 1;
     }
@@ -109,7 +111,7 @@ int Main(int argc, char** argv) {
     return 1;
   }
   // The interface movies: UI_PROJ.DAT and its group files.
-  if (!vuiproj::WriteProject(argv[1], vuiproj::SampleGroups(), &error)) {
+  if (!vuiproj::WriteProject(argv[1], vuiproj::SampleGroups(), &error, &fontSizes)) {
     std::fprintf(stderr, "mkdisc: UI_PROJ.DAT: %s\n", error.c_str());
     return 1;
   }

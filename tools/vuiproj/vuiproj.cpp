@@ -2,8 +2,11 @@
 #include "vuiproj/vuiproj.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
@@ -69,13 +72,97 @@ bool Build(const std::vector<Group>& groups, std::vector<u8>* project, std::vect
   return true;
 }
 
+bool ReadFontList(const std::vector<u8>& fontsDat, std::vector<FontSize>* out, std::string* error) {
+  out->clear();
+  std::vector<u8> list;
+  if (!resfile::Extract(fontsDat, 0, list, error)) return false;
+  if (list.size() < 2) {
+    if (error) *error = "font list too short";
+    return false;
+  }
+  const u32 count = plat::be16(list.data());
+  size_t at = 2;
+  for (u32 i = 0; i < count; ++i) {
+    if (at >= list.size() || at + 1 + list[at] + 1 > list.size()) {
+      if (error) *error = "font list cut short";
+      return false;
+    }
+    const size_t n = list[at];
+    out->push_back({std::string(reinterpret_cast<const char*>(&list[at + 1]), n), list[at + 1 + n]});
+    at += n + 2;
+  }
+  return true;
+}
+
+namespace {
+// The word after `key` on a line, or "".
+std::string After(const std::vector<std::string>& words, const std::string& key) {
+  for (size_t i = 0; i + 1 < words.size(); ++i)
+    if (words[i] == key) return words[i + 1];
+  return "";
+}
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  std::string w;
+  while (in >> w) out.push_back(w);
+  return out;
+}
+}  // namespace
+
+bool CheckFonts(const std::string& scene, const std::vector<FontSize>& fonts, std::string* error) {
+  std::map<std::string, std::string> alias;  // scene font name -> listed name
+  std::string movie = "scene";
+  std::istringstream in(scene);
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = movie + ": line " + std::to_string(number) + ": " + why;
+    return false;
+  };
+  auto check = [&](const std::string& font, const std::string& height) {
+    const auto a = alias.find(font);
+    if (a == alias.end()) return fail("text in an unknown font \"" + font + "\"");
+    // The scene's default height is 12.
+    const int size = height.empty() ? 12 : std::atoi(height.c_str());
+    for (const FontSize& f : fonts)
+      if (f.name == a->second && f.size == size) return true;
+    return fail("text in \"" + a->second + "\" at size " + std::to_string(size) + ", which FONTS.DAT lacks");
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    const std::vector<std::string> w = Words(line);
+    if (w.empty()) continue;
+    if (w[0] == "movie") {
+      const size_t q = line.find('"'), e = q == std::string::npos ? q : line.find('"', q + 1);
+      if (e != std::string::npos) movie = line.substr(q + 1, e - q - 1);
+    } else if (w[0] == "font" && w.size() >= 3) {
+      const size_t q = line.find('"'), e = q == std::string::npos ? q : line.find('"', q + 1);
+      if (e != std::string::npos) alias[w[1]] = line.substr(q + 1, e - q - 1);
+    } else if (w[0] == "text") {
+      if (!check(After(w, "font"), After(w, "height"))) return false;
+    } else if (w[0] == "statictext") {
+      // Runs: "run FONT height H ...", several to a line.
+      for (size_t i = 0; i + 1 < w.size(); ++i)
+        if (w[i] == "run") {
+          std::string height;
+          for (size_t k = i + 2; k + 1 < w.size() && w[k] != "run"; ++k)
+            if (w[k] == "height") height = w[k + 1];
+          if (!check(w[i + 1], height)) return false;
+        }
+    }
+  }
+  return true;
+}
+
 bool WriteProject(const std::string& dir, const std::vector<std::pair<std::string, std::vector<std::string>>>& src,
-                  std::string* error) {
+                  std::string* error, const std::vector<FontSize>* fonts) {
   std::vector<Group> groups;
   for (const auto& [file, scenes] : src) {
     Group g;
     g.fileName = file;
     for (const std::string& scene : scenes) {
+      if (fonts && !CheckFonts(scene, *fonts, error)) return false;
       vmvc::Image image;
       std::string why;
       if (!vmvc::Compile(scene, &image, &why)) {

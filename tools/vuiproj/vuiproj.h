@@ -23,12 +23,28 @@ bool ProjectTable(const std::vector<Group>& groups, std::vector<u8>* out, std::s
 // UI_PROJ.DAT and one group file per group, in order.
 bool Build(const std::vector<Group>& groups, std::vector<u8>* project, std::vector<std::vector<u8>>* groupFiles,
            std::string* error);
-// Compiles vmvc scenes into groups and writes everything into dir.
+// A font of FONTS.DAT's list: its name and its point size.
+struct FontSize {
+  std::string name;
+  int size = 0;
+};
+// The list of a FONTS.DAT image (resource 0); false when it cannot be read.
+bool ReadFontList(const std::vector<u8>& fontsDat, std::vector<FontSize>* out, std::string* error);
+// Checks that every text of a scene (text fields and static-text runs) asks
+// for a font and a size the list holds; false with "movie: line N: ...".
+bool CheckFonts(const std::string& scene, const std::vector<FontSize>& fonts, std::string* error);
+// Compiles vmvc scenes into groups and writes everything into dir; with
+// fonts, every scene's texts are checked against them first.
 bool WriteProject(const std::string& dir, const std::vector<std::pair<std::string, std::vector<std::string>>>& groups,
-                  std::string* error);
+                  std::string* error, const std::vector<FontSize>* fonts = nullptr);
 
-// The sample disc's groups: the boot loader (screens/boot/loaderboot) and
-// the test movies (tests/menu, tests/anim, tests/logic).
+// The sample disc's groups: the boot loader (screens/boot/loaderboot), the
+// test movies (tests/menu, tests/anim, tests/logic, tests/msg), the front
+// end (FrontEndGroups' other groups).
 std::vector<std::pair<std::string, std::vector<std::string>>> SampleGroups();
+// The front end's movies by group: the boot loader first, then the front-end
+// root under its names with the credits, then the transition and the demo's
+// attract overlay.
+std::vector<std::pair<std::string, std::vector<std::string>>> FrontEndGroups();
 
 }  // namespace vuiproj

@@ -1,4 +1,4 @@
-// The sample disc's interface movies: the boot loader and the test movies.
+// The sample disc's interface movies: the test movies, with the front end's.
 #include <string>
 #include <vector>
 
@@ -13,34 +13,6 @@ std::string Js(const std::string& script) {
   std::string assembly, error;
   if (!vmvc::CompileScript(script, &assembly, &error)) return "Stop // script error: " + error;
   return assembly;
-}
-
-std::string Boot() {
-  const std::string spin =
-      "spinner._rotation = spinner._rotation + 12;\n"
-      "counter = counter + 1;\n"
-      "loadingField._alpha = 40 + (counter % 30) * 2;\n"
-      "label = \"Loading \" + counter;\n";
-  return R"(movie "screens/boot/loaderboot"
-ms 33
-font body "Velo Sans"
-shape blade rect -5 -40 5 -14 fill #F0F0F0
-shape blade2 rect -5 14 5 40 fill #606070
-shape hub ellipse 0 0 8 8 fill #C04030
-sprite spinner { frame { place blade depth 1; place blade2 depth 2; place hub depth 3 } }
-text loading box 0 0 240 32 font body height 20 center color #FFF0F0F0 var "label" init "Loading"
-frame {
-  background #101018
-  place spinner depth 1 name "spinner" at 320 200
-  place loading depth 2 name "loadingField" at 200 270
-  actions { )" +
-         // The root timeline loops over two frames whose actions turn the
-         // spinner: the interface allows no enter-frame events.
-         Js("if (counter == undefined) { counter = 0; }\n" + spin) + R"( }
-}
-frame { actions { )" +
-         Js(spin) + R"( } }
-)";
 }
 
 std::string Menu() {
@@ -160,7 +132,9 @@ frame {
 }  // namespace
 
 std::vector<std::pair<std::string, std::vector<std::string>>> SampleGroups() {
-  return {{"UIBOOT.DAT", {Boot()}}, {"UITESTS.DAT", {Menu(), Anim(), Logic(), MsgMovie()}}};
+  auto groups = FrontEndGroups();
+  groups.insert(groups.begin() + 1, {"UITESTS.DAT", {Menu(), Anim(), Logic(), MsgMovie()}});
+  return groups;
 }
 
 }  // namespace vuiproj

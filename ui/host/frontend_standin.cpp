@@ -42,8 +42,7 @@
 // a log line, so the words after it go on. "exit" leaves whatever rests
 // (menus, the movie player, a mode) and waits out a race or the demo. The
 // race words fit only where the race and interface groups' transition tables
-// allow the changes they make. A front end left idle for the attract-mode
-// time-out starts the demo race.
+// allow the changes they make. Attract mode is the front-end screens'.
 #include "ui/host/frontend_standin.h"
 
 #include <atomic>
@@ -1019,16 +1018,8 @@ void FrontEndStandInProcess() {
   const bool inFrontEnd = Stage(FG_INTERFACE) == FS_INTERFACE_FRONTEND;
   if (inFrontEnd && !g_inFrontEnd) DemoTimerReset();
   g_inFrontEnd = inFrontEnd;
-  if (!Head(&w)) {
-    // Attract mode: a front end nobody touches shows the demo race. A mode's
-    // own screens are not idle time.
-    if (inFrontEnd && flowManager.GetNumQueuedTransitions() == 0 && !InAMode() && !Started(FG_RACE) &&
-        DemoTimerCheck(DEMOTIMER_2)) {
-      StartDemo(" (attract mode)");
-      DemoTimerReset();
-    }
-    return;
-  }
+  // Attract mode is the front-end screens' own: they start the demo.
+  if (!Head(&w)) return;
   DemoTimerReset();
   switch (Act(w)) {
     case FATE_DONE:

@@ -153,13 +153,6 @@ void Close(UIListenerDataT* d) {
   d->shownAt = 0;
 }
 
-// Until the boot loader's movie sends the boot screen's begin message, the
-// boot group waiting in its first stage goes on to the card check here.
-void BootScreenStandIn() {
-  if (flowManager.IsGroupStarted(FG_BOOT) && flowManager.GetActiveStage(FG_BOOT) == FS_BOOT_WAITTOSTART)
-    flowManager.QueueTransition(FG_BOOT, FS_BOOT_BEGIN);
-}
-
 }  // namespace
 
 // ---- [SECTION] listener --------------------------------------------------------------------
@@ -230,7 +223,6 @@ u8 UIListenerMinWaitTimeIsOver() {
 }
 
 void UIListenerProcessQueue() {
-  BootScreenStandIn();
   UIListenerDataT* d = _UIListener_pData;
   if (!d) return;
   if (UIListenerMinWaitTimeIsOver()) {

@@ -531,7 +531,7 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
 }
 
 // Attract mode: a front end nobody touches for the idle time-out shows the
-// demo race, which ends back in the front end.
+// demo race; the front-end screens start it, nothing else does.
 TEST(ModeTour, AnIdleFrontEndStartsTheDemoRace) {
   AbsentResetAll();
   VeltraOptionsT o;
@@ -542,13 +542,14 @@ TEST(ModeTour, AnIdleFrontEndStartsTheDemoRace) {
   const std::string log = TestRunVeltra(o, kPopups, &rc);
   EXPECT_EQ(rc, 0);
   const size_t fe = log.find("-> 5 \"Interface Frontend\"");
-  const size_t demo = log.find("frontend: demo race (attract mode)");
+  const size_t demo = log.find("-> 9 \"Interface LoadingDemo\"");
   ASSERT_NE(fe, std::string::npos);
   ASSERT_NE(demo, std::string::npos) << log;
   EXPECT_LT(fe, demo);
   EXPECT_NE(log.find("start group 2 \"Race_Group\" at stage 26 \"RaceIntro\"", demo), std::string::npos);
   // Only one demo: the idle time starts again from the demo.
-  EXPECT_EQ(demo, log.rfind("frontend: demo race"));
+  EXPECT_EQ(demo, log.rfind("-> 9 \"Interface LoadingDemo\""));
+  EXPECT_EQ(log.find("frontend: demo race"), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Source/Common/Resource/res.h"
 #include "fenra_fixture.h"
 #include "platform/byteorder.h"
+#include "resfile/resfile.h"
 #include "ui/host/fenra.h"
 #include "vuiproj/vuiproj.h"
 
@@ -211,6 +212,53 @@ TEST(FenraAssetTable, CountsAreCheckedAgainstTableAndFile) {
   plat::put_be32(&t[8], 7);  // unknown type
   EXPECT_NE(FenraCheckAssetTable(t.data(), u32(t.size()), 5), nullptr);
   EXPECT_NE(FenraCheckAssetTable(t.data(), 3, 5), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every text of the front end's movies is in a font and size FONTS.DAT lists;
+// a scene asking for another size or an unknown font is refused with its line.
+TEST(VuiProjFonts, FrontEndTextsUseTheListedFontsOnly) {
+  const std::vector<vuiproj::FontSize> fonts = {{"Velo Sans", 20}, {"Velo Sans Outline", 24}};
+  std::string error;
+  for (const auto& group : vuiproj::SampleGroups())
+    for (const std::string& scene : group.second) EXPECT_TRUE(vuiproj::CheckFonts(scene, fonts, &error)) << error;
+  const struct {
+    const char* scene;
+    const char* why;
+  } kRefused[] = {
+      {"movie \"a\"\nfont body \"Velo Sans\"\ntext t box 0 0 9 9 font body height 24\n",
+       "a: line 3: text in \"Velo Sans\" at size 24, which FONTS.DAT lacks"},
+      {"movie \"b\"\nfont body \"Other\"\ntext t box 0 0 9 9 font body height 20\n",
+       "b: line 3: text in \"Other\" at size 20, which FONTS.DAT lacks"},
+      {"movie \"c\"\ntext t box 0 0 9 9 font none height 20\n", "c: line 2: text in an unknown font \"none\""},
+      {"movie \"d\"\nfont body \"Velo Sans\"\nstatictext s box 0 0 9 9 { run body height 20 at 0 0 glyphs 0:1 "
+       "run body height 18 at 0 0 glyphs 0:1 }\n",
+       "d: line 3: text in \"Velo Sans\" at size 18, which FONTS.DAT lacks"},
+  };
+  for (const auto& c : kRefused) {
+    error.clear();
+    EXPECT_FALSE(vuiproj::CheckFonts(c.scene, fonts, &error)) << c.scene;
+    EXPECT_EQ(error, c.why);
+  }
+  // The list as FONTS.DAT holds it.
+  std::vector<u8> list = {0, 2, 9, 'V', 'e', 'l', 'o', ' ', 'S', 'a', 'n', 's', 20, 1, 'X', 24};
+  resfile::Options opt;
+  opt.Compress = false;
+  std::vector<u8> image;
+  ASSERT_TRUE(resfile::Build({{"fontlist", list, 0}}, opt, image, &error));
+  std::vector<vuiproj::FontSize> read;
+  ASSERT_TRUE(vuiproj::ReadFontList(image, &read, &error)) << error;
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].name, "Velo Sans");
+  EXPECT_EQ(read[0].size, 20);
+  EXPECT_EQ(read[1].name, "X");
+  EXPECT_EQ(read[1].size, 24);
+  list.resize(list.size() - 2);
+  ASSERT_TRUE(resfile::Build({{"fontlist", list, 0}}, opt, image, &error));
+  EXPECT_FALSE(vuiproj::ReadFontList(image, &read, &error));
 }
 
 }  // namespace

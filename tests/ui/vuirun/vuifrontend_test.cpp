@@ -1,7 +1,8 @@
 // The front end after the boot: the loading screen's end stops the interface
 // frames and drops pad input until a screen sets the "Loading" extern, which
-// the game's interface object takes; the test menu, loaded as the front end's
-// root screen, does: frames change again and a pad moves its focus.
+// the game's interface object takes. The front-end root does so as it comes
+// up; the test menu, loaded in its place, does too: frames change and a pad
+// moves its focus.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -27,18 +28,13 @@ namespace {
 
 std::vector<std::string> g_focus;
 std::vector<u32> g_presented;  // frames presented, per frame, in the front end
-bool g_held = false;  // the front end came up with its frames held
+bool g_held = false;  // the front-end root came up showing its frames
 u8 g_flipWithMenu = 0;
 void RecordFrame(s64) {
   std::string focus;
   const bool frontEnd = flowManager.GetActiveStage(FG_INTERFACE) == FS_INTERFACE_FRONTEND;
-  if (frontEnd && VuiIsStarted() && VuiLevelMovie(0).empty() && !g_held) {
-    // The state the frozen front end showed: the loading screen's end left
-    // the frames held (the stand-in lets them go on leaving the loading
-    // stage, which may come before or after that end).
-    LoadingSetFlipOk(0);
-    g_held = true;
-  }
+  // The front end's own root lets its frames go.
+  if (frontEnd && VuiIsStarted() && VuiLevelMovie(0) == "screens/temp/loader" && LoadingFlipOk()) g_held = true;
   if (VuiIsStarted() && VuiLevelMovie(0) == "tests/menu") {
     char text[64] = "";
     IvoxValue* v = gIvoxActionInterpreter.getVariable(_IvoxGetAnimationAtLevel(0), "_level0.focus");
@@ -77,21 +73,12 @@ TEST(VuiFrontEnd, TheMenuShowsNewFramesAndTakesPadInput) {
       << missing << "\n" << log;
   EXPECT_TRUE(g_held);
   EXPECT_EQ(g_flipWithMenu, 1) << "the menu's \"Loading\" extern lets the frames go";
-  // While held, the front end presents nothing new; with the menu it does.
-  // (The frame that found the front end was presented before it was held.)
-  u32 heldFrames = 0, heldPresented = 0, shownPresented = 0;
+  // With the menu the front end presents new frames.
+  u32 shownPresented = 0;
   for (size_t f = 2; f < g_presented.size(); ++f) {
-    if (!g_presented[f - 2]) continue;
-    const u32 step = g_presented[f] - g_presented[f - 1];
-    if (g_focus[f].empty()) {
-      ++heldFrames;
-      heldPresented += step;
-    } else {
-      shownPresented += step;
-    }
+    if (!g_presented[f - 2] || g_focus[f].empty()) continue;
+    shownPresented += g_presented[f] - g_presented[f - 1];
   }
-  EXPECT_GT(heldFrames, 5u);
-  EXPECT_EQ(heldPresented, 0u);
   EXPECT_GT(shownPresented, 20u);
   // The tapped Down moved the focus to row 1.
   std::string focus;
