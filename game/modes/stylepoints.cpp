@@ -37,7 +37,6 @@ constexpr auto kSqlZoneMedal = modesdb::Tokenise("select 'DEMS' into \x83 from '
 constexpr s32 kInterfaceGroup = 1;
 constexpr s32 kLightningPoints[] = {500, 750, 1000, 1500};
 constexpr s32 kSpeedZoneBase[] = {0, 25, 50, 100};
-constexpr s32 kGoldMedal = 3;
 constexpr u8 kLastZoneLevel = 10;
 
 struct HappyHourTaskT {
@@ -289,7 +288,7 @@ void StylePointsManagerC::CheckForSpeedZoneTasks() {
     if (level == kLastZoneLevel) continue;
     ++scenarios;
     u8 medal = 0;
-    if (modesdb::Run(kSqlZoneMedal, &medal, id) == QDB_ERROR_NONE && medal == kGoldMedal) ++golds;
+    if (modesdb::Run(kSqlZoneMedal, &medal, id) == QDB_ERROR_NONE && medal == SZ_MEDAL_GOLD) ++golds;
   }
   // Without any scenario there is nothing to have won.
   if (scenarios > 0 && scenarios == golds) AchievementCompleted(119);
@@ -300,13 +299,13 @@ s32 StylePointsManagerC::GetLightningChallengeSkillPoints(s32 challenge) {
   if (modesdb::Run(kSqlDifficulty, &difficulty, challenge) != QDB_ERROR_NONE) return 0;
   return difficulty >= 0 && difficulty < 4 ? kLightningPoints[difficulty] : 0;
 }
-s32 StylePointsManagerC::GetSpeedZonePoints(u8 levelType, s32 medal) {
-  const s32 base = medal >= 1 && medal <= 3 ? kSpeedZoneBase[medal] : 0;
+s32 StylePointsManagerC::GetSpeedZonePoints(u8 levelType, SpeedZone_MedalE medal) {
+  const s32 base = medal >= SZ_MEDAL_BRONZE && medal <= SZ_MEDAL_GOLD ? kSpeedZoneBase[medal] : 0;
   return levelType <= 4 ? base * (levelType + 1) : base;
 }
 void StylePointsManagerC::AwardLightningChallengeComplete(s32 challenge) {
   AddPoints(GetLightningChallengeSkillPoints(challenge));
 }
-void StylePointsManagerC::AwardSpeedZoneComplete(u8 levelType, s32 medal) {
+void StylePointsManagerC::AwardSpeedZoneComplete(u8 levelType, SpeedZone_MedalE medal) {
   AddPoints(GetSpeedZonePoints(levelType, medal));
 }

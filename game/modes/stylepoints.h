@@ -14,6 +14,15 @@ enum StyleTaskTypeE : s32 {
   STYLETASK_PLAYOFF = 9,
 };
 
+// A speed-zone medal; 4 names the fourth goal value in the goal look-ups.
+enum SpeedZone_MedalE : s32 {
+  SZ_MEDAL_NONE = 0,
+  SZ_MEDAL_BRONZE = 1,
+  SZ_MEDAL_SILVER = 2,
+  SZ_MEDAL_GOLD = 3,
+  SZ_MEDAL_FOURTH = 4,
+};
+
 class StylePointsManagerC {
  public:
   static constexpr s32 kLogSize = 30;
@@ -62,9 +71,9 @@ class StylePointsManagerC {
   void CheckForChampionshipWins(s32 driver, s32 series);
 
   void AwardLightningChallengeComplete(s32 challenge);
-  void AwardSpeedZoneComplete(u8 levelType, s32 medal);
+  void AwardSpeedZoneComplete(u8 levelType, SpeedZone_MedalE medal);
   static s32 GetLightningChallengeSkillPoints(s32 challenge);
-  static s32 GetSpeedZonePoints(u8 levelType, s32 medal);
+  static s32 GetSpeedZonePoints(u8 levelType, SpeedZone_MedalE medal);
 
  private:
   StylePointsManagerC() = default;

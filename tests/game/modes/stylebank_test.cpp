@@ -138,10 +138,10 @@ TEST_F(StyleBank, SpeedZoneAndLightningAwards) {
   } kZones[] = {{4, 3, 500}, {1, 2, 100}, {0, 1, 25}, {2, 3, 300}, {3, 2, 200},
                 {5, 3, 100}, {9, 1, 25},  {2, 0, 0},  {4, 4, 0},   {4, -1, 0}};
   for (const auto& z : kZones)
-    EXPECT_EQ(StylePointsManagerC::GetSpeedZonePoints(z.type, z.medal), z.points) << int(z.type) << " " << z.medal;
+    EXPECT_EQ(StylePointsManagerC::GetSpeedZonePoints(z.type, SpeedZone_MedalE(z.medal)), z.points) << int(z.type) << " " << z.medal;
   const s32 kLightning[] = {0, 500, 750, 1000, 1500, 0, 0, 0};  // challenges 0 (no row) to 7 (no row)
   for (s32 c = 0; c < 8; ++c) EXPECT_EQ(StylePointsManagerC::GetLightningChallengeSkillPoints(c), kLightning[c]) << c;
-  bank->AwardSpeedZoneComplete(4, 3);
+  bank->AwardSpeedZoneComplete(4, SZ_MEDAL_GOLD);
   bank->AwardLightningChallengeComplete(2);
   EXPECT_EQ(bank->TotalPoints(), 1250);
   EXPECT_EQ(bank->AvailablePoints(), 1250);
