@@ -28,7 +28,6 @@ constexpr AbsentCallT kModeCalls[] = {
     {"ScenarioCarMgrC::EvalLowManeuver", ABSENT_FREE, "Scenario"},
     {"ScenarioCarMgrC::ExecuteHighManeuver", ABSENT_FREE, "Scenario"},
     {"ScenarioCarMgrC::ExecuteLowManeuver", ABSENT_FREE, "Scenario"},
-    {"StylePointsManagerC::StorePreRaceStats", ABSENT_FREE, "StylePoints"},
     {"SZScenarioGetRespectValue", ABSENT_FREE, "SpeedZone"},
 };
 AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCalls);
@@ -60,6 +59,5 @@ void NSpeechPlayBreakdown(u16 carNumber, f32) {
   std::snprintf(arg, sizeof arg, "%u", unsigned(carNumber));
   g_sound.CallArg("NSpeechPlayBreakdown", arg);
 }
-void StylePointsManagerC::StorePreRaceStats() { g_modes.Call("StylePointsManagerC::StorePreRaceStats"); }
 // The scenario's respect value; neutral until the speed zone lands.
 f32 SZScenarioGetRespectValue() { return f32(g_modes.Call("SZScenarioGetRespectValue", 50)); }

@@ -122,10 +122,10 @@ u32 FlowModuleStylePointManagerC::GSStop() {
 static const FlowModuleListEntryT _FMStylePointMonitorDependencies[] = {{nullptr}};
 GS_DEFINE_FLOW_MODULE(FlowModuleStylePointMonitorC, FMStylePointMonitor, "Style Point Monitor", _FMStylePointMonitorDependencies, nullptr)
 u32 FlowModuleStylePointMonitorC::GSStart() {
-  StylePointsManagerC::ResetAchievementsLog();
+  if (StylePointsManagerC* bank = StylePointsManagerC::Instance()) bank->ResetAchievementsLog();
   return 1;
 }
 u32 FlowModuleStylePointMonitorC::GSStop() {
-  StylePointsManagerC::LogAchievements();
+  if (StylePointsManagerC* bank = StylePointsManagerC::Instance()) bank->LogAchievements();
   return 1;
 }

@@ -13,6 +13,11 @@ constexpr AbsentCallT kCalls[] = {
     {"EconomyManagerC::Deposit", ABSENT_FREE, "Economy"},
     {"CareerPlayerRatingsUpdateAfterCharity", ABSENT_FREE, "Career"},
     {"CareerPlayerRatingsGetPrestige", ABSENT_FREE, "Career"},
+    {"CareerPlayerRatingsGetPrestigeLevel", ABSENT_FREE, "Career"},
+    {"CareerPlayerRatingsGetHvsV", ABSENT_FREE, "Career"},
+    {"CareerPlayerRatingsGetFanSupport", ABSENT_FREE, "Career"},
+    {"CareerPlayerRatingsGetNumAllies", ABSENT_FREE, "Career"},
+    {"CareerPlayerRatingsGetNumGrudges", ABSENT_FREE, "Career"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 
@@ -49,3 +54,8 @@ void CareerPlayerRatingsUpdateAfterCharity(u16 raceId) {
   g_absent.CallArg("CareerPlayerRatingsUpdateAfterCharity", arg);
 }
 int CareerPlayerRatingsGetPrestige() { return int(g_absent.Call("CareerPlayerRatingsGetPrestige")); }
+s32 CareerPlayerRatingsGetPrestigeLevel() { return s32(g_absent.Call("CareerPlayerRatingsGetPrestigeLevel")); }
+s32 CareerPlayerRatingsGetHvsV() { return s32(g_absent.Call("CareerPlayerRatingsGetHvsV")); }
+s32 CareerPlayerRatingsGetFanSupport() { return s32(g_absent.Call("CareerPlayerRatingsGetFanSupport")); }
+s32 CareerPlayerRatingsGetNumAllies() { return s32(g_absent.Call("CareerPlayerRatingsGetNumAllies")); }
+s32 CareerPlayerRatingsGetNumGrudges() { return s32(g_absent.Call("CareerPlayerRatingsGetNumGrudges")); }

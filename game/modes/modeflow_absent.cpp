@@ -23,7 +23,6 @@ constexpr AbsentCallT kCalls[] = {
     {"ScenarioC::IsFinished", ABSENT_FREE, "SZScenario"},
     {"ScenarioC::EndImmediately", ABSENT_FREE, "SZScenario"},
     {"ScenarioC::GetExitTime", ABSENT_FREE, "SZScenario"},
-    {"StylePointsManagerC::SetAchievementCompleted", ABSENT_FREE, "StylePoints"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 
@@ -45,4 +44,3 @@ void ScenarioC::Update() { g_absent.Call("ScenarioC::Update"); }
 u8 ScenarioC::IsFinished() { return u8(g_absent.Call("ScenarioC::IsFinished")); }
 u8 ScenarioC::EndImmediately() { return u8(g_absent.Call("ScenarioC::EndImmediately")); }
 u32 ScenarioC::GetExitTime() { return g_absent.Call("ScenarioC::GetExitTime"); }
-void StylePointsManagerC::SetAchievementCompleted(s32) { g_absent.Call("StylePointsManagerC::SetAchievementCompleted"); }

@@ -23,7 +23,6 @@ constexpr AbsentCallT kCalls[] = {
     {"SpeedZoneScenarioSetActive", ABSENT_FREE, "SpeedZone"},
     {"SpeedZoneScenarioExpungePlayer", ABSENT_FREE, "SpeedZone"},
     {"PrologueStartLights", ABSENT_FREE, "Prologue"},
-    {"StylePointsManagerC::PlayerLeadingLastLap", ABSENT_FREE, "StylePoints"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 }  // namespace
@@ -44,4 +43,3 @@ u8 SpeedZoneScenarioEndImmediately() { return u8(g_absent.Call("SpeedZoneScenari
 void SpeedZoneScenarioSetActive() { g_absent.Call("SpeedZoneScenarioSetActive"); }
 void SpeedZoneScenarioExpungePlayer(s32) { g_absent.Call("SpeedZoneScenarioExpungePlayer"); }
 void PrologueStartLights(u8 green) { g_absent.CallArg("PrologueStartLights", green ? "1" : "0"); }
-void StylePointsManagerC::PlayerLeadingLastLap() { g_absent.Call("StylePointsManagerC::PlayerLeadingLastLap"); }

@@ -27,10 +27,6 @@ constexpr AbsentCallT kCalls[] = {
     {"SpeedZoneMgrGetCachedId", ABSENT_FREE, "SpeedZone"},
     {"SZBlockArrowInit", ABSENT_INIT, "SZBlockArrow"},
     {"SZBlockArrowShutdown", ABSENT_SHUTDOWN, "SZBlockArrow"},
-    {"StylePointsManagerC::Create", ABSENT_INIT, "StylePoints"},
-    {"StylePointsManagerC::Destroy", ABSENT_SHUTDOWN, "StylePoints"},
-    {"StylePointsManagerC::ResetAchievementsLog", ABSENT_FREE, "StylePoints"},
-    {"StylePointsManagerC::LogAchievements", ABSENT_FREE, "StylePoints"},
     {"CareerMgrGetPlayerCarId", ABSENT_FREE, "Career"},
     {"CareerMgrGetPlayerRating", ABSENT_FREE, "Career"},
     {"UnlockRefreshLegendDrivers", ABSENT_FREE, "Unlock"},
@@ -65,8 +61,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AllStarGetOriginalPlayerID", ABSENT_FREE, "AllStar"},
     {"CareerMgrGetUpgrades", ABSENT_FREE, "Career"},
     {"CareerGarageMgrGetUpgradeValue", ABSENT_FREE, "Career"},
-    {"StylePointsManagerC::Instance", ABSENT_QUERY_UP, "StylePoints"},
-    {"StylePointsManagerC::CheckForCompletedTasks", ABSENT_USE, "StylePoints"},
     {"AllStarRaceProcess", ABSENT_FREE, "AllStar"},
     {"AllStarIsTorvale", ABSENT_FREE, "AllStar"},
     {"AllStarIsSorvic", ABSENT_FREE, "AllStar"},
@@ -90,10 +84,6 @@ void SpeedZoneMgrEndScenario() { g_absent.Call("SpeedZoneMgrEndScenario"); }
 s32 SpeedZoneMgrGetCachedId() { return s32(g_absent.Call("SpeedZoneMgrGetCachedId", u32(0))); }
 void SZBlockArrowInit() { g_absent.Call("SZBlockArrowInit"); }
 void SZBlockArrowShutdown() { g_absent.Call("SZBlockArrowShutdown"); }
-void StylePointsManagerC::Create() { g_absent.Call("StylePointsManagerC::Create"); }
-void StylePointsManagerC::Destroy() { g_absent.Call("StylePointsManagerC::Destroy"); }
-void StylePointsManagerC::ResetAchievementsLog() { g_absent.Call("StylePointsManagerC::ResetAchievementsLog"); }
-void StylePointsManagerC::LogAchievements() { g_absent.Call("StylePointsManagerC::LogAchievements"); }
 s32 CareerMgrGetPlayerCarId(s32) { return s32(g_absent.Call("CareerMgrGetPlayerCarId", u32(-1))); }
 f32 CareerMgrGetPlayerRating() { return f32(g_absent.Call("CareerMgrGetPlayerRating", 85)); }
 void UnlockRefreshLegendDrivers() { g_absent.Call("UnlockRefreshLegendDrivers"); }
@@ -134,13 +124,6 @@ void CareerMgrGetUpgrades(CareerUpgrades_t* out) {
   *out = CareerUpgrades_t{};
 }
 s8 CareerGarageMgrGetUpgradeValue(f32, s32) { return s8(g_absent.Call("CareerGarageMgrGetUpgradeValue")); }
-StylePointsManagerC* StylePointsManagerC::Instance() {
-  static StylePointsManagerC stand;
-  return g_absent.Call("StylePointsManagerC::Instance") ? &stand : nullptr;
-}
-void StylePointsManagerC::CheckForCompletedTasks(s32, s32, s32, s32, s32) {
-  g_absent.Call("StylePointsManagerC::CheckForCompletedTasks");
-}
 void AllStarRaceProcess() { g_absent.Call("AllStarRaceProcess"); }
 u8 AllStarIsTorvale() { return u8(g_absent.Call("AllStarIsTorvale")); }
 u8 AllStarIsSorvic() { return u8(g_absent.Call("AllStarIsSorvic")); }

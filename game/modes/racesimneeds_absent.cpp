@@ -15,8 +15,6 @@ constexpr AbsentCallT kCalls[] = {
     {"CareerGarageMgrGetSuspensionStats", ABSENT_FREE, "Career"},
     {"CareerPlayerLevelGetHvsV", ABSENT_FREE, "Career"},
     {"ContractManagerC::ReportTestingResults", ABSENT_FREE, "Contract"},
-    {"StylePointsManagerC::AddPoints", ABSENT_FREE, "StylePoints"},
-    {"StylePointsManagerC::SetDraftingTime", ABSENT_FREE, "StylePoints"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 
@@ -27,9 +25,3 @@ f32 CareerGarageMgrGetAerodynamicsStats(s32) { return f32(g_absent.Call("CareerG
 f32 CareerGarageMgrGetSuspensionStats(s32) { return f32(g_absent.Call("CareerGarageMgrGetSuspensionStats", 50)); }
 s32 CareerPlayerLevelGetHvsV() { return s32(g_absent.Call("CareerPlayerLevelGetHvsV")); }
 void ContractManagerC::ReportTestingResults(s32, s32) { g_absent.Call("ContractManagerC::ReportTestingResults"); }
-void StylePointsManagerC::AddPoints(s32 points) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", int(points));
-  g_absent.CallArg("StylePointsManagerC::AddPoints", text);
-}
-void StylePointsManagerC::SetDraftingTime(u8, f32) { g_absent.Call("StylePointsManagerC::SetDraftingTime"); }

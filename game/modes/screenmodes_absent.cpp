@@ -7,11 +7,9 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"SpeedZoneMgrSetupGameInfo", ABSENT_FREE, "SpeedZone"},
     {"SpeedZoneMgrRestartScenario", ABSENT_FREE, "SpeedZone"},
-    {"StylePointsManagerC::CheckHappyHourTasks", ABSENT_FREE, "StylePoints"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 }  // namespace
 
 void SpeedZoneMgrSetupGameInfo() { g_absent.Call("SpeedZoneMgrSetupGameInfo"); }
 void SpeedZoneMgrRestartScenario() { g_absent.Call("SpeedZoneMgrRestartScenario"); }
-void StylePointsManagerC::CheckHappyHourTasks() { g_absent.Call("StylePointsManagerC::CheckHappyHourTasks"); }

@@ -227,6 +227,15 @@ class EconomyManagerC {
 void CareerPlayerRatingsUpdateAfterCharity(u16 raceId);
 // The player's career prestige.
 int CareerPlayerRatingsGetPrestige();
+// The player's prestige level.
+s32 CareerPlayerRatingsGetPrestigeLevel();
+// The player's hero-versus-villain rating.
+s32 CareerPlayerRatingsGetHvsV();
+// The player's fan support.
+s32 CareerPlayerRatingsGetFanSupport();
+// The racing cars that respect player 0 (allies) and those that do not (grudges).
+s32 CareerPlayerRatingsGetNumAllies();
+s32 CareerPlayerRatingsGetNumGrudges();
 // The engine upgrade (percent) the career gives computer cars.
 s8 CareerMgrGetAIEngineUpgradeFactor();
 // 1 while the reward card is locked at that level.

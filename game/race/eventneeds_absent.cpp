@@ -22,7 +22,6 @@ AbsentTableC g_ai(6, "AI drivers", "game/race", kAiCalls);
 constexpr AbsentCallT kModeCalls[] = {
     {"ScenarioDefGetIsCautionEventPending", ABSENT_FREE, "Scenario"},
     {"ScenarioDefSetIsCautionEventPending", ABSENT_FREE, "Scenario"},
-    {"StylePointsManagerC::CheckQualifyingTasks", ABSENT_FREE, "StylePoints"},
 };
 AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCalls);
 
@@ -40,6 +39,3 @@ void AICarClearLeftSections(Car_t* car) { Log(g_ai, "AICarClearLeftSections", Id
 
 u8 ScenarioDefGetIsCautionEventPending() { return u8(g_modes.Call("ScenarioDefGetIsCautionEventPending")); }
 void ScenarioDefSetIsCautionEventPending(u8 on) { Log(g_modes, "ScenarioDefSetIsCautionEventPending", on, 0); }
-void StylePointsManagerC::CheckQualifyingTasks(s8 position) {
-  Log(g_modes, "StylePointsManagerC::CheckQualifyingTasks", position, 0);
-}

@@ -6,6 +6,7 @@
 
 #include "ai_fixture.h"
 #include "Source/Common/absent/absent.h"
+#include "game/modes/stylepoints.h"
 #include "game/ai/aievents.h"
 #include "game/flow/gamemanager.h"
 #include "game/modes/speedzone.h"
@@ -110,16 +111,22 @@ TEST_F(AIRespect, ASpeedZoneScenarioSetsTheFirstComputerCarsRatingOfCarZero) {
 
 TEST_F(AIRespect, TheStylePointsKeepThePreRaceStatsWhenRatingsStart) {
   StylePointsManagerC::Create();
+  StylePointsManagerC* bank = StylePointsManagerC::Instance();
+  // Five allies gained count only against the values kept at a race's start.
   for (s32 raceType : {RS_RACETYPE_RACE, RS_RACETYPE_PRACTICE}) {
-    AbsentClearJournal();
+    bank->ResetAchievementsLog();
+    AbsentSetAnswer("CareerPlayerRatingsGetNumAllies", 2);
     Start(raceType);
-    EXPECT_EQ(CountCalls(JournalCalls(), "StylePointsManagerC::StorePreRaceStats"), raceType == RS_RACETYPE_RACE ? 1 : 0);
+    AbsentSetAnswer("CareerPlayerRatingsGetNumAllies", 7);
+    bank->CheckForCompletedTasks(STYLETASK_SINGLE_RACE, 1, 1, 100, 20);
+    EXPECT_EQ(bank->WasRecentlyAchieved(17), raceType == RS_RACETYPE_RACE) << raceType;
   }
   StylePointsManagerC::Destroy();
+  AbsentClearAnswers();
   // Without the style points nothing is asked of them.
   AbsentClearJournal();
   Start(RS_RACETYPE_RACE);
-  EXPECT_EQ(CountCalls(JournalCalls(), "StylePointsManagerC::StorePreRaceStats"), 0);
+  EXPECT_EQ(CountCalls(JournalCalls(), "CareerPlayerRatingsGetNumAllies"), 0);
 }
 
 TEST_F(AIRespect, UpdatesClampToTheScaleAndReturnTheChangeMade) {

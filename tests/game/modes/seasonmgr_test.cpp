@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/race/racesim_local.h"
+#include "game/modes/stylepoints.h"
 #include "season_fixture.h"
 
 namespace {
@@ -296,7 +297,7 @@ class Playoff : public Manager {
   // Forty-five series-0 cars: car i, driver 300+i, popularity i.
   void SetUp() override {
     Manager::SetUp();
-    std::string s = std::string(kRaces) +
+    std::string s = std::string(kRaces) + "table AAPS 1\ncol TPTS int 32\ncol APTS int 32\nrow 0 0\n" +
                     "table PMRC 64\ncol DIRC uint 16\ncol DIRD int 32\ncol DILP int 8\ncol TTSD int 8\ncol CRCC uint "
                     "8\ntable SRAC 64\ncol DIRC uint 16\ncol SRES int 8\ncol TACD uint 8\ncol POPD int 32\n";
     for (int i = 0; i < 45; ++i) {
@@ -354,24 +355,21 @@ TEST_F(Playoff, TheTitleRewardComesOnlyAtTheLastRace) {
   Start(FG_SEASON);
   DravinMgrCreateSchedule();
   Run("insert into 'SSRD' set 'DIRD' = 300 and 'RAEY' = 2004 and 'SRES' = 0 and 'KNRC' = 1");
-  AbsentSetAnswer("StylePointsManagerC::Instance", 1);
-  auto rewards = [] {
-    AbsentJournalEntryT j[64];
-    const u32 n = AbsentGetJournal(j, 64);
-    u32 count = 0;
-    for (u32 i = 0; i < n; ++i) count += std::string(j[i].pCall) == "StylePointsManagerC::AddPoints";
-    return count;
-  };
+  StylePointsManagerC::Create();
+  StylePointsManagerC* bank = StylePointsManagerC::Instance();
+  const s32 reward = DravinMgrCalculateSkillPoints();
+  ASSERT_GT(reward, 0);
   const u16 races[] = {28, 40, 18, 30, 17, 16, 1, 31, 14, 22};
   for (u8 i = 0; i < 10; ++i) {
-    AbsentClearJournal();
+    const s32 before = bank->TotalPoints();
     const SeasonAppointmentT a = Appt(races[i], 51, u8(31 + i), i == 4 ? DAY_SATURDAY : DAY_SUNDAY);
     SeasonScheduleC::SetAppointmentAttendance(&a, 1);
     GameSetActiveSeries(0);
     DravinMgrProcessRaceExit();
-    EXPECT_EQ(rewards(), i == 9 ? 1u : 0u) << int(i);
+    EXPECT_EQ(bank->TotalPoints() - before, i == 9 ? reward : 0) << int(i);
     SeasonScheduleC::SetAppointmentAttendance(&a, 2);
   }
-  AbsentClearAnswers();
+  EXPECT_EQ(bank->AvailablePoints(), reward);
+  StylePointsManagerC::Destroy();
 }
 }  // namespace

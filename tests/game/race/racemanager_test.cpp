@@ -20,6 +20,7 @@
 #include "race_fixture.h"
 #include "support/interface_stage.h"
 #include "game/flow/gsflowstages.h"
+#include "game/modes/stylepoints.h"
 #include "game/modes/trophymgr.h"
 
 namespace {
@@ -365,14 +366,17 @@ TEST_F(RaceManager, RaceEndWithoutALeaderSetsEveryFinishAndResetsTheClocks) {
   // No race trophy (ids 10-24) is won by a race nobody led.
   std::vector<u8> unlocked;
   for (s32 id = 10; id <= 24; ++id) unlocked.push_back(TrophyMgrIsTrophyUnlocked(id));
+  StylePointsManagerC::Create();
   AbsentClearJournal();
   RaceManagerLogicExit();
   const std::vector<std::string> calls = JournalCalls();
+  // No player finished: no style task is noted.
+  for (s16 id : {8, 9, 10, 11, 12, 16, 55}) EXPECT_FALSE(StylePointsManagerC::Instance()->WasRecentlyAchieved(id)) << id;
+  StylePointsManagerC::Destroy();
   for (s32 id = 10; id <= 24; ++id) EXPECT_EQ(TrophyMgrIsTrophyUnlocked(id), unlocked[size_t(id - 10)]) << id;
   for (s32 car = 0; car < 43; ++car) EXPECT_EQ(RMOGetRaceFinishPosition(car), 42 - car);
   EXPECT_EQ(CountCalls(calls, "RMOCheckTrackFastestLap"), 1);
   EXPECT_EQ(CountCalls(calls, "RMODumpPostRaceStats"), 1);
-  EXPECT_EQ(CountCalls(calls, "StylePointsManagerC::CheckForCompletedTasks"), 0);
   EXPECT_EQ(_RM_uActualTicks, Now());
   EXPECT_EQ(_RM_uTicks, Now());
   EXPECT_EQ(_RM_uProcessedTicks, 0u);

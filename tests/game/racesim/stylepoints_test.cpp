@@ -10,6 +10,10 @@
 #include "game/time/gametime.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
+#include "game/modes/stylepoints.h"
+#include "Source/Common/QDbExt/qdbext.h"
+#include "Source/Common/q7db/q7db_sql.h"
+#include "support/db_engine.h"
 
 namespace {
 int g_stage = FS_RACE_RACE;
@@ -199,9 +203,19 @@ TEST_F(StylePoints, DraftingForOneAndAHalfSecondsAndTheBank) {
   At(101.5f);
   sp->ProcessDraft(1);
   EXPECT_EQ(sp->GetStylePointsTotal(), 7);  // no share-draft mode: intimidate
-  AbsentSetAnswer("StylePointsManagerC::Instance", 1);
+  // The race's total goes to the bank.
+  ASSERT_TRUE(TestDbEngineUp(0xB4000));
+  ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
+  ASSERT_TRUE(TestDbLoadSource("table AAPS 1\ncol TPTS int 32\ncol APTS int 32\nrow 20 5\n"));
+  StylePointsManagerC::Create();
   sp->ProcessEndRace();
-  EXPECT_EQ(JournalArgs("StylePointsManagerC::AddPoints"), std::vector<std::string>{"7"});
+  EXPECT_EQ(StylePointsManagerC::Instance()->TotalPoints(), 27);
+  EXPECT_EQ(StylePointsManagerC::Instance()->AvailablePoints(), 12);
+  StylePointsManagerC::Destroy();
+  QDbSQLShutdown();
+  QDbShutdown();
+  QDbExtShutdown();
+  MemShutdownHeap(MEM_HEAP_DB);
 }
 
 }  // namespace

@@ -1,0 +1,331 @@
+// The style-points bank: points earned and spent, achievements paid once,
+// the recent log and its limit, and the tables of task checks.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "game/flow/gamemanager.h"
+#include "game/modes/stylepoints.h"
+#include "game/race/racemonitor.h"
+#include "season_fixture.h"
+
+namespace {
+using namespace seasontest;
+
+constexpr char kBank[] = R"(table AAPS 1
+col TPTS int 32
+col APTS int 32
+row 0 0
+table ATPS 96
+col IITS int 16
+col CATS uint 8
+row 8 0
+row 12 0
+row 70 0
+table LTPS 96
+col IITS int 16
+col TPTS int 32
+row 8 100
+row 12 250
+row 70 300
+row 57 400
+table SAEC 4
+col DILP int 8
+col NART uint 8
+row 0 0
+table LAHC 8
+col DILC int 32
+col TLSC int 32
+row 1 0
+row 2 1
+row 3 2
+row 4 3
+row 5 4
+row 6 -1
+table CSZS 8
+col ISZS int 32
+col LKSS uint 8
+row 1 1
+row 2 10
+row 3 2
+table SRZS 8
+col ISZS int 32
+col DEMS uint 8
+row 1 3
+row 3 2
+)";
+
+// Every id a case may complete: the race, career and qualifying tasks.
+constexpr s16 kAllIds[] = {8,  9,   10,  11,  12,  13,  14,  15,  16,  17,  18,  50,  51,  52,  53,  54,
+                           55, 56,  57,  100, 101, 102, 103, 104, 105, 107, 108, 109, 110, 111, 112, 151,
+                           152, 153, 154, 155, 156, 157, 158, 159, 162, 163, 164};
+
+class StyleBank : public SeasonDb {
+ protected:
+  void SetUp() override {
+    SeasonDb::SetUp();
+    Load(kBank);
+    StylePointsManagerC::Create();
+    bank = StylePointsManagerC::Instance();
+    ASSERT_NE(bank, nullptr);
+    GameSetGameMode(0);
+  }
+  void TearDown() override {
+    StylePointsManagerC::Destroy();
+    AbsentClearAnswers();
+    GameSetGameMode(0);
+    RMOSetRaceId(0);
+    SeasonDb::TearDown();
+  }
+  u8 Done(s32 id) {
+    u8 done = 0;
+    Run("select 'CATS' into :u8 from 'ATPS' where 'IITS' = :i32", &done, id);
+    return done;
+  }
+  std::set<s16> Pending() {
+    std::set<s16> ids;
+    for (s16 id : kAllIds)
+      if (bank->WasRecentlyAchieved(id)) ids.insert(id);
+    for (s16 id : {66, 67, 68, 69, 70, 106, 119, 150, 60})
+      if (bank->WasRecentlyAchieved(id)) ids.insert(id);
+    return ids;
+  }
+  StylePointsManagerC* bank = nullptr;
+};
+
+TEST_F(StyleBank, OneIdTwiceInARacePaysOnceAndAnIdDoneBeforePaysNothing) {
+  bank->AchievementCompleted(8);
+  bank->AchievementCompleted(8);
+  EXPECT_EQ(bank->TotalPoints(), 0);  // pending until the flush
+  bank->LogAchievements();
+  EXPECT_EQ(bank->TotalPoints(), 100);
+  EXPECT_EQ(bank->AvailablePoints(), 100);
+  EXPECT_EQ(Done(8), 1);
+  EXPECT_TRUE(bank->WasRecentlyAchieved(8));
+  // Completed again in a later race: no points, and no longer named new.
+  bank->ResetAchievementsLog();
+  bank->AchievementCompleted(8);
+  bank->LogAchievements();
+  EXPECT_EQ(bank->TotalPoints(), 100);
+  EXPECT_FALSE(bank->WasRecentlyAchieved(8));
+  // An id without a row is recorded; one without points pays 0.
+  bank->AchievementCompleted(2);
+  bank->LogAchievements();
+  EXPECT_EQ(Done(2), 1);
+  EXPECT_EQ(bank->TotalPoints(), 100);
+  EXPECT_EQ(bank->GetTaskPoints(2), 0);
+  EXPECT_EQ(bank->GetTaskPoints(70), 300);
+}
+
+TEST_F(StyleBank, PurchasesSpendOnlyAvailablePoints) {
+  bank->AddPoints(300);
+  EXPECT_TRUE(bank->CanPurchase(300));
+  EXPECT_FALSE(bank->CanPurchase(301));
+  EXPECT_EQ(bank->Purchase(301), 0);
+  EXPECT_EQ(bank->AvailablePoints(), 300);
+  EXPECT_EQ(bank->Purchase(200), 1);
+  EXPECT_EQ(bank->Purchase(100), 1);  // exactly the price leaves 0
+  EXPECT_EQ(bank->AvailablePoints(), 0);
+  EXPECT_EQ(bank->TotalPoints(), 300);  // the total ever earned stays
+  EXPECT_EQ(bank->Purchase(1), 0);
+}
+
+TEST_F(StyleBank, SpeedZoneAndLightningAwards) {
+  const struct {
+    u8 type;
+    s32 medal, points;
+  } kZones[] = {{4, 3, 500}, {1, 2, 100}, {0, 1, 25}, {2, 3, 300}, {3, 2, 200},
+                {5, 3, 100}, {9, 1, 25},  {2, 0, 0},  {4, 4, 0},   {4, -1, 0}};
+  for (const auto& z : kZones)
+    EXPECT_EQ(StylePointsManagerC::GetSpeedZonePoints(z.type, SpeedZone_MedalE(z.medal)), z.points) << int(z.type) << " " << z.medal;
+  const s32 kLightning[] = {0, 500, 750, 1000, 1500, 0, 0, 0};  // challenges 0 (no row) to 7 (no row)
+  for (s32 c = 0; c < 8; ++c) EXPECT_EQ(StylePointsManagerC::GetLightningChallengeSkillPoints(c), kLightning[c]) << c;
+  bank->AwardSpeedZoneComplete(4, SZ_MEDAL_GOLD);
+  bank->AwardLightningChallengeComplete(2);
+  EXPECT_EQ(bank->TotalPoints(), 1250);
+  EXPECT_EQ(bank->AvailablePoints(), 1250);
+}
+
+TEST_F(StyleBank, ASeriesZeroWinFromPoleCompletesTheWinPoleAndTopFive) {
+  RMOSetRaceId(28);
+  GameSetActiveSeries(0);
+  bank->StorePreRaceStats();
+  bank->CheckQualifyingTasks(0);
+  bank->PlayerLeadingLastLap();
+  bank->CheckForCompletedTasks(STYLETASK_SINGLE_RACE, 0, 1, 100, 0);
+  EXPECT_EQ(Pending(), (std::set<s16>{8, 12, 70}));
+  bank->LogAchievements();
+  EXPECT_EQ(bank->TotalPoints(), 650);
+  EXPECT_EQ(Done(8) + Done(12) + Done(70), 3);
+  // Qualifying: a pole elsewhere and top five at race 0 as driver 6 need
+  // the player's driver, none here.
+  bank->ResetAchievementsLog();
+  GameSetActiveSeries(2);
+  bank->CheckQualifyingTasks(0);
+  bank->CheckQualifyingTasks(1);
+  EXPECT_EQ(Pending(), (std::set<s16>{68}));
+}
+
+// Each row: a race's kind, series, physical track, driver, race, start and
+// finish, the drafting times, the allies and grudges gained, whether the
+// player led the last lap; and the ids it completes.
+TEST_F(StyleBank, RaceTaskTable) {
+  struct Case {
+    s32 kind, series, track, driver;
+    u16 race;
+    u8 start;
+    s32 finish;
+    f32 draft, draft2;
+    s32 allies, grudges;
+    u8 led;
+    std::set<s16> ids;
+  };
+  const Case kCases[] = {
+      {0, 0, 1, 100, 28, 0, 5, 0, 0, 0, 0, 0, {}},
+      {0, 0, 1, 100, 28, 0, 4, 0, 0, 0, 0, 0, {8}},
+      {0, 2, 1, 100, 28, 0, 0, 0, 0, 0, 0, 1, {8, 9}},
+      {5, 1, 1, 100, 28, 0, 0, 0, 0, 0, 0, 1, {8, 10, 57}},
+      {9, 3, 1, 100, 28, 0, 0, 0, 0, 0, 0, 0, {8, 11, 16}},
+      {6, 0, 1, 100, 28, 0, 0, 60.5f, 0, 12, 12, 0, {}},  // lightning: no race tasks
+      {7, 0, 1, 100, 28, 0, 0, 60.5f, 0, 12, 12, 0, {}},  // speed zone
+      {0, 0, 1, 100, 28, 17, 10, 0, 0, 0, 0, 0, {13}},
+      {0, 1, 1, 100, 28, 17, 10, 0, 0, 0, 0, 0, {}},
+      {0, 0, 1, 100, 28, 16, 10, 0, 0, 0, 0, 0, {}},
+      {0, 1, 1, 100, 28, 42, 27, 0, 0, 0, 0, 0, {55}},
+      {0, 1, 1, 100, 28, 42, 2, 0, 0, 0, 0, 0, {8, 55, 108}},
+      {0, 1, 1, 100, 28, 0, 9, 5.0f, 5.0f, 0, 0, 0, {}},
+      {0, 1, 1, 100, 28, 0, 9, 5.01f, 5.01f, 0, 0, 0, {14, 15}},
+      {0, 1, 7, 100, 28, 0, 9, 15.5f, 15.5f, 0, 0, 0, {14, 15, 50, 100}},
+      {0, 1, 52, 100, 28, 0, 9, 10.5f, 10.5f, 0, 0, 0, {14, 15, 51}},
+      {0, 1, 52, 100, 28, 0, 9, 0, 15.5f, 0, 0, 0, {15, 51, 101}},
+      {0, 1, 1, 100, 28, 0, 9, 60.0f, 0, 0, 0, 0, {14}},
+      {0, 1, 1, 100, 28, 0, 9, 60.01f, 0, 0, 0, 0, {14, 109}},
+      {0, 1, 1, 100, 28, 0, 9, 0, 0, 4, 4, 0, {}},
+      {0, 1, 1, 100, 28, 0, 9, 0, 0, 5, 8, 0, {17, 18, 52}},
+      {0, 1, 1, 100, 28, 0, 9, 0, 0, 12, 11, 0, {17, 18, 52, 53, 103}},
+      {8, 1, 1, 100, 28, 0, 9, 0, 0, 0, 12, 0, {18, 52, 102}},
+      {0, 0, 1, 5, 18, 0, 0, 0, 0, 0, 0, 1, {8, 12, 54}},
+      {0, 1, 1, 5, 18, 0, 0, 0, 0, 0, 0, 1, {8, 10}},
+      {0, 4, 1, 229, 103, 0, 0, 0, 0, 0, 0, 1, {8, 56}},
+      {0, 4, 11, 120, 28, 0, 0, 0, 0, 0, 0, 1, {8, 104}},
+      {0, 0, 1, 6, 28, 0, 0, 0, 0, 0, 0, 1, {8, 12, 105}},
+      {0, 4, 53, 292, 28, 0, 0, 0, 0, 0, 0, 1, {8, 110}},
+      {0, 4, 51, 8, 28, 0, 0, 0, 0, 0, 0, 1, {8, 111}},
+      {0, 4, 48, 5, 28, 0, 0, 0, 0, 0, 0, 1, {8, 112}},
+      {0, 4, 48, 6, 28, 0, 1, 0, 0, 0, 0, 1, {8}},
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    Run("delete from 'SRRD'");
+    Run("insert into 'SRRD' set 'DIAR' = :u32 and 'DIRD' = :i32 and 'SOPS' = :u32", u32(c.race), c.driver,
+        u32(c.start));
+    RMOSetRaceId(c.race);
+    bank->ResetAchievementsLog();
+    AbsentSetAnswer("CareerPlayerRatingsGetNumAllies", 3);
+    AbsentSetAnswer("CareerPlayerRatingsGetNumGrudges", 1);
+    bank->StorePreRaceStats();
+    AbsentSetAnswer("CareerPlayerRatingsGetNumAllies", u32(3 + c.allies));
+    AbsentSetAnswer("CareerPlayerRatingsGetNumGrudges", u32(1 + c.grudges));
+    if (c.draft > 0) bank->SetDraftingTime(0, c.draft);
+    if (c.draft2 > 0) bank->SetDraftingTime(1, c.draft2);
+    bank->SetDraftingTime(0, 1.0f);  // a shorter draft keeps the longest
+    if (c.led) bank->PlayerLeadingLastLap();
+    bank->CheckForCompletedTasks(c.kind, c.series, c.track, c.driver, c.finish);
+    EXPECT_EQ(Pending(), c.ids) << "case " << i;
+    // Gains count only once after the values were stored.
+    bank->ResetAchievementsLog();
+    bank->CheckForCompletedTasks(0, 1, 1, 999, 20);
+    EXPECT_EQ(Pending(), std::set<s16>{}) << "case " << i;
+  }
+  // A win with the assist level on.
+  Run("update 'SAEC' set 'NART' = 1");
+  bank->ResetAchievementsLog();
+  bank->PlayerLeadingLastLap();
+  bank->CheckForCompletedTasks(0, 4, 1, 100, 0);
+  EXPECT_EQ(Pending(), (std::set<s16>{8, 107}));
+}
+
+TEST_F(StyleBank, CareerTaskTable) {
+  GameSetGameMode(GAMEMODE_CAREER);
+  struct Case {
+    s32 level, rating, prestige, prestigeLevel, fans;
+    std::set<s16> ids;
+  };
+  const Case kCases[] = {
+      {0, 29, 6999, 9, 499999, {}},
+      {1, 30, 7000, 10, 500000, {151, 157, 159, 162, 163}},
+      {3, -30, 0, 10, 1000000, {151, 152, 153, 158, 162, 163, 164}},
+      {-1, -29, 0, 0, 0, {154}},
+      {-3, 0, 0, 0, 0, {154, 155, 156}},
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    bank->ResetAchievementsLog();
+    AbsentSetAnswer("CareerPlayerRatingsGetHvsV", 100);
+    AbsentSetAnswer("CareerPlayerRatingsGetPrestige", 20000);
+    bank->StorePreRaceStats();
+    AbsentSetAnswer("CareerPlayerLevelGetHvsV", u32(c.level));
+    AbsentSetAnswer("CareerPlayerRatingsGetHvsV", u32(100 + c.rating));
+    AbsentSetAnswer("CareerPlayerRatingsGetPrestige", u32(20000 + c.prestige));
+    AbsentSetAnswer("CareerPlayerRatingsGetPrestigeLevel", u32(c.prestigeLevel));
+    AbsentSetAnswer("CareerPlayerRatingsGetFanSupport", u32(c.fans));
+    bank->CheckForCompletedTasks(STYLETASK_CAREER, 1, 1, 100, 20);
+    EXPECT_EQ(Pending(), c.ids) << "case " << i;
+  }
+  bank->ResetAchievementsLog();
+  bank->CheckMerchandiseEarnings(40000);
+  EXPECT_FALSE(bank->WasRecentlyAchieved(150));
+  bank->CheckMerchandiseEarnings(40001);
+  EXPECT_TRUE(bank->WasRecentlyAchieved(150));
+  GameSetGameMode(0);
+  bank->ResetAchievementsLog();
+  bank->CheckMerchandiseEarnings(90000);
+  EXPECT_FALSE(bank->WasRecentlyAchieved(150));
+}
+
+TEST_F(StyleBank, EverySpeedZoneGoldCompletesTheTask) {
+  bank->CheckForSpeedZoneTasks();
+  EXPECT_FALSE(bank->WasRecentlyAchieved(119));
+  // The last level of a type (10) does not count.
+  Run("update 'SRZS' set 'DEMS' = 3 where 'ISZS' = 3");
+  bank->CheckForSpeedZoneTasks();
+  EXPECT_TRUE(bank->WasRecentlyAchieved(119));
+  // No scenarios at all: nothing won.
+  bank->ResetAchievementsLog();
+  Run("delete from 'CSZS'");
+  bank->CheckForSpeedZoneTasks();
+  EXPECT_FALSE(bank->WasRecentlyAchieved(119));
+}
+
+TEST_F(StyleBank, MoreCompletionsThanTheLogHoldsAreAllPaid) {
+  // Forty new ids between two flushes: the log flushes early and, full of
+  // new names, records the rest unnamed; every one is paid once.
+  std::vector<s32> ids;
+  s32 expected = 0;
+  for (s32 id = 300; id < 340; ++id) {
+    Run("insert into 'LTPS' set 'IITS' = :i32 and 'TPTS' = :i32", id, id - 299);
+    expected += id - 299;
+    ids.push_back(id);
+  }
+  for (s32 id : ids) bank->AchievementCompleted(s16(id));
+  for (s32 id : ids) bank->AchievementCompleted(s16(id));  // repeats add nothing
+  bank->LogAchievements();
+  for (s32 id : ids) EXPECT_EQ(Done(id), 1) << id;
+  EXPECT_EQ(bank->TotalPoints(), expected);
+  EXPECT_EQ(bank->AvailablePoints(), expected);
+}
+
+TEST(StyleBankLife, OnlyTheLivingManagerTakesAchievements) {
+  EXPECT_EQ(StylePointsManagerC::Instance(), nullptr);
+  StylePointsManagerC::SetAchievementCompleted(6);  // nothing to take it
+  StylePointsManagerC::Create();
+  StylePointsManagerC* first = StylePointsManagerC::Instance();
+  StylePointsManagerC::Create();
+  EXPECT_EQ(StylePointsManagerC::Instance(), first);
+  StylePointsManagerC::SetAchievementCompleted(6);
+  EXPECT_TRUE(first->WasRecentlyAchieved(6));
+  StylePointsManagerC::Destroy();
+  EXPECT_EQ(StylePointsManagerC::Instance(), nullptr);
+}
+}  // namespace
