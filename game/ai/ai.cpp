@@ -193,9 +193,8 @@ bool KeepsStuckCar(s32 state) {
     case AI_STATE_PLAYERREMOTECONTROL:
     case AI_STATE_PITWAIT:
     case AI_STATE_POSTRACE:
-    case AI_STATE_PACECAROUT: return true;
-    // Stuck under a yellow, a pacing car is taken out as under green.
-    case AI_STATE_PACE: return RSGetRaceFlag() != RS_FLAG_YELLOW;
+    case AI_STATE_PACECAROUT:
+    case AI_STATE_PACE: return true;
     default: return false;
   }
 }

@@ -354,11 +354,8 @@ void RMOCheckForStuckCar(s32 c, f32 nowSeconds) {
   Car_t* car = CarGetByIndex(c);
   const bool pace = car && CarGetType(car) == kPaceCarType;
   const s32 state = r.aiState;
-  // Cars that are meant to stand still keep their flag. A car in the pace
-  // state under a yellow is checked as under green: one stuck behind the pace
-  // car would otherwise hold its place for the rest of the caution.
-  const bool pacing = state == 10 && RSGetRaceFlag() != RS_FLAG_YELLOW;
-  const bool exempt = pace || state == 7 || state == 1 || pacing ||
+  // Cars that are meant to stand still keep their flag.
+  const bool exempt = pace || state == 7 || state == 1 || state == 10 ||
                       (state == 3 && RSGetRaceType() != RS_RACETYPE_DEMO) || state == 4 || state == 8 || state == 6;
   if (!exempt) {
     const f32 trackFeet = RMOTrackLengthFeet();

@@ -148,9 +148,8 @@ TEST_F(AITick, ACarLapsDownByAFifthOfTheRaceReturnsWithFloatDivision) {
 }
 
 // A computer car the race monitor reports stuck leaves the race under a
-// yellow with laps as under green, in the pace state too; pacing to the green
-// or seen by a player it stays.
-TEST_F(AITick, AStuckCarIsTakenOutUnderAYellowAsUnderGreen) {
+// yellow with laps as under green; pacing, or seen by a player, it stays.
+TEST_F(AITick, AStuckCarIsTakenOutUnderAYellowAsUnderGreenButNotWhilePacing) {
   struct Case {
     const char* what;
     s32 flag, state;
@@ -159,7 +158,7 @@ TEST_F(AITick, AStuckCarIsTakenOutUnderAYellowAsUnderGreen) {
   const Case cases[] = {
       {"racing under green", RS_FLAG_GREEN, AI_STATE_RACE, 0, 1},
       {"racing under a yellow", RS_FLAG_YELLOW, AI_STATE_RACE, 0, 1},
-      {"pacing under a yellow", RS_FLAG_YELLOW, AI_STATE_PACE, 0, 1},
+      {"pacing under a yellow", RS_FLAG_YELLOW, AI_STATE_PACE, 0, 0},
       {"pacing to the green", RS_FLAG_GREEN, AI_STATE_PACE, 0, 0},
       {"pacing under a yellow in a player's sight", RS_FLAG_YELLOW, AI_STATE_PACE, 1, 0},
       {"waiting in its stall under a yellow", RS_FLAG_YELLOW, AI_STATE_PITWAIT, 0, 0},

@@ -249,14 +249,14 @@ TEST_F(RaceMonitor, ACarThatMakesNoProgressForThirtySecondsIsStuck) {
     u8 stuck;
     s32 flag = RS_FLAG_GREEN;
   };
-  // Under a yellow a pacing car is held to the green rule and its thresholds.
+  // A pacing car keeps its flag under a yellow too; a racing one does not.
   const Case cases[] = {
       {"standing still", 2, 0.0f, 1},     {"creeping", 2, 99.5f, 1},        {"moving", 2, 100.5f, 0},
       {"driving", 2, 5000.0f, 0},         {"post race keeps its flag", 7, 0.0f, 0},
       {"pitting keeps its flag", 6, 0.0f, 0}, {"a player keeps its flag", 3, 0.0f, 0},
       {"pacing before the green keeps its flag", 10, 0.0f, 0},
-      {"pacing under a yellow, standing", 10, 0.0f, 1, RS_FLAG_YELLOW},
-      {"pacing under a yellow, creeping", 10, 99.5f, 1, RS_FLAG_YELLOW},
+      {"pacing under a yellow, standing", 10, 0.0f, 0, RS_FLAG_YELLOW},
+      {"pacing under a yellow, creeping", 10, 99.5f, 0, RS_FLAG_YELLOW},
       {"pacing under a yellow, moving", 10, 100.5f, 0, RS_FLAG_YELLOW},
       {"racing under a yellow, standing", 2, 0.0f, 1, RS_FLAG_YELLOW},
   };
