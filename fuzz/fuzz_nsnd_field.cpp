@@ -38,64 +38,11 @@
 #include "platform/dvd.h"
 #include "platform/memmap.h"
 #include "platform/os.h"
+#include "nsnd_fuzz_setup.h"
 
 namespace {
 
-const char* const kSource = R"DB(
-table DNSC 1
-col LOVM int 8
-col MOCS int 8
-col VFSS int 8
-col VOCS int 8
-col VGNS int 8
-col VUMS int 8
-col NHCS int 32
-col VPSF int 8
-row 99 0 80 99 80 60 1 80
-)DB";
-
-FilevDevice_t g_device = {{FILE_DEVICE_CD}, {""}, 1};
-FilevDeviceList_t g_devices = {{&g_device}, 1};
-
-bool Up() {
-  PlatSetClockMode(PlatClockMode::Virtual);
-  OSInit();
-  plat::MemMapInit();
-  static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase, 0x1000000u, 64, 0};
-  MemInitParms_t mp{};
-  mp.pMainHeapDef = &kMain;
-  if (MemInit(&mp)) return false;
-  MemSetDefaultHeap(MEM_HEAP_MAIN);
-  static const MemHeapDef_t kEvt = {"SND_EVT", MEM_HEAP_SND_EVT, MEM_HEAP_MAIN, 0x40000, 32, 10};
-  MemInitHeap(&kEvt);
-  MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
-  MemInitHeap(&db);
-  QDbExtInit(&db);
-  QDbInitParms_t p;
-  QDbSetDefaultInitParms(&p);
-  p.uMaxMem = 0xB4000;
-  if (QDbInit(&p) != QDB_ERROR_NONE || QDbSQLInit(5, 1270, 400, 30, 150) != QDB_ERROR_NONE) return false;
-  std::vector<u8> image;
-  std::string error;
-  if (!dbbuild::BuildImage(kSource, &image, &error) || QDbCreate(DB_VRDB, 0xB4000) != QDB_ERROR_NONE ||
-      QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_REPLACE) != QDB_ERROR_NONE ||
-      QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr) != QDB_ERROR_NONE)
-    return false;
-  // The sample disc when one is named (the resident banks load), else none.
-  const char* disc = std::getenv("VELTRA_DISC");
-  PlatDvdSetRoot(disc ? disc : "/nonexistent");
-  FileSetDeviceList(&g_devices);
-  FileSetDefaultDevice(0);
-  FileInitParmT fp{};
-  fp.uMaxFiles = fp.uMaxOpenFiles = 8;
-  FileInit(&fp);
-  ResInit(8);
-  MusicInit();
-  NSndInitMinimal();
-  NSndInit();
-  return SndEnabled() != 0;
-}
-
+using nsnd_fuzz::Up;
 
 Car_t g_cars[NSND_MAX_CARS];
 PhysObj_t g_bodies[NSND_MAX_CARS];
