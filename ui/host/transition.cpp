@@ -266,12 +266,25 @@ void TransitionFrameEnd() {
     return;
   }
   ++g_uiFrames;
-  if (!g_uiFallback && !g_uiMovieSeen && VuiIsStarted() && !VuiLevelMovie(kUiLevel).empty()) g_uiMovieSeen = 1;
+  // A movie the runtime holds still (no movie in the clock level, as in a
+  // race while the in-game screens are missing) never reports: it counts as
+  // not shown.
+  if (!g_uiFallback && !g_uiMovieSeen && VuiIsStarted() && VuiMoviesPlay() && !VuiLevelMovie(kUiLevel).empty())
+    g_uiMovieSeen = 1;
   if (g_uiMovieSeen) {
-    if (g_uiFrames >= kTransitionUiReportWait) {
+    if (g_uiFrames < kTransitionUiReportWait) return;
+    if (_Trans_bScreenCovered) {
       Report("transition: the UI transition's movie never reported its end; ended");
       TransitionEnd();
+      return;
     }
+    // Ended uncovered, the screen change its caller waits for would never
+    // come (a caller begins again): it goes ahead as without the movie.
+    Report("transition: the UI transition's movie never covered the screen; the change goes ahead without it");
+    g_uiMovieSeen = 0;
+    g_uiFallback = 1;
+    _Trans_bScreenCovered = 1;
+    g_uiFrames = kTransitionUiMovieWait;
     return;
   }
   // Without its movie the screen change still goes ahead, unhidden.

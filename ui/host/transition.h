@@ -34,12 +34,14 @@ void TransitionEnd();
 s32 TransitionGetType();
 // Once a frame, after every pass: a low-level transition no pass drew this
 // frame is drawn now, so it ends after 21 frames wherever the game is; a UI
-// transition whose movie never shows or never reports is ended with a report.
+// transition whose movie never shows (or never plays) covers without it, and
+// one whose movie never reports is covered or ended then, with a report.
 void TransitionFrameEnd();
 // Forgets any running transition without touching input (a run's start).
 void TransitionReset();
 // Frames a UI transition waits for its movie before it covers without it,
-// and ends; frames a shown movie has to report its end.
+// and ends; frames a shown movie has to report its end (uncovered by then,
+// it covers and ends as without the movie).
 inline constexpr u32 kTransitionUiMovieWait = 10;
 inline constexpr u32 kTransitionUiMovieEnd = 20;
 inline constexpr u32 kTransitionUiReportWait = 600;

@@ -493,6 +493,12 @@ std::string VuiLevelMovie(s32 level) {
   return "";
 }
 
+u8 VuiMoviesPlay() {
+  if (!_pFenra || !gpPool) return 0;
+  const IvoxCIH* clock = gpPool->ClockLevel();
+  return clock && clock->isKind(IvoxVFT_CharacterAnimationInst) ? 1 : 0;
+}
+
 namespace {
 constexpr u32 _Vui_uFenraProcessInterval = 1;
 u32 uTimeSliceCounter = 0;

@@ -82,6 +82,10 @@ u8 VuiScriptFailed();
 void VuiScriptFrame();
 // The movie a level shows ("" when it is empty or still loading).
 std::string VuiLevelMovie(s32 level);
+// Whether the runtime's updates play movies: the levels tick on the clock
+// of the first level, so an emptied first level (a load of a movie the
+// project lacks) holds every movie still.
+u8 VuiMoviesPlay();
 // The UI's asset libraries: the global one of an index, and its frame.
 struct UIGLibraryT;
 UIGLibraryT* UIGLibraryGetGlobal(s32 index);

@@ -28,10 +28,7 @@ namespace {
 // The cleaner racing of the sample oval wrecks no car mid-race on most
 // seeds, so the race gets an incident of its own: from lap 7 on, car 10's first
 // tyre blows a fifth of the way round under green, as a cut tyre does.
-// Disabled: the caution it brings no longer lines up (the
-// run reaches its frame limit in the caution with no restart); the cause is
-// not found yet. Run it with --gtest_also_run_disabled_tests.
-TEST(RaceWithYellows, DISABLED_ABlownTyreBringsTheCautionAndTheFieldRestartsInLineOrder) {
+TEST(RaceWithYellows, ABlownTyreBringsTheCautionAndTheFieldRestartsInLineOrder) {
   CautionSeen seen;
   RaceRunConfig config;
   config.race = 18;  // the short oval

@@ -480,10 +480,7 @@ RunConfig ConfigFromEnv(RunConfig cfg) {
 // Four laps on the short oval with an incident of its own: the cleaner racing
 // of the sample oval wrecks no car in four laps on most seeds, so car 10's
 // tyre blows on its second lap (VELTRA_REPLAYPLAY_SEED / _LAPS / _RACE run others).
-// Disabled: the caution its blown tyre brings no longer lines up (the blown-tyre
-// caution race shows the same); the cause is not found yet. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(ReplayPlay, DISABLED_AShortRaceWithWreckReplaysAndHighlightsPlaysTheSameTwiceAndAsIfSkipped) {
+TEST(ReplayPlay, AShortRaceWithWreckReplaysAndHighlightsPlaysTheSameTwiceAndAsIfSkipped) {
   RunConfig cfg;
   cfg.race = 3;  // the short oval
   cfg.seed = 5;

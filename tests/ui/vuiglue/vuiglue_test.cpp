@@ -27,6 +27,7 @@
 #include "support/engine_state.h"
 #include "support/interface_stage.h"
 #include "ui/host/fenra.h"
+#include "ui/host/transition.h"
 #include "ui/host/vui.h"
 #include "ui/host/vuiframe.h"
 #include "ui/runtime/IvoxAnimation.h"
@@ -90,19 +91,7 @@ class VuiGlue : public ::testing::Test {
     PlatDvdSetRoot(root.c_str());
     ASSERT_EQ(TestFilesUp(16), 0u);
     ASSERT_EQ(ResInit(32), 0u);
-    vmvc::Image image;
-    std::string error;
-    ASSERT_TRUE(vmvc::Compile(GlueMovie(), &image, &error)) << error;
-    vuiproj::Group g{"UIGLUE.DAT", {{"tests/glue", {}}, {"tests/count", {}}}};
-    ASSERT_TRUE(vmvc::WriteMovieFile(image, &g.movies[0].file, &error)) << error;
-    vmvc::Image count;
-    ASSERT_TRUE(vmvc::Compile(CountMovie(), &count, &error)) << error;
-    ASSERT_TRUE(vmvc::WriteMovieFile(count, &g.movies[1].file, &error)) << error;
-    std::vector<u8> proj;
-    std::vector<std::vector<u8>> files;
-    ASSERT_TRUE(vuiproj::Build({g}, &proj, &files, &error)) << error;
-    ASSERT_TRUE(resfile::WriteFile(root + "/UI_PROJ.DAT", proj));
-    ASSERT_TRUE(resfile::WriteFile(root + "/UIGLUE.DAT", files[0]));
+    WriteProject({GlueMovie(), CountMovie()});
     AbsentResetAll();
     g_log.clear();
     VuiSetLogFunc(Log);
@@ -114,6 +103,25 @@ class VuiGlue : public ::testing::Test {
     FileShutdown();
     MemShutdown();
     PlatReset();
+  }
+  // The project's one group of compiled movie sources, written before the
+  // interface starts.
+  static void WriteProject(const std::vector<std::string>& sources) {
+    const std::string& root = TestTempFolder("vuiglue");
+    std::string error;
+    vuiproj::Group g{"UIGLUE.DAT", {}};
+    for (const std::string& source : sources) {
+      vmvc::Image image;
+      ASSERT_TRUE(vmvc::Compile(source, &image, &error)) << error;
+      const size_t q = source.find('"');
+      g.movies.push_back({source.substr(q + 1, source.find('"', q + 1) - q - 1), {}});
+      ASSERT_TRUE(vmvc::WriteMovieFile(image, &g.movies.back().file, &error)) << error;
+    }
+    std::vector<u8> proj;
+    std::vector<std::vector<u8>> files;
+    ASSERT_TRUE(vuiproj::Build({g}, &proj, &files, &error)) << error;
+    ASSERT_TRUE(resfile::WriteFile(root + "/UI_PROJ.DAT", proj));
+    ASSERT_TRUE(resfile::WriteFile(root + "/UIGLUE.DAT", files[0]));
   }
   static void Frame() { Fenra::Instance()->Process(33); }
   static std::string TakeCalls() {
@@ -266,6 +274,63 @@ TEST_F(VuiGlue, EveryPassUpdatesTheRuntime) {
   char after[kIvoxCallResultSize];
   IvoxCallFunction("/_global/CountedFrames", after, nullptr, 0);
   EXPECT_EQ(std::atoi(after) - std::atoi(before), 6) << before << " " << after;
+}
+
+// The UI transition is the movie "screens/temp/transitions" in level 6: the
+// sample's covers the screen at its 8th frame and ends itself at its 16th
+// while the runtime plays it. With the first level emptied (a load of a
+// movie the project lacks, as the race's in-game loader is) the runtime
+// holds every level still, and a caller waiting for the cover (the caution's
+// pit phase) began the transition again for ever: such a movie counts as not
+// shown. A movie that plays but never reports covers at the report wait.
+TEST_F(VuiGlue, AUiTransitionCoversAndEndsWhetherOrNotItsMoviePlaysOrReports) {
+  std::string sample;
+  for (const auto& group : vuiproj::FrontEndGroups())
+    for (const std::string& scene : group.second)
+      if (scene.find("\"screens/temp/transitions\"") != std::string::npos) sample = scene;
+  ASSERT_FALSE(sample.empty());
+  const std::string silent = "movie \"screens/temp/transitions\"\nms 33\nframe { }\nframe { }\n";
+  const struct {
+    const char* name;
+    const std::string* movie;
+    bool clockEmptied;
+    u32 covered, ended;
+    const char* report;
+  } kCases[] = {
+      {"played", &sample, false, 8, 16, nullptr},
+      {"held still", &sample, true, kTransitionUiMovieWait, kTransitionUiMovieEnd, "did not show"},
+      {"silent", &silent, false, kTransitionUiReportWait,
+       kTransitionUiReportWait + kTransitionUiMovieEnd - kTransitionUiMovieWait, "never covered the screen"},
+  };
+  TransitionSetLogFunc(Log);
+  for (const auto& c : kCases) {
+    VuiStop(VuiStartedMode());
+    WriteProject({GlueMovie(), CountMovie(), *c.movie});
+    TransitionReset();
+    VuiStart(2);
+    VuiLoad("tests/glue", "_level0");
+    Frame();
+    if (c.clockEmptied) VuiLoad("tests/missing", "_level0");
+    EXPECT_EQ(VuiMoviesPlay(), c.clockEmptied ? 0 : 1) << c.name;
+    g_log.clear();
+    ASSERT_EQ(TransitionBegin(TRANS_UI), 1) << c.name;
+    u32 frames = 0, covered = 0;
+    while (TransitionGetState() != 0 && frames < 1000) {
+      Frame();  // the runtime's update, nothing drawn
+      TransitionFrameEnd();
+      ++frames;
+      if (!covered && TransitionIsScreenCovered()) covered = frames;
+    }
+    EXPECT_EQ(covered, c.covered) << c.name;
+    EXPECT_EQ(frames, c.ended) << c.name;
+    EXPECT_EQ(Logged("transition:"), c.report ? 1u : 0u) << c.name;
+    if (c.report) {
+      EXPECT_EQ(Logged(c.report), 1u) << c.name;
+    }
+    EXPECT_EQ(VuiLevelMovie(6), "") << c.name;  // unloaded at the end
+  }
+  TransitionSetLogFunc(nullptr);
+  TransitionReset();
 }
 
 // The dead-zone codes centre their stick's axis whatever value they carry;
