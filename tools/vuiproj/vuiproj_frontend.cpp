@@ -296,6 +296,12 @@ const char* kRootScript =
     "  }\n"
     "};\n"
     "Key.addListener(keys);\n"
+    // The now-playing popup: the host calls these as a song starts and ends.
+    "_global.ShowBrell = function(artist, song, album) {\n"
+    "  var r = _global.popRoot; r.brellLine = artist + \" - \" + song; r.brellBand._visible = true;\n"
+    "};\n"
+    "_global.HideBrell = function() { var r = _global.popRoot; r.brellLine = \" \"; r.brellBand._visible = false; };\n"
+    "brellBand._visible = false;\n"
     "Msg.start(66, 0); Msg.send(); var st = Msg.end(\"press\", \"notice\");\n"
     "startPress = st.press; startNotice = st.notice;\n"
     "Msg.start(65, 2); Msg.send(); Msg.end();\n"
@@ -322,6 +328,10 @@ std::string Root(const std::string& name) {
   for (int i = 0; i < 9; ++i)
     s += "text rowText" + std::to_string(i) + " box 0 0 400 30 font body height 20 color #FFFFFFFF var \"row" +
          std::to_string(i) + "\" init \"\"\n";
+  // The now-playing band: the song the front end's music plays.
+  s += "shape brellShape rect 0 0 420 34 fill #E0101828\n"
+       "sprite brellPanel { frame { place brellShape depth 1 } }\n"
+       "text brellField box 0 0 400 28 font body height 20 color #FFF0C040 var \"brellLine\" init \"\"\n";
   s += PopupCharacters();
   // The stage is 854 wide; a 4:3 picture shows x 107 to 747, so every
   // text stays inside that.
@@ -338,6 +348,8 @@ std::string Root(const std::string& name) {
        "  place helpField depth 16 at 140 442\n"
        "  place pressTextField depth 17 at 0 300\n"
        "  place noticeTextField depth 18 at 0 400\n"
+       "  place brellPanel depth 20 name \"brellBand\" at 317 390\n"
+       "  place brellField depth 21 at 327 394\n"
        "" +
        PopupPlace(30) + "  actions { " + Js(std::string(kPopupScript) + kRootScript) + " }\n}\n";
   return s;
