@@ -141,7 +141,8 @@ TEST(FrontEndTour, PadAnsweredPopupMenusASaveAndTheCreditsRepeatOverTwoRuns) {
   EXPECT_EQ(a.record.rows.at("Options"), "Display|Controller|Audio|Music|Assists|Difficulty|");
   const std::string saves = a.record.rows.at("Saved Games");
   EXPECT_EQ(std::count(saves.begin(), saves.end(), '|'), 1) << saves;
-  EXPECT_EQ(saves.find("No saved games"), std::string::npos) << saves;
+  // A new game's save has no favourite driver yet.
+  EXPECT_EQ(saves.rfind("Random Driver  ", 0), 0u) << saves;
   EXPECT_EQ(a.record.rows.at("Credits").rfind("Development|Lead Programmer|Ann Calder|", 0), 0u)
       << a.record.rows.at("Credits");
   EXPECT_GT(a.record.pictures.size(), 500u);
