@@ -90,7 +90,10 @@ const char* kPopupScript =
     "  r.popAt = 0; r.popShown = true;\n"
     "  _global.popupFocus(); _global.popupVisible(true);\n"
     "};\n"
-    "_global.ListenerShutdown = function() { _global.popRoot.popShown = false; _global.popupVisible(false); };\n"
+    "_global.ListenerShutdown = function() {\n"
+    "  if (_global.popRoot.popShown) { trace(\"popup closed\"); }\n"
+    "  _global.popRoot.popShown = false; _global.popupVisible(false);\n"
+    "};\n"
     // Answers true when the popup took the key. Key codes: 37-40 the
     // directions, 301 START, 302 A, 304 B.
     "_global.popupKey = function(code) {\n"
@@ -172,7 +175,8 @@ const char* kRootScript =
     "  header = screenTitle[name]; helpText = screenHelp[name];\n"
     "  var onStart = name == \"start\";\n"
     "  pressText = onStart ? startPress : \" \"; noticeText = onStart ? startNotice : \" \"; headerBar._visible = !onStart;\n"
-    "  if (name == \"saves\") { showRows(listSaves()); } else { showRows(screenRows[name]); }\n"
+    "  if (name == \"saves\") { showRows(cardSteps.length > 0 ? new Array(\"Checking the Memory Card...\") : listSaves()); }\n"
+    "  else { showRows(screenRows[name]); }\n"
     "  if (name == \"credits\") { startCredits(); } else if (creditsOn) { stopCredits(); }\n"
     "  trace(\"screen \" + name);\n"
     "}\n"
@@ -193,11 +197,39 @@ const char* kRootScript =
     "  Msg.start(301, 1); Msg.send(); var info = Msg.end(\"files\", \"status\");\n"
     "  var rows = new Array();\n"
     "  for (var i = 0; i < info.files && i < 9; i++) {\n"
-    "    Msg.start(301, 4); Msg.send(i); var f = Msg.end(\"name\", \"date\", \"time\");\n"
+    "    Msg.start(301, 4); Msg.send(i); var f = Msg.end(\"name\", \"prestige\", \"progress\", \"scheme\", \"date\", \"time\");\n"
     "    rows.push(f.name + \"  \" + f.date + \" \" + f.time);\n"
     "  }\n"
+    "  trace(\"saves \" + info.files + \" status \" + info.status);\n"
     "  if (rows.length == 0) { rows.push(\"No saved games\"); }\n"
     "  return rows;\n"
+    "}\n"
+    // Card work: one operation at a time (mount 2, read 0, save 3), each
+    // result collected before the next goes; the list shows at the end.
+    "var cardSteps = new Array(); var cardBusy = false; var cardTimer = 0; var cardTimed = false;\n"
+    // Interval ids start at 0: only a timer this screen set is cleared.
+    "function cardRun(steps) {\n"
+    "  cardSteps = steps; cardBusy = false;\n"
+    "  if (!cardTimed) { cardTimer = setInterval(cardStep, 66); cardTimed = true; }\n"
+    "}\n"
+    "function cardStep() {\n"
+    "  if (cardBusy) {\n"
+    "    Msg.start(301, 10); Msg.send(); var p = Msg.end(\"ready\", \"value\");\n"
+    "    if (!p.ready) { return; }\n"
+    "    cardBusy = false; trace(\"card result \" + p.value);\n"
+    "  }\n"
+    "  if (cardSteps.length == 0) {\n"
+    "    clearInterval(cardTimer); cardTimed = false;\n"
+    "    if (_global.MasterFlow.top() == \"saves\") { showRows(listSaves()); }\n"
+    "    return;\n"
+    "  }\n"
+    "  var step = cardSteps.shift();\n"
+    "  if (step == 3) {\n"
+    "    Msg.start(301, 1); Msg.send(); var info = Msg.end(\"files\", \"status\");\n"
+    "    if (info.status != 1) { trace(\"card: no room for a save (\" + info.status + \")\"); cardSteps = new Array(); cardStep(); return; }\n"
+    "    trace(\"card: save\");\n"
+    "  }\n"
+    "  Msg.start(301, step); Msg.send(); Msg.end(); cardBusy = true;\n"
     "}\n"
     // The credits roll in the focus list's rows, a line every 20 frames.
     "var creditsOn = false; var creditLines = new Array(); var creditTimer = 0;\n"
@@ -219,12 +251,13 @@ const char* kRootScript =
     "  trace(\"choose \" + name + \" \" + item);\n"
     "  if (name == \"main\") {\n"
     "    if (item == \"Options\") { _global.MasterFlow.push(\"options\"); }\n"
-    "    if (item == \"Memory Card\") { _global.MasterFlow.push(\"card\"); }\n"
+    "    if (item == \"Memory Card\") { Msg.start(302, 0); Msg.send(); Msg.end(); _global.MasterFlow.push(\"card\"); }\n"
     "    if (item == \"Extras\") { _global.MasterFlow.push(\"extras\"); }\n"
     "  } else if (name == \"card\") {\n"
     "    Msg.start(301, 13); Msg.send(row == 1 ? 1 : 0); Msg.end();\n"
-    "    Msg.start(301, 0); Msg.send(); Msg.end();\n"
-    "    if (row == 0) { Msg.start(301, 3); Msg.send(); Msg.end(); }\n"
+    "    Msg.start(301, 8); Msg.send(); Msg.end();\n"
+    // Mount and read the card; a save then goes on and the card is read again.
+    "    cardRun(row == 0 ? new Array(2, 0, 3, 0) : new Array(2, 0));\n"
     "    _global.MasterFlow.push(\"saves\");\n"
     "  } else if (name == \"extras\") {\n"
     "    if (item == \"Credits\") { _global.MasterFlow.push(\"credits\"); }\n"
@@ -256,9 +289,19 @@ const char* kRootScript =
     "  if (code == 38 && focusAt > 0) { focusAt = focusAt - 1; showFocus(); }\n"
     "  else if (code == 40 && focusAt < rowCount - 1) { focusAt = focusAt + 1; showFocus(); }\n"
     "  else if (code == 302 && rowCount > 0) { choose(top, focusAt); }\n"
-    "  else if (code == 304 && top != \"main\") { _global.MasterFlow.pop(); }\n"
+    "  else if (code == 304 && top == \"saves\" && cardSteps.length > 0) { return; }\n"
+    "  else if (code == 304 && top != \"main\") {\n"
+    "    _global.MasterFlow.pop();\n"
+    "    if (top == \"card\") { Msg.start(302, 1); Msg.send(); Msg.end(); }\n"
+    "  }\n"
     "};\n"
     "Key.addListener(keys);\n"
+    // The now-playing popup: the host calls these as a song starts and ends.
+    "_global.ShowBrell = function(artist, song, album) {\n"
+    "  var r = _global.popRoot; r.brellLine = artist + \" - \" + song; r.brellBand._visible = true;\n"
+    "};\n"
+    "_global.HideBrell = function() { var r = _global.popRoot; r.brellLine = \" \"; r.brellBand._visible = false; };\n"
+    "brellBand._visible = false;\n"
     "Msg.start(66, 0); Msg.send(); var st = Msg.end(\"press\", \"notice\");\n"
     "startPress = st.press; startNotice = st.notice;\n"
     "Msg.start(65, 2); Msg.send(); Msg.end();\n"
@@ -285,6 +328,10 @@ std::string Root(const std::string& name) {
   for (int i = 0; i < 9; ++i)
     s += "text rowText" + std::to_string(i) + " box 0 0 400 30 font body height 20 color #FFFFFFFF var \"row" +
          std::to_string(i) + "\" init \"\"\n";
+  // The now-playing band: the song the front end's music plays.
+  s += "shape brellShape rect 0 0 420 34 fill #E0101828\n"
+       "sprite brellPanel { frame { place brellShape depth 1 } }\n"
+       "text brellField box 0 0 400 28 font body height 20 color #FFF0C040 var \"brellLine\" init \"\"\n";
   s += PopupCharacters();
   // The stage is 854 wide; a 4:3 picture shows x 107 to 747, so every
   // text stays inside that.
@@ -301,6 +348,8 @@ std::string Root(const std::string& name) {
        "  place helpField depth 16 at 140 442\n"
        "  place pressTextField depth 17 at 0 300\n"
        "  place noticeTextField depth 18 at 0 400\n"
+       "  place brellPanel depth 20 name \"brellBand\" at 317 390\n"
+       "  place brellField depth 21 at 327 394\n"
        "" +
        PopupPlace(30) + "  actions { " + Js(std::string(kPopupScript) + kRootScript) + " }\n}\n";
   return s;

@@ -352,7 +352,20 @@ void HostAssert(const char*, const char*, unsigned int) {}
 void HostBackground(unsigned int c) {
   GXSetCopyClear(GXColor{u8(c >> 16), u8(c >> 8), u8(c), u8(c >> 24)}, 0xFFFFFF);
 }
-void HostPrint(const char*, ...) {}
+// The runtime prints its trace lines and its collector's notes; the traces
+// go to the log, one line each.
+void HostPrint(const char* fmt, ...) {
+  char text[400];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  constexpr char kTrace[] = "IvoxTrace: ";
+  if (std::strncmp(text, kTrace, sizeof kTrace - 1) != 0) return;
+  char* body = text + sizeof kTrace - 1;
+  if (const size_t n = std::strlen(body); n && body[n - 1] == '\n') body[n - 1] = 0;
+  FenraTrace(body);
+}
 void HostSavedInput(IvoxSavedInputRecord*, int) {}
 void HostScreenGrab(const char*) {}
 void HostLoadAnimation(const char* name, IvoxSharedPtr<IvoxFile> file) {

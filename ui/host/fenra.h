@@ -533,6 +533,9 @@ const char* FenraLastMessage();
 void FenraReport(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Where reports go (the program's log); null: stderr.
 void FenraSetLogFunc(void (*log)(const char* line));
+// A movie's trace line, to the program's log as "vui: trace TEXT" (dropped
+// without a log): a run's log shows what its screens said.
+void FenraTrace(const char* text);
 
 template <class T>
 void FenraDelete(T* p) {

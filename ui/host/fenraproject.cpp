@@ -32,6 +32,13 @@ void FenraReport(const char* fmt, ...) {
     std::fprintf(stderr, "%s\n", line);
 }
 
+void FenraTrace(const char* text) {
+  if (!g_fenraLog) return;
+  char line[400];
+  std::snprintf(line, sizeof line, "vui: trace %s", text);
+  g_fenraLog(line);
+}
+
 // ---------------------------------------------------------------------------
 // Name hash and table checks
 // ---------------------------------------------------------------------------

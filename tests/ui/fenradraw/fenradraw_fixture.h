@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,11 @@ class TestInterface : public FenraInterface {
   }
   std::vector<std::string> libraryTextures;
   const char* externAnswer = nullptr;
-  void SendMessage(u32, const FenraMessage&, FenraMessage*) override {}
+  // Screen messages go to onMessage when a test sets it (id: handler << 16 | message).
+  std::function<void(u32 id, const FenraMessage& in, FenraMessage* out)> onMessage;
+  void SendMessage(u32 id, const FenraMessage& in, FenraMessage* out) override {
+    if (onMessage) onMessage(id, in, out);
+  }
   const char* GetExternVariable(const char*) override { return externAnswer; }
   void SetExternVariable(const char* name, const char*) override { game.push_back(std::string("set ") + name); }
   void SendCommand(const char* command, const char*) override { game.push_back(std::string("command ") + command); }

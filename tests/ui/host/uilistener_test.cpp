@@ -3,8 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "Source/Common/fileio/file.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
+#include "Source/Common/Resource/resman.h"
+#include "platform/dvd.h"
+#include "resfile/resfile.h"
+#include "support/engine_state.h"
 #include "Source/Common/system/sys.h"
 #include "platform/memmap.h"
 #include "ui/host/carpartsres.h"
@@ -144,6 +149,61 @@ TEST_F(Listener, CarPartsOutsideTheTableTouchNothing) {
   CarPartsResMgrUnLoad(0, 5);
   EXPECT_EQ(CarPartsResMgrRefCount(0), 0u);
   EXPECT_EQ(CarPartsResMgrCount(), 0u);
+}
+
+TEST_F(Listener, CarPartsCountReferencesAndLoadOnceAUnloadOnce) {
+  // Resource file 0 with three parts: the table has a slot for each.
+  std::vector<resfile::Entry> entries;
+  for (int i = 0; i < 3; ++i) entries.push_back({"part" + std::to_string(i), std::vector<u8>(64, u8(0x10 + i)), 0});
+  resfile::Options o;
+  o.HashType = 0;
+  std::vector<u8> bytes;
+  std::string why;
+  ASSERT_TRUE(resfile::Build(entries, o, bytes, &why)) << why;
+  const std::string dir = TestTempFolder("carparts");
+  ASSERT_TRUE(resfile::WriteFile(dir + "/carparts.dat", bytes));
+  PlatDvdSetRoot(dir.c_str());
+  ASSERT_EQ(TestFilesUp(4), 0u);
+  ASSERT_EQ(ResInit(4), 0u);
+  ResManInit();
+  ResManOpenResource(0);
+  ResFileT* file = ResManGetResource(0);
+  ASSERT_NE(file, nullptr);
+
+  CarPartsResMgrInit();
+  ASSERT_TRUE(CarPartsResMgrIsInitialized());
+  EXPECT_EQ(CarPartsResMgrCount(), 3u);
+  // Two takers of part 1: one load, the same data, two references.
+  const u8* a = static_cast<const u8*>(CarPartsResMgrLoad(0, 1, 0));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a[0], 0x11);
+  EXPECT_EQ(CarPartsResMgrLoad(0, 1, 0), a);
+  EXPECT_EQ(CarPartsResMgrRefCount(1), 2u);
+  EXPECT_EQ(CarPartsResMgrRefCount(0), 0u);
+  EXPECT_NE(ResIsLoaded(file, 1), 0u);
+  EXPECT_EQ(ResIsLoaded(file, 0), 0u);
+  // The first release keeps it; the last one unloads it; one more is ignored.
+  CarPartsResMgrUnLoad(0, 1);
+  EXPECT_EQ(CarPartsResMgrRefCount(1), 1u);
+  EXPECT_NE(ResIsLoaded(file, 1), 0u);
+  CarPartsResMgrUnLoad(0, 1);
+  EXPECT_EQ(CarPartsResMgrRefCount(1), 0u);
+  EXPECT_EQ(ResIsLoaded(file, 1), 0u);
+  CarPartsResMgrUnLoad(0, 1);
+  EXPECT_EQ(CarPartsResMgrRefCount(1), 0u);
+  // The last part is in the table, the one past it is not.
+  EXPECT_NE(CarPartsResMgrLoad(0, 2, 0), nullptr);
+  EXPECT_EQ(CarPartsResMgrLoad(0, 3, 0), nullptr);
+  CarPartsResMgrUnLoad(0, 2);
+  // A restart finds the file again with fresh counts.
+  CarPartsResMgrInit();
+  EXPECT_EQ(CarPartsResMgrCount(), 3u);
+  EXPECT_EQ(CarPartsResMgrRefCount(1), 0u);
+  CarPartsResMgrShutdown();
+  EXPECT_EQ(CarPartsResMgrCount(), 0u);
+  ResManCloseResource(0);
+  ResShutdown();
+  FileShutdown();
 }
 
 }  // namespace

@@ -207,6 +207,11 @@ TEST_F(Screens, SaveFileInfoBeforeAListIsTheEmptyRow) {
     EXPECT_EQ(Send(MsgSave, 15, {index}), 1);
   }
   EXPECT_TRUE(NothingQueued());
+  // A scan right after the scan's set-up answers no card until the first probe.
+  ASSERT_EQ(Send(MsgSave, 8), 1);
+  ASSERT_EQ(Send(MsgSave, 9), 1);
+  ASSERT_EQ(out.GetNumFields(), 1u);
+  EXPECT_EQ(out.GetBoolField(0), 0);
   EXPECT_EQ(Send(MsgSave, 14), 1);
   EXPECT_EQ(out.GetBoolField(0), 1);
   EXPECT_EQ(Send(MsgSave, 16), 0);

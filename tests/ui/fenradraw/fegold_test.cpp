@@ -1,0 +1,284 @@
+// Golden pictures of the front end's screens, the front-end root movie as
+// the disc carries it, driven by pad keys: the start screen, the main menu
+// with each entry focused, the options hub, three saves listed, a
+// two-button popup and the credits at a fixed line. Each picture is drawn on
+// the reference rasterizer (against the file in golden/, rewritten only with
+// VELTRA_REGEN_UI_GOLDEN=1; review the pictures) and on the GL back end
+// (against the reference). The screens' handlers answer fixed data here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "Source/Common/Memory/mem.h"
+#include "Source/Common/glib/glib.h"
+#include "Source/Common/matrix/matrix.h"
+#include "Source/Common/viewport/viewport.h"
+#include "build_paths.h"
+#include "fenradraw_fixture.h"
+#include "platform/gx.h"
+#include "platform/gx_gl.h"
+#include "platform/gx_gl/golden_fixture.h"
+#include "platform/gx_ref.h"
+#include "platform/mtx.h"
+#include "support/long_tests.h"
+#include "texfile/texfile.h"
+#include "ui/host/fenramessage.h"
+#include "ui/runtime/ivox.h"
+#include "vuiproj/vuiproj.h"
+
+namespace fenradraw {
+namespace {
+
+using gxgold::Pixels;
+// The part of the 854 x 480 stage a 4:3 picture shows: x 107 to 747.
+constexpr u32 kW = 640, kH = 480;
+constexpr f32 kLeft = 107.0f;
+constexpr GXColor kClear = {0, 0, 0, 255};
+
+std::string GoldenPath(const std::string& name) {
+  return std::string(VELTRA_SOURCE_DIR) + "/tests/ui/fenradraw/golden/" + name + ".png";
+}
+
+std::string MovieSource(const std::string& name) {
+  for (const auto& group : vuiproj::FrontEndGroups())
+    for (const std::string& movie : group.second)
+      if (movie.find("movie \"" + name + "\"") == 0) return movie;
+  return "";
+}
+
+// Fixed answers of the screens' handlers: the start screen's texts, a demo
+// that is never due, three saves, and numbered credit lines.
+void Answer(u32 id, const FenraMessage& in, FenraMessage* out) {
+  const u32 handler = id >> 16, message = id & 0xFFFF;
+  if (!out) return;
+  if (handler == 66 && message == 0) {
+    out->AddStringCopy("Press START");
+    out->AddStringCopy("Sample data. Not for sale.");
+  } else if (handler == 65 && message == 3) {
+    out->AddInt(0);
+  } else if (handler == 301 && message == 1) {
+    out->AddInt(3);
+    out->AddInt(1);
+  } else if (handler == 301 && message == 4) {
+    const int i = in.GetIntField(0);
+    const char* names[] = {"Random Driver", "Mara Quill", "Ted Orwin"};
+    out->AddStringCopy(i >= 0 && i < 3 ? names[i] : " ");
+    out->AddInt(0);
+    out->AddInt(0);
+    out->AddInt(0);
+    out->AddStringCopy("12/16/2026");
+    char time[16];
+    std::snprintf(time, sizeof time, "2%d:0%d", i, i);
+    out->AddStringCopy(time);
+  } else if (handler == 301 && message == 10) {
+    out->AddBool(1);
+    out->AddInt(0);
+  } else if (handler == 58 && message == 3) {
+    static int line = 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "Credit line %d", ++line);
+    out->AddStringCopy(text);
+    out->AddInt(0);
+  } else if (handler == 58 && message == 0) {
+    out->AddInt(0);
+  }
+}
+
+class FrontEndGold : public FenraDraw {
+ protected:
+  void SetUp() override {
+    FenraDraw::SetUp();
+    std::string why;
+    gl_ = gxgold::SharedGl(&why);
+    ref_ = std::make_unique<plat::gx::RefBackend>();
+    VptInitBlock_t vb{1, 1, 0, u8(MAT_NUM_RESERVED_STACKS + 1), 16, nullptr};
+    ASSERT_EQ(VptInit(&vb), 0u);
+    itf.onMessage = Answer;
+    Project({MovieSource("screens/temp/loader")});
+    fenra->LoadAnimation("screens/temp/loader", "_level0");
+    Run(3);
+  }
+  void TearDown() override {
+    plat::gx::SetBackend(nullptr);
+    itf.onMessage = nullptr;
+    VptShutdown();
+    FenraDraw::TearDown();
+  }
+
+  void Run(int frames) {
+    for (int i = 0; i < frames; ++i) fenra->Process(33);
+  }
+  // A tap: pressed for a frame, released the next.
+  void Tap(IvoxInputType key) {
+    fenra->AddUserInput(0, key, 1.0f);
+    fenra->Process(33);
+    fenra->AddUserInput(0, key, 0.0f);
+    fenra->Process(33);
+  }
+
+  Pixels Draw(plat::gx::Backend* b) {
+    plat::gx::SetBackend(b);
+    const u32 rect[4] = {0, 0, kW, kH};
+    b->Clear(rect, kClear, 0xFFFFFF, true, true, true);
+    f32 ortho[4][4];
+    MTXOrtho(ortho, 0, f32(kH), 0, f32(kW), 0, 1000);
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    GXSetViewport(0, 0, f32(kW), f32(kH), 0, 1);
+    GXSetScissor(0, 0, kW, kH);
+    // Stage units as pixels from x 107, z turned and pushed ahead as the UI
+    // camera does, so masks sit nearer than the shapes they clip.
+    Mat_t stage;
+    MatMakeUnitMatrix(&stage);
+    stage.m[3] = -kLeft;
+    stage.m[10] = -1.0f, stage.m[11] = -1.0f;
+    MatSetStack(VptGetMatrixStack());
+    MatResetStack();
+    MatSetSlot(3, &stage);
+    IvoxRender();
+    Pixels px(size_t(kW) * kH * 4);
+    b->ReadColor(rect, px.data());
+    return px;
+  }
+
+  Pixels Golden(const std::string& name) {
+    Pixels ref = Draw(ref_.get());
+#if VELTRA_HAVE_PNG
+    const std::string path = GoldenPath(name);
+    texfile::Image img;
+    if (const char* regen = std::getenv("VELTRA_REGEN_UI_GOLDEN"); regen && std::string(regen) == "1") {
+      img.Width = kW, img.Height = kH, img.Rgba = ref;
+      std::vector<u8> bytes;
+      EXPECT_TRUE(texfile::EncodePng(img, &bytes));
+      if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+      }
+      std::printf("golden picture rewritten: %s\n", path.c_str());
+    } else {
+      std::string error;
+      EXPECT_TRUE(texfile::ReadPng(path, &img, &error)) << path << ": " << error;
+      if (img.Width == kW && img.Height == kH) {
+        // The reference rasterizer repeats itself; a handful of edge pixels
+        // may move between compilers.
+        const gxgold::Diff d = gxgold::Compare(ref, img.Rgba);
+        if (!(d.over2 * kW * kH <= 64.0 && d.mean < 0.05)) {
+          const std::string dir = gxgold::WriteFailurePngs(name + "_file", ref, img.Rgba, kW, kH);
+          ADD_FAILURE() << name << " differs from " << path << ": " << d.over2 * kW * kH
+                        << " pixels off by more than 2, mean " << d.mean << "; pictures in " << dir;
+        }
+      } else {
+        ADD_FAILURE() << path << " is " << img.Width << " x " << img.Height;
+      }
+    }
+#endif
+    if (gl_) {
+      gxgold::ExpectAlike(name, ref, Draw(gl_), kW, kH);
+    } else {
+      gxgold::ReportNoGl("no context");
+    }
+    plat::gx::SetBackend(nullptr);
+    return ref;
+  }
+
+  // The menu with the focus on each row from `from` to `to` (rows before
+  // are stepped over undrawn); the bar shows on the focused row only.
+  void MenuRows(int from, int to);
+
+  static std::string Rgb(const Pixels& p, u32 x, u32 y) {
+    const u8* c = &p[(size_t(y) * kW + x) * 4];
+    char s[32];
+    std::snprintf(s, sizeof s, "%u %u %u", c[0], c[1], c[2]);
+    return s;
+  }
+
+  plat::gx::GlBackend* gl_ = nullptr;
+  std::unique_ptr<plat::gx::RefBackend> ref_;
+};
+
+// The focus bar's colour and its rows: 96 + row x 36 stage units down;
+// picture x of a stage x.
+constexpr const char* kBar = "48 96 192";
+u32 BarY(int row) { return u32(96 + row * 36 + 17); }
+u32 X(int stageX) { return u32(stageX - 107); }
+
+void FrontEndGold::MenuRows(int from, int to) {
+  // Up to the top first: the focus stays where it was.
+  for (int i = 0; i < 9; ++i) Tap(IvoxInputType_Up);
+  for (int row = 0; row <= to; ++row) {
+    if (row > 0) Tap(IvoxInputType_Down);
+    if (row < from) continue;
+    const Pixels p = Golden("fe_main_" + std::to_string(row));
+    for (int other = 0; other < 9; ++other)
+      EXPECT_EQ(Rgb(p, X(360), BarY(other)) == kBar, other == row) << "row " << row << ", bar at " << other;
+  }
+}
+
+TEST_F(FrontEndGold, StartScreenThenTheMainMenusFirstAndLastEntryFocused) {
+  const Pixels start = Golden("fe_start");
+  EXPECT_NE(Rgb(start, X(360), BarY(0)), kBar);  // no menu yet
+  Tap(IvoxInputType_PadStart);
+  MenuRows(0, 0);
+  MenuRows(8, 8);
+}
+
+// Each picture takes seconds under the sanitizers: the rows between are long.
+TEST_F(FrontEndGold, TheMainMenuWithEachMiddleEntryFocused) {
+  VELTRA_LONG_TEST();
+  Tap(IvoxInputType_PadStart);
+  MenuRows(1, 7);
+}
+
+TEST_F(FrontEndGold, OptionsHub) {
+  Tap(IvoxInputType_PadStart);
+  for (int i = 0; i < 6; ++i) Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);
+  const Pixels p = Golden("fe_options");
+  EXPECT_EQ(Rgb(p, X(360), BarY(0)), kBar);
+}
+
+TEST_F(FrontEndGold, ThreeSavesListed) {
+  Tap(IvoxInputType_PadStart);
+  for (int i = 0; i < 7; ++i) Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);  // Memory Card
+  Tap(IvoxInputType_PadA);  // Save: the card's steps, then the list
+  Run(30);
+  const Pixels p = Golden("fe_saves");
+  // Three rows of text, the fourth row empty.
+  auto inked = [&](int row) {
+    int n = 0;
+    for (u32 y = 98 + 36 * u32(row); y < 98 + 36 * u32(row) + 30; ++y)
+      for (u32 x = X(180); x < X(580); ++x) {
+        const u8* c = &p[(size_t(y) * kW + x) * 4];
+        n += c[0] > 200 && c[1] > 200 && c[2] > 200;
+      }
+    return n;
+  };
+  EXPECT_GT(inked(1), 0);
+  EXPECT_GT(inked(2), 0);
+  EXPECT_EQ(inked(3), 0);
+}
+
+TEST_F(FrontEndGold, ATwoButtonPopup) {
+  Tap(IvoxInputType_PadStart);
+  IvoxCallFunction("_global.ListenerShow", nullptr, nullptr, 4, "Autosave",
+                   "Do you want to autosave to the Memory Card in Slot A?", "|Yes|No", "1");
+  Run(1);
+  const Pixels p = Golden("fe_popup");
+  EXPECT_EQ(Rgb(p, X(200), 320), kBar);  // the focus on the first button
+}
+
+TEST_F(FrontEndGold, CreditsAtAFixedLine) {
+  Tap(IvoxInputType_PadStart);
+  for (int i = 0; i < 8; ++i) Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);  // Extras
+  Tap(IvoxInputType_PadA);  // Credits
+  // A line every 660 ms: four lines in.
+  Run(85);
+  Golden("fe_credits");
+}
+
+}  // namespace
+}  // namespace fenradraw
