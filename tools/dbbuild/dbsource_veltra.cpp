@@ -1675,9 +1675,9 @@ row 29 129 -2 0 -1 1 2003 0 50
 row 30 130 -2 0 -1 1 2003 0 50
 row 31 131 -2 0 -1 1 2003 0 50
 row 32 132 -2 0 -1 1 2003 0 50
-row 33 133 -2 0 -1 1 2003 0 50
-row 34 134 -2 0 -1 1 2003 0 50
-row 35 135 -2 0 -1 1 2003 0 50
+row 33 5 -2 0 -1 1 2003 0 50
+row 34 6 -2 0 -1 1 2003 0 50
+row 35 8 -2 0 -1 1 2003 0 50
 row 36 136 -2 0 -1 0 2003 0 50
 row 37 137 -2 0 -1 0 2003 0 50
 row 38 138 -2 0 -1 0 2003 0 50
@@ -1834,6 +1834,10 @@ col NOMB uint 8
 col REYB int 16
 col YTIC string 160        # home town (at most 19 characters) and its state's abbreviation
 col TATS string 32
+# Three drivers of the top series whose style tasks name them (cars 33-35).
+row 5 "Tamsin" "Orlay" 3 3 1976 "Brackwater" "QR"
+row 6 "Corvin" "Hallowick" 19 10 1969 "Saltmere" "JQ"
+row 8 "Ilsa" "Pennock" 27 5 1981 "Dunholt" "FV"
 row 100 "Arlo" "Ashgrove" 1 9 1962 "Veltmoor" "QR"
 row 101 "Hollis" "Larkspur" 8 2 1973 "Winterlash" "JQ"
 row 102 "Orrin" "Whitlock" 15 7 1962 "Marrowby" "FV"

@@ -623,6 +623,25 @@ TEST_F(SampleDb, EveryRewardCardNamesWhatExists) {
   EXPECT_EQ(codes, (std::set<s32>{-4, -3, -2, -1}));
 }
 
+// The drivers the style tasks name drive cars of the series the tasks need:
+// 5, 6 and 8 in the top series, 120 there too, 229 in series 3.
+TEST_F(SampleDb, TheDriversOfTheStyleTasksDriveCars) {
+  Load(dbbuild::kVeltraSource);
+  const struct {
+    s32 driver, series;
+  } kDrivers[] = {{5, 0}, {6, 0}, {8, 0}, {120, 0}, {229, 3}};
+  for (const auto& d : kDrivers) {
+    u32 car = 0;
+    s8 series = -1;
+    ASSERT_EQ(Run("select 'DIRC' into :u32 from 'PMRC' where 'DIRD' = :i32", &car, d.driver), QDB_ERROR_NONE) << d.driver;
+    ASSERT_EQ(Run("select 'SRES' into :i8 from 'SRAC' where 'DIRC' = :u32", &series, car), QDB_ERROR_NONE) << d.driver;
+    EXPECT_EQ(series, d.series) << d.driver;
+    u32 named = 0;
+    Run("select count(*) into :u32 from 'RVRD' where 'DIRD' = :i32", &named, d.driver);
+    EXPECT_EQ(named, 1u) << d.driver;
+  }
+}
+
 TEST_F(SampleDb, TheTopSeriesCalendarLeadsIntoThePlayoff) {
   Load(dbbuild::kVeltraSource);
   auto raceWeek = [&](u32 race) {
