@@ -2,7 +2,8 @@
 // the selectable cars and every card's content from the unlocked cards. It
 // runs after every card load, so it is timed against that load (the
 // database's part of it, from a save image in memory, with half the sample
-// cards unlocked): its goal is at most 0.25x the load.
+// cards unlocked): its goal is at most 0.25x the load. Beside it, the refresh
+// when the selectable-car list has to be written again.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -100,16 +101,34 @@ void BM_Refresh(benchmark::State& state) {
   }
   for (auto _ : state) UnlockRefresh();
 }
+
+// The same with the selectable-car list to write again each time (a load of
+// a save with other driver cards, or the first refresh after start-up).
+void BM_RefreshRebuilt(benchmark::State& state) {
+  if (!SetUp()) {
+    state.SkipWithError("no sample database");
+    return;
+  }
+  for (auto _ : state) {
+    QDbCompilePerformOp(nullptr, "delete from 'RDLU'");
+    UnlockRefresh();
+  }
+}
 }  // namespace
 
 BENCHMARK(BM_Load)->Name("card load (database)")->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Refresh)->Name("unlock refresh")->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_RefreshRebuilt)->Name("unlock refresh, list rebuilt")->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 int main(int argc, char** argv) {
   benchratio::BestCpuReporter reporter;
   benchratio::RunAll(argc, argv, &reporter);
-  const double load = reporter.Best("card load (database)"), refresh = reporter.Best("unlock refresh");
+  // Process CPU time: the names carry the measure.
+  const double load = reporter.Best("card load (database)/process_time");
+  const double refresh = reporter.Best("unlock refresh/process_time");
   benchratio::PrintHeader("load");
   benchratio::PrintRatio("unlock refresh (goal <= 0.25)", refresh, load, "load");
+  benchratio::PrintRatio("refresh, list rebuilt", reporter.Best("unlock refresh, list rebuilt/process_time"), load,
+                         "load");
   return 0;
 }

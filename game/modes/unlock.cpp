@@ -5,9 +5,11 @@
 // those rows by the refresh after every load, so only 'DCLU' needs saving.
 #include "game/modes/unlock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "Source/Common/q7db/q7db.h"
 #include "game/flow/gsflow.h"
@@ -43,9 +45,15 @@ constexpr auto kSqlOpenRacesAt =
 constexpr auto kSqlSetTrackOpen = modesdb::Tokenise("update 'KCRT' set 'LEST' = \x83 where 'DIRT' = \x82");
 constexpr auto kSqlSetSpecialRace = modesdb::Tokenise("update 'ECAR' set 'WNCR' = \x83 where 'DIAR' = \x82");
 constexpr auto kSqlClearSelectable = modesdb::Tokenise("delete from 'RDLU'");
-constexpr auto kSqlSelectableCars = modesdb::Tokenise(
-    "declare \x8A cursor for select * from 'SRAC' where 'PYTC' != 3 and 'PYTC' != 255");
 constexpr auto kSqlNextCar = modesdb::Tokenise("fetch next \x8A 'DIRC' into \x82");
+constexpr auto kSqlFastUnlocked = modesdb::Tokenise(
+    "declare \x8A fastcursor for select 'NDRC' into \x82 and 'LVLC' into \x82 and 'EDRC' into \x83 from 'DCLU'");
+constexpr auto kSqlFastCards = modesdb::Tokenise(
+    "declare \x8A fastcursor for select 'NDRC' into \x82 and 'LVLC' into \x82 and 'TDRC' into \x82 and 'MRPC' into "
+    "\x82 and 'DROU' into \x82 from 'DRAC'");
+constexpr auto kSqlFastSelectableCars = modesdb::Tokenise(
+    "declare \x8A fastcursor for select 'DIRC' into \x82 from 'SRAC' where 'PYTC' != 3 and 'PYTC' != 255");
+constexpr auto kSqlFastListed = modesdb::Tokenise("declare \x8A fastcursor for select 'DIRC' into \x82 from 'RDLU'");
 constexpr auto kSqlGroupCars = modesdb::Tokenise("declare \x8A cursor for select * from 'SRAC' where 'DIGC' = \x82");
 constexpr auto kSqlDropSelectable = modesdb::Tokenise("delete from 'RDLU' where 'DIRC' = \x82");
 constexpr auto kSqlAddSelectable = modesdb::Tokenise("insert into 'RDLU' set 'DIRC' = \x82");
@@ -290,17 +298,76 @@ u8 UnlockPurchaseCard(KalvonCardT card) {
 
 void UnlockSetRefreshTrace(void (*trace)()) { g_refreshTrace = trace; }
 
+// The refresh reads the cards, the unlocked rows, the cars and the list once
+// each, works out the selectable cars in memory and writes the list only
+// when it changes (after a load it seldom does): it runs after every load.
 void UnlockRefresh() {
   if (g_refreshTrace) g_refreshTrace();
-  modesdb::Run(kSqlClearSelectable);
+  struct UnlockedT {
+    s32 number, level;
+    u8 on;
+  };
+  std::vector<UnlockedT> unlocked;
   {
-    modesdb::Cursor cars(kSqlSelectableCars);
-    s32 car = 0;
-    while (cars.Fetch(kSqlNextCar, &car)) modesdb::Run(kSqlAddSelectable, car);
+    UnlockedT u{};
+    modesdb::FastCursor rows(kSqlFastUnlocked, &u.number, &u.level, &u.on);
+    while (rows.Next()) unlocked.push_back(u);
   }
-  for (s32 type : kRefreshOrder)
-    ForCards(kSqlCardsOfType, [](const CardRowT& c) { RefreshCard(c, IsEnabled(KalvonCard(c.number, c.level))); },
-             type);
+  // As UnlockIsCardLocked and the switch of the number's first row.
+  auto enabled = [&](const CardRowT& c) {
+    bool reached = false;
+    for (const UnlockedT& u : unlocked) reached = reached || (u.number == c.number && u.level >= c.level);
+    if (!reached) return false;
+    for (const UnlockedT& u : unlocked)
+      if (u.number == c.number) return u.on != 0;
+    return false;
+  };
+  std::vector<CardRowT> cards;
+  {
+    CardRowT r;
+    modesdb::FastCursor rows(kSqlFastCards, &r.number, &r.level, &r.type, &r.param, &r.param2);
+    while (rows.Next()) cards.push_back(r);
+  }
+  std::vector<s32> selectable, listed;
+  {
+    s32 car = 0;
+    modesdb::FastCursor rows(kSqlFastSelectableCars, &car);
+    while (rows.Next()) selectable.push_back(car);
+  }
+  {
+    s32 car = 0;
+    modesdb::FastCursor rows(kSqlFastListed, &car);
+    while (rows.Next()) listed.push_back(car);
+  }
+  for (s32 type : kRefreshOrder) {
+    for (const CardRowT& c : cards) {
+      if (c.type != type) continue;
+      const bool on = enabled(c);
+      if (type != CARD_DRIVER) {
+        RefreshCard(c, on);
+        continue;
+      }
+      // A driver card takes its car (or group) out of the list and, when
+      // enabled, puts it back at the end.
+      auto set = [&](s32 car) {
+        selectable.erase(std::remove(selectable.begin(), selectable.end(), car), selectable.end());
+        if (on) selectable.push_back(car);
+      };
+      if (c.param2 == 0) {
+        set(c.param);
+      } else {
+        modesdb::Cursor group(kSqlGroupCars, c.param);
+        s32 car = 0;
+        while (group.Fetch(kSqlNextCar, &car)) set(car);
+      }
+    }
+  }
+  std::vector<s32> want = selectable;
+  std::sort(want.begin(), want.end());
+  std::sort(listed.begin(), listed.end());
+  if (want == listed) return;
+  modesdb::Run(kSqlClearSelectable);
+  for (s32 car : selectable) modesdb::Run(kSqlAddSelectable, car);
 }
 
 u8 UnlockIsCarSelectable(s32 carId) {

@@ -55,6 +55,7 @@ row 0 7 -1 15 -5
 table DCLU 4
 col NDRC int 32
 col EDRC uint 8
+col LVLC int 32
 )";
 
 struct PitEvent {
