@@ -7,6 +7,7 @@
 #include "game/flow/movie.h"
 #include "game/flow/racegroup.h"
 #include "game/modes/speedzone.h"
+#include "game/modes/unlock.h"
 #include "game/race/input.h"
 #include "game/race/racelogic.h"
 #include "game/race/racemonitor.h"
@@ -115,7 +116,7 @@ u8 FGPrologueC::GSTransition(int from, int to) {
       QDbCompilePerformOp(nullptr, kSqlPrologueDone);
       StylePointsManagerC::SetAchievementCompleted(23);
       AgentAddHelpMessage(16);
-      UnlockCard(6, 0, 1);
+      UnlockCard(KalvonCard(6, 0), 1);
       QualifyClearAllStats();
       if (VuiIsStarted()) IvoxCallFunction("_global.DisplayProloguePostraceWin", nullptr, nullptr, 0);
       break;

@@ -11,6 +11,7 @@ constexpr AbsentCallT kCalls[] = {
     {"HiredDriverManagerC::SetLastRaceEarnings", ABSENT_FREE, "Hired"},
     {"HiredDriverManagerC::SetLastRaceEndPosition", ABSENT_FREE, "Hired"},
     {"EconomyManagerC::Deposit", ABSENT_FREE, "Economy"},
+    {"EconomyManagerC::SetBalance", ABSENT_FREE, "Economy"},
     {"CareerPlayerRatingsUpdateAfterCharity", ABSENT_FREE, "Career"},
     {"CareerPlayerRatingsGetPrestige", ABSENT_FREE, "Career"},
     {"CareerPlayerRatingsGetPrestigeLevel", ABSENT_FREE, "Career"},
@@ -47,6 +48,11 @@ void EconomyManagerC::Deposit(s32 amount, u32 kind, s32 series) {
   const char id[5] = {char(kind >> 24), char(kind >> 16), char(kind >> 8), char(kind), 0};
   std::snprintf(arg, sizeof arg, "%d %s %d", int(amount), id, int(series));
   g_absent.CallArg("EconomyManagerC::Deposit", arg);
+}
+void EconomyManagerC::SetBalance(s32 balance) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%d", int(balance));
+  g_absent.CallArg("EconomyManagerC::SetBalance", arg);
 }
 void CareerPlayerRatingsUpdateAfterCharity(u16 raceId) {
   char arg[16];

@@ -19,7 +19,6 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"CareerMgrInit", ABSENT_INIT, "Career"},
     {"CareerMgrShutdown", ABSENT_SHUTDOWN, "Career"},
-    {"UnlockRefresh", ABSENT_FREE, "Unlock"},
     {"SpeedZoneMgrInit", ABSENT_INIT, "SpeedZone"},
     {"SpeedZoneMgrShutdown", ABSENT_SHUTDOWN, "SpeedZone"},
     {"SpeedZoneMgrStartScenario", ABSENT_FREE, "SpeedZone"},
@@ -29,8 +28,6 @@ constexpr AbsentCallT kCalls[] = {
     {"SZBlockArrowShutdown", ABSENT_SHUTDOWN, "SZBlockArrow"},
     {"CareerMgrGetPlayerCarId", ABSENT_FREE, "Career"},
     {"CareerMgrGetPlayerRating", ABSENT_FREE, "Career"},
-    {"UnlockRefreshLegendDrivers", ABSENT_FREE, "Unlock"},
-    {"UnlockApplyQualifyCard", ABSENT_FREE, "Unlock"},
     {"RaceIsCharityEvent", ABSENT_FREE, "Charity"},
     {"CharityEventSelectDrivers", ABSENT_FREE, "Charity"},
     {"ShowdownGetPlayerCarId", ABSENT_FREE, "Showdown"},
@@ -76,7 +73,6 @@ AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls)
 
 void CareerMgrInit() { g_absent.Call("CareerMgrInit"); }
 void CareerMgrShutdown() { g_absent.Call("CareerMgrShutdown"); }
-void UnlockRefresh() { g_absent.Call("UnlockRefresh"); }
 void SpeedZoneMgrInit() { g_absent.Call("SpeedZoneMgrInit"); }
 void SpeedZoneMgrShutdown() { g_absent.Call("SpeedZoneMgrShutdown"); }
 void SpeedZoneMgrStartScenario(s32) { g_absent.Call("SpeedZoneMgrStartScenario"); }
@@ -86,8 +82,6 @@ void SZBlockArrowInit() { g_absent.Call("SZBlockArrowInit"); }
 void SZBlockArrowShutdown() { g_absent.Call("SZBlockArrowShutdown"); }
 s32 CareerMgrGetPlayerCarId(s32) { return s32(g_absent.Call("CareerMgrGetPlayerCarId", u32(-1))); }
 f32 CareerMgrGetPlayerRating() { return f32(g_absent.Call("CareerMgrGetPlayerRating", 85)); }
-void UnlockRefreshLegendDrivers() { g_absent.Call("UnlockRefreshLegendDrivers"); }
-s32 UnlockApplyQualifyCard(s32, s32*, s32) { return s32(g_absent.Call("UnlockApplyQualifyCard", 0)); }
 u8 RaceIsCharityEvent(s32) { return u8(g_absent.Call("RaceIsCharityEvent", 0)); }
 s32 CharityEventSelectDrivers(s32) { return s32(g_absent.Call("CharityEventSelectDrivers", 0)); }
 s32 ShowdownGetPlayerCarId(s32) { return s32(g_absent.Call("ShowdownGetPlayerCarId", u32(-1))); }

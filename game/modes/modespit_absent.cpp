@@ -1,6 +1,5 @@
 // Career, season and game modes is not built yet: what the pit manager tells
-// the all-star formats and asks of the reward cards answers from this table
-// (every call journaled; cards answer unlocked).
+// the all-star formats answers from this table (every call journaled).
 #include "Source/Common/absent/absent.h"
 #include "game/modes/allstar.h"
 #include "game/modes/seasonmgr.h"
@@ -9,7 +8,6 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"AllStarPitStopComplete", ABSENT_FREE, "AllStar"},
     {"AllStarSetEnteredUnderGreen", ABSENT_FREE, "AllStar"},
-    {"UnlockIsCardLocked", ABSENT_FREE, "Unlock"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 }  // namespace
@@ -24,4 +22,3 @@ void AllStarSetEnteredUnderGreen(s32, u8 on) {
   std::snprintf(arg, sizeof arg, "%d", int(on));
   g_absent.CallArg("AllStarSetEnteredUnderGreen", arg);
 }
-u8 UnlockIsCardLocked(s32, s32) { return u8(g_absent.Call("UnlockIsCardLocked")); }

@@ -1,5 +1,6 @@
 // Season, career and play-off managers and their statistics.
 #pragma once
+#include "game/modes/unlock.h"
 #include "platform/types.h"
 
 // Starts the season manager (0 season, 1 career, 2 play-off).
@@ -16,8 +17,6 @@ void CareerMgrShutdown();
 void SeasonStatMgrInit();
 // Wipes the season statistics tables.
 void SeasonStatMgrShutdown();
-// Rebuilds unlocked content from the database.
-void UnlockRefresh();
 
 // The 12-byte appointment record of the season schedule.
 struct SeasonAppointmentT {
@@ -39,10 +38,6 @@ s32 CareerMgrGetPlayerCarId(s32 series);
 f32 CareerMgrGetPlayerRating();
 // Clears the stored qualifying times of the series.
 void SeasonStatMgrWipeDriverQualifyingStatsPerSeries(s32 series);
-// Makes the legend cars eligible only where unlocked.
-void UnlockRefreshLegendDrivers();
-// 1 and *position 0 when an enabled qualify card exists for the track.
-s32 UnlockApplyQualifyCard(s32 player, s32* position, s32 trackId);
 // True when the race is a charity event.
 u8 RaceIsCharityEvent(s32 raceId);
 // Fills the charity field; returns the number of drivers entered.
@@ -219,6 +214,8 @@ class EconomyManagerC {
  public:
   // The career player's bank balance.
   static s32 GetBalance();
+  // Sets the balance (clamped to its limits).
+  static void SetBalance(s32 balance);
   // Credits career income of a kind (a four-character id, first character
   // in the top byte) in a series.
   static void Deposit(s32 amount, u32 kind, s32 series);
@@ -238,8 +235,6 @@ s32 CareerPlayerRatingsGetNumAllies();
 s32 CareerPlayerRatingsGetNumGrudges();
 // The engine upgrade (percent) the career gives computer cars.
 s8 CareerMgrGetAIEngineUpgradeFactor();
-// 1 while the reward card is locked at that level.
-u8 UnlockIsCardLocked(s32 card, s32 level);
 
 // ---- season manager: settings, years and queries ------------------------------
 // The mode SeasonMgrInit starts.

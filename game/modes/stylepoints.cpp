@@ -5,6 +5,7 @@
 #include "game/modes/stylepoints.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "game/flow/fggroups.h"
@@ -79,7 +80,12 @@ StylePointsManagerC* StylePointsManagerC::Instance() { return s_pInstance; }
 void StylePointsManagerC::AddPoints(s32 points) {
   s32 total = 0, available = 0;
   modesdb::Run(kSqlPoints, &total, &available);
-  modesdb::Run(kSqlSetPoints, total + points, available + points);
+  // Points from an edited task table can be anything: the sums stop at the
+  // ends of their range instead of wrapping.
+  auto add = [points](s32 v) {
+    return s32(std::clamp<s64>(s64(v) + points, std::numeric_limits<s32>::min(), std::numeric_limits<s32>::max()));
+  };
+  modesdb::Run(kSqlSetPoints, add(total), add(available));
 }
 s32 StylePointsManagerC::TotalPoints() {
   s32 total = 0, available = 0;
@@ -184,6 +190,8 @@ void StylePointsManagerC::CheckForCompletedTasks(s32 kind, s32 series, s32 physi
                                                  s32 finishPosition) {
   const u16 race = RMOGetRaceId();
   const bool won = finishPosition == 0;
+  GSLog("style points: race %u checked for driver %d: kind %d, series %d, physical track %d, finish %d", unsigned(race),
+        int(driverId), int(kind), int(series), int(physicalTrack), int(finishPosition));
   if (kind == STYLETASK_SINGLE_RACE || kind == STYLETASK_SEASON || kind == STYLETASK_CAREER ||
       kind == STYLETASK_PLAYOFF) {
     u8 start = 0;

@@ -407,7 +407,7 @@ u8 PitManagerShouldPitOptionsBeReloaded(s32 p) { return ValidPlayer(p) ? _bPitOp
 u8 PitManagerIsPitInProgress(s32 p) { return ValidPlayer(p) ? _PitMgr_bPitInProgress[p] : 0; }
 
 u32 PitManagerIsPitCrewPellow() {
-  if (UnlockIsCardLocked(kPitCrewCard, 0)) return 0;
+  if (UnlockIsCardLocked(KalvonCard(kPitCrewCard, 0))) return 0;
   u8 on = 0;
   if (QDbCompilePerformOp(nullptr, kSqlCardSwitchedOn, &on, kPitCrewCard) != QDB_ERROR_NONE) return 0;
   return on == 1 ? 1 : 0;

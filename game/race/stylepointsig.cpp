@@ -7,6 +7,7 @@
 
 #include "Source/Common/Memory/mem.h"
 #include "game/flow/gamemanager.h"
+#include "game/flow/gsflow.h"
 #include "game/modes/speedzone.h"
 #include "game/ai/ai.h"
 #include "game/race/blackflag_local.h"
@@ -146,7 +147,10 @@ void StylePointsIGMgrC::ProcessPenalty(s32 task) {
 
 void StylePointsIGMgrC::ProcessEndRace() {
   if (!ModeAllowed()) return;
-  if (StylePointsManagerC* bank = StylePointsManagerC::Instance()) bank->AddPoints(m_iTotal);
+  if (StylePointsManagerC* bank = StylePointsManagerC::Instance()) {
+    bank->AddPoints(m_iTotal);
+    GSLog("style points: %d in-race points banked", int(m_iTotal));
+  }
 }
 
 void StylePointsIGMgrC::ProcessPassEvent(Car_t* passer, Car_t* passed, f32 time) {

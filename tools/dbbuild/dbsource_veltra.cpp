@@ -86,6 +86,7 @@ row "CTRP" 1
 row "SPAA" 1
 row "SPTA" 1
 row "ULCD" 1
+row "SZRS" 1
 table SRDC 32             # reset list: 1 reload from the file, 2 destroy
 col MANT string 64
 col TLED uint 8
@@ -307,6 +308,107 @@ col DIHT int 32
 col RAEY uint 16
 col TNOM uint 8
 col YYAD uint 8
+
+# ---- Reward cards ------------------------------------------------------------------------
+# Every card by number and level: type (0 qualify, 1 race, 2 driver, 3 paint
+# scheme, 4 sponsor, 5 prefab car, 6 video, 7 challenge, 8 driver of the
+# second kind), parameter, second parameter, price in style points (-1 not
+# for sale) and plate image. Race cards whose second parameter is 255 stay
+# out of the group unlocks. Group cards: 225 every prefab car, 226 every
+# sponsor, 230 every paint scheme, 231 every race, 255 the night races.
+table DRAC 128
+col NDRC int 32
+col LVLC int 32
+col TDRC int 32
+col MRPC int 32
+col DROU int 32
+col TPTS int 32
+col RDRC int 32
+# The production cars (the prologue opens the first).
+row 6 0 2 146 0 -1 6
+row 7 0 2 147 0 1500 7
+row 5 0 2 148 0 1500 5
+row 9 0 2 149 0 2000 9
+row 4 0 2 150 0 2000 4
+row 8 0 2 151 0 2500 8
+row 10 0 2 152 0 2500 10
+row 11 0 2 153 0 3000 11
+# The favourite driver's paint scheme, and four more.
+row 12 0 3 120 1 -1 12
+row 80 0 3 100 1 800 80
+row 81 0 3 101 1 800 81
+row 82 0 3 102 1 800 82
+row 83 0 3 103 1 800 83
+# The five track cards.
+row 28 0 1 45 255 4000 28
+row 31 0 1 46 255 4000 31
+row 38 0 1 47 255 4000 38
+row 39 0 1 48 255 4000 39
+row 43 0 1 49 255 4000 43
+# The special races and the night races of the top series (the first is cheap:
+# starting a season pays for it).
+row 54 0 1 84 255 -1 54
+row 55 0 1 188 255 -1 55
+row 57 0 1 2 0 50 57
+row 58 0 1 7 0 3000 58
+row 59 0 1 12 0 3000 59
+# Pole in qualifying at each physical track.
+row 60 0 0 0 0 6000 60
+row 61 0 0 1 0 6000 61
+row 62 0 0 2 0 6000 62
+# The legends of the top series.
+row 70 0 2 36 0 5000 70
+row 71 0 2 37 0 5000 71
+row 72 0 2 38 0 5000 72
+row 73 0 2 39 0 5000 73
+row 74 0 8 58 0 5000 74
+row 90 0 4 1 0 1000 90
+row 91 0 4 2 0 1000 91
+row 95 0 5 1 0 1200 95
+row 96 0 5 2 0 1200 96
+row 100 0 6 0 0 500 100
+row 110 0 7 4 0 2500 110
+row 111 0 7 5 0 2500 111
+row 225 0 6 -1 0 8000 225
+row 226 0 6 -1 0 8000 226
+row 230 0 6 -1 0 8000 230
+row 231 0 6 -1 0 20000 231
+row 255 0 6 -1 0 9000 255
+row 300 0 6 -1 0 3500 300
+# Names typed for the created driver: the cards each opens. The four rows
+# numbered -1 to -4 are the hidden names (money, prestige, fans, every card).
+table TSUC 16
+col SLUC string 256
+col NDRC int 32
+row "Jory Flintwick" 100
+row "Dalla Brightwater" 80
+row "Dalla Brightwater" 81
+row "Marlow Tinderbox" -1
+row "Ysolde Paperkite" -2
+row "Orrin Saltmarsh" -3
+row "Wren Lockhollow" -4
+# What the cards open: sponsors of the custom cars and prefab paint kits,
+# each available or not (written by the refresh).
+table NOPS 16
+col DIPS int 32
+col AVAI uint 8
+row 1 0
+row 2 0
+row 3 1
+table SRCC 16
+col DIKS int 32
+col SRES int 8
+col AVAI uint 8
+row 1 0 0
+row 2 1 0
+row 3 0 1
+
+# ---- Speed-zone results (saved) -----------------------------------------------------
+# One row per scenario played: best score (points or seconds) and its medal.
+table SRZS 32
+col ISZS int 32
+col SBRS float 32
+col DEMS uint 8
 
 # ---- Game info and settings --------------------------------------------------------
 table CDVF 1              # favourite driver
@@ -545,7 +647,7 @@ col TCPE int 8
 col HCDR int 8
 col MANR string 256
 col WNCR uint 8
-col LESR int 16
+col LESR int 16           # selectable: 1 open, 0 locked by its race card (written by the unlock refresh)
 col ROSR int 16
 col TINR uint 8
 col RUPR int 32
@@ -562,116 +664,116 @@ col 001N uint 8
 # The trophy a win of the race earns: one for each track and series.
 col DIHT int 32
 row 0 0 0 3 200 30 0 "Season Opener Duels" 1 1 0 0 250000 1 0 1 1 2 3 4 5 10
-row 1 1 0 0 200 30 0 "Cobalt Cola Capital Dash" 1 2 1 0 250000 1 1 1 1 2 2 3 4 15
-row 2 2 0 0 200 30 0 "Dunmere Tires Mountain Derby" 1 3 2 1 250000 1 2 1 1 1 2 2 3 20
-row 3 0 0 0 200 30 4 "Emberlight Oval Run" 1 4 3 0 250000 1 0 1 1 2 3 4 5 10
-row 4 1 0 0 200 30 0 "Fenwick Oil Capital Showdown" 1 5 4 0 250000 1 1 1 1 2 2 3 4 15
-row 5 2 0 0 200 30 0 "Glidepath Mountain Challenge" 1 6 5 0 250000 1 2 1 1 1 2 2 3 20
-row 6 0 0 0 200 30 3 "Hearthstone Oval Stampede" 1 7 6 0 250000 1 0 1 1 2 3 4 5 10
+row 1 1 0 0 200 30 0 "Cobalt Cola Capital Dash" 1 1 1 0 250000 1 1 1 1 2 2 3 4 15
+row 2 2 0 0 200 30 0 "Dunmere Tires Mountain Derby" 1 1 2 1 250000 1 2 1 1 1 2 2 3 20
+row 3 0 0 0 200 30 4 "Emberlight Oval Run" 1 1 3 0 250000 1 0 1 1 2 3 4 5 10
+row 4 1 0 0 200 30 0 "Fenwick Oil Capital Showdown" 1 1 4 0 250000 1 1 1 1 2 2 3 4 15
+row 5 2 0 0 200 30 0 "Glidepath Mountain Challenge" 1 1 5 0 250000 1 2 1 1 1 2 2 3 20
+row 6 0 0 0 200 30 3 "Hearthstone Oval Stampede" 1 1 6 0 250000 1 0 1 1 2 3 4 5 10
 row 7 1 0 0 200 30 0 "Ironleaf Capital Grand" 1 1 7 1 250000 1 1 1 1 2 2 3 4 15
-row 8 2 0 0 200 30 0 "Juniper Foods Mountain Trophy" 1 2 8 0 250000 1 2 1 1 1 2 2 3 20
-row 9 0 0 0 200 30 2 "Kestrel Motors Oval Endurance" 1 3 9 0 250000 1 0 1 1 2 3 4 5 10
-row 10 1 0 0 200 30 0 "Lumen Batteries Capital Classic" 1 4 10 0 250000 1 1 1 1 2 2 3 4 15
-row 11 2 0 0 200 30 0 "Mossgate Mountain Dash" 1 5 11 0 250000 1 2 1 1 1 2 2 3 20
-row 12 0 0 0 200 30 1 "Northbreeze Air Oval Derby" 1 6 12 1 250000 1 0 1 1 2 3 4 5 10
-row 13 1 0 0 200 30 0 "Orchard Juice Capital Run" 1 7 13 0 250000 1 1 1 1 2 2 3 4 15
+row 8 2 0 0 200 30 0 "Juniper Foods Mountain Trophy" 1 1 8 0 250000 1 2 1 1 1 2 2 3 20
+row 9 0 0 0 200 30 2 "Kestrel Motors Oval Endurance" 1 1 9 0 250000 1 0 1 1 2 3 4 5 10
+row 10 1 0 0 200 30 0 "Lumen Batteries Capital Classic" 1 1 10 0 250000 1 1 1 1 2 2 3 4 15
+row 11 2 0 0 200 30 0 "Mossgate Mountain Dash" 1 1 11 0 250000 1 2 1 1 1 2 2 3 20
+row 12 0 0 0 200 30 1 "Northbreeze Air Oval Derby" 1 1 12 1 250000 1 0 1 1 2 3 4 5 10
+row 13 1 0 0 200 30 0 "Orchard Juice Capital Run" 1 1 13 0 250000 1 1 1 1 2 2 3 4 15
 row 14 2 0 0 200 30 0 "Pinewell Mountain Showdown" 1 1 14 0 250000 1 2 1 1 1 2 2 3 20
-row 15 0 0 0 200 30 4 "Quarry Paint Oval Challenge" 1 2 15 0 250000 1 0 1 1 2 3 4 5 10
-row 16 1 0 0 200 30 0 "Redfin Snacks Capital Stampede" 1 3 16 0 250000 1 1 1 1 2 2 3 4 15
-row 17 2 0 0 200 30 0 "Sablecrest Mountain Grand" 1 4 17 1 250000 1 2 1 1 1 2 2 3 20
-row 18 0 0 0 200 30 3 "Tidewater Bank Oval Trophy" 1 5 18 0 250000 1 0 1 1 2 3 4 5 10
-row 19 1 0 0 200 30 0 "Umberlink Capital Endurance" 1 6 19 0 250000 1 1 1 1 2 2 3 4 15
-row 20 2 0 0 200 30 0 "Brakewell Mountain Classic" 1 7 20 0 250000 1 2 1 1 1 2 2 3 20
+row 15 0 0 0 200 30 4 "Quarry Paint Oval Challenge" 1 1 15 0 250000 1 0 1 1 2 3 4 5 10
+row 16 1 0 0 200 30 0 "Redfin Snacks Capital Stampede" 1 1 16 0 250000 1 1 1 1 2 2 3 4 15
+row 17 2 0 0 200 30 0 "Sablecrest Mountain Grand" 1 1 17 1 250000 1 2 1 1 1 2 2 3 20
+row 18 0 0 0 200 30 3 "Tidewater Bank Oval Trophy" 1 1 18 0 250000 1 0 1 1 2 3 4 5 10
+row 19 1 0 0 200 30 0 "Umberlink Capital Endurance" 1 1 19 0 250000 1 1 1 1 2 2 3 4 15
+row 20 2 0 0 200 30 0 "Brakewell Mountain Classic" 1 1 20 0 250000 1 2 1 1 1 2 2 3 20
 row 21 0 0 0 200 30 2 "Cobalt Cola Oval Dash" 1 1 21 0 250000 1 0 1 1 2 3 4 5 10
-row 22 1 0 0 200 30 0 "Dunmere Tires Capital Derby" 1 2 22 1 250000 1 1 1 1 2 2 3 4 15
-row 23 2 0 0 200 30 0 "Emberlight Mountain Run" 1 3 23 0 250000 1 2 1 1 1 2 2 3 20
-row 24 0 0 0 200 30 1 "Fenwick Oil Oval Showdown" 1 4 24 0 250000 1 0 1 1 2 3 4 5 10
-row 25 1 0 0 200 30 0 "Glidepath Capital Challenge" 1 5 25 0 250000 1 1 1 1 2 2 3 4 15
-row 26 2 0 0 200 30 0 "Hearthstone Mountain Stampede" 1 6 26 0 250000 1 2 1 1 1 2 2 3 20
-row 27 0 0 0 200 30 4 "Ironleaf Oval Grand" 1 7 27 1 250000 1 0 1 1 2 3 4 5 10
+row 22 1 0 0 200 30 0 "Dunmere Tires Capital Derby" 1 1 22 1 250000 1 1 1 1 2 2 3 4 15
+row 23 2 0 0 200 30 0 "Emberlight Mountain Run" 1 1 23 0 250000 1 2 1 1 1 2 2 3 20
+row 24 0 0 0 200 30 1 "Fenwick Oil Oval Showdown" 1 1 24 0 250000 1 0 1 1 2 3 4 5 10
+row 25 1 0 0 200 30 0 "Glidepath Capital Challenge" 1 1 25 0 250000 1 1 1 1 2 2 3 4 15
+row 26 2 0 0 200 30 0 "Hearthstone Mountain Stampede" 1 1 26 0 250000 1 2 1 1 1 2 2 3 20
+row 27 0 0 0 200 30 4 "Ironleaf Oval Grand" 1 1 27 1 250000 1 0 1 1 2 3 4 5 10
 row 28 1 0 0 200 30 0 "Juniper Foods Capital Trophy" 1 1 28 0 250000 1 1 1 1 2 2 3 4 15
-row 29 2 0 0 200 30 0 "Kestrel Motors Mountain Endurance" 1 2 29 0 250000 1 2 1 1 1 2 2 3 20
-row 30 0 0 0 200 30 3 "Lumen Batteries Oval Classic" 1 3 30 0 250000 1 0 1 1 2 3 4 5 10
-row 31 1 0 0 200 30 0 "Mossgate Capital Dash" 1 4 31 0 250000 1 1 1 1 2 2 3 4 15
-row 32 2 0 0 200 30 0 "Northbreeze Air Mountain Derby" 1 5 32 1 250000 1 2 1 1 1 2 2 3 20
-row 33 0 0 0 200 30 2 "Orchard Juice Oval Run" 1 6 33 0 250000 1 0 1 1 2 3 4 5 10
-row 34 1 0 0 200 30 0 "Pinewell Capital Showdown" 1 7 34 0 250000 1 1 1 1 2 2 3 4 15
+row 29 2 0 0 200 30 0 "Kestrel Motors Mountain Endurance" 1 1 29 0 250000 1 2 1 1 1 2 2 3 20
+row 30 0 0 0 200 30 3 "Lumen Batteries Oval Classic" 1 1 30 0 250000 1 0 1 1 2 3 4 5 10
+row 31 1 0 0 200 30 0 "Mossgate Capital Dash" 1 1 31 0 250000 1 1 1 1 2 2 3 4 15
+row 32 2 0 0 200 30 0 "Northbreeze Air Mountain Derby" 1 1 32 1 250000 1 2 1 1 1 2 2 3 20
+row 33 0 0 0 200 30 2 "Orchard Juice Oval Run" 1 1 33 0 250000 1 0 1 1 2 3 4 5 10
+row 34 1 0 0 200 30 0 "Pinewell Capital Showdown" 1 1 34 0 250000 1 1 1 1 2 2 3 4 15
 row 35 2 0 0 200 30 0 "Quarry Paint Mountain Challenge" 1 1 35 0 250000 1 2 1 1 1 2 2 3 20
-row 36 0 0 0 200 30 1 "Redfin Snacks Oval Stampede" 1 2 36 0 250000 1 0 1 1 2 3 4 5 10
-row 37 1 0 0 200 30 0 "Sablecrest Capital Grand" 1 3 37 1 250000 1 1 1 1 2 2 3 4 15
-row 38 2 0 0 200 30 0 "Tidewater Bank Mountain Trophy" 1 4 38 0 250000 1 2 1 1 1 2 2 3 20
-row 39 0 0 0 200 30 4 "Umberlink Oval Endurance" 1 5 39 0 250000 1 0 1 1 2 3 4 5 10
-row 40 1 0 0 200 30 0 "Brakewell Capital Classic" 1 6 40 0 250000 1 1 1 1 2 2 3 4 15
-row 41 2 1 0 150 15 0 "Cobalt Cola Mountain Dash" 1 7 41 0 120000 1 2 1 1 1 2 2 3 21
+row 36 0 0 0 200 30 1 "Redfin Snacks Oval Stampede" 1 1 36 0 250000 1 0 1 1 2 3 4 5 10
+row 37 1 0 0 200 30 0 "Sablecrest Capital Grand" 1 1 37 1 250000 1 1 1 1 2 2 3 4 15
+row 38 2 0 0 200 30 0 "Tidewater Bank Mountain Trophy" 1 1 38 0 250000 1 2 1 1 1 2 2 3 20
+row 39 0 0 0 200 30 4 "Umberlink Oval Endurance" 1 1 39 0 250000 1 0 1 1 2 3 4 5 10
+row 40 1 0 0 200 30 0 "Brakewell Capital Classic" 1 1 40 0 250000 1 1 1 1 2 2 3 4 15
+row 41 2 1 0 150 15 0 "Cobalt Cola Mountain Dash" 1 1 41 0 120000 1 2 1 1 1 2 2 3 21
 row 42 0 1 0 150 15 3 "Dunmere Tires Oval Derby" 1 1 42 1 120000 1 0 1 1 2 3 4 5 11
-row 43 1 1 0 150 15 0 "Emberlight Capital Run" 1 2 43 0 120000 1 1 1 1 2 2 3 4 16
-row 44 2 1 0 150 15 0 "Fenwick Oil Mountain Showdown" 1 3 44 0 120000 1 2 1 1 1 2 2 3 21
-row 45 0 1 0 150 15 2 "Glidepath Oval Challenge" 1 4 45 0 120000 1 0 1 1 2 3 4 5 11
-row 46 1 1 0 150 15 0 "Hearthstone Capital Stampede" 1 5 46 0 120000 1 1 1 1 2 2 3 4 16
-row 47 2 1 0 150 15 0 "Ironleaf Mountain Grand" 1 6 47 1 120000 1 2 1 1 1 2 2 3 21
-row 48 0 1 0 150 15 1 "Juniper Foods Oval Trophy" 1 7 48 0 120000 1 0 1 1 2 3 4 5 11
+row 43 1 1 0 150 15 0 "Emberlight Capital Run" 1 1 43 0 120000 1 1 1 1 2 2 3 4 16
+row 44 2 1 0 150 15 0 "Fenwick Oil Mountain Showdown" 1 1 44 0 120000 1 2 1 1 1 2 2 3 21
+row 45 0 1 0 150 15 2 "Glidepath Oval Challenge" 1 1 45 0 120000 1 0 1 1 2 3 4 5 11
+row 46 1 1 0 150 15 0 "Hearthstone Capital Stampede" 1 1 46 0 120000 1 1 1 1 2 2 3 4 16
+row 47 2 1 0 150 15 0 "Ironleaf Mountain Grand" 1 1 47 1 120000 1 2 1 1 1 2 2 3 21
+row 48 0 1 0 150 15 1 "Juniper Foods Oval Trophy" 1 1 48 0 120000 1 0 1 1 2 3 4 5 11
 row 49 1 1 0 150 15 0 "Kestrel Motors Capital Endurance" 1 1 49 0 120000 1 1 1 1 2 2 3 4 16
-row 50 2 1 0 150 15 0 "Lumen Batteries Mountain Classic" 1 2 50 0 120000 1 2 1 1 1 2 2 3 21
-row 51 0 1 0 150 15 4 "Mossgate Oval Dash" 1 3 51 0 120000 1 0 1 1 2 3 4 5 11
-row 52 1 1 0 150 15 0 "Northbreeze Air Capital Derby" 1 4 52 1 120000 1 1 1 1 2 2 3 4 16
-row 53 2 1 0 150 15 0 "Orchard Juice Mountain Run" 1 5 53 0 120000 1 2 1 1 1 2 2 3 21
-row 54 0 1 0 150 15 3 "Pinewell Oval Showdown" 1 6 54 0 120000 1 0 1 1 2 3 4 5 11
-row 55 1 1 0 150 15 0 "Quarry Paint Capital Challenge" 1 7 55 0 120000 1 1 1 1 2 2 3 4 16
+row 50 2 1 0 150 15 0 "Lumen Batteries Mountain Classic" 1 1 50 0 120000 1 2 1 1 1 2 2 3 21
+row 51 0 1 0 150 15 4 "Mossgate Oval Dash" 1 1 51 0 120000 1 0 1 1 2 3 4 5 11
+row 52 1 1 0 150 15 0 "Northbreeze Air Capital Derby" 1 1 52 1 120000 1 1 1 1 2 2 3 4 16
+row 53 2 1 0 150 15 0 "Orchard Juice Mountain Run" 1 1 53 0 120000 1 2 1 1 1 2 2 3 21
+row 54 0 1 0 150 15 3 "Pinewell Oval Showdown" 1 1 54 0 120000 1 0 1 1 2 3 4 5 11
+row 55 1 1 0 150 15 0 "Quarry Paint Capital Challenge" 1 1 55 0 120000 1 1 1 1 2 2 3 4 16
 row 56 2 1 0 150 15 0 "Redfin Snacks Mountain Stampede" 1 1 56 0 120000 1 2 1 1 1 2 2 3 21
-row 57 0 1 0 150 15 2 "Sablecrest Oval Grand" 1 2 57 1 120000 1 0 1 1 2 3 4 5 11
-row 58 1 1 0 150 15 0 "Tidewater Bank Capital Trophy" 1 3 58 0 120000 1 1 1 1 2 2 3 4 16
-row 59 2 1 0 150 15 0 "Umberlink Mountain Endurance" 1 4 59 0 120000 1 2 1 1 1 2 2 3 21
-row 60 0 0 1 100 30 0 "Crown All-Star Race" 1 5 60 0 250000 0 0 1 1 2 3 4 5 10
-row 61 1 0 4 100 30 0 "Crown All-Star Open" 1 6 61 0 250000 0 1 1 1 2 2 3 4 15
-row 62 2 0 2 100 30 0 "Crown Pole Shootout" 1 7 62 1 250000 0 2 1 1 1 2 2 3 20
+row 57 0 1 0 150 15 2 "Sablecrest Oval Grand" 1 1 57 1 120000 1 0 1 1 2 3 4 5 11
+row 58 1 1 0 150 15 0 "Tidewater Bank Capital Trophy" 1 1 58 0 120000 1 1 1 1 2 2 3 4 16
+row 59 2 1 0 150 15 0 "Umberlink Mountain Endurance" 1 1 59 0 120000 1 2 1 1 1 2 2 3 21
+row 60 0 0 1 100 30 0 "Crown All-Star Race" 1 1 60 0 250000 0 0 1 1 2 3 4 5 10
+row 61 1 0 4 100 30 0 "Crown All-Star Open" 1 1 61 0 250000 0 1 1 1 2 2 3 4 15
+row 62 2 0 2 100 30 0 "Crown Pole Shootout" 1 1 62 1 250000 0 2 1 1 1 2 2 3 20
 row 63 0 2 0 120 15 4 "Emberlight Oval Run" 1 1 63 0 80000 1 0 1 1 2 3 4 5 12
-row 64 1 2 0 120 15 0 "Fenwick Oil Capital Showdown" 1 2 64 0 80000 1 1 1 1 2 2 3 4 17
-row 65 2 2 0 120 15 0 "Glidepath Mountain Challenge" 1 3 65 0 80000 1 2 1 1 1 2 2 3 22
-row 66 0 2 0 120 15 3 "Hearthstone Oval Stampede" 1 4 66 0 80000 1 0 1 1 2 3 4 5 12
-row 67 1 2 0 120 15 0 "Ironleaf Capital Grand" 1 5 67 1 80000 1 1 1 1 2 2 3 4 17
-row 68 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 1 6 68 0 80000 1 2 1 1 1 2 2 3 22
-row 69 0 2 0 120 15 2 "Kestrel Motors Oval Endurance" 1 7 69 0 80000 1 0 1 1 2 3 4 5 12
+row 64 1 2 0 120 15 0 "Fenwick Oil Capital Showdown" 1 1 64 0 80000 1 1 1 1 2 2 3 4 17
+row 65 2 2 0 120 15 0 "Glidepath Mountain Challenge" 1 1 65 0 80000 1 2 1 1 1 2 2 3 22
+row 66 0 2 0 120 15 3 "Hearthstone Oval Stampede" 1 1 66 0 80000 1 0 1 1 2 3 4 5 12
+row 67 1 2 0 120 15 0 "Ironleaf Capital Grand" 1 1 67 1 80000 1 1 1 1 2 2 3 4 17
+row 68 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 1 1 68 0 80000 1 2 1 1 1 2 2 3 22
+row 69 0 2 0 120 15 2 "Kestrel Motors Oval Endurance" 1 1 69 0 80000 1 0 1 1 2 3 4 5 12
 row 70 1 2 0 120 15 0 "Lumen Batteries Capital Classic" 1 1 70 0 80000 1 1 1 1 2 2 3 4 17
-row 71 2 2 0 120 15 0 "Mossgate Mountain Dash" 1 2 71 0 80000 1 2 1 1 1 2 2 3 22
-row 72 0 2 0 120 15 1 "Northbreeze Air Oval Derby" 1 3 72 1 80000 1 0 1 1 2 3 4 5 12
-row 73 1 2 0 120 15 0 "Orchard Juice Capital Run" 1 4 73 0 80000 1 1 1 1 2 2 3 4 17
-row 74 2 2 0 120 15 0 "Pinewell Mountain Showdown" 1 5 74 0 80000 1 2 1 1 1 2 2 3 22
-row 75 0 2 0 120 15 4 "Quarry Paint Oval Challenge" 1 6 75 0 80000 1 0 1 1 2 3 4 5 12
-row 76 1 2 0 120 15 0 "Redfin Snacks Capital Stampede" 1 7 76 0 80000 1 1 1 1 2 2 3 4 17
+row 71 2 2 0 120 15 0 "Mossgate Mountain Dash" 1 1 71 0 80000 1 2 1 1 1 2 2 3 22
+row 72 0 2 0 120 15 1 "Northbreeze Air Oval Derby" 1 1 72 1 80000 1 0 1 1 2 3 4 5 12
+row 73 1 2 0 120 15 0 "Orchard Juice Capital Run" 1 1 73 0 80000 1 1 1 1 2 2 3 4 17
+row 74 2 2 0 120 15 0 "Pinewell Mountain Showdown" 1 1 74 0 80000 1 2 1 1 1 2 2 3 22
+row 75 0 2 0 120 15 4 "Quarry Paint Oval Challenge" 1 1 75 0 80000 1 0 1 1 2 3 4 5 12
+row 76 1 2 0 120 15 0 "Redfin Snacks Capital Stampede" 1 1 76 0 80000 1 1 1 1 2 2 3 4 17
 row 77 2 2 0 120 15 0 "Sablecrest Mountain Grand" 1 1 77 1 80000 1 2 1 1 1 2 2 3 22
-row 78 0 2 0 120 15 3 "Tidewater Bank Oval Trophy" 1 2 78 0 80000 1 0 1 1 2 3 4 5 12
-row 79 1 2 0 120 15 0 "Umberlink Capital Endurance" 1 3 79 0 80000 1 1 1 1 2 2 3 4 17
-row 80 2 2 0 120 15 0 "Brakewell Mountain Classic" 1 4 80 0 80000 1 2 1 1 1 2 2 3 22
-row 81 0 2 0 120 15 2 "Cobalt Cola Oval Dash" 1 5 81 0 80000 1 0 1 1 2 3 4 5 12
-row 82 1 2 0 120 15 0 "Dunmere Tires Capital Derby" 1 6 82 1 80000 1 1 1 1 2 2 3 4 17
-row 83 2 2 0 120 15 0 "Emberlight Mountain Run" 1 7 83 0 80000 1 2 1 1 1 2 2 3 22
-row 84 0 1 0 150 15 1 "Fenwick Oil Oval Showdown" 0 0 84 0 120000 1 0 1 1 2 3 4 5 11
-row 85 1 3 0 100 15 0 "Glidepath Capital Challenge" 1 2 85 0 40000 1 1 1 1 2 2 3 4 18
-row 86 2 3 0 100 15 0 "Hearthstone Mountain Stampede" 1 3 86 0 40000 1 2 1 1 1 2 2 3 23
-row 87 0 3 0 100 15 4 "Ironleaf Oval Grand" 1 4 87 1 40000 1 0 1 1 2 3 4 5 13
-row 88 1 3 0 100 15 0 "Juniper Foods Capital Trophy" 1 5 88 0 40000 1 1 1 1 2 2 3 4 18
-row 89 2 3 0 100 15 0 "Kestrel Motors Mountain Endurance" 1 6 89 0 40000 1 2 1 1 1 2 2 3 23
-row 90 0 3 0 100 15 3 "Lumen Batteries Oval Classic" 1 7 90 0 40000 1 0 1 1 2 3 4 5 13
+row 78 0 2 0 120 15 3 "Tidewater Bank Oval Trophy" 1 1 78 0 80000 1 0 1 1 2 3 4 5 12
+row 79 1 2 0 120 15 0 "Umberlink Capital Endurance" 1 1 79 0 80000 1 1 1 1 2 2 3 4 17
+row 80 2 2 0 120 15 0 "Brakewell Mountain Classic" 1 1 80 0 80000 1 2 1 1 1 2 2 3 22
+row 81 0 2 0 120 15 2 "Cobalt Cola Oval Dash" 1 1 81 0 80000 1 0 1 1 2 3 4 5 12
+row 82 1 2 0 120 15 0 "Dunmere Tires Capital Derby" 1 1 82 1 80000 1 1 1 1 2 2 3 4 17
+row 83 2 2 0 120 15 0 "Emberlight Mountain Run" 1 1 83 0 80000 1 2 1 1 1 2 2 3 22
+row 84 0 1 0 150 15 1 "Fenwick Oil Oval Showdown" 0 1 84 0 120000 1 0 1 1 2 3 4 5 11
+row 85 1 3 0 100 15 0 "Glidepath Capital Challenge" 1 1 85 0 40000 1 1 1 1 2 2 3 4 18
+row 86 2 3 0 100 15 0 "Hearthstone Mountain Stampede" 1 1 86 0 40000 1 2 1 1 1 2 2 3 23
+row 87 0 3 0 100 15 4 "Ironleaf Oval Grand" 1 1 87 1 40000 1 0 1 1 2 3 4 5 13
+row 88 1 3 0 100 15 0 "Juniper Foods Capital Trophy" 1 1 88 0 40000 1 1 1 1 2 2 3 4 18
+row 89 2 3 0 100 15 0 "Kestrel Motors Mountain Endurance" 1 1 89 0 40000 1 2 1 1 1 2 2 3 23
+row 90 0 3 0 100 15 3 "Lumen Batteries Oval Classic" 1 1 90 0 40000 1 0 1 1 2 3 4 5 13
 row 91 1 3 0 100 15 0 "Mossgate Capital Dash" 1 1 91 0 40000 1 1 1 1 2 2 3 4 18
-row 92 2 3 0 100 15 0 "Northbreeze Air Mountain Derby" 1 2 92 1 40000 1 2 1 1 1 2 2 3 23
-row 93 0 3 0 100 15 2 "Orchard Juice Oval Run" 1 3 93 0 40000 1 0 1 1 2 3 4 5 13
-row 94 1 3 0 100 15 0 "Pinewell Capital Showdown" 1 4 94 0 40000 1 1 1 1 2 2 3 4 18
-row 95 2 3 0 100 15 0 "Quarry Paint Mountain Challenge" 1 5 95 0 40000 1 2 1 1 1 2 2 3 23
-row 96 0 3 0 100 15 1 "Redfin Snacks Oval Stampede" 1 6 96 0 40000 1 0 1 1 2 3 4 5 13
-row 97 1 3 0 100 15 0 "Sablecrest Capital Grand" 1 7 97 1 40000 1 1 1 1 2 2 3 4 18
+row 92 2 3 0 100 15 0 "Northbreeze Air Mountain Derby" 1 1 92 1 40000 1 2 1 1 1 2 2 3 23
+row 93 0 3 0 100 15 2 "Orchard Juice Oval Run" 1 1 93 0 40000 1 0 1 1 2 3 4 5 13
+row 94 1 3 0 100 15 0 "Pinewell Capital Showdown" 1 1 94 0 40000 1 1 1 1 2 2 3 4 18
+row 95 2 3 0 100 15 0 "Quarry Paint Mountain Challenge" 1 1 95 0 40000 1 2 1 1 1 2 2 3 23
+row 96 0 3 0 100 15 1 "Redfin Snacks Oval Stampede" 1 1 96 0 40000 1 0 1 1 2 3 4 5 13
+row 97 1 3 0 100 15 0 "Sablecrest Capital Grand" 1 1 97 1 40000 1 1 1 1 2 2 3 4 18
 row 98 2 3 0 100 15 0 "Tidewater Bank Mountain Trophy" 1 1 98 0 40000 1 2 1 1 1 2 2 3 23
-row 99 0 3 0 100 15 4 "Umberlink Oval Endurance" 1 2 99 0 40000 1 0 1 1 2 3 4 5 13
-row 100 1 4 0 80 15 0 "Brakewell Capital Classic" 1 3 100 0 30000 1 1 1 1 2 2 3 4 19
-row 101 2 4 0 80 15 0 "Cobalt Cola Mountain Dash" 1 4 101 0 30000 1 2 1 1 1 2 2 3 24
-row 102 0 4 0 80 15 0 "Dunmere Tires Oval Derby" 1 5 102 1 30000 1 0 1 1 2 3 4 5 14
-row 103 1 4 0 80 15 0 "Emberlight Capital Run" 1 6 103 0 30000 1 1 1 1 2 2 3 4 19
-row 104 2 4 0 80 15 0 "Fenwick Oil Mountain Showdown" 1 7 104 0 30000 1 2 1 1 1 2 2 3 24
+row 99 0 3 0 100 15 4 "Umberlink Oval Endurance" 1 1 99 0 40000 1 0 1 1 2 3 4 5 13
+row 100 1 4 0 80 15 0 "Brakewell Capital Classic" 1 1 100 0 30000 1 1 1 1 2 2 3 4 19
+row 101 2 4 0 80 15 0 "Cobalt Cola Mountain Dash" 1 1 101 0 30000 1 2 1 1 1 2 2 3 24
+row 102 0 4 0 80 15 0 "Dunmere Tires Oval Derby" 1 1 102 1 30000 1 0 1 1 2 3 4 5 14
+row 103 1 4 0 80 15 0 "Emberlight Capital Run" 1 1 103 0 30000 1 1 1 1 2 2 3 4 19
+row 104 2 4 0 80 15 0 "Fenwick Oil Mountain Showdown" 1 1 104 0 30000 1 2 1 1 1 2 2 3 24
 row 105 0 4 0 80 15 0 "Glidepath Oval Challenge" 1 1 105 0 30000 1 0 1 1 2 3 4 5 14
-row 106 1 4 0 80 15 0 "Hearthstone Capital Stampede" 1 2 106 0 30000 1 1 1 1 2 2 3 4 19
-row 107 2 4 0 80 15 0 "Ironleaf Mountain Grand" 1 3 107 1 30000 1 2 1 1 1 2 2 3 24
-row 108 0 4 0 80 15 0 "Juniper Foods Oval Trophy" 1 4 108 0 30000 1 0 1 1 2 3 4 5 14
-row 109 1 4 0 80 15 0 "Kestrel Motors Capital Endurance" 1 5 109 0 30000 1 1 1 1 2 2 3 4 19
-row 188 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 0 0 188 0 80000 1 2 1 1 1 2 2 3 22
+row 106 1 4 0 80 15 0 "Hearthstone Capital Stampede" 1 1 106 0 30000 1 1 1 1 2 2 3 4 19
+row 107 2 4 0 80 15 0 "Ironleaf Mountain Grand" 1 1 107 1 30000 1 2 1 1 1 2 2 3 24
+row 108 0 4 0 80 15 0 "Juniper Foods Oval Trophy" 1 1 108 0 30000 1 0 1 1 2 3 4 5 14
+row 109 1 4 0 80 15 0 "Kestrel Motors Capital Endurance" 1 1 109 0 30000 1 1 1 1 2 2 3 4 19
+row 188 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 0 1 188 0 80000 1 2 1 1 1 2 2 3 22
 index XAID unique DIAR
 # Tyre wear and fuel rate per race and race length (4, 8, 12, 25, 50, 100 %). A fuel rate
 # of 0.0006 empties a tank in about an hour flat out (the formula takes rpm x 1e-6 thirty
@@ -1573,9 +1675,9 @@ row 29 129 -2 0 -1 1 2003 0 50
 row 30 130 -2 0 -1 1 2003 0 50
 row 31 131 -2 0 -1 1 2003 0 50
 row 32 132 -2 0 -1 1 2003 0 50
-row 33 133 -2 0 -1 1 2003 0 50
-row 34 134 -2 0 -1 1 2003 0 50
-row 35 135 -2 0 -1 1 2003 0 50
+row 33 5 -2 0 -1 1 2003 0 50
+row 34 6 -2 0 -1 1 2003 0 50
+row 35 8 -2 0 -1 1 2003 0 50
 row 36 136 -2 0 -1 0 2003 0 50
 row 37 137 -2 0 -1 0 2003 0 50
 row 38 138 -2 0 -1 0 2003 0 50
@@ -1732,6 +1834,10 @@ col NOMB uint 8
 col REYB int 16
 col YTIC string 160        # home town (at most 19 characters) and its state's abbreviation
 col TATS string 32
+# Three drivers of the top series whose style tasks name them (cars 33-35).
+row 5 "Tamsin" "Orlay" 3 3 1976 "Brackwater" "QR"
+row 6 "Corvin" "Hallowick" 19 10 1969 "Saltmere" "JQ"
+row 8 "Ilsa" "Pennock" 27 5 1981 "Dunholt" "FV"
 row 100 "Arlo" "Ashgrove" 1 9 1962 "Veltmoor" "QR"
 row 101 "Hollis" "Larkspur" 8 2 1973 "Winterlash" "JQ"
 row 102 "Orrin" "Whitlock" 15 7 1962 "Marrowby" "FV"
@@ -3995,9 +4101,10 @@ col BGOF uint 8
 col NEGF uint 8
 col BTTS uint 16
 col OBNB uint 16
-row 0 0 0 "Oval Park" 0.599997997 0 0 1 1 0 0 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 120.0 80.0 0 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 0 -1 -1 0 5 600.0 5000.0 12 14 28 1 0 0
-row 1 1 1 "Capital Superspeedway" 2.50763535 0 0 0 1 0 1 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 220.0 140.0 1 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 1 3 5 0 5 1500.0 12000.0 200 212 228 1 0 0
-row 2 2 2 "Mountain Road" 2.00042248 1 0 0 1 0 0 0 2 1.0 44 0 0.0 0.0 0 0 3 0 0 3.0 3.0 2.0 6.25 -1 150.0 100.0 2 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 2 3 -1 0 5 0.0 0.0 0 0 0 0 0 0
+col LEST uint 8
+row 0 0 0 "Oval Park" 0.599997997 0 0 1 1 0 0 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 120.0 80.0 0 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 0 -1 -1 0 5 600.0 5000.0 12 14 28 1 0 0 1
+row 1 1 1 "Capital Superspeedway" 2.50763535 0 0 0 1 0 1 0 1 1.0 44 0 0.0 0.0 0 0 0 0 0 3.0 3.0 2.0 6.25 -1 220.0 140.0 1 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 1 3 5 0 5 1500.0 12000.0 200 212 228 1 0 0 1
+row 2 2 2 "Mountain Road" 2.00042248 1 0 0 1 0 0 0 2 1.0 44 0 0.0 0.0 0 0 3 0 0 3.0 3.0 2.0 6.25 -1 150.0 100.0 2 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 2 3 -1 0 5 0.0 0.0 0 0 0 0 0 0 1
 index XTRD unique DIRT
 table GSQD 32             # expected lap time by physical track and series
 col DHPT uint 8

@@ -231,6 +231,8 @@ bool FePlayoffSetUp(s32 rank) {
   return true;
 }
 
+bool FeTableDigest(u32 table, u32* digest, u32* rows) { return TableDigest(table, digest, rows); }
+
 void FeReseed(u32 seed) {
   DeInitRand();
   InitRand(seed);

@@ -21,6 +21,9 @@ bool FePlayoffSetUp(s32 rank);
 // job run, the group stopped. *step starts at 0; true once it is over (the
 // log says how it went).
 bool FeCardStep(bool save, s32 slot, s32* step);
+// A digest of every value of every row of a table, whatever the rows' order;
+// false when the table is missing.
+bool FeTableDigest(u32 table, u32* digest, u32* rows);
 // Starts the global random stream again from the seed.
 void FeReseed(u32 seed);
 // Writes the date, the schedule's state, the standings of the active series

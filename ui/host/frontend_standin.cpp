@@ -21,6 +21,9 @@
 //   fe report                     log the date, the schedule, the standings and a
 //                                 digest of every saved table
 //   fe card save|load SLOT        save to (load from) the card in slot A, file SLOT (0-2)
+//   fe points                     log the style points and the tasks completed (new ones marked)
+//   fe cards list                 log every reward card: unlocked, switched on, price
+//   fe cards buy NUMBER LEVEL     buy the card with style points
 //   fe session practice|qualify|happyhour|race
 //                                 the session the race-weekend screen starts next
 //                                 (the race unless chosen)
@@ -75,6 +78,7 @@
 #include "game/race/racestate.h"
 #include "game/time/gametime.h"
 #include "platform/script.h"
+#include "ui/host/frontend_cardwords.h"
 #include "ui/host/frontend_seasonwords.h"
 
 namespace {
@@ -105,6 +109,9 @@ enum ChoiceE : u32 {
   CHOICE_SEED,
   CHOICE_REPORT,
   CHOICE_CARD,
+  CHOICE_POINTS,
+  CHOICE_CARDS_LIST,
+  CHOICE_CARDS_BUY,
 };
 
 struct WordT {
@@ -119,6 +126,7 @@ constexpr WordT kWords[] = {
     {"movies", CHOICE_MOVIES},        {"race", CHOICE_RACE},         {"session", CHOICE_SESSION},
     {"exit", CHOICE_EXIT},            {"laps", CHOICE_LAPS},         {"drive", CHOICE_DRIVE},
     {"seed", CHOICE_SEED},            {"report", CHOICE_REPORT},     {"card", CHOICE_CARD},
+    {"points", CHOICE_POINTS},        {"cards", CHOICE_CARDS_LIST},
 };
 
 // A race word without a race id: the mode's next race.
@@ -262,6 +270,14 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
         *error = "fe card takes save or load and a slot (0-2)";
         return false;
       }
+    } else if (w.choice == CHOICE_CARDS_LIST) {
+      const bool ok = (args.size() == 2 && args[1] == "list") ||
+                      (args.size() == 4 && args[1] == "buy" && ParseNumber(args[2], 0, 32767, &v) &&
+                       ParseNumber(args[3], 0, 127, &v));
+      if (!ok) {
+        *error = "fe cards takes list, or buy NUMBER (0-32767) LEVEL (0-127)";
+        return false;
+      }
     } else if (w.choice == CHOICE_SEED) {
       if (args.size() != 2 || !ParseNumber(args[1], 0, 0x7FFFFFFF, &v)) {
         *error = "fe seed needs a seed (0-2147483647)";
@@ -331,6 +347,13 @@ void Apply(const std::vector<std::string>& args) {
         }
         break;
       case CHOICE_SEED: p.value = s32(number(1)); break;
+      case CHOICE_CARDS_LIST:
+        if (args[1] == "buy") {
+          p.choice = CHOICE_CARDS_BUY;
+          p.race = u32(number(2));
+          p.value = s32(number(3));
+        }
+        break;
       case CHOICE_CARD:
         p.players = args[1] == "save" ? 1u : 0u;
         p.value = s32(number(2));
@@ -830,7 +853,8 @@ FateE NewMode(const PendingT& w, SituationE sit) {
 u64 g_cardWord = 0;
 s32 g_cardStep = 0;
 
-// Seed, report and card: on a mode's screen or the idle front end. A card
+// Seed, report, card, points and cards: on a mode's screen or the idle front
+// end. A card
 // job goes on, step by step, until the memory-card group is done.
 FateE Anywhere(const PendingT& w, SituationE sit) {
   if (w.choice == CHOICE_CARD && g_cardWord == w.serial) {
@@ -847,6 +871,12 @@ FateE Anywhere(const PendingT& w, SituationE sit) {
     }
     if (w.choice == CHOICE_SEED)
       FeReseed(u32(w.value));
+    else if (w.choice == CHOICE_POINTS)
+      FePoints();
+    else if (w.choice == CHOICE_CARDS_LIST)
+      FeCardsList();
+    else if (w.choice == CHOICE_CARDS_BUY)
+      FeCardsBuy(s32(w.race), w.value);
     else
       FeReport();
     return FATE_DONE;
@@ -862,7 +892,9 @@ FateE Act(const PendingT& w) {
   if (w.choice == CHOICE_CARD && g_cardWord == w.serial) return Anywhere(w, sit);
   if (sit == SIT_MOVING) return FATE_WAIT;
   if (w.choice == CHOICE_SEASON_NEW || w.choice == CHOICE_PLAYOFF_NEW) return NewMode(w, sit);
-  if (w.choice == CHOICE_SEED || w.choice == CHOICE_REPORT || w.choice == CHOICE_CARD) return Anywhere(w, sit);
+  if (w.choice == CHOICE_SEED || w.choice == CHOICE_REPORT || w.choice == CHOICE_CARD || w.choice == CHOICE_POINTS ||
+      w.choice == CHOICE_CARDS_LIST || w.choice == CHOICE_CARDS_BUY)
+    return Anywhere(w, sit);
   // A simulation under way ends before the mode's screen takes a word.
   if (sit == SIT_MODE_SCREEN && Started(FG_SIMULATION)) return FATE_WAIT;
   if (w.choice == CHOICE_SEASON_SIM) {

@@ -98,8 +98,6 @@ void MsgPrologueSetDestination(u8 destination);
 u32 MsgGameStatusGetGameProgress();
 // Queues one of the agent's help messages.
 void AgentAddHelpMessage(s32 message);
-// Unlocks a reward card at a level, with or without a notice.
-void UnlockCard(s32 card, s32 level, s32 notice);
 // The series the create-a-driver screens work in.
 void CreateADriverSetSeries(s32 series);
 struct Car_t;

@@ -3,13 +3,15 @@
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/Memory/mem.h"
 #include "game/audio/nsound.h"
+#include "game/modes/unlock.h"
 #include "game/race/input.h"
 #include "platform/memmap.h"
 #include "save_fixture.h"
 
 namespace {
 
-// When race audio's settings refresh ran, as the absent journal's length then.
+// When the unlocks and race audio's settings were refreshed, as the absent
+// journal's length then.
 std::vector<std::pair<u64, std::string>> g_soundRefreshAt;
 void OnSoundTrace(const char* call, const char*) {
   const std::string c = call;
@@ -202,6 +204,7 @@ TEST_F(SaveDb, PostLoadAppliesTheLoadedData) {
   AbsentClearJournal();
   g_soundRefreshAt.clear();
   NSndSetTrace(OnSoundTrace);
+  UnlockSetRefreshTrace([] { g_soundRefreshAt.push_back({AbsentGetJournalTotal(), "UnlockRefresh"}); });
   // The input channels on their devices (in a main heap of their own), rumble off everywhere.
   static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x1000000, 0x100000, 64, 10};
   ASSERT_EQ(MemInitHeap(&kMain), 0u);
@@ -220,8 +223,8 @@ TEST_F(SaveDb, PostLoadAppliesTheLoadedData) {
   EXPECT_EQ(f.fileSlot, 4);
   EXPECT_EQ(f.saved, 1);
   EXPECT_EQ(f.removed, 0);
-  // Unlocks, audio settings and the jukebox are refreshed, in that order (the
-  // settings refresh and the jukebox are race audio's own, placed by the journal's length then).
+  // Unlocks, audio settings and the jukebox are refreshed, in that order (each
+  // placed by the absent journal's length when it ran).
   AbsentJournalEntryT journal[64];
   const u32 calls = AbsentGetJournal(journal, 64);
   std::vector<std::string> refreshed;
@@ -229,10 +232,9 @@ TEST_F(SaveDb, PostLoadAppliesTheLoadedData) {
     for (const auto& [at, call] : g_soundRefreshAt)
       if (at == (i < calls ? journal[i].uSerial - 1 : AbsentGetJournalTotal())) refreshed.push_back(call);
     if (i == calls) break;
-    const std::string call = journal[i].pCall;
-    if (call == "UnlockRefresh") refreshed.push_back(call);
   }
   NSndSetTrace(nullptr);
+  UnlockSetRefreshTrace(nullptr);
   EXPECT_EQ(refreshed, std::vector<std::string>({"UnlockRefresh", "NSndRefreshSettings", "PlaylistMgrJukeboxModeEnd"}));
 
   auto names = [](u32 id) {

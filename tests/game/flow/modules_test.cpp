@@ -25,6 +25,7 @@
 #include "game/db/dbutil.h"
 #include "game/flow/fmmodules.h"
 #include "game/flow/gamemanager.h"
+#include "game/modes/unlock.h"
 #include "game/race/pitmanager.h"
 #include "game/render/geominst.h"
 #include "game/render/trackobj.h"
@@ -59,7 +60,8 @@ class ModuleRunner : public GSFlowManagerC {
   }
 };
 
-// Race audio's own calls, placed among the journal's by its length then.
+// Race audio's own calls (and the unlock refreshes), placed among the
+// journal's by its length then.
 std::vector<std::pair<u64, std::string>> g_audioCalls;
 void OnAudioCall(const char* call, const char*) { g_audioCalls.push_back({AbsentGetJournalTotal(), call}); }
 void ClearJournals() {
@@ -116,6 +118,7 @@ class Modules : public ::testing::Test {
     AbsentClearAnswers();
     g_audioCalls.clear();
     NSndSetTrace(OnAudioCall);
+    UnlockSetRefreshTrace([] { OnAudioCall("unlock refresh", nullptr); });
     GameSetGameMode(-1);
     RSShutdown();
     flowManager.Init();
@@ -124,6 +127,7 @@ class Modules : public ::testing::Test {
     TestFlowDown();
     AbsentClearAnswers();
     NSndSetTrace(nullptr);
+    UnlockSetRefreshTrace(nullptr);
   }
   // The journal of one start of m, then m is stopped again.
   std::vector<std::string> StartJournal(FlowModuleC* m) {
@@ -255,8 +259,8 @@ TEST_F(Modules, ConditionalModulesStartAndStopAsTheirConditionSays) {
   const Case cases[] = {
       // A table reset ends by rebuilding the unlocked content. Which starts
       // load the mode database is checked on the sample disc below.
-      {"speed zone in career", &FMSpeedZone, FG_CAREER, -2, -1, "", "", "", "UnlockRefresh"},
-      {"speed zone outside", &FMSpeedZone, -1, -2, -1, "", "", "UnlockRefresh", ""},
+      {"speed zone in career", &FMSpeedZone, FG_CAREER, -2, -1, "", "", "", "unlock refresh"},
+      {"speed zone outside", &FMSpeedZone, -1, -2, -1, "", "", "unlock refresh", ""},
       // The countdown's start resumes the engine sounds; practice has none.
       {"pre-green practice", &FMRacePreGreen, -1, 0, -1, "", "NSndGameResumeEngines", "", ""},
       {"pre-green happy hour", &FMRacePreGreen, -1, 2, -1, "", "NSndGameResumeEngines", "", ""},

@@ -131,6 +131,16 @@ TEST_F(StyleBank, PurchasesSpendOnlyAvailablePoints) {
   EXPECT_EQ(bank->Purchase(1), 0);
 }
 
+TEST_F(StyleBank, PointsFromAnEditedTableStopAtTheEndsOfTheirRange) {
+  bank->AddPoints(2000000000);
+  bank->AddPoints(2000000000);
+  EXPECT_EQ(bank->TotalPoints(), 2147483647);
+  EXPECT_EQ(bank->AvailablePoints(), 2147483647);
+  bank->AddPoints(-2147483647 - 1);
+  bank->AddPoints(-2147483647 - 1);
+  EXPECT_EQ(bank->TotalPoints(), -2147483647 - 1);
+}
+
 TEST_F(StyleBank, SpeedZoneAndLightningAwards) {
   const struct {
     u8 type;

@@ -55,6 +55,7 @@ row 0 7 -1 15 -5
 table DCLU 4
 col NDRC int 32
 col EDRC uint 8
+col LVLC int 32
 )";
 
 struct PitEvent {
@@ -566,11 +567,12 @@ TEST_F(PitTest, DefaultsComeFromTheDatabase) {
   PitManagerResetPlayer(0);
   EXPECT_FLOAT_EQ(PitManagerPlayerInfo[0].defaults.fWedge, 2.4f);
   GameSetGameMode(GAMEMODE_NONE);
-  // The sponsor crew: card unlocked (the absent cards answer unlocked) and switched on.
+  // The sponsor crew: card unlocked (a row at level 0) and switched on.
   EXPECT_EQ(PitManagerIsPitCrewPellow(), 0u);
   ASSERT_EQ(QDbCompilePerformOp(nullptr, QDbStmt("insert into 'DCLU' set 'NDRC' = 300 and 'EDRC' = 1").c_str()), QDB_ERROR_NONE);
   EXPECT_EQ(PitManagerIsPitCrewPellow(), 1u);
-  AbsentSetAnswer("UnlockIsCardLocked", 1);
+  // Switched on but locked (no row reaches level 0).
+  ASSERT_EQ(QDbCompilePerformOp(nullptr, QDbStmt("update 'DCLU' set 'LVLC' = -1 where 'NDRC' = 300").c_str()), QDB_ERROR_NONE);
   EXPECT_EQ(PitManagerIsPitCrewPellow(), 0u);
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,17 +24,23 @@ namespace {
 // Retraces: the first race's post-race menu comes near 2,700, each one-lap
 // play-off race's some 4,300 after its word; a quit before the menu would
 // leave the race unfinished. Every retrace of a menu left waiting is drawn,
-// so the waits are no longer than that.
+// so the waits are no longer than that. The style points are read on the
+// front end before the season, after its start, after the first race, after
+// the season and after the play-off.
 constexpr char kScript[] = R"(20 popup 0
 40 popup 0
+60 fe points
 60 fe season new 0 0
+60 fe points
 61 fe seed 7
 62 fe laps 1
 63 fe drive ai
 64 fe race
 6000 fe quit
+6000 fe points
 6001 fe season sim 99
 6002 fe report
+6002 fe points
 6003 fe quit
 6004 fe playoff new 5
 6005 fe race
@@ -39,6 +48,7 @@ constexpr char kScript[] = R"(20 popup 0
 12001 fe race
 18000 fe quit
 18001 fe report
+18001 fe points
 18002 fe quit
 18003 fe exit
 )";
@@ -105,6 +115,64 @@ TEST(SeasonRun, ASeasonRunsToItsEndThenAPlayoffFromTheChosenRank) {
     ++simulated;
   EXPECT_EQ(simulated, 9u);
   EXPECT_NE(r.results.find("\"race\""), std::string::npos) << r.results;
+}
+
+// The style points of the run, as each `fe points` word logs them: the
+// totals, the tasks named new and the in-race points banked since the word
+// before.
+struct PointsT {
+  long total = -1, available = -1, inRace = 0;
+  std::vector<std::pair<int, long>> newTasks;  // id, points
+};
+std::vector<PointsT> PointsReadings(const std::string& log) {
+  std::vector<PointsT> out;
+  long inRace = 0;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    long a = 0, b = 0;
+    const size_t at = line.find("points: ");
+    const size_t banked = line.find("style points: ");
+    if (banked != std::string::npos && std::sscanf(line.c_str() + banked, "style points: %ld in-race", &a) == 1) {
+      inRace += a;
+    } else if (at != std::string::npos && std::sscanf(line.c_str() + at, "points: total %ld available %ld", &a, &b) == 2) {
+      out.push_back({a, b, inRace, {}});
+      inRace = 0;
+    } else if (at != std::string::npos && !out.empty() &&
+               std::sscanf(line.c_str() + at, "points: new task %ld (%ld points)", &a, &b) == 2) {
+      out.back().newTasks.push_back({int(a), b});
+    }
+  }
+  return out;
+}
+
+// The bank through the season: starting the season completes achievement 6
+// once; each raced race's tasks are checked with the player's driver and
+// finish; the bank grows by exactly the points of the tasks newly completed
+// (and the race's in-race points); and the tasks a race completed are named
+// when the front end is back.
+TEST(SeasonRun, TheStyleBankPaysEachNewTaskOnce) {
+  const RunT& r = First();
+  ASSERT_EQ(r.rc, 0) << r.log;
+  const std::vector<PointsT> p = PointsReadings(r.log);
+  ASSERT_EQ(p.size(), 5u) << r.log;
+  size_t sixes = 0;
+  for (const PointsT& reading : p)
+    for (const auto& [id, points] : reading.newTasks) sixes += id == 6;
+  EXPECT_EQ(sixes, 1u);
+  ASSERT_FALSE(p[1].newTasks.empty());
+  EXPECT_EQ(p[1].newTasks.front().first, 6);
+  for (size_t i = 1; i < 3; ++i) {
+    long paid = p[i].inRace;
+    for (const auto& [id, points] : p[i].newTasks) paid += points;
+    EXPECT_EQ(p[i].total - p[i - 1].total, paid) << "reading " << i;
+    EXPECT_EQ(p[i].available - p[i - 1].available, paid) << "reading " << i;
+  }
+  // Every raced race has its tasks checked for the player's car.
+  for (const char* race : {"0", "28", "40"})
+    EXPECT_NE(r.log.find(std::string("style points: race ") + race + " checked for driver "), std::string::npos)
+        << race;
+  // The points never shrink: nothing was bought.
+  for (size_t i = 1; i < p.size(); ++i) EXPECT_GE(p[i].total, p[i - 1].total) << i;
 }
 
 // Two plays at once, each in a child process of its own, so the comparison
@@ -187,6 +255,51 @@ TEST(SeasonRun, ASavedSeasonLoadsBackInANewProcessTableForTable) {
 }  // namespace
 
 namespace {
+// The card words' lines of a run after the given one, without the purchase.
+std::string CardLines(const std::string& log, const std::string& after) {
+  std::string out;
+  const size_t from = log.find(after);
+  if (from == std::string::npos) return out;
+  std::istringstream in(log.substr(from));
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find("cards: ");
+    if (at != std::string::npos && line.find(" bought") == std::string::npos) out += line.substr(at) + "\n";
+  }
+  return out;
+}
+
+// A card bought, saved, and loaded in a new process: the card is still
+// unlocked and everything the cards open is as it was before the save (the
+// refresh after the load derives it again).
+TEST(SeasonRun, ABoughtCardAndWhatCardsOpenSurviveASaveAndALoad) {
+  const std::string card = TestTempFolder("seasonrun") + "/card_cards.img";
+  std::filesystem::remove(card);
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 20000;
+  o.cardA = card;
+  int rc = -1;
+  AbsentResetAll();
+  const std::string saved = TestRunVeltra(o,
+                                          "20 popup 0\n40 popup 0\n60 fe season new 0 0\n61 fe points\n"
+                                          "62 fe cards buy 57 0\n63 fe cards list\n64 fe card save 0\n65 fe quit\n"
+                                          "66 fe exit\n",
+                                          &rc);
+  ASSERT_EQ(rc, 0) << saved;
+  ASSERT_NE(saved.find("cards: card 57 level 0 bought (price 50, 0 points left)"), std::string::npos) << saved;
+  ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
+  AbsentResetAll();
+  const std::string loaded =
+      TestRunVeltra(o, "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n62 fe cards list\n63 fe exit\n", &rc);
+  ASSERT_EQ(rc, 0) << loaded;
+  ASSERT_NE(loaded.find("frontend: card load of slot 0 done (0)"), std::string::npos) << loaded;
+  const std::string before = CardLines(saved, "bought"), after = CardLines(loaded, "card load of slot 0 done");
+  EXPECT_NE(before.find("cards: card 57 type 1 unlocked on price 50"), std::string::npos) << before;
+  EXPECT_NE(before.find("cards: content ECAR rows "), std::string::npos) << before;
+  EXPECT_EQ(before, after);
+}
+
 // The lines of a run's report (the last one, or the first): its date line
 // and the standings.
 std::string Standings(const std::string& log, bool last = true) {

@@ -154,6 +154,12 @@ const ColumnCase kColumns[] = {
     {"LTPS", "TPTS", I},
     // Reward cards: each card unlocked by number and level.
     {"DCLU", "NDRC", I}, {"DCLU", "EDRC", U}, {"DCLU", "LVLC", I},
+    // The cards, the names typed for the created driver, what cards open.
+    {"DRAC", "NDRC", I}, {"DRAC", "LVLC", I}, {"DRAC", "TDRC", I}, {"DRAC", "MRPC", I}, {"DRAC", "DROU", I},
+    {"DRAC", "TPTS", I}, {"DRAC", "RDRC", I}, {"TSUC", "SLUC", S}, {"TSUC", "NDRC", I}, {"NOPS", "DIPS", I},
+    {"NOPS", "AVAI", U}, {"SRCC", "DIKS", I}, {"SRCC", "AVAI", U}, {"KCRT", "LEST", U}, {"RDLU", "DIRC", U},
+    // The speed zone's saved results.
+    {"SRZS", "ISZS", I}, {"SRZS", "SBRS", F}, {"SRZS", "DEMS", U},
 };
 
 TEST_F(SampleDb, EveryFixedIdColumnExistsWithItsType) {
@@ -535,6 +541,105 @@ TEST_F(SampleDb, EveryAchievementHasPointsAndStartsNotCompleted) {
   ASSERT_EQ(Run("select 'TPTS' into :i32 and 'APTS' into :i32 from 'AAPS'", &total, &available), QDB_ERROR_NONE);
   EXPECT_EQ(total, 0);
   EXPECT_EQ(available, 0);
+}
+
+// Every reward card names something that exists, every type is there, and
+// the cards the game names (prologue, favourite driver, special races,
+// groups, tracks, pit crew) exist; races are selectable by a 0/1 flag; the
+// created driver's names open existing cards, four of them hidden codes.
+TEST_F(SampleDb, EveryRewardCardNamesWhatExists) {
+  std::set<s32> challenges;
+  {
+    Load(dbbuild::kGameModeSources[0]);
+    QDbExprCursor_t c{};
+    ASSERT_EQ(Run("declare :cursor cursor for select * from 'LAHC'", &c), QDB_ERROR_NONE);
+    s32 id = 0, tier = -1;
+    while (Run("fetch next :cursor 'DILC' into :i32 and 'TLSC' into :i32", &c, &id, &tier) == QDB_ERROR_NONE) {
+      challenges.insert(id);
+      EXPECT_GE(tier, 0) << id;  // the lightning difficulty pays 500-1500 points
+      EXPECT_LE(tier, 3) << id;
+    }
+    QDbSQLDestroyCursor(&c);
+  }
+  Load(dbbuild::kVeltraSource);
+  const struct {
+    s32 type;
+    const char* exists;  // statement counting the parameter's row
+  } kTargets[] = {
+      {0, "select count(*) into :u32 from 'KCRT' where 'DHPT' = :i32"},
+      {1, "select count(*) into :u32 from 'ECAR' where 'DIAR' = :i32"},
+      {2, "select count(*) into :u32 from 'SRAC' where 'DIRC' = :i32"},
+      {3, "select count(*) into :u32 from 'RVRD' where 'DIRD' = :i32"},
+      {4, "select count(*) into :u32 from 'NOPS' where 'DIPS' = :i32"},
+      {5, "select count(*) into :u32 from 'SRCC' where 'DIKS' = :i32"},
+      {8, "select count(*) into :u32 from 'SRAC' where 'DIRC' = :i32"},
+  };
+  std::map<s32, std::pair<s32, s32>> cards;  // number: type, parameter
+  std::set<s32> types;
+  QDbExprCursor_t c{};
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'DRAC'", &c), QDB_ERROR_NONE);
+  s32 number = 0, level = 0, type = 0, param = 0, param2 = 0, price = 0;
+  while (Run("fetch next :cursor 'NDRC' into :i32 and 'LVLC' into :i32 and 'TDRC' into :i32 and 'MRPC' into :i32 "
+             "and 'DROU' into :i32 and 'TPTS' into :i32",
+             &c, &number, &level, &type, &param, &param2, &price) == QDB_ERROR_NONE) {
+    EXPECT_EQ(level, 0) << number;
+    EXPECT_TRUE(price == -1 || price > 0) << number;
+    EXPECT_EQ(cards.count(number), 0u) << number;
+    cards[number] = {type, param};
+    types.insert(type);
+    for (const auto& t : kTargets) {
+      u32 n = 0;
+      if (t.type != type) continue;
+      Run(t.exists, &n, param);
+      EXPECT_EQ(n, 1u) << "card " << number << " names " << param;
+    }
+    if (type == 7) {
+      EXPECT_EQ(challenges.count(param), 1u) << number;
+    }
+  }
+  QDbSQLDestroyCursor(&c);
+  EXPECT_EQ(types, (std::set<s32>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  for (s32 n : {6, 12, 28, 31, 38, 39, 43, 225, 226, 230, 231, 255, 300}) EXPECT_EQ(cards.count(n), 1u) << n;
+  EXPECT_EQ(cards[54], std::make_pair(1, 84));
+  EXPECT_EQ(cards[55], std::make_pair(1, 188));
+  // Nothing starts unlocked.
+  u32 rows = 9;
+  Run("select count(*) into :u32 from 'DCLU'", &rows);
+  EXPECT_EQ(rows, 0u);
+  Run("select count(*) into :u32 from 'ECAR' where 'LESR' != 0 and 'LESR' != 1", &rows);
+  EXPECT_EQ(rows, 0u);
+  Run("select count(*) into :u32 from 'KCRT' where 'LEST' != 1", &rows);
+  EXPECT_EQ(rows, 0u);
+  // The names: each opens an existing card, and four are the hidden codes.
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'TSUC'", &c), QDB_ERROR_NONE);
+  std::set<s32> codes;
+  while (Run("fetch next :cursor 'NDRC' into :i32", &c, &number) == QDB_ERROR_NONE) {
+    if (number < 0)
+      codes.insert(number);
+    else
+      EXPECT_EQ(cards.count(number), 1u) << number;
+  }
+  QDbSQLDestroyCursor(&c);
+  EXPECT_EQ(codes, (std::set<s32>{-4, -3, -2, -1}));
+}
+
+// The drivers the style tasks name drive cars of the series the tasks need:
+// 5, 6 and 8 in the top series, 120 there too, 229 in series 3.
+TEST_F(SampleDb, TheDriversOfTheStyleTasksDriveCars) {
+  Load(dbbuild::kVeltraSource);
+  const struct {
+    s32 driver, series;
+  } kDrivers[] = {{5, 0}, {6, 0}, {8, 0}, {120, 0}, {229, 3}};
+  for (const auto& d : kDrivers) {
+    u32 car = 0;
+    s8 series = -1;
+    ASSERT_EQ(Run("select 'DIRC' into :u32 from 'PMRC' where 'DIRD' = :i32", &car, d.driver), QDB_ERROR_NONE) << d.driver;
+    ASSERT_EQ(Run("select 'SRES' into :i8 from 'SRAC' where 'DIRC' = :u32", &series, car), QDB_ERROR_NONE) << d.driver;
+    EXPECT_EQ(series, d.series) << d.driver;
+    u32 named = 0;
+    Run("select count(*) into :u32 from 'RVRD' where 'DIRD' = :i32", &named, d.driver);
+    EXPECT_EQ(named, 1u) << d.driver;
+  }
 }
 
 TEST_F(SampleDb, TheTopSeriesCalendarLeadsIntoThePlayoff) {
