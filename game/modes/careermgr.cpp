@@ -52,6 +52,7 @@ constexpr auto kSqlSetDriverData = modesdb::Tokenise(
     "where 'DIRC' = \x82");
 constexpr auto kSqlSetCarData = modesdb::Tokenise(
     "update 'SRAC' set 'DIOP' = \x82 and 'DISD' = \x82 and 'POPD' = \x82 where 'DIRC' = \x82");
+constexpr auto kSqlActivateOwnCar = modesdb::Tokenise("update 'PMRC' set 'TTSD' = 0 where 'DIRC' = \x82 and 'TTSD' = -1");
 constexpr auto kSqlLeaveField = modesdb::Tokenise("update 'PMRC' set 'CRCC' = 0 and 'DIRD' = -1 where 'DIRC' = \x82");
 constexpr auto kSqlSetCache = modesdb::Tokenise(
     "update 'CSTC' set 'DIRC' = \x82 and 'DIRD' = \x82 and 'DIOP' = \x82 and 'DISD' = \x82 and 'POPD' = \x82 and 'SAFC' = "
@@ -105,6 +106,12 @@ void CareerMgrInit() {
   modesdb::Run(kSqlCareerFlag, &flag);
   _MSM_bForcePhonePopup_HACK = flag == 1 ? 0 : 1;
   if (flag == 0) {
+    // The player's own driver record (on his own cars, which race nowhere
+    // else) becomes an active one: the driver data he takes from car to car
+    // would otherwise carry the unused cars' state and keep him out of every
+    // field.
+    for (s32 series = 0; series < kNumSeries; ++series)
+      modesdb::Run(kSqlActivateOwnCar, CareerMgrGetPlayerOriginalCarId(series));
     // Every career begins as a contracted driver in the lowest series.
     modesdb::Run(kSqlSetCareerFlag, 1u);
     ContractManagerC::SignContract(kFirstSeries, kFirstContract);

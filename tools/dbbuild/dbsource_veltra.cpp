@@ -4169,7 +4169,7 @@ row 0 2 1
 table RAEC 1              # the career's bank: balance, lifetime earnings
 col CNLB int 32
 col RETL int 32
-row 50000 0
+row 1500000 0
 table NIOC 8              # series: team start-up cost, year the player started there
 col SRES int 8
 col TSCS int 32
