@@ -55,6 +55,9 @@ void CareerReport() {
           int(HiredDriverManagerC::GetHiredBackupDriver(s)), int(CareerGarageMgrGetEngineStats(s)),
           int(CareerGarageMgrGetAerodynamicsStats(s)), int(CareerGarageMgrGetSuspensionStats(s)));
   }
+  f32 skill = -1.0f, speed = -1.0f;
+  gm::Run("select 'KSPC' into \x86 and 'PSPC' into \x86 from 'ERAC'", &skill, &speed);
+  GSLog("career: pit crew skill %.3f speed %.3f", double(skill), double(speed));
   GSLog("career: crew %d %d %d %d %d %d", int(CareerTeamMgrGetStarLevel(0)), int(CareerTeamMgrGetStarLevel(1)),
         int(CareerTeamMgrGetStarLevel(2)), int(CareerTeamMgrGetStarLevel(3)), int(CareerTeamMgrGetStarLevel(4)),
         int(CareerTeamMgrGetStarLevel(5)));
