@@ -1,6 +1,5 @@
 // Services of other subsystems that the AI core calls and that are not built
-// yet: each answers from its subsystem's table (journaled, neutral answers:
-// no career engine upgrade).
+// yet: each answers from its subsystem's table (journaled, neutral answers).
 #include "Source/Common/absent/absent.h"
 #include "game/modes/seasonmgr.h"
 #include "game/world/bodydamage.h"
@@ -12,11 +11,6 @@ constexpr AbsentCallT kPresentationCalls[] = {
     {"PitActionStopFakeEngineRev", ABSENT_FREE, "PitAction"},
 };
 AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentationCalls);
-constexpr AbsentCallT kModeCalls[] = {
-    {"CareerMgrGetAIEngineUpgradeFactor", ABSENT_FREE, "CareerMgr"},
-};
-AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCalls);
 }  // namespace
 
 void PitActionStopFakeEngineRev(Car_t*) { g_presentation.Call("PitActionStopFakeEngineRev"); }
-s8 CareerMgrGetAIEngineUpgradeFactor() { return s8(g_modes.Call("CareerMgrGetAIEngineUpgradeFactor")); }

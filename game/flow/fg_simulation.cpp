@@ -101,10 +101,10 @@ void Check() {
   RSIM_GetNextAppointment(&next);
   const s32 series = GameGetSeriesFromRaceId(next.raceId);
   // A backup driver the player can no longer pay is let go before he races.
-  if (HiredDriverManagerC::GetHiredBackupDriver(series) != -1 &&
-      EconomyManagerC::GetBalance() < HiredDriverManagerC::GetHiredBackupDriverSalary(series)) {
+  const s32 backup = HiredDriverManagerC::GetHiredBackupDriver(series);
+  if (backup != -1 && EconomyManagerC::GetBalance() < HiredDriverManagerC::GetHiredBackupDriverSalary(backup)) {
     CallUi("_global.CheckSimulation");
-    HiredDriverManagerC::FireBackupDriver(series);
+    HiredDriverManagerC::FireBackupDriver(backup);
     flowManager.QueueTransition(FG_SIMULATION, FS_SIMULATION_PAUSE);
     return;
   }

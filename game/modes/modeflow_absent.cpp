@@ -1,5 +1,5 @@
-// The career and the scenarios are not built yet: the calls the mode flow
-// groups make of them answer from this table (every call journaled, queries
+// The scenarios are not built yet: the calls the mode flow groups make of
+// them answer from this table (every call journaled, queries
 // neutral).
 #include "Source/Common/absent/absent.h"
 #include "game/modes/lightning.h"
@@ -9,12 +9,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"CareerMgrStartAppt", ABSENT_FREE, "Career"},
-    {"CareerMgrFinishAppt", ABSENT_FREE, "Career"},
-    {"CareerMgrRestoreCachedDriverInfo", ABSENT_FREE, "Career"},
-    {"EconomyManagerC::GetBalance", ABSENT_FREE, "Economy"},
-    {"HiredDriverManagerC::GetHiredBackupDriverSalary", ABSENT_FREE, "Hired"},
-    {"HiredDriverManagerC::FireBackupDriver", ABSENT_FREE, "Hired"},
     {"ScenarioMonitorTasks", ABSENT_FREE, "Scenario"},
     {"ScenarioEndImmediately", ABSENT_FREE, "Scenario"},
     {"ScenarioStartExitTimer", ABSENT_FREE, "Scenario"},
@@ -28,14 +22,6 @@ AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls)
 
 }  // namespace
 
-void CareerMgrStartAppt(const SeasonAppointmentT*) { g_absent.Call("CareerMgrStartAppt"); }
-void CareerMgrFinishAppt() { g_absent.Call("CareerMgrFinishAppt"); }
-void CareerMgrRestoreCachedDriverInfo() { g_absent.Call("CareerMgrRestoreCachedDriverInfo"); }
-s32 EconomyManagerC::GetBalance() { return s32(g_absent.Call("EconomyManagerC::GetBalance")); }
-s32 HiredDriverManagerC::GetHiredBackupDriverSalary(s32) {
-  return s32(g_absent.Call("HiredDriverManagerC::GetHiredBackupDriverSalary"));
-}
-void HiredDriverManagerC::FireBackupDriver(s32) { g_absent.Call("HiredDriverManagerC::FireBackupDriver"); }
 void ScenarioMonitorTasks() { g_absent.Call("ScenarioMonitorTasks"); }
 u8 ScenarioEndImmediately() { return u8(g_absent.Call("ScenarioEndImmediately")); }
 void ScenarioStartExitTimer() { g_absent.Call("ScenarioStartExitTimer"); }

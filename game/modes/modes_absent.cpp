@@ -17,8 +17,6 @@ ScenarioC* SZScn_pObj = nullptr;
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"CareerMgrInit", ABSENT_INIT, "Career"},
-    {"CareerMgrShutdown", ABSENT_SHUTDOWN, "Career"},
     {"SpeedZoneMgrInit", ABSENT_INIT, "SpeedZone"},
     {"SpeedZoneMgrShutdown", ABSENT_SHUTDOWN, "SpeedZone"},
     {"SpeedZoneMgrStartScenario", ABSENT_FREE, "SpeedZone"},
@@ -26,14 +24,11 @@ constexpr AbsentCallT kCalls[] = {
     {"SpeedZoneMgrGetCachedId", ABSENT_FREE, "SpeedZone"},
     {"SZBlockArrowInit", ABSENT_INIT, "SZBlockArrow"},
     {"SZBlockArrowShutdown", ABSENT_SHUTDOWN, "SZBlockArrow"},
-    {"CareerMgrGetPlayerCarId", ABSENT_FREE, "Career"},
-    {"CareerMgrGetPlayerRating", ABSENT_FREE, "Career"},
     {"RaceIsCharityEvent", ABSENT_FREE, "Charity"},
     {"CharityEventSelectDrivers", ABSENT_FREE, "Charity"},
     {"ShowdownGetPlayerCarId", ABSENT_FREE, "Showdown"},
     {"ShowdownGetShowdownId", ABSENT_FREE, "Showdown"},
     {"ShowdownSelectAIDriver", ABSENT_FREE, "Showdown"},
-    {"HiredDriverManagerC::GetHiredBackupDriver", ABSENT_FREE, "Hired"},
     {"AllStarInit", ABSENT_FREE, "AllStar"},
     {"AllStarShutdown", ABSENT_FREE, "AllStar"},
     {"AllStarGetTypeByRaceId", ABSENT_FREE, "AllStar"},
@@ -56,8 +51,6 @@ constexpr AbsentCallT kCalls[] = {
     {"ScenarioC::GetCarMgr", ABSENT_FREE, "SZScenario"},
     {"AllStarGetOriginalNumPlayers", ABSENT_FREE, "AllStar"},
     {"AllStarGetOriginalPlayerID", ABSENT_FREE, "AllStar"},
-    {"CareerMgrGetUpgrades", ABSENT_FREE, "Career"},
-    {"CareerGarageMgrGetUpgradeValue", ABSENT_FREE, "Career"},
     {"AllStarRaceProcess", ABSENT_FREE, "AllStar"},
     {"AllStarIsTorvale", ABSENT_FREE, "AllStar"},
     {"AllStarIsSorvic", ABSENT_FREE, "AllStar"},
@@ -71,8 +64,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 }  // namespace
 
-void CareerMgrInit() { g_absent.Call("CareerMgrInit"); }
-void CareerMgrShutdown() { g_absent.Call("CareerMgrShutdown"); }
 void SpeedZoneMgrInit() { g_absent.Call("SpeedZoneMgrInit"); }
 void SpeedZoneMgrShutdown() { g_absent.Call("SpeedZoneMgrShutdown"); }
 void SpeedZoneMgrStartScenario(s32) { g_absent.Call("SpeedZoneMgrStartScenario"); }
@@ -80,14 +71,11 @@ void SpeedZoneMgrEndScenario() { g_absent.Call("SpeedZoneMgrEndScenario"); }
 s32 SpeedZoneMgrGetCachedId() { return s32(g_absent.Call("SpeedZoneMgrGetCachedId", u32(0))); }
 void SZBlockArrowInit() { g_absent.Call("SZBlockArrowInit"); }
 void SZBlockArrowShutdown() { g_absent.Call("SZBlockArrowShutdown"); }
-s32 CareerMgrGetPlayerCarId(s32) { return s32(g_absent.Call("CareerMgrGetPlayerCarId", u32(-1))); }
-f32 CareerMgrGetPlayerRating() { return f32(g_absent.Call("CareerMgrGetPlayerRating", 85)); }
 u8 RaceIsCharityEvent(s32) { return u8(g_absent.Call("RaceIsCharityEvent", 0)); }
 s32 CharityEventSelectDrivers(s32) { return s32(g_absent.Call("CharityEventSelectDrivers", 0)); }
 s32 ShowdownGetPlayerCarId(s32) { return s32(g_absent.Call("ShowdownGetPlayerCarId", u32(-1))); }
 s32 ShowdownGetShowdownId(u16) { return s32(g_absent.Call("ShowdownGetShowdownId", u32(-1))); }
 s32 ShowdownSelectAIDriver(u16) { return s32(g_absent.Call("ShowdownSelectAIDriver", 0)); }
-s32 HiredDriverManagerC::GetHiredBackupDriver(s32) { return s32(g_absent.Call("HiredDriverManagerC::GetHiredBackupDriver", u32(-1))); }
 void AllStarInit() { g_absent.Call("AllStarInit"); }
 void AllStarShutdown() { g_absent.Call("AllStarShutdown"); }
 s32 AllStarGetTypeByRaceId(u16) { return s32(g_absent.Call("AllStarGetTypeByRaceId", 0)); }
@@ -113,11 +101,6 @@ ScenarioCarMgrC* ScenarioC::GetCarMgr() {
 }
 s32 AllStarGetOriginalNumPlayers() { return s32(g_absent.Call("AllStarGetOriginalNumPlayers")); }
 s32 AllStarGetOriginalPlayerID(s32) { return s32(g_absent.Call("AllStarGetOriginalPlayerID", u32(-2))); }
-void CareerMgrGetUpgrades(CareerUpgrades_t* out) {
-  g_absent.Call("CareerMgrGetUpgrades");
-  *out = CareerUpgrades_t{};
-}
-s8 CareerGarageMgrGetUpgradeValue(f32, s32) { return s8(g_absent.Call("CareerGarageMgrGetUpgradeValue")); }
 void AllStarRaceProcess() { g_absent.Call("AllStarRaceProcess"); }
 u8 AllStarIsTorvale() { return u8(g_absent.Call("AllStarIsTorvale")); }
 u8 AllStarIsSorvic() { return u8(g_absent.Call("AllStarIsSorvic")); }

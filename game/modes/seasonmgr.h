@@ -48,20 +48,37 @@ s32 ShowdownGetPlayerCarId(s32 showdownId);
 s32 ShowdownGetShowdownId(u16 raceId);
 // Selects the challenger; returns the number of AI cars added.
 s32 ShowdownSelectAIDriver(u16 raceId);
+// Backup drivers the career player hires to race a series in his place
+// ('DHAC'); an empty singleton over the table.
 class HiredDriverManagerC {
  public:
+  static void Create() {}
+  static void Destroy() {}
   // The driver hired to race the series in the player's place; -1 if none.
   static s32 GetHiredBackupDriver(s32 series);
-  // His salary in the series he was hired for.
-  static s32 GetHiredBackupDriverSalary(s32 series);
-  // Releases him.
-  static void FireBackupDriver(s32 series);
-  // True for one of the player's hired backup drivers.
+  // The series a driver is hired for; -1 if none.
+  static s32 GetHiredSeries(s32 driverId);
+  // A hired driver's salary in the series he was hired for.
+  static s32 GetHiredBackupDriverSalary(s32 driverId);
+  // A driver's salary per race in a series, from his car's popularity.
+  static s32 GetBackupDriverSalary(s32 series, s32 driverId);
+  // The backup drivers in table order, at most room of them; answers the count.
+  static s32 GetBackupDriverList(s32* out, s32 room);
+  static void HireBackupDriver(s32 series, s32 driverId);
+  // Releases a driver (series -1).
+  static void FireBackupDriver(s32 driverId);
+  // Withdraws a driver's salary after a race he ran.
+  static void PayHiredBackupDriver(s32 driverId);
+  // True for one of the player's backup drivers.
   static u8 IsBackupDriver(s32 driverId);
   // Record that driver's last race.
   static void SetLastRaceId(s32 driverId, u32 raceId);
   static void SetLastRaceEarnings(s32 driverId, u32 amount);
   static void SetLastRaceEndPosition(s32 driverId, s32 position);
+  static constexpr s32 s_uMinSalary = 1500;
+  static constexpr s32 s_uMaxSalary = 125000;
+  static constexpr s32 s_uMinPopularity = 0;
+  static constexpr s32 s_uMaxPopularity = 100;
 };
 // Days of the season calendar's week.
 enum DayE : u32 {
@@ -210,16 +227,28 @@ class SeasonScheduleC {
   // [first, last], with room and no race of the series; 1 if found.
   static s32 FindNextOpenSlot(s32 series, u32 first, u32 last, SeasonDateC* out);
 };
+// The career's money ('RAEC' balance and lifetime earnings, 'PERE' the last
+// race's revenue report); an empty singleton over the tables.
 class EconomyManagerC {
  public:
+  static void Create() {}
+  static void Destroy() {}
   // The career player's bank balance.
   static s32 GetBalance();
   // Sets the balance (clamped to its limits).
   static void SetBalance(s32 balance);
   // Credits career income of a kind (a four-character id, first character
-  // in the top byte) in a series.
+  // in the top byte; -1 not reported) in a series.
   static void Deposit(s32 amount, u32 kind, s32 series);
+  // Takes money out without a test of funds (callers test first).
+  static void Withdraw(s32 amount);
+  static s32 GetLifetimeEarnings();
+  static void SetLifetimeEarnings(s32 amount);
+  static constexpr s32 kMinBalance = -999999999;
+  static constexpr s32 kMaxBalance = 999999999;
 };
+// x rounded down to whole thousands.
+s32 Economy_CurrencyMod(f32 x);
 // Updates the career player's ratings after a charity event.
 void CareerPlayerRatingsUpdateAfterCharity(u16 raceId);
 // The player's career prestige.

@@ -15,6 +15,7 @@
 #include "game/flow/fggroups.h"
 #include "game/flow/gamemanager.h"
 #include "game/modes/allstar.h"
+#include "game/modes/careermodes_local.h"
 #include "game/modes/modesdb_local.h"
 #include "game/modes/racemodes.h"
 #include "game/modes/seasonmgr.h"
@@ -224,6 +225,7 @@ void _SSMUpdateSeasonStats(s32 driver, s32 year, s32 day, s32 finish, s32 series
   if (r.best == 0 || rr.finish + 1 < r.best) r.best = rr.finish + 1;
   if (rr.topSpeed > r.topSpeed) r.topSpeed = rr.topSpeed;
   r.earnings += rr.earnings;
+  if (modesdb::GroupStarted(FG_CAREER)) careermodes::SeasonRecordMoney(driver, series, rr.finish, rr.earnings);
   ++r.started;
   ++r.counted;
   r.lapsLed += rr.lapsLed;

@@ -68,6 +68,24 @@ row "DRQC" 1
 row "DSPC" 1
 row "DRSC" 1
 row "PWIC" 1
+# The career's own tables.
+row "CEAR" 1
+row "EREP" 1
+row "CARE" 1
+row "COIN" 1
+row "TMCC" 1
+row "TMCS" 1
+row "CACS" 1
+row "CAHD" 1
+row "CPLR" 1
+row "CNTS" 1
+row "CNTO" 1
+row "CCNT" 1
+row "CNTH" 1
+row "SPMP" 1
+row "SPCR" 1
+row "SPOF" 1
+row "SPHT" 1
 row "SCHC" 1
 row "SEDC" 1
 row "SHWC" 1
@@ -440,10 +458,11 @@ col DICP int 32
 col DICC int 32
 col TLPC uint 8
 row 85 216 217 0
-table DOMG 1              # game-mode flags: season started, play-off started
+table DOMG 1              # game-mode flags: season started, play-off started, career started
 col RTSS uint 8
 col TSHC uint 8
-row 0 0
+col RTSC uint 8
+row 0 0 0
 table SNIG 1              # season backup of FNIG
 col DIAR uint 16
 col DIRT int 32
@@ -1605,11 +1624,11 @@ row 173 4 3 12 73 0 1 174 0 0 0 173 "Corvane" 85 6 91 93 45 88 62
 row 174 4 3 13 72 0 1 175 0 0 0 174 "Corvane" 92 4 66 67 58 59 81
 row 175 4 3 14 71 0 1 176 0 0 0 175 "Corvane" 73 2 77 72 71 76 59
 row 250 0 0 0 0 4 1 251 0 0 0 250 "Corvane" 78 2 74 75 77 63 90
-row 251 0 0 0 0 3 1 252 0 0 0 251 "Corvane" 85 5 85 80 90 80 68
-row 252 1 0 0 0 3 1 253 0 0 0 252 "Corvane" 92 3 60 85 52 51 87
-row 253 2 0 0 0 3 1 254 0 0 0 253 "Corvane" 73 6 71 90 65 68 65
-row 254 3 0 0 0 3 1 255 0 0 0 254 "Corvane" 80 4 82 95 78 85 84
-row 255 4 0 15 0 3 1 256 0 0 0 255 "Corvane" 87 2 93 69 40 56 62
+row 251 0 0 0 0 3 1 252 0 0 0 4321 "Corvane" 85 5 85 80 90 80 68
+row 252 1 0 0 0 3 1 253 0 0 0 4321 "Corvane" 92 3 60 85 52 51 87
+row 253 2 0 0 0 3 1 254 0 0 0 4321 "Corvane" 73 6 71 90 65 68 65
+row 254 3 0 0 0 3 1 255 0 0 0 4321 "Corvane" 80 4 82 95 78 85 84
+row 255 4 0 15 0 3 1 256 0 0 0 4321 "Corvane" 87 2 93 69 40 56 62
 index XCRC unique DIRC
 table CRAC 200            # career backup of SRAC (the career moves popularity between cars)
 col DIRC uint 16
@@ -2939,7 +2958,9 @@ col REBS int 32
 col RERM int 32
 col WRRE int 32
 col PTRE int 32
-row 0 0 0 0 0 0
+col RLAS int 32            # contract salary
+col SDWA int 32            # awards
+row 0 0 0 0 0 0 0 0
 table MTLB 64             # track lap records (ms) by track and series, as set by the players
 col TPAL int 32
 col DIRD int 32
@@ -2995,20 +3016,41 @@ table DCLU 128            # reward cards unlocked: card, switched on, level
 col NDRC int 32
 col EDRC uint 8
 col LVLC int 32
-table RACC 8              # custom cars: three sponsor slots
+table RACC 16             # custom cars: five sponsor places, body, model, number, style, trim
 col DIRC uint 16
 col OPSP int 32
 col OPSS int 32
 col OPSA int 32
-row 10 7 3 1
-row 21 2 9 4
-row 32 5 6 8
-row 43 1 2 3
-table CACC 8              # career backup of RACC
+col OPST int 32
+col OPSD int 32
+col MHCS int 8
+col LDMC int 8
+col DMNC string 8
+col MUNC int 16
+col YTSN int 8
+col CITS int 8
+row 10 7 3 1 0 0 0 0 "10" 10 0 0
+row 21 2 9 4 0 0 0 0 "21" 21 0 0
+row 32 5 6 8 0 0 0 0 "32" 32 0 0
+row 43 1 2 3 0 0 0 0 "43" 43 0 0
+row 251 0 0 0 0 0 0 0 "77" 77 0 0
+row 252 0 0 0 0 0 0 1 "77" 77 0 0
+row 253 0 0 0 0 0 0 4 "77" 77 0 0
+row 254 0 0 0 0 0 0 8 "77" 77 0 0
+row 255 0 0 0 0 0 0 2 "77" 77 0 0
+table CACC 16             # career backup of RACC
 col DIRC uint 16
 col OPSP int 32
 col OPSS int 32
 col OPSA int 32
+col OPST int 32
+col OPSD int 32
+col MHCS int 8
+col LDMC int 8
+col DMNC string 8
+col MUNC int 16
+col YTSN int 8
+col CITS int 8
 table LAPC 72             # custom-car colours: car, slot 0-8, red, green, blue
 col DIRC uint 16
 col DIOC uint 8
@@ -3025,23 +3067,15 @@ table GRGC 8              # the career player's garage by series: own car, car d
 col SRES int 8
 col ICRO int 32
 col DIRC int 32
+row 0 251 -1
+row 1 252 -1
+row 2 253 -1
+row 3 254 -1
+row 4 255 -1
 table CRGC 8              # career backup of GRGC
 col SRES int 8
 col ICRO int 32
 col DIRC int 32
-table NIPS 16             # sponsors: speech id (190 none)
-col DIPS int 32
-col DISS int 16
-row 1 601
-row 2 190
-row 3 603
-row 4 604
-row 5 605
-row 6 606
-row 7 190
-row 8 608
-row 9 609
-row 10 610
 table TSCD 32             # default set-ups by series and physical track (player -1)
 col SRES int 8
 col DHPT uint 8
@@ -4237,6 +4271,1078 @@ col PSGM int 32
 row 0 0 1
 row 0 1 1
 row 0 2 1
+# ---- Career working tables: money, crew, garage, backup drivers, ratings,
+# contracts and sponsors of the career in progress (saved directly, 'BATS').
+table RAEC 1              # the career's bank: balance, lifetime earnings
+col CNLB int 32
+col RETL int 32
+row 1500000 0
+table NIOC 8              # series: team start-up cost, year the player started there
+col SRES int 8
+col TSCS int 32
+col TSRY int 16
+row 0 5000000 0
+row 1 2000000 0
+row 2 1000000 0
+row 3 400000 0
+row 4 250000 0
+table CCMT 4              # crew chief star level by series
+col SRES int 8
+col SCMT int 8
+row 0 0
+row 1 0
+row 2 0
+row 3 0
+table SCMT 1              # pit crew star levels: skill, speed
+col KSCP int 8
+col PSCP int 8
+row 0 0
+table SCAC 8              # the team's car stats by series: engine, aerodynamics, suspension (50-100)
+col SRES int 8
+col ESCC int 32
+col ASCC int 32
+col SSCC int 32
+row 0 50 50 50
+row 1 50 50 50
+row 2 50 50 50
+row 3 50 50 50
+row 4 50 50 50
+table DHAC 16             # backup drivers: driver, series hired for (-1 none), last race, place, earnings
+col DIRD int 32
+col SRES int 8
+col DIAR int 32
+col SOPE int 32
+col NRAE int 32
+row 130 -1 -1 -1 0
+row 141 -1 -1 -1 0
+row 200 -1 -1 -1 0
+row 212 -1 -1 -1 0
+row 230 -1 -1 -1 0
+row 243 -1 -1 -1 0
+row 260 -1 -1 -1 0
+row 271 -1 -1 -1 0
+table RLPC 1              # the career player's ratings: prestige, fan support, hero-versus-villain
+col RPLP int 32
+col SAFC int 32
+col RVVH int 32
+row 0 0 0
+table OTNC 64             # open contract offers: contract, offered prestige
+col ITNC int 32
+col SERP int 8
+row 1 40
+table TNCC 8              # the current contract by series (-1 none) and its prestige
+col SRES int 8
+col ITNC int 32
+col SRPC int 8
+row 0 -1 -1
+row 1 -1 -1
+row 2 -1 -1
+row 3 -1 -1
+row 4 -1 -1
+table HTNC 128            # contract history by year: series, contract, prestige, earnings, races, wins, top 5, top 10
+col RAEY int 32
+col SRES int 8
+col ITNC int 32
+col SERP int 8
+col NRAE int 32
+col CARN int 32
+col NIWN int 32
+col FTMN int 32
+col TTMN int 32
+table RCPS 8              # the player's racing team's sponsor map by series and its prestige
+col SRES int 8
+col DIPS int 32
+col SERP int 32
+row 0 -1 50
+row 1 -2 50
+row 2 -3 50
+row 3 -4 50
+row 4 0 50
+table FOPS 24             # open sponsor offers: series, map, offered prestige
+col SRES int 8
+col DIMS int 32
+col PPSC int 8
+table THPS 128            # sponsor history: series, year signed, map, prestige, earnings
+col SRES int 8
+col NGSY int 32
+col DIPS int 32
+col PPSC int 8
+col NRAE int 32
+# ---- Career tables: written by dbbuild --career-tables; regenerate, do not edit.
+table ULSP 8              # career rating modifier by series
+col SRES int 8
+col DOMP float 32
+row 0 1.0
+row 1 0.8
+row 2 0.6
+row 3 0.4
+row 4 0.5
+table ULRP 44             # prestige points by race finishing place (43: did not start)
+col SOPE uint 8
+col OPRP int 32
+row 0 260
+row 1 254
+row 2 248
+row 3 242
+row 4 236
+row 5 230
+row 6 224
+row 7 218
+row 8 212
+row 9 206
+row 10 200
+row 11 194
+row 12 188
+row 13 182
+row 14 176
+row 15 170
+row 16 164
+row 17 158
+row 18 152
+row 19 146
+row 20 140
+row 21 134
+row 22 128
+row 23 122
+row 24 116
+row 25 110
+row 26 104
+row 27 98
+row 28 92
+row 29 86
+row 30 80
+row 31 74
+row 32 68
+row 33 62
+row 34 56
+row 35 50
+row 36 44
+row 37 38
+row 38 32
+row 39 26
+row 40 20
+row 41 14
+row 42 8
+row 43 2
+table LRSF 44             # fan points by race finishing place
+col SOPE uint 8
+col OPSF int 32
+row 0 5000
+row 1 4890
+row 2 4780
+row 3 4670
+row 4 4560
+row 5 4450
+row 6 4340
+row 7 4230
+row 8 4120
+row 9 4010
+row 10 3900
+row 11 3790
+row 12 3680
+row 13 3570
+row 14 3460
+row 15 3350
+row 16 3240
+row 17 3130
+row 18 3020
+row 19 2910
+row 20 2800
+row 21 2690
+row 22 2580
+row 23 2470
+row 24 2360
+row 25 2250
+row 26 2140
+row 27 2030
+row 28 1920
+row 29 1810
+row 30 1700
+row 31 1590
+row 32 1480
+row 33 1370
+row 34 1260
+row 35 1150
+row 36 1040
+row 37 930
+row 38 820
+row 39 710
+row 40 600
+row 41 490
+row 42 380
+row 43 270
+table ULQP 44             # prestige points by qualifying place
+col SOPE uint 8
+col OPRP int 32
+row 0 60
+row 1 59
+row 2 58
+row 3 57
+row 4 56
+row 5 55
+row 6 54
+row 7 53
+row 8 52
+row 9 51
+row 10 50
+row 11 49
+row 12 48
+row 13 47
+row 14 46
+row 15 45
+row 16 44
+row 17 43
+row 18 42
+row 19 41
+row 20 40
+row 21 39
+row 22 38
+row 23 37
+row 24 36
+row 25 35
+row 26 34
+row 27 33
+row 28 32
+row 29 31
+row 30 30
+row 31 29
+row 32 28
+row 33 27
+row 34 26
+row 35 25
+row 36 24
+row 37 23
+row 38 22
+row 39 21
+row 40 20
+row 41 19
+row 42 18
+row 43 17
+table ULLP 4              # prestige levels and the prestige each needs
+col LUGC int 8
+col OPRP int 32
+row 0 0
+row 1 2500
+row 2 10000
+row 3 30000
+table PCCC 44             # crew chief star prices by level and series
+col PSCC int 32
+col LSCC int 8
+col SRES int 8
+row 40000 0 0
+row 80000 1 0
+row 120000 2 0
+row 160000 3 0
+row 200000 4 0
+row 240000 5 0
+row 280000 6 0
+row 320000 7 0
+row 360000 8 0
+row 400000 9 0
+row 440000 10 0
+row 20000 0 1
+row 40000 1 1
+row 60000 2 1
+row 80000 3 1
+row 100000 4 1
+row 120000 5 1
+row 140000 6 1
+row 160000 7 1
+row 180000 8 1
+row 200000 9 1
+row 220000 10 1
+row 12000 0 2
+row 24000 1 2
+row 36000 2 2
+row 48000 3 2
+row 60000 4 2
+row 72000 5 2
+row 84000 6 2
+row 96000 7 2
+row 108000 8 2
+row 120000 9 2
+row 132000 10 2
+row 6000 0 3
+row 12000 1 3
+row 18000 2 3
+row 24000 3 3
+row 30000 4 3
+row 36000 5 3
+row 42000 6 3
+row 48000 7 3
+row 54000 8 3
+row 60000 9 3
+row 66000 10 3
+table PSCC 11             # pit crew star prices by level
+col PSCC int 32
+col LSCC int 8
+row 15000 0
+row 30000 1
+row 45000 2
+row 60000 3
+row 75000 4
+row 90000 5
+row 105000 6
+row 120000 7
+row 135000 8
+row 150000 9
+row 165000 10
+table SLCC 11             # salaries per race by level: crew chief, pit crew
+col LSCC int 8
+col SBMT int 32
+col SPMT int 32
+row 0 2000 1500
+row 1 2800 2100
+row 2 3600 2700
+row 3 4400 3300
+row 4 5200 3900
+row 5 6000 4500
+row 6 6800 5100
+row 7 7600 5700
+row 8 8400 6300
+row 9 9200 6900
+row 10 10000 7500
+table LSCC 32             # car-star tiers by series: tier, prestige level needed, price
+col SRES int 8
+col LTSC int 8
+col LVLP int 8
+col IPSC int 32
+row 0 1 0 60000
+row 0 2 0 120000
+row 0 3 1 180000
+row 0 4 2 240000
+row 0 5 3 300000
+row 1 1 0 30000
+row 1 2 0 60000
+row 1 3 1 90000
+row 1 4 2 120000
+row 1 5 3 150000
+row 2 1 0 15000
+row 2 2 0 30000
+row 2 3 1 45000
+row 2 4 2 60000
+row 2 5 3 75000
+row 3 1 0 8000
+row 3 2 0 16000
+row 3 3 1 24000
+row 3 4 2 32000
+row 3 5 3 40000
+row 4 1 0 8000
+row 4 2 0 16000
+row 4 3 1 24000
+row 4 4 2 32000
+row 4 5 3 40000
+table TTAC 96             # car attribute values at stat 50 and 100 by attribute and series
+col FEUC int 8
+col GPUC int 8
+col RTAC int 8
+col SRES int 8
+row 0 50 0 0
+row 20 100 0 0
+row 0 50 1 0
+row 15 100 1 0
+row 0 50 2 0
+row 20 100 2 0
+row 0 50 3 0
+row 10 100 3 0
+row 0 50 4 0
+row 0 100 4 0
+row 0 50 5 0
+row 15 100 5 0
+row 0 50 6 0
+row 12 100 6 0
+row 0 50 7 0
+row 10 100 7 0
+row 0 50 0 1
+row 20 100 0 1
+row 0 50 1 1
+row 15 100 1 1
+row 0 50 2 1
+row 20 100 2 1
+row 0 50 3 1
+row 10 100 3 1
+row 0 50 4 1
+row 0 100 4 1
+row 0 50 5 1
+row 15 100 5 1
+row 0 50 6 1
+row 12 100 6 1
+row 0 50 7 1
+row 10 100 7 1
+row 0 50 0 2
+row 20 100 0 2
+row 0 50 1 2
+row 15 100 1 2
+row 0 50 2 2
+row 20 100 2 2
+row 0 50 3 2
+row 10 100 3 2
+row 0 50 4 2
+row 0 100 4 2
+row 0 50 5 2
+row 15 100 5 2
+row 0 50 6 2
+row 12 100 6 2
+row 0 50 7 2
+row 10 100 7 2
+row 0 50 0 3
+row 20 100 0 3
+row 0 50 1 3
+row 15 100 1 3
+row 0 50 2 3
+row 20 100 2 3
+row 0 50 3 3
+row 10 100 3 3
+row 0 50 4 3
+row 0 100 4 3
+row 0 50 5 3
+row 15 100 5 3
+row 0 50 6 3
+row 12 100 6 3
+row 0 50 7 3
+row 10 100 7 3
+row 0 50 0 4
+row 20 100 0 4
+row 0 50 1 4
+row 15 100 1 4
+row 0 50 2 4
+row 20 100 2 4
+row 0 50 3 4
+row 10 100 3 4
+row 0 50 4 4
+row 0 100 4 4
+row 0 50 5 4
+row 15 100 5 4
+row 0 50 6 4
+row 12 100 6 4
+row 0 50 7 4
+row 10 100 7 4
+table STNC 48             # contracts: id, series, kind (1 team car, 0 sponsor map), car or map,
+                          # base prestige, player prestige needed, testing scenario, offered, locked, pay
+col ITNC int 32
+col SRES int 8
+col PTRS int 8
+col DIRS int 32
+col SRPC int 8
+col RPLP int 32
+col INSS int 32
+col DRFO uint 8
+col KCOL uint 8
+col RLAS int 32
+row 1 3 1 116 40 0 -1 1 0 4000
+row 2 3 0 98 48 300 -1 0 0 4000
+row 3 3 1 118 57 700 -1 0 0 4000
+row 4 3 0 112 65 1200 4 0 0 4000
+row 5 3 1 120 74 2000 -1 0 0 4000
+row 6 3 0 96 82 3000 -1 0 0 4000
+row 7 3 1 122 91 4500 4 0 0 4000
+row 8 3 0 110 100 6000 -1 0 0 4000
+row 11 2 1 86 40 5000 -1 0 0 9000
+row 12 2 0 68 48 5300 -1 0 0 9000
+row 13 2 1 88 57 5700 -1 0 0 9000
+row 14 2 0 82 65 6200 4 0 0 9000
+row 15 2 1 90 74 7000 -1 0 0 9000
+row 16 2 0 66 82 8000 -1 0 0 9000
+row 17 2 1 92 91 9500 4 0 0 9000
+row 18 2 0 80 100 11000 -1 0 0 9000
+row 21 1 1 56 40 12000 -1 0 0 18000
+row 22 1 0 38 48 12300 -1 0 0 18000
+row 23 1 1 58 57 12700 -1 0 0 18000
+row 24 1 0 52 65 13200 4 0 0 18000
+row 25 1 1 60 74 14000 -1 0 0 18000
+row 26 1 0 36 82 15000 -1 0 0 18000
+row 27 1 1 62 91 16500 4 0 0 18000
+row 28 1 0 50 100 18000 -1 0 0 18000
+row 31 0 1 10 40 25000 -1 0 0 40000
+row 32 0 0 8 48 25300 -1 0 0 40000
+row 33 0 1 12 57 25700 -1 0 0 40000
+row 34 0 0 22 65 26200 4 0 0 40000
+row 35 0 1 14 74 27000 -1 0 0 40000
+row 36 0 0 6 82 28000 -1 0 0 40000
+row 37 0 1 16 91 29500 4 0 0 40000
+row 38 0 0 20 100 31000 -1 0 0 40000
+row 41 4 1 146 40 8000 -1 0 0 6000
+row 42 4 0 128 60 8300 -1 0 0 6000
+row 43 4 1 148 80 8700 -1 0 0 6000
+row 44 4 0 142 100 9200 4 0 0 6000
+table NIPS 64             # sponsors: speech id (190 none), name
+col DIPS int 32
+col DISS int 16
+col MANS string 32
+row 1 601 "Brindle Lubricants"
+row 2 190 "Quorrow Lubricants"
+row 3 603 "Halvek Lubricants"
+row 4 604 "Ostrel Lubricants"
+row 5 605 "Pellwyn Lubricants"
+row 6 606 "Marrox Lubricants"
+row 7 190 "Tuvane Lubricants"
+row 8 608 "Zelcor Lubricants"
+row 9 609 "Brindle Foods"
+row 10 610 "Quorrow Foods"
+row 11 190 "Halvek Foods"
+row 12 190 "Ostrel Foods"
+row 13 190 "Pellwyn Foods"
+row 14 190 "Marrox Foods"
+row 15 190 "Tuvane Foods"
+row 16 190 "Zelcor Foods"
+row 17 190 "Brindle Freight"
+row 18 190 "Quorrow Freight"
+row 19 190 "Halvek Freight"
+row 20 190 "Ostrel Freight"
+row 21 190 "Pellwyn Freight"
+row 22 190 "Marrox Freight"
+row 23 190 "Tuvane Freight"
+row 24 190 "Zelcor Freight"
+row 25 190 "Brindle Sodas"
+row 26 190 "Quorrow Sodas"
+row 27 190 "Halvek Sodas"
+row 28 190 "Ostrel Sodas"
+row 29 190 "Pellwyn Sodas"
+row 30 190 "Marrox Sodas"
+row 31 190 "Tuvane Sodas"
+row 32 190 "Zelcor Sodas"
+row 33 190 "Brindle Tools"
+row 34 190 "Quorrow Tools"
+row 35 190 "Halvek Tools"
+row 36 190 "Ostrel Tools"
+row 37 190 "Pellwyn Tools"
+row 38 190 "Marrox Tools"
+row 39 190 "Tuvane Tools"
+row 40 190 "Zelcor Tools"
+table PMPS 160            # sponsor maps: map, series, group, paint scheme, base prestige, available
+col DIMS int 32
+col SRES int 8
+col DIGS int 32
+col DIHS int 32
+col PPSC int 8
+col AVAI uint 8
+row -1 0 -1 -1 50 0
+row 1 0 1 1 50 1
+row 2 0 2 2 52 1
+row 3 0 3 3 53 1
+row 4 0 4 4 56 1
+row 5 0 5 5 57 1
+row 6 0 6 6 59 1
+row 7 0 7 7 60 1
+row 8 0 8 8 62 1
+row 9 0 9 9 63 1
+row 10 0 10 10 66 1
+row 11 0 11 11 67 1
+row 12 0 12 12 69 1
+row 13 0 13 13 70 1
+row 14 0 14 14 72 1
+row 15 0 15 15 73 1
+row 16 0 16 16 76 1
+row 17 0 17 17 77 1
+row 18 0 18 18 79 1
+row 19 0 19 19 80 1
+row 20 0 20 20 82 1
+row 21 0 21 21 83 1
+row 22 0 22 22 86 1
+row 23 0 23 23 87 1
+row 24 0 24 24 89 1
+row 25 0 25 25 90 1
+row 26 0 26 26 92 1
+row 27 0 27 27 93 1
+row 28 0 28 28 96 1
+row 29 0 29 29 97 1
+row 30 0 30 30 99 1
+row -2 1 -2 -2 50 0
+row 31 1 31 31 50 1
+row 32 1 32 32 52 1
+row 33 1 33 33 53 1
+row 34 1 34 34 56 1
+row 35 1 35 35 57 1
+row 36 1 36 36 59 1
+row 37 1 37 37 60 1
+row 38 1 38 38 62 1
+row 39 1 39 39 63 1
+row 40 1 40 40 66 1
+row 41 1 41 41 67 1
+row 42 1 42 42 69 1
+row 43 1 43 43 70 1
+row 44 1 44 44 72 1
+row 45 1 45 45 73 1
+row 46 1 46 46 76 1
+row 47 1 47 47 77 1
+row 48 1 48 48 79 1
+row 49 1 49 49 80 1
+row 50 1 50 50 82 1
+row 51 1 51 51 83 1
+row 52 1 52 52 86 1
+row 53 1 53 53 87 1
+row 54 1 54 54 89 1
+row 55 1 55 55 90 1
+row 56 1 56 56 92 1
+row 57 1 57 57 93 1
+row 58 1 58 58 96 1
+row 59 1 59 59 97 1
+row 60 1 60 60 99 1
+row -3 2 -3 -3 50 0
+row 61 2 61 61 50 1
+row 62 2 62 62 52 1
+row 63 2 63 63 53 1
+row 64 2 64 64 56 1
+row 65 2 65 65 57 1
+row 66 2 66 66 59 1
+row 67 2 67 67 60 1
+row 68 2 68 68 62 1
+row 69 2 69 69 63 1
+row 70 2 70 70 66 1
+row 71 2 71 71 67 1
+row 72 2 72 72 69 1
+row 73 2 73 73 70 1
+row 74 2 74 74 72 1
+row 75 2 75 75 73 1
+row 76 2 76 76 76 1
+row 77 2 77 77 77 1
+row 78 2 78 78 79 1
+row 79 2 79 79 80 1
+row 80 2 80 80 82 1
+row 81 2 81 81 83 1
+row 82 2 82 82 86 1
+row 83 2 83 83 87 1
+row 84 2 84 84 89 1
+row 85 2 85 85 90 1
+row 86 2 86 86 92 1
+row 87 2 87 87 93 1
+row 88 2 88 88 96 1
+row 89 2 89 89 97 1
+row 90 2 90 90 99 1
+row -4 3 -4 -4 50 0
+row 91 3 91 91 50 1
+row 92 3 92 92 52 1
+row 93 3 93 93 53 1
+row 94 3 94 94 56 1
+row 95 3 95 95 57 1
+row 96 3 96 96 59 1
+row 97 3 97 97 60 1
+row 98 3 98 98 62 1
+row 99 3 99 99 63 1
+row 100 3 100 100 66 1
+row 101 3 101 101 67 1
+row 102 3 102 102 69 1
+row 103 3 103 103 70 1
+row 104 3 104 104 72 1
+row 105 3 105 105 73 1
+row 106 3 106 106 76 1
+row 107 3 107 107 77 1
+row 108 3 108 108 79 1
+row 109 3 109 109 80 1
+row 110 3 110 110 82 1
+row 111 3 111 111 83 1
+row 112 3 112 112 86 1
+row 113 3 113 113 87 1
+row 114 3 114 114 89 1
+row 115 3 115 115 90 1
+row 116 3 116 116 92 1
+row 117 3 117 117 93 1
+row 118 3 118 118 96 1
+row 119 3 119 119 97 1
+row 120 3 120 120 99 1
+row 0 4 0 0 50 0
+row 121 4 121 121 50 1
+row 122 4 122 122 52 1
+row 123 4 123 123 53 1
+row 124 4 124 124 56 1
+row 125 4 125 125 57 1
+row 126 4 126 126 59 1
+row 127 4 127 127 60 1
+row 128 4 128 128 62 1
+row 129 4 129 129 63 1
+row 130 4 130 130 66 1
+row 131 4 131 131 67 1
+row 132 4 132 132 69 1
+row 133 4 133 133 70 1
+row 134 4 134 134 72 1
+row 135 4 135 135 73 1
+row 136 4 136 136 76 1
+row 137 4 137 137 77 1
+row 138 4 138 138 79 1
+row 139 4 139 139 80 1
+row 140 4 140 140 82 1
+row 141 4 141 141 83 1
+row 142 4 142 142 86 1
+row 143 4 143 143 87 1
+row 144 4 144 144 89 1
+row 145 4 145 145 90 1
+row 146 4 146 146 92 1
+row 147 4 147 147 93 1
+row 148 4 148 148 96 1
+row 149 4 149 149 97 1
+row 150 4 150 150 99 1
+table RGPS 160            # sponsor groups: primary and four associate sponsors
+col DIGS int 32
+col OPSP int 32
+col OPSS int 32
+col OPSA int 32
+col OPST int 32
+col OPSD int 32
+row -1 0 0 0 0 0
+row 1 1 8 14 20 30
+row 2 2 9 15 21 31
+row 3 3 10 16 22 32
+row 4 4 11 17 23 33
+row 5 5 12 18 24 34
+row 6 6 13 19 25 35
+row 7 7 14 20 26 36
+row 8 8 15 21 27 37
+row 9 9 16 22 28 38
+row 10 10 17 23 29 39
+row 11 11 18 24 30 40
+row 12 12 19 25 31 1
+row 13 13 20 26 32 2
+row 14 14 21 27 33 3
+row 15 15 22 28 34 4
+row 16 16 23 29 35 5
+row 17 17 24 30 36 6
+row 18 18 25 31 37 7
+row 19 19 26 32 38 8
+row 20 20 27 33 39 9
+row 21 21 28 34 40 10
+row 22 22 29 35 1 11
+row 23 23 30 36 2 12
+row 24 24 31 37 3 13
+row 25 25 32 38 4 14
+row 26 26 33 39 5 15
+row 27 27 34 40 6 16
+row 28 28 35 1 7 17
+row 29 29 36 2 8 18
+row 30 30 37 3 9 19
+row -2 0 0 0 0 0
+row 31 31 38 4 10 20
+row 32 32 39 5 11 21
+row 33 33 40 6 12 22
+row 34 34 1 7 13 23
+row 35 35 2 8 14 24
+row 36 36 3 9 15 25
+row 37 37 4 10 16 26
+row 38 38 5 11 17 27
+row 39 39 6 12 18 28
+row 40 40 7 13 19 29
+row 41 1 8 14 20 30
+row 42 2 9 15 21 31
+row 43 3 10 16 22 32
+row 44 4 11 17 23 33
+row 45 5 12 18 24 34
+row 46 6 13 19 25 35
+row 47 7 14 20 26 36
+row 48 8 15 21 27 37
+row 49 9 16 22 28 38
+row 50 10 17 23 29 39
+row 51 11 18 24 30 40
+row 52 12 19 25 31 1
+row 53 13 20 26 32 2
+row 54 14 21 27 33 3
+row 55 15 22 28 34 4
+row 56 16 23 29 35 5
+row 57 17 24 30 36 6
+row 58 18 25 31 37 7
+row 59 19 26 32 38 8
+row 60 20 27 33 39 9
+row -3 0 0 0 0 0
+row 61 21 28 34 40 10
+row 62 22 29 35 1 11
+row 63 23 30 36 2 12
+row 64 24 31 37 3 13
+row 65 25 32 38 4 14
+row 66 26 33 39 5 15
+row 67 27 34 40 6 16
+row 68 28 35 1 7 17
+row 69 29 36 2 8 18
+row 70 30 37 3 9 19
+row 71 31 38 4 10 20
+row 72 32 39 5 11 21
+row 73 33 40 6 12 22
+row 74 34 1 7 13 23
+row 75 35 2 8 14 24
+row 76 36 3 9 15 25
+row 77 37 4 10 16 26
+row 78 38 5 11 17 27
+row 79 39 6 12 18 28
+row 80 40 7 13 19 29
+row 81 1 8 14 20 30
+row 82 2 9 15 21 31
+row 83 3 10 16 22 32
+row 84 4 11 17 23 33
+row 85 5 12 18 24 34
+row 86 6 13 19 25 35
+row 87 7 14 20 26 36
+row 88 8 15 21 27 37
+row 89 9 16 22 28 38
+row 90 10 17 23 29 39
+row -4 0 0 0 0 0
+row 91 11 18 24 30 40
+row 92 12 19 25 31 1
+row 93 13 20 26 32 2
+row 94 14 21 27 33 3
+row 95 15 22 28 34 4
+row 96 16 23 29 35 5
+row 97 17 24 30 36 6
+row 98 18 25 31 37 7
+row 99 19 26 32 38 8
+row 100 20 27 33 39 9
+row 101 21 28 34 40 10
+row 102 22 29 35 1 11
+row 103 23 30 36 2 12
+row 104 24 31 37 3 13
+row 105 25 32 38 4 14
+row 106 26 33 39 5 15
+row 107 27 34 40 6 16
+row 108 28 35 1 7 17
+row 109 29 36 2 8 18
+row 110 30 37 3 9 19
+row 111 31 38 4 10 20
+row 112 32 39 5 11 21
+row 113 33 40 6 12 22
+row 114 34 1 7 13 23
+row 115 35 2 8 14 24
+row 116 36 3 9 15 25
+row 117 37 4 10 16 26
+row 118 38 5 11 17 27
+row 119 39 6 12 18 28
+row 120 40 7 13 19 29
+row 0 0 0 0 0 0
+row 121 1 8 14 20 30
+row 122 2 9 15 21 31
+row 123 3 10 16 22 32
+row 124 4 11 17 23 33
+row 125 5 12 18 24 34
+row 126 6 13 19 25 35
+row 127 7 14 20 26 36
+row 128 8 15 21 27 37
+row 129 9 16 22 28 38
+row 130 10 17 23 29 39
+row 131 11 18 24 30 40
+row 132 12 19 25 31 1
+row 133 13 20 26 32 2
+row 134 14 21 27 33 3
+row 135 15 22 28 34 4
+row 136 16 23 29 35 5
+row 137 17 24 30 36 6
+row 138 18 25 31 37 7
+row 139 19 26 32 38 8
+row 140 20 27 33 39 9
+row 141 21 28 34 40 10
+row 142 22 29 35 1 11
+row 143 23 30 36 2 12
+row 144 24 31 37 3 13
+row 145 25 32 38 4 14
+row 146 26 33 39 5 15
+row 147 27 34 40 6 16
+row 148 28 35 1 7 17
+row 149 29 36 2 8 18
+row 150 30 37 3 9 19
+table CSPS 160            # paint schemes: scheme, body, model, number text, number, style, trim,
+                          # nine colour ids
+col DIHS int 32
+col MHCS int 8
+col LDMC int 8
+col DMNC string 8
+col MUNC int 16
+col YTSN int 8
+col CITS int 8
+col 1XIS uint 8
+col 2XIS uint 8
+col 3XIS uint 8
+col 4XIS uint 8
+col 5XIS uint 8
+col 1XIN uint 8
+col 2XIN uint 8
+col 1XIR uint 8
+col 2XIR uint 8
+row -1 0 0 "77" 77 0 0 0 15 0 15 0 15 0 15 0
+row 1 0 0 "2" 2 0 0 0 3 6 9 12 15 2 5 8
+row 2 1 0 "5" 5 1 1 5 8 11 14 1 4 7 10 13
+row 3 2 0 "8" 8 2 2 10 13 0 3 6 9 12 15 2
+row 4 3 0 "11" 11 0 3 15 2 5 8 11 14 1 4 7
+row 5 0 0 "14" 14 1 4 4 7 10 13 0 3 6 9 12
+row 6 1 0 "17" 17 2 0 9 12 15 2 5 8 11 14 1
+row 7 2 0 "20" 20 0 1 14 1 4 7 10 13 0 3 6
+row 8 3 0 "23" 23 1 2 3 6 9 12 15 2 5 8 11
+row 9 0 0 "26" 26 2 3 8 11 14 1 4 7 10 13 0
+row 10 1 0 "29" 29 0 4 13 0 3 6 9 12 15 2 5
+row 11 2 0 "32" 32 1 0 2 5 8 11 14 1 4 7 10
+row 12 3 0 "35" 35 2 1 7 10 13 0 3 6 9 12 15
+row 13 0 0 "38" 38 0 2 12 15 2 5 8 11 14 1 4
+row 14 1 0 "41" 41 1 3 1 4 7 10 13 0 3 6 9
+row 15 2 0 "44" 44 2 4 6 9 12 15 2 5 8 11 14
+row 16 3 0 "47" 47 0 0 11 14 1 4 7 10 13 0 3
+row 17 0 0 "50" 50 1 1 0 3 6 9 12 15 2 5 8
+row 18 1 0 "53" 53 2 2 5 8 11 14 1 4 7 10 13
+row 19 2 0 "56" 56 0 3 10 13 0 3 6 9 12 15 2
+row 20 3 0 "59" 59 1 4 15 2 5 8 11 14 1 4 7
+row 21 0 0 "62" 62 2 0 4 7 10 13 0 3 6 9 12
+row 22 1 0 "65" 65 0 1 9 12 15 2 5 8 11 14 1
+row 23 2 0 "68" 68 1 2 14 1 4 7 10 13 0 3 6
+row 24 3 0 "71" 71 2 3 3 6 9 12 15 2 5 8 11
+row 25 0 0 "74" 74 0 4 8 11 14 1 4 7 10 13 0
+row 26 1 0 "77" 77 1 0 13 0 3 6 9 12 15 2 5
+row 27 2 0 "80" 80 2 1 2 5 8 11 14 1 4 7 10
+row 28 3 0 "83" 83 0 2 7 10 13 0 3 6 9 12 15
+row 29 0 0 "86" 86 1 3 12 15 2 5 8 11 14 1 4
+row 30 1 0 "89" 89 2 4 1 4 7 10 13 0 3 6 9
+row -2 0 1 "77" 77 0 0 0 15 0 15 0 15 0 15 0
+row 31 0 1 "3" 3 0 0 1 4 7 10 13 0 3 6 9
+row 32 1 1 "6" 6 1 1 6 9 12 15 2 5 8 11 14
+row 33 2 1 "9" 9 2 2 11 14 1 4 7 10 13 0 3
+row 34 3 1 "12" 12 0 3 0 3 6 9 12 15 2 5 8
+row 35 0 1 "15" 15 1 4 5 8 11 14 1 4 7 10 13
+row 36 1 1 "18" 18 2 0 10 13 0 3 6 9 12 15 2
+row 37 2 1 "21" 21 0 1 15 2 5 8 11 14 1 4 7
+row 38 3 1 "24" 24 1 2 4 7 10 13 0 3 6 9 12
+row 39 0 1 "27" 27 2 3 9 12 15 2 5 8 11 14 1
+row 40 1 1 "30" 30 0 4 14 1 4 7 10 13 0 3 6
+row 41 2 1 "33" 33 1 0 3 6 9 12 15 2 5 8 11
+row 42 3 1 "36" 36 2 1 8 11 14 1 4 7 10 13 0
+row 43 0 1 "39" 39 0 2 13 0 3 6 9 12 15 2 5
+row 44 1 1 "42" 42 1 3 2 5 8 11 14 1 4 7 10
+row 45 2 1 "45" 45 2 4 7 10 13 0 3 6 9 12 15
+row 46 3 1 "48" 48 0 0 12 15 2 5 8 11 14 1 4
+row 47 0 1 "51" 51 1 1 1 4 7 10 13 0 3 6 9
+row 48 1 1 "54" 54 2 2 6 9 12 15 2 5 8 11 14
+row 49 2 1 "57" 57 0 3 11 14 1 4 7 10 13 0 3
+row 50 3 1 "60" 60 1 4 0 3 6 9 12 15 2 5 8
+row 51 0 1 "63" 63 2 0 5 8 11 14 1 4 7 10 13
+row 52 1 1 "66" 66 0 1 10 13 0 3 6 9 12 15 2
+row 53 2 1 "69" 69 1 2 15 2 5 8 11 14 1 4 7
+row 54 3 1 "72" 72 2 3 4 7 10 13 0 3 6 9 12
+row 55 0 1 "75" 75 0 4 9 12 15 2 5 8 11 14 1
+row 56 1 1 "78" 78 1 0 14 1 4 7 10 13 0 3 6
+row 57 2 1 "81" 81 2 1 3 6 9 12 15 2 5 8 11
+row 58 3 1 "84" 84 0 2 8 11 14 1 4 7 10 13 0
+row 59 0 1 "87" 87 1 3 13 0 3 6 9 12 15 2 5
+row 60 1 1 "90" 90 2 4 2 5 8 11 14 1 4 7 10
+row -3 0 4 "77" 77 0 0 0 15 0 15 0 15 0 15 0
+row 61 0 4 "4" 4 0 0 2 5 8 11 14 1 4 7 10
+row 62 1 4 "7" 7 1 1 7 10 13 0 3 6 9 12 15
+row 63 2 4 "10" 10 2 2 12 15 2 5 8 11 14 1 4
+row 64 3 4 "13" 13 0 3 1 4 7 10 13 0 3 6 9
+row 65 0 4 "16" 16 1 4 6 9 12 15 2 5 8 11 14
+row 66 1 4 "19" 19 2 0 11 14 1 4 7 10 13 0 3
+row 67 2 4 "22" 22 0 1 0 3 6 9 12 15 2 5 8
+row 68 3 4 "25" 25 1 2 5 8 11 14 1 4 7 10 13
+row 69 0 4 "28" 28 2 3 10 13 0 3 6 9 12 15 2
+row 70 1 4 "31" 31 0 4 15 2 5 8 11 14 1 4 7
+row 71 2 4 "34" 34 1 0 4 7 10 13 0 3 6 9 12
+row 72 3 4 "37" 37 2 1 9 12 15 2 5 8 11 14 1
+row 73 0 4 "40" 40 0 2 14 1 4 7 10 13 0 3 6
+row 74 1 4 "43" 43 1 3 3 6 9 12 15 2 5 8 11
+row 75 2 4 "46" 46 2 4 8 11 14 1 4 7 10 13 0
+row 76 3 4 "49" 49 0 0 13 0 3 6 9 12 15 2 5
+row 77 0 4 "52" 52 1 1 2 5 8 11 14 1 4 7 10
+row 78 1 4 "55" 55 2 2 7 10 13 0 3 6 9 12 15
+row 79 2 4 "58" 58 0 3 12 15 2 5 8 11 14 1 4
+row 80 3 4 "61" 61 1 4 1 4 7 10 13 0 3 6 9
+row 81 0 4 "64" 64 2 0 6 9 12 15 2 5 8 11 14
+row 82 1 4 "67" 67 0 1 11 14 1 4 7 10 13 0 3
+row 83 2 4 "70" 70 1 2 0 3 6 9 12 15 2 5 8
+row 84 3 4 "73" 73 2 3 5 8 11 14 1 4 7 10 13
+row 85 0 4 "76" 76 0 4 10 13 0 3 6 9 12 15 2
+row 86 1 4 "79" 79 1 0 15 2 5 8 11 14 1 4 7
+row 87 2 4 "82" 82 2 1 4 7 10 13 0 3 6 9 12
+row 88 3 4 "85" 85 0 2 9 12 15 2 5 8 11 14 1
+row 89 0 4 "88" 88 1 3 14 1 4 7 10 13 0 3 6
+row 90 1 4 "91" 91 2 4 3 6 9 12 15 2 5 8 11
+row -4 0 8 "77" 77 0 0 0 15 0 15 0 15 0 15 0
+row 91 0 8 "5" 5 0 0 3 6 9 12 15 2 5 8 11
+row 92 1 8 "8" 8 1 1 8 11 14 1 4 7 10 13 0
+row 93 2 8 "11" 11 2 2 13 0 3 6 9 12 15 2 5
+row 94 3 8 "14" 14 0 3 2 5 8 11 14 1 4 7 10
+row 95 0 8 "17" 17 1 4 7 10 13 0 3 6 9 12 15
+row 96 1 8 "20" 20 2 0 12 15 2 5 8 11 14 1 4
+row 97 2 8 "23" 23 0 1 1 4 7 10 13 0 3 6 9
+row 98 3 8 "26" 26 1 2 6 9 12 15 2 5 8 11 14
+row 99 0 8 "29" 29 2 3 11 14 1 4 7 10 13 0 3
+row 100 1 8 "32" 32 0 4 0 3 6 9 12 15 2 5 8
+row 101 2 8 "35" 35 1 0 5 8 11 14 1 4 7 10 13
+row 102 3 8 "38" 38 2 1 10 13 0 3 6 9 12 15 2
+row 103 0 8 "41" 41 0 2 15 2 5 8 11 14 1 4 7
+row 104 1 8 "44" 44 1 3 4 7 10 13 0 3 6 9 12
+row 105 2 8 "47" 47 2 4 9 12 15 2 5 8 11 14 1
+row 106 3 8 "50" 50 0 0 14 1 4 7 10 13 0 3 6
+row 107 0 8 "53" 53 1 1 3 6 9 12 15 2 5 8 11
+row 108 1 8 "56" 56 2 2 8 11 14 1 4 7 10 13 0
+row 109 2 8 "59" 59 0 3 13 0 3 6 9 12 15 2 5
+row 110 3 8 "62" 62 1 4 2 5 8 11 14 1 4 7 10
+row 111 0 8 "65" 65 2 0 7 10 13 0 3 6 9 12 15
+row 112 1 8 "68" 68 0 1 12 15 2 5 8 11 14 1 4
+row 113 2 8 "71" 71 1 2 1 4 7 10 13 0 3 6 9
+row 114 3 8 "74" 74 2 3 6 9 12 15 2 5 8 11 14
+row 115 0 8 "77" 77 0 4 11 14 1 4 7 10 13 0 3
+row 116 1 8 "80" 80 1 0 0 3 6 9 12 15 2 5 8
+row 117 2 8 "83" 83 2 1 5 8 11 14 1 4 7 10 13
+row 118 3 8 "86" 86 0 2 10 13 0 3 6 9 12 15 2
+row 119 0 8 "89" 89 1 3 15 2 5 8 11 14 1 4 7
+row 120 1 8 "92" 92 2 4 4 7 10 13 0 3 6 9 12
+row 0 0 2 "77" 77 0 0 0 15 0 15 0 15 0 15 0
+row 121 0 2 "6" 6 0 0 4 7 10 13 0 3 6 9 12
+row 122 1 2 "9" 9 1 1 9 12 15 2 5 8 11 14 1
+row 123 2 2 "12" 12 2 2 14 1 4 7 10 13 0 3 6
+row 124 3 2 "15" 15 0 3 3 6 9 12 15 2 5 8 11
+row 125 0 2 "18" 18 1 4 8 11 14 1 4 7 10 13 0
+row 126 1 2 "21" 21 2 0 13 0 3 6 9 12 15 2 5
+row 127 2 2 "24" 24 0 1 2 5 8 11 14 1 4 7 10
+row 128 3 2 "27" 27 1 2 7 10 13 0 3 6 9 12 15
+row 129 0 2 "30" 30 2 3 12 15 2 5 8 11 14 1 4
+row 130 1 2 "33" 33 0 4 1 4 7 10 13 0 3 6 9
+row 131 2 2 "36" 36 1 0 6 9 12 15 2 5 8 11 14
+row 132 3 2 "39" 39 2 1 11 14 1 4 7 10 13 0 3
+row 133 0 2 "42" 42 0 2 0 3 6 9 12 15 2 5 8
+row 134 1 2 "45" 45 1 3 5 8 11 14 1 4 7 10 13
+row 135 2 2 "48" 48 2 4 10 13 0 3 6 9 12 15 2
+row 136 3 2 "51" 51 0 0 15 2 5 8 11 14 1 4 7
+row 137 0 2 "54" 54 1 1 4 7 10 13 0 3 6 9 12
+row 138 1 2 "57" 57 2 2 9 12 15 2 5 8 11 14 1
+row 139 2 2 "60" 60 0 3 14 1 4 7 10 13 0 3 6
+row 140 3 2 "63" 63 1 4 3 6 9 12 15 2 5 8 11
+row 141 0 2 "66" 66 2 0 8 11 14 1 4 7 10 13 0
+row 142 1 2 "69" 69 0 1 13 0 3 6 9 12 15 2 5
+row 143 2 2 "72" 72 1 2 2 5 8 11 14 1 4 7 10
+row 144 3 2 "75" 75 2 3 7 10 13 0 3 6 9 12 15
+row 145 0 2 "78" 78 0 4 12 15 2 5 8 11 14 1 4
+row 146 1 2 "81" 81 1 0 1 4 7 10 13 0 3 6 9
+row 147 2 2 "84" 84 2 1 6 9 12 15 2 5 8 11 14
+row 148 3 2 "87" 87 0 2 11 14 1 4 7 10 13 0 3
+row 149 0 2 "90" 90 1 3 0 3 6 9 12 15 2 5 8
+row 150 1 2 "93" 93 2 4 5 8 11 14 1 4 7 10 13
+table LCSS 16             # paint colours: id, red, green, blue
+col DIOC uint 8
+col DERP uint 8
+col NRGP uint 8
+col ULBP uint 8
+row 0 255 255 255
+row 1 200 20 30
+row 2 20 60 200
+row 3 250 200 0
+row 4 20 150 60
+row 5 250 120 0
+row 6 120 40 160
+row 7 0 170 190
+row 8 150 150 150
+row 9 90 50 20
+row 10 250 150 180
+row 11 0 40 90
+row 12 180 220 40
+row 13 110 0 20
+row 14 200 180 140
+row 15 16 16 16
+table EKST 5              # sponsor pay per race by prestige level
+col VLPS int 8
+col NRAE int 32
+row 0 80000
+row 1 100000
+row 2 130000
+row 3 170000
+row 4 220000
+table DMRS 8              # sponsor signing-bonus modifier by series
+col SRES int 8
+col RFDM float 32
+row 0 1.0
+row 1 0.8
+row 2 0.6
+row 3 0.4
+row 4 0.5
 )DB";
 
 // The mode databases of gmodedb.dat, one image per resource, loaded over the

@@ -1,12 +1,14 @@
 // dbbuild OUT [SOURCE]: writes a database image from a source file (default:
 // the game database's source). dbbuild --season-tables: prints the season
-// tables' rows made by rule, as the database source holds them.
+// tables' rows made by rule, as the database source holds them;
+// dbbuild --career-tables the career's.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "dbbuild/dbbuild.h"
+#include "dbbuild/careertables.h"
 #include "dbbuild/seasontables.h"
 
 namespace {
@@ -14,8 +16,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: dbbuild OUT [SOURCE]\n"
     "       dbbuild --season-tables\n"
+    "       dbbuild --career-tables\n"
     "Writes the database image OUT built from the statements in SOURCE (default: the game's own database).\n"
-    "--season-tables prints the season calendars, points and history rows that the game's source holds.\n";
+    "--season-tables prints the season calendars, points and history rows that the game's source holds.\n"
+    "--career-tables prints the career's rating, price, contract and sponsor rows that the game's source holds.\n";
 
 int Fail(const std::string& message, int code = 1) {
   std::fprintf(stderr, "dbbuild: %s\n", message.c_str());
@@ -25,6 +29,10 @@ int Fail(const std::string& message, int code = 1) {
 int Main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--season-tables") {
     std::fputs(dbbuild::SeasonTablesSource().c_str(), stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--career-tables") {
+    std::fputs(dbbuild::CareerTablesSource().c_str(), stdout);
     return 0;
   }
   if (argc < 2 || argc > 3) {

@@ -14,6 +14,18 @@
 //                                 race still to run (the next when not given)
 //   fe playoff new RANK           a new play-off with player 1 starting at the rank
 //                                 (1-10), the other contenders in the driver list's order
+//   fe career new | continue      a new career (contract 1 in series 3), or the stored one
+//   fe career sim [N]             on the career's screen, simulate through the Nth race
+//   fe career year                the new year (contracts and sponsors end or renew)
+//   fe career contract SERIES K   sign the Kth contract offer of the series (1-8)
+//   fe career sponsor SERIES K    sign the Kth sponsor offer of the series (1-3)
+//   fe career team SERIES         found a team in the series
+//   fe career hire SERIES DRIVER  hire a backup driver for the series
+//   fe career fire DRIVER         fire a backup driver
+//   fe career crew STAT           buy a crew star (0-3 chiefs, 4 skill, 5 speed)
+//   fe career garage SERIES STAT  buy a car star (0 engine, 1 aerodynamics, 2 suspension)
+//   fe career auto YEARS          play whole years: backup drivers race, the first
+//                                 offers are signed, a report after each year
 //   fe race [RACE]                in a mode's own screen, race that race id; without
 //                                 one, the season's next race (what comes before it
 //                                 simulated) or the play-off's next race
@@ -79,6 +91,7 @@
 #include "game/time/gametime.h"
 #include "platform/script.h"
 #include "ui/host/frontend_cardwords.h"
+#include "ui/host/frontend_careerwords.h"
 #include "ui/host/frontend_seasonwords.h"
 
 namespace {
@@ -106,6 +119,11 @@ enum ChoiceE : u32 {
   CHOICE_SEASON_CONTINUE,
   CHOICE_SEASON_SIM,
   CHOICE_PLAYOFF_NEW,
+  CHOICE_CAREER_NEW,
+  CHOICE_CAREER_CONTINUE,
+  CHOICE_CAREER_SIM,
+  CHOICE_CAREER_DO,
+  CHOICE_CAREER_AUTO,
   CHOICE_SEED,
   CHOICE_REPORT,
   CHOICE_CARD,
@@ -260,6 +278,26 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
         *error = "fe season takes new SERIES (0-4) SIZE (0-2), continue, or sim [N] (1-99)";
         return false;
       }
+    } else if (w.choice == CHOICE_CAREER && args.size() > 1) {
+      const std::string& a = args[1];
+      const size_t n = args.size();
+      long x = 0;
+      const bool ok = ((a == "new" || a == "continue" || a == "year") && n == 2) ||
+                      (a == "sim" && (n == 2 || (n == 3 && ParseNumber(args[2], 1, 99, &v)))) ||
+                      (a == "contract" && n == 4 && ParseNumber(args[2], 0, 4, &v) && ParseNumber(args[3], 1, 8, &x)) ||
+                      (a == "sponsor" && n == 4 && ParseNumber(args[2], 0, 4, &v) && ParseNumber(args[3], 1, 3, &x)) ||
+                      (a == "team" && n == 3 && ParseNumber(args[2], 0, 4, &v)) ||
+                      (a == "hire" && n == 4 && ParseNumber(args[2], 0, 4, &v) && ParseNumber(args[3], 0, 0x7FFFFFFF, &x)) ||
+                      (a == "fire" && n == 3 && ParseNumber(args[2], 0, 0x7FFFFFFF, &v)) ||
+                      (a == "crew" && n == 3 && ParseNumber(args[2], 0, 5, &v)) ||
+                      (a == "garage" && n == 4 && ParseNumber(args[2], 0, 4, &v) && ParseNumber(args[3], 0, 2, &x)) ||
+                      (a == "auto" && n == 3 && ParseNumber(args[2], 1, 20, &v));
+      if (!ok) {
+        *error =
+            "fe career takes new, continue, sim [N], year, contract SERIES K, sponsor SERIES K, team SERIES, hire "
+            "SERIES DRIVER, fire DRIVER, crew STAT, garage SERIES STAT or auto YEARS";
+        return false;
+      }
     } else if (w.choice == CHOICE_PLAYOFF && args.size() > 1) {
       if (args[1] != "new" || args.size() != 3 || !ParseNumber(args[2], 1, 10, &v)) {
         *error = "fe playoff takes new and a starting rank (1-10)";
@@ -338,6 +376,30 @@ void Apply(const std::vector<std::string>& args) {
         } else if (args.size() > 1) {
           p.choice = CHOICE_SEASON_SIM;
           p.value = args.size() == 3 ? s32(number(2)) : 1;
+        }
+        break;
+      case CHOICE_CAREER:
+        if (args.size() > 1) {
+          const std::string& a = args[1];
+          const auto at = [&](size_t i) { return args.size() > i ? s32(number(i)) : 0; };
+          constexpr const char* kActions[] = {"year", "contract", "sponsor", "team", "hire", "fire", "crew", "garage"};
+          if (a == "new") p.choice = CHOICE_CAREER_NEW;
+          if (a == "continue") p.choice = CHOICE_CAREER_CONTINUE;
+          if (a == "sim") {
+            p.choice = CHOICE_CAREER_SIM;
+            p.value = args.size() == 3 ? at(2) : 1;
+          }
+          if (a == "auto") {
+            p.choice = CHOICE_CAREER_AUTO;
+            p.value = at(2);
+          }
+          for (u32 k = 0; k < std::size(kActions); ++k)
+            if (a == kActions[k]) {
+              p.choice = CHOICE_CAREER_DO;
+              p.race = k;
+              p.value = at(2);
+              p.players = u32(at(3));
+            }
         }
         break;
       case CHOICE_PLAYOFF:
@@ -497,6 +559,19 @@ bool FromFrontEnd(const PendingT& w) {
       flowManager.StartGroup(FG_SEASON, -1);
       StylePointsManagerC::SetAchievementCompleted(6);
       return true;
+    case CHOICE_CAREER_NEW:
+    case CHOICE_CAREER_CONTINUE:
+      if (Started(FG_CAREER)) return false;
+      if (choice == CHOICE_CAREER_NEW) {
+        GSLog("frontend: new career");
+        gm::Run("update 'DOMG' set 'RTSC' = 0");
+      } else {
+        GSLog("frontend: continue the career");
+        DbUtilRestoreData(FG_CAREER, 0);
+      }
+      GameSetGameMode(GAMEMODE_CAREER);
+      flowManager.StartGroup(FG_CAREER, -1);
+      return true;
     case CHOICE_PLAYOFF_NEW:
       if (Started(FG_DRAVIN)) return false;
       GSLog("frontend: new play-off");
@@ -573,8 +648,9 @@ bool InMode(const PendingT& w) {
   if (Stage(FG_INTERFACE) != FS_INTERFACE_FRONTEND) return false;
   const u16 race = u16(w.race);
   if (choice == CHOICE_RACE && w.race == kNextRace) {
-    // The season's screen races its next race; the play-off's does below.
-    if (Stage(FG_SEASON) == FS_SEASON_MANAGEMENT) {
+    // The season's and the career's screens race their next appointment;
+    // the play-off's does below.
+    if (Stage(FG_SEASON) == FS_SEASON_MANAGEMENT || Stage(FG_CAREER) == FS_CAREER_MANAGEMENT) {
       g_wordSimulation = FeSeasonRaceNext();
       return true;
     }
@@ -746,6 +822,8 @@ bool RaceRests(int stage) {
 bool IsFrontEndWord(ChoiceE c) {
   switch (c) {
     case CHOICE_SEASON_CONTINUE:
+    case CHOICE_CAREER_NEW:
+    case CHOICE_CAREER_CONTINUE:
     case CHOICE_QUICK_RACE:
     case CHOICE_DEMO:
     case CHOICE_SEASON:
@@ -849,6 +927,10 @@ FateE NewMode(const PendingT& w, SituationE sit) {
   return FATE_DONE;
 }
 
+// The career autopilot's word under way and its state (main thread only).
+u64 g_autoWord = 0;
+s32 g_autoState = 0;
+
 // The card word under way and its step (main thread only).
 u64 g_cardWord = 0;
 s32 g_cardStep = 0;
@@ -897,6 +979,26 @@ FateE Act(const PendingT& w) {
     return Anywhere(w, sit);
   // A simulation under way ends before the mode's screen takes a word.
   if (sit == SIT_MODE_SCREEN && Started(FG_SIMULATION)) return FATE_WAIT;
+  if (w.choice == CHOICE_CAREER_SIM || w.choice == CHOICE_CAREER_DO || w.choice == CHOICE_CAREER_AUTO) {
+    if (sit != SIT_MODE_SCREEN || Stage(FG_CAREER) != FS_CAREER_MANAGEMENT) return FATE_DROP;
+    if (w.choice == CHOICE_CAREER_SIM) {
+      g_wordSimulation = FeSeasonSimulate(w.value);
+    } else if (w.choice == CHOICE_CAREER_DO) {
+      FeCareerAction(s32(w.race), w.value, s32(w.players));
+    } else {
+      if (g_autoWord != w.serial) {
+        g_autoWord = w.serial;
+        g_autoState = 0;
+      }
+      bool simulating = false;
+      if (!FeCareerAutoStep(w.value, &g_autoState, &simulating)) {
+        g_wordSimulation = simulating;
+        return FATE_STEP;
+      }
+      g_autoWord = 0;
+    }
+    return FATE_DONE;
+  }
   if (w.choice == CHOICE_SEASON_SIM) {
     if (sit != SIT_MODE_SCREEN || Stage(FG_SEASON) != FS_SEASON_MANAGEMENT) return FATE_DROP;
     g_wordSimulation = FeSeasonSimulate(w.value);
@@ -995,6 +1097,8 @@ void FrontEndStandInReset() {
   g_wordSimulation = false;
   g_cardWord = 0;
   g_cardStep = 0;
+  g_autoWord = 0;
+  g_autoState = 0;
   GameSetLapsOverride(0);
   RaceAutoDriveClear();
 }

@@ -112,21 +112,17 @@ TEST_F(AIRespect, ASpeedZoneScenarioSetsTheFirstComputerCarsRatingOfCarZero) {
 TEST_F(AIRespect, TheStylePointsKeepThePreRaceStatsWhenRatingsStart) {
   StylePointsManagerC::Create();
   StylePointsManagerC* bank = StylePointsManagerC::Instance();
-  // Five allies gained count only against the values kept at a race's start.
+  // Five allies gained count only against the values kept at a race's start
+  // (every rating unset then).
   for (s32 raceType : {RS_RACETYPE_RACE, RS_RACETYPE_PRACTICE}) {
     bank->ResetAchievementsLog();
-    AbsentSetAnswer("CareerPlayerRatingsGetNumAllies", 2);
     Start(raceType);
-    AbsentSetAnswer("CareerPlayerRatingsGetNumAllies", 7);
+    if (AIRPIsEnabled())
+      for (s32 i = 1; i <= 5; ++i) Set(i, 0, 80);
     bank->CheckForCompletedTasks(STYLETASK_SINGLE_RACE, 1, 1, 100, 20);
     EXPECT_EQ(bank->WasRecentlyAchieved(17), raceType == RS_RACETYPE_RACE) << raceType;
   }
   StylePointsManagerC::Destroy();
-  AbsentClearAnswers();
-  // Without the style points nothing is asked of them.
-  AbsentClearJournal();
-  Start(RS_RACETYPE_RACE);
-  EXPECT_EQ(CountCalls(JournalCalls(), "CareerPlayerRatingsGetNumAllies"), 0);
 }
 
 TEST_F(AIRespect, UpdatesClampToTheScaleAndReturnTheChangeMade) {

@@ -93,7 +93,6 @@ struct WatchedCallT {
 };
 WatchedCallT g_watched[] = {
     {"NSndFXStartThemeMusic", nullptr, 0},  // from race audio's own trace
-    {"HiredDriverManagerC::FireBackupDriver", nullptr, 0},
 };
 void OnAudioCall(const char* call, const char*) {
   if (std::strcmp(call, g_watched[0].call) == 0) ++g_watched[0].count;
@@ -206,8 +205,14 @@ bool SeeThemeMusic() {
   (Prologue ? g_seen.themeMusicPrologue : g_seen.themeMusicQuickRace) = JournalCount("NSndFXStartThemeMusic", nullptr);
   return true;
 }
+// A backup driver for the top series whom the balance cannot pay.
+bool HireUnpaidBackupDriver() {
+  EconomyManagerC::SetBalance(50);
+  HiredDriverManagerC::HireBackupDriver(0, 130);
+  return HiredDriverManagerC::GetHiredBackupDriver(0) == 130;
+}
 bool SeeBackupDriverFired() {
-  g_seen.backupDriverFired = JournalCount("HiredDriverManagerC::FireBackupDriver", nullptr);
+  g_seen.backupDriverFired = HiredDriverManagerC::GetHiredBackupDriver(0) == -1 ? 1 : 0;
   return true;
 }
 
@@ -294,10 +299,8 @@ const std::vector<StepT>& Route() {
       // A simulation in the career: the backup driver the player cannot pay
       // is let go before the appointment, and an appointment without the
       // player's race ends the run at once.
-      Answer("RSIM_NumApptsOnQueue", 1), Answer("HiredDriverManagerC::GetHiredBackupDriver", 5),
-      Answer("HiredDriverManagerC::GetHiredBackupDriverSalary", 100), Answer("EconomyManagerC::GetBalance", 50),
-      Start(FG_SIMULATION, -1), Wait(FG_SIMULATION, 196), Check(SeeBackupDriverFired),
-      Answer("HiredDriverManagerC::GetHiredBackupDriver", u32(-1)), Go(FG_SIMULATION, 196, 194),
+      Answer("RSIM_NumApptsOnQueue", 1), Check(HireUnpaidBackupDriver),
+      Start(FG_SIMULATION, -1), Wait(FG_SIMULATION, 196), Check(SeeBackupDriverFired), Go(FG_SIMULATION, 196, 194),
       Answer("RSIM_NumApptsOnQueue", 0), Wait(FG_SIMULATION, -1), Say("race 85"),
       Wait(R, 28), Say("pause"), Wait(R, 46), Say("quit"), FrontEnd(), Wait(FG_CAREER, 75), Say("quit"),
       // Play-off: straight on from a finished race into the next weekend.

@@ -44,7 +44,8 @@ row 0 0 1 1 0 0
 table DOMG 1
 col RTSS uint 8
 col TSHC uint 8
-row 0 0
+col RTSC uint 8
+row 0 0 0
 table STES 1
 col YTSS int 8
 row 0
@@ -133,6 +134,13 @@ col SRES int 8
 col RMUN int 32
 row 0 43
 row 1 29
+table DHAC 8
+col DIRD int 32
+col SRES int 8
+col DIAR int 32
+col SOPE int 32
+col NRAE int 32
+row 103 -1 -1 -1 0
 table LPGC 1
 col FIDS int 8
 col NLRS uint 8

@@ -312,12 +312,11 @@ namespace {
 TEST_F(Stats, TheOwnedTeamRanksByThePlayerAndTheBackupDriver) {
   Race(5, {{101, 0, 0, 0}, {102, 1, 1, 0}, {100, 2, 2, 0}, {103, 3, 3, 0}}, 0, DAY_SUNDAY);
   EXPECT_EQ(SeasonStatMgrGetOwnedTeamSeasonRank(0), 2);  // player 100, rank 3
-  AbsentSetAnswer("HiredDriverManagerC::GetHiredBackupDriver", 103);
+  HiredDriverManagerC::HireBackupDriver(0, 103);
   // 80 + 70 = 150: only 101 (100) and 102 (90) are below; nobody beats 150.
   EXPECT_EQ(SeasonStatMgrGetOwnedTeamSeasonRank(0), 0);
   // 102 now beats them: his stored rank (2) is the place.
   Run("update 'SSRD' set 'TNPC' = 400 where 'DIRD' = 102");
   EXPECT_EQ(SeasonStatMgrGetOwnedTeamSeasonRank(0), 2);
-  AbsentClearAnswers();
 }
 }  // namespace

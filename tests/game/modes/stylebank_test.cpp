@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/flow/gamemanager.h"
+#include "game/modes/career.h"
 #include "game/modes/stylepoints.h"
 #include "game/race/racemonitor.h"
 #include "season_fixture.h"
@@ -54,7 +55,26 @@ col ISZS int 32
 col DEMS uint 8
 row 1 3
 row 3 2
+table RLPC 1
+col RPLP int 32
+col SAFC int 32
+col RVVH int 32
+row 0 0 0
+table ULLP 2
+col LUGC int 8
+col OPRP int 32
+row 0 0
+row 10 2000000
 )";
+
+struct RespectCounts {
+  s32 allies = 0, grudges = 0;
+};
+RespectCounts& Respect() {
+  static RespectCounts counts;
+  return counts;
+}
+s32 RespectCount(bool allies) { return allies ? Respect().allies : Respect().grudges; }
 
 // Every id a case may complete: the race, career and qualifying tasks.
 constexpr s16 kAllIds[] = {8,  9,   10,  11,  12,  13,  14,  15,  16,  17,  18,  50,  51,  52,  53,  54,
@@ -70,8 +90,15 @@ class StyleBank : public SeasonDb {
     bank = StylePointsManagerC::Instance();
     ASSERT_NE(bank, nullptr);
     GameSetGameMode(0);
+    CareerPlayerRatingsSetRespectCount(RespectCount);
+  }
+  // The ratings as stored, without the clamps a rating's update applies.
+  void Ratings(s32 prestige, s32 fans, s32 hvsv) {
+    Run("update 'RLPC' set 'RPLP' = :i32 and 'SAFC' = :i32 and 'RVVH' = :i32", prestige, fans, hvsv);
   }
   void TearDown() override {
+    CareerPlayerRatingsSetRespectCount(nullptr);
+    Respect() = {};
     StylePointsManagerC::Destroy();
     AbsentClearAnswers();
     GameSetGameMode(0);
@@ -232,11 +259,9 @@ TEST_F(StyleBank, RaceTaskTable) {
         u32(c.start));
     RMOSetRaceId(c.race);
     bank->ResetAchievementsLog();
-    AbsentSetAnswer("CareerPlayerRatingsGetNumAllies", 3);
-    AbsentSetAnswer("CareerPlayerRatingsGetNumGrudges", 1);
+    Respect() = {3, 1};
     bank->StorePreRaceStats();
-    AbsentSetAnswer("CareerPlayerRatingsGetNumAllies", u32(3 + c.allies));
-    AbsentSetAnswer("CareerPlayerRatingsGetNumGrudges", u32(1 + c.grudges));
+    Respect() = {3 + c.allies, 1 + c.grudges};
     if (c.draft > 0) bank->SetDraftingTime(0, c.draft);
     if (c.draft2 > 0) bank->SetDraftingTime(1, c.draft2);
     bank->SetDraftingTime(0, 1.0f);  // a shorter draft keeps the longest
@@ -261,25 +286,27 @@ TEST_F(StyleBank, CareerTaskTable) {
   struct Case {
     s32 level, rating, prestige, prestigeLevel, fans;
     std::set<s16> ids;
+    s32 hvsvBefore;
   };
   const Case kCases[] = {
-      {0, 29, 6999, 9, 499999, {}},
-      {1, 30, 7000, 10, 500000, {151, 157, 159, 162, 163}},
-      {3, -30, 0, 10, 1000000, {151, 152, 153, 158, 162, 163, 164}},
-      {-1, -29, 0, 0, 0, {154}},
-      {-3, 0, 0, 0, 0, {154, 155, 156}},
+      {0, 29, 6999, 0, 499999, {}, -100},
+      {1, 30, 7000, 10, 500000, {151, 157, 159, 162, 163}, 101},
+      {3, -30, 0, 10, 1000000, {151, 152, 153, 158, 162, 163, 164}, 900},
+      {-1, -29, 0, 0, 0, {154}, -300},
+      {-3, 0, 0, 0, 0, {154, 155, 156}, -2000},
   };
   for (size_t i = 0; i < std::size(kCases); ++i) {
     const Case& c = kCases[i];
     bank->ResetAchievementsLog();
-    AbsentSetAnswer("CareerPlayerRatingsGetHvsV", 100);
-    AbsentSetAnswer("CareerPlayerRatingsGetPrestige", 20000);
+    // The hero-versus-villain value before the race sits in the case's
+    // level, so the change keeps it there.
+    Ratings(20000, 0, c.hvsvBefore);
     bank->StorePreRaceStats();
-    AbsentSetAnswer("CareerPlayerLevelGetHvsV", u32(c.level));
-    AbsentSetAnswer("CareerPlayerRatingsGetHvsV", u32(100 + c.rating));
-    AbsentSetAnswer("CareerPlayerRatingsGetPrestige", u32(20000 + c.prestige));
-    AbsentSetAnswer("CareerPlayerRatingsGetPrestigeLevel", u32(c.prestigeLevel));
-    AbsentSetAnswer("CareerPlayerRatingsGetFanSupport", u32(c.fans));
+    Ratings(20000 + c.prestige, c.fans, c.hvsvBefore + c.rating);
+    ASSERT_EQ(CareerPlayerLevelGetHvsV(), c.level) << "case " << i;
+    const s32 after = 20000 + c.prestige;
+    Run("update 'ULLP' set 'OPRP' = :i32 where 'LUGC' = 10", c.prestigeLevel == 10 ? after : after + 1);
+    ASSERT_EQ(CareerPlayerRatingsGetPrestigeLevel(), c.prestigeLevel) << "case " << i;
     bank->CheckForCompletedTasks(STYLETASK_CAREER, 1, 1, 100, 20);
     EXPECT_EQ(Pending(), c.ids) << "case " << i;
   }

@@ -112,6 +112,34 @@ col RERM int 32
 col WRRE int 32
 col PTRE int 32
 row 1 2 3 4 5 6
+table RAEC 1
+col CNLB int 32
+col RETL int 32
+row 7000 0
+table DHAC 4
+col DIRD int 32
+col SRES int 8
+col DIAR int 32
+col SOPE int 32
+col NRAE int 32
+row 4321 -1 -1 -1 0
+row 101 -1 -1 -1 0
+row 102 -1 -1 -1 0
+table RLPC 1
+col RPLP int 32
+col SAFC int 32
+col RVVH int 32
+row 0 0 0
+table ULSP 1
+col SRES int 8
+col DOMP float 32
+row 0 1.0
+table ULRP 4
+col SOPE uint 8
+col OPRP int 32
+row 0 100
+row 1 100
+row 2 100
 )";
 
 class RaceLogicStats : public RaceLogicTest {
@@ -237,8 +265,6 @@ TEST_F(RaceLogicStats, AnAllStarRaceOfTheCareerBooksItsWinnerAndEarnings) {
   GameSetGameMode(2);
   GameSetAllStarRaceType(3);
   RMOSetGroupQuery(CareerRuns);
-  AbsentSetAnswer("HiredDriverManagerC::IsBackupDriver", 1);
-  AbsentSetAnswer("EconomyManagerC::GetBalance", 7000);
   const s32 pos[3] = {1, 0, 2};
   for (s32 i = 0; i < 3; ++i) RMOSetRaceFinishPosition(i, pos[i]);
   AbsentClearJournal();
@@ -259,18 +285,16 @@ TEST_F(RaceLogicStats, AnAllStarRaceOfTheCareerBooksItsWinnerAndEarnings) {
   EXPECT_EQ(season, 2500);
   EXPECT_EQ(endPos, 1);
   EXPECT_EQ(Count("SSRD", "'DIRD' = 102 and 'NRAE' = 0"), 1u);
-  // The career economy's row is rewritten and the earnings deposited.
-  EXPECT_EQ(Count("PERE", "'BPRE' = 7000 and 'NRES' = 0 and 'REBS' = 0 and 'RERM' = 0 and 'WRRE' = 0 and 'PTRE' = 0"),
+  // The career economy's row is rewritten and the earnings deposited: the
+  // balance before the race, then the winnings of the deposit.
+  EXPECT_EQ(Count("PERE", "'BPRE' = 7000 and 'NRES' = 0 and 'REBS' = 0 and 'RERM' = 0 and 'WRRE' = 2500 and 'PTRE' = 0"),
             1u);
   EXPECT_EQ(Count("PERE", "'BPRE' = 1"), 0u) << "the old row is gone";
-  EXPECT_EQ(JournalArgs("EconomyManagerC::Deposit"), std::vector<std::string>{"2500 WRRE 0"});
-  // Every hired driver's last race.
-  EXPECT_EQ(JournalArgs("HiredDriverManagerC::SetLastRaceId"),
-            (std::vector<std::string>{"4321 18", "101 18", "102 18"}));
-  EXPECT_EQ(JournalArgs("HiredDriverManagerC::SetLastRaceEarnings"),
-            (std::vector<std::string>{"4321 2500", "101 100000", "102 0"}));
-  EXPECT_EQ(JournalArgs("HiredDriverManagerC::SetLastRaceEndPosition"),
-            (std::vector<std::string>{"4321 1", "101 0", "102 2"}));
+  EXPECT_EQ(Count("RAEC", "'CNLB' = 9500 and 'RETL' = 2500"), 1u);
+  // Every backup driver's last race: race, earnings, finish.
+  EXPECT_EQ(Count("DHAC", "'DIRD' = 4321 and 'DIAR' = 18 and 'NRAE' = 2500 and 'SOPE' = 1"), 1u);
+  EXPECT_EQ(Count("DHAC", "'DIRD' = 101 and 'DIAR' = 18 and 'NRAE' = 100000 and 'SOPE' = 0"), 1u);
+  EXPECT_EQ(Count("DHAC", "'DIRD' = 102 and 'DIAR' = 18 and 'NRAE' = 0 and 'SOPE' = 2"), 1u);
   EXPECT_EQ(CountCalls(JournalCalls(), "SeasonStatMgrUpdateAllDriverStats"), 0);
 
   // A shootout's winner joins the list of shootout winners.
@@ -281,9 +305,12 @@ TEST_F(RaceLogicStats, AnAllStarRaceOfTheCareerBooksItsWinnerAndEarnings) {
   // A charity event updates the career ratings instead of the earnings.
   AbsentSetAnswer("RaceIsCharityEvent", 1);
   ASSERT_EQ(Run("select 'NRAE' into :i32 from 'SSRD' where 'DIRD' = 101", &season), QDB_ERROR_NONE);
-  AbsentClearJournal();
   RMODumpPostRaceStats();
-  EXPECT_EQ(CountCalls(JournalCalls(), "CareerPlayerRatingsUpdateAfterCharity"), 1);
+  // The player's rating moves by the race's prestige points, give or take ten percent.
+  s32 prestige = 0;
+  ASSERT_EQ(Run("select 'RPLP' into :i32 from 'RLPC'", &prestige), QDB_ERROR_NONE);
+  EXPECT_GE(prestige, 90);
+  EXPECT_LE(prestige, 110);
   s32 after = 0;
   ASSERT_EQ(Run("select 'NRAE' into :i32 from 'SSRD' where 'DIRD' = 101", &after), QDB_ERROR_NONE);
   EXPECT_EQ(after, season);

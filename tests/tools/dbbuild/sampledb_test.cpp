@@ -14,6 +14,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/q7db/q7db_sql.h"
+#include "dbbuild/careertables.h"
 #include "dbbuild/dbbuild.h"
 #include "dbbuild/seasontables.h"
 #include "platform/memmap.h"
@@ -672,4 +673,65 @@ TEST_F(SampleDb, TheTopSeriesCalendarLeadsIntoThePlayoff) {
 TEST(SeasonTables, TheSourceHoldsTheGeneratorsRows) {
   EXPECT_NE(std::string(dbbuild::kVeltraSource).find(dbbuild::SeasonTablesSource()), std::string::npos)
       << "run dbbuild --season-tables and check its rows in";
+}
+
+// The career's tables: every offer band of every series has two sponsor maps
+// to draw from, each series its no-sponsor map, contracts of both kinds with
+// prestige 40-100 whose cars and maps exist, and contract 1 in series 3 on
+// offer for the first start.
+TEST_F(SampleDb, CareerContractsAndSponsorMapsCoverEverySeriesAndBand) {
+  Load(dbbuild::kVeltraSource);
+  for (s32 series = 0; series < 5; ++series) {
+    for (s32 q = 50; q < 100; q += 10)
+      for (s32 band = 0; band < 3; ++band) {
+        const s32 lo = q + (band == 0 ? 0 : band == 1 ? 3 : 7), hi = q + (band == 0 ? 2 : band == 1 ? 6 : 9);
+        u32 n = 0;
+        Run("select count(*) into :u32 from 'PMPS' where 'SRES' = :i32 and 'AVAI' = 1 and 'PPSC' >= :i32 and "
+            "'PPSC' <= :i32",
+            &n, series, lo, hi);
+        EXPECT_GE(n, 2u) << series << " " << lo;
+      }
+    const s32 none = series < 4 ? -1 - series : 0;
+    u32 n = 0;
+    Run("select count(*) into :u32 from 'PMPS' where 'DIMS' = :i32 and 'SRES' = :i32", &n, none, series);
+    EXPECT_EQ(n, 1u) << series;
+    for (s32 kind = 0; kind < 2; ++kind) {
+      Run("select count(*) into :u32 from 'STNC' where 'SRES' = :i32 and 'PTRS' = :i32", &n, series, kind);
+      EXPECT_GT(n, 0u) << series << " " << kind;
+    }
+  }
+  u32 bad = 9;
+  Run("select count(*) into :u32 from 'STNC' where 'SRPC' < 40 or 'SRPC' > 100", &bad);
+  EXPECT_EQ(bad, 0u);
+  // A team car is a car of the contract's series; a map is a map of it.
+  Run("select count(*) into :u32 from 'STNC' inner join 'SRAC' on 'SRAC'.'DIRC' = 'STNC'.'DIRS' where "
+      "'STNC'.'PTRS' = 1 and 'SRAC'.'SRES' = 'STNC'.'SRES'",
+      &bad);
+  u32 teams = 0;
+  Run("select count(*) into :u32 from 'STNC' where 'PTRS' = 1", &teams);
+  EXPECT_EQ(bad, teams);
+  Run("select count(*) into :u32 from 'STNC' inner join 'PMPS' on 'PMPS'.'DIMS' = 'STNC'.'DIRS' where "
+      "'STNC'.'PTRS' = 0 and 'PMPS'.'SRES' = 'STNC'.'SRES'",
+      &bad);
+  u32 maps = 0;
+  Run("select count(*) into :u32 from 'STNC' where 'PTRS' = 0", &maps);
+  EXPECT_EQ(bad, maps);
+  Run("select count(*) into :u32 from 'STNC' inner join 'OTNC' on 'OTNC'.'ITNC' = 'STNC'.'ITNC' where "
+      "'STNC'.'ITNC' = 1 and 'STNC'.'SRES' = 3",
+      &bad);
+  EXPECT_EQ(bad, 1u);
+  // The player's own car of each series has a custom-car record.
+  for (s32 series = 0; series < 5; ++series) {
+    s32 car = -1;
+    ASSERT_EQ(Run("select 'ICRO' into :i32 from 'GRGC' where 'SRES' = :i32", &car, series), QDB_ERROR_NONE);
+    u32 n = 0;
+    Run("select count(*) into :u32 from 'RACC' where 'DIRC' = :i32", &n, car);
+    EXPECT_EQ(n, 1u) << series;
+  }
+}
+
+// The generated career rows are checked in exactly as the generator writes them.
+TEST(CareerTables, TheSourceHoldsTheGeneratorsRows) {
+  EXPECT_NE(std::string(dbbuild::kVeltraSource).find(dbbuild::CareerTablesSource()), std::string::npos)
+      << "run dbbuild --career-tables and check its rows in";
 }

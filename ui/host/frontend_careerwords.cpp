@@ -1,0 +1,173 @@
+// The career words of the front-end stand-in. Each action does what one
+// screen message does, so it can be re-pointed at that message once the
+// screens exist.
+#include "ui/host/frontend_careerwords.h"
+
+#include <algorithm>
+
+#include "game/flow/gamemanager.h"
+#include "game/flow/gamemanager_local.h"
+#include "game/flow/gsflow.h"
+#include "game/modes/career.h"
+#include "game/modes/seasonmgr.h"
+#include "ui/host/frontend_seasonwords.h"
+
+namespace {
+constexpr char kSqlBackupCar[] =
+    "select 'PMRC'.'DIRC' into \x82 from 'PMRC' inner join 'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' where "
+    "'PMRC'.'DIRD' = \x82 and 'SRAC'.'SRES' = \x82";
+constexpr s32 kNumSeries = 5;
+constexpr s32 kBackupRoom = 16;
+
+// The cheapest backup driver who has a car of the series and races nowhere
+// else for the player; -1 when none.
+s32 CheapestBackup(s32 series) {
+  s32 list[kBackupRoom];
+  const s32 n = HiredDriverManagerC::GetBackupDriverList(list, kBackupRoom);
+  s32 best = -1, bestSalary = 0;
+  for (s32 i = 0; i < n; ++i) {
+    s32 car = -1;
+    if (HiredDriverManagerC::GetHiredSeries(list[i]) != -1 ||
+        gm::Run(kSqlBackupCar, &car, list[i], series) != QDB_ERROR_NONE)
+      continue;
+    const s32 salary = HiredDriverManagerC::GetBackupDriverSalary(series, list[i]);
+    if (best < 0 || salary < bestSalary) {
+      best = list[i];
+      bestSalary = salary;
+    }
+  }
+  return best;
+}
+
+void LogMoney() {
+  GSLog("career: balance %d, lifetime earnings %d, prestige %d, fans %d, hero-versus-villain %d",
+        int(EconomyManagerC::GetBalance()), int(EconomyManagerC::GetLifetimeEarnings()),
+        int(CareerPlayerRatingsGetPrestige()), int(CareerPlayerRatingsGetFanSupport()),
+        int(CareerPlayerRatingsGetHvsV()));
+}
+
+// The career's state for the report: contracts, sponsors, crew, garage, backup drivers.
+void CareerReport() {
+  for (s32 s = 0; s < kNumSeries; ++s) {
+    GSLog("career: series %d status %d contract %d prestige %d sponsor %d backup %d garage %d %d %d", int(s),
+          int(SeriesGetStatus(s)), int(ContractManagerC::GetCurrentContractID(s)),
+          int(ContractManagerC::GetCurrentPrestige(s)), int(SponsorManagerC::GetCurrentSponsorID(s)),
+          int(HiredDriverManagerC::GetHiredBackupDriver(s)), int(CareerGarageMgrGetEngineStats(s)),
+          int(CareerGarageMgrGetAerodynamicsStats(s)), int(CareerGarageMgrGetSuspensionStats(s)));
+  }
+  f32 skill = -1.0f, speed = -1.0f;
+  gm::Run("select 'KSPC' into \x86 and 'PSPC' into \x86 from 'ERAC'", &skill, &speed);
+  GSLog("career: pit crew skill %.3f speed %.3f", double(skill), double(speed));
+  GSLog("career: crew %d %d %d %d %d %d", int(CareerTeamMgrGetStarLevel(0)), int(CareerTeamMgrGetStarLevel(1)),
+        int(CareerTeamMgrGetStarLevel(2)), int(CareerTeamMgrGetStarLevel(3)), int(CareerTeamMgrGetStarLevel(4)),
+        int(CareerTeamMgrGetStarLevel(5)));
+  LogMoney();
+}
+
+// The first offer of the highest series with offers where the player has
+// no place; a team without a sponsor signs its first offer.
+void SignFirstOffers() {
+  for (s32 s = 0; s < kNumSeries; ++s) {
+    if (SeriesGetStatus(s) != SERIES_STATUS_NONE) continue;
+    s32 offer = 0;
+    if (ContractManagerC::GetCurrentOffers(s, &offer, 1) == 1) {
+      FeCareerAction(FE_CAREER_CONTRACT, s, 1);
+      break;
+    }
+  }
+  for (s32 s = 0; s < kNumSeries; ++s)
+    if (SeriesGetStatus(s) == SERIES_STATUS_OWNER && !SponsorManagerC::HasSponsor(s)) FeCareerAction(FE_CAREER_SPONSOR, s, 1);
+}
+}  // namespace
+
+bool FeCareerAction(s32 action, s32 a, s32 b) {
+  switch (action) {
+    case FE_CAREER_YEAR:
+      CareerMgrStartNewYear();
+      GSLog("career: new year %d", int(SeasonDateC::GetCurYear()));
+      return true;
+    case FE_CAREER_CONTRACT: {
+      s32 offers[8] = {};
+      const s32 n = ContractManagerC::GetCurrentOffers(a, offers, 8);
+      if (b < 1 || b > n) {
+        GSLog("career: series %d has no contract offer %d", int(a), int(b));
+        return false;
+      }
+      ContractManagerC::SignContract(a, offers[b - 1]);
+      GSLog("career: contract %d signed in series %d", int(offers[b - 1]), int(a));
+      return true;
+    }
+    case FE_CAREER_SPONSOR: {
+      s32 offers[3] = {-1, -1, -1};
+      SponsorManagerC::GetNewOffers(a, &offers[0], &offers[1], &offers[2]);
+      if (b < 1 || b > 3 || offers[b - 1] == -1 || !SponsorManagerC::SignSponsor(a, offers[b - 1])) {
+        GSLog("career: series %d has no sponsor offer %d", int(a), int(b));
+        return false;
+      }
+      GSLog("career: sponsor %d signed in series %d", int(offers[b - 1]), int(a));
+      return true;
+    }
+    case FE_CAREER_TEAM: {
+      const s32 cost = SeriesGetStartupCost(a);
+      if (SeriesGetStatus(a) == SERIES_STATUS_OWNER || EconomyManagerC::GetBalance() < cost) {
+        GSLog("career: no team founded in series %d (cost %d)", int(a), int(cost));
+        return false;
+      }
+      ContractManagerC::EndCurrentContract(a);
+      EconomyManagerC::Withdraw(cost);
+      SeriesSetStatus(a, SERIES_STATUS_OWNER);
+      SeriesSetStartYear(a, s16(SeasonDateC::GetCurYear()));
+      GSLog("career: team founded in series %d", int(a));
+      return true;
+    }
+    case FE_CAREER_HIRE:
+      if (!HiredDriverManagerC::IsBackupDriver(b)) {
+        GSLog("career: driver %d is no backup driver", int(b));
+        return false;
+      }
+      HiredDriverManagerC::HireBackupDriver(a, b);
+      GSLog("career: backup driver %d hired for series %d", int(b), int(a));
+      return true;
+    case FE_CAREER_FIRE:
+      HiredDriverManagerC::FireBackupDriver(a);
+      GSLog("career: backup driver %d fired", int(a));
+      return true;
+    case FE_CAREER_CREW: {
+      const s32 r = CareerTeamMgrBuyStarUpgrade(a);
+      GSLog("career: crew star %d %s", int(a), r == 0 ? "bought" : "refused");
+      return r == 0;
+    }
+    case FE_CAREER_GARAGE: {
+      const s32 r = CareerGarageMgrBuyStarUpgrade(a, b);
+      GSLog("career: garage star %d of series %d %s (%d)", int(b), int(a), r == 0 ? "bought" : "refused", int(r));
+      return r == 0;
+    }
+    default: return false;
+  }
+}
+
+bool FeCareerAutoStep(s32 years, s32* state, bool* simulating) {
+  // state: 2 x the years done, + 1 once the year's backup drivers are hired.
+  *simulating = false;
+  if (*state >= 2 * years) return true;
+  if (*state % 2 == 0) {
+    for (s32 s = 0; s < kNumSeries; ++s) {
+      if (SeriesGetStatus(s) == SERIES_STATUS_NONE || HiredDriverManagerC::GetHiredBackupDriver(s) != -1) continue;
+      const s32 d = CheapestBackup(s);
+      if (d >= 0) FeCareerAction(FE_CAREER_HIRE, s, d);
+    }
+    *state += 1;
+  }
+  // Simulate until no race of the year is left.
+  if (FeSeasonSimulate(99)) {
+    *simulating = true;
+    return false;
+  }
+  GSLog("career: year %d of %d done", int(*state / 2 + 1), int(years));
+  FeReport();
+  CareerReport();
+  FeCareerAction(FE_CAREER_YEAR, 0, 0);
+  SignFirstOffers();
+  *state += 1;
+  return *state >= 2 * years;
+}

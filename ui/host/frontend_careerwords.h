@@ -1,0 +1,24 @@
+// The career words of the front-end stand-in: what the career's story-mode,
+// contract, sponsor, phone and race-shop screens' messages do, and the
+// autopilot that plays whole years with them.
+#pragma once
+#include "platform/types.h"
+
+// The career screen's actions, each one screen message.
+enum FeCareerActionE : s32 {
+  FE_CAREER_YEAR = 0,      // the new year (after the silly season)
+  FE_CAREER_CONTRACT = 1,  // sign the Kth contract offer of a series
+  FE_CAREER_SPONSOR = 2,   // sign the Kth sponsor offer of a series
+  FE_CAREER_TEAM = 3,      // found a team in a series
+  FE_CAREER_HIRE = 4,      // hire a backup driver for a series
+  FE_CAREER_FIRE = 5,      // fire a backup driver
+  FE_CAREER_CREW = 6,      // buy a crew star
+  FE_CAREER_GARAGE = 7,    // buy a car star of a series
+};
+// Performs one action; false (logged) when it does nothing.
+bool FeCareerAction(s32 action, s32 a, s32 b);
+// The autopilot: one step of a run of whole years. *state starts at 0; true
+// once the years are over. Each year: the cheapest backup driver for every
+// series without one, the year simulated, the report, the new year, and the
+// first offer signed where the player has no place (or no sponsor).
+bool FeCareerAutoStep(s32 years, s32* state, bool* simulating);
