@@ -29,6 +29,7 @@ std::vector<u8> BuildAnimTex(const std::string& name, bool animated, u16 frames,
 }  // namespace partparm
 
 namespace partparm {
-// effect.dat: particle parameter files 0-25 and particle textures 26, 27, 29-33.
+// effect.dat: the 25 race particle parameter files (0-8, 10-25) and particle
+// textures 26, 27, 29-33.
 bool WriteEffectDat(const std::string& dir, std::string* error);
 }  // namespace partparm
