@@ -20,7 +20,6 @@
 #include "Source/Common/maths/maths.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/render/effects.h"
-#include "game/render/presrand.h"
 #include "game/world/car.h"
 #include "game/world/physobj.h"
 
@@ -34,6 +33,7 @@ constexpr u32 kEffectsFile = 3;
 constexpr u16 kAnimTexNodes = 15;
 constexpr u16 kCustomSlots = 25;
 constexpr AngleT kQuarterTurn = 1 << 22;
+constexpr u32 kParticleSeed = 0x5EED0091u;
 
 // select sum('RAPN') into :i32 from 'YSCP' where 'LPMN' = :i32
 constexpr char kSqlNumSystems[] = "\x91 \xAE('RAPN') \x97 \x82 \x96 'YSCP' \x94 'LPMN' = \x82";
@@ -179,8 +179,9 @@ void ParticlesInit(s32 numLocalPlayers) {
   _PSysInitParms.maxNumSystems = u16(std::clamp(total, 0, 0xFFFF));
   _PSysInitParms.poolHeapSize = PARTICLES_POOL_HEAP_SIZE;
   if (ParticleLibInit(&_PSysInitParms) == 0) {
-    // The library's draws come from the presentation's stream, never the race's.
-    ParticleLibSeed(u32(PresRand32(0x7FFFFFFF)));
+    // The library's own stream, never the race's, seeded alike every start
+    // so pictures repeat.
+    ParticleLibSeed(kParticleSeed);
     BuildPools(numLocalPlayers);
     SetCustomBehaviours();
   }

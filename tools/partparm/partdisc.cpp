@@ -235,12 +235,26 @@ static bool EnvMap(bool night, std::vector<u8>* out, std::string* error) {
   return texfile::BuildMaterialFile({t}, {}, out, error);
 }
 
+std::vector<std::pair<u32, std::vector<u8>>> RaceParticleFiles() {
+  std::vector<std::pair<u32, std::vector<u8>>> out;
+  for (const TypeRow& t : kTypes) out.push_back({t.resource, Build(ForType(t))});
+  return out;
+}
+
+std::vector<std::pair<std::string, std::vector<u8>>> RaceParticleTextures() {
+  std::vector<std::pair<std::string, std::vector<u8>>> out;
+  for (u32 t = 0; t < 7; ++t)
+    out.push_back({kTexNames[t], BuildAnimTex(kTexNames[t], true, kFrameGrid * kFrameGrid, kFrameGrid, kFrameGrid,
+                                              Sheet(TexKind(t)))});
+  return out;
+}
+
 bool WriteEffectDat(const std::string& dir, std::string* error) {
   std::vector<resfile::Entry> e(56);
   for (u32 i = 0; i < e.size(); ++i) e[i].Label = "effect" + std::to_string(i);
-  for (const TypeRow& t : kTypes) e[t.resource].Data = Build(ForType(t));
-  for (u32 t = 0; t < 7; ++t)
-    e[kTexIndex[t]].Data = BuildAnimTex(kTexNames[t], true, kFrameGrid * kFrameGrid, kFrameGrid, kFrameGrid, Sheet(TexKind(t)));
+  for (auto& [index, file] : RaceParticleFiles()) e[index].Data = std::move(file);
+  const auto textures = RaceParticleTextures();
+  for (u32 t = 0; t < 7; ++t) e[kTexIndex[t]].Data = textures[t].second;
   if (!EnvMap(false, &e[54].Data, error) || !EnvMap(true, &e[55].Data, error)) return false;
   std::vector<u8> img;
   resfile::Options opt;

@@ -22,7 +22,6 @@
 #include "dbbuild/dbbuild.h"
 #include "game/render/effects.h"
 #include "game/render/particles.h"
-#include "game/render/presrand.h"
 #include "game/render/shaders.h"
 #include "partparm/partparm.h"
 #include "platform/dvd.h"
@@ -80,7 +79,6 @@ class ParticleTest : public ::testing::Test {
     ASSERT_NE(ResManGetResource(3), nullptr) << "the sample disc's effect.dat";
     plat::gx::SetBackend(nullptr);
     GXInit(fifo_, 0x10000);
-    PresRandSeed(91);
     up_ = true;
   }
   void TearDown() override {
