@@ -114,6 +114,15 @@ void BM_RaceParticles(benchmark::State& st) {
   st.counters["particles"] = g_particles;
 }
 
+// The update alone, to show the share of the drawing (which includes the
+// graphics layer's decoding and transforming of the quads).
+void BM_RaceParticlesUpdateOnly(benchmark::State& st) {
+  Up();
+  for (auto _ : st)
+    for (ParticleSysObjT* s : g_systems) ParticleObjUpdate(&s->header, 1);
+  st.SetItemsProcessed(st.iterations() * g_particles);
+}
+
 void BM_PlainEulerAndCopy(benchmark::State& st) {
   Up();
   struct P {
@@ -141,6 +150,7 @@ void BM_PlainEulerAndCopy(benchmark::State& st) {
 }
 
 BENCHMARK(BM_RaceParticles);
+BENCHMARK(BM_RaceParticlesUpdateOnly);
 BENCHMARK(BM_PlainEulerAndCopy);
 
 }  // namespace
@@ -150,6 +160,8 @@ int main(int argc, char** argv) {
   benchratio::RunAll(argc, argv, &reporter);
   benchratio::PrintHeader("plain");
   benchratio::PrintRatio("race particles (goal <= 4.0)", reporter.Best("BM_RaceParticles"),
+                         reporter.Best("BM_PlainEulerAndCopy"), "plain");
+  benchratio::PrintRatio("race particles, update only", reporter.Best("BM_RaceParticlesUpdateOnly"),
                          reporter.Best("BM_PlainEulerAndCopy"), "plain");
   benchmark::Shutdown();
   return 0;

@@ -2,6 +2,8 @@
 // the camera, rolled about the view axis, coloured by the system's colour,
 // ramp and fades and textured with a frame of its animated texture. The
 // vertices are computed in camera space here; GX position matrix 0 is unit.
+// The quads are written as display-list commands into a buffer of the
+// module's and sent in batches, not vertex call by vertex call.
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +13,9 @@
 #include "game/render/particles.h"
 #include "game/world/car.h"
 #include "game/world/physobj.h"
+#include "Source/Common/Memory/mem.h"
+#include "platform/byteorder.h"
+#include "platform/cache.h"
 #include "platform/gx.h"
 
 namespace {
@@ -18,13 +23,51 @@ constexpr Vec3_t _LLParticle_UnitQuad[4] = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, 
 constexpr Mat_t kUnit = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 // Angle units per degree of roll.
 constexpr f32 kUnitsPerDegree = 16777216.0f / 360.0f;
-// The most quads one begin announces (four vertices each in a u16 count).
-constexpr u32 kQuadsPerBatch = 16383;
+// Quads per display-list batch (the count of one begin is a u16 of vertices).
+constexpr u32 kQuadsPerBatch = 256;
+constexpr u32 kTexVertexBytes = 24;  // position, colour, coordinate
+constexpr u32 kBatchBytes = 3 + kQuadsPerBatch * 4 * kTexVertexBytes + 32;
 
 u8 _LLParticle_bInitialized;
 TMShader_T* _LLParticle_pTexShader;
 TMShader_T* _LLParticle_pColorShader;
 u32 _LLParticle_uLastVerts;
+u8* _LLParticle_pBatch;
+
+// A batch being written: the begin command, then each vertex's position,
+// colour and (textured) coordinate, big-endian as the command stream holds them.
+struct Batch {
+  u8* p = nullptr;
+  u32 quads = 0;
+  bool textured = false;
+  void Open() {
+    p = _LLParticle_pBatch + 3;
+    quads = 0;
+  }
+  void F(f32 v) {
+    u32 u;
+    std::memcpy(&u, &v, 4);
+    plat::put_be32(p, u);
+    p += 4;
+  }
+  void Vertex(f32 x, f32 y, f32 z, const u8 rgba[4], const Vec2_t* uv) {
+    F(x), F(y), F(z);
+    std::memcpy(p, rgba, 4);
+    p += 4;
+    if (uv) F(uv->vx), F(uv->vy);
+  }
+  // Announces the quads written (four vertices each) and sends them.
+  void Send() {
+    if (!quads) return;
+    _LLParticle_pBatch[0] = u8(u32(GX_QUADS) | u32(GX_VTXFMT0));
+    plat::put_be16(_LLParticle_pBatch + 1, u16(quads * 4));
+    u32 n = u32(p - _LLParticle_pBatch);
+    while (n % 32) _LLParticle_pBatch[n++] = GX_NOP;
+    DCFlushRange(_LLParticle_pBatch, n);
+    GXCallDisplayList(_LLParticle_pBatch, n);
+    Open();
+  }
+};
 
 // Each component x 255, cut to a whole number, its low eight bits; a value
 // that is not a number gives 0.
@@ -65,12 +108,15 @@ u32 LiveCount(const ParticleSysObjT* s) {
 }  // namespace
 
 void LLParticlesInit() {
+  if (!_LLParticle_pBatch) _LLParticle_pBatch = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, kBatchBytes, MEM_FLAG_ALIGN32, 0));
   _LLParticle_pTexShader = TMShaderLibGetShader("ComOnePassNL");
   _LLParticle_pColorShader = TMShaderLibGetShader("ComColorNL");
   _LLParticle_bInitialized = 1;
 }
 
 void LLParticlesShutdown() {
+  if (_LLParticle_pBatch) MemFree(_LLParticle_pBatch);
+  _LLParticle_pBatch = nullptr;
   _LLParticle_pTexShader = _LLParticle_pColorShader = nullptr;
   _LLParticle_bInitialized = 0;
 }
@@ -105,7 +151,7 @@ Vec3_t LLParticlesSmoothRamp(const Vec3_t c[3], f32 t) {
 s32 LLParticlesDraw(ObjHdr_t* obj, s32) {
   auto* s = reinterpret_cast<ParticleSysObjT*>(obj);
   _LLParticle_uLastVerts = 0;
-  if (!s || !s->active || !s->numParticles || !s->pArray) return 1;
+  if (!s || !s->active || !s->numParticles || !s->pArray || !_LLParticle_pBatch) return 1;
   const u32 live = LiveCount(s);
   if (!live) return 1;
   MatPush();
@@ -155,15 +201,11 @@ s32 LLParticlesDraw(ObjHdr_t* obj, s32) {
   }
   GXSetCurrentMtx(GX_PNMTX0);
   // Four vertices for each live particle, and only those are announced.
-  u32 left = live, inBatch = 0;
+  Batch b;
+  b.Open();
   for (u32 i = 0; i < s->numParticles; ++i) {
     ParticleT* p = s->pArray[i];
     if (!p || !p->active) continue;
-    if (inBatch == 0) {
-      inBatch = left < kQuadsPerBatch ? left : kQuadsPerBatch;
-      left -= inBatch;
-      GXBegin(GX_QUADS, GX_VTXFMT0, u16(inBatch * 4));
-    }
     const Vec3_t& w = p->pos[1];
     const Vec3_t V = {cur.m[0] * w.vx + cur.m[1] * w.vy + cur.m[2] * w.vz + cur.m[3],
                       cur.m[4] * w.vx + cur.m[5] * w.vy + cur.m[6] * w.vz + cur.m[7],
@@ -193,13 +235,12 @@ s32 LLParticlesDraw(ObjHdr_t* obj, s32) {
     MathSinCos(ParticleAngle(p->currRoll * kUnitsPerDegree), &sn, &cs);
     for (u32 k = 0; k < 4; ++k) {
       const f32 x = _LLParticle_UnitQuad[k].vx * size, y = _LLParticle_UnitQuad[k].vy * size;
-      GXPosition3f32(V.vx + cs * x - sn * y, V.vy + sn * x + cs * y, V.vz);
-      GXColor4u8(rgba[0], rgba[1], rgba[2], rgba[3]);
-      if (tex) GXTexCoord2f32(uv[k].vx, uv[k].vy);
+      b.Vertex(V.vx + cs * x - sn * y, V.vy + sn * x + cs * y, V.vz, rgba, tex ? &uv[k] : nullptr);
     }
     _LLParticle_uLastVerts += 4;
-    if (--inBatch == 0) GXEnd();
+    if (++b.quads == kQuadsPerBatch) b.Send();
   }
+  b.Send();
   MatPop();
   GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
   Blend(TMRENDER_BLEND_ALPHA);
