@@ -8,6 +8,9 @@
 #include <utility>
 
 #include "game/render/particle_fixture.h"
+#include "game/world/ptrack_fixture.h"
+#include "game/world/ptrack_query.h"
+#include "game/world/ptrackloc.h"
 #include "game/world/car.h"
 #include "game/world/physobj.h"
 #include "platform/mtx.h"
@@ -753,6 +756,44 @@ TEST_F(ParticleLimits, SixteenSystemsLoseTheLeastImportantComputerOne) {
     ParticleLimitsProcess();
     EXPECT_EQ(ParticleLimitsGetCount(), 0) << "finished entries go";
   }
+}
+
+// The visibility of the slice under the car: fully visible 10, out of view 0.
+namespace vis {
+u32 Views() { return 1; }
+bool Clip(u32, const Vec4_t box[2], f32* depth) {
+  *depth = 0.0f;
+  return box != PtkGetSliceBox(0);  // slice 0 out of view, slice 1 in full view
+}
+}  // namespace vis
+
+TEST_F(ParticleLimits, VisibilityOfTheCarsSliceAndEqualPrioritiesOfSmokeAndSparks) {
+  TrackFixture f;
+  f.Tri(0, 0, f.Vert(-10, 0), f.Vert(-5, 0), f.Vert(-10, 5));
+  const std::vector<u8> blob = f.Blob();
+  ASSERT_EQ(PtkLoadFromMemory(blob.data(), u32(blob.size())), 0u);
+  static const PtkVisClipper_t clipper = {vis::Views, vis::Clip};
+  PtkSetVisClipper(&clipper);
+  PtkUpdateSliceVisInfo();
+  CarTrackLoc_t out{}, in{};
+  PtkLocSetSlice(&out.ground, PtkGetSlice(0));
+  PtkLocSetSlice(&in.ground, PtkGetSlice(1));
+  ASSERT_EQ(PtkIsSliceVisible(PtkGetSlice(0)), 2u);
+  ASSERT_EQ(PtkIsSliceVisible(PtkGetSlice(1)), 0u);
+  cars_[1].pTrackLoc = &out;
+  cars_[2].pTrackLoc = &in;
+  EXPECT_EQ(ParticleLimitsAssignPriority(&cars_[1], PARTICLE_ENGINE_SMOKE), 10);  // 10 + 0
+  EXPECT_EQ(ParticleLimitsAssignPriority(&cars_[2], PARTICLE_SPARKS_WALL), 10);   // 0 + 10
+  EXPECT_EQ(ParticleLimitsAssignPriority(&cars_[1], PARTICLE_SPARKS_WALL), 0);
+  // Of the two equal candidates the earlier entry stops.
+  std::vector<ParticleSysObjT*> s;
+  for (int i = 0; i < 14; ++i) s.push_back(Add(0, PARTICLE_ENGINE_SMOKE));
+  s.push_back(Add(1, PARTICLE_ENGINE_SMOKE));
+  s.push_back(Add(2, PARTICLE_SPARKS_WALL));
+  ParticleLimitsProcess();
+  for (size_t i = 0; i < s.size(); ++i) EXPECT_EQ(Stopped(s[i]), i == 14) << i;
+  PtkSetVisClipper(nullptr);
+  PtkFreeModel();
 }
 
 TEST_F(ParticleLimits, TheListHoldsAtMost182Entries) {
