@@ -9,7 +9,7 @@
 #include "game/render/particles.h"
 
 namespace {
-constexpr Vec3_t kFlamesRandPos = {0.8f, 0.8f, 0.0f};
+constexpr Vec3_t _Particles_FlamesRandPos = {0.8f, 0.8f, 0.0f};
 // A fire moving less than this in a step stands.
 constexpr f32 kFlamesStandDist = 0.3f;
 // A moving fire lays five particles every this many units of its path.
@@ -184,8 +184,8 @@ void _ParticlesFlamesGenNew(ParticleSysObjT* s, f32 T) {
     while (s->numParticles < g.limit) {
       Vec3_t X = Q;
       if (!standing) {
-        const f32 x = PlusMinus(kFlamesRandPos.vx), y = PlusMinus(kFlamesRandPos.vy),
-                  z = PlusMinus(kFlamesRandPos.vz);
+        const f32 x = PlusMinus(_Particles_FlamesRandPos.vx), y = PlusMinus(_Particles_FlamesRandPos.vy),
+                  z = PlusMinus(_Particles_FlamesRandPos.vz);
         X = Add(Q, {x, y, z});
         if (Len(Sub(X, g.P)) > s->maxPPS) break;
       }
