@@ -58,6 +58,8 @@ void ScuffUpdate();
 void ParticlesUpdateAll(u32 ticks);
 void SparksGenerateRandomEffects();
 void FlameTrailUpdate(u32 ticks);
+// Clears every flame trail.
+void FlameTrailReset();
 void ParticleLimitsProcess();
 struct Vec3_t;
 // A paint scuff mark on the wall at a world point.

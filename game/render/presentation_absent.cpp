@@ -43,14 +43,10 @@ constexpr AbsentCallT kCalls[] = {
     {"SkidDestroySkids", ABSENT_SHUTDOWN, "Skid"},
     {"ScuffInitScuffs", ABSENT_INIT, "Scuff"},
     {"ScuffDestroyScuffs", ABSENT_SHUTDOWN, "Scuff"},
-    {"ParticlesInit", ABSENT_INIT, "Particles"},
-    {"ParticlesShutdown", ABSENT_SHUTDOWN, "Particles"},
     {"SparksInit", ABSENT_INIT, "Sparks"},
     {"SparksShutdown", ABSENT_SHUTDOWN, "Sparks"},
     {"FlameTrailInit", ABSENT_INIT, "FlameTrail"},
     {"FlameTrailShutdown", ABSENT_SHUTDOWN, "FlameTrail"},
-    {"ParticleLimitsInit", ABSENT_INIT, "ParticleLimits"},
-    {"ParticleLimitsShutdown", ABSENT_SHUTDOWN, "ParticleLimits"},
     {"IBLInit", ABSENT_INIT, "IBL"},
     {"IBLRefreshShowStatusBasedOnDB", ABSENT_FREE, "IBL"},
     {"IBLShutdown", ABSENT_SHUTDOWN, "IBL"},
@@ -89,10 +85,9 @@ constexpr AbsentCallT kCalls[] = {
     {"IBLSetEnable", ABSENT_FREE, "IBLLine"},
     {"SkidUpdate", ABSENT_FREE, "Skid"},
     {"ScuffUpdate", ABSENT_FREE, "Scuff"},
-    {"ParticlesUpdateAll", ABSENT_FREE, "Particles"},
     {"SparksGenerateRandomEffects", ABSENT_FREE, "Sparks"},
     {"FlameTrailUpdate", ABSENT_FREE, "FlameTrail"},
-    {"ParticleLimitsProcess", ABSENT_FREE, "ParticleLimits"},
+    {"FlameTrailReset", ABSENT_FREE, "FlameTrail"},
     {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
     {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
     {"VLAnimProcess", ABSENT_FREE, "VictoryLane"},
@@ -139,14 +134,10 @@ void SkidInitSkids() { g_absent.Call("SkidInitSkids"); }
 void SkidDestroySkids() { g_absent.Call("SkidDestroySkids"); }
 void ScuffInitScuffs() { g_absent.Call("ScuffInitScuffs"); }
 void ScuffDestroyScuffs() { g_absent.Call("ScuffDestroyScuffs"); }
-void ParticlesInit(s32) { g_absent.Call("ParticlesInit"); }
-void ParticlesShutdown() { g_absent.Call("ParticlesShutdown"); }
 void SparksInit() { g_absent.Call("SparksInit"); }
 void SparksShutdown() { g_absent.Call("SparksShutdown"); }
 void FlameTrailInit() { g_absent.Call("FlameTrailInit"); }
 void FlameTrailShutdown() { g_absent.Call("FlameTrailShutdown"); }
-void ParticleLimitsInit() { g_absent.Call("ParticleLimitsInit"); }
-void ParticleLimitsShutdown() { g_absent.Call("ParticleLimitsShutdown"); }
 void IBLInit() { g_absent.Call("IBLInit"); }
 void IBLRefreshShowStatusBasedOnDB() { g_absent.Call("IBLRefreshShowStatusBasedOnDB"); }
 void IBLShutdown() { g_absent.Call("IBLShutdown"); }
@@ -182,10 +173,9 @@ u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0)))
 void IBLSetEnable(s32, u8) { g_absent.Call("IBLSetEnable"); }
 void SkidUpdate() { g_absent.Call("SkidUpdate"); }
 void ScuffUpdate() { g_absent.Call("ScuffUpdate"); }
-void ParticlesUpdateAll(u32) { g_absent.Call("ParticlesUpdateAll"); }
 void SparksGenerateRandomEffects() { g_absent.Call("SparksGenerateRandomEffects"); }
 void FlameTrailUpdate(u32) { g_absent.Call("FlameTrailUpdate"); }
-void ParticleLimitsProcess() { g_absent.Call("ParticleLimitsProcess"); }
+void FlameTrailReset() { g_absent.Call("FlameTrailReset"); }
 Car_t* VictoryLaneGetWinningCar() {
   g_absent.Call("VictoryLaneGetWinningCar");
   return nullptr;

@@ -23,7 +23,6 @@ constexpr AbsentCallT kCalls[] = {
     {"LLSkidRenderMarks", ABSENT_FREE, "Marks"},
     {"LLScuffRenderMarks", ABSENT_FREE, "Marks"},
     {"IBLRender", ABSENT_FREE, "IBL"},
-    {"ParticlesDrawAll", ABSENT_FREE, "Particles"},
     {"LLShimmerRender", ABSENT_FREE, "Shimmer"},
     {"LLMotBlurDraw", ABSENT_FREE, "MotBlur"},
     {"OpticsDrawEffects", ABSENT_FREE, "Optics"},
@@ -37,11 +36,6 @@ constexpr AbsentCallT kCalls[] = {
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 
-void CallU(const char* name, u32 a) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%u", unsigned(a));
-  g_absent.CallArg(name, arg);
-}
 void CallUS(const char* name, u32 a, s32 b) {
   char arg[32];
   std::snprintf(arg, sizeof arg, "%u %d", unsigned(a), int(b));
@@ -64,7 +58,6 @@ u8 VictoryLaneIsCarVisible() { return u8(g_absent.Call("VictoryLaneIsCarVisible"
 void LLSkidRenderMarks() { g_absent.Call("LLSkidRenderMarks"); }
 void LLScuffRenderMarks() { g_absent.Call("LLScuffRenderMarks"); }
 void IBLRender() { g_absent.Call("IBLRender"); }
-void ParticlesDrawAll(u8 flag) { CallU("ParticlesDrawAll", flag); }
 void LLShimmerRender() { g_absent.Call("LLShimmerRender"); }
 void LLMotBlurDraw() { g_absent.Call("LLMotBlurDraw"); }
 void OpticsDrawEffects(u32 vpt, s32 type) { CallUS("OpticsDrawEffects", vpt, type); }

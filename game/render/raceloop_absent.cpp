@@ -13,7 +13,6 @@ constexpr AbsentCallT kCalls[] = {
     {"CameraFlashReset", ABSENT_FREE, "CameraFlash"},
     {"SkidClearSkids", ABSENT_FREE, "Marks"},
     {"ScuffClearScuffs", ABSENT_FREE, "Marks"},
-    {"ParticlesResetAllDefault", ABSENT_FREE, "Particles"},
     {"LLMotBlurSetEnable", ABSENT_FREE, "MotionBlur"},
     {"TrackMap3PlayerDisplayMap", ABSENT_FREE, "TrackMap"},
     {"VictoryLaneCalcWinningDriver", ABSENT_FREE, "VictoryLane"},
@@ -28,7 +27,6 @@ void CameraFlashUpdate() { g_absent.Call("CameraFlashUpdate"); }
 void CameraFlashReset() { g_absent.Call("CameraFlashReset"); }
 void SkidClearSkids() { g_absent.Call("SkidClearSkids"); }
 void ScuffClearScuffs() { g_absent.Call("ScuffClearScuffs"); }
-void ParticlesResetAllDefault() { g_absent.Call("ParticlesResetAllDefault"); }
 void LLMotBlurSetEnable(u8 on) { CallFlag("LLMotBlurSetEnable", on); }
 void TrackMap3PlayerDisplayMap(u8 on) { CallFlag("TrackMap3PlayerDisplayMap", on); }
 void VictoryLaneCalcWinningDriver() { g_absent.Call("VictoryLaneCalcWinningDriver"); }

@@ -110,6 +110,9 @@ int Main(int argc, char** argv) {
   pp.version = "1.0a";
   pp.oldLayout = true;
   ok = ok && Put(dir, "fuzz_partparm", "older", partparm::Build(pp));
+  // The race's own particle files, through the custom behaviours and the drawing.
+  for (const auto& [index, file] : partparm::RaceParticleFiles())
+    ok = ok && Put(dir, "fuzz_particle_custom", ("effect" + std::to_string(index)).c_str(), file);
   const std::vector<u8> tex = texfile::BuildRaw(16, 16, 1, 0, {{std::vector<u8>(256, 0x40), {}}});
   ok = ok && Put(dir, "fuzz_animtex", "sheet", partparm::BuildAnimTex("smoke", true, 16, 4, 4, tex));
   if (!ok) return cli::Fail("cannot write the seeds under " + dir);

@@ -1,71 +1,214 @@
-// effect.dat of the sample disc: the 26 particle parameter files (0-25) and
-// the seven particle textures (26, 27, 29-33). Other indexes stay empty for
-// the effects that own them.
+// effect.dat of the sample disc: the 25 race particle parameter files (at
+// their types' resource indexes 0-8 and 10-25) and the seven particle
+// textures (26, 27, 29-33). Other indexes stay empty for the effects that
+// own them.
 #include "partparm/partparm.h"
 
+#include <cmath>
 #include <cstring>
 #include "resfile/resfile.h"
 #include "texfile/texfile.h"
 
 namespace partparm {
 namespace {
-constexpr const char* kTextures[7] = {"smoke", "fire", "spark", "dust", "debris", "flame", "rubber"};
+// ---- [SECTION] particle textures ----------------------------------------------------------------
+// Seven animated sheets of 4 x 4 frames of 16 x 16 texels (RGBA8): light and
+// dark smoke puffs, dust, flames, sparks, body debris chips and tyre chips.
+// The names are the ones the parameter files' texName fields give.
+enum TexKind : u32 { TEX_SMOKE, TEX_DARK_SMOKE, TEX_DUST, TEX_FLAME, TEX_SPARK, TEX_DEBRIS, TEX_RUBBER };
+constexpr const char* kTexNames[7] = {"Smoke", "DkSmoke", "Dust", "Flame", "Spark", "Debris", "Rubber"};
 constexpr u32 kTexIndex[7] = {26, 27, 29, 30, 31, 32, 33};
+constexpr u32 kFrameSize = 16, kFrameGrid = 4, kSheet = kFrameSize * kFrameGrid;
 
-std::vector<u8> Sheet(u32 seed) {
-  texfile::Image img;
-  img.Width = img.Height = 32;
-  img.Rgba.resize(32 * 32 * 4);
-  for (u32 y = 0; y < 32; ++y)
-    for (u32 x = 0; x < 32; ++x) {
-      u8* px = &img.Rgba[(y * 32 + x) * 4];
-      const u32 cx = x % 8, cy = y % 8;
-      const u32 d = (cx > 3 ? cx - 4 : 3 - cx) + (cy > 3 ? cy - 4 : 3 - cy);
-      px[0] = u8(200 + seed * 7);
-      px[1] = u8(120 + seed * 13);
-      px[2] = u8(60 + seed * 19);
-      px[3] = u8(d < 4 ? 255 - d * 60 : 0);
-    }
-  return texfile::BuildRaw(32, 32, 6, 0, {{texfile::EncodeLevel(img, 6), {}}});
+// A repeatable value 0..1 of a texel and frame.
+f32 Noise(u32 x, u32 y, u32 f, u32 kind) {
+  u32 h = x * 374761393u + y * 668265263u + f * 2246822519u + kind * 3266489917u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return f32((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
 }
 
-Parms ForType(u32 index) {
+// One texel of a frame: u, v from -1 to 1 across the frame.
+void Paint(TexKind kind, u32 frame, u32 x, u32 y, u8* px) {
+  const f32 u = (f32(x) + 0.5f) / f32(kFrameSize) * 2.0f - 1.0f, v = (f32(y) + 0.5f) / f32(kFrameSize) * 2.0f - 1.0f;
+  const f32 t = f32(frame) / 16.0f;
+  const f32 n = Noise(x, y, frame, kind);
+  f32 r = 0, g = 0, b = 0, a = 0;
+  switch (kind) {
+    case TEX_SMOKE:
+    case TEX_DARK_SMOKE:
+    case TEX_DUST: {
+      // A lumpy puff that turns as the frames run.
+      const f32 ang = std::atan2(v, u) + t * 6.2831853f;
+      const f32 edge = 0.75f + 0.15f * std::sin(ang * 3.0f) + 0.08f * n;
+      const f32 d = std::sqrt(u * u + v * v) / edge;
+      a = d < 1.0f ? (1.0f - d * d) * (0.75f + 0.25f * n) : 0.0f;
+      const f32 shade = 0.8f + 0.2f * (1.0f - d) - 0.1f * n;
+      if (kind == TEX_SMOKE) r = g = b = 0.85f * shade;
+      else if (kind == TEX_DARK_SMOKE) r = g = b = 0.2f * shade;
+      else r = 0.62f * shade, g = 0.5f * shade, b = 0.34f * shade, a *= 0.9f;
+      break;
+    }
+    case TEX_FLAME: {
+      // A tongue rising from the bottom of the frame, flickering.
+      const f32 w = 0.55f * (1.0f - (v + 1.0f) * 0.35f) + 0.08f * std::sin(t * 12.566f + v * 4.0f);
+      const f32 d = std::fabs(u + 0.1f * std::sin(t * 18.85f + v * 3.0f)) / (w > 0.05f ? w : 0.05f);
+      const f32 heat = d < 1.0f ? (1.0f - d) * (0.6f + 0.4f * (1.0f - v) * 0.5f) : 0.0f;
+      r = 1.0f, g = 0.35f + 0.6f * heat, b = 0.1f + 0.4f * heat * heat;
+      a = heat > 1.0f ? 1.0f : heat;
+      break;
+    }
+    case TEX_SPARK: {
+      // A bright core with a short cross of glints that turns.
+      const f32 d = std::sqrt(u * u + v * v);
+      const f32 ang = t * 3.1415927f;
+      const f32 cu = u * std::cos(ang) + v * std::sin(ang), cv = v * std::cos(ang) - u * std::sin(ang);
+      const f32 glint = (std::fabs(cu) < 0.08f || std::fabs(cv) < 0.08f) ? (1.0f - d) : 0.0f;
+      const f32 core = d < 0.45f ? 1.0f - d / 0.45f : 0.0f;
+      const f32 k = core > glint ? core : glint;
+      r = 1.0f, g = 0.9f, b = 0.55f + 0.45f * core;
+      a = k < 0.0f ? 0.0f : k;
+      break;
+    }
+    case TEX_DEBRIS:
+    case TEX_RUBBER: {
+      // Three chips that tumble: squares turned by the frame.
+      for (u32 c = 0; c < 3; ++c) {
+        const f32 cx = -0.45f + 0.45f * f32(c), cy = c == 1 ? -0.35f : 0.3f;
+        const f32 ang = t * 6.2831853f * (c + 1) * 0.5f;
+        const f32 du = u - cx, dv = v - cy;
+        const f32 ru = du * std::cos(ang) + dv * std::sin(ang), rv = dv * std::cos(ang) - du * std::sin(ang);
+        if (std::fabs(ru) < 0.2f && std::fabs(rv) < 0.12f) a = 1.0f;
+      }
+      const f32 shade = 0.8f + 0.2f * n;
+      if (kind == TEX_DEBRIS) r = 0.55f * shade, g = 0.55f * shade, b = 0.6f * shade;
+      else r = g = b = 0.08f * shade;
+      break;
+    }
+  }
+  auto byte = [](f32 c) { return u8(c <= 0.0f ? 0 : c >= 1.0f ? 255 : u32(c * 255.0f + 0.5f)); };
+  px[0] = byte(r), px[1] = byte(g), px[2] = byte(b), px[3] = byte(a);
+}
+
+std::vector<u8> Sheet(TexKind kind) {
+  texfile::Image img;
+  img.Width = img.Height = kSheet;
+  img.Rgba.resize(kSheet * kSheet * 4);
+  for (u32 f = 0; f < kFrameGrid * kFrameGrid; ++f)
+    for (u32 y = 0; y < kFrameSize; ++y)
+      for (u32 x = 0; x < kFrameSize; ++x) {
+        const u32 sx = (f % kFrameGrid) * kFrameSize + x, sy = (f / kFrameGrid) * kFrameSize + y;
+        Paint(kind, f, x, y, &img.Rgba[(sy * kSheet + sx) * 4]);
+      }
+  return texfile::BuildRaw(kSheet, kSheet, 6, 0, {{texfile::EncodeLevel(img, 6), {}}});
+}
+
+// ---- [SECTION] parameter files --------------------------------------------------------------------
+// One row per particle type, in type order, with its resource index. The
+// tyre smokes (distance emission) read emitterSpeed as particles per foot,
+// minSpeed as the stop distance, maxPPS as how many may grow past the size
+// limit maxSpeed and minPPS as the largest ageing factor; the fires read
+// minSpeed as the base flame length. Sizes are feet, lives ticks.
+enum Look : u32 { LOOK_SMOKE, LOOK_SPARK, LOOK_FIRE, LOOK_CHIPS };
+struct TypeRow {
+  u32 resource;
+  const char* name;
+  TexKind tex;
+  Look look;
+  f32 pps, speed, speedRange, sizeBase, sizeRange;
+  u32 lifeMin, lifeMax;
+  f32 growth, fadeIn, fadeOut;
+  u32 limit;  // 0: the library's default per system
+  f32 minSpeed, maxSpeed, minPPS, maxPPS;
+  Vec3_t rampFrom, rampMid, rampTo;
+  f32 alpha;
+  PBlendTypeT blend;
+};
+constexpr Vec3_t kWhite{1, 1, 1}, kGrey{0.7f, 0.7f, 0.7f}, kDark{0.25f, 0.25f, 0.25f}, kBlack{0.1f, 0.1f, 0.1f};
+constexpr Vec3_t kTan{0.75f, 0.62f, 0.45f}, kBrown{0.5f, 0.4f, 0.28f}, kGreenish{0.55f, 0.6f, 0.45f};
+constexpr Vec3_t kYellow{1.0f, 0.95f, 0.6f}, kOrange{1.0f, 0.55f, 0.15f}, kRed{0.8f, 0.15f, 0.05f};
+constexpr TypeRow kTypes[25] = {
+    // res name        tex            look        pps   speed range size range life     growth fin  fout lim minSp maxSp minPPS maxPPS ramp                        alpha blend
+    {17, "Backfire", TEX_FLAME, LOOK_FIRE, 90, 12, 3, 0.35f, 0.1f, 6, 12, 1.0f, 0.1f, 0.5f, 0, 0, 0, 0, 0, kYellow, kOrange, kRed, 1.0f, PBT_ADDITIVE},
+    {15, "ColDebris", TEX_DEBRIS, LOOK_CHIPS, 60, 14, 6, 0.25f, 0.1f, 30, 60, 0.0f, 0.0f, 0.8f, 0, 0, 0, 0, 0, kWhite, kGrey, kDark, 1.0f, PBT_ALPHA},
+    {14, "ColPuffDrt", TEX_DUST, LOOK_SMOKE, 40, 4, 2, 1.5f, 0.5f, 40, 80, 1.2f, 0.1f, 0.5f, 0, 0, 0, 0, 0, kTan, kBrown, kBrown, 0.8f, PBT_ALPHA},
+    {12, "ColPuff", TEX_SMOKE, LOOK_SMOKE, 40, 4, 2, 1.5f, 0.5f, 40, 80, 1.2f, 0.1f, 0.5f, 0, 0, 0, 0, 0, kWhite, kGrey, kGrey, 0.7f, PBT_ALPHA},
+    {24, "CornDust", TEX_DUST, LOOK_SMOKE, 30, 3, 1, 2.0f, 0.6f, 50, 90, 1.0f, 0.15f, 0.5f, 0, 0, 0, 0, 0, kTan, kBrown, kBrown, 0.6f, PBT_ALPHA},
+    {1, "EngFire", TEX_FLAME, LOOK_FIRE, 40, 3, 1, 0.9f, 0.3f, 20, 35, 0.8f, 0.1f, 0.55f, 0, 6.0f, 0, 1.0f, 6.0f, kYellow, kOrange, kRed, 1.0f, PBT_ADDITIVE},
+    {0, "EngSmoke", TEX_SMOKE, LOOK_SMOKE, 30, 5, 2, 1.2f, 0.4f, 60, 100, 1.5f, 0.1f, 0.45f, 0, 0, 0, 0, 0, kGrey, kGrey, kWhite, 0.7f, PBT_ALPHA},
+    {23, "EngSmoke2", TEX_DARK_SMOKE, LOOK_SMOKE, 30, 5, 2, 1.3f, 0.4f, 60, 110, 1.4f, 0.1f, 0.45f, 0, 0, 0, 0, 0, kDark, kDark, kGrey, 0.6f, PBT_BLEND},
+    {18, "EngSmokeX", TEX_SMOKE, LOOK_SMOKE, 20, 4, 2, 1.0f, 0.3f, 50, 90, 1.6f, 0.1f, 0.45f, 0, 0, 0, 0, 0, kGrey, kGrey, kWhite, 0.6f, PBT_ALPHA},
+    {8, "BotOutSm", TEX_SMOKE, LOOK_SMOKE, 50, 6, 3, 0.8f, 0.3f, 25, 50, 2.0f, 0.05f, 0.4f, 0, 0, 0, 0, 0, kWhite, kGrey, kGrey, 0.6f, PBT_ALPHA},
+    {20, "TankFire", TEX_FLAME, LOOK_FIRE, 40, 3, 1, 1.1f, 0.3f, 20, 40, 0.8f, 0.1f, 0.55f, 0, 6.0f, 0, 1.0f, 6.0f, kYellow, kOrange, kRed, 1.0f, PBT_ADDITIVE},
+    {19, "TankSmoke", TEX_DARK_SMOKE, LOOK_SMOKE, 25, 6, 2, 1.5f, 0.5f, 70, 120, 1.5f, 0.1f, 0.4f, 0, 0, 0, 0, 0, kDark, kBlack, kDark, 0.7f, PBT_ALPHA},
+    {21, "EngFire2", TEX_FLAME, LOOK_FIRE, 40, 3, 1, 0.8f, 0.3f, 20, 35, 0.8f, 0.1f, 0.55f, 0, 6.0f, 0, 1.0f, 6.0f, kYellow, kOrange, kRed, 1.0f, PBT_ADDITIVE},
+    {6, "SparkBot", TEX_SPARK, LOOK_SPARK, 120, 25, 8, 0.12f, 0.04f, 10, 20, 0.0f, 0.0f, 0.6f, 0, 0, 0, 0, 0, kWhite, kYellow, kOrange, 1.0f, PBT_ADDITIVE},
+    {7, "Spark8", TEX_SPARK, LOOK_SPARK, 100, 20, 6, 0.1f, 0.03f, 10, 18, 0.0f, 0.0f, 0.6f, 0, 0, 0, 0, 0, kWhite, kYellow, kOrange, 1.0f, PBT_ADDITIVE},
+    {4, "Spark2", TEX_SPARK, LOOK_SPARK, 100, 20, 6, 0.1f, 0.03f, 10, 18, 0.0f, 0.0f, 0.6f, 0, 0, 0, 0, 0, kWhite, kYellow, kRed, 1.0f, PBT_ADDITIVE},
+    {2, "SparkWall", TEX_SPARK, LOOK_SPARK, 150, 30, 10, 0.12f, 0.04f, 8, 16, 0.0f, 0.0f, 0.6f, 0, 0, 0, 0, 0, kWhite, kYellow, kOrange, 1.0f, PBT_ADDITIVE},
+    {3, "SparkTrail", TEX_SPARK, LOOK_SPARK, 80, 10, 4, 0.08f, 0.02f, 12, 24, 0.0f, 0.0f, 0.5f, 0, 0, 0, 0, 0, kYellow, kOrange, kRed, 1.0f, PBT_ADDITIVE},
+    {5, "SparkRim", TEX_SPARK, LOOK_SPARK, 120, 18, 6, 0.1f, 0.03f, 8, 16, 0.0f, 0.0f, 0.6f, 0, 0, 0, 0, 0, kWhite, kYellow, kOrange, 1.0f, PBT_ADDITIVE},
+    {25, "TireGrass", TEX_DUST, LOOK_SMOKE, 0.5f, 1, 0.5f, 1.0f, 0.3f, 60, 100, 1.5f, 0.1f, 0.5f, 0, 0.05f, 3.0f, 3.0f, 20.0f, kGreenish, kBrown, kBrown, 0.6f, PBT_ALPHA},
+    {16, "TireDebris", TEX_RUBBER, LOOK_CHIPS, 40, 10, 4, 0.15f, 0.05f, 25, 50, 0.0f, 0.0f, 0.8f, 0, 0, 0, 0, 0, kWhite, kWhite, kGrey, 1.0f, PBT_ALPHA},
+    {13, "TireDirt", TEX_DUST, LOOK_SMOKE, 0.5f, 1, 0.5f, 1.2f, 0.3f, 60, 110, 1.5f, 0.1f, 0.5f, 0, 0.05f, 3.5f, 3.0f, 20.0f, kTan, kBrown, kBrown, 0.7f, PBT_ALPHA},
+    {10, "TireSmoke", TEX_SMOKE, LOOK_SMOKE, 0.5f, 1, 0.5f, 1.0f, 0.3f, 60, 120, 1.6f, 0.1f, 0.5f, 0, 0.05f, 4.0f, 3.0f, 20.0f, kWhite, kGrey, kGrey, 0.7f, PBT_ALPHA},
+    {11, "TirePeel", TEX_SMOKE, LOOK_SMOKE, 0.7f, 1, 0.5f, 0.8f, 0.2f, 40, 80, 1.2f, 0.1f, 0.5f, 0, 0.05f, 2.5f, 3.0f, 15.0f, kWhite, kWhite, kGrey, 0.8f, PBT_ALPHA},
+    {22, "FlameTrl", TEX_FLAME, LOOK_FIRE, 60, 4, 2, 0.6f, 0.2f, 10, 20, 0.6f, 0.05f, 0.5f, 0, 0, 0, 0, 0, kYellow, kOrange, kRed, 1.0f, PBT_ADDITIVE},
+};
+
+Parms ForType(const TypeRow& t) {
   Parms p = Default();
-  p.name = "ptype" + std::to_string(index);
+  p.name = t.name;
   ParticleSysObjT& d = p.def;
-  const bool fire = index == 1 || index == 20 || index == 21 || index == 22;
-  const bool sparks = index >= 2 && index <= 7;
+  const bool solid = t.look == LOOK_SPARK || t.look == LOOK_CHIPS;
   d.renderType = PRT_BITMAP;
-  d.motionType = sparks ? PMT_SOLID : PMT_GAS;
-  d.blendType = fire || sparks ? PBT_ADDITIVE : PBT_ALPHA;
-  d.mass = sparks ? 1.0f : 0.2f;
-  d.bouyancy = sparks ? 0.0f : 0.5f;
-  d.particlesPerSec = sparks ? 120.0f : 40.0f;
-  d.speed = sparks ? 30.0f : 4.0f;
-  d.speedRange = d.speed * 0.25f;
-  d.sizeBase = sparks ? 0.1f : 1.5f;
-  d.sizeRange = d.sizeBase * 0.3f;
-  d.lifespanMin = sparks ? 10 : 40;
-  d.lifespanMax = sparks ? 20 : 90;
+  d.motionType = solid ? PMT_SOLID : PMT_GAS;
+  d.blendType = t.blend;
+  d.mass = solid ? 1.0f : 0.2f;
+  d.bouyancy = t.look == LOOK_FIRE ? 1.2f : solid ? 0.0f : 0.4f;
+  d.gravMul = solid ? 1.0f : 0.0f;
+  d.particlesPerSec = t.pps;
+  d.speed = t.speed;
+  d.speedRange = t.speedRange;
+  d.sizeBase = t.sizeBase;
+  d.sizeRange = t.sizeRange;
+  d.lifespanMin = t.lifeMin;
+  d.lifespanMax = t.lifeMax;
+  d.diffusion = t.growth > 0.0f;
+  d.diffusionGrowth = t.growth;
   d.useFade = 1;
-  d.fadeIn = 0.1f;
-  d.fadeOut = 0.6f;
+  d.fadeIn = t.fadeIn;
+  d.fadeOut = t.fadeOut;
+  d.useParticleLimit = t.limit != 0;
+  d.particleLimit = t.limit;
+  d.minSpeed = t.minSpeed;
+  d.maxSpeed = t.maxSpeed;
+  d.minPPS = t.minPPS;
+  d.maxPPS = t.maxPPS;
+  d.color = {1.0f, 1.0f, 1.0f, t.alpha};
   d.useColorRamp = 1;
-  d.diffusion = !sparks;
-  d.diffusionGrowth = 1.5f;
-  d.useRoll = 1;
-  d.rollBaseSpeed = 30.0f;
-  d.rollSpeedRange = 20.0f;
-  d.emitterType = sparks ? PET_CONE : PET_POINT;
-  if (sparks) {
-    const PEmitConeTypeT cone{{0, 0, 0}, 0.5f};
+  p.interp = COLOR_INTERP_SMOOTH;
+  p.ramp = {{0.0f, t.rampFrom}, {0.5f, t.rampMid}, {1.0f, t.rampTo}};
+  d.useRoll = t.look != LOOK_SPARK;
+  d.rollBaseSpeed = t.look == LOOK_CHIPS ? 180.0f : 20.0f;
+  d.rollSpeedRange = t.look == LOOK_CHIPS ? 120.0f : 15.0f;
+  d.rollStartRange = 180.0f;
+  if (t.look == LOOK_FIRE) {
+    d.randEmitVel = 1;
+    d.randEVVec = {0.4f, 0.4f, 0.4f};
+  }
+  if (solid) {
+    const PEmitConeTypeT cone{{0, 0, 0}, t.look == LOOK_SPARK ? 0.6f : 0.9f};
+    d.emitterType = PET_CONE;
     std::memcpy(d.emitterData, &cone, sizeof cone);
     d.collisionType = PCOL_GROUNDPLANE;
-    d.elasticity = 0.4f;
+    d.elasticity = t.look == LOOK_SPARK ? 0.4f : 0.2f;
+  } else {
+    const PEmitDirectedTypeT dir{{0, 0, 0}, {0, 1, 0}};
+    d.emitterType = PET_DIRECTED;
+    std::memcpy(d.emitterData, &dir, sizeof dir);
   }
-  const char* tex = fire ? "fire" : sparks ? "spark" : index == 15 ? "debris" : index == 22 ? "flame" : "smoke";
-  std::strncpy(d.texName, tex, sizeof d.texName - 1);
-  d.playSpeed = 4;
+  std::strncpy(d.texName, kTexNames[t.tex], sizeof d.texName - 1);
+  d.playSpeed = t.look == LOOK_FIRE || t.look == LOOK_SPARK ? 2 : 6;
   return p;
 }
 }  // namespace
@@ -92,11 +235,26 @@ static bool EnvMap(bool night, std::vector<u8>* out, std::string* error) {
   return texfile::BuildMaterialFile({t}, {}, out, error);
 }
 
+std::vector<std::pair<u32, std::vector<u8>>> RaceParticleFiles() {
+  std::vector<std::pair<u32, std::vector<u8>>> out;
+  for (const TypeRow& t : kTypes) out.push_back({t.resource, Build(ForType(t))});
+  return out;
+}
+
+std::vector<std::pair<std::string, std::vector<u8>>> RaceParticleTextures() {
+  std::vector<std::pair<std::string, std::vector<u8>>> out;
+  for (u32 t = 0; t < 7; ++t)
+    out.push_back({kTexNames[t], BuildAnimTex(kTexNames[t], true, kFrameGrid * kFrameGrid, kFrameGrid, kFrameGrid,
+                                              Sheet(TexKind(t)))});
+  return out;
+}
+
 bool WriteEffectDat(const std::string& dir, std::string* error) {
   std::vector<resfile::Entry> e(56);
   for (u32 i = 0; i < e.size(); ++i) e[i].Label = "effect" + std::to_string(i);
-  for (u32 i = 0; i < 26; ++i) e[i].Data = Build(ForType(i));
-  for (u32 t = 0; t < 7; ++t) e[kTexIndex[t]].Data = BuildAnimTex(kTextures[t], true, 16, 4, 4, Sheet(t));
+  for (auto& [index, file] : RaceParticleFiles()) e[index].Data = std::move(file);
+  const auto textures = RaceParticleTextures();
+  for (u32 t = 0; t < 7; ++t) e[kTexIndex[t]].Data = textures[t].second;
   if (!EnvMap(false, &e[54].Data, error) || !EnvMap(true, &e[55].Data, error)) return false;
   std::vector<u8> img;
   resfile::Options opt;

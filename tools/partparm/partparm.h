@@ -2,6 +2,7 @@
 // of animated-texture resources (AnimTexParms and a texture sheet).
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Source/Common/particlelib/particlelib.h"
@@ -29,6 +30,11 @@ std::vector<u8> BuildAnimTex(const std::string& name, bool animated, u16 frames,
 }  // namespace partparm
 
 namespace partparm {
-// effect.dat: particle parameter files 0-25 and particle textures 26, 27, 29-33.
+// effect.dat: the 25 race particle parameter files (0-8, 10-25) and particle
+// textures 26, 27, 29-33.
 bool WriteEffectDat(const std::string& dir, std::string* error);
+// The race's particle parameter files in particle-type order, each with its
+// resource index; the seven particle textures with their names, in file order.
+std::vector<std::pair<u32, std::vector<u8>>> RaceParticleFiles();
+std::vector<std::pair<std::string, std::vector<u8>>> RaceParticleTextures();
 }  // namespace partparm

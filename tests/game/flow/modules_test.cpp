@@ -155,7 +155,7 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
       {&FMGameManager, "AllStarInit"},
       {&FMEnvMgr, "EnvGameSetup"},
-      {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "ParticlesInit"}, {&FMMotionObj, "LLMotObjInit"},
+      {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "SparksInit"}, {&FMMotionObj, "LLMotObjInit"},
       {&FMRenderSky, "PollInit"},
       {&FMSoundEffects, "NSndFXInit"},    {&FMMotionBlur, "LLMotBlurInit"}, {&FMVictoryLane, "VictoryLaneInit"}};
   const FlowModuleListEntryT list[] = {{&FMVictoryLane}, {nullptr}};

@@ -130,11 +130,12 @@ TEST(RaceGroupFrame, EveryStageRunsItsStepsInOrder) {
 // The race group's work on a stage change, seen through the calls it makes to
 // the absent HUD, drawing, replay and sound tables and the surface rumble
 // switch: each entered stage sets the HUD and rumble as the race needs there.
+// The particle reset is built: it shows through the flame-trail reset it makes.
 namespace {
 const char* const kEntryCalls[] = {
     "GaugesMgr_SetEnable",        "LLMotBlurSetEnable",
     "GaugesMgr_SwitchViewport",   "GaugesMgr_ShowLetterBox",
-    "CelebrationEnable",          "ParticlesResetAllDefault", "QCTransition",
+    "CelebrationEnable",          "FlameTrailReset",          "QCTransition",
     "AllStarTransition",          "CameraFlashReset",         "NSndFXStartThemeMusic",
     "NSndFXStopThemeMusic",       "VictoryLaneCalcWinningDriver",
     "GaugesMgr_PitNow_EnableInput", "SkidClearSkids"};
@@ -231,14 +232,14 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
       {FS_RACE_QC_PACECAR, FS_RACE_QC_WRECKREPLAY,
        "GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; rumble off"},
       {FS_RACE_QC_WRECKREPLAY, FS_RACE_QC_PITTING,
-       "ParticlesResetAllDefault, GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; rumble on"},
+       "FlameTrailReset, GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; rumble on"},
       // Back from the pause the pit view stays as it was.
       {FS_RACE_RESUME, FS_RACE_QC_PITTING, "GaugesMgr_SetEnable 1; rumble on"},
       {FS_RACE_QC_PITTING, FS_RACE_QC_POSTPIT_PACE,
-       "ParticlesResetAllDefault, GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; rumble off"},
+       "FlameTrailReset, GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; rumble off"},
       {FS_RACE_QC_PITTING, FS_RACE_QC_OUT_OF_FUEL, "GaugesMgr_SetEnable 1; rumble on"},
       {FS_RACE_QC_OUT_OF_FUEL, FS_RACE_QC_RESTART,
-       "SkidClearSkids, ParticlesResetAllDefault, GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; rumble on"},
+       "SkidClearSkids, FlameTrailReset, GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; rumble on"},
       {FS_RACE_QC_PITTING, FS_RACE_QC_FINISH, "GaugesMgr_SetEnable 0; rumble on"},
       {FS_RACE_QC_FINISH, FS_RACE_POSTRACE,
        "CelebrationEnable 0" + postRaceHud + "; rumble off"},
@@ -252,7 +253,7 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
        "AllStarTransition 30 31, CameraFlashReset, GaugesMgr_SetEnable 1; rumble on"},
       // The end of the race: celebration, replay with the winner's theme, the
       // move into the victory lane, marketing.
-      {FS_RACE_POSTRACE, FS_RACE_CELEBRATION, "ParticlesResetAllDefault, GaugesMgr_SetEnable 0; rumble on"},
+      {FS_RACE_POSTRACE, FS_RACE_CELEBRATION, "FlameTrailReset, GaugesMgr_SetEnable 0; rumble on"},
       {FS_RACE_CELEBRATION, FS_RACE_REPLAY,
        "GaugesMgr_SetEnable 0, VictoryLaneCalcWinningDriver, "
        "NSndFXStartThemeMusic; inputs reset; rumble off"},

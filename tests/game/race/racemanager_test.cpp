@@ -217,14 +217,14 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   // monitor. The AI's steps (reference-line points, the AI tick last) are
   // built and no longer journaled; so are the players' body repairs of the
   // frame, draft sharing, style points, the respect portraits and the flying
-  // parts, and the track lights, the track stretch, the track shadows and the
-  // scoring towers.
+  // parts, and the track lights, the track stretch, the track shadows, the
+  // scoring towers, the particles and their limits.
   const std::vector<std::string> tick = {"RaceLogicUpdateRace", "RaceRecord", "AllStarRaceProcess"};
   const std::vector<std::string> frame = {
       "PitActionProcess",
       "SkidUpdate",           "ScuffUpdate",
-      "ParticlesUpdateAll",      "SparksGenerateRandomEffects", "FlameTrailUpdate",
-      "AnimCamProcess",       "ParticleLimitsProcess"};
+      "SparksGenerateRandomEffects", "FlameTrailUpdate",
+      "AnimCamProcess"};
   std::vector<std::string> want = tick;
   want.insert(want.end(), tick.begin(), tick.end());
   want.insert(want.end(), frame.begin(), frame.end());

@@ -92,11 +92,11 @@ std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool 
   s.insert(s.end(), {"LLFogEnable 0", "LLTracklightRender", "OpticsDrawEffects " + std::to_string(i) + " " +
                                                                  std::to_string(type)});
   if (night && mirrorShown && type == VPT_MIRROR) s.push_back("OpticsDrawEffects_RearView " + std::to_string(i) + " 1");
-  s.insert(s.end(), {"LLFogEnable 1", "PitActionIsActive", "ParticlesDrawAll 1"});
+  s.insert(s.end(), {"LLFogEnable 1", "PitActionIsActive"});
   return s;
 }
 
-// The sky, the fog, the scoring towers and the simple objects are built:
+// The sky, the fog, the scoring towers, the simple objects and the particles are built:
 // they leave no journal line.
 std::vector<std::string> WithoutSky(std::vector<std::string> s) {
   s.erase(std::remove_if(s.begin(), s.end(),

@@ -37,7 +37,10 @@ TEST(ParticleDisc, EveryEntryOfEffectDatLoads) {
     AnimExternRes ext{};
     EXPECT_NE(AnimTexObjAddExtern(reinterpret_cast<AnimTexParms*>(p), u32(data[i].size()), &ext, 0), nullptr) << i;
   }
+  // The race's 25 particle types have files at 0-8 and 10-25; 9 is empty.
+  EXPECT_TRUE(data[9].empty());
   for (u32 i = 0; i < 26; ++i) {
+    if (i == 9) continue;
     ParticleSysParmT parms;
     ParticleParmLoad(&parms, data[i].data(), u32(data[i].size()), 0);
     EXPECT_STREQ(parms.SysDef.version, "1.0b");
@@ -47,8 +50,11 @@ TEST(ParticleDisc, EveryEntryOfEffectDatLoads) {
     ParticleSysObjT* s = ParticlePoolBorrow(id);
     ASSERT_NE(s, nullptr) << i;
     EXPECT_TRUE(s->useTexture) << i;
+    // The tyre smokes emit by distance (a rate under one a second here).
     for (int t = 0; t < 30; ++t) ParticleObjUpdate(&s->header, 2);
-    EXPECT_GT(s->numParticles, 0u) << i;
+    if (parms.SysDef.particlesPerSec >= 1.0f) {
+      EXPECT_GT(s->numParticles, 0u) << i;
+    }
     ParticlePoolReturn(s);
   }
   ParticleLibShutdown();
