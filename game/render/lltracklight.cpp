@@ -75,8 +75,16 @@ void LLTracklightRender() {
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
   GXSetArray(GX_VA_TEX0, _LLTracklight_TexCoord, 8);
-  TMRenderBindTexture(0, _LLTracklight_pLightGlowTex, nullptr);
+  // The shader bound afresh and the coordinates straight from the vertices:
+  // the track passes before leave texture matrices and generators behind the
+  // renderer's back. The quads face the camera either way round.
+  TMRenderBindShader(nullptr);
   TMRenderBindShader(_LLTracklight_pShader);
+  TMRenderBindTexture(0, _LLTracklight_pLightGlowTex, nullptr);
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetCullMode(GX_CULL_NONE);
   TMRenderSetBlendMode(TMRENDER_BLEND_ADDALPHA);
   TMRenderSetZMode(1, GX_LEQUAL, 0);
   TMRenderSetZRange(0.0f, 0.9999f);

@@ -9,8 +9,11 @@
 #include "Source/Common/fileio/file.h"
 #include "game/render/lltracklight.h"
 #include "game/render/optics.h"
+#include "game/render/shaders.h"
 #include "game/world/ptrack.h"
 #include "platform/dvd.h"
+#include "platform/gx_ref.h"
+#include "platform/mtx.h"
 #include "render_fixture.h"
 #include "support/engine_state.h"
 
@@ -97,6 +100,43 @@ TEST_F(TrackLightGlow, EachLampIsAViewSpaceQuadOf150Feet) {
   EXPECT_EQ(after.frag.zUpdate, 1);
   EXPECT_EQ(after.frag.blendDst, GX_BL_INVSRCALPHA);
   Rec().recordDraws = Rec().recordStates = false;
+}
+
+// Through the reference back end: the lamp's glow lights the picture round
+// its point and nowhere past its 75 ft. Disabled: the quads reach the back
+// end (the draw tests above) but leave the picture dark, and the night race's
+// pictures show no glows either; what of the pass state hides them is still
+// to be found.
+TEST_F(TrackLightGlow, DISABLED_AGlowLightsThePictureRoundItsLamp) {
+  CommonShInit();
+  OpticsStandInSetGlowLib(&lib_);  // opaque white texels
+  LLTracklightInstallTextures();
+  ASSERT_NE(TMShaderLibGetShader("ComOnePassNL"), nullptr);
+  track_.glows = {{0, 0, 0}};
+  plat::gx::RefBackend ref;
+  plat::gx::SetBackend(&ref);
+  const u32 screen[4] = {0, 0, 640, 480};
+  ref.Clear(screen, GXColor{0, 0, 0, 0}, 0xFFFFFF, true, true, true);
+  GXSetViewport(0, 0, 640, 480, 0, 1);
+  GXSetScissor(0, 0, 640, 480);
+  f32 ortho[4][4];
+  MTXOrtho(ortho, 240, -240, -320, 320, 1, 1000);  // a unit a pixel
+  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+  MatMakeUnit();
+  MatGetCurMatrixPtr()->m[11] = -100.0f;
+  LLTracklightRender();
+  const u32 at[4] = {300, 220, 40, 40}, far[4] = {0, 0, 40, 40};
+  std::vector<u8> centre(40 * 40 * 4), corner(40 * 40 * 4);
+  ref.ReadColor(at, centre.data());
+  ref.ReadColor(far, corner.data());
+  plat::gx::SetBackend(nullptr);
+  LLTracklightUninstallTextures();
+  CommonShShutdown();
+  u32 lit = 0, farLit = 0;
+  for (size_t i = 0; i < centre.size(); i += 4) lit += centre[i] > 128;
+  for (size_t i = 0; i < corner.size(); i += 4) farLit += corner[i] > 0;
+  EXPECT_GT(lit, 40u * 40u / 2);
+  EXPECT_EQ(farLit, 0u);
 }
 
 // One draw's vertex count is 16 bits: a longer glow list is drawn in batches.
