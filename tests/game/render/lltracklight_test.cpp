@@ -103,11 +103,8 @@ TEST_F(TrackLightGlow, EachLampIsAViewSpaceQuadOf150Feet) {
 }
 
 // Through the reference back end: the lamp's glow lights the picture round
-// its point and nowhere past its 75 ft. Disabled: the quads reach the back
-// end (the draw tests above) but leave the picture dark, and the night race's
-// pictures show no glows either; what of the pass state hides them is still
-// to be found.
-TEST_F(TrackLightGlow, DISABLED_AGlowLightsThePictureRoundItsLamp) {
+// its point and nowhere past its 75 ft.
+TEST_F(TrackLightGlow, AGlowLightsThePictureRoundItsLamp) {
   CommonShInit();
   OpticsStandInSetGlowLib(&lib_);  // opaque white texels
   LLTracklightInstallTextures();
@@ -118,6 +115,7 @@ TEST_F(TrackLightGlow, DISABLED_AGlowLightsThePictureRoundItsLamp) {
   const u32 screen[4] = {0, 0, 640, 480};
   ref.Clear(screen, GXColor{0, 0, 0, 0}, 0xFFFFFF, true, true, true);
   GXSetViewport(0, 0, 640, 480, 0, 1);
+  TMRenderBeginViewport();
   GXSetScissor(0, 0, 640, 480);
   f32 ortho[4][4];
   MTXOrtho(ortho, 240, -240, -320, 320, 1, 1000);  // a unit a pixel
