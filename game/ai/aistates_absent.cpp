@@ -12,8 +12,6 @@ namespace {
 constexpr AbsentCallT kPresentationCalls[] = {
     {"PitActionBegin", ABSENT_FREE, "PitAction"},
     {"PitActionForceBegin", ABSENT_FREE, "PitAction"},
-    {"PaceCarTurnOnLights", ABSENT_FREE, "PaceCarLights"},
-    {"PaceCarTurnOffLights", ABSENT_FREE, "PaceCarLights"},
 };
 AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentationCalls);
 constexpr AbsentCallT kAudioCalls[] = {
@@ -30,8 +28,6 @@ AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCal
 
 u8 PitActionBegin(s32) { return u8(g_presentation.Call("PitActionBegin")); }
 u8 PitActionForceBegin(s32) { return u8(g_presentation.Call("PitActionForceBegin")); }
-void PaceCarTurnOnLights() { g_presentation.Call("PaceCarTurnOnLights"); }
-void PaceCarTurnOffLights() { g_presentation.Call("PaceCarTurnOffLights"); }
 void NSpeechPlayTooFastInPits(Car_t*) { g_audio.Call("NSpeechPlayTooFastInPits"); }
 void NSpeechPlayPitLocation(Car_t*) { g_audio.Call("NSpeechPlayPitLocation"); }
 void NSpeechPlayLeaderPitting() { g_audio.Call("NSpeechPlayLeaderPitting"); }

@@ -210,8 +210,12 @@ void _LLCarObjMakeCustomCarTex(const s16* decals, s32 count) {
   s32 created = 0;
   for (s32 k = 0; k < count; ++k) {
     if (decals[k] >= -1 || created++ >= CAROBJ_MAX_CREATED || !_CarObj_BakeStep) continue;
-    s32 steps = 0;
-    while (_CarObj_BakeStep() != 2 && ++steps < CAROBJ_BAKE_STEPS) {
+    // Until the factory reports status 2, then one step more to let it
+    // settle; a factory that never finishes is given up on.
+    for (s32 steps = 0; steps < CAROBJ_BAKE_STEPS; ++steps) {
+      if (_CarObj_BakeStep() != 2) continue;
+      _CarObj_BakeStep();
+      break;
     }
   }
 }

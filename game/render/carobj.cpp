@@ -19,7 +19,9 @@
 #include "game/render/carblend.h"
 #include "game/render/carpdmg.h"
 #include "game/render/carlod.h"
+#include "game/render/carlights.h"
 #include "game/render/carobj_local.h"
+#include "game/render/pacelights.h"
 #include "game/render/carxform.h"
 #include "game/render/trackobj.h"
 #include "game/render/trackshadow.h"
@@ -30,6 +32,7 @@
 #include "game/world/carphys.h"
 
 namespace {
+constexpr s32 kSeriesProduction = 4;  // the series whose cars carry lights
 // A car without a damage record has every part on.
 s32 ZoneState(const Car_t* car, s32 zone) { return car && car->pBodyDamage ? BDGetCarZoneState(car, zone) : 0; }
 }  // namespace
@@ -333,7 +336,12 @@ void CarObjLogicalRenderInit() {
     const s32 n = GameGetNumCars();
     _CarObj_uNumCars = u32(n < 0 ? 0 : n > CAROBJ_MAX_CARS ? CAROBJ_MAX_CARS : n);
     for (u32 i = 0; i < _CarObj_uNumCars; ++i)
-      if (Car_t* car = CarGetByIndex(s32(i))) _CarObjInitCar(car, taken);
+      if (Car_t* car = CarGetByIndex(s32(i))) {
+        _CarObjInitCar(car, taken);
+        if (IsPace(car)) PaceCarInitLights(car);
+      }
+    // Production cars carry head and brake lights.
+    if (GameGetActiveSeries() == kSeriesProduction) CarLightsC::Create();
   }
   if (GameGetGameMode() == 5) {
     for (u32 i = 0; i < _CarObj_uNumCars; ++i) {
@@ -355,6 +363,7 @@ void CarObjLogicalRenderInit() {
 }
 
 void CarObjLogicalRenderShutdown() {
+  CarLightsC::Destroy();
   if (_CarObj_pWinningCar) {
     LLCarObjShutdownCar(_CarObj_pWinningCar);
   } else {

@@ -124,9 +124,3 @@ void LLCarLODUpdate();
 // Car shadows and the characters' shadows of the current viewport.
 void CarSdwDrawAll();
 void DMSdwRender();
-// The car lights of the night series, one object for the race.
-class CarLightsC {
- public:
-  static CarLightsC& Instance();
-  void Update();
-};

@@ -16,10 +16,14 @@ struct OpticsParmBlock_t {
 static_assert(sizeof(OpticsParmBlock_t) == 64);
 
 struct OpticsEffect_t {
-  OpticsParmBlock_t* pFirst;
-  u8 bOn;
+  OpticsParmBlock_t* pFirst;  // the main element: size and colour
+  u8 bOn;                     // active flag, set on creation
   Vec3_t vPos;
+  Vec3_t vDir;
 };
+
+// The pool every owner shares.
+inline constexpr u32 kOpticsMaxEffects = 200;
 
 extern OpticsParmBlock_t OPTICS_PARM_EFFECT_LIGHT;
 extern OpticsParmBlock_t OPTICS_PARM_EFFECT_VOLUMETRIC;
@@ -31,3 +35,22 @@ extern OpticsParmBlock_t OPTICS_PARM_EFFECT_SUN_DUSK;
 OpticsEffect_t* OpticsAddEffect(const OpticsParmBlock_t* block);
 void OpticsRemoveEffect(OpticsEffect_t* effect);
 void OpticsCopyEffectParmBlock(OpticsParmBlock_t* dst, const OpticsParmBlock_t* src);
+
+// Car and crowd lights (their owners copy and change them).
+extern OpticsParmBlock_t OPTICS_PARM_EFFECT_HEAD_LIGHT;
+extern OpticsParmBlock_t OPTICS_PARM_EFFECT_BRAKE_LIGHT;
+extern OpticsParmBlock_t OPTICS_PARM_EFFECT_RED_FLASHING_LIGHT;
+extern OpticsParmBlock_t OPTICS_PARM_EFFECT_CAMERA_FLASH;
+
+struct TMTexLib_t;
+// The glow texture library of a resource type (5: the light glow) while
+// optics hold it loaded; null otherwise.
+TMTexLib_t* LLOpticsGetTexLib(u32 type);
+
+// Until optics are built the program gets null effects. Tests of the effect
+// owners let the stand-in serve plain records (never drawn) from a pool of
+// the given size (0: null again, every record freed), and lend a glow
+// library.
+void OpticsStandInServeEffects(u32 capacity);
+u32 OpticsStandInNumEffects();
+void OpticsStandInSetGlowLib(TMTexLib_t* lib);

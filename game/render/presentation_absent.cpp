@@ -71,12 +71,6 @@ constexpr AbsentCallT kCalls[] = {
     {"PollShutdown", ABSENT_SHUTDOWN, "Poll"},
     {"OpticsInit", ABSENT_INIT, "Optics"},
     {"OpticsShutdown", ABSENT_SHUTDOWN, "Optics"},
-    {"CameraFlashInit", ABSENT_INIT, "CameraFlash"},
-    {"CameraFlashShutdown", ABSENT_SHUTDOWN, "CameraFlash"},
-    {"PaceLightsInit", ABSENT_INIT, "PaceLights"},
-    {"PaceLightsShutdown", ABSENT_SHUTDOWN, "PaceLights"},
-    {"LLTracklightInstallTextures", ABSENT_INIT, "TrackLightTex"},
-    {"LLTracklightUninstallTextures", ABSENT_SHUTDOWN, "TrackLightTex"},
     {"TrackMapInit", ABSENT_INIT, "TrackMap"},
     {"TrackMapShutdown", ABSENT_SHUTDOWN, "TrackMap"},
     {"VictoryLaneInit", ABSENT_INIT, "VictoryLane"},
@@ -159,12 +153,6 @@ void PollInit() { g_absent.Call("PollInit"); }
 void PollShutdown() { g_absent.Call("PollShutdown"); }
 void OpticsInit(s32) { g_absent.Call("OpticsInit"); }
 void OpticsShutdown() { g_absent.Call("OpticsShutdown"); }
-void CameraFlashInit() { g_absent.Call("CameraFlashInit"); }
-void CameraFlashShutdown() { g_absent.Call("CameraFlashShutdown"); }
-void PaceLightsInit() { g_absent.Call("PaceLightsInit"); }
-void PaceLightsShutdown() { g_absent.Call("PaceLightsShutdown"); }
-void LLTracklightInstallTextures() { g_absent.Call("LLTracklightInstallTextures"); }
-void LLTracklightUninstallTextures() { g_absent.Call("LLTracklightUninstallTextures"); }
 void TrackMapInit() { g_absent.Call("TrackMapInit"); }
 void TrackMapShutdown() { g_absent.Call("TrackMapShutdown"); }
 void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }

@@ -8,7 +8,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"CameraFlashTakePictures", ABSENT_FREE, "CameraFlash"},
     {"CelebrationEnable", ABSENT_FREE, "Celebration"},
     {"CelebrationShouldStart", ABSENT_FREE, "Celebration"},
     {"AnimCamEnable", ABSENT_FREE, "AnimCam"},
@@ -21,7 +20,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
 
-void CameraFlashTakePictures() { g_absent.Call("CameraFlashTakePictures"); }
 void CelebrationEnable(u8 on) { g_absent.CallArg("CelebrationEnable", on ? "1" : "0"); }
 u8 CelebrationShouldStart() { return u8(g_absent.Call("CelebrationShouldStart")); }
 void AnimCamEnable(u8 on) { g_absent.CallArg("AnimCamEnable", on ? "1" : "0"); }

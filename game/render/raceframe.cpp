@@ -19,6 +19,7 @@
 #include "game/camera/vptmanager.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/gauges.h"
+#include "game/render/carlights.h"
 #include "game/render/carobj.h"
 #include "game/render/effects.h"
 #include "game/render/light.h"
@@ -204,7 +205,7 @@ void RaceLoopRender() {
     LLTrackObjRenderEnd();
     PaceCarUpdateLights();
     const bool night = GameGetActiveSeries() == kSeriesNight;
-    if (night) CarLightsC::Instance().Update();
+    if (night && CarLightsC::s_pInstance) CarLightsC::s_pInstance->Update();
     LLFogEnable(0);
     LLTracklightRender();
     OpticsDrawEffects(i, type);

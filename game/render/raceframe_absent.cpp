@@ -16,8 +16,6 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"DMSdwRender", ABSENT_FREE, "DMSdw"},
-    {"CarLightsC::Update", ABSENT_FREE, "CarLights"},
-    {"LLTracklightRender", ABSENT_FREE, "TrackLights"},
     {"VictoryLaneDraw", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneIsCarVisible", ABSENT_FREE, "VictoryLane"},
     {"LLSkidRenderMarks", ABSENT_FREE, "Marks"},
@@ -31,7 +29,6 @@ constexpr AbsentCallT kCalls[] = {
     {"SZBlockArrowDrawAll", ABSENT_FREE, "SpeedZone"},
     {"PitActionIsActive", ABSENT_FREE, "PitAction"},
     {"PitActionDraw", ABSENT_FREE, "PitAction"},
-    {"PaceCarUpdateLights", ABSENT_FREE, "PaceLights"},
     {"LLRearViewMirrorClearVpt", ABSENT_FREE, "FrameBuffer"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
@@ -45,13 +42,7 @@ void CallUS(const char* name, u32 a, s32 b) {
 
 
 void DMSdwRender() { g_absent.Call("DMSdwRender"); }
-CarLightsC& CarLightsC::Instance() {
-  static CarLightsC lights;
-  return lights;
-}
-void CarLightsC::Update() { g_absent.Call("CarLightsC::Update"); }
 
-void LLTracklightRender() { g_absent.Call("LLTracklightRender"); }
 void VictoryLaneDraw() { g_absent.Call("VictoryLaneDraw"); }
 u8 VictoryLaneIsCarVisible() { return u8(g_absent.Call("VictoryLaneIsCarVisible")); }
 
@@ -66,5 +57,4 @@ void PollProcessActiveRequests() { g_absent.Call("PollProcessActiveRequests"); }
 void SZBlockArrowDrawAll() { g_absent.Call("SZBlockArrowDrawAll"); }
 u8 PitActionIsActive() { return u8(g_absent.Call("PitActionIsActive")); }
 void PitActionDraw() { g_absent.Call("PitActionDraw"); }
-void PaceCarUpdateLights() { g_absent.Call("PaceCarUpdateLights"); }
 void LLRearViewMirrorClearVpt() { g_absent.Call("LLRearViewMirrorClearVpt"); }

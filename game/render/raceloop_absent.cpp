@@ -9,8 +9,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"CameraFlashUpdate", ABSENT_FREE, "CameraFlash"},
-    {"CameraFlashReset", ABSENT_FREE, "CameraFlash"},
     {"SkidClearSkids", ABSENT_FREE, "Marks"},
     {"ScuffClearScuffs", ABSENT_FREE, "Marks"},
     {"LLMotBlurSetEnable", ABSENT_FREE, "MotionBlur"},
@@ -23,8 +21,6 @@ AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 void CallFlag(const char* call, u8 on) { g_absent.CallArg(call, on ? "1" : "0"); }
 }  // namespace
 
-void CameraFlashUpdate() { g_absent.Call("CameraFlashUpdate"); }
-void CameraFlashReset() { g_absent.Call("CameraFlashReset"); }
 void SkidClearSkids() { g_absent.Call("SkidClearSkids"); }
 void ScuffClearScuffs() { g_absent.Call("ScuffClearScuffs"); }
 void LLMotBlurSetEnable(u8 on) { CallFlag("LLMotBlurSetEnable", on); }

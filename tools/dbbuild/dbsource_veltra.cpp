@@ -1423,8 +1423,8 @@ row 4 29
 # ---- Cars and drivers -----------------------------------------------------------
 # Series 0: cars 0-55 (8 elite, 28 regular, 4 legend, 16 that fill the last
 # places, so a field of 43 racers always fills); series 1-4: 30 cars each
-# from 56; series 4 runs one production
-# model (3); car 250 is the pace car; 251-255 are player-created cars.
+# from 56; series 4 runs the production
+# models 9-16 in turn; car 250 is the pace car; 251-255 are player-created cars.
 # Player 1 starts in car 0.
 table SRAC 200            # cars: id, series, category, model, order, type, eligible
 col DIRC uint 16

@@ -249,6 +249,26 @@ std::vector<std::pair<std::string, std::vector<u8>>> RaceParticleTextures() {
   return out;
 }
 
+// The light glow (39): a soft white disc whose alpha falls off to the rim,
+// for the track lamps' glows.
+static bool LightGlow(std::vector<u8>* out, std::string* error) {
+  texfile::Texture t;
+  t.Name = "LightGlow";
+  t.Pixels.Width = t.Pixels.Height = 32;
+  t.Pixels.Rgba.resize(32 * 32 * 4);
+  for (u32 y = 0; y < 32; ++y)
+    for (u32 x = 0; x < 32; ++x) {
+      u8* p = &t.Pixels.Rgba[(y * 32 + x) * 4];
+      const f32 dx = (f32(x) - 15.5f) / 16.0f, dy = (f32(y) - 15.5f) / 16.0f;
+      const f32 r2 = dx * dx + dy * dy, k = r2 >= 1.0f ? 0.0f : (1.0f - r2) * (1.0f - r2);
+      p[0] = p[1] = 255;
+      p[2] = 235;
+      p[3] = u8(255.0f * k);
+    }
+  t.Format = 6;
+  return texfile::BuildMaterialFile({t}, {}, out, error);
+}
+
 bool WriteEffectDat(const std::string& dir, std::string* error) {
   std::vector<resfile::Entry> e(56);
   for (u32 i = 0; i < e.size(); ++i) e[i].Label = "effect" + std::to_string(i);
@@ -256,6 +276,7 @@ bool WriteEffectDat(const std::string& dir, std::string* error) {
   const auto textures = RaceParticleTextures();
   for (u32 t = 0; t < 7; ++t) e[kTexIndex[t]].Data = textures[t].second;
   if (!EnvMap(false, &e[54].Data, error) || !EnvMap(true, &e[55].Data, error)) return false;
+  if (!LightGlow(&e[39].Data, error)) return false;
   std::vector<u8> img;
   resfile::Options opt;
   opt.HashType = 0;  // read by index only

@@ -837,6 +837,7 @@ bool Generate(const Params& p, Track* out, std::string* error) {
   Track t;
   if (!BuildModel(p, &m, &t.speeds, &t, error)) return false;
   AddLamps(p, &m);
+  AddGlowsAndCrowd(p, &m);
   AddTrackObjects(p, &m);
   AddShadowChunk(p, &m);
   t.phys = PtkSerialiseBlob(m);

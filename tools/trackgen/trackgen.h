@@ -134,9 +134,9 @@ std::vector<u8> CameraEntry(const std::vector<TrackCameraT>& cams);
 std::string DescribeCameras(const std::vector<u8>& entry, u32 segments);
 
 // A hand-sized valid entry (two slices, one line) for fuzz seeds; with a
-// shadow chunk behind the arrays when asked.
-std::vector<u8> TinyBlob(bool withShadow);
-// Writes the loader's fuzz seeds into Dir (seed_0, seed_1).
+// shadow chunk behind the arrays, or lamp glows and a crowd area, when asked.
+std::vector<u8> TinyBlob(bool withShadow, bool withLights = false);
+// Writes the loader's fuzz seeds into Dir (seed_0 to seed_2).
 bool WriteSeeds(const std::string& dir);
 // Writes the render and shadow fuzz seeds into Dir/fuzz_tk_rend/ and
 // Dir/fuzz_track_shadow/ (the folders must exist).

@@ -330,7 +330,7 @@ std::string Describe(const std::vector<u8>& blob, bool full) {
 
 namespace trackgen {
 
-std::vector<u8> TinyBlob(bool withShadow) {
+std::vector<u8> TinyBlob(bool withShadow, bool withLights) {
   // Two slices of two triangles each, a wall per slice, one closed line of
   // two segments with a range list, one start position.
   ptrack_t m{};
@@ -403,6 +403,14 @@ std::vector<u8> TinyBlob(bool withShadow) {
   p.loc.slice = 1;
   m.startPos[2].push_back(p);
   m.numStartPos[2] = 1;
+  if (withLights) {
+    // Lamp glows and a crowd area for the glow and flash code.
+    m.glows = {{0, 20, 40}, {5, 20, 40}, {-5, 20, 40}};
+    PtkCrowdQuad_t q;
+    q.corner[0] = {-10, 12, 2}, q.corner[1] = {10, 12, 2}, q.corner[2] = {-10, 30, 40}, q.corner[3] = {10, 30, 40};
+    m.crowd.push_back(q);
+    m.numCrowd = 1;
+  }
   std::vector<u8> blob = PtkSerialiseBlob(m);
   if (withShadow) {
     // One curve of two segments: its record, coefficient blocks, cumulative
@@ -426,8 +434,8 @@ std::vector<u8> TinyBlob(bool withShadow) {
 }
 
 bool WriteSeeds(const std::string& dir) {
-  const std::vector<u8> seeds[2] = {TinyBlob(false), TinyBlob(true)};
-  for (int i = 0; i < 2; ++i)
+  const std::vector<u8> seeds[3] = {TinyBlob(false), TinyBlob(true), TinyBlob(false, true)};
+  for (int i = 0; i < 3; ++i)
     if (!resfile::WriteFile(dir + "/seed_" + std::to_string(i), seeds[i])) return false;
   return true;
 }

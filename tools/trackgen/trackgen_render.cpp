@@ -558,6 +558,34 @@ void AddLamps(const Params& p, ptrack_t* m) {
   m->numLights = u32(m->lights.size());
 }
 
+void AddGlowsAndCrowd(const Params& p, ptrack_t* m) {
+  const Geometry g(p);
+  m->glows.clear();
+  m->crowd.clear();
+  // Night tracks: a row of four lamp heads atop each light pole.
+  if (p.night) {
+    for (double s = 100; s < g.L - 50; s += 400)
+      for (int k = 0; k < 4; ++k) {
+        const V3 at = g.Point(s + (k - 1.5) * 3.0, g.U(-(g.halfW + 6))) + V3{0, 0, 44};
+        m->glows.push_back({F(at.x), F(at.y), F(at.z)});
+      }
+  }
+  // The grandstands' seating, one area per stretch of stands (the stands
+  // stand along the front stretch, as the drawn model has them).
+  const int groups = (g.slices + kGroupSlices - 1) / kGroupSlices;
+  const double hw = g.halfW, u0 = g.U(-(hw + 12)), u1 = g.U(-(hw + 72));
+  for (int gi = 0; gi < groups; ++gi) {
+    const double a = gi * kGroupSlices * g.ds, b = std::min(g.L, (gi + 1) * kGroupSlices * g.ds);
+    if (std::fabs(g.Delta((a + b) / 2, 0)) >= 700) continue;
+    const V3 c[4] = {g.Point(a, u0) + V3{0, 0, 2}, g.Point(b, u0) + V3{0, 0, 2}, g.Point(a, u1) + V3{0, 0, 40},
+                     g.Point(b, u1) + V3{0, 0, 40}};
+    PtkCrowdQuad_t q;
+    for (int k = 0; k < 4; ++k) q.corner[k] = {F(c[k].x), F(c[k].y), F(c[k].z)};
+    m->crowd.push_back(q);
+  }
+  m->numCrowd = u32(m->crowd.size());
+}
+
 // ---- [SECTION] track objects ------------------------------------------------------------------
 void AddTrackObjects(const Params& p, ptrack_t* m) {
   m->objects.clear();

@@ -48,6 +48,9 @@ struct ShadowQuadPlan {
 std::vector<ShadowLayout> ShadowPlan(const Params& p, std::vector<ShadowQuadPlan>* quads);
 // Lamp records into the model (caution, start and pole lamps).
 void AddLamps(const Params& p, ptrack_t* m);
+// Glow positions of the pole lamps (night tracks) and the grandstands'
+// crowd areas (every track).
+void AddGlowsAndCrowd(const Params& p, ptrack_t* m);
 // Track objects: scoring towers and their turning tops.
 inline constexpr u32 kTrackObjTowerTop = 0;
 inline constexpr u32 kTrackObjScoringTower = 3;

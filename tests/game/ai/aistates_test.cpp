@@ -5,6 +5,7 @@
 #include "aistates_fixture.h"
 #include "game/race/pitmanager.h"
 #include "game/race/racelogic_local.h"
+#include "game/render/pacelights.h"
 #include "game/time/gamerand.h"
 
 namespace {
@@ -699,11 +700,13 @@ TEST_F(AIStates, PaceCarParksAtTheStartOfItsStallLine) {
   // A quick caution sends it out through pit driving, kinematic, lights on.
   Stage(RS_STAGE_QC_PACECAR);
   AbsentClearJournal();
+  PaceCarTurnOffLights();
   AISPaceCarOutStateTransition(&cars[43]);
   EXPECT_EQ(RMOGetCarState(43), AI_STATE_PITDRIVING);
   EXPECT_EQ(cars[43].ai.iMotionModel, 1);
   EXPECT_EQ(cars[43].ai.iLineType, 2);
-  EXPECT_EQ(CountCalls(JournalCalls(), "PaceCarTurnOnLights"), 1);
+  EXPECT_EQ(PaceLightsAreOn(), 1);
+  PaceCarTurnOffLights();
 }
 
 // ---- Cool-down, post-race, quick-caution pit ------------------------------------------

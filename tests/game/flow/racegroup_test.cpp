@@ -17,6 +17,8 @@
 #include "game/flow/racegroup.h"
 #include "game/race/input.h"
 #include "game/race/racestate.h"
+#include "game/render/cameraflash.h"
+#include "game/world/ptrack.h"
 #include "ui/host/vui.h"
 
 namespace {
@@ -136,7 +138,7 @@ const char* const kEntryCalls[] = {
     "GaugesMgr_SetEnable",        "LLMotBlurSetEnable",
     "GaugesMgr_SwitchViewport",   "GaugesMgr_ShowLetterBox",
     "CelebrationEnable",          "FlameTrailReset",          "QCTransition",
-    "AllStarTransition",          "CameraFlashReset",         "NSndFXStartThemeMusic",
+    "AllStarTransition",          "NSndFXStartThemeMusic",
     "NSndFXStopThemeMusic",       "VictoryLaneCalcWinningDriver",
     "GaugesMgr_PitNow_EnableInput", "SkidClearSkids"};
 
@@ -163,8 +165,21 @@ std::string Entry(int from, int to) {
     VuiResetAllTimedInputs();
     VuiAllowInput(0, 2, 1.0f);
     VuiSetExclusiveChannel(3);
+    // The crowd flashes allowed up to two at once, so a reset shows.
+    static ptrack_t crowdTrack = [] {
+      ptrack_t t;
+      t.crowd.resize(1);
+      return t;
+    }();
+    static u32 clock = 0;
+    ptrack_t* const track = PTrack_pHdr;
+    PTrack_pHdr = &crowdTrack;
+    CameraFlashReset();
+    CameraFlashStep(clock += 1000, 1);
     FGRaceC race;
     EXPECT_EQ(race.GSTransition(from, to), 1);
+    const bool flashesReset = CameraFlashGetFrequency() == 1;
+    PTrack_pHdr = track;
     NSndSetTrace(nullptr);
     rumbleAfter[pass] = RumbleIsEnabled();
     const bool freed = VuiGetExclusiveChannel() == 6;
@@ -172,6 +187,7 @@ std::string Entry(int from, int to) {
     const bool reset = VuiAllowInput(0, 2, 1.0f);  // passes only as a first press again
     VuiResetAllTimedInputs();
     if (pass) continue;
+    if (flashesReset) input += "; flashes reset";
     if (reset) input += "; inputs reset";
     if (freed) input += "; channel freed";
     static AbsentJournalEntryT journal[512];
@@ -250,7 +266,7 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
       {FS_RACE_ALLSTAR_ADVANCESEGMENT, FS_RACE_ALLSTAR_PACE_BREAK,
        "AllStarTransition 29 30, GaugesMgr_SetEnable 0; inputs reset; rumble off"},
       {FS_RACE_ALLSTAR_PACE_BREAK, FS_RACE_ALLSTAR_RESTART,
-       "AllStarTransition 30 31, CameraFlashReset, GaugesMgr_SetEnable 1; rumble on"},
+       "AllStarTransition 30 31, GaugesMgr_SetEnable 1; flashes reset; rumble on"},
       // The end of the race: celebration, replay with the winner's theme, the
       // move into the victory lane, marketing.
       {FS_RACE_POSTRACE, FS_RACE_CELEBRATION, "FlameTrailReset, GaugesMgr_SetEnable 0; rumble on"},
@@ -264,10 +280,10 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
       // The countdown: flashes reset, full rate, HUD on, rumble on.
       {FS_RACE_TRANSITIONTORACE, FS_RACE_TRANSITIONTOPREGREEN, "; rumble off"},
       {FS_RACE_TRANSITIONTOPREGREEN, FS_RACE_RACEPREGREEN,
-       "CameraFlashReset, GaugesMgr_SetEnable 1" + letterbox + "; rumble on"},
+       "GaugesMgr_SetEnable 1" + letterbox + "; flashes reset; rumble on"},
       // Back from the pause the letterbox is not shown again.
       {FS_RACE_RESUME, FS_RACE_RACEPREGREEN,
-       "CameraFlashReset, GaugesMgr_SetEnable 1; rumble on"},
+       "GaugesMgr_SetEnable 1; flashes reset; rumble on"},
   };
   for (const Case& c : cases) EXPECT_EQ(Entry(c.from, c.to), c.calls) << c.from << " -> " << c.to;
   AbsentSetFailFunc(previous);

@@ -16,6 +16,7 @@
 #include "game/camera/cammain.h"
 #include "game/race/raceevents_local.h"
 #include "game/race/respect.h"
+#include "game/render/cameraflash.h"
 #include "game/time/gametime_local.h"
 #include "platform/os.h"
 #include "ui/screens/uisutils.h"
@@ -640,9 +641,10 @@ TEST_F(FlagTest, YellowRecordsAndTheFirstYellowsWork) {
   RMOSetLapNum(0, 4);
   // The caution's snapshot of the field is taken at the first yellow only.
   _QC_Data.snapshotPositions[1] = 99;
+  const u32 pictures = CameraFlashGetPictureCount();
   const V first = Flag(RS_FLAG_YELLOW, 1, 3, 700);
   EXPECT_EQ(_QC_Data.snapshotPositions[1], u8(RMOGetRacePosition(1)));
-  EXPECT_EQ(CountCalls(first, "CameraFlashTakePictures"), 1);
+  EXPECT_EQ(CameraFlashGetPictureCount(), pictures + 1);
   ASSERT_EQ(eRLYellowFlags, 1);
   EXPECT_EQ(eRLYellowFlag[0].cause, 3);
   EXPECT_EQ(eRLYellowFlag[0].car, EQCarToSlot(&cars[1]));
@@ -676,10 +678,11 @@ TEST_F(FlagTest, WhiteNeverReplacesYellowOrCheckered) {
   EXPECT_EQ(RSGetRaceFlag(), RS_FLAG_YELLOW);
   EXPECT_EQ(Args("GaugesMgr_DisplayFlag"), V{});
   RSSetRaceFlag(RS_FLAG_GREEN);
+  const u32 pictures = CameraFlashGetPictureCount();
   const V white = Flag(RS_FLAG_WHITE);
   EXPECT_EQ(RSGetRaceFlag(), RS_FLAG_WHITE);
   EXPECT_EQ(Args("GaugesMgr_DisplayFlag"), V{"0 2"});
-  EXPECT_EQ(CountCalls(white, "CameraFlashTakePictures"), 1);
+  EXPECT_EQ(CameraFlashGetPictureCount(), pictures + 1);
   EXPECT_EQ(Flag(RS_FLAG_WHITE), V{});  // shown once
   // In qualifying the white flag is the car's own.
   SetRaceType(RS_RACETYPE_QUALIFY);
@@ -691,14 +694,15 @@ TEST_F(FlagTest, WhiteNeverReplacesYellowOrCheckered) {
 
 TEST_F(FlagTest, ASecondCheckeredFlagOnlySpeaksTheFinish) {
   TrackLightsSetCaution(1);
+  const u32 pictures = CameraFlashGetPictureCount();
   const V first = Flag(RS_FLAG_CHECKERED, 0);
   EXPECT_EQ(RSGetRaceFlag(), RS_FLAG_CHECKERED);
-  EXPECT_EQ(CountCalls(first, "CameraFlashTakePictures"), 1);
+  EXPECT_EQ(CameraFlashGetPictureCount(), pictures + 1);
   EXPECT_EQ(Args("GaugesMgr_DisplayFlag"), V{"0 1"});
   EXPECT_EQ(TrackLightsGetCaution(), 0);
   EXPECT_EQ(Args("NSpeechPlayRaceFinish"), V{"0"});
   const V second = Flag(RS_FLAG_CHECKERED, 0);
-  EXPECT_EQ(CountCalls(second, "CameraFlashTakePictures"), 0);
+  EXPECT_EQ(CameraFlashGetPictureCount(), pictures + 1);
   EXPECT_EQ(Args("GaugesMgr_DisplayFlag"), V{});
   EXPECT_EQ(Args("NSpeechPlayRaceFinish"), V{"0"});
   // A computer car's finish is not spoken; the black flag goes to its module.

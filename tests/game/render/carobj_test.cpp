@@ -256,6 +256,28 @@ TEST_F(CarObjTest, CreatedCarDetailFollowsLevelOnly) {
   }
 }
 
+// The factory is stepped until it reports status 2 and once more; one that
+// never does is given up on after 600 steps. Either way the car wears the
+// template (nothing bakes a livery yet).
+TEST_F(CarObjTest, BakeLoopStepsUntilDoneAndOnceMore) {
+  static s32 steps = 0, doneAt = 0;
+  struct Case {
+    s32 doneAt;  // the step that first reports 2 (0: never)
+    s32 calls;   // steps taken for one created car
+  } const cases[] = {{1, 2}, {3, 4}, {600, 601}, {601, 600}, {0, 600}};
+  for (const Case& c : cases) {
+    steps = 0;
+    doneAt = c.doneAt;
+    CarObjSetBakeStep([] { return ++steps == doneAt ? s32(2) : s32(1); });
+    const s16 decals[1] = {-6};
+    _LLCarObjLoadCarDecals(decals, 1);
+    CarObjSetBakeStep(nullptr);
+    EXPECT_EQ(steps, c.calls) << c.doneAt;
+    EXPECT_EQ(_LLCarObj_RenderInfo.aSlots[0].pLoTex, nullptr) << c.doneAt;
+    EXPECT_EQ(_LLCarObj_RenderInfo.aSlots[0].iCacheIndex, -1) << c.doneAt;
+  }
+}
+
 TEST_F(CarObjTest, BakeThatNeverFinishesGivesUpToTheTemplate) {
   static s32 steps = 0;
   steps = 0;

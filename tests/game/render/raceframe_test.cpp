@@ -86,11 +86,11 @@ std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool 
   std::vector<std::string> s = {"LLFogEnable 0", "LLSkyObjDrawVpt " + v, "LLFogEnable 1", "LLSkidRenderMarks",
                                 "IBLRender"};
   if (type != VPT_MIRROR) s.insert(s.end(), {"LLFogEnable 0", "DMSdwRender", "LLFogEnable 1"});
+  // The pace car's and the production cars' lights and the lamp glows are
+  // built and not journaled.
   s.insert(s.end(), {"LLSimpleObjClipUpdate", "LLSimpleObjRenderAll", "LLScoringTowerRender",
-                     "LLScuffRenderMarks", "SZBlockArrowDrawAll", "PaceCarUpdateLights"});
-  if (night) s.push_back("CarLightsC::Update");
-  s.insert(s.end(), {"LLFogEnable 0", "LLTracklightRender", "OpticsDrawEffects " + std::to_string(i) + " " +
-                                                                 std::to_string(type)});
+                     "LLScuffRenderMarks", "SZBlockArrowDrawAll"});
+  s.insert(s.end(), {"LLFogEnable 0", "OpticsDrawEffects " + std::to_string(i) + " " + std::to_string(type)});
   if (night && mirrorShown && type == VPT_MIRROR) s.push_back("OpticsDrawEffects_RearView " + std::to_string(i) + " 1");
   s.insert(s.end(), {"LLFogEnable 1", "PitActionIsActive"});
   return s;

@@ -349,6 +349,26 @@ TEST_F(SampleDb, NoTextNamesARealWorldSeriesOrSponsor) {
 // can be in a field carries numbers of its own in every paint scheme, except
 // the pairs the field selection never puts in one field (a legend and the car
 // whose number it shares).
+// Production-car races draw their own bodies: every series-4 car races one
+// of the production models 9-16, and each of the eight is raced.
+TEST_F(SampleDb, ProductionCarsRaceTheEightProductionModels) {
+  Load(dbbuild::kVeltraSource);
+  QDbExprCursor_t cur{};
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'SRAC' where 'SRES' = :i32", &cur, 4), QDB_ERROR_NONE);
+  std::map<s32, u32> models;
+  u16 car = 0;
+  s8 model = 0;
+  u32 cars = 0;
+  while (Run("fetch next :cursor 'DIRC' into :u16 and 'LDMC' into :i8", &cur, &car, &model) == QDB_ERROR_NONE) {
+    ++cars;
+    ++models[model];
+    EXPECT_TRUE(model >= 9 && model <= 16) << "car " << car << " races model " << s32(model);
+  }
+  QDbSQLDestroyCursor(&cur);
+  EXPECT_GE(cars, 30u);
+  EXPECT_EQ(models.size(), 8u);
+}
+
 TEST_F(SampleDb, EveryCarOfASeriesCarriesANumberOfItsOwn) {
   Load(dbbuild::kVeltraSource);
   std::set<std::pair<u32, u32>> sharers;

@@ -14,6 +14,7 @@
 #include "dbbuild/dbbuild.h"
 #include "game/world/ptrack.h"
 #include "trackgen/trackgen_local.h"
+#include "trackgen/trackgen_render.h"
 
 namespace {
 
@@ -333,3 +334,57 @@ TEST(TrackGen, PrintModeListsAnEntryAndNamesARefusal) {
 }
 
 }  // namespace
+
+namespace {
+f32 LampWord(const PtkLight_t& l, u32 i) {
+  f32 f;
+  std::memcpy(&f, &l.word[i], 4);
+  return f;
+}
+}  // namespace
+
+// Night tracks list a glow for each lamp head atop the light poles (four a
+// pole, just above its lamp); day tracks none. Every track has crowd areas
+// over its grandstands: seats from 2 ft above the ground up to 40 ft.
+TEST(TrackGen, NightTracksListPoleGlowsAndEveryTrackItsCrowdAreas) {
+  bool sawNight = false;
+  for (const trackgen::Track& t : Samples()) {
+    SCOPED_TRACE(t.params.name);
+    ptrack_t m;
+    ASSERT_EQ(PtkParseBlob(t.phys.data(), u32(t.phys.size()), &m), 0u);
+    std::vector<const PtkLight_t*> poles;
+    for (const PtkLight_t& l : m.lights)
+      if (l.word[0] == trackgen::TRACKLAMP_KIND_PLAIN) poles.push_back(&l);
+    if (t.params.night) {
+      sawNight = true;
+      ASSERT_FALSE(poles.empty());
+      EXPECT_EQ(m.glows.size(), 4 * poles.size());
+      for (const Vec3_t& g : m.glows) {
+        f32 best = 1e9f;
+        const PtkLight_t* near = nullptr;
+        for (const PtkLight_t* l : poles) {
+          const f32 dx = g.vx - LampWord(*l, 20), dy = g.vy - LampWord(*l, 21);
+          const f32 d = std::sqrt(dx * dx + dy * dy);
+          if (d < best) best = d, near = l;
+        }
+        EXPECT_LT(best, 6.0f);
+        EXPECT_NEAR(g.vz - LampWord(*near, 22), 4.0f, 0.5f);
+      }
+    } else {
+      EXPECT_TRUE(m.glows.empty());
+    }
+    ASSERT_FALSE(m.crowd.empty());
+    EXPECT_EQ(m.numCrowd, u32(m.crowd.size()));
+    for (const PtkCrowdQuad_t& q : m.crowd) {
+      // The top row stands 38 ft above the lowest (more on a banked track,
+      // whose ground rises outwards).
+      for (const auto& [lo, hi] : {std::pair{0, 2}, std::pair{1, 3}}) {
+        EXPECT_GE(q.corner[hi].vz - q.corner[lo].vz, 37.0f);
+        EXPECT_LE(q.corner[hi].vz - q.corner[lo].vz, 80.0f);
+      }
+      const f32 ex = q.corner[1].vx - q.corner[0].vx, ey = q.corner[1].vy - q.corner[0].vy;
+      EXPECT_GT(std::sqrt(ex * ex + ey * ey), 10.0f);  // a stretch of stands, not a point
+    }
+  }
+  EXPECT_TRUE(sawNight);
+}
