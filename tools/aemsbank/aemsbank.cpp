@@ -433,11 +433,14 @@ bool DiscBank(const std::vector<Graph>& graphs, std::vector<u8>* out, std::strin
 
 namespace {
 // The race classes played by module graphs, one or two a bank. The backfire
-// pop is the engine's own (its slot-1 bank), not one of these.
+// pop is the engine's own (its slot-1 bank) and the crowd the slot-2 banks',
+// not one of these.
 std::vector<const vormsys::ClassRow*> GraphRows() {
   std::vector<const vormsys::ClassRow*> rows;
   for (const vormsys::ClassRow& r : vormsys::kClasses)
-    if (!r.global && !r.triplet && std::strcmp(r.name, "BackfireEvent") != 0) rows.push_back(&r);
+    if (!r.global && !r.triplet && std::strcmp(r.name, "BackfireEvent") != 0 &&
+        std::strcmp(r.name, CrowdClassName()) != 0)
+      rows.push_back(&r);
   return rows;
 }
 std::vector<u32> GraphBanks() {
@@ -454,6 +457,7 @@ bool EventSlotClass(const char* name) {
          std::strcmp(name, "PauseEvent") == 0;
 }
 constexpr u32 kEventSlotBank = 2;
+bool IsCrowdBank(u32 bank) { return bank == 3 || bank == 15; }
 // The bank of each graph row, in GraphRows' order.
 std::vector<u32> BankOfRows(const std::vector<const vormsys::ClassRow*>& rows) {
   std::vector<u32> others;
@@ -463,6 +467,11 @@ std::vector<u32> BankOfRows(const std::vector<const vormsys::ClassRow*>& rows) {
   size_t next = 0;
   for (const vormsys::ClassRow* r : rows) out.push_back(EventSlotClass(r->name) ? kEventSlotBank : others[next++ % others.size()]);
   FieldBanks(rows, &out);
+  // The slot-2 banks hold only the crowd, whose stream needs no room in
+  // their 1,024-byte heap; a class the round robin gave them goes to the
+  // event-module slot's bank.
+  for (u32& b : out)
+    if (IsCrowdBank(b)) b = kEventSlotBank;
   return out;
 }
 }  // namespace
@@ -479,12 +488,12 @@ bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::strin
   out->clear();
   out->push_back({5, vormsys::SystemDescriptor()});
   out->push_back({6, vormsys::CompatDescriptor()});
-  for (u32 i : {4u, 16u}) {  // ambience: a looped noise bed, 4 s at 24 kHz
+  for (u32 i : {4u, 16u}) {  // the crowd beds the slot-2 banks loop
     sndstream::Spec spec;
     spec.rep = 10;
-    spec.rate = 24000;
+    spec.rate = u16(kCrowdRate);
     spec.generic = true;
-    out->push_back({i, sndstream::Encode({sndgen::Noise(i, 96000, i == 4 ? 0.25 : 0.35)}, spec)});
+    out->push_back({i, sndstream::Encode({CrowdBed(i)}, spec)});
   }
   const std::vector<const vormsys::ClassRow*> rows = GraphRows();
   const std::vector<u32> banks = GraphBanks();
@@ -502,6 +511,12 @@ bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::strin
       if (std::strcmp(rows[r]->name, "GEN5_Engine") == 0) player = true;
     }
     b.sampleBankA = engines ? engineSamples : noiseSamples;
+    // The slot-2 banks play the crowd over their streams, no samples.
+    if (IsCrowdBank(banks[k])) {
+      b.sampleBankA.clear();
+      for (const vormsys::ClassRow& r : vormsys::kClasses)
+        if (std::strcmp(r.name, CrowdClassName()) == 0) b.graphs.push_back(CrowdGraph(r));
+    }
     if (player) {
       // The player engine's bank: its character's loops and backfire pop,
       // and the backfire's graph beside the engine's.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "aemsbank/aemsbank.h"
+#include "aemsbank/aemsfield.h"
 #include "aemsbank/engines.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
@@ -799,7 +800,7 @@ TEST_F(AemsStreams, APlayerWhoseSlotIsStolenResets) {
   EXPECT_EQ(AemsDef::PlayerOutputs(pl)[0], 0);
 }
 
-// The disc's ambience (nsound.dat resource 4) through the pool: a looping
+// The disc's crowd bed (nsound.dat resource 4) through the pool: a looping
 // entry keeps its stream's requests filled; a one-shot frees its slot.
 TEST_F(AemsStreams, LoopsQueueAgainAndOneShotsFreeTheirSlot) {
   static const MemHeapDef_t mainHeap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x01400000u, 0x200000, 32, 0};
@@ -839,7 +840,8 @@ TEST_F(AemsStreams, LoopsQueueAgainAndOneShotsFreeTheirSlot) {
   s32 most = 0;
   bool freed = false;
   int frame = 0;
-  for (; frame < 2400 && !freed; ++frame) {
+  const int seconds = int(aemsbank::kCrowdSeconds);
+  for (; frame < 200 * (seconds + 4) && !freed; ++frame) {
     SNDSYS_service();
     sndtest::RunFrames(1);
     if (frame % 4 == 0) Tick();
@@ -849,7 +851,7 @@ TEST_F(AemsStreams, LoopsQueueAgainAndOneShotsFreeTheirSlot) {
     freed = o->type == -1;
   }
   EXPECT_TRUE(freed);  // the one-shot ran dry: its slot is free again
-  EXPECT_GT(frame, 700);  // after its 4 s (5 ms frames)
+  EXPECT_GT(frame, 200 * seconds - 20);  // after its crowd bed (5 ms frames)
   EXPECT_EQ(most, 3);  // the loop's three requests stay filled with repeats
   EXPECT_EQ(l->type, 2);
   EXPECT_GT(AemsDef::PlayerOutputs(l)[1], 0);  // a position
