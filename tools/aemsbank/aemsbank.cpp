@@ -1,6 +1,7 @@
 #include "aemsbank/aemsbank.h"
 
 #include "aemsbank/aemsfield.h"
+#include "aemsbank/aemstires.h"
 
 #include <cstring>
 #include <filesystem>
@@ -392,8 +393,21 @@ Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32
   return g;
 }
 
+sndbank::Bank EventBankSamples() {
+  sndbank::Bank b = sndbank::SampleBank(3);
+  const sndbank::Bank tires = TireAndWindSamples();
+  b.patches.insert(b.patches.end(), tires.patches.begin(), tires.patches.end());
+  return b;
+}
+
+s32 EventBankPatchBase() {
+  static const s32 base = s32(sndbank::SampleBank(3).patches.size());
+  return base;
+}
+
 Graph ClassGraph(const vormsys::ClassRow& row) {
   if (Graph field(Id{}, 0); FieldClassGraph(row, &field)) return field;
+  if (Graph tires(Id{}, 0); TireClassGraph(row, EventBankPatchBase(), &tires)) return tires;
   const Id id{row.name, vormsys::kSystemId, s16(row.id)};
   const u32 count = vormsys::MemberCount(row);
   const s32 rpm = vormsys::MemberIndex(row, "rpm");
@@ -465,7 +479,16 @@ std::vector<u32> BankOfRows(const std::vector<const vormsys::ClassRow*>& rows) {
     if (b != kEventSlotBank) others.push_back(b);
   std::vector<u32> out;
   size_t next = 0;
-  for (const vormsys::ClassRow* r : rows) out.push_back(EventSlotClass(r->name) ? kEventSlotBank : others[next++ % others.size()]);
+  for (const vormsys::ClassRow* r : rows) {
+    if (EventSlotClass(r->name)) {
+      out.push_back(kEventSlotBank);
+      continue;
+    }
+    const u32 b = others[next++ % others.size()];
+    // The tires and the wind play in every race: the event-module slot's
+    // bank (the others keep the banks the round robin gave them).
+    out.push_back(IsTireOrWindClass(r->name) ? kEventSlotBank : b);
+  }
   FieldBanks(rows, &out);
   // The slot-2 banks hold only the crowd, whose stream needs no room in
   // their 1,024-byte heap; a class the round robin gave them goes to the
@@ -499,8 +522,10 @@ bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::strin
   const std::vector<u32> banks = GraphBanks();
   const std::vector<u32> rowBanks = BankOfRows(rows);
   sndbank::Bank engine = sndbank::SampleBank(1), noise = sndbank::SampleBank(3);
-  std::vector<u8> engineSamples, noiseSamples;
-  if (!sndbank::Build(engine, &engineSamples, error) || !sndbank::Build(noise, &noiseSamples, error)) return false;
+  std::vector<u8> engineSamples, noiseSamples, eventSamples;
+  if (!sndbank::Build(engine, &engineSamples, error) || !sndbank::Build(noise, &noiseSamples, error) ||
+      !sndbank::Build(EventBankSamples(), &eventSamples, error))
+    return false;
   for (size_t k = 0; k < banks.size(); ++k) {
     Bank b;
     bool engines = false, player = false;
@@ -510,7 +535,7 @@ bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::strin
       b.graphs.push_back(ClassGraph(*rows[r]));
       if (std::strcmp(rows[r]->name, "GEN5_Engine") == 0) player = true;
     }
-    b.sampleBankA = engines ? engineSamples : noiseSamples;
+    b.sampleBankA = engines ? engineSamples : banks[k] == kEventSlotBank ? eventSamples : noiseSamples;
     // The slot-2 banks play the crowd over their streams, no samples.
     if (IsCrowdBank(banks[k])) {
       b.sampleBankA.clear();

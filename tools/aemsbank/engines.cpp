@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "aemsbank/graphkit.h"
 #include "sndgen/sndgen.h"
 
 namespace aemsbank {
@@ -136,6 +137,40 @@ sndgen::Signal Synthesize(u32 character, u32 anchor, u32 load) {
   return x;
 }
 
+f64 Level(const EngineCharacter& c, u32 anchor, u32 load, u32 tone) {
+  const f64 base = (load == 0 ? 0.16 : 0.09) * (1.0 + c.levelRise * f64(anchor));
+  return tone == 0 ? base : 0.85 * base;
+}
+
+// Equal-power weights as the graph's tables hold them.
+s32 Weight(f64 w) { return s32(std::lround(4096.0 * (w < 0 ? 0 : w > 1 ? 1 : w))); }
+f64 Clamp01(f64 t) { return t < 0 ? 0 : t > 1 ? 1 : t; }
+
+using kit::AddLoop;
+using kit::AddRelease;
+using kit::EndRelease;
+using kit::kTableInput;
+using kit::Loop;
+using kit::Release;
+using kit::RunLoop;
+using kit::RunRelease;
+using kit::TableBytes;
+using kit::TableState;
+
+// The race's pause variable, as the class table declares it.
+Id PauseId() {
+  for (const vormsys::ClassRow& r : vormsys::kClasses)
+    if (r.global && std::strcmp(r.name, "RacePaused") == 0) return Id{r.name, vormsys::kSystemId, s16(r.id)};
+  return Id{"RacePaused", vormsys::kSystemId, 0};
+}
+const vormsys::ClassRow* RowNamed(const char* name) {
+  for (const vormsys::ClassRow& r : vormsys::kClasses)
+    if (std::strcmp(r.name, name) == 0) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
 // The loop from the middle of a signal, its start crossfaded with what
 // follows its end, scaled to an rms level and softly limited.
 std::vector<s16> CutLoop(const sndgen::Signal& x, u32 length, f64 rms) {
@@ -158,40 +193,6 @@ std::vector<s16> CutLoop(const sndgen::Signal& x, u32 length, f64 rms) {
   }
   return out;
 }
-
-f64 Level(const EngineCharacter& c, u32 anchor, u32 load, u32 tone) {
-  const f64 base = (load == 0 ? 0.16 : 0.09) * (1.0 + c.levelRise * f64(anchor));
-  return tone == 0 ? base : 0.85 * base;
-}
-
-// Equal-power weights as the graph's tables hold them.
-s32 Weight(f64 w) { return s32(std::lround(4096.0 * (w < 0 ? 0 : w > 1 ? 1 : w))); }
-f64 Clamp01(f64 t) { return t < 0 ? 0 : t > 1 ? 1 : t; }
-
-// A table state (kind 15): the table pointer, the last input (none yet),
-// the last output and the input.
-State TableState() { return State{}.S32(0).S32(INT_MIN).S32(0).S32(0); }
-std::vector<u8> TableBytes(s32 lo, s32 hi, f32 scale, const std::vector<s32>& entries) {
-  State t;
-  t.U8(2).U8(0).U16(u16(entries.size())).S32(lo).S32(hi).F32(scale);
-  for (s32 e : entries) t.U16(u16(s16(e)));
-  return t.bytes;
-}
-constexpr u32 kTableInput = 12;
-
-// The race's pause variable, as the class table declares it.
-Id PauseId() {
-  for (const vormsys::ClassRow& r : vormsys::kClasses)
-    if (r.global && std::strcmp(r.name, "RacePaused") == 0) return Id{r.name, vormsys::kSystemId, s16(r.id)};
-  return Id{"RacePaused", vormsys::kSystemId, 0};
-}
-const vormsys::ClassRow* RowNamed(const char* name) {
-  for (const vormsys::ClassRow& r : vormsys::kClasses)
-    if (std::strcmp(r.name, name) == 0) return &r;
-  return nullptr;
-}
-
-}  // namespace
 
 u32 EngineLoopLength(u32 anchor) {
   const u32 cycle = 2880000u / u32(kEngineAnchorRpm[anchor % kEngineAnchorCount]);
@@ -559,74 +560,6 @@ s32 FieldToneWeight(u32 tone, s32 distance) {
   if (tone == 0) return Weight(std::cos(0.5 * kPi * m));
   return Weight(std::sin(0.5 * kPi * m) * (1.0 - 0.4 * Clamp01((d - 40.0) / 960.0)));
 }
-
-namespace {
-
-// The release of a field voice: "released" latches on the destructor, the
-// level (the volume word while not released) fades over fadeMs, and the
-// instance goes once released and silent.
-struct Release {
-  u32 latch, held, target, fade, awake, silent;
-};
-Release AddRelease(Graph& g, s32 fadeMs) {
-  Release r;
-  r.latch = g.Module(6, State{}.S32(0).S32(1).S32(0).U8(1).Pad(3).S32(0).S32(-1));
-  r.held = g.Module(23, State{}.S32(1).S32(0));
-  r.target = g.Module(24, State{}.S32(0).S32(0));
-  r.fade = g.Module(29, State{}.F32(0).F32(0).S32(0).S32(0).S32(fadeMs).S32(4096).S32(0));
-  r.awake = g.Module(36, State{}.S32(0).S32(0));
-  r.silent = g.Module(10, State{}.S32(0).S32(0).S32(1).S32(0x7FFFFFFF).U8(0).U8(0).Pad(2).S32(0));
-  return r;
-}
-// Leaves the faded level in the program's register; the released flag
-// also goes to releasedTo when it is not 0.
-void RunRelease(Graph& g, const Release& r, u32 volumeWord, u32 releasedTo = 0) {
-  g.Call(6, r.latch);
-  if (releasedTo) g.Store(releasedTo);
-  g.Store(r.held + 4);
-  g.Call(23, r.held);
-  g.Store(r.target + 4);
-  g.Store(r.awake + 4);
-  g.Copy(volumeWord, r.target);
-  g.Call(24, r.target);
-  g.Store(r.fade + 24);
-  g.Call(29, r.fade);
-  g.Store(r.awake);
-}
-void EndRelease(Graph& g, const Release& r, u32 destroy) {
-  g.Call(36, r.awake);
-  g.Store(r.silent + 20);
-  g.Call(10, r.silent);
-  g.Store(destroy + 12);
-  g.Call(4, destroy);
-}
-
-// A looping voice whose volume input is set by the program: sounds (state 1,
-// or 2 while the race is paused) only while its volume is at least 1.
-struct Loop {
-  u32 volume, gate, state, player;
-};
-Loop AddLoop(Graph& g, s32 patch, f32 scale, const std::vector<u8>& controls) {
-  Loop v;
-  v.volume = g.Module(35, State{}.F32(scale).S32(0).S32(0));
-  v.gate = g.Module(33, State{}.S32(0).S32(1));
-  v.state = g.Module(24, State{}.S32(0).S32(0));
-  v.player = g.Player({{0, 0, patch, 0}}, controls, false);
-  return v;
-}
-// The loop's volume from the values already stored in its two inputs.
-void RunLoop(Graph& g, const Loop& v) {
-  g.Call(35, v.volume);
-  g.Store(Graph::PlayerControl(v.player, 1));
-  g.Store(v.gate);
-  g.Call(33, v.gate);
-  g.Store(v.state);
-  g.Call(24, v.state);
-  g.Store(Graph::PlayerState(v.player));
-  g.Call(27, v.player);
-}
-
-}  // namespace
 
 Graph AICarEngineGraph(const vormsys::ClassRow& row, s32 patchBase, s32 rushPatch) {
   const Id id{row.name, vormsys::kSystemId, s16(row.id)};

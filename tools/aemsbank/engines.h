@@ -8,6 +8,7 @@
 
 #include "aemsbank/aemsbank.h"
 #include "sndbank/sndbank.h"
+#include "sndgen/sndgen.h"
 #include "vormsys/vormsys.h"
 
 namespace aemsbank {
@@ -45,6 +46,10 @@ inline constexpr u32 kEnginePatchCount = kEngineAnchorCount * 4;
 u32 EngineLoopLength(u32 anchor);
 // One loop as 16-bit samples (the loop is the whole sample).
 std::vector<s16> EngineLoop(u32 character, u32 anchor, u32 load, u32 tone);
+// The loop of length samples from the middle of a signal of three lengths,
+// its start crossfaded with what follows its end, scaled to an rms level
+// and softly limited.
+std::vector<s16> CutLoop(const sndgen::Signal& x, u32 length, f64 rms);
 // The character's 24 looped patches, in EnginePatch order.
 sndbank::Bank EngineCharacterBank(u32 character);
 // The character's backfire pop: a one-shot of at most 1,500 samples.
