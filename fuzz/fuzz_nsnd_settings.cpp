@@ -10,84 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "Source/Common/Memory/mem.h"
-#include "Source/Common/QDbExt/qdbext.h"
-#include "Source/Common/Resource/res.h"
-#include "Source/Common/fileio/file.h"
-#include "Source/Common/q7db/q7db.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "Source/Common/sndlib/sndlib.h"
 #include "Source/Common/sound/snd.h"
-#include "dbbuild/dbbuild.h"
-#include "game/audio/music.h"
+#include "nsnd_fuzz_setup.h"
 #include "game/audio/nsound.h"
-#include "game/db/dbutil.h"
-#include "platform/dvd.h"
-#include "platform/memmap.h"
-#include "platform/os.h"
 
 namespace {
 
 constexpr const char* kColumns[] = {"LOVM", "MOCS", "VFSS", "VOCS", "VGNS", "VUMS", "NHCS", "VPSF"};
-const char* const kSource = R"DB(
-table DNSC 1
-col LOVM int 8
-col MOCS int 8
-col VFSS int 8
-col VOCS int 8
-col VGNS int 8
-col VUMS int 8
-col NHCS int 32
-col VPSF int 8
-row 99 0 80 99 80 60 1 80
-)DB";
-
 int g_restarts = 0;
 void OnTrace(const char* call, const char*) {
   if (std::string(call) == "NSndRestart") ++g_restarts;
-}
-
-FilevDevice_t g_device = {{FILE_DEVICE_CD}, {""}, 1};
-FilevDeviceList_t g_devices = {{&g_device}, 1};
-
-bool Up() {
-  PlatSetClockMode(PlatClockMode::Virtual);
-  OSInit();
-  plat::MemMapInit();
-  static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase, 0x1000000u, 64, 0};
-  MemInitParms_t mp{};
-  mp.pMainHeapDef = &kMain;
-  if (MemInit(&mp)) return false;
-  MemSetDefaultHeap(MEM_HEAP_MAIN);
-  static const MemHeapDef_t kEvt = {"SND_EVT", MEM_HEAP_SND_EVT, MEM_HEAP_MAIN, 0x40000, 32, 10};
-  MemInitHeap(&kEvt);
-  MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
-  MemInitHeap(&db);
-  QDbExtInit(&db);
-  QDbInitParms_t p;
-  QDbSetDefaultInitParms(&p);
-  p.uMaxMem = 0xB4000;
-  if (QDbInit(&p) != QDB_ERROR_NONE || QDbSQLInit(5, 1270, 400, 30, 150) != QDB_ERROR_NONE) return false;
-  std::vector<u8> image;
-  std::string error;
-  if (!dbbuild::BuildImage(kSource, &image, &error) || QDbCreate(DB_VRDB, 0xB4000) != QDB_ERROR_NONE ||
-      QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_REPLACE) != QDB_ERROR_NONE ||
-      QDbTblDefaultDbPush(DB_VRDB, nullptr, nullptr) != QDB_ERROR_NONE)
-    return false;
-  // The sample disc when one is named (the resident banks load), else none.
-  const char* disc = std::getenv("VELTRA_DISC");
-  PlatDvdSetRoot(disc ? disc : "/nonexistent");
-  FileSetDeviceList(&g_devices);
-  FileSetDefaultDevice(0);
-  FileInitParmT fp{};
-  fp.uMaxFiles = fp.uMaxOpenFiles = 8;
-  FileInit(&fp);
-  ResInit(8);
-  MusicInit();
-  NSndSetTrace(OnTrace);
-  NSndInitMinimal();
-  NSndInit();
-  return SndEnabled() != 0;
 }
 
 void Fail(const char* what, s32 a, s32 b) {
@@ -98,7 +32,7 @@ void Fail(const char* what, s32 a, s32 b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool up = Up();
+  static const bool up = nsnd_fuzz::Up(OnTrace);
   if (!up) return 0;
   // The row back at its defaults, taken in.
   s32 row[8] = {99, 0, 80, 99, 80, 60, 1, 80};

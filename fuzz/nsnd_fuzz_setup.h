@@ -1,6 +1,7 @@
 // Race audio for a fuzz target: the virtual clock, the main, event-module and
 // database heaps, a settings table, and the sample disc when VELTRA_DISC
-// names one (the resident banks load). Answers whether sound came up.
+// names one (the resident banks load). A trace hook, when given, is in place
+// before the sound layer starts. Answers whether sound came up.
 #pragma once
 
 #include <cstdlib>
@@ -37,7 +38,7 @@ col VPSF int 8
 row 99 0 80 99 80 60 1 80
 )DB";
 
-inline bool Up() {
+inline bool Up(NSndTraceFuncT trace = nullptr) {
   static FilevDevice_t device = {{FILE_DEVICE_CD}, {""}, 1};
   static FilevDeviceList_t devices = {{&device}, 1};
   PlatSetClockMode(PlatClockMode::Virtual);
@@ -72,6 +73,7 @@ inline bool Up() {
   FileInit(&fp);
   ResInit(8);
   MusicInit();
+  if (trace) NSndSetTrace(trace);
   NSndInitMinimal();
   NSndInit();
   return SndEnabled() != 0;

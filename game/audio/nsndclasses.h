@@ -58,7 +58,7 @@ inline constexpr NSndClassRow kNSndClasses[NSND_NUM_CLASSES] = {
     {"WindEvent", 0x0696, false, false,
      {{"speed", -255, 255}, nsndclass::Vol("volume"), nsndclass::Word("draft", 100), nsndclass::Vol("draftVolume")}},
     {"DonutEvent", 0x38DF, false, false, {nsndclass::Word("speed"), nsndclass::Vol("volume"), nsndclass::Az("azimuth")}},
-    {"AmbienceEvent", 0x43C2, false, true, {nsndclass::Vol("volume")}},
+    {"AmbienceEvent", 0x43C2, false, false, {nsndclass::Vol("volume")}},
     {"TireBlowEvent", 0x47D2, false, false,
      {nsndclass::Az("azimuth"), nsndclass::Vol("volume"), nsndclass::Word("strength", 255)}},
     {"BackfireEvent", 0x478A, false, false, {nsndclass::Vol("volume")}},

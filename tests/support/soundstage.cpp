@@ -121,6 +121,13 @@ bool Stage::Up(const Options& o, std::string* error) {
   }
   field_ = o.field;
   if (o.field) {
+    // The pack's crowd: the slot-2 bank over its stream, as the race's sound
+    // data module loads it.
+    if (o.crowd) {
+      SndAemsCreateStreams(102400, 1);
+      streams_ = true;
+      NSndLoadAemsBankWithStream(NSND_AEMSBANK_AMBIENCE, 3, 4);
+    }
     NSndAISetOutOfRaceQuery(StageCarsRace);
     _RM_uActualTicks = 1;
     NSndAIEngineInit();
@@ -132,15 +139,24 @@ bool Stage::Up(const Options& o, std::string* error) {
   return true;
 }
 
+void Stage::FieldDown() {
+  if (!up_ || !field_) return;
+  field_ = false;
+  NSndAIEngineShutdown();
+  NSndAISetOutOfRaceQuery(nullptr);
+}
+
 void Stage::Down() {
   if (!up_) return;
+  FieldDown();
   up_ = false;
-  if (field_) {
-    NSndAIEngineShutdown();
-    NSndAISetOutOfRaceQuery(nullptr);
-  }
   NSndEngineShutdown();
   NSndGameShutdown();
+  if (streams_) {
+    NSndUnloadAemsBank(NSND_AEMSBANK_AMBIENCE);
+    SndAemsDestroyStreams();
+  }
+  streams_ = false;
   NSndGameSetCameraSource(nullptr);
   g_stage = nullptr;
   cars = nullptr;

@@ -26,6 +26,7 @@ struct Options {
   std::string wav;        // the WAV file written (required)
   bool playerEngine = true;  // the player engine voice (unmuted)
   bool field = false;        // the AI engine voices and the pack (unmuted)
+  bool crowd = true;         // with the field: the crowd's bank (3, over stream 4)
 };
 
 class Stage {
@@ -37,6 +38,8 @@ class Stage {
   bool Up(const Options& options, std::string* error);
   // Stops everything; the WAV file is complete afterwards.
   void Down();
+  // Releases the AI engine voices and the pack (the run goes on).
+  void FieldDown();
   ~Stage();
 
   // Car i: position and velocity (feet, feet a tick) and engine state.
@@ -57,6 +60,7 @@ class Stage {
  private:
   bool up_ = false;
   bool field_ = false;
+  bool streams_ = false;
   u64 wavStart_ = 0, tickBase_ = 0;
   u64 ticks_ = 0;
   Car_t cars_[kMaxCars]{};

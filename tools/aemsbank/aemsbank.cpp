@@ -1,6 +1,7 @@
 #include "aemsbank/aemsbank.h"
 
 #include "aemsbank/aemsfield.h"
+#include "aemsbank/aemstires.h"
 
 #include <cstring>
 #include <filesystem>
@@ -392,8 +393,21 @@ Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32
   return g;
 }
 
+sndbank::Bank EventBankSamples() {
+  sndbank::Bank b = sndbank::SampleBank(3);
+  const sndbank::Bank tires = TireAndWindSamples();
+  b.patches.insert(b.patches.end(), tires.patches.begin(), tires.patches.end());
+  return b;
+}
+
+s32 EventBankPatchBase() {
+  static const s32 base = s32(sndbank::SampleBank(3).patches.size());
+  return base;
+}
+
 Graph ClassGraph(const vormsys::ClassRow& row) {
   if (Graph field(Id{}, 0); FieldClassGraph(row, &field)) return field;
+  if (Graph tires(Id{}, 0); TireClassGraph(row, EventBankPatchBase(), &tires)) return tires;
   const Id id{row.name, vormsys::kSystemId, s16(row.id)};
   const u32 count = vormsys::MemberCount(row);
   const s32 rpm = vormsys::MemberIndex(row, "rpm");
@@ -433,11 +447,14 @@ bool DiscBank(const std::vector<Graph>& graphs, std::vector<u8>* out, std::strin
 
 namespace {
 // The race classes played by module graphs, one or two a bank. The backfire
-// pop is the engine's own (its slot-1 bank), not one of these.
+// pop is the engine's own (its slot-1 bank) and the crowd the slot-2 banks',
+// not one of these.
 std::vector<const vormsys::ClassRow*> GraphRows() {
   std::vector<const vormsys::ClassRow*> rows;
   for (const vormsys::ClassRow& r : vormsys::kClasses)
-    if (!r.global && !r.triplet && std::strcmp(r.name, "BackfireEvent") != 0) rows.push_back(&r);
+    if (!r.global && !r.triplet && std::strcmp(r.name, "BackfireEvent") != 0 &&
+        std::strcmp(r.name, CrowdClassName()) != 0)
+      rows.push_back(&r);
   return rows;
 }
 std::vector<u32> GraphBanks() {
@@ -454,6 +471,7 @@ bool EventSlotClass(const char* name) {
          std::strcmp(name, "PauseEvent") == 0;
 }
 constexpr u32 kEventSlotBank = 2;
+bool IsCrowdBank(u32 bank) { return bank == 3 || bank == 15; }
 // The bank of each graph row, in GraphRows' order.
 std::vector<u32> BankOfRows(const std::vector<const vormsys::ClassRow*>& rows) {
   std::vector<u32> others;
@@ -461,8 +479,22 @@ std::vector<u32> BankOfRows(const std::vector<const vormsys::ClassRow*>& rows) {
     if (b != kEventSlotBank) others.push_back(b);
   std::vector<u32> out;
   size_t next = 0;
-  for (const vormsys::ClassRow* r : rows) out.push_back(EventSlotClass(r->name) ? kEventSlotBank : others[next++ % others.size()]);
+  for (const vormsys::ClassRow* r : rows) {
+    if (EventSlotClass(r->name)) {
+      out.push_back(kEventSlotBank);
+      continue;
+    }
+    const u32 b = others[next++ % others.size()];
+    // The tires and the wind play in every race: the event-module slot's
+    // bank (the others keep the banks the round robin gave them).
+    out.push_back(IsTireOrWindClass(r->name) ? kEventSlotBank : b);
+  }
   FieldBanks(rows, &out);
+  // The slot-2 banks hold only the crowd, whose stream needs no room in
+  // their 1,024-byte heap; a class the round robin gave them goes to the
+  // event-module slot's bank.
+  for (u32& b : out)
+    if (IsCrowdBank(b)) b = kEventSlotBank;
   return out;
 }
 }  // namespace
@@ -479,19 +511,21 @@ bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::strin
   out->clear();
   out->push_back({5, vormsys::SystemDescriptor()});
   out->push_back({6, vormsys::CompatDescriptor()});
-  for (u32 i : {4u, 16u}) {  // ambience: a looped noise bed, 4 s at 24 kHz
+  for (u32 i : {4u, 16u}) {  // the crowd beds the slot-2 banks loop
     sndstream::Spec spec;
     spec.rep = 10;
-    spec.rate = 24000;
+    spec.rate = u16(kCrowdRate);
     spec.generic = true;
-    out->push_back({i, sndstream::Encode({sndgen::Noise(i, 96000, i == 4 ? 0.25 : 0.35)}, spec)});
+    out->push_back({i, sndstream::Encode({CrowdBed(i)}, spec)});
   }
   const std::vector<const vormsys::ClassRow*> rows = GraphRows();
   const std::vector<u32> banks = GraphBanks();
   const std::vector<u32> rowBanks = BankOfRows(rows);
   sndbank::Bank engine = sndbank::SampleBank(1), noise = sndbank::SampleBank(3);
-  std::vector<u8> engineSamples, noiseSamples;
-  if (!sndbank::Build(engine, &engineSamples, error) || !sndbank::Build(noise, &noiseSamples, error)) return false;
+  std::vector<u8> engineSamples, noiseSamples, eventSamples;
+  if (!sndbank::Build(engine, &engineSamples, error) || !sndbank::Build(noise, &noiseSamples, error) ||
+      !sndbank::Build(EventBankSamples(), &eventSamples, error))
+    return false;
   for (size_t k = 0; k < banks.size(); ++k) {
     Bank b;
     bool engines = false, player = false;
@@ -501,7 +535,13 @@ bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::strin
       b.graphs.push_back(ClassGraph(*rows[r]));
       if (std::strcmp(rows[r]->name, "GEN5_Engine") == 0) player = true;
     }
-    b.sampleBankA = engines ? engineSamples : noiseSamples;
+    b.sampleBankA = engines ? engineSamples : banks[k] == kEventSlotBank ? eventSamples : noiseSamples;
+    // The slot-2 banks play the crowd over their streams, no samples.
+    if (IsCrowdBank(banks[k])) {
+      b.sampleBankA.clear();
+      for (const vormsys::ClassRow& r : vormsys::kClasses)
+        if (std::strcmp(r.name, CrowdClassName()) == 0) b.graphs.push_back(CrowdGraph(r));
+    }
     if (player) {
       // The player engine's bank: its character's loops and backfire pop,
       // and the backfire's graph beside the engine's.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "sndbank/sndbank.h"
 #include "vormsys/vormsys.h"
 
 namespace aemsbank {
@@ -121,6 +122,10 @@ Graph EngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, f32 gain, s32 ba
                   s32 patch = 0, f32 pitchScale = 4096.0f / 4000.0f, bool pausable = false);
 Graph NoiseGraph(const Id& cls, u32 count, s32 volume, s32 pitch, s32 patch, s32 tail = 0, s32 azimuth = -1,
                  Pause pause = Pause::None);
+// The samples of the event-module slot's bank (2): the generic noises, then
+// the tires' and the wind's from EventBankPatchBase.
+sndbank::Bank EventBankSamples();
+s32 EventBankPatchBase();
 // The nsound.dat index of the event-module bank that plays a class (-1 none).
 s32 NsoundBankOf(const char* className);
 // The disc graph of a race class, reading the words its member layout names.

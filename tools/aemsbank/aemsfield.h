@@ -1,19 +1,29 @@
-// Graphs of the field's classes: the AI car's engine voice is the engine
-// graph that also takes its azimuth, so a passing car crosses the stage.
+// Graphs of the field's classes: the AI car's engine voice, the pack with
+// the crowd it controls, and the crowd's own graph over its stream.
 #pragma once
 #include "aemsbank/aemsbank.h"
 
 namespace aemsbank {
 
-// An engine voice (rpm to pitch, a volume word to level, fading out after
-// the release) panned by an azimuth word; it pauses with the race.
-Graph PannedEngineGraph(const Id& cls, u32 count, u32 rpm, u32 level, u32 azimuth, s32 patch, f32 pitchScale);
 // The field's class graphs this file writes, or false for a class it leaves
 // to the generic ones.
 bool FieldClassGraph(const vormsys::ClassRow& row, Graph* out);
+// The crowd: loops the bank's stream at the volume member, paused with the
+// race, fading out over kCrowdFadeMs after the release.
+inline constexpr s32 kCrowdFadeMs = 1000;
+Graph CrowdGraph(const vormsys::ClassRow& row);
+// The crowd's class, which the event-module slot-2 banks (3 and 15) play
+// over their streams (4 and 16).
+const char* CrowdClassName();
 
 // The AI engines and the pack live in the player engine's slot-0 bank: the
 // banks of those rows become the bank of the GEN5_Engine row.
 void FieldBanks(const std::vector<const vormsys::ClassRow*>& rows, std::vector<u32>* banks);
+
+// The crowd bed that the slot-2 streams loop: a 60 s mono signal at 24 kHz
+// of shaped babble, slow swells and bursts of applause, joined end to start.
+inline constexpr u32 kCrowdRate = 24000;
+inline constexpr u32 kCrowdSeconds = 60;
+std::vector<s16> CrowdBed(u32 seed);
 
 }  // namespace aemsbank

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "aemsbank/graphkit.h"
 #include "sndgen/sndgen.h"
 
 namespace aemsbank {
@@ -136,6 +137,40 @@ sndgen::Signal Synthesize(u32 character, u32 anchor, u32 load) {
   return x;
 }
 
+f64 Level(const EngineCharacter& c, u32 anchor, u32 load, u32 tone) {
+  const f64 base = (load == 0 ? 0.16 : 0.09) * (1.0 + c.levelRise * f64(anchor));
+  return tone == 0 ? base : 0.85 * base;
+}
+
+// Equal-power weights as the graph's tables hold them.
+s32 Weight(f64 w) { return s32(std::lround(4096.0 * (w < 0 ? 0 : w > 1 ? 1 : w))); }
+f64 Clamp01(f64 t) { return t < 0 ? 0 : t > 1 ? 1 : t; }
+
+using kit::AddLoop;
+using kit::AddRelease;
+using kit::EndRelease;
+using kit::kTableInput;
+using kit::Loop;
+using kit::Release;
+using kit::RunLoop;
+using kit::RunRelease;
+using kit::TableBytes;
+using kit::TableState;
+
+// The race's pause variable, as the class table declares it.
+Id PauseId() {
+  for (const vormsys::ClassRow& r : vormsys::kClasses)
+    if (r.global && std::strcmp(r.name, "RacePaused") == 0) return Id{r.name, vormsys::kSystemId, s16(r.id)};
+  return Id{"RacePaused", vormsys::kSystemId, 0};
+}
+const vormsys::ClassRow* RowNamed(const char* name) {
+  for (const vormsys::ClassRow& r : vormsys::kClasses)
+    if (std::strcmp(r.name, name) == 0) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
 // The loop from the middle of a signal, its start crossfaded with what
 // follows its end, scaled to an rms level and softly limited.
 std::vector<s16> CutLoop(const sndgen::Signal& x, u32 length, f64 rms) {
@@ -158,40 +193,6 @@ std::vector<s16> CutLoop(const sndgen::Signal& x, u32 length, f64 rms) {
   }
   return out;
 }
-
-f64 Level(const EngineCharacter& c, u32 anchor, u32 load, u32 tone) {
-  const f64 base = (load == 0 ? 0.16 : 0.09) * (1.0 + c.levelRise * f64(anchor));
-  return tone == 0 ? base : 0.85 * base;
-}
-
-// Equal-power weights as the graph's tables hold them.
-s32 Weight(f64 w) { return s32(std::lround(4096.0 * (w < 0 ? 0 : w > 1 ? 1 : w))); }
-f64 Clamp01(f64 t) { return t < 0 ? 0 : t > 1 ? 1 : t; }
-
-// A table state (kind 15): the table pointer, the last input (none yet),
-// the last output and the input.
-State TableState() { return State{}.S32(0).S32(INT_MIN).S32(0).S32(0); }
-std::vector<u8> TableBytes(s32 lo, s32 hi, f32 scale, const std::vector<s32>& entries) {
-  State t;
-  t.U8(2).U8(0).U16(u16(entries.size())).S32(lo).S32(hi).F32(scale);
-  for (s32 e : entries) t.U16(u16(s16(e)));
-  return t.bytes;
-}
-constexpr u32 kTableInput = 12;
-
-// The race's pause variable, as the class table declares it.
-Id PauseId() {
-  for (const vormsys::ClassRow& r : vormsys::kClasses)
-    if (r.global && std::strcmp(r.name, "RacePaused") == 0) return Id{r.name, vormsys::kSystemId, s16(r.id)};
-  return Id{"RacePaused", vormsys::kSystemId, 0};
-}
-const vormsys::ClassRow* RowNamed(const char* name) {
-  for (const vormsys::ClassRow& r : vormsys::kClasses)
-    if (std::strcmp(r.name, name) == 0) return &r;
-  return nullptr;
-}
-
-}  // namespace
 
 u32 EngineLoopLength(u32 anchor) {
   const u32 cycle = 2880000u / u32(kEngineAnchorRpm[anchor % kEngineAnchorCount]);
@@ -254,6 +255,45 @@ std::vector<s16> BackfirePop(u32 character) {
   return sndgen::ToSamples(x, 0.9);
 }
 
+std::vector<s16> PassByRush() {
+  // Air torn by a body going by: broadband, strongest around 700 Hz, with a
+  // low rumble under it. Whole coding frames, about half a second.
+  constexpr u32 kLength = 858 * 14;
+  sndgen::Signal air = sndgen::NoiseSignal(4711, 3 * kLength);
+  sndgen::Signal rumble = air;
+  sndgen::BandPass(&air, 700.0, 0.6, kEngineRate);
+  sndgen::LowPass(&air, 2500.0, 0.7, kEngineRate);
+  sndgen::LowPass(&rumble, 160.0, 0.7, kEngineRate);
+  const f64 ra = Rms(air, 0, air.size()), rr = Rms(rumble, 0, rumble.size());
+  sndgen::Signal x(air.size());
+  for (size_t i = 0; i < x.size(); ++i) x[i] = air[i] / (ra > 0 ? ra : 1.0) + 0.5 * rumble[i] / (rr > 0 ? rr : 1.0);
+  return CutLoop(x, kLength, 0.16);
+}
+
+std::vector<s16> PackChorusLoop(u32 anchor) {
+  anchor %= kEngineAnchorCount;
+  static const u32 kCharacters[kPackChorusEngines] = {1, 2, 4, 5, 7, 8};
+  const u32 length = EngineLoopLength(anchor);
+  sndgen::Signal sum(size_t(3) * length, 0.0);
+  for (u32 k = 0; k < kPackChorusEngines; ++k) {
+    // Each engine a little slower than the anchor: read its signal slower.
+    const sndgen::Signal x = Synthesize(kCharacters[k], anchor, 0);
+    const f64 rms = Rms(x, 0, x.size());
+    for (size_t i = 0; i < sum.size(); ++i) {
+      const f64 at = f64(i) * kPackChorusDetune[k];
+      const size_t j = size_t(at);
+      const f64 f = at - f64(j);
+      const f64 v = j + 1 < x.size() ? x[j] * (1.0 - f) + x[j + 1] * f : 0.0;
+      sum[i] += v / (rms > 0 ? rms : 1.0);
+    }
+  }
+  // Heard from afar: the top goes, the firing rate stays.
+  const f64 cutoff = std::max(520.0, 1.6 * f64(kEngineAnchorRpm[anchor]) / 15.0);
+  sndgen::LowPass(&sum, cutoff, 0.7, kEngineRate);
+  sndgen::LowPass(&sum, cutoff, 0.7, kEngineRate);
+  return CutLoop(sum, length, 0.14);
+}
+
 sndbank::Bank PlayerEngineSamples(u32 character) {
   sndbank::Bank samples;
   for (u32 kind : {1u, 3u, 4u}) {  // engine loops, scrapes, squeal
@@ -266,6 +306,24 @@ sndbank::Bank PlayerEngineSamples(u32 character) {
   pop.channels = {BackfirePop(character)};
   pop.rate = u16(kEngineRate);
   samples.patches.push_back({"backfire" + std::to_string(character), false, {pop}});
+  sndbank::Timbre rush;
+  rush.channels = {PassByRush()};
+  rush.rate = u16(kEngineRate);
+  rush.loopStart = 0;
+  samples.patches.push_back({"passbyrush", false, {rush}});
+  // The chorus is the same in every character's bank: made once.
+  static const std::vector<std::vector<s16>> chorus = [] {
+    std::vector<std::vector<s16>> c;
+    for (u32 a = 0; a < kEngineAnchorCount; ++a) c.push_back(PackChorusLoop(a));
+    return c;
+  }();
+  for (u32 a = 0; a < kEngineAnchorCount; ++a) {
+    sndbank::Timbre t;
+    t.channels = {chorus[a]};
+    t.rate = u16(kEngineRate);
+    t.loopStart = 0;
+    samples.patches.push_back({"pack_" + std::to_string(kEngineAnchorRpm[a]), false, {t}});
+  }
   return samples;
 }
 
@@ -493,6 +551,162 @@ Graph BackfireGraph(const vormsys::ClassRow& row, s32 patch) {
   // plays on for 300 ms.
   return NoiseGraph(Id{row.name, vormsys::kSystemId, s16(row.id)}, vormsys::MemberCount(row),
                     vormsys::MemberIndex(row, "volume"), -1, patch, 300, -1, Pause::Follows);
+}
+
+
+s32 FieldToneWeight(u32 tone, s32 distance) {
+  const f64 d = f64(distance);
+  const f64 m = Clamp01((d - 40.0) / 560.0);
+  if (tone == 0) return Weight(std::cos(0.5 * kPi * m));
+  return Weight(std::sin(0.5 * kPi * m) * (1.0 - 0.4 * Clamp01((d - 40.0) / 960.0)));
+}
+
+Graph AICarEngineGraph(const vormsys::ClassRow& row, s32 patchBase, s32 rushPatch) {
+  const Id id{row.name, vormsys::kSystemId, s16(row.id)};
+  auto member = [&](const char* name) { return u32(vormsys::MemberIndex(row, name)); };
+  Graph g(id, 8);
+  const u32 dtor = g.Destructor();
+  const u32 paused = g.Global(PauseId());
+  const u32 data = g.Data(vormsys::MemberCount(row));
+  auto word = [&](const char* name) { return Graph::DataWord(data, member(name)); };
+  constexpr f32 kUnit = 1.0f / 4096.0f;
+  const u32 playState = g.Module(36, State{}.S32(1).S32(0));
+  const Release rel = AddRelease(g, 300);
+  u32 toneTable[2];
+  for (u32 t = 0; t < 2; ++t) {
+    std::vector<s32> e;
+    for (u32 i = 0; i <= 100; ++i) e.push_back(FieldToneWeight(t, s32(10 * i)));
+    toneTable[t] = g.TableModule(15, TableState(), TableBytes(0, 1000, 0.1f, e));
+  }
+  u32 pitch[kEngineAnchorCount], weight[kEngineAnchorCount], anchorLevel[kEngineAnchorCount];
+  Loop voice[kEngineAnchorCount][2];
+  for (u32 a = 0; a < kEngineAnchorCount; ++a) {
+    pitch[a] = g.Module(35, State{}.F32(4096.0f / f32(kEngineAnchorRpm[a])).S32(0).S32(1));
+    std::vector<s32> e;
+    for (u32 i = 0; i <= 110; ++i) e.push_back(EngineAnchorWeight(a, s32(100 * i)));
+    weight[a] = g.TableModule(15, TableState(), TableBytes(0, 11000, 0.01f, e));
+    anchorLevel[a] = g.Module(35, State{}.F32(kUnit).S32(0).S32(0));
+    for (u32 t = 0; t < 2; ++t) voice[a][t] = AddLoop(g, patchBase + s32(EnginePatch(a, 0, t)), kUnit, {0, 2, 3});
+  }
+  // The pass-by layer: a ramp to 4096 while the flag is 1 (over the rise),
+  // back to 0 after it (over the fall); the rush's level is the ramp times
+  // the voice's level.
+  const u32 rushTarget = g.Module(35, State{}.F32(4096.0f).S32(0).S32(1));
+  const u32 rushStep = g.Module(35, State{}.F32(f32(kPassByRushRiseMs - kPassByRushFallMs)).S32(0).S32(1));
+  const u32 rushTime = g.Module(36, State{}.S32(kPassByRushFallMs).S32(0));
+  const u32 rushRamp = g.Module(29, State{}.F32(0).F32(0).S32(0).S32(0).S32(kPassByRushFallMs).S32(4096).S32(0));
+  const Loop rush = AddLoop(g, rushPatch, kUnit * 0.8f, {0, 2, 3});
+  const u32 destroy = g.DestroyBlock();
+  const s32 unity = 4096;
+  std::memcpy(&g.templ[Graph::PlayerControl(rush.player, 0)], &unity, 4);
+
+  g.Call(0, dtor);
+  g.Store(rel.latch + 16);
+  g.Call(1, data);
+  g.Call(2, paused);
+  g.Store(playState + 4);
+  RunRelease(g, rel, word("volume"));
+  for (u32 a = 0; a < kEngineAnchorCount; ++a) g.Store(anchorLevel[a] + 4);
+  g.Store(rush.volume + 8);
+  g.Call(36, playState);
+  for (u32 a = 0; a < kEngineAnchorCount; ++a)
+    for (u32 t = 0; t < 2; ++t) g.Store(voice[a][t].state + 4);
+  g.Store(rush.state + 4);
+  for (u32 t = 0; t < 2; ++t) {
+    g.Copy(word("distance"), toneTable[t] + kTableInput);
+    g.Call(15, toneTable[t]);
+    for (u32 a = 0; a < kEngineAnchorCount; ++a) g.Store(voice[a][t].volume + 8);
+  }
+  for (u32 a = 0; a < kEngineAnchorCount; ++a) {
+    g.Copy(word("rpm"), pitch[a] + 4);
+    g.Call(35, pitch[a]);
+    g.Store(Graph::PlayerControl(voice[a][0].player, 0));
+    g.Store(Graph::PlayerControl(voice[a][1].player, 0));
+    g.Copy(word("rpm"), weight[a] + kTableInput);
+    g.Call(15, weight[a]);
+    g.Store(anchorLevel[a] + 8);
+    g.Call(35, anchorLevel[a]);
+    g.Store(voice[a][0].volume + 4);
+    g.Store(voice[a][1].volume + 4);
+    for (u32 t = 0; t < 2; ++t) {
+      g.Copy(word("azimuth"), Graph::PlayerControl(voice[a][t].player, 2));
+      RunLoop(g, voice[a][t]);
+    }
+  }
+  g.Copy(word("passBy"), rushTarget + 4);
+  g.Call(35, rushTarget);
+  g.Store(rushRamp + 24);
+  g.Copy(word("passBy"), rushStep + 4);
+  g.Call(35, rushStep);
+  g.Store(rushTime + 4);
+  g.Call(36, rushTime);
+  g.Store(rushRamp + 16);
+  g.Call(29, rushRamp);
+  g.Store(rush.volume + 4);
+  g.Copy(word("azimuth"), Graph::PlayerControl(rush.player, 2));
+  RunLoop(g, rush);
+  EndRelease(g, rel, destroy);
+  return g;
+}
+
+Graph PackGraph(const vormsys::ClassRow& row, s32 chorusBase, const vormsys::ClassRow& crowd) {
+  const Id id{row.name, vormsys::kSystemId, s16(row.id)};
+  auto member = [&](const char* name) { return u32(vormsys::MemberIndex(row, name)); };
+  Graph g(id, 1);
+  const u32 dtor = g.Destructor();
+  const u32 paused = g.Global(PauseId());
+  const u32 data = g.Data(vormsys::MemberCount(row));
+  auto word = [&](const char* name) { return Graph::DataWord(data, member(name)); };
+  constexpr f32 kUnit = 1.0f / 4096.0f;
+  const u32 playState = g.Module(36, State{}.S32(1).S32(0));
+  const Release rel = AddRelease(g, 300);
+  u32 pitch[kEngineAnchorCount], weight[kEngineAnchorCount];
+  Loop voice[kEngineAnchorCount];
+  for (u32 a = 0; a < kEngineAnchorCount; ++a) {
+    pitch[a] = g.Module(35, State{}.F32(f32(4096.0 / (f64(kEngineAnchorRpm[a]) * kPackChorusCentre))).S32(0).S32(1));
+    std::vector<s32> e;
+    for (u32 i = 0; i <= 110; ++i) e.push_back(EngineAnchorWeight(a, s32(100 * i)));
+    weight[a] = g.TableModule(15, TableState(), TableBytes(0, 11000, 0.01f, e));
+    voice[a] = AddLoop(g, chorusBase + s32(a), kUnit, {0, 2});
+  }
+  // The crowd: made while the pack lives and has none (the controlled class
+  // passes members on only between creations), released with the pack.
+  const u32 have = g.Module(33, State{}.S32(0).S32(1));
+  const u32 lacking = g.Module(23, State{}.S32(1).S32(0));
+  const u32 create = g.Module(24, State{}.S32(0).S32(0));
+  const u32 crowdClass = g.Control(Id{crowd.name, vormsys::kSystemId, s16(crowd.id)}, 1, {{0, 32767}});
+  const u32 destroy = g.DestroyBlock();
+
+  g.Call(0, dtor);
+  g.Store(rel.latch + 16);
+  g.Call(1, data);
+  g.Call(2, paused);
+  g.Store(playState + 4);
+  RunRelease(g, rel, word("volume"), Graph::ControlRelease(crowdClass, 1));
+  for (u32 a = 0; a < kEngineAnchorCount; ++a) g.Store(voice[a].volume + 4);
+  g.Store(Graph::ControlMember(crowdClass, 1, 0));
+  g.Call(36, playState);
+  for (u32 a = 0; a < kEngineAnchorCount; ++a) g.Store(voice[a].state + 4);
+  for (u32 a = 0; a < kEngineAnchorCount; ++a) {
+    g.Copy(word("rpm"), pitch[a] + 4);
+    g.Call(35, pitch[a]);
+    g.Store(Graph::PlayerControl(voice[a].player, 0));
+    g.Copy(word("rpm"), weight[a] + kTableInput);
+    g.Call(15, weight[a]);
+    g.Store(voice[a].volume + 8);
+    RunLoop(g, voice[a]);
+  }
+  g.Call(33, have);
+  g.Store(lacking + 4);
+  g.Call(23, lacking);
+  g.Store(create);
+  g.Copy(rel.target + 4, create + 4);  // not released
+  g.Call(24, create);
+  g.Store(Graph::ControlCreate(crowdClass, 1));
+  g.Call(38, crowdClass);
+  g.Store(have);
+  EndRelease(g, rel, destroy);
+  return g;
 }
 
 }  // namespace aemsbank

@@ -224,7 +224,7 @@ TEST(SoundTour, AMusicModeRaceFadesItsSongInForTheGreenFlag) {
   // The front-end song is cut before it sounds; the race song plays on.
   EXPECT_EQ(Peak(a, 0.0, 3.5), 0);
   for (double t = 4.0; t < 8.0; t += 0.5) EXPECT_GT(Peak(a, t, t + 0.5), 300) << t;
-  EXPECT_EQ(Fnv1a(a), 0x1bb06e32193c9564ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0x02b33f6eb4efb752ull) << std::hex << "0x" << Fnv1a(a);
 }
 
 }  // namespace

@@ -59,7 +59,43 @@ TEST(EngineCharacters, CharactersDifferAndPopsAreShort) {
   for (u32 a = 0; a < kEngineCharacterCount; ++a)
     for (u32 b = a + 1; b < kEngineCharacterCount; ++b) EXPECT_NE(loops[a], loops[b]) << a << " " << b;
   EXPECT_EQ(EngineCharacterBank(0).patches.size(), size_t(kEnginePatchCount));
-  EXPECT_EQ(PlayerEngineSamples(0).patches.size(), size_t(kBackfirePopPatch + 1));
+  EXPECT_EQ(PlayerEngineSamples(0).patches.size(), size_t(kPackChorusPatchBase) + kEngineAnchorCount);
+}
+
+TEST(EngineCharacters, PackChorusLoopsAreSlowerAndBeat) {
+  // Each chorus loop repeats at its anchor's loop length; its six engines
+  // sound at the mean detune of the anchor's firing rate and beat against
+  // each other, so it is less periodic than one engine.
+  EXPECT_NEAR((kPackChorusDetune[0] + kPackChorusDetune[1] + kPackChorusDetune[2] + kPackChorusDetune[3] +
+               kPackChorusDetune[4] + kPackChorusDetune[5]) / 6.0,
+              kPackChorusCentre, 0.001);
+  for (u32 a : {1u, 4u}) {
+    const std::vector<s16> chorus = PackChorusLoop(a);
+    ASSERT_EQ(chorus.size(), EngineLoopLength(a));
+    const u32 firing = u32(2880000.0 / kEngineAnchorRpm[a] / 8.0 / kPackChorusCentre + 0.5);
+    const f64 at = Correlation(chorus, firing);
+    EXPECT_GT(at, 0.3) << a;
+    EXPECT_GT(at, Correlation(chorus, firing / 2) + 0.1) << a;
+    EXPECT_LT(at, Correlation(EngineLoop(1, a, 0, 1), 2880000u / u32(kEngineAnchorRpm[a]) / 8)) << a;
+  }
+  const std::vector<s16> rush = PassByRush();
+  EXPECT_EQ(rush.size() % 14, 0u);
+  EXPECT_LT(Correlation(rush, 72), 0.3);
+}
+
+TEST(EngineCharacters, AFieldCarIsOpenNearAndMuffledFar) {
+  // Open to 40 ft, muffled from 600 ft, the muffled loop 40 % down by 1,000 ft.
+  EXPECT_EQ(FieldToneWeight(0, 0), 4096);
+  EXPECT_EQ(FieldToneWeight(0, 40), 4096);
+  EXPECT_EQ(FieldToneWeight(1, 40), 0);
+  EXPECT_GT(FieldToneWeight(1, 60), 0);
+  EXPECT_LT(FieldToneWeight(0, 580), 4096 / 10);
+  EXPECT_EQ(FieldToneWeight(0, 600), 0);
+  EXPECT_EQ(FieldToneWeight(1, 1000), s32(std::lround(0.6 * 4096)));
+  EXPECT_EQ(FieldToneWeight(1, 5000), s32(std::lround(0.6 * 4096)));
+  // Equal power across the crossing, before the distance's own loss.
+  const f64 w0 = FieldToneWeight(0, 320), w1 = FieldToneWeight(1, 320) / (1.0 - 0.4 * 280.0 / 960.0);
+  EXPECT_NEAR((w0 * w0 + w1 * w1) / (4096.0 * 4096.0), 1.0, 0.01);
 }
 
 TEST(EngineCharacters, WeightsKeepThePower) {

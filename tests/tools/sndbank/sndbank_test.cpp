@@ -158,7 +158,7 @@ TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
   // The same bytes from every build of the writer (FNV-1a of the file).
   u64 hash = 0xcbf29ce484222325ull;
   for (u8 byte : file) hash = (hash ^ byte) * 0x100000001b3ull;
-  EXPECT_EQ(hash, 0xef70ea7de3c7f22cull) << std::hex << "0x" << hash;
+  EXPECT_EQ(hash, 0x41229474790b2988ull) << std::hex << "0x" << hash;
   ASSERT_EQ(sndbank::NsoundTable().size(), sndbank::kNsoundEntries);
   const std::set<u32> banks = {27, 28, 29, 35, 36, 37, 38, 39, 40};
   for (u32 i = 0; i < sndbank::kNsoundEntries; ++i) {
@@ -267,12 +267,10 @@ TEST(SndBankTool, BankNeedsAgainstTheHeaps) {
   const std::vector<std::string> p = sndbank::NsoundHeapProblems(over);
   EXPECT_TRUE(std::any_of(p.begin(), p.end(), [](const std::string& s) { return s.find("patch bank 28") == 0; }));
   // What the disc holds today: every bank fits but the event-module banks of
-  // slots 1 and 2 (1,024-byte heaps), whose own samples the engine and
-  // ambience work replaces.
+  // slot 1 (1,024-byte heaps), whose own samples the engine work replaces.
+  // The slot-2 banks hold the crowd's graph over its stream and fit.
   for (const std::string& problem : sndbank::NsoundHeapProblems(entries))
-    EXPECT_TRUE(problem.find("(slot 1) needs") != std::string::npos ||
-                problem.find("(slot 2) needs") != std::string::npos)
-        << problem;
+    EXPECT_NE(problem.find("(slot 1) needs"), std::string::npos) << problem;
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "aemsbank/aemsbank.h"
+#include "aemsbank/aemsfield.h"
+#include "aemsbank/aemstires.h"
 #include "aemsbank/engines.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/Resource/res.h"
@@ -594,18 +596,30 @@ TEST_F(Aems, DiscGraphsReadTheirClassesMemberLayouts) {
     // variable's input.
     EXPECT_EQ(g.templ[24 + 20 + AemsDef::kGlobalState * g.globals + 16], k.words);
   }
-  // Wind: speed, volume, draft, draft volume; the noise takes word 1 as its
-  // volume and plays at pitch 1.0 (the class has no pitch word).
+  // Wind: speed, volume, draft, draft volume. At 40 mph the darkest band
+  // alone takes word 1 as its volume (once faded in) at the wind's pitch
+  // for that speed; backwards is the same.
+  std::string error;
+  ASSERT_TRUE(sndbank::Build(aemsbank::EventBankSamples(), &sampleBank_, &error)) << error;
   ASSERT_GT(Load({aemsbank::ClassGraph(Row("WindEvent"))}), 0);
-  Create(kWindId, {200, 12345, 50, 999});
-  Tick(2);
-  u8* inst = Newest();
-  ASSERT_NE(inst, nullptr);
   const aemsbank::Graph g = aemsbank::ClassGraph(Row("WindEvent"));
-  const AemsDef::PLAYERSTATE* p = PlayerOf(inst, g.players[0]);
-  ASSERT_EQ(p->controls, 2);
-  EXPECT_EQ(p->control[0].input, 4096);
-  EXPECT_EQ(p->control[1].input, 12345);
+  for (s32 speed : {40, -40}) {
+    SCOPED_TRACE(speed);
+    Vorm::Class* c = Create(kWindId, {speed, 12345, 50, 999});
+    Tick(s32(300.0f / Snd::gVariableTimerPeriod) + 2);
+    u8* inst = Newest();
+    ASSERT_NE(inst, nullptr);
+    const AemsDef::PLAYERSTATE* p = PlayerOf(inst, g.players[0]);
+    ASSERT_EQ(p->controls, 2);
+    EXPECT_EQ(p->control[0].input, aemsbank::WindPitch(40));
+    EXPECT_EQ(p->control[1].input, 12345);
+    EXPECT_EQ(PlayerOf(inst, g.players[1])->control[1].input, 0);
+    // The draft's layer: 999 x 50 %.
+    EXPECT_EQ(PlayerOf(inst, g.players[3])->control[1].input, 500);
+    c->Release();
+    Tick(s32(300.0f / Snd::gVariableTimerPeriod) + 4);
+  }
+  EXPECT_EQ(Instances(), 0);
 }
 
 // A controlling graph hands its one member word on; the controlled class's
@@ -637,20 +651,22 @@ TEST_F(Aems, AControlledClassReadsNoFurtherThanTheControlsMembers) {
 // other race graphs pause their players meanwhile and play on afterwards.
 TEST_F(Aems, ThePauseGraphPausesTheRaceGraphsWhileItLives) {
   const aemsbank::Id pauseId{"PauseEvent", vormsys::kSystemId, s16(Row("PauseEvent").id)};
-  const aemsbank::Graph wind = aemsbank::ClassGraph(Row("WindEvent"));
-  ASSERT_EQ(wind.globals, 1);
-  ASSERT_GT(Load({wind, aemsbank::ClassGraph(Row("PauseEvent"))}), 0);
+  const aemsbank::Id kRaceId{"HelicopterEvent", vormsys::kSystemId, s16(Row("HelicopterEvent").id)};
+  const aemsbank::Graph race = aemsbank::ClassGraph(Row("HelicopterEvent"));
+  ASSERT_EQ(race.globals, 1);
+  ASSERT_GT(Load({race, aemsbank::ClassGraph(Row("PauseEvent"))}), 0);
+  // The helicopter stands for every race graph: its one word is its volume.
   const vormsys::ClassRow& var = Row("RacePaused");
   Vorm::GlobalVariableHandle h;
   Vorm::System::Lock();
   ASSERT_EQ(h.SetFast({var.name, vormsys::kSystemId, s16(var.id)}), 0);
   Vorm::System::Unlock();
   auto paused = [&] { return h.entry->value; };
-  Create(kWindId, {200, 12345, 50, 999});
+  Create(kRaceId, {12345});
   Tick(2);
   u8* inst = Newest();
   ASSERT_NE(inst, nullptr);
-  const AemsDef::PLAYERSTATE* p = PlayerOf(inst, wind.players[0]);
+  const AemsDef::PLAYERSTATE* p = PlayerOf(inst, race.players[0]);
   EXPECT_EQ(paused(), 0u);
   EXPECT_EQ(p->state, 1);
   const s32 voice = p->handle;
@@ -672,25 +688,33 @@ TEST_F(Aems, ThePauseGraphPausesTheRaceGraphsWhileItLives) {
   // A graph made during a pause starts paused.
   pause = Create(pauseId, {});
   Tick();
-  Create(kWindId, {200, 12345, 50, 999});
+  Create(kRaceId, {12345});
   Tick(2);
-  EXPECT_EQ(PlayerOf(Newest(), wind.players[0])->state, 2);
+  EXPECT_EQ(PlayerOf(Newest(), race.players[0])->state, 2);
   pause->Release();
   Tick(2);
-  EXPECT_EQ(PlayerOf(Newest(), wind.players[0])->state, 1);
+  EXPECT_EQ(PlayerOf(Newest(), race.players[0])->state, 1);
 }
 
-// A blown tire is created and released at once: it sounds on for 600 ms.
+// A blown tire is created and released at once: its bang (1.2 s) plays out
+// and the instance goes 1.5 s after the release.
 TEST_F(Aems, ABurstClassSoundsOnAfterItsRelease) {
   const aemsbank::Id id{"TireBlowEvent", vormsys::kSystemId, 0x47D2};
+  std::string error;
+  ASSERT_TRUE(sndbank::Build(aemsbank::EventBankSamples(), &sampleBank_, &error)) << error;
   ASSERT_GT(Load({aemsbank::ClassGraph(Row("TireBlowEvent"))}), 0);
   Create(id, {0, 20000, 100})->Release();
-  const s32 ticks = s32(600.0f / Snd::gVariableTimerPeriod);
-  Tick(ticks - 2);
+  auto voices = [] {
+    s32 n = 0;
+    for (s32 v = 0; v < sndgs.totalvoices; ++v) n += Chan(v).state && Chan(v).master == -1 && Chan(v).bank >= 0;
+    return n;
+  };
+  const s32 second = s32(1000.0f / Snd::gVariableTimerPeriod);
+  Tick(second);
   ASSERT_EQ(Instances(), 1);
-  s32 voices = 0;
-  for (s32 v = 0; v < sndgs.totalvoices; ++v) voices += Chan(v).state && Chan(v).master == -1 && Chan(v).bank >= 0;
-  EXPECT_EQ(voices, 1);
+  EXPECT_EQ(voices(), 1);
+  Tick(second / 2 - 2);
+  ASSERT_EQ(Instances(), 1);
   Tick(4);
   EXPECT_EQ(Instances(), 0);
 }
@@ -799,7 +823,7 @@ TEST_F(AemsStreams, APlayerWhoseSlotIsStolenResets) {
   EXPECT_EQ(AemsDef::PlayerOutputs(pl)[0], 0);
 }
 
-// The disc's ambience (nsound.dat resource 4) through the pool: a looping
+// The disc's crowd bed (nsound.dat resource 4) through the pool: a looping
 // entry keeps its stream's requests filled; a one-shot frees its slot.
 TEST_F(AemsStreams, LoopsQueueAgainAndOneShotsFreeTheirSlot) {
   static const MemHeapDef_t mainHeap = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x01400000u, 0x200000, 32, 0};
@@ -839,7 +863,8 @@ TEST_F(AemsStreams, LoopsQueueAgainAndOneShotsFreeTheirSlot) {
   s32 most = 0;
   bool freed = false;
   int frame = 0;
-  for (; frame < 2400 && !freed; ++frame) {
+  const int seconds = int(aemsbank::kCrowdSeconds);
+  for (; frame < 200 * (seconds + 4) && !freed; ++frame) {
     SNDSYS_service();
     sndtest::RunFrames(1);
     if (frame % 4 == 0) Tick();
@@ -849,7 +874,7 @@ TEST_F(AemsStreams, LoopsQueueAgainAndOneShotsFreeTheirSlot) {
     freed = o->type == -1;
   }
   EXPECT_TRUE(freed);  // the one-shot ran dry: its slot is free again
-  EXPECT_GT(frame, 700);  // after its 4 s (5 ms frames)
+  EXPECT_GT(frame, 200 * seconds - 20);  // after its crowd bed (5 ms frames)
   EXPECT_EQ(most, 3);  // the loop's three requests stay filled with repeats
   EXPECT_EQ(l->type, 2);
   EXPECT_GT(AemsDef::PlayerOutputs(l)[1], 0);  // a position
