@@ -33,7 +33,9 @@ namespace {
 constexpr u32 kSortQuick = 1;
 bool InRace(s32 i) { return AICarIsOutOfRace(i) == 0; }
 s32 Idx(const Car_t* car) { return car ? CarGetIndex(car) : -1; }
-bool IsComputer(const Car_t* car) { return car && car->cPlayerIndex == CAR_PLAYER_AI; }
+// The computer decides the stops of its own cars and of players' cars it
+// drives: those are completed at the phase's end, and none holds it.
+bool IsComputer(const Car_t* car) { return car && (car->cPlayerIndex == CAR_PLAYER_AI || RaceAutoDriveCar(car)); }
 bool PitRequest(Car_t* car) {
   const AICarData_t* d = AICarGetData(car);
   return d && d->bPitting;
@@ -72,13 +74,12 @@ void PostPitNowNo(Car_t* car) {
   EQEnqueueEvent(sizeof payload, EQ_PitNow, payload, 0);
 }
 
-// A player's car the computer drives answers no at once: nobody is there to
-// press the button, and a car that never reaches the query end (stuck, or
-// standing) would hold the phase for ever. It takes its stops under green,
-// as its fuel, wear and damage ask: sent down pit road in the pit phase it
-// can queue behind the field's stops, and the phase would wait on it.
+// A player's car the computer drives answers at once with the decision the
+// phase made for it as for the computer cars (nobody is there to press the
+// button, and a car that never reaches the query end would hold the phase
+// for ever); its stop is completed with theirs.
 void AnswerForComputer(Car_t* car) {
-  const u8 payload[2] = {0, u8(Idx(car))};
+  const u8 payload[2] = {u8(PitRequest(car) ? 1 : 0), u8(Idx(car))};
   EQEnqueueEvent(sizeof payload, EQ_PitNow, payload, 0);
 }
 
@@ -125,9 +126,10 @@ bool CheckForWantToPit() {
   for (s32 p = 0; p < Players(); ++p) {
     Car_t* car = CarGetByIndex(p);
     if (!car) continue;
-    // A car that has taken the chequered flag waits in its stall for good:
-    // it holds no phase.
-    if (RMOGetCarRaceState(p) == RS_STAGE_POSTRACE) continue;
+    // A car that has taken the chequered flag waits in its stall for good,
+    // and one the computer drives stops with the computer cars: neither
+    // holds the phase.
+    if (RMOGetCarRaceState(p) == RS_STAGE_POSTRACE || RaceAutoDriveCar(car)) continue;
     const bool w = PitRequest(car) || (RMOGetCarIsInPits(p) && InRace(p)) || RMOGetCarState(p) == AI_STATE_QCPIT;
     if (!w) continue;
     want = true;
@@ -225,9 +227,9 @@ void _QCTransitionToPitting(int from) {
     }
     if (GameGetActiveSeries() == 2) _QCEnforceGreenWhiteCheckeredRule();
     AISPaceStateInitCautionLines(1);
-    for (s32 i = GameGetNumPlayers(); i < n; ++i) {
+    for (s32 i = 0; i < n; ++i) {
       Car_t* car = CarGetByIndex(i);
-      if (!car || !InRace(i)) continue;
+      if (!car || !InRace(i) || (i < GameGetNumPlayers() && !RaceAutoDriveCar(car))) continue;
       AIPDMakePitDecision(car);
       QCSetCarPosBeforeLastPit(i);
       QCSetCarPittedLastCaution(i, PitRequest(car) ? 1 : 0);

@@ -15,6 +15,7 @@
 #include "game/world/cardamage.h"
 #include "game/world/cardyn.h"
 #include "game/world/carphys_local.h"
+#include "game/world/ptrack_query.h"
 
 using namespace carphys;
 
@@ -196,6 +197,29 @@ void _CarPhysUpdateTrannyGear(Car_t* car) {
 }
 
 // ---- [SECTION] Fuel and engine damage ----------------------------------------------------------------------------
+namespace {
+// Fuel a car burns per foot at race pace per unit of rate: the update below
+// 30 times a second, in top gear of the sample gearing (final drive 4.11 at
+// 33.6 rpm per ft/s) at a throttle term of 0.875.
+constexpr f32 kRacePaceFuelPerFoot = 2.0f * 1e-6f * 30.0f * 33.64f * 0.875f;
+
+// The race's rate is one number for every track, so a human's tank would last
+// fewer laps the longer the lap, and fewer on a track raced in a lower gear;
+// it is scaled so that at race pace the tank lasts the computer cars' laps on
+// this track, in whatever gear the pace takes.
+f32 FuelRate(const Car_t* car) {
+  const f32 rate = GameGetFuelRate();
+  if (IsComputer(car) || rate <= 0.0f) return rate;
+  const f32 perLap = GameGetAIFuelWearPerLap();
+  const f32 feet = PtkGetTrackLength();
+  if (perLap <= 0.0f || feet <= 0.0f) return rate;
+  const s32 gear = car->pPhysics->cGear;
+  const f32 top = GearRatio(car->pSetup, 4);
+  const f32 g = gear >= 1 && gear <= 4 && top > 0.0f ? GearRatio(car->pSetup, gear) / top : 1.0f;
+  return perLap / (kRacePaceFuelPerFoot * feet * (g > 0.0f ? g : 1.0f));
+}
+}  // namespace
+
 void _CarPhysUpdateFuel(Car_t* car) {
   CarDamage_t* D = car->pDamage;
   const CarPhysics_t* S = car->pPhysics;
@@ -204,7 +228,7 @@ void _CarPhysUpdateFuel(Car_t* car) {
   const f32 old = D->fFuelUsed;
   f32 used = old;
   if (CarPhysIsWearEnabled())
-    used += 2.0f * GameGetFuelRate() * S->fRpm * (0.5f + 0.5f * S->fThrottle) * 1e-6f *
+    used += 2.0f * FuelRate(car) * S->fRpm * (0.5f + 0.5f * S->fThrottle) * 1e-6f *
             UpgradeFactor(car->pSetup->acUpgrades[6]);
   const f32 cap = (st == kStatePlayer || (IsComputer(car) && st == kStateRace)) ? 1.0f : 0.996f;
   if (used > cap) used = cap;

@@ -829,10 +829,11 @@ TEST_F(QuickCaution, APlayerPastTheQueryEndIsAnsweredNo) {
   EXPECT_EQ(_QC_Data.pittingDone, 1);
 }
 
-// A player's car the computer drives has nobody to press the button: its
-// answer, no, is posted at once, even short of the query end (a car stuck
-// there would hold the phase for ever). A finished car waiting in its stall
-// holds no phase.
+// A player's car the computer drives has nobody to press the button: the
+// decision the phase made for it is posted at once, even short of the query
+// end (a car stuck there would hold the phase for ever). One that pits holds
+// no phase either: its stop is completed at the phase's end with the
+// computer cars'. A finished car waiting in its stall holds no phase.
 TEST_F(QuickCaution, AComputerDrivenPlayerCarAnswersAtOnceAndAFinishedCarHoldsNoPhase) {
   struct PitNows : public CEventObserver {
     PitNows() { SetEventList(kTypes, 1); }
@@ -861,6 +862,33 @@ TEST_F(QuickCaution, AComputerDrivenPlayerCarAnswersAtOnceAndAFinishedCarHoldsNo
   EXPECT_EQ(_QC_Data.pitQueries[0].asked, 0);
   _QCPittingLogic();
   EXPECT_EQ(_QC_Data.pittingDone, 1);
+  // The phase decided it pits: the answer is yes, the phase still ends, and
+  // the stop is made with the computer cars' at its end.
+  Caution(3, 10, 50);
+  _QC_Data.pittingDone = 0;
+  RaceAutoDriveSet(0);
+  _QC_Data.pitQueries[0] = QCPitQuery_t{0, 1, 0};
+  RMOSetLapPctComplete(0, TrackGetPitQueryEnd() * 0.5f);
+  for (s32 i = 0; i < 3; ++i) RMOSetCarState(i, AI_STATE_PACE);
+  _QC_Data.primaryCount = 3;
+  for (u8 k = 0; k < 3; ++k) _QC_Data.primaryLine[k] = k;
+  _QC_Data.pittingCount = 0;
+  AICarGetData(&r->car[0])->bPitting = 1;
+  AICarGetData(&r->car[0])->uPitServiceFlags = 18;
+  events.seen.clear();
+  EQObserverRegister(&events, 1);
+  _QCPittingLogic();
+  EQObserverUnRegister(&events);
+  ASSERT_EQ(events.seen.size(), 1u);
+  EXPECT_EQ(events.seen[0], (std::pair<u8, u8>{1, 0}));
+  EQProcessEvents();
+  _QCPittingLogic();
+  EXPECT_EQ(_QC_Data.pittingDone, 1) << "a pitting car the computer drives holds no phase";
+  _QCSimulatePittingPostPitting();
+  RaceAutoDriveClear();
+  EXPECT_EQ(AICarGetData(&r->car[0])->bPitting, 0) << "its stop is made";
+  ASSERT_EQ(_QC_Data.pittingCount, 1);
+  EXPECT_EQ(_QC_Data.pittingList[0], 0);
   // The player took the chequered flag and waits in the stall.
   Caution(3, 10, 50);
   _QC_Data.pittingDone = 0;

@@ -87,6 +87,38 @@ TEST_F(CarDynTest, TheTestDriverLapsEachSampleTrackNearItsRecordedLapTime) {
 }  // namespace
 
 namespace {
+// A player's car at race pace empties its tank in the computer cars' laps on
+// each sample track (20 at the quarter distance), within 15 %: the fuel of
+// one flying lap of the test driver with wear on.
+TEST_F(CarDynTest, APlayersTankAtRacePaceLastsTheComputerCarsLapsOnEachSampleTrack) {
+  for (int sample = 0; sample < 3; ++sample) {
+    auto run = std::make_unique<cardyn::Run>();
+    Start(run.get(), sample, 1, 0, -150.0f, 0.0f);
+    const f32 speed = cardyn::RecordedMph(run->track.speeds, run->field.cur[0].loc) * 1.4666667f;
+    run.reset(new cardyn::Run);
+    Start(run.get(), sample, 1, 1, -150.0f, speed);
+    _gmData.fuelRate = 0.0012f;          // the sample races' rate at 25 %
+    _gmData.aiFuelWearPerLap = 0.05f;  // and the computer cars' fuel per lap
+    _CarPhysToggleWear(1);
+    const cardyn::Driver& d = run->drivers[0];
+    const CarDamage_t& fuel = *run->field.car[0].pDamage;
+    const u32 limit = u32(run->track.lapTimeSec * 60.0 * 1.5) + 600;
+    f32 atLine = 0.0f;
+    while (d.laps < 2 && run->tick < limit) {
+      run->Step();
+      if (d.laps == 1 && atLine == 0.0f) atLine = fuel.fFuelUsed;
+    }
+    _CarPhysToggleWear(0);
+    ASSERT_EQ(d.laps, 2) << sample;
+    const f32 perLap = fuel.fFuelUsed - atLine;
+    ASSERT_GT(perLap, 0.0f) << sample;
+    EXPECT_NEAR(1.0f / perLap, 20.0f, 3.0f) << sample;
+    printf("sample %d: a tank lasts %.1f laps\n", sample, f64(1.0f / perLap));
+  }
+}
+}  // namespace
+
+namespace {
 // One car of a field on the endless flat ground (no track model).
 class FlatTest : public CarDynTest {
  protected:
