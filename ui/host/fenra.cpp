@@ -63,7 +63,10 @@ struct FenraOpaque {
   u8 m_bActive = 1;
   FenraFonts m_fonts;
   SmallObjectAllocator* m_pAllocator = nullptr;
-  FenraProject m_project;
+  // The project movies load from, and the replaced ones whose movies still
+  // play (engine memory).
+  FenraProject* m_pProject = nullptr;
+  FenraProject* m_pRetired = nullptr;
   FenraLibraryC* m_pLibraries = nullptr;
   u32 m_uMaxLibraries = 0;
   FenraAnimation* m_pLoadingAnimation = nullptr;
@@ -522,7 +525,33 @@ FenraInterface* Fenra::GetInterface() {
 }
 FenraProject* Fenra::GetInstanceProject() {
   FenraOpaque* o = Opaque();
-  return o ? &o->m_project : nullptr;
+  return o ? o->m_pProject : nullptr;
+}
+
+namespace {
+FenraProject* NewProject(const FenraInterface* itf) {
+  void* block = MemAllocMem(sizeof(FenraProject), 0, 0);
+  if (!block) return nullptr;
+  auto* p = new (block) FenraProject();
+  p->SetHeaps(itf->GetMainResHeapID(), itf->GetAuxResHeapID());
+  return p;
+}
+void DeleteProject(FenraProject* p) {
+  if (!p) return;
+  p->~FenraProject();
+  MemFree(p);
+}
+}  // namespace
+
+void Fenra::ProjectReleased(FenraProject* project) {
+  FenraOpaque* o = Opaque();
+  if (!o || !project || project == o->m_pProject || project->Holders()) return;
+  for (FenraProject** link = &o->m_pRetired; *link; link = &(*link)->m_pNextRetired) {
+    if (*link != project) continue;
+    *link = project->m_pNextRetired;
+    DeleteProject(project);
+    return;
+  }
 }
 FenraFonts* Fenra::Fonts() {
   FenraOpaque* o = Opaque();
@@ -545,7 +574,7 @@ void Fenra::Init(FenraInterface* itf) {
   FenraOpaque* o = m_pOpaque;
   o->m_pInterface = itf;
   MatMakeUnitMatrix(&o->m_matVertex);
-  o->m_project.SetHeaps(itf->GetMainResHeapID(), itf->GetAuxResHeapID());
+  o->m_pProject = NewProject(itf);
   const f32 aspect = itf->IsWidescreen() ? 1.7791668f : 1.3333334f;
   if (VptIsActive() == 1) {
     VptViewportParms_t p{};
@@ -667,7 +696,14 @@ void Fenra::Exit() {
   if (o->m_pMainVpt) VptRemoveCallback(o->m_pMainVpt, ViewportCallback);
   if (o->m_pMainCam) CamDestroy(o->m_pMainCam);
   if (o->m_pMainVpt) VptClose(o->m_pMainVpt);
-  o->m_project.Close();
+  // The runtime freed every movie above, which took the retired projects
+  // with the last of theirs.
+  while (FenraProject* p = o->m_pRetired) {
+    o->m_pRetired = p->m_pNextRetired;
+    DeleteProject(p);
+  }
+  DeleteProject(o->m_pProject);
+  o->m_pProject = nullptr;
   o->~FenraOpaque();
   MemFree(o);
   m_pOpaque = nullptr;
@@ -733,16 +769,29 @@ void Fenra::SetAnalogStickYPosition(f32 y, u32 channel, u8 side, u8 force) {
 }
 
 bool Fenra::LoadProject(const char* name) {
-  if (!m_pOpaque) return false;
-  m_pOpaque->m_project.Close();
-  return m_pOpaque->m_project.Open(name, 0);
+  FenraOpaque* o = m_pOpaque;
+  if (!o || !o->m_pProject) return false;
+  FenraProject* old = o->m_pProject;
+  if (old->Holders() == 0) return old->Open(name, 0);  // Open closes the old table first
+  // Loaded movies read their data from the old project's files: it retires
+  // with only their references and closes when the last goes.
+  FenraProject* p = NewProject(o->m_pInterface);
+  if (!p) {
+    FenraReport("project %s: no memory for it", name);
+    return false;
+  }
+  old->ReleasePreloads();
+  old->m_pNextRetired = o->m_pRetired;
+  o->m_pRetired = old;
+  o->m_pProject = p;
+  return p->Open(name, 0);
 }
 
 void Fenra::PreloadGroup(u16 g) {
-  if (m_pOpaque) m_pOpaque->m_project.PreloadGroup(g);
+  if (m_pOpaque && m_pOpaque->m_pProject) m_pOpaque->m_pProject->PreloadGroup(g);
 }
 void Fenra::ReleasePreloads() {
-  if (m_pOpaque) m_pOpaque->m_project.ReleasePreloads();
+  if (m_pOpaque && m_pOpaque->m_pProject) m_pOpaque->m_pProject->ReleasePreloads();
 }
 void Fenra::LoadAnimation(const char* movie, const char* level) { IvoxLoadAnimation(movie, level); }
 void Fenra::UnloadAnimation(const char* level) { IvoxLoadAnimation("", level); }
@@ -753,7 +802,7 @@ void Fenra::CompleteLoadAnimation(const char* baseName, IvoxSharedPtr<IvoxFile> 
   name[255] = 0;
   if (!m_pOpaque->m_pInterface->OnOverrideAnimation(baseName, name)) std::snprintf(name, sizeof name, "%s", baseName);
   name[255] = 0;
-  FenraAnimation* a = FenraAnimation::Create(&m_pOpaque->m_project, name);
+  FenraAnimation* a = FenraAnimation::Create(m_pOpaque->m_pProject, name);
   if (!a) {
     // A failed load: the target stays empty.
     IvoxCompleteAnimationAsyncLoadSized(file, nullptr, 0, nullptr, 0, nullptr);

@@ -98,6 +98,16 @@ class FenraProject {
   ResFileT* MovieFile(const FenraProjMovieT* m) const { return m->pMovieResFile ? m_pFiles[m->pMovieResFile - 1] : nullptr; }
   ResFileT* GroupFile(u16 g) const;
 
+  // Movies made from this project and not yet freed. A project replaced
+  // while some remain stays open, on the layer's retired chain, until the
+  // last goes: their data lives in its movie files.
+  u32 Holders() const { return m_uHolders; }
+  void AddHolder() { ++m_uHolders; }
+  void DropHolder() {
+    if (m_uHolders) --m_uHolders;
+  }
+  FenraProject* m_pNextRetired = nullptr;
+
  private:
   FenraProjGroupT* Group(u16 g) const { return g < m_pProjFile->uNumGroups ? &m_pProjFile->aGroups[g] : nullptr; }
   u32 MovieIndex(const FenraProjMovieT* m) const { return u32(m - m_pProjFile->aMovies.get()); }
@@ -107,6 +117,7 @@ class FenraProject {
   // run-time slots hold index + 1).
   ResFileT** m_pFiles = nullptr;
   u32 m_uMainHeap = 1, m_uAuxHeap = 1;
+  u32 m_uHolders = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -510,6 +521,9 @@ class Fenra {
   static s32 PoolIndexOf(const void* p);
   static FenraInterface* GetInterface();
   static FenraProject* GetInstanceProject();
+  // A movie of the project was freed: a retired project without movies
+  // left closes and goes.
+  static void ProjectReleased(FenraProject* project);
   static Fenra* Instance() { return s_pInstance; }
   static FenraFonts* Fonts();
   // Puts the current clip transform's 2D part onto matrix slot 3 as the

@@ -352,6 +352,7 @@ FenraAnimation* FenraAnimation::Create(FenraProject* project, const char* name) 
   if (!f) return nullptr;
   auto* a = new (Fenra::AllocateMem(sizeof(FenraAnimation))) FenraAnimation();
   a->m_pProject = project;
+  project->AddHolder();
   a->m_resFile = f;
   a->m_MovieId = rec->uKey;
   const u32 heap = project->MainHeap(), n = ResGetNumResources(f);
@@ -393,7 +394,10 @@ FenraAnimation::~FenraAnimation() {
   }
   Fenra::FreeMem(m_pAssets);
   m_pAssets = nullptr;
-  if (m_pProject && m_resFile) m_pProject->UnloadMovie(m_MovieId);
+  if (!m_pProject) return;
+  if (m_resFile) m_pProject->UnloadMovie(m_MovieId);
+  m_pProject->DropHolder();
+  Fenra::ProjectReleased(m_pProject);
 }
 
 void FenraAnimation::FreeConstData() {

@@ -74,8 +74,8 @@ void FenraDraw::TearDown() {
   PlatReset();
 }
 
-void FenraDraw::Project(const std::vector<std::string>& scenes) {
-  vuiproj::Group g{"UIDRAW.DAT", {}};
+void FenraDraw::Project(const std::vector<std::string>& scenes, const std::string& groupFile) {
+  vuiproj::Group g{groupFile, {}};
   for (const std::string& s : scenes) {
     vmvc::Image image;
     std::string error;
@@ -91,7 +91,7 @@ void FenraDraw::Project(const std::vector<std::string>& scenes) {
   ASSERT_TRUE(vuiproj::Build({g}, &proj, &files, &error)) << error;
   const std::string& root = TestTempFolder("fenradraw");
   ASSERT_TRUE(resfile::WriteFile(root + "/UI_PROJ.DAT", proj));
-  ASSERT_TRUE(resfile::WriteFile(root + "/UIDRAW.DAT", files[0]));
+  ASSERT_TRUE(resfile::WriteFile(root + "/" + groupFile, files[0]));
   ASSERT_TRUE(fenra->LoadProject("UI_PROJ.DAT"));
 }
 

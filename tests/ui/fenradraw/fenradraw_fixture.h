@@ -55,8 +55,9 @@ class FenraDraw : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // Compiles the scenes into the project (one group) and opens it.
-  void Project(const std::vector<std::string>& scenes);
+  // Compiles the scenes into the project (one group in groupFile) and
+  // opens it.
+  void Project(const std::vector<std::string>& scenes, const std::string& groupFile = "UIDRAW.DAT");
   // One frame: update by ms, then draw every level with the screen mapping.
   void Frame(u32 ms = 33);
   // Journal lines starting with one of the prefixes, in order.

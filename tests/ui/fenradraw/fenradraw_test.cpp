@@ -8,6 +8,7 @@
 
 #include "fenradraw_fixture.h"
 #include "build_paths.h"
+#include "Source/Common/Memory/mem.h"
 #include "ui/runtime/ivox.h"
 #include "vuiproj/vuiproj.h"
 
@@ -108,6 +109,55 @@ TEST_F(FenraDraw, UnloadEmptiesTheLevel) {
   Frame();
   Frame();
   EXPECT_TRUE(Draws().empty());
+}
+
+// A second project opened while movies of the first still play: those keep
+// drawing from their own data, unloading one touches only the first
+// project's counts (the second holds a preloaded movie of the same name),
+// and exit with one still loaded reads nothing freed and gives all memory
+// back.
+TEST_F(FenraDraw, MoviesOfAReplacedProjectLiveOnUntilUnloaded) {
+  const char kOther[] = R"(movie "tests/other"
+ms 33
+shape box rect 0 0 40 40 fill #C03030
+frame { place box depth 1 at 300 300 }
+)";
+  const char kSameName[] = R"(movie "tests/draw"
+ms 33
+shape box rect 0 0 8 8 fill #30C030
+frame { place box depth 1 at 0 0 }
+)";
+  const std::string kFirstBox = "n6 rgba 48 96 192 255 box 10.0 20.0 110.0 70.0";
+  const std::string kSecondBox = "n6 rgba 192 48 48 255 box 300.0 300.0 340.0 340.0";
+  fenra->Exit();
+  const u32 freeBefore = MemGetLargestFree(MEM_HEAP_MAIN);
+  fenra->Init(&itf);
+
+  Project({kMenu});
+  fenra->LoadAnimation("tests/draw", "_level0");
+  fenra->LoadAnimation("tests/draw", "_level2");
+  Frame();
+  Project({kOther, kSameName}, "UIDRAW2.DAT");  // an open file is shared by name
+  fenra->PreloadGroup(0);
+  FenraProjMovieT* same = Fenra::GetInstanceProject()->FindMovie(FenraProject::HashMovieName("tests/draw"));
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(same->uRefCount, 1);
+  fenra->LoadAnimation("tests/other", "_level1");
+  Frame();
+  auto draws = Draws();
+  EXPECT_EQ(std::count(draws.begin(), draws.end(), kFirstBox), 2);
+  EXPECT_EQ(std::count(draws.begin(), draws.end(), kSecondBox), 1);
+
+  fenra->UnloadAnimation("_level2");
+  Frame();
+  Frame();
+  EXPECT_EQ(same->uRefCount, 1);
+  draws = Draws();
+  EXPECT_EQ(std::count(draws.begin(), draws.end(), kFirstBox), 1);
+  EXPECT_EQ(std::count(draws.begin(), draws.end(), kSecondBox), 1);
+
+  fenra->Exit();
+  EXPECT_EQ(MemGetLargestFree(MEM_HEAP_MAIN), freeBefore);
 }
 
 TEST_F(FenraDraw, LayerMemoryComesFromPoolsOrTheHeap) {
