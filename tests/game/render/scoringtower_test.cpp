@@ -210,6 +210,32 @@ TEST_F(ScoringTower, ATowerBehindEveryCameraIsNotDrawn) {
   }
 }
 
+// A visible tower draws one digit face per lap and row position.
+TEST_F(ScoringTower, AVisibleTowerDrawsItsDigitFaces) {
+  std::vector<std::vector<u8>> e;
+  std::string error;
+  ASSERT_TRUE(propgen::ScoreEntries(&e, &error)) << error;
+  static ScoringTowerInfoT info;
+  info = ScoringTowerInfoT{};
+  info.uNumTowers = 1;
+  info.uNumRows = kScoringTowerRows;
+  MatMakeUnitMatrix(&info.aWorld[0]);
+  ScoringTowerNumberDigits(7, info.aiLap);
+  for (auto& r : info.aiRows) ScoringTowerTextDigits("", r);
+  ScoringTowerTextDigits("24", info.aiRows[0]);
+  ScoringTowerBuildLists(&info);
+  info.auBest[0] = 3;
+  LLScoringTowerBindImages(&info, InHeap(e[0]), u32(e[0].size()), InHeap(e[63]), u32(e[63].size()));
+  Rec().ClearJournal();
+  LLScoringTowerDrawVisible();
+  EXPECT_EQ(Count("GXCallDisplayList") + Count("GXBegin"), s32(kScoringTowerEntries));
+  info.auBest[0] = 0;
+  Rec().ClearJournal();
+  LLScoringTowerDrawVisible();
+  EXPECT_EQ(Count("GXCallDisplayList") + Count("GXBegin"), 0);
+  LLScoringTowerShutdown();
+}
+
 TEST(PropgenScore, TowerModelHasALapNodeAndThirtyThreeRowsOfThreeDigits) {
   const tmodel::Model m = propgen::ScoringTowerModel();
   ASSERT_EQ(m.Swaps.size(), 34u);

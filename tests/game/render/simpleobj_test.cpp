@@ -8,7 +8,9 @@
 #include "game/ai/aicore.h"
 #include "game/race/racestate.h"
 #include "game/race/racestate_local.h"
+#include "game/camera/vptmanager.h"
 #include "game/render/simpleobj.h"
+#include "platform/mtx.h"
 #include "game/world/ptrack.h"
 #include "trackgen/trackgen.h"
 #include "propgen/propgen.h"
@@ -153,6 +155,50 @@ TEST_F(SimpleObjFlights, PracticeKeepsPlanesStillAndUndrawn) {
       for (u32 k = 0; k < 3; ++k) EXPECT_EQ(objs[k]->best, 0u) << type << " " << k;
     }
   }
+}
+
+// A blimp and a banner plane in view are drawn with the plane's banner; out
+// of view nothing is.
+TEST_F(SimpleObjFlights, ObjectsInViewDrawAndCulledOnesDoNot) {
+  Fly({{13, 300, 400, 40}, {16, 250, 300, 90}}, RS_RACETYPE_RACE);
+  LLSimpleObjShutdown();
+  std::vector<std::vector<u8>> e;
+  std::string error;
+  ASSERT_TRUE(propgen::SimpObjEntries(&e, &error)) << error;
+  std::vector<void*> images;
+  std::vector<u32> sizes;
+  for (auto& b : e) {
+    images.push_back(b.empty() ? nullptr : InHeap(b));
+    sizes.push_back(u32(b.size()));
+  }
+  LLSimpleObjInitImages(images.data(), sizes.data(), u32(images.size()));
+  SimpleObj_t* blimp = SimpleObjGetObjects(SIMPLEOBJ_BLIMP, nullptr);
+  SimpleObj_t* plane = SimpleObjGetObjects(SIMPLEOBJ_BANNERPLANE, nullptr);
+  blimp->pos = {0, 1000, 200, 0};
+  plane->pos = {0, 600, 100, 0};
+  VptRenderViewport_t v{};
+  MatMakeUnitMatrix(&v.camera);
+  // Looking along +y from the origin: camera rows x, z, -y.
+  v.camera.m[5] = 0, v.camera.m[6] = 1, v.camera.m[9] = -1, v.camera.m[10] = 0;
+  f32 proj[4][4];
+  MTXFrustum(proj, 2.2f, -2.2f, -2.9f, 2.9f, 5.0f, 20000.0f);
+  std::memcpy(v.projection.m, proj, sizeof proj);
+  const VptRenderViewport_t* list[1] = {&v};
+  LLSimpleObjCull(list, 1);
+  EXPECT_EQ(blimp->best, 3u);
+  EXPECT_EQ(plane->best, 3u);
+  Rec().ClearJournal();
+  LLSimpleObjRenderAll();
+  const int seen = Count("GXCallDisplayList") + Count("GXBegin");
+  EXPECT_GE(seen, 3) << "blimp, plane and banner";
+  // Turned round, the camera sees none of them.
+  v.camera.m[6] = -1, v.camera.m[9] = 1;
+  LLSimpleObjCull(list, 1);
+  EXPECT_EQ(blimp->best, 0u);
+  EXPECT_EQ(plane->best, 0u);
+  Rec().ClearJournal();
+  LLSimpleObjRenderAll();
+  EXPECT_EQ(Count("GXCallDisplayList") + Count("GXBegin"), 0);
 }
 
 TEST(SimpleObjBanners, FiveDifferentBannersThenNone) {
