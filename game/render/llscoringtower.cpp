@@ -95,14 +95,22 @@ void LLScoringTowerRender() {
   if (!info || info != _ScoringTower_pInfo || info->uNumTowers == 0) return;
   VptManagerStack_t* list[VPT_MAX_VIEWPORTS];
   const u32 n = VptManagerGetList(list, VPT_MAX_VIEWPORTS);
-  for (u32 t = 0; t < info->uNumTowers; ++t) {
+  const VptRenderViewport_t* vpts[5];
+  for (u32 v = 0; v < 5; ++v) vpts[v] = v < n ? VptParmGetIdx(v) : nullptr;
+  LLScoringTowerCull(vpts, 5);
+  LLScoringTowerDrawVisible();
+}
+
+void LLScoringTowerCull(const VptRenderViewport_t* const* vpts, u32 n) {
+  ScoringTowerInfoT* info = s_ll.info;
+  if (!info) return;
+  for (u32 t = 0; t < info->uNumTowers && t < kScoringTowerMax; ++t) {
     info->auBest[t] = 0;
     for (u32 v = 0; v < 5; ++v) {
-      info->auVis[t][v] = v < n ? Visible(VptParmGetIdx(v), info->aWorld[t]) : 0u;
+      info->auVis[t][v] = v < n && vpts ? Visible(vpts[v], info->aWorld[t]) : 0u;
       info->auBest[t] = std::max(info->auBest[t], info->auVis[t][v]);
     }
   }
-  LLScoringTowerDrawVisible();
 }
 
 void LLScoringTowerDrawVisible() {

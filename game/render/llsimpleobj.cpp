@@ -48,15 +48,27 @@ struct Render {
 };
 Render s_r;
 
+// Entries handed in by the caller instead of the file.
+void* const* s_images = nullptr;
+const u32* s_sizes = nullptr;
+u32 s_numImages = 0;
+
 void* Load(u32 entry, Loaded* out, u32* size) {
   out->entry = entry;
   out->image = nullptr;
+  if (s_images) {
+    *size = entry < s_numImages ? s_sizes[entry] : 0;
+    out->image = *size ? s_images[entry] : nullptr;
+    // The caller keeps its images: nothing to give back.
+    out->entry = ~0u;
+    return out->image;
+  }
   *size = s_r.file ? ResGetSize(s_r.file, entry) : 0;
   if (*size) out->image = ResLoad(s_r.file, entry, 0);
   return out->image;
 }
 void Unload(Loaded* l) {
-  if (l->image && s_r.file) ResUnLoad(s_r.file, l->entry);
+  if (l->image && s_r.file && l->entry != ~0u) ResUnLoad(s_r.file, l->entry);
   l->image = nullptr;
 }
 void LoadModel(TypeRender* t, u32 entry) {
@@ -84,8 +96,7 @@ void FreeType(TypeRender* t) {
   Unload(&t->modelRes);
   *t = {};
 }
-u32 Visible(u32 slot, const Mat_t& world) {
-  const VptRenderViewport_t* v = VptParmGetIdx(slot);
+u32 Visible(const VptRenderViewport_t* v, const Mat_t& world) {
   if (!v) return 0;
   TMClipProjection(&v->projection);
   TMClipMatrixWorld(&v->camera, nullptr, &world);
@@ -108,9 +119,16 @@ void BindFirst(const TMTexLib_t& lib, bool loaded) {
 
 }  // namespace
 
+void LLSimpleObjInitImages(void* const* images, const u32* sizes, u32 count) {
+  s_images = images && sizes && count ? images : nullptr;
+  s_sizes = sizes;
+  s_numImages = s_images ? count : 0;
+  LLSimpleObjInit();
+}
+
 void LLSimpleObjInit() {
   s_r = {};
-  s_r.file = ResOpenDevice("simpobj.dat", kDefaultDevice);
+  if (!s_images) s_r.file = ResOpenDevice("simpobj.dat", kDefaultDevice);
   for (u32 t = 0; t < SIMPLEOBJ_NUM_TYPES; ++t) {
     u32 n = 0;
     SimpleObjGetObjects(t, &n);
@@ -147,11 +165,18 @@ void LLSimpleObjShutdown() {
   }
   if (s_r.file) ResClose(s_r.file);
   s_r = {};
+  s_images = nullptr, s_sizes = nullptr, s_numImages = 0;
 }
 
 void LLSimpleObjClipUpdate() {
   VptManagerStack_t* list[VPT_MAX_VIEWPORTS];
   const u32 n = VptManagerGetList(list, VPT_MAX_VIEWPORTS);
+  const VptRenderViewport_t* vpts[5];
+  for (u32 v = 0; v < 5; ++v) vpts[v] = v < n ? VptParmGetIdx(v) : nullptr;
+  LLSimpleObjCull(vpts, 5);
+}
+
+void LLSimpleObjCull(const VptRenderViewport_t* const* vpts, u32 n) {
   for (u32 t = 0; t < SIMPLEOBJ_NUM_TYPES; ++t) {
     u32 count = 0;
     SimpleObj_t* objs = SimpleObjGetObjects(t, &count);
@@ -171,10 +196,10 @@ void LLSimpleObjClipUpdate() {
       }
       o.best = 0;
       for (u32 v = 0; v < 5; ++v) {
-        o.vis[v] = (v < n && o.active) ? Visible(v, o.world) : 0u;
+        o.vis[v] = (v < n && vpts && o.active) ? Visible(vpts[v], o.world) : 0u;
         o.best = std::max(o.best, o.vis[v]);
         if (b) {
-          b->vis[v] = (v < n && o.active) ? Visible(v, b->world) : 0u;
+          b->vis[v] = (v < n && vpts && o.active) ? Visible(vpts[v], b->world) : 0u;
           b->best = std::max(b->best, b->vis[v]);
         }
       }

@@ -62,11 +62,6 @@ constexpr AbsentCallT kCalls[] = {
     {"PitActionShutdown", ABSENT_SHUTDOWN, "PitAction"},
     {"PitActionEnable", ABSENT_FREE, "PitAction"},
     {"PitActionStopCurrent", ABSENT_FREE, "PitAction"},
-    {"PitBnrPatch", ABSENT_FREE, "PitBnr"},
-    {"PitBnrSetupCustomBanners", ABSENT_FREE, "PitBnr"},
-    {"PitBnrInit", ABSENT_FREE, "PitBnr"},
-    {"PitBnrLoadBanners", ABSENT_FREE, "PitBnr"},
-    {"PitBnrUnloadBanners", ABSENT_FREE, "PitBnr"},
     {"PollInit", ABSENT_INIT, "Poll"},
     {"PollShutdown", ABSENT_SHUTDOWN, "Poll"},
     {"OpticsInit", ABSENT_INIT, "Optics"},
@@ -147,8 +142,6 @@ void PitActionInit() { g_absent.Call("PitActionInit"); }
 void PitActionShutdown() { g_absent.Call("PitActionShutdown"); }
 void PitActionEnable(u8) { g_absent.Call("PitActionEnable"); }
 void PitActionStopCurrent(u8) { g_absent.Call("PitActionStopCurrent"); }
-void PitBnrPatch() { g_absent.Call("PitBnrPatch"); }
-void PitBnrSetupCustomBanners() { g_absent.Call("PitBnrSetupCustomBanners"); }
 void PollInit() { g_absent.Call("PollInit"); }
 void PollShutdown() { g_absent.Call("PollShutdown"); }
 void OpticsInit(s32) { g_absent.Call("OpticsInit"); }
@@ -174,6 +167,3 @@ void AnimCamProcess(f32) { g_absent.Call("AnimCamProcess"); }
 void HandleRaceEventSkid(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventSkid"); }
 void HandleRaceEventScuff(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventScuff"); }
 void HandleRaceEventCarParticles(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCarParticles"); }
-void PitBnrInit() { g_absent.Call("PitBnrInit"); }
-void PitBnrLoadBanners() { g_absent.Call("PitBnrLoadBanners"); }
-void PitBnrUnloadBanners() { g_absent.Call("PitBnrUnloadBanners"); }

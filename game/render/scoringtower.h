@@ -51,6 +51,10 @@ void ScoringTowerProcess();
 u32 LLScoringTowerInit(ScoringTowerInfoT* info);
 void LLScoringTowerShutdown();
 void LLScoringTowerRender();
+// Each tower's visibility in the viewports given (null: none) and its best
+// over them (the render's first half).
+struct VptRenderViewport_t;
+void LLScoringTowerCull(const VptRenderViewport_t* const* vpts, u32 n);
 // Draws the towers whose best visibility is not 0 (the render's second half).
 void LLScoringTowerDrawVisible();
 // Binds a tower model and digit library already in memory (the caller

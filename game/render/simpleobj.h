@@ -56,4 +56,11 @@ u8 SimpleObjGetDraw();
 void LLSimpleObjInit();
 void LLSimpleObjShutdown();
 void LLSimpleObjClipUpdate();
+// The same over the viewports given (null: none): world matrices, each
+// object's and banner's visibility and their best.
+struct VptRenderViewport_t;
+void LLSimpleObjCull(const VptRenderViewport_t* const* vpts, u32 n);
+// Loads from entries already in memory (entry i at images[i], the caller
+// keeps them) instead of simpobj.dat.
+void LLSimpleObjInitImages(void* const* images, const u32* sizes, u32 count);
 void LLSimpleObjRenderAll();

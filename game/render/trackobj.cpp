@@ -442,6 +442,8 @@ void LLTrackObj_TurnOffPits_Range(s32 first, s32 last) {
   });
 }
 
+TMInstanceDef_T* LLTrackObjGetPropInstance(s32 id) { return PropInstance(id); }
+
 void LLTrackObj_TurnOnPits_Range(s32 first, s32 last) {
   ForPropsOfStalls(first, last, [](s32 id) {
     TMInstanceDef_T* d = PropInstance(id);

@@ -141,6 +141,9 @@ f32 LLTrackObjGetFadeDistScale(u32 kind);
 // Pit-stall props of stalls first..last (0..42) off or back on.
 void LLTrackObj_TurnOffPits_Range(s32 first, s32 last);
 void LLTrackObj_TurnOnPits_Range(s32 first, s32 last);
+// The instance record of a named instance id (0..429) of the loaded model, or null.
+struct TMInstanceDef_T;
+TMInstanceDef_T* LLTrackObjGetPropInstance(s32 id);
 // The environment map's texture and palette (null until loaded).
 TMTexture_t* LLTrackObjGetEnvTexture();
 TMClut_t* LLTrackObjGetEnvClut();

@@ -1,5 +1,5 @@
 // propgen: writes the track props' resource files.
-//   propgen DIR            DIR/tk_sky.dat and DIR/tk_score.dat, as the sample disc holds them
+//   propgen DIR            DIR/tk_sky.dat, tk_score.dat, simpobj.dat and tk_pbnr.dat, as the sample disc holds them
 //   propgen --seeds DIR    the fuzz seeds of the props' loaders under DIR/fuzz_trackprops/
 #include <cstdio>
 #include <string>

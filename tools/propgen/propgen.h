@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "texfile/texfile.h"
 
 namespace tmodel {
 struct Model;
@@ -48,6 +49,23 @@ inline constexpr u32 kSimpObjEntries = 103;
 inline constexpr u32 kSimpObjBannerModel = 92;
 bool SimpObjEntries(std::vector<std::vector<u8>>* out, std::string* error);
 bool WriteSimpObjFile(const std::string& dir, std::string* error);
+
+// tk_pbnr.dat: "PITBOX" at 0 (44 split palettes of light greys, entry i
+// grey 192 + i: 0-31 tinted with the primary colour, 32-63 the secondary;
+// the last palette the generic box), the generic banner at 1, and the team
+// banner of paint texture k at k + 2 (its number in the scheme's colours).
+inline constexpr u32 kPitBoxPalettes = 44;
+inline constexpr u32 kPitBoxEntries = 64;
+inline constexpr u32 kPitBoxFirstGrey = 192;
+inline constexpr u32 kPitBnrFirstBannerEntry = 2;
+texfile::Palette PitBoxBasePalette();
+texfile::Image PitBoxImage();
+// The box texture file with that many palettes (the last the generic one
+// when all 44 are there).
+bool PitBoxFile(u32 palettes, std::vector<u8>* out, std::string* error);
+std::vector<u8> TeamBanner(u32 number, const u8 primary[3], const u8 secondary[3]);
+bool PitBannerEntries(std::vector<std::vector<u8>>* out, std::string* error);
+bool WritePitBannerFile(const std::string& dir, std::string* error);
 
 // Fuzz seeds under dir/fuzz_trackprops/: a kind byte (0 dome, 1 clouds,
 // 2 tower model, 3 digit library) and the entry.

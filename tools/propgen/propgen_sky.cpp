@@ -247,7 +247,8 @@ bool WriteSkyFile(const std::string& dir, std::string* error) {
 }
 
 bool WriteDiscFiles(const std::string& dir, std::string* error) {
-  return WriteSkyFile(dir, error) && WriteScoreFile(dir, error) && WriteSimpObjFile(dir, error);
+  return WriteSkyFile(dir, error) && WriteScoreFile(dir, error) && WriteSimpObjFile(dir, error) &&
+         WritePitBannerFile(dir, error);
 }
 
 }  // namespace propgen

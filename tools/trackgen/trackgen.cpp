@@ -192,7 +192,13 @@ struct BuiltLine {
   std::vector<u8> speeds;
 };
 
-V3 PathPoint(const Geometry& g, const PathDef& d, double s) { return g.Point(s, d.u(s)); }
+V3 PathPoint(const Geometry& g, const PathDef& d, double s) {
+  V3 p = g.Point(s, d.u(s));
+  // A flight line keeps its height over the racing surface's centre: the
+  // banking carried far out would tilt it.
+  if (d.height > 0) p.z = g.Point(s, 0).z + d.height;
+  return p;
+}
 
 void BuildBeziers(const Geometry& g, BuiltLine& bl) {
   const PathDef& d = bl.def;
@@ -448,6 +454,15 @@ bool Validate(const Params& p, std::string* error) {
     return Refuse(error, "straight banking %.1f degrees is outside 0 .. the turn banking", p.bankStraightDeg);
   if (p.shape == Shape::FigureEight && (p.bankTurnDeg != 0 || p.bankStraightDeg != 0))
     return Refuse(error, "a figure-eight is flat (banking %.1f)", p.bankTurnDeg);
+  int flights[3] = {};
+  for (const FlightLine& f : p.flights) {
+    const int k = f.type == 13 ? 0 : f.type == 15 ? 1 : f.type == 16 ? 2 : -1;
+    if (k < 0) return Refuse(error, "flight line type %.0f is not 13, 15 or 16", double(f.type));
+    if (++flights[k] > 8) return Refuse(error, "more than eight flight lines of type %.0f", double(f.type));
+    if (!(f.outFt >= 50 && f.outFt <= 3000)) return Refuse(error, "flight line %.1f ft out is outside 50 .. 3000", f.outFt);
+    if (!(f.heightFt >= 50 && f.heightFt <= 3000)) return Refuse(error, "flight height %.1f ft is outside 50 .. 3000", f.heightFt);
+    if (!(f.mph >= 1 && f.mph <= 250)) return Refuse(error, "flight speed %.1f mph is outside 1 .. 250", f.mph);
+  }
   if (!(p.stallPitch >= 18 && p.stallPitch <= 40)) return Refuse(error, "stall pitch %.1f ft is outside 18 .. 40", p.stallPitch);
   if (!(p.pitMph >= 35 && p.pitMph <= 60)) return Refuse(error, "pit speed %.1f mph is outside 35 .. 60", p.pitMph);
   if (!(p.paceMph >= 40 && p.paceMph <= 100)) return Refuse(error, "pace speed %.1f mph is outside 40 .. 100", p.paceMph);
@@ -649,6 +664,13 @@ bool BuildModel(const Params& p, ptrack_t* model, std::vector<u8>* speedsBlob, T
   add(11, 0, false, OpenBounds(bS, X), [=](double s) { return mix(A, B, Blend(s, g.mergeStart, X)); }, 1, pitV, pitV);
   add(11, 1, false, OpenBounds(bS, X), [=](double) { return B; }, 1, pitV, pitV);
   add(18, 0, false, OpenBounds(g.zoneStart, X), [=](double) { return B; }, 1, pitV, pitV);
+  // Flight lines round the outside of the track: the blimp (13), the second
+  // flyer (15) and two banner planes (16), each at its own height and speed.
+  for (const FlightLine& f : p.flights) {
+    const double off = g.halfW + f.outFt;
+    add(f.type, 0, true, closedBounds, [=](double) { return -g.si * off; }, 1, f.mph * kMph, f.mph * kMph);
+    defs.back().height = f.heightFt;
+  }
   std::stable_sort(defs.begin(), defs.end(), [](const PathDef& a, const PathDef& b) { return a.type < b.type; });
 
   std::vector<BuiltLine> built(defs.size());

@@ -56,6 +56,16 @@ enum class Shape {
   FigureEight  // two loops joined by straights that cross, one over the other
 };
 
+// Flight lines of the blimp (line type 13), the second flyer (15) and the
+// banner planes (16): closed loops offset outFt outward from the track's
+// outer edge, heightFt above the racing surface's centre, flown at a
+// constant mph.
+struct FlightLine {
+  int type;
+  double outFt, heightFt, mph;
+};
+inline constexpr FlightLine kFlightLines[] = {{13, 350, 450, 35}, {15, 700, 900, 140}, {16, 250, 300, 95}, {16, 500, 380, 105}};
+
 struct Params {
   std::string name = "Generated Speedway";
   Shape shape = Shape::Oval;
@@ -80,6 +90,9 @@ struct Params {
   // Identities: track id ('DIRT'), physical id ('DHPT'), entry in
   // tk_phys.dat ('DIPT') and in ai_spds.dat ('SRIA').
   u32 trackId = 0, physId = 0, physEntry = 0, speedsEntry = 0;
+  // Flight lines (at most eight of a type; their index is their order
+  // within the type).
+  std::vector<FlightLine> flights{std::begin(kFlightLines), std::end(kFlightLines)};
   // Television cameras: the placement's seed (0: from the track id) and
   // the helicopter's side distance and height ('KCRT' 'XOCH', 'ZOCH').
   u32 cameraSeed = 0;

@@ -129,6 +129,7 @@ struct PathDef {
   // Speeds: 0 from curvature, 1 constant, 2 ramp from speedA to speedB.
   int speedKind = 0;
   double speedA = 0, speedB = 0;
+  double height = 0;  // feet above the ground (flight lines)
 };
 
 }  // namespace trackgen

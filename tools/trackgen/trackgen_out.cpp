@@ -209,7 +209,10 @@ bool SelfCheck(const Track& t, std::string* error) {
   for (u32 i = 0; i < m.lines.size(); ++i) {
     const PtkLine_t& l = m.lines[i];
     const f32 a = m.lapFrac[l.firstSeg + l.ordinal], b = m.lapFrac[l.firstSeg + l.ordinal + l.numSegs];
-    const bool closed = i < m.firstLine[3];
+    // The racing lines (types 0-2) and the flight lines (13, 15, 16) are loops.
+    u32 type = 0;
+    while (type + 1 < PTK_NUM_LINE_TYPES && i >= m.firstLine[type] + m.numLines[type]) ++type;
+    const bool closed = type < 3 || type == 13 || type == 15 || type == 16;
     if ((a == b) != closed) return fail(Fmt("line %u: ends do not match its kind", i));
     if (l.numSegs > 255) return fail(Fmt("line %u: more than 255 segments", i));
     for (u32 k = 0; k < PTK_NUM_RANGE_LISTS; ++k)

@@ -87,6 +87,20 @@ MeshB BoxMesh(double hx, double hy, double h, u32 rgba) {
   return b;
 }
 
+// A banner board of half width hx and height h on a base z0, its image the
+// right way up on both faces.
+MeshB BoardMesh(double hx, double hy, double z0, double h, u32 rgba) {
+  MeshB b;
+  for (int side = 0; side < 2; ++side) {
+    const double y = side ? hy : -hy, dir = side ? -1 : 1;
+    const V3 n{0, side ? 1.0 : -1.0, 0};
+    const u16 a = b.Vert({-hx * dir, y, z0 + h}, n, rgba, 0, 0), bb = b.Vert({hx * dir, y, z0 + h}, n, rgba, 1, 0);
+    const u16 c = b.Vert({-hx * dir, y, z0}, n, rgba, 0, 1), d = b.Vert({hx * dir, y, z0}, n, rgba, 1, 1);
+    b.Quad(a, bb, c, d);
+  }
+  return b;
+}
+
 tmodel::Box BoundsOf(const std::vector<f32>& pos) {
   tmodel::Box b;
   b.Min = {1e30f, 1e30f, 1e30f, 1};
@@ -341,7 +355,8 @@ struct Builder {
     const u32 seat = fadePiece(BoxMesh(9.5, 0.8, 1.5, Rgba(40, 60, 160, 255)), 3, k1pBtc, 250, 450);
     const u32 pitBox = fadePiece(BoxMesh(2.0, 1.5, 4.0, Rgba(220, 40, 40, 255)), 3, kMpVbt, 350, 600);
     const u32 tyres = fadePiece(BoxMesh(1.2, 1.2, 3.0, Rgba(30, 30, 30, 255)), 3, kMpDvbtBf, 300, 500);
-    const u32 sign = fadePiece(BoxMesh(0.3, 0.3, 9.0, Rgba(240, 200, 40, 255)), 2, kMpBt, 300, 500);
+    const u32 banner = fadePiece(BoardMesh(4.0, 0.15, 1.0, 3.0, Rgba(240, 240, 240, 255)), 3, kMpBt, 350, 600);
+    const u32 fuel = fadePiece(BoxMesh(0.8, 0.8, 2.5, Rgba(220, 200, 40, 255)), 3, kMpBt, 300, 500);
     const double uFence = g.U(-(hw + 4.5));
     for (double s = 20; s < g.L - 10; s += 80)
       insts.push_back({post, g.Point(s, uFence), 0, GroupOf(s), 0x1, -1});
@@ -358,8 +373,9 @@ struct Builder {
         insts.push_back({seat, at, std::atan2(g.Tangent(st).y, g.Tangent(st).x), GroupOf(st), 0x1, -1});
       }
     }
-    // Pit props of stalls 0..42: four groups, id = group x 43 + stall.
-    const u32 kinds[4] = {pitBox, tyres, tyres, sign};
+    // Pit props of stalls 0..42: four groups, id = group x 43 + stall: the
+    // team banner, then the three boxes painted in the team's colours.
+    const u32 kinds[4] = {banner, pitBox, tyres, fuel};
     const double offs[4][2] = {{0, 0}, {-8, 4}, {8, 4}, {-12, -6}};
     for (int gset = 0; gset < 4; ++gset)
       for (int stall = 0; stall < 43; ++stall) {

@@ -1,12 +1,15 @@
 // Scoring towers: digits of numbers and car-number texts, the per-digit
 // draw lists, rows from the running order, towers from the track's objects
 // (three at most), and the generated tower file.
+#include <cmath>
 #include <cstring>
 
 #include "Source/Common/Memory/mem.h"
 #include "game/flow/gamemanager.h"
 #include "game/race/racemonitor.h"
+#include "game/camera/vptmanager.h"
 #include "game/render/scoringtower.h"
+#include "platform/mtx.h"
 #include "game/world/car.h"
 #include "game/world/ptrack.h"
 #include "propgen/propgen.h"
@@ -149,6 +152,88 @@ TEST_F(ScoringTower, TwentyCarsFillTwentyRowsAndBlankTheRest) {
     }
   }
   for (int i = 0; i < 20; ++i) board[i] = keep[i];
+}
+
+// A viewport 60 degrees wide at eye looking at target (z up).
+VptRenderViewport_t View(Vec3_t eye, Vec3_t target) {
+  auto unit = [](Vec3_t v) {
+    const f32 l = std::sqrt(v.vx * v.vx + v.vy * v.vy + v.vz * v.vz);
+    return Vec3_t{v.vx / l, v.vy / l, v.vz / l};
+  };
+  const Vec3_t f = unit({target.vx - eye.vx, target.vy - eye.vy, target.vz - eye.vz});
+  const Vec3_t r = unit({f.vy, -f.vx, 0.0f});  // f x up
+  const Vec3_t u = {r.vy * f.vz - r.vz * f.vy, r.vz * f.vx - r.vx * f.vz, r.vx * f.vy - r.vy * f.vx};
+  VptRenderViewport_t v{};
+  MatMakeUnitMatrix(&v.camera);
+  const Vec3_t rows[3] = {r, u, {-f.vx, -f.vy, -f.vz}};
+  for (int i = 0; i < 3; ++i) {
+    v.camera.m[4 * i] = rows[i].vx, v.camera.m[4 * i + 1] = rows[i].vy, v.camera.m[4 * i + 2] = rows[i].vz;
+    v.camera.m[4 * i + 3] = -(rows[i].vx * eye.vx + rows[i].vy * eye.vy + rows[i].vz * eye.vz);
+  }
+  f32 p[4][4];
+  MTXFrustum(p, 2.2f, -2.2f, -2.9f, 2.9f, 5.0f, 20000.0f);
+  std::memcpy(v.projection.m, p, sizeof v.projection.m);
+  return v;
+}
+
+// A tower behind the camera of every viewport is not drawn; one viewport
+// that sees it is enough.
+TEST_F(ScoringTower, ATowerBehindEveryCameraIsNotDrawn) {
+  Objects({3, 3});
+  ScoringTowerInit();
+  ASSERT_NE(_ScoringTower_pInfo, nullptr);
+  ASSERT_EQ(_ScoringTower_pInfo->uNumTowers, 2u);
+  // The towers stand at x 0 and 100; the cameras stand 1000 ft south.
+  const VptRenderViewport_t away = View({50, -1000, 50}, {50, -2000, 50});
+  const VptRenderViewport_t left = View({50, -1000, 50}, {-1000, -1000, 50});
+  const VptRenderViewport_t right = View({50, -1000, 50}, {1000, -1000, 50});
+  const VptRenderViewport_t sees = View({50, -1000, 50}, {50, 0, 100});
+  struct Case {
+    const char* what;
+    std::vector<const VptRenderViewport_t*> vpts;
+    u32 best;
+  } const cases[] = {
+      {"one viewport looking away", {&away}, 0},
+      {"four viewports, none facing", {&away, &left, &right, &away}, 0},
+      {"the third of three sees them", {&away, &left, &sees}, 3},
+      {"one that sees them", {&sees}, 3},
+      {"no viewports", {}, 0},
+  };
+  for (const Case& c : cases) {
+    LLScoringTowerCull(c.vpts.data(), u32(c.vpts.size()));
+    for (u32 t = 0; t < 2; ++t) {
+      EXPECT_EQ(_ScoringTower_pInfo->auBest[t], c.best) << c.what << " tower " << t;
+      for (u32 v = 0; v < 5; ++v)
+        EXPECT_EQ(_ScoringTower_pInfo->auVis[t][v], v < c.vpts.size() && c.vpts[v] == &sees ? 3u : 0u)
+            << c.what << " tower " << t << " viewport " << v;
+    }
+  }
+}
+
+// A visible tower draws one digit face per lap and row position.
+TEST_F(ScoringTower, AVisibleTowerDrawsItsDigitFaces) {
+  std::vector<std::vector<u8>> e;
+  std::string error;
+  ASSERT_TRUE(propgen::ScoreEntries(&e, &error)) << error;
+  static ScoringTowerInfoT info;
+  info = ScoringTowerInfoT{};
+  info.uNumTowers = 1;
+  info.uNumRows = kScoringTowerRows;
+  MatMakeUnitMatrix(&info.aWorld[0]);
+  ScoringTowerNumberDigits(7, info.aiLap);
+  for (auto& r : info.aiRows) ScoringTowerTextDigits("", r);
+  ScoringTowerTextDigits("24", info.aiRows[0]);
+  ScoringTowerBuildLists(&info);
+  info.auBest[0] = 3;
+  LLScoringTowerBindImages(&info, InHeap(e[0]), u32(e[0].size()), InHeap(e[63]), u32(e[63].size()));
+  Rec().ClearJournal();
+  LLScoringTowerDrawVisible();
+  EXPECT_EQ(Count("GXCallDisplayList") + Count("GXBegin"), s32(kScoringTowerEntries));
+  info.auBest[0] = 0;
+  Rec().ClearJournal();
+  LLScoringTowerDrawVisible();
+  EXPECT_EQ(Count("GXCallDisplayList") + Count("GXBegin"), 0);
+  LLScoringTowerShutdown();
 }
 
 TEST(PropgenScore, TowerModelHasALapNodeAndThirtyThreeRowsOfThreeDigits) {

@@ -51,6 +51,7 @@ TEST_P(SampleTrack, IncrementalLocationMatchesBruteForceAlongEveryLine) {
   for (s32 type = 0; type < 19; ++type)
     for (u32 i = 0; i < PtkGetNumLines(type); ++i) {
       if ((type == 9 || type == 10) && i % 11) continue;  // a sample of the stall lines
+      if (type == 13 || type == 15 || type == 16) continue;  // flight lines are in the air
       LineLocId_t at = Loc(type, u8(i));
       PTrackLoc_t inc{};
       inc.kind = PTK_POLY_NONE;

@@ -189,6 +189,51 @@ TEST(TrackGen, RandomValidParameterSetsLoadAndWriteBack) {
   EXPECT_GE(accepted, 6) << "seed " << seed;
 }
 
+// Every sample track has the blimp's line (13), the second flyer's (15) and
+// two banner planes' (16): closed loops at their height above the ground,
+// offset outward from the racing surface, with their constant speeds in the
+// speeds blob.
+TEST(TrackGen, SampleTracksHaveFlightLinesWithTheirHeightsAndSpeeds) {
+  for (const trackgen::Track& t : Samples()) {
+    ptrack_t m;
+    ASSERT_EQ(PtkParseBlob(t.phys.data(), u32(t.phys.size()), &m), 0u);
+    EXPECT_EQ(m.numLines[13], 1u) << t.params.name;
+    EXPECT_EQ(m.numLines[14], 0u) << t.params.name;
+    EXPECT_EQ(m.numLines[15], 1u) << t.params.name;
+    EXPECT_EQ(m.numLines[16], 2u) << t.params.name;
+    const PtkLine_t& ref = m.lines[m.firstLine[0]];
+    u32 within[19] = {};
+    for (const trackgen::FlightLine& f : t.params.flights) {
+      const u32 index = within[f.type]++;
+      const PtkLine_t& l = m.lines[m.firstLine[f.type] + index];
+      EXPECT_EQ(l.numSegs, ref.numSegs) << t.params.name << " " << f.type;
+      const Vec3_t& a = m.cvs[l.firstCV];
+      const Vec3_t& b = m.cvs[l.firstCV + l.numCVs - 1];
+      EXPECT_EQ(a.vx, b.vx);  // closed
+      EXPECT_EQ(a.vy, b.vy);
+      for (u32 k = 0; k < l.numCVs; k += 2) {
+        const Vec3_t& c = m.cvs[l.firstCV + k];
+        // The ground stays within 60 ft of zero on the sample tracks.
+        EXPECT_NEAR(c.vz, f.heightFt, 60.0) << t.params.name << " " << f.type << " cv " << k;
+        f32 nearest = 1e30f;
+        for (u32 j = 0; j < ref.numCVs; j += 2) {
+          const Vec3_t& r = m.cvs[ref.firstCV + j];
+          nearest = std::min(nearest, std::hypot(c.vx - r.vx, c.vy - r.vy));
+        }
+        // On an oval the loop stays outside; a figure-eight's offset loop
+        // passes over the track (it flies above it).
+        if (t.params.shape == trackgen::Shape::Oval) EXPECT_GT(nearest, f.outFt) << t.params.name << " " << f.type << " cv " << k;
+      }
+      // The speeds blob: count and table per type, then the samples.
+      const std::vector<u8>& s = t.speeds;
+      auto be32 = [&](size_t at) { return u32(s[at]) << 24 | u32(s[at + 1]) << 16 | u32(s[at + 2]) << 8 | s[at + 3]; };
+      ASSERT_EQ(be32(8 * f.type), m.numLines[f.type]);
+      const u32 at = be32(be32(8 * f.type + 4) + 8 * index + 4);
+      for (u32 k = 0; k <= 31u * l.numSegs; ++k) ASSERT_EQ(s[at + k], u8(f.mph)) << t.params.name << " " << f.type;
+    }
+  }
+}
+
 TEST(TrackGen, InvalidParameterSetsAreRefusedWithAMessage) {
   struct Case {
     const char* what;
@@ -212,6 +257,11 @@ TEST(TrackGen, InvalidParameterSetsAreRefusedWithAMessage) {
       {"turns without 300 ft straights", [](trackgen::Params& p) { p.lengthMiles = 0.6; p.turnRadius = 409; }, "turn radius"},
       {"negative turn radius", [](trackgen::Params& p) { p.turnRadius = -1; }, "turn radius"},
       {"figure-eight turn radius", [](trackgen::Params& p) { p.shape = trackgen::Shape::FigureEight; p.bankTurnDeg = p.bankStraightDeg = 0; p.turnRadius = 500; }, "turn radius"},
+      {"flight line type", [](trackgen::Params& p) { p.flights = {{14, 300, 400, 50}}; }, "flight line type"},
+      {"flight line too near", [](trackgen::Params& p) { p.flights = {{13, 20, 400, 50}}; }, "ft out"},
+      {"flight too low", [](trackgen::Params& p) { p.flights = {{16, 300, 10, 50}}; }, "flight height"},
+      {"flight too fast", [](trackgen::Params& p) { p.flights = {{15, 300, 400, 300}}; }, "flight speed"},
+      {"nine flight lines of a type", [](trackgen::Params& p) { p.flights.assign(9, {16, 300, 400, 90}); }, "eight"},
   };
   for (const Case& c : cases) {
     trackgen::Params p;
