@@ -222,7 +222,9 @@ TEST(TrackGen, SampleTracksHaveFlightLinesWithTheirHeightsAndSpeeds) {
         }
         // On an oval the loop stays outside; a figure-eight's offset loop
         // passes over the track (it flies above it).
-        if (t.params.shape == trackgen::Shape::Oval) EXPECT_GT(nearest, f.outFt) << t.params.name << " " << f.type << " cv " << k;
+        if (t.params.shape == trackgen::Shape::Oval) {
+          EXPECT_GT(nearest, f.outFt) << t.params.name << " " << f.type << " cv " << k;
+        }
       }
       // The speeds blob: count and table per type, then the samples.
       const std::vector<u8>& s = t.speeds;
