@@ -13,59 +13,65 @@
 static u8 _SoundDataStreams;
 static u8 _SoundDataBanks;
 
+FMSoundRaceBanks FMSoundRaceBanksOf(s32 series, s32 productionModel) {
+  FMSoundRaceBanks b{1, 0, 3, 4};
+  switch (series) {
+    case 1:
+      b.bank0 = 22;
+      b.bank1 = 21;
+      break;
+    case 2:
+      b.bank0 = 26;
+      b.bank1 = 25;
+      break;
+    case 3:
+      b.bank0 = 12;
+      b.bank1 = 11;
+      break;
+    case 4:
+      b.bank2 = 15;
+      b.stream2 = 16;
+      switch (productionModel) {
+        case 10:
+          b.bank0 = 20;
+          b.bank1 = 19;
+          break;
+        case 11:
+          b.bank0 = 24;
+          b.bank1 = 23;
+          break;
+        case 12:
+          b.bank0 = 8;
+          b.bank1 = 7;
+          break;
+        case 13:
+        case 14:
+        case 16:
+          b.bank0 = 14;
+          b.bank1 = 13;
+          break;
+        case 15:
+          b.bank0 = 18;
+          b.bank1 = 17;
+          break;
+        default:
+          b.bank0 = 10;
+          b.bank1 = 9;
+          break;
+      }
+      break;
+    default: break;
+  }
+  return b;
+}
+
 static void _SoundDataStart() {
   _SoundDataStreams = _SoundDataBanks = 0;
   if (SndEnabled()) {
     SndAemsCreateStreams(102400, 1);
     _SoundDataStreams = 1;
-    s32 bank0 = 1, bank1 = 0, bank2 = 3, stream2 = 4;
-    switch (GameGetActiveSeries()) {
-      case 1:
-        bank0 = 22;
-        bank1 = 21;
-        break;
-      case 2:
-        bank0 = 26;
-        bank1 = 25;
-        break;
-      case 3:
-        bank0 = 12;
-        bank1 = 11;
-        break;
-      case 4:
-        bank2 = 15;
-        stream2 = 16;
-        switch (GameGetActiveProductionCarModel()) {
-          case 10:
-            bank0 = 20;
-            bank1 = 19;
-            break;
-          case 11:
-            bank0 = 24;
-            bank1 = 23;
-            break;
-          case 12:
-            bank0 = 8;
-            bank1 = 7;
-            break;
-          case 13:
-          case 14:
-          case 16:
-            bank0 = 14;
-            bank1 = 13;
-            break;
-          case 15:
-            bank0 = 18;
-            bank1 = 17;
-            break;
-          default:
-            bank0 = 10;
-            bank1 = 9;
-            break;
-        }
-        break;
-      default: break;
-    }
+    const FMSoundRaceBanks banks = FMSoundRaceBanksOf(GameGetActiveSeries(), GameGetActiveProductionCarModel());
+    const s32 bank0 = banks.bank0, bank1 = banks.bank1, bank2 = banks.bank2, stream2 = banks.stream2;
     NSndLoadAemsBank(0, bank0);
     NSndLoadAemsBank(1, bank1);
     NSndLoadAemsBank(3, 2);

@@ -274,6 +274,12 @@ GS_DECLARE_FLOW_MODULE(FlowModuleSoundDamageC);
 extern FlowModuleSoundDamageC FMSoundDamage;
 GS_DECLARE_FLOW_MODULE(FlowModuleSoundDataC);
 extern FlowModuleSoundDataC FMSoundData;
+// The event-module banks of a race (slots 0-2) and the stream slot 2 loops,
+// by series and production car model.
+struct FMSoundRaceBanks {
+  s32 bank0, bank1, bank2, stream2;
+};
+FMSoundRaceBanks FMSoundRaceBanksOf(s32 series, s32 productionModel);
 GS_DECLARE_FLOW_MODULE(FlowModuleSoundDebrisC);
 extern FlowModuleSoundDebrisC FMSoundDebris;
 GS_DECLARE_FLOW_MODULE(FlowModuleSoundEffectsC);

@@ -471,6 +471,12 @@ bool EventSlotClass(const char* name) {
          std::strcmp(name, "PauseEvent") == 0;
 }
 constexpr u32 kEventSlotBank = 2;
+// The engine slot's banks: the second of each character's pair.
+bool IsEngineSlotBank(u32 bank) { return EngineCharacterOfBank(bank) >= 0 && (bank == 1 || (bank >= 7 && bank % 2 == 0)); }
+bool IsPlayerBankClass(const char* name) {
+  return std::strcmp(name, "GEN5_Engine") == 0 || std::strcmp(name, "EngineEvent_AICar") == 0 ||
+         std::strcmp(name, "ThePack") == 0;
+}
 bool IsCrowdBank(u32 bank) { return bank == 3 || bank == 15; }
 // The bank of each graph row, in GraphRows' order.
 std::vector<u32> BankOfRows(const std::vector<const vormsys::ClassRow*>& rows) {
@@ -534,6 +540,14 @@ bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::strin
       engines = engines || vormsys::MemberIndex(*rows[r], "rpm") >= 0;
       b.graphs.push_back(ClassGraph(*rows[r]));
       if (std::strcmp(rows[r]->name, "GEN5_Engine") == 0) player = true;
+    }
+    // A race loads one engine bank into the engine slot, chosen by its series
+    // and car model: each holds the player engine and the field over its own
+    // character, not only the bank the round robin gave those classes.
+    if (!player && IsEngineSlotBank(banks[k])) {
+      for (size_t r = 0; r < rows.size(); ++r)
+        if (IsPlayerBankClass(rows[r]->name)) b.graphs.push_back(ClassGraph(*rows[r]));
+      engines = player = true;
     }
     b.sampleBankA = engines ? engineSamples : banks[k] == kEventSlotBank ? eventSamples : noiseSamples;
     // The slot-2 banks play the crowd over their streams, no samples.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Source/Common/fileio/file.h"
 #include "Source/Common/q7db/q7db.h"
 #include "Source/Common/q7db/q7db_sql.h"
+#include "Source/Common/sndlib/sndaems.h"
 #include "Source/Common/sndlib/sndlib_local.h"
 #include "Source/Common/sound/snd.h"
 #include "game/audio/llnsound.h"
@@ -29,6 +31,10 @@
 #include "platform/script.h"
 #include "support/db_engine.h"
 #include "support/engine_state.h"
+#include "cli/cli.h"
+#include "game/flow/fmmodules.h"
+#include "platform/byteorder.h"
+#include "resfile/resfile.h"
 #include "game/audio/soundtrace.h"
 
 namespace {
@@ -599,6 +605,50 @@ TEST_F(NSnd, ScriptDeviceWritesSettingsPlaysEffectsAndPreviews) {
   EXPECT_EQ(SndGetChannelMode(), SND_CHANNELS_STEREO);
   PlatScriptClear();
   NSndDeviceShutdown();
+}
+
+
+// The classes an event-module bank image defines: each definition's class
+// handle is named by the bank's interface table.
+std::set<std::string> DefinedClasses(const std::vector<u8>& b) {
+  std::set<std::string> names;
+  if (b.size() < 64) return names;
+  std::set<u32> handles;
+  u32 at = plat::be32(&b[28]);
+  for (u32 i = 0, n = plat::be16(&b[10]); i < n && at + AemsDef::kDefFixed <= b.size(); ++i) {
+    handles.insert(at + 4);
+    at += AemsDef::kDefFixed + 4u * (b[at + 36] + b[at + 39]);
+  }
+  const u32 ifAt = plat::be32(&b[56]);
+  if (ifAt == 0 || ifAt + 4 > b.size()) return names;
+  for (u32 i = 0, n = plat::be32(&b[ifAt]); i < n && ifAt + 16 + 12 * i <= b.size(); ++i) {
+    const u8* e = &b[ifAt + 4 + 12 * i];
+    const u32 id = plat::be32(e + 4);
+    if (e[8] == 1 && handles.count(plat::be32(e)) && id + 4 < b.size())
+      names.insert(reinterpret_cast<const char*>(&b[id + 4]));
+  }
+  return names;
+}
+
+// Whatever the series and car model, the engine bank a race loads plays the
+// player's engine with its backfire, the AI cars' engines and the pack (which
+// brings the crowd).
+TEST(NSndRaceBanks, EveryRacesEngineBankHoldsTheEngineGraphs) {
+  std::vector<u8> file;
+  std::string error;
+  ASSERT_TRUE(cli::ReadFile(std::string(TestDiscRoot()) + "/nsound.dat", &file, &error)) << error;
+  std::set<s32> banks;
+  for (s32 series = 0; series <= 5; ++series)
+    for (s32 model = 0; model <= 20; ++model) banks.insert(FMSoundRaceBanksOf(series, model).bank0);
+  EXPECT_EQ(banks.size(), 10u);
+  for (s32 bank : banks) {
+    SCOPED_TRACE(bank);
+    std::vector<u8> image;
+    ASSERT_TRUE(resfile::Extract(file, u32(bank), image, &error)) << error;
+    const std::set<std::string> classes = DefinedClasses(image);
+    for (const char* name : {"GEN5_Engine", "BackfireEvent", "EngineEvent_AICar", "ThePack"})
+      EXPECT_TRUE(classes.count(name)) << name;
+  }
 }
 
 }  // namespace
