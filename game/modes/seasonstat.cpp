@@ -20,6 +20,7 @@
 #include "game/modes/racemodes.h"
 #include "game/modes/seasonmgr.h"
 #include "game/modes/seasonschedule_local.h"
+#include "game/modes/stylepoints.h"
 #include "game/modes/trophymgr.h"
 #include "game/time/gamerand.h"
 
@@ -118,6 +119,7 @@ constexpr auto kSqlSetPoles = modesdb::Tokenise("update 'LPSD' set 'LOPN' = \x82
 constexpr auto kSqlInsPoles = modesdb::Tokenise("insert into 'LPSD' set 'LOPN' = 1 and 'DIRD' = \x82 and 'SRES' = \x82");
 constexpr auto kSqlLeader = modesdb::Tokenise("select 'DIRD' into \x82 from 'SSRD' where 'RAEY' = \x82 and 'SRES' = \x82 and 'KNRC' = 1");
 constexpr auto kSqlDriverPlayer = modesdb::Tokenise("select 'DILP' into \x82 from 'PMRC' where 'DIRD' = \x82");
+constexpr auto kSqlFirstPlayerDriver = modesdb::Tokenise("select 'DIRD' into \x82 from 'PMRC' where 'DILP' = 0");
 constexpr auto kSqlChampion = modesdb::Tokenise("select 'DIRD' into \x82 from 'NIWC' where 'RAEY' = \x82 and 'SRES' = \x82");
 constexpr auto kSqlInsChampion = modesdb::Tokenise("insert into 'NIWC' set 'DIRD' = \x82 and 'RAEY' = \x82 and 'SRES' = \x82");
 constexpr auto kSqlSetChampion = modesdb::Tokenise("update 'NIWC' set 'DIRD' = \x82 where 'RAEY' = \x82 and 'SRES' = \x82");
@@ -597,6 +599,11 @@ void SeasonStatMgrUpdateChampion(s32 series) {
   s32 player = -1;
   const bool human = modesdb::Run(kSqlDriverPlayer, &player, leader) == QDB_ERROR_NONE && player >= 0 && player <= 3;
   if (human || leader == 4321) TrophyMgrWinChampionship(series);
+  // The first title of the season's player is a style task.
+  StylePointsManagerC* bank = StylePointsManagerC::Instance();
+  s32 driver = -1;
+  if (bank && modesdb::GroupStarted(FG_SEASON) && modesdb::Run(kSqlFirstPlayerDriver, &driver) == QDB_ERROR_NONE)
+    bank->CheckForChampionshipWins(driver, series);
 }
 
 // ---- [SECTION] Queries -------------------------------------------------------------

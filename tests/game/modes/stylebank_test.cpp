@@ -9,6 +9,8 @@
 #include "game/modes/career.h"
 #include "game/modes/stylepoints.h"
 #include "game/race/racemonitor.h"
+#include "game/world/car.h"
+#include "game/world/track.h"
 #include "season_fixture.h"
 
 namespace {
@@ -65,6 +67,34 @@ col LUGC int 8
 col OPRP int 32
 row 0 0
 row 10 2000000
+table PMRC 4
+col DIRD int 32
+col DILP int 8
+row 700 0
+row 701 -1
+table KCRT 1
+col DIRT uint 8
+col DHPT uint 8
+col LPRT uint 8
+col TINT uint 8
+col KLCT uint 8
+col PIOR uint 8
+col PITR uint 8
+col WORP uint 8
+col WTRP uint 8
+col PYTT int 32
+col NELT float 32
+col MFTT float 32
+col 1PNT int 32
+col PUFT int 32
+col FODQ float 32
+col OSQT float 32
+col 1TPE int 32
+col 2TPE int 32
+col GFCT uint 8
+col SSRF uint 8
+col CBRF uint 8
+row 0 1 0 0 0 0 0 0 0 0 0.5 1 44 0 0 0 0 0 0 0 0
 )";
 
 struct RespectCounts {
@@ -99,6 +129,9 @@ class StyleBank : public SeasonDb {
   void TearDown() override {
     CareerPlayerRatingsSetRespectCount(nullptr);
     Respect() = {};
+    gPlayerCars[0] = nullptr;
+    RMOSetFastestLapTimeForHappyHour(0, 0.0f);
+    TrackShutdown();
     StylePointsManagerC::Destroy();
     AbsentClearAnswers();
     GameSetGameMode(0);
@@ -114,11 +147,26 @@ class StyleBank : public SeasonDb {
     std::set<s16> ids;
     for (s16 id : kAllIds)
       if (bank->WasRecentlyAchieved(id)) ids.insert(id);
-    for (s16 id : {66, 67, 68, 69, 70, 106, 119, 150, 60})
+    for (s16 id : {66, 67, 68, 69, 70, 106, 119, 150, 60, 19, 20, 21, 22, 62, 63, 64, 65})
       if (bank->WasRecentlyAchieved(id)) ids.insert(id);
     return ids;
   }
+  // Player 0 drives car 0 as the driver; the race's track has the
+  // physical id.
+  void PlayerAt(s32 driver, u32 physicalTrack) {
+    m_info = {};
+    m_info.iDriverId = driver;
+    m_car = {};
+    m_car.iCarIndex = 0;
+    m_car.pInfo = &m_info;
+    gPlayerCars[0] = &m_car;
+    Run("update 'KCRT' set 'DHPT' = :u32", physicalTrack);
+    TrackInit();
+    ASSERT_EQ(TrackGetTrackPhysicalID(), physicalTrack);
+  }
   StylePointsManagerC* bank = nullptr;
+  Car_t m_car{};
+  CarInfo_t m_info{};
 };
 
 TEST_F(StyleBank, OneIdTwiceInARacePaysOnceAndAnIdDoneBeforePaysNothing) {
@@ -319,6 +367,133 @@ TEST_F(StyleBank, CareerTaskTable) {
   bank->ResetAchievementsLog();
   bank->CheckMerchandiseEarnings(90000);
   EXPECT_FALSE(bank->WasRecentlyAchieved(150));
+}
+
+// Each row: the qualifying position, race, series, physical track and the
+// player's driver; and the ids it completes.
+TEST_F(StyleBank, QualifyingTaskTable) {
+  struct Case {
+    s8 position;
+    u16 race;
+    s32 series;
+    u32 track;
+    s32 driver;
+    std::set<s16> ids;
+  };
+  const Case kCases[] = {
+      {4, 0, 3, 2, 6, {66}},
+      {5, 0, 3, 2, 6, {}},
+      {4, 18, 3, 2, 6, {}},
+      {4, 0, 3, 2, 8, {}},
+      {4, 18, 3, 2, 8, {67}},
+      {5, 18, 3, 2, 8, {}},
+      {0, 0, 0, 2, 6, {66, 70}},
+      {0, 18, 4, 2, 8, {67}},
+      {0, 28, 1, 2, 100, {69}},
+      {1, 28, 1, 2, 100, {}},
+      {0, 28, 2, 2, 100, {68}},
+      {0, 28, 3, 1, 229, {106}},
+      {0, 28, 1, 1, 229, {69, 106}},
+      {1, 28, 3, 1, 229, {}},
+      {0, 28, 3, 2, 229, {}},
+      {0, 28, 3, 1, 228, {}},
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    PlayerAt(c.driver, c.track);
+    RMOSetRaceId(c.race);
+    GameSetActiveSeries(c.series);
+    bank->ResetAchievementsLog();
+    bank->CheckQualifyingTasks(c.position);
+    EXPECT_EQ(Pending(), c.ids) << "case " << i;
+  }
+}
+
+// Each task completes with player 0's fastest happy-hour lap at exactly
+// its time, at its physical track in its series; a hundredth slower, at
+// another track or in another series completes nothing.
+TEST_F(StyleBank, HappyHourTaskTable) {
+  const struct {
+    s16 id;
+    f32 seconds;
+    u32 track;
+    s32 series;
+  } kTasks[] = {
+      {19, 50.0f, 13, 0}, {20, 48.0f, 3, 2},  {21, 13.0f, 7, 3},  {22, 20.0f, 53, 1},
+      {62, 105.0f, 14, 0}, {63, 30.0f, 54, 1}, {64, 27.0f, 51, 2}, {65, 15.0f, 52, 3},
+  };
+  const struct {
+    f32 slower;
+    u32 trackShift;
+    s32 seriesShift;
+    bool done;
+  } kRows[] = {{0.0f, 0, 0, true}, {-5.0f, 0, 0, true}, {0.01f, 0, 0, false}, {0.0f, 100, 0, false}, {0.0f, 0, 1, false}};
+  for (const auto& t : kTasks) {
+    for (const auto& r : kRows) {
+      PlayerAt(100, t.track + r.trackShift);
+      GameSetActiveSeries(t.series + r.seriesShift);
+      RMOSetFastestLapTimeForHappyHour(0, t.seconds + r.slower);
+      bank->ResetAchievementsLog();
+      bank->CheckHappyHourTasks();
+      EXPECT_EQ(Pending(), r.done ? std::set<s16>{t.id} : std::set<s16>{})
+          << "task " << t.id << " lap " << t.seconds + r.slower << " track " << t.track + r.trackShift;
+    }
+  }
+  // Without a player car there is no lap to judge.
+  PlayerAt(100, 13);
+  GameSetActiveSeries(0);
+  RMOSetFastestLapTimeForHappyHour(0, 1.0f);
+  gPlayerCars[0] = nullptr;
+  bank->ResetAchievementsLog();
+  bank->CheckHappyHourTasks();
+  EXPECT_EQ(Pending(), std::set<s16>{});
+}
+
+// The first title from 2004 on completes the task; titles before then are
+// not the player's, a second one is not the first.
+TEST_F(StyleBank, TheFirstPlayedChampionshipCompletesItsTask) {
+  const struct {
+    s32 driver, year, series;
+    bool done;  // after this title, checked for the driver in series 0
+  } kTitles[] = {
+      {700, 2003, 0, false}, {700, 2004, 1, false}, {701, 2004, 0, false}, {700, 2004, 0, true}, {700, 2005, 0, false},
+  };
+  for (const auto& t : kTitles) {
+    Run("insert into 'NIWC' set 'DIRD' = :i32 and 'RAEY' = :i32 and 'SRES' = :i32", t.driver, t.year, t.series);
+    bank->ResetAchievementsLog();
+    bank->CheckForChampionshipWins(700, 0);
+    EXPECT_EQ(bank->WasRecentlyAchieved(60), t.done) << t.driver << " " << t.year << " " << t.series;
+  }
+  bank->ResetAchievementsLog();
+  bank->CheckForChampionshipWins(700, 1);
+  EXPECT_TRUE(bank->WasRecentlyAchieved(60));
+}
+
+// When a season's champion is decided the bank checks the title of player
+// 1's driver, whoever won it; outside a season it is not asked.
+TEST_F(StyleBank, ASeasonsChampionIsCheckedForTheFirstPlayersTitle) {
+  const struct {
+    bool season;
+    s32 series, leader;
+    bool done;
+  } kCases[] = {
+      {true, 0, 701, false},   // another driver's title
+      {false, 1, 700, false},  // not a season
+      {true, 2, 700, true},
+      {true, 3, 700, true},
+  };
+  for (const auto& c : kCases) {
+    StartedGroups().clear();
+    if (c.season) Start(FG_SEASON);
+    Run("insert into 'SSRD' set 'DIRD' = :i32 and 'RAEY' = 2004 and 'SRES' = :i32 and 'KNRC' = 1", c.leader,
+        c.series);
+    bank->ResetAchievementsLog();
+    SeasonStatMgrUpdateChampion(c.series);
+    EXPECT_EQ(SeasonStatMgrGetChampion(c.series), c.leader) << c.series;
+    EXPECT_EQ(bank->WasRecentlyAchieved(60), c.done) << c.series;
+  }
+  bank->LogAchievements();
+  EXPECT_EQ(Done(60), 1);
 }
 
 TEST_F(StyleBank, EverySpeedZoneGoldCompletesTheTask) {
