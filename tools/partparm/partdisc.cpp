@@ -249,8 +249,10 @@ std::vector<std::pair<std::string, std::vector<u8>>> RaceParticleTextures() {
   return out;
 }
 
-// The light glow (39): a soft white disc whose alpha falls off to the rim,
-// for the track lamps' glows.
+// The light glow (39): a white point whose alpha falls off steeply from the
+// centre. The glow quads are 150 ft across and several lamp heads share a
+// pole, so a broad disc washes the whole night picture out: the bright core
+// is a few feet wide and the halo fades well inside the quad.
 static bool LightGlow(std::vector<u8>* out, std::string* error) {
   texfile::Texture t;
   t.Name = "LightGlow";
@@ -260,7 +262,8 @@ static bool LightGlow(std::vector<u8>* out, std::string* error) {
     for (u32 x = 0; x < 32; ++x) {
       u8* p = &t.Pixels.Rgba[(y * 32 + x) * 4];
       const f32 dx = (f32(x) - 15.5f) / 16.0f, dy = (f32(y) - 15.5f) / 16.0f;
-      const f32 r2 = dx * dx + dy * dy, k = r2 >= 1.0f ? 0.0f : (1.0f - r2) * (1.0f - r2);
+      const f32 r2 = dx * dx + dy * dy;
+      const f32 q = r2 >= 1.0f ? 0.0f : 1.0f - std::sqrt(r2), q2 = q * q, q4 = q2 * q2, k = q4 * q4;
       p[0] = p[1] = 255;
       p[2] = 235;
       p[3] = u8(255.0f * k);

@@ -790,7 +790,7 @@ TEST_F(DriveTest, TheLineWrapsBothWaysAndALineWithoutSegmentsHoldsStill) {
   EXPECT_GT(d->segment, n - 5);
   // A line type the track does not have: the camera stays put.
   const Vec3_t at = CamMainHdr(cam)->ObjHdr.Pos;
-  d->lineType = 15;
+  d->lineType = 14;
   Step(cam, 50);
   EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vx, at.vx);
   EXPECT_EQ(CamMainHdr(cam)->ObjHdr.Pos.vy, at.vy);

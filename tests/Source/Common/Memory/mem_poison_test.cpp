@@ -49,7 +49,7 @@ TEST_F(Poison, TheHeapsOwnWorkReportsNothing) {
     std::vector<void*> live;
     for (u32 i = 0; i < 64; ++i) {
       const u32 n = 1 + (i * 37) % 300;
-      void* p = MemHAllocMem(kId, n, i % 3 == 0 ? MEM_FLAG_ALIGN64 : 0, i % 5 == 0 ? 4 : 0);
+      void* p = MemHAllocMem(kId, n, i % 3 == 0 ? u32(MEM_FLAG_ALIGN64) : 0u, i % 5 == 0 ? 4 : 0);
       ASSERT_NE(p, nullptr);
       Use(p, MemGetSizeByAddr(kId, p), u8(i));
       live.push_back(p);
