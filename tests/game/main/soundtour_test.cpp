@@ -221,10 +221,11 @@ TEST(SoundTour, AMusicModeRaceFadesItsSongInForTheGreenFlag) {
     at = at == std::string::npos ? at : traceA.find(line, at);
     EXPECT_NE(at, std::string::npos) << line;
   }
-  // The front-end song is cut before it sounds; the race song plays on.
-  EXPECT_EQ(Peak(a, 0.0, 3.5), 0);
+  // The front-end song is cut before it sounds (the race's own engines and
+  // crowd start at 3.485 s); the race song plays on.
+  EXPECT_EQ(Peak(a, 0.0, 3.45), 0);
   for (double t = 4.0; t < 8.0; t += 0.5) EXPECT_GT(Peak(a, t, t + 0.5), 300) << t;
-  EXPECT_EQ(Fnv1a(a), 0x02b33f6eb4efb752ull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0xcc15758d02b1b13eull) << std::hex << "0x" << Fnv1a(a);
 }
 
 }  // namespace
