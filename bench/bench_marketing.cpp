@@ -11,18 +11,17 @@
 //   bench_marketing [--race ID] [google-benchmark options]
 // The sample disc is VELTRA_DISC, else the disc beside the binary.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
 
 #include "Source/Common/absent/absent.h"
+#include "bench/bench_race_run.h"
 #include "cli/cli.h"
 #include "game/ai/aicore.h"
 #include "game/flow/fggroups.h"
@@ -43,20 +42,7 @@ double g_best[2] = {0.0, 0.0};  // simulated s per CPU s: off, on
 double g_bestRewindRatio = 0.0;
 double g_rewindUs = 0.0, g_frameUs = 0.0;
 
-std::string DiscRoot() {
-  if (const char* d = std::getenv("VELTRA_DISC")) return d;
-  char exe[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string("./bench_marketing");
-  dir = dir.substr(0, dir.rfind('/'));
-  return dir + "/disc";
-}
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using benchrace::CpuSeconds;
 
 // Per child.
 bool g_on = false;
@@ -108,49 +94,33 @@ void Frame(s64 frame) {
 // falls on both sides alike.
 void BM_MarketingRace43(benchmark::State& state) {
   u32 run = 0;
-  const std::string script = "/tmp/bench_marketing_script." + std::to_string(getpid());
-  std::ofstream(script) << "20 popup 0\n40 popup 0\n50 fe laps 10\n60 fe quickrace " << g_race << " 1\n";
+  const std::string script = benchrace::WriteQuickRaceScript("bench_marketing", g_race, 10);
   std::FILE* devnull = std::fopen("/dev/null", "w");
   double simulated = 0.0, cpu = 0.0;
   for (auto _ : state) {
     const bool on = (run++ % 2) != 0;
     AbsentResetAll();
     RaceRecordFailAllocation(on ? 0 : 1);
-    VeltraOptionsT o;
-    o.disc = DiscRoot();
-    o.virtualClock = true;
-    o.frames = 400000;
-    o.script = script;
-    o.seed = 11;
+    VeltraOptionsT o = benchrace::RaceOptions(script, Frame);
     o.marketing = true;
-    o.frameHook = Frame;
-    // Each race runs in a child of its own.
-    int fds[2];
-    if (pipe(fds) != 0) {
-      state.SkipWithError("no pipe");
-      break;
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(fds[0]);
-      g_on = on;
-      g_post = false;
-      HlrSetTraceFunc(Trace);
-      g_start = CpuSeconds();
-      const int rc = VeltraRun(o, devnull);
-      const bool ok = rc == 0 && g_post && (!on || g_capture >= 800);
-      double out[6] = {g_raceCpu, double(g_frames), ok ? 1.0 : 0.0, g_playFrames > 0 ? g_playCpu / g_playFrames : 0.0,
-                       g_rewinds > 0 ? g_rewindCpu / g_rewinds : 0.0, double(g_postFrames)};
-      if (write(fds[1], out, sizeof out) != ssize_t(sizeof out)) _exit(1);
-      _exit(0);
-    }
-    close(fds[1]);
     double in[6] = {};
-    const bool got = child > 0 && read(fds[0], in, sizeof in) == ssize_t(sizeof in);
-    close(fds[0]);
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
+    const bool got = benchrace::RunInChild(
+        [&](double* out) {
+          g_on = on;
+          g_post = false;
+          HlrSetTraceFunc(Trace);
+          g_start = CpuSeconds();
+          const int rc = VeltraRun(o, devnull);
+          const bool ok = rc == 0 && g_post && (!on || g_capture >= 800);
+          const double figures[6] = {g_raceCpu,
+                                     double(g_frames),
+                                     ok ? 1.0 : 0.0,
+                                     g_playFrames > 0 ? g_playCpu / g_playFrames : 0.0,
+                                     g_rewinds > 0 ? g_rewindCpu / g_rewinds : 0.0,
+                                     double(g_postFrames)};
+          std::copy(figures, figures + 6, out);
+        },
+        in, 6);
     if (!got || in[2] == 0.0) {
       state.SkipWithError("the race did not reach post race (or the capture replay)");
       break;

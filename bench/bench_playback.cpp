@@ -8,18 +8,17 @@
 //   bench_playback [--race ID] [google-benchmark options]
 // The sample disc is VELTRA_DISC, else the disc beside the binary.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
 
 #include "Source/Common/absent/absent.h"
+#include "bench/bench_race_run.h"
 #include "cli/cli.h"
 #include "game/ai/aicore.h"
 #include "game/flow/fggroups.h"
@@ -36,20 +35,7 @@ namespace {
 
 int g_race = 3;
 
-std::string DiscRoot() {
-  if (const char* d = std::getenv("VELTRA_DISC")) return d;
-  char exe[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string("./bench_playback");
-  dir = dir.substr(0, dir.rfind('/'));
-  return dir + "/disc";
-}
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using benchrace::CpuSeconds;
 
 // Per child: CPU of live and playback frames, and their counts.
 double g_liveCpu = 0.0, g_playCpu = 0.0;
@@ -93,40 +79,22 @@ void Frame(s64) {
 double g_bestRate = 0.0, g_bestRatio = 1e9;
 
 void BM_Playback43(benchmark::State& state) {
-  const std::string script = "/tmp/bench_playback_script." + std::to_string(getpid());
-  std::ofstream(script) << "20 popup 0\n40 popup 0\n50 fe laps 10\n60 fe quickrace " << g_race << " 1\n";
+  const std::string script = benchrace::WriteQuickRaceScript("bench_playback", g_race, 10);
   std::FILE* devnull = std::fopen("/dev/null", "w");
   for (auto _ : state) {
     AbsentResetAll();
-    VeltraOptionsT o;
-    o.disc = DiscRoot();
-    o.virtualClock = true;
-    o.frames = 400000;
-    o.script = script;
-    o.seed = 11;
-    o.frameHook = Frame;
-    int fds[2];
-    if (pipe(fds) != 0) {
-      state.SkipWithError("no pipe");
-      break;
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(fds[0]);
-      HlrSetTraceFunc(Line);
-      g_last = CpuSeconds();
-      const int rc = VeltraRun(o, devnull);
-      double out[5] = {g_liveCpu, g_liveFrames, g_playCpu, g_playFrames, rc == 0 && g_menu ? 1.0 : 0.0};
-      if (write(fds[1], out, sizeof out) != ssize_t(sizeof out)) _exit(1);
-      _exit(0);
-    }
-    close(fds[1]);
+    const VeltraOptionsT o = benchrace::RaceOptions(script, Frame);
     double in[5] = {};
-    const bool got = child > 0 && read(fds[0], in, sizeof in) == ssize_t(sizeof in);
-    close(fds[0]);
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
+    const bool got = benchrace::RunInChild(
+        [&](double* out) {
+          HlrSetTraceFunc(Line);
+          g_last = CpuSeconds();
+          const int rc = VeltraRun(o, devnull);
+          const double figures[5] = {g_liveCpu, g_liveFrames, g_playCpu, g_playFrames,
+                                     rc == 0 && g_menu ? 1.0 : 0.0};
+          std::copy(figures, figures + 5, out);
+        },
+        in, 5);
     if (!got || in[4] == 0.0 || in[1] == 0.0 || in[3] == 0.0) {
       state.SkipWithError("the race did not reach its highlights and the menu");
       break;

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "Source/Common/absent/absent.h"
+#include "bench/bench_race_run.h"
 #include "cli/cli.h"
 #include "Source/Common/FlowMan/flowman.h"
 #include "game/flow/gsflow.h"
@@ -38,20 +39,8 @@ namespace {
 int g_race = 3;
 std::FILE* g_trace = nullptr;
 
-std::string DiscRoot() {
-  if (const char* d = std::getenv("VELTRA_DISC")) return d;
-  char exe[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string("./bench_race");
-  dir = dir.substr(0, dir.rfind('/'));
-  return dir + "/disc";
-}
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using benchrace::CpuSeconds;
+using benchrace::DiscRoot;
 
 // Frames of the last run, counted by the frame hook, and the frames and CPU
 // time of its racing stage (a frame counts for the stage it began in). The

@@ -7,18 +7,17 @@
 //   bench_replay [--race ID] [google-benchmark options]
 // The sample disc is VELTRA_DISC, else the disc beside the binary.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
 
 #include "Source/Common/absent/absent.h"
+#include "bench/bench_race_run.h"
 #include "cli/cli.h"
 #include "game/ai/aicore.h"
 #include "game/flow/fggroups.h"
@@ -38,21 +37,6 @@ int g_race = 3;
 double g_best[2] = {0.0, 0.0};  // simulated s per CPU s: off, on
 bool g_recorded = false;
 
-std::string DiscRoot() {
-  if (const char* d = std::getenv("VELTRA_DISC")) return d;
-  char exe[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string("./bench_replay");
-  dir = dir.substr(0, dir.rfind('/'));
-  return dir + "/disc";
-}
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 s64 g_frames = 0;
 bool g_post = false;
 void Frame(s64 frame) {
@@ -70,44 +54,24 @@ void Frame(s64 frame) {
 
 void BM_QuickRace43(benchmark::State& state) {
   const bool on = state.range(0) != 0;
-  const std::string script = "/tmp/bench_replay_script." + std::to_string(getpid());
-  std::ofstream(script) << "20 popup 0\n40 popup 0\n50 fe laps 10\n60 fe quickrace " << g_race << " 1\n";
+  const std::string script = benchrace::WriteQuickRaceScript("bench_replay", g_race, 10);
   std::FILE* devnull = std::fopen("/dev/null", "w");
   double simulated = 0.0, cpu = 0.0;
   for (auto _ : state) {
     AbsentResetAll();
     RaceRecordFailAllocation(on ? 0 : 1);
-    VeltraOptionsT o;
-    o.disc = DiscRoot();
-    o.virtualClock = true;
-    o.frames = 400000;
-    o.script = script;
-    o.seed = 11;
-    o.frameHook = Frame;
-    // Each race runs in a child of its own: a second race in one process
-    // starts from what the first left in some statics.
-    int fds[2];
-    if (pipe(fds) != 0) {
-      state.SkipWithError("no pipe");
-      break;
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(fds[0]);
-      g_post = false;
-      const double c0 = CpuSeconds();
-      const int rc = VeltraRun(o, devnull);
-      double out[3] = {CpuSeconds() - c0, double(g_frames), rc == 0 && g_post ? (g_recorded ? 2.0 : 1.0) : 0.0};
-      if (write(fds[1], out, sizeof out) != ssize_t(sizeof out)) _exit(1);
-      _exit(0);
-    }
-    close(fds[1]);
+    const VeltraOptionsT o = benchrace::RaceOptions(script, Frame);
     double in[3] = {0.0, 0.0, 0.0};
-    const bool got = child > 0 && read(fds[0], in, sizeof in) == ssize_t(sizeof in);
-    close(fds[0]);
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
+    const bool got = benchrace::RunInChild(
+        [&](double* out) {
+          g_post = false;
+          const double c0 = benchrace::CpuSeconds();
+          const int rc = VeltraRun(o, devnull);
+          out[0] = benchrace::CpuSeconds() - c0;
+          out[1] = double(g_frames);
+          out[2] = rc == 0 && g_post ? (g_recorded ? 2.0 : 1.0) : 0.0;
+        },
+        in, 3);
     if (!got || in[2] == 0.0) {
       state.SkipWithError("the race did not reach post race");
       break;

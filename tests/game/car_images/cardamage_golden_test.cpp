@@ -37,6 +37,7 @@
 #include "platform/memmap.h"
 #include "platform/mtx.h"
 #include "support/engine_state.h"
+#include "game/car_images/car_gold_engine.h"
 
 namespace {
 
@@ -47,33 +48,7 @@ constexpr GXColor kGround{200, 200, 190, 0};
 class CarDamageGolden : public ::testing::Test {
  protected:
   void SetUp() override {
-    MemInitParms_t mp{};
-    MemInit(&mp);
-    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x1400000, 256, 10};
-    ASSERT_EQ(MemInitHeap(&kMain), 0u);
-    MemSetDefaultHeap(MEM_HEAP_MAIN);
-    const u32 first = AuxRamInit();
-    MemInitExternHeap(MEM_HEAP_AUXRAM, MEM_HEAP_MAIN, first + 256, 0x400000, 128, 32);
-    MathInit();
-    ASSERT_EQ(MatInit(3), 0u);
-    ASSERT_EQ(MatNewStack(2, 16), 0u);
-    MatSetStack(2);
-    fifo_ = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, 0x10000, MEM_FLAG_ALIGN32, 0));
-    GXInit(fifo_, 0x10000);
-    TMModelInit(17);
-    TMTexLibRegistryInit(16);
-    TMTexLibRegistryReset();
-    TMRenderInit();
-    TMMaterialListInit(400);
-    const u32 pools[9] = {0, 200, 0, 200, 200, 0, 200, 200, 200};
-    TMMaterialInit(pools);
-    ShadersInit();
-    PlatDvdSetRoot(TestDiscRoot());
-    ASSERT_EQ(TestFilesUp(16), 0u);
-    ResInit(8);
-    ResManInit();
-    ResManOpenResource(2, "cardata.dat");
-    ASSERT_NE(ResManGetResource(2), nullptr) << "the sample disc's cardata.dat";
+    ASSERT_NO_FATAL_FAILURE(CarGoldEngineUp(0x1400000, &fifo_));
     const std::vector<u8> cfg = DamageConfigSerialise(dmgcfg::SampleConfig());
     ASSERT_TRUE(DamageConfigC::LoadFromMemory(cfg.data(), u32(cfg.size())));
     std::string why;
@@ -101,18 +76,7 @@ class CarDamageGolden : public ::testing::Test {
     _RMO_pCars = nullptr;
     LLCarObjShutdown();
     DamageConfigC::Unload();
-    ResManCloseResource(2);
-    ResShutdown();
-    TestFlowLeftoversDown();
-    ShadersShutdown();
-    TMMaterialShutdown();
-    TMMaterialListShutdown();
-    TMRenderShutdown();
-    TMTexLibRegistryShutdown();
-    TMModelShutdown();
-    MatShutdown();
-    MathShutdown();
-    MemShutdown();
+    CarGoldEngineDown();
   }
   void Up(s32 series, u32 model) {
     LLCarObjShutdown();

@@ -43,21 +43,30 @@ s32 Peak(const std::vector<u8>& wav, double from, double to, u32 channels = 2, u
   return p;
 }
 
-TEST(SoundTour, PlaysTheDiscAndRepeatsExactly) {
+// The program under test, or "" when it is not built.
+std::string VeltraExe() {
   const std::string exe = std::string(VELTRA_BINARY_DIR) + "/veltra";
-  if (std::FILE* probe = std::fopen(exe.c_str(), "rb")) {
-    std::fclose(probe);
-  } else {
-    GTEST_SKIP() << exe << " is not built";
-  }
+  std::FILE* probe = std::fopen(exe.c_str(), "rb");
+  if (!probe) return "";
+  std::fclose(probe);
+  return exe;
+}
+
+// A virtual run of the sample disc for `frames` frames that writes `wav` (and
+// its log beside it); gives the WAV's bytes.
+std::vector<u8> RunTour(const std::string& exe, const std::string& script, int frames, const std::string& wav) {
+  const std::string cmd = exe + " --virtual --disc " + TestDiscRoot() + " --frames " + std::to_string(frames) +
+                          " --script " + script + " --wav " + wav + " > " + wav + ".log 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return ReadAll(wav);
+}
+
+TEST(SoundTour, PlaysTheDiscAndRepeatsExactly) {
+  const std::string exe = VeltraExe();
+  if (exe.empty()) GTEST_SKIP() << "veltra is not built";
   const std::string dir = TestTempFolder("soundtour");
   const std::string script = std::string(VELTRA_SOURCE_DIR) + "/tests/data/audio/tour.script";
-  auto run = [&](const std::string& wav) {
-    const std::string cmd = exe + " --virtual --disc " + TestDiscRoot() + " --frames 900 --script " + script +
-                            " --wav " + wav + " > " + wav + ".log 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    return ReadAll(wav);
-  };
+  auto run = [&](const std::string& wav) { return RunTour(exe, script, 900, wav); };
   const std::vector<u8> a = run(dir + "/a.wav"), b = run(dir + "/b.wav");
   ASSERT_GT(a.size(), 44u + 14u * 32000u * 4u);
   EXPECT_EQ(a, b);
@@ -79,20 +88,11 @@ TEST(SoundTour, PlaysTheDiscAndRepeatsExactly) {
 // preview that follows a settings change, its purge and the draft-sharing
 // effects. The WAV repeats byte for byte and is the same in every build.
 TEST(SoundTour, MenuEffectsAndAPreviewAcrossASettingsChange) {
-  const std::string exe = std::string(VELTRA_BINARY_DIR) + "/veltra";
-  if (std::FILE* probe = std::fopen(exe.c_str(), "rb")) {
-    std::fclose(probe);
-  } else {
-    GTEST_SKIP() << exe << " is not built";
-  }
+  const std::string exe = VeltraExe();
+  if (exe.empty()) GTEST_SKIP() << "veltra is not built";
   const std::string dir = TestTempFolder("menusound");
   const std::string script = std::string(VELTRA_SOURCE_DIR) + "/tests/data/audio/menu.script";
-  auto run = [&](const std::string& wav) {
-    const std::string cmd = exe + " --virtual --disc " + TestDiscRoot() + " --frames 900 --script " + script +
-                            " --wav " + wav + " > " + wav + ".log 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    return ReadAll(wav);
-  };
+  auto run = [&](const std::string& wav) { return RunTour(exe, script, 900, wav); };
   const std::vector<u8> a = run(dir + "/a.wav"), b = run(dir + "/b.wav");
   ASSERT_GT(a.size(), 44u + 14u * 32000u * 4u);
   EXPECT_EQ(a, b);
@@ -119,12 +119,8 @@ TEST(SoundTour, MenuEffectsAndAPreviewAcrossASettingsChange) {
 // first sound: the layer restarts the library in surround, and the WAV takes
 // four channels from it.
 TEST(SoundTour, MenuScriptInSurround) {
-  const std::string exe = std::string(VELTRA_BINARY_DIR) + "/veltra";
-  if (std::FILE* probe = std::fopen(exe.c_str(), "rb")) {
-    std::fclose(probe);
-  } else {
-    GTEST_SKIP() << exe << " is not built";
-  }
+  const std::string exe = VeltraExe();
+  if (exe.empty()) GTEST_SKIP() << "veltra is not built";
   const std::string dir = TestTempFolder("menusurround");
   std::ifstream in(std::string(VELTRA_SOURCE_DIR) + "/tests/data/audio/menu.script");
   std::stringstream menu;
@@ -132,12 +128,7 @@ TEST(SoundTour, MenuScriptInSurround) {
   ASSERT_FALSE(menu.str().empty());
   const std::string script = dir + "/menu.script";
   std::ofstream(script) << "40 nsnd set NHCS 2\n" << menu.str();
-  auto run = [&](const std::string& wav) {
-    const std::string cmd = exe + " --virtual --disc " + TestDiscRoot() + " --frames 900 --script " + script +
-                            " --wav " + wav + " > " + wav + ".log 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    return ReadAll(wav);
-  };
+  auto run = [&](const std::string& wav) { return RunTour(exe, script, 900, wav); };
   const std::vector<u8> a = run(dir + "/a.wav"), b = run(dir + "/b.wav");
   ASSERT_GT(a.size(), 44u + 14u * 32000u * 8u);
   EXPECT_EQ(a, b);
@@ -157,19 +148,11 @@ TEST(SoundTour, MenuScriptInSurround) {
 // loading screen lets the frame flip, and when the first song ends the next
 // follows without a gap. The WAV is the same in every build.
 TEST(SoundTour, TheFrontEndPlaysItsSoundtrack) {
-  const std::string exe = std::string(VELTRA_BINARY_DIR) + "/veltra";
-  if (std::FILE* probe = std::fopen(exe.c_str(), "rb")) {
-    std::fclose(probe);
-  } else {
-    GTEST_SKIP() << exe << " is not built";
-  }
+  const std::string exe = VeltraExe();
+  if (exe.empty()) GTEST_SKIP() << "veltra is not built";
   const std::string dir = TestTempFolder("frontendmusic");
   const std::string script = std::string(VELTRA_SOURCE_DIR) + "/tests/data/audio/frontend.script";
-  const std::string wav = dir + "/a.wav";
-  const std::string cmd = exe + " --virtual --disc " + TestDiscRoot() + " --frames 1500 --script " + script +
-                          " --wav " + wav + " > " + wav + ".log 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  const std::vector<u8> a = ReadAll(wav);
+  const std::vector<u8> a = RunTour(exe, script, 1500, dir + "/a.wav");
   ASSERT_GT(a.size(), 44u + 24u * 32000u * 4u);
   EXPECT_EQ(Peak(a, 0.0, 1.9), 0);                   // branding and loading: silent
   EXPECT_LT(Peak(a, 2.0, 2.05), Peak(a, 2.3, 2.4));  // the fade in
@@ -182,12 +165,8 @@ TEST(SoundTour, TheFrontEndPlaysItsSoundtrack) {
 // into the race. The WAV and the sound trace repeat over two runs; the WAV is
 // the same in every build.
 TEST(SoundTour, AMusicModeRaceFadesItsSongInForTheGreenFlag) {
-  const std::string exe = std::string(VELTRA_BINARY_DIR) + "/veltra";
-  if (std::FILE* probe = std::fopen(exe.c_str(), "rb")) {
-    std::fclose(probe);
-  } else {
-    GTEST_SKIP() << exe << " is not built";
-  }
+  const std::string exe = VeltraExe();
+  if (exe.empty()) GTEST_SKIP() << "veltra is not built";
   const std::string dir = TestTempFolder("racemusic");
   auto run = [&](const std::string& name, std::string* log, std::string* trace) {
     const std::string script = dir + "/" + name + ".script";
@@ -195,13 +174,11 @@ TEST(SoundTour, AMusicModeRaceFadesItsSongInForTheGreenFlag) {
                           << ".trace\n30 nsnd set MOCS 2\n40 popup 0\n50 fe laps 1\n55 fe drive ai\n"
                              "60 fe quickrace 3 1\n";
     const std::string wav = dir + "/" + name + ".wav";
-    const std::string cmd = exe + " --virtual --disc " + TestDiscRoot() + " --frames 330 --script " + script +
-                            " --wav " + wav + " > " + wav + ".log 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<u8> out = RunTour(exe, script, 330, wav);
     const std::vector<u8> l = ReadAll(wav + ".log"), t = ReadAll(dir + "/" + name + ".trace");
     log->assign(l.begin(), l.end());
     trace->assign(t.begin(), t.end());
-    return ReadAll(wav);
+    return out;
   };
   std::string logA, logB, traceA, traceB;
   const std::vector<u8> a = run("a", &logA, &traceA), b = run("b", &logB, &traceB);
