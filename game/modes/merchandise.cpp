@@ -48,11 +48,15 @@ s32 Read(const char* sql, s32 item, s32 series) {
   return v;
 }
 
+// A quantity as the table's signed column holds it.
+s32 Stored(u32 quantity) { return s32(std::min<u32>(quantity, 0x7FFFFFFFu)); }
+
 // The player's fans against the series' maximum, 0-1.
 f32 FanShare(s32 series) {
   const s32 fans = CareerPlayerRatingsGetFanSupport();
   const s32 most = CareerPlayerRatingsGetMaxFanSupportForSeries(series);
   if (fans >= most) return 1.0f;
+  if (most <= 0) return 0.0f;
   return f32(std::clamp(fans, 0, most)) / f32(most);
 }
 }  // namespace
@@ -72,8 +76,9 @@ s32 MerchandiseManagerC::GetPrevSalesAmount(s32 item, s32 series) { return Read(
 
 s32 MerchandiseManagerC::CalculateOptimumPrice(s32 item, s32 series) {
   const s32 lo = GetMinPrice(item, series), hi = GetMaxPrice(item, series);
-  const s32 price = s32(f32(lo + hi) * FanShare(series)) + GetPriceAdjustment(item, series);
-  return std::clamp(price, lo, std::max(lo, hi));
+  // Wide sums: a table row can hold any prices.
+  const s64 price = s64(f64(f32(s64(lo) + hi)) * FanShare(series)) + GetPriceAdjustment(item, series);
+  return s32(std::clamp<s64>(price, lo, std::max(lo, hi)));
 }
 
 void MerchandiseManagerC::GetAdvice(char* out, u32 room, s32 item, s32 series) {
@@ -115,26 +120,30 @@ void MerchandiseManagerC::Process() {
     modesdb::Cursor c(kSqlItems, series);
     s32 item = 0;
     s8 pct = 0;
-    while (n < kMaxItems && c.Fetch(kSqlFetchItem, &item, &pct)) sales[n++] = {item, u32(s32(f32(buyers) * 0.01f * f32(pct))), 0};
+    while (n < kMaxItems && c.Fetch(kSqlFetchItem, &item, &pct)) {
+      const f32 q = f32(buyers) * 0.01f * f32(pct);
+      sales[n++] = {item, q <= 0.0f ? 0u : q >= 4294967040.0f ? 0xFFFFFF00u : u32(q), 0};
+    }
   }
   for (s32 i = 0; i < n; ++i) {
     Sale& s = sales[i];
     const s32 optimum = CalculateOptimumPrice(s.item, series);
-    const s32 price = owner ? GetCurrentPrice(s.item, series) : optimum;
+    // A negative price (an edited save) sells at nothing.
+    const s32 price = std::max(owner ? GetCurrentPrice(s.item, series) : optimum, 0);
     if (price > optimum) {
       // Divided d times by 2d; a stored price can be anything, so stop once
       // nothing is left.
       const u64 d = u64(s64(price) - optimum);
       for (u64 k = 0; k < d && s.quantity != 0; ++k) s.quantity = u32(s.quantity / (2 * d));
     }
-    s.amount = s64(price) * s.quantity;
-    modesdb::Run(kSqlSetSales, s32(s.quantity), careermodes::ClampMoney(s.amount), optimum, s.item, series);
+    s.amount = std::min<s64>(s64(price) * s.quantity, EconomyManagerC::kMaxBalance);
+    modesdb::Run(kSqlSetSales, Stored(s.quantity), s32(s.amount), optimum, s.item, series);
     total += s.amount;
   }
   s32 most = 0;
   modesdb::Run(kSqlCap, &most, series);
   if (total > most && total > 0) {
-    const f64 scale = f64(most) / f64(total);
+    const f64 scale = most <= 0 ? 0.0 : f64(most) / f64(total);
     total = 0;
     for (s32 kind = 0; kind < MERCH_NUM_KINDS; ++kind)
       for (s32 i = 0; i < n; ++i) {
@@ -143,7 +152,7 @@ void MerchandiseManagerC::Process() {
         const u32 unit = u32(s.amount / s.quantity);
         s.quantity = u32(f64(s.quantity) * scale);
         s.amount = s64(s.quantity) * unit;
-        modesdb::Run(kSqlSetScaled, s32(s.quantity), careermodes::ClampMoney(s.amount), s.item, series);
+        modesdb::Run(kSqlSetScaled, Stored(s.quantity), s32(s.amount), s.item, series);
         total += s.amount;
       }
   }

@@ -10,22 +10,9 @@
 #include "season_fixture.h"
 
 namespace {
-// A four-message inbox; tips 11 and 16; text 44 (the reminder); drivers 7
+// Tips 11 and 16; text 44 (the reminder); drivers 7
 // and 8; respect of player 0 toward them.
-const char kAgent[] = R"(table GSMA 4
-col DIMA uint 16
-col KEEW uint 8
-col YYAD uint 8
-col YTMA uint 8
-col TSMA uint 8
-col ISMA uint 16
-col TSRA int 8
-col 1PMA float 32
-col 2PMA float 32
-col 3PMA float 32
-col 4PMA float 32
-col 5PMA float 32
-table MPLH 4
+const char kAgent[] = R"(table MPLH 4
 col IPLH int 32
 col DIXT int 32
 col NWHS uint 8
@@ -58,7 +45,7 @@ class Agent : public seasontest::SeasonDb {
  protected:
   void SetUp() override {
     SeasonDb::SetUp();
-    Load(kAgent);
+    Load(std::string(kAgent) + seasontest::Inbox(4));
   }
   s16 Newest() { return AgentGetMessageID(AgentGetNumCurrentMessages() - 1); }
 };
@@ -79,7 +66,7 @@ TEST_F(Agent, AFullInboxDropsItsOldestAndIdsKeepGrowing) {
 }
 
 TEST_F(Agent, TheReminderFollowsTheTenthAndTwentiethUnreadOnly) {
-  Load(std::string(kAgent).replace(std::string(kAgent).find("table GSMA 4"), 12, "table GSMA 60"));
+  Load(std::string(kAgent) + seasontest::Inbox(60));
   const int kReminders[] = {10, 20};
   int sent = 0;
   s16 id = -1;

@@ -265,20 +265,7 @@ col TSCS int 32
 col TSRY int 16
 row 0 900000 0
 row 3 1000 0
-table GSMA 16
-col DIMA uint 16
-col KEEW uint 8
-col YYAD uint 8
-col YTMA uint 8
-col TSMA uint 8
-col ISMA uint 16
-col TSRA int 8
-col 1PMA float 32
-col 2PMA float 32
-col 3PMA float 32
-col 4PMA float 32
-col 5PMA float 32
-)";
+)" + seasontest::Inbox(16);
 }
 
 class CareerDb : public seasontest::SeasonDb {

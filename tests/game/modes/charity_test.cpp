@@ -39,26 +39,13 @@ col RPLP int 32
 col SAFC int 32
 col RVVH int 32
 row 600 0 0
-table GSMA 16
-col DIMA uint 16
-col KEEW uint 8
-col YYAD uint 8
-col YTMA uint 8
-col TSMA uint 8
-col ISMA uint 16
-col TSRA int 8
-col 1PMA float 32
-col 2PMA float 32
-col 3PMA float 32
-col 4PMA float 32
-col 5PMA float 32
 )";
 
 class Charity : public seasontest::SeasonDb {
  protected:
   void SetUp() override {
     SeasonDb::SetUp();
-    Load(kCharity);
+    Load(std::string(kCharity) + seasontest::Inbox(16));
     Run("update 'TSRS' set 'TTSD' = 1 where 'SRES' = 0");
     Appointment(1, 3, 6);
   }

@@ -32,9 +32,7 @@ class Retire : public seasontest::SeasonDb {
     Load(pmrc + srac + rvrd + dbbuild::CareerTableSchema("STNC", 4) +
          "table FDRR 4\ncol FIDR int 32\ncol CHCR float 32\n"
          "table DSFR 4\ncol FDSF int 32\ncol CHCR float 32\ntable RLPC 1\ncol RPLP int 32\ncol SAFC int 32\n"
-         "col RVVH int 32\nrow 0 0 0\ntable GSMA 8\ncol DIMA uint 16\ncol KEEW uint 8\ncol YYAD uint 8\n"
-         "col YTMA uint 8\ncol TSMA uint 8\ncol ISMA uint 16\ncol TSRA int 8\ncol 1PMA float 32\ncol 2PMA float 32\n"
-         "col 3PMA float 32\ncol 4PMA float 32\ncol 5PMA float 32\n");
+         "col RVVH int 32\nrow 0 0 0\n" + seasontest::Inbox(8));
   }
   // A driver who raced this year, born in the given year.
   void Raced(int car, int born, int rank) {

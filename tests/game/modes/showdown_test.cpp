@@ -56,26 +56,13 @@ col NDRC int 32
 col EDRC uint 8
 col LVLC int 32
 row 8 1 0
-table GSMA 16
-col DIMA uint 16
-col KEEW uint 8
-col YYAD uint 8
-col YTMA uint 8
-col TSMA uint 8
-col ISMA uint 16
-col TSRA int 8
-col 1PMA float 32
-col 2PMA float 32
-col 3PMA float 32
-col 4PMA float 32
-col 5PMA float 32
 )";
 
 class Showdown : public seasontest::SeasonDb {
  protected:
   void SetUp() override {
     SeasonDb::SetUp();
-    Load(kShowdown);
+    Load(std::string(kShowdown) + seasontest::Inbox(16));
     SeasonAppointmentT a{};
     a.raceId = 1;
     a.sessions = 0x20;
