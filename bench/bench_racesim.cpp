@@ -188,6 +188,7 @@ void BM_CareerYear(benchmark::State& state, bool career) {
   for (auto _ : state) {
     state.PauseTiming();
     ReloadDatabase();
+    QDbCompilePerformOp(nullptr, "update 'TSRS' set 'TTSD' = 0");
     const SeasonDateC start(2004, 0, DAY_MONDAY);
     SeasonDateC::SetCurDate(&start);
     if (career) {
@@ -205,6 +206,10 @@ void BM_CareerYear(benchmark::State& state, bool career) {
     if (career) CareerMgrShutdown();
     SeasonModesSetGroupQuery(SeasonGroup);
     state.ResumeTiming();
+  }
+  if (races == 0) {
+    state.SkipWithError("the year's schedule ran no race");
+    return;
   }
   state.counters["races"] = benchmark::Counter(double(races) / double(state.iterations()));
   state.counters["years/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
