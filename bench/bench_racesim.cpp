@@ -6,7 +6,9 @@
 // managed season runs the same 36 races through the season manager on the
 // sample database's standard calendar: each appointment started, its
 // results stored, the statistics and standings updated and the appointment
-// finished; its goal is at most 1.3x the bare season.
+// finished; its goal is at most 1.3x the bare season. A career year runs the
+// schedule of a new career (contract 1 in series 3) through the career
+// manager; its goal is at most 1.3x the same schedule run as a season.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -123,25 +125,94 @@ bool DatabaseUp() {
   return true;
 }
 
-// A new standard season of the top series: 36 races.
-void NewSeason() {
+// A new standard season of a series (36 races in the top series).
+void NewSeason(s32 series = 0) {
   QDbCompilePerformOp(nullptr, "delete from 'SSRD'");
   QDbCompilePerformOp(nullptr, "update 'TSRS' set 'TTSD' = 0");
   const SeasonDateC start(2004, 0, DAY_MONDAY);
   SeasonDateC::SetCurDate(&start);
   SeasonMgrSetScheduleSizeType(2);
-  SeasonMgrStartNewYear(0, 0);
+  SeasonMgrStartNewYear(0, series);
 }
 
 // The race monitor's rows of a simulated race: each car's start, finish and
 // laps led, as the race exit writes them.
-void StoreResults(u16 race) {
+void StoreResults(u16 race, s32 series = 0) {
   SeasonStatMgrProcessBeforeRace();
   for (s32 i = 0; i < 43; ++i)
     QDbCompilePerformOp(nullptr,
-                        "insert into 'SRRD' set 'DIAR' = \x85 and 'DIRD' = \x82 and 'SOPS' = \x85 and 'SRES' = 0 and "
+                        "insert into 'SRRD' set 'DIAR' = \x85 and 'DIRD' = \x82 and 'SOPS' = \x85 and 'SRES' = \x82 and "
                         "'SOPE' = \x85 and 'DLLN' = \x82 and 'PALN' = 200",
-                        u32(race), 100 + i, u32(i), u32(RMOGetRaceFinishPosition(i)), s32(RMOLapsLeadGetCount(u8(i))));
+                        u32(race), 100 + i, u32(i), series, u32(RMOGetRaceFinishPosition(i)),
+                        s32(RMOLapsLeadGetCount(u8(i))));
+}
+
+// The sample database afresh, for a run that must not see the last one's.
+void ReloadDatabase() {
+  static std::vector<u8> kept;
+  kept = SampleImage();
+  QDbExtLoadFromMemory(kVrdb, kept.data(), u32(kept.size()), QDB_LOADTYPE_REPLACE);
+}
+
+// ---- the career year ----------------------------------------------------------------
+constexpr s32 kCareerSeries = 3;
+u8 CareerGroup(int group) { return group == FG_CAREER; }
+
+// A year's appointments, each raced by the simulator: through the career
+// manager or the season manager alone. The races run.
+size_t RunYear(bool career) {
+  const RSIMFullRaceT r = Race();
+  size_t races = 0;
+  for (;;) {
+    SeasonAppointmentT next;
+    SeasonScheduleC::GetNextRaceToAttend(&next);
+    if (next.raceId == 0xFFFF) break;
+    if (career) CareerMgrStartAppt(&next);
+    else SeasonMgrStartAppt(&next);
+    OneRace(r);
+    StoreResults(next.raceId, kCareerSeries);
+    SeasonStatMgrUpdateAllDriverStats(next.raceId, SeasonDateC::GetCurYear(), 0);
+    if (career) CareerMgrFinishAppt();
+    else SeasonMgrFinishAppt();
+    ++races;
+  }
+  return races;
+}
+
+void BM_CareerYear(benchmark::State& state, bool career) {
+  if (!DatabaseUp()) {
+    state.SkipWithError("the sample database does not build");
+    return;
+  }
+  size_t races = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ReloadDatabase();
+    QDbCompilePerformOp(nullptr, "update 'TSRS' set 'TTSD' = 0");
+    const SeasonDateC start(2004, 0, DAY_MONDAY);
+    SeasonDateC::SetCurDate(&start);
+    if (career) {
+      SeasonModesSetGroupQuery(CareerGroup);
+      SeasonMgrInit(SEASONMGR_MODE_CAREER);
+      CareerMgrInit();
+    } else {
+      SeasonModesSetGroupQuery(SeasonGroup);
+      NewSeason(kCareerSeries);
+    }
+    state.ResumeTiming();
+    races += RunYear(career);
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    if (career) CareerMgrShutdown();
+    SeasonModesSetGroupQuery(SeasonGroup);
+    state.ResumeTiming();
+  }
+  if (races == 0) {
+    state.SkipWithError("the year's schedule ran no race");
+    return;
+  }
+  state.counters["races"] = benchmark::Counter(double(races) / double(state.iterations()));
+  state.counters["years/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_ManagedSeason(benchmark::State& state) {
@@ -197,6 +268,18 @@ BENCHMARK(BM_Race)->Name("race/43 cars, 200 laps")->Repetitions(5)->ReportAggreg
 BENCHMARK(BM_Season)->Name("season/36 races")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 BENCHMARK(BM_ManagedSeason)
     ->Name("season/36 races through the season manager")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_CareerYear, season, false)
+    ->Name("career/the first career year's schedule as a season")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_CareerYear, career, true)
+    ->Name("career/the first career year")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

@@ -1,6 +1,7 @@
 // Fuzzes the career core over rows a damaged or edited save could hold: the
 // input's bytes become contract, sponsor, economy and rating rows; then
-// signing, payouts, upgrades, ratings and the year's end run over them.
+// signing, payouts, upgrades, ratings, merchandise sales and the year's end
+// run over them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,17 +9,21 @@
 
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/q7db/q7db_sql.h"
+#include "dbbuild/careertables.h"
 #include "dbbuild/dbbuild.h"
 #include "fuzz_setup.h"
 #include "game/flow/fggroups.h"
 #include "game/modes/career.h"
+#include "game/modes/merchandise.h"
 #include "game/modes/seasonmgr.h"
+#include "game/race/racemon_local.h"
 #include "game/time/gamerand.h"
 
 namespace {
 constexpr u32 kVrdb = 0x76726462u;
 
-const char kSchema[] = R"(table TDES 1
+std::string Schema() {
+  return std::string() + R"(table TDES 1
 col RAEY uint 16
 col KEEW uint 8
 col YYAD uint 8
@@ -58,33 +63,19 @@ col SCMT int 8
 table SCMT 1
 col KSCP int 8
 col PSCP int 8
-table PCCC 16
-col PSCC int 32
-col LSCC int 8
-col SRES int 8
-table PSCC 8
-col PSCC int 32
-col LSCC int 8
-table SLCC 8
-col LSCC int 8
-col SBMT int 32
-col SPMT int 32
-table SCAC 5
+)" +
+         dbbuild::CareerTableSchema("PCCC", 16) +
+         dbbuild::CareerTableSchema("PSCC", 8) +
+         dbbuild::CareerTableSchema("SLCC", 8) +
+         R"(table SCAC 5
 col SRES int 8
 col ESCC int 32
 col ASCC int 32
 col SSCC int 32
-table LSCC 8
-col SRES int 8
-col LTSC int 8
-col LVLP int 8
-col IPSC int 32
-table TTAC 8
-col FEUC int 8
-col GPUC int 8
-col RTAC int 8
-col SRES int 8
-table DHAC 8
+)" +
+         dbbuild::CareerTableSchema("LSCC", 8) +
+         dbbuild::CareerTableSchema("TTAC", 8) +
+         R"(table DHAC 8
 col DIRD int 32
 col SRES int 8
 col DIAR int 32
@@ -117,36 +108,18 @@ table RLPC 1
 col RPLP int 32
 col SAFC int 32
 col RVVH int 32
-table ULSP 5
-col SRES int 8
-col DOMP float 32
-table LMSF 5
+)" +
+         dbbuild::CareerTableSchema("ULSP", 5) +
+         R"(table LMSF 5
 col SRES int 8
 col CPSF int 32
-table ULRP 8
-col SOPE uint 8
-col OPRP int 32
-table LRSF 8
-col SOPE uint 8
-col OPSF int 32
-table ULQP 8
-col SOPE uint 8
-col OPRP int 32
-table ULLP 4
-col LUGC int 8
-col OPRP int 32
-table STNC 12
-col ITNC int 32
-col SRES int 8
-col PTRS int 8
-col DIRS int 32
-col SRPC int 8
-col RPLP int 32
-col INSS int 32
-col DRFO uint 8
-col KCOL uint 8
-col RLAS int 32
-table OTNC 12
+)" +
+         dbbuild::CareerTableSchema("ULRP", 8) +
+         dbbuild::CareerTableSchema("LRSF", 8) +
+         dbbuild::CareerTableSchema("ULQP", 8) +
+         dbbuild::CareerTableSchema("ULLP", 4) +
+         dbbuild::CareerTableSchema("STNC", 12) +
+         R"(table OTNC 12
 col ITNC int 32
 col SERP int 8
 table TNCC 5
@@ -163,47 +136,15 @@ col CARN int 32
 col NIWN int 32
 col FTMN int 32
 col TTMN int 32
-table NIPS 4
-col DIPS int 32
-col MANS string 32
-row 1 "Brindle Foods"
-table PMPS 12
-col DIMS int 32
-col SRES int 8
-col DIGS int 32
-col DIHS int 32
-col PPSC int 8
-col AVAI uint 8
-table RGPS 4
-col DIGS int 32
-col OPSP int 32
-col OPSS int 32
-col OPSA int 32
-col OPST int 32
-col OPSD int 32
-table CSPS 4
-col DIHS int 32
-col MHCS int 8
-col LDMC int 8
-col DMNC string 8
-col MUNC int 16
-col YTSN int 8
-col CITS int 8
-col 1XIS uint 8
-col 2XIS uint 8
-col 3XIS uint 8
-col 4XIS uint 8
-col 5XIS uint 8
-col 1XIN uint 8
-col 2XIN uint 8
-col 1XIR uint 8
-col 2XIR uint 8
-table LCSS 4
-col DIOC uint 8
-col DERP uint 8
-col NRGP uint 8
-col ULBP uint 8
-table RACC 4
+)" +
+         dbbuild::CareerTableSchema("NIPS", 4) +
+         R"(row 1 190 "Brindle Foods"
+)" +
+         dbbuild::CareerTableSchema("PMPS", 12) +
+         dbbuild::CareerTableSchema("RGPS", 4) +
+         dbbuild::CareerTableSchema("CSPS", 4) +
+         dbbuild::CareerTableSchema("LCSS", 4) +
+         R"(table RACC 4
 col DIRC uint 16
 col OPSP int 32
 col OPSS int 32
@@ -236,19 +177,54 @@ col NGSY int 32
 col DIPS int 32
 col PPSC int 8
 col NRAE int 32
-table EKST 5
-col VLPS int 8
-col NRAE int 32
-table DMRS 5
+)" +
+         dbbuild::CareerTableSchema("EKST", 5) +
+         dbbuild::CareerTableSchema("DMRS", 5) +
+         R"(
+)" +
+         R"(table ECAR 4
+col DIAR uint 16
 col SRES int 8
-col RFDM float 32
+col TPSI uint 8
+col TTAR uint 32
+table HCRM 8
+col SRES int 8
+col PTRM int 8
+col PNIM int 32
+col PXAM int 32
+col CNIP int 32
+col JDAP int 32
+col STCP int 8
+table SCRM 8
+col SRES int 8
+col PTRM int 8
+col IRPC int 32
+col UQSP int 32
+col MASP int 32
+col POSM int 32
+table SMEM 5
+col SRES int 8
+col SXAM int 32
+table GMSM 4
+col FOSM int 8
+col 1ASM string 256
+col 2ASM string 256
+col 3ASM string 256
+row 0 "Your price" "is" "about right."
+table SHMC 8
+col ITNC int 32
+col RAEY int 32
+col PTRM int 8
+col NAUQ int 32
+col TFRP int 32
 )";
+}
 
 const std::vector<u8>& Image() {
   static std::vector<u8> image;
   if (image.empty()) {
     std::string error;
-    dbbuild::WithEngine([&] { return dbbuild::BuildImage(kSchema, &image, &error); });
+    dbbuild::WithEngine([&] { return dbbuild::BuildImage(Schema(), &image, &error); });
   }
   return image;
 }
@@ -323,6 +299,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          b, int(b.Next() % 8));
   Insert("insert into 'HTNC' set 'SRES' = \x82 and 'ITNC' = \x82 and 'NRAE' = \x82 and 'SERP' = \x82 and 'CARN' = \x82",
          b, int(b.Next() % 4));
+  Insert("insert into 'ECAR' set 'SRES' = \x82 and 'TTAR' = \x82 and 'TTAR' = \x82 and 'DIAR' = \x82 and 'TPSI' = \x82",
+         b, 2);
+  Insert("insert into 'HCRM' set 'SRES' = \x82 and 'PNIM' = \x82 and 'PXAM' = \x82 and 'PTRM' = \x82 and 'STCP' = \x82",
+         b, int(b.Next() % 8));
+  Insert("insert into 'SCRM' set 'SRES' = \x82 and 'IRPC' = \x82 and 'MASP' = \x82 and 'PTRM' = \x82 and 'SRES' = \x82",
+         b, int(b.Next() % 8));
+  Insert("insert into 'SMEM' set 'SRES' = \x82 and 'SXAM' = \x82 and 'SXAM' = \x82 and 'SRES' = \x82 and 'SRES' = \x82",
+         b, 2);
+  Insert("insert into 'GMSM' set 'FOSM' = \x82 and 'FOSM' = \x82 and 'FOSM' = \x82 and 'FOSM' = \x82 and 'FOSM' = \x82",
+         b, 2);
   QDbCompilePerformOp(nullptr, "insert into 'ULSP' set 'SRES' = \x82 and 'DOMP' = \x86", b.Small(),
                       double(b.Wide()) * 1e-3);
   QDbCompilePerformOp(nullptr, "insert into 'DMRS' set 'SRES' = \x82 and 'RFDM' = \x86", b.Small(),
@@ -371,6 +357,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SponsorManagerC::ProcessEndOfYear(series);
   SponsorManagerC::LockSponsor(map);
   CareerMgrGetPlayerRating();
+
+  // Merchandise over any prices and rows: the race's sales, then the advice.
+  _RMO_RaceHistDb.raceId = u16(b.Next());
+  MerchandiseManagerC::SetCurrentPrice(b.Small(), series, b.Wide());
+  MerchandiseManagerC::Process();
+  char advice[16];
+  MerchandiseManagerC::GetAdvice(advice, sizeof advice, b.Small(), series);
+  ContractManagerC::StoreRaceResults(series, u16(b.Next()), u8(b.Next()));
 
   SeasonModesSetGroupQuery(nullptr);
   DeInitRand();

@@ -38,6 +38,7 @@ class Cursor {
     return Ok() && QDbCompilePerformOp(nullptr, sql, &m_c, args...) == QDB_ERROR_NONE;
   }
   void Rewind() { m_c.CurrentRow = 0; }
+  void SetRow(u32 row) { m_c.CurrentRow = row; }
 
  private:
   QDbExprCursor_t m_c{};

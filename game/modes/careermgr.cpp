@@ -16,12 +16,16 @@
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
+#include "game/modes/agent.h"
 #include "game/modes/allstar.h"
 #include "game/modes/career.h"
 #include "game/modes/careermodes_local.h"
+#include "game/modes/charity.h"
 #include "game/modes/careerneeds_absent.h"
+#include "game/modes/merchandise.h"
 #include "game/modes/modesdb_local.h"
 #include "game/modes/seasonmgr.h"
+#include "game/modes/showdown.h"
 #include "game/modes/speedzone.h"
 #include "game/modes/trophymgr.h"
 #include "game/race/racemonitor.h"
@@ -96,7 +100,7 @@ void SetPlayers(u32 n) { modesdb::Run(kSqlPlayers, n, n); }
 // ---- [SECTION] Life --------------------------------------------------------------
 void CareerMgrInit() {
   EconomyManagerC::Create();
-  MerchandiseManagerCreate();
+  MerchandiseManagerC::Create();
   HiredDriverManagerC::Create();
   SetPlayers(1);
   modesdb::Run(kSqlNoPlayerCars);
@@ -105,6 +109,8 @@ void CareerMgrInit() {
   u8 flag = 0;
   modesdb::Run(kSqlCareerFlag, &flag);
   _MSM_bForcePhonePopup_HACK = flag == 1 ? 0 : 1;
+  // The ledger of the balance's changes starts here.
+  GSLog("money: opening balance %d", int(EconomyManagerC::GetBalance()));
   if (flag == 0) {
     // The player's own driver record (on his own cars, which race nowhere
     // else) becomes an active one: the driver data he takes from car to car
@@ -122,7 +128,7 @@ void CareerMgrShutdown() {
   SponsorManagerC::Destroy();
   bDbUseCareerTrophyTable = 0;
   HiredDriverManagerC::Destroy();
-  MerchandiseManagerDestroy();
+  MerchandiseManagerC::Destroy();
   EconomyManagerC::Destroy();
 }
 
@@ -298,10 +304,10 @@ void CareerMgrUpdateMerchandising() {
   SeasonMgrGetCurrentAppt(&appt);
   const s32 type = AllStarGetTypeByRaceId(appt.raceId);
   if (type == kExhibition || type == kTesting) return;
-  MerchandiseManagerProcess();
+  MerchandiseManagerC::Process();
 }
 
-void CareerMgrWipePrevMerchandiseSales() { MerchandiseManagerWipePreviousSales(); }
+void CareerMgrWipePrevMerchandiseSales() { MerchandiseManagerC::WipePreviousSales(); }
 
 void careermodes::SeasonRecordMoney(s32 driver, s32 series, s32 finish, s32 earnings) {
   const s32 backup = HiredDriverManagerC::GetHiredBackupDriver(series);

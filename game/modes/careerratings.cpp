@@ -8,8 +8,10 @@
 #include "game/modes/allstar.h"
 #include "game/modes/career.h"
 #include "game/modes/careermodes_local.h"
+#include "game/modes/charity.h"
 #include "game/modes/modesdb_local.h"
 #include "game/modes/seasonmgr.h"
+#include "game/modes/stylepoints.h"
 #include "game/race/racemonitor.h"
 #include "game/time/gamerand.h"
 #include "game/world/car.h"
@@ -211,7 +213,14 @@ void CareerPlayerRatingsUpdateAfterCharity(u16 raceId) {
   const s32 series = GameGetSeriesFromRaceId(raceId);
   s32 p, f, h;
   Remember(&p, &f, &h);
-  // Charity events are not built yet: their bonus and style points are 0.
+  const s32 charity = RaceGetCharityEventID(raceId);
+  const s32 bonus = CharityEventGetBonus(charity), style = CharityEventGetStylePoints(charity);
+  Add(Id("RVVH"), Fluctuate(bonus));
+  // A win (player 0's car leads the finish) brings the fans and the style points.
+  if (RMOGetRaceFinishPosition(0) == 0) {
+    Add(Id("SAFC"), Fluctuate(Whole(f32(Whole(f32(bonus) * Modifier(series))) * 100.0f)));
+    if (style > 0 && StylePointsManagerC::Instance()) StylePointsManagerC::Instance()->AddPoints(style);
+  }
   SSMDriverRaceStats_t last{};
   SeasonStatMgrGetLastRaceStats(kSeasonPlayerDriverId, series, &last);
   CareerPlayerRatingsUpdateAfterRace(1, last.finish, series);

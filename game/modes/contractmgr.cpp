@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "game/flow/gamemanager.h"
+#include "game/modes/agent.h"
 #include "game/modes/career.h"
 #include "game/modes/careermodes_local.h"
 #include "game/modes/careerneeds_absent.h"
@@ -59,6 +60,14 @@ constexpr auto kSqlYearRows = modesdb::Tokenise("declare \x8A cursor for select 
 constexpr auto kSqlFetchYearRow = modesdb::Tokenise(
     "fetch next \x8A 'ITNC' into \x82 and 'SRES' into \x80 and 'NRAE' into \x82 and 'SERP' into \x80");
 constexpr auto kSqlRevenue = modesdb::Tokenise("select 'RERM' into \x82 and 'WRRE' into \x82 and 'SDWA' into \x82 from 'PERE'");
+constexpr auto kSqlMerchRows = modesdb::Tokenise("declare \x8A cursor for select * from 'SCRM' where 'SRES' = \x82");
+constexpr auto kSqlFetchMerch = modesdb::Tokenise("fetch next \x8A 'PTRM' into \x82 and 'UQSP' into \x82 and 'MASP' into \x82");
+constexpr auto kSqlMerchHistory = modesdb::Tokenise(
+    "select 'NAUQ' into \x82 and 'TFRP' into \x82 from 'SHMC' where 'ITNC' = \x82 and 'RAEY' = \x82 and 'PTRM' = \x82");
+constexpr auto kSqlSetMerchHistory = modesdb::Tokenise(
+    "update 'SHMC' set 'NAUQ' = \x82 and 'TFRP' = \x82 where 'ITNC' = \x82 and 'RAEY' = \x82 and 'PTRM' = \x82");
+constexpr auto kSqlInsMerchHistory = modesdb::Tokenise(
+    "insert into 'SHMC' set 'ITNC' = \x82 and 'RAEY' = \x82 and 'PTRM' = \x82 and 'NAUQ' = \x82 and 'TFRP' = \x82");
 constexpr auto kSqlPointsRace = modesdb::Tokenise("select 'TPSI' into \x83 from 'ECAR' where 'DIAR' = \x85");
 constexpr auto kSqlScenarioRace = modesdb::Tokenise("select 'DIAR' into \x84 from 'CSZS' where 'ISZS' = \x82");
 constexpr auto kSqlCarModel = modesdb::Tokenise("select 'LDMC' into \x80 from 'SRAC' where 'DIRC' = \x82");
@@ -329,8 +338,17 @@ void ContractManagerC::StoreRaceResults(s32 series, u16 race, u8 position) {
   modesdb::Run(kSqlRevenue, &merch, &winnings, &awards);
   earnings = s32(std::clamp<s64>(s64(earnings) + merch + winnings + awards, 0, EconomyManagerC::kMaxBalance));
   if (found) modesdb::Run(kSqlSetHistoryRow, races, wins, top5, top10, earnings, series, c, y);
-  // The merchandise sold under the contract is the merchandise module's,
-  // which is not built yet.
+  // The merchandise sold under the contract, by year and kind.
+  modesdb::Cursor items(kSqlMerchRows, series);
+  s32 kind = 0, quantity = 0, amount = 0;
+  while (items.Fetch(kSqlFetchMerch, &kind, &quantity, &amount)) {
+    s32 sold = 0, profit = 0;
+    if (modesdb::Run(kSqlMerchHistory, &sold, &profit, c, y, kind) == QDB_ERROR_NONE)
+      modesdb::Run(kSqlSetMerchHistory, careermodes::ClampMoney(s64(sold) + quantity),
+                   careermodes::ClampMoney(s64(profit) + amount), c, y, kind);
+    else
+      modesdb::Run(kSqlInsMerchHistory, c, y, kind, quantity, amount);
+  }
 }
 
 void ContractManagerC::ProcessEndOfYear(s32 series, s8 rank) {

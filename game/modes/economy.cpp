@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "game/flow/gamemanager.h"
+#include "game/flow/gsflow.h"
 #include "game/modes/career.h"
 #include "game/modes/careermodes_local.h"
 #include "game/modes/modesdb_local.h"
@@ -98,7 +99,12 @@ s32 EconomyManagerC::GetBalance() {
   modesdb::Run(kSqlBalance, &balance);
   return balance;
 }
-void EconomyManagerC::SetBalance(s32 balance) { modesdb::Run(kSqlSetBalance, ClampBalance(balance)); }
+// Every change of the balance is logged with what it added or took, so a
+// career's balance can be checked against its ledger.
+void EconomyManagerC::SetBalance(s32 balance) {
+  modesdb::Run(kSqlSetBalance, ClampBalance(balance));
+  GSLog("money: balance set to %d", int(ClampBalance(balance)));
+}
 s32 EconomyManagerC::GetLifetimeEarnings() {
   s32 v = 0;
   modesdb::Run(kSqlEarnings, &v);
@@ -117,15 +123,24 @@ void EconomyManagerC::Deposit(s32 amount, u32 kind, s32 series) {
     // Whole money: a tenth must not come out as 0.099999994.
     if (share <= 99) amount = s32(f64(amount) * (f64(share) * 0.01));
   }
-  modesdb::Run(kSqlSetBalance, ClampBalance(s64(GetBalance()) + amount));
+  const s32 before = GetBalance(), after = ClampBalance(s64(before) + amount);
+  modesdb::Run(kSqlSetBalance, after);
   modesdb::Run(kSqlSetEarnings, ClampBalance(s64(GetLifetimeEarnings()) + amount));
+  char name[5] = "none";
+  if (kind != u32(-1))
+    for (int i = 0; i < 4; ++i) name[i] = char(kind >> (24 - 8 * i));
+  GSLog("money: deposit %d %s series %d", int(s64(after) - before), name, int(series));
   if (kind == u32(-1)) return;
   for (const ReportColumn& c : kReport)
     if (c.id == kind) modesdb::Run(c.sql, amount);
 }
 
 // Clamped like a deposit: a withdrawal never wraps the balance round.
-void EconomyManagerC::Withdraw(s32 amount) { modesdb::Run(kSqlSetBalance, ClampBalance(s64(GetBalance()) - amount)); }
+void EconomyManagerC::Withdraw(s32 amount) {
+  const s32 before = GetBalance(), after = ClampBalance(s64(before) - amount);
+  modesdb::Run(kSqlSetBalance, after);
+  GSLog("money: withdraw %d", int(s64(before) - after));
+}
 
 s32 Economy_CurrencyMod(f32 x) { return s32(f32(s32(x * 0.001f)) * 1000.0f); }
 

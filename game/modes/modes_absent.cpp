@@ -24,11 +24,6 @@ constexpr AbsentCallT kCalls[] = {
     {"SpeedZoneMgrGetCachedId", ABSENT_FREE, "SpeedZone"},
     {"SZBlockArrowInit", ABSENT_INIT, "SZBlockArrow"},
     {"SZBlockArrowShutdown", ABSENT_SHUTDOWN, "SZBlockArrow"},
-    {"RaceIsCharityEvent", ABSENT_FREE, "Charity"},
-    {"CharityEventSelectDrivers", ABSENT_FREE, "Charity"},
-    {"ShowdownGetPlayerCarId", ABSENT_FREE, "Showdown"},
-    {"ShowdownGetShowdownId", ABSENT_FREE, "Showdown"},
-    {"ShowdownSelectAIDriver", ABSENT_FREE, "Showdown"},
     {"AllStarInit", ABSENT_FREE, "AllStar"},
     {"AllStarShutdown", ABSENT_FREE, "AllStar"},
     {"AllStarGetTypeByRaceId", ABSENT_FREE, "AllStar"},
@@ -57,7 +52,6 @@ constexpr AbsentCallT kCalls[] = {
     {"AllStarSorvicComplete", ABSENT_FREE, "AllStar"},
     {"AllStarOrderSolmara500Cars", ABSENT_FREE, "AllStar"},
     {"AllStarGetCurRaceAllStarType", ABSENT_FREE, "AllStar"},
-    {"ShowdownRewardPlayerForWinning", ABSENT_FREE, "AllStar"},
     {"ScenarioUpdatePlayerEvents", ABSENT_FREE, "Scenario"},
     {"MerchandiseManagerC::ReloadPaletteWithDriverColors", ABSENT_FREE, "Merchandise"},
 };
@@ -71,11 +65,6 @@ void SpeedZoneMgrEndScenario() { g_absent.Call("SpeedZoneMgrEndScenario"); }
 s32 SpeedZoneMgrGetCachedId() { return s32(g_absent.Call("SpeedZoneMgrGetCachedId", u32(0))); }
 void SZBlockArrowInit() { g_absent.Call("SZBlockArrowInit"); }
 void SZBlockArrowShutdown() { g_absent.Call("SZBlockArrowShutdown"); }
-u8 RaceIsCharityEvent(s32) { return u8(g_absent.Call("RaceIsCharityEvent", 0)); }
-s32 CharityEventSelectDrivers(s32) { return s32(g_absent.Call("CharityEventSelectDrivers", 0)); }
-s32 ShowdownGetPlayerCarId(s32) { return s32(g_absent.Call("ShowdownGetPlayerCarId", u32(-1))); }
-s32 ShowdownGetShowdownId(u16) { return s32(g_absent.Call("ShowdownGetShowdownId", u32(-1))); }
-s32 ShowdownSelectAIDriver(u16) { return s32(g_absent.Call("ShowdownSelectAIDriver", 0)); }
 void AllStarInit() { g_absent.Call("AllStarInit"); }
 void AllStarShutdown() { g_absent.Call("AllStarShutdown"); }
 s32 AllStarGetTypeByRaceId(u16) { return s32(g_absent.Call("AllStarGetTypeByRaceId", 0)); }
@@ -107,7 +96,6 @@ u8 AllStarIsSorvic() { return u8(g_absent.Call("AllStarIsSorvic")); }
 u8 AllStarSorvicComplete() { return u8(g_absent.Call("AllStarSorvicComplete", 1)); }
 void AllStarOrderSolmara500Cars() { g_absent.Call("AllStarOrderSolmara500Cars"); }
 s32 AllStarGetCurRaceAllStarType() { return s32(g_absent.Call("AllStarGetCurRaceAllStarType", u32(-1))); }
-void ShowdownRewardPlayerForWinning(u16) { g_absent.Call("ShowdownRewardPlayerForWinning"); }
 void ScenarioUpdatePlayerEvents() { g_absent.Call("ScenarioUpdatePlayerEvents"); }
 void MerchandiseManagerC::ReloadPaletteWithDriverColors(u16, void*) {
   g_absent.Call("MerchandiseManagerC::ReloadPaletteWithDriverColors");

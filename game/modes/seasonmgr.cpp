@@ -296,9 +296,6 @@ s32 SeasonMgrEndOfYear() {
   return SeasonMgrIsFinalYear() ? 2 : 1;
 }
 
-// Retirements are not built: nobody retires.
-s32 SeasonMgrRetireDrivers() { return 0; }
-
 // ---- [SECTION] Queries ---------------------------------------------------------------
 u8 SeasonMgrIsPointsLeader(s32 driver, s32 series) {
   if (!_SeasonMgr_Active || SeasonMgrGetPctComplete() == 0) return 0;

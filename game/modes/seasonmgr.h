@@ -299,9 +299,13 @@ void SeasonMgrIncrementYear(u32 n);
 s16 SeasonMgrGetNumYears();
 s32 SeasonMgrGetMaxNumYears();
 u8 SeasonMgrIsFinalYear();
-// Retires drivers at the end of a year; the number retired (none until
-// retirements are built).
+// Retires up to three top-series drivers at the end of a career year; the
+// number retired.
 s32 SeasonMgrRetireDrivers();
+// The retirements' count of series-0 drivers who could retire, and whether
+// a driver is among this year's retirees.
+s32 _SeasonMgrGetNumPotentialRetirees();
+u8 _SeasonMgrIsDriverRetiring(s32 driver);
 u8 SeasonMgrIsPointsLeader(s32 driver, s32 series);
 // Play-off starting points for championship rank r: 5050 - 5 (r - 1).
 u16 SeasonMgrGetInitialPointsForDravin(u8 rank);

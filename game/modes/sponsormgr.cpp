@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/flow/gamemanager.h"
+#include "game/modes/agent.h"
 #include "game/modes/career.h"
 #include "game/modes/careermodes_local.h"
 #include "game/modes/careerneeds_absent.h"

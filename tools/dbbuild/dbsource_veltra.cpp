@@ -2,6 +2,8 @@
 // veltra.db in one place.
 #include "dbbuild/dbbuild.h"
 
+#include <string>
+
 namespace dbbuild {
 const char* const kVeltraSource = R"DB(
 # The game database: tables, columns (type, bits), capacities, indexes, rows.
@@ -82,6 +84,12 @@ row "CNTS" 1
 row "CNTO" 1
 row "CCNT" 1
 row "CNTH" 1
+row "MRCS" 1
+row "CMHS" 1
+row "CCHR" 1
+row "CSDR" 1
+row "AMSG" 1
+row "HLPM" 1
 row "SPMP" 1
 row "SPCR" 1
 row "SPOF" 1
@@ -682,117 +690,128 @@ col 05CN uint 8
 col 001N uint 8
 # The trophy a win of the race earns: one for each track and series.
 col DIHT int 32
-row 0 0 0 3 200 30 0 "Season Opener Duels" 1 1 0 0 250000 1 0 1 1 2 3 4 5 10
-row 1 1 0 0 200 30 0 "Cobalt Cola Capital Dash" 1 1 1 0 250000 1 1 1 1 2 2 3 4 15
-row 2 2 0 0 200 30 0 "Dunmere Tires Mountain Derby" 1 1 2 1 250000 1 2 1 1 1 2 2 3 20
-row 3 0 0 0 200 30 4 "Emberlight Oval Run" 1 1 3 0 250000 1 0 1 1 2 3 4 5 10
-row 4 1 0 0 200 30 0 "Fenwick Oil Capital Showdown" 1 1 4 0 250000 1 1 1 1 2 2 3 4 15
-row 5 2 0 0 200 30 0 "Glidepath Mountain Challenge" 1 1 5 0 250000 1 2 1 1 1 2 2 3 20
-row 6 0 0 0 200 30 3 "Hearthstone Oval Stampede" 1 1 6 0 250000 1 0 1 1 2 3 4 5 10
-row 7 1 0 0 200 30 0 "Ironleaf Capital Grand" 1 1 7 1 250000 1 1 1 1 2 2 3 4 15
-row 8 2 0 0 200 30 0 "Juniper Foods Mountain Trophy" 1 1 8 0 250000 1 2 1 1 1 2 2 3 20
-row 9 0 0 0 200 30 2 "Kestrel Motors Oval Endurance" 1 1 9 0 250000 1 0 1 1 2 3 4 5 10
-row 10 1 0 0 200 30 0 "Lumen Batteries Capital Classic" 1 1 10 0 250000 1 1 1 1 2 2 3 4 15
-row 11 2 0 0 200 30 0 "Mossgate Mountain Dash" 1 1 11 0 250000 1 2 1 1 1 2 2 3 20
-row 12 0 0 0 200 30 1 "Northbreeze Air Oval Derby" 1 1 12 1 250000 1 0 1 1 2 3 4 5 10
-row 13 1 0 0 200 30 0 "Orchard Juice Capital Run" 1 1 13 0 250000 1 1 1 1 2 2 3 4 15
-row 14 2 0 0 200 30 0 "Pinewell Mountain Showdown" 1 1 14 0 250000 1 2 1 1 1 2 2 3 20
-row 15 0 0 0 200 30 4 "Quarry Paint Oval Challenge" 1 1 15 0 250000 1 0 1 1 2 3 4 5 10
-row 16 1 0 0 200 30 0 "Redfin Snacks Capital Stampede" 1 1 16 0 250000 1 1 1 1 2 2 3 4 15
-row 17 2 0 0 200 30 0 "Sablecrest Mountain Grand" 1 1 17 1 250000 1 2 1 1 1 2 2 3 20
-row 18 0 0 0 200 30 3 "Tidewater Bank Oval Trophy" 1 1 18 0 250000 1 0 1 1 2 3 4 5 10
-row 19 1 0 0 200 30 0 "Umberlink Capital Endurance" 1 1 19 0 250000 1 1 1 1 2 2 3 4 15
-row 20 2 0 0 200 30 0 "Brakewell Mountain Classic" 1 1 20 0 250000 1 2 1 1 1 2 2 3 20
-row 21 0 0 0 200 30 2 "Cobalt Cola Oval Dash" 1 1 21 0 250000 1 0 1 1 2 3 4 5 10
-row 22 1 0 0 200 30 0 "Dunmere Tires Capital Derby" 1 1 22 1 250000 1 1 1 1 2 2 3 4 15
-row 23 2 0 0 200 30 0 "Emberlight Mountain Run" 1 1 23 0 250000 1 2 1 1 1 2 2 3 20
-row 24 0 0 0 200 30 1 "Fenwick Oil Oval Showdown" 1 1 24 0 250000 1 0 1 1 2 3 4 5 10
-row 25 1 0 0 200 30 0 "Glidepath Capital Challenge" 1 1 25 0 250000 1 1 1 1 2 2 3 4 15
-row 26 2 0 0 200 30 0 "Hearthstone Mountain Stampede" 1 1 26 0 250000 1 2 1 1 1 2 2 3 20
-row 27 0 0 0 200 30 4 "Ironleaf Oval Grand" 1 1 27 1 250000 1 0 1 1 2 3 4 5 10
-row 28 1 0 0 200 30 0 "Juniper Foods Capital Trophy" 1 1 28 0 250000 1 1 1 1 2 2 3 4 15
-row 29 2 0 0 200 30 0 "Kestrel Motors Mountain Endurance" 1 1 29 0 250000 1 2 1 1 1 2 2 3 20
-row 30 0 0 0 200 30 3 "Lumen Batteries Oval Classic" 1 1 30 0 250000 1 0 1 1 2 3 4 5 10
-row 31 1 0 0 200 30 0 "Mossgate Capital Dash" 1 1 31 0 250000 1 1 1 1 2 2 3 4 15
-row 32 2 0 0 200 30 0 "Northbreeze Air Mountain Derby" 1 1 32 1 250000 1 2 1 1 1 2 2 3 20
-row 33 0 0 0 200 30 2 "Orchard Juice Oval Run" 1 1 33 0 250000 1 0 1 1 2 3 4 5 10
-row 34 1 0 0 200 30 0 "Pinewell Capital Showdown" 1 1 34 0 250000 1 1 1 1 2 2 3 4 15
-row 35 2 0 0 200 30 0 "Quarry Paint Mountain Challenge" 1 1 35 0 250000 1 2 1 1 1 2 2 3 20
-row 36 0 0 0 200 30 1 "Redfin Snacks Oval Stampede" 1 1 36 0 250000 1 0 1 1 2 3 4 5 10
-row 37 1 0 0 200 30 0 "Sablecrest Capital Grand" 1 1 37 1 250000 1 1 1 1 2 2 3 4 15
-row 38 2 0 0 200 30 0 "Tidewater Bank Mountain Trophy" 1 1 38 0 250000 1 2 1 1 1 2 2 3 20
-row 39 0 0 0 200 30 4 "Umberlink Oval Endurance" 1 1 39 0 250000 1 0 1 1 2 3 4 5 10
-row 40 1 0 0 200 30 0 "Brakewell Capital Classic" 1 1 40 0 250000 1 1 1 1 2 2 3 4 15
-row 41 2 1 0 150 15 0 "Cobalt Cola Mountain Dash" 1 1 41 0 120000 1 2 1 1 1 2 2 3 21
-row 42 0 1 0 150 15 3 "Dunmere Tires Oval Derby" 1 1 42 1 120000 1 0 1 1 2 3 4 5 11
-row 43 1 1 0 150 15 0 "Emberlight Capital Run" 1 1 43 0 120000 1 1 1 1 2 2 3 4 16
-row 44 2 1 0 150 15 0 "Fenwick Oil Mountain Showdown" 1 1 44 0 120000 1 2 1 1 1 2 2 3 21
-row 45 0 1 0 150 15 2 "Glidepath Oval Challenge" 1 1 45 0 120000 1 0 1 1 2 3 4 5 11
-row 46 1 1 0 150 15 0 "Hearthstone Capital Stampede" 1 1 46 0 120000 1 1 1 1 2 2 3 4 16
-row 47 2 1 0 150 15 0 "Ironleaf Mountain Grand" 1 1 47 1 120000 1 2 1 1 1 2 2 3 21
-row 48 0 1 0 150 15 1 "Juniper Foods Oval Trophy" 1 1 48 0 120000 1 0 1 1 2 3 4 5 11
-row 49 1 1 0 150 15 0 "Kestrel Motors Capital Endurance" 1 1 49 0 120000 1 1 1 1 2 2 3 4 16
-row 50 2 1 0 150 15 0 "Lumen Batteries Mountain Classic" 1 1 50 0 120000 1 2 1 1 1 2 2 3 21
-row 51 0 1 0 150 15 4 "Mossgate Oval Dash" 1 1 51 0 120000 1 0 1 1 2 3 4 5 11
-row 52 1 1 0 150 15 0 "Northbreeze Air Capital Derby" 1 1 52 1 120000 1 1 1 1 2 2 3 4 16
-row 53 2 1 0 150 15 0 "Orchard Juice Mountain Run" 1 1 53 0 120000 1 2 1 1 1 2 2 3 21
-row 54 0 1 0 150 15 3 "Pinewell Oval Showdown" 1 1 54 0 120000 1 0 1 1 2 3 4 5 11
-row 55 1 1 0 150 15 0 "Quarry Paint Capital Challenge" 1 1 55 0 120000 1 1 1 1 2 2 3 4 16
-row 56 2 1 0 150 15 0 "Redfin Snacks Mountain Stampede" 1 1 56 0 120000 1 2 1 1 1 2 2 3 21
-row 57 0 1 0 150 15 2 "Sablecrest Oval Grand" 1 1 57 1 120000 1 0 1 1 2 3 4 5 11
-row 58 1 1 0 150 15 0 "Tidewater Bank Capital Trophy" 1 1 58 0 120000 1 1 1 1 2 2 3 4 16
-row 59 2 1 0 150 15 0 "Umberlink Mountain Endurance" 1 1 59 0 120000 1 2 1 1 1 2 2 3 21
-row 60 0 0 1 100 30 0 "Crown All-Star Race" 1 1 60 0 250000 0 0 1 1 2 3 4 5 10
-row 61 1 0 4 100 30 0 "Crown All-Star Open" 1 1 61 0 250000 0 1 1 1 2 2 3 4 15
-row 62 2 0 2 100 30 0 "Crown Pole Shootout" 1 1 62 1 250000 0 2 1 1 1 2 2 3 20
-row 63 0 2 0 120 15 4 "Emberlight Oval Run" 1 1 63 0 80000 1 0 1 1 2 3 4 5 12
-row 64 1 2 0 120 15 0 "Fenwick Oil Capital Showdown" 1 1 64 0 80000 1 1 1 1 2 2 3 4 17
-row 65 2 2 0 120 15 0 "Glidepath Mountain Challenge" 1 1 65 0 80000 1 2 1 1 1 2 2 3 22
-row 66 0 2 0 120 15 3 "Hearthstone Oval Stampede" 1 1 66 0 80000 1 0 1 1 2 3 4 5 12
-row 67 1 2 0 120 15 0 "Ironleaf Capital Grand" 1 1 67 1 80000 1 1 1 1 2 2 3 4 17
-row 68 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 1 1 68 0 80000 1 2 1 1 1 2 2 3 22
-row 69 0 2 0 120 15 2 "Kestrel Motors Oval Endurance" 1 1 69 0 80000 1 0 1 1 2 3 4 5 12
-row 70 1 2 0 120 15 0 "Lumen Batteries Capital Classic" 1 1 70 0 80000 1 1 1 1 2 2 3 4 17
-row 71 2 2 0 120 15 0 "Mossgate Mountain Dash" 1 1 71 0 80000 1 2 1 1 1 2 2 3 22
-row 72 0 2 0 120 15 1 "Northbreeze Air Oval Derby" 1 1 72 1 80000 1 0 1 1 2 3 4 5 12
-row 73 1 2 0 120 15 0 "Orchard Juice Capital Run" 1 1 73 0 80000 1 1 1 1 2 2 3 4 17
-row 74 2 2 0 120 15 0 "Pinewell Mountain Showdown" 1 1 74 0 80000 1 2 1 1 1 2 2 3 22
-row 75 0 2 0 120 15 4 "Quarry Paint Oval Challenge" 1 1 75 0 80000 1 0 1 1 2 3 4 5 12
-row 76 1 2 0 120 15 0 "Redfin Snacks Capital Stampede" 1 1 76 0 80000 1 1 1 1 2 2 3 4 17
-row 77 2 2 0 120 15 0 "Sablecrest Mountain Grand" 1 1 77 1 80000 1 2 1 1 1 2 2 3 22
-row 78 0 2 0 120 15 3 "Tidewater Bank Oval Trophy" 1 1 78 0 80000 1 0 1 1 2 3 4 5 12
-row 79 1 2 0 120 15 0 "Umberlink Capital Endurance" 1 1 79 0 80000 1 1 1 1 2 2 3 4 17
-row 80 2 2 0 120 15 0 "Brakewell Mountain Classic" 1 1 80 0 80000 1 2 1 1 1 2 2 3 22
-row 81 0 2 0 120 15 2 "Cobalt Cola Oval Dash" 1 1 81 0 80000 1 0 1 1 2 3 4 5 12
-row 82 1 2 0 120 15 0 "Dunmere Tires Capital Derby" 1 1 82 1 80000 1 1 1 1 2 2 3 4 17
-row 83 2 2 0 120 15 0 "Emberlight Mountain Run" 1 1 83 0 80000 1 2 1 1 1 2 2 3 22
-row 84 0 1 0 150 15 1 "Fenwick Oil Oval Showdown" 0 1 84 0 120000 1 0 1 1 2 3 4 5 11
-row 85 1 3 0 100 15 0 "Glidepath Capital Challenge" 1 1 85 0 40000 1 1 1 1 2 2 3 4 18
-row 86 2 3 0 100 15 0 "Hearthstone Mountain Stampede" 1 1 86 0 40000 1 2 1 1 1 2 2 3 23
-row 87 0 3 0 100 15 4 "Ironleaf Oval Grand" 1 1 87 1 40000 1 0 1 1 2 3 4 5 13
-row 88 1 3 0 100 15 0 "Juniper Foods Capital Trophy" 1 1 88 0 40000 1 1 1 1 2 2 3 4 18
-row 89 2 3 0 100 15 0 "Kestrel Motors Mountain Endurance" 1 1 89 0 40000 1 2 1 1 1 2 2 3 23
-row 90 0 3 0 100 15 3 "Lumen Batteries Oval Classic" 1 1 90 0 40000 1 0 1 1 2 3 4 5 13
-row 91 1 3 0 100 15 0 "Mossgate Capital Dash" 1 1 91 0 40000 1 1 1 1 2 2 3 4 18
-row 92 2 3 0 100 15 0 "Northbreeze Air Mountain Derby" 1 1 92 1 40000 1 2 1 1 1 2 2 3 23
-row 93 0 3 0 100 15 2 "Orchard Juice Oval Run" 1 1 93 0 40000 1 0 1 1 2 3 4 5 13
-row 94 1 3 0 100 15 0 "Pinewell Capital Showdown" 1 1 94 0 40000 1 1 1 1 2 2 3 4 18
-row 95 2 3 0 100 15 0 "Quarry Paint Mountain Challenge" 1 1 95 0 40000 1 2 1 1 1 2 2 3 23
-row 96 0 3 0 100 15 1 "Redfin Snacks Oval Stampede" 1 1 96 0 40000 1 0 1 1 2 3 4 5 13
-row 97 1 3 0 100 15 0 "Sablecrest Capital Grand" 1 1 97 1 40000 1 1 1 1 2 2 3 4 18
-row 98 2 3 0 100 15 0 "Tidewater Bank Mountain Trophy" 1 1 98 0 40000 1 2 1 1 1 2 2 3 23
-row 99 0 3 0 100 15 4 "Umberlink Oval Endurance" 1 1 99 0 40000 1 0 1 1 2 3 4 5 13
-row 100 1 4 0 80 15 0 "Brakewell Capital Classic" 1 1 100 0 30000 1 1 1 1 2 2 3 4 19
-row 101 2 4 0 80 15 0 "Cobalt Cola Mountain Dash" 1 1 101 0 30000 1 2 1 1 1 2 2 3 24
-row 102 0 4 0 80 15 0 "Dunmere Tires Oval Derby" 1 1 102 1 30000 1 0 1 1 2 3 4 5 14
-row 103 1 4 0 80 15 0 "Emberlight Capital Run" 1 1 103 0 30000 1 1 1 1 2 2 3 4 19
-row 104 2 4 0 80 15 0 "Fenwick Oil Mountain Showdown" 1 1 104 0 30000 1 2 1 1 1 2 2 3 24
-row 105 0 4 0 80 15 0 "Glidepath Oval Challenge" 1 1 105 0 30000 1 0 1 1 2 3 4 5 14
-row 106 1 4 0 80 15 0 "Hearthstone Capital Stampede" 1 1 106 0 30000 1 1 1 1 2 2 3 4 19
-row 107 2 4 0 80 15 0 "Ironleaf Mountain Grand" 1 1 107 1 30000 1 2 1 1 1 2 2 3 24
-row 108 0 4 0 80 15 0 "Juniper Foods Oval Trophy" 1 1 108 0 30000 1 0 1 1 2 3 4 5 14
-row 109 1 4 0 80 15 0 "Kestrel Motors Capital Endurance" 1 1 109 0 30000 1 1 1 1 2 2 3 4 19
-row 188 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 0 1 188 0 80000 1 2 1 1 1 2 2 3 22
+col TTAR uint 32          # attendance
+row 0 0 0 3 200 30 0 "Season Opener Duels" 1 1 0 0 250000 1 0 1 1 2 3 4 5 10 120000
+row 1 1 0 0 200 30 0 "Cobalt Cola Capital Dash" 1 1 1 0 250000 1 1 1 1 2 2 3 4 15 121500
+row 2 2 0 0 200 30 0 "Dunmere Tires Mountain Derby" 1 1 2 1 250000 1 2 1 1 1 2 2 3 20 123000
+row 3 0 0 0 200 30 4 "Emberlight Oval Run" 1 1 3 0 250000 1 0 1 1 2 3 4 5 10 124500
+row 4 1 0 0 200 30 0 "Fenwick Oil Capital Showdown" 1 1 4 0 250000 1 1 1 1 2 2 3 4 15 126000
+row 5 2 0 0 200 30 0 "Glidepath Mountain Challenge" 1 1 5 0 250000 1 2 1 1 1 2 2 3 20 127500
+row 6 0 0 0 200 30 3 "Hearthstone Oval Stampede" 1 1 6 0 250000 1 0 1 1 2 3 4 5 10 129000
+row 7 1 0 0 200 30 0 "Ironleaf Capital Grand" 1 1 7 1 250000 1 1 1 1 2 2 3 4 15 120000
+row 8 2 0 0 200 30 0 "Juniper Foods Mountain Trophy" 1 1 8 0 250000 1 2 1 1 1 2 2 3 20 121500
+row 9 0 0 0 200 30 2 "Kestrel Motors Oval Endurance" 1 1 9 0 250000 1 0 1 1 2 3 4 5 10 123000
+row 10 1 0 0 200 30 0 "Lumen Batteries Capital Classic" 1 1 10 0 250000 1 1 1 1 2 2 3 4 15 124500
+row 11 2 0 0 200 30 0 "Mossgate Mountain Dash" 1 1 11 0 250000 1 2 1 1 1 2 2 3 20 126000
+row 12 0 0 0 200 30 1 "Northbreeze Air Oval Derby" 1 1 12 1 250000 1 0 1 1 2 3 4 5 10 127500
+row 13 1 0 0 200 30 0 "Orchard Juice Capital Run" 1 1 13 0 250000 1 1 1 1 2 2 3 4 15 129000
+row 14 2 0 0 200 30 0 "Pinewell Mountain Showdown" 1 1 14 0 250000 1 2 1 1 1 2 2 3 20 120000
+row 15 0 0 0 200 30 4 "Quarry Paint Oval Challenge" 1 1 15 0 250000 1 0 1 1 2 3 4 5 10 121500
+row 16 1 0 0 200 30 0 "Redfin Snacks Capital Stampede" 1 1 16 0 250000 1 1 1 1 2 2 3 4 15 123000
+row 17 2 0 0 200 30 0 "Sablecrest Mountain Grand" 1 1 17 1 250000 1 2 1 1 1 2 2 3 20 124500
+row 18 0 0 0 200 30 3 "Tidewater Bank Oval Trophy" 1 1 18 0 250000 1 0 1 1 2 3 4 5 10 126000
+row 19 1 0 0 200 30 0 "Umberlink Capital Endurance" 1 1 19 0 250000 1 1 1 1 2 2 3 4 15 127500
+row 20 2 0 0 200 30 0 "Brakewell Mountain Classic" 1 1 20 0 250000 1 2 1 1 1 2 2 3 20 129000
+row 21 0 0 0 200 30 2 "Cobalt Cola Oval Dash" 1 1 21 0 250000 1 0 1 1 2 3 4 5 10 120000
+row 22 1 0 0 200 30 0 "Dunmere Tires Capital Derby" 1 1 22 1 250000 1 1 1 1 2 2 3 4 15 121500
+row 23 2 0 0 200 30 0 "Emberlight Mountain Run" 1 1 23 0 250000 1 2 1 1 1 2 2 3 20 123000
+row 24 0 0 0 200 30 1 "Fenwick Oil Oval Showdown" 1 1 24 0 250000 1 0 1 1 2 3 4 5 10 124500
+row 25 1 0 0 200 30 0 "Glidepath Capital Challenge" 1 1 25 0 250000 1 1 1 1 2 2 3 4 15 126000
+row 26 2 0 0 200 30 0 "Hearthstone Mountain Stampede" 1 1 26 0 250000 1 2 1 1 1 2 2 3 20 127500
+row 27 0 0 0 200 30 4 "Ironleaf Oval Grand" 1 1 27 1 250000 1 0 1 1 2 3 4 5 10 129000
+row 28 1 0 0 200 30 0 "Juniper Foods Capital Trophy" 1 1 28 0 250000 1 1 1 1 2 2 3 4 15 120000
+row 29 2 0 0 200 30 0 "Kestrel Motors Mountain Endurance" 1 1 29 0 250000 1 2 1 1 1 2 2 3 20 121500
+row 30 0 0 0 200 30 3 "Lumen Batteries Oval Classic" 1 1 30 0 250000 1 0 1 1 2 3 4 5 10 123000
+row 31 1 0 0 200 30 0 "Mossgate Capital Dash" 1 1 31 0 250000 1 1 1 1 2 2 3 4 15 124500
+row 32 2 0 0 200 30 0 "Northbreeze Air Mountain Derby" 1 1 32 1 250000 1 2 1 1 1 2 2 3 20 126000
+row 33 0 0 0 200 30 2 "Orchard Juice Oval Run" 1 1 33 0 250000 1 0 1 1 2 3 4 5 10 127500
+row 34 1 0 0 200 30 0 "Pinewell Capital Showdown" 1 1 34 0 250000 1 1 1 1 2 2 3 4 15 129000
+row 35 2 0 0 200 30 0 "Quarry Paint Mountain Challenge" 1 1 35 0 250000 1 2 1 1 1 2 2 3 20 120000
+row 36 0 0 0 200 30 1 "Redfin Snacks Oval Stampede" 1 1 36 0 250000 1 0 1 1 2 3 4 5 10 121500
+row 37 1 0 0 200 30 0 "Sablecrest Capital Grand" 1 1 37 1 250000 1 1 1 1 2 2 3 4 15 123000
+row 38 2 0 0 200 30 0 "Tidewater Bank Mountain Trophy" 1 1 38 0 250000 1 2 1 1 1 2 2 3 20 124500
+row 39 0 0 0 200 30 4 "Umberlink Oval Endurance" 1 1 39 0 250000 1 0 1 1 2 3 4 5 10 126000
+row 40 1 0 0 200 30 0 "Brakewell Capital Classic" 1 1 40 0 250000 1 1 1 1 2 2 3 4 15 127500
+row 41 2 1 0 150 15 0 "Cobalt Cola Mountain Dash" 1 1 41 0 120000 1 2 1 1 1 2 2 3 21 79000
+row 42 0 1 0 150 15 3 "Dunmere Tires Oval Derby" 1 1 42 1 120000 1 0 1 1 2 3 4 5 11 70000
+row 43 1 1 0 150 15 0 "Emberlight Capital Run" 1 1 43 0 120000 1 1 1 1 2 2 3 4 16 71500
+row 44 2 1 0 150 15 0 "Fenwick Oil Mountain Showdown" 1 1 44 0 120000 1 2 1 1 1 2 2 3 21 73000
+row 45 0 1 0 150 15 2 "Glidepath Oval Challenge" 1 1 45 0 120000 1 0 1 1 2 3 4 5 11 74500
+row 46 1 1 0 150 15 0 "Hearthstone Capital Stampede" 1 1 46 0 120000 1 1 1 1 2 2 3 4 16 76000
+row 47 2 1 0 150 15 0 "Ironleaf Mountain Grand" 1 1 47 1 120000 1 2 1 1 1 2 2 3 21 77500
+row 48 0 1 0 150 15 1 "Juniper Foods Oval Trophy" 1 1 48 0 120000 1 0 1 1 2 3 4 5 11 79000
+row 49 1 1 0 150 15 0 "Kestrel Motors Capital Endurance" 1 1 49 0 120000 1 1 1 1 2 2 3 4 16 70000
+row 50 2 1 0 150 15 0 "Lumen Batteries Mountain Classic" 1 1 50 0 120000 1 2 1 1 1 2 2 3 21 71500
+row 51 0 1 0 150 15 4 "Mossgate Oval Dash" 1 1 51 0 120000 1 0 1 1 2 3 4 5 11 73000
+row 52 1 1 0 150 15 0 "Northbreeze Air Capital Derby" 1 1 52 1 120000 1 1 1 1 2 2 3 4 16 74500
+row 53 2 1 0 150 15 0 "Orchard Juice Mountain Run" 1 1 53 0 120000 1 2 1 1 1 2 2 3 21 76000
+row 54 0 1 0 150 15 3 "Pinewell Oval Showdown" 1 1 54 0 120000 1 0 1 1 2 3 4 5 11 77500
+row 55 1 1 0 150 15 0 "Quarry Paint Capital Challenge" 1 1 55 0 120000 1 1 1 1 2 2 3 4 16 79000
+row 56 2 1 0 150 15 0 "Redfin Snacks Mountain Stampede" 1 1 56 0 120000 1 2 1 1 1 2 2 3 21 70000
+row 57 0 1 0 150 15 2 "Sablecrest Oval Grand" 1 1 57 1 120000 1 0 1 1 2 3 4 5 11 71500
+row 58 1 1 0 150 15 0 "Tidewater Bank Capital Trophy" 1 1 58 0 120000 1 1 1 1 2 2 3 4 16 73000
+row 59 2 1 0 150 15 0 "Umberlink Mountain Endurance" 1 1 59 0 120000 1 2 1 1 1 2 2 3 21 74500
+row 60 0 0 1 100 30 0 "Crown All-Star Race" 1 1 60 0 250000 0 0 1 1 2 3 4 5 10 126000
+row 61 1 0 4 100 30 0 "Crown All-Star Open" 1 1 61 0 250000 0 1 1 1 2 2 3 4 15 127500
+row 62 2 0 2 100 30 0 "Crown Pole Shootout" 1 1 62 1 250000 0 2 1 1 1 2 2 3 20 129000
+row 63 0 2 0 120 15 4 "Emberlight Oval Run" 1 1 63 0 80000 1 0 1 1 2 3 4 5 12 45000
+row 64 1 2 0 120 15 0 "Fenwick Oil Capital Showdown" 1 1 64 0 80000 1 1 1 1 2 2 3 4 17 46500
+row 65 2 2 0 120 15 0 "Glidepath Mountain Challenge" 1 1 65 0 80000 1 2 1 1 1 2 2 3 22 48000
+row 66 0 2 0 120 15 3 "Hearthstone Oval Stampede" 1 1 66 0 80000 1 0 1 1 2 3 4 5 12 49500
+row 67 1 2 0 120 15 0 "Ironleaf Capital Grand" 1 1 67 1 80000 1 1 1 1 2 2 3 4 17 51000
+row 68 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 1 1 68 0 80000 1 2 1 1 1 2 2 3 22 52500
+row 69 0 2 0 120 15 2 "Kestrel Motors Oval Endurance" 1 1 69 0 80000 1 0 1 1 2 3 4 5 12 54000
+row 70 1 2 0 120 15 0 "Lumen Batteries Capital Classic" 1 1 70 0 80000 1 1 1 1 2 2 3 4 17 45000
+row 71 2 2 0 120 15 0 "Mossgate Mountain Dash" 1 1 71 0 80000 1 2 1 1 1 2 2 3 22 46500
+row 72 0 2 0 120 15 1 "Northbreeze Air Oval Derby" 1 1 72 1 80000 1 0 1 1 2 3 4 5 12 48000
+row 73 1 2 0 120 15 0 "Orchard Juice Capital Run" 1 1 73 0 80000 1 1 1 1 2 2 3 4 17 49500
+row 74 2 2 0 120 15 0 "Pinewell Mountain Showdown" 1 1 74 0 80000 1 2 1 1 1 2 2 3 22 51000
+row 75 0 2 0 120 15 4 "Quarry Paint Oval Challenge" 1 1 75 0 80000 1 0 1 1 2 3 4 5 12 52500
+row 76 1 2 0 120 15 0 "Redfin Snacks Capital Stampede" 1 1 76 0 80000 1 1 1 1 2 2 3 4 17 54000
+row 77 2 2 0 120 15 0 "Sablecrest Mountain Grand" 1 1 77 1 80000 1 2 1 1 1 2 2 3 22 45000
+row 78 0 2 0 120 15 3 "Tidewater Bank Oval Trophy" 1 1 78 0 80000 1 0 1 1 2 3 4 5 12 46500
+row 79 1 2 0 120 15 0 "Umberlink Capital Endurance" 1 1 79 0 80000 1 1 1 1 2 2 3 4 17 48000
+row 80 2 2 0 120 15 0 "Brakewell Mountain Classic" 1 1 80 0 80000 1 2 1 1 1 2 2 3 22 49500
+row 81 0 2 0 120 15 2 "Cobalt Cola Oval Dash" 1 1 81 0 80000 1 0 1 1 2 3 4 5 12 51000
+row 82 1 2 0 120 15 0 "Dunmere Tires Capital Derby" 1 1 82 1 80000 1 1 1 1 2 2 3 4 17 52500
+row 83 2 2 0 120 15 0 "Emberlight Mountain Run" 1 1 83 0 80000 1 2 1 1 1 2 2 3 22 54000
+row 84 0 1 0 150 15 1 "Fenwick Oil Oval Showdown" 0 1 84 0 120000 1 0 1 1 2 3 4 5 11 70000
+row 85 1 3 0 100 15 0 "Glidepath Capital Challenge" 1 1 85 0 40000 1 1 1 1 2 2 3 4 18 16500
+row 86 2 3 0 100 15 0 "Hearthstone Mountain Stampede" 1 1 86 0 40000 1 2 1 1 1 2 2 3 23 18000
+row 87 0 3 0 100 15 4 "Ironleaf Oval Grand" 1 1 87 1 40000 1 0 1 1 2 3 4 5 13 19500
+row 88 1 3 0 100 15 0 "Juniper Foods Capital Trophy" 1 1 88 0 40000 1 1 1 1 2 2 3 4 18 21000
+row 89 2 3 0 100 15 0 "Kestrel Motors Mountain Endurance" 1 1 89 0 40000 1 2 1 1 1 2 2 3 23 22500
+row 90 0 3 0 100 15 3 "Lumen Batteries Oval Classic" 1 1 90 0 40000 1 0 1 1 2 3 4 5 13 24000
+row 91 1 3 0 100 15 0 "Mossgate Capital Dash" 1 1 91 0 40000 1 1 1 1 2 2 3 4 18 15000
+row 92 2 3 0 100 15 0 "Northbreeze Air Mountain Derby" 1 1 92 1 40000 1 2 1 1 1 2 2 3 23 16500
+row 93 0 3 0 100 15 2 "Orchard Juice Oval Run" 1 1 93 0 40000 1 0 1 1 2 3 4 5 13 18000
+row 94 1 3 0 100 15 0 "Pinewell Capital Showdown" 1 1 94 0 40000 1 1 1 1 2 2 3 4 18 19500
+row 95 2 3 0 100 15 0 "Quarry Paint Mountain Challenge" 1 1 95 0 40000 1 2 1 1 1 2 2 3 23 21000
+row 96 0 3 0 100 15 1 "Redfin Snacks Oval Stampede" 1 1 96 0 40000 1 0 1 1 2 3 4 5 13 22500
+row 97 1 3 0 100 15 0 "Sablecrest Capital Grand" 1 1 97 1 40000 1 1 1 1 2 2 3 4 18 24000
+row 98 2 3 0 100 15 0 "Tidewater Bank Mountain Trophy" 1 1 98 0 40000 1 2 1 1 1 2 2 3 23 15000
+row 99 0 3 0 100 15 4 "Umberlink Oval Endurance" 1 1 99 0 40000 1 0 1 1 2 3 4 5 13 16500
+row 100 1 4 0 80 15 0 "Brakewell Capital Classic" 1 1 100 0 30000 1 1 1 1 2 2 3 4 19 33000
+row 101 2 4 0 80 15 0 "Cobalt Cola Mountain Dash" 1 1 101 0 30000 1 2 1 1 1 2 2 3 24 34500
+row 102 0 4 0 80 15 0 "Dunmere Tires Oval Derby" 1 1 102 1 30000 1 0 1 1 2 3 4 5 14 36000
+row 103 1 4 0 80 15 0 "Emberlight Capital Run" 1 1 103 0 30000 1 1 1 1 2 2 3 4 19 37500
+row 104 2 4 0 80 15 0 "Fenwick Oil Mountain Showdown" 1 1 104 0 30000 1 2 1 1 1 2 2 3 24 39000
+row 105 0 4 0 80 15 0 "Glidepath Oval Challenge" 1 1 105 0 30000 1 0 1 1 2 3 4 5 14 30000
+row 106 1 4 0 80 15 0 "Hearthstone Capital Stampede" 1 1 106 0 30000 1 1 1 1 2 2 3 4 19 31500
+row 107 2 4 0 80 15 0 "Ironleaf Mountain Grand" 1 1 107 1 30000 1 2 1 1 1 2 2 3 24 33000
+row 108 0 4 0 80 15 0 "Juniper Foods Oval Trophy" 1 1 108 0 30000 1 0 1 1 2 3 4 5 14 34500
+row 109 1 4 0 80 15 0 "Kestrel Motors Capital Endurance" 1 1 109 0 30000 1 1 1 1 2 2 3 4 19 36000
+row 188 2 2 0 120 15 0 "Juniper Foods Mountain Trophy" 0 1 188 0 80000 1 2 1 1 1 2 2 3 22 54000
+# Charity races: races of their own, run by the player and the elite cars.
+row 110 0 0 0 50 15 0 "Harbor Lights Charity Classic" 1 1 110 0 0 0 0 1 1 2 3 4 5 10 60000
+row 111 1 1 0 50 15 0 "Kindred Hearts Capital Benefit" 1 1 111 0 0 0 1 1 1 2 2 3 4 16 40000
+row 112 2 2 0 40 15 0 "Open Road Mountain Benefit" 1 1 112 0 0 0 2 1 1 1 2 2 3 22 25000
+row 113 0 3 0 30 15 0 "Helping Hands Oval Dash" 1 1 113 0 0 0 0 1 1 2 3 4 5 13 10000
+# Showdowns: one-on-one races of the production series, booked when a driver challenges the player.
+row 114 0 4 5 20 15 0 "Ridgeline Head-to-Head" 1 1 114 0 0 0 0 1 1 2 3 4 5 14 12000
+row 115 1 4 5 20 15 0 "Capital Grudge Match" 1 1 115 0 0 0 1 1 1 2 2 3 4 19 12000
+row 116 2 4 5 20 15 0 "Summit Showdown" 1 1 116 0 0 0 2 1 1 1 2 2 3 24 12000
+row 117 0 4 5 20 15 0 "Midnight Oval Duel" 1 1 117 0 0 0 0 1 1 2 3 4 5 14 12000
 index XAID unique DIAR
 # Tyre wear and fuel rate per race and race length (4, 8, 12, 25, 50, 100 %). A fuel rate
 # of 0.0006 empties a tank in about an hour flat out (the formula takes rpm x 1e-6 thirty
@@ -4430,6 +4449,290 @@ col RPLP int 32
 col SAFC int 32
 col RVVH int 32
 row 0 0 0
+table HCRM 32             # merchandise catalogue: series, kind, lowest and highest price, price step,
+                          # adjustment, buyers in percent
+col SRES int 8
+col PTRM int 8
+col PNIM int 32
+col PXAM int 32
+col CNIP int 32
+col JDAP int 32
+col STCP int 8
+row 0 0 15 40 1 0 4
+row 0 1 3 10 1 0 6
+row 0 2 10 30 1 0 5
+row 0 3 5 20 1 -1 3
+row 0 4 20 80 5 2 2
+row 0 5 8 25 1 0 1
+row 1 0 15 40 1 0 4
+row 1 1 3 10 1 0 6
+row 1 2 10 30 1 0 5
+row 1 3 5 20 1 -1 3
+row 1 4 20 80 5 2 2
+row 1 5 8 25 1 0 1
+row 2 0 15 40 1 0 4
+row 2 1 3 10 1 0 6
+row 2 2 10 30 1 0 5
+row 2 3 5 20 1 -1 3
+row 2 4 20 80 5 2 2
+row 2 5 8 25 1 0 1
+row 3 0 15 40 1 0 4
+row 3 1 3 10 1 0 6
+row 3 2 10 30 1 0 5
+row 3 3 5 20 1 -1 3
+row 3 4 20 80 5 2 2
+row 4 0 15 40 1 0 4
+row 4 1 3 10 1 0 6
+row 4 2 10 30 1 0 5
+row 4 3 5 20 1 -1 3
+table SCRM 32             # the player's merchandise: series, kind, price, last quantity, amount, optimum
+col SRES int 8
+col PTRM int 8
+col IRPC int 32
+col UQSP int 32
+col MASP int 32
+col POSM int 32
+row 0 0 15 0 0 0
+row 0 1 3 0 0 0
+row 0 2 10 0 0 0
+row 0 3 5 0 0 0
+row 0 4 20 0 0 0
+row 0 5 8 0 0 0
+row 1 0 15 0 0 0
+row 1 1 3 0 0 0
+row 1 2 10 0 0 0
+row 1 3 5 0 0 0
+row 1 4 20 0 0 0
+row 1 5 8 0 0 0
+row 2 0 15 0 0 0
+row 2 1 3 0 0 0
+row 2 2 10 0 0 0
+row 2 3 5 0 0 0
+row 2 4 20 0 0 0
+row 2 5 8 0 0 0
+row 3 0 15 0 0 0
+row 3 1 3 0 0 0
+row 3 2 10 0 0 0
+row 3 3 5 0 0 0
+row 3 4 20 0 0 0
+row 4 0 15 0 0 0
+row 4 1 3 0 0 0
+row 4 2 10 0 0 0
+row 4 3 5 0 0 0
+table SMEM 5              # the most a race's merchandise can take, by series
+col SRES int 8
+col SXAM int 32
+row 0 2000000
+row 1 800000
+row 2 400000
+row 3 150000
+row 4 250000
+table GMSM 8              # merchandise advice by how far the optimum lies above the price
+col FOSM int 8
+col 1ASM string 256
+col 2ASM string 256
+col 3ASM string 256
+row -3 "Your price" "is far" "too high."
+row -2 "Your price" "is" "too high."
+row -1 "Your price" "is a little" "high."
+row 0 "Your price" "is" "about right."
+row 1 "Your price" "is a little" "low."
+row 2 "Your price" "is" "too low."
+row 3 "Your price" "is far" "too low."
+table FDRR 48             # retirement chance of a driver by how many places he ranks behind the player
+col FIDR int 32
+col CHCR float 32
+row 1 0.02
+row 2 0.02
+row 3 0.02
+row 4 0.02
+row 5 0.02
+row 6 0.05
+row 7 0.05
+row 8 0.05
+row 9 0.05
+row 10 0.05
+row 11 0.10
+row 12 0.10
+row 13 0.10
+row 14 0.10
+row 15 0.10
+row 16 0.10
+row 17 0.10
+row 18 0.10
+row 19 0.10
+row 20 0.10
+row 21 0.20
+row 22 0.20
+row 23 0.20
+row 24 0.20
+row 25 0.20
+row 26 0.20
+row 27 0.20
+row 28 0.20
+row 29 0.20
+row 30 0.20
+row 31 0.20
+row 32 0.20
+row 33 0.20
+row 34 0.20
+row 35 0.20
+row 36 0.20
+row 37 0.20
+row 38 0.20
+row 39 0.20
+row 40 0.20
+row 41 0.20
+row 42 0.20
+table DSFR 24             # retirement chance by how far his fans fall short of the player's (percent, in fives)
+col FDSF int 32
+col CHCR float 32
+row 5 0.01
+row 10 0.03
+row 15 0.04
+row 20 0.06
+row 25 0.07
+row 30 0.08
+row 35 0.10
+row 40 0.11
+row 45 0.13
+row 50 0.15
+row 55 0.16
+row 60 0.17
+row 65 0.19
+row 70 0.21
+row 75 0.22
+row 80 0.23
+row 85 0.25
+row 90 0.27
+row 95 0.28
+row 100 0.29
+row 105 0.30
+table RHCC 8              # charity events: id, race, prestige needed, offered, booked, bonus, style points
+col DIHC int 32
+col DIAR int 32
+col RPPM int 32
+col DRFO uint 8
+col DNTA uint 8
+col NBTR int 32
+col TPTS int 32
+row 4 113 200 0 0 40 200
+row 3 112 500 0 0 60 300
+row 2 111 1000 0 0 80 400
+row 1 110 2000 0 0 100 500
+table RDSC 16             # showdowns: id, race, challenger's car, player's car, series, offered,
+                          # kind (0 popularity, 1 grudge), fans needed, reward card, style points
+col DHSC int 32
+col DIAR int 32
+col DICC int 32
+col DICP int 32
+col SRES int 8
+col DRFO uint 8
+col SRHS int 8
+col SAFC int 32
+col NDRC int 32
+col TPTS int 32
+row 1 114 33 255 4 0 0 20000 0 3000
+row 2 115 34 255 4 0 0 60000 0 3000
+row 3 116 35 255 4 0 1 0 0 3000
+row 4 117 34 255 4 0 1 0 0 3000
+table MPLH 48             # help tips: tip, text, sent, speech id
+col IPLH int 32
+col DIXT int 32
+col NWHS uint 8
+col ISMA int 16
+row 8 8 0 158
+row 11 11 0 161
+row 12 12 0 162
+row 13 13 0 163
+row 14 14 0 164
+row 15 15 0 165
+row 16 16 0 166
+row 17 17 0 167
+row 18 18 0 168
+row 19 19 0 169
+row 20 20 0 170
+row 21 21 0 171
+row 22 22 0 172
+row 23 23 0 173
+row 24 24 0 174
+row 25 25 0 175
+row 26 26 0 176
+row 27 27 0 177
+row 28 28 0 178
+row 29 29 0 179
+row 30 30 0 180
+row 31 31 0 181
+row 32 32 0 182
+row 33 33 0 183
+row 34 34 0 184
+row 35 35 0 185
+row 36 36 0 186
+row 37 37 0 187
+row 38 38 0 188
+row 39 39 0 189
+row 40 40 0 190
+row 41 41 0 191
+row 42 42 0 192
+row 43 43 0 193
+table TXTM 48             # message texts: text, body, subject
+col DIXT int 32
+col TXET string 2048
+col XTMS string 256
+row 8 "Every race weekend counts toward your standing. Practice, qualify well and bring the car home." "Race Weekends"
+row 11 "Your first race is in the books. Check your phone after every race for news from the team." "Welcome Aboard"
+row 12 "Fans notice how you race. Clean racing makes you a hero, rough racing a villain." "Your Reputation"
+row 13 "The fans are starting to love your clean driving. Keep it up to become a hero." "Hero Rising"
+row 14 "Every pass and every bump changes how the fans see you." "Hero or Villain"
+row 15 "Once you have saved enough money you can found a team of your own in any series." "Own Your Team"
+row 16 "I will call you whenever there is news about contracts, sponsors and races." "Your Agent"
+row 17 "Your rough driving is making you a villain in the eyes of the fans." "Villain Rising"
+row 18 "Your prestige has reached level one. Better contracts are within reach." "Prestige Level One"
+row 19 "Your prestige has reached level two. Teams in higher series are watching." "Prestige Level Two"
+row 20 "Your prestige has reached the top level. Every team wants you now." "Prestige Level Three"
+row 21 "Half the year is gone and your prestige is still low. Finish races near the front." "Build Your Prestige"
+row 22 "Your prestige is growing slowly. Aim for top finishes to catch the big teams' eyes." "Keep Climbing"
+row 23 "More than fifty thousand fans now follow your career." "Growing Fan Base"
+row 24 "Over three hundred fifty thousand fans cheer for you every weekend." "Popular Driver"
+row 25 "Nearly a million fans follow you. Merchandise sells like never before." "Superstar"
+row 26 "The year is nearly over and your fan base is small. Good finishes bring fans." "Win Over the Fans"
+row 27 "Your fan base has not grown much this year. Winning races brings new fans." "More Fans Needed"
+row 28 "The fans see you as a hero. Keep racing clean." "Hero Level One"
+row 29 "You are a true fan favourite now." "Hero Level Two"
+row 30 "You are the most loved driver in the garage." "Hero Level Three"
+row 31 "The fans have started booing you. Some drivers hold a grudge." "Villain Level One"
+row 32 "Your rough racing has made you a true villain." "Villain Level Two"
+row 33 "You are the most feared driver on the track." "Villain Level Three"
+row 34 "A new year begins. Check your contracts and sponsors before the first race." "A New Year"
+row 35 "You have enough money to found a team in the lowest series." "Money in the Bank"
+row 36 "Your balance is below zero. Cut your costs or find a better sponsor." "In the Red"
+row 37 "You have raced in a higher series. The competition only gets tougher from here." "A Step Up"
+row 38 "Your first win in the series. The teams will take notice." "First Win"
+row 39 "Your first win at this level. Savor it." "Victory Lane"
+row 40 "You have won the championship. Bigger series are calling." "Champion"
+row 41 "Another championship. You are one step from the top series." "Title Winner"
+row 42 "You are the champion of the top series. There is nothing left to prove." "Top Series Champion"
+row 43 "Signing autographs keeps the fans happy. Turning them down costs you fans." "Autographs"
+row 44 "You have many unread messages waiting on your phone." "Unread Messages"
+table GSMA 60             # the agent's inbox: id, week, day, type, subtype, speech, answer status, five parameters
+col DIMA uint 16
+col KEEW uint 8
+col YYAD uint 8
+col YTMA uint 8
+col TSMA uint 8
+col ISMA uint 16
+col TSRA int 8
+col 1PMA float 32
+col 2PMA float 32
+col 3PMA float 32
+col 4PMA float 32
+col 5PMA float 32
+table SHMC 256            # merchandise sold under a contract: contract, year, kind, quantity, profit
+col ITNC int 32
+col RAEY int 32
+col PTRM int 8
+col NAUQ int 32
+col TFRP int 32
 table OTNC 64             # open contract offers: contract, offered prestige
 col ITNC int 32
 col SERP int 8
@@ -5449,6 +5752,56 @@ row 3 0.4
 row 4 0.5
 )DB";
 
+// The testing block: the speed-zone scenarios. A career's testing sessions run
+// them without loading the speed zone's resource, so the career's resource
+// carries the same block.
+const char kTestingBlock[] = R"DB(
+# Testing block: one row per scenario; goals are points or seconds.
+table CSZS 32
+col ISZS int 32           # speed-zone id
+col DIAR uint 16          # race
+col DINS int 32           # scenario of the framework
+col YTPS int 32           # type: 1 draft sharing, 4 testing
+col LKSS uint 8           # level within the type
+col LUPS uint 8           # always open
+col TLGS int 32           # goal type: 0 points, 1 time
+col LVGS float 32         # gold, silver, bronze goals
+col LVSS float 32
+col LVBS float 32
+col LVIS float 32         # start value
+col VMZS float 32         # fourth goal
+col SMZS float 32         # score maximum, minimum
+col SNZS float 32
+col UGNE float 32         # engine upgrade
+col TRDS float 32         # share-draft tweaks
+col TDDS float 32
+row 0 0 100 0 0 1 0 5000.0 3500.0 2000.0 0.0 6000.0 9999.0 0.0 0.0 0.0 0.0
+row 1 4 101 1 0 1 0 100.0 75.0 50.0 50.0 100.0 100.0 0.0 0.0 0.5 0.25
+row 2 8 102 2 0 0 1 62.5 64.0 66.0 90.0 61.0 120.0 0.0 0.05 0.0 0.0
+row 3 12 103 3 0 0 0 8000.0 6000.0 4000.0 0.0 9000.0 12000.0 0.0 0.0 0.0 0.0
+row 4 16 104 4 0 0 1 30.1 30.6 31.2 60.0 29.8 60.0 0.0 0.1 0.0 0.0
+row 5 20 105 0 1 0 0 7500.0 5000.0 2500.0 0.0 9000.0 12000.0 0.0 0.0 0.0 0.0
+index XISZ unique ISZS
+)DB";
+
+const std::string kCareerResource = std::string(R"DB(
+# 1 career: the cache that keeps a car's driver record while a scenario
+# borrows the car, and the testing block. The career's other tables live in
+# the game database.
+table CSTC 1
+col DIRC int 16
+col DIRD int 32
+col DIOP int 32
+col DISD int 32
+col POPD int 32
+col SAFC int 32
+col RYKR int 16
+col YTER int 16
+col TTSD int 8
+row -1 -1 -1 -1 0 0 0 0 -1
+)DB") + kTestingBlock;
+const std::string kSpeedZoneResource = std::string("\n# 2 speed zone.\n") + kTestingBlock;
+
 // The mode databases of gmodedb.dat, one image per resource, loaded over the
 // game database table by table when their mode starts.
 const char* const kGameModeSources[kGameModeCount] = {
@@ -5525,49 +5878,8 @@ row 4 1 4 0 15 15 15 15 0 0 0 0 0 0 80 0 1 31.0 0 0.0 0.0
 row 5 0 12 0 0 0 0 0 0 0 0 0 0 0 10 0 0 90.0 0 0.0 0.0
 row 5 1 8 0 0 0 0 0 0 0 0 0 0 0 10 0 0 92.0 0 0.0 0.0
 )DB",
-R"DB(
-# 1 career: the cache that keeps a car's driver record while a scenario
-# borrows the car. The career's other tables live in the game database.
-table CSTC 1
-col DIRC int 16
-col DIRD int 32
-col DIOP int 32
-col DISD int 32
-col POPD int 32
-col SAFC int 32
-col RYKR int 16
-col YTER int 16
-col TTSD int 8
-row -1 -1 -1 -1 0 0 0 0 -1
-)DB",
-R"DB(
-# 2 speed zone: one row per scenario; goals are points or seconds.
-table CSZS 32
-col ISZS int 32           # speed-zone id
-col DIAR uint 16          # race
-col DINS int 32           # scenario of the framework
-col YTPS int 32           # type: 1 draft sharing, 4 testing
-col LKSS uint 8           # level within the type
-col LUPS uint 8           # always open
-col TLGS int 32           # goal type: 0 points, 1 time
-col LVGS float 32         # gold, silver, bronze goals
-col LVSS float 32
-col LVBS float 32
-col LVIS float 32         # start value
-col VMZS float 32         # fourth goal
-col SMZS float 32         # score maximum, minimum
-col SNZS float 32
-col UGNE float 32         # engine upgrade
-col TRDS float 32         # share-draft tweaks
-col TDDS float 32
-row 0 0 100 0 0 1 0 5000.0 3500.0 2000.0 0.0 6000.0 9999.0 0.0 0.0 0.0 0.0
-row 1 4 101 1 0 1 0 100.0 75.0 50.0 50.0 100.0 100.0 0.0 0.0 0.5 0.25
-row 2 8 102 2 0 0 1 62.5 64.0 66.0 90.0 61.0 120.0 0.0 0.05 0.0 0.0
-row 3 12 103 3 0 0 0 8000.0 6000.0 4000.0 0.0 9000.0 12000.0 0.0 0.0 0.0 0.0
-row 4 16 104 4 0 0 1 30.1 30.6 31.2 60.0 29.8 60.0 0.0 0.1 0.0 0.0
-row 5 20 105 0 1 0 0 7500.0 5000.0 2500.0 0.0 9000.0 12000.0 0.0 0.0 0.0 0.0
-index XISZ unique ISZS
-)DB",
+kCareerResource.c_str(),
+kSpeedZoneResource.c_str(),
 R"DB(
 # 3 credits: lines by category in order; type 1 is a heading.
 table SDRC 64

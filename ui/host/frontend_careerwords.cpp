@@ -8,7 +8,9 @@
 #include "game/flow/gamemanager.h"
 #include "game/flow/gamemanager_local.h"
 #include "game/flow/gsflow.h"
+#include "game/modes/agent.h"
 #include "game/modes/career.h"
+#include "game/modes/merchandise.h"
 #include "game/modes/seasonmgr.h"
 #include "ui/host/frontend_seasonwords.h"
 
@@ -46,8 +48,9 @@ void LogMoney() {
         int(CareerPlayerRatingsGetHvsV()));
 }
 
-// The career's state for the report: contracts, sponsors, crew, garage, backup drivers.
-void CareerReport() {
+}  // namespace
+
+void FeCareerReport() {
   for (s32 s = 0; s < kNumSeries; ++s) {
     GSLog("career: series %d status %d contract %d prestige %d sponsor %d backup %d garage %d %d %d", int(s),
           int(SeriesGetStatus(s)), int(ContractManagerC::GetCurrentContractID(s)),
@@ -62,6 +65,17 @@ void CareerReport() {
         int(CareerTeamMgrGetStarLevel(2)), int(CareerTeamMgrGetStarLevel(3)), int(CareerTeamMgrGetStarLevel(4)),
         int(CareerTeamMgrGetStarLevel(5)));
   LogMoney();
+}
+
+namespace {
+// Every message that offers answers gets its first (lowest) one.
+void AnswerMessages() {
+  for (s32 i = 0; i < AgentGetNumCurrentMessages(); ++i) {
+    const s16 id = AgentGetMessageID(i);
+    const s32 answers = AgentGetResponses(id);
+    if (AgentGetResponseStatus(id) != AGENT_STATUS_NEW || answers == 0) continue;
+    AgentSendResponse(id, answers & -answers);
+  }
 }
 
 // The first offer of the highest series with offers where the player has
@@ -142,6 +156,32 @@ bool FeCareerAction(s32 action, s32 a, s32 b) {
       GSLog("career: garage star %d of series %d %s (%d)", int(b), int(a), r == 0 ? "bought" : "refused", int(r));
       return r == 0;
     }
+    case FE_CAREER_PHONE_LIST: {
+      char summary[256], body[512];
+      for (s32 i = 0; i < AgentGetNumCurrentMessages(); ++i) {
+        const s16 id = AgentGetMessageID(i);
+        AgentGetSummaryString(id, summary, sizeof summary);
+        AgentGetDisplayString(id, body, sizeof body);
+        GSLog("phone: %d type %d status %d answers %d: %s: %s", int(id), int(AgentGetMessageType(id)),
+              int(AgentGetResponseStatus(id)), int(AgentGetResponses(id)), summary, body);
+      }
+      return true;
+    }
+    case FE_CAREER_PHONE_ANSWER:
+      if (!(AgentGetResponses(s16(a)) & b)) {
+        GSLog("phone: message %d takes no answer %d", int(a), int(b));
+        return false;
+      }
+      AgentSendResponse(s16(a), b);
+      GSLog("phone: message %d answered %d", int(a), int(b));
+      return true;
+    case FE_CAREER_SILLY:
+      GSLog("career: silly season, %d drivers retire", int(SeasonMgrRetireDrivers()));
+      return true;
+    case FE_CAREER_MERCH:
+      MerchandiseManagerC::SetCurrentPrice(b & 0xFF, a, b >> 8);
+      GSLog("career: merchandise %d of series %d priced %d", int(b & 0xFF), int(a), int(b >> 8));
+      return true;
     default: return false;
   }
 }
@@ -163,9 +203,11 @@ bool FeCareerAutoStep(s32 years, s32* state, bool* simulating) {
     *simulating = true;
     return false;
   }
+  AnswerMessages();
   GSLog("career: year %d of %d done", int(*state / 2 + 1), int(years));
   FeReport();
-  CareerReport();
+  FeCareerReport();
+  FeCareerAction(FE_CAREER_SILLY, 0, 0);
   FeCareerAction(FE_CAREER_YEAR, 0, 0);
   SignFirstOffers();
   *state += 1;

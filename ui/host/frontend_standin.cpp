@@ -26,6 +26,10 @@
 //   fe career garage SERIES STAT  buy a car star (0 engine, 1 aerodynamics, 2 suspension)
 //   fe career auto YEARS          play whole years: backup drivers race, the first
 //                                 offers are signed, a report after each year
+//   fe phone list                 on the career's screen, log the agent's messages
+//   fe phone answer ID ANSWER     answer a message (1, 2, 4, 8 or 16)
+//   fe merch SERIES ITEM PRICE    price a merchandise item of a series
+//   fe silly season               retire the year's top-series drivers
 //   fe race [RACE]                in a mode's own screen, race that race id; without
 //                                 one, the season's next race (what comes before it
 //                                 simulated) or the play-off's next race
@@ -130,6 +134,9 @@ enum ChoiceE : u32 {
   CHOICE_POINTS,
   CHOICE_CARDS_LIST,
   CHOICE_CARDS_BUY,
+  CHOICE_PHONE,
+  CHOICE_MERCH,
+  CHOICE_SILLY,
 };
 
 struct WordT {
@@ -144,7 +151,8 @@ constexpr WordT kWords[] = {
     {"movies", CHOICE_MOVIES},        {"race", CHOICE_RACE},         {"session", CHOICE_SESSION},
     {"exit", CHOICE_EXIT},            {"laps", CHOICE_LAPS},         {"drive", CHOICE_DRIVE},
     {"seed", CHOICE_SEED},            {"report", CHOICE_REPORT},     {"card", CHOICE_CARD},
-    {"points", CHOICE_POINTS},        {"cards", CHOICE_CARDS_LIST},
+    {"points", CHOICE_POINTS},        {"cards", CHOICE_CARDS_LIST},  {"phone", CHOICE_PHONE},
+    {"merch", CHOICE_MERCH},          {"silly", CHOICE_SILLY},
 };
 
 // A race word without a race id: the mode's next race.
@@ -298,6 +306,27 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
             "SERIES DRIVER, fire DRIVER, crew STAT, garage SERIES STAT or auto YEARS";
         return false;
       }
+    } else if (w.choice == CHOICE_PHONE) {
+      long x = 0;
+      const bool ok = (args.size() == 2 && args[1] == "list") ||
+                      (args.size() == 4 && args[1] == "answer" && ParseNumber(args[2], 0, 65535, &v) &&
+                       ParseNumber(args[3], 1, 16, &x));
+      if (!ok) {
+        *error = "fe phone takes list, or answer ID (0-65535) ANSWER (1-16)";
+        return false;
+      }
+    } else if (w.choice == CHOICE_SILLY) {
+      if (args.size() != 2 || args[1] != "season") {
+        *error = "fe silly takes season";
+        return false;
+      }
+    } else if (w.choice == CHOICE_MERCH) {
+      long x = 0;
+      if (args.size() != 4 || !ParseNumber(args[1], 0, 4, &v) || !ParseNumber(args[2], 0, 5, &x) ||
+          !ParseNumber(args[3], 0, 999999, &x)) {
+        *error = "fe merch takes SERIES (0-4) ITEM (0-5) PRICE (0-999999)";
+        return false;
+      }
     } else if (w.choice == CHOICE_PLAYOFF && args.size() > 1) {
       if (args[1] != "new" || args.size() != 3 || !ParseNumber(args[2], 1, 10, &v)) {
         *error = "fe playoff takes new and a starting rank (1-10)";
@@ -401,6 +430,23 @@ void Apply(const std::vector<std::string>& args) {
               p.players = u32(at(3));
             }
         }
+        break;
+      // The phone and merchandise screens' words act on the career's screen.
+      case CHOICE_PHONE:
+        p.choice = CHOICE_CAREER_DO;
+        p.race = args[1] == "list" ? FE_CAREER_PHONE_LIST : FE_CAREER_PHONE_ANSWER;
+        p.value = args.size() == 4 ? s32(number(2)) : 0;
+        p.players = args.size() == 4 ? u32(number(3)) : 0;
+        break;
+      case CHOICE_SILLY:
+        p.choice = CHOICE_CAREER_DO;
+        p.race = FE_CAREER_SILLY;
+        break;
+      case CHOICE_MERCH:
+        p.choice = CHOICE_CAREER_DO;
+        p.race = FE_CAREER_MERCH;
+        p.value = s32(number(1));
+        p.players = u32(number(2)) | (u32(number(3)) << 8);
         break;
       case CHOICE_PLAYOFF:
         if (args.size() > 1) {
@@ -959,8 +1005,10 @@ FateE Anywhere(const PendingT& w, SituationE sit) {
       FeCardsList();
     else if (w.choice == CHOICE_CARDS_BUY)
       FeCardsBuy(s32(w.race), w.value);
-    else
+    else {
       FeReport();
+      if (Started(FG_CAREER)) FeCareerReport();
+    }
     return FATE_DONE;
   }
   if (sit == SIT_MOVIES) return FATE_DROP;

@@ -7,7 +7,6 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"MsgGameStatusGetGameProgress", ABSENT_FREE, "Msg"},
-    {"AgentAddHelpMessage", ABSENT_FREE, "Agent"},
     {"CreateADriverSetSeries", ABSENT_FREE, "CreateADriver"},
     {"GaugesMgr_RADriverPortrait", ABSENT_FREE, "Gauges"},
     {"UIGLibraryGetGlobal", ABSENT_FREE, "UIGLibrary"},
@@ -19,7 +18,6 @@ AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", 
 }  // namespace
 
 u32 MsgGameStatusGetGameProgress() { return g_absent.Call("MsgGameStatusGetGameProgress"); }
-void AgentAddHelpMessage(s32) { g_absent.Call("AgentAddHelpMessage"); }
 void CreateADriverSetSeries(s32) { g_absent.Call("CreateADriverSetSeries"); }
 void GaugesMgr_RADriverPortrait(Car_t*, s32) { g_absent.Call("GaugesMgr_RADriverPortrait"); }
 UIGLibraryT* UIGLibraryGetGlobal(s32) {

@@ -3,6 +3,7 @@
 // for byte, and a save after the second year loads back table for table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,33 @@ std::string Reports(const std::string& log, int from = 0) {
   return out;
 }
 
+// The money ledger: from each opening balance, every logged deposit and
+// withdrawal. Each career report's balance must be the ledger's; the count of
+// reports that agree, or -1 with the first that does not in *bad.
+int LedgerAgrees(const std::string& log, std::string* bad) {
+  std::istringstream in(log);
+  long long ledger = 0;
+  int agreed = 0;
+  for (std::string line; std::getline(in, line);) {
+    long long v = 0;
+    if (std::sscanf(line.c_str(), "money: opening balance %lld", &v) == 1 ||
+        std::sscanf(line.c_str(), "money: balance set to %lld", &v) == 1)
+      ledger = v;
+    else if (std::sscanf(line.c_str(), "money: deposit %lld", &v) == 1)
+      ledger += v;
+    else if (std::sscanf(line.c_str(), "money: withdraw %lld", &v) == 1)
+      ledger -= v;
+    else if (std::sscanf(line.c_str(), "career: balance %lld", &v) == 1) {
+      if (v != ledger) {
+        *bad = line + " against the ledger's " + std::to_string(ledger);
+        return -1;
+      }
+      ++agreed;
+    }
+  }
+  return agreed;
+}
+
 TEST(CareerRun, TheCareerScreensWordsActOnTheCareer) {
   int rc = -1;
   const std::string log = Play(
@@ -55,6 +83,10 @@ TEST(CareerRun, TheCareerScreensWordsActOnTheCareer) {
                               "frontend: simulate through race", "report: table RAEC", "frontend: leave the career"},
                              &missing))
       << missing;
+  // The crew and car stars, the team and the simulated race all pass through the ledger.
+  std::string bad;
+  EXPECT_EQ(LedgerAgrees(log, &bad), 1) << bad;
+  EXPECT_NE(log.find("money: withdraw "), std::string::npos);
 }
 
 // A run in a child process of its own, as a fresh program starts: its log
@@ -103,6 +135,9 @@ TEST(CareerRun, ThreeYearsRepeatAndASaveAfterTheSecondLoadsBack) {
   const std::string second = PlayInChild(kUnbroken, dir + "/card_b.img", 2, &ok);
   ASSERT_TRUE(ok);
   EXPECT_EQ(Reports(first), Reports(second));
+  // Each year's balance is the opening balance with every logged deposit and withdrawal.
+  std::string bad;
+  EXPECT_EQ(LedgerAgrees(first, &bad), 4) << bad;  // three years and the report after the save
   // A new process loads the save: the saved tables as they were; then, with
   // the same seed, the third year as the unbroken run played it.
   const std::string loaded = PlayInChild(

@@ -118,6 +118,18 @@ TEST_F(ModeDb, EachModeDatabaseLoadsItsTablesOverTheGameDatabase) {
   EXPECT_STREQ(text, "Art");
 }
 
+// A career's testing sessions never load the speed zone's resource: the
+// career's own carries the same scenarios.
+TEST_F(ModeDb, TheCareerResourceCarriesTheTestingScenarios) {
+  WriteModeFile();
+  ASSERT_EQ(DbUtilLoadGameModeDB(1), 0);
+  EXPECT_EQ(Count(Ref4("CSTC")), 1);
+  EXPECT_EQ(Count(Ref4("CSZS")), 6);
+  f32 gold = 0;
+  ASSERT_EQ(Run("select 'LVGS' into :f32 from 'CSZS' where 'ISZS' = :i32", &gold, 4), QDB_ERROR_NONE);
+  EXPECT_FLOAT_EQ(gold, 30.1f);
+}
+
 TEST_F(ModeDb, MissingFileOrEntryGivesTheIOErrorAndLeavesTheDatabase) {
   const int races = Count(Ref4("ECAR"));
   std::remove((TempDisc() + "/gmodedb.dat").c_str());

@@ -4,11 +4,13 @@
 #pragma once
 #include <string>
 
+#include "dbbuild/careertables.h"
 #include "game/modes/career.h"
 #include "season_fixture.h"
 
 namespace careertest {
-inline const char kCareer[] = R"(table RAEC 1
+inline std::string CareerSource() {
+  return std::string() + R"(table RAEC 1
 col CNLB int 32
 col RETL int 32
 row 0 0
@@ -37,23 +39,18 @@ table SCMT 1
 col KSCP int 8
 col PSCP int 8
 row 0 0
-table PCCC 8
-col PSCC int 32
-col LSCC int 8
-col SRES int 8
-row 1000 0 0
+)" +
+         dbbuild::CareerTableSchema("PCCC", 8) +
+         R"(row 1000 0 0
 row 2000 1 0
 row 9000 10 0
-table PSCC 4
-col PSCC int 32
-col LSCC int 8
-row 500 0
+)" +
+         dbbuild::CareerTableSchema("PSCC", 4) +
+         R"(row 500 0
 row 700 10
-table SLCC 11
-col LSCC int 8
-col SBMT int 32
-col SPMT int 32
-row 0 100 10
+)" +
+         dbbuild::CareerTableSchema("SLCC", 11) +
+         R"(row 0 100 10
 row 5 600 60
 row 7 800 80
 row 10 1100 110
@@ -64,29 +61,22 @@ col ASCC int 32
 col SSCC int 32
 row 0 50 50 50
 row 1 50 50 50
-table LSCC 8
-col SRES int 8
-col LTSC int 8
-col LVLP int 8
-col IPSC int 32
-row 0 1 0 1000
+)" +
+         dbbuild::CareerTableSchema("LSCC", 8) +
+         R"(row 0 1 0 1000
 row 0 2 0 2000
 row 0 3 1 3000
 row 0 4 2 4000
 row 0 5 3 5000
-table ULLP 4
-col LUGC int 8
-col OPRP int 32
-row 0 0
+)" +
+         dbbuild::CareerTableSchema("ULLP", 4) +
+         R"(row 0 0
 row 1 100
 row 2 200
 row 3 300
-table TTAC 8
-col FEUC int 8
-col GPUC int 8
-col RTAC int 8
-col SRES int 8
-row 4 50 0 0
+)" +
+         dbbuild::CareerTableSchema("TTAC", 8) +
+         R"(row 4 50 0 0
 row 24 100 0 0
 table SRAC 8
 col DIRC uint 16
@@ -130,42 +120,29 @@ col RPLP int 32
 col SAFC int 32
 col RVVH int 32
 row 0 0 0
-table ULSP 5
-col SRES int 8
-col DOMP float 32
-row 0 1.0
+)" +
+         dbbuild::CareerTableSchema("ULSP", 5) +
+         R"(row 0 1.0
 row 4 0.5
 table LMSF 5
 col SRES int 8
 col CPSF int 32
 row 0 100000
 row 1 50000
-table ULRP 44
-col SOPE uint 8
-col OPRP int 32
-row 0 200
+)" +
+         dbbuild::CareerTableSchema("ULRP", 44) +
+         R"(row 0 200
 row 43 7
-table LRSF 44
-col SOPE uint 8
-col OPSF int 32
-row 0 1000
+)" +
+         dbbuild::CareerTableSchema("LRSF", 44) +
+         R"(row 0 1000
 row 43 10
-table ULQP 4
-col SOPE uint 8
-col OPRP int 32
-row 0 50
-table STNC 16
-col ITNC int 32
-col SRES int 8
-col PTRS int 8
-col DIRS int 32
-col SRPC int 8
-col RPLP int 32
-col INSS int 32
-col DRFO uint 8
-col KCOL uint 8
-col RLAS int 32
-row 1 3 1 1 40 0 -1 0 0 1000
+)" +
+         dbbuild::CareerTableSchema("ULQP", 4) +
+         R"(row 0 50
+)" +
+         dbbuild::CareerTableSchema("STNC", 16) +
+         R"(row 1 3 1 1 40 0 -1 0 0 1000
 row 2 0 1 2 60 0 -1 0 0 5000
 row 3 0 1 3 70 100 7 0 0 5000
 row 4 0 0 11 80 50 -1 0 0 5000
@@ -208,19 +185,13 @@ col RYKR int 16
 col YTER int 16
 col TTSD int 8
 row -1 -1 -1 -1 0 0 0 0 -1
-table NIPS 8
-col DIPS int 32
-col MANS string 32
-row 1 "Brindle Foods"
-row 2 "Quorrow Tools"
-table PMPS 16
-col DIMS int 32
-col SRES int 8
-col DIGS int 32
-col DIHS int 32
-col PPSC int 8
-col AVAI uint 8
-row -1 0 0 0 50 0
+)" +
+         dbbuild::CareerTableSchema("NIPS", 8) +
+         R"(row 1 190 "Brindle Foods"
+row 2 190 "Quorrow Tools"
+)" +
+         dbbuild::CareerTableSchema("PMPS", 16) +
+         R"(row -1 0 0 0 50 0
 row 11 0 1 1 95 1
 row 12 0 2 1 50 1
 row 13 0 2 1 52 1
@@ -229,41 +200,18 @@ row 15 0 2 1 57 1
 row 16 0 2 1 59 1
 row 17 0 1 1 63 1
 row 18 1 1 1 65 1
-table RGPS 4
-col DIGS int 32
-col OPSP int 32
-col OPSS int 32
-col OPSA int 32
-col OPST int 32
-col OPSD int 32
-row 0 0 0 0 0 0
+)" +
+         dbbuild::CareerTableSchema("RGPS", 4) +
+         R"(row 0 0 0 0 0 0
 row 1 1 2 1 2 1
 row 2 2 1 2 1 2
-table CSPS 4
-col DIHS int 32
-col MHCS int 8
-col LDMC int 8
-col DMNC string 8
-col MUNC int 16
-col YTSN int 8
-col CITS int 8
-col 1XIS uint 8
-col 2XIS uint 8
-col 3XIS uint 8
-col 4XIS uint 8
-col 5XIS uint 8
-col 1XIN uint 8
-col 2XIN uint 8
-col 1XIR uint 8
-col 2XIR uint 8
-row 0 0 0 "77" 77 0 0 0 0 0 0 0 0 0 0 0
+)" +
+         dbbuild::CareerTableSchema("CSPS", 4) +
+         R"(row 0 0 0 "77" 77 0 0 0 0 0 0 0 0 0 0 0
 row 1 2 1 "42" 42 1 2 1 2 1 2 1 2 1 2 1
-table LCSS 4
-col DIOC uint 8
-col DERP uint 8
-col NRGP uint 8
-col ULBP uint 8
-row 0 10 20 30
+)" +
+         dbbuild::CareerTableSchema("LCSS", 4) +
+         R"(row 0 10 20 30
 row 1 200 0 0
 row 2 0 0 200
 table RACC 4
@@ -302,16 +250,14 @@ col NGSY int 32
 col DIPS int 32
 col PPSC int 8
 col NRAE int 32
-table EKST 5
-col VLPS int 8
-col NRAE int 32
-row 0 50000
+)" +
+         dbbuild::CareerTableSchema("EKST", 5) +
+         R"(row 0 50000
 row 1 100000
 row 4 200000
-table DMRS 5
-col SRES int 8
-col RFDM float 32
-row 0 2.0
+)" +
+         dbbuild::CareerTableSchema("DMRS", 5) +
+         R"(row 0 2.0
 row 1 0.5
 table NIOC 5
 col SRES int 8
@@ -319,13 +265,14 @@ col TSCS int 32
 col TSRY int 16
 row 0 900000 0
 row 3 1000 0
-)";
+)" + seasontest::Inbox(16);
+}
 
 class CareerDb : public seasontest::SeasonDb {
  protected:
   void SetUp() override {
     SeasonDb::SetUp();
-    Load(kCareer);
+    Load(CareerSource());
     for (s32 s = 2; s <= 4; ++s) Run("insert into 'TSRS' set 'SRES' = :i32 and 'TTSD' = 0", s);
   }
   void Status(s32 series, s32 status) { Run("update 'TSRS' set 'TTSD' = :i32 where 'SRES' = :i32", status, series); }

@@ -6,6 +6,7 @@
 
 #include "career_fixture.h"
 #include "game/flow/gamemanager.h"
+#include "game/modes/agent.h"
 #include "game/modes/careermodes_local.h"
 #include "support/journal_args.h"
 
@@ -285,16 +286,25 @@ TEST_F(CareerDb, AMetExpectationRenewsWithTenMorePrestigeUntilItCannotBeMet) {
 }
 
 TEST_F(CareerDb, TestingResultsOfferOrReport) {
-  AbsentClearJournal();
+  // The agent's message: type, subtype, speech and its first two parameters.
+  auto last = [](s32 type, s32 subtype, s32 speech, s32 p1, s32 p2) {
+    const s16 id = AgentGetMessageID(AgentGetNumCurrentMessages() - 1);
+    EXPECT_EQ(AgentGetMessageType(id), type);
+    EXPECT_EQ(AgentGetMessageSubtype(id), subtype);
+    EXPECT_EQ(AgentGetSpeechResourceID(id), speech);
+    EXPECT_EQ(AgentGetIntParameter(id, 1), p1);
+    EXPECT_EQ(AgentGetIntParameter(id, 2), p2);
+  };
   ContractManagerC::ReportTestingResults(7, 2);
-  EXPECT_EQ(JournalArgs("AgentAddTestingReportMessage"), std::vector<std::string>{"2 3 0 0"});
+  last(AGENT_MSG_TESTING, AGENT_SUB_TESTING_REPORT, 48, 2, 3);
   EXPECT_EQ(Count("OTNC"), 0u);
   ContractManagerC::ReportTestingResults(7, 5);
-  EXPECT_EQ(JournalArgs("AgentAddTestingReportMessage"), (std::vector<std::string>{"2 3 0 0", "0 3 0 0"}));
+  last(AGENT_MSG_TESTING, AGENT_SUB_TESTING_REPORT, 49, 0, 3);
   ContractManagerC::ReportTestingResults(7, 3);
   EXPECT_EQ(Count("OTNC", "'ITNC' = 3 and 'SERP' = 70"), 1u);
-  EXPECT_EQ(JournalArgs("AgentAddContractMessage"), std::vector<std::string>{"7 0 3 0"});
+  last(AGENT_MSG_CONTRACT, AGENT_SUB_OFFER, 40, 0, 3);
   EXPECT_EQ(Count("STNC", "'ITNC' = 3 and 'DRFO' = 1"), 1u);
+  EXPECT_EQ(AgentGetNumCurrentMessages(), 3);
 }
 
 TEST_F(CareerDb, SigningRecordsTheContractAndAYearsHistoryKeepsTableOrder) {

@@ -166,6 +166,14 @@ inline std::set<int>& StartedGroups() {
 }
 inline u8 GroupQuery(int group) { return StartedGroups().count(group) ? 1 : 0; }
 
+// The agent's inbox of a career fixture, with room for so many messages.
+inline std::string Inbox(int room) {
+  return "table GSMA " + std::to_string(room) +
+         "\ncol DIMA uint 16\ncol KEEW uint 8\ncol YYAD uint 8\ncol YTMA uint 8\ncol TSMA uint 8\ncol ISMA uint "
+         "16\ncol TSRA int 8\ncol 1PMA float 32\ncol 2PMA float 32\ncol 3PMA float 32\ncol 4PMA float 32\ncol 5PMA "
+         "float 32\n";
+}
+
 class SeasonDb : public ::testing::Test {
  protected:
   void SetUp() override {

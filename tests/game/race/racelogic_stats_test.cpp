@@ -50,6 +50,14 @@ table ECAR 4
 col DIAR uint 16
 col RUPR int 32
 row 18 100000
+table RHCC 4
+col DIHC int 32
+col DIAR int 32
+col RPPM int 32
+col DRFO uint 8
+col DNTA uint 8
+col NBTR int 32
+col TPTS int 32
 table STNP 4
 col CALP uint 8
 col TCPP float 32
@@ -303,7 +311,7 @@ TEST_F(RaceLogicStats, AnAllStarRaceOfTheCareerBooksItsWinnerAndEarnings) {
   EXPECT_EQ(Count("NWHS", "'DIRD' = 101 and 'RAEY' = 2004"), 1u);
 
   // A charity event updates the career ratings instead of the earnings.
-  AbsentSetAnswer("RaceIsCharityEvent", 1);
+  ASSERT_EQ(Run("insert into 'RHCC' set 'DIHC' = 1 and 'DIAR' = 18"), QDB_ERROR_NONE);
   ASSERT_EQ(Run("select 'NRAE' into :i32 from 'SSRD' where 'DIRD' = 101", &season), QDB_ERROR_NONE);
   RMODumpPostRaceStats();
   // The player's rating moves by the race's prestige points, give or take ten percent.

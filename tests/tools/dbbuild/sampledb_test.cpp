@@ -750,6 +750,46 @@ TEST_F(SampleDb, CareerContractsAndSponsorMapsCoverEverySeriesAndBand) {
   }
 }
 
+// Charity events race their own races of series 0-3, showdowns their own
+// type-5 races of series 4 against a car with a driver; at most six
+// merchandise items a series, each priced by the player; every help tip
+// has its text, and text 44 is the unread reminder.
+TEST_F(SampleDb, CareerLifeRowsNameWhatExists) {
+  Load(dbbuild::kVeltraSource);
+  u32 rows = 0, good = 0;
+  Run("select count(*) into :u32 from 'RHCC'", &rows);
+  Run("select count(*) into :u32 from 'RHCC' inner join 'ECAR' on 'ECAR'.'DIAR' = 'RHCC'.'DIAR' where "
+      "'ECAR'.'SRES' >= 0 and 'ECAR'.'SRES' < 4 and 'ECAR'.'TPSI' = 0",
+      &good);
+  EXPECT_GT(rows, 0u);
+  EXPECT_EQ(good, rows);
+  Run("select count(*) into :u32 from 'RDSC'", &rows);
+  Run("select count(*) into :u32 from 'RDSC' inner join 'ECAR' on 'ECAR'.'DIAR' = 'RDSC'.'DIAR' inner join 'PMRC' on "
+      "'PMRC'.'DIRC' = 'RDSC'.'DICC' where 'ECAR'.'SRES' = 4 and 'ECAR'.'YTSA' = 5 and 'PMRC'.'DIRD' >= 0",
+      &good);
+  EXPECT_GT(rows, 0u);
+  EXPECT_EQ(good, rows);
+  for (s32 kind = 0; kind < 2; ++kind) {
+    Run("select count(*) into :u32 from 'RDSC' where 'SRHS' = :i32", &rows, kind);
+    EXPECT_GT(rows, 0u) << kind;
+  }
+  for (s32 series = 0; series < 5; ++series) {
+    Run("select count(*) into :u32 from 'HCRM' where 'SRES' = :i32", &rows, series);
+    Run("select count(*) into :u32 from 'SCRM' where 'SRES' = :i32", &good, series);
+    EXPECT_GT(rows, 0u) << series;
+    EXPECT_LE(rows, 6u) << series;
+    EXPECT_EQ(good, rows) << series;
+  }
+  Run("select count(*) into :u32 from 'MPLH'", &rows);
+  Run("select count(*) into :u32 from 'MPLH' inner join 'TXTM' on 'TXTM'.'DIXT' = 'MPLH'.'DIXT'", &good);
+  EXPECT_EQ(rows, 34u);  // tips 8 and 11-43
+  EXPECT_EQ(good, rows);
+  Run("select count(*) into :u32 from 'TXTM' where 'DIXT' = 44", &rows);
+  EXPECT_EQ(rows, 1u);
+  Run("select count(*) into :u32 from 'ECAR' where 'TTAR' = 0", &rows);
+  EXPECT_EQ(rows, 0u);
+}
+
 // The generated career rows are checked in exactly as the generator writes them.
 TEST(CareerTables, TheSourceHoldsTheGeneratorsRows) {
   EXPECT_NE(std::string(dbbuild::kVeltraSource).find(dbbuild::CareerTablesSource()), std::string::npos)
