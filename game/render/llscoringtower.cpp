@@ -120,6 +120,11 @@ void LLScoringTowerDrawVisible() {
   TMRenderBindMaterial(nullptr);
   TMRenderBindShader(s_ll.shader);
   TMRenderBindModel(&s_ll.model);
+  // Solid faces: the blend left by the passes before (the clouds' alpha
+  // blend, an alpha of 0 from the lit channel) would drop them.
+  TMRenderSetBlendMode(TMRENDER_BLEND_CUSTOM);  // the cached mode may not be the hardware's
+  TMRenderSetBlendMode(TMRENDER_BLEND_NONE);
+  GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
   for (u32 t = 0; t < info->uNumTowers; ++t) {
     if (info->auBest[t] == 0) continue;
     MatPush();
@@ -128,6 +133,7 @@ void LLScoringTowerDrawVisible() {
     MatStore(&view);
     MatPop();
     TMXform(GX_PNMTX0, &view);
+    GXSetCurrentMtx(GX_PNMTX0);
     for (u32 d = 0; d < kScoringTowerDigitValues; ++d) {
       if (info->aiHeads[d] < 0 || info->aiHeads[d] >= s16(kScoringTowerEntries)) continue;
       const TMTexLib_t& lib = s_ll.digits;
@@ -140,4 +146,5 @@ void LLScoringTowerDrawVisible() {
   }
   TMRenderBindTexture(0, nullptr, nullptr);
   TMRenderBindShader(nullptr);
+  TMRenderSetBlendMode(TMRENDER_BLEND_ALPHA);
 }

@@ -111,6 +111,7 @@ void LoadView(const Mat_t& world) {
   MatStore(&view);
   MatPop();
   TMXform(GX_PNMTX0, &view);
+  GXSetCurrentMtx(GX_PNMTX0);
 }
 void BindFirst(const TMTexLib_t& lib, bool loaded) {
   TMRenderBindTexture(0, loaded && lib.nTextures > 0 ? &lib.pTextures[0] : nullptr,
@@ -220,6 +221,10 @@ void LLSimpleObjRenderAll() {
   TMRenderBindShader(s_r.shader);
   LightBind(-1.0f);
   GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
+  // Solid models: the blend left by the passes before would drop them.
+  TMRenderSetBlendMode(TMRENDER_BLEND_CUSTOM);  // the cached mode may not be the hardware's
+  TMRenderSetBlendMode(TMRENDER_BLEND_NONE);
+  GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
   for (u32 t = 0; t < SIMPLEOBJ_NUM_TYPES; ++t) {
     u32 count = 0;
     SimpleObj_t* objs = SimpleObjGetObjects(t, &count);
@@ -245,4 +250,5 @@ void LLSimpleObjRenderAll() {
     }
   TMRenderBindTexture(0, nullptr, nullptr);
   TMRenderBindShader(nullptr);
+  TMRenderSetBlendMode(TMRENDER_BLEND_ALPHA);
 }

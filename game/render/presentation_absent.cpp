@@ -39,8 +39,6 @@ constexpr AbsentCallT kCalls[] = {
     {"ShimmerShutdown", ABSENT_SHUTDOWN, "Shimmer"},
     {"LLMotBlurInit", ABSENT_INIT, "MotBlur"},
     {"LLMotBlurShutdown", ABSENT_SHUTDOWN, "MotBlur"},
-    {"SkidInitSkids", ABSENT_INIT, "Skid"},
-    {"SkidDestroySkids", ABSENT_SHUTDOWN, "Skid"},
     {"ScuffInitScuffs", ABSENT_INIT, "Scuff"},
     {"ScuffDestroyScuffs", ABSENT_SHUTDOWN, "Scuff"},
     {"SparksInit", ABSENT_INIT, "Sparks"},
@@ -72,7 +70,6 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneShutdown", ABSENT_SHUTDOWN, "VictoryLane"},
     {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
     {"IBLSetEnable", ABSENT_FREE, "IBLLine"},
-    {"SkidUpdate", ABSENT_FREE, "Skid"},
     {"ScuffUpdate", ABSENT_FREE, "Scuff"},
     {"SparksGenerateRandomEffects", ABSENT_FREE, "Sparks"},
     {"FlameTrailUpdate", ABSENT_FREE, "FlameTrail"},
@@ -81,7 +78,6 @@ constexpr AbsentCallT kCalls[] = {
     {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
     {"VLAnimProcess", ABSENT_FREE, "VictoryLane"},
     {"AnimCamProcess", ABSENT_FREE, "AnimCam"},
-    {"HandleRaceEventSkid", ABSENT_FREE, "Skid"},
     {"HandleRaceEventScuff", ABSENT_FREE, "Scuff"},
     {"HandleRaceEventCarParticles", ABSENT_FREE, "Particles"},
 };
@@ -119,8 +115,6 @@ void ShimmerInit() { g_absent.Call("ShimmerInit"); }
 void ShimmerShutdown() { g_absent.Call("ShimmerShutdown"); }
 void LLMotBlurInit() { g_absent.Call("LLMotBlurInit"); }
 void LLMotBlurShutdown() { g_absent.Call("LLMotBlurShutdown"); }
-void SkidInitSkids() { g_absent.Call("SkidInitSkids"); }
-void SkidDestroySkids() { g_absent.Call("SkidDestroySkids"); }
 void ScuffInitScuffs() { g_absent.Call("ScuffInitScuffs"); }
 void ScuffDestroyScuffs() { g_absent.Call("ScuffDestroyScuffs"); }
 void SparksInit() { g_absent.Call("SparksInit"); }
@@ -152,7 +146,6 @@ void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }
 void VictoryLaneShutdown() { g_absent.Call("VictoryLaneShutdown"); }
 u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0))); }
 void IBLSetEnable(s32, u8) { g_absent.Call("IBLSetEnable"); }
-void SkidUpdate() { g_absent.Call("SkidUpdate"); }
 void ScuffUpdate() { g_absent.Call("ScuffUpdate"); }
 void SparksGenerateRandomEffects() { g_absent.Call("SparksGenerateRandomEffects"); }
 void FlameTrailUpdate(u32) { g_absent.Call("FlameTrailUpdate"); }
@@ -164,6 +157,5 @@ Car_t* VictoryLaneGetWinningCar() {
 void VLLightProcess() { g_absent.Call("VLLightProcess"); }
 void VLAnimProcess(f32) { g_absent.Call("VLAnimProcess"); }
 void AnimCamProcess(f32) { g_absent.Call("AnimCamProcess"); }
-void HandleRaceEventSkid(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventSkid"); }
 void HandleRaceEventScuff(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventScuff"); }
 void HandleRaceEventCarParticles(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCarParticles"); }

@@ -18,7 +18,6 @@ constexpr AbsentCallT kCalls[] = {
     {"DMSdwRender", ABSENT_FREE, "DMSdw"},
     {"VictoryLaneDraw", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneIsCarVisible", ABSENT_FREE, "VictoryLane"},
-    {"LLSkidRenderMarks", ABSENT_FREE, "Marks"},
     {"LLScuffRenderMarks", ABSENT_FREE, "Marks"},
     {"IBLRender", ABSENT_FREE, "IBL"},
     {"LLShimmerRender", ABSENT_FREE, "Shimmer"},
@@ -46,7 +45,6 @@ void DMSdwRender() { g_absent.Call("DMSdwRender"); }
 void VictoryLaneDraw() { g_absent.Call("VictoryLaneDraw"); }
 u8 VictoryLaneIsCarVisible() { return u8(g_absent.Call("VictoryLaneIsCarVisible")); }
 
-void LLSkidRenderMarks() { g_absent.Call("LLSkidRenderMarks"); }
 void LLScuffRenderMarks() { g_absent.Call("LLScuffRenderMarks"); }
 void IBLRender() { g_absent.Call("IBLRender"); }
 void LLShimmerRender() { g_absent.Call("LLShimmerRender"); }

@@ -9,7 +9,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"SkidClearSkids", ABSENT_FREE, "Marks"},
     {"ScuffClearScuffs", ABSENT_FREE, "Marks"},
     {"LLMotBlurSetEnable", ABSENT_FREE, "MotionBlur"},
     {"TrackMap3PlayerDisplayMap", ABSENT_FREE, "TrackMap"},
@@ -21,7 +20,6 @@ AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 void CallFlag(const char* call, u8 on) { g_absent.CallArg(call, on ? "1" : "0"); }
 }  // namespace
 
-void SkidClearSkids() { g_absent.Call("SkidClearSkids"); }
 void ScuffClearScuffs() { g_absent.Call("ScuffClearScuffs"); }
 void LLMotBlurSetEnable(u8 on) { CallFlag("LLMotBlurSetEnable", on); }
 void TrackMap3PlayerDisplayMap(u8 on) { CallFlag("TrackMap3PlayerDisplayMap", on); }

@@ -69,6 +69,13 @@ void ScoringTowerBuildLists(ScoringTowerInfoT* info) {
     for (u32 p = 0; p < kScoringTowerDigits; ++p) add(r + 1, p, info->aiRows[r][p]);
 }
 
+void ScoringTowerWorldMatrix(const Vec3_t& pos, const s32 angles[3], Mat_t* w) {
+  MatMakeUnitMatrix(w);
+  w->m[3] = pos.vx, w->m[7] = pos.vy, w->m[11] = pos.vz;
+  PropMatRotZYX(w, angles[2], angles[1], angles[0]);
+  PropMatTurn(w, 1, 2, AngleT(s32(90.0f * kDegToAngle)));
+}
+
 void ScoringTowerInit() {
   if (_ScoringTower_pInfo) return;
   u32 model = 0;
@@ -92,13 +99,7 @@ void ScoringTowerInit() {
   }
   Blank(info->aiLap);
   for (auto& row : info->aiRows) Blank(row);
-  for (u32 t = 0; t < info->uNumTowers; ++t) {
-    Mat_t& w = info->aWorld[t];
-    MatMakeUnitMatrix(&w);
-    w.m[3] = info->avPos[t].vx, w.m[7] = info->avPos[t].vy, w.m[11] = info->avPos[t].vz;
-    PropMatRotZYX(&w, info->aiAngles[t][2], info->aiAngles[t][1], info->aiAngles[t][0]);
-    PropMatTurn(&w, 1, 2, AngleT(s32(90.0f * kDegToAngle)));
-  }
+  for (u32 t = 0; t < info->uNumTowers; ++t) ScoringTowerWorldMatrix(info->avPos[t], info->aiAngles[t], &info->aWorld[t]);
   info->uNumRows = LLScoringTowerInit(info);
   ScoringTowerBuildLists(info);
   _ScoringTower_bUpdate = 0;

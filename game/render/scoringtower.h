@@ -66,5 +66,8 @@ void LLScoringTowerBindImages(ScoringTowerInfoT* info, void* model, u32 modelSiz
 // character that is no digit shows blank).
 void ScoringTowerNumberDigits(s32 number, s32 out[kScoringTowerDigits]);
 void ScoringTowerTextDigits(const char* text, s32 out[kScoringTowerDigits]);
+// A tower's world matrix: at its position, turned by its angles (x, y, z in
+// 24-bit units) and stood up from the model's y-up frame.
+void ScoringTowerWorldMatrix(const Vec3_t& pos, const s32 angles[3], Mat_t* out);
 // Rebuilds the eleven draw lists from the digits.
 void ScoringTowerBuildLists(ScoringTowerInfoT* info);

@@ -19,7 +19,6 @@ constexpr AbsentCallT kSound[] = {
 AbsentTableC g_sound(11, "Race audio (replay needs)", "game/audio", kSound);
 
 constexpr AbsentCallT kRender[] = {
-    {"SkidSetOtherFactors", ABSENT_FREE, "Skid"},
     {"SparksSystemShutdown", ABSENT_FREE, "Sparks"},
 };
 AbsentTableC g_render(8, "Race presentation (replay needs)", "game/render", kRender);
@@ -43,7 +42,6 @@ void NSndScrapesStopBlownTire(Car_t*) { g_sound.Call("NSndScrapesStopBlownTire")
 u8 NSpeechIsPlaying() { return u8(g_sound.Call("NSpeechIsPlaying")); }
 void NSpeechPlayDravinCommentary() { g_sound.Call("NSpeechPlayDravinCommentary"); }
 void NSpeechPlayDravinSignoff() { g_sound.Call("NSpeechPlayDravinSignoff"); }
-void SkidSetOtherFactors(CarTire_t*) { g_render.Call("SkidSetOtherFactors"); }
 void SparksSystemShutdown(s32, s32 type) { CallInt(g_render, "SparksSystemShutdown", type); }
 u8 MsgReplayScreenActive() { return u8(g_ui.Call("MsgReplayScreenActive")); }
 // Lap, position and the camera text (cut to the journal's size).

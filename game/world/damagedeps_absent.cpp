@@ -14,8 +14,6 @@
 
 namespace {
 constexpr AbsentCallT kRenderCalls[] = {
-    {"SkidStartSkid", ABSENT_FREE, "Skid"},
-    {"SkidStopSkid", ABSENT_FREE, "Skid"},
     {"evpTireSmokeGetPartEventTypeBySurface", ABSENT_FREE, "Particles"},
     {"evpGetPartPeelBySurface", ABSENT_FREE, "Particles"},
 };
@@ -36,16 +34,6 @@ AbsentTableC g_hud(13, "UI host layer", "game/race", kHudCalls);
 
 }  // namespace
 
-void SkidStartSkid(u8 car, u8 tire) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%u %u", unsigned(car), unsigned(tire));
-  g_render.CallArg("SkidStartSkid", arg);
-}
-void SkidStopSkid(u8 car, u8 tire) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%u %u", unsigned(car), unsigned(tire));
-  g_render.CallArg("SkidStopSkid", arg);
-}
 s32 evpTireSmokeGetPartEventTypeBySurface(u32 surface) {
   char arg[16];
   std::snprintf(arg, sizeof arg, "%u", unsigned(surface));

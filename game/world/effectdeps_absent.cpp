@@ -12,7 +12,6 @@ namespace {
 constexpr AbsentCallT kRenderCalls[] = {
     {"SparksSystemUpdateAll", ABSENT_FREE, "Sparks"},
     {"SparksSystemActive", ABSENT_FREE, "Sparks"},
-    {"GetTireSkiddingFlags", ABSENT_FREE, "Skid"},
 };
 AbsentTableC g_render(8, "Race presentation", "game/render", kRenderCalls);
 }  // namespace
@@ -20,4 +19,3 @@ AbsentTableC g_render(8, "Race presentation", "game/render", kRenderCalls);
 void SparksSystemUpdateAll(s32, const Vec4_t*) {}
 // No sparks burn while the presentation is absent.
 u8 SparksSystemActive(s32, s32) { return 0; }
-u8 GetTireSkiddingFlags(s32, s32) { return 0; }

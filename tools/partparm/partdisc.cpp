@@ -272,6 +272,42 @@ static bool LightGlow(std::vector<u8>* out, std::string* error) {
   return texfile::BuildMaterialFile({t}, {}, out, error);
 }
 
+// The marks' textures (49-53): tyre rubber on asphalt, dirt and sand
+// (white, darkened by the mark's colour and alpha), a wall scrape and a
+// paint smear (white, tinted by the car's paint). Streaks run along s.
+bool MarkTexture(u32 entry, std::vector<u8>* out, std::string* error) {
+  static const char* const kNames[5] = {"ASPHALT", "DIRT", "SAND", "SCRAPE", "PAINTSCRAPE"};
+  if (entry < kMarkTexFirst || entry >= kMarkTexFirst + 5) {
+    if (error) *error = "no mark texture at entry " + std::to_string(entry);
+    return false;
+  }
+  const u32 k = entry - kMarkTexFirst;
+  texfile::Texture t;
+  t.Name = kNames[k];
+  t.Pixels.Width = t.Pixels.Height = 32;
+  t.Pixels.Rgba.resize(32 * 32 * 4);
+  for (u32 y = 0; y < 32; ++y)
+    for (u32 x = 0; x < 32; ++x) {
+      u8* p = &t.Pixels.Rgba[(y * 32 + x) * 4];
+      // A fixed hash gives each column its streak and each texel its grain.
+      const u32 h = (x * 2654435761u) >> 27, g = ((x * 31 + y * 17) * 2246822519u) >> 28;
+      const f32 edge = 1.0f - std::fabs(f32(x) - 15.5f) / 16.0f;
+      f32 shade = 0.0f, a = 1.0f;
+      switch (k) {
+        case 0: shade = 0.05f + 0.01f * f32(g), a = 0.55f + 0.45f * edge * f32(h) / 31.0f; break;  // dark rubber
+        case 1: shade = 0.30f + 0.02f * f32(g), a = 0.40f + 0.40f * edge; break;                     // churned dirt
+        case 2: shade = 0.60f + 0.02f * f32(g), a = 0.30f + 0.40f * edge; break;                     // ploughed sand
+        case 3: shade = 0.75f + 0.015f * f32(h), a = (h & 3) ? 0.9f : 0.4f; break;                   // bright scratches
+        default: shade = 1.0f, a = 0.5f + 0.5f * edge * (0.5f + f32(g) / 30.0f); break;              // paint smear
+      }
+      const u8 v = u8(shade >= 1.0f ? 255 : u32(shade * 255.0f));
+      p[0] = p[1] = p[2] = v;
+      p[3] = u8(a >= 1.0f ? 255 : u32(a * 255.0f));
+    }
+  t.Format = 6;
+  return texfile::BuildMaterialFile({t}, {}, out, error);
+}
+
 bool WriteEffectDat(const std::string& dir, std::string* error) {
   std::vector<resfile::Entry> e(56);
   for (u32 i = 0; i < e.size(); ++i) e[i].Label = "effect" + std::to_string(i);
@@ -280,6 +316,8 @@ bool WriteEffectDat(const std::string& dir, std::string* error) {
   for (u32 t = 0; t < 7; ++t) e[kTexIndex[t]].Data = textures[t].second;
   if (!EnvMap(false, &e[54].Data, error) || !EnvMap(true, &e[55].Data, error)) return false;
   if (!LightGlow(&e[39].Data, error)) return false;
+  for (u32 m = kMarkTexFirst; m < kMarkTexFirst + 5; ++m)
+    if (!MarkTexture(m, &e[m].Data, error)) return false;
   std::vector<u8> img;
   resfile::Options opt;
   opt.HashType = 0;  // read by index only

@@ -31,10 +31,15 @@ std::vector<u8> BuildAnimTex(const std::string& name, bool animated, u16 frames,
 
 namespace partparm {
 // effect.dat: the 25 race particle parameter files (0-8, 10-25) and particle
-// textures 26, 27, 29-33.
+// textures 26, 27, 29-33, the light glow 39, the marks 49-53 and the
+// environment maps 54 and 55.
 bool WriteEffectDat(const std::string& dir, std::string* error);
 // The race's particle parameter files in particle-type order, each with its
 // resource index; the seven particle textures with their names, in file order.
 std::vector<std::pair<u32, std::vector<u8>>> RaceParticleFiles();
 std::vector<std::pair<std::string, std::vector<u8>>> RaceParticleTextures();
+// The marks' texture libraries: 49 "ASPHALT", 50 "DIRT", 51 "SAND",
+// 52 "SCRAPE", 53 "PAINTSCRAPE".
+inline constexpr u32 kMarkTexFirst = 49;
+bool MarkTexture(u32 entry, std::vector<u8>* out, std::string* error);
 }  // namespace partparm

@@ -113,8 +113,9 @@ bool WriteScoreFile(const std::string& dir, std::string* error) {
 }
 
 bool WriteSeeds(const std::string& dir, std::string* error) {
-  std::vector<std::vector<u8>> sky, score;
+  std::vector<std::vector<u8>> sky, score, banners, flyers;
   if (!SkyEntries(&sky, error) || !ScoreEntries(&score, error)) return false;
+  if (!PitBannerEntries(&banners, error) || !SimpObjEntries(&flyers, error)) return false;
   const std::string folder = dir + "/fuzz_trackprops";
   if (!cli::MakeFolders(folder, error)) return false;
   struct Seed {
@@ -123,7 +124,9 @@ bool WriteSeeds(const std::string& dir, std::string* error) {
     const std::vector<u8>* body;
   };
   const Seed seeds[] = {{"dome_day", 0, &sky[208]}, {"dome_night", 0, &sky[234]}, {"clouds_dusk", 1, &sky[232]},
-                        {"tower", 2, &score[0]},    {"digits_night", 3, &score[64]}};
+                        {"tower", 2, &score[0]},    {"digits_night", 3, &score[64]}, {"pitbox", 4, &banners[0]},
+                        {"banner", 5, &banners[2]}, {"blimp", 6, &flyers[0]},   {"blimp_lib", 7, &flyers[1]},
+                        {"banner_model", 8, &flyers[92]}, {"banner_lib", 9, &flyers[98]}};
   for (const Seed& s : seeds) {
     std::vector<u8> bytes = {s.kind};
     bytes.insert(bytes.end(), s.body->begin(), s.body->end());

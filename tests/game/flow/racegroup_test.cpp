@@ -140,7 +140,7 @@ const char* const kEntryCalls[] = {
     "CelebrationEnable",          "FlameTrailReset",          "QCTransition",
     "AllStarTransition",          "NSndFXStartThemeMusic",
     "NSndFXStopThemeMusic",       "VictoryLaneCalcWinningDriver",
-    "GaugesMgr_PitNow_EnableInput", "SkidClearSkids"};
+    "GaugesMgr_PitNow_EnableInput"};
 
 void IgnoreMisuse(const char*, const char*, const char*) {}
 std::vector<std::pair<u64, std::string>> g_entryAudio;
@@ -254,8 +254,9 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
       {FS_RACE_QC_PITTING, FS_RACE_QC_POSTPIT_PACE,
        "FlameTrailReset, GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; rumble off"},
       {FS_RACE_QC_PITTING, FS_RACE_QC_OUT_OF_FUEL, "GaugesMgr_SetEnable 1; rumble on"},
+      // The restart also clears the skid marks (built: no journal line).
       {FS_RACE_QC_OUT_OF_FUEL, FS_RACE_QC_RESTART,
-       "SkidClearSkids, FlameTrailReset, GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; rumble on"},
+       "FlameTrailReset, GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; rumble on"},
       {FS_RACE_QC_PITTING, FS_RACE_QC_FINISH, "GaugesMgr_SetEnable 0; rumble on"},
       {FS_RACE_QC_FINISH, FS_RACE_POSTRACE,
        "CelebrationEnable 0" + postRaceHud + "; rumble off"},

@@ -80,14 +80,12 @@ TEST_F(EventQueue, TheRealHandlerTableReachesEachTypesHandler) {
   Post(EQ_Scenario, 0, 8);              // does nothing
   AbsentClearJournal();
   EQProcessEvents();
-  // A zero flag payload is a green flag: its handler speaks, then the skid's runs.
+  // A zero flag payload is a green flag: its handler speaks; the skid's
+  // handler (built) leaves no journal line after it.
   const std::vector<std::string> calls = JournalCalls();
   const auto flag = std::find(calls.begin(), calls.end(), "NSpeechPlayFlagEvent");
-  const auto skid = std::find(calls.begin(), calls.end(), "HandleRaceEventSkid");
   ASSERT_NE(flag, calls.end());
-  ASSERT_NE(skid, calls.end());
-  EXPECT_LT(flag, skid);
-  EXPECT_EQ(skid + 1, calls.end());
+  EXPECT_EQ(flag + 1, calls.end());
   for (u32 t = 0; t < EQ_NUM_EVENT_TYPES; ++t) EXPECT_EQ(eventHandleTable[t].type, t);
 }
 

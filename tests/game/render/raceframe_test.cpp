@@ -83,8 +83,7 @@ std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool 
   const std::string v = std::to_string(idx);
   // The track's own steps (fade scale, clip, passes) are built and not journaled.
   (void)kind;
-  std::vector<std::string> s = {"LLFogEnable 0", "LLSkyObjDrawVpt " + v, "LLFogEnable 1", "LLSkidRenderMarks",
-                                "IBLRender"};
+  std::vector<std::string> s = {"LLFogEnable 0", "LLSkyObjDrawVpt " + v, "LLFogEnable 1", "IBLRender"};
   if (type != VPT_MIRROR) s.insert(s.end(), {"LLFogEnable 0", "DMSdwRender", "LLFogEnable 1"});
   // The pace car's and the production cars' lights and the lamp glows are
   // built and not journaled.

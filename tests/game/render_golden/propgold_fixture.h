@@ -146,6 +146,9 @@ class PropGold : public ::testing::Test, public tmrig::Rig {
     const u32 rect[4] = {0, 0, kW, kH};
     b->Clear(rect, GXColor{255, 0, 255, 0}, 0xFFFFFF, true, true, true);
     GXSetViewport(0, 0, f32(kW), f32(kH), 0, 1);
+    // The renderer's depth-range changes keep this viewport (as a race's
+    // viewport set-up has it), not an empty one.
+    TMRenderBeginViewport();
     GXSetScissor(0, 0, kW, kH);
     scene();
     Pixels px(size_t(kW) * kH * 4);

@@ -60,7 +60,7 @@ f32 EmitterVelY(int n) { return g_aSystems[n].emitterVel.vy; }
 TEST_F(CarEffectsTest, SlidingRearTiresSmokeAndPeelAndEveryTireMarks) {
   Slide(0);
   UpdateCarEffects(&cars[0]);
-  EXPECT_EQ(JournalArgs("SkidStartSkid"), (std::vector<std::string>{"0 0", "0 1", "0 2", "0 3"}));
+  EXPECT_EQ(events.Skids(1), (std::vector<std::string>{"0 0", "0 1", "0 2", "0 3"}));
   // Smoke and rubber on the rear tires only.
   EXPECT_EQ(TireEvents(1), 4);
   for (u8 t : {2, 3}) EXPECT_EQ(std::count_if(events.particles.begin(), events.particles.end(),
@@ -71,17 +71,17 @@ TEST_F(CarEffectsTest, SlidingRearTiresSmokeAndPeelAndEveryTireMarks) {
   events.Clear();
   ClearJournal();
   UpdateCarEffects(&cars[0]);
-  EXPECT_TRUE(JournalArgs("SkidStartSkid").empty());
+  EXPECT_TRUE(events.Skids(1).empty());
   for (s32 t = 0; t < 4; ++t) cars[0].pTires[t].afEffect[2] = 0.0f;
   UpdateCarEffects(&cars[0]);
-  EXPECT_EQ(JournalArgs("SkidStopSkid").size(), 4u);
+  EXPECT_EQ(events.Skids(0).size(), 4u);
 }
 
 TEST_F(CarEffectsTest, ABlownTireSkidsWithoutSmokeOrRubber) {
   Slide(0);
   cars[0].pDamage->uTireFlags = 1u << 3;
   UpdateCarEffects(&cars[0]);
-  EXPECT_EQ(JournalArgs("SkidStartSkid").size(), 4u);
+  EXPECT_EQ(events.Skids(1).size(), 4u);
   int onTire3 = 0;
   for (const RaceEventCarParticles_T& p : events.particles) onTire3 += p.tire == 3 && p.on == 1;
   EXPECT_EQ(onTire3, 0);
@@ -138,7 +138,7 @@ TEST_F(CarEffectsTest, ReplaysSwitchNoTireParticlesAndLeaveEngineSmokeBehind) {
   Slide(0);
   UpdateCarEffects(&cars[0]);
   EXPECT_TRUE(events.particles.empty());
-  EXPECT_EQ(JournalArgs("SkidStartSkid").size(), 4u);  // marks still follow the tires
+  EXPECT_EQ(events.Skids(1).size(), 4u);  // marks still follow the tires
   Place(0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 60.0f);
   cars[0].pParticles->pEngineSmoke = FakeEmitter(1);
   cars[0].pParticles->pDamageSmoke = FakeEmitter(2);
@@ -157,7 +157,7 @@ TEST_F(CarEffectsTest, SplineAndRemoteCarsShowNothing) {
   cars[1].iRemote = 1;
   UpdateCarEffects(&cars[1]);
   EXPECT_TRUE(events.particles.empty());
-  EXPECT_TRUE(JournalArgs("SkidStartSkid").empty());
+  EXPECT_TRUE(events.Skids(1).empty());
 }
 
 TEST_F(CarEffectsTest, HumanSkidRumblesAndRearSmokeCallsTheTires) {

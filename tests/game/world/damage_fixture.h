@@ -17,7 +17,7 @@
 
 class DamageObserver : public CEventObserver {
  public:
-  DamageObserver() : CEventObserver(types_, 4) {}
+  DamageObserver() : CEventObserver(types_, 5) {}
   void Notify(_VeltraEvent_t* event) override {
     const u8* p = EQPayload(event);
     if (event->type == EQ_DamageBody) {
@@ -32,6 +32,10 @@ class DamageObserver : public CEventObserver {
       RaceEventFlyingPart_T e;
       std::memcpy(&e, p, sizeof e);
       parts.push_back(e);
+    } else if (event->type == EQ_Skid) {
+      RaceEventSkid_T e;
+      std::memcpy(&e, p, sizeof e);
+      skids.push_back(e);
     } else {
       RaceEventCarParticles_T e;
       std::memcpy(&e, p, sizeof e);
@@ -43,14 +47,23 @@ class DamageObserver : public CEventObserver {
     fuelCell.clear();
     parts.clear();
     particles.clear();
+    skids.clear();
+  }
+  // "car tire" of each posted skid start (on 1) or stop (on 0).
+  std::vector<std::string> Skids(u8 on) const {
+    std::vector<std::string> out;
+    for (const RaceEventSkid_T& e : skids)
+      if (e.skidding == on) out.push_back(std::to_string(e.carIndex) + " " + std::to_string(e.tire));
+    return out;
   }
   std::vector<RaceEventDamageBody_T> body;
   std::vector<RaceEventFuelCellDamage_T> fuelCell;
   std::vector<RaceEventFlyingPart_T> parts;
   std::vector<RaceEventCarParticles_T> particles;
+  std::vector<RaceEventSkid_T> skids;
 
  private:
-  EQEventType_e types_[4] = {EQ_DamageBody, EQ_FuelCellDamage, EQ_FlyingPart, EQ_CarParticles};
+  EQEventType_e types_[5] = {EQ_DamageBody, EQ_FuelCellDamage, EQ_FlyingPart, EQ_CarParticles, EQ_Skid};
 };
 
 class DamageTest : public CollisionTest {
