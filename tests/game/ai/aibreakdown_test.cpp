@@ -3,6 +3,7 @@
 #include "ai_fixture.h"
 #include "game/ai/aibreakdown.h"
 #include "game/time/gamerand.h"
+#include "support/sound_trace.h"
 
 
 namespace {
@@ -62,6 +63,7 @@ TEST_F(AIBreakdown, PlansWindowsWithinLapsTwoToTheLastAndSkipsDurableDrivers) {
 }
 
 TEST_F(AIBreakdown, FiresOnceForACarRacingNormallyInItsWindow) {
+  SoundTraceScope sound;
   AIBDInitLottery();
   AIBDPlan(2, 10);
   _AIBD_aBreakdowns[0] = AIBreakdown_t{4, 3.5f, 3.55f};
@@ -81,9 +83,9 @@ TEST_F(AIBreakdown, FiresOnceForACarRacingNormallyInItsWindow) {
   Racing(4, 5.22f);
   AIBDUpdate();
   EXPECT_EQ(AIBDIsActive(&cars[4]), 1);
-  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayBreakdown"), 1);
+  EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayBreakdown"), 1);
   AIBDUpdate();
-  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayBreakdown"), 1);
+  EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayBreakdown"), 1);
 }
 
 }  // namespace

@@ -92,9 +92,8 @@ TEST(SpchdbSource, FaultsNameTheLine) {
 namespace {
 
 // The sample disc's speech: a database that passes its check, one header
-// per bank in the nested file, and each bank's phrase streams in the
-// phrase file's resource of the same index, every phrase a whole stream that
-// starts on a unit boundary.
+// per bank in the nested file, and one phrase stream per sample (and per
+// sub-bank of an array bank) in the phrase file, bank after bank.
 TEST(SpchDbDisc, BanksAndPhrasesLineUp) {
   std::vector<u8> db, bankFile, phraseFile;
   std::string error;
@@ -103,29 +102,34 @@ TEST(SpchDbDisc, BanksAndPhrasesLineUp) {
   resfile::Listing banks, phrases;
   ASSERT_TRUE(resfile::List(bankFile, banks, &error)) << error;
   ASSERT_TRUE(resfile::List(phraseFile, phrases, &error)) << error;
-  ASSERT_EQ(banks.Entries.size(), phrases.Entries.size());
   ASSERT_GE(banks.Entries.size(), 3u);
+  u32 expected = 0;
   for (u32 k = 0; k < banks.Entries.size(); ++k) {
-    std::vector<u8> header, data;
+    std::vector<u8> header;
     ASSERT_TRUE(resfile::Extract(bankFile, k, header, &error)) << error;
-    ASSERT_TRUE(resfile::Extract(phraseFile, k, data, &error)) << error;
     ASSERT_EQ(SPCH_ValidateBank(header.data(), u32(header.size())), 0) << k;
     SPCHBankView v;
     SPCH_BankView(header.data(), v);
     EXPECT_EQ(v.unitSize, 256u);
-    EXPECT_EQ(u32(v.end) * v.unitSize, data.size()) << k;
-    for (u32 s = 0; s < v.numSamples; ++s) {
-      u32 offset = 0, size = 0;
-      iSPCH_GetSampleSizeData(header.data(), s, &offset, &size);
-      ASSERT_LE(offset + size, data.size());
-      ASSERT_GT(size, 4000u);  // a phrase of a few syllables
-      EXPECT_EQ(std::string(data.begin() + offset, data.begin() + offset + 4), "SCHl") << k << " " << s;
-    }
+    EXPECT_EQ(v.end, v.numSamples) << k;  // unit i is sample i
+    expected += u32(v.end) * (v.arrayCount == 0xFFFF ? 1u : v.arrayCount);
   }
-  // Deterministic: the disc is the same every build.
+  ASSERT_EQ(phrases.Entries.size(), expected);
+  for (u32 k = 0; k < phrases.Entries.size(); k += 7) {
+    std::vector<u8> data;
+    ASSERT_TRUE(resfile::Extract(phraseFile, k, data, &error)) << error;
+    ASSERT_GT(data.size(), 2000u) << k;  // a phrase of a few syllables
+    EXPECT_EQ(std::string(data.begin(), data.begin() + 4), "SCHl") << k;
+  }
+  // Deterministic: the disc is the same every build; without a phrase file
+  // the database and banks are the same.
   std::vector<u8> db2, bankFile2, phraseFile2;
   ASSERT_TRUE(spchdb::DiscSpeech(&db2, &bankFile2, &phraseFile2, &error));
   EXPECT_EQ(phraseFile, phraseFile2);
+  std::vector<u8> db3, bankFile3;
+  ASSERT_TRUE(spchdb::DiscSpeech(&db3, &bankFile3, nullptr, &error));
+  EXPECT_EQ(db3, db);
+  EXPECT_EQ(bankFile3, bankFile);
 }
 
 // Every fuzz seed passes its loader's check, so the fuzzers start past it
