@@ -5,6 +5,11 @@
 // first resource plus its unit offset. Phrases are spoken by the formant
 // voice (or a text-to-speech program), XA-coded streams at 24 kHz mono.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 #include "resfile/resfile.h"
 #include "sndstream/sndstream.h"
@@ -239,7 +244,143 @@ Phrase Named(u16 bank, u8 parm) {
   return p;
 }
 
+// ---- the text-to-speech program ----
+// Announcer, spotter and crew chief: voice variant, words a minute, pitch.
+struct ProgramVoice {
+  const char* variant;
+  int rate, pitch;
+};
+constexpr ProgramVoice kProgramVoices[3] = {{"en-us+m3", 160, 40}, {"en-us+m1", 185, 58}, {"en-us+m7", 172, 34}};
+constexpr const char* kProgram = "espeak-ng";
+
+bool ProgramPresent() {
+  static const int present = std::system("command -v espeak-ng >/dev/null 2>&1") == 0 ? 1 : 0;
+  return present != 0;
+}
+
+// The 16-bit mono samples and rate of a WAV file's data chunk.
+bool ReadWav(const std::string& path, std::vector<f64>* out, u32* rate) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<u8> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto le32 = [&](size_t at) { return u32(b[at]) | u32(b[at + 1]) << 8 | u32(b[at + 2]) << 16 | u32(b[at + 3]) << 24; };
+  auto le16 = [&](size_t at) { return u32(b[at]) | u32(b[at + 1]) << 8; };
+  if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF") return false;
+  u32 channels = 0, bits = 0;
+  for (size_t at = 12; at + 8 <= b.size();) {
+    const std::string id(b.begin() + long(at), b.begin() + long(at) + 4);
+    const u32 len = le32(at + 4);
+    const size_t body = at + 8;
+    if (id == "fmt " && body + 16 <= b.size()) {
+      channels = le16(body + 2);
+      *rate = le32(body + 4);
+      bits = le16(body + 14);
+    } else if (id == "data" && channels >= 1 && bits == 16) {
+      const size_t end = std::min(b.size(), body + size_t(len));  // the program streams a length it may not fill
+      for (size_t i = body; i + 2 * channels <= end; i += 2 * channels) out->push_back(f64(s16(le16(i))) / 32768.0);
+      return *rate > 0;
+    }
+    at = body + len + (len & 1);
+  }
+  return false;
+}
+
+// Windowed-sinc resampling (Blackman window, 32 zero crossings a side, cut
+// at the lower Nyquist).
+std::vector<f64> Resample(const std::vector<f64>& in, u32 from, u32 to) {
+  const f64 ratio = f64(to) / f64(from), cutoff = std::min(1.0, ratio);
+  constexpr int kHalf = 32;
+  const size_t n = size_t(f64(in.size()) * ratio);
+  std::vector<f64> out(n);
+  for (size_t k = 0; k < n; ++k) {
+    const f64 t = f64(k) / ratio;
+    const long c = long(std::floor(t));
+    f64 acc = 0;
+    for (long j = c - kHalf + 1; j <= c + kHalf; ++j) {
+      if (j < 0 || j >= long(in.size())) continue;
+      const f64 x = t - f64(j);
+      const f64 w = 0.42 + 0.5 * std::cos(M_PI * x / kHalf) + 0.08 * std::cos(2 * M_PI * x / kHalf);
+      const f64 arg = M_PI * x * cutoff;
+      acc += in[size_t(j)] * (std::fabs(arg) < 1e-12 ? cutoff : cutoff * std::sin(arg) / arg) * (std::fabs(x) < kHalf ? w : 0);
+    }
+    out[k] = acc;
+  }
+  return out;
+}
+
+// A biquad (RBJ cookbook) run in place.
+void Biquad(std::vector<f64>& x, int kind, f64 hz, f64 q, f64 gainDb = 0) {
+  const f64 w = 2 * M_PI * hz / kRate, cw = std::cos(w), sw = std::sin(w), alpha = sw / (2 * q);
+  const f64 A = std::pow(10.0, gainDb / 40);
+  f64 b0, b1, b2, a0, a1, a2;
+  if (kind == 0) {  // high-pass
+    b0 = (1 + cw) / 2, b1 = -(1 + cw), b2 = (1 + cw) / 2, a0 = 1 + alpha, a1 = -2 * cw, a2 = 1 - alpha;
+  } else if (kind == 1) {  // low-pass
+    b0 = (1 - cw) / 2, b1 = 1 - cw, b2 = (1 - cw) / 2, a0 = 1 + alpha, a1 = -2 * cw, a2 = 1 - alpha;
+  } else {  // peaking
+    b0 = 1 + alpha * A, b1 = -2 * cw, b2 = 1 - alpha * A, a0 = 1 + alpha / A, a1 = -2 * cw, a2 = 1 - alpha / A;
+  }
+  f64 x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (f64& v : x) {
+    const f64 y = (b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
+    x2 = x1, x1 = v, y2 = y1, y1 = y, v = y;
+  }
+}
+
+// A phrase spoken by the program: resampled to 24 kHz, the radio band and a
+// squelch tail for spotter and crew chief, broadcast colour for the
+// announcer, silence trimmed, peaks at -3 dBFS. Empty when the program fails.
+std::vector<s16> ProgramPhrase(const std::string& text, Speaker who, u32 seed) {
+  char path[] = "/tmp/veltra_speech_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return {};
+  close(fd);
+  std::string quoted;  // the texts are ours; quote them for the shell all the same
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  const ProgramVoice& v = kProgramVoices[who % 3];
+  const std::string cmd = std::string(kProgram) + " -v " + v.variant + " -s " + std::to_string(v.rate) + " -p " +
+                          std::to_string(v.pitch) + " -w " + path + " '" + quoted + "' >/dev/null 2>&1";
+  std::vector<f64> raw;
+  u32 rate = 0;
+  const bool ok = std::system(cmd.c_str()) == 0 && ReadWav(path, &raw, &rate);
+  std::remove(path);
+  if (!ok || raw.empty()) return {};
+  std::vector<f64> x = Resample(raw, rate, kRate);
+  // Trim leading and trailing silence.
+  size_t first = 0, last = x.size();
+  while (first < last && std::fabs(x[first]) < 1e-3) ++first;
+  while (last > first && std::fabs(x[last - 1]) < 1e-3) --last;
+  x = std::vector<f64>(x.begin() + long(first), x.begin() + long(last));
+  if (who == kAnnouncer) {
+    Biquad(x, 0, 90, 0.7);
+    Biquad(x, 2, 3000, 1.0, 3.0);
+  } else {
+    Biquad(x, 0, 320, 0.7);
+    Biquad(x, 0, 320, 0.7);
+    Biquad(x, 1, 3200, 0.7);
+    Biquad(x, 1, 3200, 0.7);
+    for (f64& s : x) s = std::tanh(2.5 * s) / std::tanh(2.5);
+    Rng rng{seed};
+    const size_t tail = kRate * 90 / 1000;  // the squelch as the key is let go
+    for (size_t i = 0; i < tail; ++i) x.push_back(0.12 * (rng.Uniform() * 2 - 1) * (1.0 - f64(i) / f64(tail)));
+  }
+  f64 peak = 1e-9;
+  for (f64 s : x) peak = std::max(peak, std::fabs(s));
+  std::vector<s16> pcm(x.size());
+  for (size_t i = 0; i < x.size(); ++i) pcm[i] = s16(std::lround(x[i] / peak * kPeak));
+  return pcm;
+}
+
 }  // namespace
+
+bool SpeechProgramPresent() { return ProgramPresent(); }
+
+std::vector<s16> SpeakPhrase(const std::string& text, u8 speaker, bool program) {
+  u32 seed = 2166136261u;
+  for (char c : text) seed = (seed ^ u8(c)) * 16777619u;
+  const Speaker who = Speaker(speaker % 3);
+  std::vector<s16> pcm = program && ProgramPresent() ? ProgramPhrase(text, who, seed) : std::vector<s16>{};
+  return pcm.empty() ? SpokenPhrase(seed, kSpeakerPitch[who]) : pcm;
+}
 
 bool DiscSpeechSource(Database* db, std::vector<Bank>* banks, std::vector<std::string>* texts,
                       std::vector<u8>* speakers) {
@@ -302,7 +443,7 @@ bool DiscSpeechSource(Database* db, std::vector<Bank>* banks, std::vector<std::s
 }
 
 bool DiscSpeech(std::vector<u8>* database, std::vector<u8>* bankFile, std::vector<u8>* phraseFile,
-                std::string* error) {
+                std::string* error, bool formantOnly) {
   Database db;
   std::vector<Bank> banks;
   std::vector<std::string> texts;
@@ -315,10 +456,11 @@ bool DiscSpeech(std::vector<u8>* database, std::vector<u8>* bankFile, std::vecto
   spec.rate = u16(kRate);
   spec.generic = true;
   for (Bank& b : banks) headers.push_back({"spchbank_" + std::to_string(b.id), BuildBank(b), 0});
+  const bool program = phraseFile && !formantOnly && ProgramPresent();
+  if (phraseFile && !formantOnly && !program)
+    std::fprintf(stderr, "spchdb: %s is not installed; the phrases are spoken by the formant voice\n", kProgram);
   for (size_t i = 0; phraseFile && i < texts.size(); ++i) {
-    u32 seed = 2166136261u;
-    for (char c : texts[i]) seed = (seed ^ u8(c)) * 16777619u;
-    std::vector<u8> stream = sndstream::Encode({SpokenPhrase(seed, kSpeakerPitch[speakers[i] % 3])}, spec);
+    std::vector<u8> stream = sndstream::Encode({SpeakPhrase(texts[i], speakers[i], program)}, spec);
     phrases.push_back({"phrase_" + std::to_string(i), std::move(stream), 0});
   }
   // Both files are read by index only.

@@ -80,10 +80,13 @@ TEST_F(AIBreakdown, FiresOnceForACarRacingNormallyInItsWindow) {
   Racing(4, 3.56f);  // window passed
   AIBDUpdate();
   EXPECT_EQ(AIBDIsActive(&cars[4]), 0);
+  cars[4].sNumberSpeechId = 42;
   Racing(4, 5.22f);
   AIBDUpdate();
   EXPECT_EQ(AIBDIsActive(&cars[4]), 1);
   EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayBreakdown"), 1);
+  // The car is named by its number's speech id ('DISN').
+  EXPECT_EQ(SoundArgs("NSpeechPlayBreakdown"), std::vector<std::string>{"42"});
   AIBDUpdate();
   EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayBreakdown"), 1);
 }

@@ -34,9 +34,12 @@
 #include "game/world/cardamage.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
+#include "platform/axsink.h"
 #include "platform/dvd.h"
+#include "platform/interrupt.h"
 #include "platform/memmap.h"
 #include "platform/os.h"
+#include "platform/script.h"
 #include "support/db_engine.h"
 #include "support/engine_state.h"
 #include "tools/spchdb/spchdb.h"
@@ -184,6 +187,7 @@ class RaceSpeech : public ::testing::Test {
     QDbExtShutdown();
     TestFlowLeftoversDown();
     MemShutdown();
+    PlatAudioStop();
     PlatReset();
   }
   void At(f32 seconds) { gameData.uTime = u32(seconds * 1000.0f); }
@@ -219,7 +223,9 @@ TEST_F(RaceSpeech, VoiceGroupsSplitScreenAndSeries) {
   _gmData.numPlayersLocal = 1;
   // Series 4 silences the spotter too.
   _gmData.series = 4;
-  if (GameGetActiveSeries() == 4) EXPECT_EQ(_NSpeechCanPlay(37, 0), 0);
+  if (GameGetActiveSeries() == 4) {
+    EXPECT_EQ(_NSpeechCanPlay(37, 0), 0);
+  }
   _gmData.series = 0;
   EXPECT_EQ(_NSpeechCanPlay(37, 0), 1);
 }
@@ -265,11 +271,9 @@ TEST_F(RaceSpeech, StagesAndRaceTypes) {
   // "FlagEvent" is a race row; practice refuses it.
   _rsRaceState.raceType = RS_RACETYPE_PRACTICE;
   EXPECT_EQ(_NSpeechCanPlay(34, 0), 0);
-  // Rows past the table and unused rows never pass.
+  // Rows past the table and rows without a name never pass.
   _rsRaceState.raceType = RS_RACETYPE_RACE;
-  EXPECT_EQ(_NSpeechCanPlay(123, 0), 0);
-  EXPECT_EQ(_NSpeechCanPlay(-1, 0), 0);
-  EXPECT_EQ(_NSpeechCanPlay(22, 0), 0);
+  for (s32 event : {123, -1, 3, 110}) EXPECT_EQ(_NSpeechCanPlay(event, 0), 0) << event;
   // The prologue silences everything.
   GameSetGameMode(7);
   EXPECT_EQ(_NSpeechCanPlay(34, 0), 0);

@@ -20,16 +20,18 @@
 namespace {
 
 // Stage changes asked for by the sequence are taken at once, with the entry
-// work the race flow group would run; the absent calls each entry made are
-// kept by stage.
+// work the race flow group would run; the absent calls each entry made, and
+// race audio's traced calls, are kept by stage.
 std::map<int, std::vector<std::string>> g_entryCalls;
 u8 QCTestRequest(int stage) {
   const int from = g_rlFlowStage;
   g_rlStages.push_back(stage);
   g_rlFlowStage = stage;
   AbsentClearJournal();
+  SoundTrace().clear();
   QCTransition(from, stage);
   g_entryCalls[stage] = JournalCalls();
+  for (const std::string& c : SoundCalls()) g_entryCalls[stage].push_back(c);
   return 1;
 }
 

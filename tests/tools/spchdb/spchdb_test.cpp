@@ -1,5 +1,6 @@
 #include "spchdb/spchdb.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -130,6 +131,27 @@ TEST(SpchDbDisc, BanksAndPhrasesLineUp) {
   ASSERT_TRUE(spchdb::DiscSpeech(&db3, &bankFile3, nullptr, &error));
   EXPECT_EQ(db3, db);
   EXPECT_EQ(bankFile3, bankFile);
+}
+
+// Phrases of the text-to-speech program (when installed) and of the formant
+// voice: the same samples every time, 0.2 to 6 s long, peaks at -3 dBFS.
+TEST(SpchDbDisc, SpokenPhrasesRepeatWithSaneLengthsAndPeaks) {
+  std::vector<bool> voices = {false};
+  if (spchdb::SpeechProgramPresent()) voices.push_back(true);
+  for (bool program : voices) {
+    for (const auto& [text, speaker] : std::vector<std::pair<std::string, u8>>{
+             {"Green flag, go go go.", 1}, {"Four tires.", 2}, {"Welcome to the speedway.", 0}, {"You're clear.", 1}}) {
+      const std::vector<s16> a = spchdb::SpeakPhrase(text, speaker, program);
+      EXPECT_EQ(a, spchdb::SpeakPhrase(text, speaker, program)) << text;
+      const f64 seconds = f64(a.size()) / 24000.0;
+      EXPECT_GE(seconds, 0.2) << text;
+      EXPECT_LE(seconds, 6.0) << text;
+      s32 peak = 0;
+      for (s16 v : a) peak = std::max(peak, std::abs(s32(v)));
+      const f64 db = 20.0 * std::log10(f64(peak) / 32767.0);
+      EXPECT_NEAR(db, -3.0, 0.5) << text << (program ? " (program)" : " (formant)");
+    }
+  }
 }
 
 // Every fuzz seed passes its loader's check, so the fuzzers start past it
