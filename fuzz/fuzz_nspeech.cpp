@@ -227,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<u8> image;
     std::string error;
     if (!dbbuild::BuildImage(kStandings, &image, &error)) return false;
-    QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_MERGE);
+    QDbExtLoadFromMemory(DB_VRDB, image.data(), u32(image.size()), QDB_LOADTYPE_TABLEAPPEND);
     _rsInit = 1;
     RSSetFlowStageQuery([] { return g_stage; });
     cars = g_cars;

@@ -1,5 +1,6 @@
 // Race speech entry points: each turns one race situation into a speech
 // event with a few coded parameters, after the gate allows it.
+#include <cmath>
 #include <cstdio>
 
 #include "Source/Common/q7db/q7db_sql.h"
@@ -57,6 +58,9 @@ f32 AILap(const Car_t* c) { return c ? RMOGetCarAILap(c->iCarIndex) : 0.0f; }
 f32 PitEntryLap(const Car_t* c) { return c ? f32(AICarGetLastPitLap(c)) : 0.0f; }
 f32 Speed(const Car_t* c) { return c ? RMOGetCarTrackSpeed(c->iCarIndex) : 0.0f; }
 f32 Mph(const Car_t* c) { return Speed(c) * kMph; }
+// A speed difference in whole feet per second, unsigned; a difference that is
+// not a number counts as none (no integer cast: any float is safe).
+f32 WholeFps(f32 diff) { return diff == diff ? std::fabs(std::trunc(diff)) : 0.0f; }
 s32 Flag() { return RSGetRaceFlag(); }
 bool NoLineFlag() { const s32 f = Flag(); return f == RS_FLAG_CHECKERED || f == RS_FLAG_NONE || f == RS_FLAG_YELLOW; }
 f32 Zone(const Car_t* c, s32 zone) {
@@ -489,8 +493,7 @@ u32 NSpeechPlayNeighbor(Car_t* neighbour, Car_t* player, u32 a, u32 b) {
   const s32 lap = RMOGetLapNum(neighbour->iCarIndex);
   if (lap < 1 || (lap == 1 && RMOGetPrevLapTime(neighbour->iCarIndex) < 5.0f)) return 0;
   if (Mph(player) < 20.0f) return 0;
-  const s32 diff = s32(Speed(player) - Speed(neighbour));
-  if (f32(diff < 0 ? -diff : diff) * kMph > 30.0f) return 0;
+  if (WholeFps(Speed(player) - Speed(neighbour)) * kMph > 30.0f) return 0;
   if (PitState(neighbour) || CarIsWreckedOrOutOfGas(neighbour) || AIBDIsActive(neighbour) || WrongWay(player)) return 0;
   if (!_NSpeechCanPlay(37, Slot(player))) return 0;
   _NSpeechPlay(37, 4, s32(a), s32(b), Disn(neighbour), Mand(neighbour));
@@ -549,8 +552,7 @@ void NSpeechPlayRaceWarnings(Car_t* car) {
 void NSpeechPlayGainer(Car_t* gainer, Car_t* player, u32 a, u32 b) {
   NSndTracef("NSpeechPlayGainer", "%u %#x", unsigned(a), unsigned(b));
   if (!gainer || !player) return;
-  const s32 diff = s32(Speed(gainer) - Speed(player));
-  if (f32(diff < 0 ? -diff : diff) * kMph > 20.0f) return;
+  if (WholeFps(Speed(gainer) - Speed(player)) * kMph > 20.0f) return;
   if (_NSpeechCanPlay(40, Slot(player))) _NSpeechPlay(40, 4, Disn(gainer), s32(a), s32(b), Mand(gainer));
 }
 

@@ -1,3 +1,4 @@
+#include "sndstream/sndstream.h"
 #include "spchdb/spchdb.h"
 
 #include <cmath>
@@ -93,17 +94,23 @@ TEST(SpchdbSource, FaultsNameTheLine) {
 namespace {
 
 // The sample disc's speech: a database that passes its check, one header
-// per bank in the nested file, and one phrase stream per sample (and per
-// sub-bank of an array bank) in the phrase file, bank after bank.
+// per bank in the nested file, and one phrase per sample (and per sub-bank of
+// an array bank), bank after bank; the same bytes every time. (The phrase
+// file itself is written by mkdisc; a few of its phrases are coded here.)
 TEST(SpchDbDisc, BanksAndPhrasesLineUp) {
-  std::vector<u8> db, bankFile, phraseFile;
+  std::vector<u8> db, bankFile;
   std::string error;
-  ASSERT_TRUE(spchdb::DiscSpeech(&db, &bankFile, &phraseFile, &error)) << error;
+  ASSERT_TRUE(spchdb::DiscSpeech(&db, &bankFile, nullptr, &error)) << error;
   EXPECT_EQ(SPCH_ValidateEventDB(db.data(), u32(db.size())), 0);
-  resfile::Listing banks, phrases;
+  spchdb::Database source;
+  std::vector<spchdb::Bank> sourceBanks;
+  std::vector<std::string> texts;
+  std::vector<u8> speakers;
+  ASSERT_TRUE(spchdb::DiscSpeechSource(&source, &sourceBanks, &texts, &speakers));
+  ASSERT_EQ(texts.size(), speakers.size());
+  resfile::Listing banks;
   ASSERT_TRUE(resfile::List(bankFile, banks, &error)) << error;
-  ASSERT_TRUE(resfile::List(phraseFile, phrases, &error)) << error;
-  ASSERT_GE(banks.Entries.size(), 3u);
+  ASSERT_EQ(banks.Entries.size(), sourceBanks.size());
   u32 expected = 0;
   for (u32 k = 0; k < banks.Entries.size(); ++k) {
     std::vector<u8> header;
@@ -115,22 +122,20 @@ TEST(SpchDbDisc, BanksAndPhrasesLineUp) {
     EXPECT_EQ(v.end, v.numSamples) << k;  // unit i is sample i
     expected += u32(v.end) * (v.arrayCount == 0xFFFF ? 1u : v.arrayCount);
   }
-  ASSERT_EQ(phrases.Entries.size(), expected);
-  for (u32 k = 0; k < phrases.Entries.size(); k += 7) {
-    std::vector<u8> data;
-    ASSERT_TRUE(resfile::Extract(phraseFile, k, data, &error)) << error;
-    ASSERT_GT(data.size(), 2000u) << k;  // a phrase of a few syllables
-    EXPECT_EQ(std::string(data.begin(), data.begin() + 4), "SCHl") << k;
+  EXPECT_EQ(texts.size(), expected);
+  for (size_t k = 0; k < texts.size(); k += 97) {
+    sndstream::Spec spec;
+    spec.rep = 10;
+    spec.rate = 24000;
+    spec.generic = true;
+    const std::vector<u8> stream = sndstream::Encode({spchdb::SpeakPhrase(texts[k], speakers[k], false)}, spec);
+    ASSERT_GT(stream.size(), 2000u) << texts[k];  // a phrase of a few syllables
+    EXPECT_EQ(std::string(stream.begin(), stream.begin() + 4), "SCHl") << texts[k];
   }
-  // Deterministic: the disc is the same every build; without a phrase file
-  // the database and banks are the same.
-  std::vector<u8> db2, bankFile2, phraseFile2;
-  ASSERT_TRUE(spchdb::DiscSpeech(&db2, &bankFile2, &phraseFile2, &error));
-  EXPECT_EQ(phraseFile, phraseFile2);
-  std::vector<u8> db3, bankFile3;
-  ASSERT_TRUE(spchdb::DiscSpeech(&db3, &bankFile3, nullptr, &error));
-  EXPECT_EQ(db3, db);
-  EXPECT_EQ(bankFile3, bankFile);
+  std::vector<u8> db2, bankFile2;
+  ASSERT_TRUE(spchdb::DiscSpeech(&db2, &bankFile2, nullptr, &error));
+  EXPECT_EQ(db2, db);
+  EXPECT_EQ(bankFile2, bankFile);
 }
 
 // Phrases of the text-to-speech program (when installed) and of the formant
