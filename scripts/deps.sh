@@ -3,7 +3,7 @@
 set -euo pipefail
 need=()
 have() { dpkg -s "$1" >/dev/null 2>&1; }
-for p in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsqlite3-dev libpng-dev libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri pkg-config libfreetype-dev fonts-dejavu-core; do
+for p in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsqlite3-dev libpng-dev libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri pkg-config libfreetype-dev fonts-dejavu-core espeak-ng; do
   have "$p" || need+=("$p")
 done
 if [ "${VELTRA_BENCH_DEPS:-0}" = 1 ]; then

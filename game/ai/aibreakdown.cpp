@@ -131,6 +131,6 @@ void AIBDUpdate() {
     if (!(b.start < a && a < b.end)) continue;
     _AIBD_aStatus[k] = 1;
     CarPhysDamageEngine(c, 0.9f);
-    NSpeechPlayBreakdown(c->pInfo ? c->pInfo->uNumberId : 0, 0.9f);
+    NSpeechPlayBreakdown(c->sNumberSpeechId, 0.9f);
   }
 }

@@ -1,6 +1,7 @@
 // Planned engine breakdowns of computer cars.
 #pragma once
 #include "platform/types.h"
+#include "game/audio/nsound.h"
 
 struct Car_t;
 
@@ -28,5 +29,3 @@ void AIBDInitLottery();
 // Lottery tickets of a durability rating.
 u32 AIBDTickets(f32 durability);
 
-// The spotter's breakdown call.
-void NSpeechPlayBreakdown(u16 carNumber, f32 level);

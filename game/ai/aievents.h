@@ -7,6 +7,7 @@
 #include "game/race/eventobserver.h"
 #include "game/world/ptrackloc.h"
 #include "platform/types.h"
+#include "game/audio/nsound.h"
 
 struct Car_t;
 
@@ -99,8 +100,3 @@ void AICarGenerateTrackWarningEvents(Car_t* car);
 // ---- [SECTION] Services of other subsystems (aievents_absent.cpp) ----------------------------------
 // Ends a driver error.
 void AIErrorReset(Car_t* car);
-// Spotter calls; nonzero when the speech took the request. The race
-// warnings store the car's AI lap as the player's last warning lap.
-u32 NSpeechPlayNeighbor(Car_t* neighbour, Car_t* player, u32 kind, u32 detail);
-void NSpeechPlayRaceWarnings(Car_t* car);
-void NSpeechPlayCarReturning(Car_t* car);

@@ -6,6 +6,7 @@
 #pragma once
 #include "game/ai/airespect.h"
 #include "platform/types.h"
+#include "game/audio/nsound.h"
 
 struct Car_t;
 
@@ -24,7 +25,6 @@ struct AIOBPath_t {
 };
 u8 AIOBProcess(Car_t* car);
 void AIOBFindPath(const Car_t* car, AIOBPath_t* path);
-void NSpeechPlayGainer(Car_t* gainer, Car_t* player, u32 kind, u32 flags);
 // The fake tire smoke and engine rev of a car pulling away from its stall.
 void CarTurnOnFakeTireSmoke(Car_t* car);
 void PitActionStartFakeEngineRev(Car_t* car);

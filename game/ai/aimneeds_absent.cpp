@@ -12,11 +12,6 @@
 #include "game/modes/speedzone.h"
 
 namespace {
-constexpr AbsentCallT kSoundCalls[] = {
-    {"NSpeechPlayGainer", ABSENT_FREE, "NSpeech"},
-    {"NSpeechPlayBreakdown", ABSENT_FREE, "NSpeech"},
-};
-AbsentTableC g_sound(11, "Race audio", "game/audio", kSoundCalls);
 constexpr AbsentCallT kPresentationCalls[] = {
     {"PitActionStartFakeEngineRev", ABSENT_FREE, "PitAction"},
 };
@@ -40,11 +35,6 @@ u32 Quiet(AbsentTableC& t, const char* name) {
 }
 }  // namespace
 
-void NSpeechPlayGainer(Car_t*, Car_t*, u32 kind, u32 flags) {
-  char arg[24];
-  std::snprintf(arg, sizeof arg, "%u %#x", unsigned(kind), unsigned(flags));
-  g_sound.CallArg("NSpeechPlayGainer", arg);
-}
 void PitActionStartFakeEngineRev(Car_t*) { g_presentation.Call("PitActionStartFakeEngineRev"); }
 // No scripted event is ever due and no action active until the modes exist.
 s32 ScenarioCheckForEvent(Car_t*, AIManeuver_t*) { return s32(Quiet(g_modes, "ScenarioCheckForEvent")); }
@@ -54,10 +44,5 @@ void ScenarioCarMgrC::ExecuteHighManeuver(Car_t*) { g_modes.Call("ScenarioCarMgr
 void ScenarioCarMgrC::ExecuteLowManeuver(Car_t*) { g_modes.Call("ScenarioCarMgrC::ExecuteLowManeuver"); }
 // No all-star stop is made until the modes land.
 u8 AllStarCarHasMadeRequiredStop(const Car_t*) { return u8(Quiet(g_modes, "AllStarCarHasMadeRequiredStop")); }
-void NSpeechPlayBreakdown(u16 carNumber, f32) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%u", unsigned(carNumber));
-  g_sound.CallArg("NSpeechPlayBreakdown", arg);
-}
 // The scenario's respect value; neutral until the speed zone lands.
 f32 SZScenarioGetRespectValue() { return f32(g_modes.Call("SZScenarioGetRespectValue", 50)); }

@@ -14,12 +14,6 @@ constexpr AbsentCallT kPresentationCalls[] = {
     {"PitActionForceBegin", ABSENT_FREE, "PitAction"},
 };
 AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentationCalls);
-constexpr AbsentCallT kAudioCalls[] = {
-    {"NSpeechPlayTooFastInPits", ABSENT_FREE, "NSpeech"},
-    {"NSpeechPlayPitLocation", ABSENT_FREE, "NSpeech"},
-    {"NSpeechPlayLeaderPitting", ABSENT_FREE, "NSpeech"},
-};
-AbsentTableC g_audio(11, "Race audio", "game/audio", kAudioCalls);
 constexpr AbsentCallT kModeCalls[] = {
     {"AllStarGetTorvalePacePosition", ABSENT_FREE, "AllStar"},
 };
@@ -28,7 +22,4 @@ AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCal
 
 u8 PitActionBegin(s32) { return u8(g_presentation.Call("PitActionBegin")); }
 u8 PitActionForceBegin(s32) { return u8(g_presentation.Call("PitActionForceBegin")); }
-void NSpeechPlayTooFastInPits(Car_t*) { g_audio.Call("NSpeechPlayTooFastInPits"); }
-void NSpeechPlayPitLocation(Car_t*) { g_audio.Call("NSpeechPlayPitLocation"); }
-void NSpeechPlayLeaderPitting() { g_audio.Call("NSpeechPlayLeaderPitting"); }
 s32 AllStarGetTorvalePacePosition(s8) { return s32(g_modes.Call("AllStarGetTorvalePacePosition")); }

@@ -15,8 +15,6 @@ constexpr AbsentCallT kCalls[] = {
     {"NSndPitUpdate", ABSENT_FREE, "NSndPit"},
     {"NSndPitPause", ABSENT_FREE, "NSndPit"},
     {"NSndPitResume", ABSENT_FREE, "NSndPit"},
-    {"NSpeechUpdate", ABSENT_FREE, "NSpeech"},
-    {"NSpeechShouldDuck", ABSENT_FREE, "NSpeech"},
 };
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
@@ -31,5 +29,3 @@ void NSndDamageUpdate() { g_absent.Call("NSndDamageUpdate"); }
 void NSndPitUpdate() { g_absent.Call("NSndPitUpdate"); }
 void NSndPitPause() { g_absent.Call("NSndPitPause"); }
 void NSndPitResume() { g_absent.Call("NSndPitResume"); }
-void NSpeechUpdate() { g_absent.Call("NSpeechUpdate"); }
-u8 NSpeechShouldDuck() { return u8(g_absent.Call("NSpeechShouldDuck")); }

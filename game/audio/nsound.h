@@ -331,3 +331,34 @@ void NSndDebrisPlay(FlyingPart_t* part, const Vec4_t* position, f32 magnitude, u
 // fire on or off (type 17 engine, 18 fuel tank).
 void NSndGameCameraChanged(s32 vptType);
 void NSndGameFireStarter(Car_t* car, u8 on, s32 type);
+
+// ---- race speech ----
+// 1 while a speech line is queued on a speech stream.
+u8 NSpeechIsPlaying();
+// The spotter: a neighbour alongside (1 when the line was handed on), cars
+// stopped or slow ahead (keeps the player's last warning lap), a car back
+// in the race, a car gaining.
+u32 NSpeechPlayNeighbor(Car_t* neighbour, Car_t* player, u32 a, u32 b);
+void NSpeechPlayRaceWarnings(Car_t* car);
+void NSpeechPlayCarReturning(Car_t* car);
+void NSpeechPlayGainer(Car_t* gainer, Car_t* player, u32 a, u32 b);
+// A car broken down, named by its number's speech id; severity 0.9 is the worst.
+void NSpeechPlayBreakdown(s32 numberSpeechId, f32 severity);
+// A black-flag warning (offence 1, 6, 7 or 8; first nonzero the first warning).
+void NSpeechPlayBlackFlagWarning(s32 offence, s32 first);
+// Quick-caution lines: the reordering of the first player's car, pits open.
+void NSpeechPlayCautionReordering(Car_t* car);
+void NSpeechPlayPitsOpen(Car_t* car);
+// Contact with a wall or another car (kind 1 or 2), fuel warnings, a crew fumble.
+void NSpeechPlayWallContact(Car_t* car);
+void NSpeechPlayCarContact(Car_t* a, Car_t* b, s32 kind);
+void NSpeechPlayFuelStatus(Car_t* car, u32 a);
+void NSpeechPlayPitFumble(s32 a, s32 b);
+// The lightning challenge's disqualification and events.
+void NSpeechPlayLightningDisqualify(s32 task);
+void NSpeechPlayLightningEvent(s32 a, s32 b, s32 c);
+// A career phone message, spoken at once unless speech plays.
+void NSpeechPlayPhoneMessage(s32 message);
+// The highlight show's commentary on the standings, and its sign-off.
+void NSpeechPlayDravinCommentary();
+void NSpeechPlayDravinSignoff();

@@ -5,10 +5,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"NSpeechPlayPitService", ABSENT_FREE, "NSpeech"},
-    {"NSpeechPlayExitPitStall", ABSENT_FREE, "NSpeech"},
-    {"NSpeechPlayExitPitRow", ABSENT_FREE, "NSpeech"},
-    {"NSpeechPlayAIExitPitRow", ABSENT_FREE, "NSpeech"},
     {"NSndPitLoopAmbientStart", ABSENT_FREE, "NSndPit"},
     {"NSndPitGetNumInstances", ABSENT_FREE, "NSndPit"},
     {"NSndPitLoopStop", ABSENT_FREE, "NSndPit"},
@@ -17,10 +13,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
 
-void NSpeechPlayPitService(Car_t*, const PitManagerOptions_t*) { g_absent.Call("NSpeechPlayPitService"); }
-void NSpeechPlayExitPitStall(Car_t*, u32) { g_absent.Call("NSpeechPlayExitPitStall"); }
-void NSpeechPlayExitPitRow(Car_t*) { g_absent.Call("NSpeechPlayExitPitRow"); }
-void NSpeechPlayAIExitPitRow(Car_t*) { g_absent.Call("NSpeechPlayAIExitPitRow"); }
 void NSndPitLoopAmbientStart(s32) { g_absent.Call("NSndPitLoopAmbientStart"); }
 s32 NSndPitGetNumInstances(s32) { return s32(g_absent.Call("NSndPitGetNumInstances")); }
 void NSndPitLoopStop(s32) { g_absent.Call("NSndPitLoopStop"); }

@@ -39,6 +39,7 @@ constexpr AbsentCallT kCalls[] = {
     {"ScenarioGetAllStarRaceType", ABSENT_FREE, "Scenario"},
     {"ScenarioGetTotalLaps", ABSENT_FREE, "Scenario"},
     {"ScenarioDefGetIsCautionRestart", ABSENT_FREE, "Scenario"},
+    {"ScenarioDefGetSpeechTypeId", ABSENT_FREE, "Scenario"},
     {"ScenarioDefGetDoesCautionEventExist", ABSENT_FREE, "Scenario"},
     {"ScenarioCarMgrC::SelectCars", ABSENT_FREE, "SZScenario"},
     {"ScenarioC::GetAssistSettings", ABSENT_FREE, "SZScenario"},
@@ -80,6 +81,7 @@ s32 ScenarioGetDifficulty() { return s32(g_absent.Call("ScenarioGetDifficulty", 
 s32 ScenarioGetAllStarRaceType() { return s32(g_absent.Call("ScenarioGetAllStarRaceType", u32(-1))); }
 s32 ScenarioGetTotalLaps() { return s32(g_absent.Call("ScenarioGetTotalLaps", 1)); }
 u8 ScenarioDefGetIsCautionRestart() { return u8(g_absent.Call("ScenarioDefGetIsCautionRestart", 0)); }
+s32 ScenarioDefGetSpeechTypeId() { return s32(g_absent.Call("ScenarioDefGetSpeechTypeId", 0)); }
 u8 ScenarioDefGetDoesCautionEventExist() { return u8(g_absent.Call("ScenarioDefGetDoesCautionEventExist", 0)); }
 void ScenarioCarMgrC::SelectCars() { g_absent.Call("ScenarioCarMgrC::SelectCars"); }
 void ScenarioC::GetAssistSettings(u8*, s32*, u8*) { g_absent.Call("ScenarioC::GetAssistSettings"); }

@@ -9,6 +9,8 @@ s32 ScenarioGetDifficulty();
 s32 ScenarioGetAllStarRaceType();
 s32 ScenarioGetTotalLaps();
 u8 ScenarioDefGetIsCautionRestart();
+// The lightning challenge's kind of opening speech line.
+s32 ScenarioDefGetSpeechTypeId();
 u8 ScenarioDefGetDoesCautionEventExist();
 
 // The speed-zone scenario's car manager; its first word is its car count.

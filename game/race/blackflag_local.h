@@ -2,10 +2,9 @@
 // AI's pit and contact bookkeeping).
 #pragma once
 #include "platform/types.h"
+#include "game/audio/nsound.h"
 
 struct Car_t;
-// The spoken black-flag warning of a kind (1 backwards, 6 stopped, 8 slow).
-void NSpeechPlayBlackFlagWarning(s32 kind, s32 player);
 // The black-flag screen's player and offence.
 void MsgBlackFlagSetInfo(s32 player, s32 offense);
 // Game-clock seconds of the last contact between two cars' drivers.

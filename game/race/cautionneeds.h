@@ -2,6 +2,7 @@
 // answer from game/race/cautionneeds_absent.cpp).
 #pragma once
 #include "platform/types.h"
+#include "game/audio/nsound.h"
 
 struct Car_t;
 struct PtkStartPos_t;
@@ -13,8 +14,6 @@ u8 AllStarIsTorvaleOpen();
 void GaugesMgr_Transition(s32 kind);
 void GaugesMgr_ResetPitStateFlags(s32 player);
 void PitActionForceTimeout(s32 player);
-void NSpeechPlayCautionReordering(Car_t* car);
-void NSpeechPlayPitsOpen(Car_t* car);
 void CamDemoDirectorProcess(CamMain_t* cam);
 void FPClearFlyingParts();
 // Puts a car at a start position on a line (type, index).

@@ -19,8 +19,6 @@ constexpr AbsentCallT kHud[] = {
 AbsentTableC g_hud(13, "UI host layer, screens and front-end 3D", "ui/host", kHud);
 constexpr AbsentCallT kPresentation[] = {
     {"PitActionForceTimeout", ABSENT_FREE, "PitAction"},
-    {"NSpeechPlayCautionReordering", ABSENT_FREE, "Speech"},
-    {"NSpeechPlayPitsOpen", ABSENT_FREE, "Speech"},
 };
 AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentation);
 }  // namespace
@@ -35,5 +33,3 @@ void GaugesMgr_Transition(s32 kind) {
 }
 void GaugesMgr_ResetPitStateFlags(s32) { g_hud.Call("GaugesMgr_ResetPitStateFlags"); }
 void PitActionForceTimeout(s32) { g_presentation.Call("PitActionForceTimeout"); }
-void NSpeechPlayCautionReordering(Car_t*) { g_presentation.Call("NSpeechPlayCautionReordering"); }
-void NSpeechPlayPitsOpen(Car_t*) { g_presentation.Call("NSpeechPlayPitsOpen"); }

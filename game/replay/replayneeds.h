@@ -3,6 +3,7 @@
 // Their stand-ins are in replayneeds_absent.cpp.
 #pragma once
 #include "platform/types.h"
+#include "game/audio/nsound.h"
 
 struct Car_t;
 struct CarTire_t;
@@ -11,9 +12,6 @@ struct CamMain_t;
 void NSndScrapesStopRoofToGround(Car_t* car);
 void NSndScrapesStopCarWall(Car_t* car);
 void NSndScrapesStopBlownTire(Car_t* car);
-u8 NSpeechIsPlaying();
-void NSpeechPlayDravinCommentary();
-void NSpeechPlayDravinSignoff();
 // A tyre's skid-mark factors from its slip.
 void SkidSetOtherFactors(CarTire_t* tire);
 void TrackShadowUpdateOneCar(Car_t* car);

@@ -12,9 +12,6 @@ constexpr AbsentCallT kSound[] = {
     {"NSndScrapesStopRoofToGround", ABSENT_FREE, "Scrapes"},
     {"NSndScrapesStopCarWall", ABSENT_FREE, "Scrapes"},
     {"NSndScrapesStopBlownTire", ABSENT_FREE, "Scrapes"},
-    {"NSpeechIsPlaying", ABSENT_FREE, "Speech"},
-    {"NSpeechPlayDravinCommentary", ABSENT_FREE, "Speech"},
-    {"NSpeechPlayDravinSignoff", ABSENT_FREE, "Speech"},
 };
 AbsentTableC g_sound(11, "Race audio (replay needs)", "game/audio", kSound);
 
@@ -39,9 +36,6 @@ void CallInt(AbsentTableC& t, const char* call, s32 value) {
 void NSndScrapesStopRoofToGround(Car_t*) { g_sound.Call("NSndScrapesStopRoofToGround"); }
 void NSndScrapesStopCarWall(Car_t*) { g_sound.Call("NSndScrapesStopCarWall"); }
 void NSndScrapesStopBlownTire(Car_t*) { g_sound.Call("NSndScrapesStopBlownTire"); }
-u8 NSpeechIsPlaying() { return u8(g_sound.Call("NSpeechIsPlaying")); }
-void NSpeechPlayDravinCommentary() { g_sound.Call("NSpeechPlayDravinCommentary"); }
-void NSpeechPlayDravinSignoff() { g_sound.Call("NSpeechPlayDravinSignoff"); }
 void SparksSystemShutdown(s32, s32 type) { CallInt(g_render, "SparksSystemShutdown", type); }
 u8 MsgReplayScreenActive() { return u8(g_ui.Call("MsgReplayScreenActive")); }
 // Lap, position and the camera text (cut to the journal's size).

@@ -115,6 +115,11 @@ bool Stage::Up(const Options& o, std::string* error) {
   g_stage = this;
   NSndGameSetCameraSource(StageCamera);
   NSndGameInit();
+  speech_ = o.speech;
+  if (o.speech) {
+    NSpeechInit();
+    NSpeechRaceInit();
+  }
   if (o.playerEngine) {
     NSndEngineInit();
     NSndEngineMute(0);
@@ -151,6 +156,8 @@ void Stage::Down() {
   FieldDown();
   up_ = false;
   NSndEngineShutdown();
+  if (speech_) NSpeechShutdown();
+  speech_ = false;
   NSndGameShutdown();
   if (streams_) {
     NSndUnloadAemsBank(NSND_AEMSBANK_AMBIENCE);

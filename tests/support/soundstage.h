@@ -27,6 +27,7 @@ struct Options {
   bool playerEngine = true;  // the player engine voice (unmuted)
   bool field = false;        // the AI engine voices and the pack (unmuted)
   bool crowd = true;         // with the field: the crowd's bank (3, over stream 4)
+  bool speech = false;       // race speech with the disc's database and banks
 };
 
 class Stage {
@@ -61,6 +62,7 @@ class Stage {
   bool up_ = false;
   bool field_ = false;
   bool streams_ = false;
+  bool speech_ = false;
   u64 wavStart_ = 0, tickBase_ = 0;
   u64 ticks_ = 0;
   Car_t cars_[kMaxCars]{};

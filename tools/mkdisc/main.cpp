@@ -48,11 +48,22 @@ bool WriteDatabases(const std::filesystem::path& dir) {
 }
 
 constexpr const char* kUsage =
-    "usage: mkdisc DIR\n"
+    "usage: mkdisc [--speech formant] DIR\n"
     "Builds the sample disc into the folder DIR (made if missing): the databases, the resource\n"
-    "files and the quick-load indexes.\n";
+    "files and the quick-load indexes. Speech is spoken by the text-to-speech program when it is\n"
+    "installed; --speech formant uses the formant voice always (the discs goldens are made from).\n";
 
 int Main(int argc, char** argv) {
+  bool formant = false;
+  if (argc == 4 && std::string(argv[1]) == "--speech") {
+    if (std::string(argv[2]) != "formant") {
+      std::fprintf(stderr, "mkdisc: --speech takes \"formant\"\n");
+      return 2;
+    }
+    formant = true;
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 2) {
     return cli::Refuse();
   }
@@ -79,7 +90,7 @@ int Main(int argc, char** argv) {
   }
   {  // the speech phrases (their databases are in nsound.dat)
     std::vector<u8> db, banks, phrases;
-    if (!spchdb::DiscSpeech(&db, &banks, &phrases, &error) ||
+    if (!spchdb::DiscSpeech(&db, &banks, &phrases, &error, formant) ||
         !cli::WriteFile(std::string(argv[1]) + "/nspchdat.dat", phrases, &error)) {
       std::fprintf(stderr, "mkdisc: nspchdat.dat: %s\n", error.c_str());
       return 1;

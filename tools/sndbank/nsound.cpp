@@ -245,8 +245,8 @@ bool NsoundEntries(std::vector<resfile::Entry>* out, std::string* error) {
   std::vector<std::pair<u32, std::vector<u8>>> aems;  // event modules: banks, ambiences, descriptors
   if (!aemsbank::NsoundEntries(&aems, error)) return false;
   for (auto& [index, bytes] : aems) (*out)[index].Data = std::move(bytes);
-  std::vector<u8> phrases;  // nspchdat.dat is written by mkdisc
-  if (!spchdb::DiscSpeech(&(*out)[42].Data, &(*out)[43].Data, &phrases, error)) return false;
+  // nspchdat.dat is written by mkdisc.
+  if (!spchdb::DiscSpeech(&(*out)[42].Data, &(*out)[43].Data, nullptr, error)) return false;
   for (u32 i = 44; i <= 48; ++i) (*out)[i].Data = sndstream::PreviewStream(i - 44);
   for (u32 i = 49; i <= 92; ++i) (*out)[i].Data = sndstream::EffectStream(i);
   return true;

@@ -87,8 +87,21 @@ bool ParseSource(const std::string& text, Database& db, std::vector<Bank>& banks
 
 namespace spchdb {
 // The sample disc's speech: the event database (nsound.dat 42), the nested
-// resource file of bank headers (43) and nspchdat.dat (resource k: the phrase
-// streams of the k-th bank, XA 24 kHz mono at unit-aligned offsets).
+// resource file of bank headers (43) and nspchdat.dat (the phrase streams,
+// one resource per phrase, bank after bank, XA 24 kHz mono; not spoken when
+// phraseFile is null).
+// The race speech source behind it: the database, the banks in load order
+// and each phrase's text and speaker (0 announcer, 1 spotter, 2 crew chief)
+// in nspchdat.dat order.
+bool DiscSpeechSource(Database* db, std::vector<Bank>* banks, std::vector<std::string>* texts,
+                      std::vector<u8>* speakers);
+// One phrase at 24 kHz, peaks at -3 dBFS: by the text-to-speech program when
+// asked and installed (else the formant voice); speaker 0 announcer, 1
+// spotter, 2 crew chief.
+bool SpeechProgramPresent();
+std::vector<s16> SpeakPhrase(const std::string& text, u8 speaker, bool program);
+// The phrases are spoken by the text-to-speech program when it is installed
+// (never linked, run per phrase), else (or with formantOnly) by the formant voice.
 bool DiscSpeech(std::vector<u8>* database, std::vector<u8>* bankFile, std::vector<u8>* phraseFile,
-                std::string* error);
+                std::string* error, bool formantOnly = false);
 }  // namespace spchdb

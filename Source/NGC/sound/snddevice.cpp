@@ -20,10 +20,7 @@
 namespace {
 
 constexpr s16 kRaceSystemId = 0x13A1;
-constexpr u32 kSpeechDbRes = 42;
-constexpr u32 kSpeechBanksRes = 43;
 constexpr u32 kStreamBytes = 65536;
-constexpr u32 kMaxSpeechBanks = 64;
 // Audio-RAM heaps of the sound layer the device loads into: patch banks into
 // the one no slot uses, event-module banks beside the event-module system.
 constexpr u32 kPatchBankHeap = 8;
@@ -35,13 +32,8 @@ std::mutex g_lock;
 std::vector<Words>* g_due = nullptr;  // host memory
 
 struct Device {
-  bool speechOurs = false;  // the device called SpchInit
   bool tried = false;
   ResFileT* nsound = nullptr;
-  ResFileT* speechBanks = nullptr;
-  ResFileT* phrases = nullptr;
-  SndStreamInfo_t* speechStream = nullptr;
-  StreamFile_t phraseFiles[kMaxSpeechBanks] = {};
   std::map<std::string, SndBankInfo_t*> banks;
   std::map<std::string, SndAemsBankInfo_t*> aemsBanks;
   std::map<std::string, std::pair<SndStreamInfo_t*, ResFileT*>> streams;
@@ -49,7 +41,6 @@ struct Device {
   std::map<std::string, Vorm::Class*> objects;
   std::map<std::string, s32> sounds;
   std::map<std::string, StreamFile_t> descs;  // queued requests read them
-  s32 tick = 0;
 };
 Device* g_dev = nullptr;  // host memory
 
@@ -105,48 +96,8 @@ void Apply(const Words& a) {
   g_due->push_back(a);
 }
 
-s32 AnyRule(EventSpec, s32, s32, s32) { return 1; }
-void NoRule(EventSpec, s32, s32, s32) {}
-s32 Tick() { return g_dev ? ++g_dev->tick : 0; }
-
-// Every phrase of a line goes on the one speech stream, back to back.
-void OnPhrase(SPCHType_SampleRequestData* r) {
-  if (!g_dev || !g_dev->speechStream || r->bankNum < 0 || u32(r->bankNum) >= kMaxSpeechBanks) return;
-  StreamFile_t* f = &g_dev->phraseFiles[r->bankNum];
-  if (!f->ResFile) return;
-  const s32 q = SndStreamQueueFile(g_dev->speechStream, f, 0, s32(r->sampleOffset));
-  if (q < 0) std::fprintf(stderr, "snd: phrase of bank %d not queued (%d)\n", r->bankNum, q);
-}
-
-void StartSpeech(Device& d) {
-  if (SpchIsActive()) return;
-  SpchInitParms_t p{};
-  p.Callback = OnPhrase;
-  p.GameNum = 0;
-  p.SampleRate = 24000;
-  p.SampleBits = 16;
-  p.Compression = kSPCH_Compression_XA;
-  p.MaxBanks = 2200;
-  SpchInit(&p);
-  d.speechOurs = true;
-  SPCH_GetExtVecs()->spchGetTick = Tick;
-  SpchSetRuleCallbacks(AnyRule, NoRule);
-  if (SpchLoadEventDB(d.nsound, kSpeechDbRes, 0) != 1) std::fprintf(stderr, "snd: speech database not bound\n");
-  d.speechBanks = ResOpenRam(d.nsound, kSpeechBanksRes, MEM_HEAP_MAIN, 1);
-  d.phrases = ResOpenDevice("nspchdat.dat", FILE_DEVICE_DEFAULT);
-  if (!d.speechBanks || !d.phrases) {
-    std::fprintf(stderr, "snd: speech banks or nspchdat.dat missing; speech is silent\n");
-    return;
-  }
-  for (u32 k = 0, n = ResGetNumResources(d.speechBanks); k < n; ++k) {
-    const s32 h = SpchLoadBank(d.speechBanks, k);
-    if (h >= 0 && u32(h) < kMaxSpeechBanks && k < ResGetNumResources(d.phrases)) d.phraseFiles[h] = {d.phrases, s32(k)};
-  }
-  d.speechStream = SndCreateStream(kStreamBytes, 4, 45, 0);
-}
-
-// The sound layer starts the library and the event-module system; the device
-// only plays, and starts speech unless something else has.
+// The sound layer starts the library, the event-module system and race
+// speech; the device only plays.
 void Start(Device& d) {
   if (d.tried || !SndEnabled()) return;
   d.tried = true;
@@ -155,7 +106,6 @@ void Start(Device& d) {
     std::fprintf(stderr, "snd: nsound.dat does not open\n");
     return;
   }
-  StartSpeech(d);
 }
 
 ResFileT* FileNamed(Device& d, const std::string& name) {
@@ -290,10 +240,11 @@ void Run(Device& d, const Words& a) {
     s32 p[9] = {};
     const s32 n = s32(a.size()) - 2;
     for (s32 i = 0; i < n; ++i) p[i] = s32(u32(std::strtoll(a[size_t(i) + 2].c_str(), nullptr, 0)));
-    gSPCH_AddEvent(SPCH_MakeEventSpec(1, 0, u16(Num(a[1]))), n, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+    if (!SpchIsActive()) return;
+    gSPCH_AddEvent(SPCH_MakeEventSpec(0, 0, u16(Num(a[1]))), n, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
     return;
   }
-  if (w == "play") SPCH_Play(a.size() == 2 ? s32(Num(a[1])) : 0);
+  if (w == "play" && SpchIsActive()) SPCH_Play(a.size() == 2 ? s32(Num(a[1])) : 0);
 }
 
 }  // namespace
@@ -324,12 +275,8 @@ void SndDeviceShutdown() {
       for (auto& [name, b] : d.banks) SndUnloadBank(b);
       for (auto& [name, b] : d.aemsBanks) SndAemsUnloadBank(b);
       for (auto& [name, s] : d.streams) SndDestroyStream(s.first);
-      if (d.speechStream) SndDestroyStream(d.speechStream);
     }
-    if (d.speechOurs) SpchShutdown();
     for (auto& [name, f] : d.files) ResClose(f);
-    if (d.phrases) ResClose(d.phrases);
-    if (d.speechBanks) ResClose(d.speechBanks);
     if (d.nsound) ResClose(d.nsound);
     delete g_dev;
     g_dev = nullptr;

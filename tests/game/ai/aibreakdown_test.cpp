@@ -3,6 +3,7 @@
 #include "ai_fixture.h"
 #include "game/ai/aibreakdown.h"
 #include "game/time/gamerand.h"
+#include "support/sound_trace.h"
 
 
 namespace {
@@ -62,6 +63,7 @@ TEST_F(AIBreakdown, PlansWindowsWithinLapsTwoToTheLastAndSkipsDurableDrivers) {
 }
 
 TEST_F(AIBreakdown, FiresOnceForACarRacingNormallyInItsWindow) {
+  SoundTraceScope sound;
   AIBDInitLottery();
   AIBDPlan(2, 10);
   _AIBD_aBreakdowns[0] = AIBreakdown_t{4, 3.5f, 3.55f};
@@ -78,12 +80,15 @@ TEST_F(AIBreakdown, FiresOnceForACarRacingNormallyInItsWindow) {
   Racing(4, 3.56f);  // window passed
   AIBDUpdate();
   EXPECT_EQ(AIBDIsActive(&cars[4]), 0);
+  cars[4].sNumberSpeechId = 42;
   Racing(4, 5.22f);
   AIBDUpdate();
   EXPECT_EQ(AIBDIsActive(&cars[4]), 1);
-  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayBreakdown"), 1);
+  EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayBreakdown"), 1);
+  // The car is named by its number's speech id ('DISN').
+  EXPECT_EQ(SoundArgs("NSpeechPlayBreakdown"), std::vector<std::string>{"42"});
   AIBDUpdate();
-  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayBreakdown"), 1);
+  EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayBreakdown"), 1);
 }
 
 }  // namespace

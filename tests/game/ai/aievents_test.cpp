@@ -18,6 +18,8 @@
 #include "game/time/gametime.h"
 #include "game/world/line.h"
 #include "Source/Common/Memory/mem.h"
+#include "game/audio/voice.h"
+#include "support/sound_trace.h"
 
 namespace {
 
@@ -552,6 +554,7 @@ TEST_F(AITeleport, AStallTeleportFacesTheStallLineStoppedInTheRightState) {
 }
 
 TEST_F(AITeleport, ARetiredComputerCarIsHiddenInItsStallAndReturnsOnce) {
+  SoundTraceScope sound;
   _rsRaceState.raceType = RS_RACETYPE_RACE;
   _gmData.numLaps = 100;
   CarLeader = &cars[0];
@@ -559,6 +562,7 @@ TEST_F(AITeleport, ARetiredComputerCarIsHiddenInItsStallAndReturnsOnce) {
   r->damage[3].fEngine = 0.0f;
   r->damage[3].uFuelCell = 0;
   AbsentClearJournal();
+  SoundTrace().clear();
   cars[3].render.uFlags |= 0x20u;
   AICarTeleportOutOfGame(&cars[3], 1);
   AICarData_t* d = AICarGetDataByIndex(3);
@@ -575,7 +579,7 @@ TEST_F(AITeleport, ARetiredComputerCarIsHiddenInItsStallAndReturnsOnce) {
   // Back into the race: visible, free to leave the stall, never for points again.
   AICarReturnToRace(&cars[3]);
   EXPECT_EQ(cars[3].render.uFlags & 0x20u, 0x20u);
-  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayCarReturning"), 1);
+  EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayCarReturning"), 1);
   EXPECT_EQ(d->bOutOfRace, 0);
   EXPECT_EQ(d->bWillReturnToRace, 0);
   EXPECT_EQ(d->bReturnedToRace, 1);
@@ -586,6 +590,7 @@ TEST_F(AITeleport, ARetiredComputerCarIsHiddenInItsStallAndReturnsOnce) {
   cars[4].cPlayerIndex = 0;
   cars[4].render.uFlags |= 0x20u;
   AbsentClearJournal();
+  SoundTrace().clear();
   AICarTeleportOutOfGame(&cars[4], 0);
   EXPECT_EQ(cars[4].render.uFlags & 0x10u, 0x10u);
   EXPECT_EQ(cars[4].render.uFlags & 0x20u, 0x20u);  // still shown
@@ -675,6 +680,7 @@ TEST_F(AITeleport, AFullRepairLeavesNoDamage) {
 }
 
 TEST_F(AITeleport, AnAbortedStopSendsTheCarBackToARacingLine) {
+  SoundTraceScope sound;
   struct Case {
     s32 state, kind;
     s32 wantType;
@@ -690,6 +696,7 @@ TEST_F(AITeleport, AnAbortedStopSendsTheCarBackToARacingLine) {
     cars[0].iControllerKind = c.kind;
     RMOSetCarState(0, c.state);
     AbsentClearJournal();
+    SoundTrace().clear();
     AIAbortPlayerPitStop(&cars[0]);
     EXPECT_EQ(cars[0].ai.iLineType, c.wantType) << c.state;
     EXPECT_EQ(d->bPitStopAborted, c.aborted);
@@ -719,11 +726,18 @@ class AISpotter : public ManeuverTest {
     gameData.uTime = 50000;
     _rsRaceState.flag = 0;
     AITrafficConstructor();
+    // The speech takes every call the spotter's checks let through.
+    for (s32 i : {0, 1}) RMOSetLapNum(i, 2);
+    g_gate = 1;
+    NSpeechSetGateOverride([](s32, s8) { return g_gate; });
   }
   void TearDown() override {
+    NSpeechSetGateOverride(nullptr);
     RSSetFlowStageQuery(nullptr);
     ManeuverTest::TearDown();
   }
+  static inline u8 g_gate = 1;
+  SoundTraceScope sound_;
   // Car 1 `ahead` ft from car 0 and `side` ft across; speeds; traffic refreshed.
   void Scene(f32 ahead, f32 side, f32 v0, f32 v1) {
     At(0, 1000.0f);
@@ -736,8 +750,9 @@ class AISpotter : public ManeuverTest {
     RMOTrafficUpdate(list);
   }
   std::vector<std::string> Calls() {
-    std::vector<std::string> v = JournalArgs("NSpeechPlayNeighbor");
+    std::vector<std::string> v = SoundArgs("NSpeechPlayNeighbor");
     AbsentClearJournal();
+    SoundTrace().clear();
     return v;
   }
 };
@@ -759,12 +774,12 @@ TEST_F(AISpotter, ACarAlongsideIsCalledThenStillThereThenClearOnce) {
     EXPECT_EQ(Calls(), std::vector<std::string>{"1 0x80 0x4"});
   }
   // The speech turning a call down keeps the snapshot: the next update asks again.
-  AbsentSetAnswer("NSpeechPlayNeighbor", 0);
+  g_gate = 0;
   const f32 taken = AIT_TrafficSnapshots[0].fTime;
   gameData.uTime = 60000;
   AICarGenerateNeighborEvents(&cars[0]);
   EXPECT_EQ(AIT_TrafficSnapshots[0].fTime, taken);
-  AbsentClearAnswers();
+  g_gate = 1;
   Calls();
   // Car 1 drops back out of sight: one clear call, then nothing.
   Scene(-400.0f, 8.0f, 150.0f, 140.0f);
@@ -804,6 +819,7 @@ TEST_F(AISpotter, AFastCarAlreadyWellAheadOrBehindIsNotAnnounced) {
 }
 
 TEST_F(AISpotter, TrackWarningsComeEveryQuarterLapButNotUnderYellow) {
+  SoundTraceScope sound;
   struct Case {
     f32 lap, last;
     s32 flag;
@@ -815,14 +831,16 @@ TEST_F(AISpotter, TrackWarningsComeEveryQuarterLapButNotUnderYellow) {
     RMOSetCarAILap(0, c.lap);
     _rsRaceState.flag = c.flag;
     AbsentClearJournal();
+    SoundTrace().clear();
     AICarGenerateTrackWarningEvents(&cars[0]);
-    EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayRaceWarnings"), c.warned ? 1 : 0) << c.lap << " " << c.last;
+    EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayRaceWarnings"), c.warned ? 1 : 0) << c.lap << " " << c.last;
     EXPECT_EQ(AI_Globals.fLastWarningLap[0], c.warned ? c.lap : c.last);
   }
   // Under yellow the neighbour calls still come.
   _rsRaceState.flag = 1;
   Scene(5.0f, 8.0f, 140.0f, 150.0f);
   AbsentClearJournal();
+  SoundTrace().clear();
   AICarGenerateNeighborEvents(&cars[0]);
   EXPECT_EQ(Calls().size(), 1u);
   _rsRaceState.flag = 0;

@@ -7,6 +7,7 @@
 #include "game/race/racestate_local.h"
 #include "game/time/gametime.h"
 #include "game/world/track.h"
+#include "support/sound_trace.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ TEST_F(AIMPass, TheWaitBetweenPassesFollowsAggression) {
 }
 
 TEST_F(AIMPass, ACarOutsideTheTargetPassesOnTheOutsideWithTheFallbackFlag) {
+  SoundTraceScope sound;
   // The passer sits out beyond the target's outside edge: the inside closes
   // (anti-scissoring) and the pass goes the other way.
   Scene(25.0f, 0.0f, TrackIsClockwise() ? -5.0f : 5.0f);
@@ -166,8 +168,8 @@ TEST_F(AIMPass, ACarOutsideTheTargetPassesOnTheOutsideWithTheFallbackFlag) {
   const f32 edge = Fallback() == 1 ? RMOGetCarInExtent(0) : RMOGetCarOutExtent(0);
   EXPECT_FLOAT_EQ(got.afData[1], edge);
   const std::vector<std::string> calls = JournalCalls();
-  ASSERT_EQ(CountCalls(calls, "NSpeechPlayGainer"), 1);
-  const std::vector<std::string> args = JournalArgs("NSpeechPlayGainer");
+  ASSERT_EQ(CountCalls(SoundCalls(), "NSpeechPlayGainer"), 1);
+  const std::vector<std::string> args = SoundArgs("NSpeechPlayGainer");
   ASSERT_EQ(args.size(), 1u);
   const u32 sideBits = Fallback() == 1 ? 0x22 : 0x11;
   char want[32];
@@ -176,13 +178,14 @@ TEST_F(AIMPass, ACarOutsideTheTargetPassesOnTheOutsideWithTheFallbackFlag) {
 }
 
 TEST_F(AIMPass, NoSpotterCallForAComputerTargetOrAContinuedPass) {
+  SoundTraceScope sound;
   Scene(25.0f);
   ASSERT_EQ(Eval(), 1);
   cars[0].cPlayerIndex = 0;
   AICarGetDataByIndex(1)->PrevManeuver.eManeuver = AIM_PASS;
   AICarGetDataByIndex(1)->PrevManeuver.iTargetCar = 0;
   ASSERT_EQ(Eval(), 1);
-  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayGainer"), 0);
+  EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayGainer"), 0);
 }
 
 TEST_F(AIMPass, AHumanAlongsideIsNoTarget) {

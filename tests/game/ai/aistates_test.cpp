@@ -7,6 +7,7 @@
 #include "game/race/racelogic_local.h"
 #include "game/render/pacelights.h"
 #include "game/time/gamerand.h"
+#include "support/sound_trace.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ TEST_F(AIStates, RaceEntryTimeIsDelayedInScenarioAndSpeedZoneModes) {
 
 // ---- Player, remote and tutorial ----------------------------------------------------
 TEST_F(AIPitRoad, PitEntryTypesOfAHumanCar) {
+  SoundTraceScope sound;
   Human(0);
   AIStateChange(&cars[0], AI_STATE_PLAYERCONTROL);
   const u32 endSeg = PtkGetNumLineSegs(3, 0) - 1;
@@ -152,10 +154,11 @@ TEST_F(AIPitRoad, PitEntryTypesOfAHumanCar) {
     }
     Speed(0, c.speed);
     AbsentClearJournal();
+    SoundTrace().clear();
     EXPECT_EQ(_AISPlayerGetEntryType(&cars[0]), c.want);
     const std::vector<std::string> calls = JournalCalls();
     EXPECT_EQ(cars[0].aPitFlags[AIS_PF_TOO_FAST], c.want == 7 ? 1 : 0);
-    EXPECT_EQ(CountCalls(calls, "NSpeechPlayTooFastInPits"), c.want == 7 ? 1 : 0);
+    EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayTooFastInPits"), c.want == 7 ? 1 : 0);
   }
 }
 
@@ -459,6 +462,7 @@ TEST_F(AIStates, ClosestBypassLines) {
 }
 
 TEST_F(AIPitRoad, ComputerDriverTurningInHeadsForItsStall) {
+  SoundTraceScope sound;
   ParkOthers({14});
   OnLine(14, 3, 0, 0, 0.3f);
   Order();
@@ -468,10 +472,11 @@ TEST_F(AIPitRoad, ComputerDriverTurningInHeadsForItsStall) {
   _gmData.numLaps = 50;
   RMOSetCarState(14, AI_STATE_RACE);
   AbsentClearJournal();
+  SoundTrace().clear();
   AIStateChange(&cars[14], AI_STATE_PITDRIVING);
   EQProcessEvents();
   EXPECT_EQ(rec.Count(EQ_PitEnterRow), 1);
-  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayLeaderPitting"), 1);
+  EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayLeaderPitting"), 1);
   // Bound for its own stall's pit-to-stall line, through the line network.
   EXPECT_EQ(d->EndLine.type, 9);
   EXPECT_EQ(d->EndLine.index % 44, 14);

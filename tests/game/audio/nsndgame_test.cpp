@@ -23,6 +23,7 @@
 #include "game/audio/music.h"
 #include "game/audio/nsnddevice.h"
 #include "game/audio/nsndgame.h"
+#include "game/audio/nsndstream.h"
 #include "game/audio/nsound.h"
 #include "game/camera/camdirector.h"
 #include "game/camera/cammain.h"
@@ -176,6 +177,18 @@ class RaceAudio : public ::testing::Test {
     bodies[i].vVelocity = Vec4_t{v, 0.0f, 0.0f, 0.0f};
   }
   void Pose(f32 x, f32 y) { g_cam.cam.CamHeader.ObjHdr.Pos = Vec3_t{x, y, 0.0f}; }
+  // The announcer speaks (three phrases of the disc on its stream) in a demo
+  // race, which race speech ducks under; quiet again.
+  void Speak() {
+    _rsRaceState.raceType = RS_RACETYPE_DEMO;
+    for (s32 r = 0; r < 3; ++r) ASSERT_GE(NSndStreamQueueFile(NSND_STREAM_ANNOUNCER, r, 0), 0);
+    ASSERT_EQ(NSpeechIsPlaying(), 1);
+    ASSERT_EQ(NSpeechShouldDuck(), 1);
+  }
+  void Quiet() {
+    NSndStreamPurge(NSND_STREAM_ANNOUNCER);
+    ASSERT_EQ(NSpeechIsPlaying(), 0);
+  }
   s32 CarVolume(s32 i, s32 type) {
     u16 az = 0;
     s32 vol = -1;
@@ -209,21 +222,19 @@ TEST_F(RaceAudio, MusicDucksTheMixAndItRecovers) {
   EXPECT_NEAR(g->mixFactor, duck + 0.05f, 1e-6f);
   for (int i = 0; i < 40; ++i) NSndGameUpdate(1.0f);
   EXPECT_FLOAT_EQ(g->mixFactor, 1.0f);
-  // Speech that asks for ducking outside a replay ducks to the speech duck.
-  AbsentSetAnswer("NSpeechIsPlaying", 1);
-  AbsentSetAnswer("NSpeechShouldDuck", 1);
+  // Speech that asks for ducking outside a replay (a demo race) ducks to the speech duck.
+  Speak();
   for (int i = 0; i < 10; ++i) NSndGameUpdate(1.0f);
   EXPECT_FLOAT_EQ(g->mixFactor, g->speechDuck);
-  AbsentSetAnswer("NSpeechIsPlaying", 0);
-  AbsentSetAnswer("NSpeechShouldDuck", 0);
+  Quiet();
+  _rsRaceState.raceType = RS_RACETYPE_NONE;
 }
 
 TEST_F(RaceAudio, ReplaySpeechDucksToItsLevelAtOnce) {
   const NSndGame_t* g = NSndGameGetState();
   ASSERT_FLOAT_EQ(g->mixFactor, 1.0f);
   EXPECT_FLOAT_EQ(g->replayDuck, 0.2f);
-  AbsentSetAnswer("NSpeechIsPlaying", 1);
-  AbsentSetAnswer("NSpeechShouldDuck", 1);
+  Speak();
   {
     InReplay replay;
     ASSERT_EQ(RSRaceStageIsReplay(), 1);
@@ -236,14 +247,14 @@ TEST_F(RaceAudio, ReplaySpeechDucksToItsLevelAtOnce) {
   }
   // Outside a replay the same speech steps down to the speech duck instead.
   AbsentSetAnswer("MusicIsPlaying", 0);
-  AbsentSetAnswer("NSpeechIsPlaying", 0);
+  Quiet();
   for (int i = 0; i < 40; ++i) NSndGameUpdate(1.0f);
   ASSERT_FLOAT_EQ(g->mixFactor, 1.0f);
-  AbsentSetAnswer("NSpeechIsPlaying", 1);
+  Speak();
   NSndGameUpdate(1.0f);
   EXPECT_NEAR(g->mixFactor, 0.9f, 1e-6f);
-  AbsentSetAnswer("NSpeechIsPlaying", 0);
-  AbsentSetAnswer("NSpeechShouldDuck", 0);
+  Quiet();
+  _rsRaceState.raceType = RS_RACETYPE_NONE;
 }
 
 TEST_F(RaceAudio, Types20And29AreSilentInReplays) {

@@ -159,8 +159,8 @@ TEST_F(NSnd, LevelsFollowTheirColumnsAndMaxima) {
 }
 
 TEST_F(NSnd, CommentaryModeChoosesTheVoiceGroups) {
-  // The speech gate is built later: its entry answers from the absent table;
-  // the race sound manager's refresh is on race audio's trace.
+  // The speech gate's voices and the race sound manager's refresh are on
+  // race audio's trace.
   const std::pair<s32, const char*> cases[] = {{0, "1 1 1 0"}, {1, "1 1 1 1"}, {2, "1 0 0 0"}, {-1, "1 0 0 0"}};
   for (auto [mode, voices] : cases) {
     Set("MOCS", mode);
@@ -169,12 +169,7 @@ TEST_F(NSnd, CommentaryModeChoosesTheVoiceGroups) {
     const int musicRefreshes = Traced("MusicRefreshSettings");
     NSndRefreshSettings();
     EXPECT_EQ(Traced("NSndGameRefreshSettings"), 1);
-    AbsentJournalEntryT j[32];
-    std::vector<std::string> calls;
-    for (u32 i = 0, n = AbsentGetJournal(j, 32); i < n; ++i)
-      if (std::strncmp(j[i].pCall, "NS", 2) == 0) calls.push_back(std::string(j[i].pCall) + " " + j[i].aArg);
-    EXPECT_EQ(calls, (std::vector<std::string>{std::string("NSpeechSetVoices ") + voices}))
-        << mode;
+    EXPECT_EQ(Traced(std::string("NSpeechSetVoices ") + voices), 1) << mode;
     EXPECT_EQ(Traced("MusicRefreshSettings"), musicRefreshes + 1) << mode;
   }
 }

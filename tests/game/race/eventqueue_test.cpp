@@ -10,6 +10,7 @@
 #include "game/race/racemanager.h"
 #include "game/race/racestate.h"
 #include "race_fixture.h"
+#include "game/audio/nsound.h"
 
 namespace {
 
@@ -79,13 +80,18 @@ TEST_F(EventQueue, TheRealHandlerTableReachesEachTypesHandler) {
   Post(EQ_DriverControlChange, 0, 12);  // observers only
   Post(EQ_Scenario, 0, 8);              // does nothing
   AbsentClearJournal();
+  // The speech's flag line, with the journal's length when it came.
+  static u32 flagAt;
+  flagAt = 0xFFFFFFFFu;
+  NSndSetTrace([](const char* call, const char*) {
+    if (std::string(call) == "NSpeechPlayFlagEvent") flagAt = u32(JournalCalls().size());
+  });
   EQProcessEvents();
+  NSndSetTrace(nullptr);
   // A zero flag payload is a green flag: its handler speaks; the skid's
   // handler (built) leaves no journal line after it.
-  const std::vector<std::string> calls = JournalCalls();
-  const auto flag = std::find(calls.begin(), calls.end(), "NSpeechPlayFlagEvent");
-  ASSERT_NE(flag, calls.end());
-  EXPECT_EQ(flag + 1, calls.end());
+  ASSERT_NE(flagAt, 0xFFFFFFFFu);
+  EXPECT_EQ(flagAt, u32(JournalCalls().size()));
   for (u32 t = 0; t < EQ_NUM_EVENT_TYPES; ++t) EXPECT_EQ(eventHandleTable[t].type, t);
 }
 

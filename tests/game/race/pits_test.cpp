@@ -27,6 +27,7 @@
 #include "game/world/cardamage.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
+#include "support/sound_trace.h"
 
 namespace {
 
@@ -912,6 +913,7 @@ TEST_F(PitTest, ApproachingTheStallWithNothingToDoAbortsTheStop) {
 }
 
 TEST_F(PitTest, EnteringAndLeavingPitRoad) {
+  SoundTraceScope sound;
   Field(2, 1);
   r->setup[0].uCarModel = 0;
   struct Case {
@@ -922,6 +924,7 @@ TEST_F(PitTest, EnteringAndLeavingPitRoad) {
   for (const Case& c : {Case{RS_FLAG_GREEN, "1", 1}, Case{RS_FLAG_WHITE, "1", 1}, Case{RS_FLAG_YELLOW, "0", 0}}) {
     _rsRaceState.flag = c.flag;
     AbsentClearJournal();
+    SoundTrace().clear();
     r->car[0].fFakeRevEndTime = 5.0f;
     AICarGetDataByIndex(0)->uPitValue0 = 5;
     Post(EQ_PitEnterRow, &r->car[0]);
@@ -936,6 +939,7 @@ TEST_F(PitTest, EnteringAndLeavingPitRoad) {
     PitManagerPlayerInfo[0].sState = PIT_STATE_DONE;
     r->car[0].fFakeRevEndTime = 5.0f;
     AbsentClearJournal();
+    SoundTrace().clear();
     Post(EQ_PitExitRow, &r->car[0]);
     EQProcessEvents();
     EXPECT_EQ(r->car[0].fFakeRevEndTime, 0.0f);
@@ -948,6 +952,7 @@ TEST_F(PitTest, EnteringAndLeavingPitRoad) {
   // In qualifying the player's pit-road popup stays shut; the AI's entry lap is still kept.
   _rsRaceState.raceType = RS_RACETYPE_QUALIFY;
   AbsentClearJournal();
+  SoundTrace().clear();
   AICarGetDataByIndex(0)->uPitValue0 = 5;
   Post(EQ_PitEnterRow, &r->car[0]);
   EQProcessEvents();
@@ -956,10 +961,11 @@ TEST_F(PitTest, EnteringAndLeavingPitRoad) {
   // A car out of the race leaves pit road unnoticed, and its abort does nothing.
   RMOSetCarState(1, AI_STATE_NONE);
   AbsentClearJournal();
+  SoundTrace().clear();
   Post(EQ_PitExitRow, &r->car[1]);
   Post(EQ_PitAbort, &r->car[1]);
   EQProcessEvents();
-  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayAIExitPitRow"), 0);
+  EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayAIExitPitRow"), 0);
   EXPECT_EQ(AICarGetDataByIndex(1)->bPitStopAborted, 0);
 }
 

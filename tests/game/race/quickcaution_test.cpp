@@ -15,20 +15,23 @@
 #include "ui/host/vui.h"
 
 #include "racelogic_fixture.h"
+#include "support/sound_trace.h"
 
 namespace {
 
 // Stage changes asked for by the sequence are taken at once, with the entry
-// work the race flow group would run; the absent calls each entry made are
-// kept by stage.
+// work the race flow group would run; the absent calls each entry made, and
+// race audio's traced calls, are kept by stage.
 std::map<int, std::vector<std::string>> g_entryCalls;
 u8 QCTestRequest(int stage) {
   const int from = g_rlFlowStage;
   g_rlStages.push_back(stage);
   g_rlFlowStage = stage;
   AbsentClearJournal();
+  SoundTrace().clear();
   QCTransition(from, stage);
   g_entryCalls[stage] = JournalCalls();
+  for (const std::string& c : SoundCalls()) g_entryCalls[stage].push_back(c);
   return 1;
 }
 
@@ -122,6 +125,7 @@ class QuickCaution : public RaceLogicTest {
 // The caution on lap 5 of 20: 28 -> 32 -> 33 -> 35 -> 36 -> 38 -> 28, each
 // stage's entry work made, the race clock moved on by the simulated laps.
 TEST_F(QuickCaution, AForcedCautionOnLapFiveWalksTheStagesBackToGreen) {
+  SoundTraceScope sound;
   Caution(6, 5, 20);
   const u32 before = gameData.uTime;
   Run(20000);
@@ -414,6 +418,7 @@ TEST_F(QuickCaution, ACarCaughtInItsStallRestartsAtTheTail) {
 // question is not closed on him until he has crossed the line and passed
 // the point again; the phase waits for the pit manager's answer.
 TEST_F(QuickCaution, ThePitQuestionWaitsForTheLine) {
+  SoundTraceScope sound;
   Caution(3, 10, 50);
   _QC_Data.pitQueries[0] = QCPitQuery_t{0, 1, 1};
   RMOSetLapPctComplete(0, 0.99f);
@@ -421,7 +426,7 @@ TEST_F(QuickCaution, ThePitQuestionWaitsForTheLine) {
   g_rlFlowStage = FS_RACE_QC_PITTING;
   _QCPittingLogic();
   EXPECT_EQ(_QC_Data.pitQueries[0].asked, 1);
-  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayPitsOpen"), 1);
+  EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayPitsOpen"), 1);
   EXPECT_EQ(_QC_Data.pitQueries[0].pastQueryEnd, 1);
   EXPECT_EQ(_QC_Data.pittingDone, 0) << "waits for the answer";
   QCCancelPitQuery(&r->car[0]);
@@ -835,6 +840,7 @@ TEST_F(QuickCaution, APlayerPastTheQueryEndIsAnsweredNo) {
 // no phase either: its stop is completed at the phase's end with the
 // computer cars'. A finished car waiting in its stall holds no phase.
 TEST_F(QuickCaution, AComputerDrivenPlayerCarAnswersAtOnceAndAFinishedCarHoldsNoPhase) {
+  SoundTraceScope sound;
   struct PitNows : public CEventObserver {
     PitNows() { SetEventList(kTypes, 1); }
     void Notify(_VeltraEvent_t* e) override {
@@ -854,7 +860,7 @@ TEST_F(QuickCaution, AComputerDrivenPlayerCarAnswersAtOnceAndAFinishedCarHoldsNo
   _QCPittingLogic();
   EQObserverUnRegister(&events);
   RaceAutoDriveClear();
-  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayPitsOpen"), 0) << "no question put";
+  EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayPitsOpen"), 0) << "no question put";
   ASSERT_EQ(events.seen.size(), 1u);
   EXPECT_EQ(events.seen[0], (std::pair<u8, u8>{0, 0}));
   EXPECT_EQ(_QC_Data.pittingDone, 0);

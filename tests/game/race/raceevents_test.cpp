@@ -140,7 +140,8 @@ class RaceEventTest : public DamageTest {
     if (!remote) _gmData.numPlayersLocal = s8(player + 1);
   }
   static void Replay(bool on) { g_collisionFlowStage = on ? FS_RACE_REPLAY : FS_RACE_RACE; }
-  // Posts one event and runs the frame's dispatch; the calls journaled by it.
+  // Posts one event and runs the frame's dispatch; the calls journaled by
+  // it, then the calls race audio traced.
   template <class T>
   std::vector<std::string> Handle(u16 type, const T& payload) {
     ClearJournal();
@@ -148,7 +149,9 @@ class RaceEventTest : public DamageTest {
     events.Clear();
     EXPECT_EQ(EQEnqueueEvent(sizeof payload, type, &payload, 0), EQ_OK);
     EQProcessEvents();
-    return JournalCalls();
+    std::vector<std::string> calls = JournalCalls();
+    for (const auto& [call, args] : Trace()) calls.push_back(call);
+    return calls;
   }
   static RaceEventCollision Hit(s32 car, s32 other, s32 kind, f32 magnitude, Vec4_t point = {3.0f, 2.0f, 1.0f, 0.0f}) {
     RaceEventCollision e;

@@ -14,6 +14,7 @@
 #include "game/world/track.h"
 #include "game/world/bodydamage.h"
 #include "racelogic_fixture.h"
+#include "support/sound_trace.h"
 
 namespace {
 
@@ -432,10 +433,12 @@ TEST_F(RaceLogicChecks, TheFlyByCameraPassesTheLastCarWithinAQuarterLap) {
 // The tutorial steps the intro one stage a frame: the fly-by on the drive
 // camera, then the pole pair on the HUD grid and in the line-up speech.
 TEST_F(RaceLogicChecks, TheIntroStepsThroughItsStagesInTheTutorial) {
+  SoundTraceScope sound;
   Field(4, 1, RS_RACETYPE_RACE, 10);
   GameSetGameMode(5);
   RaceIntroInit();
   AbsentClearJournal();
+  SoundTrace().clear();
   static std::vector<std::string> drive;
   drive.clear();
   CamDemoSetCallTrace([](const char* call, const char* args) {
@@ -451,11 +454,12 @@ TEST_F(RaceLogicChecks, TheIntroStepsThroughItsStagesInTheTutorial) {
                                              "CamDriveSetFeetPerSec -10"}));
   EXPECT_EQ(RaceIntroGetCameraSpeed(), -10.0f);
   AbsentClearJournal();
+  SoundTrace().clear();
   RaceIntroProcess();
   EXPECT_EQ(RaceIntroGetStage(), 3);
   EXPECT_EQ(RaceIntroGetCurrentCar(), 1);
   EXPECT_EQ(JournalArgs("GaugesMgr_UpdateGrid"), (std::vector<std::string>{"1 0", "1 1"}));
-  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayStartingLineupRow"), 1);
+  EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayStartingLineupRow"), 1);
   RaceIntroProcess();
   EXPECT_EQ(RaceIntroGetStage(), 4);
   EXPECT_EQ(g_rlStages, std::vector<int>{27});

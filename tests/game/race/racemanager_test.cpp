@@ -157,6 +157,7 @@ TEST_F(RaceManager, PausedTimeRunsNothingAndIsNeverCaughtUp) {
   const u32 clock = _RM_uActualTicks;
   const u32 gameMs = gameData.uTime;
   AbsentClearJournal();
+  g_sound.clear();
   const s32 phase = _CarPhys_iTireWearIdx;
   RaceManagerPause(1, 1);
   RaceManagerPause(1, 1);  // a second pause does nothing
@@ -168,19 +169,17 @@ TEST_F(RaceManager, PausedTimeRunsNothingAndIsNeverCaughtUp) {
   }
   EXPECT_TRUE(RaceManagerIsPaused());
   EXPECT_EQ(_RM_uActualTicks, clock);
-  std::vector<std::string> calls = JournalCalls();
   EXPECT_EQ(CountCalls(g_sound, "NSndGamePause"), 1);
-  EXPECT_EQ(CountCalls(calls, "NSpeechPause"), 1);
+  EXPECT_EQ(CountCalls(g_sound, "NSpeechPause"), 1);
   EXPECT_EQ(_CarPhys_iTireWearIdx, phase);  // no car update
-  EXPECT_EQ(CountCalls(calls, "NSpeechPlayFlagEvent"), 0);  // the green flag waits
+  EXPECT_EQ(CountCalls(g_sound, "NSpeechPlayFlagEvent"), 0);  // the green flag waits
   RaceManagerResume(1, 0);
   EXPECT_EQ(Frame(k60), 1u);
   EXPECT_EQ(_RM_uActualTicks, clock + 1);
   EXPECT_LE(gameData.uTime - gameMs, 34u);
-  calls = JournalCalls();
   EXPECT_EQ(CountCalls(g_sound, "NSndGameResume"), 1);
-  EXPECT_EQ(CountCalls(calls, "NSpeechResume"), 0);
-  EXPECT_EQ(CountCalls(calls, "NSpeechPlayFlagEvent"), 1);
+  EXPECT_EQ(CountCalls(g_sound, "NSpeechResume"), 0);
+  EXPECT_EQ(CountCalls(g_sound, "NSpeechPlayFlagEvent"), 1);
   EQKillEventQueueSystem();
   NSndSetTrace(nullptr);
 }

@@ -15,6 +15,7 @@
 #include "game/world/physobj.h"
 #include "game/world/ptrack_query.h"
 #include "race_fixture.h"
+#include "support/sound_trace.h"
 
 namespace {
 
@@ -224,6 +225,7 @@ TEST_F(MonitorCars, TheLeaderMovingIntoAnotherSoundSectionRaisesTheAIsFlagOnce) 
 }
 
 TEST_F(MonitorCars, ThePaceCarWarnsAPittingPlayerAboutToBeLapped) {
+  SoundTraceScope sound;
   _gmData.numPlayersLocal = 1;
   r->car[0].cPlayerIndex = 0;
   gPlayerCars[0] = &r->car[0];
@@ -251,6 +253,7 @@ TEST_F(MonitorCars, ThePaceCarWarnsAPittingPlayerAboutToBeLapped) {
   };
   for (const Case& k : cases) {
     AbsentResetAll();
+    SoundTrace().clear();
     g_flowStage = k.flowStage;
     RMOSetCarIsInPits(0, k.playerInPits);
     r->player[0].aFlags[1] = k.raceLogicFlag;
@@ -259,7 +262,7 @@ TEST_F(MonitorCars, ThePaceCarWarnsAPittingPlayerAboutToBeLapped) {
     RMOSetCarCurrentCautionLap(0, k.playerLap);
     RMOSetLapPctComplete(0, k.playerPct);
     RMOSoundSection(43);
-    const std::vector<std::string> spoken = JournalArgs("NSpeechPlayPaceCar");
+    const std::vector<std::string> spoken = SoundArgs("NSpeechPlayPaceCar");
     EXPECT_EQ(spoken, k.spoken ? std::vector<std::string>{"2 0"} : std::vector<std::string>{}) << k.what;
   }
 }

@@ -9,6 +9,7 @@
 #include "game/race/racemon_local.h"
 #include "game/race/racestate_local.h"
 #include "race_fixture.h"
+#include "support/sound_trace.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ TEST_F(Yellow, NoCautionInTheLastTwoLapsOfAShootoutOrAFirstSegment) {
 }
 
 TEST_F(Yellow, APartOnTheTrackOrAPracticeSpinAndTheGreenFlagGate) {
+  SoundTraceScope sound;
   FP_uNumFlyingParts = 1;
   RMOCheckYellowFlagConditions(5);
   EXPECT_EQ(Flags(), (std::vector<s32>{4}));
@@ -150,9 +152,10 @@ TEST_F(Yellow, APartOnTheTrackOrAPracticeSpinAndTheGreenFlagGate) {
   // In practice the commentator speaks and no flag is posted.
   SetType(RS_RACETYPE_PRACTICE);
   AbsentClearJournal();
+  SoundTrace().clear();
   EXPECT_EQ(RMOCheckYellowFlagConditions(5), 1);
   EXPECT_TRUE(Flags().empty());
-  EXPECT_EQ(CountCalls(JournalCalls(), "NSpeechPlayCrashOccurred"), 1);
+  EXPECT_EQ(CountCalls(SoundCalls(), "NSpeechPlayCrashOccurred"), 1);
 }
 
 TEST_F(Yellow, OneCarATickRaisesTheFlag) {

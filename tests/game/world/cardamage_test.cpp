@@ -5,6 +5,7 @@
 
 #include "damage_fixture.h"
 #include "game/world/carphys.h"
+#include "support/sound_trace.h"
 
 namespace {
 using CarDamageTest = DamageTest;
@@ -279,14 +280,16 @@ TEST_F(TireWearTest, NoWearBeforeTheRaceOrBehindThePaceCar) {
 }
 
 TEST_F(TireWearTest, AHumanHearsTheBlownTireOnlyWithDamageOn) {
+  SoundTraceScope sound;
   MakeHuman(0);
   for (s32 setting : {1, 0}) {
     Reset(0);
     _gmData.damage = setting;
     T().fCondition = 0.5052f;
     AbsentClearJournal();
+    SoundTrace().clear();
     Wear(8.0f);
-    EXPECT_EQ(JournalArgs("NSpeechPlayBlownTire"), setting ? std::vector<std::string>{"12 0"}
+    EXPECT_EQ(SoundArgs("NSpeechPlayBlownTire"), setting ? std::vector<std::string>{"12 0"}
                                                            : std::vector<std::string>{})
         << setting;
     EXPECT_EQ(cars[0].pDamage->uTireFlags, setting ? 2 : 0);

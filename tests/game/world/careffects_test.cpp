@@ -6,6 +6,7 @@
 #include "damage_fixture.h"
 #include "game/flow/gamemanager.h"
 #include "game/time/gametime.h"
+#include "support/sound_trace.h"
 
 namespace {
 class CarEffectsTest : public DamageTest {
@@ -161,10 +162,11 @@ TEST_F(CarEffectsTest, SplineAndRemoteCarsShowNothing) {
 }
 
 TEST_F(CarEffectsTest, HumanSkidRumblesAndRearSmokeCallsTheTires) {
+  SoundTraceScope sound;
   MakeHuman(0);
   Slide(0);
   UpdateCarEffects(&cars[0]);
-  EXPECT_EQ(JournalArgs("NSpeechPlayTireStatus").size(), 1u);
+  EXPECT_EQ(SoundArgs("NSpeechPlayTireStatus").size(), 1u);
 }
 
 TEST_F(CarEffectsTest, EmittersFollowTheCarAndShortLivedOnesRunOut) {

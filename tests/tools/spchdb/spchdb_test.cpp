@@ -1,5 +1,7 @@
+#include "sndstream/sndstream.h"
 #include "spchdb/spchdb.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -92,40 +94,69 @@ TEST(SpchdbSource, FaultsNameTheLine) {
 namespace {
 
 // The sample disc's speech: a database that passes its check, one header
-// per bank in the nested file, and each bank's phrase streams in the
-// phrase file's resource of the same index, every phrase a whole stream that
-// starts on a unit boundary.
+// per bank in the nested file, and one phrase per sample (and per sub-bank of
+// an array bank), bank after bank; the same bytes every time. (The phrase
+// file itself is written by mkdisc; a few of its phrases are coded here.)
 TEST(SpchDbDisc, BanksAndPhrasesLineUp) {
-  std::vector<u8> db, bankFile, phraseFile;
+  std::vector<u8> db, bankFile;
   std::string error;
-  ASSERT_TRUE(spchdb::DiscSpeech(&db, &bankFile, &phraseFile, &error)) << error;
+  ASSERT_TRUE(spchdb::DiscSpeech(&db, &bankFile, nullptr, &error)) << error;
   EXPECT_EQ(SPCH_ValidateEventDB(db.data(), u32(db.size())), 0);
-  resfile::Listing banks, phrases;
+  spchdb::Database source;
+  std::vector<spchdb::Bank> sourceBanks;
+  std::vector<std::string> texts;
+  std::vector<u8> speakers;
+  ASSERT_TRUE(spchdb::DiscSpeechSource(&source, &sourceBanks, &texts, &speakers));
+  ASSERT_EQ(texts.size(), speakers.size());
+  resfile::Listing banks;
   ASSERT_TRUE(resfile::List(bankFile, banks, &error)) << error;
-  ASSERT_TRUE(resfile::List(phraseFile, phrases, &error)) << error;
-  ASSERT_EQ(banks.Entries.size(), phrases.Entries.size());
-  ASSERT_GE(banks.Entries.size(), 3u);
+  ASSERT_EQ(banks.Entries.size(), sourceBanks.size());
+  u32 expected = 0;
   for (u32 k = 0; k < banks.Entries.size(); ++k) {
-    std::vector<u8> header, data;
+    std::vector<u8> header;
     ASSERT_TRUE(resfile::Extract(bankFile, k, header, &error)) << error;
-    ASSERT_TRUE(resfile::Extract(phraseFile, k, data, &error)) << error;
     ASSERT_EQ(SPCH_ValidateBank(header.data(), u32(header.size())), 0) << k;
     SPCHBankView v;
     SPCH_BankView(header.data(), v);
     EXPECT_EQ(v.unitSize, 256u);
-    EXPECT_EQ(u32(v.end) * v.unitSize, data.size()) << k;
-    for (u32 s = 0; s < v.numSamples; ++s) {
-      u32 offset = 0, size = 0;
-      iSPCH_GetSampleSizeData(header.data(), s, &offset, &size);
-      ASSERT_LE(offset + size, data.size());
-      ASSERT_GT(size, 4000u);  // a phrase of a few syllables
-      EXPECT_EQ(std::string(data.begin() + offset, data.begin() + offset + 4), "SCHl") << k << " " << s;
+    EXPECT_EQ(v.end, v.numSamples) << k;  // unit i is sample i
+    expected += u32(v.end) * (v.arrayCount == 0xFFFF ? 1u : v.arrayCount);
+  }
+  EXPECT_EQ(texts.size(), expected);
+  for (size_t k = 0; k < texts.size(); k += 97) {
+    sndstream::Spec spec;
+    spec.rep = 10;
+    spec.rate = 24000;
+    spec.generic = true;
+    const std::vector<u8> stream = sndstream::Encode({spchdb::SpeakPhrase(texts[k], speakers[k], false)}, spec);
+    ASSERT_GT(stream.size(), 2000u) << texts[k];  // a phrase of a few syllables
+    EXPECT_EQ(std::string(stream.begin(), stream.begin() + 4), "SCHl") << texts[k];
+  }
+  std::vector<u8> db2, bankFile2;
+  ASSERT_TRUE(spchdb::DiscSpeech(&db2, &bankFile2, nullptr, &error));
+  EXPECT_EQ(db2, db);
+  EXPECT_EQ(bankFile2, bankFile);
+}
+
+// Phrases of the text-to-speech program (when installed) and of the formant
+// voice: the same samples every time, 0.2 to 6 s long, peaks at -3 dBFS.
+TEST(SpchDbDisc, SpokenPhrasesRepeatWithSaneLengthsAndPeaks) {
+  std::vector<bool> voices = {false};
+  if (spchdb::SpeechProgramPresent()) voices.push_back(true);
+  for (bool program : voices) {
+    for (const auto& [text, speaker] : std::vector<std::pair<std::string, u8>>{
+             {"Green flag, go go go.", 1}, {"Four tires.", 2}, {"Welcome to the speedway.", 0}, {"You're clear.", 1}}) {
+      const std::vector<s16> a = spchdb::SpeakPhrase(text, speaker, program);
+      EXPECT_EQ(a, spchdb::SpeakPhrase(text, speaker, program)) << text;
+      const f64 seconds = f64(a.size()) / 24000.0;
+      EXPECT_GE(seconds, 0.2) << text;
+      EXPECT_LE(seconds, 6.0) << text;
+      s32 peak = 0;
+      for (s16 v : a) peak = std::max(peak, std::abs(s32(v)));
+      const f64 db = 20.0 * std::log10(f64(peak) / 32767.0);
+      EXPECT_NEAR(db, -3.0, 0.5) << text << (program ? " (program)" : " (formant)");
     }
   }
-  // Deterministic: the disc is the same every build.
-  std::vector<u8> db2, bankFile2, phraseFile2;
-  ASSERT_TRUE(spchdb::DiscSpeech(&db2, &bankFile2, &phraseFile2, &error));
-  EXPECT_EQ(phraseFile, phraseFile2);
 }
 
 // Every fuzz seed passes its loader's check, so the fuzzers start past it
