@@ -1,6 +1,6 @@
-// Race audio is not built yet: the sounds and speech lines the race events
-// ask for answer from this table (every call journaled with its cars as car
-// indices and its numbers; no scrape sound is ever running).
+// Race speech is not built yet: the lines the race events ask for answer
+// from this table (every call journaled with its cars as car indices and its
+// numbers).
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
@@ -10,13 +10,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"NSndCollisionCarGround", ABSENT_FREE, "NSndCollision"},
-    {"NSndCollisionCarWall", ABSENT_FREE, "NSndCollision"},
-    {"NSndCollisionCarCar", ABSENT_FREE, "NSndCollision"},
-    {"NSndScrapesStartCarCar", ABSENT_FREE, "NSndScrapes"},
-    {"NSndScrapesContinueCarScrape", ABSENT_FREE, "NSndScrapes"},
-    {"NSndScrapesCarCarIsStarted", ABSENT_FREE, "NSndScrapes"},
-    {"NSndScrapesCarCarDonut", ABSENT_FREE, "NSndScrapes"},
     {"NSpeechPlayFlagEvent", ABSENT_FREE, "Speech"},
     {"NSpeechPlayBonus", ABSENT_FREE, "Speech"},
     {"NSpeechPlayInterval", ABSENT_FREE, "Speech"},
@@ -33,6 +26,8 @@ constexpr AbsentCallT kCalls[] = {
     {"NSpeechPlayRaceFinish", ABSENT_FREE, "Speech"},
     {"NSpeechPlayRespectChange", ABSENT_FREE, "Speech"},
     {"NSpeechPlayRivalAction", ABSENT_FREE, "Speech"},
+    {"NSpeechPlayCarContact", ABSENT_FREE, "Speech"},
+    {"NSpeechPlayWallContact", ABSENT_FREE, "Speech"},
 };
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 
@@ -49,35 +44,8 @@ void Ints(const char* name, const Car_t* car, int n, int a = 0, int b = 0) {
     std::snprintf(arg, sizeof arg, "%d %d %d", Idx(car), a, b);
   g_absent.CallArg(name, arg);
 }
-// Journals the call with its two cars and a magnitude.
-void Pair(const char* name, const Car_t* car, const Car_t* other, f32 intensity) {
-  char arg[kAbsentArgSize];
-  std::snprintf(arg, sizeof arg, "%d %d %.1f", Idx(car), Idx(other), double(intensity));
-  g_absent.CallArg(name, arg);
-}
 }  // namespace
 
-void NSndCollisionCarGround(Car_t* car, const Vec4_t*, f32 intensity) {
-  Pair("NSndCollisionCarGround", car, nullptr, intensity);
-}
-void NSndCollisionCarWall(Car_t* car, const Vec4_t*, f32 intensity) {
-  Pair("NSndCollisionCarWall", car, nullptr, intensity);
-}
-void NSndCollisionCarCar(Car_t* car, Car_t* other, const Vec4_t*, const Vec4_t*, f32 intensity) {
-  Pair("NSndCollisionCarCar", car, other, intensity);
-}
-void NSndScrapesStartCarCar(Car_t* car, Car_t* other, const Vec4_t*, f32 intensity) {
-  Pair("NSndScrapesStartCarCar", car, other, intensity);
-}
-void NSndScrapesContinueCarScrape(Car_t* car, Car_t* other, const Vec4_t*, f32 intensity) {
-  Pair("NSndScrapesContinueCarScrape", car, other, intensity);
-}
-u8 NSndScrapesCarCarIsStarted(Car_t* car, Car_t* other) {
-  char arg[kAbsentArgSize];
-  std::snprintf(arg, sizeof arg, "%d %d", Idx(car), Idx(other));
-  return u8(g_absent.CallArg("NSndScrapesCarCarIsStarted", arg));
-}
-void NSndScrapesCarCarDonut(Car_t* car, Car_t* other, const Vec4_t*) { Pair("NSndScrapesCarCarDonut", car, other, 0.0f); }
 void NSpeechPlayFlagEvent() { g_absent.Call("NSpeechPlayFlagEvent"); }
 void NSpeechPlayBonus(Car_t* car) { Ints("NSpeechPlayBonus", car, 0); }
 void NSpeechPlayInterval(Car_t* car) { Ints("NSpeechPlayInterval", car, 0); }
@@ -106,3 +74,5 @@ void NSpeechPlayRespectChange(u8 oldRating, u8 newRating) {
   g_absent.CallArg("NSpeechPlayRespectChange", arg);
 }
 void NSpeechPlayRivalAction(Car_t* car, u32 a, u32 b) { Ints("NSpeechPlayRivalAction", car, 2, int(a), int(b)); }
+void NSpeechPlayCarContact(Car_t* car, Car_t* other, s32 kind) { Ints("NSpeechPlayCarContact", car, 2, Idx(other), kind); }
+void NSpeechPlayWallContact(Car_t* car) { Ints("NSpeechPlayWallContact", car, 0); }

@@ -7,7 +7,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"NSndPitAmbienceInit", ABSENT_FREE, "NSndPit"},
     {"NSpeechPlayWrongWay", ABSENT_FREE, "NSpeech"},
     {"NSpeechPlayPreGreen", ABSENT_FREE, "NSpeech"},
     {"NSpeechPlayLightningStart", ABSENT_FREE, "NSpeech"},
@@ -18,7 +17,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
 
-void NSndPitAmbienceInit() { g_absent.Call("NSndPitAmbienceInit"); }
 void NSpeechPlayWrongWay(Car_t*) { g_absent.Call("NSpeechPlayWrongWay"); }
 void NSpeechPlayPreGreen() { g_absent.Call("NSpeechPlayPreGreen"); }
 void NSpeechPlayLightningStart() { g_absent.Call("NSpeechPlayLightningStart"); }

@@ -9,10 +9,6 @@ constexpr AbsentCallT kCalls[] = {
     {"NSpeechPlayExitPitStall", ABSENT_FREE, "NSpeech"},
     {"NSpeechPlayExitPitRow", ABSENT_FREE, "NSpeech"},
     {"NSpeechPlayAIExitPitRow", ABSENT_FREE, "NSpeech"},
-    {"NSndPitLoopAmbientStart", ABSENT_FREE, "NSndPit"},
-    {"NSndPitGetNumInstances", ABSENT_FREE, "NSndPit"},
-    {"NSndPitLoopStop", ABSENT_FREE, "NSndPit"},
-    {"NSndPitBankSwapComplete", ABSENT_FREE, "NSndPit"},
 };
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
 }  // namespace
@@ -21,7 +17,3 @@ void NSpeechPlayPitService(Car_t*, const PitManagerOptions_t*) { g_absent.Call("
 void NSpeechPlayExitPitStall(Car_t*, u32) { g_absent.Call("NSpeechPlayExitPitStall"); }
 void NSpeechPlayExitPitRow(Car_t*) { g_absent.Call("NSpeechPlayExitPitRow"); }
 void NSpeechPlayAIExitPitRow(Car_t*) { g_absent.Call("NSpeechPlayAIExitPitRow"); }
-void NSndPitLoopAmbientStart(s32) { g_absent.Call("NSndPitLoopAmbientStart"); }
-s32 NSndPitGetNumInstances(s32) { return s32(g_absent.Call("NSndPitGetNumInstances")); }
-void NSndPitLoopStop(s32) { g_absent.Call("NSndPitLoopStop"); }
-void NSndPitBankSwapComplete() { g_absent.Call("NSndPitBankSwapComplete"); }

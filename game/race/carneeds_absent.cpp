@@ -16,7 +16,6 @@
 
 namespace {
 constexpr AbsentCallT kSoundCalls[] = {
-    {"NSndCollisionCarSuspensionGround", ABSENT_FREE, "NSnd"},
     {"NSpeechPlayCamper", ABSENT_FREE, "NSpeech"},
 };
 AbsentTableC g_sound(11, "Race audio", "game/audio", kSoundCalls);
@@ -31,7 +30,6 @@ AbsentTableC g_hud(13, "UI host layer", "game/race", kHudCalls);
 // Calls made for every car on every tick are listed in the tables but not
 // journaled: they would push every other call out of the journal within a
 // few ticks.
-void NSndCollisionCarSuspensionGround(Car_t*, const Vec4_t*, f32) {}
 void NSpeechPlayCamper(Car_t*) { g_sound.Call("NSpeechPlayCamper"); }
 
 void GaugesMgr_StabilityControl(s32, u8) { g_hud.Call("GaugesMgr_StabilityControl"); }

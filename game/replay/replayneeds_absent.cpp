@@ -9,9 +9,6 @@
 
 namespace {
 constexpr AbsentCallT kSound[] = {
-    {"NSndScrapesStopRoofToGround", ABSENT_FREE, "Scrapes"},
-    {"NSndScrapesStopCarWall", ABSENT_FREE, "Scrapes"},
-    {"NSndScrapesStopBlownTire", ABSENT_FREE, "Scrapes"},
     {"NSpeechIsPlaying", ABSENT_FREE, "Speech"},
     {"NSpeechPlayDravinCommentary", ABSENT_FREE, "Speech"},
     {"NSpeechPlayDravinSignoff", ABSENT_FREE, "Speech"},
@@ -37,9 +34,6 @@ void CallInt(AbsentTableC& t, const char* call, s32 value) {
 }
 }  // namespace
 
-void NSndScrapesStopRoofToGround(Car_t*) { g_sound.Call("NSndScrapesStopRoofToGround"); }
-void NSndScrapesStopCarWall(Car_t*) { g_sound.Call("NSndScrapesStopCarWall"); }
-void NSndScrapesStopBlownTire(Car_t*) { g_sound.Call("NSndScrapesStopBlownTire"); }
 u8 NSpeechIsPlaying() { return u8(g_sound.Call("NSpeechIsPlaying")); }
 void NSpeechPlayDravinCommentary() { g_sound.Call("NSpeechPlayDravinCommentary"); }
 void NSpeechPlayDravinSignoff() { g_sound.Call("NSpeechPlayDravinSignoff"); }

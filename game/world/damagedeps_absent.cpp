@@ -22,8 +22,6 @@ constexpr AbsentCallT kRenderCalls[] = {
 AbsentTableC g_render(8, "Race presentation", "game/render", kRenderCalls);
 
 constexpr AbsentCallT kSoundCalls[] = {
-    {"NSndDamageBlowEngine", ABSENT_FREE, "NSnd"},
-    {"NSndStartDamageRepairSound", ABSENT_FREE, "NSnd"},
     {"NSpeechPlayBlownTire", ABSENT_FREE, "NSpeech"},
 };
 AbsentTableC g_sound(11, "Race audio", "game/audio", kSoundCalls);
@@ -57,8 +55,6 @@ s32 evpGetPartPeelBySurface(u32 surface) {
   return s32(g_render.CallArg("evpGetPartPeelBySurface", arg, 4));
 }
 
-void NSndDamageBlowEngine() { g_sound.Call("NSndDamageBlowEngine"); }
-void NSndStartDamageRepairSound() { g_sound.Call("NSndStartDamageRepairSound"); }
 void NSpeechPlayBlownTire(s32 zone, s32 player) {
   char arg[16];
   std::snprintf(arg, sizeof arg, "%d %d", int(zone), int(player));

@@ -11,6 +11,7 @@
 #include "game/ai/aicore.h"
 #include "game/ai/aievents.h"
 #include "game/ai/aimaneuver.h"
+#include "game/audio/nsndcontacts.h"
 #include "game/audio/nsound.h"
 #include "game/camera/camdirector.h"
 #include "game/camera/cammain.h"
@@ -148,7 +149,9 @@ class RaceEventTest : public DamageTest {
     events.Clear();
     EXPECT_EQ(EQEnqueueEvent(sizeof payload, type, &payload, 0), EQ_OK);
     EQProcessEvents();
-    return JournalCalls();
+    std::vector<std::string> calls = JournalCalls();
+    for (const auto& [c, a] : Trace()) calls.push_back(c);
+    return calls;
   }
   static RaceEventCollision Hit(s32 car, s32 other, s32 kind, f32 magnitude, Vec4_t point = {3.0f, 2.0f, 1.0f, 0.0f}) {
     RaceEventCollision e;
@@ -264,7 +267,7 @@ TEST_F(RaceEventTest, CarContactsAreClassedByYawAndDistance) {
     MakeCars(2);
     Place(1, c.gap, 0.0f, 0.0f, c.yawDeg);
     AbsentClearAnswers();
-    if (c.started) AbsentSetAnswer("NSndScrapesCarCarIsStarted", 1);
+    _nsndScrapes.scrapes[NSND_SCRAPE_CAR].car = c.started ? &cars[0] : nullptr;
     // Car 1 is a player's, so the contact opens a run in the AI's records.
     cars[1].cPlayerIndex = 0;
     RMOSetCarState(1, AI_STATE_PLAYERCONTROL);
@@ -285,6 +288,7 @@ TEST_F(RaceEventTest, CarContactsAreClassedByYawAndDistance) {
     AICLDestructor();
     RMOSetCarState(1, 0);
   }
+  _nsndScrapes.scrapes[NSND_SCRAPE_CAR].car = nullptr;
 }
 
 TEST_F(RaceEventTest, TireStampsAndCarDamageArePitProtectedButScrapesAreNot) {
