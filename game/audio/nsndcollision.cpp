@@ -44,13 +44,6 @@ void ResetTables() {
   _NSndCrash_CarToSurface[3] = Table({{0, 0.0f, 127.0f, 1, 0}});
 }
 
-s32 Rand32(s32 n) {
-  void* r = NSndGetRandomStream();
-  if (!r || n <= 0) return 0;
-  const s32 v = s32(MathGetRandom(r) * f32(n));
-  return v < 0 ? 0 : v >= n ? n - 1 : v;
-}
-
 bool Enabled(s32 kind) { return kind >= 0 && kind < NSND_CRASH_KINDS && gNSndFamilyEnabled[NSND_FAMILY_CAR_CRASH]; }
 
 s32 _NSndCollisionGetLocation(const Vec4_t* point) {
@@ -234,7 +227,7 @@ void NSndCollisionChoosePatch(NSndCrashPatchesT* table, f32 intensity, s32* bank
   }
   // No candidate even then: bank 2 patch 0, without a draw.
   if (candidates == 0) return;
-  s32 r = Rand32(candidates);
+  s32 r = NSndRand32(candidates);
   for (s32 i = 0; i < n; ++i) {
     NSndCrashPatchEntryT& e = table->entries[i];
     if (!fits(e, checkUsed)) continue;

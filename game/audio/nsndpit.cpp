@@ -33,13 +33,6 @@ const NSndPitKindRow _nsndPitInit[NSND_PIT_KINDS] = {
     {12, 1, 2, 127, NSND_TYPE_PIT_A, 51, 53}, {13, 1, 2, 127, NSND_TYPE_PIT_A, 54, 56},
 };
 
-s32 Rand32(s32 n) {
-  void* r = NSndGetRandomStream();
-  if (!r || n <= 0) return 0;
-  const s32 v = s32(MathGetRandom(r) * f32(n));
-  return v < 0 ? 0 : v >= n ? n - 1 : v;
-}
-
 bool Kind(s32 kind) { return kind >= 0 && kind < NSND_PIT_KINDS; }
 
 void ResetInstance(NSndPitInstanceT& i) {
@@ -181,7 +174,7 @@ void NSndPitUpdate() {
     for (NSndPitInstanceT& i : _nsndPit.kinds[kind].instances) {
       if (i.state == NSND_PIT_START) {
         const s32 span = r.lastPatch - r.firstPatch + 1;
-        Play(kind, i, span > 1 ? r.firstPatch + Rand32(span) : r.firstPatch);
+        Play(kind, i, span > 1 ? r.firstPatch + NSndRand32(span) : r.firstPatch);
         i.state = NSND_PIT_PLAYING;
       }
       if (i.handle == -1) i.state = NSND_PIT_FREE;
@@ -207,9 +200,9 @@ void NSndPitUpdate() {
       Play(0, i, 5);
       i.state = NSND_PIT_PLAYING;
     } else if (i.state == NSND_PIT_PLAYING && i.handle == -1) {
-      Play(0, i, 6 + Rand32(8));
+      Play(0, i, 6 + NSndRand32(8));
     } else if (i.state == NSND_PIT_STOP && i.handle == -1) {
-      Play(0, i, 16 + Rand32(2));
+      Play(0, i, 16 + NSndRand32(2));
       i.state = NSND_PIT_STOPPING;
     } else if (i.state == NSND_PIT_STOPPING && i.handle == -1) {
       i.state = NSND_PIT_FREE;
