@@ -9,3 +9,5 @@ inline void NSndTracef(const char* call) { NSndTracef(call, "%s", ""); }
 u8 NSndTraceOn();
 // Race audio's own random stream (made at NSndInit; null before).
 void* NSndGetRandomStream();
+// 0..n-1 from that stream (0 when n < 1 or before NSndInit).
+s32 NSndRand32(s32 n);

@@ -37,8 +37,7 @@ inline constexpr NSndMemberDef Word(const char* n, s32 hi = 32767) { return {n, 
 }  // namespace nsndclass
 
 // Member layouts are those race audio writes; a graph reads no more words
-// than its class's block holds. Families not yet built keep 0..32767 words
-// (azimuths 0..65535) until their own ranges are settled.
+// than its class's block holds.
 inline constexpr NSndClassRow kNSndClasses[NSND_NUM_CLASSES] = {
     {"PauseEvent", 0x54F3, false, false, {nsndclass::Word("unused")}},
     {"TerrainEvent", 0x61B3, false, false,
@@ -47,8 +46,8 @@ inline constexpr NSndClassRow kNSndClasses[NSND_NUM_CLASSES] = {
     {"BumpEvent", 0x7F69, false, true, {nsndclass::Vol("volume")}},
     {"ScrapeEvent", 0x7AF5, false, true, {nsndclass::Vol("volume"), nsndclass::Word("pitch")}},
     {"DebrisEvent", 0x0D0D, false, false,
-     {nsndclass::Word("intensity"), nsndclass::Az("azimuth"), nsndclass::Vol("volume"), nsndclass::Word("surface"),
-      nsndclass::Word("part"), nsndclass::Flag("hard")}},
+     {nsndclass::Word("intensity", 127), nsndclass::Az("azimuth"), nsndclass::Vol("volume"),
+      nsndclass::Word("surface", 2), nsndclass::Word("part", 4), nsndclass::Flag("hard")}},
     {"EngineEvent_AICar", 0x162E, false, false,
      {nsndclass::Word("rpm", 11999), nsndclass::Word("distance", 5000), nsndclass::Az("azimuth"),
       nsndclass::Vol("volume"), {"pitchDeviation", 2048, 8191}, nsndclass::Flag("passBy")}},
@@ -57,7 +56,8 @@ inline constexpr NSndClassRow kNSndClasses[NSND_NUM_CLASSES] = {
     {"HelicopterEvent", 0x16B0, false, false, {nsndclass::Vol("volume")}},
     {"WindEvent", 0x0696, false, false,
      {{"speed", -255, 255}, nsndclass::Vol("volume"), nsndclass::Word("draft", 100), nsndclass::Vol("draftVolume")}},
-    {"DonutEvent", 0x38DF, false, false, {nsndclass::Word("speed"), nsndclass::Vol("volume"), nsndclass::Az("azimuth")}},
+    {"DonutEvent", 0x38DF, false, false,
+     {nsndclass::Word("speed", 255), nsndclass::Vol("volume"), nsndclass::Az("azimuth")}},
     {"AmbienceEvent", 0x43C2, false, false, {nsndclass::Vol("volume")}},
     {"TireBlowEvent", 0x47D2, false, false,
      {nsndclass::Az("azimuth"), nsndclass::Vol("volume"), nsndclass::Word("strength", 255)}},
@@ -74,14 +74,17 @@ inline constexpr NSndClassRow kNSndClasses[NSND_NUM_CLASSES] = {
      {nsndclass::Word("intensity", 127), nsndclass::Az("azimuth"), nsndclass::Vol("volume"),
       nsndclass::Word("pitch", 8191)}},
     {"LoosePartEvent", 0x03BF, false, false,
-     {nsndclass::Flag("hinged"), nsndclass::Word("swing"), nsndclass::Flag("flag"), nsndclass::Az("azimuth"),
-      nsndclass::Vol("volume"), nsndclass::Word("pitch")}},
+     {nsndclass::Flag("hinged"), {"swing", -128, 127}, nsndclass::Flag("flag"), nsndclass::Az("azimuth"),
+      nsndclass::Vol("volume"), {"pitch", 2048, 8191}}},
     {"ScrapeEvent_Car2Wall", 0x6D16, false, false,
-     {nsndclass::Word("intensity"), nsndclass::Word("speed"), nsndclass::Az("azimuth"), nsndclass::Vol("volume")}},
+     {nsndclass::Word("intensity", 127), nsndclass::Word("speed", 255), nsndclass::Az("azimuth"),
+      nsndclass::Vol("volume")}},
     {"ScrapeEvent_Car2Car", 0x6342, false, false,
-     {nsndclass::Word("intensity"), nsndclass::Word("speed"), nsndclass::Az("azimuth"), nsndclass::Vol("volume")}},
+     {nsndclass::Word("intensity", 127), nsndclass::Word("speed", 255), nsndclass::Az("azimuth"),
+      nsndclass::Vol("volume")}},
     {"ScrapeEvent_Rim2Ground", 0x451B, false, false,
-     {nsndclass::Word("intensity"), nsndclass::Word("speed"), nsndclass::Az("azimuth"), nsndclass::Vol("volume")}},
+     {nsndclass::Word("intensity", 127), nsndclass::Word("speed", 255), nsndclass::Az("azimuth"),
+      nsndclass::Vol("volume")}},
     {"GEN5_Engine", 0x3F7B, false, false,
      {nsndclass::Vol("throttle"), nsndclass::Vol("volumeA"), nsndclass::Vol("volumeB"),
       nsndclass::Word("limiterDepth", 1024), nsndclass::Word("limiterOn", 1024), nsndclass::Vol("reserved5"),

@@ -46,18 +46,11 @@ void StopAll() {
   }
 }
 
-s32 Rand32(s32 n) {
-  void* r = NSndGetRandomStream();
-  if (!r || n <= 0) return 0;
-  const s32 v = s32(MathGetRandom(r) * f32(n));
-  return v < 0 ? 0 : v >= n ? n - 1 : v;
-}
-
 s32 _NSndFDStartSound(const Vec3_t& position) {
   u16 az = 0;
   s32 vol = 0;
   NSndGameCalcGenericSoundParams(&position, &az, &vol, NSND_TYPE_PASSBY);
-  const s32 patch = NSND_FD_FIRST_PATCH + Rand32(NSND_FD_PATCHES);
+  const s32 patch = NSND_FD_FIRST_PATCH + NSndRand32(NSND_FD_PATCHES);
   SNDPLAYOPTS o;
   SndFillPatchOpts(&o);
   o.vol = s8(s32(f32(vol) / 32767.0f * 127.0f));

@@ -159,6 +159,11 @@ void NSndTracef(const char* call, const char* fmt, ...) {
 }
 u8 NSndTraceOn() { return _trace ? 1 : 0; }
 void* NSndGetRandomStream() { return _random; }
+s32 NSndRand32(s32 n) {
+  if (!_random || n <= 0) return 0;
+  const s32 v = s32(MathGetRandom(_random) * f32(n));
+  return v < 0 ? 0 : v >= n ? n - 1 : v;
+}
 
 void NSndInitMinimal() {
   Trace("NSndInitMinimal");

@@ -244,6 +244,14 @@ s32 NSndPitGetNumInstances(s32 slot);
 void NSndPitLoopStop(s32 slot);
 // Called when the pit bank swap is done.
 void NSndPitBankSwapComplete();
+// Pit crew and tool sounds by kind 0..13 (loops 0..3, one-shots 4..13) at a
+// world point; the crew ambience at the computer cars' stalls, once per pit
+// action pass; the repair sound's pause (it does nothing).
+struct Vec3_t;
+void NSndPitPlayOneShot(s32 kind, const Vec3_t* position);
+void NSndPitLoopStart(s32 kind, const Vec3_t* position);
+void NSndPitAmbience();
+void NSndPauseDamageRepairSound(u8 pause);
 
 // ---- what the race events play ----
 // Crash sounds: points in the car's body frame (the second point in the
@@ -256,6 +264,22 @@ void NSndScrapesStartCarCar(Car_t* car, Car_t* other, const Vec4_t* point, f32 i
 void NSndScrapesContinueCarScrape(Car_t* car, Car_t* other, const Vec4_t* point, f32 intensity);
 u8 NSndScrapesCarCarIsStarted(Car_t* car, Car_t* other);
 void NSndScrapesCarCarDonut(Car_t* car, Car_t* other, const Vec4_t* point);
+// The underside striking the ground (a point in the car's body frame).
+void NSndCollisionCarBottomGround(Car_t* car, const Vec4_t* point);
+// Wall and roof scrapes of a human car at a world point (contact 0..1
+// softens the wall's), the rim of a blown tire, and the sparking layer.
+struct Vec3_t;
+void NSndScrapesStartCarWall(Car_t* car, const Vec3_t* point, f32 contact);
+void NSndScrapesContinueWallScrape(Car_t* car, const Vec3_t* point, f32 contact);
+void NSndScrapesStartRoofToGround(Car_t* car, const Vec3_t* point, f32 contact);
+void NSndScrapesContinueRoofScrape(Car_t* car, const Vec3_t* point, f32 contact);
+void NSndScrapesStartBlownTire(Car_t* car, f32 amount);
+void NSndScrapesContinueBlownTire(Car_t* car, const Vec3_t* point);
+void NSndScrapesSetSparking(u8 on);
+// The spotter on a contact between two cars (kind 1 light, 2 hard) and on a
+// player's car hitting the wall.
+void NSpeechPlayCarContact(Car_t* car, Car_t* other, s32 kind);
+void NSpeechPlayWallContact(Car_t* car);
 // The burst of a blown tire (CphTireLocT).
 void NSndTiresBlownTire(Car_t* car, s32 tire);
 // Speech lines of flags, laps, places, damage and rivals.

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
-#include "game/audio/nsound.h"
 #include "game/ai/ai.h"
 #include "game/race/gauges.h"
 #include "game/race/input.h"
@@ -15,22 +14,12 @@
 #include "game/world/cardamage.h"
 
 namespace {
-constexpr AbsentCallT kSoundCalls[] = {
-    {"NSndCollisionCarSuspensionGround", ABSENT_FREE, "NSnd"},
-};
-AbsentTableC g_sound(11, "Race audio", "game/audio", kSoundCalls);
-
 constexpr AbsentCallT kHudCalls[] = {
     {"GaugesMgr_StabilityControl", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_AutoBrake", ABSENT_FREE, "Gauges"},
 };
 AbsentTableC g_hud(13, "UI host layer", "game/race", kHudCalls);
 }  // namespace
-
-// Calls made for every car on every tick are listed in the tables but not
-// journaled: they would push every other call out of the journal within a
-// few ticks.
-void NSndCollisionCarSuspensionGround(Car_t*, const Vec4_t*, f32) {}
 
 void GaugesMgr_StabilityControl(s32, u8) { g_hud.Call("GaugesMgr_StabilityControl"); }
 void GaugesMgr_AutoBrake(s32, u8) { g_hud.Call("GaugesMgr_AutoBrake"); }

@@ -8,13 +8,6 @@
 #include "game/replay/replayneeds.h"
 
 namespace {
-constexpr AbsentCallT kSound[] = {
-    {"NSndScrapesStopRoofToGround", ABSENT_FREE, "Scrapes"},
-    {"NSndScrapesStopCarWall", ABSENT_FREE, "Scrapes"},
-    {"NSndScrapesStopBlownTire", ABSENT_FREE, "Scrapes"},
-};
-AbsentTableC g_sound(11, "Race audio (replay needs)", "game/audio", kSound);
-
 constexpr AbsentCallT kRender[] = {
     {"SparksSystemShutdown", ABSENT_FREE, "Sparks"},
 };
@@ -33,9 +26,6 @@ void CallInt(AbsentTableC& t, const char* call, s32 value) {
 }
 }  // namespace
 
-void NSndScrapesStopRoofToGround(Car_t*) { g_sound.Call("NSndScrapesStopRoofToGround"); }
-void NSndScrapesStopCarWall(Car_t*) { g_sound.Call("NSndScrapesStopCarWall"); }
-void NSndScrapesStopBlownTire(Car_t*) { g_sound.Call("NSndScrapesStopBlownTire"); }
 void SparksSystemShutdown(s32, s32 type) { CallInt(g_render, "SparksSystemShutdown", type); }
 u8 MsgReplayScreenActive() { return u8(g_ui.Call("MsgReplayScreenActive")); }
 // Lap, position and the camera text (cut to the journal's size).

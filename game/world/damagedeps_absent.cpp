@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
-#include "game/audio/nsound.h"
 #include "game/world/bodydamage.h"
 #include "game/race/gauges.h"
 #include "game/render/carobj.h"
@@ -19,17 +18,10 @@ constexpr AbsentCallT kRenderCalls[] = {
 };
 AbsentTableC g_render(8, "Race presentation", "game/render", kRenderCalls);
 
-constexpr AbsentCallT kSoundCalls[] = {
-    {"NSndDamageBlowEngine", ABSENT_FREE, "NSnd"},
-    {"NSndStartDamageRepairSound", ABSENT_FREE, "NSnd"},
-};
-AbsentTableC g_sound(11, "Race audio", "game/audio", kSoundCalls);
-
 constexpr AbsentCallT kHudCalls[] = {
     {"GaugesMgr_UpdateDamage", ABSENT_FREE, "Gauges"},
 };
 AbsentTableC g_hud(13, "UI host layer", "game/race", kHudCalls);
-
 
 }  // namespace
 
@@ -44,13 +36,9 @@ s32 evpGetPartPeelBySurface(u32 surface) {
   return s32(g_render.CallArg("evpGetPartPeelBySurface", arg, 4));
 }
 
-void NSndDamageBlowEngine() { g_sound.Call("NSndDamageBlowEngine"); }
-void NSndStartDamageRepairSound() { g_sound.Call("NSndStartDamageRepairSound"); }
-
 void GaugesMgr_UpdateDamage(s32 player) {
   char arg[8];
   std::snprintf(arg, sizeof arg, "%d", int(player));
   g_hud.CallArg("GaugesMgr_UpdateDamage", arg);
 }
-
 

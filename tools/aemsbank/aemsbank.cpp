@@ -1,5 +1,6 @@
 #include "aemsbank/aemsbank.h"
 
+#include "aemsbank/aemscontacts.h"
 #include "aemsbank/aemsfield.h"
 #include "aemsbank/aemstires.h"
 
@@ -397,6 +398,8 @@ sndbank::Bank EventBankSamples() {
   sndbank::Bank b = sndbank::SampleBank(3);
   const sndbank::Bank tires = TireAndWindSamples();
   b.patches.insert(b.patches.end(), tires.patches.begin(), tires.patches.end());
+  const sndbank::Bank contacts = ContactSamples();
+  b.patches.insert(b.patches.end(), contacts.patches.begin(), contacts.patches.end());
   return b;
 }
 
@@ -408,6 +411,9 @@ s32 EventBankPatchBase() {
 Graph ClassGraph(const vormsys::ClassRow& row) {
   if (Graph field(Id{}, 0); FieldClassGraph(row, &field)) return field;
   if (Graph tires(Id{}, 0); TireClassGraph(row, EventBankPatchBase(), &tires)) return tires;
+  if (Graph contacts(Id{}, 0);
+      ContactClassGraph(row, EventBankPatchBase() + s32(kTireAndWindPatches), &contacts))
+    return contacts;
   const Id id{row.name, vormsys::kSystemId, s16(row.id)};
   const u32 count = vormsys::MemberCount(row);
   const s32 rpm = vormsys::MemberIndex(row, "rpm");
@@ -446,9 +452,8 @@ bool DiscBank(const std::vector<Graph>& graphs, std::vector<u8>* out, std::strin
 }
 
 namespace {
-// The race classes played by module graphs, one or two a bank. The backfire
-// pop is the engine's own (its slot-1 bank) and the crowd the slot-2 banks',
-// not one of these.
+// The race classes played by module graphs in the engine-slot banks and bank
+// 2. The backfire is the slot-1 banks' and the crowd the slot-2 banks'.
 std::vector<const vormsys::ClassRow*> GraphRows() {
   std::vector<const vormsys::ClassRow*> rows;
   for (const vormsys::ClassRow& r : vormsys::kClasses)
@@ -464,52 +469,32 @@ std::vector<u32> GraphBanks() {
   return banks;
 }
 
-// Fire, helicopter and pause share the event-module slot's bank 2; the other
-// classes go round robin over the remaining banks.
-bool EventSlotClass(const char* name) {
-  return std::strcmp(name, "FireEvent") == 0 || std::strcmp(name, "HelicopterEvent") == 0 ||
-         std::strcmp(name, "PauseEvent") == 0;
-}
+// A race loads four event-module banks: an engine pair by series and car
+// model (slot 0 the player engine and the field over the character's loops,
+// slot 1 only that character's backfire, in its 1,024-byte heap), a crowd
+// bank over its stream (slot 2, 1,024 bytes too) and bank 2 (slot 3) with
+// every other race class, so that each class is defined in one loaded bank.
 constexpr u32 kEventSlotBank = 2;
-// The engine slot's banks: the second of each character's pair.
+// The bank NsoundBankOf names for the engine classes (every engine-slot bank
+// holds them; this one is the sound stage's).
+constexpr u32 kStageEngineBank = 18;
 bool IsEngineSlotBank(u32 bank) { return EngineCharacterOfBank(bank) >= 0 && (bank == 1 || (bank >= 7 && bank % 2 == 0)); }
+bool IsBackfireSlotBank(u32 bank) { return EngineCharacterOfBank(bank) >= 0 && !IsEngineSlotBank(bank); }
 bool IsPlayerBankClass(const char* name) {
   return std::strcmp(name, "GEN5_Engine") == 0 || std::strcmp(name, "EngineEvent_AICar") == 0 ||
          std::strcmp(name, "ThePack") == 0;
 }
 bool IsCrowdBank(u32 bank) { return bank == 3 || bank == 15; }
-// The bank of each graph row, in GraphRows' order.
-std::vector<u32> BankOfRows(const std::vector<const vormsys::ClassRow*>& rows) {
-  std::vector<u32> others;
-  for (u32 b : GraphBanks())
-    if (b != kEventSlotBank) others.push_back(b);
-  std::vector<u32> out;
-  size_t next = 0;
-  for (const vormsys::ClassRow* r : rows) {
-    if (EventSlotClass(r->name)) {
-      out.push_back(kEventSlotBank);
-      continue;
-    }
-    const u32 b = others[next++ % others.size()];
-    // The tires and the wind play in every race: the event-module slot's
-    // bank (the others keep the banks the round robin gave them).
-    out.push_back(IsTireOrWindClass(r->name) ? kEventSlotBank : b);
-  }
-  FieldBanks(rows, &out);
-  // The slot-2 banks hold only the crowd, whose stream needs no room in
-  // their 1,024-byte heap; a class the round robin gave them goes to the
-  // event-module slot's bank.
-  for (u32& b : out)
-    if (IsCrowdBank(b)) b = kEventSlotBank;
-  return out;
+const vormsys::ClassRow& ClassRowNamed(const char* name) {
+  for (const vormsys::ClassRow& r : vormsys::kClasses)
+    if (std::strcmp(r.name, name) == 0) return r;
+  return vormsys::kClasses[0];
 }
 }  // namespace
 
 s32 NsoundBankOf(const char* className) {
-  const std::vector<const vormsys::ClassRow*> rows = GraphRows();
-  const std::vector<u32> banks = BankOfRows(rows);
-  for (size_t r = 0; r < rows.size(); ++r)
-    if (std::strcmp(rows[r]->name, className) == 0) return s32(banks[r]);
+  for (const vormsys::ClassRow* r : GraphRows())
+    if (std::strcmp(r->name, className) == 0) return s32(IsPlayerBankClass(r->name) ? kStageEngineBank : kEventSlotBank);
   return -1;
 }
 
@@ -525,49 +510,34 @@ bool NsoundEntries(std::vector<std::pair<u32, std::vector<u8>>>* out, std::strin
     out->push_back({i, sndstream::Encode({CrowdBed(i)}, spec)});
   }
   const std::vector<const vormsys::ClassRow*> rows = GraphRows();
-  const std::vector<u32> banks = GraphBanks();
-  const std::vector<u32> rowBanks = BankOfRows(rows);
-  sndbank::Bank engine = sndbank::SampleBank(1), noise = sndbank::SampleBank(3);
-  std::vector<u8> engineSamples, noiseSamples, eventSamples;
-  if (!sndbank::Build(engine, &engineSamples, error) || !sndbank::Build(noise, &noiseSamples, error) ||
-      !sndbank::Build(EventBankSamples(), &eventSamples, error))
-    return false;
-  for (size_t k = 0; k < banks.size(); ++k) {
+  std::vector<u8> eventSamples;
+  if (!sndbank::Build(EventBankSamples(), &eventSamples, error)) return false;
+  for (u32 bank : GraphBanks()) {
     Bank b;
-    bool engines = false, player = false;
-    for (size_t r = 0; r < rows.size(); ++r) {
-      if (rowBanks[r] != banks[k]) continue;
-      engines = engines || vormsys::MemberIndex(*rows[r], "rpm") >= 0;
-      b.graphs.push_back(ClassGraph(*rows[r]));
-      if (std::strcmp(rows[r]->name, "GEN5_Engine") == 0) player = true;
-    }
-    // A race loads one engine bank into the engine slot, chosen by its series
-    // and car model: each holds the player engine and the field over its own
-    // character, not only the bank the round robin gave those classes.
-    if (!player && IsEngineSlotBank(banks[k])) {
-      for (size_t r = 0; r < rows.size(); ++r)
-        if (IsPlayerBankClass(rows[r]->name)) b.graphs.push_back(ClassGraph(*rows[r]));
-      engines = player = true;
-    }
-    b.sampleBankA = engines ? engineSamples : banks[k] == kEventSlotBank ? eventSamples : noiseSamples;
-    // The slot-2 banks play the crowd over their streams, no samples.
-    if (IsCrowdBank(banks[k])) {
-      b.sampleBankA.clear();
-      for (const vormsys::ClassRow& r : vormsys::kClasses)
-        if (std::strcmp(r.name, CrowdClassName()) == 0) b.graphs.push_back(CrowdGraph(r));
-    }
-    if (player) {
-      // The player engine's bank: its character's loops and backfire pop,
-      // and the backfire's graph beside the engine's.
-      const s32 character = EngineCharacterOfBank(banks[k]);
-      if (!sndbank::Build(PlayerEngineSamples(u32(character < 0 ? 0 : character)), &b.sampleBankA, error))
-        return false;
-      for (const vormsys::ClassRow& r : vormsys::kClasses)
-        if (std::strcmp(r.name, "BackfireEvent") == 0) b.graphs.push_back(BackfireGraph(r, kBackfirePopPatch));
+    const s32 character = EngineCharacterOfBank(bank);
+    if (IsEngineSlotBank(bank)) {
+      for (const vormsys::ClassRow* r : rows)
+        if (IsPlayerBankClass(r->name)) b.graphs.push_back(ClassGraph(*r));
+      if (!sndbank::Build(PlayerEngineSamples(u32(character)), &b.sampleBankA, error)) return false;
+    } else if (IsBackfireSlotBank(bank)) {
+      // The character's pop as the bank's only patch.
+      sndbank::Bank pop;
+      sndbank::Timbre t;
+      t.channels = {BackfirePop(u32(character))};
+      t.rate = u16(kEngineRate);
+      pop.patches.push_back({"backfire" + std::to_string(character), false, {t}});
+      b.graphs.push_back(BackfireGraph(ClassRowNamed("BackfireEvent"), 0));
+      if (!sndbank::Build(pop, &b.sampleBankA, error)) return false;
+    } else if (IsCrowdBank(bank)) {
+      b.graphs.push_back(CrowdGraph(ClassRowNamed(CrowdClassName())));
+    } else {
+      for (const vormsys::ClassRow* r : rows)
+        if (!IsPlayerBankClass(r->name)) b.graphs.push_back(ClassGraph(*r));
+      b.sampleBankA = eventSamples;
     }
     std::vector<u8> image;
     if (!Build(b, &image, error)) return false;
-    out->push_back({banks[k], std::move(image)});
+    out->push_back({bank, std::move(image)});
   }
   return true;
 }

@@ -86,16 +86,6 @@ bool FieldClassGraph(const vormsys::ClassRow& row, Graph* out) {
   return false;
 }
 
-void FieldBanks(const std::vector<const vormsys::ClassRow*>& rows, std::vector<u32>* banks) {
-  s32 engine = -1;
-  for (size_t r = 0; r < rows.size() && r < banks->size(); ++r)
-    if (std::strcmp(rows[r]->name, "GEN5_Engine") == 0) engine = s32((*banks)[r]);
-  if (engine < 0) return;
-  for (size_t r = 0; r < rows.size() && r < banks->size(); ++r)
-    if (std::strcmp(rows[r]->name, "EngineEvent_AICar") == 0 || std::strcmp(rows[r]->name, "ThePack") == 0)
-      (*banks)[r] = u32(engine);
-}
-
 namespace {
 
 // splitmix64, our own small generator.

@@ -16,9 +16,6 @@ Graph CrowdGraph(const vormsys::ClassRow& row);
 // over their streams (4 and 16).
 const char* CrowdClassName();
 
-// The AI engines and the pack live in the player engine's slot-0 bank: the
-// banks of those rows become the bank of the GEN5_Engine row.
-void FieldBanks(const std::vector<const vormsys::ClassRow*>& rows, std::vector<u32>* banks);
 
 // The crowd bed that the slot-2 streams loop: a 60 s mono signal at 24 kHz
 // of shaped babble, slow swells and bursts of applause, joined end to start.

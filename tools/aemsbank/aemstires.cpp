@@ -280,28 +280,6 @@ namespace {
 
 using namespace kit;
 
-struct Inputs {
-  Graph g;
-  u32 dtor = 0, paused = 0, data = 0, playState = 0;
-  const vormsys::ClassRow& row;
-  Inputs(const vormsys::ClassRow& r, s16 limit) : g(ClassId(r), limit), row(r) {
-    dtor = g.Destructor();
-    paused = g.Global(PauseVariableId());
-    data = g.Data(vormsys::MemberCount(r));
-    playState = g.Module(36, State{}.S32(1).S32(0));  // 1 plays, 2 pauses
-  }
-  u32 Word(const char* name) const { return Graph::DataWord(data, u32(vormsys::MemberIndex(row, name))); }
-  // The program's start: the destructor into the release, the members, the
-  // pause variable.
-  void Begin(u32 releaseWord) {
-    g.Call(0, dtor);
-    g.Store(releaseWord);
-    g.Call(1, data);
-    g.Call(2, paused);
-    g.Store(playState + 4);
-  }
-};
-
 Graph TerrainGraph(const vormsys::ClassRow& row, s32 base) {
   Inputs in(row, 4);
   Graph& g = in.g;
@@ -479,13 +457,6 @@ Graph WindGraph(const vormsys::ClassRow& row, s32 base) {
 }
 
 }  // namespace
-
-bool IsTireOrWindClass(const char* name) {
-  for (const char* n : {"TerrainEvent", "SkidEvent_Mono", "SkidEvent_Stereo", "SkidEvent_AISkid", "TireBlowEvent",
-                        "WindEvent"})
-    if (std::strcmp(n, name) == 0) return true;
-  return false;
-}
 
 bool TireClassGraph(const vormsys::ClassRow& row, s32 base, Graph* out) {
   const std::string name = row.name;

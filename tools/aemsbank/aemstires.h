@@ -52,7 +52,5 @@ s32 WindPitch(s32 mph);
 // The graph of a tire or wind class over a bank whose tire and wind patches
 // start at base; false for other classes.
 bool TireClassGraph(const vormsys::ClassRow& row, s32 base, Graph* out);
-// Whether a class is one of those (they live in the event-module slot's bank).
-bool IsTireOrWindClass(const char* name);
 
 }  // namespace aemsbank

@@ -110,4 +110,28 @@ inline void RunLoop(Graph& g, const Loop& v) {
   g.Call(27, v.player);
 }
 
+// A race graph's inputs: its destructor, the pause variable, its member
+// words and the play state (1 plays, 2 pauses with the race).
+struct Inputs {
+  Graph g;
+  u32 dtor = 0, paused = 0, data = 0, playState = 0;
+  const vormsys::ClassRow& row;
+  Inputs(const vormsys::ClassRow& r, s16 limit) : g(ClassId(r), limit), row(r) {
+    dtor = g.Destructor();
+    paused = g.Global(PauseVariableId());
+    data = g.Data(vormsys::MemberCount(r));
+    playState = g.Module(36, State{}.S32(1).S32(0));  // 1 plays, 2 pauses
+  }
+  u32 Word(const char* name) const { return Graph::DataWord(data, u32(vormsys::MemberIndex(row, name))); }
+  // The program's start: the destructor into the release, the members, the
+  // pause variable.
+  void Begin(u32 releaseWord) {
+    g.Call(0, dtor);
+    g.Store(releaseWord);
+    g.Call(1, data);
+    g.Call(2, paused);
+    g.Store(playState + 4);
+  }
+};
+
 }  // namespace aemsbank::kit

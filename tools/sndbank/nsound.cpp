@@ -1,7 +1,7 @@
 // The sample disc's nsound.dat: one table in resource order, each row naming
 // the tool that writes it. The front-end banks 28 and 29 hold synthesized
-// menu effects; the other patch banks hold generated blips, engine loops,
-// crash and scrape bursts and a squeal; previews 44-48 are short stereo
+// menu effects; 36 and 37 modal-synthesis crashes, the repair ratchet and
+// the blown engine; 27 the pit crew's tools and voices; previews 44-48 are short stereo
 // music streams; 42 and 43 are the speech event database and the nested
 // file of speech bank headers; the event modules (banks, ambience streams,
 // descriptors) come from aemsbank; every other index is an empty record
@@ -13,6 +13,7 @@
 #include "aemsbank/aemsbank.h"
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
+#include "sndbank/contacts.h"
 #include "sndbank/passby.h"
 #include "sndbank/sndbank.h"
 #include "sndgen/sndgen.h"
@@ -29,8 +30,7 @@ struct PatchBankRow {
   std::vector<u32> kinds;  // sample banks joined in order; empty: the menu bank
 };
 const PatchBankRow kPatchBanks[] = {
-    {27, {kEngine, kSqueal}}, {28, {}}, {29, {}}, {35, {}}, {36, {kEngine, kSqueal}},
-    {37, {kEngine, kSqueal, kScrape}}, {38, {}}, {39, {}}, {40, {kBlips}},
+    {27, {}}, {28, {}}, {29, {}}, {35, {}}, {36, {}}, {37, {}}, {38, {}}, {39, {}}, {40, {kBlips}},
 };
 
 constexpr const char* kAems = "aemsbank";
@@ -235,6 +235,9 @@ bool NsoundEntries(std::vector<resfile::Entry>* out, std::string* error) {
       bank = e.index == 38   ? EffectsBank()
              : e.index == 35 ? NightEffectsBank()
              : e.index == 39 ? PassbyBank()
+             : e.index == 36 ? CrashBaseBank()
+             : e.index == 37 ? CrashHeavyBank()
+             : e.index == 27 ? PitRowBank()
                              : MenuBank();
     for (u32 k : e.kinds) {
       const Bank part = SampleBank(k);

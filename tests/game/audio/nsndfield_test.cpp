@@ -1,8 +1,10 @@
 // The field around the listener over the sound layer (sample disc, virtual
 // clock): AI engine voices and the pack, tire sounds, wind and pass-by
-// whooshes, with up to 44 cars and a camera posed by hand.
+// whooshes, scrapes, crashes, loose parts, debris and the pit crew, with up
+// to 44 cars and a camera posed by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "Source/Common/sndlib/sndlib_local.h"
 #include "Source/Common/sound/snd.h"
 #include "game/audio/music.h"
+#include "game/audio/nsndcontacts.h"
 #include "game/audio/nsndfield.h"
 #include "game/audio/nsndgame.h"
 #include "game/audio/nsound.h"
@@ -31,7 +34,10 @@
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
 #include "game/world/carphys.h"
+#include "game/world/bodydamage.h"
+#include "game/world/caranim.h"
 #include "game/world/physobj.h"
+#include "game/time/gametime.h"
 #include "platform/axsink.h"
 #include "platform/dvd.h"
 #include "platform/interrupt.h"
@@ -648,6 +654,270 @@ TEST(PassByShake, StrongestAtZeroNoneAtFifty) {
   EXPECT_EQ(NSndFDShake(25.0f), 16);  // trunc(9 - 4.5) = 4
   EXPECT_EQ(NSndFDShake(50.0f), 0);
   EXPECT_EQ(NSndFDShake(std::nanf("")), 0);
+}
+
+// ---- contact and pit sounds -------------------------------------------------------------------
+
+class Contacts : public Field {
+ protected:
+  void SetUp() override {
+    Field::SetUp();
+    gameData.uTime = 1000;
+    NSndScrapesInit();
+    NSndCollisionInit();
+    NSndDamageInit();
+    NSndDebrisInit();
+    Start();
+  }
+  void TearDown() override {
+    NSndScrapesShutdown();
+    NSndDamageShutdown();
+    NSndDebrisShutdown();
+    NSndCollisionShutdown();
+    NSndPitShutdown();
+    Field::TearDown();
+  }
+  static Vec3_t At(s32 i) { return {0.0f, 30.0f * f32(i + 1), 0.0f}; }
+  void Speed(s32 i, f32 mph) { phys[i].fSpeed = mph / 0.6818182f; }
+};
+
+TEST(ScrapeIntensity, WallContactSoftensTheSpeed) {
+  const f32 mph = 1.0f / 0.6818182f;
+  struct Case {
+    f32 speedMph, contact;
+    s32 want;
+  } cases[] = {{100, 0.0f, 100}, {100, 0.5f, 50}, {100, 1.0f, 0}, {100, 2.0f, 0},
+               {150, 0.0f, 127}, {-100, 0.0f, 100}, {100, std::nanf(""), 100}};
+  for (const Case& c : cases)
+    EXPECT_EQ(NSndScrapesWallIntensity(c.speedMph * mph, c.contact), c.want) << c.speedMph << " " << c.contact;
+}
+
+TEST_F(Contacts, OneWallScrapeAtATimeAndCarToCarDiesWithoutAContinue) {
+  Racers(10, 2);
+  Speed(0, 100.0f);
+  const Vec3_t p0 = At(0), p1 = At(1);
+  NSndScrapesStartCarWall(&carArray[0], &p0, 0.0f);
+  NSndScrapesStartCarWall(&carArray[1], &p1, 0.0f);
+  EXPECT_EQ(_nsndScrapes.scrapes[NSND_SCRAPE_WALL].car, &carArray[0]);
+  EXPECT_EQ(_nsndScrapes.scrapes[NSND_SCRAPE_WALL].members[0], 100);
+  NSndScrapesStopCarWall(&carArray[1]);  // not the owner: ignored
+  EXPECT_NE(_nsndScrapes.scrapes[NSND_SCRAPE_WALL].voice, nullptr);
+  NSndScrapesStopCarWall(&carArray[0]);
+  EXPECT_EQ(_nsndScrapes.scrapes[NSND_SCRAPE_WALL].voice, nullptr);
+
+  // Car to car: an AI car as A plays on the human B; two AI cars play nothing.
+  const Vec4_t q{0.0f, 60.0f, 0.0f, 0.0f};
+  NSndScrapesStartCarCar(&carArray[5], &carArray[6], &q, 5.0f);
+  EXPECT_EQ(_nsndScrapes.scrapes[NSND_SCRAPE_CAR].car, nullptr);
+  NSndScrapesStartCarCar(&carArray[5], &carArray[1], &q, 5.0f);
+  EXPECT_EQ(_nsndScrapes.scrapes[NSND_SCRAPE_CAR].car, &carArray[1]);
+  EXPECT_EQ(_nsndScrapes.scrapes[NSND_SCRAPE_CAR].members[0], 63);
+  EXPECT_EQ(NSndScrapesCarCarIsStarted(&carArray[1], &carArray[7]), 1);
+  for (s32 f = 0; f < 5; ++f) {
+    gameData.uTime += 33;
+    NSndScrapesContinueCarScrape(&carArray[5], &carArray[1], &q, 10.0f);
+    NSndScrapesUpdate();
+    ASSERT_NE(_nsndScrapes.scrapes[NSND_SCRAPE_CAR].voice, nullptr) << f;
+  }
+  gameData.uTime += 51;
+  NSndScrapesUpdate();
+  EXPECT_EQ(_nsndScrapes.scrapes[NSND_SCRAPE_CAR].voice, nullptr);
+  EXPECT_EQ(NSndScrapesCarCarIsStarted(&carArray[1], &carArray[5]), 0);
+}
+
+TEST_F(Contacts, ABlownTireGrindsItsRimAndSparksLiftIt) {
+  tires[0][2].uSurface = 0;
+  tires[0][2].fWheelSpeed = 10.0f;
+  damage[0].uTireFlags = 1u << 2;
+  NSndScrapesUpdate();  // starts on the frame after the blow-out
+  ASSERT_EQ(_nsndScrapes.scrapes[NSND_SCRAPE_RIM].car, &carArray[0]);
+  NSndScrapesUpdate();
+  EXPECT_EQ(_nsndScrapes.scrapes[NSND_SCRAPE_RIM].members[0], 10);
+  NSndScrapesSetSparking(1);
+  NSndScrapesUpdate();
+  EXPECT_EQ(_nsndScrapes.scrapes[NSND_SCRAPE_RIM].members[0], 60);
+  damage[0].uTireFlags = 0;
+  NSndScrapesUpdate();
+  EXPECT_EQ(_nsndScrapes.scrapes[NSND_SCRAPE_RIM].voice, nullptr);
+}
+
+TEST(CrashScale, KindsMaximaAndTheVolumeCurve) {
+  EXPECT_NEAR(NSndCollisionScaleIntensity(60.0f, NSND_CRASH_CAR_WALL), 101.6f, 1e-4f);
+  EXPECT_NEAR(NSndCollisionScaleIntensity(0.5f, NSND_CRASH_SUSPENSION), 63.5f, 1e-4f);
+  EXPECT_NEAR(NSndCollisionScaleIntensity(650.0f, NSND_CRASH_GROUND), 127.0f, 1e-4f);
+  EXPECT_NEAR(NSndCollisionScaleIntensity(500.0f, NSND_CRASH_UNDERSIDE), 127.0f, 1e-4f);
+  EXPECT_EQ(NSndCollisionScaleIntensity(10.0f, 7), 0.0f);
+  // The curve steps down at a third and at two thirds.
+  EXPECT_EQ(NSndCollisionVolumeCurve(0.0f), 2000);
+  EXPECT_EQ(NSndCollisionVolumeCurve(42.33333f), 11999);
+  EXPECT_EQ(NSndCollisionVolumeCurve(42.333336f), 9000);
+  EXPECT_EQ(NSndCollisionVolumeCurve(84.66666f), 24999);
+  EXPECT_EQ(NSndCollisionVolumeCurve(84.66667f), 20000);
+  EXPECT_EQ(NSndCollisionVolumeCurve(127.0f), 32767);
+  EXPECT_EQ(NSndCollisionVolumeCurve(500.0f), 32767);
+}
+
+TEST_F(Contacts, EachCarKeepsItsStrongestImpactAndFourCrashesPlay) {
+  const Vec4_t pt{0.0f, 0.0f, 0.0f, 0.0f};
+  NSndCollisionCarWall(&carArray[1], &pt, 30.0f);
+  NSndCollisionCarWall(&carArray[1], &pt, 60.0f);
+  NSndCollisionCarWall(&carArray[1], &pt, 40.0f);
+  EXPECT_NEAR(_nsndCrash.queue[1].intensity, 101.6f, 1e-4f);
+  // Bottoming below 0.5 and a NaN impact are not queued.
+  NSndCollisionCarSuspensionGround(&carArray[2], &pt, 0.4f);
+  NSndCollisionCarWall(&carArray[3], &pt, std::nanf(""));
+  EXPECT_EQ(_nsndCrash.queue[2].valid + _nsndCrash.queue[3].valid, 0);
+  NSndCollisionCarSuspensionGround(&carArray[2], &pt, 0.5f);
+  EXPECT_NEAR(_nsndCrash.queue[2].intensity, 63.5f, 1e-4f);
+  // Beyond 200 ft an impact has priority 0.
+  NSndCollisionCarWall(&carArray[8], &pt, 75.0f);
+  EXPECT_EQ(_nsndCrash.queue[8].priority, 0.0f);
+  for (NSndCrashQueueT& q : _nsndCrash.queue) q.valid = 0;
+
+  // Five loud crashes in a frame: the nearest car 5 ranks first although it
+  // is added last, and car 4 (the farthest of the others) is pushed out.
+  Place(5, 0.0f, 10.0f);
+  Frame();
+  for (s32 i : {1, 2, 3, 4, 5}) NSndCollisionCarWall(&carArray[i], &pt, 75.0f);
+  g_trace.clear();
+  NSndCollisionUpdate();
+  EXPECT_EQ(_nsndCrash.count, 4);
+  std::vector<s32> order;
+  for (const NSndCrashVoiceT& v : _nsndCrash.voices) order.push_back(v.queueIndex);
+  EXPECT_EQ(order, (std::vector<s32>{5, 1, 2, 3}));
+  EXPECT_EQ(Count("NSndCollisionPlay"), 4);
+  EXPECT_EQ(Count("NSpeechPlayWallContact"), 0);  // speech is not race audio's trace
+}
+
+TEST_F(Contacts, CrashPatchesAreDrawnWithoutRepeats) {
+  NSndCrashPatchesT* t = NSndCollisionTable(1, 0);
+  ASSERT_NE(t, nullptr);
+  s32 bank = -1, patch = -1;
+  for (s32 k = 0; k < 3; ++k) {  // without bank 5 only the base entry fits
+    NSndCollisionChoosePatch(t, 127.0f, &bank, &patch);
+    EXPECT_EQ(bank, 2);
+    EXPECT_EQ(patch, 2);
+  }
+  NSndLoadPatchBank(5, 37);
+  ASSERT_EQ(NSndPatchBankIsLoaded(5), 1);
+  NSndCollisionInit();  // the tables afresh: every entry unused
+  t = NSndCollisionTable(1, 0);
+  for (s32 round = 0; round < 3; ++round) {
+    std::vector<s32> got;
+    for (s32 k = 0; k < 2; ++k) {
+      NSndCollisionChoosePatch(t, 127.0f, &bank, &patch);
+      got.push_back(patch);
+      EXPECT_EQ(bank, patch == 5 ? 5 : 2);
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<s32>{2, 5})) << round;
+  }
+  NSndUnloadPatchBank(5);
+  // Nothing fits: bank 2 patch 0, no draw.
+  NSndCrashPatchesT empty{};
+  NSndCollisionChoosePatch(&empty, 64.0f, &bank, &patch);
+  EXPECT_EQ(bank, 2);
+  EXPECT_EQ(patch, 0);
+}
+
+TEST_F(Contacts, HangingPartSwingMapsOntoTheTable) {
+  CarOffsetInfo_t info{};
+  info.maxAngles[1] = 5.0f;  // only axis 1 moves
+  CarAnimHIDPInfo_t part{};
+  part.pInfo = &info;
+  part.angles[1] = -7.0f;
+  const NSndDamageLimitsT* l = NSndDamageLimits(0, 4);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(NSndDamageSwing(&part, *l), 0);
+  part.angles[1] = -20.0f;
+  EXPECT_EQ(NSndDamageSwing(&part, *l), -128);
+  part.angles[1] = 0.0f;
+  EXPECT_EQ(NSndDamageSwing(&part, *l), 127);
+  info.maxAngles[1] = 0.0f;  // nothing moves
+  EXPECT_EQ(NSndDamageSwing(&part, *l), -128);
+  EXPECT_EQ(NSndDamageLimits(0, 5), nullptr);
+  EXPECT_EQ(NSndDamageLimits(17, 4), nullptr);
+  EXPECT_EQ(NSndDamageLimits(-1, 9), nullptr);
+  EXPECT_FLOAT_EQ(NSndDamageLimits(16, 9)->lower[0], 6.05f);
+}
+
+TEST_F(Contacts, DebrisKeepsAPartsStrongestHitAndClassesItsSurface) {
+  FlyingPart_t part{};
+  part.uSlot = 3;
+  const Vec4_t p{0.0f, 20.0f, 0.0f, 0.0f};
+  NSndDebrisPlay(&part, &p, 0.2f, 0, 0, 1);
+  NSndDebrisPlay(&part, &p, 0.1f, 7, 1, 3);
+  EXPECT_NEAR(_nsndDebris.slots[3].strength, 0.17f, 1e-6f);
+  NSndDebrisUpdate();
+  EXPECT_EQ(_nsndDebris.slots[3].pending, 0);
+  EXPECT_EQ(_nsndDebris.members[0], 127);
+  EXPECT_EQ(_nsndDebris.members[4], 2);  // part type 0
+  EXPECT_EQ(NSndDebrisIntensity(0.04f - 0.03f), 25);
+  NSndDebrisPlay(&part, &p, 0.04f, 19, 1, 5);
+  NSndDebrisUpdate();
+  EXPECT_EQ(_nsndDebris.members[0], 25);
+  EXPECT_EQ(_nsndDebris.members[3], 0);  // surface 1: hard whatever the contacts
+  EXPECT_EQ(_nsndDebris.members[5], 1);
+  EXPECT_EQ(_nsndDebris.members[4], 3);
+  // Below 0.03, a slot past the pool and a part type past the table.
+  NSndDebrisPlay(&part, &p, 0.029f, 0, 0, 1);
+  EXPECT_EQ(_nsndDebris.slots[3].pending, 0);
+  part.uSlot = 12;
+  NSndDebrisPlay(&part, &p, 0.2f, 0, 0, 1);
+  for (const NSndDebrisSlotT& s : _nsndDebris.slots) EXPECT_EQ(s.pending, 0);
+  EXPECT_EQ(NSndDebrisPartClass(20), 0);
+  EXPECT_EQ(NSndDebrisPartClass(-1), 0);
+}
+
+TEST_F(Contacts, PitKindsKeepTheirLimitsAndLoopsEndWithOneEndSegment) {
+  NSndPitInit();
+  EXPECT_EQ(_NSndPit_bInit, 0);  // bank 4 not loaded yet
+  NSndPitBankSwapComplete();
+  ASSERT_EQ(_NSndPit_bInit, 1);
+  const Vec3_t at = At(0);
+  for (s32 k = 0; k < 3; ++k) NSndPitPlayOneShot(6, &at);
+  EXPECT_EQ(NSndPitGetNumInstances(6), 2);
+  NSndPitPlayOneShot(14, &at);  // kinds come from animation data: past the table, dropped
+  NSndPitPlayOneShot(-1, &at);
+  NSndPitLoopStart(0, &at);
+  NSndPitUpdate();
+  NSndPitUpdate();
+  g_trace.clear();
+  NSndPitLoopStop(0);
+  for (s32 f = 0; f < 4; ++f) NSndPitUpdate();
+  EXPECT_EQ(Count("NSndPitPlay 0 16") + Count("NSndPitPlay 0 17"), 1);
+  EXPECT_EQ(NSndPitGetNumInstances(0), 0);
+  // Paused, the update does nothing.
+  NSndPitLoopStart(0, &at);
+  NSndPitPause();
+  g_trace.clear();
+  NSndPitUpdate();
+  EXPECT_EQ(Count("NSndPitPlay"), 0);
+  NSndPitResume();
+  NSndPitUpdate();
+  EXPECT_EQ(Count("NSndPitPlay 0 5"), 1);
+  NSndPitShutdown();
+  // Race type 4 never has pit sounds.
+  _rsRaceState.raceType = 4;
+  NSndPitInit();
+  NSndPitBankSwapComplete();
+  NSndPitPlayOneShot(6, &at);
+  EXPECT_EQ(NSndPitGetNumInstances(6), 0);
+}
+
+TEST(RaceAudioStandIns, TheBuiltEntryPointsAreNoLongerServedByStandIns) {
+  for (const char* name :
+       {"NSndCollisionInit", "NSndCollisionCarGround", "NSndCollisionCarWall", "NSndCollisionCarCar",
+        "NSndCollisionCarSuspensionGround", "NSndCollisionUpdate", "NSndDamageInit", "NSndDamageBlowEngine",
+        "NSndStartDamageRepairSound", "NSndDamageUpdate", "NSndDebrisInit", "NSndDebrisPlay", "NSndDebrisUpdate",
+        "NSndPitInit", "NSndPitShutdown", "NSndPitAmbienceInit", "NSndPitLoopAmbientStart", "NSndPitGetNumInstances",
+        "NSndPitLoopStop", "NSndPitBankSwapComplete", "NSndPitUpdate", "NSndPitPause", "NSndPitResume",
+        "NSndScrapesInit", "NSndScrapesShutdown", "NSndScrapesStartCarCar", "NSndScrapesContinueCarScrape",
+        "NSndScrapesCarCarIsStarted", "NSndScrapesCarCarDonut", "NSndScrapesStopRoofToGround",
+        "NSndScrapesStopCarWall", "NSndScrapesStopBlownTire", "NSndScrapesStopCarCar", "NSndScrapesUpdate",
+        "NSndAIEngineInit", "NSndTiresInit", "NSndWindInit", "NSndFDInit", "NSndGameResumeEngines",
+        "NSndTiresBlownTire", "NSndAIEngineMute", "NSndWindUpdate"})
+    EXPECT_EQ(AbsentServes(name), 0u) << name;
 }
 
 }  // namespace

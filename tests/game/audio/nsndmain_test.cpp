@@ -626,24 +626,35 @@ std::set<std::string> DefinedClasses(const std::vector<u8>& b) {
 }
 
 // Whatever the series and car model, the engine bank a race loads plays the
-// player's engine with its backfire, the AI cars' engines and the pack (which
-// brings the crowd).
+// player's engine, the AI cars' engines and the pack (which brings the
+// crowd), and its pair in slot 1 holds only the backfire, so that each class
+// is defined once among the loaded banks.
 TEST(NSndRaceBanks, EveryRacesEngineBankHoldsTheEngineGraphs) {
   std::vector<u8> file;
   std::string error;
   ASSERT_TRUE(cli::ReadFile(std::string(TestDiscRoot()) + "/nsound.dat", &file, &error)) << error;
-  std::set<s32> banks;
+  std::set<std::pair<s32, s32>> pairs;
   for (s32 series = 0; series <= 5; ++series)
-    for (s32 model = 0; model <= 20; ++model) banks.insert(FMSoundRaceBanksOf(series, model).bank0);
-  EXPECT_EQ(banks.size(), 10u);
-  for (s32 bank : banks) {
-    SCOPED_TRACE(bank);
+    for (s32 model = 0; model <= 20; ++model) {
+      const FMSoundRaceBanks b = FMSoundRaceBanksOf(series, model);
+      pairs.insert({b.bank0, b.bank1});
+    }
+  EXPECT_EQ(pairs.size(), 10u);
+  auto classesOf = [&](s32 bank) {
     std::vector<u8> image;
-    ASSERT_TRUE(resfile::Extract(file, u32(bank), image, &error)) << error;
-    const std::set<std::string> classes = DefinedClasses(image);
-    for (const char* name : {"GEN5_Engine", "BackfireEvent", "EngineEvent_AICar", "ThePack"})
-      EXPECT_TRUE(classes.count(name)) << name;
+    EXPECT_TRUE(resfile::Extract(file, u32(bank), image, &error)) << error;
+    return DefinedClasses(image);
+  };
+  const std::set<std::string> events = classesOf(2);
+  for (const auto& [bank0, bank1] : pairs) {
+    SCOPED_TRACE(bank0);
+    const std::set<std::string> engine = classesOf(bank0);
+    EXPECT_EQ(engine, (std::set<std::string>{"GEN5_Engine", "EngineEvent_AICar", "ThePack"}));
+    EXPECT_EQ(classesOf(bank1), std::set<std::string>{"BackfireEvent"});
+    for (const std::string& name : engine) EXPECT_FALSE(events.count(name)) << name;
   }
+  for (const char* name : {"TerrainEvent", "SkidEvent_Stereo", "WindEvent", "DebrisEvent", "ScrapeEvent_Car2Wall"})
+    EXPECT_TRUE(events.count(name)) << name;
 }
 
 }  // namespace

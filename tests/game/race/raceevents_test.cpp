@@ -11,6 +11,7 @@
 #include "game/ai/aicore.h"
 #include "game/ai/aievents.h"
 #include "game/ai/aimaneuver.h"
+#include "game/audio/nsndcontacts.h"
 #include "game/audio/nsound.h"
 #include "game/camera/camdirector.h"
 #include "game/camera/cammain.h"
@@ -267,7 +268,7 @@ TEST_F(RaceEventTest, CarContactsAreClassedByYawAndDistance) {
     MakeCars(2);
     Place(1, c.gap, 0.0f, 0.0f, c.yawDeg);
     AbsentClearAnswers();
-    if (c.started) AbsentSetAnswer("NSndScrapesCarCarIsStarted", 1);
+    _nsndScrapes.scrapes[NSND_SCRAPE_CAR].car = c.started ? &cars[0] : nullptr;
     // Car 1 is a player's, so the contact opens a run in the AI's records.
     cars[1].cPlayerIndex = 0;
     RMOSetCarState(1, AI_STATE_PLAYERCONTROL);
@@ -288,6 +289,7 @@ TEST_F(RaceEventTest, CarContactsAreClassedByYawAndDistance) {
     AICLDestructor();
     RMOSetCarState(1, 0);
   }
+  _nsndScrapes.scrapes[NSND_SCRAPE_CAR].car = nullptr;
 }
 
 TEST_F(RaceEventTest, TireStampsAndCarDamageArePitProtectedButScrapesAreNot) {

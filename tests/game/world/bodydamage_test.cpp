@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/audio/nsound.h"
 #include "damage_fixture.h"
 #include "game/race/racelogic_local.h"
 #include "ptrack_fixture.h"
@@ -497,11 +498,14 @@ TEST_F(BodyDamageTest, RepairMorphOfAHumanCar) {
   SetZone(0, 2, 128);
   cars[0].pBodyDamage->aiZoneState[2] = 1;
   ClearJournal();
+  static int repairs;
+  repairs = 0;
+  NSndSetTrace([](const char* call, const char*) { repairs += std::string(call) == "NSndStartDamageRepairSound"; });
   BDRepairCar(&cars[0], 2.0f);
+  NSndSetTrace(nullptr);
   EXPECT_EQ(cars[0].pBodyDamage->uRepairStep, 1);
   EXPECT_EQ(cars[0].pBodyDamage->uRepairMorph, 1);
-  const std::vector<std::string> calls = JournalCalls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "NSndStartDamageRepairSound"), 1);
+  EXPECT_EQ(repairs, 1);
   EXPECT_EQ(Zone(0, 2), 25);
   EXPECT_EQ(cars[0].pBodyDamage->aiZoneState[2], 0);
   int frames = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/audio/nsound.h"
 #include "damage_fixture.h"
 #include "game/world/carphys.h"
 #include "support/sound_trace.h"
@@ -78,7 +79,11 @@ TEST_F(CarDamageTest, EngineLevelsTheirEventsAndTheQueries) {
     cars[0].pParticles->pEngineSmoke = c.smokeEmitter ? someEmitter : nullptr;
     events.Clear();
     AbsentClearJournal();
+    static int blown;
+    blown = 0;
+    NSndSetTrace([](const char* call, const char*) { blown += std::string(call) == "NSndDamageBlowEngine"; });
     SetPhysicsDamage(&cars[0], DZ_ENGINE, c.amount);
+    NSndSetTrace(nullptr);
     EXPECT_FLOAT_EQ(cars[0].pDamage->fEngine, c.engine) << c.name;
     std::vector<std::pair<s32, u8>> posted;
     for (const RaceEventCarParticles_T& p : events.particles) {
@@ -89,8 +94,7 @@ TEST_F(CarDamageTest, EngineLevelsTheirEventsAndTheQueries) {
     EXPECT_EQ(posted, c.posted) << c.name;
     EXPECT_EQ(CarIsWrecked(&cars[0]), c.wrecked) << c.name;
     EXPECT_EQ(CarIsOnFire(&cars[0]), c.onFire) << c.name;
-    const std::vector<std::string> calls = JournalCalls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "NSndDamageBlowEngine"), c.blowSounds) << c.name;
+    EXPECT_EQ(blown, c.blowSounds) << c.name;
     cars[0].pParticles->pEngineSmoke = nullptr;
     for (Car_t*& p : gPlayerCars) p = nullptr;
     CarFree(CAR_MAX);

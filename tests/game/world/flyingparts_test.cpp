@@ -146,14 +146,17 @@ TEST_F(FlyingPartsTest, APartFallsToTheGroundAndStopsThereLyingFlat) {
   Place(0, 50.0f, 40.0f, 3.0f, 0.0f, 0.0f, 30.0f);
   FollowTrack(0);
   Launch(0, 8);
-  AbsentClearJournal();
+  static int debris;
+  debris = 0;
+  NSndSetTrace([](const char* call, const char*) { debris += std::string(call) == "NSndDebrisPlay"; });
   for (int k = 0; k < 600; ++k) {
     FPUpdateFlyingParts(1.0f);
     UpdateBoundingBox_Generic(&FP_asFlyingParts[0].body, &FP_asFlyingParts[0].box);
   }
+  NSndSetTrace(nullptr);
   ASSERT_EQ(FP_NumFlyingParts(), 1);
   const FlyingPart_t& p = FP_asFlyingParts[0];
-  EXPECT_FALSE(JournalArgs("NSndDebrisPlay").empty());
+  EXPECT_GT(debris, 0);
   EXPECT_NEAR(p.body.vPosition.vz, 0.7f, 0.7f);  // on the ground, not through it
   EXPECT_LT(HorizontalSpeed(p), 0.1f);           // from 30 ft/s
 }

@@ -158,7 +158,7 @@ TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
   // The same bytes from every build of the writer (FNV-1a of the file).
   u64 hash = 0xcbf29ce484222325ull;
   for (u8 byte : file) hash = (hash ^ byte) * 0x100000001b3ull;
-  EXPECT_EQ(hash, 0x84149f3a01390894ull) << std::hex << "0x" << hash;
+  EXPECT_EQ(hash, 0x119b608f65068f24ull) << std::hex << "0x" << hash;
   ASSERT_EQ(sndbank::NsoundTable().size(), sndbank::kNsoundEntries);
   const std::set<u32> banks = {27, 28, 29, 35, 36, 37, 38, 39, 40};
   for (u32 i = 0; i < sndbank::kNsoundEntries; ++i) {
@@ -266,11 +266,9 @@ TEST(SndBankTool, BankNeedsAgainstTheHeaps) {
   over[28].Data.resize(over[28].Data.size() + 149504);
   const std::vector<std::string> p = sndbank::NsoundHeapProblems(over);
   EXPECT_TRUE(std::any_of(p.begin(), p.end(), [](const std::string& s) { return s.find("patch bank 28") == 0; }));
-  // What the disc holds today: every bank fits but the event-module banks of
-  // slot 1 (1,024-byte heaps), whose own samples the engine work replaces.
-  // The slot-2 banks hold the crowd's graph over its stream and fit.
-  for (const std::string& problem : sndbank::NsoundHeapProblems(entries))
-    EXPECT_NE(problem.find("(slot 1) needs"), std::string::npos) << problem;
+  // Every bank of the disc fits its heap: the slot-1 banks hold only their
+  // character's backfire pop and the slot-2 banks the crowd over its stream.
+  for (const std::string& problem : sndbank::NsoundHeapProblems(entries)) ADD_FAILURE() << problem;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "aemsbank/aemsbank.h"
+#include "aemsbank/aemscontacts.h"
 #include "aemsbank/aemstires.h"
 
 namespace {
@@ -15,7 +16,8 @@ using namespace aemsbank;
 TEST(TireAndWindSounds, SamplesAreWholeFramesAndDistinct) {
   const sndbank::Bank b = TireAndWindSamples();
   ASSERT_EQ(b.patches.size(), size_t(kTireAndWindPatches));
-  EXPECT_EQ(EventBankSamples().patches.size(), size_t(EventBankPatchBase()) + kTireAndWindPatches);
+  EXPECT_EQ(EventBankSamples().patches.size(),
+            size_t(EventBankPatchBase()) + kTireAndWindPatches + kContactPatches);
   std::vector<std::vector<s16>> loops;
   for (u32 c = 0; c < kTerrainCodes; ++c) loops.push_back(TerrainLoop(c));
   for (u32 k = 0; k < kSkidKinds; ++k) loops.push_back(SkidLoop(k));
