@@ -256,6 +256,14 @@ void NSndScrapesStartCarCar(Car_t* car, Car_t* other, const Vec4_t* point, f32 i
 void NSndScrapesContinueCarScrape(Car_t* car, Car_t* other, const Vec4_t* point, f32 intensity);
 u8 NSndScrapesCarCarIsStarted(Car_t* car, Car_t* other);
 void NSndScrapesCarCarDonut(Car_t* car, Car_t* other, const Vec4_t* point);
+struct Vec3_t;
+// The car's underside on the ground at its body position.
+void NSndCollisionCarBottomGround(Car_t* car, const Vec4_t* position);
+// The sparking layer of the scrape sound on (1) or off (0).
+void NSndScrapesSetSparking(u8 on);
+// The roof-on-ground scrape at a world point (the stop is with the replays' needs).
+void NSndScrapesStartRoofToGround(Car_t* car, const Vec3_t* position, f32 distance);
+void NSndScrapesContinueRoofScrape(Car_t* car, const Vec3_t* position, f32 distance);
 // The burst of a blown tire (CphTireLocT).
 void NSndTiresBlownTire(Car_t* car, s32 tire);
 // Speech lines of flags, laps, places, damage and rivals.

@@ -5,6 +5,7 @@
 
 #include "Source/Common/absent/absent.h"
 #include "game/audio/nsound.h"
+#include "game/world/car.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -27,8 +28,19 @@ constexpr AbsentCallT kCalls[] = {
     {"NSpeechPlayCrashOccurred", ABSENT_FREE, "Speech"},
     {"NSpeechPlayPaceCar", ABSENT_FREE, "Speech"},
     {"NSpeechSetVoices", ABSENT_FREE, "Speech"},
+    {"NSndCollisionCarBottomGround", ABSENT_FREE, "Collision"},
+    {"NSndScrapesSetSparking", ABSENT_FREE, "Scrapes"},
+    {"NSndScrapesStartRoofToGround", ABSENT_FREE, "Scrapes"},
+    {"NSndScrapesContinueRoofScrape", ABSENT_FREE, "Scrapes"},
 };
 AbsentTableC g_absent(11, "Race audio", "game/audio", kCalls);
+
+// The scrape and bottom-out calls journal the car index (-1 none).
+void CallCar(const char* call, const Car_t* car) {
+  char arg[16];
+  std::snprintf(arg, sizeof arg, "%d", car ? int(car->iCarIndex) : -1);
+  g_absent.CallArg(call, arg);
+}
 }  // namespace
 
 void NSndCollisionInit() { g_absent.Call("NSndCollisionInit"); }
@@ -58,3 +70,7 @@ void NSpeechSetVoices(u8 announcer, u8 spotter, u8 crew, u8 extra) {
   std::snprintf(arg, sizeof arg, "%d %d %d %d", int(announcer), int(spotter), int(crew), int(extra));
   g_absent.CallArg("NSpeechSetVoices", arg);
 }
+void NSndCollisionCarBottomGround(Car_t* car, const Vec4_t*) { CallCar("NSndCollisionCarBottomGround", car); }
+void NSndScrapesSetSparking(u8 on) { g_absent.CallArg("NSndScrapesSetSparking", on ? "1" : "0"); }
+void NSndScrapesStartRoofToGround(Car_t* car, const Vec3_t*, f32) { CallCar("NSndScrapesStartRoofToGround", car); }
+void NSndScrapesContinueRoofScrape(Car_t* car, const Vec3_t*, f32) { CallCar("NSndScrapesContinueRoofScrape", car); }

@@ -43,10 +43,6 @@ constexpr AbsentCallT kCalls[] = {
     {"SkidDestroySkids", ABSENT_SHUTDOWN, "Skid"},
     {"ScuffInitScuffs", ABSENT_INIT, "Scuff"},
     {"ScuffDestroyScuffs", ABSENT_SHUTDOWN, "Scuff"},
-    {"SparksInit", ABSENT_INIT, "Sparks"},
-    {"SparksShutdown", ABSENT_SHUTDOWN, "Sparks"},
-    {"FlameTrailInit", ABSENT_INIT, "FlameTrail"},
-    {"FlameTrailShutdown", ABSENT_SHUTDOWN, "FlameTrail"},
     {"IBLInit", ABSENT_INIT, "IBL"},
     {"IBLRefreshShowStatusBasedOnDB", ABSENT_FREE, "IBL"},
     {"IBLShutdown", ABSENT_SHUTDOWN, "IBL"},
@@ -74,16 +70,12 @@ constexpr AbsentCallT kCalls[] = {
     {"IBLSetEnable", ABSENT_FREE, "IBLLine"},
     {"SkidUpdate", ABSENT_FREE, "Skid"},
     {"ScuffUpdate", ABSENT_FREE, "Scuff"},
-    {"SparksGenerateRandomEffects", ABSENT_FREE, "Sparks"},
-    {"FlameTrailUpdate", ABSENT_FREE, "FlameTrail"},
-    {"FlameTrailReset", ABSENT_FREE, "FlameTrail"},
     {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
     {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
     {"VLAnimProcess", ABSENT_FREE, "VictoryLane"},
     {"AnimCamProcess", ABSENT_FREE, "AnimCam"},
     {"HandleRaceEventSkid", ABSENT_FREE, "Skid"},
     {"HandleRaceEventScuff", ABSENT_FREE, "Scuff"},
-    {"HandleRaceEventCarParticles", ABSENT_FREE, "Particles"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
@@ -123,10 +115,6 @@ void SkidInitSkids() { g_absent.Call("SkidInitSkids"); }
 void SkidDestroySkids() { g_absent.Call("SkidDestroySkids"); }
 void ScuffInitScuffs() { g_absent.Call("ScuffInitScuffs"); }
 void ScuffDestroyScuffs() { g_absent.Call("ScuffDestroyScuffs"); }
-void SparksInit() { g_absent.Call("SparksInit"); }
-void SparksShutdown() { g_absent.Call("SparksShutdown"); }
-void FlameTrailInit() { g_absent.Call("FlameTrailInit"); }
-void FlameTrailShutdown() { g_absent.Call("FlameTrailShutdown"); }
 void IBLInit() { g_absent.Call("IBLInit"); }
 void IBLRefreshShowStatusBasedOnDB() { g_absent.Call("IBLRefreshShowStatusBasedOnDB"); }
 void IBLShutdown() { g_absent.Call("IBLShutdown"); }
@@ -154,9 +142,6 @@ u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0)))
 void IBLSetEnable(s32, u8) { g_absent.Call("IBLSetEnable"); }
 void SkidUpdate() { g_absent.Call("SkidUpdate"); }
 void ScuffUpdate() { g_absent.Call("ScuffUpdate"); }
-void SparksGenerateRandomEffects() { g_absent.Call("SparksGenerateRandomEffects"); }
-void FlameTrailUpdate(u32) { g_absent.Call("FlameTrailUpdate"); }
-void FlameTrailReset() { g_absent.Call("FlameTrailReset"); }
 Car_t* VictoryLaneGetWinningCar() {
   g_absent.Call("VictoryLaneGetWinningCar");
   return nullptr;
@@ -166,4 +151,3 @@ void VLAnimProcess(f32) { g_absent.Call("VLAnimProcess"); }
 void AnimCamProcess(f32) { g_absent.Call("AnimCamProcess"); }
 void HandleRaceEventSkid(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventSkid"); }
 void HandleRaceEventScuff(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventScuff"); }
-void HandleRaceEventCarParticles(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCarParticles"); }

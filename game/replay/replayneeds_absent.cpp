@@ -20,7 +20,6 @@ AbsentTableC g_sound(11, "Race audio (replay needs)", "game/audio", kSound);
 
 constexpr AbsentCallT kRender[] = {
     {"SkidSetOtherFactors", ABSENT_FREE, "Skid"},
-    {"SparksSystemShutdown", ABSENT_FREE, "Sparks"},
 };
 AbsentTableC g_render(8, "Race presentation (replay needs)", "game/render", kRender);
 
@@ -30,11 +29,6 @@ constexpr AbsentCallT kUi[] = {
 };
 AbsentTableC g_ui(13, "UI host layer (replay needs)", "ui/host", kUi);
 
-void CallInt(AbsentTableC& t, const char* call, s32 value) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%d", int(value));
-  t.CallArg(call, arg);
-}
 }  // namespace
 
 void NSndScrapesStopRoofToGround(Car_t*) { g_sound.Call("NSndScrapesStopRoofToGround"); }
@@ -44,7 +38,6 @@ u8 NSpeechIsPlaying() { return u8(g_sound.Call("NSpeechIsPlaying")); }
 void NSpeechPlayDravinCommentary() { g_sound.Call("NSpeechPlayDravinCommentary"); }
 void NSpeechPlayDravinSignoff() { g_sound.Call("NSpeechPlayDravinSignoff"); }
 void SkidSetOtherFactors(CarTire_t*) { g_render.Call("SkidSetOtherFactors"); }
-void SparksSystemShutdown(s32, s32 type) { CallInt(g_render, "SparksSystemShutdown", type); }
 u8 MsgReplayScreenActive() { return u8(g_ui.Call("MsgReplayScreenActive")); }
 // Lap, position and the camera text (cut to the journal's size).
 void MsgMarketing_SetHighlightInfo(const char*, const char* camera, const char*, s32 lap, s32 position) {

@@ -16,8 +16,6 @@ namespace {
 constexpr AbsentCallT kRenderCalls[] = {
     {"SkidStartSkid", ABSENT_FREE, "Skid"},
     {"SkidStopSkid", ABSENT_FREE, "Skid"},
-    {"evpTireSmokeGetPartEventTypeBySurface", ABSENT_FREE, "Particles"},
-    {"evpGetPartPeelBySurface", ABSENT_FREE, "Particles"},
 };
 AbsentTableC g_render(8, "Race presentation", "game/render", kRenderCalls);
 
@@ -45,16 +43,6 @@ void SkidStopSkid(u8 car, u8 tire) {
   char arg[16];
   std::snprintf(arg, sizeof arg, "%u %u", unsigned(car), unsigned(tire));
   g_render.CallArg("SkidStopSkid", arg);
-}
-s32 evpTireSmokeGetPartEventTypeBySurface(u32 surface) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%u", unsigned(surface));
-  return s32(g_render.CallArg("evpTireSmokeGetPartEventTypeBySurface", arg));
-}
-s32 evpGetPartPeelBySurface(u32 surface) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%u", unsigned(surface));
-  return s32(g_render.CallArg("evpGetPartPeelBySurface", arg, 4));
 }
 
 void NSndDamageBlowEngine() { g_sound.Call("NSndDamageBlowEngine"); }

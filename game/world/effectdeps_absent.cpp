@@ -1,5 +1,5 @@
 // What the car effects and hanging parts ask of race presentation and the
-// car renderer before they are built: sparks, skid-mark flags and the car's
+// car renderer before they are built: skid-mark flags and the car's
 // view matrix. Per-tick calls are listed but not journaled, as they would
 // flood the journal.
 #include <cstdio>
@@ -10,14 +10,10 @@
 
 namespace {
 constexpr AbsentCallT kRenderCalls[] = {
-    {"SparksSystemUpdateAll", ABSENT_FREE, "Sparks"},
-    {"SparksSystemActive", ABSENT_FREE, "Sparks"},
     {"GetTireSkiddingFlags", ABSENT_FREE, "Skid"},
 };
 AbsentTableC g_render(8, "Race presentation", "game/render", kRenderCalls);
 }  // namespace
 
-void SparksSystemUpdateAll(s32, const Vec4_t*) {}
-// No sparks burn while the presentation is absent.
-u8 SparksSystemActive(s32, s32) { return 0; }
+// No tyre lays a mark while the skid marks are absent.
 u8 GetTireSkiddingFlags(s32, s32) { return 0; }
