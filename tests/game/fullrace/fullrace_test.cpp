@@ -30,6 +30,8 @@
 #include "game/race/racelogic.h"
 #include "game/race/racemonitor.h"
 #include "game/race/raceresults.h"
+#include "game/render/particles.h"
+#include "game/render/presrand.h"
 #include "game/world/car.h"
 #include "game/world/ptrack.h"
 #include "ui/host/frontend_standin.h"
@@ -65,7 +67,8 @@ std::string DemoScript(int race) {
   return "1 plug 0 pad\n20 popup 0\n40 popup 0\n60 fe demo " + std::to_string(race) + "\n61 fe exit\n";
 }
 
-RunT RunGame(const std::string& script, u32 seed, const std::string& disc = TestDiscRoot(), s64 frames = 200000) {
+RunT RunGame(const std::string& script, u32 seed, const std::string& disc = TestDiscRoot(), s64 frames = 200000,
+             void (*hook)(s64 frame) = nullptr) {
   static int serial = 0;
   RunT r;
   VeltraOptionsT o;
@@ -73,6 +76,7 @@ RunT RunGame(const std::string& script, u32 seed, const std::string& disc = Test
   o.virtualClock = true;
   o.frames = frames;
   o.seed = seed;
+  o.frameHook = hook;
   o.results = TestTempFolder("fullrace") + "/results" + std::to_string(++serial) + ".json";
   std::filesystem::remove(o.results);
   AbsentResetAll();
@@ -207,6 +211,28 @@ TEST(FullRace, TheSameRaceTwiceInOneProcessGivesOneResult) {
   EXPECT_EQ(withoutFile(first.log), withoutFile(again.log));
   EXPECT_FALSE(first.json.empty());
   EXPECT_EQ(first.json, again.json);
+}
+
+// The pictures draw from a stream of their own and borrow from their own
+// pools: a race whose presentation draws other numbers and whose particles
+// stand still half the time ends as the plain one.
+TEST(FullRace, WhatThePicturesDrawLeavesTheRaceAsItWas) {
+  const int race = kTracks[0].race;
+  const RunT& plain = DemoRun(race, 0);
+  const RunT other = RunGame(DemoScript(race), 0, TestDiscRoot(), 200000, [](s64 frame) {
+    PresRandSeed(u32(frame) * 2654435761u);
+    ParticlesSetFrozen(u8(frame / 300 % 2));
+  });
+  ASSERT_EQ(plain.rc, 0);
+  ASSERT_EQ(other.rc, 0);
+  auto withoutFile = [](std::string log) {
+    const size_t at = log.find("results: written to ");
+    if (at != std::string::npos) log.erase(at, log.find('\n', at) - at);
+    return log;
+  };
+  EXPECT_EQ(withoutFile(plain.log), withoutFile(other.log));
+  EXPECT_FALSE(plain.json.empty());
+  EXPECT_EQ(plain.json, other.json);
 }
 
 TEST(FullRace, ResultsTextAndJsonNameEveryCautionAndStop) {
