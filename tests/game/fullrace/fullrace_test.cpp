@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/engine_state.h"
+#include "support/long_tests.h"
 #include "support/veltra_run.h"
 
 #include "Source/Common/absent/absent.h"
@@ -215,8 +216,10 @@ TEST(FullRace, TheSameRaceTwiceInOneProcessGivesOneResult) {
 
 // The pictures draw from a stream of their own and borrow from their own
 // pools: a race whose presentation draws other numbers and whose particles
-// stand still half the time ends as the plain one.
+// stand still half the time ends as the plain one. A second whole race:
+// long, run on request.
 TEST(FullRace, WhatThePicturesDrawLeavesTheRaceAsItWas) {
+  VELTRA_LONG_TEST();
   const int race = kTracks[0].race;
   const RunT& plain = DemoRun(race, 0);
   const RunT other = RunGame(DemoScript(race), 0, TestDiscRoot(), 200000, [](s64 frame) {
