@@ -87,6 +87,13 @@ RunT RunGame(const std::string& script, u32 seed, const std::string& disc = Test
   return r;
 }
 
+// A log without the line naming its own results file.
+std::string withoutFile(std::string log) {
+  const size_t at = log.find("results: written to ");
+  if (at != std::string::npos) log.erase(at, log.find('\n', at) - at);
+  return log;
+}
+
 // One run per race and seed in this process.
 const RunT& DemoRun(int race, u32 seed) {
   static std::map<std::pair<int, u32>, RunT> runs;
@@ -185,11 +192,6 @@ TEST(FullRace, OneSeedRepeatsByteForByteAndAnotherDiffers) {
   ASSERT_EQ(c.rc, 0);
   EXPECT_FALSE(a.json.empty());
   // The logs name each run's own results file.
-  auto withoutFile = [](std::string log) {
-    const size_t at = log.find("results: written to ");
-    if (at != std::string::npos) log.erase(at, log.find('\n', at) - at);
-    return log;
-  };
   EXPECT_EQ(withoutFile(a.log), withoutFile(b.log));
   EXPECT_EQ(a.json, b.json);
   EXPECT_NE(a.json, c.json);
@@ -204,11 +206,6 @@ TEST(FullRace, TheSameRaceTwiceInOneProcessGivesOneResult) {
   const RunT again = RunGame(DemoScript(race), 0);
   ASSERT_EQ(first.rc, 0);
   ASSERT_EQ(again.rc, 0);
-  auto withoutFile = [](std::string log) {
-    const size_t at = log.find("results: written to ");
-    if (at != std::string::npos) log.erase(at, log.find('\n', at) - at);
-    return log;
-  };
   EXPECT_EQ(withoutFile(first.log), withoutFile(again.log));
   EXPECT_FALSE(first.json.empty());
   EXPECT_EQ(first.json, again.json);
@@ -228,11 +225,6 @@ TEST(FullRace, WhatThePicturesDrawLeavesTheRaceAsItWas) {
   });
   ASSERT_EQ(plain.rc, 0);
   ASSERT_EQ(other.rc, 0);
-  auto withoutFile = [](std::string log) {
-    const size_t at = log.find("results: written to ");
-    if (at != std::string::npos) log.erase(at, log.find('\n', at) - at);
-    return log;
-  };
   EXPECT_EQ(withoutFile(plain.log), withoutFile(other.log));
   EXPECT_FALSE(plain.json.empty());
   EXPECT_EQ(plain.json, other.json);
