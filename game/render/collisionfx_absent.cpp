@@ -9,7 +9,6 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"ScuffEventBasedPaintMark", ABSENT_FREE, "Scuffs"},
-    {"evpCollisionSmokeGetPartEventTypeBySurface", ABSENT_FREE, "Particles"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
@@ -19,9 +18,4 @@ void ScuffEventBasedPaintMark(u8 carIndex, Vec3_t* point, u8 flag) {
   std::snprintf(arg, sizeof arg, "%u %.2f %.2f %.2f %u", unsigned(carIndex), double(point->vx), double(point->vy),
                 double(point->vz), unsigned(flag));
   g_absent.CallArg("ScuffEventBasedPaintMark", arg);
-}
-s32 evpCollisionSmokeGetPartEventTypeBySurface(u32 surface) {
-  char arg[16];
-  std::snprintf(arg, sizeof arg, "%u", unsigned(surface));
-  return s32(g_absent.CallArg("evpCollisionSmokeGetPartEventTypeBySurface", arg));
 }

@@ -95,8 +95,8 @@ void ParticleEmitterSetVelocity(ParticleEmitter_t* emitter, const Vec4_t* veloci
 u32 ParticleEmitterGetLifetime(const ParticleEmitter_t* emitter);
 // The sparks of a car follow its velocity (ft/s).
 void SparksSystemUpdateAll(s32 carIndex, const Vec4_t* velocity);
-// Non-zero while the car's sparks of that particle type (13 or 15) burn.
-u8 SparksSystemActive(s32 carIndex, s32 particleType);
+// Non-zero while the car's sparks of that event type and index burn.
+u8 SparksSystemActive(s32 eventType, s32 carIndex, s32 index);
 // Non-zero while the skid-mark code lays a mark under the tire.
 u8 GetTireSkiddingFlags(s32 carIndex, s32 tire);
 

@@ -41,10 +41,6 @@ constexpr AbsentCallT kCalls[] = {
     {"LLMotBlurShutdown", ABSENT_SHUTDOWN, "MotBlur"},
     {"ScuffInitScuffs", ABSENT_INIT, "Scuff"},
     {"ScuffDestroyScuffs", ABSENT_SHUTDOWN, "Scuff"},
-    {"SparksInit", ABSENT_INIT, "Sparks"},
-    {"SparksShutdown", ABSENT_SHUTDOWN, "Sparks"},
-    {"FlameTrailInit", ABSENT_INIT, "FlameTrail"},
-    {"FlameTrailShutdown", ABSENT_SHUTDOWN, "FlameTrail"},
     {"IBLInit", ABSENT_INIT, "IBL"},
     {"IBLRefreshShowStatusBasedOnDB", ABSENT_FREE, "IBL"},
     {"IBLShutdown", ABSENT_SHUTDOWN, "IBL"},
@@ -71,15 +67,11 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
     {"IBLSetEnable", ABSENT_FREE, "IBLLine"},
     {"ScuffUpdate", ABSENT_FREE, "Scuff"},
-    {"SparksGenerateRandomEffects", ABSENT_FREE, "Sparks"},
-    {"FlameTrailUpdate", ABSENT_FREE, "FlameTrail"},
-    {"FlameTrailReset", ABSENT_FREE, "FlameTrail"},
     {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
     {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
     {"VLAnimProcess", ABSENT_FREE, "VictoryLane"},
     {"AnimCamProcess", ABSENT_FREE, "AnimCam"},
     {"HandleRaceEventScuff", ABSENT_FREE, "Scuff"},
-    {"HandleRaceEventCarParticles", ABSENT_FREE, "Particles"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
@@ -117,10 +109,6 @@ void LLMotBlurInit() { g_absent.Call("LLMotBlurInit"); }
 void LLMotBlurShutdown() { g_absent.Call("LLMotBlurShutdown"); }
 void ScuffInitScuffs() { g_absent.Call("ScuffInitScuffs"); }
 void ScuffDestroyScuffs() { g_absent.Call("ScuffDestroyScuffs"); }
-void SparksInit() { g_absent.Call("SparksInit"); }
-void SparksShutdown() { g_absent.Call("SparksShutdown"); }
-void FlameTrailInit() { g_absent.Call("FlameTrailInit"); }
-void FlameTrailShutdown() { g_absent.Call("FlameTrailShutdown"); }
 void IBLInit() { g_absent.Call("IBLInit"); }
 void IBLRefreshShowStatusBasedOnDB() { g_absent.Call("IBLRefreshShowStatusBasedOnDB"); }
 void IBLShutdown() { g_absent.Call("IBLShutdown"); }
@@ -147,9 +135,6 @@ void VictoryLaneShutdown() { g_absent.Call("VictoryLaneShutdown"); }
 u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0))); }
 void IBLSetEnable(s32, u8) { g_absent.Call("IBLSetEnable"); }
 void ScuffUpdate() { g_absent.Call("ScuffUpdate"); }
-void SparksGenerateRandomEffects() { g_absent.Call("SparksGenerateRandomEffects"); }
-void FlameTrailUpdate(u32) { g_absent.Call("FlameTrailUpdate"); }
-void FlameTrailReset() { g_absent.Call("FlameTrailReset"); }
 Car_t* VictoryLaneGetWinningCar() {
   g_absent.Call("VictoryLaneGetWinningCar");
   return nullptr;
@@ -158,4 +143,3 @@ void VLLightProcess() { g_absent.Call("VLLightProcess"); }
 void VLAnimProcess(f32) { g_absent.Call("VLAnimProcess"); }
 void AnimCamProcess(f32) { g_absent.Call("AnimCamProcess"); }
 void HandleRaceEventScuff(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventScuff"); }
-void HandleRaceEventCarParticles(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventCarParticles"); }

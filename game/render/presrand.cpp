@@ -21,3 +21,7 @@ s32 PresRand32(s32 n) {
   s_state ^= s_state << 5;
   return s32((u64(s_state) * u64(n)) >> 32);
 }
+
+f32 PresPosRandF() { return f32(PresRand32(1 << 24)) * (1.0f / 16777216.0f); }
+
+f32 PresRangeRandF(f32 lo, f32 hi) { return lo + PresPosRandF() * (hi - lo); }

@@ -6,3 +6,7 @@
 void PresRandSeed(u32 seed);
 // A whole number from 0 to n - 1 (0 when n is 0 or less).
 s32 PresRand32(s32 n);
+// A value in [0, 1).
+f32 PresPosRandF();
+// A value from lo toward hi.
+f32 PresRangeRandF(f32 lo, f32 hi);

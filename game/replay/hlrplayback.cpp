@@ -22,6 +22,7 @@
 #include "game/race/replay.h"
 #include "game/render/carobj.h"
 #include "game/render/effects.h"
+#include "game/render/sparks.h"
 #include "game/render/trackshadow.h"
 #include "game/replay/hlr.h"
 #include "game/replay/hlr_local.h"
@@ -412,9 +413,12 @@ void _SetWorldState(u32 slot) {
       if (p->pEngineSmoke) PostParticle(car, 0, 0, 11);
     }
     for (s32 type : {13, 15})
-      if (SparksSystemActive(car->iCarIndex, type)) {
+      if (SparksSystemActive(type, car->iCarIndex, 0)) {
         PostParticle(car, 0, 0, type);
-        SparksSystemShutdown(car->iCarIndex, type);
+        RaceEventCarParticles_T stop;
+        stop.car = EQCarToSlot(car);
+        stop.particleType = type;
+        SparksSystemShutdown(&stop);
       }
     // The damage-smoke slot is the one the corner-dust events fill.
     if (car->pParticles && car->pParticles->pDamageSmoke) PostParticle(car, 0, 0, 20);

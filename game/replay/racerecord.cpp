@@ -416,8 +416,8 @@ void RaceRecordWorldState(const Car_t* car, CarWorldStateT* out) {
     out->uEngineSmoke = p->pBlackSmoke ? 2 : p->pEngineSmoke ? 1 : 0;
     out->uCornerDust = p->pDamageSmoke ? 1 : 0;
   }
-  out->uSparks13 = SparksSystemActive(car->iCarIndex, 13) ? 1 : 0;
-  out->uSparks15 = SparksSystemActive(car->iCarIndex, 15) ? 1 : 0;
+  out->uSparks13 = SparksSystemActive(13, car->iCarIndex, 0) ? 1 : 0;
+  out->uSparks15 = SparksSystemActive(15, car->iCarIndex, 0) ? 1 : 0;
   if (const CarTire_t* tires = car->pTires)
     for (int t = 0; t < 4; ++t) out->auTireCounter[t] = tires[t].auSkid[0];
 }

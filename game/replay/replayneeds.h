@@ -15,7 +15,6 @@ void NSndScrapesStopBlownTire(Car_t* car);
 // A tyre's skid-mark factors from its slip.
 void SkidSetOtherFactors(CarTire_t* tire);
 void TrackShadowUpdateOneCar(Car_t* car);
-void SparksSystemShutdown(s32 carIndex, s32 particleType);
 // 1 while the replay screen is shown.
 u8 MsgReplayScreenActive();
 // The replay and capture screens' title texts.

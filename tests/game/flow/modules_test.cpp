@@ -151,11 +151,12 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // cars are built modules now and make no journaled call of their own, nor
   // does the camera module, nor the graphics module now that the model
   // renderer and the shader sets are built, nor the car renderer, nor the
-  // scoring towers and simple objects.
+  // scoring towers and simple objects, nor the particle system with its
+  // sparks and flame trails.
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
       {&FMGameManager, "AllStarInit"},
       {&FMEnvMgr, "EnvGameSetup"},
-      {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "SparksInit"}, {&FMMotionObj, "LLMotObjInit"},
+      {&FMGlibRender, "LLGlibRenderInit"}, {&FMMotionObj, "LLMotObjInit"},
       {&FMRenderSky, "PollInit"},
       {&FMSoundEffects, "NSndFXInit"},    {&FMMotionBlur, "LLMotBlurInit"}, {&FMVictoryLane, "VictoryLaneInit"}};
   const FlowModuleListEntryT list[] = {{&FMVictoryLane}, {nullptr}};

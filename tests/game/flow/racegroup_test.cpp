@@ -18,6 +18,7 @@
 #include "game/race/input.h"
 #include "game/race/racestate.h"
 #include "game/render/cameraflash.h"
+#include "game/render/flametrail.h"
 #include "game/world/ptrack.h"
 #include "ui/host/vui.h"
 
@@ -132,12 +133,13 @@ TEST(RaceGroupFrame, EveryStageRunsItsStepsInOrder) {
 // The race group's work on a stage change, seen through the calls it makes to
 // the absent HUD, drawing, replay and sound tables and the surface rumble
 // switch: each entered stage sets the HUD and rumble as the race needs there.
-// The particle reset is built: it shows through the flame-trail reset it makes.
+// The particle reset is built: it shows as "particles reset" when it clears
+// the flame trail's count of burning patches.
 namespace {
 const char* const kEntryCalls[] = {
     "GaugesMgr_SetEnable",        "LLMotBlurSetEnable",
     "GaugesMgr_SwitchViewport",   "GaugesMgr_ShowLetterBox",
-    "CelebrationEnable",          "FlameTrailReset",          "QCTransition",
+    "CelebrationEnable",          "QCTransition",
     "AllStarTransition",          "NSndFXStartThemeMusic",
     "NSndFXStopThemeMusic",       "VictoryLaneCalcWinningDriver",
     "GaugesMgr_PitNow_EnableInput"};
@@ -176,8 +178,11 @@ std::string Entry(int from, int to) {
     PTrack_pHdr = &crowdTrack;
     CameraFlashReset();
     CameraFlashStep(clock += 1000, 1);
+    _FlameTrail_iNumEmitters = 1;
     FGRaceC race;
     EXPECT_EQ(race.GSTransition(from, to), 1);
+    const bool particlesReset = _FlameTrail_iNumEmitters == 0;
+    _FlameTrail_iNumEmitters = 0;
     const bool flashesReset = CameraFlashGetFrequency() == 1;
     PTrack_pHdr = track;
     NSndSetTrace(nullptr);
@@ -187,6 +192,7 @@ std::string Entry(int from, int to) {
     const bool reset = VuiAllowInput(0, 2, 1.0f);  // passes only as a first press again
     VuiResetAllTimedInputs();
     if (pass) continue;
+    if (particlesReset) input += "; particles reset";
     if (flashesReset) input += "; flashes reset";
     if (reset) input += "; inputs reset";
     if (freed) input += "; channel freed";
@@ -248,15 +254,15 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
       {FS_RACE_QC_PACECAR, FS_RACE_QC_WRECKREPLAY,
        "GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; rumble off"},
       {FS_RACE_QC_WRECKREPLAY, FS_RACE_QC_PITTING,
-       "FlameTrailReset, GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; rumble on"},
+       "GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; particles reset; rumble on"},
       // Back from the pause the pit view stays as it was.
       {FS_RACE_RESUME, FS_RACE_QC_PITTING, "GaugesMgr_SetEnable 1; rumble on"},
       {FS_RACE_QC_PITTING, FS_RACE_QC_POSTPIT_PACE,
-       "FlameTrailReset, GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; rumble off"},
+       "GaugesMgr_SetEnable 0, GaugesMgr_SwitchViewport 0" + letterbox + "; particles reset; rumble off"},
       {FS_RACE_QC_PITTING, FS_RACE_QC_OUT_OF_FUEL, "GaugesMgr_SetEnable 1; rumble on"},
       // The restart also clears the skid marks (built: no journal line).
       {FS_RACE_QC_OUT_OF_FUEL, FS_RACE_QC_RESTART,
-       "FlameTrailReset, GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; rumble on"},
+       "GaugesMgr_SetEnable 1, GaugesMgr_SwitchViewport 1; particles reset; rumble on"},
       {FS_RACE_QC_PITTING, FS_RACE_QC_FINISH, "GaugesMgr_SetEnable 0; rumble on"},
       {FS_RACE_QC_FINISH, FS_RACE_POSTRACE,
        "CelebrationEnable 0" + postRaceHud + "; rumble off"},
@@ -270,7 +276,7 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
        "AllStarTransition 30 31, GaugesMgr_SetEnable 1; flashes reset; rumble on"},
       // The end of the race: celebration, replay with the winner's theme, the
       // move into the victory lane, marketing.
-      {FS_RACE_POSTRACE, FS_RACE_CELEBRATION, "FlameTrailReset, GaugesMgr_SetEnable 0; rumble on"},
+      {FS_RACE_POSTRACE, FS_RACE_CELEBRATION, "GaugesMgr_SetEnable 0; particles reset; rumble on"},
       {FS_RACE_CELEBRATION, FS_RACE_REPLAY,
        "GaugesMgr_SetEnable 0, VictoryLaneCalcWinningDriver, "
        "NSndFXStartThemeMusic; inputs reset; rumble off"},

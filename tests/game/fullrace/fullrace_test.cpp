@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/engine_state.h"
+#include "support/long_tests.h"
 #include "support/veltra_run.h"
 
 #include "Source/Common/absent/absent.h"
@@ -30,6 +31,8 @@
 #include "game/race/racelogic.h"
 #include "game/race/racemonitor.h"
 #include "game/race/raceresults.h"
+#include "game/render/particles.h"
+#include "game/render/presrand.h"
 #include "game/world/car.h"
 #include "game/world/ptrack.h"
 #include "ui/host/frontend_standin.h"
@@ -65,7 +68,8 @@ std::string DemoScript(int race) {
   return "1 plug 0 pad\n20 popup 0\n40 popup 0\n60 fe demo " + std::to_string(race) + "\n61 fe exit\n";
 }
 
-RunT RunGame(const std::string& script, u32 seed, const std::string& disc = TestDiscRoot(), s64 frames = 200000) {
+RunT RunGame(const std::string& script, u32 seed, const std::string& disc = TestDiscRoot(), s64 frames = 200000,
+             void (*hook)(s64 frame) = nullptr) {
   static int serial = 0;
   RunT r;
   VeltraOptionsT o;
@@ -73,6 +77,7 @@ RunT RunGame(const std::string& script, u32 seed, const std::string& disc = Test
   o.virtualClock = true;
   o.frames = frames;
   o.seed = seed;
+  o.frameHook = hook;
   o.results = TestTempFolder("fullrace") + "/results" + std::to_string(++serial) + ".json";
   std::filesystem::remove(o.results);
   AbsentResetAll();
@@ -80,6 +85,13 @@ RunT RunGame(const std::string& script, u32 seed, const std::string& disc = Test
   r.json = ReadFile(o.results);
   r.results = RaceResultsLast();
   return r;
+}
+
+// A log without the line naming its own results file.
+std::string withoutFile(std::string log) {
+  const size_t at = log.find("results: written to ");
+  if (at != std::string::npos) log.erase(at, log.find('\n', at) - at);
+  return log;
 }
 
 // One run per race and seed in this process.
@@ -180,11 +192,6 @@ TEST(FullRace, OneSeedRepeatsByteForByteAndAnotherDiffers) {
   ASSERT_EQ(c.rc, 0);
   EXPECT_FALSE(a.json.empty());
   // The logs name each run's own results file.
-  auto withoutFile = [](std::string log) {
-    const size_t at = log.find("results: written to ");
-    if (at != std::string::npos) log.erase(at, log.find('\n', at) - at);
-    return log;
-  };
   EXPECT_EQ(withoutFile(a.log), withoutFile(b.log));
   EXPECT_EQ(a.json, b.json);
   EXPECT_NE(a.json, c.json);
@@ -199,14 +206,28 @@ TEST(FullRace, TheSameRaceTwiceInOneProcessGivesOneResult) {
   const RunT again = RunGame(DemoScript(race), 0);
   ASSERT_EQ(first.rc, 0);
   ASSERT_EQ(again.rc, 0);
-  auto withoutFile = [](std::string log) {
-    const size_t at = log.find("results: written to ");
-    if (at != std::string::npos) log.erase(at, log.find('\n', at) - at);
-    return log;
-  };
   EXPECT_EQ(withoutFile(first.log), withoutFile(again.log));
   EXPECT_FALSE(first.json.empty());
   EXPECT_EQ(first.json, again.json);
+}
+
+// The pictures draw from a stream of their own and borrow from their own
+// pools: a race whose presentation draws other numbers and whose particles
+// stand still half the time ends as the plain one. A second whole race:
+// long, run on request.
+TEST(FullRace, WhatThePicturesDrawLeavesTheRaceAsItWas) {
+  VELTRA_LONG_TEST();
+  const int race = kTracks[0].race;
+  const RunT& plain = DemoRun(race, 0);
+  const RunT other = RunGame(DemoScript(race), 0, TestDiscRoot(), 200000, [](s64 frame) {
+    PresRandSeed(u32(frame) * 2654435761u);
+    ParticlesSetFrozen(u8(frame / 300 % 2));
+  });
+  ASSERT_EQ(plain.rc, 0);
+  ASSERT_EQ(other.rc, 0);
+  EXPECT_EQ(withoutFile(plain.log), withoutFile(other.log));
+  EXPECT_FALSE(plain.json.empty());
+  EXPECT_EQ(plain.json, other.json);
 }
 
 TEST(FullRace, ResultsTextAndJsonNameEveryCautionAndStop) {

@@ -8,6 +8,8 @@
 
 #include "Source/Common/particlelib/particlelib.h"
 #include "game/ai/aicore.h"
+#include "game/race/eventobserver.h"
+#include "game/race/eventqueue.h"
 #include "game/race/quickcaution.h"
 #include "game/race/replay.h"
 #include "game/replay/hlr.h"
@@ -163,16 +165,28 @@ TEST_F(HlrTest, AReelStartResetsTheLiveParticlesAndWheels) {
   r->particles[4].apRubber[3] = reinterpret_cast<ParticleEmitter_t*>(&rubber);
   for (s32 c = 0; c < kRacers; ++c)
     for (s32 t = 0; t < 4; ++t) r->tires[c][t].iRenderYaw = 0x123456;
-  // Particle events reach the (absent) presentation handler: count them with
+  // Particle events posted for the presentation's handler: count them with
   // and without corner dust on one car.
+  class ParticleEventCount : public CEventObserver {
+   public:
+    ParticleEventCount() : CEventObserver(types_, 1) {}
+    void Notify(_VeltraEvent_t*) override { ++n; }
+    size_t n = 0;
+
+   private:
+    EQEventType_e types_[1] = {EQ_CarParticles};
+  };
   auto ParticleEvents = [&] {
     HlrResetState();
     TransitionReset();
     AbsentClearJournal();
     g_trace.clear();
     HlrManagerInit(0);
+    ParticleEventCount count;
+    EXPECT_EQ(EQObserverRegister(&count, 1), 0u);
     PlayIn(0);
-    return Journal("HandleRaceEventCarParticles").size();
+    EQObserverUnRegister(&count);
+    return count.n;
   };
   const size_t without = ParticleEvents();
   EXPECT_EQ(r->particles[2].apTireSmoke[1], nullptr);

@@ -131,7 +131,10 @@ TEST_F(CarEffectsTest, SmokeNeedsSpeedAndSlideAndTheSmokeSurface) {
   events.Clear();
   ClearJournal();
   UpdateCarEffects(&cars[0]);
-  EXPECT_EQ(JournalArgs("evpTireSmokeGetPartEventTypeBySurface"), std::vector<std::string>({"3", "0"}));
+  bool offOnStartSurface = false;
+  for (const RaceEventCarParticles_T& p : events.particles)
+    offOnStartSurface |= p.on == 0 && p.tire == 2 && p.surface == 3 && p.particleType == 0;
+  EXPECT_TRUE(offOnStartSurface);
 }
 
 TEST_F(CarEffectsTest, ReplaysSwitchNoTireParticlesAndLeaveEngineSmokeBehind) {

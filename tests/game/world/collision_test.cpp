@@ -5,7 +5,9 @@
 #include <string>
 
 #include "collision_fixture.h"
+#include "game/render/effects.h"
 #include "game/world/careffects.h"
+#include "game/world/ptrack_query.h"
 #include "ptrack_fixture.h"
 
 namespace {
@@ -100,7 +102,6 @@ TEST_F(CollisionEventTest, WallMarksFollowTheSurfaceTheImpulseAndTheReplay) {
   for (const Case& c : cases) {
     CarAtWall(c.surface, c.wallKind);
     g_collisionFlowStage = c.flowStage;
-    AbsentSetAnswer("evpCollisionSmokeGetPartEventTypeBySurface", 3);
     capture.Clear();
     AbsentClearJournal();
     CarGrimeReset();
@@ -118,7 +119,6 @@ TEST_F(CollisionEventTest, WallMarksFollowTheSurfaceTheImpulseAndTheReplay) {
 
 TEST_F(CollisionEventTest, AWallParticleNamesTheNearestTireRaisedHalfAFoot) {
   CarAtWall(8);
-  AbsentSetAnswer("evpCollisionSmokeGetPartEventTypeBySurface", 3);
   capture.Clear();
   // A contact near the right front corner.
   const Vec4_t front{3.0f, 7.0f, 1.0f, 0.0f};
@@ -141,7 +141,8 @@ TEST_F(CollisionEventTest, AWallParticleNamesTheNearestTireRaisedHalfAFoot) {
   EXPECT_FLOAT_EQ(p.point[0], local.vx);
   EXPECT_FLOAT_EQ(p.point[2], local.vz);
   EXPECT_EQ(p.on, 1);
-  EXPECT_EQ(p.particleType, 3);
+  // Collision smoke of the ground the car stands on.
+  EXPECT_EQ(p.particleType, evpCollisionSmokeGetPartEventTypeBySurface(PtkGetSurfType(&cars[0].pTrackLoc->ground)));
   EXPECT_FLOAT_EQ(p.intensity, 50.0f);
   EXPECT_EQ(p.car, EQCarToSlot(&cars[0]));
 }
