@@ -193,21 +193,28 @@ bool KeepsStuckCar(s32 state) {
     case AI_STATE_PLAYERREMOTECONTROL:
     case AI_STATE_PITWAIT:
     case AI_STATE_POSTRACE:
-    case AI_STATE_PACECAROUT:
-    case AI_STATE_PACE: return true;
+    case AI_STATE_PACECAROUT: return true;
+    // The race monitor flags a pacing car under a yellow only when it stands
+    // while the car it follows pulls away.
+    case AI_STATE_PACE: return RSGetRaceFlag() != RS_FLAG_YELLOW;
     default: return false;
   }
 }
 
 void StuckCars(s32 n) {
-  if (RSGetRaceFlag() == 1 && QCIsZeroLaps()) return;
-  if (QCStageIsQuickCaution()) return;
+  // In a quick caution's stages the field is put in line and driven behind
+  // the pace car; only a pacing car that holds up the cars behind it leaves.
+  const bool caution = QCStageIsQuickCaution();
+  if (!caution && RSGetRaceFlag() == 1 && QCIsZeroLaps()) return;
   for (s32 i = NumPlayers(); i < n; ++i) {
     Car_t* car = CarGetByIndex(i);
     if (!car || !RMOGetCarActive(i) || car == CarPace || (car->pInfo && car->pInfo->iCarType == CAR_TYPE_PACE))
       continue;
-    if (KeepsStuckCar(RMOGetCarState(i)) || !RMOGetCarIsStuck(i)) continue;
-    if (car->cPlayerIndex != CAR_PLAYER_AI || RMOGetCarSeenByPlayer(i)) continue;
+    const s32 state = RMOGetCarState(i);
+    if ((caution ? state != AI_STATE_PACE : KeepsStuckCar(state)) || !RMOGetCarIsStuck(i)) continue;
+    // The line cannot pass a pacing car, so in a quick caution it leaves even
+    // in a player's sight.
+    if (car->cPlayerIndex != CAR_PLAYER_AI || (!caution && RMOGetCarSeenByPlayer(i))) continue;
     AICarTeleportOutOfGame(car, AICarWillRaceForPoints(car));
   }
 }

@@ -22,6 +22,7 @@
 #include "game/race/racecamera.h"
 #include "game/race/racestate.h"
 #include "game/race/racelogic_local.h"
+#include "game/race/racemon_local.h"
 #include "game/render/effects.h"
 #include "game/render/pitcrew.h"
 #include "game/world/careffects.h"
@@ -227,6 +228,7 @@ void _QCTransitionToPitting(int from) {
     }
     if (GameGetActiveSeries() == 2) _QCEnforceGreenWhiteCheckeredRule();
     AISPaceStateInitCautionLines(1);
+    RMOResetStuckChecks();
     for (s32 i = 0; i < n; ++i) {
       Car_t* car = CarGetByIndex(i);
       if (!car || !InRace(i) || (i < GameGetNumPlayers() && !RaceAutoDriveCar(car))) continue;

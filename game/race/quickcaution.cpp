@@ -20,6 +20,7 @@
 #include "game/race/racemanager.h"
 #include "game/race/racestate_local.h"
 #include "game/race/replay.h"
+#include "game/race/racemon_local.h"
 #include "game/render/effects.h"
 #include "game/render/pitcrew.h"
 #include "game/time/gamerand.h"
@@ -156,6 +157,7 @@ void _QCTransitionToPostPitPace() {
   RepairAndPace();
   if (GameGetActiveSeries() == 2) _QCEnforceGreenWhiteCheckeredRule();
   AISPaceStateInitCautionLines(1);
+  RMOResetStuckChecks();
   ParticlesResetAllDefault();
   for (s32 p = 0; p < GameGetNumPlayersLocal(); ++p) {
     _QCEngineSmokeForPlayer(p);
@@ -187,6 +189,7 @@ void _QCTransitionToRestart() {
   }
   RepairAndPace();
   AISPaceStateInitCautionLines(0);
+  RMOResetStuckChecks();
   FPClearFlyingParts();
   SkidClearSkids();
   ParticlesResetAllDefault();
@@ -219,6 +222,7 @@ void _QCTransitionToFinish(int from) {
     if (IsHuman(car)) ClearPrimaryText(CarGetPlayerIndex(car));
   }
   AISPaceStateInitCautionLines(1);
+  RMOResetStuckChecks();
   RSSetEndedOnCaution(1);
 }
 
@@ -408,6 +412,7 @@ void _QCTeleportToRestart() {
   _QCRestartLineUp();
   if (GameGetActiveSeries() == 2) _QCEnforceGreenWhiteCheckeredRule();
   AISPaceStateInitCautionLines(0);
+  RMOResetStuckChecks();
 }
 
 void QCQueueTransitionAfterWreckReplay() {

@@ -12,6 +12,8 @@
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
 #include "game/ai/ai.h"
+#include "game/ai/aistates.h"
+#include "Source/Common/maths/fmodexact.h"
 #include "game/world/car.h"
 #include "game/race/eventqueue.h"
 #include "game/race/racemanager.h"
@@ -35,6 +37,29 @@ Car_t* g_scoringTower[kMaxRacePositions] = {};
 constexpr f32 kStuckCheckSeconds = 30.0f;
 constexpr f32 kStuckFeet = 100.0f;
 constexpr s32 kPaceCarType = 4;
+
+// A pacing car's view at its last stuck check: the car it follows in the
+// formation and how far ahead that car was (laps, 0..1).
+struct PaceFollowT {
+  s32 car;
+  f32 gap;
+};
+PaceFollowT g_paceFollow[RMO_MAX_CARS];
+
+void ForgetPaceFollow() {
+  for (PaceFollowT& f : g_paceFollow) f = PaceFollowT{-1, 0.0f};
+}
+
+// The car a pacing car keeps its place by: the one it follows, or the one it
+// runs beside.
+s32 PaceFollowed(s32 c) {
+  const AISPaceInfo_t* info = AISPaceGetInfo(c);
+  const Car_t* to = info ? (info->uBeside ? info->pPartner : info->pLeader) : nullptr;
+  const s32 i = to ? CarGetIndex(to) : -1;
+  return RMOValidCar(i) && i != c ? i : -1;
+}
+
+f32 GapAhead(s32 c, s32 to) { return FmodExact(_RMO_pCars[to].aiLap - _RMO_pCars[c].aiLap, 1.0f); }
 
 s32 NumCars() {
   const s32 n = GameGetNumCars();
@@ -88,6 +113,7 @@ void RMOInit() {
   for (u8& b : _RMO_aAirborneTicks) b = 0;
   for (Car_t*& c : g_leaderboard) c = nullptr;
   for (Car_t*& c : g_scoringTower) c = nullptr;
+  ForgetPaceFollow();
   _RMOIsInitialized = 1;
 }
 
@@ -354,16 +380,39 @@ void RMOCheckForStuckCar(s32 c, f32 nowSeconds) {
   Car_t* car = CarGetByIndex(c);
   const bool pace = car && CarGetType(car) == kPaceCarType;
   const s32 state = r.aiState;
-  // Cars that are meant to stand still keep their flag.
-  const bool exempt = pace || state == 7 || state == 1 || state == 10 ||
-                      (state == 3 && RSGetRaceType() != RS_RACETYPE_DEMO) || state == 4 || state == 8 || state == 6;
-  if (!exempt) {
-    const f32 trackFeet = RMOTrackLengthFeet();
-    const f32 minLaps = trackFeet > 0.0f ? kStuckFeet / trackFeet : 0.0f;
-    r.stuck = (r.aiLap - r.lastStuckCheckLap < minLaps) ? 1 : 0;
+  const f32 trackFeet = RMOTrackLengthFeet();
+  const f32 minLaps = trackFeet > 0.0f ? kStuckFeet / trackFeet : 0.0f;
+  // Under a yellow the whole field may stand behind the pace car, so a pacing
+  // car is stuck only when it made no progress while the car it keeps its
+  // place by pulled away; the cars behind it would wait for it for good.
+  const bool pacing = state == 10 && !pace && RSGetRaceFlag() == RS_FLAG_YELLOW;
+  const s32 followed = pacing ? PaceFollowed(c) : -1;
+  if (pacing) {
+    const PaceFollowT& was = g_paceFollow[c];
+    r.stuck = (followed >= 0 && followed == was.car && r.aiLap - r.lastStuckCheckLap < minLaps &&
+               GapAhead(c, followed) - was.gap >= minLaps)
+                  ? 1
+                  : 0;
+  } else {
+    // Cars that are meant to stand still keep their flag.
+    const bool exempt = pace || state == 7 || state == 1 || state == 10 ||
+                        (state == 3 && RSGetRaceType() != RS_RACETYPE_DEMO) || state == 4 || state == 8 || state == 6;
+    if (!exempt) r.stuck = (r.aiLap - r.lastStuckCheckLap < minLaps) ? 1 : 0;
   }
+  g_paceFollow[c] = followed >= 0 ? PaceFollowT{followed, GapAhead(c, followed)} : PaceFollowT{-1, 0.0f};
   r.lastStuckCheckLap = r.aiLap;
   r.nextStuckCheckTime = nowSeconds + kStuckCheckSeconds;
+}
+
+void RMOResetStuckChecks() {
+  const f32 nowSeconds = f32(gameData.uTime) * 0.001f;
+  for (s32 c = 0; c < RMO_MAX_CARS; ++c) {
+    RMOCar_t& r = _RMO_pCars[c];
+    r.stuck = 0;
+    r.lastStuckCheckLap = -1.0f;
+    r.nextStuckCheckTime = nowSeconds;
+  }
+  ForgetPaceFollow();
 }
 
 void RMOForceCaution(Car_t* car, s32 cause) {

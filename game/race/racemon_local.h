@@ -63,6 +63,9 @@ s32 RMOGetIntervalOfIndices(s32 a, s32 b, f32* out);
 s32 RMOControlClassOf(f32 stability);
 // The stuck check of one car (due or not), at game time nowSeconds.
 void RMOCheckForStuckCar(s32 car, f32 nowSeconds);
+// After the field is put in line: no car stuck, and every car checked afresh
+// from where it now stands (the first check, due at once, only looks).
+void RMOResetStuckChecks();
 // Whether the car takes part in the monitor's work this tick.
 u8 RMOCarIsActiveNow(s32 car);
 // The quarter- and half-rate work of one car.

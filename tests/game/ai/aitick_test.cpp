@@ -148,27 +148,37 @@ TEST_F(AITick, ACarLapsDownByAFifthOfTheRaceReturnsWithFloatDivision) {
 }
 
 // A computer car the race monitor reports stuck leaves the race under a
-// yellow with laps as under green; pacing, or seen by a player, it stays.
-TEST_F(AITick, AStuckCarIsTakenOutUnderAYellowAsUnderGreenButNotWhilePacing) {
+// yellow with laps as under green, a pacing one too (the monitor flags it only
+// when it holds up the line); pacing to the green or seen by a player it
+// stays. In a quick caution's stages only a pacing car leaves, seen or not.
+TEST_F(AITick, AStuckCarIsTakenOutUnderAYellowAsUnderGreenAndWhilePacing) {
   struct Case {
     const char* what;
     s32 flag, state;
     u8 seen, out;
+    int stage = FS_RACE_RACE;
   };
   const Case cases[] = {
       {"racing under green", RS_FLAG_GREEN, AI_STATE_RACE, 0, 1},
       {"racing under a yellow", RS_FLAG_YELLOW, AI_STATE_RACE, 0, 1},
-      {"pacing under a yellow", RS_FLAG_YELLOW, AI_STATE_PACE, 0, 0},
+      {"pacing under a yellow", RS_FLAG_YELLOW, AI_STATE_PACE, 0, 1},
       {"pacing to the green", RS_FLAG_GREEN, AI_STATE_PACE, 0, 0},
       {"pacing under a yellow in a player's sight", RS_FLAG_YELLOW, AI_STATE_PACE, 1, 0},
       {"waiting in its stall under a yellow", RS_FLAG_YELLOW, AI_STATE_PITWAIT, 0, 0},
+      {"pacing in a caution's pit phase", RS_FLAG_YELLOW, AI_STATE_PACE, 0, 1, FS_RACE_QC_PITTING},
+      {"pacing to a restart", RS_FLAG_YELLOW, AI_STATE_PACE, 0, 1, FS_RACE_QC_RESTART},
+      {"pacing in a caution's pit phase in a player's sight", RS_FLAG_YELLOW, AI_STATE_PACE, 1, 1, FS_RACE_QC_PITTING},
+      {"cooling down in a caution's first stage", RS_FLAG_YELLOW, AI_STATE_COOLDOWN, 0, 0, FS_RACE_QC_COOLDOWN},
+      {"racing in a caution's pit phase", RS_FLAG_YELLOW, AI_STATE_RACE, 0, 0, FS_RACE_QC_PITTING},
   };
-  RSSetFlowStageQuery([] { return int(FS_RACE_RACE); });
+  static int stage = FS_RACE_RACE;
+  RSSetFlowStageQuery([] { return stage; });
   const u8 laps = _QC_Data.cautionLaps;
   _QC_Data.cautionLaps = 3;  // a caution run behind the pace car
   _gmData.numPlayers = 0;
   _gmData.numLaps = 50;
   for (const Case& c : cases) {
+    stage = c.stage;
     InitRand(7);
     AIInit();
     ActiveCars(0);
@@ -184,6 +194,7 @@ TEST_F(AITick, AStuckCarIsTakenOutUnderAYellowAsUnderGreenButNotWhilePacing) {
     AIShutdown();
     DeInitRand();
   }
+  stage = FS_RACE_RACE;
   _QC_Data.cautionLaps = laps;
   RSSetRaceFlag(RS_FLAG_GREEN);
   RSSetFlowStageQuery(nullptr);

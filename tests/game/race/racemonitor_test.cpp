@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ai/aistates.h"
 #include "game/race/eventobserver.h"
 #include "game/race/eventqueue_local.h"
 #include "game/race/quickcaution_local.h"
@@ -249,7 +250,7 @@ TEST_F(RaceMonitor, ACarThatMakesNoProgressForThirtySecondsIsStuck) {
     u8 stuck;
     s32 flag = RS_FLAG_GREEN;
   };
-  // A pacing car keeps its flag under a yellow too; a racing one does not.
+  // A pacing car under a yellow is judged by the car it follows (none here).
   const Case cases[] = {
       {"standing still", 2, 0.0f, 1},     {"creeping", 2, 99.5f, 1},        {"moving", 2, 100.5f, 0},
       {"driving", 2, 5000.0f, 0},         {"post race keeps its flag", 7, 0.0f, 0},
@@ -278,6 +279,71 @@ TEST_F(RaceMonitor, ACarThatMakesNoProgressForThirtySecondsIsStuck) {
     EXPECT_FLOAT_EQ(RMOGetNextStuckCheckTime(9), 160.0f) << c.what;
   }
   RSSetRaceFlag(RS_FLAG_GREEN);
+}
+
+// Under a yellow the field may stand behind the pace car as a whole: a
+// pacing car is stuck only when it stood (under 100 ft in 30 s) while the car
+// it keeps its place by drew 100 ft or more away from it.
+TEST_F(RaceMonitor, APacingCarUnderAYellowIsStuckOnlyWhenTheCarItFollowsPullsAway) {
+  ASSERT_TRUE(LoadSampleTrack());
+  const f32 length = RMOTrackLengthFeet();
+  struct Case {
+    const char* what;
+    f32 feet, aheadFeet;  // progress of the car and of the car it follows over the 30 s
+    u8 beside, stuck;
+    s32 flag = RS_FLAG_YELLOW;
+    bool newLeader = false;  // it follows another car than at the last check
+  };
+  const Case cases[] = {
+      {"standing while its leader pulls away", 0.0f, 100.5f, 0, 1},
+      {"creeping while its leader pulls away", 99.5f, 200.5f, 0, 1},
+      {"standing with the field", 0.0f, 0.0f, 0, 0},
+      {"standing while its leader creeps", 0.0f, 99.5f, 0, 0},
+      {"moving", 100.5f, 400.0f, 0, 0},
+      {"standing while its partner pulls away", 0.0f, 150.0f, 1, 1},
+      {"standing behind a new leader", 0.0f, 150.0f, 0, 0, RS_FLAG_YELLOW, true},
+      {"pacing to the green keeps its flag", 0.0f, 150.0f, 0, 0, RS_FLAG_GREEN},
+  };
+  static Car_t ahead[2];
+  ahead[0].iCarIndex = 4;
+  ahead[1].iCarIndex = 5;
+  for (const Case& c : cases) {
+    RSSetRaceFlag(c.flag);
+    RMOResetStuckChecks();
+    AISPaceInfo_t* info = AISPaceGetInfo(9);
+    *info = AISPaceInfo_t{0.0f, c.beside, c.beside ? nullptr : &ahead[0], c.beside ? &ahead[0] : nullptr};
+    RMOSetCarState(9, 10);
+    RMOSetCarAILap(9, 3.0f);
+    RMOSetCarAILap(4, 3.05f);
+    RMOSetCarAILap(5, 3.05f);
+    RMOCheckForStuckCar(9, 100.0f);  // due at once after the reset: only looks
+    EXPECT_EQ(RMOGetCarIsStuck(9), 0) << c.what;
+    EXPECT_FLOAT_EQ(RMOGetNextStuckCheckTime(9), 130.0f) << c.what;
+    RMOSetCarAILap(9, 3.0f + c.feet / length);
+    RMOSetCarAILap(4, 3.05f + c.aheadFeet / length);
+    RMOSetCarAILap(5, 3.05f + c.aheadFeet / length);
+    if (c.newLeader) info->pLeader = &ahead[1];
+    RMOCheckForStuckCar(9, 130.0f);
+    EXPECT_EQ(RMOGetCarIsStuck(9), c.stuck) << c.what;
+  }
+  *AISPaceGetInfo(9) = AISPaceInfo_t{0.0f, 0, nullptr, nullptr};
+  RSSetRaceFlag(RS_FLAG_GREEN);
+}
+
+// Putting the field in line clears every flag and checks every car afresh.
+TEST_F(RaceMonitor, PuttingTheFieldInLineResetsTheStuckChecks) {
+  gameData.uTime = 250000;
+  for (s32 c = 0; c < 43; ++c) {
+    RMOSetCarIsStuck(c, 1);
+    RMOSetLastStuckCheckLap(c, 7.0f);
+    RMOSetNextStuckCheckTime(c, 999.0f);
+  }
+  RMOResetStuckChecks();
+  for (s32 c = 0; c < 43; ++c) {
+    EXPECT_EQ(RMOGetCarIsStuck(c), 0) << c;
+    EXPECT_FLOAT_EQ(RMOGetLastStuckCheckLap(c), -1.0f) << c;
+    EXPECT_FLOAT_EQ(RMOGetNextStuckCheckTime(c), 250.0f) << c;
+  }
 }
 
 TEST_F(RaceMonitor, AForcedCautionPostsAYellowFlagAtOnce) {

@@ -9,7 +9,9 @@
 #include <set>
 #include <vector>
 
+#include "game/ai/ai.h"
 #include "game/ai/aicore.h"
+#include "game/ai/aistates.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
 #include "game/race/eventqueue.h"
@@ -21,7 +23,9 @@
 #include "game/flow/gsmain.h"
 #include "game/world/bodydamage.h"
 #include "game/world/cardamage.h"
+#include "game/world/physobj.h"
 #include "caution_watch.h"
+#include "support/long_tests.h"
 
 namespace {
 
@@ -91,6 +95,73 @@ TEST(RaceWithYellows, ABlownTyreBringsTheCautionAndTheFieldRestartsInLineOrder) 
               "largest clock step %u ms (stage %d, zero-lap %d); trail %s\n",
               r.cautions, seen.restarts, seen.lappedLines, seen.dogs.size(), seen.pittedUnderCaution.size(),
               seen.maxStepMs, seen.maxStepStage, seen.zeroLaps, FlowStageTrail(r).c_str());
+}
+
+// A car wedged in the pace line as the player is asked whether to pit: the
+// cars behind it follow it, the player's among them, and the pit phase waits
+// for the player's car to pass the end of the question. The line gets by the
+// wedged car (it is pushed aside), so the phase ends; a car still wedged once
+// the race monitor has seen it stand while the car ahead pulled away (30 s
+// apart) is taken out.
+TEST(RaceWithYellows, ACarWedgedInThePaceLineHoldsNoPitPhase) {
+  VELTRA_LONG_TEST();
+  RaceRunConfig config;
+  config.race = 18;  // the short oval
+  config.laps = 8;
+  config.frames = 16000;
+  constexpr s32 kBlownCar = 10, kBlownLap = 2;
+  bool blown = false;
+  s32 wedged = -1;
+  u32 askedMs = 0, outMs = 0, endMs = 0;
+  Vec3_t at{};
+  Orient3_t facing{};
+  const RaceRunResult r = RunRace(config, [&](s64) {
+    const int stage = QCActiveStage();
+    if (!blown && RSGetRaceFlag() == RS_FLAG_GREEN && RMOGetLapNum(kBlownCar) >= kBlownLap &&
+        RMOGetLapPctComplete(kBlownCar) >= 0.2f && RMOGetCarState(kBlownCar) == AI_STATE_RACE) {
+      BDBlowTire(CarGetByIndex(kBlownCar), DZ_TIRE0);
+      blown = true;
+    }
+    // As the question is put, the car the player's keeps its place by stalls.
+    if (stage == FS_RACE_QC_PITTING && wedged < 0 && askedMs == 0 && _QC_Data.pitQueries[0].asked) {
+      askedMs = gameData.uTime;
+      const AISPaceInfo_t* info = AISPaceGetInfo(0);
+      Car_t* ahead = info ? (info->uBeside ? info->pPartner : info->pLeader) : nullptr;
+      if (ahead && ahead != CarPace && ahead->cPlayerIndex == CAR_PLAYER_AI) {
+        wedged = ahead->iCarIndex;
+        SetPhysicsDamage(ahead, DZ_FUEL, 1.0f);
+        const Vec4_t& p = ahead->pPhysObj->vPosition;
+        at = Vec3_t{p.vx, p.vy, p.vz};
+        facing = ahead->pPhysObj->oAngles;
+      }
+    }
+    // Wedged where it stalled for the rest of the phase.
+    if (wedged >= 0 && stage == FS_RACE_QC_PITTING && !AICarIsOutOfRace(wedged)) {
+      PhysObj_t* body = CarGetByIndex(wedged)->pPhysObj;
+      PhysSetPositionAndOrientation(body, &at, &facing);
+      body->vMomentum = body->vAngMomentum = body->vVelocity = body->vAngVelocity = Vec4_t{};
+    }
+    if (wedged >= 0 && outMs == 0 && AICarIsOutOfRace(wedged)) outMs = gameData.uTime;
+    if (askedMs && endMs == 0 && stage != FS_RACE_QC_PITTING) {
+      endMs = gameData.uTime;
+      QuitVeltra(0);
+    }
+  });
+  ASSERT_EQ(r.rc, 0) << r.log;
+  ASSERT_TRUE(blown);
+  ASSERT_GT(askedMs, 0u) << FlowStageTrail(r);
+  ASSERT_GE(wedged, 0) << "the player's car leads the line";
+  // The phase is over well within the frame limit (a 42 s step of the clock
+  // for the caution's laps included).
+  ASSERT_GT(endMs, askedMs) << FlowStageTrail(r);
+  EXPECT_LT(endMs - askedMs, 120000u);
+  // Taken out only after the monitor's two looks.
+  if (outMs) {
+    EXPECT_GT(outMs, askedMs + 29000u);
+  }
+  std::printf("car %d wedged; %s; pit phase over after %.1f s; trail %s\n", int(wedged),
+              outMs ? ("out after " + std::to_string((outMs - askedMs) / 1000) + " s").c_str() : "not taken out",
+              double(endMs - askedMs) / 1000.0, FlowStageTrail(r).c_str());
 }
 
 }  // namespace
