@@ -21,3 +21,10 @@ s32 PresRand32(s32 n) {
   s_state ^= s_state << 5;
   return s32((u64(s_state) * u64(n)) >> 32);
 }
+
+f32 PresRandF() {
+  s_state ^= s_state << 13;
+  s_state ^= s_state >> 17;
+  s_state ^= s_state << 5;
+  return f32(s_state >> 8) * (1.0f / 16777216.0f);
+}
