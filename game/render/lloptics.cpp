@@ -192,7 +192,8 @@ void LLOpticsBeginDraw() {
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-  if (!_LLOptics_pShader) _LLOptics_pShader = TMShaderLibGetShader("ComOnePassNL");
+  // Looked up each draw: the shader sets come and go with the race.
+  _LLOptics_pShader = TMShaderLibGetShader("ComOnePassNL");
   // Bound afresh: earlier passes leave texture generators behind.
   TMRenderBindShader(nullptr);
   TMRenderBindShader(_LLOptics_pShader);

@@ -151,12 +151,11 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // cars are built modules now and make no journaled call of their own, nor
   // does the camera module, nor the graphics module now that the model
   // renderer and the shader sets are built, nor the car renderer, nor the
-  // scoring towers and simple objects.
+  // scoring towers and simple objects, nor the environment and the sky's
+  // optics now that they are built.
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
       {&FMGameManager, "AllStarInit"},
-      {&FMEnvMgr, "EnvGameSetup"},
       {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "SparksInit"}, {&FMMotionObj, "LLMotObjInit"},
-      {&FMRenderSky, "PollInit"},
       {&FMSoundEffects, "NSndFXInit"},    {&FMMotionBlur, "LLMotBlurInit"}, {&FMVictoryLane, "VictoryLaneInit"}};
   const FlowModuleListEntryT list[] = {{&FMVictoryLane}, {nullptr}};
   const std::vector<FlowModuleC*> order = FlowListClosure(list);
