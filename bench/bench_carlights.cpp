@@ -54,7 +54,7 @@ void SetUp() {
     cars = g_cars;
     _gmData.numRacers = kCars;
     _gmData.numCars = kCars;
-    OpticsStandInServeEffects(kOpticsMaxEffects);
+    OpticsInit(3);
     CarLightsC::CreateFor(12, true);
     return true;
   }();
@@ -77,7 +77,7 @@ void BM_BarePlacements(benchmark::State& state) {
       MatPush();
       MatLoad(&g_phys[i].mOrientation);
       for (u32 k = 0; k < 9; ++k) {
-        OpticsEffect_t* e = set->apEffects[k];
+        OpticalEffect_T* e = set->apEffects[k];
         Vec3Mat34Mul(&e->vPos, &CarLightsC::s_LocationsInFeet[3][k]);
         Vec3Mat33Mul(&e->vDir, &up);
       }

@@ -13,7 +13,7 @@
 #include "fuzz_setup.h"
 #include "game/render/cameraflash.h"
 #include "game/render/lltracklight.h"
-#include "game/render/optics.h"
+#include "game/render/optics_local.h"
 #include "game/world/ptrack.h"
 #include "platform/gx.h"
 
@@ -33,7 +33,8 @@ void SetUpOnce() {
     s_glowTex.uWidth = s_glowTex.uHeight = 4;
     s_glowLib.nTextures = 1;
     s_glowLib.pTextures = &s_glowTex;
-    OpticsStandInSetGlowLib(&s_glowLib);
+    // The glow texture as optics hold it while a lamp effect is alive.
+    OpticsResInfo[OPTICS_RES_LIGHT_GLOW] = {3, kOpticsFirstResource + OPTICS_RES_LIGHT_GLOW, nullptr, 1, s_glowLib};
     return true;
   }();
   (void)done;

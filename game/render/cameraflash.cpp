@@ -74,7 +74,7 @@ void CameraFlashInit() {
   _CameraFlashFrequency = 1;
   _CameraFlashLastEvent = _CameraFlashLastIncrement = _CameraFlashLastDecrement = 0;
   for (CameraFlashLight_t& l : _CameraFlash_Lights) {
-    OpticsParmBlock_t block;
+    OpticalEffectParmBlock block;
     OpticsCopyEffectParmBlock(&block, &OPTICS_PARM_EFFECT_CAMERA_FLASH);
     l.pEffect = OpticsAddEffect(&block);
   }

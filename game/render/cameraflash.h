@@ -15,7 +15,7 @@ inline constexpr s32 kCameraFlashMinMs = 33;        // a flash lasts 33 + [0, 13
 inline constexpr u32 kCameraFlashSpreadMs = 133;
 
 struct CameraFlashLight_t {
-  OpticsEffect_t* pEffect;  // null while optics make none
+  OpticalEffect_T* pEffect;  // null while optics make none
   u32 uStart;               // ms
   s32 iDuration;            // ms
   u8 bActive;

@@ -46,10 +46,10 @@ const u8 CarLightsC::s_EffectType[kNumModels][9] = {
     {0, 0, 1, 1, 255, 255, 255, 255, 255}, {0, 0, 1, 1, 2, 2, 2, 255, 255},
 };
 
-OpticsParmBlock_t _CarLights_EffectTemplate[3] = {
-    {8, {10, 10}, {0.5f, 0.75f, 1, 2}, {}, {0, 1, 0}},
-    {5, {10, 10}, {1, 0, 0, 1}, {}, {0, 1, 0}},
-    {5, {5, 5}, {1, 0, 0, 1}, {}, {0, 1, 0}},
+OpticalEffectParmBlock _CarLights_EffectTemplate[3] = {
+    {8, {10, 10}, {0.5f, 0.75f, 1, 2}, 0, 1, 2, {0, 0, 0}, {0, 1, 0}, 0.033f, 2, 64, 0.25f, 5},
+    {5, {10, 10}, {1, 0, 0, 1}, 1, 1, 2, {0, 0, 0}, {0, 1, 0}, 0.033f, 2, 64, 0.25f, 5},
+    {5, {5, 5}, {1, 0, 0, 1}, 1, 1, 2, {0, 0, 0}, {0, 1, 0}, 0.033f, 2, 64, 0.25f, 4},
 };
 
 namespace {
@@ -130,22 +130,22 @@ CarLightsC::CarLightsC(s32 model, bool night) {
       budget -= need;
       CarLightsT& set = m_pSets[c];
       for (u32 i = 0; i < m_uNumBrakeLights; ++i) {
-        OpticsParmBlock_t block;
+        OpticalEffectParmBlock block;
         OpticsCopyEffectParmBlock(&block, &_CarLights_EffectTemplate[s_EffectType[row][2 + i]]);
         set.apEffects[2 + i] = OpticsAddEffect(&block);
       }
       if (m_bNight) {
         for (u32 h = 0; h < 2; ++h) {
-          OpticsParmBlock_t block;
+          OpticalEffectParmBlock block;
           OpticsCopyEffectParmBlock(&block, &_CarLights_EffectTemplate[0]);
           set.apEffects[h] = OpticsAddEffect(&block);
           if (set.apEffects[h]) set.apEffects[h]->bOn = 1;
         }
         for (u32 i = 0; i < m_uNumBrakeLights; ++i)
-          if (OpticsEffect_t* e = set.apEffects[2 + i]) e->bOn = 1, e->pFirst->afColor[0] = kRedIdle;
+          if (OpticalEffect_T* e = set.apEffects[2 + i]) e->bOn = 1, e->pFirst->afColor[0] = kRedIdle;
       } else {
         for (u32 i = 0; i < m_uNumBrakeLights; ++i)
-          if (OpticsEffect_t* e = set.apEffects[2 + i]) e->bOn = 0;
+          if (OpticalEffect_T* e = set.apEffects[2 + i]) e->bOn = 0;
       }
     }
   }
@@ -154,7 +154,7 @@ CarLightsC::CarLightsC(s32 model, bool night) {
 
 CarLightsC::~CarLightsC() {
   for (u32 c = 0; c < m_uNumCars; ++c)
-    for (OpticsEffect_t*& e : m_pSets[c].apEffects) {
+    for (OpticalEffect_T*& e : m_pSets[c].apEffects) {
       if (e) OpticsRemoveEffect(e);
       e = nullptr;
     }
@@ -180,19 +180,19 @@ void CarLightsC::Update() {
 
 void CarLightsC::SetBrakeLightsCar(CarLightsT& set, bool on) {
   for (u32 i = 0; i < m_uNumBrakeLights; ++i)
-    if (OpticsEffect_t* e = set.apEffects[2 + i]) e->bOn = on ? 1 : 0;
+    if (OpticalEffect_T* e = set.apEffects[2 + i]) e->bOn = on ? 1 : 0;
 }
 
 void CarLightsC::UpdatePlayerHeadlights_Night(const Car_t* car, CarLightsT& set) {
   const bool off = IsPlayer(car) && s_cameraType(car->cPlayerIndex) == kTopCamera;
   for (u32 h = 0; h < 2; ++h)
-    if (OpticsEffect_t* e = set.apEffects[h]) e->bOn = off ? 0 : 1;
+    if (OpticalEffect_T* e = set.apEffects[h]) e->bOn = off ? 0 : 1;
 }
 
 void CarLightsC::UpdatePlayerBrakeLights_Night(const Car_t* car, CarLightsT& set) {
   const bool braking = IsCarBrakeOn(car);
   for (u32 i = 0; i < m_uNumBrakeLights; ++i) {
-    OpticsEffect_t* e = set.apEffects[2 + i];
+    OpticalEffect_T* e = set.apEffects[2 + i];
     if (!e) continue;
     e->bOn = 1;
     e->pFirst->afColor[0] = braking ? kRedBraking : kRedIdle;
@@ -208,7 +208,7 @@ void CarLightsC::UpdateCar(u32 index) {
   const s32 row = car && car->pSetup ? Row(s32(car->pSetup->uCarModel)) : -1;
   // A hidden car, or one whose own model has no light positions, shows none.
   if (!car || !CarObjGetVisibility(car) || row < 0 || !car->pPhysObj) {
-    for (OpticsEffect_t* e : set.apEffects)
+    for (OpticalEffect_T* e : set.apEffects)
       if (e) e->bOn = 0;
     return;
   }
@@ -216,7 +216,7 @@ void CarLightsC::UpdateCar(u32 index) {
   MatLoad(&car->pPhysObj->mOrientation);
   const Vec3_t up = {0, 0, 1};
   for (u32 k = 0; k < 9; ++k) {
-    OpticsEffect_t* e = set.apEffects[k];
+    OpticalEffect_T* e = set.apEffects[k];
     if (!e) continue;
     Vec3Mat34Mul(&e->vPos, &s_LocationsInFeet[row][k]);
     Vec3Mat33Mul(&e->vDir, &up);

@@ -13,7 +13,7 @@ class CarLightsC {
   // Head light left and right, then up to seven brake lights; null where no
   // effect exists.
   struct CarLightsT {
-    OpticsEffect_t* apEffects[9];
+    OpticalEffect_T* apEffects[9];
   };
   static constexpr u32 kNumModels = 8;  // production models 9-16
   static constexpr u32 kFirstModel = 9;
@@ -59,7 +59,7 @@ class CarLightsC {
 };
 
 // The three templates: head light, large and small brake light.
-extern OpticsParmBlock_t _CarLights_EffectTemplate[3];
+extern OpticalEffectParmBlock _CarLights_EffectTemplate[3];
 // Effects the sun, pace car, flashes and the track's lamps keep back from
 // the pool before the car lights take theirs.
 u32 CarLightsReservedEffects();

@@ -66,7 +66,8 @@ bool SkyModelBind(SkyModel_t* s, void* image, u32 size) {
   TMModelBindModelRes(&s->model, h);
   s->bound = true;
   TMModelAllocChannels(&s->model);
-  LLSkyObjWorldMatrix(&s->world, EnvGetCurrent()->vSunDir);
+  const EnvSettings_t* env = EnvGetCurrent();
+  LLSkyObjWorldMatrix(&s->world, env ? env->vSunDir : Vec3_t{0, 0, 1});
   GeomInstPatchXform(s->model.pInstances);
   s->bBlend = 0;
   std::fill_n(s->color, 4, 0.0f);

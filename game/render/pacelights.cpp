@@ -20,7 +20,7 @@ PaceCarLightDef_t _PaceCarLightDefinitions[kPaceCarNumLights] = {
 };
 
 namespace {
-OpticsEffect_t* _PaceCar_PaceCarLights[kPaceCarNumLights] = {};
+OpticalEffect_T* _PaceCar_PaceCarLights[kPaceCarNumLights] = {};
 u8 _PaceCar_PaceCarLightsOn = 0;
 Car_t* _PaceCarPointer = nullptr;
 u8 _PaceLightsInit = 0;
@@ -32,7 +32,7 @@ void PlaceLights() {
   MatLoad(&car->pPhysObj->mOrientation);
   const Vec3_t up = {0, 0, 1};
   for (u32 i = 0; i < kPaceCarNumLights; ++i) {
-    OpticsEffect_t* e = _PaceCar_PaceCarLights[i];
+    OpticalEffect_T* e = _PaceCar_PaceCarLights[i];
     if (!e) continue;
     Vec3Mat34Mul(&e->vPos, &_PaceCarLightDefinitions[i].vPos);
     Vec3Mat33Mul(&e->vDir, &up);
@@ -43,7 +43,7 @@ void PlaceLights() {
 
 void PaceLightsInit() {
   for (u32 i = 0; i < kPaceCarNumLights; ++i) {
-    OpticsParmBlock_t block;
+    OpticalEffectParmBlock block;
     OpticsCopyEffectParmBlock(&block, _PaceCarLightDefinitions[i].pTemplate);
     _PaceCar_PaceCarLights[i] = OpticsAddEffect(&block);
   }
@@ -52,7 +52,7 @@ void PaceLightsInit() {
 
 void PaceLightsShutdown() {
   // The effects go with the optics shutdown.
-  for (OpticsEffect_t*& e : _PaceCar_PaceCarLights) e = nullptr;
+  for (OpticalEffect_T*& e : _PaceCar_PaceCarLights) e = nullptr;
   _PaceLightsInit = 0;
   _PaceCar_PaceCarLightsOn = 0;
   _PaceCarPointer = nullptr;
@@ -61,7 +61,7 @@ void PaceLightsShutdown() {
 void PaceCarInitLights(Car_t* car) {
   _PaceCarPointer = car;
   PlaceLights();
-  for (OpticsEffect_t* e : _PaceCar_PaceCarLights)
+  for (OpticalEffect_T* e : _PaceCar_PaceCarLights)
     if (e) e->bOn = 0;
   _PaceCar_PaceCarLightsOn = 0;
 }
@@ -69,7 +69,7 @@ void PaceCarInitLights(Car_t* car) {
 void PaceCarTurnOnLights() {
   for (u32 i = 0; i < kPaceCarNumLights; ++i) {
     PaceCarLightDef_t& d = _PaceCarLightDefinitions[i];
-    if (OpticsEffect_t* e = _PaceCar_PaceCarLights[i]) e->bOn = u8(d.uOn);
+    if (OpticalEffect_T* e = _PaceCar_PaceCarLights[i]) e->bOn = u8(d.uOn);
     d.uPhase = 0;
     d.fLastToggle = 0.0f;
   }
@@ -77,7 +77,7 @@ void PaceCarTurnOnLights() {
 }
 
 void PaceCarTurnOffLights() {
-  for (OpticsEffect_t* e : _PaceCar_PaceCarLights)
+  for (OpticalEffect_T* e : _PaceCar_PaceCarLights)
     if (e) e->bOn = 0;
   _PaceCar_PaceCarLightsOn = 0;
 }
@@ -93,7 +93,7 @@ void PaceCarUpdateLights() {
   PlaceLights();
   for (u32 i = 0; i < kPaceCarNumLights; ++i) {
     PaceCarLightDef_t& d = _PaceCarLightDefinitions[i];
-    OpticsEffect_t* e = _PaceCar_PaceCarLights[i];
+    OpticalEffect_T* e = _PaceCar_PaceCarLights[i];
     if (!e || d.afDurations[0] == 0.0f) continue;
     if (now > d.fLastToggle + d.afDurations[d.uPhase & 3]) {
       e->bOn = e->bOn ? 0 : 1;
@@ -104,11 +104,11 @@ void PaceCarUpdateLights() {
 }
 
 void PaceLightsUnloadOptics() {
-  for (OpticsEffect_t*& e : _PaceCar_PaceCarLights) {
+  for (OpticalEffect_T*& e : _PaceCar_PaceCarLights) {
     if (e) OpticsRemoveEffect(e);
     e = nullptr;
   }
 }
 
-OpticsEffect_t* PaceLightsGetEffect(u32 i) { return i < kPaceCarNumLights ? _PaceCar_PaceCarLights[i] : nullptr; }
+OpticalEffect_T* PaceLightsGetEffect(u32 i) { return i < kPaceCarNumLights ? _PaceCar_PaceCarLights[i] : nullptr; }
 u8 PaceLightsAreOn() { return _PaceCar_PaceCarLightsOn; }

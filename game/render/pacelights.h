@@ -15,7 +15,7 @@ inline constexpr u32 kPaceCarNumLights = 9;
 // duration of 0 is a steady light).
 struct PaceCarLightDef_t {
   Vec3_t vPos;
-  const OpticsParmBlock_t* pTemplate;
+  const OpticalEffectParmBlock* pTemplate;
   u32 uOn;
   u32 uPhase;
   f32 fLastToggle;
@@ -34,5 +34,5 @@ void PaceCarUpdateLights();
 // Removes the nine effects (the victory lane makes its own).
 void PaceLightsUnloadOptics();
 // Light i's effect (null outside 0-8, before the init or after the unload).
-OpticsEffect_t* PaceLightsGetEffect(u32 i);
+OpticalEffect_T* PaceLightsGetEffect(u32 i);
 u8 PaceLightsAreOn();

@@ -32,9 +32,6 @@ constexpr AbsentCallT kCalls[] = {
     {"DMSdwShutdown", ABSENT_SHUTDOWN, "DMSdw"},
     {"CelebrationInit", ABSENT_INIT, "Celebration"},
     {"CelebrationShutdown", ABSENT_SHUTDOWN, "Celebration"},
-    {"EnvGameSetup", ABSENT_INIT, "Env"},
-    {"EnvShutdown", ABSENT_SHUTDOWN, "Env"},
-    {"EnvProcess", ABSENT_FREE, "Env"},
     {"ShimmerInit", ABSENT_INIT, "Shimmer"},
     {"ShimmerShutdown", ABSENT_SHUTDOWN, "Shimmer"},
     {"LLMotBlurInit", ABSENT_INIT, "MotBlur"},
@@ -56,10 +53,6 @@ constexpr AbsentCallT kCalls[] = {
     {"PitActionShutdown", ABSENT_SHUTDOWN, "PitAction"},
     {"PitActionEnable", ABSENT_FREE, "PitAction"},
     {"PitActionStopCurrent", ABSENT_FREE, "PitAction"},
-    {"PollInit", ABSENT_INIT, "Poll"},
-    {"PollShutdown", ABSENT_SHUTDOWN, "Poll"},
-    {"OpticsInit", ABSENT_INIT, "Optics"},
-    {"OpticsShutdown", ABSENT_SHUTDOWN, "Optics"},
     {"TrackMapInit", ABSENT_INIT, "TrackMap"},
     {"TrackMapShutdown", ABSENT_SHUTDOWN, "TrackMap"},
     {"VictoryLaneInit", ABSENT_INIT, "VictoryLane"},
@@ -93,16 +86,6 @@ void DMSdwInit() { g_absent.Call("DMSdwInit"); }
 void DMSdwShutdown() { g_absent.Call("DMSdwShutdown"); }
 void CelebrationInit() { g_absent.Call("CelebrationInit"); }
 void CelebrationShutdown() { g_absent.Call("CelebrationShutdown"); }
-void EnvGameSetup() {
-  g_absent.Call("EnvGameSetup");
-  EnvStandInSetup(u8(TrackIsNight()));
-}
-void EnvShutdown() { g_absent.Call("EnvShutdown"); }
-// The stand-in record stands still; the sky still takes its frame step.
-void EnvProcess(u8, u32 ticks) {
-  g_absent.Call("EnvProcess");
-  SkyObjProcessObj(ticks);
-}
 void ShimmerInit() { g_absent.Call("ShimmerInit"); }
 void ShimmerShutdown() { g_absent.Call("ShimmerShutdown"); }
 void LLMotBlurInit() { g_absent.Call("LLMotBlurInit"); }
@@ -124,10 +107,6 @@ void PitActionInit() { g_absent.Call("PitActionInit"); }
 void PitActionShutdown() { g_absent.Call("PitActionShutdown"); }
 void PitActionEnable(u8) { g_absent.Call("PitActionEnable"); }
 void PitActionStopCurrent(u8) { g_absent.Call("PitActionStopCurrent"); }
-void PollInit() { g_absent.Call("PollInit"); }
-void PollShutdown() { g_absent.Call("PollShutdown"); }
-void OpticsInit(s32) { g_absent.Call("OpticsInit"); }
-void OpticsShutdown() { g_absent.Call("OpticsShutdown"); }
 void TrackMapInit() { g_absent.Call("TrackMapInit"); }
 void TrackMapShutdown() { g_absent.Call("TrackMapShutdown"); }
 void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }

@@ -22,9 +22,6 @@ constexpr AbsentCallT kCalls[] = {
     {"IBLRender", ABSENT_FREE, "IBL"},
     {"LLShimmerRender", ABSENT_FREE, "Shimmer"},
     {"LLMotBlurDraw", ABSENT_FREE, "MotBlur"},
-    {"OpticsDrawEffects", ABSENT_FREE, "Optics"},
-    {"OpticsDrawEffects_RearView", ABSENT_FREE, "Optics"},
-    {"PollProcessActiveRequests", ABSENT_FREE, "Poll"},
     {"SZBlockArrowDrawAll", ABSENT_FREE, "SpeedZone"},
     {"PitActionIsActive", ABSENT_FREE, "PitAction"},
     {"PitActionDraw", ABSENT_FREE, "PitAction"},
@@ -49,9 +46,6 @@ void LLScuffRenderMarks() { g_absent.Call("LLScuffRenderMarks"); }
 void IBLRender() { g_absent.Call("IBLRender"); }
 void LLShimmerRender() { g_absent.Call("LLShimmerRender"); }
 void LLMotBlurDraw() { g_absent.Call("LLMotBlurDraw"); }
-void OpticsDrawEffects(u32 vpt, s32 type) { CallUS("OpticsDrawEffects", vpt, type); }
-void OpticsDrawEffects_RearView(u32 vpt, s32 type) { CallUS("OpticsDrawEffects_RearView", vpt, type); }
-void PollProcessActiveRequests() { g_absent.Call("PollProcessActiveRequests"); }
 void SZBlockArrowDrawAll() { g_absent.Call("SZBlockArrowDrawAll"); }
 u8 PitActionIsActive() { return u8(g_absent.Call("PitActionIsActive")); }
 void PitActionDraw() { g_absent.Call("PitActionDraw"); }

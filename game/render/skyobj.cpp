@@ -19,9 +19,6 @@ s32 _SkyObj_DomeResID = -1;
 s32 _SkyObj_CloudResID = -1;
 u8 _SkyObj_bActive = 0;
 
-OpticsParmBlock_t OPTICS_PARM_EFFECT_SUN = {2, {0, 0}, {1, 1, 1, 1}, {}, {0, 0, 1}};
-OpticsParmBlock_t OPTICS_PARM_EFFECT_SUN_DUSK = {3, {0, 0}, {1, 0.8f, 0.6f, 1}, {}, {0, 0, 1}};
-
 namespace {
 
 constexpr u32 kSkyFile = 4;
@@ -44,6 +41,7 @@ void ResetBlend(const EnvSettings_t* env) {
 
 void BlendUpdate(u32 ticks) {
   const EnvSettings_t* env = EnvGetCurrent();
+  if (!env) return;
   SkyObjColorBlend_t& b = _SkyObj_ColorBlend;
   if (env->uTimeOfDay < b.uLastTime) {
     ResetBlend(env);
@@ -64,7 +62,8 @@ void BlendUpdate(u32 ticks) {
 
 void SunUpdate() {
   const EnvSettings_t* env = EnvGetCurrent();
-  OpticsEffect_t* sun = s_sky ? s_sky->pSun : nullptr;
+  if (!env) return;
+  OpticalEffect_T* sun = s_sky ? s_sky->pSun : nullptr;
   if (env->uDayStage == SKY_STAGE_NIGHT) {
     if (sun) sun->bOn = 0;
     return;
@@ -132,7 +131,7 @@ void SkyObjDetermineResIDs() {
   if (QDbCompilePerformOp(nullptr, kSqlSkyTypes, &a, &b) != QDB_ERROR_NONE) a = b = -1;
   u16 base = 0;
   if (a == -2 && QDbCompilePerformOp(nullptr, kSqlSkyBase, &base) != QDB_ERROR_NONE) base = 0;
-  const SkyObjChoice_t c = SkyObjChooseEntries(a, b, base, EnvGetCurrent()->uDayStage, PresRand32);
+  const SkyObjChoice_t c = SkyObjChooseEntries(a, b, base, EnvGetCurrent() ? EnvGetCurrent()->uDayStage : EnvQueryDBForDayStage(), PresRand32);
   _SkyObj_DomeResID = c.dome;
   _SkyObj_CloudResID = c.cloud;
 }
@@ -153,12 +152,15 @@ void SkyObjAddObjType() {
     LLCloudLoadModel(_SkyObj_CloudResID);
   }
   const EnvSettings_t* env = EnvGetCurrent();
-  ResetBlend(env);
-  _SkyObj_ColorBlend.uLastTime = env->uTimeOfDay;
+  if (env) {
+    ResetBlend(env);
+    _SkyObj_ColorBlend.uLastTime = env->uTimeOfDay;
+  }
   _SkyObj_ColorBlend.uTicks = 0;
   BlendUpdate(kSkyBlendTicks + 1);
   _SkyObj_bActive = 1;
-  s_sky->pSun = OpticsAddEffect(env->uDayStage == SKY_STAGE_DAY ? &OPTICS_PARM_EFFECT_SUN : &OPTICS_PARM_EFFECT_SUN_DUSK);
+  s_sky->pSun = OpticsAddEffect(env && env->uDayStage == SKY_STAGE_DAY ? &OPTICS_PARM_EFFECT_SUN : &OPTICS_PARM_EFFECT_SUN_DUSK);
+  for (const OpticsSecondaryParmBlock& f : OPTICS_PARM_SECONDARY_FLARES) OpticsAddSecondary(s_sky->pSun, &f);
 }
 
 void SkyObjDelObjType() {

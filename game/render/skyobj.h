@@ -8,7 +8,7 @@
 #include "platform/types.h"
 
 struct EnvSettings_t;
-struct OpticsEffect_t;
+struct OpticalEffect_T;
 
 // Sky-type maps (20 types) and the entry ranges of the four day stages
 // (dawn has none: -1).
@@ -42,7 +42,7 @@ struct SkyObjColorBlend_t {
 };
 
 struct SkyObj_t {
-  OpticsEffect_t* pSun;
+  OpticalEffect_T* pSun;
 };
 
 // Sun state rewritten every frame: the sun's place, and its colour (each

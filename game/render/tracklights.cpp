@@ -12,7 +12,7 @@ namespace {
 
 struct Lamp {
   u32 kind;
-  OpticsEffect_t* effect;
+  OpticalEffect_T* effect;
   u8 on;
   u8 volumetric;
   Vec3_t dir;
@@ -64,7 +64,7 @@ void TrackLightsInitOptics() {
     Lamp l{};
     l.kind = rec.word[0];
     const f32 size72 = Word(rec, 18), size76 = Word(rec, 19);
-    OpticsParmBlock_t block;
+    OpticalEffectParmBlock block;
     l.volumetric = size72 > 0.0f && size76 > 0.0f;
     if (l.volumetric) {
       OpticsCopyEffectParmBlock(&block, &OPTICS_PARM_EFFECT_VOLUMETRIC);
@@ -150,7 +150,7 @@ void TrackLightsStoplightsTurnGreen() {
 u8 TrackLightsGetCaution() { return s_caution; }
 u32 TrackLightsGetNumLamps() { return u32(s_lamps.size()); }
 u8 TrackLightsGetLampOn(u32 i) { return i < s_lamps.size() ? s_lamps[i].on : 0; }
-OpticsEffect_t* TrackLightsGetLampEffect(u32 i) { return i < s_lamps.size() ? s_lamps[i].effect : nullptr; }
+OpticalEffect_T* TrackLightsGetLampEffect(u32 i) { return i < s_lamps.size() ? s_lamps[i].effect : nullptr; }
 Vec3_t TrackLightsGetLampDir(u32 i) { return i < s_lamps.size() ? s_lamps[i].dir : Vec3_t{0, 0, 0}; }
 Vec4_t TrackLightsGetLampColor(u32 i) { return i < s_lamps.size() ? s_lamps[i].color : Vec4_t{0, 0, 0, 0}; }
 u8 TrackLightsGetLampVolumetric(u32 i) { return i < s_lamps.size() ? s_lamps[i].volumetric : 0; }

@@ -5,7 +5,7 @@
 #include "Source/Common/vector/vector.h"
 #include "platform/types.h"
 
-struct OpticsEffect_t;
+struct OpticalEffect_T;
 
 // Lamp kinds of the track's lamp records; any other kind is a plain lamp.
 enum TrackLampKindE : u32 { TRACKLAMP_CAUTION = 0, TRACKLAMP_START_RED = 2, TRACKLAMP_START_GREEN = 3 };
@@ -30,7 +30,7 @@ u8 TrackLightsGetCaution();
 // colour.
 u32 TrackLightsGetNumLamps();
 u8 TrackLightsGetLampOn(u32 lamp);
-OpticsEffect_t* TrackLightsGetLampEffect(u32 lamp);
+OpticalEffect_T* TrackLightsGetLampEffect(u32 lamp);
 Vec3_t TrackLightsGetLampDir(u32 lamp);
 Vec4_t TrackLightsGetLampColor(u32 lamp);
 u8 TrackLightsGetLampVolumetric(u32 lamp);

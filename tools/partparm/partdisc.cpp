@@ -1,6 +1,7 @@
 // effect.dat of the sample disc: the 25 race particle parameter files (at
 // their types' resource indexes 0-8 and 10-25) and the seven particle
-// textures (26, 27, 29-33). Other indexes stay empty for the effects that
+// textures (26, 27, 29-33), the nine optics glow textures (34-42) and the
+// environment maps (54, 55). Other indexes stay empty for the effects that
 // own them.
 #include "partparm/partparm.h"
 
@@ -249,28 +250,95 @@ std::vector<std::pair<std::string, std::vector<u8>>> RaceParticleTextures() {
   return out;
 }
 
-// The light glow (39): a white point whose alpha falls off steeply from the
-// centre. The glow quads are 150 ft across and several lamp heads share a
-// pole, so a broad disc washes the whole night picture out: the bright core
-// is a few feet wide and the halo fades well inside the quad.
-static bool LightGlow(std::vector<u8>* out, std::string* error) {
+// ---- [SECTION] optics glow textures ---------------------------------------------------------------
+// Entries 34-42, one per glow type: the sun with rays, four flare shapes
+// (ring, hexagon, disc, halo), the light glow, a volumetric beam, the warm
+// dusk sun and a head-light lobe. Drawn additively: alpha is the brightness.
+namespace {
+enum GlowKind : u32 { GLOW_SUN, GLOW_RING, GLOW_HEXAGON, GLOW_DISC, GLOW_HALO, GLOW_LIGHT, GLOW_BEAM, GLOW_DUSK, GLOW_HEAD };
+constexpr const char* kGlowNames[9] = {"OptSun", "OptRing", "OptHexagon", "OptDisc", "OptHalo",
+                                       "LightGlow", "OptBeam", "OptSunDusk", "OptHeadLight"};
+constexpr u32 kGlowSide = 32;
+constexpr u32 kGlowFirstEntry = 34;
+
+f32 Smooth(f32 edge0, f32 edge1, f32 x) {
+  const f32 t = x <= edge0 ? 0.0f : x >= edge1 ? 1.0f : (x - edge0) / (edge1 - edge0);
+  return t * t * (3.0f - 2.0f * t);
+}
+
+// One texel: u, v from -1 to 1 across the texture; rgb and alpha 0..1.
+void PaintGlow(GlowKind kind, f32 u, f32 v, f32* rgb, f32* a) {
+  const f32 r = std::sqrt(u * u + v * v);
+  const f32 q = r >= 1.0f ? 0.0f : 1.0f - r;
+  rgb[0] = rgb[1] = rgb[2] = 1.0f;
+  switch (kind) {
+    case GLOW_SUN:
+    case GLOW_DUSK: {
+      // A hot core, a soft corona and (by day) twelve thin rays.
+      const f32 core = 1.0f - Smooth(0.08f, 0.22f, r);
+      const f32 corona = q * q * q * 0.6f;
+      const f32 rays = kind == GLOW_SUN ? std::pow(std::fabs(std::cos(std::atan2(v, u) * 6.0f)), 24.0f) * q * q * 0.7f : 0.0f;
+      *a = std::fmin(1.0f, core + corona + rays);
+      if (kind == GLOW_DUSK) rgb[1] = 0.72f, rgb[2] = 0.45f;
+      else rgb[2] = 0.92f;
+      break;
+    }
+    case GLOW_RING: *a = std::exp(-((r - 0.78f) * (r - 0.78f)) / 0.004f); break;
+    case GLOW_HEXAGON: {
+      // Distance to a flat-topped hexagon's edge.
+      const f32 au = std::fabs(u), av = std::fabs(v);
+      const f32 h = std::fmax(av, au * 0.8660254f + av * 0.5f);
+      *a = (1.0f - Smooth(0.72f, 0.8f, h)) * (0.6f + 0.4f * h);
+      break;
+    }
+    case GLOW_DISC: *a = (1.0f - Smooth(0.7f, 0.85f, r)) * 0.85f; break;
+    case GLOW_HALO: *a = std::exp(-((r - 0.6f) * (r - 0.6f)) / 0.03f) * 0.8f; break;
+    case GLOW_LIGHT: {
+      // A bright point: lamp quads are 150 ft across and several heads share
+      // a pole, so a broad disc would wash a night picture out.
+      const f32 q2 = q * q, q4 = q2 * q2;
+      *a = q4 * q4;
+      rgb[2] = 235.0f / 255.0f;
+      break;
+    }
+    case GLOW_BEAM: {
+      // A beam widening downwards from the top edge, fading with length.
+      const f32 t = (v + 1.0f) * 0.5f, w = 0.1f + 0.5f * t;
+      *a = (1.0f - Smooth(w * 0.6f, w, std::fabs(u))) * (1.0f - t) * 0.6f;
+      rgb[2] = 0.9f;
+      break;
+    }
+    case GLOW_HEAD: {
+      // A lobe thrown forward (+v) from a bright source near the bottom.
+      const f32 du = u / 0.55f, dv = (v + 0.35f) / 0.75f;
+      const f32 e = std::sqrt(du * du + dv * dv);
+      *a = std::fmin(1.0f, (e >= 1.0f ? 0.0f : (1.0f - e) * (1.0f - e)) + (1.0f - Smooth(0.0f, 0.2f, std::sqrt(u * u + (v + 0.35f) * (v + 0.35f)))));
+      rgb[0] = 0.9f, rgb[1] = 0.95f;
+      break;
+    }
+  }
+  *a = *a < 0.0f ? 0.0f : *a > 1.0f ? 1.0f : *a;
+}
+
+bool GlowTexture(GlowKind kind, std::vector<u8>* out, std::string* error) {
   texfile::Texture t;
-  t.Name = "LightGlow";
-  t.Pixels.Width = t.Pixels.Height = 32;
-  t.Pixels.Rgba.resize(32 * 32 * 4);
-  for (u32 y = 0; y < 32; ++y)
-    for (u32 x = 0; x < 32; ++x) {
-      u8* p = &t.Pixels.Rgba[(y * 32 + x) * 4];
-      const f32 dx = (f32(x) - 15.5f) / 16.0f, dy = (f32(y) - 15.5f) / 16.0f;
-      const f32 r2 = dx * dx + dy * dy;
-      const f32 q = r2 >= 1.0f ? 0.0f : 1.0f - std::sqrt(r2), q2 = q * q, q4 = q2 * q2, k = q4 * q4;
-      p[0] = p[1] = 255;
-      p[2] = 235;
-      p[3] = u8(255.0f * k);
+  t.Name = kGlowNames[kind];
+  t.Pixels.Width = t.Pixels.Height = kGlowSide;
+  t.Pixels.Rgba.resize(kGlowSide * kGlowSide * 4);
+  auto byte = [](f32 c) { return u8(c <= 0.0f ? 0 : c >= 1.0f ? 255 : u32(c * 255.0f)); };
+  for (u32 y = 0; y < kGlowSide; ++y)
+    for (u32 x = 0; x < kGlowSide; ++x) {
+      u8* p = &t.Pixels.Rgba[(y * kGlowSide + x) * 4];
+      const f32 u = (f32(x) - 15.5f) / 16.0f, v = (f32(y) - 15.5f) / 16.0f;
+      f32 rgb[3], a = 0.0f;
+      PaintGlow(kind, u, v, rgb, &a);
+      p[0] = byte(rgb[0]), p[1] = byte(rgb[1]), p[2] = byte(rgb[2]);
+      p[3] = kind == GLOW_LIGHT ? u8(255.0f * a) : byte(a);
     }
   t.Format = 6;
   return texfile::BuildMaterialFile({t}, {}, out, error);
 }
+}  // namespace
 
 // The marks' textures (49-53): tyre rubber on asphalt, dirt and sand
 // (white, darkened by the mark's colour and alpha), a wall scrape and a
@@ -315,9 +383,10 @@ bool WriteEffectDat(const std::string& dir, std::string* error) {
   const auto textures = RaceParticleTextures();
   for (u32 t = 0; t < 7; ++t) e[kTexIndex[t]].Data = textures[t].second;
   if (!EnvMap(false, &e[54].Data, error) || !EnvMap(true, &e[55].Data, error)) return false;
-  if (!LightGlow(&e[39].Data, error)) return false;
   for (u32 m = kMarkTexFirst; m < kMarkTexFirst + 5; ++m)
     if (!MarkTexture(m, &e[m].Data, error)) return false;
+  for (u32 k = 0; k < 9; ++k)
+    if (!GlowTexture(GlowKind(k), &e[kGlowFirstEntry + k].Data, error)) return false;
   std::vector<u8> img;
   resfile::Options opt;
   opt.HashType = 0;  // read by index only

@@ -99,6 +99,10 @@ struct Params {
   double heliSide = 150.0, heliHeight = 100.0;
   // A night race ('KCRT' 'TINT'): darker lights and volumetric pole lamps.
   bool night = false;
+  // The race's time-of-day window in seconds after midnight ('TSNE',
+  // 'PSNE') and the sun's azimuth in degrees ('DANE').
+  u32 startTime = 46800, endTime = 59400;
+  double sunAzimuth = 0.0;
 };
 
 struct Track {

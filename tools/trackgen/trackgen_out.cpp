@@ -38,6 +38,9 @@ std::vector<Params> SampleTracks() {
   shortOval.heliHeight = 80;
   shortOval.trackId = shortOval.physId = shortOval.physEntry = shortOval.speedsEntry = 0;
   shortOval.night = true;
+  shortOval.startTime = 71100;  // 19:45 to 22:30
+  shortOval.endTime = 81000;
+  shortOval.sunAzimuth = 250.0;
 
   Params superspeedway;
   superspeedway.name = "Capital Superspeedway";
@@ -51,6 +54,9 @@ std::vector<Params> SampleTracks() {
   superspeedway.heliSide = 220;
   superspeedway.heliHeight = 140;
   superspeedway.trackId = superspeedway.physId = superspeedway.physEntry = superspeedway.speedsEntry = 1;
+  superspeedway.startTime = 46800;  // 13:00 to 16:30
+  superspeedway.endTime = 59400;
+  superspeedway.sunAzimuth = 20.0;
 
   Params road;
   road.name = "Mountain Road";
@@ -64,6 +70,9 @@ std::vector<Params> SampleTracks() {
   road.pitWall = false;
   road.topMph = 170;
   road.trackId = road.physId = road.physEntry = road.speedsEntry = 2;
+  road.startTime = 61200;  // 17:00 to 19:30, through dusk
+  road.endTime = 70200;
+  road.sunAzimuth = 300.0;
   return {shortOval, superspeedway, road};
 }
 
@@ -96,7 +105,8 @@ std::string DbSource(const std::vector<Track>& tracks) {
                            {"CSFS", "float 32"}, {"XDSS", "uint 32"}, {"AYKS", "int 8"},    {"BYKS", "int 8"},
                            {"EBKS", "uint 16"},  {"EDMF", "uint 32"}, {"TSGF", "float 32"}, {"DNGF", "float 32"},
                            {"RGOF", "uint 8"},   {"GGOF", "uint 8"},  {"BGOF", "uint 8"},  {"NEGF", "uint 8"},
-                           {"BTTS", "uint 16"},  {"OBNB", "uint 16"},  {"LEST", "uint 8"}};
+                           {"BTTS", "uint 16"},  {"OBNB", "uint 16"},  {"LEST", "uint 8"},
+                           {"TSNE", "uint 32"},  {"PSNE", "uint 32"}, {"DANE", "float 32"}};
   for (auto& c : kcrt) s += Fmt("col %s %s\n", c[0], c[1]);
   for (const Track& t : tracks) {
     const Params& p = t.params;
@@ -108,15 +118,16 @@ std::string DbSource(const std::vector<Track>& tracks) {
     // range), base entry, fog mode, start, end, colour and enabled flag. A
     // lit track has night haze, a superspeedway day haze, a road course none.
     // Then the simple objects' bases: tower top B and banners O.
-    // Last, selectable (the unlock refresh writes it from the race cards).
+    // Then selectable (the unlock refresh writes it from the race cards);
+    // last, the time-of-day window and the sun's azimuth.
     const bool speedway = p.shape != Shape::FigureEight && !p.night;
     const char* sky = p.night ? "-1 -1" : road ? "3 -1" : "3 5";
     const char* fog = p.night ? "5 600.0 5000.0 12 14 28 1" : speedway ? "5 1500.0 12000.0 200 212 228 1" : "5 0.0 0.0 0 0 0 0";
     s += Fmt("row %u %u %u \"%s\" %.9g %d 0 %d 1 0 %d 0 %d 1.0 44 0 0.0 0.0 0 0 %d 0 0 3.0 3.0 2.0 6.25 -1 %.1f %.1f "
-             "%u 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 %u %s 0 %s 0 0 1\n",
+             "%u 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 %u %s 0 %s 0 0 1 %u %u %.1f\n",
              p.trackId, p.physId, p.physEntry, p.name.c_str(), double(float(t.refLengthFt / 5280.0)),
              p.clockwise ? 1 : 0, p.night ? 1 : 0, p.pitWall ? 1 : 0, road ? 2 : 1, road ? 3 : 0, p.heliSide,
-             p.heliHeight, p.trackId, p.trackId, sky, fog);
+             p.heliHeight, p.trackId, p.trackId, sky, fog, p.startTime, p.endTime, p.sunAzimuth);
   }
   s += "index XTRD unique DIRT\n";
   s += "table GSQD 32             # expected lap time by physical track and series\n";

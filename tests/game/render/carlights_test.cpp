@@ -1,5 +1,5 @@
 // The pace car's light bar, the production cars' head and brake lights and
-// the crowd's camera flashes, over the optics stand-in's plain effects.
+// the crowd's camera flashes, over the optics pools.
 #include <algorithm>
 #include <vector>
 
@@ -19,7 +19,7 @@ class LightsTest : public CarRenderTest {
  protected:
   void SetUp() override {
     CarRenderTest::SetUp();
-    OpticsStandInServeEffects(kOpticsMaxEffects);
+    OpticsInit(3);
     for (s32 i = 0; i < CAR_MAX; ++i) {
       m_setup[i] = {};
       m_setup[i].uCarModel = 12;
@@ -37,7 +37,7 @@ class LightsTest : public CarRenderTest {
     CarLightsC::SetCameraTypeQuery(nullptr);
     PaceLightsShutdown();
     CameraFlashShutdown();
-    OpticsStandInServeEffects(0);
+    OpticsShutdown();
     PTrack_pHdr = nullptr;
     CarRenderTest::TearDown();
   }
@@ -59,9 +59,9 @@ TEST_F(LightsTest, PaceCarBarFlashesInItsPhasesFromTheFirstUpdate) {
   m_phys[43].mOrientation.m[3] = 100.0f, m_phys[43].mOrientation.m[7] = 200.0f, m_phys[43].mOrientation.m[11] = 5.0f;
   PaceCarInitLights(&pace);
   EXPECT_EQ(PaceOn(), std::vector<u8>(9, 0));
-  EXPECT_EQ(OpticsStandInNumEffects(), kPaceCarNumLights);
+  EXPECT_EQ(OpticsGetNumInUse(), kPaceCarNumLights);
   // Placed on the car: the left head light 2.26 ft left, 8.37 ft ahead, 2.44 ft up.
-  const OpticsEffect_t* head = PaceLightsGetEffect(0);
+  const OpticalEffect_T* head = PaceLightsGetEffect(0);
   EXPECT_NEAR(head->vPos.vx, 97.738583f, 1e-4f);
   EXPECT_NEAR(head->vPos.vy, 208.372081f, 1e-3f);
   EXPECT_NEAR(head->vPos.vz, 7.4405186f, 1e-4f);
@@ -105,7 +105,7 @@ TEST_F(LightsTest, PaceLightsWithoutEffectsOrCarDoNothing) {
   PaceCarInitLights(&m_cars[43]);
   PaceCarTurnOnLights();
   PaceLightsUnloadOptics();
-  EXPECT_EQ(OpticsStandInNumEffects(), 0u);
+  EXPECT_EQ(OpticsGetNumInUse(), 0u);
   for (u32 i = 0; i < kPaceCarNumLights; ++i) EXPECT_EQ(PaceLightsGetEffect(i), nullptr);
   PaceCarUpdateLights();
   PaceCarTurnOffLights();
@@ -126,7 +126,7 @@ TEST_F(LightsTest, DayBrakeLightsFollowTheBrakeAboveOneHundredth) {
   CarLightsC& l = *CarLightsC::s_pInstance;
   EXPECT_EQ(l.GetNumBrakeLights(), 7u);
   EXPECT_EQ(l.GetSmallIndex(), 4u);
-  EXPECT_EQ(OpticsStandInNumEffects(), 14u);  // no head lights by day
+  EXPECT_EQ(OpticsGetNumInUse(), 14u);  // no head lights by day
   for (u32 c = 0; c < 2; ++c) {
     EXPECT_EQ(l.GetSet(c)->apEffects[0], nullptr);
     EXPECT_EQ(l.GetSet(c)->apEffects[1], nullptr);
@@ -156,7 +156,7 @@ TEST_F(LightsTest, NightLightsGlowAndGrowWhileBraking) {
   CarLightsC::SetCameraTypeQuery([](s32) { return cameraType; });
   CarLightsC::CreateFor(10, true);
   CarLightsC& l = *CarLightsC::s_pInstance;
-  EXPECT_EQ(OpticsStandInNumEffects(), 14u);  // two head and five brake lights a car
+  EXPECT_EQ(OpticsGetNumInUse(), 14u);  // two head and five brake lights a car
   EXPECT_EQ(l.GetSmallIndex(), 2u);
   // Placed by the car's own model: model 10's right head light and its
   // centre high brake light.
@@ -173,7 +173,7 @@ TEST_F(LightsTest, NightLightsGlowAndGrowWhileBraking) {
     l.Update();
     for (u32 c = 0; c < 2; ++c)
       for (u32 i = 0; i < 5; ++i) {
-        const OpticsEffect_t* e = l.GetSet(c)->apEffects[2 + i];
+        const OpticalEffect_T* e = l.GetSet(c)->apEffects[2 + i];
         EXPECT_EQ(e->bOn, 1);
         EXPECT_FLOAT_EQ(e->pFirst->afColor[0], k.red);
         EXPECT_FLOAT_EQ(e->pFirst->afSize[0], i < 2 ? k.large : k.small) << i;
@@ -192,7 +192,7 @@ TEST_F(LightsTest, NightLightsGlowAndGrowWhileBraking) {
   // A car whose own model has no row reads none and shows nothing.
   m_setup[1].uCarModel = 3;
   l.Update();
-  for (const OpticsEffect_t* e : l.GetSet(1)->apEffects)
+  for (const OpticalEffect_T* e : l.GetSet(1)->apEffects)
     if (e) {
       EXPECT_EQ(e->bOn, 0);
     }
@@ -202,11 +202,11 @@ TEST_F(LightsTest, ModelsOutsideTheProductionRangeGetNoBrakeLights) {
   Racers(3);
   CarLightsC::CreateFor(3, true);
   EXPECT_EQ(CarLightsC::s_pInstance->GetNumBrakeLights(), 0u);
-  EXPECT_EQ(OpticsStandInNumEffects(), 6u);  // head lights only
+  EXPECT_EQ(OpticsGetNumInUse(), 6u);  // head lights only
   for (u32 c = 0; c < 3; ++c)
     for (u32 i = 2; i < 9; ++i) EXPECT_EQ(CarLightsC::s_pInstance->GetSet(c)->apEffects[i], nullptr);
   CarLightsC::Destroy();
-  EXPECT_EQ(OpticsStandInNumEffects(), 0u);
+  EXPECT_EQ(OpticsGetNumInUse(), 0u);
 }
 
 TEST_F(LightsTest, AFullNightFieldKeepsToThePoolPlayersFirst) {
@@ -219,7 +219,7 @@ TEST_F(LightsTest, AFullNightFieldKeepsToThePoolPlayersFirst) {
   const CarLightsC& l = *CarLightsC::s_pInstance;
   EXPECT_EQ(CarLightsReservedEffects(), 50u);
   EXPECT_EQ(l.GetNumDarkCars(), 27u);
-  EXPECT_EQ(OpticsStandInNumEffects(), 16u * 9u);
+  EXPECT_EQ(OpticsGetNumInUse(), 16u * 9u);
   for (u32 c = 0; c < 43; ++c) {
     const bool lit = c < 15 || c == 40;
     EXPECT_EQ(l.GetSet(c)->apEffects[0] != nullptr, lit) << c;
@@ -245,7 +245,7 @@ class FlashTest : public LightsTest {
 };
 
 TEST_F(FlashTest, GreenFlagBurstRampsHoldsAndFades) {
-  EXPECT_EQ(OpticsStandInNumEffects(), kCameraFlashCount);
+  EXPECT_EQ(OpticsGetNumInUse(), kCameraFlashCount);
   const u32 t0 = 200000;
   gameData.uTime = t0;
   CameraFlashTakePictures();

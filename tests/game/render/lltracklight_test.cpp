@@ -8,7 +8,7 @@
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/fileio/file.h"
 #include "game/render/lltracklight.h"
-#include "game/render/optics.h"
+#include "game/render/optics_local.h"
 #include "game/render/shaders.h"
 #include "game/world/ptrack.h"
 #include "platform/dvd.h"
@@ -20,6 +20,13 @@
 namespace {
 
 using namespace rendertest;
+
+// The glow library as optics hold it while a lamp effect is alive (null:
+// no effect holds it).
+void LendGlow(const TMTexLib_t* lib) {
+  OpticsResInfo[OPTICS_RES_LIGHT_GLOW] = {};
+  if (lib) OpticsResInfo[OPTICS_RES_LIGHT_GLOW] = {3, kOpticsFirstResource + OPTICS_RES_LIGHT_GLOW, nullptr, 1, *lib};
+}
 
 class TrackLightGlow : public RenderTest {
  protected:
@@ -33,7 +40,7 @@ class TrackLightGlow : public RenderTest {
   }
   void TearDown() override {
     LLTracklightUninstallTextures();
-    OpticsStandInSetGlowLib(nullptr);
+    LendGlow(nullptr);
     PTrack_pHdr = nullptr;
     RenderTest::TearDown();
   }
@@ -44,7 +51,7 @@ class TrackLightGlow : public RenderTest {
 };
 
 TEST_F(TrackLightGlow, NoLampPointsDrawNothingAndChangeNoState) {
-  OpticsStandInSetGlowLib(&lib_);
+  LendGlow(&lib_);
   LLTracklightInstallTextures();
   ASSERT_EQ(LLTracklightGetTexture(), &tex_);
   Rec().ClearJournal();
@@ -55,7 +62,7 @@ TEST_F(TrackLightGlow, NoLampPointsDrawNothingAndChangeNoState) {
 }
 
 TEST_F(TrackLightGlow, EachLampIsAViewSpaceQuadOf150Feet) {
-  OpticsStandInSetGlowLib(&lib_);
+  LendGlow(&lib_);
   LLTracklightInstallTextures();
   track_.glows = {{10, 20, 30}, {-40, 5, 0}};
   // The camera: 100 ft back along z.
@@ -106,7 +113,7 @@ TEST_F(TrackLightGlow, EachLampIsAViewSpaceQuadOf150Feet) {
 // its point and nowhere past its 75 ft.
 TEST_F(TrackLightGlow, AGlowLightsThePictureRoundItsLamp) {
   CommonShInit();
-  OpticsStandInSetGlowLib(&lib_);  // opaque white texels
+  LendGlow(&lib_);  // opaque white texels
   LLTracklightInstallTextures();
   ASSERT_NE(TMShaderLibGetShader("ComOnePassNL"), nullptr);
   track_.glows = {{0, 0, 0}};
@@ -139,7 +146,7 @@ TEST_F(TrackLightGlow, AGlowLightsThePictureRoundItsLamp) {
 
 // One draw's vertex count is 16 bits: a longer glow list is drawn in batches.
 TEST_F(TrackLightGlow, LongGlowListsAreDrawnInBatches) {
-  OpticsStandInSetGlowLib(&lib_);
+  LendGlow(&lib_);
   LLTracklightInstallTextures();
   track_.glows.assign(16384, Vec3_t{0, 0, -50});
   Rec().recordDraws = true;
@@ -152,7 +159,7 @@ TEST_F(TrackLightGlow, LongGlowListsAreDrawnInBatches) {
 
 TEST_F(TrackLightGlow, ABorrowedTextureStaysAndAnOwnCopyComesFromTheEffectsFile) {
   // Borrowed: nothing of its own is loaded or unloaded.
-  OpticsStandInSetGlowLib(&lib_);
+  LendGlow(&lib_);
   LLTracklightInstallTextures();
   EXPECT_EQ(LLTracklightGetTexture(), &tex_);
   EXPECT_EQ(LLTracklightGetOwnRes(), 0xFFFFFFFFu);
@@ -160,7 +167,7 @@ TEST_F(TrackLightGlow, ABorrowedTextureStaysAndAnOwnCopyComesFromTheEffectsFile)
   EXPECT_EQ(LLTracklightGetTexture(), nullptr);
   EXPECT_EQ(lib_.nTextures, 1);
   // Own: entry 39 of the sample disc's effect.dat, unloaded again.
-  OpticsStandInSetGlowLib(nullptr);
+  LendGlow(nullptr);
   PlatDvdSetRoot(TestDiscRoot());
   ASSERT_EQ(TestFilesUp(8), 0u);
   ASSERT_EQ(ResInit(8), 0u);

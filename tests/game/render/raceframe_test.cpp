@@ -13,6 +13,7 @@
 #include "Source/Common/tmrender/tmrender.h"
 #include "game/flow/gamemanager.h"
 #include "game/render/light.h"
+#include "game/render/poll.h"
 #include "game/render/carobj_local.h"
 #include "game/render/raceframe_local.h"
 #include "game/render/carsdw.h"
@@ -89,8 +90,9 @@ std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool 
   // built and not journaled.
   s.insert(s.end(), {"LLSimpleObjClipUpdate", "LLSimpleObjRenderAll", "LLScoringTowerRender",
                      "LLScuffRenderMarks", "SZBlockArrowDrawAll"});
-  s.insert(s.end(), {"LLFogEnable 0", "OpticsDrawEffects " + std::to_string(i) + " " + std::to_string(type)});
-  if (night && mirrorShown && type == VPT_MIRROR) s.push_back("OpticsDrawEffects_RearView " + std::to_string(i) + " 1");
+  // The optics draws are built and not journaled.
+  (void)i, (void)night, (void)mirrorShown;
+  s.insert(s.end(), {"LLFogEnable 0"});
   s.insert(s.end(), {"LLFogEnable 1", "PitActionIsActive"});
   return s;
 }
@@ -115,7 +117,7 @@ std::vector<std::string> RaceSteps(const std::vector<std::pair<u32, s32>>& vpts,
   // The car and track steps are built: they leave no journal line.
   (void)featured;
   std::vector<std::string> s;
-  if (poll) s.push_back("PollProcessActiveRequests");
+  (void)poll;  // the depth read-back is built: not journaled
   s.insert(s.end(), {"LLFrameBufferCopyFrame", "LLFogEnable 1"});
   for (u32 i = 0; i < vpts.size(); ++i) {
     const auto [idx, type] = vpts[i];
@@ -127,17 +129,19 @@ std::vector<std::string> RaceSteps(const std::vector<std::pair<u32, s32>>& vpts,
   return WithoutSky(s);
 }
 
-// The frame that polls: the counter runs on across tests, so it is found.
+// The frame that polls: the counter runs on across tests, so it is found (an
+// active poll's depth is read back on that frame).
 void ToPollFrame() {
+  PollInit();
+  PollRequest* req = PollAddRequest(POLL_TYPE_DEPTH);
+  PollSetActiveState(req, 1);
   for (int k = 0; k < 4; ++k) {
     AbsentClearJournal();
+    req->uDepth = 0;
     RaceLoopRender();
-    static AbsentJournalEntryT j[8192];
-    const u32 n = AbsentGetJournal(j, 8192);
-    bool polled = false;
-    for (u32 i = 0; i < n; ++i) polled |= std::string(j[i].pCall) == "PollProcessActiveRequests";
-    if (polled) return;
+    if (req->uDepth) break;
   }
+  PollShutdown();
 }
 
 TEST_F(RaceFrame, OneToFourPlayersDrawEveryViewportWithItsFadeKind) {
@@ -244,13 +248,20 @@ TEST_F(RaceFrame, TheProcessorIsWaitedForOnEveryFourthFrameOnly) {
   Start(VPT_FULL, CAMTYPE_NEAR_CHASE, &cars_[0].car);
   ToPollFrame();
   // The frame after the polling one is frame 1 of a run of four.
+  // An active visibility poll: its depth is read back on polling frames only.
+  PollInit();
+  PollRequest* req = PollAddRequest(POLL_TYPE_DEPTH);
+  ASSERT_NE(req, nullptr);
+  PollSetActiveState(req, 1);
   std::vector<int> polled, waited;
   for (int f = 1; f <= 9; ++f) {
+    req->uDepth = 0;
     const auto j = Frame(RaceLoopRender);
-    if (!Only(j, "PollProcessActiveRequests").empty()) polled.push_back(f);
+    if (req->uDepth != 0) polled.push_back(f);
     if (GxCount("GXDrawDone") > 0) waited.push_back(f);
     EXPECT_EQ(Only(j, "LLFrameBufferCopyFrame").size(), 1u) << f;  // every frame is copied
   }
+  PollShutdown();
   EXPECT_EQ(polled, (std::vector<int>{4, 8}));
   EXPECT_EQ(waited, (std::vector<int>{4, 8}));
 }
@@ -297,13 +308,13 @@ TEST_F(RaceFrame, VictoryLaneFrameDrawsItsSceneAndTheCarOnlyWhenVisible) {
   auto j = Frame(RaceLoopVicLaneRender);
   EXPECT_EQ(CarSdwPassCount(), shadowPasses);
   const std::vector<std::string> hidden = {"LLFrameBufferCopyFrame", "VictoryLaneDraw", "VictoryLaneIsCarVisible",
-                                           "OpticsDrawEffects 0 0", "GaugesMgr_Process", "LLMotBlurDraw"};
+                                           "GaugesMgr_Process", "LLMotBlurDraw"};
   EXPECT_EQ(j, hidden);
   AbsentSetAnswer("VictoryLaneIsCarVisible", 1);
   j = Frame(RaceLoopVicLaneRender);
   // The car shadows are drawn (built, so not journaled) between the two.
   EXPECT_EQ(CarSdwPassCount(), shadowPasses + 1);
-  const std::vector<std::string> shown = {"VictoryLaneIsCarVisible", "OpticsDrawEffects 0 0"};
+  const std::vector<std::string> shown = {"VictoryLaneIsCarVisible", "GaugesMgr_Process"};
   const auto at = std::find(j.begin(), j.end(), "VictoryLaneIsCarVisible");
   ASSERT_NE(at, j.end());
   ASSERT_GE(j.end() - at, 2);
