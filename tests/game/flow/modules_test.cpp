@@ -151,11 +151,11 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // cars are built modules now and make no journaled call of their own, nor
   // does the camera module, nor the graphics module now that the model
   // renderer and the shader sets are built, nor the car renderer, nor the
-  // scoring towers and simple objects.
+  // scoring towers and simple objects, nor the render start.
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
       {&FMGameManager, "AllStarInit"},
       {&FMEnvMgr, "EnvGameSetup"},
-      {&FMGlibRender, "LLGlibRenderInit"}, {&FMParticleSys, "SparksInit"}, {&FMMotionObj, "LLMotObjInit"},
+      {&FMParticleSys, "SparksInit"}, {&FMMotionObj, "LLMotObjInit"},
       {&FMRenderSky, "PollInit"},
       {&FMSoundEffects, "NSndFXInit"},    {&FMMotionBlur, "LLMotBlurInit"}, {&FMVictoryLane, "VictoryLaneInit"}};
   const FlowModuleListEntryT list[] = {{&FMVictoryLane}, {nullptr}};
