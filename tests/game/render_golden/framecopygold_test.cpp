@@ -9,6 +9,7 @@
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/viewport/viewport.h"
 #include "game/render/llframebuffer.h"
+#include "gcmp/gcmptool.h"
 #include "game/render/shaders.h"
 #include "platform/gx_gl/golden_fixture.h"
 #include "platform/gx_ref.h"
@@ -23,6 +24,7 @@ constexpr u32 kW = 64, kH = 48;
 class FrameCopyGold : public ::testing::Test, public tmrig::Rig {
  protected:
   void SetUp() override {
+    gcmptool::Reset();  // the main heap
     Up(16, 16, 8);
     CommonShInit();  // the backdrop's "ComColorNL"
     saved_ = _Glib_LLInfo;

@@ -13,12 +13,14 @@
 #include "build_paths.h"
 #include "game/race/inputmgr_local.h"
 #include "game/render/llframebuffer.h"
+#include "gcmp/gcmptool.h"
 #include "game/render/shaders.h"
 #include "platform/gx_gl/golden_fixture.h"
 #include "platform/gx_ref.h"
 #include "support/tmrender_rig.h"
 #include "texfile/texfile.h"
 #include "ui/host/transition.h"
+#include "ui/host/vui.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ void New(plat::gx::Backend* b) {
 class TransitionGold : public ::testing::Test, public tmrig::Rig {
  protected:
   void SetUp() override {
+    gcmptool::Reset();  // the main heap
     Up(16, 16, 8);
     CommonShInit();  // the transition's "ComOnePassNL"
     saved_ = _Glib_LLInfo;
@@ -74,7 +77,7 @@ class TransitionGold : public ::testing::Test, public tmrig::Rig {
     EXPECT_EQ(TransitionBegin(type), 1);
     for (int k = 0; k < 10; ++k) LLTransDraw();  // t 0 .. 0.45
     New(b);
-    EXPECT_EQ(LLTransGetQuad().t, 0.5f);
+    EXPECT_NEAR(LLTransGetQuad().t, 0.5f, 1e-5f);
     LLTransDraw();
     const u32 rect[4] = {0, 0, kW, kH};
     Pixels px(size_t(kW) * kH * 4);

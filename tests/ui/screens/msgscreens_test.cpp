@@ -110,9 +110,14 @@ class GameFlowRunning : public Screens {
     for (auto [g, stage] : groups) ASSERT_TRUE(flowManager.GetGroup(g)->Start(stage)) << g;
   }
   static int Queued(int group) { return flowManager.GetQueuedTransition(group); }
+  // The race type as a session start leaves it.
+  static void Type(s32 type) {
+    RSStartRaceType(type);
+    RSTransition();
+  }
   void TearDown() override {
     AbsentClearAnswers();
-    RSStartRaceType(RS_RACETYPE_PRACTICE);
+    Type(RS_RACETYPE_PRACTICE);
     GameSetGameMode(-1);
     Screens::TearDown();
   }
@@ -143,7 +148,7 @@ TEST_F(GameFlowRunning, TheHandlersListWithTheGroupsRunning) {
   // 30 in a speed-zone race restarts the scenario, then Race 49 (and the
   // speed zone's race); in a lightning race Lightning 53 as well.
   Running({{FG_INTERFACE, FS_INTERFACE_RACEWEEKEND}, {FG_RACE, FS_RACE_RACE}, {FG_SPEED_ZONE, FS_SPEEDZONE_SETUP}});
-  RSStartRaceType(RS_RACETYPE_SPEEDZONE);
+  Type(RS_RACETYPE_SPEEDZONE);
   AbsentClearJournal();
   ASSERT_EQ(Send(MsgGameFlow, 30), 1);
   AbsentJournalEntryT j[64];
@@ -155,7 +160,7 @@ TEST_F(GameFlowRunning, TheHandlersListWithTheGroupsRunning) {
   EXPECT_EQ(Queued(FG_SPEED_ZONE), FS_SPEEDZONE_RACE);
   Running({{FG_INTERFACE, FS_INTERFACE_RACEWEEKEND}, {FG_RACE, FS_RACE_RACE},
            {FG_LIGHTNING, FS_LIGHTNING_SCENARIO_SETUP}});
-  RSStartRaceType(RS_RACETYPE_LIGHTNING);
+  Type(RS_RACETYPE_LIGHTNING);
   ASSERT_EQ(Send(MsgGameFlow, 30), 1);
   EXPECT_EQ(Queued(FG_RACE), FS_RACE_RESTART);
   EXPECT_EQ(Queued(FG_INTERFACE), FS_INTERFACE_IN_GAME);
