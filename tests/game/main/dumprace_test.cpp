@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/engine_state.h"
+#include "support/long_tests.h"
 #include "texfile/texfile.h"
 #include "veltra_exe.h"
 
@@ -113,6 +114,7 @@ namespace {
 // small mirror overlap, so each is drawn on its own), so the run ends a few
 // frames after the press.
 TEST(DumpRace, TheMirrorButtonShowsTheRearViewInItsFrame) {
+  VELTRA_LONG_TEST();  // minutes: every mirror picture is slow on software GL
   const std::string exe = Veltra();
   if (!Built(exe)) GTEST_SKIP() << exe << " is not built";
   const std::string dir = TestTempFolder("dumprace_mirror");
