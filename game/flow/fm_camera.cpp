@@ -26,7 +26,7 @@ static _HighlightAllocE _FMHighlightAlloc;
 static VptViewportHdr_t* _RaceVpt_aViewports[4];
 static s32 _RaceVpt_aTypes[4];
 static s32 _RaceVpt_iNumViewports;
-static VptViewportHdr_t* pRearViewport;
+VptViewportHdr_t* pRearViewport = nullptr;
 static u8 _RaceVpt_bRearView;
 static u8 _RaceVpt_bUsedDemoCams;
 

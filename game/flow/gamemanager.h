@@ -308,6 +308,9 @@ const RaceWeekendSession_t* RaceWeekendGetSessionList(s32* count);
 void LoadingBeginLoad(s32 kind);
 // Ends the loading screen.
 void LoadingEndLoad();
+// The race's rear-view mirror viewport: opened for a one-player race that is
+// not a demo, added and removed by the HUD's mirror switch; null otherwise.
+extern struct VptViewportHdr_t* pRearViewport;
 // True unless a loading screen owns the display (the front end may swap).
 u8 LoadingFlipOk();
 // Whether the normal frame flip may show new frames (the interface sets it).
@@ -324,6 +327,8 @@ inline constexpr LoadingColorT Loading_FadeToWhite = {230, 230, 230};
 inline constexpr LoadingColorT Loading_FadeToBlack = {0, 0, 0};
 // True while a loading screen is shown.
 u8 LoadingIsLoading();
+// Sets the loading flag alone, for tests of what reads it.
+void LoadingSetLoadingForTest(u8 loading);
 // Fades the screen out to the colour over the seconds, and ends the fade.
 void LoadingBeginFadeOut(const LoadingColorT* color, f32 seconds);
 void LoadingEndFadeOut();

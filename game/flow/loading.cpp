@@ -274,6 +274,7 @@ void LoadingPrepForLoad() {
 void LoadingSetFlipOk(u8 ok) { _Loading_bFlipOk = ok; }
 u8 LoadingFlipOk() { return _Loading_bFlipOk; }
 u8 LoadingIsLoading() { return _Loading_bLoading; }
+void LoadingSetLoadingForTest(u8 loading) { _Loading_bLoading = loading; }
 void LoadingResetDB() { _Loading_bResetDB = 1; }
 
 // ---- fade-out ------------------------------------------------------------------------------

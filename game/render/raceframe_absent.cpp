@@ -8,7 +8,6 @@
 #include "game/render/carobj.h"
 #include "game/render/effects.h"
 #include "game/render/light.h"
-#include "game/render/llframebuffer.h"
 #include "game/render/pitcrew.h"
 #include "game/render/trackobj.h"
 #include "game/world/car.h"
@@ -25,7 +24,6 @@ constexpr AbsentCallT kCalls[] = {
     {"SZBlockArrowDrawAll", ABSENT_FREE, "SpeedZone"},
     {"PitActionIsActive", ABSENT_FREE, "PitAction"},
     {"PitActionDraw", ABSENT_FREE, "PitAction"},
-    {"LLRearViewMirrorClearVpt", ABSENT_FREE, "FrameBuffer"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 
@@ -49,4 +47,3 @@ void LLMotBlurDraw() { g_absent.Call("LLMotBlurDraw"); }
 void SZBlockArrowDrawAll() { g_absent.Call("SZBlockArrowDrawAll"); }
 u8 PitActionIsActive() { return u8(g_absent.Call("PitActionIsActive")); }
 void PitActionDraw() { g_absent.Call("PitActionDraw"); }
-void LLRearViewMirrorClearVpt() { g_absent.Call("LLRearViewMirrorClearVpt"); }

@@ -385,7 +385,10 @@ std::string Credits() {
 }
 
 // ---- attract overlay ----------------------------------------------------------------------
-// Over the demo race: its name and "Press START"; any button leaves the demo.
+// Over the demo race: its name and "Press START". It listens to no button: in
+// a demo race the input manager gives every controller to the race's demo
+// handler, which ends the demo (race stage 47), so a key listener here would
+// never hear a press.
 std::string Attract() {
   return std::string("movie \"screens/temp/loaderdemo\"\nms 33\n") + kFonts +
          "shape band rect 0 0 854 40 fill #C0101828\n"
@@ -396,13 +399,7 @@ std::string Attract() {
          Js("extern.Loading = \"0\";\n"
             "Msg.start(65, 0); Msg.send(); var d = Msg.end(\"racers\", \"series\", \"name\");\n"
             "raceName = d.name;\n"
-            "var keys = new Object(); var left = false;\n"
-            "keys.onKeyDown = function() {\n"
-            "  if (left) { return; }\n"
-            "  left = true; trace(\"demo: a button returns\");\n"
-            "  Msg.start(0, 28); Msg.send(); Msg.end();\n"
-            "};\n"
-            "Key.addListener(keys);\nstop();") +
+            "stop();") +
          " }\n}\n";
 }
 

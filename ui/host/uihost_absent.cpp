@@ -2,6 +2,7 @@
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
 #include "Source/Common/absent/absent.h"
+#include "ui/host/gaugesmirror_standin.h"
 #include "ui/host/vui.h"
 #include "ui/host/uiservices.h"
 
@@ -34,7 +35,10 @@ AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", 
 void VuiSetFMVLibrary(u16, const char*, u8, u8) { g_absent.Call("VuiSetFMVLibrary"); }
 void VuiClearFMVLibrary() { g_absent.Call("VuiClearFMVLibrary"); }
 void MsgBlackFlagResetInfo() { g_absent.Call("MsgBlackFlagResetInfo"); }
-void GaugesMgr_SetEnable(u8 on) { g_absent.CallArg("GaugesMgr_SetEnable", on ? "1" : "0"); }
+void GaugesMgr_SetEnable(u8 on) {
+  g_absent.CallArg("GaugesMgr_SetEnable", on ? "1" : "0");
+  GaugesMirrorStandInSetEnable(on);
+}
 void BakingFactoryC::Init() { g_absent.Call("BakingFactoryC::Init"); }
 void BakingFactoryC::Shutdown() { g_absent.Call("BakingFactoryC::Shutdown"); }
 void CustomCarMemBakeUINumber(u16, u8, u8, TMTexture_t*, void*) { g_absent.Call("CustomCarMemBakeUINumber"); }

@@ -1,6 +1,7 @@
 // UI host layer is not built yet: what the input path asks of it answers
 // from this table (every call journaled; nothing pitting).
 #include "Source/Common/absent/absent.h"
+#include "ui/host/gaugesmirror_standin.h"
 #include "ui/host/vui.h"
 
 namespace {
@@ -17,4 +18,7 @@ u8 _bAutographControllersLocked = 0;
 u8 GaugesMgr_PlayerIsPitting(s32) { return u8(g_absent.Call("GaugesMgr_PlayerIsPitting")); }
 void GaugesMgr_ToggleDisplay(s32) { g_absent.Call("GaugesMgr_ToggleDisplay"); }
 void GaugesMgr_ToggleMap(s32, s32) { g_absent.Call("GaugesMgr_ToggleMap"); }
-void GaugesMgr_ToggleMirror(s32) { g_absent.Call("GaugesMgr_ToggleMirror"); }
+void GaugesMgr_ToggleMirror(s32 player) {
+  g_absent.Call("GaugesMgr_ToggleMirror");
+  GaugesMirrorStandInToggle(player);
+}

@@ -66,3 +66,8 @@ void GlibRenderSetBinList(GlibRenderBin_T* pBins, u32 count) {
 }
 
 GlibRenderBin_T* GlibRenderGetBin(u32 index) { return index < _Glib_NumBins ? &_Glib_pBinList[index] : nullptr; }
+
+void GlibRenderInit() {}
+void GlibRenderShutdown() {}
+void GlibRenderSetDefaultBin() {}
+void GlibRenderFreeList() { GlibRenderSetBinList(nullptr, 0); }

@@ -147,3 +147,10 @@ u32 GlibBinFreeList(GlibRenderBin_T* pBins);
 void GlibRenderSetBinList(GlibRenderBin_T* pBins, u32 count);
 // The index-th record of the table, or null past its end.
 GlibRenderBin_T* GlibRenderGetBin(u32 index);
+// The layer's start and stop, the default bin and the list's release: kept
+// for the callers' order, with no work behind them on this console.
+void GlibRenderInit();
+void GlibRenderShutdown();
+void GlibRenderSetDefaultBin();
+// Forgets the recorded table.
+void GlibRenderFreeList();

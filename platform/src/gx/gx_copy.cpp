@@ -221,6 +221,52 @@ void GXSetTexCopyDst(u16 wd, u16 ht, u32 format, GXBool mipmap) {
   s.texDstMip = mipmap ? 1 : 0;
 }
 
+namespace {
+
+// A texture copy of a source whose rows are each one colour (a headless
+// frame): every tile row repeats one tile, so the copy writes tiles, not
+// texels. Texels past the destination's size in a tile stay 0. False when
+// the back end cannot say the rows are flat.
+bool CopyTexFlatRows(u8* out, u32 w, u32 h) {
+  State& s = S();
+  thread_local std::vector<u8> flat;
+  if (flat.size() < size_t(h) * 4) flat.resize(size_t(h) * 4);
+  u32 rect[4] = {s.texSrc[0], s.texSrc[1], w, h};
+  if (!GetBackend()->UniformRows(rect, flat.data())) return false;
+  const u32 dw = s.texDstW, dh = s.texDstH;
+  const u32 tilesX = (dw + 3) / 4, tilesY = (dh + 3) / 4;
+  for (u32 ty = 0; ty < tilesY; ++ty) {
+    u8 full[64] = {}, last[64] = {};
+    for (u32 r = 0; r < 4; ++r) {
+      const u32 y = ty * 4 + r;
+      if (y >= dh) continue;
+      u8 px[4];
+      if (s.texDstMip) {
+        const u32 y0 = y * 2 < h ? y * 2 : h - 1, y1 = y * 2 + 1 < h ? y * 2 + 1 : h - 1;
+        for (u32 k = 0; k < 4; ++k) px[k] = u8((2u * flat[y0 * 4 + k] + 2u * flat[y1 * 4 + k] + 2) / 4);
+      } else {
+        std::memcpy(px, &flat[size_t(y < h ? y : h - 1) * 4], 4);
+      }
+      for (u32 c = 0; c < 4; ++c) {
+        const u32 i = r * 4 + c;
+        for (u8* tile : {full, last}) {
+          if (tile == last && (tilesX - 1) * 4 + c >= dw) continue;
+          tile[i * 2] = px[3];
+          tile[i * 2 + 1] = px[0];
+          tile[32 + i * 2] = px[1];
+          tile[32 + i * 2 + 1] = px[2];
+        }
+      }
+    }
+    u8* row = out + size_t(ty) * tilesX * 64;
+    for (u32 tx = 0; tx + 1 < tilesX; ++tx) std::memcpy(row + size_t(tx) * 64, full, 64);
+    std::memcpy(row + size_t(tilesX - 1) * 64, last, 64);
+  }
+  return true;
+}
+
+}  // namespace
+
 void GXCopyTex(void* dest, GXBool clear) {
   Gate();
   plat::HostAllocScope host;
@@ -230,6 +276,10 @@ void GXCopyTex(void* dest, GXBool clear) {
   u32 w, h;
   if (s.texDstFmt != GX_TF_RGBA8) {
     ++s.stats.unsupported;
+  } else if (ReadSource(s.texSrc, rgba, w, h, false) && s.texDstW && s.texDstH &&
+             InMap(dest, TexLevelSize(s.texDstW, s.texDstH, GX_TF_RGBA8)) &&
+             CopyTexFlatRows(static_cast<u8*>(dest), w, h)) {
+    InvalidateTextureRange(dest, TexLevelSize(s.texDstW, s.texDstH, GX_TF_RGBA8));
   } else if (ReadSource(s.texSrc, rgba, w, h)) {
     u32 dw = s.texDstW, dh = s.texDstH;
     u32 size = TexLevelSize(dw, dh, GX_TF_RGBA8);

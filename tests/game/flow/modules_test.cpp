@@ -152,10 +152,10 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // does the camera module, nor the graphics module now that the model
   // renderer and the shader sets are built, nor the car renderer, nor the
   // scoring towers and simple objects, nor the particle system with its
-  // sparks and flame trails, nor the environment and the sky's optics.
+  // sparks and flame trails, nor the environment and the sky's optics, nor
+  // the render start.
   const std::pair<FlowModuleC*, const char*> firstCall[] = {
-      {&FMGameManager, "AllStarInit"},
-      {&FMGlibRender, "LLGlibRenderInit"}, {&FMMotionObj, "LLMotObjInit"},
+      {&FMGameManager, "AllStarInit"}, {&FMMotionObj, "LLMotObjInit"},
       {&FMSoundEffects, "NSndFXInit"},    {&FMMotionBlur, "LLMotBlurInit"}, {&FMVictoryLane, "VictoryLaneInit"}};
   const FlowModuleListEntryT list[] = {{&FMVictoryLane}, {nullptr}};
   const std::vector<FlowModuleC*> order = FlowListClosure(list);

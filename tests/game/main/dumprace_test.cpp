@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/engine_state.h"
+#include "support/long_tests.h"
 #include "texfile/texfile.h"
 #include "veltra_exe.h"
 
@@ -99,6 +100,57 @@ TEST(DumpRace, DemoRaceShowsTheTrackFromTheRaceCameras) {
       }
     EXPECT_GT(drawn * 20, probes) << drawn << " of " << probes << " probes differ from the clear colour";
   }
+  if (!HasFailure()) fs::remove_all(frames);
+}
+
+}  // namespace
+
+namespace {
+
+// A one-player quick race with the mirror button pressed: the rear view
+// shows in its frame, a dark grey border three pixels wide left and right of
+// it (the mirror is 184 x 56 at (228, 35) of the 640 x 448 picture). A
+// mirror frame takes seconds on software GL (the blended car draws in the
+// small mirror overlap, so each is drawn on its own), so the run ends a few
+// frames after the press.
+TEST(DumpRace, TheMirrorButtonShowsTheRearViewInItsFrame) {
+  VELTRA_LONG_TEST();  // minutes: every mirror picture is slow on software GL
+  const std::string exe = Veltra();
+  if (!Built(exe)) GTEST_SKIP() << exe << " is not built";
+  const std::string dir = TestTempFolder("dumprace_mirror");
+  const std::string frames = dir + "/frames";
+  fs::remove_all(frames);
+  fs::create_directories(frames);
+  const std::string script = dir + "/mirror.script";
+  std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 fe laps 1\n55 fe drive ai\n60 fe quickrace 3 1\n"
+                           "300 pad 0 left down\n302 pad 0 left up\n";
+  int rc = -1;
+  const std::string log = Shell("env -u DISPLAY -u WAYLAND_DISPLAY " + exe + " --virtual --disc " + TestDiscRoot() +
+                                    " --frames 304 --script " + script + " --dump " + frames,
+                                &rc);
+  ASSERT_EQ(rc, 0) << log;
+  ASSERT_NE(log.find("gauges: mirror up"), std::string::npos) << log;
+  const auto pics = Pictures(frames);
+  ASSERT_FALSE(pics.empty());
+  texfile::Image img;
+  std::string error;
+  ASSERT_TRUE(texfile::ReadPng(pics.back().second.string(), &img, &error)) << error;
+  ASSERT_EQ(img.Width, 640u);
+  auto px = [&](u32 x, u32 y) { return &img.Rgba[(size_t(y) * img.Width + x) * 4]; };
+  // The border columns (x 225-227 and 412-414 beside the mirror's 228-411) are
+  // grey and dark on every line inside the mirror (picture lines 40-96 of 480).
+  for (u32 x : {225u, 226u, 227u, 412u, 413u, 414u})
+    for (u32 y = 42; y < 96; y += 3) {
+      const u8* p = px(x, y);
+      EXPECT_LE(std::abs(p[0] - p[1]) + std::abs(p[1] - p[2]), 4) << x << ", " << y;
+      EXPECT_LE(p[0], 64) << x << ", " << y;
+    }
+  // Inside, the scene behind the car: not one flat colour.
+  u32 differ = 0;
+  const u8* first = px(240, 50);
+  for (u32 y = 44; y < 94; y += 4)
+    for (u32 x = 232; x < 408; x += 8) differ += std::abs(px(x, y)[0] - first[0]) + std::abs(px(x, y)[2] - first[2]) > 24;
+  EXPECT_GT(differ, 20u);
   if (!HasFailure()) fs::remove_all(frames);
 }
 

@@ -10,6 +10,8 @@
 #include "../camera/camera_fixture.h"
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/glib/glib.h"
+#include "Source/Common/glib/glib_local.h"
+#include "game/render/llframebuffer.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "game/flow/gamemanager.h"
 #include "game/render/light.h"
@@ -38,8 +40,15 @@ class RaceFrame : public CameraTest {
     Rec().journalCalls = true;
     LoadingSetFlipOk(1);
     Series(0);
+    // The copies and the mirror's backdrop work on the game's screen.
+    savedGlib_ = _Glib_LLInfo;
+    _Glib_LLInfo.ScreenWidth = 640;
+    _Glib_LLInfo.ScreenHeight = 448;
+    ASSERT_TRUE(LLFrameBufferInit());
   }
   void TearDown() override {
+    LLFrameBufferShutdown();
+    _Glib_LLInfo = savedGlib_;
     Rec().journalCalls = false;
     Rec().ClearJournal();
     LoadingSetFlipOk(1);
@@ -75,6 +84,7 @@ class RaceFrame : public CameraTest {
     return n;
   }
   u8* fifo_ = nullptr;
+  GlibLLInitBlock_t savedGlib_{};
   TestCar cars_[5];
 };
 
@@ -117,12 +127,11 @@ std::vector<std::string> RaceSteps(const std::vector<std::pair<u32, s32>>& vpts,
   // The car and track steps are built: they leave no journal line.
   (void)featured;
   std::vector<std::string> s;
-  (void)poll;  // the depth read-back is built: not journaled
-  s.insert(s.end(), {"LLFrameBufferCopyFrame", "LLFogEnable 1"});
+  (void)poll;                   // the depth read-back is built: not journaled
+  s.push_back("LLFogEnable 1");  // the frame copy is built
   for (u32 i = 0; i < vpts.size(); ++i) {
     const auto [idx, type] = vpts[i];
     const auto v = ViewportSteps(idx, i, type, type == VPT_MIRROR ? 4 : kind, night, mirror);
-    if (mirror && idx == 0) s.push_back("LLRearViewMirrorClearVpt");
     s.insert(s.end(), v.begin(), v.end());
   }
   s.insert(s.end(), {"LLFogEnable 0", "LLShimmerRender", "GaugesMgr_Process", "LLMotBlurDraw"});
@@ -200,6 +209,8 @@ TEST_F(RaceFrame, MirrorIsDrawnSecondWithItsOwnFadeScaleAndOptics) {
     EXPECT_EQ(j, RaceSteps({{1, VPT_FULL}, {0, VPT_MIRROR}}, 0, night, true,
                            {"LLCarObjAddATexHiPri 3", "LLCarObjAddATexHiPri 3"}, false))
         << (night ? "night" : "day");
+    // The mirror's backdrop, drawn first, is the frame's one depth test that always passes.
+    EXPECT_EQ(GxCount("GXSetZMode 1 7 1"), 1u);
     // The mirror, drawn last, sees things five times nearer than its camera
     // (none here: a scale of 1); the main view keeps its camera's scale.
     ASSERT_NE(TMRender_State.pCamInfos[0], nullptr);
@@ -259,7 +270,7 @@ TEST_F(RaceFrame, TheProcessorIsWaitedForOnEveryFourthFrameOnly) {
     const auto j = Frame(RaceLoopRender);
     if (req->uDepth != 0) polled.push_back(f);
     if (GxCount("GXDrawDone") > 0) waited.push_back(f);
-    EXPECT_EQ(Only(j, "LLFrameBufferCopyFrame").size(), 1u) << f;  // every frame is copied
+    EXPECT_EQ(GxCount("GXCopyTex"), 1u) << f;  // every frame is copied
   }
   PollShutdown();
   EXPECT_EQ(polled, (std::vector<int>{4, 8}));
@@ -307,8 +318,8 @@ TEST_F(RaceFrame, VictoryLaneFrameDrawsItsSceneAndTheCarOnlyWhenVisible) {
   const u32 shadowPasses = CarSdwPassCount();
   auto j = Frame(RaceLoopVicLaneRender);
   EXPECT_EQ(CarSdwPassCount(), shadowPasses);
-  const std::vector<std::string> hidden = {"LLFrameBufferCopyFrame", "VictoryLaneDraw", "VictoryLaneIsCarVisible",
-                                           "GaugesMgr_Process", "LLMotBlurDraw"};
+  const std::vector<std::string> hidden = {"VictoryLaneDraw", "VictoryLaneIsCarVisible", "GaugesMgr_Process",
+                                           "LLMotBlurDraw"};
   EXPECT_EQ(j, hidden);
   AbsentSetAnswer("VictoryLaneIsCarVisible", 1);
   j = Frame(RaceLoopVicLaneRender);
@@ -340,7 +351,7 @@ TEST_F(RaceFrame, ALoadingScreenHoldsBackTheRaceFrameButNotTheVictoryLaneFrame) 
     LoadingSetFlipOk(c.flipOk);
     const auto j = Frame(c.vicLane ? RaceLoopVicLaneRender : RaceLoopRender);
     // Finished and copied for the effects either way; shown only when allowed.
-    EXPECT_EQ(Only(j, "LLFrameBufferCopyFrame").size(), 1u);
+    EXPECT_EQ(GxCount("GXCopyTex"), 1u);
     EXPECT_EQ(GxCount("GXSetDrawDone"), 1u);
     EXPECT_EQ(GxCount("GXCopyDisp") > 0, c.shown) << (c.vicLane ? "victory lane" : "race") << " flip " << int(c.flipOk);
   }

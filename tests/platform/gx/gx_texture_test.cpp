@@ -329,6 +329,38 @@ TEST_F(GxTexture, DisplayCopyOfRowsKnownOneColourMatchesTheReadCopy) {
   }
 }
 
+// A texture copy of rows each one colour (written tile by tile) equals the
+// copy of the same picture read texel by texel, whole and halved, with
+// destinations that end inside a tile.
+TEST_F(GxTexture, TextureCopyOfFlatRowsEqualsTheTexelByTexelCopy) {
+  constexpr u32 kW = 14, kH = 11;
+  auto colour = [](u32 y) { return GXColor{u8(y * 20), u8(250 - y * 7), u8(y * y), u8(100 + y)}; };
+  GXSetTexCopySrc(0, 0, kW, kH);
+  struct Case {
+    u32 w, h;
+    GXBool half;
+  };
+  for (const Case& c : {Case{kW, kH, GX_FALSE}, Case{kW / 2, (kH + 1) / 2, GX_TRUE}, Case{16, 12, GX_FALSE}}) {
+    SCOPED_TRACE(c.w);
+    const u32 size = GXGetTexBufferSize(u16(c.w), u16(c.h), GX_TF_RGBA8, GX_FALSE, 0);
+    u8* flat = Alloc(size);
+    u8* read = Alloc(size);
+    GXSetTexCopyDst(u16(c.w), u16(c.h), GX_TF_RGBA8, c.half);
+    for (u32 y = 0; y < kH; ++y) {
+      const u32 r[4] = {0, y, plat::gx::kEfbWidth, 1};
+      Rec().Clear(r, colour(y), 0xFFFFFF, true, true, true);
+    }
+    std::memset(flat, 0xA5, size);
+    GXCopyTex(flat, GX_FALSE);
+    // A pixel past the copied columns keeps the rows from being known one colour.
+    const u32 off[4] = {kW + 1, 0, 1, kH};
+    Rec().Clear(off, GXColor{1, 2, 3, 4}, 0xFFFFFF, true, true, true);
+    std::memset(read, 0x5A, size);
+    GXCopyTex(read, GX_FALSE);
+    EXPECT_EQ(std::memcmp(flat, read, size), 0);
+  }
+}
+
 TEST_F(GxTexture, TextureCopyWritesTiledRgba8AndHalves) {
   GXSetCopyClear(GXColor{10, 20, 30, 40}, 0xFFFFFF);
   u8* xfb = Alloc(640 * 2 * 16);

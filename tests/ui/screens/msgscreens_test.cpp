@@ -9,7 +9,10 @@
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/q7db/q7db.h"
 #include "Source/Common/q7db/q7db_sql.h"
+#include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
+#include "game/flow/gsflowstages.h"
+#include "game/race/racestate.h"
 #include "support/db_engine.h"
 #include "ui/host/fenramessage.h"
 #include "ui/host/transition.h"
@@ -93,6 +96,107 @@ TEST_F(Screens, GameFlowReadsTheModeFlags) {
   EXPECT_EQ(out.GetIntField(0), 1);
   ASSERT_EQ(Send(MsgGameFlow, 64), 1);
   EXPECT_EQ(out.GetIntField(0), 0);
+}
+
+// The handler's cases that need the race and mode groups running: the
+// groups are marked started in a stage (no modules run); what matters is
+// what each message queues.
+class GameFlowRunning : public Screens {
+ protected:
+  // A fresh manager with the groups running in the stages given.
+  void Running(std::initializer_list<std::pair<int, int>> groups) {
+    flowManager.Shutdown();
+    flowManager.Init();
+    for (auto [g, stage] : groups) ASSERT_TRUE(flowManager.GetGroup(g)->Start(stage)) << g;
+  }
+  static int Queued(int group) { return flowManager.GetQueuedTransition(group); }
+  // The race type as a session start leaves it.
+  static void Type(s32 type) {
+    RSStartRaceType(type);
+    RSTransition();
+  }
+  void TearDown() override {
+    AbsentClearAnswers();
+    Type(RS_RACETYPE_PRACTICE);
+    GameSetGameMode(-1);
+    Screens::TearDown();
+  }
+};
+
+TEST_F(GameFlowRunning, TheHandlersListWithTheGroupsRunning) {
+  // 1 in a quick race: Interface 11, QuickRace 67, Race 28; outside one no QuickRace stage.
+  Running({{FG_INTERFACE, FS_INTERFACE_RACEWEEKEND}, {FG_RACE, FS_RACE_RACEWEEKEND},
+           {FG_QUICK_RACE, FS_QUICKRACE_RACE_SETUP}});
+  ASSERT_EQ(Send(MsgGameFlow, 1), 1);
+  EXPECT_EQ(Queued(FG_INTERFACE), FS_INTERFACE_IN_GAME);
+  EXPECT_EQ(Queued(FG_QUICK_RACE), FS_QUICKRACE_RACE);
+  EXPECT_EQ(Queued(FG_RACE), FS_RACE_RACE);
+  Running({{FG_INTERFACE, FS_INTERFACE_RACEWEEKEND}, {FG_RACE, FS_RACE_RACEWEEKEND}});
+  ASSERT_EQ(Send(MsgGameFlow, 1), 1);
+  EXPECT_EQ(Queued(FG_INTERFACE), FS_INTERFACE_IN_GAME);
+  EXPECT_EQ(Queued(FG_QUICK_RACE), -1);
+  EXPECT_EQ(Queued(FG_RACE), FS_RACE_RACE);
+
+  // 12 after a race: with a victory lane to 42, without one to 47.
+  for (u8 lane : {1, 0}) {
+    Running({{FG_RACE, FS_RACE_RACE}});
+    AbsentSetAnswer("VictoryLaneCanPlay", lane);
+    ASSERT_EQ(Send(MsgGameFlow, 12), 1);
+    EXPECT_EQ(Queued(FG_RACE), lane ? FS_RACE_TRANSITIONTOVICTORYLANE : FS_RACE_QUIT) << int(lane);
+  }
+
+  // 30 in a speed-zone race restarts the scenario, then Race 49 (and the
+  // speed zone's race); in a lightning race Lightning 53 as well.
+  Running({{FG_INTERFACE, FS_INTERFACE_RACEWEEKEND}, {FG_RACE, FS_RACE_RACE}, {FG_SPEED_ZONE, FS_SPEEDZONE_SETUP}});
+  Type(RS_RACETYPE_SPEEDZONE);
+  AbsentClearJournal();
+  ASSERT_EQ(Send(MsgGameFlow, 30), 1);
+  AbsentJournalEntryT j[64];
+  const u32 n = AbsentGetJournal(j, 64);
+  bool restarted = false;
+  for (u32 i = 0; i < n; ++i) restarted |= std::string(j[i].pCall) == "SpeedZoneMgrRestartScenario";
+  EXPECT_TRUE(restarted);
+  EXPECT_EQ(Queued(FG_RACE), FS_RACE_RESTART);
+  EXPECT_EQ(Queued(FG_SPEED_ZONE), FS_SPEEDZONE_RACE);
+  Running({{FG_INTERFACE, FS_INTERFACE_RACEWEEKEND}, {FG_RACE, FS_RACE_RACE},
+           {FG_LIGHTNING, FS_LIGHTNING_SCENARIO_SETUP}});
+  Type(RS_RACETYPE_LIGHTNING);
+  ASSERT_EQ(Send(MsgGameFlow, 30), 1);
+  EXPECT_EQ(Queued(FG_RACE), FS_RACE_RESTART);
+  EXPECT_EQ(Queued(FG_INTERFACE), FS_INTERFACE_IN_GAME);
+  EXPECT_EQ(Queued(FG_LIGHTNING), FS_LIGHTNING_SCENARIO_RACE);
+
+  // 21 during a career keeps the career's game mode; outside one it is 6.
+  Running({{FG_CAREER, FS_CAREER_MANAGEMENT}});
+  GameSetGameMode(GAMEMODE_CAREER);
+  ASSERT_EQ(Send(MsgGameFlow, 21), 1);
+  EXPECT_EQ(GameGetGameMode(), GAMEMODE_CAREER);
+  Running({});
+  GameSetGameMode(GAMEMODE_CAREER);
+  ASSERT_EQ(Send(MsgGameFlow, 21), 1);
+  EXPECT_EQ(GameGetGameMode(), GAMEMODE_SPEED_ZONE);
+}
+
+TEST_F(GameFlowRunning, SeasonAndPlayoffStartsWhileTheyRun) {
+  // 15 with field 0 = 0 while a season runs: the started flag cleared, the
+  // group not started again (it stays in its stage, nothing queued).
+  Running({{FG_SEASON, FS_SEASON_MANAGEMENT}});
+  ASSERT_EQ(QDbCompilePerformOp(nullptr, "update 'DOMG' set 'RTSS' = 1"), QDB_ERROR_NONE);
+  ASSERT_EQ(Send(MsgGameFlow, 15, {0}), 1);
+  ASSERT_EQ(Send(MsgGameFlow, 63), 1);
+  EXPECT_EQ(out.GetIntField(0), 0);
+  EXPECT_EQ(flowManager.GetActiveStage(FG_SEASON), FS_SEASON_MANAGEMENT);
+  EXPECT_TRUE(NothingQueued());
+  // 32 while the play-off runs does nothing at all.
+  Running({{FG_DRAVIN, FS_DRAVIN_MANAGEMENT}});
+  ASSERT_EQ(QDbCompilePerformOp(nullptr, "update 'DOMG' set 'TSHC' = 1"), QDB_ERROR_NONE);
+  GameSetGameMode(GAMEMODE_CAREER);
+  ASSERT_EQ(Send(MsgGameFlow, 32), 1);
+  ASSERT_EQ(Send(MsgGameFlow, 64), 1);
+  EXPECT_EQ(out.GetIntField(0), 1);
+  EXPECT_EQ(GameGetGameMode(), GAMEMODE_CAREER);
+  EXPECT_FALSE(flowManager.IsGroupStarted(FG_SEASON));
+  EXPECT_TRUE(NothingQueued());
 }
 
 TEST_F(Screens, PrologueDestinationTakesOnlyStoryMode) {
