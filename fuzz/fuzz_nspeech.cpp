@@ -252,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (u32 e = 0; e < NSPEECH_NUM_EVENTS; ++e) {
       const NSpeechValid_t& o = before[e];
       const NSpeechValid_t& n = _speechValid[e];
-      for (const auto [was, is] : {std::pair{o.lastPlay, n.lastPlay}, std::pair{o.lastPlaySlot1, n.lastPlaySlot1}}) {
+      for (const auto& [was, is] : {std::pair{o.lastPlay, n.lastPlay}, std::pair{o.lastPlaySlot1, n.lastPlaySlot1}}) {
         if (was == is || (std::isnan(was) && std::isnan(is))) continue;
         // A race start resets every time; otherwise only a pass moves one.
         if (is == 0.0f || (e == 31 && is == now - 25.0f)) continue;

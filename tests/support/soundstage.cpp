@@ -56,12 +56,14 @@ u8 StageCarsRace(s32) { return 0; }
 
 }  // namespace
 
-bool Stage::Up(const Options& o, std::string* error) {
-  auto fail = [&](const char* why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (o.cars == 0 || o.cars > kMaxCars) return fail("1..8 cars");
+namespace {
+bool Fail(std::string* error, const char* why) {
+  if (error) *error = why;
+  return false;
+}
+}  // namespace
+
+bool SoundEngineUp(const char* settingsSource, std::string* error) {
   PlatReset();
   PlatSetClockMode(PlatClockMode::Virtual);
   OSInit();
@@ -70,16 +72,26 @@ bool Stage::Up(const Options& o, std::string* error) {
   static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase, 0x1000000u, 64, 0};
   MemInitParms_t mp{};
   mp.pMainHeapDef = &kMain;
-  if (MemInit(&mp)) return fail("no heaps");
+  if (MemInit(&mp)) return Fail(error, "no heaps");
   MemSetDefaultHeap(MEM_HEAP_MAIN);
   static const MemHeapDef_t kEvt = {"SND_EVT", MEM_HEAP_SND_EVT, MEM_HEAP_MAIN, 0x40000, 32, 10};
-  if (MemInitHeap(&kEvt)) return fail("no event heap");
+  if (MemInitHeap(&kEvt)) return Fail(error, "no event heap");
   if (!TestDbEngineUp(0xB4000) || QDbSQLInit(5, 1270, 400, 30, 150) != QDB_ERROR_NONE ||
-      !TestDbLoadSource(kSettingsSource))
-    return fail("no settings database");
+      !TestDbLoadSource(settingsSource))
+    return Fail(error, "no settings database");
   PlatDvdSetRoot(TestDiscRoot());
   TestFilesUp(16);
   ResInit(8);
+  return true;
+}
+
+bool Stage::Up(const Options& o, std::string* error) {
+  auto fail = [&](const char* why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (o.cars == 0 || o.cars > kMaxCars) return fail("1..8 cars");
+  if (!SoundEngineUp(kSettingsSource, error)) return false;
   MusicInit();
   trace_.clear();
   g_trace = &trace_;

@@ -16,7 +16,14 @@
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
 
+
 namespace soundstage {
+
+// The engine the sound layer runs on, under the virtual clock: a 16 MB main
+// heap with the sound-event heap, the settings database loaded from
+// `settingsSource`, the sample disc's files and the resource manager. Gives
+// false, with the failed step in *error, when one fails.
+bool SoundEngineUp(const char* settingsSource, std::string* error);
 
 inline constexpr u32 kMaxCars = 8;
 inline constexpr u32 kRate = 32000;

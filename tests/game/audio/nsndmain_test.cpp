@@ -31,6 +31,7 @@
 #include "platform/script.h"
 #include "support/db_engine.h"
 #include "support/engine_state.h"
+#include "support/soundstage.h"
 #include "cli/cli.h"
 #include "game/flow/fmmodules.h"
 #include "platform/byteorder.h"
@@ -59,24 +60,8 @@ row 99 0 80 99 80 60 1 80
 class NSnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    PlatReset();
-    PlatSetClockMode(PlatClockMode::Virtual);
-    OSInit();
-    sndgs = SndGlobalState{};
-    plat::MemMapInit();
-    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase, 0x1000000u, 64, 0};
-    MemInitParms_t mp{};
-    mp.pMainHeapDef = &kMain;
-    ASSERT_EQ(MemInit(&mp), 0u);
-    MemSetDefaultHeap(MEM_HEAP_MAIN);
-    static const MemHeapDef_t kEvt = {"SND_EVT", MEM_HEAP_SND_EVT, MEM_HEAP_MAIN, 0x40000, 32, 10};
-    ASSERT_EQ(MemInitHeap(&kEvt), 0u);
-    ASSERT_TRUE(TestDbEngineUp(0xB4000));
-    ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
-    ASSERT_TRUE(TestDbLoadSource(kSettingsSource));
-    PlatDvdSetRoot(TestDiscRoot());
-    TestFilesUp(16);
-    ResInit(8);
+    std::string why;
+    ASSERT_TRUE(soundstage::SoundEngineUp(kSettingsSource, &why)) << why;
     MusicInit();
     g_trace.clear();
     NSndSetTrace(OnTrace);

@@ -42,6 +42,7 @@
 #include "platform/script.h"
 #include "support/db_engine.h"
 #include "support/engine_state.h"
+#include "support/soundstage.h"
 #include "tools/spchdb/spchdb.h"
 
 namespace {
@@ -86,24 +87,8 @@ class RaceSpeech : public ::testing::Test {
   CarTire_t tires[kCars * 4]{};
 
   void SetUp() override {
-    PlatReset();
-    PlatSetClockMode(PlatClockMode::Virtual);
-    OSInit();
-    sndgs = SndGlobalState{};
-    plat::MemMapInit();
-    static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase, 0x1000000u, 64, 0};
-    MemInitParms_t mp{};
-    mp.pMainHeapDef = &kMain;
-    ASSERT_EQ(MemInit(&mp), 0u);
-    MemSetDefaultHeap(MEM_HEAP_MAIN);
-    static const MemHeapDef_t kEvt = {"SND_EVT", MEM_HEAP_SND_EVT, MEM_HEAP_MAIN, 0x40000, 32, 10};
-    ASSERT_EQ(MemInitHeap(&kEvt), 0u);
-    ASSERT_TRUE(TestDbEngineUp(0xB4000));
-    ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
-    ASSERT_TRUE(TestDbLoadSource(kSettingsSource));
-    PlatDvdSetRoot(TestDiscRoot());
-    TestFilesUp(16);
-    ResInit(8);
+    std::string why;
+    ASSERT_TRUE(soundstage::SoundEngineUp(kSettingsSource, &why)) << why;
     AbsentResetAll();
     MusicInit();
     g_trace.clear();
