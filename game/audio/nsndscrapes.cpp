@@ -225,17 +225,25 @@ void NSndScrapesContinueWallScrape(Car_t* car, const Vec3_t* point, f32 contact)
 }
 void NSndScrapesStopCarWall(Car_t* car) { _NSndScrapesStopCarToSurface(NSND_SCRAPE_WALL, car); }
 
+// The roof scrape's calls as race audio's trace shows them: the car.
+static void TraceRoof(const char* call, const Car_t* car) { NSndTracef(call, "%d", car ? int(CarGetIndex(car)) : -1); }
+
 void NSndScrapesStartRoofToGround(Car_t* car, const Vec3_t* point, f32 contact) {
+  TraceRoof("NSndScrapesStartRoofToGround", car);
   if (!car || !point) return;
   _NSndScrapesStartCarToSurface(NSND_SCRAPE_ROOF, car, *point, f32(NSndScrapesWallIntensity(SpeedOf(car), contact)),
                                 contact);
 }
 void NSndScrapesContinueRoofScrape(Car_t* car, const Vec3_t* point, f32 contact) {
+  TraceRoof("NSndScrapesContinueRoofScrape", car);
   if (!car || !point) return;
   _NSndScrapesContinueCarToSurface(NSND_SCRAPE_ROOF, car, *point,
                                    f32(NSndScrapesWallIntensity(SpeedOf(car), contact)), contact);
 }
-void NSndScrapesStopRoofToGround(Car_t* car) { _NSndScrapesStopCarToSurface(NSND_SCRAPE_ROOF, car); }
+void NSndScrapesStopRoofToGround(Car_t* car) {
+  TraceRoof("NSndScrapesStopRoofToGround", car);
+  _NSndScrapesStopCarToSurface(NSND_SCRAPE_ROOF, car);
+}
 
 void NSndScrapesStartBlownTire(Car_t* car, f32 amount) {
   _NSndScrapesStartCarToSurface(NSND_SCRAPE_RIM, car, Vec3_t{0.0f, 0.0f, 0.0f},
@@ -247,7 +255,10 @@ void NSndScrapesContinueBlownTire(Car_t* car, const Vec3_t* point) {
 }
 void NSndScrapesStopBlownTire(Car_t* car) { _NSndScrapesStopCarToSurface(NSND_SCRAPE_RIM, car); }
 
-void NSndScrapesSetSparking(u8 on) { _NSndScrapes_bAnyTireAnywhereSparking = on ? 1 : 0; }
+void NSndScrapesSetSparking(u8 on) {
+  NSndTracef("NSndScrapesSetSparking", "%d", on ? 1 : 0);
+  _NSndScrapes_bAnyTireAnywhereSparking = on ? 1 : 0;
+}
 
 void NSndScrapesCarCarDonut(Car_t* a, Car_t* b, const Vec4_t* point) {
   TracePair("NSndScrapesCarCarDonut", a, b, 0.0f);

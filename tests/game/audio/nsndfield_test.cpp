@@ -771,7 +771,7 @@ TEST_F(Contacts, EachCarKeepsItsStrongestImpactAndFourCrashesPlay) {
   for (const NSndCrashVoiceT& v : _nsndCrash.voices) order.push_back(v.queueIndex);
   EXPECT_EQ(order, (std::vector<s32>{5, 1, 2, 3}));
   EXPECT_EQ(Count("NSndCollisionPlay"), 4);
-  EXPECT_EQ(Count("NSpeechPlayWallContact"), 0);  // speech is not race audio's trace
+  EXPECT_EQ(Count("NSpeechPlayWallContact"), 5);  // every queued crash asks; speech's gate decides
 }
 
 TEST_F(Contacts, CrashPatchesAreDrawnWithoutRepeats) {

@@ -335,6 +335,8 @@ TEST_F(Modules, HighlightModuleTakesTheReelsOfItsRaceType) {
 
 // The speed zone loads its mode database over veltra.db unless the career
 // runs it (the career group has loaded its own); the sample disc holds both.
+// veltra.db shares the speed zone's scenario table, so the table is taken
+// away first: only the mode database's load brings it back.
 TEST_F(Modules, SpeedZoneLoadsItsModeDatabaseOnlyOutsideTheCareer) {
   const char* disc = TestDiscRoot();
   static FilevDevice_t device = {{FILE_DEVICE_CD, FILE_DEVICE_CD}, {"data/", ""}, 2};
@@ -354,9 +356,12 @@ TEST_F(Modules, SpeedZoneLoadsItsModeDatabaseOnlyOutsideTheCareer) {
   } cases[] = {{-1, true}, {FG_CAREER, false}};
   for (const Case& c : cases) {
     if (c.group >= 0) flowManager.StartGroup(c.group, -1);
+    runner.Start(&FMDB);
+    if (QDbTblExists(DB_VRDB, kCSZS) == QDB_ERROR_NONE) QDbTblDestroy(DB_VRDB, kCSZS);
     runner.Start(&FMSpeedZone);
     EXPECT_EQ(QDbTblExists(DB_VRDB, kCSZS) == QDB_ERROR_NONE, c.loaded) << c.group;
     runner.Stop(&FMSpeedZone);
+    runner.Stop(&FMDB);
     if (c.group >= 0) flowManager.StopGroup(c.group);
   }
   if (ownRes) ResShutdown();

@@ -89,8 +89,11 @@ TEST(DumpRace, DemoRaceShowsTheTrackFromTheRaceCameras) {
     ASSERT_EQ(img.Width, 640u);
     ASSERT_EQ(img.Height, 480u);
     auto px = [&](u32 x, u32 y) { return &img.Rgba[(size_t(y) * img.Width + x) * 4]; };
+    // The short oval's race starts at 19:45, in the last minutes of dusk:
+    // a dark sky, or a dusk one (red over blue), never a day's blue.
     const u8* sky = px(320, 60);
-    EXPECT_LT(sky[0] + sky[1] + sky[2], 150) << "not a night race picture";
+    EXPECT_TRUE(sky[0] + sky[1] + sky[2] < 150 || sky[0] >= sky[2])
+        << "not a dusk or night race picture: " << int(sky[0]) << " " << int(sky[1]) << " " << int(sky[2]);
     u32 drawn = 0, probes = 0;
     for (u32 y = 240; y < 460; y += 4)
       for (u32 x = 0; x < 640; x += 4) {

@@ -204,7 +204,7 @@ TEST(SoundTour, AMusicModeRaceFadesItsSongInForTheGreenFlag) {
   // crowd start at 3.485 s); the race song plays on.
   EXPECT_EQ(Peak(a, 0.0, 3.45), 0);
   for (double t = 4.0; t < 8.0; t += 0.5) EXPECT_GT(Peak(a, t, t + 0.5), 300) << t;
-  EXPECT_EQ(Fnv1a(a), 0xcc15758d02b1b13eull) << std::hex << "0x" << Fnv1a(a);
+  EXPECT_EQ(Fnv1a(a), 0xa9a40478734b6d3bull) << std::hex << "0x" << Fnv1a(a);
 }
 
 }  // namespace

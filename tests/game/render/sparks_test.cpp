@@ -101,7 +101,7 @@ TEST_F(CarFxTest, RimSparksNeedTheBlownBitAndStopWhenItGoes) {
   SparksSystemUpdateAll(5, &v);
   EXPECT_EQ(SparksGetSystem(5, 6), nullptr);
   EXPECT_TRUE(Cut(s));
-  EXPECT_EQ(JournalArgs("NSndScrapesSetSparking"), std::vector<std::string>({"1", "0"}));
+  EXPECT_EQ(Sounds("NSndScrapesSetSparking"), std::vector<std::string>({"1", "0"}));
 }
 
 TEST_F(CarFxTest, WallSparksStartAndStopTheirCompanion) {
@@ -192,10 +192,10 @@ TEST_F(CarFxTest, RoofScrapeStartsContinuesAndStopsThroughTheGenerator) {
   EQProcessEvents();
   EXPECT_EQ(SparksGetSystem(8, 9), nullptr);
   EXPECT_TRUE(Cut(roof));
-  EXPECT_EQ(JournalArgs("NSndScrapesStartRoofToGround"), std::vector<std::string>({"8"}));
-  EXPECT_EQ(JournalArgs("NSndScrapesContinueRoofScrape"), std::vector<std::string>({"8"}));
-  EXPECT_EQ(JournalArgs("NSndScrapesStopRoofToGround").size(), 1u);
-  EXPECT_EQ(JournalArgs("NSndCollisionCarBottomGround"), std::vector<std::string>({"8", "8"}));
+  EXPECT_EQ(Sounds("NSndScrapesStartRoofToGround"), std::vector<std::string>({"8"}));
+  EXPECT_EQ(Sounds("NSndScrapesContinueRoofScrape"), std::vector<std::string>({"8"}));
+  EXPECT_EQ(Sounds("NSndScrapesStopRoofToGround").size(), 1u);
+  EXPECT_EQ(Sounds("NSndCollisionCarBottomGround"), std::vector<std::string>({"8 -1 1.0", "8 -1 1.0"}));
 }
 
 TEST_F(CarFxTest, TheGeneratorSparksBlownRimsOfCarsAPlayerSees) {
@@ -259,7 +259,7 @@ TEST_F(CarFxTest, SparkingLayerSwitchesAreBalanced) {
   SparksSystemUpdateAll(9, &v);
   ParticlesReset(ParticlesGetPoolID(PARTICLE_SPARKS_RIM));
   SparksSystemUpdateAll(9, &v);
-  const std::vector<std::string> j = JournalArgs("NSndScrapesSetSparking");
+  const std::vector<std::string> j = Sounds("NSndScrapesSetSparking");
   EXPECT_EQ(std::count(j.begin(), j.end(), "1"), 4);
   EXPECT_EQ(std::count(j.begin(), j.end(), "0"), 4);
   for (s32 k = 4; k < 8; ++k) EXPECT_EQ(SparksGetSystem(9, k), nullptr) << k;

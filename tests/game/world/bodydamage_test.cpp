@@ -592,7 +592,7 @@ TEST_F(BodyDamageTest, RemoteCarsTakeTheirSkidsFromTheCalls) {
   EXPECT_EQ(t.fSkidLevel, 0.0f);
   EXPECT_EQ(t.afEffect[2], 0.0f);
   EXPECT_EQ(t.auSkid[2] & 1, 0);
-  EXPECT_EQ(JournalArgs("SkidStartSkid"), std::vector<std::string>{"0 3"});
+  EXPECT_EQ(events.Skids(1), std::vector<std::string>{"0 3"});
 }
 
 // ---- [SECTION] The damage configuration ----------------------------------------------------------------

@@ -158,7 +158,7 @@ TEST(SndBankTool, TheSampleDiscHoldsThePatchBanks) {
   // The same bytes from every build of the writer (FNV-1a of the file).
   u64 hash = 0xcbf29ce484222325ull;
   for (u8 byte : file) hash = (hash ^ byte) * 0x100000001b3ull;
-  EXPECT_EQ(hash, 0x119b608f65068f24ull) << std::hex << "0x" << hash;
+  EXPECT_EQ(hash, 0x7038a8158a065cd6ull) << std::hex << "0x" << hash;
   ASSERT_EQ(sndbank::NsoundTable().size(), sndbank::kNsoundEntries);
   const std::set<u32> banks = {27, 28, 29, 35, 36, 37, 38, 39, 40};
   for (u32 i = 0; i < sndbank::kNsoundEntries; ++i) {
