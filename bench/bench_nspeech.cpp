@@ -11,6 +11,7 @@
 #include "Source/Common/sound/snd.h"
 #include "Source/Common/speech/Speech.h"
 #include "bench_ratio.h"
+#include "game/ai/aicore.h"
 #include "game/audio/music.h"
 #include "game/audio/nsndgame.h"
 #include "game/audio/nsndstream.h"

@@ -23,6 +23,7 @@
 #include "platform/mtx.h"
 #include "resfile/resfile.h"
 #include "ui/host/fenra.h"
+#include "ui/host/fenramessage.h"
 #include "vmvc/vmvc.h"
 #include "vuiproj/vuiproj.h"
 

@@ -134,7 +134,7 @@ void _NSndAIEngineUpdateCarHandles(s32 oldCount, s32 newCount) {
       e.voice = NSndVoiceCreate(kCar, e.sent);
     }
   } else {
-    for (s32 j = newCount; j < oldCount; ++j) {
+    for (s32 j = newCount < 0 ? 0 : newCount; j < oldCount && j < NSND_AI_MAX_VOICES; ++j) {
       NSndVoiceRelease(&m.cars[j].voice, kCar);
       m.cars[j].car = nullptr;
     }

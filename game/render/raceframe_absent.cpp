@@ -27,11 +27,6 @@ constexpr AbsentCallT kCalls[] = {
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 
-void CallUS(const char* name, u32 a, s32 b) {
-  char arg[32];
-  std::snprintf(arg, sizeof arg, "%u %d", unsigned(a), int(b));
-  g_absent.CallArg(name, arg);
-}
 }  // namespace
 
 
