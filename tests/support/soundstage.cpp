@@ -31,7 +31,6 @@
 #include "support/engine_state.h"
 
 namespace soundstage {
-namespace {
 
 const char* const kSettingsSource = R"DB(
 table DNSC 1
@@ -45,6 +44,8 @@ col NHCS int 32
 col VPSF int 8
 row 99 0 80 99 80 60 1 80
 )DB";
+
+namespace {
 
 Stage* g_stage = nullptr;
 std::vector<std::string>* g_trace = nullptr;

@@ -19,6 +19,9 @@
 
 namespace soundstage {
 
+// The sound settings table ('DNSC') the sound tests load.
+extern const char* const kSettingsSource;
+
 // The engine the sound layer runs on, under the virtual clock: a 16 MB main
 // heap with the sound-event heap, the settings database loaded from
 // `settingsSource`, the sample disc's files and the resource manager. Gives

@@ -53,19 +53,6 @@ namespace {
 
 using soundtrace::g_trace;
 
-const char* const kSettingsSource = R"DB(
-table DNSC 1
-col LOVM int 8
-col MOCS int 8
-col VFSS int 8
-col VOCS int 8
-col VGNS int 8
-col VUMS int 8
-col NHCS int 32
-col VPSF int 8
-row 99 0 80 99 80 60 1 80
-)DB";
-
 CamMain_t g_cams[4];
 CamMain_t* Camera(s32 player) { return player >= 0 && player < 4 ? &g_cams[player] : nullptr; }
 u8 InRace(s32) { return 0; }
@@ -99,7 +86,7 @@ class Field : public ::testing::Test {
 
   void SetUp() override {
     std::string why;
-    ASSERT_TRUE(soundstage::SoundEngineUp(kSettingsSource, &why)) << why;
+    ASSERT_TRUE(soundstage::SoundEngineUp(soundstage::kSettingsSource, &why)) << why;
     AbsentResetAll();
     MusicInit();
     g_trace.clear();

@@ -54,19 +54,6 @@ int Traced(const std::string& prefix) {
   return n;
 }
 
-const char* const kSettingsSource = R"DB(
-table DNSC 1
-col LOVM int 8
-col MOCS int 8
-col VFSS int 8
-col VOCS int 8
-col VGNS int 8
-col VUMS int 8
-col NHCS int 32
-col VPSF int 8
-row 99 0 80 99 80 60 1 80
-)DB";
-
 CamMain_t g_cam, g_cam2;
 bool g_noCamera;
 CamMain_t* Camera(s32 player) {
@@ -104,7 +91,7 @@ class RaceAudio : public ::testing::Test {
 
   void SetUp() override {
     std::string why;
-    ASSERT_TRUE(soundstage::SoundEngineUp(kSettingsSource, &why)) << why;
+    ASSERT_TRUE(soundstage::SoundEngineUp(soundstage::kSettingsSource, &why)) << why;
     AbsentResetAll();
     MusicInit();
     g_trace.clear();

@@ -44,24 +44,11 @@ using soundtrace::g_trace;
 using soundtrace::OnTrace;
 using soundtrace::Traced;
 
-const char* const kSettingsSource = R"DB(
-table DNSC 1
-col LOVM int 8
-col MOCS int 8
-col VFSS int 8
-col VOCS int 8
-col VGNS int 8
-col VUMS int 8
-col NHCS int 32
-col VPSF int 8
-row 99 0 80 99 80 60 1 80
-)DB";
-
 class NSnd : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    ASSERT_TRUE(soundstage::SoundEngineUp(kSettingsSource, &why)) << why;
+    ASSERT_TRUE(soundstage::SoundEngineUp(soundstage::kSettingsSource, &why)) << why;
     MusicInit();
     g_trace.clear();
     NSndSetTrace(OnTrace);

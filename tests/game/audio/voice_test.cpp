@@ -59,19 +59,6 @@ V Traced(const std::string& call) {
 }
 V Queued() { return Traced("NSpeechQueue"); }
 
-const char* const kSettingsSource = R"DB(
-table DNSC 1
-col LOVM int 8
-col MOCS int 8
-col VFSS int 8
-col VOCS int 8
-col VGNS int 8
-col VUMS int 8
-col NHCS int 32
-col VPSF int 8
-row 99 0 80 99 80 60 1 80
-)DB";
-
 int g_flowStage = FS_RACE_RACE;
 
 class RaceSpeech : public ::testing::Test {
@@ -88,7 +75,7 @@ class RaceSpeech : public ::testing::Test {
 
   void SetUp() override {
     std::string why;
-    ASSERT_TRUE(soundstage::SoundEngineUp(kSettingsSource, &why)) << why;
+    ASSERT_TRUE(soundstage::SoundEngineUp(soundstage::kSettingsSource, &why)) << why;
     AbsentResetAll();
     MusicInit();
     g_trace.clear();
