@@ -159,6 +159,9 @@ void RaceLoopRender() {
   LLFogEnable(1);
 
   const u32 fadeKind = mirrorIdx == VPT_NO_MIRROR ? (n ? n - 1 : 0) : 0;
+  // A run without pictures draws no world: the race cannot depend on it, and
+  // drawing 43 cars nobody sees was most of such a run's time.
+  const bool pictures = PlatGXDrawsPictures() != GX_FALSE;
   for (u32 i = 0; i < n; ++i) {
     const u32 idx = _RR_uVptIdx[i];
     const s32 type = VptStackList[i]->type;
@@ -174,6 +177,12 @@ void RaceLoopRender() {
     _RR_fFadeDistScales[idx] = LLTrackObjGetFadeDistScale(kind);
     TMRenderBindCameraInfo(&_RaceRender_CamInfo, idx);
     LightsToView();
+    if (!pictures) {
+      // The lights' own state still moves on; nothing is drawn.
+      PaceCarUpdateLights();
+      if (GameGetActiveSeries() == kSeriesNight && CarLightsC::s_pInstance) CarLightsC::s_pInstance->Update();
+      continue;
+    }
 
     LLFogEnable(0);
     LLSkyObjDrawVpt(idx);

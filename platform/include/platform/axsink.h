@@ -41,7 +41,9 @@ u64 PlatAudioFrames();
 
 // Test and benchmark hooks: mixes one frame now, as the clock would, and
 // returns its channel count (2 or 4); out (if given) receives 160 interleaved
-// frames. The frame also goes to the open sink.
+// frames. The frame also goes to the open sink. With neither out, a WAV file
+// nor a device, nothing hears the frame: voices move on (addresses, ends,
+// envelopes, ramps) without producing samples.
 u32 PlatAudioRunFrame(s16* out);
 // Opens a WAV sink alone (no clock); PlatAudioStop closes it.
 bool PlatAudioOpenWav(const char* path, std::string* error);

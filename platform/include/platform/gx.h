@@ -92,6 +92,9 @@ void GXRestoreWriteGatherPipe();
 // nothing bound to a thread between commands. Off gives the commands back to
 // whichever thread calls next.
 void PlatGXDrawFromAnyThread(GXBool on);
+// False when nothing turns draws into pictures (a run without --dump or a
+// window): draws are only counted, so a frame's world need not be drawn.
+GXBool PlatGXDrawsPictures();
 
 // ---- attributes, descriptors and formats --------------------------------------------
 enum GXAttr : u32 {

@@ -122,6 +122,9 @@ class Backend {
   virtual bool Journaling() const { return false; }
   virtual void Call(const std::string& line) { (void)line; }
   virtual void DrawPrimitive(const FragmentState& state, const Draw& draw) = 0;
+  // False when draws are only counted: the front end then hands over the
+  // primitive without transforming its vertices or resolving its textures.
+  virtual bool WantsVertices() const { return true; }
   // Fills rect with colour and depth (24-bit), each only when its mask is set.
   virtual void Clear(const u32 rect[4], GXColor color, u32 z, bool colorMask, bool alphaMask, bool zMask) = 0;
   // RGBA8 of rect, row after row.
@@ -165,6 +168,7 @@ class RecordingBackend : public Backend {
   bool Journaling() const override { return journalCalls; }
   void Call(const std::string& line) override;
   void DrawPrimitive(const FragmentState& state, const Draw& draw) override;
+  bool WantsVertices() const override { return recordDraws; }
   void Clear(const u32 rect[4], GXColor color, u32 z, bool colorMask, bool alphaMask, bool zMask) override;
   void ReadColor(const u32 rect[4], u8* rgba) override;
   u32 ReadZ(u32 x, u32 y) override;

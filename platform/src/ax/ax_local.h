@@ -48,7 +48,9 @@ inline s16 DecodeAdpcm(s32 nibble, u32 header, const s16* coefs, s32 yn1, s32 yn
 
 // Mixes one frame into out (160 interleaved frames of 2 or 4 channels) and
 // returns the channel count. Runs under the interrupt lock.
-u32 MixFrame(s16* out);
+// heard: false when nothing takes the frame (no file, device or caller):
+// voices then move on without producing samples.
+u32 MixFrame(s16* out, bool heard = true);
 // Resets voices and callbacks (AXInit, AXQuit, platform reset).
 void ResetVoices();
 

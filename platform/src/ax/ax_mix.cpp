@@ -104,6 +104,44 @@ void FetchPcm(AXPB& pb, const u8* aux, s32* dst, u32 count) {
   pb.state = run ? AX_PB_STATE_RUN : AX_PB_STATE_STOP;
 }
 
+// What FetchAdpcm and FetchPcm do to a voice's address, state and (ADPCM)
+// frame header without producing samples: for frames nobody hears. The
+// decoder's history is not kept, so such a voice, if heard later, starts
+// from a stale history until its next loop.
+void SkipSamples(AXPB& pb, const u8* aux, u32 count) {
+  u32 addr = pb.addr.currentAddress;
+  const u32 end = pb.addr.endAddress;
+  const bool adpcm = pb.addr.format == AX_PB_FORMAT_ADPCM;
+  u32 ps = pb.adpcm.predScale;
+  bool run = pb.state == AX_PB_STATE_RUN;
+  auto enter = [&] {
+    if (!adpcm || (addr & 15) >= 2) return;
+    const u32 frame = addr & ~15u;
+    ps = Byte(aux, u64(frame) / 2);
+    addr = frame + 2;
+  };
+  for (u32 k = 0; k < count && run; ++k) {
+    enter();
+    if (addr < end) {
+      ++addr;
+      enter();
+    } else if (pb.addr.loopFlag) {
+      addr = pb.addr.loopAddress;
+      if (adpcm) {
+        ps = pb.adpcmLoop.loopPredScale;
+        pb.adpcm.yn1 = pb.adpcmLoop.loopYn1;
+        pb.adpcm.yn2 = pb.adpcmLoop.loopYn2;
+      }
+      enter();
+    } else {
+      run = false;
+    }
+  }
+  pb.addr.currentAddress = addr;
+  pb.state = run ? AX_PB_STATE_RUN : AX_PB_STATE_STOP;
+  if (adpcm) pb.adpcm.predScale = u16(ps);
+}
+
 // ============================================================================
 // [SECTION] voice rendering
 // ============================================================================
@@ -136,7 +174,7 @@ AX_VECTOR_CLONES void Interpolate(const s32* e, u32 frac, u32 step, s32* out) {
 // 160 resampled input samples of one voice. What the frame needs is fetched
 // first; output i falls at frac + (i + 1) * step past the older of the two
 // held samples.
-void Resample(AXVPB& v, VoiceRun& r, s32* out) {
+void Resample(AXVPB& v, VoiceRun& r, s32* out, bool heard) {
   AXPB& pb = v.pb;
   // The ratio may be written straight into the block: keep it within 0..4,
   // which is what the fetch buffer holds.
@@ -147,6 +185,13 @@ void Resample(AXVPB& v, VoiceRun& r, s32* out) {
   e[0] = r.h0;
   e[1] = r.h1;
   const bool ran = pb.state == AX_PB_STATE_RUN;
+  if (!heard) {
+    SkipSamples(pb, plat::AuxRamBuffer(), fetches);
+    r.frac = u32(last & 0xFFFF);
+    r.h0 = r.h1 = 0;
+    r.drain = ran && pb.state != AX_PB_STATE_RUN;
+    return;
+  }
   if (pb.addr.format == AX_PB_FORMAT_ADPCM) FetchAdpcm(pb, plat::AuxRamBuffer(), e + 2, fetches);
   else FetchPcm(pb, plat::AuxRamBuffer(), e + 2, fetches);
   Interpolate(e, r.frac, step, out);
@@ -204,7 +249,33 @@ struct Buses {
   s32 b[AX_MIX_PATHS][kN];
 };
 
-void RenderVoice(AXVPB& v, VoiceRun& r, Buses& buses) {
+// The envelope's level after a frame, as ApplyEnvelope leaves it.
+void EnvelopeLevelOnly(VoiceRun& r) {
+  s32 level = r.ve.currentVolume;
+  const s32 delta = r.veRampLeft ? r.ve.currentDelta : 0;
+  const u32 n = delta ? RampLength(r.veRampLeft) : 0;
+  for (u32 i = 0; i < n; ++i) {
+    level += delta;
+    level = level < 0 ? 0 : level > 0xFFFF ? 0xFFFF : level;
+  }
+  r.ve.currentVolume = u16(level);
+  r.veRampLeft -= r.veRampLeft ? RampLength(r.veRampLeft) : 0;
+  if (!r.veRampLeft) r.ve.currentDelta = 0;
+}
+
+// A ramp's end level without the samples it scales, as MixPath leaves it.
+void RampLevelOnly(u16* level, s16* delta, bool ramp, u32 rampN) {
+  s32 l = *level;
+  const s32 d = ramp ? *delta : 0;
+  const u32 n = d ? rampN : 0;
+  for (u32 i = 0; i < n; ++i) {
+    l += d;
+    l = l < 0 ? 0 : l > 0xFFFF ? 0xFFFF : l;
+  }
+  *level = u16(l);
+}
+
+void RenderVoice(AXVPB& v, VoiceRun& r, Buses& buses, bool heard) {
   // Sync: directly written parameters count from this frame.
   if (v.sync & AX_SYNC_USER_VE) {
     r.ve = v.pb.ve;
@@ -218,13 +289,15 @@ void RenderVoice(AXVPB& v, VoiceRun& r, Buses& buses) {
   v.sync = 0;
 
   alignas(32) s32 x[kN];
-  Resample(v, r, x);
-  ApplyEnvelope(r, x);
+  Resample(v, r, x, heard);
+  if (heard) ApplyEnvelope(r, x);
+  else EnvelopeLevelOnly(r);
   const u32 rampN = RampLength(r.mixRampLeft);
   for (u32 p = 0; p < AX_MIX_PATHS; ++p) {
     const bool ramp = (r.mixerCtrl & AX_MIXCTRL_RAMP(p)) != 0 && r.mixRampLeft;
     if (!ramp && !(r.mixerCtrl & AX_MIXCTRL_PATH(p))) continue;
-    MixPath(x, buses.b[p], &r.mix.level[p], &r.mix.delta[p], ramp, rampN);
+    if (heard) MixPath(x, buses.b[p], &r.mix.level[p], &r.mix.delta[p], ramp, rampN);
+    else RampLevelOnly(&r.mix.level[p], &r.mix.delta[p], ramp, rampN);
   }
   r.mixRampLeft -= rampN;
   if (!r.mixRampLeft)
@@ -241,7 +314,7 @@ void RenderVoice(AXVPB& v, VoiceRun& r, Buses& buses) {
 // [SECTION] frame
 // ============================================================================
 
-u32 MixFrame(s16* out) {
+u32 MixFrame(s16* out, bool heard) {
   State& st = S();
   const bool quad = st.mode == AX_MODE_SURROUND;
   const u32 channels = quad ? 4 : 2;
@@ -255,7 +328,7 @@ u32 MixFrame(s16* out) {
     AXVPB& v = st.vpb[i];
     VoiceRun& r = st.run[i];
     if (!r.acquired || (v.pb.state != AX_PB_STATE_RUN && !r.drain)) continue;
-    RenderVoice(v, r, buses);
+    RenderVoice(v, r, buses, heard);
   }
 
   // Auxiliary A goes to the callback and comes back.

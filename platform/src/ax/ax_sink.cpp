@@ -138,8 +138,7 @@ void Schedule() {
 
 void Frame(void*) {
   if (!g_clock.running) return;
-  s16 out[kN * 4];
-  PlatAudioRunFrame(out);
+  PlatAudioRunFrame(nullptr);
   g_clock.nextAt += kFrameTicks;
   const s64 now = OSGetTime();
   if (g_clock.nextAt < now - kMaxBehind) g_clock.nextAt = now + kFrameTicks;
@@ -297,7 +296,7 @@ void PlatAudioStop() {
 u32 PlatAudioRunFrame(s16* out) {
   IntrGuard g;
   s16 local[AX_FRAME_SAMPLES * 4];
-  const u32 channels = MixFrame(local);
+  const u32 channels = MixFrame(local, out || g_wav.f || g_device);
   ++g_clock.frames;
   SinkFrame(local, channels);
   if (out) std::memcpy(out, local, sizeof(s16) * AX_FRAME_SAMPLES * channels);

@@ -265,6 +265,7 @@ void* GXRedirectWriteGatherPipe(void* ptr) { return ptr; }
 void GXRestoreWriteGatherPipe() {}
 // Not journaled: it changes how commands reach the back end, not what they draw.
 void PlatGXDrawFromAnyThread(GXBool on) { GetBackend()->SetAnyThread(on != GX_FALSE); }
+GXBool PlatGXDrawsPictures() { return GetBackend()->WantsVertices() ? GX_TRUE : GX_FALSE; }
 
 GXStats GXGetStats() { return S().stats; }
 void GXResetStats() { S().stats = GXStats{}; }

@@ -83,7 +83,8 @@ struct State {
   bool inBegin = false;
   u8 beginPrim = 0, beginFmt = 0;
   u16 beginCount = 0;
-  std::vector<u8> imm;
+  std::vector<u8> imm;  // immediate bytes: the first immLen are this draw's
+  u32 immLen = 0;
   u8* dlBuf = nullptr;
   u32 dlSize = 0, dlPos = 0;
   bool dlRecording = false, dlOverflow = false;

@@ -473,6 +473,30 @@ bool DecodeBatch(const Plan& plan, const u8* stream, u32 count, VertexBatch& b) 
   return ok;
 }
 
+// Only whether every index of count vertices stays inside its array: what
+// a draw nobody transforms still has to refuse.
+bool IndicesInRange(const Plan& plan, const u8* stream, u32 count) {
+  const u32 ss = plan.streamSize;
+  for (u32 i = 0; i < plan.count; ++i) {
+    const AttrPlan& a = plan.attrs[i];
+    if (a.kind == kMtxIdx || a.mode == GX_DIRECT) continue;
+    // Indices are checked as Source reads them: below the attribute's limit.
+    const u8* rec = stream + a.off;
+    u32 top = 0;
+    bool any = false;
+    if (a.mode == GX_INDEX8)
+      for (u32 v = 0; v < count; ++v, rec += ss) top = rec[0] > top ? rec[0] : top, any = true;
+    else
+      for (u32 v = 0; v < count; ++v, rec += ss) {
+        const u32 idx = plat::be16(rec);
+        top = idx > top ? idx : top;
+        any = true;
+      }
+    if (any && top >= a.maxIndex) return false;
+  }
+  return true;
+}
+
 bool IsPrimitive(u8 op) {
   switch (op & 0xF8) {
     case GX_QUADS: case GX_TRIANGLES: case GX_TRIANGLESTRIP: case GX_TRIANGLEFAN:
@@ -547,8 +571,11 @@ void RunList(const u8* p, u32 n, bool fromList) {
       constexpr u32 kRun = 512;
       static thread_local VertexBatch batch;
       out.resize(count);
-      bool ok = true;
-      for (u32 first = 0; first < count && ok; first += kRun) {
+      // A back end that only counts draws still sees refused indices, but
+      // nothing is decoded or transformed for it (a run without pictures).
+      const bool transform = GetBackend()->WantsVertices();
+      bool ok = transform ? true : IndicesInRange(plan, p, count);
+      for (u32 first = 0; first < count && ok && transform; first += kRun) {
         u32 k = count - first < kRun ? count - first : kRun;
         ok = DecodeBatch(plan, p + size_t(first) * plan.streamSize, k, batch);
         if (ok) TransformBatch(batch, out.data() + first);
@@ -623,20 +650,28 @@ void GXLoadTexMtxIndx(u16 index, u32 id, GXTexMtxType type) {
 // ---- [SECTION] immediate mode and list recording ----------------------------------------------------
 
 namespace {
-inline void Put8(u8 v) {
-  plat::HostAllocScope host;
-  S().imm.push_back(v);
+// Immediate vertices are appended byte by byte: grow the buffer (host
+// memory) only when it is full, not around every byte.
+inline void PutBytes(const u8* b, u32 n) {
+  State& s = S();
+  if (s.imm.size() - s.immLen < n) {
+    plat::HostAllocScope host;
+    s.imm.resize(s.imm.size() * 2 + n + 4096);
+  }
+  u8* d = s.imm.data() + s.immLen;
+  for (u32 i = 0; i < n; ++i) d[i] = b[i];
+  s.immLen += n;
 }
+inline void Put8(u8 v) { PutBytes(&v, 1); }
 inline void Put16(u16 v) {
-  plat::HostAllocScope host;
-  S().imm.push_back(u8(v >> 8));
-  S().imm.push_back(u8(v));
+  const u8 b[2] = {u8(v >> 8), u8(v)};
+  PutBytes(b, 2);
 }
 inline void PutF(f32 f) {
   u32 v;
   std::memcpy(&v, &f, 4);
-  Put16(u16(v >> 16));
-  Put16(u16(v));
+  const u8 b[4] = {u8(v >> 24), u8(v >> 16), u8(v >> 8), u8(v)};
+  PutBytes(b, 4);
 }
 }  // namespace
 
@@ -647,7 +682,7 @@ void GXBegin(GXPrimitive type, GXVtxFmt fmt, u16 nverts) {
   s.beginPrim = u8(type);
   s.beginFmt = u8(fmt & 7);
   s.beginCount = nverts;
-  s.imm.clear();
+  s.immLen = 0;
   Put8(u8((type & 0xF8) | (fmt & 7)));
   Put16(nverts);
 }
@@ -657,16 +692,16 @@ void GXEnd() {
   if (!s.inBegin) return;
   s.inBegin = false;
   if (s.dlRecording) {
-    if (s.dlPos + s.imm.size() > s.dlSize) {
+    if (s.dlPos + s.immLen > s.dlSize) {
       s.dlOverflow = true;
       return;
     }
-    std::memcpy(s.dlBuf + s.dlPos, s.imm.data(), s.imm.size());
-    s.dlPos += u32(s.imm.size());
+    std::memcpy(s.dlBuf + s.dlPos, s.imm.data(), s.immLen);
+    s.dlPos += s.immLen;
     return;
   }
   GX_NOTE("GXBegin %u %u %u", s.beginPrim, s.beginFmt, s.beginCount);
-  RunList(s.imm.data(), u32(s.imm.size()), false);
+  RunList(s.imm.data(), s.immLen, false);
 }
 
 void GXPosition3f32(f32 x, f32 y, f32 z) { PutF(x), PutF(y), PutF(z); }

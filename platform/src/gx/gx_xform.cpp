@@ -1599,13 +1599,15 @@ void Submit(u8 prim, std::vector<Vertex>& verts) {
     default: break;
   }
   if (verts.size() < need) return;
-  for (u32 m = 0; m < 8; ++m) {
-    TexBinding& tb = s.frag.maps[m];
-    if (!tb.texture && s.maps[m].loaded && MapInUse(s.frag, m)) tb.texture = ResolveTexture(s.maps[m].obj);
-  }
+  Backend* backend = GetBackend();
+  if (backend->WantsVertices())
+    for (u32 m = 0; m < 8; ++m) {
+      TexBinding& tb = s.frag.maps[m];
+      if (!tb.texture && s.maps[m].loaded && MapInUse(s.frag, m)) tb.texture = ResolveTexture(s.maps[m].obj);
+    }
   Draw d{prim, u32(verts.size()), verts.data()};
   ++s.stats.draws;
-  GetBackend()->DrawPrimitive(s.frag, d);
+  backend->DrawPrimitive(s.frag, d);
 }
 
 }  // namespace plat::gx::internal

@@ -320,3 +320,53 @@ TEST_F(GxJournal, RecordsCallsInOrderAndTheFragmentStateOfEachDraw) {
 }
 
 }  // namespace
+
+// A back end that only counts draws (a run without pictures) gets nothing
+// transformed, yet the same draws and refusals are counted as when each
+// vertex is decoded: 8- and 16-bit indices, the first and the last of a run.
+TEST_F(GxVertex, CountedDrawsRefuseTheSameIndicesAsDrawnOnes) {
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+  GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  // Arrays at the end of main RAM: ten positions and five colours readable.
+  u8* pos = RamEnd() - 12 * 10;
+  u8* clr = RamEnd() - 4 * 5;
+  std::memset(pos, 0, 12 * 10);
+  GXSetArray(GX_VA_POS, pos, 12);
+  GXSetArray(GX_VA_CLR0, clr, 4);
+  struct CaseT {
+    u16 posIdx[3];
+    u8 clrIdx[3];
+    bool refused;
+  };
+  const CaseT cases[] = {
+      {{0, 1, 2}, {0, 1, 4}, false},
+      {{9, 9, 9}, {4, 4, 4}, false},
+      {{10, 1, 2}, {0, 1, 2}, true},
+      {{0, 1, 2}, {0, 1, 5}, true},
+      {{0, 1, 0xFFFF}, {0, 0, 0}, true},
+  };
+  for (bool counted : {false, true}) {
+    SCOPED_TRACE(counted ? "counted" : "drawn");
+    Rec().recordDraws = !counted;
+    EXPECT_EQ(plat::gx::GetBackend()->WantsVertices(), !counted);
+    EXPECT_EQ(PlatGXDrawsPictures(), counted ? GX_FALSE : GX_TRUE);
+    Rec().ClearJournal();
+    GXResetStats();
+    u32 refused = 0;
+    for (const CaseT& c : cases) {
+      Stream s;
+      s.Prim(GX_TRIANGLES, 3);
+      for (u32 v = 0; v < 3; ++v) s.U16(c.posIdx[v]).U8(c.clrIdx[v]);
+      s.Pad32();
+      const u64 before = Rec().drawCount;
+      GXCallDisplayList(Place(s), u32(s.b.size()));
+      EXPECT_EQ(Rec().drawCount - before, c.refused ? 0u : 1u) << c.posIdx[2] << " " << int(c.clrIdx[2]);
+      refused += c.refused;
+    }
+    EXPECT_EQ(GXGetStats().refusedFetches, refused);
+    EXPECT_EQ(GXGetStats().draws, u32(std::size(cases)) - refused);
+  }
+}
