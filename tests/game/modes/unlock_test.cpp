@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/flow/gsflow.h"
 #include "game/modes/stylepoints.h"
 #include "game/modes/unlock.h"
 #include "season_fixture.h"
@@ -217,8 +218,15 @@ TEST_F(Cards, TheRefreshBuildsSelectableContentFromTheUnlockedCards) {
   EXPECT_EQ(Selectable(), (std::vector<s32>{1, 2, 3, 4, 8, 9, 10}));
 }
 
+std::string g_logged;
+void Logged(const char* line) { g_logged += std::string(line) + "\n"; }
+
 TEST_F(Cards, ATypePastTheRefreshTableIsSkippedAndLogged) {
+  g_logged.clear();
+  GSSetLogFunc(Logged);
   EXPECT_EQ(UnlockCard(KalvonCard(45, 0), 0), 0);
+  GSSetLogFunc(nullptr);
+  EXPECT_NE(g_logged.find("card 45 level 0 has type "), std::string::npos) << g_logged;
   EXPECT_FALSE(Locked(45));
   UnlockRefresh();  // walks the known types only
   EXPECT_EQ(Selectable(), (std::vector<s32>{1, 2, 3, 4, 8}));
