@@ -1,8 +1,8 @@
 // Reward-card refresh speed: after a save is loaded, the refresh rebuilds
 // the selectable cars and every card's content from the unlocked cards. It
 // runs after every card load, so it is timed against that load (the
-// database's part of it, from a save image in memory, with half the sample
-// cards unlocked): its goal is at most 0.25x the load. Beside it, the refresh
+// database's part of it, from a save image in memory, with every sample
+// card but two unlocked): its goal is at most 0.25x the load. Beside it, the refresh
 // when the selectable-car list has to be written again.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,7 @@
 
 namespace {
 constexpr u32 kVrdb = 0x76726462u;
+constexpr u32 kDbMemory = 0xC0000;
 
 std::vector<u8>& SampleImage() {
   static std::vector<u8> image;
@@ -49,25 +50,29 @@ bool SetUp() {
   static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase + 0x100000, 0x400000, 128, 10};
   MemInitHeap(&kMain);
   MemSetDefaultHeap(MEM_HEAP_MAIN);
-  static MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
+  // The database heap laid out as the game's, with 48 KB more room: a
+  // table-replacing load stages every saved table beside the running ones,
+  // and at the game's 0xB4000 this save does not load (out of memory).
+  static MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, kDbMemory, 8, 10};
   MemInitHeap(&db);
   QDbExtInit(&db);
   QDbInitParms_t p;
   QDbSetDefaultInitParms(&p);
-  p.uMaxMem = 0xB4000;
+  p.uMaxMem = kDbMemory;
   QDbInit(&p);
   static std::vector<u8> kept;
   kept = SampleImage();
-  if (QDbCreate(kVrdb, 0xB4000) != QDB_ERROR_NONE ||
+  if (QDbCreate(kVrdb, kDbMemory) != QDB_ERROR_NONE ||
       QDbExtLoadFromMemory(kVrdb, kept.data(), u32(kept.size()), QDB_LOADTYPE_REPLACE) != QDB_ERROR_NONE) {
     std::fprintf(stderr, "bench_unlock: the sample database does not load\n");
     return false;
   }
   QDbTblDefaultDbPush(kVrdb, nullptr, nullptr);
   QDbSQLInit(5, 1270, 400, 30, 150);
-  // Every other card unlocked, so the refresh opens content as well as
-  // closing it.
-  for (s32 n = 0; n < 320; n += 2) UnlockCard(KalvonCard(n, 0), 0);
+  // Every card but the two special races' (the state the fourth hidden
+  // name leaves), so the refresh opens content as well as closing it.
+  UnlockAllCards();
+  for (s32 n : {54, 55}) UnlockRelockCard(KalvonCard(n, 0));
   UnlockRefresh();
   const u32 size = DbUserFileGetSize();
   g_save.assign(size + 64, 0);
@@ -87,7 +92,8 @@ void BM_Load(benchmark::State& state) {
   }
   for (auto _ : state) {
     QDbIOMemSpecT spec = g_spec;
-    if (DbUserFileLoad(&spec, &qdbiomemCallback) != QDB_ERROR_NONE) {
+    if (const QDbErrorE e = DbUserFileLoad(&spec, &qdbiomemCallback); e != QDB_ERROR_NONE) {
+      std::fprintf(stderr, "bench_unlock: the save does not load (%d)\n", int(e));
       state.SkipWithError("the save does not load");
       return;
     }

@@ -99,15 +99,17 @@ s32 TrophyMgrGetThumbnailId(s32 id) {
 f32 TrophyMgrGetUIScale(s32 id) {
   f32 scale = 1.0f;
   if (modesdb::Run(kSqlScale, &scale, id) != QDB_ERROR_NONE) return 1.0f;
-  return std::max(scale, kMinScale);
+  // Written so that a scale that is not a number (an edited table) also
+  // gives the least.
+  return scale >= kMinScale ? scale : kMinScale;
 }
 
 void TrophyMgrGetVicLaneInfo(u16 raceId, u32* model, u32* animation, s32* third) {
   s32 m = 0;
   modesdb::Run(kSqlModel, &m, RaceTrophy(raceId));
   // Models past the last one and below the first (an edited table) show the
-  // first.
-  const s32 step = 2 * m;
+  // first; the step is worked in 64 bits so no value can overflow it.
+  const s64 step = 2 * s64(m);
   *model = (m < 0 || step > kLastModelStep) ? kFirstVicLaneModel : kFirstVicLaneModel + u32(step);
   *animation = *model + 1;
   *third = 0;

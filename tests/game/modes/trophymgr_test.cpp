@@ -23,6 +23,7 @@ row 1 0 1 11
 row 2 0 1 12
 row 3 0 1 13
 row 4 0 1 14
+row 5 0 1 15
 table KLMT 8
 col DIHT int 32
 col MURT int 32
@@ -33,6 +34,7 @@ row 11 3 7 1.5
 row 12 71 124 0.0
 row 13 72 125 -2.0
 row 14 -1 -2 0.5
+row 15 1500000000 3 nan
 table PORT 8
 col DIHT int 32
 col AVAI uint 8
@@ -173,11 +175,12 @@ TEST_F(Trophies, AllStarRacesEarnNoRecordedTrophy) {
 }
 
 TEST_F(Trophies, TheLookTable) {
-  // Race 1: model 3 -> 329; 71 -> 465; 72 and past -> 323; below 0 -> 323.
+  // Race 1: model 3 -> 329; 71 -> 465; 72 and past -> 323; below 0 -> 323;
+  // one whose double passes the 32-bit range -> 323.
   const struct {
     u16 race;
     u32 model;
-  } kModels[] = {{1, 329}, {2, 465}, {3, 323}, {4, 323}};
+  } kModels[] = {{1, 329}, {2, 465}, {3, 323}, {4, 323}, {5, 323}};
   for (const auto& c : kModels) {
     u32 model = 0, animation = 0;
     s32 third = 9;
@@ -195,5 +198,6 @@ TEST_F(Trophies, TheLookTable) {
   EXPECT_FLOAT_EQ(TrophyMgrGetUIScale(12), 0.001f);
   EXPECT_FLOAT_EQ(TrophyMgrGetUIScale(13), 0.001f);
   EXPECT_FLOAT_EQ(TrophyMgrGetUIScale(99), 1.0f);
+  EXPECT_FLOAT_EQ(TrophyMgrGetUIScale(15), 0.001f);  // not a number
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/flow/gsflow.h"
 #include "game/modes/stylepoints.h"
 #include "game/modes/unlock.h"
 #include "season_fixture.h"
@@ -116,10 +117,15 @@ row "Pell" 44
 row "Ann Pell" 30
 row "Hidden Four" -4
 row "Hidden Two" -2
+row "Hidden One" -1
+row "Hidden Three" -3
 table RLPC 1
 col RPLP int 32
 col SAFC int 32
 row 0 0
+table RAEC 1
+col CNLB int 32
+row 995000000
 )";
 
 class Cards : public SeasonDb {
@@ -212,8 +218,15 @@ TEST_F(Cards, TheRefreshBuildsSelectableContentFromTheUnlockedCards) {
   EXPECT_EQ(Selectable(), (std::vector<s32>{1, 2, 3, 4, 8, 9, 10}));
 }
 
+std::string g_logged;
+void Logged(const char* line) { g_logged += std::string(line) + "\n"; }
+
 TEST_F(Cards, ATypePastTheRefreshTableIsSkippedAndLogged) {
+  g_logged.clear();
+  GSSetLogFunc(Logged);
   EXPECT_EQ(UnlockCard(KalvonCard(45, 0), 0), 0);
+  GSSetLogFunc(nullptr);
+  EXPECT_NE(g_logged.find("card 45 level 0 has type "), std::string::npos) << g_logged;
   EXPECT_FALSE(Locked(45));
   UnlockRefresh();  // walks the known types only
   EXPECT_EQ(Selectable(), (std::vector<s32>{1, 2, 3, 4, 8}));
@@ -353,10 +366,19 @@ TEST_F(Cards, TheCreatedDriversNames) {
   // A name longer than the buffer opens nothing and writes nothing past it.
   const std::string longName(300, 'x');
   EXPECT_EQ(UnlockFantasyDriver(longName.c_str(), longName.c_str()), 1);
-  // The second hidden name sets the prestige; the fourth opens every card
-  // and then closes the two special races' cards again.
+  // The first hidden name adds 10,000,000 to the balance (held to its
+  // limit); the second sets the prestige, the third the fans; the fourth
+  // opens every card and then closes the two special races' cards again.
+  EXPECT_EQ(UnlockFantasyDriver("Hidden", "One"), 1);
+  EXPECT_EQ(Int("select 'CNLB' into :i32 from 'RAEC' where 'CNLB' >= :i32", 0), 999999999);
+  Run("update 'RAEC' set 'CNLB' = 5");
+  EXPECT_EQ(UnlockFantasyDriver("Hidden", "One"), 1);
+  EXPECT_EQ(Int("select 'CNLB' into :i32 from 'RAEC' where 'CNLB' >= :i32", 0), 10000005);
   EXPECT_EQ(UnlockFantasyDriver("Hidden", "Two"), 1);
   EXPECT_EQ(Int("select 'RPLP' into :i32 from 'RLPC' where 'RPLP' >= :i32", 0), 2000000);
+  EXPECT_EQ(Int("select 'SAFC' into :i32 from 'RLPC' where 'SAFC' >= :i32", 0), 0);
+  EXPECT_EQ(UnlockFantasyDriver("Hidden", "Three"), 1);
+  EXPECT_EQ(Int("select 'SAFC' into :i32 from 'RLPC' where 'SAFC' >= :i32", 0), 10000000);
   EXPECT_EQ(UnlockFantasyDriver("Hidden", "Four"), 1);
   for (s32 n : {1, 2, 3, 4, 20, 21, 30, 31, 32, 40, 41, 42, 43, 44, 230, 231, 255}) EXPECT_FALSE(Locked(n)) << n;
   EXPECT_FALSE(Locked(22, 1));

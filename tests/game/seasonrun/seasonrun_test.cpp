@@ -17,6 +17,7 @@
 
 #include "Source/Common/absent/absent.h"
 #include "support/engine_state.h"
+#include "build_paths.h"
 #include "support/veltra_run.h"
 #include "support/long_tests.h"
 
@@ -268,11 +269,14 @@ std::string CardLines(const std::string& log, const std::string& after) {
   return out;
 }
 
-// A card bought, saved, and loaded in a new process: the card is still
-// unlocked and everything the cards open is as it was before the save (the
-// refresh after the load derives it again).
+// A card bought, saved, and loaded by the built program in a new process:
+// the card is still unlocked and everything the cards open is as it was
+// before the save (the refresh after the load derives it again).
 TEST(SeasonRun, ABoughtCardAndWhatCardsOpenSurviveASaveAndALoad) {
-  const std::string card = TestTempFolder("seasonrun") + "/card_cards.img";
+  const std::string exe = std::string(VELTRA_BINARY_DIR) + "/veltra";
+  if (!std::filesystem::exists(exe)) GTEST_SKIP() << exe << " is not built";
+  const std::string dir = TestTempFolder("seasonrun");
+  const std::string card = dir + "/card_cards.img";
   std::filesystem::remove(card);
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
@@ -289,10 +293,17 @@ TEST(SeasonRun, ABoughtCardAndWhatCardsOpenSurviveASaveAndALoad) {
   ASSERT_EQ(rc, 0) << saved;
   ASSERT_NE(saved.find("cards: card 57 level 0 bought (price 50, 0 points left)"), std::string::npos) << saved;
   ASSERT_NE(saved.find("frontend: card save of slot 0 done (0)"), std::string::npos) << saved;
-  AbsentResetAll();
-  const std::string loaded =
-      TestRunVeltra(o, "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n62 fe cards list\n63 fe exit\n", &rc);
-  ASSERT_EQ(rc, 0) << loaded;
+  const std::string script = dir + "/cards_load.script";
+  std::ofstream(script) << "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n62 fe cards list\n63 fe exit\n";
+  std::string loaded;
+  std::FILE* p = popen((exe + " --disc " + TestDiscRoot() + " --virtual --frames 20000 --card-a " + card +
+                        " --script " + script + " 2>&1")
+                           .c_str(),
+                       "r");
+  char buf[4096];
+  while (p && std::fgets(buf, sizeof buf, p)) loaded += buf;
+  const int status = p ? pclose(p) : -1;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << loaded;
   ASSERT_NE(loaded.find("frontend: card load of slot 0 done (0)"), std::string::npos) << loaded;
   const std::string before = CardLines(saved, "bought"), after = CardLines(loaded, "card load of slot 0 done");
   EXPECT_NE(before.find("cards: card 57 type 1 unlocked on price 50"), std::string::npos) << before;

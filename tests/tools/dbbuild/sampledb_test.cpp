@@ -644,6 +644,28 @@ TEST_F(SampleDb, EveryRewardCardNamesWhatExists) {
   EXPECT_EQ(codes, (std::set<s32>{-4, -3, -2, -1}));
 }
 
+// The selectable-car list, which the unlock refresh rebuilds, has room for
+// every car that may be chosen: each car not user-built or typeless, and
+// every car a driver card names.
+TEST_F(SampleDb, TheSelectableCarListHasRoomForEveryCarACardCanOpen) {
+  Load(dbbuild::kVeltraSource);
+  std::set<u32> cars;
+  QDbExprCursor_t c{};
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'SRAC'", &c), QDB_ERROR_NONE);
+  u32 car = 0, kind = 0;
+  while (Run("fetch next :cursor 'DIRC' into :u32 and 'PYTC' into :u32", &c, &car, &kind) == QDB_ERROR_NONE)
+    if (kind != 3 && kind != 255) cars.insert(car);
+  QDbSQLDestroyCursor(&c);
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'DRAC'", &c), QDB_ERROR_NONE);
+  s32 type = 0, param = 0;
+  while (Run("fetch next :cursor 'TDRC' into :i32 and 'MRPC' into :i32", &c, &type, &param) == QDB_ERROR_NONE)
+    if (type == 2 || type == 8) cars.insert(u32(param));
+  QDbSQLDestroyCursor(&c);
+  ASSERT_GT(cars.size(), 100u);
+  Run("delete from 'RDLU'");
+  for (u32 id : cars) EXPECT_EQ(Run("insert into 'RDLU' set 'DIRC' = :u32", id), QDB_ERROR_NONE) << id;
+}
+
 // The drivers the style tasks name drive cars of the series the tasks need:
 // 5, 6 and 8 in the top series, 120 there too, 229 in series 3.
 TEST_F(SampleDb, TheDriversOfTheStyleTasksDriveCars) {
