@@ -4,54 +4,23 @@
 // a ratio of at most 1.2). The clock is virtual, so the streams hold still
 // and both sides do the same work each iteration.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "Source/Common/Memory/mem.h"
-#include "Source/Common/Resource/res.h"
-#include "Source/Common/fileio/file.h"
 #include "Source/Common/sound/snd.h"
 #include "bench_ratio.h"
-#include "game/audio/music.h"
+#include "bench_sound.h"
 #include "game/audio/nsndstream.h"
 #include "game/audio/nsound.h"
-#include "platform/dvd.h"
-#include "platform/memmap.h"
-#include "platform/os.h"
 
 namespace {
 
-FilevDevice_t g_device = {{FILE_DEVICE_CD}, {""}, 1};
-FilevDeviceList_t g_devices = {{&g_device}, 1};
 bool g_ready = false;
 
 void SetUp() {
   static bool done = false;
   if (done) return;
   done = true;
-  // VELTRA_BENCH_REAL_CLOCK=1: the real clock, as the game runs on screen.
-  const bool real = std::getenv("VELTRA_BENCH_REAL_CLOCK") != nullptr;
-  PlatSetClockMode(real ? PlatClockMode::Real : PlatClockMode::Virtual);
-  OSInit();
-  plat::MemMapInit();
-  static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase, 0x1000000u, 64, 0};
-  MemInitParms_t mp{};
-  mp.pMainHeapDef = &kMain;
-  MemInit(&mp);
-  MemSetDefaultHeap(MEM_HEAP_MAIN);
-  static const MemHeapDef_t kEvt = {"SND_EVT", MEM_HEAP_SND_EVT, MEM_HEAP_MAIN, 0x40000, 32, 10};
-  MemInitHeap(&kEvt);
-  const char* disc = std::getenv("VELTRA_DISC");
-  PlatDvdSetRoot(disc ? disc : "disc");
-  FileSetDeviceList(&g_devices);
-  FileSetDefaultDevice(0);
-  FileInitParmT fp{};
-  fp.uMaxFiles = fp.uMaxOpenFiles = 8;
-  FileInit(&fp);
-  ResInit(8);
-  MusicInit();
-  NSndInitMinimal();
-  NSndInit();
+  benchsound::Up(true);
   NSndStreamCreate(1);
   const bool preview = NSndStreamQueueFile(NSND_STREAM_PREVIEW, 45, 0) >= 0;
   // The three spotter phrases three times over, back to back, so stream 1 is still busy below.

@@ -3,16 +3,12 @@
 // it). The game clock jumps a minute each round so every gate passes again,
 // and the speech queue and streams are emptied between rounds.
 #include <cstdio>
-#include <cstdlib>
 
-#include "Source/Common/Memory/mem.h"
-#include "Source/Common/Resource/res.h"
-#include "Source/Common/fileio/file.h"
 #include "Source/Common/sound/snd.h"
 #include "Source/Common/speech/Speech.h"
 #include "bench_ratio.h"
+#include "bench_sound.h"
 #include "game/ai/aicore.h"
-#include "game/audio/music.h"
 #include "game/audio/nsndgame.h"
 #include "game/audio/nsndstream.h"
 #include "game/audio/nsound.h"
@@ -27,9 +23,6 @@
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
 #include "game/world/carphys.h"
-#include "platform/dvd.h"
-#include "platform/memmap.h"
-#include "platform/os.h"
 
 namespace {
 
@@ -40,35 +33,13 @@ CarSetup_t g_setup[kCars];
 CarDamage_t g_damage[kCars];
 CarPlayerInfo_t g_player[kCars];
 CarTire_t g_tires[kCars * 4];
-FilevDevice_t g_device = {{FILE_DEVICE_CD}, {""}, 1};
-FilevDeviceList_t g_devices = {{&g_device}, 1};
 bool g_ready = false;
 
 void SetUp() {
   static bool done = false;
   if (done) return;
   done = true;
-  PlatSetClockMode(PlatClockMode::Virtual);
-  OSInit();
-  plat::MemMapInit();
-  static const MemHeapDef_t kMain = {"MAIN", MEM_HEAP_MAIN, plat::kMainRamBase, 0x1000000u, 64, 0};
-  MemInitParms_t mp{};
-  mp.pMainHeapDef = &kMain;
-  MemInit(&mp);
-  MemSetDefaultHeap(MEM_HEAP_MAIN);
-  static const MemHeapDef_t kEvt = {"SND_EVT", MEM_HEAP_SND_EVT, MEM_HEAP_MAIN, 0x40000, 32, 10};
-  MemInitHeap(&kEvt);
-  const char* disc = std::getenv("VELTRA_DISC");
-  PlatDvdSetRoot(disc ? disc : "disc");
-  FileSetDeviceList(&g_devices);
-  FileSetDefaultDevice(0);
-  FileInitParmT fp{};
-  fp.uMaxFiles = fp.uMaxOpenFiles = 8;
-  FileInit(&fp);
-  ResInit(8);
-  MusicInit();
-  NSndInitMinimal();
-  NSndInit();
+  benchsound::Up(false);
   for (s32 i = 0; i < kCars; ++i) {
     Car_t& c = g_cars[i];
     c.iCarIndex = i;
@@ -189,5 +160,6 @@ int main(int argc, char** argv) {
   benchratio::PrintHeader("a 60 Hz frame");
   benchratio::PrintRatio("every speech entry point and NSpeechUpdate (goal < 0.01)",
                          reporter.Best("BM_NSpeechEntryPoints"), kFrameNs, "frame");
+  std::printf("  share of the frame: %.4f %%\n", 100.0 * reporter.Best("BM_NSpeechEntryPoints") / kFrameNs);
   return 0;
 }

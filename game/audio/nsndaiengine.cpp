@@ -426,6 +426,7 @@ void NSndAIEngineCameraChanged() {
 
 void NSndAIEngineUpdate() {
   if (!SndEnabled() || !_NSndAIInit) return;
+  NSndVoiceBatch batch;
   _NSndAIPackUpdate();
   _NSndAICarUpdate();
 }

@@ -130,12 +130,34 @@ NSndVoiceBlock_t* NSndVoiceCreate(u32 cls, const s32* mirror) {
   return block;
 }
 
+namespace {
+// Batches this thread holds open (the locks are held while above 0).
+thread_local s32 t_voiceBatch = 0;
+}  // namespace
+
+NSndVoiceBatch::NSndVoiceBatch() {
+  if (t_voiceBatch++ != 0) return;
+  SndAcquireLock();
+  Vorm::System::Lock();
+}
+
+NSndVoiceBatch::~NSndVoiceBatch() {
+  if (--t_voiceBatch != 0) return;
+  Vorm::System::Unlock();
+  SndReleaseLock();
+}
+
 void NSndVoicePush(NSndVoiceBlock_t* block, u32 cls, const s32* mirror) {
   if (!block || cls >= NSND_NUM_CLASSES) return;
-  SndAcquireLock();
-  CopyClamped(block, cls, mirror);
-  if (Vorm::Class* instance = block->instance) instance->SetMemberData(block->members);
-  SndReleaseLock();
+  if (t_voiceBatch != 0) {
+    CopyClamped(block, cls, mirror);
+    if (Vorm::Class* instance = block->instance) instance->SetMemberDataFast(block->members);
+  } else {
+    SndAcquireLock();
+    CopyClamped(block, cls, mirror);
+    if (Vorm::Class* instance = block->instance) instance->SetMemberData(block->members);
+    SndReleaseLock();
+  }
   if (NSndTraceOn()) {
     char text[160];
     s32 at = std::snprintf(text, sizeof text, "%s", kNSndClasses[cls].name);

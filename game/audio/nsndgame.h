@@ -155,6 +155,16 @@ Vorm::ClassHandle* NSndClassHandle(u32 cls);
 NSndVoiceBlock_t* NSndVoiceCreate(u32 cls, const s32* mirror);
 void NSndVoicePush(NSndVoiceBlock_t* block, u32 cls, const s32* mirror);
 void NSndVoiceRelease(NSndVoiceBlock_t** block, u32 cls);
+// Holds the audio lock (and the voice system's) over a family's pushes, so a
+// frame's voices take it once instead of twice each; pushes made inside by
+// the holding thread skip their own locking. Nests.
+class NSndVoiceBatch {
+ public:
+  NSndVoiceBatch();
+  ~NSndVoiceBatch();
+  NSndVoiceBatch(const NSndVoiceBatch&) = delete;
+  NSndVoiceBatch& operator=(const NSndVoiceBatch&) = delete;
+};
 // Voice blocks alive (tests: every create has its release).
 s32 NSndVoiceCount();
 

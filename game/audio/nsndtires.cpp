@@ -347,6 +347,7 @@ void NSndTiresUpdate() {
   if (!SndEnabled() || !_SndTiresInit) return;
   s32 n = GameGetNumRacers();
   if (n > NSND_MAX_CARS) n = NSND_MAX_CARS;
+  NSndVoiceBatch batch;
   for (s32 i = 0; i < n; ++i) {
     // Entry i is car i's; the car records may have been rebuilt since init.
     _Tires[i].car = _Tires[i].car ? CarGetByIndex(i) : nullptr;

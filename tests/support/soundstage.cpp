@@ -229,6 +229,7 @@ void Stage::Tick(u32 n) {
     while (PlatAudioFrames() < target) {
       NSndProcess();
       OSYieldThread();
+      if (onFrame_) onFrame_(Frames());
     }
   }
 }

@@ -7,6 +7,7 @@
 // a line a frame with the mix and listeners, each push with its members) is
 // kept as text.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ class Stage {
   // frame f starts at stereo sample 160 f.
   u64 Frames() const;
   const std::vector<std::string>& Trace() const { return trace_; }
+  // Called inside Tick after each service of the sound layer, with Frames().
+  void OnFrame(std::function<void(u64)> fn) { onFrame_ = std::move(fn); }
 
  private:
   bool up_ = false;
@@ -80,6 +83,7 @@ class Stage {
   CarPhysics_t phys_[kMaxCars]{};
   CamMain_t camera_{};
   std::vector<std::string> trace_;
+  std::function<void(u64)> onFrame_;
 };
 
 // A WAV file's interleaved 16-bit samples and its channel count; false when

@@ -225,11 +225,13 @@ TEST_F(Field, FewRacersLeaveThePackEmptyAndRaceTypeSetsItsFloor) {
   Start();
   NSndAIEngineInit();
   NSndAIEngineMute(0);
-  for (s32 type : {3, 4, 5, 7, 0, 2}) {
+  // Types 3, 4, 5 and 7 keep the empty pack silent; every other type gets the floor of 20.
+  for (s32 type : {3, 4, 5, 7, 0, 1, 2, 6}) {
     _rsRaceState.raceType = type;
     Frame();
     EXPECT_EQ(_nsndAIEngine.packDistance, 65535) << type;
-    EXPECT_EQ(_nsndAIEngine.packVolume, type == 0 || type == 2 ? 20 : 0) << type;
+    const bool floor = type == 0 || type == 1 || type == 2 || type == 6;
+    EXPECT_EQ(_nsndAIEngine.packVolume, floor ? 20 : 0) << type;
   }
   // Ten racers: the pack averages its five nearest AI cars.
   Racers(10, 1);
@@ -239,7 +241,7 @@ TEST_F(Field, FewRacersLeaveThePackEmptyAndRaceTypeSetsItsFloor) {
   EXPECT_GT(_nsndAIEngine.packVolume, 0);
   // Five cars 30..150 ft from the listener, which sits at the player's car.
   EXPECT_NEAR(f32(_nsndAIEngine.packDistance), 90.0f, 30.0f);
-  EXPECT_EQ(Count("NSndVoicePush ThePack"), 7);
+  EXPECT_EQ(Count("NSndVoicePush ThePack"), 9);  // one a frame
 }
 
 TEST_F(Field, IdlingCarsAreNeverChosenAndLowRpmIsSilent) {

@@ -281,6 +281,17 @@ TEST(SoundStageField, TheCrowdSoundsWhileThePackLivesAndGoesAfterItsRelease) {
   EXPECT_EQ(RmsAll(Mono(with, at + 48000, at + 64000)), 0.0);
 }
 
+TEST(SoundStageField, PackStemsGiveTheSameBytes) {
+  u64 ra = 0, rb = 0;
+  PackStem(true, "crowd_a", &ra);
+  PackStem(true, "crowd_b", &rb);
+  EXPECT_EQ(ra, rb);
+  const u64 ha = soundstage::HashFile(Wav("crowd_a"));
+  EXPECT_NE(ha, 0u);
+  EXPECT_EQ(ha, soundstage::HashFile(Wav("crowd_b")));
+  EXPECT_EQ(ha, 0x83e8ee871dfbfe6dull) << std::hex << "0x" << ha;
+}
+
 TEST(SoundStageField, PassesGiveTheSameBytes) {
   const std::string a = Wav("pass_a"), b = Wav("pass_b");
   Pass(a, nullptr);

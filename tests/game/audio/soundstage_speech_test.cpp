@@ -1,7 +1,7 @@
 // Sound-stage golden of race speech on the formant-voice disc: the green
 // flag, a neighbour, a gain, a lap count and a pit stop are heard only after
-// their phrases are queued, a demo race ducks under the announcer, and a run
-// gives the same bytes every time.
+// their phrases are queued and only while a phrase plays, a demo race ducks
+// under the announcer, and a run gives the same bytes every time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 
 #include "game/ai/aicore.h"
 #include "game/audio/nsndgame.h"
+#include "game/audio/nsndstream.h"
 #include "game/audio/nsound.h"
 #include "game/audio/voice.h"
 #include "game/flow/gamemanager.h"
@@ -33,6 +34,9 @@ struct SpeechRun {
   f32 demoMix = 1.0f;       // the lowest mix under the demo's announcer
   u64 hash = 0;
   std::vector<s16> samples;
+  s32 phrases = 0;  // phrases queued
+  // The speech streams' phrases still to play, each time it changed: (frame, count).
+  std::vector<std::pair<u64, s32>> outstanding;
 };
 
 s32 Queues(const Stage& s) {
@@ -60,6 +64,11 @@ SpeechRun Speak(const std::string& wav) {
   _gmData.numLaps = 200;
   _gmData.numRacers = 43;
   EXPECT_TRUE(stage.Up(o, &error)) << error;
+  stage.OnFrame([&out](u64 frame) {
+    s32 n = 0;
+    for (s32 l = NSND_STREAM_SPOTTER; l <= NSND_STREAM_ANNOUNCER_REEL; ++l) n += NSndStreamGetNumQueued(l);
+    if (out.outstanding.empty() ? n != 0 : out.outstanding.back().second != n) out.outstanding.push_back({frame, n});
+  });
   NSpeechSetVoices(1, 1, 1, 0);
   for (u32 i = 0; i < 2; ++i) {
     Car_t* c = stage.CarAt(i);
@@ -114,10 +123,28 @@ SpeechRun Speak(const std::string& wav) {
   _rsInit = 0;
   _rsRaceState = RSRaceState_t{};
   _gmData.numLaps = _gmData.numRacers = 0;
+  out.phrases = Queues(stage);
   out.hash = soundstage::HashFile(wav);
   u32 channels = 0;
   EXPECT_TRUE(soundstage::ReadWav(wav, &out.samples, &channels));
   return out;
+}
+
+// Each phrase's span in audio frames: from its queueing (or the end of the
+// phrase before it) to the frame its stream let it go.
+std::vector<std::pair<u64, u64>> PhraseSpans(const std::vector<std::pair<u64, s32>>& outstanding) {
+  std::vector<std::pair<u64, u64>> spans;
+  s32 prev = 0;
+  u64 since = 0;
+  for (const auto& [frame, n] : outstanding) {
+    if (prev == 0 && n > 0) since = frame;
+    for (s32 k = n; k < prev; ++k) {
+      spans.push_back({since, frame});
+      since = frame;
+    }
+    prev = n;
+  }
+  return spans;
 }
 
 s32 Peak(const std::vector<s16>& s, u64 fromFrame, u64 toFrame) {
@@ -134,12 +161,26 @@ TEST(SoundStage, SpeechIsHeardOnlyAfterItsLinesAreQueued) {
   // Silence before the first phrase (one audio frame of slack), a voice
   // within a quarter second of each line.
   EXPECT_EQ(Peak(a.samples, 0, a.queued[0] - 1), 0);
+  // Each phrase is heard within its span, and nothing is heard outside the
+  // spans (one audio frame of slack either side).
+  const std::vector<std::pair<u64, u64>> spans = PhraseSpans(a.outstanding);
+  EXPECT_EQ(s32(spans.size()), a.phrases);
+  for (const auto& [from, to] : spans) EXPECT_GT(Peak(a.samples, from, to), 1000) << from << ".." << to;
+  for (u64 f = 0; f * 320 < a.samples.size(); ++f) {
+    if (Peak(a.samples, f, f + 1) == 0) continue;
+    const bool inside = std::any_of(spans.begin(), spans.end(), [f](const std::pair<u64, u64>& sp) {
+      return f + 1 >= sp.first && f <= sp.second + 1;
+    });
+    ASSERT_TRUE(inside) << "speech at frame " << f << " outside every phrase";
+  }
   for (u64 at : a.queued) EXPECT_GT(Peak(a.samples, at, at + 50), 1000) << at;
   // The demo's announcer ducks the race to the speech duck.
   EXPECT_FLOAT_EQ(a.demoMix, 0.5f);
   const SpeechRun b = Speak(dir + "/speech_b.wav");
   EXPECT_EQ(a.hash, b.hash);
   EXPECT_EQ(a.queued, b.queued);
+  EXPECT_EQ(a.outstanding, b.outstanding);
+  EXPECT_EQ(a.hash, 0xebb7195b3b762d75ull) << std::hex << "0x" << a.hash;
 }
 
 }  // namespace

@@ -21,8 +21,10 @@ using soundstage::Stage;
 
 // A voice of a class held for `ticks` race ticks with fixed members (or
 // made and released at once), on a stage with no car sounds; the mono mix
-// of the second half of the run (all of it for a burst).
-std::vector<f32> Hold(u32 cls, std::vector<s32> members, u32 ticks, const char* name, bool burst = false) {
+// of the second half of the run (all of it for a burst), and the hash of
+// the WAV file in *hash.
+std::vector<f32> Hold(u32 cls, std::vector<s32> members, u32 ticks, const char* name, bool burst = false,
+                      u64* hash = nullptr) {
   const std::string wav = TestTempFolder("soundstage_tires") + "/" + name + ".wav";
   u64 from = 0, to = 0;
   {
@@ -45,6 +47,7 @@ std::vector<f32> Hold(u32 cls, std::vector<s32> members, u32 ticks, const char* 
     if (voice) NSndVoiceRelease(&voice, cls);
     stage.Down();
   }
+  if (hash) *hash = soundstage::HashFile(wav);
   std::vector<s16> s;
   u32 channels = 0;
   EXPECT_TRUE(soundstage::ReadWav(wav, &s, &channels));
@@ -144,6 +147,35 @@ TEST(SoundStageTires, ABlowOutBangsAndIsOver) {
   EXPECT_GT(bang, 1000.0);
   EXPECT_LT(Rms(x, 6 * tenth, 8 * tenth), bang / 4);
   EXPECT_EQ(Rms(x, 16 * tenth, 18 * tenth), 0.0);
+}
+
+// Each golden above, run twice: the same bytes both times, and the bytes
+// pinned.
+TEST(SoundStageTires, GoldensGiveTheSameBytes) {
+  struct Case {
+    const char* name;
+    u32 cls;
+    std::vector<s32> members;
+    u32 ticks;
+    bool burst;
+    u64 pinned;
+  };
+  const Case cases[] = {
+      {"strip", NSND_CLASS_TERRAIN, {45, 4, 0, 20000}, 40, false, 0xe392dfd2ec54ff05ull},
+      {"wind", NSND_CLASS_WIND, {190, 20000, 0, 0}, 40, false, 0x2f63cdaf062192d9ull},
+      {"draft", NSND_CLASS_WIND, {110, 20000, 100, 20000}, 40, false, 0xe51e3040d275cbf1ull},
+      {"skid", NSND_CLASS_SKID_MONO, {127, 0, 20000, 0}, 40, false, 0x3ba203c8b2b93575ull},
+      {"blowout", NSND_CLASS_TIREBLOW, {0, 30000, 255}, 120, true, 0x2832ba618db03081ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    u64 a = 0, b = 0;
+    Hold(c.cls, c.members, c.ticks, (std::string(c.name) + "_a").c_str(), c.burst, &a);
+    Hold(c.cls, c.members, c.ticks, (std::string(c.name) + "_b").c_str(), c.burst, &b);
+    EXPECT_NE(a, 0u);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, c.pinned) << std::hex << "0x" << a;
+  }
 }
 
 }  // namespace
