@@ -11,8 +11,12 @@
 // and its stick and triggers become pad lines two retraces on; the lines are
 // loaded into the running script, so the written script, run again, drives
 // the same race. On lap 2 the aim moves towards the outside wall until the
-// car scrapes it; on lap 3, once a car runs alongside, towards that car until
-// they touch.
+// car scrapes it; then it catches the nearest car ahead, keeps beside it until
+// lap 3 and leans on it until they touch.
+//
+// RACESCRIPT_DEBUG=1 logs the player's car every 30 retraces;
+// RACESCRIPT_REPLAY=FILE runs a written script instead and logs the same, so
+// that a replay can be compared with the run that wrote it.
 #include <sys/wait.h>
 #include <unistd.h>
 
