@@ -54,7 +54,7 @@ s32 BlockOfKind(s32 kind) { return kind == 9 ? 0 : kind == 3 ? 1 : kind == 4 ? 2
 
 void PlayOneShot(s32 bank, u16 patch, const char* what) {
   NSndTracef(what);
-  if (!SndEnabled() || !RSRaceIsInteractive()) return;
+  if (!SndEnabled() || !RSRaceIsInteractive() || !gNSndFamilyEnabled[NSND_FAMILY_COLLISION]) return;
   u16 az = 0;
   s32 vol = 0;
   NSndGameCalcNonScaledSoundParams(&az, &vol, NSND_TYPE_REPAIR);
@@ -108,7 +108,8 @@ void NSndDamageShutdown() {
 void NSndDamageUpdate() {
   if (!SndEnabled() || !_NSndDamage_bInit) return;
   Car_t* cars[NSND_DAMAGE_VOICES];
-  const s32 n = _NSndDamageSelectCars(cars);
+  // Hanging parts have no switch of their own: they sound with the crashes.
+  const s32 n = gNSndFamilyEnabled[NSND_FAMILY_COLLISION] ? _NSndDamageSelectCars(cars) : 0;
   s32 filled = 0;
   for (s32 c = 0; c < n && filled < NSND_DAMAGE_VOICES; ++c) {
     Car_t* car = cars[c];

@@ -62,7 +62,8 @@ void NSndDebrisUpdate() {
     u16 az = 0;
     s32 vol = 0;
     NSndGameCalcDebrisSoundParams(s.part, &p, &az, &vol, NSND_TYPE_DEBRIS);
-    if (vol <= 0) continue;
+    // Debris has no switch of its own: it sounds with the crashes.
+    if (vol <= 0 || !gNSndFamilyEnabled[NSND_FAMILY_COLLISION]) continue;
     s32* m = _nsndDebris.members;
     m[M_INTENSITY] = NSndDebrisIntensity(s.strength);
     m[M_AZIMUTH] = az;

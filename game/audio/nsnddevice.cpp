@@ -1,5 +1,6 @@
 #include "game/audio/nsnddevice.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -10,6 +11,12 @@
 #include "game/audio/nsndgame.h"
 #include "game/audio/nsndstream.h"
 #include "game/audio/nsound.h"
+#include "game/flow/gamemanager.h"
+#include "game/race/eventqueue.h"
+#include "game/race/racemanager.h"
+#include "game/world/car.h"
+#include "game/world/physobj.h"
+#include "platform/axsink.h"
 #include "platform/hostalloc.h"
 #include "platform/script.h"
 
@@ -20,9 +27,44 @@ using Words = std::vector<std::string>;
 std::mutex g_lock;
 std::vector<Words>* g_due = nullptr;  // host memory
 std::FILE* g_traceFile = nullptr;     // `trace FILE`: race audio's trace, a line a call
+u64 g_traceFrame = 0;                 // the audio frame of the trace's last line
 
+// Before the first line of a later audio frame, "@ FRAME": the lines after it
+// were said while that frame (5 ms, 160 samples of the WAV) was the latest.
 void ToFile(const char* call, const char* args) {
-  if (g_traceFile) std::fprintf(g_traceFile, "%s%s%s\n", call, *args ? " " : "", args);
+  if (!g_traceFile) return;
+  const u64 frame = PlatAudioFrames();
+  if (frame != g_traceFrame) std::fprintf(g_traceFile, "@ %llu\n", static_cast<unsigned long long>(frame));
+  g_traceFrame = frame;
+  std::fprintf(g_traceFile, "%s%s%s\n", call, *args ? " " : "", args);
+}
+
+// `race FILE`: the race as sound must never change it. Each race tick a frame
+// sees, "T TICK HASH" (every car's body: pose, motion, forces); each event
+// posted, "E TICK TYPE HASH" (its payload).
+std::FILE* g_raceFile = nullptr;
+u32 g_raceTick = ~0u;
+
+u64 Fnv(const void* data, size_t n, u64 h = 0xcbf29ce484222325ull) {
+  const u8* b = static_cast<const u8*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+  return h;
+}
+
+void RaceEvent(const _VeltraEvent_t* e) {
+  if (!g_raceFile) return;
+  std::fprintf(g_raceFile, "E %u %u %016llx\n", unsigned(_RM_uActualTicks), unsigned(e->type),
+               static_cast<unsigned long long>(Fnv(EQPayload(e), e->payloadBytes)));
+}
+
+void RacePoses() {
+  if (!g_raceFile || !cars || _RM_uActualTicks == g_raceTick) return;
+  g_raceTick = _RM_uActualTicks;
+  u64 h = 0xcbf29ce484222325ull;
+  const s32 n = GameGetNumCars();
+  for (s32 i = 0; i < n && i < CAR_MAX; ++i)
+    if (const PhysObj_t* b = cars[i].pPhysObj) h = Fnv(b, offsetof(PhysObj_t, uRestRequest) + sizeof b->uRestRequest, h);
+  std::fprintf(g_raceFile, "T %u %016llx\n", unsigned(g_raceTick), static_cast<unsigned long long>(h));
 }
 
 // The settings columns; all but the output mode are signed bytes.
@@ -49,7 +91,7 @@ bool Check(const Words& a, std::string* error) {
     *error = std::string("nsnd ") + (a.empty() ? "" : a[0]) + ": " + why;
     return false;
   };
-  if (a.empty()) return bad("a word is needed (set, menu, preview, family, trace)");
+  if (a.empty()) return bad("a word is needed (set, menu, preview, family, trace, race)");
   const std::string& w = a[0];
   if (w == "set") {
     if (a.size() != 3 || Column(a[1]).empty()) return bad("set COLUMN VALUE (LOVM MOCS VFSS VOCS VGNS VUMS NHCS VPSF)");
@@ -67,6 +109,7 @@ bool Check(const Words& a, std::string* error) {
            bad("family NAME on|off (ENGINE AIENGINE AIPACK TERRAIN SKIDS BLOWN_TIRE WIND CAR_CAR_DONUT COLLISION "
                "CAR_CRASH FX SCRAPE_CAR2WALL SCRAPE_CAR2CAR SCRAPE_RIM2GROUND)");
   if (w == "trace") return a.size() == 2 || bad("trace FILE");
+  if (w == "race") return a.size() == 2 || bad("race FILE");
   return bad("unknown word");
 }
 
@@ -105,8 +148,16 @@ void Run(const Words& a) {
   if (w == "trace") {
     if (g_traceFile) std::fclose(g_traceFile);
     g_traceFile = std::fopen(a[1].c_str(), "w");
+    g_traceFrame = 0;
     if (!g_traceFile) std::fprintf(stderr, "NSnd device: cannot write %s\n", a[1].c_str());
     NSndSetTrace(g_traceFile ? ToFile : nullptr);
+    return;
+  }
+  if (w == "race") {
+    if (g_raceFile) std::fclose(g_raceFile);
+    g_raceFile = std::fopen(a[1].c_str(), "w");
+    if (!g_raceFile) std::fprintf(stderr, "NSnd device: cannot write %s\n", a[1].c_str());
+    EQSetTraceFunc(g_raceFile ? RaceEvent : nullptr);
     return;
   }
   if (a[1] == "off")
@@ -129,6 +180,7 @@ void NSndDeviceProcess() {
     if (g_due) due.swap(*g_due);
   }
   for (const Words& a : due) Run(a);
+  RacePoses();
 }
 
 void NSndDeviceShutdown() {
@@ -139,6 +191,12 @@ void NSndDeviceShutdown() {
     std::fclose(g_traceFile);
     g_traceFile = nullptr;
   }
+  if (g_raceFile) {
+    EQSetTraceFunc(nullptr);
+    std::fclose(g_raceFile);
+    g_raceFile = nullptr;
+  }
+  g_raceTick = ~0u;
   for (u8& f : gNSndFamilyEnabled) f = 1;
   delete g_due;
   g_due = nullptr;

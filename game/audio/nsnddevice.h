@@ -7,6 +7,11 @@
 //   N nsnd menu PATCH         a front-end effect
 //   N nsnd preview SETTING    the setting's preview, looping on logical
 //   N nsnd preview off        stream 5 as the audio screen plays it; or purged
+//   N nsnd family NAME on|off a family of race sounds on or off (between races)
+//   N nsnd trace FILE         race audio's trace, a line a call; "@ FRAME"
+//                             before the lines of a later audio frame
+//   N nsnd race FILE          the race itself: every car's body each race
+//                             tick a frame sees, and every event posted
 #pragma once
 
 void NSndDeviceRegisterScript();

@@ -9,11 +9,13 @@
 #include "Source/Common/sound/snd.h"
 #include "Source/Common/vector/vector.h"
 #include "game/audio/music.h"
+#include "game/audio/nsndgame.h"
 #include "game/audio/nsndstream.h"
 #include "game/audio/nsound.h"
 #include "game/flow/gamemanager.h"
 
-u8 NSND_FX_ENABLED = 1;
+// 0: patch effects do not play (the FX family off: a stem without effects).
+#define NSND_FX_ENABLED (gNSndFamilyEnabled[NSND_FAMILY_FX])
 
 namespace {
 

@@ -19,6 +19,7 @@ SndEngineT _Engine[4];
 namespace {
 u8 _SndEngineInit;
 s8 _NSndEngine_iVolumeEnable;
+u32 _traceUpdates[4];  // updates of each slot since init, for the trace's rpm lines
 
 constexpr u32 kClass = NSND_CLASS_GEN5_ENGINE;
 
@@ -75,6 +76,9 @@ void UpdateSlot(SndEngineT& e) {
   e.rpmIndex = (e.rpmIndex + 1) % 10;
   m[GEN5_SHARE_DRAFT] = LocalHuman(car) && ShareDraftMode(car->cPlayerIndex) == 1 ? 1 : 0;
   m[GEN5_RPM] = NSndSatS32(mean);
+  // Every 12th frame (200 ms), what the voice is given, for recordings.
+  if (NSndTraceOn() && e.voice && _traceUpdates[&e - _Engine]++ % 12 == 0)
+    NSndTracef("NSndEngineRpm", "%d %d %d", int(&e - _Engine), int(m[GEN5_RPM]), int(m[GEN5_VOLUME_A]));
   const s8 gear = phys ? phys->cGear : 0;
   if (m[GEN5_LIMITER_ON] != 0) {
     if (!(mean > 9000.0f)) m[GEN5_LIMITER_ON] = m[GEN5_LIMITER_DEPTH] = 0;
@@ -116,6 +120,7 @@ void NSndEngineInit() {
   if (!SndEnabled()) return;
   _SndEngineInit = 1;
   _NSndEngine_iVolumeEnable = 0;
+  for (u32& n : _traceUpdates) n = 0;
   if (GameGetGameMode() == 7) NSndEngineMute(1);
   for (SndEngineT& e : _Engine) e.voice = nullptr;
   const s32 n = GameGetNumPlayersLocal();

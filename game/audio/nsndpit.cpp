@@ -53,8 +53,9 @@ void ResetAll() {
 
 Car_t* FirstLocalCar() { return GameGetNumPlayersLocal() > 0 ? gPlayerCars[0] : nullptr; }
 
+// The pit crew has no switch of its own: it sounds with the patch effects.
 s32 _PlayPitSound(s32 patch, s32 volume, s32 type, u16 pitch, const Vec3_t* position) {
-  if (!SndEnabled() || !_NSndPit_bInit) return -1;
+  if (!SndEnabled() || !_NSndPit_bInit || !gNSndFamilyEnabled[NSND_FAMILY_FX]) return -1;
   u16 az = 0;
   s32 vol = 0;
   if (position)

@@ -264,6 +264,8 @@ void NSndStreamProcess() {
     s32 outstanding = p->GetNumOutstandingRequests();
     if (outstanding == 0) p->m_iState = PhysicalSoundStreamC::kIdle;
     if (p->m_iState == PhysicalSoundStreamC::kIdle) {
+      // The end of what a logical stream queued (recordings read its spans).
+      if (p->m_iOwner != -1) NSndTracef("NSndStreamIdle", "%d %d", int(i), int(p->m_iOwner));
       p->m_iOwner = -1;
     } else if (p->m_iState == PhysicalSoundStreamC::kFadingOut && p->GetVolume() == 0) {
       p->Purge();

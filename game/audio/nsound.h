@@ -326,8 +326,6 @@ enum NSndFXSoundE : s32 {
 };
 inline constexpr s32 NSND_FX_NUM = 30;
 inline constexpr s32 NSND_FX_SLOTS = 25;
-// 0: patch effects do not play (a stem without effects).
-extern u8 NSND_FX_ENABLED;
 // A loop or streamed effect: its slot, -1 when none is free; stopping a slot
 // outside the table does nothing.
 s32 NSndFXLoopStart(s32 sound);

@@ -219,6 +219,11 @@ u8* EventQueueC::FindAvailableSpace(u32 length, u8 delayed) {
   return record;
 }
 
+namespace {
+EQTraceFuncT g_eqTrace = nullptr;
+}  // namespace
+void EQSetTraceFunc(EQTraceFuncT func) { g_eqTrace = func; }
+
 u32 EventQueueC::EventEnqueue(u16 payloadBytes, u16 type, const void* payload, u16 delay, s32 source) {
   if (type >= EQ_NUM_EVENT_TYPES) {
     ++m_uDropped;
@@ -247,6 +252,7 @@ u32 EventQueueC::EventEnqueue(u16 payloadBytes, u16 type, const void* payload, u
   if (payload && payloadBytes) std::memcpy(EQPayload(event), payload, payloadBytes);
   if (delay) list->EventAdd(event);
   if (CEventObserverHandler* observers = CEventObserverHandler::Instance()) observers->NotifyAll(event);
+  if (g_eqTrace) g_eqTrace(event);
   return EQ_OK;
 }
 

@@ -124,6 +124,9 @@ void EQKillEventQueueSystem();
 // next dispatch). Observers of the type are told before it returns.
 // Returns an EQResultE; nothing is posted or observed unless it is EQ_OK.
 u32 EQEnqueueEvent(u16 payloadBytes, u16 type, const void* payload, u16 delay);
+// Test hook: told of every event posted, after its observers (null: none).
+using EQTraceFuncT = void (*)(const _VeltraEvent_t* event);
+void EQSetTraceFunc(EQTraceFuncT func);
 // Dispatches every immediate event, in posting order (events posted by
 // handlers included), then every delayed event that is due.
 void EQProcessEvents();

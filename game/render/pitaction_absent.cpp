@@ -2,6 +2,7 @@
 // manager drives answer from this table (every call journaled; no crew
 // animates, so every stop is timed).
 #include "Source/Common/absent/absent.h"
+#include "game/render/pitaction_local.h"
 #include "game/render/pitcrew.h"
 
 namespace {
@@ -25,11 +26,13 @@ void PitActionLoadSequence(u32 crewSeq, u32 fumbleSeq, u32, f32) {
   g_absent.CallArg("PitActionLoadSequence", arg);
 }
 u8 PitActionCrewAvailable() { return u8(g_absent.Call("PitActionCrewAvailable")); }
-// The seconds are journaled, so the unit handed down can be checked.
+// The seconds are journaled, so the unit handed down can be checked. The
+// frame's last step, the pit-lane ambience, needs no crew and runs.
 void PitActionProcess(f32 dt) {
   char arg[24];
   std::snprintf(arg, sizeof arg, "%.4f", double(dt));
   g_absent.CallArg("PitActionProcess", arg);
+  _PitActionUpdateAmbience();
 }
 void PitActionEndPitOfficial(s32) { g_absent.Call("PitActionEndPitOfficial"); }
 void PitActionFinishPitOfficial(s32) { g_absent.Call("PitActionFinishPitOfficial"); }

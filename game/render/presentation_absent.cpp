@@ -2,6 +2,7 @@
 // this table (every call journaled, init and shutdown pairs checked, queries
 // neutral).
 #include "Source/Common/absent/absent.h"
+#include "game/audio/nsound.h"
 #include "game/render/anim.h"
 #include "game/render/carobj.h"
 #include "game/render/effects.h"
@@ -51,7 +52,6 @@ constexpr AbsentCallT kCalls[] = {
     {"PropDelObjType", ABSENT_SHUTDOWN, "Prop"},
     {"PitActionInit", ABSENT_INIT, "PitAction"},
     {"PitActionShutdown", ABSENT_SHUTDOWN, "PitAction"},
-    {"PitActionEnable", ABSENT_FREE, "PitAction"},
     {"PitActionStopCurrent", ABSENT_FREE, "PitAction"},
     {"TrackMapInit", ABSENT_INIT, "TrackMap"},
     {"TrackMapShutdown", ABSENT_SHUTDOWN, "TrackMap"},
@@ -103,9 +103,12 @@ void PitCrewAddObjType(ObjListHdr_t*, MotObjColorInfo_t*) { g_absent.Call("PitCr
 void PitCrewDelObjType() { g_absent.Call("PitCrewDelObjType"); }
 void PropAddObjType(ObjListHdr_t*, MotObjColorInfo_t*) { g_absent.Call("PropAddObjType"); }
 void PropDelObjType() { g_absent.Call("PropDelObjType"); }
-void PitActionInit() { g_absent.Call("PitActionInit"); }
+// The pit-lane ambience is race audio's and starts without the crew.
+void PitActionInit() {
+  g_absent.Call("PitActionInit");
+  NSndPitAmbienceInit();
+}
 void PitActionShutdown() { g_absent.Call("PitActionShutdown"); }
-void PitActionEnable(u8) { g_absent.Call("PitActionEnable"); }
 void PitActionStopCurrent(u8) { g_absent.Call("PitActionStopCurrent"); }
 void TrackMapInit() { g_absent.Call("TrackMapInit"); }
 void TrackMapShutdown() { g_absent.Call("TrackMapShutdown"); }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Source/Common/Memory/mem.h"
@@ -24,12 +25,16 @@
 #include "game/audio/nsndfield.h"
 #include "game/audio/nsndgame.h"
 #include "game/audio/nsound.h"
+#include "game/ai/aicore.h"
 #include "game/camera/cammain.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflowstages.h"
 #include "game/race/racemanager.h"
+#include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/race/racestate_local.h"
+#include "game/render/pitaction_local.h"
+#include "game/render/pitcrew.h"
 #include "game/render/carobj.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
@@ -877,6 +882,133 @@ TEST_F(Contacts, PitKindsKeepTheirLimitsAndLoopsEndWithOneEndSegment) {
   NSndPitBankSwapComplete();
   NSndPitPlayOneShot(6, &at);
   EXPECT_EQ(NSndPitGetNumInstances(6), 0);
+}
+
+// Five cars with hanging parts, nearest first after the local players: the
+// first four cars are considered and four parts in all are heard. Each part
+// hangs at its own angle, so its swing names it.
+TEST_F(Contacts, FiveCarsWithHangingPartsGiveFourVoices) {
+  CarSetup_t setup{};  // vehicle type 0
+  CarOffsetInfo_t info[6]{};
+  std::memset(&_CarAnim_Def, 0, sizeof _CarAnim_Def);
+  auto hang = [&](s32 car, CarAnimHIDPInfo_t* p, s32 group, f32 angle) {
+    CarOffsetInfo_t& r = info[group];
+    r.group = group;
+    r.activationZone = 4;  // kind 4: axis 1 between -8 and -6.013
+    r.maxAngles[1] = 5.0f;
+    p->pInfo = &r;
+    p->pCar = &carArray[car];
+    p->angles[1] = angle;
+    _CarAnim_Def.carFlags[car] = 1;
+  };
+  for (s32 i = 0; i < 6; ++i) carArray[i].pSetup = &setup;
+  // The player's car: two parts; AI cars 1-4 one each, car 1 the nearest.
+  _CarAnim_Def.numHuman[0] = 2;
+  hang(0, &_CarAnim_Def.human[0][0], 3, -7.9f);
+  hang(0, &_CarAnim_Def.human[0][1], 4, -7.7f);
+  _CarAnim_Def.numAI = 4;
+  for (s32 i = 1; i <= 4; ++i) hang(i, &_CarAnim_Def.ai[i - 1], 5, -7.7f + 0.2f * f32(i));
+  Frame();
+  auto swings = [&] {
+    std::vector<s32> out;
+    for (const NSndDamagePartT& v : _NSndDamage.parts)
+      if (v.voice) out.push_back(v.members[1]);
+    return out;
+  };
+  auto swing = [](f32 angle) { return s32((angle - -8.0f) * 255.0f / (-6.013f - -8.0f) - 128.0f); };
+  EXPECT_EQ(swings(), (std::vector<s32>{swing(-7.9f), swing(-7.7f), swing(-7.7f + 0.2f), swing(-7.7f + 0.4f)}));
+  // Without the player's parts the four nearest AI cars take the voices;
+  // a fifth car further out is not heard.
+  _CarAnim_Def.numHuman[0] = 0;
+  _CarAnim_Def.carFlags[0] = 0;
+  _CarAnim_Def.numAI = 5;
+  hang(5, &_CarAnim_Def.ai[4], 5, -6.5f);
+  Frame();
+  EXPECT_EQ(swings(), (std::vector<s32>{swing(-7.7f + 0.2f), swing(-7.7f + 0.4f), swing(-7.7f + 0.6f),
+                                        swing(-7.7f + 0.8f)}));
+  // Parts gone: every voice is released.
+  std::memset(&_CarAnim_Def, 0, sizeof _CarAnim_Def);
+  Frame();
+  EXPECT_TRUE(swings().empty());
+}
+
+// The pit lane's ambience visits one stall a call: an AI car waiting in its
+// stall gets at most four kind-11 sounds a stop, each holding every stall
+// quiet for the next 15 calls; leaving plays one kind-12 sound (10 calls).
+TEST_F(Contacts, StalledCarsGetFourSoundsWithCoolDowns) {
+  NSndPitInit();
+  NSndPitBankSwapComplete();
+  ASSERT_EQ(_NSndPit_bInit, 1);
+  NSndPitAmbienceInit();
+  for (s32 i = 0; i < NSND_MAX_CARS; ++i) carArray[i].iPitStall = -1;
+  // Car 3 in stall 5, car 4 in stall 20 (15 stalls on: heard the same
+  // round), car 5 in stall 19 (one stall too soon), the player in stall 6.
+  const std::pair<s32, s32> stalls[] = {{3, 5}, {4, 20}, {5, 19}, {0, 6}};
+  for (auto [car, stall] : stalls) {
+    carArray[car].iPitStall = stall;
+    RMOSetCarState(car, 6);
+  }
+  // Call by call, which stall sounded and its kind.
+  std::vector<std::pair<s32, s32>> heard;
+  auto calls = [&](s32 n) {
+    for (s32 c = 0; c < n; ++c) {
+      NSndPitAmbience();
+      for (s32 kind : {11, 12})
+        if (_nsndPit.kinds[kind].count) heard.push_back({_nsndPitAmbience.curSlot, kind});
+      for (s32 kind : {11, 12}) _nsndPit.kinds[kind] = NSndPitKindT{};
+    }
+  };
+  calls(44);  // the first visit only marks
+  EXPECT_TRUE(heard.empty());
+  calls(44);
+  EXPECT_EQ(heard, (std::vector<std::pair<s32, s32>>{{5, 11}, {20, 11}}));
+  heard.clear();
+  calls(44 * 3);  // three more rounds of the same
+  EXPECT_EQ(heard.size(), 6u);
+  for (auto [stall, kind] : heard) EXPECT_NE(stall, 19) << kind;
+  heard.clear();
+  calls(44);  // stalls 5 and 20 have had their four: stall 19 gets its turn
+  EXPECT_EQ(heard, (std::vector<std::pair<s32, s32>>{{19, 11}}));
+  heard.clear();
+  // All three leave: stall 5 and stall 19 (14 calls on) play a kind-12
+  // sound; stall 20, one call after the second, is within its cool-down and
+  // its mark is simply cleared.
+  for (s32 car : {3, 4, 5}) RMOSetCarState(car, 2);
+  calls(44 * 2);
+  EXPECT_EQ(heard, (std::vector<std::pair<s32, s32>>{{5, 12}, {19, 12}}));
+  // No AI cars: nothing at all.
+  heard.clear();
+  Racers(1, 1);
+  RMOSetCarState(3, 6);
+  calls(44 * 3);
+  EXPECT_TRUE(heard.empty());
+  for (auto [car, stall] : stalls) RMOSetCarState(car, 0);
+}
+
+// The pit stop's frame drives the ambience: only with pit actions enabled
+// and the one local player waiting in the stall.
+TEST_F(Contacts, ThePitStopsFrameDrivesTheAmbienceWhileThePlayerWaits) {
+  NSndPitInit();
+  NSndPitBankSwapComplete();
+  PitActionInit();  // the crew stands in; the ambience starts afresh
+  EXPECT_EQ(_nsndPitAmbience.curSlot, 0);
+  struct Case {
+    u8 enabled;
+    s32 local, state;
+    s8 steps;
+  } cases[] = {{1, 1, AI_STATE_PITWAIT, 1}, {0, 1, AI_STATE_PITWAIT, 0}, {1, 2, AI_STATE_PITWAIT, 0},
+               {1, 1, AI_STATE_PITDRIVING, 0}, {1, 1, AI_STATE_PLAYERCONTROL, 0}};
+  for (const Case& c : cases) {
+    Racers(10, c.local);
+    PitActionEnable(c.enabled);
+    RMOSetCarState(0, c.state);
+    const s8 before = _nsndPitAmbience.curSlot;
+    PitActionProcess(1.0f / 60.0f);
+    EXPECT_EQ(_nsndPitAmbience.curSlot - before, c.steps) << int(c.enabled) << " " << c.local << " " << c.state;
+  }
+  PitActionEnable(0);
+  RMOSetCarState(0, 0);
+  PitActionShutdown();
 }
 
 TEST(RaceAudioStandIns, TheBuiltEntryPointsAreNoLongerServedByStandIns) {

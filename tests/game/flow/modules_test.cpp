@@ -28,6 +28,7 @@
 #include "game/modes/unlock.h"
 #include "game/race/pitmanager.h"
 #include "game/render/geominst.h"
+#include "game/render/pitaction_local.h"
 #include "game/render/trackobj.h"
 #include "game/race/racecamera.h"
 #include "game/race/racemonitor.h"
@@ -382,8 +383,9 @@ TEST_F(Modules, StopUndoesItsStartWhenTheConditionChangedInBetween) {
   SetRaceType(1);
   _gmData.numPlayersLocal = 2;
   PitManagerPlayerInfo[0].sState = PIT_STATE_STOPPING;
+  EXPECT_EQ(_bPAEnabled, 1);
   std::vector<std::string> stop = StopJournal(&FMLogicalPit);
-  EXPECT_EQ(Count(stop, "PitActionEnable"), 1);
+  EXPECT_EQ(_bPAEnabled, 0);
   // The player's stop is cancelled.
   EXPECT_EQ(PitManagerGetPlayerState(0), PIT_STATE_IDLE);
 

@@ -1,0 +1,276 @@
+// The scripted race (tests/data/audio/race.script): a quick race on the short
+// flat oval with 29 cars, four laps, one player in the chase camera who
+// brushes the wall on lap 2 and hits a car alongside on lap 3. Its WAV and
+// race audio's trace repeat exactly; stems (the same race with one family of
+// sounds on) show the engine's pitch following its rpm, crashes, speech only
+// while a phrase plays and the crowd from pre-green; the race itself is the
+// same whatever the sound does. The every-run test records the start; the
+// whole race is a long test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "soundtour.h"
+#include "support/engine_state.h"
+#include "support/long_tests.h"
+
+namespace {
+
+using namespace soundtour;
+
+constexpr int kStartFrames = 480;   // boot, the race's loading, pre-green and the first seconds
+constexpr int kRaceFrames = 6800;  // the whole race and its finish
+
+constexpr const char* kFamilies[] = {"ENGINE", "AIENGINE",   "AIPACK",          "TERRAIN",         "SKIDS",
+                                     "BLOWN_TIRE", "WIND",   "CAR_CAR_DONUT",   "COLLISION",       "CAR_CRASH",
+                                     "FX",     "SCRAPE_CAR2WALL", "SCRAPE_CAR2CAR", "SCRAPE_RIM2GROUND"};
+
+struct Recording {
+  std::vector<u8> wav;
+  std::string trace, race, log;
+};
+
+std::string Text(const std::string& path) {
+  const std::vector<u8> b = ReadAll(path);
+  return std::string(b.begin(), b.end());
+}
+
+// The race script with the recording's own lines before it: the traces, and
+// the words that make a stem or a variant.
+Recording Record(const std::string& name, int frames, const std::string& before) {
+  const std::string dir = TestTempFolder("soundrace");
+  std::ifstream in(std::string(VELTRA_SOURCE_DIR) + "/tests/data/audio/race.script");
+  std::stringstream race;
+  race << in.rdbuf();
+  EXPECT_FALSE(race.str().empty());
+  const std::string base = dir + "/" + name;
+  const std::string script = base + ".script";
+  std::ofstream(script) << "2 nsnd trace " << base << ".trace\n2 nsnd race " << base << ".race\n"
+                        << before << race.str();
+  Recording r;
+  r.wav = RunTour(VeltraExe(), script, frames, base + ".wav");
+  r.trace = Text(base + ".trace");
+  r.race = Text(base + ".race");
+  r.log = Text(base + ".wav.log");
+  return r;
+}
+
+std::string AllOffBut(std::initializer_list<const char*> on) {
+  std::string s;
+  for (const char* f : kFamilies) {
+    bool keep = false;
+    for (const char* o : on) keep = keep || std::string(o) == f;
+    if (!keep) s += std::string("3 nsnd family ") + f + " off\n";
+  }
+  return s;
+}
+
+// The trace's lines with the audio frame each was said in.
+struct Said {
+  u64 frame;
+  std::string line;
+};
+std::vector<Said> Lines(const std::string& trace) {
+  std::vector<Said> out;
+  std::istringstream in(trace);
+  std::string line;
+  u64 frame = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("@ ", 0) == 0)
+      frame = std::strtoull(line.c_str() + 2, nullptr, 10);
+    else
+      out.push_back({frame, line});
+  }
+  return out;
+}
+bool Starts(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+// Mono samples (left + right) / 2 of a stereo WAV.
+std::vector<f32> Mono(const std::vector<u8>& wav) {
+  std::vector<f32> out;
+  for (size_t i = 44; i + 3 < wav.size(); i += 4)
+    out.push_back(0.5f * (f32(s16(wav[i] | wav[i + 1] << 8)) + f32(s16(wav[i + 2] | wav[i + 3] << 8))));
+  return out;
+}
+constexpr u64 kSamplesPerFrame = 160;  // an audio frame: 5 ms at 32 kHz
+constexpr f64 kRate = 32000.0;
+
+f64 Rms(const std::vector<f32>& m, u64 from, u64 to) {
+  f64 sum = 0.0;
+  u64 n = 0;
+  for (u64 i = from; i < to && i < m.size(); ++i, ++n) sum += f64(m[i]) * m[i];
+  return n ? std::sqrt(sum / f64(n)) : 0.0;
+}
+
+// The fundamental in [lo, hi] Hz of 200 ms from `from`: the lag of the
+// highest normalised autocorrelation, refined between its neighbours.
+f64 Fundamental(const std::vector<f32>& m, u64 from, f64 lo, f64 hi) {
+  const u64 n = 6400;
+  if (from + n + u64(kRate / lo) + 2 > m.size()) return 0.0;
+  auto corr = [&](u64 lag) {
+    f64 xy = 0.0, xx = 0.0, yy = 0.0;
+    for (u64 i = 0; i < n; ++i) {
+      const f64 x = m[from + i], y = m[from + i + lag];
+      xy += x * y, xx += x * x, yy += y * y;
+    }
+    return xx > 0.0 && yy > 0.0 ? xy / std::sqrt(xx * yy) : 0.0;
+  };
+  const u64 first = u64(kRate / hi), last = u64(kRate / lo) + 1;
+  u64 best = first;
+  f64 bestC = -2.0;
+  for (u64 lag = first; lag <= last; ++lag)
+    if (const f64 c = corr(lag); c > bestC) bestC = c, best = lag;
+  const f64 a = corr(best - 1), b = bestC, c = corr(best + 1);
+  const f64 d = a - 2.0 * b + c;
+  const f64 lag = f64(best) + (d < 0.0 ? 0.5 * (a - c) / d : 0.0);
+  return kRate / lag;
+}
+
+// The engine stem: the fundamental within 3 % of rpm / 15 wherever the traced
+// rpm holds steady and the engine is loud enough to measure.
+void CheckEngine(const Recording& engine, bool whole) {
+  const std::vector<f32> em = Mono(engine.wav);
+  const std::vector<Said> el = Lines(engine.trace);
+  int windows = 0, before = 0;
+  for (size_t i = 0; i + 1 < el.size(); ++i) {
+    if (!Starts(el[i].line, "NSndEngineRpm 0 ")) continue;
+    int rpm = 0, vol = 0, rpm2 = 0;
+    std::sscanf(el[i].line.c_str(), "NSndEngineRpm 0 %d %d", &rpm, &vol);
+    const int prev = before;
+    before = rpm;
+    size_t j = i + 1;
+    while (j < el.size() && !Starts(el[j].line, "NSndEngineRpm 0 ")) ++j;
+    if (j == el.size()) break;
+    std::sscanf(el[j].line.c_str(), "NSndEngineRpm 0 %d", &rpm2);
+    // Steady for the 200 ms before and after (not just after a gear change,
+    // whose pulse the voice plays out).
+    if (vol < 8000 || rpm < 2500 || std::abs(rpm2 - rpm) > rpm / 100 || std::abs(prev - rpm) > rpm / 100) continue;
+    const f64 want = 0.5 * (rpm + rpm2) / 15.0;
+    const f64 got = Fundamental(em, (el[i].frame + 1) * kSamplesPerFrame, want * 0.7, want * 1.4);
+    ++windows;
+    EXPECT_NEAR(got, want, 0.03 * want) << "rpm " << rpm << " at " << f64(el[i].frame) / 200.0 << " s";
+  }
+  EXPECT_GE(windows, whole ? 40 : 1);
+}
+
+// The speech stem: heard only between a phrase's queueing and the end of the
+// speech stream (one phrase at a time: a new one takes the stream).
+void CheckSpeech(const Recording& speech, bool whole) {
+  std::vector<std::pair<u64, u64>> spans;  // samples
+  u64 raceStart = 0;
+  for (const Said& s : Lines(speech.trace)) {
+    int logical = -1, owner = -1;
+    if (!raceStart && Starts(s.line, "NSndGameInit")) raceStart = s.frame * kSamplesPerFrame;
+    if (Starts(s.line, "NSndStreamQueueFile ") && std::sscanf(s.line.c_str(), "NSndStreamQueueFile %d", &logical) == 1 &&
+        logical >= 1 && logical <= 4) {
+      if (!spans.empty() && spans.back().second == ~0ull) spans.back().second = s.frame * kSamplesPerFrame;
+      spans.push_back({s.frame * kSamplesPerFrame, ~0ull});
+    }
+    if (Starts(s.line, "NSndStreamIdle ") && std::sscanf(s.line.c_str(), "NSndStreamIdle %*d %d", &owner) == 1 &&
+        owner >= 1 && owner <= 4 && !spans.empty() && spans.back().second == ~0ull)
+      spans.back().second = (s.frame + 2) * kSamplesPerFrame;
+  }
+  ASSERT_GT(raceStart, 0u);
+  const std::vector<f32> sm = Mono(speech.wav);
+  u64 stray = 0, heard = 0;
+  for (u64 i = raceStart; i < sm.size(); ++i) {
+    if (sm[i] == 0.0f) continue;
+    bool in = false;
+    for (const auto& [a, b] : spans) in = in || (i >= a && i < b);
+    stray += !in;
+    heard += in;
+  }
+  EXPECT_EQ(stray, 0u) << spans.size() << " phrases";
+  EXPECT_GT(heard, 0u);
+  EXPECT_GE(spans.size(), whole ? 4u : 1u);
+}
+
+// The crash stem: each crash that starts after 300 ms without one lifts the
+// stem 15 dB within 20 ms; nothing sounds before the first.
+void CheckCrashes(const Recording& crash) {
+  const std::vector<f32> cm = Mono(crash.wav);
+  std::vector<u64> starts;
+  for (const Said& s : Lines(crash.trace))
+    if (Starts(s.line, "NSndCollisionPlay")) starts.push_back(s.frame * kSamplesPerFrame);
+  ASSERT_GE(starts.size(), 2u) << "the wall and the car alongside";
+  const u64 ms20 = 640, ms300 = 9600;
+  int onsets = 0;
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const u64 at = starts[k];
+    if (k > 0 && at - starts[k - 1] < ms300) continue;
+    ++onsets;
+    const f64 before = Rms(cm, at >= ms20 ? at - ms20 : 0, at);
+    const f64 after = Rms(cm, at + kSamplesPerFrame, at + kSamplesPerFrame + ms20);
+    EXPECT_GT(after, std::max(before, 1.0) * std::pow(10.0, 15.0 / 20.0)) << f64(at) / kRate << " s";
+  }
+  EXPECT_GE(onsets, 2);
+  for (u64 i = 0; i < starts.front() && i < cm.size(); ++i)
+    ASSERT_EQ(cm[i], 0.0f) << "before the first crash, " << f64(i) / kRate;
+}
+
+// The start of the race: two runs give the same WAV, sound trace and race
+// trace; the pack and crowd sound from pre-green.
+TEST(SoundRace, TheScriptedStartRecordsTheSameEveryTime) {
+  if (VeltraExe().empty()) GTEST_SKIP() << "veltra is not built";
+  const Recording a = Record("a", kStartFrames, ""), b = Record("b", kStartFrames, "");
+  ASSERT_GT(a.wav.size(), 44u + 6u * 32000u * 4u);
+  EXPECT_EQ(a.wav, b.wav);
+  EXPECT_EQ(a.trace, b.trace);
+  EXPECT_EQ(a.race, b.race);
+  ASSERT_NE(a.race.find("T "), std::string::npos) << a.log.substr(0, 3000);
+  u64 preGreen = 0;
+  for (const Said& s : Lines(a.trace))
+    if (Starts(s.line, "NSndVoiceCreate ThePack")) {
+      preGreen = s.frame;
+      break;
+    }
+  ASSERT_GT(preGreen, 0u) << a.trace.substr(0, 3000);
+  const f64 t = f64(preGreen) / 200.0;
+  EXPECT_EQ(Peak(a.wav, 0.0, t), 0);
+  EXPECT_GT(Peak(a.wav, t, t + 1.0), 300) << t;
+  EXPECT_EQ(Fnv1a(a.wav), 0xdbec8a86c5596590ull) << std::hex << "0x" << Fnv1a(a.wav);
+}
+
+// The engine and speech stems of the start: the same race, the engine's pitch
+// follows its rpm, speech only in its phrases.
+TEST(SoundRace, TheScriptedStartsEngineAndSpeechStems) {
+  if (VeltraExe().empty()) GTEST_SKIP() << "veltra is not built";
+  const Recording engine = Record("engine", kStartFrames, AllOffBut({"ENGINE"}));
+  const Recording speech = Record("speech", kStartFrames, AllOffBut({}) + "3 nsnd set VUMS 0\n3 nsnd set VFSS 0\n");
+  EXPECT_EQ(engine.race, speech.race);
+  CheckEngine(engine, false);
+  CheckSpeech(speech, false);
+}
+
+// The whole race: its WAV and traces repeat; the race is the same with the
+// sound turned down, in surround and in every stem.
+TEST(SoundRace, TheWholeRaceAndItsStems) {
+  VELTRA_LONG_TEST();
+  if (VeltraExe().empty()) GTEST_SKIP() << "veltra is not built";
+  const Recording a = Record("whole_a", kRaceFrames, ""), b = Record("whole_b", kRaceFrames, "");
+  EXPECT_EQ(a.wav, b.wav);
+  EXPECT_EQ(a.trace, b.trace);
+  EXPECT_EQ(a.race, b.race);
+  const std::pair<const char*, std::string> variants[] = {
+      {"quiet", "3 nsnd set LOVM 0\n3 nsnd set VFSS 0\n3 nsnd set VOCS 0\n3 nsnd set VGNS 0\n3 nsnd set VUMS 0\n"},
+      {"surround", "3 nsnd set NHCS 2\n"},
+      {"engine", AllOffBut({"ENGINE"})},
+      {"speech", AllOffBut({}) + "3 nsnd set VUMS 0\n3 nsnd set VFSS 0\n"},
+      {"crash", AllOffBut({"COLLISION", "CAR_CRASH"})},
+      {"crowd", AllOffBut({"AIPACK"})},
+  };
+  for (const auto& [name, words] : variants) {
+    const Recording r = Record(std::string("whole_") + name, kRaceFrames, words);
+    EXPECT_EQ(r.race, a.race) << name;
+    if (std::string(name) == "engine") CheckEngine(r, true);
+    if (std::string(name) == "speech") CheckSpeech(r, true);
+    if (std::string(name) == "crash") CheckCrashes(r);
+  }
+}
+
+}  // namespace
