@@ -42,6 +42,7 @@ u8 _bMarkListFull = 0;
 struct CarScrape {
   ScrapeChunk_t* chunk;
   s32 corner;
+  u8 sparks;  // its scrape's sparks were switched on
 };
 CarScrape _asCar[CAR_MAX];
 
@@ -175,7 +176,11 @@ void EndScrape(Car_t* car) {
 
 void NoContact(Car_t* car) {
   NSndScrapesStopCarWall(car);
-  if (!RSRaceStageIsReplay()) PostParticles(car, 0, 0, kSparksType);
+  // Only sparks switched on are switched off: a car away from the walls
+  // would otherwise post (and replays record) an event every frame.
+  CarScrape& s = _asCar[car->iCarIndex];
+  if (s.sparks && !RSRaceStageIsReplay()) PostParticles(car, 0, 0, kSparksType);
+  s.sparks = 0;
   EndScrape(car);
 }
 
@@ -198,6 +203,7 @@ void StartScrape(Car_t* car, s32 corner, const Vec3_t& point, f32 dist, const Wa
     const f32 y = std::fabs(k.vy) <= 1.0f ? 0.0f : (k.vy > 0.0f ? k.vy - 1.0f : k.vy + 1.0f);
     const Vec3_t at = {k.vx, y, 2.19f};
     PostParticles(car, 0, 1, kSparksType, &at);
+    _asCar[car->iCarIndex].sparks = 1;
   }
   PaintMark_t* m = GetNewPaintMark(c->slice);
   m->corner[0] = c->top[0];
@@ -226,7 +232,7 @@ u32 ScuffGetNumPaintMarks() { return _iNumMarks; }
 ScrapeChunk_t* ScuffGetCarScrape(s32 car) { return car >= 0 && car < CAR_MAX ? _asCar[car].chunk : nullptr; }
 
 void ScuffClearScuffs() {
-  for (CarScrape& s : _asCar) s = {nullptr, 0};
+  for (CarScrape& s : _asCar) s = {nullptr, 0, 0};
   for (ScrapeChunk_t& c : _asChunks) {
     c.count = 0;
     c.inUse = 0;

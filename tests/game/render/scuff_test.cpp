@@ -112,6 +112,13 @@ TEST_F(Scuff, AScrapeStartsWithItsSmearSparksAndTheCarsColour) {
   EXPECT_FLOAT_EQ(m->corner[2].vx, c->top[1].vx);
   EXPECT_EQ(Posted(13, 1), 1);
   EXPECT_FLOAT_EQ(events.posted.back().point[2], 2.19f);
+  // Off the wall the sparks go off once, not every frame.
+  events.posted.clear();
+  Drive(0, 3.0f, -20.0f, 80.0f);
+  ScuffUpdate();
+  ScuffUpdate();
+  EQProcessEvents();
+  EXPECT_EQ(Posted(13, 0), 1);
 }
 
 // Laid in 3-ft steps, the last pair sliding; the 15th pair opens a new

@@ -93,11 +93,11 @@ TEST_F(SkidUpdate_, RecyclingTakesAChunkOutOfViewFirst) {
   const std::vector<u8> blob = f.Blob();
   ASSERT_EQ(PtkLoadFromMemory(blob.data(), u32(blob.size())), 0u);
   track_ = true;
-  // Slice 0 (x < 0) in view, slice 1 out of it.
+  // Slice 0 in view, slice 1 out of it.
   const PtkVisClipper_t clipper = {[]() -> u32 { return 1; },
                                    [](u32, const Vec4_t* box, f32* depth) {
                                      *depth = 0.0f;
-                                     return box[0].vx < 0.0f;
+                                     return box != PtkGetSliceBox(1);
                                    }};
   PtkSetVisClipper(&clipper);
   PtkUpdateSliceVisInfo();

@@ -93,6 +93,10 @@ class MarksGold : public ::testing::Test, public tmrig::Rig {
     b->Clear(rect, kGround, 0xFFFFFF, true, true, true);
     GXSetViewport(0, 0, f32(kW), f32(kH), 0, 1);
     GXSetScissor(0, 0, kW, kH);
+    // As a frame starts: the renderer forgets the state it cached for the
+    // last back end and takes the viewport its depth ranges are set on.
+    TMRenderReset();
+    TMRenderBeginViewport();
     scene(b);
     Pixels px(size_t(kW) * kH * 4);
     b->ReadColor(rect, px.data());
@@ -112,11 +116,11 @@ class MarksGold : public ::testing::Test, public tmrig::Rig {
     gxgold::ExpectAlike(name, ref, gl, kW, kH);
     return ref;
   }
-  // Looking straight down on (cx, cy) from 100 ft, 60 degrees wide.
-  static void TopView(f32 cx, f32 cy) {
+  // Looking straight down on (cx, cy) from h ft, 60 degrees wide.
+  static void TopView(f32 cx, f32 cy, f32 h = 100.0f) {
     Mat_t cam;
     MatMakeUnitMatrix(&cam);
-    const f32 rows[3][4] = {{1, 0, 0, -cx}, {0, 1, 0, -cy}, {0, 0, 1, -100}};
+    const f32 rows[3][4] = {{1, 0, 0, -cx}, {0, 1, 0, -cy}, {0, 0, 1, -h}};
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 4; ++c) cam.m[r * 4 + c] = rows[r][c];
     f32 p[4][4];
@@ -358,7 +362,7 @@ TEST_F(MarksGold, RibbonWrappingPastTheRingsEnd) {
   VptManagerSetSlotTypeForTest(0, VPT_FULL);
   VptParmSetVpt(0);
   const Pixels px = Golden("ribbon_wrap", [](plat::gx::Backend*) {
-    TopView(20.0f, 0.0f);
+    TopView(20.0f, 0.0f, 30.0f);
     LLIBLRender(0, 95, 4);
   });
   EXPECT_GT(Changed(px, kGround), 100u);
