@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Source/Common/Resource/res.h"
+#include "Source/Common/Resource/resman.h"
 #include "Source/Common/ds/ds.h"
 #include "Source/Common/maths/maths.h"
 #include "Source/Common/matrix/matrix.h"
@@ -25,6 +27,7 @@
 #include "game/render/scuff.h"
 #include "game/render/shaders.h"
 #include "game/render/skid.h"
+#include "game/world/bodydamage.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
 #include "game/world/careffects.h"
@@ -86,6 +89,15 @@ void ResetCar(Car_t& c) {
   l.wall.index = 0;
 }
 
+// The marks' own events go to their handlers; the particle events they
+// post are counted and dropped (no particle system is up here).
+u32 g_particleEvents = 0;
+void Dispatch(_VeltraEvent_t* e) {
+  if (e->type == EQ_Skid) HandleRaceEventSkid(e);
+  else if (e->type == EQ_Scuff) HandleRaceEventScuff(e);
+  else ++g_particleEvents;
+}
+
 void SetUpOnce() {
   static bool up = [] {
     VELTRA_LSAN_DISABLE();
@@ -121,15 +133,6 @@ void SetUpOnce() {
     return true;
   }();
   (void)up;
-}
-
-// The marks' own events go to their handlers; the particle events they
-// post are counted and dropped (no particle system is up here).
-u32 g_particleEvents = 0;
-void Dispatch(_VeltraEvent_t* e) {
-  if (e->type == EQ_Skid) HandleRaceEventSkid(e);
-  else if (e->type == EQ_Scuff) HandleRaceEventScuff(e);
-  else ++g_particleEvents;
 }
 
 f32 Finite(f32 v, f32 limit) { return std::isfinite(v) ? std::fmax(-limit, std::fmin(limit, v)) : 0.0f; }

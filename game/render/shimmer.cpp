@@ -193,6 +193,8 @@ void LLShimmerRender() {
   const f32 nearZ = vpt ? vpt->NearPlane : 1.0f, farZ = vpt ? vpt->FarPlane : 10000.0f;
   TMRenderSetZMode(1, GX_LEQUAL, 0);
   GXSetAlphaCompare(GX_GREATER, 0, GX_AOP_AND, GX_GREATER, 0);
+  // Whatever culling the scene left must not take the grid away.
+  GXSetCullMode(GX_CULL_NONE);
   TMRenderBindMaterialList(nullptr);
   TMRenderBindMaterial(nullptr);
   GXClearVtxDesc();

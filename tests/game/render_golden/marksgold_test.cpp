@@ -170,10 +170,10 @@ TEST_F(MarksGold, SShapedSkidOverThreeGrounds) {
   }
   for (u32 k = 0; k < 3; ++k) ASSERT_NE(SkidGetRenderList(k)[0], nullptr) << k;
   const Pixels px = Golden("skid_s", [](plat::gx::Backend*) {
-    TopView(0, 0);
+    TopView(0, 0, 55.0f);
     LLSkidRenderMarks();
   });
-  EXPECT_GT(Changed(px, kGround), 40u);
+  EXPECT_GT(Changed(px, kGround), 80u);
   EXPECT_EQ(At(px, 2, 2)[0], kGround.r) << "away from the strip the ground shows";
   SkidDestroySkids();
 }
@@ -337,7 +337,14 @@ TEST_F(MarksGold, ShimmerOverAFarBackdrop) {
     ShimmerSetEnable(0);
     LLFrameBufferShutdown();
   });
-  // The near block is untouched.
+  // The far stripes below the horizon come back from the half-size copy,
+  // filtered and wobbled; the near block is untouched.
+  u32 redrawn = 0;
+  for (size_t i = 0; i < px.size(); i += 4) {
+    const u8 r = px[i];
+    redrawn += r != 20 && r != 250 && r != 200;
+  }
+  EXPECT_GT(redrawn, 100u);
   EXPECT_EQ(At(px, 4, 44)[0], 200);
   EXPECT_EQ(At(px, 4, 44)[1], 30);
   ShimmerShutdown();
