@@ -2,12 +2,31 @@
 // visibility their pools recycle by, the choice of a chunk to recycle, their
 // texture libraries in effect.dat and the draw state of their strips.
 #pragma once
+#include <cmath>
+
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "Source/Common/vector/vector.h"
 #include "platform/types.h"
 
 inline constexpr f32 kMarkRecycleDistSqr = 22500.0f;  // 150 ft
+
+// The small vector sums the marks are laid with.
+namespace markmath {
+inline Vec3_t Sub(const Vec3_t& a, const Vec3_t& b) { return {a.vx - b.vx, a.vy - b.vy, a.vz - b.vz}; }
+inline Vec3_t Add(const Vec3_t& a, const Vec3_t& b) { return {a.vx + b.vx, a.vy + b.vy, a.vz + b.vz}; }
+inline Vec3_t Scale(const Vec3_t& a, f32 s) { return {a.vx * s, a.vy * s, a.vz * s}; }
+inline f32 Dot(const Vec3_t& a, const Vec3_t& b) { return a.vx * b.vx + a.vy * b.vy + a.vz * b.vz; }
+inline Vec3_t Cross(const Vec3_t& a, const Vec3_t& b) {
+  return {a.vy * b.vz - a.vz * b.vy, a.vz * b.vx - a.vx * b.vz, a.vx * b.vy - a.vy * b.vx};
+}
+// Unit vector; a zero vector stays zero.
+inline Vec3_t Unit(const Vec3_t& a) {
+  const f32 l2 = Dot(a, a);
+  if (!(l2 > 0.0f)) return {0, 0, 0};
+  return Scale(a, 1.0f / std::sqrt(l2));
+}
+}  // namespace markmath
 
 // Camera positions the recycling measures from: up to four, missing
 // viewports repeating the first. Answers how many were found (0 none).

@@ -26,6 +26,21 @@ u8 _LLMotBlur_bActive = 0;
 TMShader_T* _pShader = nullptr;
 }  // namespace
 
+void LLScreenFxBegin(TMShader_T* shader, f32 top, f32 bottom, f32 nearZ, f32 farZ) {
+  f32 ortho[4][4];
+  MTXOrtho(ortho, top, bottom, 0.0f, 1.0f, nearZ, farZ);
+  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+  const f32 unit[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  GXLoadPosMtxImm(unit, GX_PNMTX0);
+  GXSetCurrentMtx(GX_PNMTX0);
+  TMRenderBindShader(nullptr);
+  TMRenderBindShader(shader);
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  LLFrameBufferBind();
+}
+
 u8 LLMotBlurAlphaOf(u32 parm) { return parm == kMotBlurOpaque ? 255 : u8(parm * 2); }
 const u8* LLMotBlurGetAlphas() { return _LLMotBlur_Alpha; }
 u8 LLMotBlurIsEnabled() { return _LLMotBlur_bEnable; }
@@ -82,18 +97,7 @@ void LLMotBlurDraw() {
   GXSetClipMode(GX_CLIP_DISABLE);
   f32 saved[7];
   GXGetProjectionv(saved);
-  f32 ortho[4][4];
-  MTXOrtho(ortho, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 2.0f);
-  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-  const f32 unit[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-  GXLoadPosMtxImm(unit, GX_PNMTX0);
-  GXSetCurrentMtx(GX_PNMTX0);
-  TMRenderBindShader(nullptr);
-  TMRenderBindShader(_pShader);
-  GXSetNumTexGens(1);
-  GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-  LLFrameBufferBind();
+  LLScreenFxBegin(_pShader, 1.0f, 0.0f, 1.0f, 2.0f);
   GXBegin(GX_TRIANGLEFAN, GX_VTXFMT0, u16(kMotBlurVerts));
   for (u32 i = 0; i < kMotBlurVerts; ++i) {
     GXPosition3f32(_LLMotBlur_Vertex[i][0], _LLMotBlur_Vertex[i][1], _LLMotBlur_Vertex[i][2]);

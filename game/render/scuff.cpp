@@ -50,18 +50,8 @@ MarkTexture_t _aTex[2];
 TMShader_T* _pShader = nullptr;
 f32* _pTexCoord = nullptr;
 
-Vec3_t Sub(const Vec3_t& a, const Vec3_t& b) { return {a.vx - b.vx, a.vy - b.vy, a.vz - b.vz}; }
-Vec3_t Add(const Vec3_t& a, const Vec3_t& b) { return {a.vx + b.vx, a.vy + b.vy, a.vz + b.vz}; }
-Vec3_t Scale(const Vec3_t& a, f32 s) { return {a.vx * s, a.vy * s, a.vz * s}; }
-f32 Dot(const Vec3_t& a, const Vec3_t& b) { return a.vx * b.vx + a.vy * b.vy + a.vz * b.vz; }
-Vec3_t Cross(const Vec3_t& a, const Vec3_t& b) {
-  return {a.vy * b.vz - a.vz * b.vy, a.vz * b.vx - a.vx * b.vz, a.vx * b.vy - a.vy * b.vx};
-}
-Vec3_t Unit(const Vec3_t& a) {
-  const f32 l2 = Dot(a, a);
-  if (!(l2 > 0.0f)) return {0, 0, 0};
-  return Scale(a, 1.0f / std::sqrt(l2));
-}
+using namespace markmath;
+
 Vec3_t V3(const Vec4_t& v) { return {v.vx, v.vy, v.vz}; }
 
 // Alpha of a newly laid pair: 63 to 254.

@@ -16,12 +16,12 @@
 #include "game/race/racestate.h"
 #include "game/render/effects.h"
 #include "game/render/llframebuffer.h"
+#include "game/render/motblur.h"
 #include "game/render/presrand.h"
 #include "game/time/gametime.h"
 #include "game/world/ptrack.h"
 #include "game/world/ptrack_query.h"
 #include "platform/gx.h"
-#include "platform/mtx.h"
 
 namespace {
 constexpr u32 kNumVerts = kShimmerSide * kShimmerSide;
@@ -210,18 +210,7 @@ void LLShimmerRender() {
   GXSetArray(GX_VA_CLR0, base + 20, sizeof(ShimmerVertexT));
   f32 saved[7];
   GXGetProjectionv(saved);
-  f32 ortho[4][4];
-  MTXOrtho(ortho, 0.0f, 1.0f, 0.0f, 1.0f, nearZ, farZ);
-  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-  const f32 unit[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-  GXLoadPosMtxImm(unit, GX_PNMTX0);
-  GXSetCurrentMtx(GX_PNMTX0);
-  TMRenderBindShader(nullptr);
-  TMRenderBindShader(_pShader);
-  GXSetNumTexGens(1);
-  GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-  LLFrameBufferBind();
+  LLScreenFxBegin(_pShader, 0.0f, 1.0f, nearZ, farZ);
   for (u32 s = 0; s < kShimmerStrips; ++s) {
     GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, u16(kShimmerStripIndices));
     for (u32 k = 0; k < kShimmerStripIndices; ++k) {

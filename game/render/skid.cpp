@@ -52,19 +52,8 @@ f32* _pTexCoord = nullptr;
 u64& MaskWord(s32 car) { return _auSkidMask[u32(car) / 16 < 3 ? u32(car) / 16 : 2]; }
 u64 MaskBit(s32 car, s32 tire) { return u64(1) << ((4 * u32(car) + u32(tire)) % 64); }
 
-Vec3_t Sub(const Vec3_t& a, const Vec3_t& b) { return {a.vx - b.vx, a.vy - b.vy, a.vz - b.vz}; }
-Vec3_t Add(const Vec3_t& a, const Vec3_t& b) { return {a.vx + b.vx, a.vy + b.vy, a.vz + b.vz}; }
-Vec3_t Scale(const Vec3_t& a, f32 s) { return {a.vx * s, a.vy * s, a.vz * s}; }
-f32 Dot(const Vec3_t& a, const Vec3_t& b) { return a.vx * b.vx + a.vy * b.vy + a.vz * b.vz; }
-Vec3_t Cross(const Vec3_t& a, const Vec3_t& b) {
-  return {a.vy * b.vz - a.vz * b.vy, a.vz * b.vx - a.vx * b.vz, a.vx * b.vy - a.vy * b.vx};
-}
-// Unit vector; a zero vector stays zero.
-Vec3_t Unit(const Vec3_t& a) {
-  const f32 l2 = Dot(a, a);
-  if (!(l2 > 0.0f)) return {0, 0, 0};
-  return Scale(a, 1.0f / std::sqrt(l2));
-}
+using namespace markmath;
+
 u8 IntensityByte(f32 factor) {
   const f32 v = factor * 127.0f;
   if (!(v > 0.0f)) return 0;
