@@ -1,8 +1,7 @@
-// The race presentation, race audio, the HUD and the game modes are not
-// built yet: what the cameras ask of them answers from these tables (calls
-// journaled with their argument; no scenario). The blur block handed every
-// frame is journaled only when it changes, and the transition look, made by
-// every shaky camera every frame, reads the stand-in without journaling.
+// Race audio, the HUD and the game modes are not built yet: what the
+// cameras ask of them answers from these tables (calls journaled with their
+// argument; no scenario). The transition look, made by every shaky camera
+// every frame, reads the stand-in without journaling.
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
@@ -11,12 +10,6 @@
 #include "ui/host/vui.h"
 
 namespace {
-constexpr AbsentCallT kPresentationCalls[] = {
-    {"LLMotBlurSetParm", ABSENT_FREE, "MotBlur"},
-    {"LLMotBlurPause", ABSENT_FREE, "MotBlur"},
-    {"ShimmerSetEnable", ABSENT_FREE, "Shimmer"},
-};
-AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentationCalls);
 constexpr AbsentCallT kSequenceCalls[] = {
     {"PitCameraProcess", ABSENT_FREE, "PitCamera"},
     {"AnimCamProcessCamera", ABSENT_FREE, "AnimCam"},
@@ -40,21 +33,6 @@ void CallNumber(AbsentTableC& t, const char* name, s32 value) {
 }
 }  // namespace
 
-void LLMotBlurSetParm(const u32 block[8]) {
-  static u32 last[8];
-  static bool any = false;
-  bool same = any;
-  for (u32 i = 0; i < 8; ++i) same = same && last[i] == block[i];
-  if (same) return;
-  any = true;
-  for (u32 i = 0; i < 8; ++i) last[i] = block[i];
-  char arg[kAbsentArgSize];
-  std::snprintf(arg, sizeof arg, "%u %u %u %u %u %u %u %u", block[0], block[1], block[2], block[3], block[4],
-                block[5], block[6], block[7]);
-  g_presentation.CallArg("LLMotBlurSetParm", arg);
-}
-void LLMotBlurPause(s32 frames) { CallNumber(g_presentation, "LLMotBlurPause", frames); }
-void ShimmerSetEnable(u8 on) { CallNumber(g_presentation, "ShimmerSetEnable", on); }
 void GaugesMgr_EnterCockpitMode(s32 player) { CallNumber(g_hud, "GaugesMgr_EnterCockpitMode", player); }
 void GaugesMgr_ExitCockpitMode(s32 player) { CallNumber(g_hud, "GaugesMgr_ExitCockpitMode", player); }
 s32 ScenarioGetCameraType() { return s32(g_modes.Call("ScenarioGetCameraType", u32(-1))); }

@@ -33,12 +33,6 @@ constexpr AbsentCallT kCalls[] = {
     {"DMSdwShutdown", ABSENT_SHUTDOWN, "DMSdw"},
     {"CelebrationInit", ABSENT_INIT, "Celebration"},
     {"CelebrationShutdown", ABSENT_SHUTDOWN, "Celebration"},
-    {"ShimmerInit", ABSENT_INIT, "Shimmer"},
-    {"ShimmerShutdown", ABSENT_SHUTDOWN, "Shimmer"},
-    {"LLMotBlurInit", ABSENT_INIT, "MotBlur"},
-    {"LLMotBlurShutdown", ABSENT_SHUTDOWN, "MotBlur"},
-    {"ScuffInitScuffs", ABSENT_INIT, "Scuff"},
-    {"ScuffDestroyScuffs", ABSENT_SHUTDOWN, "Scuff"},
     {"IBLInit", ABSENT_INIT, "IBL"},
     {"IBLRefreshShowStatusBasedOnDB", ABSENT_FREE, "IBL"},
     {"IBLShutdown", ABSENT_SHUTDOWN, "IBL"},
@@ -59,12 +53,10 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneShutdown", ABSENT_SHUTDOWN, "VictoryLane"},
     {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
     {"IBLSetEnable", ABSENT_FREE, "IBLLine"},
-    {"ScuffUpdate", ABSENT_FREE, "Scuff"},
     {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
     {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
     {"VLAnimProcess", ABSENT_FREE, "VictoryLane"},
     {"AnimCamProcess", ABSENT_FREE, "AnimCam"},
-    {"HandleRaceEventScuff", ABSENT_FREE, "Scuff"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
@@ -86,12 +78,6 @@ void DMSdwInit() { g_absent.Call("DMSdwInit"); }
 void DMSdwShutdown() { g_absent.Call("DMSdwShutdown"); }
 void CelebrationInit() { g_absent.Call("CelebrationInit"); }
 void CelebrationShutdown() { g_absent.Call("CelebrationShutdown"); }
-void ShimmerInit() { g_absent.Call("ShimmerInit"); }
-void ShimmerShutdown() { g_absent.Call("ShimmerShutdown"); }
-void LLMotBlurInit() { g_absent.Call("LLMotBlurInit"); }
-void LLMotBlurShutdown() { g_absent.Call("LLMotBlurShutdown"); }
-void ScuffInitScuffs() { g_absent.Call("ScuffInitScuffs"); }
-void ScuffDestroyScuffs() { g_absent.Call("ScuffDestroyScuffs"); }
 void IBLInit() { g_absent.Call("IBLInit"); }
 void IBLRefreshShowStatusBasedOnDB() { g_absent.Call("IBLRefreshShowStatusBasedOnDB"); }
 void IBLShutdown() { g_absent.Call("IBLShutdown"); }
@@ -116,7 +102,6 @@ void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }
 void VictoryLaneShutdown() { g_absent.Call("VictoryLaneShutdown"); }
 u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0))); }
 void IBLSetEnable(s32, u8) { g_absent.Call("IBLSetEnable"); }
-void ScuffUpdate() { g_absent.Call("ScuffUpdate"); }
 Car_t* VictoryLaneGetWinningCar() {
   g_absent.Call("VictoryLaneGetWinningCar");
   return nullptr;
@@ -124,4 +109,3 @@ Car_t* VictoryLaneGetWinningCar() {
 void VLLightProcess() { g_absent.Call("VLLightProcess"); }
 void VLAnimProcess(f32) { g_absent.Call("VLAnimProcess"); }
 void AnimCamProcess(f32) { g_absent.Call("AnimCamProcess"); }
-void HandleRaceEventScuff(_VeltraEvent_t*) { g_absent.Call("HandleRaceEventScuff"); }

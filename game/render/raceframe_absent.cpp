@@ -17,10 +17,7 @@ constexpr AbsentCallT kCalls[] = {
     {"DMSdwRender", ABSENT_FREE, "DMSdw"},
     {"VictoryLaneDraw", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneIsCarVisible", ABSENT_FREE, "VictoryLane"},
-    {"LLScuffRenderMarks", ABSENT_FREE, "Marks"},
     {"IBLRender", ABSENT_FREE, "IBL"},
-    {"LLShimmerRender", ABSENT_FREE, "Shimmer"},
-    {"LLMotBlurDraw", ABSENT_FREE, "MotBlur"},
     {"SZBlockArrowDrawAll", ABSENT_FREE, "SpeedZone"},
     {"PitActionIsActive", ABSENT_FREE, "PitAction"},
     {"PitActionDraw", ABSENT_FREE, "PitAction"},
@@ -35,10 +32,7 @@ void DMSdwRender() { g_absent.Call("DMSdwRender"); }
 void VictoryLaneDraw() { g_absent.Call("VictoryLaneDraw"); }
 u8 VictoryLaneIsCarVisible() { return u8(g_absent.Call("VictoryLaneIsCarVisible")); }
 
-void LLScuffRenderMarks() { g_absent.Call("LLScuffRenderMarks"); }
 void IBLRender() { g_absent.Call("IBLRender"); }
-void LLShimmerRender() { g_absent.Call("LLShimmerRender"); }
-void LLMotBlurDraw() { g_absent.Call("LLMotBlurDraw"); }
 void SZBlockArrowDrawAll() { g_absent.Call("SZBlockArrowDrawAll"); }
 u8 PitActionIsActive() { return u8(g_absent.Call("PitActionIsActive")); }
 void PitActionDraw() { g_absent.Call("PitActionDraw"); }

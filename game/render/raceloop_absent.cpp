@@ -9,8 +9,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"ScuffClearScuffs", ABSENT_FREE, "Marks"},
-    {"LLMotBlurSetEnable", ABSENT_FREE, "MotionBlur"},
     {"TrackMap3PlayerDisplayMap", ABSENT_FREE, "TrackMap"},
     {"VictoryLaneCalcWinningDriver", ABSENT_FREE, "VictoryLane"},
     {"CelebrationProcess", ABSENT_FREE, "Celebration"},
@@ -20,8 +18,6 @@ AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 void CallFlag(const char* call, u8 on) { g_absent.CallArg(call, on ? "1" : "0"); }
 }  // namespace
 
-void ScuffClearScuffs() { g_absent.Call("ScuffClearScuffs"); }
-void LLMotBlurSetEnable(u8 on) { CallFlag("LLMotBlurSetEnable", on); }
 void TrackMap3PlayerDisplayMap(u8 on) { CallFlag("TrackMap3PlayerDisplayMap", on); }
 void VictoryLaneCalcWinningDriver() { g_absent.Call("VictoryLaneCalcWinningDriver"); }
 void CelebrationProcess() { g_absent.Call("CelebrationProcess"); }

@@ -14,6 +14,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/race/eventqueue.h"
 #include "game/render/effects.h"
+#include "game/render/markpool.h"
 #include "game/world/bodydamage.h"
 #include "game/world/car.h"
 #include "game/world/cardamage.h"
@@ -31,10 +32,8 @@ s32 evpGetPartPeelBySurface(u32 surface);
 
 namespace {
 
-constexpr u32 kEffectFile = 3;  // effect.dat
 constexpr u32 kListPlaces = kSkidNumChunks + 1;
 constexpr const char* kTexNames[kSkidClasses] = {"ASPHALT", "DIRT", "SAND"};
-constexpr f32 kTexCoord[8] = {0, 0, 0, 1, 1, 0, 1, 1};
 
 SkidPairChunk_t _asChunks[kSkidNumChunks];
 SkidPairChunk_t* _apsRenderList[kSkidClasses][kListPlaces];
@@ -46,35 +45,15 @@ u64 _auSkidMask[3];
 s32 _aiSkiddingAICars[kSkidMaxAICars];
 u32 _iNumSkiddingAICars = 0;
 
-struct TexState {
-  TMTexLib_t lib{};
-  bool loaded = false;
-  TMTexture_t* tex = nullptr;
-  TMClut_t* clut = nullptr;
-};
-TexState _aTex[kSkidClasses];
+MarkTexture_t _aTex[kSkidClasses];
 TMShader_T* _pShader = nullptr;
 f32* _pTexCoord = nullptr;
-
-Vec3_t _aCamOverride[4];
-u32 _uNumCamOverride = 0;
 
 u64& MaskWord(s32 car) { return _auSkidMask[u32(car) / 16 < 3 ? u32(car) / 16 : 2]; }
 u64 MaskBit(s32 car, s32 tire) { return u64(1) << ((4 * u32(car) + u32(tire)) % 64); }
 
-Vec3_t Sub(const Vec3_t& a, const Vec3_t& b) { return {a.vx - b.vx, a.vy - b.vy, a.vz - b.vz}; }
-Vec3_t Add(const Vec3_t& a, const Vec3_t& b) { return {a.vx + b.vx, a.vy + b.vy, a.vz + b.vz}; }
-Vec3_t Scale(const Vec3_t& a, f32 s) { return {a.vx * s, a.vy * s, a.vz * s}; }
-f32 Dot(const Vec3_t& a, const Vec3_t& b) { return a.vx * b.vx + a.vy * b.vy + a.vz * b.vz; }
-Vec3_t Cross(const Vec3_t& a, const Vec3_t& b) {
-  return {a.vy * b.vz - a.vz * b.vy, a.vz * b.vx - a.vx * b.vz, a.vx * b.vy - a.vy * b.vx};
-}
-// Unit vector; a zero vector stays zero.
-Vec3_t Unit(const Vec3_t& a) {
-  const f32 l2 = Dot(a, a);
-  if (!(l2 > 0.0f)) return {0, 0, 0};
-  return Scale(a, 1.0f / std::sqrt(l2));
-}
+using namespace markmath;
+
 u8 IntensityByte(f32 factor) {
   const f32 v = factor * 127.0f;
   if (!(v > 0.0f)) return 0;
@@ -89,54 +68,13 @@ void ClearChunk(SkidPairChunk_t* c) {
   c->slice = 0xFFFF;
 }
 
-// The nearest-camera ground distance squared of a point; -1 without cameras.
-u32 CameraPositions(Vec3_t out[4]) {
-  if (_uNumCamOverride) {
-    for (u32 i = 0; i < 4; ++i) out[i] = _aCamOverride[i < _uNumCamOverride ? i : 0];
-    return _uNumCamOverride;
-  }
-  VptManagerStack_t* list[VPT_MAX_VIEWPORTS];
-  const u32 n = VptManagerGetList(list, VPT_MAX_VIEWPORTS);
-  u32 got = 0;
-  for (u32 i = 0; i < n && got < 4; ++i) {
-    const Vec3_t* p = list[i] ? VptManagerGetCurrentCameraPosition(list[i]->pViewport) : nullptr;
-    if (p) out[got++] = *p;
-  }
-  for (u32 i = got; i < 4 && got; ++i) out[i] = out[0];
-  return got;
-}
-
-u32 SliceClass(u16 slice) {
-  const PtkSlice_t* s = slice == 0xFFFF ? nullptr : PtkGetSlice(slice);
-  return s ? PtkIsSliceVisible(s) : 0u;
-}
-
 // A chunk out of use to recycle: out of view, then partly out of view, then
-// the farthest from every camera (the first past 150 ft at once). Null when
-// every chunk is in use.
+// the farthest from every camera. Null when every chunk is in use.
 SkidPairChunk_t* Recycle() {
-  for (auto& c : _asChunks)
-    if (!c.inUse && SliceClass(c.slice) == 2) return &c;
-  for (auto& c : _asChunks)
-    if (!c.inUse && SliceClass(c.slice) != 0) return &c;
-  Vec3_t cams[4];
-  const u32 ncam = CameraPositions(cams);
-  SkidPairChunk_t* best = nullptr;
-  f32 bestDist = -1.0f;
-  for (auto& c : _asChunks) {
-    if (c.inUse) continue;
-    // Without viewports the first candidate goes.
-    if (!ncam) return &c;
-    f32 nearest = 0.0f;
-    for (u32 i = 0; i < 4; ++i) {
-      const f32 dx = c.left[0].vx - cams[i].vx, dy = c.left[0].vy - cams[i].vy;
-      const f32 d = dx * dx + dy * dy;
-      if (i == 0 || d < nearest) nearest = d;
-    }
-    if (nearest > kSkidRecycleDistSqr) return &c;
-    if (nearest > bestDist) bestDist = nearest, best = &c;
-  }
-  return best;
+  const s32 i = MarkRecycle(
+      kSkidNumChunks, [](u32 k) { return !_asChunks[k].inUse; }, [](u32 k) { return _asChunks[k].slice; },
+      [](u32 k) { return _asChunks[k].left[0]; });
+  return i < 0 ? nullptr : &_asChunks[i];
 }
 
 SkidPairChunk_t* GetNewChunk(s32 slice) {
@@ -241,10 +179,7 @@ SkidPairChunk_t* const* SkidGetRenderList(u32 cls) { return cls < kSkidClasses ?
 u32 SkidGetNumChunks() { return _iNumChunks; }
 u8 SkidIsChunkListFull() { return _bChunkListFull; }
 u32 SkidGetNumAICars() { return _iNumSkiddingAICars; }
-void SkidSetCameraPositions(const Vec3_t* positions, u32 count) {
-  _uNumCamOverride = positions ? (count < 4 ? count : 4) : 0;
-  for (u32 i = 0; i < _uNumCamOverride; ++i) _aCamOverride[i] = positions[i];
-}
+void SkidSetCameraPositions(const Vec3_t* positions, u32 count) { MarkSetCameraPositions(positions, count); }
 
 void SkidClearSkids() {
   for (auto& c : _asChunks) ClearChunk(&c);
@@ -258,39 +193,16 @@ void SkidClearSkids() {
 
 void SkidInitSkids() {
   SkidClearSkids();
-  ResFileT* f = ResManGetResource(kEffectFile);
-  for (u32 k = 0; k < kSkidClasses; ++k) {
-    TexState& t = _aTex[k];
-    t = {};
-    const u32 res = kSkidTexRes[k];
-    const u32 size = f && res < ResGetNumResources(f) ? ResGetSize(f, res) : 0;
-    void* img = size ? ResLoad(f, res, MEM_HEAP_MAIN) : nullptr;
-    if (!img) continue;
-    TMTexLibLoad(&t.lib, img, size);
-    t.loaded = true;
-    t.tex = TMTexLibGetTexture(&t.lib, kTexNames[k]);
-    t.clut = TMTexLibGetClut(&t.lib, kTexNames[k], 0);
-  }
+  for (u32 k = 0; k < kSkidClasses; ++k) MarkTextureLoad(&_aTex[k], kSkidTexRes[k], kTexNames[k]);
   _pShader = TMShaderLibGetShader("ComOnePassNL");
-  if (!_pTexCoord) {
-    _pTexCoord = static_cast<f32*>(MemHAllocMem(MEM_HEAP_MAIN, sizeof kTexCoord, MEM_FLAG_ALIGN32, 0));
-    if (_pTexCoord) std::memcpy(_pTexCoord, kTexCoord, sizeof kTexCoord);
-  }
+  if (!_pTexCoord) _pTexCoord = MarkTexCoordTable();
 }
 
 void SkidDestroySkids() {
   SkidClearSkids();
-  ResFileT* f = ResManGetResource(kEffectFile);
-  for (u32 k = 0; k < kSkidClasses; ++k) {
-    TexState& t = _aTex[k];
-    if (t.loaded) {
-      TMTexLibUnload(&t.lib);
-      if (f) ResUnLoad(f, kSkidTexRes[k]);
-    }
-    t = {};
-  }
+  for (auto& t : _aTex) MarkTextureUnload(&t);
   _pShader = nullptr;
-  if (_pTexCoord) MemFree(_pTexCoord);
+  if (_pTexCoord) MarkTexCoordRelease();
   _pTexCoord = nullptr;
 }
 
@@ -445,6 +357,11 @@ void SkidUpdate() {
       if (!remote && car->pDamage && (car->pDamage->uTireFlags >> t & 1)) {
         MaskWord(ci) &= ~MaskBit(ci, t);
         BDStopSkid(car, t);
+        // The strip ends here too: a chunk left in use would never be recycled.
+        if (SkidPairChunk_t*& c = _apsLastSkidChunk[ci][t]) {
+          c->inUse = 0;
+          c = nullptr;
+        }
         continue;
       }
       if (GetTireSkiddingFlags(ci, t)) {
@@ -479,31 +396,7 @@ void SkidUpdate() {
 
 void LLSkidRenderMarks() {
   if (!_pShader || !_pTexCoord) return;
-  Mat_t mv;
-  MatStore(&mv);
-  TMRenderBindMaterialList(nullptr);
-  TMRenderBindMaterial(nullptr);
-  // The shader bound afresh and the coordinates straight from the vertices:
-  // the track passes leave texture matrices and generators behind.
-  TMRenderBindShader(nullptr);
-  TMRenderBindShader(_pShader);
-  GXSetNumTexGens(1);
-  GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-  GXSetCullMode(GX_CULL_NONE);
-  TMRenderSetBlendMode(TMRENDER_BLEND_ALPHA);
-  TMXform(GX_PNMTX0, &mv);
-  GXSetCurrentMtx(GX_PNMTX0);
-  GXClearVtxDesc();
-  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-  GXSetVtxDesc(GX_VA_TEX0, GX_INDEX8);
-  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-  GXSetArray(GX_VA_TEX0, _pTexCoord, 8);
-  TMRenderSetZMode(1, GX_LEQUAL, 0);
-  TMRenderSetZRange(0.0f, 0.9999f);
+  MarkBeginDraw(_pShader, 0.9999f);
   const u8 c = TrackIsNight() ? 112 : 255;
   for (u32 k = 0; k < kSkidClasses; ++k) {
     TMRenderBindTexture(0, _aTex[k].tex, _aTex[k].clut);
@@ -523,7 +416,5 @@ void LLSkidRenderMarks() {
       GXEnd();
     }
   }
-  TMRenderBindTexture(0, nullptr, nullptr);
-  TMRenderSetZRange(0.0f, 1.0f);
-  TMRenderSetZMode(1, GX_LEQUAL, 1);
+  MarkEndDraw();
 }

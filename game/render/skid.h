@@ -16,7 +16,6 @@ inline constexpr u32 kSkidMaxAICars = 5;
 inline constexpr f32 kSkidLengthSqrThreshold = 4.0f;
 inline constexpr f32 kSkidDirectionThreshold = 0.98f;
 inline constexpr f32 kSkidLift = 0.2f;
-inline constexpr f32 kSkidRecycleDistSqr = 22500.0f;
 inline constexpr u32 kSkidTexRes[kSkidClasses] = {49, 50, 51};
 
 struct SkidPairChunk_t {

@@ -103,6 +103,7 @@ struct Params {
   // 'PSNE') and the sun's azimuth in degrees ('DANE').
   u32 startTime = 46800, endTime = 59400;
   double sunAzimuth = 0.0;
+  bool shimmer = false;  // demo races shimmer with heat
 };
 
 struct Track {

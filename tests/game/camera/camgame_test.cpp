@@ -2,6 +2,9 @@
 // type changes, the camera button and the stored choice.
 #include "camera_fixture.h"
 #include "game/audio/nsound.h"
+#include "game/camera/camneeds.h"
+#include "game/render/motblur.h"
+#include "game/render/shimmer.h"
 
 namespace {
 
@@ -24,11 +27,13 @@ TEST_F(CamGame, ShakeAmplitudeBlurAndDecay) {
     const u32 zero[8] = {};
     CamMainBlurParamSave(zero);
     for (u32 i = 0; i < 8; ++i) const_cast<u32*>(CamMainGetBlurParams())[i] = 0;
-    AbsentClearJournal();
+    LLMotBlurPause(-7);  // switching blur on pauses it a frame
     CamMainJitterInstigate(0, c.impact);
     EXPECT_FLOAT_EQ(CamMainGetJitter(0), c.amp);
     EXPECT_EQ(CamMainGetBlurParams()[3], c.blur);
-    EXPECT_EQ(CountCalls("LLMotBlurSetEnable"), c.blur ? 1u : 0u);
+    EXPECT_EQ(LLMotBlurGetPauseFrames() != -7, c.blur != 0);
+    EXPECT_EQ(LLMotBlurIsEnabled(), c.blur ? 1 : 0);
+    LLMotBlurSetEnable(0);
   }
   // A player outside 0..3 or with the shake option off is ignored.
   _gmData.numPlayersLocal = 1;
@@ -99,6 +104,8 @@ TEST_F(CamGame, TypeChangesKeepOrRecreateTheRecord) {
   EXPECT_EQ(cam->type, 1);
   EXPECT_EQ(cam->prevType, 0);
   // 1 -> 13 makes a new record whose previous type is 1, on the stack's top.
+  ShimmerAllowForTest(1);
+  LLShimmerSetEnable(1);
   AbsentClearJournal();
   g_sound.clear();
   NSndSetTrace(OnSound);
@@ -108,15 +115,22 @@ TEST_F(CamGame, TypeChangesKeepOrRecreateTheRecord) {
   EXPECT_EQ(heli->prevType, 1);
   EXPECT_EQ(VptManagerGetCurrentCamera(m_open[0]), CamMainHdr(heli));
   EXPECT_EQ(VptGetCamera(m_open[0]), heli);
-  EXPECT_EQ(Args("ShimmerSetEnable"), std::vector<std::string>{"0"});
+  EXPECT_EQ(LLShimmerIsEnabled(), 0);
   EXPECT_EQ(g_sound, std::vector<std::string>{"NSndGameCameraChanged 0"});
   // 12 switches shimmer on; 19 touches neither blur nor shimmer.
   AbsentClearJournal();
   CamGameChangeType(0, CAMTYPE_DRIVE);
-  EXPECT_EQ(Args("ShimmerSetEnable"), std::vector<std::string>{"1"});
-  AbsentClearJournal();
+  EXPECT_EQ(LLShimmerIsEnabled(), 1);
+  const u32 marked[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  LLMotBlurSetParm(marked);
+  LLMotBlurPause(-7);
   CamGameChangeType(0, CAMTYPE_MIRROR);
-  EXPECT_EQ(CountCalls("ShimmerSetEnable") + CountCalls("LLMotBlurSetParm") + CountCalls("LLMotBlurPause"), 0u);
+  EXPECT_EQ(LLShimmerIsEnabled(), 1);
+  EXPECT_EQ(LLMotBlurGetPauseFrames(), -7);
+  EXPECT_EQ(LLMotBlurGetAlphas()[7], 16);
+  LLShimmerSetEnable(0);
+  ShimmerAllowForTest(0);
+  LLMotBlurPause(0);
   // The non-user new camera does not follow the car.
   EXPECT_EQ(CamGameGetCamera(0)->focusType, CAMFOCUS_NONE);
   // 24 -> 0 back to a user camera.

@@ -17,6 +17,8 @@
 #include "game/flow/racegroup.h"
 #include "game/race/input.h"
 #include "game/race/racestate.h"
+#include "game/camera/camneeds.h"
+#include "game/render/motblur.h"
 #include "game/render/cameraflash.h"
 #include "game/render/flametrail.h"
 #include "game/world/ptrack.h"
@@ -134,10 +136,11 @@ TEST(RaceGroupFrame, EveryStageRunsItsStepsInOrder) {
 // the absent HUD, drawing, replay and sound tables and the surface rumble
 // switch: each entered stage sets the HUD and rumble as the race needs there.
 // The particle reset is built: it shows as "particles reset" when it clears
-// the flame trail's count of burning patches.
+// the flame trail's count of burning patches; so is motion blur ("blur on",
+// "blur off").
 namespace {
 const char* const kEntryCalls[] = {
-    "GaugesMgr_SetEnable",        "LLMotBlurSetEnable",
+    "GaugesMgr_SetEnable",
     "GaugesMgr_SwitchViewport",   "GaugesMgr_ShowLetterBox",
     "CelebrationEnable",          "QCTransition",
     "AllStarTransition",          "NSndFXStartThemeMusic",
@@ -179,11 +182,16 @@ std::string Entry(int from, int to) {
     CameraFlashReset();
     CameraFlashStep(clock += 1000, 1);
     _FlameTrail_iNumEmitters = 1;
+    // Motion blur is built: a switch shows as its one-frame pause.
+    LLMotBlurPause(-7);
     FGRaceC race;
     EXPECT_EQ(race.GSTransition(from, to), 1);
     const bool particlesReset = _FlameTrail_iNumEmitters == 0;
     _FlameTrail_iNumEmitters = 0;
     const bool flashesReset = CameraFlashGetFrequency() == 1;
+    const bool blurSet = LLMotBlurGetPauseFrames() != -7;
+    const bool blurOn = LLMotBlurIsEnabled() != 0;
+    LLMotBlurSetEnable(0);
     PTrack_pHdr = track;
     NSndSetTrace(nullptr);
     rumbleAfter[pass] = RumbleIsEnabled();
@@ -192,6 +200,7 @@ std::string Entry(int from, int to) {
     const bool reset = VuiAllowInput(0, 2, 1.0f);  // passes only as a first press again
     VuiResetAllTimedInputs();
     if (pass) continue;
+    if (blurSet) input += blurOn ? "; blur on" : "; blur off";
     if (particlesReset) input += "; particles reset";
     if (flashesReset) input += "; flashes reset";
     if (reset) input += "; inputs reset";
@@ -238,7 +247,7 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
       // The pause: a still, half-rate frame with no HUD; leaving it frees the
       // pause menu's channel whichever way.
       {FS_RACE_RACE, FS_RACE_PAUSE,
-       "LLMotBlurSetEnable 0, GaugesMgr_SetEnable 0; inputs reset; rumble off"},
+       "GaugesMgr_SetEnable 0; blur off; inputs reset; rumble off"},
       {FS_RACE_PAUSE, FS_RACE_RESUME,
        "GaugesMgr_SetEnable 1, GaugesMgr_PitNow_EnableInput; channel freed; rumble off"},
       {FS_RACE_PAUSE, FS_RACE_QUIT,

@@ -217,12 +217,11 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   // built and no longer journaled; so are the players' body repairs of the
   // frame, draft sharing, style points, the respect portraits and the flying
   // parts, and the track lights, the track stretch, the track shadows, the
-  // scoring towers, the particles, their sparks, flame trails and limits, and
-  // the skid marks.
+  // scoring towers, the particles, their sparks, flame trails and limits, the
+  // skid marks and the wall scuffs.
   const std::vector<std::string> tick = {"RaceLogicUpdateRace", "RaceRecord", "AllStarRaceProcess"};
   const std::vector<std::string> frame = {
       "PitActionProcess",
-      "ScuffUpdate",
       "AnimCamProcess"};
   std::vector<std::string> want = tick;
   want.insert(want.end(), tick.begin(), tick.end());

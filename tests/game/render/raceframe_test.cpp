@@ -96,10 +96,10 @@ std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool 
   (void)kind;
   std::vector<std::string> s = {"LLFogEnable 0", "LLSkyObjDrawVpt " + v, "LLFogEnable 1", "IBLRender"};
   if (type != VPT_MIRROR) s.insert(s.end(), {"LLFogEnable 0", "DMSdwRender", "LLFogEnable 1"});
-  // The pace car's and the production cars' lights and the lamp glows are
-  // built and not journaled.
+  // The pace car's and the production cars' lights, the lamp glows and the
+  // wall scuffs are built and not journaled.
   s.insert(s.end(), {"LLSimpleObjClipUpdate", "LLSimpleObjRenderAll", "LLScoringTowerRender",
-                     "LLScuffRenderMarks", "SZBlockArrowDrawAll"});
+                     "SZBlockArrowDrawAll"});
   // The optics draws are built and not journaled.
   (void)i, (void)night, (void)mirrorShown;
   s.insert(s.end(), {"LLFogEnable 0"});
@@ -134,7 +134,8 @@ std::vector<std::string> RaceSteps(const std::vector<std::pair<u32, s32>>& vpts,
     const auto v = ViewportSteps(idx, i, type, type == VPT_MIRROR ? 4 : kind, night, mirror);
     s.insert(s.end(), v.begin(), v.end());
   }
-  s.insert(s.end(), {"LLFogEnable 0", "LLShimmerRender", "GaugesMgr_Process", "LLMotBlurDraw"});
+  // Shimmer and motion blur are built and not journaled.
+  s.insert(s.end(), {"LLFogEnable 0", "GaugesMgr_Process"});
   return WithoutSky(s);
 }
 
@@ -318,8 +319,7 @@ TEST_F(RaceFrame, VictoryLaneFrameDrawsItsSceneAndTheCarOnlyWhenVisible) {
   const u32 shadowPasses = CarSdwPassCount();
   auto j = Frame(RaceLoopVicLaneRender);
   EXPECT_EQ(CarSdwPassCount(), shadowPasses);
-  const std::vector<std::string> hidden = {"VictoryLaneDraw", "VictoryLaneIsCarVisible", "GaugesMgr_Process",
-                                           "LLMotBlurDraw"};
+  const std::vector<std::string> hidden = {"VictoryLaneDraw", "VictoryLaneIsCarVisible", "GaugesMgr_Process"};
   EXPECT_EQ(j, hidden);
   AbsentSetAnswer("VictoryLaneIsCarVisible", 1);
   j = Frame(RaceLoopVicLaneRender);

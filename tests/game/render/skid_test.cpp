@@ -3,6 +3,7 @@
 // out of sight, the skid masks and the factors, and the draw.
 #include <cmath>
 
+#include "Source/Common/Resource/resman.h"
 #include "game/render/effects.h"
 #include "game/render/shaders.h"
 #include "game/render/skid.h"
@@ -18,6 +19,7 @@ class Skid : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
+    ResManInit();  // no effect file: forget handles an earlier test left
     SkidClearSkids();
     SkidSetCameraPositions(nullptr, 0);
   }

@@ -26,10 +26,10 @@
 #include "trackgen/trackgen.h"
 #include "world_fixture.h"
 
-// Keeps the payloads of the collision and car-particle events.
+// Keeps the payloads of the collision, car-particle and scuff events.
 class CaptureObserver : public CEventObserver {
  public:
-  CaptureObserver() : CEventObserver(types_, 2) {}
+  CaptureObserver() : CEventObserver(types_, 3) {}
   void Notify(_VeltraEvent_t* event) override {
     if (event->type == EQ_Collision) {
       RaceEventCollision c;
@@ -39,11 +39,16 @@ class CaptureObserver : public CEventObserver {
       RaceEventCarParticles_T p;
       std::memcpy(&p, EQPayload(event), sizeof p);
       particles.push_back(p);
+    } else if (event->type == EQ_Scuff) {
+      RaceEventScuff_T s;
+      std::memcpy(&s, EQPayload(event), sizeof s);
+      scuffs.push_back(s);
     }
   }
   void Clear() {
     collisions.clear();
     particles.clear();
+    scuffs.clear();
   }
   int Count(s32 kind) const {
     int n = 0;
@@ -57,9 +62,10 @@ class CaptureObserver : public CEventObserver {
   }
   std::vector<RaceEventCollision> collisions;
   std::vector<RaceEventCarParticles_T> particles;
+  std::vector<RaceEventScuff_T> scuffs;
 
  private:
-  EQEventType_e types_[2] = {EQ_Collision, EQ_CarParticles};
+  EQEventType_e types_[3] = {EQ_Collision, EQ_CarParticles, EQ_Scuff};
 };
 
 // The journaled calls of absent subsystems, and one call's argument texts.

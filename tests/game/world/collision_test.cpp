@@ -109,7 +109,8 @@ TEST_F(CollisionEventTest, WallMarksFollowTheSurfaceTheImpulseAndTheReplay) {
     EXPECT_EQ(capture.Count(COL_WALL), c.collisions) << c.name;
     EXPECT_EQ(int(capture.particles.size()) - capture.Sparks(), c.surfaceParticles) << c.name;
     EXPECT_EQ(capture.Sparks(), c.sparks) << c.name;
-    EXPECT_EQ(Calls("ScuffEventBasedPaintMark"), c.scuffs) << c.name;
+    EXPECT_EQ(int(capture.scuffs.size()), c.scuffs) << c.name;
+    for (const RaceEventScuff_T& e : capture.scuffs) EXPECT_EQ(e.wall, 1) << c.name;
     EXPECT_FLOAT_EQ(_Car_GrimeDef.afEventGrime[0], 0.85f) << c.name;  // grime in every case
     CarFree(CAR_MAX);
     PtkSetModel(nullptr);

@@ -1,0 +1,3 @@
+// The race world's small hand-made track models, compiled into this binary
+// as well (the wall scrape needs a wall).
+#include "game/world/ptrack_fixture.cpp"
