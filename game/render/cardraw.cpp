@@ -405,7 +405,11 @@ void Pass(bool vicLane) {
   _LLCarObjAssignShaders(VptManagerGetVptTypeIdx(VptParmGetVpt()) == VPT_MIRROR);
   // The body shaders' highlight reads the lit alpha: the lights (and their
   // ambient, alpha 0) are bound here with the cars' own specular power.
-  if (!vicLane) LightBind(150.0f);
+  if (vicLane) {
+    LLVLLightRenderSetupCar();
+  } else {
+    LightBind(150.0f);
+  }
   K2Env();
   const u32 vpt = VptParmGetVpt();
   if (vicLane) {

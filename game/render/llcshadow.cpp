@@ -60,16 +60,32 @@ char* HeapText(const char* s) {
 bool SdwRelocateShadow(void* data, u32 size) {
   if (!data || size < SDW_HEADER_BYTES) return false;
   auto* b = static_cast<u8*>(data);
-  if (std::memcmp(b, "RSDW", 4) == 0) return true;
-  if (std::memcmp(b, "MSDW", 4) != 0) return false;
+  // A block relocated already (a resource loaded again) is checked as a
+  // file would be: its counts and arrays must lie inside it.
+  const bool relocated = std::memcmp(b, "RSDW", 4) == 0;
+  if (!relocated && std::memcmp(b, "MSDW", 4) != 0) return false;
   if (!Ptr32<u8>::fits(b + size)) return false;
-  u16 nTemplates = plat::be16(b + 4);
-  u16 nVerts = plat::be16(b + 6);
+  u16 nTemplates = 0, nVerts = 0;
   u32 offs[kOffsets];
-  for (u32 i = 0; i < kOffsets; ++i) {
-    offs[i] = plat::be32(b + 8 + 4 * i);
-    // Outside the file or inside the header: none.
-    if (offs[i] < SDW_HEADER_BYTES || offs[i] >= size) offs[i] = 0;
+  if (relocated) {
+    const auto* m = static_cast<const SdwModel_t*>(data);
+    const void* ptrs[kOffsets] = {m->pVerts.get(),     m->pTexCoords.get(), m->pFurther.get(),
+                                  m->pIndexList.get(), m->pStretch.get(),   m->pTemplates.get()};
+    for (u32 i = 0; i < kOffsets; ++i) {
+      const auto* q = static_cast<const u8*>(ptrs[i]);
+      if (q && (q < b + SDW_HEADER_BYTES || q >= b + size)) return false;
+      offs[i] = q ? u32(q - b) : 0;
+    }
+    nTemplates = m->uNumTemplates;
+    nVerts = m->uNumVerts;
+  } else {
+    nTemplates = plat::be16(b + 4);
+    nVerts = plat::be16(b + 6);
+    for (u32 i = 0; i < kOffsets; ++i) {
+      offs[i] = plat::be32(b + 8 + 4 * i);
+      // Outside the file or inside the header: none.
+      if (offs[i] < SDW_HEADER_BYTES || offs[i] >= size) offs[i] = 0;
+    }
   }
   // The float arrays and the records must be aligned.
   for (u32 i : {0u, 1u, 4u, 5u})
@@ -81,9 +97,9 @@ bool SdwRelocateShadow(void* data, u32 size) {
   const u32 stretchCap = offs[4] ? (EndOf(offs[4], offs, size) - offs[4]) / 4 : 0;
   const u32 tmplCap = offs[5] ? (EndOf(offs[5], offs, size) - offs[5]) / sizeof(SdwTemplate_t) : 0;
   if (nTemplates > tmplCap) nTemplates = u16(tmplCap);
-  if (offs[0]) SwapFloats(b + offs[0], nVerts * 3u);
-  if (offs[1]) SwapFloats(b + offs[1], texPairs * 2u);
-  if (offs[4]) SwapFloats(b + offs[4], stretchCap);
+  if (!relocated && offs[0]) SwapFloats(b + offs[0], nVerts * 3u);
+  if (!relocated && offs[1]) SwapFloats(b + offs[1], texPairs * 2u);
+  if (!relocated && offs[4]) SwapFloats(b + offs[4], stretchCap);
   auto* tmpl = At<SdwTemplate_t>(b, offs[5]);
   const s8* index = At<s8>(b, offs[3]);
   for (u32 t = 0; t < nTemplates; ++t) {

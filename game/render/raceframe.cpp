@@ -37,7 +37,7 @@ namespace {
 
 // ---- [SECTION] state ---------------------------------------------------------------------
 constexpr u32 kMaxVpts = 5;
-constexpr s32 kSeriesNight = 4;       // the series whose cars carry lights
+constexpr s32 kSeriesProduction = 4;  // the series whose cars carry lights
 constexpr f32 kMirrorDistScale = 5.0f;  // the mirror sees things five times nearer
 constexpr u32 kMirrorFadeKind = 4;
 constexpr u32 kPollEvery = 4;         // the processor is waited for on every fourth frame
@@ -213,12 +213,12 @@ void RaceLoopRender() {
     LLTrackObjRenderAlpha();
     LLTrackObjRenderEnd();
     PaceCarUpdateLights();
-    const bool night = GameGetActiveSeries() == kSeriesNight;
-    if (night && CarLightsC::s_pInstance) CarLightsC::s_pInstance->Update();
+    const bool carLights = GameGetActiveSeries() == kSeriesProduction;
+    if (carLights && CarLightsC::s_pInstance) CarLightsC::s_pInstance->Update();
     LLFogEnable(0);
     LLTracklightRender();
     OpticsDrawEffects(i, type);
-    if (night && mirrorIdx != VPT_NO_MIRROR && type == VPT_MIRROR) OpticsDrawEffects_RearView(i, 1);
+    if (carLights && mirrorIdx != VPT_NO_MIRROR && type == VPT_MIRROR) OpticsDrawEffects_RearView(i, 1);
     LLFogEnable(1);
     _RaceRenderDrawPitCharacters(idx);
     ParticlesDrawAll(1);

@@ -178,6 +178,8 @@ void SkyObjDelObjType() {
   _SkyObj_bActive = 0;
 }
 
+OpticalEffect_T* SkyObjGetSunEffect() { return s_sky ? s_sky->pSun : nullptr; }
+
 void SkyObjProcessObj(u32 ticks) {
   if (!_SkyObj_bActive) return;
   BlendUpdate(ticks);

@@ -59,6 +59,8 @@ void SkyObjAddObjType();
 void SkyObjDelObjType();
 void SkyObjDetermineResIDs();
 void SkyObjProcessObj(u32 ticks);
+// The sun's optics effect, null without a sky or when optics had none to give.
+OpticalEffect_T* SkyObjGetSunEffect();
 // The choice rule: sky types a and b, base entry B (read only for a = -2),
 // the day stage of the race time and a draw of 0..n-1 (n the count of
 // choices). Writes both entries (-1 for none).

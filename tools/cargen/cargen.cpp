@@ -60,8 +60,11 @@ tmodel::Geometry Box(tmodel::Vec3 lo, tmodel::Vec3 hi, Rect left = kPlain, Rect 
     g.Corners.insert(g.Corners.end(), {base, u16(base + 1), u16(base + 2), base, u16(base + 2), u16(base + 3)});
   };
   const f32 x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
-  face({{{x0, y0, z1}, {x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}}}, {-1, 0, 0}, left);
-  face({{{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}}}, {1, 0, 0}, right);
+  // The sides' images run the other way round their faces: read from
+  // outside, not mirrored.
+  auto flip = [](Rect r) { return Rect{r.u1, r.v0, r.u0, r.v1}; };
+  face({{{x0, y0, z1}, {x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}}}, {-1, 0, 0}, flip(left));
+  face({{{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}}}, {1, 0, 0}, flip(right));
   face({{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}}, {0, 1, 0}, top);
   face({{{x0, y0, z1}, {x1, y0, z1}, {x1, y0, z0}, {x0, y0, z0}}}, {0, -1, 0}, kPlain);
   face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}}, {0, 0, -1}, ends);
@@ -160,8 +163,11 @@ Surface LoftedShell(f32 w, f32 l, f32 top, u32 sections) {
     for (u32 j = 0; j < kRows; ++j) {
       const f32 y = kBottom + (yt - kBottom) * f32(j) / f32(kRows - 1);
       const f32 v = 1.0f - f32(j) / f32(kRows - 1);
-      left[k][j] = Vertex(s, {-w, y, z}, {-1, 0, 0}, kLeft.u0 + (l - z) / (2 * l) * (kLeft.u1 - kLeft.u0), v);
-      right[k][j] = Vertex(s, {w, y, z}, {1, 0, 0}, kRight.u0 + (z + l) / (2 * l) * (kRight.u1 - kRight.u0), v);
+      // Each side reads left to right seen from outside the car (its image
+      // runs from the rear to the front on one side, the front to the rear on
+      // the other), so the numbers are not mirrored.
+      left[k][j] = Vertex(s, {-w, y, z}, {-1, 0, 0}, kLeft.u0 + (z + l) / (2 * l) * (kLeft.u1 - kLeft.u0), v);
+      right[k][j] = Vertex(s, {w, y, z}, {1, 0, 0}, kRight.u0 + (l - z) / (2 * l) * (kRight.u1 - kRight.u0), v);
     }
     for (u32 i = 0; i < kCols; ++i) {
       const f32 x = -w + 2 * w * f32(i) / f32(kCols - 1);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/Common/absent/absent.h"
 #include "car_fixture.h"
 #include "game/camera/vptmanager.h"
 #include "game/race/racestate.h"
@@ -277,6 +278,40 @@ TEST_F(CarDrawTest, ElevenFlyingPartsInTwoBatches) {
   FP_uNumFlyingParts = 10;
   Draw();
   EXPECT_EQ(CarDrawGetFlyingBatches(), 1);
+}
+
+// The victory lane: its own lights for the winning car instead of the race
+// lights, no driver or seat detail (both drawn again afterwards), and no
+// flying parts.
+TEST_F(CarDrawTest, VictoryLanePassUsesItsLightsAndLeavesOutDriverSeatAndFlyingParts) {
+  Show({{0, 0}});
+  for (s32 i = 0; i < 2; ++i) {
+    FP_asFlyingParts[i] = {};
+    MatMakeUnitMatrix(&FP_asFlyingParts[i].body.mOrientation);
+    FP_asFlyingParts[i].uCarIndex = 0;
+  }
+  FP_uNumFlyingParts = 2;
+  AbsentClearJournal();
+  m_journal.clear();
+  LLCarObjVicLaneRenderAll();
+  const auto j = m_journal;
+  AbsentJournalEntryT calls[16];
+  const u32 n = AbsentGetJournal(calls, 16);
+  s32 setups = 0;
+  for (u32 i = 0; i < n; ++i) setups += std::string(calls[i].pCall) == "LLVLLightRenderSetupCar";
+  EXPECT_EQ(setups, 1);
+  EXPECT_FALSE(Has(j, "node 2 v0"));
+  EXPECT_FALSE(Has(j, "node 37 v0"));
+  EXPECT_TRUE(Has(j, "node 33 v0"));
+  EXPECT_EQ(_LLCarObj_RenderInfo.bDrawDriver, 1);
+  EXPECT_EQ(_LLCarObj_RenderInfo.bDrawSeatDetail, 1);
+  // The race pass draws the driver, the seat and the parts.
+  const auto race = Draw();
+  EXPECT_TRUE(Has(race, "node 2 v0"));
+  EXPECT_TRUE(Has(race, "node 37 v0"));
+  EXPECT_EQ(CarDrawGetFlyingBatches(), 1);
+  // Each flying part sets its own opaque constant: two more than the lane.
+  EXPECT_EQ(Count(race, "k1 255") - Count(j, "k1 255"), 2);
 }
 
 }  // namespace

@@ -42,11 +42,14 @@ class CarSdwTest : public CarRenderTest {
 
 TEST_F(CarSdwTest, AGeneratedModelRelocatesAndMatchesAllThirteenTemplates) {
   for (u32 model : {0u, 4u, 8u, 9u, 16u}) {
-    const SdwModel_t* m = Load(Bytes(cargen::ShadowModelOf(model)));
+    const std::vector<u8> bytes = Bytes(cargen::ShadowModelOf(model));
+    const SdwModel_t* m = Load(bytes);
     ASSERT_NE(m, nullptr) << model;
     EXPECT_EQ(std::memcmp(m->acMagic, "RSDW", 4), 0);
-    // A relocated model is taken as it is.
-    EXPECT_TRUE(SdwRelocateShadow(const_cast<SdwModel_t*>(m), 32));
+    // A relocated model is taken as it is when its arrays lie inside it; a
+    // block too short for them (or a file forging the mark) is refused.
+    EXPECT_TRUE(SdwRelocateShadow(const_cast<SdwModel_t*>(m), u32(bytes.size())));
+    EXPECT_FALSE(SdwRelocateShadow(const_cast<SdwModel_t*>(m), 32));
     ASSERT_TRUE(CarSdwInitDrawInfo(&m_info, m));
     for (s32 t = 0; t < SDW_NUM_TEMPLATES; ++t) {
       const CarSdwTemplate_t& ct = m_info.aTemplates[t];

@@ -12,6 +12,8 @@
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/db/dbutil.h"
 #include "game/render/env.h"
+#include "game/render/optics.h"
+#include "game/render/poll.h"
 #include "game/render/presrand.h"
 #include "game/render/skyobj.h"
 #include "game/world/track.h"
@@ -218,6 +220,35 @@ TEST_F(Sky, SunIsPlacedByDayAndLeftAloneAtNight) {
   env->vSunDir = {1.0f, 0.0f, 0.0f};
   SkyObjProcessObj(1);
   EXPECT_FLOAT_EQ(LLSkyObj_SunPos.vy, 18000.0f);
+}
+
+// The sun's optics effect: switched on and placed by day, switched off at
+// night (and on again at dawn's return), its first element taking the colour.
+TEST_F(Sky, TheSunEffectIsOffAtNightAndOnByDay) {
+  PollInit();
+  OpticsInit(3);
+  UseTrack(1);
+  SkyObjAddObjType();
+  OpticalEffect_T* sun = SkyObjGetSunEffect();
+  ASSERT_NE(sun, nullptr);
+  EnvSettings_t* env = EnvGetCurrent();
+  env->uDayStage = 1;
+  env->vSunDir = {0.0f, 0.6f, 0.8f};
+  env->fSunFraction = 0.0f;
+  SkyObjProcessObj(1);
+  EXPECT_EQ(sun->bOn, 1);
+  EXPECT_FLOAT_EQ(sun->vPos.vz, 24000.0f);
+  ASSERT_NE(sun->pFirst, nullptr);
+  EXPECT_FLOAT_EQ(sun->pFirst->afColor[0], 1.3f);  // the low colour, unclamped
+  env->uDayStage = 3;
+  SkyObjProcessObj(1);
+  EXPECT_EQ(sun->bOn, 0);
+  env->uDayStage = 2;
+  SkyObjProcessObj(1);
+  EXPECT_EQ(sun->bOn, 1);
+  SkyObjDelObjType();
+  OpticsShutdown();
+  PollShutdown();
 }
 
 // A dusk race blends toward night once every 120 ticks, from the fraction

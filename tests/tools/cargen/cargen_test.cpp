@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <set>
@@ -137,6 +138,39 @@ TEST(Cargen, BodyNodeLayout) {
   // Shapes differ between the series and the production cars.
   EXPECT_NE(cargen::BodyModel(4, 0).Extents[0].Max, m.Extents[0].Max);
   EXPECT_NE(cargen::BodyModel(12, 0).Extents[0].Max, cargen::BodyModel(13, 0).Extents[0].Max);
+}
+
+// Seen from outside, each side's image runs left to right: along the side
+// faces of every body, u grows towards the viewer's right (the car's front
+// on one side, its rear on the other), so numbers are never mirrored.
+TEST(Cargen, SideNumbersReadFromOutside) {
+  for (const u32 model : {0u, 4u, 8u, 9u, 16u, cargen::kPaceModel})
+    for (const u32 lod : {0u, 3u}) {
+      const tmodel::Model m = cargen::BodyModel(model, lod);
+      u32 pairs = 0, mirrored = 0;
+      for (const tmodel::Geometry& g : m.Geoms) {
+        const tmodel::Channel *pos = nullptr, *nrm = nullptr, *tex = nullptr;
+        for (const tmodel::Channel& c : g.Channels) {
+          if (c.Attr == 9) pos = &c;
+          if (c.Attr == 10) nrm = &c;
+          if (c.Attr == 13) tex = &c;
+        }
+        if (!pos || !nrm || !tex) continue;
+        for (size_t t = 0; t + 2 < g.Corners.size(); t += 3)
+          for (int a = 0; a < 3; ++a) {
+            const u16 i = g.Corners[t + a], j = g.Corners[t + (a + 1) % 3];
+            const f32 nx = nrm->Values[i * 3];
+            if (std::abs(nx) != 1.0f || nrm->Values[j * 3] != nx) continue;
+            const f32 dz = pos->Values[j * 3 + 2] - pos->Values[i * 3 + 2];
+            const f32 du = tex->Values[j * 2] - tex->Values[i * 2];
+            if (pos->Values[j * 3 + 1] != pos->Values[i * 3 + 1] || dz == 0.0f || du == 0.0f) continue;
+            ++pairs;
+            mirrored += (du * dz * -nx) < 0.0f;
+          }
+      }
+      EXPECT_GT(pairs, 0u) << model << " " << lod;
+      EXPECT_EQ(mirrored, 0u) << model << " " << lod;
+    }
 }
 
 }  // namespace
