@@ -15,32 +15,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Source/Common/Font/font.h"
-#include "Source/Common/Memory/mem.h"
-#include "Source/Common/Resource/res.h"
-#include "Source/Common/fileio/file.h"
-#include "Source/Common/matrix/matrix.h"
 #include "bench_ratio.h"
-#include "platform/dvd.h"
-#include "platform/gx.h"
+#include "bench_vui_setup.h"
 #include "platform/gx_backend.h"
-#include "platform/memmap.h"
-#include "platform/mtx.h"
-#include "resfile/resfile.h"
-#include "ui/host/fenra.h"
-#include "vmvc/vmvc.h"
-#include "vuiproj/vuiproj.h"
 
 namespace {
 
-class BenchInterface final : public FenraInterface {
+class BenchInterface final : public benchvui::QuietInterface {
  public:
-  void SendMessage(u32, const FenraMessage&, FenraMessage*) override {}
-  const char* GetExternVariable(const char*) override { return nullptr; }
-  void SetExternVariable(const char*, const char*) override {}
-  void SendCommand(const char*, const char*) override {}
-  char* LoadVariables(const char*) override { return nullptr; }
-  void CustomRender(const IvoxCXForm&, const char*, const char*, const char*, f32, f32, f32, f32) override {}
   // The game's front-end sizes, doubled: the trace is replayed while the
   // menu still holds its own blocks.
   int GetPoolSize(int blockSize) override { return blockSize <= 32 ? 1024 : blockSize <= 64 ? 256 : 64; }
@@ -82,61 +64,16 @@ void TraceFree(void* p) {
 Fenra* g_fenra = nullptr;
 BenchInterface g_itf;
 
-void ScreenMapping() {
-  f32 ortho[4][4];
-  MTXOrtho(ortho, 0, 448, 0, 640, 0, 1000);
-  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-  GXSetViewport(0, 0, 640, 448, 0, 1);
-  Mat_t unit;
-  MatMakeUnitMatrix(&unit);
-  MatSetSlot(3, &unit);
-}
-
 bool Up() {
   if (g_fenra) return true;
-  plat::MemMapInit();
-  static const MemHeapDef_t kMain = {{'M', 'A', 'I', 'N'}, MEM_HEAP_MAIN, plat::kMainRamBase, 0xC00000u, 32, 0};
-  MemInitParms_t parms{};
-  parms.pMainHeapDef = &kMain;
-  MemInit(&parms);
-  MemSetDefaultHeap(MEM_HEAP_MAIN);
-  GXInit(plat::MemMapPtr(plat::kMainRamBase + 0xE00000), 0x10000);
-  MatInit(3);
-  MatNewStack(MAT_NUM_RESERVED_STACKS, 16);
-  MatSetStack(MAT_NUM_RESERVED_STACKS);
-  MatResetStack();
-  const FontInitParms_t fp = {4, 1, MEM_HEAP_MAIN, 640, 448};
-  FontInit(&fp);
-  std::string root = "/tmp/bench_vui_XXXXXX";
-  root = mkdtemp(root.data());
-  std::vector<u8> proj;
-  std::vector<std::vector<u8>> files;
+  benchvui::EngineUp();
   std::string error;
   std::vector<vuiproj::Group> groups;
   for (const auto& [file, scenes] : vuiproj::SampleGroups()) {
-    vuiproj::Group g{file, {}};
-    for (const std::string& s : scenes) {
-      vmvc::Image image;
-      if (!vmvc::Compile(s, &image, &error)) return false;
-      const size_t q = s.find('"'), e = s.find('"', q + 1);
-      vuiproj::Movie m{s.substr(q + 1, e - q - 1), {}};
-      if (!vmvc::WriteMovieFile(image, &m.file, &error)) return false;
-      g.movies.push_back(std::move(m));
-    }
-    groups.push_back(std::move(g));
+    groups.emplace_back();
+    if (!benchvui::CompileGroup(file, scenes, &groups.back(), &error)) return false;
   }
-  if (!vuiproj::Build(groups, &proj, &files, &error)) return false;
-  resfile::WriteFile(root + "/UI_PROJ.DAT", proj);
-  for (size_t i = 0; i < groups.size(); ++i) resfile::WriteFile(root + "/" + groups[i].fileName, files[i]);
-  PlatDvdSetRoot(root.c_str());
-  static FilevDevice_t device = {{FILE_DEVICE_CD}, {""}, 1};
-  static FilevDeviceList_t list = {{&device}, 1};
-  FileSetDeviceList(&list);
-  FileSetDefaultDevice(0);
-  FileInitParmT p{};
-  p.uMaxFiles = p.uMaxOpenFiles = 8;
-  FileInit(&p);
-  ResInit(16);
+  if (!benchvui::MountProject("bench_vui", groups, {}, 16, &error)) return false;
   g_fenra = new Fenra();
   g_fenra->Init(&g_itf);
   if (!g_fenra->LoadProject("UI_PROJ.DAT")) return false;
@@ -158,7 +95,7 @@ bool Up() {
   auto& rec = plat::gx::DefaultRecorder();
   rec.recordDraws = true;
   rec.ClearJournal();
-  ScreenMapping();
+  benchvui::ScreenMapping();
   IvoxRender();
   for (const auto& d : rec.draws) g_prims.push_back({d.primitive, d.vertices});
   rec.recordDraws = false;
@@ -171,7 +108,7 @@ void BM_LayerMenuFrame(benchmark::State& state) {
     state.SkipWithError("set-up failed");
     return;
   }
-  ScreenMapping();
+  benchvui::ScreenMapping();
   for (auto _ : state) IvoxRender();
 }
 
@@ -180,7 +117,7 @@ void BM_DirectMenuTriangles(benchmark::State& state) {
     state.SkipWithError("set-up failed");
     return;
   }
-  ScreenMapping();
+  benchvui::ScreenMapping();
   Mat_t unit;
   MatMakeUnitMatrix(&unit);
   f32 mtx[3][4];

@@ -11,26 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "Source/Common/Font/font.h"
-#include "Source/Common/Memory/mem.h"
-#include "Source/Common/Resource/res.h"
-#include "Source/Common/fileio/file.h"
-#include "Source/Common/matrix/matrix.h"
 #include "bench_ratio.h"
-#include "platform/dvd.h"
-#include "platform/gx.h"
-#include "platform/memmap.h"
-#include "platform/mtx.h"
-#include "resfile/resfile.h"
-#include "ui/host/fenra.h"
+#include "bench_vui_setup.h"
 #include "ui/host/fenramessage.h"
-#include "vmvc/vmvc.h"
-#include "vuiproj/vuiproj.h"
 
 namespace {
 
 // The handlers' answers the start screen and the menu ask for.
-class MenuInterface final : public FenraInterface {
+class MenuInterface final : public benchvui::QuietInterface {
  public:
   void SendMessage(u32 id, const FenraMessage&, FenraMessage* out) override {
     if (!out) return;
@@ -41,11 +29,6 @@ class MenuInterface final : public FenraInterface {
       out->AddInt(0);
     }
   }
-  const char* GetExternVariable(const char*) override { return nullptr; }
-  void SetExternVariable(const char*, const char*) override {}
-  void SendCommand(const char*, const char*) override {}
-  char* LoadVariables(const char*) override { return nullptr; }
-  void CustomRender(const IvoxCXForm&, const char*, const char*, const char*, f32, f32, f32, f32) override {}
   int GetPoolSize(int blockSize) override { return blockSize <= 32 ? 512 : blockSize <= 64 ? 128 : 32; }
 };
 
@@ -70,16 +53,6 @@ void RecSetColourTransform(IvoxCXForm* t) { Note("SetColourTransform %p", static
 void RecDrawRenderingUnit(void* h, IvoxMaskRenderOperation op) { Note("DrawRenderingUnit %p %d", h, int(op)); }
 void RecCustom(char* type, char* target, void* h, const char*) { Note("CustomControlRender %s %s %p", type, target, h); }
 
-void ScreenMapping() {
-  f32 ortho[4][4];
-  MTXOrtho(ortho, 0, 448, 0, 640, 0, 1000);
-  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-  GXSetViewport(0, 0, 640, 448, 0, 1);
-  Mat_t unit;
-  MatMakeUnitMatrix(&unit);
-  MatSetSlot(3, &unit);
-}
-
 bool Up() {
   static bool ok = [] {
     const char* disc = std::getenv("VELTRA_DISC");
@@ -87,49 +60,14 @@ bool Up() {
       std::printf("VELTRA_DISC must name a sample disc (its FONTS.DAT draws the menu's texts)\n");
       return false;
     }
-    plat::MemMapInit();
-    static const MemHeapDef_t kMain = {{'M', 'A', 'I', 'N'}, MEM_HEAP_MAIN, plat::kMainRamBase, 0xC00000u, 32, 0};
-    MemInitParms_t parms{};
-    parms.pMainHeapDef = &kMain;
-    MemInit(&parms);
-    MemSetDefaultHeap(MEM_HEAP_MAIN);
-    GXInit(plat::MemMapPtr(plat::kMainRamBase + 0xE00000), 0x10000);
-    MatInit(3);
-    MatNewStack(MAT_NUM_RESERVED_STACKS, 16);
-    MatSetStack(MAT_NUM_RESERVED_STACKS);
-    MatResetStack();
-    const FontInitParms_t fp = {4, 1, MEM_HEAP_MAIN, 640, 448};
-    FontInit(&fp);
-    std::string root = "/tmp/bench_vuimenu_XXXXXX";
-    root = mkdtemp(root.data());
-    std::filesystem::copy_file(std::string(disc) + "/FONTS.DAT", root + "/FONTS.DAT");
+    benchvui::EngineUp();
     std::string error;
-    vuiproj::Group g{"UIFE.DAT", {}};
-    for (const auto& [file, movies] : vuiproj::FrontEndGroups()) {
-      if (file != "UIFE.DAT") continue;
-      for (const std::string& s : movies) {
-        vmvc::Image image;
-        if (!vmvc::Compile(s, &image, &error)) return false;
-        const size_t q = s.find('"'), e = s.find('"', q + 1);
-        vuiproj::Movie m{s.substr(q + 1, e - q - 1), {}};
-        if (!vmvc::WriteMovieFile(image, &m.file, &error)) return false;
-        g.movies.push_back(std::move(m));
-      }
-    }
-    std::vector<u8> proj;
-    std::vector<std::vector<u8>> files;
-    if (!vuiproj::Build({g}, &proj, &files, &error)) return false;
-    resfile::WriteFile(root + "/UI_PROJ.DAT", proj);
-    resfile::WriteFile(root + "/UIFE.DAT", files[0]);
-    PlatDvdSetRoot(root.c_str());
-    static FilevDevice_t device = {{FILE_DEVICE_CD}, {""}, 1};
-    static FilevDeviceList_t list = {{&device}, 1};
-    FileSetDeviceList(&list);
-    FileSetDefaultDevice(0);
-    FileInitParmT p{};
-    p.uMaxFiles = p.uMaxOpenFiles = 8;
-    FileInit(&p);
-    ResInit(32);
+    vuiproj::Group g;
+    bool compiled = false;
+    for (const auto& [file, movies] : vuiproj::FrontEndGroups())
+      if (file == "UIFE.DAT") compiled = benchvui::CompileGroup(file, movies, &g, &error);
+    if (!compiled || !benchvui::MountProject("bench_vuimenu", {g}, {std::string(disc) + "/FONTS.DAT"}, 32, &error))
+      return false;
     g_fenra = new Fenra();
     g_fenra->Init(&g_itf);
     if (!g_fenra->LoadProject("UI_PROJ.DAT")) return false;
@@ -150,7 +88,7 @@ void BM_LayerMainMenuFrame(benchmark::State& state) {
     state.SkipWithError("set-up failed");
     return;
   }
-  ScreenMapping();
+  benchvui::ScreenMapping();
   for (auto _ : state) IvoxRender();
 }
 

@@ -65,8 +65,9 @@ int SupportedPads() {
   const u32 devices = PerGetNumDevices();
   for (u32 d = 0; d < devices && d < u32(kMaxChannel); ++d) {
     if (PerGetDeviceStatus(d) == PER_STATUS_NONE) continue;
-    const u32 type = PerGetDeviceTypeT(d) >> 16;
-    if (type == PER_TYPE_PAD || type == PER_TYPE_WHEEL) ++count;
+    // A handheld link answers as a pad but is no controller.
+    const u32 word = PerGetDeviceTypeT(d), type = word >> 16;
+    if ((type == PER_TYPE_PAD || type == PER_TYPE_WHEEL) && !(word & PER_SUBTYPE_LINK)) ++count;
   }
   return count < kMaxPadsReported ? count : kMaxPadsReported;
 }

@@ -21,14 +21,21 @@ class GlBackend : public Backend {
   virtual const char* ContextKind() const = 0;
   // Waits until every command so far has run (for measurements).
   virtual void Finish() = 0;
+  // Whether blending programs read the buffer in place (the driver lets a
+  // program read its own target) rather than a copy made before each run of
+  // triangles. Off forces the copies (tests check both ways agree); on takes
+  // effect only where the driver can.
+  virtual bool ReadsBufferInPlace() const = 0;
+  virtual void SetReadBufferInPlace(bool on) = 0;
 };
 
 // A GL back end with its own context, or null with *why when none can be had
 // (or the build has no GL).
 std::unique_ptr<GlBackend> CreateGlBackend(std::string* why);
 
-// The generated fragment shader of a state (for tests and failure reports).
-std::string GenerateFragmentShader(const FragmentState& state);
+// The generated fragment shader of a state (for tests and failure reports);
+// with fetchDst a blending program reads the buffer it draws into.
+std::string GenerateFragmentShader(const FragmentState& state, bool fetchDst = false);
 
 // Installs the back end for runs that want pictures: GL when a context can be
 // had, else the reference rasterizer with *warning set. With the environment

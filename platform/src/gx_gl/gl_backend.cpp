@@ -239,6 +239,8 @@ class GlBackendImpl final : public GlBackend {
     glEnable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DITHER);  // the 5/6/5 buffer rounds as the reference does
+    canFetch_ = epoxy_has_gl_extension("GL_EXT_shader_framebuffer_fetch");
+    fetch_ = canFetch_;
     return true;
   }
 
@@ -275,6 +277,8 @@ class GlBackendImpl final : public GlBackend {
   }
 
   size_t ProgramCount() const override { return programs_.size(); }
+  bool ReadsBufferInPlace() const override { return fetch_; }
+  void SetReadBufferInPlace(bool on) override { fetch_ = on && canFetch_; }
   const char* ContextKind() const override { return ctx_.kind; }
   void Finish() override {
     // The driver (a compiler among it) allocates with the global operators.
@@ -317,7 +321,9 @@ class GlBackendImpl final : public GlBackend {
       glBufferData(GL_ARRAY_BUFFER, vboSize_, nullptr, GL_STREAM_DRAW);
       glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts_.data());
     }
-    if (gl::ShaderBlends(s)) DrawBlended(s);
+    // A program reading the buffer in place sees each triangle over the
+    // ones before it, so the whole draw goes at once.
+    if (gl::ShaderBlends(s) && !fetch_) DrawBlended(s);
     else glDrawArrays(GL_TRIANGLES, 0, GLsizei(tris_.size()));
     // The pixels this draw may have touched, for a later change of format.
     f32 x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
@@ -364,10 +370,18 @@ class GlBackendImpl final : public GlBackend {
     glBindFramebuffer(GL_FRAMEBUFFER, Fbo());
     const u32 x0 = std::min(rect[0], kEfbWidth - 1), y0 = std::min(rect[1], kEfbHeight - 1);
     const u32 w = std::min(rect[2], kEfbWidth - x0), h = std::min(rect[3], kEfbHeight - y0);
-    std::vector<u8> buf(size_t(w) * h * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (w && h) glReadPixels(GLint(x0), GLint(y0), GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, buf.data());
     const bool noAlpha = pixelFmt_ != GX_PF_RGBA6_Z24;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // A box inside the buffer (every copy of the picture) is read straight
+    // into place.
+    if (w && h && x0 == rect[0] && y0 == rect[1] && w == rect[2] && h == rect[3]) {
+      glReadPixels(GLint(x0), GLint(y0), GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+      if (noAlpha)
+        for (size_t i = 3; i < size_t(w) * h * 4; i += 4) rgba[i] = 255;
+      return;
+    }
+    std::vector<u8> buf(size_t(w) * h * 4);
+    if (w && h) glReadPixels(GLint(x0), GLint(y0), GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, buf.data());
     for (u32 y = 0; y < rect[3]; ++y) {
       u32 sy = std::min(rect[1] + y, kEfbHeight - 1) - y0;
       for (u32 x = 0; x < rect[2]; ++x) {
@@ -427,11 +441,13 @@ class GlBackendImpl final : public GlBackend {
   }
 
   const Program* ProgramFor(const FragmentState& s) {
+    const bool fetch = fetch_ && gl::ShaderBlends(s);
     std::string key = gl::ProgramKey(s);
+    key.push_back(fetch ? 1 : 0);
     auto it = programs_.find(key);
     if (it != programs_.end()) return &it->second;
     std::string why;
-    std::string src = GenerateFragmentShader(s);
+    std::string src = GenerateFragmentShader(s, fetch);
     GLuint fs = Compile(GL_FRAGMENT_SHADER, src, &why);
     if (!fs) {
       std::fprintf(stderr, "gx gl: %s\n%s", why.c_str(), src.c_str());
@@ -555,8 +571,8 @@ class GlBackendImpl final : public GlBackend {
     glScissor(GLint(x0), GLint(y0), GLsizei(x1 > x0 ? x1 - x0 : 0), GLsizei(y1 > y0 ? y1 - y0 : 0));
   }
 
-  // A program that blends reads the destination from dstTex_, a copy of the
-  // buffer. Triangles go in runs whose boxes do not overlap, each run after
+  // Without reading in place, a program that blends reads the destination
+  // from dstTex_, a copy of the buffer. Triangles go in runs whose boxes do not overlap, each run after
   // a copy of its box, so a triangle blends over those drawn before it.
   void DrawBlended(const FragmentState& s) {
     if (!dstTex_) {
@@ -679,6 +695,7 @@ class GlBackendImpl final : public GlBackend {
   std::atomic<bool> anyThread_{false};
   GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0, fbo565_ = 0, colorRb565_ = 0, vao_ = 0, vbo_ = 0, vs_ = 0, white_ = 0;
   GLuint dstTex_ = 0;
+  bool canFetch_ = false, fetch_ = false;  // the driver can / blending programs do read the buffer in place
   GLuint samplers_[8] = {};
   SamplerParams samplerParams_[8];
   GLsizeiptr vboSize_ = 0;

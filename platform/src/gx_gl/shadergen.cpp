@@ -110,7 +110,7 @@ namespace {
 u32 CoordOf(const TevStage& st) { return st.texCoord < 8 ? st.texCoord : 0; }
 }  // namespace
 
-std::string GenerateFragmentShader(const FragmentState& s) {
+std::string GenerateFragmentShader(const FragmentState& s, bool fetchDst) {
   std::string o;
   char b[512];
   auto emit = [&](const char* fmt, auto... args) {
@@ -118,8 +118,11 @@ std::string GenerateFragmentShader(const FragmentState& s) {
     o += b;
   };
   const u32 n = s.numTevStages < 1 ? 1 : (s.numTevStages > 16 ? 16 : s.numTevStages);
-  o += R"(#version 330 core
-in vec4 vCol0;
+  const bool inPlace = fetchDst && ShaderBlends(s);
+  o += "#version 330 core\n";
+  if (inPlace) o += "#extension GL_EXT_shader_framebuffer_fetch : require\n";
+  o += inPlace ? "layout(location = 0) inout vec4 oColor;\n" : "layout(location = 0) out vec4 oColor;\n";
+  o += R"(in vec4 vCol0;
 in vec4 vCol1;
 in vec3 vTex0;
 in vec3 vTex1;
@@ -139,8 +142,6 @@ uniform ivec3 uAlphaRef;
 uniform vec4 uFog;
 uniform ivec3 uFogColor;
 uniform sampler2D uDst;
-layout(location = 0, index = 0) out vec4 oColor;
-layout(location = 0, index = 1) out vec4 oBlend;
 
 int lerp8(int a, int b, int c) {
   int c2 = c + (c >> 7);
@@ -336,11 +337,11 @@ void main() {
   static const char* kAop[4] = {"&&", "||", "!=", "=="};
   emit("  if (!(acmp(%u, c.a, uAlphaRef.x) %s acmp(%u, c.a, uAlphaRef.y))) discard;\n", s.alphaComp0, kAop[s.alphaOp & 3],
        s.alphaComp1);
-  o += "  oBlend = vec4(c) / 255.0;\n";
   if (ShaderBlends(s)) {
     // Integer blend as the hardware's: factors 0..255 widened to 0..256 as
     // the texture environment's lerp does, the sum rounded once. The
-    // destination is a copy of the buffer made before the draw.
+    // destination is the buffer itself where the driver lets a program read
+    // it, else a copy of the buffer made before the draw.
     auto factor = [&](u8 f, bool src) -> std::string {
       switch (f) {
         case GX_BL_ZERO: return "ivec4(0)";
@@ -353,7 +354,8 @@ void main() {
         default: return "ivec4(255 - dA)";
       }
     };
-    o += "  {\n    ivec4 d = ivec4(round(texelFetch(uDst, ivec2(gl_FragCoord.xy), 0) * 255.0));\n";
+    o += inPlace ? "  {\n    ivec4 d = ivec4(round(oColor * 255.0));\n"
+                 : "  {\n    ivec4 d = ivec4(round(texelFetch(uDst, ivec2(gl_FragCoord.xy), 0) * 255.0));\n";
     o += s.pixelFmt == GX_PF_RGBA6_Z24 ? "    int dA = d.a;\n" : "    int dA = 255;\n";
     o += "    ivec4 sf = " + factor(s.blendSrc, true) + ", df = " + factor(s.blendDst, false) + ";\n";
     o += "    sf += sf >> 7;\n    df += df >> 7;\n    c = min((c * sf + d * df + 128) >> 8, ivec4(255));\n  }\n";

@@ -12,9 +12,9 @@ namespace plat::gx::gl {
 std::string ProgramKey(const FragmentState& s);
 // True when stage i samples a loaded texture through its map.
 bool StageSamples(const FragmentState& s, u32 i);
-// True when the program blends with the destination itself (read from a
-// copy of the buffer) rather than leaving it to GL's blending, whose rounding
-// differs from the hardware's.
+// True when the program blends with the destination itself (read from the
+// buffer in place, or from a copy of it) rather than leaving it to GL's
+// blending, whose rounding differs from the hardware's.
 bool ShaderBlends(const FragmentState& s);
 // True when stage i is warped by an indirect stage.
 bool StageWarped(const FragmentState& s, u32 i);

@@ -1105,6 +1105,37 @@ TEST_F(CardGroup, BootScreenBeginTwiceMovesTheGroupBack) {
   EXPECT_EQ(out.GetNumFields(), 0u);
 }
 
+// The save list's status: a card holding 99 saves has no slot left for a
+// new one, though its space and entries would hold it; 98 still take one.
+TEST_F(CardGroup, NinetyNineSavesLeaveNoRoomWhateverTheFreeSpace) {
+  auto list = [&](int* files, int* status) {
+    flowManager.QueueTransition(FG_MEMORY_CARD, FS_MEMCARD_FREESPACE_POLL_SYNC);
+    Frame();
+    RunUntil(FG_MEMORY_CARD, FS_MEMCARD_IDLE, 2000);
+    FenraMessage in, out;
+    ASSERT_EQ(MsgSave(1, in, &out), 1);
+    ASSERT_EQ(out.GetNumFields(), 2u);
+    *files = out.GetIntField(0), *status = out.GetIntField(1);
+  };
+  auto create = [](int slot) {
+    CARDFileInfo fi{};
+    const std::string name = "GVLT-9ZVeltra" + std::to_string(slot);
+    ASSERT_EQ(CARDCreate(0, name.c_str(), 8192, &fi), 0) << name;
+    CARDClose(&fi);
+  };
+  for (int slot = 1; slot <= 98; ++slot) create(slot);
+  int files = 0, status = 0;
+  list(&files, &status);
+  EXPECT_EQ(files, 98);
+  EXPECT_EQ(status, 1);
+  create(99);
+  list(&files, &status);
+  EXPECT_EQ(files, 99);
+  EXPECT_EQ(status, -1);
+  EXPECT_GE(MemoryCardGetFreeSpace(), DbUserFileGetSize() + MEMCARD_RESERVED_SIZE) << "the card still has space";
+  EXPECT_GT(MemoryCardGetFreeEntries(), 0u);
+}
+
 // The save screen's answers before any list, and the loading flag.
 TEST_F(CardGroup, SaveScreenListAndFlags) {
   FenraMessage in, out;

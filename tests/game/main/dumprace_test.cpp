@@ -112,12 +112,11 @@ namespace {
 
 // A one-player quick race with the mirror button pressed: the rear view
 // shows in its frame, a dark grey border three pixels wide left and right of
-// it (the mirror is 184 x 56 at (228, 35) of the 640 x 448 picture). A
-// mirror frame takes seconds on software GL (the blended car draws in the
-// small mirror overlap, so each is drawn on its own), so the run ends a few
-// frames after the press.
+// it (the mirror is 184 x 56 at (228, 35) of the 640 x 448 picture). The
+// mirror switch works only once the race shows its HUD (not yet at frame
+// 200 of this run), so the run ends a few frames after the press at 300.
 TEST(DumpRace, TheMirrorButtonShowsTheRearViewInItsFrame) {
-  VELTRA_LONG_TEST();  // minutes: every mirror picture is slow on software GL
+  VELTRA_LONG_TEST();  // about a minute of CPU in the release build, many under the sanitizers
   const std::string exe = Veltra();
   if (!Built(exe)) GTEST_SKIP() << exe << " is not built";
   const std::string dir = TestTempFolder("dumprace_mirror");
@@ -140,18 +139,21 @@ TEST(DumpRace, TheMirrorButtonShowsTheRearViewInItsFrame) {
   ASSERT_TRUE(texfile::ReadPng(pics.back().second.string(), &img, &error)) << error;
   ASSERT_EQ(img.Width, 640u);
   auto px = [&](u32 x, u32 y) { return &img.Rgba[(size_t(y) * img.Width + x) * 4]; };
-  // The border columns (x 225-227 and 412-414 beside the mirror's 228-411) are
-  // grey and dark on every line inside the mirror (picture lines 40-96 of 480).
-  for (u32 x : {225u, 226u, 227u, 412u, 413u, 414u})
-    for (u32 y = 42; y < 96; y += 3) {
+  // The border columns (x 225-227 and 412-414 beside the mirror's 228-411)
+  // are dark and near grey on every line inside the mirror (the 448 lines
+  // sit 16 down the 480-line picture: lines 51-106). The display's colour
+  // copy bleeds some colour from the scene beside, so two of the three
+  // columns of each side are probed, with a tolerance.
+  for (u32 x : {225u, 226u, 412u, 413u})
+    for (u32 y = 52; y < 106; y += 3) {
       const u8* p = px(x, y);
-      EXPECT_LE(std::abs(p[0] - p[1]) + std::abs(p[1] - p[2]), 4) << x << ", " << y;
-      EXPECT_LE(p[0], 64) << x << ", " << y;
+      EXPECT_LE(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 40) << x << ", " << y;
+      EXPECT_LE(std::max({p[0], p[1], p[2]}), 64) << x << ", " << y;
     }
   // Inside, the scene behind the car: not one flat colour.
   u32 differ = 0;
-  const u8* first = px(240, 50);
-  for (u32 y = 44; y < 94; y += 4)
+  const u8* first = px(240, 60);
+  for (u32 y = 56; y < 104; y += 4)
     for (u32 x = 232; x < 408; x += 8) differ += std::abs(px(x, y)[0] - first[0]) + std::abs(px(x, y)[2] - first[2]) > 24;
   EXPECT_GT(differ, 20u);
   if (!HasFailure()) fs::remove_all(frames);

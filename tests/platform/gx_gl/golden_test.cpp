@@ -578,10 +578,18 @@ TEST_F(GoldenTest, RepeatedBlendsOfEachModeAgreeExactly) {
       continue;
     }
     const Pixels gl = Draw(gl_, scene);
-    plat::gx::SetBackend(nullptr);
     const std::string name = "repeated_blend" + std::to_string(m + 1);
     ExpectAlike(name, ref, gl, kW, kH);
     EXPECT_EQ(Compare(ref, gl).worst, 0) << name;
+    // Where programs read the buffer in place, the copies a driver without
+    // that falls back on blend the same.
+    if (gl_->ReadsBufferInPlace()) {
+      gl_->SetReadBufferInPlace(false);
+      const Pixels copied = Draw(gl_, scene);
+      gl_->SetReadBufferInPlace(true);
+      EXPECT_EQ(Compare(ref, copied).worst, 0) << name << " through buffer copies";
+    }
+    plat::gx::SetBackend(nullptr);
   }
 }
 

@@ -4,15 +4,20 @@
 #include <vector>
 
 #include "Source/Common/FlowMan/flowman.h"
+#include "Source/Common/Input/periph.h"
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/absent/absent.h"
 #include "Source/Common/q7db/q7db.h"
 #include "Source/Common/q7db/q7db_sql.h"
+#include "Source/NGC/Input/lgwheel.h"
+#include "Source/NGC/Input/llperiph.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
+#include "game/modes/stylepoints.h"
 #include "game/race/racestate.h"
+#include "platform/input.h"
 #include "support/db_engine.h"
 #include "ui/host/fenramessage.h"
 #include "ui/host/transition.h"
@@ -116,6 +121,7 @@ class GameFlowRunning : public Screens {
     RSTransition();
   }
   void TearDown() override {
+    StylePointsManagerC::Destroy();
     AbsentClearAnswers();
     Type(RS_RACETYPE_PRACTICE);
     GameSetGameMode(-1);
@@ -179,7 +185,11 @@ TEST_F(GameFlowRunning, TheHandlersListWithTheGroupsRunning) {
 
 TEST_F(GameFlowRunning, SeasonAndPlayoffStartsWhileTheyRun) {
   // 15 with field 0 = 0 while a season runs: the started flag cleared, the
-  // group not started again (it stays in its stage, nothing queued).
+  // group not started again (it stays in its stage, nothing queued), and
+  // achievement 6 still completed.
+  StylePointsManagerC::Create();
+  ASSERT_NE(StylePointsManagerC::Instance(), nullptr);
+  StylePointsManagerC::Instance()->ResetAchievementsLog();
   Running({{FG_SEASON, FS_SEASON_MANAGEMENT}});
   ASSERT_EQ(QDbCompilePerformOp(nullptr, "update 'DOMG' set 'RTSS' = 1"), QDB_ERROR_NONE);
   ASSERT_EQ(Send(MsgGameFlow, 15, {0}), 1);
@@ -187,7 +197,8 @@ TEST_F(GameFlowRunning, SeasonAndPlayoffStartsWhileTheyRun) {
   EXPECT_EQ(out.GetIntField(0), 0);
   EXPECT_EQ(flowManager.GetActiveStage(FG_SEASON), FS_SEASON_MANAGEMENT);
   EXPECT_TRUE(NothingQueued());
-  // 32 while the play-off runs does nothing at all.
+  EXPECT_TRUE(StylePointsManagerC::Instance()->WasRecentlyAchieved(6));
+  // 32 while the play-off runs does nothing at all (no achievement 165).
   Running({{FG_DRAVIN, FS_DRAVIN_MANAGEMENT}});
   ASSERT_EQ(QDbCompilePerformOp(nullptr, "update 'DOMG' set 'TSHC' = 1"), QDB_ERROR_NONE);
   GameSetGameMode(GAMEMODE_CAREER);
@@ -197,6 +208,7 @@ TEST_F(GameFlowRunning, SeasonAndPlayoffStartsWhileTheyRun) {
   EXPECT_EQ(GameGetGameMode(), GAMEMODE_CAREER);
   EXPECT_FALSE(flowManager.IsGroupStarted(FG_SEASON));
   EXPECT_TRUE(NothingQueued());
+  EXPECT_FALSE(StylePointsManagerC::Instance()->WasRecentlyAchieved(165));
 }
 
 TEST_F(Screens, PrologueDestinationTakesOnlyStoryMode) {
@@ -255,6 +267,41 @@ TEST_F(Screens, GeneralAnswers) {
   EXPECT_EQ(Send(MsgGlobal, 1), 0);
   EXPECT_EQ(Send(MsgVeltra101, 12), 1);
   EXPECT_EQ(Send(MsgMainMenu, 1), 0);
+}
+
+// Pads and wheels in the ports, as the peripheral manager finds them: the
+// count of supported controllers stops at two; a link cable is none.
+TEST_F(Screens, SupportedControllersCountStopsAtTwo) {
+  struct Case {
+    std::vector<std::pair<s32, PlatPortKind>> ports;
+    int answer;
+  } cases[] = {
+      {{}, 0},
+      {{{0, PlatPortKind::kPad}}, 1},
+      {{{0, PlatPortKind::kPad}, {1, PlatPortKind::kPad}, {2, PlatPortKind::kPad}}, 2},
+      {{{1, PlatPortKind::kWheel}, {3, PlatPortKind::kLink}}, 1},
+      {{{0, PlatPortKind::kWheel}, {2, PlatPortKind::kPad}}, 2},
+  };
+  static u32 (*const seq)(u32) = [](u32) -> u32 { return 1; };
+  static const PerDriverStruct_t* const drivers[] = {&PerDriver_LGWheelDriver, &PerDriver_JoyDriver, nullptr};
+  for (const Case& c : cases) {
+    PlatInputReset();
+    LGReset();
+    for (const auto& [port, kind] : c.ports) PlatInputPlug(port, kind);
+    LGInit();
+    PerInitParms_t parms = {4, 16, 16, seq, drivers, nullptr};
+    ASSERT_EQ(PerInit(&parms), 0u);
+    // A pad answers without error; a handheld link answers no controller.
+    for (PADStatus& pad : padStatus) pad = PADStatus{}, pad.err = PAD_ERR_NONE;
+    for (const auto& [port, kind] : c.ports)
+      if (kind == PlatPortKind::kLink) padStatus[port].err = PAD_ERR_NO_CONTROLLER;
+    for (u32 d = 0; d < PerGetNumDevices(); ++d) PerPollSingleDevice(d);
+    EXPECT_EQ(Send(MsgGeneral, 9), 1);
+    EXPECT_EQ(out.GetIntField(0), c.answer) << c.ports.size() << " ports in use";
+    PerShutdown();
+    LGReset();
+  }
+  PlatInputReset();
 }
 
 TEST_F(Screens, RaceNowSettingsRoundTrip) {
