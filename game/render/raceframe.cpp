@@ -180,7 +180,7 @@ void RaceLoopRender() {
     if (!pictures) {
       // The lights' own state still moves on; nothing is drawn.
       PaceCarUpdateLights();
-      if (GameGetActiveSeries() == kSeriesNight && CarLightsC::s_pInstance) CarLightsC::s_pInstance->Update();
+      if (GameGetActiveSeries() == kSeriesProduction && CarLightsC::s_pInstance) CarLightsC::s_pInstance->Update();
       continue;
     }
 
