@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,11 +23,15 @@
 
 namespace {
 
-// One digest a frame of every car's place, speed and damage.
-std::vector<u64>& Digests() {
-  static std::vector<u64> d;
-  return d;
-}
+// Race 3 (the night oval), one lap, the player's car driven by the computer,
+// stopped a few seconds after the green flag.
+constexpr s64 kFrames = 420;
+const char kRace[] = "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 fe laps 1\n55 fe drive ai\n60 fe quickrace 3 1\n";
+
+// One digest a frame of every car's place, speed and damage. Kept in a
+// fixed array: inside a run, allocations come from the game's own heaps.
+u64 g_digests[kFrames + 8];
+size_t g_numDigests = 0;
 
 void Mix(u64* h, const void* p, size_t n) {
   const u8* b = static_cast<const u8*>(p);
@@ -45,7 +50,7 @@ void DigestCars(s64 frame) {
       }
       if (c.pDamage) Mix(&h, c.pDamage, sizeof(CarDamage_t));
     }
-  Digests().push_back(h);
+  if (g_numDigests < std::size(g_digests)) g_digests[g_numDigests++] = h;
 }
 
 struct RunT {
@@ -53,11 +58,6 @@ struct RunT {
   std::string log;
   std::vector<u64> digests;
 };
-
-// Race 3 (the night oval), one lap, the player's car driven by the computer,
-// stopped a few seconds after the green flag.
-constexpr s64 kFrames = 420;
-const char kRace[] = "1 plug 0 pad\n20 popup 0\n40 popup 0\n50 fe laps 1\n55 fe drive ai\n60 fe quickrace 3 1\n";
 
 RunT RunRace(const std::string& extraScript, const std::string& dump) {
   RunT r;
@@ -71,10 +71,10 @@ RunT RunRace(const std::string& extraScript, const std::string& dump) {
     std::filesystem::create_directories(dump);
     o.video.dumpDir = dump;
   }
-  Digests().clear();
+  g_numDigests = 0;
   AbsentResetAll();
   r.log = TestRunVeltra(o, std::string(kRace) + extraScript, &r.rc);
-  r.digests = Digests();
+  r.digests.assign(g_digests, g_digests + g_numDigests);
   if (!dump.empty()) std::filesystem::remove_all(dump);
   return r;
 }
