@@ -133,6 +133,42 @@ class OpticsGold : public ::testing::Test, public tmrig::Rig {
     const u8* q = &p[(size_t(y) * kW + x) * 4];
     return u32(q[0]) + q[1] + q[2];
   }
+  // Twenty frames of the sun's draw, its poll reading `depth` for the first
+  // ten and the far plane after; every fifth frame (from the fifth) is a
+  // golden picture. Returns those pictures' light over the sky.
+  std::vector<u32> Pass(OpticalEffect_T* sun, const std::string& name, u32 depth) {
+    PollRequest* poll = sun->aSlot[0].pPoll;
+    EXPECT_NE(poll, nullptr);
+    std::vector<u32> lit;
+    if (!poll) return lit;
+    for (int frame = 0; frame < 20; ++frame) {
+      const bool covered = frame < 10;
+      const auto state = [&] {
+        poll->bActive = 1;
+        poll->uDepth = covered ? depth : 0xFFFFFFu;
+        sun->aSlot[0].bLastPollState = 1;
+      };
+      if (frame % 5 == 4) {
+        const f32 before = sun->aSlot[0].fFade;
+        const u8 vis = sun->aSlot[0].bVisible;
+        const auto reset = [&] {
+          state();
+          sun->aSlot[0].fFade = before, sun->aSlot[0].bVisible = vis;
+        };
+        const Pixels p = Golden(name + std::to_string(frame), {{0, 0}}, reset);
+        u32 sum = 0;
+        for (u32 y = 0; y < kH; ++y)
+          for (u32 x = 0; x < kW; ++x) sum += Brightness(p, x, y) - (kSky.r + kSky.g + kSky.b);
+        lit.push_back(sum);
+      } else {
+        plat::gx::SetBackend(ref_.get());
+        state();
+        OpticsDrawEffects(0, 0);
+        plat::gx::SetBackend(nullptr);
+      }
+    }
+    return lit;
+  }
   static u32 Lit(const Pixels& p, u32 x0, u32 y0, u32 x1, u32 y1) {
     u32 n = 0;
     for (u32 y = y0; y < y1; ++y)
@@ -164,33 +200,7 @@ TEST_F(OpticsGold, TheSunFadesOutBehindAPassingCarAndBackIn) {
   ASSERT_NE(poll, nullptr);
   // Frames of the draw: the car covers the sun (its depth read back nearer
   // than the sun's) for ten frames, then moves on.
-  std::vector<u32> lit;
-  for (int frame = 0; frame < 20; ++frame) {
-    const bool covered = frame < 10;
-    const auto state = [&] {
-      poll->bActive = 1;
-      poll->uDepth = covered ? 0x200000u : 0xFFFFFFu;
-      sun->aSlot[0].bLastPollState = 1;
-    };
-    if (frame % 5 == 4) {
-      const f32 before = sun->aSlot[0].fFade;
-      const u8 vis = sun->aSlot[0].bVisible;
-      const auto reset = [&] {
-        state();
-        sun->aSlot[0].fFade = before, sun->aSlot[0].bVisible = vis;
-      };
-      const Pixels p = Golden("optics_sun_pass_" + std::to_string(frame), {{0, 0}}, reset);
-      u32 sum = 0;
-      for (u32 y = 0; y < kH; ++y)
-        for (u32 x = 0; x < kW; ++x) sum += Brightness(p, x, y) - (kSky.r + kSky.g + kSky.b);
-      lit.push_back(sum);
-    } else {
-      plat::gx::SetBackend(ref_.get());
-      state();
-      OpticsDrawEffects(0, 0);
-      plat::gx::SetBackend(nullptr);
-    }
-  }
+  const std::vector<u32> lit = Pass(sun, "optics_sun_pass_", 0x200000u);
   // Fading: half out after five frames, gone after ten, half back, whole.
   ASSERT_EQ(lit.size(), 4u);
   EXPECT_GT(lit[0], 0u);
@@ -332,42 +342,14 @@ TEST_F(LongOvalSun, SunAndFlaresCentredAndNearTheEdge) {
 // the sun fades out within ten frames; once it has passed the sun fades back.
 TEST_F(LongOvalSun, ACarPassingBeforeTheSunFadesItOutAndIn) {
   Aim(0, 0);
-  PollRequest* poll = sun_->aSlot[0].pPoll;
-  ASSERT_NE(poll, nullptr);
   // The depth a car body 30 ft ahead leaves at the sun's pixel: its clip
   // depth through the same projection, as the buffer stores it.
   Vec4_t car = {0, 0, 0, 1};
   const Vec3_t at = {sunDir_.vx * 30.0f, sunDir_.vy * 30.0f, 4.0f + sunDir_.vz * 30.0f};
   ASSERT_GT(OpticsWorldToScreenUnit(&car, &at), 0.0f);
   const u32 carDepth = u32(std::fmin(std::fmax(car.vz + 1.0f, 0.0f), 1.0f) * 16777215.0f);
-  std::vector<u32> lit;
-  for (int frame = 0; frame < 24; ++frame) {
-    const bool covered = frame >= 2 && frame < 12;
-    const auto state = [&] {
-      poll->bActive = 1;
-      poll->uDepth = covered ? carDepth : 0xFFFFFFu;
-      sun_->aSlot[0].bLastPollState = 1;
-    };
-    if (frame % 6 == 5) {
-      const f32 before = sun_->aSlot[0].fFade;
-      const u8 vis = sun_->aSlot[0].bVisible;
-      const auto reset = [&] {
-        state();
-        sun_->aSlot[0].fFade = before, sun_->aSlot[0].bVisible = vis;
-      };
-      const Pixels p = Golden("optics_oval_sun_pass_" + std::to_string(frame), {{0, 0}}, reset);
-      u32 sum = 0;
-      for (u32 y = 0; y < kH; ++y)
-        for (u32 x = 0; x < kW; ++x) sum += Brightness(p, x, y) - (kSky.r + kSky.g + kSky.b);
-      lit.push_back(sum);
-    } else {
-      plat::gx::SetBackend(ref_.get());
-      state();
-      OpticsDrawEffects(0, 0);
-      plat::gx::SetBackend(nullptr);
-    }
-  }
-  // Frame 5: fading (covered for 4 frames); 11: gone; 17: back in part; 23: whole.
+  // Fading at frame 4, gone at 9, back in part at 14, whole at 19.
+  const std::vector<u32> lit = Pass(sun_, "optics_oval_sun_pass_", carDepth);
   ASSERT_EQ(lit.size(), 4u);
   EXPECT_GT(lit[0], 0u);
   EXPECT_EQ(lit[1], 0u);
