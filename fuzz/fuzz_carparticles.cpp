@@ -5,6 +5,7 @@
 // engine heap so that payloads can name them. Every slot a handler fills
 // must hold a system of a pool, and at most eight patches may burn.
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -198,7 +199,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     _AICar_aData[car.iCarIndex].bOutOfRace = (shape & 0xE0) == 0xE0;
     car.pTires[p.tire & 3].uSurface = p.surface;
     car.pBodyDamage->aiZoneState[9] = p.zone & 3;
-    car.pSetup->uCarModel = u32(p.intensity);
+    // Any model number, out-of-range ones included; a non-finite or huge
+    // intensity names model 99 (converting it would be undefined).
+    const bool modelFits = std::isfinite(p.intensity) && p.intensity >= 0.0f && p.intensity < 4.0e9f;
+    car.pSetup->uCarModel = modelFits ? u32(p.intensity) : 99u;
     EvParticlesHandlePayload(&p);
     const Vec4_t vel = {v * 60, v * 60, 0, 0};
     SparksSystemUpdateAll(car.iCarIndex, &vel);

@@ -335,42 +335,11 @@ TEST_F(CarFxTest, TheQueuedEventReachesItsHandler) {
 namespace {
 using carfx::CarFxTest;
 
-// The car's effects from above on the reference rasterizer: engine smoke and
-// fire, a fuel-tank fire with its trail, wall sparks with their companion and
-// a smoke trail, after half a second of a car rolling forward. The picture
+// The car's effects from above on the reference rasterizer: the picture
 // repeats byte for byte and shows the effects over the black ground.
 std::vector<u8> EffectsPicture(CarFxTest& t) {
-  PresRandSeed(9);
-  ParticleLibSeed(5);
-  CarFxTest::Place(0, 0, 0, -40);
-  CarFxTest::Send(0, 10, 1);
-  CarFxTest::Send(0, 12, 1);
-  CarFxTest::Send(0, 7, 1);
-  CarFxTest::Send(0, 0, 1, 2, 3);
-  RaceEventCarParticles_T wall = CarFxTest::Ev(0, 13, 1);
-  wall.point[0] = 3.0f, wall.point[1] = 4.0f;
-  CarFxTest::Act(wall);
-  for (int f = 0; f < 30; ++f) {
-    CarFxTest::Place(0, 0, f * 0.5f, -40);
-    const Vec4_t v = {0, 30, 0, 0};
-    SparksSystemUpdateAll(0, &v);
-    ParticlesUpdateAll(2);
-    FlameTrailUpdate(2);
-  }
-  plat::gx::SetBackend(t.ref_.get());
-  GXInit(t.fifo_, 0x10000);
-  const u32 rect[4] = {0, 0, 64, 64};
-  t.ref_->Clear(rect, GXColor{0, 0, 0, 255}, 0xFFFFFF, true, true, true);
-  GXSetViewport(0, 0, 64, 64, 0, 1);
-  GXSetScissor(0, 0, 64, 64);
-  Mtx44 proj;
-  MTXOrtho(proj, 24, -8, -16, 16, 1, 100);
-  GXSetProjection(proj, GX_ORTHOGRAPHIC);
-  ParticlesDrawAll(1);
-  std::vector<u8> px(64 * 64 * 4);
-  t.ref_->ReadColor(rect, px.data());
-  plat::gx::SetBackend(nullptr);
-  return px;
+  carfx::EffectsScene();
+  return carfx::EffectsDraw(t, t.ref_.get());
 }
 
 TEST_F(CarFxTest, TheCarsEffectsFromAbove) {
