@@ -12,6 +12,7 @@
 
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/q7db/q7db_sql.h"
+#include "dbbuild/careertables.h"
 #include "dbbuild/dbbuild.h"
 #include "fuzz_setup.h"
 #include "game/flow/fggroups.h"
