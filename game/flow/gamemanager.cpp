@@ -841,12 +841,7 @@ u8 GameAllowAssists() {
   return (m >= 0 && m <= 8 && m != GAMEMODE_DEMO) ? 1 : 0;
 }
 u8 GameManagerAICarsPresent() { return _gmData.numPlayers < 2 ? 1 : _gmData.aiInMultiplayer; }
-// Asked before a race is set up too (a career appointment's pit values), so
-// the series is the active one, not the last race's.
-u8 GameManagerIsPittingForFuelAndTiresAllowed() {
-  const s32 series = GameGetActiveSeries();
-  return series != 3 && series != 4;
-}
+u8 GameManagerIsPittingForFuelAndTiresAllowed() { return _gmData.series != 3 && _gmData.series != 4; }
 s32 GameGetAllStarRaceType() { return _gmData.allStarRaceType; }
 s32 GameGetAllStarType() { return _gmData.allStarType; }
 s32 GameGetActiveProductionCarModel() {
