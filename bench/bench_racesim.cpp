@@ -148,10 +148,18 @@ void StoreResults(u16 race, s32 series = 0) {
 }
 
 // The sample database afresh, for a run that must not see the last one's.
-void ReloadDatabase() {
+// The image does not fit twice in the database's memory, so the database is
+// made again rather than replaced in place; false when that fails.
+bool ReloadDatabase() {
   static std::vector<u8> kept;
   kept = SampleImage();
-  QDbExtLoadFromMemory(kVrdb, kept.data(), u32(kept.size()), QDB_LOADTYPE_REPLACE);
+  QDbTblDefaultDbPop();
+  QDbDestroy(kVrdb);
+  if (QDbCreate(kVrdb, 0xB4000) != QDB_ERROR_NONE ||
+      QDbExtLoadFromMemory(kVrdb, kept.data(), u32(kept.size()), QDB_LOADTYPE_REPLACE) != QDB_ERROR_NONE)
+    return false;
+  QDbTblDefaultDbPush(kVrdb, nullptr, nullptr);
+  return true;
 }
 
 // ---- the career year ----------------------------------------------------------------
@@ -187,7 +195,10 @@ void BM_CareerYear(benchmark::State& state, bool career) {
   size_t races = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ReloadDatabase();
+    if (!ReloadDatabase()) {
+      state.SkipWithError("the sample database does not load again");
+      return;
+    }
     QDbCompilePerformOp(nullptr, "update 'TSRS' set 'TTSD' = 0");
     const SeasonDateC start(2004, 0, DAY_MONDAY);
     SeasonDateC::SetCurDate(&start);

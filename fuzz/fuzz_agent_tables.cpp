@@ -4,12 +4,15 @@
 // the checks run over them; then random prices and a race's sales.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/q7db/q7db_sql.h"
+#include "dbbuild/careertables.h"
 #include "dbbuild/dbbuild.h"
 #include "fuzz_setup.h"
 #include "game/flow/fggroups.h"
@@ -22,135 +25,41 @@
 namespace {
 constexpr u32 kVrdb = 0x76726462u;
 
-const char kSchema[] = R"(table TDES 1
-col RAEY uint 16
-col KEEW uint 8
-col YYAD uint 8
-row 2004 0 0
-table TSRS 5
-col SRES int 8
-col TTSD int 8
-row 0 2
-row 1 1
-table GSMA 12
-col DIMA uint 16
-col KEEW uint 8
-col YYAD uint 8
-col YTMA uint 8
-col TSMA uint 8
-col ISMA uint 16
-col TSRA int 8
-col 1PMA float 32
-col 2PMA float 32
-col 3PMA float 32
-col 4PMA float 32
-col 5PMA float 32
-table MPLH 4
-col IPLH int 32
-col DIXT int 32
-col NWHS uint 8
-col ISMA int 16
-row 11 11 0 161
-table TXTM 4
-col DIXT int 32
-col TXET string 2048
-col XTMS string 256
-row 11 "A tip." "Tip"
-row 44 "Unread." "Unread"
-table NSER 4
-col LAVE int 32
-col SIDE string 256
-row 0 "Premier Cup"
-table RVRD 4
-col DIRD int 32
-col MANF string 256
-col MANL string 256
-row 7 "Orrin" "Pellwick"
-table SERD 8
-col DIRD int 32
-col DIRO int 32
-col PSER uint 8
-table RLPC 1
-col RPLP int 32
-col SAFC int 32
-col RVVH int 32
-row 0 0 0
-table LMSF 5
-col SRES int 8
-col CPSF int 32
-table ECAR 4
-col DIAR uint 16
-col SRES int 8
-col TPSI uint 8
-col TTAR uint 32
-col MANR string 256
-table RHCC 4
-col DIHC int 32
-col DIAR int 32
-col RPPM int 32
-col DRFO uint 8
-col DNTA uint 8
-col NBTR int 32
-col TPTS int 32
-table RDSC 4
-col DHSC int 32
-col DIAR int 32
-col DICC int 32
-col DICP int 32
-col SRES int 8
-col DRFO uint 8
-col SRHS int 8
-col SAFC int 32
-col NDRC int 32
-col TPTS int 32
-table PMRC 4
-col DIRC uint 16
-col DIRD int 32
-col DILP int 8
-table HCRM 8
-col SRES int 8
-col PTRM int 8
-col PNIM int 32
-col PXAM int 32
-col CNIP int 32
-col JDAP int 32
-col STCP int 8
-table SCRM 8
-col SRES int 8
-col PTRM int 8
-col IRPC int 32
-col UQSP int 32
-col MASP int 32
-col POSM int 32
-table SMEM 5
-col SRES int 8
-col SXAM int 32
-table GMSM 4
-col FOSM int 8
-col 1ASM string 256
-col 2ASM string 256
-col 3ASM string 256
-table RAEC 1
-col CNLB int 32
-col RETL int 32
-row 0 0
-table PERE 1
-col BPRE int 32
-col NRES int 32
-col REBS int 32
-col RERM int 32
-col WRRE int 32
-col RLAS int 32
-col SDWA int 32
-col PTRE int 32
-row 0 0 0 0 0 0 0 0
-)";
+// The tables the agent and merchandise read, declared as the game database
+// declares them, with the few rows they need.
+std::string Schema() {
+  auto table = [](const char* id, int capacity) { return dbbuild::CareerTableSchema(id, capacity); };
+  return table("TDES", 1) + "row 2004 0 0\n" +
+         table("TSRS", 5) + "row 0 2\nrow 1 1\n" +
+         table("GSMA", 12) +
+         table("MPLH", 4) + "row 11 11 0 161\n" +
+         table("TXTM", 4) + "row 11 \"A tip.\" \"Tip\"\nrow 44 \"Unread.\" \"Unread\"\n" +
+         table("NSER", 4) + "row 0 \"Premier Cup\"\n" +
+         table("RVRD", 4) + "row 7 \"Orrin\" \"Pellwick\" 4 6 1971 \"Tollmarsh\" \"QR\"\n" +
+         table("SERD", 8) +
+         table("RLPC", 1) + "row 0 0 0\n" +
+         table("LMSF", 5) +
+         table("ECAR", 4) +
+         table("RHCC", 4) +
+         table("RDSC", 4) +
+         table("PMRC", 4) +
+         table("HCRM", 8) +
+         table("SCRM", 8) +
+         table("SMEM", 5) +
+         table("GMSM", 4) +
+         table("RAEC", 1) + "row 0 0\n" +
+         table("PERE", 1) + "row 0 0 0 0 0 0 0 0\n";
+}
 
 const std::vector<u8>& Image() {
   static std::vector<u8> image;
   if (image.empty()) {
     std::string error;
-    dbbuild::WithEngine([&] { return dbbuild::BuildImage(kSchema, &image, &error); });
+    // A schema that does not build would fuzz nothing: stop loudly.
+    if (!dbbuild::WithEngine([&] { return dbbuild::BuildImage(Schema(), &image, &error); })) {
+      std::fprintf(stderr, "%s: the tables do not build: %s\n", "fuzz_agent_tables", error.c_str());
+      std::abort();
+    }
   }
   return image;
 }

@@ -4,6 +4,8 @@
 // run over them.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -224,7 +226,11 @@ const std::vector<u8>& Image() {
   static std::vector<u8> image;
   if (image.empty()) {
     std::string error;
-    dbbuild::WithEngine([&] { return dbbuild::BuildImage(Schema(), &image, &error); });
+    // A schema that does not build would fuzz nothing: stop loudly.
+    if (!dbbuild::WithEngine([&] { return dbbuild::BuildImage(Schema(), &image, &error); })) {
+      std::fprintf(stderr, "%s: the tables do not build: %s\n", "fuzz_career_tables", error.c_str());
+      std::abort();
+    }
   }
   return image;
 }

@@ -186,6 +186,14 @@ void SelectBackupDriver() {
   MarkNumber(car);
 }
 
+// A career race with no player in it (his backup driver races, or past
+// events are simulated): the car the player drives in the series stays his,
+// held by player 1's slot, so it never races as a computer car under his name.
+void HoldPlayersCar() {
+  const s32 car = CareerMgrGetPlayerCarId(GameGetActiveSeries());
+  if (car >= 0) DriverRequest(0, car, 0);
+}
+
 void UnselectBackupDriver() {
   const s32 series = GameGetActiveSeries();
   const s32 driver = HiredDriverManagerC::GetHiredBackupDriver(series);
@@ -262,6 +270,7 @@ void _GameManagerSelectAIDrivers() {
   UnlockRefreshLegendDrivers();
   gm::Run(kSqlFreeAiCars);
   _gmData.numSelectedCars = s8(GameGetNumPlayers() > kMaxCars ? kMaxCars : GameGetNumPlayers());
+  if (GroupRuns(FG_CAREER) && _gmData.numSelectedCars == 0) HoldPlayersCar();
   gm::Run(kSqlNumbersReset);
   MarkPlayersNumbers();
   if (GroupRuns(FG_CAREER)) {

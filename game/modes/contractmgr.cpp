@@ -122,7 +122,9 @@ s32 ContractManagerC::ComputeTeamSkill(s8 p) { return s8(s32(ComputeParabolicVal
 s8 ContractManagerC::ComputeExpectedFinish(s8 p, s32 field) {
   const f32 a = f32(field - 1) * -0.016666668f;
   const f32 r = a * f32(p) + (1.0f - 100.0f * a);
-  return s8(std::clamp(s32(r), -128, 127));
+  // Held in floats first: a huge field from a damaged table gives a finish no
+  // whole number holds.
+  return s8(s32(std::clamp(r, -128.0f, 127.0f)));
 }
 
 // ---- [SECTION] Look-ups -----------------------------------------------------------

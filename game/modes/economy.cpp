@@ -207,8 +207,10 @@ void CareerTeamMgrPaySalaries() {
 }
 
 void CareerTeamMgrSetPittingStats() {
-  if (!GameManagerIsPittingForFuelAndTiresAllowed()) return;
+  // The appointment's series, not the last race's the game manager may still
+  // hold: series 3 and 4 races have no fuel and tyre stops.
   const s32 series = GameGetActiveSeries();
+  if (series == 3 || series == 4) return;
   f32 skill = 0.5f, speed = 0.5f;
   const s32 status = SeriesGetStatus(series);
   if (status == SERIES_STATUS_OWNER) {

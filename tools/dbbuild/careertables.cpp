@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "dbbuild/dbbuild.h"
+
 namespace dbbuild {
 namespace {
 void Line(std::string* s, const char* fmt, ...) {
@@ -146,12 +148,35 @@ void Table(std::string* s, const char* id, int capacity, const char* comment, co
   if (more) *s += std::string(26, ' ') + "# " + more + "\n";
   *s += Find(id)->cols;
 }
+
+// A table the database source declares by hand: its "col" lines from its
+// "table" line to its first row or the next table; empty when it has none.
+std::string SourceColumns(const std::string& id) {
+  const std::string source = kVeltraSource;
+  const std::string head = "\ntable " + id + " ";
+  size_t at = source.find(head);
+  if (at == std::string::npos) return "";
+  at = source.find('\n', at + 1);
+  std::string cols;
+  while (at != std::string::npos && at + 1 < source.size()) {
+    const size_t end = source.find('\n', at + 1);
+    std::string line = source.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    at = end;
+    if (line.rfind("row", 0) == 0 || line.rfind("table", 0) == 0) break;
+    if (line.rfind("col ", 0) != 0) continue;  // comments and blank lines
+    line.erase(std::min(line.find('#'), line.size()));
+    line.erase(line.find_last_not_of(' ') + 1);
+    cols += line + "\n";
+  }
+  return cols;
+}
 }  // namespace
 
 std::string CareerTableSchema(const std::string& id, int capacity) {
   const CareerTableT* t = Find(id);
-  if (!t) return "";
-  return "table " + id + " " + std::to_string(capacity) + "\n" + t->cols;
+  const std::string cols = t ? std::string(t->cols) : SourceColumns(id);
+  if (cols.empty()) return "";
+  return "table " + id + " " + std::to_string(capacity) + "\n" + cols;
 }
 
 std::string CareerTablesSource() {

@@ -7,8 +7,9 @@
 namespace dbbuild {
 // The source text of the generated career tables.
 std::string CareerTablesSource();
-// One generated table's declaration ("table ID CAPACITY" and its columns) at
-// another capacity, for fixtures and fuzz targets that fill in rows of their
-// own; empty for a table the generator does not write.
+// One table's declaration ("table ID CAPACITY" and its columns) at another
+// capacity, for fixtures and fuzz targets that fill in rows of their own: a
+// generated table's, or else the one the database source declares by hand;
+// empty for a table neither has.
 std::string CareerTableSchema(const std::string& id, int capacity);
 }  // namespace dbbuild

@@ -89,14 +89,36 @@ void SignFirstOffers() {
       break;
     }
   }
+  // Left without a place and without an offer, the player founds a team in
+  // the lowest series he can pay for, as he would to go on racing.
+  bool placed = false;
+  for (s32 s = 0; s < kNumSeries; ++s) placed = placed || SeriesGetStatus(s) != SERIES_STATUS_NONE;
+  for (s32 s = kNumSeries - 2; !placed && s >= 0; --s)
+    if (EconomyManagerC::GetBalance() >= SeriesGetStartupCost(s)) placed = FeCareerAction(FE_CAREER_TEAM, s, 0);
   for (s32 s = 0; s < kNumSeries; ++s)
     if (SeriesGetStatus(s) == SERIES_STATUS_OWNER && !SponsorManagerC::HasSponsor(s)) FeCareerAction(FE_CAREER_SPONSOR, s, 1);
+}
+// The drivers each series of the player's calendar crowned this year.
+void LogChampions() {
+  const s32 year = s32(SeasonDateC::GetCurYear());
+  for (s32 s = 0; s < kNumSeries; ++s) {
+    if (SeriesGetStatus(s) == SERIES_STATUS_NONE) continue;
+    u32 n = 0;
+    s32 driver = -1;
+    gm::Run("select count(*) into \x85 from 'SSRD' where 'RAEY' = \x82 and 'SRES' = \x82 and 'KNRC' = 1", &n, year, s);
+    gm::Run("select 'DIRD' into \x82 from 'SSRD' where 'RAEY' = \x82 and 'SRES' = \x82 and 'KNRC' = 1", &driver, year, s);
+    GSLog("career: series %d has %u champion(s) in %d, driver %d", int(s), unsigned(n), int(year), int(driver));
+  }
 }
 }  // namespace
 
 bool FeCareerAction(s32 action, s32 a, s32 b) {
   switch (action) {
     case FE_CAREER_YEAR:
+      if (SeasonMgrEndOfYear() == 2) {
+        GSLog("career: the career is over; no new year");
+        return false;
+      }
       CareerMgrStartNewYear();
       GSLog("career: new year %d", int(SeasonDateC::GetCurYear()));
       return true;
@@ -162,8 +184,9 @@ bool FeCareerAction(s32 action, s32 a, s32 b) {
         const s16 id = AgentGetMessageID(i);
         AgentGetSummaryString(id, summary, sizeof summary);
         AgentGetDisplayString(id, body, sizeof body);
-        GSLog("phone: %d type %d status %d answers %d: %s: %s", int(id), int(AgentGetMessageType(id)),
-              int(AgentGetResponseStatus(id)), int(AgentGetResponses(id)), summary, body);
+        GSLog("phone: %d type %d status %d answers %d parameter %d: %s: %s", int(id), int(AgentGetMessageType(id)),
+              int(AgentGetResponseStatus(id)), int(AgentGetResponses(id)), int(AgentGetIntParameter(id, 1)), summary,
+              body);
       }
       return true;
     }
@@ -203,10 +226,18 @@ bool FeCareerAutoStep(s32 years, s32* state, bool* simulating) {
     *simulating = true;
     return false;
   }
+  FeCareerAction(FE_CAREER_PHONE_LIST, 0, 0);
   AnswerMessages();
   GSLog("career: year %d of %d done", int(*state / 2 + 1), int(years));
   FeReport();
   FeCareerReport();
+  LogChampions();
+  if (SeasonMgrEndOfYear() == 2) {
+    // The last year is over: no year is left to play.
+    GSLog("career: the career is over");
+    *state = 2 * years;
+    return true;
+  }
   FeCareerAction(FE_CAREER_SILLY, 0, 0);
   FeCareerAction(FE_CAREER_YEAR, 0, 0);
   SignFirstOffers();

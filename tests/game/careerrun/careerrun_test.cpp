@@ -1,11 +1,14 @@
 // A career played from a script: the career screen's words, then whole years
 // simulated by the autopilot with backup drivers. The long runs repeat byte
-// for byte, and a save after the second year loads back table for table.
+// for byte, and saves load back table for table; every year keeps the
+// career's limits.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include "Source/Common/absent/absent.h"
+#include "game/modes/seasonmgr.h"
 #include "support/engine_state.h"
 #include "support/long_tests.h"
 #include "support/veltra_run.h"
@@ -150,5 +154,98 @@ TEST(CareerRun, ThreeYearsRepeatAndASaveAfterTheSecondLoadsBack) {
   EXPECT_EQ(Tables(saved.substr(0, saved.find("report: year ", 1))),
             Tables(atLoad.substr(0, atLoad.find("report: year ", 1))));
   EXPECT_EQ(Reports(first, 3), Reports(loaded, 1));
+}
+
+// What every year of an autopilot run must keep, read from its log: at most
+// three retirements, the inbox within its 60 messages, every tip sent once,
+// every contracted series under a contract, the balance within its limits
+// and equal to its ledger, and one champion in each series of the calendar.
+// The number of years checked, or -1 with the first fault in *bad.
+int YearsKeepTheirLimits(const std::string& log, std::string* bad) {
+  std::istringstream in(log);
+  std::map<int, std::set<int>> tipIds;  // tip -> message ids that carried it
+  int years = 0, inbox = -1;
+  auto fail = [&](const std::string& why) {
+    *bad = why;
+    return -1;
+  };
+  for (std::string line; std::getline(in, line);) {
+    int a = 0, b = 0, c = 0, d = 0, e = 0;
+    long long balance = 0;
+    if (line.rfind("career: year ", 0) == 0 && line.find(" done") != std::string::npos) {
+      ++years;
+      if (inbox > 60) return fail("an inbox of " + std::to_string(inbox) + " messages");
+      inbox = -1;
+    } else if (std::sscanf(line.c_str(), "phone: %d type %d status %d answers %d parameter %d", &a, &b, &c, &d, &e) == 5) {
+      inbox = inbox < 0 ? 1 : inbox + 1;
+      if (b == 2) tipIds[e].insert(a);
+      if (tipIds[e].size() > 1 && b == 2) return fail("tip " + std::to_string(e) + " sent twice: " + line);
+    } else if (std::sscanf(line.c_str(), "career: silly season, %d drivers retire", &a) == 1) {
+      if (a < 0 || a > 3) return fail(line);
+    } else if (std::sscanf(line.c_str(), "career: series %d status %d contract %d", &a, &b, &c) == 3) {
+      if (b == 1 && c < 0) return fail("a contracted series without a contract: " + line);
+    } else if (std::sscanf(line.c_str(), "career: balance %lld", &balance) == 1) {
+      if (balance < EconomyManagerC::kMinBalance || balance > EconomyManagerC::kMaxBalance) return fail(line);
+    } else if (std::sscanf(line.c_str(), "career: series %d has %d champion(s)", &a, &b) == 2) {
+      if (b != 1) return fail(line);
+    }
+  }
+  if (LedgerAgrees(log, bad) < 0) return -1;
+  return years;
+}
+
+TEST(CareerRun, TwoAutopilotYearsKeepTheCareersLimits) {
+  int rc = -1;
+  const std::string log =
+      Play("20 popup 0\n40 popup 0\n60 fe career new\n61 fe seed 3\n62 fe career auto 2\n63 fe quit\n64 fe exit\n", &rc,
+           "", 2000000);
+  ASSERT_EQ(rc, 0) << log;
+  std::string bad;
+  EXPECT_EQ(YearsKeepTheirLimits(log, &bad), 2) << bad;
+  EXPECT_NE(log.find("career: series 3 has 1 champion(s) in 2004"), std::string::npos);
+  EXPECT_NE(log.find("career: new year 2005"), std::string::npos);
+}
+
+TEST(CareerRun, TwentyYearsEndIn2023AndSavesAlongTheWayLoadBack) {
+  VELTRA_LONG_TEST();
+  const std::string dir = TestTempFolder("careerrun");
+  // Saves after years 5, 10 and 19, each on a card of its own slot.
+  const char* kCareer =
+      "20 popup 0\n40 popup 0\n60 fe career new\n61 fe seed 7\n62 fe career auto 5\n63 fe card save 0\n64 fe report\n"
+      "65 fe career auto 5\n66 fe card save 1\n67 fe report\n68 fe career auto 9\n69 fe card save 2\n70 fe report\n"
+      "71 fe career auto 1\n72 fe career year\n73 fe report\n74 fe quit\n75 fe exit\n";
+  bool ok = false;
+  std::filesystem::remove(dir + "/card20_a.img");
+  const std::string first = PlayInChild(kCareer, dir + "/card20_a.img", 20, &ok);
+  ASSERT_TRUE(ok) << first.substr(first.size() > 4000 ? first.size() - 4000 : 0);
+  for (int slot = 0; slot < 3; ++slot)
+    ASSERT_NE(first.find("frontend: card save of slot " + std::to_string(slot) + " done (0)"), std::string::npos)
+        << "slot " << slot;
+  std::string bad;
+  EXPECT_EQ(YearsKeepTheirLimits(first, &bad), 20) << bad;
+  // The last year ends the career in 2023, and no year follows it.
+  EXPECT_NE(first.find("report: year 2023 week 38 day 3; 100% complete; end of year 2"), std::string::npos);
+  EXPECT_NE(first.find("career: the career is over"), std::string::npos);
+  EXPECT_EQ(first.find("career: new year 2024"), std::string::npos);
+  EXPECT_NE(first.find("career: the career is over; no new year"), std::string::npos);
+  EXPECT_EQ(Reports(first, 23).rfind("report: year 2023", 0), 0u) << Reports(first, 23).substr(0, 200);
+  // The same run again: the same reports.
+  std::filesystem::remove(dir + "/card20_b.img");
+  const std::string second = PlayInChild(kCareer, dir + "/card20_b.img", 21, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(Reports(first), Reports(second));
+  // Each save loads in a new process with the tables it saved. The reports
+  // after the saves are the unbroken run's 6th, 12th and 22nd (one a year before).
+  const int kReportAfter[3] = {5, 11, 21};
+  for (int slot = 0; slot < 3; ++slot) {
+    SCOPED_TRACE(slot);
+    const std::string loaded = PlayInChild("20 popup 0\n40 popup 0\n60 fe card load " + std::to_string(slot) +
+                                               "\n61 popup 0\n62 fe report\n63 fe quit\n64 fe exit\n",
+                                           dir + "/card20_a.img", 30 + slot, &ok);
+    ASSERT_TRUE(ok) << loaded;
+    const std::string saved = Reports(first, kReportAfter[slot]), atLoad = Reports(loaded, 0);
+    EXPECT_EQ(Tables(saved.substr(0, saved.find("report: year ", 1))),
+              Tables(atLoad.substr(0, atLoad.find("report: year ", 1))));
+  }
 }
 }  // namespace

@@ -817,3 +817,19 @@ TEST(CareerTables, TheSourceHoldsTheGeneratorsRows) {
   EXPECT_NE(std::string(dbbuild::kVeltraSource).find(dbbuild::CareerTablesSource()), std::string::npos)
       << "run dbbuild --career-tables and check its rows in";
 }
+
+// A table the source declares by hand is declared as the source has it:
+// its columns without their comments, up to its first row (the inbox), past
+// comment lines between columns (the races), and nothing for no table.
+TEST(CareerTables, ASchemaOfAHandDeclaredTableIsTheSourcesColumns) {
+  const std::string inbox = dbbuild::CareerTableSchema("GSMA", 12);
+  EXPECT_EQ(inbox.rfind("table GSMA 12\ncol DIMA uint 16\ncol KEEW uint 8\n", 0), 0u) << inbox;
+  EXPECT_EQ(std::count(inbox.begin(), inbox.end(), '\n'), 13);
+  EXPECT_EQ(inbox.find('#'), std::string::npos);
+  const std::string races = dbbuild::CareerTableSchema("ECAR", 4);
+  EXPECT_NE(races.find("col 001N uint 8\ncol DIHT int 32\ncol TTAR uint 32\n"), std::string::npos) << races;
+  EXPECT_EQ(races.find("row"), std::string::npos);
+  EXPECT_EQ(dbbuild::CareerTableSchema("ZZZZ", 4), "");
+  // A generated table keeps the generator's declaration.
+  EXPECT_EQ(dbbuild::CareerTableSchema("ULLP", 4).rfind("table ULLP 4\n", 0), 0u);
+}
