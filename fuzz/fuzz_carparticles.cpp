@@ -41,35 +41,10 @@
 #include "game/world/ptrackloc.h"
 #include "partparm/partparm.h"
 #include "platform/gx.h"
+#include "fuzz_cars.h"
 
 namespace {
 constexpr u32 kChunk = 28;
-
-template <typename T>
-T* Alloc(u32 n = 1) {
-  void* p = MemHAllocMem(MEM_HEAP_MAIN, u32(sizeof(T)) * n, MEM_FLAG_ALIGN32, 0);
-  if (!p) std::abort();
-  std::memset(p, 0, sizeof(T) * n);
-  return static_cast<T*>(p);
-}
-
-void MakeCars() {
-  cars = Alloc<Car_t>(CAR_MAX);
-  for (s32 i = 0; i < CAR_MAX; ++i) {
-    Car_t& c = cars[i];
-    c.iCarIndex = i;
-    c.cPlayerIndex = CAR_PLAYER_AI;
-    c.pPhysObj = Alloc<PhysObj_t>();
-    c.pPhysObj->uType = PHYSOBJ_TYPE_CAR;
-    c.pSetup = Alloc<CarSetup_t>();
-    c.pTires = Alloc<CarTire_t>(4);
-    c.pTrackLoc = Alloc<CarTrackLoc_t>();
-    c.pDamage = Alloc<CarDamage_t>();
-    c.pPhysics = Alloc<CarPhysics_t>();
-    c.pBodyDamage = Alloc<CarBodyDamage_t>();
-    c.pParticles = Alloc<CarParticle_t>();
-  }
-}
 
 void ResetCar(Car_t& c) {
   PhysObj_t& b = *c.pPhysObj;
@@ -129,7 +104,7 @@ void SetUpOnce() {
     ResManOpenResource(3);
     ParticlesInit(1);
     ParticleLimitsInit();
-    MakeCars();
+    FuzzMakeCars();
     EQInitEventQueueSystem();
     VELTRA_LSAN_ENABLE();
     return true;

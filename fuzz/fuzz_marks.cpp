@@ -37,38 +37,12 @@
 #include "game/world/ptrackloc.h"
 #include "partparm/partparm.h"
 #include "platform/gx.h"
+#include "fuzz_cars.h"
 #include "trackgen/trackgen.h"
 
 namespace {
 constexpr u32 kStep = 16;
 constexpr s32 kCars = 8;
-
-template <typename T>
-T* Alloc(u32 n = 1) {
-  void* p = MemHAllocMem(MEM_HEAP_MAIN, u32(sizeof(T)) * n, MEM_FLAG_ALIGN32, 0);
-  if (!p) std::abort();
-  std::memset(p, 0, sizeof(T) * n);
-  return static_cast<T*>(p);
-}
-
-void MakeCars() {
-  cars = Alloc<Car_t>(CAR_MAX);
-  for (s32 i = 0; i < CAR_MAX; ++i) {
-    Car_t& c = cars[i];
-    c.iCarIndex = i;
-    c.pPhysObj = Alloc<PhysObj_t>();
-    c.pPhysObj->uType = PHYSOBJ_TYPE_CAR;
-    c.pSetup = Alloc<CarSetup_t>();
-    c.pInfo = Alloc<CarInfo_t>();
-    c.pTires = Alloc<CarTire_t>(4);
-    c.pTrackLoc = Alloc<CarTrackLoc_t>();
-    c.pDamage = Alloc<CarDamage_t>();
-    c.pPhysics = Alloc<CarPhysics_t>();
-    c.pBodyDamage = Alloc<CarBodyDamage_t>();
-    c.pParticles = Alloc<CarParticle_t>();
-    c.pBB = Alloc<PhysBB_t>();
-  }
-}
 
 void ResetCar(Car_t& c) {
   c.cPlayerIndex = c.iCarIndex < 2 ? s8(c.iCarIndex) : CAR_PLAYER_AI;
@@ -124,7 +98,7 @@ void SetUpOnce() {
     ResManOpenResource(3);
     static std::vector<u8> track = trackgen::TinyBlob(false);
     if (PtkLoadFromMemory(track.data(), u32(track.size())) != 0) std::abort();
-    MakeCars();
+    FuzzMakeCars();
     EQInitEventQueueSystem();
     EQSetDispatchFunc(Dispatch);
     SkidInitSkids();

@@ -119,7 +119,7 @@ constexpr s32 kPrestigeCode = 2000000;
 constexpr s32 kFansCode = 10000000;
 // The full name: at most 15 characters of each name, a space and the end.
 constexpr size_t kFullName = 64;
-// Room for a name row's text (its column is 32 characters wide).
+// Room for a name row's text (its column holds up to 256 characters).
 constexpr size_t kNameRow = 1024;
 
 struct CardRowT {

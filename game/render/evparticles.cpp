@@ -145,8 +145,8 @@ void WheelSmoke(const Ctx& c) {
   if (c.p.on) {
     if (slot) return;
     ParticleSysObjT* s = Add(c, type, Point(c, w));
-    // Tyre smoke on grass and sand falls back on the peel's pool.
-    if (!s && type == PARTICLE_TIRE_SMOKE_GRASS) s = Add(c, PARTICLE_TIRE_PEEL, Point(c, w));
+    // Track tyre smoke falls back on the peel's pool (grass smoke does not).
+    if (!s && type == PARTICLE_TIRE_SMOKE) s = Add(c, PARTICLE_TIRE_PEEL, Point(c, w));
     if (!s) return;
     ParticlesInitDistEmit(s);
     slot = Em(s);

@@ -249,6 +249,13 @@ int main(int argc, char** argv) {
   int race = 45, laps = 4;
   long frames = 9000;
   std::string disc, out;
+  const char* usage = "usage: racescript [--race ID] [--laps N] [--disc DIR] [--frames N] OUT\n";
+  // --help anywhere on the line wins.
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--race" && i + 1 < argc) race = std::atoi(argv[++i]);
@@ -257,7 +264,7 @@ int main(int argc, char** argv) {
     else if (a == "--frames" && i + 1 < argc) frames = std::atol(argv[++i]);
     else if (!a.empty() && a[0] != '-' && out.empty()) out = a;
     else {
-      std::fprintf(stderr, "usage: racescript [--race ID] [--laps N] [--disc DIR] [--frames N] OUT\n");
+      std::fprintf(stderr, "racescript: %s: unknown or incomplete option\n%s", a.c_str(), usage);
       return 2;
     }
   }

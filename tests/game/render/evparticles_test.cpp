@@ -84,17 +84,19 @@ TEST_F(CarFxTest, WheelSmokeKeepsItsFirstSystemAndStopsBySurface) {
   }
 }
 
-TEST_F(CarFxTest, GrassSmokeFallsBackOnThePeelPoolAndIsAlwaysCut) {
-  Exhaust(PARTICLE_TIRE_SMOKE_GRASS);
-  Send(2, 22, 1, 0, 5);
+TEST_F(CarFxTest, TrackSmokeFallsBackOnThePeelPoolAndIsAlwaysCut) {
+  // Event type 0 (particle type 22) borrows type 23's pool when its own is out.
+  Exhaust(PARTICLE_TIRE_SMOKE);
+  Send(2, 0, 1, 0, 5);
   ParticleSysObjT* s = S(cars[2].pParticles->apTireSmoke[0]);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->poolID, ParticlesGetPoolID(PARTICLE_TIRE_PEEL));
-  Send(2, 22, 0, 0, 5);
+  // Even on the same ground the borrowed system is cut at once.
+  Send(2, 0, 0, 0, 5);
   EXPECT_TRUE(Cut(s));
-  // Type 0 (particle type 22) has no fallback.
-  Exhaust(PARTICLE_TIRE_SMOKE);
-  Send(2, 0, 1, 1, 0);
+  // Grass smoke (event type 22, particle type 19) has no fallback.
+  Exhaust(PARTICLE_TIRE_SMOKE_GRASS);
+  Send(2, 22, 1, 1, 0);
   EXPECT_EQ(cars[2].pParticles->apTireSmoke[1], nullptr);
 }
 

@@ -38,6 +38,8 @@ class RaceFrame : public CameraTest {
     fifo_ = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, 0x10000, MEM_FLAG_ALIGN32, 0));
     GXInit(fifo_, 0x10000);
     Rec().journalCalls = true;
+    // A back end that keeps draws wants pictures: the frame draws its world.
+    Rec().recordDraws = true;
     LoadingSetFlipOk(1);
     Series(0);
     // The copies and the mirror's backdrop work on the game's screen.
@@ -50,6 +52,7 @@ class RaceFrame : public CameraTest {
     LLFrameBufferShutdown();
     _Glib_LLInfo = savedGlib_;
     Rec().journalCalls = false;
+    Rec().recordDraws = false;
     Rec().ClearJournal();
     LoadingSetFlipOk(1);
     VptManagerSetAllowRearView(0);
@@ -295,6 +298,20 @@ TEST_F(RaceFrame, PitCrewIsDrawnOnlyWhileAPitActionRuns) {
   // Only the mirror's crew waits for the processor first.
   EXPECT_EQ(GxCount("GXDrawDone"), 1u);
   AbsentClearAnswers();
+}
+
+// Without pictures (the back end only counts draws) no viewport's world is
+// drawn, yet the frame still runs the HUD and the interface.
+TEST_F(RaceFrame, WithoutPicturesNoWorldIsDrawnButTheFrameStillRuns) {
+  Start(VPT_FULL, CAMTYPE_NEAR_CHASE, &cars_[0].car);
+  for (bool pictures : {true, false}) {
+    SCOPED_TRACE(pictures ? "pictures" : "no pictures");
+    Rec().recordDraws = pictures;
+    const auto j = Frame(RaceLoopRender);
+    EXPECT_EQ(Only(j, "IBLRender").size(), pictures ? 1u : 0u);
+    EXPECT_EQ(Only(j, "DMSdwRender").size(), pictures ? 1u : 0u);
+    EXPECT_EQ(Only(j, "GaugesMgr_Process").size(), 1u);
+  }
 }
 
 TEST_F(RaceFrame, LightDirectionsAreTurnedIntoViewSpace) {
