@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/flow/gamemanager.h"
 #include "game/modes/allstar.h"
 #include "game/modes/seasonmgr.h"
+#include "ui/host/fenramessage.h"
 
 namespace {
 // The car whose paint schemes carry no number.
@@ -235,4 +237,16 @@ void UISUtils_VuiFormatDriverName_Abbreviated(char* out, int driver) {
     Put(out, kUISDriverNameSize, "%c. %s", first[0], last);
   else
     Put(out, kUISDriverNameSize, "%s", last);
+}
+
+f32 UISUtils_VuiExtractFloatField(const FenraMessage& msg, u32 i) {
+  if (i >= msg.GetNumFields()) return 0.0f;
+  const FenraField& f = msg.m_aFields[i];
+  switch (f.eType) {
+    case FENRA_FIELD_FLOAT: return f.fValue;
+    case FENRA_FIELD_INT: return f32(f.iValue);
+    case FENRA_FIELD_BOOL: return f.bValue ? 1.0f : 0.0f;
+    case FENRA_FIELD_OWNEDSTRING: return f.strValue ? std::strtof(f.strValue, nullptr) : 0.0f;
+    default: return 0.0f;
+  }
 }

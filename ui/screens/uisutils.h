@@ -5,6 +5,8 @@
 #pragma once
 #include "platform/types.h"
 
+struct FenraMessage;
+
 // A text record: its length word is the buffer's size in bytes, terminator
 // included; text points at the characters.
 struct UISString_t {
@@ -54,3 +56,8 @@ void UISUtils_GetCarSkinName(int car, int scheme, char* out, int max);
 void UISUtils_GetShortCarSkinName(int car, int scheme, char* out, int max);
 // "A. Ashgrove"; the last name alone without a first, "" without a row.
 void UISUtils_VuiFormatDriverName_Abbreviated(char* out, int driver);
+
+// Field i of a message as a float, whatever its type: a float as it is, an
+// int converted, a bool 0 or 1, an owned text read as a decimal number; a
+// text the caller owns, a field past the count or anything else 0.
+f32 UISUtils_VuiExtractFloatField(const FenraMessage& msg, u32 i);

@@ -11,6 +11,7 @@
 #include "Source/Common/q7db/q7db.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "support/db_engine.h"
+#include "ui/host/fenramessage.h"
 #include "ui/screens/uisutils.h"
 
 namespace {
@@ -238,6 +239,26 @@ TEST_F(UISUtilsDb, SchemeAndDriverNames) {
   EXPECT_STREQ(name, "Solo");
   UISUtils_VuiFormatDriverName_Abbreviated(name, 999);
   EXPECT_STREQ(name, "");
+}
+
+// A message field as a float by its type; texts the caller owns and fields
+// past the count read 0.
+TEST(UISUtils, FloatFieldsAreReadWhateverTheirType) {
+  char owned[] = "12.75";
+  char plain[] = "3.5";
+  char word[] = "fast";
+  FenraMessage m;
+  m.AddFloat(-2.5f);
+  m.AddInt(-7);
+  m.AddBool(1);
+  m.AddBool(0);
+  m.AddString(plain);
+  // Owned texts set by hand: the record is never cleared, so nothing frees them.
+  m.m_aFields[m.m_uNumFields++] = FenraField{FENRA_FIELD_OWNEDSTRING, {owned}};
+  m.m_aFields[m.m_uNumFields++] = FenraField{FENRA_FIELD_OWNEDSTRING, {word}};
+  m.m_aFields[m.m_uNumFields++] = FenraField{FENRA_FIELD_OWNEDSTRING, {nullptr}};
+  const f32 want[] = {-2.5f, -7.0f, 1.0f, 0.0f, 0.0f, 12.75f, 0.0f, 0.0f, 0.0f};
+  for (u32 i = 0; i < std::size(want); ++i) EXPECT_EQ(UISUtils_VuiExtractFloatField(m, i), want[i]) << "field " << i;
 }
 
 }  // namespace
