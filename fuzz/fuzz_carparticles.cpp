@@ -41,6 +41,7 @@
 #include "game/world/ptrackloc.h"
 #include "partparm/partparm.h"
 #include "platform/gx.h"
+#include "fuzz_render_setup.h"
 #include "fuzz_cars.h"
 
 namespace {
@@ -73,18 +74,7 @@ void SetUpOnce() {
     QDbInit(&qp);
     DSInit();
     ObjInit(17);
-    MathInit();
-    MatInit(1);
-    MatNewStack(MAT_NUM_RESERVED_STACKS, 16);
-    MatSetStack(MAT_NUM_RESERVED_STACKS);
-    MatMakeUnit();
-    static u8* fifo = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, 0x10000, MEM_FLAG_ALIGN32, 0));
-    GXInit(fifo, 0x10000);
-    TMModelInit(17);
-    TMTexLibRegistryInit(8);
-    TMTexLibRegistryReset();
-    TMRenderInit();
-    ShadersInit();
+    FuzzRenderUp();
     TexInit(MEM_HEAP_MAIN, 8, 8);
     // Three systems of every type for one player.
     std::string table = "table YSCP 100\ncol YTRP int 32\ncol LPMN int 32\ncol RAPN int 32\n";

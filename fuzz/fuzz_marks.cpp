@@ -37,6 +37,7 @@
 #include "game/world/ptrackloc.h"
 #include "partparm/partparm.h"
 #include "platform/gx.h"
+#include "fuzz_render_setup.h"
 #include "fuzz_cars.h"
 #include "trackgen/trackgen.h"
 
@@ -78,18 +79,7 @@ void SetUpOnce() {
     FuzzMemUp(0x800000);
     MemSetDefaultHeap(MEM_HEAP_MAIN);
     DSInit();
-    MathInit();
-    MatInit(1);
-    MatNewStack(MAT_NUM_RESERVED_STACKS, 16);
-    MatSetStack(MAT_NUM_RESERVED_STACKS);
-    MatMakeUnit();
-    static u8* fifo = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, 0x10000, MEM_FLAG_ALIGN32, 0));
-    GXInit(fifo, 0x10000);
-    TMModelInit(17);
-    TMTexLibRegistryInit(8);
-    TMTexLibRegistryReset();
-    TMRenderInit();
-    ShadersInit();
+    FuzzRenderUp();
     std::string error;
     const std::string root = FuzzDiscUp("/tmp/fuzz_marks.XXXXXX");
     if (!partparm::WriteEffectDat(root, &error)) std::abort();

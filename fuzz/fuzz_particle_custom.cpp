@@ -15,6 +15,7 @@
 #include "game/render/shaders.h"
 #include "partparm/partparm.h"
 #include "platform/gx.h"
+#include "fuzz_render_setup.h"
 
 namespace {
 void SetUpOnce() {
@@ -24,18 +25,7 @@ void SetUpOnce() {
     MemSetDefaultHeap(MEM_HEAP_MAIN);
     DSInit();
     ObjInit(17);
-    MathInit();
-    MatInit(1);
-    MatNewStack(MAT_NUM_RESERVED_STACKS, 16);
-    MatSetStack(MAT_NUM_RESERVED_STACKS);
-    MatMakeUnit();
-    static u8* fifo = static_cast<u8*>(MemHAllocMem(MEM_HEAP_MAIN, 0x10000, MEM_FLAG_ALIGN32, 0));
-    GXInit(fifo, 0x10000);
-    TMModelInit(17);
-    TMTexLibRegistryInit(8);
-    TMTexLibRegistryReset();
-    TMRenderInit();
-    ShadersInit();
+    FuzzRenderUp();
     TexInit(MEM_HEAP_MAIN, 8, 8);
     AnimTexLibInitParms_t tp{8};
     AnimTexLibInit(&tp);
