@@ -756,8 +756,10 @@ TEST_F(Res, TimedDeliveryQueuesCompletionsByTick) {
   // counts from its own request on the real clock, so requests spread wider
   // than the smallest gap between delays (about 5.2M ticks), or a window
   // across the tick counter's wrap, cannot show the order: such a round is
-  // delivered, unloaded and asked again.
+  // delivered, unloaded and asked again. The wrap window lasts about 1.6 s,
+  // longer than any number of quick rounds, so it is waited out.
   for (int round = 0;; ++round) {
+    while (OSGetTick() >= 0xFFFFFFFFu - (1u << 26)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     g_delivered.clear();
     const u32 first = OSGetTick();
     for (u32 i = 0; i < 4; ++i) ASSERT_NE(ResLoadAsync(f, 3 - i, MEM_HEAP_MAIN, 10, OnTimed, nullptr), nullptr);
