@@ -32,42 +32,19 @@
 #include "game/world/ptrack.h"
 #include "game/world/ptrackloc.h"
 #include "platform/memmap.h"
+#include "tests/game/ai/ai_records.h"
 #include "trackgen/trackgen.h"
 
 namespace {
 constexpr double kTickBudgetUs = 1e6 / 60.0;
 constexpr s32 kCars = 43;
 
-struct Records {
-  Car_t car[CAR_MAX];
-  PhysObj_t body[CAR_MAX];
-  PhysBB_t box[CAR_MAX];
-  CarInfo_t info[CAR_MAX];
-  CarPlayerInfo_t player[CAR_MAX];
-  CarPhysics_t phys[CAR_MAX];
-  CarSetup_t setup[CAR_MAX];
-  CarInput_t input[CAR_MAX];
-  CarDamage_t damage[CAR_MAX];
-  CarTire_t tires[CAR_MAX][4];
-  CarTrackLoc_t loc[CAR_MAX];
-  CarModMom_t modMom[CAR_MAX];
-};
+using Records = AITestRecords;
 Records* g_r = nullptr;
 std::vector<u8> g_speeds;
 
 void PlaceOnLine(s32 i, s32 type, u32 index, u32 segment, f32 t, f32 offset) {
-  LineLocId_t loc{LineId_t{type, u8(index)}, u8(segment), t};
-  Vec3_t p;
-  LineGetPos(&loc, &p);
-  Vec2_t fwd{}, side{};
-  s32 yaw = 0;
-  LineGetYawAndVectors(&loc, &yaw, &fwd, &side);
-  const Vec3_t at{p.vx + fwd.vy * offset, p.vy - fwd.vx * offset, p.vz};
-  const Orient3_t o{0, 0, yaw};
-  PhysSetPositionAndOrientation(&g_r->body[i], &at, &o);
-  const Vec4_t q = g_r->body[i].vPosition;
-  AILineCalcNearestPoint(i, type, s32(index), cars[i].ai.pCurLine, &q);
-  AILineCalcNearestPoint(i, 0, 0, cars[i].ai.pRefLine, &q);
+  AIPlaceOnLine(*g_r, i, type, index, segment, t, offset);
 }
 
 void Box(s32 i) {
@@ -109,26 +86,7 @@ void SetUp() {
   AICarInit(CAR_MAX);
   const u32 lanes = PtkGetNumLines(1) > 1 ? 2 : 1;
   for (s32 i = 0; i < CAR_MAX; ++i) {
-    Car_t& c = g_r->car[i];
-    c.iCarIndex = i;
-    c.cPlayerIndex = CAR_PLAYER_AI;
-    c.pPhysObj = &g_r->body[i];
-    c.pBB = &g_r->box[i];
-    c.pInfo = &g_r->info[i];
-    c.pPlayerInfo = &g_r->player[i];
-    c.pPhysics = &g_r->phys[i];
-    c.pSetup = &g_r->setup[i];
-    c.pInput = &g_r->input[i];
-    c.pDamage = &g_r->damage[i];
-    c.pTires = g_r->tires[i];
-    c.pTrackLoc = &g_r->loc[i];
-    c.pModMom = &g_r->modMom[i];
-    c.ai.iLineType = AI_LINE_NONE;
-    c.ai.iSoundSection = c.ai.iPrevSoundSection = -1;
-    g_r->body[i].uType = PHYSOBJ_TYPE_CAR;
-    g_r->damage[i].fEngine = g_r->damage[i].fRadiator = 1.0f;
-    g_r->damage[i].uFuelCell = 1;
-    g_r->phys[i].uDraftLeader = 255;
+    AIWireCar(*g_r, i);
     RMOSetCarActive(i, i < kCars ? 1 : 0);
   }
   g_r->info[43].iCarType = CAR_TYPE_PACE;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../race/race_fixture.h"
+#include "ai_records.h"
 #include "game/ai/aicore.h"
 #include "game/ai/airespect.h"
 #include "game/ai/aiservices.h"
@@ -43,21 +44,6 @@ struct SpeedZoneGroupOn {
   }
 };
 
-struct AITestRecords {
-  Car_t car[CAR_MAX];
-  PhysObj_t body[CAR_MAX];
-  PhysBB_t box[CAR_MAX];
-  CarInfo_t info[CAR_MAX];
-  CarPlayerInfo_t player[CAR_MAX];
-  CarPhysics_t phys[CAR_MAX];
-  CarSetup_t setup[CAR_MAX];
-  CarInput_t input[CAR_MAX];
-  CarDamage_t damage[CAR_MAX];
-  CarTire_t tires[CAR_MAX][4];
-  CarTrackLoc_t loc[CAR_MAX];
-  CarModMom_t modMom[CAR_MAX];
-};
-
 class AICoreTest : public RaceHeapTest {
  protected:
   void SetUp() override {
@@ -72,28 +58,9 @@ class AICoreTest : public RaceHeapTest {
     cars = r->car;
     AICarInit(CAR_MAX);
     for (s32 i = 0; i < CAR_MAX; ++i) {
-      Car_t& c = r->car[i];
-      c.iCarIndex = i;
-      c.cPlayerIndex = CAR_PLAYER_AI;
-      c.pPhysObj = &r->body[i];
-      c.pBB = &r->box[i];
-      c.pInfo = &r->info[i];
-      c.pPlayerInfo = &r->player[i];
-      c.pPhysics = &r->phys[i];
-      c.pSetup = &r->setup[i];
-      c.pInput = &r->input[i];
-      c.pDamage = &r->damage[i];
-      c.pTires = r->tires[i];
-      c.pTrackLoc = &r->loc[i];
-      c.pModMom = &r->modMom[i];
-      c.ai.iLineType = AI_LINE_NONE;
-      c.ai.iSoundSection = c.ai.iPrevSoundSection = -1;
-      r->body[i].uType = PHYSOBJ_TYPE_CAR;
+      AIWireCar(*r, i);
       r->body[i].vYAxis = Vec4_t{0.0f, 1.0f, 0.0f, 0.0f};
       r->body[i].vXAxis = Vec4_t{1.0f, 0.0f, 0.0f, 0.0f};
-      r->damage[i].fEngine = r->damage[i].fRadiator = 1.0f;
-      r->damage[i].uFuelCell = 1;
-      r->phys[i].uDraftLeader = 255;
       for (s32 g = 0; g < 4; ++g) r->setup[i].afGearRatios[g] = 2.5f - 0.4f * f32(g);
       r->setup[i].fFinalDrive = 3.0f;
       r->setup[i].fReverseRatio = 2.8f;
@@ -117,18 +84,7 @@ class AICoreTest : public RaceHeapTest {
   }
   // Puts car i on a line at (segment, t), sideways by offset, facing along it.
   void PlaceOnLine(s32 i, s32 type, u32 index, u32 segment, f32 t, f32 offset = 0.0f) {
-    LineLocId_t loc{LineId_t{type, u8(index)}, u8(segment), t};
-    Vec3_t p;
-    LineGetPos(&loc, &p);
-    Vec2_t fwd{}, side{};
-    s32 yaw = 0;
-    LineGetYawAndVectors(&loc, &yaw, &fwd, &side);
-    const Vec3_t at{p.vx + fwd.vy * offset, p.vy - fwd.vx * offset, p.vz};
-    const Orient3_t o{0, 0, yaw};
-    PhysSetPositionAndOrientation(&r->body[i], &at, &o);
-    const Vec4_t q = r->body[i].vPosition;
-    AILineCalcNearestPoint(i, type, s32(index), cars[i].ai.pCurLine, &q);
-    AILineCalcNearestPoint(i, 0, 0, cars[i].ai.pRefLine, &q);
+    AIPlaceOnLine(*r, i, type, index, segment, t, offset);
   }
   AITestRecords* r = nullptr;
 };
