@@ -92,4 +92,10 @@ bool ReadWav(const std::string& path, std::vector<s16>* samples, u32* channels);
 // FNV-1a of a file's bytes (0 when it cannot be read).
 u64 HashFile(const std::string& path);
 
+// The mono mix (left + right) of stereo samples [from, to).
+std::vector<f32> Mono(const std::vector<s16>& s, size_t from, size_t to);
+// The fundamental (Hz) of a stretch by its strongest normalised
+// autocorrelation between lo and hi Hz, refined between neighbouring lags.
+f32 Fundamental(const std::vector<f32>& x, f32 lo, f32 hi);
+
 }  // namespace soundstage

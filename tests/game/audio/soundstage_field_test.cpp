@@ -23,33 +23,8 @@ using soundstage::Stage;
 
 std::string Wav(const char* name) { return TestTempFolder("soundstage_field") + "/" + name + ".wav"; }
 
-std::vector<f32> Mono(const std::vector<s16>& s, size_t from, size_t to) {
-  std::vector<f32> m;
-  for (size_t i = from; i < to && 2 * i + 1 < s.size(); ++i) m.push_back(f32(s[2 * i]) + f32(s[2 * i + 1]));
-  return m;
-}
-
-// The fundamental (Hz) by the strongest normalised autocorrelation between
-// lo and hi Hz, refined between neighbouring lags.
-f32 Fundamental(const std::vector<f32>& x, f32 lo, f32 hi) {
-  const s32 minLag = s32(soundstage::kRate / hi), maxLag = s32(soundstage::kRate / lo);
-  std::vector<f64> r(size_t(maxLag + 2), 0.0);
-  for (s32 lag = minLag - 1; lag <= maxLag + 1; ++lag) {
-    f64 num = 0, e0 = 0, e1 = 0;
-    for (size_t i = 0; i + size_t(lag) < x.size(); ++i) {
-      num += f64(x[i]) * x[i + size_t(lag)];
-      e0 += f64(x[i]) * x[i];
-      e1 += f64(x[i + size_t(lag)]) * x[i + size_t(lag)];
-    }
-    r[size_t(lag)] = e0 > 0 && e1 > 0 ? num / std::sqrt(e0 * e1) : 0.0;
-  }
-  s32 best = minLag;
-  for (s32 lag = minLag; lag <= maxLag; ++lag)
-    if (r[size_t(lag)] > r[size_t(best)]) best = lag;
-  const f64 a = r[size_t(best - 1)], b = r[size_t(best)], c = r[size_t(best + 1)];
-  const f64 den = a - 2 * b + c;
-  return f32(soundstage::kRate / (best + (den != 0 ? 0.5 * (a - c) / den : 0.0)));
-}
+using soundstage::Fundamental;
+using soundstage::Mono;
 
 // The strongest normalised autocorrelation between lo and hi Hz: near 1 for
 // a steady engine, lower once noise is laid over it.
