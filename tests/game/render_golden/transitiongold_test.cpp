@@ -87,28 +87,8 @@ class TransitionGold : public ::testing::Test, public tmrig::Rig {
   Pixels Golden(s32 type) {
     const std::string name = "trans_" + std::to_string(type);
     Pixels ref = Draw(ref_.get(), type);
-#if VELTRA_HAVE_PNG
-    const std::string path = std::string(VELTRA_SOURCE_DIR) + "/tests/game/render_golden/golden/" + name + ".png";
-    texfile::Image img;
-    if (const char* regen = std::getenv("VELTRA_REGEN_UI_GOLDEN"); regen && std::string(regen) == "1") {
-      img.Width = kW, img.Height = kH, img.Rgba = ref;
-      std::vector<u8> bytes;
-      EXPECT_TRUE(texfile::EncodePng(img, &bytes));
-      if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-      }
-    } else {
-      std::string error;
-      EXPECT_TRUE(texfile::ReadPng(path, &img, &error)) << path << ": " << error;
-      if (img.Rgba.size() == ref.size()) {
-        const gxgold::Diff d = gxgold::Compare(ref, img.Rgba);
-        EXPECT_TRUE(d.over2 * kW * kH <= 4.0 && d.mean < 0.05) << name << " differs from " << path;
-      } else {
-        ADD_FAILURE() << path << " is " << img.Width << " x " << img.Height;
-      }
-    }
-#endif
+    gxgold::ExpectMatchesFile(name, ref, std::string(VELTRA_SOURCE_DIR) + "/tests/game/render_golden/golden/" + name + ".png",
+                              "VELTRA_REGEN_UI_GOLDEN", kW, kH, 4.0);
     if (gl_) {
       gxgold::ExpectAlike(name, ref, Draw(gl_, type), kW, kH);
     } else {

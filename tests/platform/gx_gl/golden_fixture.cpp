@@ -33,6 +33,40 @@ Diff Compare(const Pixels& a, const Pixels& b) {
   return d;
 }
 
+void ExpectMatchesFile(const std::string& name, const Pixels& ref, const std::string& path, const char* regenVar,
+                       u32 w, u32 h, double pixelsOff) {
+#if VELTRA_HAVE_PNG
+  texfile::Image img;
+  if (const char* regen = std::getenv(regenVar); regen && std::string(regen) == "1") {
+    img.Width = w, img.Height = h, img.Rgba = ref;
+    std::vector<u8> bytes;
+    EXPECT_TRUE(texfile::EncodePng(img, &bytes));
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    std::printf("golden picture rewritten: %s\n", path.c_str());
+    return;
+  }
+  std::string error;
+  EXPECT_TRUE(texfile::ReadPng(path, &img, &error)) << path << ": " << error;
+  if (img.Width != w || img.Height != h) {
+    ADD_FAILURE() << path << " is " << img.Width << " x " << img.Height;
+    return;
+  }
+  // The reference rasterizer repeats itself; a handful of edge pixels may
+  // move between compilers.
+  const Diff d = Compare(ref, img.Rgba);
+  if (!(d.over2 * w * h <= pixelsOff && d.mean < 0.05)) {
+    const std::string dir = WriteFailurePngs(name + "_file", ref, img.Rgba, w, h);
+    ADD_FAILURE() << name << " differs from " << path << ": " << d.over2 * w * h << " pixels off by more than 2, mean "
+                  << d.mean << "; pictures in " << dir;
+  }
+#else
+  (void)name, (void)ref, (void)path, (void)regenVar, (void)w, (void)h, (void)pixelsOff;
+#endif
+}
+
 bool WithinThresholds(const Diff& d) { return d.over2 <= 0.005 && d.over16 <= 0.002 && d.mean < 0.5; }
 
 std::string WriteFailurePngs(const std::string& name, const Pixels& ref, const Pixels& gl, u32 w, u32 h) {

@@ -33,6 +33,13 @@ bool WithinThresholds(const Diff& d);
 // Writes <name>_ref.png, <name>_gl.png and <name>_diff.png; returns the folder.
 std::string WriteFailurePngs(const std::string& name, const Pixels& ref, const Pixels& gl, u32 w, u32 h);
 
+// Checks a reference picture against its stored PNG (at most pixelsOff
+// pixels off by more than 2, mean difference under 0.05), or rewrites the
+// file when the environment variable regenVar is "1". A failure writes the
+// pictures and says where.
+void ExpectMatchesFile(const std::string& name, const Pixels& ref, const std::string& path, const char* regenVar,
+                       u32 w, u32 h, double pixelsOff);
+
 // With no GL context the reference stands alone: a failure with CI set,
 // else one note per binary.
 void ReportNoGl(const std::string& why);

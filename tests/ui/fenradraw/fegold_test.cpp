@@ -145,35 +145,7 @@ class FrontEndGold : public FenraDraw {
 
   Pixels Golden(const std::string& name) {
     Pixels ref = Draw(ref_.get());
-#if VELTRA_HAVE_PNG
-    const std::string path = GoldenPath(name);
-    texfile::Image img;
-    if (const char* regen = std::getenv("VELTRA_REGEN_UI_GOLDEN"); regen && std::string(regen) == "1") {
-      img.Width = kW, img.Height = kH, img.Rgba = ref;
-      std::vector<u8> bytes;
-      EXPECT_TRUE(texfile::EncodePng(img, &bytes));
-      if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-      }
-      std::printf("golden picture rewritten: %s\n", path.c_str());
-    } else {
-      std::string error;
-      EXPECT_TRUE(texfile::ReadPng(path, &img, &error)) << path << ": " << error;
-      if (img.Width == kW && img.Height == kH) {
-        // The reference rasterizer repeats itself; a handful of edge pixels
-        // may move between compilers.
-        const gxgold::Diff d = gxgold::Compare(ref, img.Rgba);
-        if (!(d.over2 * kW * kH <= 64.0 && d.mean < 0.05)) {
-          const std::string dir = gxgold::WriteFailurePngs(name + "_file", ref, img.Rgba, kW, kH);
-          ADD_FAILURE() << name << " differs from " << path << ": " << d.over2 * kW * kH
-                        << " pixels off by more than 2, mean " << d.mean << "; pictures in " << dir;
-        }
-      } else {
-        ADD_FAILURE() << path << " is " << img.Width << " x " << img.Height;
-      }
-    }
-#endif
+    gxgold::ExpectMatchesFile(name, ref, GoldenPath(name), "VELTRA_REGEN_UI_GOLDEN", kW, kH, 64.0);
     if (gl_) {
       gxgold::ExpectAlike(name, ref, Draw(gl_), kW, kH);
     } else {
