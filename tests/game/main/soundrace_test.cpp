@@ -25,7 +25,7 @@ using namespace soundtour;
 
 constexpr int kStartFrames = 480;   // boot, the race's loading, pre-green and the first seconds
 constexpr int kRaceFrames = 6800;  // the whole race and its finish
-constexpr u64 kWholeRaceHash = 0x0ull;  // the whole race's WAV, both builds
+constexpr u64 kWholeRaceHash = 0xe4056565ba0b2706ull;  // the whole race's WAV, both builds
 
 constexpr const char* kFamilies[] = {"ENGINE", "AIENGINE",   "AIPACK",          "TERRAIN",         "SKIDS",
                                      "BLOWN_TIRE", "WIND",   "CAR_CAR_DONUT",   "COLLISION",       "CAR_CRASH",
@@ -60,6 +60,10 @@ Recording Record(const std::string& name, int frames, const std::string& before,
   r.log = Text(base + ".wav.log");
   return r;
 }
+
+// A family's stem has neither spotter nor music ('VFSS' is every effect's
+// level, the crashes' too, so it stays).
+constexpr const char* kNoStreams = "3 nsnd set VOCS 0\n3 nsnd set VUMS 0\n";
 
 std::string AllOffBut(std::initializer_list<const char*> on) {
   std::string s;
@@ -248,7 +252,7 @@ void CheckCrowd(const Recording& crowd) {
   const u64 half = u64(kRate / 2);
   int windows = 0;
   for (u64 at = preGreen + half; at + half <= end; at += half, ++windows)
-    EXPECT_GT(Rms(m, at, at + half), 30.0) << f64(at) / kRate << " s";
+    EXPECT_GT(Rms(m, at, at + half), 100.0) << f64(at) / kRate << " s";
   EXPECT_GE(windows, 100) << "the crowd from pre-green to the finish";
 }
 
@@ -305,10 +309,10 @@ TEST(SoundRace, TheWholeRaceAndItsStems) {
   const std::pair<const char*, std::string> variants[] = {
       {"quiet", "3 nsnd set LOVM 0\n3 nsnd set VFSS 0\n3 nsnd set VOCS 0\n3 nsnd set VGNS 0\n3 nsnd set VUMS 0\n"},
       {"surround", "3 nsnd set NHCS 2\n"},
-      {"engine", AllOffBut({"ENGINE"})},
+      {"engine", AllOffBut({"ENGINE"}) + kNoStreams},
       {"speech", AllOffBut({}) + "3 nsnd set VUMS 0\n3 nsnd set VFSS 0\n"},
-      {"crash", AllOffBut({"COLLISION", "CAR_CRASH"})},
-      {"crowd", AllOffBut({"AIPACK"})},
+      {"crash", AllOffBut({"COLLISION", "CAR_CRASH"}) + kNoStreams},
+      {"crowd", AllOffBut({"AIPACK"}) + kNoStreams},
   };
   for (const auto& [name, words] : variants) {
     const Recording r = Record(std::string("whole_") + name, kRaceFrames, words);
