@@ -19,6 +19,7 @@
 #include "game/audio/music.h"
 #include "game/audio/nsound.h"
 #include "game/db/dbutil.h"
+#include "platform/axsink.h"
 #include "platform/dvd.h"
 #include "platform/memmap.h"
 #include "platform/os.h"
@@ -37,6 +38,26 @@ col NHCS int 32
 col VPSF int 8
 row 99 0 80 99 80 60 1 80
 )DB";
+
+// What Up started, put down in reverse order when the fuzzer exits: the
+// sound layer's streams and the file module's handles hold host locks that
+// only their shutdowns free, and the leak check at exit cannot see them
+// through the engine heaps that point at them. It runs as the thread's own
+// exit (see Up), while the thread is still known to the host layer: exit
+// handlers run only after that record is gone.
+inline void Down() {
+  NSndShutdown();
+  NSndShutdownMinimal();
+  NSndSetTrace(nullptr);
+  MusicShutdown();
+  ResShutdown();
+  FileShutdown();
+  QDbSQLShutdown();
+  QDbShutdown();
+  QDbExtShutdown();
+  MemShutdown();
+  PlatAudioStop();
+}
 
 inline bool Up(NSndTraceFuncT trace = nullptr) {
   static FilevDevice_t device = {{FILE_DEVICE_CD}, {""}, 1};
@@ -76,6 +97,12 @@ inline bool Up(NSndTraceFuncT trace = nullptr) {
   if (trace) NSndSetTrace(trace);
   NSndInitMinimal();
   NSndInit();
+  // Made after the clock mode adopted this thread, so undone before it.
+  struct DownAtExit {
+    ~DownAtExit() { Down(); }
+  };
+  static thread_local DownAtExit down;
+  (void)down;
   return SndEnabled() != 0;
 }
 

@@ -770,9 +770,9 @@ TEST_F(Contacts, EachCarKeepsItsStrongestImpactAndFourCrashesPlay) {
 }
 
 // Crashes rank against those still playing: one ranked equal goes after
-// them, one below the fourth place is not played, and a crash above the
-// fourth place stops the voice it pushes out. Cars 7-9 are beyond 200 ft
-// (priority 0), cars 1-3 nearer, car 5 brought nearest last.
+// them, one ranked equal to the fourth is not played, one beyond 200 ft
+// (priority 0) neither, and a crash above the fourth place stops the voice
+// it pushes out. Cars 6 and 7 stand where cars 1 and 3 do.
 TEST_F(Contacts, CrashesRankAgainstThoseStillPlaying) {
   const Vec4_t pt{0.0f, 0.0f, 0.0f, 0.0f};
   std::vector<std::pair<s32, s32>> handles;  // car, handle
@@ -798,26 +798,28 @@ TEST_F(Contacts, CrashesRankAgainstThoseStillPlaying) {
       if (c == car) return h;
     return -1;
   };
-  crash(9);
-  EXPECT_EQ(_nsndCrash.queue[9].priority, 0.0f);
-  crash(8);
-  EXPECT_EQ(playing(), (std::vector<s32>{9, 8}));
+  Place(6, 0.0f, 60.0f);
+  Place(7, 0.0f, 120.0f);
+  Frame();
   crash(1);
-  crash(2);
-  EXPECT_EQ(playing(), (std::vector<s32>{1, 2, 9, 8}));
-  crash(7);  // four playing, ranked equal to the last: not heard
-  EXPECT_EQ(Count("NSndCollisionPlay"), 0);
-  EXPECT_EQ(playing(), (std::vector<s32>{1, 2, 9, 8}));
+  crash(6);
+  EXPECT_EQ(_nsndCrash.queue[6].priority, _nsndCrash.queue[1].priority);
+  EXPECT_EQ(playing(), (std::vector<s32>{1, 6}));
   crash(3);
-  EXPECT_EQ(playing(), (std::vector<s32>{1, 2, 3, 9}));
-  EXPECT_EQ(SndPatchOver(handle(8)), 1);
-  EXPECT_EQ(SndPatchOver(handle(9)), 0);
-  Place(5, 0.0f, 25.0f);
+  crash(2);
+  EXPECT_EQ(playing(), (std::vector<s32>{1, 6, 2, 3}));
+  for (s32 car : {7, 9}) {  // ranked equal to the last, and beyond 200 ft: not heard
+    crash(car);
+    EXPECT_EQ(Count("NSndCollisionPlay"), 0) << car;
+    EXPECT_EQ(playing(), (std::vector<s32>{1, 6, 2, 3})) << car;
+  }
+  EXPECT_EQ(_nsndCrash.queue[9].priority, 0.0f);
+  Place(5, 0.0f, 40.0f);
   Frame();
   crash(5);
-  EXPECT_EQ(playing(), (std::vector<s32>{5, 1, 2, 3}));
-  EXPECT_EQ(SndPatchOver(handle(9)), 1);
-  for (s32 car : {1, 2, 3, 5}) EXPECT_EQ(SndPatchOver(handle(car)), 0) << car;
+  EXPECT_EQ(playing(), (std::vector<s32>{5, 1, 6, 2}));
+  EXPECT_EQ(SndPatchOver(handle(3)), 1);
+  for (s32 car : {1, 2, 5, 6}) EXPECT_EQ(SndPatchOver(handle(car)), 0) << car;
 }
 
 TEST_F(Contacts, CrashPatchesAreDrawnWithoutRepeats) {
