@@ -16,6 +16,7 @@
 #include "Source/Common/q7db/q7db_sql.h"
 #include "Source/Common/sound/snd.h"
 #include "dbbuild/dbbuild.h"
+#include "fuzz_setup.h"
 #include "game/audio/music.h"
 #include "game/audio/nsound.h"
 #include "game/db/dbutil.h"
@@ -60,6 +61,12 @@ inline void Down() {
 }
 
 inline bool Up(NSndTraceFuncT trace = nullptr) {
+  // Made once and kept for every input: its host locks are referred to only
+  // from engine heaps, which the leak check between inputs does not read.
+  VELTRA_LSAN_DISABLE();
+  struct Enable {
+    ~Enable() { VELTRA_LSAN_ENABLE(); }
+  } enable;
   static FilevDevice_t device = {{FILE_DEVICE_CD}, {""}, 1};
   static FilevDeviceList_t devices = {{&device}, 1};
   PlatSetClockMode(PlatClockMode::Virtual);
