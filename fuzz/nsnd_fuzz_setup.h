@@ -16,9 +16,11 @@
 #include "Source/Common/q7db/q7db_sql.h"
 #include "Source/Common/sound/snd.h"
 #include "dbbuild/dbbuild.h"
+#include "fuzz_setup.h"
 #include "game/audio/music.h"
 #include "game/audio/nsound.h"
 #include "game/db/dbutil.h"
+#include "platform/axsink.h"
 #include "platform/dvd.h"
 #include "platform/memmap.h"
 #include "platform/os.h"
@@ -38,7 +40,33 @@ col VPSF int 8
 row 99 0 80 99 80 60 1 80
 )DB";
 
+// What Up started, put down in reverse order when the fuzzer exits: the
+// sound layer's streams and the file module's handles hold host locks that
+// only their shutdowns free, and the leak check at exit cannot see them
+// through the engine heaps that point at them. It runs as the thread's own
+// exit (see Up), while the thread is still known to the host layer: exit
+// handlers run only after that record is gone.
+inline void Down() {
+  NSndShutdown();
+  NSndShutdownMinimal();
+  NSndSetTrace(nullptr);
+  MusicShutdown();
+  ResShutdown();
+  FileShutdown();
+  QDbSQLShutdown();
+  QDbShutdown();
+  QDbExtShutdown();
+  MemShutdown();
+  PlatAudioStop();
+}
+
 inline bool Up(NSndTraceFuncT trace = nullptr) {
+  // Made once and kept for every input: its host locks are referred to only
+  // from engine heaps, which the leak check between inputs does not read.
+  VELTRA_LSAN_DISABLE();
+  struct Enable {
+    ~Enable() { VELTRA_LSAN_ENABLE(); }
+  } enable;
   static FilevDevice_t device = {{FILE_DEVICE_CD}, {""}, 1};
   static FilevDeviceList_t devices = {{&device}, 1};
   PlatSetClockMode(PlatClockMode::Virtual);
@@ -76,6 +104,12 @@ inline bool Up(NSndTraceFuncT trace = nullptr) {
   if (trace) NSndSetTrace(trace);
   NSndInitMinimal();
   NSndInit();
+  // Made after the clock mode adopted this thread, so undone before it.
+  struct DownAtExit {
+    ~DownAtExit() { Down(); }
+  };
+  static thread_local DownAtExit down;
+  (void)down;
   return SndEnabled() != 0;
 }
 

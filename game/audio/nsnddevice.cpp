@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -51,10 +52,31 @@ u64 Fnv(const void* data, size_t n, u64 h = 0xcbf29ce484222325ull) {
   return h;
 }
 
+// A payload names cars by their low-heap addresses, which move with what the
+// sound layer allocated before the race (surround takes more): each word that
+// is a car's address is hashed as the car's index instead.
+u64 PayloadHash(const _VeltraEvent_t* e) {
+  const u8* p = EQPayload(e);
+  const s32 n = cars ? GameGetNumCars() : 0;
+  u64 h = 0xcbf29ce484222325ull;
+  size_t i = 0;
+  for (; i + 4 <= e->payloadBytes; i += 4) {
+    u32 w;
+    std::memcpy(&w, p + i, 4);
+    for (s32 c = 0; c < n && c < CAR_MAX && w; ++c)
+      if (w == EQCarToSlot(&cars[c])) {
+        w = 0xCA000000u | u32(c);
+        break;
+      }
+    h = Fnv(&w, 4, h);
+  }
+  return Fnv(p + i, e->payloadBytes - i, h);
+}
+
 void RaceEvent(const _VeltraEvent_t* e) {
   if (!g_raceFile) return;
   std::fprintf(g_raceFile, "E %u %u %016llx\n", unsigned(_RM_uActualTicks), unsigned(e->type),
-               static_cast<unsigned long long>(Fnv(EQPayload(e), e->payloadBytes)));
+               static_cast<unsigned long long>(PayloadHash(e)));
 }
 
 void RacePoses() {

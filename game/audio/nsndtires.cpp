@@ -203,6 +203,9 @@ void _NSndPlayAISkiddingSound(SndTiresT& t, f32 intensity) {
 }
 
 void _NSndUpdateNonPlayerTires() {
+  // The AI skids go with the skid family, so that a stem without it is
+  // free of them.
+  if (!NSND_SKIDS_ENABLED) return;
   SndTiresT* list[NSND_MAX_CARS];
   f32 priority[NSND_MAX_CARS], intensity[NSND_MAX_CARS];
   s32 n = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -768,6 +769,59 @@ TEST_F(Contacts, EachCarKeepsItsStrongestImpactAndFourCrashesPlay) {
   EXPECT_EQ(Count("NSpeechPlayWallContact"), 5);  // every queued crash asks; speech's gate decides
 }
 
+// Crashes rank against those still playing: one ranked equal goes after
+// them, one ranked equal to the fourth is not played, one beyond 200 ft
+// (priority 0) neither, and a crash above the fourth place stops the voice
+// it pushes out. Cars 6 and 7 stand where cars 1 and 3 do.
+TEST_F(Contacts, CrashesRankAgainstThoseStillPlaying) {
+  const Vec4_t pt{0.0f, 0.0f, 0.0f, 0.0f};
+  std::vector<std::pair<s32, s32>> handles;  // car, handle
+  auto crash = [&](s32 car) {
+    g_trace.clear();
+    NSndCollisionCarWall(&carArray[car], &pt, 75.0f);
+    NSndCollisionUpdate();
+    for (s32 k = 0; k < _nsndCrash.count; ++k)
+      if (_nsndCrash.voices[k].queueIndex == car) {
+        EXPECT_NE(_nsndCrash.voices[k].handle, -1) << car;
+        handles.push_back({car, _nsndCrash.voices[k].handle});
+      }
+  };
+  auto playing = [&] {
+    std::vector<s32> out;
+    for (s32 k = 0; k < _nsndCrash.count; ++k)
+      for (auto [car, h] : handles)
+        if (h == _nsndCrash.voices[k].handle) out.push_back(car);
+    return out;
+  };
+  auto handle = [&](s32 car) {
+    for (auto [c, h] : handles)
+      if (c == car) return h;
+    return -1;
+  };
+  Place(6, 0.0f, 60.0f);
+  Place(7, 0.0f, 120.0f);
+  Frame();
+  crash(1);
+  crash(6);
+  EXPECT_EQ(_nsndCrash.queue[6].priority, _nsndCrash.queue[1].priority);
+  EXPECT_EQ(playing(), (std::vector<s32>{1, 6}));
+  crash(3);
+  crash(2);
+  EXPECT_EQ(playing(), (std::vector<s32>{1, 6, 2, 3}));
+  for (s32 car : {7, 9}) {  // ranked equal to the last, and beyond 200 ft: not heard
+    crash(car);
+    EXPECT_EQ(Count("NSndCollisionPlay"), 0) << car;
+    EXPECT_EQ(playing(), (std::vector<s32>{1, 6, 2, 3})) << car;
+  }
+  EXPECT_EQ(_nsndCrash.queue[9].priority, 0.0f);
+  Place(5, 0.0f, 40.0f);
+  Frame();
+  crash(5);
+  EXPECT_EQ(playing(), (std::vector<s32>{5, 1, 6, 2}));
+  EXPECT_EQ(SndPatchOver(handle(3)), 1);
+  for (s32 car : {1, 2, 5, 6}) EXPECT_EQ(SndPatchOver(handle(car)), 0) << car;
+}
+
 TEST_F(Contacts, CrashPatchesAreDrawnWithoutRepeats) {
   NSndCrashPatchesT* t = NSndCollisionTable(1, 0);
   ASSERT_NE(t, nullptr);
@@ -1024,6 +1078,17 @@ TEST(RaceAudioStandIns, TheBuiltEntryPointsAreNoLongerServedByStandIns) {
         "NSndAIEngineInit", "NSndTiresInit", "NSndWindInit", "NSndFDInit", "NSndGameResumeEngines",
         "NSndTiresBlownTire", "NSndAIEngineMute", "NSndWindUpdate"})
     EXPECT_EQ(AbsentServes(name), 0u) << name;
+  // The program's start-up listing no longer names race audio.
+  static char buf[65536] = {};
+  std::FILE* f = fmemopen(buf, sizeof buf - 1, "w");
+  ASSERT_NE(f, nullptr);
+  AbsentPrintSubsystems(f);
+  std::fclose(f);
+  const std::string listing = buf;
+  EXPECT_EQ(listing.find("absent: subsystem 11 "), std::string::npos) << listing;
+  // Nor does any other subsystem's table still serve a race audio call.
+  for (const char* prefix : {" NSnd", " NSpeech", " Music", " Playlist", " SndFX"})
+    EXPECT_EQ(listing.find(prefix), std::string::npos) << prefix << "\n" << listing;
 }
 
 }  // namespace

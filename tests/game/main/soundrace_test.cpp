@@ -25,6 +25,7 @@ using namespace soundtour;
 
 constexpr int kStartFrames = 480;   // boot, the race's loading, pre-green and the first seconds
 constexpr int kRaceFrames = 6800;  // the whole race and its finish
+constexpr u64 kWholeRaceHash = 0xe4056565ba0b2706ull;  // the whole race's WAV, both builds
 
 constexpr const char* kFamilies[] = {"ENGINE", "AIENGINE",   "AIPACK",          "TERRAIN",         "SKIDS",
                                      "BLOWN_TIRE", "WIND",   "CAR_CAR_DONUT",   "COLLISION",       "CAR_CRASH",
@@ -42,7 +43,7 @@ std::string Text(const std::string& path) {
 
 // The race script with the recording's own lines before it: the traces, and
 // the words that make a stem or a variant.
-Recording Record(const std::string& name, int frames, const std::string& before) {
+Recording Record(const std::string& name, int frames, const std::string& before, bool wav = true) {
   const std::string dir = TestTempFolder("soundrace");
   std::ifstream in(std::string(VELTRA_SOURCE_DIR) + "/tests/data/audio/race.script");
   std::stringstream race;
@@ -53,12 +54,16 @@ Recording Record(const std::string& name, int frames, const std::string& before)
   std::ofstream(script) << "2 nsnd trace " << base << ".trace\n2 nsnd race " << base << ".race\n"
                         << before << race.str();
   Recording r;
-  r.wav = RunTour(VeltraExe(), script, frames, base + ".wav");
+  r.wav = RunTour(VeltraExe(), script, frames, base + ".wav", wav);
   r.trace = Text(base + ".trace");
   r.race = Text(base + ".race");
   r.log = Text(base + ".wav.log");
   return r;
 }
+
+// A family's stem has neither spotter nor music ('VFSS' is every effect's
+// level, the crashes' too, so it stays).
+constexpr const char* kNoStreams = "3 nsnd set VOCS 0\n3 nsnd set VUMS 0\n";
 
 std::string AllOffBut(std::initializer_list<const char*> on) {
   std::string s;
@@ -190,27 +195,65 @@ void CheckSpeech(const Recording& speech, bool whole) {
   EXPECT_GE(spans.size(), whole ? 4u : 1u);
 }
 
-// The crash stem: each crash that starts after 300 ms without one lifts the
-// stem 15 dB within 20 ms; nothing sounds before the first.
+// The crash stem: each crash heard (volume above 0) that starts on a silent
+// stem lifts it 15 dB within 20 ms, and each that starts while another
+// rings is heard within 20 ms; nothing sounds before the first, and nothing
+// more than the longest crash patch (1.4 s) after the last start of any sound
+// of the stem (crashes, debris, loose parts, repairs).
 void CheckCrashes(const Recording& crash) {
   const std::vector<f32> cm = Mono(crash.wav);
-  std::vector<u64> starts;
-  for (const Said& s : Lines(crash.trace))
-    if (Starts(s.line, "NSndCollisionPlay")) starts.push_back(s.frame * kSamplesPerFrame);
+  std::vector<u64> starts, sounds;
+  for (const Said& s : Lines(crash.trace)) {
+    int volume = 0;
+    if (Starts(s.line, "NSndCollisionPlay") &&
+        std::sscanf(s.line.c_str(), "NSndCollisionPlay %*d %*d %*d %*d %d", &volume) == 1 && volume > 0)
+      starts.push_back(s.frame * kSamplesPerFrame);
+    if (Starts(s.line, "NSndCollisionPlay") || Starts(s.line, "NSndVoiceCreate DebrisEvent") ||
+        Starts(s.line, "NSndVoiceCreate LoosePartEvent") || Starts(s.line, "NSndDamageBlowEngine") ||
+        Starts(s.line, "NSndStartDamageRepairSound"))
+      sounds.push_back(s.frame * kSamplesPerFrame);
+  }
   ASSERT_GE(starts.size(), 2u) << "the wall and the car alongside";
-  const u64 ms20 = 640, ms300 = 9600;
-  int onsets = 0;
+  const u64 ms20 = 640, tail = u64(1.4 * kRate) + 2 * kSamplesPerFrame;
+  int fromSilence = 0;
   for (size_t k = 0; k < starts.size(); ++k) {
     const u64 at = starts[k];
-    if (k > 0 && at - starts[k - 1] < ms300) continue;
-    ++onsets;
     const f64 before = Rms(cm, at >= ms20 ? at - ms20 : 0, at);
     const f64 after = Rms(cm, at + kSamplesPerFrame, at + kSamplesPerFrame + ms20);
+    EXPECT_GT(after, 0.0) << f64(at) / kRate << " s";
+    if (k > 0 && at - starts[k - 1] < tail) continue;
+    ++fromSilence;
+    EXPECT_EQ(before, 0.0) << f64(at) / kRate << " s";
     EXPECT_GT(after, std::max(before, 1.0) * std::pow(10.0, 15.0 / 20.0)) << f64(at) / kRate << " s";
   }
-  EXPECT_GE(onsets, 2);
+  EXPECT_GE(fromSilence, 2);
   for (u64 i = 0; i < starts.front() && i < cm.size(); ++i)
     ASSERT_EQ(cm[i], 0.0f) << "before the first crash, " << f64(i) / kRate;
+  size_t next = 0;
+  u64 last = 0;
+  for (u64 i = starts.front(); i < cm.size(); ++i) {
+    while (next < sounds.size() && sounds[next] <= i) last = sounds[next++];
+    ASSERT_TRUE(cm[i] == 0.0f || i - last < tail) << "after the crashes, " << f64(i) / kRate << " s";
+  }
+}
+
+// The crowd stem (the pack and the crowd it brings): silent until the pack's
+// voice is made at pre-green, then heard in every half second of the race.
+void CheckCrowd(const Recording& crowd) {
+  u64 preGreen = 0, released = 0;
+  for (const Said& s : Lines(crowd.trace)) {
+    if (!preGreen && Starts(s.line, "NSndVoiceCreate ThePack")) preGreen = s.frame * kSamplesPerFrame;
+    if (preGreen && !released && Starts(s.line, "NSndVoiceRelease ThePack")) released = s.frame * kSamplesPerFrame;
+  }
+  ASSERT_GT(preGreen, 0u);
+  const std::vector<f32> m = Mono(crowd.wav);
+  const u64 end = released ? released : m.size();
+  for (u64 i = 0; i < preGreen && i < m.size(); ++i) ASSERT_EQ(m[i], 0.0f) << "before pre-green, " << f64(i) / kRate;
+  const u64 half = u64(kRate / 2);
+  int windows = 0;
+  for (u64 at = preGreen + half; at + half <= end; at += half, ++windows)
+    EXPECT_GT(Rms(m, at, at + half), 100.0) << f64(at) / kRate << " s";
+  EXPECT_GE(windows, 100) << "the crowd from pre-green to the finish";
 }
 
 // The start of the race: two runs give the same WAV, sound trace and race
@@ -247,8 +290,9 @@ TEST(SoundRace, TheScriptedStartsEngineAndSpeechStems) {
   CheckSpeech(speech, false);
 }
 
-// The whole race: its WAV and traces repeat; the race is the same with the
-// sound turned down, in surround and in every stem.
+// The whole race: its WAV and traces repeat (the WAV's bytes pinned); the
+// race is the same with the sound turned down, unheard, in surround and in
+// every stem.
 TEST(SoundRace, TheWholeRaceAndItsStems) {
   VELTRA_LONG_TEST();
   if (VeltraExe().empty()) GTEST_SKIP() << "veltra is not built";
@@ -256,13 +300,19 @@ TEST(SoundRace, TheWholeRaceAndItsStems) {
   EXPECT_EQ(a.wav, b.wav);
   EXPECT_EQ(a.trace, b.trace);
   EXPECT_EQ(a.race, b.race);
+  EXPECT_EQ(Fnv1a(a.wav), kWholeRaceHash) << std::hex << "0x" << Fnv1a(a.wav);
+  // The player's car touches the wall and the car alongside: both are heard.
+  EXPECT_NE(a.trace.find("NSndCollisionPlay 0 4 "), std::string::npos);
+  EXPECT_NE(a.trace.find("NSndCollisionPlay 0 3 "), std::string::npos);
+  const Recording unheard = Record("whole_unheard", kRaceFrames, "", false);
+  EXPECT_EQ(unheard.race, a.race) << "unheard";
   const std::pair<const char*, std::string> variants[] = {
       {"quiet", "3 nsnd set LOVM 0\n3 nsnd set VFSS 0\n3 nsnd set VOCS 0\n3 nsnd set VGNS 0\n3 nsnd set VUMS 0\n"},
       {"surround", "3 nsnd set NHCS 2\n"},
-      {"engine", AllOffBut({"ENGINE"})},
+      {"engine", AllOffBut({"ENGINE"}) + kNoStreams},
       {"speech", AllOffBut({}) + "3 nsnd set VUMS 0\n3 nsnd set VFSS 0\n"},
-      {"crash", AllOffBut({"COLLISION", "CAR_CRASH"})},
-      {"crowd", AllOffBut({"AIPACK"})},
+      {"crash", AllOffBut({"COLLISION", "CAR_CRASH"}) + kNoStreams},
+      {"crowd", AllOffBut({"AIPACK"}) + kNoStreams},
   };
   for (const auto& [name, words] : variants) {
     const Recording r = Record(std::string("whole_") + name, kRaceFrames, words);
@@ -270,6 +320,7 @@ TEST(SoundRace, TheWholeRaceAndItsStems) {
     if (std::string(name) == "engine") CheckEngine(r, true);
     if (std::string(name) == "speech") CheckSpeech(r, true);
     if (std::string(name) == "crash") CheckCrashes(r);
+    if (std::string(name) == "crowd") CheckCrowd(r);
   }
 }
 

@@ -51,12 +51,15 @@ inline std::string VeltraExe() {
 }
 
 // A virtual run of the sample disc for `frames` frames that writes `wav` (and
-// its log beside it); gives the WAV's bytes.
-inline std::vector<u8> RunTour(const std::string& exe, const std::string& script, int frames, const std::string& wav) {
+// its log beside it); gives the WAV's bytes. Unheard, the run writes no WAV
+// (its sound is mixed for nobody) and the log is still `wav`.log.
+inline std::vector<u8> RunTour(const std::string& exe, const std::string& script, int frames, const std::string& wav,
+                               bool heard = true) {
   const std::string cmd = exe + " --virtual --disc " + TestDiscRoot() + " --frames " + std::to_string(frames) +
-                          " --script " + script + " --wav " + wav + " > " + wav + ".log 2>&1";
+                          " --script " + script + (heard ? " --wav " + wav : std::string()) + " > " + wav +
+                          ".log 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  return ReadAll(wav);
+  return heard ? ReadAll(wav) : std::vector<u8>{};
 }
 
 }  // namespace soundtour
