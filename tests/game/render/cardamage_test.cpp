@@ -249,6 +249,53 @@ TEST_F(BlendDamageTest, AModelWithFewerChannelsThanTheWeightsBlendsOnlyWhatItHas
   TMModelShutdown();
 }
 
+// A car blends from the record of its damage shape and the result lands on
+// that record's channels, which the draw (bound with the same base) reads.
+// The paint scheme's skin byte plays no part.
+TEST_F(BlendDamageTest, EachDamageShapeBlendsWhereItIsDrawn) {
+  TMModelInit(17);
+  std::vector<u8> bytes;
+  std::string error;
+  ASSERT_TRUE(tmodel::Build(cargen::BodyModel(0, 0), &bytes, &error)) << error;
+  auto* h = static_cast<TMHeader_t*>(MemHAllocMem(MEM_HEAP_MAIN, u32(bytes.size()), MEM_FLAG_ALIGN32, 0));
+  ASSERT_NE(h, nullptr);
+  std::memcpy(h, bytes.data(), bytes.size());
+  TMModelResRelocate(h, u32(bytes.size()));
+  ASSERT_TRUE(h->bRelocated);
+  TMModel_T body[3] = {};
+  TMModelBindModelRes(&body[0], h);
+  ASSERT_NE(body[0].pGeometry, nullptr);
+  LLCarBlendShutdown(false);
+  LLCarBlendInit({body, nullptr, 0}, false);
+  const TMGeom_T* geoms = body[0].pGeometry->pGeom.get();
+  u32 group = 0;
+  while (group < body[0].pGeometry->nGeom && geoms[group].nTargets != 62) ++group;
+  ASSERT_LT(group, body[0].pGeometry->nGeom);
+  CarInfo_t info[3] = {};
+  for (u32 shape = 0; shape < 3; ++shape) {
+    Car_t& car = m_cars[shape];
+    info[shape].uSkin = u8(5 + shape);
+    car.pInfo = &info[shape];
+    m_setup[shape].uCarModel = shape;
+    m_setup[shape].uShapeIndex = shape;
+    EXPECT_EQ(CarObjModelVariant(&car), s32(shape));
+    BDInitCar(&car, 0);  // the shape's selector target at full
+    m_bd[shape].aTarget[5] = 128;
+    ASSERT_TRUE(LLCarBlendAssign(&car));
+    LLCarBlendSynthesize(&car, false);
+    const TMModel_T* copy = LLCarBlendGetBody(&car, 0);
+    ASSERT_NE(copy, nullptr);
+    for (u32 other = 0; other < 3; ++other) {
+      const void* over = copy->ppChannelData[geoms[group + other].iChannel];
+      EXPECT_EQ(over != nullptr, other == shape) << shape << " " << other;
+    }
+  }
+  for (u32 shape = 0; shape < 3; ++shape) LLCarBlendRemove(&m_cars[shape], false), m_cars[shape].pInfo = nullptr;
+  LLCarBlendShutdown(false);
+  MemFree(h);
+  TMModelShutdown();
+}
+
 TEST_F(BlendDamageTest, ProductionAndPaceCarsNeverBlend) {
   for (u32 model : {9u, 10u, 16u, 3u}) {
     Series(4, model);
