@@ -1,6 +1,6 @@
 // Fuzz target: the car objects' set-up and one frame over a car data file
 // whose livery, template, body, pace-car and texture entries are all the
-// input. Whatever the entry holds, set-up, the frame and shut-down must stay
+// input (the created car of the list wears a copy of the template). Whatever the entry holds, set-up, the frame and shut-down must stay
 // inside their buffers and leave the heap sound.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "Source/Common/AuxRam/auxram.h"
 #include "Source/Common/Resource/res.h"
+#include "Source/Common/absent/absent.h"
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/maths/maths.h"
 #include "Source/Common/matrix/matrix.h"
@@ -46,6 +47,8 @@ void SetUpOnce() {
     TMMaterialInit(pools);
     TMShaderLibRegistryInit(61, 4);
     TMShaderStockInit();
+    // The absent bake service reports done at once: each input waits two steps, not the bound.
+    AbsentSetAnswer("BakingFactoryC::GetStatus", CAROBJ_BAKE_DONE);
     return true;
   }();
   (void)done;
