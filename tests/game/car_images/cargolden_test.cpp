@@ -16,14 +16,17 @@
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "cargen/cargen.h"
+#include "dmgcfg/dmgcfg.h"
 #include "game/camera/vptmanager.h"
 #include "game/flow/gamemanager.h"
 #include "game/render/carblend.h"
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
+#include "game/render/damageconfig.h"
 #include "game/render/light.h"
 #include "game/render/shaders.h"
 #include "game/world/car.h"
+#include "game/world/bodydamage.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
 #include "platform/dvd.h"
@@ -366,6 +369,37 @@ TEST_F(CarGolden, DentedShellDrawsTheBlendOfItsTarget) {
   EXPECT_NE(dented, plain);
   EXPECT_GT(RedPixels(dented), 40u);
   TMBufferDelete(&buf);
+}
+
+// Each stock damage shape draws its own shell (the hood and tail fall
+// further from shape to shape), and a car blends where it is drawn: the
+// blended copy of an undamaged car draws as the plain body of its shape and
+// a dent shows on it, whatever the paint scheme's skin byte says.
+TEST_F(CarGolden, StockShapesDrawAndBlendTheirOwnShell) {
+  const std::vector<u8> cfg = DamageConfigSerialise(dmgcfg::SampleConfig());
+  ASSERT_TRUE(DamageConfigC::LoadFromMemory(cfg.data(), u32(cfg.size())));
+  CarBodyDamage_t bd{};
+  car_.pBodyDamage = &bd;
+  info_.uSkin = 4;
+  Pixels shapes[3];
+  for (u32 shape = 0; shape < 3; ++shape) {
+    Up(0, shape, false, 3);
+    setup_.uShapeIndex = shape;
+    shapes[shape] = Golden("car_shape" + std::to_string(shape) + "_l0", 0);
+    BDInitCar(&car_, 0);  // the shape's selector target at full
+    ASSERT_TRUE(LLCarBlendAssign(&car_));
+    LLCarBlendSynthesize(&car_, true);
+    EXPECT_EQ(Draw(ref_.get(), 0, 0), shapes[shape]) << shape;
+    bd.aTarget[18] = 128;
+    LLCarBlendSynthesize(&car_, true);
+    EXPECT_NE(Draw(ref_.get(), 0, 0), shapes[shape]) << shape;
+    plat::gx::SetBackend(nullptr);
+    LLCarBlendRemove(&car_, true);
+  }
+  EXPECT_NE(shapes[1], shapes[0]);
+  EXPECT_NE(shapes[2], shapes[1]);
+  car_.pBodyDamage = nullptr;
+  DamageConfigC::Unload();
 }
 
 }  // namespace
