@@ -297,6 +297,8 @@ void LLCarObjInit(const s16* decals, s32 count, s32 series, s32 carModel) {
   r.iSeries = series;
   r.iCarModel = carModel;
   ARTCInit();
+  // Registrations are made and dropped around each set-up; none outlives one.
+  TMTexLibRegistryReset();
   _SeriesRenderOpts = CarObjSeriesRenderOpts(series, carModel);
   for (s32 l = 0; l < 5; ++l) {
     LoadModel(&r.aBody[l], &r.apBodyRes[l], _SeriesRenderOpts.auBody[l]);
