@@ -276,6 +276,29 @@ TEST_F(CarGolden, DecalIdOfALoadedBodyIsNoLivery) {
   EXPECT_NE(At(p, kW / 2, kH / 2 + 4)[0], 20);
 }
 
+// A created car whose livery no bake patched wears its own copy of the
+// template through the created cars' materials (their "DECALHI" read from
+// the car's library): drawn like the template livery.
+TEST_F(CarGolden, CreatedCarWithoutABakeDrawsTheTemplate) {
+  Up(0, 0, false, 387);
+  const Pixels templ = Draw(ref_.get(), 0, 0);
+  plat::gx::SetBackend(nullptr);
+  Up(0, 0, false, ~s16(5));
+  const LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+  ASSERT_EQ(r.aSlots[0].uCustom, 1u);
+  const CarObjCustomCar_t& c = r.aCustom[0];
+  EXPECT_EQ(c.iCarId, 5);
+  TMTexture_t* decal = TMTexLibGetTexture(const_cast<TMTexLib_t*>(&c.DecalLib), "DECALHI");
+  ASSERT_NE(decal, nullptr);
+  for (s32 m : {CAROBJ_MAT_DECALHI, CAROBJ_MAT_DECALLO, CAROBJ_MAT_WINHI, CAROBJ_MAT_WINLO}) {
+    const TMMaterial_t* mat = r.aSlots[0].apMat[m];
+    ASSERT_NE(mat, nullptr);
+    ASSERT_NE(mat->TexState, nullptr);
+    EXPECT_EQ(mat->TexState[0].pTexture, decal) << m;
+  }
+  EXPECT_EQ(Golden("car_created_template", 0), templ);
+}
+
 TEST_F(CarGolden, GhostAtBothLevels) {
   Up(0, 0, false, 3);
   for (const u32 lod : {0u, 3u}) {
