@@ -151,6 +151,23 @@ class BlendDamageTest : public CarRenderTest {
     LLCarBlendInit({nullptr, nullptr, series}, false);
     for (CarSetup_t& s : m_setup) s.uCarModel = model;
   }
+  // The car generator's level-0 body of a car model, relocated in the main
+  // heap and bound, as the blend damage's body models (free *h after).
+  void BlendOverBody(u32 model, TMModel_T body[3], TMHeader_t** h) {
+    TMModelInit(17);
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(tmodel::Build(cargen::BodyModel(model, 0), &bytes, &error)) << error;
+    *h = static_cast<TMHeader_t*>(MemHAllocMem(MEM_HEAP_MAIN, u32(bytes.size()), MEM_FLAG_ALIGN32, 0));
+    ASSERT_NE(*h, nullptr);
+    std::memcpy(*h, bytes.data(), bytes.size());
+    TMModelResRelocate(*h, u32(bytes.size()));
+    ASSERT_TRUE((*h)->bRelocated);
+    TMModelBindModelRes(&body[0], *h);
+    ASSERT_NE(body[0].pGeometry, nullptr);
+    LLCarBlendShutdown(false);
+    LLCarBlendInit({body, nullptr, 0}, false);
+  }
   void Sorted(s32 n) {
     for (s32 i = 0; i < n; ++i) _LLCarObj_RenderInfo.apSorted[i] = &m_cars[i];
     _LLCarObj_RenderInfo.iNumSorted = n;
@@ -217,20 +234,9 @@ TEST_F(BlendDamageTest, TruckTargetsWithoutAChannelDoNotDeform) {
 TEST_F(BlendDamageTest, AModelWithFewerChannelsThanTheWeightsBlendsOnlyWhatItHas) {
   // The truck's shell has a blend group of 41 channels; the stock series
   // gives 63 weights, all full.
-  TMModelInit(17);
-  std::vector<u8> bytes;
-  std::string error;
-  ASSERT_TRUE(tmodel::Build(cargen::BodyModel(4, 0), &bytes, &error)) << error;
-  auto* h = static_cast<TMHeader_t*>(MemHAllocMem(MEM_HEAP_MAIN, u32(bytes.size()), MEM_FLAG_ALIGN32, 0));
-  ASSERT_NE(h, nullptr);
-  std::memcpy(h, bytes.data(), bytes.size());
-  TMModelResRelocate(h, u32(bytes.size()));
-  ASSERT_TRUE(h->bRelocated);
   TMModel_T body[3] = {};
-  TMModelBindModelRes(&body[0], h);
-  ASSERT_NE(body[0].pGeometry, nullptr);
-  LLCarBlendShutdown(false);
-  LLCarBlendInit({body, nullptr, 0}, false);
+  TMHeader_t* h = nullptr;
+  ASSERT_NO_FATAL_FAILURE(BlendOverBody(4, body, &h));
   for (CarSetup_t& st : m_setup) st.uCarModel = 0;
   ASSERT_EQ(_LLCarBlend_iNumChannels, 63);
   ASSERT_TRUE(LLCarBlendAssign(&m_cars[0]));
@@ -253,20 +259,9 @@ TEST_F(BlendDamageTest, AModelWithFewerChannelsThanTheWeightsBlendsOnlyWhatItHas
 // that record's channels, which the draw (bound with the same base) reads.
 // The paint scheme's skin byte plays no part.
 TEST_F(BlendDamageTest, EachDamageShapeBlendsWhereItIsDrawn) {
-  TMModelInit(17);
-  std::vector<u8> bytes;
-  std::string error;
-  ASSERT_TRUE(tmodel::Build(cargen::BodyModel(0, 0), &bytes, &error)) << error;
-  auto* h = static_cast<TMHeader_t*>(MemHAllocMem(MEM_HEAP_MAIN, u32(bytes.size()), MEM_FLAG_ALIGN32, 0));
-  ASSERT_NE(h, nullptr);
-  std::memcpy(h, bytes.data(), bytes.size());
-  TMModelResRelocate(h, u32(bytes.size()));
-  ASSERT_TRUE(h->bRelocated);
   TMModel_T body[3] = {};
-  TMModelBindModelRes(&body[0], h);
-  ASSERT_NE(body[0].pGeometry, nullptr);
-  LLCarBlendShutdown(false);
-  LLCarBlendInit({body, nullptr, 0}, false);
+  TMHeader_t* h = nullptr;
+  ASSERT_NO_FATAL_FAILURE(BlendOverBody(0, body, &h));
   const TMGeom_T* geoms = body[0].pGeometry->pGeom.get();
   u32 group = 0;
   while (group < body[0].pGeometry->nGeom && geoms[group].nTargets != 62) ++group;
