@@ -1,6 +1,6 @@
 // Fuzz target: the car objects' set-up and one frame over a car data file
 // whose livery, template, body, pace-car and texture entries are all the
-// input. Whatever the entry holds, set-up, the frame and shut-down must stay
+// input (the created car of the list wears a copy of the template). Whatever the entry holds, set-up, the frame and shut-down must stay
 // inside their buffers and leave the heap sound.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "Source/Common/AuxRam/auxram.h"
 #include "Source/Common/Resource/res.h"
+#include "Source/Common/absent/absent.h"
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/maths/maths.h"
 #include "Source/Common/matrix/matrix.h"
@@ -29,7 +30,7 @@ PhysObj_t g_phys[4];
 
 void SetUpOnce() {
   static bool done = [] {
-    FuzzMemUp(0x1800000);
+    FuzzMemUp(0x1000000);
     const u32 first = AuxRamInit();
     MemInitExternHeap(MEM_HEAP_AUXRAM, MEM_HEAP_MAIN, first + 256, 0x400000, 128, 32);
     g_disc = FuzzDiscUp("/tmp/veltra_fuzzcar_XXXXXX");
@@ -46,6 +47,8 @@ void SetUpOnce() {
     TMMaterialInit(pools);
     TMShaderLibRegistryInit(61, 4);
     TMShaderStockInit();
+    // The absent bake service reports done at once: each input waits two steps, not the bound.
+    AbsentSetAnswer("BakingFactoryC::GetStatus", CAROBJ_BAKE_DONE);
     return true;
   }();
   (void)done;
@@ -61,8 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<resfile::Entry> entries(484);
   for (u32 i = 0; i < entries.size(); ++i) entries[i] = {"e" + std::to_string(i), {u8(i)}, 0};
   for (u32 id : {0u, 1u, 382u, 387u, 386u, 391u, 390u, 457u, 460u, 464u}) entries[id].Data = entry;
+  // As the car generator writes it: no name hashes (the short labels of 484
+  // entries collide under the name hash, and the file would never be built).
+  resfile::Options o;
+  o.HashType = 0;
   std::vector<u8> file;
-  if (!resfile::Build(entries, resfile::Options{}, file)) return 0;
+  if (!resfile::Build(entries, o, file)) return 0;
   resfile::WriteFile(g_disc + "/cardata.dat", file);
   ResInit(8);
   ResManInit();

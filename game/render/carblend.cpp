@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Source/Common/Memory/mem.h"
+#include "game/render/carobj_local.h"
 #include "game/render/damageconfig.h"
 #include "game/world/bodydamage.h"
 #include "game/world/car.h"
@@ -168,7 +169,7 @@ void LLCarBlendSynthesize(Car_t* car, bool hasUnderside) {
     const s32 c = DamageConfigC::GetSeriesBlendDamageUndersideChannel(car, t);
     if (c >= 0 && c < nu) uw[c] = u16(f32(BDGetCarTargetDamageUnderside(car, t)) / 128.0f * 4096.0f);
   }
-  const u32 variant = car->pInfo ? u32(car->pInfo->uSkin) : 0u;
+  const u32 variant = u32(CarObjModelVariant(car));
   for (s32 l = 0; l < CARBLEND_BODY_LEVELS; ++l) {
     if (hasUnderside && l < CARBLEND_UNDER_LEVELS) Blend(&rec->aUnder[l], &rec->aUnderBuf[l], variant, uw, nu);
     Blend(&rec->aBody[l], &rec->aBodyBuf[l], variant, w, nw);

@@ -66,8 +66,10 @@ void Slot(u32 slot) {
   Note("slot %d", int(slot));
 }
 
+// The model variant is the base: blend groups draw (and blend) from the
+// variant's own record.
 void BindModel(const char* kind, TMModel_T* m, s32 lod, s32 variant) {
-  if (m && m->pGeometry) TMRenderBindModelBase(m, 0);
+  if (m && m->pGeometry) TMRenderBindModelBase(m, u32(variant < 0 ? 0 : variant));
   if (_CarDraw_pJournal) {
     char line[64];
     std::snprintf(line, sizeof line, "model %s %d v%d", kind, lod, variant);
@@ -91,7 +93,7 @@ void Mat(const char* name, TMMaterial_t* m) {
   if (_CarDraw_pJournal) _CarDraw_pJournal->emplace_back(std::string("mat ") + name);
 }
 
-s32 Variant(const Car_t* car) { return car && car->pInfo ? s32(car->pInfo->uSkin) : 0; }
+s32 Variant(const Car_t* car) { return CarObjModelVariant(car); }
 bool Ghost(const Car_t* car) { return car->render.uFlags & CAROBJ_GHOST; }
 bool IsPaceCar(const Car_t* car) {
   return (car->pSetup && car->pSetup->uCarModel == 3) || (car->pInfo && car->pInfo->iCarType == CAR_TYPE_PACE);
@@ -205,7 +207,7 @@ void _LLCarObjRenderLowUniversal(Car_t* car, s32 lod) {
   GXSetAlphaCompare(GX_GREATER, 0, GX_AOP_AND, GX_GREATER, 0);
   Mat("Universal", r.pUniversalMat);
   Bind("body", &r.aBody[lod], lod, Variant(car));
-  Node(35, Variant(car));
+  Node(35, 0);
   GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
   GXSetZCompLoc(GX_TRUE);
 }

@@ -9,7 +9,9 @@
 #include "Source/Common/Resource/res.h"
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/q7db/q7db_sql.h"
+#include "Source/Common/Texture/texture.h"
 #include "platform/cache.h"
+#include "game/audio/music.h"
 #include "game/flow/gsflow.h"
 #include "game/modes/seasonmgr.h"
 #include "game/render/artc.h"
@@ -17,13 +19,19 @@
 #include "game/render/carobj_local.h"
 #include "game/render/trackshadow.h"
 #include "game/world/car.h"
+#include "ui/host/uiservices.h"
+#include "ui/host/vui.h"
 
 u32 _LLCarObj_uCommonTexResNames[CAROBJ_NUM_COMMON_LIBS];
+CarObjPitBnr_t _LLCarObj_CustomPitBnrs[CAROBJ_MAX_CARS];
 
 namespace {
 LLCarObjRenderInfo_t& R() { return _LLCarObj_RenderInfo; }
 
-constexpr u32 kDecalTemplate = 382;
+constexpr u32 kDecalTemplate = CAROBJ_DECAL_TEMPLATE;
+constexpr s32 kCarPartsFile = 0;
+constexpr u16 kSkinLibrary = 3;
+constexpr s32 kSkinItemBase = 207;
 constexpr u32 kDriverTex = 464, kDamageTex = 459, kWinSpecTex = 470;
 constexpr u32 kEnvDay = 462, kEnvNight = 463, kEnvWinDay = 468, kEnvWinNight = 469;
 constexpr u32 kMaterialsPerSlot = 4;
@@ -65,33 +73,36 @@ char* HeapText(const char* s) {
   return p;
 }
 
-void BuildDefs(bool night) {
-  LLCarObjRenderInfo_t& r = R();
-  r.pMatDefs = static_cast<TMMaterialDef_T*>(MemHAllocMem(MEM_HEAP_MAIN, sizeof(TMMaterialDef_T) * 6, 0, 0));
-  if (!r.pMatDefs) return;
+// Six definitions of a table. The created cars' table has definitions 0
+// and 5 empty and reads their baked "DECALHI" where the others read "decal".
+TMMaterialDef_T* BuildDefs(bool night, bool custom) {
+  auto* defs = static_cast<TMMaterialDef_T*>(MemHAllocMem(MEM_HEAP_MAIN, sizeof(TMMaterialDef_T) * 6, 0, 0));
+  if (!defs) return nullptr;
   const MatDefText_t* src = night ? _LLCarObj_NtMatDefs : _LLCarObj_MatDefs;
   for (s32 i = 0; i < 6; ++i) {
-    TMMaterialDef_T& d = r.pMatDefs[i];
+    TMMaterialDef_T& d = defs[i];
     d = {};
+    if (custom && (i == 0 || i == 5)) continue;
     d.pName = HeapText(src[i].name);
     d.pShaderName = HeapText(src[i].shader);
     s16 n = 0;
-    for (; n < 8 && src[i].tex[n]; ++n) d.pTextureNames[n] = HeapText(src[i].tex[n]);
+    for (; n < 8 && src[i].tex[n]; ++n)
+      d.pTextureNames[n] = HeapText(custom && std::strcmp(src[i].tex[n], "decal") == 0 ? "DECALHI" : src[i].tex[n]);
     d.nTextureNames = n;
   }
+  return defs;
 }
 
-void FreeDefs() {
-  LLCarObjRenderInfo_t& r = R();
-  if (!r.pMatDefs) return;
+void FreeDefs(TMMaterialDef_T*& defs) {
+  if (!defs) return;
   for (s32 i = 0; i < 6; ++i) {
-    TMMaterialDef_T& d = r.pMatDefs[i];
+    TMMaterialDef_T& d = defs[i];
     MemFree(const_cast<char*>(d.pName.get()));
     MemFree(const_cast<char*>(d.pShaderName.get()));
     for (s32 t = 0; t < d.nTextureNames; ++t) MemFree(const_cast<char*>(d.pTextureNames[t].get()));
   }
-  MemFree(r.pMatDefs);
-  r.pMatDefs = nullptr;
+  MemFree(defs);
+  defs = nullptr;
 }
 
 void* LoadRes(u32 id, u32* size) {
@@ -117,13 +128,15 @@ TMMaterial_t* SelectMat(s32 index) {
   return TMMaterialGetSelected();
 }
 
-void SetSlotMaterials(CarObjDecalSlot_t& s, s32 firstIndex, TMTexture_t* tex, TMClut_t* clut) {
+// The slot's four materials from a table; a texture given is bound into
+// state 0 (a created car's come from its registered library instead).
+void SetSlotMaterials(CarObjDecalSlot_t& s, s32 firstIndex, TMMaterialDef_T* defs, TMTexture_t* tex, TMClut_t* clut) {
   static constexpr s32 kDef[4] = {3, 4, 1, 2};  // decal hi, decal lo, window hi, window lo
   for (s32 m = 0; m < 4; ++m) {
     s.apMat[m] = SelectMat(firstIndex + m);
     if (!s.apMat[m]) continue;
-    if (R().pMatDefs) TMMaterialSetMatDef(&R().pMatDefs[kDef[m]]);
-    TMMaterialStateBindTextureClut(0, tex, clut);
+    if (defs) TMMaterialSetMatDef(&defs[kDef[m]]);
+    if (tex) TMMaterialStateBindTextureClut(0, tex, clut);
     _LLCarObjBindShadowTex(s.apMat[m], nullptr, m % 2 == 0);
   }
   s.uDetail = 0;
@@ -203,33 +216,156 @@ TMClut_t* _LLCarObjDriverClutOf(const Car_t* car) {
   return &r.aDriverCluts[car->render.uPaletteSlot];
 }
 
-void _LLCarObjMakeCustomCarTex(const s16* decals, s32 count) {
-  // Created cars wear the template until their livery can be baked: there
-  // is no bake service, so the bounded wait below always gives up. At most
-  // four created cars a race are baked; a fifth wears the template at once.
-  s32 created = 0;
-  for (s32 k = 0; k < count; ++k) {
-    if (decals[k] >= -1 || created++ >= CAROBJ_MAX_CREATED || !_CarObj_BakeStep) continue;
-    // Until the factory reports status 2, then one step more to let it
-    // settle; a factory that never finishes is given up on.
-    for (s32 steps = 0; steps < CAROBJ_BAKE_STEPS; ++steps) {
-      if (_CarObj_BakeStep() != 2) continue;
-      _CarObj_BakeStep();
-      break;
-    }
+namespace {
+s32 DefaultBakeStep() {
+  BakingFactoryC::Process();
+  MusicProcess();
+  return BakingFactoryC::GetStatus();
+}
+
+// A copy of a template resource in a buffer of its own, relocated there.
+void* TemplateCopy(s32 file, u32 id, u32* size) {
+  *size = 0;
+  ResFileT* f = ResManGetResource(file);
+  if (!f || id >= ResGetNumResources(f)) return nullptr;
+  const u32 n = ResGetSize(f, id);
+  if (n < sizeof(TexMatTypeHdr_t)) return nullptr;
+  const bool loaded = ResIsLoaded(f, id);
+  void* src = ResLoad(f, id, MEM_HEAP_MAIN);
+  if (!src) return nullptr;
+  void* copy = LLCarObjCustomAllocateDecal(n);
+  if (copy) {
+    std::memcpy(copy, src, n);
+    TexMipmapRelocate(static_cast<TexMatTypeHdr_t*>(copy), n);
+    *size = n;
   }
+  if (!loaded) ResUnLoad(f, id);
+  return copy;
+}
+
+// Runs the factory until it reports done, then once more; a factory that
+// never does is given up on and the car keeps what its buffers hold.
+void WaitForBakes() {
+  const CarObjBakeStepT step = _CarObj_BakeStep ? _CarObj_BakeStep : DefaultBakeStep;
+  for (s32 steps = 0; steps < CAROBJ_BAKE_STEPS; ++steps) {
+    if (step() != CAROBJ_BAKE_DONE) continue;
+    step();
+    return;
+  }
+}
+}  // namespace
+
+void* LLCarObjCustomAllocateDecal(u32 size) {
+  return size ? MemHAllocMem(MEM_HEAP_MAIN, size, MEM_FLAG_ALIGN32, 0) : nullptr;
+}
+
+namespace {
+// select 'PYTC' into :i32 from 'SRAC' where 'DIRC' = :i32
+constexpr char kSqlCustomCarType[] = "\x91 'PYTC' \x97 \x82 \x96 'SRAC' \x94 'DIRC' = \x82";
+}  // namespace
+
+TexMatTypeHdr_t* LLCarObjCustomBuildDecal(s32 carId, TexMatTypeHdr_t* dest, u32) {
+  // Only a created car of the database bakes a livery.
+  s32 type = -1;
+  if (!dest || QDbCompilePerformOp(nullptr, kSqlCustomCarType, &type, carId) != QDB_ERROR_NONE ||
+      type != CAR_TYPE_CUSTOM)
+    return dest;
+  if (TexMatTypeHdr_t* baked = CustomCarMemIGBakeInOven(carId, 0)) LLCustomCarTexPatchTex(dest, baked);
+  return dest;
+}
+
+TexMatTypeHdr_t* LLCarObjCustomBuildPitBnr(s32 carId, TexMatTypeHdr_t* dest, u32 size) {
+  if (!dest) return dest;
+  TexMatTypeHdr_t* baked = CustomCarMemIGBakeBannerInOven(carId, dest);
+  ResFileT* f = ResManGetResource(kCarPartsFile);
+  u32 n = f && CAROBJ_BANNER_TEMPLATE < ResGetNumResources(f) ? ResGetSize(f, CAROBJ_BANNER_TEMPLATE) : 0;
+  // Never past the destination's own size.
+  if (size && n > size) n = size;
+  if (baked && baked != dest && n >= sizeof(TexMatTypeHdr_t)) TexMipmapDuplicate(dest, baked, n);
+  return dest;
+}
+
+void _LLCarObjFreeCustomCar(CarObjCustomCar_t& c) {
+  TMTexLibUnload(&c.DecalLib);
+  TMTexLibUnload(&c.BannerLib);
+  MemFree(c.pDecal);
+  MemFree(c.pBanner);
+  c = {};
+  c.iCarId = -1;
+}
+
+void _LLCarObjMakeCustomCarTex(const s16* decals, s32 count) {
+  LLCarObjRenderInfo_t& r = R();
+  for (CarObjPitBnr_t& b : _LLCarObj_CustomPitBnrs) b = {-1, nullptr};
+  for (CarObjCustomCar_t& c : r.aCustom) _LLCarObjFreeCustomCar(c);
+  // The created cars of the list, four at most; a fifth wears the template.
+  s32 slotOf[CAROBJ_MAX_CREATED];
+  s32 created = 0;
+  for (s32 k = 0; k < count && created < CAROBJ_MAX_CREATED; ++k)
+    if (decals[k] < -1) slotOf[created++] = k;
+  if (!created) return;
+  // The banner template lives in the car-parts file, open in the front end only.
+  ResFileT* parts = ResManGetResource(kCarPartsFile);
+  const bool opened = !parts || !ResGetOpenCount(parts);
+  if (opened) ResManOpenResource(kCarPartsFile, "carparts.dat");
+  for (s32 i = 0; i < created; ++i) {
+    CarObjCustomCar_t& c = r.aCustom[i];
+    c.iCarId = ~s32(decals[slotOf[i]]);
+    c.pDecal = TemplateCopy(2, kDecalTemplate, &c.uDecalSize);
+    c.pBanner = TemplateCopy(kCarPartsFile, CAROBJ_BANNER_TEMPLATE, &c.uBannerSize);
+  }
+  BakingFactoryC::Init();
+  BakeableCarC::InitCars(1, 0);
+  BakeableBannerC::InitBanners();
+  for (s32 i = 0; i < created; ++i) {
+    CarObjCustomCar_t& c = r.aCustom[i];
+    BakeableCarC* car = BakeableCarC::GetByCarID(c.iCarId);
+    BakeableBannerC* banner = BakeableBannerC::GetByCarID(c.iCarId);
+    if (car && c.pDecal) {
+      car->SetIGDecal(static_cast<TexMatTypeHdr_t*>(c.pDecal));
+      car->QueueItem();
+    }
+    if (banner && c.pBanner) {
+      banner->SetIGDecal(static_cast<TexMatTypeHdr_t*>(c.pBanner));
+      banner->QueueItem();
+    }
+    WaitForBakes();
+    if (car) {
+      c.pIGDecal = car->GetIGDecal();
+      VuiLoadLibraryItem(kSkinLibrary, car->GetSkinID() + kSkinItemBase);
+    }
+    if (c.pBanner) TMTexLibLoad(&c.BannerLib, c.pBanner, c.uBannerSize);
+    _LLCarObj_CustomPitBnrs[slotOf[i]] = {c.iCarId, c.BannerLib.nTextures > 0 ? &c.BannerLib.pTextures[0] : nullptr};
+  }
+  BakeableBannerC::ShutdownBanners();
+  BakeableCarC::ShutdownCars();
+  BakingFactoryC::Shutdown();
+  if (opened) ResManCloseResource(kCarPartsFile);
+  for (s32 i = 0; i < created; ++i) {
+    CarObjCustomCar_t& c = r.aCustom[i];
+    if (c.pDecal) TMTexLibLoad(&c.DecalLib, c.pDecal, c.uDecalSize);
+    r.aSlots[slotOf[i]].uCustom = u32(i + 1);
+  }
+}
+
+TMTexture_t* LLCarObjGetCustomBnrTex(s32 carId) {
+  for (const CarObjPitBnr_t& b : _LLCarObj_CustomPitBnrs)
+    if (b.pTex && b.iCarId == carId) return b.pTex;
+  return nullptr;
 }
 
 void _LLCarObjLoadCarDecals(const s16* decals, s32 count) {
   LLCarObjRenderInfo_t& r = R();
   if (count > CAROBJ_MAX_CARS) count = CAROBJ_MAX_CARS;
   if (count < 0) count = 0;
+  for (s32 k = 0; k < count; ++k) {
+    r.aSlots[k] = {};
+    r.aSlots[k].iCacheIndex = -1;
+  }
   _LLCarObjMakeCustomCarTex(decals, count);
   r.iNumSlots = count;
   for (s32 k = 0; k < count; ++k) {
     CarObjDecalSlot_t& s = r.aSlots[k];
-    s = {};
-    s.iCacheIndex = -1;
     const s32 e = decals[k];
     if (e < 0) continue;
     // An id already in memory is a resource of something else (a body model
@@ -301,7 +437,8 @@ void _LLCarObjReplicateDriverCluts() {
 
 void _LLCarObjMakeMaterials() {
   LLCarObjRenderInfo_t& r = R();
-  BuildDefs(r.bNight);
+  r.pMatDefs = BuildDefs(r.bNight, false);
+  r.pCustomMatDefs = BuildDefs(r.bNight, true);
   TMMaterialListAlloc(&r.Materials, u32(CAROBJ_MAX_CARS + 1) * kMaterialsPerSlot + 2);
   _LLCarObjMakeDecalMats();
   _LLCarObjMakeNonDecalMats();
@@ -314,20 +451,28 @@ void _LLCarObjMakeDecalMats() {
     TMTexLibRegister(kLibNames[i], &r.aCommonLibs[i]);
   for (s32 k = 0; k < r.iNumSlots; ++k) {
     CarObjDecalSlot_t& s = r.aSlots[k];
-    TMTexture_t* tex = s.pLoTex;
-    TMClut_t* clut = s.pLoClut;
-    if (!tex) {
-      tex = TMTexLibGetTexture(&r.TemplateLib, "DECALHI");
-      clut = TMTexLibGetClut(&r.TemplateLib, "DECALHI", 0);
+    CarObjCustomCar_t* custom = s.uCustom ? &r.aCustom[s.uCustom - 1] : nullptr;
+    if (custom && custom->DecalLib.nTextures > 0) {
+      // A created car reads its baked livery through the library's name.
+      TMTexLibRegister("CarDecal", &custom->DecalLib);
+      SetSlotMaterials(s, k * s32(kMaterialsPerSlot), r.pCustomMatDefs, nullptr, nullptr);
+      TMTexLibUnregister(&custom->DecalLib);
+    } else {
+      TMTexture_t* tex = s.pLoTex;
+      TMClut_t* clut = s.pLoClut;
+      if (!tex) {
+        tex = TMTexLibGetTexture(&r.TemplateLib, "DECALHI");
+        clut = TMTexLibGetClut(&r.TemplateLib, "DECALHI", 0);
+      }
+      SetSlotMaterials(s, k * s32(kMaterialsPerSlot), r.pMatDefs, tex, clut);
     }
-    SetSlotMaterials(s, k * s32(kMaterialsPerSlot), tex, clut);
     LLCarPDmgBindClutToMat(u32(k), "tiremark", s.apMat[CAROBJ_MAT_DECALHI]);
     LLCarPDmgBindClutToMat(u32(k), "tiremark", s.apMat[CAROBJ_MAT_DECALLO]);
   }
   r.NoSlot = {};
   r.NoSlot.iCacheIndex = -1;
   r.NoSlot.uDetail = 0;
-  SetSlotMaterials(r.NoSlot, CAROBJ_MAX_CARS * s32(kMaterialsPerSlot),
+  SetSlotMaterials(r.NoSlot, CAROBJ_MAX_CARS * s32(kMaterialsPerSlot), r.pMatDefs,
                    TMTexLibGetTexture(&r.TemplateLib, "DECALHI"), TMTexLibGetClut(&r.TemplateLib, "DECALHI", 0));
   for (s32 i : {CAROBJ_LIB_DAMAGE, CAROBJ_LIB_TIREMARK, CAROBJ_LIB_WINSPEC, CAROBJ_LIB_ENV, CAROBJ_LIB_ENVWIN})
     TMTexLibUnregister(&r.aCommonLibs[i]);
@@ -382,7 +527,10 @@ void _LLCarObjUnloadTex() {
   if (r.pClearShadowTexels) MemFree(r.pClearShadowTexels);
   r.pClearShadowTexels = nullptr;
   r.ClearShadow = {};
-  FreeDefs();
+  for (CarObjCustomCar_t& c : r.aCustom) _LLCarObjFreeCustomCar(c);
+  for (CarObjPitBnr_t& b : _LLCarObj_CustomPitBnrs) b = {-1, nullptr};
+  FreeDefs(r.pMatDefs);
+  FreeDefs(r.pCustomMatDefs);
 }
 
 void _LLCarObjMakeDriverClut(Car_t* car) {
@@ -413,7 +561,7 @@ void _LLCarObjUpdateTexCache() {
     if (s->iCacheIndex >= 0 && pool >= 0) {
       const s32 lod = s32(car->render.uBestLod);
       s32 boost = (5 - lod) * 40;
-      if (_LLCarObjIsHiPri(car) || CarIsHuman(car)) boost = (boost + 10 * r.iNumSorted) * 4;
+      if (_LLCarObjIsHiPri(car) || CarObjIsLocalHuman(car)) boost = (boost + 10 * r.iNumSorted) * 4;
       const s32 old = ARTCGetTexPriority(pool, s->iCacheIndex);
       const s32 sum = 3 * old + b + boost;
       ARTCSetTexPriority(pool, s->iCacheIndex, sum >= 0 ? sum / 4 : -((-sum + 3) / 4));

@@ -15,6 +15,7 @@
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
 #include "game/race/racemonitor.h"
+#include "game/race/racestate.h"
 #include "game/render/artc.h"
 #include "game/render/carblend.h"
 #include "game/render/carpdmg.h"
@@ -86,6 +87,15 @@ constexpr char kSqlDecals[] =
 constexpr char kSqlDecalFetch[] =
     "\x93 next \x8A 'PMRC'.'DIRC' \x97 \x82 \xB8 'SRAC'.'PYTC' \x97 \x82 \xB8 'KSRC'.'DITC' \x97 \x81";
 
+// The victory lane's one driver, by the keys the ceremony gives.
+// declare :cursor cursor for select * from 'PMRC' inner join 'KSRC' on 'KSRC'.'DIRC' = 'PMRC'.'DIRC' inner join 'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' where 'PMRC'.'NTSC' = 'KSRC'.'NXTC' and 'PMRC'.'DILP' = :i32 and 'PMRC'.'DIRD' = :i32
+constexpr char kSqlVicLaneDecal[] =
+    "\xA4 \x8A \xA7 \xA9 \x91 * \x96 'PMRC' \x98 \x99 'KSRC' \x9D 'KSRC'.'DIRC' = 'PMRC'.'DIRC' \x98 \x99 'SRAC' \x9D "
+    "'SRAC'.'DIRC' = 'PMRC'.'DIRC' \x94 'PMRC'.'NTSC' = 'KSRC'.'NXTC' \xB8 'PMRC'.'DILP' = \x82 \xB8 'PMRC'.'DIRD' = \x82";
+// select 'TNIS' into :u8 from 'CSVE'
+constexpr char kSqlEnvScroll[] = "\x91 'TNIS' \x97 \x83 \x96 'CSVE'";
+constexpr u32 kMinEnvScrollInterval = 5;
+
 void LoadModel(TMModel_T* m, void** res, u32 id) {
   *m = {};
   *res = nullptr;
@@ -117,7 +127,7 @@ void UnloadModel(TMModel_T* m, void** res, u32 id) {
 
 bool IsPace(const Car_t* car) { return car && car->pInfo && car->pInfo->iCarType == CAR_TYPE_PACE; }
 bool HasUnderside() { return (_SeriesRenderOpts.uOptions & CAROBJ_OPT_UNDERSIDE) != 0; }
-bool LocalHuman(const Car_t* car) { return CarIsHuman(car) && car->iRemote == 0; }
+bool LocalHuman(const Car_t* car) { return CarObjIsLocalHuman(car); }
 
 void InsertSorted(Car_t* car) {
   LLCarObjRenderInfo_t& r = R();
@@ -201,11 +211,33 @@ void TakenSlots(u8* taken, const Car_t* except) {
 
 }  // namespace
 
+bool CarObjIsLocalHuman(const Car_t* car) { return car && CarIsHuman(car) && car->iRemote == 0; }
+
+s32 CarObjModelVariant(const Car_t* car) {
+  // The setup's damage-shape index; an unset one (4) is the first shape.
+  const u32 shape = car && car->pSetup ? car->pSetup->uShapeIndex : 0;
+  return shape < CAROBJ_NUM_VARIANTS ? s32(shape) : 0;
+}
+
+u32 CarObjReadEnvScrollIntervals() {
+  u8 value = 0;
+  if (QDbCompilePerformOp(nullptr, kSqlEnvScroll, &value) != QDB_ERROR_NONE) value = 0;
+  // The stored interval is twice the database's value, which is at least 5.
+  return 2 * (value < kMinEnvScrollInterval ? kMinEnvScrollInterval : u32(value));
+}
+
 void _GetCarDecalsFromDB() {
   _NumCarDecals = 0;
   QDbExprCursor_t c{};
   QDbReturn_t ret{};
-  const QDbErrorE declared = QDbCompilePerformOp(&ret, kSqlDecals, &c);
+  QDbErrorE declared;
+  if (RSGetRaceStage() == RS_STAGE_VICTORYLANE) {
+    s32 player = -2, driver = -1;
+    VictoryLaneGetDriverData(&player, &driver);
+    declared = QDbCompilePerformOp(&ret, kSqlVicLaneDecal, &c, player, driver);
+  } else {
+    declared = QDbCompilePerformOp(&ret, kSqlDecals, &c);
+  }
   if (declared != QDB_ERROR_NONE) {
     if (declared == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(&c);
     return;
@@ -265,6 +297,8 @@ void LLCarObjInit(const s16* decals, s32 count, s32 series, s32 carModel) {
   r.iSeries = series;
   r.iCarModel = carModel;
   ARTCInit();
+  // Registrations are made and dropped around each set-up; none outlives one.
+  TMTexLibRegistryReset();
   _SeriesRenderOpts = CarObjSeriesRenderOpts(series, carModel);
   for (s32 l = 0; l < 5; ++l) {
     LoadModel(&r.aBody[l], &r.apBodyRes[l], _SeriesRenderOpts.auBody[l]);
@@ -313,8 +347,7 @@ void LLCarObjShutdown() {
 // ---- game-facing -----------------------------------------------------------------------------------
 void CarObjInit(s32 series, s32 carModel) {
   _GetCarDecalsFromDB();
-  // The stored interval is twice the database's value, which is at least 5.
-  CarObj_uEnvScrollIntervals = 2 * 5;
+  CarObj_uEnvScrollIntervals = CarObjReadEnvScrollIntervals();
   // A night track takes the night materials, shaders and environment maps.
   LLCarObjSetNight(TrackIsNight() ? 1 : 0);
   LLCarObjInit(_CarDecalResIDList, _NumCarDecals, series, carModel);
@@ -348,7 +381,7 @@ void CarObjLogicalRenderInit() {
       Car_t* car = CarGetByIndex(s32(i));
       if (!car) continue;
       CarObjSetForceHiLod(car, 1);
-      if (CarIsHuman(car)) {
+      if (LocalHuman(car)) {
         CarObjSetVisibility(car, 1);
         CarObjSetGhost(car, 0);
       } else if (IsPace(car)) {
@@ -444,11 +477,6 @@ u32 LLCarObjCalcVptMask(const Car_t* car) {
 
 void LLCarObjResetATexHiPri() { R().iNumHiPri = 0; }
 
-TMTexture_t* LLCarObjGetCustomBnrTex(s32) {
-  // No created car's banner is baked while the bake service is absent.
-  return nullptr;
-}
-
 void LLCarObjRegisterUniversalTexLib() { TMTexLibRegister("universal", &R().aCommonLibs[CAROBJ_LIB_UNIVERSAL]); }
 void LLCarObjUnregisterUniversalTexLib() { TMTexLibUnregister(&R().aCommonLibs[CAROBJ_LIB_UNIVERSAL]); }
 void LLCarObjAddATexHiPri(Car_t* car) {
@@ -467,6 +495,7 @@ void CarObjVicLanePreShutdown() { LLCarObjVicLanePreShutdown(VictoryLaneGetWinni
 void LLCarObjVicLanePreShutdown(Car_t* win) {
   LLCarObjRenderInfo_t& r = R();
   for (s32 l = 0; l < 5; ++l) UnloadModel(&r.aPace[l], &r.apPaceRes[l], _CarObj_PaceCarResNames[l]);
+  TMMaterialReset(r.pDriverMat);
   const u32 keep = win ? win->render.uPaletteSlot : CAROBJ_NO_SLOT;
   for (s32 k = 0; k < r.iNumSlots; ++k) {
     if (u32(k) == keep) continue;
@@ -476,6 +505,10 @@ void LLCarObjVicLanePreShutdown(Car_t* win) {
     s.pLoTex = nullptr;
     s.pLoClut = nullptr;
     s.iCacheIndex = -1;
+    // A created car's library, baked texture and banner go with it.
+    if (s.uCustom) _LLCarObjFreeCustomCar(r.aCustom[s.uCustom - 1]);
+    s.uCustom = 0;
+    _LLCarObj_CustomPitBnrs[k] = {-1, nullptr};
     for (TMMaterial_t* m : s.apMat) TMMaterialReset(m);
   }
   if (keep < u32(r.iNumSlots)) {
@@ -489,6 +522,8 @@ void LLCarObjVicLanePreShutdown(Car_t* win) {
       r.aSlots[0] = moved;
       r.aSlots[keep] = {};
       r.aSlots[keep].iCacheIndex = -1;
+      _LLCarObj_CustomPitBnrs[0] = _LLCarObj_CustomPitBnrs[keep];
+      _LLCarObj_CustomPitBnrs[keep] = {-1, nullptr};
       if (r.pDriverPalettes) std::memcpy(r.pDriverPalettes, r.pDriverPalettes + keep * 16, 16 * sizeof(u16));
       LLCarPDmgCopySlot(keep, 0);
     }
@@ -526,7 +561,7 @@ void _LLCarObjRebuildParts(Car_t* car) {
   const bool hanging = car->iCarIndex >= 0 && car->iCarIndex < CAR_MAX && _CarAnim_Def.carFlags[car->iCarIndex];
   if (hanging) rr.uFlags |= CAROBJ_HANGING;
   else rr.uFlags &= ~CAROBJ_HANGING;
-  const s8 variant = s8(car->pInfo ? car->pInfo->uSkin : 0);
+  const s8 variant = s8(CarObjModelVariant(car));
   bool damaged = false;
   rr.uNumBodyParts = rr.uNumOpenParts = rr.uNumTrunkParts = 0;
   for (s32 z = 0; z < 11; ++z) {
@@ -628,6 +663,7 @@ void LLCarObjVicLanePreSyncSetup() {
     r.apSorted[0] = win;
     r.iNumSorted = 1;
     LLCarXformUpdateList(r.apSorted, 1);
+    LtkshadowUpdateCar(win);
     _LLCarObjRebuildParts(win);
   }
 }

@@ -106,6 +106,14 @@ void LLCarObjResetATexHiPri();
 struct TMTexture_t;
 // The baked pit-banner texture of a created car, or null.
 TMTexture_t* LLCarObjGetCustomBnrTex(s32 carId);
+// The created-car bake's targets: a texture buffer from the main heap; the
+// car's livery patched into a decal texture file and its pit banner copied
+// into a banner texture file (each returns the destination, unchanged when
+// nothing was baked).
+struct TexMatTypeHdr_t;
+void* LLCarObjCustomAllocateDecal(u32 size);
+TexMatTypeHdr_t* LLCarObjCustomBuildDecal(s32 carId, TexMatTypeHdr_t* dest, u32 size);
+TexMatTypeHdr_t* LLCarObjCustomBuildPitBnr(s32 carId, TexMatTypeHdr_t* dest, u32 size);
 // The universal library under "universal", for the pit crew's props.
 void LLCarObjRegisterUniversalTexLib();
 void LLCarObjUnregisterUniversalTexLib();

@@ -15,11 +15,30 @@ enum : s32 {
 enum : s32 { CAROBJ_MAT_DECALHI = 0, CAROBJ_MAT_DECALLO, CAROBJ_MAT_WINHI, CAROBJ_MAT_WINLO };
 
 struct CarObjDecalSlot_t {
+  u32 uCustom;            // created car's record + 1 (1-4), 0 none
   s32 iCacheIndex;        // -1 none
   TMTexture_t* pLoTex;    // main-memory copies of the low-resolution decal
   TMClut_t* pLoClut;
   u32 uDetail;            // 0 high-resolution decal shown, 128 otherwise
   TMMaterial_t* apMat[4];
+};
+
+// A created car of the race: its decal and banner buffers (texture files
+// holding the template until a bake patches them) and the libraries over them.
+struct CarObjCustomCar_t {
+  s32 iCarId;             // -1 unused
+  void* pDecal;
+  u32 uDecalSize;
+  void* pBanner;
+  u32 uBannerSize;
+  TMTexLib_t DecalLib;    // registered as "CarDecal" while its materials are built
+  TMTexLib_t BannerLib;
+  TMTexture_t* pIGDecal;  // the bake's in-game decal, when the service gave one
+};
+// A created car's pit banner, at its position in the decal list.
+struct CarObjPitBnr_t {
+  s32 iCarId;             // -1 none
+  TMTexture_t* pTex;
 };
 
 struct LLCarObjRenderInfo_t {
@@ -47,6 +66,7 @@ struct LLCarObjRenderInfo_t {
   CarObjDecalSlot_t NoSlot;
   TMTexLib_t TemplateLib;
   void* pTemplateRes;
+  CarObjCustomCar_t aCustom[4];
   Car_t* apHiPri[4];
   s32 iNumHiPri;
   u32 uFlags;                  // bit 0 rebuild part lists, bit 1 a repair is pending
@@ -57,6 +77,7 @@ struct LLCarObjRenderInfo_t {
   s32 iSeries;
   s32 iCarModel;
   TMMaterialDef_T* pMatDefs;   // built at init in the main heap
+  TMMaterialDef_T* pCustomMatDefs;  // the created cars' (their baked "DECALHI")
   TMTexture_t ClearShadow;     // no track shadow (texels in the main heap)
   u8* pClearShadowTexels;
 };
@@ -66,6 +87,16 @@ extern s32 _NumCarDecals;
 extern u32 _CarObj_uNumCars;
 extern Car_t* _CarObj_pWinningCar;
 extern const s32 CarObj_ZoneToNode[11];
+extern CarObjPitBnr_t _LLCarObj_CustomPitBnrs[CAROBJ_MAX_CARS];
+
+// Models carry a form for each damage shape (stock bodies 0-3).
+inline constexpr u32 CAROBJ_NUM_VARIANTS = 4;
+// The model variant a car is drawn and blended with: its setup's damage-shape
+// index (0 when unset).
+s32 CarObjModelVariant(const Car_t* car);
+bool CarObjIsLocalHuman(const Car_t* car);
+// The stored environment-scroll interval: twice the database's value, at least 5.
+u32 CarObjReadEnvScrollIntervals();
 // Resource ids of the common libraries: tire mark, driver, universal, damage,
 // window specular, environment, window environment.
 extern u32 _LLCarObj_uCommonTexResNames[CAROBJ_NUM_COMMON_LIBS];
@@ -82,8 +113,11 @@ void LLCarObjShutdown();
 void _LLCarObjLoadTex(const s16* decals, s32 count);
 void _LLCarObjUnloadTex();
 void _LLCarObjLoadCarDecals(const s16* decals, s32 count);
-// Created cars' bakes, bounded (entries below -1 of the decal list).
+// Created cars' bakes, bounded (entries below -1 of the decal list); the
+// decal and banner templates are loaded into buffers the bake patches.
 void _LLCarObjMakeCustomCarTex(const s16* decals, s32 count);
+// Frees a created car's buffers and libraries.
+void _LLCarObjFreeCustomCar(CarObjCustomCar_t& c);
 // Keeps only the winning car's decal slot, moved to slot 0.
 void LLCarObjVicLanePreShutdown(Car_t* win);
 void _LLCarObjMakeMaterials();
@@ -114,9 +148,13 @@ void LLCarObjRenderAll();
 void _LLCarObjAssignShaders(bool mirror);
 void LLCarObjVicLaneRenderAll();
 
-// A created car's bake: the step run until the factory is done, and how
-// many steps the loop waits before it gives up (tests replace the step).
+// A created car's bake: the step run until the factory is done (by default
+// the factory's step and the music driver, answering the factory's status),
+// and how many steps the loop waits before it gives up (tests replace the step).
 using CarObjBakeStepT = s32 (*)();
 void CarObjSetBakeStep(CarObjBakeStepT step);
 inline constexpr s32 CAROBJ_BAKE_STEPS = 600;
 inline constexpr s32 CAROBJ_MAX_CREATED = 4;
+inline constexpr s32 CAROBJ_BAKE_DONE = 2;
+inline constexpr u32 CAROBJ_DECAL_TEMPLATE = 382;   // resource file 2
+inline constexpr u32 CAROBJ_BANNER_TEMPLATE = 2843; // resource file 0

@@ -54,6 +54,7 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
     {"IBLSetEnable", ABSENT_FREE, "IBLLine"},
     {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
+    {"VictoryLaneGetDriverData", ABSENT_FREE, "VictoryLane"},
     {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
     {"VLAnimProcess", ABSENT_FREE, "VictoryLane"},
     {"AnimCamProcess", ABSENT_FREE, "AnimCam"},
@@ -105,6 +106,13 @@ void IBLSetEnable(s32, u8) { g_absent.Call("IBLSetEnable"); }
 Car_t* VictoryLaneGetWinningCar() {
   g_absent.Call("VictoryLaneGetWinningCar");
   return nullptr;
+}
+// The keys answer -2 and -1 (no row) unless a test scripts them.
+void VictoryLaneGetDriverData(s32* player, s32* driverId) {
+  g_absent.Call("VictoryLaneGetDriverData");
+  u32 v = 0;
+  if (player) *player = AbsentGetAnswer("VictoryLaneGetDriverData.player", &v) ? s32(v) : -2;
+  if (driverId) *driverId = AbsentGetAnswer("VictoryLaneGetDriverData.driver", &v) ? s32(v) : -1;
 }
 void VLLightProcess() { g_absent.Call("VLLightProcess"); }
 void VLAnimProcess(f32) { g_absent.Call("VLAnimProcess"); }

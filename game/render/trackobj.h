@@ -67,6 +67,8 @@ void TrkObjDynStretchUpdate();
 void TrackShadowCarUpdate();
 // The victory-lane scene: the winner's car, its lights, its animation.
 Car_t* VictoryLaneGetWinningCar();
+// The shown driver's keys for the decal query: player slot and driver id.
+void VictoryLaneGetDriverData(s32* player, s32* driverId);
 void VLLightProcess();
 void VLAnimProcess(f32 ticks);
 // Asks the scoring tower to redraw its digits.

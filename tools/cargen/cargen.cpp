@@ -143,15 +143,17 @@ Surface NewSurface() {
 // side, a crowned deck, the other side) whose deck falls towards the nose
 // and the tail, mapped onto the livery as the boxes are (sides and roof
 // thirds), closed by end caps and a floor.
-Surface LoftedShell(f32 w, f32 l, f32 top, u32 sections) {
+Surface LoftedShell(f32 w, f32 l, f32 top, u32 sections, u32 shape = 0) {
   constexpr u32 kRows = 4, kCols = 6;
+  // The stock shapes differ in the hood's fall and the tail's (same vertices).
+  const f32 hood = 0.45f + 0.12f * f32(shape), tail = 0.25f + 0.08f * f32(shape);
   constexpr f32 kBottom = 0.5f, kCrown = 0.12f;
   Surface s = NewSurface();
   auto deck = [&](f32 z) {
     const f32 t = (z + l) / (2 * l);  // 0 at -z, 1 at +z
     f32 y = top;
-    if (t > 0.7f) y -= 0.45f * (t - 0.7f) / 0.3f;   // the hood
-    if (t < 0.15f) y -= 0.25f * (0.15f - t) / 0.15f;  // the tail
+    if (t > 0.7f) y -= hood * (t - 0.7f) / 0.3f;   // the hood
+    if (t < 0.15f) y -= tail * (0.15f - t) / 0.15f;  // the tail
     return y;
   };
   auto deckSlope = [&](f32 z) { return (deck(z + 0.01f) - deck(z - 0.01f)) / 0.02f; };
@@ -270,13 +272,20 @@ tmodel::Geometry DentTarget(const Surface& s, tmodel::Vec3 centre, f32 radius, b
 }
 
 // Adds the surface as a blend group: the surface itself (channel 0, the
-// base), then one dent target for each further channel of the class.
+// base of shape 0), then for each further channel of the class the whole
+// surface of the shape it selects or a dent target.
 u16 AddBlendGroup(tmodel::Model& m, const Surface& s, s32 channels,
-                  const std::function<bool(s32 channel, tmodel::Vec3* centre, f32* radius)>& target, bool upward) {
+                  const std::function<bool(s32 channel, tmodel::Vec3* centre, f32* radius)>& target, bool upward,
+                  const std::function<s32(s32 channel)>& shapeOf = {},
+                  const std::function<Surface(s32 shape)>& shapeSurface = {}) {
   tmodel::Geometry base = s.Geom;
   base.Targets = u8(channels > 1 ? channels - 1 : 0);
   const u16 at = Add(m, base);
   for (s32 c = 1; c < channels; ++c) {
+    if (const s32 shape = shapeOf ? shapeOf(c) : -1; shape > 0 && shapeSurface) {
+      Add(m, shapeSurface(shape).Geom);
+      continue;
+    }
     tmodel::Vec3 centre{};
     f32 radius = 0;
     if (target(c, &centre, &radius)) {
@@ -307,9 +316,15 @@ DentTargets DentTargetsOf(u32 seriesClass, bool underside) {
   out.Centre.assign(size_t(out.Channels), {0, 0, 0});
   out.Radius.assign(size_t(out.Channels), 0.0f);
   out.Used.assign(size_t(out.Channels), false);
+  out.Shape.assign(size_t(out.Channels), -1);
   for (s32 t = 0; t < (underside ? DC_NUM_UNDERSIDE : DC_NUM_TARGETS); ++t) {
     const s32 c = underside ? k.acUndersideChannel[t] : k.acTargetChannel[t];
     if (c < 0 || c >= out.Channels || out.Used[size_t(c)]) continue;
+    if (t < kShapeSelectors) {
+      out.Shape[size_t(c)] = t;
+      out.Used[size_t(c)] = true;
+      continue;
+    }
     if (!underside) {
       out.Centre[size_t(c)] = TargetToModel(k.aTarget[t].afCentre);
       out.Radius[size_t(c)] = k.aTarget[t].fRadius;
@@ -393,17 +408,20 @@ tmodel::Model BodyModel(u32 carModel, u32 lod) {
                              kGlass, kGlass))}});
     // The shell: lofted, and at levels 0-2 (the levels a blend copy draws)
     // followed by a dent target for each blend channel of the series class.
-    const Surface shell = LoftedShell(w, l, r, lod == 0 ? 13 : lod <= 2 ? 9 : 5);
+    const u32 sections = lod == 0 ? 13 : lod <= 2 ? 9 : 5;
+    const Surface shell = LoftedShell(w, l, r, sections);
     const s32 cls = ClassOf(carModel);
     const DentTargets dents = DentTargetsOf(u32(cls < 0 ? 3 : cls), false);
     const u16 shellHi = lod <= 2 && dents.Channels > 0
-                            ? AddBlendGroup(m, shell, dents.Channels,
-                                            [&](s32 c, tmodel::Vec3* centre, f32* radius) {
-                                              *centre = dents.Centre[size_t(c)];
-                                              *radius = dents.Radius[size_t(c)];
-                                              return bool(dents.Used[size_t(c)]);
-                                            },
-                                            false)
+                            ? AddBlendGroup(
+                                  m, shell, dents.Channels,
+                                  [&](s32 c, tmodel::Vec3* centre, f32* radius) {
+                                    *centre = dents.Centre[size_t(c)];
+                                    *radius = dents.Radius[size_t(c)];
+                                    return bool(dents.Used[size_t(c)]);
+                                  },
+                                  false, [&](s32 c) { return dents.Shape[size_t(c)]; },
+                                  [&](s32 shape) { return LoftedShell(w, l, r, sections, u32(shape)); })
                             : Add(m, shell.Geom);
     // The cabin: the roof carries the roof's number, its sides are glass.
     Node(m, 33, {{shellHi,
@@ -414,7 +432,9 @@ tmodel::Model BodyModel(u32 carModel, u32 lod) {
     Node(m, 35, {{Add(m, Box({-w * 0.9f, 0.3f, -l - 0.2f}, {w * 0.9f, 0.9f, l + 0.2f}))}});
     Node(m, 36, {{Add(m, Box({-w * 0.8f, r, -l * 0.35f - kProud}, {w * 0.8f, h - 0.1f, l * 0.35f + kProud}, kGlass,
                              kGlass, kGlass, kGlass))}});
-    Node(m, 37, {{Add(m, Box({0.2f, 0.8f, -0.2f}, {1.2f, r, 0.9f}))}});
+    // The seat detail: one per model variant, as the universal parts.
+    const u16 seat = Add(m, Box({0.2f, 0.8f, -0.2f}, {1.2f, r, 0.9f}));
+    Node(m, 37, {{seat}, {seat}, {seat}, {seat}});
     Node(m, 38, {{Add(m, Box({-w * 0.7f, h - 0.05f, -0.5f}, {w * 0.7f, h + 0.02f, 0.5f}))}});
     for (u32 n = 10; n <= 12; ++n) Node(m, n, {{}});
     Node(m, 27, {{}});
@@ -432,16 +452,21 @@ tmodel::Model UndersideModel(u32 seriesClass, u32 lod) {
   const Shape s = ShapeOf(seriesClass == 0 ? 0 : seriesClass == 1 ? 4 : 8);
   tmodel::Model m;
   m.Info = "underside";
-  const Surface floor = UndersidePlate(s.halfWidth, s.halfLength, 0.4f + 0.05f * f32(lod));
+  const f32 top = 0.4f + 0.05f * f32(lod);
+  const Surface floor = UndersidePlate(s.halfWidth, s.halfLength, top);
   const DentTargets dents = DentTargetsOf(seriesClass, true);
-  const u16 plate = dents.Channels > 0 ? AddBlendGroup(m, floor, dents.Channels,
-                                                       [&](s32 c, tmodel::Vec3* centre, f32* radius) {
-                                                         *centre = dents.Centre[size_t(c)];
-                                                         *radius = dents.Radius[size_t(c)];
-                                                         return bool(dents.Used[size_t(c)]);
-                                                       },
-                                                       true)
-                                       : Add(m, floor.Geom);
+  const u16 plate = dents.Channels > 0
+                        ? AddBlendGroup(
+                              m, floor, dents.Channels,
+                              [&](s32 c, tmodel::Vec3* centre, f32* radius) {
+                                *centre = dents.Centre[size_t(c)];
+                                *radius = dents.Radius[size_t(c)];
+                                return bool(dents.Used[size_t(c)]);
+                              },
+                              true, [&](s32 c) { return dents.Shape[size_t(c)]; },
+                              // Each shape's floor sits a little higher.
+                              [&](s32 shape) { return UndersidePlate(s.halfWidth, s.halfLength, top + 0.03f * f32(shape)); })
+                        : Add(m, floor.Geom);
   Node(m, 0, {{plate}, {plate}, {plate}, {plate}});
   m.Extents.push_back({{-s.halfWidth, 0, -s.halfLength, 1}, {s.halfWidth, 0.5f, s.halfLength, 1}});
   return m;

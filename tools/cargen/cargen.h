@@ -64,7 +64,12 @@ struct DentTargets {
   std::vector<tmodel::Vec3> Centre;
   std::vector<f32> Radius;
   std::vector<bool> Used;
+  // The damage-shape index a channel selects (its record is that shape's
+  // whole surface, the base a car of the shape draws and blends from), -1 a dent.
+  std::vector<s32> Shape;
 };
+// Damage-shape selector targets 0-2 (the stock series' bodies).
+inline constexpr s32 kShapeSelectors = 3;
 DentTargets DentTargetsOf(u32 seriesClass, bool underside);
 // Which car model and level a body resource id holds; false for other ids.
 bool ModelOfResource(u32 id, u32* carModel, u32* lod, bool* underside);

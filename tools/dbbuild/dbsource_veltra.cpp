@@ -2634,6 +2634,9 @@ row 15 58
 row 21 59
 row 27 60
 row 33 61
+table CSVE 1              # car environment scroll: light bands a lap is cut into (at least 5; the renderer doubles it)
+col TNIS uint 8
+row 5
 table YSCP 100            # race particle pools: systems per particle type for 1-4 local players
 col YTRP int 32
 col LPMN int 32

@@ -4,6 +4,7 @@
 #include "ui/host/fenraveltra.h"
 #include "ui/host/uiservice.h"
 struct TMTexture_t;
+struct TexMatTypeHdr_t;
 
 class BakingFactoryC {
  public:
@@ -13,6 +14,8 @@ class BakingFactoryC {
   static void Shutdown();
   // The factory's frame of car baking.
   static void Process();
+  // 2 when every queued bake is done.
+  static s32 GetStatus();
 };
 // Allocates the UI listener record.
 void UIListenerInit();
@@ -45,7 +48,31 @@ class BakeableCarC {
   static void SetSeriesAll(s32 series);
   // The skin id of a player-created car.
   static s32 GetSkinIDFromCarID(s32 carId);
+  // The in-game bakeable car of a created car (null without one).
+  static BakeableCarC* GetByCarID(s32 carId);
+  // The texture file the in-game livery is baked into; queues the bake.
+  void SetIGDecal(TexMatTypeHdr_t* target);
+  void QueueItem();
+  TMTexture_t* GetIGDecal();
+  s32 GetSkinID();
 };
+class BakeableBannerC {
+ public:
+  // Creates and destroys the four in-game bakeable pit banners.
+  static void InitBanners();
+  static void ShutdownBanners();
+  // The bakeable banner of a created car (null without one).
+  static BakeableBannerC* GetByCarID(s32 carId);
+  void SetIGDecal(TexMatTypeHdr_t* target);
+  void QueueItem();
+  TMTexture_t* GetIGDecal();
+};
+// Bakes a created car's in-game livery into the bake buffer (null when
+// nothing was baked), its pit banner into a texture file; copies baked
+// texels into a destination texture file.
+TexMatTypeHdr_t* CustomCarMemIGBakeInOven(s32 carId, s32 output);
+TexMatTypeHdr_t* CustomCarMemIGBakeBannerInOven(s32 carId, TexMatTypeHdr_t* texture);
+void LLCustomCarTexPatchTex(TexMatTypeHdr_t* dest, TexMatTypeHdr_t* baked);
 // The texture slot of a player's baked custom car.
 TMTexture_t* CustomCarMemGetCustomTextureSlot(s32 player);
 // Bakes a custom car's number into a driver-number image of a UI library

@@ -16,14 +16,17 @@
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "cargen/cargen.h"
+#include "dmgcfg/dmgcfg.h"
 #include "game/camera/vptmanager.h"
 #include "game/flow/gamemanager.h"
 #include "game/render/carblend.h"
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
+#include "game/render/damageconfig.h"
 #include "game/render/light.h"
 #include "game/render/shaders.h"
 #include "game/world/car.h"
+#include "game/world/bodydamage.h"
 #include "game/world/carphys.h"
 #include "game/world/physobj.h"
 #include "platform/dvd.h"
@@ -273,6 +276,29 @@ TEST_F(CarGolden, DecalIdOfALoadedBodyIsNoLivery) {
   EXPECT_NE(At(p, kW / 2, kH / 2 + 4)[0], 20);
 }
 
+// A created car whose livery no bake patched wears its own copy of the
+// template through the created cars' materials (their "DECALHI" read from
+// the car's library): drawn like the template livery.
+TEST_F(CarGolden, CreatedCarWithoutABakeDrawsTheTemplate) {
+  Up(0, 0, false, 387);
+  const Pixels templ = Draw(ref_.get(), 0, 0);
+  plat::gx::SetBackend(nullptr);
+  Up(0, 0, false, ~s16(5));
+  const LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+  ASSERT_EQ(r.aSlots[0].uCustom, 1u);
+  const CarObjCustomCar_t& c = r.aCustom[0];
+  EXPECT_EQ(c.iCarId, 5);
+  TMTexture_t* decal = TMTexLibGetTexture(const_cast<TMTexLib_t*>(&c.DecalLib), "DECALHI");
+  ASSERT_NE(decal, nullptr);
+  for (s32 m : {CAROBJ_MAT_DECALHI, CAROBJ_MAT_DECALLO, CAROBJ_MAT_WINHI, CAROBJ_MAT_WINLO}) {
+    const TMMaterial_t* mat = r.aSlots[0].apMat[m];
+    ASSERT_NE(mat, nullptr);
+    ASSERT_NE(mat->TexState, nullptr);
+    EXPECT_EQ(mat->TexState[0].pTexture, decal) << m;
+  }
+  EXPECT_EQ(Golden("car_created_template", 0), templ);
+}
+
 TEST_F(CarGolden, GhostAtBothLevels) {
   Up(0, 0, false, 3);
   for (const u32 lod : {0u, 3u}) {
@@ -366,6 +392,37 @@ TEST_F(CarGolden, DentedShellDrawsTheBlendOfItsTarget) {
   EXPECT_NE(dented, plain);
   EXPECT_GT(RedPixels(dented), 40u);
   TMBufferDelete(&buf);
+}
+
+// Each stock damage shape draws its own shell (the hood and tail fall
+// further from shape to shape), and a car blends where it is drawn: the
+// blended copy of an undamaged car draws as the plain body of its shape and
+// a dent shows on it, whatever the paint scheme's skin byte says.
+TEST_F(CarGolden, StockShapesDrawAndBlendTheirOwnShell) {
+  const std::vector<u8> cfg = DamageConfigSerialise(dmgcfg::SampleConfig());
+  ASSERT_TRUE(DamageConfigC::LoadFromMemory(cfg.data(), u32(cfg.size())));
+  CarBodyDamage_t bd{};
+  car_.pBodyDamage = &bd;
+  info_.uSkin = 4;
+  Pixels shapes[3];
+  for (u32 shape = 0; shape < 3; ++shape) {
+    Up(0, shape, false, 3);
+    setup_.uShapeIndex = shape;
+    shapes[shape] = Golden("car_shape" + std::to_string(shape) + "_l0", 0);
+    BDInitCar(&car_, 0);  // the shape's selector target at full
+    ASSERT_TRUE(LLCarBlendAssign(&car_));
+    LLCarBlendSynthesize(&car_, true);
+    EXPECT_EQ(Draw(ref_.get(), 0, 0), shapes[shape]) << shape;
+    bd.aTarget[18] = 128;
+    LLCarBlendSynthesize(&car_, true);
+    EXPECT_NE(Draw(ref_.get(), 0, 0), shapes[shape]) << shape;
+    plat::gx::SetBackend(nullptr);
+    LLCarBlendRemove(&car_, true);
+  }
+  EXPECT_NE(shapes[1], shapes[0]);
+  EXPECT_NE(shapes[2], shapes[1]);
+  car_.pBodyDamage = nullptr;
+  DamageConfigC::Unload();
 }
 
 }  // namespace

@@ -151,6 +151,23 @@ class BlendDamageTest : public CarRenderTest {
     LLCarBlendInit({nullptr, nullptr, series}, false);
     for (CarSetup_t& s : m_setup) s.uCarModel = model;
   }
+  // The car generator's level-0 body of a car model, relocated in the main
+  // heap and bound, as the blend damage's body models (free *h after).
+  void BlendOverBody(u32 model, TMModel_T body[3], TMHeader_t** h) {
+    TMModelInit(17);
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(tmodel::Build(cargen::BodyModel(model, 0), &bytes, &error)) << error;
+    *h = static_cast<TMHeader_t*>(MemHAllocMem(MEM_HEAP_MAIN, u32(bytes.size()), MEM_FLAG_ALIGN32, 0));
+    ASSERT_NE(*h, nullptr);
+    std::memcpy(*h, bytes.data(), bytes.size());
+    TMModelResRelocate(*h, u32(bytes.size()));
+    ASSERT_TRUE((*h)->bRelocated);
+    TMModelBindModelRes(&body[0], *h);
+    ASSERT_NE(body[0].pGeometry, nullptr);
+    LLCarBlendShutdown(false);
+    LLCarBlendInit({body, nullptr, 0}, false);
+  }
   void Sorted(s32 n) {
     for (s32 i = 0; i < n; ++i) _LLCarObj_RenderInfo.apSorted[i] = &m_cars[i];
     _LLCarObj_RenderInfo.iNumSorted = n;
@@ -217,20 +234,9 @@ TEST_F(BlendDamageTest, TruckTargetsWithoutAChannelDoNotDeform) {
 TEST_F(BlendDamageTest, AModelWithFewerChannelsThanTheWeightsBlendsOnlyWhatItHas) {
   // The truck's shell has a blend group of 41 channels; the stock series
   // gives 63 weights, all full.
-  TMModelInit(17);
-  std::vector<u8> bytes;
-  std::string error;
-  ASSERT_TRUE(tmodel::Build(cargen::BodyModel(4, 0), &bytes, &error)) << error;
-  auto* h = static_cast<TMHeader_t*>(MemHAllocMem(MEM_HEAP_MAIN, u32(bytes.size()), MEM_FLAG_ALIGN32, 0));
-  ASSERT_NE(h, nullptr);
-  std::memcpy(h, bytes.data(), bytes.size());
-  TMModelResRelocate(h, u32(bytes.size()));
-  ASSERT_TRUE(h->bRelocated);
   TMModel_T body[3] = {};
-  TMModelBindModelRes(&body[0], h);
-  ASSERT_NE(body[0].pGeometry, nullptr);
-  LLCarBlendShutdown(false);
-  LLCarBlendInit({body, nullptr, 0}, false);
+  TMHeader_t* h = nullptr;
+  ASSERT_NO_FATAL_FAILURE(BlendOverBody(4, body, &h));
   for (CarSetup_t& st : m_setup) st.uCarModel = 0;
   ASSERT_EQ(_LLCarBlend_iNumChannels, 63);
   ASSERT_TRUE(LLCarBlendAssign(&m_cars[0]));
@@ -244,6 +250,42 @@ TEST_F(BlendDamageTest, AModelWithFewerChannelsThanTheWeightsBlendsOnlyWhatItHas
   // Removal gives the copy its own data back.
   LLCarBlendRemove(&m_cars[0], false);
   for (u32 c = 0; c < copy->pGeometry->nChannels; ++c) EXPECT_EQ(copy->ppChannelData[c], nullptr) << c;
+  LLCarBlendShutdown(false);
+  MemFree(h);
+  TMModelShutdown();
+}
+
+// A car blends from the record of its damage shape and the result lands on
+// that record's channels, which the draw (bound with the same base) reads.
+// The paint scheme's skin byte plays no part.
+TEST_F(BlendDamageTest, EachDamageShapeBlendsWhereItIsDrawn) {
+  TMModel_T body[3] = {};
+  TMHeader_t* h = nullptr;
+  ASSERT_NO_FATAL_FAILURE(BlendOverBody(0, body, &h));
+  const TMGeom_T* geoms = body[0].pGeometry->pGeom.get();
+  u32 group = 0;
+  while (group < body[0].pGeometry->nGeom && geoms[group].nTargets != 62) ++group;
+  ASSERT_LT(group, body[0].pGeometry->nGeom);
+  CarInfo_t info[3] = {};
+  for (u32 shape = 0; shape < 3; ++shape) {
+    Car_t& car = m_cars[shape];
+    info[shape].uSkin = u8(5 + shape);
+    car.pInfo = &info[shape];
+    m_setup[shape].uCarModel = shape;
+    m_setup[shape].uShapeIndex = shape;
+    EXPECT_EQ(CarObjModelVariant(&car), s32(shape));
+    BDInitCar(&car, 0);  // the shape's selector target at full
+    m_bd[shape].aTarget[5] = 128;
+    ASSERT_TRUE(LLCarBlendAssign(&car));
+    LLCarBlendSynthesize(&car, false);
+    const TMModel_T* copy = LLCarBlendGetBody(&car, 0);
+    ASSERT_NE(copy, nullptr);
+    for (u32 other = 0; other < 3; ++other) {
+      const void* over = copy->ppChannelData[geoms[group + other].iChannel];
+      EXPECT_EQ(over != nullptr, other == shape) << shape << " " << other;
+    }
+  }
+  for (u32 shape = 0; shape < 3; ++shape) LLCarBlendRemove(&m_cars[shape], false), m_cars[shape].pInfo = nullptr;
   LLCarBlendShutdown(false);
   MemFree(h);
   TMModelShutdown();

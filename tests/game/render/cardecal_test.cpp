@@ -1,7 +1,9 @@
 // Car decals over a database and a decal file of the test's own: the rookie
 // reads, the decal id list's row limit, the victory-lane stage's one car, the
 // decal libraries a race can meet and the created cars' bakes.
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Source/Common/FlowMan/flowman.h"
@@ -14,8 +16,10 @@
 #include "cargen/cargen.h"
 #include "game/flow/gsflow.h"
 #include "game/flow/gsflowstages.h"
+#include "game/race/racestate_local.h"
 #include "game/render/artc.h"
 #include "game/render/carobj_local.h"
+#include "game/render/carxform.h"
 #include "platform/dvd.h"
 #include "resfile/resfile.h"
 #include "support/db_engine.h"
@@ -86,21 +90,29 @@ class CarDecalTest : public CarRenderTest {
     }
     if (FlowGroupC* g = flowManager.GetGroup(group)) g->Start(stage);
   }
-  // A decal file of the test's own as resource file 2.
-  void DecalFile(const std::vector<std::vector<texfile::Texture>>& libraries) {
-    std::vector<resfile::Entry> entries;
+  // A resource file of texture libraries at the ids given (the others empty).
+  static void LibraryFile(const std::string& path, const std::vector<std::pair<u32, std::vector<texfile::Texture>>>& libs) {
+    u32 n = 0;
+    for (const auto& [id, lib] : libs) n = std::max(n, id + 1);
+    std::vector<resfile::Entry> entries(n);
     std::string why;
-    for (size_t i = 0; i < libraries.size(); ++i) {
-      resfile::Entry e{"lib" + std::to_string(i), {}, 0};
-      ASSERT_TRUE(texfile::BuildMaterialFile(libraries[i], {}, &e.Data, &why)) << why;
-      entries.push_back(std::move(e));
-    }
+    for (u32 i = 0; i < n; ++i) entries[i].Label = "e" + std::to_string(i);
+    for (const auto& [id, lib] : libs) ASSERT_TRUE(texfile::BuildMaterialFile(lib, {}, &entries[id].Data, &why)) << why;
     resfile::Options o;
     o.HashType = 0;
     std::vector<u8> bytes;
     ASSERT_TRUE(resfile::Build(entries, o, bytes, &why)) << why;
+    ASSERT_TRUE(resfile::WriteFile(path, bytes));
+  }
+  // A decal file of the test's own as resource file 2 (and, when given, the
+  // banner template's car-parts file beside it, not opened).
+  void DecalFile(const std::vector<std::vector<texfile::Texture>>& libraries,
+                 std::vector<std::pair<u32, std::vector<texfile::Texture>>> more = {},
+                 const std::vector<texfile::Texture>& banner = {}) {
+    for (size_t i = 0; i < libraries.size(); ++i) more.emplace_back(u32(i), libraries[i]);
     const std::string dir = TestTempFolder("cardecal");
-    ASSERT_TRUE(resfile::WriteFile(dir + "/cardata.dat", bytes));
+    LibraryFile(dir + "/cardata.dat", more);
+    if (!banner.empty()) LibraryFile(dir + "/carparts.dat", {{CAROBJ_BANNER_TEMPLATE, banner}});
     PlatDvdSetRoot(dir.c_str());
     ASSERT_EQ(TestFilesUp(16), 0u);
     ResInit(8);
@@ -182,6 +194,54 @@ TEST_F(CarDecalTest, VictoryLaneStageHandlesOneCar) {
   CarObjLogicalRenderShutdown();
 }
 
+// The scroll interval stored is twice the database's value, which is at
+// least 5; without the table the least.
+TEST_F(CarDecalTest, EnvScrollIntervalFromTheDatabase) {
+  struct Case {
+    const char* row;  // nullptr: no table
+    u32 stored;
+  } const cases[] = {{nullptr, 10}, {"0", 10}, {"4", 10}, {"5", 10}, {"6", 12}, {"9", 18}, {"255", 510}};
+  for (const Case& c : cases) {
+    QDbSQLShutdown();
+    QDbShutdown();
+    QDbExtShutdown();
+    MemShutdownHeap(MEM_HEAP_DB);
+    ASSERT_TRUE(TestDbEngineUp(0xB4000));
+    ASSERT_EQ(QDbSQLInit(5, 1270, 400, 30, 150), QDB_ERROR_NONE);
+    const std::string src = std::string("table XTRA 1\ncol DIRC uint 16\nrow 1\n") +
+                            (c.row ? std::string("table CSVE 1\ncol TNIS uint 8\nrow ") + c.row + "\n" : "");
+    ASSERT_TRUE(TestDbLoadSource(src));
+    EXPECT_EQ(CarObjReadEnvScrollIntervals(), c.stored) << (c.row ? c.row : "none");
+  }
+  // Set up with the race: 15,840 ft with 9 (n = 18): k = floor(15840 / 6 / 18) = 146, S = 15840 / (147 x 18).
+  EXPECT_NEAR(LLCarXformScrollSegment(15840.0f, 18), 15840.0f / (147.0f * 18.0f), 1e-3f);
+}
+
+// In the victory lane the list holds the shown driver's car alone, found by
+// the keys the ceremony gives (player slot and driver id).
+TEST_F(CarDecalTest, VictoryLaneListHoldsTheShownDriverAlone) {
+  const std::vector<Driver> drivers = {{-1, 0, 0, 0, 2000, -1}, {0, 0, 0, 0, 2000, -1}, {-1, 0, 0, 0, 2000, -1}};
+  ASSERT_TRUE(TestDbLoadSource(Source(drivers)));
+  _rsInit = 1;
+  RSSetFlowStageQuery([] { return int(FS_RACE_VICTORYLANE); });
+  struct Case {
+    s32 player, driver;
+    std::vector<s16> list;
+  } const cases[] = {{-1, 102, {12}}, {0, 101, {11}}, {0, 102, {}}, {-2, -1, {}}};
+  for (const Case& c : cases) {
+    AbsentSetAnswer("VictoryLaneGetDriverData.player", u32(c.player));
+    AbsentSetAnswer("VictoryLaneGetDriverData.driver", u32(c.driver));
+    _GetCarDecalsFromDB();
+    EXPECT_EQ(std::vector<s16>(_CarDecalResIDList, _CarDecalResIDList + _NumCarDecals), c.list) << c.driver;
+  }
+  // Any other stage: the race's field.
+  RSSetFlowStageQuery([] { return int(FS_RACE_VICTORYLANE - 1); });
+  _GetCarDecalsFromDB();
+  EXPECT_EQ(_NumCarDecals, 3);
+  RSSetFlowStageQuery(nullptr);
+  _rsInit = 0;
+}
+
 TEST_F(CarDecalTest, DecalLibrariesAndCreatedCars) {
   DecalFile({
       {Tex("DECALHI", 128, 64), Tex("DECALLO", 32, 16)},  // 0: both forms
@@ -214,6 +274,90 @@ TEST_F(CarDecalTest, DecalLibrariesAndCreatedCars) {
     EXPECT_EQ(s.iCacheIndex >= 0, c.pooled) << c.slot;
     EXPECT_EQ(s.pLoTex ? s.pLoTex->uWidth : 0u, c.loWidth) << c.slot;
   }
+}
+
+// Created cars wear copies of the decal and banner templates, each in a
+// buffer of its own that a bake would patch; the bake service is asked for
+// each car in order and, when it bakes nothing, the copies stay.
+TEST_F(CarDecalTest, CreatedCarsWearTemplateCopiesTheBakeWouldPatch) {
+  DecalFile({{Tex("DECALHI", 128, 64), Tex("DECALLO", 32, 16)}},
+            {{CAROBJ_DECAL_TEMPLATE, {Tex("DECALHI", 64, 32)}}}, {Tex("PITBNR", 32, 16)});
+  AbsentSetAnswer("BakingFactoryC::GetStatus", CAROBJ_BAKE_DONE);
+  AbsentClearJournal();
+  const s16 decals[4] = {0, ~s16(5), ~s16(7), 0};
+  _LLCarObjLoadCarDecals(decals, 4);
+  LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+  // The service's calls in order: up, per car its bakeables and two steps
+  // (done, then once more), down.
+  std::vector<AbsentJournalEntryT> j(64);
+  j.resize(AbsentGetJournal(j.data(), u32(j.size())));
+  std::vector<std::string> calls;
+  for (const AbsentJournalEntryT& e : j)
+    if (std::string(e.pCall).find("Bak") != std::string::npos) calls.emplace_back(e.pCall);
+  const std::vector<std::string> perCar = {"BakeableCarC::GetByCarID", "BakeableBannerC::GetByCarID",
+                                           "BakingFactoryC::Process",  "BakingFactoryC::GetStatus",
+                                           "BakingFactoryC::Process",  "BakingFactoryC::GetStatus"};
+  std::vector<std::string> want = {"BakingFactoryC::Init", "BakeableCarC::InitCars", "BakeableBannerC::InitBanners"};
+  for (int c = 0; c < 2; ++c) want.insert(want.end(), perCar.begin(), perCar.end());
+  want.insert(want.end(), {"BakeableBannerC::ShutdownBanners", "BakeableCarC::ShutdownCars", "BakingFactoryC::Shutdown"});
+  EXPECT_EQ(calls, want);
+  // Slots 1 and 2 are the created cars: no cache entry, no low copy; their
+  // own libraries hold the template's livery, their banners the banner's.
+  for (s32 k : {1, 2}) {
+    const CarObjDecalSlot_t& slot = r.aSlots[k];
+    ASSERT_EQ(slot.uCustom, u32(k)) << k;
+    EXPECT_EQ(slot.iCacheIndex, -1);
+    EXPECT_EQ(slot.pLoTex, nullptr);
+    const CarObjCustomCar_t& c = r.aCustom[k - 1];
+    EXPECT_EQ(c.iCarId, k == 1 ? 5 : 7);
+    TMTexture_t* decal = TMTexLibGetTexture(const_cast<TMTexLib_t*>(&c.DecalLib), "DECALHI");
+    ASSERT_NE(decal, nullptr);
+    EXPECT_EQ(decal->uWidth, 64u);
+    // The texels live in the car's own buffer, not in the loaded resource.
+    const u8* texels = static_cast<const u8*>(TMTextureGetRawTexData(decal, nullptr, nullptr, nullptr));
+    const u8* buf = static_cast<const u8*>(c.pDecal);
+    EXPECT_TRUE(texels >= buf && texels < buf + c.uDecalSize);
+    ASSERT_NE(LLCarObjGetCustomBnrTex(c.iCarId), nullptr);
+    EXPECT_EQ(LLCarObjGetCustomBnrTex(c.iCarId)->uWidth, 32u);
+    EXPECT_EQ(_LLCarObj_CustomPitBnrs[k].iCarId, c.iCarId);
+  }
+  EXPECT_EQ(r.aSlots[0].uCustom, 0u);
+  EXPECT_EQ(r.aSlots[3].uCustom, 0u);
+  EXPECT_GE(r.aSlots[3].iCacheIndex, 0);
+  EXPECT_EQ(LLCarObjGetCustomBnrTex(0), nullptr);
+  EXPECT_EQ(LLCarObjGetCustomBnrTex(6), nullptr);
+  // The templates went back; the car-parts file opened for the banner is closed again.
+  EXPECT_FALSE(ResIsLoaded(ResManGetResource(2), CAROBJ_DECAL_TEMPLATE));
+  EXPECT_TRUE(!ResManGetResource(0) || ResGetOpenCount(ResManGetResource(0)) == 0);
+  // The bake's targets leave a file as it was when nothing is baked; only a
+  // created car of the database would bake.
+  CarObjCustomCar_t& first = r.aCustom[0];
+  std::vector<u8> before(static_cast<u8*>(first.pDecal), static_cast<u8*>(first.pDecal) + first.uDecalSize);
+  auto* hdr = static_cast<TexMatTypeHdr_t*>(first.pDecal);
+  EXPECT_EQ(LLCarObjCustomBuildDecal(5, hdr, first.uDecalSize), hdr);
+  EXPECT_EQ(LLCarObjCustomBuildPitBnr(5, hdr, first.uDecalSize), hdr);
+  EXPECT_EQ(LLCarObjCustomBuildDecal(5, nullptr, 0), nullptr);
+  EXPECT_EQ(std::vector<u8>(static_cast<u8*>(first.pDecal), static_cast<u8*>(first.pDecal) + first.uDecalSize), before);
+  void* buf = LLCarObjCustomAllocateDecal(100);
+  ASSERT_NE(buf, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(buf) % 32, 0u);
+  MemFree(buf);
+  EXPECT_EQ(LLCarObjCustomAllocateDecal(0), nullptr);
+
+  // The victory lane keeps the winner's slot (a created car's) as slot 0
+  // with its banner; the other created car's buffers and banner go.
+  Car_t& win = m_cars[0];
+  win.render.uPaletteSlot = 2;
+  LLCarObjVicLanePreShutdown(&win);
+  EXPECT_EQ(win.render.uPaletteSlot, 0u);
+  EXPECT_EQ(r.iNumSlots, 1);
+  EXPECT_EQ(r.aSlots[0].uCustom, 2u);
+  EXPECT_EQ(_LLCarObj_CustomPitBnrs[0].iCarId, 7);
+  EXPECT_EQ(LLCarObjGetCustomBnrTex(7), _LLCarObj_CustomPitBnrs[0].pTex);
+  EXPECT_EQ(LLCarObjGetCustomBnrTex(5), nullptr);
+  EXPECT_EQ(r.aCustom[0].pDecal, nullptr);
+  EXPECT_EQ(r.aCustom[0].iCarId, -1);
+  for (CarObjCustomCar_t& c : r.aCustom) _LLCarObjFreeCustomCar(c);
 }
 
 }  // namespace

@@ -139,6 +139,32 @@ TEST_F(CarDrawTest, BlendedCarAtLevelThreeDrawsThePlainBody) {
   LLCarBlendShutdown(false);
 }
 
+// Models are bound with the car's model variant as their base (the setup's
+// damage-shape index, not the paint scheme's skin byte); the per-variant
+// nodes take it, the pace car and the low universal node do not.
+TEST_F(CarDrawTest, ModelVariantIsTheDamageShape) {
+  m_setup[0].uCarModel = 2;
+  m_setup[0].uShapeIndex = 2;
+  m_info[0].uSkin = 9;
+  Show({{0, 0}});
+  const auto j = Draw();
+  for (const char* line : {"model underside 0 v2", "model body 0 v2", "node 9 v2", "node 37 v2"})
+    EXPECT_TRUE(Has(j, line)) << line;
+  EXPECT_FALSE(Has(j, "model body 0 v9"));
+  Show({{0, 3}});
+  const auto j3 = Draw();
+  EXPECT_TRUE(Has(j3, "model body 3 v2"));
+  EXPECT_TRUE(Has(j3, "node 35 v0"));
+  // An unset shape (4) is the first.
+  m_setup[0].uShapeIndex = 4;
+  Show({{0, 0}});
+  EXPECT_TRUE(Has(Draw(), "model body 0 v0"));
+  m_setup[1].uCarModel = 3;
+  m_setup[1].uShapeIndex = 3;
+  Show({{1, 0}});
+  EXPECT_TRUE(Has(Draw(), "model pace 0 v0"));
+}
+
 TEST_F(CarDrawTest, MirrorShaders) {
   TMShader_T shaders[7] = {};
   LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;

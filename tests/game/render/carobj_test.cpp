@@ -7,7 +7,9 @@
 #include "game/render/artc.h"
 #include "game/render/carblend.h"
 #include "game/render/carobj_local.h"
+#include "game/render/trackshadow.h"
 #include "game/world/bodydamage.h"
+#include "game/world/carphys.h"
 #include "platform/os.h"
 #include "platform/ar.h"
 
@@ -97,6 +99,9 @@ TEST_F(CarObjTest, MarketingReelGhostsComputerCarsHidesPaceCar) {
   CarInfo_t info[4] = {};
   for (s32 i = 0; i < 4; ++i) m_cars[i].pInfo = &info[i];
   info[3].iCarType = CAR_TYPE_PACE;
+  // Car 1 is a human's from another machine: only local cars stay solid.
+  m_cars[1].cPlayerIndex = 1;
+  m_cars[1].iRemote = 1;
   GameSetGameMode(5);
   CarObjLogicalRenderInit();
   const u32 human = CAROBJ_VISIBLE | CAROBJ_FORCE_HILOD, ghost = human | CAROBJ_GHOST;
@@ -135,10 +140,16 @@ TEST_F(CarObjTest, SortIsAscendingAndStableOnTies) {
 }
 
 TEST_F(CarObjTest, PartListsFromZoneStates) {
+  // The damaged variant is the model variant (the setup's damage-shape
+  // index) + 1; the paint scheme's skin byte plays no part.
   Car_t& car = m_cars[0];
   CarInfo_t info{};
-  info.uSkin = 2;
+  info.uSkin = 7;
   car.pInfo = &info;
+  CarSetup_t setup{};
+  setup.uCarModel = 2;
+  setup.uShapeIndex = 2;
+  car.pSetup = &setup;
   m_bd[0].aiZoneState[1] = 1;  // broken
   m_bd[0].aiZoneState[4] = 2;  // gone
   car.render.uFlags = CAROBJ_REBUILD;
@@ -155,6 +166,14 @@ TEST_F(CarObjTest, PartListsFromZoneStates) {
   EXPECT_EQ(car.render.uFlags, u32(CAROBJ_DAMAGED));
   for (s32 z = 0; z < 11; ++z) EXPECT_EQ(CarObjMapDamageZoneToSGNode(&car, z), CarObj_ZoneToNode[z]);
   EXPECT_EQ(CarObjMapDamageZoneToSGNode(&car, 11), -1);
+  // Shapes by model variant: 0-3 their own, an unset shape (4) the first.
+  for (const auto& [shape, variant] : {std::pair{0u, 1}, {1u, 2}, {3u, 4}, {4u, 1}}) {
+    setup.uShapeIndex = shape;
+    car.render.uFlags = CAROBJ_REBUILD;
+    _LLCarObjRebuildParts(&car);
+    EXPECT_EQ(car.render.aBodyParts[1].cVariant, variant) << shape;
+    EXPECT_EQ(car.render.aOpenParts[0].cVariant, 0) << shape;  // zone 3 intact
+  }
 }
 
 TEST_F(CarObjTest, BlendSchedulingCapsComputerSynthesesAndDropsRepairedModels) {
@@ -219,6 +238,54 @@ TEST_F(CarObjTest, TwelveCarsTenHighResolutionDecals) {
   EXPECT_EQ(ARTCGetTexPriority(r.iPool, 1), (3 * 90 + 20 + 5 * 40) / 4);
   EXPECT_EQ(ARTCGetTexPriority(r.iPool, 11), (3 * 90 + 120 + (5 * 40 + 10 * 12) * 4) / 4);
   Settle();
+}
+
+// The featured boost goes to the cameras' cars and to local humans' cars;
+// a human's car from another machine earns only its level's share.
+TEST_F(CarObjTest, DecalBoostForLocalHumansOnly) {
+  Field(3, 1);
+  Pool(3);
+  LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+  m_cars[1].cPlayerIndex = 1;
+  m_cars[1].iRemote = 1;
+  for (s32 i = 0; i < 3; ++i) {
+    m_cars[i].render.uPaletteSlot = u32(i);
+    m_cars[i].render.uBestLod = 2;
+    r.apSorted[i] = &m_cars[i];
+  }
+  r.iNumSorted = 3;
+  ARTCResetPoolPriorities(r.iPool, 100);
+  LLCarObjResetATexHiPri();
+  _LLCarObjUpdateTexCache();
+  const s32 plain = 3 * 40, featured = (3 * 40 + 10 * 3) * 4;
+  EXPECT_EQ(ARTCGetTexPriority(r.iPool, 0), (3 * 90 + 10 + featured) / 4);  // local
+  EXPECT_EQ(ARTCGetTexPriority(r.iPool, 1), (3 * 90 + 20 + plain) / 4);     // remote
+  EXPECT_EQ(ARTCGetTexPriority(r.iPool, 2), (3 * 90 + 30 + plain) / 4);     // computer
+  Settle();
+}
+
+// Victory-lane frames update the winner alone: its transform, track-shadow
+// parameters and part lists.
+TEST_F(CarObjTest, VictoryLanePreSyncUpdatesTheWinnersShadow) {
+  Field(3);
+  TrackShadowInfo_t shadow{};
+  TrackShadowInfoInit(&shadow);
+  m_cars[2].pTrackShadow = &shadow;
+  m_cars[2].render.sQuadShadowTex = 7;
+  m_cars[2].render.sCurveShadowTex = 9;
+  m_cars[2].render.uFlags = CAROBJ_REBUILD;
+  _CarObj_pWinningCar = &m_cars[2];
+  LLCarObjVicLanePreSyncSetup();
+  _CarObj_pWinningCar = nullptr;
+  LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
+  ASSERT_EQ(r.iNumSorted, 1);
+  EXPECT_EQ(r.apSorted[0], &m_cars[2]);
+  // No shadow under it on a track without shadows; the lists are rebuilt.
+  EXPECT_EQ(m_cars[2].render.sQuadShadowTex, -1);
+  EXPECT_EQ(m_cars[2].render.sCurveShadowTex, -1);
+  EXPECT_EQ(m_cars[2].render.uFlags & CAROBJ_REBUILD, 0u);
+  EXPECT_EQ(m_cars[2].render.uNumBodyParts, 11u);
+  m_cars[2].pTrackShadow = nullptr;
 }
 
 TEST_F(CarObjTest, VictoryLaneCarGetsItsDecalOnceTransferred) {

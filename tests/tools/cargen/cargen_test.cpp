@@ -140,6 +140,38 @@ TEST(Cargen, BodyNodeLayout) {
   EXPECT_NE(cargen::BodyModel(12, 0).Extents[0].Max, cargen::BodyModel(13, 0).Extents[0].Max);
 }
 
+// The stock shell's and underside's blend groups hold, after the base (shape
+// 0), the whole surface of shapes 1 and 2 (damage-shape selector targets 1
+// and 2) with the base's vertices, then dents; groups of other series start
+// their dents at once.
+TEST(Cargen, StockBlendGroupsHoldEachDamageShape) {
+  struct Case {
+    tmodel::Model model;
+    u8 targets;
+    size_t shapes;  // records after the base that are whole surfaces
+  };
+  const Case cases[] = {{cargen::BodyModel(0, 0), 62, 2}, {cargen::BodyModel(0, 2), 62, 2},
+                        {cargen::UndersideModel(0, 0), 11, 2}, {cargen::BodyModel(4, 0), 40, 0},
+                        {cargen::UndersideModel(1, 1), 8, 0}};
+  for (const Case& c : cases) {
+    const auto& g = c.model.Geoms;
+    const auto at = std::find_if(g.begin(), g.end(), [&](const tmodel::Geometry& x) { return x.Targets == c.targets; });
+    ASSERT_NE(at, g.end()) << int(c.targets);
+    const size_t base = size_t(at - g.begin());
+    ASSERT_EQ(g[base].Channels.size(), 3u);
+    for (size_t k = 1; k <= c.targets; ++k) {
+      const tmodel::Geometry& r = g[base + k];
+      const bool whole = k <= c.shapes;
+      ASSERT_EQ(r.Channels.size(), whole ? 3u : 1u) << int(c.targets) << " " << k;
+      if (!whole) continue;
+      // The same vertices in another place: a base of its own, not a delta.
+      for (size_t ch = 0; ch < 3; ++ch)
+        EXPECT_EQ(r.Channels[ch].Values.size(), g[base].Channels[ch].Values.size()) << k << " " << ch;
+      EXPECT_NE(r.Channels[0].Values, g[base].Channels[0].Values) << k;
+    }
+  }
+}
+
 // Seen from outside, each side's image runs left to right: along the side
 // faces of every body, u grows towards the viewer's right (the car's front
 // on one side, its rear on the other), so numbers are never mirrored.

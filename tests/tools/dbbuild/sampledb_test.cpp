@@ -17,6 +17,7 @@
 #include "dbbuild/careertables.h"
 #include "dbbuild/dbbuild.h"
 #include "dbbuild/seasontables.h"
+#include "game/render/carobj_local.h"
 #include "platform/memmap.h"
 #include "qdbstmt/qdbstmt.h"
 #include "support/db_engine.h"
@@ -351,6 +352,16 @@ TEST_F(SampleDb, NoTextNamesARealWorldSeriesOrSponsor) {
 // whose number it shares).
 // Production-car races draw their own bodies: every series-4 car races one
 // of the production models 9-16, and each of the eight is raced.
+// The cars' environment reflection is cut into the sample's 5 bands a lap
+// (stored doubled, as the car transforms read it).
+TEST_F(SampleDb, CarsReadTheirScrollIntervalFromItsTable) {
+  Load(dbbuild::kVeltraSource);
+  u8 value = 0;
+  ASSERT_EQ(Run("select 'TNIS' into :u8 from 'CSVE'", &value), QDB_ERROR_NONE);
+  EXPECT_EQ(value, 5u);
+  EXPECT_EQ(CarObjReadEnvScrollIntervals(), 10u);
+}
+
 TEST_F(SampleDb, ProductionCarsRaceTheEightProductionModels) {
   Load(dbbuild::kVeltraSource);
   QDbExprCursor_t cur{};
