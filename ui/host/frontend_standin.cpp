@@ -24,8 +24,10 @@
 //   fe career fire DRIVER         fire a backup driver
 //   fe career crew STAT           buy a crew star (0-3 chiefs, 4 skill, 5 speed)
 //   fe career garage SERIES STAT  buy a car star (0 engine, 1 aerodynamics, 2 suspension)
-//   fe career auto YEARS          play whole years: backup drivers race, the first
-//                                 offers are signed, a report after each year
+//   fe career auto YEARS          play whole years: each year's first race raced
+//                                 with the computer at the wheel, backup drivers
+//                                 race the rest, simulated; the first offers are
+//                                 signed, a report after each year
 //   fe phone list                 on the career's screen, log the agent's messages
 //   fe phone answer ID ANSWER     answer a message (1, 2, 4, 8 or 16)
 //   fe merch SERIES ITEM PRICE    price a merchandise item of a series
@@ -1027,6 +1029,11 @@ FateE Act(const PendingT& w) {
     return Anywhere(w, sit);
   // A simulation under way ends before the mode's screen takes a word.
   if (sit == SIT_MODE_SCREEN && Started(FG_SIMULATION)) return FATE_WAIT;
+  // The autopilot's own race runs to its closing menu, which it leaves.
+  if (w.choice == CHOICE_CAREER_AUTO && g_autoWord == w.serial && sit == SIT_RACE) {
+    if (RaceRests(Stage(FG_RACE)) && Stage(FG_RACE) != FS_RACE_PAUSE && InRace(CHOICE_QUIT)) return FATE_STEP;
+    return FATE_WAIT;
+  }
   if (w.choice == CHOICE_CAREER_SIM || w.choice == CHOICE_CAREER_DO || w.choice == CHOICE_CAREER_AUTO) {
     if (sit != SIT_MODE_SCREEN || Stage(FG_CAREER) != FS_CAREER_MANAGEMENT) return FATE_DROP;
     if (w.choice == CHOICE_CAREER_SIM) {
