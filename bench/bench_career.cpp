@@ -1,10 +1,8 @@
 // A whole headless career against single seasons of the same schedules: the
-// career autopilot plays 2004 to 2023 (`fe career auto 20`: each year's first
-// race raced, backup drivers, offers, answers, the silly season and the
-// rollover) in one run of the program; the reference runs, in one program of
-// its own, a single season of every series the career's calendar held in
-// each of its years, its first race raced and the rest simulated. Races run
-// one lap on both sides.
+// career autopilot plays 2004 to 2023 (`fe career auto 20`: backup drivers,
+// offers, answers, the silly season and the rollover) in one run of the
+// program; the reference runs, in one program of its own, a simulated single
+// season of every series the career's calendar held in each of its years.
 // Both start the program once; a run that only boots and leaves is timed too
 // and taken off both sides. Process CPU time, best of the repetitions,
 // alternating the two runs. Goal: the career at most 1.5x the seasons.
@@ -26,11 +24,7 @@
 #include "Source/Common/absent/absent.h"
 #include "bench/bench_race_run.h"
 #include "cli/cli.h"
-#include "game/flow/fggroups.h"
-#include "game/flow/gsflow.h"
-#include "game/flow/gsflowstages.h"
 #include "game/flow/gsmain.h"
-#include "ui/host/frontend_standin.h"
 
 namespace {
 
@@ -47,42 +41,23 @@ int g_seasons = 0;
 std::string Head() { return "20 popup 0\n40 popup 0\n"; }
 
 std::string CareerScript() {
-  return Head() + "59 fe laps 1\n60 fe career new\n61 fe seed " + std::to_string(g_seed) + "\n62 fe career auto " +
+  return Head() + "60 fe career new\n61 fe seed " + std::to_string(g_seed) + "\n62 fe career auto " +
          std::to_string(kYears) + "\n63 fe quit\n64 fe exit\n";
 }
 
-// The seasons are said by the frame hook, one after another, since a race's
-// closing menu must be left before the season's next words: each standard
-// season started from the career's seed, its first race raced by the
-// computer, as the autopilot does, the rest simulated.
-std::vector<int> g_queue;  // the series of the seasons still to say
-bool g_raceUnderWay = false;
-
-bool SayAll(std::initializer_list<std::string> words) {
-  for (const std::string& w : words)
-    if (!FrontEndStandInSay(w.c_str(), nullptr)) return false;
-  return true;
-}
-
-void SayNextSeason() {
-  if (g_queue.empty()) {
-    SayAll({"exit"});
-    return;
-  }
-  const int series = g_queue.front();
-  g_queue.erase(g_queue.begin());
-  SayAll({"season new " + std::to_string(series) + " 2", "seed " + std::to_string(g_seed), "drive ai", "race"});
-  g_raceUnderWay = true;
-}
-
-void SeasonsFrame(s64 frame) {
-  if (frame == 60) SayNextSeason();
-  if (!g_raceUnderWay || !flowManager.IsGroupStarted(FG_RACE)) return;
-  const int stage = flowManager.GetActiveStage(FG_RACE);
-  if (stage != FS_RACE_POSTRACEMENU && stage != FS_RACE_VICTORYLANE_POSTRACEMENU) return;
-  g_raceUnderWay = false;
-  SayAll({"quit", "season sim 99", "quit"});
-  SayNextSeason();
+// One simulated standard season a calendar series, each started from the
+// career's seed.
+std::string SeasonsScript() {
+  std::string s = Head();
+  int at = 60;
+  for (const std::vector<int>& year : g_calendars)
+    for (int series : year) {
+      s += std::to_string(at++) + " fe season new " + std::to_string(series) + " 2\n";
+      s += std::to_string(at++) + " fe seed " + std::to_string(g_seed) + "\n";
+      s += std::to_string(at++) + " fe season sim 99\n";
+      s += std::to_string(at++) + " fe quit\n";
+    }
+  return s + std::to_string(at) + " fe exit\n";
 }
 
 // Each year's calendar: the series with a status in the report after
@@ -109,7 +84,7 @@ size_t Count(const std::string& log, const std::string& what) {
 
 // The program run on `script` in a child of its own: its CPU seconds (0 when
 // it failed) and its log.
-double Play(const std::string& script, std::string* log, void (*frameHook)(s64) = nullptr) {
+double Play(const std::string& script, std::string* log) {
   const std::string scriptFile = "/tmp/bench_career_script." + std::to_string(getpid());
   const std::string logFile = "/tmp/bench_career_log." + std::to_string(getpid());
   std::ofstream(scriptFile) << script;
@@ -119,7 +94,6 @@ double Play(const std::string& script, std::string* log, void (*frameHook)(s64) 
   o.frames = 4000000;
   o.script = scriptFile;
   o.seed = 11;
-  o.frameHook = frameHook;
   double out[2] = {};
   AbsentResetAll();
   const bool got = benchrace::RunInChild(
@@ -165,11 +139,8 @@ void BM_CareerAgainstSeasons(benchmark::State& state) {
     }
     g_seasons = 0;
     for (const auto& year : g_calendars) g_seasons += int(year.size());
-    g_queue.clear();
-    for (const auto& year : g_calendars) g_queue.insert(g_queue.end(), year.begin(), year.end());
-    const double seasons = Play(Head() + "59 fe laps 1\n", &log, SeasonsFrame);
-    if (!Keep(RUN_SEASONS, seasons) || Count(log, "frontend: season race ") != size_t(g_seasons) ||
-        Count(log, "frontend: simulate through race") != size_t(g_seasons)) {
+    const double seasons = Play(SeasonsScript(), &log);
+    if (!Keep(RUN_SEASONS, seasons) || Count(log, "frontend: simulate through race") != size_t(g_seasons)) {
       state.SkipWithError("the seasons did not all run");
       return;
     }

@@ -215,7 +215,7 @@ bool FeCareerAction(s32 action, s32 a, s32 b) {
   }
 }
 
-bool FeCareerAutoStep(s32 years, s32* state, bool* simulating) {
+bool FeCareerAutoStep(s32 years, bool raceFirst, s32* state, bool* simulating) {
   // state: kAutoPhases x the years done + the phase of the year under way.
   enum { HIRE_AND_RACE, RACED, SIMULATE, kAutoPhases };
   *simulating = false;
@@ -228,7 +228,7 @@ bool FeCareerAutoStep(s32 years, s32* state, bool* simulating) {
       if (d >= 0) FeCareerAction(FE_CAREER_HIRE, s, d);
     }
     // The year's first race is raced, the computer at the player's wheel.
-    *state += FeSeasonRaceNext() ? 1 : 2;
+    *state += raceFirst && FeSeasonRaceNext() ? 1 : 2;
     if (*state % kAutoPhases == RACED) {
       RaceAutoDriveSet(-1);
       *simulating = true;

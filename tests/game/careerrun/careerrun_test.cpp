@@ -126,7 +126,7 @@ TEST(CareerRun, ThreeYearsRepeatAndASaveAfterTheSecondLoadsBack) {
   VELTRA_LONG_TEST();
   const std::string dir = TestTempFolder("careerrun");
   const char* kUnbroken =
-      "20 popup 0\n40 popup 0\n50 fe laps 1\n60 fe career new\n61 fe seed 7\n62 fe career auto 2\n63 fe card save 0\n"
+      "20 popup 0\n40 popup 0\n60 fe career new\n61 fe seed 7\n62 fe career auto 2\n63 fe card save 0\n"
       "64 fe report\n65 fe seed 9\n66 fe career auto 1\n67 fe quit\n68 fe exit\n";
   bool ok = false;
   std::filesystem::remove(dir + "/card_a.img");
@@ -145,7 +145,7 @@ TEST(CareerRun, ThreeYearsRepeatAndASaveAfterTheSecondLoadsBack) {
   // A new process loads the save: the saved tables as they were; then, with
   // the same seed, the third year as the unbroken run played it.
   const std::string loaded = PlayInChild(
-      "20 popup 0\n40 popup 0\n50 fe laps 1\n60 fe card load 0\n61 popup 0\n62 fe report\n63 fe career continue\n64 fe seed 9\n"
+      "20 popup 0\n40 popup 0\n60 fe card load 0\n61 popup 0\n62 fe report\n63 fe career continue\n64 fe seed 9\n"
       "65 fe career auto 1\n66 fe quit\n67 fe exit\n",
       dir + "/card_a.img", 3, &ok);
   ASSERT_TRUE(ok) << loaded;
@@ -197,16 +197,26 @@ int YearsKeepTheirLimits(const std::string& log, std::string* bad) {
 TEST(CareerRun, TwoAutopilotYearsKeepTheCareersLimits) {
   int rc = -1;
   const std::string log =
-      Play("20 popup 0\n40 popup 0\n50 fe laps 1\n60 fe career new\n61 fe seed 7\n62 fe career auto 2\n63 fe quit\n"
-           "64 fe exit\n",
-           &rc, "", 2000000);
+      Play("20 popup 0\n40 popup 0\n60 fe career new\n61 fe seed 3\n62 fe career auto 2\n63 fe quit\n64 fe exit\n", &rc,
+           "", 2000000);
   ASSERT_EQ(rc, 0) << log;
   std::string bad;
   EXPECT_EQ(YearsKeepTheirLimits(log, &bad), 2) << bad;
   EXPECT_NE(log.find("career: series 3 has 1 champion(s) in 2004"), std::string::npos);
   EXPECT_NE(log.find("career: new year 2005"), std::string::npos);
-  // Each year's first race is raced, the computer at the player's wheel, and
-  // left at its closing menu; the others are simulated.
+}
+
+// With "race" each year's first race is raced, the computer at the player's
+// wheel, and left at its closing menu; the others are simulated.
+TEST(CareerRun, TheAutopilotRacesEachYearsFirstRace) {
+  int rc = -1;
+  const std::string log =
+      Play("20 popup 0\n40 popup 0\n50 fe laps 1\n60 fe career new\n61 fe seed 7\n62 fe career auto 2 race\n63 fe quit\n"
+           "64 fe exit\n",
+           &rc, "", 2000000);
+  ASSERT_EQ(rc, 0) << log;
+  std::string bad;
+  EXPECT_EQ(YearsKeepTheirLimits(log, &bad), 2) << bad;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
                              {"frontend: season race 85", "players 1/1", "frontend: quit", "results: race 85",
@@ -223,7 +233,7 @@ TEST(CareerRun, TwentyYearsEndIn2023AndSavesAlongTheWayLoadBack) {
   const std::string dir = TestTempFolder("careerrun");
   // Saves after years 5, 10 and 19, each on a card of its own slot.
   const char* kCareer =
-      "20 popup 0\n40 popup 0\n50 fe laps 1\n60 fe career new\n61 fe seed 7\n62 fe career auto 5\n63 fe card save 0\n64 fe report\n"
+      "20 popup 0\n40 popup 0\n60 fe career new\n61 fe seed 7\n62 fe career auto 5\n63 fe card save 0\n64 fe report\n"
       "65 fe career auto 5\n66 fe card save 1\n67 fe report\n68 fe career auto 9\n69 fe card save 2\n70 fe report\n"
       "71 fe career auto 1\n72 fe career year\n73 fe report\n74 fe quit\n75 fe exit\n";
   bool ok = false;
@@ -241,11 +251,6 @@ TEST(CareerRun, TwentyYearsEndIn2023AndSavesAlongTheWayLoadBack) {
   EXPECT_EQ(first.find("career: new year 2024"), std::string::npos);
   EXPECT_NE(first.find("career: the career is over; no new year"), std::string::npos);
   EXPECT_EQ(Reports(first, 23).rfind("report: year 2023", 0), 0u) << Reports(first, 23).substr(0, 200);
-  // Every year's first race raced (this career has a place every year).
-  size_t raced = 0;
-  for (size_t at = first.find("\nresults: race "); at != std::string::npos; at = first.find("\nresults: race ", at + 1))
-    ++raced;
-  EXPECT_EQ(raced, 20u);
   // The same run again: the same reports.
   std::filesystem::remove(dir + "/card20_b.img");
   const std::string second = PlayInChild(kCareer, dir + "/card20_b.img", 21, &ok);
