@@ -12,6 +12,7 @@
 #include "game/modes/career.h"
 #include "game/modes/merchandise.h"
 #include "game/modes/seasonmgr.h"
+#include "game/race/autodrive.h"
 #include "ui/host/frontend_seasonwords.h"
 
 namespace {
@@ -95,6 +96,11 @@ void SignFirstOffers() {
   for (s32 s = 0; s < kNumSeries; ++s) placed = placed || SeriesGetStatus(s) != SERIES_STATUS_NONE;
   for (s32 s = kNumSeries - 2; !placed && s >= 0; --s)
     if (EconomyManagerC::GetBalance() >= SeriesGetStartupCost(s)) placed = FeCareerAction(FE_CAREER_TEAM, s, 0);
+  // Every contract is offered once: with those his prestige reaches used up
+  // and no money for a team, the player sits the year out.
+  if (!placed)
+    GSLog("career: no place, no offer and no team within reach (balance %d, prestige %d)",
+          int(EconomyManagerC::GetBalance()), int(CareerPlayerRatingsGetPrestige()));
   for (s32 s = 0; s < kNumSeries; ++s)
     if (SeriesGetStatus(s) == SERIES_STATUS_OWNER && !SponsorManagerC::HasSponsor(s)) FeCareerAction(FE_CAREER_SPONSOR, s, 1);
 }
@@ -209,16 +215,26 @@ bool FeCareerAction(s32 action, s32 a, s32 b) {
   }
 }
 
-bool FeCareerAutoStep(s32 years, s32* state, bool* simulating) {
-  // state: 2 x the years done, + 1 once the year's backup drivers are hired.
+bool FeCareerAutoStep(s32 years, bool raceFirst, s32* state, bool* simulating) {
+  // state: kAutoPhases x the years done + the phase of the year under way.
+  enum { HIRE_AND_RACE, RACED, SIMULATE, kAutoPhases };
   *simulating = false;
-  if (*state >= 2 * years) return true;
-  if (*state % 2 == 0) {
+  if (*state >= kAutoPhases * years) return true;
+  const s32 phase = *state % kAutoPhases;
+  if (phase == HIRE_AND_RACE) {
     for (s32 s = 0; s < kNumSeries; ++s) {
       if (SeriesGetStatus(s) == SERIES_STATUS_NONE || HiredDriverManagerC::GetHiredBackupDriver(s) != -1) continue;
       const s32 d = CheapestBackup(s);
       if (d >= 0) FeCareerAction(FE_CAREER_HIRE, s, d);
     }
+    // The year's first race is raced, the computer at the player's wheel.
+    *state += raceFirst && FeSeasonRaceNext() ? 1 : 2;
+    if (*state % kAutoPhases == RACED) {
+      RaceAutoDriveSet(-1);
+      *simulating = true;
+      return false;
+    }
+  } else if (phase == RACED) {
     *state += 1;
   }
   // Simulate until no race of the year is left.
@@ -228,19 +244,19 @@ bool FeCareerAutoStep(s32 years, s32* state, bool* simulating) {
   }
   FeCareerAction(FE_CAREER_PHONE_LIST, 0, 0);
   AnswerMessages();
-  GSLog("career: year %d of %d done", int(*state / 2 + 1), int(years));
+  GSLog("career: year %d of %d done", int(*state / kAutoPhases + 1), int(years));
   FeReport();
   FeCareerReport();
   LogChampions();
   if (SeasonMgrEndOfYear() == 2) {
     // The last year is over: no year is left to play.
     GSLog("career: the career is over");
-    *state = 2 * years;
+    *state = kAutoPhases * years;
     return true;
   }
   FeCareerAction(FE_CAREER_SILLY, 0, 0);
   FeCareerAction(FE_CAREER_YEAR, 0, 0);
   SignFirstOffers();
   *state += 1;
-  return *state >= 2 * years;
+  return *state >= kAutoPhases * years;
 }

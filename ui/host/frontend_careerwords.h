@@ -25,7 +25,9 @@ void FeCareerReport();
 bool FeCareerAction(s32 action, s32 a, s32 b);
 // The autopilot: one step of a run of whole years. *state starts at 0; true
 // once the years are over. Each year: the cheapest backup driver for every
-// series without one, the year simulated, every message answered with its
+// series without one, with raceFirst the first race raced with the computer
+// at the player's wheel (a race under way is the caller's to wait out and
+// leave at its closing menu), the year (or the rest of it) simulated, every message answered with its
 // first answer, the report, the silly season, the new year, and the first
 // offer signed where the player has no place (or no sponsor).
-bool FeCareerAutoStep(s32 years, s32* state, bool* simulating);
+bool FeCareerAutoStep(s32 years, bool raceFirst, s32* state, bool* simulating);

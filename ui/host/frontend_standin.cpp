@@ -24,8 +24,10 @@
 //   fe career fire DRIVER         fire a backup driver
 //   fe career crew STAT           buy a crew star (0-3 chiefs, 4 skill, 5 speed)
 //   fe career garage SERIES STAT  buy a car star (0 engine, 1 aerodynamics, 2 suspension)
-//   fe career auto YEARS          play whole years: backup drivers race, the first
-//                                 offers are signed, a report after each year
+//   fe career auto YEARS [race]   play whole years: backup drivers race, the year
+//                                 simulated (with race: its first race raced with
+//                                 the computer at the wheel); the first offers are
+//                                 signed, a report after each year
 //   fe phone list                 on the career's screen, log the agent's messages
 //   fe phone answer ID ANSWER     answer a message (1, 2, 4, 8 or 16)
 //   fe merch SERIES ITEM PRICE    price a merchandise item of a series
@@ -299,11 +301,11 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
                       (a == "fire" && n == 3 && ParseNumber(args[2], 0, 0x7FFFFFFF, &v)) ||
                       (a == "crew" && n == 3 && ParseNumber(args[2], 0, 5, &v)) ||
                       (a == "garage" && n == 4 && ParseNumber(args[2], 0, 4, &v) && ParseNumber(args[3], 0, 2, &x)) ||
-                      (a == "auto" && n == 3 && ParseNumber(args[2], 1, 20, &v));
+                      (a == "auto" && (n == 3 || (n == 4 && args[3] == "race")) && ParseNumber(args[2], 1, 20, &v));
       if (!ok) {
         *error =
             "fe career takes new, continue, sim [N], year, contract SERIES K, sponsor SERIES K, team SERIES, hire "
-            "SERIES DRIVER, fire DRIVER, crew STAT, garage SERIES STAT or auto YEARS";
+            "SERIES DRIVER, fire DRIVER, crew STAT, garage SERIES STAT or auto YEARS [race]";
         return false;
       }
     } else if (w.choice == CHOICE_PHONE) {
@@ -421,6 +423,7 @@ void Apply(const std::vector<std::string>& args) {
           if (a == "auto") {
             p.choice = CHOICE_CAREER_AUTO;
             p.value = at(2);
+            p.players = args.size() == 4 ? 1 : 0;  // 1: the first race raced
           }
           for (u32 k = 0; k < std::size(kActions); ++k)
             if (a == kActions[k]) {
@@ -1027,6 +1030,11 @@ FateE Act(const PendingT& w) {
     return Anywhere(w, sit);
   // A simulation under way ends before the mode's screen takes a word.
   if (sit == SIT_MODE_SCREEN && Started(FG_SIMULATION)) return FATE_WAIT;
+  // The autopilot's own race runs to its closing menu, which it leaves.
+  if (w.choice == CHOICE_CAREER_AUTO && g_autoWord == w.serial && sit == SIT_RACE) {
+    if (RaceRests(Stage(FG_RACE)) && Stage(FG_RACE) != FS_RACE_PAUSE && InRace(CHOICE_QUIT)) return FATE_STEP;
+    return FATE_WAIT;
+  }
   if (w.choice == CHOICE_CAREER_SIM || w.choice == CHOICE_CAREER_DO || w.choice == CHOICE_CAREER_AUTO) {
     if (sit != SIT_MODE_SCREEN || Stage(FG_CAREER) != FS_CAREER_MANAGEMENT) return FATE_DROP;
     if (w.choice == CHOICE_CAREER_SIM) {
@@ -1039,7 +1047,7 @@ FateE Act(const PendingT& w) {
         g_autoState = 0;
       }
       bool simulating = false;
-      if (!FeCareerAutoStep(w.value, &g_autoState, &simulating)) {
+      if (!FeCareerAutoStep(w.value, w.players != 0, &g_autoState, &simulating)) {
         g_wordSimulation = simulating;
         return FATE_STEP;
       }

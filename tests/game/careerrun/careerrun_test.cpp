@@ -206,6 +206,28 @@ TEST(CareerRun, TwoAutopilotYearsKeepTheCareersLimits) {
   EXPECT_NE(log.find("career: new year 2005"), std::string::npos);
 }
 
+// With "race" each year's first race is raced, the computer at the player's
+// wheel, and left at its closing menu; the others are simulated.
+TEST(CareerRun, TheAutopilotRacesEachYearsFirstRace) {
+  int rc = -1;
+  const std::string log =
+      Play("20 popup 0\n40 popup 0\n50 fe laps 1\n60 fe career new\n61 fe seed 7\n62 fe career auto 2 race\n63 fe quit\n"
+           "64 fe exit\n",
+           &rc, "", 2000000);
+  ASSERT_EQ(rc, 0) << log;
+  std::string bad;
+  EXPECT_EQ(YearsKeepTheirLimits(log, &bad), 2) << bad;
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log,
+                             {"frontend: season race 85", "players 1/1", "frontend: quit", "results: race 85",
+                              "frontend: simulate through race 99", "career: year 1 of 2 done",
+                              "career: new year 2005", "career: contract 1 signed in series 3",
+                              "frontend: season race 85", "frontend: quit", "results: race 85",
+                              "frontend: simulate through race 99", "career: year 2 of 2 done"},
+                             &missing))
+      << missing;
+}
+
 TEST(CareerRun, TwentyYearsEndIn2023AndSavesAlongTheWayLoadBack) {
   VELTRA_LONG_TEST();
   const std::string dir = TestTempFolder("careerrun");

@@ -485,4 +485,28 @@ TEST_F(CareerDb, TheRolloverOffersThreeContractsWhereThePlayerHasNoPlaceButSerie
   EXPECT_EQ(ContractManagerC::GetNumCurrentOffers(4), 0);
   EXPECT_EQ(Count("TDES", "'RAEY' = 2023 and 'KEEW' = 0 and 'YYAD' = 0"), 1u) << "the last year stays";
 }
+
+// Every contract is offered once, so a player who misses his expectations
+// after the contracts within his prestige have all been offered has nothing
+// coming, year after year, until his prestige reaches the next requirement.
+TEST_F(CareerDb, AContractIsOfferedOnceSoAPlayerShortOfTheRestGetsNoOffer) {
+  Run("update 'RLPC' set 'RPLP' = 99");
+  Run("update 'TDES' set 'RAEY' = 2010 and 'KEEW' = 30 and 'YYAD' = 4");
+  Start(FG_CAREER);
+  Run("update 'STNC' set 'DRFO' = 1 where 'SRES' = 0 and 'RPLP' <= 99");  // contracts 2 and 4
+  Status(0, 1);
+  Contract(0, 2, 60);
+  // 40th of 43 where prestige 60 expects 29th or better: no renewal.
+  Run("insert into 'SSRD' set 'DIRD' = 4321 and 'SRES' = 0 and 'RAEY' = 2010 and 'KNRC' = 40");
+  CareerMgrStartNewYear();
+  EXPECT_EQ(SeriesGetStatus(0), 0);
+  EXPECT_EQ(ContractManagerC::GetNumCurrentOffers(0), 0);
+  CareerMgrStartNewYear();
+  EXPECT_EQ(ContractManagerC::GetNumCurrentOffers(0), 0) << "contract 3 needs 100";
+  Run("update 'RLPC' set 'RPLP' = 100");
+  CareerMgrStartNewYear();
+  s32 offer = 0;
+  EXPECT_EQ(ContractManagerC::GetCurrentOffers(0, &offer, 1), 1);
+  EXPECT_EQ(offer, 3);
+}
 }  // namespace
