@@ -135,7 +135,7 @@ void AnmsShutdown() {
   delete[] _Anms_pAnmsSeqInfo;
   _Anms_pAnmsSeqInfo = nullptr;
   _Anms_uTotalNumSeqBuffers = 0;
-  if (_Anms_bSharedHeld) SharedMemUnlockBuffer(SharedMemE(0), SharedMemSystemE(2));
+  if (_Anms_bSharedHeld) SharedMemUnlockBuffer(SHAREDMEM_ANIM_SOUND, SHAREDMEM_SYSTEM_ANIM);
   _Anms_bSharedHeld = 0;
   CurveShutdown();
   AnimSequencerShutdown();
@@ -171,7 +171,7 @@ u32 AnmsLoadAnimFile(AnmsPlayInfo_t* p) {
   if (!r) return 0;
   if (p->State != ANMS_IDLE) AnmsShutdownScript(p);
   if (p->Buffer == 0 && !InVictoryLane() && !_Anms_bSharedHeld)
-    _Anms_bSharedHeld = SharedMemLockBuffer(SharedMemE(0), SharedMemSystemE(2)) != 0;
+    _Anms_bSharedHeld = SharedMemLockBuffer(SHAREDMEM_ANIM_SOUND, SHAREDMEM_SYSTEM_ANIM) != 0;
   const u32 seq = p->SeqId;
   const bool cached = _Anms_SeqCache.bCached && _Anms_SeqCache.SeqId == seq;
   u32 request;
@@ -226,7 +226,7 @@ void AnmsUnloadAnimFile(AnmsPlayInfo_t* p) {
   if (!p || !Rec(p->Buffer)) return;
   AnimFileUnloadSlotDynamic(p->Buffer);
   if (p->Buffer == 0 && !InVictoryLane() && _Anms_bSharedHeld) {
-    SharedMemUnlockBuffer(SharedMemE(0), SharedMemSystemE(2));
+    SharedMemUnlockBuffer(SHAREDMEM_ANIM_SOUND, SHAREDMEM_SYSTEM_ANIM);
     _Anms_bSharedHeld = 0;
   }
 }
