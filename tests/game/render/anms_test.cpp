@@ -100,7 +100,7 @@ TEST_F(Anms, ASequenceLoadsPlaysAndAnswersByTag) {
   Load(0, 0);
   EXPECT_EQ(m_Play.State, ANMS_LOADING);
   AnmsPlayScript(&m_Play);  // not loaded yet: nothing
-  if (AnmsIsLoading(&m_Play)) EXPECT_EQ(m_Play.State, ANMS_LOADING);
+  EXPECT_EQ(m_Play.State, ANMS_LOADING);
   ResSync(0);
   EXPECT_FALSE(AnmsIsLoading(&m_Play));
   EXPECT_TRUE(AnmsIsCurSeqLoaded(&m_Play));
