@@ -94,6 +94,15 @@ void DMSdwUnRegisterObject(MotObj_t* o) {
     }
 }
 
+void DMSdwUnRegisterDef(const LLMotObjDef_t* d) {
+  if (!d) return;
+  for (DMSdwObj_t* e = _DMSdw_pSdwObjList; e; e = e->pNext)
+    if (&e->pObj->Def == d) {
+      DMSdwUnRegisterObject(e->pObj);
+      return;
+    }
+}
+
 u32 DMSdwNumRegistered() {
   u32 n = 0;
   for (DMSdwObj_t* e = _DMSdw_pSdwObjList; e; e = e->pNext) ++n;

@@ -36,6 +36,10 @@ u8 DMSdwGetNumShadows();
 // 1 when registered; 0 when the list is full (logged) or the object is null.
 u8 DMSdwRegisterObject(MotObj_t* pObj);
 void DMSdwUnRegisterObject(MotObj_t* pObj);
+// Unregisters the object whose motion-object record this is (a deleted
+// object must not stay in the list).
+struct LLMotObjDef_t;
+void DMSdwUnRegisterDef(const LLMotObjDef_t* pDef);
 u32 DMSdwNumRegistered();
 void DMSdwInitDayShadowParams(MotObj_t* pObj, f32 groundHeight);
 void DMSdwInitNightShadowParams(MotObj_t* pObj, const Vec3_t* pPos, const Vec2_t* pForward, f32 groundHeight);

@@ -111,6 +111,7 @@ void LLMotObjAdd(LLMotObjDef_t* d, const LLMotObjParm_t* p) {
 
 void LLMotObjDel(LLMotObjDef_t* d) {
   if (!d) return;
+  DMSdwUnRegisterDef(d);
   if (d->pJointMats) MemFree(d->pJointMats);
   if (d->Frame.Src) MemFree(d->Frame.Src);
   d->pJointMats = nullptr;

@@ -123,6 +123,19 @@ TEST_F(DMSdw, TwentyFourEntriesTheTwentyFifthIsRefused) {
   EXPECT_EQ(DMSdwNumRegistered(), 0u);
 }
 
+TEST_F(DMSdw, DeletingAnObjectUnregistersItsShadow) {
+  MotObj_t* a = Add(0x2);
+  MotObj_t* b = Add(0x2);
+  DMSdwRegisterObject(a);
+  DMSdwRegisterObject(b);
+  LLMotObjDel(&a->Def);
+  EXPECT_EQ(DMSdwNumRegistered(), 1u);
+  Rec().ClearJournal();
+  DMSdwRender();
+  EXPECT_EQ(ShadowsDrawn(), 1);
+  DMSdwUnRegisterObject(b);
+}
+
 TEST_F(DMSdw, OnlyDrawnObjectsWithoutBitFiveCastAndEachCastsItsShadowCount) {
   struct Case {
     std::vector<u32> flags;
