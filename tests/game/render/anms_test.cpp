@@ -6,7 +6,9 @@
 #include "Source/Common/Resource/resman.h"
 #include "Source/Common/ds/ds.h"
 #include "game/render/anms.h"
+#include "animfile/seqcompile.h"
 #include "game/render/animintf.h"
+#include "game/render/motobj.h"
 
 namespace {
 
@@ -49,6 +51,29 @@ std::vector<u8> Motions() {
   return animfile::BuildBig(2, entries);
 }
 
+// A scene of the compiler: a chief, a jack man, a prop and two cameras.
+animfile::CompiledSequence Scene() {
+  animfile::Script s;
+  animfile::ScriptActor chief, jack, gun;
+  chief.Tag = kTag("CHIF");
+  chief.Timeline = {animfile::Motion::Wave, animfile::Motion::Point};
+  jack.Tag = kTag("JACK");
+  jack.Timeline = {animfile::Motion::Run, animfile::Motion::Kneel};
+  jack.Opcodes = {{20, 0xC003, {7}}};
+  jack.Pos[0] = 4.0f;
+  gun.Tag = kTag("GUN1");
+  gun.Static = true;
+  s.Cast = {chief, gun, jack};
+  animfile::ScriptCamera near, far;
+  near.Position = {{0, {1, 2, 3}}, {60, {4, 2, 3}}};
+  near.Target = {{0, {0, 0, 0}}};
+  far.Position = {{0, {-10, 5, 0}}};
+  far.Target = {{0, {0, 1, 0}}, {120, {2, 1, 0}}};
+  s.Cameras = {near, far};
+  s.Locators = {{2, {5, 0, 5}, {1}}};
+  return animfile::CompileSequence(s, 4);
+}
+
 std::vector<std::string> g_calls;
 s32 Begin(ObjHdr_t*, s32) { return g_calls.push_back("begin"), 0; }
 s32 End(ObjHdr_t*, s32) { return g_calls.push_back("end"), 0; }
@@ -60,8 +85,9 @@ class Anms : public animtest::AnimTest {
     AnimTest::SetUp();
     // 0, 1: a sequence and its motions; 2: missing; 3: motions of 2;
     // 4, 5: a sequence too large for buffer 1, and its motions.
-    std::vector<u8> big(3000, 0);
-    Start({SeqFile(), Motions(), {}, Motions(), SeqFile(), Motions()});
+    // 6, 7: a compiled scene.
+    const animfile::CompiledSequence scene = Scene();
+    Start({SeqFile(), Motions(), {}, Motions(), SeqFile(), Motions(), scene.Sequencer, scene.Motions});
     AnimIntf_Resource = m_pRes;
     const u32 sizes[2] = {16384, 64};
     AnmsInit(2, sizes);
@@ -124,6 +150,54 @@ TEST_F(Anms, ASequenceLoadsPlaysAndAnswersByTag) {
   ASSERT_NE(cam, nullptr);
   EXPECT_EQ(cam->PivotPtX, 3.0f);
   EXPECT_EQ(AnmsGetSeqCamera(0, 0, 2), nullptr);
+}
+
+TEST_F(Anms, ACompiledSceneCastsByTagAndEachActorStartsItsOwnMotion) {
+  Load(6, 0);
+  ResSync(0);
+  AnmsPlayScript(&m_Play);
+  ASSERT_EQ(m_Play.State, ANMS_PLAYING);
+  EXPECT_EQ(AnmsGetPlayerIndex(&m_Play, kTag("CHIF")), 0);
+  EXPECT_EQ(AnmsGetPlayerIndex(&m_Play, kTag("JACK")), 1);
+  EXPECT_EQ(AnmsGetStaticIndex(&m_Play, kTag("GUN1")), 0);
+  EXPECT_EQ(AnmsGetPlayerIndex(&m_Play, kTag("GUN1")), -1);
+  SeqncrSequence_t* seq = AnimSeqGetSequencePtr(0, AnmsGetSeqFile(0));
+  ASSERT_NE(seq, nullptr);
+  EXPECT_EQ(static_cast<SeqPlayer_t*>(AnimSeqncrGetPlayerPtr(seq, 1))->PosX, 4.0f);
+  EXPECT_EQ(seq->uNumLocators, 1);
+  // Camera 0 moves from x 1 to 4 over 60 ticks; camera 1 looks from a fixed place.
+  SeqCamera_t* near = AnmsGetSeqCamera(6, 0, 0);
+  ASSERT_NE(near, nullptr);
+  ASSERT_EQ(near->TransX.NumCurves, 2);
+  const auto* k = static_cast<SeqHermiteCurve_t*>(near->TransX.pCurves.get());
+  EXPECT_EQ(k[0].D, 1.0f);
+  EXPECT_FLOAT_EQ(k[0].C, 3.0f / 60.0f);
+  EXPECT_EQ(near->TransX.EndTime, 60.0f);
+  SeqCamera_t* far = AnmsGetSeqCamera(6, 0, 1);
+  ASSERT_NE(far, nullptr);
+  EXPECT_EQ(static_cast<SeqHermiteCurve_t*>(far->CenterPtX.pCurves.get())[1].D, 2.0f);
+  EXPECT_EQ(AnmsGetSeqCamera(6, 0, 2), nullptr);
+  // Each actor's part: player 1 (the jack man) and the static prop find
+  // their motions in the buffer's virtual slots and start them.
+  for (s32 statics : {0, 1}) {
+    Character_t c{};
+    CharAnimInitVars(&c, 4);
+    c.Keys[1] = statics;
+    c.Keys[2] = statics ? 0 : 1;
+    c.Keys[3] = 0;
+    AnmsScriptStateSel(nullptr, 1, &c.AnimHdr, c.Channels, &c, 0);
+    EXPECT_EQ(c.Channels[0].Status, ANIM_CHANNELSTATUS_RUNNING) << statics;
+    const AnimFileFormat_t* f = AnimFileGetPtrFromSlot(c.Channels[0].AnimSlotNum);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->FileNum, statics ? 1 : 2);  // cast order: chief 0, gun 1, jack 2
+    // A record the sequence lacks starts nothing.
+    Character_t none{};
+    CharAnimInitVars(&none, 4);
+    none.Keys[1] = statics;
+    none.Keys[2] = 5;
+    AnmsScriptStateSel(nullptr, 1, &none.AnimHdr, none.Channels, &none, 0);
+    EXPECT_EQ(none.Channels[0].Status, ANIM_CHANNELSTATUS_INACTIVE);
+  }
 }
 
 TEST_F(Anms, OnlyPlayingStatesTwoThreeAndFiveAdvance) {
