@@ -22,14 +22,6 @@ File Resident(u16 fileNum) {
 }
 }  // namespace
 
-std::vector<Joint> SampleSkeleton() {
-  return {{"hips", -1, {0, 3, 0}, {0, 0, 0}},
-          {"spine", 0, {0, 0.8f, 0}, {512, 0, 0}},
-          {"head", 1, {0, 1.2f, 0}, {0, 0, 0}},
-          {"arm_l", 1, {0.7f, 0.9f, 0}, {0, 0, 8192}},
-          {"arm_r", 1, {-0.7f, 0.9f, 0}, {0, 0, -8192}}};
-}
-
 bool WriteCharDat(const std::string& dir, std::string* error) {
   std::vector<resfile::Entry> e(778);
   for (u32 i = 0; i < e.size(); ++i) e[i].Label = "char" + std::to_string(i);

@@ -177,8 +177,6 @@ std::vector<u8> BuildSkeleton(u32 fileId, const std::vector<Joint>& joints);
 }  // namespace animfile
 
 namespace animfile {
-// The sample character skeleton (five joints).
-std::vector<Joint> SampleSkeleton();
 // chardat.dat: resident animation files 769-773 and skeletons 774-777.
 bool WriteCharDat(const std::string& dir, std::string* error);
 }  // namespace animfile

@@ -9,7 +9,7 @@ enum J : u32 {
   kHips, kSpine, kChest, kNeck, kHead,
   kClavL, kUpArmL, kForeL, kHandL, kClavR, kUpArmR, kForeR, kHandR,
   kThighL, kShinL, kFootL, kToeL, kThighR, kShinR, kFootR, kToeR,
-  kJaw, kHatL, kHatR, kNumJoints
+  kJaw, kHat, kPropR, kNumJoints
 };
 constexpr f32 kHipHeight = 3.05f;
 constexpr f32 kTau = 6.28318530718f;
@@ -46,8 +46,8 @@ std::vector<Joint> HumanoidSkeleton() {
   set(kFootR, "foot_r", kShinR, 0, -1.3f, 0);
   set(kToeR, "toe_r", kFootR, 0, -0.15f, 0.55f);
   set(kJaw, "jaw", kHead, 0, 0.05f, 0.2f);
-  set(kHatL, "hat", kHead, 0, 0.55f, 0);
-  set(kHatR, "prop_r", kHandR, 0, -0.3f, 0.1f);
+  set(kHat, "hat", kHead, 0, 0.55f, 0);
+  set(kPropR, "prop_r", kHandR, 0, -0.3f, 0.1f);
   return j;
 }
 
