@@ -48,7 +48,7 @@ max_len() {
       fuzz_spchbank | fuzz_timestretch | fuzz_vmv_stage | fuzz_qdb_stmt) echo 1024 ;;
     fuzz_animfile | fuzz_animtex | fuzz_animplay | fuzz_gx_displaylist | fuzz_gx_texture | fuzz_ivox_strings | \
       fuzz_spchdb | fuzz_font | fuzz_partparm | fuzz_vui_project) echo 4096 ;;
-    fuzz_bigfile | fuzz_charskel | fuzz_chunkstream | fuzz_ivox_objects | fuzz_kmv | fuzz_movie | fuzz_ptrack | \
+    fuzz_animextn | fuzz_bigfile | fuzz_charskel | fuzz_chunkstream | fuzz_ivox_objects | fuzz_kmv | fuzz_movie | fuzz_ptrack | \
       fuzz_rawtex | fuzz_seqfile | fuzz_texfile | fuzz_vmv_image | fuzz_vmv_interp | fuzz_vormsys | \
       fuzz_vui_assets | fuzz_axvoice | fuzz_blockspeech | fuzz_sndbank | fuzz_sndpatch | fuzz_savefile) echo 8192 ;;
     fuzz_resfile) echo 16384 ;;

@@ -19,8 +19,6 @@
 // The animation set-up of a race: dynamic buffer 0 is shared buffer 0.
 static AnimFileDynBufferDef_t _NMAnim_DynBufferDef[3];
 static const u32 _NMAnim_iSeqBufSizes[3] = {66560, 16384, 2048};
-static void _AnimIntfOpcodeProcess(void*) {}
-static void _AnimIntfOpcodeSkip(void*) {}
 // Whether FMAnim set the animation system up (skipped in a demo race).
 enum class _FMAnimStartE : u8 { kNone, kStarted };
 static _FMAnimStartE _FMAnimSetup;

@@ -3,24 +3,9 @@
 #include "Source/Common/Anim/anim.h"
 #include "Source/Common/matrix/matrix.h"
 #include "platform/types.h"
-using AnimIntfOpcodeFuncT = void (*)(void* pData);
+#include "game/render/animintf.h"
 
-// Opens the animation device and starts the animation system.
-void AnimIntfSetupForGame(const char* pResFile, AnimFileSetup_t* pSetup, AnimIntfOpcodeFuncT pProcess, AnimIntfOpcodeFuncT pSkip, AnimIntfOpcodeFuncT pRelocate);
-// Loads the resident standard animation files.
-void AnimIntfLoadStandard();
-// Unloads every animation file.
-void AnimIntfUnloadAll();
-// Stops the animation system and closes its device.
-void AnimIntfShutdownAfterGame();
-// The game's animation-file relocation callback.
-void AnimExtnRelocateFile(void* pData);
-// Starts the animation-sequence player.
-void AnmsInit(u32 NumSlots, const u32* pSeqBufSizes);
-// Stops the animation-sequence player.
-void AnmsShutdown();
-// Loads the initial pit sequence into play slot 0.
-void AnmsLoadInitSeq();
+#include "game/render/anms.h"
 // Starts the animation system for the victory-lane scene.
 void VictoryLaneAnimInit();
 // Starts the animation system for the autograph scene.

@@ -16,30 +16,16 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"AnimIntfSetupForGame", ABSENT_FREE, "AnimIntf"},
-    {"AnimIntfLoadStandard", ABSENT_FREE, "AnimIntf"},
-    {"AnimIntfUnloadAll", ABSENT_FREE, "AnimIntf"},
-    {"AnimIntfShutdownAfterGame", ABSENT_FREE, "AnimIntf"},
-    {"AnimExtnRelocateFile", ABSENT_FREE, "AnimIntf"},
-    {"AnmsInit", ABSENT_FREE, "Anms"},
-    {"AnmsShutdown", ABSENT_FREE, "Anms"},
-    {"AnmsLoadInitSeq", ABSENT_FREE, "Anms"},
     {"VictoryLaneAnimInit", ABSENT_FREE, "AnimIntf"},
     {"AutographAnimInit", ABSENT_FREE, "AnimIntf"},
     {"AutographShouldOfferGame", ABSENT_FREE, "AnimIntf"},
     {"AnimCamInit", ABSENT_INIT, "AnimCam"},
     {"AnimCamShutdown", ABSENT_SHUTDOWN, "AnimCam"},
-    {"DMSdwInit", ABSENT_INIT, "DMSdw"},
-    {"DMSdwShutdown", ABSENT_SHUTDOWN, "DMSdw"},
     {"CelebrationInit", ABSENT_INIT, "Celebration"},
     {"CelebrationShutdown", ABSENT_SHUTDOWN, "Celebration"},
     {"IBLInit", ABSENT_INIT, "IBL"},
     {"IBLRefreshShowStatusBasedOnDB", ABSENT_FREE, "IBL"},
     {"IBLShutdown", ABSENT_SHUTDOWN, "IBL"},
-    {"LLMotObjInit", ABSENT_INIT, "MotObj"},
-    {"LLMotObjShutdown", ABSENT_SHUTDOWN, "MotObj"},
-    {"LLMotObjPitPlatformDepPostInit", ABSENT_FREE, "MotObj"},
-    {"LLMotObjPitPlatformDepShutdown", ABSENT_FREE, "MotObj"},
     {"PitCrewAddObjType", ABSENT_INIT, "PitCrew"},
     {"PitCrewDelObjType", ABSENT_SHUTDOWN, "PitCrew"},
     {"PropAddObjType", ABSENT_INIT, "Prop"},
@@ -62,30 +48,16 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
 
-void AnimIntfSetupForGame(const char*, AnimFileSetup_t*, AnimIntfOpcodeFuncT, AnimIntfOpcodeFuncT, AnimIntfOpcodeFuncT) { g_absent.Call("AnimIntfSetupForGame"); }
-void AnimIntfLoadStandard() { g_absent.Call("AnimIntfLoadStandard"); }
-void AnimIntfUnloadAll() { g_absent.Call("AnimIntfUnloadAll"); }
-void AnimIntfShutdownAfterGame() { g_absent.Call("AnimIntfShutdownAfterGame"); }
-void AnimExtnRelocateFile(void*) { g_absent.Call("AnimExtnRelocateFile"); }
-void AnmsInit(u32, const u32*) { g_absent.Call("AnmsInit"); }
-void AnmsShutdown() { g_absent.Call("AnmsShutdown"); }
-void AnmsLoadInitSeq() { g_absent.Call("AnmsLoadInitSeq"); }
 void VictoryLaneAnimInit() { g_absent.Call("VictoryLaneAnimInit"); }
 void AutographAnimInit() { g_absent.Call("AutographAnimInit"); }
 u8 AutographShouldOfferGame() { return u8(g_absent.Call("AutographShouldOfferGame", u32(0))); }
 void AnimCamInit() { g_absent.Call("AnimCamInit"); }
 void AnimCamShutdown() { g_absent.Call("AnimCamShutdown"); }
-void DMSdwInit() { g_absent.Call("DMSdwInit"); }
-void DMSdwShutdown() { g_absent.Call("DMSdwShutdown"); }
 void CelebrationInit() { g_absent.Call("CelebrationInit"); }
 void CelebrationShutdown() { g_absent.Call("CelebrationShutdown"); }
 void IBLInit() { g_absent.Call("IBLInit"); }
 void IBLRefreshShowStatusBasedOnDB() { g_absent.Call("IBLRefreshShowStatusBasedOnDB"); }
 void IBLShutdown() { g_absent.Call("IBLShutdown"); }
-void LLMotObjInit() { g_absent.Call("LLMotObjInit"); }
-void LLMotObjShutdown() { g_absent.Call("LLMotObjShutdown"); }
-void LLMotObjPitPlatformDepPostInit() { g_absent.Call("LLMotObjPitPlatformDepPostInit"); }
-void LLMotObjPitPlatformDepShutdown() { g_absent.Call("LLMotObjPitPlatformDepShutdown"); }
 void PitCrewAddObjType(ObjListHdr_t*, MotObjColorInfo_t*) { g_absent.Call("PitCrewAddObjType"); }
 void PitCrewDelObjType() { g_absent.Call("PitCrewDelObjType"); }
 void PropAddObjType(ObjListHdr_t*, MotObjColorInfo_t*) { g_absent.Call("PropAddObjType"); }

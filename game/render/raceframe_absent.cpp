@@ -14,7 +14,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"DMSdwRender", ABSENT_FREE, "DMSdw"},
     {"VictoryLaneDraw", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneIsCarVisible", ABSENT_FREE, "VictoryLane"},
     {"IBLRender", ABSENT_FREE, "IBL"},
@@ -27,7 +26,6 @@ AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
 
 
-void DMSdwRender() { g_absent.Call("DMSdwRender"); }
 
 void VictoryLaneDraw() { g_absent.Call("VictoryLaneDraw"); }
 u8 VictoryLaneIsCarVisible() { return u8(g_absent.Call("VictoryLaneIsCarVisible")); }

@@ -4,6 +4,7 @@
 
 #include "Source/Common/absent/absent.h"
 #include "game/render/cardraw.h"
+#include "game/render/motobj.h"
 #include "game/render/trackobj.h"
 
 namespace {
@@ -12,6 +13,7 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneEndCreditsProcess", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneCleanup", ABSENT_FREE, "VictoryLane"},
     {"LLVLLightRenderSetupCar", ABSENT_FREE, "VictoryLaneLights"},
+    {"LLVLLightRenderSetupMotObj", ABSENT_FREE, "VictoryLaneLights"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 
@@ -26,3 +28,4 @@ void VictoryLaneProcess(s32 stage) { CallStage("VictoryLaneProcess", stage); }
 void VictoryLaneEndCreditsProcess(s32 stage) { CallStage("VictoryLaneEndCreditsProcess", stage); }
 void VictoryLaneCleanup() { g_absent.Call("VictoryLaneCleanup"); }
 void LLVLLightRenderSetupCar() { g_absent.Call("LLVLLightRenderSetupCar"); }
+void LLVLLightRenderSetupMotObj() { g_absent.Call("LLVLLightRenderSetupMotObj"); }

@@ -1,6 +1,9 @@
 // Writers of animation files, big files, sequence files and skeletons.
 #include "animfile/animfile.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/byteorder.h"
@@ -35,6 +38,28 @@ struct W {
   void Put16(u32 at, u16 v) { plat::put_be16(&b[at], v); }
   void Put32(u32 at, u32 v) { plat::put_be32(&b[at], v); }
 };
+
+// A compression table: six words, then bias, scale and bit tables.
+u32 WriteCmp(W& w, const CmpTable& t) {
+  w.Align();
+  const u32 n = t.NumChannels();
+  const u32 at = w.Reserve(24);
+  w.Put32(at, n);
+  const u32 bias = w.Reserve(n * 2);
+  for (u32 i = 0; i < n; ++i) w.Put16(bias + i * 2, u16(i < t.Bias.size() ? t.Bias[i] : 0));
+  const u32 scale = w.Reserve(n * 2);
+  for (u32 i = 0; i < n; ++i) w.Put16(scale + i * 2, u16(i < t.Scale.size() ? t.Scale[i] : 0));
+  const u32 bits = w.Reserve(n * 2);
+  for (u32 i = 0; i < n; ++i) {
+    w.b[bits + i * 2] = u8(i);
+    w.b[bits + i * 2 + 1] = t.Widths[i];
+  }
+  w.Put32(at + 4, bias);
+  w.Put32(at + 8, scale);
+  w.Put32(at + 20, bits);
+  w.Align();
+  return at;
+}
 
 u32 WriteFrames(W& w, const std::vector<std::vector<u8>>& frames) {
   w.Align();
@@ -169,7 +194,128 @@ std::vector<u8> Build(const File& f) {
       w.Put32(recs + u32(g) * 12 + 4, f.Groups[g].Frames.empty() ? 0 : list);
     }
   }
+  if (f.FileFormat & 0x1) {
+    if (!(f.FileFormat & 0x4)) {
+      if (f.Cmp.NumChannels()) w.Put32(20, WriteCmp(w, f.Cmp));
+    } else if (groups8) {
+      const u32 recs = plat::be32(&w.b[28]);
+      for (size_t g = 0; recs && g < f.Groups.size(); ++g)
+        if (f.Groups[g].Compressed) w.Put32(recs + u32(g) * 12 + 8, WriteCmp(w, f.Groups[g].Cmp));
+    }
+  }
+  w.Reserve(8);
   w.Align();
+  return w.b;
+}
+
+// ---- motion frames ------------------------------------------------------------------
+namespace {
+void Header(W& w, const Pose& p) {
+  const u32 joints = u32(p.Angles.size() / 3);
+  w.U8(u8(joints & 0x3F));
+  const s32 z = s32(std::lround(p.Root[2] * 4096.0f));
+  u8 flags = 0;
+  u16 zlo = u16(s16(std::clamp(z, -32768, 32767)));
+  if (p.ExtendedZ) {
+    const s32 zc = std::clamp(z, -131071, 131071);
+    const u32 v = u32(zc) & 0x3FFFF;
+    flags = u8(0x80 | (((v >> 16) & 3) << 3) | (zc < 0 ? 0x20 : 0));
+    zlo = u16(v);
+  }
+  w.U8(flags);
+  w.U16(u16(p.Yaw));
+  for (u32 k = 0; k < 2; ++k) w.U16(u16(s16(std::clamp(s32(std::lround(p.Root[k] * 4096.0f)), -32768, 32767))));
+  w.U16(zlo);
+}
+}  // namespace
+
+std::vector<u8> EncodeRawFrame(const Pose& p) {
+  W w;
+  Header(w, p);
+  for (s16 a : p.Angles) w.U16(u16(a));
+  return w.b;
+}
+
+s16 DecodeChannel(const CmpTable& t, u32 i, u32 field) {
+  const u32 wd = t.Widths[i];
+  const s16 stored = s16(u16(field << (16 - wd)));
+  return s16(((s32(stored) * s32(t.Scale[i])) >> 15) + t.Bias[i]);
+}
+
+u32 EncodeChannel(const CmpTable& t, u32 i, s16 value) {
+  const u32 wd = t.Widths[i];
+  const s32 lo = -(1 << (wd - 1)), hi = (1 << (wd - 1)) - 1;
+  const s32 diff = s16(u16(value - t.Bias[i]));
+  const f64 step = f64(t.Scale[i]) * f64(1u << (16 - wd)) / 32768.0;
+  s32 best = std::clamp(s32(std::lround(diff / (step > 0 ? step : 1.0))), lo, hi);
+  // The reader truncates: try the neighbours for the closest decoded value.
+  s32 bestErr = 1 << 30;
+  const s32 centre = best;
+  for (s32 c = centre - 2; c <= centre + 2; ++c) {
+    if (c < lo || c > hi) continue;
+    const s32 e = std::abs(s32(s16(u16(DecodeChannel(t, i, u32(c) & ((1u << wd) - 1)) - value))));
+    if (e < bestErr) bestErr = e, best = c;
+  }
+  return u32(best) & ((1u << wd) - 1);
+}
+
+CmpTable FitCmpTable(const std::vector<Pose>& poses, u32 maxError) {
+  CmpTable t;
+  const u32 n = poses.empty() ? 0 : u32(poses[0].Angles.size());
+  for (u32 i = 0; i < n; ++i) {
+    // The channel's values as offsets from the first, the short way round.
+    const s32 ref = poses[0].Angles[i];
+    s32 lo = 0, hi = 0;
+    for (const Pose& p : poses) {
+      const s32 d = s16(u16(p.Angles[i] - ref));
+      lo = std::min(lo, d), hi = std::max(hi, d);
+    }
+    const s32 half = (hi - lo + 1) / 2 + 2;
+    t.Bias.push_back(s16(u16(ref + (lo + hi) / 2)));
+    t.Scale.push_back(s16(std::min(half, 32767)));
+    u8 wd = 16;
+    for (u8 cand = 1; cand <= 16; ++cand) {
+      const f64 step = f64(t.Scale.back()) * f64(1u << (16 - cand)) / 32768.0;
+      if (step / 2.0 + 1.0 <= f64(maxError)) {
+        wd = cand;
+        break;
+      }
+    }
+    t.Widths.push_back(wd);
+    // The fields' ends fall short of the range's by a step: widen until every
+    // value decodes within the error.
+    for (;;) {
+      bool ok = true;
+      for (const Pose& p : poses) {
+        const s16 v = p.Angles[i];
+        ok &= u32(std::abs(s32(s16(u16(DecodeChannel(t, i, EncodeChannel(t, i, v)) - v))))) <= maxError;
+      }
+      if (ok || t.Widths[i] == 16) break;
+      ++t.Widths[i];
+    }
+  }
+  return t;
+}
+
+std::vector<u8> EncodeCmpFrame(const Pose& p, const CmpTable& t) {
+  W w;
+  Header(w, p);
+  u64 word = 0;
+  u32 used = 0;
+  auto flush = [&]() {
+    for (s32 k = 7; k >= 0; --k) w.U8(u8(word >> (k * 8)));
+    word = 0;
+    used = 0;
+  };
+  for (u32 i = 0; i < t.NumChannels(); ++i) {
+    const u32 wd = t.Widths[i];
+    const u32 field = EncodeChannel(t, i, i < p.Angles.size() ? p.Angles[i] : 0);
+    for (s32 b = s32(wd) - 1; b >= 0; --b) {
+      word |= u64((field >> b) & 1) << (63 - used);
+      if (++used == 64) flush();
+    }
+  }
+  if (used) flush();
   return w.b;
 }
 

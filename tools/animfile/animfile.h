@@ -47,8 +47,17 @@ struct Animation {
   u8 Flags = 0;
   std::vector<u16> Words;  // opcode stream; its length is the frame count
 };
+// A compression table: per channel a bias, a scale and a width in bits
+// (1-16); a channel's value is ((field << (16 - width)) * scale >> 15) + bias.
+struct CmpTable {
+  std::vector<s16> Bias, Scale;
+  std::vector<u8> Widths;
+  u32 NumChannels() const { return u32(Widths.size()); }
+};
 struct FrameGroup {
   std::vector<std::vector<u8>> Frames;
+  bool Compressed = false;  // with flag 1: Cmp is this group's table
+  CmpTable Cmp;
 };
 struct File {
   u16 ModelNum = 0, FileNum = 0;
@@ -57,8 +66,31 @@ struct File {
   std::vector<Animation> Anims;
   std::vector<std::vector<u8>> Frames;  // global frame list
   std::vector<FrameGroup> Groups;       // per-state groups (flag 4 with flag 8)
+  CmpTable Cmp;                         // the global list's table (flag 1)
 };
+// Frame data is followed by 8 bytes of padding, so a reader of whole 64-bit
+// words never needs a byte past the file.
 std::vector<u8> Build(const File& f);
+
+// ---- motion frames ------------------------------------------------------------------
+// A pose: root translation (feet, read in 1/4096), root yaw (16-bit angle)
+// and three 16-bit joint angles a joint.
+struct Pose {
+  f32 Root[3] = {0, 0, 0};
+  s16 Yaw = 0;
+  std::vector<s16> Angles;  // 3 per joint
+  bool ExtendedZ = false;   // the root Z as an 18-bit value
+};
+// The 10-byte header and raw joint data.
+std::vector<u8> EncodeRawFrame(const Pose& p);
+// The 10-byte header and the joint data packed by the table.
+std::vector<u8> EncodeCmpFrame(const Pose& p, const CmpTable& t);
+// A table covering every pose's channels with an error of at most maxError
+// angle units a channel (after the reader's truncation).
+CmpTable FitCmpTable(const std::vector<Pose>& poses, u32 maxError);
+// What a reader decodes from a channel's field.
+s16 DecodeChannel(const CmpTable& t, u32 channel, u32 field);
+u32 EncodeChannel(const CmpTable& t, u32 channel, s16 value);
 
 // Opcode helpers: a parameter of one or two words.
 void PushParam(std::vector<u16>* words, s32 value);
@@ -145,8 +177,6 @@ std::vector<u8> BuildSkeleton(u32 fileId, const std::vector<Joint>& joints);
 }  // namespace animfile
 
 namespace animfile {
-// The sample character skeleton (five joints).
-std::vector<Joint> SampleSkeleton();
 // chardat.dat: resident animation files 769-773 and skeletons 774-777.
 bool WriteCharDat(const std::string& dir, std::string* error);
 }  // namespace animfile

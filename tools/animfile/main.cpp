@@ -7,6 +7,7 @@
 #include <string>
 
 #include "animfile/animfile.h"
+#include "animfile/humanoid.h"
 #include "cli/cli.h"
 #include "partparm/partparm.h"
 #include "resfile/resfile.h"
@@ -39,7 +40,11 @@ File Sample(u16 model, u16 num, u16 format) {
   x.Id = 0x4001;
   f.States = {s, t, x};
   for (u8 i = 0; i < 4; ++i) f.Frames.push_back({i, i, i, i});
-  if (format & 4) f.Groups = {{{{1}, {2}}}, {{{3}}}};
+  if (format & 4) {
+    f.Groups.resize(2);
+    f.Groups[0].Frames = {{1}, {2}};
+    f.Groups[1].Frames = {{3}};
+  }
   return f;
 }
 bool Put(const std::string& dir, const char* target, const char* name, const std::vector<u8>& b) {
@@ -115,6 +120,42 @@ int Main(int argc, char** argv) {
     ok = ok && Put(dir, "fuzz_particle_custom", ("effect" + std::to_string(index)).c_str(), file);
   const std::vector<u8> tex = texfile::BuildRaw(16, 16, 1, 0, {{std::vector<u8>(256, 0x40), {}}});
   ok = ok && Put(dir, "fuzz_animtex", "sheet", partparm::BuildAnimTex("smoke", true, 16, 4, 4, tex));
+  // The game's relocation hook and the sequence player: motions of the rig.
+  auto flagged = [](u8 first, const std::vector<u8>& body) {
+    std::vector<u8> b = {first};
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+  };
+  ok = ok && Put(dir, "fuzz_animextn", "global", flagged(4, Build(MotionFile(1, {Motion::Run}, true, false))));
+  ok = ok && Put(dir, "fuzz_animextn", "perstate", flagged(0, Build(MotionFile(2, {Motion::Clap}, true, true))));
+  ok = ok && Put(dir, "fuzz_animextn", "raw", flagged(0, Build(MotionFile(3, {Motion::Kneel}, false, false))));
+  Sequence stop;
+  stop.Key.IFF = 0x43484946;  // "CHIF"
+  stop.Key.Minor = 0;
+  Player jack;
+  jack.IFF = 0x4A41434B;  // "JACK"
+  jack.Minor = 1;
+  stop.Players = {jack};
+  Player gun;
+  gun.IFF = 0x47554E31;  // "GUN1"
+  gun.Minor = 0;
+  stop.Statics = {gun};
+  stop.Groups = {g};
+  stop.Groups[0].Subs[0].Id = 1;
+  const std::vector<u8> seqFile = BuildSeq(2, {stop}, true);
+  std::vector<BigEntry> motions;
+  for (u16 n = 0; n < 2; ++n) {
+    File m = MotionFile(n, {n ? Motion::Carry : Motion::Wave}, n == 0, false);
+    m.ModelNum = 4;
+    motions.push_back({0x10004, Build(m), {}});
+  }
+  const std::vector<u8> bigFile = BuildBig(2, motions);
+  for (u8 buffer = 0; buffer < 3; ++buffer) {
+    std::vector<u8> b = {buffer, u8(seqFile.size() >> 8), u8(seqFile.size())};
+    b.insert(b.end(), seqFile.begin(), seqFile.end());
+    b.insert(b.end(), bigFile.begin(), bigFile.end());
+    ok = ok && Put(dir, "fuzz_anmsseq", ("buffer" + std::to_string(buffer)).c_str(), b);
+  }
   if (!ok) return cli::Fail("cannot write the seeds under " + dir);
   return 0;
 }

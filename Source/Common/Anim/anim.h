@@ -234,7 +234,9 @@ struct AnimTranTransListArray_t {
 };
 
 struct AnimSeqncrSequence_t;
-using AnimFileRelocateFuncT = void (*)(AnimFileFormat_t* pAnimFile);
+// The owner's step after the engine's relocation, given the file's size so it
+// stays inside it; a non-zero answer refuses the file.
+using AnimFileRelocateFuncT = u32 (*)(AnimFileFormat_t* pAnimFile, u32 Size);
 using AnimFileBigFileFuncT = void (*)(u32 Slot, void* pBigFile, u32 Size, const void* pSequence);
 
 // ---- module --------------------------------------------------------------------

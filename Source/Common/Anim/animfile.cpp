@@ -379,7 +379,7 @@ u32 AnimFileRelocate(AnimFileFormat_t* f, u32 Size) {
     return SysSetLastErrorFunc(ANIM_ERROR_BADFILE);
   AnimRelocatorC r(f, Size);
   if (!RelocAnimFile(r, f)) return SysSetLastErrorFunc(ANIM_ERROR_BADFILE);
-  if (g_pRelocHook) g_pRelocHook(f);
+  if (g_pRelocHook && g_pRelocHook(f, Size) != 0) return SysSetLastErrorFunc(ANIM_ERROR_BADFILE);
   f->FileFormat |= ANIMFILE_FMT_RELOCATED;
   return 0;
 }

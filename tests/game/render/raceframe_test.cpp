@@ -98,7 +98,8 @@ std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool 
   // The track's own steps (fade scale, clip, passes) are built and not journaled.
   (void)kind;
   std::vector<std::string> s = {"LLFogEnable 0", "LLSkyObjDrawVpt " + v, "LLFogEnable 1", "IBLRender"};
-  if (type != VPT_MIRROR) s.insert(s.end(), {"LLFogEnable 0", "DMSdwRender", "LLFogEnable 1"});
+  // The characters' shadows are built and not journaled.
+  if (type != VPT_MIRROR) s.insert(s.end(), {"LLFogEnable 0", "LLFogEnable 1"});
   // The pace car's and the production cars' lights, the lamp glows and the
   // wall scuffs are built and not journaled.
   s.insert(s.end(), {"LLSimpleObjClipUpdate", "LLSimpleObjRenderAll", "LLScoringTowerRender",
@@ -309,7 +310,6 @@ TEST_F(RaceFrame, WithoutPicturesNoWorldIsDrawnButTheFrameStillRuns) {
     Rec().recordDraws = pictures;
     const auto j = Frame(RaceLoopRender);
     EXPECT_EQ(Only(j, "IBLRender").size(), pictures ? 1u : 0u);
-    EXPECT_EQ(Only(j, "DMSdwRender").size(), pictures ? 1u : 0u);
     EXPECT_EQ(Only(j, "GaugesMgr_Process").size(), 1u);
   }
 }

@@ -95,8 +95,9 @@ TEST_F(AnimFile, FramesComeFromTheGlobalListOrTheStateGroups) {
   MemFree(g);
 
   f.FileFormat = 0xC;
-  f.Groups.push_back({{{10}, {11}}});
-  f.Groups.push_back({{{20}}});
+  f.Groups.resize(2);
+  f.Groups[0].Frames = {{10}, {11}};
+  f.Groups[1].Frames = {{20}};
   bytes = animfile::Build(f);
   g = reinterpret_cast<AnimFileFormat_t*>(InHeap(bytes));
   ASSERT_EQ(AnimFileRelocate(g, u32(bytes.size())), 0u);

@@ -25,7 +25,7 @@ TEST(AnimDisc, EveryEntryOfChardatRelocates) {
     } else {
       auto* s = reinterpret_cast<CharSkel_t*>(p);
       EXPECT_EQ(CharRelocateSkeleton(s, u32(data.size())), 0u) << i;
-      EXPECT_EQ(CharSkelGetJointByName(s, "head"), 2) << i;
+      EXPECT_EQ(CharSkelGetJointByName(s, "head"), 4) << i;  // the rig's fifth joint
       ++skels;
     }
     MemFree(p);
