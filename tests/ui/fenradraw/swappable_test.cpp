@@ -35,24 +35,6 @@ void PutLibrary(const std::string& name, u32 n) {
   ASSERT_TRUE(resfile::WriteFile(TestTempFolder("fenradraw") + "/" + name, file));
 }
 
-// A solid rectangle shape of one colour (red, green, blue, alpha).
-FenraRenderUnit* Rect(f32 x0, f32 y0, f32 x1, f32 y1, const u8 rgba[4]) {
-  std::vector<u8> d(2 + 2 + 44 + 2 * 24, 0);
-  plat::put_be16(&d[0], 1);
-  plat::put_be16(&d[2], 1);
-  u8* st = &d[4];
-  plat::put_be16(st, 2);
-  plat::put_be32(st + 4, FenraRenderUnit::STYLE_TYPE_SOLID);
-  std::memcpy(st + 12, rgba, 4);
-  const f32 pts[12] = {x0, y0, x1, y0, x0, y1, x1, y0, x1, y1, x0, y1};
-  for (int i = 0; i < 12; ++i) {
-    u32 bits;
-    std::memcpy(&bits, &pts[i], 4);
-    plat::put_be32(&d[48 + 4 * i], bits);
-  }
-  return FenraRenderUnit::Create(7, d.data(), u32(d.size()));
-}
-
 class Swappable : public FenraDraw {
  protected:
   void SetUp() override {
@@ -61,7 +43,7 @@ class Swappable : public FenraDraw {
     PutLibrary("PICS.DAT", 3);
     fenra->SetLibrary(1, "PICS.DAT", FENRA_LIBTYPE_PREOPEN);
     const u8 white[4] = {255, 255, 255, 255};
-    unit = Rect(10, 20, 110, 70, white);
+    unit = MakeRect(10, 20, 110, 70, white);
     ASSERT_NE(unit, nullptr);
   }
   void TearDown() override {
@@ -74,21 +56,7 @@ class Swappable : public FenraDraw {
     gIvoxFuncs.pfnMemFree(v);
     return out;
   }
-  // Draws the control with the properties through the host, under an
-  // identity transform onto the 640x448 screen.
-  void Draw(const char* props, const f32 colourMul[4] = nullptr) {
-    f32 ortho[4][4];
-    MTXOrtho(ortho, 0, 448, 0, 640, 0, 1000);
-    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-    GXSetViewport(0, 0, 640, 448, 0, 1);
-    Mat_t m;
-    MatMakeUnitMatrix(&m);
-    MatSetSlot(3, &m);
-    ASSERT_TRUE(IvoxMath::ClipStackPushUnit());
-    if (colourMul) std::memcpy(IvoxMath::ClipStackGetTop()->colorMul, colourMul, 16);
-    gIvoxFuncs.pfnCustomControlRender(const_cast<char*>("fenraImage"), const_cast<char*>("/pic"), unit, props);
-    IvoxMath::ClipStackPop();
-  }
+  void Draw(const char* props, const f32 colourMul[4] = nullptr) { DrawCustom("fenraImage", unit, props, colourMul); }
   FenraLibraryC* Pics() { return fenra->Library(1); }
   FenraRenderUnit* unit = nullptr;
 };
