@@ -375,7 +375,6 @@ void VuiStart(s32 mode) {
 }
 
 void VuiSetFMVLibrary(u16 slot, const char* file, u8 alphaMap, u8 sound) {
-  Request("VuiSetFMVLibrary", std::to_string(slot) + " " + (file ? file : ""));
   UIGLibraryInfo_t* t = UIGLibraryGetGlobal(UIGLIBRARY_GLOBAL_ITEMS);
   if (!t) {
     FenraReport("VuiSetFMVLibrary(%u, %s) without a video table: ignored", unsigned(slot), file ? file : "");
