@@ -163,6 +163,8 @@ void DecompressFrame(UIGFmvInstance_t* inst, u32 mode) {
   ll.pLastFrame = nullptr;
 }
 
+void StopStream(UIGFmvInstance_t* inst, bool keepFrame);
+
 // The next due frame into pLastFrame; 0 at the end of the video, which
 // restarts a looping one.
 u8 NextFrame(UIGLibraryInfo_t* t, UIGFmvInstance_t* inst) {
@@ -176,7 +178,7 @@ u8 NextFrame(UIGLibraryInfo_t* t, UIGFmvInstance_t* inst) {
   }
   inst->uFlags |= UIGFMV_FLAG_END;
   if (inst->uFlags & UIGFMV_FLAG_LOOP) {
-    LLUIGFmvStopInstance(t, inst);
+    StopStream(inst, true);
     LLUIGFmvStartInstance(t, inst);
   } else {
     _bAbortPlayback = 1;
@@ -262,12 +264,10 @@ void LLUIGFmvStartInstance(UIGLibraryInfo_t* t, UIGFmvInstance_t* inst) {
   _bIsFinished = 0;
 }
 
-void LLUIGFmvStopInstance(UIGLibraryInfo_t*, UIGFmvInstance_t* inst) {
-  if (!inst) return;
-  if (inst->iItem < 0) {
-    _bIsFinished = 1;
-    return;
-  }
+namespace {
+// Ends the stream and the decoder; the frame buffer goes too unless a loop
+// restarts at once (the last frame stays shown until the first is due).
+void StopStream(UIGFmvInstance_t* inst, bool keepFrame) {
   LLUIGFmvInstance_t& ll = inst->LLData;
   if (ll.stream) {
     if (ll.pLastFrame && ll.MovieInfo.video) MovieRcmpReleaseFrame(ll.MovieInfo.video, ll.pLastFrame);
@@ -280,11 +280,23 @@ void LLUIGFmvStopInstance(UIGLibraryInfo_t*, UIGFmvInstance_t* inst) {
     ll.audiotap = -1;
   }
   FreeBlock(ll.streambuff);
-  void* b = ll.pBuffer;
-  FreeBlock(b);
-  ll.pBuffer = nullptr;
-  inst->TexNode.Texture.pTexData = nullptr;
+  if (!keepFrame) {
+    void* b = ll.pBuffer;
+    FreeBlock(b);
+    ll.pBuffer = nullptr;
+    inst->TexNode.Texture.pTexData = nullptr;
+  }
   FreeBlock(ll.pRawData);
+}
+}  // namespace
+
+void LLUIGFmvStopInstance(UIGLibraryInfo_t*, UIGFmvInstance_t* inst) {
+  if (!inst) return;
+  if (inst->iItem < 0) {
+    _bIsFinished = 1;
+    return;
+  }
+  StopStream(inst, false);
   _bAbortPlayback = 1;
 }
 
@@ -295,12 +307,11 @@ void LLUIGFmvUpdate(UIGLibraryInfo_t* t, UIGFmvInstance_t* inst) {
   inst->bUpdate = 0;
   ++ll.iTicks;
   if (!MovieRcmpIsDecodeTime(&ll.MovieInfo)) return;
-  u8* const buffer = ll.pBuffer;
   if (!ll.bAlpha) {
     if (!ll.pLastFrame) return;
     DecompressFrame(inst, 0);
     NextFrame(t, inst);
-    if (ll.pBuffer == buffer) TileAndStore(inst);
+    TileAndStore(inst);
     return;
   }
   // Alpha and colour frames alternate: an alpha frame is pending when the
@@ -314,7 +325,7 @@ void LLUIGFmvUpdate(UIGLibraryInfo_t* t, UIGFmvInstance_t* inst) {
   if (!NextFrame(t, inst)) return;
   DecompressFrame(inst, 1);
   NextFrame(t, inst);
-  if (ll.pBuffer == buffer) TileAndStore(inst);
+  TileAndStore(inst);
 }
 
 void LLUIGFMVTile32(u32 width, u32 height, const u8* in, u8* out) {

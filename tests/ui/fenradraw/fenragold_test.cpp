@@ -22,7 +22,12 @@
 #include "resfile/resfile.h"
 #include "support/engine_state.h"
 #include "texfile/texfile.h"
+#include "Source/Common/MovieRcmp/movierc.h"
+#include "Source/Common/stream/stream.h"
+#include "kmvenc/kmvenc.h"
+#include "platform/os.h"
 #include "ui/host/fenracontrols.h"
+#include "ui/host/vui.h"
 #include "ui/runtime/IvoxRender.h"
 #include "ui/runtime/ivox.h"
 #include "vmvc/vmvc.h"
@@ -499,6 +504,70 @@ TEST_F(FenraGold, SwappableImagesOfEachKindAndAFade) {
   EXPECT_NEAR(f[2], (220 * 102 + 60 * 153) / 255, 2);
   for (FenraRenderUnit* u : units) FenraDelete(u);
   MatchesPng("swappable_kinds", p);
+}
+
+namespace video {
+s64 g_sixtieths = 0;
+s64 Ticks() { return g_sixtieths * s64(OS_TIMER_CLOCK / 60); }
+}  // namespace video
+
+// An interface video's first frame over a 96x96 quad: a 64x48 video without
+// its alpha map (opaque), then the alpha-map video (a disc over the bars),
+// each decoded at the same virtual time.
+TEST_F(FenraGold, AVideoFrameWithAndWithoutItsAlphaMap) {
+  kmvenc::Options o;
+  o.searchRange = 0;
+  std::vector<kmvenc::Picture> plain = {kmvenc::TestPicture(64, 48, 0, 1), kmvenc::TestPicture(64, 48, 1, 2)};
+  std::vector<resfile::Entry> e = {{"plain", kmvenc::EncodeMovie(plain, o, 0), 0},
+                                   {"alpha", kmvenc::EncodeAlphaMovie(64, 48, 2), 0}};
+  resfile::Options ro;
+  ro.Compress = false;
+  std::vector<u8> file;
+  ASSERT_TRUE(resfile::Build(e, ro, file));
+  ASSERT_TRUE(resfile::WriteFile(TestTempFolder("fenradraw") + "/UIFMV.DAT", file));
+  StreamInit();
+  MovieRcmpSetTimeSource(video::Ticks);
+  const UIGLibrariesInitParms_t parms = {1, 0, 1};
+  UIGLibrarySetGlobal(UIGLIBRARY_GLOBAL_ITEMS, UIGLibraryInit(&parms));
+  const u8 white[4] = {255, 255, 255, 255};
+  FenraRenderUnit* unit = MakeRect(8, 8, 88, 88, white);
+  FenraFmv* fmv = FenraFmv::GetInstance();
+  const char* names[2] = {"video_plain", "video_alpha"};
+  Pixels pictures[2];
+  for (int alpha = 0; alpha < 2; ++alpha) {
+    UIGFmvResetState();
+    VuiSetFMVLibrary(0, "UIFMV.DAT", u8(alpha), 0);
+    fmv->SetExternVariable("fenraFmvItem", alpha ? "1" : "0");
+    fmv->SetExternVariable("fenraFmvLoop", "1");
+    const f32 uv[4][2] = {{0, 0}, {0.2f, 0}, {0, 0.2f}, {0.2f, 0.2f}};  // the 64x48 corner of the texture
+    for (u8 c = 0; c < 4; ++c) fmv->m_UVs[c] = {uv[c][0], uv[c][1]};
+    video::g_sixtieths = 600;
+    fmv->ProcessAction("play");
+    // Frames at 30 a second until the first has been converted.
+    auto* inst = static_cast<UIGFmvInstance_t*>(UIGLibraryGetItemData(UIGLibraryGetGlobal(1), 0, alpha));
+    ASSERT_NE(inst, nullptr);
+    for (int i = 0; i < 3; ++i) {
+      UIGLibraryProcess(UIGLibraryGetGlobal(1));
+      video::g_sixtieths += 2;
+      DrawCustom("fenraFmv", unit, "");
+    }
+    pictures[alpha] = Golden(names[alpha], false, [&] {
+      ASSERT_TRUE(IvoxMath::ClipStackPushUnit());
+      gIvoxFuncs.pfnCustomControlRender(const_cast<char*>("fenraFmv"), const_cast<char*>("/v"), unit, "");
+      IvoxMath::ClipStackPop();
+    });
+    MatchesPng(names[alpha], pictures[alpha]);
+    fmv->Reset();
+  }
+  // Opaque: the bars cover the quad. With the alpha map the corners (outside
+  // the disc) show the clear colour and the middle the bars.
+  EXPECT_NE(Rgba(pictures[0], 10, 10), "20 40 60");
+  EXPECT_EQ(Rgba(pictures[1], 10, 10), "20 40 60");
+  EXPECT_NE(Rgba(pictures[1], 40, 48), "20 40 60");
+  FenraDelete(unit);
+  VuiClearFMVLibrary();
+  MovieRcmpSetTimeSource(nullptr);
+  StreamShutdown();
 }
 
 }  // namespace
