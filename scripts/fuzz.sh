@@ -47,13 +47,13 @@ max_len() {
     fuzz_ivox_classes | fuzz_ivox_input | fuzz_ivox_savedinput | fuzz_qkl | fuzz_script | fuzz_silog | \
       fuzz_spchbank | fuzz_timestretch | fuzz_vmv_stage | fuzz_qdb_stmt) echo 1024 ;;
     fuzz_animfile | fuzz_animtex | fuzz_animplay | fuzz_gx_displaylist | fuzz_gx_texture | fuzz_ivox_strings | \
-      fuzz_spchdb | fuzz_font | fuzz_partparm | fuzz_vui_project) echo 4096 ;;
+      fuzz_spchdb | fuzz_font | fuzz_partparm | fuzz_vui_project | fuzz_fenra_props) echo 4096 ;;
     fuzz_animextn | fuzz_bigfile | fuzz_charskel | fuzz_chunkstream | fuzz_ivox_objects | fuzz_kmv | fuzz_movie | fuzz_ptrack | \
       fuzz_rawtex | fuzz_seqfile | fuzz_texfile | fuzz_vmv_image | fuzz_vmv_interp | fuzz_vormsys | \
       fuzz_vui_assets | fuzz_axvoice | fuzz_blockspeech | fuzz_sndbank | fuzz_sndpatch | fuzz_savefile) echo 8192 ;;
     fuzz_resfile) echo 16384 ;;
     fuzz_cameras_dat | fuzz_dmgcfg | fuzz_sndstream | fuzz_vmvc | fuzz_vmv_script) echo 32768 ;;
-    fuzz_aemsbank | fuzz_gcmp_huff | fuzz_gcmp_lzh | fuzz_gcmp_lzm | fuzz_qdb_image | fuzz_xadec) echo 65536 ;;
+    fuzz_aemsbank | fuzz_gcmp_huff | fuzz_gcmp_lzh | fuzz_gcmp_lzm | fuzz_qdb_image | fuzz_xadec | fuzz_uigfmv) echo 65536 ;;
     fuzz_cardimage | fuzz_gcmp_none | fuzz_gcmp_rle | fuzz_tmodel | fuzz_tk_rend) echo 131072 ;;
     fuzz_aispeeds | fuzz_track_shadow) echo 262144 ;;
     *) echo 16384 ;;

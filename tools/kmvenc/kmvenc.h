@@ -57,6 +57,16 @@ std::vector<u8> EncodeMovie(const std::vector<Picture>& pictures, const Options&
 // front end soon after boot). The resource module must be started.
 bool WriteMoviesDat(const std::string& dir, std::string* error, u32 frames = 2);
 
+// The front end's interface videos, UIFMV.DAT: item 0 a 320x240 loop of the
+// given number of frames, item 1 an alpha-map video (alpha and colour frames
+// alternating, alpha first: a moving disc over colour bars), item 2 a video
+// with a chime in sound chunks between its frames.
+constexpr u32 kInterfaceWidth = 320, kInterfaceHeight = 240;
+std::vector<std::vector<u8>> InterfaceVideos(u32 frames);
+bool WriteInterfaceVideos(const std::string& dir, std::string* error, u32 frames = 8);
+std::vector<u8> EncodeAlphaMovie(u32 width, u32 height, u32 pairs);
+std::vector<u8> EncodeMovieWithSound(u32 width, u32 height, u32 frames);
+
 // Little-endian stream type whose bytes read "KMVk" and so on.
 u32 StreamType(u32 id);
 

@@ -373,3 +373,107 @@ bool WriteMoviesDat(const std::string& dir, std::string* error, u32 frames) {
 }
 
 }  // namespace kmvenc
+
+#include "sndstream/sndstream.h"
+
+namespace kmvenc {
+
+namespace {
+// An alpha picture: a soft-edged disc, opaque inside (luma 235), clear
+// outside (16), its grey carrying the alpha.
+Picture AlphaDisc(u32 width, u32 height, u32 t) {
+  Picture p = MakePicture(width, height);
+  const f32 cx = f32(width) * (0.35f + 0.3f * f32(t % 16) / 16.0f), cy = f32(height) * 0.5f;
+  const f32 r = f32(std::min(width, height)) * 0.4f;
+  for (u32 y = 0; y < height; ++y)
+    for (u32 x = 0; x < width; ++x) {
+      const f32 d = std::sqrt((f32(x) - cx) * (f32(x) - cx) + (f32(y) - cy) * (f32(y) - cy));
+      const f32 a = std::clamp((r - d) / 8.0f, 0.0f, 1.0f);
+      p.y[size_t(y) * width + x] = u8(16 + a * 219.0f);
+    }
+  std::fill(p.u.begin(), p.u.end(), u8(128));
+  std::fill(p.v.begin(), p.v.end(), u8(128));
+  return p;
+}
+
+// A soft two-note chime over the video's length, 24 kHz mono.
+std::vector<s16> Chime(u32 samples) {
+  std::vector<s16> out(samples);
+  for (u32 i = 0; i < samples; ++i) {
+    const f64 t = f64(i) / 24000.0;
+    const f64 f = (i * 2 < samples) ? 523.25 : 659.25;
+    const f64 env = std::exp(-3.0 * std::fmod(t, f64(samples) / 48000.0));
+    out[i] = s16(6000.0 * env * std::sin(2.0 * 3.14159265358979 * f * t));
+  }
+  return out;
+}
+
+Options InterfaceOptions() {
+  Options o;
+  o.quant = 6;
+  o.searchRange = 0;  // keeps the disc build quick
+  o.keyInterval = 8;
+  return o;
+}
+}  // namespace
+
+std::vector<u8> EncodeAlphaMovie(u32 width, u32 height, u32 pairs) {
+  // Alpha and colour frames alternate, alpha first; both are key frames so
+  // that skipping one never breaks the other's references.
+  Options o = InterfaceOptions();
+  o.keyInterval = 1;
+  std::vector<Picture> pictures;
+  for (u32 t = 0; t < pairs; ++t) {
+    pictures.push_back(AlphaDisc(width, height, t));
+    pictures.push_back(TestPicture(width, height, t * 3, s32(t)));
+  }
+  return EncodeMovie(pictures, o, 0);
+}
+
+std::vector<u8> EncodeMovieWithSound(u32 width, u32 height, u32 frames) {
+  Options o = InterfaceOptions();
+  Encoder enc(width, height, o);
+  sndstream::Spec spec;
+  spec.rate = 24000;
+  const u32 samples = u32(f64(frames) / o.frameRate * 24000.0);
+  std::vector<chunkstream::Chunk> audio = chunkstream::Split(sndstream::Encode({Chime(samples)}, spec), 0);
+  chunkstream::Writer w;
+  // The sound header first, then each frame followed by its share of sound.
+  size_t a = 0;
+  for (u32 i = 0; i < frames; ++i) {
+    const size_t due = (i + 1 == frames) ? audio.size() : std::min(audio.size(), size_t(1 + (audio.size() - 1) * (i + 1) / frames));
+    for (; a < due; ++a) w.Add(audio[a].type, audio[a].payload);
+    std::vector<u8> c = enc.Encode(TestPicture(width, height, i * 2, 9), enc.KindOf(i));
+    w.Add(plat::le32(c.data()), c.data() + 8, c.size() - 8);
+  }
+  w.Add(0, nullptr, 0);
+  return w.Bytes();
+}
+
+std::vector<std::vector<u8>> InterfaceVideos(u32 frames) {
+  std::vector<std::vector<u8>> items;
+  std::vector<Picture> loop;
+  for (u32 t = 0; t < frames; ++t) loop.push_back(TestPicture(kInterfaceWidth, kInterfaceHeight, t * 4, s32(t)));
+  items.push_back(EncodeMovie(loop, InterfaceOptions(), 0));
+  items.push_back(EncodeAlphaMovie(kInterfaceWidth, kInterfaceHeight, frames / 2 ? frames / 2 : 1));
+  items.push_back(EncodeMovieWithSound(kInterfaceWidth, kInterfaceHeight, frames));
+  return items;
+}
+
+bool WriteInterfaceVideos(const std::string& dir, std::string* error, u32 frames) {
+  std::vector<std::vector<u8>> items = InterfaceVideos(frames);
+  static const char* const kNames[] = {"loop", "alphapair", "withsound"};
+  std::vector<resfile::Entry> entries;
+  for (size_t i = 0; i < items.size(); ++i) entries.push_back({kNames[i], std::move(items[i]), 0});
+  resfile::Options ro;
+  ro.Compress = false;  // streamed straight from the disc
+  std::vector<u8> image;
+  if (!resfile::Build(entries, ro, image, error)) return false;
+  if (!chunkstream::WriteFile(dir + "/UIFMV.DAT", image)) {
+    *error = "cannot write UIFMV.DAT";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kmvenc

@@ -96,7 +96,7 @@ int Main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!kmvenc::WriteMoviesDat(argv[1], &error)) {
+  if (!kmvenc::WriteMoviesDat(argv[1], &error) || !kmvenc::WriteInterfaceVideos(argv[1], &error)) {
     std::fprintf(stderr, "mkdisc: %s\n", error.c_str());
     return 1;
   }

@@ -17,6 +17,7 @@
 #include "platform/cache.h"
 #include "platform/gx.h"
 #include "ui/host/fenra.h"
+#include "ui/host/fenracontrols.h"
 #include "ui/host/fenramessage.h"
 #include "ui/runtime/IvoxInstances.h"
 #include "ui/runtime/IvoxRender.h"
@@ -616,6 +617,7 @@ void Fenra::Init(FenraInterface* itf) {
       o->m_uMaxLibraries = libs;
     }
   }
+  FenraSwappableC::GetInstance()->Init(itf->GetMaxSwappables(), o);
   o->m_renderChain.ChainCreate(itf->GetRenderChainSize());
   FenraRenderUnit::ResetMaskState();
   FenraRenderState::Reset();
@@ -677,6 +679,9 @@ void Fenra::Exit() {
   // The message records outlive the layer, but their texts are layer memory.
   FenraExtMessage::Reset();
   o->m_renderChain.ChainDelete();
+  // Shown images and the video go back to their libraries first.
+  FenraSwappableC::GetInstance()->Shutdown();
+  FenraFmv::GetInstance()->Reset();
   // Library textures live in layer memory: they go before the pools.
   for (u32 i = o->m_uMaxLibraries; i-- > 0;) o->m_pLibraries[i].~FenraLibraryC();
   if (o->m_pLibraries) MemFree(o->m_pLibraries);
@@ -714,6 +719,11 @@ void Fenra::Process(u32 ms) {
   if (!m_pOpaque || !m_pOpaque->m_bActive) return;
   IvoxUpdate(ms);
   for (u32 i = 0; i < m_pOpaque->m_uMaxLibraries; ++i) m_pOpaque->m_pLibraries[i].Process();
+}
+
+u32 FenraLibraryCount() {
+  FenraOpaque* o = Opaque();
+  return o ? o->m_uMaxLibraries : 0;
 }
 
 FenraLibraryC* Fenra::Library(u16 lib) const {

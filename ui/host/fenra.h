@@ -8,6 +8,7 @@
 // engine heaps in the low console map, so the runtime's 32-bit handle slots
 // hold its address.
 #pragma once
+#include <atomic>
 #include <new>
 
 #include "Source/Common/sndlib/sndlib.h"
@@ -316,7 +317,8 @@ class FenraLibraryC {
   u32 m_uID = 0xFFFFFFFFu;
   _ItemDataT* m_pItemData = nullptr;
   ResFileT* m_ResourceFile = nullptr;
-  volatile u8 m_iAsyncsCompleted = 0;
+  // Written by the disc's completion, read by the main thread.
+  std::atomic<u8> m_iAsyncsCompleted{0};
   FenraLibraryTypeE m_eType = FENRA_LIBTYPE_INVALID;
   u32 m_uNumItems = 0;
 };
@@ -535,6 +537,9 @@ class Fenra {
  private:
   static Fenra* s_pInstance;
 };
+
+// The running layer's library slots (0 while none runs).
+u32 FenraLibraryCount();
 
 // Objects in layer memory (low heap addresses for the runtime's slots).
 template <class T, class... A>

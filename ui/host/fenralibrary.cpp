@@ -84,16 +84,18 @@ void FenraLibraryC::AsyncLoadCallback(ResFileT*, u32 item, void* data, u32 error
   }
   d.pData = data;
   d.eState = FENRA_LIB_ITEM_STATE_ASYNCLOADED;
-  l->m_iAsyncsCompleted = u8(l->m_iAsyncsCompleted + 1);
+  l->m_iAsyncsCompleted.fetch_add(1);
 }
 
 void FenraLibraryC::Process() {
-  if (!m_iAsyncsCompleted) return;
+  if (!m_iAsyncsCompleted.load()) return;
   for (u32 i = m_uNumItems; i-- > 0;) {
     _ItemDataT& d = m_pItemData[i];
     if (!d.uRefCount || d.eState != FENRA_LIB_ITEM_STATE_ASYNCLOADED) continue;
     FinishLoad(u16(i), d.pData);
-    if (m_iAsyncsCompleted) m_iAsyncsCompleted = u8(m_iAsyncsCompleted - 1);
+    u8 n = m_iAsyncsCompleted.load();
+    while (n && !m_iAsyncsCompleted.compare_exchange_weak(n, u8(n - 1))) {
+    }
   }
 }
 

@@ -8,8 +8,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"VuiSetFMVLibrary", ABSENT_FREE, "Vui"},
-    {"VuiClearFMVLibrary", ABSENT_FREE, "Vui"},
     {"MsgBlackFlagResetInfo", ABSENT_FREE, "Msg"},
     {"GaugesMgr_SetEnable", ABSENT_FREE, "Gauges"},
     {"BakingFactoryC::Init", ABSENT_INIT, "Baking"},
@@ -47,8 +45,6 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", kCalls);
 }  // namespace
 
-void VuiSetFMVLibrary(u16, const char*, u8, u8) { g_absent.Call("VuiSetFMVLibrary"); }
-void VuiClearFMVLibrary() { g_absent.Call("VuiClearFMVLibrary"); }
 void MsgBlackFlagResetInfo() { g_absent.Call("MsgBlackFlagResetInfo"); }
 void GaugesMgr_SetEnable(u8 on) {
   g_absent.CallArg("GaugesMgr_SetEnable", on ? "1" : "0");

@@ -9,8 +9,6 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgGameStatusGetGameProgress", ABSENT_FREE, "Msg"},
     {"CreateADriverSetSeries", ABSENT_FREE, "CreateADriver"},
     {"GaugesMgr_RADriverPortrait", ABSENT_FREE, "Gauges"},
-    {"UIGLibraryGetGlobal", ABSENT_FREE, "UIGLibrary"},
-    {"UIGLibraryProcess", ABSENT_FREE, "UIGLibrary"},
     {"BakingFactoryC::Process", ABSENT_FREE, "Baking"},
     {"FECarSkinMgrC::ProcessAndPruneLoadedSkins", ABSENT_FREE, "CarSkin"},
 };
@@ -20,10 +18,5 @@ AbsentTableC g_absent(13, "UI host layer, screens and front-end 3D", "ui/host", 
 u32 MsgGameStatusGetGameProgress() { return g_absent.Call("MsgGameStatusGetGameProgress"); }
 void CreateADriverSetSeries(s32) { g_absent.Call("CreateADriverSetSeries"); }
 void GaugesMgr_RADriverPortrait(Car_t*, s32) { g_absent.Call("GaugesMgr_RADriverPortrait"); }
-UIGLibraryT* UIGLibraryGetGlobal(s32) {
-  g_absent.Call("UIGLibraryGetGlobal");
-  return nullptr;
-}
-void UIGLibraryProcess(UIGLibraryT*) { g_absent.Call("UIGLibraryProcess"); }
 void BakingFactoryC::Process() { g_absent.Call("BakingFactoryC::Process"); }
 void FECarSkinMgrC::ProcessAndPruneLoadedSkins() { g_absent.Call("FECarSkinMgrC::ProcessAndPruneLoadedSkins"); }

@@ -24,7 +24,9 @@
 #include "platform/hostalloc.h"
 #include "platform/script.h"
 #include "ui/host/fenra.h"
+#include "Source/Common/MovieRcmp/kmv.h"
 #include "ui/host/fenraveltra.h"
+#include "ui/host/uiglibrary.h"
 #include "ui/host/vui.h"
 #include "ui/host/vuiframe.h"
 #include "ui/screens/msgcredits.h"
@@ -364,6 +366,32 @@ void VuiStart(s32 mode) {
   _pFenra->LoadProject("UI_PROJ.DAT");
   g_exclusive = kNoChannel;
   ResetTimedInputs();
+  if (mode == 1) {
+    // The front end's video library table: one library, global slot 1.
+    static const UIGLibrariesInitParms_t kVideoTable = {1, 0, 1};
+    UIGFmvResetState();
+    UIGLibrarySetGlobal(UIGLIBRARY_GLOBAL_ITEMS, UIGLibraryInit(&kVideoTable));
+  }
+}
+
+void VuiSetFMVLibrary(u16 slot, const char* file, u8 alphaMap, u8 sound) {
+  UIGLibraryInfo_t* t = UIGLibraryGetGlobal(UIGLIBRARY_GLOBAL_ITEMS);
+  if (!t) {
+    FenraReport("VuiSetFMVLibrary(%u, %s) without a video table: ignored", unsigned(slot), file ? file : "");
+    return;
+  }
+  UIGLibrarySet(t, slot, file, UIGFmvGetHeap(), 0, UIGLIBRARY_FMV | UIGLIBRARY_PREOPEN);
+  UIGFmvUseAlphaMap(alphaMap);
+  UIGFmvUseSound(sound);
+  MovieRcmpInstallKMVCodec(RCMP::KMV_CODEC_create);
+}
+
+void VuiClearFMVLibrary() {
+  UIGLibraryInfo_t* t = UIGLibraryGetGlobal(UIGLIBRARY_GLOBAL_ITEMS);
+  if (!t) return;
+  UIGLibrarySetGlobal(UIGLIBRARY_GLOBAL_ITEMS, nullptr);
+  UIGLibraryShutdown(t);
+  UIGFmvResetState();
 }
 
 void VuiStop(s32 mode) {

@@ -87,9 +87,9 @@ std::string VuiLevelMovie(s32 level);
 // project lacks) holds every movie still.
 u8 VuiMoviesPlay();
 // The UI's asset libraries: the global one of an index, and its frame.
-struct UIGLibraryT;
-UIGLibraryT* UIGLibraryGetGlobal(s32 index);
-void UIGLibraryProcess(UIGLibraryT* library);
+struct UIGLibraryInfo_t;
+UIGLibraryInfo_t* UIGLibraryGetGlobal(s32 index);
+void UIGLibraryProcess(UIGLibraryInfo_t* library);
 // True while the user-interface runtime runs.
 u8 VuiIsStarted();
 // Where the prologue's end leads (1 back to the story mode).

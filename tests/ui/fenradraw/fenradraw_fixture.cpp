@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "Source/Common/Font/font.h"
@@ -11,6 +12,7 @@
 #include "Source/Common/fileio/file.h"
 #include "Source/Common/glib/glib.h"
 #include "Source/Common/matrix/matrix.h"
+#include "platform/byteorder.h"
 #include "platform/dvd.h"
 #include "platform/gx.h"
 #include "platform/interrupt.h"
@@ -20,6 +22,7 @@
 #include "platform/vi.h"
 #include "resfile/resfile.h"
 #include "support/engine_state.h"
+#include "ui/runtime/IvoxRender.h"
 #include "ui/runtime/ivox.h"
 #include "vmvc/vmvc.h"
 #include "vuiproj/vuiproj.h"
@@ -135,6 +138,37 @@ std::vector<std::string> FenraDraw::Draws() {
     out.push_back(line);
   }
   return out;
+}
+
+FenraRenderUnit* FenraDraw::MakeRect(f32 x0, f32 y0, f32 x1, f32 y1, const u8 rgba[4]) {
+  std::vector<u8> d(2 + 2 + 44 + 2 * 24, 0);
+  plat::put_be16(&d[0], 1);
+  plat::put_be16(&d[2], 1);
+  u8* st = &d[4];
+  plat::put_be16(st, 2);
+  plat::put_be32(st + 4, FenraRenderUnit::STYLE_TYPE_SOLID);
+  std::memcpy(st + 12, rgba, 4);
+  const f32 pts[12] = {x0, y0, x1, y0, x0, y1, x1, y0, x1, y1, x0, y1};
+  for (int i = 0; i < 12; ++i) {
+    u32 bits;
+    std::memcpy(&bits, &pts[i], 4);
+    plat::put_be32(&d[48 + 4 * i], bits);
+  }
+  return FenraRenderUnit::Create(7, d.data(), u32(d.size()));
+}
+
+void FenraDraw::DrawCustom(const char* type, FenraRenderUnit* unit, const char* props, const f32 colourMul[4]) {
+  f32 ortho[4][4];
+  MTXOrtho(ortho, 0, 448, 0, 640, 0, 1000);
+  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+  GXSetViewport(0, 0, 640, 448, 0, 1);
+  Mat_t m;
+  MatMakeUnitMatrix(&m);
+  MatSetSlot(3, &m);
+  ASSERT_TRUE(IvoxMath::ClipStackPushUnit());
+  if (colourMul) std::memcpy(IvoxMath::ClipStackGetTop()->colorMul, colourMul, 16);
+  gIvoxFuncs.pfnCustomControlRender(const_cast<char*>(type), const_cast<char*>("/control"), unit, props);
+  IvoxMath::ClipStackPop();
 }
 
 }  // namespace fenradraw

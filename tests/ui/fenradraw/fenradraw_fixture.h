@@ -66,6 +66,12 @@ class FenraDraw : public ::testing::Test {
   // the window-position bounds. Text draws through the font renderer, which
   // takes the viewport's matrix; without a viewport here it lands at the origin.
   static std::vector<std::string> Draws();
+  // A solid rectangle shape of one colour (red, green, blue, alpha bytes).
+  static FenraRenderUnit* MakeRect(f32 x0, f32 y0, f32 x1, f32 y1, const u8 rgba[4]);
+  // Draws a custom control of the type over the shape through the host,
+  // under an identity transform onto the 640x448 screen (colourMul: alpha,
+  // red, green, blue multipliers).
+  static void DrawCustom(const char* type, FenraRenderUnit* unit, const char* props, const f32 colourMul[4] = nullptr);
 
   Fenra* fenra = nullptr;
   TestInterface itf;

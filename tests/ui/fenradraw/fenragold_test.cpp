@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "build_paths.h"
 #include "fenradraw_fixture.h"
 #include "platform/gx.h"
 #include "platform/gx_gl.h"
@@ -20,6 +22,13 @@
 #include "resfile/resfile.h"
 #include "support/engine_state.h"
 #include "texfile/texfile.h"
+#include "Source/Common/MovieRcmp/movierc.h"
+#include "Source/Common/stream/stream.h"
+#include "kmvenc/kmvenc.h"
+#include "platform/os.h"
+#include "ui/host/fenracontrols.h"
+#include "ui/host/vui.h"
+#include "ui/runtime/IvoxRender.h"
 #include "ui/runtime/ivox.h"
 #include "vmvc/vmvc.h"
 #include "vuiproj/vuiproj.h"
@@ -94,7 +103,7 @@ class FenraGold : public FenraDraw {
   // Every level drawn into the scene rectangle, stage units as pixels; with
   // `copyClear` the rectangle is first cleared by a display copy, as the
   // frame driver does, so the movie's background shows.
-  Pixels Draw(plat::gx::Backend* b, bool copyClear) {
+  Pixels Draw(plat::gx::Backend* b, bool copyClear, const std::function<void()>& body = nullptr) {
     plat::gx::SetBackend(b);
     const u32 rect[4] = {0, 0, kW, kH};
     b->Clear(rect, kClear, 0xFFFFFF, true, true, true);
@@ -118,24 +127,48 @@ class FenraGold : public FenraDraw {
     MatSetStack(VptGetMatrixStack());
     MatResetStack();
     MatSetSlot(3, &stage);
-    IvoxRender();
+    if (body) body();
+    else IvoxRender();
     Pixels px(size_t(kW) * kH * 4);
     b->ReadColor(rect, px.data());
     return px;
   }
 
-  Pixels Golden(const std::string& name, bool copyClear = false) {
-    Pixels ref = Draw(ref_.get(), copyClear);
+  Pixels Golden(const std::string& name, bool copyClear = false, const std::function<void()>& body = nullptr) {
+    Pixels ref = Draw(ref_.get(), copyClear, body);
     if (const char* v = std::getenv("VELTRA_GOLDEN_VERBOSE"); v && *v) gxgold::WriteFailurePngs(name, ref, ref, kW, kH);
     if (!gl_) {
       gxgold::ReportNoGl("no context");
       plat::gx::SetBackend(nullptr);
       return ref;
     }
-    Pixels gl = Draw(gl_, copyClear);
+    Pixels gl = Draw(gl_, copyClear, body);
     plat::gx::SetBackend(nullptr);
     gxgold::ExpectAlike(name, ref, gl, kW, kH);
     return ref;
+  }
+
+  // The reference picture against golden/NAME.png (VELTRA_REGEN_UI_GOLDEN=1
+  // rewrites it).
+  static void MatchesPng(const std::string& name, const Pixels& ref) {
+#if VELTRA_HAVE_PNG
+    const std::string path = std::string(VELTRA_SOURCE_DIR) + "/tests/ui/fenradraw/golden/" + name + ".png";
+    texfile::Image img;
+    if (const char* regen = std::getenv("VELTRA_REGEN_UI_GOLDEN"); regen && std::string(regen) == "1") {
+      img.Width = kW, img.Height = kH, img.Rgba = ref;
+      std::vector<u8> bytes;
+      ASSERT_TRUE(texfile::EncodePng(img, &bytes));
+      ASSERT_TRUE(resfile::WriteFile(path, bytes));
+      return;
+    }
+    std::string error;
+    ASSERT_TRUE(texfile::ReadPng(path, &img, &error)) << path << ": " << error;
+    ASSERT_EQ(img.Width * img.Height, kW * kH) << path;
+    const gxgold::Diff d = gxgold::Compare(ref, img.Rgba);
+    EXPECT_TRUE(d.over2 * kW * kH <= 64.0 && d.mean < 0.05) << name << ": " << d.over2 * kW * kH << " pixels off";
+#else
+    (void)name, (void)ref;
+#endif
   }
 
   static std::string Rgba(const Pixels& p, u32 x, u32 y) {
@@ -391,6 +424,150 @@ frame { place clamped depth 1 at 4 4; place wrapped depth 2 at 30 4; place tinte
   const u8* t = &p[(size_t(4) * kW + 57) * 4];
   EXPECT_NEAR(t[0], w[0] / 2, 2);
   EXPECT_NEAR(t[2], w[2], 1);
+}
+
+// Swappable images of the three library kinds the screens use (8-bit
+// indices over a 16-bit palette, 32-bit pixels, 8-bit indices over a 32-bit
+// palette), and one fading in with mirrored corners under a colour transform.
+TEST_F(FenraGold, SwappableImagesOfEachKindAndAFade) {
+  auto texture = [](u32 format, u32 pal) {
+    texfile::Texture t;
+    t.Format = format, t.PalFormat = pal;
+    t.Pixels.Width = t.Pixels.Height = 8;
+    for (u32 y = 0; y < 8; ++y)
+      for (u32 x = 0; x < 8; ++x) {
+        const bool left = x < 4, top = y < 4;
+        const u8 c[4] = {u8(left ? 230 : 30), u8(top ? 200 : 60), u8(left == top ? 40 : 220), 255};
+        t.Pixels.Rgba.insert(t.Pixels.Rgba.end(), c, c + 4);
+      }
+    std::vector<u8> out;
+    std::string error;
+    EXPECT_TRUE(texfile::BuildMaterialFile({t}, {}, &out, &error)) << error;
+    return out;
+  };
+  std::vector<resfile::Entry> entries = {{"c8", texture(GX_TF_C8, 2), 0},
+                                         {"rgba8", texture(GX_TF_RGBA8, 2), 0},
+                                         {"c8pal32", texture(GX_TF_C8, 6), 0}};
+  std::vector<u8> file;
+  ASSERT_TRUE(resfile::Build(entries, resfile::Options{}, file));
+  ASSERT_TRUE(resfile::WriteFile(TestTempFolder("fenradraw") + "/ART.DAT", file));
+  fenra->SetLibrary(2, "ART.DAT", FENRA_LIBTYPE_PREOPEN);
+  FenraSwappableC* sw = FenraSwappableC::GetInstance();
+  sw->Init(4, fenra->m_pOpaque);
+  for (int i = 0; i < 4; ++i) sw->ProcessAction("init");
+  sw->SetExternVariable("fenraImageID", "3");
+  sw->SetExternVariable("fenraImageFadeFrames", "3");
+  const f32 mirrored[4][2] = {{1, 0}, {0, 0}, {1, 1}, {0, 1}};
+  for (u8 c = 0; c < 4; ++c) sw->Slot(3)->SetU(c, mirrored[c][0]), sw->Slot(3)->SetV(c, mirrored[c][1]);
+  const u8 white[4] = {255, 255, 255, 255};
+  FenraRenderUnit* units[4] = {MakeRect(4, 4, 36, 36, white), MakeRect(52, 4, 84, 36, white),
+                               MakeRect(4, 52, 36, 84, white), MakeRect(52, 52, 84, 84, white)};
+  const char* props[4] = {"_nID=0&_nLib=2&_nItem=0", "_nID=1&_nLib=2&_nItem=1", "_nID=2&_nLib=2&_nItem=2",
+                          "_nID=3&_nLib=2&_nItem=1"};
+  // The fading one is drawn once before the picture: its second frame,
+  // alpha 0.8 x 2/4.
+  const f32 fade[4] = {0.8f, 1.0f, 0.5f, 1.0f};
+  ASSERT_TRUE(IvoxMath::ClipStackPushUnit());
+  std::memcpy(IvoxMath::ClipStackGetTop()->colorMul, fade, sizeof fade);
+  gIvoxFuncs.pfnCustomControlRender(const_cast<char*>("fenraImage"), const_cast<char*>("/f"), units[3], props[3]);
+  IvoxMath::ClipStackPop();
+  auto draw = [&] {
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(IvoxMath::ClipStackPushUnit());
+      if (i == 3) std::memcpy(IvoxMath::ClipStackGetTop()->colorMul, fade, sizeof fade);
+      gIvoxFuncs.pfnCustomControlRender(const_cast<char*>("fenraImage"), const_cast<char*>("/i"), units[i], props[i]);
+      IvoxMath::ClipStackPop();
+    }
+  };
+  // The picture is drawn twice (reference, then GL): each draw starts from
+  // the same step of the fade.
+  const Pixels p = Golden("swappable_kinds", false, [&] {
+    sw->Slot(3)->m_uFadeFrames = 3;
+    sw->Slot(3)->m_uFramesLoaded = 1;
+    draw();
+  });
+  // Each kind shows its four quarters: top-left red-yellow, top-right blue;
+  // the 16-bit palette keeps 5 bits a channel.
+  EXPECT_EQ(Rgba(p, 8, 8), "231 206 41");
+  EXPECT_EQ(Rgba(p, 32, 8), "24 206 222");
+  EXPECT_EQ(Rgba(p, 60, 8), "230 200 40");
+  EXPECT_EQ(Rgba(p, 80, 32), "30 60 40");
+  // The 32-bit palette reads its own colours (the 16-bit palette rounds to
+  // 5 bits).
+  EXPECT_EQ(Rgba(p, 8, 56), "230 200 40");
+  EXPECT_EQ(Rgba(p, 32, 80), "30 60 40");
+  // Mirrored: the top-left of the fading one shows the picture's top-right
+  // (blue), green halved, at alpha 0.4 over the clear colour.
+  const u8* f = &p[(size_t(56) * kW + 56) * 4];
+  EXPECT_NEAR(f[0], (30 * 102 + 20 * 153) / 255, 2);
+  EXPECT_NEAR(f[1], (100 * 102 + 40 * 153) / 255, 2);
+  EXPECT_NEAR(f[2], (220 * 102 + 60 * 153) / 255, 2);
+  for (FenraRenderUnit* u : units) FenraDelete(u);
+  MatchesPng("swappable_kinds", p);
+}
+
+namespace video {
+s64 g_sixtieths = 0;
+s64 Ticks() { return g_sixtieths * s64(OS_TIMER_CLOCK / 60); }
+}  // namespace video
+
+// An interface video's first frame over a 96x96 quad: a 64x48 video without
+// its alpha map (opaque), then the alpha-map video (a disc over the bars),
+// each decoded at the same virtual time.
+TEST_F(FenraGold, AVideoFrameWithAndWithoutItsAlphaMap) {
+  kmvenc::Options o;
+  o.searchRange = 0;
+  std::vector<kmvenc::Picture> plain = {kmvenc::TestPicture(64, 48, 0, 1), kmvenc::TestPicture(64, 48, 1, 2)};
+  std::vector<resfile::Entry> e = {{"plain", kmvenc::EncodeMovie(plain, o, 0), 0},
+                                   {"alpha", kmvenc::EncodeAlphaMovie(64, 48, 2), 0}};
+  resfile::Options ro;
+  ro.Compress = false;
+  std::vector<u8> file;
+  ASSERT_TRUE(resfile::Build(e, ro, file));
+  ASSERT_TRUE(resfile::WriteFile(TestTempFolder("fenradraw") + "/UIFMV.DAT", file));
+  StreamInit();
+  MovieRcmpSetTimeSource(video::Ticks);
+  const UIGLibrariesInitParms_t parms = {1, 0, 1};
+  UIGLibrarySetGlobal(UIGLIBRARY_GLOBAL_ITEMS, UIGLibraryInit(&parms));
+  const u8 white[4] = {255, 255, 255, 255};
+  FenraRenderUnit* unit = MakeRect(8, 8, 88, 88, white);
+  FenraFmv* fmv = FenraFmv::GetInstance();
+  const char* names[2] = {"video_plain", "video_alpha"};
+  Pixels pictures[2];
+  for (int alpha = 0; alpha < 2; ++alpha) {
+    UIGFmvResetState();
+    VuiSetFMVLibrary(0, "UIFMV.DAT", u8(alpha), 0);
+    fmv->SetExternVariable("fenraFmvItem", alpha ? "1" : "0");
+    fmv->SetExternVariable("fenraFmvLoop", "1");
+    const f32 uv[4][2] = {{0, 0}, {0.2f, 0}, {0, 0.2f}, {0.2f, 0.2f}};  // the 64x48 corner of the texture
+    for (u8 c = 0; c < 4; ++c) fmv->m_UVs[c] = {uv[c][0], uv[c][1]};
+    video::g_sixtieths = 600;
+    fmv->ProcessAction("play");
+    // Frames at 30 a second until the first has been converted.
+    auto* inst = static_cast<UIGFmvInstance_t*>(UIGLibraryGetItemData(UIGLibraryGetGlobal(1), 0, alpha));
+    ASSERT_NE(inst, nullptr);
+    for (int i = 0; i < 3; ++i) {
+      UIGLibraryProcess(UIGLibraryGetGlobal(1));
+      video::g_sixtieths += 2;
+      DrawCustom("fenraFmv", unit, "");
+    }
+    pictures[alpha] = Golden(names[alpha], false, [&] {
+      ASSERT_TRUE(IvoxMath::ClipStackPushUnit());
+      gIvoxFuncs.pfnCustomControlRender(const_cast<char*>("fenraFmv"), const_cast<char*>("/v"), unit, "");
+      IvoxMath::ClipStackPop();
+    });
+    MatchesPng(names[alpha], pictures[alpha]);
+    fmv->Reset();
+  }
+  // Opaque: the bars cover the quad. With the alpha map the corners (outside
+  // the disc) show the clear colour and the middle the bars.
+  EXPECT_NE(Rgba(pictures[0], 10, 10), "20 40 60");
+  EXPECT_EQ(Rgba(pictures[1], 10, 10), "20 40 60");
+  EXPECT_NE(Rgba(pictures[1], 40, 48), "20 40 60");
+  FenraDelete(unit);
+  VuiClearFMVLibrary();
+  MovieRcmpSetTimeSource(nullptr);
+  StreamShutdown();
 }
 
 }  // namespace

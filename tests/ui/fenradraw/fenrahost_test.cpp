@@ -103,9 +103,8 @@ TEST_F(FenraHost, ExternsCommandsAndCustomControlsGoToTheVideoControlThenTheSwap
   EXPECT_EQ(itf.custom, (std::vector<std::string>{"3DModel_0"}));
 }
 
-// Until they are built, the two controls take nothing: every name, command
-// and custom control of theirs reaches the game.
-TEST_F(FenraHost, TheBuiltInControlsTakeNothingYet) {
+// Names, commands and custom controls of neither control reach the game.
+TEST_F(FenraHost, WhatNeitherControlKnowsReachesTheGame) {
   itf.externAnswer = "x";
   EXPECT_EQ(Extern("anything"), "x");
   itf.externAnswer = nullptr;

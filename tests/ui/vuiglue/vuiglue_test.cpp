@@ -28,6 +28,7 @@
 #include "support/interface_stage.h"
 #include "ui/host/fenra.h"
 #include "ui/host/transition.h"
+#include "ui/host/uiglibrary.h"
 #include "ui/host/vui.h"
 #include "ui/host/vuiframe.h"
 #include "ui/runtime/IvoxAnimation.h"
@@ -224,20 +225,28 @@ TEST_F(VuiGlue, ForwardsWhileStoppedReportOnce) {
 }
 
 TEST_F(VuiGlue, StopTearsDownTheModeThatWasStarted) {
+  // Only the front end (mode 1) has the video table: made by its start,
+  // shut by its stop whatever mode the stop names.
   const struct {
     s32 started, given;
-    u32 videoLibraryCleared;
+    bool videoTable;
     u32 reports;
-  } kCases[] = {{1, 1, 1, 0}, {1, 2, 1, 1}, {2, 1, 0, 1}, {2, 2, 0, 0}, {0, 0, 0, 0}};
+  } kCases[] = {{1, 1, true, 0}, {1, 2, true, 1}, {2, 1, false, 1}, {2, 2, false, 0}, {0, 0, false, 0}};
   for (const auto& c : kCases) {
     AbsentClearJournal();
     g_log.clear();
     VuiStart(c.started);
     EXPECT_EQ(VuiStartedMode(), c.started);
+    UIGLibraryInfo_t* table = UIGLibraryGetGlobal(UIGLIBRARY_GLOBAL_ITEMS);
+    EXPECT_EQ(table != nullptr, c.videoTable) << c.started;
+    if (table) {
+      EXPECT_EQ(table->uiMaxLibrary, 1u);
+      EXPECT_EQ(table->uiMaxRamBased, 0u);
+    }
     VuiStop(c.given);
     EXPECT_FALSE(VuiIsStarted());
     EXPECT_EQ(VuiStartedMode(), -1);
-    EXPECT_EQ(Journaled("VuiClearFMVLibrary"), c.videoLibraryCleared) << c.started << " " << c.given;
+    EXPECT_EQ(UIGLibraryGetGlobal(UIGLIBRARY_GLOBAL_ITEMS), nullptr) << c.started << " " << c.given;
     EXPECT_EQ(Logged("VuiStop("), c.reports) << c.started << " " << c.given;
   }
 }
