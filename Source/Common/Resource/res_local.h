@@ -108,6 +108,21 @@ extern u8* _Res_BlockLoadBuffer;
 extern std::atomic<u8> _Res_BlockLoadBusy;
 extern u32 _Res_uMemAllocFlags;
 
+// The manager's lock, taken only while the manager runs: after shutdown its
+// critical section is gone, so a caller holding a stale handle takes nothing
+// and the check under the lock answers "not active".
+struct ResLock {
+  const bool held = _Res_ModuleActive != 0;
+  ResLock() {
+    if (held) SysEnterCriticalSectionFunc(&_Res_CS);
+  }
+  ~ResLock() {
+    if (held) SysExitCriticalSectionFunc(&_Res_CS);
+  }
+  ResLock(const ResLock&) = delete;
+  ResLock& operator=(const ResLock&) = delete;
+};
+
 // ---- format ----------------------------------------------------------------
 // Reads the header and tables from the file's stream at its current position.
 u32 _ResInitResourceFile(ResFileT* f);

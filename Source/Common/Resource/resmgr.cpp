@@ -34,10 +34,7 @@ constexpr u32 RES_HANDLE_LIMIT = 0x0FFFFFFF;
 static_assert(plat::kMainRamBase > RES_HANDLE_LIMIT, "records live above every handle");
 u32 _Res_LastHandle = 0;
 
-struct Lock {
-  Lock() { SysEnterCriticalSectionFunc(&_Res_CS); }
-  ~Lock() { SysExitCriticalSectionFunc(&_Res_CS); }
-};
+using Lock = ResLock;
 
 u32 Code(u32 c) { return SysSetLastErrorFunc(c); }
 

@@ -15,10 +15,7 @@ u32 _ResBlockEnd(s32 bytesRead, s32 error);
 
 namespace {
 
-struct Lock {
-  Lock() { SysEnterCriticalSectionFunc(&_Res_CS); }
-  ~Lock() { SysExitCriticalSectionFunc(&_Res_CS); }
-};
+using Lock = ResLock;
 
 u32 Code(u32 c) { return SysSetLastErrorFunc(c); }
 

@@ -20,10 +20,7 @@
 
 namespace {
 
-struct Lock {
-  Lock() { SysEnterCriticalSectionFunc(&_Res_CS); }
-  ~Lock() { SysExitCriticalSectionFunc(&_Res_CS); }
-};
+using Lock = ResLock;
 
 u32 Code(u32 c) { return SysSetLastErrorFunc(c); }
 

@@ -40,6 +40,7 @@ std::string GenerateFragmentShader(const FragmentState& state, bool fetchDst = f
 // Installs the back end for runs that want pictures: GL when a context can be
 // had, else the reference rasterizer with *warning set. With the environment
 // variable CI set a missing GL context is an error: false with *warning.
+// VELTRA_PICTURES=reference chooses the reference rasterizer outright.
 bool InstallPictureBackend(std::string* warning);
 // Puts the recording back end back and frees the picture back end.
 void RemovePictureBackend();

@@ -732,6 +732,14 @@ std::unique_ptr<Backend> g_picture;
 
 bool InstallPictureBackend(std::string* warning) {
   plat::HostAllocScope host;
+  // VELTRA_PICTURES=reference draws with the reference rasterizer even where
+  // GL exists: the pictures every build and machine must agree on.
+  const char* chosen = std::getenv("VELTRA_PICTURES");
+  if (chosen && std::string(chosen) == "reference") {
+    g_picture = std::make_unique<RefBackend>();
+    SetBackend(g_picture.get());
+    return true;
+  }
   std::string why;
   if (auto gl = CreateGlBackend(&why)) {
     g_picture = std::move(gl);

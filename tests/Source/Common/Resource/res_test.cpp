@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "Source/Common/GCmp/gcmp.h"
@@ -326,6 +328,64 @@ TEST_F(Res, ClosedHandleStaysRefusedWhenAnotherFileTakesItsMemory) {
     EXPECT_EQ(ResIsLoaded(o, 0), 0u);
     ResClose(o);
   }
+}
+
+// A handle kept past the manager's shutdown is answered "not active" by
+// every call, without touching the manager's lock (gone with the manager);
+// after a restart it is still refused as a file.
+TEST_F(Res, StaleHandleAfterShutdownIsRefusedWithoutTheLock) {
+  ResPutFile("stale.dat", Trio(0));
+  ResFileT* f = ResOpenDevice("stale.dat", FILE_DEVICE_DEFAULT);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(ResLoad(f, 0, MEM_HEAP_MAIN), nullptr);
+  ASSERT_EQ(ResShutdown(), 0u);
+  u8 buf[4096];
+  u32 size = 0, offset = 0;
+  s32 file = 0;
+  // The queries answer 0; those that report an error say "not active"
+  // (ResGetFlags, ResGetOpenCount and ResIsOpen report none).
+  constexpr u32 kNone = 0, kNotActive = RES_ERR_NOT_ACTIVE;
+  struct Case {
+    const char* call;
+    std::function<u32()> run;
+    u32 error;
+  } const cases[] = {
+      {"ResGetNumResources", [&] { return ResGetNumResources(f); }, kNotActive},
+      {"ResGetAlignment", [&] { return ResGetAlignment(f); }, kNotActive},
+      {"ResGetSize", [&] { return ResGetSize(f, 0); }, kNotActive},
+      {"ResIsLoaded", [&] { return ResIsLoaded(f, 0); }, kNotActive},
+      {"ResIsLoading", [&] { return ResIsLoading(f, 0); }, kNotActive},
+      {"ResGetFlags", [&] { return u32(ResGetFlags(f, 0)); }, kNone},
+      {"ResGetOpenCount", [&] { return ResGetOpenCount(f); }, kNone},
+      {"ResLoad", [&] { return u32(ResLoad(f, 0, MEM_HEAP_MAIN) != nullptr); }, kNotActive},
+      {"ResLoadToBuffer", [&] { return u32(ResLoadToBuffer(f, 0, buf) != nullptr); }, kNotActive},
+      {"ResLoadAsync", [&] { return u32(ResLoadAsync(f, 0, MEM_HEAP_MAIN, 0, nullptr, nullptr) != nullptr); }, kNotActive},
+      {"ResOpenRam", [&] { return u32(ResOpenRam(f, 0, MEM_HEAP_MAIN, 0) != nullptr); }, kNotActive},
+      {"ResIsOpen", [&] { return ResIsOpen("stale.dat"); }, kNone},
+  };
+  for (const Case& c : cases) {
+    SysSetLastErrorFunc(0);
+    EXPECT_EQ(c.run(), 0u) << c.call;
+    EXPECT_EQ(SysGetLastError(), c.error) << c.call;
+  }
+  struct Coded {
+    const char* call;
+    std::function<u32()> run;
+  } const coded[] = {
+      {"ResClose", [&] { return ResClose(f); }},
+      {"ResUnLoad", [&] { return ResUnLoad(f, 0); }},
+      {"ResUnLoadAll", [&] { return ResUnLoadAll(f); }},
+      {"ResLoadAll", [&] { return ResLoadAll(f, MEM_HEAP_MAIN, 1); }},
+      {"ResCopyToBuffer", [&] { return ResCopyToBuffer(f, 0, buf); }},
+      {"ResWriteFromBuffer", [&] { return ResWriteFromBuffer(f, 0, buf); }},
+      {"ResGetStreamInfo", [&] { return ResGetStreamInfo(f, 0, &size, &offset, &file); }},
+      {"ResSetFlags", [&] { return ResSetFlags(f, RES_FILE_KEEP_OPEN); }},
+  };
+  for (const Coded& c : coded) EXPECT_EQ(c.run(), u32(RES_ERR_NOT_ACTIVE)) << c.call;
+  EXPECT_EQ(ResShutdown(), u32(RES_ERR_NOT_ACTIVE));
+  ASSERT_EQ(ResInit(255), 0u);
+  EXPECT_EQ(ResGetNumResources(f), 0u);
+  EXPECT_EQ(SysGetLastError(), u32(RES_ERR_BAD_FILE));
 }
 
 TEST_F(Res, LoadingTwiceReturnsTheSamePointerWithoutASecondRead) {
