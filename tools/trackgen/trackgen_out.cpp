@@ -116,14 +116,17 @@ std::string DbSource(const std::vector<Track>& tracks) {
     // colour, scale and power, shadow band, reach, height, fixed-sun flag
     // and indirect scale.
     // Sky and fog columns: sky types a and b (-1 none: the day stage's
-    // range), base entry, fog mode, start, end, colour and enabled flag. A
-    // lit track has night haze, a superspeedway day haze, a road course none.
+    // range), base entry, fog mode, start, end, colour and enabled flag. The
+    // sky is chosen once at the start: the road course, whose window runs
+    // into dusk, takes the two dusk types, and a lit track, whose race
+    // starts in the last minutes of dusk, two night types. A lit track has
+    // night haze, a superspeedway day haze, a road course none.
     // Then the simple objects' bases: tower top B and banners O.
     // Then selectable (the unlock refresh writes it from the race cards);
     // then the time-of-day window and the sun's azimuth; last, whether demo
     // races shimmer with heat.
     const bool speedway = p.shape != Shape::FigureEight && !p.night;
-    const char* sky = p.night ? "-1 -1" : road ? "3 -1" : "3 5";
+    const char* sky = p.night ? "13 14" : road ? "11 12" : "3 5";
     const char* fog = p.night ? "5 600.0 5000.0 12 14 28 1" : speedway ? "5 1500.0 12000.0 200 212 228 1" : "5 0.0 0.0 0 0 0 0";
     s += Fmt("row %u %u %u \"%s\" %.9g %d 0 %d 1 0 %d 0 %d 1.0 44 0 0.0 0.0 0 0 %d 0 0 3.0 3.0 2.0 6.25 -1 %.1f %.1f "
              "%u 200 190 170 1.0 20.0 40.0 25.0 2.0 0 0.5 %u %s 0 %s 0 0 1 %u %u %.1f %d\n",

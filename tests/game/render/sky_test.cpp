@@ -102,7 +102,7 @@ TEST(SkySun, BlendRunsFromTheResetToNightAndNeverDividesByZero) {
 class Sky : public RenderTest {
  protected:
   // The sample tracks' database with the current-game table naming one.
-  static std::string Db(int track) {
+  static std::string Db(int track, bool untyped) {
     static const std::string block = [] {
       std::vector<trackgen::Track> tracks;
       for (const trackgen::Params& p : trackgen::SampleTracks()) {
@@ -112,7 +112,16 @@ class Sky : public RenderTest {
       }
       return trackgen::DbSource(tracks);
     }();
-    return block + "table FNIG 1\ncol DIRT uint 8\nrow " + std::to_string(track) + "\n";
+    std::string db = block;
+    // The night oval's row with its sky types taken away (-1: the day
+    // stage's range).
+    if (untyped) {
+      const std::string typed = " 0 13 14 0 5 600.0 ", none = " 0 -1 -1 0 5 600.0 ";
+      const size_t at = db.find(typed);
+      EXPECT_NE(at, std::string::npos);
+      if (at != std::string::npos) db.replace(at, typed.size(), none);
+    }
+    return db + "table FNIG 1\ncol DIRT uint 8\nrow " + std::to_string(track) + "\n";
   }
   void SetUp() override {
     RenderTest::SetUp();
@@ -124,13 +133,13 @@ class Sky : public RenderTest {
     ResManInit();
     up_ = true;
   }
-  void UseTrack(int track) {
+  void UseTrack(int track, bool untyped = false) {
     if (loaded_) {
       TrackShutdown();
       QDbDestroy(DB_VRDB);
     }
     loaded_ = true;
-    ASSERT_TRUE(TestDbLoadSource(Db(track)));
+    ASSERT_TRUE(TestDbLoadSource(Db(track, untyped)));
     TrackInit();
     EnvStandInSetup(u8(TrackIsNight()));
   }
@@ -150,23 +159,28 @@ class Sky : public RenderTest {
   bool loaded_ = false;
 };
 
-// The generated rows: the night oval picks from the night range, the
-// superspeedway between types 3 and 5, the road course always type 3.
+// The generated rows: the night oval between two night types (its race
+// starts in the last minutes of dusk), the superspeedway between types 3
+// and 5, the road course (into dusk) between the two dusk types.
 TEST_F(Sky, TracksPickTheirEntriesAndLoadDomeAndClouds) {
   struct Case {
     int track;
+    bool untyped;
     std::set<s32> domes;
   };
-  const Case cases[] = {{0, {234, 235, 236, 237, 238, 239}}, {1, {211, 213}}, {2, {211}}};
+  // Without its types the night oval picks from the whole night range.
+  const Case cases[] = {
+      {0, false, {234, 235}}, {0, true, {234, 235, 236, 237, 238, 239}}, {1, false, {211, 213}}, {2, false, {230, 231}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.track);
-    UseTrack(c.track);
+    SCOPED_TRACE(c.untyped);
+    UseTrack(c.track, c.untyped);
     std::set<s32> seen;
     for (u32 seed = 1; seed < 40; ++seed) {
       PresRandSeed(seed);
       SkyObjDetermineResIDs();
       ASSERT_TRUE(c.domes.count(_SkyObj_DomeResID)) << _SkyObj_DomeResID;
-      EXPECT_EQ(_SkyObj_CloudResID - _SkyObj_DomeResID, _SkyObj_DomeResID >= 234 ? 6 : 11);
+      EXPECT_EQ(_SkyObj_CloudResID - _SkyObj_DomeResID, _SkyObj_DomeResID >= 230 ? _SkyObj_DomeResID >= 234 ? 6 : 2 : 11);
       seen.insert(_SkyObj_DomeResID);
     }
     EXPECT_EQ(seen, c.domes);
@@ -190,7 +204,7 @@ TEST_F(Sky, TracksPickTheirEntriesAndLoadDomeAndClouds) {
 
 // Dawn without sky types: nothing is loaded or drawn.
 TEST_F(Sky, DawnWithoutTypesLoadsNothing) {
-  UseTrack(0);
+  UseTrack(0, true);
   EnvGetCurrent()->uDayStage = 0;
   SkyObjAddObjType();
   EXPECT_EQ(_SkyObj_DomeResID, -1);
