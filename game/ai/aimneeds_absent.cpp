@@ -17,7 +17,6 @@ constexpr AbsentCallT kPresentationCalls[] = {
 };
 AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentationCalls);
 constexpr AbsentCallT kModeCalls[] = {
-    {"AllStarCarHasMadeRequiredStop", ABSENT_FREE, "AllStar"},
     {"ScenarioCheckForEvent", ABSENT_FREE, "Scenario"},
     {"ScenarioCarMgrC::EvalHighManeuver", ABSENT_FREE, "Scenario"},
     {"ScenarioCarMgrC::EvalLowManeuver", ABSENT_FREE, "Scenario"},
@@ -43,6 +42,5 @@ u8 ScenarioCarMgrC::EvalLowManeuver(Car_t*) { return u8(Quiet(g_modes, "Scenario
 void ScenarioCarMgrC::ExecuteHighManeuver(Car_t*) { g_modes.Call("ScenarioCarMgrC::ExecuteHighManeuver"); }
 void ScenarioCarMgrC::ExecuteLowManeuver(Car_t*) { g_modes.Call("ScenarioCarMgrC::ExecuteLowManeuver"); }
 // No all-star stop is made until the modes land.
-u8 AllStarCarHasMadeRequiredStop(const Car_t*) { return u8(Quiet(g_modes, "AllStarCarHasMadeRequiredStop")); }
 // The scenario's respect value; neutral until the speed zone lands.
 f32 SZScenarioGetRespectValue() { return f32(g_modes.Call("SZScenarioGetRespectValue", 50)); }

@@ -8,11 +8,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"AllStarIsCarDisqualified", ABSENT_FREE, "AllStar"},
-    {"AllStarIsShootout", ABSENT_FREE, "AllStar"},
-    {"AllStarModifyTorvaleLapNumber", ABSENT_FREE, "AllStar"},
-    {"AllStarRaceFinishLogic", ABSENT_FREE, "AllStar"},
-    {"AllStarTorvaleAdvanceSegment", ABSENT_FREE, "AllStar"},
     {"LightningPreGreenStart", ABSENT_FREE, "Scenario"},
     {"ScenarioExpungePlayer", ABSENT_FREE, "Scenario"},
     {"ScenarioDidPlayerWin", ABSENT_FREE, "Scenario"},
@@ -27,12 +22,7 @@ constexpr AbsentCallT kCalls[] = {
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 }  // namespace
 
-u8 AllStarIsCarDisqualified(s32) { return u8(g_absent.Call("AllStarIsCarDisqualified")); }
-u8 AllStarIsShootout() { return u8(g_absent.Call("AllStarIsShootout")); }
 // Absent: no segment laps to add.
-void AllStarModifyTorvaleLapNumber(s32*, s32) { g_absent.Call("AllStarModifyTorvaleLapNumber"); }
-void AllStarRaceFinishLogic() { g_absent.Call("AllStarRaceFinishLogic"); }
-u8 AllStarTorvaleAdvanceSegment() { return u8(g_absent.Call("AllStarTorvaleAdvanceSegment")); }
 void LightningPreGreenStart() { g_absent.Call("LightningPreGreenStart"); }
 void ScenarioExpungePlayer() { g_absent.Call("ScenarioExpungePlayer"); }
 u8 ScenarioDidPlayerWin() { return u8(g_absent.Call("ScenarioDidPlayerWin")); }
