@@ -501,6 +501,7 @@ void AllStarTorvaleSelection(const SelectionCarT* cars, s32 count, s32 racers, s
 }
 
 const s32* AllStarOrder() { return S.order; }
+u8 AllStarStopMade(s32 car) { return AllStarValidCar(car, "required stop") ? S.pitStopComplete[car] : 0; }
 s8 AllStarEliminatedOffset() { return S.eliminatedOffset; }
 
 bool AllStarValidCar(s32 car, const char* who) {

@@ -34,6 +34,8 @@ s8 AllStarEliminatedOffset();
 // A car index inside the 44-entry arrays; refused with a log otherwise.
 bool AllStarValidCar(s32 car, const char* who);
 s32 AllStarPlayerOfCar(s32 car);
+// The car (index) has made its required stop.
+u8 AllStarStopMade(s32 car);
 
 // Behind the last car by under a quarter lap (also across the line).
 u8 AllStarCameraBehindLastCar(f32 cameraLap, f32 lastCarLap);

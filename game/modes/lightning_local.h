@@ -118,6 +118,13 @@ f32& ChallengeTimer();
 // Scans a car's pending events at its position; marks those behind it done
 // and returns the number walked; the first pending event's index in *first.
 s32 ScanEvents(ScenarioDefCar_t* car, f32 position, s32* first);
+// An AI car's due events into its manoeuvre's scenario data (1 when any);
+// the player's car's events applied to it.
+}  // namespace lightning
+struct AIMScenarioData_t;
+namespace lightning {
+s32 CheckCarEvents(ScenarioDefCar_t* car, AIMScenarioData_t* data, Car_t* raceCar);
+void PlayerCarEvents(ScenarioDefCar_t* car, Car_t* raceCar);
 // Judges one task; the player's car index and the partner's.
 void JudgeTask(ScenarioTask_t* task, s32 playerCar, s32 partnerCar, s32 totalLaps, s32 fieldCars);
 

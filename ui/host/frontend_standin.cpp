@@ -4,6 +4,8 @@
 //   fe demo [RACE]                start the attract-mode demo race (on that race id)
 //   fe season | career | playoff | lightning | speedzone
 //                                 enter that mode (its group starts)
+//   fe challenge ID               on the lightning screen: run that challenge
+//                                 (fe race ID there does the same)
 //   fe prologue                   start the prologue and its race
 //   fe movies                     open the movie player
 //   fe season new SERIES SIZE     a new season of the series (0-4) with the schedule
@@ -94,6 +96,7 @@
 #include "game/race/racestate.h"
 #include "game/time/gametime.h"
 #include "platform/script.h"
+#include "game/modes/lightning_local.h"
 #include "ui/host/frontend_cardwords.h"
 #include "ui/host/frontend_careerwords.h"
 #include "ui/host/frontend_seasonwords.h"
@@ -137,6 +140,7 @@ enum ChoiceE : u32 {
   CHOICE_PHONE,
   CHOICE_MERCH,
   CHOICE_SILLY,
+  CHOICE_CHALLENGE,
 };
 
 struct WordT {
@@ -152,7 +156,7 @@ constexpr WordT kWords[] = {
     {"exit", CHOICE_EXIT},            {"laps", CHOICE_LAPS},         {"drive", CHOICE_DRIVE},
     {"seed", CHOICE_SEED},            {"report", CHOICE_REPORT},     {"card", CHOICE_CARD},
     {"points", CHOICE_POINTS},        {"cards", CHOICE_CARDS_LIST},  {"phone", CHOICE_PHONE},
-    {"merch", CHOICE_MERCH},          {"silly", CHOICE_SILLY},
+    {"merch", CHOICE_MERCH},          {"silly", CHOICE_SILLY},       {"challenge", CHOICE_CHALLENGE},
 };
 
 // A race word without a race id: the mode's next race.
@@ -395,6 +399,10 @@ void Apply(const std::vector<std::string>& args) {
         p.players = args.size() == 3 ? u32(number(2)) : 1u;
         break;
       case CHOICE_RACE: p.race = args.size() == 2 ? u32(number(1)) : kNextRace; break;
+      case CHOICE_CHALLENGE:
+        p.choice = CHOICE_RACE;
+        p.race = args.size() == 2 ? u32(number(1)) : kNextRace;
+        break;
       case CHOICE_SEASON:
         if (args.size() > 1 && args[1] == "new") {
           p.choice = CHOICE_SEASON_NEW;
@@ -707,7 +715,8 @@ bool InMode(const PendingT& w) {
   }
   if (choice == CHOICE_RACE) {
     // The play-off races its own schedule and a speed-zone word names a scenario.
-    const bool byRaceId = Stage(FG_DRAVIN) != FS_DRAVIN_MANAGEMENT && Stage(FG_SPEED_ZONE) != FS_SPEEDZONE_SETUP;
+    const bool byRaceId = Stage(FG_DRAVIN) != FS_DRAVIN_MANAGEMENT && Stage(FG_SPEED_ZONE) != FS_SPEEDZONE_SETUP &&
+                          Stage(FG_LIGHTNING) != FS_LIGHTNING_SCENARIO_SETUP;
     if (byRaceId && !RaceKnown(race)) return true;
     if (Stage(FG_SEASON) == FS_SEASON_MANAGEMENT) {
       GSLog("frontend: season race %u", unsigned(race));
@@ -725,9 +734,9 @@ bool InMode(const PendingT& w) {
       return flowManager.QueueTransition(FG_DRAVIN, FS_DRAVIN_RACE) != 0;
     }
     if (Stage(FG_LIGHTNING) == FS_LIGHTNING_SCENARIO_SETUP) {
-      GSLog("frontend: lightning challenge race %u", unsigned(race));
-      GameSetRaceId(race);
-      RSStartRaceType(5);
+      // As the select screen does: the challenge sets up its own race.
+      GSLog("frontend: lightning challenge %u", unsigned(race));
+      ScenarioInit(s32(race));
       flowManager.QueueTransition(FG_LIGHTNING, FS_LIGHTNING_SCENARIO_RACE);
       return flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME) != 0;
     }
