@@ -965,6 +965,11 @@ void AllStarSetTorvaleSegmentWinners(s32 seg) {
 }
 
 void AllStarTransition(int from, int to) {
+  // The break stages belong to the segment race; outside it they move nothing.
+  if (!AllStarIsTorvale()) {
+    std::fprintf(stderr, "allstar: stage %d -> %d outside a segment race, nothing to do\n", from, to);
+    return;
+  }
   if (to == FS_RACE_ALLSTAR_ADVANCESEGMENT) {
     TransitionToAdvanceSegment();
   } else if (to == FS_RACE_ALLSTAR_PACE_BREAK) {

@@ -9,6 +9,7 @@ struct Car_t;
 namespace lightning {
 inline constexpr s32 kMaxTasks = 5;
 inline constexpr s32 kMaxCars = 43;  // a challenge field leaves room for the pace car
+inline constexpr s32 kMaxEvents = 256;
 
 struct ScenarioTask_t {
   s32 type;  // ChallengeTaskE; -1 none

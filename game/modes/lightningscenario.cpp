@@ -35,6 +35,7 @@ using namespace lightning;
 namespace {
 f32 g_challengeTimer = 0.0f;
 f32 g_exitTimer = 0.0f;
+u8 g_exitStarted = 0;
 u8 g_expunge = 0;
 s32 g_expungeReason = -1;
 
@@ -163,6 +164,8 @@ void PlayerCarEvents(ScenarioDefCar_t* k, Car_t* car) {
 // ---- start and field ---------------------------------------------------------------
 void ScenarioInit(s32 id) {
   ScenarioDefSetupStruct(id);
+  ScenarioReset();
+  g_expungeReason = -1;
   ScenarioDef_t* d = Def();
   modesdb::Run(kSqlAllAi);
   if (const ScenarioDefCar_t* k = ScenarioDefGetPlayerCar()) modesdb::Run(kSqlSlot, 0, k->carId);
@@ -297,6 +300,7 @@ void ScenarioReset() {
   ScenarioDefResetStruct();
   g_expunge = 0;
   g_exitTimer = 0.0f;
+  g_exitStarted = 0;
 }
 
 void LightningPreGreenStart() {
@@ -359,7 +363,8 @@ u8 ScenarioEndImmediately() {
 }
 
 void ScenarioStartExitTimer() {
-  if (g_exitTimer != 0.0f || g_expunge) return;
+  if (g_exitStarted) return;
+  g_exitStarted = 1;
   g_exitTimer = Now() + 5.0f;
   const s32 p = PlayerIndex();
   if (Car_t* car = p >= 0 ? CarGetByIndex(p) : nullptr) {

@@ -19,6 +19,10 @@
 
 namespace lightning {
 namespace {
+// The one definition lives in static storage: a host heap reset between runs
+// never leaves it dangling.
+ScenarioDef_t g_storage;
+ScenarioEvent_t g_eventStorage[kMaxEvents];
 ScenarioDef_t* g_def = nullptr;
 
 // ---- the race's own answers -----------------------------------------------------
@@ -54,17 +58,13 @@ s8 Pct(s32 v) { return s8(v < 0 ? 0 : v > 100 ? 100 : v); }
 void SetField(const FieldT* field) { g_field = field ? field : &kRaceField; }
 const FieldT& Field() { return *g_field; }
 ScenarioDef_t* Def() { return g_def; }
-void FreeDefinition() {
-  if (!g_def) return;
-  delete[] g_def->events;
-  delete g_def;
-  g_def = nullptr;
-}
+void FreeDefinition() { g_def = nullptr; }
 
 void BuildDefinition(const ChallengeRowT& c, const CarRowT* cars, s32 carRows, const EventRowT* events,
                      s32 eventRows) {
   ScenarioDefKillStruct();
-  g_def = new ScenarioDef_t{};
+  g_storage = ScenarioDef_t{};
+  g_def = &g_storage;
   ScenarioDef_t& d = *g_def;
   d.challengeId = c.id;
   std::memcpy(d.name, c.name, sizeof d.name);
@@ -122,8 +122,13 @@ void BuildDefinition(const ChallengeRowT& c, const CarRowT* cars, s32 carRows, c
     ++n;
   }
   d.carCount = s8(n);
+  if (eventRows > kMaxEvents) {
+    std::fprintf(stderr, "lightning: challenge %d has %d events, the first %d kept\n", int(c.id), int(eventRows),
+                 int(kMaxEvents));
+    eventRows = kMaxEvents;
+  }
   if (eventRows > 0) {
-    d.events = new ScenarioEvent_t[size_t(eventRows)]{};
+    d.events = g_eventStorage;
     // By car, then by end, keeping the rows' order among equals.
     std::vector<EventRowT> sorted(events, events + eventRows);
     std::stable_sort(sorted.begin(), sorted.end(), [](const EventRowT& a, const EventRowT& b) {

@@ -260,7 +260,7 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
   if (args.empty()) {
     *error =
         "fe needs a choice: quickrace RACE [PLAYERS], demo, season, career, playoff, lightning, speedzone, "
-        "prologue, movies, race [RACE], pause, resume, restart, quit, exit, laps N, drive ai [PLAYER], "
+        "prologue, movies, race [RACE], challenge ID, pause, resume, restart, quit, exit, laps N, drive ai [PLAYER], "
         "season new SERIES SIZE, season continue, season sim [N], playoff new RANK, seed N, report or card save|load SLOT";
     return false;
   }
@@ -357,6 +357,11 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
     } else if (w.choice == CHOICE_DEMO) {
       if (args.size() > 2 || (args.size() == 2 && !ParseNumber(args[1], 0, 0xFFFE, &v))) {
         *error = "fe demo takes at most a race id (0-65534)";
+        return false;
+      }
+    } else if (w.choice == CHOICE_CHALLENGE) {
+      if (args.size() != 2 || !ParseNumber(args[1], 0, 0x7FFF, &v)) {
+        *error = "fe challenge needs a challenge id (0-32767)";
         return false;
       }
     } else if (w.choice == CHOICE_LAPS) {
