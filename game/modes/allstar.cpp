@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "game/ai/ai.h"
@@ -46,6 +47,7 @@ struct StateT {
   u8 carDisqualified[kCars];
   u8 enteredUnderGreen[kCars];
   u8 pitStopComplete[kCars];
+  s8 lastStopTires[kCars];
   u8 playerEliminated[4];
   u8 clearPlayer[4];
   s32 participantCarIds[kCars];
@@ -387,6 +389,13 @@ void TransitionToAdvanceSegment() {
   }
   std::vector<s32> eliminated;
   AllStarTorvaleSelection(cars.data(), s32(cars.size()), racers, kOrder, n, &eliminated);
+  std::string line;
+  for (s32 idx : eliminated) line += " " + std::to_string(idx);
+  std::fprintf(stderr, "allstar: segment %d ends; eliminated cars:%s; inversion %d\n", int(format),
+               line.empty() ? " none" : line.c_str(), int(n));
+  line.clear();
+  for (s32 i = 0; i < AllStarGetNumRacers() && i < kOrder; ++i) line += " " + std::to_string(S.order[i]);
+  std::fprintf(stderr, "allstar: order for segment %d:%s\n", int(format + 1), line.c_str());
   for (s32 idx : eliminated) {
     Car_t* car = CarGetByIndex(idx);
     if (!car) continue;
@@ -427,6 +436,9 @@ void TransitionToRestart() {
     ResetCarForRestart(car, i, 2, true);
   }
   if (CarPace) AIStateChange(CarPace, AI_STATE_PACECAROUT);
+  std::string grid;
+  for (s32 i = 0; i < racers && i < kOrder; ++i) grid += " " + std::to_string(S.order[i]);
+  std::fprintf(stderr, "allstar: restart grid:%s\n", grid.c_str());
   const s32 format = GameGetAllStarRaceType();
   const s32 total = GameGetTotalLaps();
   s32 laps = RaceLaps() + AllStarTorvaleCalcNumSegLaps(format, s16(total));
@@ -502,6 +514,8 @@ void AllStarTorvaleSelection(const SelectionCarT* cars, s32 count, s32 racers, s
 
 const s32* AllStarOrder() { return S.order; }
 u8 AllStarStopMade(s32 car) { return AllStarValidCar(car, "required stop") ? S.pitStopComplete[car] : 0; }
+s32 AllStarLastStopTires(s32 car) { return AllStarValidCar(car, "stop tires") ? S.lastStopTires[car] : -1; }
+u8 AllStarEnteredUnderGreen(s32 car) { return AllStarValidCar(car, "pit entry") ? S.enteredUnderGreen[car] : 0; }
 s8 AllStarEliminatedOffset() { return S.eliminatedOffset; }
 
 bool AllStarValidCar(s32 car, const char* who) {
@@ -541,6 +555,7 @@ s32 AllStarDuelGridTime(s32 position, f32 base) { return s32((f32(position) * 0.
 // ---- set-up and queries -----------------------------------------------------------
 void AllStarInit() {
   S = StateT{};
+  for (s8& t : S.lastStopTires) t = -1;
   for (s32& o : S.order) o = -1;
   S.playerHeat = -1;
   const bool career = modesdb::GroupStarted(FG_CAREER);
@@ -636,6 +651,7 @@ void AllStarPitStopComplete(s32 car, s32 tires) {
   if (!AllStarValidCar(car, "pit stop")) return;
   const s32 f = GameGetAllStarRaceType();
   const bool green = S.enteredUnderGreen[car] != 0;
+  S.lastStopTires[car] = s8(tires < 0 ? 0 : tires > 4 ? 4 : tires);
   if (f == 0 && green && tires > 1) S.pitStopComplete[car] = 1;
   if (f == 1 && green && tires == 4) S.pitStopComplete[car] = 1;
   S.enteredUnderGreen[car] = 0;
@@ -986,13 +1002,14 @@ void AllStarTransition(int from, int to) {
 void AllStarRaceProcess() {
   if (GameIsOnline() || GameGetAllStarRaceType() == -1) return;
   const f32 now = Now();
-  const s32 stage = RSGetRaceStage();
+  const s32 stage = flowManager.IsInitialized() ? flowManager.GetActiveStage(FG_RACE) : -1;
   if (stage == FS_RACE_ALLSTAR_PACE_BREAK) {
     if (S.paceStage == 0) {
       S.paceTimer = now + 27.0f;
       S.paceStage = 1;
     } else if (S.paceStage == 1) {
       if (now > S.paceTimer) {
+        std::fprintf(stderr, "allstar: the segment results are over; the camera runs back along the field\n");
         AllStarPresentationHook("_global.AdvanceFromAllStarResults");
         S.paceStage = 2;
         S.paceTimer = now + 2.0f;
@@ -1000,6 +1017,7 @@ void AllStarRaceProcess() {
       }
     } else {
       if (now > S.paceTimer && !TransitionQueued()) {
+        std::fprintf(stderr, "allstar: the pace break ends\n");
         FGRaceQueueTransition(FS_RACE_ALLSTAR_RESTART);
         AllStarPresentationHook("transition 3");
       } else {

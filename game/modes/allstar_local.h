@@ -34,8 +34,11 @@ s8 AllStarEliminatedOffset();
 // A car index inside the 44-entry arrays; refused with a log otherwise.
 bool AllStarValidCar(s32 car, const char* who);
 s32 AllStarPlayerOfCar(s32 car);
-// The car (index) has made its required stop.
+// The car (index) has made its required stop; the tires its last stop
+// reported (-1 none); whether it entered pit road under green.
 u8 AllStarStopMade(s32 car);
+s32 AllStarLastStopTires(s32 car);
+u8 AllStarEnteredUnderGreen(s32 car);
 
 // Behind the last car by under a quarter lap (also across the line).
 u8 AllStarCameraBehindLastCar(f32 cameraLap, f32 lastCarLap);
