@@ -41,6 +41,7 @@ constexpr s32 kSeries = 0;
 constexpr s32 kHeatSize[2] = {22, 21};
 constexpr s32 kMaxCarsByPlayers[5] = {44, 44, 20, 10, 10};  // row 0: no player uses the one-player row
 constexpr s32 kShootoutFiller = 19;
+constexpr f32 kPaceCameraLimit = 60.0f;  // seconds the camera may take to get behind the field
 
 // ---- state -------------------------------------------------------------------
 struct StateT {
@@ -59,6 +60,7 @@ struct StateT {
   f32 paceTimer;
   f32 cameraFps;
   f32 cameraLap;  // the pace-break camera's lap fraction, advanced in the race update
+  f32 paceGiveUp;
   u8 updateBestLap;
   u8 restartShown;
   u8 sorvicComplete;
@@ -420,7 +422,8 @@ void TransitionToPace() {
   AISPaceStateInitPreRaceLines();
   S.paceStage = 0;
   S.cameraFps = -5.0f;
-  S.cameraLap = CarLeader ? RMOGetLapPctComplete(CarGetIndex(CarLeader)) : 0.0f;
+  Car_t* first = AllStarGetCarByAllStarPosition(0);
+  S.cameraLap = first ? RMOGetLapPctComplete(CarGetIndex(first)) : 0.0f;
   AllStarPresentationHook("_global.AdvanceToAllStarResults");
 }
 
@@ -547,7 +550,10 @@ s32 AllStarPaceStage() { return S.paceStage; }
 f32 AllStarPaceTimer() { return S.paceTimer; }
 f32 AllStarCameraSpeed() { return S.cameraFps; }
 
-f32 AllStarTrackFeet() { return TrackGetTrackLength(); }
+f32 AllStarTrackFeet() {
+  const f32 feet = TrackGetTrackLength();
+  return feet > 0.0f ? feet : PtkGetTrackLength();
+}
 
 s32 AllStarDuelGridTime(s32 position, f32 base) { return s32((f32(position) * 0.07f + base) * 1000.0f); }
 }  // namespace allstar
@@ -1013,6 +1019,7 @@ void AllStarRaceProcess() {
         AllStarPresentationHook("_global.AdvanceFromAllStarResults");
         S.paceStage = 2;
         S.paceTimer = now + 2.0f;
+        S.paceGiveUp = now + kPaceCameraLimit;
         S.cameraFps = -5.0f;
       }
     } else {
@@ -1031,7 +1038,8 @@ void AllStarRaceProcess() {
         const s32 racers = AllStarGetNumRacers();
         Car_t* last = racers > 0 ? AllStarGetCarByAllStarPosition(racers - 1) : nullptr;
         const f32 lastLap = last ? RMOGetLapPctComplete(CarGetIndex(last)) : 0.0f;
-        if (!AllStarCameraBehindLastCar(S.cameraLap, lastLap)) S.paceTimer = now + 2.0f;
+        // A camera that cannot reach the field (no track length) does not hold the break for ever.
+        if (!AllStarCameraBehindLastCar(S.cameraLap, lastLap) && now < S.paceGiveUp) S.paceTimer = now + 2.0f;
       }
     }
   } else if (stage == FS_RACE_ALLSTAR_RESTART) {
