@@ -96,7 +96,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&n, args.data());
   benchratio::BestCpuReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double us = reporter.Best("BM_FormatsPerTick") / 1000.0;
+  double ns = 0.0;
+  for (const auto& [name, best] : reporter.All())
+    if (name.rfind("BM_FormatsPerTick", 0) == 0 && (ns == 0.0 || best < ns)) ns = best;
+  const double us = ns / 1000.0;
   const double ref = g_raceTickUs > 0.0 ? g_raceTickUs : kTickBudgetUs;
   std::printf("formats per tick: %.3f us; share of the %s: %.5f (goal 0.02)\n", us,
               g_raceTickUs > 0.0 ? "race tick" : "60 Hz tick budget", us / ref);

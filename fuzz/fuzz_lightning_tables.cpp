@@ -12,7 +12,9 @@
 #include "dbbuild/dbbuild.h"
 #include "fuzz_setup.h"
 #include "game/ai/aimaneuver.h"
+#include "game/modes/lightning.h"
 #include "game/modes/lightning_local.h"
+#include "game/modes/racemodes.h"
 #include "game/modes/scenario.h"
 
 namespace {
@@ -181,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScenarioDidPlayerWin();
   }
   char text[64];
-  for (s32 t = -1; t <= 5; ++t) lightning::FormatTaskText(t, f32(b.Signed()), text, sizeof text);
+  for (s32 t = -1; t <= 5; ++t) FormatTaskText(t, f32(b.Signed()), text, sizeof text);
   ScenarioDefKillStruct();
   lightning::SetField(nullptr);
   QDbSQLShutdown();
