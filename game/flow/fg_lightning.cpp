@@ -4,6 +4,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/flow/racegroup.h"
 #include "game/modes/lightning.h"
+#include "game/modes/lightning_local.h"
 #include "game/render/carobj.h"
 #include "game/render/trackobj.h"
 #include "game/world/car.h"
@@ -85,5 +86,7 @@ void FGLightningC::GSProcess() {
 }
 u8 FGLightningC::GSTransition(int from, int to) {
   GSNoteUnlistedTransition(FG_LIGHTNING, GSGetTransitionList(), from, to);
+  // The results report a won challenge once.
+  if (to == FS_LIGHTNING_RESULTS) ScenarioReportResult();
   return 1;
 }

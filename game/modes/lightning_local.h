@@ -181,5 +181,8 @@ void ScenarioFormatTask(s32 challengeId, s32 task, char* out, u32 room);
 s32 ScenarioUpdateCurrentChallengeAvailability();
 // The text of a task (type, value).
 void FormatTaskText(s32 type, f32 value, char* out, u32 room);
+// The results screen's report: a challenge won for the first time gets its
+// result row and its style points (1); a repeat win or a loss neither.
+u8 ScenarioReportResult();
 // A won challenge's result row ('SRHC'), written once.
 void ScenarioRecordWin(s32 challengeId);

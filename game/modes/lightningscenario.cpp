@@ -16,6 +16,7 @@
 #include "game/modes/modesdb_local.h"
 #include "game/modes/racemodes.h"
 #include "game/modes/scenario.h"
+#include "game/modes/stylepoints.h"
 #include "game/race/gauges.h"
 #include "game/race/quickcaution.h"
 #include "game/race/racemanager.h"
@@ -496,6 +497,19 @@ s32 ScenarioUpdateCurrentChallengeAvailability() {
     modesdb::Run(kSqlOpenTier, t + 1);
   }
   return opened;
+}
+
+u8 ScenarioReportResult() {
+  const s32 id = ScenarioGetChallengeID();
+  if (id < 0 || !ScenarioDidPlayerWin()) return 0;
+  u32 n = 0;
+  modesdb::Run(kSqlWon, &n, id);
+  if (n > 0) return 0;  // won before: neither written nor paid again
+  modesdb::Run(kSqlAddWin, id);
+  if (StylePointsManagerC* points = StylePointsManagerC::Instance()) points->AwardLightningChallengeComplete(id);
+  ScenarioUpdateCurrentChallengeAvailability();
+  std::fprintf(stderr, "lightning: challenge %d won\n", int(id));
+  return 1;
 }
 
 void ScenarioRecordWin(s32 challengeId) {

@@ -333,4 +333,20 @@ TEST_F(LightningDb, TwoWinsOfATierOfFiveOpenTheNextAndAWinIsWrittenOnce) {
   // Opened already: nothing newly opened.
   EXPECT_EQ(ScenarioUpdateCurrentChallengeAvailability(), -1);
 }
+
+TEST_F(LightningDb, AWinIsReportedOnceAndALossNever) {
+  Load(kTiers);
+  ChallengeRowT c{};
+  c.id = 6;
+  c.carCount = 0;
+  for (s32& t : c.taskType) t = -1;
+  BuildDefinition(c, nullptr, 0, nullptr, 0);
+  EXPECT_EQ(ScenarioReportResult(), 0);  // not won
+  ScenarioDefSetPlayerWins(1);
+  EXPECT_EQ(ScenarioReportResult(), 1);
+  EXPECT_EQ(ScenarioReportResult(), 0);
+  EXPECT_EQ(Count("SRHC", "'DILC' = 6"), 1u);
+  ScenarioDefKillStruct();
+  EXPECT_EQ(ScenarioReportResult(), 0);  // no challenge
+}
 }  // namespace
