@@ -74,6 +74,9 @@ void FGLightningC::GSProcess() {
           FGRaceQueueTransition(FS_RACE_POSTRACEMENU);
           flowManager.QueueTransition(FG_LIGHTNING, FS_LIGHTNING_RESULTS);
         }
+      } else if (race == FS_RACE_POSTRACE) {
+        // The finish is judged here too, whether or not the finish commentary plays.
+        ScenarioMonitorTasks();
       } else if (race == FS_RACE_POSTRACEMENU) {
         IvoxCallFunction("/_global/AdvanceToPostRaceMenu", nullptr, nullptr, 0);
         flowManager.QueueTransition(FG_LIGHTNING, FS_LIGHTNING_RESULTS);

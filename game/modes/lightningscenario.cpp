@@ -2,6 +2,7 @@
 // events, task judging and the end.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "game/ai/ai.h"
 #include "game/ai/aicore.h"
@@ -199,6 +200,7 @@ void ScenarioSelectCars() {
 void ScenarioAssosicateCars() {
   ScenarioDef_t* d = Def();
   if (!d) return;
+  std::string line;
   for (s32 k = 0; k < d->carCount; ++k) {
     d->cars[k].carIndex = -1;
     for (s32 i = 0; i < GameGetNumCars(); ++i) {
@@ -208,7 +210,9 @@ void ScenarioAssosicateCars() {
         break;
       }
     }
+    line += " " + std::to_string(d->cars[k].carId) + ">" + std::to_string(d->cars[k].carIndex);
   }
+  std::fprintf(stderr, "lightning: cars (car id>index):%s of %d\n", line.c_str(), int(GameGetNumCars()));
 }
 
 void ScenarioSetInitialPositions() {
@@ -500,8 +504,15 @@ s32 ScenarioUpdateCurrentChallengeAvailability() {
 }
 
 u8 ScenarioReportResult() {
+  ScenarioMonitorTasks();  // the last judgement, at the finish
   const s32 id = ScenarioGetChallengeID();
-  if (id < 0 || !ScenarioDidPlayerWin()) return 0;
+  if (id < 0) return 0;
+  std::string states;
+  for (s32 t = 0; t < ScenarioGetNumTasks(); ++t)
+    states += " " + std::to_string(Def()->tasks[t].type) + ":" + std::to_string(Def()->tasks[t].status);
+  std::fprintf(stderr, "lightning: challenge %d result: %s; tasks (type:status)%s; active %d\n", int(id),
+               ScenarioDidPlayerWin() ? "won" : "not won", states.c_str(), int(ScenarioIsActive()));
+  if (!ScenarioDidPlayerWin()) return 0;
   u32 n = 0;
   modesdb::Run(kSqlWon, &n, id);
   if (n > 0) return 0;  // won before: neither written nor paid again
