@@ -17,8 +17,6 @@ constexpr AbsentCallT kPresentationCalls[] = {
 };
 AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentationCalls);
 constexpr AbsentCallT kModeCalls[] = {
-    {"AllStarCarHasMadeRequiredStop", ABSENT_FREE, "AllStar"},
-    {"ScenarioCheckForEvent", ABSENT_FREE, "Scenario"},
     {"ScenarioCarMgrC::EvalHighManeuver", ABSENT_FREE, "Scenario"},
     {"ScenarioCarMgrC::EvalLowManeuver", ABSENT_FREE, "Scenario"},
     {"ScenarioCarMgrC::ExecuteHighManeuver", ABSENT_FREE, "Scenario"},
@@ -37,12 +35,10 @@ u32 Quiet(AbsentTableC& t, const char* name) {
 
 void PitActionStartFakeEngineRev(Car_t*) { g_presentation.Call("PitActionStartFakeEngineRev"); }
 // No scripted event is ever due and no action active until the modes exist.
-s32 ScenarioCheckForEvent(Car_t*, AIManeuver_t*) { return s32(Quiet(g_modes, "ScenarioCheckForEvent")); }
 u8 ScenarioCarMgrC::EvalHighManeuver(Car_t*) { return u8(Quiet(g_modes, "ScenarioCarMgrC::EvalHighManeuver")); }
 u8 ScenarioCarMgrC::EvalLowManeuver(Car_t*) { return u8(Quiet(g_modes, "ScenarioCarMgrC::EvalLowManeuver")); }
 void ScenarioCarMgrC::ExecuteHighManeuver(Car_t*) { g_modes.Call("ScenarioCarMgrC::ExecuteHighManeuver"); }
 void ScenarioCarMgrC::ExecuteLowManeuver(Car_t*) { g_modes.Call("ScenarioCarMgrC::ExecuteLowManeuver"); }
 // No all-star stop is made until the modes land.
-u8 AllStarCarHasMadeRequiredStop(const Car_t*) { return u8(Quiet(g_modes, "AllStarCarHasMadeRequiredStop")); }
 // The scenario's respect value; neutral until the speed zone lands.
 f32 SZScenarioGetRespectValue() { return f32(g_modes.Call("SZScenarioGetRespectValue", 50)); }

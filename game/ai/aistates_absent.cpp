@@ -4,7 +4,6 @@
 #include "Source/Common/absent/absent.h"
 #include "game/ai/aiservices.h"
 #include "game/audio/nsound.h"
-#include "game/modes/allstar.h"
 #include "game/race/quickcaution.h"
 #include "game/render/pitcrew.h"
 
@@ -14,12 +13,7 @@ constexpr AbsentCallT kPresentationCalls[] = {
     {"PitActionForceBegin", ABSENT_FREE, "PitAction"},
 };
 AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentationCalls);
-constexpr AbsentCallT kModeCalls[] = {
-    {"AllStarGetTorvalePacePosition", ABSENT_FREE, "AllStar"},
-};
-AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCalls);
 }  // namespace
 
 u8 PitActionBegin(s32) { return u8(g_presentation.Call("PitActionBegin")); }
 u8 PitActionForceBegin(s32) { return u8(g_presentation.Call("PitActionForceBegin")); }
-s32 AllStarGetTorvalePacePosition(s8) { return s32(g_modes.Call("AllStarGetTorvalePacePosition")); }

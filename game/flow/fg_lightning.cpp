@@ -4,6 +4,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/flow/racegroup.h"
 #include "game/modes/lightning.h"
+#include "game/modes/lightning_local.h"
 #include "game/render/carobj.h"
 #include "game/render/trackobj.h"
 #include "game/world/car.h"
@@ -73,6 +74,9 @@ void FGLightningC::GSProcess() {
           FGRaceQueueTransition(FS_RACE_POSTRACEMENU);
           flowManager.QueueTransition(FG_LIGHTNING, FS_LIGHTNING_RESULTS);
         }
+      } else if (race == FS_RACE_POSTRACE) {
+        // The finish is judged here too, whether or not the finish commentary plays.
+        ScenarioMonitorTasks();
       } else if (race == FS_RACE_POSTRACEMENU) {
         IvoxCallFunction("/_global/AdvanceToPostRaceMenu", nullptr, nullptr, 0);
         flowManager.QueueTransition(FG_LIGHTNING, FS_LIGHTNING_RESULTS);
@@ -85,5 +89,7 @@ void FGLightningC::GSProcess() {
 }
 u8 FGLightningC::GSTransition(int from, int to) {
   GSNoteUnlistedTransition(FG_LIGHTNING, GSGetTransitionList(), from, to);
+  // The results report a won challenge once.
+  if (to == FS_LIGHTNING_RESULTS) ScenarioReportResult();
   return 1;
 }

@@ -8,7 +8,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"AllStarUpdateSeasonSchedule", ABSENT_FREE, "AllStar"},
     {"SpeedZoneMgrCacheId", ABSENT_FREE, "SpeedZone"},
     {"CustomCarDBSelectCar", ABSENT_FREE, "CustomCar"},
 };
@@ -21,6 +20,5 @@ void CallWith(const char* name, s32 a, s32 b = 0, s32 c = 0, s32 d = 0) {
 }
 }  // namespace
 
-void AllStarUpdateSeasonSchedule() { g_absent.Call("AllStarUpdateSeasonSchedule"); }
 void SpeedZoneMgrCacheId(s32 scenario) { CallWith("SpeedZoneMgrCacheId", scenario); }
 void CustomCarDBSelectCar(s32 player, s32 car) { CallWith("CustomCarDBSelectCar", player, car); }

@@ -9,10 +9,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"ScenarioMonitorTasks", ABSENT_FREE, "Scenario"},
-    {"ScenarioEndImmediately", ABSENT_FREE, "Scenario"},
-    {"ScenarioStartExitTimer", ABSENT_FREE, "Scenario"},
-    {"ScenarioTransition", ABSENT_FREE, "Scenario"},
     {"ScenarioC::Update", ABSENT_FREE, "SZScenario"},
     {"ScenarioC::IsFinished", ABSENT_FREE, "SZScenario"},
     {"ScenarioC::EndImmediately", ABSENT_FREE, "SZScenario"},
@@ -22,10 +18,6 @@ AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls)
 
 }  // namespace
 
-void ScenarioMonitorTasks() { g_absent.Call("ScenarioMonitorTasks"); }
-u8 ScenarioEndImmediately() { return u8(g_absent.Call("ScenarioEndImmediately")); }
-void ScenarioStartExitTimer() { g_absent.Call("ScenarioStartExitTimer"); }
-u8 ScenarioTransition() { return u8(g_absent.Call("ScenarioTransition")); }
 void ScenarioC::Update() { g_absent.Call("ScenarioC::Update"); }
 u8 ScenarioC::IsFinished() { return u8(g_absent.Call("ScenarioC::IsFinished")); }
 u8 ScenarioC::EndImmediately() { return u8(g_absent.Call("ScenarioC::EndImmediately")); }

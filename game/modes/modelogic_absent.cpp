@@ -8,38 +8,20 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"AllStarIsCarDisqualified", ABSENT_FREE, "AllStar"},
-    {"AllStarIsShootout", ABSENT_FREE, "AllStar"},
-    {"AllStarModifyTorvaleLapNumber", ABSENT_FREE, "AllStar"},
-    {"AllStarRaceFinishLogic", ABSENT_FREE, "AllStar"},
-    {"AllStarTorvaleAdvanceSegment", ABSENT_FREE, "AllStar"},
-    {"LightningPreGreenStart", ABSENT_FREE, "Scenario"},
-    {"ScenarioExpungePlayer", ABSENT_FREE, "Scenario"},
-    {"ScenarioDidPlayerWin", ABSENT_FREE, "Scenario"},
     {"SpeedZonePreGreenStart", ABSENT_FREE, "SpeedZone"},
     {"SpeedZoneScenarioType", ABSENT_FREE, "SpeedZone"},
     {"SpeedZoneScenarioDidPlayerWin", ABSENT_FREE, "SpeedZone"},
     {"SpeedZoneScenarioEndImmediately", ABSENT_FREE, "SpeedZone"},
     {"SpeedZoneScenarioSetActive", ABSENT_FREE, "SpeedZone"},
     {"SpeedZoneScenarioExpungePlayer", ABSENT_FREE, "SpeedZone"},
-    {"PrologueStartLights", ABSENT_FREE, "Prologue"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 }  // namespace
 
-u8 AllStarIsCarDisqualified(s32) { return u8(g_absent.Call("AllStarIsCarDisqualified")); }
-u8 AllStarIsShootout() { return u8(g_absent.Call("AllStarIsShootout")); }
 // Absent: no segment laps to add.
-void AllStarModifyTorvaleLapNumber(s32*, s32) { g_absent.Call("AllStarModifyTorvaleLapNumber"); }
-void AllStarRaceFinishLogic() { g_absent.Call("AllStarRaceFinishLogic"); }
-u8 AllStarTorvaleAdvanceSegment() { return u8(g_absent.Call("AllStarTorvaleAdvanceSegment")); }
-void LightningPreGreenStart() { g_absent.Call("LightningPreGreenStart"); }
-void ScenarioExpungePlayer() { g_absent.Call("ScenarioExpungePlayer"); }
-u8 ScenarioDidPlayerWin() { return u8(g_absent.Call("ScenarioDidPlayerWin")); }
 void SpeedZonePreGreenStart() { g_absent.Call("SpeedZonePreGreenStart"); }
 s32 SpeedZoneScenarioType() { return s32(g_absent.Call("SpeedZoneScenarioType")); }
 u8 SpeedZoneScenarioDidPlayerWin() { return u8(g_absent.Call("SpeedZoneScenarioDidPlayerWin")); }
 u8 SpeedZoneScenarioEndImmediately() { return u8(g_absent.Call("SpeedZoneScenarioEndImmediately")); }
 void SpeedZoneScenarioSetActive() { g_absent.Call("SpeedZoneScenarioSetActive"); }
 void SpeedZoneScenarioExpungePlayer(s32) { g_absent.Call("SpeedZoneScenarioExpungePlayer"); }
-void PrologueStartLights(u8 green) { g_absent.CallArg("PrologueStartLights", green ? "1" : "0"); }

@@ -24,36 +24,10 @@ constexpr AbsentCallT kCalls[] = {
     {"SpeedZoneMgrGetCachedId", ABSENT_FREE, "SpeedZone"},
     {"SZBlockArrowInit", ABSENT_INIT, "SZBlockArrow"},
     {"SZBlockArrowShutdown", ABSENT_SHUTDOWN, "SZBlockArrow"},
-    {"AllStarInit", ABSENT_FREE, "AllStar"},
-    {"AllStarShutdown", ABSENT_FREE, "AllStar"},
-    {"AllStarGetTypeByRaceId", ABSENT_FREE, "AllStar"},
-    {"AllStarSelectShootoutCars", ABSENT_FREE, "AllStar"},
-    {"AllStarSelectTorvaleCars", ABSENT_FREE, "AllStar"},
-    {"AllStarSelectTorvaleOpenCars", ABSENT_FREE, "AllStar"},
-    {"AllStarSelectSorvicCars", ABSENT_FREE, "AllStar"},
-    {"AllStarSetSorvicComplete", ABSENT_FREE, "AllStar"},
-    {"AllStarTorvaleCalcNumSegLaps", ABSENT_FREE, "AllStar"},
-    {"ScenarioGetNumCars", ABSENT_FREE, "Scenario"},
-    {"ScenarioSelectCars", ABSENT_FREE, "Scenario"},
-    {"ScenarioGetDifficulty", ABSENT_FREE, "Scenario"},
-    {"ScenarioGetAllStarRaceType", ABSENT_FREE, "Scenario"},
-    {"ScenarioGetTotalLaps", ABSENT_FREE, "Scenario"},
-    {"ScenarioDefGetIsCautionRestart", ABSENT_FREE, "Scenario"},
-    {"ScenarioDefGetSpeechTypeId", ABSENT_FREE, "Scenario"},
-    {"ScenarioDefGetDoesCautionEventExist", ABSENT_FREE, "Scenario"},
     {"ScenarioCarMgrC::SelectCars", ABSENT_FREE, "SZScenario"},
     {"ScenarioC::GetAssistSettings", ABSENT_FREE, "SZScenario"},
     {"ScenarioC::GetSkillLevel", ABSENT_FREE, "SZScenario"},
     {"ScenarioC::GetCarMgr", ABSENT_FREE, "SZScenario"},
-    {"AllStarGetOriginalNumPlayers", ABSENT_FREE, "AllStar"},
-    {"AllStarGetOriginalPlayerID", ABSENT_FREE, "AllStar"},
-    {"AllStarRaceProcess", ABSENT_FREE, "AllStar"},
-    {"AllStarIsTorvale", ABSENT_FREE, "AllStar"},
-    {"AllStarIsSorvic", ABSENT_FREE, "AllStar"},
-    {"AllStarSorvicComplete", ABSENT_FREE, "AllStar"},
-    {"AllStarOrderSolmara500Cars", ABSENT_FREE, "AllStar"},
-    {"AllStarGetCurRaceAllStarType", ABSENT_FREE, "AllStar"},
-    {"ScenarioUpdatePlayerEvents", ABSENT_FREE, "Scenario"},
     {"MerchandiseManagerC::ReloadPaletteWithDriverColors", ABSENT_FREE, "Merchandise"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
@@ -66,23 +40,6 @@ void SpeedZoneMgrEndScenario() { g_absent.Call("SpeedZoneMgrEndScenario"); }
 s32 SpeedZoneMgrGetCachedId() { return s32(g_absent.Call("SpeedZoneMgrGetCachedId", u32(0))); }
 void SZBlockArrowInit() { g_absent.Call("SZBlockArrowInit"); }
 void SZBlockArrowShutdown() { g_absent.Call("SZBlockArrowShutdown"); }
-void AllStarInit() { g_absent.Call("AllStarInit"); }
-void AllStarShutdown() { g_absent.Call("AllStarShutdown"); }
-s32 AllStarGetTypeByRaceId(u16) { return s32(g_absent.Call("AllStarGetTypeByRaceId", 0)); }
-s32 AllStarSelectShootoutCars(s8*) { return s32(g_absent.Call("AllStarSelectShootoutCars", 0)); }
-s32 AllStarSelectTorvaleCars(s8*) { return s32(g_absent.Call("AllStarSelectTorvaleCars", 0)); }
-s32 AllStarSelectTorvaleOpenCars(s8*) { return s32(g_absent.Call("AllStarSelectTorvaleOpenCars", 0)); }
-s32 AllStarSelectSorvicCars() { return s32(g_absent.Call("AllStarSelectSorvicCars", 0)); }
-void AllStarSetSorvicComplete(u8) { g_absent.Call("AllStarSetSorvicComplete"); }
-s16 AllStarTorvaleCalcNumSegLaps(s32, s16 laps) { return s16(g_absent.Call("AllStarTorvaleCalcNumSegLaps", u32(laps))); }
-s32 ScenarioGetNumCars() { return s32(g_absent.Call("ScenarioGetNumCars", 1)); }
-void ScenarioSelectCars() { g_absent.Call("ScenarioSelectCars"); }
-s32 ScenarioGetDifficulty() { return s32(g_absent.Call("ScenarioGetDifficulty", 1)); }
-s32 ScenarioGetAllStarRaceType() { return s32(g_absent.Call("ScenarioGetAllStarRaceType", u32(-1))); }
-s32 ScenarioGetTotalLaps() { return s32(g_absent.Call("ScenarioGetTotalLaps", 1)); }
-u8 ScenarioDefGetIsCautionRestart() { return u8(g_absent.Call("ScenarioDefGetIsCautionRestart", 0)); }
-s32 ScenarioDefGetSpeechTypeId() { return s32(g_absent.Call("ScenarioDefGetSpeechTypeId", 0)); }
-u8 ScenarioDefGetDoesCautionEventExist() { return u8(g_absent.Call("ScenarioDefGetDoesCautionEventExist", 0)); }
 void ScenarioCarMgrC::SelectCars() { g_absent.Call("ScenarioCarMgrC::SelectCars"); }
 void ScenarioC::GetAssistSettings(u8*, s32*, u8*) { g_absent.Call("ScenarioC::GetAssistSettings"); }
 s32 ScenarioC::GetSkillLevel() { return s32(g_absent.Call("ScenarioC::GetSkillLevel", 1)); }
@@ -90,15 +47,6 @@ ScenarioCarMgrC* ScenarioC::GetCarMgr() {
   g_absent.Call("ScenarioC::GetCarMgr");
   return nullptr;
 }
-s32 AllStarGetOriginalNumPlayers() { return s32(g_absent.Call("AllStarGetOriginalNumPlayers")); }
-s32 AllStarGetOriginalPlayerID(s32) { return s32(g_absent.Call("AllStarGetOriginalPlayerID", u32(-2))); }
-void AllStarRaceProcess() { g_absent.Call("AllStarRaceProcess"); }
-u8 AllStarIsTorvale() { return u8(g_absent.Call("AllStarIsTorvale")); }
-u8 AllStarIsSorvic() { return u8(g_absent.Call("AllStarIsSorvic")); }
-u8 AllStarSorvicComplete() { return u8(g_absent.Call("AllStarSorvicComplete", 1)); }
-void AllStarOrderSolmara500Cars() { g_absent.Call("AllStarOrderSolmara500Cars"); }
-s32 AllStarGetCurRaceAllStarType() { return s32(g_absent.Call("AllStarGetCurRaceAllStarType", u32(-1))); }
-void ScenarioUpdatePlayerEvents() { g_absent.Call("ScenarioUpdatePlayerEvents"); }
 void MerchandiseManagerC::ReloadPaletteWithDriverColors(u16, void*) {
   g_absent.Call("MerchandiseManagerC::ReloadPaletteWithDriverColors");
 }

@@ -6,12 +6,6 @@
 #include "game/race/cautionneeds.h"
 
 namespace {
-constexpr AbsentCallT kScenario[] = {
-    {"ScenarioDefSetLastLapDownLapChecked", ABSENT_FREE, "Scenario"},
-    {"ScenarioDefGetStartingLapNum", ABSENT_FREE, "Scenario"},
-    {"AllStarIsTorvaleOpen", ABSENT_FREE, "AllStar"},
-};
-AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kScenario);
 constexpr AbsentCallT kHud[] = {
     {"GaugesMgr_Transition", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_ResetPitStateFlags", ABSENT_FREE, "Gauges"},
@@ -23,9 +17,6 @@ constexpr AbsentCallT kPresentation[] = {
 AbsentTableC g_presentation(8, "Race presentation", "game/render", kPresentation);
 }  // namespace
 
-void ScenarioDefSetLastLapDownLapChecked(s32) { g_modes.Call("ScenarioDefSetLastLapDownLapChecked"); }
-s32 ScenarioDefGetStartingLapNum() { return s32(g_modes.Call("ScenarioDefGetStartingLapNum")); }
-u8 AllStarIsTorvaleOpen() { return u8(g_modes.Call("AllStarIsTorvaleOpen")); }
 void GaugesMgr_Transition(s32 kind) {
   char arg[12];
   std::snprintf(arg, sizeof arg, "%d", int(kind));

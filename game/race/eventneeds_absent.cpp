@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "Source/Common/absent/absent.h"
-#include "game/modes/scenario.h"
 #include "game/modes/speedzone.h"
 #include "game/ai/ai.h"
 #include "game/race/quickcaution.h"
@@ -19,11 +18,6 @@ constexpr AbsentCallT kAiCalls[] = {
 };
 AbsentTableC g_ai(6, "AI drivers", "game/race", kAiCalls);
 
-constexpr AbsentCallT kModeCalls[] = {
-    {"ScenarioDefGetIsCautionEventPending", ABSENT_FREE, "Scenario"},
-    {"ScenarioDefSetIsCautionEventPending", ABSENT_FREE, "Scenario"},
-};
-AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCalls);
 
 int Idx(const Car_t* car) { return car ? int(CarGetIndex(car)) : -1; }
 
@@ -37,5 +31,3 @@ u32 Log(AbsentTableC& table, const char* name, int a, int b, f32 value = 0.0f) {
 
 void AICarClearLeftSections(Car_t* car) { Log(g_ai, "AICarClearLeftSections", Idx(car), 0); }
 
-u8 ScenarioDefGetIsCautionEventPending() { return u8(g_modes.Call("ScenarioDefGetIsCautionEventPending")); }
-void ScenarioDefSetIsCautionEventPending(u8 on) { Log(g_modes, "ScenarioDefSetIsCautionEventPending", on, 0); }

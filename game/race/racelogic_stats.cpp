@@ -34,8 +34,9 @@ constexpr char kSqlInsDriver[] =
 constexpr char kSqlPurse[] = "\x91 'RUPR' \x97 \x82 \x96 'ECAR' \x94 'DIAR' = \x85";
 // select 'TCPP' into :f32 from 'STNP' where 'CALP' = :u32
 constexpr char kSqlPrizePct[] = "\x91 'TCPP' \x97 \x86 \x96 'STNP' \x94 'CALP' = \x85";
-// select 'RPSA' into :i32 from 'SPSA' where 'DIRD' = :i32
-constexpr char kSqlAllStarPurse[] = "\x91 'RPSA' \x97 \x82 \x96 'SPSA' \x94 'DIRD' = \x82";
+// One driver can hold places in several segments: the purses add up.
+// select sum('RPSA') into :i32 from 'SPSA' where 'DIRD' = :i32
+constexpr char kSqlAllStarPurse[] = "\x91 \xAE('RPSA') \x97 \x82 \x96 'SPSA' \x94 'DIRD' = \x82";
 // update 'SRRD' set 'DPST' = :f32 and 'PALF' = :f32 and 'NPLF' = :i32 and 'NRAE' = :u32
 //   where 'DIAR' = :u32 and 'DIRD' = :i32
 constexpr char kSqlUpdSpeeds[] =

@@ -4,6 +4,7 @@
 
 #include "Source/Common/absent/absent.h"
 #include "game/render/anim.h"
+#include "game/modes/racemodes.h"
 #include "game/render/effects.h"
 
 namespace {
@@ -16,6 +17,7 @@ constexpr AbsentCallT kCalls[] = {
     {"AnimCamSetSpecificCamera", ABSENT_FREE, "AnimCam"},
     {"_AnimIntfOpcodeProcess", ABSENT_FREE, "PitCrew"},
     {"_AnimIntfOpcodeSkip", ABSENT_FREE, "PitCrew"},
+    {"PrologueStartLights", ABSENT_FREE, "StartLights"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
@@ -36,3 +38,5 @@ void AnimCamSetSpecificCamera(s32 group, s32 camera, u8 ease) {
 }
 u32 _AnimIntfOpcodeProcess(void*, u32, u32) { return g_absent.Call("_AnimIntfOpcodeProcess"); }
 u32 _AnimIntfOpcodeSkip(void*, u32, u32) { return g_absent.Call("_AnimIntfOpcodeSkip"); }
+// The start lights: 0 red, 1 green.
+void PrologueStartLights(u8 green) { g_absent.CallArg("PrologueStartLights", green ? "1" : "0"); }

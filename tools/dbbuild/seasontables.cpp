@@ -133,13 +133,18 @@ std::string SeasonTablesSource() {
   Line(&s, "col CPSF int 32");
   constexpr int kScale[] = {100, 60, 45, 25, 35};
   for (int i = 0; i < 5; ++i) Line(&s, "row %d %d", i, kScale[i]);
-  Line(&s, "table TSRD 200            # series-0 drivers' poles in the years before 2004");
+  Line(&s, "table TSRD 200            # series-0 drivers' poles, wins and ranks in the years before 2004");
   Line(&s, "col DIRD int 32");
   Line(&s, "col RAEY int 32");
   Line(&s, "col SRES int 8");
   Line(&s, "col LOPN int 32");
+  Line(&s, "col NIWN int 32");
+  Line(&s, "col KNRC int 32");
+  // Ranks 1-56 in each year (17 is prime to 56, so the walk meets every rank once).
   for (int d = 100; d <= 155; ++d)
-    for (int y = 2001; y <= 2003; ++y) Line(&s, "row %d %d 0 %d", d, y, (d * 7 + y * 3) % 5 == 0 ? 1 + (d + y) % 4 : 0);
+    for (int y = 2001; y <= 2003; ++y)
+      Line(&s, "row %d %d 0 %d %d %d", d, y, (d * 7 + y * 3) % 5 == 0 ? 1 + (d + y) % 4 : 0,
+           (d * 3 + y) % 5 < 2 ? 1 + d % 3 : 0, ((d - 100) * 17 + y) % 56 + 1);
   return s;
 }
 }  // namespace dbbuild

@@ -4,6 +4,8 @@
 //   fe demo [RACE]                start the attract-mode demo race (on that race id)
 //   fe season | career | playoff | lightning | speedzone
 //                                 enter that mode (its group starts)
+//   fe challenge ID               on the lightning screen: run that challenge
+//                                 (fe race ID there does the same)
 //   fe prologue                   start the prologue and its race
 //   fe movies                     open the movie player
 //   fe season new SERIES SIZE     a new season of the series (0-4) with the schedule
@@ -96,6 +98,7 @@
 #include "game/race/racestate.h"
 #include "game/time/gametime.h"
 #include "platform/script.h"
+#include "game/modes/lightning_local.h"
 #include "ui/host/frontend_cardwords.h"
 #include "ui/host/frontend_careerwords.h"
 #include "ui/host/frontend_seasonwords.h"
@@ -139,6 +142,7 @@ enum ChoiceE : u32 {
   CHOICE_PHONE,
   CHOICE_MERCH,
   CHOICE_SILLY,
+  CHOICE_CHALLENGE,
 };
 
 struct WordT {
@@ -154,7 +158,7 @@ constexpr WordT kWords[] = {
     {"exit", CHOICE_EXIT},            {"laps", CHOICE_LAPS},         {"drive", CHOICE_DRIVE},
     {"seed", CHOICE_SEED},            {"report", CHOICE_REPORT},     {"card", CHOICE_CARD},
     {"points", CHOICE_POINTS},        {"cards", CHOICE_CARDS_LIST},  {"phone", CHOICE_PHONE},
-    {"merch", CHOICE_MERCH},          {"silly", CHOICE_SILLY},
+    {"merch", CHOICE_MERCH},          {"silly", CHOICE_SILLY},       {"challenge", CHOICE_CHALLENGE},
 };
 
 // A race word without a race id: the mode's next race.
@@ -258,7 +262,7 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
   if (args.empty()) {
     *error =
         "fe needs a choice: quickrace RACE [PLAYERS], demo, season, career, playoff, lightning, speedzone, "
-        "prologue, movies, race [RACE], pause, resume, restart, quit, exit, laps N, drive ai [PLAYER], "
+        "prologue, movies, race [RACE], challenge ID, pause, resume, restart, quit, exit, laps N, drive ai [PLAYER], "
         "season new SERIES SIZE, season continue, season sim [N], playoff new RANK, seed N, report or card save|load SLOT";
     return false;
   }
@@ -357,6 +361,11 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
         *error = "fe demo takes at most a race id (0-65534)";
         return false;
       }
+    } else if (w.choice == CHOICE_CHALLENGE) {
+      if (args.size() != 2 || !ParseNumber(args[1], 0, 0x7FFF, &v)) {
+        *error = "fe challenge needs a challenge id (0-32767)";
+        return false;
+      }
     } else if (w.choice == CHOICE_LAPS) {
       if (args.size() != 2 || !ParseNumber(args[1], 0, 9999, &v)) {
         *error = "fe laps needs a number of laps (0-9999)";
@@ -397,6 +406,10 @@ void Apply(const std::vector<std::string>& args) {
         p.players = args.size() == 3 ? u32(number(2)) : 1u;
         break;
       case CHOICE_RACE: p.race = args.size() == 2 ? u32(number(1)) : kNextRace; break;
+      case CHOICE_CHALLENGE:
+        p.choice = CHOICE_RACE;
+        p.race = args.size() == 2 ? u32(number(1)) : kNextRace;
+        break;
       case CHOICE_SEASON:
         if (args.size() > 1 && args[1] == "new") {
           p.choice = CHOICE_SEASON_NEW;
@@ -710,7 +723,8 @@ bool InMode(const PendingT& w) {
   }
   if (choice == CHOICE_RACE) {
     // The play-off races its own schedule and a speed-zone word names a scenario.
-    const bool byRaceId = Stage(FG_DRAVIN) != FS_DRAVIN_MANAGEMENT && Stage(FG_SPEED_ZONE) != FS_SPEEDZONE_SETUP;
+    const bool byRaceId = Stage(FG_DRAVIN) != FS_DRAVIN_MANAGEMENT && Stage(FG_SPEED_ZONE) != FS_SPEEDZONE_SETUP &&
+                          Stage(FG_LIGHTNING) != FS_LIGHTNING_SCENARIO_SETUP;
     if (byRaceId && !RaceKnown(race)) return true;
     if (Stage(FG_SEASON) == FS_SEASON_MANAGEMENT) {
       GSLog("frontend: season race %u", unsigned(race));
@@ -728,9 +742,9 @@ bool InMode(const PendingT& w) {
       return flowManager.QueueTransition(FG_DRAVIN, FS_DRAVIN_RACE) != 0;
     }
     if (Stage(FG_LIGHTNING) == FS_LIGHTNING_SCENARIO_SETUP) {
-      GSLog("frontend: lightning challenge race %u", unsigned(race));
-      GameSetRaceId(race);
-      RSStartRaceType(5);
+      // As the select screen does: the challenge sets up its own race.
+      GSLog("frontend: lightning challenge %u", unsigned(race));
+      ScenarioInit(s32(race));
       flowManager.QueueTransition(FG_LIGHTNING, FS_LIGHTNING_SCENARIO_RACE);
       return flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME) != 0;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "aimaneuver_fixture.h"
+#include "scripted_event.h"
 #include "game/race/racestate_local.h"
 #include "game/time/gamerand.h"
 
@@ -51,12 +52,13 @@ TEST_F(AIMFramework, TheFirstPassingEvaluationInPriorityOrderWinsAndPitIsNeverAs
   ParkOthers({});
   Order();
   GameSetGameMode(GAMEMODE_LIGHTNING);
-  AbsentSetAnswer("ScenarioCheckForEvent", 1);
+  aitest::ScriptChallenge(8, 4);  // car 4 has a scripted turn under way
   // A wrecked computer car would stop or die: the scenario goes first.
   r->damage[4].fEngine = 0.0f;
   AICarGetDataByIndex(4)->bRegainControl = 1;
   Car_t* row[AIM_BUCKET_SIZE] = {&cars[4], nullptr};
   _AISRaceSelectManeuver(row, buckets);
+  aitest::EndChallenge();
   EXPECT_EQ(buckets[AIM_SCENARIOHIGH][0], &cars[4]);
   EXPECT_EQ(buckets[AIM_STOPORDIE][0], nullptr);
   EXPECT_EQ(AICarGetDataByIndex(4)->CurManeuver.eManeuver, AIM_SCENARIOHIGH);
@@ -67,7 +69,7 @@ TEST_F(AIMFramework, SafetyManeuversGoFirstAndDriveKeepsTheRegainFlag) {
   ParkOthers({});
   Order();
   GameSetGameMode(GAMEMODE_LIGHTNING);
-  AbsentSetAnswer("ScenarioCheckForEvent", 0);
+  aitest::ScriptChallenge(8, -1);  // a challenge with nothing due
   // Car 5 is well; car 6 is wrecked and faces the wrong way; car 7 only
   // faces the wrong way.
   AICarGetDataByIndex(5)->bRegainControl = 1;
@@ -78,9 +80,10 @@ TEST_F(AIMFramework, SafetyManeuversGoFirstAndDriveKeepsTheRegainFlag) {
   }
   Car_t* row[AIM_BUCKET_SIZE] = {&cars[5], &cars[6], &cars[7], nullptr};
   _AISRaceSelectManeuver(row, buckets);
-  // The high scenario is asked of every car first; the pit manoeuvre,
-  // whose evaluation always passes, is never chosen.
-  EXPECT_EQ(CountCalls(JournalCalls(), "ScenarioCheckForEvent"), 3);
+  aitest::EndChallenge();
+  // The high scenario is asked of every car first (nothing is due); the pit
+  // manoeuvre, whose evaluation always passes, is never chosen.
+  for (s32 i : {5, 6, 7}) EXPECT_NE(AICarGetDataByIndex(i)->CurManeuver.eManeuver, AIM_SCENARIOHIGH);
   EXPECT_EQ(AICarGetDataByIndex(5)->CurManeuver.eManeuver, AIM_DRIVE);
   EXPECT_EQ(AICarGetDataByIndex(5)->bRegainControl, 1);
   EXPECT_EQ(AICarGetDataByIndex(6)->CurManeuver.eManeuver, AIM_STOPORDIE);

@@ -1,9 +1,11 @@
 // Scenario manoeuvres: when they apply, and the scripted inputs of a
 // lightning challenge's due events.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "aimaneuver_fixture.h"
+#include "scripted_event.h"
 #include "game/flow/gamemanager.h"
 
 namespace {
@@ -28,17 +30,23 @@ class AIMScenario : public ManeuverTest {
 TEST_F(AIMScenario, OutsideTheScriptedModesNeitherApplies) {
   AIManeuver_t m;
   AIManeuverDataInit(&m);
-  AbsentSetAnswer("ScenarioCheckForEvent", 1);
+  aitest::ScriptChallenge(2, 0);  // car 0 has a scripted turn under way
   EXPECT_EQ(AIMScenarioHighEval(&cars[0], &m), 0);
   EXPECT_EQ(AIMScenarioLowEval(&cars[0], &m), 0);
   EXPECT_EQ(m.eManeuver, -1);
-  // In a lightning challenge only the high one asks the scenario layer.
+  // In a lightning challenge only the high one asks the scenario layer,
+  // which writes the due turn into the record.
   GameSetGameMode(GAMEMODE_LIGHTNING);
   EXPECT_EQ(AIMScenarioHighEval(&cars[0], &m), 1);
   EXPECT_EQ(m.eManeuver, AIM_SCENARIOHIGH);
+  AIMScenarioData_t s{};
+  std::memcpy(&s, m.afData, sizeof s);
+  EXPECT_EQ(s.uEventFlags, 1u);
+  EXPECT_EQ(s.fTurn, 0.25f);
   AIManeuverDataInit(&m);
   EXPECT_EQ(AIMScenarioLowEval(&cars[0], &m), 0);
-  EXPECT_EQ(CountCalls(JournalCalls(), "ScenarioCheckForEvent"), 1);
+  EXPECT_EQ(m.eManeuver, -1);
+  aitest::EndChallenge();
 }
 
 TEST_F(AIMScenario, DueEventsSetSteeringSpeedAndTraction) {

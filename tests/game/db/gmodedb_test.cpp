@@ -87,8 +87,9 @@ struct ModeCase {
   int rows;
 };
 const ModeCase kModes[] = {
-    {0, Ref4("LAHC"), 6},
-    {0, Ref4("CAHC"), 14},
+    {0, Ref4("LAHC"), 20},
+    {0, Ref4("CAHC"), 66},
+    {0, Ref4("VEHC"), 38},
     {1, Ref4("CSTC"), 1},
     {2, Ref4("CSZS"), 6},
     {3, Ref4("SDRC"), 15},

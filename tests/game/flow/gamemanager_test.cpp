@@ -14,6 +14,7 @@
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "Source/Common/sort/sort.h"
+#include "game/modes/racemodes.h"
 #include "dbbuild/dbbuild.h"
 #include "game/db/dbutil.h"
 #include "game/flow/gamemanager.h"
@@ -95,39 +96,37 @@ TEST_F(GameMgr, SetUpByModeRaceTypeAndSpecialFormat) {
     u16 race;
     int length;
     int raceType;
-    s32 allStar;       // answer of the race's all-star type (-1: none)
-    u32 selectorCars;  // AI cars a special-format selector returns
+    s32 allStar;       // the race's all-star type (-1: not checked)
     int laps, totalLaps, selected, allStarRace, pit, yellow, difficulty;
   };
   // Race 18 (top series) runs 200 laps, race 62 (shootout) 100, race 85
   // (modified-class) 100; the sample settings are difficulty 1, pits and yellows on.
   const Case cases[] = {
-      {"quick race", 0, 18, 25, 3, -1, 0, 50, 0, 44, -1, 1, 1, 1},
-      {"practice", 0, 18, 25, 0, -1, 0, 1, 0, 44, -1, 1, 0, 1},
-      {"qualifying", 0, 18, 25, 1, -1, 0, 2, 0, 44, -1, 1, 0, 1},
-      {"happy hour", 0, 18, 100, 2, -1, 0, 1, 0, 44, -1, 1, 0, 1},
-      {"demo", 3, 18, 25, 4, -1, 0, 10, 0, 44, -1, 0, 0, 1},
-      {"prologue", 7, 18, 25, 3, -1, 0, 200, 0, 3, -1, 1, 1, 0},
-      {"modified-class", 0, 85, 50, 3, -1, 0, 50, 0, 30, -1, 0, 0, 1},
-      {"shootout short", 0, 62, 4, 3, 2, 20, 12, 0, 21, 0, 1, 1, 1},
-      {"shootout long", 0, 62, 50, 3, 2, 20, 50, 0, 21, 0, 1, 1, 1},
-      {"open quarter", 0, 61, 12, 3, 4, 30, 25, 0, 31, 4, 1, 1, 1},
-      {"all-star quarter", 0, 60, 8, 3, 1, 25, 25, 25, 26, 1, 1, 1, 1},
-      {"duels short", 0, 0, 8, 3, 3, 0, 6, 0, 22, 5, 1, 1, 1},
-      {"duels half", 0, 0, 50, 3, 3, 0, 25, 0, 22, 5, 1, 1, 1},
+      {"quick race", 0, 18, 25, 3, -1, 50, 0, 44, -1, 1, 1, 1},
+      {"practice", 0, 18, 25, 0, -1, 1, 0, 44, -1, 1, 0, 1},
+      {"qualifying", 0, 18, 25, 1, -1, 2, 0, 44, -1, 1, 0, 1},
+      {"happy hour", 0, 18, 100, 2, -1, 1, 0, 44, -1, 1, 0, 1},
+      {"demo", 3, 18, 25, 4, -1, 10, 0, 44, -1, 0, 0, 1},
+      {"prologue", 7, 18, 25, 3, -1, 200, 0, 3, -1, 1, 1, 0},
+      {"modified-class", 0, 85, 50, 3, -1, 50, 0, 30, -1, 0, 0, 1},
+      // The special formats pick their fields from the sample's rows: the
+      // shootout fills to 19, the player sits out the open (eligible for the
+      // all-star race), the all-star race starts with segment 1's 12 of 25
+      // laps, the player's duel takes every second qualifier.
+      {"shootout short", 0, 62, 4, 3, 2, 12, 0, 20, 0, 1, 1, 1},
+      {"shootout long", 0, 62, 50, 3, 2, 50, 0, 20, 0, 1, 1, 1},
+      {"open quarter", 0, 61, 12, 3, 4, 25, 0, 3, 4, 1, 1, 1},
+      {"all-star quarter", 0, 60, 8, 3, 1, 12, 25, 20, 1, 1, 1, 1},
+      {"duels short", 0, 0, 8, 3, 3, 6, 0, 11, 5, 1, 1, 1},
+      {"duels half", 0, 0, 50, 3, 3, 25, 0, 11, 5, 1, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     AbsentClearAnswers();
     _gmData = GameManagerData_t{};
     GameSetGameMode(c.mode);
-    if (c.allStar >= 0) AbsentSetAnswer("AllStarGetCurRaceAllStarType", u32(c.allStar));
-    AbsentSetAnswer("AllStarSelectShootoutCars", c.selectorCars);
-    AbsentSetAnswer("AllStarSelectTorvaleOpenCars", c.selectorCars);
-    AbsentSetAnswer("AllStarSelectTorvaleCars", c.selectorCars);
-    AbsentSetAnswer("AllStarSelectSorvicCars", 21);
-    AbsentSetAnswer("AllStarSorvicComplete", 0);
     SetUpRace(c.race, 1, 1, c.length, c.raceType);
+    if (c.allStar >= 0) EXPECT_EQ(AllStarGetCurRaceAllStarType(), c.allStar);
     EXPECT_EQ(GameGetNumLaps(), c.laps);
     EXPECT_EQ(GameGetTotalLaps(), c.totalLaps);
     EXPECT_EQ(GameGetNumSelectedCars(), c.selected);
@@ -284,12 +283,10 @@ TEST_F(GameMgr, BadDatabaseValuesAreClampedWithALoggedError) {
     EXPECT_EQ(GameIsAutoBrakeEnabled(0), 0);
     GameManagerShutdown();
   }
-  // A special format that asks for more cars than the field holds.
-  AbsentSetAnswer("AllStarGetCurRaceAllStarType", 2);
-  AbsentSetAnswer("AllStarSelectShootoutCars", 200);
+  // A special format's field stays within the field (its selector caps it).
   SetUpRace(62, 1, 1, 25, 3);
-  EXPECT_EQ(GameGetNumSelectedCars(), 44);
-  EXPECT_TRUE(Logged("special-format cars 201 is outside"));
+  EXPECT_LE(GameGetNumSelectedCars(), 44);
+  EXPECT_FALSE(Logged("special-format cars"));
 }
 
 TEST_F(GameMgr, OpenSlotForThePlayerEndsWhenTheSeriesAllowsNoRacers) {

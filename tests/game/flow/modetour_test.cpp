@@ -26,6 +26,7 @@
 #include "Source/Common/Memory/mem.h"
 #include "Source/Common/absent/absent.h"
 #include "flowlist/flowlist.h"
+#include "game/modes/racemodes.h"
 #include "game/flow/fggroups.h"
 #include "game/flow/gsmain.h"
 #include "game/flow/movie.h"
@@ -111,6 +112,11 @@ void Trace(const AbsentJournalEntryT& e) {
                                 g_traceLen ? " " : "", name, e.aArg[0] ? ":" : "", e.aArg);
     if (n > 0 && g_traceLen + size_t(n) < sizeof g_trace) g_traceLen += size_t(n);
   }
+}
+
+bool ExpungeThePlayer() {
+  ScenarioExpungePlayer();
+  return true;
 }
 
 void SampleJournal() {
@@ -310,10 +316,11 @@ const std::vector<StepT>& Route() {
       FrontEnd(), Wait(FG_DRAVIN, 202), Say("quit"), FrontEnd(), Start(FG_DRAVIN, 199), Wait(FG_DRAVIN, 202),
       Go(FG_DRAVIN, 202, 204), Start(FG_DRAVIN, 201), Wait(FG_DRAVIN, 202), Go(FG_DRAVIN, 202, 204),
       // Lightning challenge: pause, resume, the results and the quit.
-      FrontEnd(), Say("lightning"), Wait(FG_LIGHTNING, 52), Say("race 28"), Wait(R, 28),
+      // The player's car is taken out: five seconds later the challenge leaves the race.
+      FrontEnd(), Say("lightning"), Wait(FG_LIGHTNING, 52), Say("challenge 0"), Wait(R, 28),
       Go(FG_LIGHTNING, 53, 54), Go(FG_LIGHTNING, 54, 55), Go(FG_LIGHTNING, 55, 53), Go(FG_LIGHTNING, 53, 54),
-      Go(FG_LIGHTNING, 54, 56), Go(FG_LIGHTNING, 56, 53), Answer("ScenarioTransition", 1), Wait(R, 24),
-      Answer("ScenarioTransition", 0), Wait(FG_LIGHTNING, 56), Go(R, 24, 47), Wait(FG_LIGHTNING, 52),
+      Go(FG_LIGHTNING, 54, 56), Go(FG_LIGHTNING, 56, 53), Check(ExpungeThePlayer), Wait(R, 24),
+      Wait(FG_LIGHTNING, 56), Go(R, 24, 47), Wait(FG_LIGHTNING, 52),
       FrontEnd(), Say("quit"),
       // Speed zone: the scenario ends the race.
       FrontEnd(), Say("speedzone"), Wait(FG_SPEED_ZONE, 189), Say("race 1"), Wait(R, 28), Scenario(true),
@@ -477,13 +484,9 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
   EXPECT_EQ(seen.seasonQueuedAfterEmptyAppointment, -1);
   EXPECT_EQ(seen.backupDriverFired, 1);
   EXPECT_EQ(seen.themeMusicQuickRace, 1);
-  // The quick-caution hook is built (its stage changes are in the flow log);
-  // its pace-car stage starts a screen transition, and every all-star change
-  // goes to the format's hook.
-  EXPECT_STREQ(seen.cautionHooks,
-               "TransitionBegin:1 TransitionBegin:16 "
-               "AllStarTransition:40 29 TransitionBegin:2 "
-               "AllStarTransition:29 30 AllStarTransition:30 31 AllStarTransition:31 28");
+  // The quick-caution and all-star hooks are built (their stage changes are
+  // in the flow log); the pace-car stage starts a screen transition.
+  EXPECT_STREQ(seen.cautionHooks, "TransitionBegin:1 TransitionBegin:16 TransitionBegin:2");
   // The weekend fades the screen in (the fades out are the loading screens'
   // own now, no longer journaled).
   EXPECT_STREQ(seen.raceEntry, "TransitionBegin:1");
@@ -511,7 +514,7 @@ TEST(ModeTour, EveryStageOfTheGameGroupsIsVisitedThroughListedChanges) {
       {"play-off straight into the next weekend",
        {"frontend: play-off", "203 \"Dravin Race\" -> 202 \"Dravin Management\"",
         "13 \"Interface EndRace\" -> 7 \"Interface RestartIngame\"", "7 \"Interface RestartIngame\" -> 8"}},
-      {"lightning quit", {"frontend: lightning challenge race", "47 \"Quit\"", "-> 15 \"Interface LoadingFrontend\"",
+      {"lightning quit", {"frontend: lightning challenge", "47 \"Quit\"", "-> 15 \"Interface LoadingFrontend\"",
                           "-> 52 \"Lightning Scenario Setup\""}},
       {"speed zone leaves for the post-race menu", {"frontend: speed-zone start pressed", "28 \"Race\" -> 24 \"PostRaceMenu\"",
                                                     "190 \"SpeedZone Race\" -> 189 \"SpeedZone Setup\""}},

@@ -154,9 +154,10 @@ TEST_F(Modules, VictoryLaneStartsItsDependenciesInListOrderFirst) {
   // renderer and the shader sets are built, nor the car renderer, nor the
   // scoring towers and simple objects, nor the particle system with its
   // sparks and flame trails, nor the environment and the sky's optics, nor
-  // the render start, nor motion blur, nor the motion objects.
-  const std::pair<FlowModuleC*, const char*> firstCall[] = {
-      {&FMGameManager, "AllStarInit"}, {&FMSoundEffects, "NSndFXInit"}, {&FMVictoryLane, "VictoryLaneInit"}};
+  // the render start, nor motion blur, nor the motion objects, nor the game
+  // manager now that the all-star formats are built.
+  const std::pair<FlowModuleC*, const char*> firstCall[] = {{&FMSoundEffects, "NSndFXInit"},
+                                                            {&FMVictoryLane, "VictoryLaneInit"}};
   const FlowModuleListEntryT list[] = {{&FMVictoryLane}, {nullptr}};
   const std::vector<FlowModuleC*> order = FlowListClosure(list);
   ASSERT_EQ(order.back(), &FMVictoryLane);

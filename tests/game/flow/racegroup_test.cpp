@@ -276,13 +276,13 @@ TEST(RaceGroupEntry, EachStageSetsTheHudRumbleAndHooksItNeeds) {
       {FS_RACE_QC_FINISH, FS_RACE_POSTRACE,
        "CelebrationEnable 0" + postRaceHud + "; rumble off"},
       {FS_RACE_QC_COOLDOWN, FS_RACE_BLACKFLAG_COOLDOWN, "GaugesMgr_SetEnable 1; rumble on"},
-      // The all-star break goes to the format's hook; its restart resets the
-      // crowd flashes and races at full rate.
-      {FS_RACE_POSTRACE, FS_RACE_ALLSTAR_ADVANCESEGMENT, "AllStarTransition 40 29, GaugesMgr_SetEnable 1; rumble off"},
+      // The all-star break goes to the format's hook (built: no journal line);
+      // its restart resets the crowd flashes and races at full rate.
+      {FS_RACE_POSTRACE, FS_RACE_ALLSTAR_ADVANCESEGMENT, "GaugesMgr_SetEnable 1; rumble off"},
       {FS_RACE_ALLSTAR_ADVANCESEGMENT, FS_RACE_ALLSTAR_PACE_BREAK,
-       "AllStarTransition 29 30, GaugesMgr_SetEnable 0; inputs reset; rumble off"},
+       "GaugesMgr_SetEnable 0; inputs reset; rumble off"},
       {FS_RACE_ALLSTAR_PACE_BREAK, FS_RACE_ALLSTAR_RESTART,
-       "AllStarTransition 30 31, GaugesMgr_SetEnable 1; flashes reset; rumble on"},
+       "GaugesMgr_SetEnable 1; flashes reset; rumble on"},
       // The end of the race: celebration, replay with the winner's theme, the
       // move into the victory lane, marketing.
       {FS_RACE_POSTRACE, FS_RACE_CELEBRATION, "GaugesMgr_SetEnable 0; particles reset; rumble on"},

@@ -7,6 +7,7 @@
 #include "game/time/gametime.h"
 #include "game/time/gametime_local.h"
 #include "platform/os.h"
+#include "game/flow/gamemanager.h"
 #include "season_fixture.h"
 
 namespace {
@@ -160,15 +161,12 @@ TEST_F(Trophies, ATitleOfAPlayerEarnsTheSeriesTrophy) {
 
 TEST_F(Trophies, AllStarRacesEarnNoRecordedTrophy) {
   AbsentResetAll();
-  AbsentSetAnswer("AllStarIsTorvaleOpen", 1);
-  TrophyMgrWinTrophy(1);
-  AbsentSetAnswer("AllStarIsTorvaleOpen", 0);
-  AbsentSetAnswer("AllStarIsTorvale", 1);
-  TrophyMgrWinTrophy(1);
-  AbsentSetAnswer("AllStarIsTorvale", 0);
-  AbsentSetAnswer("AllStarIsSorvic", 1);
-  TrophyMgrWinTrophy(1);
-  AbsentClearAnswers();
+  // The open (4), the segment race (1-3) and the duels (5) record none.
+  for (s32 format : {4, 1, 2, 3, 5}) {
+    GameSetAllStarRaceType(format);
+    TrophyMgrWinTrophy(1);
+  }
+  GameSetAllStarRaceType(-1);
   EXPECT_EQ(Count("PORT"), 0u);
   TrophyMgrWinTrophy(1);
   EXPECT_EQ(Count("PORT"), 1u);

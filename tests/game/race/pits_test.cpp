@@ -12,6 +12,7 @@
 
 #include "../world/world_fixture.h"
 #include "race_fixture.h"
+#include "game/modes/allstar_local.h"
 #include "game/race/quickcaution_local.h"
 #include "game/ai/aicore.h"
 #include "game/ai/ai.h"
@@ -505,7 +506,7 @@ TEST_F(PitTest, ComputerStopsTakeEightyFivePercentOfTheServiceTime) {
       // A fumble adds one second before the factor.
       EXPECT_TRUE(std::fabs(t - c.service * 0.85f) < 1e-3f || std::fabs(t - (c.service + 1.0f) * 0.85f) < 1e-3f)
           << c.what << " " << t;
-      EXPECT_EQ(JournalArgs("AllStarPitStopComplete"), std::vector<std::string>{c.tires}) << c.what;
+      EXPECT_EQ(std::to_string(allstar::AllStarLastStopTires(1)), c.tires) << c.what;
     }
   }
   // Repair asked: the repair time joins the service.
@@ -673,7 +674,7 @@ TEST_F(PitTest, AnimatedStopWaitsForTheCrewAndThenForTheRepair) {
   PitManagerSetCarStart(0);
   EXPECT_EQ(CountEvents(EQ_PitEnd), 1u);
   EXPECT_EQ(_AIPitMask, 0u);
-  EXPECT_EQ(JournalArgs("AllStarPitStopComplete"), std::vector<std::string>{"4"});
+  EXPECT_EQ(allstar::AllStarLastStopTires(0), 4);
   EXPECT_EQ(CountCalls(JournalCalls(), "PitCameraEndPlayerCamSeq"), 1);
 
   // Damage of 1.0 s or more: a penalty-box stop; repair asked: the stop
@@ -930,7 +931,7 @@ TEST_F(PitTest, EnteringAndLeavingPitRoad) {
     Post(EQ_PitEnterRow, &r->car[0]);
     EQProcessEvents();
     EXPECT_EQ(r->car[0].fFakeRevEndTime, 0.0f);
-    EXPECT_EQ(JournalArgs("AllStarSetEnteredUnderGreen"), std::vector<std::string>{c.green});
+    EXPECT_EQ(std::to_string(allstar::AllStarEnteredUnderGreen(0)), c.green);
     EXPECT_EQ(CountCalls(JournalCalls(), "PitActionRequest"), 1);  // one player, a model with a crew
     EXPECT_EQ(CountCalls(JournalCalls(), "GaugesMgr_EnterPitRow"), 1);
     EXPECT_EQ(AICarGetDataByIndex(0)->uPitValue0, 0u);  // the AI's entry lap kept, the laps since cleared

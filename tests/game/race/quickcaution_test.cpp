@@ -4,6 +4,7 @@
 #include <map>
 
 #include "game/ai/aicore.h"
+#include "game/flow/gamemanager.h"
 #include "game/world/bodydamage.h"
 #include "game/time/gamerand.h"
 #include "game/race/autodrive.h"
@@ -794,9 +795,10 @@ TEST_F(QuickCaution, LastLapsRestartOrderUsesThePrePitLapsDown) {
 // alternation.
 TEST_F(QuickCaution, AllStarLinesAlternateWithIllegalStopsLast) {
   Caution(6, 10, 50);
-  AbsentSetAnswer("AllStarIsTorvale", 1);
+  GameSetAllStarRaceType(2);  // a segment race
   RMOSetCarCautionIllegalPitOrder(2, 1);
   _QCCalculateRestartLines();
+  GameSetAllStarRaceType(-1);
   std::vector<int> primary, lapped;
   for (u8 k = 0; k < QCGetNumPrimaryLineCars(); ++k) primary.push_back(CarGetIndex(QCGetPrimaryLineCar(k)));
   for (u8 k = 0; k < QCGetNumLappedLineCars(); ++k) lapped.push_back(CarGetIndex(QCGetLappedLineCar(k)));

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "../world/damage_fixture.h"
+#include "game/modes/lightning_local.h"
+#include "game/modes/scenario.h"
 #include "game/render/tracklights.h"
 #include "game/race/quickcaution_local.h"
 #include "game/ai/aicore.h"
@@ -623,7 +625,10 @@ TEST_F(FlagTest, TheYellowGate) {
     _gmData.useYellowFlags = c.yellowFlags;
     RMOSetLapNum(0, c.leaderLap);
     AbsentClearAnswers();
-    AbsentSetAnswer("ScenarioDefGetIsCautionEventPending", c.pending);
+    // A challenge whose scripted caution is pending or not.
+    const lightning::ChallengeRowT challenge = {};
+    lightning::BuildDefinition(challenge, nullptr, 0, nullptr, 0);
+    ScenarioDefSetIsCautionEventPending(c.pending);
     eRLYellowFlags = 0;
     iPrevSoundFlag = 0;
     TrackLightsSetCaution(0);
@@ -635,8 +640,9 @@ TEST_F(FlagTest, TheYellowGate) {
     EXPECT_EQ(CountCalls(calls, "NSpeechPlayFlagEvent"), c.raised ? 1 : 0);
     EXPECT_EQ(Args("GaugesMgr_DisplayFlag"), c.raised ? V{"0 3"} : V{});
     EXPECT_EQ(TrackLightsGetCaution(), c.raised ? 1 : 0);
-    EXPECT_EQ(Args("ScenarioDefSetIsCautionEventPending"),
-              c.raised && c.type == RS_RACETYPE_LIGHTNING ? V{"0 0 0.0"} : V{});
+    // A raised yellow of a challenge takes the pending caution.
+    EXPECT_EQ(ScenarioDefGetIsCautionEventPending(), c.raised && c.type == RS_RACETYPE_LIGHTNING ? 0 : c.pending);
+    ScenarioDefKillStruct();
   }
   g_collisionFlowStage = FS_RACE_RACE;
 }

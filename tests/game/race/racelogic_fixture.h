@@ -149,6 +149,7 @@ class RaceLogicTest : public RaceHeapTest {
   // A field of n racers (the first `players` local players) in race type
   // `type` over `laps` laps, lined up behind the line 30 ft apart.
   void Field(s32 n, s32 players, s32 type, s32 laps) {
+    _gmData.allStarRaceType = -1;  // no special format unless a test sets one
     _gmData.numRacers = s8(n);
     _gmData.numCars = s8(n);
     _gmData.numPlayers = _gmData.numPlayersLocal = s8(players);

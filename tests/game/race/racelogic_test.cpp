@@ -6,6 +6,8 @@
 #include "game/flow/gsflow.h"
 #include "game/time/gamerand.h"
 
+#include "game/modes/allstar.h"
+#include "game/modes/allstar_local.h"
 #include "racelogic_fixture.h"
 #include "game/ai/aicore.h"
 #include "game/race/quickcaution_local.h"
@@ -269,11 +271,16 @@ TEST_F(RaceLogic, ThePlaceSortTakesTheAllStarOrderWhereTheFormatAsks) {
     Field(3, 1, RS_RACETYPE_RACE, 10);
     GameSetAllStarRaceType(k.allStar);
     g_rlFlowStage = k.flowStage;
-    AbsentClearJournal();
+    // Car 0 leads; disqualified, it falls to the back where the order holds.
+    AllStarInit();
     RLSetCarPlace(5.0f);
-    EXPECT_EQ(CountCalls(JournalCalls(), "AllStarIsCarDisqualified") > 0, k.allStarOrder != 0)
-        << k.allStar << " in " << k.flowStage;
+    const s32 before = RMOGetRacePosition(0);
+    AllStarSetCarDisqualified(1, 0);
+    RLSetCarPlace(5.0f);
+    EXPECT_EQ(RMOGetRacePosition(0), k.allStarOrder ? 2 : before) << k.allStar << " in " << k.flowStage;
+    AllStarSetCarDisqualified(0, 0);
   }
+  GameSetAllStarRaceType(-1);
   GameSetAllStarRaceType(-1);
 }
 

@@ -218,8 +218,8 @@ TEST_F(RaceManager, ATickAndAFrameRunTheirStepsInOrderAndThePitTimersGetSeconds)
   // frame, draft sharing, style points, the respect portraits and the flying
   // parts, and the track lights, the track stretch, the track shadows, the
   // scoring towers, the particles, their sparks, flame trails and limits, the
-  // skid marks and the wall scuffs.
-  const std::vector<std::string> tick = {"RaceLogicUpdateRace", "RaceRecord", "AllStarRaceProcess"};
+  // skid marks and the wall scuffs, and the all-star tick.
+  const std::vector<std::string> tick = {"RaceLogicUpdateRace", "RaceRecord"};
   const std::vector<std::string> frame = {
       "PitActionProcess",
       "AnimCamProcess"};
@@ -252,7 +252,8 @@ TEST_F(RaceManager, RaceLogicOfATickFollowsTheRaceType) {
       {RS_RACETYPE_RACE, 0, {"RaceLogicUpdateRace", "RaceRecord"}},
       {RS_RACETYPE_RACE, 1, {}},
       {RS_RACETYPE_DEMO, 0, {"RaceLogicUpdateDemo"}},
-      {RS_RACETYPE_LIGHTNING, 0, {"RaceLogicUpdateRace", "ScenarioUpdatePlayerEvents", "RaceRecord"}},
+      // (The challenge's player events are built: no journal line.)
+      {RS_RACETYPE_LIGHTNING, 0, {"RaceLogicUpdateRace", "RaceRecord"}},
       {RS_RACETYPE_LIGHTNING, 1, {"RaceLogicUpdateRace"}},
       {RS_RACETYPE_SPECIAL, 0, {"RaceLogicUpdateRace", "RaceRecord"}},
       {RS_RACETYPE_SPEEDZONE, 0, {"RaceLogicUpdateRace", "RaceRecord"}},

@@ -11,6 +11,7 @@
 #include "game/db/dbutil.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflowstages.h"
+#include "game/modes/allstar.h"
 #include "game/race/inputmgr_local.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate_local.h"
@@ -153,7 +154,7 @@ TEST_F(RaceState, TheWeekendSessionOnlyMovesForward) {
     RaceWeekendSetSessionImmediate(c.session);
     ASSERT_EQ(RaceWeekendGetSession(), c.session) << c.what;
     _gmData.allStarType = s32(c.allStarType);
-    AbsentSetAnswer("AllStarSorvicComplete", c.duelsDone);
+    AllStarSetSorvicComplete(u8(c.duelsDone));
     _RSIM_bSimulationStarted = u8(c.simulating);
     RSStartRaceType(c.queued);
     RSTransition();

@@ -310,6 +310,71 @@ TEST_F(SampleDb, LightningChallengesCountTheirCarsAndUseJudgedTasks) {
   EXPECT_GT(challenges, 0);
 }
 
+TEST_F(SampleDb, ChallengeEventsNameTheirCarsOpenBeforeTheyCloseAndCoverEveryKind) {
+  Load(dbbuild::kGameModeSources[0]);
+  QDbExprCursor_t c{};
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'VEHC'", &c), QDB_ERROR_NONE);
+  s32 id = 0, type = 0;
+  s8 car = 0;
+  f32 start = 0, end = 0;
+  std::set<s32> kinds;
+  while (Run("fetch next :cursor 'DILC' into :i32 and 'DNIC' into :i8 and 'PPAL' into :f32 and 'ECPL' into :f32 and "
+             "'PTEC' into :i32",
+             &c, &id, &car, &start, &end, &type) == QDB_ERROR_NONE) {
+    EXPECT_LE(start, end) << id << " car " << int(car);
+    u32 placed = 0, challenge = 0;
+    Run("select count(*) into :u32 from 'CAHC' where 'DILC' = :i32 and 'DNIC' = :i32", &placed, id, s32(car));
+    EXPECT_EQ(placed, 1u) << id << " car " << int(car);
+    s16 first = 0, laps = 0;
+    Run("select count(*) into :u32 from 'LAHC' where 'DILC' = :i32", &challenge, id);
+    ASSERT_EQ(challenge, 1u) << id;
+    Run("select 'UNLS' into :i16 and 'PALN' into :i16 from 'LAHC' where 'DILC' = :i32", &first, &laps, id);
+    EXPECT_GE(start, f32(first - 1)) << id;
+    EXPECT_LE(end, f32(laps) + 1.0f) << id;
+    kinds.insert(type);
+  }
+  QDbSQLDestroyCursor(&c);
+  EXPECT_EQ(kinds, (std::set<s32>{1, 2, 32, 64, 128, 256, 512}));
+  // Four tiers of about five; the first open.
+  for (s32 tier = 0; tier < 4; ++tier) {
+    u32 n = 0;
+    Run("select count(*) into :u32 from 'LAHC' where 'TLSC' = :i32", &n, tier);
+    EXPECT_GE(n, 4u) << tier;
+  }
+  u32 open = 0;
+  Run("select count(*) into :u32 from 'LAHC' where 'TLSC' = 0 and 'LBHC' = 1", &open);
+  EXPECT_EQ(open, 5u);
+  // Every judged task type is asked for somewhere.
+  std::set<s32> tasks;
+  for (const char* col : {"1STC", "2STC", "3STC", "4STC", "5STC"}) {
+    QDbExprCursor_t t{};
+    ASSERT_EQ(Run(std::string("declare :cursor cursor for select * from 'LAHC'"), &t), QDB_ERROR_NONE);
+    s8 v = 0;
+    while (Run(std::string("fetch next :cursor '") + col + "' into :i8", &t, &v) == QDB_ERROR_NONE) tasks.insert(v);
+    QDbSQLDestroyCursor(&t);
+  }
+  tasks.erase(-1);
+  EXPECT_EQ(tasks, (std::set<s32>{2, 5, 9, 10, 11, 12, 13, 14}));
+}
+
+TEST_F(SampleDb, AllStarSegmentPlacesAreSevenEmptyRowsWithPurses) {
+  Load(dbbuild::kVeltraSource);
+  struct Place {
+    s32 segment, place;
+  };
+  for (const Place& p : {Place{1, 0}, Place{1, 1}, Place{1, 2}, Place{2, 0}, Place{2, 1}, Place{2, 2}, Place{3, 0}}) {
+    u32 n = 0;
+    Run("select count(*) into :u32 from 'SPSA' where 'GSSA' = :i32 and 'PSSA' = :i32 and 'DIRD' = -1 and 'RPSA' > 0",
+        &n, p.segment, p.place);
+    EXPECT_EQ(n, 1u) << p.segment << " " << p.place;
+  }
+  u32 all = 0, won = 0;
+  Run("select count(*) into :u32 from 'SPSA'", &all);
+  EXPECT_EQ(all, 7u);
+  Run("select count(*) into :u32 from 'SRHC'", &won);
+  EXPECT_EQ(won, 0u);
+}
+
 TEST_F(SampleDb, NoTextNamesARealWorldSeriesOrSponsor) {
   // Real racing series, sponsors, tracks and makers (single words and word
   // pairs, lower case), kept as 32-bit FNV-1a hashes so this file names none.
