@@ -422,5 +422,9 @@ int VeltraRun(const VeltraOptionsT& options, std::FILE* log) {
   if (bGoToMemoryManager) PlatformGoToMemoryManager();
   if (const int code = PlatStopExitCode(stop)) return code;
   if (VuiScriptFailed()) return 2;  // a `vui expect` line did not hold
+  if (const u32 lost = PlatVideoFramesNotWritten()) {
+    std::fprintf(stderr, "veltra: %u frames could not be written\n", unsigned(lost));
+    return 1;
+  }
   return g_failed ? 1 : 0;
 }

@@ -17,6 +17,9 @@ inline constexpr u32 kPresentHeight = 480;
 // Writes frame_<retrace>.png into dir for every presented frame; false with a
 // message when the folder is not writable or PNG support is not built in.
 bool PlatVideoDumpTo(const char* dir, std::string* error);
+// Frames the dump could not write (the disc full, the folder gone); such a
+// frame leaves no file.
+u32 PlatVideoFramesNotWritten();
 // Opens a window showing every presented frame; false with a message when
 // there is no display or no SDL2 support.
 bool PlatVideoOpenWindow(std::string* error);

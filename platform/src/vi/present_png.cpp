@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,8 @@
 #endif
 
 namespace {
+
+std::atomic<u32> g_notWritten{0};
 
 #if VELTRA_HAVE_PNG
 bool WritePng(const std::string& path, const u8* rgb, u32 w, u32 h) {
@@ -43,7 +46,11 @@ class PngPresenter : public plat::internal::Presenter {
   explicit PngPresenter(std::string dir) : dir_(std::move(dir)) {}
   void Present(u32 retrace, const u8* rgb) override {
     std::string path = dir_ + "/frame_" + std::to_string(retrace) + ".png";
-    if (!WritePng(path, rgb, kPresentWidth, kPresentHeight) && !warned_) {
+    if (WritePng(path, rgb, kPresentWidth, kPresentHeight)) return;
+    // No cut-short picture is left behind to be taken for a frame.
+    std::remove(path.c_str());
+    g_notWritten.fetch_add(1);
+    if (!warned_) {
       std::fprintf(stderr, "veltra: cannot write %s\n", path.c_str());
       warned_ = true;
     }
@@ -56,6 +63,8 @@ class PngPresenter : public plat::internal::Presenter {
 #endif
 
 }  // namespace
+
+u32 PlatVideoFramesNotWritten() { return g_notWritten.load(); }
 
 bool PlatVideoDumpTo(const char* dir, std::string* error) {
 #if VELTRA_HAVE_PNG

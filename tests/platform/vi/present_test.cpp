@@ -1,6 +1,7 @@
 // Presenters: the picture of the external buffer, PNG frames written only
 // when a new frame is presented, and the command-line options.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <dirent.h>
 #include <unistd.h>
@@ -109,8 +110,39 @@ TEST(Present, DumpWritesAFrameOnlyWhenOneIsPresented) {
   std::set<std::string> want = {"frame_" + std::to_string(shown) + ".png", "frame_" + std::to_string(copied) + ".png",
                                 "frame_" + std::to_string(written) + ".png"};
   EXPECT_EQ(Files(dir), want);
+  EXPECT_EQ(PlatVideoFramesNotWritten(), 0u);
   for (const std::string& f : Files(dir)) std::remove((dir + "/" + f).c_str());
   rmdir(dir.c_str());
+  PlatReset();
+}
+
+// A frame that cannot be written is counted (the program's exit reports it)
+// and leaves no file.
+TEST(Present, AFrameThatCannotBeWrittenIsCounted) {
+  PlatReset();
+  PlatSetClockMode(PlatClockMode::Virtual);
+  OSInit();
+  char tmpl[] = "/tmp/veltra_dump_XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string error;
+  ASSERT_TRUE(PlatVideoDumpTo(dir.c_str(), &error)) << error;
+  rmdir(dir.c_str());  // the folder goes away under the dump
+  static GXRenderModeObj mode = AdjustedMode();
+  u8* xfb = Xfb();
+  const u32 before = PlatVideoFramesNotWritten();
+  VIInit();
+  VIConfigure(&mode);
+  VISetNextFrameBuffer(xfb);
+  VISetBlack(0);
+  VIFlush();
+  VIWaitForRetrace();
+  testing::internal::CaptureStderr();
+  VIWaitForRetrace();
+  PlatVideoStopPresenters();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write"), std::string::npos);
+  EXPECT_EQ(PlatVideoFramesNotWritten(), before + 1);
+  struct stat st;
+  EXPECT_NE(stat(dir.c_str(), &st), 0);
   PlatReset();
 }
 #endif
