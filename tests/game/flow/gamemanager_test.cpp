@@ -126,7 +126,9 @@ TEST_F(GameMgr, SetUpByModeRaceTypeAndSpecialFormat) {
     _gmData = GameManagerData_t{};
     GameSetGameMode(c.mode);
     SetUpRace(c.race, 1, 1, c.length, c.raceType);
-    if (c.allStar >= 0) EXPECT_EQ(AllStarGetCurRaceAllStarType(), c.allStar);
+    if (c.allStar >= 0) {
+      EXPECT_EQ(AllStarGetCurRaceAllStarType(), c.allStar);
+    }
     EXPECT_EQ(GameGetNumLaps(), c.laps);
     EXPECT_EQ(GameGetTotalLaps(), c.totalLaps);
     EXPECT_EQ(GameGetNumSelectedCars(), c.selected);
