@@ -13,7 +13,9 @@
 #include <cstring>
 
 #include "game/flow/gamemanager.h"
+#include "game/flow/gsflow.h"
 #include "game/modes/agent.h"
+#include "game/modes/allstar.h"
 #include "game/modes/career.h"
 #include "game/modes/careermodes_local.h"
 #include "game/modes/careerneeds_absent.h"
@@ -83,6 +85,7 @@ constexpr f32 kLinearSlope = 1.0f, kLinearMinimum = 50.0f, kLinearMaximum = 100.
 constexpr f32 kParabolicLowPoint = 50.0f, kParabolicScale = 0.02f, kParabolicMinimum = 50.0f;
 constexpr u16 kSessionRace = 0x20;
 constexpr s32 kOfferMessage = 7;
+constexpr s32 kTestingType = 6;  // the special-format type of a testing session
 constexpr u32 kNameRoom = 256;  // the widest text column read here
 
 // Text from the database is read into a room of its own, then copied into
@@ -275,6 +278,13 @@ void ContractManagerC::EvaluatePlayer(s32 series, u8 direct) {
   if (!SeasonScheduleC::FindNextOpenSlot(series, DAY_TUESDAY, DAY_TUESDAY, &slot)) return;
   u16 race = 0xFFFF;
   modesdb::Run(kSqlScenarioRace, &race, scenario);
+  // A session is booked only on a race the game runs as one: any other race
+  // would be raced or simulated as a full career race in a field without the
+  // player's car. The contract stays open for a later offer.
+  if (AllStarGetTypeByRaceId(race) != kTestingType) {
+    GSLog("career: no testing session for contract %d: race %u is not one", int(contract), unsigned(race));
+    return;
+  }
   AgentAddTestingMessage(slot.m_uWeek, s32(slot.m_uDay), contract, race);
   modesdb::Run(kSqlMarkOffered, contract);
   SeasonAppointmentT appt{};

@@ -271,3 +271,32 @@ TEST(CareerRun, TwentyYearsEndIn2023AndSavesAlongTheWayLoadBack) {
   }
 }
 }  // namespace
+
+namespace {
+// Every race taken for a testing session: simulating the year's first
+// appointment goes through the career's testing path (the speed-zone group
+// started and stopped around it) and reports nothing, with no race started.
+TEST(CareerRun, ASimulatedTestingSessionStartsNoRace) {
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 200000;
+  AbsentResetAll();
+  AbsentSetAnswer("AllStarGetTypeByRaceId", 6);
+  AbsentSetAnswer("AllStarGetCurRaceAllStarType", 6);
+  int rc = -1;
+  const std::string log = TestRunVeltra(
+      o, "20 popup 0\n40 popup 0\n60 fe career new\n61 fe career sim 1\n62 fe report\n63 fe quit\n64 fe exit\n", &rc);
+  AbsentResetAll();
+  ASSERT_EQ(rc, 0) << log;
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log,
+                             {"frontend: simulate through race", "start group 9 \"SpeedZone_Group\"",
+                              "sessions 0x20", "stop group 9 \"SpeedZone_Group\"", "report: year"},
+                             &missing))
+      << missing;
+  // A simulated race pauses after it; a testing session goes straight on.
+  EXPECT_EQ(log.find("\"Simulation Pause\""), std::string::npos);
+  EXPECT_EQ(log.find("no car for player"), std::string::npos);
+}
+}  // namespace

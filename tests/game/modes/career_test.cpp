@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Source/Common/absent/absent.h"
 #include "career_fixture.h"
 #include "game/flow/gamemanager.h"
 #include "game/modes/agent.h"
@@ -305,6 +306,37 @@ TEST_F(CareerDb, TestingResultsOfferOrReport) {
   last(AGENT_MSG_CONTRACT, AGENT_SUB_OFFER, 40, 0, 3);
   EXPECT_EQ(Count("STNC", "'ITNC' = 3 and 'DRFO' = 1"), 1u);
   EXPECT_EQ(AgentGetNumCurrentMessages(), 3);
+}
+
+// A testing session is booked only on a race that runs as one (special-format
+// type 6): any other race would be raced or simulated as a full career race
+// without the player's car. Declined, the contract stays open.
+TEST_F(CareerDb, ATestingSessionIsBookedOnlyOnATestingRace) {
+  Run("update 'RLPC' set 'RPLP' = 100");
+  Status(0, 1);
+  SeasonAppointmentT later{};
+  later.raceId = 14;
+  later.sessions = 0x20;
+  later.week = 10;
+  later.day = DAY_SUNDAY;
+  SeasonScheduleC::AddAppointment(&later);  // a year with Tuesdays to book
+  const u32 appointments = SeasonScheduleC::GetTotalNumAppointments();
+  for (const u32 type : {0u, 3u, 5u}) {
+    AbsentSetAnswer("AllStarGetTypeByRaceId", type);
+    ContractManagerC::EvaluatePlayer(0, 0);
+    EXPECT_EQ(AgentGetNumCurrentMessages(), 0) << type;
+    EXPECT_EQ(SeasonScheduleC::GetTotalNumAppointments(), appointments) << type;
+    EXPECT_EQ(Count("STNC", "'ITNC' = 3 and 'DRFO' = 0"), 1u) << type;
+  }
+  AbsentSetAnswer("AllStarGetTypeByRaceId", 6);
+  ContractManagerC::EvaluatePlayer(0, 0);
+  ASSERT_EQ(AgentGetNumCurrentMessages(), 1);
+  EXPECT_EQ(AgentGetMessageType(AgentGetMessageID(0)), AGENT_MSG_TESTING);
+  EXPECT_EQ(AgentGetIntParameter(AgentGetMessageID(0), 3), 3) << "the contract";
+  EXPECT_EQ(AgentGetIntParameter(AgentGetMessageID(0), 4), 14) << "the scenario's race";
+  EXPECT_EQ(SeasonScheduleC::GetTotalNumAppointments(), appointments + 1);
+  EXPECT_EQ(Count("STNC", "'ITNC' = 3 and 'DRFO' = 1"), 1u);
+  AbsentClearAnswers();
 }
 
 TEST_F(CareerDb, SigningRecordsTheContractAndAYearsHistoryKeepsTableOrder) {
