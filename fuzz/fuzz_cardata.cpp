@@ -41,12 +41,7 @@ void SetUpOnce() {
   static bool done = [] {
     FuzzMemUp(0x1000000);
     MemSetDefaultHeap(MEM_HEAP_MAIN);
-    MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
-    MemInitHeap(&db);
-    QDbExtInit(&db);
-    QDbInitParms_t qp;
-    QDbSetDefaultInitParms(&qp);
-    QDbInit(&qp);
+    FuzzDbHeapUp(0);
     // The race's drivers: cars 0 and 1 wear liveries 0 and 1, car 4 is a
     // created car (type 3); a free row (-2) is not in the race.
     const std::string tables =
