@@ -66,12 +66,7 @@ void SetUpOnce() {
     VELTRA_LSAN_DISABLE();
     FuzzMemUp(0xC00000);
     MemSetDefaultHeap(MEM_HEAP_MAIN);
-    MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
-    MemInitHeap(&db);
-    QDbExtInit(&db);
-    QDbInitParms_t qp;
-    QDbSetDefaultInitParms(&qp);
-    QDbInit(&qp);
+    FuzzDbHeapUp(0);
     DSInit();
     ObjInit(17);
     FuzzRenderUp();

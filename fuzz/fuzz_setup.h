@@ -46,11 +46,9 @@ inline std::string FuzzDiscUp(const char* tmpl) {
   return root;
 }
 
-// The memory manager, the database heap and the engine on it, whose databases
-// may take maxMem bytes (0: the engine's default).
-inline void FuzzDbEngineUp(u32 maxMem) {
-  MemInitParms_t mp{};
-  MemInit(&mp);
+// The database heap and the engine on it, over a memory manager already up;
+// its databases may take maxMem bytes (0: the engine's default).
+inline void FuzzDbHeapUp(u32 maxMem) {
   MemHeapDef_t db = {"DB", MEM_HEAP_DB, plat::kDbHeapAddr, 0xB4000, 0, 0};
   MemInitHeap(&db);
   QDbExtInit(&db);
@@ -58,4 +56,11 @@ inline void FuzzDbEngineUp(u32 maxMem) {
   QDbSetDefaultInitParms(&p);
   p.uMaxMem = maxMem;
   QDbInit(&p);
+}
+
+// The memory manager, the database heap and the engine on it.
+inline void FuzzDbEngineUp(u32 maxMem) {
+  MemInitParms_t mp{};
+  MemInit(&mp);
+  FuzzDbHeapUp(maxMem);
 }

@@ -188,6 +188,7 @@ void _CarObjInitCar(Car_t* car, u8* taken) {
   car->render.uBestLod = 5;
   car->render.uMaxVis = 0;
   car->render.fMaxCoverage = 0;
+  if (IsPace(car)) PaceCarInitLights(car);
   LLCarObjInitCar(car);
 }
 
@@ -196,6 +197,7 @@ void _CarObjResetCar(Car_t* car, u8* taken) {
   car->render.uPaletteSlot = MatchSlot(car, taken);
   for (f32& f : car->render.afEnvScroll) f = 0.0f;
   car->render.fEnvScroll4 = 0.0f;
+  if (IsPace(car)) PaceCarInitLights(car);
   LLCarObjResetCar(car);
   car->render.uFlags |= CAROBJ_VISIBLE;
 }
@@ -369,12 +371,7 @@ void CarObjLogicalRenderInit() {
     const s32 n = GameGetNumCars();
     _CarObj_uNumCars = u32(n < 0 ? 0 : n > CAROBJ_MAX_CARS ? CAROBJ_MAX_CARS : n);
     for (u32 i = 0; i < _CarObj_uNumCars; ++i)
-      if (Car_t* car = CarGetByIndex(s32(i))) {
-        _CarObjInitCar(car, taken);
-        if (IsPace(car)) PaceCarInitLights(car);
-      }
-    // Production cars carry head and brake lights.
-    if (GameGetActiveSeries() == kSeriesProduction) CarLightsC::Create();
+      if (Car_t* car = CarGetByIndex(s32(i))) _CarObjInitCar(car, taken);
   }
   if (GameGetGameMode() == 5) {
     for (u32 i = 0; i < _CarObj_uNumCars; ++i) {
@@ -393,10 +390,12 @@ void CarObjLogicalRenderInit() {
       }
     }
   }
+  // Production cars carry head and brake lights, the winner's in the victory lane too.
+  if (GameGetActiveSeries() == kSeriesProduction) CarLightsC::Create();
 }
 
 void CarObjLogicalRenderShutdown() {
-  CarLightsC::Destroy();
+  if (GameGetActiveSeries() == kSeriesProduction) CarLightsC::Destroy();
   if (_CarObj_pWinningCar) {
     LLCarObjShutdownCar(_CarObj_pWinningCar);
   } else {

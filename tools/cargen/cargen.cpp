@@ -695,6 +695,13 @@ std::vector<RookieCopy> SampleRookieCopies() {
   return out;
 }
 
+bool LiveryIdIsFree(u32 texId, const std::vector<RookieCopy>& copies) {
+  if (texId >= kDecalTemplate && texId <= kLastTexture) return false;
+  for (const RookieCopy& c : copies)
+    if (texId == kFirstRookieCopy + c.Index) return false;
+  return texId <= kMaxLiveryId;
+}
+
 bool ModelOfResource(u32 id, u32* carModel, u32* lod, bool* underside) {
   for (const ModelRes& r : ModelTable())
     if (r.id == id) {
@@ -764,15 +771,18 @@ bool TextureLibrary(u32 id, std::vector<u8>* out, std::string* error) {
 }  // namespace
 
 bool BuildCarData(std::vector<u8>* out, std::string* error) {
+  const std::vector<Scheme> all = SampleSchemes();
+  const std::vector<RookieCopy> copies = SampleRookieCopies();
   std::map<u32, Scheme> schemes;
-  for (const Scheme& s : SampleSchemes())
-    if (s.TexId < kDecalTemplate) schemes.emplace(s.TexId, s);
+  for (const Scheme& s : all)
+    if (LiveryIdIsFree(s.TexId, copies)) schemes.emplace(s.TexId, s);
   std::map<u32, Scheme> rookies;
   u32 last = kLastTexture;
-  for (const RookieCopy& c : SampleRookieCopies()) {
+  for (const auto& [id, s] : schemes) last = std::max(last, id);
+  for (const RookieCopy& c : copies) {
     Scheme s;
-    auto it = schemes.find(c.TexId);
-    if (it != schemes.end()) s = it->second;
+    auto it = std::find_if(all.begin(), all.end(), [&](const Scheme& x) { return x.TexId == c.TexId; });
+    if (it != all.end()) s = *it;
     else s.TexId = c.TexId, s.Number = c.TexId % 100 + 1;
     s.Rookie = true;
     rookies[kFirstRookieCopy + c.Index] = s;
@@ -806,11 +816,13 @@ bool BuildCarData(std::vector<u8>* out, std::string* error) {
       const tmodel::Model m = under ? UndersideModel(model, lod) : BodyModel(model, lod);
       if (!tmodel::Build(m, &e.Data, error)) return false;
     } else if (id > kLastTexture) {
-      auto it = rookies.find(id);
-      if (it == rookies.end()) {
+      const Scheme* s = nullptr;
+      if (auto r = rookies.find(id); r != rookies.end()) s = &r->second;
+      else if (auto p = schemes.find(id); p != schemes.end()) s = &p->second;
+      if (!s) {
         e.Data = {0};  // an index no scheme uses
         e.Codec = 0;
-      } else if (!LiveryLibrary(it->second, &e.Data, error)) {
+      } else if (!LiveryLibrary(*s, &e.Data, error)) {
         return false;
       }
     } else if (id >= kFirstTexture) {

@@ -1,9 +1,11 @@
 // Car generator: the cars' models, textures and liveries of the sample disc.
-// cardata.dat holds one livery library per paint-scheme texture id (below
-// 382), the template livery (382), the body models of every car model and
-// level of detail with their undersides and the pace car (383-454), and the
-// common car textures (457-483), then the rookie-stripe copies (484 + the
-// rookie index of a scheme); carparts.dat holds the banner template (2843).
+// cardata.dat holds one livery library per paint-scheme texture id, the
+// template livery (382), the body models of every car model and level of
+// detail with their undersides and the pace car (383-454), the common car
+// textures (457-483) and the rookie-stripe copies (484 + the rookie index of
+// a scheme); a paint-scheme id keeps clear of 382-483 and of every copy's id
+// (the sample's sit below 382 and past the copies, 546 on); carparts.dat
+// holds the banner template (2843).
 #pragma once
 #include <string>
 #include <vector>
@@ -39,6 +41,12 @@ struct RookieCopy {
   u32 TexId = 0, Index = 0;
 };
 std::vector<RookieCopy> SampleRookieCopies();
+// The game reads decal ids as signed 16-bit numbers.
+inline constexpr u32 kMaxLiveryId = 32767;
+// Whether a paint-scheme texture id can hold its own livery: not a fixed id
+// (382-483), not a rookie copy's, within the decal ids the game reads. A
+// scheme at any other id would show whatever entry stands there.
+bool LiveryIdIsFree(u32 texId, const std::vector<RookieCopy>& copies);
 
 // The livery images: high (128 x 64) and low (32 x 16) resolution, the
 // number on both doors and the roof.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "Source/Common/AuxRam/auxram.h"
@@ -16,6 +17,7 @@
 #include "Source/Common/matrix/matrix.h"
 #include "Source/Common/tmrender/tmrender.h"
 #include "cargen/cargen.h"
+#include "dbbuild/dbbuild.h"
 #include "dmgcfg/dmgcfg.h"
 #include "game/camera/vptmanager.h"
 #include "game/flow/gamemanager.h"
@@ -240,6 +242,49 @@ TEST_F(CarGolden, PaintedNumberOnTheDoor) {
   }
 }
 
+// The sample database's primary paint texture of a car (-1 none).
+s32 SamplePrimaryTexture(u32 car) {
+  std::istringstream in(dbbuild::kVeltraSource);
+  std::string line;
+  bool ksrc = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("table ", 0) == 0) ksrc = line.rfind("table KSRC ", 0) == 0;
+    if (!ksrc || line.rfind("row ", 0) != 0) continue;
+    std::istringstream r(line.substr(4));
+    u32 id = 0, type = 0, year = 0, scheme = 0, tex = 0;
+    if (r >> id >> type >> year >> scheme >> tex && id == car && type == 0) return s32(tex);
+  }
+  return -1;
+}
+
+// The first production car of the sample (car 146) wears a livery of its own
+// from the sample disc, not the template: its number reads on the door (the
+// stock body's probes) and its production body differs from the template's.
+TEST_F(CarGolden, ProductionCarWearsItsOwnNumberedLivery) {
+  const s32 tex = SamplePrimaryTexture(146);
+  ASSERT_GE(tex, 0);
+  Up(0, 0, false, s16(tex));
+  EXPECT_EQ(_LLCarObj_RenderInfo.aSlots[0].iCacheIndex, 0);
+  EXPECT_NE(_LLCarObj_RenderInfo.aSlots[0].pLoTex, nullptr);
+  const Pixels p = Golden("car_number_production_livery", 0);
+  // Digit strokes (dark in every channel) on the disc round the door's probe.
+  u32 strokes = 0;
+  for (u32 y = 50; y <= 58; ++y)
+    for (u32 x = 54; x <= 74; ++x) {
+      const u8* q = At(p, x, y);
+      strokes += q[0] < 0x60 && q[1] < 0x60 && q[2] < 0x60;
+    }
+  EXPECT_GT(strokes, 6u);
+  for (s32 c = 0; c < 3; ++c) EXPECT_GE(At(p, 64, 48)[c], 0xE0) << "disc channel " << c;
+  plat::gx::SetBackend(nullptr);
+  Up(4, 10, false, s16(tex));
+  EXPECT_EQ(_LLCarObj_RenderInfo.aSlots[0].iCacheIndex, 0);
+  const Pixels own = Draw(ref_.get(), 0, 0);
+  plat::gx::SetBackend(nullptr);
+  Up(4, 10, false, s16(cargen::kDecalTemplate));
+  EXPECT_NE(Draw(ref_.get(), 0, 0), own);
+}
+
 TEST_F(CarGolden, UnshadowedCarGetsClearShadowTextures) {
   Up(0, 0, false, 3);
   const LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
@@ -264,8 +309,8 @@ TEST_F(CarGolden, UnshadowedCarGetsClearShadowTextures) {
 }
 
 TEST_F(CarGolden, DecalIdOfALoadedBodyIsNoLivery) {
-  // Paint-scheme ids of the sample data reach into the fixed ids: 387 is the
-  // stock body of level 0, loaded before the decals.
+  // A paint-scheme id on a fixed id (a database the disc does not match):
+  // 387 is the stock body of level 0, loaded before the decals.
   Up(0, 0, false, 387);
   const LLCarObjRenderInfo_t& r = _LLCarObj_RenderInfo;
   EXPECT_EQ(r.aSlots[0].iCacheIndex, -1);

@@ -18,8 +18,10 @@
 #include "game/flow/gsflowstages.h"
 #include "game/race/racestate_local.h"
 #include "game/render/artc.h"
+#include "game/render/carlights.h"
 #include "game/render/carobj_local.h"
 #include "game/render/carxform.h"
+#include "game/render/pacelights.h"
 #include "platform/dvd.h"
 #include "resfile/resfile.h"
 #include "support/db_engine.h"
@@ -192,6 +194,38 @@ TEST_F(CarDecalTest, VictoryLaneStageHandlesOneCar) {
   EXPECT_EQ(CarObjGetNumRenderCars(), 5);
   EXPECT_EQ(m_cars[4].render.uFlags & CAROBJ_VISIBLE, u32(CAROBJ_VISIBLE));
   CarObjLogicalRenderShutdown();
+}
+
+// Production series: the car lights are made for the race and for the
+// victory lane's winner alike, and go with the shutdown; other series have
+// none. The pace car's lights are set up (dark) at its init and every reset.
+TEST_F(CarDecalTest, ProductionLightsInEveryStageAndPaceLightsAtEveryInit) {
+  Field(5);
+  CarInfo_t info[5] = {};
+  for (s32 i = 0; i < 5; ++i) m_cars[i].pInfo = &info[i];
+  info[4].iCarType = CAR_TYPE_PACE;
+  const s32 savedSeries = _gmData.series;
+  for (const s32 series : {4, 0}) {
+    _gmData.series = series;
+    ASSERT_EQ(GameGetActiveSeries(), series);
+    for (const s32 stage : {s32(FS_RACE_VICTORYLANE), s32(FS_RACE_VICTORYLANE - 1)}) {
+      StartGroup(FG_RACE, stage);
+      PaceCarTurnOnLights();
+      CarObjLogicalRenderInit();
+      EXPECT_EQ(CarLightsC::s_pInstance != nullptr, series == 4) << series << " " << stage;
+      // The victory lane handles no pace car: its bar stays as it was.
+      EXPECT_EQ(PaceLightsAreOn(), stage == FS_RACE_VICTORYLANE ? 1 : 0) << stage;
+      if (stage != FS_RACE_VICTORYLANE) {
+        PaceCarTurnOnLights();
+        CarObjReset();
+        EXPECT_EQ(PaceLightsAreOn(), 0);
+      }
+      CarObjLogicalRenderShutdown();
+      EXPECT_EQ(CarLightsC::s_pInstance, nullptr);
+    }
+  }
+  _gmData.series = savedSeries;
+  PaceLightsShutdown();
 }
 
 // The scroll interval stored is twice the database's value, which is at

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "cargen/cargen.h"
+#include "dbbuild/dbbuild.h"
 #include "platform/byteorder.h"
 #include "resfile/resfile.h"
 
@@ -72,11 +75,13 @@ TEST(Cargen, CarDataHoldsEveryFixedId) {
   ASSERT_TRUE(cargen::BuildCarData(&file, &error)) << error;
   resfile::Listing listing;
   ASSERT_TRUE(resfile::List(file, listing, &error)) << error;
-  // The fixed ids, then the rookie-stripe copies up to the highest index.
+  // The fixed ids, then the rookie-stripe copies and the liveries up to the highest id.
   const auto rookies = cargen::SampleRookieCopies();
   ASSERT_FALSE(rookies.empty());
   u32 last = cargen::kLastTexture;
   for (const auto& c : rookies) last = std::max(last, cargen::kFirstRookieCopy + c.Index);
+  const auto schemes = cargen::SampleSchemes();
+  for (const auto& s : schemes) last = std::max(last, s.TexId);
   ASSERT_EQ(listing.Entries.size(), size_t(last + 1));
   auto entry = [&](u32 id) {
     std::vector<u8> out;
@@ -103,6 +108,75 @@ TEST(Cargen, CarDataHoldsEveryFixedId) {
   for (const auto& c : rookies)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry(cargen::kFirstRookieCopy + c.Index).data()), 4), "MMAP")
         << c.TexId;
+  // Every paint scheme finds its own livery, with its number, at its texture id.
+  for (const auto& s : schemes) {
+    std::vector<u8> own;
+    ASSERT_TRUE(cargen::LiveryLibrary(s, &own, &error)) << error;
+    EXPECT_EQ(entry(s.TexId), own) << s.TexId;
+  }
+}
+
+// A paint-scheme id must not stand on a fixed entry (template 382, bodies,
+// common textures up to 483) nor on a rookie copy (484 + index), and must fit
+// the game's signed 16-bit decal ids.
+TEST(Cargen, LiveryIdsKeepClearOfFixedEntriesAndRookieCopies) {
+  const std::vector<cargen::RookieCopy> copies = {{3, 56}, {9, 57}};
+  struct Case {
+    u32 id;
+    bool free;
+  } const cases[] = {{0, true},    {381, true},  {382, false}, {383, false}, {454, false},  {457, false},
+                     {483, false}, {484, true},  {539, true},  {540, false}, {541, false},  {542, true},
+                     {703, true},  {32767, true}, {32768, false}};
+  for (const Case& c : cases) EXPECT_EQ(cargen::LiveryIdIsFree(c.id, copies), c.free) << c.id;
+  // The sample's schemes all hold free, distinct ids.
+  const auto sample = cargen::SampleRookieCopies();
+  std::set<u32> ids;
+  for (const auto& s : cargen::SampleSchemes()) {
+    EXPECT_TRUE(cargen::LiveryIdIsFree(s.TexId, sample)) << s.TexId;
+    EXPECT_TRUE(ids.insert(s.TexId).second) << s.TexId;
+  }
+}
+
+// The production series' cars (and every car past 126, whose schemes once
+// stood on the fixed ids) wear numbered liveries of their own.
+TEST(Cargen, ProductionCarsWearTheirNumbers) {
+  std::map<u32, s32> seriesOf;  // SRAC: car -> series
+  std::map<u32, u32> primary;   // KSRC: car -> primary scheme's texture id
+  std::istringstream in(dbbuild::kVeltraSource);
+  std::string line, table;
+  while (std::getline(in, line)) {
+    if (line.rfind("table ", 0) == 0) table = line.substr(6, 4);
+    if (line.rfind("row ", 0) != 0) continue;
+    std::istringstream r(line.substr(4));
+    if (table == "SRAC") {
+      u32 car = 0;
+      s32 series = -1;
+      if (r >> car >> series) seriesOf[car] = series;
+    } else if (table == "KSRC") {
+      u32 car = 0, type = 0, year = 0, scheme = 0, tex = 0;
+      if (r >> car >> type >> year >> scheme >> tex && type == 0) primary.emplace(car, tex);
+    }
+  }
+  std::map<u32, cargen::Scheme> byTex;
+  for (const auto& s : cargen::SampleSchemes()) byTex[s.TexId] = s;
+  const auto copies = cargen::SampleRookieCopies();
+  u32 cx = 0, cy = 0;
+  cargen::NumberCentre(128, 64, &cx, &cy);
+  u32 production = 0;
+  std::set<u32> textures;
+  for (const auto& [car, series] : seriesOf) {
+    if (series != 4 && car < 127) continue;
+    auto p = primary.find(car);
+    if (p == primary.end()) continue;
+    ASSERT_TRUE(byTex.count(p->second)) << car;
+    const cargen::Scheme& s = byTex[p->second];
+    EXPECT_TRUE(cargen::LiveryIdIsFree(s.TexId, copies)) << car;
+    EXPECT_TRUE(textures.insert(s.TexId).second) << car;
+    ASSERT_GT(s.Number, 0u) << car;
+    EXPECT_GT(Around(cargen::LiveryImage(s, 128, 64), cx, cy, 8, s).dark, 20u) << car;
+    production += series == 4;
+  }
+  EXPECT_EQ(production, 31u);  // thirty production cars and the pace car
 }
 
 TEST(Cargen, RookieCopyCarriesTheStripe) {
