@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "Source/Common/absent/absent.h"
+#include "Source/Common/q7db/q7db_sql.h"
 #include "game/modes/seasonmgr.h"
 #include "support/engine_state.h"
 #include "support/long_tests.h"
@@ -276,14 +277,17 @@ namespace {
 // Every race taken for a testing session: simulating the year's first
 // appointment goes through the career's testing path (the speed-zone group
 // started and stopped around it) and reports nothing, with no race started.
+void EveryRaceATestingSession(s64 frame) {
+  if (frame == 61) EXPECT_EQ(QDbCompilePerformOp(nullptr, "update 'ECAR' set 'YTSA' = 6"), QDB_ERROR_NONE);
+}
+
 TEST(CareerRun, ASimulatedTestingSessionStartsNoRace) {
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
   o.frames = 200000;
+  o.frameHook = EveryRaceATestingSession;
   AbsentResetAll();
-  AbsentSetAnswer("AllStarGetTypeByRaceId", 6);
-  AbsentSetAnswer("AllStarGetCurRaceAllStarType", 6);
   int rc = -1;
   const std::string log = TestRunVeltra(
       o, "20 popup 0\n40 popup 0\n60 fe career new\n61 fe career sim 1\n62 fe report\n63 fe quit\n64 fe exit\n", &rc);

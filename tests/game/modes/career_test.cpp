@@ -312,6 +312,9 @@ TEST_F(CareerDb, TestingResultsOfferOrReport) {
 // type 6): any other race would be raced or simulated as a full career race
 // without the player's car. Declined, the contract stays open.
 TEST_F(CareerDb, ATestingSessionIsBookedOnlyOnATestingRace) {
+  // The scenario's race (14) with a special-format type to set.
+  Load(careertest::CareerSource() + "table ECAR 4\ncol DIAR uint 16\ncol YTSA int 8\nrow 14 0\n");
+  for (s32 s = 2; s <= 4; ++s) Run("insert into 'TSRS' set 'SRES' = :i32 and 'TTSD' = 0", s);
   Run("update 'RLPC' set 'RPLP' = 100");
   Status(0, 1);
   SeasonAppointmentT later{};
@@ -321,14 +324,14 @@ TEST_F(CareerDb, ATestingSessionIsBookedOnlyOnATestingRace) {
   later.day = DAY_SUNDAY;
   SeasonScheduleC::AddAppointment(&later);  // a year with Tuesdays to book
   const u32 appointments = SeasonScheduleC::GetTotalNumAppointments();
-  for (const u32 type : {0u, 3u, 5u}) {
-    AbsentSetAnswer("AllStarGetTypeByRaceId", type);
+  for (const s32 type : {0, 3, 5}) {
+    Run("update 'ECAR' set 'YTSA' = :i32 where 'DIAR' = 14", type);
     ContractManagerC::EvaluatePlayer(0, 0);
     EXPECT_EQ(AgentGetNumCurrentMessages(), 0) << type;
     EXPECT_EQ(SeasonScheduleC::GetTotalNumAppointments(), appointments) << type;
     EXPECT_EQ(Count("STNC", "'ITNC' = 3 and 'DRFO' = 0"), 1u) << type;
   }
-  AbsentSetAnswer("AllStarGetTypeByRaceId", 6);
+  Run("update 'ECAR' set 'YTSA' = :i32 where 'DIAR' = 14", 6);
   ContractManagerC::EvaluatePlayer(0, 0);
   ASSERT_EQ(AgentGetNumCurrentMessages(), 1);
   EXPECT_EQ(AgentGetMessageType(AgentGetMessageID(0)), AGENT_MSG_TESTING);
@@ -336,7 +339,6 @@ TEST_F(CareerDb, ATestingSessionIsBookedOnlyOnATestingRace) {
   EXPECT_EQ(AgentGetIntParameter(AgentGetMessageID(0), 4), 14) << "the scenario's race";
   EXPECT_EQ(SeasonScheduleC::GetTotalNumAppointments(), appointments + 1);
   EXPECT_EQ(Count("STNC", "'ITNC' = 3 and 'DRFO' = 1"), 1u);
-  AbsentClearAnswers();
 }
 
 TEST_F(CareerDb, SigningRecordsTheContractAndAYearsHistoryKeepsTableOrder) {
