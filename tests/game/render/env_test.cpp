@@ -71,11 +71,14 @@ class Env : public RenderTest {
     QDbExtShutdown();
     RenderTest::TearDown();
   }
-  void Window(u32 start, u32 end) {
+  // The track's window; the current race (7) with its special-format type.
+  void Window(u32 start, u32 end, s32 allStarType = 0) {
     QDbDestroy(DB_VRDB);
     ASSERT_TRUE(TestDbLoadSource("table KCRT 4\ncol DIRT uint 8\ncol TSNE uint 32\ncol PSNE uint 32\ncol DANE float 32\n"
                                  "row 3 " + std::to_string(start) + " " + std::to_string(end) +
-                                 " 250.0\ntable FNIG 1\ncol DIRT uint 8\nrow 3\n"));
+                                 " 250.0\ntable FNIG 1\ncol DIRT uint 8\ncol DIAR uint 16\nrow 3 7\n"
+                                 "table ECAR 4\ncol DIAR uint 16\ncol YTSA int 8\nrow 7 " +
+                                 std::to_string(allStarType) + "\n"));
   }
   static void Race(s32 type, u8 len) {
     _rsRaceState.raceType = type;
@@ -135,7 +138,7 @@ TEST_F(Env, TheWindowIsNeverLeftEitherWayAndAllStarRacesStandAtItsEnd) {
   Run(600, -6000);
   EXPECT_EQ(EnvGetCurrent()->uTimeOfDay, 71100u);
   EnvShutdown();
-  AbsentSetAnswer("AllStarGetCurRaceAllStarType", 1);
+  Window(71100, 81000, 1);
   EnvGameSetup();
   EXPECT_EQ(EnvGetCurrent()->uTimeOfDay, 81000u);
   Run(600);

@@ -127,6 +127,7 @@ TEST(Present, AFrameThatCannotBeWrittenIsCounted) {
   std::string error;
   ASSERT_TRUE(PlatVideoDumpTo(dir.c_str(), &error)) << error;
   rmdir(dir.c_str());  // the folder goes away under the dump
+  testing::internal::CaptureStderr();
   static GXRenderModeObj mode = AdjustedMode();
   u8* xfb = Xfb();
   const u32 before = PlatVideoFramesNotWritten();
@@ -135,8 +136,7 @@ TEST(Present, AFrameThatCannotBeWrittenIsCounted) {
   VISetNextFrameBuffer(xfb);
   VISetBlack(0);
   VIFlush();
-  VIWaitForRetrace();
-  testing::internal::CaptureStderr();
+  VIWaitForRetrace();  // the buffer is shown: a frame to write
   VIWaitForRetrace();
   PlatVideoStopPresenters();
   EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write"), std::string::npos);
