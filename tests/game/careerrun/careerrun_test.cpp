@@ -276,21 +276,17 @@ TEST(CareerRun, TwentyYearsEndIn2023AndSavesAlongTheWayLoadBack) {
 }  // namespace
 
 namespace {
-// Every race taken for a testing session: simulating the year's first
-// appointment goes through the career's testing path (the speed-zone group
-// started and stopped around it) and reports nothing, with no race started.
-// Every frame from before the career starts (a new career reloads its tables).
-void EveryRaceATestingSession(s64 frame) {
-  if (frame >= 50) {
-    EXPECT_EQ(QDbCompilePerformOp(nullptr, "update 'ECAR' set 'YTSA' = 6 where 'DIAR' = 85"), QDB_ERROR_NONE);
-  }
+// The year's first race (85) taken for a testing session, set every frame (a
+// new career reloads its tables; the hook counts loop frames, not the
+// script's retraces).
+void EveryRaceATestingSession(s64) {
+  EXPECT_EQ(QDbCompilePerformOp(nullptr, "update 'ECAR' set 'YTSA' = 6 where 'DIAR' = 85"), QDB_ERROR_NONE);
 }
 
-// Disabled: it was written against the special-format lookup's stand-in,
-// answered 6 for every race; the lookup is built now and reads 'ECAR', and an
-// update of that table from the frame hook does not reach it (the booking
-// rule itself is tested on the database in CareerDb).
-TEST(CareerRun, DISABLED_ASimulatedTestingSessionStartsNoRace) {
+// Simulating that appointment goes through the career's testing path (the
+// speed-zone group started and stopped around it) and reports nothing, with
+// no race started.
+TEST(CareerRun, ASimulatedTestingSessionStartsNoRace) {
   VeltraOptionsT o;
   o.disc = TestDiscRoot();
   o.virtualClock = true;
