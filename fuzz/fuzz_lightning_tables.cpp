@@ -18,7 +18,6 @@
 #include "game/modes/scenario.h"
 
 namespace {
-constexpr u32 kVrdb = 0x76726462u;
 
 const char kSchema[] = R"(table LAHC 4
 col DILC int 32
@@ -134,11 +133,7 @@ void Move(Bytes& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<u8>& image = Image();
   if (image.empty()) return 0;
-  FuzzDbEngineUp(0x60000);
-  QDbCreate(kVrdb, 0x60000);
-  QDbExtLoadFromMemory(kVrdb, const_cast<u8*>(image.data()), u32(image.size()), QDB_LOADTYPE_REPLACE);
-  QDbTblDefaultDbPush(kVrdb, nullptr, nullptr);
-  QDbSQLInit(5, 1270, 400, 30, 150);
+  FuzzGameDbUp(image, 0x60000);
   lightning::SetField(&kStub);
   Bytes b{data, size};
   const s32 id = s32(b.Next() % 3);

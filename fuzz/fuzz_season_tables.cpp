@@ -18,7 +18,6 @@
 #include "game/time/gamerand.h"
 
 namespace {
-constexpr u32 kVrdb = 0x76726462u;
 
 // The tables the season modules read, empty.
 const char kSchema[] = R"(table TDES 1
@@ -204,11 +203,7 @@ void Seen(const SeasonAppointmentT* a) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<u8>& image = Image();
   if (image.empty()) return 0;
-  FuzzDbEngineUp(0xB4000);
-  QDbCreate(kVrdb, 0xB4000);
-  QDbExtLoadFromMemory(kVrdb, const_cast<u8*>(image.data()), u32(image.size()), QDB_LOADTYPE_REPLACE);
-  QDbTblDefaultDbPush(kVrdb, nullptr, nullptr);
-  QDbSQLInit(5, 1270, 400, 30, 150);
+  FuzzGameDbUp(image, 0xB4000);
   SeasonModesSetGroupQuery(SeasonAndCareer);
   InitRand(1);
   Bytes b{data, size};

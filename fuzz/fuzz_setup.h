@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #if __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
@@ -17,6 +18,7 @@
 #include "Source/Common/QDbExt/qdbext.h"
 #include "Source/Common/fileio/file.h"
 #include "Source/Common/q7db/q7db.h"
+#include "Source/Common/q7db/q7db_sql.h"
 #include "platform/dvd.h"
 #include "platform/memmap.h"
 
@@ -63,4 +65,15 @@ inline void FuzzDbEngineUp(u32 maxMem) {
   MemInitParms_t mp{};
   MemInit(&mp);
   FuzzDbHeapUp(maxMem);
+}
+
+// The engine with a database image loaded as the game database, the default
+// for statements, and the SQL layer started.
+inline void FuzzGameDbUp(const std::vector<u8>& image, u32 maxMem) {
+  constexpr u32 kVrdb = 0x76726462u;  // vrdb
+  FuzzDbEngineUp(maxMem);
+  QDbCreate(kVrdb, maxMem);
+  QDbExtLoadFromMemory(kVrdb, const_cast<u8*>(image.data()), u32(image.size()), QDB_LOADTYPE_REPLACE);
+  QDbTblDefaultDbPush(kVrdb, nullptr, nullptr);
+  QDbSQLInit(5, 1270, 400, 30, 150);
 }

@@ -17,7 +17,6 @@
 #include "game/modes/unlock.h"
 
 namespace {
-constexpr u32 kVrdb = 0x76726462u;
 
 // The tables the cards and the bank read and write, with a few rows of
 // content for the refresh to open and close.
@@ -142,11 +141,7 @@ s32 Small(Bytes& b, s32 from, s32 span) { return from + s32(b.Next() % u32(span)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<u8>& image = Image();
   if (image.empty()) return 0;
-  FuzzDbEngineUp(0xB4000);
-  QDbCreate(kVrdb, 0xB4000);
-  QDbExtLoadFromMemory(kVrdb, const_cast<u8*>(image.data()), u32(image.size()), QDB_LOADTYPE_REPLACE);
-  QDbTblDefaultDbPush(kVrdb, nullptr, nullptr);
-  QDbSQLInit(5, 1270, 400, 30, 150);
+  FuzzGameDbUp(image, 0xB4000);
   SeasonModesSetGroupQuery(NoGroup);
   Bytes b{data, size};
 
