@@ -392,11 +392,11 @@ void TransitionToAdvanceSegment() {
   std::vector<s32> eliminated;
   AllStarTorvaleSelection(cars.data(), s32(cars.size()), racers, kOrder, n, &eliminated);
   std::string line;
-  for (s32 idx : eliminated) line += " " + std::to_string(idx);
+  for (s32 idx : eliminated) line += ' ', line += std::to_string(idx);
   std::fprintf(stderr, "allstar: segment %d ends; eliminated cars:%s; inversion %d\n", int(format),
                line.empty() ? " none" : line.c_str(), int(n));
   line.clear();
-  for (s32 i = 0; i < AllStarGetNumRacers() && i < kOrder; ++i) line += " " + std::to_string(S.order[i]);
+  for (s32 i = 0; i < AllStarGetNumRacers() && i < kOrder; ++i) line += ' ', line += std::to_string(S.order[i]);
   std::fprintf(stderr, "allstar: order for segment %d:%s\n", int(format + 1), line.c_str());
   for (s32 idx : eliminated) {
     Car_t* car = CarGetByIndex(idx);
@@ -440,7 +440,7 @@ void TransitionToRestart() {
   }
   if (CarPace) AIStateChange(CarPace, AI_STATE_PACECAROUT);
   std::string grid;
-  for (s32 i = 0; i < racers && i < kOrder; ++i) grid += " " + std::to_string(S.order[i]);
+  for (s32 i = 0; i < racers && i < kOrder; ++i) grid += ' ', grid += std::to_string(S.order[i]);
   std::fprintf(stderr, "allstar: restart grid:%s\n", grid.c_str());
   const s32 format = GameGetAllStarRaceType();
   const s32 total = GameGetTotalLaps();

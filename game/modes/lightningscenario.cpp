@@ -210,7 +210,7 @@ void ScenarioAssosicateCars() {
         break;
       }
     }
-    line += " " + std::to_string(d->cars[k].carId) + ">" + std::to_string(d->cars[k].carIndex);
+    line += ' ', line += std::to_string(d->cars[k].carId), line += '>', line += std::to_string(d->cars[k].carIndex);
   }
   std::fprintf(stderr, "lightning: cars (car id>index):%s of %d\n", line.c_str(), int(GameGetNumCars()));
 }
@@ -509,7 +509,7 @@ u8 ScenarioReportResult() {
   if (id < 0) return 0;
   std::string states;
   for (s32 t = 0; t < ScenarioGetNumTasks(); ++t)
-    states += " " + std::to_string(Def()->tasks[t].type) + ":" + std::to_string(Def()->tasks[t].status);
+    states += ' ', states += std::to_string(Def()->tasks[t].type), states += ':', states += std::to_string(Def()->tasks[t].status);
   std::fprintf(stderr, "lightning: challenge %d result: %s; tasks (type:status)%s; active %d\n", int(id),
                ScenarioDidPlayerWin() ? "won" : "not won", states.c_str(), int(ScenarioIsActive()));
   if (!ScenarioDidPlayerWin()) return 0;
