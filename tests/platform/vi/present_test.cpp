@@ -76,14 +76,20 @@ std::set<std::string> Files(const std::string& dir) {
 }
 
 #if VELTRA_HAVE_PNG
-TEST(Present, DumpWritesAFrameOnlyWhenOneIsPresented) {
+// A fresh virtual-clock platform dumping into a new folder.
+void StartDump(std::string* dir) {
   PlatReset();
   PlatSetClockMode(PlatClockMode::Virtual);
   OSInit();
   char tmpl[] = "/tmp/veltra_dump_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  *dir = mkdtemp(tmpl);
   std::string error;
-  ASSERT_TRUE(PlatVideoDumpTo(dir.c_str(), &error)) << error;
+  ASSERT_TRUE(PlatVideoDumpTo(dir->c_str(), &error)) << error;
+}
+
+TEST(Present, DumpWritesAFrameOnlyWhenOneIsPresented) {
+  std::string dir;
+  ASSERT_NO_FATAL_FAILURE(StartDump(&dir));
   static GXRenderModeObj mode = AdjustedMode();
   u8* xfb = Xfb();
   u8* fifo = static_cast<u8*>(plat::MemMapPtr(plat::kMainRamBase + 0x100000));
@@ -119,13 +125,8 @@ TEST(Present, DumpWritesAFrameOnlyWhenOneIsPresented) {
 // A frame that cannot be written is counted (the program's exit reports it)
 // and leaves no file.
 TEST(Present, AFrameThatCannotBeWrittenIsCounted) {
-  PlatReset();
-  PlatSetClockMode(PlatClockMode::Virtual);
-  OSInit();
-  char tmpl[] = "/tmp/veltra_dump_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
-  std::string error;
-  ASSERT_TRUE(PlatVideoDumpTo(dir.c_str(), &error)) << error;
+  std::string dir;
+  ASSERT_NO_FATAL_FAILURE(StartDump(&dir));
   rmdir(dir.c_str());  // the folder goes away under the dump
   testing::internal::CaptureStderr();
   static GXRenderModeObj mode = AdjustedMode();

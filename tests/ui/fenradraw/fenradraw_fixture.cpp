@@ -22,6 +22,7 @@
 #include "platform/vi.h"
 #include "resfile/resfile.h"
 #include "support/engine_state.h"
+#include "texfile/texfile.h"
 #include "ui/runtime/IvoxRender.h"
 #include "ui/runtime/ivox.h"
 #include "vmvc/vmvc.h"
@@ -169,6 +170,24 @@ void FenraDraw::DrawCustom(const char* type, FenraRenderUnit* unit, const char* 
   if (colourMul) std::memcpy(IvoxMath::ClipStackGetTop()->colorMul, colourMul, 16);
   gIvoxFuncs.pfnCustomControlRender(const_cast<char*>(type), const_cast<char*>("/control"), unit, props);
   IvoxMath::ClipStackPop();
+}
+
+void PutLibrary(const std::string& name, u32 n) {
+  std::vector<resfile::Entry> entries;
+  for (u32 i = 0; i < n; ++i) {
+    texfile::Texture t;
+    t.Name = "", t.Format = GX_TF_RGBA8;
+    t.Pixels.Width = t.Pixels.Height = 4;
+    t.Pixels.Rgba.assign(4 * 4 * 4, u8(40 + i));
+    resfile::Entry e;
+    e.Label = "item" + std::to_string(i);
+    std::string error;
+    ASSERT_TRUE(texfile::BuildMaterialFile({t}, {}, &e.Data, &error)) << error;
+    entries.push_back(std::move(e));
+  }
+  std::vector<u8> file;
+  ASSERT_TRUE(resfile::Build(entries, resfile::Options{}, file));
+  ASSERT_TRUE(resfile::WriteFile(TestTempFolder("fenradraw") + "/" + name, file));
 }
 
 }  // namespace fenradraw

@@ -77,4 +77,7 @@ class FenraDraw : public ::testing::Test {
   TestInterface itf;
 };
 
+// A library file of n items in the test folder, each a 4x4 texture file.
+void PutLibrary(const std::string& name, u32 n);
+
 }  // namespace fenradraw

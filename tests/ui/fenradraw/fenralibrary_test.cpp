@@ -15,24 +15,6 @@
 namespace fenradraw {
 namespace {
 
-// A library file of n items, each a 4x4 texture file.
-void PutLibrary(const std::string& name, u32 n) {
-  std::vector<resfile::Entry> entries;
-  for (u32 i = 0; i < n; ++i) {
-    texfile::Texture t;
-    t.Name = "", t.Format = GX_TF_RGBA8;
-    t.Pixels.Width = t.Pixels.Height = 4;
-    t.Pixels.Rgba.assign(4 * 4 * 4, u8(40 + i));
-    resfile::Entry e;
-    e.Label = "item" + std::to_string(i);
-    std::string error;
-    ASSERT_TRUE(texfile::BuildMaterialFile({t}, {}, &e.Data, &error)) << error;
-    entries.push_back(std::move(e));
-  }
-  std::vector<u8> file;
-  ASSERT_TRUE(resfile::Build(entries, resfile::Options{}, file));
-  ASSERT_TRUE(resfile::WriteFile(TestTempFolder("fenradraw") + "/" + name, file));
-}
 
 class FenraLibrary : public FenraDraw {};
 
