@@ -69,6 +69,10 @@ void LLDMShadowRender(DMSdwObj_t* list) {
 
 void LLDMShadowPostRender() {
   GXSetColorUpdate(GX_TRUE);
+  // The characters drawn next light their material colour from this
+  // register, and none of their shaders sets it: left at the shadow colour
+  // they would come out black.
+  GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
   TMRenderSetZMode(1, GX_LEQUAL, 1);
   TMRenderSetZRange(0.0f, 1.0f);
   TMRenderBindClusterObj(nullptr);

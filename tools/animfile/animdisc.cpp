@@ -1,6 +1,9 @@
-// chardat.dat of the sample disc: the resident animation files (769-773)
-// and the character skeletons (774-777): the humanoid rig and its motions.
+// chardat.dat of the sample disc: the pit crew's and the pit props'
+// skeletons, models and textures (240-255, 781, 786), the resident
+// animation files (769-773) and the character skeletons (774-777): the
+// humanoid rig and its motions.
 #include "animfile/animfile.h"
+#include "animfile/figures.h"
 #include "animfile/humanoid.h"
 #include "resfile/resfile.h"
 
@@ -20,13 +23,39 @@ File Resident(u16 fileNum) {
   f.ModelNum = u16(fileNum == 773 ? 3 : fileNum - 769);
   return f;
 }
+
+bool Model(const tmodel::Figure& fig, std::vector<u8>* out, std::string* error) {
+  tmodel::Model m;
+  return tmodel::BuildFigure(fig, &m, error) && tmodel::Build(m, out, error);
+}
 }  // namespace
 
+bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error) {
+  std::vector<std::vector<u8>>& e = *entries;
+  e.assign(787, {});
+  e[kCrewSkeleton] = BuildSkeleton(kCrewSkeleton, HumanoidSkeleton());
+  if (!Model(CrewFigure(false), &e[kCrewModel], error) || !Model(CrewFigure(true), &e[kCrewSponsorModel], error))
+    return false;
+  for (u32 s = 0; s < 2; ++s) e[kPropSkeletons[s]] = BuildSkeleton(kPropSkeletons[s], PropSkeleton(s));
+  for (u32 k = 0; k < 7; ++k)
+    if (!Model(PropFigure(k), &e[kPropModels[k]], error)) return false;
+  if (!texfile::BuildMaterialFile(PropTextures(), {}, &e[kPropTextures], error) ||
+      !texfile::BuildMaterialFile(CrewTextures(false), {}, &e[kCrewTextures], error) ||
+      !texfile::BuildMaterialFile(CrewTextures(true), {}, &e[kCrewSponsorTextures], error))
+    return false;
+  for (u16 n = 769; n <= 773; ++n) e[n] = Build(Resident(n));
+  for (u32 n = 774; n <= 777; ++n) e[n] = BuildSkeleton(n, HumanoidSkeleton());
+  return true;
+}
+
 bool WriteCharDat(const std::string& dir, std::string* error) {
-  std::vector<resfile::Entry> e(778);
-  for (u32 i = 0; i < e.size(); ++i) e[i].Label = "char" + std::to_string(i);
-  for (u16 n = 769; n <= 773; ++n) e[n].Data = Build(Resident(n));
-  for (u32 n = 774; n <= 777; ++n) e[n].Data = BuildSkeleton(n, HumanoidSkeleton());
+  std::vector<std::vector<u8>> data;
+  if (!CharDatEntries(&data, error)) return false;
+  std::vector<resfile::Entry> e(data.size());
+  for (u32 i = 0; i < e.size(); ++i) {
+    e[i].Label = "char" + std::to_string(i);
+    e[i].Data = std::move(data[i]);
+  }
   std::vector<u8> img;
   resfile::Options opt;
   opt.HashType = 0;  // read by index only

@@ -177,6 +177,9 @@ std::vector<u8> BuildSkeleton(u32 fileId, const std::vector<Joint>& joints);
 }  // namespace animfile
 
 namespace animfile {
-// chardat.dat: resident animation files 769-773 and skeletons 774-777.
+// chardat.dat: the pit crew and props (240-255, 781, 786), resident
+// animation files 769-773 and skeletons 774-777; entries by number (empty:
+// absent).
+bool CharDatEntries(std::vector<std::vector<u8>>* entries, std::string* error);
 bool WriteCharDat(const std::string& dir, std::string* error);
 }  // namespace animfile

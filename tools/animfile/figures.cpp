@@ -1,0 +1,238 @@
+// The pit crew and pit props of the sample disc.
+#include "animfile/figures.h"
+
+#include <cmath>
+
+#include "animfile/humanoid.h"
+
+namespace animfile {
+namespace {
+using tmodel::Ball;
+using tmodel::Block;
+using tmodel::Limb;
+using tmodel::Piece;
+using tmodel::Vec3;
+
+tmodel::Material Mat(const char* name, const char* shader = "", const char* texture = nullptr) {
+  tmodel::Material m;
+  m.Name = name;
+  m.Shader = shader;
+  if (texture) m.Textures.push_back(texture);
+  return m;
+}
+
+Piece Tinted(Piece p, u8 r, u8 g, u8 b) {
+  p.Colour = {r, g, b, 255};
+  return p;
+}
+
+// The body of one build: torso, legs and shoes (k widens it).
+std::vector<Piece> Body(f32 k) {
+  std::vector<Piece> v;
+  v.push_back(Limb({"hips", "spine", "chest", "neck"}, {0.5f * k, 0.44f * k, 0.56f * k, 0.2f}, "torsoM"));
+  for (const char* side : {"_l", "_r"}) {
+    const std::string s = side;
+    v.push_back(Limb({"thigh" + s, "shin" + s, "foot" + s}, {0.28f * k, 0.2f * k, 0.14f}, "pantsM"));
+    // The sole on the ground, the toe forward.
+    v.push_back(Tinted(Block("foot" + s, {0, -0.07f, 0.18f}, {0.16f, 0.08f, 0.33f}, "pantsM"), 60, 60, 60));
+  }
+  return v;
+}
+std::vector<Piece> Arms() {
+  std::vector<Piece> v;
+  for (const char* side : {"_l", "_r"}) {
+    const std::string s = side;
+    v.push_back(Limb({"upperarm" + s, "forearm" + s, "hand" + s}, {0.19f, 0.15f, 0.11f}, "armM"));
+  }
+  return v;
+}
+std::vector<Piece> Hands() {
+  return {Ball("hand_l", {0, -0.22f, 0}, {0.1f, 0.22f, 0.13f}, "armM"),
+          Ball("hand_r", {0, -0.22f, 0}, {0.1f, 0.22f, 0.13f}, "armM")};
+}
+Piece Face() { return Ball("head", {0, 0.3f, 0.02f}, {0.34f, 0.44f, 0.38f}, "faceM"); }
+
+// Four heads: two helmets, a cap and bare hair.
+std::vector<tmodel::Variant> Heads(bool sponsor) {
+  const std::string hat = sponsor ? "helmetM" : "hatM";
+  return {
+      {"helmet", {Face(), Ball("head", {0, 0.38f, -0.02f}, {0.42f, 0.42f, 0.45f}, "helmetM")}},
+      {"helmet2", {Face(), Ball("head", {0, 0.4f, -0.04f}, {0.4f, 0.38f, 0.47f}, "helmetM"),
+                   Block("head", {0, 0.12f, -0.3f}, {0.3f, 0.12f, 0.12f}, "helmetM")}},
+      {"cap", {Face(), Ball("head", {0, 0.5f, 0}, {0.37f, 0.2f, 0.4f}, hat),
+               Block("head", {0, 0.44f, 0.36f}, {0.28f, 0.03f, 0.2f}, hat)}},
+      {"hair", {Face(), Ball("head", {0, 0.42f, -0.04f}, {0.37f, 0.34f, 0.41f}, "hairM")}},
+  };
+}
+
+// What a hand holds: nothing, lug nuts, a wrench, a gauge, a rag, a board.
+std::vector<tmodel::Variant> Items(const char* hand, const std::string& mat) {
+  const std::string j = hand;
+  return {
+      {"none", {}},
+      {"lugnuts", {Block(j, {0, -0.35f, 0.1f}, {0.08f, 0.08f, 0.08f}, mat)}},
+      {"wrench", {Block(j, {0, -0.5f, 0.05f}, {0.04f, 0.35f, 0.05f}, mat)}},
+      {"gauge", {Block(j, {0, -0.4f, 0.12f}, {0.05f, 0.12f, 0.05f}, mat)}},
+      {"rag", {Block(j, {0, -0.5f, 0}, {0.02f, 0.25f, 0.18f}, mat)}},
+      {"board", {Block(j, {0, -0.2f, 0.4f}, {0.03f, 0.6f, 0.45f}, mat)}},
+  };
+}
+}  // namespace
+
+std::vector<tmodel::RigJoint> HumanoidRig() {
+  std::vector<tmodel::RigJoint> r;
+  for (const Joint& j : HumanoidSkeleton()) r.push_back({j.Name, j.Parent, {j.Pos[0], j.Pos[1], j.Pos[2]}});
+  return r;
+}
+
+tmodel::Figure CrewFigure(bool sponsor) {
+  tmodel::Figure f;
+  f.Info = sponsor ? "crew sponsor" : "crew";
+  f.Rig = HumanoidRig();
+  if (sponsor) {
+    f.Materials = {Mat("armM", "ComOnePassSL", "ARM"),     Mat("pantsM", "ComOnePassSL", "PANTS"),
+                   Mat("torsoM", "ComOnePassSL", "TORSO"), Mat("faceM", "ComOnePassSL", "FACE"),
+                   Mat("helmetM", "ComOnePassSL", "HELMET"), Mat("hairM", "ComOnePassSL", "HAIR"),
+                   Mat("shadowM")};
+  } else {
+    f.Materials = {Mat("armM", "ComOnePassSL", "ARM"),       Mat("pantsM", "ComOnePassSL", "PANTS"),
+                   Mat("torsoM", "ComOnePassSL", "TORSO"),   Mat("helmetM", "ComOnePassSL", "HELMET"),
+                   Mat("old_helmets_visorM", "ComOnePassSL", "VISOR"), Mat("faceM", "ComOnePassSL", "FACE"),
+                   Mat("ShadesM", "ComOnePassSL", "SHADES"), Mat("hatM"), Mat("hairM"), Mat("shadowM")};
+  }
+  f.Nodes.resize(kCrewNodes);
+  f.Nodes[kCrewBody] = {"body", {{"slim", Body(0.9f)}, {"regular", Body(1.0f)}, {"heavy", Body(1.2f)}}};
+  f.Nodes[kCrewHead] = {"head", Heads(sponsor)};
+  f.Nodes[2] = {"spare2", {}};
+  f.Nodes[3] = {"spare3", {}};
+  f.Nodes[4] = {"spare4", {}};
+  const std::string visor = sponsor ? "helmetM" : "old_helmets_visorM", shades = sponsor ? "helmetM" : "ShadesM";
+  f.Nodes[kCrewEyes] = {"eyes",
+                        {{"none", {}},
+                         {"visor", {Block("head", {0, 0.32f, 0.4f}, {0.3f, 0.14f, 0.04f}, visor)}},
+                         {"shades", {Block("head", {0, 0.36f, 0.37f}, {0.28f, 0.06f, 0.04f}, shades)}}}};
+  f.Nodes[kCrewArms] = {"arms", {{"arms", Arms()}}};
+  f.Nodes[kCrewHands] = {"hands", {{"gloves", Hands()}}};
+  f.Nodes[kCrewItemL] = {"item_l", Items("hand_l", "armM")};
+  f.Nodes[kCrewItemR] = {"item_r", Items("prop_r", "armM")};
+  std::vector<Piece> all = Body(1.0f);
+  for (const Piece& p : Arms()) all.push_back(p);
+  all.push_back(Ball("head", {0, 0.35f, 0}, {0.4f, 0.5f, 0.42f}, "faceM"));
+  f.Nodes[kCrewShadow] = {"shadow", {{"shadow", tmodel::LowPoly(all, "shadowM")}}};
+  return f;
+}
+
+std::vector<tmodel::RigJoint> PropRig(u32 skeleton) {
+  if (skeleton == 0) return {{"prop", -1, {0, 0, 0}}, {"handle", 0, {0, 0.45f, -1.2f}}};
+  return {{"prop", -1, {0, 0, 0}}};
+}
+
+std::vector<Joint> PropSkeleton(u32 skeleton) {
+  std::vector<Joint> j;
+  for (const tmodel::RigJoint& r : PropRig(skeleton)) {
+    Joint o;
+    o.Name = r.Name;
+    o.Parent = r.Parent;
+    o.Pos[0] = r.Pos[0], o.Pos[1] = r.Pos[1], o.Pos[2] = r.Pos[2];
+    j.push_back(o);
+  }
+  return j;
+}
+
+tmodel::Figure PropFigure(u32 model) {
+  tmodel::Figure f;
+  f.Info = "prop " + std::to_string(model);
+  f.Rig = PropRig(kPropSkeletonOf[model % 7]);
+  f.Materials = {Mat("gascanM", "ComOnePassSL", "GASCAN"), Mat("jackM", "ComOnePassSL", "JACK"),
+                 Mat("gas_canM", "ComOnePassSL", "GASCAN"), Mat("gunM", "ComOnePassSL", "AIRGUN"),
+                 Mat("tireM", "ComOnePassSL", "UNIVERSAL"), Mat("wrenchM", "ComOnePassSL", "JACK"),
+                 Mat("shadowM", "ComOnePassSL")};
+  std::vector<tmodel::Variant> v;
+  auto tube = [](const std::string& joint, Vec3 a, Vec3 b, f32 r, const std::string& mat) {
+    Piece p;
+    p.Shape = Piece::kTube;
+    p.Rings = {{joint, a, r}, {joint, b, r}};
+    p.Material = mat;
+    return p;
+  };
+  switch (model) {
+    case 0:  // the jack: a low body on wheels, its handle on the second joint
+      v = {{"jack", {Block("prop", {0, 0.25f, 0.4f}, {0.35f, 0.2f, 1.1f}, "jackM"),
+                     tube("handle", {0, 0, 0}, {0, 1.6f, -1.4f}, 0.06f, "jackM")}}};
+      break;
+    case 1:  // a fuel can: a drum with a spout
+      v = {{"gascan", {tube("prop", {0, 0, 0}, {0, 2.2f, 0}, 0.55f, "gascanM"),
+                       tube("prop", {0, 2.2f, 0}, {0, 2.9f, 0.5f}, 0.1f, "gascanM")}}};
+      break;
+    case 2:  // an air gun with its hose
+      v = {{"airgun", {Block("prop", {0, 0, 0.2f}, {0.12f, 0.2f, 0.35f}, "gunM"),
+                       tube("prop", {0, -0.1f, -0.15f}, {0, -0.6f, -1.5f}, 0.05f, "gunM")}}};
+      break;
+    case 3: {  // a tyre on its side axis; variant 1 worn
+      Piece t = tube("prop", {-0.45f, 0, 0}, {0.45f, 0, 0}, 1.15f, "tireM");
+      t.Sides = 16;
+      Piece worn = t;
+      worn.Colour = {150, 150, 150, 255};
+      v = {{"new", {t}}, {"worn", {worn}}};
+      break;
+    }
+    case 4:  // the catch can
+      v = {{"catchcan", {tube("prop", {0, 0, 0}, {0, 1.0f, 0}, 0.3f, "gas_canM")}}};
+      break;
+    case 5:  // the fuel man's sign on a pole
+      v = {{"sign", {tube("prop", {0, 0, 0}, {0, 4.0f, 0}, 0.05f, "gascanM"),
+                     Block("prop", {0, 4.4f, 0}, {0.6f, 0.4f, 0.03f}, "gascanM")}}};
+      break;
+    default:  // the wrench
+      v = {{"wrench", {Block("prop", {0, 0, 0}, {0.05f, 0.05f, 0.7f}, "wrenchM"),
+                       tube("prop", {0, 0, 0.7f}, {0, -0.3f, 0.7f}, 0.08f, "wrenchM")}}};
+      break;
+  }
+  f.Nodes.push_back({"prop", v});
+  f.Nodes.push_back({"shadow", {{"shadow", tmodel::LowPoly(v[0].Pieces, "shadowM")}}});
+  return f;
+}
+
+namespace {
+// A small texture of horizontal bands (a stripe of the second colour across
+// the middle) with a darker seam.
+texfile::Texture Banded(const char* name, u32 a, u32 b, u32 format) {
+  texfile::Texture t;
+  t.Name = name;
+  t.Format = format;
+  t.PalFormat = 2;
+  t.Pixels.Width = t.Pixels.Height = 16;
+  for (u32 y = 0; y < 16; ++y)
+    for (u32 x = 0; x < 16; ++x) {
+      const u32 c = y >= 6 && y < 10 ? b : a;
+      const f32 shade = x == 0 ? 0.7f : 1.0f;
+      t.Pixels.Rgba.insert(t.Pixels.Rgba.end(), {u8(f32(c >> 24) * shade), u8(f32((c >> 16) & 255) * shade),
+                                                 u8(f32((c >> 8) & 255) * shade), u8(c & 255)});
+    }
+  return t;
+}
+}  // namespace
+
+std::vector<texfile::Texture> CrewTextures(bool sponsor) {
+  constexpr u32 kC8 = 9;
+  // Greys stand where the team's colours go (the loader tints them).
+  std::vector<texfile::Texture> t = {
+      Banded("ARM", 0xC8C8C8FF, 0x808080FF, kC8),   Banded("PANTS", 0x707070FF, 0xC8C8C8FF, kC8),
+      Banded("TORSO", 0xE0E0E0FF, 0x909090FF, kC8), Banded("HELMET", 0xF0F0F0FF, 0xA0A0A0FF, kC8),
+      Banded("FACE", 0xD8A888FF, 0xC89878FF, kC8),
+  };
+  if (sponsor) {
+    t.push_back(Banded("HAIR", 0x503020FF, 0x402818FF, kC8));
+  } else {
+    t.push_back(Banded("VISOR", 0x203040C0, 0x304050C0, kC8));
+    t.push_back(Banded("SHADES", 0x101010FF, 0x202020FF, kC8));
+  }
+  return t;
+}
+
+std::vector<texfile::Texture> PropTextures() {
+  return {Banded("GASCAN", 0xC02020FF, 0xE0E0E0FF, 6), Banded("JACK", 0x303030FF, 0xD0B020FF, 6),
+          Banded("AIRGUN", 0x404048FF, 0x202020FF, 6)};
+}
+
+}  // namespace animfile

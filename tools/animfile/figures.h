@@ -1,0 +1,44 @@
+// The sample disc's characters and props, built on the figure builder: the
+// pit crew (the humanoid rig, its swap nodes and both material lists), the
+// pit props on their one- and two-joint rigs, and their textures.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "animfile/animfile.h"
+#include "texfile/texfile.h"
+#include "tmodel/figure.h"
+
+namespace animfile {
+
+// Resource numbers in chardat.dat.
+constexpr u32 kCrewSkeleton = 240;
+constexpr u32 kCrewModel = 243, kCrewSponsorModel = 245;
+constexpr u32 kPropSkeletons[2] = {246, 247};
+constexpr u32 kPropModels[7] = {252, 249, 248, 253, 250, 251, 254};
+constexpr u32 kPropSkeletonOf[7] = {0, 1, 1, 1, 1, 1, 1};
+constexpr u32 kPropTextures = 255;
+constexpr u32 kCrewTextures = 786, kCrewSponsorTextures = 781;
+
+// The humanoid rig as the figure builder takes it.
+std::vector<tmodel::RigJoint> HumanoidRig();
+// Crew swap nodes: 0 body (three builds), 1 head (four), 5 eyewear, 6 arms,
+// 7 hands, 8 and 9 what the left and right hands hold, 10 the shadow.
+enum CrewNode : u32 {
+  kCrewBody = 0, kCrewHead = 1, kCrewEyes = 5, kCrewArms = 6, kCrewHands = 7,
+  kCrewItemL = 8, kCrewItemR = 9, kCrewShadow = 10, kCrewNodes = 11
+};
+// The crew figure; sponsor: the sponsor crew's material list.
+tmodel::Figure CrewFigure(bool sponsor);
+// Prop rigs: 0 the jack (base and handle), 1 one joint.
+std::vector<tmodel::RigJoint> PropRig(u32 skeleton);
+std::vector<Joint> PropSkeleton(u32 skeleton);
+// Prop models 0-6 (jack, gas can, air gun, tyre, catch can, fuel sign,
+// wrench): node 0 the prop (the tyre's variant 1 worn), node 1 the shadow.
+tmodel::Figure PropFigure(u32 model);
+// Texture libraries of the crew (C8 with 16-bit palettes), the sponsor
+// crew and the props.
+std::vector<texfile::Texture> CrewTextures(bool sponsor);
+std::vector<texfile::Texture> PropTextures();
+
+}  // namespace animfile
