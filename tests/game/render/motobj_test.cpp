@@ -175,6 +175,32 @@ TEST_F(MotObj, GroupedReadsMatchFieldByFieldAndOverlongGroupsAreSplit) {
       EXPECT_EQ(out[i], s16(u16(u32(ReadBitStream(&s, w)) << (16 - w)))) << i;
     }
   }
+  // Random tables of up to 192 channels over streams that end with their
+  // last whole word (a read past it would be caught): every field as the
+  // stream reads it one by one.
+  u32 seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (u32 round = 0; round < 200; ++round) {
+    const u32 n = 1 + next() % 192;
+    std::vector<u8> bits(n * 2);
+    u32 total = 0;
+    for (u32 i = 0; i < n; ++i) bits[i * 2] = u8(i), total += bits[i * 2 + 1] = u8(1 + (next() >> 8) % 16);
+    std::vector<u8> stream((total + 63) / 64 * 8);
+    for (u8& b : stream) b = u8(next() >> 16);
+    AnimCmpInfo_t info{};
+    info.NumChannels = n;
+    u8* bitsMem = animtest::InHeap(bits);
+    m_aHeld.push_back(bitsMem);
+    info.pBits = bitsMem;
+    s16 out[LLMOT_MAX_JOINTS * 3] = {};
+    _LLMotAnimBitUnpackFrame(out, LLMOT_MAX_JOINTS * 3, stream.data(), &info);
+    BitStream_t s;
+    OpenBitStream(&s, stream.data(), BITSTREAM_READ, u32(stream.size()));
+    for (u32 i = 0; i < n; ++i) {
+      const u32 w = bits[i * 2 + 1];
+      ASSERT_EQ(out[i], s16(u16(u32(ReadBitStream(&s, w)) << (16 - w)))) << round << " " << i;
+    }
+  }
 }
 
 TEST(MotObjChoice, HighestScoreWinsAndTiesGoToTheEarlier) {

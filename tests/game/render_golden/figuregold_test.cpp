@@ -252,6 +252,35 @@ TEST_F(FigureGold, TheCrewAtRestStandsBetweenFiveAndAHalfAndSixAndAHalfFeet) {
   EXPECT_LE(f32(right - left + 1) / kPxPerFt, 3.0f);
   const u8* chest = &px[(size_t(top + 20) * kW + kW / 2) * 4];
   EXPECT_GT(chest[0] + chest[1] + chest[2], 60);
+
+  // The sponsor crew's model on the same skeleton, its heaviest build with
+  // hair: as tall.
+  u32 size = 0;
+  auto* h = reinterpret_cast<TMHeader_t*>(Entry(animfile::kCrewSponsorModel, &size));
+  ASSERT_NE(h, nullptr);
+  TMModelResRelocate(h, size);
+  TMModel_T sponsor{};
+  TMModelBindModelRes(&sponsor, h);
+  TMModelAllocChannels(&sponsor);
+  TMModelRemapClusters(&sponsor, skel_);
+  TMMaterialList_t list{};
+  TMMaterialListAllocDefs(&list, sponsor.pMatDefList);
+  auto* s = new MotObj_t{};
+  objs_.push_back(s);
+  const LLMotObjParm_t p = {0, animfile::kRootUnit, skel_, &sponsor, &list, 0};
+  LLMotObjAdd(&s->Def, &p);
+  for (u32 n : {animfile::kCrewArms, animfile::kCrewHands}) LLMotObjSetNodeState(&s->Def.NodeStates, n, 0);
+  LLMotObjSetNodeState(&s->Def.NodeStates, animfile::kCrewBody, 2);
+  LLMotObjSetNodeState(&s->Def.NodeStates, animfile::kCrewHead, 3);
+  const Pixels spx = Draw(ref_.get(), Scene(Upright, {s}));
+  Cover(spx, &top, &bottom, &left, &right);
+  EXPECT_GE(f32(bottom - top + 1) / kPxPerFt, 5.5f);
+  EXPECT_LE(f32(bottom - top + 1) / kPxPerFt, 6.5f);
+  LLMotObjDel(&s->Def);
+  objs_.pop_back();
+  delete s;
+  TMMaterialListFree(&list);
+  TMModelFreeChannels(&sponsor);
 }
 
 TEST_F(FigureGold, AWalkBlendedHalfWayIntoARunLiesBetweenThem) {
