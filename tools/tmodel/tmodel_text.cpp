@@ -3,6 +3,7 @@
 
 #include "cli/cli.h"
 #include "platform/gx.h"
+#include "tmodel/figure.h"
 #include "tmodel/tmodel.h"
 #include "tmodel/tmodel_text.h"
 
@@ -121,6 +122,16 @@ bool WriteSeeds(const std::string& Dir) {
   full.MorphAnims = {{{{0, 4096}}}};
   full.Extra.push_back({"Zzzz", 0, {1, 2, 3, 4}});
   seeds.emplace_back("every_chunk", full);
+  // A skinned figure: a bent limb with half-turned clusters and a shadow node.
+  Figure arm;
+  arm.Rig = {{"root", -1, {0, 1, 0}}, {"upper", 0, {0.5f, 0, 0}}, {"fore", 1, {0, -1, 0}}};
+  arm.Materials = {{"skinM", "ComOnePassSL", {"SKIN"}, {}}, {"shadowM", "", {}, {}}};
+  const std::vector<Piece> limb = {Limb({"upper", "fore"}, {0.2f, 0.15f}, "skinM"),
+                                   Ball("root", {0, 0.3f, 0}, {0.3f, 0.3f, 0.3f}, "skinM")};
+  arm.Nodes = {{"arm", {{"bare", limb}}}, {"empty", {}}, {"shadow", {{"shadow", LowPoly(limb, "shadowM")}}}};
+  Model figure;
+  if (!BuildFigure(arm, &figure, &error)) return false;
+  seeds.emplace_back("figure", figure);
   // One geometry per stock shader, with textures, constants and a transform.
   Model stock;
   Geometry tri;
