@@ -140,33 +140,13 @@ class PropGold : public ::testing::Test, public tmrig::Rig {
       TMRenderEndFrame();
     };
   }
+  // The renderer's depth-range changes keep this viewport (as a race's
+  // viewport set-up has it), not an empty one.
   Pixels Draw(plat::gx::Backend* b, const std::function<void()>& scene) {
-    plat::gx::SetBackend(b);
-    GXInit(fifo_, 0x10000);
-    const u32 rect[4] = {0, 0, kW, kH};
-    b->Clear(rect, GXColor{255, 0, 255, 0}, 0xFFFFFF, true, true, true);
-    GXSetViewport(0, 0, f32(kW), f32(kH), 0, 1);
-    // The renderer's depth-range changes keep this viewport (as a race's
-    // viewport set-up has it), not an empty one.
-    TMRenderBeginViewport();
-    GXSetScissor(0, 0, kW, kH);
-    scene();
-    Pixels px(size_t(kW) * kH * 4);
-    b->ReadColor(rect, px.data());
-    return px;
+    return gxgold::DrawScene(b, fifo_, kW, kH, GXColor{255, 0, 255, 0}, scene, TMRenderBeginViewport);
   }
   Pixels Golden(const std::string& name, const std::function<void()>& scene) {
-    Pixels ref = Draw(ref_.get(), scene);
-    EXPECT_EQ(ref, Draw(ref_.get(), scene)) << name;  // the same on every run
-    if (const char* v = std::getenv("VELTRA_GOLDEN_VERBOSE"); v && *v) gxgold::WriteFailurePngs(name, ref, ref, kW, kH);
-    if (!gl_) {
-      gxgold::ReportNoGl("no context");
-      return ref;
-    }
-    Pixels gl = Draw(gl_, scene);
-    plat::gx::SetBackend(nullptr);
-    gxgold::ExpectAlike(name, ref, gl, kW, kH);
-    return ref;
+    return gxgold::GoldenScene(name, [&](plat::gx::Backend* b) { return Draw(b, scene); }, ref_.get(), gl_, kW, kH);
   }
 };
 

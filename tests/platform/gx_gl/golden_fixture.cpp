@@ -298,4 +298,34 @@ void ExpectAlike(const std::string& name, const Pixels& ref, const Pixels& gl, u
                 << " %, by more than 16: " << d.over16 * 100 << " %, worst " << d.worst << "; pictures in " << dir;
 }
 
+Pixels DrawScene(plat::gx::Backend* b, void* fifo, u32 w, u32 h, GXColor clear, const std::function<void()>& scene,
+                 const std::function<void()>& afterViewport) {
+  plat::gx::SetBackend(b);
+  GXInit(fifo, 0x10000);
+  const u32 rect[4] = {0, 0, w, h};
+  b->Clear(rect, clear, 0xFFFFFF, true, true, true);
+  GXSetViewport(0, 0, f32(w), f32(h), 0, 1);
+  if (afterViewport) afterViewport();
+  GXSetScissor(0, 0, w, h);
+  scene();
+  Pixels px(size_t(w) * h * 4);
+  b->ReadColor(rect, px.data());
+  return px;
+}
+
+Pixels GoldenScene(const std::string& name, const std::function<Pixels(plat::gx::Backend*)>& draw,
+                   plat::gx::Backend* ref, plat::gx::Backend* gl, u32 w, u32 h) {
+  Pixels r = draw(ref);
+  EXPECT_EQ(r, draw(ref)) << name;  // the reference is the same on every run
+  if (const char* v = std::getenv("VELTRA_GOLDEN_VERBOSE"); v && *v) WriteFailurePngs(name, r, r, w, h);
+  if (!gl) {
+    ReportNoGl("no context");
+    return r;
+  }
+  Pixels g = draw(gl);
+  plat::gx::SetBackend(nullptr);
+  ExpectAlike(name, r, g, w, h);
+  return r;
+}
+
 }  // namespace gxgold

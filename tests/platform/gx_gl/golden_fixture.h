@@ -47,6 +47,17 @@ void ReportNoGl(const std::string& why);
 // failure writes the pictures and says where.
 void ExpectAlike(const std::string& name, const Pixels& ref, const Pixels& gl, u32 w, u32 h);
 
+// Draws a scene into the w x h corner of a back end, cleared first, with the
+// viewport and scissor on it (afterViewport runs between the two), and reads
+// it back.
+Pixels DrawScene(plat::gx::Backend* b, void* fifo, u32 w, u32 h, GXColor clear, const std::function<void()>& scene,
+                 const std::function<void()>& afterViewport = nullptr);
+// Draws with the reference twice (the same pictures), then with GL when there
+// is one, within the thresholds; returns the reference. VELTRA_GOLDEN_VERBOSE
+// writes the reference picture too.
+Pixels GoldenScene(const std::string& name, const std::function<Pixels(plat::gx::Backend*)>& draw,
+                   plat::gx::Backend* ref, plat::gx::Backend* gl, u32 w, u32 h);
+
 // The GL back end shared by the binary; null when no context (a skip, or a
 // failure with CI set).
 plat::gx::GlBackend* SharedGl(std::string* why);
