@@ -211,16 +211,36 @@ texfile::Texture Banded(const char* name, u32 a, u32 b, u32 format) {
     }
   return t;
 }
+// A texture in the team's colours: 32 greys of the second colour (a stripe)
+// and 32 brighter greys of the first. Its palette sorts them into entries
+// 0-31 and 32-63, which the crew's loader tints with the second and the
+// first colour.
+texfile::Texture TeamColoured(const char* name) {
+  texfile::Texture t;
+  t.Name = name;
+  t.Format = 9;  // C8
+  t.PalFormat = 2;
+  t.Pixels.Width = t.Pixels.Height = 16;
+  for (u32 y = 0; y < 16; ++y)
+    for (u32 x = 0; x < 16; ++x) {
+      const u8 v = u8((y >= 6 && y < 10 ? 0xC0 : 0xE0) + (x * 2 + (y & 1)) % 32);
+      t.Pixels.Rgba.insert(t.Pixels.Rgba.end(), {v, v, v, 255});
+    }
+  return t;
+}
 }  // namespace
 
 std::vector<texfile::Texture> CrewTextures(bool sponsor) {
   constexpr u32 kC8 = 9;
-  // Greys stand where the team's colours go (the loader tints them).
-  std::vector<texfile::Texture> t = {
-      Banded("ARM", 0xC8C8C8FF, 0x808080FF, kC8),   Banded("PANTS", 0x707070FF, 0xC8C8C8FF, kC8),
-      Banded("TORSO", 0xE0E0E0FF, 0x909090FF, kC8), Banded("HELMET", 0xF0F0F0FF, 0xA0A0A0FF, kC8),
-      Banded("FACE", 0xD8A888FF, 0xC89878FF, kC8),
-  };
+  std::vector<texfile::Texture> t = {TeamColoured("ARM"), TeamColoured("PANTS"), TeamColoured("TORSO"),
+                                     TeamColoured("HELMET"), Banded("FACE", 0xD8A888FF, 0xC89878FF, kC8)};
+  if (sponsor) {
+    // The sponsor crew keeps its own colours.
+    t[0] = Banded("ARM", 0xE8C020FF, 0x202020FF, kC8);
+    t[1] = Banded("PANTS", 0x202020FF, 0xE8C020FF, kC8);
+    t[2] = Banded("TORSO", 0xE8C020FF, 0x2040A0FF, kC8);
+    t[3] = Banded("HELMET", 0xF0F0F0FF, 0x2040A0FF, kC8);
+  }
   if (sponsor) {
     t.push_back(Banded("HAIR", 0x503020FF, 0x402818FF, kC8));
   } else {

@@ -36,8 +36,9 @@ std::vector<Joint> PropSkeleton(u32 skeleton);
 // Prop models 0-6 (jack, gas can, air gun, tyre, catch can, fuel sign,
 // wrench): node 0 the prop (the tyre's variant 1 worn), node 1 the shadow.
 tmodel::Figure PropFigure(u32 model);
-// Texture libraries of the crew (C8 with 16-bit palettes), the sponsor
-// crew and the props.
+// Texture libraries of the crew (C8 with 16-bit palettes; the first four,
+// ARM, PANTS, TORSO and HELMET, greys whose palette entries 0-31 take the
+// team's second colour and 32-63 its first), the sponsor crew and the props.
 std::vector<texfile::Texture> CrewTextures(bool sponsor);
 std::vector<texfile::Texture> PropTextures();
 

@@ -181,6 +181,22 @@ TEST(CrewFigure, NodesAndMaterialsAsThePitCrewUsesThem) {
   }
 }
 
+TEST(CrewFigure, TheTeamTexturesPaletteEntriesSplitAtThirtyTwo) {
+  const std::vector<texfile::Texture> t = animfile::CrewTextures(false);
+  ASSERT_GE(t.size(), 4u);
+  for (u32 k = 0; k < 4; ++k) {
+    SCOPED_TRACE(t[k].Name);
+    EXPECT_EQ(t[k].Format, 9u);  // colour-indexed: the loader tints palettes 0-3
+    std::vector<u8> idx;
+    texfile::Palette pal;
+    texfile::Quantise(t[k].Pixels, 256, &idx, &pal);
+    ASSERT_EQ(pal.size(), 64u);
+    // The stripe (second colour) uses entries 0-31, the rest (first) 32-63.
+    for (u32 y = 0; y < 16; ++y)
+      for (u32 x = 0; x < 16; ++x) EXPECT_EQ(idx[y * 16 + x] < 32, y >= 6 && y < 10) << x << "," << y;
+  }
+}
+
 TEST(PropFigures, EachPropHasItsNodeAndAShadow) {
   for (u32 k = 0; k < 7; ++k) {
     SCOPED_TRACE(k);
