@@ -1,6 +1,7 @@
 // The pit crew and pit props of the sample disc.
 #include "animfile/figures.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "animfile/humanoid.h"
@@ -119,6 +120,37 @@ tmodel::Figure CrewFigure(bool sponsor) {
   for (const Piece& p : Arms()) all.push_back(p);
   all.push_back(Ball("head", {0, 0.35f, 0}, {0.4f, 0.5f, 0.42f}, "faceM"));
   f.Nodes[kCrewShadow] = {"shadow", {{"shadow", tmodel::LowPoly(all, "shadowM")}}};
+  return f;
+}
+
+tmodel::Figure RaceGirlFigure() {
+  tmodel::Figure f;
+  f.Info = "race girl";
+  f.Rig = HumanoidRig();
+  f.BoneUnit = kRaceGirlSkelScale;  // her loader scales the model's skeleton from centimetres
+  for (const char* n : {"FaceM", "hairM", "ShoeHipM", "ThighArmM", "TorsoM", "HatM", "ShadesM"}) {
+    std::string tex = n;
+    tex.pop_back();
+    for (char& c : tex) c = char(std::toupper(static_cast<unsigned char>(c)));
+    f.Materials.push_back(Mat(n, "ComT3L", tex.c_str()));
+  }
+  std::vector<Piece> v;
+  v.push_back(Limb({"hips", "spine", "chest", "neck"}, {0.42f, 0.34f, 0.42f, 0.16f}, "TorsoM"));
+  for (const char* side : {"_l", "_r"}) {
+    const std::string s = side;
+    v.push_back(Limb({"thigh" + s, "shin" + s, "foot" + s}, {0.22f, 0.16f, 0.1f}, "ThighArmM"));
+    v.push_back(Block("foot" + s, {0, -0.07f, 0.15f}, {0.12f, 0.08f, 0.28f}, "ShoeHipM"));
+    v.push_back(Limb({"upperarm" + s, "forearm" + s, "hand" + s}, {0.14f, 0.11f, 0.08f}, "ThighArmM"));
+    v.push_back(Ball("hand" + s, {0, -0.18f, 0}, {0.07f, 0.18f, 0.1f}, "ThighArmM"));
+  }
+  v.push_back(Block("chest", {0, 0.38f, 0}, {0.62f, 0.12f, 0.22f}, "TorsoM"));  // shoulders
+  v.push_back(Block("hips", {0, -0.05f, 0}, {0.45f, 0.25f, 0.32f}, "ShoeHipM"));
+  v.push_back(Ball("head", {0, 0.3f, 0.02f}, {0.3f, 0.4f, 0.34f}, "FaceM"));
+  v.push_back(Ball("head", {0, 0.3f, -0.12f}, {0.34f, 0.45f, 0.34f}, "hairM"));
+  v.push_back(Ball("head", {0, 0.62f, 0}, {0.4f, 0.1f, 0.42f}, "HatM"));
+  v.push_back(Block("head", {0, 0.34f, 0.33f}, {0.25f, 0.05f, 0.04f}, "ShadesM"));
+  // Her list has no shadow material: the shadow pass binds none anyway.
+  f.Nodes = {{"girl", {{"girl", v}}}, {"shadow", {{"shadow", tmodel::LowPoly(v, "TorsoM")}}}};
   return f;
 }
 

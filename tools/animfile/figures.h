@@ -30,6 +30,12 @@ enum CrewNode : u32 {
 };
 // The crew figure; sponsor: the sponsor crew's material list.
 tmodel::Figure CrewFigure(bool sponsor);
+// The victory lane's race girl on the humanoid rig, her model's bones in
+// centimetres (her loader scales them by kRaceGirlSkelScale), node 0 her
+// figure and node 1 her shadow, with her material list's names. Not on the
+// disc until the victory lane names her resources.
+constexpr f32 kRaceGirlSkelScale = 0.0328f;
+tmodel::Figure RaceGirlFigure();
 // Prop rigs: 0 the jack (base and handle), 1 one joint.
 std::vector<tmodel::RigJoint> PropRig(u32 skeleton);
 std::vector<Joint> PropSkeleton(u32 skeleton);

@@ -321,6 +321,46 @@ TEST_F(FigureGold, AFrameRawAndCompressedLookAlike) {
   EXPECT_GT(f32(bottom - top + 1) / kPxPerFt, 6.5f);
 }
 
+TEST_F(FigureGold, TheRaceGirlScaledFromCentimetresStandsAsTall) {
+  tmodel::Model m;
+  std::vector<u8> bytes;
+  std::string error;
+  ASSERT_TRUE(tmodel::BuildFigure(animfile::RaceGirlFigure(), &m, &error)) << error;
+  ASSERT_TRUE(tmodel::Build(m, &bytes, &error)) << error;
+  auto* h = reinterpret_cast<TMHeader_t*>(Heap(bytes.size()));
+  std::memcpy(h, bytes.data(), bytes.size());
+  TMModelResRelocate(h, u32(bytes.size()));
+  TMModel_T girl{};
+  TMModelBindModelRes(&girl, h);
+  TMModelAllocChannels(&girl);
+  // Her loader: the model's skeleton scaled by 0.0328, then remapped.
+  ASSERT_NE(girl.pSkeleton, nullptr);
+  for (u32 b = 0; b < girl.pSkeleton->NumBones; ++b) {
+    Vec3_t& p = girl.pSkeleton->pBones.get()[b].Pos;
+    p.vx *= animfile::kRaceGirlSkelScale, p.vy *= animfile::kRaceGirlSkelScale, p.vz *= animfile::kRaceGirlSkelScale;
+  }
+  TMModelRemapClusters(&girl, skel_);
+  TMMaterialList_t list{};
+  TMMaterialListAllocDefs(&list, girl.pMatDefList);
+  auto* o = new MotObj_t{};
+  objs_.push_back(o);
+  const LLMotObjParm_t p = {0, animfile::kRootUnit, skel_, &girl, &list, 1};
+  LLMotObjAdd(&o->Def, &p);
+  LLMotObjSetNodeState(&o->Def.NodeStates, 0, 0);
+  const Pixels px = Golden("race_girl_rest", Scene(Upright, {o}));
+  s32 top, bottom, left, right;
+  Cover(px, &top, &bottom, &left, &right);
+  ASSERT_GE(bottom, 0);
+  EXPECT_NEAR(f32(kH) - 0.5f * kPxPerFt - f32(bottom + 1), 0.0f, 1.0f);
+  EXPECT_GE(f32(bottom - top + 1) / kPxPerFt, 5.5f);
+  EXPECT_LE(f32(bottom - top + 1) / kPxPerFt, 6.5f);
+  LLMotObjDel(&o->Def);
+  objs_.pop_back();
+  delete o;
+  TMMaterialListFree(&list);
+  TMModelFreeChannels(&girl);
+}
+
 TEST_F(FigureGold, EveryModelOfTheDiscBindsAndRemapsOntoItsSkeleton) {
   // The sponsor crew on the crew skeleton, each prop on its own (jack: two joints).
   std::vector<std::pair<u32, u32>> pairs = {{animfile::kCrewSponsorModel, animfile::kCrewSkeleton}};

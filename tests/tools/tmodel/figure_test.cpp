@@ -197,6 +197,23 @@ TEST(CrewFigure, TheTeamTexturesPaletteEntriesSplitAtThirtyTwo) {
   }
 }
 
+TEST(RaceGirlFigure, HerBonesAreCentimetresAndHerMaterialsHerLists) {
+  tmodel::Model m;
+  std::string error;
+  ASSERT_TRUE(tmodel::BuildFigure(animfile::RaceGirlFigure(), &m, &error)) << error;
+  std::vector<u8> bytes;
+  ASSERT_TRUE(tmodel::Build(m, &bytes, &error)) << error;
+  const std::vector<tmodel::RigJoint> rig = animfile::HumanoidRig();
+  for (size_t j = 0; j < rig.size(); ++j)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(m.Skel.Bones[j].Pos[k] * 0.0328f, rig[j].Pos[k], 1e-4f) << j;
+  std::vector<std::string> names;
+  for (const tmodel::Material& mt : m.Materials) names.push_back(mt.Name + ":" + mt.Textures[0] + ":" + mt.Shader);
+  EXPECT_EQ(names, (std::vector<std::string>{"FaceM:FACE:ComT3L", "hairM:HAIR:ComT3L", "ShoeHipM:SHOEHIP:ComT3L",
+                                              "ThighArmM:THIGHARM:ComT3L", "TorsoM:TORSO:ComT3L", "HatM:HAT:ComT3L",
+                                              "ShadesM:SHADES:ComT3L"}));
+  EXPECT_EQ(m.Swaps.size(), 2u);
+}
+
 TEST(PropFigures, EachPropHasItsNodeAndAShadow) {
   for (u32 k = 0; k < 7; ++k) {
     SCOPED_TRACE(k);
