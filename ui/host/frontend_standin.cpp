@@ -749,8 +749,11 @@ bool InMode(const PendingT& w) {
       return flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME) != 0;
     }
     if (Stage(FG_SPEED_ZONE) == FS_SPEEDZONE_SETUP) {
+      // As the select screen does: the chosen scenario sets up its race;
+      // the in-game module loads it.
       GSLog("frontend: speed-zone scenario %u", unsigned(race));
-      SpeedZoneMgrStartScenario(s32(race));
+      SpeedZoneMgrCacheId(s32(race));
+      SpeedZoneMgrSetupGameInfo();
       return flowManager.QueueTransition(FG_SPEED_ZONE, FS_SPEEDZONE_PRESSSTART) != 0;
     }
     return false;
@@ -1208,9 +1211,8 @@ void FrontEndStandInProcess() {
                                             : session == RWSESSION_HAPPY_HOUR  ? "happy hour"
                                                                                : "race");
     RaceWeekendUiStateStartSession(session);
-    // A challenge or a speed-zone scenario runs as its own race type.
+    // A challenge runs as its own race type (a speed-zone start sets its own).
     if (Started(FG_LIGHTNING)) RSStartRaceType(5);
-    if (Started(FG_SPEED_ZONE)) RSStartRaceType(7);
     return;
   }
   // The speed zone's press-start screen loads the scenario's race.
