@@ -239,6 +239,7 @@ void SZScenarioC::SetActive() {
   ScenarioC::SetActive();
   m_fLastTimeUpdate = scn::Now();
   if (IsTimeBased()) m_sTicking = s16(NSndFXLoopStart(18));
+  std::fprintf(stderr, "speedzone: scenario %d active at %.3f s\n", int(m_iSpeedZoneId), double(m_fStartTime));
 }
 
 void SZScenarioC::Update() {

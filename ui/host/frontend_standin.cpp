@@ -1211,8 +1211,10 @@ void FrontEndStandInProcess() {
                                             : session == RWSESSION_HAPPY_HOUR  ? "happy hour"
                                                                                : "race");
     RaceWeekendUiStateStartSession(session);
-    // A challenge runs as its own race type (a speed-zone start sets its own).
+    // A challenge or a speed-zone scenario runs as its own race type: the
+    // session start above queues race type 3 over the type its start set.
     if (Started(FG_LIGHTNING)) RSStartRaceType(5);
+    if (Started(FG_SPEED_ZONE)) RSStartRaceType(7);
     return;
   }
   // The speed zone's press-start screen loads the scenario's race.
