@@ -699,6 +699,7 @@ void ScenarioC::ExpungePlayer(s32 cause) {
 void ScenarioC::SetEndString(const char* text) {
   std::snprintf(m_szEndText, sizeof m_szEndText, "%s", text ? text : "");
   GaugesMgr_PrimaryText(0, m_szEndText, 9999);
+  std::fprintf(stderr, "scenario %d: \"%s\"\n", int(m_iScenarioId), m_szEndText);
 }
 
 u8 ScenarioC::IsFinished() { return m_bFinished; }

@@ -283,7 +283,7 @@ void SZScenarioC::UpdateHacks() {
 
 void SZScenarioC::SetFinished() {
   ScenarioC::SetFinished();
-  if (IsTimeBased() && m_sTicking >= 0) {
+  if (IsTimeBased()) {
     NSndFXLoopStop(m_sTicking);
     m_sTicking = -1;
   }
@@ -297,8 +297,8 @@ void SZScenarioC::SetFinished() {
     NSndFXPlayOneShot(m_iMedal == 0 ? 17 : m_iMedal == 3 ? 15 : 14);
   }
   if (StylePointsManagerC* sp = StylePointsManagerC::Instance()) sp->CheckForSpeedZoneTasks();
-  std::fprintf(stderr, "speedzone: scenario %d finished: %s, medal %d, points %d, time %.3f\n", int(m_iSpeedZoneId),
-               m_bEndImmediately ? GetEndString() : "completed", int(m_iMedal), int(m_iPoints), double(m_fTime));
+  std::fprintf(stderr, "speedzone: scenario %d %s: medal %d, points %d, time %.3f\n", int(m_iSpeedZoneId),
+               m_bEndImmediately ? "failed" : "completed", int(m_iMedal), int(m_iPoints), double(m_fTime));
 }
 
 void SZScenarioC::SetEndImmediately() {

@@ -333,7 +333,8 @@ void CarInitInfo(Car_t* car) {
 }
 
 s8 CarSpeedZoneEngineUpgrade(f32 upgrade) {
-  if (!(upgrade > -100.0f)) return -100;  // NaN too
+  if (upgrade != upgrade) return 0;
+  if (upgrade < -100.0f) return -100;
   if (upgrade > 100.0f) return 100;
   return s8(upgrade);
 }
