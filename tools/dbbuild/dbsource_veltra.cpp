@@ -5824,7 +5824,7 @@ col DITP int 8
 row 100 1 1.0 1.2 0.8 0 0 0 1 -1 0 -1
 row 101 1 1.0 1.0 1.0 0 0 0 1 -1 0 -1
 row 102 0 1.0 1.0 1.0 1 1 1 1 -1 0 -1
-row 103 1 0.97 1.5 0.5 0 0 0 1 -1 0 -1
+row 103 1 1.1 1.5 0.5 0 0 0 1 -1 0 -1
 row 104 0 1.0 1.0 1.0 0 0 0 1 -1 0 -1
 row 105 1 1.0 1.0 1.0 0 0 0 2 -1 1 0
 # Random placement: allowed fast lines (-1 none) and the gap's two values (ft).
@@ -5988,7 +5988,7 @@ row 2 3.0
 table YCMS 8              # mercy: place
 col IRNS int 32
 col PRRS int 16
-row 0 6
+row 0 8
 table SSPS 8              # passing award
 col IRNS int 32
 col STNP uint 8
@@ -6030,7 +6030,7 @@ col CMBS float 32         # lost distance (ft)
 col DSBS float 32         # speed margin (mph)
 col LACS float 32         # look-ahead (ft)
 col DSCS float 32         # start speed offset
-row 0 6.0 -20.0 60.0 250.0 4.0 3.0 600.0 5.0 150.0 10.0
+row 0 6.0 -20.0 80.0 150.0 3.0 3.0 900.0 5.0 150.0 10.0
 table TMRS 8              # trial time limit (s)
 col IRNS int 32
 col TSRS float 32
