@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/flow/gsflow.h"
 #include "game/ai/ai.h"
 #include "game/ai/aicore.h"
 #include "game/ai/aimaneuver.h"
@@ -503,7 +504,7 @@ void ScenarioCarMgrC::SetRandRacerInitialPositions() {
   // No allowed line, or a track with no length to spread cars over: the
   // standard placement instead.
   if (n == 0 || !(miles > 0.0f) || m_iNumCars == 0) {
-    std::fprintf(stderr, "scenario %d: random placement refused (%d lines, track %.3f mi); standard placement\n",
+    GSLog("scenario %d: random placement refused (%d lines, track %.3f mi); standard placement",
                  int(SZScn_pObj ? SZScn_pObj->GetScenarioID() : -1), int(n), double(miles));
     SetStdRacerInitialPositions();
     return;
@@ -699,7 +700,7 @@ void ScenarioC::ExpungePlayer(s32 cause) {
 void ScenarioC::SetEndString(const char* text) {
   std::snprintf(m_szEndText, sizeof m_szEndText, "%s", text ? text : "");
   GaugesMgr_PrimaryText(0, m_szEndText, 9999);
-  std::fprintf(stderr, "scenario %d: \"%s\"\n", int(m_iScenarioId), m_szEndText);
+  GSLog("scenario %d: \"%s\"", int(m_iScenarioId), m_szEndText);
 }
 
 u8 ScenarioC::IsFinished() { return m_bFinished; }

@@ -3,6 +3,7 @@
 // priority 3, after the AI and the replay recorder) and polls the others.
 #include <cstdio>
 
+#include "game/flow/gsflow.h"
 #include "game/modes/modesdb_local.h"
 #include "game/modes/scenario.h"
 #include "game/modes/scenariorules.h"
@@ -34,7 +35,7 @@ ScenarioRuleMgrC::ScenarioRuleMgrC(s32 scenarioId) : m_iScenarioId(scenarioId) {
     SetEventList(m_aeEventTypes, m_uNumEventTypes);
     m_bRegistered = EQObserverRegister(this, kPriority) == 0 ? 1 : 0;
     if (!m_bRegistered)
-      std::fprintf(stderr, "scenario %d: the event queue refused the rule manager\n", int(scenarioId));
+      GSLog("scenario %d: the event queue refused the rule manager", int(scenarioId));
   }
 }
 

@@ -3,6 +3,7 @@
 // stored bests and the services race logic, the AI and the cameras ask of it.
 #include <cstdio>
 
+#include "game/flow/gsflow.h"
 #include "game/audio/nsound.h"
 #include "game/audio/playlistmgr.h"
 #include "game/camera/camneeds.h"
@@ -17,6 +18,7 @@
 #include "game/modes/stylepoints.h"
 #include "game/modes/szscenario.h"
 #include "game/race/gauges.h"
+#include "game/race/gauges_speedzone.h"
 #include "game/race/racemonitor.h"
 #include "game/race/racestate.h"
 #include "game/race/sharedraft.h"
@@ -128,7 +130,7 @@ void SpeedZoneMgrStartScenario(s32 id) {
   RSStartRaceType(7);
   if (GameGetAllStarRaceType() != 6) PlaylistMgrSetModeSpecific("SSMM", "GSMM", "PSMM");
   NSndRefreshSettings();
-  std::fprintf(stderr, "speedzone: scenario %d started (framework %d)\n", int(id),
+  GSLog("speedzone: scenario %d started (framework %d)", int(id),
                int(SZScenario_pObj ? SZScenario_pObj->GetScenarioID() : -1));
 }
 
@@ -239,7 +241,7 @@ void SZScenarioC::SetActive() {
   ScenarioC::SetActive();
   m_fLastTimeUpdate = scn::Now();
   if (IsTimeBased()) m_sTicking = s16(NSndFXLoopStart(18));
-  std::fprintf(stderr, "speedzone: scenario %d active at %.3f s\n", int(m_iSpeedZoneId), double(m_fStartTime));
+  GSLog("speedzone: scenario %d active at %.3f s", int(m_iSpeedZoneId), double(m_fStartTime));
 }
 
 void SZScenarioC::Update() {
@@ -297,7 +299,7 @@ void SZScenarioC::SetFinished() {
     NSndFXPlayOneShot(m_iMedal == 0 ? 17 : m_iMedal == 3 ? 15 : 14);
   }
   if (StylePointsManagerC* sp = StylePointsManagerC::Instance()) sp->CheckForSpeedZoneTasks();
-  std::fprintf(stderr, "speedzone: scenario %d %s: medal %d, points %d, time %.3f\n", int(m_iSpeedZoneId),
+  GSLog("speedzone: scenario %d %s: medal %d, points %d, time %.3f", int(m_iSpeedZoneId),
                m_bEndImmediately ? "failed" : "completed", int(m_iMedal), int(m_iPoints), double(m_fTime));
 }
 

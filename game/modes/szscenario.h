@@ -71,6 +71,10 @@ class SZScenarioC : public ScenarioC {
   void UpdateHacks();
 };
 
+// A speed-zone scenario's engine upgrade as the human car's upgrade slot 0:
+// clamped to -100..100, truncated (NaN reads 0).
+s8 CarSpeedZoneEngineUpgrade(f32 upgrade);
+
 // The running speed-zone scenario (the same object as SZScn_pObj).
 extern SZScenarioC* SZScenario_pObj;
 

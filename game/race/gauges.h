@@ -63,7 +63,3 @@ void GaugesMgr_UpdateWearMsg(s32 player);
 void UISUtils_FormatTimeString(f32 seconds, char* text);
 // Draws the HUD of every player, once per race frame.
 void GaugesMgr_Process();
-// A speed-zone score text with its signed amount on a player's HUD.
-void GaugesMgr_SpeedZonePoints(s32 player, const char* text, u32 time, s32 amount);
-// Flashes the speed-zone HUD's penalty hint.
-void SZHudMgr_HintPenalty();

@@ -302,9 +302,6 @@ void _CarInitAICars();
 void _CarInitPaceCar();
 void _CarVerifyOwnershipAndControllership();
 void _CarInitCustomSponsorSpchID(Car_t* car, s32 carId);
-// A speed-zone scenario's engine upgrade as the human car's upgrade slot 0:
-// clamped to -100..100, truncated.
-s8 CarSpeedZoneEngineUpgrade(f32 upgrade);
 // Reads the info record, setup and upgrades of one car.
 void CarInitInfo(Car_t* car);
 void initPhysics(Car_t* car);

@@ -4,6 +4,7 @@
 
 #include "Source/Common/absent/absent.h"
 #include "game/race/gauges.h"
+#include "game/race/gauges_speedzone.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
