@@ -3,15 +3,6 @@
 // neutral).
 #include "Source/Common/absent/absent.h"
 #include "game/modes/merchandise.h"
-#include "game/modes/allstar.h"
-#include "game/modes/career.h"
-#include "game/modes/lightning.h"
-#include "game/modes/seasonmgr.h"
-#include "game/modes/speedzone.h"
-#include "game/modes/allstar.h"
-#include "game/modes/scenario.h"
-
-#include "game/modes/racemodes.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {

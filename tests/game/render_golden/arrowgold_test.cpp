@@ -21,75 +21,15 @@
 #include "platform/mtx.h"
 #include "support/engine_state.h"
 #include "support/tmrender_rig.h"
+#include "effectgold_fixture.h"
 
 namespace {
 
 using gxgold::Pixels;
 constexpr u32 kW = 128, kH = 96;
-constexpr GXColor kGround = {150, 150, 150, 255};
 
-class ArrowGold : public ::testing::Test, public tmrig::Rig {
+class ArrowGold : public effectgold::EffectGold<128, 96> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(TestMainHeapUp(0x1000000), 0u);
-    Up(16, 16, 16);
-    TMShaderStockShutdown();
-    TMShaderLibRegistryShutdown();
-    ShadersInit();
-    ASSERT_EQ(MatInit(2), 0u);
-    ASSERT_EQ(MatNewStack(MAT_NUM_RESERVED_STACKS, 16), 0u);
-    MatSetStack(MAT_NUM_RESERVED_STACKS);
-    MatMakeUnit();
-    PlatDvdSetRoot(TestDiscRoot());
-    ASSERT_EQ(TestFilesUp(8), 0u);
-    ASSERT_EQ(ResInit(8), 0u);
-    ResManInit();
-    ResManOpenResource(3);
-    ASSERT_NE(ResManGetResource(3), nullptr) << "the sample disc's effect.dat";
-    saved_ = _Glib_LLInfo;
-    _Glib_LLInfo.ScreenWidth = kW;
-    _Glib_LLInfo.ScreenHeight = kH;
-  }
-  void TearDown() override {
-    _Glib_LLInfo = saved_;
-    ResManCloseResource(3);
-    ResShutdown();
-    TestFlowLeftoversDown();
-    TestUseEmptyDisc();
-    MatShutdown();
-    ShadersShutdown();
-    Down();
-    MemShutdown();
-  }
-  using Scene = std::function<void(plat::gx::Backend*)>;
-  Pixels Draw(plat::gx::Backend* b, const Scene& scene) {
-    plat::gx::SetBackend(b);
-    GXInit(fifo_, 0x10000);
-    const u32 rect[4] = {0, 0, kW, kH};
-    b->Clear(rect, kGround, 0xFFFFFF, true, true, true);
-    GXSetViewport(0, 0, f32(kW), f32(kH), 0, 1);
-    GXSetScissor(0, 0, kW, kH);
-    TMRenderReset();
-    TMRenderBeginViewport();
-    scene(b);
-    Pixels px(size_t(kW) * kH * 4);
-    b->ReadColor(rect, px.data());
-    return px;
-  }
-  Pixels Golden(const std::string& name, const Scene& scene) {
-    Pixels ref = Draw(ref_.get(), scene);
-    EXPECT_EQ(ref, Draw(ref_.get(), scene)) << name;  // the same on every run
-    if (const char* v = std::getenv("VELTRA_GOLDEN_VERBOSE"); v && *v) gxgold::WriteFailurePngs(name, ref, ref, kW, kH);
-    if (!gl_) {
-      gxgold::ReportNoGl("no context");
-      plat::gx::SetBackend(nullptr);
-      return ref;
-    }
-    Pixels gl = Draw(gl_, scene);
-    plat::gx::SetBackend(nullptr);
-    gxgold::ExpectAlike(name, ref, gl, kW, kH);
-    return ref;
-  }
   // Looking straight down on the origin from h ft, 60 degrees wide.
   static void TopView(f32 h) {
     Mat_t cam;
@@ -122,7 +62,6 @@ class ArrowGold : public ::testing::Test, public tmrig::Rig {
     for (size_t i = 0; i < px.size(); i += 4) n += test(&px[i]) ? 1 : 0;
     return n;
   }
-  GlibLLInitBlock_t saved_{};
 };
 
 TEST_F(ArrowGold, RedGreenAndBesideThePlayer) {
