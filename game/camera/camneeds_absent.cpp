@@ -21,10 +21,6 @@ constexpr AbsentCallT kHudCalls[] = {
     {"GaugesMgr_ExitCockpitMode", ABSENT_FREE, "Gauges"},
 };
 AbsentTableC g_hud(13, "UI host layer", "ui/host", kHudCalls);
-constexpr AbsentCallT kModeCalls[] = {
-    {"ScenarioGetCameraType", ABSENT_FREE, "Scenario"},
-};
-AbsentTableC g_modes(14, "Career, season and game modes", "game/modes", kModeCalls);
 
 void CallNumber(AbsentTableC& t, const char* name, s32 value) {
   char arg[16];
@@ -35,7 +31,6 @@ void CallNumber(AbsentTableC& t, const char* name, s32 value) {
 
 void GaugesMgr_EnterCockpitMode(s32 player) { CallNumber(g_hud, "GaugesMgr_EnterCockpitMode", player); }
 void GaugesMgr_ExitCockpitMode(s32 player) { CallNumber(g_hud, "GaugesMgr_ExitCockpitMode", player); }
-s32 ScenarioGetCameraType() { return s32(g_modes.Call("ScenarioGetCameraType", u32(-1))); }
 u8 CamScreenTransitionRunning() { return TransitionGetState() != 0 ? 1 : 0; }
 // Nobody sets the renderer's flag while the renderer is absent: every car
 // may be shown (asked for every candidate every frame, not journaled).

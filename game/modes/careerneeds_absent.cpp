@@ -8,7 +8,6 @@
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
-    {"SpeedZoneMgrCacheId", ABSENT_FREE, "SpeedZone"},
     {"CustomCarDBSelectCar", ABSENT_FREE, "CustomCar"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
@@ -20,5 +19,4 @@ void CallWith(const char* name, s32 a, s32 b = 0, s32 c = 0, s32 d = 0) {
 }
 }  // namespace
 
-void SpeedZoneMgrCacheId(s32 scenario) { CallWith("SpeedZoneMgrCacheId", scenario); }
 void CustomCarDBSelectCar(s32 player, s32 car) { CallWith("CustomCarDBSelectCar", player, car); }

@@ -4,5 +4,4 @@
 #include "platform/types.h"
 
 void AllStarUpdateSeasonSchedule();
-void SpeedZoneMgrCacheId(s32 scenario);
 void CustomCarDBSelectCar(s32 player, s32 car);

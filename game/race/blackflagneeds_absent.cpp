@@ -9,8 +9,6 @@ constexpr AbsentCallT kCalls[] = {
     {"GaugesMgr_BeginShareDraft", ABSENT_FREE, "HUD"},
     {"GaugesMgr_EndShareDraft", ABSENT_FREE, "HUD"},
     {"GaugesMgr_SetDraftingMsgState", ABSENT_FREE, "HUD"},
-    {"SZScenarioGetScenarioType", ABSENT_FREE, "SpeedZone"},
-    {"SZScenarioClearHack", ABSENT_FREE, "SpeedZone"},
 };
 AbsentTableC g_absent(5, "Race control (black-flag needs)", "game/race", kCalls);
 }  // namespace
@@ -19,5 +17,3 @@ void MsgBlackFlagSetInfo(s32, s32) { g_absent.Call("MsgBlackFlagSetInfo"); }
 void GaugesMgr_BeginShareDraft(s32, Car_t*) { g_absent.Call("GaugesMgr_BeginShareDraft"); }
 void GaugesMgr_EndShareDraft(s32) { g_absent.Call("GaugesMgr_EndShareDraft"); }
 void GaugesMgr_SetDraftingMsgState(s32, s32) { g_absent.Call("GaugesMgr_SetDraftingMsgState"); }
-s32 SZScenarioGetScenarioType() { return s32(g_absent.Call("SZScenarioGetScenarioType")); }
-void SZScenarioClearHack() { g_absent.Call("SZScenarioClearHack"); }

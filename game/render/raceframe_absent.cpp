@@ -17,7 +17,6 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneDraw", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneIsCarVisible", ABSENT_FREE, "VictoryLane"},
     {"IBLRender", ABSENT_FREE, "IBL"},
-    {"SZBlockArrowDrawAll", ABSENT_FREE, "SpeedZone"},
     {"PitActionIsActive", ABSENT_FREE, "PitAction"},
     {"PitActionDraw", ABSENT_FREE, "PitAction"},
 };
@@ -31,6 +30,5 @@ void VictoryLaneDraw() { g_absent.Call("VictoryLaneDraw"); }
 u8 VictoryLaneIsCarVisible() { return u8(g_absent.Call("VictoryLaneIsCarVisible")); }
 
 void IBLRender() { g_absent.Call("IBLRender"); }
-void SZBlockArrowDrawAll() { g_absent.Call("SZBlockArrowDrawAll"); }
 u8 PitActionIsActive() { return u8(g_absent.Call("PitActionIsActive")); }
 void PitActionDraw() { g_absent.Call("PitActionDraw"); }

@@ -15,6 +15,7 @@
 #include "game/modes/allstar.h"
 #include "game/modes/career.h"
 #include "game/modes/lightning.h"
+#include "game/modes/szscenario.h"
 #include "game/ai/ai.h"
 #include "game/world/bodydamage.h"
 #include "game/world/collision.h"
@@ -327,9 +328,15 @@ void CarInitInfo(Car_t* car) {
     return;
   }
   up[0] = up[1] = up[2] = up[3] = up[5] = up[6] = up[7] = 0;
-  // A speed-zone run also sets a human car's engine upgrade (slot 0) from its
-  // scenario; that comes with the scenario object, so the slot stays 0 here.
+  if (human && speedZone) up[0] = CarSpeedZoneEngineUpgrade(SZScenario_pObj ? SZScenario_pObj->GetEngineUpgrade() : 0.0f);
   if (human && speedZone && career) info->setup.iTransmission = CarConfig::GetTransmission(CarConfig::SOURCE_PLAYER, p);
+}
+
+s8 CarSpeedZoneEngineUpgrade(f32 upgrade) {
+  if (upgrade != upgrade) return 0;
+  if (upgrade < -100.0f) return -100;
+  if (upgrade > 100.0f) return 100;
+  return s8(upgrade);
 }
 
 void _CarInitCustomSponsorSpchID(Car_t* car, s32 carId) {

@@ -10,6 +10,7 @@
 #include "game/audio/nsound.h"
 #include "game/db/dbutil.h"
 #include "game/flow/gamemanager.h"
+#include "game/modes/scenariofw.h"
 #include "game/ai/ai.h"
 #include "game/race/gauges.h"
 #include "game/race/racecamera.h"
@@ -132,6 +133,8 @@ void UpdateCars(s32 ticks) {
     SetUserControls(car, ticks, in->fThrottle, in->fBrake, in->fSteering);
   }
   UpdatePhysics(GameGetNumCars(), mask, u32(ticks));
+  // Scenario actions that move cars act between physics and the look-ups.
+  if (ScnCarMgr_pObj) ScnCarMgr_pObj->UpdateTeleportedCars();
 
   if (PTrack_pHdr)
     for (s32 i = 0; i < n; ++i) PtkPointLoc(&cars[i].pPhysObj->vPosition, &cars[i].pTrackLoc->ground);

@@ -5777,7 +5777,9 @@ row 4 0.5
 // them without loading the speed zone's resource, so the career's resource
 // carries the same block.
 const char kTestingBlock[] = R"DB(
-# Testing block: one row per scenario; goals are points or seconds.
+# Testing block: one row per scenario; goals are points or seconds. Types 0
+# (passing, two levels), 1 draft sharing, 2 time trial, 3 blocking and 4
+# testing (judged by the fastest lap; the careers' testing sessions).
 table CSZS 32
 col ISZS int 32           # speed-zone id
 col DIAR uint 16          # race
@@ -5796,13 +5798,259 @@ col SNZS float 32
 col UGNE float 32         # engine upgrade
 col TRDS float 32         # share-draft tweaks
 col TDDS float 32
-row 0 0 100 0 0 1 0 5000.0 3500.0 2000.0 0.0 6000.0 9999.0 0.0 0.0 0.0 0.0
+row 0 3 100 0 0 1 0 400.0 250.0 150.0 100.0 500.0 9999.0 0.0 0.0 1.0 1.0
 row 1 4 101 1 0 1 0 100.0 75.0 50.0 50.0 100.0 100.0 0.0 0.0 0.5 0.25
-row 2 8 102 2 0 0 1 62.5 64.0 66.0 90.0 61.0 120.0 0.0 0.05 0.0 0.0
-row 3 12 103 3 0 0 0 8000.0 6000.0 4000.0 0.0 9000.0 12000.0 0.0 0.0 0.0 0.0
-row 4 16 104 4 0 0 1 30.1 30.6 31.2 60.0 29.8 60.0 0.0 0.1 0.0 0.0
-row 5 20 105 0 1 0 0 7500.0 5000.0 2500.0 0.0 9000.0 12000.0 0.0 0.0 0.0 0.0
+row 2 9 102 2 0 1 1 28.0 32.0 40.0 0.0 26.0 600.0 0.0 5.0 1.0 1.0
+row 3 12 103 3 0 1 0 300.0 200.0 100.0 0.0 400.0 9999.0 0.0 0.0 1.0 1.0
+row 4 15 104 4 0 1 1 21.5 22.0 23.0 0.0 21.0 600.0 0.0 10.0 1.0 1.0
+row 5 6 105 0 1 0 0 300.0 200.0 100.0 0.0 400.0 9999.0 0.0 0.0 1.0 1.0
 index XISZ unique ISZS
+
+# The framework scenarios: start lap, AI modifiers, forced assists, skill,
+# camera (-1 the player's own) and placement (0 standard, 1 random).
+table NECS 16
+col DINS int 32
+col UNLS int 32
+col FOPS float 32
+col SAPA float 32
+col KLBA float 32
+col RBAS uint 8
+col HTAS int 8
+col SEBS uint 8
+col LVLS int 32
+col MCFD int 32
+col LPRC int 8
+col DITP int 8
+row 100 1 1.0 1.2 0.8 0 0 0 1 -1 0 -1
+row 101 1 1.0 1.0 1.0 0 0 0 1 -1 0 -1
+row 102 0 1.0 1.0 1.0 1 1 1 1 -1 0 -1
+row 103 1 1.1 1.5 0.5 0 0 0 1 -1 0 -1
+row 104 0 1.0 1.0 1.0 0 0 0 1 -1 0 -1
+row 105 1 1.0 1.0 1.0 0 0 0 2 -1 1 0
+# Random placement: allowed fast lines (-1 none) and the gap's two values (ft).
+table RPCS 8
+col DITP int 8
+col 1NLF int 8
+col 2NLF int 8
+col 3NLF int 8
+col NMSD float 32
+col RVSD float 32
+row 0 0 1 -1 90.0 20.0
+# Scenario cars, numbered from 0 (the player): car, paint, line, place on it
+# (lap fraction), AI state, speed and lateral offsets, visible, damage allowed,
+# tyre wear and damage, dead, engine and second damage, fuel used, lap offset.
+table RACS 64
+col DINS int 32
+col IACS int 32
+col DIRC int 32
+col NXTC int 8
+col NLIA int 32
+col ILIA int 32
+col PPAL float 32
+col SIAS int 32
+col DHPM int 8
+col FOOI int 8
+col SIVS uint 8
+col SDCS uint 8
+col FLWT int 8
+col FRWT int 8
+col RLWT int 8
+col RRWT int 8
+col FLDT int 8
+col FRDT int 8
+col RLDT int 8
+col RRDT int 8
+col MDTF int 8
+col MDNE int 8
+col MDDR int 8
+col LEUF int 8
+col DPAL int 32
+row 100 0 0 0 1 0 0.10 2 0 0 1 1 10 10 10 10 0 0 0 0 0 0 0 20 0
+row 100 1 1 0 1 1 0.16 2 0 0 1 1 10 10 10 10 0 0 0 0 0 0 0 20 0
+row 100 2 2 0 1 0 0.22 2 0 0 1 1 10 10 10 10 0 0 0 0 0 0 0 20 0
+row 100 3 3 0 1 1 0.28 2 0 0 1 1 10 10 10 10 0 0 0 0 0 0 0 20 0
+row 100 4 4 0 1 0 0.34 2 0 0 1 1 10 10 10 10 0 0 0 0 0 0 0 20 0
+row 100 5 5 0 1 1 0.40 2 0 0 1 1 10 10 10 10 0 0 0 0 0 0 0 20 0
+row 101 0 0 0 1 0 0.30 2 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 10 0
+row 101 1 6 0 1 0 0.33 2 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 10 0
+row 101 2 7 0 1 1 0.40 2 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 10 0
+row 102 0 0 0 1 0 0.00 2 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 5 0
+row 103 0 0 0 1 0 0.50 2 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 5 0
+row 103 1 8 0 10 0 0.00 6 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 5 0
+row 103 2 9 0 10 0 0.00 6 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 5 0
+row 103 3 10 0 10 0 0.00 6 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 5 0
+row 103 4 11 0 10 0 0.00 6 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 5 0
+row 104 0 0 0 1 0 0.00 2 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 5 0
+row 104 1 12 0 1 1 0.05 2 0 0 1 1 30 30 30 30 0 0 0 0 0 5 0 5 0
+row 105 0 0 0 1 0 0.05 2 0 0 1 1 0 0 0 0 0 0 0 0 0 0 0 15 0
+row 105 1 13 0 1 0 0.00 2 0 0 1 1 20 20 20 20 0 0 0 0 0 0 0 15 0
+row 105 2 14 0 1 0 0.00 2 0 0 1 1 20 20 20 20 0 0 0 0 0 0 0 15 0
+row 105 3 15 0 1 0 0.00 2 0 0 1 1 20 20 20 20 0 0 0 0 0 0 0 15 0
+row 105 4 16 0 1 0 0.00 2 0 0 1 1 20 20 20 20 0 0 0 0 0 0 0 15 0
+row 105 5 17 0 1 0 0.00 2 0 0 1 1 20 20 20 20 0 0 0 0 0 0 0 15 0
+row 105 6 18 0 1 0 0.00 2 0 0 1 1 20 20 20 20 0 0 0 0 0 0 0 15 0
+# Scripted actions by scenario car: type (1 constrain lines, 2 mirror speed,
+# 3 do nothing) and the action's row in its table.
+table MACS 16
+col DINS int 32
+col IACS int 32
+col EAAS int 32
+col IAAS int 32
+row 100 1 1 0
+row 100 2 3 0
+row 100 3 1 1
+row 104 1 2 0
+row 101 1 3 1
+# Constrain lines: window (race-completed), the interval's two values (s),
+# allowed fast lines (-1 none).
+table LCAS 8
+col IAAS int 32
+col TRTS float 32
+col DNEE float 32
+col NMRS float 32
+col NVRS float 32
+col 1NLF int 8
+col 2NLF int 8
+col 3NLF int 8
+row 0 0.0 9.0 4.0 1.0 0 1 -1
+row 1 0.0 9.0 6.0 2.0 1 -1 -1
+# Mirror speed: window, distance limit (ft), speed scale (ft/s), AI
+# deceleration (g) and throttle limits.
+table MIAS 8
+col IAAS int 32
+col TRTS float 32
+col DNEE float 32
+col DMSS float 32
+col DSSS float 32
+col DAMS float 32
+col TAMS float 32
+row 0 -1.0 9.0 400.0 30.0 0.8 0.95
+# Do nothing: window.
+table NDAS 8
+col IAAS int 32
+col TRTS float 32
+col DNEE float 32
+row 0 0.0 0.25
+row 1 0.0 0.05
+# Rules by scenario: type (0-17) and the rule's row in its table.
+table PMRS 64
+col DINS int 32
+col LRNS int 32
+col IRNS int 32
+row 100 10 0
+row 100 5 0
+row 100 8 0
+row 100 2 0
+row 100 0 0
+row 101 10 1
+row 101 17 0
+row 101 12 0
+row 101 1 0
+row 102 3 0
+row 102 14 0
+row 102 15 0
+row 102 2 1
+row 102 16 0
+row 103 13 0
+row 103 9 0
+row 103 11 0
+row 103 10 2
+row 103 7 0
+row 104 3 1
+row 104 6 0
+row 105 3 2
+row 105 5 1
+row 105 4 0
+row 105 6 0
+row 105 15 1
+row 105 2 0
+# Rule parameters, one table per rule type, keyed by 'IRNS'.
+table STPS 8              # minimum points
+col IRNS int 32
+col STPS int 32
+row 0 25
+table GMDS 8              # damage limit
+col IRNS int 32
+col DMRS uint 16
+row 0 2000
+table MMDS 8              # damage monitor: amount, impact threshold
+col IRNS int 32
+col AGZS float 32
+col IMRS float 32
+row 0 10.0 1200.0
+row 1 1.5 1200.0
+table SIDS 8              # distance: race-completed value that ends it
+col IRNS int 32
+col CPLE float 32
+row 0 1.0
+row 1 3.0
+row 2 3.0
+table YCMS 8              # mercy: place
+col IRNS int 32
+col PRRS int 16
+row 0 8
+table SSPS 8              # passing award
+col IRNS int 32
+col STNP uint 8
+row 0 50
+row 1 40
+table PSPS 8              # passing penalty
+col IRNS int 32
+col STNP uint 8
+row 0 25
+table ABRS 8              # blocking award
+col IRNS int 32
+col STNP uint 8
+row 0 50
+table LTRS 8              # time limit (s)
+col IRNS int 32
+col TMRS float 32
+row 0 75.0
+row 1 60.0
+row 2 90.0
+table PBRS 8              # blocking penalty
+col IRNS int 32
+col STNP uint 8
+row 0 30
+table TPDS 8              # share-draft penalty constants
+col IRNS int 32
+col PMDS int 32
+col RCDS float 32
+col PDDS float 32
+row 0 1 2.0 0.5
+table CBCS 8              # blocking cars
+col IRNS int 32
+col GCBS float 32         # spawn interval (s)
+col DFBS float 32         # passed distance (ft)
+col TSBS float 32         # timer distance (ft)
+col WSBS float 32         # spawn distance (ft)
+col ITBS float 32         # block time (s)
+col AMBS float 32         # most unpassed cars
+col CMBS float 32         # lost distance (ft)
+col DSBS float 32         # speed margin (mph)
+col LACS float 32         # look-ahead (ft)
+col DSCS float 32         # start speed offset
+row 0 6.0 -20.0 80.0 150.0 3.0 3.0 900.0 5.0 150.0 10.0
+table TMRS 8              # trial time limit (s)
+col IRNS int 32
+col TSRS float 32
+row 0 120.0
+table TORS 8              # off-track penalty: interval (s), amount
+col IRNS int 32
+col TORS float 32
+col STNP uint 8
+row 0 2.0 2
+row 1 2.0 20
+table SMRS 8              # minimum speed (mph)
+col IRNS int 32
+col SMRS float 32
+row 0 5.0
+table ADRS 8              # share-draft bonus constants
+col IRNS int 32
+col LDMS float 32
+col PMDS int 32
+col RCDS float 32
+row 0 0.2 1 2.0
 )DB";
 
 const std::string kCareerResource = std::string(R"DB(

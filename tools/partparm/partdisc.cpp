@@ -1,8 +1,8 @@
 // effect.dat of the sample disc: the 25 race particle parameter files (at
-// their types' resource indexes 0-8 and 10-25) and the seven particle
-// textures (26, 27, 29-33), the nine optics glow textures (34-42) and the
-// environment maps (54, 55). Other indexes stay empty for the effects that
-// own them.
+// their types' resource indexes 0-8 and 10-25), the seven particle textures
+// (26, 27, 29-33), the nine optics glow textures (34-42), the environment
+// maps (54, 55) and the block arrow (56). Other indexes stay empty for the
+// effects that own them.
 #include "partparm/partparm.h"
 
 #include <cmath>
@@ -376,8 +376,29 @@ bool MarkTexture(u32 entry, std::vector<u8>* out, std::string* error) {
   return texfile::BuildMaterialFile({t}, {}, out, error);
 }
 
+bool ArrowTexture(std::vector<u8>* out, std::string* error) {
+  texfile::Texture t;
+  t.Name = "ARROW";
+  t.Pixels.Width = 32;
+  t.Pixels.Height = 64;
+  t.Pixels.Rgba.resize(32 * 64 * 4);
+  for (u32 y = 0; y < 64; ++y)
+    for (u32 x = 0; x < 32; ++x) {
+      u8* p = &t.Pixels.Rgba[(y * 32 + x) * 4];
+      const f32 u = std::fabs(f32(x) - 15.5f) / 16.0f;  // 0 centre .. 1 edge
+      // A shaft over the first 40 rows, a head narrowing to its tip below.
+      const f32 half = y < 40 ? 0.3f : 1.0f - f32(y - 40) / 24.0f;
+      const f32 inside = half - u;
+      f32 a = inside <= 0.0f ? 0.0f : inside > 0.08f ? 1.0f : inside / 0.08f;
+      p[0] = p[1] = p[2] = 255;
+      p[3] = u8(a * 255.0f);
+    }
+  t.Format = 6;
+  return texfile::BuildMaterialFile({t}, {}, out, error);
+}
+
 bool WriteEffectDat(const std::string& dir, std::string* error) {
-  std::vector<resfile::Entry> e(56);
+  std::vector<resfile::Entry> e(kArrowTexEntry + 1);
   for (u32 i = 0; i < e.size(); ++i) e[i].Label = "effect" + std::to_string(i);
   for (auto& [index, file] : RaceParticleFiles()) e[index].Data = std::move(file);
   const auto textures = RaceParticleTextures();
@@ -387,6 +408,7 @@ bool WriteEffectDat(const std::string& dir, std::string* error) {
     if (!MarkTexture(m, &e[m].Data, error)) return false;
   for (u32 k = 0; k < 9; ++k)
     if (!GlowTexture(GlowKind(k), &e[kGlowFirstEntry + k].Data, error)) return false;
+  if (!ArrowTexture(&e[kArrowTexEntry].Data, error)) return false;
   std::vector<u8> img;
   resfile::Options opt;
   opt.HashType = 0;  // read by index only

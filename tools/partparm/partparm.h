@@ -42,4 +42,8 @@ std::vector<std::pair<std::string, std::vector<u8>>> RaceParticleTextures();
 // 52 "SCRAPE", 53 "PAINTSCRAPE".
 inline constexpr u32 kMarkTexFirst = 49;
 bool MarkTexture(u32 entry, std::vector<u8>* out, std::string* error);
+// The block arrow's texture library (56, one texture "ARROW"): a white arrow
+// pointing along t, tinted by the arrow's colour.
+inline constexpr u32 kArrowTexEntry = 56;
+bool ArrowTexture(std::vector<u8>* out, std::string* error);
 }  // namespace partparm

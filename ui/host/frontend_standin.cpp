@@ -749,8 +749,11 @@ bool InMode(const PendingT& w) {
       return flowManager.QueueTransition(FG_INTERFACE, FS_INTERFACE_LOADINGINGAME) != 0;
     }
     if (Stage(FG_SPEED_ZONE) == FS_SPEEDZONE_SETUP) {
+      // As the select screen does: the chosen scenario sets up its race;
+      // the in-game module loads it.
       GSLog("frontend: speed-zone scenario %u", unsigned(race));
-      SpeedZoneMgrStartScenario(s32(race));
+      SpeedZoneMgrCacheId(s32(race));
+      SpeedZoneMgrSetupGameInfo();
       return flowManager.QueueTransition(FG_SPEED_ZONE, FS_SPEEDZONE_PRESSSTART) != 0;
     }
     return false;
@@ -1208,7 +1211,8 @@ void FrontEndStandInProcess() {
                                             : session == RWSESSION_HAPPY_HOUR  ? "happy hour"
                                                                                : "race");
     RaceWeekendUiStateStartSession(session);
-    // A challenge or a speed-zone scenario runs as its own race type.
+    // A challenge or a speed-zone scenario runs as its own race type: the
+    // session start above queues race type 3 over the type its start set.
     if (Started(FG_LIGHTNING)) RSStartRaceType(5);
     if (Started(FG_SPEED_ZONE)) RSStartRaceType(7);
     return;

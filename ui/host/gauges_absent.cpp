@@ -4,6 +4,7 @@
 
 #include "Source/Common/absent/absent.h"
 #include "game/race/gauges.h"
+#include "game/race/gauges_speedzone.h"
 
 namespace {
 constexpr AbsentCallT kCalls[] = {
@@ -24,6 +25,8 @@ constexpr AbsentCallT kCalls[] = {
     {"GaugesMgr_Process", ABSENT_FREE, "Gauges"},
     {"MsgRaceWinnerSetPlayerID", ABSENT_FREE, "Msg"},
     {"IvoxCallFunctionOn", ABSENT_FREE, "Vui"},
+    {"GaugesMgr_SpeedZonePoints", ABSENT_FREE, "Gauges"},
+    {"SZHudMgr_HintPenalty", ABSENT_FREE, "SZHud"},
 };
 AbsentTableC g_absent(13, "UI host layer", "ui/host", kCalls);
 
@@ -57,3 +60,9 @@ void MsgRaceWinnerSetPlayerID(s32 player) { CallInt("MsgRaceWinnerSetPlayerID", 
 void IvoxCallFunctionOn(const char* function, const char*, const char*) {
   g_absent.CallArg("IvoxCallFunctionOn", function);
 }
+void GaugesMgr_SpeedZonePoints(s32 player, const char* text, u32 time, s32 amount) {
+  char arg[kAbsentArgSize];
+  std::snprintf(arg, sizeof arg, "%d %u %d %s", int(player), unsigned(time), int(amount), text ? text : "");
+  g_absent.CallArg("GaugesMgr_SpeedZonePoints", arg);
+}
+void SZHudMgr_HintPenalty() { g_absent.Call("SZHudMgr_HintPenalty"); }

@@ -1,5 +1,6 @@
 // Respect ratings: which races use them, the clamped updates, contact,
 // passes and paybacks toward a human, the levels and the end-of-race drift.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "ai_fixture.h"
 #include "Source/Common/absent/absent.h"
 #include "game/modes/stylepoints.h"
+#include "game/modes/szscenario.h"
 #include "game/ai/aievents.h"
 #include "game/flow/gamemanager.h"
 #include "game/modes/speedzone.h"
@@ -15,6 +17,16 @@
 #include "game/time/gametime.h"
 
 namespace {
+// A speed-zone scenario of a type, and the start value its respect follows.
+struct SpeedZoneScenarioOn {
+  SZScenarioC scenario;
+  SpeedZoneScenarioOn(s32 type, f32 start = 50.0f) {
+    scenario.m_iType = type;
+    scenario.m_fStartValue = start;
+    SZScenario_pObj = &scenario;
+  }
+  ~SpeedZoneScenarioOn() { SZScenario_pObj = nullptr; }
+};
 
 // Counts the respect-change events posted.
 class RespectEvents : public CEventObserver {
@@ -72,20 +84,21 @@ TEST_F(AIRespect, OnlyRacesAndLightningChallengesUseRatings) {
 }
 
 TEST_F(AIRespect, ASpeedZoneOfTypeOneTakesContactAndDraftingOnly) {
-  AbsentSetAnswer("SZScenarioGetScenarioType", 1);
+  auto one = std::make_unique<SpeedZoneScenarioOn>(1);
   Start(RS_RACETYPE_SPEEDZONE);
   ASSERT_EQ(AIRPIsEnabled(), 1);
   EXPECT_EQ(AIRPUpdateRating(&cars[3], &cars[0], -5, AIRP_REASON_COLLISION), -5);
   EXPECT_EQ(AIRPUpdateRating(&cars[3], &cars[0], 3, AIRP_REASON_DRAFTING), 3);
   EXPECT_EQ(AIRPUpdateRating(&cars[3], &cars[0], 5, AIRP_REASON_PASSING), 0);
   EXPECT_EQ(AIRPUpdateRating(&cars[3], &cars[0], 10, AIRP_REASON_PAYBACK), 0);
-  AbsentSetAnswer("SZScenarioGetScenarioType", 2);
+  one.reset();
+  SpeedZoneScenarioOn two(2);
   Start(RS_RACETYPE_SPEEDZONE);
   EXPECT_EQ(AIRPIsEnabled(), 0);
 }
 
 TEST_F(AIRespect, ASpeedZoneScenarioSetsTheFirstComputerCarsRatingOfCarZero) {
-  AbsentSetAnswer("SZScenarioGetScenarioType", 1);
+  SpeedZoneScenarioOn on(1);
   const auto players = _gmData.numPlayers;
   struct Case {
     bool groupRuns;
@@ -95,7 +108,7 @@ TEST_F(AIRespect, ASpeedZoneScenarioSetsTheFirstComputerCarsRatingOfCarZero) {
   } cases[] = {{true, 1, 23, 23}, {true, 1, 150, 100}, {true, 2, 80, 80}, {false, 1, 23, 50}};
   for (const Case& c : cases) {
     _gmData.numPlayers = c.humans;
-    AbsentSetAnswer("SZScenarioGetRespectValue", c.value);
+    on.scenario.m_fStartValue = f32(c.value);
     {
       std::optional<SpeedZoneGroupOn> zone;
       if (c.groupRuns) zone.emplace();

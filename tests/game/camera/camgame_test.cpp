@@ -1,6 +1,7 @@
 // Camera core and game cameras: shake and blur, pitch rules, field of view,
 // type changes, the camera button and the stored choice.
 #include "camera_fixture.h"
+#include "game/modes/szscenario.h"
 #include "game/audio/nsound.h"
 #include "game/camera/camneeds.h"
 #include "game/render/motblur.h"
@@ -221,12 +222,18 @@ TEST_F(CamGame, CameraButtonCyclesAndStoresTheChoice) {
   CamGameChangeType(0, CAMTYPE_FAR_CHASE);
   CamGameLoadDBDefaults(0);
   EXPECT_EQ(CamGameGetType(0), 0);
-  AbsentSetAnswer("ScenarioGetCameraType", 3);
-  CamGameLoadDBDefaults(0);
-  EXPECT_EQ(CamGameGetType(0), 3);
-  AbsentSetAnswer("ScenarioGetCameraType", 99);
-  CamGameLoadDBDefaults(0);
-  EXPECT_EQ(CamGameGetType(0), 0);
+  {
+    // The speed-zone scenario's camera.
+    SZScenarioC scenario;
+    SZScn_pObj = &scenario;
+    scenario.m_iDefaultCamera = 3;
+    CamGameLoadDBDefaults(0);
+    EXPECT_EQ(CamGameGetType(0), 3);
+    scenario.m_iDefaultCamera = 99;
+    CamGameLoadDBDefaults(0);
+    EXPECT_EQ(CamGameGetType(0), 0);
+    SZScn_pObj = nullptr;
+  }
   AbsentClearAnswers();
 }
 

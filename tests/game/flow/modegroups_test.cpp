@@ -12,6 +12,7 @@
 #include "game/flow/gsflow.h"
 #include "game/modes/career.h"
 #include "game/modes/scenario.h"
+#include "game/modes/szscenario.h"
 #include "game/time/gametime.h"
 #include "platform/memmap.h"
 
@@ -44,16 +45,15 @@ TEST_F(ModeGroups, SpeedZoneLeavesOnceItsScenarioIsOverAndTheExitTimeHasPassed) 
       {"both", 1, 1, 100, 101, true},
       {"ended at once, before its exit time", 0, 1, 9000, 500, false},
   };
-  ScenarioC scenario;
+  SZScenarioC scenario;
   for (const Case& c : cases) {
-    AbsentSetAnswer("ScenarioC::IsFinished", c.finished);
-    AbsentSetAnswer("ScenarioC::EndImmediately", c.endNow);
-    AbsentSetAnswer("ScenarioC::GetExitTime", c.exitTime);
+    scenario.m_bFinished = u8(c.finished);
+    scenario.m_bEndImmediately = u8(c.endNow);
+    scenario.SetExitTime(c.exitTime);
     gameData.uTime = c.gameTime;
     EXPECT_EQ(SpeedZoneShouldExit(&scenario), c.leaves) << c.what;
   }
   // No scenario loaded: nothing to leave.
-  AbsentSetAnswer("ScenarioC::IsFinished", 1);
   gameData.uTime = 100000;
   EXPECT_FALSE(SpeedZoneShouldExit(nullptr));
 }

@@ -32,6 +32,7 @@
 #include "game/flow/movie.h"
 #include "game/flow/racegroup.h"
 #include "game/modes/scenario.h"
+#include "game/modes/szscenario.h"
 #include "game/modes/seasonmgr.h"
 #include "game/race/racelogic.h"
 #include "game/race/racelogic_local.h"
@@ -44,6 +45,16 @@
 #include "ui/host/transition.h"
 
 namespace {
+// The scenario the tour swaps in to end a speed-zone race when it wants.
+SZScenarioC g_scenario;
+bool FinishTheScenario() {
+  g_scenario.m_bFinished = 1;
+  return true;
+}
+bool UnfinishTheScenario() {
+  g_scenario.m_bFinished = 0;
+  return true;
+}
 
 enum StepKindE { SAY, GO, WAIT, AFTER, ANSWER, START, SCENARIO, CHECK };
 struct StepT {
@@ -324,7 +335,7 @@ const std::vector<StepT>& Route() {
       FrontEnd(), Say("quit"),
       // Speed zone: the scenario ends the race.
       FrontEnd(), Say("speedzone"), Wait(FG_SPEED_ZONE, 189), Say("race 1"), Wait(R, 28), Scenario(true),
-      Answer("ScenarioC::IsFinished", 1), Wait(R, 24), Scenario(false), Answer("ScenarioC::IsFinished", 0),
+      Check(FinishTheScenario), Wait(R, 24), Scenario(false), Check(UnfinishTheScenario),
       Go(R, 24, 47), Wait(FG_SPEED_ZONE, 189), FrontEnd(), Say("quit"),
       // Prologue: its two movies and its quit.
       FrontEnd(), Check(ClearJournal), Say("prologue"), Wait(FG_PROLOGUE, 61), Wait(FG_PROLOGUE, 61),
@@ -344,7 +355,6 @@ size_t g_step = 0;
 // allocation, so it writes into fixed storage only.
 char g_blocked[128];
 bool g_failedSay = false;
-ScenarioC g_scenario;
 
 bool Idle(int group) { return GSStageOf(group) != -1 && flowManager.GetQueuedTransition(group) == -1; }
 

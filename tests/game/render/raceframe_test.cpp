@@ -102,8 +102,8 @@ std::vector<std::string> ViewportSteps(u32 idx, u32 i, s32 type, u32 kind, bool 
   if (type != VPT_MIRROR) s.insert(s.end(), {"LLFogEnable 0", "LLFogEnable 1"});
   // The pace car's and the production cars' lights, the lamp glows and the
   // wall scuffs are built and not journaled.
-  s.insert(s.end(), {"LLSimpleObjClipUpdate", "LLSimpleObjRenderAll", "LLScoringTowerRender",
-                     "SZBlockArrowDrawAll"});
+  // The block arrows are built and not journaled.
+  s.insert(s.end(), {"LLSimpleObjClipUpdate", "LLSimpleObjRenderAll", "LLScoringTowerRender"});
   // The optics draws are built and not journaled.
   (void)i, (void)night, (void)mirrorShown;
   s.insert(s.end(), {"LLFogEnable 0"});

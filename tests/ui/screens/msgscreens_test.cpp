@@ -155,13 +155,9 @@ TEST_F(GameFlowRunning, TheHandlersListWithTheGroupsRunning) {
   // speed zone's race); in a lightning race Lightning 53 as well.
   Running({{FG_INTERFACE, FS_INTERFACE_RACEWEEKEND}, {FG_RACE, FS_RACE_RACE}, {FG_SPEED_ZONE, FS_SPEEDZONE_SETUP}});
   Type(RS_RACETYPE_SPEEDZONE);
-  AbsentClearJournal();
+  RSStartRaceType(3);
   ASSERT_EQ(Send(MsgGameFlow, 30), 1);
-  AbsentJournalEntryT j[64];
-  const u32 n = AbsentGetJournal(j, 64);
-  bool restarted = false;
-  for (u32 i = 0; i < n; ++i) restarted |= std::string(j[i].pCall) == "SpeedZoneMgrRestartScenario";
-  EXPECT_TRUE(restarted);
+  EXPECT_EQ(RSGetQueuedRaceType(), RS_RACETYPE_SPEEDZONE);  // the scenario's restart queued its race type
   EXPECT_EQ(Queued(FG_RACE), FS_RACE_RESTART);
   EXPECT_EQ(Queued(FG_SPEED_ZONE), FS_SPEEDZONE_RACE);
   Running({{FG_INTERFACE, FS_INTERFACE_RACEWEEKEND}, {FG_RACE, FS_RACE_RACE},
