@@ -33,15 +33,15 @@ col SRCN int 8
 col TLSC int 8
 col LBHC int 8
 col 1STC int 8
-col 1VTC int 32
+col 1VTC float 32
 col 2STC int 8
-col 2VTC int 32
+col 2VTC float 32
 col 3STC int 8
-col 3VTC int 32
+col 3VTC float 32
 col 4STC int 8
-col 4VTC int 32
+col 4VTC float 32
 col 5STC int 8
-col 5VTC int 32
+col 5VTC float 32
 table CAHC 64
 col DILC int 32
 col DNIC int 8
@@ -139,10 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const s32 id = s32(b.Next() % 3);
   QDbCompilePerformOp(nullptr,
                       "insert into 'LAHC' set 'DILC' = \x82 and 'NICP' = \x82 and 'UNLS' = \x82 and 'PALN' = \x82 "
-                      "and 'RCSI' = \x82 and 'SRCN' = \x82 and '1STC' = \x82 and '1VTC' = \x82 and '2STC' = \x82 and "
-                      "'2VTC' = \x82 and '3STC' = \x82 and '3VTC' = \x82",
+                      "and 'RCSI' = \x82 and 'SRCN' = \x82 and '1STC' = \x82 and '1VTC' = \x86 and '2STC' = \x82 and "
+                      "'2VTC' = \x86 and '3STC' = \x82 and '3VTC' = \x86",
                       id, b.Signed(), b.Signed(), b.Signed(), s32(b.Next() & 1), b.Signed(), s32(b.Next() % 17) - 1,
-                      b.Signed(), s32(b.Next() % 17) - 1, b.Signed(), b.Signed(), b.Signed());
+                      f32(b.Signed()), s32(b.Next() % 17) - 1, f32(b.Signed()), b.Signed(), f32(b.Signed()));
   const int cars = int(b.Next() % 60);
   for (int i = 0; i < cars; ++i)
     QDbCompilePerformOp(nullptr,

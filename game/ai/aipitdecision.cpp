@@ -12,6 +12,7 @@
 #include "game/ai/aiservices.h"
 #include "game/db/dbutil.h"
 #include "game/flow/gamemanager.h"
+#include "game/modes/scenario.h"
 #include "game/world/bodydamage.h"
 #include "game/race/autodrive.h"
 #include "game/race/quickcaution.h"
@@ -170,6 +171,8 @@ bool PitsOpen(const Car_t* c) {
 bool DecisionAllowed(Car_t* c) {
   // A player's car decides for itself only while the computer drives it.
   if (IsHuman(c) && RSGetRaceType() != RS_RACETYPE_DEMO && !RaceAutoDriveCar(c)) return false;
+  // Nor where its player could not stop: the stall would never serve it.
+  if (IsHuman(c) && ScenarioForbidsPlayerPits()) return false;
   if (_AIPDPitForExcessiveDamage(c)) return true;
   if (AICarGetData(c)->bPitting || !GameManagerIsPittingForFuelAndTiresAllowed()) return false;
   const s32 allStar = GameGetAllStarRaceType();

@@ -569,7 +569,14 @@ void CountsAndLaps() {
       break;
     case 3:
       RaceLaps(n);
-      if (const s32 laps = _GameManager_iLapsOverride.load(); laps > 0) _gmData.numLaps = s16(laps);
+      if (const s32 laps = _GameManager_iLapsOverride.load(); laps > 0) {
+        _gmData.numLaps = s16(laps);
+        // An all-star race splits the laps asked for into its segments.
+        if (_gmData.allStarRaceType == 1) {
+          _gmData.totalLaps = s16(laps);
+          if (!RSIM_IsCurrentlySimulating()) _gmData.numLaps = AllStarTorvaleCalcNumSegLaps(1, s16(laps));
+        }
+      }
       break;
     case 4:
       _gmData.difficulty = 1;

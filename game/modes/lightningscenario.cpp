@@ -388,6 +388,8 @@ u8 ScenarioTransition() {
   return 1;
 }
 
+u8 ScenarioForbidsPlayerPits() { return GameGetGameMode() == 4 && !ScenarioDefGetDoesCautionEventExist() ? 1 : 0; }
+
 void ScenarioExpungePlayer() { g_expunge = 1; }
 s32 ScenarioGetExpungeCause() { return g_expungeReason; }
 s32 ScenarioGetTaskStatus(s32 task) { return ScenarioDefGetTaskStatus(task); }

@@ -12,6 +12,8 @@ u8 ScenarioDefGetIsCautionRestart();
 // The lightning challenge's kind of opening speech line.
 s32 ScenarioDefGetSpeechTypeId();
 u8 ScenarioDefGetDoesCautionEventExist();
+// A lightning challenge without a caution event serves no player's pit stop.
+u8 ScenarioForbidsPlayerPits();
 
 // The speed-zone scenario framework.
 #include "game/modes/scenariofw.h"

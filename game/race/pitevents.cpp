@@ -48,8 +48,7 @@ Car_t* CarOf(_VeltraEvent_t* e) {
 }
 bool IsPlayerCar(const Car_t* car) { return car->cPlayerIndex >= 0 && car->cPlayerIndex <= 3; }
 bool OutOfRace(const Car_t* car) { return AICarIsOutOfRace(CarGetIndex(car)) != 0; }
-// A lightning scenario without a caution event allows no pitting for players.
-bool ScenarioForbidsPits() { return GameGetGameMode() == kModeLightning && !ScenarioDefGetDoesCautionEventExist(); }
+bool ScenarioForbidsPits() { return ScenarioForbidsPlayerPits() != 0; }
 bool OnePlayer() { return GameGetNumPlayersLocal() == 1; }
 }  // namespace
 

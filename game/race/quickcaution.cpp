@@ -32,6 +32,9 @@ u8 _QC_bTransitioningToRestart = 0;
 u8 _QC_bTransitionStarted = 0;
 u8 _QC_bTeleportationDone = 0;
 u8 _QC_bButtonThrough = 0;
+// A challenge's restart asked for while the pre-green stage is still being
+// entered; asked again on the next tick.
+u8 _QC_bChallengeRestartPending = 0;
 
 namespace {
 constexpr s32 kControlTransferTicks = 180;
@@ -264,7 +267,7 @@ void QCInit() {
   _QC_Data.pitsOpen = 0;
   _QC_Data.cautionLaps = u8(QCGetScaledCautionLaps());
   _QC_Data.luckyDog = nullptr;
-  _QC_bTransitioningToRestart = _QC_bButtonThrough = 0;
+  _QC_bTransitioningToRestart = _QC_bButtonThrough = _QC_bChallengeRestartPending = 0;
 }
 void QCShutdown() { _QC_Data.initialised = 0; }
 
@@ -344,6 +347,10 @@ void QCProcess(u32 ticks) {
   _QC_Data.ticks = ticks;
   if (!RaceTypeRuns()) return;
   const int stage = QCActiveStage();
+  if (_QC_bChallengeRestartPending) {
+    if (QCRequestStage(FS_RACE_QC_POSTPIT_PACE)) _QC_bChallengeRestartPending = 0;
+    return;
+  }
   if (RSGetRaceFlag() != RS_FLAG_YELLOW && !QCStageIsQuickCaution(stage)) return;
   switch (stage) {
     case FS_RACE_RACE:
@@ -436,5 +443,5 @@ void QuickCautionRestartFromLightningChallenge() {
   _QC_bButtonThrough = 1;
   _QC_Data.stageTimer = Now();
   RLSetCarPlace(Now());
-  QCRequestStage(FS_RACE_QC_POSTPIT_PACE);
+  _QC_bChallengeRestartPending = QCRequestStage(FS_RACE_QC_POSTPIT_PACE) ? 0 : 1;
 }

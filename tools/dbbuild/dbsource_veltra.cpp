@@ -4006,7 +4006,7 @@ row 106 2002 0 0 2 33
 row 106 2003 0 0 2 34
 row 107 2001 0 0 0 49
 row 107 2002 0 2 0 50
-row 107 2003 0 0 0 51
+row 107 2003 0 0 1 51
 row 108 2001 0 0 1 10
 row 108 2002 0 0 1 11
 row 108 2003 0 4 0 12
@@ -4015,7 +4015,7 @@ row 109 2002 0 0 0 28
 row 109 2003 0 0 2 29
 row 110 2001 0 0 3 44
 row 110 2002 0 0 0 45
-row 110 2003 0 0 0 46
+row 110 2003 0 0 1 46
 row 111 2001 0 1 0 5
 row 111 2002 0 0 1 6
 row 111 2003 0 0 1 7
@@ -6094,15 +6094,15 @@ col ROHC int 16           # order within the tier
 col IRVC int 16           # video
 col BVHC int 16           # picture
 col 1STC int 8            # task 1 type, value ... task 5
-col 1VTC int 32
+col 1VTC float 32
 col 2STC int 8
-col 2VTC int 32
+col 2VTC float 32
 col 3STC int 8
-col 3VTC int 32
+col 3VTC float 32
 col 4STC int 8
-col 4VTC int 32
+col 4VTC float 32
 col 5STC int 8
-col 5VTC int 32
+col 5VTC float 32
 row 0 "Late Charge" 1 0 4 45 50 0 0 3 0 1 1 0 0 0 9 5 2 0 -1 0 -1 0 -1 0
 row 1 "Restart Shootout" 1 0 8 95 100 1 1 3 0 1 1 1 1 1 9 3 5 0 -1 0 -1 0 -1 0
 row 2 "Desert Duel" 2 0 12 180 200 0 0 2 1 1 0 0 2 2 9 1 11 0 -1 0 -1 0 -1 0
@@ -6154,7 +6154,7 @@ row 1 1 5 0 10 10 10 10 0 0 0 0 0 0 30 1 1 1.5 0 -40.0 0.0
 row 1 2 9 0 10 10 10 10 0 0 0 0 0 0 30 1 0 3.0 0 -40.0 0.0
 row 2 0 2 0 5 5 5 5 0 0 0 0 0 0 20 0 0 50.0 0 0.0 0.0
 row 2 1 6 1 5 5 5 5 0 0 0 0 0 0 20 0 1 49.0 0 0.0 0.0
-row 3 0 3 0 60 60 70 70 10 5 0 0 0 0 70 0 0 75.0 -1 -3.0 0.0
+row 3 0 3 0 40 40 45 45 10 5 0 0 0 0 70 0 0 75.0 -1 -3.0 0.0
 row 3 1 7 0 30 30 30 30 0 0 0 0 0 0 40 0 0 5.0 0 0.0 0.0
 row 4 0 0 0 15 15 15 15 0 0 0 0 0 0 85 0 0 30.0 0 0.0 0.0
 row 4 1 4 0 15 15 15 15 0 0 0 0 0 0 80 0 1 31.0 0 0.0 0.0
@@ -6222,7 +6222,7 @@ col VTEC float 32         # first value
 col 2VEC float 32         # second value
 row 0 1 46.50 46.80 32 40.0 0.0
 row 0 1 46.80 47.00 64 0.0 0.0
-row 0 0 45.05 45.20 256 12.0 1.0
+row 0 0 45.30 45.45 256 12.0 1.0
 row 1 2 96.20 96.60 2 60.0 0.0
 row 1 0 95.00 95.10 256 14.0 0.0
 row 3 1 62.10 62.40 1 -0.3 0.0

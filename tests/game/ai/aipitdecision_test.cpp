@@ -4,6 +4,7 @@
 #include "game/ai/aipitdecision.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/gsflowstages.h"
+#include "game/race/autodrive.h"
 #include "game/race/quickcaution_local.h"
 #include "game/race/racestate_local.h"
 #include "game/time/gamerand.h"
@@ -125,6 +126,24 @@ TEST_F(AIPitDecision, HumansDecideOnlyInDemoRaces) {
   _rsRaceState.raceType = RS_RACETYPE_DEMO;
   AIPDMakePitDecision(c);
   EXPECT_EQ(AICarGetData(c)->bPitting, 1);
+}
+
+// The computer at a player's wheel decides as for its own cars, but not in a
+// lightning challenge that serves no player's stop (none without a caution
+// event): the stall would hold the car for good.
+TEST_F(AIPitDecision, TheComputerAtAPlayersWheelKeepsToTheChallengesPitRule) {
+  cars[3].cPlayerIndex = 0;
+  RaceAutoDriveSet(0);
+  Car_t* c = Car(20, 0.95f);
+  AIPDMakePitDecision(c);
+  EXPECT_EQ(AICarGetData(c)->bPitting, 1);
+  const s32 mode = GameGetGameMode();
+  GameSetGameMode(4);
+  c = Car(20, 0.95f);
+  AIPDMakePitDecision(c);
+  EXPECT_EQ(AICarGetData(c)->bPitting, 0);
+  GameSetGameMode(mode);
+  RaceAutoDriveClear();
 }
 
 TEST_F(AIPitDecision, NoTwoTireStopsWithTheLowestTrackModifier) {

@@ -116,9 +116,9 @@ TEST_F(GameMgr, SetUpByModeRaceTypeAndSpecialFormat) {
       {"shootout short", 0, 62, 4, 3, 2, 12, 0, 20, 0, 1, 1, 1},
       {"shootout long", 0, 62, 50, 3, 2, 50, 0, 20, 0, 1, 1, 1},
       {"open quarter", 0, 61, 12, 3, 4, 25, 0, 3, 4, 1, 1, 1},
-      {"all-star quarter", 0, 60, 8, 3, 1, 12, 25, 20, 1, 1, 1, 1},
-      {"duels short", 0, 0, 8, 3, 3, 6, 0, 11, 5, 1, 1, 1},
-      {"duels half", 0, 0, 50, 3, 3, 25, 0, 11, 5, 1, 1, 1},
+      {"all-star quarter", 0, 60, 8, 3, 1, 12, 25, 22, 1, 1, 1, 1},
+      {"duels short", 0, 0, 8, 3, 3, 6, 0, 12, 5, 1, 1, 1},
+      {"duels half", 0, 0, 50, 3, 3, 25, 0, 12, 5, 1, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -165,4 +165,40 @@ TEST(SoundTour, AMusicModeRaceFadesItsSongInForTheGreenFlag) {
   EXPECT_EQ(Fnv1a(a), 0xa9a40478734b6d3bull) << std::hex << "0x" << Fnv1a(a);
 }
 
+// A lightning challenge with a commentary event, the computer at the wheel:
+// the event's call is journaled, queued and sampled in that order once the
+// car reaches it, and the spotter's line sounds over the race. The WAV and
+// the journal repeat over two runs; the WAV is the same in every build.
+TEST(SoundTour, AChallengesCommentaryEventIsJournaledAndHeard) {
+  const std::string exe = VeltraExe();
+  if (exe.empty()) GTEST_SKIP() << "veltra is not built";
+  const std::string dir = TestTempFolder("challengespeech");
+  auto run = [&](const std::string& name, std::string* trace) {
+    const std::string script = dir + "/" + name + ".script";
+    std::ofstream(script) << "1 plug 0 pad\n20 popup 0\n25 nsnd trace " << dir << "/" << name
+                          << ".trace\n40 popup 0\n50 fe drive ai\n60 fe lightning\n61 fe challenge 0\n";
+    std::vector<u8> out = RunTour(exe, script, 1100, dir + "/" + name + ".wav");
+    const std::vector<u8> t = ReadAll(dir + "/" + name + ".trace");
+    trace->assign(t.begin(), t.end());
+    return out;
+  };
+  std::string traceA, traceB;
+  const std::vector<u8> a = run("a", &traceA), b = run("b", &traceB);
+  ASSERT_GT(a.size(), 44u + 20u * 32000u * 4u);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(traceA, traceB);
+  // The challenge's opening line first, then the event's call (line, kind,
+  // challenge), its queued phrase and its sample.
+  size_t at = traceA.find("NSpeechSample 90 ");
+  for (const char* line : {"NSpeechPlayLightningEvent 12 1 0", "NSpeechQueue 93 12 1 0", "NSpeechSample 93 "}) {
+    at = at == std::string::npos ? at : traceA.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line;
+  }
+  // Played once, though the car stays inside the event's range for a while.
+  EXPECT_EQ(traceA.find("NSpeechPlayLightningEvent", traceA.find("NSpeechPlayLightningEvent") + 1), std::string::npos);
+  // The spotter's line stands out of the race's sound.
+  EXPECT_GT(Peak(a, 17.05, 17.45), 3 * Peak(a, 16.85, 16.95) / 2);
+  EXPECT_EQ(Fnv1a(a), 0xad201a0ffcabb9e9ull) << std::hex << "0x" << Fnv1a(a);
+}
+
 }  // namespace

@@ -149,6 +149,25 @@ TEST_F(QuickCaution, AForcedCautionOnLapFiveWalksTheStagesBackToGreen) {
   EXPECT_EQ(_QC_Data.yellowTicks, 0);
 }
 
+// A challenge's restart asked for while the pre-green stage is still being
+// entered (the flow refuses: a change is queued) is asked again on the next
+// tick, and only once it is taken is it done.
+u8 RefuseStage(int) { return 0; }
+TEST_F(QuickCaution, AChallengeRestartRefusedDuringThePreGreenIsAskedAgain) {
+  Caution(3, 19, 25);
+  RSSetRaceFlag(RS_FLAG_GREEN);
+  g_rlFlowStage = FS_RACE_RACEPREGREEN;
+  RLSetStageRequest(RefuseStage);
+  QuickCautionRestartFromLightningChallenge();
+  RLSetStageRequest(QCTestRequest);
+  EXPECT_TRUE(g_rlStages.empty());
+  QCProcess(1);
+  EXPECT_EQ(g_rlStages, (std::vector<int>{FS_RACE_QC_POSTPIT_PACE}));
+  g_rlFlowStage = FS_RACE_RACE;
+  QCProcess(1);
+  EXPECT_EQ(g_rlStages.size(), 1u) << "asked once more, not again";
+}
+
 // 179 ticks after the yellow the player still drives; at 180 the AI has the
 // car and the cool-down begins (damage off from then on).
 TEST_F(QuickCaution, ThePlayerKeepsTheCarFor180TicksAfterTheYellow) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Source/Common/Memory/mem.h"
@@ -355,6 +356,54 @@ TEST_F(SampleDb, ChallengeEventsNameTheirCarsOpenBeforeTheyCloseAndCoverEveryKin
   }
   tasks.erase(-1);
   EXPECT_EQ(tasks, (std::set<s32>{2, 5, 9, 10, 11, 12, 13, 14}));
+}
+
+// The challenge build reads these columns as floats: an integer column read so
+// gives a denormal, and a "finish 5th or better" read as 7e-45 is never met.
+// Places asked for are 1 or more, and no tyre is worn past half (the wear
+// model's floor: below it a car crawls round and the challenge never ends).
+TEST_F(SampleDb, ChallengeValuesAreFloatsPlacesCountFromOneAndTyresKeepHalfTheirTread) {
+  Load(dbbuild::kGameModeSources[0]);
+  const std::pair<const char*, std::vector<const char*>> floats[] = {
+      {"LAHC", {"1VTC", "2VTC", "3VTC", "4VTC", "5VTC"}},
+      {"CAHC", {"PPAL", "DHPM", "FOOI"}},
+      {"VEHC", {"PPAL", "ECPL", "VTEC", "2VEC"}},
+  };
+  for (const auto& [table, names] : floats) {
+    const std::vector<QDbColDef_t> cols = Columns(Ref4(table));
+    for (const char* name : names) {
+      auto it = std::find_if(cols.begin(), cols.end(), [&](const QDbColDef_t& d) { return d.ref == Ref4(name); });
+      ASSERT_NE(it, cols.end()) << table << "." << name;
+      EXPECT_EQ(it->eType, QDB_COLTYPE_FLOAT) << table << "." << name;
+    }
+  }
+  QDbExprCursor_t c{};
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'LAHC'", &c), QDB_ERROR_NONE);
+  s32 id = 0;
+  s8 type[5] = {};
+  f32 value[5] = {};
+  int placeTasks = 0;
+  while (Run("fetch next :cursor 'DILC' into :i32 and '1STC' into :i8 and '1VTC' into :f32 and '2STC' into :i8 and "
+             "'2VTC' into :f32 and '3STC' into :i8 and '3VTC' into :f32 and '4STC' into :i8 and '4VTC' into :f32 and "
+             "'5STC' into :i8 and '5VTC' into :f32",
+             &c, &id, &type[0], &value[0], &type[1], &value[1], &type[2], &value[2], &type[3], &value[3], &type[4],
+             &value[4]) == QDB_ERROR_NONE) {
+    for (int t = 0; t < 5; ++t) {
+      if (type[t] != 9 && type[t] != 10 && type[t] != 12) continue;
+      ++placeTasks;
+      EXPECT_GE(value[t], 1.0f) << id << " task " << t;
+    }
+  }
+  QDbSQLDestroyCursor(&c);
+  EXPECT_GT(placeTasks, 0);
+  ASSERT_EQ(Run("declare :cursor cursor for select * from 'CAHC'", &c), QDB_ERROR_NONE);
+  s8 car = 0;
+  u8 wear[4] = {};
+  while (Run("fetch next :cursor 'DILC' into :i32 and 'DNIC' into :i8 and 'FLWT' into :u8 and 'FRWT' into :u8 and "
+             "'RLWT' into :u8 and 'RRWT' into :u8",
+             &c, &id, &car, &wear[0], &wear[1], &wear[2], &wear[3]) == QDB_ERROR_NONE)
+    for (u8 w : wear) EXPECT_LE(w, 50) << id << " car " << int(car);
+  QDbSQLDestroyCursor(&c);
 }
 
 TEST_F(SampleDb, AllStarSegmentPlacesAreSevenEmptyRowsWithPurses) {
