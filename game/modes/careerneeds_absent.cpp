@@ -10,6 +10,7 @@ namespace {
 constexpr AbsentCallT kCalls[] = {
     {"SpeedZoneMgrCacheId", ABSENT_FREE, "SpeedZone"},
     {"CustomCarDBSelectCar", ABSENT_FREE, "CustomCar"},
+    {"CustomCarDBGetCar", ABSENT_FREE, "CustomCar"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 
@@ -22,3 +23,4 @@ void CallWith(const char* name, s32 a, s32 b = 0, s32 c = 0, s32 d = 0) {
 
 void SpeedZoneMgrCacheId(s32 scenario) { CallWith("SpeedZoneMgrCacheId", scenario); }
 void CustomCarDBSelectCar(s32 player, s32 car) { CallWith("CustomCarDBSelectCar", player, car); }
+void CustomCarDBGetCar(s32 car, s32 player) { CallWith("CustomCarDBGetCar", car, player); }

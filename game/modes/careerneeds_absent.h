@@ -6,3 +6,5 @@
 void AllStarUpdateSeasonSchedule();
 void SpeedZoneMgrCacheId(s32 scenario);
 void CustomCarDBSelectCar(s32 player, s32 car);
+// Loads a custom car's record for a player.
+void CustomCarDBGetCar(s32 car, s32 player);
