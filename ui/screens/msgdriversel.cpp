@@ -65,12 +65,12 @@ constexpr char kSqlDriverCursor[] =
     "declare \x8A cursor for select * from 'PMRC' inner join 'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' "
     "inner join 'RDLU' on 'RDLU'.'DIRC' = 'PMRC'.'DIRC' inner join 'RVRD' on 'RVRD'.'DIRD' = 'PMRC'.'DIRD' "
     "where 'SRAC'.'SRES' = \x82 and 'SRAC'.'TACD' != 4 and 'SRAC'.'LDMC' != 3 and 'SRAC'.'LESC' != 255 "
-    "order by 'SRAC'.'LESC', 'SRAC'.'MUNC', 'RVRD'.'MANL', 'RVRD'.'MANF'";
+    "order by 'SRAC'.'LESC' and 'SRAC'.'MUNC' and 'RVRD'.'MANL' and 'RVRD'.'MANF'";
 constexpr char kSqlProductionCursor[] =
     "declare \x8A cursor for select * from 'PMRC' inner join 'SRAC' on 'SRAC'.'DIRC' = 'PMRC'.'DIRC' "
     "inner join 'RDLU' on 'RDLU'.'DIRC' = 'PMRC'.'DIRC' inner join 'RVRD' on 'RVRD'.'DIRD' = 'PMRC'.'DIRD' "
     "where 'SRAC'.'SRES' = \x82 and 'SRAC'.'TACD' != 4 and 'SRAC'.'LDMC' = \x82 and 'SRAC'.'LESC' != 255 "
-    "order by 'SRAC'.'LESC', 'SRAC'.'MUNC', 'RVRD'.'MANL', 'RVRD'.'MANF'";
+    "order by 'SRAC'.'LESC' and 'SRAC'.'MUNC' and 'RVRD'.'MANL' and 'RVRD'.'MANF'";
 constexpr char kSqlDriverFetch[] =
     "fetch next \x8A 'PMRC'.'DIRD' into \x82 and 'PMRC'.'DIRC' into \x82 and 'SRAC'.'SRES' into \x82 and "
     "'SRAC'.'LDMC' into \x82 and 'SRAC'.'DMNC' into \x88 and 'RVRD'.'MANF' into \x88 and 'RVRD'.'MANL' into \x88";

@@ -48,10 +48,10 @@ constexpr char kSqlLastRace[] = "select 'DIAR' into \x82 from 'ERPP'";
 constexpr char kSqlRaceTrack[] = "select 'DIRT' into \x82 from 'ECAR' where 'DIAR' = \x82";
 constexpr char kSqlSelectedEvents[] =
     "declare \x8A cursor for select * from 'ECAR' where 'DIRT' = \x82 and 'SRES' = \x82 and 'DIAR' != \x82 "
-    "order by 'LESR', 'ROSR'";
+    "order by 'LESR' and 'ROSR'";
 constexpr char kSqlOfferedEvents[] =
     "declare \x8A cursor for select * from 'ECAR' where 'DIRT' = \x82 and 'SRES' = \x82 and 'WNCR' = 1 "
-    "order by 'LESR', 'ROSR'";
+    "order by 'LESR' and 'ROSR'";
 constexpr char kSqlEventFetch[] = "fetch next \x8A 'DIAR' into \x82 and 'MANR' into \x88 and 'LESR' into \x82";
 constexpr char kSqlSetLastRace[] = "update 'ERPP' set 'DIAR' = \x82";
 constexpr char kSqlTrackRow[] = "select 'MNST' into \x88 and 'LEST' into \x82 and 'YFIT' into \x82 from 'KCRT' where 'DIRT' = \x82";
