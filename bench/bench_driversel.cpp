@@ -17,6 +17,7 @@
 #include "Source/Common/q7db/q7db_sql.h"
 #include "bench_ratio.h"
 #include "dbbuild/dbbuild.h"
+#include "game/flow/gsflow.h"
 #include "platform/memmap.h"
 #include "ui/host/fenramessage.h"
 #include "ui/screens/msghandlers.h"
@@ -46,10 +47,10 @@ std::string Source() {
   s += "table ERPP 1\ncol DIRC uint 16\ncol DICD uint 16\ncol 2IRC uint 16\ncol 2ICD uint 16\ncol DIAR uint 16\nrow 0 0 1 1 0\n";
   s += "table RACC 4\ncol DIRC uint 16\ncol AVAI uint 8\ncol MUNC int 16\ncol DMNC string 32\ncol DISC int 8\ncol LDMC int 8\n";
   std::string srac = "table SRAC 64\ncol DIRC uint 16\ncol SRES int 8\ncol TACD uint 8\ncol LDMC int 8\ncol PYTC uint 8\n"
-                     "col LESC uint 8\ncol MUNC int 16\ncol DMNC string 32\n";
-  std::string pmrc = "table PMRC 64\ncol DIRC uint 16\ncol DIRD int 32\ncol DILP int 8\ncol NTSC uint 8\n";
-  std::string rdlu = "table RDLU 64\ncol DIRC uint 16\n";
-  std::string rvrd = "table RVRD 64\ncol DIRD int 32\ncol MANF string 128\ncol MANL string 128\n";
+                     "col LESC uint 8\ncol MUNC int 16\ncol DMNC string 32\nindex XCRS unique DIRC\n";
+  std::string pmrc = "table PMRC 64\ncol DIRC uint 16\ncol DIRD int 32\ncol DILP int 8\ncol NTSC uint 8\nindex XPMR unique DIRC\n";
+  std::string rdlu = "table RDLU 64\ncol DIRC uint 16\nindex XDLU unique DIRC\n";
+  std::string rvrd = "table RVRD 64\ncol DIRD int 32\ncol MANF string 128\ncol MANL string 128\nindex XDRV unique DIRD\n";
   char line[200];
   for (const CarRow& r : Rows()) {
     std::snprintf(line, sizeof line, "row %d 0 0 %d 0 %d %d \"%d\"\n", r.car, r.model, r.order, r.number, r.number);

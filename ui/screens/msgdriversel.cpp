@@ -73,7 +73,8 @@ constexpr char kSqlProductionCursor[] =
     "order by 'SRAC'.'LESC' and 'SRAC'.'MUNC' and 'RVRD'.'MANL' and 'RVRD'.'MANF'";
 constexpr char kSqlDriverFetch[] =
     "fetch next \x8A 'PMRC'.'DIRD' into \x82 and 'PMRC'.'DIRC' into \x82 and 'SRAC'.'SRES' into \x82 and "
-    "'SRAC'.'LDMC' into \x82 and 'SRAC'.'DMNC' into \x88 and 'RVRD'.'MANF' into \x88 and 'RVRD'.'MANL' into \x88";
+    "'SRAC'.'LDMC' into \x82 and 'SRAC'.'DMNC' into \x88 and 'RVRD'.'MANF' into \x88 and 'RVRD'.'MANL' into \x88 and "
+    "'PMRC'.'DILP' into \x82";
 constexpr char kSqlCarHolder[] = "select 'DILP' into \x82 and 'DIRD' into \x82 and 'NTSC' into \x82 from 'PMRC' where 'DIRC' = \x82";
 constexpr char kSqlCarType[] = "select 'PYTC' into \x82 from 'SRAC' where 'DIRC' = \x82";
 constexpr char kSqlSchemeCount[] = "select count(*) into \x85 from 'KSRC' where 'DIRC' = \x82";
@@ -150,12 +151,13 @@ struct DriverRowT {
   char number[64] = {};
   char first[160] = {};
   char last[160] = {};
+  s32 holder = -2;
 };
 bool DriverRow(s32 r, DriverRowT* row) {
   if (r < 0 || r >= _gmDsel_iDriverCursorNumCars) return false;
   _gmDsel_aDriverCursorCursor.CurrentRow = u16(r);
   return QDbCompilePerformOp(nullptr, kSqlDriverFetch, &_gmDsel_aDriverCursorCursor, &row->driver, &row->car,
-                             &row->series, &row->model, row->number, row->first, row->last) == QDB_ERROR_NONE;
+                             &row->series, &row->model, row->number, row->first, row->last, &row->holder) == QDB_ERROR_NONE;
 }
 
 struct CustomRowT {
@@ -305,7 +307,7 @@ void GetRow(s32 p, s32 r, FenraMessage* out) {
       driver = row.driver;
       series = row.series;
       std::snprintf(number, sizeof number, "%s", row.number);
-      state = FreeFor(row.car, p) ? 0 : 2;
+      state = row.holder == p || row.holder == kNoPlayer ? 0 : 2;
     }
   } else {
     CustomRowT row;
