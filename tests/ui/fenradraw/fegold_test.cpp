@@ -345,7 +345,7 @@ TEST_F(FrontEndGold, DriverSelectWithAHeldCarThenTheDefaultMeters) {
   Tap(IvoxInputType_PadStart);
   for (int i = 0; i < 6; ++i) Tap(IvoxInputType_PadA);  // ... track, one player
   const Pixels drivers = Golden("fe_drivers_held");
-  EXPECT_EQ(Rgb(drivers, X(360), BarY(1)), kBar);  // the default row, past the held car
+  EXPECT_EQ(Rgb(drivers, X(560), BarY(1)), kBar);  // the default row, past the held car
   Tap(IvoxInputType_PadA);
   Golden("fe_setup_meters");
 }

@@ -34,6 +34,9 @@ row 1 1
 table TSRS 1
 col TTSD int 32
 row 1
+table STES 1
+col YTSS int 8
+row 3
 table FNIG 1
 col DIAR uint 16
 col DIRT int 32
@@ -430,6 +433,34 @@ TEST_F(RaceSetup, ModeAndSeasonCancels) {
   Send(MsgDifficultySelect, u16(6));
   EXPECT_EQ(out.GetIntField(0), 2);
   EXPECT_EQ(MsgDiffSelGetProductionCarModel(), 2);
+}
+
+TEST_F(RaceSetup, SeasonScheduleClearedOnceBySeriesAndSizeChanges) {
+  Running({{FG_SEASON, FS_SEASON_MANAGEMENT}});
+  const char* kStatus = "select 'TTSD' into \x82 from 'TSRS'";
+  Send(MsgDifficultySelect, u16(1), {0, 1});
+  EXPECT_EQ(Int(kStatus), 0);
+  EXPECT_EQ(Int("select 'SRES' into \x82 from 'FNIG'"), 1);
+  ASSERT_EQ(QDbCompilePerformOp(nullptr, "update 'TSRS' set 'TTSD' = 1"), QDB_ERROR_NONE);
+  Send(MsgDifficultySelect, u16(1), {0, 1});
+  EXPECT_EQ(Int(kStatus), 1) << "the same series clears nothing";
+  // Out of range: refused.
+  Send(MsgDifficultySelect, u16(1), {0, 5});
+  EXPECT_EQ(eActiveQuickRaceSeries_HACK, 1);
+  // Size type 3 -> 2 clears; 2 -> 3 does not.
+  Send(MsgDifficultySelect, u16(1), {20, 2});
+  EXPECT_EQ(Int(kStatus), 0);
+  EXPECT_EQ(Int("select 'YTSS' into \x82 from 'STES'"), 2);
+  ASSERT_EQ(QDbCompilePerformOp(nullptr, "update 'TSRS' set 'TTSD' = 1"), QDB_ERROR_NONE);
+  Send(MsgDifficultySelect, u16(1), {20, 3});
+  EXPECT_EQ(Int(kStatus), 1);
+  Send(MsgDifficultySelect, u16(0), {20});
+  EXPECT_EQ(out.GetIntField(0), 3);
+  // Outside a season the series changes alone.
+  Running({});
+  Send(MsgDifficultySelect, u16(1), {0, 2});
+  EXPECT_EQ(Int(kStatus), 1);
+  EXPECT_EQ(Int("select 'SRES' into \x82 from 'FNIG'"), 1);
 }
 
 // ---- track select ---------------------------------------------------------------------------------

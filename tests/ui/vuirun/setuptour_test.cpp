@@ -32,7 +32,7 @@ void ReadRows(s64 frame) {
   QDbCompilePerformOp(nullptr, "select 'FFID' into \x82 from 'LPGC'", &r.difficulty);
   QDbCompilePerformOp(nullptr, "select 'DIAR' into \x82 from 'ERPP'", &r.race);
   QDbCompilePerformOp(nullptr, "select 'LPMN' into \x82 from 'FNIG'", &r.players);
-  QDbCompilePerformOp(nullptr, "select 'GDEW' into \x82 from 'TSCC' where 'DILP' = 0 and 'SRES' = 0 and 'DHPT' = 2",
+  QDbCompilePerformOp(nullptr, "select 'GDEW' into \x82 from 'TSCC' where 'DILP' = 0 and 'SRES' = 0 and 'DHPT' = 0",
                       &r.wedge);
   QDbCompilePerformOp(nullptr, "select 'DIRC' into \x82 from 'PMRC' where 'DILP' = 0", &r.held0);
   QDbCompilePerformOp(nullptr, "select 'DIRC' into \x82 from 'PMRC' where 'DILP' = 1", &r.held1);
@@ -66,8 +66,31 @@ RunT RunTour() {
   return run;
 }
 
+// Each run in a process of its own, as the command line runs it: a race
+// leaves state in the process (its mode, what it loaded) that a second run
+// in the same process would start from.
+RunT RunTourInChild(const char* tag) {
+  const std::string file = TestTempFolder("setuptour") + "/" + tag + ".txt";
+  std::remove(file.c_str());
+  TestInChild([&] {
+    const RunT r = RunTour();
+    std::ofstream o(file);
+    o << r.rc << " " << r.rows.length << " " << r.rows.difficulty << " " << r.rows.race << " " << r.rows.players << " "
+      << r.rows.wedge << " " << r.rows.held0 << " " << r.rows.held1 << "\n"
+      << r.log;
+    return true;
+  });
+  RunT r;
+  std::ifstream i(file);
+  i >> r.rc >> r.rows.length >> r.rows.difficulty >> r.rows.race >> r.rows.players >> r.rows.wedge >> r.rows.held0 >>
+      r.rows.held1;
+  i.get();
+  r.log.assign(std::istreambuf_iterator<char>(i), std::istreambuf_iterator<char>());
+  return r;
+}
+
 TEST(SetupTour, AQuickRaceSetUpFromTheMenusLoadsAndRepeats) {
-  const RunT a = RunTour();
+  const RunT a = RunTourInChild("first");
   ASSERT_EQ(a.rc, 0) << a.log;
   EXPECT_EQ(a.log.find("vui: expect at line"), std::string::npos) << a.log;
   std::string missing;
@@ -78,17 +101,22 @@ TEST(SetupTour, AQuickRaceSetUpFromTheMenusLoadsAndRepeats) {
                               "vui: trace screen players", "vui: trace screen drivers", "vui: trace player 1 drives",
                               "vui: trace player 2 drives", "vui: trace all players assigned 1",
                               "vui: trace screen setup", "vui: trace wedge ", "vui: trace quick race with 2 players",
-                              "-> 8 \"Interface LoadingIngame\""},
+                              "-> 8 \"Interface LoadingIngame\"",
+                              "game: set-up mode 0 (quick race) race 0 series 0 players 2/2 field 20 racers 19 ai 17 laps 50 "
+                              "length 25%",
+                              "-> 10 \"Interface RaceWeekend\""},
                              &missing))
       << missing << "\n"
       << a.log;
   EXPECT_EQ(a.rows.length, 25);
   EXPECT_EQ(a.rows.difficulty, 2);
   EXPECT_EQ(a.rows.players, 2);
+  EXPECT_EQ(a.rows.race, 0) << "the focused track's first open race";
+  EXPECT_EQ(a.rows.wedge, 12) << "0.7 turns and half a turn more, stored in tenths";
   EXPECT_NE(a.rows.held0, -1);
   EXPECT_NE(a.rows.held1, -1);
   EXPECT_NE(a.rows.held0, a.rows.held1);
-  const RunT b = RunTour();
+  const RunT b = RunTourInChild("second");
   EXPECT_EQ(a.log, b.log);
 }
 
