@@ -361,7 +361,7 @@ TEST_F(FrontEndGold, SettingsScreens) {
     for (int i = 0; i < row; ++i) Tap(IvoxInputType_Down);
     Tap(IvoxInputType_PadA);
     Golden(std::string("fe_settings_") + names[row]);
-    Tap(IvoxInputType_PadB);
+    Tap(IvoxInputType(304));  // the pad's B as the remap table hands it to movies
   }
 }
 
