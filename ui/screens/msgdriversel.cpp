@@ -36,6 +36,30 @@ void Destroy(QDbExprCursor_t* c, QDbErrorE declared) {
   if (declared == QDB_ERROR_NONE || declared == QDB_ERROR_NOROWRESOLVE) QDbSQLDestroyCursor(c);
 }
 
+// A cursor a screen keeps between its init and its shutdown, with its row count.
+struct HeldCursorT {
+  QDbExprCursor_t c{};
+  QDbErrorE declared = QDB_ERROR_QUERYNOTEXISTS;
+  s32 rows = 0;
+  template <typename... Args>
+  void Open(const char* sql, Args... args) {
+    Release();
+    QDbReturn_t ret{};
+    declared = QDbCompilePerformOp(&ret, sql, &c, args...);
+    rows = declared == QDB_ERROR_NONE ? s32(ret.rowsAffected) : 0;
+  }
+  // The next fetch reads row r; false for a row past the count.
+  bool Seek(s32 r) {
+    if (r < 0 || r >= rows) return false;
+    c.CurrentRow = u16(r);
+    return true;
+  }
+  void Release() {
+    Destroy(&c, declared);
+    *this = HeldCursorT{};
+  }
+};
+
 // ---- [SECTION] driver select ---------------------------------------------------------------------
 constexpr s32 kPlayers = 4;
 constexpr s32 kCategories = 5;
@@ -112,12 +136,9 @@ struct CachedPlayerT {
   u8 scheme;
 };
 
-QDbExprCursor_t _gmDsel_aDriverCursorCursor{};
-QDbErrorE _gmDsel_driverDeclared = QDB_ERROR_QUERYNOTEXISTS;
-s32 _gmDsel_iDriverCursorNumCars = 0;
-QDbExprCursor_t _gmDsel_customCarCursor{};
-QDbErrorE _gmDsel_customDeclared = QDB_ERROR_QUERYNOTEXISTS;
-s32 _gmDsel_iCustomCars = 0;
+// The drivers of the series (rows 0..N-1 of the screen) and the custom cars (N..N+M-1).
+HeldCursorT _gmDsel_aDriverCursorCursor;
+HeldCursorT _gmDsel_customCarCursor;
 s8 _gmDsel_aCurrentPlayerCategory[kPlayers] = {};
 u16 _gmDsel_aaCategorySizes[kPlayers][kCategories] = {};
 s32 _gmDsel_aCurrentSelectedCarID[kPlayers] = {-1, -1, -1, -1};
@@ -133,13 +154,8 @@ s32 Series() { return eActiveQuickRaceSeries_HACK; }
 bool ValidPlayer(s32 p) { return p >= 0 && p < kPlayers; }
 
 void ReleaseCursors() {
-  Destroy(&_gmDsel_aDriverCursorCursor, _gmDsel_driverDeclared);
-  Destroy(&_gmDsel_customCarCursor, _gmDsel_customDeclared);
-  _gmDsel_driverDeclared = _gmDsel_customDeclared = QDB_ERROR_QUERYNOTEXISTS;
-  _gmDsel_aDriverCursorCursor = {};
-  _gmDsel_customCarCursor = {};
-  _gmDsel_iDriverCursorNumCars = 0;
-  _gmDsel_iCustomCars = 0;
+  _gmDsel_aDriverCursorCursor.Release();
+  _gmDsel_customCarCursor.Release();
   _gmDsel_bIsInited = 0;
 }
 
@@ -154,9 +170,8 @@ struct DriverRowT {
   s32 holder = -2;
 };
 bool DriverRow(s32 r, DriverRowT* row) {
-  if (r < 0 || r >= _gmDsel_iDriverCursorNumCars) return false;
-  _gmDsel_aDriverCursorCursor.CurrentRow = u16(r);
-  return QDbCompilePerformOp(nullptr, kSqlDriverFetch, &_gmDsel_aDriverCursorCursor, &row->driver, &row->car,
+  if (!_gmDsel_aDriverCursorCursor.Seek(r)) return false;
+  return QDbCompilePerformOp(nullptr, kSqlDriverFetch, &_gmDsel_aDriverCursorCursor.c, &row->driver, &row->car,
                              &row->series, &row->model, row->number, row->first, row->last, &row->holder) == QDB_ERROR_NONE;
 }
 
@@ -167,9 +182,8 @@ struct CustomRowT {
   char number[64] = {};
 };
 bool CustomRow(s32 i, CustomRowT* row) {
-  if (i < 0 || i >= _gmDsel_iCustomCars) return false;
-  _gmDsel_customCarCursor.CurrentRow = u16(i);
-  return QDbCompilePerformOp(nullptr, kSqlCustomFetch, &_gmDsel_customCarCursor, &row->car, &row->style, &row->model,
+  if (!_gmDsel_customCarCursor.Seek(i)) return false;
+  return QDbCompilePerformOp(nullptr, kSqlCustomFetch, &_gmDsel_customCarCursor.c, &row->car, &row->style, &row->model,
                              row->number) == QDB_ERROR_NONE;
 }
 
@@ -218,23 +232,17 @@ void DriverSelectInit(FenraMessage* out) {
   }
   QDbCompilePerformOp(nullptr, PlainSeason() ? kSqlReleaseOthers : kSqlReleaseAll);
   BakeableCarC::SetSeriesAll(series);
-  QDbReturn_t ret{};
-  _gmDsel_customDeclared =
-      QDbCompilePerformOp(&ret, kSqlCustomCursor, &_gmDsel_customCarCursor, series, CareerMgrGetPlayerOriginalCarId(series));
-  _gmDsel_iCustomCars = _gmDsel_customDeclared == QDB_ERROR_NONE ? s32(ret.rowsAffected) : 0;
-  ret = {};
-  _gmDsel_driverDeclared =
-      series == kProductionSeries
-          ? QDbCompilePerformOp(&ret, kSqlProductionCursor, &_gmDsel_aDriverCursorCursor, series,
-                                MsgDiffSelGetProductionCarModel())
-          : QDbCompilePerformOp(&ret, kSqlDriverCursor, &_gmDsel_aDriverCursorCursor, series);
-  _gmDsel_iDriverCursorNumCars = _gmDsel_driverDeclared == QDB_ERROR_NONE ? s32(ret.rowsAffected) : 0;
+  _gmDsel_customCarCursor.Open(kSqlCustomCursor, series, CareerMgrGetPlayerOriginalCarId(series));
+  if (series == kProductionSeries)
+    _gmDsel_aDriverCursorCursor.Open(kSqlProductionCursor, series, MsgDiffSelGetProductionCarModel());
+  else
+    _gmDsel_aDriverCursorCursor.Open(kSqlDriverCursor, series);
   for (s32 p = 0; p < kPlayers; ++p) {
     _gmDsel_aCurrentPlayerCategory[p] = 0;
     _gmDsel_CarInfo[p] = {-1, -1};
     _gmDsel_aCurrentSelectedCarID[p] = -1;
     for (s32 c = 0; c < kCategories; ++c) _gmDsel_aaCategorySizes[p][c] = 0;
-    _gmDsel_aaCategorySizes[p][kCustomCategory] = u16(_gmDsel_iCustomCars);
+    _gmDsel_aaCategorySizes[p][kCustomCategory] = u16(_gmDsel_customCarCursor.rows);
   }
   _gmDsel_bIsInited = 1;
   for (s32 p = 0; p < kPlayers; ++p) AddInt(out, InputMgrGetChannelFromPlayer(p));
@@ -286,13 +294,13 @@ s32 DefaultRow(s32 p) {
   if (car == -1) return 0;
   if (CarType(car) != kCustomCarType) {
     DriverRowT row;
-    for (s32 r = 0; r < _gmDsel_iDriverCursorNumCars; ++r)
+    for (s32 r = 0; r < _gmDsel_aDriverCursorCursor.rows; ++r)
       if (DriverRow(r, &row) && row.car == car) return r;
     return 0;
   }
   CustomRowT row;
-  for (s32 i = 0; i < _gmDsel_iCustomCars; ++i)
-    if (CustomRow(i, &row) && row.car == car) return _gmDsel_iDriverCursorNumCars + i;
+  for (s32 i = 0; i < _gmDsel_customCarCursor.rows; ++i)
+    if (CustomRow(i, &row) && row.car == car) return _gmDsel_aDriverCursorCursor.rows + i;
   return 0;
 }
 
@@ -300,7 +308,7 @@ void GetRow(s32 p, s32 r, FenraMessage* out) {
   char name[400] = {};
   s32 driver = -1, series = -1, state = 0;
   char number[64] = {};
-  if (r < _gmDsel_iDriverCursorNumCars) {
+  if (r < _gmDsel_aDriverCursorCursor.rows) {
     DriverRowT row;
     if (DriverRow(r, &row)) {
       std::snprintf(name, sizeof name, "%s %s", row.first, row.last);
@@ -311,7 +319,7 @@ void GetRow(s32 p, s32 r, FenraMessage* out) {
     }
   } else {
     CustomRowT row;
-    if (CustomRow(r - _gmDsel_iDriverCursorNumCars, &row)) {
+    if (CustomRow(r - _gmDsel_aDriverCursorCursor.rows, &row)) {
       char tag[24];
       std::snprintf(tag, sizeof tag, "#%d", int(row.style) + 1);
       std::snprintf(name, sizeof name, "%s %s", "Custom Car", tag);
@@ -330,7 +338,7 @@ void GetRow(s32 p, s32 r, FenraMessage* out) {
 
 void GetDriver(s32 p, s32 r, FenraMessage* out) {
   s32 driver = -1, series = -1, schemes = 0, chosen = 0, model = -1;
-  if (r < _gmDsel_iDriverCursorNumCars) {
+  if (r < _gmDsel_aDriverCursorCursor.rows) {
     DriverRowT row;
     if (DriverRow(r, &row)) {
       driver = row.driver;
@@ -344,7 +352,7 @@ void GetDriver(s32 p, s32 r, FenraMessage* out) {
     }
   } else {
     CustomRowT row;
-    if (CustomRow(r - _gmDsel_iDriverCursorNumCars, &row)) {
+    if (CustomRow(r - _gmDsel_aDriverCursorCursor.rows, &row)) {
       driver = Holder(row.car).driver;
       series = Series();
       schemes = 1;
@@ -407,7 +415,7 @@ void ChangeCategory(s32 p, s32 step, FenraMessage* out) {
   const s32 now = _gmDsel_aCurrentPlayerCategory[p];
   s32 first = 0;
   if (now == kCustomCategory) {
-    first = _gmDsel_iDriverCursorNumCars;
+    first = _gmDsel_aDriverCursorCursor.rows;
   } else {
     for (s32 c = 0; c < now; ++c) first += _gmDsel_aaCategorySizes[p][c];
   }
@@ -545,14 +553,14 @@ u8 MsgDriverSelect(u16 message, const FenraMessage& in, FenraMessage* out) {
     case 2: {
       const s32 r = in.GetIntField(1), flag = in.GetIntField(2);
       if (PlainSeason()) QDbCompilePerformOp(nullptr, kSqlReleasePlayer, p);
-      if (r < _gmDsel_iDriverCursorNumCars) {
+      if (r < _gmDsel_aDriverCursorCursor.rows) {
         DriverRowT row;
         if (!DriverRow(r, &row)) break;
         DriverRequest(p, row.car, flag);
         _gmDsel_aCurrentSelectedCarID[p] = row.car;
       } else {
         CustomRowT row;
-        if (!CustomRow(r - _gmDsel_iDriverCursorNumCars, &row)) break;
+        if (!CustomRow(r - _gmDsel_aDriverCursorCursor.rows, &row)) break;
         _gmDsel_aCurrentSelectedCarID[p] = row.car;
         CustomCarDBSelectCar(p, row.car);
         // The player's baked car is the custom car just chosen.
@@ -575,7 +583,7 @@ u8 MsgDriverSelect(u16 message, const FenraMessage& in, FenraMessage* out) {
     case 6: GetDriver(p, in.GetIntField(1), out); break;
     case 7: GetSkin(p, in.GetIntField(1), in.GetIntField(2), out); break;
     case 8:
-      AddInt(out, _gmDsel_iDriverCursorNumCars + _gmDsel_iCustomCars);
+      AddInt(out, _gmDsel_aDriverCursorCursor.rows + _gmDsel_customCarCursor.rows);
       AddInt(out, DefaultRow(p));
       break;
     case 9: ChangeCategory(p, in.GetIntField(1), out); break;
@@ -619,16 +627,9 @@ constexpr char kSqlFirstScheme[] =
     "select 'KSRC'.'DITC' into \x82 from 'KSRC' inner join 'PMRC' on 'PMRC'.'DIRC' = 'KSRC'.'DIRC' inner join 'SRAC' "
     "on 'SRAC'.'DIRC' = 'KSRC'.'DIRC' where 'PMRC'.'DIRD' = \x82 and 'SRAC'.'SRES' = 0 and 'KSRC'.'NXTC' = 0";
 
-QDbExprCursor_t _gmFav_cursor{};
-QDbErrorE _gmFav_declared = QDB_ERROR_QUERYNOTEXISTS;
-s32 _gmFav_count = 0;
+HeldCursorT _gmFav;
 
-void FavouriteRelease() {
-  Destroy(&_gmFav_cursor, _gmFav_declared);
-  _gmFav_declared = QDB_ERROR_QUERYNOTEXISTS;
-  _gmFav_cursor = {};
-  _gmFav_count = 0;
-}
+void FavouriteRelease() { _gmFav.Release(); }
 
 struct FavouriteRowT {
   s32 driver = -1;
@@ -636,9 +637,8 @@ struct FavouriteRowT {
   char number[64] = {};
 };
 bool FavouriteRow(s32 r, FavouriteRowT* row) {
-  if (r < 0 || r >= _gmFav_count) return false;
-  _gmFav_cursor.CurrentRow = u16(r);
-  return QDbCompilePerformOp(nullptr, kSqlFavouriteFetch, &_gmFav_cursor, &row->driver, &row->series, row->number) ==
+  if (!_gmFav.Seek(r)) return false;
+  return QDbCompilePerformOp(nullptr, kSqlFavouriteFetch, &_gmFav.c, &row->driver, &row->series, row->number) ==
          QDB_ERROR_NONE;
 }
 }  // namespace
@@ -646,20 +646,18 @@ bool FavouriteRow(s32 r, FavouriteRowT* row) {
 u8 MsgFavoriteDriver(u16 message, const FenraMessage& in, FenraMessage* out) {
   switch (message) {
     case 0: {
-      FavouriteRelease();
-      QDbReturn_t ret{};
-      _gmFav_declared = QDbCompilePerformOp(&ret, kSqlFavouriteCursor, &_gmFav_cursor);
-      _gmFav_count = _gmFav_declared == QDB_ERROR_NONE ? s32(ret.rowsAffected) : 0;
+      _gmFav.Open(kSqlFavouriteCursor);
+      const s32 count = _gmFav.rows;
       int favourite = -1, series = -1;
       if (!FavoriteDriverGet(&favourite, &series)) favourite = kUnsetFavourite;
-      s32 row = _gmFav_count;
+      s32 row = count;
       FavouriteRowT r;
-      for (s32 i = 0; i < _gmFav_count && favourite != -1; ++i)
+      for (s32 i = 0; i < count && favourite != -1; ++i)
         if (FavouriteRow(i, &r) && r.driver == favourite) {
           row = i;
           break;
         }
-      AddInt(out, _gmFav_count + 1);
+      AddInt(out, count + 1);
       AddInt(out, row);
       break;
     }
@@ -741,16 +739,9 @@ constexpr char kSqlStateCursor[] = "declare \x8A cursor for select * from 'MNTS'
 constexpr char kSqlStateFetch[] = "fetch next \x8A 'BATS' into \x88";
 constexpr char kSqlSchemeName[] = "select 'MANC' into \x88 from 'KSRC' where 'DIRC' = \x82 and 'NXTC' = 0";
 
-QDbExprCursor_t _gmInfo_cursor{};
-QDbErrorE _gmInfo_declared = QDB_ERROR_QUERYNOTEXISTS;
-s32 _gmInfo_count = 0;
+HeldCursorT _gmInfo;
 
-void InfoRelease() {
-  Destroy(&_gmInfo_cursor, _gmInfo_declared);
-  _gmInfo_declared = QDB_ERROR_QUERYNOTEXISTS;
-  _gmInfo_cursor = {};
-  _gmInfo_count = 0;
-}
+void InfoRelease() { _gmInfo.Release(); }
 
 struct SeriesZeroCarT {
   s32 car = -1;
@@ -777,9 +768,8 @@ void Average(s32 sum, s32 starts, char* text, size_t size) {
 void StatsRow(s32 r, s32 first, FenraMessage* out) {
   s32 v[kStatColumns] = {};
   bool found = false;
-  if (r >= 0 && r < _gmInfo_count) {
-    _gmInfo_cursor.CurrentRow = u16(r);
-    found = QDbCompilePerformOp(nullptr, kSqlStatsFetch, &_gmInfo_cursor, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+  if (_gmInfo.Seek(r)) {
+    found = QDbCompilePerformOp(nullptr, kSqlStatsFetch, &_gmInfo.c, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
                                 &v[6], &v[7], &v[8], &v[9], &v[10]) == QDB_ERROR_NONE;
   }
   for (s32 c = first; c < first + 3; ++c) {
@@ -835,11 +825,8 @@ void Details(FenraMessage* out) {
 u8 MsgDriverInfo(u16 message, const FenraMessage& in, FenraMessage* out) {
   switch (message) {
     case 0: {
-      InfoRelease();
-      QDbReturn_t ret{};
-      _gmInfo_declared = QDbCompilePerformOp(&ret, kSqlStatsCursor, &_gmInfo_cursor, ShownDriver(), kStatsYear);
-      _gmInfo_count = _gmInfo_declared == QDB_ERROR_NONE ? s32(ret.rowsAffected) : 0;
-      AddInt(out, _gmInfo_count);
+      _gmInfo.Open(kSqlStatsCursor, ShownDriver(), kStatsYear);
+      AddInt(out, _gmInfo.rows);
       return 1;
     }
     case 1: StatsRow(in.GetIntField(0), in.GetIntField(1), out); return 1;
