@@ -19,6 +19,7 @@
 #include "ui/host/fenramessage.h"
 #include "ui/host/gmhandler.h"
 #include "ui/screens/msgcredits.h"
+#include "ui/screens/msgracesetup.h"
 
 namespace {
 // The ids of the script handlers (the dispatcher's switch), plus unknown ones.
@@ -33,6 +34,8 @@ constexpr u32 kIds[] = {0,  1,  3,  4,  5,  6,  7,  8,  9,  12, 13, 14, 15, 16, 
 bool StartsAGroup(u32 id, u16 m) {
   switch (id) {
     case 0: return m == 13 || m == 14 || m == 15 || m == 32 || m == 33;
+    case 7: return m == 3;   // track select's shutdown hands over to or stops the quick race
+    case 8: return m == 15;  // driver select starts the quick race
     case 60: return m == 0;
     case 65: return m == 4;
     case 302:
@@ -69,6 +72,8 @@ void Up() {
 
 void Down() {
   MsgCreditsRelease();
+  MsgTrackSelectRelease();
+  MsgDriverSelectRelease();
   flowManager.Shutdown();
   MemCShutdown();
   QDbSQLShutdown();

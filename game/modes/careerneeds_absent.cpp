@@ -9,6 +9,7 @@
 namespace {
 constexpr AbsentCallT kCalls[] = {
     {"CustomCarDBSelectCar", ABSENT_FREE, "CustomCar"},
+    {"CustomCarDBGetCar", ABSENT_FREE, "CustomCar"},
 };
 AbsentTableC g_absent(14, "Career, season and game modes", "game/modes", kCalls);
 
@@ -20,3 +21,4 @@ void CallWith(const char* name, s32 a, s32 b = 0, s32 c = 0, s32 d = 0) {
 }  // namespace
 
 void CustomCarDBSelectCar(s32 player, s32 car) { CallWith("CustomCarDBSelectCar", player, car); }
+void CustomCarDBGetCar(s32 car, s32 player) { CallWith("CustomCarDBGetCar", car, player); }

@@ -5,3 +5,5 @@
 
 void AllStarUpdateSeasonSchedule();
 void CustomCarDBSelectCar(s32 player, s32 car);
+// Loads a custom car's record for a player.
+void CustomCarDBGetCar(s32 car, s32 player);

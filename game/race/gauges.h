@@ -28,6 +28,8 @@ void GaugesMgr_UnloadGauges();
 void GaugesMgr_AbortPit(s32 player);
 void GaugesMgr_StopPit(s32 player);
 void GaugesMgr_UpdateLap(s32 player);
+// Re-reads a player's HUD options from the database.
+void GaugesMgr_LoadSettings(s32 player);
 // "You WON!!!" / "Finished 2nd position" (position from 1) into a 35-byte text.
 void UISUtils_FormatFinishingPos(s32 position, char* text);
 // "Qualified pole position" / "Qualified 2nd position" (position from 1).

@@ -52,6 +52,8 @@ void ShadersInit();
 void ShadersShutdown();
 // Shows (1) or hides the driving line of a player.
 void IBLSetEnable(s32 player, u8 on);
+// The same during a race, outside the race-weekend screens.
+void IBLSetEnableInGame(s32 player, u8 on);
 // Per-frame effect steps of the race, by the ticks run.
 void SkidUpdate();
 void ScuffUpdate();

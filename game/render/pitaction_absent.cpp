@@ -15,6 +15,7 @@ constexpr AbsentCallT kCalls[] = {
     {"PitActionFinishPitOfficial", ABSENT_FREE, "PitAction"},
     {"PitCameraEndPlayerCamSeq", ABSENT_FREE, "PitCamera"},
     {"PitCameraGetPrePitCameraType", ABSENT_FREE, "PitCamera"},
+    {"PitCamerSetPosPitPlayerCameraType", ABSENT_FREE, "PitCamera"},
 };
 AbsentTableC g_absent(8, "Race presentation", "game/render", kCalls);
 }  // namespace
@@ -38,3 +39,4 @@ void PitActionEndPitOfficial(s32) { g_absent.Call("PitActionEndPitOfficial"); }
 void PitActionFinishPitOfficial(s32) { g_absent.Call("PitActionFinishPitOfficial"); }
 void PitCameraEndPlayerCamSeq(s32, u8, u8) { g_absent.Call("PitCameraEndPlayerCamSeq"); }
 s32 PitCameraGetPrePitCameraType(s32) { return s32(g_absent.Call("PitCameraGetPrePitCameraType")); }
+void PitCamerSetPosPitPlayerCameraType(s32, s32) { g_absent.Call("PitCamerSetPosPitPlayerCameraType"); }

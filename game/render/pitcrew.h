@@ -69,6 +69,8 @@ void PitActionFinishPitOfficial(s32 player);
 // Ends a player's pit camera sequence; the camera type the player had before it.
 void PitCameraEndPlayerCamSeq(s32 player, u8 a, u8 b);
 s32 PitCameraGetPrePitCameraType(s32 player);
+// The camera type a player gets back when the pit camera ends.
+void PitCamerSetPosPitPlayerCameraType(s32 player, s32 type);
 
 // ---- what the race frame draws of the pits ----
 // Non-zero while a pit action runs; draws it.

@@ -39,6 +39,7 @@ constexpr AbsentCallT kCalls[] = {
     {"VictoryLaneShutdown", ABSENT_SHUTDOWN, "VictoryLane"},
     {"VictoryLaneCanPlay", ABSENT_FREE, "VictoryLane"},
     {"IBLSetEnable", ABSENT_FREE, "IBLLine"},
+    {"IBLSetEnableInGame", ABSENT_FREE, "IBLLine"},
     {"VictoryLaneGetWinningCar", ABSENT_FREE, "VictoryLane"},
     {"VictoryLaneGetDriverData", ABSENT_FREE, "VictoryLane"},
     {"VLLightProcess", ABSENT_FREE, "VictoryLane"},
@@ -75,6 +76,7 @@ void VictoryLaneInit() { g_absent.Call("VictoryLaneInit"); }
 void VictoryLaneShutdown() { g_absent.Call("VictoryLaneShutdown"); }
 u8 VictoryLaneCanPlay() { return u8(g_absent.Call("VictoryLaneCanPlay", u32(0))); }
 void IBLSetEnable(s32, u8) { g_absent.Call("IBLSetEnable"); }
+void IBLSetEnableInGame(s32, u8) { g_absent.Call("IBLSetEnableInGame"); }
 Car_t* VictoryLaneGetWinningCar() {
   g_absent.Call("VictoryLaneGetWinningCar");
   return nullptr;

@@ -4,6 +4,7 @@
 // before the first calendar year.
 #include "dbbuild/seasontables.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -140,11 +141,28 @@ std::string SeasonTablesSource() {
   Line(&s, "col LOPN int 32");
   Line(&s, "col NIWN int 32");
   Line(&s, "col KNRC int 32");
-  // Ranks 1-56 in each year (17 is prime to 56, so the walk meets every rank once).
+  Line(&s, "col RTSR int 32             # starts");
+  Line(&s, "col 5POT int 32");
+  Line(&s, "col 01PT int 32");
+  Line(&s, "col SPST int 32             # sums of start and finish positions");
+  Line(&s, "col SPFT int 32");
+  Line(&s, "col PNFB int 32");
+  Line(&s, "col TNPC int 32");
+  // Ranks 1-56 in each year (17 is prime to 56, so the walk meets every rank once);
+  // a season of 36 starts whose top finishes and average places follow the rank.
+  constexpr int kStarts = 36;
   for (int d = 100; d <= 155; ++d)
-    for (int y = 2001; y <= 2003; ++y)
-      Line(&s, "row %d %d 0 %d %d %d", d, y, (d * 7 + y * 3) % 5 == 0 ? 1 + (d + y) % 4 : 0,
-           (d * 3 + y) % 5 < 2 ? 1 + d % 3 : 0, ((d - 100) * 17 + y) % 56 + 1);
+    for (int y = 2001; y <= 2003; ++y) {
+      const int poles = (d * 7 + y * 3) % 5 == 0 ? 1 + (d + y) % 4 : 0;
+      int wins = (d * 3 + y) % 5 < 2 ? 1 + d % 3 : 0;
+      // Two more winners of 2003 fill the all-star race's field to 25.
+      if (y == 2003 && (d == 107 || d == 110)) wins = 1;
+      const int rank = ((d - 100) * 17 + y) % 56 + 1;
+      const int top5 = std::min(kStarts, wins + std::max(0, 12 - rank / 4));
+      const int top10 = std::min(kStarts, top5 + std::max(0, 8 - rank / 8));
+      Line(&s, "row %d %d 0 %d %d %d %d %d %d %d %d 0 %d", d, y, poles, wins, rank, kStarts, top5, top10,
+           kStarts * (5 + rank / 2), kStarts * (6 + rank / 2), 4000 - rank * 60);
+    }
   return s;
 }
 }  // namespace dbbuild

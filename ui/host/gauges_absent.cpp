@@ -23,6 +23,7 @@ constexpr AbsentCallT kCalls[] = {
     {"GaugesMgr_StopPit", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_UpdateLap", ABSENT_FREE, "Gauges"},
     {"GaugesMgr_Process", ABSENT_FREE, "Gauges"},
+    {"GaugesMgr_LoadSettings", ABSENT_FREE, "Gauges"},
     {"MsgRaceWinnerSetPlayerID", ABSENT_FREE, "Msg"},
     {"IvoxCallFunctionOn", ABSENT_FREE, "Vui"},
     {"GaugesMgr_SpeedZonePoints", ABSENT_FREE, "Gauges"},
@@ -55,6 +56,7 @@ void GaugesMgr_UnloadGauges() { g_absent.Call("GaugesMgr_UnloadGauges"); }
 void GaugesMgr_AbortPit(s32 player) { CallInt("GaugesMgr_AbortPit", player, 0); }
 void GaugesMgr_StopPit(s32 player) { CallInt("GaugesMgr_StopPit", player, 0); }
 void GaugesMgr_UpdateLap(s32 player) { CallInt("GaugesMgr_UpdateLap", player, 0); }
+void GaugesMgr_LoadSettings(s32 player) { CallInt("GaugesMgr_LoadSettings", player, 0); }
 void GaugesMgr_Process() { g_absent.Call("GaugesMgr_Process"); }
 void MsgRaceWinnerSetPlayerID(s32 player) { CallInt("MsgRaceWinnerSetPlayerID", player, 0); }
 void IvoxCallFunctionOn(const char* function, const char*, const char*) {

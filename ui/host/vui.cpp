@@ -30,6 +30,7 @@
 #include "ui/host/vui.h"
 #include "ui/host/vuiframe.h"
 #include "ui/screens/msgcredits.h"
+#include "ui/screens/msgracesetup.h"
 #include "ui/screens/uirand.h"
 #include "ui/runtime/IvoxAnimation.h"
 #include "ui/runtime/IvoxInstances.h"
@@ -409,6 +410,8 @@ void VuiStop(s32 mode) {
   g_startedMode = -1;
   // Screens replaced without their shutdown message keep nothing open.
   MsgCreditsRelease();
+  MsgTrackSelectRelease();
+  MsgDriverSelectRelease();
   plat::HostAllocScope host;
   std::lock_guard<std::mutex> hold(g_scriptLock);
   // Checks stay: the frame's end still answers them (the level is empty).

@@ -13,24 +13,15 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgGauges", ABSENT_FREE, "Screens"},
     {"MsgSponsor", ABSENT_FREE, "Screens"},
     {"MsgContract", ABSENT_FREE, "Screens"},
-    {"MsgTrackSelect", ABSENT_FREE, "Screens"},
-    {"MsgDriverSelect", ABSENT_FREE, "Screens"},
     {"MsgSillySeason", ABSENT_FREE, "Screens"},
     {"MsgSeasonStandings", ABSENT_FREE, "Screens"},
-    {"MsgDifficultySelect", ABSENT_FREE, "Screens"},
-    {"MsgDisplaySettings", ABSENT_FREE, "Screens"},
-    {"MsgControllerSettings", ABSENT_FREE, "Screens"},
-    {"MsgCarSetup", ABSENT_FREE, "Screens"},
     {"MsgGameStatus", ABSENT_FREE, "Screens"},
     {"MsgTuneup", ABSENT_FREE, "Screens"},
     {"MsgPopups", ABSENT_FREE, "Screens"},
     {"MsgPitCrew", ABSENT_FREE, "Screens"},
-    {"MsgAudio", ABSENT_FREE, "Screens"},
-    {"MsgAssists", ABSENT_FREE, "Screens"},
     {"MsgSpeedZoneResults", ABSENT_FREE, "Screens"},
     {"MsgSeason", ABSENT_FREE, "Screens"},
     {"MsgRaceShop", ABSENT_FREE, "Screens"},
-    {"MsgMusicSettings", ABSENT_FREE, "Screens"},
     {"MsgSpeedZoneSelect", ABSENT_FREE, "Screens"},
     {"MsgReplay", ABSENT_FREE, "Screens"},
     {"MsgPostRace", ABSENT_FREE, "Screens"},
@@ -44,9 +35,7 @@ constexpr AbsentCallT kCalls[] = {
     {"MsgMarketing", ABSENT_FREE, "Screens"},
     {"MsgLeaderboard", ABSENT_FREE, "Screens"},
     {"MsgStylePoints", ABSENT_FREE, "Screens"},
-    {"MsgDriverInfo", ABSENT_FREE, "Screens"},
     {"MsgBestLaps", ABSENT_FREE, "Screens"},
-    {"MsgFavoriteDriver", ABSENT_FREE, "Screens"},
     {"MsgPoleAwards", ABSENT_FREE, "Screens"},
     {"MsgRaceWinner", ABSENT_FREE, "Screens"},
     {"MsgSimulation", ABSENT_FREE, "Screens"},
@@ -76,24 +65,15 @@ u8 MsgPhoneMessages(u16 message, const FenraMessage&, FenraMessage*) { return Un
 u8 MsgGauges(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGauges", message); }
 u8 MsgSponsor(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSponsor", message); }
 u8 MsgContract(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgContract", message); }
-u8 MsgTrackSelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTrackSelect", message); }
-u8 MsgDriverSelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDriverSelect", message); }
 u8 MsgSillySeason(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSillySeason", message); }
 u8 MsgSeasonStandings(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSeasonStandings", message); }
-u8 MsgDifficultySelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDifficultySelect", message); }
-u8 MsgDisplaySettings(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDisplaySettings", message); }
-u8 MsgControllerSettings(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgControllerSettings", message); }
-u8 MsgCarSetup(u32 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgCarSetup", message); }
 u8 MsgGameStatus(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgGameStatus", message); }
 u8 MsgTuneup(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgTuneup", message); }
 u8 MsgPopups(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPopups", message); }
 u8 MsgPitCrew(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPitCrew", message); }
-u8 MsgAudio(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAudio", message); }
-u8 MsgAssists(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgAssists", message); }
 u8 MsgSpeedZoneResults(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSpeedZoneResults", message); }
 u8 MsgSeason(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSeason", message); }
 u8 MsgRaceShop(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceShop", message); }
-u8 MsgMusicSettings(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgMusicSettings", message); }
 u8 MsgSpeedZoneSelect(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSpeedZoneSelect", message); }
 u8 MsgReplay(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgReplay", message); }
 u8 MsgPostRace(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPostRace", message); }
@@ -107,9 +87,7 @@ u8 MsgKalvonPlate(u16 message, const FenraMessage&, FenraMessage*) { return Unha
 u8 MsgMarketing(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgMarketing", message); }
 u8 MsgLeaderboard(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgLeaderboard", message); }
 u8 MsgStylePoints(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgStylePoints", message); }
-u8 MsgDriverInfo(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgDriverInfo", message); }
 u8 MsgBestLaps(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgBestLaps", message); }
-u8 MsgFavoriteDriver(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgFavoriteDriver", message); }
 u8 MsgPoleAwards(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgPoleAwards", message); }
 u8 MsgRaceWinner(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgRaceWinner", message); }
 u8 MsgSimulation(u16 message, const FenraMessage&, FenraMessage*) { return Unhandled("MsgSimulation", message); }

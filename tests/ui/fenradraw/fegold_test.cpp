@@ -25,8 +25,10 @@
 #include "platform/mtx.h"
 #include "support/long_tests.h"
 #include "texfile/texfile.h"
+#include "game/world/car.h"
 #include "ui/host/fenramessage.h"
 #include "ui/runtime/ivox.h"
+#include "ui/screens/msgracesetup.h"
 #include "vuiproj/vuiproj.h"
 
 namespace fenradraw {
@@ -47,6 +49,82 @@ std::string MovieSource(const std::string& name) {
     for (const std::string& movie : group.second)
       if (movie.find("movie \"" + name + "\"") == 0) return movie;
   return "";
+}
+
+// Fixed answers of the race set-up screens: two tracks (the second's race a
+// night race, focused), five drivers with the first car held by another
+// player, a set-up whose meters come from the meter rule, and settings.
+void SetupAnswer(u32 handler, u32 message, const FenraMessage& in, FenraMessage* out) {
+  const int a = in.GetIntField(0), b = in.GetIntField(1);
+  if (handler == 7 && message == 0) {
+    out->AddInt(2);
+    out->AddInt(1);
+    out->AddInt(0);
+  } else if (handler == 7 && message == 4) {
+    out->AddStringCopy(a == 0 ? "Oval Park" : "Capital");
+    out->AddInt(a);
+    out->AddInt(1);
+    out->AddInt(0);
+  } else if (handler == 7 && message == 5) {
+    out->AddInt(1);
+    out->AddInt(0);
+  } else if (handler == 7 && message == 6) {
+    out->AddStringCopy(a == 0 ? "Oval Run" : "Capital Nights");
+    out->AddInt(a == 0 ? 3 : 5);
+    out->AddInt(0);
+  } else if (handler == 7 && message == 7) {
+    const bool night = b == 5;
+    for (const char* t : {night ? "Capital Superspeedway" : "Oval Park Speedway", "Saltmere, JQ", "Oval",
+                          night ? "2.5 Mile " : "0.6 Mile ", "31 degrees"})
+      out->AddStringCopy(t);
+    out->AddInt(0);
+    for (const char* t : {"90000 seats", "47.913 sec", "$hack$", night ? "50 LAPS" : "75 LAPS",
+                          night ? "Nighttime" : "Daytime"})
+      out->AddStringCopy(t);
+  } else if (handler == 8 && message == 8) {
+    out->AddInt(5);
+    out->AddInt(1);
+  } else if (handler == 8 && message == 5) {
+    const char* names[] = {"Tamsin Orlay", "Corvin Hallowick", "Ilsa Pennock", "Bram Ostler", "Wenna Quell"};
+    out->AddStringCopy(b >= 0 && b < 5 ? names[b] : " ");
+    out->AddInt(100 + b);
+    out->AddInt(0);
+    out->AddInt(b == 0 ? 2 : 0);
+    char number[8];
+    std::snprintf(number, sizeof number, "%d", 11 * (b + 1));
+    out->AddStringCopy(number);
+  } else if (handler == 8 && message == 13) {
+    out->AddInt(1);
+  } else if (handler == 16 && message == 3) {
+    out->AddInt(15);
+    for (f32 v : {73.0f, 45.0f, 50.0f, 50.0f, 0.0f}) out->AddFloat(v);
+    out->AddInt(0);
+  } else if (handler == 16 && message == 6) {
+    DefaultCarSetupT d{};
+    const f32 g[5] = {2.2f, 1.6f, 1.2f, 1.0f, 3.1f};
+    for (int i = 0; i < 5; ++i) d.afGearRatios[i] = g[i];
+    d.fTirePressure = 15.0f, d.fFrontAero = 73.0f, d.iRearAero = 45, d.iFrontSpringPct = 50, d.iRearSpringPct = 50;
+    f32 m[5];
+    MsgCarSetupMeters(d, m);
+    for (f32 v : m) out->AddFloat(v);
+  } else if (handler == 14 && message == 0) {
+    out->AddInt(a == 0 ? 100 : 1);
+  } else if (handler == 15 && message == 0) {
+    out->AddInt(a == 3 ? 0 : 1);
+  } else if (handler == 22 && message == 2) {
+    for (int v : {100, 0, 80, 100, 80, 1, 70}) out->AddInt(v);
+  } else if (handler == 28 && message == 10) {
+    out->AddInt(1);
+  } else if (handler == 28 && message == 3) {
+    out->AddInt(0);
+    out->AddInt(2);
+    out->AddStringCopy("Garage Tapes");
+  } else if (handler == 28 && message == 4) {
+    out->AddStringCopy(b == 0 ? "Redline Morning" : "Pit Lane Blues");
+    out->AddStringCopy(b == 0 ? "On" : "Off");
+  } else if (handler == 23 && message == 1) {
+    out->AddInt(1);
+  }
 }
 
 // Fixed answers of the screens' handlers: the start screen's texts, a demo
@@ -84,6 +162,8 @@ void Answer(u32 id, const FenraMessage& in, FenraMessage* out) {
     out->AddInt(0);
   } else if (handler == 58 && message == 0) {
     out->AddInt(0);
+  } else {
+    SetupAnswer(handler, message, in, out);
   }
 }
 
@@ -250,6 +330,39 @@ TEST_F(FrontEndGold, CreditsAtAFixedLine) {
   // A line every 660 ms: four lines in.
   Run(85);
   Golden("fe_credits");
+}
+
+// Quick race: series, difficulty and length taken as focused, then the
+// track list with the focused track's night race.
+TEST_F(FrontEndGold, TrackSelectWithANightRace) {
+  Tap(IvoxInputType_PadStart);
+  for (int i = 0; i < 4; ++i) Tap(IvoxInputType_PadA);
+  const Pixels p = Golden("fe_track_night");
+  EXPECT_EQ(Rgb(p, X(360), BarY(1)), kBar);
+}
+
+TEST_F(FrontEndGold, DriverSelectWithAHeldCarThenTheDefaultMeters) {
+  Tap(IvoxInputType_PadStart);
+  for (int i = 0; i < 6; ++i) Tap(IvoxInputType_PadA);  // ... track, one player
+  const Pixels drivers = Golden("fe_drivers_held");
+  EXPECT_EQ(Rgb(drivers, X(560), BarY(1)), kBar);  // the default row, past the held car
+  Tap(IvoxInputType_PadA);
+  Golden("fe_setup_meters");
+}
+
+// Each settings screen from the options hub.
+TEST_F(FrontEndGold, SettingsScreens) {
+  Tap(IvoxInputType_PadStart);
+  for (int i = 0; i < 6; ++i) Tap(IvoxInputType_Down);
+  Tap(IvoxInputType_PadA);
+  const char* names[] = {"display", "controller", "audio", "music", "assists"};
+  for (int row = 0; row < 5; ++row) {
+    for (int i = 0; i < 9; ++i) Tap(IvoxInputType_Up);
+    for (int i = 0; i < row; ++i) Tap(IvoxInputType_Down);
+    Tap(IvoxInputType_PadA);
+    Golden(std::string("fe_settings_") + names[row]);
+    Tap(IvoxInputType(304));  // the pad's B as the remap table hands it to movies
+  }
 }
 
 }  // namespace
