@@ -784,6 +784,8 @@ void EnterStage(int from, int to, s32 v, s32 t0) {
       FMLogicalCar.GSReset();
       if (heat) TrackMapInit();
       _TransitionStage = PrepareTransitionToRace(v, from);
+      // The session now starting runs its own clock (a short race's is faster).
+      if (_TransitionStage >= 0) EnvSessionStart();
       break;
     }
     case FS_RACE_TRANSITIONTOPREGREEN: Rumble(1); break;

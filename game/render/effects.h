@@ -4,6 +4,10 @@
 
 // Sets up the race environment.
 void EnvGameSetup();
+// Starts the clock again for the session the race group starts: the track's
+// start time and the session's own scale; the wind and the race's stream are
+// left alone.
+void EnvSessionStart();
 // Frees the race environment.
 void EnvShutdown();
 // Advances the environment by ticks.

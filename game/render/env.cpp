@@ -9,6 +9,7 @@
 #include "Source/Common/maths/maths.h"
 #include "Source/Common/q7db/q7db_sql.h"
 #include "game/flow/gamemanager.h"
+#include "game/flow/gsflow.h"
 #include "game/modes/allstar.h"
 #include "game/race/racestate.h"
 #include "game/render/effects.h"
@@ -77,6 +78,17 @@ void MoonStep(EnvSettings_t* s) {
 }
 
 void StageStep(EnvSettings_t* s) { s->uDayStage = EnvCalcDayStage(s->uTimeOfDay, &s->fDayStageFraction); }
+
+const char* StageName(u32 stage) {
+  static const char* const kNames[] = {"dawn", "day", "dusk", "night"};
+  return stage <= ENV_STAGE_NIGHT ? kNames[stage] : "?";
+}
+
+void LogClock(const char* what, const EnvSettings_t* s) {
+  const u32 t = s->uTimeOfDay;
+  GSLog("env: %s %02u:%02u:%02u (%s), %u s of day a second", what, unsigned(t / 3600 % 24), unsigned(t / 60 % 60),
+        unsigned(t % 60), StageName(s->uDayStage), unsigned(_EnvTimeScaleFactor));
+}
 
 void WindStep(EnvSettings_t* s) {
   if (s->bWindHold) return;
@@ -181,6 +193,21 @@ void EnvGameSetup() {
   MoonStep(cur);
 }
 
+// A weekend sets its environment up on its first session (often practice,
+// at game speed); the session actually raced must run its own clock, so each
+// session's start sets the scale and the window again. No draw is made: the
+// race's results stay those of the set-up alone.
+void EnvSessionStart() {
+  if (!_Env_pCurrent || _Env_pCurrent == &s_fixed) return;
+  EnvSettings_t* cur = &_Env_pCurrent->settings;
+  SetTimeScale();
+  InitRealTime(cur);
+  StageStep(cur);
+  SunStep(cur);
+  MoonStep(cur);
+  LogClock("the session's clock starts at", cur);
+}
+
 void EnvShutdown() {
   _Env_Original = {};
   if (_Env_pCurrent && _Env_pCurrent != &s_fixed) MemFree(_Env_pCurrent);
@@ -196,7 +223,9 @@ void EnvProcess(u8 bForce, u32 ticks) {
   if (bForce || since > 1.0f || since < -1.0f) {
     _Env_pCurrent->fLastFullStep = now;
     WindStep(s);
+    const u32 stage = s->uDayStage;
     StageStep(s);
+    if (s->uDayStage != stage) LogClock("the day stage turns at", s);
     SunStep(s);
     MoonStep(s);
   }

@@ -51,6 +51,8 @@
 //   fe quit                       leave a race, a mode's screen or the movie player
 //   fe exit                       back on the front end, stop the program in order
 //   fe laps N                     later races run N laps (0: their share of the distance)
+//   fe length PCT                 the race length setting of later races (4, 8, 12, 25,
+//                                 50 or 100 % of the distance), as the options screen sets it
 //   fe drive ai [PLAYER]          from the green on, the computer drives that local
 //                                 player's car (1-4; all of them when not given)
 //
@@ -123,6 +125,7 @@ enum ChoiceE : u32 {
   CHOICE_SESSION,
   CHOICE_EXIT,
   CHOICE_LAPS,
+  CHOICE_LENGTH,
   CHOICE_DRIVE,
   CHOICE_SEASON_NEW,
   CHOICE_SEASON_CONTINUE,
@@ -155,7 +158,7 @@ constexpr WordT kWords[] = {
     {"season", CHOICE_SEASON},        {"career", CHOICE_CAREER},     {"playoff", CHOICE_PLAYOFF},
     {"lightning", CHOICE_LIGHTNING},  {"speedzone", CHOICE_SPEEDZONE}, {"prologue", CHOICE_PROLOGUE},
     {"movies", CHOICE_MOVIES},        {"race", CHOICE_RACE},         {"session", CHOICE_SESSION},
-    {"exit", CHOICE_EXIT},            {"laps", CHOICE_LAPS},         {"drive", CHOICE_DRIVE},
+    {"exit", CHOICE_EXIT},             {"laps", CHOICE_LAPS}, {"length", CHOICE_LENGTH},        {"drive", CHOICE_DRIVE},
     {"seed", CHOICE_SEED},            {"report", CHOICE_REPORT},     {"card", CHOICE_CARD},
     {"points", CHOICE_POINTS},        {"cards", CHOICE_CARDS_LIST},  {"phone", CHOICE_PHONE},
     {"merch", CHOICE_MERCH},          {"silly", CHOICE_SILLY},       {"challenge", CHOICE_CHALLENGE},
@@ -250,6 +253,9 @@ bool g_wordSimulation = false;
 // The session the race-weekend screen starts next (main thread only).
 s32 g_session = RWSESSION_RACE_IN_PROGRESS;
 
+// The race lengths the options screen offers, in percent of the distance.
+bool IsRaceLength(long pct) { return pct == 4 || pct == 8 || pct == 12 || pct == 25 || pct == 50 || pct == 100; }
+
 bool ParseNumber(const std::string& text, long lo, long hi, long* out) {
   char* end = nullptr;
   const long v = std::strtol(text.c_str(), &end, 10);
@@ -262,8 +268,9 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
   if (args.empty()) {
     *error =
         "fe needs a choice: quickrace RACE [PLAYERS], demo, season, career, playoff, lightning, speedzone, "
-        "prologue, movies, race [RACE], challenge ID, pause, resume, restart, quit, exit, laps N, drive ai [PLAYER], "
-        "season new SERIES SIZE, season continue, season sim [N], playoff new RANK, seed N, report or card save|load SLOT";
+        "prologue, movies, race [RACE], challenge ID, pause, resume, restart, quit, exit, laps N, length PCT, "
+        "drive ai [PLAYER], season new SERIES SIZE, season continue, season sim [N], playoff new RANK, seed N, "
+        "report or card save|load SLOT";
     return false;
   }
   for (const WordT& w : kWords) {
@@ -369,6 +376,11 @@ bool Check(const std::vector<std::string>& args, std::string* error) {
     } else if (w.choice == CHOICE_LAPS) {
       if (args.size() != 2 || !ParseNumber(args[1], 0, 9999, &v)) {
         *error = "fe laps needs a number of laps (0-9999)";
+        return false;
+      }
+    } else if (w.choice == CHOICE_LENGTH) {
+      if (args.size() != 2 || !ParseNumber(args[1], 0, 100, &v) || !IsRaceLength(v)) {
+        *error = "fe length takes 4, 8, 12, 25, 50 or 100";
         return false;
       }
     } else if (w.choice == CHOICE_DRIVE) {
@@ -484,7 +496,8 @@ void Apply(const std::vector<std::string>& args) {
         break;
       case CHOICE_DEMO: p.race = args.size() == 2 ? u32(number(1)) : 0x10000u; break;
       case CHOICE_SESSION: p.value = SessionOf(args[1]); break;
-      case CHOICE_LAPS: p.value = s32(number(1)); break;
+      case CHOICE_LAPS:
+      case CHOICE_LENGTH: p.value = s32(number(1)); break;
       case CHOICE_DRIVE: p.value = args.size() == 3 ? s32(number(2)) - 1 : -1; break;
       default: break;
     }
@@ -511,6 +524,8 @@ s32 FrontEndController() {
 constexpr char kSqlFreeSeriesCar[] =
     "\x91 'PMRC'.'DIRC' \x97 \x82 \x96 'PMRC' \x98 \x99 'SRAC' \x9D 'SRAC'.'DIRC' = 'PMRC'.'DIRC' \x94 "
     "'PMRC'.'DILP' = -2 \xB8 'SRAC'.'SRES' = \x82 \xB8 'SRAC'.'PYTC' != 4 \xB8 'PMRC'.'CRCC' = 1";
+// update 'PPGS' set 'NLRS' = :u32
+constexpr char kSqlSetRaceLength[] = "\x9C 'PPGS' \x9E 'NLRS' = \x85";
 // select count(*) into :u32 from 'PMRC' where 'DILP' = :i32
 constexpr char kSqlPlayerHoldsCar[] = "\x91 \xAB(*) \x97 \x85 \x96 'PMRC' \x94 'DILP' = \x82";
 
@@ -903,7 +918,9 @@ bool IsFrontEndWord(ChoiceE c) {
   }
 }
 
-bool IsSetting(ChoiceE c) { return c == CHOICE_LAPS || c == CHOICE_SESSION || c == CHOICE_DRIVE; }
+bool IsSetting(ChoiceE c) {
+  return c == CHOICE_LAPS || c == CHOICE_LENGTH || c == CHOICE_SESSION || c == CHOICE_DRIVE;
+}
 
 enum FateE {
   FATE_DONE,  // acted on
@@ -937,6 +954,10 @@ std::string Where(SituationE sit) {
 void ApplySetting(const PendingT& w) {
   switch (w.choice) {
     case CHOICE_LAPS: GameSetLapsOverride(w.value); break;
+    case CHOICE_LENGTH:
+      gm::Run(kSqlSetRaceLength, u32(w.value));
+      GSLog("frontend: race length %d%%", int(w.value));
+      break;
     case CHOICE_SESSION: g_session = w.value; break;
     case CHOICE_DRIVE: RaceAutoDriveSet(w.value); break;
     default: break;

@@ -364,6 +364,30 @@ TEST(FullRace, AQuickRaceOfThreeLapsWithALocalPlayerRunsToTheResults) {
   EXPECT_GT(g_playerStates[AI_STATE_RACE], 10 * g_playerStates[AI_STATE_PLAYERCONTROL]) << states;
 }
 
+// A weekend is set up on its first session (practice, at game speed); the
+// race session the player starts runs its own clock: a 4 % race on the road
+// course starts at the track's 17:00 again, ten seconds of day a second.
+TEST(FullRace, TheRaceSessionOfAShortRaceRunsTheFasterClock) {
+  AbsentResetAll();
+  VeltraOptionsT o;
+  o.disc = TestDiscRoot();
+  o.virtualClock = true;
+  o.frames = 400;
+  int rc = -1;
+  const std::string log = TestRunVeltra(
+      o, "1 plug 0 pad\n20 popup 0\n40 popup 0\n45 fe length 4\n50 fe quickrace 2 1\n", &rc);
+  EXPECT_EQ(rc, 0);
+  std::string missing;
+  EXPECT_TRUE(TestLogInOrder(log,
+                             {"frontend: race length 4%", "length 4% sessions 0x33",
+                              "game: sessions practice, qualifying, happy hour, race", "frontend: start the race session",
+                              "-> 19 \"TransitionToRace\"",
+                              "env: the session's clock starts at 17:00:00 (day), 10 s of day a second",
+                              "-> 27 \"RacePreGreen\""},
+                             &missing))
+      << missing << "\n" << log;
+}
+
 // Copies of the sample disc with one race file missing, cut short or
 // overwritten with bytes that are no resource file: the log names the file and
 // says what is wrong with it, nothing starts and the run ends with exit code 1.

@@ -1,6 +1,7 @@
 // The environment manager: day stages at their edges, the clock's steps,
 // scale and window, the all-star end time, the sun's elevation, the forced
-// step, the random draws it makes, and nothing before it starts.
+// step, the random draws it makes, nothing before it starts, and a session's
+// own clock when a weekend moves on to it.
 #include <cmath>
 
 #include "Source/Common/QDbExt/qdbext.h"
@@ -188,6 +189,59 @@ TEST_F(Env, SetUpDrawsOnceAndEachFullStepDrawsSixForTheWind) {
   EXPECT_EQ(PosRandF(), draws[0]);
   EXPECT_GE(EnvGetCurrent()->fWindSpeed, 0.0f);
   EXPECT_LE(EnvGetCurrent()->uWindDir, 0xFFFFFFu);
+}
+
+// A weekend is set up on its first session (practice, at game speed); the
+// race session started later runs its own clock: back at the track's start
+// time, ten times as fast at 4 %, with the wind kept and no draw made.
+TEST_F(Env, TheSessionRacedRunsItsOwnClockWithoutDrawing) {
+  Race(RS_RACETYPE_PRACTICE, 4);
+  EnvGameSetup();
+  EXPECT_EQ(EnvGetTimeScale(), 1u);
+  EXPECT_EQ(Run(61 * 5), 5);
+  EXPECT_EQ(EnvGetCurrent()->uTimeOfDay, 71105u);
+  EnvGetCurrent()->fWindSpeed = 0.25f;
+  EnvGetCurrent()->uWindDir = 0x123456;
+  Race(RS_RACETYPE_RACE, 4);
+  InitRand(5);
+  const f32 next = PosRandF();
+  InitRand(5);
+  EnvSessionStart();
+  EXPECT_EQ(PosRandF(), next);
+  EXPECT_EQ(EnvGetTimeScale(), 10u);
+  const EnvSettings_t* s = EnvGetCurrent();
+  EXPECT_EQ(s->uTimeOfDay, 71100u);
+  EXPECT_EQ(s->uLowerLimit, 71100u);
+  EXPECT_EQ(s->uUpperLimit, 81000u);
+  EXPECT_EQ(s->uDayStage, u32(ENV_STAGE_DUSK));
+  EXPECT_NEAR(s->fSunElevation, (71100.0f - 23400.0f) / 47900.0f * 182.0f - 1.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(s->fWindSpeed, 0.25f);
+  EXPECT_EQ(s->uWindDir, 0x123456u);
+  // The clock starts from the session's start, not from the last set-up.
+  int first = 0;
+  for (first = 1; first < 100 && Run(1) == 0; ++first) {
+  }
+  EXPECT_EQ(first, 61);
+  EXPECT_EQ(EnvGetCurrent()->uTimeOfDay, 71110u);
+  // Back to a practice session: game speed again, from the start.
+  Race(RS_RACETYPE_QUALIFY, 4);
+  EnvSessionStart();
+  EXPECT_EQ(EnvGetTimeScale(), 1u);
+  EXPECT_EQ(EnvGetCurrent()->uTimeOfDay, 71100u);
+  // An all-star race of type 1 stands at the window's end.
+  Window(71100, 81000, 1);
+  Race(RS_RACETYPE_RACE, 4);
+  EnvSessionStart();
+  EXPECT_EQ(EnvGetCurrent()->uTimeOfDay, 81000u);
+}
+
+TEST_F(Env, ASessionStartWithoutAnEnvironmentOrOnTheFixedRecordChangesNothing) {
+  EnvSessionStart();
+  EXPECT_EQ(EnvGetCurrent(), nullptr);
+  EnvStandInSetup(1);
+  EnvSessionStart();
+  EXPECT_EQ(EnvGetCurrent()->uTimeOfDay, 75600u);
+  EXPECT_EQ(EnvGetCurrent()->uUpperLimit, 75600u);
 }
 
 }  // namespace

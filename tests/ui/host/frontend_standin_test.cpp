@@ -97,6 +97,27 @@ TEST(FrontEndStandIn, DriveAiTakesAllPlayersOrOne) {
   FrontEndStandInReset();
 }
 
+// "fe length" takes only the race lengths the options screen offers.
+TEST(FrontEndStandIn, LengthTakesTheOfferedRaceLengthsOnly) {
+  struct Case {
+    const char* words;
+    bool taken;
+  } cases[] = {
+      {"length 4", true},    {"length 8", true},   {"length 12", true},   {"length 25", true},
+      {"length 50", true},   {"length 100", true}, {"length 0", false},   {"length 5", false},
+      {"length 101", false}, {"length -4", false}, {"length x", false},   {"length", false},
+      {"length 4 8", false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(FrontEndStandInSay(c.words, &error), c.taken) << c.words;
+    if (!c.taken) {
+      EXPECT_NE(error.find("fe length takes 4, 8, 12, 25, 50 or 100"), std::string::npos) << c.words << ": " << error;
+    }
+  }
+  FrontEndStandInReset();
+}
+
 // The hand-over's choice of players: one at a time adds up, -1 is all of
 // them, and clearing forgets them.
 TEST(RaceAutoDrive, PlayersAddUpUntilCleared) {
