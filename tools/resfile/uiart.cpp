@@ -202,12 +202,15 @@ void PlanPoint(const trackgen::Params& p, float t, float* x, float* y) {
   if (p.clockwise) *y = -*y;
 }
 
-void DrawPlan(Canvas& c, const trackgen::Params& p, float cx, float cy, float scale, float width, Rgb edge, Rgb road) {
+// The plan scaled to `scale` pixels a half-axis, its depth squashed by
+// `squash` (a grandstand's view below 1).
+void DrawPlan(Canvas& c, const trackgen::Params& p, float cx, float cy, float scale, float width, Rgb edge, Rgb road,
+              float squash = 1.0f) {
   for (int pass = 0; pass < 2; ++pass)
     for (int i = 0; i < 720; ++i) {
       float x, y;
       PlanPoint(p, float(i) / 720.0f, &x, &y);
-      c.Disc(cx + x * scale, cy + y * scale, pass ? width * 0.55f : width, pass ? road : edge);
+      c.Disc(cx + x * scale, cy + y * scale * squash, pass ? width * 0.55f : width, pass ? road : edge);
     }
 }
 
@@ -226,8 +229,8 @@ void TrackPicture(Canvas& c, u32 item) {
   else
     c.Gradient({110, 170, 235}, {190, 220, 245}, 48);
   c.Rect(0, c.H() * 2 / 5, c.W(), c.H(), night ? Rgb{20, 50, 24} : Rgb{70, 150, 60});
-  DrawPlan(c, p, float(c.W()) / 2, float(c.H()) * 0.62f, float(c.W()) * 0.36f, 4.0f, night ? Rgb{200, 200, 150} : kWhite,
-           {60, 60, 66});
+  DrawPlan(c, p, float(c.W()) / 2, float(c.H()) * 0.63f, float(c.W()) * 0.4f, 3.0f, night ? Rgb{200, 200, 150} : kWhite,
+           {60, 60, 66}, 0.4f);
   if (night)
     for (int k = 0; k < 6; ++k) c.Disc(10.0f + float(k) * float(c.W() - 20) / 5.0f, 10.0f, 2.5f, {255, 240, 170});
   c.Rect(0, c.H() - 16, c.W(), c.H(), {0, 0, 0});

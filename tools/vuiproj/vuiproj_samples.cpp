@@ -150,10 +150,10 @@ control number "fenraImage" square { _nLib 1; _nItem 1 }
 control merch "fenraImage" square { _nLib 16; _nItem 0 }
 frame {
   background #102030
-  place track depth 1 name "pic0" at 40 40
-  place sponsor depth 2 name "pic1" at 340 40
-  place number depth 3 name "pic2" at 40 220
-  place merch depth 4 name "pic3" at 340 220
+  place track depth 1 name "pic0" at 150 60
+  place sponsor depth 2 name "pic1" at 450 60
+  place number depth 3 name "pic2" at 150 240
+  place merch depth 4 name "pic3" at 450 240
   actions { )" +
          Slots(4) +
          // A screen that has come up lets the interface show its frames.
@@ -186,7 +186,7 @@ shape screen rect 0 0 320 240 fill #FFFFFF
 control player "fenraFmv" screen
 frame {
   background #000000
-  place player depth 1 name "player" at 160 100
+  place player depth 1 name "player" at 267 120
   actions { )" +
          Js("extern.Loading = \"0\";\n"
             "extern.fenraFmvItem = 2; extern.fenraFmvNextItem = 0;\n"
