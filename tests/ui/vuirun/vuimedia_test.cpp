@@ -52,16 +52,10 @@ TEST(VuiMedia, PicturesArriveOverFramesAndTheVideoLoops) {
   g_frames.clear();
   const std::string dump = TestTempFolder("vuimedia");
   VeltraOptionsT o;
-  o.disc = TestDiscRoot();
-  o.virtualClock = true;
-  o.frames = 340;
   o.video.dumpDir = dump;
   o.frameHook = RecordFrame;
-  std::ifstream s(std::string(VELTRA_SOURCE_DIR) + "/tests/data/tours/media.script");
-  const std::string script((std::istreambuf_iterator<char>(s)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(script.empty());
   int rc = -1;
-  const std::string log = TestRunVeltra(o, script, &rc);
+  const std::string log = TestRunScriptFile(o, 340, "tests/data/tours/media.script", &rc);
   EXPECT_EQ(rc, 0) << log;
   std::string missing;
   EXPECT_TRUE(TestLogInOrder(log,
